@@ -1,0 +1,3 @@
+#include "core/FMalloc.h"
+
+FMalloc* GMalloc = nullptr;

@@ -1,0 +1,25 @@
+#include "platform/FMallocAnsi.h"
+#include "core/ps2malloc.h"
+
+void* FMallocAnsi::Malloc(unsigned int Size, const char*)
+{
+    return dlmalloc(Size);
+}
+
+void* FMallocAnsi::Realloc(void* Block, unsigned int Size, const char*)
+{
+    if (Block && Size)
+        return dlrealloc(Block, Size);
+    if (Block)
+    {
+        dlfree(Block);
+        return nullptr;
+    }
+    return dlmalloc(Size);
+}
+
+void FMallocAnsi::Free(void* Block)
+{
+    if (Block)
+        dlfree(Block);
+}
