@@ -1,11 +1,8 @@
 #include "core/XnAddr.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include "core/FOutputDevice.h"
 
 void appAddr32Failed(const void* Ptr)
 {
-    std::fprintf(stderr, "Address %p does not fit in 32 bits\n", Ptr);
-    std::fflush(stderr);
-    std::abort();
+    appErrorf("Address %p does not fit in 32 bits", Ptr);
 }

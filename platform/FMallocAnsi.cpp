@@ -1,5 +1,13 @@
 #include "platform/FMallocAnsi.h"
+
+#include "core/XnMem.h"
 #include "core/ps2malloc.h"
+
+FMallocAnsi::~FMallocAnsi()
+{
+    if (GMalloc == this)
+        GMalloc = GMallocError;
+}
 
 void* FMallocAnsi::Malloc(unsigned int Size, const char*)
 {

@@ -7,7 +7,12 @@
 class FMallocAnsi : public FMalloc
 {
 public:
+    // Puts the placeholder allocator back when this one is GMalloc, so that
+    // nothing reaches a destroyed allocator at program exit.
+    ~FMallocAnsi() override;
+
     void* Malloc(unsigned int Size, const char* Tag) override;
+    // Frees the block and answers null for size 0; allocates for a null block.
     void* Realloc(void* Block, unsigned int Size, const char* Tag) override;
     void Free(void* Block) override;
 };
