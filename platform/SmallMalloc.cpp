@@ -1,7 +1,27 @@
 #include "platform/SmallMalloc.h"
 
+#include <cstdio>
+
 #include "core/FMalloc.h"
 #include "core/FOutputDevice.h"
+
+// The engine heap's statistics, as its header declares them.
+struct ps2_mallinfo
+{
+    unsigned int arena;    // system bytes
+    unsigned int ordblks;  // free ordinary chunks, the top chunk included
+    unsigned int smblks;   // free fast-bin chunks
+    unsigned int hblks;    // mapped chunks
+    unsigned int hblkhd;   // mapped bytes
+    unsigned int usmblks;  // maximum total bytes
+    unsigned int fsmblks;  // free bytes in fast-bin chunks
+    unsigned int uordblks; // bytes in use
+    unsigned int fordblks; // free bytes
+    unsigned int keepcost; // top chunk size
+};
+ps2_mallinfo dlmallinfo();
+
+int slMemoryInfo = 0;
 
 namespace
 {
@@ -69,4 +89,13 @@ void SmallFree(void* Block, unsigned int Size)
     const unsigned int Class = SmallClass(Size);
     Node->Next = SmallFreeLists[Class];
     SmallFreeLists[Class] = Node;
+}
+
+int GetMemFree(int bSilent)
+{
+    const int Free = static_cast<int>(dlmallinfo().fordblks);
+    if (!bSilent)
+        std::printf("FREE MEM: %d\n", Free);
+    slMemoryInfo = 33554432 - Free;
+    return Free;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstring>
 #include <set>
+#include <string>
 
 #include "core/FMalloc.h"
 #include "platform/SmallMalloc.h"
@@ -106,4 +107,48 @@ TEST_F(SmallMallocTest, LargerBlocksComeFromGMalloc)
     EXPECT_EQ(Counting.Frees, 1);
     SmallFree(nullptr, 8);
     EXPECT_EQ(Counting.Frees, 1);
+}
+
+/*-----------------------------------------------------------------------------
+    GetMemFree.
+-----------------------------------------------------------------------------*/
+
+struct ps2_mallinfo
+{
+    unsigned int arena;
+    unsigned int ordblks;
+    unsigned int smblks;
+    unsigned int hblks;
+    unsigned int hblkhd;
+    unsigned int usmblks;
+    unsigned int fsmblks;
+    unsigned int uordblks;
+    unsigned int fordblks;
+    unsigned int keepcost;
+};
+ps2_mallinfo dlmallinfo();
+
+// Stand-in for a heap without statistics; the heap's own definition, where
+// there is one, takes precedence.
+__attribute__((weak)) ps2_mallinfo dlmallinfo()
+{
+    ps2_mallinfo Info{};
+    Info.fordblks = 20000000;
+    return Info;
+}
+
+TEST(GetMemFree, ReportsTheHeapsFreeBytes)
+{
+    ::testing::internal::CaptureStdout();
+    const int Free = static_cast<int>(dlmallinfo().fordblks);
+    const int Reported = GetMemFree(0);
+    const int InUse = slMemoryInfo;
+    EXPECT_EQ(Reported, Free);
+    EXPECT_EQ(InUse, 33554432 - Free);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "FREE MEM: " + std::to_string(Free) + "\n");
+
+    ::testing::internal::CaptureStdout();
+    const int SilentFree = static_cast<int>(dlmallinfo().fordblks);
+    EXPECT_EQ(GetMemFree(1), SilentFree);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
 }
