@@ -72,7 +72,8 @@ public:
     INT ChunkBytes = 0;              // heap bytes of a chunk of default size
     FTaggedMemory* Chunks = nullptr; // newest chunk; the list runs to older ones
 
-    // Released chunks of every stack, most recently released oldest first.
+    // Chunks released by every stack; each release leaves its oldest chunk
+    // at the front.
     static FTaggedMemory* UnusedChunks;
 
     constexpr FMemStack() = default;
@@ -86,7 +87,7 @@ public:
         const uintptr_t Mask = static_cast<uintptr_t>(Alignment) - 1;
         const uintptr_t Result = (reinterpret_cast<uintptr_t>(Cursor) + Mask) & ~Mask;
         // A negative count turns into a huge one and takes the slow path, as
-        // does an empty stack (End - 1 wraps when Limit and End are null).
+        // does an empty stack (Limit is null, and End - 1 wraps for End 0).
         const uintptr_t End = Result + static_cast<DWORD>(Count);
         if (End - 1 < reinterpret_cast<uintptr_t>(Limit) && Alignment > 0 && (Alignment & (Alignment - 1)) == 0)
         {
