@@ -124,8 +124,6 @@ public:
 
     T& operator()(INT Index) { return GetTypedData()[Index]; }
     const T& operator()(INT Index) const { return GetTypedData()[Index]; }
-    T& operator[](INT Index) { return GetTypedData()[Index]; }
-    const T& operator[](INT Index) const { return GetTypedData()[Index]; }
     T& Last(INT FromEnd = 0) { return GetTypedData()[Count - FromEnd - 1]; }
     const T& Last(INT FromEnd = 0) const { return GetTypedData()[Count - FromEnd - 1]; }
 
@@ -232,8 +230,8 @@ public:
     // Whether P points into this array's buffer.
     bool IsInBuffer(const void* P) const
     {
-        const char* Begin = (const char*)Elements;
-        return Begin && (const char*)P >= Begin && (const char*)P < Begin + (size_t)Capacity * sizeof(T);
+        const uintptr_t Begin = (uintptr_t)Elements, At = (uintptr_t)P;
+        return Begin && At >= Begin && At < Begin + (size_t)Capacity * sizeof(T);
     }
 
 private:
@@ -248,10 +246,20 @@ private:
     {
         Capacity = Other.Count;
         Realloc((INT)sizeof(T));
-        for (INT i = 0; i < Other.Count; i++)
+        if constexpr (std::is_trivially_copyable_v<T>)
         {
-            new (&(*this)(i)) T(Other(i));
-            Count = i + 1;
+            if (Other.Count)
+                std::memcpy(Elements, Other.Elements, (size_t)Other.Count * sizeof(T));
+            Count = Other.Count;
+        }
+        else
+        {
+            // Counted as constructed, so a throwing copy leaves a sound array.
+            for (INT i = 0; i < Other.Count; i++)
+            {
+                new (&(*this)(i)) T(Other(i));
+                Count = i + 1;
+            }
         }
     }
 };
