@@ -114,25 +114,12 @@ public:
 
     // Replaces the value of the pair with an equal key, or adds a pair (an
     // existing key keeps its first spelling). Returns the stored value.
-    V& Set(const K& Key, const V& Value)
-    {
-        if (V* Existing = Find(Key))
-        {
-            *Existing = Value;
-            return *Existing;
-        }
-        return Add(Key, Value);
-    }
+    V& Set(const K& Key, const V& Value) { return SetValue(Key, Value); }
     // For string keys: the key given as text.
     V& Set(const char* Key, const V& Value)
         requires std::is_same_v<K, FString>
     {
-        if (V* Existing = Find(Key))
-        {
-            *Existing = Value;
-            return *Existing;
-        }
-        return Add(FString(Key), Value);
+        return SetValue(Key, Value);
     }
 
     // Removes every pair with an equal key; returns how many.
@@ -247,6 +234,20 @@ protected:
             if (PairList(i).Key == Key)
                 return &PairList(i).Value;
         return nullptr;
+    }
+
+    template <typename KeyArg>
+    V& SetValue(const KeyArg& Key, const V& Value)
+    {
+        if (V* Existing = FindValue(Key))
+        {
+            *Existing = Value;
+            return *Existing;
+        }
+        if constexpr (std::is_same_v<KeyArg, K>)
+            return Add(Key, Value);
+        else
+            return Add(K(Key), Value);
     }
 
     template <typename KeyArg>
