@@ -4,13 +4,8 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "core/XnAnsi.h"
 #include "core/XnNames.h"
-
-#if defined(__GNUC__)
-#define XN_PRINTF(FormatIndex, FirstArg) __attribute__((format(printf, FormatIndex, FirstArg)))
-#else
-#define XN_PRINTF(FormatIndex, FirstArg)
-#endif
 
 class FOutputDevice
 {
@@ -40,7 +35,3 @@ extern FOutputDevice* GLog;
 extern FOutputDevice* GNull;
 extern FOutputDeviceError* GError;
 
-// Reports a fatal error to GError and never returns. When GError comes back
-// (the silent device of the time before start-up, or an unguarded run), the
-// message goes to standard error as well and the process stops.
-[[noreturn]] void appErrorf(const char* Fmt, ...) XN_PRINTF(1, 2);

@@ -8,22 +8,6 @@
 #include "core/XnString.h"
 
 /*-----------------------------------------------------------------------------
-	Fatal failures.
------------------------------------------------------------------------------*/
-
-void appFailf(const char* Fmt, ...)
-{
-    char Message[4096];
-    va_list Args;
-    va_start(Args, Fmt);
-    appVsnprintf(Message, sizeof(Message), Fmt, Args);
-    va_end(Args);
-    std::fprintf(stderr, "%s\n", Message);
-    std::fflush(stderr);
-    std::abort();
-}
-
-/*-----------------------------------------------------------------------------
 	Tables.
 -----------------------------------------------------------------------------*/
 

@@ -21,9 +21,10 @@
 	Fatal failures of the lowest layer.
 -----------------------------------------------------------------------------*/
 
-// Reports a failure the program cannot continue from (a size that overflows
-// the 32-bit address space, an allocation that came back empty) and ends it.
-[[noreturn]] void appFailf(const char* Fmt, ...) XN_PRINTF(1, 2);
+// Reports a fatal error through GError and ends the program: used for
+// failures it cannot continue from (a size that overflows the 32-bit address
+// space, an allocation that came back empty).
+[[noreturn]] void appErrorf(const char* Fmt, ...) XN_PRINTF(1, 2);
 
 /*-----------------------------------------------------------------------------
 	Tables built at start-up.

@@ -21,13 +21,13 @@ DWORD FArray::ByteCount(INT N, INT ElementSize)
 {
     const QWORD Bytes = (QWORD)(DWORD)N * (QWORD)(DWORD)ElementSize;
     if (N < 0 || ElementSize < 0 || Bytes > 0xFFFFFFFFull)
-        appFailf("Array of %i elements of %i bytes exceeds 32-bit sizes", N, ElementSize);
+        appErrorf("Array of %i elements of %i bytes exceeds 32-bit sizes", N, ElementSize);
     return (DWORD)Bytes;
 }
 
 void FArray::CountOverflow(INT N, INT ElementSize) const
 {
-    appFailf("Array of %i elements of %i bytes cannot take %i more", Count, ElementSize, N);
+    appErrorf("Array of %i elements of %i bytes cannot take %i more", Count, ElementSize, N);
 }
 
 void FArray::MoveElements(INT To, INT From, INT N, INT ElementSize)
@@ -52,7 +52,7 @@ void FArray::Realloc(INT ElementSize, const char* Tag)
     }
     void* NewElements = appRealloc(Elements, Bytes, Tag ? Tag : "FArray");
     if (!NewElements)
-        appFailf("Out of memory: array of %u bytes (%s)", Bytes, Tag ? Tag : "FArray");
+        appErrorf("Out of memory: array of %u bytes (%s)", Bytes, Tag ? Tag : "FArray");
     Elements = NewElements;
 }
 

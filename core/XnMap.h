@@ -142,7 +142,7 @@ public:
     {
         INT* NewBuckets = (INT*)appMalloc(FArray::ByteCount(BucketCount, (INT)sizeof(INT)), "HashMapHash");
         if (!NewBuckets)
-            appFailf("Out of memory: hash table of %i buckets", BucketCount);
+            appErrorf("Out of memory: hash table of %i buckets", BucketCount);
         for (INT b = 0; b < BucketCount; b++)
             NewBuckets[b] = INDEX_NONE;
         const DWORD Mask = (DWORD)(BucketCount - 1);

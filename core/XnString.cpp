@@ -7,7 +7,7 @@ static INT TextLength(const char* Str)
 {
     const size_t Len = Str ? std::strlen(Str) : 0;
     if (Len > 0x7FFFFFFEu)
-        appFailf("Text of %zu characters is too long for a string", Len);
+        appErrorf("Text of %zu characters is too long for a string", Len);
     return (INT)Len;
 }
 
@@ -20,7 +20,7 @@ FString::FString(INT InCount, const char* In) : TArray<char>()
     if (InCount <= 0)
         return;
     if (InCount > 0x7FFFFFFE)
-        appFailf("Text of %i characters is too long for a string", InCount);
+        appErrorf("Text of %i characters is too long for a string", InCount);
     Count = Capacity = InCount + 1;
     Realloc(1);
     std::memcpy(Elements, In, (size_t)InCount);
@@ -76,7 +76,7 @@ void FString::AppendChars(const char* Str, INT N)
     else
     {
         if (N > 0x7FFFFFFE)
-            appFailf("Text of %i characters is too long for a string", N);
+            appErrorf("Text of %i characters is too long for a string", N);
         FArray::Add(N + 1, 1);
         std::memcpy(Elements, Str, (size_t)N);
     }

@@ -187,7 +187,3 @@ TEST(Ansi, CharUpperWorksInPlace)
     EXPECT_STREQ(Text, "ABC-\xE9Z");
 }
 
-TEST(AnsiDeathTest, FailfReportsAndEnds)
-{
-    EXPECT_DEATH(appFailf("broken %d", 7), "broken 7");
-}
