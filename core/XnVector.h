@@ -4,6 +4,8 @@
 // unit loads and stores whole quadwords. The fourth word of an FVector has no
 // meaning: copies carry it along, results of vector arithmetic set it to 0,
 // and archives never store it. FPlane, FSphere and FQuat give it a meaning.
+// Members that need FCoords or GMath are defined in core/XnCoords.h; code
+// includes core/XnMath.h.
 #pragma once
 
 #include "core/XnMathBase.h"
