@@ -185,17 +185,6 @@ FLOAT appSRand()
     return appFractional(Value);
 }
 
-INT appTruncToInt(FLOAT V)
-{
-    if (std::isnan(V))
-        return 0;
-    if (V >= 2147483648.0f)
-        return 0x7FFFFFFF;
-    if (V < -2147483648.0f)
-        return (INT)0x80000000u;
-    return (INT)V;
-}
-
 FLOAT appFractional(FLOAT V)
 {
     // truncf gives the same whole part as a 32-bit truncation wherever that

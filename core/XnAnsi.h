@@ -5,6 +5,7 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -145,11 +146,22 @@ inline FLOAT appExp(FLOAT V) { return expf(V); }
 inline FLOAT appSqrt(FLOAT V) { return sqrtf(V); }
 inline UBOOL appIsNan(FLOAT V) { return std::isnan((DOUBLE)V) ? 1 : 0; }
 
-// Converts to a 32-bit integer the way the console's processor does:
-// truncating, saturating out of range, NaN giving 0.
-INT appTruncToInt(FLOAT V);
+// Float to integer, truncating towards zero. The console's conversion
+// saturates: values beyond the 32-bit range give INT_MAX or INT_MIN by sign,
+// and so do the bit patterns that the host reads as NaN (the console has no
+// NaN and takes them as the largest magnitude of their sign).
+inline INT appTrunc(FLOAT F)
+{
+    if (std::isnan(F))
+        return std::signbit(F) ? INT_MIN : INT_MAX;
+    if (F >= 2147483648.0f)
+        return INT_MAX;
+    if (F < -2147483648.0f)
+        return INT_MIN;
+    return static_cast<INT>(F);
+}
 // ceilf as a 32-bit integer (saturating).
-inline INT appCeil(FLOAT V) { return appTruncToInt(ceilf(V)); }
+inline INT appCeil(FLOAT V) { return appTrunc(ceilf(V)); }
 // V minus its truncation, minus one more for negative V: 0.75 for -2.25, and
 // 1.0 (not 0) for a negative whole number.
 FLOAT appFractional(FLOAT V);

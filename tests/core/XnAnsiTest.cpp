@@ -127,8 +127,8 @@ TEST(Ansi, FloatToIntSaturates)
     EXPECT_EQ(appCeil(1.2f), 2);
     EXPECT_EQ(appCeil(-1.2f), -1);
     EXPECT_EQ(appCeil(3e9f), 0x7FFFFFFF);
-    EXPECT_EQ(appTruncToInt(-3e9f), (INT)0x80000000u);
-    EXPECT_EQ(appTruncToInt(NAN), 0);
+    EXPECT_EQ(appTrunc(-3e9f), (INT)0x80000000u);
+    EXPECT_EQ(appTrunc(NAN), 0x7FFFFFFF);
 }
 
 TEST(Ansi, SRandFollowsItsRecurrence)
