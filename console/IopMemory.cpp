@@ -1,10 +1,11 @@
 #include "console/IopMemory.h"
 
+#include "core/XnAnsi.h"
+
 #include <sys/mman.h>
 
 #include <cstdarg>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -68,14 +69,12 @@ void RemoveBlock(FIopMemory& M, INT Index)
 
 void IopFatal(const char* Fmt, ...)
 {
-    std::fputs("IOP: ", stderr);
+    char Message[1024];
     va_list Args;
     va_start(Args, Fmt);
-    std::vfprintf(stderr, Fmt, Args);
+    std::vsnprintf(Message, sizeof(Message), Fmt, Args);
     va_end(Args);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
-    std::abort();
+    appErrorf("IOP: %s", Message);
 }
 
 bool IopMemoryRangeValid(DWORD Addr, DWORD Size)

@@ -16,12 +16,8 @@ enum
 };
 
 // Reports a misuse of the IOP side that the console could not survive
-// (a transfer outside IOP memory, a misaligned DMA) and ends the program.
-[[noreturn]] void IopFatal(const char* Fmt, ...)
-#if defined(__GNUC__)
-    __attribute__((format(printf, 1, 2)))
-#endif
-    ;
+// (a transfer outside IOP memory, a misaligned DMA) as a fatal error.
+[[noreturn]] void IopFatal(const char* Fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Whether [Addr, Addr + Size) lies inside IOP memory.
 bool IopMemoryRangeValid(DWORD Addr, DWORD Size);

@@ -2,10 +2,8 @@
 
 #include "console/IopService.h"
 #include "console/Sif.h"
+#include "core/XnAnsi.h"
 #include "platform/IopLink.h"
-
-#include <cstdio>
-#include <cstdlib>
 
 namespace
 {
@@ -27,11 +25,7 @@ int SND_fn_eInitRPC()
         if (SifRpcIsBound(&GSndClient))
             break;
         if (Try == BIND_TRIES)
-        {
-            std::fprintf(stderr, "IOP server 0x%08X does not answer\n", (unsigned)IOP_SERVICE_SERVER);
-            std::fflush(stderr);
-            std::abort();
-        }
+            appErrorf("IOP server 0x%08X does not answer", (unsigned)IOP_SERVICE_SERVER);
     }
     ssRpcInit(&GSndClient, sndGetCDMode());
     return 0;
