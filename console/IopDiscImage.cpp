@@ -1,0 +1,319 @@
+#include "console/IopDiscImage.h"
+
+#include "core/XnAddr.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+
+enum
+{
+    MAX_NAME = 1024,
+    MAX_FILES = 65536,
+};
+
+struct FImageFile
+{
+    char* Path; // host path, from std::malloc
+    DWORD Size;
+};
+
+struct FImageRead
+{
+    INT Active;
+    INT ReadId;
+    INT FileId;
+    DWORD EeAddr;
+    INT Offset;
+    INT Count;
+};
+
+// Kept in plain data and host-library memory, outside the engine heap, so
+// that the service survives the engine's restart in place.
+char GRoot[PATH_MAX] = "";
+INT GLoaded = 0;
+FImageFile* GFiles = nullptr;
+INT GNumFiles = 0;
+INT GMaxFiles = 0;
+FImageRead GReads[IOP_DISC_READS];
+DWORD GNextReadId = 1;
+
+void ForgetFiles()
+{
+    for (INT i = 0; i < GNumFiles; i++)
+        std::free(GFiles[i].Path);
+    GNumFiles = 0;
+}
+
+void ForgetReads()
+{
+    std::memset(GReads, 0, sizeof(GReads));
+}
+
+FImageRead* FindRead(INT ReadId)
+{
+    if (ReadId < 0)
+        return nullptr;
+    for (FImageRead& Read : GReads)
+        if (Read.Active && Read.ReadId == ReadId)
+            return &Read;
+    return nullptr;
+}
+
+// Finds the entry of directory Dir named Name, preferring an exact match
+// over one that differs only in case.
+bool FindEntry(const char* Dir, const char* Name, char* Out, size_t OutSize)
+{
+    DIR* D = opendir(Dir);
+    if (!D)
+        return false;
+    bool Found = false;
+    while (const dirent* Entry = readdir(D))
+    {
+        if (std::strcmp(Entry->d_name, Name) == 0)
+        {
+            std::snprintf(Out, OutSize, "%s", Entry->d_name);
+            Found = true;
+            break;
+        }
+        if (!Found && strcasecmp(Entry->d_name, Name) == 0)
+        {
+            std::snprintf(Out, OutSize, "%s", Entry->d_name);
+            Found = true;
+        }
+    }
+    closedir(D);
+    return Found;
+}
+
+// Writes Count bytes of file File from Offset into main memory at EeAddr,
+// zero-filling what lies past the file's end. Returns the bytes taken from
+// the file, or -1 when it could not be read.
+INT CarryOut(const FImageRead& Read)
+{
+    BYTE* Dest = Addr32ToPtr<BYTE>(Read.EeAddr);
+    if (Read.Count == 0)
+        return 0;
+    INT Got = -1;
+    if (Read.FileId >= 0 && Read.FileId < GNumFiles)
+    {
+        if (FILE* F = std::fopen(GFiles[Read.FileId].Path, "rb"))
+        {
+            if (fseeko(F, (off_t)Read.Offset, SEEK_SET) == 0)
+                Got = (INT)std::fread(Dest, 1, (size_t)Read.Count, F);
+            std::fclose(F);
+        }
+    }
+    const INT Kept = Got > 0 ? Got : 0;
+    std::memset(Dest + Kept, 0, (size_t)(Read.Count - Kept));
+    return Got;
+}
+
+} // namespace
+
+bool IopDiscImageSetRoot(const char* HostDir)
+{
+    IopDiscImageReset();
+    GRoot[0] = 0;
+    if (!HostDir || !*HostDir)
+        return true;
+    char Real[PATH_MAX];
+    struct stat St;
+    if (!realpath(HostDir, Real) || stat(Real, &St) != 0 || !S_ISDIR(St.st_mode))
+    {
+        std::fprintf(stderr, "IOP: disc image directory \"%s\" does not exist\n", HostDir);
+        return false;
+    }
+    std::snprintf(GRoot, sizeof(GRoot), "%s", Real);
+    return true;
+}
+
+INT IopDiscImageLoad(const char*)
+{
+    IopDiscImageReset();
+    if (!GRoot[0])
+        return -1;
+    GLoaded = 1;
+    return 0;
+}
+
+void IopDiscImageUnload()
+{
+    IopDiscImageReset();
+}
+
+bool IopDiscImageIsLoaded()
+{
+    return GLoaded != 0;
+}
+
+bool IopDiscImageResolve(const char* Name, char* OutPath, INT OutSize)
+{
+    if (!GRoot[0] || !Name || OutSize <= 0)
+        return false;
+    const size_t Len = std::strlen(Name);
+    if (Len == 0 || Len >= MAX_NAME)
+        return false;
+
+    char Buf[MAX_NAME];
+    std::memcpy(Buf, Name, Len + 1);
+    for (char* C = Buf; *C; C++)
+    {
+        if (*C == '\\')
+            *C = '/';
+        else if (*C == ':')
+            return false; // a device or drive name, not a name inside the image
+    }
+    if (Len >= 2 && std::strcmp(Buf + Len - 2, ";1") == 0)
+        Buf[Len - 2] = 0;
+
+    char Path[PATH_MAX];
+    std::snprintf(Path, sizeof(Path), "%s", GRoot);
+    INT Components = 0;
+    char* Save = nullptr;
+    for (char* Part = strtok_r(Buf, "/", &Save); Part; Part = strtok_r(nullptr, "/", &Save))
+    {
+        if (std::strcmp(Part, ".") == 0)
+            continue;
+        if (std::strcmp(Part, "..") == 0)
+            return false;
+        char Entry[256];
+        if (!FindEntry(Path, Part, Entry, sizeof(Entry)))
+            return false;
+        const size_t Used = std::strlen(Path);
+        if (Used + 1 + std::strlen(Entry) + 1 > sizeof(Path))
+            return false;
+        std::snprintf(Path + Used, sizeof(Path) - Used, "/%s", Entry);
+        Components++;
+    }
+    if (Components == 0)
+        return false;
+
+    // A link inside the tree must not lead out of it.
+    char Real[PATH_MAX];
+    struct stat St;
+    const size_t RootLen = std::strlen(GRoot);
+    if (!realpath(Path, Real) || std::strncmp(Real, GRoot, RootLen) != 0 || Real[RootLen] != '/')
+        return false;
+    if (stat(Real, &St) != 0 || !S_ISREG(St.st_mode))
+        return false;
+    if (std::strlen(Real) >= (size_t)OutSize)
+        return false;
+    std::snprintf(OutPath, (size_t)OutSize, "%s", Real);
+    return true;
+}
+
+INT IopDiscImageSearch(const char* Name, DWORD OutAttribs[4])
+{
+    if (!GLoaded)
+        return -1;
+    char Path[PATH_MAX];
+    if (!IopDiscImageResolve(Name, Path, sizeof(Path)))
+        return -1;
+    struct stat St;
+    if (stat(Path, &St) != 0 || St.st_size > 0x7FFFFFFF)
+        return -1;
+    const DWORD Size = (DWORD)St.st_size;
+
+    INT Id = -1;
+    for (INT i = 0; i < GNumFiles && Id < 0; i++)
+        if (std::strcmp(GFiles[i].Path, Path) == 0)
+            Id = i;
+    if (Id < 0)
+    {
+        if (GNumFiles == MAX_FILES)
+            return -1;
+        if (GNumFiles == GMaxFiles)
+        {
+            const INT NewMax = GMaxFiles ? GMaxFiles * 2 : 64;
+            void* Grown = std::realloc(GFiles, sizeof(FImageFile) * (size_t)NewMax);
+            if (!Grown)
+                return -1;
+            GFiles = static_cast<FImageFile*>(Grown);
+            GMaxFiles = NewMax;
+        }
+        char* Copy = strdup(Path);
+        if (!Copy)
+            return -1;
+        GFiles[GNumFiles] = { Copy, Size };
+        Id = GNumFiles++;
+    }
+    GFiles[Id].Size = Size;
+    if (OutAttribs)
+    {
+        OutAttribs[0] = Size;
+        OutAttribs[1] = 0;
+        OutAttribs[2] = Size;
+        OutAttribs[3] = 0;
+    }
+    return Id;
+}
+
+INT IopDiscImageStartRead(INT FileId, DWORD EeAddr, INT Offset, INT Count, INT)
+{
+    if (!GLoaded || FileId < 0 || FileId >= GNumFiles || Offset < 0 || Count < 0)
+        return -1;
+    if ((Count & 15) || (Count > 0 && (EeAddr == 0 || (EeAddr & 15))))
+    {
+        std::fprintf(stderr, "IOP: disc read of %d bytes into 0x%08X refused: DMA needs 16-byte alignment\n", Count,
+                     EeAddr);
+        return -1;
+    }
+    for (FImageRead& Read : GReads)
+    {
+        if (Read.Active)
+            continue;
+        const INT Id = (INT)GNextReadId;
+        GNextReadId = GNextReadId >= 0x7FFFFFFFu ? 1 : GNextReadId + 1;
+        Read = { 1, Id, FileId, EeAddr, Offset, Count };
+        return Id;
+    }
+    return -1;
+}
+
+INT IopDiscImagePollRead(INT ReadId, INT* OutBytes)
+{
+    FImageRead* Read = FindRead(ReadId);
+    INT Bytes = -1;
+    if (Read)
+    {
+        Bytes = CarryOut(*Read);
+        Read->Active = 0;
+    }
+    if (OutBytes)
+        *OutBytes = Bytes;
+    return 1;
+}
+
+void IopDiscImageEndRead(INT ReadId, INT Wait)
+{
+    FImageRead* Read = FindRead(ReadId);
+    if (!Read)
+        return;
+    if (Wait)
+        CarryOut(*Read);
+    Read->Active = 0;
+}
+
+INT IopDiscImagePendingReads()
+{
+    INT Count = 0;
+    for (const FImageRead& Read : GReads)
+        Count += Read.Active ? 1 : 0;
+    return Count;
+}
+
+void IopDiscImageReset()
+{
+    GLoaded = 0;
+    ForgetFiles();
+    ForgetReads();
+}

@@ -1,0 +1,100 @@
+// The IOP link: the main processor's side of the program's own IOP service
+// (SIF RPC server 0x12345678). Commands carry bit 31 and a group in bits
+// 16-27: 1 system (copies from IOP memory), 2 disc image, 4 sound. Every
+// call comes from the main thread and blocks until the IOP has answered.
+// The RPC client is bound by the sound engine and handed to ssRpcInit.
+//
+// System and sound group here; the disc-image group in IopLinkDisc.h.
+#pragma once
+
+#include "core/CoreTypes.h"
+
+struct SifRpcClient;
+
+enum
+{
+    IOP_LINK_BUFFER_SIZE = 128, // largest parameter block and reply
+    IOP_MVOL_MAX = 16383,
+};
+
+// Seconds for the master-volume fades. The default is the host's monotonic
+// clock; tests and the platform's own clock replace it (null restores it).
+typedef double (*FIopLinkClock)();
+void IopLinkSetClock(FIopLinkClock Clock);
+double IopLinkSeconds();
+
+// Once only: records Client and sends the link start with CdMode
+// (1 running from the disc, 0 from the host).
+void ssRpcInit(SifRpcClient* Client, INT CdMode);
+
+// Sends Command with its arguments and returns the 128-byte reply buffer
+// (little-endian words), valid until the next command; null for a batched
+// command. Arguments by command: words are INT or DWORD, main-memory
+// addresses are pointers, strings are const char*:
+//   0x80010003 cdMode | 0x80010006 four words | 0x80010008 eeDest, iopSrc, size
+//   0x80020001, 0x80020011, 0x80020020 one word | 0x80020002, 0x80020004,
+//   0x80020005, 0x80020013, 0x80020021 string | 0x80020010 fileId, eeBuffer,
+//   offset, count, request | 0x80020012 readId, wait | 0x80020015 two words |
+//   0x80020016 eeBuffer, size | 0x80040001, 0x80040103, 0x80040105,
+//   0x80040109 one word | 0x80040101 iopSize, iopLeft, iopRight, spuSize,
+//   spuLeft, spuRight | 0x80040104 pitch, volume | 0x80040108 leftName,
+//   rightName, word3, word4 | the others nothing.
+// A parameter block that would not fit its 128 bytes is not sent: the reply
+// then reads -1 in every word.
+BYTE* ssRpcSendCommand(DWORD Command, ...);
+
+UBOOL ssIsRealtimeLoadingMode();
+
+// Copies Size bytes of IOP memory at IopSrc into main memory at EeDest
+// (16-byte aligned); returns Size.
+INT ssIOPToEE(void* EeDest, DWORD IopSrc, INT Size);
+// Copies Size bytes (a multiple of 16) from main memory at EeSrc (16-byte
+// aligned) to IOP memory at IopDest by SIF DMA; returns Size.
+INT ssEEToIOP(const void* EeSrc, DWORD IopDest, INT Size);
+
+// Master volume, 0 to 1.
+void set_mvol(FLOAT Volume);
+void ssSndInitMVol(FLOAT Volume);
+void ssSndChangeMVol(FLOAT Target, FLOAT Duration);
+void ssSndMVolMgr();
+
+// Movie audio: two IOP ring buffers, one per channel.
+void ssMovInit();
+void ssMovCreate(INT IopSize, INT SpuSize);
+void ssMovDestroy();
+void ssMovWriteData(const void* Left, const void* Right, INT Size, INT Last, INT ValidBytes);
+void ssMovStart(INT Rate, INT Volume);
+void ssMovStop(INT Final);
+void ssMovReset();
+
+// The pair of simple sounds played while loading.
+void ssPlaySimpleSound(const char* LeftName, const char* RightName, INT Word3, INT Word4);
+void ssSetVolSimpleSound(INT Volume);
+void ssStopSimpleSound();
+
+// 1 from ssMovCreate to ssMovDestroy.
+extern INT g_MovPlaying;
+
+// The link's records, for inspection.
+struct FIopLinkMVol
+{
+    FLOAT Volume; // as last set, unclamped
+    INT Fading;
+    FLOAT Start;
+    FLOAT Target;
+    DOUBLE StartTime;
+    FLOAT Duration;
+};
+
+struct FIopLinkMovie
+{
+    DWORD IopAddr[2]; // left, right; 0 when none
+    INT IopSize;
+    DWORD SpuAddr[2];
+    INT SpuSize;
+    INT WritePos;
+    INT Total;
+};
+
+const FIopLinkMVol& IopLinkMVol();
+const FIopLinkMovie& IopLinkMovie();
