@@ -166,11 +166,13 @@ BYTE* FMemCache::Create(QWORD Id, FCacheItem*& Item, INT Size, INT Alignment, IN
     FCacheItem* BestFirst = nullptr;
     FCacheItem* BestLast = nullptr;
     FCacheItem* First = FirstItem;
-    for (FCacheItem* Last = FirstItem; Last != EndItem; Last = Last->NextInMemory)
+    uintptr_t Start = AlignAddress(First->Data, Alignment);
+    for (FCacheItem* Last = FirstItem; Last != EndItem;)
     {
+        FCacheItem* const AfterLast = Last->NextInMemory;
         WindowCost += Last->Cost;
-        const uintptr_t End = reinterpret_cast<uintptr_t>(Last->NextInMemory->Data);
-        while (First != Last->NextInMemory && static_cast<SQWORD>(End - AlignAddress(First->Data, Alignment)) >= Need)
+        const uintptr_t End = reinterpret_cast<uintptr_t>(AfterLast->Data);
+        while (First != AfterLast && static_cast<SQWORD>(End - Start) >= Need)
         {
             if (WindowCost < BestCost && First->Segment == Last->Segment)
             {
@@ -180,7 +182,9 @@ BYTE* FMemCache::Create(QWORD Id, FCacheItem*& Item, INT Size, INT Alignment, IN
             }
             WindowCost -= First->Cost;
             First = First->NextInMemory;
+            Start = AlignAddress(First->Data, Alignment);
         }
+        Last = AfterLast;
     }
 
     if (!BestFirst)

@@ -31,8 +31,8 @@ public:
         FCacheItem* PrevInMemory;  // previous in address order
         FCacheItem* NextInBucket;  // next in the same hash chain
 
-        // Releases one lock. A cost that saturated has lost its lock count and
-        // stays locked until ageing brings it down (see Lock).
+        // Releases one lock. A saturated cost has lost its lock count, so it
+        // stays locked until ageing at the following ticks brings it down.
         void Unlock()
         {
             if (Cost == MaxCost)
@@ -40,8 +40,9 @@ public:
             Cost = Cost >= MinCost + LockWeight ? Cost - LockWeight : MinCost;
         }
 
-        // Adds one lock. The cost saturates rather than overflow, so an item
-        // locked more than 127 times stays locked.
+        // Adds one lock. The cost saturates rather than overflow: from the
+        // 128th lock held at once it stays at its maximum, and the item stays
+        // locked whatever Unlock is called.
         void Lock() { Cost = Cost <= MaxCost - LockWeight ? Cost + LockWeight : MaxCost; }
 
     private:
