@@ -65,13 +65,16 @@ private:
 // the FArchive operators.
 XN_ARCHIVE_SCALARS(FBufferReader)
 
-inline FBufferReader& operator<<(FBufferReader& Ar, FCompactIndex& Index)
-{
-    ArchiveDetail::SerializeCompactIndex(Ar, Index.Value);
-    return Ar;
-}
+// Away from the end of the data a compact index is decoded in place.
 inline FBufferReader& operator<<(FBufferReader& Ar, FCompactIndexRef Index)
 {
-    ArchiveDetail::SerializeCompactIndex(Ar, Index.Value);
+    if (Ar.Offset >= 0 && Ar.Source.Count - Ar.Offset >= 5)
+        Ar.Offset += ArchiveDetail::DecodeCompactIndex((const BYTE*)Ar.Source.Elements + Ar.Offset, Index.Value);
+    else
+        ArchiveDetail::SerializeCompactIndex(Ar, Index.Value);
     return Ar;
+}
+inline FBufferReader& operator<<(FBufferReader& Ar, FCompactIndex& Index)
+{
+    return Ar << AR_INDEX(Index.Value);
 }

@@ -185,6 +185,30 @@ inline void SerializeCompactIndex(TArchive& Ar, INT& Value)
         CompactIndexMismatch((INT)Rebuilt, Value);
 }
 
+// Decodes a compact index from memory holding at least 5 bytes; returns the
+// bytes it took.
+inline INT DecodeCompactIndex(const BYTE* P, INT& Value)
+{
+    const BYTE B0 = P[0];
+    DWORD V = B0 & 0x3Fu;
+    INT Used = 1;
+    if (B0 & 0x40)
+    {
+        DWORD Shift = 6;
+        BYTE B;
+        do
+        {
+            B = P[Used++];
+            V += (DWORD)(B & 0x7F) << Shift;
+            Shift += 7;
+        } while ((B & 0x80) && Used < 4);
+        if (B & 0x80)
+            V += (DWORD)P[Used++] << Shift;
+    }
+    Value = (INT)(B0 & 0x80 ? 0u - V : V);
+    return Used;
+}
+
 template <typename TArchive, typename T>
 inline void SerializeScalar(TArchive& Ar, T& Value)
 {

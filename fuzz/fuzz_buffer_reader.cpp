@@ -34,8 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         {
         case 0:
         {
+            // The reader's in-place decoding against the generic byte path.
+            FBufferReader Generic(Bytes);
+            Generic.Offset = Reader.Offset;
+            INT Slow = 0;
+            static_cast<FArchive&>(Generic) << AR_INDEX(Slow);
             FCompactIndex Index;
             Reader << Index;
+            if (Index.Value != Slow || Reader.Offset != Generic.Offset)
+                __builtin_trap();
             break;
         }
         case 1:

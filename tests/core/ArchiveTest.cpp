@@ -126,21 +126,29 @@ TEST(Archive, CompactIndexBytesAndRoundTrip)
         FCompactIndex Index{Case.Value};
         EXPECT_EQ(Saved([&](FArchive& Ar) { Ar << Index; }), Case.Bytes);
 
-        // The reader's inline path and the generic one.
+        // The reader decodes in place when 5 bytes are left, else byte by
+        // byte; other archives take the generic path.
         TArray<BYTE> Bytes;
         for (BYTE B : Case.Bytes)
             Bytes.AddItem(B);
-        FBufferReader Reader(Bytes);
-        FCompactIndex Loaded{12345};
-        Reader << Loaded;
-        EXPECT_EQ(Loaded.Value, Case.Value);
-        EXPECT_TRUE(Reader.AtEnd());
+        TArray<BYTE> Padded(Bytes);
+        for (INT i = 0; i < 4; i++)
+            Padded.AddItem(0xEE);
+        for (const TArray<BYTE>* Source : {&Bytes, &Padded})
+        {
+            FBufferReader Reader(*Source);
+            FCompactIndex Loaded{12345};
+            Reader << Loaded;
+            EXPECT_EQ(Loaded.Value, Case.Value);
+            EXPECT_EQ(Reader.Offset, (INT)Case.Bytes.size());
 
-        FBufferReader Generic(Bytes);
-        INT Field = 12345;
-        static_cast<FArchive&>(Generic) << AR_INDEX(Field);
-        EXPECT_EQ(Field, Case.Value);
-        EXPECT_FALSE(Reader.ErrorFlag || Generic.ErrorFlag);
+            FBufferReader Generic(*Source);
+            INT Field = 12345;
+            static_cast<FArchive&>(Generic) << AR_INDEX(Field);
+            EXPECT_EQ(Field, Case.Value);
+            EXPECT_EQ(Generic.Offset, (INT)Case.Bytes.size());
+            EXPECT_FALSE(Reader.ErrorFlag || Generic.ErrorFlag);
+        }
     }
 }
 
