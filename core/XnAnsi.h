@@ -59,7 +59,13 @@ inline void appQsort(void* Base, INT Num, INT Size, int (*Compare)(const void*, 
 {
     std::qsort(Base, (size_t)Num, (size_t)Size, Compare);
 }
-inline INT appAtoi(const char* Str) { return std::atoi(Str); }
+// atoi with a defined result out of range: saturates as the console's 32-bit
+// strtol does.
+inline INT appAtoi(const char* Str)
+{
+    const long long Value = std::strtoll(Str, nullptr, 10);
+    return Value > INT_MAX ? INT_MAX : Value < INT_MIN ? INT_MIN : (INT)Value;
+}
 inline char* appStrcpy(char* Dest, const char* Src) { return std::strcpy(Dest, Src); }
 inline INT appStricmp(const char* A, const char* B) { return strcasecmp(A, B); }
 inline INT appStrcmp(const char* A, const char* B) { return std::strcmp(A, B); }

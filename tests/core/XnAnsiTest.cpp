@@ -106,6 +106,14 @@ TEST(Ansi, StrtoiKeepsThirtyTwoBitPatterns)
     EXPECT_EQ(End, Text + 2);
 }
 
+TEST(Ansi, AtoiSaturatesOutOfRange)
+{
+    EXPECT_EQ(appAtoi(" -42x"), -42);
+    EXPECT_EQ(appAtoi("99999999999"), 0x7FFFFFFF);
+    EXPECT_EQ(appAtoi("-99999999999"), (INT)0x80000000u);
+    EXPECT_EQ(appAtoi("abc"), 0);
+}
+
 TEST(Ansi, AtofNarrowsToFloat)
 {
     EXPECT_EQ(appAtof("2.5"), 2.5f);
