@@ -14,9 +14,7 @@
 namespace
 {
 
-constexpr size_t kOverhead = 4; // a chunk's size field
-
-// Usable bytes of a block as the heap laid it out: (n + 19) & ~15, less the size field.
+// Chunk size the heap gives a request of n bytes: (n + 19) & ~15.
 size_t ChunkFor(size_t Request) { return (Request + 19) & ~size_t(15); }
 
 class HeapTest : public ::testing::Test
@@ -181,7 +179,6 @@ TEST_F(HeapTest, ExhaustionReportsAndReturnsNull)
     const ps2_mallinfo After = dlmallinfo();
     EXPECT_EQ(After.fordblks, Before.fordblks);
     EXPECT_EQ(After.uordblks, Before.uordblks);
-    EXPECT_TRUE(Holds(Keep, 0, 0));
     void* Small = dlmalloc(5000);
     EXPECT_NE(Small, nullptr);
 
@@ -254,10 +251,8 @@ TEST_F(HeapTest, ReallocKeepsContents)
         void* Moved = dlrealloc(Block, C.To);
         ASSERT_NE(Moved, nullptr) << C.What;
         EXPECT_TRUE(Holds(Moved, std::min(C.From, C.To), 7)) << C.What;
-        if (What != "move" && What != "move far")
-            EXPECT_EQ(Moved, Block) << C.What;
-        else
-            EXPECT_NE(Moved, Block) << C.What;
+        const bool InPlace = What != "move" && What != "move far";
+        EXPECT_EQ(Moved == Block, InPlace) << C.What;
         Fill(Moved, C.To, 9);
         EXPECT_EQ(malloc_check_state(), nullptr) << C.What;
     }
@@ -453,7 +448,9 @@ TEST_F(HeapTest, RandomStressAgainstModel)
             ASSERT_TRUE(HeapContains(Sorted[i].Ptr));
             ASSERT_TRUE(Holds(Sorted[i].Ptr, Sorted[i].Size, Sorted[i].Seed)) << "block " << static_cast<void*>(Sorted[i].Ptr);
             if (i + 1 < Sorted.size())
+            {
                 ASSERT_LE(Sorted[i].Ptr + std::max<size_t>(Sorted[i].Size, 1), Sorted[i + 1].Ptr) << "blocks overlap";
+            }
         }
         const char* Fault = malloc_check_state();
         ASSERT_EQ(Fault, nullptr) << Fault;
