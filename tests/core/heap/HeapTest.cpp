@@ -216,6 +216,35 @@ TEST(HeapDeathTest, AllocationBeforeMallocInitHalts)
         "error: can't alloc memory before malloc_init\\(\\)");
 }
 
+// The region's size comes from XN_HEAP_MB when the region is first used;
+// each case runs in a fresh process.
+TEST(HeapDeathTest, HeapSizeFromEnvironment)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case
+    {
+        const char* Value;
+        const char* Expected;
+    };
+    for (const Case& C : {Case{"8", "^size 8388608$"},
+                          Case{"127", "^size 133169152$"},
+                          Case{"500", "XN_HEAP_MB=500 is outside 1\\.\\.127; using 127\nsize 133169152$"},
+                          Case{"0", "XN_HEAP_MB=0 is outside 1\\.\\.127; using 1\nsize 1048576$"},
+                          Case{"12MB", "XN_HEAP_MB=\"12MB\" is not a number of megabytes; using 96\nsize 100663296$"}})
+    {
+        EXPECT_EXIT(
+            {
+                setenv("XN_HEAP_MB", C.Value, 1);
+                malloc_init();
+                void* Block = dlmalloc(100);
+                std::fprintf(stderr, "size %u", dlmallinfo().arena);
+                std::exit(Block && HeapContains(Block) ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), C.Expected)
+            << C.Value;
+    }
+}
+
 TEST_F(HeapTest, ReallocKeepsContents)
 {
     struct Case
