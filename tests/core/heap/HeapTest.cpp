@@ -2,6 +2,7 @@
 
 #include "core/ps2malloc.h"
 
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -243,6 +244,26 @@ TEST(HeapDeathTest, HeapSizeFromEnvironment)
             testing::ExitedWithCode(0), C.Expected)
             << C.Value;
     }
+}
+
+// The host's C library may already have its break where the heap prefers to
+// be: the heap then takes free room elsewhere below 256 MB.
+TEST(HeapDeathTest, RegionMovesWhenItsAddressIsTaken)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            void* Squatter = mmap(reinterpret_cast<void*>(0x08100000), 4096, PROT_READ | PROT_WRITE,
+                                  MAP_FIXED_NOREPLACE | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            malloc_init();
+            char* Block = static_cast<char*>(dlmalloc(1000));
+            const uintptr_t Base = reinterpret_cast<uintptr_t>(PS2_HeapRegionBase());
+            const bool Moved = Base != 0x08000000 && Base + PS2_HeapRegionSize() <= 0x10000000;
+            const bool Clear = Base >= 0x08101000 || Base + PS2_HeapRegionSize() <= 0x08100000;
+            std::fprintf(stderr, "%d %d %d", Squatter != MAP_FAILED, Moved && Clear, Block && HeapContains(Block));
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "^1 1 1$");
 }
 
 TEST_F(HeapTest, ReallocKeepsContents)
