@@ -295,7 +295,7 @@ void MapRegions()
             Base = TryMap(Gap, Total);
     if (!Base)
     {
-        std::fprintf(stderr, "Cannot map the engine heap: no room for %zu bytes below 256 MB\n", Total);
+        std::fprintf(stderr, "Cannot map the engine heap: no room for %zu bytes below 256 MB (a smaller XN_HEAP_MB may fit)\n", Total);
         std::fflush(stderr);
         std::abort();
     }

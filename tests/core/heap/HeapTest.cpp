@@ -3,9 +3,12 @@
 #include "core/ps2malloc.h"
 
 #include <sys/mman.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cstdint>
 #include <cstring>
 #include <random>
@@ -218,7 +221,9 @@ TEST(HeapDeathTest, AllocationBeforeMallocInitHalts)
 }
 
 // The region's size comes from XN_HEAP_MB when the region is first used;
-// each case runs in a fresh process.
+// each case runs in a fresh process. The largest size may find no room when
+// the host's break happens to lie in the low 256 MB: that is a clear fatal
+// error, never a smaller heap.
 TEST(HeapDeathTest, HeapSizeFromEnvironment)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -227,9 +232,11 @@ TEST(HeapDeathTest, HeapSizeFromEnvironment)
         const char* Value;
         const char* Expected;
     };
+    const char* const Largest = "(size 133169152|Cannot map the engine heap: no room for 133431296 bytes below 256 MB.*)$";
+    const std::string Clamped = std::string("XN_HEAP_MB=500 is outside 1\\.\\.127; using 127\n") + Largest;
     for (const Case& C : {Case{"8", "^size 8388608$"},
-                          Case{"127", "^size 133169152$"},
-                          Case{"500", "XN_HEAP_MB=500 is outside 1\\.\\.127; using 127\nsize 133169152$"},
+                          Case{"127", Largest},
+                          Case{"500", Clamped.c_str()},
                           Case{"0", "XN_HEAP_MB=0 is outside 1\\.\\.127; using 1\nsize 1048576$"},
                           Case{"12MB", "XN_HEAP_MB=\"12MB\" is not a number of megabytes; using 96\nsize 100663296$"}})
     {
@@ -241,7 +248,8 @@ TEST(HeapDeathTest, HeapSizeFromEnvironment)
                 std::fprintf(stderr, "size %u", dlmallinfo().arena);
                 std::exit(Block && HeapContains(Block) ? 0 : 1);
             },
-            testing::ExitedWithCode(0), C.Expected)
+            [](int Status) { return (WIFEXITED(Status) && WEXITSTATUS(Status) == 0) || (WIFSIGNALED(Status) && WTERMSIG(Status) == SIGABRT); },
+            C.Expected)
             << C.Value;
     }
 }
@@ -255,12 +263,13 @@ TEST(HeapDeathTest, RegionMovesWhenItsAddressIsTaken)
         {
             void* Squatter = mmap(reinterpret_cast<void*>(0x08100000), 4096, PROT_READ | PROT_WRITE,
                                   MAP_FIXED_NOREPLACE | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            const bool Taken = Squatter != MAP_FAILED || errno == EEXIST; // by us or by the host's break
             malloc_init();
             char* Block = static_cast<char*>(dlmalloc(1000));
             const uintptr_t Base = reinterpret_cast<uintptr_t>(PS2_HeapRegionBase());
             const bool Moved = Base != 0x08000000 && Base + PS2_HeapRegionSize() <= 0x10000000;
             const bool Clear = Base >= 0x08101000 || Base + PS2_HeapRegionSize() <= 0x08100000;
-            std::fprintf(stderr, "%d %d %d", Squatter != MAP_FAILED, Moved && Clear, Block && HeapContains(Block));
+            std::fprintf(stderr, "%d %d %d", Taken, Moved && Clear, Block && HeapContains(Block));
             std::exit(0);
         },
         testing::ExitedWithCode(0), "^1 1 1$");
