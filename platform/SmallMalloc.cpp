@@ -4,22 +4,8 @@
 
 #include "core/FMalloc.h"
 #include "core/FOutputDevice.h"
+#include "core/ps2malloc.h"
 
-// The engine heap's statistics, as its header declares them.
-struct ps2_mallinfo
-{
-    unsigned int arena;    // system bytes
-    unsigned int ordblks;  // free ordinary chunks, the top chunk included
-    unsigned int smblks;   // free fast-bin chunks
-    unsigned int hblks;    // mapped chunks
-    unsigned int hblkhd;   // mapped bytes
-    unsigned int usmblks;  // maximum total bytes
-    unsigned int fsmblks;  // free bytes in fast-bin chunks
-    unsigned int uordblks; // bytes in use
-    unsigned int fordblks; // free bytes
-    unsigned int keepcost; // top chunk size
-};
-ps2_mallinfo dlmallinfo();
 
 int slMemoryInfo = 0;
 

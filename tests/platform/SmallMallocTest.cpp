@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/FMalloc.h"
+#include "core/ps2malloc.h"
 #include "platform/SmallMalloc.h"
 
 namespace
@@ -112,30 +113,6 @@ TEST_F(SmallMallocTest, LargerBlocksComeFromGMalloc)
 /*-----------------------------------------------------------------------------
     GetMemFree.
 -----------------------------------------------------------------------------*/
-
-struct ps2_mallinfo
-{
-    unsigned int arena;
-    unsigned int ordblks;
-    unsigned int smblks;
-    unsigned int hblks;
-    unsigned int hblkhd;
-    unsigned int usmblks;
-    unsigned int fsmblks;
-    unsigned int uordblks;
-    unsigned int fordblks;
-    unsigned int keepcost;
-};
-ps2_mallinfo dlmallinfo();
-
-// Stand-in for a heap without statistics; the heap's own definition, where
-// there is one, takes precedence.
-__attribute__((weak)) ps2_mallinfo dlmallinfo()
-{
-    ps2_mallinfo Info{};
-    Info.fordblks = 20000000;
-    return Info;
-}
 
 TEST(GetMemFree, ReportsTheHeapsFreeBytes)
 {
