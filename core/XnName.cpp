@@ -79,6 +79,109 @@ FNameEntry** FindHashLink(FNameEntry* Entry)
     return *Link ? Link : nullptr;
 }
 
+/*-----------------------------------------------------------------------------
+	Lookup index.
+-----------------------------------------------------------------------------*/
+
+// With many names the 4096 chains grow long, and walking one costs a cache
+// miss per entry. Text lookups therefore probe an open-addressed index of
+// (hash, name index, entry) records instead, kept at most half full; the
+// chains stay the buckets of record for hashing, deletion and the start-up
+// check.
+struct FNameSlot
+{
+    DWORD Hash;
+    INT Index;         // SLOT_Empty, SLOT_Deleted or a live name index
+    FNameEntry* Entry; // the entry of a live index
+};
+enum
+{
+    SLOT_Empty = -1,
+    SLOT_Deleted = -2,
+    // Slots at start-up: room for the table's initial 32,768 names.
+    INITIAL_INDEX_SLOTS = 2 * NAME_INITIAL_SLOTS,
+};
+
+TArray<FNameSlot> NameIndex;
+INT NameIndexUsed = 0; // slots that are not empty (live or deleted)
+
+void ResetNameIndex(INT Slots)
+{
+    NameIndex.Empty(Slots, "NameIndex");
+    NameIndex.Add(Slots);
+    for (FNameSlot& Slot : NameIndex)
+        Slot = {0, SLOT_Empty, nullptr};
+    NameIndexUsed = 0;
+}
+
+void AddToNameIndex(DWORD Hash, FNameEntry* Entry);
+
+// Rebuilds the index from the table, at least four slots per live name.
+void RebuildNameIndex()
+{
+    INT Live = 0;
+    for (const FNameEntry* Entry : FName::Names)
+        Live += Entry != nullptr;
+    INT Slots = INITIAL_INDEX_SLOTS;
+    while (Slots < 4 * (Live + 1))
+    {
+        if (Slots > 0x7FFFFFFF / 2)
+            appErrorf("Too many names: %i", Live);
+        Slots *= 2;
+    }
+    ResetNameIndex(Slots);
+    for (FNameEntry* Entry : FName::Names)
+        if (Entry)
+            AddToNameIndex(appStrihash(Entry->Name), Entry);
+}
+
+// Makes room for one more entry; called before the entry enters
+// FName::Names, since a rebuild indexes every entry there.
+void ReserveNameIndexSlot()
+{
+    if (2 * (NameIndexUsed + 1) > NameIndex.Num())
+        RebuildNameIndex();
+}
+
+void AddToNameIndex(DWORD Hash, FNameEntry* Entry)
+{
+    const DWORD Mask = (DWORD)NameIndex.Num() - 1;
+    for (DWORD i = Hash & Mask;; i = (i + 1) & Mask)
+    {
+        FNameSlot& Slot = NameIndex((INT)i);
+        if (Slot.Index < 0)
+        {
+            NameIndexUsed += Slot.Index == SLOT_Empty;
+            Slot = {Hash, Entry->Index, Entry};
+            return;
+        }
+    }
+}
+
+// The slot of a live index, or null.
+FNameSlot* FindNameSlot(DWORD Hash, INT Index)
+{
+    const DWORD Mask = (DWORD)NameIndex.Num() - 1;
+    for (DWORD i = Hash & Mask; NameIndex((INT)i).Index != SLOT_Empty; i = (i + 1) & Mask)
+        if (NameIndex((INT)i).Index == Index)
+            return &NameIndex((INT)i);
+    return nullptr;
+}
+
+// The entry whose text matches, or null.
+FNameEntry* FindInNameIndex(const char* Text, DWORD Hash)
+{
+    const DWORD Mask = (DWORD)NameIndex.Num() - 1;
+    for (DWORD i = Hash & Mask;; i = (i + 1) & Mask)
+    {
+        const FNameSlot& Slot = NameIndex((INT)i);
+        if (Slot.Index == SLOT_Empty)
+            return nullptr;
+        if (Slot.Hash == Hash && Slot.Index >= 0 && NamesMatch(Slot.Entry->Name, Text))
+            return Slot.Entry;
+    }
+}
+
 // A heap block for an entry of Size bytes.
 void* AllocateNameBlock(DWORD Size, const char* Name)
 {
@@ -106,6 +209,8 @@ FNameEntry* MoveOutOfPool(INT Index)
     appMemcpy(EntryText(Entry), Old->Name, Length + 1);
     *Link = Entry;
     FName::Names(Index) = Entry;
+    if (FNameSlot* Slot = FindNameSlot(appStrihash(Entry->Name), Index))
+        Slot->Entry = Entry;
     return Entry;
 }
 } // namespace
@@ -156,6 +261,7 @@ void FName::StaticInit()
     Available.Empty();
     for (FNameEntry*& Head : NameHash)
         Head = nullptr;
+    ResetNameIndex(INITIAL_INDEX_SLOTS);
 
     for (INT i = 0; i < GFixedNameCount; i++)
         Hardcode(AllocateNameEntry(GFixedNames[i].Text, (DWORD)GFixedNames[i].Index, GFixedNames[i].Flags, nullptr));
@@ -179,6 +285,8 @@ void FName::StaticExit()
     Available.Empty();
     for (FNameEntry*& Head : NameHash)
         Head = nullptr;
+    NameIndex.Empty();
+    NameIndexUsed = 0;
     if (g_NamePool)
         appFree(g_NamePool);
     g_NamePool = g_pNamePoolPos = nullptr;
@@ -195,10 +303,13 @@ void FName::Hardcode(FNameEntry* Entry)
         Names.AddZeroed(Entry->Index + 1 - Names.Num());
     if (Names(Entry->Index))
         appErrorf("Hardcoded name %i was duplicated", Entry->Index);
-    const DWORD Bucket = NameBucket(Entry->Name);
-    Entry->HashNext = NameHash[Bucket];
-    NameHash[Bucket] = Entry;
+    const DWORD Hash = appStrihash(Entry->Name);
+    FNameEntry*& Head = NameHash[Hash & (NAME_HASH_SIZE - 1)];
+    Entry->HashNext = Head;
+    Head = Entry;
+    ReserveNameIndexSlot();
     Names(Entry->Index) = Entry;
+    AddToNameIndex(Hash, Entry);
 }
 
 FName::FName(const char* Name, EFindName FindType)
@@ -211,15 +322,12 @@ FName::FName(const char* Name, EFindName FindType)
         return;
     }
 
-    const DWORD Bucket = NameBucket(Name);
-    for (FNameEntry* Entry = NameHash[Bucket]; Entry; Entry = Entry->HashNext)
+    const DWORD Hash = appStrihash(Name);
+    if (FNameEntry* Found = FindInNameIndex(Name, Hash))
     {
-        if (NamesMatch(Entry->Name, Name))
-        {
-            ReportName(Entry);
-            Index = Entry->Index;
-            return;
-        }
+        ReportName(Found);
+        Index = Found->Index;
+        return;
     }
     if (FindType == FNAME_Find)
     {
@@ -237,10 +345,11 @@ FName::FName(const char* Name, EFindName FindType)
     {
         Index = Names.AddZeroed(1);
     }
-    FNameEntry* Entry = AllocateNameEntry(Name, (DWORD)Index, FindType == FNAME_Intrinsic ? (DWORD)NAMEF_Native : 0u,
-                                          NameHash[Bucket]);
-    NameHash[Bucket] = Entry;
-    Names(Index) = Entry;
+    FNameEntry*& Head = NameHash[Hash & (NAME_HASH_SIZE - 1)];
+    Head = AllocateNameEntry(Name, (DWORD)Index, FindType == FNAME_Intrinsic ? (DWORD)NAMEF_Native : 0u, Head);
+    ReserveNameIndexSlot();
+    Names(Index) = Head;
+    AddToNameIndex(Hash, Head);
     GMalloc->MemDebugPop();
 }
 
@@ -281,6 +390,8 @@ void FName::DeleteEntry(INT Index)
     if (!Link)
         appErrorf("Unhashed name '%s'", Entry->Name);
     *Link = Entry->HashNext;
+    if (FNameSlot* Slot = FindNameSlot(appStrihash(Entry->Name), Index))
+        *Slot = {0, SLOT_Deleted, nullptr};
     // A pool entry's bytes stay in the pool.
     if (!InNamePool(Entry))
         appFree(Entry);

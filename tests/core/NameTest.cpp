@@ -186,6 +186,9 @@ TEST_F(NameTable, PruneKeepsListedAndNativeNames)
 
     // Line breaks of either kind; no break after the last piece.
     Prune("log\r\n\r\nTick\nUnknownName\nlistedname");
+    // Whatever reuses the pool's memory must not disturb the kept names.
+    void* const Reuse = appMalloc(NAME_POOL_SIZE, "PoolReuse");
+    appMemset(Reuse, 0xAB, NAME_POOL_SIZE);
 
     EXPECT_EQ(FName("LOG", FNAME_Find).GetIndex(), 760);
     EXPECT_STREQ(*FName(NAME_Tick), "Tick");
@@ -207,6 +210,7 @@ TEST_F(NameTable, PruneKeepsListedAndNativeNames)
     EXPECT_EQ(g_UseNamePool, 0);
     EXPECT_EQ(FName::Available.Num(), 0);
     EXPECT_EQ(FName("AfterPrune").GetIndex(), Count);
+    appFree(Reuse);
 
     // Heap entries are freed when deleted, and a second prune works alike.
     FName::DeleteEntry(FName("AfterPrune").GetIndex());
@@ -231,6 +235,30 @@ TEST_F(NameTable, PruneWithoutAListLeavesTheTable)
     GNameListLoader = nullptr;
     FName::DeleteEntry(-1);
     EXPECT_STREQ(*Kept, "KeptName");
+}
+
+TEST_F(NameTable, ManyNamesStayFindableThroughDeletions)
+{
+    Prune("None");
+    constexpr INT Count = 70000;
+    char Text[32];
+    for (INT i = 0; i < Count; i++)
+    {
+        appSnprintf(Text, sizeof(Text), "Many%i", i);
+        ASSERT_EQ(FName(Text).GetIndex(), NAME_FixedLimit + i);
+    }
+    for (INT i = 0; i < Count; i += 3)
+        FName::DeleteEntry(NAME_FixedLimit + i);
+    for (INT i = 0; i < Count; i++)
+    {
+        appSnprintf(Text, sizeof(Text), "MANY%i", i);
+        EXPECT_EQ(FName(Text, FNAME_Find).GetIndex(), i % 3 ? NAME_FixedLimit + i : NAME_None) << Text;
+    }
+    // Deleted names come back at the freed indices, last freed first.
+    const INT LastFreed = NAME_FixedLimit + (Count - 1) / 3 * 3;
+    EXPECT_EQ(FName("Many0").GetIndex(), LastFreed);
+    EXPECT_EQ(FName("many0", FNAME_Find).GetIndex(), LastFreed);
+    EXPECT_STREQ(*FName(NAME_Log), "Log");
 }
 
 TEST(NameTableDeathTest, ExhaustedPoolIsFatal)
