@@ -108,7 +108,7 @@ extern UBOOL GIsClient;        // the program runs as a client
 extern UBOOL GIsSlowTask;      // a slow task of GWarn is open
 extern UBOOL GIsGuarded;       // the program entry catches what fatal errors throw
 extern UBOOL GIsCriticalError; // a fatal error has been reported
-// Receives a copy of the log while set; cleared on a fatal error.
+// A device hooked to the log by the engine; a fatal error clears it.
 extern FOutputDevice* GLogHook;
 // The error history: the first fatal error's text and what follows it.
 enum { ERROR_HISTORY_SIZE = 4096 };

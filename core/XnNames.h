@@ -4,7 +4,7 @@
 
 #include "core/CoreTypes.h"
 
-enum EName
+enum EName : INT
 {
 #define REGISTER_NAME(Num, Name) NAME_##Name = Num,
 #define REGISTER_KEYWORD(Num, Name) NAME_##Name = Num,
