@@ -1,4 +1,5 @@
-// The core's devices for the time before start-up, and fatal-error reporting.
+// The core's devices for the time before start-up, the throwing device, and
+// fatal-error reporting.
 #include "core/FOutputDevice.h"
 
 #include <cstdarg>
@@ -22,6 +23,23 @@ public:
     void HandleError() override {}
 };
 
+// Turns a message into an exception. The text is copied first: callers
+// such as Logf format into their own stack buffers, which are gone by the
+// time a handler reads the message.
+class FThrowOut : public FOutputDevice
+{
+public:
+    void Serialize(const char* V, EName) override
+    {
+        static char Message[4096];
+        const INT Length = appStrlen(V) < (INT)sizeof(Message) ? appStrlen(V) : (INT)sizeof(Message) - 1;
+        appMemmove(Message, V, Length);
+        Message[Length] = 0;
+        appDebugBreak();
+        throw (const char*)Message;
+    }
+};
+
 // Holds a device that is built before any other static initialiser runs and
 // is never destroyed, so that code running at program exit can still use it.
 template <typename T>
@@ -34,18 +52,30 @@ union TStaticDevice
 
 constinit TStaticDevice<FNullOutError> NullOut;
 constinit TStaticDevice<FErrorOutError> ErrorOut;
+constinit TStaticDevice<FThrowOut> ThrowOut;
 } // namespace
 
 FOutputDevice* GLog = &NullOut.Value;
 FOutputDevice* GNull = &NullOut.Value;
+FOutputDevice* GThrow = &ThrowOut.Value;
 FOutputDeviceError* GError = &ErrorOut.Value;
+FFeedbackContext* GWarn = nullptr;
+
+UBOOL GIsRunning = 0;
+UBOOL GIsLoading = 0;
+UBOOL GIsClient = 0;
+UBOOL GIsSlowTask = 0;
+UBOOL GIsGuarded = 0;
+UBOOL GIsCriticalError = 0;
+FOutputDevice* GLogHook = nullptr;
+char GErrorHist[ERROR_HISTORY_SIZE] = "";
 
 void appErrorf(const char* Fmt, ...)
 {
     char Buffer[4096];
     va_list Args;
     va_start(Args, Fmt);
-    std::vsnprintf(Buffer, sizeof(Buffer), Fmt, Args);
+    appVsnprintf(Buffer, sizeof(Buffer), Fmt, Args);
     va_end(Args);
 
     FOutputDeviceError* Device = GError;

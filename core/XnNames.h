@@ -1,56 +1,29 @@
-// Fixed names of the global name table: each value is the name's index.
-// Only the log-event and colour names that output devices use are listed.
+// Fixed names of the global name table: each value is the name's fixed index
+// (the table itself is in XnNames.inl, its texts and flags in XnNames.cpp).
 #pragma once
 
-enum EName
+#include "core/CoreTypes.h"
+
+enum EName : INT
 {
-    NAME_None = 0,
-
-    // Log events.
-    NAME_Log = 760,
-    NAME_Critical = 761,
-    NAME_Init = 762,
-    NAME_Exit = 763,
-    NAME_Cmd = 764,
-    NAME_Play = 765,
-    NAME_Console = 766,
-    NAME_Warning = 767,
-    NAME_ExecWarning = 768,
-    NAME_ScriptWarning = 769,
-    NAME_ScriptLog = 770,
-    NAME_Dev = 771,
-    NAME_DevNet = 772,
-    NAME_DevPath = 773,
-    NAME_DevNetTraffic = 774,
-    NAME_DevAudio = 775,
-    NAME_DevLoad = 776,
-    NAME_DevSave = 777,
-    NAME_DevGarbage = 778,
-    NAME_DevKill = 779,
-    NAME_DevReplace = 780,
-    NAME_DevMusic = 781,
-    NAME_DevSound = 782,
-    NAME_DevCompile = 783,
-    NAME_DevBind = 784,
-    NAME_Localization = 785,
-    NAME_Compatibility = 786,
-    NAME_NetComeGo = 787,
-    NAME_Title = 788,
-    NAME_Error = 789,
-    NAME_Heading = 790,
-    NAME_SubHeading = 791,
-    NAME_FriendlyError = 792,
-    NAME_Progress = 793,
-    NAME_UserPrompt = 794,
-
-    // Colours.
-    NAME_White = 800,
-    NAME_Black = 801,
-    NAME_Red = 802,
-    NAME_Green = 803,
-    NAME_Blue = 804,
-    NAME_Cyan = 805,
-    NAME_Magenta = 806,
-    NAME_Yellow = 807,
-    NAME_DefaultColor = 808,
+#define REGISTER_NAME(Num, Name) NAME_##Name = Num,
+#define REGISTER_KEYWORD(Num, Name) NAME_##Name = Num,
+#include "core/XnNames.inl"
+#undef REGISTER_KEYWORD
+#undef REGISTER_NAME
 };
+
+// Every fixed index lies below this; the first name added at run time gets it.
+enum { NAME_FixedLimit = 841 };
+
+// One fixed name as start-up registers it.
+struct FFixedName
+{
+    INT Index;
+    DWORD Flags;
+    const char* Text;
+};
+
+// The fixed names in index order, and how many there are.
+extern const FFixedName GFixedNames[];
+extern const INT GFixedNameCount;

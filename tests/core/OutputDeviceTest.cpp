@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core/FFileManager.h"
 #include "core/FOutputDevice.h"
+#include "core/XnName.h"
 
 namespace
 {
@@ -48,6 +51,7 @@ TEST(OutputDevice, BeforeStartupLogAndErrorAreSilent)
     GNull->Logf("discarded");
     EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(GWarn, nullptr);
 }
 
 TEST(OutputDevice, LogHelpersFormatAndPassTheEvent)
@@ -94,4 +98,111 @@ TEST(OutputDeviceDeathTest, FatalErrorStopsWhenTheDeviceComesBack)
             appErrorf("Broken %s", "state");
         },
         "device got: Broken state");
+}
+
+TEST(OutputDevice, SuppressedEventsAreDropped)
+{
+    FName::StaticInit();
+    FName::GetEntry(NAME_Log)->Flags |= NAMEF_Suppressed;
+    FCaptureDevice Device;
+    FOutputDevice& Plain = Device;
+    Plain.Log("plain");
+    Plain.Logf("formatted %d", 1);
+    Plain.Logf(NAME_Log, "as log");
+    Plain.Logf(NAME_Warning, "warning %d", 2);
+    // Fatal errors get through whatever is suppressed.
+    FOutputDeviceError& Error = Device;
+    Error.Logf("fatal %d", 3);
+    Error.Log("fatal");
+    FName::StaticExit();
+    EXPECT_EQ(Device.Lines, (std::vector<std::string>{"warning 2", "fatal 3", "fatal"}));
+}
+
+TEST(OutputDevice, StringDeviceCollectsTheTextOnly)
+{
+    FStringOutputDevice Two;
+    Two.Log("a");
+    Two.Logf(NAME_Warning, "%s", "b");
+    EXPECT_STREQ(*Two, "ab");
+    EXPECT_EQ(Two.Num(), 3);
+
+    FStringOutputDevice Empty;
+    Empty.Log("");
+    EXPECT_EQ(Empty.Num(), 0);
+
+    FStringOutputDevice Started("x=");
+    Started.Logf("%d", 12);
+    EXPECT_STREQ(*Started, "x=12");
+}
+
+TEST(OutputDevice, ThrowfThrowsTheFormattedText)
+{
+    try
+    {
+        appThrowf("%s failed: %d", "Load", 7);
+        FAIL();
+    }
+    catch (const char* Message)
+    {
+        EXPECT_STREQ(Message, "Load failed: 7");
+        // The last message can be passed on in the next one.
+        try
+        {
+            appThrowf("Again: %s", Message);
+        }
+        catch (const char* Next)
+        {
+            EXPECT_STREQ(Next, "Again: Load failed: 7");
+        }
+    }
+    const std::string Long(2000, 'z');
+    try
+    {
+        appThrowf("%s", Long.c_str());
+    }
+    catch (const char* Message)
+    {
+        EXPECT_EQ(std::string(Message), std::string(1023, 'z'));
+    }
+}
+
+TEST(OutputDevice, ThrowDeviceThrowsACopyOfTheMessage)
+{
+    ASSERT_NE(GThrow, nullptr);
+    try
+    {
+        GThrow->Logf("Can't open %s", "file.u");
+        FAIL();
+    }
+    catch (const char* Message)
+    {
+        // Logf's own buffer is gone by now.
+        char Scratch[4096];
+        std::memset(Scratch, '#', sizeof(Scratch));
+        EXPECT_STREQ(Message, "Can't open file.u");
+    }
+}
+
+TEST(OutputDevice, PlaceholderFileManagerReportsAndAnswersEmpty)
+{
+    FCaptureDevice Error;
+    FOutputDeviceError* Saved = GError;
+    GError = &Error;
+    EXPECT_EQ(GFileManager->CreateFileReader("a", 0, GNull), nullptr);
+    EXPECT_EQ(GFileManager->CreateFileWriter("b", 0, GNull), nullptr);
+    GError = Saved;
+    EXPECT_EQ(Error.Lines, (std::vector<std::string>{"Called FFileManagerError::CreateFileReader",
+                                                     "Called FFileManagerError::CreateFileWriter"}));
+
+    EXPECT_EQ(GFileManager->FileSize("a"), -1);
+    EXPECT_EQ(GFileManager->FileExist("a"), 0);
+    EXPECT_EQ(GFileManager->FindFiles("*.u", 1, 0).Num(), 0);
+    EXPECT_EQ(GFileManager->GetDefaultDirectory().Num(), 0);
+    DWORD Offset = 5;
+    char Name[] = "x";
+    GFileManager->GetRealFileInfos(Name, 0, Offset, 0);
+    EXPECT_EQ(Offset, 0u);
+    EXPECT_EQ(GFileManager->ValidatePackage("x"), 1);
+    EXPECT_EQ(GFileManager->Pop(), nullptr);
+    EXPECT_EQ(GFileManager->IsContentDownload(), 0);
 }

@@ -1,0 +1,200 @@
+// The name table against std::unordered_map<std::string, INT> with the same
+// case-insensitive hash and comparison: 100,000 names interned, then
+// 1,000,000 lookups of existing names spelt in a different letter case.
+// Prints the ratio (name table time / reference time) at the end.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/XnMap.h"
+#include "core/XnName.h"
+#include "core/ps2malloc.h"
+#include "platform/FMallocAnsi.h"
+
+namespace
+{
+constexpr INT NameCount = 100000;
+constexpr INT LookupCount = 1000000;
+
+struct FCaseInsensitiveHash
+{
+    size_t operator()(const std::string& Key) const { return appStrihash(Key.c_str()); }
+};
+struct FCaseInsensitiveEqual
+{
+    bool operator()(const std::string& A, const std::string& B) const { return appStricmp(A.c_str(), B.c_str()) == 0; }
+};
+typedef std::unordered_map<std::string, INT, FCaseInsensitiveHash, FCaseInsensitiveEqual> FReferenceMap;
+
+// Object-like names ("StaticMeshActor1234", "Door_Metal_12" ...) and the
+// queries, each a stored name in another letter case.
+struct FNames
+{
+    std::vector<std::string> Stored, Queries;
+
+    FNames()
+    {
+        static const char* const Words[] = {"StaticMesh", "Actor", "Door", "Metal", "Light", "Sound", "Trigger",
+                                            "Pawn", "Weapon", "Texture", "Shader", "Volume", "Path", "Node",
+                                            "Emitter", "Camera", "Mover", "Brush", "Decal", "Material"};
+        DWORD Seed = 12345;
+        auto Next = [&Seed] { return Seed = Seed * 1664525u + 1013904223u; };
+        for (INT i = 0; i < NameCount; i++)
+        {
+            char Text[64];
+            const DWORD A = (Next() >> 8) % 20, B = (Next() >> 8) % 20;
+            if (Next() & 0x100)
+                appSnprintf(Text, sizeof(Text), "%s%s%i", Words[A], Words[B], i);
+            else
+                appSnprintf(Text, sizeof(Text), "%s_%s_%i", Words[A], Words[B], i);
+            Stored.emplace_back(Text);
+        }
+        for (INT i = 0; i < LookupCount; i++)
+        {
+            std::string Query = Stored[(Next() >> 8) % NameCount];
+            for (char& C : Query)
+                if (Next() & 0x10000)
+                    C = (char)((Next() & 0x20000) ? toupper((unsigned char)C) : tolower((unsigned char)C));
+            Queries.push_back(Query);
+        }
+    }
+};
+
+const FNames& Names()
+{
+    static FNames Instance;
+    return Instance;
+}
+
+UBOOL NoList(TArray<BYTE>& Result, const char*)
+{
+    // One line: enough for the prune to run and release the pool.
+    Result.AddItem('N');
+    return 1;
+}
+
+// A table holding every stored name. 100,000 names do not fit the pool, so
+// the table first runs a prune, as the game does after its first map: new
+// entries are heap blocks from then on.
+void StartTable()
+{
+    FName::StaticInit();
+    GNameListLoader = NoList;
+    FName::DeleteEntry(-1);
+    GNameListLoader = nullptr;
+    for (const std::string& Name : Names().Stored)
+        FName(Name.c_str());
+}
+
+void BM_NameTableLookup(benchmark::State& State)
+{
+    const FNames& N = Names();
+    StartTable();
+    for (auto _ : State)
+    {
+        INT Sum = 0;
+        for (const std::string& Query : N.Queries)
+            Sum += FName(Query.c_str(), FNAME_Find).GetIndex();
+        benchmark::DoNotOptimize(Sum);
+    }
+    FName::StaticExit();
+}
+
+void BM_UnorderedMapLookup(benchmark::State& State)
+{
+    const FNames& N = Names();
+    FReferenceMap Map;
+    for (INT i = 0; i < NameCount; i++)
+        Map.emplace(N.Stored[i], i);
+    for (auto _ : State)
+    {
+        INT Sum = 0;
+        for (const std::string& Query : N.Queries)
+            Sum += Map.find(Query)->second;
+        benchmark::DoNotOptimize(Sum);
+    }
+}
+
+void BM_NameTableIntern(benchmark::State& State)
+{
+    Names();
+    for (auto _ : State)
+    {
+        StartTable();
+        State.PauseTiming();
+        FName::StaticExit();
+        State.ResumeTiming();
+    }
+}
+
+void BM_UnorderedMapIntern(benchmark::State& State)
+{
+    const FNames& N = Names();
+    for (auto _ : State)
+    {
+        FReferenceMap Map;
+        for (INT i = 0; i < NameCount; i++)
+            Map.emplace(N.Stored[i], i);
+        benchmark::DoNotOptimize(Map.size());
+    }
+}
+
+// Timings on a shared machine vary from run to run: each benchmark runs five
+// times and the ratios compare medians.
+BENCHMARK(BM_NameTableLookup)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UnorderedMapLookup)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_NameTableIntern)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UnorderedMapIntern)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Console output plus the median time per iteration of every benchmark, for
+// the ratios.
+class FRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> Times;
+
+    void ReportRuns(const std::vector<Run>& Runs) override
+    {
+        ConsoleReporter::ReportRuns(Runs);
+        for (const Run& R : Runs)
+            if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "median")
+                Times[R.run_name.function_name] = R.GetAdjustedRealTime();
+    }
+
+    void PrintRatio(const char* Label, const char* Engine, const char* Reference, double Target) const
+    {
+        const auto E = Times.find(Engine), R = Times.find(Reference);
+        if (E == Times.end() || R == Times.end() || R->second <= 0.0)
+            return;
+        const double Ratio = E->second / R->second;
+        if (Target > 0.0)
+            std::printf("%-42s %6.2fx  (target <= %.2fx: %s)\n", Label, Ratio, Target, Ratio <= Target ? "met" : "MISSED");
+        else
+            std::printf("%-42s %6.2fx\n", Label, Ratio);
+    }
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    static FMallocAnsi Malloc;
+    malloc_init();
+    GMalloc = &Malloc;
+    GMalloc->Init();
+
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    FRatioReporter Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    benchmark::Shutdown();
+
+    std::printf("\nname table / reference time:\n");
+    Reporter.PrintRatio("lookup (1M, mixed case) vs unordered_map", "BM_NameTableLookup", "BM_UnorderedMapLookup", 1.5);
+    Reporter.PrintRatio("interning (100k) vs unordered_map", "BM_NameTableIntern", "BM_UnorderedMapIntern", 0.0);
+    return 0;
+}

@@ -1,0 +1,30 @@
+// The warning device start-up installs as GWarn: prints warnings and errors
+// as their bare text and passes them on to GLog.
+#pragma once
+
+#include "core/FOutputDevice.h"
+
+class FFeedbackContextAnsi : public FFeedbackContext
+{
+public:
+    INT SlowTaskCount = 0;               // depth of open slow tasks
+    INT WarningCount = 0;                // warnings and errors seen
+    FContextSupplier* Context = nullptr; // prefixes warnings when set
+    FOutputDevice* AuxOut = nullptr;     // receives a copy of each message when set
+
+    // Title is dropped; Heading and SubHeading are decorated; Progress is
+    // printed with "\r" and not passed on; everything else is printed as a
+    // line, then passed to GLog (unless that is this device) and AuxOut.
+    void Serialize(const char* V, EName Event) override;
+    // Prints the question and " (Y/N): " when running as a client; answers
+    // yes at once in a silent run, else reads a line from the console.
+    int YesNof(const char* Fmt, ...) override XN_PRINTF(2, 3);
+    void BeginSlowTask(const char* Task, int StatusWindow) override;
+    void EndSlowTask() override;
+    int StatusUpdatef(int Numerator, int Denominator, const char* Fmt, ...) override XN_PRINTF(4, 5);
+    void SetContext(FContextSupplier* InSupplier) override;
+};
+
+// Whether the command line holds the switch "Silent"; null (not silent)
+// until command-line parsing exists.
+extern UBOOL (*GSilentHook)();

@@ -1,0 +1,73 @@
+#include "platform/FOutputDeviceAnsiError.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+void (*GShutdownAfterErrorHook)() = nullptr;
+
+namespace
+{
+void ShutdownAfterError()
+{
+    if (GShutdownAfterErrorHook)
+        GShutdownAfterErrorHook();
+}
+
+// Nothing may run on after a fatal error that no handler catches.
+[[noreturn]] void EndRun()
+{
+    std::fflush(nullptr);
+    std::_Exit(1);
+}
+} // namespace
+
+void FOutputDeviceAnsiError::Serialize(const char* Msg, EName Event)
+{
+    if (GIsCriticalError)
+    {
+        // A fatal error during the shut-down after the first one.
+        if (GIsGuarded)
+            throw 1;
+        EndRun();
+    }
+
+    GIsCriticalError = 1;
+    ErrorType = Event;
+    ShutdownAfterError();
+
+    // The text is cut so that its line breaks always fit the history.
+    const INT Room = ERROR_HISTORY_SIZE - 5;
+    const INT Length = appStrlen(Msg) < Room ? appStrlen(Msg) : Room;
+    appMemcpy(GErrorHist, Msg, Length);
+    appStrcpy(GErrorHist + Length, "\r\n\r\n");
+    ErrorPos = Length + 4;
+
+    if (GIsGuarded)
+    {
+        // The localised "History" text of "Core" once localisation exists.
+        appStrncat(GErrorHist, "History", ERROR_HISTORY_SIZE);
+        appStrncat(GErrorHist, ": ", ERROR_HISTORY_SIZE);
+        appDebugBreak();
+        throw 1;
+    }
+    HandleError();
+    EndRun();
+}
+
+void FOutputDeviceAnsiError::HandleError()
+{
+    GIsCriticalError = 1;
+    GIsGuarded = 0;
+    GIsRunning = 0;
+    GLogHook = nullptr;
+    ShutdownAfterError();
+
+    // A friendly error shows only its own text.
+    if (ErrorType == NAME_FriendlyError && ErrorPos >= 0 && ErrorPos < ERROR_HISTORY_SIZE)
+        GErrorHist[ErrorPos] = 0;
+    else
+        GErrorHist[ERROR_HISTORY_SIZE - 1] = 0;
+    std::printf("%s", GErrorHist);
+    std::printf("\n\nExiting due to error\n");
+    std::fflush(stdout);
+}
