@@ -5,6 +5,7 @@
 
 #include "core/FOutputDevice.h"
 #include "core/XnMap.h"
+#include "core/ps2malloc.h"
 
 TArray<FNameEntry*> FName::Names;
 TArray<INT> FName::Available;
@@ -482,5 +483,6 @@ void FName::Prune()
         g_NamePool = g_pNamePoolPos = nullptr;
         g_UseNamePool = 0;
     }
+    dlmalloc_stats();
     GMalloc->MemDebugPop();
 }

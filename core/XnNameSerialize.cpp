@@ -1,5 +1,5 @@
-// The stored form of a name entry, as package name tables hold it.
-#if __has_include("core/XnArchive.h")
+// The stored form of a name entry, as package name tables hold it: the text
+// as a string (cut to 63 characters on loading), then the 32-bit flags.
 #include "core/XnArchive.h"
 #include "core/XnName.h"
 
@@ -16,10 +16,5 @@ FArchive& operator<<(FArchive& Ar, FNameEntry& Entry)
         FString Text(Entry.Name);
         Ar << Text;
     }
-    BYTE Flags[4] = {(BYTE)Entry.Flags, (BYTE)(Entry.Flags >> 8), (BYTE)(Entry.Flags >> 16), (BYTE)(Entry.Flags >> 24)};
-    Ar.Serialize(Flags, 4);
-    if (Ar.IsLoading())
-        Entry.Flags = (DWORD)Flags[0] | (DWORD)Flags[1] << 8 | (DWORD)Flags[2] << 16 | (DWORD)Flags[3] << 24;
-    return Ar;
+    return Ar << Entry.Flags;
 }
-#endif

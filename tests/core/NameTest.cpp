@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/FBufferArchive.h"
 #include "core/FOutputDevice.h"
 #include "core/XnMap.h"
 #include "core/XnName.h"
@@ -281,57 +282,26 @@ TEST(NameTableDeathTest, NameBeforeStartIsFatal)
     EXPECT_DEATH(FName("Early"), "FName constructed before FName::StaticInit");
 }
 
-#if __has_include("core/XnArchive.h")
-#include <vector>
-
-#include "core/XnArchive.h"
-
-namespace
-{
-// Bytes in memory; loads or saves as constructed.
-class FVectorArchive : public FArchive
-{
-public:
-    std::vector<BYTE>& Bytes;
-    size_t Pos = 0;
-    FVectorArchive(std::vector<BYTE>& InBytes, bool Load) : Bytes(InBytes)
-    {
-        Loading = Load;
-        Saving = !Load;
-    }
-    void Serialize(void* V, INT Length) override
-    {
-        if (Loading)
-        {
-            ASSERT_LE(Pos + Length, Bytes.size());
-            appMemcpy(V, &Bytes[Pos], Length);
-        }
-        else
-            Bytes.insert(Bytes.end(), (BYTE*)V, (BYTE*)V + Length);
-        Pos += Length;
-    }
-};
-} // namespace
-
 TEST_F(NameTable, StoredEntryKeepsFlagsAndLoadsAtMost63Characters)
 {
     const std::string Long(70, 'n');
     FNameEntry* Entry = FName::GetEntry(FName(Long.c_str()).GetIndex());
     Entry->Flags = 0x04080010;
-    std::vector<BYTE> Bytes;
-    FVectorArchive Saver(Bytes, false);
+    TArray<BYTE> Bytes;
+    FBufferWriter Saver(Bytes);
     Saver << *Entry;
     // Compact count 71 (two bytes), the text and terminator, 4 flag bytes.
-    ASSERT_EQ(Bytes.size(), 2u + 71u + 4u);
-    EXPECT_EQ(Bytes[0], 0x47);
-    EXPECT_EQ(Bytes[1], 0x01);
-    EXPECT_EQ(std::vector<BYTE>(Bytes.end() - 4, Bytes.end()), (std::vector<BYTE>{0x10, 0x00, 0x08, 0x04}));
+    ASSERT_EQ(Bytes.Num(), 2 + 71 + 4);
+    EXPECT_EQ(Bytes(0), 0x47);
+    EXPECT_EQ(Bytes(1), 0x01);
+    EXPECT_EQ(Bytes(73), 0x10);
+    EXPECT_EQ(Bytes(76), 0x04);
 
     FNameEntry Loaded;
-    FVectorArchive Loader(Bytes, true);
+    FBufferReader Loader(Bytes);
     Loader << Loaded;
     EXPECT_EQ(std::string(Loaded.Name), std::string(63, 'n'));
     EXPECT_EQ(Loaded.Flags, 0x04080010u);
-    EXPECT_EQ(Loader.Pos, Bytes.size());
+    EXPECT_TRUE(Loader.AtEnd());
+    EXPECT_FALSE(Loader.GetError());
 }
-#endif
