@@ -3,9 +3,9 @@
 #include "console/IopMemory.h"
 #include "console/Sif.h"
 #include "core/XnAddr.h"
+#include "core/XnPSX2.h"
 #include "platform/SndRpc.h"
 
-#include <chrono>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -236,12 +236,6 @@ BYTE* FailedReply(DWORD Command, const char* Why)
     return s_rpcRecvBuf;
 }
 
-double DefaultSeconds()
-{
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-}
-
 } // namespace
 
 void IopLinkSetClock(FIopLinkClock Clock)
@@ -251,7 +245,7 @@ void IopLinkSetClock(FIopLinkClock Clock)
 
 double IopLinkSeconds()
 {
-    return GClock ? GClock() : DefaultSeconds();
+    return GClock ? GClock() : appSeconds();
 }
 
 void ssRpcInit(SifRpcClient* Client, INT CdMode)

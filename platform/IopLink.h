@@ -17,8 +17,8 @@ enum
     IOP_MVOL_MAX = 16383,
 };
 
-// Seconds for the master-volume fades. The default is the host's monotonic
-// clock; tests and the platform's own clock replace it (null restores it).
+// Seconds for the master-volume fades: appSeconds unless a test sets another
+// clock (null restores it).
 typedef double (*FIopLinkClock)();
 void IopLinkSetClock(FIopLinkClock Clock);
 double IopLinkSeconds();
