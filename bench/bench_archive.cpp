@@ -6,12 +6,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <string>
 
+#include "bench/support/BenchMain.h"
 #include "core/FBufferArchive.h"
-#include "core/ps2malloc.h"
-#include "platform/FMallocAnsi.h"
 
 namespace
 {
@@ -213,48 +210,13 @@ BENCHMARK(BM_ReaderInt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArchiveInt)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainInt)->Unit(benchmark::kMillisecond);
 
-// Console output plus the time per iteration of every run, for the ratios.
-class FRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> Times;
-
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        ConsoleReporter::ReportRuns(Runs);
-        for (const Run& R : Runs)
-            if (R.run_type == Run::RT_Iteration)
-                Times[R.benchmark_name()] = R.GetAdjustedRealTime();
-    }
-
-    void PrintRatio(const char* Label, const char* Engine, const char* Reference) const
-    {
-        const auto E = Times.find(Engine), R = Times.find(Reference);
-        if (E == Times.end() || R == Times.end() || R->second <= 0.0)
-            return;
-        std::printf("%-44s %6.2fx\n", Label, E->second / R->second);
-    }
-};
 } // namespace
 
 int main(int argc, char** argv)
 {
-    static FMallocAnsi Malloc;
-    malloc_init();
-    GMalloc = &Malloc;
-    GMalloc->Init();
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    FRatioReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    benchmark::Shutdown();
-
-    std::printf("\narchive / plain decoder time:\n");
-    Reporter.PrintRatio("compact indices, FBufferReader", "BM_ReaderCompact", "BM_PlainCompact");
-    Reporter.PrintRatio("compact indices, through FArchive&", "BM_ArchiveCompact", "BM_PlainCompact");
-    Reporter.PrintRatio("int32s, FBufferReader", "BM_ReaderInt", "BM_PlainInt");
-    Reporter.PrintRatio("int32s, through FArchive&", "BM_ArchiveInt", "BM_PlainInt");
-    return 0;
+    return RunBenchmarks(argc, argv,
+                         {{"compact indices, FBufferReader", "BM_ReaderCompact", "BM_PlainCompact"},
+                          {"compact indices, through FArchive&", "BM_ArchiveCompact", "BM_PlainCompact"},
+                          {"int32s, FBufferReader", "BM_ReaderInt", "BM_PlainInt"},
+                          {"int32s, through FArchive&", "BM_ArchiveInt", "BM_PlainInt"}});
 }

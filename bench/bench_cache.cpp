@@ -6,18 +6,14 @@
 // is faster) and each one's hit rate.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
 #include <cstring>
 #include <list>
-#include <map>
 #include <memory>
-#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "core/XnCache.h"
-#include "core/ps2malloc.h"
-#include "platform/FMallocAnsi.h"
 
 namespace
 {
@@ -149,36 +145,9 @@ void BM_LruCache(benchmark::State& State)
 BENCHMARK(BM_GCache);
 BENCHMARK(BM_LruCache);
 
-// Keeps the time per iteration of every run, by benchmark name.
-class FRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> Times;
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        for (const Run& R : Runs)
-            if (R.run_type == Run::RT_Iteration)
-                Times[R.benchmark_name()] = R.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-};
 } // namespace
 
 int main(int argc, char** argv)
 {
-    static FMallocAnsi Malloc;
-    malloc_init();
-    GMalloc = &Malloc;
-    GMalloc->Init();
-
-    benchmark::Initialize(&argc, argv);
-    FRatioReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    const auto Cache = Reporter.Times.find("BM_GCache");
-    const auto Reference = Reporter.Times.find("BM_LruCache");
-    if (Cache != Reporter.Times.end() && Reference != Reporter.Times.end() && Reference->second > 0)
-        std::printf("ratio GCache / LRU (unordered_map + list), %u ids over %i items: %.2f\n", WorkingSet, CacheItems,
-                    Cache->second / Reference->second);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, {{"GCache vs LRU (unordered_map + list)", "BM_GCache", "BM_LruCache"}});
 }

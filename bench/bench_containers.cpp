@@ -4,15 +4,12 @@
 // (engine time / reference time) of each pair at the end.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "core/XnMap.h"
-#include "core/ps2malloc.h"
-#include "platform/FMallocAnsi.h"
 
 namespace
 {
@@ -148,51 +145,12 @@ BENCHMARK(BM_UnorderedMapInsert)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TMapFind)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UnorderedMapFind)->Unit(benchmark::kMillisecond);
 
-// Console output plus the time per iteration of every run, for the ratios.
-class FRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> Times;
-
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        ConsoleReporter::ReportRuns(Runs);
-        for (const Run& R : Runs)
-            if (R.run_type == Run::RT_Iteration)
-                Times[R.benchmark_name()] = R.GetAdjustedRealTime();
-    }
-
-    void PrintRatio(const char* Label, const char* Engine, const char* Reference, double Target) const
-    {
-        const auto E = Times.find(Engine), R = Times.find(Reference);
-        if (E == Times.end() || R == Times.end() || R->second <= 0.0)
-            return;
-        const double Ratio = E->second / R->second;
-        if (Target > 0.0)
-            std::printf("%-34s %6.2fx  (target <= %.2fx: %s)\n", Label, Ratio, Target, Ratio <= Target ? "met" : "MISSED");
-        else
-            std::printf("%-34s %6.2fx\n", Label, Ratio);
-    }
-};
 } // namespace
 
 int main(int argc, char** argv)
 {
-    static FMallocAnsi Malloc;
-    malloc_init();
-    GMalloc = &Malloc;
-    GMalloc->Init();
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    FRatioReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    benchmark::Shutdown();
-
-    std::printf("\nengine / reference time:\n");
-    Reporter.PrintRatio("TArray append vs std::vector", "BM_TArrayAppend", "BM_VectorAppend", 0.0);
-    Reporter.PrintRatio("TMap insert vs std::unordered_map", "BM_TMapInsert", "BM_UnorderedMapInsert", 0.0);
-    Reporter.PrintRatio("TMap lookup vs std::unordered_map", "BM_TMapFind", "BM_UnorderedMapFind", 1.5);
-    return 0;
+    return RunBenchmarks(argc, argv,
+                         {{"TArray append vs std::vector", "BM_TArrayAppend", "BM_VectorAppend"},
+                          {"TMap insert vs std::unordered_map", "BM_TMapInsert", "BM_UnorderedMapInsert"},
+                          {"TMap lookup vs std::unordered_map", "BM_TMapFind", "BM_UnorderedMapFind", 1.5}});
 }

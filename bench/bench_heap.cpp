@@ -3,13 +3,11 @@
 // large ones (1 KB to 64 KB). Prints the time ratio heap / C library.
 #include <benchmark/benchmark.h>
 
+#include "bench/support/BenchMain.h"
 #include "core/ps2malloc.h"
 
-#include <cstdio>
 #include <cstdlib>
-#include <map>
 #include <random>
-#include <string>
 #include <vector>
 
 namespace
@@ -131,37 +129,12 @@ BENCHMARK(BM_SmallLibc)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LargeHeap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LargeLibc)->Unit(benchmark::kMicrosecond);
 
-// Keeps each run's time per iteration to print the ratios at the end.
-class FRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> Times;
-
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        // With repetitions the median stands for the benchmark.
-        for (const Run& R : Runs)
-            if (R.run_type == Run::RT_Iteration || R.aggregate_name == "median")
-                Times[R.run_name.function_name] = R.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    malloc_init();
-    benchmark::Initialize(&argc, argv);
-    FRatioReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    for (const char* Mix : {"Small", "Large"})
-    {
-        const std::string Heap = std::string("BM_") + Mix + "Heap";
-        const std::string Host = std::string("BM_") + Mix + "Libc";
-        if (Reporter.Times.count(Heap) && Reporter.Times.count(Host) && Reporter.Times[Host] > 0)
-            std::printf("%s mix: engine heap / C library time = %.2f\n", Mix, Reporter.Times[Heap] / Reporter.Times[Host]);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv,
+                         {{"small mix (8-256 B): engine heap vs C library", "BM_SmallHeap", "BM_SmallLibc", 1.25},
+                          {"large mix (1-64 KB): engine heap vs C library", "BM_LargeHeap", "BM_LargeLibc"}},
+                         false);
 }

@@ -3,11 +3,9 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <cstdio>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "core/XnMath.h"
 
 namespace
@@ -98,35 +96,11 @@ BENCHMARK(RotatorToCoords<false>)->Name("RotatorToCoords/libm");
 BENCHMARK(TransformVectors<true>)->Name("TransformVectors/GMath");
 BENCHMARK(TransformVectors<false>)->Name("TransformVectors/libm");
 
-// Keeps each run's time per iteration so the ratios can be printed at the end.
-class FRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> Times;
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        for (const Run& R : Runs)
-            if (R.run_type == Run::RT_Iteration)
-                Times[R.benchmark_name()] = R.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-};
-
 } // namespace
 
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    FRatioReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    for (const char* Name : {"RotatorToCoords", "TransformVectors"})
-    {
-        const auto Table = Reporter.Times.find(std::string(Name) + "/GMath");
-        const auto Libm = Reporter.Times.find(std::string(Name) + "/libm");
-        if (Table != Reporter.Times.end() && Libm != Reporter.Times.end() && Table->second > 0.0)
-            printf("%s: GMath time / libm time = %.3f (libm is %.2fx the table's time)\n", Name,
-                   Table->second / Libm->second, Libm->second / Table->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv,
+                         {{"rotator to coordinates: GMath vs sinf/cosf", "RotatorToCoords/GMath", "RotatorToCoords/libm"},
+                          {"vector transforms: GMath vs sinf/cosf", "TransformVectors/GMath", "TransformVectors/libm"}});
 }

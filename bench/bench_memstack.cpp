@@ -3,14 +3,10 @@
 // ratio FMemStack / monotonic_buffer_resource for each N (below 1 is faster).
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <memory_resource>
-#include <string>
 
+#include "bench/support/BenchMain.h"
 #include "core/XnMem.h"
-#include "core/ps2malloc.h"
-#include "platform/FMallocAnsi.h"
 
 namespace
 {
@@ -55,39 +51,12 @@ void BM_MonotonicBuffer(benchmark::State& State)
 BENCHMARK(BM_FMemStack)->Arg(64)->Arg(1024)->Arg(8192);
 BENCHMARK(BM_MonotonicBuffer)->Arg(64)->Arg(1024)->Arg(8192);
 
-// Keeps the time per iteration of every run, by benchmark name.
-class FRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> Times;
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        for (const Run& R : Runs)
-            if (R.run_type == Run::RT_Iteration)
-                Times[R.benchmark_name()] = R.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-};
 } // namespace
 
 int main(int argc, char** argv)
 {
-    static FMallocAnsi Malloc;
-    malloc_init();
-    GMalloc = &Malloc;
-    GMalloc->Init();
-
-    benchmark::Initialize(&argc, argv);
-    FRatioReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    for (const char* Arg : {"64", "1024", "8192"})
-    {
-        const auto Stack = Reporter.Times.find(std::string("BM_FMemStack/") + Arg);
-        const auto Reference = Reporter.Times.find(std::string("BM_MonotonicBuffer/") + Arg);
-        if (Stack != Reporter.Times.end() && Reference != Reporter.Times.end() && Reference->second > 0)
-            std::printf("ratio FMemStack / monotonic_buffer_resource, %s pushes: %.2f\n", Arg,
-                        Stack->second / Reference->second);
-    }
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv,
+                         {{"64 pushes: FMemStack vs monotonic buffer", "BM_FMemStack/64", "BM_MonotonicBuffer/64", 1.0},
+                          {"1024 pushes: FMemStack vs monotonic buffer", "BM_FMemStack/1024", "BM_MonotonicBuffer/1024", 1.0},
+                          {"8192 pushes: FMemStack vs monotonic buffer", "BM_FMemStack/8192", "BM_MonotonicBuffer/8192", 1.0}});
 }

@@ -4,16 +4,13 @@
 // Prints the ratio (name table time / reference time) at the end.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "core/XnMap.h"
 #include "core/XnName.h"
-#include "core/ps2malloc.h"
-#include "platform/FMallocAnsi.h"
 
 namespace
 {
@@ -150,51 +147,11 @@ BENCHMARK(BM_UnorderedMapLookup)->Unit(benchmark::kMillisecond)->Repetitions(5)-
 BENCHMARK(BM_NameTableIntern)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_UnorderedMapIntern)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// Console output plus the median time per iteration of every benchmark, for
-// the ratios.
-class FRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> Times;
-
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        ConsoleReporter::ReportRuns(Runs);
-        for (const Run& R : Runs)
-            if (R.run_type == Run::RT_Aggregate && R.aggregate_name == "median")
-                Times[R.run_name.function_name] = R.GetAdjustedRealTime();
-    }
-
-    void PrintRatio(const char* Label, const char* Engine, const char* Reference, double Target) const
-    {
-        const auto E = Times.find(Engine), R = Times.find(Reference);
-        if (E == Times.end() || R == Times.end() || R->second <= 0.0)
-            return;
-        const double Ratio = E->second / R->second;
-        if (Target > 0.0)
-            std::printf("%-42s %6.2fx  (target <= %.2fx: %s)\n", Label, Ratio, Target, Ratio <= Target ? "met" : "MISSED");
-        else
-            std::printf("%-42s %6.2fx\n", Label, Ratio);
-    }
-};
 } // namespace
 
 int main(int argc, char** argv)
 {
-    static FMallocAnsi Malloc;
-    malloc_init();
-    GMalloc = &Malloc;
-    GMalloc->Init();
-
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    FRatioReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    benchmark::Shutdown();
-
-    std::printf("\nname table / reference time:\n");
-    Reporter.PrintRatio("lookup (1M, mixed case) vs unordered_map", "BM_NameTableLookup", "BM_UnorderedMapLookup", 1.5);
-    Reporter.PrintRatio("interning (100k) vs unordered_map", "BM_NameTableIntern", "BM_UnorderedMapIntern", 0.0);
-    return 0;
+    return RunBenchmarks(argc, argv,
+                         {{"name lookup (1M, mixed case) vs unordered_map", "BM_NameTableLookup", "BM_UnorderedMapLookup", 1.5},
+                          {"interning (100k) vs unordered_map", "BM_NameTableIntern", "BM_UnorderedMapIntern"}});
 }
