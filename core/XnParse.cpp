@@ -1,8 +1,6 @@
 #include "core/XnParse.h"
 
-#include <climits>
-#include <cstdlib>
-
+#include "core/XnName.h"
 #include "core/XnString.h"
 
 namespace
@@ -60,15 +58,21 @@ UBOOL Parse(const char* Stream, const char* Match, FString& Value)
     return 1;
 }
 
+UBOOL Parse(const char* Stream, const char* Match, FName& Name)
+{
+    char Buffer[NAME_SIZE];
+    if (!Parse(Stream, Match, Buffer, NAME_SIZE))
+        return 0;
+    Name = FName(Buffer, FNAME_Add);
+    return 1;
+}
+
 UBOOL Parse(const char* Stream, const char* Match, INT& Value)
 {
     const char* Start = FindValue(Stream, Match);
     if (!Start)
         return 0;
-    // atoi without its undefined result out of range: saturate as the
-    // console's 32-bit strtol does.
-    const long long Number = std::strtoll(Start, nullptr, 10);
-    Value = Number > INT_MAX ? INT_MAX : Number < INT_MIN ? INT_MIN : (INT)Number;
+    Value = appAtoi(Start);
     return 1;
 }
 

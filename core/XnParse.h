@@ -8,6 +8,7 @@
 
 #include "core/CoreTypes.h"
 
+class FName;
 class FString;
 
 // Finds Match (a key with its "=", such as "INI=") as a word start, letter
@@ -18,6 +19,8 @@ class FString;
 UBOOL Parse(const char* Stream, const char* Match, char* Value, INT MaxLen);
 // As above, through a 4096-character buffer.
 UBOOL Parse(const char* Stream, const char* Match, FString& Value);
+// Into a name made in add mode; an empty value gives None.
+UBOOL Parse(const char* Stream, const char* Match, FName& Name);
 // Numbers as the runtime library reads them: text that is no number gives 0;
 // a signed value out of range saturates.
 UBOOL Parse(const char* Stream, const char* Match, INT& Value);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/XnName.h"
 #include "core/XnParse.h"
 #include "core/XnString.h"
 
@@ -90,6 +91,19 @@ TEST(Parse, IntoStringsAndNumbers)
     EXPECT_FLOAT_EQ(F, 25.0f);
     EXPECT_TRUE(Parse("Rate=x", "Rate=", F));
     EXPECT_EQ(F, 0.0f);
+}
+
+TEST(Parse, IntoNames)
+{
+    FName::StaticInit();
+    FName Name(NAME_Log);
+    EXPECT_FALSE(Parse("X=1", "Map=", Name));
+    EXPECT_EQ(Name, FName(NAME_Log));
+    EXPECT_TRUE(Parse("-Map=Entry", "Map=", Name));
+    EXPECT_STREQ(*Name, "Entry");
+    EXPECT_TRUE(Parse("Map= ", "Map=", Name));
+    EXPECT_EQ(Name, FName(NAME_None));
+    FName::StaticExit();
 }
 
 TEST(Parse, Switches)
