@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "core/XnLocalize.h"
+
 void (*GShutdownAfterErrorHook)() = nullptr;
 
 namespace
@@ -44,8 +46,7 @@ void FOutputDeviceAnsiError::Serialize(const char* Msg, EName Event)
 
     if (GIsGuarded)
     {
-        // The localised "History" text of "Core" once localisation exists.
-        appStrncat(GErrorHist, "History", ERROR_HISTORY_SIZE);
+        appStrncat(GErrorHist, LocalizeGeneral("History", "Core"), ERROR_HISTORY_SIZE);
         appStrncat(GErrorHist, ": ", ERROR_HISTORY_SIZE);
         appDebugBreak();
         throw 1;
