@@ -167,37 +167,42 @@ UBOOL FArchiveFileReaderCompressed::LoadBlock()
     if (CriticalErrorFlag)
         return 0;
     if (!Inner)
-        return BadBlock("read after the close", 0, 0);
+        return BadBlock("read after the close");
 
     BYTE Header[COMPRESSED_HEADER_SIZE];
     Inner->Serialize(Header, COMPRESSED_HEADER_SIZE);
     if (Inner->ErrorFlag)
-        return BadBlock("read past the end", 0, 0);
+        return BadBlock("read past the end");
     const INT Uncompressed = GetWord(Header);
     const INT CompressedSize = GetWord(Header + 4);
     if (Uncompressed < 1 || Uncompressed > COMPRESSED_BLOCK_SIZE || CompressedSize < 1 ||
         CompressedSize > COMPRESSED_BLOCK_SIZE)
-        return BadBlock("bad block sizes", Uncompressed, CompressedSize);
+        return BadBlock("bad block sizes %i, %i", Uncompressed, CompressedSize);
 
     // A raw reader that knows its size need not be read past its end.
     const INT At = Inner->Tell(), Size = Inner->TotalSize();
     if (At >= 0 && Size >= 0 && CompressedSize > Size - At)
-        return BadBlock("block runs past the end", Uncompressed, CompressedSize);
+        return BadBlock("a block of %i bytes runs past the end", CompressedSize);
     Inner->Serialize(Compressed, CompressedSize);
     if (Inner->ErrorFlag)
-        return BadBlock("block runs past the end", Uncompressed, CompressedSize);
+        return BadBlock("a block of %i bytes runs past the end", CompressedSize);
 
     uLongf Produced = (uLongf)Uncompressed;
     if (uncompress(Buffer, &Produced, Compressed, (uLong)CompressedSize) != Z_OK || Produced != (uLongf)Uncompressed)
-        return BadBlock("zlib: uncompress failed", Uncompressed, CompressedSize);
+        return BadBlock("zlib: uncompress failed (block sizes %i, %i)", Uncompressed, CompressedSize);
     BufferCount = Uncompressed;
     BufferPos = 0;
     return 1;
 }
 
-UBOOL FArchiveFileReaderCompressed::BadBlock(const char* Why, INT Uncompressed, INT CompressedSize)
+UBOOL FArchiveFileReaderCompressed::BadBlock(const char* Fmt, ...)
 {
-    GLog->Logf("Compressed file: %s (block sizes %i, %i)", Why, Uncompressed, CompressedSize);
+    char Why[256];
+    va_list Args;
+    va_start(Args, Fmt);
+    appVsnprintf(Why, sizeof(Why), Fmt, Args);
+    va_end(Args);
+    GLog->Logf("Compressed file: %s", Why);
     SetCriticalError();
     BufferCount = 0;
     BufferPos = 0;

@@ -80,5 +80,5 @@ public:
 
 private:
     UBOOL LoadBlock();
-    UBOOL BadBlock(const char* Why, INT Uncompressed, INT CompressedSize);
+    UBOOL BadBlock(const char* Fmt, ...) XN_PRINTF(2, 3);
 };

@@ -2,6 +2,7 @@
 
 #include <zlib.h>
 
+#include <string>
 #include <vector>
 
 #include "core/FBufferArchive.h"
@@ -276,6 +277,22 @@ TEST(CompressedFileTest, AfterABadBlockEverythingReadsAsZeros)
     Reader.Serialize(Tail + 10, 10);
     for (BYTE B : Tail)
         EXPECT_EQ(B, 0);
+}
+
+TEST(CompressedFileTest, ABadBlockIsLogged)
+{
+    TArray<BYTE> Raw = WriteCompressed(Compressible(10), 10);
+    PutWord(Raw, 0, 20000);
+    FStringOutputDevice Log;
+    FOutputDevice* const Saved = GLog;
+    GLog = &Log;
+    {
+        FArchiveFileReaderCompressed Reader(new FBufferReader(Raw), GNull);
+        BYTE Byte;
+        Reader.Serialize(&Byte, 1);
+    }
+    GLog = Saved;
+    EXPECT_EQ(std::string(*Log), "Compressed file: bad block sizes 20000, " + std::to_string(Word(Raw, 4)));
 }
 
 TEST(CompressedFileTest, ReadingPastTheLastBlockFails)

@@ -338,6 +338,20 @@ TEST_F(MemFileTest, FailedSavesLeaveNoFile)
     EXPECT_EQ(Load(40000), Plain);
 }
 
+TEST_F(MemFileTest, AFailedSaveIsLogged)
+{
+    const std::vector<BYTE> Data = Random(MEMFILE_BLOCK_SIZE);
+    FStringOutputDevice Log;
+    FOutputDevice* const Saved = GLog;
+    GLog = &Log;
+    {
+        auto W = Writer();
+        W->Serialize((void*)Data.data(), MEMFILE_BLOCK_SIZE);
+    }
+    GLog = Saved;
+    EXPECT_EQ(std::string(*Log), "In-memory file not saved: block 0 does not compress into 16384 bytes");
+}
+
 TEST_F(MemFileTest, StaleIopMemoryIsNoFile)
 {
     Save(Compressible(40000), 40000);
