@@ -1,0 +1,141 @@
+// 1 MB saved into the in-memory file and read back (16 KB blocks compressed
+// at level 9, copied into IOP memory and out again, inflated) against zlib's
+// compress2 at level 9 and uncompress of the same buffer in one piece.
+// Prints the time ratio in-memory file / zlib (below 1 is faster).
+#include <benchmark/benchmark.h>
+
+#include <zlib.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "console/IopService.h"
+#include "core/ps2malloc.h"
+#include "platform/FMallocAnsi.h"
+#include "platform/FMemFileManagerPSX2.h"
+#include "platform/SndRpc.h"
+
+namespace
+{
+constexpr INT DataSize = 1 << 20;
+constexpr INT Piece = 4096; // the size of one archive call
+
+// Text-like bytes: words of a small vocabulary with numbers, which compress
+// about as well as saved level data.
+std::vector<BYTE> MakeData()
+{
+    static const char* const Words[] = { "Actor", "Location", "Rotation", "None", "Pawn", "Trigger", "Light",
+                                         "Mover", "bHidden", "Tag", "Event", "Health", "Velocity", "Mesh",
+                                         "DrawScale", "Level", "Controller", "State", "Timer", "Physics" };
+    std::vector<BYTE> Out;
+    Out.reserve(DataSize);
+    DWORD Seed = 2024;
+    char Number[16];
+    while ((INT)Out.size() < DataSize)
+    {
+        Seed = Seed * 1664525u + 1013904223u;
+        const char* Word = Words[(Seed >> 16) % 20];
+        Out.insert(Out.end(), Word, Word + std::strlen(Word));
+        std::snprintf(Number, sizeof(Number), "=%u;", (Seed >> 8) % 4096);
+        Out.insert(Out.end(), Number, Number + std::strlen(Number));
+    }
+    Out.resize(DataSize);
+    return Out;
+}
+
+const std::vector<BYTE>& Data()
+{
+    static const std::vector<BYTE> Bytes = MakeData();
+    return Bytes;
+}
+
+void BM_MemFile(benchmark::State& State)
+{
+    FMemFileManagerPSX2* Manager = FMemFileManagerPSX2::Get();
+    const std::vector<BYTE>& Source = Data();
+    std::vector<BYTE> Back(DataSize);
+    for (auto _ : State)
+    {
+        FArchive* Writer = Manager->CreateFileWriter("", 0, nullptr);
+        for (INT At = 0; At < DataSize; At += Piece)
+            Writer->Serialize((void*)(Source.data() + At), Piece);
+        delete Writer;
+        FArchive* Reader = Manager->CreateFileReader("", 0, nullptr);
+        if (!Reader)
+        {
+            State.SkipWithError("the save did not fit");
+            break;
+        }
+        for (INT At = 0; At < DataSize; At += Piece)
+            Reader->Serialize(Back.data() + At, Piece);
+        delete Reader;
+        benchmark::DoNotOptimize(Back.data());
+    }
+    if (Back != Source)
+        State.SkipWithError("read back differs");
+    State.counters["stored"] = Manager->LastSize;
+    State.SetBytesProcessed(State.iterations() * (int64_t)DataSize);
+}
+
+void BM_Zlib(benchmark::State& State)
+{
+    const std::vector<BYTE>& Source = Data();
+    std::vector<BYTE> Compressed(compressBound(DataSize)), Back(DataSize);
+    uLongf Stored = 0;
+    for (auto _ : State)
+    {
+        Stored = (uLongf)Compressed.size();
+        if (compress2(Compressed.data(), &Stored, Source.data(), DataSize, 9) != Z_OK)
+            State.SkipWithError("compress2 failed");
+        uLongf Produced = DataSize;
+        if (uncompress(Back.data(), &Produced, Compressed.data(), Stored) != Z_OK)
+            State.SkipWithError("uncompress failed");
+        benchmark::DoNotOptimize(Back.data());
+    }
+    if (Back != Source)
+        State.SkipWithError("read back differs");
+    State.counters["stored"] = (double)Stored;
+    State.SetBytesProcessed(State.iterations() * (int64_t)DataSize);
+}
+
+BENCHMARK(BM_MemFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Zlib)->Unit(benchmark::kMillisecond);
+
+// Keeps the time per iteration of every run, by benchmark name.
+class FRatioReporter : public benchmark::ConsoleReporter
+{
+public:
+    std::map<std::string, double> Times;
+    void ReportRuns(const std::vector<Run>& Runs) override
+    {
+        for (const Run& R : Runs)
+            if (R.run_type == Run::RT_Iteration)
+                Times[R.benchmark_name()] = R.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(Runs);
+    }
+};
+} // namespace
+
+int main(int argc, char** argv)
+{
+    static FMallocAnsi Malloc;
+    malloc_init();
+    GMalloc = &Malloc;
+    GMalloc->Init();
+    // The IOP side as start-up brings it up.
+    IopServiceStart();
+    SND_fn_eInitRPC();
+
+    benchmark::Initialize(&argc, argv);
+    FRatioReporter Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+    const auto MemFile = Reporter.Times.find("BM_MemFile");
+    const auto Zlib = Reporter.Times.find("BM_Zlib");
+    if (MemFile != Reporter.Times.end() && Zlib != Reporter.Times.end() && Zlib->second > 0)
+        std::printf("ratio in-memory file / zlib, 1 MB at level 9: %.2f\n", MemFile->second / Zlib->second);
+    benchmark::Shutdown();
+    return 0;
+}
