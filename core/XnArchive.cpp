@@ -9,7 +9,7 @@
 FArchive::FArchive()
     : PackageVersion(123), NetVersion(600), LicenseeVersion(21), Loading(0), Saving(0), Transacting(0), Persistent(0),
       EditorFlag(1), ClientFlag(1), ServerFlag(1), ErrorFlag(0), CriticalErrorFlag(0), MaxStringLength(0),
-      StopperPos(-1)
+      StopperPos(-1), SizeCountsContent(1)
 {
 }
 
@@ -69,6 +69,8 @@ UBOOL FArchive::CheckStoredCount(INT Num, INT StoredSize, INT ElementSize)
         SetCriticalError();
         return 0;
     }
+    if (!SizeCountsContent)
+        return 1;
     const INT Pos = Tell();
     const INT Size = TotalSize();
     if (Pos != -1 && Size != -1 && (SQWORD)Num * StoredSize > (SQWORD)Size - Pos)

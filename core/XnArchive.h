@@ -37,6 +37,10 @@ public:
     UBOOL CriticalErrorFlag; // an error happened that makes the data unusable
     INT MaxStringLength;     // when loading and non-zero: the longest stored string accepted
     INT StopperPos;          // read position where loading a record stops; -1 for none
+    // Tell and TotalSize count the bytes that reads deliver, so a stored count
+    // can be checked against the bytes left. Cleared by archives whose
+    // positions count something else (compressed bytes).
+    UBOOL SizeCountsContent;
 
     FArchive();
 
@@ -94,7 +98,8 @@ public:
     // For a loading archive: whether a stored count of Num elements, each
     // taking at least StoredSize bytes in the archive and ElementSize bytes in
     // memory, can be sound. A negative count, one whose memory exceeds 2 GB or
-    // (when the archive knows its size and position) one that needs more
+    // (when the archive knows its size and position in the bytes it delivers,
+    // SizeCountsContent) one that needs more
     // bytes than are left sets ErrorFlag and CriticalErrorFlag and answers 0;
     // the caller then allocates nothing.
     UBOOL CheckStoredCount(INT Num, INT StoredSize, INT ElementSize);

@@ -116,6 +116,8 @@ FArchiveFileReaderCompressed::FArchiveFileReaderCompressed(FArchive* InInner, FO
 {
     Loading = 1;
     Persistent = 1;
+    // Tell and TotalSize are the raw reader's compressed positions.
+    SizeCountsContent = 0;
 }
 
 FArchiveFileReaderCompressed::~FArchiveFileReaderCompressed()

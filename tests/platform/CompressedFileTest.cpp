@@ -206,6 +206,32 @@ TEST(CompressedFileTest, ReadsBackAcrossBlockBoundaries)
     EXPECT_EQ(Reader.Inner, nullptr);
 }
 
+TEST(CompressedFileTest, StringsAndArraysReadBackThroughTheArchiveOperators)
+{
+    // Stored counts are checked against what is left only where positions
+    // count delivered bytes; here they are compressed bytes.
+    TArray<BYTE> Raw;
+    {
+        FArchiveFileWriterCompressed Writer(new FBufferWriter(Raw), GNull);
+        INT Number = 5;
+        FString Url("Entry?Name=Player");
+        TArray<INT> Values;
+        for (INT i = 0; i < 1000; i++)
+            Values.AddItem(7);
+        Writer << Number << Url << Values;
+        EXPECT_TRUE(Writer.Close());
+    }
+    FArchiveFileReaderCompressed Reader(new FBufferReader(Raw), GNull);
+    INT Number = 0;
+    FString Url;
+    TArray<INT> Values;
+    Reader << Number << Url << Values;
+    EXPECT_FALSE(Reader.ErrorFlag);
+    EXPECT_EQ(Number, 5);
+    EXPECT_STREQ(*Url, "Entry?Name=Player");
+    EXPECT_EQ(Values.Num(), 1000);
+}
+
 TEST(CompressedFileTest, BadBlocksFailTheReadWithZeros)
 {
     const std::vector<BYTE> Data = Compressible(100);
