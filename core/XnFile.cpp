@@ -118,7 +118,8 @@ bool ReadWholeFile(FFileManager* FileManager, const char* Filename, TArray<BYTE>
     bool Ok = Size >= 0 && Size <= 0x7FFFFFFF - Extra;
     if (Ok)
     {
-        Bytes.AddZeroed(Size + Extra);
+        if (Size + Extra)
+            Bytes.AddZeroed(Size + Extra);
         if (Size)
             Reader->Serialize(Bytes.GetData(), Size);
     }
