@@ -15,8 +15,6 @@ namespace
 enum
 {
     MAX_PACKAGE_NAME = 199,           // longest package name searched for
-    FILEWRITE_NoReplaceExisting = 0x02,
-    FILEWRITE_Append = 0x10,
     MEM_CATEGORY_FILES = 15,          // memory-accounting category of whole-file reads
     BITMAP_HEADER_SIZE = 54,
     BITMAP_NAME_SIZE = 1024,
