@@ -1,9 +1,8 @@
 #include "console/IopDiscImage.h"
 
+#include "console/HostPath.h"
 #include "core/XnAddr.h"
 
-#include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <climits>
@@ -16,7 +15,6 @@ namespace
 
 enum
 {
-    MAX_NAME = 1024,
     MAX_FILES = 65536,
 };
 
@@ -68,32 +66,6 @@ FImageRead* FindRead(INT ReadId)
     return nullptr;
 }
 
-// Finds the entry of directory Dir named Name, preferring an exact match
-// over one that differs only in case.
-bool FindEntry(const char* Dir, const char* Name, char* Out, size_t OutSize)
-{
-    DIR* D = opendir(Dir);
-    if (!D)
-        return false;
-    bool Found = false;
-    while (const dirent* Entry = readdir(D))
-    {
-        if (std::strcmp(Entry->d_name, Name) == 0)
-        {
-            std::snprintf(Out, OutSize, "%s", Entry->d_name);
-            Found = true;
-            break;
-        }
-        if (!Found && strcasecmp(Entry->d_name, Name) == 0)
-        {
-            std::snprintf(Out, OutSize, "%s", Entry->d_name);
-            Found = true;
-        }
-    }
-    closedir(D);
-    return Found;
-}
-
 // Writes Count bytes of file File from Offset into main memory at EeAddr,
 // zero-filling what lies past the file's end. Returns the bytes taken from
 // the file, or -1 when it could not be read.
@@ -125,14 +97,12 @@ bool IopDiscImageSetRoot(const char* HostDir)
     GRoot[0] = 0;
     if (!HostDir || !*HostDir)
         return true;
-    char Real[PATH_MAX];
-    struct stat St;
-    if (!realpath(HostDir, Real) || stat(Real, &St) != 0 || !S_ISDIR(St.st_mode))
+    if (!HostPathMakeRoot(HostDir, GRoot, sizeof(GRoot)))
     {
+        GRoot[0] = 0;
         std::fprintf(stderr, "IOP: disc image directory \"%s\" does not exist\n", HostDir);
         return false;
     }
-    std::snprintf(GRoot, sizeof(GRoot), "%s", Real);
     return true;
 }
 
@@ -157,58 +127,7 @@ bool IopDiscImageIsLoaded()
 
 bool IopDiscImageResolve(const char* Name, char* OutPath, INT OutSize)
 {
-    if (!GRoot[0] || !Name || OutSize <= 0)
-        return false;
-    const size_t Len = std::strlen(Name);
-    if (Len == 0 || Len >= MAX_NAME)
-        return false;
-
-    char Buf[MAX_NAME];
-    std::memcpy(Buf, Name, Len + 1);
-    for (char* C = Buf; *C; C++)
-    {
-        if (*C == '\\')
-            *C = '/';
-        else if (*C == ':')
-            return false; // a device or drive name, not a name inside the image
-    }
-    if (Len >= 2 && std::strcmp(Buf + Len - 2, ";1") == 0)
-        Buf[Len - 2] = 0;
-
-    char Path[PATH_MAX];
-    std::snprintf(Path, sizeof(Path), "%s", GRoot);
-    INT Components = 0;
-    char* Save = nullptr;
-    for (char* Part = strtok_r(Buf, "/", &Save); Part; Part = strtok_r(nullptr, "/", &Save))
-    {
-        if (std::strcmp(Part, ".") == 0)
-            continue;
-        if (std::strcmp(Part, "..") == 0)
-            return false;
-        char Entry[256];
-        if (!FindEntry(Path, Part, Entry, sizeof(Entry)))
-            return false;
-        const size_t Used = std::strlen(Path);
-        if (Used + 1 + std::strlen(Entry) + 1 > sizeof(Path))
-            return false;
-        std::snprintf(Path + Used, sizeof(Path) - Used, "/%s", Entry);
-        Components++;
-    }
-    if (Components == 0)
-        return false;
-
-    // A link inside the tree must not lead out of it.
-    char Real[PATH_MAX];
-    struct stat St;
-    const size_t RootLen = std::strlen(GRoot);
-    if (!realpath(Path, Real) || std::strncmp(Real, GRoot, RootLen) != 0 || Real[RootLen] != '/')
-        return false;
-    if (stat(Real, &St) != 0 || !S_ISREG(St.st_mode))
-        return false;
-    if (std::strlen(Real) >= (size_t)OutSize)
-        return false;
-    std::snprintf(OutPath, (size_t)OutSize, "%s", Real);
-    return true;
+    return GRoot[0] && HostPathResolve(GRoot, Name, HOSTPATH_File, OutPath, OutSize);
 }
 
 INT IopDiscImageSearch(const char* Name, DWORD OutAttribs[4])

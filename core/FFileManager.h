@@ -8,6 +8,21 @@
 class FArchive;
 class FOutputDevice;
 
+// Read flags.
+enum EFileRead
+{
+    FILEREAD_NoFail = 0x01, // a file that cannot be opened is a fatal error
+};
+
+// Write flags.
+enum EFileWrite
+{
+    FILEWRITE_NoFail = 0x01,            // a failure to open is a fatal error
+    FILEWRITE_NoReplaceExisting = 0x02, // an existing file is left alone (no writer)
+    FILEWRITE_EvenIfReadOnly = 0x04,    // a read-only file is written too
+    FILEWRITE_Append = 0x10,            // writes go after what the file holds
+};
+
 class FFileManager
 {
 public:

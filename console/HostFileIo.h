@@ -1,0 +1,92 @@
+// The console's file library on its two file devices: "host0:" (the
+// development host, also reached as "host:") and "cdrom0:" (the disc, also
+// "cdrom:", read-only). Each device stands for a host directory that the
+// program or a test sets; names under it follow HostPath's rules (backslashes,
+// ";1" dropped, letter case ignored, never leaving the root).
+//
+// Results follow the library: descriptors and counts are non-negative, every
+// failure is a negative error number (the host's errno, negated).
+#pragma once
+
+#include "core/CoreTypes.h"
+
+// Open flags.
+enum
+{
+    SCE_RDONLY = 0x0001,
+    SCE_WRONLY = 0x0002,
+    SCE_RDWR = 0x0003,
+    SCE_APPEND = 0x0100,
+    SCE_CREAT = 0x0200,
+    SCE_TRUNC = 0x0400,
+    SCE_EXCL = 0x0800,
+};
+
+// Seek origins.
+enum
+{
+    SCE_SEEK_SET = 0,
+    SCE_SEEK_CUR = 1,
+    SCE_SEEK_END = 2,
+};
+
+// Entry kinds and the write permission in sce_stat::st_mode.
+enum
+{
+    SCE_STM_FDIR = 0x1000,
+    SCE_STM_FREG = 0x2000,
+    SCE_STM_WUSR = 0x0080,
+};
+
+// The most descriptors open at once (files and directories together).
+enum { SCE_MAX_FILES = 64 };
+
+struct sce_stat
+{
+    DWORD st_mode;   // SCE_STM_* bits
+    DWORD st_size;   // size in bytes, low 32 bits
+    DWORD st_hisize; // high 32 bits
+    QWORD st_changed; // last change, seconds since 1970
+};
+
+struct sce_dirent
+{
+    sce_stat d_stat;
+    char d_name[256];
+};
+
+// Sets the host directory of a device ("host0:", "cdrom0:" or their short
+// forms); null or "" leaves the device without one (every name is then
+// missing). False, leaving the device without a directory, when HostDir is
+// not an existing directory or the device is unknown.
+bool HostFileIoSetRoot(const char* Device, const char* HostDir);
+
+INT sceOpen(const char* Name, INT Flags);
+INT sceClose(INT Fd);
+// Reads up to Count bytes; fewer only at the end of the file.
+INT sceRead(INT Fd, void* Buffer, INT Count);
+// Writes Count bytes; fewer only when the host refused the rest.
+INT sceWrite(INT Fd, const void* Buffer, INT Count);
+// The new position; a position past 2 GB is refused.
+INT sceLseek(INT Fd, INT Offset, INT Whence);
+// Removes a file.
+INT sceRemove(const char* Name);
+// Makes a directory; Mode is the console's and not used (host directories
+// get the host's default permissions).
+INT sceMkdir(const char* Name, INT Mode);
+// Removes an empty directory; never a device's root.
+INT sceRmdir(const char* Name);
+// Lists a directory ("host0:" alone is the root): sceDread answers a positive
+// number for each entry it fills in, 0 at the end. "." and ".." are not
+// listed.
+INT sceDopen(const char* Name);
+INT sceDread(INT Fd, sce_dirent* Entry);
+INT sceDclose(INT Fd);
+INT sceGetstat(const char* Name, sce_stat* Stat);
+
+// A descriptor for the host file HostPath, which the caller has already
+// resolved and kept inside its own root (HostPathResolve): for file managers
+// that serve a directory of their own through the same library.
+INT HostFileIoOpenPath(const char* HostPath, INT Flags);
+// Descriptors open now.
+INT HostFileIoOpenCount();
