@@ -8,13 +8,10 @@
 
 #include <cstdio>
 #include <cstring>
-#include <map>
-#include <string>
 #include <vector>
 
+#include "bench/support/BenchMain.h"
 #include "console/IopService.h"
-#include "core/ps2malloc.h"
-#include "platform/FMallocAnsi.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "platform/SndRpc.h"
 
@@ -54,6 +51,9 @@ const std::vector<BYTE>& Data()
 
 void BM_MemFile(benchmark::State& State)
 {
+    // The IOP side as start-up brings it up, once.
+    static const bool IopStarted = (IopServiceStart(), SND_fn_eInitRPC(), true);
+    (void)IopStarted;
     FMemFileManagerPSX2* Manager = FMemFileManagerPSX2::Get();
     const std::vector<BYTE>& Source = Data();
     std::vector<BYTE> Back(DataSize);
@@ -104,38 +104,9 @@ void BM_Zlib(benchmark::State& State)
 BENCHMARK(BM_MemFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Zlib)->Unit(benchmark::kMillisecond);
 
-// Keeps the time per iteration of every run, by benchmark name.
-class FRatioReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> Times;
-    void ReportRuns(const std::vector<Run>& Runs) override
-    {
-        for (const Run& R : Runs)
-            if (R.run_type == Run::RT_Iteration)
-                Times[R.benchmark_name()] = R.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(Runs);
-    }
-};
 } // namespace
 
 int main(int argc, char** argv)
 {
-    static FMallocAnsi Malloc;
-    malloc_init();
-    GMalloc = &Malloc;
-    GMalloc->Init();
-    // The IOP side as start-up brings it up.
-    IopServiceStart();
-    SND_fn_eInitRPC();
-
-    benchmark::Initialize(&argc, argv);
-    FRatioReporter Reporter;
-    benchmark::RunSpecifiedBenchmarks(&Reporter);
-    const auto MemFile = Reporter.Times.find("BM_MemFile");
-    const auto Zlib = Reporter.Times.find("BM_Zlib");
-    if (MemFile != Reporter.Times.end() && Zlib != Reporter.Times.end() && Zlib->second > 0)
-        std::printf("ratio in-memory file / zlib, 1 MB at level 9: %.2f\n", MemFile->second / Zlib->second);
-    benchmark::Shutdown();
-    return 0;
+    return RunBenchmarks(argc, argv, {{"1 MB in-memory file vs zlib, level 9", "BM_MemFile", "BM_Zlib", 1.2}});
 }
