@@ -349,6 +349,49 @@ void malloc_init_state(malloc_state* av)
     av->pagesize = HEAP_PAGE_SIZE;
 }
 
+// Merges a free chunk with its free neighbours and files the result in the
+// unsorted bin, or into the top chunk when it borders it. Returns the merged
+// size.
+size_t coalesce_chunk(malloc_state* av, mchunkptr p, size_t size)
+{
+    mchunkptr nextchunk = chunk_at_offset(p, size);
+    const size_t nextsize = chunksize(nextchunk);
+
+    if (!prev_inuse(p))
+    {
+        const size_t prevsize = p->prev_size;
+        size += prevsize;
+        p = chunk_before(p, prevsize);
+        unlink_chunk(p);
+    }
+
+    if (nextchunk != av->top)
+    {
+        const bool nextinuse = inuse_bit_at_offset(nextchunk, nextsize);
+        set_head(nextchunk, nextsize); // clears its PREV_INUSE
+        if (!nextinuse)
+        {
+            unlink_chunk(nextchunk);
+            size += nextsize;
+        }
+        mchunkptr bck = unsorted_chunks(av);
+        mchunkptr fwd = P(bck->fd);
+        p->bk = A(bck);
+        p->fd = A(fwd);
+        bck->fd = A(p);
+        fwd->bk = A(p);
+        set_head(p, size | PREV_INUSE);
+        set_foot(p, size);
+    }
+    else
+    {
+        size += nextsize;
+        set_head(p, size | PREV_INUSE);
+        av->top = p;
+    }
+    return size;
+}
+
 // Frees every fast chunk for real (coalescing it into the unsorted bin or
 // the top), or sets an untouched arena up.
 void malloc_consolidate(malloc_state* av)
@@ -359,7 +402,6 @@ void malloc_consolidate(malloc_state* av)
         return;
     }
     clear_fastchunks(av);
-    mchunkptr unsorted_bin = unsorted_chunks(av);
     for (unsigned i = 0; i < NFASTBINS; ++i)
     {
         mchunkptr p = av->fastbins[i];
@@ -369,40 +411,7 @@ void malloc_consolidate(malloc_state* av)
         do
         {
             mchunkptr nextp = P(p->fd);
-            size_t size = chunksize(p);
-            mchunkptr nextchunk = chunk_at_offset(p, size);
-            const size_t nextsize = chunksize(nextchunk);
-
-            if (!prev_inuse(p))
-            {
-                const size_t prevsize = p->prev_size;
-                size += prevsize;
-                p = chunk_before(p, prevsize);
-                unlink_chunk(p);
-            }
-            if (nextchunk != av->top)
-            {
-                const bool nextinuse = inuse_bit_at_offset(nextchunk, nextsize);
-                set_head(nextchunk, nextsize);
-                if (!nextinuse)
-                {
-                    size += nextsize;
-                    unlink_chunk(nextchunk);
-                }
-                mchunkptr first_unsorted = P(unsorted_bin->fd);
-                unsorted_bin->fd = A(p);
-                first_unsorted->bk = A(p);
-                set_head(p, size | PREV_INUSE);
-                p->bk = A(unsorted_bin);
-                p->fd = A(first_unsorted);
-                set_foot(p, size);
-            }
-            else
-            {
-                size += nextsize;
-                set_head(p, size | PREV_INUSE);
-                av->top = p;
-            }
+            coalesce_chunk(av, p, chunksize(p));
             p = nextp;
         } while (p);
     }
@@ -793,41 +802,7 @@ inline void* int_malloc(malloc_state* av, size_t bytes)
 
 __attribute__((noinline)) void free_slow(malloc_state* av, mchunkptr p, size_t size)
 {
-    mchunkptr nextchunk = chunk_at_offset(p, size);
-    const size_t nextsize = chunksize(nextchunk);
-
-    if (!prev_inuse(p))
-    {
-        const size_t prevsize = p->prev_size;
-        size += prevsize;
-        p = chunk_before(p, prevsize);
-        unlink_chunk(p);
-    }
-
-    if (nextchunk != av->top)
-    {
-        const bool nextinuse = inuse_bit_at_offset(nextchunk, nextsize);
-        set_head(nextchunk, nextsize); // clears its PREV_INUSE
-        if (!nextinuse)
-        {
-            unlink_chunk(nextchunk);
-            size += nextsize;
-        }
-        mchunkptr bck = unsorted_chunks(av);
-        mchunkptr fwd = P(bck->fd);
-        p->bk = A(bck);
-        p->fd = A(fwd);
-        bck->fd = A(p);
-        fwd->bk = A(p);
-        set_head(p, size | PREV_INUSE);
-        set_foot(p, size);
-    }
-    else
-    {
-        size += nextsize;
-        set_head(p, size | PREV_INUSE);
-        av->top = p;
-    }
+    size = coalesce_chunk(av, p, size);
 
     // A large free is the moment to fold the fast chunks in. Memory is never
     // given back, so the trim threshold is not acted on.
