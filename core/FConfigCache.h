@@ -40,10 +40,17 @@ public:
     virtual void SetBool(const char* Section, const char* Key, UBOOL Value, const char* Filename = nullptr) = 0;
     virtual void SetInt(const char* Section, const char* Key, INT Value, const char* Filename = nullptr) = 0;
     virtual void SetFloat(const char* Section, const char* Key, FLOAT Value, const char* Filename = nullptr) = 0;
+    // Stores the value of the key (the last pair when the key is repeated); a
+    // value equal to the stored one, letter case included, changes nothing.
+    // Text that would break the file's lines is refused with a warning: a
+    // line break in the section, key or value, a "=" in the key, or a key
+    // line that would read back as a section line.
     virtual void SetString(const char* Section, const char* Key, const char* Value, const char* Filename = nullptr) = 0;
     // Writes the dirty files (or only the file of that cached name); with Read
-    // set, also drops them from the cache.
-    virtual void Flush(UBOOL Read, const char* Filename = nullptr) = 0;
+    // set, also drops them from the cache. A file that cannot be written is
+    // reported as a warning, stays dirty and stays cached; the answer is 0
+    // when any file could not be written.
+    virtual UBOOL Flush(UBOOL Read, const char* Filename = nullptr) = 0;
     // The file is never written back.
     virtual void Detach(const char* Filename) = 0;
     // Names the system and user files; loads nothing.

@@ -54,7 +54,7 @@ public:
     void SetInt(const char*, const char*, INT, const char*) override {}
     void SetFloat(const char*, const char*, FLOAT, const char*) override {}
     void SetString(const char*, const char*, const char*, const char*) override {}
-    void Flush(UBOOL, const char*) override {}
+    UBOOL Flush(UBOOL, const char*) override { return 1; }
     void Detach(const char*) override {}
     void Init(const char*, const char*, UBOOL) override {}
     void InitUser(const char*) override {}
