@@ -4,17 +4,6 @@
 #include <cstdint>
 
 #include "core/FBufferArchive.h"
-#include "core/ps2malloc.h"
-#include "platform/FMallocAnsi.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    static FMallocAnsi Malloc;
-    malloc_init();
-    GMalloc = &Malloc;
-    GMalloc->Init();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {

@@ -6,18 +6,7 @@
 
 #include "core/FBufferArchive.h"
 #include "core/FOutputDevice.h"
-#include "core/ps2malloc.h"
 #include "platform/FArchiveFileCompressed.h"
-#include "platform/FMallocAnsi.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    static FMallocAnsi Malloc;
-    malloc_init();
-    GMalloc = &Malloc;
-    GMalloc->Init();
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {

@@ -5,17 +5,6 @@
 #include <cstdint>
 
 #include "core/FConfigCacheIni.h"
-#include "core/ps2malloc.h"
-#include "platform/FMallocAnsi.h"
-
-extern "C" int LLVMFuzzerInitialize(int*, char***)
-{
-    static FMallocAnsi Malloc;
-    malloc_init();
-    GMalloc = &Malloc;
-    GMalloc->Init();
-    return 0;
-}
 
 namespace
 {
