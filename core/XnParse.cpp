@@ -170,7 +170,8 @@ UBOOL ParseLine(const char** Stream, char* Result, INT MaxLen, UBOOL Exact)
     UBOOL GotStream = 0;
     UBOOL Quoted = 0;
     UBOOL Comment = 0;
-    while (*S && *S != '\r' && *S != '\n')
+    // A comment copies nothing, so the buffer cannot fill while one runs.
+    while (*S && *S != '\r' && *S != '\n' && Len < MaxLen - 1)
     {
         if (!Exact && !Quoted && !Comment)
         {
@@ -185,8 +186,6 @@ UBOOL ParseLine(const char** Stream, char* Result, INT MaxLen, UBOOL Exact)
             GotStream = 1;
             continue;
         }
-        if (Len >= MaxLen - 1)
-            break;
         if (*S == '"')
             Quoted = !Quoted;
         Result[Len++] = *S++;

@@ -229,6 +229,10 @@ TEST(Parse, Lines)
     EXPECT_EQ(AllLines("// only", 0), (L{""}));
     // Long lines come in pieces of MaxLen - 1.
     EXPECT_EQ(AllLines("abcdefg\nh", 1, 4), (L{"abc", "def", "g", "h"}));
+    // A full buffer ends the line before a comment is looked at: the comment
+    // is the next line's.
+    EXPECT_EQ(AllLines("abc// x\nd", 0, 4), (L{"abc", "", "d"}));
+    EXPECT_EQ(AllLines("ab// x\nd", 0, 4), (L{"ab", "d"}));
 
     FString Line;
     const char* Stream = "first\nsecond";
