@@ -85,12 +85,10 @@ void* RawMalloc(size_t Size, const char* Tag) noexcept
 
 void RawFree(void* Ptr) noexcept
 {
-    if (!Ptr)
-        return;
-    if (!HeapContains(Ptr))
+    if (Ptr && !HeapContains(Ptr))
         std::free(Ptr);
     else if (appIsMallocInstalled())
-        GMalloc->Free(Ptr);
+        GMalloc->Free(Ptr); // null is passed on: the allocator ignores it
     // Otherwise a heap block outlived its allocator (program exit): leave it.
 }
 

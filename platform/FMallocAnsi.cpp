@@ -18,12 +18,11 @@ void* FMallocAnsi::Realloc(void* Block, unsigned int Size, const char*)
 {
     if (Block && Size)
         return dlrealloc(Block, Size);
+    if (Size)
+        return dlmalloc(Size);
     if (Block)
-    {
         dlfree(Block);
-        return nullptr;
-    }
-    return dlmalloc(Size);
+    return nullptr;
 }
 
 void FMallocAnsi::Free(void* Block)

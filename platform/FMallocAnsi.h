@@ -12,7 +12,7 @@ public:
     ~FMallocAnsi() override;
 
     void* Malloc(unsigned int Size, const char* Tag) override;
-    // Frees the block and answers null for size 0; allocates for a null block.
+    // Size 0 frees the block (if any) and answers null; a null block allocates.
     void* Realloc(void* Block, unsigned int Size, const char* Tag) override;
     void Free(void* Block) override;
 };

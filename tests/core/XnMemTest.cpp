@@ -197,8 +197,16 @@ TEST_F(OperatorNewTest, BlocksFromBeforeStartupGoBackToTheCLibrary)
     const uintptr_t EarlyAddr = reinterpret_cast<uintptr_t>(Early);
     delete Early;
     EXPECT_FALSE(Counting.WasFreed(reinterpret_cast<void*>(EarlyAddr)));
+}
+
+TEST_F(OperatorNewTest, DeleteOfNullReachesTheAllocator)
+{
+    // The allocator's Free takes null and ignores it.
     ::operator delete(nullptr);
-    EXPECT_FALSE(Counting.WasFreed(nullptr));
+    EXPECT_TRUE(Counting.WasFreed(nullptr));
+    Counting.NumFreed = 0;
+    ::operator delete[](nullptr);
+    EXPECT_TRUE(Counting.WasFreed(nullptr));
 }
 
 TEST_F(OperatorNewTest, NullFromTheAllocatorThrows)

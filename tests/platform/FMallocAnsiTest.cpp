@@ -16,8 +16,9 @@ TEST(FMallocAnsi, ReallocFollowsTheRuntimeContract)
     Block = static_cast<char*>(Malloc.Realloc(Block, 4000, "Test"));
     ASSERT_NE(Block, nullptr);
     EXPECT_EQ(std::memcmp(Block, "0123456789abcdef", 16), 0);
-    // Size 0 frees and answers null.
+    // Size 0 frees and answers null, with or without a block.
     EXPECT_EQ(Malloc.Realloc(Block, 0, "Test"), nullptr);
+    EXPECT_EQ(Malloc.Realloc(nullptr, 0, "Test"), nullptr);
     Malloc.Free(nullptr);
     EXPECT_EQ(Malloc.MemDebugInfo(0), 0);
     EXPECT_EQ(Malloc.FreeExtraMem(), 0);

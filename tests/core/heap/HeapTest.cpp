@@ -425,6 +425,27 @@ TEST_F(HeapTest, StatisticsReport)
     EXPECT_EQ(mi.arena, mi.uordblks + mi.fordblks);
 }
 
+// max_s0 keeps the lowest largest free block any statistics call has seen;
+// an arena with no memory (largest block 0) does not count.
+TEST_F(HeapTest, LowestLargestBlockIsKept)
+{
+    max_s0 = 134217728;
+    dlmallinfo();
+    EXPECT_EQ(max_s1, 0u);
+    EXPECT_EQ(max_s0, 134217728u) << "an empty arena is ignored";
+
+    void* Big = dlmalloc(1 << 20);
+    dlmallinfo();
+    const unsigned Low = max_s1;
+    EXPECT_EQ(max_s0, Low);
+    dlfree(Big);
+    dlmallinfo();
+    EXPECT_GT(max_s1, Low);
+    EXPECT_EQ(max_s0, Low) << "a larger block later does not raise it";
+    mallinfo_fixed();
+    EXPECT_EQ(max_s0, Low);
+}
+
 TEST_F(HeapTest, FixedArenaReportsNothing)
 {
     dlmalloc(1000);
