@@ -163,6 +163,13 @@ TEST(Map, KeyHashes)
 {
     EXPECT_EQ(appStrihash(""), 0u);
     EXPECT_EQ(appStrihash("a"), GCRCTable['A']);
+    // Golden values over several characters pin the table and the direction
+    // of the shift; a string key lands in bucket hash & (BucketCount - 1).
+    EXPECT_EQ(appStrihash("AB"), 0x60BE9CEDu);
+    EXPECT_EQ(appStrihash("engine"), 0x5B9001B7u);
+    TMap<FString, INT> Map;
+    Map.Set("Engine", 1);
+    EXPECT_EQ(Map.Buckets[0x5B9001B7u & 7], 0);
     EXPECT_EQ(appStrihash("MixedCase_1"), appStrihash("mIXEDcASE_1"));
     EXPECT_NE(appStrihash("\xE9"), appStrihash("\xC9")); // only a-z fold
     EXPECT_EQ(GetTypeHash(FString("Abc")), appStrihash("aBC"));
