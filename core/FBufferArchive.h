@@ -39,7 +39,7 @@ public:
     const TArray<BYTE>& Source;
     INT Offset;
 
-    explicit FBufferReader(const TArray<BYTE>& InSource) : Source(InSource), Offset(0) { Loading = Transacting = 1; }
+    explicit FBufferReader(const TArray<BYTE>& InSource) : Source(InSource), Offset(0) { Loading = 1; }
 
     void Serialize(void* V, INT Length) override
     {

@@ -192,9 +192,10 @@ void* AllocateNameBlock(DWORD Size, const char* Name)
     return Block;
 }
 
-// Replaces a pool entry by a heap block of its own with the same fields, at
-// the same place in its slot and bucket; answers the entry in use.
-FNameEntry* MoveOutOfPool(INT Index)
+// Replaces a pool entry by a heap block of its own with the same fields, in
+// the same slot and at the head of its bucket (ToHead) or at the old entry's
+// place there; answers the entry in use.
+FNameEntry* MoveOutOfPool(INT Index, bool ToHead)
 {
     FNameEntry* Old = FName::Names(Index);
     if (!InNamePool(Old))
@@ -206,9 +207,19 @@ FNameEntry* MoveOutOfPool(INT Index)
     FNameEntry* Entry = new (AllocateNameBlock(NameEntrySize(Length), Old->Name)) FNameEntry;
     Entry->Index = Old->Index;
     Entry->Flags = Old->Flags;
-    Entry->HashNext = Old->HashNext;
     appMemcpy(EntryText(Entry), Old->Name, Length + 1);
-    *Link = Entry;
+    if (ToHead)
+    {
+        FNameEntry*& Head = FName::NameHash[NameBucket(Entry->Name)];
+        *Link = Old->HashNext;
+        Entry->HashNext = Head;
+        Head = Entry;
+    }
+    else
+    {
+        Entry->HashNext = Old->HashNext;
+        *Link = Entry;
+    }
     FName::Names(Index) = Entry;
     if (FNameSlot* Slot = FindNameSlot(appStrihash(Entry->Name), Index))
         Slot->Entry = Entry;
@@ -454,7 +465,7 @@ void FName::Prune()
         const FName Found(Piece, FNAME_Find);
         if (Found.Index == NAME_None && !NamesMatch(Piece, "None"))
             continue;
-        FNameEntry* Entry = MoveOutOfPool(Found.Index);
+        FNameEntry* Entry = MoveOutOfPool(Found.Index, true);
         ReportName(Entry);
         Entry->Flags |= NAMEF_Reported;
     }
@@ -478,7 +489,7 @@ void FName::Prune()
     {
         for (INT i = 0; i < Names.Num(); i++)
             if (Names(i))
-                MoveOutOfPool(i);
+                MoveOutOfPool(i, false);
         appFree(g_NamePool);
         g_NamePool = g_pNamePoolPos = nullptr;
         g_UseNamePool = 0;

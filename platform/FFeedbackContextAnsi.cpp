@@ -9,11 +9,13 @@ UBOOL (*GSilentHook)() = nullptr;
 namespace
 {
 constexpr int MessageBufferSize = 4096;
+// Headings and warnings with a context are formatted into this many bytes.
+constexpr int DecoratedBufferSize = 1024;
 } // namespace
 
 void FFeedbackContextAnsi::Serialize(const char* V, EName Event)
 {
-    char Decorated[MessageBufferSize];
+    char Decorated[DecoratedBufferSize];
     const char* Text = V;
     switch (Event)
     {
@@ -61,8 +63,10 @@ int FFeedbackContextAnsi::YesNof(const char* Fmt, ...)
     appVsnprintf(Question, sizeof(Question), Fmt, Args);
     va_end(Args);
 
-    if (GIsClient)
-        std::printf("%s (Y/N): ", Question);
+    // Only a client has someone to ask.
+    if (!GIsClient)
+        return 0;
+    std::printf("%s (Y/N): ", Question);
     if (GSilentHook && GSilentHook())
     {
         std::printf("Y\n");

@@ -12,12 +12,14 @@ public:
     FContextSupplier* Context = nullptr; // prefixes warnings when set
     FOutputDevice* AuxOut = nullptr;     // receives a copy of each message when set
 
-    // Title is dropped; Heading and SubHeading are decorated; Progress is
+    // Title is dropped; Heading and SubHeading are decorated (as are warnings
+    // with a context), cut at 1023 characters; Progress is
     // printed with "\r" and not passed on; everything else is printed as a
     // line, then passed to GLog (unless that is this device) and AuxOut.
     void Serialize(const char* V, EName Event) override;
-    // Prints the question and " (Y/N): " when running as a client; answers
-    // yes at once in a silent run, else reads a line from the console.
+    // No at once unless running as a client; then prints the question and
+    // " (Y/N): " and answers yes at once in a silent run, else reads a line
+    // from the console.
     int YesNof(const char* Fmt, ...) override XN_PRINTF(2, 3);
     void BeginSlowTask(const char* Task, int StatusWindow) override;
     void EndSlowTask() override;

@@ -46,7 +46,7 @@ void FOutputDeviceAnsiError::Serialize(const char* Msg, EName Event)
 
     if (GIsGuarded)
     {
-        appStrncat(GErrorHist, LocalizeGeneral("History", "Core"), ERROR_HISTORY_SIZE);
+        appStrncat(GErrorHist, LocalizeError("History", "Core"), ERROR_HISTORY_SIZE);
         appStrncat(GErrorHist, ": ", ERROR_HISTORY_SIZE);
         appDebugBreak();
         throw 1;
@@ -57,18 +57,25 @@ void FOutputDeviceAnsiError::Serialize(const char* Msg, EName Event)
 
 void FOutputDeviceAnsiError::HandleError()
 {
-    GIsCriticalError = 1;
-    GIsGuarded = 0;
-    GIsRunning = 0;
-    GLogHook = nullptr;
-    ShutdownAfterError();
+    // The last words of the run: whatever the shut-down throws is dropped.
+    try
+    {
+        GIsCriticalError = 1;
+        GIsGuarded = 0;
+        GIsRunning = 0;
+        GLogHook = nullptr;
+        ShutdownAfterError();
 
-    // A friendly error shows only its own text.
-    if (ErrorType == NAME_FriendlyError && ErrorPos >= 0 && ErrorPos < ERROR_HISTORY_SIZE)
-        GErrorHist[ErrorPos] = 0;
-    else
-        GErrorHist[ERROR_HISTORY_SIZE - 1] = 0;
-    std::printf("%s", GErrorHist);
-    std::printf("\n\nExiting due to error\n");
+        // A friendly error shows only its own text.
+        if (ErrorType == NAME_FriendlyError && ErrorPos >= 0 && ErrorPos < ERROR_HISTORY_SIZE)
+            GErrorHist[ErrorPos] = 0;
+        else
+            GErrorHist[ERROR_HISTORY_SIZE - 1] = 0;
+        std::printf("%s", GErrorHist);
+        std::printf("\n\nExiting due to error\n");
+    }
+    catch (...)
+    {
+    }
     std::fflush(stdout);
 }

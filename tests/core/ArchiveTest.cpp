@@ -508,6 +508,7 @@ TEST(Archive, BufferWriterGrowsAndZeroFillsGaps)
     TArray<BYTE> Target;
     FBufferWriter Writer(Target);
     EXPECT_TRUE(Writer.Saving);
+    EXPECT_FALSE(Writer.Loading || Writer.Transacting || Writer.Persistent);
     DWORD Value = 0x44332211;
     Writer << Value;
     Writer.Seek(2);
@@ -533,6 +534,7 @@ TEST(Archive, BufferReaderPastTheEndYieldsZeros)
     const TArray<BYTE> Bytes = MakeBytes({1, 2});
     FBufferReader Reader(Bytes);
     EXPECT_TRUE(Reader.Loading);
+    EXPECT_FALSE(Reader.Saving || Reader.Transacting || Reader.Persistent);
     INT Value = -1;
     Reader << Value; // only 2 of 4 bytes left
     EXPECT_EQ(Value, 0);

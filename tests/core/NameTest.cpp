@@ -182,11 +182,21 @@ TEST_F(NameTable, PurgeDeletesUnreachedNamesOnly)
 TEST_F(NameTable, PruneKeepsListedAndNativeNames)
 {
     const FName Listed("ListedName"), Dropped("DroppedName"), Native("NativeName", FNAME_Intrinsic);
+    // A newer name of the same bucket, listed before ListedName.
+    const DWORD Bucket = appStrihash("ListedName") & (NAME_HASH_SIZE - 1);
+    std::string Collider;
+    for (INT i = 0; (appStrihash(Collider.c_str()) & (NAME_HASH_SIZE - 1)) != Bucket; i++)
+        Collider = "Collider" + std::to_string(i);
+    const FName Newer(Collider.c_str());
+    ASSERT_EQ(FName::NameHash[Bucket], FName::GetEntry(Newer.GetIndex()));
     FName::GetEntry(NAME_Vect)->Flags |= NAMEF_Suppressed;
     const INT Count = FName::Names.Num();
 
     // Line breaks of either kind; no break after the last piece.
-    Prune("log\r\n\r\nTick\nUnknownName\nlistedname");
+    Prune(("log\r\n\r\nTick\nUnknownName\n" + Collider + "\nlistedname").c_str());
+    // Each listed name comes back at the head of its bucket, in list order.
+    EXPECT_EQ(FName::NameHash[Bucket], FName::GetEntry(Listed.GetIndex()));
+    EXPECT_EQ(FName::NameHash[Bucket]->HashNext, FName::GetEntry(Newer.GetIndex()));
     // Whatever reuses the pool's memory must not disturb the kept names.
     void* const Reuse = appMalloc(NAME_POOL_SIZE, "PoolReuse");
     appMemset(Reuse, 0xAB, NAME_POOL_SIZE);
@@ -203,7 +213,7 @@ TEST_F(NameTable, PruneKeepsListedAndNativeNames)
     EXPECT_EQ(FName("VECT", FNAME_Find), FName(NAME_Vect));
     EXPECT_EQ(FName::GetEntry(NAME_Vect)->Flags, 0x04000400u | NAMEF_Suppressed);
     EXPECT_EQ(FName::GetEntry(NAME_Log)->Flags & NAMEF_Reported, (DWORD)NAMEF_Reported);
-    EXPECT_EQ(LiveNames(), 272 + 2);
+    EXPECT_EQ(LiveNames(), 272 + 3);
 
     // The pool is gone and no pruned index comes back.
     EXPECT_EQ(g_NamePool, nullptr);

@@ -5,7 +5,9 @@
 #include <unistd.h>
 #include <vector>
 
+#include "core/FConfigCacheIni.h"
 #include "core/XnName.h"
+#include "core/XnPSX2.h"
 #include "platform/FFeedbackContextAnsi.h"
 #include "platform/FOutputDeviceAnsiError.h"
 #include "platform/FOutputDevicePSX2Log.h"
@@ -99,6 +101,20 @@ TEST_F(FatalErrorDevice, GuardedErrorKeepsTheHistoryAndThrows)
     EXPECT_STREQ(GErrorHist, "Bad thing\r\n\r\nHistory: ");
 }
 
+TEST_F(FatalErrorDevice, HistoryTitleComesFromTheErrorTexts)
+{
+    FConfigCacheIni Config;
+    Config.FileMap.Set("Core.int", FConfigFile()).ReadText("[General]\r\nHistory=Wrong\r\n"
+                                                           "[Errors]\r\nHistory=Verlauf\r\n");
+    GConfig = &Config;
+    GIsStarted = 1;
+    FOutputDeviceAnsiError Error;
+    EXPECT_THROW(Error.Logf("Bad"), int);
+    GIsStarted = 0;
+    GConfig = nullptr;
+    EXPECT_STREQ(GErrorHist, "Bad\r\n\r\nVerlauf: ");
+}
+
 TEST_F(FatalErrorDevice, HandleErrorPrintsTheHistory)
 {
     const struct
@@ -122,6 +138,17 @@ TEST_F(FatalErrorDevice, HandleErrorPrintsTheHistory)
         EXPECT_FALSE(GIsGuarded);
         EXPECT_FALSE(GIsRunning);
     }
+}
+
+TEST_F(FatalErrorDevice, HandleErrorSwallowsWhatTheShutdownThrows)
+{
+    GShutdownAfterErrorHook = [] { throw 2; };
+    FOutputDeviceAnsiError Error;
+    ::testing::internal::CaptureStdout();
+    EXPECT_NO_THROW(Error.HandleError());
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(GIsCriticalError);
+    EXPECT_FALSE(GIsGuarded);
 }
 
 TEST_F(FatalErrorDevice, LongMessageLeavesRoomForTheLineBreaks)
@@ -188,6 +215,14 @@ TEST(FeedbackContextAnsi, FormatsCountsAndPassesOnToTheLog)
     ::testing::internal::CaptureStdout();
     Warn.Log("once");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "once\n");
+
+    // Decorated texts are cut at 1023 characters; plain ones are not.
+    const std::string Long(1500, 'h');
+    ::testing::internal::CaptureStdout();
+    Warn.Serialize(Long.c_str(), NAME_Heading);
+    Warn.Serialize(Long.c_str(), NAME_Log);
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(),
+              std::string(20, '-') + std::string(1003, 'h') + "\n" + Long + "\n");
     GLog = SavedLog;
     FName::StaticExit();
 }
@@ -223,8 +258,10 @@ TEST(FeedbackContextAnsi, QuestionsAreAnsweredFromTheConsole)
     clearerr(stdin);
 
     FFeedbackContextAnsi Warn;
-    GIsClient = 1;
     ::testing::internal::CaptureStdout();
+    // Not a client: no at once, and nothing is read.
+    const int NotClient = Warn.YesNof("Anyone?");
+    GIsClient = 1;
     const int First = Warn.YesNof("Overwrite %s?", "save");
     const int Second = Warn.YesNof("Really?");
     const int AtEnd = Warn.YesNof("More?");
@@ -237,6 +274,7 @@ TEST(FeedbackContextAnsi, QuestionsAreAnsweredFromTheConsole)
     dup2(SavedStdin, 0);
     close(SavedStdin);
     clearerr(stdin);
+    EXPECT_EQ(NotClient, 0);
     EXPECT_EQ(First, 1);
     EXPECT_EQ(Second, 0);
     EXPECT_EQ(AtEnd, 0);
