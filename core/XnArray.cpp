@@ -43,8 +43,6 @@ void FArray::Realloc(INT ElementSize, const char* Tag)
     const DWORD Bytes = ByteCount(Capacity, ElementSize);
     if (Bytes == 0)
     {
-        // Freed outright: the allocator's Realloc would allocate for a null
-        // block even at size 0.
         if (Elements)
             appFree(Elements);
         Elements = nullptr;
