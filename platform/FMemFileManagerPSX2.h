@@ -160,7 +160,9 @@ public:
     void Serialize(void* V, INT Length) override;
     void Seek(INT InPos) override;
     INT Tell() override { return Position; }
-    // The content's length.
+    // The content's length, not the stored (compressed) size: Tell counts
+    // content bytes, and AtEnd and the checks of stored counts compare the
+    // two, so a compressed size would end a valid file early.
     INT TotalSize() override { return ContentSize; }
 
 private:
