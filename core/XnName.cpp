@@ -117,6 +117,14 @@ void ResetNameIndex(INT Slots)
 
 void AddToNameIndex(DWORD Hash, FNameEntry* Entry);
 
+// First slot to probe: the name hash's low bits cluster, so they are mixed
+// across the whole word first.
+inline DWORD IndexSlot(DWORD Hash, DWORD Mask)
+{
+    const DWORD Mixed = Hash * 0x9E3779B1u;
+    return (Mixed ^ (Mixed >> 16)) & Mask;
+}
+
 // Rebuilds the index from the table, at least four slots per live name.
 void RebuildNameIndex()
 {
@@ -147,7 +155,7 @@ void ReserveNameIndexSlot()
 void AddToNameIndex(DWORD Hash, FNameEntry* Entry)
 {
     const DWORD Mask = (DWORD)NameIndex.Num() - 1;
-    for (DWORD i = Hash & Mask;; i = (i + 1) & Mask)
+    for (DWORD i = IndexSlot(Hash, Mask);; i = (i + 1) & Mask)
     {
         FNameSlot& Slot = NameIndex((INT)i);
         if (Slot.Index < 0)
@@ -163,7 +171,7 @@ void AddToNameIndex(DWORD Hash, FNameEntry* Entry)
 FNameSlot* FindNameSlot(DWORD Hash, INT Index)
 {
     const DWORD Mask = (DWORD)NameIndex.Num() - 1;
-    for (DWORD i = Hash & Mask; NameIndex((INT)i).Index != SLOT_Empty; i = (i + 1) & Mask)
+    for (DWORD i = IndexSlot(Hash, Mask); NameIndex((INT)i).Index != SLOT_Empty; i = (i + 1) & Mask)
         if (NameIndex((INT)i).Index == Index)
             return &NameIndex((INT)i);
     return nullptr;
@@ -173,7 +181,7 @@ FNameSlot* FindNameSlot(DWORD Hash, INT Index)
 FNameEntry* FindInNameIndex(const char* Text, DWORD Hash)
 {
     const DWORD Mask = (DWORD)NameIndex.Num() - 1;
-    for (DWORD i = Hash & Mask;; i = (i + 1) & Mask)
+    for (DWORD i = IndexSlot(Hash, Mask);; i = (i + 1) & Mask)
     {
         const FNameSlot& Slot = NameIndex((INT)i);
         if (Slot.Index == SLOT_Empty)
