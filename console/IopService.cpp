@@ -60,8 +60,7 @@ struct FParams
     {
         if (Offset < 0 || Offset + 4 > Size)
             return 0;
-        return (DWORD)Data[Offset] | (DWORD)Data[Offset + 1] << 8 | (DWORD)Data[Offset + 2] << 16 |
-               (DWORD)Data[Offset + 3] << 24;
+        return appGetLE32(Data + Offset);
     }
     INT Int(INT Offset) const { return (INT)Word(Offset); }
     _WORD Half(INT Offset) const
@@ -87,10 +86,7 @@ void PutWord(BYTE* Reply, INT ReplySize, INT Index, DWORD Value)
     const INT Offset = Index * 4;
     if (Offset + 4 > ReplySize)
         return;
-    Reply[Offset] = (BYTE)Value;
-    Reply[Offset + 1] = (BYTE)(Value >> 8);
-    Reply[Offset + 2] = (BYTE)(Value >> 16);
-    Reply[Offset + 3] = (BYTE)(Value >> 24);
+    appPutLE32(Reply + Offset, Value);
 }
 
 void SystemCommand(DWORD Command, const FParams& P)
@@ -289,8 +285,7 @@ DWORD FIopLogEntry::Word(INT Index) const
     const INT Offset = Index * 4;
     if (Index < 0 || Offset + 4 > IOP_LOG_PARAM_BYTES)
         return 0;
-    return (DWORD)Params[Offset] | (DWORD)Params[Offset + 1] << 8 | (DWORD)Params[Offset + 2] << 16 |
-           (DWORD)Params[Offset + 3] << 24;
+    return appGetLE32(Params + Offset);
 }
 
 const char* FIopLogEntry::String(INT Offset) const

@@ -23,6 +23,29 @@ enum { INDEX_NONE = -1 };
 
 #define ARRAY_COUNT(a) (static_cast<INT>(sizeof(a) / sizeof((a)[0])))
 
+// Little-endian fields of stored and transferred data, byte by byte so the
+// host's own order and alignment never matter.
+inline void appPutLE16(BYTE* P, _WORD V)
+{
+    P[0] = (BYTE)V;
+    P[1] = (BYTE)(V >> 8);
+}
+inline void appPutLE32(BYTE* P, DWORD V)
+{
+    P[0] = (BYTE)V;
+    P[1] = (BYTE)(V >> 8);
+    P[2] = (BYTE)(V >> 16);
+    P[3] = (BYTE)(V >> 24);
+}
+inline _WORD appGetLE16(const BYTE* P)
+{
+    return (_WORD)(P[0] | P[1] << 8);
+}
+inline DWORD appGetLE32(const BYTE* P)
+{
+    return (DWORD)P[0] | (DWORD)P[1] << 8 | (DWORD)P[2] << 16 | (DWORD)P[3] << 24;
+}
+
 // Rounds Value up to a multiple of Alignment (a power of two).
 template <typename T>
 constexpr T Align(T Value, size_t Alignment)

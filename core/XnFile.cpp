@@ -172,20 +172,6 @@ bool SaveWholeFile(FFileManager* FileManager, const char* Filename, const void* 
 
 INT BitmapIndex = -1;
 
-void PutWord(BYTE* P, _WORD V)
-{
-    P[0] = (BYTE)V;
-    P[1] = (BYTE)(V >> 8);
-}
-
-void PutDword(BYTE* P, DWORD V)
-{
-    P[0] = (BYTE)V;
-    P[1] = (BYTE)(V >> 8);
-    P[2] = (BYTE)(V >> 16);
-    P[3] = (BYTE)(V >> 24);
-}
-
 // Pattern followed by the number and ".bmp"; false when it does not fit.
 bool BitmapName(char (&Name)[BITMAP_NAME_SIZE], const char* Pattern, INT Index)
 {
@@ -355,14 +341,14 @@ UBOOL appCreateBitmap(const char* Pattern, INT Width, INT Height, DWORD* Data, F
     BYTE Header[BITMAP_HEADER_SIZE] = {};
     Header[0] = 'B';
     Header[1] = 'M';
-    PutDword(Header + 2, (DWORD)(BITMAP_HEADER_SIZE + ImageSize));
-    PutDword(Header + 10, BITMAP_HEADER_SIZE);
-    PutDword(Header + 14, 40);
-    PutDword(Header + 18, (DWORD)Width);
-    PutDword(Header + 22, (DWORD)Height);
-    PutWord(Header + 26, 1);
-    PutWord(Header + 28, 24);
-    PutDword(Header + 34, (DWORD)ImageSize);
+    appPutLE32(Header + 2, (DWORD)(BITMAP_HEADER_SIZE + ImageSize));
+    appPutLE32(Header + 10, BITMAP_HEADER_SIZE);
+    appPutLE32(Header + 14, 40);
+    appPutLE32(Header + 18, (DWORD)Width);
+    appPutLE32(Header + 22, (DWORD)Height);
+    appPutLE16(Header + 26, 1);
+    appPutLE16(Header + 28, 24);
+    appPutLE32(Header + 34, (DWORD)ImageSize);
     Writer->Serialize(Header, BITMAP_HEADER_SIZE);
 
     // Rows bottom-up, each pixel its three lowest-addressed bytes, each row

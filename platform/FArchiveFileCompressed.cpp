@@ -4,22 +4,6 @@
 
 #include "core/FOutputDevice.h"
 
-namespace
-{
-void PutWord(BYTE* At, DWORD Value)
-{
-    At[0] = (BYTE)Value;
-    At[1] = (BYTE)(Value >> 8);
-    At[2] = (BYTE)(Value >> 16);
-    At[3] = (BYTE)(Value >> 24);
-}
-
-INT GetWord(const BYTE* At)
-{
-    return (INT)((DWORD)At[0] | (DWORD)At[1] << 8 | (DWORD)At[2] << 16 | (DWORD)At[3] << 24);
-}
-} // namespace
-
 /*-----------------------------------------------------------------------------
 	FArchiveFileWriterCompressed.
 -----------------------------------------------------------------------------*/
@@ -82,8 +66,8 @@ void FArchiveFileWriterCompressed::WriteBlock(const BYTE* Data, INT Size)
         WriteBlock(Data + Half, Size - Half);
         return;
     }
-    PutWord(Block, (DWORD)Size);
-    PutWord(Block + 4, (DWORD)Length);
+    appPutLE32(Block, (DWORD)Size);
+    appPutLE32(Block + 4, (DWORD)Length);
     Inner->Serialize(Block, (INT)Length + COMPRESSED_HEADER_SIZE);
     if (Inner->ErrorFlag)
         ErrorFlag = 1;
@@ -175,8 +159,8 @@ UBOOL FArchiveFileReaderCompressed::LoadBlock()
     Inner->Serialize(Header, COMPRESSED_HEADER_SIZE);
     if (Inner->ErrorFlag)
         return BadBlock("read past the end");
-    const INT Uncompressed = GetWord(Header);
-    const INT CompressedSize = GetWord(Header + 4);
+    const INT Uncompressed = (INT)appGetLE32(Header);
+    const INT CompressedSize = (INT)appGetLE32(Header + 4);
     if (Uncompressed < 1 || Uncompressed > COMPRESSED_BLOCK_SIZE || CompressedSize < 1 ||
         CompressedSize > COMPRESSED_BLOCK_SIZE)
         return BadBlock("bad block sizes %i, %i", Uncompressed, CompressedSize);

@@ -26,19 +26,6 @@ constinit FStaticMemFileManager GMemFileManager;
 // SIF DMA reaches.
 alignas(16) const BYTE ZeroHeader[MEMFILE_HEADER_SIZE] = {};
 
-void PutWord(BYTE* At, DWORD Value)
-{
-    At[0] = (BYTE)Value;
-    At[1] = (BYTE)(Value >> 8);
-    At[2] = (BYTE)(Value >> 16);
-    At[3] = (BYTE)(Value >> 24);
-}
-
-INT GetWord(const BYTE* At)
-{
-    return (INT)((DWORD)At[0] | (DWORD)At[1] << 8 | (DWORD)At[2] << 16 | (DWORD)At[3] << 24);
-}
-
 INT Min(INT A, INT B)
 {
     return A < B ? A : B;
@@ -171,9 +158,9 @@ void FArchiveMemFileWriter::Finish()
         Offsets[i] += MEMFILE_HEADER_SIZE;
 
     appMemset(Scratch, 0, MEMFILE_HEADER_SIZE);
-    PutWord(Scratch, (DWORD)Total);
+    appPutLE32(Scratch, (DWORD)Total);
     for (INT i = 0; i < MEMFILE_MAX_BLOCKS; i++)
-        PutWord(Scratch + 4 + 4 * i, (DWORD)Offsets[i]);
+        appPutLE32(Scratch + 4 + 4 * i, (DWORD)Offsets[i]);
     ssEEToIOP(Scratch, IopBase, MEMFILE_HEADER_SIZE);
 
     Manager->LastSize = Total;
@@ -352,9 +339,9 @@ UBOOL FArchiveMemFileReader::ReadHeader(INT Expected)
 {
     appMemset(Scratch, 0, MEMFILE_HEADER_SIZE);
     ssIOPToEE(Scratch, IopBase, MEMFILE_HEADER_SIZE);
-    Total = GetWord(Scratch);
+    Total = (INT)appGetLE32(Scratch);
     for (INT i = 0; i < MEMFILE_MAX_BLOCKS; i++)
-        Offsets[i] = GetWord(Scratch + 4 + 4 * i);
+        Offsets[i] = (INT)appGetLE32(Scratch + 4 + 4 * i);
 
     UBOOL Sound = ContentSize >= 0 && LastBlock < MEMFILE_MAX_BLOCKS && Total == Expected &&
                   Total > MEMFILE_HEADER_SIZE && Total <= MEMFILE_IOP_SIZE && Offsets[1] == MEMFILE_HEADER_SIZE;

@@ -46,20 +46,12 @@ struct _rpcSendParam
     void Word(DWORD Value)
     {
         if (BYTE* At = Reserve(4))
-        {
-            At[0] = (BYTE)Value;
-            At[1] = (BYTE)(Value >> 8);
-            At[2] = (BYTE)(Value >> 16);
-            At[3] = (BYTE)(Value >> 24);
-        }
+            appPutLE32(At, Value);
     }
     void Half(_WORD Value)
     {
         if (BYTE* At = Reserve(2))
-        {
-            At[0] = (BYTE)Value;
-            At[1] = (BYTE)(Value >> 8);
-        }
+            appPutLE16(At, Value);
     }
     // The string's bytes with its terminating zero, padded with zeros to PadTo.
     void String(const char* Text, INT PadTo = 0)
@@ -320,11 +312,7 @@ BYTE* ssRpcSendCommand(DWORD Command, ...)
 
     if (Batched)
     {
-        BYTE* At = s_rpcInfo.batch;
-        At[0] = (BYTE)Command;
-        At[1] = (BYTE)(Command >> 8);
-        At[2] = (BYTE)(Command >> 16);
-        At[3] = (BYTE)(Command >> 24);
+        appPutLE32(s_rpcInfo.batch, Command);
         s_rpcInfo.batch += 4 + P.sendSize;
         exit_critical_section();
         return nullptr;

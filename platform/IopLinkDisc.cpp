@@ -33,8 +33,7 @@ void exit_critical_section()
 
 INT ReplyWord(const BYTE* Reply, INT Index)
 {
-    const BYTE* W = Reply + Index * 4;
-    return (INT)((DWORD)W[0] | (DWORD)W[1] << 8 | (DWORD)W[2] << 16 | (DWORD)W[3] << 24);
+    return (INT)appGetLE32(Reply + Index * 4);
 }
 
 FIopLinkDiscSlot* OpenSlot(INT Slot)
