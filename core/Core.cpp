@@ -40,19 +40,9 @@ public:
     }
 };
 
-// Holds a device that is built before any other static initialiser runs and
-// is never destroyed, so that code running at program exit can still use it.
-template <typename T>
-union TStaticDevice
-{
-    T Value;
-    constexpr TStaticDevice() : Value() {}
-    ~TStaticDevice() {}
-};
-
-constinit TStaticDevice<FNullOutError> NullOut;
-constinit TStaticDevice<FErrorOutError> ErrorOut;
-constinit TStaticDevice<FThrowOut> ThrowOut;
+constinit TStaticInstance<FNullOutError> NullOut;
+constinit TStaticInstance<FErrorOutError> ErrorOut;
+constinit TStaticInstance<FThrowOut> ThrowOut;
 } // namespace
 
 FOutputDevice* GLog = &NullOut.Value;

@@ -46,6 +46,17 @@ inline DWORD appGetLE32(const BYTE* P)
     return (DWORD)P[0] | (DWORD)P[1] << 8 | (DWORD)P[2] << 16 | (DWORD)P[3] << 24;
 }
 
+// Holds an object that is built before any static initialiser runs (its
+// constructor is constexpr) and is never destroyed, so that code running at
+// program exit can still use it.
+template <typename T>
+union TStaticInstance
+{
+    T Value;
+    constexpr TStaticInstance() : Value() {}
+    ~TStaticInstance() {}
+};
+
 // Rounds Value up to a multiple of Alignment (a power of two).
 template <typename T>
 constexpr T Align(T Value, size_t Alignment)

@@ -16,14 +16,7 @@ FArchive* FFileManagerError::CreateFileWriter(const char*, DWORD, FOutputDevice*
 
 namespace
 {
-// Built before any other static initialiser runs and never destroyed.
-union FStaticFileManagerError
-{
-    FFileManagerError Value;
-    constexpr FStaticFileManagerError() : Value() {}
-    ~FStaticFileManagerError() {}
-};
-constinit FStaticFileManagerError FileManagerError;
+constinit TStaticInstance<FFileManagerError> FileManagerError;
 } // namespace
 
 FFileManager* GFileManager = &FileManagerError.Value;

@@ -9,16 +9,8 @@
 
 namespace
 {
-// Holds the placeholder allocator: built before any static initialiser runs
-// and never destroyed, so the operators can test for it at any time.
-union FMallocErrorHolder
-{
-    FMallocError Value;
-    constexpr FMallocErrorHolder() : Value() {}
-    ~FMallocErrorHolder() {}
-};
-
-constinit FMallocErrorHolder MallocError;
+// The placeholder allocator, there at any time for the operators to test.
+constinit TStaticInstance<FMallocError> MallocError;
 } // namespace
 
 FMallocError* const GMallocError = &MallocError.Value;

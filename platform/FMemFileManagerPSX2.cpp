@@ -13,14 +13,7 @@ QWORD SavedTicks = 0;
 
 namespace
 {
-// Built before any static initialiser runs and never destroyed.
-union FStaticMemFileManager
-{
-    FMemFileManagerPSX2 Value;
-    constexpr FStaticMemFileManager() : Value() {}
-    ~FStaticMemFileManager() {}
-};
-constinit FStaticMemFileManager GMemFileManager;
+constinit TStaticInstance<FMemFileManagerPSX2> GMemFileManager;
 
 // Clears the header in IOP memory. Static data lies in low memory, which the
 // SIF DMA reaches.
