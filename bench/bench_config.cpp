@@ -24,8 +24,9 @@ constexpr int KeyCount = 2000;
 constexpr int Lookups = 1000000;
 constexpr int ValueSize = 256;
 
-// Serves one file from memory; nothing is ever written.
-class FOneFile : public FFileManager
+// Serves one file from memory; nothing is ever written, and the rest
+// answers 0 or empty.
+class FOneFile : public FFileManagerError
 {
 public:
     std::string Name, Text;
@@ -56,17 +57,6 @@ public:
     FArchive* CreateFileWriter(const char*, DWORD, FOutputDevice*) override { return nullptr; }
     INT FileExist(const char* Filename) override { return Name == Filename; }
     INT FileSize(const char* Filename) override { return Name == Filename ? (INT)Text.size() : -1; }
-    INT Delete(const char*, INT, INT) override { return 0; }
-    INT Copy(const char*, const char*, INT, INT, INT, void (*)(FLOAT)) override { return 0; }
-    INT Move(const char*, const char*, INT, INT, INT) override { return 0; }
-    INT IsReadOnly(const char*) override { return 0; }
-    INT GetGlobalTime(const char*) override { return 0; }
-    INT SetGlobalTime(const char*) override { return 0; }
-    INT MakeDirectory(const char*, INT) override { return 0; }
-    INT DeleteDirectory(const char*, INT, INT) override { return 0; }
-    TArray<FString> FindFiles(const char*, INT, INT) override { return TArray<FString>(); }
-    INT SetDefaultDirectory(const char*) override { return 0; }
-    FString GetDefaultDirectory() override { return FString(); }
 };
 
 struct FNoCaseHash

@@ -16,7 +16,8 @@ namespace
 	can be made to fail.
 -----------------------------------------------------------------------------*/
 
-class FMemFiles : public FFileManager
+// The rest answers 0 or empty.
+class FMemFiles : public FFileManagerError
 {
 public:
     enum EFail
@@ -97,7 +98,6 @@ public:
         return It == Files.end() ? -1 : (INT)It->second.size();
     }
     INT Delete(const char* Filename, INT, INT) override { return Files.erase(Filename) != 0; }
-    INT Copy(const char*, const char*, INT, INT, INT, void (*)(FLOAT)) override { return 0; }
     INT Move(const char* Dest, const char* Src, INT, INT, INT) override
     {
         auto It = Files.find(Src);
@@ -107,14 +107,6 @@ public:
         Files.erase(Src);
         return 1;
     }
-    INT IsReadOnly(const char*) override { return 0; }
-    INT GetGlobalTime(const char*) override { return 0; }
-    INT SetGlobalTime(const char*) override { return 0; }
-    INT MakeDirectory(const char*, INT) override { return 0; }
-    INT DeleteDirectory(const char*, INT, INT) override { return 0; }
-    TArray<FString> FindFiles(const char*, INT, INT) override { return TArray<FString>(); }
-    INT SetDefaultDirectory(const char*) override { return 0; }
-    FString GetDefaultDirectory() override { return FString(); }
 };
 
 // The pairs of a section as "key=value" texts in stored order.

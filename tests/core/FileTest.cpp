@@ -18,8 +18,8 @@ typedef std::vector<BYTE> FBytes;
 
 // A file manager over files held in memory, with failures to inject. Writers
 // write into the file as they go, as a disc file would, so a failed write
-// leaves what it wrote behind.
-class FMemoryFiles : public FFileManager
+// leaves what it wrote behind; the rest answers 0 or empty.
+class FMemoryFiles : public FFileManagerError
 {
 public:
     std::map<std::string, FBytes> Files;
@@ -89,7 +89,6 @@ public:
         return It == Files.end() ? -1 : (INT)It->second.size();
     }
     INT Delete(const char* Name, INT, INT) override { return Files.erase(Name) != 0; }
-    INT Copy(const char*, const char*, INT, INT, INT, void (*)(FLOAT)) override { return 0; }
     INT Move(const char* Dest, const char* Src, INT Replace, INT, INT) override
     {
         if (FailMove || !Files.count(Src) || (!Replace && Files.count(Dest)))
@@ -98,11 +97,6 @@ public:
         Files.erase(Src);
         return 1;
     }
-    INT IsReadOnly(const char*) override { return 0; }
-    INT GetGlobalTime(const char*) override { return 0; }
-    INT SetGlobalTime(const char*) override { return 0; }
-    INT MakeDirectory(const char*, INT) override { return 0; }
-    INT DeleteDirectory(const char*, INT, INT) override { return 0; }
     // Files directly in the pattern's directory whose names start and end as
     // the parts around its one "*" do, ignoring case.
     TArray<FString> FindFiles(const char* Pattern, INT Files, INT) override
@@ -124,8 +118,6 @@ public:
         }
         return Result;
     }
-    INT SetDefaultDirectory(const char*) override { return 0; }
-    FString GetDefaultDirectory() override { return FString(); }
 
     std::string Text(const char* Name) const
     {
