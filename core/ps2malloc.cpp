@@ -505,6 +505,21 @@ void PrintStats(std::FILE* Out, const ps2_mallinfo& mi)
     std::fprintf(Out, "available  bytes            = %10u\n", mi.fordblks);
 }
 
+// Carves a chunk of nb bytes from the front of the top chunk when the top
+// keeps at least a minimum chunk; null otherwise.
+inline void* split_top(malloc_state* av, size_t nb)
+{
+    mchunkptr p = av->top;
+    const size_t size = chunksize(p);
+    if (size < nb + MINSIZE)
+        return nullptr;
+    mchunkptr remainder = chunk_at_offset(p, nb);
+    av->top = remainder;
+    set_head(p, nb | PREV_INUSE);
+    set_head(remainder, (size - nb) | PREV_INUSE);
+    return chunk2mem(p);
+}
+
 // Heap exhaustion: report, raise the debug break (counted on the host) and
 // hand null back; the heap stays as it was.
 __attribute__((noinline, cold)) void* malloc_failed()
@@ -583,16 +598,8 @@ void* sysmalloc(size_t nb, malloc_state* av)
     if (av->mmapped_mem + av->sbrked_mem > av->max_total_mem)
         av->max_total_mem = av->mmapped_mem + av->sbrked_mem;
 
-    mchunkptr p = av->top;
-    const size_t topsize = chunksize(p);
-    if (topsize >= nb + MINSIZE)
-    {
-        mchunkptr remainder = chunk_at_offset(p, nb);
-        av->top = remainder;
-        set_head(p, nb | PREV_INUSE);
-        set_head(remainder, (topsize - nb) | PREV_INUSE);
-        return chunk2mem(p);
-    }
+    if (void* mem = split_top(av, nb))
+        return mem;
     return malloc_failed();
 }
 
@@ -762,16 +769,8 @@ __attribute__((noinline)) void* malloc_slow(malloc_state* av, size_t nb)
         }
 
         // Split the top, or free the fast chunks and try again, or grow.
-        victim = av->top;
-        const size_t size = chunksize(victim);
-        if (size >= nb + MINSIZE)
-        {
-            mchunkptr remainder = chunk_at_offset(victim, nb);
-            av->top = remainder;
-            set_head(victim, nb | PREV_INUSE);
-            set_head(remainder, (size - nb) | PREV_INUSE);
-            return chunk2mem(victim);
-        }
+        if (void* mem = split_top(av, nb))
+            return mem;
         if (have_fastchunks(av))
         {
             malloc_consolidate(av);
