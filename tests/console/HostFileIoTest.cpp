@@ -11,23 +11,10 @@
 
 #include "console/HostFileIo.h"
 #include "console/HostPath.h"
-
-namespace fs = std::filesystem;
+#include "fixtures/HostTree.h"
 
 namespace
 {
-void WriteFile(const fs::path& Path, const std::string& Text)
-{
-    fs::create_directories(Path.parent_path());
-    std::ofstream(Path, std::ios::binary) << Text;
-}
-
-std::string ReadFile(const fs::path& Path)
-{
-    std::ifstream In(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-}
-
 // A host tree under a fresh temporary directory: "host" stands for host0:,
 // "disc" for cdrom0:, and "outside" lies beside them.
 class HostFileIoTest : public ::testing::Test
@@ -37,9 +24,8 @@ protected:
 
     void SetUp() override
     {
-        char Template[] = "/tmp/hostfileio-XXXXXX";
-        ASSERT_NE(mkdtemp(Template), nullptr);
-        Top = Template;
+        Top = MakeTempDir("hostfileio");
+        ASSERT_FALSE(Top.empty());
         Host = Top / "host";
         Disc = Top / "disc";
         WriteFile(Host / "System" / "Game.INI", "[Engine]");
@@ -264,12 +250,11 @@ TEST_F(HostFileIoTest, RootsAreSetAndCleared)
 
 TEST(HostPath, ResolvesByKind)
 {
-    char Template[] = "/tmp/hostpath-XXXXXX";
-    ASSERT_NE(mkdtemp(Template), nullptr);
-    const fs::path Top = Template;
+    const fs::path Top = MakeTempDir("hostpath");
+    ASSERT_FALSE(Top.empty());
     WriteFile(Top / "Dir" / "File.txt", "x");
     char Root[HOST_PATH_SIZE];
-    ASSERT_TRUE(HostPathMakeRoot(Template, Root, sizeof(Root)));
+    ASSERT_TRUE(HostPathMakeRoot(Top.c_str(), Root, sizeof(Root)));
     char Other[HOST_PATH_SIZE];
     EXPECT_FALSE(HostPathMakeRoot((Top / "Dir" / "File.txt").c_str(), Other, sizeof(Other)));
     EXPECT_FALSE(HostPathMakeRoot((Top / "Missing").c_str(), Other, sizeof(Other)));

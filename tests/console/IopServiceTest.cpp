@@ -5,6 +5,7 @@
 #include "console/IopService.h"
 #include "console/Sif.h"
 #include "core/XnAddr.h"
+#include "fixtures/HostTree.h"
 
 #include <unistd.h>
 
@@ -13,11 +14,8 @@
 #include <filesystem>
 #include <string>
 
-namespace fs = std::filesystem;
-
 namespace
 {
-
 // A parameter block built by hand, as the main processor would send it.
 struct FRequest
 {
@@ -65,14 +63,6 @@ INT Call(DWORD Command, INT ReplySize = 16)
     return (INT)ReplyWord(0);
 }
 
-void WriteFile(const fs::path& Path, const std::string& Content)
-{
-    fs::create_directories(Path.parent_path());
-    FILE* F = fopen(Path.c_str(), "wb");
-    ASSERT_NE(F, nullptr);
-    fwrite(Content.data(), 1, Content.size(), F);
-    fclose(F);
-}
 
 std::string Pattern(INT Size)
 {
@@ -101,9 +91,8 @@ protected:
 
     static void SetUpTestSuite()
     {
-        char Template[] = "/tmp/iopservice-XXXXXX";
-        ASSERT_NE(mkdtemp(Template), nullptr);
-        Top = Template;
+        Top = MakeTempDir("iopservice");
+        ASSERT_FALSE(Top.empty());
         Root = Top / "image";
         WriteFile(Root / "DATA" / "Maps" / "Level1.UNR", Pattern(100));
         WriteFile(Root / "readme.txt", "hello");

@@ -17,23 +17,10 @@
 #include "platform/FArchiveFileReader.h"
 #include "platform/FArchiveFileWriter.h"
 #include "platform/FFileManagerHost.h"
-
-namespace fs = std::filesystem;
+#include "fixtures/HostTree.h"
 
 namespace
 {
-void WriteFile(const fs::path& Path, const std::string& Text)
-{
-    fs::create_directories(Path.parent_path());
-    std::ofstream(Path, std::ios::binary) << Text;
-}
-
-std::string ReadFile(const fs::path& Path)
-{
-    std::ifstream In(Path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(In), std::istreambuf_iterator<char>());
-}
-
 std::vector<std::string> Strings(const TArray<FString>& Array)
 {
     std::vector<std::string> Out;
@@ -75,9 +62,8 @@ protected:
 
     void SetUp() override
     {
-        char Template[] = "/tmp/filemanagerhost-XXXXXX";
-        ASSERT_NE(mkdtemp(Template), nullptr);
-        Top = Template;
+        Top = MakeTempDir("filemanagerhost");
+        ASSERT_FALSE(Top.empty());
         Root = Top / "root";
         WriteFile(Root / "System" / "Game.ini", "[Engine]\r\n");
         WriteFile(Root / "System" / "User.ini", "[User]\r\n");

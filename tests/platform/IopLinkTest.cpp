@@ -8,6 +8,7 @@
 #include "platform/IopLink.h"
 #include "platform/IopLinkDisc.h"
 #include "platform/SndRpc.h"
+#include "fixtures/HostTree.h"
 
 #include <unistd.h>
 
@@ -18,11 +19,8 @@
 #include <string>
 #include <vector>
 
-namespace fs = std::filesystem;
-
 namespace
 {
-
 double GNow = 0.0;
 double FakeClock()
 {
@@ -83,9 +81,8 @@ protected:
 
     static void SetUpTestSuite()
     {
-        char Template[] = "/tmp/ioplink-XXXXXX";
-        ASSERT_NE(mkdtemp(Template), nullptr);
-        Top = Template;
+        Top = MakeTempDir("ioplink");
+        ASSERT_FALSE(Top.empty());
         FileContent = Pattern(300);
         fs::create_directories(Top / "image" / "Data");
         FILE* F = fopen((Top / "image" / "Data" / "File.bin").c_str(), "wb");
