@@ -135,7 +135,13 @@ void FOutputDevicePSX2Log::Progress()
         ProgressCount = ProgressBegin + (ProgressEnd - ProgressBegin) * Read;
     }
     else
-        ProgressCount = ProgressCount + 0.002f < 1.0f ? ProgressCount + 0.002f : 1.0f;
+    {
+        // 500 steps fill the bar: within half a step of full is full, so
+        // that float rounding cannot leave it a pixel short.
+        ProgressCount += 0.002f;
+        if (ProgressCount > 0.999f)
+            ProgressCount = 1.0f;
+    }
 
     // The fraction may stray outside 0..1 (a replay read past its key's size).
     const FLOAT Fraction = ProgressCount < 0.0f ? 0.0f : ProgressCount > 1.0f ? 1.0f : ProgressCount;
