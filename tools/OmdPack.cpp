@@ -19,6 +19,10 @@ enum { MAX_ARCHIVE = 0x7FFFFFFF };
 std::vector<BYTE> OmdBuild(const std::vector<FOmdEntry>& Entries)
 {
     std::vector<BYTE> Out;
+    size_t Total = 0;
+    for (const FOmdEntry& Entry : Entries)
+        Total += Entry.Data.size();
+    Out.reserve(Total);
     TArray<FArchiveItem> Items;
     for (const FOmdEntry& Entry : Entries)
     {
