@@ -133,7 +133,7 @@ bool FFileManagerArc::ReadDirectory()
         for (INT& Word : Trailer)
             *Reader << Word;
         const INT DirectoryOffset = Trailer[1];
-        const INT DirectorySize = Total - ARC_TRAILER_SIZE - DirectoryOffset;
+        const INT DirectorySize = DirectoryOffset >= 0 ? Total - ARC_TRAILER_SIZE - DirectoryOffset : 0;
         if (Reader->ErrorFlag)
             Why = "its trailer cannot be read";
         else if (DirectoryOffset < 0 || DirectorySize < 1)

@@ -223,6 +223,7 @@ TEST_F(ArchiveManagerTest, ABadArchiveLeavesTheManagerTransparent)
     } Cases[] = {
         {"too small for its trailer", std::vector<BYTE>(19, 0)},
         {"its directory offset lies outside it", Put(Good, End - 16, -1)},
+        {"its directory offset lies outside it", Put(Good, End - 16, (INT)0x80000101)},
         {"its directory offset lies outside it", Put(Good, End - 16, End - 20)},
         {"its directory cannot be read", Put(Good, End - 16, DirectoryOffset + 5)},
         {"its directory cannot be read", [&] { auto B = Good; B[DirectoryOffset] = 0x7F; return B; }()},
