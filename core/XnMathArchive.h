@@ -52,3 +52,13 @@ template <> struct TArchiveTag<FQuat> { static constexpr const char* Name = "FQu
 template <> struct TArchiveTag<FCoords> { static constexpr const char* Name = "FCoords"; };
 template <> struct TArchiveTag<FBox> { static constexpr const char* Name = "FBox"; };
 template <> struct TArchiveTag<FColor> { static constexpr const char* Name = "FColor"; };
+
+// Sixteen floats, row by row.
+inline FArchive& operator<<(FArchive& Ar, FMatrix& M)
+{
+    for (INT Row = 0; Row < 4; Row++)
+        for (INT Col = 0; Col < 4; Col++)
+            Ar << M.M[Row][Col];
+    return Ar;
+}
+template <> struct TArchiveTag<FMatrix> { static constexpr const char* Name = "FMatrix"; };
