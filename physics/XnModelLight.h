@@ -52,10 +52,14 @@ public:
     INT Height = 0;
     QWORD CacheId;
     INT Revision = 0;
-    FColor Palette[256];
+    FColor Palette[256]; // cleared here; the serialiser fills it
     void* DevicePalettes[3] = {nullptr, nullptr, nullptr}; // run time only
 
-    FStaticLightMapTexture() : CacheId(MakeCacheID(CID_RenderTexture)) {}
+    FStaticLightMapTexture() : CacheId(MakeCacheID(CID_RenderTexture))
+    {
+        for (FColor& C : Palette)
+            C = FColor(0, 0, 0, 0);
+    }
 
     QWORD GetCacheId() override { return CacheId; }
     INT GetRevision() override { return Revision; }
