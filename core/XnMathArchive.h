@@ -62,3 +62,14 @@ inline FArchive& operator<<(FArchive& Ar, FMatrix& M)
     return Ar;
 }
 template <> struct TArchiveTag<FMatrix> { static constexpr const char* Name = "FMatrix"; };
+
+// The bytes each stored form takes, so a stored count is checked against
+// what is left before its elements are allocated.
+template <> constexpr INT ArchiveStoredSize<FVector>() { return 12; }
+template <> constexpr INT ArchiveStoredSize<FPlane>() { return 16; }
+template <> constexpr INT ArchiveStoredSize<FRotator>() { return 12; }
+template <> constexpr INT ArchiveStoredSize<FQuat>() { return 16; }
+template <> constexpr INT ArchiveStoredSize<FCoords>() { return 48; }
+template <> constexpr INT ArchiveStoredSize<FBox>() { return 25; }
+template <> constexpr INT ArchiveStoredSize<FColor>() { return 4; }
+template <> constexpr INT ArchiveStoredSize<FMatrix>() { return 64; }

@@ -141,4 +141,8 @@ template <> struct TArchiveTag<FSkinPoint> { static constexpr const char* Name =
 template <> struct TArchiveTag<FAnimMeshVertex> { static constexpr const char* Name = "FAnimMeshVertex"; };
 template <> struct TArchiveTag<FSkelMeshSection> { static constexpr const char* Name = "FSkelMeshSection"; };
 template <> struct TArchiveTag<FLODMeshSection> { static constexpr const char* Name = "FLODMeshSection"; };
+template <> constexpr INT ArchiveStoredSize<FStaticLODModel>() { return 60; }
+template <> constexpr INT ArchiveStoredSize<FSkelMeshSection>() { return 18; }
+template <> constexpr INT ArchiveStoredSize<FLODMeshSection>() { return 18; }
+template <> constexpr INT ArchiveStoredSize<FAnimMeshVertex>() { return 32; }
 template <> struct TArchiveTag<FStaticLODModel> { static constexpr const char* Name = "FStaticLODModel"; };

@@ -113,5 +113,6 @@ template <> struct TArchiveTag<FTerrainSectorProjectorInfo> { static constexpr c
 template <> struct TArchiveTag<FDecoInfo> { static constexpr const char* Name = "FDecoInfo"; };
 template <> struct TArchiveTag<FDecoSectorInfo> { static constexpr const char* Name = "FDecoSectorInfo"; };
 template <> struct TArchiveTag<FDecorationLayerData> { static constexpr const char* Name = "FDecorationLayerData"; };
+template <> constexpr INT ArchiveStoredSize<FDecoInfo>() { return 56; }
 template <> constexpr INT ArchiveStoredSize<FTerrainVertex>() { return 36; }
 template <> constexpr INT ArchiveStoredSize<FSelectedTerrainVertex>() { return 20; }

@@ -44,4 +44,8 @@ FArchive& operator<<(FArchive& Ar, FPoly& Poly);
 FArchive& operator<<(FArchive& Ar, FTags& Tags);
 
 template <> struct TArchiveTag<FPoly> { static constexpr const char* Name = "FPoly"; };
+// Vertex count, four vectors, flags and two indices at the least (names and
+// references may take nothing).
+template <> constexpr INT ArchiveStoredSize<FPoly>() { return 55; }
+template <> constexpr INT ArchiveStoredSize<FTags>() { return 49; }
 template <> struct TArchiveTag<FTags> { static constexpr const char* Name = "FTags"; };

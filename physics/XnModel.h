@@ -137,4 +137,8 @@ template <> struct TArchiveTag<FVert> { static constexpr const char* Name = "FVe
 template <> struct TArchiveTag<FLeaf> { static constexpr const char* Name = "FLeaf"; };
 template <> struct TArchiveTag<FBspVertex> { static constexpr const char* Name = "FBspVertex"; };
 template <> struct TArchiveTag<FBspSection> { static constexpr const char* Name = "FBspSection"; };
+template <> constexpr INT ArchiveStoredSize<FBspNode>() { return 71; }
+template <> constexpr INT ArchiveStoredSize<FBspSurf>() { return 25; }
+template <> constexpr INT ArchiveStoredSize<FBspSection>() { return 17; }
+template <> constexpr INT ArchiveStoredSize<FLeaf>() { return 11; }
 template <> constexpr INT ArchiveStoredSize<FBspVertex>() { return 40; }

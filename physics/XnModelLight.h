@@ -90,6 +90,8 @@ FArchive& operator<<(FArchive& Ar, FStaticLightMapTexture& T);
 // The sizes are stored from package version 119 on; older packages keep 512.
 FArchive& operator<<(FArchive& Ar, FLightMapTexture& T);
 
+template <> constexpr INT ArchiveStoredSize<FLightMapTexture>() { return 30; }
+template <> constexpr INT ArchiveStoredSize<FLightMap>() { return 100; }
 template <> struct TArchiveTag<FLightBitmap> { static constexpr const char* Name = "FLightBitmap"; };
 template <> struct TArchiveTag<FLightMap> { static constexpr const char* Name = "FLightMap"; };
 template <> struct TArchiveTag<FLightMapTexture> { static constexpr const char* Name = "FLightMapTexture"; };

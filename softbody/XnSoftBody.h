@@ -70,6 +70,8 @@ FArchive& operator<<(FArchive& Ar, FSBCollBox& B);
 FArchive& operator<<(FArchive& Ar, FSBAttachment& A);
 FArchive& operator<<(FArchive& Ar, FSBRenderVertex& V);
 
+template <> constexpr INT ArchiveStoredSize<FSBVertex>() { return 72; }
+template <> constexpr INT ArchiveStoredSize<FSBRenderVertex>() { return 32; }
 template <> struct TArchiveTag<FSBVertex> { static constexpr const char* Name = "FSBVertex"; };
 template <> struct TArchiveTag<FSBLengthConstraint> { static constexpr const char* Name = "FSBLengthConstraint"; };
 template <> struct TArchiveTag<FSBCollSphere> { static constexpr const char* Name = "FSBCollSphere"; };
