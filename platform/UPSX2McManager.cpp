@@ -163,7 +163,7 @@ void UPSX2McManager::BuildIconSys(BYTE (&Out)[ICON_SYS_SIZE])
             PutFloat(Out + 80 + (i * 4 + j) * 4, Lights[i][j]);
 
     enum { TITLE_CHARS = 68 / 2 };
-    _WORD Title[TITLE_CHARS];
+    _WORD Title[TITLE_CHARS] = {};
     appAsciiString2Sjis((const unsigned char*)GameTitle, Title, TITLE_CHARS);
     for (INT i = 0; i < TITLE_CHARS; i++)
         appPutLE16(Out + 192 + i * 2, Title[i]);
