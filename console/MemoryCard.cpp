@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -103,10 +104,15 @@ void LoadState(FCard& Card)
     char Line[128];
     while (std::fgets(Line, sizeof(Line), File))
     {
-        char Key[32];
-        long Value;
-        char End;
-        if (std::sscanf(Line, "%31[a-z]=%ld%c", Key, &Value, &End) < 2 || Value < 0 || Value > INT_MAX)
+        char* Equals = std::strchr(Line, '=');
+        if (!Equals)
+            continue;
+        *Equals = 0;
+        const char* Key = Line;
+        char* End = nullptr;
+        errno = 0;
+        const long Value = std::strtol(Equals + 1, &End, 10);
+        if (End == Equals + 1 || (*End && *End != '\n' && *End != '\r') || errno || Value < 0 || Value > INT_MAX)
             continue;
         if (std::strcmp(Key, "inserted") == 0 && Value <= 1)
             Card.Inserted = (INT)Value;
