@@ -47,7 +47,8 @@ void McHostSetLatency(INT Checks);
 INT McHostFreeClusters(INT Port);
 // Card files open now.
 INT McHostOpenFiles();
-// The sizes of the write requests carried out since the last reset or clear,
-// at most MaxCount of them into Sizes; answers how many there were.
+// The sizes of the write requests the cards received (failed ones too) since
+// the last reset or clear, at most MaxCount of them into Sizes; answers how
+// many there were.
 INT McHostWriteLog(INT* Sizes, INT MaxCount);
 void McHostClearWriteLog();
