@@ -180,15 +180,30 @@ const FArchiveItem* FFileManagerArc::FindItem(const char* Filename)
 {
     if (!Reader || !Filename)
         return nullptr;
-    const FString Pattern = ToArcFilename(Filename);
-    if (appStrchr(*Pattern, '*'))
+    if (appStrchr(Filename, '*'))
     {
+        const FString Pattern = ToArcFilename(Filename);
         for (INT i = 0; i < Items.Num(); i++)
             if (WildcardMatch(*Pattern, *Items(i).Name))
                 return &Items(i);
         return nullptr;
     }
-    const INT* Found = Index.Find(IndexKey(*Pattern));
+    // The index key of ToArcFilename(Filename), made in place: lookups are
+    // the archive's hot path.
+    const bool Up = Filename[0] == '.' && Filename[1] == '.' && (Filename[2] == '\\' || Filename[2] == '/');
+    const char* Rest = Up ? Filename + 3 : Filename;
+    char Key[MAX_ITEM_NAME];
+    INT Length = Up ? 0 : 7;
+    appMemcpy(Key, "System/", Length);
+    for (; *Rest; Rest++)
+    {
+        // No item has a longer name.
+        if (Length == MAX_ITEM_NAME - 1)
+            return nullptr;
+        Key[Length++] = *Rest == '\\' ? '/' : *Rest;
+    }
+    Key[Length] = 0;
+    const INT* Found = Index.Find(Key);
     return Found ? &Items(*Found) : nullptr;
 }
 

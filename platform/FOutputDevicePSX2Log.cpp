@@ -124,8 +124,10 @@ void FOutputDevicePSX2Log::DisplayedBuffer(INT& Fbp, INT& Fbw, INT& Psm) const
 
 void FOutputDevicePSX2Log::Progress()
 {
+    if (!SplashVisible)
+        return;
     const QWORD Time = Now();
-    if (!SplashVisible || Time - LastProgressTime < (QWORD)(0.05 * 4294967296.0) || !g_pFileManagerStatic ||
+    if (Time - LastProgressTime < (QWORD)(0.05 * 4294967296.0) || !g_pFileManagerStatic ||
         !g_pFileManagerStatic->Reader)
         return;
     if (FArchiveFileReaderLoadLinear* Linear = FArchiveFileReaderLoadLinear::Global)
