@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "core/FOutputDevice.h"
+#include "core/XnFile.h"
 #include "core/XnPSX2.h"
 #include "platform/FFileManagerArc.h"
 
@@ -64,6 +65,16 @@ FArchive* FFileManagerLinear::CreateFileReader(const char* Filename, DWORD ReadF
         return Load;
     }
     return Reader;
+}
+
+UBOOL LoadFileToArrayFromLinear(TArray<BYTE>& Result, const char* Filename)
+{
+    if (!g_pFileManagerLinear)
+    {
+        Result.Empty();
+        return 0;
+    }
+    return appLoadFileToArray(Result, Filename, g_pFileManagerLinear);
 }
 
 /*-----------------------------------------------------------------------------

@@ -72,6 +72,10 @@ public:
 
 extern FFileManagerLinear* g_pFileManagerLinear;
 
+// Loads the whole file through the top of the chain (g_pFileManagerLinear).
+// False (Result empty) when it cannot be read or there is no chain.
+UBOOL LoadFileToArrayFromLinear(TArray<BYTE>& Result, const char* Filename);
+
 // Records: every read of Inner is written to Writer as well.
 class FArchiveFileReaderSaveLinear : public FArchive
 {

@@ -50,6 +50,7 @@ bool WaitDriveReady()
             return true;
         appSleep(1.0f / 50.0f);
     }
+    GLog->Logf("CD drive not ready");
     return false;
 }
 

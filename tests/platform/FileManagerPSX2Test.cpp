@@ -159,8 +159,12 @@ TEST_F(FileManagerPSX2Test, DiscReadsRetryAWhileThenFail)
     // Nor does a drive that is never ready.
     CdDriveHostFailReads(0);
     CdDriveHostSetNotReady(-1);
+    FStringOutputDevice NotReady;
+    GLog = &NotReady;
     EXPECT_EQ(Manager.CreateFileReader("data\\psx2game.ini", 0, GNull), nullptr);
     EXPECT_EQ(Manager.FileExist("data\\psx2game.ini"), 0);
+    GLog = SavedLog;
+    EXPECT_EQ(std::string(*NotReady), "CD drive not readyCD drive not ready");
     CdDriveHostSetNotReady(0);
     EXPECT_EQ(Manager.FileExist("data\\psx2game.ini"), 1);
     StopVirtualClock();

@@ -164,12 +164,13 @@ TEST_F(LinearFileTest, RecordedPhasesReplayTheSameBytes)
         EXPECT_EQ(FArchiveFileReaderLoadLinear::Global, nullptr);
         ASSERT_NE(Chain.Static.Reader, nullptr);
         EXPECT_EQ(std::string(*Log), "Linear file Other.lin not found; reading psx2game.omd");
-        FArchive* Ini = Chain.Linear.CreateFileReader("psx2game.ini", 0, GNull);
-        ASSERT_NE(Ini, nullptr);
-        EXPECT_EQ(ReadRest(*Ini), Pattern(500, 8));
-        delete Ini;
+        TArray<BYTE> Ini;
+        ASSERT_TRUE(LoadFileToArrayFromLinear(Ini, "psx2game.ini"));
+        EXPECT_EQ(std::string((const char*)Ini.GetData(), Ini.Num()), Pattern(500, 8));
     }
     EXPECT_EQ(FArchiveFileReaderLoadLinear::Global, nullptr);
+    TArray<BYTE> Gone;
+    EXPECT_FALSE(LoadFileToArrayFromLinear(Gone, "psx2game.ini"));
     SetCmdLine("");
 }
 
