@@ -292,6 +292,25 @@ TEST_F(McManagerTest, FailedWriteLeavesTheOldFile)
     EXPECT_EQ(Manager->CreateFileWriter(4, "/file", UPSX2McManager::MODE_WRITE, &Log), nullptr);
 }
 
+TEST_F(McManagerTest, WriterSeekFailureIsRecordedAndKeepsTheOldFile)
+{
+    FormattedCard();
+    Poll();
+    WriteFile(Files / "file", "old");
+    FArchive* Writer = Manager->CreateFileWriter(0, "/file", UPSX2McManager::MODE_WRITE, &Log);
+    ASSERT_NE(Writer, nullptr);
+    // The position becomes the one asked for even when the card refuses it.
+    Writer->Seek(-1);
+    EXPECT_TRUE(Writer->GetError());
+    EXPECT_EQ(Writer->Tell(), -1);
+    EXPECT_NE(std::string(*Log).find("SeekFailed"), std::string::npos);
+    Writer->Serialize((void*)"0123456789", 10);
+    EXPECT_EQ(Writer->Tell(), 9);
+    EXPECT_FALSE(Writer->Close());
+    delete Writer;
+    EXPECT_EQ(ReadFile(Files / "file"), "old");
+}
+
 TEST_F(McManagerTest, ReaderSizesSeeksAndShortReads)
 {
     FormattedCard();
