@@ -25,11 +25,12 @@ void PutFloat(BYTE* P, FLOAT V)
     appPutLE32(P, std::bit_cast<DWORD>(V));
 }
 
-// The configuration file the cache reads for "user.ini": the user file.
-FConfigFile* UserConfigFile(UBOOL Create)
+// The configuration file the cache reads for "user.ini" (the user file),
+// when it is cached or exists.
+FConfigFile* UserConfigFile()
 {
     FConfigCacheIni* Ini = dynamic_cast<FConfigCacheIni*>(GConfig);
-    return Ini ? Ini->Find("user.ini", Create) : nullptr;
+    return Ini ? Ini->Find("user.ini", 0) : nullptr;
 }
 } // namespace
 
@@ -265,7 +266,7 @@ UBOOL UPSX2McManager::SaveINIToMC(INT Slot)
         return 0;
     if (!Card->HasGameData && !SetupMcDirectory(Slot))
         return 0;
-    const FConfigFile* Config = UserConfigFile(0);
+    const FConfigFile* Config = UserConfigFile();
     if (!Config)
         return 0;
     const FString Text = Config->WriteText();
@@ -299,15 +300,20 @@ UBOOL UPSX2McManager::LoadINIFromMC(INT Slot)
 {
     if (!Record(Slot))
         return 0;
+    // Without a user configuration there is nothing to take the card's text.
+    FConfigFile* Config = UserConfigFile();
+    if (!Config)
+        return 0;
     FArchive* Reader = CreateFileReader(Slot, MC_USER_CONFIG, 0, GLog);
     if (!Reader)
         return 0;
-    // The stored text and its zero padding; anything larger is not ours.
+    // The stored text and its zero padding; anything larger is not ours. The
+    // text ends at the last byte at the latest.
     const INT Size = Reader->TotalSize();
     TArray<char> Text;
-    Text.AddZeroed(CONFIG_FILE_SIZE + 1);
+    Text.AddZeroed(CONFIG_FILE_SIZE);
     if (Size > 0 && Size <= CONFIG_FILE_SIZE)
-        Reader->Serialize(&Text(0), Size);
+        Reader->Serialize(&Text(0), Size < CONFIG_FILE_SIZE ? Size : CONFIG_FILE_SIZE - 1);
     const UBOOL ReadOk = Size >= 0 && Size <= CONFIG_FILE_SIZE && Reader->Close();
     delete Reader;
     if (!ReadOk)
@@ -316,9 +322,6 @@ UBOOL UPSX2McManager::LoadINIFromMC(INT Slot)
         return 0;
     }
 
-    FConfigFile* Config = UserConfigFile(1);
-    if (!Config)
-        return 0;
     if (Text(0))
     {
         if (PSX2Host)

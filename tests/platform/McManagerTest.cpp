@@ -478,4 +478,16 @@ TEST_F(McManagerTest, DamagedOrMissingConfigurationIsNotLoaded)
     WriteFile(Files / "BESLES-00042" / "user.ini", Full);
     EXPECT_TRUE(Manager->LoadINIFromMC(0));
     EXPECT_EQ(Setting("F2").size(), 1023u); // GetStr's buffer
+    // The text ends before the file's last byte.
+    const std::string Kept = ReadFile(Disc / "memcard.ini");
+    EXPECT_EQ(Kept.size(), 65535u);
+    EXPECT_TRUE(Full.compare(0, 65535, Kept) == 0);
+
+    // Without a user configuration, in the cache or on the disc, nothing is
+    // loaded.
+    Stop();
+    fs::remove(Disc / "User.ini");
+    Start();
+    EXPECT_FALSE(Manager->LoadINIFromMC(0));
+    EXPECT_EQ(GReloads, 2);
 }
