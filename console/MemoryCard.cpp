@@ -319,7 +319,10 @@ INT DoOpen()
     const INT Port = GRequest.Port;
     if (const INT Error = CardReady(Port))
         return Error;
-    const INT Mode = GRequest.Mode;
+    // Creating a file opens it for writing, even without the write bit.
+    INT Mode = GRequest.Mode;
+    if (Mode & SCE_CREAT)
+        Mode |= SCE_WRONLY;
     if ((Mode & SCE_RDWR) == 0)
         return sceMcResDeniedPermit;
     char Path[PATH_MAX];

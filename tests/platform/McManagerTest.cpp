@@ -262,6 +262,14 @@ TEST_F(McManagerTest, WriterWritesInPiecesAndReplacesTheFileOnClose)
     EXPECT_FALSE(fs::exists(Files / "file~"));
     delete Writer;
     EXPECT_EQ(McHostOpenFiles(), 0);
+
+    // The create mode alone writes too, and no error device is needed.
+    Writer = Manager->CreateFileWriter(0, "/file", SCE_CREAT, nullptr);
+    ASSERT_NE(Writer, nullptr);
+    Writer->Serialize((void*)"new", 3);
+    EXPECT_TRUE(Writer->Close());
+    delete Writer;
+    EXPECT_EQ(ReadFile(Files / "file"), "new");
 }
 
 TEST_F(McManagerTest, FailedWriteLeavesTheOldFile)
