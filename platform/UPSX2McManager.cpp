@@ -355,11 +355,12 @@ UBOOL UPSX2McManager::Exec(const char* Cmd, FOutputDevice& Ar)
         if (N < 0)
             return 1;
         FCardRecord& Card = Cards[N];
-        // Only a card that is there and of the right type is ever erased.
+        // Only a card that is there and of the right type is ever erased; a
+        // format refused is a failed one.
         if (!Card.Present || Card.WrongType)
         {
             Ar.Log("False");
-            return 1;
+            return Format ? 0 : 1;
         }
         WaitStatus(1);
         const INT Result = Request([Format] { return Format ? sceMcFormat(CARD_PORT, CARD_SLOT) : sceMcUnformat(CARD_PORT, CARD_SLOT); });

@@ -203,8 +203,9 @@ TEST_F(McManagerTest, FormatCommands)
     EXPECT_EQ(Command("FormatMemoryCard 7"), "");
     EXPECT_EQ(Command("UnFormatMemoryCard -1"), "");
     EXPECT_TRUE(fs::exists(Files / "keep"));
-    // Cards that are not there are refused, and nothing is erased.
-    EXPECT_EQ(Command("FormatMemoryCard 1"), "False");
+    // Cards that are not there are refused, and nothing is erased: for the
+    // caller a format that did not happen is a failed one.
+    EXPECT_EQ(Command("FormatMemoryCard 1", 0), "False");
     EXPECT_TRUE(fs::exists(Files / "keep"));
 
     // No number means card 0; the next poll sees the card afresh (the
@@ -226,12 +227,12 @@ TEST_F(McManagerTest, FormatCommands)
     McHostFormat(0, true);
     WriteFile(Top / "ps1" / "files" / "keep", "data");
     Poll();
-    EXPECT_EQ(Command("FormatMemoryCard 0"), "False");
+    EXPECT_EQ(Command("FormatMemoryCard 0", 0), "False");
     EXPECT_EQ(Command("UnFormatMemoryCard 0"), "False");
     EXPECT_TRUE(fs::exists(Top / "ps1" / "files" / "keep"));
     McHostRemove(0);
     Poll();
-    EXPECT_EQ(Command("FormatMemoryCard 0"), "False");
+    EXPECT_EQ(Command("FormatMemoryCard 0", 0), "False");
 
     EXPECT_EQ(Command("SomethingElse", 0), "");
 }
