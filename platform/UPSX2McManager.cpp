@@ -126,6 +126,8 @@ void UPSX2McManager::CardInfoDone(INT Result)
         Card.WrongType = InfoType != sceMcTypePS2;
         Card.Countdown = COUNTDOWN_PRESENT;
         Card.Free = 0;
+        // Nothing survives on an unformatted card, whatever the record said.
+        Card.HasGameData = 0;
     }
     else if (Result <= sceMcResNoCard)
     {

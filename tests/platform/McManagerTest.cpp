@@ -217,6 +217,9 @@ TEST_F(McManagerTest, FormatCommands)
     Poll();
     EXPECT_EQ(State(), "PAR1;1;0;0;" + std::to_string(MC_DEFAULT_CAPACITY) + ";");
 
+    // An unformatted card holds no game data, whatever it held before.
+    ASSERT_TRUE(Manager->SaveINIToMC(0));
+    EXPECT_EQ(Manager->Cards[0].HasGameData, 1);
     EXPECT_EQ(Command("UnFormatMemoryCard 0"), "True");
     Poll();
     EXPECT_EQ(State(), "PAR1;0;0;0;0;");
