@@ -9,6 +9,7 @@ QWORD GCycAcc = 0;
 UBOOL GIsRequestingExit = 0;
 UBOOL GIsStarted = 0;
 char GModule[MODULE_NAME_SIZE] = "";
+char GCmdLine[COMMAND_LINE_SIZE] = "";
 
 /*-----------------------------------------------------------------------------
 	Start and exit.
@@ -92,6 +93,11 @@ void appRequestExit(INT)
 const char* appPackage()
 {
     return GModule;
+}
+
+const char* appCmdLine()
+{
+    return GCmdLine;
 }
 
 const char* appUserName()

@@ -19,6 +19,7 @@
 #include "core/XnName.h"
 #include "platform/FArchiveFileReader.h"
 #include "platform/FArchiveFileWriter.h"
+#include "platform/FFileManagerArc.h"
 
 namespace
 {
@@ -31,42 +32,6 @@ enum
 bool IsSeparator(char C)
 {
     return C == '/' || C == '\\';
-}
-
-char LowerCase(char C)
-{
-    return C >= 'A' && C <= 'Z' ? (char)(C - 'A' + 'a') : C;
-}
-
-// Whether Name matches Pattern, where "*" stands for any run of characters;
-// letter case is ignored.
-bool MatchesWildcard(const char* Name, const char* Pattern)
-{
-    const char* Star = nullptr;
-    const char* Resume = nullptr;
-    while (*Name)
-    {
-        if (*Pattern == '*')
-        {
-            Star = ++Pattern;
-            Resume = Name;
-        }
-        else if (*Pattern && LowerCase(*Pattern) == LowerCase(*Name))
-        {
-            Pattern++;
-            Name++;
-        }
-        else if (Star)
-        {
-            Pattern = Star;
-            Name = ++Resume;
-        }
-        else
-            return false;
-    }
-    while (*Pattern == '*')
-        Pattern++;
-    return *Pattern == 0;
 }
 
 int RemoveEntry(const char* Path, const struct stat*, int Type, FTW*)
@@ -345,7 +310,7 @@ TArray<FString> FFileManagerHost::FindFiles(const char* Pattern, INT Files, INT 
     {
         if (std::strcmp(Entry->d_name, ".") == 0 || std::strcmp(Entry->d_name, "..") == 0)
             continue;
-        if (!MatchesWildcard(Entry->d_name, Wildcard))
+        if (!WildcardMatch(Wildcard, Entry->d_name))
             continue;
         struct stat St;
         if (fstatat(dirfd(D), Entry->d_name, &St, 0) != 0)
