@@ -55,11 +55,8 @@ FArchive& operator<<(FArchive& Ar, FZoneBits& Bits)
 
 FArchive& operator<<(FArchive& Ar, FBspNodeProjectorInfo& Info)
 {
-    if (!Ar.Loading && !Ar.Saving)
-    {
-        SerializeActiveProjector(Ar, Info.RenderInfo);
+    if (!Ar.Loading && !Ar.Saving && SerializeActiveProjector(Ar, Info.RenderInfo))
         Ar << Info.Vertices;
-    }
     return Ar;
 }
 

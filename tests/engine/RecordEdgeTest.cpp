@@ -394,9 +394,16 @@ TEST(RecordProjectors, ReferenceWalkSkipsExpiredProjections)
     FBspNodeProjectorInfo& Entry = *new (Node.Projectors) FBspNodeProjectorInfo();
     Entry.RenderInfo = &Live;
     new (Entry.Vertices) FVector(1, 1, 1);
+    FBspNodeProjectorInfo& Gone = *new (Node.Projectors) FBspNodeProjectorInfo();
+    Gone.RenderInfo = &Expired;
+    new (Gone.Vertices) FVector(2, 2, 2);
+    new (Gone.Vertices) FVector(3, 3, 3);
     FReferenceCollector NodeCollector;
     NodeCollector << Node;
     EXPECT_EQ(NodeCollector.References, (std::vector<UObject*>{Obj(0x10), Obj(0x20)}));
+    // The entry list and the live entry's one vertex; nothing of the expired
+    // entry's polygon.
+    EXPECT_EQ(NodeCollector.CountedNum, 2 * sizeof(FBspNodeProjectorInfo) + sizeof(FVector));
 
     TArray<FProjectorRelativeRenderInfo> Relative;
     new (Relative) FProjectorRelativeRenderInfo();
