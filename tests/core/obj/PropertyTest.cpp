@@ -1,0 +1,304 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "ObjTestSupport.h"
+#include "core/XnPropertyTag.h"
+#include "tests/fixtures/NameArchive.h"
+
+namespace
+{
+// A struct built at run time, as a loaded script struct would be: properties
+// appended in declaration order, then linked with offsets recomputed.
+UStruct* MakeStruct(const char* Name, UStruct* Super = nullptr)
+{
+    UStruct* S = (UStruct*)UObject::StaticConstructObject(UStruct::StaticClass(), UObject::GetTransientPackage(),
+                                                          FName(Name));
+    S->SuperField = Super;
+    return S;
+}
+template <class T>
+T* AddProp(UStruct* S, const char* Name, _WORD Dim = 1)
+{
+    T* P = (T*)UObject::StaticConstructObject(T::StaticClass(), S, FName(Name));
+    P->ArrayDim = Dim;
+    UField** Link = &S->Children;
+    while (*Link)
+        Link = &(*Link)->Next;
+    *Link = P;
+    return P;
+}
+void LinkStruct(UStruct* S)
+{
+    FArchive Ar;
+    S->Link(Ar, 1);
+}
+// Releases what the values of a struct's instance own.
+void DestroyValues(UStruct* S, BYTE* Data)
+{
+    for (UProperty* P = S->ConstructChain; P; P = P->ConstructChainNext)
+        P->DestroyValue(Data + P->Offset);
+}
+std::vector<BYTE> Bytes(const TArray<BYTE>& A)
+{
+    return std::vector<BYTE>(A.GetTypedData(), A.GetTypedData() + A.Num());
+}
+} // namespace
+
+TEST(PropertyLayout, BooleansShareWordsAndVectorsAlignTo16)
+{
+    UStruct* S = MakeStruct("BoolHolder");
+    std::vector<UBoolProperty*> Bools;
+    for (INT i = 0; i < 33; i++)
+        Bools.push_back(AddProp<UBoolProperty>(S, ("B" + std::to_string(i)).c_str()));
+    UIntProperty* Between = AddProp<UIntProperty>(S, "Between");
+    UBoolProperty* After = AddProp<UBoolProperty>(S, "After");
+    LinkStruct(S);
+    for (INT i = 0; i < 32; i++)
+    {
+        EXPECT_EQ(Bools[i]->Offset, 0);
+        EXPECT_EQ(Bools[i]->BitMask, 1u << i);
+    }
+    EXPECT_EQ(Bools[32]->Offset, 4);
+    EXPECT_EQ(Bools[32]->BitMask, 1u);
+    EXPECT_EQ(Between->Offset, 8);
+    EXPECT_EQ(After->Offset, 12);
+    EXPECT_EQ(After->BitMask, 1u);
+
+    UStruct* Vector = MakeStruct("Vector");
+    AddProp<UFloatProperty>(Vector, "X");
+    AddProp<UFloatProperty>(Vector, "Y");
+    AddProp<UFloatProperty>(Vector, "Z");
+    LinkStruct(Vector);
+    UStruct* Holder = MakeStruct("VectorHolder");
+    AddProp<UByteProperty>(Holder, "Lead");
+    UStructProperty* V = AddProp<UStructProperty>(Holder, "Location");
+    V->Struct = Vector;
+    LinkStruct(Holder);
+    EXPECT_TRUE(Holder->StructFlags & STRUCT_Align16);
+    EXPECT_EQ(V->Offset, 16);
+    EXPECT_EQ(V->ElementSize, 16);
+    EXPECT_EQ(Holder->PropertiesSize, 32);
+
+    // Host sizes: strings, arrays and references take their C++ layout.
+    UStruct* Refs = MakeStruct("RefHolder");
+    AddProp<UIntProperty>(Refs, "Count");
+    UStrProperty* Str = AddProp<UStrProperty>(Refs, "Text");
+    UObjectProperty* Obj = AddProp<UObjectProperty>(Refs, "Target");
+    LinkStruct(Refs);
+    EXPECT_EQ(Str->Offset, 8);
+    EXPECT_EQ(Str->ElementSize, (INT)sizeof(FString));
+    EXPECT_EQ(Obj->Offset, 8 + (INT)sizeof(FString));
+    EXPECT_TRUE(Str->PropertyFlags & PF_NeedsConstruct);
+    EXPECT_EQ(Refs->ConstructChain, Str);
+    EXPECT_EQ(Refs->ReferenceChain, Obj);
+
+    UStruct* BadBools = MakeStruct("BoolArray");
+    AddProp<UBoolProperty>(BadBools, "Flags", 4);
+    EXPECT_NE(FatalMessage([&] { LinkStruct(BadBools); }).find("cannot be a static array"), std::string::npos);
+}
+
+TEST(TaggedProperties, TagBytes)
+{
+    // Property names with fixed indices below 64 store as one byte.
+    UStruct* S = MakeStruct("TagBytes");
+    UBoolProperty* Flag = AddProp<UBoolProperty>(S, "Core");
+    AddProp<UIntProperty>(S, "Engine");
+    AddProp<UIntProperty>(S, "Editor", 3);
+    LinkStruct(S);
+    std::vector<BYTE> Data(S->PropertiesSize, 0);
+    const INT Value = 0x01020304;
+    appMemcpy(&Data[S->PropertiesSize - 4], &Value, 4);
+
+    FNameWriter Out;
+    S->SerializeTaggedProperties(Out, Data.data(), nullptr);
+    const std::vector<BYTE> Expected = {0x14, 0x53, 0x00,                         // bool false
+                                        0x15, 0x22, 0, 0, 0, 0,                   // int
+                                        0x16, 0x22, 0, 0, 0, 0,                   // static element 0
+                                        0x16, 0xA2, 0x01, 0, 0, 0, 0,             // element 1
+                                        0x16, 0xA2, 0x02, 0x04, 0x03, 0x02, 0x01, // element 2
+                                        0x00};
+    EXPECT_EQ(Bytes(Out.Bytes), Expected);
+
+    Data[Flag->Offset] = 1;
+    FNameWriter True;
+    S->SerializeTaggedProperties(True, Data.data(), nullptr);
+    EXPECT_EQ(True.Bytes(1), 0xD3);
+
+    struct Case
+    {
+        INT Index;
+        std::vector<BYTE> Stored;
+    };
+    for (const Case& C : {Case{3, {0x03}}, Case{200, {0x80, 0xC8}}, Case{20000, {0xC0, 0x00, 0x4E, 0x20}}})
+    {
+        FPropertyTag Tag;
+        Tag.Name = FName(NAME_Core);
+        Tag.Type = NAME_IntProperty;
+        Tag.Info = 0xA2;
+        Tag.ArrayIndex = C.Index;
+        FNameWriter W;
+        W << Tag;
+        std::vector<BYTE> Want = {0x14, 0xA2};
+        Want.insert(Want.end(), C.Stored.begin(), C.Stored.end());
+        EXPECT_EQ(Bytes(W.Bytes), Want);
+        FNameReader R(W.Bytes);
+        FPropertyTag Back;
+        R << Back;
+        EXPECT_EQ(Back.ArrayIndex, C.Index);
+    }
+}
+
+TEST(TaggedProperties, UnknownAndRetypedTagsAreSkippedBySize)
+{
+    UStruct* S = MakeStruct("SkipTarget");
+    AddProp<UBoolProperty>(S, "Core");
+    UIntProperty* Engine = AddProp<UIntProperty>(S, "Engine");
+    UFloatProperty* Ratio = AddProp<UFloatProperty>(S, "Gameplay");
+    LinkStruct(S);
+    TArray<BYTE> Stored;
+    const BYTE Raw[] = {0x17, 0x52, 0x03, 'a', 'b', 'c', // "Gameplay" with the wrong type, 3 bytes
+                        0x14, 0x22, 9, 9, 9, 9,          // "Core" stored as an int: retyped
+                        0x16, 0x22, 1, 2, 3, 4,          // "Editor": no such property
+                        0x17, 0x01, 200,                 // a byte tag into the float
+                        0x15, 0x22, 7, 0, 0, 0,          // "Engine" = 7
+                        0x00};
+    for (BYTE B : Raw)
+        Stored.AddItem(B);
+    std::vector<BYTE> Data(S->PropertiesSize, 0);
+    FNameReader In(Stored);
+    S->SerializeTaggedProperties(In, Data.data(), nullptr);
+    EXPECT_FALSE(In.ErrorFlag);
+    EXPECT_EQ(In.Offset, Stored.Num());
+    INT EngineValue;
+    FLOAT RatioValue;
+    appMemcpy(&EngineValue, &Data[Engine->Offset], 4);
+    appMemcpy(&RatioValue, &Data[Ratio->Offset], 4);
+    EXPECT_EQ(EngineValue, 7);
+    EXPECT_EQ(RatioValue, 200.0f);
+    EXPECT_EQ(Data[0], 0);
+}
+
+TEST(TaggedProperties, ObjectsWriteOnlyWhatDiffersAndLoadBack)
+{
+    UStruct* Holder = MakeStruct("Plain");
+    UClass* Class = UTestObj::StaticClass();
+    UObject* Obj = UObject::StaticConstructObject(Class, UObject::GetTransientPackage(), FName("Tagged"));
+    FNameWriter Out;
+    Obj->Serialize(Out);
+    EXPECT_EQ(Bytes(Out.Bytes), std::vector<BYTE>{0x00});
+
+    // Every kind through a save and a load.
+    UStruct* S = MakeStruct("AllKinds");
+    UStrProperty* Str = AddProp<UStrProperty>(S, "Str");
+    UNameProperty* Nm = AddProp<UNameProperty>(S, "Nm");
+    UObjectProperty* Ref = AddProp<UObjectProperty>(S, "Ref");
+    Ref->PropertyClass = UObject::StaticClass();
+    UArrayProperty* Arr = AddProp<UArrayProperty>(S, "Arr");
+    Arr->Inner = (UProperty*)UObject::StaticConstructObject(UIntProperty::StaticClass(), Arr, FName("ArrInner"));
+    UStructProperty* Sub = AddProp<UStructProperty>(S, "Sub");
+    Sub->Struct = Holder;
+    AddProp<UIntProperty>(Holder, "Deep");
+    LinkStruct(Holder);
+    LinkStruct(S);
+
+    std::vector<BYTE> Data(S->PropertiesSize, 0), Loaded(S->PropertiesSize, 0);
+    ASSERT_NE(Str->ImportText("Hello", &Data[Str->Offset], 0), nullptr);
+    ASSERT_NE(Nm->ImportText("SomeName", &Data[Nm->Offset], 0), nullptr);
+    *(UObject**)&Data[Ref->Offset] = Obj;
+    ASSERT_NE(Arr->ImportText("(1,2,3)", &Data[Arr->Offset], 0), nullptr);
+    ASSERT_NE(Sub->ImportText("(Deep=5)", &Data[Sub->Offset], 0), nullptr);
+
+    FNameWriter Saved;
+    S->SerializeTaggedProperties(Saved, Data.data(), nullptr);
+    FNameReader In(Saved.Bytes);
+    S->SerializeTaggedProperties(In, Loaded.data(), nullptr);
+    EXPECT_FALSE(In.ErrorFlag);
+    for (TFieldIterator<UProperty> It(S); It; ++It)
+        EXPECT_TRUE(It->Identical(&Data[It->Offset], &Loaded[It->Offset])) << It->GetName();
+    DestroyValues(S, Data.data());
+    DestroyValues(S, Loaded.data());
+}
+
+TEST(TaggedProperties, HugeArrayCountsFailTheLoad)
+{
+    UStruct* S = MakeStruct("HugeArray");
+    UArrayProperty* Arr = AddProp<UArrayProperty>(S, "Core");
+    Arr->Inner = (UProperty*)UObject::StaticConstructObject(UIntProperty::StaticClass(), Arr, FName("HugeInner"));
+    LinkStruct(S);
+    std::vector<BYTE> Data(S->PropertiesSize, 0);
+    struct Case
+    {
+        std::vector<BYTE> Stored;
+    };
+    // A count of 2^27 elements in a 10-byte file; an element index of 20,000
+    // for an int tag into the array.
+    const Case Cases[] = {{{0x14, 0x59, 0x05, 0x40, 0x80, 0x80, 0x80, 0x01, 0x00, 0x00}},
+                          {{0x14, 0xA2, 0xC0, 0x00, 0x4E, 0x20, 1, 0, 0, 0, 0x00}}};
+    for (const Case& C : Cases)
+    {
+        TArray<BYTE> Stored;
+        for (BYTE B : C.Stored)
+            Stored.AddItem(B);
+        FNameReader In(Stored);
+        S->SerializeTaggedProperties(In, Data.data(), nullptr);
+        EXPECT_TRUE(In.CriticalErrorFlag);
+        EXPECT_EQ(((FArray*)&Data[Arr->Offset])->Num(), 0);
+    }
+}
+
+TEST(PropertyText, ScalarAndArrayForms)
+{
+    UStruct* S = MakeStruct("TextForms");
+    UFloatProperty* F = AddProp<UFloatProperty>(S, "F");
+    UByteProperty* B = AddProp<UByteProperty>(S, "B");
+    UIntProperty* I = AddProp<UIntProperty>(S, "I");
+    UBoolProperty* Flag = AddProp<UBoolProperty>(S, "Flag");
+    UArrayProperty* Arr = AddProp<UArrayProperty>(S, "Arr");
+    Arr->Inner = (UProperty*)UObject::StaticConstructObject(UIntProperty::StaticClass(), Arr, FName("TextInner"));
+    LinkStruct(S);
+    std::vector<BYTE> Data(S->PropertiesSize, 0);
+    std::vector<char> Text(PROPERTY_TEXT_SIZE);
+
+    const FLOAT One = 1.0f;
+    appMemcpy(&Data[F->Offset], &One, 4);
+    F->ExportTextItem(Text.data(), &Data[F->Offset], nullptr, 0);
+    EXPECT_STREQ(Text.data(), "1.000000");
+    const char* Rest = F->ImportText("2.5,3", &Data[F->Offset], 0);
+    ASSERT_NE(Rest, nullptr);
+    EXPECT_STREQ(Rest, ",3");
+    EXPECT_EQ(*(FLOAT*)&Data[F->Offset], 2.5f);
+
+    ASSERT_NE(B->ImportText("300", &Data[B->Offset], 0), nullptr);
+    EXPECT_EQ(Data[B->Offset], 44);
+    EXPECT_EQ(B->ImportText("x", &Data[B->Offset], 0), nullptr);
+    const char* Word = "word";
+    EXPECT_EQ(I->ImportText(Word, &Data[I->Offset], 0), Word);
+
+    for (const char* Yes : {"true", "TRUE", "1"})
+    {
+        Data[Flag->Offset] = 0;
+        EXPECT_NE(Flag->ImportText(Yes, &Data[Flag->Offset], 0), nullptr) << Yes;
+        EXPECT_EQ(Data[Flag->Offset] & 1, 1) << Yes;
+    }
+    for (const char* No : {"yes", "01"})
+        EXPECT_EQ(Flag->ImportText(No, &Data[Flag->Offset], 0), nullptr) << No;
+
+    char Token[16];
+    ASSERT_NE(ReadToken("\"\\5a\"", Token, sizeof(Token)), nullptr);
+    EXPECT_STREQ(Token, "Z");
+    const char* Paren = "(x";
+    EXPECT_EQ(ReadToken(Paren, Token, sizeof(Token)), Paren);
+    ASSERT_NE(ReadToken("Pkg.Name", Token, sizeof(Token)), nullptr);
+    EXPECT_STREQ(Token, "Pkg");
+    ASSERT_NE(ReadToken("Pkg.Name", Token, sizeof(Token), 1), nullptr);
+    EXPECT_STREQ(Token, "Pkg.Name");
+
+    ASSERT_NE(Arr->ImportText("(4,5)", &Data[Arr->Offset], 0), nullptr);
+    EXPECT_EQ(((FArray*)&Data[Arr->Offset])->Num(), 2);
+    ASSERT_NE(Arr->ImportText("()", &Data[Arr->Offset], 0), nullptr);
+    EXPECT_EQ(((FArray*)&Data[Arr->Offset])->Num(), 0);
+    Text[0] = 0;
+    Arr->ExportTextItem(Text.data(), &Data[Arr->Offset], nullptr, 0);
+    EXPECT_STREQ(Text.data(), "()");
+}
