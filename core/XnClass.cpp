@@ -11,26 +11,6 @@ IMPLEMENT_CLASS(UConst)
 IMPLEMENT_CLASS(UEnum)
 IMPLEMENT_CLASS(UClass)
 
-namespace
-{
-// An object reference field of a record. A loaded reference that is not of
-// the field's kind is dropped (null) and marks the archive broken, so damaged
-// data never gives a record a wrong type.
-template <class T>
-void SerializeRef(FArchive& Ar, T*& Field)
-{
-    UObject* Object = Field;
-    Ar << Object;
-    if (Ar.IsLoading())
-    {
-        T* Typed = Cast<T>(Object);
-        if (Object && !Typed)
-            Ar.SetCriticalError();
-        Field = Typed;
-    }
-}
-} // namespace
-
 void CastFailed(UObject* Src, UClass* To)
 {
     appErrorf("Cast of %s to %s failed", Src ? Src->GetFullName() : "NULL", To->GetName());
@@ -49,8 +29,8 @@ void UField::PostLoad()
 void UField::Serialize(FArchive& Ar)
 {
     UObject::Serialize(Ar);
-    SerializeRef(Ar, SuperField);
-    SerializeRef(Ar, Next);
+    SerializeRecordRef(Ar, SuperField);
+    SerializeRecordRef(Ar, Next);
     if (Ar.IsLoading())
         HashNext = nullptr;
 }
@@ -82,14 +62,14 @@ UClass* UField::GetOwnerClass()
 UStruct::UStruct(UStruct* InSuperStruct)
     : UField(InSuperStruct), Children(nullptr), PropertiesSize(InSuperStruct ? InSuperStruct->GetPropertiesSize() : 0),
       StructFlags(0), ReferenceChain(nullptr), PropertyChain(nullptr), ConfigChain(nullptr), ConstructChain(nullptr),
-      MinAlignment(InSuperStruct ? InSuperStruct->MinAlignment : 4)
+      MinAlignment(InSuperStruct ? InSuperStruct->MinAlignment : 4), UniqueChainNames(0)
 {
 }
 
 UStruct::UStruct(EStaticConstructor, INT InSize, const char* InName, const char* InPackageName, DWORD InFlags)
     : UField(EC_StaticConstructor, InName, InPackageName, InFlags), Children(nullptr), PropertiesSize(InSize),
       StructFlags(0), ReferenceChain(nullptr), PropertyChain(nullptr), ConfigChain(nullptr), ConstructChain(nullptr),
-      MinAlignment(4)
+      MinAlignment(4), UniqueChainNames(0)
 {
     SuperField = nullptr;
     Next = nullptr;
@@ -145,7 +125,7 @@ void UStruct::Serialize(FArchive& Ar)
 
     UObject* Unused = nullptr;
     Ar << Unused;
-    SerializeRef(Ar, Children);
+    SerializeRecordRef(Ar, Children);
     FName UnusedName;
     INT UnusedA = 0, UnusedB = 0;
     Ar << UnusedName << UnusedA << UnusedB;
@@ -159,7 +139,8 @@ void UStruct::Serialize(FArchive& Ar)
             ScriptSize = 0;
         GMalloc->MemDebugPush(35);
         Script.Empty(ScriptSize);
-        Script.AddZeroed(ScriptSize);
+        if (ScriptSize)
+            Script.AddZeroed(ScriptSize);
         GMalloc->MemDebugPop();
     }
     INT iCode = 0;
@@ -213,6 +194,12 @@ void UStruct::Link(FArchive& Ar, UBOOL RecomputeOffsets)
                 if (ValueStruct->PSX2Needs16ByteAlignment())
                     StructFlags |= STRUCT_Align16;
             Property->Link(Ar, Prev);
+            // Instance data never reaches 2 GB.
+            if ((QWORD)(DWORD)Property->Offset + (DWORD)Property->GetSize() > 0x7FFF0000u)
+            {
+                Property->RefuseLayout(Ar, "instance data too large");
+                Property->ArrayDim = 0;
+            }
             PropertiesSize = Property->Offset + Property->GetSize();
             if (Property->GetMinAlignment() > MinAlignment)
                 MinAlignment = Property->GetMinAlignment();
@@ -267,6 +254,15 @@ void UStruct::Link(FArchive& Ar, UBOOL RecomputeOffsets)
     *ConstructLink = nullptr;
     *ReferenceLink = nullptr;
     ConfigChain = nullptr;
+
+    TMap<FName, INT> Seen;
+    UniqueChainNames = 1;
+    for (UProperty* Property = PropertyChain; Property && UniqueChainNames; Property = Property->PropertyChainNext)
+    {
+        if (Seen.Find(Property->GetFName()))
+            UniqueChainNames = 0;
+        Seen.Set(Property->GetFName(), 1);
+    }
 }
 
 void UStruct::CheckNativeLayout()
@@ -450,7 +446,7 @@ void UEnum::AddCppProperty(UProperty*)
 
 FArchive& operator<<(FArchive& Ar, FDependency& Dep)
 {
-    SerializeRef(Ar, Dep.Class);
+    SerializeRecordRef(Ar, Dep.Class);
     return Ar << Dep.Deep << Dep.ScriptTextCRC;
 }
 
@@ -559,7 +555,7 @@ void UClass::Serialize(FArchive& Ar)
     Ar << Stored;
 
     Ar << PackageImports;
-    SerializeRef(Ar, WithinClass);
+    SerializeRecordRef(Ar, WithinClass);
     Ar << ConfigName << HideCategories;
 
     if (Ar.IsLoading())

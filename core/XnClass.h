@@ -92,9 +92,13 @@ public:
     // The strictest alignment its instance data needs on this host (4 at
     // least): pointers, strings and arrays take 8.
     INT MinAlignment;
+    // Set by linking when no two properties on PropertyChain share a name:
+    // tagged loading may then try the property after the last one matched
+    // before walking the chain.
+    UBOOL UniqueChainNames;
 
     UStruct() : Children(nullptr), PropertiesSize(0), StructFlags(0), ReferenceChain(nullptr), PropertyChain(nullptr),
-                ConfigChain(nullptr), ConstructChain(nullptr), MinAlignment(4) {}
+                ConfigChain(nullptr), ConstructChain(nullptr), MinAlignment(4), UniqueChainNames(0) {}
     explicit UStruct(UStruct* InSuperStruct);
     UStruct(EStaticConstructor, INT InSize, const char* InName, const char* InPackageName, DWORD InFlags);
     ~UStruct() override { ConditionalDestroy(); }
@@ -347,6 +351,23 @@ template <class T>
 const T* ConstCast(const UObject* Src)
 {
     return Cast<T>(const_cast<UObject*>(Src));
+}
+
+// A record's object reference field of kind T through an archive. A loaded
+// reference that is not of that kind is dropped (null) and marks the archive
+// broken, so damaged data never gives a record a wrong type.
+template <class T>
+void SerializeRecordRef(FArchive& Ar, T*& Field)
+{
+    UObject* Object = Field;
+    Ar << Object;
+    if (Ar.IsLoading())
+    {
+        T* Typed = Cast<T>(Object);
+        if (Object && !Typed)
+            Ar.SetCriticalError();
+        Field = Typed;
+    }
 }
 
 // The object when it is of class T; otherwise the fatal "Cast of %s to %s

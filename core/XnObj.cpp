@@ -427,6 +427,13 @@ UObject* UObject::StaticAllocateObject(UClass* InClass, UObject* InOuter, FName 
         Error->Logf("Unregistered class for %s", *InName);
         return nullptr;
     }
+    // A layout too small for the object header (a damaged loaded class)
+    // cannot hold an object.
+    if (InClass->GetPropertiesSize() < (INT)sizeof(UObject))
+    {
+        Error->Logf("Class %s is too small for an object: %s", InClass->GetName(), *InName);
+        return nullptr;
+    }
     if (InClass->ClassFlags & CLASS_Abstract)
     {
         Error->Logf(ErrorFormat("Abstract", "Core", "Can't create object %s: class %s is abstract"), *InName,

@@ -50,6 +50,14 @@ void UProperty::Serialize(FArchive& Ar)
     }
 }
 
+void UProperty::RefuseLayout(FArchive& Ar, const char* Why)
+{
+    if (Ar.IsLoading())
+        Ar.SetCriticalError();
+    else
+        appErrorf("Property %s cannot be laid out: %s", GetFullName(), Why);
+}
+
 UBOOL UProperty::IsOfKind(EName KindName) const
 {
     for (UClass* It = GetClass(); It; It = It->GetSuperClass())
@@ -291,22 +299,6 @@ void Store(void* P, T V)
     appMemcpy(P, &V, sizeof(T));
 }
 
-// A record's reference field, typed; a loaded reference of another kind is
-// dropped and marks the archive broken.
-template <class T>
-void SerializeRef(FArchive& Ar, T*& Field)
-{
-    UObject* Object = Field;
-    Ar << Object;
-    if (Ar.IsLoading())
-    {
-        T* Typed = Cast<T>(Object);
-        if (Object && !Typed)
-            Ar.SetCriticalError();
-        Field = Typed;
-    }
-}
-
 // Links an inner property of a compound on its own (offset 0).
 void LinkInner(FArchive& Ar, UProperty* Inner)
 {
@@ -331,7 +323,7 @@ const char* SkipSpaces(const char* P)
 void UByteProperty::Serialize(FArchive& Ar)
 {
     UProperty::Serialize(Ar);
-    SerializeRef(Ar, Enum);
+    SerializeRecordRef(Ar, Enum);
 }
 void UByteProperty::Link(FArchive&, UProperty*)
 {
@@ -670,7 +662,7 @@ void UStrProperty::DestroyValue(void* Dest) const
 void UObjectProperty::Serialize(FArchive& Ar)
 {
     UProperty::Serialize(Ar);
-    SerializeRef(Ar, PropertyClass);
+    SerializeRecordRef(Ar, PropertyClass);
 }
 void UObjectProperty::Link(FArchive&, UProperty*)
 {
@@ -781,7 +773,7 @@ void UObjectProperty::CleanupDestroyed(BYTE* Data)
 void UClassProperty::Serialize(FArchive& Ar)
 {
     UObjectProperty::Serialize(Ar);
-    SerializeRef(Ar, MetaClass);
+    SerializeRecordRef(Ar, MetaClass);
 }
 const char* UClassProperty::ImportText(const char* Buffer, BYTE* Data, INT TextFlags) const
 {
@@ -803,7 +795,7 @@ const char* UClassProperty::ImportText(const char* Buffer, BYTE* Data, INT TextF
 void UDelegateProperty::Serialize(FArchive& Ar)
 {
     UProperty::Serialize(Ar);
-    SerializeRef(Ar, Function);
+    SerializeRecordRef(Ar, Function);
 }
 void UDelegateProperty::Link(FArchive&, UProperty*)
 {
@@ -871,7 +863,7 @@ void UDelegateProperty::CleanupDestroyed(BYTE* Data)
 void UStructProperty::Serialize(FArchive& Ar)
 {
     UProperty::Serialize(Ar);
-    SerializeRef(Ar, Struct);
+    SerializeRecordRef(Ar, Struct);
 }
 INT UStructProperty::GetMinAlignment() const
 {
@@ -884,8 +876,16 @@ void UStructProperty::Link(FArchive& Ar, UProperty*)
     if (Struct)
         Ar.Preload(Struct);
     const bool Align16 = Struct && Struct->PSX2Needs16ByteAlignment();
-    const INT Size = Struct ? Struct->GetPropertiesSize() : 0;
-    ElementSize = (_WORD)(Align16 ? Align(Size, 16) : Size);
+    INT Size = Struct ? Struct->GetPropertiesSize() : 0;
+    if (Align16)
+        Size = Align(Size, 16);
+    // An element size is 16 bits: a larger struct cannot be a value.
+    if (Size < 0 || Size > 0xFFFF)
+    {
+        RefuseLayout(Ar, "struct too large for a value");
+        Size = 0;
+    }
+    ElementSize = (_WORD)Size;
     INT Alignment = Align16 ? 16 : ElementSize == 2 ? 2 : ElementSize >= 4 ? 4 : 1;
     if (GetMinAlignment() > Alignment)
         Alignment = GetMinAlignment();
@@ -1072,7 +1072,7 @@ void UStructProperty::CleanupDestroyed(BYTE* Data)
 void UArrayProperty::Serialize(FArchive& Ar)
 {
     UProperty::Serialize(Ar);
-    SerializeRef(Ar, Inner);
+    SerializeRecordRef(Ar, Inner);
 }
 void UArrayProperty::Link(FArchive& Ar, UProperty*)
 {
@@ -1122,8 +1122,11 @@ void UArrayProperty::SerializeItem(FArchive& Ar, void* Value, INT MaxReadBytes) 
         const INT Stored = Inner->IsA(UMapProperty::StaticClass()) ? 0 : 1;
         if (!Ar.CheckStoredCount(Num, Stored, Inner->ElementSize))
             return;
-        Array->Add(Num, Inner->ElementSize);
-        appMemset(Array->GetData(), 0, (INT)FArray::ByteCount(Num, Inner->ElementSize));
+        if (Num)
+        {
+            Array->Add(Num, Inner->ElementSize);
+            appMemset(Array->GetData(), 0, (INT)FArray::ByteCount(Num, Inner->ElementSize));
+        }
     }
     const INT Each = MaxReadBytes > 0 && Num > 0 ? MaxReadBytes / Num : 0;
     for (INT i = 0; i < Num && !Ar.ErrorFlag; i++)
@@ -1223,13 +1226,19 @@ void UArrayProperty::CleanupDestroyed(BYTE* Data)
 void UFixedArrayProperty::Serialize(FArchive& Ar)
 {
     UProperty::Serialize(Ar);
-    SerializeRef(Ar, Inner);
+    SerializeRecordRef(Ar, Inner);
     Ar << Count;
 }
 void UFixedArrayProperty::Link(FArchive& Ar, UProperty*)
 {
     LinkInner(Ar, Inner);
     const INT InnerSize = Inner ? Inner->ElementSize : 0;
+    // The element size is 16 bits: a count it cannot hold is refused.
+    if (Count < 0 || (QWORD)(DWORD)InnerSize * (DWORD)Count > 0xFFFF)
+    {
+        RefuseLayout(Ar, "fixed array too large");
+        Count = 0;
+    }
     ElementSize = (_WORD)((DWORD)InnerSize * (DWORD)Count);
     Offset = NextOffset(GetMinAlignment() > 4 ? GetMinAlignment() : 4);
     if (!(PropertyFlags & PF_Native) && Inner)
@@ -1316,8 +1325,8 @@ void UFixedArrayProperty::CleanupDestroyed(BYTE* Data)
 void UMapProperty::Serialize(FArchive& Ar)
 {
     UProperty::Serialize(Ar);
-    SerializeRef(Ar, KeyProperty);
-    SerializeRef(Ar, ValueProperty);
+    SerializeRecordRef(Ar, KeyProperty);
+    SerializeRecordRef(Ar, ValueProperty);
 }
 void UMapProperty::Link(FArchive& Ar, UProperty*)
 {

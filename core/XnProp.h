@@ -112,7 +112,12 @@ public:
     // Whether the property's class is the property class of that name or
     // derives from it.
     UBOOL IsOfKind(EName KindName) const;
-    INT GetSize() const { return (INT)ArrayDim * (INT)ElementSize; }
+    // ArrayDim x ElementSize; linking keeps every property's end within
+    // 31 bits.
+    INT GetSize() const { return (INT)((DWORD)ArrayDim * (DWORD)ElementSize); }
+    // A layout that cannot be represented: a loading archive is marked
+    // broken (the load fails), any other link is a fatal error.
+    void RefuseLayout(FArchive& Ar, const char* Why);
     // The owner's current size rounded up to Alignment: where Link places
     // this property.
     INT NextOffset(INT Alignment) const;

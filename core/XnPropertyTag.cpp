@@ -229,6 +229,7 @@ void UStruct::SerializeTaggedProperties(FArchive& Ar, BYTE* Data, UClass* Defaul
     }
     else
     {
+        UProperty* Hint = PropertyChain;
         for (;;)
         {
             FPropertyTag Tag;
@@ -244,16 +245,22 @@ void UStruct::SerializeTaggedProperties(FArchive& Ar, BYTE* Data, UClass* Defaul
                 break;
             }
 
-            UProperty* Property = PropertyChain;
-            while (Property && Property->GetFName() != Tag.Name)
-                Property = Property->PropertyChainNext;
+            // Tags follow the chain's order: with unique names the property
+            // after the last one matched is the first to try.
+            UProperty* Property = nullptr;
+            if (UniqueChainNames && Hint && Hint->GetFName() == Tag.Name)
+                Property = Hint;
+            else
+                for (Property = PropertyChain; Property && Property->GetFName() != Tag.Name;)
+                    Property = Property->PropertyChainNext;
+            Hint = Property ? Property->PropertyChainNext : nullptr;
 
             bool Applied = false;
             if (Property)
             {
                 const BYTE PropertyID = Property->GetID();
                 const bool InRange = Tag.ArrayIndex >= 0 && Tag.ArrayIndex < Property->ArrayDim;
-                BYTE* Element = Data + Property->Offset + Tag.ArrayIndex * Property->ElementSize;
+                BYTE* Element = InRange ? Data + Property->Offset + Tag.ArrayIndex * Property->ElementSize : nullptr;
                 UProperty* Inner = Property->GetArrayInner();
                 if (Tag.Type == NAME_StringProperty && PropertyID == NAME_StrProperty)
                 {

@@ -131,3 +131,28 @@ class ATestPawn : public AActor
 public:
     ATestPawn() {}
 };
+
+// A native class whose properties are declared on its C++ members.
+class UNativeProps : public UObject
+{
+    DECLARE_CLASS(UNativeProps, UObject, 0, TestPkg)
+public:
+    INT Count;
+    FLOAT Scale;
+    UBOOL bActive;
+    FStringNoInit Label;
+    UObject* Target;
+    TArrayNoInit<INT> Values;
+    UNativeProps() {}
+    void StaticConstructor();
+};
+
+// Declares an integer property on a one-byte member: its layout is wrong.
+class UBadNative : public UObject
+{
+    DECLARE_CLASS(UBadNative, UObject, 0, TestPkg)
+public:
+    BYTE Small;
+    UBadNative() {}
+    void StaticConstructor();
+};

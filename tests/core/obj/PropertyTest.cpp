@@ -1,44 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "ObjTestSupport.h"
 #include "core/XnPropertyTag.h"
 #include "tests/fixtures/NameArchive.h"
+#include "tests/fixtures/StructFixture.h"
 
 namespace
 {
-// A struct built at run time, as a loaded script struct would be: properties
-// appended in declaration order, then linked with offsets recomputed.
-UStruct* MakeStruct(const char* Name, UStruct* Super = nullptr)
-{
-    UStruct* S = (UStruct*)UObject::StaticConstructObject(UStruct::StaticClass(), UObject::GetTransientPackage(),
-                                                          FName(Name));
-    S->SuperField = Super;
-    return S;
-}
-template <class T>
-T* AddProp(UStruct* S, const char* Name, _WORD Dim = 1)
-{
-    T* P = (T*)UObject::StaticConstructObject(T::StaticClass(), S, FName(Name));
-    P->ArrayDim = Dim;
-    UField** Link = &S->Children;
-    while (*Link)
-        Link = &(*Link)->Next;
-    *Link = P;
-    return P;
-}
-void LinkStruct(UStruct* S)
-{
-    FArchive Ar;
-    S->Link(Ar, 1);
-}
-// Releases what the values of a struct's instance own.
-void DestroyValues(UStruct* S, BYTE* Data)
-{
-    for (UProperty* P = S->ConstructChain; P; P = P->ConstructChainNext)
-        P->DestroyValue(Data + P->Offset);
-}
 std::vector<BYTE> Bytes(const TArray<BYTE>& A)
 {
     return std::vector<BYTE>(A.GetTypedData(), A.GetTypedData() + A.Num());
@@ -301,4 +272,220 @@ TEST(PropertyText, ScalarAndArrayForms)
     Text[0] = 0;
     Arr->ExportTextItem(Text.data(), &Data[Arr->Offset], nullptr, 0);
     EXPECT_STREQ(Text.data(), "()");
+}
+
+TEST(PropertyText, ExportComparesWithDefaultsAndPortRules)
+{
+    UStruct* S = MakeStruct("ExportRules");
+    UIntProperty* I = AddProp<UIntProperty>(S, "Value");
+    UIntProperty* Hidden = AddProp<UIntProperty>(S, "Hidden");
+    Hidden->PropertyFlags = PF_Transient;
+    UIntProperty* ClassNamed = AddProp<UIntProperty>(S, "Class");
+    UDelegateProperty* D = AddProp<UDelegateProperty>(S, "OnDone");
+    LinkStruct(S);
+    std::vector<BYTE> Data(S->PropertiesSize, 0), Delta(S->PropertiesSize, 0);
+    std::vector<char> Text(PROPERTY_TEXT_SIZE);
+
+    // A zero value against no default is not written; the same block always is.
+    EXPECT_FALSE(I->ExportText(0, Text.data(), Data.data(), nullptr, 0));
+    EXPECT_STREQ(Text.data(), "");
+    EXPECT_TRUE(I->ExportText(0, Text.data(), Data.data(), Data.data(), 0));
+    EXPECT_STREQ(Text.data(), "0");
+    *(INT*)&Data[I->Offset] = 3;
+    EXPECT_TRUE(I->ExportText(0, Text.data(), Data.data(), Delta.data(), 0));
+    EXPECT_STREQ(Text.data(), "3");
+    // A delegate compared with no default always differs.
+    EXPECT_TRUE(D->ExportText(0, Text.data(), Data.data(), nullptr, 0));
+    EXPECT_STREQ(Text.data(), "None::None");
+
+    EXPECT_TRUE(I->Port());
+    EXPECT_FALSE(Hidden->Port());
+    Hidden->Category = FName("Cat");
+    EXPECT_TRUE(Hidden->Port());
+    ClassNamed->Category = FName("Cat");
+    EXPECT_FALSE(ClassNamed->Port());
+}
+
+TEST(PropertyText, StructsExportDifferencesAndSkipUnknownItems)
+{
+    UStruct* Inner = MakeStruct("TextInnerStruct");
+    UIntProperty* Count = AddProp<UIntProperty>(Inner, "Count");
+    UStrProperty* Label = AddProp<UStrProperty>(Inner, "Label");
+    UIntProperty* Slots = AddProp<UIntProperty>(Inner, "Slots", 2);
+    LinkStruct(Inner);
+    UStruct* S = MakeStruct("TextOuterStruct");
+    UStructProperty* P = AddProp<UStructProperty>(S, "Inner");
+    P->Struct = Inner;
+    LinkStruct(S);
+    EXPECT_TRUE(P->PropertyFlags & PF_NeedsConstruct);
+
+    std::vector<BYTE> Data(S->PropertiesSize, 0);
+    std::vector<char> Text(PROPERTY_TEXT_SIZE);
+    BYTE* Value = &Data[P->Offset];
+    const char* Rest = P->ImportText("(Count=4,Bogus=\"a,b)\",Slots[1]=6,Slots[5]=1,Label=\"Hi\"),tail", Value, 0);
+    ASSERT_NE(Rest, nullptr);
+    EXPECT_STREQ(Rest, ",tail");
+    EXPECT_EQ(*(INT*)(Value + Count->Offset), 4);
+    EXPECT_EQ(*(INT*)(Value + Slots->Offset + 4), 6);
+    EXPECT_STREQ(**(FString*)(Value + Label->Offset), "Hi");
+
+    Text[0] = 0;
+    P->ExportText(0, Text.data(), Data.data(), nullptr, 0);
+    EXPECT_STREQ(Text.data(), "(Count=4,Label=\"Hi\",Slots[1]=6)");
+
+    for (const char* Bad : {"Count=1)", "(Count 1)", "(Slots[x]=1)", "(Bogus=(1)", "(Bogus=\"open)"})
+        EXPECT_EQ(P->ImportText(Bad, Value, 0), nullptr) << Bad;
+    DestroyValues(S, Data.data());
+}
+
+TEST(PropertyText, ReferencesAndEnumerations)
+{
+    UObject* Pkg = new (nullptr, FName("TexPkg")) UPackage;
+    UObject* Tex = UObject::StaticConstructObject(UTestObj::StaticClass(), Pkg, FName("Tex"));
+    UStruct* S = MakeStruct("RefText");
+    UObjectProperty* Ref = AddProp<UObjectProperty>(S, "Ref");
+    Ref->PropertyClass = UTestObj::StaticClass();
+    UClassProperty* ClassRef = AddProp<UClassProperty>(S, "ClassRef");
+    ClassRef->PropertyClass = UClass::StaticClass();
+    ClassRef->MetaClass = UTestObj::StaticClass();
+    UByteProperty* Kind = AddProp<UByteProperty>(S, "Kind");
+    UEnum* Enum = (UEnum*)UObject::StaticConstructObject(UEnum::StaticClass(), S, FName("ERefKind"));
+    Enum->Names.AddItem(FName("RK_One"));
+    Enum->Names.AddItem(FName("RK_Two"));
+    Kind->Enum = Enum;
+    LinkStruct(S);
+    std::vector<BYTE> Data(S->PropertiesSize, 0);
+    std::vector<char> Text(PROPERTY_TEXT_SIZE);
+    BYTE* RefValue = &Data[Ref->Offset];
+
+    *(UObject**)RefValue = Tex;
+    Ref->ExportTextItem(Text.data(), RefValue, nullptr, 0);
+    EXPECT_STREQ(Text.data(), "TestObj'TexPkg.Tex'");
+    *(UObject**)RefValue = nullptr;
+    ASSERT_NE(Ref->ImportText(Text.data(), RefValue, 0), nullptr);
+    EXPECT_EQ(*(UObject**)RefValue, Tex);
+    const char* Rest = Ref->ImportText("TexPkg.Tex ,next", RefValue, 0);
+    ASSERT_NE(Rest, nullptr);
+    EXPECT_STREQ(Rest, ",next");
+    ASSERT_NE(Ref->ImportText("nOnE", RefValue, 0), nullptr);
+    EXPECT_EQ(*(UObject**)RefValue, nullptr);
+    EXPECT_EQ(Ref->ImportText("TexPkg.Missing", RefValue, 0), nullptr);
+
+    // A class property keeps only classes derived from its meta class.
+    BYTE* ClassValue = &Data[ClassRef->Offset];
+    ASSERT_NE(ClassRef->ImportText("TestSub", ClassValue, 0), nullptr);
+    EXPECT_EQ(*(UObject**)ClassValue, UTestSub::StaticClass());
+    ASSERT_NE(ClassRef->ImportText("TestOther", ClassValue, 0), nullptr);
+    EXPECT_EQ(*(UObject**)ClassValue, nullptr);
+    EXPECT_EQ(ClassRef->GetID(), NAME_ObjectProperty);
+
+    BYTE* KindValue = &Data[Kind->Offset];
+    ASSERT_NE(Kind->ImportText("RK_Two", KindValue, 0), nullptr);
+    EXPECT_EQ(*KindValue, 1);
+    *KindValue = 2;
+    Kind->ExportTextItem(Text.data(), KindValue, nullptr, 0);
+    EXPECT_STREQ(Text.data(), "(INVALID)");
+    EXPECT_EQ(Kind->ImportText(Text.data(), KindValue, 0), nullptr);
+}
+
+TEST(PropertyValues, ComparisonsAndCopies)
+{
+    UStruct* S = MakeStruct("ValueOps");
+    UFloatProperty* F = AddProp<UFloatProperty>(S, "F");
+    UStrProperty* Str = AddProp<UStrProperty>(S, "Str");
+    UArrayProperty* Arr = AddProp<UArrayProperty>(S, "Arr");
+    Arr->Inner = MakeInner<UStrProperty>(Arr, "ArrInnerStr");
+    UObjectProperty* Owned = AddProp<UObjectProperty>(S, "Owned");
+    Owned->PropertyClass = UTestObj::StaticClass();
+    Owned->PropertyFlags = PF_EditInline | PF_ExportObject;
+    LinkStruct(S);
+    EXPECT_TRUE(Owned->PropertyFlags & PF_NeedsConstruct);
+
+    const FLOAT Zero = 0.0f, NegZero = -0.0f, NaN = std::numeric_limits<FLOAT>::quiet_NaN();
+    EXPECT_TRUE(F->Identical(&Zero, &NegZero));
+    EXPECT_TRUE(F->Identical(&NegZero, nullptr));
+    EXPECT_FALSE(F->Identical(&NaN, &NaN));
+
+    std::vector<BYTE> A(S->PropertiesSize, 0), B(S->PropertiesSize, 0);
+    ASSERT_NE(Str->ImportText("Mixed", &A[Str->Offset], 0), nullptr);
+    ASSERT_NE(Str->ImportText("mIXED", &B[Str->Offset], 0), nullptr);
+    EXPECT_TRUE(Str->Identical(&A[Str->Offset], &B[Str->Offset]));
+    ASSERT_NE(Arr->ImportText("(\"x\",\"y\")", &A[Arr->Offset], 0), nullptr);
+
+    // Copies own their storage; copying over an array releases what it held.
+    ASSERT_NE(Arr->ImportText("(\"old\")", &B[Arr->Offset], 0), nullptr);
+    Arr->CopyCompleteValue(&B[Arr->Offset], &A[Arr->Offset]);
+    FArray* From = (FArray*)&A[Arr->Offset];
+    FArray* To = (FArray*)&B[Arr->Offset];
+    ASSERT_EQ(To->Num(), 2);
+    EXPECT_NE(((FString*)To->GetData())[0].GetData(), ((FString*)From->GetData())[0].GetData());
+    EXPECT_TRUE(Arr->Identical(From, To));
+
+    // An owning reference copies into a new object each time.
+    UTestObj* Source = (UTestObj*)UObject::StaticConstructObject(UTestObj::StaticClass(),
+                                                                  UObject::GetTransientPackage(), FName("Owned"));
+    Source->Value = 11;
+    *(UObject**)&A[Owned->Offset] = Source;
+    Owned->CopyCompleteValue(&B[Owned->Offset], &A[Owned->Offset]);
+    UTestObj* First = *(UTestObj**)&B[Owned->Offset];
+    Owned->CopyCompleteValue(&B[Owned->Offset], &A[Owned->Offset]);
+    UTestObj* Second = *(UTestObj**)&B[Owned->Offset];
+    ASSERT_NE(First, nullptr);
+    EXPECT_NE(First, Source);
+    EXPECT_NE(First, Second);
+    EXPECT_EQ(Second->Value, 11);
+    EXPECT_NE(First->GetFName(), Second->GetFName());
+    DestroyValues(S, A.data());
+    DestroyValues(S, B.data());
+    EXPECT_EQ(From->Num(), 0);
+}
+
+TEST(PropertyRecords, ArrayDimensionWidthFollowsTheLicenseeVersion)
+{
+    UStruct* S = MakeStruct("RecordForm");
+    UIntProperty* P = AddProp<UIntProperty>(S, "Recorded", 3);
+    P->PropertyFlags = PF_Net | PF_Config;
+    LinkStruct(S);
+    for (INT Version : {20, 21})
+    {
+        FNameWriter Out;
+        Out.LicenseeVersion = Version;
+        P->Serialize(Out);
+        UIntProperty* Back = (UIntProperty*)UObject::StaticConstructObject(UIntProperty::StaticClass(), S,
+                                                                           FName("RecordedBack"));
+        FNameReader In(Out.Bytes);
+        In.LicenseeVersion = Version;
+        Back->Serialize(In);
+        EXPECT_EQ(In.Offset, Out.Bytes.Num());
+        EXPECT_EQ(Back->ArrayDim, 3);
+        EXPECT_EQ(Back->PropertyFlags, (DWORD)(PF_Net | PF_Config));
+        EXPECT_EQ(Back->Offset, 0);
+        // The object's empty tagged list (1), field links (2), dimension,
+        // flags (4), category (1), replication offset (2).
+        EXPECT_EQ(Out.Bytes.Num(), 1 + 2 + (Version < 21 ? 4 : 2) + 4 + 1 + 2) << Version;
+    }
+}
+
+TEST(TaggedProperties, OldStringFormIsCutToItsBuffer)
+{
+    UStruct* S = MakeStruct("OldStrings");
+    UStrProperty* Str = AddProp<UStrProperty>(S, "Core");
+    UIntProperty* After = AddProp<UIntProperty>(S, "Engine");
+    LinkStruct(S);
+    TArray<BYTE> Stored;
+    // "StringProperty" tag, 300 characters and a zero, size in two bytes.
+    for (BYTE B : {0x14, 0x67, 0x2D, 0x01})
+        Stored.AddItem(B);
+    for (INT i = 0; i < 300; i++)
+        Stored.AddItem('a');
+    Stored.AddItem(0);
+    for (BYTE B : {0x15, 0x22, 9, 0, 0, 0, 0})
+        Stored.AddItem(B);
+    std::vector<BYTE> Data(S->PropertiesSize, 0);
+    FNameReader In(Stored);
+    S->SerializeTaggedProperties(In, Data.data(), nullptr);
+    EXPECT_FALSE(In.ErrorFlag);
+    EXPECT_EQ(((FString*)&Data[Str->Offset])->Len(), 254);
+    EXPECT_EQ(*(INT*)&Data[After->Offset], 9);
+    DestroyValues(S, Data.data());
 }
