@@ -489,3 +489,60 @@ TEST(TaggedProperties, OldStringFormIsCutToItsBuffer)
     EXPECT_EQ(*(INT*)&Data[After->Offset], 9);
     DestroyValues(S, Data.data());
 }
+
+TEST(PropertyText, ReadTokenForms)
+{
+    struct Case
+    {
+        const char* Text;
+        INT MaxLength;
+        bool Succeeds;
+        const char* Token;
+    };
+    const Case Cases[] = {
+        {"\"a\\\\b\"", 16, true, "a\\b"},   // two backslashes give one
+        {"\"\\zz\"", 16, true, ""},         // not hexadecimal: code 0
+        {"\"open", 16, false, ""},          // no closing quote
+        {"abcd", 4, false, ""},             // MaxLength - 1 characters fail
+        {"abc", 5, true, "abc"},
+        {"\"abcd\"", 5, false, ""},
+        {"a_b-c d", 16, true, "a_b-c"},
+    };
+    for (const Case& C : Cases)
+    {
+        char Token[16] = "";
+        const char* After = ReadToken(C.Text, Token, C.MaxLength);
+        EXPECT_EQ(After != nullptr, C.Succeeds) << C.Text;
+        if (C.Succeeds)
+        {
+            EXPECT_STREQ(Token, C.Token) << C.Text;
+        }
+    }
+}
+
+TEST(PropertyText, NativeDeclarations)
+{
+    UStruct* S = MakeStruct("CppForms");
+    UBoolProperty* Flag = AddProp<UBoolProperty>(S, "bFlag");
+    UStrProperty* Str = AddProp<UStrProperty>(S, "Name", 2);
+    UArrayProperty* Arr = AddProp<UArrayProperty>(S, "List");
+    Arr->Inner = MakeInner<UIntProperty>(Arr, "ListInner");
+    LinkStruct(S);
+    struct Case
+    {
+        UProperty* Property;
+        UBOOL IsLocal, IsParm;
+        const char* Text;
+    };
+    const Case Cases[] = {
+        {Flag, 0, 0, "BITFIELD bFlag:1"},   {Flag, 0, 1, "BITFIELD bFlag"},
+        {Str, 0, 0, "FStringNoInit Name[2]"}, {Str, 0, 1, "const FString* Name"},
+        {Arr, 0, 0, "TArrayNoInit<INT> List"},
+    };
+    for (const Case& C : Cases)
+    {
+        FStringOutputDevice Out;
+        C.Property->ExportCpp(Out, C.IsLocal, C.IsParm, 0);
+        EXPECT_STREQ(*Out, C.Text);
+    }
+}
