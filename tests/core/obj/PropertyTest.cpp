@@ -372,6 +372,8 @@ TEST(PropertyText, ReferencesAndEnumerations)
     EXPECT_EQ(Ref->ImportText("TexPkg.Missing", RefValue, 0), nullptr);
 
     // A class property keeps only classes derived from its meta class.
+    UTestSub::StaticClass();
+    UTestOther::StaticClass();
     BYTE* ClassValue = &Data[ClassRef->Offset];
     ASSERT_NE(ClassRef->ImportText("TestSub", ClassValue, 0), nullptr);
     EXPECT_EQ(*(UObject**)ClassValue, UTestSub::StaticClass());
