@@ -443,11 +443,14 @@ void UBoolProperty::Serialize(FArchive& Ar)
         BitMask = (DWORD)Mask;
     }
 }
-void UBoolProperty::Link(FArchive&, UProperty* Prev)
+void UBoolProperty::Link(FArchive& Ar, UProperty* Prev)
 {
     // The tagged form has no element index for booleans.
     if (ArrayDim > 1)
-        appErrorf("Boolean property %s cannot be a static array", GetFullName());
+    {
+        RefuseLayout(Ar, "boolean static array");
+        ArrayDim = 1;
+    }
     UBoolProperty* PrevBool = Cast<UBoolProperty>(Prev);
     UField* Owner = Cast<UField>(GetOuter());
     if (Owner && Owner->MergeBools() && PrevBool && (PrevBool->BitMask << 1))
@@ -921,12 +924,109 @@ void UStructProperty::SerializeItem(FArchive& Ar, void* Value, INT MaxReadBytes)
         Struct->SerializeBin(Ar, (BYTE*)Value, MaxReadBytes);
     }
 }
+namespace
+{
+// A vector as three integers of a shared, sent bit width.
+void SerializePackedVector(FArchive& Ar, BYTE* Value)
+{
+    INT Parts[3];
+    DWORD Largest = 0;
+    for (INT i = 0; i < 3; i++)
+    {
+        Parts[i] = appTrunc(Load<FLOAT>(Value + 4 * i));
+        const DWORD Magnitude = Parts[i] < 0 ? 0u - (DWORD)Parts[i] : (DWORD)Parts[i];
+        Largest = Magnitude > Largest ? Magnitude : Largest;
+    }
+    const DWORD Log = Largest == 0xFFFFFFFFu ? 32u : appCeilLogTwo(1u + Largest);
+    DWORD Bits = (Log < 1 ? 1 : Log > 20 ? 20 : Log) - 1;
+    Ar.SerializeInt(Bits, 20);
+    if (Bits > 19)
+        Bits = 19;
+    const DWORD Bias = 1u << (Bits + 1), Max = 1u << (Bits + 2);
+    for (INT i = 0; i < 3; i++)
+    {
+        DWORD Sent = (DWORD)Parts[i] + Bias;
+        Ar.SerializeInt(Sent, Max);
+        if (Ar.IsLoading())
+            Store<FLOAT>(Value + 4 * i, (FLOAT)(INT)(Sent - Bias));
+    }
+}
+
+// Bits 8 to 15 of a rotator component as one byte.
+BYTE RotatorByte(BYTE* Component)
+{
+    return (BYTE)(Load<DWORD>(Component) >> 8);
+}
+
+// The Skip + 1st struct member whose value is a struct of that name, or null.
+UProperty* FindMemberOfStruct(UStruct* Struct, EName StructName, INT Skip)
+{
+    for (TFieldIterator<UProperty> It(Struct); It; ++It)
+        if (It->GetValueStruct() && It->GetValueStruct()->GetFName() == FName(StructName) && Skip-- == 0)
+            return *It;
+    return nullptr;
+}
+} // namespace
+
 UBOOL UStructProperty::NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Data) const
 {
-    // No package map exists: every member passes in its own network form.
-    for (TFieldIterator<UProperty> It(Struct); It; ++It)
-        for (INT i = 0; i < It->ArrayDim; i++)
-            It->NetSerializeItem(Ar, Map, (BYTE*)Data + It->Offset + i * It->ElementSize);
+    BYTE* Value = (BYTE*)Data;
+    const FName StructName = Struct->GetFName();
+    if (StructName == FName(NAME_Vector))
+        SerializePackedVector(Ar, Value);
+    else if (StructName == FName(NAME_Rotator))
+    {
+        for (INT i = 0; i < 3; i++)
+        {
+            BYTE B = RotatorByte(Value + 4 * i);
+            BYTE Sent = B != 0;
+            Ar.SerializeBits(&Sent, 1);
+            if (Sent)
+                Ar << B;
+            else
+                B = 0;
+            if (Ar.IsLoading())
+                Store<INT>(Value + 4 * i, (INT)B << 8);
+        }
+    }
+    else if (StructName == FName(NAME_CompressedPosition))
+    {
+        // A vector, a rotator and a vector, in member order.
+        UProperty* First = FindMemberOfStruct(Struct, NAME_Vector, 0);
+        UProperty* Turn = FindMemberOfStruct(Struct, NAME_Rotator, 0);
+        UProperty* Second = FindMemberOfStruct(Struct, NAME_Vector, 1);
+        if (First && Turn && Second)
+        {
+            SerializePackedVector(Ar, Value + First->Offset);
+            BYTE* Rotation = Value + Turn->Offset;
+            BYTE Pitch = RotatorByte(Rotation), Yaw = RotatorByte(Rotation + 4);
+            Ar << Pitch << Yaw;
+            if (Ar.IsLoading())
+            {
+                Store<INT>(Rotation, (INT)Pitch << 8);
+                Store<INT>(Rotation + 4, (INT)Yaw << 8);
+                Store<INT>(Rotation + 8, 0);
+            }
+            SerializePackedVector(Ar, Value + Second->Offset);
+        }
+    }
+    else if (StructName == FName(NAME_Plane))
+    {
+        for (INT i = 0; i < 4; i++)
+        {
+            _WORD W = (_WORD)appTrunc(Load<FLOAT>(Value + 4 * i));
+            Ar << W;
+            if (Ar.IsLoading())
+                Store<FLOAT>(Value + 4 * i, (FLOAT)(SWORD)W);
+        }
+    }
+    else
+    {
+        // No package map exists: every member passes in its own network form.
+        for (TFieldIterator<UProperty> It(Struct); It; ++It)
+            for (INT i = 0; i < It->ArrayDim; i++)
+                It->NetSerializeItem(Ar, Map, Value + It->Offset + i * It->ElementSize);
+    }
     return 1;
 }
 void UStructProperty::ExportTextItem(char* ValueStr, BYTE* PropertyValue, BYTE* DefaultValue, INT) const

@@ -66,7 +66,14 @@ TEST(PropertyLayout, BooleansShareWordsAndVectorsAlignTo16)
 
     UStruct* BadBools = MakeStruct("BoolArray");
     AddProp<UBoolProperty>(BadBools, "Flags", 4);
-    EXPECT_NE(FatalMessage([&] { LinkStruct(BadBools); }).find("cannot be a static array"), std::string::npos);
+    EXPECT_NE(FatalMessage([&] { LinkStruct(BadBools); }).find("boolean static array"), std::string::npos);
+    // Loaded, the same layout fails the load instead.
+    UStruct* LoadedBools = MakeStruct("LoadedBoolArray");
+    AddProp<UBoolProperty>(LoadedBools, "Flags", 4);
+    TArray<BYTE> Nothing;
+    FNameReader Loading(Nothing);
+    LoadedBools->Link(Loading, 1);
+    EXPECT_TRUE(Loading.CriticalErrorFlag);
 }
 
 TEST(TaggedProperties, TagBytes)
@@ -547,4 +554,64 @@ TEST(PropertyText, NativeDeclarations)
         C.Property->ExportCpp(Out, C.IsLocal, C.IsParm, 0);
         EXPECT_STREQ(*Out, C.Text);
     }
+}
+
+namespace
+{
+// Records what network serialisation hands the archive: integers with their
+// maximum, single bits and raw bytes.
+class FNetRecorder : public FArchive
+{
+public:
+    std::vector<std::pair<DWORD, DWORD>> Ints;
+    std::vector<BYTE> Bits, Raw;
+    FNetRecorder() { Saving = 1; }
+    void SerializeInt(DWORD& Value, DWORD Max) override { Ints.emplace_back(Value, Max); }
+    void SerializeBits(void* V, INT LengthBits) override
+    {
+        if (LengthBits == 1)
+            Bits.push_back(*(BYTE*)V & 1);
+    }
+    void Serialize(void* V, INT Length) override { Raw.insert(Raw.end(), (BYTE*)V, (BYTE*)V + Length); }
+};
+} // namespace
+
+TEST(PropertyNet, PackedVectorsAndRotators)
+{
+    UStruct* Vector = MakeStruct("Vector");
+    AddProp<UFloatProperty>(Vector, "X");
+    AddProp<UFloatProperty>(Vector, "Y");
+    AddProp<UFloatProperty>(Vector, "Z");
+    LinkStruct(Vector);
+    UStruct* Rotator = MakeStruct("Rotator");
+    AddProp<UIntProperty>(Rotator, "Pitch");
+    AddProp<UIntProperty>(Rotator, "Yaw");
+    AddProp<UIntProperty>(Rotator, "Roll");
+    LinkStruct(Rotator);
+    UStruct* S = MakeStruct("NetHolder");
+    UStructProperty* V = AddProp<UStructProperty>(S, "V");
+    V->Struct = Vector;
+    UStructProperty* R = AddProp<UStructProperty>(S, "R");
+    R->Struct = Rotator;
+    LinkStruct(S);
+
+    struct Case
+    {
+        FLOAT X, Y, Z;
+        DWORD Bits, A, B, C, Max;
+    };
+    for (const Case& C : {Case{0, 0, 0, 0, 2, 2, 2, 4}, Case{100, -3, 0.9f, 6, 228, 125, 128, 256}})
+    {
+        const FLOAT Value[4] = {C.X, C.Y, C.Z, 0};
+        FNetRecorder Ar;
+        V->NetSerializeItem(Ar, nullptr, (void*)Value);
+        const std::vector<std::pair<DWORD, DWORD>> Want = {{C.Bits, 20}, {C.A, C.Max}, {C.B, C.Max}, {C.C, C.Max}};
+        EXPECT_EQ(Ar.Ints, Want);
+    }
+
+    const INT Rot[3] = {0x1234, 0x00FF, 0};
+    FNetRecorder Ar;
+    R->NetSerializeItem(Ar, nullptr, (void*)Rot);
+    EXPECT_EQ(Ar.Bits, (std::vector<BYTE>{1, 0, 0}));
+    EXPECT_EQ(Ar.Raw, std::vector<BYTE>{0x12});
 }
