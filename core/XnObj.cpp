@@ -687,18 +687,29 @@ void UObject::StaticInit()
     for (INT i = 0; i < OBJ_HASH_SIZE; i++)
         GObjHash[i] = nullptr;
 
-    // The core records, built (and queued) on first use.
+    // The core records, built (and queued) on first use, in this order.
     UObject::StaticClass();
     UClass::StaticClass();
     UProperty::StaticClass();
+    UStructProperty::StaticClass();
     UField::StaticClass();
+    UMapProperty::StaticClass();
+    UArrayProperty::StaticClass();
+    UFixedArrayProperty::StaticClass();
+    UStrProperty::StaticClass();
+    UNameProperty::StaticClass();
+    UClassProperty::StaticClass();
+    UObjectProperty::StaticClass();
+    UFloatProperty::StaticClass();
+    UBoolProperty::StaticClass();
+    UIntProperty::StaticClass();
+    UByteProperty::StaticClass();
+    UDelegateProperty::StaticClass();
     UPackage::StaticClass();
     UEnum::StaticClass();
     UConst::StaticClass();
     UFunction::StaticClass();
     UStruct::StaticClass();
-    UState::StaticClass();
-    RegisterPropertyClasses();
 
     GObjInitialized = 1;
     ProcessRegistrants();

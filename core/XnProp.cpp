@@ -66,24 +66,6 @@ UBOOL UProperty::IsOfKind(EName KindName) const
     return 0;
 }
 
-void RegisterPropertyClasses()
-{
-    UProperty::StaticClass();
-    UStructProperty::StaticClass();
-    UMapProperty::StaticClass();
-    UArrayProperty::StaticClass();
-    UFixedArrayProperty::StaticClass();
-    UStrProperty::StaticClass();
-    UNameProperty::StaticClass();
-    UClassProperty::StaticClass();
-    UObjectProperty::StaticClass();
-    UFloatProperty::StaticClass();
-    UBoolProperty::StaticClass();
-    UIntProperty::StaticClass();
-    UByteProperty::StaticClass();
-    UDelegateProperty::StaticClass();
-}
-
 INT UProperty::NextOffset(INT Alignment) const
 {
     return Align(GetOuter()->GetPropertiesSize(), (size_t)Alignment);

@@ -129,10 +129,6 @@ public:
     }
 };
 
-// Makes the record of every property class exist (the object system's
-// start-up).
-void RegisterPropertyClasses();
-
 // Reads one token of property text into String (MaxLength characters with
 // the terminator): a quoted text with "\\" and two-digit hexadecimal escapes,
 // an identifier (letters, digits, "_", "-", and "." with DottedNames), or one

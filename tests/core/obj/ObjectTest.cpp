@@ -269,6 +269,14 @@ TEST(ClassRegistration, CoreRecords)
     // State and function kinds are inherited by the class records below them.
     EXPECT_TRUE(Class->ClassFlags & CLASS_IsAUState);
     EXPECT_TRUE(UProperty::StaticClass()->ClassFlags & CLASS_Abstract);
+    EXPECT_TRUE(UBoolProperty::StaticClass()->ClassFlags & CLASS_IsAUProperty);
+    EXPECT_NE(UDelegateProperty::StaticClass()->GetIndex(), INDEX_NONE);
+
+    UObject* Transient = UObject::GetTransientPackage();
+    ASSERT_NE(Transient, nullptr);
+    EXPECT_STREQ(Transient->GetName(), "Transient");
+    EXPECT_EQ(Transient->GetOuter(), nullptr);
+    EXPECT_TRUE(UObject::GObjRoot.ContainsItem(Transient));
 }
 
 TEST(ClassTypes, IsACastAndNativeNames)
