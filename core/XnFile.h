@@ -51,6 +51,18 @@ UBOOL appFindPackageFile(const char* In, const FGuid* Guid, char* Out);
 // read; 16-bit text with a byte-order mark (either byte order) becomes 8-bit,
 // characters above 255 turning into 0x7F; other bytes are copied as they are.
 UBOOL appLoadFileToString(FString& Result, const char* Filename, FFileManager* FileManager);
+// What appLoadFileToStringExact found.
+enum ELoadText
+{
+    LOADTEXT_Exact,      // the text holds the whole file
+    LOADTEXT_Missing,    // there is no such file
+    LOADTEXT_Unreadable, // the file exists but cannot be read
+    LOADTEXT_Lossy,      // the text cannot hold all of the file: 16-bit characters above 255, or bytes after a zero
+};
+// appLoadFileToString that tells why the text is not the whole file; Reason
+// gets a short description for LOADTEXT_Unreadable and LOADTEXT_Lossy. A
+// lossy text still holds what appLoadFileToString gives.
+ELoadText appLoadFileToStringExact(FString& Result, const char* Filename, FFileManager* FileManager, FString& Reason);
 // Reads the whole file. False (Result empty) when it cannot be opened or read.
 UBOOL appLoadFileToArray(TArray<BYTE>& Result, const char* Filename, FFileManager* FileManager);
 
