@@ -84,9 +84,11 @@ INT sceDread(INT Fd, sce_dirent* Entry);
 INT sceDclose(INT Fd);
 INT sceGetstat(const char* Name, sce_stat* Stat);
 
-// A descriptor for the host file HostPath, which the caller has already
-// resolved and kept inside its own root (HostPathResolve): for file managers
-// that serve a directory of their own through the same library.
-INT HostFileIoOpenPath(const char* HostPath, INT Flags);
+// A descriptor for the file Name under Root, a root handle of the caller's
+// own (HostRootOpen), under the same name rules: for file managers that
+// serve a directory of their own through the same library.
+INT HostFileIoOpenIn(INT Root, const char* Name, INT Flags);
+// The host's description of a negative error number these calls answer.
+const char* HostFileIoErrorText(INT Error);
 // Descriptors open now.
 INT HostFileIoOpenCount();

@@ -130,22 +130,6 @@ bool ReadWholeFile(FFileManager* FileManager, const char* Filename, TArray<BYTE>
     return Ok;
 }
 
-// A name beside Filename that no file has yet, opened for writing.
-FArchive* CreateTempWriter(FFileManager* FileManager, const char* Filename, FString& TempName)
-{
-    for (INT i = 0; i < MAX_TEMP_NAMES; i++)
-    {
-        TempName = i ? FString::Printf("%s.tmp%i", Filename, i) : FString::Printf("%s.tmp", Filename);
-        // Printf cuts long names: a cut name is not beside the target.
-        if (TempName.Len() < appStrlen(Filename) + 4)
-            return nullptr;
-        if (FileManager->FileSize(*TempName) >= 0)
-            continue;
-        return FileManager->CreateFileWriter(*TempName, FILEWRITE_NoReplaceExisting, GNull);
-    }
-    return nullptr;
-}
-
 // Writes Count bytes as the whole of Filename, through a temporary file
 // beside it that replaces it only once it is complete.
 bool SaveWholeFile(FFileManager* FileManager, const char* Filename, const void* Data, INT Count)
@@ -153,18 +137,29 @@ bool SaveWholeFile(FFileManager* FileManager, const char* Filename, const void* 
     if (!FileManager || !Filename || !*Filename)
         return false;
     FString TempName;
-    FArchive* Writer = CreateTempWriter(FileManager, Filename, TempName);
-    if (!Writer)
-        return false;
-    if (Count)
-        Writer->Serialize(const_cast<void*>(Data), Count);
-    bool Ok = !Writer->ErrorFlag;
-    Ok = Writer->Close() && Ok;
-    delete Writer;
-    if (Ok)
-        Ok = FileManager->Move(Filename, *TempName, 1, 0, 0) != 0;
+    FStringOutputDevice Error;
+    FArchive* Writer = appCreateTempFileWriter(FileManager, Filename, TempName, &Error);
+    bool Ok = Writer != nullptr;
+    if (Writer)
+    {
+        Error.Empty(); // names tried before are no failure
+        if (Count)
+            Writer->Serialize(const_cast<void*>(Data), Count);
+        Ok = !Writer->ErrorFlag;
+        Ok = Writer->Close() && Ok;
+        delete Writer;
+        // The manager logs a failed move with its reason.
+        if (Ok && !FileManager->Move(Filename, *TempName, 1, 0, 0))
+        {
+            Ok = false;
+            if (!Error.Len())
+                Error.Log("the new file could not take the old one's place");
+        }
+        if (!Ok)
+            FileManager->Delete(*TempName, 0, 1);
+    }
     if (!Ok)
-        FileManager->Delete(*TempName, 0, 1);
+        GLog->Logf(NAME_Warning, "Failed to save %s: %s", Filename, Error.Len() ? *Error : "no file could be made");
     return Ok;
 }
 
@@ -334,6 +329,24 @@ ELoadText appLoadFileToStringExact(FString& Result, const char* Filename, FFileM
         return LOADTEXT_Exact;
     Reason = "its text holds characters above 255 or bytes after a zero byte";
     return LOADTEXT_Lossy;
+}
+
+FArchive* appCreateTempFileWriter(FFileManager* FileManager, const char* Filename, FString& TempName,
+                                  FOutputDevice* Error)
+{
+    if (!FileManager || !Filename)
+        return nullptr;
+    for (INT i = 0; i < MAX_TEMP_NAMES; i++)
+    {
+        TempName = FString::Printf("%s.tmp%08X", Filename, appCreateGuid().D);
+        // Printf cuts long names: a cut name is not beside the target.
+        if (TempName.Len() != appStrlen(Filename) + 12)
+            break;
+        if (FArchive* Writer = FileManager->CreateFileWriter(*TempName, FILEWRITE_NoReplaceExisting, Error))
+            return Writer;
+    }
+    TempName = FString();
+    return nullptr;
 }
 
 UBOOL appSaveStringToFile(const FString& String, const char* Filename, FFileManager* FileManager)

@@ -9,7 +9,9 @@
 #include "core/FGuid.h"
 #include "core/XnString.h"
 
+class FArchive;
 class FFileManager;
+class FOutputDevice;
 
 /*-----------------------------------------------------------------------------
 	Package search.
@@ -69,8 +71,17 @@ UBOOL appLoadFileToArray(TArray<BYTE>& Result, const char* Filename, FFileManage
 // Writes the characters (no terminator) as the whole file. The text goes to
 // a new file beside the target, which then replaces it (the manager's Move),
 // so a failed save leaves the old file as it was. False for an empty string
-// (no file is made) and for every failure to create, write, close or move.
+// (no file is made) and for every failure to create, write, close or move;
+// a failure is logged (GLog) with the manager's reason.
 UBOOL appSaveStringToFile(const FString& String, const char* Filename, FFileManager* FileManager);
+
+// A writer of a new file beside Filename, under a name that no entry has yet
+// (TempName gets it): Filename followed by ".tmp" and eight random hex
+// digits. A name taken meanwhile, or an entry of any kind in the way, only
+// makes it try another. Null when none can be made. Every failure goes to
+// Error, which the writer keeps as its own error device.
+FArchive* appCreateTempFileWriter(FFileManager* FileManager, const char* Filename, FString& TempName,
+                                  FOutputDevice* Error);
 
 /*-----------------------------------------------------------------------------
 	Screenshots.
