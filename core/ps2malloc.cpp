@@ -259,7 +259,10 @@ void MapRegions()
         std::fflush(stderr);
         std::abort();
     }
-    mprotect(Base + DefaultSize, kGuardSize, PROT_NONE);
+    // A write past the default region faults. The page stays readable: the
+    // reserve is part of the executable's image, which a leak checker reads
+    // whole.
+    mprotect(Base + DefaultSize, kGuardSize, PROT_READ);
     DefaultRegion = {Base, DefaultSize};
     FixedRegion = {Base + DefaultSize + kGuardSize, kFixedSize};
 }

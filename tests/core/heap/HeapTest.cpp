@@ -264,12 +264,18 @@ TEST(HeapStartTest, LargestHeapMapsAtEveryStart)
     Self[Len] = 0;
     char Arg0[] = "heap", Arg1[] = "--map-heap", Env[] = "XN_HEAP_MB=127";
     char* Argv[] = {Arg0, Arg1, nullptr};
-    char* Envp[] = {Env, nullptr};
+    // The caller's environment (sanitizer options among it), the largest heap.
+    std::vector<char*> Envp;
+    for (char** E = environ; *E; E++)
+        if (std::strncmp(*E, "XN_HEAP_MB=", 11) != 0)
+            Envp.push_back(*E);
+    Envp.push_back(Env);
+    Envp.push_back(nullptr);
     int Failed = 0;
     for (int i = 0; i < 300; i++)
     {
         pid_t Child;
-        ASSERT_EQ(posix_spawn(&Child, Self, nullptr, nullptr, Argv, Envp), 0);
+        ASSERT_EQ(posix_spawn(&Child, Self, nullptr, nullptr, Argv, Envp.data()), 0);
         int Status = 0;
         ASSERT_EQ(waitpid(Child, &Status, 0), Child);
         Failed += !(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
