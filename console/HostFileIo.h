@@ -69,7 +69,7 @@ INT sceRead(INT Fd, void* Buffer, INT Count);
 INT sceWrite(INT Fd, const void* Buffer, INT Count);
 // The new position; a position past 2 GB is refused.
 INT sceLseek(INT Fd, INT Offset, INT Whence);
-// Removes a file.
+// Removes a file, or a link itself (never what it leads to).
 INT sceRemove(const char* Name);
 // Makes a directory; Mode is the console's and not used (host directories
 // get the host's default permissions).
@@ -78,7 +78,7 @@ INT sceMkdir(const char* Name, INT Mode);
 INT sceRmdir(const char* Name);
 // Lists a directory ("host0:" alone is the root): sceDread answers a positive
 // number for each entry it fills in, 0 at the end. "." and ".." are not
-// listed.
+// listed; a link is listed as itself (neither a file nor a directory).
 INT sceDopen(const char* Name);
 INT sceDread(INT Fd, sce_dirent* Entry);
 INT sceDclose(INT Fd);

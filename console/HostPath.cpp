@@ -404,13 +404,18 @@ INT HostPathRename(INT Root, const char* Src, const char* Dest, bool Replace)
         FFd File(openat(From.Dir.Fd, From.Leaf, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
         if (File.Fd < 0 && errno == EACCES)
             File.Reset(openat(From.Dir.Fd, From.Leaf, O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-        if (File.Fd < 0)
+        // A file the caller may neither read nor write was not just written
+        // by it: it moves as it is.
+        if (File.Fd < 0 && errno != EACCES)
             return -errno;
-        if (Replace && To.Exists && fstatat(To.Dir.Fd, To.Leaf, &Old, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(Old.st_mode) && fchmod(File.Fd, Old.st_mode & 07777) != 0)
-            return -errno;
-        if (fsync(File.Fd) != 0)
-            return -errno;
+        if (File.Fd >= 0)
+        {
+            if (Replace && To.Exists && fstatat(To.Dir.Fd, To.Leaf, &Old, AT_SYMLINK_NOFOLLOW) == 0 &&
+                S_ISREG(Old.st_mode) && fchmod(File.Fd, Old.st_mode & 07777) != 0)
+                return -errno;
+            if (fsync(File.Fd) != 0)
+                return -errno;
+        }
     }
     if (renameat2(From.Dir.Fd, From.Leaf, To.Dir.Fd, To.Leaf, Replace ? 0u : (unsigned)RENAME_NOREPLACE) != 0)
         return -errno;
