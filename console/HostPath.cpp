@@ -1,5 +1,7 @@
 #include "console/HostPath.h"
 
+#include "console/host/HostPathHost.h"
+
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
@@ -47,6 +49,8 @@ struct FFd
     }
 };
 
+bool GForceWalk = false; // HostPathForceWalk
+
 // Opens Rel (relative, made of entry names) beneath the directory Root: no
 // step of the walk, links included, may leave Root.
 int OpenBeneath(int Root, const char* Rel, int Flags, mode_t Mode = 0)
@@ -55,7 +59,8 @@ int OpenBeneath(int Root, const char* Rel, int Flags, mode_t Mode = 0)
     How.flags = (unsigned long long)(Flags | O_CLOEXEC);
     How.mode = (Flags & O_CREAT) ? Mode : 0;
     How.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
-    for (int Try = 0; Try < MAX_RETRIES; Try++)
+    errno = ENOSYS;
+    for (int Try = 0; Try < MAX_RETRIES && !GForceWalk; Try++)
     {
         const long Fd = syscall(SYS_openat2, Root, Rel, &How, sizeof(How));
         if (Fd >= 0)
@@ -263,6 +268,11 @@ int EmptyTree(int Dir, int Depth)
 }
 
 } // namespace
+
+void HostPathForceWalk(bool Walk)
+{
+    GForceWalk = Walk;
+}
 
 INT HostRootOpen(const char* HostDir, char* OutPath, INT OutSize)
 {

@@ -15,6 +15,7 @@
 
 #include "console/HostFileIo.h"
 #include "console/HostPath.h"
+#include "console/host/HostPathHost.h"
 #include "fixtures/HostTree.h"
 
 namespace
@@ -402,8 +403,26 @@ TEST_F(HostPathTest, LinksAreActedOnThemselves)
 
 // Another process swaps a directory inside the root for a link to a directory
 // outside it while names under it are read and created: no read ever sees
-// the outside file, no file is ever made outside.
-TEST_F(HostPathTest, SwappingADirectoryForALinkNeverLeadsOutside)
+// the outside file, no file is ever made outside. Both with the kernel's
+// confined open and with the walk that follows no link.
+class HostPathRaceTest : public HostPathTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        HostPathTest::SetUp();
+        HostPathForceWalk(GetParam());
+    }
+    void TearDown() override
+    {
+        HostPathForceWalk(false);
+        HostPathTest::TearDown();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Opens, HostPathRaceTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "Walk" : "Confined"; });
+
+TEST_P(HostPathRaceTest, SwappingADirectoryForALinkNeverLeadsOutside)
 {
     WriteFile(Dir / "sub" / "secret.txt", "inside");
     fs::create_directory_symlink(Top / "outside", Dir / "swap");
