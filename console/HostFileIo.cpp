@@ -30,7 +30,7 @@ struct FDescriptor
 
 // Plain data and host-library memory: the IOP's file service survives the
 // engine's restart in place.
-char GRoots[DEVICE_Count][PATH_MAX];
+INT GRoots[DEVICE_Count] = {-1, -1}; // root handles (HostRootOpen)
 FDescriptor GDescriptors[SCE_MAX_FILES];
 
 // The device a name starts with, and the name after it; -1 when unknown.
@@ -55,18 +55,17 @@ INT SplitDevice(const char* Name, const char*& Rest)
     return -1;
 }
 
-// The host path of a device name. Answers 0 or a negative error.
-INT Resolve(const char* Name, EHostPathKind Kind, bool Writing, char (&Path)[PATH_MAX])
+// The root of a device name and the name under it. Answers 0 or a negative
+// error.
+INT Resolve(const char* Name, bool Writing, INT& Root, const char*& Rest)
 {
-    const char* Rest = nullptr;
     const INT Device = SplitDevice(Name, Rest);
     if (Device < 0)
         return -ENODEV;
     if (Writing && Device == DEVICE_Cdrom)
         return -EROFS;
-    if (!GRoots[Device][0] || !HostPathResolve(GRoots[Device], Rest, Kind, Path, sizeof(Path)))
-        return -ENOENT;
-    return 0;
+    Root = GRoots[Device];
+    return Root >= 0 ? 0 : -ENOENT;
 }
 
 INT NewDescriptor(int HostFd, DIR* Dir)
@@ -100,17 +99,16 @@ FDescriptor* DirOf(INT Fd)
     return &GDescriptors[Fd];
 }
 
-void FillStat(const struct stat& St, sce_stat& Out)
+void FillStat(const FHostEntry& Entry, sce_stat& Out)
 {
-    Out.st_mode = (S_ISDIR(St.st_mode) ? SCE_STM_FDIR : 0) | (S_ISREG(St.st_mode) ? SCE_STM_FREG : 0) |
-                  ((St.st_mode & S_IWUSR) ? SCE_STM_WUSR : 0);
-    const QWORD Size = St.st_size > 0 ? (QWORD)St.st_size : 0;
-    Out.st_size = (DWORD)Size;
-    Out.st_hisize = (DWORD)(Size >> 32);
-    Out.st_changed = St.st_mtime > 0 ? (QWORD)St.st_mtime : 0;
+    Out.st_mode = (Entry.Kind == HOSTENTRY_Directory ? SCE_STM_FDIR : 0) |
+                  (Entry.Kind == HOSTENTRY_File ? SCE_STM_FREG : 0) | ((Entry.Mode & S_IWUSR) ? SCE_STM_WUSR : 0);
+    Out.st_size = (DWORD)Entry.Size;
+    Out.st_hisize = (DWORD)(Entry.Size >> 32);
+    Out.st_changed = Entry.Changed;
 }
 
-INT OpenHost(const char* Path, INT Flags)
+INT OpenHost(INT Root, const char* Name, INT Flags)
 {
     int HostFlags;
     switch (Flags & SCE_RDWR)
@@ -121,7 +119,7 @@ INT OpenHost(const char* Path, INT Flags)
     default: return -EINVAL;
     }
     // Non-blocking only while opening: a special file must not stall the open.
-    HostFlags |= O_CLOEXEC | O_NONBLOCK;
+    HostFlags |= O_NONBLOCK;
     if (Flags & SCE_APPEND)
         HostFlags |= O_APPEND;
     if (Flags & SCE_CREAT)
@@ -130,9 +128,9 @@ INT OpenHost(const char* Path, INT Flags)
         HostFlags |= O_TRUNC;
     if (Flags & SCE_EXCL)
         HostFlags |= O_EXCL;
-    const int HostFd = open(Path, HostFlags, 0666);
+    const int HostFd = HostPathOpen(Root, Name, HostFlags);
     if (HostFd < 0)
-        return -errno;
+        return HostFd;
     struct stat St;
     if (fstat(HostFd, &St) != 0 || !S_ISREG(St.st_mode))
     {
@@ -151,31 +149,32 @@ bool HostFileIoSetRoot(const char* Device, const char* HostDir)
     const INT D = SplitDevice(Device, Rest);
     if (D < 0 || *Rest)
         return false;
-    GRoots[D][0] = 0;
+    HostRootClose(GRoots[D]);
+    GRoots[D] = -1;
     if (!HostDir || !*HostDir)
         return true;
-    if (!HostPathMakeRoot(HostDir, GRoots[D], sizeof(GRoots[D])))
-    {
-        GRoots[D][0] = 0;
+    const INT Root = HostRootOpen(HostDir, nullptr, 0);
+    if (Root < 0)
         return false;
-    }
+    GRoots[D] = Root;
     return true;
 }
 
 INT sceOpen(const char* Name, INT Flags)
 {
     const bool Writing = (Flags & SCE_RDWR) != SCE_RDONLY || (Flags & (SCE_CREAT | SCE_TRUNC | SCE_APPEND));
-    char Path[PATH_MAX];
-    if (const INT Error = Resolve(Name, (Flags & SCE_CREAT) ? HOSTPATH_New : HOSTPATH_File, Writing, Path))
+    INT Root;
+    const char* Rest;
+    if (const INT Error = Resolve(Name, Writing, Root, Rest))
         return Error;
-    return OpenHost(Path, Flags);
+    return OpenHost(Root, Rest, Flags);
 }
 
-INT HostFileIoOpenPath(const char* HostPath, INT Flags)
+INT HostFileIoOpenIn(INT Root, const char* Name, INT Flags)
 {
-    if (!HostPath || !*HostPath)
+    if (Root < 0 || !Name)
         return -ENOENT;
-    return OpenHost(HostPath, Flags);
+    return OpenHost(Root, Name, Flags);
 }
 
 INT sceClose(INT Fd)
@@ -266,37 +265,50 @@ INT sceLseek(INT Fd, INT Offset, INT Whence)
 
 INT sceRemove(const char* Name)
 {
-    char Path[PATH_MAX];
-    if (const INT Error = Resolve(Name, HOSTPATH_File, true, Path))
+    INT Root;
+    const char* Rest;
+    if (const INT Error = Resolve(Name, true, Root, Rest))
         return Error;
-    return unlink(Path) == 0 ? 0 : -errno;
+    FHostEntry Entry;
+    if (HostPathStat(Root, Rest, Entry) == 0 && Entry.Kind == HOSTENTRY_Directory)
+        return -EISDIR;
+    return HostPathRemoveFile(Root, Rest);
 }
 
 INT sceMkdir(const char* Name, INT)
 {
-    char Path[PATH_MAX];
-    if (const INT Error = Resolve(Name, HOSTPATH_New, true, Path))
+    INT Root;
+    const char* Rest;
+    if (const INT Error = Resolve(Name, true, Root, Rest))
         return Error;
-    return mkdir(Path, 0777) == 0 ? 0 : -errno;
+    return HostPathMakeDirectory(Root, Rest);
 }
 
 INT sceRmdir(const char* Name)
 {
-    char Path[PATH_MAX];
-    // HOSTPATH_Existing never names the root.
-    if (const INT Error = Resolve(Name, HOSTPATH_Existing, true, Path))
+    INT Root;
+    const char* Rest;
+    if (const INT Error = Resolve(Name, true, Root, Rest))
         return Error;
-    return rmdir(Path) == 0 ? 0 : -errno;
+    return HostPathRemoveDirectory(Root, Rest, false);
 }
 
 INT sceDopen(const char* Name)
 {
-    char Path[PATH_MAX];
-    if (const INT Error = Resolve(Name, HOSTPATH_Directory, false, Path))
+    INT Root;
+    const char* Rest;
+    if (const INT Error = Resolve(Name, false, Root, Rest))
         return Error;
-    DIR* Dir = opendir(Path);
+    const int Fd = HostPathOpenDirectory(Root, Rest);
+    if (Fd < 0)
+        return Fd;
+    DIR* Dir = fdopendir(Fd);
     if (!Dir)
-        return -errno;
+    {
+        const int Error = errno;
+        close(Fd);
+        return -Error;
+    }
     return NewDescriptor(-1, Dir);
 }
 
@@ -313,9 +325,9 @@ INT sceDread(INT Fd, sce_dirent* Entry)
             continue;
         *Entry = {};
         std::snprintf(Entry->d_name, sizeof(Entry->d_name), "%s", E->d_name);
-        struct stat St;
-        if (fstatat(dirfd(D->Dir), E->d_name, &St, 0) == 0)
-            FillStat(St, Entry->d_stat);
+        FHostEntry Info;
+        HostPathDescribeEntry(dirfd(D->Dir), E->d_name, Info);
+        FillStat(Info, Entry->d_stat);
         return (INT)std::strlen(Entry->d_name);
     }
     return 0;
@@ -335,18 +347,21 @@ INT sceGetstat(const char* Name, sce_stat* Stat)
 {
     if (!Stat)
         return -EINVAL;
-    char Path[PATH_MAX];
-    if (Resolve(Name, HOSTPATH_Existing, false, Path) != 0)
-    {
-        if (const INT Error = Resolve(Name, HOSTPATH_Directory, false, Path))
-            return Error;
-    }
-    struct stat St;
-    if (stat(Path, &St) != 0)
-        return -errno;
+    INT Root;
+    const char* Rest;
+    if (const INT Error = Resolve(Name, false, Root, Rest))
+        return Error;
+    FHostEntry Entry;
+    if (const INT Error = HostPathStat(Root, Rest, Entry))
+        return Error;
     *Stat = {};
-    FillStat(St, *Stat);
+    FillStat(Entry, *Stat);
     return 0;
+}
+
+const char* HostFileIoErrorText(INT Error)
+{
+    return std::strerror(Error < 0 ? -Error : Error);
 }
 
 INT HostFileIoOpenCount()

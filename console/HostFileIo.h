@@ -69,7 +69,7 @@ INT sceRead(INT Fd, void* Buffer, INT Count);
 INT sceWrite(INT Fd, const void* Buffer, INT Count);
 // The new position; a position past 2 GB is refused.
 INT sceLseek(INT Fd, INT Offset, INT Whence);
-// Removes a file.
+// Removes a file, or a link itself (never what it leads to).
 INT sceRemove(const char* Name);
 // Makes a directory; Mode is the console's and not used (host directories
 // get the host's default permissions).
@@ -78,15 +78,17 @@ INT sceMkdir(const char* Name, INT Mode);
 INT sceRmdir(const char* Name);
 // Lists a directory ("host0:" alone is the root): sceDread answers a positive
 // number for each entry it fills in, 0 at the end. "." and ".." are not
-// listed.
+// listed; a link is listed as itself (neither a file nor a directory).
 INT sceDopen(const char* Name);
 INT sceDread(INT Fd, sce_dirent* Entry);
 INT sceDclose(INT Fd);
 INT sceGetstat(const char* Name, sce_stat* Stat);
 
-// A descriptor for the host file HostPath, which the caller has already
-// resolved and kept inside its own root (HostPathResolve): for file managers
-// that serve a directory of their own through the same library.
-INT HostFileIoOpenPath(const char* HostPath, INT Flags);
+// A descriptor for the file Name under Root, a root handle of the caller's
+// own (HostRootOpen), under the same name rules: for file managers that
+// serve a directory of their own through the same library.
+INT HostFileIoOpenIn(INT Root, const char* Name, INT Flags);
+// The host's description of a negative error number these calls answer.
+const char* HostFileIoErrorText(INT Error);
 // Descriptors open now.
 INT HostFileIoOpenCount();

@@ -19,10 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#ifndef MAP_FIXED_NOREPLACE
-#define MAP_FIXED_NOREPLACE 0x100000
-#endif
-
 #define likely(x) __builtin_expect(!!(x), 1)
 #define unlikely(x) __builtin_expect(!!(x), 0)
 
@@ -229,77 +225,44 @@ size_t DefaultHeapBytes()
     return static_cast<size_t>(MB) << 20;
 }
 
-char* TryMap(uintptr_t Base, size_t Size)
-{
-    void* Want = reinterpret_cast<void*>(Base);
-    void* Got = mmap(Want, Size, PROT_READ | PROT_WRITE, MAP_FIXED_NOREPLACE | MAP_NORESERVE | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (Got == MAP_FAILED)
-        return nullptr;
-    if (Got != Want)
-    {
-        // A kernel without MAP_FIXED_NOREPLACE took the address as a hint.
-        munmap(Got, Size);
-        return nullptr;
-    }
-    return static_cast<char*>(Got);
-}
+} // namespace
 
-// The highest free stretch of Size bytes below the ceiling, 1 MB aligned, or
-// 0. The host's own allocator places its break at a random low address, which
-// may lie where the heap would prefer to be.
-uintptr_t FindLowGap(size_t Size)
-{
-    std::FILE* Maps = std::fopen("/proc/self/maps", "r");
-    if (!Maps)
-        return 0;
-    constexpr uintptr_t Floor = 0x00100000;
-    uintptr_t Best = 0;
-    uintptr_t GapStart = Floor;
-    char Line[512];
-    auto Consider = [&](uintptr_t GapEnd) {
-        GapEnd = (GapEnd < kMemoryCeiling ? GapEnd : kMemoryCeiling) & ~uintptr_t(0xFFFFF);
-        if (GapEnd > GapStart && GapEnd - GapStart >= Size)
-        {
-            const uintptr_t Base = (GapEnd - Size) & ~uintptr_t(0xFFFFF);
-            if (Base >= GapStart && Base > Best)
-                Best = Base;
-        }
-    };
-    while (std::fgets(Line, sizeof(Line), Maps))
-    {
-        unsigned long Start = 0, End = 0;
-        if (std::sscanf(Line, "%lx-%lx", &Start, &End) != 2)
-            continue;
-        if (Start >= kMemoryCeiling)
-            break;
-        Consider(Start);
-        if (End > GapStart)
-            GapStart = End;
-    }
-    Consider(kMemoryCeiling);
-    std::fclose(Maps);
-    return Best;
-}
+// The whole low region the heap may use, reserved in every executable that
+// holds the heap: a zero-filled section placed at kPreferredBase by the link
+// (see the top-level build). The kernel maps it with the program, so nothing
+// else (the randomised program break above all) can ever take that room,
+// and its pages cost nothing until the heap touches them.
+asm(".pushsection .xnheap,\"aw\",@nobits\n"
+    ".globl XnHeapReserve\n"
+    ".p2align 12\n"
+    "XnHeapReserve:\n"
+    ".skip 0x8000000\n"
+    ".popsection\n");
+extern "C" char XnHeapReserve[];
 
-// Reserves both regions on first use, at the preferred address when it is
-// free, else in the highest free stretch below 256 MB.
+namespace
+{
+static_assert(kMemoryCeiling - kPreferredBase == 0x8000000, "the reserve spans the heap's whole room");
+
+// Hands out both regions on first use: the default region at the start of
+// the reserve, a guard page, then the fixed region.
 void MapRegions()
 {
     if (DefaultRegion.Base)
         return;
     const size_t DefaultSize = DefaultHeapBytes();
-    const size_t Total = DefaultSize + kStackReserve;
-    char* Base = TryMap(kPreferredBase, Total);
-    if (!Base)
-        if (const uintptr_t Gap = FindLowGap(Total))
-            Base = TryMap(Gap, Total);
-    if (!Base)
+    char* Base = XnHeapReserve;
+    if (reinterpret_cast<uintptr_t>(Base) != kPreferredBase)
     {
-        std::fprintf(stderr, "Cannot map the engine heap: no room for %zu bytes below 256 MB (a smaller XN_HEAP_MB may fit)\n", Total);
+        std::fprintf(stderr, "The engine heap's reserve lies at %p, not at 0x%lx: the program was linked without it\n",
+                     static_cast<void*>(Base), static_cast<unsigned long>(kPreferredBase));
         std::fflush(stderr);
         std::abort();
     }
-    mprotect(Base + DefaultSize, kGuardSize, PROT_NONE);
+    // A write past the default region faults. The page stays readable: the
+    // reserve is part of the executable's image, which a leak checker reads
+    // whole.
+    mprotect(Base + DefaultSize, kGuardSize, PROT_READ);
     DefaultRegion = {Base, DefaultSize};
     FixedRegion = {Base + DefaultSize + kGuardSize, kFixedSize};
 }
