@@ -1,6 +1,7 @@
 // Loading packages and objects: the load brackets, loading by name, the
 // package loaders of packages and their reset.
 #include <cstdarg>
+#include <exception>
 
 #include "core/FConfigCache.h"
 #include "core/XnFile.h"
@@ -84,7 +85,13 @@ struct FLoadScope
     FLoadScope() { UObject::BeginLoad(); }
     ~FLoadScope() noexcept(false)
     {
-        if (!Ended)
+        if (Ended)
+            return;
+        // Leaving through an error device that throws: only the depth is
+        // restored, nothing more is loaded.
+        if (std::uncaught_exceptions())
+            UObject::GObjBeginLoadCount--;
+        else
             UObject::EndLoad();
     }
     void End()

@@ -441,9 +441,14 @@ UObject* ULinkerLoad::CreateImport(INT Index)
             {
                 VerifyImport(Index);
             }
-            catch (...)
+            catch (const char*)
             {
                 EndLoad();
+                throw;
+            }
+            catch (...)
+            {
+                GObjBeginLoadCount--;
                 throw;
             }
             EndLoad();
@@ -544,12 +549,9 @@ void ULinkerLoad::VerifyImport(INT i)
             if (Source_Export.ObjectName != Import.ObjectName || Source->GetExportClassName(j) != Import.ClassName ||
                 Source->GetExportClassPackage(j) != Import.ClassPackage)
                 continue;
-            if (OuterEntry && OuterEntry->SourceLoader)
-            {
-                if (OuterEntry->SourceExport == INDEX_NONE ? Source_Export.OuterIndex != 0
-                                                            : Source_Export.OuterIndex != OuterEntry->SourceExport + 1)
-                    continue;
-            }
+            if (OuterEntry && OuterEntry->SourceLoader && Source_Export.OuterIndex != 0 &&
+                (OuterEntry->SourceExport == INDEX_NONE || Source_Export.OuterIndex != OuterEntry->SourceExport + 1))
+                continue;
             if (!(Source_Export.ObjectFlags & OF_Public) && (LoadFlags & LOAD_Forgiving))
             {
                 if (Root && Root->IsA(UPackage::StaticClass()))
