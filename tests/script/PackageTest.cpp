@@ -169,7 +169,7 @@ TEST_F(PackageTest, SecondLoaderForTheSameRootThrows)
 TEST_F(PackageTest, MeshFindsLodMeshAndVerifyOnlyCreatesNothing)
 {
     FLoadObjPackage Pkg;
-    Pkg.Import("LoadTest", "Class", -2, "LodMesh");
+    Pkg.Import("Core", "Class", -2, "LodMesh");
     Pkg.Export(-3, "M1", Pkg.ObjData(0));
     ULinkerLoad* Linker = OpenPackage("Meshes", Pkg);
     EXPECT_EQ(Linker->Create(UMesh::StaticClass(), FName("M1"), LOAD_Verify, 0), (UObject*)(intptr_t)-1);
@@ -208,7 +208,7 @@ TEST_F(PackageTest, ContextFlagsHideNamesAndExportsAndCameraIsNeverCreated)
 {
     FLoadObjPackage Pkg;
     Pkg.Name("ServerOnly", 0x00020000);
-    Pkg.Import("LoadTest", "Class", -2, "Camera");
+    Pkg.Import("Core", "Class", -2, "Camera");
     const int32_t Hidden = Pkg.Obj("Hidden");
     Pkg.Exports.back().Flags = 0x00020004; // server only
     const int32_t Cam = Pkg.Export(-3, "Cam", Pkg.ObjData(0));

@@ -13,10 +13,12 @@
 #include "core/FConfigCacheIni.h"
 #include "core/XnFile.h"
 #include "core/XnPSX2.h"
+#include "console/IopService.h"
 #include "core/ps2malloc.h"
 #include "platform/FFileManagerHost.h"
 #include "platform/FMallocAnsi.h"
 #include "platform/FMemFileManagerPSX2.h"
+#include "platform/SndRpc.h"
 
 std::string GTestRoot;
 
@@ -51,6 +53,10 @@ int main(int argc, char** argv)
     static TArray<FString> Paths;
     Paths.AddItem(FString("*.u"));
     GPackageSearch.Paths = &Paths;
+
+    // The IOP side, where the in-memory file lives.
+    IopServiceStart();
+    SND_fn_eInitRPC();
 
     FName::StaticInit();
     UObject::StaticInit();
