@@ -8,6 +8,8 @@
 // -k = import k-1.
 #pragma once
 
+#include <exception>
+
 #include "core/XnClass.h"
 #include "core/XnLazyArray.h"
 
@@ -210,6 +212,9 @@ public:
 
 private:
     char OpenError[1024];
+    // A fatal error raised while opening, when the error device returns by
+    // throwing; Open throws it on after freeing the loader.
+    std::exception_ptr OpenFatal;
     // Nesting of CreateExport per export, against references that loop.
     TArray<BYTE> Creating;
 

@@ -74,11 +74,23 @@ ULinkerLoad::ULinkerLoad(UObject* InParent, const char* InFilename, DWORD InLoad
             appStrncpy(OpenError, "Failed to open package", sizeof(OpenError));
         GObjLoaders.RemoveItem(this);
     }
+    catch (...)
+    {
+        OpenFatal = std::current_exception();
+        GObjLoaders.RemoveItem(this);
+    }
 }
 
 ULinkerLoad* ULinkerLoad::Open(UObject* InParent, const char* InFilename, DWORD InLoadFlags)
 {
     ULinkerLoad* Linker = new (GetTransientPackage()) ULinkerLoad(InParent, InFilename, InLoadFlags);
+    if (Linker->OpenFatal)
+    {
+        std::exception_ptr Fatal = Linker->OpenFatal;
+        Linker->OpenFatal = nullptr;
+        delete Linker;
+        std::rethrow_exception(Fatal);
+    }
     if (Linker->OpenError[0])
     {
         char Error[1024];
