@@ -217,6 +217,10 @@ private:
     std::exception_ptr OpenFatal;
     // Nesting of CreateExport per export, against references that loop.
     TArray<BYTE> Creating;
+    // Exports by object name alone, each chain in table order: the search
+    // for an export of a subclass visits only the exports of that name.
+    TArray<INT> NameHash;
+    TArray<INT> NameHashNext;
 
     void OpenFile(const char* InFilename);
     void CheckTables();

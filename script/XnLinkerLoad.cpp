@@ -7,6 +7,9 @@ IMPLEMENT_CLASS(ULinkerLoad)
 
 namespace
 {
+// Buckets of the hash of exports by object name.
+constexpr INT NAME_HASH_COUNT = 4096;
+
 // Classes whose exports are never created.
 const FName& CameraName()
 {
@@ -196,6 +199,16 @@ void ULinkerLoad::OpenFile(const char* InFilename)
         Export.HashNext = ExportHash[Bucket];
         ExportHash[Bucket] = i;
     }
+    NameHash.Add(NAME_HASH_COUNT);
+    for (INT i = 0; i < NAME_HASH_COUNT; i++)
+        NameHash(i) = INDEX_NONE;
+    NameHashNext.Add(ExportMap.Num());
+    for (INT i = ExportMap.Num() - 1; i >= 0; i--)
+    {
+        const DWORD Bucket = (DWORD)ExportMap(i).ObjectName.GetIndex() & (NAME_HASH_COUNT - 1);
+        NameHashNext(i) = NameHash(Bucket);
+        NameHash(Bucket) = i;
+    }
     GObjLoaders.AddItem(this);
     if (!(LoadFlags & LOAD_NoVerify))
         Verify();
@@ -295,7 +308,8 @@ INT ULinkerLoad::FindExportIndex(FName ClassName, FName ClassPackage, FName Obje
                 return i;
         }
         // An export of a subclass of the class asked for.
-        for (INT i = 0; i < ExportMap.Num(); i++)
+        for (INT i = NameHash((DWORD)ObjectName.GetIndex() & (NAME_HASH_COUNT - 1)); i != INDEX_NONE;
+             i = NameHashNext(i))
         {
             const FObjectExport& E = ExportMap(i);
             if (E.ObjectName != ObjectName || (OuterIndex != INDEX_NONE && E.OuterIndex != OuterIndex))
