@@ -150,14 +150,13 @@ void UObject::SafeLoadError(DWORD LoadFlags, const char* Error, const char* Fmt,
 UPackage* UObject::CreatePackage(UObject* InOuter, const char* PkgName)
 {
     ResolveName(InOuter, PkgName, 1, 0);
-    UPackage* Result = FindObject<UPackage>(InOuter, PkgName);
+    if (UPackage* Found = FindObject<UPackage>(InOuter, PkgName))
+        return Found;
+    UObject* Result = StaticAllocateObject(UPackage::StaticClass(), InOuter, FName(PkgName), OF_Public);
     if (!Result)
-    {
-        Result = (UPackage*)StaticAllocateObject(UPackage::StaticClass(), InOuter, FName(PkgName), OF_Public);
-        if (Result)
-            UPackage::StaticClass()->ClassConstructor(Result);
-    }
-    return Result;
+        return nullptr;
+    UPackage::StaticClass()->ClassConstructor(Result);
+    return (UPackage*)Result;
 }
 
 void UObject::BindPackage(UPackage* Pkg)

@@ -239,7 +239,9 @@ const char* UObject::GetFullName(char* Str) const
     char* Result = Str ? Str : appStaticString1024();
     appStrncpy(Result, Class ? Class->GetName() : "None", STATIC_STRING_SIZE);
     AppendText(Result, " ");
-    GetPathName(nullptr, Result + appStrlen(Result));
+    // The path is built apart: GetPathName fills a whole buffer.
+    char Path[STATIC_STRING_SIZE];
+    AppendText(Result, GetPathName(nullptr, Path));
     return Result;
 }
 

@@ -76,10 +76,8 @@ UObject* UTextBufferFactory::FactoryCreateText(ULevel*, UClass*, UObject* InPare
                                                UObject*, const char*, const char*& Buffer, const char*,
                                                FFeedbackContext*)
 {
-    UTextBuffer* Result =
-        (UTextBuffer*)StaticAllocateObject(UTextBuffer::StaticClass(), InParent, Name, Flags, nullptr, GError);
+    UObject* Result = StaticAllocateObject(UTextBuffer::StaticClass(), InParent, Name, Flags, nullptr, GError);
     if (!Result)
         return nullptr;
-    new ((EInternal*)Result) UTextBuffer(Buffer);
-    return Result;
+    return new ((EInternal*)Result) UTextBuffer(Buffer);
 }

@@ -10,6 +10,7 @@
 
 #include "core/FConfigCacheIni.h"
 #include "core/XnFile.h"
+#include "core/XnPackage.h"
 #include "platform/FFileManagerHost.h"
 #include "script/XnLinker.h"
 

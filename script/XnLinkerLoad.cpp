@@ -190,7 +190,8 @@ void ULinkerLoad::OpenFile(const char* InFilename)
     if (ErrorFlag)
         BinaryFormatError(Name);
     CheckTables();
-    Creating.AddZeroed(ExportMap.Num());
+    if (ExportMap.Num())
+        Creating.AddZeroed(ExportMap.Num());
 
     for (INT i = 0; i < ExportMap.Num(); i++)
     {
