@@ -40,7 +40,10 @@ void Init()
         std::abort();
     Root() = Template;
     static FThrowingError Error;
+    static FOutputDeviceError* const Original = GError;
     GError = &Error;
+    // Tables torn down at exit report through the original device.
+    std::atexit([] { GError = Original; });
     static FFileManagerHost Files(Template);
     GFileManager = &Files;
     static FConfigCacheIni Config;
