@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "PackageTestSupport.h"
 #include "core/FBufferArchive.h"
 #include "core/FConfigCache.h"
@@ -391,5 +393,63 @@ TEST_F(PackageTest, DamagedFilesFailWithTheirOwnErrors)
         }
         UObject::ResetLoaders(nullptr, 0, 0);
     }
+}
+TEST_F(PackageTest, PackageNameComesFromTheLastPathPart)
+{
+    std::filesystem::create_directories(GTestRoot + "/Maps");
+    FLoadObjPackage Pkg;
+    Pkg.Obj("A");
+    WriteTestFile("Maps/PathPkg.vqm", Pkg.Build());
+    ULinkerLoad* Linker = UObject::GetPackageLinker(nullptr, "./Maps/PathPkg.vqm", LOAD_Throw, nullptr, nullptr);
+    ASSERT_NE(Linker, nullptr);
+    EXPECT_STREQ(Linker->Root->GetName(), "PathPkg");
+    EXPECT_EQ(Linker->Root->GetOuter(), nullptr);
+    // The loader of that package is found again by its file.
+    EXPECT_EQ(UObject::GetPackageLinker(nullptr, "./Maps/PathPkg.vqm", LOAD_Throw, nullptr, nullptr), Linker);
+}
+
+TEST_F(PackageTest, UnresolvableImportsThrowOrMarkTheForgivingPackage)
+{
+    FLoadObjPackage Priv;
+    Priv.Obj("Hidden");
+    Priv.Exports.back().Flags = 0x00070000; // not public
+    WriteTestFile("Priv.u", Priv.Build());
+
+    FLoadObjPackage Pkg;
+    const int32_t PrivPkg = Pkg.Import("Core", "Package", 0, "Priv");
+    const int32_t Hidden = Pkg.Import("LoadTest", "LoadObj", PrivPkg, "Hidden");
+    Pkg.Obj("Refers", Hidden);
+    ULinkerLoad* Linker = OpenPackage("Forgiving", Pkg, LOAD_Forgiving);
+    EXPECT_TRUE(((UPackage*)Linker->Root)->PackageFlags & PKG_BrokenLinks);
+    UObject::BeginLoad();
+    EXPECT_EQ(Linker->CreateImport(-Hidden - 1), nullptr);
+    UObject::EndLoad();
+
+    // A package without a file fails the open, and the loader is gone.
+    FLoadObjPackage Missing;
+    const int32_t Nowhere = Missing.Import("Core", "Package", 0, "Nowhere");
+    Missing.Import("LoadTest", "LoadObj", Nowhere, "X");
+    const INT Loaders = UObject::GObjLoaders.Num();
+    const std::string Message = ThrownMessage([&] { OpenPackage("NeedsNowhere", Missing); });
+    EXPECT_NE(Message.find("Nowhere"), std::string::npos) << Message;
+    EXPECT_EQ(UObject::GObjLoaders.Num(), Loaders);
+}
+
+TEST_F(PackageTest, ResettingOnePackageUnlinksImportsFromIt)
+{
+    FLoadObjPackage Source;
+    Source.Obj("Shared");
+    WriteTestFile("Source.u", Source.Build());
+    FLoadObjPackage Pkg;
+    const int32_t SourcePkg = Pkg.Import("Core", "Package", 0, "Source");
+    Pkg.Import("LoadTest", "LoadObj", SourcePkg, "Shared");
+    ULinkerLoad* Linker = OpenPackage("UsesSource", Pkg);
+    FObjectImport& Import = Linker->ImportMap(3);
+    ASSERT_NE(Import.SourceLoader, nullptr);
+    EXPECT_EQ(Import.SourceExport, 0);
+    UObject::ResetLoaders(Import.SourceLoader->Root, 0, 0);
+    EXPECT_EQ(Import.SourceLoader, nullptr);
+    EXPECT_EQ(Import.SourceExport, INDEX_NONE);
+    EXPECT_EQ(UObject::GObjLoaders.FindItem(Linker) != INDEX_NONE, true);
 }
 } // namespace
