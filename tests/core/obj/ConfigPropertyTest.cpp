@@ -76,8 +76,20 @@ public:
     UConfInput() {}
     void StaticConstructor();
 };
+// Configured in the system file, whose template is "Default.ini".
+class UConfSystem : public UObject
+{
+    DECLARE_CLASS(UConfSystem, UObject, CLASS_Config, TestPkg)
+
+public:
+    INT Speed;
+    INT Size;
+    UConfSystem() {}
+    void StaticConstructor();
+};
 } // namespace
 
+IMPLEMENT_CLASS(UConfSystem)
 IMPLEMENT_CLASS(UConfBase)
 IMPLEMENT_CLASS(UConfObj)
 IMPLEMENT_CLASS(UConfPerObject)
@@ -99,6 +111,12 @@ void UConfObj::StaticConstructor()
     UArrayProperty* A = new (C, FName("List"), OF_Public) UArrayProperty(CPP_PROPERTY(List), "", PF_Config);
     new (A, FName("ListInner"), OF_Public) UIntProperty(EC_CppProperty, 0, sizeof(INT), "", 0);
     new (C, FName("Title"), OF_Public) UStrProperty(CPP_PROPERTY(Title), "", PF_Localized);
+}
+
+void UConfSystem::StaticConstructor()
+{
+    new (GetClass(), FName("Speed"), OF_Public) UIntProperty(CPP_PROPERTY(Speed), "", PF_Config);
+    new (GetClass(), FName("Size"), OF_Public) UIntProperty(CPP_PROPERTY(Size), "", PF_Config);
 }
 
 void UConfPerObject::StaticConstructor()
@@ -127,6 +145,8 @@ protected:
     {
         GConfig->Detach("ConfTest");
         GConfig->Detach("PerObjPkg");
+        GConfig->Detach("Default.ini");
+        GConfig->Detach("System");
     }
 };
 
@@ -252,5 +272,22 @@ TEST(CoreClassesTest, NativeExportsAreLookedUpInSlotOrder)
     EXPECT_EQ(Pkg->GetDllExport("intTestexecMissing", 0), nullptr);
     EXPECT_NE(FatalMessage([&] { Pkg->GetDllExport("intTestexecMissing", 1); }).find("intTestexecMissing"),
               std::string::npos);
+}
+TEST_F(ConfigPropertyTest, ResetConfigCopiesTheTemplateAndReloads)
+{
+    GConfig->SetString("TestPkg.ConfSystem", "Speed", "3", "System");
+    GConfig->SetString("TestPkg.ConfSystem", "Size", "4", "System");
+    UConfSystem* Obj = ConstructObject<UConfSystem>(UConfSystem::StaticClass());
+    Obj->LoadConfig();
+    EXPECT_EQ(Obj->Speed, 3);
+
+    GConfig->SetString("TestPkg.ConfSystem", "Speed", "30", "Default.ini");
+    GConfig->SetString("TestPkg.ConfSystem", "Size", "40", "Default.ini");
+    UObject::ResetConfig(UConfSystem::StaticClass(), "Spe");
+    EXPECT_EQ(Obj->Speed, 30);
+    EXPECT_EQ(Obj->Size, 4); // its key does not hold "Spe"
+    EXPECT_EQ(((UConfSystem*)UConfSystem::StaticClass()->GetDefaults())->Speed, 30);
+    UObject::ResetConfig(UConfSystem::StaticClass());
+    EXPECT_EQ(Obj->Size, 40);
 }
 } // namespace
