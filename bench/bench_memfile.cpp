@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
-#include "console/IopService.h"
+#include "console/host/IopService.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "platform/SndRpc.h"
 

@@ -1,4 +1,4 @@
-#include "console/Clock.h"
+#include "console/host/ClockControl.h"
 
 #include <ctime>
 

@@ -1,4 +1,4 @@
-#include "console/HostFileIo.h"
+#include "console/host/HostFileIoControl.h"
 
 #include "console/HostPath.h"
 

@@ -1,13 +1,14 @@
 #include "console/HostPath.h"
 
 #include <dirent.h>
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "console/CaseFold.h"
 
 static_assert(HOST_PATH_SIZE == PATH_MAX, "host paths are the host's longest");
 
@@ -31,7 +32,7 @@ bool FindEntry(const char* Dir, const char* Name, char* Out, size_t OutSize)
             Found = true;
             break;
         }
-        if (!Found && strcasecmp(Entry->d_name, Name) == 0)
+        if (!Found && appStricmp(Entry->d_name, Name) == 0)
         {
             std::snprintf(Out, OutSize, "%s", Entry->d_name);
             Found = true;

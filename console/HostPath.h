@@ -7,7 +7,7 @@
 // refused.
 #pragma once
 
-#include "core/CoreTypes.h"
+#include "console/BaseTypes.h"
 
 // The longest name accepted, and the longest host path made, terminators
 // included.

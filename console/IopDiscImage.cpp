@@ -1,7 +1,7 @@
-#include "console/IopDiscImage.h"
+#include "console/host/IopDiscImage.h"
 
 #include "console/HostPath.h"
-#include "core/XnAddr.h"
+#include "console/Addr32.h"
 
 #include <sys/stat.h>
 

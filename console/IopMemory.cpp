@@ -1,6 +1,6 @@
-#include "console/IopMemory.h"
+#include "console/host/IopMemoryControl.h"
 
-#include "core/XnAnsi.h"
+#include "console/Fatal.h"
 
 #include <sys/mman.h>
 
@@ -74,7 +74,7 @@ void IopFatal(const char* Fmt, ...)
     va_start(Args, Fmt);
     std::vsnprintf(Message, sizeof(Message), Fmt, Args);
     va_end(Args);
-    appErrorf("IOP: %s", Message);
+    ConsoleFatalf("IOP: %s", Message);
 }
 
 bool IopMemoryRangeValid(DWORD Addr, DWORD Size)

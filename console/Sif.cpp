@@ -1,7 +1,7 @@
-#include "console/Sif.h"
+#include "console/host/SifServer.h"
 
-#include "console/IopMemory.h"
-#include "core/XnAddr.h"
+#include "console/host/IopMemoryControl.h"
+#include "console/Addr32.h"
 
 #include <cstdlib>
 #include <cstring>

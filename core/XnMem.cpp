@@ -16,6 +16,16 @@ constinit TStaticInstance<FMallocError> MallocError;
 FMallocError* const GMallocError = &MallocError.Value;
 constinit FMalloc* GMalloc = &MallocError.Value;
 
+void appInitHeap(FMalloc* Allocator)
+{
+    malloc_init();
+    if (Allocator)
+    {
+        GMalloc = Allocator;
+        GMalloc->Init();
+    }
+}
+
 /*-----------------------------------------------------------------------------
     FMallocError.
 -----------------------------------------------------------------------------*/

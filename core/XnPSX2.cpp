@@ -3,12 +3,12 @@
 #include <cstdio>
 
 #include "console/Clock.h"
-#include "platform/PSX2Movie.h"
 
 QWORD GCycAcc = 0;
 UBOOL GIsRequestingExit = 0;
 UBOOL GIsStarted = 0;
 char GModule[MODULE_NAME_SIZE] = "";
+FBlankCallback GBlankCallback = nullptr;
 
 /*-----------------------------------------------------------------------------
 	Start and exit.
@@ -34,7 +34,8 @@ int BlankHandler(int /*Cause*/)
     const DWORD Count = GetCop0Count();
     SetCop0Count(0);
     GCycAcc += Count;
-    movVsyncCallback();
+    if (GBlankCallback)
+        GBlankCallback();
     return 0;
 }
 

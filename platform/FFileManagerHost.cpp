@@ -33,11 +33,6 @@ bool IsSeparator(char C)
     return C == '/' || C == '\\';
 }
 
-char LowerCase(char C)
-{
-    return C >= 'A' && C <= 'Z' ? (char)(C - 'A' + 'a') : C;
-}
-
 // Whether Name matches Pattern, where "*" stands for any run of characters;
 // letter case is ignored.
 bool MatchesWildcard(const char* Name, const char* Pattern)
@@ -51,7 +46,7 @@ bool MatchesWildcard(const char* Name, const char* Pattern)
             Star = ++Pattern;
             Resume = Name;
         }
-        else if (*Pattern && LowerCase(*Pattern) == LowerCase(*Name))
+        else if (*Pattern && appToLower(*Pattern) == appToLower(*Name))
         {
             Pattern++;
             Name++;

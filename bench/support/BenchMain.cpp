@@ -6,7 +6,7 @@
 #include <map>
 #include <string>
 
-#include "core/ps2malloc.h"
+#include "core/XnMem.h"
 #include "platform/FMallocAnsi.h"
 
 namespace
@@ -37,12 +37,7 @@ public:
 int RunBenchmarks(int argc, char** argv, std::initializer_list<FBenchRatio> Ratios, bool InstallAllocator)
 {
     static FMallocAnsi Malloc;
-    malloc_init();
-    if (InstallAllocator)
-    {
-        GMalloc = &Malloc;
-        GMalloc->Init();
-    }
+    appInitHeap(InstallAllocator ? &Malloc : nullptr);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "console/HostFileIo.h"
+#include "console/host/HostFileIoControl.h"
 #include "console/HostPath.h"
 #include "fixtures/HostTree.h"
 
