@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -347,6 +348,64 @@ INT sceGetstat(const char* Name, sce_stat* Stat)
     *Stat = {};
     FillStat(St, *Stat);
     return 0;
+}
+
+INT HostFileIoDopenPath(const char* HostPath)
+{
+    DIR* Dir = opendir(HostPath);
+    if (!Dir)
+        return -errno;
+    return NewDescriptor(-1, Dir);
+}
+
+INT HostFileIoStatPath(const char* HostPath, sce_stat* Stat)
+{
+    struct stat St;
+    if (stat(HostPath, &St) != 0)
+        return -errno;
+    *Stat = {};
+    FillStat(St, *Stat);
+    return 0;
+}
+
+INT HostFileIoMakeWritable(const char* HostPath)
+{
+    struct stat St;
+    if (stat(HostPath, &St) != 0 || chmod(HostPath, St.st_mode | S_IWUSR) != 0)
+        return -errno;
+    return 0;
+}
+
+INT HostFileIoTouchPath(const char* HostPath)
+{
+    return utimensat(AT_FDCWD, HostPath, nullptr, 0) == 0 ? 0 : -errno;
+}
+
+INT HostFileIoRemovePath(const char* HostPath)
+{
+    return unlink(HostPath) == 0 ? 0 : -errno;
+}
+
+INT HostFileIoRenamePath(const char* From, const char* To)
+{
+    return rename(From, To) == 0 ? 0 : -errno;
+}
+
+INT HostFileIoMkdirPath(const char* HostPath)
+{
+    return mkdir(HostPath, 0777) == 0 ? 0 : -errno;
+}
+
+static int RemoveTreeEntry(const char* Path, const struct stat*, int Type, FTW*)
+{
+    return (Type == FTW_DP ? rmdir(Path) : unlink(Path)) == 0 ? 0 : -1;
+}
+
+INT HostFileIoRmdirPath(const char* HostPath, bool Tree)
+{
+    if (Tree)
+        return nftw(HostPath, RemoveTreeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0 ? 0 : -errno;
+    return rmdir(HostPath) == 0 ? 0 : -errno;
 }
 
 INT HostFileIoOpenCount()

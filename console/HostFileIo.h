@@ -78,7 +78,26 @@ INT sceDread(INT Fd, sce_dirent* Entry);
 INT sceDclose(INT Fd);
 INT sceGetstat(const char* Name, sce_stat* Stat);
 
-// A descriptor for the host file HostPath, which the caller has already
-// resolved and kept inside its own root (HostPathResolve): for file managers
-// that serve a directory of their own through the same library.
+// The same library on host paths that the caller has already resolved and
+// kept inside its own root (HostPathResolve): for file managers that serve a
+// directory of their own. Results as above: 0 or a count, or a negative
+// error number.
+//
+// A descriptor for the host file HostPath.
 INT HostFileIoOpenPath(const char* HostPath, INT Flags);
+// A directory descriptor for sceDread and sceDclose.
+INT HostFileIoDopenPath(const char* HostPath);
+INT HostFileIoStatPath(const char* HostPath, sce_stat* Stat);
+// Gives the owner write permission.
+INT HostFileIoMakeWritable(const char* HostPath);
+// Sets the last change to now.
+INT HostFileIoTouchPath(const char* HostPath);
+// Removes a file.
+INT HostFileIoRemovePath(const char* HostPath);
+// Renames From to To, replacing a file there; -EXDEV when they lie on
+// different file systems.
+INT HostFileIoRenamePath(const char* From, const char* To);
+INT HostFileIoMkdirPath(const char* HostPath);
+// Removes a directory: only when empty, or with Tree everything in it (links
+// are removed, never followed).
+INT HostFileIoRmdirPath(const char* HostPath, bool Tree);

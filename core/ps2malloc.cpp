@@ -8,9 +8,8 @@
 // chunk holds prev_size, size, fd and bk in 4 bytes each.
 #include "core/ps2malloc.h"
 
+#include "console/HostMemory.h"
 #include "core/XnAddr.h"
-
-#include <sys/mman.h>
 
 #include <cerrno>
 #include <climits>
@@ -18,10 +17,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#ifndef MAP_FIXED_NOREPLACE
-#define MAP_FIXED_NOREPLACE 0x100000
-#endif
 
 #define likely(x) __builtin_expect(!!(x), 1)
 #define unlikely(x) __builtin_expect(!!(x), 0)
@@ -229,58 +224,6 @@ size_t DefaultHeapBytes()
     return static_cast<size_t>(MB) << 20;
 }
 
-char* TryMap(uintptr_t Base, size_t Size)
-{
-    void* Want = reinterpret_cast<void*>(Base);
-    void* Got = mmap(Want, Size, PROT_READ | PROT_WRITE, MAP_FIXED_NOREPLACE | MAP_NORESERVE | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (Got == MAP_FAILED)
-        return nullptr;
-    if (Got != Want)
-    {
-        // A kernel without MAP_FIXED_NOREPLACE took the address as a hint.
-        munmap(Got, Size);
-        return nullptr;
-    }
-    return static_cast<char*>(Got);
-}
-
-// The highest free stretch of Size bytes below the ceiling, 1 MB aligned, or
-// 0. The host's own allocator places its break at a random low address, which
-// may lie where the heap would prefer to be.
-uintptr_t FindLowGap(size_t Size)
-{
-    std::FILE* Maps = std::fopen("/proc/self/maps", "r");
-    if (!Maps)
-        return 0;
-    constexpr uintptr_t Floor = 0x00100000;
-    uintptr_t Best = 0;
-    uintptr_t GapStart = Floor;
-    char Line[512];
-    auto Consider = [&](uintptr_t GapEnd) {
-        GapEnd = (GapEnd < kMemoryCeiling ? GapEnd : kMemoryCeiling) & ~uintptr_t(0xFFFFF);
-        if (GapEnd > GapStart && GapEnd - GapStart >= Size)
-        {
-            const uintptr_t Base = (GapEnd - Size) & ~uintptr_t(0xFFFFF);
-            if (Base >= GapStart && Base > Best)
-                Best = Base;
-        }
-    };
-    while (std::fgets(Line, sizeof(Line), Maps))
-    {
-        unsigned long Start = 0, End = 0;
-        if (std::sscanf(Line, "%lx-%lx", &Start, &End) != 2)
-            continue;
-        if (Start >= kMemoryCeiling)
-            break;
-        Consider(Start);
-        if (End > GapStart)
-            GapStart = End;
-    }
-    Consider(kMemoryCeiling);
-    std::fclose(Maps);
-    return Best;
-}
-
 // Reserves both regions on first use, at the preferred address when it is
 // free, else in the highest free stretch below 256 MB.
 void MapRegions()
@@ -289,17 +232,14 @@ void MapRegions()
         return;
     const size_t DefaultSize = DefaultHeapBytes();
     const size_t Total = DefaultSize + kStackReserve;
-    char* Base = TryMap(kPreferredBase, Total);
-    if (!Base)
-        if (const uintptr_t Gap = FindLowGap(Total))
-            Base = TryMap(Gap, Total);
+    char* Base = HostMapLow(kPreferredBase, kMemoryCeiling, Total);
     if (!Base)
     {
         std::fprintf(stderr, "Cannot map the engine heap: no room for %zu bytes below 256 MB (a smaller XN_HEAP_MB may fit)\n", Total);
         std::fflush(stderr);
         std::abort();
     }
-    mprotect(Base + DefaultSize, kGuardSize, PROT_NONE);
+    HostProtectNone(Base + DefaultSize, kGuardSize);
     DefaultRegion = {Base, DefaultSize};
     FixedRegion = {Base + DefaultSize + kGuardSize, kFixedSize};
 }

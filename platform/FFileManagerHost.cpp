@@ -1,11 +1,5 @@
 #include "platform/FFileManagerHost.h"
 
-#include <dirent.h>
-#include <fcntl.h>
-#include <ftw.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -62,11 +56,6 @@ bool MatchesWildcard(const char* Name, const char* Pattern)
     while (*Pattern == '*')
         Pattern++;
     return *Pattern == 0;
-}
-
-int RemoveEntry(const char* Path, const struct stat*, int Type, FTW*)
-{
-    return (Type == FTW_DP ? rmdir(Path) : unlink(Path)) == 0 ? 0 : -1;
 }
 
 void ReportOpenFailure(bool Fatal, FOutputDevice* Error, const char* Format, const char* Filename)
@@ -129,13 +118,13 @@ FArchive* FFileManagerHost::CreateFileWriter(const char* Filename, DWORD WriteFl
     char Path[HOST_PATH_SIZE];
     if (Resolve(Filename, HOSTPATH_New, Path))
     {
-        struct stat St;
+        sce_stat St;
         bool Writable = true;
-        if (stat(Path, &St) == 0)
+        if (HostFileIoStatPath(Path, &St) == 0)
         {
-            Writable = S_ISREG(St.st_mode);
-            if (Writable && !(St.st_mode & S_IWUSR))
-                Writable = (WriteFlags & FILEWRITE_EvenIfReadOnly) && chmod(Path, St.st_mode | S_IWUSR) == 0;
+            Writable = St.st_mode & SCE_STM_FREG;
+            if (Writable && !(St.st_mode & SCE_STM_WUSR))
+                Writable = (WriteFlags & FILEWRITE_EvenIfReadOnly) && HostFileIoMakeWritable(Path) == 0;
         }
         if (Writable)
         {
@@ -167,8 +156,9 @@ INT FFileManagerHost::FileExist(const char* Filename)
 INT FFileManagerHost::FileSize(const char* Filename)
 {
     char Path[HOST_PATH_SIZE];
-    struct stat St;
-    if (!Resolve(Filename, HOSTPATH_File, Path) || stat(Path, &St) != 0 || St.st_size > INT_MAX)
+    sce_stat St;
+    if (!Resolve(Filename, HOSTPATH_File, Path) || HostFileIoStatPath(Path, &St) != 0 || St.st_hisize ||
+        St.st_size > INT_MAX)
         return -1;
     return (INT)St.st_size;
 }
@@ -180,7 +170,7 @@ INT FFileManagerHost::Delete(const char* Filename, INT RequireExists, INT EvenRe
         return !RequireExists;
     if (!EvenReadOnly && IsReadOnly(Filename))
         return 0;
-    return unlink(Path) == 0;
+    return HostFileIoRemovePath(Path) == 0;
 }
 
 bool FFileManagerHost::CopyToTemp(const char* Dest, const char* Src, FString& TempName,
@@ -245,16 +235,17 @@ INT FFileManagerHost::Move(const char* Dest, const char* Src, INT ReplaceExistin
     char SrcPath[HOST_PATH_SIZE], DestPath[HOST_PATH_SIZE];
     if (!Resolve(Src, HOSTPATH_Existing, SrcPath) || !Resolve(Dest, HOSTPATH_New, DestPath))
         return 0;
-    struct stat St;
-    if (stat(DestPath, &St) == 0)
+    sce_stat St;
+    if (HostFileIoStatPath(DestPath, &St) == 0)
     {
-        if (!ReplaceExisting || (!EvenIfReadOnly && !(St.st_mode & S_IWUSR)))
+        if (!ReplaceExisting || (!EvenIfReadOnly && !(St.st_mode & SCE_STM_WUSR)))
             return 0;
     }
-    if (rename(SrcPath, DestPath) == 0)
+    const INT Renamed = HostFileIoRenamePath(SrcPath, DestPath);
+    if (Renamed == 0)
         return 1;
     // Another file system under the root: copy, then remove the source.
-    if (errno == EXDEV && Copy(Dest, Src, ReplaceExisting, EvenIfReadOnly, Attributes, nullptr))
+    if (Renamed == -EXDEV && Copy(Dest, Src, ReplaceExisting, EvenIfReadOnly, Attributes, nullptr))
         return Delete(Src, 1, 1);
     return 0;
 }
@@ -262,23 +253,24 @@ INT FFileManagerHost::Move(const char* Dest, const char* Src, INT ReplaceExistin
 INT FFileManagerHost::IsReadOnly(const char* Filename)
 {
     char Path[HOST_PATH_SIZE];
-    struct stat St;
-    return Resolve(Filename, HOSTPATH_Existing, Path) && stat(Path, &St) == 0 && !(St.st_mode & S_IWUSR);
+    sce_stat St;
+    return Resolve(Filename, HOSTPATH_Existing, Path) && HostFileIoStatPath(Path, &St) == 0 &&
+           !(St.st_mode & SCE_STM_WUSR);
 }
 
 INT FFileManagerHost::GetGlobalTime(const char* Filename)
 {
     char Path[HOST_PATH_SIZE];
-    struct stat St;
-    if (!Resolve(Filename, HOSTPATH_Existing, Path) || stat(Path, &St) != 0 || St.st_mtime < 0)
+    sce_stat St;
+    if (!Resolve(Filename, HOSTPATH_Existing, Path) || HostFileIoStatPath(Path, &St) != 0)
         return 0;
-    return St.st_mtime > INT_MAX ? INT_MAX : (INT)St.st_mtime;
+    return St.st_changed > INT_MAX ? INT_MAX : (INT)St.st_changed;
 }
 
 INT FFileManagerHost::SetGlobalTime(const char* Filename)
 {
     char Path[HOST_PATH_SIZE];
-    return Resolve(Filename, HOSTPATH_Existing, Path) && utimensat(AT_FDCWD, Path, nullptr, 0) == 0;
+    return Resolve(Filename, HOSTPATH_Existing, Path) && HostFileIoTouchPath(Path) == 0;
 }
 
 /*-----------------------------------------------------------------------------
@@ -302,7 +294,7 @@ INT FFileManagerHost::MakeDirectory(const char* Path, INT Tree)
         return 1;
     if (!Resolve(Path, HOSTPATH_New, HostPath))
         return 0;
-    return mkdir(HostPath, 0777) == 0;
+    return HostFileIoMkdirPath(HostPath) == 0;
 }
 
 INT FFileManagerHost::DeleteDirectory(const char* Path, INT RequireExists, INT Tree)
@@ -312,9 +304,7 @@ INT FFileManagerHost::DeleteDirectory(const char* Path, INT RequireExists, INT T
         return !RequireExists;
     if (std::strcmp(HostPath, Root) == 0)
         return 0;
-    if (Tree)
-        return nftw(HostPath, RemoveEntry, 16, FTW_DEPTH | FTW_PHYS) == 0;
-    return rmdir(HostPath) == 0;
+    return HostFileIoRmdirPath(HostPath, Tree) == 0;
 }
 
 TArray<FString> FFileManagerHost::FindFiles(const char* Pattern, INT Files, INT Directories)
@@ -331,24 +321,20 @@ TArray<FString> FFileManagerHost::FindFiles(const char* Pattern, INT Files, INT 
     char HostPath[HOST_PATH_SIZE];
     if (!Resolve(*Dir, HOSTPATH_Directory, HostPath))
         return Result;
-    DIR* D = opendir(HostPath);
-    if (!D)
+    const INT D = HostFileIoDopenPath(HostPath);
+    if (D < 0)
         return Result;
     std::vector<const char*> Names;
     TArray<FString> Found;
-    while (const dirent* Entry = readdir(D))
+    sce_dirent Entry;
+    while (sceDread(D, &Entry) > 0)
     {
-        if (std::strcmp(Entry->d_name, ".") == 0 || std::strcmp(Entry->d_name, "..") == 0)
+        if (!MatchesWildcard(Entry.d_name, Wildcard))
             continue;
-        if (!MatchesWildcard(Entry->d_name, Wildcard))
-            continue;
-        struct stat St;
-        if (fstatat(dirfd(D), Entry->d_name, &St, 0) != 0)
-            continue;
-        if ((Files && S_ISREG(St.st_mode)) || (Directories && S_ISDIR(St.st_mode)))
-            new (Found) FString(Entry->d_name);
+        if ((Files && (Entry.d_stat.st_mode & SCE_STM_FREG)) || (Directories && (Entry.d_stat.st_mode & SCE_STM_FDIR)))
+            new (Found) FString(Entry.d_name);
     }
-    closedir(D);
+    sceDclose(D);
 
     // In name order, so that every run lists alike.
     for (const FString& Name : Found)
