@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "console/Fatal.h"
+#include "core/XnNames.h"
 
 namespace
 {
