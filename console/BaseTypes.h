@@ -21,6 +21,17 @@ typedef uint16_t UNICHAR;
 // Index meaning "none" in every table and array search.
 enum { INDEX_NONE = -1 };
 
+// A cheap precondition (a container index, an argument's range) checked in
+// debug and sanitizer builds (XN_CHECKS): a failure is fatal and names the
+// expression and the line. In release builds the check compiles away and
+// Expr is not evaluated.
+[[noreturn]] void appCheckFailed(const char* Expr, const char* File, int Line);
+#if XN_CHECKS
+#define XN_CHECK(Expr) ((Expr) ? (void)0 : appCheckFailed(#Expr, __FILE__, __LINE__))
+#else
+#define XN_CHECK(Expr) ((void)sizeof(!(Expr)))
+#endif
+
 #define ARRAY_COUNT(a) (static_cast<INT>(sizeof(a) / sizeof((a)[0])))
 
 // Little-endian fields of stored and transferred data, byte by byte so the

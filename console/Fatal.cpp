@@ -1,17 +1,24 @@
 #include "console/Fatal.h"
 
+#include "console/KeptState.h"
+
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 
 namespace
 {
-FConsoleFatalHook GFatalHook = nullptr;
+XN_KEPT FConsoleFatalHook GFatalHook = nullptr;
 }
 
 void ConsoleSetFatalHook(FConsoleFatalHook Hook)
 {
     GFatalHook = Hook;
+}
+
+void appCheckFailed(const char* Expr, const char* File, int Line)
+{
+    ConsoleFatalf("Check failed: %s at %s:%d", Expr, File, Line);
 }
 
 void ConsoleFatalf(const char* Fmt, ...)

@@ -1,5 +1,7 @@
 #include "console/host/HostFileIoControl.h"
 
+#include "console/KeptState.h"
+
 #include "console/HostPath.h"
 
 #include <dirent.h>
@@ -31,8 +33,8 @@ struct FDescriptor
 
 // Plain data and host-library memory: the IOP's file service survives the
 // engine's restart in place.
-char GRoots[DEVICE_Count][PATH_MAX];
-FDescriptor GDescriptors[SCE_MAX_FILES];
+XN_KEPT char GRoots[DEVICE_Count][PATH_MAX];
+XN_KEPT FDescriptor GDescriptors[SCE_MAX_FILES];
 
 // The device a name starts with, and the name after it; -1 when unknown.
 INT SplitDevice(const char* Name, const char*& Rest)

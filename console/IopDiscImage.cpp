@@ -1,5 +1,7 @@
 #include "console/host/IopDiscImage.h"
 
+#include "console/KeptState.h"
+
 #include "console/HostPath.h"
 #include "console/Addr32.h"
 
@@ -36,13 +38,13 @@ struct FImageRead
 
 // Kept in plain data and host-library memory, outside the engine heap, so
 // that the service survives the engine's restart in place.
-char GRoot[PATH_MAX] = "";
-INT GLoaded = 0;
-FImageFile* GFiles = nullptr;
-INT GNumFiles = 0;
-INT GMaxFiles = 0;
-FImageRead GReads[IOP_DISC_READS];
-DWORD GNextReadId = 1;
+XN_KEPT char GRoot[PATH_MAX] = "";
+XN_KEPT INT GLoaded = 0;
+XN_KEPT FImageFile* GFiles = nullptr;
+XN_KEPT INT GNumFiles = 0;
+XN_KEPT INT GMaxFiles = 0;
+XN_KEPT FImageRead GReads[IOP_DISC_READS];
+XN_KEPT DWORD GNextReadId = 1;
 
 void ForgetFiles()
 {

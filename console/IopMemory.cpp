@@ -1,5 +1,7 @@
 #include "console/host/IopMemoryControl.h"
 
+#include "console/KeptState.h"
+
 #include "console/Fatal.h"
 
 #include <sys/mman.h>
@@ -31,7 +33,7 @@ struct FIopMemory
     alignas(64) BYTE Data[IOP_MEMORY_SIZE];
 };
 
-FIopMemory* GIop = nullptr;
+XN_KEPT FIopMemory* GIop = nullptr;
 
 void ResetHeap(FIopMemory& Iop)
 {

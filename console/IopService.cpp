@@ -1,5 +1,7 @@
 #include "console/host/IopService.h"
 
+#include "console/KeptState.h"
+
 #include "console/Addr32.h"
 #include "console/host/IopDiscImage.h"
 #include "console/host/IopMemoryControl.h"
@@ -22,11 +24,11 @@ FIopServiceState InitialState()
 }
 
 // Plain data outside the engine heap: survives the engine's restart in place.
-FIopServiceState GState = InitialState();
-FIopSoundCommandFunc GSoundHandler = nullptr;
-FIopLogEntry GLog[IOP_LOG_CAPACITY];
-INT GLogStart = 0;
-INT GLogCount = 0;
+XN_KEPT FIopServiceState GState = InitialState();
+XN_KEPT FIopSoundCommandFunc GSoundHandler = nullptr;
+XN_KEPT FIopLogEntry GLog[IOP_LOG_CAPACITY];
+XN_KEPT INT GLogStart = 0;
+XN_KEPT INT GLogCount = 0;
 
 void ResetState()
 {

@@ -122,10 +122,18 @@ public:
         return *this;
     }
 
-    T& operator()(INT Index) { return GetTypedData()[Index]; }
-    const T& operator()(INT Index) const { return GetTypedData()[Index]; }
-    T& Last(INT FromEnd = 0) { return GetTypedData()[Count - FromEnd - 1]; }
-    const T& Last(INT FromEnd = 0) const { return GetTypedData()[Count - FromEnd - 1]; }
+    T& operator()(INT Index)
+    {
+        XN_CHECK(IsValidIndex(Index));
+        return GetTypedData()[Index];
+    }
+    const T& operator()(INT Index) const
+    {
+        XN_CHECK(IsValidIndex(Index));
+        return GetTypedData()[Index];
+    }
+    T& Last(INT FromEnd = 0) { return (*this)(Count - FromEnd - 1); }
+    const T& Last(INT FromEnd = 0) const { return (*this)(Count - FromEnd - 1); }
 
     T* GetTypedData() { return (T*)Elements; }
     const T* GetTypedData() const { return (const T*)Elements; }
