@@ -1,7 +1,8 @@
 // 1 MB saved into the in-memory file and read back (16 KB blocks compressed
-// at level 9, copied into IOP memory and out again, inflated) against zlib's
-// compress2 at level 9 and uncompress of the same 16 KB blocks, one call
-// each. Prints the time ratio in-memory file / zlib (below 1 is faster).
+// at level 9, copied into IOP memory and out again, inflated) against zlib
+// alone on the same 16 KB blocks, called as the file calls it: one deflate
+// stream at level 9 reset for each block, and uncompress for each block.
+// Prints the time ratio in-memory file / zlib (below 1 is faster).
 #include <benchmark/benchmark.h>
 
 #include <zlib.h>
@@ -91,14 +92,22 @@ void BM_Zlib(benchmark::State& State)
     for (auto _ : State)
     {
         Stored = 0;
+        z_stream Deflate = {};
+        if (deflateInit(&Deflate, 9) != Z_OK)
+            State.SkipWithError("deflateInit failed");
         for (INT B = 0; B < Blocks; B++)
         {
-            Sizes[B] = Bound;
-            if (compress2(Compressed.data() + B * Bound, &Sizes[B], Source.data() + B * MEMFILE_BLOCK_SIZE,
-                          MEMFILE_BLOCK_SIZE, 9) != Z_OK)
-                State.SkipWithError("compress2 failed");
+            deflateReset(&Deflate);
+            Deflate.next_in = (Bytef*)Source.data() + B * MEMFILE_BLOCK_SIZE;
+            Deflate.avail_in = MEMFILE_BLOCK_SIZE;
+            Deflate.next_out = Compressed.data() + B * Bound;
+            Deflate.avail_out = (uInt)Bound;
+            if (deflate(&Deflate, Z_FINISH) != Z_STREAM_END)
+                State.SkipWithError("deflate failed");
+            Sizes[B] = Deflate.total_out;
             Stored += Sizes[B];
         }
+        deflateEnd(&Deflate);
         for (INT B = 0; B < Blocks; B++)
         {
             uLongf Produced = MEMFILE_BLOCK_SIZE;
