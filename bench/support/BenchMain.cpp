@@ -35,7 +35,7 @@ public:
                 Failed[Name] = true;
             if (R.run_type != Run::RT_Iteration && R.aggregate_name != "median")
                 continue;
-            Times[Name] = R.GetAdjustedRealTime();
+            Times[Name] = R.GetAdjustedCPUTime();
         }
     }
 };
@@ -89,7 +89,7 @@ int RunBenchmarks(int argc, char** argv, std::initializer_list<FBenchRatio> Rati
         const bool Failed = Reporter.Failed.count(R.Engine) || Reporter.Failed.count(R.Reference);
         if (Failed || E == Reporter.Times.end() || Ref == Reporter.Times.end() || Ref->second <= 0.0)
         {
-            // A filtered run leaves benchmarks out; under ./bench every one must run.
+            // A filtered run leaves benchmarks out; under bench/run every one must run.
             std::printf("%-56s no ratio: %s or %s %s\n", R.Label, R.Engine, R.Reference,
                         Failed ? "failed" : "did not run");
             if (Table)
