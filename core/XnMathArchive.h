@@ -52,3 +52,24 @@ template <> struct TArchiveTag<FQuat> { static constexpr const char* Name = "FQu
 template <> struct TArchiveTag<FCoords> { static constexpr const char* Name = "FCoords"; };
 template <> struct TArchiveTag<FBox> { static constexpr const char* Name = "FBox"; };
 template <> struct TArchiveTag<FColor> { static constexpr const char* Name = "FColor"; };
+
+// Sixteen floats, row by row.
+inline FArchive& operator<<(FArchive& Ar, FMatrix& M)
+{
+    for (INT Row = 0; Row < 4; Row++)
+        for (INT Col = 0; Col < 4; Col++)
+            Ar << M.M[Row][Col];
+    return Ar;
+}
+template <> struct TArchiveTag<FMatrix> { static constexpr const char* Name = "FMatrix"; };
+
+// The bytes each stored form takes, so a stored count is checked against
+// what is left before its elements are allocated.
+template <> constexpr INT ArchiveStoredSize<FVector>() { return 12; }
+template <> constexpr INT ArchiveStoredSize<FPlane>() { return 16; }
+template <> constexpr INT ArchiveStoredSize<FRotator>() { return 12; }
+template <> constexpr INT ArchiveStoredSize<FQuat>() { return 16; }
+template <> constexpr INT ArchiveStoredSize<FCoords>() { return 48; }
+template <> constexpr INT ArchiveStoredSize<FBox>() { return 25; }
+template <> constexpr INT ArchiveStoredSize<FColor>() { return 4; }
+template <> constexpr INT ArchiveStoredSize<FMatrix>() { return 64; }

@@ -1,0 +1,799 @@
+#include "console/MemoryCard.h"
+
+#include "console/HostPath.h"
+#include "console/HostReplace.h"
+#include "console/KeptState.h"
+#include "console/host/MemoryCardHost.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace
+{
+// Deepest directory nesting walked on a card.
+enum { MAX_DEPTH = 32 };
+// Write requests remembered for inspection.
+enum { WRITE_LOG_SIZE = 4096 };
+
+struct FCard
+{
+    char Dir[PATH_MAX];  // canonical card directory; empty while the port never held a card
+    char Root[PATH_MAX]; // canonical directory of the card's files
+    INT Inserted;
+    INT Formatted;
+    INT Type;
+    INT Capacity;  // clusters
+    bool Seen;     // reported by sceMcGetInfo since it was inserted
+    INT FailAfter; // write requests still allowed to succeed; -1 for no limit
+};
+
+struct FMcFile
+{
+    INT Used;
+    INT HostFd; // the host file library's descriptor; -1 once the card went away
+    INT Port;
+};
+
+struct FRequest
+{
+    INT Active;
+    INT Func;
+    INT Port;
+    INT Fd;
+    char Name[HOST_NAME_SIZE];
+    char NewName[HOST_NAME_SIZE];
+    INT Mode;
+    void* Buffer;
+    const void* Data;
+    INT Size;
+    INT Offset;
+    INT* Type;
+    INT* Free;
+    INT* Format;
+    INT ChecksLeft;
+};
+
+// The card library lives outside the engine's restart.
+XN_KEPT FCard GCards[MC_PORTS];
+XN_KEPT FMcFile GFiles[MC_MAX_FILES];
+XN_KEPT FRequest GRequest;
+XN_KEPT INT GLatency;
+XN_KEPT INT GWriteLog[WRITE_LOG_SIZE];
+XN_KEPT INT GWriteCount;
+
+bool ValidPort(INT Port)
+{
+    return Port >= 0 && Port < MC_PORTS;
+}
+
+bool JoinPath(char (&Out)[PATH_MAX], const char* Dir, const char* Name)
+{
+    return std::snprintf(Out, sizeof(Out), "%s/%s", Dir, Name) < (int)sizeof(Out);
+}
+
+/*-----------------------------------------------------------------------------
+	State file.
+-----------------------------------------------------------------------------*/
+
+void DefaultState(FCard& Card)
+{
+    Card.Inserted = 1;
+    Card.Formatted = 0;
+    Card.Type = sceMcTypePS2;
+    Card.Capacity = MC_DEFAULT_CAPACITY;
+}
+
+// Reads the values the state file holds; anything unreadable keeps its
+// default.
+void LoadState(FCard& Card)
+{
+    DefaultState(Card);
+    char Path[PATH_MAX];
+    if (!JoinPath(Path, Card.Dir, "state"))
+        return;
+    FILE* File = std::fopen(Path, "r");
+    if (!File)
+        return;
+    char Line[128];
+    while (std::fgets(Line, sizeof(Line), File))
+    {
+        char* Equals = std::strchr(Line, '=');
+        if (!Equals)
+            continue;
+        *Equals = 0;
+        const char* Key = Line;
+        char* End = nullptr;
+        errno = 0;
+        const long Value = std::strtol(Equals + 1, &End, 10);
+        if (End == Equals + 1 || (*End && *End != '\n' && *End != '\r') || errno || Value < 0 || Value > INT_MAX)
+            continue;
+        if (std::strcmp(Key, "inserted") == 0 && Value <= 1)
+            Card.Inserted = (INT)Value;
+        else if (std::strcmp(Key, "formatted") == 0 && Value <= 1)
+            Card.Formatted = (INT)Value;
+        else if (std::strcmp(Key, "type") == 0 && (Value == sceMcTypePS1 || Value == sceMcTypePS2))
+            Card.Type = (INT)Value;
+        else if (std::strcmp(Key, "capacity") == 0)
+            Card.Capacity = (INT)Value;
+    }
+    std::fclose(File);
+}
+
+// Writes the state file whole, replacing the old one in one step.
+bool SaveState(const FCard& Card)
+{
+    char Path[PATH_MAX], Temp[PATH_MAX];
+    if (!JoinPath(Path, Card.Dir, "state") || !JoinPath(Temp, Card.Dir, "state.new"))
+        return false;
+    FILE* File = std::fopen(Temp, "w");
+    if (!File)
+        return false;
+    const bool Written = std::fprintf(File, "inserted=%d\nformatted=%d\ntype=%d\ncapacity=%d\n", Card.Inserted,
+                                      Card.Formatted, Card.Type, Card.Capacity) > 0;
+    if (std::fclose(File) != 0 || !Written)
+    {
+        unlink(Temp);
+        return false;
+    }
+    if (HostReplaceFile(Temp, Path) != 0)
+    {
+        unlink(Temp);
+        return false;
+    }
+    return true;
+}
+
+/*-----------------------------------------------------------------------------
+	The card's files.
+-----------------------------------------------------------------------------*/
+
+INT ClustersOf(QWORD Bytes)
+{
+    const QWORD Clusters = (Bytes + MC_CLUSTER_SIZE - 1) / MC_CLUSTER_SIZE;
+    return Clusters > INT_MAX ? INT_MAX : (INT)Clusters;
+}
+
+INT AddClusters(INT A, INT B)
+{
+    return A > INT_MAX - B ? INT_MAX : A + B;
+}
+
+// Clusters taken by what directory Fd holds (the descriptor is consumed).
+// Links are not followed.
+INT UsedClusters(int Fd, INT Depth)
+{
+    DIR* Dir = fdopendir(Fd);
+    if (!Dir)
+    {
+        close(Fd);
+        return 0;
+    }
+    INT Used = 0;
+    while (const dirent* Entry = readdir(Dir))
+    {
+        if (std::strcmp(Entry->d_name, ".") == 0 || std::strcmp(Entry->d_name, "..") == 0)
+            continue;
+        struct stat St;
+        if (fstatat(dirfd(Dir), Entry->d_name, &St, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISREG(St.st_mode))
+            Used = AddClusters(Used, ClustersOf(St.st_size > 0 ? (QWORD)St.st_size : 0));
+        else if (S_ISDIR(St.st_mode))
+        {
+            Used = AddClusters(Used, 1);
+            if (Depth < MAX_DEPTH)
+            {
+                const int Sub = openat(dirfd(Dir), Entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (Sub >= 0)
+                    Used = AddClusters(Used, UsedClusters(Sub, Depth + 1));
+            }
+        }
+    }
+    closedir(Dir);
+    return Used;
+}
+
+INT CardUsed(const FCard& Card)
+{
+    const int Fd = open(Card.Root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return Fd >= 0 ? UsedClusters(Fd, 0) : 0;
+}
+
+INT CardFree(const FCard& Card)
+{
+    const INT Free = Card.Capacity - CardUsed(Card);
+    return Free > 0 ? Free : 0;
+}
+
+// Removes everything directory Fd holds (the descriptor is consumed), never
+// following a link out of it.
+void EraseTree(int Fd, INT Depth)
+{
+    DIR* Dir = fdopendir(Fd);
+    if (!Dir)
+    {
+        close(Fd);
+        return;
+    }
+    while (const dirent* Entry = readdir(Dir))
+    {
+        if (std::strcmp(Entry->d_name, ".") == 0 || std::strcmp(Entry->d_name, "..") == 0)
+            continue;
+        struct stat St;
+        if (fstatat(dirfd(Dir), Entry->d_name, &St, AT_SYMLINK_NOFOLLOW) != 0)
+            continue;
+        if (S_ISDIR(St.st_mode))
+        {
+            if (Depth < MAX_DEPTH)
+            {
+                const int Sub = openat(dirfd(Dir), Entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+                if (Sub >= 0)
+                    EraseTree(Sub, Depth + 1);
+            }
+            unlinkat(dirfd(Dir), Entry->d_name, AT_REMOVEDIR);
+        }
+        else
+            unlinkat(dirfd(Dir), Entry->d_name, 0);
+    }
+    closedir(Dir);
+}
+
+// The card files of Port lose their card: further use of them fails.
+void LoseFiles(INT Port)
+{
+    for (FMcFile& File : GFiles)
+    {
+        if (File.Used && File.Port == Port && File.HostFd >= 0)
+        {
+            sceClose(File.HostFd);
+            File.HostFd = -1;
+        }
+    }
+}
+
+void EraseCard(INT Port, INT Formatted)
+{
+    FCard& Card = GCards[Port];
+    LoseFiles(Port);
+    const int Fd = open(Card.Root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (Fd >= 0)
+        EraseTree(Fd, 0);
+    Card.Formatted = Formatted;
+    SaveState(Card);
+}
+
+bool Present(INT Port)
+{
+    return ValidPort(Port) && GCards[Port].Dir[0] && GCards[Port].Inserted;
+}
+
+// 0 when the port's card can be used for files, else the error.
+INT CardReady(INT Port)
+{
+    if (!Present(Port))
+        return sceMcResNoCard;
+    return GCards[Port].Formatted ? sceMcResSucceed : sceMcResNoFormat;
+}
+
+/*-----------------------------------------------------------------------------
+	Requests.
+-----------------------------------------------------------------------------*/
+
+INT DoGetInfo()
+{
+    const INT Port = GRequest.Port;
+    INT Type = sceMcTypeNoCard, Free = 0, Format = 0, Result;
+    if (!Present(Port))
+    {
+        if (ValidPort(Port))
+            GCards[Port].Seen = false;
+        Result = sceMcResNoCard;
+    }
+    else
+    {
+        FCard& Card = GCards[Port];
+        Type = Card.Type;
+        Format = Card.Formatted;
+        Free = Card.Formatted ? CardFree(Card) : 0;
+        Result = Card.Seen ? sceMcResSucceed : (Card.Formatted ? sceMcResChangedCard : sceMcResNoFormat);
+        Card.Seen = true;
+    }
+    if (GRequest.Type)
+        *GRequest.Type = Type;
+    if (GRequest.Free)
+        *GRequest.Free = Free;
+    if (GRequest.Format)
+        *GRequest.Format = Format;
+    return Result;
+}
+
+INT DoOpen()
+{
+    const INT Port = GRequest.Port;
+    if (const INT Error = CardReady(Port))
+        return Error;
+    const INT Mode = GRequest.Mode;
+    if ((Mode & SCE_RDWR) == 0)
+        return sceMcResDeniedPermit;
+    char Path[PATH_MAX];
+    if (!HostPathResolve(GCards[Port].Root, GRequest.Name, (Mode & SCE_CREAT) ? HOSTPATH_New : HOSTPATH_File, Path,
+                         sizeof(Path)))
+        return sceMcResNoEntry;
+    INT Slot = 0;
+    while (Slot < MC_MAX_FILES && GFiles[Slot].Used)
+        Slot++;
+    if (Slot == MC_MAX_FILES)
+        return sceMcResUpLimitHandle;
+    const INT HostFd = HostFileIoOpenPath(Path, Mode & (SCE_RDWR | SCE_CREAT));
+    if (HostFd < 0)
+        return HostFd == -ENOENT ? sceMcResNoEntry : sceMcResDeniedPermit;
+    GFiles[Slot] = {1, HostFd, Port};
+    return Slot;
+}
+
+// The open file of descriptor Fd, or null with the error in Error.
+FMcFile* FileOf(INT Fd, INT& Error)
+{
+    if (Fd < 0 || Fd >= MC_MAX_FILES || !GFiles[Fd].Used)
+    {
+        Error = sceMcResDeniedPermit;
+        return nullptr;
+    }
+    if (GFiles[Fd].HostFd < 0)
+    {
+        Error = sceMcResNoCard;
+        return nullptr;
+    }
+    return &GFiles[Fd];
+}
+
+INT DoClose()
+{
+    const INT Fd = GRequest.Fd;
+    if (Fd < 0 || Fd >= MC_MAX_FILES || !GFiles[Fd].Used)
+        return sceMcResDeniedPermit;
+    FMcFile& File = GFiles[Fd];
+    const INT HostFd = File.HostFd;
+    File = {};
+    if (HostFd < 0)
+        return sceMcResNoCard;
+    return sceClose(HostFd) == 0 ? sceMcResSucceed : sceMcResFailIo;
+}
+
+INT DoRead()
+{
+    INT Error = 0;
+    FMcFile* File = FileOf(GRequest.Fd, Error);
+    if (!File)
+        return Error;
+    if (GRequest.Size < 0 || (GRequest.Size > 0 && !GRequest.Buffer))
+        return sceMcResDeniedPermit;
+    const INT Got = sceRead(File->HostFd, GRequest.Buffer, GRequest.Size);
+    return Got >= 0 ? Got : sceMcResFailIo;
+}
+
+INT DoWrite()
+{
+    INT Error = 0;
+    FMcFile* File = FileOf(GRequest.Fd, Error);
+    if (!File)
+        return Error;
+    const INT Size = GRequest.Size;
+    if (Size < 0 || (Size > 0 && !GRequest.Data))
+        return sceMcResDeniedPermit;
+    if (GWriteCount < WRITE_LOG_SIZE)
+        GWriteLog[GWriteCount] = Size;
+    GWriteCount += GWriteCount < INT_MAX ? 1 : 0;
+
+    FCard& Card = GCards[File->Port];
+    if (Card.FailAfter == 0)
+        return sceMcResFailIo;
+    if (Card.FailAfter > 0)
+        Card.FailAfter--;
+
+    // Room for the clusters the file grows by.
+    const INT Pos = sceLseek(File->HostFd, 0, SCE_SEEK_CUR);
+    const INT End = sceLseek(File->HostFd, 0, SCE_SEEK_END);
+    if (Pos < 0 || End < 0 || sceLseek(File->HostFd, Pos, SCE_SEEK_SET) != Pos)
+        return sceMcResFailIo;
+    const QWORD NewEnd = (QWORD)Pos + (QWORD)Size > (QWORD)End ? (QWORD)Pos + (QWORD)Size : (QWORD)End;
+    if (NewEnd > INT_MAX)
+        return sceMcResFullDevice;
+    if (ClustersOf(NewEnd) - ClustersOf((QWORD)End) > CardFree(Card))
+        return sceMcResFullDevice;
+
+    const INT Put = sceWrite(File->HostFd, GRequest.Data, Size);
+    return Put == Size ? Size : sceMcResFailIo;
+}
+
+INT DoSeek()
+{
+    INT Error = 0;
+    FMcFile* File = FileOf(GRequest.Fd, Error);
+    if (!File)
+        return Error;
+    const INT Pos = sceLseek(File->HostFd, GRequest.Offset, GRequest.Mode);
+    return Pos >= 0 ? Pos : sceMcResDeniedPermit;
+}
+
+INT DoMkdir()
+{
+    const INT Port = GRequest.Port;
+    if (const INT Error = CardReady(Port))
+        return Error;
+    const FCard& Card = GCards[Port];
+    char Path[PATH_MAX];
+    if (HostPathResolve(Card.Root, GRequest.Name, HOSTPATH_Existing, Path, sizeof(Path)))
+        return sceMcResNoEntry;
+    if (!HostPathResolve(Card.Root, GRequest.Name, HOSTPATH_New, Path, sizeof(Path)))
+        return sceMcResNoEntry;
+    if (CardFree(Card) < 1)
+        return sceMcResFullDevice;
+    return mkdir(Path, 0777) == 0 ? sceMcResSucceed : sceMcResDeniedPermit;
+}
+
+INT DoDelete()
+{
+    const INT Port = GRequest.Port;
+    if (const INT Error = CardReady(Port))
+        return Error;
+    char Path[PATH_MAX];
+    if (!HostPathResolve(GCards[Port].Root, GRequest.Name, HOSTPATH_Existing, Path, sizeof(Path)))
+        return sceMcResNoEntry;
+    struct stat St;
+    if (lstat(Path, &St) != 0)
+        return sceMcResNoEntry;
+    if (S_ISDIR(St.st_mode))
+    {
+        if (rmdir(Path) == 0)
+            return sceMcResSucceed;
+        return errno == ENOTEMPTY || errno == EEXIST ? sceMcResNotEmpty : sceMcResDeniedPermit;
+    }
+    return unlink(Path) == 0 ? sceMcResSucceed : sceMcResDeniedPermit;
+}
+
+INT DoRename()
+{
+    const INT Port = GRequest.Port;
+    if (const INT Error = CardReady(Port))
+        return Error;
+    const FCard& Card = GCards[Port];
+    char From[PATH_MAX], To[PATH_MAX];
+    if (!HostPathResolve(Card.Root, GRequest.Name, HOSTPATH_File, From, sizeof(From)) ||
+        !HostPathResolve(Card.Root, GRequest.NewName, HOSTPATH_New, To, sizeof(To)))
+        return sceMcResNoEntry;
+    if (std::strcmp(From, To) == 0)
+        return sceMcResSucceed;
+    return HostReplaceFile(From, To) == 0 ? sceMcResSucceed : sceMcResDeniedPermit;
+}
+
+INT DoFormat(INT Formatted)
+{
+    const INT Port = GRequest.Port;
+    if (!Present(Port))
+        return sceMcResNoCard;
+    EraseCard(Port, Formatted);
+    return sceMcResSucceed;
+}
+
+INT Execute()
+{
+    switch (GRequest.Func)
+    {
+    case sceMcFuncNoCardInfo: return DoGetInfo();
+    case sceMcFuncNoOpen: return DoOpen();
+    case sceMcFuncNoClose: return DoClose();
+    case sceMcFuncNoRead: return DoRead();
+    case sceMcFuncNoWrite: return DoWrite();
+    case sceMcFuncNoSeek: return DoSeek();
+    case sceMcFuncNoMkdir: return DoMkdir();
+    case sceMcFuncNoDelete: return DoDelete();
+    case sceMcFuncNoRename: return DoRename();
+    case sceMcFuncNoFormat: return DoFormat(1);
+    case sceMcFuncNoUnformat: return DoFormat(0);
+    default: return sceMcResDeniedPermit;
+    }
+}
+
+// Starts a request; the caller fills in its arguments. Null when another
+// one is outstanding.
+FRequest* Begin(INT Func)
+{
+    if (GRequest.Active)
+        return nullptr;
+    GRequest = {};
+    GRequest.Active = 1;
+    GRequest.Func = Func;
+    GRequest.ChecksLeft = GLatency;
+    return &GRequest;
+}
+
+// Checks a port and slot and copies a name for a request on a card.
+bool CopyName(char (&Out)[HOST_NAME_SIZE], const char* Name)
+{
+    if (!Name || std::strlen(Name) >= sizeof(Out))
+        return false;
+    std::memcpy(Out, Name, std::strlen(Name) + 1);
+    return true;
+}
+
+INT BeginOnCard(INT Func, INT Port, INT Slot, const char* Name = "", const char* NewName = "", INT Mode = 0)
+{
+    if (!ValidPort(Port) || Slot != 0)
+        return sceMcResNoCard;
+    char NameCopy[HOST_NAME_SIZE], NewCopy[HOST_NAME_SIZE];
+    if (!CopyName(NameCopy, Name) || !CopyName(NewCopy, NewName))
+        return sceMcResNoEntry;
+    FRequest* R = Begin(Func);
+    if (!R)
+        return sceMcRefusedBusy;
+    R->Port = Port;
+    R->Mode = Mode;
+    std::memcpy(R->Name, NameCopy, sizeof(NameCopy));
+    std::memcpy(R->NewName, NewCopy, sizeof(NewCopy));
+    return 0;
+}
+
+FCard* HostCard(INT Port)
+{
+    return ValidPort(Port) && GCards[Port].Dir[0] ? &GCards[Port] : nullptr;
+}
+
+} // namespace
+
+/*-----------------------------------------------------------------------------
+	The library.
+-----------------------------------------------------------------------------*/
+
+INT sceMcInit()
+{
+    GRequest = {};
+    return 0;
+}
+
+INT sceMcGetInfo(INT Port, INT Slot, INT* Type, INT* Free, INT* Format)
+{
+    if (const INT Error = BeginOnCard(sceMcFuncNoCardInfo, Port, Slot))
+        return Error;
+    GRequest.Type = Type;
+    GRequest.Free = Free;
+    GRequest.Format = Format;
+    return 0;
+}
+
+INT sceMcOpen(INT Port, INT Slot, const char* Name, INT Mode)
+{
+    return BeginOnCard(sceMcFuncNoOpen, Port, Slot, Name, "", Mode);
+}
+
+INT sceMcClose(INT Fd)
+{
+    FRequest* R = Begin(sceMcFuncNoClose);
+    if (!R)
+        return sceMcRefusedBusy;
+    R->Fd = Fd;
+    return 0;
+}
+
+INT sceMcRead(INT Fd, void* Buffer, INT Size)
+{
+    FRequest* R = Begin(sceMcFuncNoRead);
+    if (!R)
+        return sceMcRefusedBusy;
+    R->Fd = Fd;
+    R->Buffer = Buffer;
+    R->Size = Size;
+    return 0;
+}
+
+INT sceMcWrite(INT Fd, const void* Buffer, INT Size)
+{
+    FRequest* R = Begin(sceMcFuncNoWrite);
+    if (!R)
+        return sceMcRefusedBusy;
+    R->Fd = Fd;
+    R->Data = Buffer;
+    R->Size = Size;
+    return 0;
+}
+
+INT sceMcSeek(INT Fd, INT Offset, INT Mode)
+{
+    FRequest* R = Begin(sceMcFuncNoSeek);
+    if (!R)
+        return sceMcRefusedBusy;
+    R->Fd = Fd;
+    R->Offset = Offset;
+    R->Mode = Mode;
+    return 0;
+}
+
+INT sceMcMkdir(INT Port, INT Slot, const char* Name)
+{
+    return BeginOnCard(sceMcFuncNoMkdir, Port, Slot, Name);
+}
+
+INT sceMcDelete(INT Port, INT Slot, const char* Name)
+{
+    return BeginOnCard(sceMcFuncNoDelete, Port, Slot, Name);
+}
+
+INT sceMcRename(INT Port, INT Slot, const char* Name, const char* NewName)
+{
+    return BeginOnCard(sceMcFuncNoRename, Port, Slot, Name, NewName);
+}
+
+INT sceMcFormat(INT Port, INT Slot)
+{
+    return BeginOnCard(sceMcFuncNoFormat, Port, Slot);
+}
+
+INT sceMcUnformat(INT Port, INT Slot)
+{
+    return BeginOnCard(sceMcFuncNoUnformat, Port, Slot);
+}
+
+INT sceMcSync(INT Mode, INT* Cmd, INT* Result)
+{
+    if (!GRequest.Active)
+        return sceMcExecIdle;
+    if (Mode != sceMcSyncWait && GRequest.ChecksLeft > 0)
+    {
+        GRequest.ChecksLeft--;
+        return sceMcExecRun;
+    }
+    const INT Done = Execute();
+    const INT Func = GRequest.Func;
+    GRequest = {};
+    if (Cmd)
+        *Cmd = Func;
+    if (Result)
+        *Result = Done;
+    return sceMcExecFinish;
+}
+
+/*-----------------------------------------------------------------------------
+	Host control.
+-----------------------------------------------------------------------------*/
+
+void McHostReset()
+{
+    for (FMcFile& File : GFiles)
+    {
+        if (File.Used && File.HostFd >= 0)
+            sceClose(File.HostFd);
+        File = {};
+    }
+    for (FCard& Card : GCards)
+        Card = {};
+    GRequest = {};
+    GLatency = 0;
+    GWriteCount = 0;
+}
+
+bool McHostInsert(INT Port, const char* CardDir)
+{
+    if (!ValidPort(Port))
+        return false;
+    FCard& Card = GCards[Port];
+    char Dir[PATH_MAX];
+    if (CardDir)
+    {
+        if (!*CardDir || (mkdir(CardDir, 0777) != 0 && errno != EEXIST) || !HostPathMakeRoot(CardDir, Dir, sizeof(Dir)))
+            return false;
+    }
+    else
+    {
+        if (!Card.Dir[0])
+            return false;
+        std::memcpy(Dir, Card.Dir, sizeof(Dir));
+    }
+    char Files[PATH_MAX], Root[PATH_MAX];
+    if (!JoinPath(Files, Dir, "files") || (mkdir(Files, 0777) != 0 && errno != EEXIST) ||
+        !HostPathMakeRoot(Files, Root, sizeof(Root)))
+        return false;
+
+    LoseFiles(Port);
+    const INT FailAfter = Card.Dir[0] ? Card.FailAfter : -1;
+    Card = {};
+    std::memcpy(Card.Dir, Dir, sizeof(Dir));
+    std::memcpy(Card.Root, Root, sizeof(Root));
+    LoadState(Card);
+    Card.Inserted = 1;
+    Card.Seen = false;
+    Card.FailAfter = FailAfter;
+    return SaveState(Card);
+}
+
+void McHostRemove(INT Port)
+{
+    FCard* Card = HostCard(Port);
+    if (!Card)
+        return;
+    LoseFiles(Port);
+    Card->Inserted = 0;
+    Card->Seen = false;
+    SaveState(*Card);
+}
+
+bool McHostSwap(INT Port, const char* CardDir)
+{
+    return CardDir && McHostInsert(Port, CardDir);
+}
+
+void McHostFormat(INT Port, bool Formatted)
+{
+    if (!HostCard(Port))
+        return;
+    EraseCard(Port, Formatted ? 1 : 0);
+    GCards[Port].Seen = false;
+}
+
+void McHostSetType(INT Port, INT Type)
+{
+    if (FCard* Card = HostCard(Port))
+    {
+        Card->Type = Type;
+        SaveState(*Card);
+    }
+}
+
+void McHostSetCapacity(INT Port, INT Clusters)
+{
+    if (FCard* Card = HostCard(Port))
+    {
+        Card->Capacity = Clusters > 0 ? Clusters : 0;
+        SaveState(*Card);
+    }
+}
+
+void McHostMakeFull(INT Port)
+{
+    if (FCard* Card = HostCard(Port))
+        McHostSetCapacity(Port, CardUsed(*Card));
+}
+
+void McHostFailWrites(INT Port, INT Count)
+{
+    if (FCard* Card = HostCard(Port))
+        Card->FailAfter = Count < 0 ? -1 : Count;
+}
+
+void McHostSetLatency(INT Checks)
+{
+    GLatency = Checks > 0 ? Checks : 0;
+}
+
+INT McHostFreeClusters(INT Port)
+{
+    return Present(Port) && GCards[Port].Formatted ? CardFree(GCards[Port]) : 0;
+}
+
+INT McHostOpenFiles()
+{
+    INT Count = 0;
+    for (const FMcFile& File : GFiles)
+        Count += File.Used ? 1 : 0;
+    return Count;
+}
+
+INT McHostWriteLog(INT* Sizes, INT MaxCount)
+{
+    const INT Kept = GWriteCount < WRITE_LOG_SIZE ? GWriteCount : WRITE_LOG_SIZE;
+    for (INT i = 0; i < Kept && i < MaxCount && Sizes; i++)
+        Sizes[i] = GWriteLog[i];
+    return GWriteCount;
+}
+
+void McHostClearWriteLog()
+{
+    GWriteCount = 0;
+}

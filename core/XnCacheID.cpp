@@ -1,0 +1,3 @@
+#include "core/XnCacheID.h"
+
+DWORD GCacheIndex = 0;

@@ -1,0 +1,33 @@
+// Font pages: one texture each, with the glyphs placed on it.
+#pragma once
+
+#include "core/XnArchive.h"
+
+class UObject;
+
+// One glyph: its rectangle on the page texture, in texels (16 bytes stored).
+struct FFontCharacter
+{
+    INT StartU = 0;
+    INT StartV = 0;
+    INT USize = 0;
+    INT VSize = 0;
+};
+
+struct FFontPage
+{
+    UObject* Texture = nullptr;
+    TArray<FFontCharacter> Characters;
+    // The blend material drawn with the page.
+    UObject* Material = nullptr;
+};
+
+FArchive& operator<<(FArchive& Ar, FFontCharacter& C);
+// The texture reference and the glyphs; archives that neither load nor save
+// then see the blend material's reference. Minimal stand-in: a loaded page
+// gets its blend material once the material classes exist.
+FArchive& operator<<(FArchive& Ar, FFontPage& P);
+
+template <> struct TArchiveTag<FFontCharacter> { static constexpr const char* Name = "FFontCharacter"; };
+template <> struct TArchiveTag<FFontPage> { static constexpr const char* Name = "FFontPage"; };
+template <> constexpr INT ArchiveStoredSize<FFontCharacter>() { return 16; }

@@ -1,0 +1,148 @@
+// Records of the skeletal mesh: bones, old weight data, skin points, the
+// animated vertex streams, sections and the level-of-detail models.
+#pragma once
+
+#include "core/XnLazyArray.h"
+#include "core/XnName.h"
+#include "mesh/XnMesh.h"
+#include "render/FRawIndexBuffer.h"
+
+class UObject;
+
+struct FMeshBone
+{
+    FName Name;
+    DWORD Flags = 0;
+    FQuat Rotation{0, 0, 0, 1};
+    FVector Position{0, 0, 0};
+    FLOAT Length = 0.0f;
+    FLOAT Size[3] = {0.0f, 0.0f, 0.0f};
+    INT Parent = 0;
+    INT ChildCount = 0;
+};
+
+struct VBoneInfluence
+{
+    _WORD BoneWeight = 0;
+    _WORD BoneIndex = 0;
+};
+
+struct VertInfIndex
+{
+    _WORD Words[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+};
+
+struct VWeightIndex
+{
+    TArray<_WORD> PointIndices;
+    INT WeightBase = 0;
+};
+
+struct FSkinPoint
+{
+    FVector Point{0, 0, 0};
+    FMeshNorm Normal;
+};
+
+// One animated vertex: 48 bytes in memory, 32 stored.
+struct FAnimMeshVertex
+{
+    FVector Position{0, 0, 0};
+    FVector Normal{0, 0, 0};
+    FLOAT U = 0.0f, V = 0.0f;
+};
+static_assert(sizeof(FAnimMeshVertex) == 48);
+
+class FAnimMeshVertexStream : public TArrayVertexStream<FAnimMeshVertex>
+{
+public:
+    // Position, normal, one texture-coordinate pair.
+    INT GetComponents(FVertexComponent* Components) override;
+};
+
+// The model's skinned stream, with its two references and stored words.
+class FSkinVertexStream : public FAnimMeshVertexStream
+{
+public:
+    UObject* ReservedObject = nullptr;
+    UObject* SkinOwner = nullptr;
+    INT ReservedWord = 0;
+    INT bUseCallback = 0;
+};
+
+// Minimal stand-in: the second stream of a model is never stored; the full
+// stream comes with the skinning code.
+class FVSSkinVertexStream : public FAnimMeshVertexStream
+{
+};
+
+// Ten 16-bit words in memory; the sixth is never stored.
+struct FSkelMeshSection
+{
+    _WORD MaterialIndex = 0;
+    _WORD Word1 = 0;
+    _WORD MinWedgeIndex = 0;
+    _WORD MaxWedgeIndex = 0;
+    _WORD Word4 = 0;
+    _WORD UnstoredWord = 0;
+    _WORD Word6 = 0;
+    _WORD Word7 = 0;
+    _WORD FirstFace = 0;
+    _WORD TotalFaces = 0;
+    TArray<BYTE> SectionData; // in-memory archives only
+};
+
+struct FLODMeshSection
+{
+    _WORD Words[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
+    FAnimMeshVertexStream Stream; // in-memory archives only
+    FRawIndexBuffer IndexBuffer;  // in-memory archives only
+};
+
+// One level of detail of a skeletal mesh.
+struct FStaticLODModel
+{
+    TArray<DWORD> SkinCommands;
+    TArray<FSkinPoint> SkinPoints;
+    INT StreamVertexCount = 0;
+    TArray<FSkelMeshSection> SmoothSections;
+    TArray<FSkelMeshSection> RigidSections;
+    FRawIndexBuffer SmoothIndexBuffer;
+    FRawIndexBuffer RigidIndexBuffer;
+    FSkinVertexStream SkinStream;
+    FVSSkinVertexStream VSSkinStream; // never stored
+    TArray<_WORD> ExtraIndices;      // in-memory archives only
+    TLazyArray<FVertInfluence> Influences;
+    TLazyArray<FMeshWedge> Wedges;
+    TLazyArray<FMeshFace> Faces;
+    TLazyArray<FVector> Points;
+    FLOAT DisplayFactor = 0.0f;
+    FLOAT SwitchMargin = 0.0f;
+    INT SharedVertexCount = 0;
+    INT MaxInfluences = 0;
+    DWORD LodAux[2] = {0, 0};
+};
+
+FArchive& operator<<(FArchive& Ar, FMeshBone& B);
+FArchive& operator<<(FArchive& Ar, VBoneInfluence& I);
+FArchive& operator<<(FArchive& Ar, VertInfIndex& I);
+FArchive& operator<<(FArchive& Ar, VWeightIndex& W);
+FArchive& operator<<(FArchive& Ar, FSkinPoint& P);
+FArchive& operator<<(FArchive& Ar, FAnimMeshVertex& V);
+FArchive& operator<<(FArchive& Ar, FSkelMeshSection& S);
+FArchive& operator<<(FArchive& Ar, FLODMeshSection& S);
+FArchive& operator<<(FArchive& Ar, FStaticLODModel& M);
+
+template <> struct TArchiveTag<FMeshBone> { static constexpr const char* Name = "FMeshBone"; };
+template <> struct TArchiveTag<VBoneInfluence> { static constexpr const char* Name = "VBoneInfluence"; };
+template <> struct TArchiveTag<VertInfIndex> { static constexpr const char* Name = "VertInfIndex"; };
+template <> struct TArchiveTag<VWeightIndex> { static constexpr const char* Name = "VWeightIndex"; };
+template <> struct TArchiveTag<FSkinPoint> { static constexpr const char* Name = "FSkinPoint"; };
+template <> struct TArchiveTag<FAnimMeshVertex> { static constexpr const char* Name = "FAnimMeshVertex"; };
+template <> struct TArchiveTag<FSkelMeshSection> { static constexpr const char* Name = "FSkelMeshSection"; };
+template <> struct TArchiveTag<FLODMeshSection> { static constexpr const char* Name = "FLODMeshSection"; };
+template <> constexpr INT ArchiveStoredSize<FStaticLODModel>() { return 60; }
+template <> constexpr INT ArchiveStoredSize<FSkelMeshSection>() { return 18; }
+template <> constexpr INT ArchiveStoredSize<FLODMeshSection>() { return 18; }
+template <> constexpr INT ArchiveStoredSize<FAnimMeshVertex>() { return 32; }
+template <> struct TArchiveTag<FStaticLODModel> { static constexpr const char* Name = "FStaticLODModel"; };

@@ -1,0 +1,25 @@
+// The shared render record of one projection, referenced by every receiver
+// (BSP nodes, terrain sectors, actors) it is drawn on.
+#pragma once
+
+#include "core/XnPSX2.h"
+
+class UObject;
+
+// Minimal stand-in: the fields the stored records and the garbage collector's
+// walk need; the full record comes with the projector code.
+struct FProjectorRenderInfo
+{
+    INT ReferenceCount = 0;
+    FLOAT LastRenderTime = 0.0f;
+    FLOAT Expires = 0.0f; // appSeconds after which receivers drop it; 0 = never
+    UObject* Material = nullptr;
+    UObject* Projector = nullptr;
+
+    UBOOL IsActive() const { return Expires == 0.0f || (DOUBLE)Expires > appSeconds(); }
+};
+
+// Passes the record's two object references when it is still active, so that
+// what a live projection uses stays reachable.
+class FArchive;
+void SerializeActiveProjector(FArchive& Ar, FProjectorRenderInfo* RenderInfo);
