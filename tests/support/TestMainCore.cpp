@@ -10,6 +10,12 @@ namespace
 class FMallocHeap : public FMalloc
 {
 public:
+    // Blocks freed at exit, after this allocator is gone, go nowhere.
+    ~FMallocHeap() override
+    {
+        if (GMalloc == this)
+            GMalloc = GMallocError;
+    }
     void* Malloc(unsigned int Size, const char*) override { return dlmalloc(Size); }
     void* Realloc(void* Block, unsigned int Size, const char*) override { return dlrealloc(Block, Size); }
     void Free(void* Block) override { dlfree(Block); }
