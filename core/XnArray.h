@@ -149,7 +149,7 @@ public:
     INT AddZeroed(INT N = 1)
     {
         const INT Index = Add(N);
-        appMemset(&(*this)(Index), 0, (INT)ByteCount(N, (INT)sizeof(T)));
+        appMemset(GetTypedData() + Index, 0, (INT)ByteCount(N, (INT)sizeof(T)));
         return Index;
     }
     // Appends a copy of Item (which may be an element of this array).
@@ -174,7 +174,7 @@ public:
     void InsertZeroed(INT Index, INT N = 1)
     {
         Insert(Index, N);
-        appMemset(&(*this)(Index), 0, (INT)ByteCount(N, (INT)sizeof(T)));
+        appMemset(GetTypedData() + Index, 0, (INT)ByteCount(N, (INT)sizeof(T)));
     }
     INT InsertItem(const T& Item, INT Index)
     {
@@ -265,7 +265,7 @@ private:
             // Counted as constructed, so a throwing copy leaves a sound array.
             for (INT i = 0; i < Other.Count; i++)
             {
-                new (&(*this)(i)) T(Other(i));
+                new (GetTypedData() + i) T(Other(i));
                 Count = i + 1;
             }
         }
