@@ -166,17 +166,19 @@ INT AddClusters(INT A, INT B)
     return A > INT_MAX - B ? INT_MAX : A + B;
 }
 
-// Clusters taken by what directory Fd holds (the descriptor is consumed).
-// Links are not followed.
-INT UsedClusters(int Fd, INT Depth)
+// Calls Visit(DirFd, Name, Stat, Sub) for every entry of directory Fd (the
+// descriptor is consumed), never following a link. Sub is an open descriptor
+// of an entry that is a directory, for Visit to walk or close; -1 for other
+// entries and below MAX_DEPTH.
+template <typename F>
+void ForEachEntry(int Fd, INT Depth, F&& Visit)
 {
     DIR* Dir = fdopendir(Fd);
     if (!Dir)
     {
         close(Fd);
-        return 0;
+        return;
     }
-    INT Used = 0;
     while (const dirent* Entry = readdir(Dir))
     {
         if (std::strcmp(Entry->d_name, ".") == 0 || std::strcmp(Entry->d_name, "..") == 0)
@@ -184,20 +186,26 @@ INT UsedClusters(int Fd, INT Depth)
         struct stat St;
         if (fstatat(dirfd(Dir), Entry->d_name, &St, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
+        const int Sub = S_ISDIR(St.st_mode) && Depth < MAX_DEPTH
+                            ? openat(dirfd(Dir), Entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC)
+                            : -1;
+        Visit(dirfd(Dir), Entry->d_name, St, Sub);
+    }
+    closedir(Dir);
+}
+
+// Clusters taken by what directory Fd holds (the descriptor is consumed).
+INT UsedClusters(int Fd, INT Depth)
+{
+    INT Used = 0;
+    ForEachEntry(Fd, Depth, [&](int, const char*, const struct stat& St, int Sub) {
         if (S_ISREG(St.st_mode))
             Used = AddClusters(Used, ClustersOf(St.st_size > 0 ? (QWORD)St.st_size : 0));
         else if (S_ISDIR(St.st_mode))
-        {
             Used = AddClusters(Used, 1);
-            if (Depth < MAX_DEPTH)
-            {
-                const int Sub = openat(dirfd(Dir), Entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (Sub >= 0)
-                    Used = AddClusters(Used, UsedClusters(Sub, Depth + 1));
-            }
-        }
-    }
-    closedir(Dir);
+        if (Sub >= 0)
+            Used = AddClusters(Used, UsedClusters(Sub, Depth + 1));
+    });
     return Used;
 }
 
@@ -213,37 +221,14 @@ INT CardFree(const FCard& Card)
     return Free > 0 ? Free : 0;
 }
 
-// Removes everything directory Fd holds (the descriptor is consumed), never
-// following a link out of it.
+// Removes everything directory Fd holds (the descriptor is consumed).
 void EraseTree(int Fd, INT Depth)
 {
-    DIR* Dir = fdopendir(Fd);
-    if (!Dir)
-    {
-        close(Fd);
-        return;
-    }
-    while (const dirent* Entry = readdir(Dir))
-    {
-        if (std::strcmp(Entry->d_name, ".") == 0 || std::strcmp(Entry->d_name, "..") == 0)
-            continue;
-        struct stat St;
-        if (fstatat(dirfd(Dir), Entry->d_name, &St, AT_SYMLINK_NOFOLLOW) != 0)
-            continue;
-        if (S_ISDIR(St.st_mode))
-        {
-            if (Depth < MAX_DEPTH)
-            {
-                const int Sub = openat(dirfd(Dir), Entry->d_name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-                if (Sub >= 0)
-                    EraseTree(Sub, Depth + 1);
-            }
-            unlinkat(dirfd(Dir), Entry->d_name, AT_REMOVEDIR);
-        }
-        else
-            unlinkat(dirfd(Dir), Entry->d_name, 0);
-    }
-    closedir(Dir);
+    ForEachEntry(Fd, Depth, [&](int DirFd, const char* Name, const struct stat& St, int Sub) {
+        if (Sub >= 0)
+            EraseTree(Sub, Depth + 1);
+        unlinkat(DirFd, Name, S_ISDIR(St.st_mode) ? AT_REMOVEDIR : 0);
+    });
 }
 
 // The card files of Port lose their card: further use of them fails.
@@ -320,7 +305,10 @@ INT DoOpen()
     const INT Port = GRequest.Port;
     if (const INT Error = CardReady(Port))
         return Error;
-    const INT Mode = GRequest.Mode;
+    // Creating a file opens it for writing, even without the write bit.
+    INT Mode = GRequest.Mode;
+    if (Mode & SCE_CREAT)
+        Mode |= SCE_WRONLY;
     if ((Mode & SCE_RDWR) == 0)
         return sceMcResDeniedPermit;
     char Path[PATH_MAX];

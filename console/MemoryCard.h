@@ -94,7 +94,8 @@ INT sceMcInit();
 // three outputs when the request finishes (each may be null).
 INT sceMcGetInfo(INT Port, INT Slot, INT* Type, INT* Free, INT* Format);
 // Result: a descriptor (0 or above). Mode: SCE_RDONLY, SCE_WRONLY or
-// SCE_RDWR, with SCE_CREAT to make a missing file.
+// SCE_RDWR, with SCE_CREAT to make a missing file (SCE_CREAT alone opens for
+// writing).
 INT sceMcOpen(INT Port, INT Slot, const char* Name, INT Mode);
 INT sceMcClose(INT Fd);
 // Result: the bytes read; fewer than Size only at the end of the file.

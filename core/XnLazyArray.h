@@ -115,14 +115,11 @@ FArchive& operator<<(FArchive& Ar, TLazyArray<T>& Array)
             Ar << (TArray<T>&)Array;
         else
         {
+            // Only a package loader takes the array; any other archive
+            // leaves it without a position, so its data is skipped. Callers
+            // that need the data from such an archive set the hack flag.
             Ar.AttachLazyLoader(&Array);
-            if (Array.LoaderArchive != &Ar)
-            {
-                // No loader could take the array (the archive is not a
-                // package loader): its data would be lost, so read it here.
-                Ar << (TArray<T>&)Array;
-            }
-            else if (!GLazyLoad)
+            if (!GLazyLoad)
                 Array.Load();
         }
         if (!Ar.ErrorFlag)

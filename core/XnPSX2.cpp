@@ -3,11 +3,14 @@
 #include <cstdio>
 
 #include "console/Clock.h"
+#include "console/KeptState.h"
 
 QWORD GCycAcc = 0;
 UBOOL GIsRequestingExit = 0;
 UBOOL GIsStarted = 0;
 char GModule[MODULE_NAME_SIZE] = "";
+// The command line carries over a restart in place (the restart rewrites it).
+XN_KEPT char GCmdLine[COMMAND_LINE_SIZE] = "";
 FBlankCallback GBlankCallback = nullptr;
 
 /*-----------------------------------------------------------------------------
@@ -93,6 +96,11 @@ void appRequestExit(INT)
 const char* appPackage()
 {
     return GModule;
+}
+
+const char* appCmdLine()
+{
+    return GCmdLine;
 }
 
 const char* appUserName()

@@ -24,6 +24,9 @@ extern UBOOL GIsStarted;
 // The program's name, copied by the program entry from its first argument.
 enum { MODULE_NAME_SIZE = 32 };
 extern char GModule[MODULE_NAME_SIZE];
+// The command line of the run; start-up fills it, a travel rewrites it.
+enum { COMMAND_LINE_SIZE = 4096 };
+extern char GCmdLine[COMMAND_LINE_SIZE];
 
 /*-----------------------------------------------------------------------------
 	Start and exit.
@@ -81,6 +84,8 @@ void appRequestExit(INT Force);
 
 // GModule.
 const char* appPackage();
+// GCmdLine.
+const char* appCmdLine();
 // "User".
 const char* appUserName();
 // "Computer".

@@ -36,10 +36,7 @@ FArchive& operator<<(FArchive& Ar, FAnimMeshVertex& V)
 
 INT FAnimMeshVertexStream::GetComponents(FVertexComponent* Components)
 {
-    Components[0] = {CT_Float3, FVF_Position};
-    Components[1] = {CT_Float3, FVF_Normal};
-    Components[2] = {CT_Float2, FVF_TexCoord0};
-    return 3;
+    return GetPositionNormalUVComponents(Components);
 }
 
 FArchive& operator<<(FArchive& Ar, FSkelMeshSection& S)

@@ -16,6 +16,7 @@ struct FTerrainVertex
     FColor Color{0, 0, 0, 0};
     FLOAT U = 0.0f, V = 0.0f;
 };
+static_assert(sizeof(FTerrainVertex) == 48);
 
 class FTerrainVertexStream : public TArrayVertexStream<FTerrainVertex>
 {

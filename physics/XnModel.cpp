@@ -55,11 +55,8 @@ FArchive& operator<<(FArchive& Ar, FZoneBits& Bits)
 
 FArchive& operator<<(FArchive& Ar, FBspNodeProjectorInfo& Info)
 {
-    if (!Ar.Loading && !Ar.Saving)
-    {
-        SerializeActiveProjector(Ar, Info.RenderInfo);
+    if (!Ar.Loading && !Ar.Saving && SerializeActiveProjector(Ar, Info.RenderInfo))
         Ar << Info.Vertices;
-    }
     return Ar;
 }
 
@@ -148,11 +145,8 @@ FArchive& operator<<(FArchive& Ar, FLeaf& Leaf)
 
 INT FBspVertexStream::GetComponents(FVertexComponent* Components)
 {
-    Components[0] = {CT_Float3, FVF_Position};
-    Components[1] = {CT_Float3, FVF_Normal};
-    Components[2] = {CT_Float2, FVF_TexCoord0};
     Components[3] = {CT_Float2, FVF_TexCoord1};
-    return 4;
+    return GetPositionNormalUVComponents(Components) + 1;
 }
 
 FArchive& operator<<(FArchive& Ar, FBspVertex& Vertex)

@@ -122,7 +122,7 @@ struct FBspSection
 // zone 8j + b. Stored bytes beyond the sixteenth are read and ignored.
 FArchive& operator<<(FArchive& Ar, FZoneBits& Bits);
 // Archives that neither load nor save see a live projection's references and
-// every entry's clipped polygon.
+// its clipped polygon; an expired entry passes nothing.
 FArchive& operator<<(FArchive& Ar, FBspNodeProjectorInfo& Info);
 FArchive& operator<<(FArchive& Ar, FBspNode& Node);
 FArchive& operator<<(FArchive& Ar, FBspSurf& Surf);

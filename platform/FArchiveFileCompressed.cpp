@@ -3,6 +3,7 @@
 #include <zlib.h>
 
 #include "core/FOutputDevice.h"
+#include "platform/FOutputDevicePSX2Log.h"
 
 /*-----------------------------------------------------------------------------
 	FArchiveFileWriterCompressed.
@@ -149,6 +150,8 @@ void FArchiveFileReaderCompressed::Serialize(void* V, INT Length)
 
 UBOOL FArchiveFileReaderCompressed::LoadBlock()
 {
+    // Long loads read compressed files: the loading bar moves on meanwhile.
+    Progress();
     // After a bad block the next block's start is unknown.
     if (CriticalErrorFlag)
         return 0;

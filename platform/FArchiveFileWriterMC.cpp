@@ -27,9 +27,10 @@ void FArchiveFileWriterMC::Failed(const char* Key)
 
 void FArchiveFileWriterMC::Serialize(void* V, INT Length)
 {
-    if (Length < 0 || Length > 0x7FFFFFFF - Pos)
+    // A refused seek may have left the position below 0; the end of the
+    // write must still be a 32-bit position.
+    if (Length < 0 || (SQWORD)Pos + Length > 0x7FFFFFFF)
     {
-        // No 32-bit position lies past the end of this write.
         Failed("WriteFailed");
         return;
     }

@@ -13,6 +13,7 @@
 #include "core/XnName.h"
 #include "platform/FArchiveFileReader.h"
 #include "platform/FArchiveFileWriter.h"
+#include "platform/FFileManagerArc.h"
 
 namespace
 {
@@ -25,37 +26,6 @@ enum
 bool IsSeparator(char C)
 {
     return C == '/' || C == '\\';
-}
-
-// Whether Name matches Pattern, where "*" stands for any run of characters;
-// letter case is ignored.
-bool MatchesWildcard(const char* Name, const char* Pattern)
-{
-    const char* Star = nullptr;
-    const char* Resume = nullptr;
-    while (*Name)
-    {
-        if (*Pattern == '*')
-        {
-            Star = ++Pattern;
-            Resume = Name;
-        }
-        else if (*Pattern && appToLower(*Pattern) == appToLower(*Name))
-        {
-            Pattern++;
-            Name++;
-        }
-        else if (Star)
-        {
-            Pattern = Star;
-            Name = ++Resume;
-        }
-        else
-            return false;
-    }
-    while (*Pattern == '*')
-        Pattern++;
-    return *Pattern == 0;
 }
 
 void ReportOpenFailure(bool Fatal, FOutputDevice* Error, const char* Format, const char* Filename)
@@ -329,7 +299,7 @@ TArray<FString> FFileManagerHost::FindFiles(const char* Pattern, INT Files, INT 
     sce_dirent Entry;
     while (sceDread(D, &Entry) > 0)
     {
-        if (!MatchesWildcard(Entry.d_name, Wildcard))
+        if (!WildcardMatch(Wildcard, Entry.d_name))
             continue;
         if ((Files && (Entry.d_stat.st_mode & SCE_STM_FREG)) || (Directories && (Entry.d_stat.st_mode & SCE_STM_FDIR)))
             new (Found) FString(Entry.d_name);

@@ -20,18 +20,6 @@ const INT s_fdPStream = -1;
 // Bounce buffer for the tail of a synchronous read.
 alignas(16) BYTE s_16bytes[16];
 
-void enter_critical_section()
-{
-    if (ssIsRealtimeLoadingMode())
-        SND_fn_vEnterCriticalSectionThreadSnd_();
-}
-
-void exit_critical_section()
-{
-    if (ssIsRealtimeLoadingMode())
-        SND_fn_vQuitCriticalSectionThreadSnd();
-}
-
 INT ReplyWord(const BYTE* Reply, INT Index)
 {
     return (INT)appGetLE32(Reply + Index * 4);
@@ -51,6 +39,18 @@ void EndRead(FIopLinkDiscSlot& S, INT Wait)
 }
 
 } // namespace
+
+void diEnterCriticalSection()
+{
+    if (ssIsRealtimeLoadingMode())
+        SND_fn_vEnterCriticalSectionThreadSnd_();
+}
+
+void diQuitCriticalSection()
+{
+    if (ssIsRealtimeLoadingMode())
+        SND_fn_vQuitCriticalSectionThreadSnd();
+}
 
 void diInitialize()
 {
@@ -124,13 +124,13 @@ UBOOL diStartAsyncRead(INT Slot, void* EeBuffer, INT Offset, INT Size, INT Reque
     FIopLinkDiscSlot* S = OpenSlot(Slot);
     if (!S)
         return false;
-    enter_critical_section();
+    diEnterCriticalSection();
     const INT Count = (INT)((DWORD)Size & ~15u);
     if (S->ReadId >= 0)
         EndRead(*S, 1);
     S->ReadId = ReplyWord(ssRpcSendCommand(IOPCMD_StartRead, S->FileId, EeBuffer, Offset, Count, Request), 0);
     S->Requested = Size;
-    exit_critical_section();
+    diQuitCriticalSection();
     return S->ReadId >= 0;
 }
 
@@ -141,7 +141,7 @@ INT diIsAsyncReadFinished(INT Slot, INT* BytesOut)
     FIopLinkDiscSlot* S = OpenSlot(Slot);
     if (!S || S->ReadId < 0)
         return true;
-    enter_critical_section();
+    diEnterCriticalSection();
     const INT Finished = ReplyWord(ssRpcSendCommand(IOPCMD_PollRead, S->ReadId), 0);
     if (Finished)
     {
@@ -149,7 +149,7 @@ INT diIsAsyncReadFinished(INT Slot, INT* BytesOut)
         if (BytesOut)
             *BytesOut = S->Requested;
     }
-    exit_critical_section();
+    diQuitCriticalSection();
     return Finished;
 }
 
@@ -172,11 +172,11 @@ void diCloseAsyncRead(INT Slot, INT Wait)
     FIopLinkDiscSlot* S = OpenSlot(Slot);
     if (!S)
         return;
-    enter_critical_section();
+    diEnterCriticalSection();
     if (S->ReadId >= 0)
         EndRead(*S, Wait);
     *S = { 0, -1, -1, 0 };
-    exit_critical_section();
+    diQuitCriticalSection();
 }
 
 void diCloseAllAsyncRead(INT Wait)
@@ -198,7 +198,7 @@ INT diSyncRead2(INT FileId, void* EeBuffer, INT Offset, INT Size, INT Request)
     const INT Tail = Size - Body;
     BYTE* Dest = static_cast<BYTE*>(EeBuffer);
 
-    enter_critical_section();
+    diEnterCriticalSection();
     const INT Slot = diOpenAsyncRead2(FileId);
     // Without a slot, or when the module refuses a part, nothing usable was
     // read: say so rather than hand back the buffer as it was.
@@ -212,7 +212,7 @@ INT diSyncRead2(INT FileId, void* EeBuffer, INT Offset, INT Size, INT Request)
             std::memcpy(Dest + Body, s_16bytes, (size_t)Tail);
     }
     diCloseAsyncRead(Slot, 0);
-    exit_critical_section();
+    diQuitCriticalSection();
     return Read ? Size : 0;
 }
 

@@ -10,6 +10,11 @@ enum { DI_READ_SLOTS = 10 };
 // The request word the disc file readers pass with their reads.
 enum { DI_REQUEST_SYNC = 102 };
 
+// The sound engine's critical section around disc-image requests, entered
+// only while the IOP link is in real-time loading mode.
+void diEnterCriticalSection();
+void diQuitCriticalSection();
+
 void diInitialize();
 UBOOL diIsImageLoaded();
 INT diLoadImage(const char* Path);

@@ -26,11 +26,12 @@ void PutFloat(BYTE* P, FLOAT V)
     appPutLE32(P, std::bit_cast<DWORD>(V));
 }
 
-// The configuration file the cache reads for "user.ini": the user file.
-FConfigFile* UserConfigFile(UBOOL Create)
+// The configuration file the cache reads for "user.ini" (the user file),
+// when it is cached or exists.
+FConfigFile* UserConfigFile()
 {
     FConfigCacheIni* Ini = dynamic_cast<FConfigCacheIni*>(GConfig);
-    return Ini ? Ini->Find("user.ini", Create) : nullptr;
+    return Ini ? Ini->Find("user.ini", 0) : nullptr;
 }
 } // namespace
 
@@ -126,6 +127,8 @@ void UPSX2McManager::CardInfoDone(INT Result)
         Card.WrongType = InfoType != sceMcTypePS2;
         Card.Countdown = COUNTDOWN_PRESENT;
         Card.Free = 0;
+        // Nothing survives on an unformatted card, whatever the record said.
+        Card.HasGameData = 0;
     }
     else if (Result <= sceMcResNoCard)
     {
@@ -266,7 +269,7 @@ UBOOL UPSX2McManager::SaveINIToMC(INT Slot)
         return 0;
     if (!Card->HasGameData && !SetupMcDirectory(Slot))
         return 0;
-    const FConfigFile* Config = UserConfigFile(0);
+    const FConfigFile* Config = UserConfigFile();
     if (!Config)
         return 0;
     const FString Text = Config->WriteText();
@@ -300,15 +303,20 @@ UBOOL UPSX2McManager::LoadINIFromMC(INT Slot)
 {
     if (!Record(Slot))
         return 0;
+    // Without a user configuration there is nothing to take the card's text.
+    FConfigFile* Config = UserConfigFile();
+    if (!Config)
+        return 0;
     FArchive* Reader = CreateFileReader(Slot, MC_USER_CONFIG, 0, GLog);
     if (!Reader)
         return 0;
-    // The stored text and its zero padding; anything larger is not ours.
+    // The stored text and its zero padding; anything larger is not ours. The
+    // text ends at the last byte at the latest.
     const INT Size = Reader->TotalSize();
     TArray<char> Text;
-    Text.AddZeroed(CONFIG_FILE_SIZE + 1);
+    Text.AddZeroed(CONFIG_FILE_SIZE);
     if (Size > 0 && Size <= CONFIG_FILE_SIZE)
-        Reader->Serialize(&Text(0), Size);
+        Reader->Serialize(&Text(0), Size < CONFIG_FILE_SIZE ? Size : CONFIG_FILE_SIZE - 1);
     const UBOOL ReadOk = Size >= 0 && Size <= CONFIG_FILE_SIZE && Reader->Close();
     delete Reader;
     if (!ReadOk)
@@ -317,9 +325,6 @@ UBOOL UPSX2McManager::LoadINIFromMC(INT Slot)
         return 0;
     }
 
-    FConfigFile* Config = UserConfigFile(1);
-    if (!Config)
-        return 0;
     if (Text(0))
     {
         if (PSX2Host)
@@ -353,11 +358,12 @@ UBOOL UPSX2McManager::Exec(const char* Cmd, FOutputDevice& Ar)
         if (N < 0)
             return 1;
         FCardRecord& Card = Cards[N];
-        // Only a card that is there and of the right type is ever erased.
+        // Only a card that is there and of the right type is ever erased; a
+        // format refused is a failed one.
         if (!Card.Present || Card.WrongType)
         {
             Ar.Log("False");
-            return 1;
+            return Format ? 0 : 1;
         }
         WaitStatus(1);
         const INT Result = Request([Format] { return Format ? sceMcFormat(CARD_PORT, CARD_SLOT) : sceMcUnformat(CARD_PORT, CARD_SLOT); });

@@ -2,8 +2,10 @@
 
 #include "core/XnArchive.h"
 
-void SerializeActiveProjector(FArchive& Ar, FProjectorRenderInfo* RenderInfo)
+UBOOL SerializeActiveProjector(FArchive& Ar, FProjectorRenderInfo* RenderInfo)
 {
-    if (RenderInfo && RenderInfo->IsActive())
-        Ar << RenderInfo->Material << RenderInfo->Projector;
+    if (!RenderInfo || !RenderInfo->IsActive())
+        return 0;
+    Ar << RenderInfo->Material << RenderInfo->Projector;
+    return 1;
 }

@@ -20,6 +20,6 @@ struct FProjectorRenderInfo
 };
 
 // Passes the record's two object references when it is still active, so that
-// what a live projection uses stays reachable.
+// what a live projection uses stays reachable; answers whether it was.
 class FArchive;
-void SerializeActiveProjector(FArchive& Ar, FProjectorRenderInfo* RenderInfo);
+UBOOL SerializeActiveProjector(FArchive& Ar, FProjectorRenderInfo* RenderInfo);

@@ -64,6 +64,16 @@ public:
     virtual FCompositeTexture* GetCompositeTextureInterface() { return this; }
 };
 
+// Position, normal and one texture-coordinate pair: the layout of the
+// animated-mesh and soft-body vertices. Answers the number of components.
+inline INT GetPositionNormalUVComponents(FVertexComponent* Components)
+{
+    Components[0] = {CT_Float3, FVF_Position};
+    Components[1] = {CT_Float3, FVF_Normal};
+    Components[2] = {CT_Float2, FVF_TexCoord0};
+    return 3;
+}
+
 // A vertex stream over a TArray of records of Stride bytes, with the cache id
 // it took at construction and its revision. Derived streams name the layout.
 template <typename TVertex>

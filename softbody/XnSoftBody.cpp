@@ -38,8 +38,5 @@ FArchive& operator<<(FArchive& Ar, FSBRenderVertex& V)
 
 INT FSBRenderVertexBuffer::GetComponents(FVertexComponent* Components)
 {
-    Components[0] = {CT_Float3, FVF_Position};
-    Components[1] = {CT_Float3, FVF_Normal};
-    Components[2] = {CT_Float2, FVF_TexCoord0};
-    return 3;
+    return GetPositionNormalUVComponents(Components);
 }

@@ -119,9 +119,10 @@ TEST(LazyArray, HackFlagReadsAtOnceWithoutAttaching)
     EXPECT_EQ(Trailer, 0x55667788);
 }
 
-TEST(LazyArray, ArchiveWithoutLoaderReadsInPlace)
+TEST(LazyArray, ArchiveWithoutLoaderSkipsTheData)
 {
-    // An archive that cannot take lazy loaders would otherwise drop the data.
+    // Nothing attaches the array, so Load finds no position and the archive
+    // seeks past the data; the hack flag is the way to read it from there.
     FLazyGlobals Saved;
     for (INT LazyLoad : {0, 1})
     {
@@ -132,7 +133,10 @@ TEST(LazyArray, ArchiveWithoutLoaderReadsInPlace)
         INT Marker = 0, Trailer = 0;
         TLazyArray<BYTE> Lazy;
         Reader << Marker << Lazy << Trailer;
-        EXPECT_EQ(Contents(Lazy), (std::vector<BYTE>{10, 20, 30})) << LazyLoad;
+        EXPECT_FALSE(Reader.ErrorFlag);
+        EXPECT_EQ(Lazy.Num(), 0) << LazyLoad;
+        EXPECT_EQ(Lazy.LoaderArchive, nullptr);
+        EXPECT_EQ(Lazy.LoaderPosition, 0);
         EXPECT_EQ(Trailer, 0x55667788);
     }
 }

@@ -394,9 +394,16 @@ TEST(RecordProjectors, ReferenceWalkSkipsExpiredProjections)
     FBspNodeProjectorInfo& Entry = *new (Node.Projectors) FBspNodeProjectorInfo();
     Entry.RenderInfo = &Live;
     new (Entry.Vertices) FVector(1, 1, 1);
+    FBspNodeProjectorInfo& Gone = *new (Node.Projectors) FBspNodeProjectorInfo();
+    Gone.RenderInfo = &Expired;
+    new (Gone.Vertices) FVector(2, 2, 2);
+    new (Gone.Vertices) FVector(3, 3, 3);
     FReferenceCollector NodeCollector;
     NodeCollector << Node;
     EXPECT_EQ(NodeCollector.References, (std::vector<UObject*>{Obj(0x10), Obj(0x20)}));
+    // The entry list and the live entry's one vertex; nothing of the expired
+    // entry's polygon.
+    EXPECT_EQ(NodeCollector.CountedNum, 2 * sizeof(FBspNodeProjectorInfo) + sizeof(FVector));
 
     TArray<FProjectorRelativeRenderInfo> Relative;
     new (Relative) FProjectorRelativeRenderInfo();
@@ -439,4 +446,39 @@ TEST(RecordSoftBody, RenderVertexBufferAnswersTheRenderer)
     TArray<FSBVertex> Loaded;
     Load(ArrayOf(Save(Particles)), Loaded);
     EXPECT_EQ(Loaded(0).Flags, 0x80000001u) << "flags are stored whole";
+}
+
+TEST(RecordStreams, LayoutsAsTheRendererReadsThem)
+{
+    // (type, function) pairs of each stream, with its stride.
+    struct FLayoutCase
+    {
+        const char* Name;
+        FVertexStream* Stream;
+        INT Stride;
+        std::vector<std::pair<INT, INT>> Components;
+    };
+    FBspVertexStream Bsp;
+    FAnimMeshVertexStream Anim;
+    FSBRenderVertexBuffer SoftBody;
+    FTerrainVertexStream Terrain;
+    FStaticMeshUVStream UV;
+    UV.CoordinateIndex = 1;
+    const FLayoutCase Cases[] = {
+        {"bsp", &Bsp, 48, {{1, 0}, {1, 1}, {2, 4}, {2, 5}}},
+        {"anim", &Anim, 48, {{1, 0}, {1, 1}, {2, 4}}},
+        {"soft body", &SoftBody, 48, {{1, 0}, {1, 1}, {2, 4}}},
+        {"terrain", &Terrain, 48, {{1, 0}, {1, 1}, {4, 2}, {2, 4}}},
+        {"uv", &UV, 8, {{2, 5}}},
+    };
+    for (const FLayoutCase& C : Cases)
+    {
+        FVertexComponent Components[8];
+        const INT Num = C.Stream->GetComponents(Components);
+        std::vector<std::pair<INT, INT>> Got;
+        for (INT i = 0; i < Num; i++)
+            Got.emplace_back(Components[i].Type, Components[i].Function);
+        EXPECT_EQ(Got, C.Components) << C.Name;
+        EXPECT_EQ(C.Stream->GetStride(), C.Stride) << C.Name;
+    }
 }

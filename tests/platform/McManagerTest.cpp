@@ -203,8 +203,9 @@ TEST_F(McManagerTest, FormatCommands)
     EXPECT_EQ(Command("FormatMemoryCard 7"), "");
     EXPECT_EQ(Command("UnFormatMemoryCard -1"), "");
     EXPECT_TRUE(fs::exists(Files / "keep"));
-    // Cards that are not there are refused, and nothing is erased.
-    EXPECT_EQ(Command("FormatMemoryCard 1"), "False");
+    // Cards that are not there are refused, and nothing is erased: for the
+    // caller a format that did not happen is a failed one.
+    EXPECT_EQ(Command("FormatMemoryCard 1", 0), "False");
     EXPECT_TRUE(fs::exists(Files / "keep"));
 
     // No number means card 0; the next poll sees the card afresh (the
@@ -216,6 +217,9 @@ TEST_F(McManagerTest, FormatCommands)
     Poll();
     EXPECT_EQ(State(), "PAR1;1;0;0;" + std::to_string(MC_DEFAULT_CAPACITY) + ";");
 
+    // An unformatted card holds no game data, whatever it held before.
+    ASSERT_TRUE(Manager->SaveINIToMC(0));
+    EXPECT_EQ(Manager->Cards[0].HasGameData, 1);
     EXPECT_EQ(Command("UnFormatMemoryCard 0"), "True");
     Poll();
     EXPECT_EQ(State(), "PAR1;0;0;0;0;");
@@ -226,12 +230,12 @@ TEST_F(McManagerTest, FormatCommands)
     McHostFormat(0, true);
     WriteFile(Top / "ps1" / "files" / "keep", "data");
     Poll();
-    EXPECT_EQ(Command("FormatMemoryCard 0"), "False");
+    EXPECT_EQ(Command("FormatMemoryCard 0", 0), "False");
     EXPECT_EQ(Command("UnFormatMemoryCard 0"), "False");
     EXPECT_TRUE(fs::exists(Top / "ps1" / "files" / "keep"));
     McHostRemove(0);
     Poll();
-    EXPECT_EQ(Command("FormatMemoryCard 0"), "False");
+    EXPECT_EQ(Command("FormatMemoryCard 0", 0), "False");
 
     EXPECT_EQ(Command("SomethingElse", 0), "");
 }
@@ -262,6 +266,14 @@ TEST_F(McManagerTest, WriterWritesInPiecesAndReplacesTheFileOnClose)
     EXPECT_FALSE(fs::exists(Files / "file~"));
     delete Writer;
     EXPECT_EQ(McHostOpenFiles(), 0);
+
+    // The create mode alone writes too, and no error device is needed.
+    Writer = Manager->CreateFileWriter(0, "/file", SCE_CREAT, nullptr);
+    ASSERT_NE(Writer, nullptr);
+    Writer->Serialize((void*)"new", 3);
+    EXPECT_TRUE(Writer->Close());
+    delete Writer;
+    EXPECT_EQ(ReadFile(Files / "file"), "new");
 }
 
 TEST_F(McManagerTest, FailedWriteLeavesTheOldFile)
@@ -290,6 +302,25 @@ TEST_F(McManagerTest, FailedWriteLeavesTheOldFile)
     McHostRemove(0);
     EXPECT_EQ(Manager->CreateFileWriter(0, "/file", UPSX2McManager::MODE_WRITE, &Log), nullptr);
     EXPECT_EQ(Manager->CreateFileWriter(4, "/file", UPSX2McManager::MODE_WRITE, &Log), nullptr);
+}
+
+TEST_F(McManagerTest, WriterSeekFailureIsRecordedAndKeepsTheOldFile)
+{
+    FormattedCard();
+    Poll();
+    WriteFile(Files / "file", "old");
+    FArchive* Writer = Manager->CreateFileWriter(0, "/file", UPSX2McManager::MODE_WRITE, &Log);
+    ASSERT_NE(Writer, nullptr);
+    // The position becomes the one asked for even when the card refuses it.
+    Writer->Seek(-1);
+    EXPECT_TRUE(Writer->GetError());
+    EXPECT_EQ(Writer->Tell(), -1);
+    EXPECT_NE(std::string(*Log).find("SeekFailed"), std::string::npos);
+    Writer->Serialize((void*)"0123456789", 10);
+    EXPECT_EQ(Writer->Tell(), 9);
+    EXPECT_FALSE(Writer->Close());
+    delete Writer;
+    EXPECT_EQ(ReadFile(Files / "file"), "old");
 }
 
 TEST_F(McManagerTest, ReaderSizesSeeksAndShortReads)
@@ -459,4 +490,16 @@ TEST_F(McManagerTest, DamagedOrMissingConfigurationIsNotLoaded)
     WriteFile(Files / "BESLES-00042" / "user.ini", Full);
     EXPECT_TRUE(Manager->LoadINIFromMC(0));
     EXPECT_EQ(Setting("F2").size(), 1023u); // GetStr's buffer
+    // The text ends before the file's last byte.
+    const std::string Kept = ReadFile(Disc / "memcard.ini");
+    EXPECT_EQ(Kept.size(), 65535u);
+    EXPECT_TRUE(Full.compare(0, 65535, Kept) == 0);
+
+    // Without a user configuration, in the cache or on the disc, nothing is
+    // loaded.
+    Stop();
+    fs::remove(Disc / "User.ini");
+    Start();
+    EXPECT_FALSE(Manager->LoadINIFromMC(0));
+    EXPECT_EQ(GReloads, 2);
 }

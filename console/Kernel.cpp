@@ -1,0 +1,3 @@
+#include "console/Kernel.h"
+
+void FlushCache(int) {}

@@ -1,0 +1,28 @@
+// omdpack FOLDER ARCHIVE: packs every file under FOLDER into the disc
+// archive ARCHIVE.
+#include <cstdio>
+#include <string>
+
+#include "core/ps2malloc.h"
+#include "platform/FMallocAnsi.h"
+#include "tools/OmdPack.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 3)
+    {
+        std::fprintf(stderr, "usage: omdpack FOLDER ARCHIVE\n");
+        return 2;
+    }
+    static FMallocAnsi Malloc;
+    malloc_init();
+    GMalloc = &Malloc;
+    GMalloc->Init();
+    std::string Error;
+    if (!OmdPackFolder(argv[1], argv[2], Error))
+    {
+        std::fprintf(stderr, "omdpack: %s\n", Error.c_str());
+        return 1;
+    }
+    return 0;
+}
