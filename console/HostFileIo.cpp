@@ -1,12 +1,10 @@
 #include "console/host/HostFileIoControl.h"
 
-#include "console/KeptState.h"
-
 #include "console/HostPath.h"
+#include "console/KeptState.h"
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <ftw.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +31,7 @@ struct FDescriptor
 
 // Plain data and host-library memory: the IOP's file service survives the
 // engine's restart in place.
-XN_KEPT char GRoots[DEVICE_Count][PATH_MAX];
+XN_KEPT INT GRoots[DEVICE_Count] = {-1, -1}; // root handles (HostRootOpen)
 XN_KEPT FDescriptor GDescriptors[SCE_MAX_FILES];
 
 // The device a name starts with, and the name after it; -1 when unknown.
@@ -58,18 +56,17 @@ INT SplitDevice(const char* Name, const char*& Rest)
     return -1;
 }
 
-// The host path of a device name. Answers 0 or a negative error.
-INT Resolve(const char* Name, EHostPathKind Kind, bool Writing, char (&Path)[PATH_MAX])
+// The root of a device name and the name under it. Answers 0 or a negative
+// error.
+INT Resolve(const char* Name, bool Writing, INT& Root, const char*& Rest)
 {
-    const char* Rest = nullptr;
     const INT Device = SplitDevice(Name, Rest);
     if (Device < 0)
         return -ENODEV;
     if (Writing && Device == DEVICE_Cdrom)
         return -EROFS;
-    if (!GRoots[Device][0] || !HostPathResolve(GRoots[Device], Rest, Kind, Path, sizeof(Path)))
-        return -ENOENT;
-    return 0;
+    Root = GRoots[Device];
+    return Root >= 0 ? 0 : -ENOENT;
 }
 
 INT NewDescriptor(int HostFd, DIR* Dir)
@@ -103,17 +100,16 @@ FDescriptor* DirOf(INT Fd)
     return &GDescriptors[Fd];
 }
 
-void FillStat(const struct stat& St, sce_stat& Out)
+void FillStat(const FHostEntry& Entry, sce_stat& Out)
 {
-    Out.st_mode = (S_ISDIR(St.st_mode) ? SCE_STM_FDIR : 0) | (S_ISREG(St.st_mode) ? SCE_STM_FREG : 0) |
-                  ((St.st_mode & S_IWUSR) ? SCE_STM_WUSR : 0);
-    const QWORD Size = St.st_size > 0 ? (QWORD)St.st_size : 0;
-    Out.st_size = (DWORD)Size;
-    Out.st_hisize = (DWORD)(Size >> 32);
-    Out.st_changed = St.st_mtime > 0 ? (QWORD)St.st_mtime : 0;
+    Out.st_mode = (Entry.Kind == HOSTENTRY_Directory ? SCE_STM_FDIR : 0) |
+                  (Entry.Kind == HOSTENTRY_File ? SCE_STM_FREG : 0) | ((Entry.Mode & S_IWUSR) ? SCE_STM_WUSR : 0);
+    Out.st_size = (DWORD)Entry.Size;
+    Out.st_hisize = (DWORD)(Entry.Size >> 32);
+    Out.st_changed = Entry.Changed;
 }
 
-INT OpenHost(const char* Path, INT Flags)
+INT OpenHost(INT Root, const char* Name, INT Flags)
 {
     int HostFlags;
     switch (Flags & SCE_RDWR)
@@ -124,7 +120,7 @@ INT OpenHost(const char* Path, INT Flags)
     default: return -EINVAL;
     }
     // Non-blocking only while opening: a special file must not stall the open.
-    HostFlags |= O_CLOEXEC | O_NONBLOCK;
+    HostFlags |= O_NONBLOCK;
     if (Flags & SCE_APPEND)
         HostFlags |= O_APPEND;
     if (Flags & SCE_CREAT)
@@ -133,9 +129,9 @@ INT OpenHost(const char* Path, INT Flags)
         HostFlags |= O_TRUNC;
     if (Flags & SCE_EXCL)
         HostFlags |= O_EXCL;
-    const int HostFd = open(Path, HostFlags, 0666);
+    const int HostFd = HostPathOpen(Root, Name, HostFlags);
     if (HostFd < 0)
-        return -errno;
+        return HostFd;
     struct stat St;
     if (fstat(HostFd, &St) != 0 || !S_ISREG(St.st_mode))
     {
@@ -154,31 +150,32 @@ bool HostFileIoSetRoot(const char* Device, const char* HostDir)
     const INT D = SplitDevice(Device, Rest);
     if (D < 0 || *Rest)
         return false;
-    GRoots[D][0] = 0;
+    HostRootClose(GRoots[D]);
+    GRoots[D] = -1;
     if (!HostDir || !*HostDir)
         return true;
-    if (!HostPathMakeRoot(HostDir, GRoots[D], sizeof(GRoots[D])))
-    {
-        GRoots[D][0] = 0;
+    const INT Root = HostRootOpen(HostDir, nullptr, 0);
+    if (Root < 0)
         return false;
-    }
+    GRoots[D] = Root;
     return true;
 }
 
 INT sceOpen(const char* Name, INT Flags)
 {
     const bool Writing = (Flags & SCE_RDWR) != SCE_RDONLY || (Flags & (SCE_CREAT | SCE_TRUNC | SCE_APPEND));
-    char Path[PATH_MAX];
-    if (const INT Error = Resolve(Name, (Flags & SCE_CREAT) ? HOSTPATH_New : HOSTPATH_File, Writing, Path))
+    INT Root;
+    const char* Rest;
+    if (const INT Error = Resolve(Name, Writing, Root, Rest))
         return Error;
-    return OpenHost(Path, Flags);
+    return OpenHost(Root, Rest, Flags);
 }
 
-INT HostFileIoOpenPath(const char* HostPath, INT Flags)
+INT HostFileIoOpenIn(INT Root, const char* Name, INT Flags)
 {
-    if (!HostPath || !*HostPath)
+    if (Root < 0 || !Name)
         return -ENOENT;
-    return OpenHost(HostPath, Flags);
+    return OpenHost(Root, Name, Flags);
 }
 
 INT sceClose(INT Fd)
@@ -269,37 +266,50 @@ INT sceLseek(INT Fd, INT Offset, INT Whence)
 
 INT sceRemove(const char* Name)
 {
-    char Path[PATH_MAX];
-    if (const INT Error = Resolve(Name, HOSTPATH_File, true, Path))
+    INT Root;
+    const char* Rest;
+    if (const INT Error = Resolve(Name, true, Root, Rest))
         return Error;
-    return unlink(Path) == 0 ? 0 : -errno;
+    FHostEntry Entry;
+    if (HostPathStat(Root, Rest, Entry) == 0 && Entry.Kind == HOSTENTRY_Directory)
+        return -EISDIR;
+    return HostPathRemoveFile(Root, Rest);
 }
 
 INT sceMkdir(const char* Name, INT)
 {
-    char Path[PATH_MAX];
-    if (const INT Error = Resolve(Name, HOSTPATH_New, true, Path))
+    INT Root;
+    const char* Rest;
+    if (const INT Error = Resolve(Name, true, Root, Rest))
         return Error;
-    return mkdir(Path, 0777) == 0 ? 0 : -errno;
+    return HostPathMakeDirectory(Root, Rest);
 }
 
 INT sceRmdir(const char* Name)
 {
-    char Path[PATH_MAX];
-    // HOSTPATH_Existing never names the root.
-    if (const INT Error = Resolve(Name, HOSTPATH_Existing, true, Path))
+    INT Root;
+    const char* Rest;
+    if (const INT Error = Resolve(Name, true, Root, Rest))
         return Error;
-    return rmdir(Path) == 0 ? 0 : -errno;
+    return HostPathRemoveDirectory(Root, Rest, false);
 }
 
 INT sceDopen(const char* Name)
 {
-    char Path[PATH_MAX];
-    if (const INT Error = Resolve(Name, HOSTPATH_Directory, false, Path))
+    INT Root;
+    const char* Rest;
+    if (const INT Error = Resolve(Name, false, Root, Rest))
         return Error;
-    DIR* Dir = opendir(Path);
+    const int Fd = HostPathOpenDirectory(Root, Rest);
+    if (Fd < 0)
+        return Fd;
+    DIR* Dir = fdopendir(Fd);
     if (!Dir)
-        return -errno;
+    {
+        const int Error = errno;
+        close(Fd);
+        return -Error;
+    }
     return NewDescriptor(-1, Dir);
 }
 
@@ -316,9 +326,9 @@ INT sceDread(INT Fd, sce_dirent* Entry)
             continue;
         *Entry = {};
         std::snprintf(Entry->d_name, sizeof(Entry->d_name), "%s", E->d_name);
-        struct stat St;
-        if (fstatat(dirfd(D->Dir), E->d_name, &St, 0) == 0)
-            FillStat(St, Entry->d_stat);
+        FHostEntry Info;
+        HostPathDescribeEntry(dirfd(D->Dir), E->d_name, Info);
+        FillStat(Info, Entry->d_stat);
         return (INT)std::strlen(Entry->d_name);
     }
     return 0;
@@ -338,76 +348,21 @@ INT sceGetstat(const char* Name, sce_stat* Stat)
 {
     if (!Stat)
         return -EINVAL;
-    char Path[PATH_MAX];
-    if (Resolve(Name, HOSTPATH_Existing, false, Path) != 0)
-    {
-        if (const INT Error = Resolve(Name, HOSTPATH_Directory, false, Path))
-            return Error;
-    }
-    struct stat St;
-    if (stat(Path, &St) != 0)
-        return -errno;
+    INT Root;
+    const char* Rest;
+    if (const INT Error = Resolve(Name, false, Root, Rest))
+        return Error;
+    FHostEntry Entry;
+    if (const INT Error = HostPathStat(Root, Rest, Entry))
+        return Error;
     *Stat = {};
-    FillStat(St, *Stat);
+    FillStat(Entry, *Stat);
     return 0;
 }
 
-INT HostFileIoDopenPath(const char* HostPath)
+const char* HostFileIoErrorText(INT Error)
 {
-    DIR* Dir = opendir(HostPath);
-    if (!Dir)
-        return -errno;
-    return NewDescriptor(-1, Dir);
-}
-
-INT HostFileIoStatPath(const char* HostPath, sce_stat* Stat)
-{
-    struct stat St;
-    if (stat(HostPath, &St) != 0)
-        return -errno;
-    *Stat = {};
-    FillStat(St, *Stat);
-    return 0;
-}
-
-INT HostFileIoMakeWritable(const char* HostPath)
-{
-    struct stat St;
-    if (stat(HostPath, &St) != 0 || chmod(HostPath, St.st_mode | S_IWUSR) != 0)
-        return -errno;
-    return 0;
-}
-
-INT HostFileIoTouchPath(const char* HostPath)
-{
-    return utimensat(AT_FDCWD, HostPath, nullptr, 0) == 0 ? 0 : -errno;
-}
-
-INT HostFileIoRemovePath(const char* HostPath)
-{
-    return unlink(HostPath) == 0 ? 0 : -errno;
-}
-
-INT HostFileIoRenamePath(const char* From, const char* To)
-{
-    return rename(From, To) == 0 ? 0 : -errno;
-}
-
-INT HostFileIoMkdirPath(const char* HostPath)
-{
-    return mkdir(HostPath, 0777) == 0 ? 0 : -errno;
-}
-
-static int RemoveTreeEntry(const char* Path, const struct stat*, int Type, FTW*)
-{
-    return (Type == FTW_DP ? rmdir(Path) : unlink(Path)) == 0 ? 0 : -1;
-}
-
-INT HostFileIoRmdirPath(const char* HostPath, bool Tree)
-{
-    if (Tree)
-        return nftw(HostPath, RemoveTreeEntry, 16, FTW_DEPTH | FTW_PHYS) == 0 ? 0 : -errno;
-    return rmdir(HostPath) == 0 ? 0 : -errno;
+    return std::strerror(Error < 0 ? -Error : Error);
 }
 
 INT HostFileIoOpenCount()

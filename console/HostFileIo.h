@@ -63,7 +63,7 @@ INT sceRead(INT Fd, void* Buffer, INT Count);
 INT sceWrite(INT Fd, const void* Buffer, INT Count);
 // The new position; a position past 2 GB is refused.
 INT sceLseek(INT Fd, INT Offset, INT Whence);
-// Removes a file.
+// Removes a file, or a link itself (never what it leads to).
 INT sceRemove(const char* Name);
 // Makes a directory; Mode is the console's and not used (host directories
 // get the host's default permissions).
@@ -72,32 +72,15 @@ INT sceMkdir(const char* Name, INT Mode);
 INT sceRmdir(const char* Name);
 // Lists a directory ("host0:" alone is the root): sceDread answers a positive
 // number for each entry it fills in, 0 at the end. "." and ".." are not
-// listed.
+// listed; a link is listed as itself (neither a file nor a directory).
 INT sceDopen(const char* Name);
 INT sceDread(INT Fd, sce_dirent* Entry);
 INT sceDclose(INT Fd);
 INT sceGetstat(const char* Name, sce_stat* Stat);
 
-// The same library on host paths that the caller has already resolved and
-// kept inside its own root (HostPathResolve): for file managers that serve a
-// directory of their own. Results as above: 0 or a count, or a negative
-// error number.
-//
-// A descriptor for the host file HostPath.
-INT HostFileIoOpenPath(const char* HostPath, INT Flags);
-// A directory descriptor for sceDread and sceDclose.
-INT HostFileIoDopenPath(const char* HostPath);
-INT HostFileIoStatPath(const char* HostPath, sce_stat* Stat);
-// Gives the owner write permission.
-INT HostFileIoMakeWritable(const char* HostPath);
-// Sets the last change to now.
-INT HostFileIoTouchPath(const char* HostPath);
-// Removes a file.
-INT HostFileIoRemovePath(const char* HostPath);
-// Renames From to To, replacing a file there; -EXDEV when they lie on
-// different file systems.
-INT HostFileIoRenamePath(const char* From, const char* To);
-INT HostFileIoMkdirPath(const char* HostPath);
-// Removes a directory: only when empty, or with Tree everything in it (links
-// are removed, never followed).
-INT HostFileIoRmdirPath(const char* HostPath, bool Tree);
+// A descriptor for the file Name under Root, a root handle of the caller's
+// own (HostRootOpen), under the same name rules: for file managers that
+// serve a directory of their own through the same library.
+INT HostFileIoOpenIn(INT Root, const char* Name, INT Flags);
+// The host's description of a negative error number these calls answer.
+const char* HostFileIoErrorText(INT Error);

@@ -1,12 +1,13 @@
 #include "console/host/IopDiscImage.h"
 
+#include "console/Addr32.h"
+#include "console/HostPath.h"
 #include "console/KeptState.h"
 
-#include "console/HostPath.h"
-#include "console/Addr32.h"
+#include <fcntl.h>
+#include <unistd.h>
 
-#include <sys/stat.h>
-
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -22,7 +23,7 @@ enum
 
 struct FImageFile
 {
-    char* Path; // host path, from std::malloc
+    char* Path; // the file's name under the root as the host has it, from std::malloc
     DWORD Size;
 };
 
@@ -39,6 +40,7 @@ struct FImageRead
 // Kept in plain data and host-library memory, outside the engine heap, so
 // that the service survives the engine's restart in place.
 XN_KEPT char GRoot[PATH_MAX] = "";
+XN_KEPT INT GRootHandle = -1; // HostRootOpen
 XN_KEPT INT GLoaded = 0;
 XN_KEPT FImageFile* GFiles = nullptr;
 XN_KEPT INT GNumFiles = 0;
@@ -79,11 +81,23 @@ INT CarryOut(const FImageRead& Read)
     INT Got = -1;
     if (Read.FileId >= 0 && Read.FileId < GNumFiles)
     {
-        if (FILE* F = std::fopen(GFiles[Read.FileId].Path, "rb"))
+        const int Fd = HostPathOpen(GRootHandle, GFiles[Read.FileId].Path, O_RDONLY | O_NONBLOCK);
+        if (Fd >= 0)
         {
-            if (fseeko(F, (off_t)Read.Offset, SEEK_SET) == 0)
-                Got = (INT)std::fread(Dest, 1, (size_t)Read.Count, F);
-            std::fclose(F);
+            Got = 0;
+            while (Got < Read.Count)
+            {
+                const ssize_t Part = pread(Fd, Dest + Got, (size_t)(Read.Count - Got), (off_t)Read.Offset + Got);
+                if (Part < 0 && errno == EINTR)
+                    continue;
+                if (Part <= 0)
+                {
+                    Got = Part < 0 && Got == 0 ? -1 : Got;
+                    break;
+                }
+                Got += (INT)Part;
+            }
+            close(Fd);
         }
     }
     const INT Kept = Got > 0 ? Got : 0;
@@ -97,14 +111,18 @@ bool IopDiscImageSetRoot(const char* HostDir)
 {
     IopDiscImageReset();
     GRoot[0] = 0;
+    HostRootClose(GRootHandle);
+    GRootHandle = -1;
     if (!HostDir || !*HostDir)
         return true;
-    if (!HostPathMakeRoot(HostDir, GRoot, sizeof(GRoot)))
+    const INT Root = HostRootOpen(HostDir, GRoot, sizeof(GRoot));
+    if (Root < 0)
     {
         GRoot[0] = 0;
         std::fprintf(stderr, "IOP: disc image directory \"%s\" does not exist\n", HostDir);
         return false;
     }
+    GRootHandle = Root;
     return true;
 }
 
@@ -127,9 +145,28 @@ bool IopDiscImageIsLoaded()
     return GLoaded != 0;
 }
 
+namespace
+{
+// The name of a regular file under the root as the host has it.
+bool MatchFile(const char* Name, char (&Match)[PATH_MAX], DWORD& Size)
+{
+    FHostEntry Entry;
+    if (GRootHandle < 0 || HostPathStat(GRootHandle, Name, Entry) != 0 || Entry.Kind != HOSTENTRY_File ||
+        Entry.Size > 0x7FFFFFFF)
+        return false;
+    Size = (DWORD)Entry.Size;
+    return HostPathMatch(GRootHandle, Name, Match, sizeof(Match)) == 0;
+}
+} // namespace
+
 bool IopDiscImageResolve(const char* Name, char* OutPath, INT OutSize)
 {
-    return GRoot[0] && HostPathResolve(GRoot, Name, HOSTPATH_File, OutPath, OutSize);
+    char Match[PATH_MAX];
+    DWORD Size;
+    if (!MatchFile(Name, Match, Size) || !OutPath || OutSize <= 0)
+        return false;
+    const int Needed = std::snprintf(OutPath, (size_t)OutSize, "%s/%s", GRoot, Match);
+    return Needed > 0 && Needed < OutSize;
 }
 
 INT IopDiscImageSearch(const char* Name, DWORD OutAttribs[4])
@@ -137,12 +174,9 @@ INT IopDiscImageSearch(const char* Name, DWORD OutAttribs[4])
     if (!GLoaded)
         return -1;
     char Path[PATH_MAX];
-    if (!IopDiscImageResolve(Name, Path, sizeof(Path)))
+    DWORD Size;
+    if (!MatchFile(Name, Path, Size))
         return -1;
-    struct stat St;
-    if (stat(Path, &St) != 0 || St.st_size > 0x7FFFFFFF)
-        return -1;
-    const DWORD Size = (DWORD)St.st_size;
 
     INT Id = -1;
     for (INT i = 0; i < GNumFiles && Id < 0; i++)

@@ -26,13 +26,13 @@ enum { WRITE_LOG_SIZE = 4096 };
 struct FCard
 {
     char Dir[PATH_MAX];  // canonical card directory; empty while the port never held a card
-    char Root[PATH_MAX]; // canonical directory of the card's files
-    INT Inserted;
-    INT Formatted;
-    INT Type;
-    INT Capacity;  // clusters
-    bool Seen;     // reported by sceMcGetInfo since it was inserted
-    INT FailAfter; // write requests still allowed to succeed; -1 for no limit
+    INT Root = -1;       // root handle (HostRootOpen) of the directory of the card's files
+    INT Inserted = 0;
+    INT Formatted = 0;
+    INT Type = 0;
+    INT Capacity = 0;  // clusters
+    bool Seen = false; // reported by sceMcGetInfo since it was inserted
+    INT FailAfter = 0; // write requests still allowed to succeed; -1 for no limit
 };
 
 struct FMcFile
@@ -211,7 +211,7 @@ INT UsedClusters(int Fd, INT Depth)
 
 INT CardUsed(const FCard& Card)
 {
-    const int Fd = open(Card.Root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int Fd = HostPathOpenDirectory(Card.Root, "");
     return Fd >= 0 ? UsedClusters(Fd, 0) : 0;
 }
 
@@ -248,7 +248,7 @@ void EraseCard(INT Port, INT Formatted)
 {
     FCard& Card = GCards[Port];
     LoseFiles(Port);
-    const int Fd = open(Card.Root, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int Fd = HostPathOpenDirectory(Card.Root, "");
     if (Fd >= 0)
         EraseTree(Fd, 0);
     Card.Formatted = Formatted;
@@ -311,16 +311,18 @@ INT DoOpen()
         Mode |= SCE_WRONLY;
     if ((Mode & SCE_RDWR) == 0)
         return sceMcResDeniedPermit;
-    char Path[PATH_MAX];
-    if (!HostPathResolve(GCards[Port].Root, GRequest.Name, (Mode & SCE_CREAT) ? HOSTPATH_New : HOSTPATH_File, Path,
-                         sizeof(Path)))
+    // Without creating, only an existing file opens.
+    FHostEntry Entry;
+    const INT Found = HostPathStat(GCards[Port].Root, GRequest.Name, Entry);
+    if ((Found != 0 && (Found != -ENOENT || !(Mode & SCE_CREAT))) ||
+        (Found == 0 && Entry.Kind != HOSTENTRY_File && !(Mode & SCE_CREAT)))
         return sceMcResNoEntry;
     INT Slot = 0;
     while (Slot < MC_MAX_FILES && GFiles[Slot].Used)
         Slot++;
     if (Slot == MC_MAX_FILES)
         return sceMcResUpLimitHandle;
-    const INT HostFd = HostFileIoOpenPath(Path, Mode & (SCE_RDWR | SCE_CREAT));
+    const INT HostFd = HostFileIoOpenIn(GCards[Port].Root, GRequest.Name, Mode & (SCE_RDWR | SCE_CREAT));
     if (HostFd < 0)
         return HostFd == -ENOENT ? sceMcResNoEntry : sceMcResDeniedPermit;
     GFiles[Slot] = {1, HostFd, Port};
@@ -418,14 +420,13 @@ INT DoMkdir()
     if (const INT Error = CardReady(Port))
         return Error;
     const FCard& Card = GCards[Port];
-    char Path[PATH_MAX];
-    if (HostPathResolve(Card.Root, GRequest.Name, HOSTPATH_Existing, Path, sizeof(Path)))
-        return sceMcResNoEntry;
-    if (!HostPathResolve(Card.Root, GRequest.Name, HOSTPATH_New, Path, sizeof(Path)))
-        return sceMcResNoEntry;
+    char Match[PATH_MAX];
+    if (HostPathMatch(Card.Root, GRequest.Name, Match, sizeof(Match)) != -ENOENT)
+        return sceMcResNoEntry; // already there, or not a name on the card
     if (CardFree(Card) < 1)
         return sceMcResFullDevice;
-    return mkdir(Path, 0777) == 0 ? sceMcResSucceed : sceMcResDeniedPermit;
+    const INT Made = HostPathMakeDirectory(Card.Root, GRequest.Name);
+    return Made == 0 ? sceMcResSucceed : Made == -ENOENT ? sceMcResNoEntry : sceMcResDeniedPermit;
 }
 
 INT DoDelete()
@@ -433,19 +434,18 @@ INT DoDelete()
     const INT Port = GRequest.Port;
     if (const INT Error = CardReady(Port))
         return Error;
-    char Path[PATH_MAX];
-    if (!HostPathResolve(GCards[Port].Root, GRequest.Name, HOSTPATH_Existing, Path, sizeof(Path)))
+    const INT Root = GCards[Port].Root;
+    char Match[PATH_MAX];
+    if (HostPathMatch(Root, GRequest.Name, Match, sizeof(Match)) != 0 || !Match[0])
         return sceMcResNoEntry;
-    struct stat St;
-    if (lstat(Path, &St) != 0)
-        return sceMcResNoEntry;
-    if (S_ISDIR(St.st_mode))
-    {
-        if (rmdir(Path) == 0)
-            return sceMcResSucceed;
-        return errno == ENOTEMPTY || errno == EEXIST ? sceMcResNotEmpty : sceMcResDeniedPermit;
-    }
-    return unlink(Path) == 0 ? sceMcResSucceed : sceMcResDeniedPermit;
+    // A file or a link goes at once; a directory only when it is empty.
+    const INT Removed = HostPathRemoveFile(Root, GRequest.Name);
+    if (Removed != -EISDIR)
+        return Removed == 0 ? sceMcResSucceed : Removed == -ENOENT ? sceMcResNoEntry : sceMcResDeniedPermit;
+    const INT Error = HostPathRemoveDirectory(Root, GRequest.Name, false);
+    if (Error == 0)
+        return sceMcResSucceed;
+    return Error == -ENOTEMPTY || Error == -EEXIST ? sceMcResNotEmpty : sceMcResDeniedPermit;
 }
 
 INT DoRename()
@@ -453,14 +453,19 @@ INT DoRename()
     const INT Port = GRequest.Port;
     if (const INT Error = CardReady(Port))
         return Error;
-    const FCard& Card = GCards[Port];
+    const INT Root = GCards[Port].Root;
+    FHostEntry Entry;
     char From[PATH_MAX], To[PATH_MAX];
-    if (!HostPathResolve(Card.Root, GRequest.Name, HOSTPATH_File, From, sizeof(From)) ||
-        !HostPathResolve(Card.Root, GRequest.NewName, HOSTPATH_New, To, sizeof(To)))
+    if (HostPathStat(Root, GRequest.Name, Entry) != 0 || Entry.Kind != HOSTENTRY_File ||
+        HostPathMatch(Root, GRequest.Name, From, sizeof(From)) != 0)
         return sceMcResNoEntry;
-    if (std::strcmp(From, To) == 0)
+    const INT Target = HostPathMatch(Root, GRequest.NewName, To, sizeof(To));
+    if (Target == 0 && std::strcmp(From, To) == 0)
         return sceMcResSucceed;
-    return HostReplaceFile(From, To) == 0 ? sceMcResSucceed : sceMcResDeniedPermit;
+    if (Target != 0 && Target != -ENOENT)
+        return sceMcResNoEntry;
+    const INT Moved = HostPathRename(Root, GRequest.Name, GRequest.NewName, true);
+    return Moved == 0 ? sceMcResSucceed : Moved == -ENOENT ? sceMcResNoEntry : sceMcResDeniedPermit;
 }
 
 INT DoFormat(INT Formatted)
@@ -661,7 +666,10 @@ void McHostReset()
         File = {};
     }
     for (FCard& Card : GCards)
+    {
+        HostRootClose(Card.Root);
         Card = {};
+    }
     GRequest = {};
     GLatency = 0;
     GWriteCount = 0;
@@ -675,8 +683,12 @@ bool McHostInsert(INT Port, const char* CardDir)
     char Dir[PATH_MAX];
     if (CardDir)
     {
-        if (!*CardDir || (mkdir(CardDir, 0777) != 0 && errno != EEXIST) || !HostPathMakeRoot(CardDir, Dir, sizeof(Dir)))
+        if (!*CardDir || (mkdir(CardDir, 0777) != 0 && errno != EEXIST))
             return false;
+        const INT DirHandle = HostRootOpen(CardDir, Dir, sizeof(Dir));
+        if (DirHandle < 0)
+            return false;
+        HostRootClose(DirHandle);
     }
     else
     {
@@ -684,16 +696,19 @@ bool McHostInsert(INT Port, const char* CardDir)
             return false;
         std::memcpy(Dir, Card.Dir, sizeof(Dir));
     }
-    char Files[PATH_MAX], Root[PATH_MAX];
-    if (!JoinPath(Files, Dir, "files") || (mkdir(Files, 0777) != 0 && errno != EEXIST) ||
-        !HostPathMakeRoot(Files, Root, sizeof(Root)))
+    char Files[PATH_MAX];
+    if (!JoinPath(Files, Dir, "files") || (mkdir(Files, 0777) != 0 && errno != EEXIST))
+        return false;
+    const INT Root = HostRootOpen(Files, nullptr, 0);
+    if (Root < 0)
         return false;
 
     LoseFiles(Port);
     const INT FailAfter = Card.Dir[0] ? Card.FailAfter : -1;
+    HostRootClose(Card.Root);
     Card = {};
     std::memcpy(Card.Dir, Dir, sizeof(Dir));
-    std::memcpy(Card.Root, Root, sizeof(Root));
+    Card.Root = Root;
     LoadState(Card);
     Card.Inserted = 1;
     Card.Seen = false;

@@ -17,6 +17,13 @@ UBOOL HasLineBreak(const char* Str)
     return 0;
 }
 
+// Whether a value of Length characters begins and ends with a double quote
+// (one quote alone does both).
+inline bool IsQuoted(const char* Value, INT Length)
+{
+    return Length >= 1 && Value[0] == '"' && Value[Length - 1] == '"';
+}
+
 // Appends Count characters of Str to Text.
 void AppendText(FString& Text, const char* Str, INT Count)
 {
@@ -69,7 +76,7 @@ void FConfigFile::ReadText(const char* Text)
 
         const char* Value = Equals + 1;
         INT ValueLength = (INT)(P - Value);
-        if (ValueLength >= 1 && Value[0] == '"' && Value[ValueLength - 1] == '"')
+        if (IsQuoted(Value, ValueLength))
         {
             // One quote alone is both the opening and the closing one.
             Value += ValueLength >= 2 ? 1 : 0;
@@ -86,7 +93,7 @@ FString FConfigFile::WriteText() const
     {
         Size += It.Key().Len() + 4;
         for (FConfigSection::TConstIterator Pair(It.Value()); Pair; ++Pair)
-            Size += Pair.Key().Len() + Pair.Value().Len() + 3;
+            Size += Pair.Key().Len() + Pair.Value().Len() + 5;
         Size += 2;
     }
     FString Text;
@@ -100,8 +107,16 @@ FString FConfigFile::WriteText() const
         {
             AppendText(Text, Pair.Key());
             AppendText(Text, "=", 1);
+            // The reader takes one pair of enclosing quotes off; quotes also
+            // keep a key line that starts with "[" and ends with "]" from
+            // reading back as a section line.
+            const INT Length = Pair.Value().Len();
+            const bool Quote = IsQuoted(*Pair.Value(), Length) ||
+                               (Pair.Key().Len() && Pair.Key()(0) == '[' && Length && Pair.Value()(Length - 1) == ']');
+            if (Quote)
+                AppendText(Text, "\"", 1);
             AppendText(Text, Pair.Value());
-            AppendText(Text, "\r\n", 2);
+            AppendText(Text, Quote ? "\"\r\n" : "\r\n", Quote ? 3 : 2);
         }
         AppendText(Text, "\r\n", 2);
     }
@@ -111,13 +126,33 @@ FString FConfigFile::WriteText() const
 void FConfigFile::Read(const char* Filename)
 {
     Empty();
+    ReadError = FString();
     FString Text;
-    if (appLoadFileToString(Text, Filename, GFileManager))
+    FString Reason;
+    switch (appLoadFileToStringExact(Text, Filename, GFileManager, Reason))
+    {
+    case LOADTEXT_Exact:
         ReadText(*Text);
+        break;
+    case LOADTEXT_Missing:
+        break;
+    case LOADTEXT_Lossy:
+        ReadText(*Text);
+        [[fallthrough]];
+    case LOADTEXT_Unreadable:
+        ReadError = Reason;
+        GLog->Logf(NAME_Warning, "Configuration file %s will not be written over: %s", Filename, *Reason);
+        break;
+    }
 }
 
 UBOOL FConfigFile::Write(const char* Filename) const
 {
+    if (ReadError.Len())
+    {
+        GLog->Logf(NAME_Warning, "Configuration file %s not written over: %s", Filename, *ReadError);
+        return 0;
+    }
     const FString Text = WriteText();
     if (Text.Len() == 0)
         return 1;

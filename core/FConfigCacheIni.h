@@ -7,7 +7,10 @@
 // holding "=" inside a section is a key line, its key everything before the
 // first "=" and its value everything after (nothing trimmed; one pair of
 // enclosing double quotes removed). Other lines are ignored. Written as
-// "[%s]\r\n", "%s=%s\r\n" per pair and "\r\n" after each section.
+// "[%s]\r\n", "%s=%s\r\n" per pair and "\r\n" after each section; a value
+// that itself begins and ends with a double quote, or that would make its
+// line read as a section line, is written inside one more pair of quotes, so
+// that it reads back as it was.
 #pragma once
 
 #include "core/FConfigCache.h"
@@ -27,15 +30,21 @@ class FConfigFile : public TMap<FString, FConfigSection>
 public:
     UBOOL Dirty;  // changed since it was read or last written
     UBOOL NoSave; // never written back
+    // Why the file on disc must not be written over: it exists but could not
+    // be read, or its text could be read only in part. Empty when it may.
+    FString ReadError;
 
     FConfigFile() : Dirty(0), NoSave(0) {}
 
-    // Replaces the sections by those of the file; a file that cannot be
-    // loaded leaves none. Dirty and NoSave are left as they are.
+    // Replaces the sections by those of the file; a missing file leaves none.
+    // A file that exists but cannot be read leaves none and sets ReadError,
+    // as does one whose text cannot be held whole (what can be read is kept
+    // for lookups); both are logged. Dirty and NoSave are left as they are.
     void Read(const char* Filename);
     // Writes the sections as the whole file, replacing it. Answers whether it
     // was written; a file without sections has no text and leaves the file on
-    // disc untouched (answered as written).
+    // disc untouched (answered as written). With ReadError set nothing is
+    // written: the refusal is logged with its reason and answered false.
     UBOOL Write(const char* Filename) const;
 
     // Replaces the sections by those of Text (up to its first zero byte).

@@ -1,12 +1,14 @@
 #include "core/XnFile.h"
 
 #include <cstdio>
+#include <cstring>
 #include <random>
 
 #include "core/FFileManager.h"
 #include "core/FMalloc.h"
 #include "core/FOutputDevice.h"
 #include "core/XnArchive.h"
+#include "core/XnNames.h"
 
 FPackageSearchSettings GPackageSearch = {nullptr, nullptr, nullptr, nullptr};
 
@@ -101,14 +103,15 @@ UBOOL Found(const FSearchEntry& Entry, const FString& Candidate, char* Out)
 -----------------------------------------------------------------------------*/
 
 // Reads the whole file into Bytes (TotalSize bytes plus Extra zero bytes).
-// False when it cannot be opened or read.
-bool ReadWholeFile(FFileManager* FileManager, const char* Filename, TArray<BYTE>& Bytes, INT Extra)
+// False when it cannot be opened or read; the manager reports why to Error.
+bool ReadWholeFile(FFileManager* FileManager, const char* Filename, TArray<BYTE>& Bytes, INT Extra,
+                   FOutputDevice* Error = GNull)
 {
     Bytes.Empty();
     if (!FileManager || !Filename)
         return false;
     GMalloc->MemDebugPush(MEM_CATEGORY_FILES);
-    FArchive* Reader = FileManager->CreateFileReader(Filename, 0, GNull);
+    FArchive* Reader = FileManager->CreateFileReader(Filename, 0, Error);
     GMalloc->MemDebugPop();
     if (!Reader)
         return false;
@@ -128,22 +131,6 @@ bool ReadWholeFile(FFileManager* FileManager, const char* Filename, TArray<BYTE>
     return Ok;
 }
 
-// A name beside Filename that no file has yet, opened for writing.
-FArchive* CreateTempWriter(FFileManager* FileManager, const char* Filename, FString& TempName)
-{
-    for (INT i = 0; i < MAX_TEMP_NAMES; i++)
-    {
-        TempName = i ? FString::Printf("%s.tmp%i", Filename, i) : FString::Printf("%s.tmp", Filename);
-        // Printf cuts long names: a cut name is not beside the target.
-        if (TempName.Len() < appStrlen(Filename) + 4)
-            return nullptr;
-        if (FileManager->FileSize(*TempName) >= 0)
-            continue;
-        return FileManager->CreateFileWriter(*TempName, FILEWRITE_NoReplaceExisting, GNull);
-    }
-    return nullptr;
-}
-
 // Writes Count bytes as the whole of Filename, through a temporary file
 // beside it that replaces it only once it is complete.
 bool SaveWholeFile(FFileManager* FileManager, const char* Filename, const void* Data, INT Count)
@@ -151,18 +138,29 @@ bool SaveWholeFile(FFileManager* FileManager, const char* Filename, const void* 
     if (!FileManager || !Filename || !*Filename)
         return false;
     FString TempName;
-    FArchive* Writer = CreateTempWriter(FileManager, Filename, TempName);
-    if (!Writer)
-        return false;
-    if (Count)
-        Writer->Serialize(const_cast<void*>(Data), Count);
-    bool Ok = !Writer->ErrorFlag;
-    Ok = Writer->Close() && Ok;
-    delete Writer;
-    if (Ok)
-        Ok = FileManager->Move(Filename, *TempName, 1, 0, 0) != 0;
+    FStringOutputDevice Error;
+    FArchive* Writer = appCreateTempFileWriter(FileManager, Filename, TempName, &Error);
+    bool Ok = Writer != nullptr;
+    if (Writer)
+    {
+        Error.Empty(); // names tried before are no failure
+        if (Count)
+            Writer->Serialize(const_cast<void*>(Data), Count);
+        Ok = !Writer->ErrorFlag;
+        Ok = Writer->Close() && Ok;
+        delete Writer;
+        // The manager logs a failed move with its reason.
+        if (Ok && !FileManager->Move(Filename, *TempName, 1, 0, 0))
+        {
+            Ok = false;
+            if (!Error.Len())
+                Error.Log("the new file could not take the old one's place");
+        }
+        if (!Ok)
+            FileManager->Delete(*TempName, 0, 1);
+    }
     if (!Ok)
-        FileManager->Delete(*TempName, 0, 1);
+        GLog->Logf(NAME_Warning, "Failed to save %s: %s", Filename, Error.Len() ? *Error : "no file could be made");
     return Ok;
 }
 
@@ -260,16 +258,13 @@ UBOOL appLoadFileToArray(TArray<BYTE>& Result, const char* Filename, FFileManage
     return ReadWholeFile(FileManager, Filename, Result, 0);
 }
 
-UBOOL appLoadFileToString(FString& Result, const char* Filename, FFileManager* FileManager)
+namespace
 {
-    Result.Empty();
-    TArray<BYTE> Bytes;
-    // Two zero bytes past the data end the text in either width.
-    if (!ReadWholeFile(FileManager, Filename, Bytes, 2))
-        return 0;
-    const INT Size = Bytes.Count - 2;
-    const BYTE* B = Bytes.GetTypedData();
-
+// The text of a whole file's bytes (Size bytes followed by two zero bytes);
+// false when the text cannot hold all of them.
+bool BytesToText(FString& Result, const BYTE* B, INT Size)
+{
+    bool Exact = true;
     const bool Wide = Size >= 2 && (Size & 1) == 0;
     const bool LowFirst = Wide && B[0] == 0xFF && B[1] == 0xFE;
     const bool HighFirst = Wide && B[0] == 0xFE && B[1] == 0xFF;
@@ -280,13 +275,18 @@ UBOOL appLoadFileToString(FString& Result, const char* Filename, FFileManager* F
         {
             Result.Add(Chars + 1);
             char* Dest = Result.GetTypedData();
+            INT End = Chars;
             for (INT i = 0; i < Chars; i++)
             {
                 const BYTE* Pair = B + 2 + 2 * i;
                 const _WORD C = LowFirst ? (_WORD)(Pair[0] | (Pair[1] << 8)) : (_WORD)((Pair[0] << 8) | Pair[1]);
                 Dest[i] = (char)(C < 256 ? C : 0x7F);
+                Exact = Exact && C < 256;
+                if (C == 0 && End == Chars)
+                    End = i;
             }
             Dest[Chars] = 0;
+            Exact = Exact && End >= Chars - 1;
         }
     }
     else if (Size)
@@ -294,8 +294,60 @@ UBOOL appLoadFileToString(FString& Result, const char* Filename, FFileManager* F
         Result.Add(Size + 1);
         appMemcpy(Result.GetData(), B, Size);
         Result(Size) = 0;
+        const void* Zero = std::memchr(B, 0, (size_t)Size);
+        Exact = !Zero || (const BYTE*)Zero == B + Size - 1;
     }
+    return Exact;
+}
+} // namespace
+
+UBOOL appLoadFileToString(FString& Result, const char* Filename, FFileManager* FileManager)
+{
+    Result.Empty();
+    TArray<BYTE> Bytes;
+    // Two zero bytes past the data end the text in either width.
+    if (!ReadWholeFile(FileManager, Filename, Bytes, 2))
+        return 0;
+    BytesToText(Result, Bytes.GetTypedData(), Bytes.Count - 2);
     return 1;
+}
+
+ELoadText appLoadFileToStringExact(FString& Result, const char* Filename, FFileManager* FileManager, FString& Reason)
+{
+    Result.Empty();
+    Reason = FString();
+    TArray<BYTE> Bytes;
+    FStringOutputDevice Error;
+    if (!ReadWholeFile(FileManager, Filename, Bytes, 2, &Error))
+    {
+        // A name the manager still knows is a file that failed to read.
+        if (!FileManager || !Filename || !FileManager->FileExist(Filename))
+            return LOADTEXT_Missing;
+        Reason = Error.Len() ? FString(*Error) : FString("it cannot be read");
+        return LOADTEXT_Unreadable;
+    }
+    if (BytesToText(Result, Bytes.GetTypedData(), Bytes.Count - 2))
+        return LOADTEXT_Exact;
+    Reason = "its text holds characters above 255 or bytes after a zero byte";
+    return LOADTEXT_Lossy;
+}
+
+FArchive* appCreateTempFileWriter(FFileManager* FileManager, const char* Filename, FString& TempName,
+                                  FOutputDevice* Error)
+{
+    if (!FileManager || !Filename)
+        return nullptr;
+    for (INT i = 0; i < MAX_TEMP_NAMES; i++)
+    {
+        TempName = FString::Printf("%s.tmp%08X", Filename, appCreateGuid().D);
+        // Printf cuts long names: a cut name is not beside the target.
+        if (TempName.Len() != appStrlen(Filename) + 12)
+            break;
+        if (FArchive* Writer = FileManager->CreateFileWriter(*TempName, FILEWRITE_NoReplaceExisting, Error))
+            return Writer;
+    }
+    TempName = FString();
+    return nullptr;
 }
 
 UBOOL appSaveStringToFile(const FString& String, const char* Filename, FFileManager* FileManager)

@@ -9,7 +9,9 @@
 #include "core/FGuid.h"
 #include "core/XnString.h"
 
+class FArchive;
 class FFileManager;
+class FOutputDevice;
 
 /*-----------------------------------------------------------------------------
 	Package search.
@@ -51,14 +53,35 @@ UBOOL appFindPackageFile(const char* In, const FGuid* Guid, char* Out);
 // read; 16-bit text with a byte-order mark (either byte order) becomes 8-bit,
 // characters above 255 turning into 0x7F; other bytes are copied as they are.
 UBOOL appLoadFileToString(FString& Result, const char* Filename, FFileManager* FileManager);
+// What appLoadFileToStringExact found.
+enum ELoadText
+{
+    LOADTEXT_Exact,      // the text holds the whole file
+    LOADTEXT_Missing,    // there is no such file
+    LOADTEXT_Unreadable, // the file exists but cannot be read
+    LOADTEXT_Lossy,      // the text cannot hold all of the file: 16-bit characters above 255, or bytes after a zero
+};
+// appLoadFileToString that tells why the text is not the whole file; Reason
+// gets a short description for LOADTEXT_Unreadable and LOADTEXT_Lossy. A
+// lossy text still holds what appLoadFileToString gives.
+ELoadText appLoadFileToStringExact(FString& Result, const char* Filename, FFileManager* FileManager, FString& Reason);
 // Reads the whole file. False (Result empty) when it cannot be opened or read.
 UBOOL appLoadFileToArray(TArray<BYTE>& Result, const char* Filename, FFileManager* FileManager);
 
 // Writes the characters (no terminator) as the whole file. The text goes to
 // a new file beside the target, which then replaces it (the manager's Move),
 // so a failed save leaves the old file as it was. False for an empty string
-// (no file is made) and for every failure to create, write, close or move.
+// (no file is made) and for every failure to create, write, close or move;
+// a failure is logged (GLog) with the manager's reason.
 UBOOL appSaveStringToFile(const FString& String, const char* Filename, FFileManager* FileManager);
+
+// A writer of a new file beside Filename, under a name that no entry has yet
+// (TempName gets it): Filename followed by ".tmp" and eight random hex
+// digits. A name taken meanwhile, or an entry of any kind in the way, only
+// makes it try another. Null when none can be made. Every failure goes to
+// Error, which the writer keeps as its own error device.
+FArchive* appCreateTempFileWriter(FFileManager* FileManager, const char* Filename, FString& TempName,
+                                  FOutputDevice* Error);
 
 /*-----------------------------------------------------------------------------
 	Screenshots.

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <new>
 
+#include "console/HostThread.h"
 #include "core/FOutputDevice.h"
 #include "core/ps2malloc.h"
 
@@ -72,15 +73,17 @@ void FMallocError::Exit()
 
     With an allocator installed they go to GMalloc; before that (and for
     blocks that lie outside the engine heap) to the host's C library, which
-    the host's own libraries use from their static initialisers on. A null
-    from the allocator makes a throwing operator throw std::bad_alloc.
+    the host's own libraries use from their static initialisers on. The
+    engine heap has no lock, so only the engine's main thread allocates from
+    it: every other host thread takes memory from the C library. A null from
+    the allocator makes a throwing operator throw std::bad_alloc.
 -----------------------------------------------------------------------------*/
 
 namespace
 {
 void* RawMalloc(size_t Size, const char* Tag) noexcept
 {
-    if (appIsMallocInstalled())
+    if (appIsMallocInstalled() && HostIsMainThread())
         return Size <= 0xFFFFFFFFu ? GMalloc->Malloc(static_cast<unsigned int>(Size), Tag) : nullptr;
     return std::malloc(Size ? Size : 1);
 }

@@ -43,7 +43,9 @@ void appInitHeap(FMalloc* Allocator);
 
 // Tagged allocation: new("Tag") T. The plain operators use the tag "new".
 // Until start-up installs an allocator the operators take memory from the
-// host's C library, which the host's own libraries need before main.
+// host's C library, which the host's own libraries need before main; so do
+// they on every host thread other than the engine's main thread (the
+// engine heap has no lock).
 void* operator new(size_t Size, const char* Tag);
 void* operator new[](size_t Size, const char* Tag);
 void operator delete(void* Ptr, const char* Tag) noexcept;

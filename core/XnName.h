@@ -82,6 +82,9 @@ class FName
 {
 public:
     FName() : Index(NAME_None) {}
+    // Leaves the index as it is: for members of memory filled before the
+    // constructor runs (objects).
+    explicit FName(ENoInit) {}
     // The fixed name, without lookup.
     FName(EName N) : Index(N) {}
     // Finds or creates the name of a text; the empty text is None.

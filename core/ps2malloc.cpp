@@ -227,22 +227,44 @@ size_t DefaultHeapBytes()
     return static_cast<size_t>(MB) << 20;
 }
 
-// Reserves both regions on first use, at the preferred address when it is
-// free, else in the highest free stretch below 256 MB.
+} // namespace
+
+// The whole low region the heap may use, reserved in every executable that
+// holds the heap: a zero-filled section placed at kPreferredBase by the link
+// (see the top-level build). The kernel maps it with the program, so nothing
+// else (the randomised program break above all) can ever take that room,
+// and its pages cost nothing until the heap touches them.
+asm(".pushsection .xnheap,\"aw\",@nobits\n"
+    ".globl XnHeapReserve\n"
+    ".p2align 12\n"
+    "XnHeapReserve:\n"
+    ".skip 0x8000000\n"
+    ".popsection\n");
+extern "C" char XnHeapReserve[];
+
+namespace
+{
+static_assert(kMemoryCeiling - kPreferredBase == 0x8000000, "the reserve spans the heap's whole room");
+
+// Hands out both regions on first use: the default region at the start of
+// the reserve, a guard page, then the fixed region.
 void MapRegions()
 {
     if (DefaultRegion.Base)
         return;
     const size_t DefaultSize = DefaultHeapBytes();
-    const size_t Total = DefaultSize + kStackReserve;
-    char* Base = HostMapLow(kPreferredBase, kMemoryCeiling, Total);
-    if (!Base)
+    char* Base = XnHeapReserve;
+    if (reinterpret_cast<uintptr_t>(Base) != kPreferredBase)
     {
-        std::fprintf(stderr, "Cannot map the engine heap: no room for %zu bytes below 256 MB (a smaller XN_HEAP_MB may fit)\n", Total);
+        std::fprintf(stderr, "The engine heap's reserve lies at %p, not at 0x%lx: the program was linked without it\n",
+                     static_cast<void*>(Base), static_cast<unsigned long>(kPreferredBase));
         std::fflush(stderr);
         std::abort();
     }
-    HostProtectNone(Base + DefaultSize, kGuardSize);
+    // A write past the default region faults. The page stays readable: the
+    // reserve is part of the executable's image, which a leak checker reads
+    // whole.
+    HostProtectReadOnly(Base + DefaultSize, kGuardSize);
     DefaultRegion = {Base, DefaultSize};
     FixedRegion = {Base + DefaultSize + kGuardSize, kFixedSize};
 }

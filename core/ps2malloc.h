@@ -1,9 +1,9 @@
 // The engine heap: a two-arena allocator over one fixed low region of memory.
 //
 // Boundary-tagged chunks with fast bins, sorted bins, a top chunk and
-// coalescing. The default arena serves every allocation from one region
-// mapped below 256 MB (at 0x08000000 unless that is taken), taken whole on
-// first use and never grown; the fixed arena exists only for its statistics
+// coalescing. The default arena serves every allocation from one region at
+// 0x08000000, reserved in the executable itself, taken whole on first use and
+// never grown; the fixed arena exists only for its statistics
 // report.
 #pragma once
 

@@ -1,6 +1,7 @@
 // Feeds arbitrary text to the configuration file reader, looks up the
 // sections and keys it found (and a few it did not), writes the file's text
-// and reads that back.
+// and reads that back: every section, key and value must come back exactly,
+// in the same order.
 #include <cstddef>
 #include <cstdint>
 
@@ -32,6 +33,29 @@ void Query(const FConfigFile& File)
     (void)File.Find("Engine.Engine");
     (void)File.Find("");
 }
+
+// Whether B holds exactly A's sections, keys and values, in A's order.
+bool SameContents(const FConfigFile& A, const FConfigFile& B)
+{
+    if (A.Num() != B.Num())
+        return false;
+    FConfigFile::TConstIterator SectionB(B);
+    for (FConfigFile::TConstIterator SectionA(A); SectionA; ++SectionA, ++SectionB)
+    {
+        if (!SectionB || appStrcmp(*SectionA.Key(), *SectionB.Key()) != 0)
+            return false;
+        if (SectionA.Value().Num() != SectionB.Value().Num())
+            return false;
+        FConfigSection::TConstIterator PairB(SectionB.Value());
+        for (FConfigSection::TConstIterator PairA(SectionA.Value()); PairA; ++PairA, ++PairB)
+        {
+            if (!PairB || appStrcmp(*PairA.Key(), *PairB.Key()) != 0 ||
+                appStrcmp(*PairA.Value(), *PairB.Value()) != 0)
+                return false;
+        }
+    }
+    return true;
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
@@ -54,6 +78,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     FConfigFile Again;
     Again.ReadText(*Written);
     Query(Again);
-    (void)Again.WriteText();
+    if (!SameContents(File, Again))
+        __builtin_trap();
+    // Written again, the text is the same.
+    if (appStrcmp(*Again.WriteText(), *Written) != 0)
+        __builtin_trap();
     return 0;
 }

@@ -2,6 +2,9 @@
 
 #include "console/HostFileIo.h"
 #include "console/KeptState.h"
+#include "core/FOutputDevice.h"
+
+#include <cerrno>
 
 // Whether the development host is there; kept across a restart in place.
 XN_KEPT UBOOL PSX2Host = 1;
@@ -40,12 +43,21 @@ void FArchiveFileWriter::Serialize(void* V, INT Length)
     }
 }
 
+void FArchiveFileWriter::Fail(INT HostError)
+{
+    // The first failure is the one worth telling.
+    if (!ErrorFlag && Error)
+        Error->Logf("Failed to write file: %s", HostFileIoErrorText(HostError));
+    ErrorFlag = 1;
+}
+
 void FArchiveFileWriter::Flush()
 {
     if (BufferCount && PSX2Host && File >= 0 && !ErrorFlag)
     {
-        if (sceWrite(File, Buffer, BufferCount) != BufferCount)
-            ErrorFlag = 1;
+        const INT Wrote = sceWrite(File, Buffer, BufferCount);
+        if (Wrote != BufferCount)
+            Fail(Wrote < 0 ? Wrote : -EIO);
     }
     BufferCount = 0;
 }
@@ -60,8 +72,9 @@ void FArchiveFileWriter::Seek(INT InPos)
     if (PSX2Host && InPos != Pos)
     {
         Flush();
-        if (File >= 0 && !ErrorFlag && sceLseek(File, InPos, SCE_SEEK_SET) != InPos)
-            ErrorFlag = 1;
+        const INT Moved = File >= 0 && !ErrorFlag ? sceLseek(File, InPos, SCE_SEEK_SET) : InPos;
+        if (Moved != InPos)
+            Fail(Moved < 0 ? Moved : -EIO);
     }
     Pos = InPos;
 }
@@ -72,8 +85,9 @@ UBOOL FArchiveFileWriter::Close()
     {
         if (PSX2Host)
             Flush();
-        if (sceClose(File) < 0)
-            ErrorFlag = 1;
+        const INT Closed = sceClose(File);
+        if (Closed < 0)
+            Fail(Closed);
         File = -1;
     }
     BufferCount = 0;

@@ -25,8 +25,9 @@ public:
     FArchiveFileWriter(const FArchiveFileWriter&) = delete;
     FArchiveFileWriter& operator=(const FArchiveFileWriter&) = delete;
 
-    // A write, seek or close the host refuses sets ErrorFlag; what follows an
-    // error is discarded, so the file never holds data at a wrong place.
+    // A write, seek or close the host refuses sets ErrorFlag and is reported
+    // to the error device with the host's reason; what follows an error is
+    // discarded, so the file never holds data at a wrong place.
     void Serialize(void* V, INT Length) override;
     void Seek(INT InPos) override;
     INT Tell() override { return Pos; }
@@ -37,6 +38,9 @@ public:
     UBOOL Close() override;
 
 protected:
+    // Sets ErrorFlag, reporting the first failure (a negative host error).
+    void Fail(INT HostError);
+
     BYTE Buffer[BUFFER_SIZE];
     INT File;
     FOutputDevice* Error;

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -20,7 +18,7 @@ namespace
 enum
 {
     COPY_PIECE = 4096,
-    MAX_TEMP_NAMES = 16,
+    PERMISSION_OwnerWrite = 0200,
 };
 
 bool IsSeparator(char C)
@@ -28,29 +26,40 @@ bool IsSeparator(char C)
     return C == '/' || C == '\\';
 }
 
-void ReportOpenFailure(bool Fatal, FOutputDevice* Error, const char* Format, const char* Filename)
+void ReportOpenFailure(bool Fatal, FOutputDevice* Error, const char* Format, const char* Filename, INT HostError)
 {
+    const char* Reason = HostFileIoErrorText(HostError);
     if (Fatal)
-        GError->Logf(Format, Filename);
+        GError->Logf(Format, Filename, Reason);
     else if (Error)
-        Error->Logf(Format, Filename);
+        Error->Logf(Format, Filename, Reason);
 }
 
 } // namespace
 
 FFileManagerHost::FFileManagerHost(const char* RootDir)
 {
-    if (!HostPathMakeRoot(RootDir, Root, sizeof(Root)))
+    Root[0] = 0;
+    RootHandle = HostRootOpen(RootDir, Root, sizeof(Root));
+    if (RootHandle < 0)
         Root[0] = 0;
 }
 
-bool FFileManagerHost::Resolve(const char* Name, EHostPathKind Kind, char (&Path)[HOST_PATH_SIZE])
+FFileManagerHost::~FFileManagerHost()
 {
-    if (!Root[0] || !Name)
-        return false;
+    HostRootClose(RootHandle);
+}
+
+FString FFileManagerHost::Resolve(const char* Name) const
+{
     if (DefaultDirectory.Len() && !IsSeparator(Name[0]))
-        return HostPathResolve(Root, *(DefaultDirectory + "/" + Name), Kind, Path, sizeof(Path));
-    return HostPathResolve(Root, Name, Kind, Path, sizeof(Path));
+        return DefaultDirectory + "/" + Name;
+    return FString(Name);
+}
+
+bool FFileManagerHost::Stat(const char* Name, FHostEntry& Entry) const
+{
+    return RootHandle >= 0 && Name && HostPathStat(RootHandle, *Resolve(Name), Entry) == 0;
 }
 
 /*-----------------------------------------------------------------------------
@@ -59,19 +68,20 @@ bool FFileManagerHost::Resolve(const char* Name, EHostPathKind Kind, char (&Path
 
 FArchive* FFileManagerHost::CreateFileReader(const char* Filename, DWORD ReadFlags, FOutputDevice* Error)
 {
-    char Path[HOST_PATH_SIZE];
-    if (Resolve(Filename, HOSTPATH_File, Path))
+    INT Result = -ENOENT;
+    if (RootHandle >= 0 && Filename)
     {
-        const INT File = HostFileIoOpenPath(Path, SCE_RDONLY);
-        if (File >= 0)
+        Result = HostFileIoOpenIn(RootHandle, *Resolve(Filename), SCE_RDONLY);
+        if (Result >= 0)
         {
-            const INT Size = sceLseek(File, 0, SCE_SEEK_END);
-            if (Size >= 0 && sceLseek(File, 0, SCE_SEEK_SET) == 0)
-                return new FArchiveFileReader(File, Size, Error);
+            const INT File = Result;
+            Result = sceLseek(File, 0, SCE_SEEK_END);
+            if (Result >= 0 && sceLseek(File, 0, SCE_SEEK_SET) == 0)
+                return new FArchiveFileReader(File, Result, Error);
             sceClose(File);
         }
     }
-    ReportOpenFailure(ReadFlags & FILEREAD_NoFail, Error, "Failed to read file: %s", Filename);
+    ReportOpenFailure(ReadFlags & FILEREAD_NoFail, Error, "Failed to read file: %s (%s)", Filename, Result);
     return nullptr;
 }
 
@@ -79,37 +89,40 @@ FArchive* FFileManagerHost::CreateFileWriter(const char* Filename, DWORD WriteFl
 {
     const bool NoReplace = WriteFlags & FILEWRITE_NoReplaceExisting;
     const bool Append = WriteFlags & FILEWRITE_Append;
-    if (NoReplace && FileSize(Filename) >= 0)
+    FHostEntry Entry;
+    if (NoReplace && Stat(Filename, Entry) && Entry.Kind == HOSTENTRY_File)
         return nullptr;
     // Without the development host there is nowhere to write to.
     if (!PSX2Host)
         return new FArchiveFileWriter(-1, Error);
 
-    char Path[HOST_PATH_SIZE];
-    if (Resolve(Filename, HOSTPATH_New, Path))
+    INT Result = -ENOENT;
+    if (RootHandle >= 0 && Filename)
     {
-        sce_stat St;
-        bool Writable = true;
-        if (HostFileIoStatPath(Path, &St) == 0)
+        const FString Name = Resolve(Filename);
+        Result = 0;
+        if (Stat(Filename, Entry))
         {
-            Writable = St.st_mode & SCE_STM_FREG;
-            if (Writable && !(St.st_mode & SCE_STM_WUSR))
-                Writable = (WriteFlags & FILEWRITE_EvenIfReadOnly) && HostFileIoMakeWritable(Path) == 0;
+            if (Entry.Kind != HOSTENTRY_File)
+                Result = -EISDIR;
+            else if (!(Entry.Mode & PERMISSION_OwnerWrite))
+                Result = (WriteFlags & FILEWRITE_EvenIfReadOnly) ? HostPathMakeWritable(RootHandle, *Name) : -EACCES;
         }
-        if (Writable)
+        if (Result == 0)
         {
-            const INT File = HostFileIoOpenPath(Path, SCE_WRONLY | SCE_CREAT | (Append ? 0 : SCE_TRUNC) |
-                                                          (NoReplace ? SCE_EXCL : 0));
-            if (File >= 0)
+            Result = HostFileIoOpenIn(RootHandle, *Name,
+                                      SCE_WRONLY | SCE_CREAT | (Append ? 0 : SCE_TRUNC) | (NoReplace ? SCE_EXCL : 0));
+            if (Result >= 0)
             {
-                const INT Pos = Append ? sceLseek(File, 0, SCE_SEEK_END) : 0;
-                if (Pos >= 0)
-                    return new FArchiveFileWriter(File, Error, Pos);
+                const INT File = Result;
+                Result = Append ? sceLseek(File, 0, SCE_SEEK_END) : 0;
+                if (Result >= 0)
+                    return new FArchiveFileWriter(File, Error, Result);
                 sceClose(File);
             }
         }
     }
-    ReportOpenFailure(WriteFlags & FILEWRITE_NoFail, Error, "Failed to write: %s", Filename);
+    ReportOpenFailure(WriteFlags & FILEWRITE_NoFail, Error, "Failed to write: %s (%s)", Filename, Result);
     return nullptr;
 }
 
@@ -119,67 +132,36 @@ FArchive* FFileManagerHost::CreateFileWriter(const char* Filename, DWORD WriteFl
 
 INT FFileManagerHost::FileExist(const char* Filename)
 {
-    char Path[HOST_PATH_SIZE];
-    return Resolve(Filename, HOSTPATH_File, Path);
+    FHostEntry Entry;
+    return Stat(Filename, Entry) && Entry.Kind == HOSTENTRY_File;
 }
 
 INT FFileManagerHost::FileSize(const char* Filename)
 {
-    char Path[HOST_PATH_SIZE];
-    sce_stat St;
-    if (!Resolve(Filename, HOSTPATH_File, Path) || HostFileIoStatPath(Path, &St) != 0 || St.st_hisize ||
-        St.st_size > INT_MAX)
+    FHostEntry Entry;
+    if (!Stat(Filename, Entry) || Entry.Kind != HOSTENTRY_File || Entry.Size > 0x7FFFFFFF)
         return -1;
-    return (INT)St.st_size;
+    return (INT)Entry.Size;
 }
 
 INT FFileManagerHost::Delete(const char* Filename, INT RequireExists, INT EvenReadOnly)
 {
-    char Path[HOST_PATH_SIZE];
-    if (!Resolve(Filename, HOSTPATH_File, Path))
+    if (RootHandle < 0 || !Filename)
         return !RequireExists;
-    if (!EvenReadOnly && IsReadOnly(Filename))
+    const FString Name = Resolve(Filename);
+    char Found[HOST_PATH_SIZE];
+    if (HostPathMatch(RootHandle, *Name, Found, sizeof(Found)) != 0)
+        return !RequireExists;
+    FHostEntry Entry;
+    const bool Target = HostPathStat(RootHandle, *Name, Entry) == 0;
+    if (Target && Entry.Kind == HOSTENTRY_Directory)
         return 0;
-    return HostFileIoRemovePath(Path) == 0;
-}
-
-bool FFileManagerHost::CopyToTemp(const char* Dest, const char* Src, FString& TempName,
-                                  void (*Progress)(FLOAT Fraction))
-{
-    FArchive* Reader = CreateFileReader(Src, 0, GNull);
-    if (!Reader)
-        return false;
-    FArchive* Writer = nullptr;
-    for (INT i = 0; i < MAX_TEMP_NAMES && !Writer; i++)
-    {
-        TempName = i ? FString::Printf("%s.tmp%i", Dest, i) : FString::Printf("%s.tmp", Dest);
-        if (TempName.Len() < appStrlen(Dest) + 4)
-            break; // cut by the formatter: not a name beside Dest
-        Writer = CreateFileWriter(*TempName, FILEWRITE_NoReplaceExisting, GNull);
-    }
-    bool Ok = Writer != nullptr;
-    if (Writer)
-    {
-        const INT Size = Reader->TotalSize();
-        BYTE Piece[COPY_PIECE];
-        for (INT Done = 0; Done < Size && !Reader->ErrorFlag && !Writer->ErrorFlag;)
-        {
-            const INT Count = Size - Done < COPY_PIECE ? Size - Done : COPY_PIECE;
-            Reader->Serialize(Piece, Count);
-            Writer->Serialize(Piece, Count);
-            if (Progress)
-                Progress((FLOAT)Done / (FLOAT)Size);
-            Done += Count;
-        }
-        Ok = !Reader->ErrorFlag && !Writer->ErrorFlag;
-        Ok = Writer->Close() && Ok;
-        delete Writer;
-        if (!Ok)
-            Delete(*TempName, 0, 1);
-    }
-    Ok = Reader->Close() && Ok;
-    delete Reader;
-    return Ok;
+    if (!EvenReadOnly && Target && !(Entry.Mode & PERMISSION_OwnerWrite))
+        return 0;
+    const INT Result = HostPathRemoveFile(RootHandle, *Name);
+    if (Result < 0)
+        GLog->Logf(NAME_Warning, "Failed to delete %s (%s)", Filename, HostFileIoErrorText(Result));
+    return Result == 0;
 }
 
 INT FFileManagerHost::Copy(const char* Dest, const char* Src, INT ReplaceExisting, INT EvenIfReadOnly, INT Attributes,
@@ -200,47 +182,77 @@ INT FFileManagerHost::Copy(const char* Dest, const char* Src, INT ReplaceExistin
     return Ok;
 }
 
+bool FFileManagerHost::CopyToTemp(const char* Dest, const char* Src, FString& TempName,
+                                  void (*Progress)(FLOAT Fraction))
+{
+    FArchive* Reader = CreateFileReader(Src, 0, GNull);
+    if (!Reader)
+        return false;
+    FStringOutputDevice Error;
+    FArchive* Writer = appCreateTempFileWriter(this, Dest, TempName, &Error);
+    bool Ok = Writer != nullptr;
+    if (Writer)
+    {
+        Error.Empty(); // names tried before are no failure
+        const INT Size = Reader->TotalSize();
+        BYTE Piece[COPY_PIECE];
+        for (INT Done = 0; Done < Size && !Reader->ErrorFlag && !Writer->ErrorFlag;)
+        {
+            const INT Count = Size - Done < COPY_PIECE ? Size - Done : COPY_PIECE;
+            Reader->Serialize(Piece, Count);
+            Writer->Serialize(Piece, Count);
+            if (Progress)
+                Progress((FLOAT)Done / (FLOAT)Size);
+            Done += Count;
+        }
+        Ok = !Reader->ErrorFlag && !Writer->ErrorFlag;
+        Ok = Writer->Close() && Ok;
+        delete Writer;
+        if (!Ok)
+            Delete(*TempName, 0, 1);
+    }
+    if (!Ok)
+        GLog->Logf(NAME_Warning, "Failed to copy %s to %s: %s", Src, Dest, Error.Len() ? *Error : "no file could be made");
+    Ok = Reader->Close() && Ok;
+    delete Reader;
+    return Ok;
+}
+
 INT FFileManagerHost::Move(const char* Dest, const char* Src, INT ReplaceExisting, INT EvenIfReadOnly, INT Attributes)
 {
-    char SrcPath[HOST_PATH_SIZE], DestPath[HOST_PATH_SIZE];
-    if (!Resolve(Src, HOSTPATH_Existing, SrcPath) || !Resolve(Dest, HOSTPATH_New, DestPath))
+    if (RootHandle < 0 || !Dest || !Src)
         return 0;
-    sce_stat St;
-    if (HostFileIoStatPath(DestPath, &St) == 0)
-    {
-        if (!ReplaceExisting || (!EvenIfReadOnly && !(St.st_mode & SCE_STM_WUSR)))
-            return 0;
-    }
-    const INT Renamed = HostFileIoRenamePath(SrcPath, DestPath);
-    if (Renamed == 0)
+    FHostEntry Entry;
+    if (Stat(Dest, Entry) && (!ReplaceExisting || (!EvenIfReadOnly && !(Entry.Mode & PERMISSION_OwnerWrite))))
+        return 0;
+    const INT Result = HostPathRename(RootHandle, *Resolve(Src), *Resolve(Dest), ReplaceExisting != 0);
+    if (Result == 0)
         return 1;
     // Another file system under the root: copy, then remove the source.
-    if (Renamed == -EXDEV && Copy(Dest, Src, ReplaceExisting, EvenIfReadOnly, Attributes, nullptr))
+    if (Result == -EXDEV && Copy(Dest, Src, ReplaceExisting, EvenIfReadOnly, Attributes, nullptr))
         return Delete(Src, 1, 1);
+    if (Result != -ENOENT && Result != -EEXIST)
+        GLog->Logf(NAME_Warning, "Failed to move %s to %s (%s)", Src, Dest, HostFileIoErrorText(Result));
     return 0;
 }
 
 INT FFileManagerHost::IsReadOnly(const char* Filename)
 {
-    char Path[HOST_PATH_SIZE];
-    sce_stat St;
-    return Resolve(Filename, HOSTPATH_Existing, Path) && HostFileIoStatPath(Path, &St) == 0 &&
-           !(St.st_mode & SCE_STM_WUSR);
+    FHostEntry Entry;
+    return Stat(Filename, Entry) && !(Entry.Mode & PERMISSION_OwnerWrite);
 }
 
 INT FFileManagerHost::GetGlobalTime(const char* Filename)
 {
-    char Path[HOST_PATH_SIZE];
-    sce_stat St;
-    if (!Resolve(Filename, HOSTPATH_Existing, Path) || HostFileIoStatPath(Path, &St) != 0)
+    FHostEntry Entry;
+    if (!Stat(Filename, Entry))
         return 0;
-    return St.st_changed > INT_MAX ? INT_MAX : (INT)St.st_changed;
+    return Entry.Changed > 0x7FFFFFFF ? 0x7FFFFFFF : (INT)Entry.Changed;
 }
 
 INT FFileManagerHost::SetGlobalTime(const char* Filename)
 {
-    char Path[HOST_PATH_SIZE];
-    return Resolve(Filename, HOSTPATH_Existing, Path) && HostFileIoTouchPath(Path) == 0;
+    return RootHandle >= 0 && Filename && HostPathTouch(RootHandle, *Resolve(Filename)) == 0;
 }
 
 /*-----------------------------------------------------------------------------
@@ -249,7 +261,7 @@ INT FFileManagerHost::SetGlobalTime(const char* Filename)
 
 INT FFileManagerHost::MakeDirectory(const char* Path, INT Tree)
 {
-    if (!Path)
+    if (!Path || RootHandle < 0)
         return 0;
     if (Tree)
     {
@@ -259,28 +271,38 @@ INT FFileManagerHost::MakeDirectory(const char* Path, INT Tree)
             if (IsSeparator(Full(i)) && !IsSeparator(Full(i - 1)) && !MakeDirectory(*Full.Left(i), 0))
                 return 0;
     }
-    char HostPath[HOST_PATH_SIZE];
-    if (Resolve(Path, HOSTPATH_Directory, HostPath))
-        return 1;
-    if (!Resolve(Path, HOSTPATH_New, HostPath))
-        return 0;
-    return HostFileIoMkdirPath(HostPath) == 0;
+    FHostEntry Entry;
+    if (Stat(Path, Entry))
+        return Entry.Kind == HOSTENTRY_Directory;
+    return HostPathMakeDirectory(RootHandle, *Resolve(Path)) == 0;
 }
 
 INT FFileManagerHost::DeleteDirectory(const char* Path, INT RequireExists, INT Tree)
 {
-    char HostPath[HOST_PATH_SIZE];
-    if (!Resolve(Path, HOSTPATH_Directory, HostPath))
+    if (!Path || RootHandle < 0)
         return !RequireExists;
-    if (std::strcmp(HostPath, Root) == 0)
-        return 0;
-    return HostFileIoRmdirPath(HostPath, Tree) == 0;
+    const FString Name = Resolve(Path);
+    char Found[HOST_PATH_SIZE];
+    if (HostPathMatch(RootHandle, *Name, Found, sizeof(Found)) != 0)
+        return !RequireExists;
+    return HostPathRemoveDirectory(RootHandle, *Name, Tree != 0) == 0;
 }
+
+namespace
+{
+struct FFindFiles
+{
+    const char* Wildcard;
+    INT Files;
+    INT Directories;
+    std::vector<FString> Found;
+};
+} // namespace
 
 TArray<FString> FFileManagerHost::FindFiles(const char* Pattern, INT Files, INT Directories)
 {
     TArray<FString> Result;
-    if (!Pattern)
+    if (!Pattern || RootHandle < 0)
         return Result;
     const char* Wildcard = Pattern;
     for (const char* P = Pattern; *P; P++)
@@ -288,30 +310,25 @@ TArray<FString> FFileManagerHost::FindFiles(const char* Pattern, INT Files, INT 
             Wildcard = P + 1;
     const FString Dir(INT(Wildcard - Pattern), Pattern);
 
-    char HostPath[HOST_PATH_SIZE];
-    if (!Resolve(*Dir, HOSTPATH_Directory, HostPath))
+    FFindFiles Find = {Wildcard, Files, Directories, {}};
+    FHostEntry Entry;
+    if (!Stat(*Dir, Entry) || Entry.Kind != HOSTENTRY_Directory)
         return Result;
-    const INT D = HostFileIoDopenPath(HostPath);
-    if (D < 0)
-        return Result;
-    std::vector<const char*> Names;
-    TArray<FString> Found;
-    sce_dirent Entry;
-    while (sceDread(D, &Entry) > 0)
-    {
-        if (!WildcardMatch(Wildcard, Entry.d_name))
-            continue;
-        if ((Files && (Entry.d_stat.st_mode & SCE_STM_FREG)) || (Directories && (Entry.d_stat.st_mode & SCE_STM_FDIR)))
-            new (Found) FString(Entry.d_name);
-    }
-    sceDclose(D);
+    HostPathList(
+        RootHandle, *Resolve(*Dir),
+        [](void* Context, const char* Name, const FHostEntry& Info) {
+            FFindFiles& F = *static_cast<FFindFiles*>(Context);
+            if (WildcardMatch(F.Wildcard, Name) && ((F.Files && Info.Kind == HOSTENTRY_File) ||
+                                                      (F.Directories && Info.Kind == HOSTENTRY_Directory)))
+                F.Found.push_back(FString(Name));
+        },
+        &Find);
 
     // In name order, so that every run lists alike.
-    for (const FString& Name : Found)
-        Names.push_back(*Name);
-    std::sort(Names.begin(), Names.end(), [](const char* A, const char* B) { return std::strcmp(A, B) < 0; });
-    Result.Empty((INT)Names.size());
-    for (const char* Name : Names)
+    std::sort(Find.Found.begin(), Find.Found.end(),
+              [](const FString& A, const FString& B) { return std::strcmp(*A, *B) < 0; });
+    Result.Empty((INT)Find.Found.size());
+    for (const FString& Name : Find.Found)
         new (Result) FString(Name);
     return Result;
 }
@@ -323,10 +340,10 @@ INT FFileManagerHost::SetDefaultDirectory(const char* Directory)
         DefaultDirectory = FString();
         return 1;
     }
-    char HostPath[HOST_PATH_SIZE];
     // Taken from the root, not from the old default.
     const FString FromRoot = IsSeparator(Directory[0]) ? FString(Directory) : FString("/") + Directory;
-    if (!Root[0] || !HostPathResolve(Root, *FromRoot, HOSTPATH_Directory, HostPath, sizeof(HostPath)))
+    FHostEntry Entry;
+    if (RootHandle < 0 || HostPathStat(RootHandle, *FromRoot, Entry) != 0 || Entry.Kind != HOSTENTRY_Directory)
         return 0;
     DefaultDirectory = FromRoot;
     return 1;

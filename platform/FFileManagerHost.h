@@ -1,8 +1,10 @@
 // A file manager serving one host directory: every name the program uses is
 // a name under that root, following the console's host-name rules
 // (backslashes, letter case ignored, ";1" dropped; "..", drives and links
-// that lead out of the root refused). Readers read through the host file
-// library; writers are the buffered host writer.
+// that lead out of the root refused; every entry reached from the root's own
+// handle). Readers read through the host file library; writers are the
+// buffered host writer. Failures of the host are reported with the host's
+// reason.
 //
 // It stands for the bottom of the platform's file-manager chain on the host.
 #pragma once
@@ -16,33 +18,40 @@ public:
     // Serves RootDir. A directory that does not exist leaves the manager with
     // no files at all (HasRoot false).
     explicit FFileManagerHost(const char* RootDir);
+    ~FFileManagerHost() override;
+    FFileManagerHost(const FFileManagerHost&) = delete;
+    FFileManagerHost& operator=(const FFileManagerHost&) = delete;
 
     UBOOL HasRoot() const { return Root[0] != 0; }
     // The canonical host path of the root; empty without one.
     const char* GetRoot() const { return Root; }
 
     // A reader of the whole file, or null: reported to Error ("Failed to read
-    // file: %s"), and fatal with FILEREAD_NoFail.
+    // file: %s (%s)" with the host's reason), and fatal with FILEREAD_NoFail.
     FArchive* CreateFileReader(const char* Filename, DWORD ReadFlags, FOutputDevice* Error) override;
     // A writer of a new (emptied) file, or with FILEWRITE_Append of the end of
     // an existing one; null when it cannot be made: reported to Error ("Failed
-    // to write: %s"), and fatal with FILEWRITE_NoFail. A read-only file is
-    // only written with FILEWRITE_EvenIfReadOnly.
+    // to write: %s (%s)" with the host's reason), and fatal with
+    // FILEWRITE_NoFail. A read-only file is only written with
+    // FILEWRITE_EvenIfReadOnly.
     FArchive* CreateFileWriter(const char* Filename, DWORD WriteFlags, FOutputDevice* Error) override;
     // Regular files only.
     INT FileExist(const char* Filename) override;
     // -1 for no such file (and for a file too large for 32 bits).
     INT FileSize(const char* Filename) override;
     // A missing file answers !RequireExists; a read-only one is deleted only
-    // with EvenReadOnly.
+    // with EvenReadOnly. A link is removed itself.
     INT Delete(const char* Filename, INT RequireExists, INT EvenReadOnly) override;
     // Copies into a new file beside Dest, which then takes Dest's place, so a
     // failed copy leaves Dest as it was. Progress gets 0, the fraction done
     // after each piece, and 1.
     INT Copy(const char* Dest, const char* Src, INT ReplaceExisting, INT EvenIfReadOnly, INT Attributes,
              void (*Progress)(FLOAT Fraction)) override;
-    // Renames Src (a file or directory) to Dest in one step: Dest is either
-    // the old file or the new one, never a part of it.
+    // Renames Src (a file, directory or link: the entry itself) to Dest in
+    // one step: Dest is either the old file or the new one, never a part of
+    // it, also after a crash (the data and the directory entries reach the
+    // disk first). A file that replaces another keeps the replaced one's
+    // permissions. A host failure is logged with its reason.
     INT Move(const char* Dest, const char* Src, INT ReplaceExisting, INT EvenIfReadOnly, INT Attributes) override;
     INT IsReadOnly(const char* Filename) override;
     // Seconds since 1970 of the last change; 0 when missing.
@@ -56,6 +65,7 @@ public:
     INT DeleteDirectory(const char* Path, INT RequireExists, INT Tree) override;
     // Names in the pattern's directory matching its last part, where "*"
     // stands for any run of characters and letter case is ignored; sorted.
+    // A link is neither a file nor a directory here.
     TArray<FString> FindFiles(const char* Pattern, INT Files, INT Directories) override;
     // Names that do not start with a separator are taken from this directory
     // (under the root); "" is the root. False, keeping the old one, when it
@@ -65,9 +75,13 @@ public:
 
 private:
     char Root[HOST_PATH_SIZE];
+    INT RootHandle; // HostRootOpen; negative without a root
     FString DefaultDirectory;
 
-    bool Resolve(const char* Name, EHostPathKind Kind, char (&Path)[HOST_PATH_SIZE]);
+    // Name under the root, the default directory applied; null for none.
+    FString Resolve(const char* Name) const;
+    // What Name is; false when it is not there (or there is no root).
+    bool Stat(const char* Name, FHostEntry& Entry) const;
     // Copies Src into a new file beside Dest; its name goes to TempName.
     bool CopyToTemp(const char* Dest, const char* Src, FString& TempName, void (*Progress)(FLOAT Fraction));
 };

@@ -24,7 +24,8 @@ void IopDiscImageUnload();
 bool IopDiscImageIsLoaded();
 
 // Maps a name inside the image to the host path of a regular file under the
-// root. False for unsafe names and files that are not there.
+// root (for messages: reads reach the file from the root's own handle). False
+// for unsafe names and files that are not there.
 bool IopDiscImageResolve(const char* Name, char* OutPath, INT OutSize);
 
 // File id of Name (negative when absent or unsafe) and its four attribute

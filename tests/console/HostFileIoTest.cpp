@@ -2,15 +2,20 @@
 
 #include <cerrno>
 #include <climits>
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/host/HostFileIoControl.h"
 #include "console/HostPath.h"
+#include "console/host/HostPathHost.h"
 #include "fixtures/HostTree.h"
 
 namespace
@@ -194,8 +199,8 @@ TEST_F(HostFileIoTest, DirectoriesAreMadeListedAndRemoved)
     EXPECT_TRUE(St.st_mode & SCE_STM_FDIR);
     EXPECT_LT(sceGetstat("host0:linkdir", &St), 0);
 
-    // The root lists its entries (links that lead outside too: opening them
-    // is what is refused), never "." or "..".
+    // The root lists its entries (links as themselves: neither files nor
+    // directories), never "." or "..".
     const INT Dir = sceDopen("host0:");
     ASSERT_GE(Dir, 0);
     std::set<std::string> Names, Dirs;
@@ -211,7 +216,7 @@ TEST_F(HostFileIoTest, DirectoriesAreMadeListedAndRemoved)
     EXPECT_EQ(sceDclose(Dir), 0);
     EXPECT_EQ(sceDclose(Dir), -EBADF);
     EXPECT_EQ(Names, (std::set<std::string>{"System", "top.txt", "linkdir", "linkfile.txt", "dangling.txt", "Saves"}));
-    EXPECT_EQ(Dirs, (std::set<std::string>{"System", "linkdir", "Saves"}));
+    EXPECT_EQ(Dirs, (std::set<std::string>{"System", "Saves"}));
     EXPECT_LT(sceDopen("host0:top.txt"), 0);
     EXPECT_LT(sceDopen("host0:linkdir"), 0);
 
@@ -225,7 +230,9 @@ TEST_F(HostFileIoTest, DirectoriesAreMadeListedAndRemoved)
     EXPECT_TRUE(fs::exists(Host));
     EXPECT_TRUE(fs::exists(Top / "outside"));
 
-    EXPECT_LT(sceRemove("host0:linkfile.txt"), 0);
+    // Removing a link removes the link, never what it leads to.
+    EXPECT_EQ(sceRemove("host0:linkfile.txt"), 0);
+    EXPECT_FALSE(fs::is_symlink(Host / "linkfile.txt"));
     EXPECT_EQ(sceRemove("host0:TOP.TXT"), 0);
     EXPECT_FALSE(fs::exists(Host / "top.txt"));
     EXPECT_TRUE(fs::exists(Top / "outside" / "secret.txt"));
@@ -240,58 +247,208 @@ TEST_F(HostFileIoTest, RootsAreSetAndCleared)
     EXPECT_TRUE(HostFileIoSetRoot("host:", Host.c_str()));
     EXPECT_EQ(ReadAll("host0:top.txt"), "top");
 
-    // A path opened directly, as a file manager over its own root does.
-    const fs::path Resolved = fs::canonical(Host / "top.txt");
-    const INT Fd = HostFileIoOpenPath(Resolved.c_str(), SCE_RDONLY);
+    // A file under a root of the caller's own, as a file manager over its
+    // own directory opens it.
+    const INT Root = HostRootOpen(Host.c_str(), nullptr, 0);
+    ASSERT_GE(Root, 0);
+    const INT Fd = HostFileIoOpenIn(Root, "TOP.txt", SCE_RDONLY);
     ASSERT_GE(Fd, 0);
     EXPECT_EQ(sceClose(Fd), 0);
-    EXPECT_LT(HostFileIoOpenPath(Host.c_str(), SCE_RDONLY), 0); // a directory is not a file
+    EXPECT_LT(HostFileIoOpenIn(Root, "System", SCE_RDONLY), 0); // a directory is not a file
+    EXPECT_LT(HostFileIoOpenIn(Root, "linkfile.txt", SCE_RDONLY), 0);
+    HostRootClose(Root);
 }
 
-TEST(HostPath, ResolvesByKind)
+namespace
 {
-    const fs::path Top = MakeTempDir("hostpath");
-    ASSERT_FALSE(Top.empty());
-    WriteFile(Top / "Dir" / "File.txt", "x");
-    char Root[HOST_PATH_SIZE];
-    ASSERT_TRUE(HostPathMakeRoot(Top.c_str(), Root, sizeof(Root)));
-    char Other[HOST_PATH_SIZE];
-    EXPECT_FALSE(HostPathMakeRoot((Top / "Dir" / "File.txt").c_str(), Other, sizeof(Other)));
-    EXPECT_FALSE(HostPathMakeRoot((Top / "Missing").c_str(), Other, sizeof(Other)));
+// A root over a fresh temporary directory, for the name rules themselves.
+class HostPathTest : public ::testing::Test
+{
+protected:
+    fs::path Top, Dir;
+    INT Root = -1;
 
-    const std::string R = fs::canonical(Top).string();
+    void SetUp() override
+    {
+        Top = MakeTempDir("hostpath");
+        ASSERT_FALSE(Top.empty());
+        Dir = Top / "root";
+        fs::create_directories(Dir);
+        WriteFile(Top / "outside" / "secret.txt", "OUTSIDE");
+        Root = HostRootOpen(Dir.c_str(), nullptr, 0);
+        ASSERT_GE(Root, 0);
+    }
+    void TearDown() override
+    {
+        HostRootClose(Root);
+        fs::remove_all(Top);
+    }
+    std::string Match(const char* Name)
+    {
+        char Out[HOST_PATH_SIZE];
+        return HostPathMatch(Root, Name, Out, sizeof(Out)) == 0 ? Out : "<none>";
+    }
+    std::string ReadName(const char* Name)
+    {
+        const INT Fd = HostFileIoOpenIn(Root, Name, SCE_RDONLY);
+        if (Fd < 0)
+            return "<error>";
+        char Buf[64];
+        const INT Got = sceRead(Fd, Buf, sizeof(Buf));
+        sceClose(Fd);
+        return std::string(Buf, Got > 0 ? (size_t)Got : 0);
+    }
+};
+} // namespace
+
+TEST_F(HostPathTest, RootsAndMatches)
+{
+    char Path[HOST_PATH_SIZE];
+    const INT Other = HostRootOpen(Dir.c_str(), Path, sizeof(Path));
+    ASSERT_GE(Other, 0);
+    EXPECT_EQ(std::string(Path), fs::canonical(Dir).string());
+    HostRootClose(Other);
+    char Small[4];
+    EXPECT_LT(HostRootOpen(Dir.c_str(), Small, sizeof(Small)), 0); // refused, not cut
+    EXPECT_LT(HostRootOpen((Top / "outside" / "secret.txt").c_str(), nullptr, 0), 0);
+    EXPECT_LT(HostRootOpen((Top / "missing").c_str(), nullptr, 0), 0);
+
+    WriteFile(Dir / "Dir" / "File.txt", "x");
     const struct
     {
         const char* Name;
-        EHostPathKind Kind;
-        const char* Expected; // relative to the root; null when refused
+        const char* Expected;
     } Cases[] = {
-        {"dir/file.txt", HOSTPATH_File, "/Dir/File.txt"},
-        {"dir", HOSTPATH_File, nullptr},
-        {"dir", HOSTPATH_Directory, "/Dir"},
-        {"", HOSTPATH_Directory, ""},
-        {"\\", HOSTPATH_Directory, ""},
-        {"", HOSTPATH_Existing, nullptr},
-        {".", HOSTPATH_New, nullptr},
-        {"dir", HOSTPATH_Existing, "/Dir"},
-        {"DIR\\FILE.TXT", HOSTPATH_New, "/Dir/File.txt"},
-        {"DIR\\New.txt", HOSTPATH_New, "/Dir/New.txt"},
-        {"DIR\\New.txt", HOSTPATH_Existing, nullptr},
-        {"none\\New.txt", HOSTPATH_New, nullptr},
-        {"dir\\..", HOSTPATH_Directory, nullptr},
+        {"dir/file.txt", "Dir/File.txt"}, {"\\DIR\\FILE.TXT;1", "Dir/File.txt"}, {"dir", "Dir"},
+        {"", ""},                         {"\\", ""},                            {"dir/./file.txt", "Dir/File.txt"},
+        {"dir/none.txt", "<none>"},       {"dir/..", "<none>"},                  {"c:dir", "<none>"},
+        {"//server/dir", "<none>"},       {"none/file.txt", "<none>"},
     };
     for (const auto& Case : Cases)
+        EXPECT_EQ(Match(Case.Name), Case.Expected) << Case.Name;
+}
+
+// Names that differ only in letter case: the exact one wins, else the first in
+// byte order, whatever order the directory lists them in; a writer writes
+// where a reader of that name reads.
+TEST_F(HostPathTest, CaseVariantsResolveStably)
+{
+    for (const char* Name : {"game.ini", "GAME.INI", "Game.ini"})
+        WriteFile(Dir / Name, Name);
+    EXPECT_EQ(Match("game.ini"), "game.ini");
+    EXPECT_EQ(Match("GAME.INI"), "GAME.INI");
+    EXPECT_EQ(Match("gAME.ini"), "GAME.INI");
+    EXPECT_EQ(ReadName("GaMe.InI"), "GAME.INI");
+
+    const INT Fd = HostFileIoOpenIn(Root, "GaMe.InI", SCE_WRONLY | SCE_CREAT | SCE_TRUNC);
+    ASSERT_GE(Fd, 0);
+    EXPECT_EQ(sceWrite(Fd, "new", 3), 3);
+    EXPECT_EQ(sceClose(Fd), 0);
+    EXPECT_EQ(ReadName("gAmE.iNi"), "new");
+    EXPECT_EQ(ReadFile(Dir / "GAME.INI"), "new");
+    EXPECT_EQ(ReadFile(Dir / "game.ini"), "game.ini");
+}
+
+// A link inside the root is an entry of its own: removing, renaming and
+// listing act on it, never on what it leads to; opening follows it only while
+// it stays inside the root.
+TEST_F(HostPathTest, LinksAreActedOnThemselves)
+{
+    WriteFile(Dir / "inside.txt", "inside");
+    fs::create_symlink(Top / "outside" / "secret.txt", Dir / "out.txt");
+    fs::create_symlink("inside.txt", Dir / "in.txt");
+    fs::create_directory_symlink(Top / "outside", Dir / "outdir");
+
+    EXPECT_EQ(ReadName("in.txt"), "inside");
+    EXPECT_EQ(ReadName("out.txt"), "<error>");
+    EXPECT_EQ(ReadName("outdir/secret.txt"), "<error>");
+    FHostEntry Entry;
+    EXPECT_LT(HostPathStat(Root, "out.txt", Entry), 0);
+    ASSERT_EQ(HostPathStat(Root, "in.txt", Entry), 0);
+    EXPECT_EQ(Entry.Kind, HOSTENTRY_File);
+    EXPECT_EQ(Entry.Size, 6u);
+
+    std::map<std::string, FHostEntry> Listed;
+    ASSERT_EQ(HostPathList(
+                  Root, "",
+                  [](void* Context, const char* Name, const FHostEntry& Info) {
+                      (*static_cast<std::map<std::string, FHostEntry>*>(Context))[Name] = Info;
+                  },
+                  &Listed),
+              0);
+    ASSERT_EQ(Listed.size(), 4u);
+    EXPECT_EQ(Listed["inside.txt"].Kind, HOSTENTRY_File);
+    for (const char* Link : {"out.txt", "in.txt", "outdir"})
     {
-        char Path[HOST_PATH_SIZE];
-        const bool Ok = HostPathResolve(Root, Case.Name, Case.Kind, Path, sizeof(Path));
-        EXPECT_EQ(Ok, Case.Expected != nullptr) << Case.Name << " kind " << Case.Kind;
-        if (Ok && Case.Expected)
-        {
-            EXPECT_EQ(std::string(Path), R + Case.Expected) << Case.Name;
-        }
+        EXPECT_EQ(Listed[Link].Kind, HOSTENTRY_Other) << Link;
+        EXPECT_EQ(Listed[Link].Size, (QWORD)fs::read_symlink(Dir / Link).string().size()) << Link;
     }
-    // A result that does not fit the caller's buffer is refused, not cut.
-    char Small[8];
-    EXPECT_FALSE(HostPathResolve(Root, "dir/file.txt", HOSTPATH_File, Small, sizeof(Small)));
-    fs::remove_all(Top);
+
+    EXPECT_EQ(HostPathRename(Root, "out.txt", "moved.txt", false), 0);
+    EXPECT_TRUE(fs::is_symlink(Dir / "moved.txt"));
+    EXPECT_EQ(ReadFile(Top / "outside" / "secret.txt"), "OUTSIDE");
+    EXPECT_EQ(HostPathRemoveFile(Root, "moved.txt"), 0);
+    EXPECT_EQ(HostPathRemoveFile(Root, "in.txt"), 0);
+    EXPECT_FALSE(fs::exists(Dir / "moved.txt"));
+    EXPECT_TRUE(fs::exists(Top / "outside" / "secret.txt"));
+    EXPECT_EQ(ReadFile(Dir / "inside.txt"), "inside");
+    EXPECT_LT(HostPathRemoveDirectory(Root, "outdir", false), 0);
+    WriteFile(Dir / "tree" / "a.txt", "a");
+    fs::create_directory_symlink(Top / "outside", Dir / "tree" / "outdir");
+    EXPECT_EQ(HostPathRemoveDirectory(Root, "tree", true), 0);
+    EXPECT_FALSE(fs::exists(Dir / "tree"));
+    EXPECT_EQ(ReadFile(Top / "outside" / "secret.txt"), "OUTSIDE");
+    EXPECT_LT(HostPathRemoveDirectory(Root, "", true), 0); // never the root
+}
+
+// Another process swaps a directory inside the root for a link to a directory
+// outside it while names under it are read and created: no read ever sees
+// the outside file, no file is ever made outside. Both with the kernel's
+// confined open and with the walk that follows no link.
+class HostPathRaceTest : public HostPathTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        HostPathTest::SetUp();
+        HostPathForceWalk(GetParam());
+    }
+    void TearDown() override
+    {
+        HostPathForceWalk(false);
+        HostPathTest::TearDown();
+    }
+};
+INSTANTIATE_TEST_SUITE_P(Opens, HostPathRaceTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& Info) { return Info.param ? "Walk" : "Confined"; });
+
+TEST_P(HostPathRaceTest, SwappingADirectoryForALinkNeverLeadsOutside)
+{
+    WriteFile(Dir / "sub" / "secret.txt", "inside");
+    fs::create_directory_symlink(Top / "outside", Dir / "swap");
+    std::atomic<bool> Stop(false);
+    std::thread Swapper([&] {
+        const fs::path Sub = Dir / "sub", Swap = Dir / "swap";
+        while (!Stop)
+            std::rename(Sub.c_str(), (Dir / "tmp").c_str()), std::rename(Swap.c_str(), Sub.c_str()),
+                std::rename((Dir / "tmp").c_str(), Swap.c_str());
+    });
+    int Inside = 0, Outside = 0;
+    for (int i = 0; i < 4000; i++)
+    {
+        const std::string Got = ReadName("sub/secret.txt");
+        Inside += Got == "inside";
+        Outside += Got == "OUTSIDE";
+        const INT Fd = HostFileIoOpenIn(Root, "sub/made.txt", SCE_WRONLY | SCE_CREAT);
+        if (Fd >= 0)
+            sceClose(Fd);
+        FHostEntry Entry;
+        if (HostPathStat(Root, "sub/secret.txt", Entry) == 0)
+            Outside += Entry.Size == 7; // the outside file's size
+    }
+    Stop = true;
+    Swapper.join();
+    EXPECT_EQ(Outside, 0);
+    EXPECT_GT(Inside, 0);
+    EXPECT_FALSE(fs::exists(Top / "outside" / "made.txt"));
 }

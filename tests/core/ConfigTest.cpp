@@ -29,6 +29,7 @@ public:
     };
     std::map<std::string, std::string> Files;
     std::vector<std::string> Opened; // every file opened for reading
+    std::vector<std::string> Unreadable; // files that exist but fail to open
     EFail Fail = FAIL_None;
 
     class FReader : public FArchive
@@ -79,11 +80,19 @@ public:
         }
     };
 
-    FArchive* CreateFileReader(const char* Filename, DWORD, FOutputDevice*) override
+    FArchive* CreateFileReader(const char* Filename, DWORD, FOutputDevice* Error) override
     {
         auto It = Files.find(Filename);
         if (It == Files.end())
             return nullptr;
+        for (const std::string& Name : Unreadable)
+        {
+            if (Name == Filename)
+            {
+                Error->Logf("Failed to read file: %s (Permission denied)", Filename);
+                return nullptr;
+            }
+        }
         Opened.push_back(Filename);
         return new FReader(It->second);
     }
@@ -242,6 +251,48 @@ TEST(ConfigFile, WritesTheGoldenFormatAndReadsItBack)
     Again.ReadText("no section here\nX=1\n");
     EXPECT_EQ(Again.Num(), 0);
     EXPECT_EQ(Again.WriteText().Len(), 0);
+}
+
+// Every value reads back as it was written, quotes included.
+TEST(ConfigFile, ValuesRoundTripExactly)
+{
+    const struct
+    {
+        const char* Value;
+        const char* Line; // as written
+    } Cases[] = {
+        {"\"quoted\"", "V=\"\"quoted\"\""},
+        {"\"a\" and \"b\"", "V=\"\"a\" and \"b\"\""},
+        {"\"", "V=\"\"\""},
+        {"\"\"", "V=\"\"\"\""},
+        {"\"open", "V=\"open"},
+        {"a\"b\"c", "V=a\"b\"c"},
+        {"", "V="},
+    };
+    for (const auto& Case : Cases)
+    {
+        FConfigFile File;
+        File.Set("S", FConfigSection()).Add("V", Case.Value);
+        const FString Text = File.WriteText();
+        EXPECT_EQ(std::string(*Text), std::string("[S]\r\n") + Case.Line + "\r\n\r\n") << Case.Value;
+        FConfigFile Again;
+        Again.ReadText(*Text);
+        const FString* Value = Again.Find("S") ? Again.Find("S")->Find("V") : nullptr;
+        ASSERT_TRUE(Value) << Case.Value;
+        EXPECT_STREQ(**Value, Case.Value);
+    }
+}
+
+// A key line read as "[k="v]"" must not come back as the section line "[k=v]".
+TEST(ConfigFile, KeyLinesNeverComeBackAsSectionLines)
+{
+    FConfigFile File;
+    File.ReadText("[S]\n[k=\"v]\"\n");
+    const FString Text = File.WriteText();
+    FConfigFile Again;
+    Again.ReadText(*Text);
+    EXPECT_EQ(Again.Num(), 1);
+    EXPECT_EQ(Pairs(Again.Find("S")), (std::vector<std::string>{"[k=v]"}));
 }
 
 /*-----------------------------------------------------------------------------
@@ -520,6 +571,48 @@ TEST_F(ConfigTest, AFailedWriteIsReportedAndKeepsTheChanges)
     EXPECT_TRUE(Config->Flush(1));
     EXPECT_EQ(Disc.Files["Game.ini"], "[S]\r\nK=new\r\n\r\n");
     EXPECT_EQ(Config->FileMap.Num(), 0);
+}
+
+// A file that exists but cannot be read, or whose text cannot be held whole,
+// is never written over: the flush refuses, says why, and keeps the changes.
+TEST_F(ConfigTest, FilesThatCannotBeReadWholeAreNeverWrittenOver)
+{
+    const std::string Wide("\xFF\xFE[\0S\0]\0\n\0K\0=\0\x00\x01", 16);
+    const struct
+    {
+        const char* What;
+        std::string Content;
+        bool Unreadable;
+        const char* Reason;
+    } Cases[] = {
+        {"unreadable", "[S]\nK=old\n", true, "Permission denied"},
+        {"16-bit above 255", Wide, false, "characters above 255"},
+        {"bytes after a zero", std::string("[S]\nK=old\n\0[T]\nX=1\n", 20), false, "after a zero byte"},
+    };
+    for (const auto& Case : Cases)
+    {
+        Disc.Files = {{"Game.ini", Case.Content}};
+        Disc.Unreadable.clear();
+        if (Case.Unreadable)
+            Disc.Unreadable.push_back("Game.ini");
+        Log.Empty();
+        Config->SetString("S", "New", "1");
+        EXPECT_FALSE(Config->Flush(1)) << Case.What;
+        EXPECT_EQ(Disc.Files, (std::map<std::string, std::string>{{"Game.ini", Case.Content}})) << Case.What;
+        EXPECT_NE(std::string(*Log).find(Case.Reason), std::string::npos) << Case.What << ": " << *Log;
+        // Still held and dirty: the change is not lost.
+        EXPECT_EQ(Get("S", "New"), "1") << Case.What;
+        ASSERT_EQ(Config->FileMap.Num(), 1);
+        EXPECT_TRUE(Config->FileMap.PairList(0).Value.Dirty);
+        Config->FileMap.Empty();
+    }
+
+    // A zero byte that ends the file holds nothing back.
+    Disc.Files = {{"Game.ini", std::string("[S]\nK=old\n\0", 11)}};
+    Disc.Unreadable.clear();
+    Config->SetString("S", "K", "new");
+    EXPECT_TRUE(Config->Flush(1));
+    EXPECT_EQ(Disc.Files["Game.ini"], "[S]\r\nK=new\r\n\r\n");
 }
 
 TEST_F(ConfigTest, SectionsThroughThePrivateAccess)

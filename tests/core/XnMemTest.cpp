@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/FOutputDevice.h"
@@ -185,6 +186,32 @@ TEST_F(OperatorNewTest, RoutesToGMallocWithTags)
     // of some builds lies outside it and goes to the C library instead.
     EXPECT_EQ(Counting.WasFreed(reinterpret_cast<void*>(SingleAddr)), SingleInHeap);
     EXPECT_EQ(Counting.WasFreed(reinterpret_cast<void*>(TaggedAddr)), TaggedInHeap);
+}
+
+// The engine heap has no lock: other threads (the host's audio callback, a
+// test runner's workers) take memory from the C library, and their blocks
+// go back there.
+TEST_F(OperatorNewTest, OtherThreadsUseTheCLibrary)
+{
+    std::vector<uintptr_t> Blocks;
+    std::thread Worker([&Blocks] {
+        for (int i = 0; i < 100; i++)
+        {
+            std::string* Text = new std::string(64, 'x');
+            Blocks.push_back(reinterpret_cast<uintptr_t>(Text));
+            delete Text;
+        }
+    });
+    Worker.join();
+    for (uintptr_t Block : Blocks)
+    {
+        EXPECT_FALSE(HeapContains(reinterpret_cast<void*>(Block)));
+        EXPECT_EQ(Counting.Find(reinterpret_cast<void*>(Block)), nullptr);
+    }
+
+    int* Main = new int(3);
+    EXPECT_NE(Counting.Find(Main), nullptr);
+    delete Main;
 }
 
 TEST_F(OperatorNewTest, BlocksFromBeforeStartupGoBackToTheCLibrary)

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "console/host/HostFileIoControl.h"
+#include "core/FConfigCacheIni.h"
 #include "core/FOutputDevice.h"
 #include "core/XnFile.h"
 #include "core/XnName.h"
@@ -306,11 +307,12 @@ TEST_F(FileManagerHostTest, WriterFlags)
     EXPECT_FALSE(Manager->Delete("System/Core.u", 1, 1));
     EXPECT_TRUE(Manager->Delete("System/Core.u", 0, 1));
 
-    // Failures to open reach the error device.
+    // Failures to open reach the error device with the host's reason.
     FStringOutputDevice Errors;
     EXPECT_EQ(Manager->CreateFileReader("None.ini", 0, &Errors), nullptr);
     EXPECT_EQ(Manager->CreateFileWriter("NoDir/x.ini", 0, &Errors), nullptr);
-    EXPECT_STREQ(*Errors, "Failed to read file: None.iniFailed to write: NoDir/x.ini");
+    EXPECT_STREQ(*Errors, "Failed to read file: None.ini (No such file or directory)"
+                          "Failed to write: NoDir/x.ini (No such file or directory)");
 }
 
 TEST_F(FileManagerHostTest, MoveCopyAndDirectories)
@@ -365,7 +367,8 @@ TEST_F(FileManagerHostTest, FindFilesByPattern)
     EXPECT_EQ(Strings(Manager->FindFiles("System\\*.ini", 0, 1)), std::vector<std::string>{"Sub.ini"});
     EXPECT_EQ(Strings(Manager->FindFiles("System/G*", 1, 1)), std::vector<std::string>{"Game.ini"});
     EXPECT_EQ(Strings(Manager->FindFiles("System/*a*e*", 1, 0)), std::vector<std::string>{"Game.ini"});
-    EXPECT_EQ(Strings(Manager->FindFiles("*", 0, 1)), (std::vector<std::string>{"Maps", "System", "linkdir"}));
+    // A link is neither a file nor a directory.
+    EXPECT_EQ(Strings(Manager->FindFiles("*", 0, 1)), (std::vector<std::string>{"Maps", "System"}));
     EXPECT_EQ(Manager->FindFiles("None/*", 1, 1).Num(), 0);
     EXPECT_EQ(Manager->FindFiles("System/", 1, 1).Num(), 0);
 }
@@ -412,6 +415,72 @@ TEST_F(FileManagerHostTest, SaveReplacesWholeOrNotAtAll)
     TArray<BYTE> Bytes;
     EXPECT_TRUE(appLoadFileToArray(Bytes, "maps/entry.vqm", Manager));
     EXPECT_EQ(std::string((const char*)Bytes.GetData(), Bytes.Num()), "entry");
+}
+
+// A save keeps the replaced file's permissions, is not stopped by entries in
+// the way of a temporary name, and says why when it fails.
+TEST_F(FileManagerHostTest, SaveKeepsPermissionsAndTellsWhyItFailed)
+{
+    const fs::path User = Root / "System" / "User.ini";
+    fs::permissions(User, fs::perms::owner_read | fs::perms::owner_write);
+    for (const char* Stale : {"User.ini.tmp", "User.ini.tmp1", "User.ini.tmp00000000"})
+        fs::create_directories(Root / "System" / Stale / "x");
+    EXPECT_TRUE(appSaveStringToFile(FString("[User]\r\nName=B\r\n"), "System/User.ini", Manager));
+    EXPECT_EQ(ReadFile(User), "[User]\r\nName=B\r\n");
+    EXPECT_EQ(fs::status(User).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    // A copy over a file keeps the destination's permissions too.
+    fs::permissions(Root / "Maps" / "Entry.vqm", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_TRUE(Manager->Copy("Maps/Entry.vqm", "System/User.ini", 1, 0, 0, nullptr));
+    EXPECT_EQ(fs::status(Root / "Maps" / "Entry.vqm").permissions() & fs::perms::all,
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+
+    FStringOutputDevice Log;
+    FOutputDevice* SavedLog = GLog;
+    GLog = &Log;
+    {
+        FFileSizeLimit Limit(8192);
+        EXPECT_FALSE(appSaveStringToFile(FString(std::string(20000, 'n').c_str()), "System/User.ini", Manager));
+    }
+    EXPECT_FALSE(appSaveStringToFile(FString("x"), "NoDir/User.ini", Manager));
+    GLog = SavedLog;
+    EXPECT_NE(std::string(*Log).find("Failed to save System/User.ini: Failed to write file: File too large"),
+              std::string::npos)
+        << *Log;
+    EXPECT_NE(std::string(*Log).find("Failed to save NoDir/User.ini: Failed to write: NoDir/User.ini.tmp"),
+              std::string::npos)
+        << *Log;
+    EXPECT_NE(std::string(*Log).find("(No such file or directory)"), std::string::npos) << *Log;
+    EXPECT_EQ(ReadFile(User), "[User]\r\nName=B\r\n");
+}
+
+// A configuration file that exists but cannot be read (here: too large for
+// the 32-bit file library) is never written over.
+TEST_F(FileManagerHostTest, ConfigurationTooLargeToReadIsKept)
+{
+    const fs::path Big = Root / "System" / "Big.ini";
+    {
+        std::ofstream(Big) << "[S]\r\nK=1\r\n";
+    }
+    fs::resize_file(Big, (std::uintmax_t)3 << 30); // sparse: no disk space taken
+    FFileManager* SavedManager = GFileManager;
+    FOutputDevice* SavedLog = GLog;
+    FStringOutputDevice Log;
+    GFileManager = Manager;
+    GLog = &Log;
+    {
+        FConfigCacheIni Config;
+        Config.Init("System/Big.ini", "System/User.ini", 1);
+        Config.SetString("S", "K", "2");
+        EXPECT_FALSE(Config.Flush(1));
+        EXPECT_NE(std::string(*Log).find("Value too large"), std::string::npos) << *Log;
+        Config.FileMap.Empty(); // nothing left to flush on the way out
+    }
+    GFileManager = SavedManager;
+    GLog = SavedLog;
+    EXPECT_EQ(fs::file_size(Big), (std::uintmax_t)3 << 30);
+    char Head[10];
+    std::ifstream(Big, std::ios::binary).read(Head, sizeof(Head));
+    EXPECT_EQ(std::string(Head, sizeof(Head)), "[S]\r\nK=1\r\n");
 }
 
 TEST_F(FileManagerHostTest, BaseManagerLoadsTheNameList)

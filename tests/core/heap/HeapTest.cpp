@@ -2,7 +2,7 @@
 
 #include "core/ps2malloc.h"
 
-#include <sys/mman.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -254,25 +254,33 @@ TEST(HeapDeathTest, HeapSizeFromEnvironment)
     }
 }
 
-// The host's C library may already have its break where the heap prefers to
-// be: the heap then takes free room elsewhere below 256 MB.
-TEST(HeapDeathTest, RegionMovesWhenItsAddressIsTaken)
+// The region is there at every start, whatever the kernel does with the
+// program break: each start of a program with the largest heap maps it.
+TEST(HeapStartTest, LargestHeapMapsAtEveryStart)
 {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(
-        {
-            void* Squatter = mmap(reinterpret_cast<void*>(0x08100000), 4096, PROT_READ | PROT_WRITE,
-                                  MAP_FIXED_NOREPLACE | MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-            const bool Taken = Squatter != MAP_FAILED || errno == EEXIST; // by us or by the host's break
-            malloc_init();
-            char* Block = static_cast<char*>(dlmalloc(1000));
-            const uintptr_t Base = reinterpret_cast<uintptr_t>(PS2_HeapRegionBase());
-            const bool Moved = Base != 0x08000000 && Base + PS2_HeapRegionSize() <= 0x10000000;
-            const bool Clear = Base >= 0x08101000 || Base + PS2_HeapRegionSize() <= 0x08100000;
-            std::fprintf(stderr, "%d %d %d", Taken, Moved && Clear, Block && HeapContains(Block));
-            std::exit(0);
-        },
-        testing::ExitedWithCode(0), "^1 1 1$");
+    char Self[4096];
+    const ssize_t Len = readlink("/proc/self/exe", Self, sizeof(Self) - 1);
+    ASSERT_GT(Len, 0);
+    Self[Len] = 0;
+    char Arg0[] = "heap", Arg1[] = "--map-heap", Env[] = "XN_HEAP_MB=127";
+    char* Argv[] = {Arg0, Arg1, nullptr};
+    // The caller's environment (sanitizer options among it), the largest heap.
+    std::vector<char*> Envp;
+    for (char** E = environ; *E; E++)
+        if (std::strncmp(*E, "XN_HEAP_MB=", 11) != 0)
+            Envp.push_back(*E);
+    Envp.push_back(Env);
+    Envp.push_back(nullptr);
+    int Failed = 0;
+    for (int i = 0; i < 300; i++)
+    {
+        pid_t Child;
+        ASSERT_EQ(posix_spawn(&Child, Self, nullptr, nullptr, Argv, Envp.data()), 0);
+        int Status = 0;
+        ASSERT_EQ(waitpid(Child, &Status, 0), Child);
+        Failed += !(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+    }
+    EXPECT_EQ(Failed, 0);
 }
 
 TEST_F(HeapTest, ReallocKeepsContents)

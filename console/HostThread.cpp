@@ -1,0 +1,12 @@
+#include "console/HostThread.h"
+
+#include <unistd.h>
+
+bool HostIsMainThread()
+{
+    // Asked on every allocation: each thread asks the kernel once.
+    static thread_local int IsMain = -1;
+    if (IsMain < 0)
+        IsMain = gettid() == getpid() ? 1 : 0;
+    return IsMain == 1;
+}

@@ -1,0 +1,414 @@
+// Reflection records: fields, structs, states, functions, constants,
+// enumerations and classes, the field iterator and the type tests.
+#pragma once
+
+#include "core/XnObj.h"
+
+/*-----------------------------------------------------------------------------
+	Flags.
+-----------------------------------------------------------------------------*/
+
+enum EClassFlags : DWORD
+{
+    CLASS_Abstract = 0x00000001,
+    CLASS_Transient = 0x00000008,
+    CLASS_PerObjectConfig = 0x00000400,
+    CLASS_IsAUProperty = 0x00008000,
+    CLASS_IsAUObjectProperty = 0x00010000,
+    CLASS_IsAUBoolProperty = 0x00020000,
+    CLASS_IsAUState = 0x00040000,
+    CLASS_IsAUFunction = 0x00080000,
+    // Added to every registered class.
+    CLASS_RegisterAdds = 0x00000012,
+    // Inherited from the superclass at registration.
+    CLASS_Inherit = 0x003F86EC,
+};
+
+enum EStructFlags : DWORD
+{
+    // Instance data 16-byte aligned, size a multiple of 16.
+    STRUCT_Align16 = 0x00000002,
+};
+
+enum EFunctionFlags : DWORD
+{
+    FUNC_Exec = 0x00000200,
+    FUNC_Native = 0x00000400,
+    FUNC_Net = 0x00000040,
+};
+
+enum { FUNCTION_HASH_SIZE = 32 };
+
+/*-----------------------------------------------------------------------------
+	UField.
+-----------------------------------------------------------------------------*/
+
+class UField : public UObject
+{
+    DECLARE_ABSTRACT_CLASS(UField, UObject, 0x1, Core)
+    static void InternalConstructor(void* X) { UObject::InternalConstructor(X); }
+
+public:
+    UField* SuperField;
+    UField* Next;
+    UField* HashNext;
+
+    UField() {}
+    explicit UField(UField* InSuperField) : SuperField(InSuperField) {}
+    UField(EStaticConstructor, const char* InName, const char* InPackageName, DWORD InFlags)
+        : UObject(EC_StaticConstructor, InName, InPackageName, InFlags)
+    {
+    }
+    ~UField() override { ConditionalDestroy(); }
+
+    void PostLoad() override;
+    void Serialize(FArchive& Ar) override;
+    void Register() override;
+    INT GetPropertiesSize() override { return 0; }
+
+    virtual void AddCppProperty(UProperty* Property);
+    virtual UBOOL MergeBools() { return 1; }
+    virtual void Bind() {}
+    virtual UClass* GetOwnerClass();
+};
+
+/*-----------------------------------------------------------------------------
+	UStruct.
+-----------------------------------------------------------------------------*/
+
+class UStruct : public UField
+{
+    DECLARE_CLASS(UStruct, UField, 0, Core)
+
+public:
+    UField* Children;
+    INT PropertiesSize;
+    TArray<BYTE> Script;
+    DWORD StructFlags;
+    UProperty* ReferenceChain;
+    UProperty* PropertyChain;
+    UProperty* ConfigChain;
+    UProperty* ConstructChain;
+    // The strictest alignment its instance data needs on this host (4 at
+    // least): pointers, strings and arrays take 8.
+    INT MinAlignment;
+    // Set by linking when no two properties on PropertyChain share a name:
+    // tagged loading may then try the property after the last one matched
+    // before walking the chain.
+    UBOOL UniqueChainNames;
+
+    UStruct() : Children(nullptr), PropertiesSize(0), StructFlags(0), ReferenceChain(nullptr), PropertyChain(nullptr),
+                ConfigChain(nullptr), ConstructChain(nullptr), MinAlignment(4), UniqueChainNames(0) {}
+    explicit UStruct(UStruct* InSuperStruct);
+    UStruct(EStaticConstructor, INT InSize, const char* InName, const char* InPackageName, DWORD InFlags);
+    ~UStruct() override { ConditionalDestroy(); }
+
+    void Destroy() override;
+    void Serialize(FArchive& Ar) override;
+    void Register() override;
+    INT GetPropertiesSize() override { return PropertiesSize; }
+    void AddCppProperty(UProperty* Property) override;
+
+    virtual UStruct* GetInheritanceSuper() { return (UStruct*)SuperField; }
+    virtual void Link(FArchive& Ar, UBOOL RecomputeOffsets);
+    virtual void SerializeBin(FArchive& Ar, BYTE* Data, INT MaxReadBytes);
+    virtual void SerializeTaggedProperties(FArchive& Ar, BYTE* Data, UClass* DefaultsClass);
+    virtual void CleanupDestroyed(BYTE* Data);
+    // Serialises one bytecode expression; answers its token.
+    virtual INT SerializeExpr(INT& iCode, FArchive& Ar);
+    virtual const char* GetNameCPP();
+
+    UStruct* GetSuperStruct() const { return (UStruct*)SuperField; }
+    // Whether this struct is SomeBase or derives from it (super chain).
+    UBOOL IsChildOf(const UStruct* SomeBase) const;
+    // Whether the struct is one of the nine whose data is 16-byte aligned.
+    UBOOL PSX2Needs16ByteAlignment();
+    // Checks that native properties lie on their C++ members: each one
+    // inside the instance, past the superclass's data, aligned for its type
+    // and no larger than the member it was declared for. A mismatch is fatal.
+    void CheckNativeLayout();
+};
+
+/*-----------------------------------------------------------------------------
+	UFunction.
+-----------------------------------------------------------------------------*/
+
+class UFunction : public UStruct
+{
+    DECLARE_CLASS(UFunction, UStruct, 0x80000, Core)
+    DECLARE_WITHIN(UState)
+
+public:
+    DWORD FunctionFlags;
+    _WORD NativeIndex;
+    _WORD ReplicationOffset;
+    BYTE OperatorPrecedence;
+    BYTE ParameterCount;
+    _WORD ParameterSize;
+    _WORD ReturnValueOffset;
+    Native NativeHandler;
+
+    UFunction() : FunctionFlags(0), NativeIndex(0), ReplicationOffset(0), OperatorPrecedence(0), ParameterCount(0),
+                  ParameterSize(0), ReturnValueOffset(0xFFFF), NativeHandler(nullptr) {}
+    ~UFunction() override { ConditionalDestroy(); }
+
+    void PostLoad() override;
+    void Serialize(FArchive& Ar) override;
+    UBOOL MergeBools() override { return 0; }
+    void Bind() override;
+    UStruct* GetInheritanceSuper() override { return nullptr; }
+
+    // Works out ParameterCount, ParameterSize and ReturnValueOffset from the
+    // leading parameter properties.
+    void CountParameters();
+};
+
+/*-----------------------------------------------------------------------------
+	UState.
+-----------------------------------------------------------------------------*/
+
+class UState : public UStruct
+{
+    DECLARE_CLASS(UState, UStruct, 0x40000, Core)
+
+public:
+    QWORD ProbeMask;
+    QWORD IgnoreMask;
+    DWORD StateFlags;
+    _WORD LabelTableOffset;
+    UField* FunctionHash[FUNCTION_HASH_SIZE];
+
+    UState() : ProbeMask(0), IgnoreMask(0), StateFlags(0), LabelTableOffset(0xFFFF), FunctionHash{} {}
+    explicit UState(UState* InSuperState);
+    UState(EStaticConstructor, INT InSize, const char* InName, const char* InPackageName, DWORD InFlags);
+    ~UState() override { ConditionalDestroy(); }
+
+    void Destroy() override;
+    void Serialize(FArchive& Ar) override;
+    UStruct* GetInheritanceSuper() override { return (UStruct*)SuperField; }
+    void Link(FArchive& Ar, UBOOL RecomputeOffsets) override;
+
+    // The first field of that name in the hash (own ones hide inherited).
+    UField* FindHashedField(FName InName) const;
+};
+
+/*-----------------------------------------------------------------------------
+	UConst and UEnum.
+-----------------------------------------------------------------------------*/
+
+class UConst : public UField
+{
+    DECLARE_CLASS(UConst, UField, 0, Core)
+    DECLARE_WITHIN(UStruct)
+
+public:
+    FString Value;
+
+    UConst() {}
+    UConst(UConst* InSuperConst, const char* InValue) : UField(InSuperConst), Value(InValue) {}
+    ~UConst() override { ConditionalDestroy(); }
+
+    void Serialize(FArchive& Ar) override;
+    void AddCppProperty(UProperty* Property) override;
+};
+
+class UEnum : public UField
+{
+    DECLARE_CLASS(UEnum, UField, 0, Core)
+    DECLARE_WITHIN(UStruct)
+
+public:
+    TArray<FName> Names;
+
+    UEnum() {}
+    explicit UEnum(UEnum* InSuperEnum) : UField(InSuperEnum) {}
+    ~UEnum() override { ConditionalDestroy(); }
+
+    void Serialize(FArchive& Ar) override;
+    void AddCppProperty(UProperty* Property) override;
+};
+
+/*-----------------------------------------------------------------------------
+	UClass.
+-----------------------------------------------------------------------------*/
+
+// One class dependency: the class, then two 32-bit values.
+struct FDependency
+{
+    UClass* Class;
+    DWORD Deep;
+    DWORD ScriptTextCRC;
+    friend FArchive& operator<<(FArchive& Ar, FDependency& Dep);
+};
+
+// A replicated field and its index.
+struct FRepRecord
+{
+    UProperty* Property;
+    INT Index;
+};
+
+class UClass : public UState
+{
+    DECLARE_CLASS(UClass, UState, 0, Core)
+    DECLARE_WITHIN(UPackage)
+
+public:
+    DWORD ClassFlags;
+    INT UniqueCounter;
+    FGuid Guid;
+    UClass* WithinClass;
+    FName ConfigName;
+    TArray<FRepRecord> ReplicationRecords;
+    TArray<UField*> NetFields;
+    TArray<FDependency> Dependencies;
+    TArray<FName> PackageImports;
+    TArray<BYTE> Defaults;
+    TArray<FName> HideCategories;
+    void (*ClassConstructor)(void*);
+    void (UObject::*ClassStaticConstructor)();
+    // Between registration and Register: the configuration name's text.
+    const char* PendingConfigName;
+
+    UClass();
+    UClass(EStaticConstructor, DWORD InSize, DWORD InClassFlags, FGuid InGuid, const char* InName,
+           const char* InPackageName, const char* InConfigName, DWORD InFlags, void (*InClassConstructor)(void*),
+           void (UObject::*InStaticConstructor)());
+    ~UClass() override;
+
+    void PostLoad() override;
+    void Destroy() override;
+    void Serialize(FArchive& Ar) override;
+    void Register() override;
+    UBOOL MergeBools() override { return 1; }
+    void Bind() override;
+    UStruct* GetInheritanceSuper() override { return (UStruct*)SuperField; }
+    void Link(FArchive& Ar, UBOOL RecomputeOffsets) override;
+    const char* GetNameCPP() override;
+
+    UClass* GetSuperClass() const { return (UClass*)SuperField; }
+    UObject* GetDefaultObject() { return Defaults.Num() ? (UObject*)Defaults.GetTypedData() : nullptr; }
+    BYTE* GetDefaults() { return Defaults.Num() ? Defaults.GetTypedData() : nullptr; }
+
+    // The registration pattern: builds a native class's record, then sets
+    // its super, within class and class and registers it when the object
+    // system runs.
+    static UClass* MakeNativeRecord(DWORD Size, DWORD InClassFlags, const char* InName, const char* InPackageName,
+                                    const char* InConfigName, void (*InClassConstructor)(void*),
+                                    void (UObject::*InStaticConstructor)());
+    static void LinkNativeRecord(UClass* Record, UClass* SuperClass, UClass* InWithinClass);
+};
+
+/*-----------------------------------------------------------------------------
+	Field iteration and type tests.
+-----------------------------------------------------------------------------*/
+
+// The fields of a struct and then of its inheritance supers, own first,
+// yielding those of kind T (properties: class flag 0x8000; structs: IsA).
+template <class T>
+class TFieldIterator
+{
+public:
+    explicit TFieldIterator(UStruct* InStruct) : Struct(InStruct), Field(InStruct ? InStruct->Children : nullptr)
+    {
+        IterateToNext();
+    }
+    explicit operator bool() const { return Field != nullptr; }
+    void operator++()
+    {
+        Field = Field->Next;
+        IterateToNext();
+    }
+    T* operator*() const { return (T*)Field; }
+    T* operator->() const { return (T*)Field; }
+    UStruct* GetStruct() const { return Struct; }
+
+private:
+    UStruct* Struct;
+    UField* Field;
+
+    void IterateToNext();
+};
+
+// Type tests. The generic form walks the super chain through IsA; the kinds
+// with their own class flag test it.
+template <class T>
+T* Cast(UObject* Src)
+{
+    return Src && Src->IsA(T::StaticClass()) ? (T*)Src : nullptr;
+}
+template <>
+inline UFunction* Cast<UFunction>(UObject* Src)
+{
+    return Src && Src->GetClass() && (Src->GetClass()->ClassFlags & CLASS_IsAUFunction) ? (UFunction*)Src : nullptr;
+}
+template <>
+inline UState* Cast<UState>(UObject* Src)
+{
+    return Src && Src->GetClass() && (Src->GetClass()->ClassFlags & CLASS_IsAUState) ? (UState*)Src : nullptr;
+}
+template <class T>
+const T* ConstCast(const UObject* Src)
+{
+    return Cast<T>(const_cast<UObject*>(Src));
+}
+
+// A record's object reference field of kind T through an archive. A loaded
+// reference that is not of that kind is dropped (null) and marks the archive
+// broken, so damaged data never gives a record a wrong type.
+template <class T>
+void SerializeRecordRef(FArchive& Ar, T*& Field)
+{
+    UObject* Object = Field;
+    Ar << Object;
+    if (Ar.IsLoading())
+    {
+        T* Typed = Cast<T>(Object);
+        if (Object && !Typed)
+            Ar.SetCriticalError();
+        Field = Typed;
+    }
+}
+
+// The object when it is of class T; otherwise the fatal "Cast of %s to %s
+// failed".
+[[noreturn]] void CastFailed(UObject* Src, UClass* To);
+template <class T>
+T* CastChecked(UObject* Src)
+{
+    if (!Src || !Src->IsA(T::StaticClass()))
+        CastFailed(Src, T::StaticClass());
+    return (T*)Src;
+}
+
+template <class T>
+void TFieldIterator<T>::IterateToNext()
+{
+    for (;;)
+    {
+        while (Field)
+        {
+            if constexpr (std::is_same_v<T, UProperty>)
+            {
+                if (Field->GetClass() && (Field->GetClass()->ClassFlags & CLASS_IsAUProperty))
+                    return;
+            }
+            else if (Field->IsA(T::StaticClass()))
+                return;
+            Field = Field->Next;
+        }
+        Struct = Struct ? Struct->GetInheritanceSuper() : nullptr;
+        if (!Struct)
+            return;
+        Field = Struct->Children;
+    }
+}
+
+// The offset of a member of a (not standard-layout) class, as the compiler
+// lays it out.
+#define STRUCT_OFFSET(Class, Member)                                                                                 \
+    ([]() {                                                                                                          \
+        _Pragma("GCC diagnostic push") _Pragma("GCC diagnostic ignored \"-Winvalid-offsetof\"") return (INT)         \
+            offsetof(Class, Member);                                                                                 \
+        _Pragma("GCC diagnostic pop")                                                                                \
+    }())
