@@ -140,10 +140,11 @@ void ULinkerLoad::OpenFile(const char* InFilename)
         BinaryFormatError(Name);
     if (Summary.GetFileVersion() < VER_PACKAGE_OLDEST)
     {
-        if (!GWarn || !GWarn->YesNof(CoreErrorFormat("OldVersion", "The file %s was saved by a previous version "
-                                                                   "which is not backwards compatible with this one. "
-                                                                   "Reading it will likely fail. Try anyway?"),
-                                     Name))
+        // The question's text lives in the "Query" section, not "Errors".
+        const char* Question = LocalizeFormat(LocalizeQuery("OldVersion", "Core"),
+                                              "The file %s was saved by a previous version which is not backwards "
+                                              "compatible with this one. Reading it will likely fail. Try anyway?");
+        if (!GWarn || !GWarn->YesNof(Question, Name))
             appThrowf("%s", LocalizeError("Aborted", "Core"));
     }
 
