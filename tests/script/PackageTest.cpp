@@ -175,6 +175,23 @@ TEST_F(PackageTest, OldVersionAsksTheLocalisedQuestionAndStopsOnNo)
     EXPECT_EQ(Recorder.Questions[0], "Old file Ancient.u: read it?");
 }
 
+TEST_F(PackageTest, SavedGameImportsAreShorterThanPlainOnes)
+{
+    // Many imports whose outers are one-byte name references, few exports:
+    // a sound saved game, smaller than plain import entries would be.
+    FLoadObjPackage Pkg;
+    Pkg.SavedGame = true;
+    Pkg.Imports.clear();
+    Pkg.Import("LoadTest", "LoadObj", 0, "A");
+    for (int i = 0; i < 30; i++)
+        Pkg.Import("Core", "Package", 0, "LoadTest");
+    Pkg.Obj("A");
+    g_temp_load = 1;
+    const std::string Thrown = ThrownMessage([&] { OpenPackage("SavedGame", Pkg); });
+    g_temp_load = 0;
+    EXPECT_EQ(Thrown, "");
+}
+
 TEST_F(PackageTest, FullNamesAndReferenceIndices)
 {
     FLoadObjPackage Pkg;
