@@ -1,6 +1,7 @@
 #include "core/XnLocalize.h"
 
 #include "core/FConfigCache.h"
+#include "core/XnObj.h"
 #include "core/XnPSX2.h"
 #include "core/XnString.h"
 
@@ -11,10 +12,9 @@ namespace
 enum { LOCALIZATION_FILENAME_SIZE = 256 };
 
 // The current language's extension.
-// Becomes the object system's language once it exists.
 const char* CurrentLanguage()
 {
-    return "int";
+    return UObject::GetLanguage();
 }
 
 // A package or language name is a part of a file name, never a path.

@@ -4,7 +4,11 @@
 
 #include "core/FConfigCache.h"
 #include "core/XnLocalize.h"
+#include "core/XnGarbage.h"
 #include "core/XnPackage.h"
+#include "core/XnParse.h"
+#include "core/XnPSX2.h"
+#include "core/XnSystem.h"
 #include "core/XnProp.h"
 
 /*-----------------------------------------------------------------------------
@@ -26,6 +30,7 @@ INT UObject::GObjInitialized = 0;
 INT UObject::GObjRegisterCount = 0;
 UObject* UObject::GAutoRegister = nullptr;
 TArray<UObject*> UObject::GObjRegistrants;
+TMap<FName, FName>* UObject::GObjPackageRemap = nullptr;
 
 IMPLEMENT_CLASS(UObject)
 
@@ -684,12 +689,15 @@ void UObject::ProcessRegistrants()
 
 void UObject::StaticInit()
 {
+    GNoGC = ParseParam(appCmdLine(), "NOGC");
     for (INT i = 0; i < OBJ_HASH_SIZE; i++)
         GObjHash[i] = nullptr;
 
     // The core records, built (and queued) on first use, in this order.
     UObject::StaticClass();
     UClass::StaticClass();
+    USubsystem::StaticClass();
+    USystem::StaticClass();
     UProperty::StaticClass();
     UStructProperty::StaticClass();
     UField::StaticClass();
@@ -719,6 +727,13 @@ void UObject::StaticInit()
     UPackage::StaticClass()->ClassConstructor(Transient);
     GObjTransientPkg = (UPackage*)Transient;
     GObjTransientPkg->AddToRoot();
+
+    // Built in place in storage of its own: its tables come from GMalloc,
+    // which exists only once start-up has installed it.
+    alignas(TMap<FName, FName>) static unsigned char RemapStorage[sizeof(TMap<FName, FName>)];
+    if (!GObjPackageRemap)
+        GObjPackageRemap = new (RemapStorage) TMap<FName, FName>;
+    GObjPackageRemap->Set(FName("OstralI"), FName("OstralShare"));
 }
 
 /*-----------------------------------------------------------------------------
@@ -891,7 +906,6 @@ UBOOL UObject::ProcessRemoteFunction(UFunction*, void*, FFrame*) { return 0; }
 INT UObject::GotoState(FName) { return 0; }
 INT UObject::GotoLabel(FName) { return 0; }
 void UObject::CallFunction(FFrame&, void*, UFunction*) {}
-UBOOL UObject::ScriptConsoleExec(const char*, FOutputDevice&, UObject*) { return 0; }
 void UObject::ProcessInternal(FFrame&, void*) {}
 
 /*-----------------------------------------------------------------------------

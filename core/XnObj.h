@@ -8,6 +8,7 @@
 #include "core/FGuid.h"
 #include "core/FOutputDevice.h"
 #include "core/XnArchive.h"
+#include "core/XnMap.h"
 #include "core/XnName.h"
 #include "core/XnString.h"
 
@@ -304,6 +305,9 @@ public:
     static INT GObjRegisterCount;
     static UObject* GAutoRegister;
     static TArray<UObject*> GObjRegistrants;
+    // Package names the loader retries with when an object is not found.
+    // Made by StaticInit, destroyed by StaticExit.
+    static TMap<FName, FName>* GObjPackageRemap;
 
     static ULinkerLoad* GetLoader(INT i) { return GObjLoaders(i); }
     static UPackage* GetTransientPackage() { return GObjTransientPkg; }
@@ -336,6 +340,23 @@ public:
     // Registers every object waiting on the auto-registration list (only in
     // the outermost of nested calls).
     static void ProcessRegistrants();
+    // Collection: marks from the root set, objects carrying a keep flag and
+    // the objects of the listed classes; destroys and deletes the rest.
+    static void CollectGarbage(DWORD KeepFlags, TArray<UClass*>* ClassList = nullptr);
+    static void PurgeGarbage();
+    // Closes every package loader; later loads by name search memory only.
+    static void CleanUpLiners();
+    // The per-frame check: a table conflict made at start-up is fatal.
+    static void StaticTick();
+    // The object system's console commands; 1 when taken.
+    static UBOOL StaticExec(const char* Cmd, FOutputDevice& Ar = *GLog);
+    // Lets every object shut down after a fatal error (once).
+    static void StaticShutdownAfterError();
+    // Destroys every object and empties the tables.
+    static void StaticExit();
+    // The current language's extension ("int" by default).
+    static void SetLanguage(const char* LanguageExt);
+    static const char* GetLanguage();
     // Returns an object's memory to GMalloc.
     static void FreeObjectMemory(void* Object);
     // Forgets the cached answer of IsA (a class record is going away).
@@ -368,6 +389,16 @@ T* ConstructObject(UClass* Class, UObject* Outer = (UObject*)UObject::GetTransie
 
 // The full name of an object, "None" for null.
 const char* GetFullNameSafe(const UObject* Object, char* Str = nullptr);
+
+// The last native or cast number registered twice or outside its table; 0
+// when none. Checked once per frame.
+extern INT GNativeDuplicate;
+extern INT GCastDuplicate;
+
+// Rebinds one key of the input class: Str is a key name and a value; the
+// value is imported into that property of every object of the class and of
+// its defaults, after any other key bound to the same value is cleared.
+void SetKey(UClass* Class, const char* Str);
 
 // Assigns to Name the name made from an identifier: "_" becomes a blank and
 // "__" one "_".

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "console/Clock.h"
+#include "core/XnSystem.h"
 #include "platform/PSX2Movie.h"
 
 QWORD GCycAcc = 0;
@@ -21,8 +22,7 @@ void appPlatformExit() {}
 
 void appPlatformInit()
 {
-    // The system object GSys is created here, before the clock's interrupt is
-    // enabled, once the object system provides it.
+    appCreateSystem();
     EnableIntc(INTC_VBLANK_S);
 }
 

@@ -4,17 +4,10 @@
 #include <cstdlib>
 
 #include "core/XnLocalize.h"
-
-void (*GShutdownAfterErrorHook)() = nullptr;
+#include "core/XnObj.h"
 
 namespace
 {
-void ShutdownAfterError()
-{
-    if (GShutdownAfterErrorHook)
-        GShutdownAfterErrorHook();
-}
-
 // Nothing may run on after a fatal error that no handler catches.
 [[noreturn]] void EndRun()
 {
@@ -35,7 +28,7 @@ void FOutputDeviceAnsiError::Serialize(const char* Msg, EName Event)
 
     GIsCriticalError = 1;
     ErrorType = Event;
-    ShutdownAfterError();
+    UObject::StaticShutdownAfterError();
 
     // The text is cut so that its line breaks always fit the history.
     const INT Room = ERROR_HISTORY_SIZE - 5;
@@ -64,7 +57,7 @@ void FOutputDeviceAnsiError::HandleError()
         GIsGuarded = 0;
         GIsRunning = 0;
         GLogHook = nullptr;
-        ShutdownAfterError();
+        UObject::StaticShutdownAfterError();
 
         // A friendly error shows only its own text.
         if (ErrorType == NAME_FriendlyError && ErrorPos >= 0 && ErrorPos < ERROR_HISTORY_SIZE)
