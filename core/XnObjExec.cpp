@@ -236,8 +236,13 @@ void UObject::SetLanguage(const char* LanguageExt)
     if (!LanguageExt || appStricmp(LanguageExt, GLanguage) == 0)
         return;
     appStrncpy(GLanguage, LanguageExt, sizeof(GLanguage));
-    appStrncpy(GTrue, LocalizeGeneral("True", "Core"), sizeof(GTrue));
-    appStrncpy(GFalse, LocalizeGeneral("False", "Core"), sizeof(GFalse));
+    // A language without the words keeps the ones in use.
+    const char* True = Localize("General", "True", "Core", nullptr, 1);
+    if (*True)
+        appStrncpy(GTrue, True, sizeof(GTrue));
+    const char* False = Localize("General", "False", "Core", nullptr, 1);
+    if (*False)
+        appStrncpy(GFalse, False, sizeof(GFalse));
     for (INT i = 0; i < GObjObjects.Num(); i++)
         if (UObject* Object = GObjObjects(i))
             Object->LanguageChange();
