@@ -124,7 +124,8 @@ UBOOL UObject::StaticExec(const char* Cmd, FOutputDevice& Ar)
     }
     if (ParseCommand(&Str, "SET"))
     {
-        const char* AfterSet = Str;
+        // Without an input class the general form reads its class name
+        // from the words after "INPUT".
         if (ParseCommand(&Str, "INPUT"))
         {
             if (UClass* Input = FindObject<UClass>(ANY_PACKAGE, "INPUT"))
@@ -132,8 +133,6 @@ UBOOL UObject::StaticExec(const char* Cmd, FOutputDevice& Ar)
                 SetKey(Input, Str);
                 return 1;
             }
-            // No input class: "INPUT" was the start of the general form.
-            Str = AfterSet;
         }
         char ClassName[EXEC_TOKEN_SIZE], PropName[EXEC_TOKEN_SIZE];
         UClass* Class = nullptr;

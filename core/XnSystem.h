@@ -31,11 +31,12 @@ class USystem : public USubsystem
 
 public:
     INT PurgeCacheDays;
-    FString SavePath;
-    FString CachePath;
-    FString CacheExt;
-    TArray<FString> Paths;
-    TArray<FName> Suppress;
+    // Filled from the class defaults before the constructor runs.
+    FStringNoInit SavePath;
+    FStringNoInit CachePath;
+    FStringNoInit CacheExt;
+    TArrayNoInit<FString> Paths;
+    TArrayNoInit<FName> Suppress;
 
     USystem() {}
     ~USystem() override;
