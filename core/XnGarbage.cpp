@@ -84,6 +84,9 @@ void UObject::CollectGarbage(DWORD KeepFlags, TArray<UClass*>* ClassList)
     for (INT i = 0; i < GObjRoot.Num(); i++)
         TagUsedAr << GObjRoot(i);
     TagUsedAr.Drain();
+    // Native code holds these names: purging them would only make them again
+    // (in the name pool, whose bytes are never reused) when they are rebound.
+    appTagNativeNames(TagUsedAr);
 
     const DWORD KeepMask = KeepFlags | OF_KeepAlways;
     for (INT i = 0; i < GObjObjects.Num(); i++)

@@ -6,6 +6,8 @@
 
 #include "core/XnName.h"
 
+class FArchive;
+
 #define XN_NATIVE_NAME(Text) extern FName NativeName##Text;
 #include "core/XnNativeNames.inl"
 #undef XN_NATIVE_NAME
@@ -13,3 +15,6 @@
 // Binds every native name from its text (appAssignName: "_" reads as a blank,
 // "__" as one "_"), in list order.
 void appBindNativeNames();
+// Passes every native name through Ar: the collector keeps their entries, so
+// rebinding after a purge never has to make them again.
+void appTagNativeNames(FArchive& Ar);

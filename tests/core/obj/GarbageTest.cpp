@@ -138,7 +138,11 @@ TEST(GarbageCollection, NamesOfCollectedObjectsArePurgedAndNativeNamesRebound)
 {
     MakeProps("OnlyUsedByGarbage");
     ASSERT_NE(FName("OnlyUsedByGarbage", FNAME_Find), FName(NAME_None));
+    appBindNativeNames();
+    const INT NativeIndex = NativeNameClimbStairs.GetIndex();
     UObject::CollectGarbage(OF_Native);
+    // Kept, not made again: a name pool in use never reclaims deleted entries.
+    EXPECT_EQ(NativeNameClimbStairs.GetIndex(), NativeIndex);
     EXPECT_EQ(FName("OnlyUsedByGarbage", FNAME_Find), FName(NAME_None));
     EXPECT_STREQ(*NativeNameClimbStairs, "ClimbStairs");
     EXPECT_STREQ(*NativeNameCrouchSprayFireMicroOver__b, "CrouchSprayFireMicroOver_b");
