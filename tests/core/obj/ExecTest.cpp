@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "ObjTestSupport.h"
+#include "core/FConfigCache.h"
 #include "core/XnPSX2.h"
 #include "core/XnSystem.h"
 #include "tests/fixtures/StructFixture.h"
@@ -61,6 +62,21 @@ public:
 };
 INT UShutdownCounter::Calls = 0;
 
+// The key bindings of the input class: one text per key.
+class UInput : public UObject
+{
+    DECLARE_CLASS(UInput, UObject, 0, TestPkg)
+public:
+    FStringNoInit F1;
+    FStringNoInit F2;
+    UInput() {}
+    void StaticConstructor()
+    {
+        new (GetClass(), FName("F1"), OF_Public) UStrProperty(CPP_PROPERTY(F1), "Keys", PF_Config);
+        new (GetClass(), FName("F2"), OF_Public) UStrProperty(CPP_PROPERTY(F2), "Keys", PF_Config);
+    }
+};
+
 // Collects what a command replies, one entry per line.
 class FReplies : public FOutputDevice
 {
@@ -78,6 +94,7 @@ public:
 IMPLEMENT_CLASS(UEditedProps)
 IMPLEMENT_CLASS(UConsoleTarget)
 IMPLEMENT_CLASS(UShutdownCounter)
+IMPLEMENT_CLASS(UInput)
 
 TEST(ObjectCommands, GetReadsTheClassDefaults)
 {
@@ -134,6 +151,22 @@ TEST(ObjectCommands, SetChangesEveryObjectOfTheClassAndItsDefaults)
     ASSERT_EQ(Ar.Lines.size(), 1u);
     EXPECT_EQ(Ar.Lines[0], "Unrecognized class Nowhere");
     EXPECT_EQ(Base->Count, 7);
+}
+
+TEST(ObjectCommands, SetInputRebindsAKeyAndUnbindsTheOldOne)
+{
+    UInput* Input = (UInput*)UObject::StaticConstructObject(UInput::StaticClass());
+    Input->F2 = "Jump";
+    // The stored bindings say which key held the command before.
+    GConfig->SetString(UInput::StaticClass()->GetPathName(), "F2", "jump", *UInput::StaticClass()->ConfigName);
+
+    EXPECT_TRUE(UObject::StaticExec("SET INPUT F1 Jump", *GNull));
+    EXPECT_EQ(Input->F1, FString("Jump"));
+    EXPECT_EQ(Input->F2, FString(""));
+    EXPECT_EQ(((UInput*)UInput::StaticClass()->GetDefaultObject())->F1, FString("Jump"));
+    // An unknown key changes nothing further.
+    EXPECT_TRUE(UObject::StaticExec("SET INPUT F9 Duck", *GNull));
+    EXPECT_EQ(Input->F1, FString("Jump"));
 }
 
 TEST(ObjectCommands, OtherCommandsAreNotTaken)
