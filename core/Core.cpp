@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/Fatal.h"
+#include "core/XnNames.h"
+
 namespace
 {
 // Discards every message.
@@ -54,6 +57,7 @@ FFeedbackContext* GWarn = nullptr;
 UBOOL GIsRunning = 0;
 UBOOL GIsLoading = 0;
 UBOOL GIsClient = 0;
+UBOOL GIsServer = 0;
 UBOOL GIsSlowTask = 0;
 UBOOL GIsGuarded = 0;
 UBOOL GIsCriticalError = 0;
@@ -80,3 +84,11 @@ void appErrorf(const char* Fmt, ...)
     std::fflush(nullptr);
     std::abort();
 }
+
+// The console stand-ins' fatal errors go through GError like the engine's.
+static void ConsoleFatalToGError(const char* Message)
+{
+    appErrorf("%s", Message);
+}
+
+[[maybe_unused]] static const bool GConsoleFatalHooked = (ConsoleSetFatalHook(ConsoleFatalToGError), true);

@@ -3,10 +3,10 @@
 #include "core/XnClass.h"
 #include "core/XnLazyArray.h"
 #include "core/XnNativeNames.h"
+#include "script/XnLinker.h"
 
 UBOOL GNoGC = 0;
 UBOOL GExitPurge = 0;
-UBOOL GForbidLinkFlag = 0;
 
 /*-----------------------------------------------------------------------------
 	Tagging.
@@ -139,8 +139,14 @@ void UObject::PurgeGarbage()
 
 void UObject::CleanUpLiners()
 {
-    // Minimal stand-in: no package loader is ever opened here, so closing
-    // them is emptying the list; the full close comes with package loading.
+    // A loader takes itself off the list when it is deleted.
+    while (GObjLoaders.Num())
+    {
+        const INT Before = GObjLoaders.Num();
+        delete GObjLoaders(0);
+        if (GObjLoaders.Num() == Before)
+            GObjLoaders.Remove(0);
+    }
     GObjLoaders.Empty();
     GForbidLinkFlag = 1;
 }

@@ -37,5 +37,3 @@ UBOOL CheckDeletedClasses(UObject* Object, TArray<UClass*>* ClassList);
 extern UBOOL GNoGC;
 // Set by the object system's shut-down: the purge destroys native objects too.
 extern UBOOL GExitPurge;
-// Set once the package loaders are closed: loads by name search memory only.
-extern UBOOL GForbidLinkFlag;

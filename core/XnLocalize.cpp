@@ -11,10 +11,10 @@ namespace
 {
 enum { LOCALIZATION_FILENAME_SIZE = 256 };
 
-// The current language's extension.
+// The current language's extension: the object system's.
 const char* CurrentLanguage()
 {
-    return UObject::GetLanguage();
+    return GLanguage;
 }
 
 // A package or language name is a part of a file name, never a path.

@@ -10,6 +10,7 @@
 #include "core/XnPSX2.h"
 #include "core/XnSystem.h"
 #include "core/XnProp.h"
+#include "script/XnLinker.h"
 
 /*-----------------------------------------------------------------------------
 	Globals.
@@ -30,7 +31,6 @@ INT UObject::GObjInitialized = 0;
 INT UObject::GObjRegisterCount = 0;
 UObject* UObject::GAutoRegister = nullptr;
 TArray<UObject*> UObject::GObjRegistrants;
-TMap<FName, FName>* UObject::GObjPackageRemap = nullptr;
 
 IMPLEMENT_CLASS(UObject)
 
@@ -169,8 +169,10 @@ UBOOL UObject::IsValid() const
 
 void UObject::SetLinker(ULinkerLoad* L, INT I)
 {
-    // Package loaders clear their export entry through this hook; until they
-    // exist an object never has a loader to detach from.
+    // The export entry of the loader the object leaves forgets it.
+    if (Linker && Linker != L && Linker->ExportMap.IsValidIndex(LinkerIndex) &&
+        Linker->ExportMap(LinkerIndex).LiveObject == this)
+        Linker->ExportMap(LinkerIndex).LiveObject = nullptr;
     Linker = L;
     LinkerIndex = I;
 }
@@ -241,7 +243,9 @@ const char* UObject::GetFullName(char* Str) const
     char* Result = Str ? Str : appStaticString1024();
     appStrncpy(Result, Class ? Class->GetName() : "None", STATIC_STRING_SIZE);
     AppendText(Result, " ");
-    GetPathName(nullptr, Result + appStrlen(Result));
+    // The path is built apart: GetPathName fills a whole buffer.
+    char Path[STATIC_STRING_SIZE];
+    AppendText(Result, GetPathName(nullptr, Path));
     return Result;
 }
 
@@ -730,10 +734,10 @@ void UObject::StaticInit()
 
     // Built in place in storage of its own: its tables come from GMalloc,
     // which exists only once start-up has installed it.
-    alignas(TMap<FName, FName>) static unsigned char RemapStorage[sizeof(TMap<FName, FName>)];
+    alignas(TMultiMap<FName, FName>) static unsigned char RemapStorage[sizeof(TMultiMap<FName, FName>)];
     if (!GObjPackageRemap)
-        GObjPackageRemap = new (RemapStorage) TMap<FName, FName>;
-    GObjPackageRemap->Set(FName("OstralI"), FName("OstralShare"));
+        GObjPackageRemap = new (RemapStorage) TMultiMap<FName, FName>;
+    GObjPackageRemap->Add(FName("OstralI"), FName("OstralShare"));
 }
 
 /*-----------------------------------------------------------------------------
@@ -891,12 +895,6 @@ INT UObject::GetPropertiesSize()
 {
     return Class->GetPropertiesSize();
 }
-
-// Minimal stand-ins: per-class configuration and localisation come with
-// their own code; until then defaults keep what native code and packages
-// gave them.
-void UObject::LoadConfig(UBOOL, UClass*, const char*) {}
-void UObject::LoadLocalized(UBOOL, UClass*) {}
 
 // Minimal stand-ins: the script machine supplies these.
 void UObject::ProcessEvent(UFunction*, void*, void*) {}

@@ -15,9 +15,8 @@ INT GCastDuplicate = 0;
 
 namespace
 {
-enum { EXEC_TOKEN_SIZE = 256, SETKEY_SECTION_SIZE = 32000 };
+enum { EXEC_TOKEN_SIZE = 256 };
 
-char GLanguage[64] = "int";
 UBOOL GShutdownAfterErrorDone = 0;
 
 // The property of that name in the class or its superclasses.
@@ -49,36 +48,6 @@ void ImportEverywhere(UClass* Class, UProperty* Property, const char* Value)
         Property->ImportText(Value, Defaults + Property->Offset, TF_Localized);
 }
 } // namespace
-
-void SetKey(UClass* Class, const char* Str)
-{
-    char KeyName[EXEC_TOKEN_SIZE];
-    if (!ParseToken(Str, KeyName, sizeof(KeyName), 0))
-        return;
-    while (*Str == ' ' || *Str == '\t')
-        Str++;
-    if (*Str && GConfig)
-    {
-        // Unbind whatever other key holds the same command.
-        char* Section = (char*)appMalloc(SETKEY_SECTION_SIZE, "SetKey");
-        if (GConfig->GetSection(Class->GetPathName(), Section, SETKEY_SECTION_SIZE, *Class->ConfigName))
-        {
-            for (char* Entry = Section; *Entry; Entry += appStrlen(Entry) + 1)
-            {
-                char* Equals = std::strchr(Entry, '=');
-                if (!Equals || appStricmp(Equals + 1, Str) != 0)
-                    continue;
-                *Equals = 0;
-                if (UProperty* Other = FindClassProperty(Class, Entry))
-                    ImportEverywhere(Class, Other, "");
-                *Equals = '=';
-            }
-        }
-        appFree(Section);
-    }
-    if (UProperty* Property = FindClassProperty(Class, KeyName))
-        ImportEverywhere(Class, Property, Str);
-}
 
 /*-----------------------------------------------------------------------------
 	Per-frame check and commands.
@@ -130,7 +99,7 @@ UBOOL UObject::StaticExec(const char* Cmd, FOutputDevice& Ar)
         {
             if (UClass* Input = FindObject<UClass>(ANY_PACKAGE, "INPUT"))
             {
-                SetKey(Input, Str);
+                UObject::SetKey(Input, Str);
                 return 1;
             }
         }
@@ -227,32 +196,6 @@ UBOOL UObject::ScriptConsoleExec(const char* Cmd, FOutputDevice& Ar, UObject* Ex
 }
 
 /*-----------------------------------------------------------------------------
-	Language.
------------------------------------------------------------------------------*/
-
-void UObject::SetLanguage(const char* LanguageExt)
-{
-    if (!LanguageExt || appStricmp(LanguageExt, GLanguage) == 0)
-        return;
-    appStrncpy(GLanguage, LanguageExt, sizeof(GLanguage));
-    // A language without the words keeps the ones in use.
-    const char* True = Localize("General", "True", "Core", nullptr, 1);
-    if (*True)
-        appStrncpy(GTrue, True, sizeof(GTrue));
-    const char* False = Localize("General", "False", "Core", nullptr, 1);
-    if (*False)
-        appStrncpy(GFalse, False, sizeof(GFalse));
-    for (INT i = 0; i < GObjObjects.Num(); i++)
-        if (UObject* Object = GObjObjects(i))
-            Object->LanguageChange();
-}
-
-const char* UObject::GetLanguage()
-{
-    return GLanguage;
-}
-
-/*-----------------------------------------------------------------------------
 	Shut-down.
 -----------------------------------------------------------------------------*/
 
@@ -296,7 +239,7 @@ void UObject::StaticExit()
     GIsGarbageCollecting = 0;
     if (GObjPackageRemap)
     {
-        GObjPackageRemap->~TMap();
+        GObjPackageRemap->~TMultiMap();
         GObjPackageRemap = nullptr;
     }
     GObjTransientPkg = nullptr;

@@ -7,7 +7,6 @@
 
 USystem* GSys = nullptr;
 
-IMPLEMENT_CLASS(USubsystem)
 IMPLEMENT_CLASS(USystem)
 
 USystem::~USystem()

@@ -1,28 +1,9 @@
-// USubsystem (an object that is also a command target) and USystem, the one
-// system object GSys: the package search paths, the saved-game and cache
+// USystem, the one system object GSys: the package search paths, the saved-game and cache
 // settings, the log events to suppress and the "EXIT" and "DEBUG" commands.
 #pragma once
 
 #include "core/XnPackage.h"
-
-// A target of console commands.
-class FExec
-{
-public:
-    virtual ~FExec() = default;
-    virtual UBOOL Exec(const char* Cmd, FOutputDevice& Ar) = 0;
-};
-
-class USubsystem : public UObject, public FExec
-{
-    DECLARE_ABSTRACT_CLASS(USubsystem, UObject, CLASS_Abstract, Core)
-    static void InternalConstructor(void* X) { UObject::InternalConstructor(X); }
-
-public:
-    USubsystem() {}
-    virtual void Tick(FLOAT) {}
-    UBOOL Exec(const char*, FOutputDevice&) override { return 0; }
-};
+#include "core/XnSubsystem.h"
 
 class USystem : public USubsystem
 {

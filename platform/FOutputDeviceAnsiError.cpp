@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/XnLocalize.h"
+#include "core/XnNames.h"
 #include "core/XnObj.h"
 
 namespace

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "console/Clock.h"
+#include "console/host/ClockControl.h"
 #include "core/FConfigCacheIni.h"
 #include "core/XnCore.h"
 #include "core/XnLocalize.h"

@@ -208,6 +208,6 @@ TEST(GarbageCollection, CleaningUpLoadersForbidsLinking)
 {
     UObject::CleanUpLiners();
     EXPECT_EQ(UObject::GObjLoaders.Num(), 0);
-    EXPECT_TRUE(GForbidLinkFlag);
-    GForbidLinkFlag = 0;
+    EXPECT_TRUE(UObject::GForbidLinkFlag);
+    UObject::GForbidLinkFlag = 0;
 }
