@@ -9,6 +9,10 @@
 #include "core/XnParse.h"
 #include "core/XnPSX2.h"
 #include "core/XnSystem.h"
+#include "core/XnCommandlet.h"
+#include "core/XnLanguage.h"
+#include "core/XnTextBuffer.h"
+#include "script/XnLinker.h"
 #include "core/XnProp.h"
 #include "script/XnLinker.h"
 
@@ -717,8 +721,15 @@ void UObject::StaticInit()
     UIntProperty::StaticClass();
     UByteProperty::StaticClass();
     UDelegateProperty::StaticClass();
+    ULanguage::StaticClass();
+    UTextBufferFactory::StaticClass();
+    UFactory::StaticClass();
     UPackage::StaticClass();
+    UCommandlet::StaticClass();
+    ULinker::StaticClass();
+    ULinkerLoad::StaticClass();
     UEnum::StaticClass();
+    UTextBuffer::StaticClass();
     UConst::StaticClass();
     UFunction::StaticClass();
     UStruct::StaticClass();
