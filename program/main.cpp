@@ -45,7 +45,8 @@ void BuildCommandLine(int argc, char** argv, char* CmdLine)
             appStrncat(CmdLine, " ", COMMAND_LINE_SIZE);
         appStrncat(CmdLine, argv[i], COMMAND_LINE_SIZE);
     }
-    appStrncat(CmdLine, " INI=psx2game.ini USERINI=psx2user.ini", COMMAND_LINE_SIZE);
+    appStrncat(CmdLine, CmdLine[0] ? " INI=psx2game.ini USERINI=psx2user.ini" : "INI=psx2game.ini USERINI=psx2user.ini",
+               COMMAND_LINE_SIZE);
 }
 } // namespace
 
@@ -78,6 +79,8 @@ int main(int argc, char** argv)
     GLog->Logf("Init: Command line: %s", appCmdLine());
     GLog->Logf("Init: Language: %s", UObject::GetLanguage());
     GLog->Logf("Init: System object: %s", GSys ? GSys->GetFullName() : "None");
+    for (INT i = 0; GSys && i < GSys->Paths.Num(); i++)
+        GLog->Logf("Init: Package path: %s", *GSys->Paths(i));
     GLog->Logf("Init: Core started");
 
     appPreExit();
