@@ -774,22 +774,6 @@ void UObject::ConditionalShutdownAfterError()
     }
 }
 
-void UObject::InitExecution()
-{
-    if (StateFrame)
-        appFree(StateFrame);
-    StateFrame = (FStateFrame*)appMalloc(sizeof(FStateFrame), "ObjectStateFrame");
-    StateFrame->Node = Class;
-    StateFrame->Object = this;
-    StateFrame->Code = nullptr;
-    StateFrame->Locals = nullptr;
-    StateFrame->CurrentFrame = nullptr;
-    StateFrame->StateNode = Class;
-    StateFrame->ProbeMask = ~(QWORD)0;
-    StateFrame->LatentAction = 0;
-    ObjectFlags |= OF_HasStack;
-}
-
 void UObject::Serialize(FArchive& Ar)
 {
     ObjectFlags |= OF_SerializeRouted;
@@ -883,16 +867,8 @@ INT UObject::GetPropertiesSize()
 void UObject::LoadConfig(UBOOL, UClass*, const char*) {}
 void UObject::LoadLocalized(UBOOL, UClass*) {}
 
-// Minimal stand-ins: the script machine supplies these.
-void UObject::ProcessEvent(UFunction*, void*, void*) {}
-void UObject::ProcessDelegate(FName, void*, void*, void*) {}
-void UObject::ProcessState(FLOAT) {}
-UBOOL UObject::ProcessRemoteFunction(UFunction*, void*, FFrame*) { return 0; }
-INT UObject::GotoState(FName) { return 0; }
-INT UObject::GotoLabel(FName) { return 0; }
-void UObject::CallFunction(FFrame&, void*, UFunction*) {}
+// Minimal stand-in: console commands reach script with the console code.
 UBOOL UObject::ScriptConsoleExec(const char*, FOutputDevice&, UObject*) { return 0; }
-void UObject::ProcessInternal(FFrame&, void*) {}
 
 /*-----------------------------------------------------------------------------
 	Field lookup.

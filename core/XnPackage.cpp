@@ -1,8 +1,11 @@
 #include "core/XnPackage.h"
 
+#include "script/XnNative.h"
+
 IMPLEMENT_CLASS(UPackage)
 
-void* UPackage::GetDllExport(const char*, UBOOL)
+void* UPackage::GetDllExport(const char* ExportName, UBOOL)
 {
-    return nullptr;
+    // Native handlers by name; classes are found by their records.
+    return FindNativeByName(ExportName);
 }
