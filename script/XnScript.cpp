@@ -62,7 +62,9 @@ void FFrame::Serialize(const char* Text, EName Event)
 {
     if (Event != NAME_Critical && !GIsStrict)
         return;
-    char ObjectName[1024], NodeName[1024];
+    // GetFullName pads its path part to a whole static string past the
+    // class name, so each buffer takes two.
+    char ObjectName[2 * STATIC_STRING_SIZE], NodeName[2 * STATIC_STRING_SIZE];
     appErrorf("%s (%s:%04X) %s", GetFullNameSafe(Object, ObjectName), GetFullNameSafe(Node, NodeName), CodeOffset(),
               Text);
 }
