@@ -24,8 +24,6 @@ UStruct* Holder()
     static UStruct* Struct = nullptr;
     if (!Struct)
     {
-        static FThrowingError Error;
-        GError = &Error;
         FName::StaticInit();
         UObject::StaticInit();
         Struct = MakeStruct("FuzzScript");
@@ -47,8 +45,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         appMemcpy(Bytes.GetData(), Data + 2, (INT)Size - 2);
 
     S->Script.Empty();
-    S->Script.AddZeroed(ScriptSize);
+    if (ScriptSize)
+        S->Script.AddZeroed(ScriptSize);
     FNameReader Reader(Bytes);
+    // Only while the input runs: teardown at exit keeps the normal device.
+    static FThrowingError Error;
+    FOutputDeviceError* Saved = GError;
+    GError = &Error;
     try
     {
         INT Code = 0;
@@ -68,5 +71,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     catch (const std::string&)
     {
     }
+    GError = Saved;
     return 0;
 }

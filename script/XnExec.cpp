@@ -141,7 +141,15 @@ void FFrame::InstructionCase(UObject* Context, INT Token, void* Result)
         GPropAddr = Locals + Property->Offset;
         GPropObject = nullptr;
         if (Result)
-            CopyVariable(Property, Result, GPropAddr);
+        {
+            // A function's bools are never packed, so every plain 4-byte
+            // local copies as a word.
+            if (Property->ElementSize == 4 && Property->ArrayDim == 1 &&
+                !(Property->PropertyFlags & PF_NeedsConstruct))
+                memcpy(Result, GPropAddr, 4);
+            else
+                Property->CopyCompleteValue(Result, GPropAddr);
+        }
         return;
     }
     case EX_InstanceVariable:

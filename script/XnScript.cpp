@@ -189,12 +189,14 @@ void UObject::CallFunction(FFrame& Stack, void* Result, UFunction* Function)
         BYTE* Addr;
     } Outs[MAX_OUT_PARMS];
     INT NumOuts = 0;
+    // The leading ParameterCount children are the parameters.
     UField* Field = Function->Children;
+    INT Arguments = 0;
     while (*Stack.Code != EX_EndFunctionParms)
     {
-        UProperty* Property = Cast<UProperty>(Field);
-        if (!Property || !(Property->PropertyFlags & PF_Parm))
+        if (Arguments++ >= Function->ParameterCount)
             Stack.Logf(NAME_Critical, "Too many arguments for %s", Function->GetName());
+        UProperty* Property = (UProperty*)Field;
         GPropAddr = nullptr;
         GPropObject = nullptr;
         Stack.Step(Stack.Object, Block + Property->Offset);
