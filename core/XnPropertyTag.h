@@ -28,6 +28,10 @@ struct FPropertyTag
         void Serialize(void*, INT Length) override { ByteCount += Length; }
         FArchive& operator<<(FName& N) override;
         FArchive& operator<<(UObject*& Object) override;
+        // A value that holds tagged values of its own sizes them through a
+        // counter of this counter: the indices are the real archive's.
+        INT MapName(FName* N) override { return TargetArchive.MapName(N); }
+        INT MapObject(UObject* Object) override { return TargetArchive.MapObject(Object); }
     };
 
     // Writes or reads the tag (not the value). A read that fails marks the

@@ -6,7 +6,28 @@
 namespace
 {
 enum { COPY_PIECE = 4096 };
+
+char FoldPathChar(char C)
+{
+    if (C >= 'a' && C <= 'z')
+        return (char)(C - 'a' + 'A');
+    return C == '\\' ? '/' : C;
 }
+
+// Whether two names are one file to every manager: letter case, "\" against
+// "/" and leading separators make no difference.
+bool SameFile(const char* A, const char* B)
+{
+    while (*A == '\\' || *A == '/')
+        A++;
+    while (*B == '\\' || *B == '/')
+        B++;
+    for (; *A && FoldPathChar(*A) == FoldPathChar(*B); A++, B++)
+    {
+    }
+    return FoldPathChar(*A) == FoldPathChar(*B);
+}
+} // namespace
 
 INT FFileManagerGeneric::FileSize(const char* Filename)
 {
@@ -23,7 +44,8 @@ INT FFileManagerGeneric::Copy(const char* Dest, const char* Src, INT ReplaceExis
 {
     if (Progress)
         Progress(0.0f);
-    FArchive* Reader = CreateFileReader(Src, 0, GNull);
+    // Writing a file over itself would empty it before it is read.
+    FArchive* Reader = Dest && Src && !SameFile(Dest, Src) ? CreateFileReader(Src, 0, GNull) : nullptr;
     if (!Reader)
     {
         if (Progress)

@@ -13,9 +13,10 @@ public:
     // Copies through the manager's own reader and writer, in pieces of at
     // most 4096 bytes. ReplaceExisting false: an existing Dest is left alone
     // and the copy fails. A destination whose writer fails to close is
-    // deleted. Progress gets 0, the fraction done before each piece, and 1.
+    // deleted. A file is never copied onto itself (the copy fails).
+    // Progress gets 0, the fraction done before each piece, and 1.
     INT Copy(const char* Dest, const char* Src, INT ReplaceExisting, INT EvenIfReadOnly, INT Attributes,
              void (*Progress)(FLOAT Fraction)) override;
-    // Copy, then Src deleted.
+    // Copy, then Src deleted: so never a file onto itself.
     INT Move(const char* Dest, const char* Src, INT ReplaceExisting, INT EvenIfReadOnly, INT Attributes) override;
 };

@@ -57,10 +57,14 @@ FArchive* FFileManagerLinear::CreateFileReader(const char* Filename, DWORD ReadF
         Reader->MaxStringLength = LINEAR_URL_SIZE;
         *Reader << Load->KeySize << URL;
         Reader->MaxStringLength = 0;
-        if (Reader->ErrorFlag)
-            Load->ErrorFlag = 1;
-        else
-            HandleLinearURL(*URL);
+        if (Reader->ErrorFlag || Load->KeySize < 0)
+        {
+            // A recording that cannot be read is no recording either.
+            GLog->Logf("Linear file %s cannot be read; reading %s", *LinearName, Filename);
+            delete Load;
+            return Inner->CreateFileReader(Filename, ReadFlags, Error);
+        }
+        HandleLinearURL(*URL);
         FArchiveFileReaderLoadLinear::Global = Load;
         return Load;
     }

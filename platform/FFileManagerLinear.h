@@ -36,9 +36,9 @@ public:
     FFileManagerLinear(FFileManager* InInner, const char* InKeyName, const char* InLinearName);
 
     // The key while replaying: a reader of the linear file (or, when there
-    // is none, of the key itself). The key while recording: a reader of the
-    // key that writes what is read into the linear file. Anything else:
-    // Inner's reader.
+    // is none or its header cannot be read, of the key itself). The key
+    // while recording: a reader of the key that writes what is read into
+    // the linear file. Anything else: Inner's reader.
     FArchive* CreateFileReader(const char* Filename, DWORD ReadFlags, FOutputDevice* Error) override;
     // Whether Inner knows the file's size.
     INT FileExist(const char* Filename) override { return Inner->FileSize(Filename) >= 0; }

@@ -309,4 +309,10 @@ TEST_F(FileManagerPSX2Test, CopyAndMove)
     EXPECT_FALSE(fs::exists(Host / "src.dat"));
     EXPECT_EQ(ReadFile(Host / "moved.dat"), Pattern(10000));
     EXPECT_EQ(Manager.Move("other.dat", "src.dat", 0, 0, 0), 0);
+
+    // A file copied or moved onto itself, however spelt, is left as it was.
+    WriteFile(Host / "Sub" / "self.dat", Pattern(5000));
+    EXPECT_EQ(Manager.Copy("SUB\\SELF.DAT", "sub\\self.dat", 1, 0, 0, nullptr), 0);
+    EXPECT_EQ(Manager.Move("\\sub/self.dat", "Sub\\self.dat", 1, 1, 0), 0);
+    EXPECT_TRUE(ReadFile(Host / "Sub" / "self.dat") == Pattern(5000));
 }

@@ -120,8 +120,11 @@ TEST_F(LinearFileTest, RecordedPhasesReplayTheSameBytes)
         EXPECT_EQ(GLinearClosed, 0);
         Map = LoadPhase(Chain.Linear, true);
         // Names other than the key pass through untouched while recording.
-        EXPECT_EQ(dynamic_cast<FArchiveFileReaderSaveLinear*>(Chain.Base.CreateFileReader("psx2game.omd", 0, GNull)),
-                  nullptr);
+        FArchive* Other = Chain.Linear.CreateFileReader("psx2game.ini", 0, GNull);
+        ASSERT_NE(Other, nullptr);
+        EXPECT_EQ(dynamic_cast<FArchiveFileReaderSaveLinear*>(Other), nullptr);
+        EXPECT_NE(dynamic_cast<FFileManagerArc::FFileReaderArc*>(Other), nullptr);
+        delete Other;
     }
     GLinearSave = 0;
     ASSERT_TRUE(fs::exists(Host / "commonoff.lin"));
@@ -171,6 +174,43 @@ TEST_F(LinearFileTest, RecordedPhasesReplayTheSameBytes)
     EXPECT_EQ(FArchiveFileReaderLoadLinear::Global, nullptr);
     TArray<BYTE> Gone;
     EXPECT_FALSE(LoadFileToArrayFromLinear(Gone, "psx2game.ini"));
+    SetCmdLine("");
+}
+
+TEST_F(LinearFileTest, AnUnreadableRecordingFallsBackToTheArchive)
+{
+    WriteGameArchive(Host / "psx2game.omd", 1);
+    TArray<BYTE> Raw;
+    {
+        FArchiveFileWriterCompressed Writer(new FBufferWriter(Raw), GNull);
+        INT KeySize = 1000;
+        FString URL("Mission");
+        Writer << KeySize << URL;
+    }
+    const std::string Recording((const char*)Raw.GetData(), Raw.Num());
+    GLinearLoad = 1;
+    for (const std::string& Lin : {std::string(), Recording.substr(0, Recording.size() / 2)})
+    {
+        const std::vector<BYTE> Lins = OmdBuild({{"System\\commonoff.lin", ToBytes(Lin)}});
+        WriteFile(Host / "psx2lins.omd", std::string(Lins.begin(), Lins.end()));
+        SetCmdLine("menu -ll");
+        FStringOutputDevice Log;
+        FOutputDevice* const SavedLog = GLog;
+        GLog = &Log;
+        {
+            FMediaChain Chain;
+            GLog = SavedLog;
+            ASSERT_NE(Chain.Static.Reader, nullptr) << *Log;
+            EXPECT_EQ(FArchiveFileReaderLoadLinear::Global, nullptr);
+            EXPECT_STREQ(GCmdLine, "menu -ll");
+            TArray<BYTE> Ini;
+            ASSERT_TRUE(LoadFileToArrayFromLinear(Ini, "psx2game.ini"));
+            EXPECT_EQ(std::string((const char*)Ini.GetData(), Ini.Num()), Pattern(500, 2));
+        }
+        EXPECT_NE(std::string(*Log).find("Linear file commonoff.lin cannot be read; reading psx2game.omd"),
+                  std::string::npos)
+            << *Log;
+    }
     SetCmdLine("");
 }
 

@@ -615,3 +615,36 @@ TEST(PropertyNet, PackedVectorsAndRotators)
     EXPECT_EQ(Ar.Bits, (std::vector<BYTE>{1, 0, 0}));
     EXPECT_EQ(Ar.Raw, std::vector<BYTE>{0x12});
 }
+
+TEST(TaggedProperties, NestedValuesAreSizedAsTheyAreWritten)
+{
+    // A struct member's own tags are sized through a counter of the outer
+    // counter; names above the one-byte indices must count as written, or
+    // the outer tag's size is short and the properties after it are lost.
+    UStruct* Mid = MakeStruct("NamesHolder");
+    UArrayProperty* Names = AddProp<UArrayProperty>(Mid, "Names");
+    Names->Inner = MakeInner<UNameProperty>(Names, "NamesInner");
+    LinkStruct(Mid);
+    UStruct* S = MakeStruct("NestedSizes");
+    UStructProperty* Held = AddProp<UStructProperty>(S, "Held");
+    Held->Struct = Mid;
+    UIntProperty* After = AddProp<UIntProperty>(S, "After");
+    LinkStruct(S);
+
+    std::vector<BYTE> Data(S->PropertiesSize, 0), Loaded(S->PropertiesSize, 0);
+    ASSERT_NE(Names->ImportText("(NestedNameA,NestedNameB,NestedNameC)", &Data[Held->Offset + Names->Offset], 0),
+              nullptr);
+    const INT Seven = 7;
+    appMemcpy(&Data[After->Offset], &Seven, 4);
+    FNameWriter Saved;
+    S->SerializeTaggedProperties(Saved, Data.data(), nullptr);
+    FNameReader In(Saved.Bytes);
+    S->SerializeTaggedProperties(In, Loaded.data(), nullptr);
+    EXPECT_EQ(In.Offset, Saved.Bytes.Num());
+    INT AfterValue;
+    appMemcpy(&AfterValue, &Loaded[After->Offset], 4);
+    EXPECT_EQ(AfterValue, 7);
+    EXPECT_TRUE(Held->Identical(&Data[Held->Offset], &Loaded[Held->Offset]));
+    DestroyValues(S, Data.data());
+    DestroyValues(S, Loaded.data());
+}
