@@ -135,23 +135,8 @@ void FFrame::InstructionCase(UObject* Context, INT Token, void* Result)
     switch (Token)
     {
     case EX_LocalVariable:
-    {
-        UProperty* Property = (UProperty*)ReadObject();
-        GProperty = Property;
-        GPropAddr = Locals + Property->Offset;
-        GPropObject = nullptr;
-        if (Result)
-        {
-            // A function's bools are never packed, so every plain 4-byte
-            // local copies as a word.
-            if (Property->ElementSize == 4 && Property->ArrayDim == 1 &&
-                !(Property->PropertyFlags & PF_NeedsConstruct))
-                memcpy(Result, GPropAddr, 4);
-            else
-                Property->CopyCompleteValue(Result, GPropAddr);
-        }
+        StepLocalVariable(Result);
         return;
-    }
     case EX_InstanceVariable:
     {
         UProperty* Property = (UProperty*)ReadObject();

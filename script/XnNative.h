@@ -3,7 +3,7 @@
 // handlers by name for functions bound at load time.
 #pragma once
 
-#include "core/XnObj.h"
+#include "core/XnProp.h"
 #include "script/XnStack.h"
 
 enum
@@ -61,3 +61,35 @@ void NativeThunk(UObject* Context, FFrame& Stack, void* Result)
 #define IMPLEMENT_CAST_FUNCTION(Class, Number, Func)                                                                 \
     Native int##Class##Func = &NativeThunk<Class, &Class::Func>;                                                     \
     static BYTE Class##Func##Registered = GRegisterCast(Number, int##Class##Func);
+
+/*-----------------------------------------------------------------------------
+	The step.
+-----------------------------------------------------------------------------*/
+
+inline void FFrame::StepLocalVariable(void* Result)
+{
+    UProperty* Property = (UProperty*)ReadObject();
+    GProperty = Property;
+    GPropAddr = Locals + Property->Offset;
+    GPropObject = nullptr;
+    if (Result)
+    {
+        // A function's bools are never packed, so every plain 4-byte local
+        // copies as a word.
+        if (Property->ElementSize == 4 && Property->ArrayDim == 1 && !(Property->PropertyFlags & PF_NeedsConstruct))
+            memcpy(Result, GPropAddr, 4);
+        else
+            Property->CopyCompleteValue(Result, GPropAddr);
+    }
+}
+
+inline void FFrame::Step(UObject* Context, void* Result)
+{
+    const INT Token = *Code++;
+    if (Token == EX_LocalVariable)
+        StepLocalVariable(Result);
+    else if (Token >= EX_FirstNative)
+        GNatives[Token](Context, *this, Result);
+    else
+        InstructionCase(Context, Token, Result);
+}

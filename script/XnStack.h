@@ -119,12 +119,11 @@ public:
 
     // Executes Token (already read from Code) in Context into Result.
     void InstructionCase(UObject* Context, INT Token, void* Result);
-    // Reads one token and executes it.
-    void Step(UObject* Context, void* Result)
-    {
-        const INT Token = *Code++;
-        InstructionCase(Context, Token, Result);
-    }
+    // Reads one token and executes it (defined with the native tables: a
+    // local variable, the commonest operand, is read without the dispatch).
+    inline void Step(UObject* Context, void* Result);
+    // A local variable's token whose token byte was read.
+    inline void StepLocalVariable(void* Result);
 
     _WORD ReadWord()
     {
@@ -224,9 +223,12 @@ UBOOL IsProbed(const UObject* Object, FName Name);
 #define P_GET_UBOOL(Var)                                                                                             \
     DWORD Var = 0;                                                                                                   \
     Stack.Step(Stack.Object, &Var);
+// A byte read into a whole word (its low byte), so no argument of another
+// size can write past it.
 #define P_GET_BYTE(Var)                                                                                              \
-    BYTE Var = 0;                                                                                                    \
-    Stack.Step(Stack.Object, &Var);
+    DWORD Var##Word = 0;                                                                                             \
+    Stack.Step(Stack.Object, &Var##Word);                                                                            \
+    BYTE Var = (BYTE)(Var##Word & 0xFF);
 #define P_GET_NAME(Var)                                                                                              \
     FName Var = NAME_None;                                                                                           \
     Stack.Step(Stack.Object, &Var);
