@@ -142,9 +142,25 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
 
     alignas(16) BYTE Buffer[SCRIPT_STATEMENT_SCRATCH];
     memset(Buffer, 0, sizeof(FString));
+    BYTE* const Base = Stack.Node->Script.GetTypedData();
     while (Stack.Code && *Stack.Code != EX_Return)
     {
+        // Jumps are the commonest statements of loops: taken here.
         const BYTE* Before = Stack.Code;
+        if (*Before == EX_Jump)
+        {
+            Stack.Code = Base + Read16(Before + 1);
+            continue;
+        }
+        if (*Before == EX_JumpIfNot)
+        {
+            Stack.Code += 3;
+            DWORD Value = 0;
+            Stack.Step(this, &Value);
+            if (!Value)
+                Stack.Code = Base + Read16(Before + 1);
+            continue;
+        }
         Stack.Step(this, Buffer);
         if (Stack.Code == Before)
             StalledCode(Stack);
