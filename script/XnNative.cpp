@@ -10,7 +10,8 @@ INT GNativeDuplicate = 0;
 INT GCastDuplicate = 0;
 UBOOL GNativeDuplicateZero = 0;
 UBOOL GCastDuplicateZero = 0;
-FNativeLookup GNativeLookupFuncs[NATIVE_LOOKUP_SLOTS];
+// The core's own lookup answers before start-up fills the rest.
+FNativeLookup GNativeLookupFuncs[NATIVE_LOOKUP_SLOTS] = {&FindCoreUObjectNative};
 
 namespace
 {

@@ -89,7 +89,8 @@ UBOOL IsProbed(const UObject* Object, FName Name)
 
 void UObject::ProcessEvent(UFunction* Function, void* Parms, void*)
 {
-    if (!GIsScriptable || !Function || !IsProbed(this, Function->GetFName()) || IsPendingKill() ||
+    if (!GIsScriptable || !Function || !Function->NativeHandler || !IsProbed(this, Function->GetFName()) ||
+        IsPendingKill() ||
         Function->NativeIndex ||
         ((Function->FunctionFlags & FUNC_Native) && ProcessRemoteFunction(Function, Parms, nullptr)))
         return;
@@ -175,6 +176,8 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
 
 void UObject::CallFunction(FFrame& Stack, void* Result, UFunction* Function)
 {
+    if (!Function || !Function->NativeHandler)
+        Stack.Logf(NAME_Critical, "Call of %s, which has no code", Function ? Function->GetName() : "None");
     if (Function->NativeIndex)
     {
         Function->NativeHandler(this, Stack, Result);

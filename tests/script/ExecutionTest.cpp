@@ -295,3 +295,27 @@ TEST(ScriptExecution, GotoLabelFindsLabelsInTheStateTable)
     EXPECT_EQ(Obj->GetStateFrame()->Code, nullptr);
     EXPECT_EQ(Obj->GotoLabel(FName(NAME_None)), 0);
 }
+
+TEST(ScriptExecution, SingularFunctionDoesNotReenterOnTheSameObject)
+{
+    UFunction* F = NewFunction(TestClass(), "Singular");
+    F->FunctionFlags |= 0x20;
+    UIntProperty* Ret = AddParm<UIntProperty>(F, "ReturnValue", PF_ReturnParm);
+    UIntProperty* Inner = AddProp<UIntProperty>(F, "Inner");
+    FScriptAssembler A;
+    A.Native(TEST_NATIVE_RECORD).Token(EX_NameConst).Name(FName("Singular")).EndParms();
+    // Inner = 5 before the nested call, which must leave it alone.
+    A.Let().Local(Inner).IntConst(5);
+    A.Let().Local(Inner).Token(EX_FinalFunction).Object(F).EndParms();
+    A.Return().Local(Inner);
+    FinishFunction(F, A);
+    GScriptCalls.clear();
+    std::vector<BYTE> Block = Parms(F);
+    UScriptTestObj* Obj = NewTestObject();
+    Obj->ProcessEvent(F, Block.data());
+    EXPECT_EQ(At<INT>(Block, Ret), 5);
+    EXPECT_EQ(GScriptCalls.size(), 1u);
+    // The flag is gone once the body ends: it runs again.
+    Obj->ProcessEvent(F, Block.data());
+    EXPECT_EQ(GScriptCalls.size(), 2u);
+}
