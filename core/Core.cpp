@@ -54,6 +54,7 @@ FFeedbackContext* GWarn = nullptr;
 UBOOL GIsRunning = 0;
 UBOOL GIsLoading = 0;
 UBOOL GIsClient = 0;
+UBOOL GIsServer = 0;
 UBOOL GIsSlowTask = 0;
 UBOOL GIsGuarded = 0;
 UBOOL GIsCriticalError = 0;

@@ -20,3 +20,4 @@ constinit TStaticInstance<FFileManagerError> FileManagerError;
 } // namespace
 
 FFileManager* GFileManager = &FileManagerError.Value;
+FFileManager* (*GGetMemFileManager)() = nullptr;

@@ -88,3 +88,6 @@ public:
 };
 
 extern FFileManager* GFileManager;
+// The in-memory file's manager, which package loaders open for the empty file
+// name; start-up installs the platform's, null until then.
+extern FFileManager* (*GGetMemFileManager)();

@@ -105,6 +105,7 @@ extern FFeedbackContext* GWarn;
 extern UBOOL GIsRunning;       // the game runs
 extern UBOOL GIsLoading;       // packages or a map are being loaded
 extern UBOOL GIsClient;        // the program runs as a client
+extern UBOOL GIsServer;        // the program runs as a server
 extern UBOOL GIsSlowTask;      // a slow task of GWarn is open
 extern UBOOL GIsGuarded;       // the program entry catches what fatal errors throw
 extern UBOOL GIsCriticalError; // a fatal error has been reported

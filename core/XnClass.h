@@ -11,7 +11,10 @@
 enum EClassFlags : DWORD
 {
     CLASS_Abstract = 0x00000001,
+    CLASS_Config = 0x00000004,
     CLASS_Transient = 0x00000008,
+    CLASS_Localized = 0x00000020,
+    CLASS_Native = 0x00000080,
     CLASS_PerObjectConfig = 0x00000400,
     CLASS_IsAUProperty = 0x00008000,
     CLASS_IsAUObjectProperty = 0x00010000,

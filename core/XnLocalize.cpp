@@ -1,5 +1,7 @@
 #include "core/XnLocalize.h"
 
+#include "core/XnObj.h"
+
 #include "core/FConfigCache.h"
 #include "core/XnPSX2.h"
 #include "core/XnString.h"
@@ -10,11 +12,10 @@ namespace
 {
 enum { LOCALIZATION_FILENAME_SIZE = 256 };
 
-// The current language's extension.
-// Becomes the object system's language once it exists.
+// The current language's extension: the object system's.
 const char* CurrentLanguage()
 {
-    return "int";
+    return GLanguage;
 }
 
 // A package or language name is a part of a file name, never a path.

@@ -6,6 +6,7 @@
 #include "core/XnLocalize.h"
 #include "core/XnPackage.h"
 #include "core/XnProp.h"
+#include "script/XnLinker.h"
 
 /*-----------------------------------------------------------------------------
 	Globals.
@@ -164,8 +165,10 @@ UBOOL UObject::IsValid() const
 
 void UObject::SetLinker(ULinkerLoad* L, INT I)
 {
-    // Package loaders clear their export entry through this hook; until they
-    // exist an object never has a loader to detach from.
+    // The export entry of the loader the object leaves forgets it.
+    if (Linker && Linker != L && Linker->ExportMap.IsValidIndex(LinkerIndex) &&
+        Linker->ExportMap(LinkerIndex).LiveObject == this)
+        Linker->ExportMap(LinkerIndex).LiveObject = nullptr;
     Linker = L;
     LinkerIndex = I;
 }
@@ -236,7 +239,9 @@ const char* UObject::GetFullName(char* Str) const
     char* Result = Str ? Str : appStaticString1024();
     appStrncpy(Result, Class ? Class->GetName() : "None", STATIC_STRING_SIZE);
     AppendText(Result, " ");
-    GetPathName(nullptr, Result + appStrlen(Result));
+    // The path is built apart: GetPathName fills a whole buffer.
+    char Path[STATIC_STRING_SIZE];
+    AppendText(Result, GetPathName(nullptr, Path));
     return Result;
 }
 
@@ -860,12 +865,6 @@ INT UObject::GetPropertiesSize()
 {
     return Class->GetPropertiesSize();
 }
-
-// Minimal stand-ins: per-class configuration and localisation come with
-// their own code; until then defaults keep what native code and packages
-// gave them.
-void UObject::LoadConfig(UBOOL, UClass*, const char*) {}
-void UObject::LoadLocalized(UBOOL, UClass*) {}
 
 // Minimal stand-in: console commands reach script with the console code.
 UBOOL UObject::ScriptConsoleExec(const char*, FOutputDevice&, UObject*) { return 0; }

@@ -8,6 +8,7 @@
 #include "core/FGuid.h"
 #include "core/FOutputDevice.h"
 #include "core/XnArchive.h"
+#include "core/XnMap.h"
 #include "core/XnName.h"
 #include "core/XnString.h"
 #include "script/XnStack.h"
@@ -271,6 +272,10 @@ public:
     // Per-class configuration and localised texts.
     void LoadConfig(UBOOL Propagate = 0, UClass* InClass = nullptr, const char* Filename = nullptr);
     void LoadLocalized(UBOOL Propagate = 0, UClass* InClass = nullptr);
+    // Objects never write their configuration back.
+    void SaveConfig(DWORD = 0, const char* = nullptr) {}
+    static void ResetConfig(UClass* InClass, const char* PropName = nullptr, UBOOL Propagate = 0);
+    static void SetKey(UClass* InClass, const char* Str);
 
     // Script fields of the object: current state first, then the class.
     UField* FindObjectField(FName InName, UBOOL Global = 0);
@@ -290,6 +295,28 @@ public:
     static INT GObjRegisterCount;
     static UObject* GAutoRegister;
     static TArray<UObject*> GObjRegistrants;
+
+    // Loading (see XnLoad.cpp).
+    static INT GObjBeginLoadCount;
+    static INT GImportCount;
+    static DWORD GForbidLinkFlag;
+    static TMultiMap<FName, FName>* GObjPackageRemap;
+    static void BeginLoad();
+    static void EndLoad();
+    static UObject* LoadPackage(UObject* InOuter, const char* Filename, DWORD LoadFlags);
+    static UObject* StaticLoadObject(UClass* ObjectClass, UObject* InOuter, const char* InName, const char* Filename,
+                                     DWORD LoadFlags, void* Sandbox);
+    static UClass* StaticLoadClass(UClass* BaseClass, UObject* InOuter, const char* Name, const char* Filename,
+                                   DWORD LoadFlags, void* Sandbox);
+    static UPackage* CreatePackage(UObject* InOuter, const char* PkgName);
+    static ULinkerLoad* GetPackageLinker(UObject* InOuter, const char* Filename, DWORD LoadFlags, void* Sandbox,
+                                         FGuid* CompatibleGuid);
+    static void SafeLoadError(DWORD LoadFlags, const char* Error, const char* Fmt, ...);
+    static void BindPackage(UPackage* Pkg);
+    static void ResetLoaders(UObject* Pkg, UBOOL DynamicOnly, UBOOL ForceLazyLoad);
+    // The language of localised texts ("int" at first).
+    static void SetLanguage(const char* LanguageExt);
+    static const char* GetLanguage();
 
     static ULinkerLoad* GetLoader(INT i) { return GObjLoaders(i); }
     static UPackage* GetTransientPackage() { return GObjTransientPkg; }
@@ -353,6 +380,22 @@ T* ConstructObject(UClass* Class, UObject* Outer = (UObject*)UObject::GetTransie
 {
     return (T*)UObject::StaticConstructObject(Class, Outer, Name, SetFlags, Template);
 }
+
+template <class T>
+T* LoadObject(UObject* Outer, const char* Name, const char* Filename = nullptr, DWORD LoadFlags = 0,
+              void* Sandbox = nullptr)
+{
+    return (T*)UObject::StaticLoadObject(T::StaticClass(), Outer, Name, Filename, LoadFlags, Sandbox);
+}
+template <class T>
+UClass* LoadClass(UObject* Outer, const char* Name, const char* Filename = nullptr, DWORD LoadFlags = 0,
+                  void* Sandbox = nullptr)
+{
+    return UObject::StaticLoadClass(T::StaticClass(), Outer, Name, Filename, LoadFlags, Sandbox);
+}
+
+// The language extension of localisation files (63 characters at most).
+extern char GLanguage[64];
 
 // The full name of an object, "None" for null.
 const char* GetFullNameSafe(const UObject* Object, char* Str = nullptr);

@@ -3,6 +3,7 @@
 #include "script/XnNative.h"
 
 #include "core/XnAnsi.h"
+#include "core/XnPackage.h"
 
 Native GNatives[EX_NativeCount];
 Native GCasts[EX_CastCount];
@@ -10,8 +11,6 @@ INT GNativeDuplicate = 0;
 INT GCastDuplicate = 0;
 UBOOL GNativeDuplicateZero = 0;
 UBOOL GCastDuplicateZero = 0;
-// The core's own lookup answers before start-up fills the rest.
-FNativeLookup GNativeLookupFuncs[NATIVE_LOOKUP_SLOTS] = {&FindCoreUObjectNative};
 
 namespace
 {
@@ -143,18 +142,6 @@ Native* FindCoreUObjectNative(const char* Name)
     return nullptr;
 }
 
-void InitNativeLookups()
-{
-    for (INT i = 0; i < NATIVE_LOOKUP_SLOTS; i++)
-        GNativeLookupFuncs[i] = nullptr;
-    GNativeLookupFuncs[0] = &FindCoreUObjectNative;
-}
-
-Native* FindNativeByName(const char* Name)
-{
-    for (INT i = 0; i < NATIVE_LOOKUP_SLOTS; i++)
-        if (GNativeLookupFuncs[i])
-            if (Native* Found = GNativeLookupFuncs[i](Name))
-                return Found;
-    return nullptr;
-}
+// The core's lookup answers by name before start-up orders the rest.
+static void* LookupCoreNative(const char* Name) { return FindCoreUObjectNative(Name); }
+static UBOOL GCoreLookupRegistered = UPackage::RegisterNativeLookup(&LookupCoreNative);

@@ -10,7 +10,6 @@ enum
 {
     EX_NativeCount = 4096, // native numbers 0..4095
     EX_CastCount = 255,    // conversion numbers 0..254
-    NATIVE_LOOKUP_SLOTS = 32,
 };
 
 extern Native GNatives[EX_NativeCount];
@@ -38,14 +37,10 @@ struct FNativeEntry
     Native* Handler;
 };
 
-typedef Native* (*FNativeLookup)(const char* Name);
-extern FNativeLookup GNativeLookupFuncs[NATIVE_LOOKUP_SLOTS];
-// The first answer of the filled lookup slots, in order; null when none.
-Native* FindNativeByName(const char* Name);
-// The core's table, searched with a case-sensitive comparison.
+// The core's table, searched with a case-sensitive comparison; answers the
+// handler of the entry of that name, or null. Entered in the packages'
+// lookup list (UPackage::GNativeLookupFuncs) at static initialisation.
 Native* FindCoreUObjectNative(const char* Name);
-// Clears the lookup slots and fills slot 0 with the core's lookup.
-void InitNativeLookups();
 
 // Calls a member handler of class T on the context object.
 template <class T, void (T::*F)(FFrame&, void*)>

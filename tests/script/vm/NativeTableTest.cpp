@@ -72,6 +72,7 @@ TEST(NativeTables, NumberedAndNamedBinding)
     // Names are matched with case.
     EXPECT_NE(FindCoreUObjectNative("intUObjectexecFloatToInt"), nullptr);
     EXPECT_EQ(FindCoreUObjectNative("intUObjectexecfloatToInt"), nullptr);
-    EXPECT_EQ(FindNativeByName("intUObjectexecLet"), FindCoreUObjectNative("intUObjectexecLet"));
+    EXPECT_EQ(UObject::GetTransientPackage()->GetDllExport("intUObjectexecLet", 0),
+              (void*)FindCoreUObjectNative("intUObjectexecLet"));
     EXPECT_EQ(FindCoreUObjectNative("intUObjectexecDebugInfo"), nullptr);
 }

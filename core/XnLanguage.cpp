@@ -1,0 +1,3 @@
+#include "core/XnLanguage.h"
+
+IMPLEMENT_CLASS(ULanguage)

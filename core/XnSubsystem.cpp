@@ -1,0 +1,3 @@
+#include "core/XnSubsystem.h"
+
+IMPLEMENT_CLASS(USubsystem)
