@@ -688,9 +688,9 @@ void UObject::execStructMember(FFrame& Stack, void* Result)
         P->DestroyValue(Buffer + P->Offset);
 }
 
-UBOOL StructCompareValues(UStruct* Struct, const void* A, const void* B)
+UBOOL UStruct::StructCompare(const void* A, const void* B)
 {
-    for (TFieldIterator<UProperty> It(Struct); It; ++It)
+    for (TFieldIterator<UProperty> It(this); It; ++It)
         for (INT i = 0; i < It->ArrayDim; i++)
         {
             const size_t At = (size_t)It->Offset + (size_t)i * It->ElementSize;
@@ -710,7 +710,7 @@ static DWORD StructCmp(UObject* Self, FFrame& Stack)
     memset(B, 0, Size);
     Stack.Step(Self, A);
     Stack.Step(Self, B);
-    const DWORD Equal = StructCompareValues(Struct, A, B);
+    const DWORD Equal = Struct->StructCompare(A, B);
     for (UProperty* P = Struct->ConstructChain; P; P = P->ConstructChainNext)
     {
         P->DestroyValue(A + P->Offset);

@@ -142,3 +142,44 @@ TEST(ScriptInstructions, AssignmentThroughNoneStillEvaluatesTheValue)
     NewTestObject()->ProcessEvent(F, Block);
     EXPECT_EQ(Block[0], 1);
 }
+
+TEST(ScriptInstructions, StructMembersAndStructComparison)
+{
+    UStruct* Pair = MakeStruct("ScriptPair");
+    UIntProperty* X = AddProp<UIntProperty>(Pair, "X");
+    UStrProperty* Label = AddProp<UStrProperty>(Pair, "Label");
+    LinkStruct(Pair);
+    struct
+    {
+        INT BX;
+        const char* BLabel;
+        DWORD Equal;
+    } Cases[] = {{5, "same", 1}, {6, "same", 0}, {5, "SAME", 1}, {5, "other", 0}};
+    UScriptTestObj* Obj = NewTestObject();
+    for (const auto& C : Cases)
+    {
+        UFunction* F = NewFunction(TestClass(), Unique("ComparePairs").c_str());
+        UIntProperty* Eq = AddParm<UIntProperty>(F, "Eq", PF_OutParm);
+        UIntProperty* Ne = AddParm<UIntProperty>(F, "Ne", PF_OutParm);
+        UIntProperty* ReadBack = AddParm<UIntProperty>(F, "ReadBack", PF_OutParm);
+        UStructProperty* A = AddProp<UStructProperty>(F, "A");
+        UStructProperty* B = AddProp<UStructProperty>(F, "B");
+        A->Struct = Pair;
+        B->Struct = Pair;
+        FScriptAssembler Asm;
+        Asm.Let().Token(EX_StructMember).Object(X).Local(A).IntConst(5);
+        Asm.Let().Token(EX_StructMember).Object(Label).Local(A).Token(EX_StringConst).Str("same");
+        Asm.Let().Token(EX_StructMember).Object(X).Local(B).IntConst(C.BX);
+        Asm.Let().Token(EX_StructMember).Object(Label).Local(B).Token(EX_StringConst).Str(C.BLabel);
+        Asm.Let().Local(Eq).Token(EX_StructCmpEq).Object(Pair).Local(A).Local(B);
+        Asm.Let().Local(Ne).Token(EX_StructCmpNe).Object(Pair).Local(A).Local(B);
+        Asm.Let().Local(ReadBack).Token(EX_StructMember).Object(X).Local(B);
+        Asm.Return().Nothing();
+        FinishFunction(F, Asm);
+        INT Block[4] = {};
+        Obj->ProcessEvent(F, Block);
+        EXPECT_EQ((DWORD)Block[0], C.Equal) << C.BX << " " << C.BLabel;
+        EXPECT_EQ((DWORD)Block[1], !C.Equal);
+        EXPECT_EQ(Block[2], C.BX);
+    }
+}
