@@ -159,10 +159,8 @@ void BM_UnorderedMap(benchmark::State& State)
     }
 }
 
-// Timings on a shared machine vary from run to run: each benchmark runs five
-// times and the ratio compares medians.
-BENCHMARK(BM_GConfigGetString)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_UnorderedMap)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_GConfigGetString)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnorderedMap)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

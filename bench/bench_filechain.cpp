@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
-#include "console/HostFileIo.h"
+#include "console/host/HostFileIoControl.h"
 #include "core/FBufferArchive.h"
 #include "core/FOutputDevice.h"
 #include "platform/FArchiveFileCompressed.h"

@@ -6,6 +6,8 @@
 #include "bench/support/BenchMain.h"
 #include "core/ps2malloc.h"
 
+#include <malloc.h>
+
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -133,6 +135,10 @@ BENCHMARK(BM_LargeLibc)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
+    // Like the engine heap, the C library keeps what it was given: without
+    // this its timings swing with the kernel calls of giving memory back.
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
     return RunBenchmarks(argc, argv,
                          {{"small mix (8-256 B): engine heap vs C library", "BM_SmallHeap", "BM_SmallLibc", 1.25},
                           {"large mix (1-64 KB): engine heap vs C library", "BM_LargeHeap", "BM_LargeLibc"}},

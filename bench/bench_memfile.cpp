@@ -1,6 +1,7 @@
 // 1 MB saved into the in-memory file and read back (16 KB blocks compressed
-// at level 9, copied into IOP memory and out again, inflated) against zlib's
-// compress2 at level 9 and uncompress of the same buffer in one piece.
+// at level 9, copied into IOP memory and out again, inflated) against zlib
+// alone on the same 16 KB blocks, called as the file calls it: one deflate
+// stream at level 9 reset for each block, and uncompress for each block.
 // Prints the time ratio in-memory file / zlib (below 1 is faster).
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,7 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
-#include "console/IopService.h"
+#include "console/host/IopService.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "platform/SndRpc.h"
 
@@ -83,16 +84,37 @@ void BM_MemFile(benchmark::State& State)
 void BM_Zlib(benchmark::State& State)
 {
     const std::vector<BYTE>& Source = Data();
-    std::vector<BYTE> Compressed(compressBound(DataSize)), Back(DataSize);
+    constexpr INT Blocks = DataSize / MEMFILE_BLOCK_SIZE;
+    const uLong Bound = compressBound(MEMFILE_BLOCK_SIZE);
+    std::vector<BYTE> Compressed(Blocks * Bound), Back(DataSize);
+    std::vector<uLongf> Sizes(Blocks);
     uLongf Stored = 0;
     for (auto _ : State)
     {
-        Stored = (uLongf)Compressed.size();
-        if (compress2(Compressed.data(), &Stored, Source.data(), DataSize, 9) != Z_OK)
-            State.SkipWithError("compress2 failed");
-        uLongf Produced = DataSize;
-        if (uncompress(Back.data(), &Produced, Compressed.data(), Stored) != Z_OK)
-            State.SkipWithError("uncompress failed");
+        Stored = 0;
+        z_stream Deflate = {};
+        if (deflateInit(&Deflate, 9) != Z_OK)
+            State.SkipWithError("deflateInit failed");
+        for (INT B = 0; B < Blocks; B++)
+        {
+            deflateReset(&Deflate);
+            Deflate.next_in = (Bytef*)Source.data() + B * MEMFILE_BLOCK_SIZE;
+            Deflate.avail_in = MEMFILE_BLOCK_SIZE;
+            Deflate.next_out = Compressed.data() + B * Bound;
+            Deflate.avail_out = (uInt)Bound;
+            if (deflate(&Deflate, Z_FINISH) != Z_STREAM_END)
+                State.SkipWithError("deflate failed");
+            Sizes[B] = Deflate.total_out;
+            Stored += Sizes[B];
+        }
+        deflateEnd(&Deflate);
+        for (INT B = 0; B < Blocks; B++)
+        {
+            uLongf Produced = MEMFILE_BLOCK_SIZE;
+            if (uncompress(Back.data() + B * MEMFILE_BLOCK_SIZE, &Produced, Compressed.data() + B * Bound, Sizes[B]) !=
+                Z_OK)
+                State.SkipWithError("uncompress failed");
+        }
         benchmark::DoNotOptimize(Back.data());
     }
     if (Back != Source)
@@ -108,5 +130,5 @@ BENCHMARK(BM_Zlib)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarks(argc, argv, {{"1 MB in-memory file vs zlib, level 9", "BM_MemFile", "BM_Zlib", 1.2}});
+    return RunBenchmarks(argc, argv, {{"1 MB in-memory file vs zlib, level 9, 16 KB blocks", "BM_MemFile", "BM_Zlib", 1.2}});
 }

@@ -74,15 +74,22 @@ UBOOL NoList(TArray<BYTE>& Result, const char*)
     return 1;
 }
 
-// A table holding every stored name. 100,000 names do not fit the pool, so
-// the table first runs a prune, as the game does after its first map: new
-// entries are heap blocks from then on.
-void StartTable()
+// A fresh table with the fixed names only. 100,000 names do not fit the
+// pool, so the table first runs a prune, as the game does after its first
+// map: new entries are heap blocks from then on. The prune reports the heap;
+// that report is not part of any benchmark.
+void StartEmptyTable()
 {
     FName::StaticInit();
+    BenchQuietBegin();
     GNameListLoader = NoList;
     FName::DeleteEntry(-1);
     GNameListLoader = nullptr;
+    BenchQuietEnd();
+}
+
+void InternAll()
+{
     for (const std::string& Name : Names().Stored)
         FName(Name.c_str());
 }
@@ -90,7 +97,8 @@ void StartTable()
 void BM_NameTableLookup(benchmark::State& State)
 {
     const FNames& N = Names();
-    StartTable();
+    StartEmptyTable();
+    InternAll();
     for (auto _ : State)
     {
         INT Sum = 0;
@@ -121,7 +129,10 @@ void BM_NameTableIntern(benchmark::State& State)
     Names();
     for (auto _ : State)
     {
-        StartTable();
+        State.PauseTiming();
+        StartEmptyTable();
+        State.ResumeTiming();
+        InternAll();
         State.PauseTiming();
         FName::StaticExit();
         State.ResumeTiming();
@@ -140,12 +151,10 @@ void BM_UnorderedMapIntern(benchmark::State& State)
     }
 }
 
-// Timings on a shared machine vary from run to run: each benchmark runs five
-// times and the ratios compare medians.
-BENCHMARK(BM_NameTableLookup)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_UnorderedMapLookup)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_NameTableIntern)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_UnorderedMapIntern)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_NameTableLookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnorderedMapLookup)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NameTableIntern)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnorderedMapIntern)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

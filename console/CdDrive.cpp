@@ -1,6 +1,8 @@
 #include "console/CdDrive.h"
 
+#include "console/CaseFold.h"
 #include "console/HostFileIo.h"
+#include "console/KeptState.h"
 #include "console/host/CdDriveHost.h"
 
 #include <cstdio>
@@ -24,13 +26,13 @@ struct FDiscFile
 };
 
 // Plain data: the drive's state outlives the engine's restart in place.
-FDiscFile GFiles[MAX_FILES];
-INT GFileCount = 0;
-DWORD GNextLsn = FIRST_LSN;
-INT GNotReadyPolls = 0;
-INT GFailReads = 0;
-INT GReadCount = 0;
-INT GLastError = SCECdErNO;
+XN_KEPT FDiscFile GFiles[MAX_FILES];
+XN_KEPT INT GFileCount = 0;
+XN_KEPT DWORD GNextLsn = FIRST_LSN;
+XN_KEPT INT GNotReadyPolls = 0;
+XN_KEPT INT GFailReads = 0;
+XN_KEPT INT GReadCount = 0;
+XN_KEPT INT GLastError = SCECdErNO;
 
 // Name as a "cdrom0:" device name in one spelling for every way of writing
 // it. False when it does not fit.
@@ -48,7 +50,7 @@ bool DeviceName(const char* Name, char (&Out)[NAME_SIZE])
         if (Len >= NAME_SIZE - 1)
             return false;
         char C = *P == '/' ? '\\' : *P;
-        Out[Len++] = C >= 'a' && C <= 'z' ? (char)(C - 'a' + 'A') : C;
+        Out[Len++] = appToUpper(C);
     }
     if (Len >= PrefixLen + 2 && Out[Len - 2] == ';' && Out[Len - 1] == '1')
         Len -= 2;

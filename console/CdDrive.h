@@ -8,7 +8,7 @@
 // and sceCdGetError reports how it went.
 #pragma once
 
-#include "core/CoreTypes.h"
+#include "console/BaseTypes.h"
 
 enum
 {

@@ -1,4 +1,6 @@
-#include "console/Clock.h"
+#include "console/host/ClockControl.h"
+
+#include "console/KeptState.h"
 
 #include <ctime>
 
@@ -16,24 +18,24 @@ struct FIntcHandler
     int Id;
 };
 
-EClockMode Mode = CLOCK_Real;
-UBOOL Started = 0;
+XN_KEPT EClockMode Mode = CLOCK_Real;
+XN_KEPT UBOOL Started = 0;
 // Real clock: the host's monotonic time at start, in nanoseconds.
-QWORD StartNs = 0;
+XN_KEPT QWORD StartNs = 0;
 // Virtual clock: cycles since start.
-QWORD VirtualNow = 0;
+XN_KEPT QWORD VirtualNow = 0;
 // The time, in cycles since start, at which Count was 0.
-QWORD CountBase = 0;
+XN_KEPT QWORD CountBase = 0;
 // When the next blank falls, in cycles since start.
-QWORD NextVblank = CLOCK_CYCLES_PER_VBLANK;
-QWORD Vblanks = 0;
+XN_KEPT QWORD NextVblank = CLOCK_CYCLES_PER_VBLANK;
+XN_KEPT QWORD Vblanks = 0;
 // While handlers run, time stands at the blank being delivered.
-UBOOL Delivering = 0;
-QWORD DeliveryTime = 0;
+XN_KEPT UBOOL Delivering = 0;
+XN_KEPT QWORD DeliveryTime = 0;
 
-DWORD EnabledCauses = 0;
-FIntcHandler Handlers[NUM_CAUSES][MAX_HANDLERS];
-int NextHandlerId = 1;
+XN_KEPT DWORD EnabledCauses = 0;
+XN_KEPT FIntcHandler Handlers[NUM_CAUSES][MAX_HANDLERS];
+XN_KEPT int NextHandlerId = 1;
 
 QWORD HostNs()
 {

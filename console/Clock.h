@@ -1,7 +1,7 @@
 // The console's clock on the host: the processor's cycle counter (the Count
 // register, 300 MHz) and the interrupt controller's vertical-blank causes
 // (50 blanks a second), with the kernel calls that install and enable the
-// handlers.
+// handlers. How the host runs the clock: console/host/ClockControl.h.
 //
 // Two modes. The real clock follows the host's monotonic clock; blanks that
 // fell due are delivered at the next access to the clock (a read of Count,
@@ -13,7 +13,7 @@
 // the clock's time stands still while they run. All state is plain statics.
 #pragma once
 
-#include "core/CoreTypes.h"
+#include "console/BaseTypes.h"
 
 enum
 {
@@ -50,29 +50,7 @@ int DisableIntc(int Cause);
 DWORD GetCop0Count();
 void SetCop0Count(DWORD Value);
 
-/*-----------------------------------------------------------------------------
-	Host control.
------------------------------------------------------------------------------*/
-
-enum EClockMode
-{
-    CLOCK_Real,
-    CLOCK_Virtual,
-};
-
-// Starts the clock at time 0 with Count 0, no handlers and every cause
-// disabled. Called once when the executable starts (and by tests); a restart
-// in place keeps the clock running. Until it is called the real clock runs,
-// started by the first access.
-void ClockStart(EClockMode Mode);
-EClockMode ClockGetMode();
-// Virtual clock: Count blanks fall now, one after another, each advancing
-// time by 1/50 s and running the handlers. The real clock is not moved.
-void ClockVblanks(INT Count);
-// The caller waits for time to pass: the virtual clock moves on to its next
-// blank; the real clock delivers any blank that fell due.
+// A busy wait's step, called while the program waits for time to pass: the
+// virtual clock moves on to its next blank; the real clock delivers any blank
+// that fell due.
 void ClockIdle();
-// Real clock: delivers the blanks that fell due.
-void ClockPoll();
-// Blanks delivered since the clock started.
-QWORD ClockVblankCount();

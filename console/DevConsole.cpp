@@ -1,5 +1,6 @@
 #include "console/DevConsole.h"
 
+#include "console/KeptState.h"
 #include "console/host/DevConsoleHost.h"
 
 #include <cstdarg>
@@ -22,7 +23,7 @@ struct FConsole
     char Text[MAX_SIDE * MAX_SIDE];
 };
 
-FConsole GConsoles[MAX_CONSOLES];
+XN_KEPT FConsole GConsoles[MAX_CONSOLES];
 
 FConsole* ConsoleOf(INT Handle)
 {

@@ -3,7 +3,7 @@
 // (host tests read it back); the picture is the rasteriser's to draw.
 #pragma once
 
-#include "core/CoreTypes.h"
+#include "console/BaseTypes.h"
 
 void sceDevVif0Reset();
 void sceDevVu0Reset();

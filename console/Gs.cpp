@@ -1,6 +1,7 @@
 #include "console/Gs.h"
 
-#include "console/Clock.h"
+#include "console/host/ClockControl.h"
+#include "console/KeptState.h"
 #include "console/host/GsHost.h"
 #include "console/host/HostPng.h"
 
@@ -12,7 +13,7 @@ namespace
 // Outside the engine heap and kept across the restart in place, like the
 // hardware's memory.
 alignas(16) BYTE GMemory[GS_MEMORY_SIZE];
-QWORD GPriv[GS_PRIV_COUNT];
+XN_KEPT QWORD GPriv[GS_PRIV_COUNT];
 
 INT BytesPerPixel(INT Psm)
 {

@@ -10,7 +10,7 @@
 // their contents as the program sees them.
 #pragma once
 
-#include "core/CoreTypes.h"
+#include "console/BaseTypes.h"
 
 enum
 {

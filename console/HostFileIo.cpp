@@ -1,6 +1,7 @@
-#include "console/HostFileIo.h"
+#include "console/host/HostFileIoControl.h"
 
 #include "console/HostPath.h"
+#include "console/KeptState.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,8 +31,8 @@ struct FDescriptor
 
 // Plain data and host-library memory: the IOP's file service survives the
 // engine's restart in place.
-INT GRoots[DEVICE_Count] = {-1, -1}; // root handles (HostRootOpen)
-FDescriptor GDescriptors[SCE_MAX_FILES];
+XN_KEPT INT GRoots[DEVICE_Count] = {-1, -1}; // root handles (HostRootOpen)
+XN_KEPT FDescriptor GDescriptors[SCE_MAX_FILES];
 
 // The device a name starts with, and the name after it; -1 when unknown.
 INT SplitDevice(const char* Name, const char*& Rest)

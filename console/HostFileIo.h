@@ -8,7 +8,7 @@
 // failure is a negative error number (the host's errno, negated).
 #pragma once
 
-#include "core/CoreTypes.h"
+#include "console/BaseTypes.h"
 
 // Open flags.
 enum
@@ -55,12 +55,6 @@ struct sce_dirent
     char d_name[256];
 };
 
-// Sets the host directory of a device ("host0:", "cdrom0:" or their short
-// forms); null or "" leaves the device without one (every name is then
-// missing). False, leaving the device without a directory, when HostDir is
-// not an existing directory or the device is unknown.
-bool HostFileIoSetRoot(const char* Device, const char* HostDir);
-
 INT sceOpen(const char* Name, INT Flags);
 INT sceClose(INT Fd);
 // Reads up to Count bytes; fewer only at the end of the file.
@@ -90,5 +84,3 @@ INT sceGetstat(const char* Name, sce_stat* Stat);
 INT HostFileIoOpenIn(INT Root, const char* Name, INT Flags);
 // The host's description of a negative error number these calls answer.
 const char* HostFileIoErrorText(INT Error);
-// Descriptors open now.
-INT HostFileIoOpenCount();

@@ -1,11 +1,12 @@
 #include "console/HostPath.h"
 
+#include "console/CaseFold.h"
+#include "console/KeptState.h"
 #include "console/host/HostPathHost.h"
 
 #include <dirent.h>
 #include <fcntl.h>
 #include <linux/openat2.h>
-#include <strings.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -49,7 +50,7 @@ struct FFd
     }
 };
 
-bool GForceWalk = false; // HostPathForceWalk
+XN_KEPT bool GForceWalk = false; // HostPathForceWalk
 
 // Opens Rel (relative, made of entry names) beneath the directory Root: no
 // step of the walk, links included, may leave Root.
@@ -124,7 +125,7 @@ bool MatchEntry(int Dir, const char* Part, char (&Out)[MAX_PART + 1])
     bool Found = false;
     while (const dirent* Entry = readdir(D))
     {
-        if (strcasecmp(Entry->d_name, Part) == 0 && (!Found || std::strcmp(Entry->d_name, Out) < 0))
+        if (appStricmp(Entry->d_name, Part) == 0 && (!Found || std::strcmp(Entry->d_name, Out) < 0))
         {
             std::snprintf(Out, sizeof(Out), "%s", Entry->d_name);
             Found = true;

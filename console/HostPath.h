@@ -19,7 +19,7 @@
 // number (the host's errno, negated) on failure.
 #pragma once
 
-#include "core/CoreTypes.h"
+#include "console/BaseTypes.h"
 
 // The longest name accepted, and the longest host path made, terminators
 // included.

@@ -2,7 +2,7 @@
 // a crash) sees either the old file or the new one, never a part of either.
 #pragma once
 
-#include "core/CoreTypes.h"
+#include "console/BaseTypes.h"
 
 // Moves the file at FromPath onto ToPath (both host paths the caller has
 // already resolved inside its own root). The new file's data reach the disc

@@ -1,7 +1,8 @@
-#include "console/IopDiscImage.h"
+#include "console/host/IopDiscImage.h"
 
+#include "console/Addr32.h"
 #include "console/HostPath.h"
-#include "core/XnAddr.h"
+#include "console/KeptState.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -38,14 +39,14 @@ struct FImageRead
 
 // Kept in plain data and host-library memory, outside the engine heap, so
 // that the service survives the engine's restart in place.
-char GRoot[PATH_MAX] = "";
-INT GRootHandle = -1; // HostRootOpen
-INT GLoaded = 0;
-FImageFile* GFiles = nullptr;
-INT GNumFiles = 0;
-INT GMaxFiles = 0;
-FImageRead GReads[IOP_DISC_READS];
-DWORD GNextReadId = 1;
+XN_KEPT char GRoot[PATH_MAX] = "";
+XN_KEPT INT GRootHandle = -1; // HostRootOpen
+XN_KEPT INT GLoaded = 0;
+XN_KEPT FImageFile* GFiles = nullptr;
+XN_KEPT INT GNumFiles = 0;
+XN_KEPT INT GMaxFiles = 0;
+XN_KEPT FImageRead GReads[IOP_DISC_READS];
+XN_KEPT DWORD GNextReadId = 1;
 
 void ForgetFiles()
 {

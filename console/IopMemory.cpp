@@ -1,6 +1,8 @@
-#include "console/IopMemory.h"
+#include "console/host/IopMemoryControl.h"
 
-#include "core/XnAnsi.h"
+#include "console/KeptState.h"
+
+#include "console/Fatal.h"
 
 #include <sys/mman.h>
 
@@ -31,7 +33,7 @@ struct FIopMemory
     alignas(64) BYTE Data[IOP_MEMORY_SIZE];
 };
 
-FIopMemory* GIop = nullptr;
+XN_KEPT FIopMemory* GIop = nullptr;
 
 void ResetHeap(FIopMemory& Iop)
 {
@@ -74,7 +76,7 @@ void IopFatal(const char* Fmt, ...)
     va_start(Args, Fmt);
     std::vsnprintf(Message, sizeof(Message), Fmt, Args);
     va_end(Args);
-    appErrorf("IOP: %s", Message);
+    ConsoleFatalf("IOP: %s", Message);
 }
 
 bool IopMemoryRangeValid(DWORD Addr, DWORD Size)

@@ -1,10 +1,11 @@
 // The I/O processor's memory on the host: 2 MB of its own address space with
 // its own heap, addressed by 32-bit IOP addresses. It lives outside the engine
 // heap and is never released, so it survives the engine's restart in place;
-// only an IOP reboot (IopMemoryReset) clears it.
+// only an IOP reboot clears it. The host reaches into it through
+// console/host/IopMemoryControl.h.
 #pragma once
 
-#include "core/CoreTypes.h"
+#include "console/BaseTypes.h"
 
 enum
 {
@@ -15,23 +16,6 @@ enum
     IOP_HEAP_ALIGN = 16,
 };
 
-// Reports a misuse of the IOP side that the console could not survive
-// (a transfer outside IOP memory, a misaligned DMA) as a fatal error.
-[[noreturn]] void IopFatal(const char* Fmt, ...) __attribute__((format(printf, 1, 2)));
-
-// Whether [Addr, Addr + Size) lies inside IOP memory.
-bool IopMemoryRangeValid(DWORD Addr, DWORD Size);
-
-// Host pointer to Size bytes of IOP memory at Addr; fatal when out of range.
-BYTE* IopMemoryPtr(DWORD Addr, DWORD Size);
-
-// Copies between IOP memory and host memory; fatal when out of range.
-void IopMemoryRead(DWORD IopAddr, void* Dest, DWORD Size);
-void IopMemoryWrite(DWORD IopAddr, const void* Src, DWORD Size);
-
-// IOP reboot: zeroes the memory and empties the heap.
-void IopMemoryReset();
-
 // The IOP heap. Blocks are 16-byte aligned; an address of 0 means failure.
 int sceSifInitIopHeap();
 DWORD sceSifAllocIopHeap(DWORD Size);
@@ -39,5 +23,3 @@ DWORD sceSifAllocIopHeap(DWORD Size);
 int sceSifFreeIopHeap(DWORD Addr);
 // Size of the largest free block.
 DWORD sceSifQueryMaxFreeMemSize();
-// Sum of all free blocks.
-DWORD IopHeapTotalFree();

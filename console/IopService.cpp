@@ -1,9 +1,11 @@
-#include "console/IopService.h"
+#include "console/host/IopService.h"
 
-#include "console/IopDiscImage.h"
-#include "console/IopMemory.h"
-#include "console/Sif.h"
-#include "core/XnAddr.h"
+#include "console/KeptState.h"
+
+#include "console/Addr32.h"
+#include "console/host/IopDiscImage.h"
+#include "console/host/IopMemoryControl.h"
+#include "console/host/SifServer.h"
 
 #include <cstdio>
 #include <cstring>
@@ -22,11 +24,11 @@ FIopServiceState InitialState()
 }
 
 // Plain data outside the engine heap: survives the engine's restart in place.
-FIopServiceState GState = InitialState();
-FIopSoundCommandFunc GSoundHandler = nullptr;
-FIopLogEntry GLog[IOP_LOG_CAPACITY];
-INT GLogStart = 0;
-INT GLogCount = 0;
+XN_KEPT FIopServiceState GState = InitialState();
+XN_KEPT FIopSoundCommandFunc GSoundHandler = nullptr;
+XN_KEPT FIopLogEntry GLog[IOP_LOG_CAPACITY];
+XN_KEPT INT GLogStart = 0;
+XN_KEPT INT GLogCount = 0;
 
 void ResetState()
 {
@@ -93,11 +95,11 @@ void SystemCommand(DWORD Command, const FParams& P)
 {
     switch (Command)
     {
-    case 0x80010003:
+    case IOPCMD_LinkStart:
         GState.LinkStarted = 1;
         GState.CdMode = P.Int(0);
         break;
-    case 0x80010008:
+    case IOPCMD_IopToEe:
     {
         // Copy from IOP memory into main memory, done by the module's DMA.
         const DWORD Ee = P.Word(0), IopAddr = P.Word(4);
@@ -119,41 +121,41 @@ void DiscImageCommand(DWORD Command, const FParams& P, BYTE* Reply, INT ReplySiz
 {
     switch (Command)
     {
-    case 0x80020002:
+    case IOPCMD_LoadImage:
     {
         const char* Path = P.String(0);
         GState.ImageHandle = Path ? IopDiscImageLoad(Path) : -1;
         PutWord(Reply, ReplySize, 0, (DWORD)GState.ImageHandle);
         break;
     }
-    case 0x80020003:
+    case IOPCMD_UnloadImage:
         IopDiscImageUnload();
         GState.ImageHandle = -1;
         break;
-    case 0x80020004:
-    case 0x80020005:
+    case IOPCMD_SearchFile:
+    case IOPCMD_SearchFileEx:
     {
         DWORD Attribs[4] = {};
         const char* Name = P.String(0);
         const INT Id = Name ? IopDiscImageSearch(Name, Attribs) : -1;
         PutWord(Reply, ReplySize, 0, (DWORD)Id);
-        if (Command == 0x80020005 && Id >= 0)
+        if (Command == IOPCMD_SearchFileEx && Id >= 0)
             for (INT i = 0; i < 4; i++)
                 PutWord(Reply, ReplySize, 1 + i, Attribs[i]);
         break;
     }
-    case 0x80020010:
+    case IOPCMD_StartRead:
         PutWord(Reply, ReplySize, 0,
                 (DWORD)IopDiscImageStartRead(P.Int(0), P.Word(4), P.Int(8), P.Int(12), P.Int(16)));
         break;
-    case 0x80020011:
+    case IOPCMD_PollRead:
     {
         INT Bytes = 0;
         PutWord(Reply, ReplySize, 0, (DWORD)IopDiscImagePollRead(P.Int(0), &Bytes));
         PutWord(Reply, ReplySize, 1, (DWORD)Bytes);
         break;
     }
-    case 0x80020012:
+    case IOPCMD_EndRead:
         IopDiscImageEndRead(P.Int(0), P.Int(4));
         break;
     default:
@@ -192,59 +194,59 @@ void SoundCommand(DWORD Command, const FParams& P, BYTE* Reply, INT ReplySize)
     FIopMovieAudio& M = GState.Movie;
     switch (Command)
     {
-    case 0x80040001:
+    case IOPCMD_MasterVolume:
         GState.MasterVolume = P.Int(0);
         break;
-    case 0x80040100:
+    case IOPCMD_MovInit:
         std::memset(&M, 0, sizeof(M));
         M.Initialised = 1;
         break;
-    case 0x80040101:
+    case IOPCMD_MovCreate:
         M.Created = 1;
-        M.IopSize = P.Int(0);
-        M.IopAddr[0] = P.Word(4);
-        M.IopAddr[1] = P.Word(8);
-        M.SpuSize = P.Int(12);
-        M.SpuAddr[0] = P.Word(16);
-        M.SpuAddr[1] = P.Word(20);
-        M.Channel[0] = P.Half(24);
-        M.Channel[1] = P.Half(26);
+        M.IopSize = P.Int(IOPMOV_IopSize);
+        M.IopAddr[0] = P.Word(IOPMOV_IopLeft);
+        M.IopAddr[1] = P.Word(IOPMOV_IopRight);
+        M.SpuSize = P.Int(IOPMOV_SpuSize);
+        M.SpuAddr[0] = P.Word(IOPMOV_SpuLeft);
+        M.SpuAddr[1] = P.Word(IOPMOV_SpuRight);
+        M.Channel[0] = P.Half(IOPMOV_Channel0);
+        M.Channel[1] = P.Half(IOPMOV_Channel1);
         M.DataEndSet = 0;
         M.Playing = 0;
         break;
-    case 0x80040102:
+    case IOPCMD_MovDestroy:
         M.Created = 0;
         M.Playing = 0;
         break;
-    case 0x80040103:
+    case IOPCMD_MovDataEnd:
         M.DataEndSet = 1;
         M.DataEnd = P.Int(0);
         break;
-    case 0x80040104:
+    case IOPCMD_MovStart:
         M.Playing = 1;
         M.Pitch = P.Int(0);
         M.Volume = P.Int(4);
         break;
-    case 0x80040105:
+    case IOPCMD_MovStop:
         M.Playing = 0;
         M.Stops++;
         M.LastStopFinal = P.Int(0);
         break;
-    case 0x80040106:
+    case IOPCMD_MovReset:
         M.Resets++;
         M.DataEndSet = 0;
         M.DataEnd = 0;
         break;
-    case 0x80040107:
+    case IOPCMD_Sound107:
         PutWord(Reply, ReplySize, 0, 0);
         break;
-    case 0x80040108:
+    case IOPCMD_PlaySimple:
         PlaySimpleSound(P);
         break;
-    case 0x80040109:
+    case IOPCMD_SimpleVolume:
         GState.Simple.Volume = P.Int(0);
         break;
-    case 0x80040110:
+    case IOPCMD_StopSimple:
         GState.Simple.Playing = 0;
         break;
     default:
@@ -255,22 +257,22 @@ void SoundCommand(DWORD Command, const FParams& P, BYTE* Reply, INT ReplySize)
 void Serve(DWORD Command, const BYTE* Params, INT ParamSize, BYTE* Reply, INT ReplySize, void*)
 {
     Record(Command, Params, ParamSize, ReplySize);
-    if (!(Command & 0x80000000u))
+    if (!(Command & IOPCMD_LINK))
     {
         if (GSoundHandler)
             GSoundHandler(Command, Params, ParamSize, Reply, ReplySize);
         return;
     }
     const FParams P = { Params, ParamSize };
-    switch ((Command >> 16) & 0xFFF)
+    switch (IopCommandGroup(Command))
     {
-    case 1:
+    case IOPGROUP_SYSTEM:
         SystemCommand(Command, P);
         break;
-    case 2:
+    case IOPGROUP_DISC:
         DiscImageCommand(Command, P, Reply, ReplySize);
         break;
-    case 4:
+    case IOPGROUP_SOUND:
         SoundCommand(Command, P, Reply, ReplySize);
         break;
     default:

@@ -2,6 +2,7 @@
 
 #include "console/HostPath.h"
 #include "console/HostReplace.h"
+#include "console/KeptState.h"
 #include "console/host/MemoryCardHost.h"
 
 #include <dirent.h>
@@ -60,13 +61,13 @@ struct FRequest
     INT ChecksLeft;
 };
 
-// Plain statics: the card library lives outside the engine's restart.
-FCard GCards[MC_PORTS];
-FMcFile GFiles[MC_MAX_FILES];
-FRequest GRequest;
-INT GLatency;
-INT GWriteLog[WRITE_LOG_SIZE];
-INT GWriteCount;
+// The card library lives outside the engine's restart.
+XN_KEPT FCard GCards[MC_PORTS];
+XN_KEPT FMcFile GFiles[MC_MAX_FILES];
+XN_KEPT FRequest GRequest;
+XN_KEPT INT GLatency;
+XN_KEPT INT GWriteLog[WRITE_LOG_SIZE];
+XN_KEPT INT GWriteCount;
 
 bool ValidPort(INT Port)
 {

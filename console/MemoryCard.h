@@ -17,7 +17,7 @@
 // its bytes need, a directory one.
 #pragma once
 
-#include "core/CoreTypes.h"
+#include "console/BaseTypes.h"
 
 // Open modes: the host file library's (console/HostFileIo.h).
 #include "console/HostFileIo.h"

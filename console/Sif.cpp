@@ -1,7 +1,9 @@
-#include "console/Sif.h"
+#include "console/host/SifServer.h"
 
-#include "console/IopMemory.h"
-#include "core/XnAddr.h"
+#include "console/KeptState.h"
+
+#include "console/host/IopMemoryControl.h"
+#include "console/Addr32.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -19,13 +21,13 @@ struct FSifServer
 };
 
 // Plain data kept across the engine's restart in place, like the IOP itself.
-FSifServer GServers[MAX_SERVERS];
-INT GNumServers = 0;
+XN_KEPT FSifServer GServers[MAX_SERVERS];
+XN_KEPT INT GNumServers = 0;
 
-DWORD GDmaLastId = 0;
-INT GDmaRefusals = 0;
-INT GDmaBusyPolls = 0;
-INT GDmaBusyLeft = 0;
+XN_KEPT DWORD GDmaLastId = 0;
+XN_KEPT INT GDmaRefusals = 0;
+XN_KEPT INT GDmaBusyPolls = 0;
+XN_KEPT INT GDmaBusyLeft = 0;
 
 INT FindServer(DWORD ServerId)
 {

@@ -1,19 +1,11 @@
 // The SIF, the link between the main processor and the IOP, on the host:
 // remote calls to numbered servers are answered at once by host services
-// registered under the server's number, and DMA transfers from main memory
-// into IOP memory are immediate copies. Main-memory addresses cross the link
+// registered under the server's number (console/host/SifServer.h), and DMA
+// transfers from main memory into IOP memory are immediate copies. Main-memory addresses cross the link
 // as 32-bit addresses; IOP addresses index IOP memory (console/IopMemory.h).
 #pragma once
 
-#include "core/CoreTypes.h"
-
-// Host service answering one RPC server. Params holds the parameter block as
-// sent; Reply is ReplySize zeroed bytes returned to the caller.
-typedef void (*SifRpcServerFunc)(DWORD Command, const BYTE* Params, INT ParamSize, BYTE* Reply, INT ReplySize,
-                                 void* Context);
-
-// Registers (or replaces) the service answering ServerId; a null Func removes it.
-void SifRegisterServer(DWORD ServerId, SifRpcServerFunc Func, void* Context);
+#include "console/BaseTypes.h"
 
 // Main processor's handle on a server, filled by sceSifBindRpc.
 struct SifRpcClient
@@ -64,8 +56,3 @@ DWORD sceSifSetDma(const SifDmaTransfer* Transfers, int Count);
 
 // Negative once transfer Id has finished, otherwise not negative.
 int sceSifDmaStat(DWORD Id);
-
-// Test control: the next Refusals calls of sceSifSetDma answer 0, and each
-// accepted transfer reports itself in progress for BusyPolls calls of
-// sceSifDmaStat before finishing.
-void SifSetDmaDelays(int Refusals, int BusyPolls);

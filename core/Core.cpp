@@ -6,6 +6,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "console/Fatal.h"
+#include "core/XnNames.h"
+
 namespace
 {
 // Discards every message.
@@ -81,3 +84,11 @@ void appErrorf(const char* Fmt, ...)
     std::fflush(nullptr);
     std::abort();
 }
+
+// The console stand-ins' fatal errors go through GError like the engine's.
+static void ConsoleFatalToGError(const char* Message)
+{
+    appErrorf("%s", Message);
+}
+
+[[maybe_unused]] static const bool GConsoleFatalHooked = (ConsoleSetFatalHook(ConsoleFatalToGError), true);

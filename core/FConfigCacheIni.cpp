@@ -3,6 +3,7 @@
 #include "core/FFileManager.h"
 #include "core/FOutputDevice.h"
 #include "core/XnFile.h"
+#include "core/XnNames.h"
 
 namespace
 {

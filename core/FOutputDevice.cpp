@@ -46,6 +46,11 @@ void FOutputDevice::LogV(EName Event, const char* Fmt, va_list Args)
     Serialize(Buffer, Event);
 }
 
+void FOutputDeviceError::Log(const char* S)
+{
+    Serialize(S, NAME_Log);
+}
+
 void FOutputDeviceError::Logf(const char* Fmt, ...)
 {
     va_list Args;

@@ -5,8 +5,11 @@
 
 #include "core/CoreTypes.h"
 #include "core/XnAnsi.h"
-#include "core/XnNames.h"
 #include "core/XnString.h"
+
+// The log-event names are fixed names (core/XnNames.h, included where one is
+// named), so that adding a name rebuilds only the files that use names.
+enum EName : INT;
 
 class FOutputDevice
 {
@@ -35,7 +38,7 @@ public:
     virtual void HandleError() = 0;
 
     // A fatal error is never suppressed: these hide the suppressing helpers.
-    void Log(const char* S) { Serialize(S, NAME_Log); }
+    void Log(const char* S);
     void Logf(const char* Fmt, ...) XN_PRINTF(2, 3);
     void Logf(EName Event, const char* Fmt, ...) XN_PRINTF(3, 4);
 };

@@ -50,20 +50,6 @@ void InitCRCTable()
 	Text.
 -----------------------------------------------------------------------------*/
 
-INT appStrncasecmp(const char* A, const char* B, INT Count)
-{
-    for (INT i = 0; i < Count; i++)
-    {
-        const int CA = std::tolower((unsigned char)A[i]);
-        const int CB = std::tolower((unsigned char)B[i]);
-        if (CA != CB)
-            return CA - CB;
-        if (CA == 0)
-            break;
-    }
-    return 0;
-}
-
 INT appStrtoi(const char* Start, char** End, INT Base)
 {
     // The console's strtoul is 32-bit: emulate its saturation and its
@@ -119,7 +105,7 @@ char* appStrncat(char* Dest, const char* Src, INT Count)
 char* appCharUpper(char* Str)
 {
     for (char* P = Str; *P; P++)
-        *P = (char)std::toupper((unsigned char)*P);
+        *P = appToUpper(*P);
     return Str;
 }
 

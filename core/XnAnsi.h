@@ -10,8 +10,8 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
-#include <strings.h>
 
+#include "console/CaseFold.h"
 #include "core/CoreTypes.h"
 
 // Marks a printf-style function: argument FmtIndex is the format, variadic
@@ -67,7 +67,6 @@ inline INT appAtoi(const char* Str)
     return Value > INT_MAX ? INT_MAX : Value < INT_MIN ? INT_MIN : (INT)Value;
 }
 inline char* appStrcpy(char* Dest, const char* Src) { return std::strcpy(Dest, Src); }
-inline INT appStricmp(const char* A, const char* B) { return strcasecmp(A, B); }
 inline INT appStrcmp(const char* A, const char* B) { return std::strcmp(A, B); }
 inline char* appStrcat(char* Dest, const char* Src) { return std::strcat(Dest, Src); }
 inline const char* appStrchr(const char* Str, int Char) { return std::strchr(Str, Char); }
@@ -80,9 +79,7 @@ inline void* appMemset(void* Dest, int Char, INT Count) { return std::memset(Des
 inline void* appMemmove(void* Dest, const void* Src, INT Count) { return std::memmove(Dest, Src, (size_t)Count); }
 inline INT appMemcmp(const void* A, const void* B, INT Count) { return std::memcmp(A, B, (size_t)Count); }
 
-// The system's own bounded case-insensitive comparison: at most Count
-// characters, lower-cased; the difference of the first pair that differs.
-INT appStrncasecmp(const char* A, const char* B, INT Count);
+// Case-insensitive comparisons: appStricmp and appStrncasecmp (console/CaseFold.h).
 inline INT appStrnicmp(const char* A, const char* B, INT Count) { return appStrncasecmp(A, B, Count); }
 
 // strtoul with 32-bit results: out-of-range texts give 0xFFFFFFFF, and the

@@ -64,6 +64,7 @@ void FArray::Grow(INT ElementSize)
 
 void FArray::Insert(INT Index, INT N, INT ElementSize)
 {
+    XN_CHECK(Index >= 0 && Index <= Count);
     const INT OldCount = Count;
     if (N < 0 || (SQWORD)Count + N + 16 > 0x7FFFFFFF)
         CountOverflow(N, ElementSize);
@@ -78,6 +79,7 @@ void FArray::Insert(INT Index, INT N, INT ElementSize)
 
 void FArray::Remove(INT Index, INT N, INT ElementSize)
 {
+    XN_CHECK(Index >= 0 && N >= 0 && N <= Count - Index);
     if (N == 0)
         return;
     MoveElements(Index, Index + N, Count - Index - N, ElementSize);

@@ -122,10 +122,18 @@ public:
         return *this;
     }
 
-    T& operator()(INT Index) { return GetTypedData()[Index]; }
-    const T& operator()(INT Index) const { return GetTypedData()[Index]; }
-    T& Last(INT FromEnd = 0) { return GetTypedData()[Count - FromEnd - 1]; }
-    const T& Last(INT FromEnd = 0) const { return GetTypedData()[Count - FromEnd - 1]; }
+    T& operator()(INT Index)
+    {
+        XN_CHECK(IsValidIndex(Index));
+        return GetTypedData()[Index];
+    }
+    const T& operator()(INT Index) const
+    {
+        XN_CHECK(IsValidIndex(Index));
+        return GetTypedData()[Index];
+    }
+    T& Last(INT FromEnd = 0) { return (*this)(Count - FromEnd - 1); }
+    const T& Last(INT FromEnd = 0) const { return (*this)(Count - FromEnd - 1); }
 
     T* GetTypedData() { return (T*)Elements; }
     const T* GetTypedData() const { return (const T*)Elements; }
@@ -141,7 +149,7 @@ public:
     INT AddZeroed(INT N = 1)
     {
         const INT Index = Add(N);
-        appMemset(&(*this)(Index), 0, (INT)ByteCount(N, (INT)sizeof(T)));
+        appMemset(GetTypedData() + Index, 0, (INT)ByteCount(N, (INT)sizeof(T)));
         return Index;
     }
     // Appends a copy of Item (which may be an element of this array).
@@ -166,7 +174,7 @@ public:
     void InsertZeroed(INT Index, INT N = 1)
     {
         Insert(Index, N);
-        appMemset(&(*this)(Index), 0, (INT)ByteCount(N, (INT)sizeof(T)));
+        appMemset(GetTypedData() + Index, 0, (INT)ByteCount(N, (INT)sizeof(T)));
     }
     INT InsertItem(const T& Item, INT Index)
     {
@@ -257,7 +265,7 @@ private:
             // Counted as constructed, so a throwing copy leaves a sound array.
             for (INT i = 0; i < Other.Count; i++)
             {
-                new (&(*this)(i)) T(Other(i));
+                new (GetTypedData() + i) T(Other(i));
                 Count = i + 1;
             }
         }

@@ -8,6 +8,7 @@
 #include "core/FMalloc.h"
 #include "core/FOutputDevice.h"
 #include "core/XnArchive.h"
+#include "core/XnNames.h"
 
 FPackageSearchSettings GPackageSearch = {nullptr, nullptr, nullptr, nullptr};
 

@@ -24,9 +24,7 @@ inline DWORD appStrihash(const char* Str)
     DWORD Hash = 0;
     for (const BYTE* P = (const BYTE*)Str; *P; P++)
     {
-        BYTE C = *P;
-        if (C >= 'a' && C <= 'z')
-            C -= 32;
+        const BYTE C = (BYTE)appToUpper((char)*P);
         Hash = (Hash >> 8) ^ GCRCTable[(Hash ^ C) & 255];
     }
     return Hash;

@@ -17,6 +17,16 @@ constinit TStaticInstance<FMallocError> MallocError;
 FMallocError* const GMallocError = &MallocError.Value;
 constinit FMalloc* GMalloc = &MallocError.Value;
 
+void appInitHeap(FMalloc* Allocator)
+{
+    malloc_init();
+    if (Allocator)
+    {
+        GMalloc = Allocator;
+        GMalloc->Init();
+    }
+}
+
 /*-----------------------------------------------------------------------------
     FMallocError.
 -----------------------------------------------------------------------------*/

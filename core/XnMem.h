@@ -36,6 +36,11 @@ inline bool appIsMallocInstalled()
     return GMalloc && GMalloc != GMallocError;
 }
 
+// Brings the engine heap up empty (every earlier block discarded) and
+// installs Allocator as GMalloc, running its Init; a null Allocator leaves
+// GMalloc as it is. The heap start-up of every entry that runs engine code.
+void appInitHeap(FMalloc* Allocator);
+
 // Tagged allocation: new("Tag") T. The plain operators use the tag "new".
 // Until start-up installs an allocator the operators take memory from the
 // host's C library, which the host's own libraries need before main; so do

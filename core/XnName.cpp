@@ -33,17 +33,9 @@ inline bool NamesMatch(const char* A, const char* B)
 {
     for (;; A++, B++)
     {
-        BYTE CA = (BYTE)*A, CB = (BYTE)*B;
-        if (CA != CB)
-        {
-            if ((BYTE)(CA - 'a') < 26)
-                CA -= 32;
-            if ((BYTE)(CB - 'a') < 26)
-                CB -= 32;
-            if (CA != CB)
-                return false;
-        }
-        if (!CA)
+        if (*A != *B && appToUpper(*A) != appToUpper(*B))
+            return false;
+        if (!*A)
             return true;
     }
 }

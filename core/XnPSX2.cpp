@@ -3,13 +3,15 @@
 #include <cstdio>
 
 #include "console/Clock.h"
-#include "platform/PSX2Movie.h"
+#include "console/KeptState.h"
 
 QWORD GCycAcc = 0;
 UBOOL GIsRequestingExit = 0;
 UBOOL GIsStarted = 0;
 char GModule[MODULE_NAME_SIZE] = "";
-char GCmdLine[COMMAND_LINE_SIZE] = "";
+// The command line carries over a restart in place (the restart rewrites it).
+XN_KEPT char GCmdLine[COMMAND_LINE_SIZE] = "";
+FBlankCallback GBlankCallback = nullptr;
 
 /*-----------------------------------------------------------------------------
 	Start and exit.
@@ -35,7 +37,8 @@ int BlankHandler(int /*Cause*/)
     const DWORD Count = GetCop0Count();
     SetCop0Count(0);
     GCycAcc += Count;
-    movVsyncCallback();
+    if (GBlankCallback)
+        GBlankCallback();
     return 0;
 }
 

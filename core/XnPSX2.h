@@ -45,8 +45,12 @@ void appPlatformInit();
 -----------------------------------------------------------------------------*/
 
 // The vertical-blank interrupt handler (cause 2), installed by the program
-// entry: moves Count into GCycAcc, then lets the movie player count the blank.
+// entry: moves Count into GCycAcc, then calls GBlankCallback when set.
 int BlankHandler(int Cause);
+// Called by BlankHandler at every blank: the program's start-up installs the
+// movie player's blank counter here (movVsyncCallback).
+typedef void (*FBlankCallback)();
+extern FBlankCallback GBlankCallback;
 // The low 32 bits of the cycle count.
 DWORD appCycles();
 // The cycle count as seconds at 300 MHz. In double precision, so that a long

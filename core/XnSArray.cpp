@@ -1,6 +1,6 @@
 #include "core/XnSArray.h"
 
-#include "platform/SmallMalloc.h"
+#include "core/SmallMalloc.h"
 
 namespace SArrayDetail
 {

@@ -206,11 +206,7 @@ const char* appStrfind(const char* Str, const char* Find)
 {
     if (!Str || !Find || !*Find)
         return nullptr;
-    auto Fold = [](char C) -> int
-    {
-        const int U = (unsigned char)C;
-        return U >= 'a' && U <= 'z' ? U - 32 : U;
-    };
+    auto Fold = [](char C) -> int { return (unsigned char)appToUpper(C); };
     for (const char* P = Str; *P; P++)
     {
         if (P != Str)

@@ -8,9 +8,9 @@
 // chunk holds prev_size, size, fd and bk in 4 bytes each.
 #include "core/ps2malloc.h"
 
+#include "console/HostMemory.h"
+#include "console/KeptState.h"
 #include "core/XnAddr.h"
-
-#include <sys/mman.h>
 
 #include <cerrno>
 #include <climits>
@@ -22,12 +22,14 @@
 #define likely(x) __builtin_expect(!!(x), 1)
 #define unlikely(x) __builtin_expect(!!(x), 0)
 
-unsigned int max_s0 = 134217728;
-unsigned int max_s1 = 0;
-unsigned int max_s2 = 0;
-unsigned int max_s3 = 0;
-int g_bMallocInited = 0;
-unsigned int g_MallocDebugBreaks = 0;
+// The heap's globals are kept across a restart in place: the restart
+// re-initialises the heap itself (malloc_init).
+XN_KEPT unsigned int max_s0 = 134217728;
+XN_KEPT unsigned int max_s1 = 0;
+XN_KEPT unsigned int max_s2 = 0;
+XN_KEPT unsigned int max_s3 = 0;
+XN_KEPT int g_bMallocInited = 0;
+XN_KEPT unsigned int g_MallocDebugBreaks = 0;
 
 namespace
 {
@@ -105,9 +107,9 @@ struct malloc_state
     INTERNAL_SIZE_T max_total_mem;
 };
 
-malloc_state default_av_;
-malloc_state fixed_av_;
-malloc_state* current_malloc_state = &default_av_;
+XN_KEPT malloc_state default_av_;
+XN_KEPT malloc_state fixed_av_;
+XN_KEPT malloc_state* current_malloc_state = &default_av_;
 
 // --- Chunk helpers ---------------------------------------------------------
 
@@ -196,12 +198,12 @@ struct HeapRegion
     size_t Size;
 };
 
-HeapRegion DefaultRegion = {nullptr, 0};
-HeapRegion FixedRegion = {nullptr, 0};
+XN_KEPT HeapRegion DefaultRegion = {nullptr, 0};
+XN_KEPT HeapRegion FixedRegion = {nullptr, 0};
 
 // End-of-memory marks: 0 until the region has been handed to its arena.
-char* pcEndOfMem_Default = nullptr;
-char* pcEndOfMem_Fixed = nullptr;
+XN_KEPT char* pcEndOfMem_Default = nullptr;
+XN_KEPT char* pcEndOfMem_Fixed = nullptr;
 
 // Heap size in bytes from XN_HEAP_MB, else the default.
 size_t DefaultHeapBytes()
@@ -262,7 +264,7 @@ void MapRegions()
     // A write past the default region faults. The page stays readable: the
     // reserve is part of the executable's image, which a leak checker reads
     // whole.
-    mprotect(Base + DefaultSize, kGuardSize, PROT_READ);
+    HostProtectReadOnly(Base + DefaultSize, kGuardSize);
     DefaultRegion = {Base, DefaultSize};
     FixedRegion = {Base + DefaultSize + kGuardSize, kFixedSize};
 }

@@ -1,11 +1,13 @@
 #include "platform/FArchiveFileWriter.h"
 
 #include "console/HostFileIo.h"
+#include "console/KeptState.h"
 #include "core/FOutputDevice.h"
 
 #include <cerrno>
 
-UBOOL PSX2Host = 1;
+// Whether the development host is there; kept across a restart in place.
+XN_KEPT UBOOL PSX2Host = 1;
 
 FArchiveFileWriter::FArchiveFileWriter(INT InFile, FOutputDevice* InError, INT InPos)
     : File(InFile), Error(InError), Pos(InPos), BufferCount(0)

@@ -73,6 +73,12 @@ int FFeedbackContextAnsi::YesNof(const char* Fmt, ...)
         std::fflush(stdout);
         return 1;
     }
+    if (!bAskConsole)
+    {
+        std::printf("N\n");
+        std::fflush(stdout);
+        return 0;
+    }
     std::fflush(stdout);
     // The first character of the line answers; the rest of it is read too.
     const int First = std::getchar();

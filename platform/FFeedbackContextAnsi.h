@@ -11,6 +11,7 @@ public:
     INT WarningCount = 0;                // warnings and errors seen
     FContextSupplier* Context = nullptr; // prefixes warnings when set
     FOutputDevice* AuxOut = nullptr;     // receives a copy of each message when set
+    UBOOL bAskConsole = 0;               // someone at the console answers questions
 
     // Title is dropped; Heading and SubHeading are decorated (as are warnings
     // with a context), cut at 1023 characters; Progress is
@@ -19,7 +20,8 @@ public:
     void Serialize(const char* V, EName Event) override;
     // No at once unless running as a client; then prints the question and
     // " (Y/N): " and answers yes at once in a silent run, else reads a line
-    // from the console.
+    // from the console when someone is there to answer (bAskConsole), and
+    // answers "N" in a headless run.
     int YesNof(const char* Fmt, ...) override XN_PRINTF(2, 3);
     void BeginSlowTask(const char* Task, int StatusWindow) override;
     void EndSlowTask() override;

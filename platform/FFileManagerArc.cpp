@@ -19,9 +19,7 @@ enum
 
 char Fold(char C)
 {
-    if (C >= 'a' && C <= 'z')
-        return (char)(C - 'a' + 'A');
-    return C == '\\' ? '/' : C;
+    return C == '\\' ? '/' : appToUpper(C);
 }
 
 // Name with "/" for every separator: the index's key (which ignores case).

@@ -20,16 +20,6 @@ namespace
 // Keys of host readers using the cache; 0 is never a key.
 DWORD GHostReaderKeys = 0;
 
-char LowerCase(char C)
-{
-    return C >= 'A' && C <= 'Z' ? (char)(C - 'A' + 'a') : C;
-}
-
-char UpperCase(char C)
-{
-    return C >= 'a' && C <= 'z' ? (char)(C - 'a' + 'A') : C;
-}
-
 bool EndsWith(const char* Name, INT Len, const char* Suffix)
 {
     const INT SuffixLen = appStrlen(Suffix);
@@ -98,7 +88,7 @@ void FindPSX2File(const char* Name, char* Out, INT OutSize)
     else
         appSnprintf(Out, OutSize, "host0:%s", Rest);
     for (char* P = Out + (Disc ? 8 : 0); *P; P++)
-        *P = Disc ? UpperCase(*P) : LowerCase(*P);
+        *P = Disc ? appToUpper(*P) : appToLower(*P);
 }
 
 /*-----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "console/IopMemory.h"
+#include "console/KeptState.h"
 #include "core/FOutputDevice.h"
 #include "platform/IopLink.h"
 
@@ -13,7 +14,9 @@ QWORD SavedTicks = 0;
 
 namespace
 {
-constinit TStaticInstance<FMemFileManagerPSX2> GMemFileManager;
+// The record of the file in IOP memory: kept across a restart in place, like
+// the IOP memory it describes.
+XN_KEPT constinit TStaticInstance<FMemFileManagerPSX2> GMemFileManager;
 
 // Clears the header in IOP memory. Static data lies in low memory, which the
 // SIF DMA reaches.

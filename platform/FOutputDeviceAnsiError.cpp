@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "core/XnLocalize.h"
+#include "core/XnNames.h"
 
 void (*GShutdownAfterErrorHook)() = nullptr;
 

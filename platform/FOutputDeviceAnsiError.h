@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/FOutputDevice.h"
+#include "core/XnNames.h"
 
 class FOutputDeviceAnsiError : public FOutputDeviceError
 {

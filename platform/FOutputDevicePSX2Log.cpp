@@ -1,4 +1,5 @@
 #include "platform/FOutputDevicePSX2Log.h"
+#include "core/XnNames.h"
 
 #include <cstdio>
 

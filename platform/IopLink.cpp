@@ -1,6 +1,7 @@
 #include "platform/IopLink.h"
 
 #include "console/IopMemory.h"
+#include "console/IopProtocol.h"
 #include "console/Sif.h"
 #include "core/XnAddr.h"
 #include "core/XnPSX2.h"
@@ -14,12 +15,6 @@ INT g_MovPlaying = 0;
 
 namespace
 {
-
-enum : DWORD
-{
-    CMD_LINK = 0x80000000u,
-    CMD_BATCH = 0x40000000u,
-};
 
 // What a group's builder fills in for one command.
 struct _rpcSendParam
@@ -115,13 +110,13 @@ void BuildSystem(_rpcSendParam& P, va_list& Args)
 {
     switch (P.command)
     {
-    case 0x80010003:
+    case IOPCMD_LinkStart:
         P.Words(Args, 1);
         break;
-    case 0x80010006:
+    case IOPCMD_System6:
         P.Words(Args, 4);
         break;
-    case 0x80010008:
+    case IOPCMD_IopToEe:
         P.Address(Args);
         P.Words(Args, 2);
         break;
@@ -134,38 +129,38 @@ void BuildDiscImage(_rpcSendParam& P, va_list& Args)
 {
     switch (P.command)
     {
-    case 0x80020001:
-    case 0x80020020:
+    case IOPCMD_Disc1:
+    case IOPCMD_Disc20:
         P.Words(Args, 1);
         break;
-    case 0x80020002:
-    case 0x80020004:
+    case IOPCMD_LoadImage:
+    case IOPCMD_SearchFile:
         P.String(va_arg(Args, const char*));
-        P.recvSize = 4;
+        P.recvSize = IOPREPLY_SearchFile;
         break;
-    case 0x80020005:
+    case IOPCMD_SearchFileEx:
         P.String(va_arg(Args, const char*));
-        P.recvSize = 20;
+        P.recvSize = IOPREPLY_SearchFileEx;
         break;
-    case 0x80020010:
+    case IOPCMD_StartRead:
         P.Words(Args, 1);
         P.Address(Args);
         P.Words(Args, 3);
-        P.recvSize = 4;
+        P.recvSize = IOPREPLY_StartRead;
         break;
-    case 0x80020011:
+    case IOPCMD_PollRead:
         P.Words(Args, 1);
-        P.recvSize = 8;
+        P.recvSize = IOPREPLY_PollRead;
         break;
-    case 0x80020012:
-    case 0x80020015:
+    case IOPCMD_EndRead:
+    case IOPCMD_Disc15:
         P.Words(Args, 2);
         break;
-    case 0x80020013:
-    case 0x80020021:
+    case IOPCMD_Disc13:
+    case IOPCMD_Disc21:
         P.String(va_arg(Args, const char*));
         break;
-    case 0x80020016:
+    case IOPCMD_ReadPrefetch:
         P.Address(Args);
         P.Words(Args, 1);
         break;
@@ -178,24 +173,24 @@ void BuildSound(_rpcSendParam& P, va_list& Args)
 {
     switch (P.command)
     {
-    case 0x80040001:
-    case 0x80040103:
-    case 0x80040105:
-    case 0x80040109:
+    case IOPCMD_MasterVolume:
+    case IOPCMD_MovDataEnd:
+    case IOPCMD_MovStop:
+    case IOPCMD_SimpleVolume:
         P.Words(Args, 1);
         break;
-    case 0x80040101:
+    case IOPCMD_MovCreate:
         P.Words(Args, 6);
         P.Half(0);
         P.Half(1);
         break;
-    case 0x80040104:
+    case IOPCMD_MovStart:
         P.Words(Args, 2);
         break;
-    case 0x80040107:
-        P.recvSize = 4;
+    case IOPCMD_Sound107:
+        P.recvSize = IOPREPLY_Sound107;
         break;
-    case 0x80040108:
+    case IOPCMD_PlaySimple:
     {
         const char* Names[2];
         Names[0] = va_arg(Args, const char*);
@@ -249,14 +244,14 @@ void ssRpcInit(SifRpcClient* Client, INT CdMode)
     s_rpcInfo.recv = s_rpcRecvBuf;
     s_rpcInfo.batch = s_rpcBatchSendBuf;
     s_rpcInfo.initialised = 1;
-    ssRpcSendCommand(0x80010003, CdMode);
+    ssRpcSendCommand(IOPCMD_LinkStart, CdMode);
 }
 
 BYTE* ssRpcSendCommand(DWORD Command, ...)
 {
     enter_critical_section();
-    const bool Batched = (Command & CMD_BATCH) && !(Command & CMD_LINK);
-    Command &= ~CMD_BATCH;
+    const bool Batched = (Command & IOPCMD_BATCH) && !(Command & IOPCMD_LINK);
+    Command &= ~IOPCMD_BATCH;
 
     _rpcSendParam P = {};
     P.command = Command;
@@ -287,15 +282,15 @@ BYTE* ssRpcSendCommand(DWORD Command, ...)
 
     va_list Args;
     va_start(Args, Command);
-    switch ((Command >> 16) & 0xFFF)
+    switch (IopCommandGroup(Command))
     {
-    case 1:
+    case IOPGROUP_SYSTEM:
         BuildSystem(P, Args);
         break;
-    case 2:
+    case IOPGROUP_DISC:
         BuildDiscImage(P, Args);
         break;
-    case 4:
+    case IOPGROUP_SOUND:
         BuildSound(P, Args);
         break;
     default:
@@ -339,7 +334,7 @@ UBOOL ssIsRealtimeLoadingMode()
 INT ssIOPToEE(void* EeDest, DWORD IopSrc, INT Size)
 {
     if (Size > 0)
-        ssRpcSendCommand(0x80010008, EeDest, (INT)IopSrc, Size);
+        ssRpcSendCommand(IOPCMD_IopToEe, EeDest, (INT)IopSrc, Size);
     return Size;
 }
 
@@ -369,7 +364,7 @@ void set_mvol(FLOAT Volume)
         Value = IOP_MVOL_MAX;
     else if (Scaled > 0)
         Value = (INT)Scaled;
-    ssRpcSendCommand(0x80040001, Value);
+    ssRpcSendCommand(IOPCMD_MasterVolume, Value);
     s_ssMVol.Volume = Volume;
 }
 
@@ -413,7 +408,7 @@ void ssSndMVolMgr()
 void ssMovInit()
 {
     s_movInfo = {};
-    ssRpcSendCommand(0x80040100);
+    ssRpcSendCommand(IOPCMD_MovInit);
 }
 
 void ssMovCreate(INT IopSize, INT SpuSize)
@@ -436,7 +431,7 @@ void ssMovCreate(INT IopSize, INT SpuSize)
     s_movInfo.WritePos = 0;
     s_movInfo.Total = 0;
     g_MovPlaying = 1;
-    ssRpcSendCommand(0x80040101, s_movInfo.IopSize, (INT)s_movInfo.IopAddr[0], (INT)s_movInfo.IopAddr[1],
+    ssRpcSendCommand(IOPCMD_MovCreate, s_movInfo.IopSize, (INT)s_movInfo.IopAddr[0], (INT)s_movInfo.IopAddr[1],
                      s_movInfo.SpuSize, (INT)s_movInfo.SpuAddr[0], (INT)s_movInfo.SpuAddr[1]);
     exit_critical_section();
 }
@@ -449,7 +444,7 @@ void ssMovDestroy()
             sceSifFreeIopHeap(Addr);
         Addr = 0;
     }
-    ssRpcSendCommand(0x80040102);
+    ssRpcSendCommand(IOPCMD_MovDestroy);
     g_MovPlaying = 0;
 }
 
@@ -481,41 +476,41 @@ void ssMovWriteData(const void* Left, const void* Right, INT Size, INT Last, INT
     s_movInfo.WritePos = Pos;
 
     if (Last)
-        ssRpcSendCommand(0x80040103, (INT)((DWORD)Start + (DWORD)ValidBytes));
+        ssRpcSendCommand(IOPCMD_MovDataEnd, (INT)((DWORD)Start + (DWORD)ValidBytes));
     exit_critical_section();
 }
 
 void ssMovStart(INT Rate, INT Volume)
 {
     const SQWORD Pitch = (SQWORD)Rate * 4096 / 48000;
-    ssRpcSendCommand(0x80040104, (INT)Pitch, Volume);
+    ssRpcSendCommand(IOPCMD_MovStart, (INT)Pitch, Volume);
 }
 
 void ssMovStop(INT Final)
 {
-    ssRpcSendCommand(0x80040105, Final);
+    ssRpcSendCommand(IOPCMD_MovStop, Final);
 }
 
 void ssMovReset()
 {
     s_movInfo.WritePos = 0;
     s_movInfo.Total = 0;
-    ssRpcSendCommand(0x80040106);
+    ssRpcSendCommand(IOPCMD_MovReset);
 }
 
 void ssPlaySimpleSound(const char* LeftName, const char* RightName, INT Word3, INT Word4)
 {
-    ssRpcSendCommand(0x80040108, LeftName, RightName, Word3, Word4);
+    ssRpcSendCommand(IOPCMD_PlaySimple, LeftName, RightName, Word3, Word4);
 }
 
 void ssSetVolSimpleSound(INT Volume)
 {
-    ssRpcSendCommand(0x80040109, Volume);
+    ssRpcSendCommand(IOPCMD_SimpleVolume, Volume);
 }
 
 void ssStopSimpleSound()
 {
-    ssRpcSendCommand(0x80040110);
+    ssRpcSendCommand(IOPCMD_StopSimple);
 }
 
 const FIopLinkMVol& IopLinkMVol()

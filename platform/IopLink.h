@@ -29,16 +29,15 @@ void ssRpcInit(SifRpcClient* Client, INT CdMode);
 
 // Sends Command with its arguments and returns the 128-byte reply buffer
 // (little-endian words), valid until the next command; null for a batched
-// command. Arguments by command: words are INT or DWORD, main-memory
-// addresses are pointers, strings are const char*:
-//   0x80010003 cdMode | 0x80010006 four words | 0x80010008 eeDest, iopSrc, size
-//   0x80020001, 0x80020011, 0x80020020 one word | 0x80020002, 0x80020004,
-//   0x80020005, 0x80020013, 0x80020021 string | 0x80020010 fileId, eeBuffer,
-//   offset, count, request | 0x80020012 readId, wait | 0x80020015 two words |
-//   0x80020016 eeBuffer, size | 0x80040001, 0x80040103, 0x80040105,
-//   0x80040109 one word | 0x80040101 iopSize, iopLeft, iopRight, spuSize,
-//   spuLeft, spuRight | 0x80040104 pitch, volume | 0x80040108 leftName,
-//   rightName, word3, word4 | the others nothing.
+// command. Arguments by command (console/IopProtocol.h names them): words
+// are INT or DWORD, main-memory addresses are pointers, strings are const
+// char*: LinkStart cdMode | System6 four words | IopToEe eeDest, iopSrc, size
+// | Disc1, PollRead, Disc20 one word | LoadImage, SearchFile, SearchFileEx,
+// Disc13, Disc21 string | StartRead fileId, eeBuffer, offset, count, request
+// | EndRead readId, wait | Disc15 two words | ReadPrefetch eeBuffer, size |
+// MasterVolume, MovDataEnd, MovStop, SimpleVolume one word | MovCreate
+// iopSize, iopLeft, iopRight, spuSize, spuLeft, spuRight | MovStart pitch,
+// volume | PlaySimple leftName, rightName, word3, word4 | the others nothing.
 // A parameter block that would not fit its 128 bytes is not sent: the reply
 // then reads -1 in every word.
 BYTE* ssRpcSendCommand(DWORD Command, ...);

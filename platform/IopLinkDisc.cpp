@@ -1,5 +1,6 @@
 #include "platform/IopLinkDisc.h"
 
+#include "console/IopProtocol.h"
 #include "platform/IopLink.h"
 #include "platform/SndRpc.h"
 
@@ -33,7 +34,7 @@ FIopLinkDiscSlot* OpenSlot(INT Slot)
 
 void EndRead(FIopLinkDiscSlot& S, INT Wait)
 {
-    ssRpcSendCommand(0x80020012, S.ReadId, Wait);
+    ssRpcSendCommand(IOPCMD_EndRead, S.ReadId, Wait);
     S.ReadId = -1;
 }
 
@@ -68,23 +69,23 @@ UBOOL diIsImageLoaded()
 
 INT diLoadImage(const char* Path)
 {
-    s_diInfo.ImageHandle = ReplyWord(ssRpcSendCommand(0x80020002, Path), 0);
+    s_diInfo.ImageHandle = ReplyWord(ssRpcSendCommand(IOPCMD_LoadImage, Path), 0);
     return s_diInfo.ImageHandle;
 }
 
 void diUnloadImage()
 {
-    ssRpcSendCommand(0x80020003);
+    ssRpcSendCommand(IOPCMD_UnloadImage);
 }
 
 INT diSearchFile(const char* Name)
 {
-    return ReplyWord(ssRpcSendCommand(0x80020004, Name), 0);
+    return ReplyWord(ssRpcSendCommand(IOPCMD_SearchFile, Name), 0);
 }
 
 INT diSearchFileEx(const char* Name, INT* Out1, INT* Out2, INT* Out3, INT* Out4)
 {
-    const BYTE* Reply = ssRpcSendCommand(0x80020005, Name);
+    const BYTE* Reply = ssRpcSendCommand(IOPCMD_SearchFileEx, Name);
     const INT FileId = ReplyWord(Reply, 0);
     if (FileId >= 0)
     {
@@ -127,7 +128,7 @@ UBOOL diStartAsyncRead(INT Slot, void* EeBuffer, INT Offset, INT Size, INT Reque
     const INT Count = (INT)((DWORD)Size & ~15u);
     if (S->ReadId >= 0)
         EndRead(*S, 1);
-    S->ReadId = ReplyWord(ssRpcSendCommand(0x80020010, S->FileId, EeBuffer, Offset, Count, Request), 0);
+    S->ReadId = ReplyWord(ssRpcSendCommand(IOPCMD_StartRead, S->FileId, EeBuffer, Offset, Count, Request), 0);
     S->Requested = Size;
     diQuitCriticalSection();
     return S->ReadId >= 0;
@@ -141,7 +142,7 @@ INT diIsAsyncReadFinished(INT Slot, INT* BytesOut)
     if (!S || S->ReadId < 0)
         return true;
     diEnterCriticalSection();
-    const INT Finished = ReplyWord(ssRpcSendCommand(0x80020011, S->ReadId), 0);
+    const INT Finished = ReplyWord(ssRpcSendCommand(IOPCMD_PollRead, S->ReadId), 0);
     if (Finished)
     {
         S->ReadId = -1;
@@ -217,7 +218,7 @@ INT diSyncRead2(INT FileId, void* EeBuffer, INT Offset, INT Size, INT Request)
 
 void diResetFileCache()
 {
-    ssRpcSendCommand(0x80020014);
+    ssRpcSendCommand(IOPCMD_ResetFileCache);
 }
 
 UBOOL diIsPrefetchStream(INT FileId)
@@ -227,7 +228,7 @@ UBOOL diIsPrefetchStream(INT FileId)
 
 void diReadPrefetchStream(void* EeBuffer, INT Size)
 {
-    ssRpcSendCommand(0x80020016, EeBuffer, Size);
+    ssRpcSendCommand(IOPCMD_ReadPrefetch, EeBuffer, Size);
 }
 
 const FIopLinkDisc& IopLinkDisc()

@@ -7,5 +7,6 @@
 // and reads it to pace its pictures.
 extern INT frameVSync;
 
-// Called by the core's vertical-blank handler at every blank: counts it.
+// Counts a blank. The program's start-up installs it as the core's
+// GBlankCallback, which the vertical-blank handler calls at every blank.
 void movVsyncCallback();

@@ -1,6 +1,6 @@
 #include "platform/SndRpc.h"
 
-#include "console/IopService.h"
+#include "console/IopProtocol.h"
 #include "console/Sif.h"
 #include "core/XnAnsi.h"
 #include "platform/IopLink.h"

@@ -7,6 +7,7 @@
 #include "core/FOutputDevice.h"
 #include "core/XnFile.h"
 #include "core/XnMem.h"
+#include "core/XnNames.h"
 #include "core/XnPSX2.h"
 #include "core/XnParse.h"
 #include "platform/FArchiveFileReaderMC.h"

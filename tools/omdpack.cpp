@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/ps2malloc.h"
+#include "core/XnMem.h"
 #include "platform/FMallocAnsi.h"
 #include "tools/OmdPack.h"
 
@@ -15,9 +15,7 @@ int main(int argc, char** argv)
         return 2;
     }
     static FMallocAnsi Malloc;
-    malloc_init();
-    GMalloc = &Malloc;
-    GMalloc->Init();
+    appInitHeap(&Malloc);
     std::string Error;
     if (!OmdPackFolder(argv[1], argv[2], Error))
     {

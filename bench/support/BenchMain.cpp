@@ -2,11 +2,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 
-#include "core/ps2malloc.h"
+#include "core/XnMem.h"
 #include "platform/FMallocAnsi.h"
 
 namespace
@@ -17,32 +21,55 @@ class FRatioReporter : public benchmark::ConsoleReporter
 {
 public:
     std::map<std::string, double> Times;
+    std::map<std::string, bool> Failed;
 
     void ReportRuns(const std::vector<Run>& Runs) override
     {
         ConsoleReporter::ReportRuns(Runs);
         for (const Run& R : Runs)
         {
-            if (R.run_type != Run::RT_Iteration && R.aggregate_name != "median")
-                continue;
             std::string Name = R.run_name.function_name;
             if (!R.run_name.args.empty())
                 Name += "/" + R.run_name.args;
-            Times[Name] = R.GetAdjustedRealTime();
+            if (R.error_occurred)
+                Failed[Name] = true;
+            if (R.run_type != Run::RT_Iteration && R.aggregate_name != "median")
+                continue;
+            Times[Name] = R.GetAdjustedCPUTime();
         }
     }
 };
+
+int GSavedStderr = -1;
 } // namespace
+
+void BenchQuietBegin()
+{
+    std::fflush(stderr);
+    GSavedStderr = dup(2);
+    const int Null = open("/dev/null", O_WRONLY);
+    if (Null >= 0)
+    {
+        dup2(Null, 2);
+        close(Null);
+    }
+}
+
+void BenchQuietEnd()
+{
+    std::fflush(stderr);
+    if (GSavedStderr >= 0)
+    {
+        dup2(GSavedStderr, 2);
+        close(GSavedStderr);
+        GSavedStderr = -1;
+    }
+}
 
 int RunBenchmarks(int argc, char** argv, std::initializer_list<FBenchRatio> Ratios, bool InstallAllocator)
 {
     static FMallocAnsi Malloc;
-    malloc_init();
-    if (InstallAllocator)
-    {
-        GMalloc = &Malloc;
-        GMalloc->Init();
-    }
+    appInitHeap(InstallAllocator ? &Malloc : nullptr);
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -51,17 +78,35 @@ int RunBenchmarks(int argc, char** argv, std::initializer_list<FBenchRatio> Rati
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     benchmark::Shutdown();
 
+    std::FILE* Table = nullptr;
+    if (const char* Path = std::getenv("XN_BENCH_RATIOS"); Path && *Path)
+        Table = std::fopen(Path, "a");
+    int Result = 0;
     std::printf("\nengine time / reference time:\n");
     for (const FBenchRatio& R : Ratios)
     {
         const auto E = Reporter.Times.find(R.Engine), Ref = Reporter.Times.find(R.Reference);
-        if (E == Reporter.Times.end() || Ref == Reporter.Times.end() || Ref->second <= 0.0)
+        const bool Failed = Reporter.Failed.count(R.Engine) || Reporter.Failed.count(R.Reference);
+        if (Failed || E == Reporter.Times.end() || Ref == Reporter.Times.end() || Ref->second <= 0.0)
+        {
+            // A filtered run leaves benchmarks out; under bench/run every one must run.
+            std::printf("%-56s no ratio: %s or %s %s\n", R.Label, R.Engine, R.Reference,
+                        Failed ? "failed" : "did not run");
+            if (Table)
+                std::fprintf(Table, "%s\tfailed\t%.2f\n", R.Label, R.Target);
+            if (Failed || Table)
+                Result = 1;
             continue;
+        }
         const double Ratio = E->second / Ref->second;
         if (R.Target > 0.0)
-            std::printf("%-48s %6.2fx  (target <= %.2fx: %s)\n", R.Label, Ratio, R.Target, Ratio <= R.Target ? "met" : "MISSED");
+            std::printf("%-56s %6.2fx  (target <= %.2fx: %s)\n", R.Label, Ratio, R.Target, Ratio <= R.Target ? "met" : "MISSED");
         else
-            std::printf("%-48s %6.2fx\n", R.Label, Ratio);
+            std::printf("%-56s %6.2fx\n", R.Label, Ratio);
+        if (Table)
+            std::fprintf(Table, "%s\t%.4f\t%.2f\n", R.Label, Ratio, R.Target);
     }
-    return 0;
+    if (Table)
+        std::fclose(Table);
+    return Result;
 }

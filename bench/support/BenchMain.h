@@ -1,5 +1,6 @@
 // Shared entry of the benchmarks: runs them and prints, for each pair, the
-// engine's time divided by the reference's.
+// engine's CPU time divided by the reference's (the median when repeated).
+// bench/run runs every benchmark binary and gathers these ratios in one table.
 #pragma once
 
 #include <initializer_list>
@@ -14,4 +15,13 @@ struct FBenchRatio
 
 // Installs the engine allocator first unless told not to (the heap's own
 // benchmark compares the heap with the C library and leaves it out).
+// Answers 1 when a ratio could not be computed (a benchmark failed or did not
+// run), else 0; a missed target is for the caller (bench/run) to judge. With
+// XN_BENCH_RATIOS set to a file name, each ratio is also appended to that
+// file as a line "label<TAB>ratio<TAB>target".
 int RunBenchmarks(int argc, char** argv, std::initializer_list<FBenchRatio> Ratios, bool InstallAllocator = true);
+
+// Silences stderr while a benchmark prepares its next pass (set-up code that
+// reports what it did), and brings it back.
+void BenchQuietBegin();
+void BenchQuietEnd();

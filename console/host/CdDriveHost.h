@@ -2,7 +2,7 @@
 // failing reads and what was read.
 #pragma once
 
-#include "core/CoreTypes.h"
+#include "console/BaseTypes.h"
 
 // Forgets every file found, sets the drive ready and clears the counters.
 void CdDriveHostReset();

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "core/CoreTypes.h"
+#include "console/BaseTypes.h"
 
 // Row Row of the console's text, Columns characters (blanks included); empty
 // for a console that is not open or a row outside it.

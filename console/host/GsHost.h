@@ -2,7 +2,7 @@
 // picture the display registers select, and that picture as a PNG file.
 #pragma once
 
-#include "core/CoreTypes.h"
+#include "console/BaseTypes.h"
 
 enum
 {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "core/CoreTypes.h"
+#include "console/BaseTypes.h"
 
 // Writes Width x Height pixels of R, G, B bytes, row 0 first. False when the
 // file cannot be written.

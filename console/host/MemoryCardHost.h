@@ -10,7 +10,7 @@
 // type 2, MC_DEFAULT_CAPACITY clusters.
 #pragma once
 
-#include "core/CoreTypes.h"
+#include "console/BaseTypes.h"
 
 enum { MC_DEFAULT_CAPACITY = 8000 };
 

@@ -1,13 +1,11 @@
 // Shared start of every fuzz target: the engine heap and allocator come up
 // as the program's start-up brings them up.
-#include "core/ps2malloc.h"
+#include "core/XnMem.h"
 #include "platform/FMallocAnsi.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     static FMallocAnsi Malloc;
-    malloc_init();
-    GMalloc = &Malloc;
-    GMalloc->Init();
+    appInitHeap(&Malloc);
     return 0;
 }

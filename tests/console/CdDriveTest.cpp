@@ -4,7 +4,7 @@
 #include <string>
 
 #include "console/CdDrive.h"
-#include "console/HostFileIo.h"
+#include "console/host/HostFileIoControl.h"
 #include "console/host/CdDriveHost.h"
 #include "fixtures/HostTree.h"
 

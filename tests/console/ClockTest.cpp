@@ -3,7 +3,7 @@
 #include <ctime>
 #include <vector>
 
-#include "console/Clock.h"
+#include "console/host/ClockControl.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include <thread>
 #include <vector>
 
-#include "console/HostFileIo.h"
+#include "console/host/HostFileIoControl.h"
 #include "console/HostPath.h"
 #include "console/host/HostPathHost.h"
 #include "fixtures/HostTree.h"

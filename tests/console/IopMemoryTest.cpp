@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "console/IopMemory.h"
+#include "console/host/IopMemoryControl.h"
 
 namespace
 {

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "console/IopDiscImage.h"
-#include "console/IopMemory.h"
-#include "console/IopService.h"
-#include "console/Sif.h"
-#include "core/XnAddr.h"
+#include "console/host/IopDiscImage.h"
+#include "console/host/IopMemoryControl.h"
+#include "console/host/IopService.h"
+#include "console/host/SifServer.h"
+#include "console/Addr32.h"
 #include "fixtures/HostTree.h"
 
 #include <unistd.h>

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
-#include "console/IopMemory.h"
-#include "console/Sif.h"
-#include "core/XnAddr.h"
+#include "console/host/IopMemoryControl.h"
+#include "console/host/SifServer.h"
+#include "console/Addr32.h"
 
 #include <cstring>
 

@@ -239,3 +239,22 @@ TEST(ArrayDeathTest, SizesPastThirtyTwoBitsAreFatal)
         "cannot take");
     EXPECT_DEATH(FArray(-1, 4), "cannot take");
 }
+
+// Checked builds stop at an index outside the array; release builds leave
+// the check out.
+TEST(ArrayDeathTest, IndexOutsideTheArrayIsFatalInCheckedBuilds)
+{
+#if XN_CHECKS
+    TArray<INT> Array;
+    Array.AddItem(1);
+    EXPECT_DEATH(Array(1), "Check failed: IsValidIndex\\(Index\\)");
+    EXPECT_DEATH(Array(-1), "Check failed");
+    EXPECT_DEATH(Array.Last(1), "Check failed");
+    EXPECT_DEATH(Array.Remove(0, 2), "Check failed");
+    EXPECT_DEATH(Array.Insert(2), "Check failed");
+    TArray<INT> Empty;
+    EXPECT_DEATH(Empty.Last(), "Check failed");
+#else
+    GTEST_SKIP() << "release build: checks compiled away";
+#endif
+}

@@ -11,6 +11,7 @@
 #include "core/FMalloc.h"
 #include "core/FOutputDevice.h"
 #include "core/XnCache.h"
+#include "core/XnNames.h"
 
 namespace
 {

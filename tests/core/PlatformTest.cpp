@@ -4,13 +4,18 @@
 #include <set>
 #include <string>
 
-#include "console/Clock.h"
+#include "console/host/ClockControl.h"
 #include "core/XnPSX2.h"
 #include "core/XnString.h"
-#include "platform/PSX2Movie.h"
 
 namespace
 {
+INT GBlanksSeen = 0;
+void CountBlank()
+{
+    GBlanksSeen++;
+}
+
 // The program entry's clock: the core's handler on the blank, the cause
 // enabled by the platform's start, time under test control.
 class PlatformClockTest : public ::testing::Test
@@ -22,11 +27,13 @@ protected:
         GCycAcc = 0;
         AddIntcHandler(INTC_VBLANK_S, BlankHandler, 0);
         appPlatformInit();
+        GBlankCallback = CountBlank;
     }
     void TearDown() override
     {
         ClockStart(CLOCK_Real);
         GCycAcc = 0;
+        GBlankCallback = nullptr;
     }
 };
 } // namespace
@@ -35,7 +42,7 @@ TEST_F(PlatformClockTest, BlanksAdvanceSecondsByAFiftiethEach)
 {
     EXPECT_EQ(appSeconds(), 0.0);
     EXPECT_EQ(appCycles(), 0u);
-    const INT FramesBefore = frameVSync;
+    const INT FramesBefore = GBlanksSeen;
     for (INT N : {1, 7, 50, 1000})
     {
         ClockStart(CLOCK_Virtual);
@@ -47,7 +54,7 @@ TEST_F(PlatformClockTest, BlanksAdvanceSecondsByAFiftiethEach)
         EXPECT_EQ(GCycAcc, (QWORD)N * 6000000u) << N; // the handler moved Count over
         EXPECT_EQ(GetCop0Count(), 0u);
     }
-    EXPECT_EQ(frameVSync - FramesBefore, 1 + 7 + 50 + 1000); // the movie counter saw each blank
+    EXPECT_EQ(GBlanksSeen - FramesBefore, 1 + 7 + 50 + 1000); // the installed callback saw each blank
 }
 
 TEST_F(PlatformClockTest, CyclesAreTheLow32BitsOfTheCount)

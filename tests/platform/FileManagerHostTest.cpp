@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "console/HostFileIo.h"
+#include "console/host/HostFileIoControl.h"
 #include "core/FConfigCacheIni.h"
 #include "core/FOutputDevice.h"
 #include "core/XnFile.h"

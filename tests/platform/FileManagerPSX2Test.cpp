@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "console/Clock.h"
-#include "console/IopService.h"
+#include "console/host/ClockControl.h"
+#include "console/host/IopService.h"
 #include "core/FBufferArchive.h"
 #include "core/FOutputDevice.h"
 #include "platform/FArchiveFileCompressed.h"

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "console/IopDiscImage.h"
-#include "console/IopMemory.h"
-#include "console/IopService.h"
-#include "console/Sif.h"
+#include "console/host/IopDiscImage.h"
+#include "console/host/IopMemoryControl.h"
+#include "console/host/IopService.h"
+#include "console/host/SifServer.h"
 #include "core/XnAddr.h"
 #include "platform/IopLink.h"
 #include "platform/IopLinkDisc.h"

@@ -8,6 +8,7 @@
 #include "console/host/HostPng.h"
 #include "core/FBufferArchive.h"
 #include "core/FOutputDevice.h"
+#include "core/XnNames.h"
 #include "platform/FOutputDevicePSX2Log.h"
 #include "fixtures/MediaTree.h"
 

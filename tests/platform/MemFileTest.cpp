@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "console/IopMemory.h"
-#include "console/IopService.h"
+#include "console/host/IopMemoryControl.h"
+#include "console/host/IopService.h"
 #include "core/FOutputDevice.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "platform/SndRpc.h"

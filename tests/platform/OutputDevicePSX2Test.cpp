@@ -262,6 +262,9 @@ TEST(FeedbackContextAnsi, QuestionsAreAnsweredFromTheConsole)
     // Not a client: no at once, and nothing is read.
     const int NotClient = Warn.YesNof("Anyone?");
     GIsClient = 1;
+    // Headless: nobody answers, so no, and nothing is read.
+    const int Headless = Warn.YesNof("Headless?");
+    Warn.bAskConsole = 1;
     const int First = Warn.YesNof("Overwrite %s?", "save");
     const int Second = Warn.YesNof("Really?");
     const int AtEnd = Warn.YesNof("More?");
@@ -275,9 +278,10 @@ TEST(FeedbackContextAnsi, QuestionsAreAnsweredFromTheConsole)
     close(SavedStdin);
     clearerr(stdin);
     EXPECT_EQ(NotClient, 0);
+    EXPECT_EQ(Headless, 0);
     EXPECT_EQ(First, 1);
     EXPECT_EQ(Second, 0);
     EXPECT_EQ(AtEnd, 0);
     EXPECT_EQ(Silent, 1);
-    EXPECT_EQ(Printed, "Overwrite save? (Y/N): Really? (Y/N): More? (Y/N): Quietly? (Y/N): Y\n");
+    EXPECT_EQ(Printed, "Headless? (Y/N): N\nOverwrite save? (Y/N): Really? (Y/N): More? (Y/N): Quietly? (Y/N): Y\n");
 }

@@ -13,8 +13,8 @@
 #include "core/FConfigCacheIni.h"
 #include "core/XnFile.h"
 #include "core/XnPSX2.h"
-#include "console/IopService.h"
-#include "core/ps2malloc.h"
+#include "console/host/IopService.h"
+#include "core/XnMem.h"
 #include "platform/FFileManagerHost.h"
 #include "platform/FMallocAnsi.h"
 #include "platform/FMemFileManagerPSX2.h"
@@ -31,9 +31,7 @@ void WriteTestFile(const std::string& Name, const std::vector<uint8_t>& Bytes)
 int main(int argc, char** argv)
 {
     alignas(FMallocAnsi) static unsigned char MallocStorage[sizeof(FMallocAnsi)];
-    malloc_init();
-    GMalloc = new (MallocStorage) FMallocAnsi;
-    GMalloc->Init();
+    appInitHeap(new (MallocStorage) FMallocAnsi);
 
     char Template[] = "/tmp/xnpkgtestXXXXXX";
     if (!mkdtemp(Template))

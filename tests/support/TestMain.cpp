@@ -1,16 +1,14 @@
-// Test entry: brings the engine heap and allocator up as the program's
-// start-up does, then runs the tests.
+// Test entry of the platform layer and above: the engine heap and the
+// platform's allocator come up as the program's start-up brings them up.
 #include <gtest/gtest.h>
 
-#include "core/ps2malloc.h"
+#include "core/XnMem.h"
 #include "platform/FMallocAnsi.h"
 
 int main(int argc, char** argv)
 {
     static FMallocAnsi Malloc;
-    malloc_init();
-    GMalloc = &Malloc;
-    GMalloc->Init();
+    appInitHeap(&Malloc);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -7,8 +7,8 @@
 
 #include "ObjTestSupport.h"
 #include "core/FConfigCacheIni.h"
+#include "core/XnMem.h"
 #include "core/XnPSX2.h"
-#include "core/ps2malloc.h"
 #include "platform/FFileManagerHost.h"
 #include "platform/FMallocAnsi.h"
 
@@ -17,9 +17,7 @@ int main(int argc, char** argv)
     // Never destroyed: the object tables still hold blocks when the
     // process ends.
     alignas(FMallocAnsi) static unsigned char MallocStorage[sizeof(FMallocAnsi)];
-    malloc_init();
-    GMalloc = new (MallocStorage) FMallocAnsi;
-    GMalloc->Init();
+    appInitHeap(new (MallocStorage) FMallocAnsi);
 
     static FThrowingError Error;
     GError = &Error;

@@ -7,7 +7,7 @@
 
 #include "ScriptTestSupport.h"
 #include "core/XnPSX2.h"
-#include "core/ps2malloc.h"
+#include "core/XnMem.h"
 #include "platform/FMallocAnsi.h"
 
 int main(int argc, char** argv)
@@ -15,9 +15,7 @@ int main(int argc, char** argv)
     // Never destroyed: the object tables still hold blocks when the
     // process ends.
     alignas(FMallocAnsi) static unsigned char MallocStorage[sizeof(FMallocAnsi)];
-    malloc_init();
-    GMalloc = new (MallocStorage) FMallocAnsi;
-    GMalloc->Init();
+    appInitHeap(new (MallocStorage) FMallocAnsi);
 
     static FThrowingError Error;
     GError = &Error;

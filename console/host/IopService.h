@@ -7,11 +7,10 @@
 // log for inspection.
 #pragma once
 
-#include "core/CoreTypes.h"
+#include "console/IopProtocol.h"
 
 enum
 {
-    IOP_SERVICE_SERVER = 0x12345678,
     IOP_LOG_CAPACITY = 512,
     IOP_LOG_PARAM_BYTES = 128,
     IOP_SIMPLE_SOUND_NAME = 128,
@@ -20,7 +19,7 @@ enum
 // Movie audio as the last commands left it.
 struct FIopMovieAudio
 {
-    INT Initialised;   // 0x80040100 seen
+    INT Initialised;   // IOPCMD_MovInit seen
     INT Created;       // between create and destroy
     INT IopSize;       // per channel
     DWORD IopAddr[2];  // left, right
@@ -50,7 +49,7 @@ struct FIopSimpleSound
 
 struct FIopServiceState
 {
-    INT LinkStarted; // 0x80010003 seen
+    INT LinkStarted; // IOPCMD_LinkStart seen
     INT CdMode;
     INT MasterVolume; // 0..16383
     INT ImageHandle;  // -1 when no image is loaded

@@ -1,4 +1,4 @@
-#include "platform/SmallMalloc.h"
+#include "core/SmallMalloc.h"
 
 #include <cstdio>
 

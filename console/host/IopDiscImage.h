@@ -9,7 +9,7 @@
 // a cancelled read writes nothing.
 #pragma once
 
-#include "core/CoreTypes.h"
+#include "console/BaseTypes.h"
 
 enum { IOP_DISC_READS = 10 };
 

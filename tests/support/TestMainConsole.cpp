@@ -1,0 +1,8 @@
+// Test entry of the console stand-ins: no engine heap, nothing of the engine.
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
