@@ -1,8 +1,7 @@
 #include "core/XnLocalize.h"
 
-#include "core/XnObj.h"
-
 #include "core/FConfigCache.h"
+#include "core/XnObj.h"
 #include "core/XnPSX2.h"
 #include "core/XnString.h"
 

@@ -4,7 +4,15 @@
 
 #include "core/FConfigCache.h"
 #include "core/XnLocalize.h"
+#include "core/XnGarbage.h"
 #include "core/XnPackage.h"
+#include "core/XnParse.h"
+#include "core/XnPSX2.h"
+#include "core/XnSystem.h"
+#include "core/XnCommandlet.h"
+#include "core/XnLanguage.h"
+#include "core/XnTextBuffer.h"
+#include "script/XnLinker.h"
 #include "core/XnProp.h"
 #include "script/XnLinker.h"
 
@@ -689,12 +697,15 @@ void UObject::ProcessRegistrants()
 
 void UObject::StaticInit()
 {
+    GNoGC = ParseParam(appCmdLine(), "NOGC");
     for (INT i = 0; i < OBJ_HASH_SIZE; i++)
         GObjHash[i] = nullptr;
 
     // The core records, built (and queued) on first use, in this order.
     UObject::StaticClass();
     UClass::StaticClass();
+    USubsystem::StaticClass();
+    USystem::StaticClass();
     UProperty::StaticClass();
     UStructProperty::StaticClass();
     UField::StaticClass();
@@ -710,8 +721,15 @@ void UObject::StaticInit()
     UIntProperty::StaticClass();
     UByteProperty::StaticClass();
     UDelegateProperty::StaticClass();
+    ULanguage::StaticClass();
+    UTextBufferFactory::StaticClass();
+    UFactory::StaticClass();
     UPackage::StaticClass();
+    UCommandlet::StaticClass();
+    ULinker::StaticClass();
+    ULinkerLoad::StaticClass();
     UEnum::StaticClass();
+    UTextBuffer::StaticClass();
     UConst::StaticClass();
     UFunction::StaticClass();
     UStruct::StaticClass();
@@ -724,6 +742,13 @@ void UObject::StaticInit()
     UPackage::StaticClass()->ClassConstructor(Transient);
     GObjTransientPkg = (UPackage*)Transient;
     GObjTransientPkg->AddToRoot();
+
+    // Built in place in storage of its own: its tables come from GMalloc,
+    // which exists only once start-up has installed it.
+    alignas(TMultiMap<FName, FName>) static unsigned char RemapStorage[sizeof(TMultiMap<FName, FName>)];
+    if (!GObjPackageRemap)
+        GObjPackageRemap = new (RemapStorage) TMultiMap<FName, FName>;
+    GObjPackageRemap->Add(FName("OstralI"), FName("OstralShare"));
 }
 
 /*-----------------------------------------------------------------------------
@@ -890,7 +915,6 @@ UBOOL UObject::ProcessRemoteFunction(UFunction*, void*, FFrame*) { return 0; }
 INT UObject::GotoState(FName) { return 0; }
 INT UObject::GotoLabel(FName) { return 0; }
 void UObject::CallFunction(FFrame&, void*, UFunction*) {}
-UBOOL UObject::ScriptConsoleExec(const char*, FOutputDevice&, UObject*) { return 0; }
 void UObject::ProcessInternal(FFrame&, void*) {}
 
 /*-----------------------------------------------------------------------------

@@ -371,6 +371,20 @@ public:
     // Registers every object waiting on the auto-registration list (only in
     // the outermost of nested calls).
     static void ProcessRegistrants();
+    // Collection: marks from the root set, objects carrying a keep flag and
+    // the objects of the listed classes; destroys and deletes the rest.
+    static void CollectGarbage(DWORD KeepFlags, TArray<UClass*>* ClassList = nullptr);
+    static void PurgeGarbage();
+    // Closes every package loader; later loads by name search memory only.
+    static void CleanUpLiners();
+    // The per-frame check: a table conflict made at start-up is fatal.
+    static void StaticTick();
+    // The object system's console commands; 1 when taken.
+    static UBOOL StaticExec(const char* Cmd, FOutputDevice& Ar = *GLog);
+    // Lets every object shut down after a fatal error (once).
+    static void StaticShutdownAfterError();
+    // Destroys every object and empties the tables.
+    static void StaticExit();
     // Returns an object's memory to GMalloc.
     static void FreeObjectMemory(void* Object);
     // Forgets the cached answer of IsA (a class record is going away).
@@ -419,6 +433,11 @@ extern char GLanguage[64];
 
 // The full name of an object, "None" for null.
 const char* GetFullNameSafe(const UObject* Object, char* Str = nullptr);
+
+// The last native or cast number registered twice or outside its table; 0
+// when none. Checked once per frame.
+extern INT GNativeDuplicate;
+extern INT GCastDuplicate;
 
 // Assigns to Name the name made from an identifier: "_" becomes a blank and
 // "__" one "_".

@@ -4,6 +4,7 @@
 
 #include "console/Clock.h"
 #include "console/KeptState.h"
+#include "core/XnSystem.h"
 
 QWORD GCycAcc = 0;
 UBOOL GIsRequestingExit = 0;
@@ -23,8 +24,7 @@ void appPlatformExit() {}
 
 void appPlatformInit()
 {
-    // The system object GSys is created here, before the clock's interrupt is
-    // enabled, once the object system provides it.
+    appCreateSystem();
     EnableIntc(INTC_VBLANK_S);
 }
 

@@ -18,5 +18,5 @@ class USubsystem : public UObject, public FExec
     static const char* StaticConfigName() { return "System"; }
 
 public:
-    virtual void Tick(FLOAT DeltaTime) {}
+    virtual void Tick(FLOAT /*DeltaTime*/) {}
 };

@@ -3,8 +3,9 @@
 #include <cstdio>
 
 #include "core/XnName.h"
+#include "core/XnParse.h"
+#include "core/XnPSX2.h"
 
-UBOOL (*GSilentHook)() = nullptr;
 
 namespace
 {
@@ -67,7 +68,7 @@ int FFeedbackContextAnsi::YesNof(const char* Fmt, ...)
     if (!GIsClient)
         return 0;
     std::printf("%s (Y/N): ", Question);
-    if (GSilentHook && GSilentHook())
+    if (ParseParam(appCmdLine(), "Silent"))
     {
         std::printf("Y\n");
         std::fflush(stdout);

@@ -28,7 +28,3 @@ public:
     int StatusUpdatef(int Numerator, int Denominator, const char* Fmt, ...) override XN_PRINTF(4, 5);
     void SetContext(FContextSupplier* InSupplier) override;
 };
-
-// Whether the command line holds the switch "Silent"; null (not silent)
-// until command-line parsing exists.
-extern UBOOL (*GSilentHook)();

@@ -5,17 +5,10 @@
 
 #include "core/XnLocalize.h"
 #include "core/XnNames.h"
-
-void (*GShutdownAfterErrorHook)() = nullptr;
+#include "core/XnObj.h"
 
 namespace
 {
-void ShutdownAfterError()
-{
-    if (GShutdownAfterErrorHook)
-        GShutdownAfterErrorHook();
-}
-
 // Nothing may run on after a fatal error that no handler catches.
 [[noreturn]] void EndRun()
 {
@@ -36,7 +29,7 @@ void FOutputDeviceAnsiError::Serialize(const char* Msg, EName Event)
 
     GIsCriticalError = 1;
     ErrorType = Event;
-    ShutdownAfterError();
+    UObject::StaticShutdownAfterError();
 
     // The text is cut so that its line breaks always fit the history.
     const INT Room = ERROR_HISTORY_SIZE - 5;
@@ -65,7 +58,7 @@ void FOutputDeviceAnsiError::HandleError()
         GIsGuarded = 0;
         GIsRunning = 0;
         GLogHook = nullptr;
-        ShutdownAfterError();
+        UObject::StaticShutdownAfterError();
 
         // A friendly error shows only its own text.
         if (ErrorType == NAME_FriendlyError && ErrorPos >= 0 && ErrorPos < ERROR_HISTORY_SIZE)

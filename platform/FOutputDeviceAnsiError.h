@@ -22,7 +22,3 @@ private:
     INT ErrorPos;    // length of the first error's text in GErrorHist, with its line breaks
     EName ErrorType; // event of the first error
 };
-
-// Shuts the object system down after a fatal error; set by the object
-// system once it exists, null until then.
-extern void (*GShutdownAfterErrorHook)();

@@ -31,6 +31,8 @@ INT CreateDepth = 0;
 // bytes that can hold them.
 constexpr INT MinNameEntry = 5;
 constexpr INT MinImportEntry = 7;
+// A saved game stores an import's outer as a name reference (one byte).
+constexpr INT MinSavedGameImportEntry = 4;
 constexpr INT MinExportEntry = 12;
 
 // Fails the open of a damaged file: the tag's warning and "Aborted".
@@ -140,10 +142,11 @@ void ULinkerLoad::OpenFile(const char* InFilename)
         BinaryFormatError(Name);
     if (Summary.GetFileVersion() < VER_PACKAGE_OLDEST)
     {
-        if (!GWarn || !GWarn->YesNof(CoreErrorFormat("OldVersion", "The file %s was saved by a previous version "
-                                                                   "which is not backwards compatible with this one. "
-                                                                   "Reading it will likely fail. Try anyway?"),
-                                     Name))
+        // The question's text lives in the "Query" section, not "Errors".
+        const char* Question = LocalizeFormat(LocalizeQuery("OldVersion", "Core"),
+                                              "The file %s was saved by a previous version which is not backwards "
+                                              "compatible with this one. Reading it will likely fail. Try anyway?");
+        if (!GWarn || !GWarn->YesNof(Question, Name))
             appThrowf("%s", LocalizeError("Aborted", "Core"));
     }
 
@@ -155,7 +158,8 @@ void ULinkerLoad::OpenFile(const char* InFilename)
         return Count > 0 && Offset >= 0 && Offset <= Size && (QWORD)Count * (QWORD)MinEntry <= (QWORD)(Size - Offset);
     };
     if (!TableFits(Summary.NameCount, Summary.NameOffset, MinNameEntry) ||
-        !TableFits(Summary.ImportCount, Summary.ImportOffset, MinImportEntry) ||
+        !TableFits(Summary.ImportCount, Summary.ImportOffset,
+                   g_temp_load ? MinSavedGameImportEntry : MinImportEntry) ||
         !TableFits(Summary.ExportCount, Summary.ExportOffset, MinExportEntry))
         BinaryFormatError(Name);
 
@@ -229,7 +233,7 @@ void ULinkerLoad::CheckTables()
             continue;
         for (INT Steps = 0; Outer != 0; Steps++)
         {
-            if (Outer > 0 || -Outer - 1 >= ImportMap.Num() || Steps > ImportMap.Num())
+            if (Outer > 0 || -(Outer + 1) >= ImportMap.Num() || Steps > ImportMap.Num())
                 BinaryFormatError(Name);
             Outer = ImportMap(-Outer - 1).OuterIndex;
         }

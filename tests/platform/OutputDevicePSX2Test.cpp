@@ -32,25 +32,16 @@ public:
     FString GetContext() override { return FString("Level.Actor3"); }
 };
 
-INT ShutdownCalls = 0;
-void CountShutdown()
-{
-    ShutdownCalls++;
-}
-
 // Restores the run state the fatal-error device changes.
 class FatalErrorDevice : public ::testing::Test
 {
 protected:
     void SetUp() override
     {
-        ShutdownCalls = 0;
-        GShutdownAfterErrorHook = CountShutdown;
         GIsGuarded = 1;
     }
     void TearDown() override
     {
-        GShutdownAfterErrorHook = nullptr;
         GIsGuarded = 0;
         GIsCriticalError = 0;
         GIsRunning = 0;
@@ -58,10 +49,6 @@ protected:
     }
 };
 
-UBOOL SilentRun()
-{
-    return 1;
-}
 } // namespace
 
 TEST(OutputDevicePSX2Log, PrintsBareLinesAndDropsColours)
@@ -84,7 +71,6 @@ TEST_F(FatalErrorDevice, GuardedErrorKeepsTheHistoryAndThrows)
     FOutputDeviceAnsiError Error;
     EXPECT_THROW(Error.Logf("Bad %s", "thing"), int);
     EXPECT_TRUE(GIsCriticalError);
-    EXPECT_EQ(ShutdownCalls, 1);
     EXPECT_STREQ(GErrorHist, "Bad thing\r\n\r\nHistory: ");
 
     // A later error throws again and leaves the history alone.
@@ -97,7 +83,6 @@ TEST_F(FatalErrorDevice, GuardedErrorKeepsTheHistoryAndThrows)
     {
         EXPECT_EQ(Code, 1);
     }
-    EXPECT_EQ(ShutdownCalls, 1);
     EXPECT_STREQ(GErrorHist, "Bad thing\r\n\r\nHistory: ");
 }
 
@@ -138,17 +123,6 @@ TEST_F(FatalErrorDevice, HandleErrorPrintsTheHistory)
         EXPECT_FALSE(GIsGuarded);
         EXPECT_FALSE(GIsRunning);
     }
-}
-
-TEST_F(FatalErrorDevice, HandleErrorSwallowsWhatTheShutdownThrows)
-{
-    GShutdownAfterErrorHook = [] { throw 2; };
-    FOutputDeviceAnsiError Error;
-    ::testing::internal::CaptureStdout();
-    EXPECT_NO_THROW(Error.HandleError());
-    ::testing::internal::GetCapturedStdout();
-    EXPECT_TRUE(GIsCriticalError);
-    EXPECT_FALSE(GIsGuarded);
 }
 
 TEST_F(FatalErrorDevice, LongMessageLeavesRoomForTheLineBreaks)
@@ -268,9 +242,9 @@ TEST(FeedbackContextAnsi, QuestionsAreAnsweredFromTheConsole)
     const int First = Warn.YesNof("Overwrite %s?", "save");
     const int Second = Warn.YesNof("Really?");
     const int AtEnd = Warn.YesNof("More?");
-    GSilentHook = SilentRun;
+    appStrcpy(GCmdLine, "-silent");
     const int Silent = Warn.YesNof("Quietly?");
-    GSilentHook = nullptr;
+    GCmdLine[0] = 0;
     GIsClient = 0;
     const std::string Printed = ::testing::internal::GetCapturedStdout();
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdarg>
 #include <filesystem>
 
 #include "PackageTestSupport.h"
@@ -131,6 +132,64 @@ TEST_F(PackageTest, ExtendedVersionWordIsCheckedAgainstTheCurrentOne)
     EXPECT_NE(Message.find("ExtBad.u"), std::string::npos) << Message;
     EXPECT_NE(Message.find("184"), std::string::npos) << Message;
     EXPECT_NE(Message.find("183"), std::string::npos) << Message;
+}
+
+// Records the questions asked and gives one answer to all of them.
+class FQuestionRecorder : public FFeedbackContext
+{
+public:
+    int Answer = 0;
+    std::vector<std::string> Questions;
+    void Serialize(const char*, EName) override {}
+    int YesNof(const char* Fmt, ...) override
+    {
+        char Text[1024];
+        va_list Args;
+        va_start(Args, Fmt);
+        appVsnprintf(Text, sizeof(Text), Fmt, Args);
+        va_end(Args);
+        Questions.push_back(Text);
+        return Answer;
+    }
+    void BeginSlowTask(const char*, int) override {}
+    void EndSlowTask() override {}
+    int StatusUpdatef(int, int, const char*, ...) override { return 1; }
+    void SetContext(FContextSupplier*) override {}
+};
+
+TEST_F(PackageTest, OldVersionAsksTheLocalisedQuestionAndStopsOnNo)
+{
+    GConfig->SetString("Query", "OldVersion", "Old file %s: read it?", "Core.int");
+    FQuestionRecorder Recorder;
+    FFeedbackContext* SavedWarn = GWarn;
+    GWarn = &Recorder;
+    FLoadObjPackage Pkg;
+    Pkg.FileVersion = 59;
+    Pkg.Guid[0] = 0; // no heritage GUIDs
+    Pkg.Obj("A");
+    EXPECT_EQ(ThrownMessage([&] { OpenPackage("Ancient", Pkg); }), "Aborted");
+    Recorder.Answer = 1;
+    EXPECT_NE(OpenPackage("AncientYes", Pkg), nullptr);
+    GWarn = SavedWarn;
+    ASSERT_EQ(Recorder.Questions.size(), 2u);
+    EXPECT_EQ(Recorder.Questions[0], "Old file Ancient.u: read it?");
+}
+
+TEST_F(PackageTest, SavedGameImportsAreShorterThanPlainOnes)
+{
+    // Many imports whose outers are one-byte name references, few exports:
+    // a sound saved game, smaller than plain import entries would be.
+    FLoadObjPackage Pkg;
+    Pkg.SavedGame = true;
+    Pkg.Imports.clear();
+    Pkg.Import("LoadTest", "LoadObj", 0, "A");
+    for (int i = 0; i < 30; i++)
+        Pkg.Import("Core", "Package", 0, "LoadTest");
+    Pkg.Obj("A");
+    g_temp_load = 1;
+    const std::string Thrown = ThrownMessage([&] { OpenPackage("SavedGame", Pkg); });
+    g_temp_load = 0;
+    EXPECT_EQ(Thrown, "");
 }
 
 TEST_F(PackageTest, FullNamesAndReferenceIndices)
@@ -337,6 +396,10 @@ TEST_F(PackageTest, DamagedFilesFailWithTheirOwnErrors)
          false, "Aborted"},
         {"ImportLoop", [](FLoadObjPackage& P, std::vector<uint8_t>& B) {
              P.Imports[1].Outer = -1;
+             B = P.Build();
+         }, false, "Aborted"},
+        {"ImportOuterMinimum", [](FLoadObjPackage& P, std::vector<uint8_t>& B) {
+             P.Imports[1].Outer = INT32_MIN;
              B = P.Build();
          }, false, "Aborted"},
         {"ExportOuterLoop", [](FLoadObjPackage& P, std::vector<uint8_t>& B) {

@@ -1,0 +1,39 @@
+// Garbage collection: reachability is found by serialising from the root
+// set, the objects carrying a keep flag and the engine's extra roots; what
+// stays unreached is destroyed and deleted, and unreached names are purged.
+#pragma once
+
+#include "core/XnObj.h"
+
+// Always added to the caller's keep flags: an object carrying it survives
+// every collection.
+enum { OF_KeepAlways = 0x00000800 };
+
+// Neither loads nor saves: passing a reference through it marks the object
+// reached and, the first time, has the object serialise its own references
+// through the same archive. The objects waiting to serialise are held on an
+// explicit work list (not the host stack), so a long chain of first-time
+// references cannot overflow it; Drain runs them.
+class FArchiveTagUsed : public FArchive
+{
+public:
+    FArchiveTagUsed() = default;
+    FArchive& operator<<(FName& Name) override;
+    FArchive& operator<<(UObject*& Object) override;
+    // Serialises every object waiting on the work list, and those they reach.
+    void Drain();
+
+    // The object serialising through the archive, null between objects.
+    UObject* Context = nullptr;
+
+private:
+    TArray<UObject*> Pending;
+};
+
+// Whether the object's class is one of the listed classes or derives from one.
+UBOOL CheckDeletedClasses(UObject* Object, TArray<UClass*>* ClassList);
+
+// While set, a purge destroys nothing (the command-line switch "NOGC").
+extern UBOOL GNoGC;
+// Set by the object system's shut-down: the purge destroys native objects too.
+extern UBOOL GExitPurge;

@@ -1,0 +1,247 @@
+// The object system's per-frame check, console commands, console calls of
+// script functions, language, shut-down after an error and exit.
+#include <cstring>
+
+#include "core/FConfigCache.h"
+#include "core/XnGarbage.h"
+#include "core/XnLazyArray.h"
+#include "core/XnLocalize.h"
+#include "core/XnPackage.h"
+#include "core/XnParse.h"
+#include "core/XnProp.h"
+
+INT GNativeDuplicate = 0;
+INT GCastDuplicate = 0;
+
+namespace
+{
+enum { EXEC_TOKEN_SIZE = 256 };
+
+UBOOL GShutdownAfterErrorDone = 0;
+
+// The property of that name in the class or its superclasses.
+UProperty* FindClassProperty(UClass* Class, const char* PropName)
+{
+    const FName Name(PropName, FNAME_Find);
+    if (Name == NAME_None)
+        return nullptr;
+    for (TFieldIterator<UProperty> It(Class); It; ++It)
+        if (It->GetFName() == Name)
+            return *It;
+    return nullptr;
+}
+
+// Imports Value into the property in every live object of the class, each
+// then told of the change, and then into the class defaults.
+void ImportEverywhere(UClass* Class, UProperty* Property, const char* Value)
+{
+    for (INT i = 0; i < UObject::GObjObjects.Num(); i++)
+    {
+        UObject* Object = UObject::GObjObjects(i);
+        if (Object && Object->IsA(Class))
+        {
+            Property->ImportText(Value, (BYTE*)Object + Property->Offset, TF_Localized);
+            Object->PostEditChange();
+        }
+    }
+    if (BYTE* Defaults = Class->GetDefaults())
+        Property->ImportText(Value, Defaults + Property->Offset, TF_Localized);
+}
+} // namespace
+
+/*-----------------------------------------------------------------------------
+	Per-frame check and commands.
+-----------------------------------------------------------------------------*/
+
+void UObject::StaticTick()
+{
+    if (GNativeDuplicate)
+        appErrorf("Duplicate native registered: %i", GNativeDuplicate);
+    if (GCastDuplicate)
+        appErrorf("Duplicate cast registered: %i", GCastDuplicate);
+}
+
+UBOOL UObject::StaticExec(const char* Cmd, FOutputDevice& Ar)
+{
+    const char* Str = Cmd;
+    if (ParseCommand(&Str, "GET"))
+    {
+        char ClassName[EXEC_TOKEN_SIZE], PropName[EXEC_TOKEN_SIZE];
+        UClass* Class = nullptr;
+        if (ParseToken(Str, ClassName, sizeof(ClassName), 1))
+            Class = FindObject<UClass>(ANY_PACKAGE, ClassName);
+        if (!Class)
+        {
+            Ar.Logf(NAME_ExecWarning, "Unrecognized class %s", ClassName);
+            return 1;
+        }
+        UProperty* Property = nullptr;
+        if (ParseToken(Str, PropName, sizeof(PropName), 1))
+            Property = FindClassProperty(Class, PropName);
+        if (!Property)
+        {
+            Ar.Logf(NAME_ExecWarning, "Unrecognized property %s", PropName);
+            return 1;
+        }
+        char* Value = (char*)appMalloc(PROPERTY_TEXT_SIZE, "GetValue");
+        Value[0] = 0;
+        if (BYTE* Defaults = Class->GetDefaults())
+            Property->ExportText(0, Value, Defaults, Defaults, TF_Localized);
+        Ar.Log(Value);
+        appFree(Value);
+        return 1;
+    }
+    if (ParseCommand(&Str, "SET"))
+    {
+        // Without an input class the general form reads its class name
+        // from the words after "INPUT".
+        if (ParseCommand(&Str, "INPUT"))
+        {
+            if (UClass* Input = FindObject<UClass>(ANY_PACKAGE, "INPUT"))
+            {
+                UObject::SetKey(Input, Str);
+                return 1;
+            }
+        }
+        char ClassName[EXEC_TOKEN_SIZE], PropName[EXEC_TOKEN_SIZE];
+        UClass* Class = nullptr;
+        if (ParseToken(Str, ClassName, sizeof(ClassName), 1))
+            Class = FindObject<UClass>(ANY_PACKAGE, ClassName);
+        if (!Class)
+        {
+            Ar.Logf(NAME_ExecWarning, "Unrecognized class %s", ClassName);
+            return 1;
+        }
+        UProperty* Property = nullptr;
+        if (ParseToken(Str, PropName, sizeof(PropName), 1))
+            Property = FindClassProperty(Class, PropName);
+        if (!Property)
+        {
+            Ar.Logf(NAME_ExecWarning, "Unrecognized property %s", PropName);
+            return 1;
+        }
+        while (*Str == ' ' || *Str == '\t')
+            Str++;
+        ImportEverywhere(Class, Property, Str);
+        return 1;
+    }
+    if (ParseCommand(&Str, "OBJ"))
+    {
+        if (ParseCommand(&Str, "GARBAGE"))
+        {
+            const UBOOL SavedNoGC = GNoGC;
+            GNoGC = 0;
+            CollectGarbage(OF_Native);
+            GNoGC = SavedNoGC;
+            return 1;
+        }
+        return 0;
+    }
+    return 0;
+}
+
+UBOOL UObject::ScriptConsoleExec(const char* Cmd, FOutputDevice& Ar, UObject* Executor)
+{
+    if (!GIsScriptable)
+        return 0;
+    char Token[64];
+    const char* Str = Cmd;
+    if (!ParseToken(Str, Token, sizeof(Token), 1))
+        return 0;
+    const FName Message(Token, FNAME_Find);
+    if (Message == NAME_None)
+        return 0;
+    UFunction* Function = Cast<UFunction>(FindObjectField(Message));
+    if (!Function || !(Function->FunctionFlags & FUNC_Exec))
+        return 0;
+
+    const INT ParmsSize = (Function->ParameterSize + 7) & ~7;
+    BYTE* Parms = (BYTE*)appMalloc((DWORD)(ParmsSize ? ParmsSize : 8), "ConsoleParms");
+    appMemset(Parms, 0, ParmsSize);
+
+    UBOOL Failed = 0;
+    INT Count = 0;
+    for (TFieldIterator<UProperty> It(Function); It && (It->PropertyFlags & (PF_Parm | PF_ReturnParm)) == PF_Parm;
+         ++It, Count++)
+    {
+        if (Count == 0 && Executor)
+        {
+            UObjectProperty* Op = Cast<UObjectProperty>(*It);
+            if (Op && Executor->IsA(Op->PropertyClass))
+            {
+                *(UObject**)(Parms + It->Offset) = Executor;
+                continue;
+            }
+        }
+        ParseNext(&Str);
+        const char* Rest = It->ImportText(Str, Parms + It->Offset, TF_Localized);
+        if (!Rest)
+        {
+            if (!(It->PropertyFlags & PF_OptionalParm))
+            {
+                Ar.Logf(LocalizeFormat(LocalizeError("BadProperty", "Core"), "'%s': Bad or missing property '%s'"),
+                        Function->GetName(), It->GetName());
+                Failed = 1;
+            }
+            break;
+        }
+        Str = Rest;
+    }
+    if (!Failed)
+        ProcessEvent(Function, Parms, nullptr);
+    for (TFieldIterator<UProperty> It(Function); It && (It->PropertyFlags & (PF_Parm | PF_ReturnParm)) == PF_Parm; ++It)
+        It->DestroyValue(Parms + It->Offset);
+    appFree(Parms);
+    return 1;
+}
+
+/*-----------------------------------------------------------------------------
+	Shut-down.
+-----------------------------------------------------------------------------*/
+
+void UObject::StaticShutdownAfterError()
+{
+    if (!GObjInitialized || GShutdownAfterErrorDone)
+        return;
+    GShutdownAfterErrorDone = 1;
+    try
+    {
+        for (INT i = 0; i < GObjObjects.Num(); i++)
+            if (UObject* Object = GObjObjects(i))
+                Object->ConditionalShutdownAfterError();
+    }
+    catch (...)
+    {
+    }
+}
+
+void UObject::StaticExit()
+{
+    GObjRoot.RemoveItem(GObjTransientPkg);
+
+    for (INT i = 0; i < GObjObjects.Num(); i++)
+        if (UObject* Object = GObjObjects(i))
+            Object->SetFlags(OF_Unreachable | OF_TagGarbage);
+    for (INT i = 0; i < FName::Names.Num(); i++)
+        if (FNameEntry* Entry = FName::Names(i))
+            Entry->Flags |= NAMEF_Unreachable;
+
+    GExitPurge = 1;
+    GIsGarbageCollecting = 1;
+    PurgeGarbage();
+
+    GObjObjects.Empty();
+    GObjLoaded.Empty();
+    GObjAvailable.Empty();
+    GObjLoaders.Empty();
+    GObjRoot.Empty();
+    GObjRegistrants.Empty();
+    GIsGarbageCollecting = 0;
+    if (GObjPackageRemap)
+    {
+        GObjPackageRemap->~TMultiMap();
+        GObjPackageRemap = nullptr;
+    }
+    GObjTransientPkg = nullptr;
+    GObjInitialized = 0;
+}

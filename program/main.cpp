@@ -1,0 +1,91 @@
+// The host entry: brings up the allocator, the output devices and the file
+// manager over the sample disc, starts the core with the program's
+// configuration files, logs its start-up and shuts down again.
+#include <new>
+
+#include "console/Clock.h"
+#include "console/host/ClockControl.h"
+#include "core/FConfigCacheIni.h"
+#include "core/XnCore.h"
+#include "core/XnLocalize.h"
+#include "core/XnObj.h"
+#include "core/XnPSX2.h"
+#include "core/XnSystem.h"
+#include "core/ps2malloc.h"
+#include "platform/FFeedbackContextAnsi.h"
+#include "platform/FFileManagerHost.h"
+#include "platform/FMallocAnsi.h"
+#include "platform/FOutputDeviceAnsiError.h"
+#include "platform/FOutputDevicePSX2Log.h"
+
+#ifndef XN_DISC_DIR
+#define XN_DISC_DIR "disc"
+#endif
+
+namespace
+{
+// The name the program answers to: the last part of its first argument.
+void SetModuleName(const char* Argv0)
+{
+    const char* Name = Argv0 ? Argv0 : "";
+    for (const char* P = Name; *P; P++)
+        if (*P == '/' || *P == '\\')
+            Name = P + 1;
+    appStrncpy(GModule, *Name ? Name : "psx2game", MODULE_NAME_SIZE);
+}
+
+// The arguments after the program's name, separated by blanks, followed by
+// the configuration files every run uses.
+void BuildCommandLine(int argc, char** argv, char* CmdLine)
+{
+    CmdLine[0] = 0;
+    for (int i = 1; i < argc; i++)
+    {
+        if (i > 1)
+            appStrncat(CmdLine, " ", COMMAND_LINE_SIZE);
+        appStrncat(CmdLine, argv[i], COMMAND_LINE_SIZE);
+    }
+    appStrncat(CmdLine, CmdLine[0] ? " INI=psx2game.ini USERINI=psx2user.ini" : "INI=psx2game.ini USERINI=psx2user.ini",
+               COMMAND_LINE_SIZE);
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Never destroyed: the engine's tables hold blocks until the process ends.
+    alignas(FMallocAnsi) static unsigned char MallocStorage[sizeof(FMallocAnsi)];
+    malloc_init();
+    FMalloc* Malloc = new (MallocStorage) FMallocAnsi;
+
+    static FOutputDevicePSX2Log Log;
+    static FOutputDeviceAnsiError Error;
+    static FFeedbackContextAnsi Warn;
+    static FFileManagerHost Files(XN_DISC_DIR);
+    if (!Files.HasRoot())
+    {
+        Log.Logf("Can't open the disc directory %s", XN_DISC_DIR);
+        return 1;
+    }
+
+    SetModuleName(argc > 0 ? argv[0] : nullptr);
+    static char CmdLine[COMMAND_LINE_SIZE];
+    BuildCommandLine(argc, argv, CmdLine);
+
+    ClockStart(CLOCK_Real);
+    AddIntcHandler(INTC_VBLANK_S, BlankHandler, 0);
+
+    GIsStarted = 1;
+    appInit(appPackage(), CmdLine, Malloc, &Log, &Error, &Warn, &Files, &FConfigCacheIni::Factory, 1);
+    GLog->Logf("Init: Command line: %s", appCmdLine());
+    GLog->Logf("Init: Language: %s", UObject::GetLanguage());
+    GLog->Logf("Init: System object: %s", GSys ? GSys->GetFullName() : "None");
+    for (INT i = 0; GSys && i < GSys->Paths.Num(); i++)
+        GLog->Logf("Init: Package path: %s", *GSys->Paths(i));
+    GLog->Logf("Init: Core started");
+
+    appPreExit();
+    appExit();
+    GIsStarted = 0;
+    Log.Logf("Exiting.");
+    return 0;
+}

@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ObjTestSupport.h"
+#include "core/XnGarbage.h"
+#include "core/XnLazyArray.h"
+#include "core/XnNativeNames.h"
+
+namespace
+{
+// Records the order of Destroy calls and deletions across a collection.
+std::vector<std::string> GEvents;
+
+class UTracked : public UNativeProps
+{
+    DECLARE_CLASS(UTracked, UNativeProps, 0, TestPkg)
+public:
+    UTracked() {}
+    ~UTracked() override
+    {
+        GEvents.push_back(std::string("delete ") + GetName());
+        ConditionalDestroy();
+    }
+    void Destroy() override
+    {
+        GEvents.push_back(std::string("destroy ") + GetName());
+        Super::Destroy();
+    }
+};
+
+// Forgets to pass Serialize on to its base.
+class UNoSerialize : public UObject
+{
+    DECLARE_CLASS(UNoSerialize, UObject, 0, TestPkg)
+public:
+    UNoSerialize() {}
+    void Serialize(FArchive&) override {}
+};
+} // namespace
+
+IMPLEMENT_CLASS(UTracked)
+IMPLEMENT_CLASS(UNoSerialize)
+
+namespace
+{
+UNativeProps* MakeProps(const char* Name, UClass* Class = UNativeProps::StaticClass(),
+                        UObject* Outer = UObject::GetTransientPackage())
+{
+    return (UNativeProps*)UObject::StaticConstructObject(Class, Outer, FName(Name));
+}
+
+bool Alive(UObject* Object, INT Index)
+{
+    return UObject::GObjObjects(Index) == Object;
+}
+} // namespace
+
+TEST(GarbageCollection, UnreachedObjectsGoAndEveryDestroyComesBeforeAnyDelete)
+{
+    UNativeProps* Root = MakeProps("GcRoot");
+    UNativeProps* Kept = MakeProps("GcKept");
+    Root->Target = Kept;
+    Root->AddToRoot();
+    UNativeProps* Head = MakeProps("GcHead", UTracked::StaticClass());
+    UNativeProps* Tail = MakeProps("GcTail", UTracked::StaticClass());
+    Head->Target = Tail; // Tail is reached only through garbage
+    const INT RootIndex = Root->GetIndex(), KeptIndex = Kept->GetIndex();
+    const INT HeadIndex = Head->GetIndex(), TailIndex = Tail->GetIndex();
+
+    GEvents.clear();
+    UObject::CollectGarbage(OF_Native);
+
+    EXPECT_TRUE(Alive(Root, RootIndex));
+    EXPECT_TRUE(Alive(Kept, KeptIndex));
+    EXPECT_EQ(Root->Target, Kept);
+    EXPECT_EQ(UObject::GObjObjects(HeadIndex), nullptr);
+    EXPECT_EQ(UObject::GObjObjects(TailIndex), nullptr);
+    const std::vector<std::string> Expected = {"destroy GcHead", "destroy GcTail", "delete GcHead", "delete GcTail"};
+    EXPECT_EQ(GEvents, Expected);
+    EXPECT_FALSE(GIsGarbageCollecting);
+    Root->RemoveFromRoot();
+}
+
+TEST(GarbageCollection, EliminatedObjectsAreCutOutOfEveryReference)
+{
+    UNativeProps* Holder = MakeProps("GcHolder");
+    UNativeProps* Doomed = MakeProps("GcDoomed");
+    Holder->Target = Doomed;
+    Holder->AddToRoot();
+    Doomed->AddToRoot();
+    Doomed->SetFlags(OF_EliminateReferences | OF_Standalone);
+    const INT DoomedIndex = Doomed->GetIndex();
+
+    // Kept by its flag, yet never marked: it goes all the same.
+    UObject::CollectGarbage(OF_Native | OF_Standalone);
+
+    EXPECT_EQ(Holder->Target, nullptr);
+    EXPECT_EQ(UObject::GObjObjects(DoomedIndex), nullptr);
+    EXPECT_NE(UObject::GObjRoot.FindItem(nullptr), INDEX_NONE);
+    EXPECT_NE(UObject::GObjRoot.FindItem(Holder), INDEX_NONE);
+}
+
+TEST(GarbageCollection, KeepFlagsClassListsAndNativeObjects)
+{
+    UNativeProps* Flagged = MakeProps("GcFlagged");
+    Flagged->SetFlags(OF_KeepAlways);
+    UNativeProps* Listed = MakeProps("GcListed", UTracked::StaticClass());
+    UNativeProps* Reached = MakeProps("GcReached");
+    Listed->Target = Reached;
+    UNativeProps* Native = MakeProps("GcNative");
+    Native->SetFlags(OF_Native);
+    UNativeProps* Loose = MakeProps("GcLoose");
+    const INT LooseIndex = Loose->GetIndex();
+
+    TArray<UClass*> Classes;
+    Classes.AddItem(UNativeProps::StaticClass());
+    // Only subclasses of what is listed survive: UTracked derives from it,
+    // so every props object stays.
+    UObject::CollectGarbage(OF_Native, &Classes);
+    EXPECT_TRUE(Alive(Loose, LooseIndex));
+
+    Classes.Empty();
+    Classes.AddItem(UTracked::StaticClass());
+    UObject::CollectGarbage(OF_Native, &Classes);
+    EXPECT_EQ(UObject::GObjObjects(LooseIndex), nullptr);
+    EXPECT_EQ(FindObject<UObject>(ANY_PACKAGE, "GcFlagged"), Flagged);
+    EXPECT_EQ(FindObject<UObject>(ANY_PACKAGE, "GcListed"), Listed);
+    EXPECT_EQ(FindObject<UObject>(ANY_PACKAGE, "GcReached"), Reached);
+    // Unreached but native: neither destroyed nor deleted outside the exit
+    // purge.
+    EXPECT_EQ(FindObject<UObject>(ANY_PACKAGE, "GcNative"), Native);
+    EXPECT_FALSE(Native->GetFlags() & OF_Destroyed);
+}
+
+TEST(GarbageCollection, NamesOfCollectedObjectsArePurgedAndNativeNamesRebound)
+{
+    MakeProps("OnlyUsedByGarbage");
+    ASSERT_NE(FName("OnlyUsedByGarbage", FNAME_Find), FName(NAME_None));
+    appBindNativeNames();
+    const INT NativeIndex = NativeNameClimbStairs.GetIndex();
+    UObject::CollectGarbage(OF_Native);
+    // Kept, not made again: a name pool in use never reclaims deleted entries.
+    EXPECT_EQ(NativeNameClimbStairs.GetIndex(), NativeIndex);
+    EXPECT_EQ(FName("OnlyUsedByGarbage", FNAME_Find), FName(NAME_None));
+    EXPECT_STREQ(*NativeNameClimbStairs, "ClimbStairs");
+    EXPECT_STREQ(*NativeNameCrouchSprayFireMicroOver__b, "CrouchSprayFireMicroOver_b");
+    EXPECT_STREQ(*NativeNameKv_Head, "Kv Head");
+    EXPECT_EQ(FName("ClimbStairs", FNAME_Find), NativeNameClimbStairs);
+}
+
+TEST(GarbageCollection, NoGCMarksButDestroysNothingWhileTheCommandStillCollects)
+{
+    UNativeProps* Loose = MakeProps("GcUnderNoGC");
+    const INT Index = Loose->GetIndex();
+    GNoGC = 1;
+    UObject::CollectGarbage(OF_Native);
+    EXPECT_TRUE(Alive(Loose, Index));
+    EXPECT_FALSE(Loose->GetFlags() & OF_Destroyed);
+
+    EXPECT_TRUE(UObject::StaticExec("OBJ GARBAGE", *GNull));
+    EXPECT_EQ(UObject::GObjObjects(Index), nullptr);
+    EXPECT_TRUE(GNoGC);
+    GNoGC = 0;
+}
+
+TEST(GarbageCollection, LongChainsAreMarkedWithoutDeepRecursion)
+{
+    // The name pool is the console's: names repeat across 100 packages.
+    const INT Count = 100000, PerPackage = 1000;
+    UNativeProps* Head = MakeProps("ChainHead");
+    Head->AddToRoot();
+    UNativeProps* Link = Head;
+    UObject* Package = nullptr;
+    for (INT i = 0; i < Count; i++)
+    {
+        char Name[32];
+        if (i % PerPackage == 0)
+        {
+            appSnprintf(Name, sizeof(Name), "ChainPkg%d", i / PerPackage);
+            Package = UObject::StaticConstructObject(UPackage::StaticClass(), nullptr, FName(Name));
+        }
+        appSnprintf(Name, sizeof(Name), "L%d", i % PerPackage);
+        UNativeProps* Next = MakeProps(Name, UNativeProps::StaticClass(), Package);
+        Link->Target = Next;
+        Link = Next;
+    }
+    const INT LastIndex = Link->GetIndex();
+    UObject::CollectGarbage(OF_Native);
+    EXPECT_TRUE(Alive(Link, LastIndex));
+
+    Head->RemoveFromRoot();
+    UObject::CollectGarbage(OF_Native);
+    EXPECT_EQ(UObject::GObjObjects(LastIndex), nullptr);
+}
+
+TEST(GarbageCollection, UnroutedSerializeIsFatal)
+{
+    UObject* Bad = UObject::StaticConstructObject(UNoSerialize::StaticClass(), UObject::GetTransientPackage(),
+                                                  FName("GcUnrouted"));
+    Bad->AddToRoot();
+    EXPECT_EQ(FatalMessage([] { UObject::CollectGarbage(OF_Native); }),
+              "NoSerialize Transient.GcUnrouted failed to route Serialize");
+}
+
+TEST(GarbageCollection, CleaningUpLoadersForbidsLinking)
+{
+    UObject::CleanUpLiners();
+    EXPECT_EQ(UObject::GObjLoaders.Num(), 0);
+    EXPECT_TRUE(UObject::GForbidLinkFlag);
+    UObject::GForbidLinkFlag = 0;
+}
