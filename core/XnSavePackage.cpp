@@ -415,7 +415,7 @@ UBOOL UObject::SavePackage(UObject* InOuter, UObject* Base, DWORD TopLevelFlags,
     {
         Linker = new (GetTransientPackage()) ULinkerSave(InOuter, Filename, HostFiles);
         if (!Linker->Saver)
-            appThrowf(CoreErrorFormat("OpenFailed", "Failed to open file"));
+            appThrowf("%s", CoreErrorFormat("OpenFailed", "Failed to open file"));
         WritePackage(Linker, InOuter, Filename, Conform);
         Result = Linker->FinishFile();
     }

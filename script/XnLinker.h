@@ -268,6 +268,7 @@ public:
 
     // UObject.
     void Destroy() override;
+    using ULinker::Serialize;
 
     // FArchive. A non-null name or object that the save's tables do not
     // hold throws, except objects the save leaves out on purpose (pending
