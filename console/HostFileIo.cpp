@@ -271,7 +271,7 @@ INT sceRemove(const char* Name)
     if (const INT Error = Resolve(Name, true, Root, Rest))
         return Error;
     FHostEntry Entry;
-    if (HostPathStat(Root, Rest, Entry) == 0 && Entry.Kind == HOSTENTRY_Directory)
+    if (HostPathStatEntry(Root, Rest, Entry) == 0 && Entry.Kind == HOSTENTRY_Directory)
         return -EISDIR;
     return HostPathRemoveFile(Root, Rest);
 }

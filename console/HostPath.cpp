@@ -347,6 +347,18 @@ INT HostPathStat(INT Root, const char* Name, FHostEntry& Out)
     return 0;
 }
 
+INT HostPathStatEntry(INT Root, const char* Name, FHostEntry& Out)
+{
+    FLocated At;
+    if (const int Error = LocateEntry(Root, Name, At))
+        return Error;
+    struct stat St;
+    if (fstatat(At.Dir.Fd, At.Leaf, &St, AT_SYMLINK_NOFOLLOW) != 0)
+        return -errno;
+    Describe(St, Out);
+    return 0;
+}
+
 INT HostPathMatch(INT Root, const char* Name, char* Out, INT OutSize)
 {
     FLocated At;

@@ -53,6 +53,9 @@ void HostRootClose(INT Root);
 // What Name is (the root itself for a name without parts), links inside the
 // root followed.
 INT HostPathStat(INT Root, const char* Name, FHostEntry& Out);
+// What the entry Name is itself: a link is described as itself
+// (HOSTENTRY_Other), never as its target. Never the root.
+INT HostPathStatEntry(INT Root, const char* Name, FHostEntry& Out);
 // The name of the existing entry Name under the root as the host has it:
 // its parts as found, separated by "/" ("" for the root). A result that does
 // not fit OutSize is refused.

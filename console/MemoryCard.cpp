@@ -1,7 +1,6 @@
 #include "console/MemoryCard.h"
 
 #include "console/HostPath.h"
-#include "console/HostReplace.h"
 #include "console/KeptState.h"
 #include "console/host/MemoryCardHost.h"
 
@@ -130,8 +129,8 @@ void LoadState(FCard& Card)
 // Writes the state file whole, replacing the old one in one step.
 bool SaveState(const FCard& Card)
 {
-    char Path[PATH_MAX], Temp[PATH_MAX];
-    if (!JoinPath(Path, Card.Dir, "state") || !JoinPath(Temp, Card.Dir, "state.new"))
+    char Temp[PATH_MAX];
+    if (!JoinPath(Temp, Card.Dir, "state.new"))
         return false;
     FILE* File = std::fopen(Temp, "w");
     if (!File)
@@ -143,7 +142,12 @@ bool SaveState(const FCard& Card)
         unlink(Temp);
         return false;
     }
-    if (HostReplaceFile(Temp, Path) != 0)
+    // The new file takes the old one's place in one step that reaches the
+    // disk (HostPathRename), so a crash leaves one whole state file.
+    const INT Dir = HostRootOpen(Card.Dir, nullptr, 0);
+    const INT Moved = Dir < 0 ? Dir : HostPathRename(Dir, "state.new", "state", true);
+    HostRootClose(Dir);
+    if (Moved != 0)
     {
         unlink(Temp);
         return false;

@@ -2,6 +2,7 @@
 
 #include "core/XnPackage.h"
 #include "core/XnProp.h"
+#include "script/XnNative.h"
 
 IMPLEMENT_CLASS(UField)
 IMPLEMENT_CLASS(UStruct)
@@ -152,15 +153,6 @@ void UStruct::Serialize(FArchive& Ar)
     if (Ar.IsLoading())
         Link(Ar, 1);
     GMalloc->MemDebugPop();
-}
-
-INT UStruct::SerializeExpr(INT& iCode, FArchive& Ar)
-{
-    // Minimal stand-in: the bytecode serialiser comes with the script code;
-    // until then each byte passes as it stands.
-    BYTE& Token = Script(iCode++);
-    Ar << Token;
-    return Token;
 }
 
 void UStruct::Link(FArchive& Ar, UBOOL RecomputeOffsets)
@@ -345,13 +337,14 @@ void UFunction::Bind()
 {
     if (!(FunctionFlags & FUNC_Native))
     {
-        NativeHandler = &UObject::ProcessInternal;
+        NativeHandler = &NativeThunk<UObject, &UObject::ProcessInternal>;
         return;
     }
-    // The native table comes with the script machine; until it exists, a
-    // numbered native stays unbound.
     if (NativeIndex)
+    {
+        NativeHandler = GNatives[NativeIndex < EX_NativeCount ? NativeIndex : 0];
         return;
+    }
     UClass* OwnerClass = GetOwnerClass();
     if (!OwnerClass)
         return;

@@ -122,6 +122,9 @@ public:
     virtual const char* GetNameCPP();
 
     UStruct* GetSuperStruct() const { return (UStruct*)SuperField; }
+    // 1 when every property (own and inherited, every array element) is
+    // identical in A and B.
+    UBOOL StructCompare(const void* A, const void* B);
     // Whether this struct is SomeBase or derives from it (super chain).
     UBOOL IsChildOf(const UStruct* SomeBase) const;
     // Whether the struct is one of the nine whose data is 16-byte aligned.

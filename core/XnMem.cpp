@@ -1,7 +1,9 @@
 #include "core/XnMem.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "console/HostThread.h"
@@ -81,10 +83,41 @@ void FMallocError::Exit()
 
 namespace
 {
+// Engine blocks deleted on other threads, waiting for the main thread to
+// free them: a chain through each block's first four bytes (the heap lies
+// below 4 GB), pushed without a lock.
+std::atomic<DWORD> PendingFrees{0};
+
+void DeferFree(void* Ptr) noexcept
+{
+    const DWORD Address = static_cast<DWORD>(reinterpret_cast<uintptr_t>(Ptr));
+    DWORD Head = PendingFrees.load(std::memory_order_relaxed);
+    do
+        std::memcpy(Ptr, &Head, sizeof(Head));
+    while (!PendingFrees.compare_exchange_weak(Head, Address, std::memory_order_release, std::memory_order_relaxed));
+}
+
+// On the main thread with the allocator installed: frees what other threads
+// left.
+void FreePending() noexcept
+{
+    if (!PendingFrees.load(std::memory_order_relaxed))
+        return;
+    for (DWORD Address = PendingFrees.exchange(0, std::memory_order_acquire); Address;)
+    {
+        void* Block = reinterpret_cast<void*>(static_cast<uintptr_t>(Address));
+        std::memcpy(&Address, Block, sizeof(Address));
+        GMalloc->Free(Block);
+    }
+}
+
 void* RawMalloc(size_t Size, const char* Tag) noexcept
 {
     if (appIsMallocInstalled() && HostIsMainThread())
+    {
+        FreePending();
         return Size <= 0xFFFFFFFFu ? GMalloc->Malloc(static_cast<unsigned int>(Size), Tag) : nullptr;
+    }
     return std::malloc(Size ? Size : 1);
 }
 
@@ -92,9 +125,18 @@ void RawFree(void* Ptr) noexcept
 {
     if (Ptr && !HeapContains(Ptr))
         std::free(Ptr);
-    else if (appIsMallocInstalled())
+    else if (!appIsMallocInstalled())
+        return; // a heap block outlived its allocator (program exit): leave it
+    else if (!HostIsMainThread())
+    {
+        if (Ptr)
+            DeferFree(Ptr);
+    }
+    else
+    {
+        FreePending();
         GMalloc->Free(Ptr); // null is passed on: the allocator ignores it
-    // Otherwise a heap block outlived its allocator (program exit): leave it.
+    }
 }
 
 void* CheckedMalloc(size_t Size, const char* Tag)

@@ -804,22 +804,6 @@ void UObject::ConditionalShutdownAfterError()
     }
 }
 
-void UObject::InitExecution()
-{
-    if (StateFrame)
-        appFree(StateFrame);
-    StateFrame = (FStateFrame*)appMalloc(sizeof(FStateFrame), "ObjectStateFrame");
-    StateFrame->Node = Class;
-    StateFrame->Object = this;
-    StateFrame->Code = nullptr;
-    StateFrame->Locals = nullptr;
-    StateFrame->CurrentFrame = nullptr;
-    StateFrame->StateNode = Class;
-    StateFrame->ProbeMask = ~(QWORD)0;
-    StateFrame->LatentAction = 0;
-    ObjectFlags |= OF_HasStack;
-}
-
 void UObject::Serialize(FArchive& Ar)
 {
     ObjectFlags |= OF_SerializeRouted;
@@ -907,15 +891,6 @@ INT UObject::GetPropertiesSize()
     return Class->GetPropertiesSize();
 }
 
-// Minimal stand-ins: the script machine supplies these.
-void UObject::ProcessEvent(UFunction*, void*, void*) {}
-void UObject::ProcessDelegate(FName, void*, void*, void*) {}
-void UObject::ProcessState(FLOAT) {}
-UBOOL UObject::ProcessRemoteFunction(UFunction*, void*, FFrame*) { return 0; }
-INT UObject::GotoState(FName) { return 0; }
-INT UObject::GotoLabel(FName) { return 0; }
-void UObject::CallFunction(FFrame&, void*, UFunction*) {}
-void UObject::ProcessInternal(FFrame&, void*) {}
 
 /*-----------------------------------------------------------------------------
 	Field lookup.

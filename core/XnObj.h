@@ -11,6 +11,7 @@
 #include "core/XnMap.h"
 #include "core/XnName.h"
 #include "core/XnString.h"
+#include "script/XnStack.h"
 
 class UObject;
 class UField;
@@ -76,9 +77,9 @@ enum
     OBJ_GROW_SLOTS = 8192,
 };
 
-// A native handler: a member of UObject taking the script frame and a result
-// pointer.
-typedef void (UObject::*Native)(FFrame& Stack, void* Result);
+// A native handler: called on the context object with the script frame and
+// a result pointer (members are reached through NativeThunk).
+typedef void (*Native)(UObject* Context, FFrame& Stack, void* Result);
 
 // Set by the engine's tick around its temporary in-memory level load; while
 // set, reference gathering does not follow an object's loader.
@@ -101,21 +102,6 @@ public:
     virtual DWORD Release() { return 0; }
 };
 
-// An object's script state: its running frame (code node, object, code
-// position, locals), then the current frame, the state node, the probe mask
-// and the latent-action word. Minimal stand-in: the full frame comes with the
-// script machine.
-struct FStateFrame
-{
-    UStruct* Node;
-    UObject* Object;
-    BYTE* Code;
-    BYTE* Locals;
-    FStateFrame* CurrentFrame;
-    UState* StateNode;
-    QWORD ProbeMask;
-    INT LatentAction;
-};
 
 /*-----------------------------------------------------------------------------
 	Class declaration macros.
@@ -384,6 +370,8 @@ public:
 
     // Script interpreter entry bound to every script function.
     void ProcessInternal(FFrame& Stack, void* Result);
+    // The script machine's token, conversion and native handlers.
+#include "script/XnObjNatives.inl"
 
 private:
     void ClearHeaderForRegistration();

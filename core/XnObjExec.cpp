@@ -9,9 +9,7 @@
 #include "core/XnPackage.h"
 #include "core/XnParse.h"
 #include "core/XnProp.h"
-
-INT GNativeDuplicate = 0;
-INT GCastDuplicate = 0;
+#include "script/XnNative.h"
 
 namespace
 {
@@ -55,10 +53,7 @@ void ImportEverywhere(UClass* Class, UProperty* Property, const char* Value)
 
 void UObject::StaticTick()
 {
-    if (GNativeDuplicate)
-        appErrorf("Duplicate native registered: %i", GNativeDuplicate);
-    if (GCastDuplicate)
-        appErrorf("Duplicate cast registered: %i", GCastDuplicate);
+    CheckNativeDuplicates();
 }
 
 UBOOL UObject::StaticExec(const char* Cmd, FOutputDevice& Ar)

@@ -152,8 +152,9 @@ INT FFileManagerHost::Delete(const char* Filename, INT RequireExists, INT EvenRe
     char Found[HOST_PATH_SIZE];
     if (HostPathMatch(RootHandle, *Name, Found, sizeof(Found)) != 0)
         return !RequireExists;
+    // The entry itself: a link is removed whatever it leads to.
     FHostEntry Entry;
-    const bool Target = HostPathStat(RootHandle, *Name, Entry) == 0;
+    const bool Target = HostPathStatEntry(RootHandle, *Name, Entry) == 0;
     if (Target && Entry.Kind == HOSTENTRY_Directory)
         return 0;
     if (!EvenReadOnly && Target && !(Entry.Mode & PERMISSION_OwnerWrite))

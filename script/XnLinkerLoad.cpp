@@ -233,7 +233,7 @@ void ULinkerLoad::CheckTables()
             continue;
         for (INT Steps = 0; Outer != 0; Steps++)
         {
-            if (Outer > 0 || -Outer - 1 >= ImportMap.Num() || Steps > ImportMap.Num())
+            if (Outer > 0 || -(Outer + 1) >= ImportMap.Num() || Steps > ImportMap.Num())
                 BinaryFormatError(Name);
             Outer = ImportMap(-Outer - 1).OuterIndex;
         }

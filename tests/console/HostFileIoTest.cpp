@@ -236,6 +236,12 @@ TEST_F(HostFileIoTest, DirectoriesAreMadeListedAndRemoved)
     EXPECT_EQ(sceRemove("host0:TOP.TXT"), 0);
     EXPECT_FALSE(fs::exists(Host / "top.txt"));
     EXPECT_TRUE(fs::exists(Top / "outside" / "secret.txt"));
+    // Also a link that leads to a directory inside the root.
+    fs::create_directory_symlink("System", Host / "sys");
+    EXPECT_EQ(sceRemove("host0:sys"), 0);
+    EXPECT_FALSE(fs::is_symlink(Host / "sys"));
+    EXPECT_TRUE(fs::exists(Host / "System" / "Game.INI"));
+    EXPECT_EQ(sceRemove("host0:System"), -EISDIR);
 }
 
 TEST_F(HostFileIoTest, RootsAreSetAndCleared)

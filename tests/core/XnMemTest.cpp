@@ -214,6 +214,24 @@ TEST_F(OperatorNewTest, OtherThreadsUseTheCLibrary)
     delete Main;
 }
 
+// A block of the engine heap deleted on another thread (a thread's own
+// start state, made on the main thread and freed by the thread as it ends)
+// is not freed there: the main thread frees it on its next allocation.
+TEST_F(OperatorNewTest, EngineBlocksFreedElsewhereGoBackOnTheMainThread)
+{
+    int* Shared = new int(7);
+    if (!HeapContains(Shared))
+    {
+        delete Shared;
+        GTEST_SKIP() << "the allocator of this build lies outside the engine heap";
+    }
+    std::thread Worker([Shared] { delete Shared; });
+    Worker.join();
+    EXPECT_FALSE(Counting.WasFreed(Shared));
+    delete new int(1);
+    EXPECT_TRUE(Counting.WasFreed(Shared));
+}
+
 TEST_F(OperatorNewTest, BlocksFromBeforeStartupGoBackToTheCLibrary)
 {
     // Taken while no allocator was installed, freed after start-up.

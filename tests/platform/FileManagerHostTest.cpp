@@ -307,6 +307,19 @@ TEST_F(FileManagerHostTest, WriterFlags)
     EXPECT_FALSE(Manager->Delete("System/Core.u", 1, 1));
     EXPECT_TRUE(Manager->Delete("System/Core.u", 0, 1));
 
+    // A link is deleted itself, whatever it leads to; a directory never is.
+    fs::permissions(Root / "System" / "User.ini", fs::perms::owner_read);
+    fs::create_symlink("User.ini", Root / "System" / "UserLink.ini");
+    fs::create_directory_symlink("Maps", Root / "MapLink");
+    EXPECT_TRUE(Manager->Delete("System/UserLink.ini", 1, 0));
+    EXPECT_TRUE(Manager->Delete("MapLink", 1, 0));
+    EXPECT_FALSE(fs::is_symlink(Root / "System" / "UserLink.ini"));
+    EXPECT_FALSE(fs::is_symlink(Root / "MapLink"));
+    EXPECT_EQ(ReadFile(Root / "System" / "User.ini"), "[User]\r\n");
+    EXPECT_TRUE(fs::exists(Root / "Maps" / "Entry.vqm"));
+    EXPECT_FALSE(Manager->Delete("Maps", 1, 1));
+    EXPECT_TRUE(fs::exists(Root / "Maps" / "Entry.vqm"));
+
     // Failures to open reach the error device with the host's reason.
     FStringOutputDevice Errors;
     EXPECT_EQ(Manager->CreateFileReader("None.ini", 0, &Errors), nullptr);

@@ -398,6 +398,10 @@ TEST_F(PackageTest, DamagedFilesFailWithTheirOwnErrors)
              P.Imports[1].Outer = -1;
              B = P.Build();
          }, false, "Aborted"},
+        {"ImportOuterMinimum", [](FLoadObjPackage& P, std::vector<uint8_t>& B) {
+             P.Imports[1].Outer = INT32_MIN;
+             B = P.Build();
+         }, false, "Aborted"},
         {"ExportOuterLoop", [](FLoadObjPackage& P, std::vector<uint8_t>& B) {
              P.Exports[0].Outer = 1;
              B = P.Build();

@@ -221,9 +221,8 @@ TEST(HeapDeathTest, AllocationBeforeMallocInitHalts)
 }
 
 // The region's size comes from XN_HEAP_MB when the region is first used;
-// each case runs in a fresh process. The largest size may find no room when
-// the host's break happens to lie in the low 256 MB: that is a clear fatal
-// error, never a smaller heap.
+// each case runs in a fresh process. The largest size always fits: its room
+// is reserved in the executable.
 TEST(HeapDeathTest, HeapSizeFromEnvironment)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
@@ -232,7 +231,7 @@ TEST(HeapDeathTest, HeapSizeFromEnvironment)
         const char* Value;
         const char* Expected;
     };
-    const char* const Largest = "(size 133169152|Cannot map the engine heap: no room for 133431296 bytes below 256 MB.*)$";
+    const char* const Largest = "size 133169152$";
     const std::string Clamped = std::string("XN_HEAP_MB=500 is outside 1\\.\\.127; using 127\n") + Largest;
     for (const Case& C : {Case{"8", "^size 8388608$"},
                           Case{"127", Largest},
@@ -248,7 +247,7 @@ TEST(HeapDeathTest, HeapSizeFromEnvironment)
                 std::fprintf(stderr, "size %u", dlmallinfo().arena);
                 std::exit(Block && HeapContains(Block) ? 0 : 1);
             },
-            [](int Status) { return (WIFEXITED(Status) && WEXITSTATUS(Status) == 0) || (WIFSIGNALED(Status) && WTERMSIG(Status) == SIGABRT); },
+            ::testing::ExitedWithCode(0),
             C.Expected)
             << C.Value;
     }

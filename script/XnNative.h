@@ -1,0 +1,90 @@
+// The native-function tables: handlers by number (GNatives), conversions
+// (GCasts), their registration with duplicate tracking, and the lookup of
+// handlers by name for functions bound at load time.
+#pragma once
+
+#include "core/XnProp.h"
+#include "script/XnStack.h"
+
+enum
+{
+    EX_NativeCount = 4096, // native numbers 0..4095
+    EX_CastCount = 255,    // conversion numbers 0..254
+};
+
+extern Native GNatives[EX_NativeCount];
+extern Native GCasts[EX_CastCount];
+// 0, or the last number whose registration was refused or replaced one.
+extern INT GNativeDuplicate;
+extern INT GCastDuplicate;
+// Set when the duplicate was number 0, which the number alone cannot show.
+extern UBOOL GNativeDuplicateZero;
+extern UBOOL GCastDuplicateZero;
+
+// Registers Handler under Number (-1: reachable by name only). Answers 0 so
+// a static byte can be initialised with the call.
+BYTE GRegisterNative(INT Number, const Native& Handler);
+BYTE GRegisterCast(INT Number, const Native& Handler);
+// The fatal "Duplicate native registered: %i" / "Duplicate cast registered:
+// %i" when a registration was refused or replaced one; the object system's
+// tick calls this.
+void CheckNativeDuplicates();
+
+// One name table entry; a table ends with a null name.
+struct FNativeEntry
+{
+    const char* Name;
+    Native* Handler;
+};
+
+// The core's table, searched with a case-sensitive comparison; answers the
+// handler of the entry of that name, or null. Entered in the packages'
+// lookup list (UPackage::GNativeLookupFuncs) at static initialisation.
+Native* FindCoreUObjectNative(const char* Name);
+
+// Calls a member handler of class T on the context object.
+template <class T, void (T::*F)(FFrame&, void*)>
+void NativeThunk(UObject* Context, FFrame& Stack, void* Result)
+{
+    (static_cast<T*>(Context)->*F)(Stack, Result);
+}
+
+// Defines the handler object "int" + class + function and registers it.
+#define IMPLEMENT_FUNCTION(Class, Number, Func)                                                                      \
+    Native int##Class##Func = &NativeThunk<Class, &Class::Func>;                                                     \
+    static BYTE Class##Func##Registered = GRegisterNative(Number, int##Class##Func);
+#define IMPLEMENT_CAST_FUNCTION(Class, Number, Func)                                                                 \
+    Native int##Class##Func = &NativeThunk<Class, &Class::Func>;                                                     \
+    static BYTE Class##Func##Registered = GRegisterCast(Number, int##Class##Func);
+
+/*-----------------------------------------------------------------------------
+	The step.
+-----------------------------------------------------------------------------*/
+
+inline void FFrame::StepLocalVariable(void* Result)
+{
+    UProperty* Property = (UProperty*)ReadObject();
+    GProperty = Property;
+    GPropAddr = Locals + Property->Offset;
+    GPropObject = nullptr;
+    if (Result)
+    {
+        // A function's bools are never packed, so every plain 4-byte local
+        // copies as a word.
+        if (Property->ElementSize == 4 && Property->ArrayDim == 1 && !(Property->PropertyFlags & PF_NeedsConstruct))
+            memcpy(Result, GPropAddr, 4);
+        else
+            Property->CopyCompleteValue(Result, GPropAddr);
+    }
+}
+
+inline void FFrame::Step(UObject* Context, void* Result)
+{
+    const INT Token = *Code++;
+    if (Token == EX_LocalVariable)
+        StepLocalVariable(Result);
+    else if (Token >= EX_FirstNative)
+        GNatives[Token](Context, *this, Result);
+    else
+        InstructionCase(Context, Token, Result);
+}

@@ -1,0 +1,369 @@
+// Script execution: frames, events, function calls, the body of a script
+// function, delegates and the state machine.
+#include <alloca.h>
+
+#include "core/XnAnsi.h"
+#include "core/XnProp.h"
+#include "script/XnNative.h"
+#include "script/XnScriptPrivate.h"
+
+BYTE* GPropAddr = nullptr;
+UObject* GPropObject = nullptr;
+UProperty* GProperty = nullptr;
+DWORD GRuntimeUCFlags = 0;
+INT GScriptEntryTag = 0;
+INT GScriptCallDepth = 0;
+
+namespace
+{
+// Counts a nesting level for the life of a scope, so a fatal error that
+// unwinds leaves the count right.
+struct FCountScope
+{
+    INT& Count;
+    explicit FCountScope(INT& InCount) : Count(InCount) { ++Count; }
+    ~FCountScope() { --Count; }
+};
+
+// Destroys the values of a function's locals from FromOffset on.
+void DestroyLocals(UFunction* Function, BYTE* Block, INT FromOffset)
+{
+    for (UProperty* P = Function->ConstructChain; P; P = P->ConstructChainNext)
+        if (P->Offset >= FromOffset)
+            P->DestroyValue(Block + P->Offset);
+}
+} // namespace
+
+// Parameter and local blocks on the native stack: rounded up to 8 bytes,
+// aligned to 16.
+#define SCRIPT_ALLOCA(Size) ((BYTE*)(((uintptr_t)alloca((size_t)(Size) + 16) + 15) & ~(uintptr_t)15))
+
+/*-----------------------------------------------------------------------------
+	Frames.
+-----------------------------------------------------------------------------*/
+
+FFrame::FFrame(UObject* InObject) : Node(InObject ? InObject->GetClass() : nullptr), Object(InObject), Code(nullptr), Locals(nullptr) {}
+
+FFrame::FFrame(UObject* InObject, UStruct* InNode, INT Offset, BYTE* InLocals)
+    : Node(InNode), Object(InObject), Code(InNode->Script.GetTypedData() + Offset), Locals(InLocals)
+{
+}
+
+BYTE* FFrame::ScriptBase() const { return Node ? Node->Script.GetTypedData() : nullptr; }
+
+INT FFrame::CodeOffset() const
+{
+    BYTE* Base = ScriptBase();
+    return Code && Base ? (INT)(Code - Base) : 0;
+}
+
+void FFrame::Serialize(const char* Text, EName Event)
+{
+    if (Event != NAME_Critical && !GIsStrict)
+        return;
+    // GetFullName pads its path part to a whole static string past the
+    // class name, so each buffer takes two.
+    char ObjectName[2 * STATIC_STRING_SIZE], NodeName[2 * STATIC_STRING_SIZE];
+    appErrorf("%s (%s:%04X) %s", GetFullNameSafe(Object, ObjectName), GetFullNameSafe(Node, NodeName), CodeOffset(),
+              Text);
+}
+
+FStateFrame::FStateFrame(UObject* InObject)
+    : FFrame(InObject), StateNode(InObject->GetClass()), ProbeMask(~(QWORD)0), LatentAction(0)
+{
+}
+
+UBOOL IsProbed(const UObject* Object, FName Name)
+{
+    const INT Index = Name.GetIndex();
+    if (Index < NAME_PROBEMIN || Index >= NAME_PROBEMAX)
+        return 1;
+    const FStateFrame* Frame = Object->GetStateFrame();
+    return !Frame || ((Frame->ProbeMask >> (Index - NAME_PROBEMIN)) & 1);
+}
+
+/*-----------------------------------------------------------------------------
+	Events and calls.
+-----------------------------------------------------------------------------*/
+
+void UObject::ProcessEvent(UFunction* Function, void* Parms, void*)
+{
+    if (!GIsScriptable || !Function || !Function->NativeHandler || !IsProbed(this, Function->GetFName()) ||
+        IsPendingKill() ||
+        Function->NativeIndex ||
+        ((Function->FunctionFlags & FUNC_Native) && ProcessRemoteFunction(Function, Parms, nullptr)))
+        return;
+    FCountScope Entry(GScriptEntryTag);
+
+    const INT ParmSize = Function->ParameterSize;
+    const INT Size = Align(Function->PropertiesSize > ParmSize ? Function->PropertiesSize : ParmSize, 8);
+    BYTE* Block = SCRIPT_ALLOCA(Size);
+    if (ParmSize && Parms)
+        memcpy(Block, Parms, ParmSize);
+    else
+        memset(Block, 0, ParmSize);
+    memset(Block + ParmSize, 0, Size - ParmSize);
+
+    FFrame NewStack(this, Function, 0, Block);
+    // A function without a return value still gets somewhere harmless to
+    // write its (nothing) return expression.
+    alignas(16) BYTE NoReturn[16] = {};
+    void* Result = Function->ReturnValueOffset != 0xFFFF ? Block + Function->ReturnValueOffset : NoReturn;
+    Function->NativeHandler(this, NewStack, Result);
+
+    if (ParmSize && Parms)
+        memcpy(Parms, Block, ParmSize);
+    DestroyLocals(Function, Block, ParmSize);
+}
+
+void UObject::ProcessInternal(FFrame& Stack, void* Result)
+{
+    UFunction* Function = (UFunction*)Stack.Node;
+    if (ProcessRemoteFunction(Function, Stack.Locals, nullptr) || !IsProbed(this, Function->GetFName()))
+        return;
+    const UBOOL Singular = (Function->FunctionFlags & FUNC_Singular) != 0;
+    if (Singular && (ObjectFlags & RF_InSingularFunc))
+        return;
+    if (GScriptCallDepth >= MAX_SCRIPT_DEPTH)
+        Stack.Logf(NAME_Critical, "Infinite script recursion (%i calls) detected", GScriptCallDepth);
+    FCountScope Depth(GScriptCallDepth);
+    if (Singular)
+        ObjectFlags |= RF_InSingularFunc;
+    struct FSingularScope
+    {
+        UObject* Obj;
+        UBOOL On;
+        ~FSingularScope()
+        {
+            if (On)
+                Obj->ObjectFlags &= ~RF_InSingularFunc;
+        }
+    } SingularScope{this, Singular};
+
+    alignas(16) BYTE Buffer[SCRIPT_STATEMENT_SCRATCH];
+    memset(Buffer, 0, sizeof(FString));
+    BYTE* const Base = Stack.Node->Script.GetTypedData();
+    while (Stack.Code && *Stack.Code != EX_Return)
+    {
+        // Jumps are the commonest statements of loops: taken here.
+        const BYTE* Before = Stack.Code;
+        if (*Before == EX_Jump)
+        {
+            Stack.Code = Base + Read16(Before + 1);
+            continue;
+        }
+        if (*Before == EX_JumpIfNot)
+        {
+            Stack.Code += 3;
+            DWORD Value = 0;
+            Stack.Step(this, &Value);
+            if (!Value)
+                Stack.Code = Base + Read16(Before + 1);
+            continue;
+        }
+        Stack.Step(this, Buffer);
+        if (Stack.Code == Before)
+            StalledCode(Stack);
+    }
+    if (!Stack.Code)
+        return;
+    Stack.Code++;
+    Stack.Step(this, Result);
+    if (Stack.Code && *Stack.Code == EX_DebugInfo)
+        Stack.Step(this, nullptr);
+}
+
+void UObject::CallFunction(FFrame& Stack, void* Result, UFunction* Function)
+{
+    if (!Function || !Function->NativeHandler)
+        Stack.Logf(NAME_Critical, "Call of %s, which has no code", Function ? Function->GetName() : "None");
+    if (Function->NativeIndex)
+    {
+        Function->NativeHandler(this, Stack, Result);
+        return;
+    }
+    UBOOL Skip = 0;
+    if (Function->FunctionFlags & FUNC_Native)
+    {
+        // The remote hook sees a block of the function's own parameter size.
+        BYTE* Buffer = SCRIPT_ALLOCA(Align((INT)Function->ParameterSize, 8));
+        memset(Buffer, 0, Align((INT)Function->ParameterSize, 8));
+        if (!ProcessRemoteFunction(Function, Buffer, &Stack))
+        {
+            Function->NativeHandler(this, Stack, Result);
+            return;
+        }
+        Skip = 1;
+    }
+
+    const INT Size = Align(Function->PropertiesSize, 8);
+    BYTE* Block = SCRIPT_ALLOCA(Size);
+    memset(Block, 0, Size);
+    FFrame NewStack(this, Function, 0, Block);
+
+    struct FOutParm
+    {
+        UProperty* Property;
+        BYTE* Addr;
+    } Outs[MAX_OUT_PARMS];
+    INT NumOuts = 0;
+    // The leading ParameterCount children are the parameters.
+    UField* Field = Function->Children;
+    INT Arguments = 0;
+    while (*Stack.Code != EX_EndFunctionParms)
+    {
+        if (Arguments++ >= Function->ParameterCount)
+            Stack.Logf(NAME_Critical, "Too many arguments for %s", Function->GetName());
+        UProperty* Property = (UProperty*)Field;
+        GPropAddr = nullptr;
+        GPropObject = nullptr;
+        Stack.Step(Stack.Object, Block + Property->Offset);
+        if ((Property->PropertyFlags & PF_OutParm) && GPropAddr)
+        {
+            if (NumOuts == MAX_OUT_PARMS)
+                Stack.Logf(NAME_Critical, "Too many out parameters for %s", Function->GetName());
+            Outs[NumOuts++] = {Property, GPropAddr};
+            if (GPropObject)
+                GPropObject->NetDirty(GProperty);
+        }
+        Field = Field->Next;
+    }
+    Stack.Code++;
+    if (*Stack.Code == EX_DebugInfo)
+        Stack.Step(Stack.Object, nullptr);
+
+    if (!Skip)
+        ProcessInternal(NewStack, Result);
+
+    for (INT i = NumOuts - 1; i >= 0; i--)
+        Outs[i].Property->CopyCompleteValue(Outs[i].Addr, Block + Outs[i].Property->Offset);
+    DestroyLocals(Function, Block, 0);
+}
+
+void UObject::ProcessDelegate(FName DelegateName, void* Delegate, void* Parms, void* Result)
+{
+    FScriptDelegate* D = (FScriptDelegate*)Delegate;
+    if (D->Object && D->Object->IsPendingKill())
+    {
+        D->Object = nullptr;
+        D->FunctionName = NAME_None;
+    }
+    if (D->Object)
+        D->Object->ProcessEvent(D->Object->FindFunctionChecked(D->FunctionName), Parms, Result);
+    else
+        ProcessEvent(FindFunctionChecked(DelegateName), Parms, Result);
+}
+
+/*-----------------------------------------------------------------------------
+	States and labels.
+-----------------------------------------------------------------------------*/
+
+INT UObject::GotoState(FName NewState)
+{
+    if (!StateFrame)
+        return 0;
+    StateFrame->LatentAction = 0;
+    FName OldStateName = StateFrame->StateNode != Class ? StateFrame->StateNode->GetFName() : FName(NAME_None);
+
+    UState* StateNode = nullptr;
+    if (NewState == FName(NAME_Auto))
+    {
+        for (TFieldIterator<UState> It(Class); It; ++It)
+            if (It->StateFlags & STATE_Auto)
+            {
+                StateNode = *It;
+                break;
+            }
+    }
+    else
+        StateNode = FindState(NewState);
+
+    if (!StateNode)
+    {
+        NewState = NAME_None;
+        StateNode = Class;
+    }
+    else if (NewState == FName(NAME_Auto))
+        NewState = StateNode->GetFName();
+
+    if (OldStateName != FName(NAME_None) && NewState != OldStateName && IsProbed(this, FName(NAME_EndState)) &&
+        !(ObjectFlags & RF_InEndState))
+    {
+        ObjectFlags &= ~RF_StateChanged;
+        ObjectFlags |= RF_InEndState;
+        struct FEndStateScope
+        {
+            UObject* Obj;
+            ~FEndStateScope() { Obj->ObjectFlags &= ~RF_InEndState; }
+        } EndScope{this};
+        if (UFunction* Event = FindFunction(FName(NAME_EndState)))
+            ProcessEvent(Event, nullptr);
+        if (ObjectFlags & RF_StateChanged)
+            return 2;
+    }
+
+    StateFrame->Node = StateNode;
+    StateFrame->StateNode = StateNode;
+    StateFrame->Code = nullptr;
+    StateFrame->ProbeMask = (StateNode->ProbeMask | Class->ProbeMask) & StateNode->IgnoreMask;
+
+    if (NewState != FName(NAME_None) && NewState != OldStateName && IsProbed(this, FName(NAME_BeginState)))
+    {
+        ObjectFlags &= ~RF_StateChanged;
+        if (UFunction* Event = FindFunction(FName(NAME_BeginState)))
+            ProcessEvent(Event, nullptr);
+        if (ObjectFlags & RF_StateChanged)
+            return 2;
+    }
+    if (NewState != FName(NAME_None))
+    {
+        ObjectFlags |= RF_StateChanged;
+        return 1;
+    }
+    return 0;
+}
+
+INT UObject::GotoLabel(FName Label)
+{
+    if (!StateFrame)
+        return 0;
+    StateFrame->LatentAction = 0;
+    if (Label != FName(NAME_None))
+    {
+        for (UState* Source = StateFrame->StateNode; Source; Source = Cast<UState>(Source->SuperField))
+        {
+            if (Source->LabelTableOffset == 0xFFFF)
+                continue;
+            const INT Num = Source->Script.Num();
+            const BYTE* Base = Source->Script.GetTypedData();
+            // Entries of (name index, code offset); a table that runs off the
+            // end of the bytecode or names an offset outside it ends here.
+            for (INT At = Source->LabelTableOffset; At + 8 <= Num; At += 8)
+            {
+                const INT NameIndex = (INT)Read32(Base + At);
+                const DWORD Offset = Read32(Base + At + 4);
+                if (NameIndex == NAME_None)
+                    break;
+                if (NameIndex == Label.GetIndex() && Offset < (DWORD)Num)
+                {
+                    StateFrame->Node = Source;
+                    StateFrame->Code = Source->Script.GetTypedData() + Offset;
+                    return 1;
+                }
+            }
+        }
+    }
+    StateFrame->Code = nullptr;
+    return 0;
+}
+
+void UObject::InitExecution()
+{
+    if (StateFrame)
+        appFree(StateFrame);
+    StateFrame = new (appMalloc(sizeof(FStateFrame), "ObjectStateFrame")) FStateFrame(this);
+    ObjectFlags |= OF_HasStack;
+}
+
+void UObject::ProcessState(FLOAT) {}
+UBOOL UObject::ProcessRemoteFunction(UFunction*, void*, FFrame*) { return 0; }

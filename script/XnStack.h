@@ -1,0 +1,246 @@
+// Script execution frames: the frame a function, state or class body runs
+// in, the per-object state frame, the interpreter's globals and the macros
+// with which native functions read their arguments from the frame.
+#pragma once
+
+#include <cstring>
+
+#include "core/FOutputDevice.h"
+#include "core/XnName.h"
+
+class UObject;
+class UStruct;
+class UState;
+class UProperty;
+class UFunction;
+
+// Token numbers the frame code reads itself.
+enum EExprToken
+{
+    EX_LocalVariable = 0x00,
+    EX_InstanceVariable = 0x01,
+    EX_DefaultVariable = 0x02,
+    EX_Return = 0x04,
+    EX_Switch = 0x05,
+    EX_Jump = 0x06,
+    EX_JumpIfNot = 0x07,
+    EX_Stop = 0x08,
+    EX_Assert = 0x09,
+    EX_Case = 0x0A,
+    EX_Nothing = 0x0B,
+    EX_LabelTable = 0x0C,
+    EX_GotoLabel = 0x0D,
+    EX_EatString = 0x0E,
+    EX_Let = 0x0F,
+    EX_DynArrayElement = 0x10,
+    EX_New = 0x11,
+    EX_ClassContext = 0x12,
+    EX_MetaCast = 0x13,
+    EX_LetBool = 0x14,
+    EX_EndFunctionParms = 0x16,
+    EX_Self = 0x17,
+    EX_Skip = 0x18,
+    EX_Context = 0x19,
+    EX_ArrayElement = 0x1A,
+    EX_VirtualFunction = 0x1B,
+    EX_FinalFunction = 0x1C,
+    EX_IntConst = 0x1D,
+    EX_FloatConst = 0x1E,
+    EX_StringConst = 0x1F,
+    EX_ObjectConst = 0x20,
+    EX_NameConst = 0x21,
+    EX_RotationConst = 0x22,
+    EX_VectorConst = 0x23,
+    EX_ByteConst = 0x24,
+    EX_IntZero = 0x25,
+    EX_IntOne = 0x26,
+    EX_True = 0x27,
+    EX_False = 0x28,
+    EX_NativeParm = 0x29,
+    EX_NoObject = 0x2A,
+    EX_IntConstByte = 0x2C,
+    EX_BoolVariable = 0x2D,
+    EX_DynamicCast = 0x2E,
+    EX_Iterator = 0x2F,
+    EX_IteratorPop = 0x30,
+    EX_IteratorNext = 0x31,
+    EX_StructCmpEq = 0x32,
+    EX_StructCmpNe = 0x33,
+    EX_UnicodeStringConst = 0x34,
+    EX_StructMember = 0x36,
+    EX_DynArrayLength = 0x37,
+    EX_GlobalFunction = 0x38,
+    EX_PrimitiveCast = 0x39,
+    EX_DynArrayInsert = 0x40,
+    EX_DynArrayRemove = 0x41,
+    EX_DebugInfo = 0x42,
+    EX_DelegateFunction = 0x43,
+    EX_DelegateProperty = 0x44,
+    EX_LetDelegate = 0x45,
+    EX_Max = 0x46,
+    EX_ExtendedNative = 0x60,
+    EX_FirstNative = 0x70,
+};
+
+// The version a debug-information token carries.
+enum { DEBUG_INFO_VERSION = 100 };
+
+// Unaligned little-endian reads of code operands.
+inline DWORD Read32(const BYTE* In)
+{
+    DWORD V;
+    memcpy(&V, In, 4);
+    return V;
+}
+inline _WORD Read16(const BYTE* In)
+{
+    _WORD V;
+    memcpy(&V, In, 2);
+    return V;
+}
+
+/*-----------------------------------------------------------------------------
+	FFrame.
+-----------------------------------------------------------------------------*/
+
+class FFrame : public FOutputDevice
+{
+public:
+    UStruct* Node;  // function, state or class whose bytecode runs
+    UObject* Object; // default context of every expression
+    BYTE* Code;      // next byte to read; null when the code stopped
+    BYTE* Locals;    // parameters and locals; null for state code
+
+    FFrame(UObject* InObject);
+    FFrame(UObject* InObject, UStruct* InNode, INT CodeOffset, BYTE* InLocals);
+
+    // Warnings are dropped unless strict; critical messages are fatal.
+    void Serialize(const char* Text, EName Event) override;
+
+    // Executes Token (already read from Code) in Context into Result.
+    void InstructionCase(UObject* Context, INT Token, void* Result);
+    // Reads one token and executes it (defined with the native tables: a
+    // local variable, the commonest operand, is read without the dispatch).
+    inline void Step(UObject* Context, void* Result);
+    // A local variable's token whose token byte was read.
+    inline void StepLocalVariable(void* Result);
+
+    _WORD ReadWord()
+    {
+        const _WORD V = Read16(Code);
+        Code += 2;
+        return V;
+    }
+    INT ReadInt()
+    {
+        const INT V = (INT)Read32(Code);
+        Code += 4;
+        return V;
+    }
+    FLOAT ReadFloat()
+    {
+        FLOAT V;
+        memcpy(&V, Code, 4);
+        Code += 4;
+        return V;
+    }
+    // A 4-byte object reference (the object's 32-bit address).
+    UObject* ReadObject()
+    {
+        const DWORD V = Read32(Code);
+        Code += 4;
+        return (UObject*)(uintptr_t)V;
+    }
+    INT ReadNameIndex() { return ReadInt(); }
+    // The offset of Code in the node's bytecode.
+    INT CodeOffset() const;
+    BYTE* ScriptBase() const;
+};
+
+/*-----------------------------------------------------------------------------
+	FStateFrame.
+-----------------------------------------------------------------------------*/
+
+class FStateFrame : public FFrame
+{
+public:
+    UState* StateNode; // the current state; the class when in no state
+    QWORD ProbeMask;   // bit n: probe event 300 + n is delivered
+    INT LatentAction;  // native number of the latent function in progress
+
+    explicit FStateFrame(UObject* InObject);
+};
+
+/*-----------------------------------------------------------------------------
+	Interpreter globals.
+-----------------------------------------------------------------------------*/
+
+// The variable the last variable expression designated.
+extern BYTE* GPropAddr;
+extern UObject* GPropObject;
+extern UProperty* GProperty;
+// Bit 0x1: the last dynamic-array length was an assignment target.
+extern DWORD GRuntimeUCFlags;
+enum { RUNTIMEUC_DynArrayLength = 0x1 };
+// Nesting of entries into script from native code.
+extern INT GScriptEntryTag;
+// Every script warning is fatal ("STRICT" on the command line).
+extern UBOOL GIsStrict;
+// Nesting of running script functions; past MAX_SCRIPT_DEPTH a call is a
+// script error rather than an overflow of the native stack.
+extern INT GScriptCallDepth;
+enum { MAX_SCRIPT_DEPTH = 250 };
+
+// Called by the level tick and map loading; the interpreter keeps no loop
+// counter.
+inline void GInitRunaway() {}
+
+// Whether an event name is delivered to Object: names 300..363 only while
+// their bit of the state frame's probe mask is set.
+UBOOL IsProbed(const UObject* Object, FName Name);
+
+// Declares a native handler member.
+#define DECLARE_FUNCTION(Func) void Func(FFrame& Stack, void* Result);
+
+/*-----------------------------------------------------------------------------
+	Native argument macros.
+-----------------------------------------------------------------------------*/
+
+#define P_GET_INT(Var)                                                                                               \
+    INT Var = 0;                                                                                                     \
+    Stack.Step(Stack.Object, &Var);
+#define P_GET_INT_OPTX(Var, Def)                                                                                     \
+    INT Var = Def;                                                                                                   \
+    Stack.Step(Stack.Object, &Var);
+#define P_GET_INT_REF(Var)                                                                                           \
+    INT Var##T = 0;                                                                                                  \
+    GPropAddr = nullptr;                                                                                             \
+    Stack.Step(Stack.Object, &Var##T);                                                                               \
+    INT* Var = GPropAddr ? (INT*)GPropAddr : &Var##T;
+#define P_GET_FLOAT(Var)                                                                                             \
+    FLOAT Var = 0.f;                                                                                                 \
+    Stack.Step(Stack.Object, &Var);
+#define P_GET_UBOOL(Var)                                                                                             \
+    DWORD Var = 0;                                                                                                   \
+    Stack.Step(Stack.Object, &Var);
+// A byte read into a whole word (its low byte), so no argument of another
+// size can write past it.
+#define P_GET_BYTE(Var)                                                                                              \
+    DWORD Var##Word = 0;                                                                                             \
+    Stack.Step(Stack.Object, &Var##Word);                                                                            \
+    BYTE Var = (BYTE)(Var##Word & 0xFF);
+#define P_GET_NAME(Var)                                                                                              \
+    FName Var = NAME_None;                                                                                           \
+    Stack.Step(Stack.Object, &Var);
+#define P_GET_STR(Var)                                                                                               \
+    FString Var;                                                                                                     \
+    Stack.Step(Stack.Object, &Var);
+#define P_GET_OBJECT(Class, Var)                                                                                     \
+    Class* Var = nullptr;                                                                                            \
+    Stack.Step(Stack.Object, &Var);
+// After the last argument: over the end-of-parameters token, then any
+// debug information behind it.
+#define P_FINISH                                                                                                     \
+    Stack.Code++;                                                                                                    \
+    if (*Stack.Code == EX_DebugInfo)                                                                                 \
+        Stack.Step(Stack.Object, nullptr);
