@@ -78,12 +78,12 @@ void appInit(const char* InPackage, const char* InCmdLine, FMalloc* InMalloc, FO
     GConfig = ConfigFactory();
     GConfig->Init(SystemFile, "", RequireConfig);
 
-    // The template is in place before the language is read, so a first run
-    // already speaks the language its new system file names.
-    MakeFromTemplate(SystemFile, "Default.ini", RequireConfig);
+    // The language comes from the system file as it stood before start-up:
+    // a system file made just now from its template is read from the next run.
     char Language[CONFIG_NAME_SIZE];
     if (GConfig->GetString("Engine.Engine", "Language", Language, sizeof(Language)))
         UObject::SetLanguage(Language);
+    MakeFromTemplate(SystemFile, "Default.ini", RequireConfig);
 
     char UserFile[CONFIG_NAME_SIZE];
     if (!Parse(appCmdLine(), "USERINI=", UserFile, sizeof(UserFile)))

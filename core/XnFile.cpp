@@ -357,6 +357,11 @@ UBOOL appSaveStringToFile(const FString& String, const char* Filename, FFileMana
     return SaveWholeFile(FileManager, Filename, *String, String.Len());
 }
 
+UBOOL appSaveArrayToFile(const TArray<BYTE>& Bytes, const char* Filename, FFileManager* FileManager)
+{
+    return SaveWholeFile(FileManager, Filename, Bytes.GetData(), Bytes.Num());
+}
+
 /*-----------------------------------------------------------------------------
 	Screenshots.
 -----------------------------------------------------------------------------*/

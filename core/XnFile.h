@@ -74,6 +74,9 @@ UBOOL appLoadFileToArray(TArray<BYTE>& Result, const char* Filename, FFileManage
 // (no file is made) and for every failure to create, write, close or move;
 // a failure is logged (GLog) with the manager's reason.
 UBOOL appSaveStringToFile(const FString& String, const char* Filename, FFileManager* FileManager);
+// The same for bytes: writes the array (which may be empty) as the whole
+// file, through a new file that replaces the old one only once complete.
+UBOOL appSaveArrayToFile(const TArray<BYTE>& Bytes, const char* Filename, FFileManager* FileManager);
 
 // A writer of a new file beside Filename, under a name that no entry has yet
 // (TempName gets it): Filename followed by ".tmp" and eight random hex

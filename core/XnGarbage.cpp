@@ -53,6 +53,16 @@ void FArchiveTagUsed::Drain()
     }
 }
 
+void MarkAllUnreachable()
+{
+    for (INT i = 0; i < UObject::GObjObjects.Num(); i++)
+        if (UObject* Object = UObject::GObjObjects(i))
+            Object->SetFlags(OF_Unreachable | OF_TagGarbage);
+    for (INT i = 0; i < FName::Names.Num(); i++)
+        if (FNameEntry* Entry = FName::Names(i))
+            Entry->Flags |= NAMEF_Unreachable;
+}
+
 UBOOL CheckDeletedClasses(UObject* Object, TArray<UClass*>* ClassList)
 {
     if (!ClassList)
@@ -72,12 +82,7 @@ void UObject::CollectGarbage(DWORD KeepFlags, TArray<UClass*>* ClassList)
     GIsGarbageCollecting = 1;
     FArchiveTagUsed TagUsedAr;
 
-    for (INT i = 0; i < GObjObjects.Num(); i++)
-        if (UObject* Object = GObjObjects(i))
-            Object->SetFlags(OF_Unreachable | OF_TagGarbage);
-    for (INT i = 0; i < FName::Names.Num(); i++)
-        if (FNameEntry* Entry = FName::Names(i))
-            Entry->Flags |= NAMEF_Unreachable;
+    MarkAllUnreachable();
 
     // The root set, element by element, so an eliminated reference clears
     // its slot.

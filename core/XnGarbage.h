@@ -30,6 +30,10 @@ private:
     TArray<UObject*> Pending;
 };
 
+// Sets OF_Unreachable and OF_TagGarbage on every object and the unreachable
+// bit on every name: what a collection and the final purge start from.
+void MarkAllUnreachable();
+
 // Whether the object's class is one of the listed classes or derives from one.
 UBOOL CheckDeletedClasses(UObject* Object, TArray<UClass*>* ClassList);
 

@@ -23,6 +23,7 @@ class UProperty;
 class UPackage;
 class ULinkerLoad;
 class FFrame;
+class FFileManager;
 
 /*-----------------------------------------------------------------------------
 	Flags and markers.
@@ -314,6 +315,13 @@ public:
     static void SafeLoadError(DWORD LoadFlags, const char* Error, const char* Fmt, ...);
     static void BindPackage(UPackage* Pkg);
     static void ResetLoaders(UObject* Pkg, UBOOL DynamicOnly, UBOOL ForceLazyLoad);
+    // Writes the objects of package InOuter that Base and the objects
+    // carrying TopLevelFlags reach (see XnSavePackage.cpp); true when the
+    // file was written. Conform: the loader of an earlier version whose
+    // indices the file keeps. The file is the in-memory one, or with
+    // HostFiles that manager's Filename, replaced only by a complete file.
+    static UBOOL SavePackage(UObject* InOuter, UObject* Base, DWORD TopLevelFlags, const char* Filename,
+                             FOutputDevice* Error, ULinkerLoad* Conform = nullptr, FFileManager* HostFiles = nullptr);
     // The language of localised texts ("int" at first).
     static void SetLanguage(const char* LanguageExt);
     static const char* GetLanguage();

@@ -214,12 +214,7 @@ void UObject::StaticExit()
 {
     GObjRoot.RemoveItem(GObjTransientPkg);
 
-    for (INT i = 0; i < GObjObjects.Num(); i++)
-        if (UObject* Object = GObjObjects(i))
-            Object->SetFlags(OF_Unreachable | OF_TagGarbage);
-    for (INT i = 0; i < FName::Names.Num(); i++)
-        if (FNameEntry* Entry = FName::Names(i))
-            Entry->Flags |= NAMEF_Unreachable;
+    MarkAllUnreachable();
 
     GExitPurge = 1;
     GIsGarbageCollecting = 1;

@@ -35,18 +35,24 @@ void SetModuleName(const char* Argv0)
 }
 
 // The arguments after the program's name, separated by blanks, followed by
-// the configuration files every run uses.
-void BuildCommandLine(int argc, char** argv, char* CmdLine)
+// the configuration files every run uses. False when they do not fit: a cut
+// line would lose those files and start on others.
+bool BuildCommandLine(int argc, char** argv, char* CmdLine)
 {
+    static const char Files[] = "INI=psx2game.ini USERINI=psx2user.ini";
+    size_t Length = sizeof(Files) - 1;
+    for (int i = 1; i < argc; i++)
+        Length += appStrlen(argv[i]) + 1;
+    if (Length >= COMMAND_LINE_SIZE)
+        return false;
     CmdLine[0] = 0;
     for (int i = 1; i < argc; i++)
     {
-        if (i > 1)
-            appStrncat(CmdLine, " ", COMMAND_LINE_SIZE);
         appStrncat(CmdLine, argv[i], COMMAND_LINE_SIZE);
+        appStrncat(CmdLine, " ", COMMAND_LINE_SIZE);
     }
-    appStrncat(CmdLine, CmdLine[0] ? " INI=psx2game.ini USERINI=psx2user.ini" : "INI=psx2game.ini USERINI=psx2user.ini",
-               COMMAND_LINE_SIZE);
+    appStrncat(CmdLine, Files, COMMAND_LINE_SIZE);
+    return true;
 }
 } // namespace
 
@@ -69,7 +75,11 @@ int main(int argc, char** argv)
 
     SetModuleName(argc > 0 ? argv[0] : nullptr);
     static char CmdLine[COMMAND_LINE_SIZE];
-    BuildCommandLine(argc, argv, CmdLine);
+    if (!BuildCommandLine(argc, argv, CmdLine))
+    {
+        Log.Logf("Command line too long: at most %i characters", COMMAND_LINE_SIZE - 1);
+        return 1;
+    }
 
     ClockStart(CLOCK_Real);
     AddIntcHandler(INTC_VBLANK_S, BlankHandler, 0);

@@ -228,6 +228,63 @@ private:
     static DWORD HashBucket(FName ObjectName, FName ClassName, FName ClassPackage);
 };
 
+/*-----------------------------------------------------------------------------
+	ULinkerSave.
+-----------------------------------------------------------------------------*/
+
+class FFileManager;
+
+// The package saver: owns the output file and writes every name and object
+// reference as a compact index into the file's tables. Saves go to the
+// in-memory file; tools and tests that need a package file on disc give a
+// host file manager, and the finished bytes then replace that file whole.
+class ULinkerSave : public ULinker, public FArchive
+{
+    DECLARE_CLASS(ULinkerSave, ULinker, CLASS_Transient, Core)
+    static const char* StaticConfigName() { return "System"; }
+
+public:
+    FArchive* Saver;
+    // Per slot of GObjObjects and per entry of FName::Names: use counts
+    // while the save tags, then package indices and name-table positions.
+    TArray<INT> ObjectIndices;
+    TArray<INT> NameIndices;
+    // Host files the package goes to; null for the in-memory file.
+    FFileManager* HostFiles;
+
+    ULinkerSave() {}
+    // Opens the output (the in-memory file, or a buffer for HostFiles) and
+    // fills the summary's tag, version and package flags. Without an output
+    // Saver stays null: the caller throws the "OpenFailed" error and deletes
+    // the linker (an object built in place must not throw from its
+    // constructor).
+    ULinkerSave(UObject* Parent, const char* InFilename, FFileManager* InHostFiles = nullptr);
+    ~ULinkerSave() override;
+
+    // Completes the file: true when it is in place. A linker destroyed
+    // without it leaves no new file: the in-memory file is none, a host file
+    // keeps what it held.
+    UBOOL FinishFile();
+
+    // UObject.
+    void Destroy() override;
+    using ULinker::Serialize;
+
+    // FArchive. A non-null name or object that the save's tables do not
+    // hold throws, except objects the save leaves out on purpose (pending
+    // kill, or transient and not public), which are stored as none.
+    void Serialize(void* V, INT Length) override;
+    FArchive& operator<<(FName& Name) override;
+    FArchive& operator<<(UObject*& Object) override;
+    INT MapName(FName* Name) override;
+    INT MapObject(UObject* Object) override;
+    INT Tell() override;
+    void Seek(INT InPos) override;
+
+private:
+    void DropSaver();
+};
+
 // Thrown and fatal error texts of the "Core" localisation file, used as
 // formats only when they take the built-in text's arguments.
 const char* CoreErrorFormat(const char* Key, const char* BuiltIn);

@@ -105,7 +105,8 @@ TEST(CoreStartup, DefaultFilesAreMadeFromTheirTemplates)
                 EXPECT_TRUE(fs::exists(Dir / "Mine.ini"));
                 EXPECT_TRUE(fs::exists(Dir / "Server.ini"));
                 EXPECT_EQ(Config("Engine.Server", "CurrentServerFile"), "Server.ini");
-                EXPECT_STREQ(UObject::GetLanguage(), "est");
+                // The language is read before the system file is made.
+                EXPECT_STREQ(UObject::GetLanguage(), "int");
                 EXPECT_TRUE(GIsStrict);
                 EXPECT_STREQ(appCmdLine(), "-STRICT USERINI=Mine.ini");
                 EXPECT_STREQ(GErrorHist, "General protection fault!\r\n\r\nHistory: ");
@@ -119,6 +120,13 @@ TEST(CoreStartup, DefaultFilesAreMadeFromTheirTemplates)
                 EXPECT_EQ(GSys, nullptr);
                 EXPECT_FALSE(UObject::GetInitialized());
             });
+}
+
+TEST(CoreStartup, TheLanguageComesFromAnExistingSystemFile)
+{
+    const fs::path Dir = MakeDisc();
+    WriteFile(Dir / "xntest.ini", "[Engine.Engine]\nLanguage=fra\n");
+    InChild(Dir, "", 1, [] { EXPECT_STREQ(UObject::GetLanguage(), "fra"); });
 }
 
 TEST(CoreStartup, WithoutRequireConfigNothingIsMade)
