@@ -135,7 +135,7 @@ void FFrame::InstructionCase(UObject* Context, INT Token, void* Result)
     switch (Token)
     {
     case EX_LocalVariable:
-        StepLocalVariable(Result);
+        StepLocalVariable(Code, Result);
         return;
     case EX_InstanceVariable:
     {

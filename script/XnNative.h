@@ -61,9 +61,10 @@ void NativeThunk(UObject* Context, FFrame& Stack, void* Result)
 	The step.
 -----------------------------------------------------------------------------*/
 
-inline void FFrame::StepLocalVariable(void* Result)
+inline void FFrame::StepLocalVariable(BYTE* Operand, void* Result)
 {
-    UProperty* Property = (UProperty*)ReadObject();
+    UProperty* Property = (UProperty*)(uintptr_t)Read32(Operand);
+    Code = Operand + 4;
     GProperty = Property;
     GPropAddr = Locals + Property->Offset;
     GPropObject = nullptr;
@@ -80,10 +81,16 @@ inline void FFrame::StepLocalVariable(void* Result)
 
 inline void FFrame::Step(UObject* Context, void* Result)
 {
-    const INT Token = *Code++;
+    // Code moves once per token on the local-variable path.
+    BYTE* const At = Code;
+    const INT Token = *At;
     if (Token == EX_LocalVariable)
-        StepLocalVariable(Result);
-    else if (Token >= EX_FirstNative)
+    {
+        StepLocalVariable(At + 1, Result);
+        return;
+    }
+    Code = At + 1;
+    if (Token >= EX_FirstNative)
         GNatives[Token](Context, *this, Result);
     else
         InstructionCase(Context, Token, Result);

@@ -143,25 +143,35 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
     alignas(16) BYTE Buffer[SCRIPT_STATEMENT_SCRATCH];
     memset(Buffer, 0, sizeof(FString));
     BYTE* const Base = Stack.Node->Script.GetTypedData();
-    while (Stack.Code && *Stack.Code != EX_Return)
+    while (Stack.Code)
     {
-        // Jumps are the commonest statements of loops: taken here.
-        const BYTE* Before = Stack.Code;
-        if (*Before == EX_Jump)
+        // Native calls and jumps are the commonest statements of loops:
+        // dispatched here on the token read once.
+        BYTE* const Before = Stack.Code;
+        const INT Token = *Before;
+        if (Token >= EX_FirstNative)
+        {
+            Stack.Code = Before + 1;
+            GNatives[Token](this, Stack, Buffer);
+        }
+        else if (Token == EX_Jump)
         {
             Stack.Code = Base + Read16(Before + 1);
             continue;
         }
-        if (*Before == EX_JumpIfNot)
+        else if (Token == EX_JumpIfNot)
         {
-            Stack.Code += 3;
+            Stack.Code = Before + 3;
             DWORD Value = 0;
             Stack.Step(this, &Value);
             if (!Value)
                 Stack.Code = Base + Read16(Before + 1);
             continue;
         }
-        Stack.Step(this, Buffer);
+        else if (Token == EX_Return)
+            break;
+        else
+            Stack.Step(this, Buffer);
         if (Stack.Code == Before)
             StalledCode(Stack);
     }

@@ -122,8 +122,9 @@ public:
     // Reads one token and executes it (defined with the native tables: a
     // local variable, the commonest operand, is read without the dispatch).
     inline void Step(UObject* Context, void* Result);
-    // A local variable's token whose token byte was read.
-    inline void StepLocalVariable(void* Result);
+    // A local variable's token whose operand starts at Operand; leaves Code
+    // past the operand.
+    inline void StepLocalVariable(BYTE* Operand, void* Result);
 
     _WORD ReadWord()
     {
