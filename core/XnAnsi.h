@@ -74,10 +74,21 @@ inline char* appStrchr(char* Str, int Char) { return std::strchr(Str, Char); }
 inline const char* appStrstr(const char* Str, const char* Find) { return std::strstr(Str, Find); }
 inline char* appStrstr(char* Str, const char* Find) { return std::strstr(Str, Find); }
 inline INT appStrlen(const char* Str) { return (INT)std::strlen(Str); }
-inline void* appMemcpy(void* Dest, const void* Src, INT Count) { return std::memcpy(Dest, Src, (size_t)Count); }
-inline void* appMemset(void* Dest, int Char, INT Count) { return std::memset(Dest, Char, (size_t)Count); }
-inline void* appMemmove(void* Dest, const void* Src, INT Count) { return std::memmove(Dest, Src, (size_t)Count); }
-inline INT appMemcmp(const void* A, const void* B, INT Count) { return std::memcmp(A, B, (size_t)Count); }
+// Empty blocks may have null addresses (an empty array has no data), which
+// the C library's routines must never be given, even for no bytes.
+inline void* appMemcpy(void* Dest, const void* Src, INT Count)
+{
+    return Count ? std::memcpy(Dest, Src, (size_t)Count) : Dest;
+}
+inline void* appMemset(void* Dest, int Char, INT Count)
+{
+    return Count ? std::memset(Dest, Char, (size_t)Count) : Dest;
+}
+inline void* appMemmove(void* Dest, const void* Src, INT Count)
+{
+    return Count ? std::memmove(Dest, Src, (size_t)Count) : Dest;
+}
+inline INT appMemcmp(const void* A, const void* B, INT Count) { return Count ? std::memcmp(A, B, (size_t)Count) : 0; }
 
 // Case-insensitive comparisons: appStricmp and appStrncasecmp (console/CaseFold.h).
 inline INT appStrnicmp(const char* A, const char* B, INT Count) { return appStrncasecmp(A, B, Count); }

@@ -553,6 +553,10 @@ void UClass::Serialize(FArchive& Ar)
 
     if (Ar.IsLoading())
     {
+        // The defaults block holds an object header: a stored size below it
+        // is a damaged file.
+        if (GetPropertiesSize() < (INT)sizeof(UObject))
+            appErrorf("Class %s: properties size %i is smaller than an object", GetPathName(), GetPropertiesSize());
         Defaults.Empty();
         Defaults.AddZeroed(GetPropertiesSize());
         InitClassDefaultObject(Defaults.GetTypedData(), this, 0);

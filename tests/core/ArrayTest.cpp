@@ -258,3 +258,15 @@ TEST(ArrayDeathTest, IndexOutsideTheArrayIsFatalInCheckedBuilds)
     GTEST_SKIP() << "release build: checks compiled away";
 #endif
 }
+
+// An empty array has no data: adding, inserting or copying nothing must not
+// hand a null address to the C library (the sanitizer build checks this).
+TEST(Array, NothingAddedToAnEmptyArrayTouchesNoMemory)
+{
+    TArray<BYTE> Empty;
+    EXPECT_EQ(Empty.AddZeroed(0), 0);
+    Empty.InsertZeroed(0, 0);
+    TArray<BYTE> Copy(Empty);
+    EXPECT_EQ(Copy.Num(), 0);
+    EXPECT_EQ(appMemcmp(Empty.GetData(), Copy.GetData(), 0), 0);
+}
