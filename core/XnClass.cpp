@@ -316,6 +316,8 @@ void UFunction::Serialize(FArchive& Ar)
         CountParameters();
 }
 
+INT GLargestReturnValue = 0;
+
 void UFunction::CountParameters()
 {
     ParameterCount = 0;
@@ -329,7 +331,11 @@ void UFunction::CountParameters()
         ParameterCount++;
         ParameterSize = (_WORD)(Property->Offset + Property->GetSize());
         if (Property->PropertyFlags & PF_ReturnParm)
+        {
             ReturnValueOffset = (_WORD)Property->Offset;
+            if (Property->GetSize() > GLargestReturnValue)
+                GLargestReturnValue = Property->GetSize();
+        }
     }
 }
 

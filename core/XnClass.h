@@ -169,6 +169,10 @@ public:
     void CountParameters();
 };
 
+// Size of the largest return value of any function counted so far: a
+// statement's discarded result needs room for it.
+extern INT GLargestReturnValue;
+
 /*-----------------------------------------------------------------------------
 	UState.
 -----------------------------------------------------------------------------*/

@@ -140,7 +140,12 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
         }
     } SingularScope{this, Singular};
 
-    alignas(16) BYTE Buffer[SCRIPT_STATEMENT_SCRATCH];
+    // Room for the discarded result of any statement: any function's
+    // return value, however large on this host.
+    alignas(16) BYTE Scratch[SCRIPT_STATEMENT_SCRATCH];
+    BYTE* const Buffer = GLargestReturnValue > SCRIPT_STATEMENT_SCRATCH
+                             ? SCRIPT_ALLOCA(Align(GLargestReturnValue, 16))
+                             : Scratch;
     memset(Buffer, 0, sizeof(FString));
     BYTE* const Base = Stack.Node->Script.GetTypedData();
     while (Stack.Code)

@@ -319,3 +319,24 @@ TEST(ScriptExecution, SingularFunctionDoesNotReenterOnTheSameObject)
     Obj->ProcessEvent(F, Block.data());
     EXPECT_EQ(GScriptCalls.size(), 2u);
 }
+
+// A call made as a statement drops its result, which may be larger than the
+// loop's usual scratch room.
+TEST(ScriptExecution, ADiscardedLargeReturnValueHasRoom)
+{
+    UFunction* Big = NewFunction(TestClass(), "BigResult");
+    UIntProperty* Ret = AddProp<UIntProperty>(Big, "ReturnValue", 600);
+    Ret->PropertyFlags |= PF_Parm | PF_ReturnParm;
+    FScriptAssembler A;
+    A.Return().Local(Ret);
+    FinishFunction(Big, A);
+
+    UFunction* Caller = NewFunction(TestClass(), "DropBigResult");
+    FScriptAssembler D;
+    D.Token(EX_FinalFunction).Object(Big).EndParms();
+    D.Return().Nothing();
+    FinishFunction(Caller, D);
+
+    NewTestObject()->ProcessEvent(Caller, nullptr);
+    EXPECT_GE(GLargestReturnValue, 2400);
+}
