@@ -8,29 +8,7 @@
 #include "fixtures/PackageWriter.h"
 #include "script/XnLinker.h"
 
-// A fatal-error device that throws the message as a std::string, apart from
-// the const char* of thrown (recoverable) errors.
-class FThrowingError : public FOutputDeviceError
-{
-public:
-    void Serialize(const char* V, EName) override { throw std::string(V); }
-    void HandleError() override {}
-};
-
-// The message of the fatal error that Body raises, or "" when none.
-template <class F>
-std::string FatalMessage(F Body)
-{
-    try
-    {
-        Body();
-    }
-    catch (const std::string& Message)
-    {
-        return Message;
-    }
-    return "";
-}
+#include "tests/fixtures/ThrowingError.h"
 
 // The text Body throws as a recoverable error, or "" when none.
 template <class F>

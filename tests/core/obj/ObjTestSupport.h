@@ -8,27 +8,7 @@
 #include "core/XnPackage.h"
 #include "core/XnProp.h"
 
-class FThrowingError : public FOutputDeviceError
-{
-public:
-    void Serialize(const char* V, EName) override { throw std::string(V); }
-    void HandleError() override {}
-};
-
-// The message of the fatal error that Body raises, or "" when none.
-template <class F>
-std::string FatalMessage(F Body)
-{
-    try
-    {
-        Body();
-    }
-    catch (const std::string& Message)
-    {
-        return Message;
-    }
-    return "";
-}
+#include "tests/fixtures/ThrowingError.h"
 
 // Class names whose static constructors ran, in order.
 extern std::vector<std::string> GStaticConstructed;

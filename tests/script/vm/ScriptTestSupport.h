@@ -12,27 +12,7 @@
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tests/fixtures/StructFixture.h"
 
-class FThrowingError : public FOutputDeviceError
-{
-public:
-    void Serialize(const char* V, EName) override { throw std::string(V); }
-    void HandleError() override {}
-};
-
-// The message of the fatal error that Body raises, or "" when none.
-template <class F>
-std::string FatalMessage(F Body)
-{
-    try
-    {
-        Body();
-    }
-    catch (const std::string& Message)
-    {
-        return Message;
-    }
-    return "";
-}
+#include "tests/fixtures/ThrowingError.h"
 
 class UScriptTestObj : public UObject
 {
