@@ -45,6 +45,27 @@ void ImportEverywhere(UClass* Class, UProperty* Property, const char* Value)
     if (BYTE* Defaults = Class->GetDefaults())
         Property->ImportText(Value, Defaults + Property->Offset, TF_Localized);
 }
+// Reads "<class> <property>" from Str for GET and SET; an unknown one is
+// reported to Ar and gives null.
+UProperty* ParseClassProperty(const char*& Str, FOutputDevice& Ar, UClass*& Class)
+{
+    char ClassName[EXEC_TOKEN_SIZE] = "", PropName[EXEC_TOKEN_SIZE] = "";
+    Class = nullptr;
+    if (ParseToken(Str, ClassName, sizeof(ClassName), 1))
+        Class = FindObject<UClass>(ANY_PACKAGE, ClassName);
+    if (!Class)
+    {
+        Ar.Logf(NAME_ExecWarning, "Unrecognized class %s", ClassName);
+        return nullptr;
+    }
+    UProperty* Property = nullptr;
+    if (ParseToken(Str, PropName, sizeof(PropName), 1))
+        Property = FindClassProperty(Class, PropName);
+    if (!Property)
+        Ar.Logf(NAME_ExecWarning, "Unrecognized property %s", PropName);
+    return Property;
+}
+
 } // namespace
 
 /*-----------------------------------------------------------------------------
@@ -61,23 +82,10 @@ UBOOL UObject::StaticExec(const char* Cmd, FOutputDevice& Ar)
     const char* Str = Cmd;
     if (ParseCommand(&Str, "GET"))
     {
-        char ClassName[EXEC_TOKEN_SIZE], PropName[EXEC_TOKEN_SIZE];
         UClass* Class = nullptr;
-        if (ParseToken(Str, ClassName, sizeof(ClassName), 1))
-            Class = FindObject<UClass>(ANY_PACKAGE, ClassName);
-        if (!Class)
-        {
-            Ar.Logf(NAME_ExecWarning, "Unrecognized class %s", ClassName);
-            return 1;
-        }
-        UProperty* Property = nullptr;
-        if (ParseToken(Str, PropName, sizeof(PropName), 1))
-            Property = FindClassProperty(Class, PropName);
+        UProperty* Property = ParseClassProperty(Str, Ar, Class);
         if (!Property)
-        {
-            Ar.Logf(NAME_ExecWarning, "Unrecognized property %s", PropName);
             return 1;
-        }
         char* Value = (char*)appMalloc(PROPERTY_TEXT_SIZE, "GetValue");
         Value[0] = 0;
         if (BYTE* Defaults = Class->GetDefaults())
@@ -98,23 +106,10 @@ UBOOL UObject::StaticExec(const char* Cmd, FOutputDevice& Ar)
                 return 1;
             }
         }
-        char ClassName[EXEC_TOKEN_SIZE], PropName[EXEC_TOKEN_SIZE];
         UClass* Class = nullptr;
-        if (ParseToken(Str, ClassName, sizeof(ClassName), 1))
-            Class = FindObject<UClass>(ANY_PACKAGE, ClassName);
-        if (!Class)
-        {
-            Ar.Logf(NAME_ExecWarning, "Unrecognized class %s", ClassName);
-            return 1;
-        }
-        UProperty* Property = nullptr;
-        if (ParseToken(Str, PropName, sizeof(PropName), 1))
-            Property = FindClassProperty(Class, PropName);
+        UProperty* Property = ParseClassProperty(Str, Ar, Class);
         if (!Property)
-        {
-            Ar.Logf(NAME_ExecWarning, "Unrecognized property %s", PropName);
             return 1;
-        }
         while (*Str == ' ' || *Str == '\t')
             Str++;
         ImportEverywhere(Class, Property, Str);
