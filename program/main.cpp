@@ -17,6 +17,7 @@
 #include "platform/FMallocAnsi.h"
 #include "platform/FOutputDeviceAnsiError.h"
 #include "platform/FOutputDevicePSX2Log.h"
+#include "world/XnEngineClasses.h"
 
 #ifndef XN_DISC_DIR
 #define XN_DISC_DIR "disc"
@@ -86,6 +87,9 @@ int main(int argc, char** argv)
 
     GIsStarted = 1;
     appInit(appPackage(), CmdLine, Malloc, &Log, &Error, &Warn, &Files, &FConfigCacheIni::Factory, 1);
+    // The engine's class records; made after the heap is up, they register
+    // at once.
+    RegisterEngineClasses();
     GLog->Logf("Init: Command line: %s", appCmdLine());
     GLog->Logf("Init: Language: %s", UObject::GetLanguage());
     GLog->Logf("Init: System object: %s", GSys ? GSys->GetFullName() : "None");

@@ -1,0 +1,3 @@
+#include "engine/XnEngine.h"
+
+IMPLEMENT_CLASS(UEngine)

@@ -1,0 +1,9 @@
+#include "WorldTestSupport.h"
+
+#include "world/XnEngineClasses.h"
+
+void StartWorldTests()
+{
+    RegisterEngineClasses();
+    UObject::StaticInit();
+}
