@@ -33,6 +33,7 @@ public:
 
     UInteraction() {}
 
+    // Natives.
     DECLARE_FUNCTION(execScreenToWorld)
     DECLARE_FUNCTION(execWorldToScreen)
     DECLARE_FUNCTION(execConsoleCommand)

@@ -19,6 +19,7 @@ public:
     UInteractionMaster() {}
     ~UInteractionMaster() override { ConditionalDestroy(); }
 
+    // Natives.
     DECLARE_FUNCTION(execSetFocusTo)
     DECLARE_FUNCTION(execTravel)
 };

@@ -71,6 +71,7 @@ public:
     virtual UBOOL LocalPlayerController() { return 0; }
     virtual AActor* GetTeamManager() { return nullptr; }
 
+    // Natives.
     DECLARE_FUNCTION(execMoveTo)
     DECLARE_FUNCTION(execPollMoveTo)
     DECLARE_FUNCTION(execMoveToward)
@@ -78,21 +79,21 @@ public:
     DECLARE_FUNCTION(execFinishRotation)
     DECLARE_FUNCTION(execPollFinishRotation)
     DECLARE_FUNCTION(execLineOfSightTo)
-    DECLARE_FUNCTION(execCanSee)
-    DECLARE_FUNCTION(execFindPathTo)
     DECLARE_FUNCTION(execFindPathToward)
-    DECLARE_FUNCTION(execFindPathTowardNearest)
-    DECLARE_FUNCTION(execFindRandomDest)
-    DECLARE_FUNCTION(execClearPaths)
-    DECLARE_FUNCTION(execpointReachable)
+    DECLARE_FUNCTION(execFindPathTo)
     DECLARE_FUNCTION(execactorReachable)
+    DECLARE_FUNCTION(execpointReachable)
+    DECLARE_FUNCTION(execClearPaths)
+    DECLARE_FUNCTION(execFindRandomDest)
     DECLARE_FUNCTION(execPickWallAdjust)
     DECLARE_FUNCTION(execWaitForLanding)
     DECLARE_FUNCTION(execPollWaitForLanding)
     DECLARE_FUNCTION(execAddController)
     DECLARE_FUNCTION(execRemoveController)
-    DECLARE_FUNCTION(execStopWaiting)
+    DECLARE_FUNCTION(execCanSee)
     DECLARE_FUNCTION(execEndClimbLadder)
+    DECLARE_FUNCTION(execStopWaiting)
+    DECLARE_FUNCTION(execFindPathTowardNearest)
 };
 
 class AAIController : public AController
@@ -106,6 +107,7 @@ public:
     void AdjustFromWall(FVector HitNormal, AActor* HitActor) override;
     void SetAdjustLocation(FVector NewLoc) override;
 
+    // Natives.
     DECLARE_FUNCTION(execWaitToSeeEnemy)
     DECLARE_FUNCTION(execPollWaitToSeeEnemy)
 };
@@ -178,16 +180,11 @@ public:
     // Makes this controller the player's actor.
     void SetPlayer(UPlayer* InPlayer);
 
-    DECLARE_FUNCTION(execGetPlayerNetworkAddress)
-    DECLARE_FUNCTION(execConsoleCommand)
-    DECLARE_FUNCTION(execSetViewTarget)
-    DECLARE_FUNCTION(execClientTravel)
+    // Natives.
     DECLARE_FUNCTION(execUpdateURL)
-    DECLARE_FUNCTION(execGetDefaultURL)
-    DECLARE_FUNCTION(execClientHearSound)
-    DECLARE_FUNCTION(execSetInChat)
     DECLARE_FUNCTION(execSpecialDestroy)
     DECLARE_FUNCTION(execIsKeyDown)
+    DECLARE_FUNCTION(execSetInChat)
     DECLARE_FUNCTION(execAdjustAimForDisplay)
     DECLARE_FUNCTION(execGetKey)
     DECLARE_FUNCTION(execGetActionKey)
@@ -197,6 +194,12 @@ public:
     DECLARE_FUNCTION(execMoveAutonomous)
     DECLARE_FUNCTION(execHandleWalking)
     DECLARE_FUNCTION(execGetKeyString)
+    DECLARE_FUNCTION(execClientHearSound)
+    DECLARE_FUNCTION(execGetDefaultURL)
+    DECLARE_FUNCTION(execClientTravel)
+    DECLARE_FUNCTION(execSetViewTarget)
+    DECLARE_FUNCTION(execConsoleCommand)
+    DECLARE_FUNCTION(execGetPlayerNetworkAddress)
 };
 
 class ACamera : public APlayerController

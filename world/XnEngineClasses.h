@@ -66,6 +66,8 @@ public:
     AActor* GetVolume() override { return this; }
 
     UBOOL Encompasses(FVector Point);
+
+    // Natives.
     DECLARE_FUNCTION(execEncompasses)
 };
 
@@ -239,6 +241,9 @@ public:
     AKvActionSpot() {}
     void CheckForErrors() override;
     void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
+
+    // Natives.
+    DECLARE_FUNCTION(execIsNotInUse)
 };
 
 class AKvColBox : public AActor
@@ -252,6 +257,9 @@ public:
     void SetBase(AActor* NewBase, FVector NewFloor = FVector(0, 0, 1), INT bNotifyActor = 1) override;
     void KvQueryCircumstantialAction(FLOAT Distance, FKvCircumstantialActionQuery* Query,
                                      APlayerController* PlayerController) override;
+
+    // Natives.
+    DECLARE_FUNCTION(execEnableCollision)
 };
 
 class AKvEngineFirstPersonWeapon : public AActor
@@ -317,6 +325,10 @@ public:
     // Makes a noise of the given type heard from Actor; nothing here.
     virtual void KvGameInfoMakeNoise(INT /*ESoundType*/, AActor*) {}
 
+    // Natives.
+    DECLARE_FUNCTION(execGetCurrentMapNum)
+    DECLARE_FUNCTION(execSetCurrentMapNum)
+    DECLARE_FUNCTION(execProcessKvAvailabilty)
     DECLARE_FUNCTION(execGetNetworkNumber)
 };
 
@@ -434,6 +446,7 @@ public:
     void PostEditChange() override;
     void CheckForErrors() override;
 
+    // Natives.
     DECLARE_FUNCTION(execZoneActors)
 };
 
@@ -517,6 +530,12 @@ public:
     void SetVolumes(TArray<AActor*>* Volumes = nullptr) override;
     void CheckForErrors() override;
 
+    // Natives.
+    DECLARE_FUNCTION(execResetLevelInNative)
+    DECLARE_FUNCTION(execGetCampaignNameFromParam)
+    DECLARE_FUNCTION(execIsSoundAudibleFromZone)
+    DECLARE_FUNCTION(execFinalizeLoading)
+    DECLARE_FUNCTION(execSetBankSound)
     DECLARE_FUNCTION(execGetAddressURL)
     DECLARE_FUNCTION(execGetLocalURL)
 };
@@ -540,6 +559,7 @@ public:
     ~AWarpZoneInfo() override { ConditionalDestroy(); }
     void AddMyMarker(AActor* S) override;
 
+    // Natives.
     DECLARE_FUNCTION(execWarp)
     DECLARE_FUNCTION(execUnWarp)
 };
@@ -707,6 +727,8 @@ class UPlayerInput : public UObject
     DECLARE_ENGINE_CLASS(UPlayerInput, UObject, 0xc, Engine)
 public:
     UPlayerInput() {}
+
+    // Natives.
     DECLARE_FUNCTION(execDealWithPlayerInputEvent)
 };
 

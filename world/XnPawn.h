@@ -29,15 +29,16 @@ public:
     virtual void PlayMoving() {}
     virtual void PlayWaiting() {}
 
+    // Natives.
+    DECLARE_FUNCTION(execNativeSetWalking)
+    DECLARE_FUNCTION(execPawnPossessedBy)
+    DECLARE_FUNCTION(execUndoKarmaModif)
+    DECLARE_FUNCTION(execIsWounded)
     DECLARE_FUNCTION(execIsAlive)
     DECLARE_FUNCTION(execIsNeutral)
     DECLARE_FUNCTION(execIsEnemy)
     DECLARE_FUNCTION(execIsFriend)
-    DECLARE_FUNCTION(execIsWounded)
     DECLARE_FUNCTION(execReachedDestination)
-    DECLARE_FUNCTION(execNativeSetWalking)
-    DECLARE_FUNCTION(execPawnPossessedBy)
-    DECLARE_FUNCTION(execUndoKarmaModif)
 };
 
 class AScout : public APawn

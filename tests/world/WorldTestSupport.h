@@ -4,9 +4,11 @@
 #include "core/XnPackage.h"
 #include "world/XnActor.h"
 
-// Registers the engine's classes, starts the object system and installs the
-// engine's native lookups.
+// Registers the engine's classes, starts the object system, registers the
+// engine's numbered natives and installs the engine's native lookups.
 void StartWorldTests();
+// The native table as it was before the engine's numbers were registered.
+extern Native GNativesBeforeEngine[];
 
 // A new object of class T built the way the object system builds one.
 template <class T>
