@@ -48,6 +48,9 @@ public:
     UBOOL Exec(const char* /*Cmd*/, FOutputDevice& /*Ar*/) override { return 0; }
 };
 
+// The engine object, set by the game engine's start-up.
+extern UEngine* g_pEngine;
+
 // The engine package's native numbers: registers every numbered native of
 // the engine classes and the latent polls. Runs once; later calls do nothing.
 void RegisterEngineNatives();

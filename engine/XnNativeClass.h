@@ -12,3 +12,7 @@
         if (X)                                                                                                       \
             new ((EInternal*)X) TClass;                                                                              \
     }
+
+// Stops the program naming a native or operation whose body belongs to code
+// not built yet; never returns.
+[[noreturn]] void appNotBuiltYet(const char* What);

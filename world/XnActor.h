@@ -98,10 +98,6 @@ struct FKvCircumstantialActionQuery
     UBOOL bHasAction;
 };
 
-// Stops the program naming a native or operation whose body belongs to code
-// not built yet; never returns.
-[[noreturn]] void appNotBuiltYet(const char* What);
-
 class AActor : public UObject
 {
     DECLARE_ENGINE_CLASS(AActor, UObject, 0x100800, Engine)
@@ -324,7 +320,7 @@ public:
     virtual void physFalling(FLOAT DeltaTime, INT Iterations);
     virtual void SmoothHitWall(FVector HitNormal, AActor* HitActor);
     virtual void stepUp(FVector GravDir, FVector DesiredDir, FVector Delta, FCheckResult& Hit);
-    virtual void AddMyMarker(AActor* S) {}
+    virtual void AddMyMarker(AActor*) {}
     virtual AActor* AssociatedLevelGeometry();
     virtual UBOOL HasAssociatedLevelGeometry(AActor* Other);
     virtual void PlayAnim(INT Channel, FName SequenceName, FLOAT PlayAnimRate, FLOAT TweenTime, INT Loop,
@@ -341,6 +337,23 @@ public:
     virtual APhysicsVolume* GetPhysicsVolume() { return nullptr; }
     virtual void KvQueryCircumstantialAction(FLOAT Distance, FKvCircumstantialActionQuery* Query,
                                              APlayerController* PlayerController);
+
+    // Plain operations.
+    UBOOL IsAnimating(INT Channel = 0);
+    void AnimBlendParams(INT Stage, FLOAT BlendAlpha, FLOAT InTime, FLOAT OutTime, FName BoneName);
+    void KvMakeNoise(INT Type);
+    UBOOL HasGlowMaterial();
+    // Recomputes Leaves, the BSP leaves the actor's render box touches.
+    void UpdateRenderData();
+    void SetDrawType(EDrawType NewDrawType);
+    void SetStaticMesh(UStaticMesh* NewStaticMesh);
+    void SetDrawScale(FLOAT NewScale);
+    void SetDrawScale3D(FVector NewScale3D);
+    // Availability per game type: the type's byte (null for type 0 and for
+    // values outside 0..12), the answer, and copying every byte.
+    BYTE* GetKvAvailabilityPtr(EKvGameType Type);
+    UBOOL IsAvailableInGameType(EKvGameType Type);
+    void CopyKvAvailability(AActor* Other);
 
     // Natives.
     DECLARE_FUNCTION(execError)
@@ -488,3 +501,8 @@ public:
     DECLARE_FUNCTION(execSetDrawScale)
     DECLARE_FUNCTION(execConsoleCommand)
 };
+
+// The game options' exclusion switch (a byte of the game options, pointed
+// at by the game code); while it is 1, actors with bOptionExcluded are
+// available nowhere. Null: the switch is off.
+extern const BYTE* GGameOptionsExclusionSwitch;

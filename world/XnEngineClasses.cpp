@@ -1,6 +1,8 @@
 #include "world/XnEngineClasses.h"
 
+#include "core/XnLocalize.h"
 #include "engine/XnGame.h"
+#include "mesh/XnPrimitive.h"
 #include "engine/XnInteractionMaster.h"
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
@@ -248,12 +250,78 @@ void APlayerStart::addReachSpecs(APawn*, INT) { appNotBuiltYet("APlayerStart::ad
 void AWarpZoneMarker::addReachSpecs(APawn*, INT) { appNotBuiltYet("AWarpZoneMarker::addReachSpecs"); }
 UBOOL AWarpZoneMarker::IsIdentifiedAs(FName) { appNotBuiltYet("AWarpZoneMarker::IsIdentifiedAs"); }
 
-// Brushes and the level summary: filled in with their transforms.
-void ABrush::PostLoad() { AActor::PostLoad(); }
-void ABrush::PostEditChange() { appNotBuiltYet("ABrush::PostEditChange"); }
-FCoords ABrush::ToLocal() const { appNotBuiltYet("ABrush::ToLocal"); }
-FCoords ABrush::ToWorld() const { appNotBuiltYet("ABrush::ToWorld"); }
-UPrimitive* ABrush::GetPrimitive() const { appNotBuiltYet("ABrush::GetPrimitive"); }
-void ABrush::CopyPosRotScaleFrom(ABrush*) { appNotBuiltYet("ABrush::CopyPosRotScaleFrom"); }
-void ABrush::InitPosRotScale() { appNotBuiltYet("ABrush::InitPosRotScale"); }
-void ULevelSummary::PostLoad() { UObject::PostLoad(); }
+/*-----------------------------------------------------------------------------
+	Brushes.
+-----------------------------------------------------------------------------*/
+
+void ABrush::PostLoad()
+{
+    AActor::PostLoad();
+}
+
+FCoords ABrush::ToLocal() const
+{
+    FCoords Result = GMath.IdentityCoords;
+    Result.Origin -= PrePivot;
+    Result /= Rotation;
+    Result.Origin += Location;
+    return Result;
+}
+
+FCoords ABrush::ToWorld() const
+{
+    FCoords Result = GMath.IdentityCoords;
+    Result.Origin -= Location;
+    Result *= Rotation;
+    Result.Origin += PrePivot;
+    return Result;
+}
+
+UPrimitive* ABrush::GetPrimitive() const
+{
+    if (Brush)
+        return Brush;
+    return XLevel && XLevel->Engine ? XLevel->Engine->Cylinder : nullptr;
+}
+
+void ABrush::CopyPosRotScaleFrom(ABrush* Other)
+{
+    Location = Other->Location;
+    Rotation = Other->Rotation;
+    PrePivot = Other->PrePivot;
+    PrimaryScale = Other->PrimaryScale;
+    SecondaryScale = Other->SecondaryScale;
+    if (Brush)
+        Brush->BuildBound();
+}
+
+void ABrush::InitPosRotScale()
+{
+    PrimaryScale = GMath.IdentityScale;
+    SecondaryScale = GMath.IdentityScale;
+    Location = FVector(0, 0, 0);
+    Rotation = FRotator(0, 0, 0);
+    PrePivot = FVector(0, 0, 0);
+}
+
+void ABrush::PostEditChange()
+{
+    UObject::PostEditChange();
+    Attached.RemoveItem(nullptr);
+    UpdateRenderData();
+    if (Brush)
+        Brush->BuildBound();
+}
+
+/*-----------------------------------------------------------------------------
+	The level summary.
+-----------------------------------------------------------------------------*/
+
+void ULevelSummary::PostLoad()
+{
+    UObject::PostLoad();
+    const char* Package = GetOuter() ? GetOuter()->GetName() : "";
+    const char* Localized = Localize("LevelInfo0", "Title", Package, nullptr, 1);
+    if (Localized && *Localized)
+        Title = Localized;
+}
