@@ -3,8 +3,10 @@
 #pragma once
 
 #include "engine/XnInteraction.h"
+#include "engine/XnViewport.h"
 
 class UClient;
+class UCanvas;
 
 class UInteractionMaster : public UInteractions
 {
@@ -18,6 +20,20 @@ public:
 
     UInteractionMaster() {}
     ~UInteractionMaster() override { ConditionalDestroy(); }
+
+    // Routing: each offers snapshots of the lists to one script event. The
+    // key events answer whether an interaction consumed the event.
+    UBOOL MasterProcessKeyEvent(UViewport* Viewport, EInputKey Key, EInputAction Action, FLOAT Delta);
+    UBOOL MasterProcessKeyType(EInputKey Key);
+    void MasterProcessMessage(const FString& Msg, FLOAT MsgLife);
+    void MasterProcessTick(FLOAT DeltaTime);
+    void MasterProcessPreRender(UCanvas* Canvas);
+    void MasterProcessPostRender(UCanvas* Canvas);
+    void MasterProcessLocalPostRender(UCanvas* Canvas);
+    void MasterProcessGlobalPostRender(UCanvas* Canvas);
+
+    // Console commands go to the client's first viewport.
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar);
 
     // Natives.
     DECLARE_FUNCTION(execSetFocusTo)
