@@ -18,6 +18,8 @@
 #include "engine/XnGameplaySettings.h"
 #include "mesh/XnSkelInstance.h"
 
+IMPLEMENT_CLASS(AKvPawnReplicationInfo)
+
 INT g_bInitialFadeFromBlack = 1;
 
 namespace
