@@ -494,3 +494,32 @@ TEST_F(LevelTickTest, RadarNeedsAGameInfo)
     EXPECT_TRUE(Rep->bNetUpdatePending);
     GGameplaySettings = Saved;
 }
+
+TEST_F(LevelTickTest, AChainThatDefeatsEachRetryOrderTicksOneLinkPerPass)
+{
+    // Links zigzag out from the middle, the root last: every retry pass,
+    // whichever way it runs, finds just the next link ready.
+    constexpr INT Count = 8;
+    AActor* Chain[Count];
+    for (INT i = 0; i < Count; i++)
+    {
+        char Name[8];
+        snprintf(Name, sizeof(Name), "S%d", i);
+        Chain[i] = Add(2, Name);
+    }
+    AActor* Previous = Chain[Count - 1];
+    std::vector<std::string> Expected = {"Tick:S7 0.0300"};
+    for (INT i = 1; i < Count; i++)
+    {
+        const INT Slot = (i & 1) ? (Count / 2 - 1) - (i - 1) / 2 : (Count / 2 - 1) + i / 2;
+        Chain[Slot]->Owner = Previous;
+        Previous = Chain[Slot];
+        Expected.push_back("Tick:S" + std::to_string(Slot) + " 0.0300");
+    }
+    for (INT Frame = 0; Frame < 2; Frame++)
+    {
+        GSent.clear();
+        Level->Tick(LEVELTICK_All, 0.03f);
+        EXPECT_EQ(Ticks(), Expected);
+    }
+}
