@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include "core/FConfigCacheIni.h"
+#include "core/XnCache.h"
 #include "core/XnObj.h"
 #include "core/XnPSX2.h"
+#include "world/XnEngineClasses.h"
 #include "platform/FFileManagerHost.h"
 #include "tests/fixtures/ThrowingError.h"
 
@@ -52,9 +54,12 @@ void EnsureObjectSystem()
     GConfig = &Config;
     GIsStarted = 1;
     GIsClient = 1;
+    // The input object keeps its property lists in the memory cache.
+    GCache.Init(1 << 20, 256, nullptr, 0);
     if (!UObject::GetInitialized())
     {
         FName::StaticInit();
+        RegisterEngineClasses();
         UObject::StaticInit();
     }
 }
