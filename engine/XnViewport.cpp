@@ -22,11 +22,13 @@ void (*UViewport::DestroyVisionProxies)(UViewport*) = nullptr;
 
 namespace
 {
-// Render modes of the viewing actor that the viewport reads.
 enum
 {
+    // The viewing actor's render mode of the precache pass, and the render
+    // flag of its modes 2 and 4.
     REN_Precache = 8,
     RENDER_FLAG_Lit = 0x10000,
+    // What the engine's mouse entry is told when a drag starts and ends.
     DRAG_Start = 8,
     DRAG_End = 16,
 };
@@ -84,10 +86,10 @@ UBOOL UViewport::IsWire()
 {
     if (!Actor)
         return 0;
+    // Modes 16, 18, 20, 21, 26 and 31 never draw wireframe, not even over a
+    // level without geometry (a test the model's node list will serve).
     switch (Actor->RenderMode)
     {
-    case 16: case 18: case 20: case 21: case 26: case 31:
-        return 0;
     case 1: case 13: case 14: case 15:
         return 1;
     default:
