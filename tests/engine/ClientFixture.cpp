@@ -13,6 +13,7 @@ std::vector<std::string> GExecLog;
 IMPLEMENT_CLASS(ATestInputController)
 IMPLEMENT_CLASS(ATestInputPawn)
 IMPLEMENT_CLASS(UTestConsole)
+IMPLEMENT_CLASS(UTestMaster)
 IMPLEMENT_CLASS(UTestEngine)
 IMPLEMENT_CLASS(UTestClient)
 IMPLEMENT_CLASS(UTestViewport)
@@ -67,6 +68,11 @@ UBOOL ATestInputPawn::ScriptConsoleExec(const char* Cmd, FOutputDevice&, UObject
 UBOOL UTestConsole::ScriptConsoleExec(const char* Cmd, FOutputDevice&, UObject* Executor)
 {
     return Record("Console", Cmd, Executor);
+}
+
+void UTestMaster::MasterProcessMessage(const char* Msg, FLOAT MsgLife)
+{
+    Messages.push_back(std::string(Msg) + "@" + std::to_string((INT)MsgLife));
 }
 
 void UTestEngine::MouseDelta(UViewport*, DWORD ClickFlags, FLOAT, FLOAT)
@@ -138,7 +144,7 @@ FViewportFixture::FViewportFixture()
     Client = ConstructObject<UTestClient>(UTestClient::StaticClass());
     Client->Init(Engine);
     Engine->Client = Client;
-    UInteractionMaster* Master = ConstructObject<UInteractionMaster>(UInteractionMaster::StaticClass());
+    Master = ConstructObject<UTestMaster>(UTestMaster::StaticClass());
     Master->Console = ConstructObject<UTestConsole>(UTestConsole::StaticClass());
     Client->InteractionMaster = Master;
     Viewport = ConstructObject<UTestViewport>(UTestViewport::StaticClass(), Client);

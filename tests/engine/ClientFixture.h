@@ -66,6 +66,17 @@ public:
     UBOOL ScriptConsoleExec(const char* Cmd, FOutputDevice& Ar, UObject* Executor) override;
 };
 
+class UTestMaster : public UInteractionMaster
+{
+    DECLARE_CLASS(UTestMaster, UInteractionMaster, 0, Engine)
+
+public:
+    std::vector<std::string> Messages; // "<text>@<life>"
+
+    UTestMaster() {}
+    void MasterProcessMessage(const char* Msg, FLOAT MsgLife) override;
+};
+
 class UTestEngine : public UEngine
 {
     DECLARE_CLASS(UTestEngine, UEngine, 0, Engine)
@@ -185,6 +196,7 @@ struct FViewportFixture
 {
     UTestEngine* Engine;
     UTestClient* Client;
+    UTestMaster* Master;
     UTestViewport* Viewport;
     ATestInputController* Controller;
     ATestInputPawn* Pawn;

@@ -50,6 +50,29 @@ TEST_F(ViewportTest, ClientKeepsBrightnessInRangeAndResetsDetail)
     EXPECT_EQ(C->Exec("ANYTHING", Log), 0);
 }
 
+TEST_F(ViewportTest, SettingsAreConfigurationProperties)
+{
+    // Read from the section of the object's own class.
+    GConfig->SetString("Engine.TestClient", "Brightness", "0.7");
+    GConfig->SetString("Engine.TestClient", "TextureDetail", "Low");
+    GConfig->SetString("Engine.TestClient", "ScreenFlashes", "True");
+    GConfig->SetString("Engine.TestClient", "MinDesiredFrameRate", "25");
+    F.Client->LoadConfig();
+    EXPECT_FLOAT_EQ(F.Client->Brightness, 0.7f);
+    EXPECT_EQ(F.Client->TextureDetail, 2);
+    EXPECT_TRUE(F.Client->ScreenFlashes);
+    EXPECT_FLOAT_EQ(F.Client->MinDesiredFrameRate, 25.f);
+
+    GConfig->SetString("Engine.TestRenderDevice", "Description", "Test device");
+    GConfig->SetString("Engine.TestRenderDevice", "DescFlags", "3");
+    GConfig->SetString("Engine.TestRenderDevice", "UseCompressedLightmaps", "True");
+    UTestRenderDevice* D = AttachDevice();
+    D->LoadConfig();
+    EXPECT_STREQ(*D->Description, "Test device");
+    EXPECT_EQ(D->DescFlags, 3);
+    EXPECT_TRUE(D->UseCompressedLightmaps);
+}
+
 TEST_F(ViewportTest, ClientLoopsReachEveryDeviceAndPassViewportsWithout)
 {
     UTestViewport* Second = ConstructObject<UTestViewport>(UTestViewport::StaticClass(), F.Client);
@@ -176,5 +199,9 @@ TEST_F(ViewportTest, ExecRoutesThroughInputDeviceShotAndConsole)
     EXPECT_EQ(F.Controller->bFire, 1);
     EXPECT_TRUE(V->Exec("Say hello", Log)); // the console's script
     EXPECT_EQ(GExecLog, std::vector<std::string>{"Console:Say hello@TestInputPawn"});
+
+    // As an output device, lines go to the interaction master.
+    V->Serialize("Hello", NAME_Log);
+    EXPECT_EQ(F.Master->Messages, std::vector<std::string>{"Hello@" + std::to_string((INT)NAME_Log)});
 }
 } // namespace
