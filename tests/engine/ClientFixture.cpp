@@ -38,16 +38,12 @@ void ATestInputController::StaticConstructor()
     new (C, FName("m_bPlayerRun"), OF_Public) UByteProperty(CPP_PROPERTY(m_bPlayerRun), "", PF_Input);
     new (C, FName("bFire"), OF_Public) UByteProperty(CPP_PROPERTY(bFire), "", PF_Input);
     new (C, FName("aNotInput"), OF_Public) UFloatProperty(CPP_PROPERTY(aNotInput), "", 0);
-    for (const char* Axis : {"aMouseY", "aMouseX", "alookup", "aturn", "aStrafe", "aBaseY"})
-    {
-        const INT Offset = !appStrcmp(Axis, "aMouseY")   ? STRUCT_OFFSET(ThisClass, aMouseY)
-                           : !appStrcmp(Axis, "aMouseX") ? STRUCT_OFFSET(ThisClass, aMouseX)
-                           : !appStrcmp(Axis, "alookup") ? STRUCT_OFFSET(ThisClass, alookup)
-                           : !appStrcmp(Axis, "aturn")   ? STRUCT_OFFSET(ThisClass, aturn)
-                           : !appStrcmp(Axis, "aStrafe") ? STRUCT_OFFSET(ThisClass, aStrafe)
-                                                         : STRUCT_OFFSET(ThisClass, aBaseY);
-        new (C, FName(Axis), OF_Public) UFloatProperty(EC_CppProperty, Offset, (INT)sizeof(FLOAT), "", PF_Input);
-    }
+    new (C, FName("aMouseY"), OF_Public) UFloatProperty(CPP_PROPERTY(aMouseY), "", PF_Input);
+    new (C, FName("aMouseX"), OF_Public) UFloatProperty(CPP_PROPERTY(aMouseX), "", PF_Input);
+    new (C, FName("alookup"), OF_Public) UFloatProperty(CPP_PROPERTY(alookup), "", PF_Input);
+    new (C, FName("aturn"), OF_Public) UFloatProperty(CPP_PROPERTY(aturn), "", PF_Input);
+    new (C, FName("aStrafe"), OF_Public) UFloatProperty(CPP_PROPERTY(aStrafe), "", PF_Input);
+    new (C, FName("aBaseY"), OF_Public) UFloatProperty(CPP_PROPERTY(aBaseY), "", PF_Input);
 }
 
 UBOOL ATestInputController::ScriptConsoleExec(const char* Cmd, FOutputDevice&, UObject* Executor)
