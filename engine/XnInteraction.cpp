@@ -289,7 +289,7 @@ void UInteraction::execWorldToScreen(FFrame& Stack, void* Result)
         return;
     }
     const FCameraSceneNode Camera = MakeCamera(View);
-    const FCanvasUtil CanvasUtil(View.Viewport, View.Viewport->RenderInterface);
+    const FCanvasUtil CanvasUtil(View.Viewport, View.Viewport->RI);
     const FPlane Projected = Camera.Project(WorldLocation);
     const FPlane Canvas = CanvasUtil.ScreenToCanvas.TransformFPlane(FPlane(Projected.X, Projected.Y, Projected.Z, 1.0f));
     Out = FVector(Canvas.X, Canvas.Y, Projected.Z);
@@ -306,7 +306,7 @@ void UInteraction::execScreenToWorld(FFrame& Stack, void* Result)
         return;
     }
     const FCameraSceneNode Camera = MakeCamera(View);
-    const FCanvasUtil CanvasUtil(View.Viewport, View.Viewport->RenderInterface);
+    const FCanvasUtil CanvasUtil(View.Viewport, View.Viewport->RI);
     const FPlane Screen = CanvasUtil.CanvasToScreen.TransformFPlane(
         FPlane(ScreenLocation.X, ScreenLocation.Y, ScreenLocation.Z, 1.0f));
     Out = Camera.Deproject(FPlane(Screen.X, Screen.Y, Screen.Z, 1.0f)) - View.CameraLocation;

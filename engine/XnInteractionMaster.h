@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/XnInteraction.h"
+#include "engine/XnInput.h"
 #include "engine/XnViewport.h"
 
 class UClient;

@@ -20,14 +20,6 @@ enum { STANDIN_CALLS = 256 };
 extern FStandInCall GStandInCalls[STANDIN_CALLS];
 extern INT GStandInCallCount;
 
-// A profiling counter: counts its stops, measures no time.
-struct stProfileStatsTimer
-{
-    INT CallCount = 0;
-    void start() {}
-    void stop() { CallCount++; }
-};
-
 void RecordStandInCall(const char* What, const UObject* Who, FLOAT Delta = 0.0f);
 void ClearStandInCalls();
 // How many of the kept calls have that name (and that object, unless null).

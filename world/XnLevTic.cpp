@@ -16,6 +16,7 @@
 #include "world/XnPawn.h"
 #include "world/XnTickLinks.h"
 #include "engine/XnGameplaySettings.h"
+#include "engine/XnInput.h"
 #include "mesh/XnSkelInstance.h"
 
 IMPLEMENT_CLASS(AKvPawnReplicationInfo)
@@ -24,9 +25,6 @@ INT g_bInitialFadeFromBlack = 1;
 
 namespace
 {
-// The property flag of an input variable.
-enum { PF_InputVariable = 0x00000004 };
-
 // The delta the actors get: at least 0.0005 s, below 0.4 s (which also
 // catches a delta that is not a number).
 FLOAT ClampDelta(FLOAT Delta)
@@ -55,7 +53,7 @@ void PushDeferred(ULevel* Level, INT Index)
 void ClearInputFloats(APlayerController* Controller)
 {
     for (TFieldIterator<UFloatProperty> It(Controller->GetClass()); It; ++It)
-        if (It->PropertyFlags & PF_InputVariable)
+        if (It->PropertyFlags & PF_Input)
             *(FLOAT*)((BYTE*)Controller + It->Offset) = 0.0f;
 }
 
@@ -290,15 +288,15 @@ void ULevel::TickGroup(ELevelTick TickType, FLOAT DeltaSeconds)
 namespace
 {
 // Profiling counters of the frame ticks; they count calls, no time.
-stProfileStatsTimer GActorTickTimer;
-stProfileStatsTimer GControllerTickTimer;
-stProfileStatsTimer GPlayerTickTimer;
+stProfileStatsTimer GActorTickTimer("ActorTick");
+stProfileStatsTimer GControllerTickTimer("ControllerTick");
+stProfileStatsTimer GPlayerTickTimer("PlayerControllerTick");
 
 struct FTimerScope
 {
     stProfileStatsTimer& Timer;
-    explicit FTimerScope(stProfileStatsTimer& InTimer) : Timer(InTimer) { Timer.start(); }
-    ~FTimerScope() { Timer.stop(); }
+    explicit FTimerScope(stProfileStatsTimer& InTimer) : Timer(InTimer) { Timer.Start(); }
+    ~FTimerScope() { Timer.Stop(); }
 };
 
 struct FMemDebugScope

@@ -6,39 +6,37 @@
 #include <string>
 #include <vector>
 
-#include "EventStandIns.h"
-#include "WorldTestSupport.h"
-#include "engine/XnClient.h"
-#include "engine/XnInteractionMaster.h"
-#include "engine/XnViewport.h"
+#include "ClientFixture.h"
+#include "ClientTestSupport.h"
 #include "script/XnNative.h"
+#include "tests/fixtures/EventStandIns.h"
 #include "tests/fixtures/ScriptAssembler.h"
-#include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnEngineNatives.h"
 
-class UTestClient : public UClient
-{
-    DECLARE_CLASS(UTestClient, UClient, 0, WorldTest)
-public:
-    UTestClient() {}
-};
-IMPLEMENT_CLASS(UTestClient)
-
 // A viewport that answers every console command and keeps what it ran.
-class UTestViewport : public UViewport
+class UExecViewport : public UTestViewport
 {
-    DECLARE_CLASS(UTestViewport, UViewport, 0, WorldTest)
+    DECLARE_CLASS(UExecViewport, UTestViewport, 0, Engine)
 public:
     std::vector<std::pair<std::string, FOutputDevice*>> Commands;
-    UTestViewport() {}
+    UExecViewport() {}
     UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override
     {
         Commands.push_back({Cmd, &Ar});
         return 1;
     }
 };
-IMPLEMENT_CLASS(UTestViewport)
+IMPLEMENT_CLASS(UExecViewport)
+
+// The master whose script events these tests supply.
+class URoutingMaster : public UInteractionMaster
+{
+    DECLARE_CLASS(URoutingMaster, UInteractionMaster, 0, Engine)
+public:
+    URoutingMaster() {}
+};
+IMPLEMENT_CLASS(URoutingMaster)
 
 namespace
 {
@@ -147,10 +145,11 @@ class InteractionTest : public ::testing::Test
 {
 protected:
     UTestClient* Client = nullptr;
-    UTestViewport* Viewports[2] = {};
+    UExecViewport* Viewports[2] = {};
     UInteractionMaster* Master = nullptr;
     FWarnLines Warnings;
     FFeedbackContext* SavedWarn = nullptr;
+    UBOOL SavedScriptable = 0;
 
     static void SetUpTestSuite()
     {
@@ -158,7 +157,10 @@ protected:
         if (Done)
             return;
         Done = true;
-        UClass* MasterClass = UInteractionMaster::StaticClass();
+        EnsureObjectSystem();
+        EnsureInputClasses();
+        InstallEngineNativeLookups();
+        UClass* MasterClass = URoutingMaster::StaticClass();
         AddEventStandIn(MasterClass, "Process_KeyEvent", sizeof(FKeyEventParms), &KeyEvent);
         AddEventStandIn(MasterClass, "Process_KeyType", sizeof(FKeyTypeParms), &KeyType);
         AddEventStandIn(MasterClass, "Process_Message", sizeof(FMessageParms), &Message);
@@ -176,17 +178,28 @@ protected:
         GMutateMaster = nullptr;
         SavedWarn = GWarn;
         GWarn = &Warnings;
-        Client = NewTestObject<UTestClient>();
-        Master = NewTestObject<UInteractionMaster>();
+        SavedScriptable = GIsScriptable;
+        GIsScriptable = 1;
+        Client = ConstructObject<UTestClient>(UTestClient::StaticClass());
+        Master = ConstructObject<URoutingMaster>(URoutingMaster::StaticClass());
         Master->Client = Client;
         Client->InteractionMaster = Master;
-        for (UTestViewport*& Viewport : Viewports)
-        {
-            Viewport = (UTestViewport*)UObject::StaticConstructObject(UTestViewport::StaticClass(), Client);
-            Client->Viewports.AddItem(Viewport);
-        }
+        // Each joins the client's list.
+        for (UExecViewport*& Viewport : Viewports)
+            Viewport = ConstructObject<UExecViewport>(UExecViewport::StaticClass(), Client);
     }
-    void TearDown() override { GWarn = SavedWarn; }
+    void TearDown() override
+    {
+        GWarn = SavedWarn;
+        GIsScriptable = SavedScriptable;
+    }
+
+    template <class T>
+    static T* NewTestObject(const char* Name = nullptr)
+    {
+        return ConstructObject<T>(T::StaticClass(), (UObject*)UObject::GetTransientPackage(),
+                                  Name ? FName(Name) : NAME_None);
+    }
 
     UInteraction* NewInteraction(const char* Name, UViewport* Owner = nullptr)
     {
@@ -238,7 +251,8 @@ TEST_F(InteractionTest, KeyEventsStopAtTheFirstConsumerAndPassRewrittenKeys)
     // From a viewport the client does not hold: the globals only.
     GOffers.clear();
     GRewriteKey = 0;
-    UTestViewport* Stray = (UTestViewport*)UObject::StaticConstructObject(UTestViewport::StaticClass(), Client);
+    UExecViewport* Stray = ConstructObject<UExecViewport>(UExecViewport::StaticClass(), Client);
+    Client->Viewports.RemoveItem(Stray);
     EXPECT_FALSE(Master->MasterProcessKeyEvent(Stray, (EInputKey)7, (EInputAction)1, 0.5f));
     EXPECT_EQ(GOffers, (std::vector<std::string>{"KeyEvent:G 7"}));
 }

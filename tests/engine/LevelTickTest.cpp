@@ -8,26 +8,17 @@
 #include <string>
 #include <vector>
 
-#include "EventStandIns.h"
-#include "WorldTestSupport.h"
+#include "ClientFixture.h"
+#include "ClientTestSupport.h"
 #include "engine/XnGameplaySettings.h"
 #include "engine/XnStandIns.h"
-#include "engine/XnViewport.h"
 #include "mesh/XnSkelInstance.h"
+#include "tests/fixtures/EventStandIns.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 #include "world/XnPawn.h"
 #include "world/XnTickLinks.h"
-
-// A viewport for player controllers; the base records its input reads.
-class UTickViewport : public UViewport
-{
-    DECLARE_CLASS(UTickViewport, UViewport, 0, WorldTest)
-public:
-    UTickViewport() {}
-};
-IMPLEMENT_CLASS(UTickViewport)
 
 // A player controller class whose aTurn is a script input variable.
 class ATickPlayer : public APlayerController
@@ -78,6 +69,21 @@ protected:
     ULevel* Level = nullptr;
     ALevelInfo* Info = nullptr;
     INT Serial = 0;
+    UBOOL SavedScriptable = 0;
+
+    template <class T>
+    static T* NewTestObject(const char* Name = nullptr)
+    {
+        return ConstructObject<T>(T::StaticClass(), (UObject*)UObject::GetTransientPackage(),
+                                  Name ? FName(Name) : NAME_None);
+    }
+
+    // A viewport of a client of its own, as the player's.
+    static UTestViewport* NewViewport()
+    {
+        UTestClient* Client = NewTestObject<UTestClient>();
+        return ConstructObject<UTestViewport>(UTestViewport::StaticClass(), Client);
+    }
 
     static void SetUpTestSuite()
     {
@@ -85,6 +91,8 @@ protected:
         if (Done)
             return;
         Done = true;
+        EnsureObjectSystem();
+        EnsureInputClasses();
         AddEventStandIn(AActor::StaticClass(), "Tick", sizeof(FLOAT), &OnTick);
         AddEventStandIn(AActor::StaticClass(), "Timer", 0, &OnTimer);
         AddEventStandIn(AGameInfo::StaticClass(), "ResetRoundTime", 0, &OnResetRoundTime);
@@ -98,8 +106,12 @@ protected:
         Zoom->Offset = offsetof(APlayerController, ViewZoom);
     }
 
+    void TearDown() override { GIsScriptable = SavedScriptable; }
+
     void SetUp() override
     {
+        SavedScriptable = GIsScriptable;
+        GIsScriptable = 1;
         GSent.clear();
         ClearStandInCalls();
         Level = NewTestObject<ULevel>();
@@ -333,7 +345,7 @@ TEST_F(LevelTickTest, APausedLevelReadsInputButStandsStill)
 {
     Info->Pauser = Info;
     Info->PauseDelay = 0.0f;
-    UTickViewport* Viewport = NewTestObject<UTickViewport>();
+    UTestViewport* Viewport = NewViewport();
     ATickPlayer* Player = Add<ATickPlayer>(2, "Player");
     Player->Player = Viewport;
     Player->PlayerInput = NewTestObject<UPlayerInput>("Input");
@@ -345,7 +357,7 @@ TEST_F(LevelTickTest, APausedLevelReadsInputButStandsStill)
     Level->Tick(LEVELTICK_All, 0.1f);
     EXPECT_EQ(Ticks(), (std::vector<std::string>{"Tick:Awake 0.1000"}));
     EXPECT_NE(std::find(GSent.begin(), GSent.end(), "PlayerInput:Input 0.1000"), GSent.end());
-    EXPECT_FLOAT_EQ(LastStandInDelta("ReadInput", Viewport), 0.1f);
+    EXPECT_EQ(Viewport->Polls, 1);
     EXPECT_EQ(Player->aTurn, 0.0f);
     EXPECT_EQ(Player->ViewZoom, 2.0f);
     EXPECT_EQ(Level->TimeSeconds, 0.0f);
@@ -423,7 +435,7 @@ TEST_F(LevelTickTest, AnAutonomousProxyInAnOwnerCycleTakesTheRemotePath)
 
     // Owned by a local player: the authoritative path.
     ATickPlayer* Player = Add<ATickPlayer>(2, "Local");
-    Player->Player = NewTestObject<UTickViewport>();
+    Player->Player = NewViewport();
     Player->bTicked = Parity;
     A->Owner = Player;
     GSent.clear();
