@@ -472,3 +472,28 @@ TEST_F(InteractionTest, TheTwoClassesNativesAreFoundByNameInTheirSlots)
               (void*)&GEngineUInteractionMasterNatives[0].Pointer);
     EXPECT_EQ(UPackage::GNativeLookupFuncs[15]("intUInteractionexecInitialize"), nullptr);
 }
+
+namespace
+{
+std::vector<std::string> GInitialized;
+void OnInitialized(UObject* Context, FFrame&, void*)
+{
+    GInitialized.push_back(Context->GetName());
+}
+} // namespace
+
+TEST_F(InteractionTest, InitializePreparesTheScriptStateThenTellsTheInteraction)
+{
+    static bool Added = false;
+    if (!Added)
+    {
+        Added = true;
+        AddEventStandIn(UInteraction::StaticClass(), "Initialized", 0, &OnInitialized);
+    }
+    GInitialized.clear();
+    UInteraction* I = NewInteraction("Fresh");
+    ASSERT_EQ(I->GetStateFrame(), nullptr);
+    RunNative(I, &Call<UInteraction, &UInteraction::execInitialize>, FScriptAssembler());
+    EXPECT_NE(I->GetStateFrame(), nullptr);
+    EXPECT_EQ(GInitialized, std::vector<std::string>{"Fresh"});
+}

@@ -535,3 +535,60 @@ TEST_F(LevelTickTest, AChainThatDefeatsEachRetryOrderTicksOneLinkPerPass)
         EXPECT_EQ(Ticks(), Expected);
     }
 }
+
+namespace
+{
+void OnPlayerSeesMe(UObject* Context, FFrame& Stack, void*)
+{
+    GSent.push_back(Line("PlayerSeesMe", Context) + "/" + EventParms<UObject*>(Stack)->GetName());
+}
+} // namespace
+
+TEST_F(LevelTickTest, ALineOfSightTriggerFiresForTheFirstLocalPlayerInViewAndRange)
+{
+    static bool Added = false;
+    if (!Added)
+    {
+        Added = true;
+        AddEventStandIn(ALineOfSightTrigger::StaticClass(), "PlayerSeesMe", sizeof(UObject*), &OnPlayerSeesMe);
+    }
+    ALineOfSightTrigger* Trigger = Add<ALineOfSightTrigger>(2, "Trigger");
+    AActor* Watched = Add(2, "Watched");
+    Watched->Location = FVector(1000, 0, 0);
+    Watched->LastRenderTime = 1.0f;
+    Trigger->Location = FVector(100, 0, 0);
+    Trigger->bTriggerActive = 1;
+    Trigger->WatchedActor = Watched;
+    Trigger->MaxSightDistance = 500.0f;
+    Trigger->MinViewDot = 0.9f;
+    // Far away: passed over. Looking away: ends the walk. In view: fires.
+    ATickPlayer* Far = Add<ATickPlayer>(2, "Far");
+    ATickPlayer* Near = Add<ATickPlayer>(2, "Near");
+    for (ATickPlayer* P : {Far, Near})
+    {
+        P->Player = NewViewport();
+        P->ViewTarget = P;
+        P->Rotation = FRotator(0, 0, 0);
+    }
+    Far->Location = FVector(-5000, 0, 0);
+    Near->Location = FVector(0, 0, 0);
+    Info->ControllerList = Far;
+    Far->nextController = Near;
+    Trigger->Tick(0.1f, LEVELTICK_All);
+    EXPECT_NE(std::find(GSent.begin(), GSent.end(), "PlayerSeesMe:Trigger/Near"), GSent.end());
+    EXPECT_EQ(CountStandInCalls("SingleLineCheck", Trigger), 1);
+
+    // Looking away ends the walk before the line check.
+    GSent.clear();
+    Near->Rotation = FRotator(0, 32768, 0);
+    Trigger->Tick(0.1f, LEVELTICK_All);
+    EXPECT_EQ(std::count_if(GSent.begin(), GSent.end(), [](const std::string& S) { return S.rfind("PlayerSeesMe", 0) == 0; }),
+              0);
+    EXPECT_EQ(CountStandInCalls("SingleLineCheck", Trigger), 1);
+
+    // Not drawn since the last check: no player is tested.
+    Near->Rotation = FRotator(0, 0, 0);
+    Trigger->LastCheckTime = 2.0f;
+    Trigger->Tick(0.1f, LEVELTICK_All);
+    EXPECT_EQ(CountStandInCalls("SingleLineCheck", Trigger), 1);
+}
