@@ -214,7 +214,7 @@ void UObject::execLocalize(FFrame& Stack, void* Result)
     for (INT i = 1; Line.Len(); i++)
     {
         Total += Line;
-        const FString NextKey = FString::Printf("%s%i", *Key, i);
+        const FString NextKey = Key + FString::Printf("%i", i);
         Line = ::Localize(*Section, *NextKey, *Package, nullptr, 1, DefaultLanguage);
     }
     *(FString*)Result = Total;

@@ -2,6 +2,7 @@
 
 IMPLEMENT_CLASS(UNativeTestObj)
 IMPLEMENT_CLASS(UNativeTestChild)
+IMPLEMENT_CLASS(UNativeConfigObj)
 
 namespace
 {

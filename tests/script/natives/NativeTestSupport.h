@@ -3,6 +3,7 @@
 // an object class with properties script reaches by name.
 #pragma once
 
+#include <functional>
 #include <new>
 #include <string>
 #include <vector>
@@ -34,7 +35,18 @@ public:
     UNativeTestChild() {}
 };
 
-// The variables code may name with Var(): locals of the frame.
+// Reads its one setting from the configuration "NativeConf".
+class UNativeConfigObj : public UObject
+{
+    DECLARE_CLASS(UNativeConfigObj, UObject, CLASS_Config, NativeTest)
+    static const char* StaticConfigName() { return "NativeConf"; }
+
+public:
+    INT Rate;
+    UNativeConfigObj() {}
+};
+
+// The variables code may name: locals of the frame.
 struct FTestVars
 {
     UStruct* Layout;
@@ -130,4 +142,22 @@ inline FScriptAssembler& VecConst(FScriptAssembler& A, const FVector& V)
 inline FScriptAssembler& RotConst(FScriptAssembler& A, const FRotator& R)
 {
     return A.Token(EX_RotationConst).Int(R.Pitch).Int(R.Yaw).Int(R.Roll);
+}
+
+// A call of a numbered native with the arguments Args writes.
+using FArgs = std::function<void(FScriptAssembler&)>;
+inline FScriptAssembler Call(INT Native, const FArgs& Args)
+{
+    FScriptAssembler A;
+    A.Native(Native);
+    Args(A);
+    A.EndParms();
+    return A;
+}
+inline FArgs Ints(std::vector<INT> Values)
+{
+    return [Values](FScriptAssembler& A) {
+        for (INT V : Values)
+            A.IntConst(V);
+    };
 }

@@ -286,6 +286,30 @@ TEST(ObjectNatives, LocalizeJoinsNumberedLinesUpToTheFirstMissingOne)
     GConfig = Saved;
 }
 
+TEST(ObjectNatives, LoadConfigReadsTheClassFileOrTheOneNamed)
+{
+    UClass* Class = UNativeConfigObj::StaticClass();
+    UIntProperty* Rate = AddProp<UIntProperty>(Class, "Rate");
+    Rate->Offset = STRUCT_OFFSET(UNativeConfigObj, Rate);
+    Rate->ElementSize = 4;
+    Rate->PropertyFlags |= PF_Config;
+    FFakeConfig Config;
+    Config.Set("NativeConf", "NativeTest.NativeConfigObj", "Rate", "5");
+    Config.Set("Custom", "NativeTest.NativeConfigObj", "Rate", "9");
+    FConfigCache* Saved = GConfig;
+    GConfig = &Config;
+    UNativeConfigObj* O = (UNativeConfigObj*)UObject::StaticConstructObject(Class);
+    FScriptAssembler Own;
+    Own.Native(1010).EndParms();
+    Eval<INT>(Own, nullptr, O);
+    EXPECT_EQ(O->Rate, 5);
+    FScriptAssembler Named;
+    StrConst(Named.Native(1010), "Custom").EndParms();
+    Eval<INT>(Named, nullptr, O);
+    EXPECT_EQ(O->Rate, 9);
+    GConfig = Saved;
+}
+
 TEST(ObjectNatives, PropertyTexts)
 {
     UNativeTestObj* O = NewObject();

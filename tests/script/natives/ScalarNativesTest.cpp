@@ -1,14 +1,11 @@
 // Operators and functions on ints, floats, bytes and bools.
 #include <climits>
 #include <cmath>
-#include <functional>
 
 #include "NativeTestSupport.h"
 
 namespace
 {
-using FArgs = std::function<void(FScriptAssembler&)>;
-
 // A native whose calls the tests count; answers true.
 enum { NATIVE_CountCalls = 4010 };
 INT GCalls = 0;
@@ -19,22 +16,6 @@ void CountCalls(UObject*, FFrame& Stack, void* Result)
     *(DWORD*)Result = 1;
 }
 
-FScriptAssembler Call(INT Native, const FArgs& Args)
-{
-    FScriptAssembler A;
-    A.Native(Native);
-    Args(A);
-    A.EndParms();
-    return A;
-}
-
-FArgs Ints(std::vector<INT> Values)
-{
-    return [Values](FScriptAssembler& A) {
-        for (INT V : Values)
-            A.IntConst(V);
-    };
-}
 FArgs Floats(std::vector<FLOAT> Values)
 {
     return [Values](FScriptAssembler& A) {

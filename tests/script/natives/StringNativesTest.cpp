@@ -1,36 +1,17 @@
 // Text natives: slicing, searching, character codes, conversions,
 // comparisons and logging.
-#include <functional>
-
 #include "NativeTestSupport.h"
 
 namespace
 {
-using FArgs = std::function<void(FScriptAssembler&)>;
-
-FScriptAssembler Call(INT Native, const FArgs& Args)
-{
-    FScriptAssembler A;
-    A.Native(Native);
-    Args(A);
-    A.EndParms();
-    return A;
-}
 FArgs Str(const char* S) { return [=](FScriptAssembler& A) { StrConst(A, S); }; }
 FArgs Strs(const char* S, const char* T) { return [=](FScriptAssembler& A) { StrConst(StrConst(A, S), T); }; }
-FArgs StrInts(const char* S, std::vector<INT> Ints)
+FArgs StrInts(const char* S, std::vector<INT> Values)
 {
     return [=](FScriptAssembler& A) {
         StrConst(A, S);
-        for (INT I : Ints)
+        for (INT I : Values)
             A.IntConst(I);
-    };
-}
-FArgs Ints(std::vector<INT> Values)
-{
-    return [=](FScriptAssembler& A) {
-        for (INT V : Values)
-            A.IntConst(V);
     };
 }
 } // namespace

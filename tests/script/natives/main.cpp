@@ -25,6 +25,7 @@ int main(int argc, char** argv)
     UObject::StaticInit();
     UNativeTestObj::StaticClass();
     UNativeTestChild::StaticClass();
+    UNativeConfigObj::StaticClass();
     UObject::ProcessRegistrants();
     GIsScriptable = 1;
 
