@@ -36,8 +36,9 @@ TEST(EngineNatives, NumbersRunTheirHandlers)
 
 TEST(EngineNatives, TheEngineTakesItsNumbersOnceEach)
 {
+    // (The tests' own natives lie above 4000.)
     INT Taken = 0;
-    for (INT i = 0; i < EX_NativeCount; i++)
+    for (INT i = 0; i < 4000; i++)
         if (GNatives[i] != GNativesBeforeEngine[i])
         {
             Taken++;
