@@ -9,6 +9,7 @@
 #include "bench/support/BenchMain.h"
 #include "core/XnPackage.h"
 #include "script/XnNative.h"
+#include "tests/fixtures/StructFixture.h"
 #include "world/XnEngineClasses.h"
 
 namespace
@@ -53,20 +54,12 @@ struct FActorWorld
         EventName = FName("BenchPing");
         Event = (UFunction*)UObject::StaticConstructObject(UFunction::StaticClass(), Class, EventName);
         Event->FunctionFlags |= FUNC_Native;
-        UIntProperty* Parm = (UIntProperty*)UObject::StaticConstructObject(UIntProperty::StaticClass(), Event,
-                                                                         FName("Value"));
-        Parm->ArrayDim = 1;
-        Parm->PropertyFlags |= PF_Parm;
-        Event->Children = Parm;
+        AddProp<UIntProperty>(Event, "Value")->PropertyFlags |= PF_Parm;
         FArchive Ar;
         Event->Link(Ar, 1);
         Event->CountParameters();
         Event->NativeHandler = &Recorder;
-        Event->Next = Class->Children;
-        Class->Children = Event;
-        const INT Bucket = EventName.GetIndex() & (FUNCTION_HASH_SIZE - 1);
-        Event->HashNext = Class->FunctionHash[Bucket];
-        Class->FunctionHash[Bucket] = Event;
+        AddScriptField(Class, Event);
 
         ALevelInfo* Level = (ALevelInfo*)UObject::StaticConstructObject(ALevelInfo::StaticClass());
         Level->bBegunPlay = 1;

@@ -391,18 +391,6 @@ TEST_F(ActorTest, TickThisFrameSkipsUnseenActorsUpToTheirLimit)
 	Render leaves.
 -----------------------------------------------------------------------------*/
 
-namespace
-{
-// A mesh whose instance is fixed and whose box is the unit cube.
-class UTestMesh : public UMesh
-{
-public:
-    UMeshInstance* Instance = nullptr;
-    UMeshInstance* MeshGetInstance(const AActor*) override { return Instance; }
-    FBox GetRenderBoundingBox(const AActor*) override { return FBox(FVector(-1, -1, -1), FVector(1, 1, 1)); }
-};
-} // namespace
-
 TEST_F(ActorTest, MeshLeavesAreFilteredByTheOwnZonesMask)
 {
     ULevel* Level = NewTestObject<ULevel>();
@@ -421,8 +409,7 @@ TEST_F(ActorTest, MeshLeavesAreFilteredByTheOwnZonesMask)
     Model->Answer.AddItem(3);
     Model->Answer.AddItem(99); // a leaf the model does not have
 
-    UTestMesh* Mesh = (UTestMesh*)UObject::StaticAllocateObject(UMesh::StaticClass());
-    new ((EInternal*)Mesh) UTestMesh;
+    UTestMesh* Mesh = NewTestObject<UTestMesh>();
     Mesh->Instance = NewTestObject<UMeshInstance>();
 
     AWorldTestActor* Actor = NewTestActor(nullptr);

@@ -2,9 +2,11 @@
 
 #include "WorldTestSupport.h"
 #include "core/XnPackage.h"
+#include "tests/fixtures/StructFixture.h"
 
 IMPLEMENT_CLASS(AWorldTestActor)
 IMPLEMENT_CLASS(UFixedLeavesModel)
+IMPLEMENT_CLASS(UTestMesh)
 
 INT GGotoStateCalls = 0;
 INT GPollCalls = 0;
@@ -67,22 +69,12 @@ UFunction* NewRecordedEvent(const char* Name, BYTE ParmCount)
     UFunction* F = (UFunction*)UObject::StaticConstructObject(UFunction::StaticClass(), Class, FName(Name));
     F->FunctionFlags |= FUNC_Native;
     if (ParmCount)
-    {
-        UIntProperty* P = (UIntProperty*)UObject::StaticConstructObject(UIntProperty::StaticClass(), F,
-                                                                      FName("Channel"));
-        P->ArrayDim = 1;
-        P->PropertyFlags |= PF_Parm;
-        F->Children = P;
-    }
+        AddProp<UIntProperty>(F, "Channel")->PropertyFlags |= PF_Parm;
     FArchive Ar;
     F->Link(Ar, 1);
     F->CountParameters();
     F->Bind();
-    F->Next = Class->Children;
-    Class->Children = F;
-    const INT Bucket = F->GetFName().GetIndex() & (FUNCTION_HASH_SIZE - 1);
-    F->HashNext = Class->FunctionHash[Bucket];
-    Class->FunctionHash[Bucket] = F;
+    AddScriptField(Class, F);
     return F;
 }
 
@@ -96,11 +88,7 @@ UState* NewActorState(const char* Name, const FScriptAssembler& Code, DWORD Flag
     S->LabelTableOffset = (_WORD)(A.Here() + 1);
     A.LabelTable({{FName("Begin"), 0}});
     A.WriteTo(S);
-    S->Next = Class->Children;
-    Class->Children = S;
-    const INT Bucket = S->GetFName().GetIndex() & (FUNCTION_HASH_SIZE - 1);
-    S->HashNext = Class->FunctionHash[Bucket];
-    Class->FunctionHash[Bucket] = S;
+    AddScriptField(Class, S);
     return S;
 }
 

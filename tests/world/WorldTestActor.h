@@ -63,3 +63,14 @@ public:
             OutLeaves.AddItem(Leaf);
     }
 };
+
+// A mesh whose instance is fixed and whose box is the unit cube.
+class UTestMesh : public UMesh
+{
+    DECLARE_ENGINE_CLASS(UTestMesh, UMesh, 0, WorldTest)
+public:
+    UMeshInstance* Instance;
+    UTestMesh() {}
+    UMeshInstance* MeshGetInstance(const AActor*) override { return Instance; }
+    FBox GetRenderBoundingBox(const AActor*) override { return FBox(FVector(-1, -1, -1), FVector(1, 1, 1)); }
+};
