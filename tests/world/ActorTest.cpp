@@ -396,18 +396,16 @@ TEST_F(ActorTest, MeshLeavesAreFilteredByTheOwnZonesMask)
     ULevel* Level = NewTestObject<ULevel>();
     UFixedLeavesModel* Model = NewTestObject<UFixedLeavesModel>();
     Level->Model = Model;
-    Model->Leaves.AddZeroed(4);
+    Model->Leaves.AddZeroed(5);
     Model->Leaves(0).iZone = 1;
     Model->Leaves(1).iZone = 2;
     Model->Leaves(2).iZone = 70;
     Model->Leaves(3).iZone = 3;
+    Model->Leaves(4).iZone = 200; // past the zone records: kept
     Model->Zones[5].Connectivity.Set(2);
     Model->Zones[5].Connectivity.Set(70);
-    Model->Answer.AddItem(0);
-    Model->Answer.AddItem(1);
-    Model->Answer.AddItem(2);
-    Model->Answer.AddItem(3);
-    Model->Answer.AddItem(99); // a leaf the model does not have
+    for (INT Leaf : {0, 1, 2, 3, 4, 99}) // 99: a leaf the model does not have
+        Model->Answer.AddItem(Leaf);
 
     UTestMesh* Mesh = NewTestObject<UTestMesh>();
     Mesh->Instance = NewTestObject<UMeshInstance>();
@@ -420,15 +418,13 @@ TEST_F(ActorTest, MeshLeavesAreFilteredByTheOwnZonesMask)
     Actor->RenderDataBlock = appMalloc(16, "RenderData");
     Actor->UpdateRenderData();
     EXPECT_EQ(Actor->RenderDataBlock, nullptr);
-    ASSERT_EQ(Actor->Leaves.Num(), 2);
-    EXPECT_EQ(Actor->Leaves(0), 1);
-    EXPECT_EQ(Actor->Leaves(1), 2);
+    EXPECT_EQ(std::vector<INT>(Actor->Leaves.begin(), Actor->Leaves.end()), (std::vector<INT>{1, 2, 4, 99}));
 
-    // A zone number past the model's records sees nothing; no model, no
-    // leaves.
+    // An own zone number past the model's records filters nothing; no
+    // model, no leaves.
     Actor->Region.ZoneNumber = 200;
     Actor->UpdateRenderData();
-    EXPECT_EQ(Actor->Leaves.Num(), 0);
+    EXPECT_EQ(Actor->Leaves.Num(), 6);
     Level->Model = nullptr;
     Actor->Region.ZoneNumber = 5;
     Actor->UpdateRenderData();
