@@ -66,12 +66,14 @@ TEST_F(ActorTest, EventsGoOutOnlyWhileTheLevelPlaysAndNoCollectionRuns)
     EXPECT_EQ(GRecordedEvents, (std::vector<std::string>{"Ping"}));
 }
 
-TEST_F(ActorTest, AnimEndCarriesItsChannel)
+TEST_F(ActorTest, NamedEventsOfTheActor)
 {
     NewRecordedEvent("AnimEnd", 1);
+    NewRecordedEvent("PostLoadGame");
     AWorldTestActor* Actor = NewTestActor(NewLevelInfo(1));
     Actor->NotifyAnimEnd(3);
-    EXPECT_EQ(GRecordedEvents, (std::vector<std::string>{"AnimEnd(3)"}));
+    Actor->PostLoadGame();
+    EXPECT_EQ(GRecordedEvents, (std::vector<std::string>{"AnimEnd(3)", "PostLoadGame"}));
 }
 
 /*-----------------------------------------------------------------------------
