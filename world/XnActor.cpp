@@ -2,6 +2,7 @@
 
 #include "core/XnLazyArray.h"
 #include "engine/XnEngine.h"
+#include "engine/XnViewport.h"
 #include "mesh/XnMeshInstance.h"
 #include "script/XnNative.h"
 #include "world/XnActCol.h"
@@ -521,7 +522,7 @@ void APlayerController::SetPlayer(UPlayer* InPlayer)
         InPlayer->Actor->Player = nullptr;
     Player = InPlayer;
     InPlayer->Actor = this;
-    if (IsAClassNamed(InPlayer, "Viewport"))
+    if (InPlayer->IsA(UViewport::StaticClass()))
     {
         ProcessEvent(FindFunctionChecked(FName("InitInputSystem")), nullptr);
         if (Level && Level->NetMode != 0)
