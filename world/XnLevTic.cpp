@@ -287,16 +287,15 @@ void ULevel::TickGroup(ELevelTick TickType, FLOAT DeltaSeconds)
 
 namespace
 {
-// Profiling counters of the frame ticks; they count calls, no time.
+// Profiling counters of the frame ticks: on this platform they count runs
+// and measure no time.
 stProfileStatsTimer GActorTickTimer("ActorTick");
 stProfileStatsTimer GControllerTickTimer("ControllerTick");
 stProfileStatsTimer GPlayerTickTimer("PlayerControllerTick");
 
 struct FTimerScope
 {
-    stProfileStatsTimer& Timer;
-    explicit FTimerScope(stProfileStatsTimer& InTimer) : Timer(InTimer) { Timer.Start(); }
-    ~FTimerScope() { Timer.Stop(); }
+    explicit FTimerScope(stProfileStatsTimer& Timer) { Timer.Runs++; }
 };
 
 struct FMemDebugScope
