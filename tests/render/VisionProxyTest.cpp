@@ -1,0 +1,551 @@
+// The heat-vision and night-vision proxies over a recording interface: what
+// each forwards, changes or drops, the night colours, the heat frame set-up
+// and the heat material choice.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "core/XnCoords.h"
+#include "engine/XnVisionProxies.h"
+#include "materials/XnMaterial.h"
+#include "render/PSX2RenderHeat.h"
+#include "RecordingRenderInterface.h"
+
+// A material that can be constructed (the base class cannot).
+class UTestHeatMaterial : public UMaterial
+{
+    DECLARE_CLASS(UTestHeatMaterial, UMaterial, 0, Engine)
+public:
+    UTestHeatMaterial() {}
+};
+IMPLEMENT_CLASS(UTestHeatMaterial)
+
+namespace
+{
+using FCalls = std::vector<std::string>;
+
+// Calls each operation of the interface once with fixed arguments.
+struct FOperation
+{
+    const char* Name;
+    std::function<INT(FRenderInterface&)> Call;
+};
+
+FMatrix GMatrix;
+FDynamicLight GNoActorLight(nullptr);
+
+const FOperation Operations[] = {
+    {"PushState",
+     [](FRenderInterface& R)
+     {
+         R.PushState();
+         return 0;
+     }},
+    {"PopState",
+     [](FRenderInterface& R)
+     {
+         R.PopState();
+         return 0;
+     }},
+    {"SetRenderTarget", [](FRenderInterface& R) { return R.SetRenderTarget(nullptr); }},
+    {"SetViewport",
+     [](FRenderInterface& R)
+     {
+         R.SetViewport(1, 2, 3, 4);
+         return 0;
+     }},
+    {"Clear",
+     [](FRenderInterface& R)
+     {
+         R.Clear(1, FColor(0, 0, 0, 0), 0, 0.0f, 0, 0);
+         return 0;
+     }},
+    {"PushHit",
+     [](FRenderInterface& R)
+     {
+         R.PushHit(nullptr, 0);
+         return 0;
+     }},
+    {"PopHit",
+     [](FRenderInterface& R)
+     {
+         R.PopHit(0, 0);
+         return 0;
+     }},
+    {"SetCullMode",
+     [](FRenderInterface& R)
+     {
+         R.SetCullMode(CM_Mirrored);
+         return 0;
+     }},
+    {"SetAmbientLight",
+     [](FRenderInterface& R)
+     {
+         R.SetAmbientLight(FColor(1, 2, 3, 4));
+         return 0;
+     }},
+    {"EnableLighting",
+     [](FRenderInterface& R)
+     {
+         R.EnableLighting(0, 1, 1, nullptr, 1, FSphere(FVector(1, 2, 3), 4));
+         return 0;
+     }},
+    {"SetLight",
+     [](FRenderInterface& R)
+     {
+         R.SetLight(3, nullptr);
+         return 0;
+     }},
+    {"SetDistanceFog",
+     [](FRenderInterface& R)
+     {
+         R.SetDistanceFog(1, 1.0f, 2.0f, FColor(1, 2, 3, 4));
+         return 0;
+     }},
+    {"SetGlobalColor",
+     [](FRenderInterface& R)
+     {
+         R.SetGlobalColor(FColor(1, 2, 3, 4));
+         return 0;
+     }},
+    {"SetTransform",
+     [](FRenderInterface& R)
+     {
+         R.SetTransform(TT_WorldToCamera, GMatrix);
+         return 0;
+     }},
+    {"SetConstantColorMaterial",
+     [](FRenderInterface& R) { return R.SetConstantColorMaterial(nullptr, FColor(0, 0, 0, 0), nullptr, nullptr); }},
+    {"SetStencilOp",
+     [](FRenderInterface& R)
+     {
+         R.SetStencilOp(ECompareFunction(0), 0, 0, EStencilOp(0), EStencilOp(0), EStencilOp(0), 0);
+         return 0;
+     }},
+    {"SetPrecacheMode",
+     [](FRenderInterface& R)
+     {
+         R.SetPrecacheMode(EPrecacheMode(1));
+         return 0;
+     }},
+    {"SetZBias",
+     [](FRenderInterface& R)
+     {
+         R.SetZBias(15);
+         return 0;
+     }},
+    {"IncrementZBias",
+     [](FRenderInterface& R)
+     {
+         R.IncrementZBias();
+         return 0;
+     }},
+    {"SetVertexStreams", [](FRenderInterface& R) { return R.SetVertexStreams(EVertexShader(0), nullptr, 2); }},
+    {"SetDynamicStream", [](FRenderInterface& R) { return R.SetDynamicStream(EVertexShader(0), nullptr); }},
+    {"SetIndexBuffer", [](FRenderInterface& R) { return R.SetIndexBuffer(nullptr, 7); }},
+    {"SetDynamicIndexBuffer", [](FRenderInterface& R) { return R.SetDynamicIndexBuffer(nullptr, 7); }},
+    {"DrawPrimitive",
+     [](FRenderInterface& R)
+     {
+         R.DrawPrimitive(PT_TriangleFan, 1, 2, 3, 4);
+         return 0;
+     }},
+    {"DrawPrimitiveOrtho",
+     [](FRenderInterface& R)
+     {
+         R.DrawPrimitiveOrtho(PT_SpriteList, 0, 1, 0, 0, 8, 8);
+         return 0;
+     }},
+    {"SetLightBeamActor",
+     [](FRenderInterface& R)
+     {
+         R.SetLightBeamActor(nullptr);
+         return 0;
+     }},
+    {"SetSkinningInfo",
+     [](FRenderInterface& R)
+     {
+         R.SetSkinningInfo(nullptr, nullptr);
+         return 0;
+     }},
+    {"SetPolygonOffset",
+     [](FRenderInterface& R)
+     {
+         R.SetPolygonOffset(1.0f, 2.0f);
+         return 0;
+     }},
+    {"SetOutputMask",
+     [](FRenderInterface& R)
+     {
+         R.SetOutputMask(1, 1, 1, 0);
+         return 0;
+     }},
+    {"SetAlphaModulateMode",
+     [](FRenderInterface& R)
+     {
+         R.SetAlphaModulateMode(1, 128);
+         return 0;
+     }},
+    {"SetDetailTexture",
+     [](FRenderInterface& R)
+     {
+         R.SetDetailTexture(nullptr);
+         return 0;
+     }},
+    {"SetCurrentMeshModifier",
+     [](FRenderInterface& R)
+     {
+         R.SetCurrentMeshModifier(nullptr);
+         return 0;
+     }},
+    {"SetRenderTargetGlowTexture",
+     [](FRenderInterface& R)
+     {
+         R.SetRenderTargetGlowTexture(64, 64);
+         return 0;
+     }},
+    {"GlowPostProcessing",
+     [](FRenderInterface& R)
+     {
+         R.GlowPostProcessing(64, 64);
+         return 0;
+     }},
+    {"StartBumpProcessing", [](FRenderInterface& R) { return R.StartBumpProcessing(1.0f); }},
+    {"SetBumpProcessingPass",
+     [](FRenderInterface& R)
+     {
+         R.SetBumpProcessingPass(1);
+         return 0;
+     }},
+    {"EndBumpProcessing",
+     [](FRenderInterface& R)
+     {
+         R.EndBumpProcessing();
+         return 0;
+     }},
+    {"StartFurProcessing", [](FRenderInterface& R) { return R.StartFurProcessing(nullptr); }},
+    {"SetFurPass",
+     [](FRenderInterface& R)
+     {
+         R.SetFurPass(1);
+         return 0;
+     }},
+    {"EndFurProcessing",
+     [](FRenderInterface& R)
+     {
+         R.EndFurProcessing();
+         return 0;
+     }},
+    {"SetRenderTargetShadowTexture",
+     [](FRenderInterface& R)
+     {
+         R.SetRenderTargetShadowTexture(nullptr);
+         return 0;
+     }},
+    {"ShadowPostProcessing",
+     [](FRenderInterface& R)
+     {
+         R.ShadowPostProcessing();
+         return 0;
+     }},
+    {"PushFullScreenDrawMode",
+     [](FRenderInterface& R)
+     {
+         R.PushFullScreenDrawMode();
+         return 0;
+     }},
+    {"PopFullScreenDrawMode",
+     [](FRenderInterface& R)
+     {
+         R.PopFullScreenDrawMode();
+         return 0;
+     }},
+    {"UpdateOceanTexture",
+     [](FRenderInterface& R)
+     {
+         R.UpdateOceanTexture(nullptr);
+         return 0;
+     }},
+    {"SetOceanMaterial",
+     [](FRenderInterface& R)
+     {
+         R.SetOceanMaterial(nullptr);
+         return 0;
+     }},
+};
+
+// What reaches the wrapped interface from one call through a proxy.
+FCalls Through(FRenderInterface& Proxy, FRecordingRenderInterface& Real, const FOperation& Op, INT* Result = nullptr)
+{
+    Real.Calls.clear();
+    const INT R = Op.Call(Proxy);
+    if (Result)
+        *Result = R;
+    return Real.Calls;
+}
+
+FCalls Direct(const FOperation& Op)
+{
+    FRecordingRenderInterface Real;
+    Op.Call(Real);
+    return Real.Calls;
+}
+
+bool In(const char* Name, std::initializer_list<const char*> Names)
+{
+    for (const char* N : Names)
+        if (std::string(N) == Name)
+            return true;
+    return false;
+}
+
+// Operations that neither proxy passes on.
+const std::initializer_list<const char*> DroppedByBoth = {"SetRenderTarget",       "DrawPrimitiveOrtho",
+                                                          "SetOutputMask",         "SetRenderTargetGlowTexture",
+                                                          "GlowPostProcessing",    "StartBumpProcessing",
+                                                          "SetBumpProcessingPass", "EndBumpProcessing",
+                                                          "StartFurProcessing",    "SetFurPass",
+                                                          "EndFurProcessing",      "SetRenderTargetShadowTexture",
+                                                          "ShadowPostProcessing",  "PushFullScreenDrawMode",
+                                                          "PopFullScreenDrawMode"};
+
+TEST(VisionProxies, StartWithTheWholeEffectStateClear)
+{
+    FNightVisionRIProxy Night;
+    FHeatVisionRIProxy Heat;
+    EXPECT_EQ(Night.GetEffectFlags(), 0);
+    EXPECT_EQ(Night.HeatIntensity | Night.MotionBlurIntensity, 0);
+    EXPECT_EQ(Night.RenderInterface, nullptr);
+    EXPECT_EQ(Heat.GetEffectFlags(), 0);
+    EXPECT_EQ(Heat.HeatIntensity | Heat.MotionBlurIntensity, 0);
+    EXPECT_EQ(Heat.Light, nullptr);
+}
+
+TEST(VisionProxies, NightForwardsAllButItsChangesAndTheDroppedPasses)
+{
+    FRecordingRenderInterface Real;
+    FNightVisionRIProxy Night;
+    Night.RenderInterface = &Real;
+    for (const FOperation& Op : Operations)
+    {
+        SCOPED_TRACE(Op.Name);
+        INT Result = -1;
+        const FCalls Got = Through(Night, Real, Op, &Result);
+        if (In(Op.Name, DroppedByBoth))
+        {
+            EXPECT_TRUE(Got.empty());
+            EXPECT_EQ(Result, 0);
+        }
+        else if (In(Op.Name, {"SetAmbientLight", "EnableLighting"}))
+            EXPECT_EQ(Got.size(), 1u); // changed: below
+        else
+            EXPECT_EQ(Got, Direct(Op));
+    }
+}
+
+TEST(VisionProxies, HeatForwardsAllButItsChangesAndTheDroppedCalls)
+{
+    FRecordingRenderInterface Real;
+    FHeatVisionRIProxy Heat;
+    Heat.RenderInterface = &Real;
+    for (const FOperation& Op : Operations)
+    {
+        SCOPED_TRACE(Op.Name);
+        INT Result = -1;
+        const FCalls Got = Through(Heat, Real, Op, &Result);
+        if (In(Op.Name, DroppedByBoth) ||
+            In(Op.Name, {"SetAmbientLight", "SetLight", "SetDistanceFog", "SetGlobalColor", "SetLightBeamActor"}))
+        {
+            EXPECT_TRUE(Got.empty());
+            EXPECT_EQ(Result, 0);
+        }
+        else if (In(Op.Name, {"EnableLighting"}))
+            EXPECT_EQ(Got, FCalls{"EnableLighting(1, 0, 0, none, 0, 0 0 0 0)"});
+        else
+            EXPECT_EQ(Got, Direct(Op));
+    }
+    // Vertex shader 5 is drawn with 8; others pass.
+    Real.Calls.clear();
+    Heat.SetVertexStreams(EVertexShader(5), nullptr, 1);
+    Heat.SetVertexStreams(EVertexShader(4), nullptr, 1);
+    EXPECT_EQ(Real.Calls, (FCalls{"SetVertexStreams(8, 1)", "SetVertexStreams(4, 1)"}));
+}
+
+TEST(VisionProxies, NightBrightensAmbientChannelsClampedToAByte)
+{
+    const struct
+    {
+        FColor In;
+        const char* Out;
+    } Cases[] = {
+        {FColor(100, 50, 0, 10), "SetAmbientLight(255, 164, 64, 255)"},
+        {FColor(0, 0, 0, 0), "SetAmbientLight(64, 64, 64, 255)"},
+        {FColor(95, 96, 255, 255), "SetAmbientLight(254, 255, 255, 255)"},
+    };
+    FRecordingRenderInterface Real;
+    FNightVisionRIProxy Night;
+    Night.RenderInterface = &Real;
+    for (const auto& C : Cases)
+    {
+        Real.Calls.clear();
+        Night.SetAmbientLight(C.In);
+        EXPECT_EQ(Real.Calls, FCalls{C.Out});
+    }
+}
+
+TEST(VisionProxies, NightBrightensALightForTheCallOnly)
+{
+    FRecordingRenderInterface Real;
+    FNightVisionRIProxy Night;
+    Night.RenderInterface = &Real;
+    FDynamicLight Light(nullptr);
+    Light.Color = FPlane(0.5f, 0.5f, 0.5f, 0.75f);
+    Night.SetLight(2, &Light);
+    Night.SetLight(3, nullptr);
+    Night.EnableLighting(1, 1, 1, nullptr, 1, FSphere(FVector(1, 2, 3), 4));
+    EXPECT_EQ(Real.Calls, (FCalls{"SetLight(2, 1.25 1.25 1.25 0.75)", "SetLight(3, none)",
+                                  "EnableLighting(1, 1, 1, none, 0, 1 2 3 4)"}));
+    EXPECT_EQ(Light.Color.X, 0.5f);
+    EXPECT_EQ(Light.Color.Y, 0.5f);
+    EXPECT_EQ(Light.Color.Z, 0.5f);
+    EXPECT_EQ(Light.Color.W, 0.75f);
+}
+
+class HeatProxyTest : public ::testing::Test
+{
+protected:
+    FRecordingRenderInterface Real;
+    FHeatVisionRIProxy Heat;
+
+    void SetUp() override
+    {
+        Heat.RenderInterface = &Real;
+        GPSX2HeatState = FPSX2HeatState();
+    }
+    template <class T> T* Make() { return ConstructObject<T>(T::StaticClass()); }
+    std::string MaterialCall(UMaterial* M)
+    {
+        char Text[64];
+        snprintf(Text, sizeof(Text), "SetMaterial(%p)", (void*)M);
+        return Text;
+    }
+};
+
+TEST_F(HeatProxyTest, OpenSetsTheHeatSceneAndCloseRestoresIt)
+{
+    DWORD ShowFlags = 0xFFFFFFFF;
+    const FHeatVisionView View{&Real, &ShowFlags, 45.0f};
+    Heat.Open(nullptr, View, nullptr, FRotator(0, 16384, 0));
+
+    FCalls Expected = {"PushState", "SetDistanceFog(1, 350, 7000, (0, 0, 255, 0))",
+                       "EnableLighting(1, 0, 0, none, 0, 0 0 0 0)", "SetLight(0, 1 1 1 1)"};
+    for (INT i = 1; i < 8; i++)
+        Expected.push_back("SetLight(" + std::to_string(i) + ", none)");
+    Expected.push_back("SetAmbientLight(196, 196, 196, 255)");
+    EXPECT_EQ(Real.Calls, Expected);
+    EXPECT_EQ(ShowFlags, 0xFFFFFFFFu & ~0x20400000u);
+    EXPECT_TRUE(Heat.bHeatVision);
+    // Shines along the view: a quarter turn of yaw looks down Y.
+    ASSERT_NE(Heat.Light, nullptr);
+    EXPECT_NEAR(Heat.Light->Direction.X, 0.0f, 1e-4f);
+    EXPECT_NEAR(Heat.Light->Direction.Y, 1.0f, 1e-4f);
+    EXPECT_NEAR(Heat.Light->Direction.Z, 0.0f, 1e-4f);
+
+    // The scene's own lights, ambient colour and fog change nothing.
+    Real.Calls.clear();
+    FDynamicLight SceneLight(nullptr);
+    Heat.SetAmbientLight(FColor(1, 2, 3, 4));
+    Heat.SetLight(0, &SceneLight);
+    Heat.SetDistanceFog(0, 0.0f, 0.0f, FColor(0, 0, 0, 0));
+    EXPECT_TRUE(Real.Calls.empty());
+
+    Heat.Close(ShowFlags);
+    EXPECT_EQ(Real.Calls, FCalls{"PopState"});
+    EXPECT_EQ(ShowFlags, 0xFFFFFFFFu);
+
+    // The light is kept from frame to frame.
+    FDynamicLight* First = Heat.Light;
+    Heat.Open(nullptr, View, nullptr, FRotator(0, 0, 0));
+    EXPECT_EQ(Heat.Light, First);
+    EXPECT_NEAR(Heat.Light->Direction.X, 1.0f, 1e-4f);
+    Heat.Close(ShowFlags);
+}
+
+TEST_F(HeatProxyTest, MaterialChoiceFollowsTheInnermostMaterial)
+{
+    UMaterial* Override = Make<UTestHeatMaterial>();
+    UMaterial* Reference = Make<UTestHeatMaterial>();
+    UTestHeatMaterial* Hot = Make<UTestHeatMaterial>();
+    Hot->HeatOverrideMaterial = Override;
+    UModifier* Inner = Make<UModifier>();
+    Inner->Material = Hot;
+    UModifier* Outer = Make<UModifier>();
+    Outer->Material = Inner;
+    UModifier* Empty = Make<UModifier>();
+    UTestHeatMaterial* Warm = Make<UTestHeatMaterial>();
+    Warm->HeatLevel = 77;
+    Warm->HeatReferenceMaterial = Reference;
+
+    const struct
+    {
+        const char* Name;
+        UMaterial* Material;
+        bool bForwarded; // else the heat table is set
+        UMaterial* Sent;
+        bool bTableActive;
+        BYTE Intensity;
+        UMaterial* ReferenceMaterial;
+    } Cases[] = {
+        {"override inside two modifiers", Outer, true, Override, false, 0, nullptr},
+        {"modifier without material", Empty, false, nullptr, true, 16, nullptr},
+        {"no material", nullptr, false, nullptr, true, 16, nullptr},
+        {"own heat level", Warm, false, nullptr, true, 77, Reference},
+    };
+    for (const auto& C : Cases)
+    {
+        SCOPED_TRACE(C.Name);
+        Real.Calls.clear();
+        GPSX2HeatState = FPSX2HeatState();
+        GPSX2HeatState.bTableActive = !C.bTableActive;
+        GPSX2HeatState.ReferenceMaterial = Hot; // must be overwritten when the table is set
+        EXPECT_EQ(Heat.SetMaterial(C.Material, nullptr, nullptr), 1);
+        EXPECT_EQ(GPSX2HeatState.bTableActive, C.bTableActive);
+        if (C.bForwarded)
+            EXPECT_EQ(Real.Calls, FCalls{MaterialCall(C.Sent)});
+        else
+        {
+            EXPECT_TRUE(Real.Calls.empty());
+            EXPECT_EQ(GPSX2HeatState.Calls, 3);
+            EXPECT_EQ(GPSX2HeatState.Intensity, C.Intensity);
+            EXPECT_EQ(GPSX2HeatState.ReferenceMaterial, C.ReferenceMaterial);
+        }
+    }
+    // What the real interface answers for a forwarded material comes back.
+    Real.MaterialResult = 0;
+    EXPECT_EQ(Heat.SetMaterial(Outer, nullptr, nullptr), 0);
+}
+
+TEST_F(HeatProxyTest, PassThroughLetsOneMaterialAndColourByAndKeepsLighting)
+{
+    UTestHeatMaterial* Hot = Make<UTestHeatMaterial>();
+    Hot->HeatOverrideMaterial = Make<UTestHeatMaterial>();
+    UModifier* Wrapped = Make<UModifier>();
+    Wrapped->Material = Hot;
+
+    Heat.bPassThrough = 1;
+    GPSX2HeatState.bTableActive = true;
+    Heat.EnableLighting(0, 1, 1, nullptr, 1, FSphere(FVector(1, 2, 3), 4));
+    EXPECT_TRUE(Heat.bPassThrough);
+    Heat.SetMaterial(Wrapped, nullptr, nullptr);
+    EXPECT_FALSE(Heat.bPassThrough);
+    EXPECT_FALSE(GPSX2HeatState.bTableActive);
+    EXPECT_EQ(Real.Calls, (FCalls{"EnableLighting(0, 1, 1, none, 1, 1 2 3 4)", MaterialCall(Wrapped)}));
+
+    Real.Calls.clear();
+    Heat.bPassThrough = 1;
+    Heat.SetGlobalColor(FColor(9, 8, 7, 6));
+    Heat.SetGlobalColor(FColor(1, 1, 1, 1));
+    EXPECT_FALSE(Heat.bPassThrough);
+    EXPECT_EQ(Real.Calls, FCalls{"SetGlobalColor(9, 8, 7, 6)"});
+}
+} // namespace
