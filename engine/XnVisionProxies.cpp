@@ -22,6 +22,19 @@ constexpr EVertexShader HeatSwappedShader = EVertexShader(8);
 
 const FSphere NoLitSphere(FVector(0, 0, 0), 0.0f);
 
+// Whether the material's class is UModifier or below it. Every material's
+// class chain passes UMaterial, which ends the walk early; the object
+// system's shared one-entry IsA cache would be rewritten on every call here.
+bool IsModifier(const UMaterial* Material)
+{
+    UClass* const Modifier = UModifier::StaticClass();
+    UClass* const Base = UMaterial::StaticClass();
+    for (UStruct* C = Material->GetClass(); C && C != Base; C = C->GetSuperStruct())
+        if (C == Modifier)
+            return true;
+    return false;
+}
+
 // Doubled, then raised; each step is computed in int and kept within a byte.
 BYTE NightChannel(INT Channel, INT Add)
 {
@@ -262,7 +275,7 @@ INT FHeatVisionRIProxy::SetMaterial(UMaterial* Material, FString* ErrorString, U
         return RenderInterface->SetMaterial(Material, ErrorString, ErrorMaterial);
     }
     // The heat fields of the innermost material decide.
-    while (Material && Material->IsA(UModifier::StaticClass()))
+    while (Material && IsModifier(Material))
         Material = static_cast<UModifier*>(Material)->Material;
     if (!Material)
     {

@@ -7,15 +7,6 @@
 class FString;
 class UMaterial;
 
-void PSX2Render_SetHeatTableActive(bool bActive);
-// The heat value of what is drawn next (0 to 255).
-void PSX2Render_SetHeatIntensity(INT Intensity);
-// Binds the material the heat table is referenced against (null: the
-// device's default heat reference material); answers as the interface's
-// SetMaterial does, passing on its error outputs.
-INT PSX2Render_SetHeatReferenceMaterial(UMaterial* Material, FString* ErrorString = nullptr,
-                                        UMaterial** ErrorMaterial = nullptr);
-
 // Least form until the PS2 render interface exists: the calls keep what they
 // were given here, and count themselves, so the heat drawing can be followed;
 // binding a reference material always succeeds.
@@ -27,3 +18,27 @@ struct FPSX2HeatState
     INT Calls = 0;
 };
 extern FPSX2HeatState GPSX2HeatState;
+
+inline void PSX2Render_SetHeatTableActive(bool bActive)
+{
+    GPSX2HeatState.bTableActive = bActive;
+    GPSX2HeatState.Calls++;
+}
+
+// The heat value of what is drawn next; its low byte is kept.
+inline void PSX2Render_SetHeatIntensity(INT Intensity)
+{
+    GPSX2HeatState.Intensity = (BYTE)Intensity;
+    GPSX2HeatState.Calls++;
+}
+
+// Binds the material the heat table is referenced against (null: the
+// device's default heat reference material); answers as the interface's
+// SetMaterial does, passing on its error outputs.
+inline INT PSX2Render_SetHeatReferenceMaterial(UMaterial* Material, FString* /*ErrorString*/ = nullptr,
+                                               UMaterial** /*ErrorMaterial*/ = nullptr)
+{
+    GPSX2HeatState.ReferenceMaterial = Material;
+    GPSX2HeatState.Calls++;
+    return 1;
+}
