@@ -12,11 +12,14 @@
 #include "core/XnPSX2.h"
 #include "core/XnSystem.h"
 #include "core/ps2malloc.h"
+#include "engine/XnEngine.h"
 #include "platform/FFeedbackContextAnsi.h"
 #include "platform/FFileManagerHost.h"
 #include "platform/FMallocAnsi.h"
 #include "platform/FOutputDeviceAnsiError.h"
 #include "platform/FOutputDevicePSX2Log.h"
+#include "world/XnEngineClasses.h"
+#include "world/XnEngineNatives.h"
 
 #ifndef XN_DISC_DIR
 #define XN_DISC_DIR "disc"
@@ -86,6 +89,11 @@ int main(int argc, char** argv)
 
     GIsStarted = 1;
     appInit(appPackage(), CmdLine, Malloc, &Log, &Error, &Warn, &Files, &FConfigCacheIni::Factory, 1);
+    // The engine's class records (made after the heap is up, they register
+    // at once), native numbers and lookups by name.
+    RegisterEngineClasses();
+    RegisterEngineNatives();
+    InstallEngineNativeLookups();
     GLog->Logf("Init: Command line: %s", appCmdLine());
     GLog->Logf("Init: Language: %s", UObject::GetLanguage());
     GLog->Logf("Init: System object: %s", GSys ? GSys->GetFullName() : "None");

@@ -1,0 +1,240 @@
+#include "engine/XnEngine.h"
+
+#include "engine/XnInteractionMaster.h"
+#include "script/XnNative.h"
+#include "world/XnController.h"
+#include "world/XnEngineClasses.h"
+#include "world/XnPawn.h"
+
+IMPLEMENT_CLASS(UEngine)
+
+UEngine* g_pEngine = nullptr;
+
+/*-----------------------------------------------------------------------------
+	The engine package's native numbers.
+-----------------------------------------------------------------------------*/
+
+// Natives of the engine classes, by number (the latent polls among them).
+#define XN_ENGINE_NUMBERED_NATIVES(X) \
+    X(AActor, Error, 233) \
+    X(AActor, Sleep, 256) \
+    X(AActor, PlayAnim, 259) \
+    X(AActor, LoopAnim, 260) \
+    X(AActor, FinishAnim, 261) \
+    X(AActor, SetCollision, 262) \
+    X(AActor, HasAnim, 263) \
+    X(AActor, PlaySound, 264) \
+    X(AActor, Move, 266) \
+    X(AActor, SetLocation, 267) \
+    X(AActor, SetOwner, 272) \
+    X(AActor, Trace, 277) \
+    X(AActor, Spawn, 278) \
+    X(AActor, Destroy, 279) \
+    X(AActor, SetTimer, 280) \
+    X(AActor, IsAnimating, 282) \
+    X(AActor, SetCollisionSize, 283) \
+    X(AActor, TweenAnim, 294) \
+    X(AActor, SetBase, 298) \
+    X(AActor, SetRotation, 299) \
+    X(AActor, FinishInterpolation, 301) \
+    X(AActor, PollFinishInterpolation, 302) \
+    X(AActor, AllActors, 304) \
+    X(AActor, ChildActors, 305) \
+    X(AActor, BasedActors, 306) \
+    X(AActor, TouchingActors, 307) \
+    X(AActor, TraceActors, 309) \
+    X(AActor, RadiusActors, 310) \
+    X(AActor, VisibleActors, 311) \
+    X(AActor, VisibleCollidingActors, 312) \
+    X(AActor, DynamicActors, 313) \
+    X(AActor, CollidingActors, 321) \
+    X(AActor, PollSleep, 384) \
+    X(AActor, PollFinishAnim, 385) \
+    X(AActor, MakeNoise, 512) \
+    X(AActor, GetMapName, 539) \
+    X(AActor, FastTrace, 548) \
+    X(AActor, Subtract_ColorColor, 549) \
+    X(AActor, Multiply_FloatColor, 550) \
+    X(AActor, Add_ColorColor, 551) \
+    X(AActor, Multiply_ColorFloat, 552) \
+    X(AActor, GetGameOptions, 1009) \
+    X(AActor, GetTime, 1012) \
+    X(AActor, GetFPlayerMenuInfo, 1230) \
+    X(AActor, SetFPlayerMenuInfo, 1231) \
+    X(AActor, GetPlayerSetupInfo, 1232) \
+    X(AActor, ConvertGameTypeIntToEnum, 1256) \
+    X(AActor, GetServerOptions, 1273) \
+    X(AActor, SortFPlayerMenuInfo, 1279) \
+    X(AActor, SaveServerOptions, 1283) \
+    X(AActor, GetMissionDescription, 1302) \
+    X(AActor, GetAnimGroup, 1500) \
+    X(AActor, WasSkeletonUpdated, 1501) \
+    X(AActor, DbgVectorReset, 1505) \
+    X(AActor, DbgVectorAdd, 1506) \
+    X(AActor, IsAvailableInGameType, 1513) \
+    X(AActor, GetMapNameExt, 1519) \
+    X(AActor, ConvertIntTimeToString, 1520) \
+    X(AActor, FindSpot, 1800) \
+    X(AActor, DbgAddLine, 1801) \
+    X(AActor, AddTag, 1802) \
+    X(AActor, ClearChannel, 1805) \
+    X(AActor, KvTrace, 1806) \
+    X(AActor, GetWeaponsManager, 1807) \
+    X(AActor, ExplosionDamage, 1808) \
+    X(AActor, GetTagInformations, 2008) \
+    X(AActor, GetAnimBlendAlpha, 2208) \
+    X(AActor, UnLinkSkelAnim, 2210) \
+    X(AActor, GetGameplaySettings, 2223) \
+    X(AActor, IsRunningOnXBox, 2227) \
+    X(AActor, GetLocalPlayerController, 2228) \
+    X(AActor, scriptclock, 2233) \
+    X(AActor, scriptunclock, 2234) \
+    X(AActor, SwitchController, 2242) \
+    X(AActor, GetIndexofVoice, 2243) \
+    X(AActor, PauseFlashandSmoke, 2249) \
+    X(AActor, IsDemoVersion, 2256) \
+    X(AActor, DrawDashedLine, 2608) \
+    X(AActor, DrawText3D, 2609) \
+    X(AActor, GetCanvas, 2618) \
+    X(AActor, AddMessageToConsole, 2620) \
+    X(AActor, GarbageCollect, 2622) \
+    X(AActor, GetGameManager, 2632) \
+    X(AActor, IsPlayingSound, 2703) \
+    X(AActor, ResetVolume_AllTypeSound, 2704) \
+    X(AActor, ChangeVolumeType, 2705) \
+    X(AActor, StopAllSounds, 2712) \
+    X(AActor, AddSoundBank, 2716) \
+    X(AActor, AddAndFindBankInSound, 2717) \
+    X(AActor, StopAllSoundsActor, 2719) \
+    X(AActor, ResetVolume_TypeSound, 2720) \
+    X(AActor, FadeSound, 2721) \
+    X(AActor, SaveCurrentFadeValue, 2722) \
+    X(AActor, ReturnSavedFadeValue, 2723) \
+    X(AActor, StopSound, 2725) \
+    X(AActor, GetHudTextures, 3512) \
+    X(AActor, IsSignedInLive, 3536) \
+    X(AActor, GetTrainingTextures, 3541) \
+    X(AActor, MoveSmooth, 3969) \
+    X(AActor, SetPhysics, 3970) \
+    X(AActor, AutonomousPhysics, 3971) \
+    X(APawn, NativeSetWalking, 1864) \
+    X(APawn, PawnPossessedBy, 1882) \
+    X(APawn, UndoKarmaModif, 3531) \
+    X(AController, MoveTo, 500) \
+    X(AController, PollMoveTo, 501) \
+    X(AController, MoveToward, 502) \
+    X(AController, PollMoveToward, 503) \
+    X(AController, FinishRotation, 508) \
+    X(AController, PollFinishRotation, 509) \
+    X(AController, LineOfSightTo, 514) \
+    X(AController, FindPathToward, 517) \
+    X(AController, FindPathTo, 518) \
+    X(AController, actorReachable, 520) \
+    X(AController, pointReachable, 521) \
+    X(AController, ClearPaths, 522) \
+    X(AController, FindRandomDest, 525) \
+    X(AController, PickWallAdjust, 526) \
+    X(AController, WaitForLanding, 527) \
+    X(AController, PollWaitForLanding, 528) \
+    X(AController, AddController, 529) \
+    X(AController, RemoveController, 530) \
+    X(AController, CanSee, 533) \
+    X(AAIController, WaitToSeeEnemy, 510) \
+    X(AAIController, PollWaitToSeeEnemy, 511) \
+    X(APlayerController, UpdateURL, 546) \
+    X(APlayerController, SpecialDestroy, 1282) \
+    X(APlayerController, IsKeyDown, 1803) \
+    X(APlayerController, SetInChat, 2115) \
+    X(APlayerController, AdjustAimForDisplay, 2435) \
+    X(APlayerController, GetKey, 2706) \
+    X(APlayerController, GetActionKey, 2707) \
+    X(APlayerController, SetKey, 2710) \
+    X(APlayerController, SetSoundOptions, 2713) \
+    X(APlayerController, NativeServerMove, 2734) \
+    X(APlayerController, MoveAutonomous, 2735) \
+    X(APlayerController, HandleWalking, 2736) \
+    X(APlayerController, GetKeyString, 3546) \
+    X(UPlayerInput, DealWithPlayerInputEvent, 2434) \
+    X(ALevelInfo, ResetLevelInNative, 1515) \
+    X(ALevelInfo, GetCampaignNameFromParam, 1518) \
+    X(ALevelInfo, IsSoundAudibleFromZone, 1521) \
+    X(ALevelInfo, FinalizeLoading, 1604) \
+    X(ALevelInfo, SetBankSound, 2711) \
+    X(AZoneInfo, ZoneActors, 308) \
+    X(AWarpZoneInfo, Warp, 314) \
+    X(AWarpZoneInfo, UnWarp, 315) \
+    X(AGameInfo, GetCurrentMapNum, 1280) \
+    X(AGameInfo, SetCurrentMapNum, 1281) \
+    X(AGameInfo, ProcessKvAvailabilty, 1514) \
+    X(UInteractionMaster, SetFocusTo, 3515) \
+    X(AKvActionSpot, IsNotInUse, 1880) \
+    X(AKvColBox, EnableCollision, 1503)
+
+// Natives of classes that come with the game code: their numbers are taken
+// now by handlers that stop, naming the native.
+#define XN_ENGINE_LATER_NATIVES(X) \
+    X(AMover, UpdateMoverPath, 2230) \
+    X(AKvSoftBodyActor, SBBulletHit, 1137) \
+    X(AKvSoftBodyActor, SBExplosionHit, 1138) \
+    X(AKvSoftBodyActor, RemoveAttach, 1164) \
+    X(AKvSBAttachment, CheckSBOwner, 3525) \
+    X(AKvDecalManager, AddDecal, 2900) \
+    X(AKvDecalManager, ResetDecals, 2901) \
+    X(AKvDecalGroup, AddDecal, 2902) \
+    X(AKvDecalGroup, ActivateGroup, 2904) \
+    X(AKvDecalGroup, DeActivateGroup, 2905) \
+    X(UKvTexturesManager, DrawTile, 3516) \
+    X(UKvTexturesManager, GetTextureInfo, 3517) \
+    X(UKvTexturesManager, GetWidth, 3518) \
+    X(UKvTexturesManager, GetHeight, 3519) \
+    X(UKvTexturesManager, GetOriginX, 3520) \
+    X(UKvTexturesManager, GetOriginY, 3521) \
+    X(UKvTexturesManager, DrawTileEx, 3523) \
+    X(UKvMissionDescription, GetMissionBriefing, 2020) \
+    X(UKvMissionDescription, GetMissionDebriefing, 2021) \
+    X(UKvMissionDescription, GetMissionName, 2022) \
+    X(UKvMissionDescription, GetMissionLocation, 2023) \
+    X(UKvAbstractGameManager, NewServerState, 2892) \
+    X(UKvAbstractGameManager, SetDisplayCountdown, 2893) \
+    X(UKvAbstractGameManager, EndMissionReached, 2894) \
+    X(UKvAbstractGameManager, PlayerJoined, 2895) \
+    X(UKvAbstractGameManager, PlayerLeft, 2896) \
+    X(UKvAbstractGameManager, GetLocalXUID, 2898) \
+    X(UKvAbstractGameManager, GetLocalXNADDR, 2899) \
+    X(UKvAbstractGameManager, GetLocalPlayerName, 2906) \
+    X(UKvAbstractGameManager, IsPlayerInFriendsList, 2907) \
+    X(UKvAbstractGameManager, LiveStats_ClearAllPlayerELOs, 2908) \
+    X(UKvAbstractGameManager, LiveStats_RemovePlayerELO, 2909) \
+    X(UKvAbstractGameManager, LiveStats_SubmitLocalPlayerStats, 2910) \
+    X(UKvAbstractGameManager, LiveStats_SendOnePlayerStats, 2911) \
+    X(UKvAbstractGameManager, IsLocalPlayerVoiceBanned, 2912) \
+    X(UKvAbstractGameManager, LiveStats_GetPlayersELO, 3533) \
+    X(UKvAbstractGameManager, LiveStats_GetPlayerELO, 3534) \
+    X(UKvAbstractGameManager, LiveStats_SendPlayersStats, 3535) \
+    X(UKvAbstractGameManager, LiveStats_ComputeMapELO, 3547) \
+    X(UKvAbstractGameManager, LiveStats_SetPlayerELO, 3548) \
+    X(UKvAbstractGameManager, LiveStats_ClearAllUnusedPlayerELOs, 3549) \
+    X(UKvWeaponsManager, GetNextWeaponClass, 1870) \
+    X(UKvWeaponsManager, GetNextGadgetClass, 1871) \
+    X(UKvWeaponsManager, GetWeaponInfo, 1872) \
+    X(UKvWeaponsManager, StripPackageName, 3540)
+
+// The handler objects, named "int" + class + "exec" + function.
+#define XN_DEFINE_HANDLER(Class, Func, Number) Native int##Class##exec##Func = &NativeThunk<Class, &Class::exec##Func>;
+XN_ENGINE_NUMBERED_NATIVES(XN_DEFINE_HANDLER)
+#undef XN_DEFINE_HANDLER
+
+void RegisterEngineNatives()
+{
+    static UBOOL Registered = 0;
+    if (Registered)
+        return;
+    Registered = 1;
+#define XN_REGISTER(Class, Func, Number) GRegisterNative(Number, int##Class##exec##Func);
+    XN_ENGINE_NUMBERED_NATIVES(XN_REGISTER)
+#undef XN_REGISTER
+#define XN_REGISTER_LATER(Class, Func, Number)                                                                       \
+    GRegisterNative(Number, [](UObject*, FFrame&, void*) { appNotBuiltYet("int" #Class "exec" #Func); });
+    XN_ENGINE_LATER_NATIVES(XN_REGISTER_LATER)
+#undef XN_REGISTER_LATER
+}

@@ -1,0 +1,3 @@
+#include "engine/XnGame.h"
+
+IMPLEMENT_CLASS(UGameEngine)

@@ -1,0 +1,54 @@
+// Interactions: the base record, an interaction (console, menus) and the
+// player console.
+#pragma once
+
+#include "engine/XnNativeClass.h"
+#include "script/XnStack.h"
+
+class UViewport;
+class UInteractionMaster;
+
+class UInteractions : public UObject
+{
+    DECLARE_ENGINE_CLASS(UInteractions, UObject, 0, Engine)
+
+public:
+    DWORD InteractionsWord;
+
+    UInteractions() {}
+};
+
+class UInteraction : public UInteractions
+{
+    DECLARE_ENGINE_CLASS(UInteraction, UInteractions, 0, Engine)
+
+public:
+    DWORD bFocusEnabled : 1;
+    DWORD bFocusShown : 1;
+    DWORD : 1;
+    DWORD bKeepsPlace : 1;
+    DWORD : 28;
+    UViewport* ViewportOwner;
+    UInteractionMaster* Master;
+
+    UInteraction() {}
+
+    // Natives.
+    DECLARE_FUNCTION(execScreenToWorld)
+    DECLARE_FUNCTION(execWorldToScreen)
+    DECLARE_FUNCTION(execConsoleCommand)
+    DECLARE_FUNCTION(execInitialize)
+};
+
+class UConsole : public UInteraction
+{
+    DECLARE_ENGINE_CLASS(UConsole, UInteraction, 0x4, Engine)
+
+public:
+    FStringNoInit ConsoleText;
+    FStringNoInit ConsoleLines[16];
+    FStringNoInit ProgressMessage;
+
+    UConsole() {}
+    ~UConsole() override { ConditionalDestroy(); }
+};

@@ -1,0 +1,65 @@
+#include "mesh/XnMeshInstance.h"
+
+#include "core/XnMath.h"
+
+IMPLEMENT_CLASS(UPrimitive)
+IMPLEMENT_CLASS(UMesh)
+IMPLEMENT_CLASS(UStaticMesh)
+IMPLEMENT_CLASS(UConvexVolume)
+IMPLEMENT_CLASS(UModel)
+IMPLEMENT_CLASS(UMeshInstance)
+
+/*-----------------------------------------------------------------------------
+	Operations of the primitives whose bodies come with their own code.
+-----------------------------------------------------------------------------*/
+
+FBox UPrimitive::GetCollisionBoundingBox(const AActor*) const { appNotBuiltYet("UPrimitive::GetCollisionBoundingBox"); }
+FVector UPrimitive::GetEncroachExtent(AActor*) { appNotBuiltYet("UPrimitive::GetEncroachExtent"); }
+FVector UPrimitive::GetEncroachCenter(AActor*) { appNotBuiltYet("UPrimitive::GetEncroachCenter"); }
+UMeshInstance* UMesh::MeshGetInstance(const AActor*) { appNotBuiltYet("UMesh::MeshGetInstance"); }
+UBOOL UStaticMesh::HasGlowMaterial() { appNotBuiltYet("UStaticMesh::HasGlowMaterial"); }
+void UModel::BoxLeaves(FBox, TArray<INT>&) { appNotBuiltYet("UModel::BoxLeaves"); }
+void UModel::BuildBound() { appNotBuiltYet("UModel::BuildBound"); }
+
+/*-----------------------------------------------------------------------------
+	The mesh instance: forwarding to its mesh.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// The instance's mesh; the forwarding operations need one.
+UMesh* MeshOf(UMeshInstance* Instance, const char* What)
+{
+    UMesh* Mesh = Instance->GetMesh();
+    if (!Mesh)
+        appErrorf("%s: the mesh instance %s has no mesh", What, Instance->GetFullName());
+    return Mesh;
+}
+} // namespace
+
+UBOOL UMeshInstance::PointCheck(FCheckResult& Result, AActor* Owner, FVector Location, FVector Extent,
+                                DWORD ExtraNodeFlags)
+{
+    return MeshOf(this, "PointCheck")->PointCheck(Result, Owner, Location, Extent, ExtraNodeFlags);
+}
+
+UBOOL UMeshInstance::LineCheck(FCheckResult& Result, AActor* Owner, FVector End, FVector Start, FVector Extent,
+                               DWORD ExtraNodeFlags, DWORD TraceFlags)
+{
+    return MeshOf(this, "LineCheck")->LineCheck(Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
+}
+
+FBox UMeshInstance::GetRenderBoundingBox(const AActor* Owner)
+{
+    return MeshOf(this, "GetRenderBoundingBox")->GetRenderBoundingBox(Owner);
+}
+
+FSphere UMeshInstance::GetRenderBoundingSphere(const AActor* Owner)
+{
+    return MeshOf(this, "GetRenderBoundingSphere")->GetRenderBoundingSphere(Owner);
+}
+
+FBox UMeshInstance::GetCollisionBoundingBox(const AActor* Owner)
+{
+    return MeshOf(this, "GetCollisionBoundingBox")->GetCollisionBoundingBox(Owner);
+}

@@ -1,0 +1,8 @@
+#include "world/OffEngDummy.h"
+
+IMPLEMENT_CLASS(AInternetLink)
+IMPLEMENT_CLASS(AUdpLink)
+IMPLEMENT_CLASS(ATcpLink)
+IMPLEMENT_CLASS(AUdpBeacon)
+IMPLEMENT_CLASS(AXBOXServerBeacon)
+IMPLEMENT_CLASS(AXBOXClientBeaconReceiver)

@@ -1,0 +1,508 @@
+// AActor: the native record of every object placed in a level, its flag
+// words, its virtual operations in slot order and its core operations.
+#pragma once
+
+#include "core/XnGeometry.h"
+#include "engine/XnNativeClass.h"
+#include "render/XnStoredVertices.h"
+
+class AActor;
+class ABrush;
+class AController;
+class APlayerController;
+class APawn;
+class AZoneInfo;
+class ALevelInfo;
+class APhysicsVolume;
+class ANavigationPoint;
+class AKvColBox;
+class ULevel;
+class UMesh;
+class UStaticMesh;
+class UStaticMeshInstance;
+class UMeshInstance;
+class UModel;
+class UConvexVolume;
+class UMaterial;
+class UPrimitive;
+class UReachSpec;
+class UCanvas;
+class UViewport;
+class FCollisionHashBase;
+class FCameraSceneNode;
+class FLevelSceneNode;
+class FRenderInterface;
+class FDynamicActor;
+struct FCheckResult;
+
+// Movement modes of Physics.
+enum EPhysics : BYTE
+{
+    PHYS_None = 0,
+    PHYS_Walking = 1,
+    PHYS_Falling = 2,
+    PHYS_Flying = 3,
+    PHYS_Rotating = 4,
+    PHYS_Projectile = 5,
+    PHYS_MovingBrush = 7,
+    PHYS_Trailer = 8,
+    PHYS_Ladder = 9,
+    PHYS_RootMotion = 10,
+};
+
+// Role and RemoteRole.
+enum ENetRole : BYTE
+{
+    ROLE_None = 0,
+    ROLE_DumbProxy = 1,
+    ROLE_SimulatedProxy = 2,
+    ROLE_AutonomousProxy = 3,
+    ROLE_Authority = 4,
+};
+
+// The values of DrawType that native code tests.
+enum EDrawType : BYTE
+{
+    DT_Mesh = 2,
+    DT_StaticMesh = 8,
+    DT_Particle = 10,
+    DT_AntiPortal = 11,
+};
+
+// The tick kind handed to every actor's Tick.
+enum ELevelTick
+{
+    LEVELTICK_TimeOnly = 0,
+    LEVELTICK_ViewportsOnly = 1,
+    LEVELTICK_All = 2,
+};
+
+// Game types 0..12 of the availability bytes.
+typedef INT EKvGameType;
+enum { KV_GAMETYPE_COUNT = 13 };
+
+// A point's zone actor, BSP leaf and zone number (0..127; 0 = no explicit zone).
+struct FPointRegion
+{
+    AZoneInfo* Zone;
+    INT iLeaf;
+    BYTE ZoneNumber;
+
+    FPointRegion() {}
+    explicit FPointRegion(AZoneInfo* InZone) : Zone(InZone), iLeaf(INDEX_NONE), ZoneNumber(0) {}
+};
+
+// The query a circumstantial-action check fills; only its flag is known here.
+struct FKvCircumstantialActionQuery
+{
+    UBOOL bHasAction;
+};
+
+class AActor : public UObject
+{
+    DECLARE_ENGINE_CLASS(AActor, UObject, 0x100800, Engine)
+
+public:
+    BYTE Physics;
+    BYTE Role;
+    BYTE RemoteRole;
+    BYTE DrawType;
+    BYTE bStaticTraceable;
+    BYTE GameTypeExclusion[7];
+    BYTE MaxSkippedTicks;
+    BYTE SkippedTickCount;
+    INT TickGroupIndex;
+    void* AuxRenderBlock;
+    void* RenderDataBlock;
+
+    // The seventeen flag bytes, as the script's boolean words lay them out:
+    // flag byte n, bit b is bit 8(n-1)+b.
+    // Flag bytes 1 to 4.
+    DWORD : 3;
+    DWORD bStatic : 1;
+    DWORD bHidden : 1;
+    DWORD bNoDelete : 1;
+    DWORD : 1;
+    DWORD bAcceptsAttachments : 1;
+    DWORD : 3;
+    DWORD bExplosionTarget : 1;
+    DWORD bDeleteMe : 1;
+    DWORD : 2;
+    DWORD bTimerLoop : 1;
+    DWORD : 2;
+    DWORD bTickWhilePaused : 1;
+    DWORD : 1;
+    DWORD bSkipTickWhenUnseen : 1;
+    DWORD bWorldGeometry : 1;
+    DWORD bAcceptsProjectors : 1;
+    DWORD : 1;
+    DWORD : 1;
+    DWORD bProjectorsFollow : 1;
+    DWORD bOnlyAffectPawns : 1;
+    DWORD : 4;
+    DWORD bNetUpdatePending : 1;
+    // Flag bytes 5 to 8.
+    DWORD bLateStatic : 1;
+    DWORD : 7;
+    DWORD : 6;
+    DWORD bRemovedByZone : 1;
+    DWORD : 1;
+    DWORD : 2;
+    DWORD bLocalOnly : 1;
+    DWORD bIgnoreSpawnTag : 1;
+    DWORD : 4;
+    DWORD : 4;
+    DWORD bHardAttach : 1;
+    DWORD : 3;
+    // Flag bytes 9 to 12.
+    DWORD bCastsShadows : 1;
+    DWORD : 3;
+    DWORD bCollideWhenPlacing : 1;
+    DWORD : 1;
+    DWORD bMovable : 1;
+    DWORD bShouldBaseAtStartup : 1;
+    DWORD bPendingDelete : 1;
+    DWORD bUseVisibilityPoint : 1;
+    DWORD : 1;
+    DWORD bCollideActors : 1;
+    DWORD bCollideWorld : 1;
+    DWORD : 1;
+    DWORD bBlockActors : 1;
+    DWORD bBlockPlayers : 1;
+    DWORD bForceBlock : 1;
+    DWORD bStaticProjTarget : 1;
+    DWORD bProjTarget : 1;
+    DWORD bHonourForceBlock : 1;
+    DWORD bSeeThrough : 1;
+    DWORD bPawnsPassThrough : 1;
+    DWORD bShootThrough : 1;
+    DWORD bTraceNodeFlag : 1;
+    DWORD : 1;
+    DWORD bCollisionIgnoresRotation : 1;
+    DWORD : 5;
+    DWORD bRenderable : 1;
+    // Flag bytes 13 to 16.
+    DWORD : 5;
+    DWORD bTurnToFocus : 1;
+    DWORD bInterpolating : 1;
+    DWORD bJustTeleported : 1;
+    DWORD : 8;
+    DWORD : 2;
+    DWORD bSkipBeginPlay : 1;
+    DWORD : 5;
+    DWORD : 2;
+    DWORD bOptionExcluded : 1;
+    DWORD bKeepInActorList : 1;
+    DWORD : 4;
+    // Flag byte 17.
+    DWORD bHalfwayStop : 1;
+    DWORD : 3;
+    DWORD bTickOnlyWhenSeen : 1;
+    DWORD : 2;
+    DWORD bNeverTick : 1;
+    DWORD : 24;
+
+    FLOAT LastRenderTime;
+    FLOAT TimerRate;
+    FLOAT TimerCounter;
+    FLOAT LifeSpan;
+    FLOAT LatentFloat;
+    FLOAT DrawScale;
+    FLOAT CollisionRadius;
+    FLOAT CollisionHeight;
+    FLOAT LightRadius;
+    FLOAT SkippedTickTime;
+    AActor* Owner;
+    ALevelInfo* Level;
+    APawn* Instigator;
+    AActor* Base;
+    AActor* Deleted;
+    APhysicsVolume* PhysicsVolume;
+    UMesh* Mesh;
+    UStaticMesh* StaticMesh;
+    UStaticMeshInstance* StaticMeshInstance;
+    UModel* Brush;
+    UConvexVolume* AntiPortal;
+    AActor* ColBox;
+    FName Tag;
+    FName AttachTag;
+    FName AttachmentBone;
+    TArrayNoInit<AZoneInfo*> Zones;
+    TArrayNoInit<AActor*> Touching;
+    TArrayNoInit<AActor*> Attached;
+    TArrayNoInit<UMaterial*> Skins;
+    FPointRegion Region;
+    FVector Location;
+    FRotator Rotation;
+    FVector Velocity;
+    FVector Acceleration;
+    FVector RelativeLocation;
+    FRotator RelativeRotation;
+    FMatrix HardRelMatrix;
+    FVector DrawScale3D;
+    FVector PrePivot;
+    FVector VisibilityPoint;
+    FRotator RotationRate;
+    FRotator DesiredRotation;
+    UObject* JoinedGroup;
+    // The tick word.
+    DWORD bTicked : 1;
+    DWORD : 31;
+    UMeshInstance* MeshInstance;
+    ULevel* XLevel;
+    TArrayNoInit<INT> Leaves;
+    TArrayNoInit<INT> OctreeNodes;
+    TArrayNoInit<FProjectorRelativeRenderInfo> Projectors;
+
+    // Leaves what the object system filled from the defaults.
+    AActor() {}
+    ~AActor() override;
+
+    // Overrides of UObject, in slot order.
+    void ProcessEvent(UFunction* Function, void* Parms, void* Result = nullptr) override;
+    void ProcessState(FLOAT DeltaSeconds) override;
+    void PostLoad() override;
+    void Destroy() override;
+    void Serialize(FArchive& Ar) override;
+    UBOOL IsPendingKill() override { return bDeleteMe; }
+    void InitExecution() override;
+    void PostEditChange() override;
+    UBOOL IsPendingDelete() override { return bDeleteMe || bPendingDelete; }
+
+    // The actor's own virtual operations, in slot order.
+    virtual APawn* GetPlayerPawn() const { return nullptr; }
+    virtual AActor* GetPawnOrColBoxOwner() const { return nullptr; }
+    virtual UBOOL IsController() { return 0; }
+    virtual UBOOL SetRotation(FRotator NewRotation);
+    virtual UBOOL SetLocation(FVector NewLocation, UBOOL bNoCheck = 0);
+    virtual UBOOL IsBlockedBy(const AActor* Other) const;
+    virtual FLOAT WorldLightRadius() const { return 25.0f * (1.0f + LightRadius); }
+    virtual UBOOL Tick(FLOAT DeltaTime, ELevelTick TickType);
+    virtual void PostEditMove() {}
+    virtual void PostEditLoad() {}
+    virtual void PreRaytrace() {}
+    virtual void PostRaytrace() {}
+    virtual void Spawned() {}
+    virtual UMaterial* GetSkin(INT Index);
+    virtual FCoords ToLocal() const;
+    virtual FCoords ToWorld() const;
+    virtual FMatrix LocalToWorld() const;
+    virtual FMatrix WorldToLocal() const;
+    virtual void PostScriptDestroyed() {}
+    virtual void PostLoadGame();
+    virtual UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags);
+    virtual UPrimitive* GetPrimitive() const;
+    virtual void BeginTouch(AActor* Other);
+    virtual UBOOL IsMovingBrush() const;
+    virtual void NotifyBump(AActor* Other);
+    virtual void SetBase(AActor* NewBase, FVector NewFloor = FVector(0, 0, 1), INT bNotifyActor = 1);
+    virtual FRotator GetViewRotation();
+    virtual void NotifyAnimEnd(INT Channel);
+    virtual void UpdateAnimation(FLOAT DeltaSeconds);
+    virtual void StartAnimPoll();
+    virtual UBOOL CheckAnimFinished(INT Channel);
+    virtual void UpdateTimers(FLOAT DeltaSeconds);
+    virtual UBOOL CheckOwnerUpdated();
+    virtual void TickAuthoritative(FLOAT DeltaSeconds);
+    virtual void TickSimulated(FLOAT DeltaSeconds);
+    virtual void TickSpecial(FLOAT DeltaSeconds);
+    virtual UBOOL PlayerControlled();
+    virtual void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA);
+    virtual void RenderEditorSelected(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA);
+    virtual void SetZone(UBOOL bTest, UBOOL bForceRefresh);
+    virtual void SetVolumes(TArray<AActor*>* Volumes = nullptr);
+    virtual void PostBeginPlay() {}
+    virtual void setPhysics(BYTE NewPhysics, AActor* NewFloor = nullptr, FVector NewFloorV = FVector(0, 0, 1));
+    virtual void performPhysics(FLOAT DeltaSeconds);
+    virtual void BoundProjectileVelocity() {}
+    virtual void processHitWall(FVector HitNormal, AActor* HitActor);
+    virtual void processLanded(FVector HitNormal, AActor* HitActor, FLOAT RemainingTime, INT Iterations);
+    virtual void physFalling(FLOAT DeltaTime, INT Iterations);
+    virtual void SmoothHitWall(FVector HitNormal, AActor* HitActor);
+    virtual void stepUp(FVector GravDir, FVector DesiredDir, FVector Delta, FCheckResult& Hit);
+    virtual void AddMyMarker(AActor*) {}
+    virtual AActor* AssociatedLevelGeometry();
+    virtual UBOOL HasAssociatedLevelGeometry(AActor* Other);
+    virtual void PlayAnim(INT Channel, FName SequenceName, FLOAT PlayAnimRate, FLOAT TweenTime, INT Loop,
+                          INT Flag1, INT Flag2);
+    virtual UBOOL IsRelevantToPawnRadar(APawn*) { return 0; }
+    virtual UBOOL IsRelevantToPawnHeatVision(APawn*) { return 0; }
+    virtual UBOOL TickThisFrame(FLOAT DeltaSeconds);
+    virtual UBOOL GetUsedWeaponList(TArray<UClass*>&) { return 0; }
+    virtual void CheckForErrors();
+    virtual void PrePath() {}
+    virtual void PostPath() {}
+    virtual AActor* GetProjectorBase();
+    virtual AActor* GetVolume() { return nullptr; }
+    virtual APhysicsVolume* GetPhysicsVolume() { return nullptr; }
+    virtual void KvQueryCircumstantialAction(FLOAT Distance, FKvCircumstantialActionQuery* Query,
+                                             APlayerController* PlayerController);
+
+    // Plain operations.
+    UBOOL IsAnimating(INT Channel = 0);
+    void AnimBlendParams(INT Stage, FLOAT BlendAlpha, FLOAT InTime, FLOAT OutTime, FName BoneName);
+    void KvMakeNoise(INT Type);
+    UBOOL HasGlowMaterial();
+    // Recomputes Leaves, the BSP leaves the actor's render box touches.
+    void UpdateRenderData();
+    void SetDrawType(EDrawType NewDrawType);
+    void SetStaticMesh(UStaticMesh* NewStaticMesh);
+    void SetDrawScale(FLOAT NewScale);
+    void SetDrawScale3D(FVector NewScale3D);
+    // Availability per game type: the type's byte (null for type 0 and for
+    // values outside 0..12), the answer, and copying every byte.
+    BYTE* GetKvAvailabilityPtr(EKvGameType Type);
+    UBOOL IsAvailableInGameType(EKvGameType Type);
+    void CopyKvAvailability(AActor* Other);
+
+    // Natives.
+    DECLARE_FUNCTION(execError)
+    DECLARE_FUNCTION(execSleep)
+    DECLARE_FUNCTION(execPlayAnim)
+    DECLARE_FUNCTION(execLoopAnim)
+    DECLARE_FUNCTION(execFinishAnim)
+    DECLARE_FUNCTION(execSetCollision)
+    DECLARE_FUNCTION(execHasAnim)
+    DECLARE_FUNCTION(execPlaySound)
+    DECLARE_FUNCTION(execMove)
+    DECLARE_FUNCTION(execSetLocation)
+    DECLARE_FUNCTION(execSetOwner)
+    DECLARE_FUNCTION(execTrace)
+    DECLARE_FUNCTION(execSpawn)
+    DECLARE_FUNCTION(execDestroy)
+    DECLARE_FUNCTION(execSetTimer)
+    DECLARE_FUNCTION(execIsAnimating)
+    DECLARE_FUNCTION(execSetCollisionSize)
+    DECLARE_FUNCTION(execTweenAnim)
+    DECLARE_FUNCTION(execSetBase)
+    DECLARE_FUNCTION(execSetRotation)
+    DECLARE_FUNCTION(execFinishInterpolation)
+    DECLARE_FUNCTION(execPollFinishInterpolation)
+    DECLARE_FUNCTION(execAllActors)
+    DECLARE_FUNCTION(execChildActors)
+    DECLARE_FUNCTION(execBasedActors)
+    DECLARE_FUNCTION(execTouchingActors)
+    DECLARE_FUNCTION(execTraceActors)
+    DECLARE_FUNCTION(execRadiusActors)
+    DECLARE_FUNCTION(execVisibleActors)
+    DECLARE_FUNCTION(execVisibleCollidingActors)
+    DECLARE_FUNCTION(execDynamicActors)
+    DECLARE_FUNCTION(execCollidingActors)
+    DECLARE_FUNCTION(execPollSleep)
+    DECLARE_FUNCTION(execPollFinishAnim)
+    DECLARE_FUNCTION(execMakeNoise)
+    DECLARE_FUNCTION(execGetMapName)
+    DECLARE_FUNCTION(execFastTrace)
+    DECLARE_FUNCTION(execSubtract_ColorColor)
+    DECLARE_FUNCTION(execMultiply_FloatColor)
+    DECLARE_FUNCTION(execAdd_ColorColor)
+    DECLARE_FUNCTION(execMultiply_ColorFloat)
+    DECLARE_FUNCTION(execGetGameOptions)
+    DECLARE_FUNCTION(execGetTime)
+    DECLARE_FUNCTION(execGetFPlayerMenuInfo)
+    DECLARE_FUNCTION(execSetFPlayerMenuInfo)
+    DECLARE_FUNCTION(execGetPlayerSetupInfo)
+    DECLARE_FUNCTION(execConvertGameTypeIntToEnum)
+    DECLARE_FUNCTION(execGetServerOptions)
+    DECLARE_FUNCTION(execSortFPlayerMenuInfo)
+    DECLARE_FUNCTION(execSaveServerOptions)
+    DECLARE_FUNCTION(execGetMissionDescription)
+    DECLARE_FUNCTION(execGetAnimGroup)
+    DECLARE_FUNCTION(execWasSkeletonUpdated)
+    DECLARE_FUNCTION(execDbgVectorReset)
+    DECLARE_FUNCTION(execDbgVectorAdd)
+    DECLARE_FUNCTION(execIsAvailableInGameType)
+    DECLARE_FUNCTION(execGetMapNameExt)
+    DECLARE_FUNCTION(execConvertIntTimeToString)
+    DECLARE_FUNCTION(execFindSpot)
+    DECLARE_FUNCTION(execDbgAddLine)
+    DECLARE_FUNCTION(execAddTag)
+    DECLARE_FUNCTION(execClearChannel)
+    DECLARE_FUNCTION(execKvTrace)
+    DECLARE_FUNCTION(execGetWeaponsManager)
+    DECLARE_FUNCTION(execExplosionDamage)
+    DECLARE_FUNCTION(execGetTagInformations)
+    DECLARE_FUNCTION(execGetAnimBlendAlpha)
+    DECLARE_FUNCTION(execUnLinkSkelAnim)
+    DECLARE_FUNCTION(execGetGameplaySettings)
+    DECLARE_FUNCTION(execIsRunningOnXBox)
+    DECLARE_FUNCTION(execGetLocalPlayerController)
+    DECLARE_FUNCTION(execscriptclock)
+    DECLARE_FUNCTION(execscriptunclock)
+    DECLARE_FUNCTION(execSwitchController)
+    DECLARE_FUNCTION(execGetIndexofVoice)
+    DECLARE_FUNCTION(execPauseFlashandSmoke)
+    DECLARE_FUNCTION(execIsDemoVersion)
+    DECLARE_FUNCTION(execDrawDashedLine)
+    DECLARE_FUNCTION(execDrawText3D)
+    DECLARE_FUNCTION(execGetCanvas)
+    DECLARE_FUNCTION(execAddMessageToConsole)
+    DECLARE_FUNCTION(execGarbageCollect)
+    DECLARE_FUNCTION(execGetGameManager)
+    DECLARE_FUNCTION(execIsPlayingSound)
+    DECLARE_FUNCTION(execResetVolume_AllTypeSound)
+    DECLARE_FUNCTION(execChangeVolumeType)
+    DECLARE_FUNCTION(execStopAllSounds)
+    DECLARE_FUNCTION(execAddSoundBank)
+    DECLARE_FUNCTION(execAddAndFindBankInSound)
+    DECLARE_FUNCTION(execStopAllSoundsActor)
+    DECLARE_FUNCTION(execResetVolume_TypeSound)
+    DECLARE_FUNCTION(execFadeSound)
+    DECLARE_FUNCTION(execSaveCurrentFadeValue)
+    DECLARE_FUNCTION(execReturnSavedFadeValue)
+    DECLARE_FUNCTION(execStopSound)
+    DECLARE_FUNCTION(execGetHudTextures)
+    DECLARE_FUNCTION(execIsSignedInLive)
+    DECLARE_FUNCTION(execGetTrainingTextures)
+    DECLARE_FUNCTION(execMoveSmooth)
+    DECLARE_FUNCTION(execSetPhysics)
+    DECLARE_FUNCTION(execAutonomousPhysics)
+    DECLARE_FUNCTION(execGetSoundDuration)
+    DECLARE_FUNCTION(execStopAllMusic)
+    DECLARE_FUNCTION(execStopMusic)
+    DECLARE_FUNCTION(execPlayMusic)
+    DECLARE_FUNCTION(execKIsRagdollAvailable)
+    DECLARE_FUNCTION(execKMakeRagdollAvailable)
+    DECLARE_FUNCTION(execKSetBlockKarma)
+    DECLARE_FUNCTION(execKAddImpulse)
+    DECLARE_FUNCTION(execKIsAwake)
+    DECLARE_FUNCTION(execKWake)
+    DECLARE_FUNCTION(execOnlyAffectPawns)
+    DECLARE_FUNCTION(execGetRenderBoundingSphere)
+    DECLARE_FUNCTION(execSetBoneRotation)
+    DECLARE_FUNCTION(execAnimIsInGroup)
+    DECLARE_FUNCTION(execGetAnimParams)
+    DECLARE_FUNCTION(execSetBoneLocation)
+    DECLARE_FUNCTION(execSetBoneDirection)
+    DECLARE_FUNCTION(execSetBoneScale)
+    DECLARE_FUNCTION(execLockRootMotion)
+    DECLARE_FUNCTION(execDetachFromBone)
+    DECLARE_FUNCTION(execAttachToBone)
+    DECLARE_FUNCTION(execGetRootRotationDelta)
+    DECLARE_FUNCTION(execGetRootLocationDelta)
+    DECLARE_FUNCTION(execGetRootRotation)
+    DECLARE_FUNCTION(execGetRootLocation)
+    DECLARE_FUNCTION(execGetBoneRotation)
+    DECLARE_FUNCTION(execGetBoneCoords)
+    DECLARE_FUNCTION(execAnimBlendToAlpha)
+    DECLARE_FUNCTION(execAnimBlendParams)
+    DECLARE_FUNCTION(execLinkMesh)
+    DECLARE_FUNCTION(execLinkSkelAnim)
+    DECLARE_FUNCTION(execGetNotifyChannel)
+    DECLARE_FUNCTION(execEnableChannelNotify)
+    DECLARE_FUNCTION(execIsTweening)
+    DECLARE_FUNCTION(execFreezeAnimAt)
+    DECLARE_FUNCTION(execStopAnimating)
+    DECLARE_FUNCTION(execSetRelativeLocation)
+    DECLARE_FUNCTION(execSetRelativeRotation)
+    DECLARE_FUNCTION(execSetDrawType)
+    DECLARE_FUNCTION(execSetStaticMesh)
+    DECLARE_FUNCTION(execSetDrawScale3D)
+    DECLARE_FUNCTION(execSetDrawScale)
+    DECLARE_FUNCTION(execConsoleCommand)
+};
+
+// The game options' exclusion switch (a byte of the game options, pointed
+// at by the game code); while it is 1, actors with bOptionExcluded are
+// available nowhere. Null: the switch is off.
+extern const BYTE* GGameOptionsExclusionSwitch;

@@ -1,0 +1,214 @@
+// Controllers: AController with its latent-move record, the AI and player
+// controllers and the camera.
+#pragma once
+
+#include "world/XnActor.h"
+
+class UPlayer;
+class UPlayerInput;
+class AHUD;
+class ASavedMove;
+class AGameReplicationInfo;
+class APlayerReplicationInfo;
+class AKvPawnReplicationInfo;
+class USound;
+
+class AController : public AActor
+{
+    DECLARE_ENGINE_CLASS(AController, AActor, 0x800, Engine)
+
+public:
+    // The player's preferences: five texts.
+    struct FPlayerPrefInfo
+    {
+        FStringNoInit Texts[5];
+    };
+
+    BYTE bRun;
+    BYTE bDuck;
+    BYTE MoveResult;
+    DWORD bIsPlayer : 1;
+    DWORD : 3;
+    DWORD bCanDoSpecial : 1;
+    DWORD bAdjusting : 1;
+    DWORD bPreparingMove : 1;
+    DWORD : 3;
+    DWORD bHearNoises : 1;
+    DWORD : 21;
+    FLOAT SightCounter;
+    FLOAT FieldOfView;
+    FLOAT MoveTimer;
+    FLOAT LastSeenTime;
+    APawn* Pawn;
+    AController* nextController;
+    AActor* MoveTarget;
+    AActor* Focus;
+    AActor* PendingMoveActor;
+    AActor* GoalList[4];
+    APawn* Enemy;
+    AActor* RouteCache[16];
+    UReachSpec* CurrentPath;
+    AActor* RouteGoal;
+    APlayerReplicationInfo* PlayerReplicationInfo;
+    AKvPawnReplicationInfo* PawnReplicationInfo;
+    FVector AdjustLoc;
+    FVector Destination;
+    FVector FocalPoint;
+
+    AController() {}
+
+    UBOOL IsController() override { return 1; }
+    UBOOL Tick(FLOAT DeltaTime, ELevelTick TickType) override;
+    void StartAnimPoll() override;
+    UBOOL CheckAnimFinished(INT Channel) override;
+
+    virtual UBOOL CanHear(FVector NoiseLoc, FLOAT Loudness, AActor* Other, INT NoiseType, INT PawnType);
+    virtual void CheckHearSound(AActor*, INT, USound*, FVector, FLOAT, INT) {}
+    virtual AActor* GetViewTarget();
+    virtual UBOOL AcceptNearbyPath(AActor*) { return 0; }
+    virtual void AdjustFromWall(FVector, AActor*) {}
+    virtual void SetAdjustLocation(FVector) {}
+    virtual UBOOL LocalPlayerController() { return 0; }
+    virtual AActor* GetTeamManager() { return nullptr; }
+
+    // Natives.
+    DECLARE_FUNCTION(execMoveTo)
+    DECLARE_FUNCTION(execPollMoveTo)
+    DECLARE_FUNCTION(execMoveToward)
+    DECLARE_FUNCTION(execPollMoveToward)
+    DECLARE_FUNCTION(execFinishRotation)
+    DECLARE_FUNCTION(execPollFinishRotation)
+    DECLARE_FUNCTION(execLineOfSightTo)
+    DECLARE_FUNCTION(execFindPathToward)
+    DECLARE_FUNCTION(execFindPathTo)
+    DECLARE_FUNCTION(execactorReachable)
+    DECLARE_FUNCTION(execpointReachable)
+    DECLARE_FUNCTION(execClearPaths)
+    DECLARE_FUNCTION(execFindRandomDest)
+    DECLARE_FUNCTION(execPickWallAdjust)
+    DECLARE_FUNCTION(execWaitForLanding)
+    DECLARE_FUNCTION(execPollWaitForLanding)
+    DECLARE_FUNCTION(execAddController)
+    DECLARE_FUNCTION(execRemoveController)
+    DECLARE_FUNCTION(execCanSee)
+    DECLARE_FUNCTION(execEndClimbLadder)
+    DECLARE_FUNCTION(execStopWaiting)
+    DECLARE_FUNCTION(execFindPathTowardNearest)
+};
+
+class AAIController : public AController
+{
+    DECLARE_ENGINE_CLASS(AAIController, AController, 0, Engine)
+
+public:
+    AAIController() {}
+
+    UBOOL AcceptNearbyPath(AActor* Goal) override;
+    void AdjustFromWall(FVector HitNormal, AActor* HitActor) override;
+    void SetAdjustLocation(FVector NewLoc) override;
+
+    // Natives.
+    DECLARE_FUNCTION(execWaitToSeeEnemy)
+    DECLARE_FUNCTION(execPollWaitToSeeEnemy)
+};
+
+class APlayerController : public AController
+{
+    DECLARE_ENGINE_CLASS(APlayerController, AController, 0x804, Engine)
+
+public:
+    DWORD ShowFlags;
+    INT ViewMisc1;
+    INT ViewMisc2;
+    INT RenderMode;
+    INT LocalPlayerIndex;
+    INT ViewTraceItem;
+    DWORD bAimTargetLocked : 1;
+    DWORD : 5;
+    DWORD bUpdatePosition : 1;
+    DWORD : 1;
+    DWORD bUpdating : 1;
+    DWORD bNoWalkUpdate : 1;
+    DWORD : 2;
+    DWORD bIsVoiceBanned : 1;
+    DWORD : 6;
+    DWORD bFirstTickDone : 1;
+    DWORD : 12;
+    FLOAT InputSensitivity;
+    DWORD AimLockTime;
+    FLOAT aStrafeStick;
+    FLOAT aMoveStick;
+    FLOAT aCrossAxis;
+    INT FirstTickReset1;
+    INT FirstTickReset2;
+    FLOAT aTurn;
+    FLOAT aSideAxis;
+    FLOAT aLookUp;
+    FLOAT ViewZoom;
+    FLOAT DefaultFOV;
+    FLOAT DesiredFOV;
+    FLOAT CurrentTimeStamp;
+    FLOAT ServerTimeStamp;
+    FLOAT TimeMargin;
+    FLOAT MaxTimeMargin;
+    UPlayer* Player;
+    APawn* AimTarget;
+    APawn* LastAimTarget;
+    AActor* ViewTarget;
+    AHUD* PlayerHUD;
+    ASavedMove* SavedMoves;
+    ASavedMove* FreeMoves;
+    AGameReplicationInfo* GameReplicationInfo;
+    UObject* CommandObject;
+    AActor* ViewTraceActor;
+    FVector AimDirection;
+    FVector ViewDirection;
+    FRotator SpectatorViewRotation;
+    FVector ViewTraceLocation;
+    FVector ViewTraceNormal;
+    FPlayerPrefInfo PlayerPrefInfo;
+    FStringNoInit GamerTag;
+    FStringNoInit PlayerXUID;
+    FStringNoInit PlayerXNADDR;
+    FStringNoInit PlayerTexts[5];
+    UPlayerInput* PlayerInput;
+
+    // Keeps the default texts; the preference record starts empty.
+    APlayerController();
+    ~APlayerController() override { ConditionalDestroy(); }
+
+    // Makes this controller the player's actor.
+    void SetPlayer(UPlayer* InPlayer);
+
+    // Natives.
+    DECLARE_FUNCTION(execUpdateURL)
+    DECLARE_FUNCTION(execSpecialDestroy)
+    DECLARE_FUNCTION(execIsKeyDown)
+    DECLARE_FUNCTION(execSetInChat)
+    DECLARE_FUNCTION(execAdjustAimForDisplay)
+    DECLARE_FUNCTION(execGetKey)
+    DECLARE_FUNCTION(execGetActionKey)
+    DECLARE_FUNCTION(execSetKey)
+    DECLARE_FUNCTION(execSetSoundOptions)
+    DECLARE_FUNCTION(execNativeServerMove)
+    DECLARE_FUNCTION(execMoveAutonomous)
+    DECLARE_FUNCTION(execHandleWalking)
+    DECLARE_FUNCTION(execGetKeyString)
+    DECLARE_FUNCTION(execClientHearSound)
+    DECLARE_FUNCTION(execGetDefaultURL)
+    DECLARE_FUNCTION(execClientTravel)
+    DECLARE_FUNCTION(execSetViewTarget)
+    DECLARE_FUNCTION(execConsoleCommand)
+    DECLARE_FUNCTION(execGetPlayerNetworkAddress)
+};
+
+class ACamera : public APlayerController
+{
+    DECLARE_ENGINE_CLASS(ACamera, APlayerController, 0x4, Engine)
+
+public:
+    ACamera() {}
+
+    void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
+    void RenderEditorSelected(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
+};

@@ -1,0 +1,327 @@
+#include "world/XnEngineClasses.h"
+
+#include "core/XnLocalize.h"
+#include "engine/XnGame.h"
+#include "mesh/XnPrimitive.h"
+#include "engine/XnInteractionMaster.h"
+#include "world/OffEngDummy.h"
+#include "world/XnController.h"
+#include "world/XnLevel.h"
+#include "world/XnPawn.h"
+#include "world/XnPlayer.h"
+
+IMPLEMENT_CLASS(ABrush)
+IMPLEMENT_CLASS(AVolume)
+IMPLEMENT_CLASS(ABlockingVolume)
+IMPLEMENT_CLASS(APhysicsVolume)
+IMPLEMENT_CLASS(ADefaultPhysicsVolume)
+IMPLEMENT_CLASS(ALadderVolume)
+IMPLEMENT_CLASS(AAntiPortalActor)
+IMPLEMENT_CLASS(AHUD)
+IMPLEMENT_CLASS(AKeypoint)
+IMPLEMENT_CLASS(AAIScript)
+IMPLEMENT_CLASS(AClipMarker)
+IMPLEMENT_CLASS(APolyMarker)
+IMPLEMENT_CLASS(ALight)
+IMPLEMENT_CLASS(AKvGlowLight)
+IMPLEMENT_CLASS(ANote)
+IMPLEMENT_CLASS(ATriggers)
+IMPLEMENT_CLASS(ALineOfSightTrigger)
+IMPLEMENT_CLASS(ATrigger)
+IMPLEMENT_CLASS(AKvAbstractCircumstantialActionQuery)
+IMPLEMENT_CLASS(AKvAbstractSoundReplicationInfo)
+IMPLEMENT_CLASS(AKvActionSpot)
+IMPLEMENT_CLASS(AKvColBox)
+IMPLEMENT_CLASS(AKvEngineFirstPersonWeapon)
+IMPLEMENT_CLASS(AKvEngineWeapon)
+IMPLEMENT_CLASS(AKvFootStep)
+IMPLEMENT_CLASS(AKvTalvernCoverSpot)
+IMPLEMENT_CLASS(AInfo)
+IMPLEMENT_CLASS(AGameInfo)
+IMPLEMENT_CLASS(AInternetInfo)
+IMPLEMENT_CLASS(AMapList)
+IMPLEMENT_CLASS(AKvMapList)
+IMPLEMENT_CLASS(AMutator)
+IMPLEMENT_CLASS(APotentialClimbWatcher)
+IMPLEMENT_CLASS(AReplicationInfo)
+IMPLEMENT_CLASS(AGameReplicationInfo)
+IMPLEMENT_CLASS(APlayerReplicationInfo)
+IMPLEMENT_CLASS(ASavedMove)
+IMPLEMENT_CLASS(AZoneInfo)
+IMPLEMENT_CLASS(ALevelInfo)
+IMPLEMENT_CLASS(ASkyZoneInfo)
+IMPLEMENT_CLASS(AWarpZoneInfo)
+IMPLEMENT_CLASS(ANavigationPoint)
+IMPLEMENT_CLASS(ADoor)
+IMPLEMENT_CLASS(APathNode)
+IMPLEMENT_CLASS(ASmallNavigationPoint)
+IMPLEMENT_CLASS(AAIMarker)
+IMPLEMENT_CLASS(ALadder)
+IMPLEMENT_CLASS(AAutoLadder)
+IMPLEMENT_CLASS(APlayerStart)
+IMPLEMENT_CLASS(AWarpZoneMarker)
+IMPLEMENT_CLASS(UReachSpec)
+IMPLEMENT_CLASS(ULevelSummary)
+IMPLEMENT_CLASS(UEModifier)
+IMPLEMENT_CLASS(UKvAbstractTerroristMgr)
+IMPLEMENT_CLASS(UKvMissionObjectiveBase)
+IMPLEMENT_CLASS(UPlayerInput)
+IMPLEMENT_CLASS(UCheatManager)
+
+/*-----------------------------------------------------------------------------
+	The class list.
+-----------------------------------------------------------------------------*/
+
+void RegisterEngineClasses()
+{
+    // Each call creates and links a record only when it does not exist yet.
+    AActor::StaticClass();
+    AAntiPortalActor::StaticClass();
+    ABrush::StaticClass();
+    AVolume::StaticClass();
+    ABlockingVolume::StaticClass();
+    APhysicsVolume::StaticClass();
+    ADefaultPhysicsVolume::StaticClass();
+    ALadderVolume::StaticClass();
+    AController::StaticClass();
+    AAIController::StaticClass();
+    APlayerController::StaticClass();
+    ACamera::StaticClass();
+    AHUD::StaticClass();
+    AInfo::StaticClass();
+    AGameInfo::StaticClass();
+    AInternetInfo::StaticClass();
+    AMapList::StaticClass();
+    AKvMapList::StaticClass();
+    AMutator::StaticClass();
+    APotentialClimbWatcher::StaticClass();
+    AReplicationInfo::StaticClass();
+    AGameReplicationInfo::StaticClass();
+    APlayerReplicationInfo::StaticClass();
+    ASavedMove::StaticClass();
+    AZoneInfo::StaticClass();
+    ALevelInfo::StaticClass();
+    ASkyZoneInfo::StaticClass();
+    AWarpZoneInfo::StaticClass();
+    AKeypoint::StaticClass();
+    AAIScript::StaticClass();
+    AClipMarker::StaticClass();
+    APolyMarker::StaticClass();
+    ALight::StaticClass();
+    AKvGlowLight::StaticClass();
+    ANavigationPoint::StaticClass();
+    ADoor::StaticClass();
+    APathNode::StaticClass();
+    ASmallNavigationPoint::StaticClass();
+    AAIMarker::StaticClass();
+    ALadder::StaticClass();
+    AAutoLadder::StaticClass();
+    APlayerStart::StaticClass();
+    AWarpZoneMarker::StaticClass();
+    ANote::StaticClass();
+    ATriggers::StaticClass();
+    ALineOfSightTrigger::StaticClass();
+    ATrigger::StaticClass();
+    AKvAbstractCircumstantialActionQuery::StaticClass();
+    AKvActionSpot::StaticClass();
+    AKvColBox::StaticClass();
+    AKvEngineFirstPersonWeapon::StaticClass();
+    AKvEngineWeapon::StaticClass();
+    AKvFootStep::StaticClass();
+    AKvTalvernCoverSpot::StaticClass();
+    APawn::StaticClass();
+    AScout::StaticClass();
+    UReachSpec::StaticClass();
+    ULevelSummary::StaticClass();
+    UEModifier::StaticClass();
+    UKvAbstractTerroristMgr::StaticClass();
+    UKvMissionObjectiveBase::StaticClass();
+    ULevelBase::StaticClass();
+    ULevel::StaticClass();
+    UPlayer::StaticClass();
+    UPlayerInput::StaticClass();
+    UCheatManager::StaticClass();
+    UInteractions::StaticClass();
+    UInteraction::StaticClass();
+    UConsole::StaticClass();
+    UInteractionMaster::StaticClass();
+    UGameEngine::StaticClass();
+    AInternetLink::StaticClass();
+    AUdpLink::StaticClass();
+    ATcpLink::StaticClass();
+    AUdpBeacon::StaticClass();
+    AXBOXServerBeacon::StaticClass();
+    AXBOXClientBeaconReceiver::StaticClass();
+}
+
+/*-----------------------------------------------------------------------------
+	Construction.
+-----------------------------------------------------------------------------*/
+
+void ALevelInfo::InternalConstructor(void* X)
+{
+    if (!X)
+        return;
+    ALevelInfo::StaticClass();
+    new ((EInternal*)X) ALevelInfo;
+}
+
+ALevelInfo::ALevelInfo()
+{
+    // The records' texts start empty; whatever the defaults held is freed.
+    for (FGameTypeInfo& Info : GameTypeInfos)
+        for (FStringNoInit& Text : Info.Texts)
+            Text.Empty();
+}
+
+/*-----------------------------------------------------------------------------
+	Virtual defaults.
+-----------------------------------------------------------------------------*/
+
+INT APathNode::MemFootprint()
+{
+    return (INT)sizeof(APathNode) + ReachSpecs.Capacity * (INT)sizeof(UReachSpec*);
+}
+
+/*-----------------------------------------------------------------------------
+	Operations whose bodies come with the zone, navigation, editor, pawn and
+	game code.
+-----------------------------------------------------------------------------*/
+
+void ABrush::CheckForErrors() { appNotBuiltYet("ABrush::CheckForErrors"); }
+UBOOL AVolume::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("AVolume::ShouldTrace"); }
+void AVolume::SetVolumes(TArray<AActor*>*) {}
+void AVolume::PostBeginPlay() { appNotBuiltYet("AVolume::PostBeginPlay"); }
+UBOOL AVolume::Encompasses(FVector) { appNotBuiltYet("AVolume::Encompasses"); }
+void APhysicsVolume::SetZone(UBOOL, UBOOL) { appNotBuiltYet("APhysicsVolume::SetZone"); }
+void ALadderVolume::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
+void ALadderVolume::AddMyMarker(AActor*) { appNotBuiltYet("ALadderVolume::AddMyMarker"); }
+void AAIScript::AddMyMarker(AActor*) { appNotBuiltYet("AAIScript::AddMyMarker"); }
+void ANote::CheckForErrors() { appNotBuiltYet("ANote::CheckForErrors"); }
+void ALineOfSightTrigger::TickAuthoritative(FLOAT) { appNotBuiltYet("ALineOfSightTrigger::TickAuthoritative"); }
+UBOOL ATrigger::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("ATrigger::ShouldTrace"); }
+void AKvAbstractSoundReplicationInfo::Destroy() { AActor::Destroy(); }
+void AKvActionSpot::CheckForErrors() { appNotBuiltYet("AKvActionSpot::CheckForErrors"); }
+void AKvActionSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
+AActor* AKvColBox::GetPawnOrColBoxOwner() const { return Owner ? Owner->GetPlayerPawn() : nullptr; }
+UBOOL AKvColBox::IsBlockedBy(const AActor*) const { appNotBuiltYet("AKvColBox::IsBlockedBy"); }
+UBOOL AKvColBox::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("AKvColBox::ShouldTrace"); }
+void AKvColBox::SetBase(AActor*, FVector, INT) { appNotBuiltYet("AKvColBox::SetBase"); }
+void AKvColBox::KvQueryCircumstantialAction(FLOAT, FKvCircumstantialActionQuery*, APlayerController*)
+{
+    appNotBuiltYet("AKvColBox::KvQueryCircumstantialAction");
+}
+void AKvTalvernCoverSpot::PostScriptDestroyed() { appNotBuiltYet("AKvTalvernCoverSpot::PostScriptDestroyed"); }
+void AKvTalvernCoverSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
+void AKvTalvernCoverSpot::CheckForErrors() { appNotBuiltYet("AKvTalvernCoverSpot::CheckForErrors"); }
+void AZoneInfo::PostEditChange() { appNotBuiltYet("AZoneInfo::PostEditChange"); }
+void AZoneInfo::CheckForErrors() { appNotBuiltYet("AZoneInfo::CheckForErrors"); }
+void ALevelInfo::PostLoad() { appNotBuiltYet("ALevelInfo::PostLoad"); }
+void ALevelInfo::SetZone(UBOOL, UBOOL) { appNotBuiltYet("ALevelInfo::SetZone"); }
+void ALevelInfo::SetVolumes(TArray<AActor*>*) {}
+void ALevelInfo::CheckForErrors() { appNotBuiltYet("ALevelInfo::CheckForErrors"); }
+void AWarpZoneInfo::AddMyMarker(AActor*) { appNotBuiltYet("AWarpZoneInfo::AddMyMarker"); }
+void ANavigationPoint::Destroy() { appNotBuiltYet("ANavigationPoint::Destroy"); }
+void ANavigationPoint::PostEditMove() { appNotBuiltYet("ANavigationPoint::PostEditMove"); }
+void ANavigationPoint::Spawned() { appNotBuiltYet("ANavigationPoint::Spawned"); }
+void ANavigationPoint::CheckForErrors() { appNotBuiltYet("ANavigationPoint::CheckForErrors"); }
+UBOOL ANavigationPoint::ProscribedPathTo(ANavigationPoint*) { appNotBuiltYet("ANavigationPoint::ProscribedPathTo"); }
+void ANavigationPoint::addReachSpecs(APawn*, INT) { appNotBuiltYet("ANavigationPoint::addReachSpecs"); }
+void ANavigationPoint::ClearPaths() { appNotBuiltYet("ANavigationPoint::ClearPaths"); }
+void ANavigationPoint::FindBase() { appNotBuiltYet("ANavigationPoint::FindBase"); }
+void ANavigationPoint::PrunePaths() { appNotBuiltYet("ANavigationPoint::PrunePaths"); }
+UBOOL ANavigationPoint::IsIdentifiedAs(FName) { appNotBuiltYet("ANavigationPoint::IsIdentifiedAs"); }
+UBOOL ANavigationPoint::ReviewPath(APawn*) { appNotBuiltYet("ANavigationPoint::ReviewPath"); }
+AActor* ADoor::AssociatedLevelGeometry() { appNotBuiltYet("ADoor::AssociatedLevelGeometry"); }
+UBOOL ADoor::HasAssociatedLevelGeometry(AActor*) { appNotBuiltYet("ADoor::HasAssociatedLevelGeometry"); }
+void ADoor::PrePath() { appNotBuiltYet("ADoor::PrePath"); }
+void ADoor::PostPath() { appNotBuiltYet("ADoor::PostPath"); }
+void ADoor::PostaddReachSpecs(APawn*) { appNotBuiltYet("ADoor::PostaddReachSpecs"); }
+void ADoor::InitForPathFinding() { appNotBuiltYet("ADoor::InitForPathFinding"); }
+void ADoor::FindBase() { appNotBuiltYet("ADoor::FindBase"); }
+UBOOL ADoor::IsIdentifiedAs(FName) { appNotBuiltYet("ADoor::IsIdentifiedAs"); }
+UBOOL AAIMarker::IsIdentifiedAs(FName) { appNotBuiltYet("AAIMarker::IsIdentifiedAs"); }
+UBOOL ALadder::ProscribedPathTo(ANavigationPoint*) { appNotBuiltYet("ALadder::ProscribedPathTo"); }
+void ALadder::addReachSpecs(APawn*, INT) { appNotBuiltYet("ALadder::addReachSpecs"); }
+void ALadder::InitForPathFinding() { appNotBuiltYet("ALadder::InitForPathFinding"); }
+void ALadder::ClearPaths() { appNotBuiltYet("ALadder::ClearPaths"); }
+UBOOL AAutoLadder::IsIdentifiedAs(FName) { appNotBuiltYet("AAutoLadder::IsIdentifiedAs"); }
+void APlayerStart::addReachSpecs(APawn*, INT) { appNotBuiltYet("APlayerStart::addReachSpecs"); }
+void AWarpZoneMarker::addReachSpecs(APawn*, INT) { appNotBuiltYet("AWarpZoneMarker::addReachSpecs"); }
+UBOOL AWarpZoneMarker::IsIdentifiedAs(FName) { appNotBuiltYet("AWarpZoneMarker::IsIdentifiedAs"); }
+
+/*-----------------------------------------------------------------------------
+	Brushes.
+-----------------------------------------------------------------------------*/
+
+void ABrush::PostLoad()
+{
+    AActor::PostLoad();
+}
+
+FCoords ABrush::ToLocal() const
+{
+    FCoords Result = GMath.IdentityCoords;
+    Result.Origin -= PrePivot;
+    Result /= Rotation;
+    Result.Origin += Location;
+    return Result;
+}
+
+FCoords ABrush::ToWorld() const
+{
+    FCoords Result = GMath.IdentityCoords;
+    Result.Origin -= Location;
+    Result *= Rotation;
+    Result.Origin += PrePivot;
+    return Result;
+}
+
+UPrimitive* ABrush::GetPrimitive() const
+{
+    if (Brush)
+        return Brush;
+    return XLevel && XLevel->Engine ? XLevel->Engine->Cylinder : nullptr;
+}
+
+void ABrush::CopyPosRotScaleFrom(ABrush* Other)
+{
+    Location = Other->Location;
+    Rotation = Other->Rotation;
+    PrePivot = Other->PrePivot;
+    PrimaryScale = Other->PrimaryScale;
+    SecondaryScale = Other->SecondaryScale;
+    if (Brush)
+        Brush->BuildBound();
+}
+
+void ABrush::InitPosRotScale()
+{
+    PrimaryScale = GMath.IdentityScale;
+    SecondaryScale = GMath.IdentityScale;
+    Location = FVector(0, 0, 0);
+    Rotation = FRotator(0, 0, 0);
+    PrePivot = FVector(0, 0, 0);
+}
+
+void ABrush::PostEditChange()
+{
+    UObject::PostEditChange();
+    Attached.RemoveItem(nullptr);
+    UpdateRenderData();
+    if (Brush)
+        Brush->BuildBound();
+}
+
+/*-----------------------------------------------------------------------------
+	The level summary.
+-----------------------------------------------------------------------------*/
+
+void ULevelSummary::PostLoad()
+{
+    UObject::PostLoad();
+    const char* Package = GetOuter() ? GetOuter()->GetName() : "";
+    const char* Localized = Localize("LevelInfo0", "Title", Package, nullptr, 1);
+    if (Localized && *Localized)
+        Title = Localized;
+}

@@ -1,0 +1,745 @@
+// The engine's actor and object classes below AActor (brushes, volumes,
+// infos, zones, the level info, navigation points, triggers and the game's
+// engine-side bases) and the small object classes of the engine package.
+// Script declares further properties between the members named here; the
+// records keep the members that native code owns or reads.
+#pragma once
+
+#include "world/XnActor.h"
+
+class AGameInfo;
+class UTexture;
+class USound;
+class ATerrainInfo;
+class AEOceanInfo;
+class AKvLightProjector;
+class AKvWallHit;
+class APlayerReplicationInfo;
+class AKvAbstractSoundReplicationInfo;
+class UKvMissionObjectiveBase;
+
+// A lens flare of a light: only its storage is owned here.
+struct FLensflareDeclare
+{
+    UObject* Texture;
+    FLOAT Values[4];
+};
+
+/*-----------------------------------------------------------------------------
+	Brushes and volumes.
+-----------------------------------------------------------------------------*/
+
+class ABrush : public AActor
+{
+    DECLARE_ENGINE_CLASS(ABrush, AActor, 0, Engine)
+
+public:
+    FScale PrimaryScale;
+    FScale SecondaryScale;
+
+    ABrush() {}
+
+    void PostLoad() override;
+    void PostEditChange() override;
+    FCoords ToLocal() const override;
+    FCoords ToWorld() const override;
+    UPrimitive* GetPrimitive() const override;
+    void CheckForErrors() override;
+
+    virtual void CopyPosRotScaleFrom(ABrush* Other);
+    virtual void InitPosRotScale();
+};
+
+class AVolume : public ABrush
+{
+    DECLARE_ENGINE_CLASS(AVolume, ABrush, 0, Engine)
+
+public:
+    FStringNoInit LocationName;
+
+    AVolume() {}
+    ~AVolume() override { ConditionalDestroy(); }
+
+    UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) override;
+    void SetVolumes(TArray<AActor*>* Volumes = nullptr) override;
+    void PostBeginPlay() override;
+    AActor* GetVolume() override { return this; }
+
+    UBOOL Encompasses(FVector Point);
+
+    // Natives.
+    DECLARE_FUNCTION(execEncompasses)
+};
+
+class ABlockingVolume : public AVolume
+{
+    DECLARE_ENGINE_CLASS(ABlockingVolume, AVolume, 0, Engine)
+public:
+    ABlockingVolume() {}
+};
+
+class APhysicsVolume : public AVolume
+{
+    DECLARE_ENGINE_CLASS(APhysicsVolume, AVolume, 0x800, Engine)
+
+public:
+    INT Priority;
+    APhysicsVolume* NextPhysicsVolume;
+
+    APhysicsVolume() {}
+
+    void SetZone(UBOOL bTest, UBOOL bForceRefresh) override;
+    APhysicsVolume* GetPhysicsVolume() override { return this; }
+};
+
+class ADefaultPhysicsVolume : public APhysicsVolume
+{
+    DECLARE_ENGINE_CLASS(ADefaultPhysicsVolume, APhysicsVolume, 0, Engine)
+public:
+    ADefaultPhysicsVolume() {}
+};
+
+class ALadderVolume : public APhysicsVolume
+{
+    DECLARE_ENGINE_CLASS(ALadderVolume, APhysicsVolume, 0, Engine)
+public:
+    ALadderVolume() {}
+    void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
+    void AddMyMarker(AActor* S) override;
+};
+
+/*-----------------------------------------------------------------------------
+	Plain actor subclasses.
+-----------------------------------------------------------------------------*/
+
+class AAntiPortalActor : public AActor
+{
+    DECLARE_ENGINE_CLASS(AAntiPortalActor, AActor, 0, Engine)
+public:
+    AAntiPortalActor() {}
+};
+
+class AHUD : public AActor
+{
+    DECLARE_ENGINE_CLASS(AHUD, AActor, 0, Engine)
+
+public:
+    FStringNoInit HUDTextsA[6];
+    FStringNoInit HUDTextsB[4];
+    FStringNoInit HUDTextsC[3];
+
+    AHUD() {}
+    ~AHUD() override { ConditionalDestroy(); }
+    virtual void DrawRadar(FCameraSceneNode*, UViewport*) {}
+};
+
+class AKeypoint : public AActor
+{
+    DECLARE_ENGINE_CLASS(AKeypoint, AActor, 0, Engine)
+public:
+    AKeypoint() {}
+};
+
+class AAIScript : public AKeypoint
+{
+    DECLARE_ENGINE_CLASS(AAIScript, AKeypoint, 0, Engine)
+public:
+    AAIScript() {}
+    void AddMyMarker(AActor* S) override;
+};
+
+class AClipMarker : public AKeypoint
+{
+    DECLARE_ENGINE_CLASS(AClipMarker, AKeypoint, 0, Engine)
+public:
+    AClipMarker() {}
+};
+
+class APolyMarker : public AKeypoint
+{
+    DECLARE_ENGINE_CLASS(APolyMarker, AKeypoint, 0, Engine)
+public:
+    APolyMarker() {}
+};
+
+class ALight : public AActor
+{
+    DECLARE_ENGINE_CLASS(ALight, AActor, 0, Engine)
+
+public:
+    TArrayNoInit<FLensflareDeclare> Lensflare;
+
+    ALight() {}
+    ~ALight() override { ConditionalDestroy(); }
+};
+
+class AKvGlowLight : public ALight
+{
+    DECLARE_ENGINE_CLASS(AKvGlowLight, ALight, 0, Engine)
+public:
+    AKvGlowLight() {}
+};
+
+class ANote : public AActor
+{
+    DECLARE_ENGINE_CLASS(ANote, AActor, 0, Engine)
+
+public:
+    FStringNoInit Text;
+
+    ANote() {}
+    ~ANote() override { ConditionalDestroy(); }
+    void CheckForErrors() override;
+};
+
+class ATriggers : public AActor
+{
+    DECLARE_ENGINE_CLASS(ATriggers, AActor, 0, Engine)
+public:
+    ATriggers() {}
+};
+
+class ALineOfSightTrigger : public ATriggers
+{
+    DECLARE_ENGINE_CLASS(ALineOfSightTrigger, ATriggers, 0, Engine)
+public:
+    ALineOfSightTrigger() {}
+    void TickAuthoritative(FLOAT DeltaSeconds) override;
+};
+
+class ATrigger : public ATriggers
+{
+    DECLARE_ENGINE_CLASS(ATrigger, ATriggers, 0, Engine)
+
+public:
+    FStringNoInit Message;
+
+    ATrigger() {}
+    ~ATrigger() override { ConditionalDestroy(); }
+    UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) override;
+};
+
+class AKvAbstractCircumstantialActionQuery : public AActor
+{
+    DECLARE_ENGINE_CLASS(AKvAbstractCircumstantialActionQuery, AActor, 0x800, Engine)
+public:
+    AKvAbstractCircumstantialActionQuery() {}
+};
+
+class AKvAbstractSoundReplicationInfo : public AActor
+{
+    DECLARE_ENGINE_CLASS(AKvAbstractSoundReplicationInfo, AActor, 0, Engine)
+public:
+    AKvAbstractSoundReplicationInfo() {}
+    void Destroy() override;
+};
+
+class AKvActionSpot : public AActor
+{
+    DECLARE_ENGINE_CLASS(AKvActionSpot, AActor, 0, Engine)
+public:
+    AKvActionSpot() {}
+    void CheckForErrors() override;
+    void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
+
+    // Natives.
+    DECLARE_FUNCTION(execIsNotInUse)
+};
+
+class AKvColBox : public AActor
+{
+    DECLARE_ENGINE_CLASS(AKvColBox, AActor, 0, Engine)
+public:
+    AKvColBox() {}
+    AActor* GetPawnOrColBoxOwner() const override;
+    UBOOL IsBlockedBy(const AActor* Other) const override;
+    UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) override;
+    void SetBase(AActor* NewBase, FVector NewFloor = FVector(0, 0, 1), INT bNotifyActor = 1) override;
+    void KvQueryCircumstantialAction(FLOAT Distance, FKvCircumstantialActionQuery* Query,
+                                     APlayerController* PlayerController) override;
+
+    // Natives.
+    DECLARE_FUNCTION(execEnableCollision)
+};
+
+class AKvEngineFirstPersonWeapon : public AActor
+{
+    DECLARE_ENGINE_CLASS(AKvEngineFirstPersonWeapon, AActor, 0, Engine)
+public:
+    AKvEngineFirstPersonWeapon() {}
+};
+
+class AKvEngineWeapon : public AActor
+{
+    DECLARE_ENGINE_CLASS(AKvEngineWeapon, AActor, 0, Engine)
+
+public:
+    FStringNoInit WeaponTexts[4];
+
+    AKvEngineWeapon() {}
+    ~AKvEngineWeapon() override { ConditionalDestroy(); }
+    virtual void DrawFirstPerson(UCanvas*) {}
+    virtual void DrawFirstPersonGlow(UCanvas*) {}
+    virtual INT NumberOfBulletsLeftInClip() { return 0; }
+    virtual INT GetRateOfFire() { return 0; }
+};
+
+class AKvFootStep : public AActor
+{
+    DECLARE_ENGINE_CLASS(AKvFootStep, AActor, 0, Engine)
+public:
+    AKvFootStep() {}
+};
+
+class AKvTalvernCoverSpot : public AActor
+{
+    DECLARE_ENGINE_CLASS(AKvTalvernCoverSpot, AActor, 0, Engine)
+public:
+    AKvTalvernCoverSpot() {}
+    void PostScriptDestroyed() override;
+    void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
+    void CheckForErrors() override;
+};
+
+/*-----------------------------------------------------------------------------
+	Infos and zones.
+-----------------------------------------------------------------------------*/
+
+class AInfo : public AActor
+{
+    DECLARE_ENGINE_CLASS(AInfo, AActor, 0, Engine)
+public:
+    AInfo() {}
+};
+
+class AGameInfo : public AInfo
+{
+    DECLARE_ENGINE_CLASS(AGameInfo, AInfo, 0x4, Engine)
+
+public:
+    TArrayNoInit<FString> GameTexts;
+    FStringNoInit GameStrings[18];
+
+    AGameInfo() {}
+    ~AGameInfo() override { ConditionalDestroy(); }
+    // Makes a noise of the given type heard from Actor; nothing here.
+    virtual void KvGameInfoMakeNoise(INT /*ESoundType*/, AActor*) {}
+
+    // Natives.
+    DECLARE_FUNCTION(execGetCurrentMapNum)
+    DECLARE_FUNCTION(execSetCurrentMapNum)
+    DECLARE_FUNCTION(execProcessKvAvailabilty)
+    DECLARE_FUNCTION(execGetNetworkNumber)
+};
+
+class AInternetInfo : public AInfo
+{
+    DECLARE_ENGINE_CLASS(AInternetInfo, AInfo, 0x8, Engine)
+public:
+    AInternetInfo() {}
+};
+
+class AMapList : public AInfo
+{
+    DECLARE_ENGINE_CLASS(AMapList, AInfo, 0x4, Engine)
+
+public:
+    FStringNoInit Maps[32];
+
+    AMapList() {}
+    ~AMapList() override { ConditionalDestroy(); }
+};
+
+class AKvMapList : public AMapList
+{
+    DECLARE_ENGINE_CLASS(AKvMapList, AMapList, 0x4, Engine)
+
+public:
+    FStringNoInit MapTexts[32];
+
+    AKvMapList() {}
+    ~AKvMapList() override { ConditionalDestroy(); }
+};
+
+class AMutator : public AInfo
+{
+    DECLARE_ENGINE_CLASS(AMutator, AInfo, 0, Engine)
+
+public:
+    FStringNoInit MutatorText;
+
+    AMutator() {}
+    ~AMutator() override { ConditionalDestroy(); }
+};
+
+class APotentialClimbWatcher : public AInfo
+{
+    DECLARE_ENGINE_CLASS(APotentialClimbWatcher, AInfo, 0, Engine)
+public:
+    APotentialClimbWatcher() {}
+};
+
+class AReplicationInfo : public AInfo
+{
+    DECLARE_ENGINE_CLASS(AReplicationInfo, AInfo, 0, Engine)
+public:
+    AReplicationInfo() {}
+};
+
+class AGameReplicationInfo : public AReplicationInfo
+{
+    DECLARE_ENGINE_CLASS(AGameReplicationInfo, AReplicationInfo, 0x804, Engine)
+
+public:
+    FStringNoInit ReplicatedTexts[12];
+
+    AGameReplicationInfo() {}
+    ~AGameReplicationInfo() override { ConditionalDestroy(); }
+};
+
+class APlayerReplicationInfo : public AReplicationInfo
+{
+    DECLARE_ENGINE_CLASS(APlayerReplicationInfo, AReplicationInfo, 0x800, Engine)
+
+public:
+    FStringNoInit PlayerTexts[8];
+
+    APlayerReplicationInfo() {}
+    ~APlayerReplicationInfo() override { ConditionalDestroy(); }
+};
+
+class ASavedMove : public AInfo
+{
+    DECLARE_ENGINE_CLASS(ASavedMove, AInfo, 0, Engine)
+public:
+    ASavedMove() {}
+};
+
+class AZoneInfo : public AInfo
+{
+    DECLARE_ENGINE_CLASS(AZoneInfo, AInfo, 0, Engine)
+
+public:
+    // Per game type information of the level info: two words, three texts.
+    struct FGameTypeInfo
+    {
+        INT Words[2];
+        FStringNoInit Texts[3];
+    };
+
+    DWORD : 1;
+    DWORD bTerrainZone : 1;
+    DWORD : 2;
+    DWORD bRemoveNewcomers : 1;
+    DWORD : 27;
+    TArrayNoInit<ATerrainInfo*> Terrains;
+    TArrayNoInit<AEOceanInfo*> Oceans;
+    TArrayNoInit<AKvLightProjector*> LightProjectors;
+    TArrayNoInit<USound*> ZoneSoundsA;
+    TArrayNoInit<USound*> ZoneSoundsB;
+    TArrayNoInit<USound*> ZoneSoundsC;
+
+    // Makes sure the class record exists for zone code that asks for it.
+    AZoneInfo() { AZoneInfo::StaticClass(); }
+    ~AZoneInfo() override { ConditionalDestroy(); }
+
+    void PostEditChange() override;
+    void CheckForErrors() override;
+
+    // Natives.
+    DECLARE_FUNCTION(execZoneActors)
+};
+
+class ALevelInfo : public AZoneInfo
+{
+    DECLARE_BASE_CLASS(ALevelInfo, AZoneInfo, 0x800, Engine)
+    static void InternalConstructor(void* X);
+
+public:
+    BYTE NetMode;
+    INT HubStackDepth;
+    INT ResetPending;
+    // First flag word.
+    DWORD : 3;
+    DWORD bBegunPlay : 1;
+    DWORD bTickPlayersOnly : 1;
+    DWORD bHighDetailMode : 1;
+    DWORD : 2;
+    DWORD bStartup : 1;
+    DWORD : 8;
+    DWORD bUseTrainingTextures : 1;
+    DWORD bRadarActive : 1;
+    DWORD : 5;
+    DWORD bNightVision : 1;
+    DWORD : 1;
+    DWORD bHeatVision : 1;
+    DWORD : 5;
+    // Second flag word.
+    DWORD : 3;
+    DWORD bPlayerLoggingOut : 1;
+    DWORD : 28;
+    FLOAT TimeDilation;
+    FLOAT TimeSeconds;
+    FLOAT PauseDelay;
+    FLOAT FrameDeltaTime;
+    AActor* VoiceChatManager;
+    AActor* Pauser;
+    AGameInfo* Game;
+    ANavigationPoint* NavigationPointList;
+    AController* ControllerList;
+    APhysicsVolume* PhysicsVolumeList;
+    UClass* TerroristClasses[2];
+    TArrayNoInit<AActor*> DeploymentZones;
+    TArrayNoInit<AController*> ScriptedControllers;
+    TArrayNoInit<AKvWallHit*> WallHits;
+    TArrayNoInit<APlayerController*> PlayerControllers;
+    TArrayNoInit<APlayerReplicationInfo*> PlayerReplicationInfos;
+    TArrayNoInit<AKvAbstractSoundReplicationInfo*> SoundReplicationInfos;
+    TArrayNoInit<UKvMissionObjectiveBase*> MissionObjectives;
+    TArrayNoInit<UTexture*> LevelTextures;
+    QWORD LinkedZones[64];
+    FGameTypeInfo GameTypeInfos[15];
+    FStringNoInit ComputerName;
+    FStringNoInit EngineVersion;
+    FStringNoInit MinCompatibleVersion;
+    FStringNoInit DefaultGameClass;
+    FStringNoInit NextTravelURL;
+    FStringNoInit LevelTexts[7];
+    FStringNoInit TerroristClassNames[2];
+    FStringNoInit LevelTextsB[5];
+    FStringNoInit LevelTextsC[4];
+    BYTE ActionState;
+    INT Year;
+    INT Month;
+    INT Day;
+    INT DayOfWeek;
+    INT Hour;
+    INT Minute;
+    INT Second;
+    INT Millisecond;
+    // Third flag word.
+    DWORD bPhysicsVolumeListBuilt : 1;
+    DWORD : 31;
+
+    // Empties the texts of the game-type records, keeping their words.
+    ALevelInfo();
+    ~ALevelInfo() override { ConditionalDestroy(); }
+
+    void PostLoad() override;
+    void SetZone(UBOOL bTest, UBOOL bForceRefresh) override;
+    void SetVolumes(TArray<AActor*>* Volumes = nullptr) override;
+    void CheckForErrors() override;
+
+    // Natives.
+    DECLARE_FUNCTION(execResetLevelInNative)
+    DECLARE_FUNCTION(execGetCampaignNameFromParam)
+    DECLARE_FUNCTION(execIsSoundAudibleFromZone)
+    DECLARE_FUNCTION(execFinalizeLoading)
+    DECLARE_FUNCTION(execSetBankSound)
+    DECLARE_FUNCTION(execGetAddressURL)
+    DECLARE_FUNCTION(execGetLocalURL)
+};
+
+class ASkyZoneInfo : public AZoneInfo
+{
+    DECLARE_ENGINE_CLASS(ASkyZoneInfo, AZoneInfo, 0, Engine)
+public:
+    ASkyZoneInfo() {}
+};
+
+class AWarpZoneInfo : public AZoneInfo
+{
+    DECLARE_ENGINE_CLASS(AWarpZoneInfo, AZoneInfo, 0, Engine)
+
+public:
+    FStringNoInit OtherSideURL;
+    FStringNoInit Destinations[8];
+
+    AWarpZoneInfo() {}
+    ~AWarpZoneInfo() override { ConditionalDestroy(); }
+    void AddMyMarker(AActor* S) override;
+
+    // Natives.
+    DECLARE_FUNCTION(execWarp)
+    DECLARE_FUNCTION(execUnWarp)
+};
+
+/*-----------------------------------------------------------------------------
+	Navigation points.
+-----------------------------------------------------------------------------*/
+
+class ANavigationPoint : public AActor
+{
+    DECLARE_ENGINE_CLASS(ANavigationPoint, AActor, 0, Engine)
+
+public:
+    TArrayNoInit<UReachSpec*> ReachSpecs;
+
+    ANavigationPoint() {}
+    ~ANavigationPoint() override { ConditionalDestroy(); }
+
+    void Destroy() override;
+    void PostEditMove() override;
+    void Spawned() override;
+    void CheckForErrors() override;
+
+    virtual UBOOL ProscribedPathTo(ANavigationPoint* Dest);
+    virtual void addReachSpecs(APawn* Scout, INT bOnlyChanged = 0);
+    virtual void PostaddReachSpecs(APawn*) {}
+    virtual void InitForPathFinding() {}
+    virtual void SetupForcedPath(APawn*, UReachSpec*) {}
+    virtual void ClearPaths();
+    virtual void FindBase();
+    virtual void PrunePaths();
+    virtual UBOOL IsIdentifiedAs(FName ActorName);
+    virtual UBOOL ReviewPath(APawn* Scout);
+};
+
+class ADoor : public ANavigationPoint
+{
+    DECLARE_ENGINE_CLASS(ADoor, ANavigationPoint, 0, Engine)
+public:
+    ADoor() {}
+    AActor* AssociatedLevelGeometry() override;
+    UBOOL HasAssociatedLevelGeometry(AActor* Other) override;
+    void PrePath() override;
+    void PostPath() override;
+    void PostaddReachSpecs(APawn* Scout) override;
+    void InitForPathFinding() override;
+    void FindBase() override;
+    UBOOL IsIdentifiedAs(FName ActorName) override;
+};
+
+class APathNode : public ANavigationPoint
+{
+    DECLARE_ENGINE_CLASS(APathNode, ANavigationPoint, 0, Engine)
+public:
+    APathNode() {}
+    // Bytes the node takes: its record and the reach-spec list's slots.
+    virtual INT MemFootprint();
+};
+
+class ASmallNavigationPoint : public ANavigationPoint
+{
+    DECLARE_ENGINE_CLASS(ASmallNavigationPoint, ANavigationPoint, 0, Engine)
+public:
+    ASmallNavigationPoint() {}
+};
+
+class AAIMarker : public ASmallNavigationPoint
+{
+    DECLARE_ENGINE_CLASS(AAIMarker, ASmallNavigationPoint, 0, Engine)
+public:
+    AAIMarker() {}
+    UBOOL IsIdentifiedAs(FName ActorName) override;
+};
+
+class ALadder : public ASmallNavigationPoint
+{
+    DECLARE_ENGINE_CLASS(ALadder, ASmallNavigationPoint, 0, Engine)
+public:
+    ALadder() {}
+    UBOOL ProscribedPathTo(ANavigationPoint* Dest) override;
+    void addReachSpecs(APawn* Scout, INT bOnlyChanged = 0) override;
+    void InitForPathFinding() override;
+    void ClearPaths() override;
+};
+
+class AAutoLadder : public ALadder
+{
+    DECLARE_ENGINE_CLASS(AAutoLadder, ALadder, 0, Engine)
+public:
+    AAutoLadder() {}
+    UBOOL IsIdentifiedAs(FName ActorName) override;
+};
+
+class APlayerStart : public ASmallNavigationPoint
+{
+    DECLARE_ENGINE_CLASS(APlayerStart, ASmallNavigationPoint, 0, Engine)
+public:
+    APlayerStart() {}
+    void addReachSpecs(APawn* Scout, INT bOnlyChanged = 0) override;
+};
+
+class AWarpZoneMarker : public ASmallNavigationPoint
+{
+    DECLARE_ENGINE_CLASS(AWarpZoneMarker, ASmallNavigationPoint, 0, Engine)
+public:
+    AWarpZoneMarker() {}
+    void addReachSpecs(APawn* Scout, INT bOnlyChanged = 0) override;
+    UBOOL IsIdentifiedAs(FName ActorName) override;
+};
+
+/*-----------------------------------------------------------------------------
+	Object classes of the engine package.
+-----------------------------------------------------------------------------*/
+
+class UReachSpec : public UObject
+{
+    DECLARE_ENGINE_CLASS(UReachSpec, UObject, 0, Engine)
+public:
+    UReachSpec() {}
+};
+
+class ULevelSummary : public UObject
+{
+    DECLARE_ENGINE_CLASS(ULevelSummary, UObject, 0, Engine)
+
+public:
+    INT SummaryWord;
+    FStringNoInit Title;
+    FStringNoInit Author;
+    FStringNoInit LevelEnterText;
+
+    ULevelSummary() {}
+    ~ULevelSummary() override { ConditionalDestroy(); }
+    void PostLoad() override;
+};
+
+class UEModifier : public UObject
+{
+    DECLARE_ENGINE_CLASS(UEModifier, UObject, 0, Engine)
+public:
+    UEModifier() {}
+};
+
+class UKvAbstractTerroristMgr : public UObject
+{
+    DECLARE_ENGINE_CLASS(UKvAbstractTerroristMgr, UObject, 0, Engine)
+public:
+    UKvAbstractTerroristMgr() {}
+};
+
+class UKvMissionObjectiveBase : public UObject
+{
+    DECLARE_ENGINE_CLASS(UKvMissionObjectiveBase, UObject, 0, Engine)
+
+public:
+    FStringNoInit ObjectiveTexts[5];
+
+    UKvMissionObjectiveBase() {}
+    ~UKvMissionObjectiveBase() override { ConditionalDestroy(); }
+    virtual UBOOL CheckForTag(FName) { return 0; }
+};
+
+class UPlayerInput : public UObject
+{
+    DECLARE_ENGINE_CLASS(UPlayerInput, UObject, 0xc, Engine)
+public:
+    UPlayerInput() {}
+
+    // Natives.
+    DECLARE_FUNCTION(execDealWithPlayerInputEvent)
+};
+
+class UCheatManager : public UObject
+{
+    DECLARE_ENGINE_CLASS(UCheatManager, UObject, 0, Engine)
+public:
+    UCheatManager() {}
+};
+
+// Creates and links the record of every class of the engine and "IpDrv"
+// packages that is not there yet; every binary calls it before the object
+// system starts (or later: new records then register at once).
+void RegisterEngineClasses();

@@ -1,0 +1,448 @@
+// The engine classes' natives found by name: one table per class, ended by
+// a null name, and its lookup; the one call that enters the lookups in the
+// packages' list. Also the bodies of the natives that come with later code.
+#include "world/XnEngineNatives.h"
+
+#include "core/XnPackage.h"
+#include "engine/XnInteractionMaster.h"
+#include "script/XnNative.h"
+#include "world/XnController.h"
+#include "world/XnEngineClasses.h"
+#include "world/XnPawn.h"
+
+/*-----------------------------------------------------------------------------
+	The tables.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+const Native* FindInTable(const FEngineNativeEntry* Table, const char* Name)
+{
+    if (!Name)
+        return nullptr;
+    for (const FEngineNativeEntry* Entry = Table; Entry->Name; Entry++)
+        if (appStrcmp(Entry->Name, Name) == 0)
+            return &Entry->Pointer;
+    return nullptr;
+}
+} // namespace
+
+#define XN_ENTRY(Class, Func) {"int" #Class "exec" #Func, &NativeThunk<Class, &Class::exec##Func>},
+const FEngineNativeEntry GEngineAActorNatives[] = {
+    XN_ENTRY(AActor, PollSleep)
+    XN_ENTRY(AActor, PollFinishAnim)
+    XN_ENTRY(AActor, PollFinishInterpolation)
+    XN_ENTRY(AActor, Multiply_ColorFloat)
+    XN_ENTRY(AActor, Add_ColorColor)
+    XN_ENTRY(AActor, Multiply_FloatColor)
+    XN_ENTRY(AActor, Subtract_ColorColor)
+    XN_ENTRY(AActor, VisibleCollidingActors)
+    XN_ENTRY(AActor, VisibleActors)
+    XN_ENTRY(AActor, RadiusActors)
+    XN_ENTRY(AActor, TraceActors)
+    XN_ENTRY(AActor, TouchingActors)
+    XN_ENTRY(AActor, BasedActors)
+    XN_ENTRY(AActor, ChildActors)
+    XN_ENTRY(AActor, AllActors)
+    XN_ENTRY(AActor, GetMapName)
+    XN_ENTRY(AActor, MakeNoise)
+    XN_ENTRY(AActor, GetSoundDuration)
+    XN_ENTRY(AActor, PlaySound)
+    XN_ENTRY(AActor, SetTimer)
+    XN_ENTRY(AActor, Destroy)
+    XN_ENTRY(AActor, Spawn)
+    XN_ENTRY(AActor, FastTrace)
+    XN_ENTRY(AActor, Trace)
+    XN_ENTRY(AActor, SetPhysics)
+    XN_ENTRY(AActor, FinishInterpolation)
+    XN_ENTRY(AActor, LinkSkelAnim)
+    XN_ENTRY(AActor, HasAnim)
+    XN_ENTRY(AActor, FinishAnim)
+    XN_ENTRY(AActor, AnimIsInGroup)
+    XN_ENTRY(AActor, IsAnimating)
+    XN_ENTRY(AActor, TweenAnim)
+    XN_ENTRY(AActor, LoopAnim)
+    XN_ENTRY(AActor, PlayAnim)
+    XN_ENTRY(AActor, LinkMesh)
+    XN_ENTRY(AActor, GetBoneCoords)
+    XN_ENTRY(AActor, GetBoneRotation)
+    XN_ENTRY(AActor, SetBoneScale)
+    XN_ENTRY(AActor, SetOwner)
+    XN_ENTRY(AActor, SetBase)
+    XN_ENTRY(AActor, AutonomousPhysics)
+    XN_ENTRY(AActor, MoveSmooth)
+    XN_ENTRY(AActor, SetRotation)
+    XN_ENTRY(AActor, SetRelativeRotation)
+    XN_ENTRY(AActor, SetLocation)
+    XN_ENTRY(AActor, SetRelativeLocation)
+    XN_ENTRY(AActor, Move)
+    XN_ENTRY(AActor, SetCollisionSize)
+    XN_ENTRY(AActor, SetCollision)
+    XN_ENTRY(AActor, Sleep)
+    XN_ENTRY(AActor, Error)
+    XN_ENTRY(AActor, ConsoleCommand)
+    XN_ENTRY(AActor, LockRootMotion)
+    XN_ENTRY(AActor, GetRootRotationDelta)
+    XN_ENTRY(AActor, GetRootLocationDelta)
+    XN_ENTRY(AActor, GetRootRotation)
+    XN_ENTRY(AActor, GetRootLocation)
+    XN_ENTRY(AActor, AttachToBone)
+    XN_ENTRY(AActor, DetachFromBone)
+    XN_ENTRY(AActor, EnableChannelNotify)
+    XN_ENTRY(AActor, GetNotifyChannel)
+    XN_ENTRY(AActor, AnimBlendParams)
+    XN_ENTRY(AActor, SetBoneRotation)
+    XN_ENTRY(AActor, SetBoneLocation)
+    XN_ENTRY(AActor, SetBoneDirection)
+    XN_ENTRY(AActor, GetAnimParams)
+    XN_ENTRY(AActor, IsTweening)
+    XN_ENTRY(AActor, StopAnimating)
+    XN_ENTRY(AActor, SetDrawScale)
+    XN_ENTRY(AActor, SetDrawScale3D)
+    XN_ENTRY(AActor, SetDrawType)
+    XN_ENTRY(AActor, KWake)
+    XN_ENTRY(AActor, KIsAwake)
+    XN_ENTRY(AActor, KAddImpulse)
+    XN_ENTRY(AActor, AnimBlendToAlpha)
+    XN_ENTRY(AActor, KSetBlockKarma)
+    XN_ENTRY(AActor, SetStaticMesh)
+    XN_ENTRY(AActor, PlayMusic)
+    XN_ENTRY(AActor, StopMusic)
+    XN_ENTRY(AActor, StopAllMusic)
+    XN_ENTRY(AActor, OnlyAffectPawns)
+    XN_ENTRY(AActor, GetRenderBoundingSphere)
+    XN_ENTRY(AActor, FreezeAnimAt)
+    XN_ENTRY(AActor, KIsRagdollAvailable)
+    XN_ENTRY(AActor, KMakeRagdollAvailable)
+    {nullptr, nullptr}};
+
+const FEngineNativeEntry GEngineAPawnNatives[] = {
+    XN_ENTRY(APawn, IsAlive)
+    XN_ENTRY(APawn, IsNeutral)
+    XN_ENTRY(APawn, IsEnemy)
+    XN_ENTRY(APawn, IsFriend)
+    XN_ENTRY(APawn, IsWounded)
+    XN_ENTRY(APawn, ReachedDestination)
+    {nullptr, nullptr}};
+
+const FEngineNativeEntry GEngineALevelInfoNatives[] = {
+    XN_ENTRY(ALevelInfo, GetAddressURL)
+    XN_ENTRY(ALevelInfo, GetLocalURL)
+    {nullptr, nullptr}};
+
+const FEngineNativeEntry GEngineAGameInfoNatives[] = {
+    XN_ENTRY(AGameInfo, GetNetworkNumber)
+    {nullptr, nullptr}};
+
+const FEngineNativeEntry GEngineAZoneInfoNatives[] = {
+    XN_ENTRY(AZoneInfo, ZoneActors)
+    {nullptr, nullptr}};
+
+const FEngineNativeEntry GEngineAWarpZoneInfoNatives[] = {
+    XN_ENTRY(AWarpZoneInfo, UnWarp)
+    XN_ENTRY(AWarpZoneInfo, Warp)
+    {nullptr, nullptr}};
+
+const FEngineNativeEntry GEngineAControllerNatives[] = {
+    XN_ENTRY(AController, MoveTo)
+    XN_ENTRY(AController, MoveToward)
+    XN_ENTRY(AController, FinishRotation)
+    XN_ENTRY(AController, LineOfSightTo)
+    XN_ENTRY(AController, CanSee)
+    XN_ENTRY(AController, FindPathTo)
+    XN_ENTRY(AController, FindPathToward)
+    XN_ENTRY(AController, FindPathTowardNearest)
+    XN_ENTRY(AController, FindRandomDest)
+    XN_ENTRY(AController, ClearPaths)
+    XN_ENTRY(AController, pointReachable)
+    XN_ENTRY(AController, actorReachable)
+    XN_ENTRY(AController, PickWallAdjust)
+    XN_ENTRY(AController, WaitForLanding)
+    XN_ENTRY(AController, AddController)
+    XN_ENTRY(AController, RemoveController)
+    XN_ENTRY(AController, StopWaiting)
+    XN_ENTRY(AController, EndClimbLadder)
+    {nullptr, nullptr}};
+
+const FEngineNativeEntry GEngineAPlayerControllerNatives[] = {
+    XN_ENTRY(APlayerController, GetPlayerNetworkAddress)
+    XN_ENTRY(APlayerController, ConsoleCommand)
+    XN_ENTRY(APlayerController, SetViewTarget)
+    XN_ENTRY(APlayerController, ClientTravel)
+    XN_ENTRY(APlayerController, UpdateURL)
+    XN_ENTRY(APlayerController, GetDefaultURL)
+    XN_ENTRY(APlayerController, ClientHearSound)
+    XN_ENTRY(APlayerController, SetInChat)
+    {nullptr, nullptr}};
+
+const FEngineNativeEntry GEngineAVolumeNatives[] = {
+    XN_ENTRY(AVolume, Encompasses)
+    {nullptr, nullptr}};
+
+#undef XN_ENTRY
+
+const Native* FindEngineAActorNative(const char* Name) { return FindInTable(GEngineAActorNatives, Name); }
+const Native* FindEngineAPawnNative(const char* Name) { return FindInTable(GEngineAPawnNatives, Name); }
+const Native* FindEngineALevelInfoNative(const char* Name) { return FindInTable(GEngineALevelInfoNatives, Name); }
+const Native* FindEngineAGameInfoNative(const char* Name) { return FindInTable(GEngineAGameInfoNatives, Name); }
+const Native* FindEngineAZoneInfoNative(const char* Name) { return FindInTable(GEngineAZoneInfoNatives, Name); }
+const Native* FindEngineAWarpZoneInfoNative(const char* Name) { return FindInTable(GEngineAWarpZoneInfoNatives, Name); }
+const Native* FindEngineAControllerNative(const char* Name) { return FindInTable(GEngineAControllerNatives, Name); }
+const Native* FindEngineAPlayerControllerNative(const char* Name) { return FindInTable(GEngineAPlayerControllerNatives, Name); }
+const Native* FindEngineAVolumeNative(const char* Name) { return FindInTable(GEngineAVolumeNatives, Name); }
+
+/*-----------------------------------------------------------------------------
+	The lookup slots.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+template <const Native* (*Find)(const char*)>
+void* AsLookup(const char* Name)
+{
+    return const_cast<Native*>(Find(Name));
+}
+} // namespace
+
+void InstallEngineNativeLookups()
+{
+    FNativeLookup* Slots = UPackage::GNativeLookupFuncs;
+    Slots[2] = &AsLookup<&FindEngineAActorNative>;
+    Slots[3] = &AsLookup<&FindEngineALevelInfoNative>;
+    Slots[4] = &AsLookup<&FindEngineAGameInfoNative>;
+    Slots[5] = &AsLookup<&FindEngineAZoneInfoNative>;
+    Slots[6] = &AsLookup<&FindEngineAWarpZoneInfoNative>;
+    Slots[7] = &AsLookup<&FindEngineAControllerNative>;
+    Slots[8] = &AsLookup<&FindEngineAPlayerControllerNative>;
+    Slots[12] = &AsLookup<&FindEngineAVolumeNative>;
+    Slots[16] = &AsLookup<&FindEngineAPawnNative>;
+}
+
+/*-----------------------------------------------------------------------------
+	Natives whose bodies come with the movement, collision, animation, sound,
+	path, controller, zone and game code.
+-----------------------------------------------------------------------------*/
+
+#define XN_NOT_BUILT_EXEC(Class, Func)                                                                               \
+    void Class::exec##Func(FFrame&, void*) { appNotBuiltYet(#Class "::exec" #Func); }
+XN_NOT_BUILT_EXEC(AActor, Error)
+XN_NOT_BUILT_EXEC(AActor, Sleep)
+XN_NOT_BUILT_EXEC(AActor, PlayAnim)
+XN_NOT_BUILT_EXEC(AActor, LoopAnim)
+XN_NOT_BUILT_EXEC(AActor, FinishAnim)
+XN_NOT_BUILT_EXEC(AActor, SetCollision)
+XN_NOT_BUILT_EXEC(AActor, HasAnim)
+XN_NOT_BUILT_EXEC(AActor, PlaySound)
+XN_NOT_BUILT_EXEC(AActor, Move)
+XN_NOT_BUILT_EXEC(AActor, SetLocation)
+XN_NOT_BUILT_EXEC(AActor, SetOwner)
+XN_NOT_BUILT_EXEC(AActor, Trace)
+XN_NOT_BUILT_EXEC(AActor, Spawn)
+XN_NOT_BUILT_EXEC(AActor, Destroy)
+XN_NOT_BUILT_EXEC(AActor, SetTimer)
+XN_NOT_BUILT_EXEC(AActor, IsAnimating)
+XN_NOT_BUILT_EXEC(AActor, SetCollisionSize)
+XN_NOT_BUILT_EXEC(AActor, TweenAnim)
+XN_NOT_BUILT_EXEC(AActor, SetBase)
+XN_NOT_BUILT_EXEC(AActor, SetRotation)
+XN_NOT_BUILT_EXEC(AActor, FinishInterpolation)
+XN_NOT_BUILT_EXEC(AActor, PollFinishInterpolation)
+XN_NOT_BUILT_EXEC(AActor, AllActors)
+XN_NOT_BUILT_EXEC(AActor, ChildActors)
+XN_NOT_BUILT_EXEC(AActor, BasedActors)
+XN_NOT_BUILT_EXEC(AActor, TouchingActors)
+XN_NOT_BUILT_EXEC(AActor, TraceActors)
+XN_NOT_BUILT_EXEC(AActor, RadiusActors)
+XN_NOT_BUILT_EXEC(AActor, VisibleActors)
+XN_NOT_BUILT_EXEC(AActor, VisibleCollidingActors)
+XN_NOT_BUILT_EXEC(AActor, DynamicActors)
+XN_NOT_BUILT_EXEC(AActor, CollidingActors)
+XN_NOT_BUILT_EXEC(AActor, PollSleep)
+XN_NOT_BUILT_EXEC(AActor, PollFinishAnim)
+XN_NOT_BUILT_EXEC(AActor, MakeNoise)
+XN_NOT_BUILT_EXEC(AActor, GetMapName)
+XN_NOT_BUILT_EXEC(AActor, FastTrace)
+XN_NOT_BUILT_EXEC(AActor, Subtract_ColorColor)
+XN_NOT_BUILT_EXEC(AActor, Multiply_FloatColor)
+XN_NOT_BUILT_EXEC(AActor, Add_ColorColor)
+XN_NOT_BUILT_EXEC(AActor, Multiply_ColorFloat)
+XN_NOT_BUILT_EXEC(AActor, GetGameOptions)
+XN_NOT_BUILT_EXEC(AActor, GetTime)
+XN_NOT_BUILT_EXEC(AActor, GetFPlayerMenuInfo)
+XN_NOT_BUILT_EXEC(AActor, SetFPlayerMenuInfo)
+XN_NOT_BUILT_EXEC(AActor, GetPlayerSetupInfo)
+XN_NOT_BUILT_EXEC(AActor, ConvertGameTypeIntToEnum)
+XN_NOT_BUILT_EXEC(AActor, GetServerOptions)
+XN_NOT_BUILT_EXEC(AActor, SortFPlayerMenuInfo)
+XN_NOT_BUILT_EXEC(AActor, SaveServerOptions)
+XN_NOT_BUILT_EXEC(AActor, GetMissionDescription)
+XN_NOT_BUILT_EXEC(AActor, GetAnimGroup)
+XN_NOT_BUILT_EXEC(AActor, WasSkeletonUpdated)
+XN_NOT_BUILT_EXEC(AActor, DbgVectorReset)
+XN_NOT_BUILT_EXEC(AActor, DbgVectorAdd)
+XN_NOT_BUILT_EXEC(AActor, IsAvailableInGameType)
+XN_NOT_BUILT_EXEC(AActor, GetMapNameExt)
+XN_NOT_BUILT_EXEC(AActor, ConvertIntTimeToString)
+XN_NOT_BUILT_EXEC(AActor, FindSpot)
+XN_NOT_BUILT_EXEC(AActor, DbgAddLine)
+XN_NOT_BUILT_EXEC(AActor, AddTag)
+XN_NOT_BUILT_EXEC(AActor, ClearChannel)
+XN_NOT_BUILT_EXEC(AActor, KvTrace)
+XN_NOT_BUILT_EXEC(AActor, GetWeaponsManager)
+XN_NOT_BUILT_EXEC(AActor, ExplosionDamage)
+XN_NOT_BUILT_EXEC(AActor, GetTagInformations)
+XN_NOT_BUILT_EXEC(AActor, GetAnimBlendAlpha)
+XN_NOT_BUILT_EXEC(AActor, UnLinkSkelAnim)
+XN_NOT_BUILT_EXEC(AActor, GetGameplaySettings)
+XN_NOT_BUILT_EXEC(AActor, IsRunningOnXBox)
+XN_NOT_BUILT_EXEC(AActor, GetLocalPlayerController)
+XN_NOT_BUILT_EXEC(AActor, scriptclock)
+XN_NOT_BUILT_EXEC(AActor, scriptunclock)
+XN_NOT_BUILT_EXEC(AActor, SwitchController)
+XN_NOT_BUILT_EXEC(AActor, GetIndexofVoice)
+XN_NOT_BUILT_EXEC(AActor, PauseFlashandSmoke)
+XN_NOT_BUILT_EXEC(AActor, IsDemoVersion)
+XN_NOT_BUILT_EXEC(AActor, DrawDashedLine)
+XN_NOT_BUILT_EXEC(AActor, DrawText3D)
+XN_NOT_BUILT_EXEC(AActor, GetCanvas)
+XN_NOT_BUILT_EXEC(AActor, AddMessageToConsole)
+XN_NOT_BUILT_EXEC(AActor, GarbageCollect)
+XN_NOT_BUILT_EXEC(AActor, GetGameManager)
+XN_NOT_BUILT_EXEC(AActor, IsPlayingSound)
+XN_NOT_BUILT_EXEC(AActor, ResetVolume_AllTypeSound)
+XN_NOT_BUILT_EXEC(AActor, ChangeVolumeType)
+XN_NOT_BUILT_EXEC(AActor, StopAllSounds)
+XN_NOT_BUILT_EXEC(AActor, AddSoundBank)
+XN_NOT_BUILT_EXEC(AActor, AddAndFindBankInSound)
+XN_NOT_BUILT_EXEC(AActor, StopAllSoundsActor)
+XN_NOT_BUILT_EXEC(AActor, ResetVolume_TypeSound)
+XN_NOT_BUILT_EXEC(AActor, FadeSound)
+XN_NOT_BUILT_EXEC(AActor, SaveCurrentFadeValue)
+XN_NOT_BUILT_EXEC(AActor, ReturnSavedFadeValue)
+XN_NOT_BUILT_EXEC(AActor, StopSound)
+XN_NOT_BUILT_EXEC(AActor, GetHudTextures)
+XN_NOT_BUILT_EXEC(AActor, IsSignedInLive)
+XN_NOT_BUILT_EXEC(AActor, GetTrainingTextures)
+XN_NOT_BUILT_EXEC(AActor, MoveSmooth)
+XN_NOT_BUILT_EXEC(AActor, SetPhysics)
+XN_NOT_BUILT_EXEC(AActor, AutonomousPhysics)
+XN_NOT_BUILT_EXEC(AActor, GetSoundDuration)
+XN_NOT_BUILT_EXEC(AActor, StopAllMusic)
+XN_NOT_BUILT_EXEC(AActor, StopMusic)
+XN_NOT_BUILT_EXEC(AActor, PlayMusic)
+XN_NOT_BUILT_EXEC(AActor, KIsRagdollAvailable)
+XN_NOT_BUILT_EXEC(AActor, KMakeRagdollAvailable)
+XN_NOT_BUILT_EXEC(AActor, KSetBlockKarma)
+XN_NOT_BUILT_EXEC(AActor, KAddImpulse)
+XN_NOT_BUILT_EXEC(AActor, KIsAwake)
+XN_NOT_BUILT_EXEC(AActor, KWake)
+XN_NOT_BUILT_EXEC(AActor, OnlyAffectPawns)
+XN_NOT_BUILT_EXEC(AActor, GetRenderBoundingSphere)
+XN_NOT_BUILT_EXEC(AActor, SetBoneRotation)
+XN_NOT_BUILT_EXEC(AActor, AnimIsInGroup)
+XN_NOT_BUILT_EXEC(AActor, GetAnimParams)
+XN_NOT_BUILT_EXEC(AActor, SetBoneLocation)
+XN_NOT_BUILT_EXEC(AActor, SetBoneDirection)
+XN_NOT_BUILT_EXEC(AActor, SetBoneScale)
+XN_NOT_BUILT_EXEC(AActor, LockRootMotion)
+XN_NOT_BUILT_EXEC(AActor, DetachFromBone)
+XN_NOT_BUILT_EXEC(AActor, AttachToBone)
+XN_NOT_BUILT_EXEC(AActor, GetRootRotationDelta)
+XN_NOT_BUILT_EXEC(AActor, GetRootLocationDelta)
+XN_NOT_BUILT_EXEC(AActor, GetRootRotation)
+XN_NOT_BUILT_EXEC(AActor, GetRootLocation)
+XN_NOT_BUILT_EXEC(AActor, GetBoneRotation)
+XN_NOT_BUILT_EXEC(AActor, GetBoneCoords)
+XN_NOT_BUILT_EXEC(AActor, AnimBlendToAlpha)
+XN_NOT_BUILT_EXEC(AActor, AnimBlendParams)
+XN_NOT_BUILT_EXEC(AActor, LinkMesh)
+XN_NOT_BUILT_EXEC(AActor, LinkSkelAnim)
+XN_NOT_BUILT_EXEC(AActor, GetNotifyChannel)
+XN_NOT_BUILT_EXEC(AActor, EnableChannelNotify)
+XN_NOT_BUILT_EXEC(AActor, IsTweening)
+XN_NOT_BUILT_EXEC(AActor, FreezeAnimAt)
+XN_NOT_BUILT_EXEC(AActor, StopAnimating)
+XN_NOT_BUILT_EXEC(AActor, SetRelativeLocation)
+XN_NOT_BUILT_EXEC(AActor, SetRelativeRotation)
+XN_NOT_BUILT_EXEC(AActor, SetDrawType)
+XN_NOT_BUILT_EXEC(AActor, SetStaticMesh)
+XN_NOT_BUILT_EXEC(AActor, SetDrawScale3D)
+XN_NOT_BUILT_EXEC(AActor, SetDrawScale)
+XN_NOT_BUILT_EXEC(AActor, ConsoleCommand)
+XN_NOT_BUILT_EXEC(APawn, NativeSetWalking)
+XN_NOT_BUILT_EXEC(APawn, PawnPossessedBy)
+XN_NOT_BUILT_EXEC(APawn, UndoKarmaModif)
+XN_NOT_BUILT_EXEC(APawn, IsWounded)
+XN_NOT_BUILT_EXEC(APawn, IsAlive)
+XN_NOT_BUILT_EXEC(APawn, IsNeutral)
+XN_NOT_BUILT_EXEC(APawn, IsEnemy)
+XN_NOT_BUILT_EXEC(APawn, IsFriend)
+XN_NOT_BUILT_EXEC(APawn, ReachedDestination)
+XN_NOT_BUILT_EXEC(AController, MoveTo)
+XN_NOT_BUILT_EXEC(AController, PollMoveTo)
+XN_NOT_BUILT_EXEC(AController, MoveToward)
+XN_NOT_BUILT_EXEC(AController, PollMoveToward)
+XN_NOT_BUILT_EXEC(AController, FinishRotation)
+XN_NOT_BUILT_EXEC(AController, PollFinishRotation)
+XN_NOT_BUILT_EXEC(AController, LineOfSightTo)
+XN_NOT_BUILT_EXEC(AController, FindPathToward)
+XN_NOT_BUILT_EXEC(AController, FindPathTo)
+XN_NOT_BUILT_EXEC(AController, actorReachable)
+XN_NOT_BUILT_EXEC(AController, pointReachable)
+XN_NOT_BUILT_EXEC(AController, ClearPaths)
+XN_NOT_BUILT_EXEC(AController, FindRandomDest)
+XN_NOT_BUILT_EXEC(AController, PickWallAdjust)
+XN_NOT_BUILT_EXEC(AController, WaitForLanding)
+XN_NOT_BUILT_EXEC(AController, PollWaitForLanding)
+XN_NOT_BUILT_EXEC(AController, AddController)
+XN_NOT_BUILT_EXEC(AController, RemoveController)
+XN_NOT_BUILT_EXEC(AController, CanSee)
+XN_NOT_BUILT_EXEC(AController, EndClimbLadder)
+XN_NOT_BUILT_EXEC(AController, StopWaiting)
+XN_NOT_BUILT_EXEC(AController, FindPathTowardNearest)
+XN_NOT_BUILT_EXEC(AAIController, WaitToSeeEnemy)
+XN_NOT_BUILT_EXEC(AAIController, PollWaitToSeeEnemy)
+XN_NOT_BUILT_EXEC(APlayerController, UpdateURL)
+XN_NOT_BUILT_EXEC(APlayerController, SpecialDestroy)
+XN_NOT_BUILT_EXEC(APlayerController, IsKeyDown)
+XN_NOT_BUILT_EXEC(APlayerController, SetInChat)
+XN_NOT_BUILT_EXEC(APlayerController, AdjustAimForDisplay)
+XN_NOT_BUILT_EXEC(APlayerController, GetKey)
+XN_NOT_BUILT_EXEC(APlayerController, GetActionKey)
+XN_NOT_BUILT_EXEC(APlayerController, SetKey)
+XN_NOT_BUILT_EXEC(APlayerController, SetSoundOptions)
+XN_NOT_BUILT_EXEC(APlayerController, NativeServerMove)
+XN_NOT_BUILT_EXEC(APlayerController, MoveAutonomous)
+XN_NOT_BUILT_EXEC(APlayerController, HandleWalking)
+XN_NOT_BUILT_EXEC(APlayerController, GetKeyString)
+XN_NOT_BUILT_EXEC(APlayerController, ClientHearSound)
+XN_NOT_BUILT_EXEC(APlayerController, GetDefaultURL)
+XN_NOT_BUILT_EXEC(APlayerController, ClientTravel)
+XN_NOT_BUILT_EXEC(APlayerController, SetViewTarget)
+XN_NOT_BUILT_EXEC(APlayerController, ConsoleCommand)
+XN_NOT_BUILT_EXEC(APlayerController, GetPlayerNetworkAddress)
+XN_NOT_BUILT_EXEC(UPlayerInput, DealWithPlayerInputEvent)
+XN_NOT_BUILT_EXEC(ALevelInfo, ResetLevelInNative)
+XN_NOT_BUILT_EXEC(ALevelInfo, GetCampaignNameFromParam)
+XN_NOT_BUILT_EXEC(ALevelInfo, IsSoundAudibleFromZone)
+XN_NOT_BUILT_EXEC(ALevelInfo, FinalizeLoading)
+XN_NOT_BUILT_EXEC(ALevelInfo, SetBankSound)
+XN_NOT_BUILT_EXEC(ALevelInfo, GetAddressURL)
+XN_NOT_BUILT_EXEC(ALevelInfo, GetLocalURL)
+XN_NOT_BUILT_EXEC(AZoneInfo, ZoneActors)
+XN_NOT_BUILT_EXEC(AWarpZoneInfo, Warp)
+XN_NOT_BUILT_EXEC(AWarpZoneInfo, UnWarp)
+XN_NOT_BUILT_EXEC(AGameInfo, GetCurrentMapNum)
+XN_NOT_BUILT_EXEC(AGameInfo, SetCurrentMapNum)
+XN_NOT_BUILT_EXEC(AGameInfo, ProcessKvAvailabilty)
+XN_NOT_BUILT_EXEC(AGameInfo, GetNetworkNumber)
+XN_NOT_BUILT_EXEC(UInteractionMaster, SetFocusTo)
+XN_NOT_BUILT_EXEC(UInteractionMaster, Travel)
+XN_NOT_BUILT_EXEC(AKvActionSpot, IsNotInUse)
+XN_NOT_BUILT_EXEC(AKvColBox, EnableCollision)
+XN_NOT_BUILT_EXEC(AVolume, Encompasses)
+XN_NOT_BUILT_EXEC(UInteraction, ScreenToWorld)
+XN_NOT_BUILT_EXEC(UInteraction, WorldToScreen)
+XN_NOT_BUILT_EXEC(UInteraction, ConsoleCommand)
+XN_NOT_BUILT_EXEC(UInteraction, Initialize)
+#undef XN_NOT_BUILT_EXEC

@@ -1,0 +1,4 @@
+#include "world/XnPawn.h"
+
+IMPLEMENT_CLASS(APawn)
+IMPLEMENT_CLASS(AScout)

@@ -1,0 +1,49 @@
+// APawn in the form the world needs before the pawn code lands: its
+// possessing controller, its owned texts and its virtual defaults.
+#pragma once
+
+#include "world/XnActor.h"
+
+// How a pawn was hurt; the values belong to the pawn code.
+typedef INT eTypeOfDamage;
+
+class APawn : public AActor
+{
+    DECLARE_ENGINE_CLASS(APawn, AActor, 0x800, Engine)
+
+public:
+    AController* Controller;
+    FStringNoInit PawnTexts[3];
+
+    APawn() {}
+    ~APawn() override { ConditionalDestroy(); }
+
+    APawn* GetPlayerPawn() const override { return const_cast<APawn*>(this); }
+    AActor* GetPawnOrColBoxOwner() const override { return const_cast<APawn*>(this); }
+
+    virtual INT TickNext(FLOAT, ELevelTick) { return 1; }
+    virtual INT KvSeePawn(APawn*, INT) { return 0; }
+    virtual INT KvLineOfSightTo(AActor*, INT) { return 0; }
+    virtual INT KvTakeDamage(INT, INT, APawn*, FVector, FVector, eTypeOfDamage, INT) { return 1; }
+    virtual void PlayWeaponAnimation() {}
+    virtual void PlayMoving() {}
+    virtual void PlayWaiting() {}
+
+    // Natives.
+    DECLARE_FUNCTION(execNativeSetWalking)
+    DECLARE_FUNCTION(execPawnPossessedBy)
+    DECLARE_FUNCTION(execUndoKarmaModif)
+    DECLARE_FUNCTION(execIsWounded)
+    DECLARE_FUNCTION(execIsAlive)
+    DECLARE_FUNCTION(execIsNeutral)
+    DECLARE_FUNCTION(execIsEnemy)
+    DECLARE_FUNCTION(execIsFriend)
+    DECLARE_FUNCTION(execReachedDestination)
+};
+
+class AScout : public APawn
+{
+    DECLARE_ENGINE_CLASS(AScout, APawn, 0, Engine)
+public:
+    AScout() {}
+};

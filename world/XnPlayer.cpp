@@ -1,0 +1,3 @@
+#include "world/XnPlayer.h"
+
+IMPLEMENT_CLASS(UPlayer)

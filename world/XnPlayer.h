@@ -1,0 +1,31 @@
+// UPlayer: the base of the objects a player controls the game through (the
+// viewports): an output device and a console-command target.
+#pragma once
+
+#include "core/XnSubsystem.h"
+#include "world/XnActor.h"
+
+class UConsole;
+
+class UPlayer : public UObject, public FOutputDevice, public FExec
+{
+    DECLARE_ABSTRACT_CLASS(UPlayer, UObject, 0xd, Engine)
+    static void InternalConstructor(void* X)
+    {
+        if (X)
+            UObject::InternalConstructor(X);
+    }
+
+public:
+    APlayerController* Actor;
+    UConsole* Console;
+
+    UPlayer() {}
+    ~UPlayer() override { ConditionalDestroy(); }
+
+    using UObject::Serialize;
+    using FOutputDevice::Serialize;
+
+    // Lets the player's input devices read their state for the frame.
+    virtual void ReadInput(FLOAT DeltaSeconds) = 0;
+};
