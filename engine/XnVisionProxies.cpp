@@ -1,9 +1,11 @@
 #include "engine/XnVisionProxies.h"
 
 #include "core/XnCoords.h"
+#include "engine/XnGlobalTempObjects.h"
 #include "materials/XnMaterial.h"
 #include "render/FDynamicLight.h"
 #include "render/PSX2RenderHeat.h"
+#include "world/XnEngineClasses.h"
 
 namespace
 {
@@ -230,14 +232,38 @@ void FHeatVisionRIProxy::Open(UViewport* InViewport, const FHeatVisionView& View
     bHeatVision = 1;
 }
 
-void FHeatVisionRIProxy::AimLight(ALevelInfo* /*LevelInfo*/, FRotator Rotation)
+void FHeatVisionRIProxy::AimLight(ALevelInfo* LevelInfo, FRotator Rotation)
 {
+    // The light actor is a global temporary object: every collection clears
+    // this reference and collects the actor, and the next frame builds a new
+    // one. It lives in the transient package, outside any level.
+    // The actor record holds no light properties yet: the light's colour and
+    // direction are set on the dynamic light directly.
+    static UObject* StaticLight = nullptr;
+    if (!StaticLight)
+    {
+        if (!GGlobalTempObjects)
+            appErrorf("Heat vision: no global temporary objects to hold its light");
+        StaticLight = ConstructObject<ALight>(ALight::StaticClass());
+        GGlobalTempObjects->AddGlobalObject(&StaticLight);
+    }
+    ALight* LightActor = static_cast<ALight*>(StaticLight);
+
+    // A light still naming a collected actor is rebuilt from the new one.
+    if (Light && Light->Actor != LightActor)
+    {
+        delete Light;
+        Light = nullptr;
+    }
     if (!Light)
     {
-        Light = new FDynamicLight(nullptr);
+        Light = new FDynamicLight(LightActor);
         Light->Color = FPlane(1, 1, 1, 1);
     }
-    // Along the view direction.
+
+    // Shines along the view direction.
+    LightActor->Level = LevelInfo;
+    LightActor->Rotation = Rotation;
     Light->Direction = (GMath.IdentityCoords / Rotation).XAxis;
 }
 

@@ -6,9 +6,11 @@
 #include <functional>
 
 #include "core/XnCoords.h"
+#include "engine/XnGlobalTempObjects.h"
 #include "engine/XnVisionProxies.h"
 #include "materials/XnMaterial.h"
 #include "render/PSX2RenderHeat.h"
+#include "world/XnEngineClasses.h"
 #include "RecordingRenderInterface.h"
 
 // A material that can be constructed (the base class cannot).
@@ -421,6 +423,8 @@ protected:
     {
         Heat.RenderInterface = &Real;
         GPSX2HeatState = FPSX2HeatState();
+        if (!GGlobalTempObjects)
+            GGlobalTempObjects = Make<UGlobalTempObjects>();
     }
     template <class T> T* Make() { return ConstructObject<T>(T::StaticClass()); }
     std::string MaterialCall(UMaterial* M)
@@ -435,7 +439,8 @@ TEST_F(HeatProxyTest, OpenSetsTheHeatSceneAndCloseRestoresIt)
 {
     DWORD ShowFlags = 0xFFFFFFFF;
     const FHeatVisionView View{&Real, &ShowFlags, 45.0f};
-    Heat.Open(nullptr, View, nullptr, FRotator(0, 16384, 0));
+    ALevelInfo* Info = Make<ALevelInfo>();
+    Heat.Open(nullptr, View, Info, FRotator(0, 16384, 0));
 
     FCalls Expected = {"PushState", "SetDistanceFog(1, 350, 7000, (0, 0, 255, 0))",
                        "EnableLighting(1, 0, 0, none, 0, 0 0 0 0)", "SetLight(0, 1 1 1 1)"};
@@ -447,6 +452,10 @@ TEST_F(HeatProxyTest, OpenSetsTheHeatSceneAndCloseRestoresIt)
     EXPECT_TRUE(Heat.bHeatVision);
     // Shines along the view: a quarter turn of yaw looks down Y.
     ASSERT_NE(Heat.Light, nullptr);
+    ALight* LightActor = Cast<ALight>((UObject*)Heat.Light->Actor);
+    ASSERT_NE(LightActor, nullptr);
+    EXPECT_EQ(LightActor->Level, Info);
+    EXPECT_EQ(LightActor->Rotation, FRotator(0, 16384, 0));
     EXPECT_NEAR(Heat.Light->Direction.X, 0.0f, 1e-4f);
     EXPECT_NEAR(Heat.Light->Direction.Y, 1.0f, 1e-4f);
     EXPECT_NEAR(Heat.Light->Direction.Z, 0.0f, 1e-4f);
@@ -465,10 +474,39 @@ TEST_F(HeatProxyTest, OpenSetsTheHeatSceneAndCloseRestoresIt)
 
     // The light is kept from frame to frame.
     FDynamicLight* First = Heat.Light;
-    Heat.Open(nullptr, View, nullptr, FRotator(0, 0, 0));
+    Heat.Open(nullptr, View, Info, FRotator(0, 0, 0));
     EXPECT_EQ(Heat.Light, First);
+    EXPECT_EQ((UObject*)Heat.Light->Actor, LightActor);
     EXPECT_NEAR(Heat.Light->Direction.X, 1.0f, 1e-4f);
     Heat.Close(ShowFlags);
+}
+
+TEST_F(HeatProxyTest, AfterACollectionOpenAimsANewLightActor)
+{
+    DWORD ShowFlags = 0;
+    const FHeatVisionView View{&Real, &ShowFlags, 90.0f};
+    FHeatVisionRIProxy Other; // a second viewport's proxy shares the actor
+    Heat.Open(nullptr, View, nullptr, FRotator(0, 0, 0));
+    Other.Open(nullptr, View, nullptr, FRotator(0, 0, 0));
+    UObject* OldActor = (UObject*)Heat.Light->Actor;
+    EXPECT_EQ((UObject*)Other.Light->Actor, OldActor);
+    const INT OldIndex = OldActor->GetIndex();
+
+    UObject::CollectGarbage(OF_Native);
+    EXPECT_EQ(UObject::GObjObjects(OldIndex), nullptr);
+
+    for (FHeatVisionRIProxy* Proxy : {&Heat, &Other})
+    {
+        Real.Calls.clear();
+        Proxy->Open(nullptr, View, nullptr, FRotator(0, 16384, 0));
+        UObject* NewActor = (UObject*)Proxy->Light->Actor;
+        ASSERT_NE(NewActor, nullptr);
+        EXPECT_TRUE(NewActor->IsA(ALight::StaticClass()));
+        EXPECT_EQ(UObject::GObjObjects(NewActor->GetIndex()), NewActor);
+        EXPECT_EQ(Real.Calls[3], "SetLight(0, 1 1 1 1)");
+        EXPECT_NEAR(Proxy->Light->Direction.Y, 1.0f, 1e-4f);
+    }
+    EXPECT_EQ(Heat.Light->Actor, Other.Light->Actor);
 }
 
 TEST_F(HeatProxyTest, MaterialChoiceFollowsTheInnermostMaterial)

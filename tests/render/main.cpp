@@ -1,6 +1,7 @@
 // Entry of the render tests: the heap and allocator, the name table, a
-// fatal-error device that throws, then the object system (the heat-vision
-// proxy reads materials and builds its light in the transient package).
+// fatal-error device that throws, the engine's class records, then the object
+// system (the heat-vision proxy reads materials and builds its light actor in
+// the transient package).
 #include <gtest/gtest.h>
 
 #include <new>
@@ -12,6 +13,7 @@
 #include "platform/FFileManagerHost.h"
 #include "platform/FMallocAnsi.h"
 #include "tests/fixtures/ThrowingError.h"
+#include "world/XnEngineClasses.h"
 
 int main(int argc, char** argv)
 {
@@ -29,6 +31,7 @@ int main(int argc, char** argv)
     GIsStarted = 1;
 
     FName::StaticInit();
+    RegisterEngineClasses();
     UObject::StaticInit();
 
     ::testing::InitGoogleTest(&argc, argv);
