@@ -46,7 +46,7 @@ BYTE NightChannel(INT Channel, INT Add)
 } // namespace
 
 /*-----------------------------------------------------------------------------
-        Forwarding shared by both proxies.
+	Forwarding shared by both proxies.
 -----------------------------------------------------------------------------*/
 
 void FRenderInterfaceProxy::PushState() { RenderInterface->PushState(); }
@@ -172,7 +172,7 @@ void FRenderInterfaceProxy::UpdateOceanTexture(AEOceanInfo* Ocean) { RenderInter
 void FRenderInterfaceProxy::SetOceanMaterial(AEOceanInfo* Ocean) { RenderInterface->SetOceanMaterial(Ocean); }
 
 /*-----------------------------------------------------------------------------
-        Night vision.
+	Night vision.
 -----------------------------------------------------------------------------*/
 
 void FNightVisionRIProxy::SetAmbientLight(FColor Color)
@@ -204,7 +204,7 @@ void FNightVisionRIProxy::SetLight(INT LightIndex, FDynamicLight* Light)
 }
 
 /*-----------------------------------------------------------------------------
-        Heat vision.
+	Heat vision.
 -----------------------------------------------------------------------------*/
 
 FHeatVisionRIProxy::~FHeatVisionRIProxy() { delete Light; }

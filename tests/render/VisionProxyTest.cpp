@@ -34,246 +34,59 @@ struct FOperation
 };
 
 FMatrix GMatrix;
-FDynamicLight GNoActorLight(nullptr);
 
 const FOperation Operations[] = {
-    {"PushState",
-     [](FRenderInterface& R)
-     {
-         R.PushState();
-         return 0;
-     }},
-    {"PopState",
-     [](FRenderInterface& R)
-     {
-         R.PopState();
-         return 0;
-     }},
+    {"PushState", [](FRenderInterface& R) { return (R.PushState(), 0); }},
+    {"PopState", [](FRenderInterface& R) { return (R.PopState(), 0); }},
     {"SetRenderTarget", [](FRenderInterface& R) { return R.SetRenderTarget(nullptr); }},
-    {"SetViewport",
-     [](FRenderInterface& R)
-     {
-         R.SetViewport(1, 2, 3, 4);
-         return 0;
-     }},
-    {"Clear",
-     [](FRenderInterface& R)
-     {
-         R.Clear(1, FColor(0, 0, 0, 0), 0, 0.0f, 0, 0);
-         return 0;
-     }},
-    {"PushHit",
-     [](FRenderInterface& R)
-     {
-         R.PushHit(nullptr, 0);
-         return 0;
-     }},
-    {"PopHit",
-     [](FRenderInterface& R)
-     {
-         R.PopHit(0, 0);
-         return 0;
-     }},
-    {"SetCullMode",
-     [](FRenderInterface& R)
-     {
-         R.SetCullMode(CM_Mirrored);
-         return 0;
-     }},
-    {"SetAmbientLight",
-     [](FRenderInterface& R)
-     {
-         R.SetAmbientLight(FColor(1, 2, 3, 4));
-         return 0;
-     }},
+    {"SetViewport", [](FRenderInterface& R) { return (R.SetViewport(1, 2, 3, 4), 0); }},
+    {"Clear", [](FRenderInterface& R) { return (R.Clear(1, FColor(0, 0, 0, 0), 0, 0.0f, 0, 0), 0); }},
+    {"PushHit", [](FRenderInterface& R) { return (R.PushHit(nullptr, 0), 0); }},
+    {"PopHit", [](FRenderInterface& R) { return (R.PopHit(0, 0), 0); }},
+    {"SetCullMode", [](FRenderInterface& R) { return (R.SetCullMode(CM_Mirrored), 0); }},
+    {"SetAmbientLight", [](FRenderInterface& R) { return (R.SetAmbientLight(FColor(1, 2, 3, 4)), 0); }},
     {"EnableLighting",
-     [](FRenderInterface& R)
-     {
-         R.EnableLighting(0, 1, 1, nullptr, 1, FSphere(FVector(1, 2, 3), 4));
-         return 0;
-     }},
-    {"SetLight",
-     [](FRenderInterface& R)
-     {
-         R.SetLight(3, nullptr);
-         return 0;
-     }},
-    {"SetDistanceFog",
-     [](FRenderInterface& R)
-     {
-         R.SetDistanceFog(1, 1.0f, 2.0f, FColor(1, 2, 3, 4));
-         return 0;
-     }},
-    {"SetGlobalColor",
-     [](FRenderInterface& R)
-     {
-         R.SetGlobalColor(FColor(1, 2, 3, 4));
-         return 0;
-     }},
-    {"SetTransform",
-     [](FRenderInterface& R)
-     {
-         R.SetTransform(TT_WorldToCamera, GMatrix);
-         return 0;
-     }},
+     [](FRenderInterface& R) { return (R.EnableLighting(0, 1, 1, nullptr, 1, FSphere(FVector(1, 2, 3), 4)), 0); }},
+    {"SetLight", [](FRenderInterface& R) { return (R.SetLight(3, nullptr), 0); }},
+    {"SetDistanceFog", [](FRenderInterface& R) { return (R.SetDistanceFog(1, 1.0f, 2.0f, FColor(1, 2, 3, 4)), 0); }},
+    {"SetGlobalColor", [](FRenderInterface& R) { return (R.SetGlobalColor(FColor(1, 2, 3, 4)), 0); }},
+    {"SetTransform", [](FRenderInterface& R) { return (R.SetTransform(TT_WorldToCamera, GMatrix), 0); }},
+    {"SetMaterial", [](FRenderInterface& R) { return R.SetMaterial(nullptr, nullptr, nullptr); }},
     {"SetConstantColorMaterial",
      [](FRenderInterface& R) { return R.SetConstantColorMaterial(nullptr, FColor(0, 0, 0, 0), nullptr, nullptr); }},
-    {"SetStencilOp",
-     [](FRenderInterface& R)
-     {
-         R.SetStencilOp(ECompareFunction(0), 0, 0, EStencilOp(0), EStencilOp(0), EStencilOp(0), 0);
-         return 0;
-     }},
-    {"SetPrecacheMode",
-     [](FRenderInterface& R)
-     {
-         R.SetPrecacheMode(EPrecacheMode(1));
-         return 0;
-     }},
-    {"SetZBias",
-     [](FRenderInterface& R)
-     {
-         R.SetZBias(15);
-         return 0;
-     }},
-    {"IncrementZBias",
-     [](FRenderInterface& R)
-     {
-         R.IncrementZBias();
-         return 0;
-     }},
+    {"SetStencilOp", [](FRenderInterface& R)
+     { return (R.SetStencilOp(ECompareFunction(0), 0, 0, EStencilOp(0), EStencilOp(0), EStencilOp(0), 0), 0); }},
+    {"SetPrecacheMode", [](FRenderInterface& R) { return (R.SetPrecacheMode(EPrecacheMode(1)), 0); }},
+    {"SetZBias", [](FRenderInterface& R) { return (R.SetZBias(15), 0); }},
+    {"IncrementZBias", [](FRenderInterface& R) { return (R.IncrementZBias(), 0); }},
     {"SetVertexStreams", [](FRenderInterface& R) { return R.SetVertexStreams(EVertexShader(0), nullptr, 2); }},
     {"SetDynamicStream", [](FRenderInterface& R) { return R.SetDynamicStream(EVertexShader(0), nullptr); }},
     {"SetIndexBuffer", [](FRenderInterface& R) { return R.SetIndexBuffer(nullptr, 7); }},
     {"SetDynamicIndexBuffer", [](FRenderInterface& R) { return R.SetDynamicIndexBuffer(nullptr, 7); }},
-    {"DrawPrimitive",
-     [](FRenderInterface& R)
-     {
-         R.DrawPrimitive(PT_TriangleFan, 1, 2, 3, 4);
-         return 0;
-     }},
+    {"DrawPrimitive", [](FRenderInterface& R) { return (R.DrawPrimitive(PT_TriangleFan, 1, 2, 3, 4), 0); }},
     {"DrawPrimitiveOrtho",
-     [](FRenderInterface& R)
-     {
-         R.DrawPrimitiveOrtho(PT_SpriteList, 0, 1, 0, 0, 8, 8);
-         return 0;
-     }},
-    {"SetLightBeamActor",
-     [](FRenderInterface& R)
-     {
-         R.SetLightBeamActor(nullptr);
-         return 0;
-     }},
-    {"SetSkinningInfo",
-     [](FRenderInterface& R)
-     {
-         R.SetSkinningInfo(nullptr, nullptr);
-         return 0;
-     }},
-    {"SetPolygonOffset",
-     [](FRenderInterface& R)
-     {
-         R.SetPolygonOffset(1.0f, 2.0f);
-         return 0;
-     }},
-    {"SetOutputMask",
-     [](FRenderInterface& R)
-     {
-         R.SetOutputMask(1, 1, 1, 0);
-         return 0;
-     }},
-    {"SetAlphaModulateMode",
-     [](FRenderInterface& R)
-     {
-         R.SetAlphaModulateMode(1, 128);
-         return 0;
-     }},
-    {"SetDetailTexture",
-     [](FRenderInterface& R)
-     {
-         R.SetDetailTexture(nullptr);
-         return 0;
-     }},
-    {"SetCurrentMeshModifier",
-     [](FRenderInterface& R)
-     {
-         R.SetCurrentMeshModifier(nullptr);
-         return 0;
-     }},
-    {"SetRenderTargetGlowTexture",
-     [](FRenderInterface& R)
-     {
-         R.SetRenderTargetGlowTexture(64, 64);
-         return 0;
-     }},
-    {"GlowPostProcessing",
-     [](FRenderInterface& R)
-     {
-         R.GlowPostProcessing(64, 64);
-         return 0;
-     }},
+     [](FRenderInterface& R) { return (R.DrawPrimitiveOrtho(PT_SpriteList, 0, 1, 0, 0, 8, 8), 0); }},
+    {"SetLightBeamActor", [](FRenderInterface& R) { return (R.SetLightBeamActor(nullptr), 0); }},
+    {"SetSkinningInfo", [](FRenderInterface& R) { return (R.SetSkinningInfo(nullptr, nullptr), 0); }},
+    {"SetPolygonOffset", [](FRenderInterface& R) { return (R.SetPolygonOffset(1.0f, 2.0f), 0); }},
+    {"SetOutputMask", [](FRenderInterface& R) { return (R.SetOutputMask(1, 1, 1, 0), 0); }},
+    {"SetAlphaModulateMode", [](FRenderInterface& R) { return (R.SetAlphaModulateMode(1, 128), 0); }},
+    {"SetDetailTexture", [](FRenderInterface& R) { return (R.SetDetailTexture(nullptr), 0); }},
+    {"SetCurrentMeshModifier", [](FRenderInterface& R) { return (R.SetCurrentMeshModifier(nullptr), 0); }},
+    {"SetRenderTargetGlowTexture", [](FRenderInterface& R) { return (R.SetRenderTargetGlowTexture(64, 64), 0); }},
+    {"GlowPostProcessing", [](FRenderInterface& R) { return (R.GlowPostProcessing(64, 64), 0); }},
     {"StartBumpProcessing", [](FRenderInterface& R) { return R.StartBumpProcessing(1.0f); }},
-    {"SetBumpProcessingPass",
-     [](FRenderInterface& R)
-     {
-         R.SetBumpProcessingPass(1);
-         return 0;
-     }},
-    {"EndBumpProcessing",
-     [](FRenderInterface& R)
-     {
-         R.EndBumpProcessing();
-         return 0;
-     }},
+    {"SetBumpProcessingPass", [](FRenderInterface& R) { return (R.SetBumpProcessingPass(1), 0); }},
+    {"EndBumpProcessing", [](FRenderInterface& R) { return (R.EndBumpProcessing(), 0); }},
     {"StartFurProcessing", [](FRenderInterface& R) { return R.StartFurProcessing(nullptr); }},
-    {"SetFurPass",
-     [](FRenderInterface& R)
-     {
-         R.SetFurPass(1);
-         return 0;
-     }},
-    {"EndFurProcessing",
-     [](FRenderInterface& R)
-     {
-         R.EndFurProcessing();
-         return 0;
-     }},
-    {"SetRenderTargetShadowTexture",
-     [](FRenderInterface& R)
-     {
-         R.SetRenderTargetShadowTexture(nullptr);
-         return 0;
-     }},
-    {"ShadowPostProcessing",
-     [](FRenderInterface& R)
-     {
-         R.ShadowPostProcessing();
-         return 0;
-     }},
-    {"PushFullScreenDrawMode",
-     [](FRenderInterface& R)
-     {
-         R.PushFullScreenDrawMode();
-         return 0;
-     }},
-    {"PopFullScreenDrawMode",
-     [](FRenderInterface& R)
-     {
-         R.PopFullScreenDrawMode();
-         return 0;
-     }},
-    {"UpdateOceanTexture",
-     [](FRenderInterface& R)
-     {
-         R.UpdateOceanTexture(nullptr);
-         return 0;
-     }},
-    {"SetOceanMaterial",
-     [](FRenderInterface& R)
-     {
-         R.SetOceanMaterial(nullptr);
-         return 0;
-     }},
+    {"SetFurPass", [](FRenderInterface& R) { return (R.SetFurPass(1), 0); }},
+    {"EndFurProcessing", [](FRenderInterface& R) { return (R.EndFurProcessing(), 0); }},
+    {"SetRenderTargetShadowTexture", [](FRenderInterface& R) { return (R.SetRenderTargetShadowTexture(nullptr), 0); }},
+    {"ShadowPostProcessing", [](FRenderInterface& R) { return (R.ShadowPostProcessing(), 0); }},
+    {"PushFullScreenDrawMode", [](FRenderInterface& R) { return (R.PushFullScreenDrawMode(), 0); }},
+    {"PopFullScreenDrawMode", [](FRenderInterface& R) { return (R.PopFullScreenDrawMode(), 0); }},
+    {"UpdateOceanTexture", [](FRenderInterface& R) { return (R.UpdateOceanTexture(nullptr), 0); }},
+    {"SetOceanMaterial", [](FRenderInterface& R) { return (R.SetOceanMaterial(nullptr), 0); }},
 };
 
 // What reaches the wrapped interface from one call through a proxy.
@@ -286,11 +99,14 @@ FCalls Through(FRenderInterface& Proxy, FRecordingRenderInterface& Real, const F
     return Real.Calls;
 }
 
-FCalls Direct(const FOperation& Op)
+// A forwarded call reaches the wrapped interface as made, and its answer
+// comes back.
+void ExpectForwarded(const FOperation& Op, const FCalls& Got, INT Result)
 {
     FRecordingRenderInterface Real;
-    Op.Call(Real);
-    return Real.Calls;
+    const INT Expected = Op.Call(Real);
+    EXPECT_EQ(Got, Real.Calls);
+    EXPECT_EQ(Result, Expected);
 }
 
 bool In(const char* Name, std::initializer_list<const char*> Names)
@@ -341,7 +157,7 @@ TEST(VisionProxies, NightForwardsAllButItsChangesAndTheDroppedPasses)
         else if (In(Op.Name, {"SetAmbientLight", "EnableLighting"}))
             EXPECT_EQ(Got.size(), 1u); // changed: below
         else
-            EXPECT_EQ(Got, Direct(Op));
+            ExpectForwarded(Op, Got, Result);
     }
 }
 
@@ -363,8 +179,10 @@ TEST(VisionProxies, HeatForwardsAllButItsChangesAndTheDroppedCalls)
         }
         else if (In(Op.Name, {"EnableLighting"}))
             EXPECT_EQ(Got, FCalls{"EnableLighting(1, 0, 0, none, 0, 0 0 0 0)"});
+        else if (In(Op.Name, {"SetMaterial"}))
+            EXPECT_TRUE(Got.empty()); // the heat table instead: below
         else
-            EXPECT_EQ(Got, Direct(Op));
+            ExpectForwarded(Op, Got, Result);
     }
     // Vertex shader 5 is drawn with 8; others pass.
     Real.Calls.clear();
