@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "core/FMalloc.h"
 #include "core/XnCoords.h"
 #include "engine/XnGlobalTempObjects.h"
 #include "engine/XnVisionProxies.h"
@@ -325,6 +326,36 @@ TEST_F(HeatProxyTest, AfterACollectionOpenAimsANewLightActor)
         EXPECT_NEAR(Proxy->Light->Direction.Y, 1.0f, 1e-4f);
     }
     EXPECT_EQ(Heat.Light->Actor, Other.Light->Actor);
+}
+
+// Counts the blocks given back to the allocator.
+class FCountingMalloc : public FMalloc
+{
+public:
+    FMalloc* Inner;
+    INT Frees = 0;
+    explicit FCountingMalloc(FMalloc* InInner) : Inner(InInner) {}
+    void* Malloc(unsigned int Size, const char* Tag) override { return Inner->Malloc(Size, Tag); }
+    void* Realloc(void* Block, unsigned int Size, const char* Tag) override { return Inner->Realloc(Block, Size, Tag); }
+    void Free(void* Block) override
+    {
+        Frees += Block != nullptr;
+        Inner->Free(Block);
+    }
+};
+
+TEST_F(HeatProxyTest, DeletingTheProxyFreesItsLight)
+{
+    DWORD ShowFlags = 0;
+    FCountingMalloc Counting(GMalloc);
+    {
+        FHeatVisionRIProxy Opened;
+        Opened.Open(nullptr, FHeatVisionView{&Real, &ShowFlags, 90.0f}, nullptr, FRotator(0, 0, 0));
+        Opened.Close(ShowFlags);
+        GMalloc = &Counting;
+    }
+    GMalloc = Counting.Inner;
+    EXPECT_EQ(Counting.Frees, 1);
 }
 
 TEST_F(HeatProxyTest, MaterialChoiceFollowsTheInnermostMaterial)
