@@ -6,6 +6,7 @@
 #include "render/FDynamicLight.h"
 #include "render/PSX2RenderHeat.h"
 #include "world/XnEngineClasses.h"
+#include "world/XnLevel.h"
 
 namespace
 {
@@ -209,8 +210,7 @@ void FNightVisionRIProxy::SetLight(INT LightIndex, FDynamicLight* Light)
 
 FHeatVisionRIProxy::~FHeatVisionRIProxy() { delete Light; }
 
-void FHeatVisionRIProxy::Open(UViewport* InViewport, const FHeatVisionView& View, ALevelInfo* LevelInfo,
-                              FRotator Rotation)
+void FHeatVisionRIProxy::Open(UViewport* InViewport, const FHeatVisionView& View, ULevel* Level, FRotator Rotation)
 {
     RenderInterface = View.RI;
     Viewport = InViewport;
@@ -221,7 +221,7 @@ void FHeatVisionRIProxy::Open(UViewport* InViewport, const FHeatVisionView& View
 
     RenderInterface->SetDistanceFog(1, HeatFogStart, 90.0f * HeatFogEndAt90 / View.FOV, FColor(0, 0, 255, 0));
 
-    AimLight(LevelInfo, Rotation);
+    AimLight(Level ? Level->GetLevelInfo() : nullptr, Rotation);
 
     RenderInterface->EnableLighting(1, 0, 0, nullptr, 0, NoLitSphere);
     RenderInterface->SetLight(0, Light);

@@ -9,6 +9,7 @@
 
 class UViewport;
 class ALevelInfo;
+class ULevel;
 class FDynamicLight;
 
 // The forwarding both proxies share: every operation that either passes on
@@ -99,7 +100,7 @@ public:
     // Prepares the proxy for one frame: wraps the viewport's interface, pushes
     // its state, hides what heat vision does not show and sets the heat
     // light, ambient colour and fog on it.
-    void Open(UViewport* InViewport, const FHeatVisionView& View, ALevelInfo* LevelInfo, FRotator Rotation);
+    void Open(UViewport* InViewport, const FHeatVisionView& View, ULevel* Level, FRotator Rotation);
     // Undoes Open at the end of the frame.
     void Close(DWORD& ShowFlags);
 

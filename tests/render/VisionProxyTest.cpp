@@ -12,6 +12,7 @@
 #include "materials/XnMaterial.h"
 #include "render/PSX2RenderHeat.h"
 #include "world/XnEngineClasses.h"
+#include "world/XnLevel.h"
 #include "RecordingRenderInterface.h"
 
 // A material that can be constructed (the base class cannot).
@@ -259,7 +260,9 @@ TEST_F(HeatProxyTest, OpenSetsTheHeatSceneAndCloseRestoresIt)
     DWORD ShowFlags = 0xFFFFFFFF;
     const FHeatVisionView View{&Real, &ShowFlags, 45.0f};
     ALevelInfo* Info = Make<ALevelInfo>();
-    Heat.Open(nullptr, View, Info, FRotator(0, 16384, 0));
+    ULevel* Level = Make<ULevel>();
+    Level->Actors.AddItem(Info);
+    Heat.Open(nullptr, View, Level, FRotator(0, 16384, 0));
 
     FCalls Expected = {"PushState", "SetDistanceFog(1, 350, 7000, (0, 0, 255, 0))",
                        "EnableLighting(1, 0, 0, none, 0, 0 0 0 0)", "SetLight(0, 1 1 1 1)"};
@@ -293,7 +296,7 @@ TEST_F(HeatProxyTest, OpenSetsTheHeatSceneAndCloseRestoresIt)
 
     // The light is kept from frame to frame.
     FDynamicLight* First = Heat.Light;
-    Heat.Open(nullptr, View, Info, FRotator(0, 0, 0));
+    Heat.Open(nullptr, View, Level, FRotator(0, 0, 0));
     EXPECT_EQ(Heat.Light, First);
     EXPECT_EQ((UObject*)Heat.Light->Actor, LightActor);
     EXPECT_NEAR(Heat.Light->Direction.X, 1.0f, 1e-4f);
