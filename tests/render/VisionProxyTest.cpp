@@ -3,7 +3,9 @@
 // and the heat material choice.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
 
 #include "core/FMalloc.h"
 #include "core/XnCoords.h"
@@ -111,23 +113,39 @@ void ExpectForwarded(const FOperation& Op, const FCalls& Got, INT Result)
     EXPECT_EQ(Result, Expected);
 }
 
-bool In(const char* Name, std::initializer_list<const char*> Names)
-{
-    for (const char* N : Names)
-        if (std::string(N) == Name)
-            return true;
-    return false;
-}
-
 // Operations that neither proxy passes on.
-const std::initializer_list<const char*> DroppedByBoth = {"SetRenderTarget",       "DrawPrimitiveOrtho",
-                                                          "SetOutputMask",         "SetRenderTargetGlowTexture",
-                                                          "GlowPostProcessing",    "StartBumpProcessing",
-                                                          "SetBumpProcessingPass", "EndBumpProcessing",
-                                                          "StartFurProcessing",    "SetFurPass",
-                                                          "EndFurProcessing",      "SetRenderTargetShadowTexture",
-                                                          "ShadowPostProcessing",  "PushFullScreenDrawMode",
-                                                          "PopFullScreenDrawMode"};
+const std::vector<std::string> DroppedByBoth = {"SetRenderTarget",       "DrawPrimitiveOrtho",
+                                                "SetOutputMask",         "SetRenderTargetGlowTexture",
+                                                "GlowPostProcessing",    "StartBumpProcessing",
+                                                "SetBumpProcessingPass", "EndBumpProcessing",
+                                                "StartFurProcessing",    "SetFurPass",
+                                                "EndFurProcessing",      "SetRenderTargetShadowTexture",
+                                                "ShadowPostProcessing",  "PushFullScreenDrawMode",
+                                                "PopFullScreenDrawMode"};
+
+// Runs every operation through the proxy: the dropped ones reach nothing and
+// answer 0, the changed ones reach the wrapped interface as the calls given,
+// and every other one is forwarded as made.
+void ExpectOperations(FRenderInterface& Proxy, FRecordingRenderInterface& Real, std::vector<std::string> Dropped,
+                      const std::map<std::string, FCalls>& Changed)
+{
+    for (const FOperation& Op : Operations)
+    {
+        SCOPED_TRACE(Op.Name);
+        INT Result = -1;
+        const FCalls Got = Through(Proxy, Real, Op, &Result);
+        const auto Change = Changed.find(Op.Name);
+        if (std::find(Dropped.begin(), Dropped.end(), Op.Name) != Dropped.end())
+        {
+            EXPECT_TRUE(Got.empty());
+            EXPECT_EQ(Result, 0);
+        }
+        else if (Change != Changed.end())
+            EXPECT_EQ(Got, Change->second);
+        else
+            ExpectForwarded(Op, Got, Result);
+    }
+}
 
 TEST(VisionProxies, StartWithTheWholeEffectStateClear)
 {
@@ -146,21 +164,9 @@ TEST(VisionProxies, NightForwardsAllButItsChangesAndTheDroppedPasses)
     FRecordingRenderInterface Real;
     FNightVisionRIProxy Night;
     Night.RenderInterface = &Real;
-    for (const FOperation& Op : Operations)
-    {
-        SCOPED_TRACE(Op.Name);
-        INT Result = -1;
-        const FCalls Got = Through(Night, Real, Op, &Result);
-        if (In(Op.Name, DroppedByBoth))
-        {
-            EXPECT_TRUE(Got.empty());
-            EXPECT_EQ(Result, 0);
-        }
-        else if (In(Op.Name, {"SetAmbientLight", "EnableLighting"}))
-            EXPECT_EQ(Got.size(), 1u); // changed: below
-        else
-            ExpectForwarded(Op, Got, Result);
-    }
+    ExpectOperations(Night, Real, DroppedByBoth,
+                     {{"SetAmbientLight", {"SetAmbientLight(66, 68, 70, 255)"}},
+                      {"EnableLighting", {"EnableLighting(0, 1, 1, none, 0, 1 2 3 4)"}}});
 }
 
 TEST(VisionProxies, HeatForwardsAllButItsChangesAndTheDroppedCalls)
@@ -168,24 +174,13 @@ TEST(VisionProxies, HeatForwardsAllButItsChangesAndTheDroppedCalls)
     FRecordingRenderInterface Real;
     FHeatVisionRIProxy Heat;
     Heat.RenderInterface = &Real;
-    for (const FOperation& Op : Operations)
-    {
-        SCOPED_TRACE(Op.Name);
-        INT Result = -1;
-        const FCalls Got = Through(Heat, Real, Op, &Result);
-        if (In(Op.Name, DroppedByBoth) ||
-            In(Op.Name, {"SetAmbientLight", "SetLight", "SetDistanceFog", "SetGlobalColor", "SetLightBeamActor"}))
-        {
-            EXPECT_TRUE(Got.empty());
-            EXPECT_EQ(Result, 0);
-        }
-        else if (In(Op.Name, {"EnableLighting"}))
-            EXPECT_EQ(Got, FCalls{"EnableLighting(1, 0, 0, none, 0, 0 0 0 0)"});
-        else if (In(Op.Name, {"SetMaterial"}))
-            EXPECT_TRUE(Got.empty()); // the heat table instead: below
-        else
-            ExpectForwarded(Op, Got, Result);
-    }
+    std::vector<std::string> Dropped = DroppedByBoth;
+    Dropped.insert(Dropped.end(),
+                   {"SetAmbientLight", "SetLight", "SetDistanceFog", "SetGlobalColor", "SetLightBeamActor"});
+    // A material goes to the heat table instead (below).
+    ExpectOperations(Heat, Real, Dropped,
+                     {{"EnableLighting", {"EnableLighting(1, 0, 0, none, 0, 0 0 0 0)"}}, {"SetMaterial", {}}});
+
     // Vertex shader 5 is drawn with 8; others pass.
     Real.Calls.clear();
     Heat.SetVertexStreams(EVertexShader(5), nullptr, 1);
