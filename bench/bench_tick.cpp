@@ -8,7 +8,7 @@
 // its steady frames.
 #include <benchmark/benchmark.h>
 
-#include <memory>
+#include <functional>
 #include <vector>
 
 #include "bench/support/BenchMain.h"
@@ -149,15 +149,15 @@ ULevel* MakeLevel(INT Count, EKind Kind)
     return Level;
 }
 
-// Runs the frames, counting the heap blocks of the steady ones; Reset runs
-// untimed before each frame.
-template <class F = void (*)()>
-void RunFrames(benchmark::State& State, ULevel* Level, INT PerFrameItems, F&& Reset = [] {})
+// Runs the frames, counting the heap blocks of the steady ones; Reset, when
+// given, runs untimed before each frame.
+void RunFrames(benchmark::State& State, ULevel* Level, INT PerFrameItems, const std::function<void()>& Reset = {})
 {
     // Warm: scratch chunks, array slack.
     for (INT i = 0; i < 2; i++)
     {
-        Reset();
+        if (Reset)
+            Reset();
         Level->Tick(LEVELTICK_All, 0.03f);
     }
     FCountingMalloc Counter(GMalloc);
@@ -165,9 +165,12 @@ void RunFrames(benchmark::State& State, ULevel* Level, INT PerFrameItems, F&& Re
     long Frames = 0;
     for (auto _ : State)
     {
-        State.PauseTiming();
-        Reset();
-        State.ResumeTiming();
+        if (Reset)
+        {
+            State.PauseTiming();
+            Reset();
+            State.ResumeTiming();
+        }
         Level->Tick(LEVELTICK_All, 0.03f);
         Frames++;
     }
