@@ -122,15 +122,6 @@ public:
     UKvServerInfo() {}
 };
 
-// The gameplay settings; every property is declared by its script class.
-class UKvGameplaySettings : public UObject
-{
-    DECLARE_CLASS(UKvGameplaySettings, UObject, CLASS_Config, Engine)
-
-public:
-    UKvGameplaySettings() {}
-};
-
 // The dedicated server's loop: ticks a game engine until exit is requested.
 class UServerCommandlet : public UCommandlet
 {
@@ -145,7 +136,6 @@ public:
 // The engine object, set by the game engine's start-up.
 extern UEngine* g_pEngine;
 extern UKvServerInfo* GServerOptions;
-extern UKvGameplaySettings* GGameplaySettings;
 
 // The engine package's native numbers: registers every numbered native of
 // the engine classes and the latent polls. Runs once; later calls do nothing.

@@ -3,6 +3,7 @@
 // only holds its arrays.
 #pragma once
 
+#include "core/XnArray.h"
 #include "core/XnColor.h"
 #include "core/XnGeometry.h"
 
