@@ -83,8 +83,8 @@ public:
     // Whether the viewing actor's render mode draws wireframe.
     UBOOL IsWire();
 
-    // Input object, render device, "SHOT", "NV", the console's script, the
-    // player.
+    // Input object, render device, "SHOT", the console's script, the player.
+    // ("NV" waits for the level's line trace.)
     UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
     void ReadInput(FLOAT DeltaSeconds) override;
     // Log lines go to the interaction master.

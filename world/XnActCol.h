@@ -8,6 +8,10 @@
 class FCollisionHashBase
 {
 public:
+    // Hashes live in the engine heap.
+    void* operator new(size_t Size) { return appMalloc((DWORD)Size, "FCollisionOctree"); }
+    void operator delete(void* Hash) { appFree(Hash); }
+
     virtual ~FCollisionHashBase() {}
     virtual void Tick() = 0;
     virtual void AddActor(AActor* Actor) = 0;
@@ -23,5 +27,5 @@ public:
     virtual void CheckActorNotReferenced(AActor*) {}
 };
 
-// A new, empty collision hash for a level.
+// A new, empty collision hash for a level; the level owns it.
 FCollisionHashBase* GNewCollisionHash();

@@ -270,9 +270,7 @@ FCoords ABrush::ToLocal() const
 
 FCoords ABrush::ToWorld() const
 {
-    FCoords Result = GMath.IdentityCoords;
-    Result.Origin -= Location;
-    Result *= Rotation;
+    FCoords Result = AActor::ToWorld();
     Result.Origin += PrePivot;
     return Result;
 }
@@ -306,9 +304,7 @@ void ABrush::InitPosRotScale()
 
 void ABrush::PostEditChange()
 {
-    UObject::PostEditChange();
-    Attached.RemoveItem(nullptr);
-    UpdateRenderData();
+    AActor::PostEditChange();
     if (Brush)
         Brush->BuildBound();
 }
