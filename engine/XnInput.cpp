@@ -105,11 +105,11 @@ struct FKeyRule
     BYTE Keys[2]; // a second key of 0 means none (key 0 is never in the table)
     EKeyRule Rule;
     UBOOL PressOnly;
-    const char* Name;   // axis or command
-    const char* Button; // button property
-    FLOAT Speed;
-    FLOAT DeadZone;
-    FLOAT Direction;
+    const char* Name = nullptr;   // axis or command
+    const char* Button = nullptr; // button property
+    FLOAT Speed = 0.f;
+    FLOAT DeadZone = 0.f;
+    FLOAT Direction = 0.f;
 };
 
 const FKeyRule KeyRules[] = {
