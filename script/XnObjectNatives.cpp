@@ -128,6 +128,12 @@ void UObject::execDynamicLoadObject(FFrame& Stack, void* Result)
     P_GET_OBJECT(UClass, ObjectClass);
     P_GET_UBOOL_OPTX(MayFail, 0);
     P_FINISH;
+    // Without a class the loader has nothing to create the object as.
+    if (!ObjectClass)
+    {
+        *(UObject**)Result = nullptr;
+        return;
+    }
     const DWORD Flags = LOAD_Quiet | (MayFail ? LOAD_ScriptMayFail : 0);
     *(UObject**)Result = StaticLoadObject(ObjectClass, nullptr, *Path, nullptr, Flags, nullptr);
 }

@@ -254,6 +254,29 @@ TEST(ObjectNatives, FindClearOuterAndLanguage)
     EXPECT_STREQ(*Eval<FString>(Language), "int");
 }
 
+TEST(ObjectNatives, DynamicLoadObjectYieldsNoneWhenNothingLoads)
+{
+    struct
+    {
+        const char* Path;
+        UClass* Class;
+        BYTE MayFail;
+    } Cases[] = {
+        {"NoSuchPackage.Thing", TestClass(), EX_False},
+        {"NoSuchPackage.Thing", TestClass(), EX_True},
+        {"Transient.Thing", nullptr, EX_True}, // no class: nothing to load as
+        {"Thing", nullptr, EX_False},
+    };
+    for (const auto& C : Cases)
+    {
+        FScriptAssembler A;
+        StrConst(A, C.Path).Token(EX_ObjectConst).Object(C.Class).Token(C.MayFail).EndParms();
+        EXPECT_EQ(Eval<UObject*>(A, nullptr, nullptr, nullptr, NamedHandler("intUObjectexecDynamicLoadObject")),
+                  nullptr)
+            << C.Path;
+    }
+}
+
 TEST(ObjectNatives, LocalizeJoinsNumberedLinesUpToTheFirstMissingOne)
 {
     FFakeConfig Config;
