@@ -97,9 +97,6 @@ void DeleteTexturesManager(T*& Global)
         DeleteSingleton(Global->Texture);
     DeleteSingleton(Global);
 }
-// PENDING: the interaction master's routing.
-UBOOL MasterKeyType(UInteractionMaster*, INT) { return 0; }
-UBOOL MasterKeyEvent(UInteractionMaster*, UViewport*, INT, INT, FLOAT) { return 0; }
 } // namespace
 
 /*-----------------------------------------------------------------------------
@@ -267,7 +264,7 @@ INT UEngine::Key(UViewport* /*Viewport*/, INT InKey)
 {
     if (!GIsRunning || !Client || !Client->InteractionMaster)
         return 0;
-    return MasterKeyType(Client->InteractionMaster, InKey);
+    return Client->InteractionMaster->MasterProcessKeyType((EInputKey)InKey);
 }
 
 INT UEngine::InputEvent(UViewport* Viewport, INT InKey, INT Action, FLOAT Delta)
@@ -296,7 +293,7 @@ INT UEngine::InputEvent(UViewport* Viewport, INT InKey, INT Action, FLOAT Delta)
         Input->PreProcess(InKey, Action, Delta);
 
     if (ToInteractions && Client && Client->InteractionMaster &&
-        MasterKeyEvent(Client->InteractionMaster, Viewport, InKey, Action, Delta))
+        Client->InteractionMaster->MasterProcessKeyEvent(Viewport, (EInputKey)InKey, (EInputAction)Action, Delta))
         return 1;
     return Input && Input->Process(*GLog, InKey, Action, Delta) ? 1 : 0;
 }

@@ -2,9 +2,11 @@
 // global interactions and to each viewport's local ones.
 #pragma once
 
+#include "engine/XnInput.h"
 #include "engine/XnInteraction.h"
 
 class UClient;
+class UViewport;
 
 class UInteractionMaster : public UInteractions
 {
@@ -18,6 +20,13 @@ public:
 
     UInteractionMaster() {}
     ~UInteractionMaster() override { ConditionalDestroy(); }
+
+    // Least forms of the input routing: a snapshot of the global
+    // interactions is offered the event through the script event of its
+    // name; whether one consumed it. (The viewport's local interactions
+    // come with the full routing.)
+    UBOOL MasterProcessKeyEvent(UViewport* Viewport, EInputKey Key, EInputAction Action, FLOAT Delta);
+    UBOOL MasterProcessKeyType(EInputKey Key);
 
     // Natives.
     // A log line of a viewport, with its event number as its life.
