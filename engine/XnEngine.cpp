@@ -114,7 +114,9 @@ void UEngine::StaticConstructor()
     UClass* Class = GetClass();
     new (Class, FName("UseSound"), OF_Public) UBoolProperty(CPP_PROPERTY(UseSound), "Settings", PF_Config);
     new (Class, FName("CacheSizeMegs"), OF_Public) UIntProperty(CPP_PROPERTY(CacheSizeMegs), "Settings", PF_Config);
-    MeasuredTickRate = 0.0f;
+    // The defaults block of an abstract class holds a plain object: written
+    // by offset.
+    *(FLOAT*)((BYTE*)this + STRUCT_OFFSET(UEngine, MeasuredTickRate)) = 0.0f;
 }
 
 void UEngine::Init()
