@@ -108,6 +108,8 @@ protected:
         g_pDisplayPageStack = nullptr;
         Game->Client = nullptr;
         Game->GLevel = nullptr;
+        Game->ConditionalDestroy();
+        delete Game;
         F.Client->InteractionMaster = F.Master;
     }
 
