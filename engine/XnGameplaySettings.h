@@ -6,7 +6,7 @@
 
 class UKvGameplaySettings : public UObject
 {
-    DECLARE_ENGINE_CLASS(UKvGameplaySettings, UObject, 0, Engine)
+    DECLARE_ENGINE_CLASS(UKvGameplaySettings, UObject, CLASS_Config, Engine)
 public:
     FLOAT HitMarkMaxAge;
     FLOAT RadarUpdateInterval;

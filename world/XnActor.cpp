@@ -314,7 +314,7 @@ UPrimitive* AActor::GetPrimitive() const
         return StaticMesh;
     if (AntiPortal)
         return AntiPortal;
-    return XLevel && XLevel->Engine ? XLevel->Engine->Cylinder : nullptr;
+    return XLevel && XLevel->Engine ? XLevel->Engine->DefaultPrimitive : nullptr;
 }
 
 void AActor::UpdateAnimation(FLOAT DeltaSeconds)

@@ -283,7 +283,7 @@ UPrimitive* ABrush::GetPrimitive() const
 {
     if (Brush)
         return Brush;
-    return XLevel && XLevel->Engine ? XLevel->Engine->Cylinder : nullptr;
+    return XLevel && XLevel->Engine ? XLevel->Engine->DefaultPrimitive : nullptr;
 }
 
 void ABrush::CopyPosRotScaleFrom(ABrush* Other)
