@@ -248,6 +248,10 @@ void ULevel::TickGroup(ELevelTick TickType, FLOAT DeltaSeconds)
             PushDeferred(this, Idx);
     }
 
+    // Members appended from here on (actors spawned during a retry) are
+    // past every position the retries write; they stay in the group.
+    const INT FirstPassCount = G.GroupActors.Num();
+
     // Retry the deferred members while a pass still makes progress.
     while (DeferredTicks && Progress)
     {
@@ -276,6 +280,8 @@ void ULevel::TickGroup(ELevelTick TickType, FLOAT DeltaSeconds)
     for (FDeferredTick* Entry = (FDeferredTick*)DeferredTicks; Entry; Entry = Entry->Next)
         G.GroupActors(Keep++) = Entry->Index;
     DeferredTicks = nullptr;
+    for (INT k = FirstPassCount; k < G.GroupActors.Num(); k++)
+        G.GroupActors(Keep++) = G.GroupActors(k);
 
     if (Keep < G.GroupActors.Num())
         G.GroupActors.Remove(Keep, G.GroupActors.Num() - Keep);
@@ -432,10 +438,11 @@ void AActor::UpdateTimers(FLOAT DeltaSeconds)
     TimerCounter += DeltaSeconds;
     if (!(TimerCounter >= TimerRate))
         return;
-    // In floating point: a tiny rate gives a huge count, never an overflow.
-    const FLOAT Periods = std::floor(TimerCounter / TimerRate);
-    TimerCounter -= TimerRate * Periods;
-    if (Periods != 0.0f && !bTimerLoop)
+    // In double: a tiny rate gives a huge count, never an overflow (nor an
+    // infinite one that would leave the counter at minus infinity).
+    const DOUBLE Periods = std::floor((DOUBLE)TimerCounter / TimerRate);
+    TimerCounter = (FLOAT)(TimerCounter - (DOUBLE)TimerRate * Periods);
+    if (Periods != 0.0 && !bTimerLoop)
         TimerRate = 0.0f;
     ProcessEvent(FindFunctionChecked(FName(NAME_Timer)), nullptr);
 }

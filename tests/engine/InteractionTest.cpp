@@ -369,6 +369,20 @@ TEST_F(InteractionTest, SetFocusToMovesTheTargetPastEntriesThatDoNotKeepTheirPla
     }
 }
 
+TEST_F(InteractionTest, FocusToNoInteractionLeavesAListWithEmptyEntriesAlone)
+{
+    // Script passes None while the list holds an emptied entry behind A.
+    UInteraction* A = NewInteraction("A");
+    Master->GlobalInteractions.AddItem(nullptr);
+    FScriptAssembler Args;
+    Args.Token(EX_ObjectConst).Object(nullptr);
+    Args.Nothing();
+    RunNative(Master, &Call<UInteractionMaster, &UInteractionMaster::execSetFocusTo>, Args);
+    ASSERT_EQ(Master->GlobalInteractions.Num(), 2);
+    EXPECT_EQ(Master->GlobalInteractions(0), A);
+    EXPECT_EQ(Master->GlobalInteractions(1), nullptr);
+}
+
 TEST_F(InteractionTest, ConsoleCommandsRunOnTheFirstViewportAndAnswerOnTheOwners)
 {
     UInteraction* Local = NewInteraction("L", Viewports[1]);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -42,9 +43,15 @@ std::string Line(const char* Event, UObject* Object, FLOAT Delta = -1.0f)
     return std::string(Event) + ":" + Object->GetName() + Text;
 }
 
+// Runs inside an actor's script "Tick" (after it is recorded), as its
+// script would: spawning, for one.
+std::function<void(UObject*)> GOnTick;
+
 void OnTick(UObject* Context, FFrame& Stack, void*)
 {
     GSent.push_back(Line("Tick", Context, EventParms<FLOAT>(Stack)));
+    if (GOnTick)
+        GOnTick(Context);
 }
 void OnTimer(UObject* Context, FFrame&, void*)
 {
@@ -106,7 +113,11 @@ protected:
         Zoom->Offset = offsetof(APlayerController, ViewZoom);
     }
 
-    void TearDown() override { GIsScriptable = SavedScriptable; }
+    void TearDown() override
+    {
+        GIsScriptable = SavedScriptable;
+        GOnTick = nullptr;
+    }
 
     void SetUp() override
     {
@@ -261,6 +272,31 @@ TEST_F(LevelTickTest, EmptiedAndDeletedMembersLeaveAtTheNextPass)
     EXPECT_EQ(Level->TickGroups[2].GroupActors.Num(), 1);
 }
 
+TEST_F(LevelTickTest, ActorsSpawnedDuringARetryStayInTheGroup)
+{
+    // A stale member leaves the group in this pass; the weapon waits for
+    // its holder and, ticking in the retry, spawns a shot into the group.
+    AActor* Gone = Add(2, "Gone");
+    Level->Actors(Level->Actors.FindItem(Gone)) = nullptr;
+    AActor* Weapon = Add(2, "Weapon");
+    AActor* Holder = Add(2, "Holder");
+    Weapon->Owner = Holder;
+    AActor* Shot = nullptr;
+    GOnTick = [&](UObject* Ticked) {
+        if (Ticked == Weapon && !Shot)
+            Shot = Add(2, "Shot");
+    };
+    Level->Tick(LEVELTICK_All, 0.03f);
+    ASSERT_NE(Shot, nullptr);
+    const TArray<INT>& Members = Level->TickGroups[2].GroupActors;
+    EXPECT_EQ(Members.Num(), 3);
+    EXPECT_NE(Members.FindItem(Level->Actors.FindItem(Shot)), INDEX_NONE);
+    GSent.clear();
+    Level->Tick(LEVELTICK_All, 0.03f);
+    const std::vector<std::string> Sent = Ticks();
+    EXPECT_NE(std::find(Sent.begin(), Sent.end(), "Tick:Shot 0.0300"), Sent.end());
+}
+
 TEST_F(LevelTickTest, DeferredMembersKeepIndicesPastSixteenBits)
 {
     Level->Actors.AddZeroed(70000);
@@ -312,6 +348,7 @@ TEST_F(LevelTickTest, TimersCountWholePeriodsAndSendOneEvent)
         {0.5f, 0.0f, 0.3f, false, 0.3f, 0.5f, 0},
         {-1.0f, 0.0f, 5.0f, true, 0.0f, -1.0f, 0},
         {1e-30f, 0.0f, 1.0f, false, 0.0f, 0.0f, 1}, // a huge count, no overflow
+        {1e-40f, 0.0f, 1.0f, true, 0.0f, 1e-40f, 1},  // a count past the float range keeps counting
     };
     AActor* Actor = Add(2, "Timed");
     for (const FCase& Case : Cases)
