@@ -49,6 +49,18 @@ void PushDeferred(ULevel* Level, INT Index)
     Level->DeferredTicks = Entry;
 }
 
+// Ticks an actor in the paused frame; a deferred one is listed to tick again
+// once, as its own owner check may already have listed it (two nodes per
+// deferral would double the list at every pass).
+INT TickPaused(ULevel* Level, AActor* Actor, FLOAT DeltaSeconds, ELevelTick TickType)
+{
+    void* const Before = Level->NewlySpawned;
+    const INT Result = Actor->Tick(DeltaSeconds, TickType);
+    if (!Result && (Level->NewlySpawned == Before || ((FActorLink*)Level->NewlySpawned)->Actor != Actor))
+        PushNewlySpawned(Level, Actor);
+    return Result;
+}
+
 // Zeroes the controller's input floats (property flag 0x4).
 void ClearInputFloats(APlayerController* Controller)
 {
@@ -159,10 +171,8 @@ void ULevel::Tick(ELevelTick TickType, FLOAT DeltaSeconds)
             }
             else if (Actor->bTickWhilePaused && !Actor->bDeleteMe)
             {
-                if (Actor->Tick(DeltaSeconds, TickType))
+                if (TickPaused(this, Actor, DeltaSeconds, TickType))
                     Actor->bTicked = TickGroups[2].Parity;
-                else
-                    PushNewlySpawned(this, Actor);
             }
         }
         while (NewlySpawned && Progress)
@@ -177,10 +187,8 @@ void ULevel::Tick(ELevelTick TickType, FLOAT DeltaSeconds)
                     continue;
                 if (!Actor->bTickWhilePaused)
                     Actor->bTicked = FrameParity & 1;
-                else if (Actor->Tick(DeltaSeconds, TickType))
+                else if (TickPaused(this, Actor, DeltaSeconds, TickType))
                     Progress++;
-                else
-                    PushNewlySpawned(this, Actor);
             }
         }
         TickGroups[2].Parity = TickGroups[CurrentAIGroup].Parity ? 0 : 1;

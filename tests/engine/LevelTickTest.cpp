@@ -573,6 +573,31 @@ TEST_F(LevelTickTest, AChainThatDefeatsEachRetryOrderTicksOneLinkPerPass)
     }
 }
 
+TEST_F(LevelTickTest, APausedChainThatDefeatsEachRetryOrderStillTicksEveryLink)
+{
+    // The same zigzag chain of actors that tick while paused: each pass
+    // readies one link, and a waiting link is listed once per pass.
+    Info->Pauser = Info;
+    constexpr INT Count = 40;
+    AActor* Chain[Count];
+    for (INT i = 0; i < Count; i++)
+    {
+        char Name[8];
+        snprintf(Name, sizeof(Name), "S%d", i);
+        Chain[i] = Add(2, Name);
+        Chain[i]->bTickWhilePaused = 1;
+    }
+    AActor* Previous = Chain[Count - 1];
+    for (INT i = 1; i < Count; i++)
+    {
+        const INT Slot = (i & 1) ? (Count / 2 - 1) - (i - 1) / 2 : (Count / 2 - 1) + i / 2;
+        Chain[Slot]->Owner = Previous;
+        Previous = Chain[Slot];
+    }
+    Level->Tick(LEVELTICK_All, 0.03f);
+    EXPECT_EQ(Ticks().size(), (size_t)Count);
+}
+
 namespace
 {
 void OnPlayerSeesMe(UObject* Context, FFrame& Stack, void*)
