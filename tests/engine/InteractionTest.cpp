@@ -13,6 +13,7 @@
 #include "tests/fixtures/ScriptAssembler.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnEngineNatives.h"
+#include "world/XnLevel.h"
 
 // A viewport that answers every console command and keeps what it ran.
 class UExecViewport : public UTestViewport
@@ -118,10 +119,14 @@ void Message(UObject*, FFrame& Stack, void*)
     FMessageParms& P = EventParms<FMessageParms>(Stack);
     GOffers.push_back("Message:" + Names(P.Interactions) + " " + *P.Msg + " " + std::to_string((INT)P.MsgLife));
 }
+// The delta of the latest tick offer.
+FLOAT GTickDelta = 0.0f;
+
 void Tick(UObject*, FFrame& Stack, void*)
 {
     FTickParms& P = EventParms<FTickParms>(Stack);
     GOffers.push_back("Tick:" + Names(P.Interactions));
+    GTickDelta = P.DeltaTime;
     // Script dropping an interaction mid-offer leaves the snapshot alone.
     if (GMutateMaster)
         GMutateMaster->GlobalInteractions.Empty();
@@ -298,6 +303,29 @@ TEST_F(InteractionTest, ListsAreOfferedInEachOperationsOrder)
         Case.Route(Master);
         EXPECT_EQ(GOffers, Case.Expected);
     }
+}
+
+TEST_F(InteractionTest, EveryLevelTickTicksTheInteractionsWithTheActorsDelta)
+{
+    NewInteraction("G");
+    UTestEngine* Engine = ConstructObject<UTestEngine>(UTestEngine::StaticClass());
+    Engine->Client = Client;
+    ULevel* Level = ConstructObject<ULevel>(ULevel::StaticClass());
+    ALevelInfo* Info = ConstructObject<ALevelInfo>(ALevelInfo::StaticClass());
+    Info->Level = Info;
+    Info->XLevel = Level;
+    Info->bNeverTick = 1;
+    Info->TimeDilation = 0.5f;
+    Level->Actors.AddItem(Info);
+    Level->Engine = Engine;
+    // Dilated and clamped, in a time-only frame and in a paused one alike.
+    Level->Tick(LEVELTICK_TimeOnly, 0.1f);
+    EXPECT_EQ(std::count(GOffers.begin(), GOffers.end(), "Tick:G"), 1);
+    EXPECT_FLOAT_EQ(GTickDelta, 0.05f);
+    Info->Pauser = Info;
+    Level->Tick(LEVELTICK_All, 2.0f);
+    EXPECT_EQ(std::count(GOffers.begin(), GOffers.end(), "Tick:G"), 2);
+    EXPECT_FLOAT_EQ(GTickDelta, 0.4f);
 }
 
 TEST_F(InteractionTest, ScriptChangingTheListDuringAnOfferKeepsTheSnapshot)
