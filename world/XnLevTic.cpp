@@ -371,11 +371,10 @@ UBOOL AActor::Tick(FLOAT DeltaSeconds, ELevelTick TickType)
     UpdateAnimation(DeltaSeconds);
     if (Level && Level->NetMode == 1 && Mesh && Mesh->IsA(USkeletalMesh::StaticClass()))
     {
-        Mesh->MeshGetInstance(this);
-        if (MeshInstance)
+        if (UMeshInstance* Instance = Mesh->MeshGetInstance(this))
         {
             INT LODRequest = 0;
-            MeshInstance->GetFrame(this, nullptr, nullptr, 0, LODRequest, 2);
+            Instance->GetFrame(this, nullptr, nullptr, 0, LODRequest, 2);
         }
     }
 

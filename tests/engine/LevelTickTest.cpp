@@ -30,6 +30,17 @@ public:
 };
 IMPLEMENT_CLASS(ATickPlayer)
 
+// A skeletal mesh that hands out its instance without storing it anywhere.
+class UTickSkelMesh : public USkeletalMesh
+{
+    DECLARE_CLASS(UTickSkelMesh, USkeletalMesh, 0, WorldTest)
+public:
+    UMeshInstance* Instance = nullptr;
+    UTickSkelMesh() {}
+    UMeshInstance* MeshGetInstance(const AActor*) override { return Instance; }
+};
+IMPLEMENT_CLASS(UTickSkelMesh)
+
 namespace
 {
 // The events the ticks sent, as "event:object delta".
@@ -331,6 +342,20 @@ TEST_F(LevelTickTest, MarkerAndStrayGroupValuesOfADeferredActorResolve)
         EXPECT_EQ(Actor->TickGroupIndex, Case.Expected) << Case.OwnerGroup;
         EXPECT_EQ(Ticks().size(), Case.Expected == 1 ? 1u : 0u);
     }
+}
+
+TEST_F(LevelTickTest, ADedicatedServerEvaluatesTheSkeletonOfTheMeshsInstance)
+{
+    UTickSkelMesh* Mesh = NewTestObject<UTickSkelMesh>();
+    Mesh->Instance = NewTestObject<USkeletalMeshInstance>();
+    AActor* Actor = Add(2, "Skinned");
+    Actor->Mesh = Mesh;
+    Info->NetMode = 1;
+    Level->Tick(LEVELTICK_All, 0.03f);
+    EXPECT_EQ(CountStandInCalls("GetFrame", Actor), 1);
+    Info->NetMode = 0;
+    Level->Tick(LEVELTICK_All, 0.03f);
+    EXPECT_EQ(CountStandInCalls("GetFrame", Actor), 1);
 }
 
 TEST_F(LevelTickTest, TimersCountWholePeriodsAndSendOneEvent)
