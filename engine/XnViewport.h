@@ -72,6 +72,10 @@ public:
     DWORD bDrawMarkedActors : 1;
     DWORD bNoConsole : 1;
     DWORD bNoPrecachePass : 1;
+    // The pending client travel the game engine's tick performs.
+    FString PendingTravelURL;
+    INT PendingTravelType;
+    UBOOL bPendingTravelItems;
 
     // Joins the client's list; builds the canvas and the input object.
     UViewport();

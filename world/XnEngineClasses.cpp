@@ -204,7 +204,6 @@ void ALadderVolume::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynam
 void ALadderVolume::AddMyMarker(AActor*) { appNotBuiltYet("ALadderVolume::AddMyMarker"); }
 void AAIScript::AddMyMarker(AActor*) { appNotBuiltYet("AAIScript::AddMyMarker"); }
 void ANote::CheckForErrors() { appNotBuiltYet("ANote::CheckForErrors"); }
-void ALineOfSightTrigger::TickAuthoritative(FLOAT) { appNotBuiltYet("ALineOfSightTrigger::TickAuthoritative"); }
 UBOOL ATrigger::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("ATrigger::ShouldTrace"); }
 void AKvAbstractSoundReplicationInfo::Destroy() { AActor::Destroy(); }
 void AKvActionSpot::CheckForErrors() { appNotBuiltYet("AKvActionSpot::CheckForErrors"); }

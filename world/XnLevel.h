@@ -94,4 +94,16 @@ public:
 
     // The level info in slot 0 of the actor list, or null.
     ALevelInfo* GetLevelInfo() const;
+
+    // The frame: level time, then the tick groups, the interactions and
+    // the clean-up of destroyed actors.
+    virtual void Tick(ELevelTick TickType, FLOAT DeltaSeconds);
+    // Ticks the group CurrentTickGroup.
+    void TickGroup(ELevelTick TickType, FLOAT DeltaSeconds);
+    // Whether a pause is set and its delay has passed.
+    virtual UBOOL IsPaused();
 };
+
+// Set at every map load and level reset; makes the level tick send the
+// game its round-time reset.
+extern INT g_bInitialFadeFromBlack;

@@ -74,7 +74,6 @@ public:
     std::vector<std::string> Messages; // "<text>@<life>"
 
     UTestMaster() {}
-    void MasterProcessMessage(const char* Msg, FLOAT MsgLife) override;
 };
 
 class UTestEngine : public UEngine
