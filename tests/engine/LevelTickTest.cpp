@@ -118,10 +118,10 @@ protected:
         AddEventStandIn(APlayerController::StaticClass(), "InitInputSystem", 0, &OnInitInputSystem);
         AddEventStandIn(APlayerController::StaticClass(), "InitMultiPlayerOptions", 0, &OnInitInputSystem);
         UFloatProperty* Turn = AddProp<UFloatProperty>(ATickPlayer::StaticClass(), "aTurn");
-        Turn->Offset = offsetof(APlayerController, aTurn);
+        Turn->Offset = STRUCT_OFFSET(APlayerController, aTurn);
         Turn->PropertyFlags |= 0x4;
         UFloatProperty* Zoom = AddProp<UFloatProperty>(ATickPlayer::StaticClass(), "ViewZoom");
-        Zoom->Offset = offsetof(APlayerController, ViewZoom);
+        Zoom->Offset = STRUCT_OFFSET(APlayerController, ViewZoom);
     }
 
     void TearDown() override
@@ -211,7 +211,9 @@ TEST_F(LevelTickTest, TheFrameDeltaIsDilatedAndClampedForActorsButNotForTheClock
         EXPECT_NEAR(Info->FrameDeltaTime, atof(Case.ActorDelta), 1e-6f);
         // The tracers get the frame's delta as it came.
         if (std::isfinite(Case.Delta))
+        {
             EXPECT_FLOAT_EQ(LastStandInDelta("FBulletTracerManager::Update"), Case.Delta);
+        }
         EXPECT_EQ(CountStandInCalls("CleanupDestroyed", Level), 1);
         EXPECT_EQ(Level->InTick, 0);
     }
