@@ -51,7 +51,6 @@ UBOOL AActor::Tick(FLOAT, ELevelTick) { appNotBuiltYet("AActor::Tick"); }
 UBOOL AActor::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("AActor::ShouldTrace"); }
 void AActor::BeginTouch(AActor*) { appNotBuiltYet("AActor::BeginTouch"); }
 void AActor::NotifyBump(AActor*) { appNotBuiltYet("AActor::NotifyBump"); }
-void AActor::SetBase(AActor*, FVector, INT) { appNotBuiltYet("AActor::SetBase"); }
 void AActor::StartAnimPoll() { appNotBuiltYet("AActor::StartAnimPoll"); }
 UBOOL AActor::CheckAnimFinished(INT) { appNotBuiltYet("AActor::CheckAnimFinished"); }
 void AActor::UpdateTimers(FLOAT) { appNotBuiltYet("AActor::UpdateTimers"); }
@@ -62,8 +61,6 @@ void AActor::TickSpecial(FLOAT) { appNotBuiltYet("AActor::TickSpecial"); }
 UBOOL AActor::PlayerControlled() { appNotBuiltYet("AActor::PlayerControlled"); }
 void AActor::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void AActor::RenderEditorSelected(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
-void AActor::SetZone(UBOOL, UBOOL) { appNotBuiltYet("AActor::SetZone"); }
-void AActor::SetVolumes(TArray<AActor*>*) { appNotBuiltYet("AActor::SetVolumes"); }
 void AActor::setPhysics(BYTE, AActor*, FVector) { appNotBuiltYet("AActor::setPhysics"); }
 void AActor::performPhysics(FLOAT) { appNotBuiltYet("AActor::performPhysics"); }
 void AActor::processHitWall(FVector, AActor*) { appNotBuiltYet("AActor::processHitWall"); }
@@ -73,7 +70,6 @@ void AActor::SmoothHitWall(FVector, AActor*) { appNotBuiltYet("AActor::SmoothHit
 void AActor::stepUp(FVector, FVector, FVector, FCheckResult&) { appNotBuiltYet("AActor::stepUp"); }
 AActor* AActor::AssociatedLevelGeometry() { return nullptr; }
 UBOOL AActor::HasAssociatedLevelGeometry(AActor*) { return 0; }
-void AActor::CheckForErrors() {}
 AActor* AActor::GetProjectorBase() { return this; }
 void AActor::PlayAnim(INT, FName, FLOAT, FLOAT, INT, INT, INT) { appNotBuiltYet("AActor::PlayAnim"); }
 UBOOL AActor::SetRotation(FRotator) { appNotBuiltYet("AActor::SetRotation"); }

@@ -188,20 +188,15 @@ INT APathNode::MemFootprint()
 	game code.
 -----------------------------------------------------------------------------*/
 
-void ABrush::CheckForErrors() { appNotBuiltYet("ABrush::CheckForErrors"); }
 UBOOL AVolume::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("AVolume::ShouldTrace"); }
 void AVolume::SetVolumes(TArray<AActor*>*) {}
 void AVolume::PostBeginPlay() { appNotBuiltYet("AVolume::PostBeginPlay"); }
-UBOOL AVolume::Encompasses(FVector) { appNotBuiltYet("AVolume::Encompasses"); }
-void APhysicsVolume::SetZone(UBOOL, UBOOL) { appNotBuiltYet("APhysicsVolume::SetZone"); }
 void ALadderVolume::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void ALadderVolume::AddMyMarker(AActor*) { appNotBuiltYet("ALadderVolume::AddMyMarker"); }
 void AAIScript::AddMyMarker(AActor*) { appNotBuiltYet("AAIScript::AddMyMarker"); }
-void ANote::CheckForErrors() { appNotBuiltYet("ANote::CheckForErrors"); }
 void ALineOfSightTrigger::TickAuthoritative(FLOAT) { appNotBuiltYet("ALineOfSightTrigger::TickAuthoritative"); }
 UBOOL ATrigger::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("ATrigger::ShouldTrace"); }
 void AKvAbstractSoundReplicationInfo::Destroy() { AActor::Destroy(); }
-void AKvActionSpot::CheckForErrors() { appNotBuiltYet("AKvActionSpot::CheckForErrors"); }
 void AKvActionSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 AActor* AKvColBox::GetPawnOrColBoxOwner() const { return Owner ? Owner->GetPlayerPawn() : nullptr; }
 UBOOL AKvColBox::IsBlockedBy(const AActor*) const { appNotBuiltYet("AKvColBox::IsBlockedBy"); }
@@ -215,16 +210,10 @@ void AKvTalvernCoverSpot::PostScriptDestroyed() { appNotBuiltYet("AKvTalvernCove
 void AKvTalvernCoverSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void AKvTalvernCoverSpot::CheckForErrors() { appNotBuiltYet("AKvTalvernCoverSpot::CheckForErrors"); }
 void AZoneInfo::PostEditChange() { appNotBuiltYet("AZoneInfo::PostEditChange"); }
-void AZoneInfo::CheckForErrors() { appNotBuiltYet("AZoneInfo::CheckForErrors"); }
-void ALevelInfo::PostLoad() { appNotBuiltYet("ALevelInfo::PostLoad"); }
-void ALevelInfo::SetZone(UBOOL, UBOOL) { appNotBuiltYet("ALevelInfo::SetZone"); }
-void ALevelInfo::SetVolumes(TArray<AActor*>*) {}
-void ALevelInfo::CheckForErrors() { appNotBuiltYet("ALevelInfo::CheckForErrors"); }
 void AWarpZoneInfo::AddMyMarker(AActor*) { appNotBuiltYet("AWarpZoneInfo::AddMyMarker"); }
 void ANavigationPoint::Destroy() { appNotBuiltYet("ANavigationPoint::Destroy"); }
 void ANavigationPoint::PostEditMove() { appNotBuiltYet("ANavigationPoint::PostEditMove"); }
 void ANavigationPoint::Spawned() { appNotBuiltYet("ANavigationPoint::Spawned"); }
-void ANavigationPoint::CheckForErrors() { appNotBuiltYet("ANavigationPoint::CheckForErrors"); }
 UBOOL ANavigationPoint::ProscribedPathTo(ANavigationPoint*) { appNotBuiltYet("ANavigationPoint::ProscribedPathTo"); }
 void ANavigationPoint::addReachSpecs(APawn*, INT) { appNotBuiltYet("ANavigationPoint::addReachSpecs"); }
 void ANavigationPoint::ClearPaths() { appNotBuiltYet("ANavigationPoint::ClearPaths"); }

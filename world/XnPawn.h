@@ -20,6 +20,7 @@ public:
 
     APawn* GetPlayerPawn() const override { return const_cast<APawn*>(this); }
     AActor* GetPawnOrColBoxOwner() const override { return const_cast<APawn*>(this); }
+    void SetZone(UBOOL bTest, UBOOL bForceRefresh) override;
 
     virtual INT TickNext(FLOAT, ELevelTick) { return 1; }
     virtual INT KvSeePawn(APawn*, INT) { return 0; }

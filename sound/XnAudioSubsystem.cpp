@@ -1,0 +1,3 @@
+#include "sound/XnAudioSubsystem.h"
+
+IMPLEMENT_CLASS(UAudioSubsystem)
