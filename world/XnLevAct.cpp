@@ -608,7 +608,7 @@ UBOOL ULevel::DestroyActor(AActor* Actor, UBOOL)
     // it) are still torn down.
     const INT Index = Actors.FindItem(Actor);
     if (Index == INDEX_NONE)
-        GWarn->Logf("Actor not found: %s", Actor->GetFullName());
+        GLog->Logf(NAME_Warning, "Actor not found: %s", Actor->GetFullName());
 
     Actor->bPendingDelete = 1;
     FStateFrame* Frame = Actor->GetStateFrame();

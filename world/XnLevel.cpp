@@ -155,7 +155,7 @@ void ULevelBase::Serialize(FArchive& Ar)
             // hold fails before anything is allocated.
             if (Ar.ErrorFlag || !Ar.CheckStoredCount(Num, 1, (INT)sizeof(AActor*)))
             {
-                GWarn->Logf("%s: damaged actor list (%i actors)", GetFullName(), Num);
+                GLog->Logf(NAME_Warning, "%s: damaged actor list (%i actors)", GetFullName(), Num);
                 Ar.SetCriticalError();
                 Actors.Empty();
                 return;
@@ -167,7 +167,7 @@ void ULevelBase::Serialize(FArchive& Ar)
             SerializeRecordRef(Ar, Actors(i));
         if (Ar.IsLoading() && (Actors.Num() == 0 || !Cast<ALevelInfo>(Actors(0))))
         {
-            GWarn->Logf("%s: the first actor is no level info", GetFullName());
+            GLog->Logf(NAME_Warning, "%s: the first actor is no level info", GetFullName());
             Ar.SetCriticalError();
             Actors.Empty();
             return;
