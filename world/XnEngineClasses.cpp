@@ -190,7 +190,9 @@ INT APathNode::MemFootprint()
 
 UBOOL AVolume::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("AVolume::ShouldTrace"); }
 void AVolume::SetVolumes(TArray<AActor*>*) {}
-void AVolume::PostBeginPlay() { appNotBuiltYet("AVolume::PostBeginPlay"); }
+// The volume code hooks up its associated actor here; until it lands
+// nothing is associated.
+void AVolume::PostBeginPlay() {}
 void ALadderVolume::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void ALadderVolume::AddMyMarker(AActor*) { appNotBuiltYet("ALadderVolume::AddMyMarker"); }
 void AAIScript::AddMyMarker(AActor*) { appNotBuiltYet("AAIScript::AddMyMarker"); }

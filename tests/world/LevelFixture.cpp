@@ -27,9 +27,9 @@ namespace
 const char* const ObjectEvents[] = {"ZoneChange", "ActorEntered", "ActorLeaving", "PhysicsVolumeChange",
                                     "ActorEnteredVolume", "ActorLeavingVolume", "PawnEnteredVolume",
                                     "PawnLeavingVolume", "LostChild", "GainedChild", "UnTouch", "Attach",
-                                    "Detach", "Destroyed"};
+                                    "Detach"};
 const char* const PlainEvents[] = {"BaseChange", "PreBeginPlay", "BeginPlay", "PostBeginPlay", "SaveAndResetData",
-                                   "PostNetBeginPlay", "SetInitialState", "EndState", "DetailChange"};
+                                   "PostNetBeginPlay", "SetInitialState", "EndState", "DetailChange", "Destroyed"};
 
 void Recorder(UObject* Context, FFrame& Stack, void*)
 {
