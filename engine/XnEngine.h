@@ -7,6 +7,7 @@
 #include "engine/XnNativeClass.h"
 
 class UClient;
+class UViewport;
 class UPrimitive;
 class URenderDevice;
 class USubsystem;
@@ -46,6 +47,8 @@ public:
     virtual void Exit() {}
     virtual void Flush(INT /*AllowPrecache*/) {}
     UBOOL Exec(const char* /*Cmd*/, FOutputDevice& /*Ar*/) override { return 0; }
+    // Mouse movement and clicks of a viewport (8: a drag starts, 16: it ends).
+    virtual void MouseDelta(UViewport* /*Viewport*/, DWORD /*ClickFlags*/, FLOAT /*DX*/, FLOAT /*DY*/) {}
 };
 
 // The engine object, set by the game engine's start-up.

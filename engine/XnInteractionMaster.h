@@ -20,6 +20,9 @@ public:
     ~UInteractionMaster() override { ConditionalDestroy(); }
 
     // Natives.
+    // A log line of a viewport, with its event number as its life.
+    virtual void MasterProcessMessage(const char* /*Msg*/, FLOAT /*MsgLife*/) {}
+
     DECLARE_FUNCTION(execSetFocusTo)
     DECLARE_FUNCTION(execTravel)
 };

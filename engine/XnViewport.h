@@ -1,28 +1,78 @@
-// UViewport: a player's view of the game, with its input object and the
-// view settings kept while no actor views through it.
+// UViewport: a player's output and input surface. It owns its canvas, its
+// input object and (once its window is open) its render device, locks and
+// presents frames, routes console commands and log lines, and reads input
+// every frame. The console viewport supplies the window operations.
 #pragma once
 
+#include "core/XnVector.h"
 #include "world/XnPlayer.h"
 
+class UCanvas;
 class UClient;
 class UInput;
+class UInteraction;
+class UInteractionMaster;
+class URenderDevice;
+class FRenderInterface;
 
 class UViewport : public UPlayer
 {
     DECLARE_ABSTRACT_CLASS(UViewport, UPlayer, CLASS_Abstract | CLASS_Transient, Engine)
-    static void InternalConstructor(void* X)
-    {
-        if (X)
-            UObject::InternalConstructor(X);
-    }
+    DECLARE_WITHIN(UClient)
+    static void InternalConstructor(void* X) { UObject::InternalConstructor(X); }
 
 public:
-    UClient* Client;
+    UInteractionMaster* InteractionMaster;
+    TArrayNoInit<UInteraction*> LocalInteractions;
+    UCanvas* Canvas;
     UInput* Input;
+    URenderDevice* RenderDevice;
+    UObject* MiscRes;
+    DOUBLE LastPresentTime;
+    UBOOL bPresentPending;
     INT SizeX;
+    INT SizeY;
+    INT ScreenOffsetX;
+    INT ScreenOffsetY;
+    FLOAT ScaleX;
+    FLOAT ScaleY;
+    INT ColorBytes;
+    INT FrameCount;
+    // While above 0 the axis bindings are not applied; the draw counts it
+    // down.
+    FLOAT InputDelayTime;
+    UBOOL bDragging;
+    // 0x10000 while the viewing actor's render mode is 2 or 4.
+    DWORD RenderFlags;
+    DOUBLE LockTime;
+    UBOOL HitTesting;
+    // The render interface of the current lock.
+    FRenderInterface* RI;
+    // 16 in the precache render mode, else 1.
+    BYTE Precaching;
+    // The camera that "NV" traces from.
+    FVector CameraLocation;
+    FRotator CameraRotation;
+    FVector ZeroVectors[3];
+    FLOAT ViewFactor; // 1.66
+    DWORD bShotPending : 1;
+    // The vision-mode render proxies: created and freed with the proxies
+    // themselves (CreateVisionProxies, DestroyVisionProxies).
+    FRenderInterface* NightProxy;
+    FRenderInterface* HeatProxy;
+    // Which pad record drives the viewport.
+    INT ControllerIndex;
+    // Kept by the game engine's draw.
+    UBOOL bPrecachePass;
+    UBOOL bHeatProxyStale;
+    INT FloorTag;
+    INT BlankFrames;
+    DWORD bDrawMarkedActors : 1;
+    DWORD bNoConsole : 1;
+    DWORD bNoPrecachePass : 1;
     // Set by the level's restart of a mission.
     INT bLevelReset;
-    // View settings of the viewing actor, kept while the viewport has none.
+    // The viewing actor's view settings, kept while the viewport has none.
     FLOAT SavedViewZoom;
     FLOAT SavedFieldOfView;
     INT SavedShowFlags;
@@ -30,6 +80,69 @@ public:
     INT SavedViewMisc1;
     INT SavedViewMisc2;
 
-    UViewport() {}
+    // Joins the client's list; builds the canvas and the input object.
+    UViewport();
     ~UViewport() override { ConditionalDestroy(); }
+
+    void Destroy() override;
+    void Serialize(FArchive& Ar) override;
+    using UPlayer::Serialize;
+
+    UClient* GetOuterUClient() const { return (UClient*)GetOuter(); }
+    // Whether the viewing actor's render mode draws wireframe.
+    UBOOL IsWire();
+
+    // Input object, render device, "SHOT", "NV", the console's script, the
+    // player.
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
+    void ReadInput(FLOAT DeltaSeconds) override;
+    // Log lines go to the interaction master.
+    void Serialize(const char* Text, EName Event) override;
+    virtual void UpdateRealTimeSettings() {}
+    virtual void SetRumble(INT /*Motor*/, INT /*Strength*/) {}
+    virtual void SetRumbleDuration(FLOAT Seconds) = 0;
+    virtual void SetAnalogJoystickAsDigital(UBOOL /*bDigital*/) {}
+    virtual void LockOnCurrentController() {}
+    // Locks the render device for a frame; whether a render interface was
+    // obtained.
+    virtual UBOOL Lock(BYTE* HitData = nullptr, INT* HitSize = nullptr);
+    virtual void Unlock();
+    virtual void Present();
+    // Answers the old dragging flag.
+    virtual UBOOL SetDrag(UBOOL NewDrag);
+    virtual UBOOL IsFullscreen() = 0;
+    virtual UBOOL ResizeViewport(DWORD BlitFlags, INT NewX = -1, INT NewY = -1, INT NewColorBytes = -1) = 0;
+    virtual void SetModeCursor() = 0;
+    virtual void UpdateWindowFrame() = 0;
+    // -1 leaves a size to the viewport.
+    virtual void OpenWindow(DWORD ParentWindow, INT Temporary, INT NewX, INT NewY, INT OpenX, INT OpenY) = 0;
+    virtual void CloseWindow() = 0;
+    // Polls the input devices; Reset drops what they hold.
+    virtual void UpdateInput(UBOOL Reset, FLOAT DeltaSeconds) = 0;
+    virtual void* GetWindow() = 0;
+    virtual void* GetServer() { return nullptr; }
+    virtual void SetMouseCapture(UBOOL Capture, UBOOL Clip, UBOOL FocusOnly = 0) = 0;
+    virtual void Repaint(UBOOL Blit) = 0;
+    virtual void TryRenderDevice(const char* /*ClassName*/, INT /*NewX*/, INT /*NewY*/, INT /*NewColorBytes*/,
+                                 UBOOL /*Fullscreen*/)
+    {
+    }
+    virtual void Hold(UBOOL ShouldHold) = 0;
+    virtual void Minimize() = 0;
+    virtual void Maximize() = 0;
+    virtual void Restore() = 0;
+    virtual UBOOL CheckCD() = 0;
+    virtual void AcquireKeyboard() = 0;
+    virtual void ReleaseKeyboard() = 0;
+    virtual UBOOL KeyPressed(INT Key) = 0;
+    virtual void SetAnalogKey(INT Key, const char* Command) = 0;
+    virtual INT GetAnalogActionKey(INT Key) = 0;
+    // The analog key bound to Command, 0 when none.
+    virtual INT GetAnalogKey(const char* Command) = 0;
+    virtual void SetTitle(const char* /*Title*/) {}
+
+    // The vision-mode proxies: the proxies' own code makes and frees them
+    // once it is installed; until then the viewport holds none.
+    static void (*CreateVisionProxies)(UViewport* Viewport);
+    static void (*DestroyVisionProxies)(UViewport* Viewport);
 };

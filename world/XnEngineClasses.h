@@ -520,6 +520,8 @@ public:
     // Third flag word.
     DWORD bPhysicsVolumeListBuilt : 1;
     DWORD : 31;
+    // Set while the talk keys may start and stop talking.
+    BYTE bTalkEnabled;
 
     // Empties the texts of the game-type records, keeping their words.
     ALevelInfo();

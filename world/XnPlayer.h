@@ -26,6 +26,10 @@ public:
     using UObject::Serialize;
     using FOutputDevice::Serialize;
 
+    // Commands typed or bound for this player; none is taken here yet.
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
+    void Destroy() override;
+
     // Lets the player's input devices read their state for the frame.
     virtual void ReadInput(FLOAT DeltaSeconds) = 0;
 };

@@ -17,6 +17,8 @@ IMPLEMENT_CLASS(AKvAIControllerInfo)
 IMPLEMENT_CLASS(URecordingAudio)
 IMPLEMENT_CLASS(ULevelTestEngine)
 IMPLEMENT_CLASS(ULevelTestViewport)
+IMPLEMENT_CLASS(ULevelTestClient)
+IMPLEMENT_CLASS(ULevelTestInput)
 
 std::vector<std::string> GLevelEvents;
 std::function<void(UObject*, const std::string&)> GLevelEventHook;

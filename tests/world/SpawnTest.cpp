@@ -313,8 +313,7 @@ TEST(Cleanup, CompactsOnlyPast8000)
 TEST(ViewActor, SpawnsOrReusesACamera)
 {
     FLevelFixture F;
-    ULevelTestViewport* Viewport = (ULevelTestViewport*)UObject::StaticConstructObject(
-        ULevelTestViewport::StaticClass(), (UObject*)UObject::GetTransientPackage(), FName("ViewportA"));
+    ULevelTestViewport* Viewport = NewBareObject<ULevelTestViewport>("ViewportA");
     F.Level->SpawnViewActor(Viewport);
     ACamera* Camera = Cast<ACamera>(Viewport->Actor);
     ASSERT_NE(Camera, nullptr);
@@ -336,7 +335,6 @@ TEST(ViewActor, SpawnsOrReusesACamera)
     EXPECT_EQ(F.Level->Actors.Num(), Before);
     delete Camera->PlayerInput;
     Camera->PlayerInput = nullptr;
-    delete Viewport;
 }
 
 TEST(ViewActor, DefaultVolumeThatCannotSpawnIsFatal)

@@ -1,0 +1,179 @@
+#include "engine/XnViewport.h"
+
+#include "core/FFileManager.h"
+#include "core/XnFile.h"
+#include "core/XnMem.h"
+#include "core/XnPackage.h"
+#include "core/XnParse.h"
+#include "core/XnPSX2.h"
+#include "engine/XnClient.h"
+#include "engine/XnEngine.h"
+#include "engine/XnInput.h"
+#include "engine/XnInteractionMaster.h"
+#include "engine/XnRenderDevice.h"
+#include "materials/XnCanvas.h"
+#include "world/XnController.h"
+#include "world/XnPawn.h"
+
+IMPLEMENT_CLASS(UViewport)
+
+void (*UViewport::CreateVisionProxies)(UViewport*) = nullptr;
+void (*UViewport::DestroyVisionProxies)(UViewport*) = nullptr;
+
+namespace
+{
+enum
+{
+    // The viewing actor's render mode of the precache pass, and the render
+    // flag of its modes 2 and 4.
+    REN_Precache = 8,
+    RENDER_FLAG_Lit = 0x10000,
+    // What the engine's mouse entry is told when a drag starts and ends.
+    DRAG_Start = 8,
+    DRAG_End = 16,
+};
+} // namespace
+
+UViewport::UViewport()
+{
+    // The class defaults belong to no client.
+    if (!GetClass())
+        return;
+    UClient* Client = GetOuterUClient();
+    Client->Viewports.AddItem(this);
+
+    UClass* CanvasClass = StaticLoadClass(UObject::StaticClass(), nullptr, "ini:Engine.Engine.Canvas", nullptr, 1,
+                                          nullptr);
+    Canvas = CastChecked<UCanvas>(StaticConstructObject(CanvasClass, GetTransientPackage()));
+    Canvas->Init(this);
+    UClass* InputClass = StaticLoadClass(UInput::StaticClass(), nullptr, "ini:Engine.Engine.Input", nullptr, 1,
+                                         nullptr);
+    Input = ConstructObject<UInput>(InputClass);
+
+    ScaleX = 1.f;
+    ScaleY = 1.f;
+    ColorBytes = 4;
+    ViewFactor = 1.66f;
+    InteractionMaster = Client->InteractionMaster;
+    if (InteractionMaster)
+        Console = Cast<UConsole>(InteractionMaster->Console);
+    if ((!NightProxy || !HeatProxy) && CreateVisionProxies)
+        CreateVisionProxies(this);
+}
+
+void UViewport::Destroy()
+{
+    CloseWindow();
+    if (DestroyVisionProxies)
+        DestroyVisionProxies(this);
+    NightProxy = HeatProxy = nullptr;
+    if (UClient* Client = GetOuterUClient())
+        Client->Viewports.RemoveItem(this);
+    Super::Destroy();
+}
+
+void UViewport::Serialize(FArchive& Ar)
+{
+    Super::Serialize(Ar);
+    SerializeRecordRef(Ar, Console);
+    Ar << MiscRes;
+    SerializeRecordRef(Ar, Canvas);
+    SerializeRecordRef(Ar, RenderDevice);
+    SerializeRecordRef(Ar, Input);
+}
+
+UBOOL UViewport::IsWire()
+{
+    if (!Actor)
+        return 0;
+    // Modes 16, 18, 20, 21, 26 and 31 never draw wireframe, not even over a
+    // level without geometry (a test the model's node list will serve).
+    switch (Actor->RenderMode)
+    {
+    case 1: case 13: case 14: case 15:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+UBOOL UViewport::Exec(const char* Cmd, FOutputDevice& Ar)
+{
+    const char* Str = Cmd;
+    if (Input && Input->Exec(Cmd, Ar))
+        return 1;
+    if (RenderDevice && RenderDevice->Exec(Cmd, Ar))
+        return 1;
+    if (ParseCommand(&Str, "SHOT"))
+    {
+        bShotPending = 1;
+        if (RenderDevice && SizeX > 0 && SizeY > 0 && (QWORD)SizeX * (QWORD)SizeY <= 0x1FFFFFFF)
+        {
+            // The scratch stack holds the frame for the time of the write.
+            FMemStackMark Mark(GMem);
+            FColor* Pixels = New<FColor>(GMem, SizeX * SizeY);
+            RenderDevice->ReadPixels(this, Pixels);
+            appCreateBitmap("Shot", SizeX, SizeY, (DWORD*)Pixels, GFileManager);
+            Mark.Pop();
+        }
+        return 1;
+    }
+    if (Console && Actor && Actor->Pawn && Console->ScriptConsoleExec(Cmd, Ar, Actor->Pawn))
+        return 1;
+    return UPlayer::Exec(Cmd, Ar);
+}
+
+void UViewport::ReadInput(FLOAT DeltaSeconds)
+{
+    if (DeltaSeconds != -1.f)
+        UpdateInput(0, DeltaSeconds);
+    if (Input)
+        Input->ReadInput(DeltaSeconds, *GLog);
+}
+
+void UViewport::Serialize(const char* Text, EName Event)
+{
+    if (InteractionMaster)
+        InteractionMaster->MasterProcessMessage(Text, (FLOAT)Event);
+}
+
+UBOOL UViewport::Lock(BYTE* HitData, INT* HitSize)
+{
+    LockTime = appSeconds();
+    HitTesting = HitData != nullptr;
+    RenderFlags = Actor && (Actor->RenderMode == 2 || Actor->RenderMode == 4) ? RENDER_FLAG_Lit : 0;
+    FrameCount++;
+    // No window yet, no device: nothing to lock.
+    RI = RenderDevice ? RenderDevice->Lock(this, HitData, HitSize) : nullptr;
+    Precaching = Actor && Actor->RenderMode == REN_Precache ? 16 : 1;
+    return RI != nullptr;
+}
+
+void UViewport::Unlock()
+{
+    if (RenderDevice)
+        RenderDevice->Unlock(RI);
+}
+
+void UViewport::Present()
+{
+    if (RenderDevice)
+        RenderDevice->Present(this);
+    LastPresentTime = LockTime;
+    bPresentPending = 0;
+}
+
+UBOOL UViewport::SetDrag(UBOOL NewDrag)
+{
+    const UBOOL Old = bDragging;
+    bDragging = NewDrag;
+    UEngine* Engine = GetOuterUClient() ? GetOuterUClient()->Engine : nullptr;
+    if (GIsRunning && Engine)
+    {
+        if (!Old && NewDrag)
+            Engine->MouseDelta(this, DRAG_Start, 0.f, 0.f);
+        else if (Old && !NewDrag)
+            Engine->MouseDelta(this, DRAG_End, 0.f, 0.f);
+    }
+    return Old;
+}
