@@ -91,7 +91,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     Reader.PackageVersion = PackageVersions[Data[0] & 3];
     Reader.LicenseeVersion = (Data[0] >> 2) & 31;
     Reader.Transacting = (Data[0] >> 7) & 1;
-    ULevel* Level = (ULevel*)UObject::StaticConstructObject(ULevel::StaticClass());
+    // One name for every run: the name table stays bounded.
+    static const FName LevelName("FuzzLevel");
+    ULevel* Level = (ULevel*)UObject::StaticConstructObject(ULevel::StaticClass(),
+                                                            (UObject*)UObject::GetTransientPackage(), LevelName);
     Level->Serialize(Reader);
     delete Level;
     return 0;

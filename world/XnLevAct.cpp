@@ -662,10 +662,9 @@ UBOOL ULevel::DestroyActor(AActor* Actor, UBOOL)
             Hash->RemoveActor(Actor);
         Hash->CheckActorNotReferenced(Actor);
     }
-    // The slot found before the events may have moved: look again.
-    const INT Slot = Actors.FindItem(Actor);
-    if (Slot != INDEX_NONE)
-        Actors(Slot) = nullptr;
+    // Slots only move in the clean-up, never during a tear-down.
+    if (Index != INDEX_NONE && Actors(Index) == Actor)
+        Actors(Index) = nullptr;
     Actor->bDeleteMe = 1;
     if (UAudioSubsystem* Audio = LevelAudio(this))
         Audio->NoteDestroy(Actor);
