@@ -117,7 +117,8 @@ FLevelFixture::FLevelFixture()
         for (UClass* Class : {ALevelTestActor::StaticClass(), ALevelTestPawn::StaticClass(),
                               ALevelTestAI::StaticClass(), ALevelInfo::StaticClass(), AZoneInfo::StaticClass(),
                               APhysicsVolume::StaticClass(), ADefaultPhysicsVolume::StaticClass(),
-                              ACamera::StaticClass(), AGameInfo::StaticClass(), ASkyZoneInfo::StaticClass()})
+                              ACamera::StaticClass(), AGameInfo::StaticClass(), ASkyZoneInfo::StaticClass(),
+                              APlayerReplicationInfo::StaticClass()})
         {
             AddLevelEvents(Class);
             ((AActor*)Class->GetDefaultObject())->Role = ROLE_Authority;

@@ -5,6 +5,7 @@
 #include "core/XnMem.h"
 #include "engine/XnClient.h"
 #include "engine/XnInput.h"
+#include "game/XnBulletTracer.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/ThrowingError.h"
 
@@ -345,4 +346,69 @@ TEST(ViewActor, DefaultVolumeThatCannotSpawnIsFatal)
     const std::string Message = FatalMessage([&] { F.Info->GetDefaultPhysicsVolume(); });
     Defaults->bNoDelete = 0;
     EXPECT_NE(Message.find("default physics volume"), std::string::npos) << Message;
+}
+
+TEST(ViewActor, RememberAndReconcile)
+{
+    FLevelFixture F;
+    ULevelTestClient* Client = NewBareObject<ULevelTestClient>("Client");
+    ULevelTestViewport* Claimed = NewBareObject<ULevelTestViewport>("Claimed");
+    ULevelTestViewport* Fresh = NewBareObject<ULevelTestViewport>("Fresh");
+    ULevelTestEngine* Engine = (ULevelTestEngine*)UObject::StaticConstructObject(ULevelTestEngine::StaticClass());
+    Engine->Client = Client;
+    Client->Viewports.AddItem(Claimed);
+    Client->Viewports.AddItem(Fresh);
+    F.Level->Engine = Engine;
+
+    ACamera* Placed = F.Spawn<ACamera>();
+    Placed->Tag = FName("Claimed");
+    Placed->ViewZoom = 2.0f;
+    Placed->ShowFlags = 0x1234;
+    ACamera* Unclaimed = F.Spawn<ACamera>();
+    Unclaimed->Tag = FName("Nobody");
+
+    // Remembering keeps the view settings and lets the actor go.
+    Claimed->Actor = Placed;
+    F.Level->RememberActors();
+    EXPECT_EQ(Claimed->Actor, nullptr);
+    EXPECT_EQ(Claimed->SavedViewZoom, 2.0f);
+    EXPECT_EQ(Claimed->SavedShowFlags, 0x1234);
+    Placed->ViewZoom = 0.0f;
+
+    F.Level->ReconcileActors();
+    EXPECT_EQ(Claimed->Actor, Placed);
+    EXPECT_EQ(Placed->Player, Claimed);
+    EXPECT_EQ(Placed->ViewZoom, 2.0f);
+    EXPECT_EQ(Placed->GetFlags() & 0x1, 0u);
+    ACamera* Spawned = Cast<ACamera>(Fresh->Actor);
+    ASSERT_NE(Spawned, nullptr);
+    EXPECT_EQ(Spawned->Tag, FName("Fresh"));
+    EXPECT_TRUE(Unclaimed->bDeleteMe);
+    EXPECT_FALSE(Spawned->bDeleteMe);
+    delete Spawned->PlayerInput;
+    Spawned->PlayerInput = nullptr;
+    F.Level->Engine = nullptr;
+    delete Engine;
+}
+
+TEST(LevelLoad, PostLoadPreparesTheLevel)
+{
+    FLevelFixture F;
+    APlayerReplicationInfo* PRI = F.Spawn<APlayerReplicationInfo>();
+    AZoneInfo* Terrain = F.AddZone(1, FBox(FVector(0, 0, 0), FVector(1, 1, 1)));
+    Terrain->bTerrainZone = 1;
+    F.Level->Actors.AddItem(Terrain);
+    F.Info->PlayerReplicationInfos.Empty();
+    PRI->XLevel = nullptr;
+    F.Level->PostLoad();
+    EXPECT_EQ(PRI->XLevel, F.Level);
+    EXPECT_EQ(F.Info->PlayerReplicationInfos.Num(), 1);
+    // Listed twice: once per slot.
+    EXPECT_EQ(F.Level->TerrainZones.Num(), 2);
+    ASSERT_NE(F.Level->BulletTracers, nullptr);
+    EXPECT_EQ(F.Level->BulletTracers->Level, F.Level);
+    EXPECT_EQ(F.Level->bDrawLightBeams, 1);
+    EXPECT_EQ(F.Level->bDynamicActorPass, 1);
+    EXPECT_EQ(F.Level->bSkinningMaterial, 0);
+    F.Level->Actors.Remove(F.Level->Actors.Num() - 1);
 }
