@@ -624,8 +624,11 @@ UBOOL ULevel::DestroyActor(AActor* Actor, UBOOL)
         if (Actor->bDeleteMe)
             return 1;
     }
-    for (INT i = 0; i < Actor->Attached.Num(); i++)
-        if (AActor* Other = Actor->Attached(i))
+    // Each detach takes the rider out of Attached: walk a copy, skipping
+    // riders a handler already moved elsewhere.
+    const TArray<AActor*> Riders = Actor->Attached;
+    for (AActor* Other : Riders)
+        if (Other && Other->Base == Actor)
             Other->SetBase(nullptr, FVector(0, 0, 1), 1);
     SendEvent(Actor, Events().Destroyed);
     Actor->PostScriptDestroyed();

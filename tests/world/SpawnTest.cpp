@@ -200,19 +200,23 @@ TEST(Destroy, TearDownOrder)
     ALevelTestActor* Toucher = F.Spawn();
     ALevelTestActor* Base = F.Spawn();
     ALevelTestActor* Rider = F.Spawn();
+    ALevelTestActor* Rider2 = F.Spawn();
     Dying->Touching.AddItem(Toucher);
     Toucher->Touching.AddItem(Dying);
     Dying->SetBase(Base);
     Rider->SetBase(Dying);
+    Rider2->SetBase(Dying);
     GLevelEvents.clear();
     EXPECT_EQ(F.Level->DestroyActor(Dying), 1);
     const std::vector<std::string> Expected = {
         Named(Dying, "EndState"),           Named(Base, "Detach", Dying),  Named(Dying, "BaseChange"),
-        Named(Dying, "Detach", Rider),      Named(Rider, "BaseChange"),    Named(Dying, "Destroyed"),
+        Named(Dying, "Detach", Rider),      Named(Rider, "BaseChange"),    Named(Dying, "Detach", Rider2),
+        Named(Rider2, "BaseChange"),        Named(Dying, "Destroyed"),
         Named(Dying, "LostChild", Child),   Named(Toucher, "UnTouch", Dying), Named(Owner, "LostChild", Dying)};
     EXPECT_EQ(GLevelEvents, Expected);
     EXPECT_EQ(Child->Owner, nullptr);
     EXPECT_EQ(Rider->Base, nullptr);
+    EXPECT_EQ(Rider2->Base, nullptr);
     EXPECT_TRUE(Toucher->Touching.Num() == 0 && Dying->Touching.Num() == 0);
     EXPECT_EQ(Dying->PostScriptDestroyedCalls, 1);
     EXPECT_EQ(Audio->Calls, std::vector<std::string>{std::string("NoteDestroy ") + Dying->GetName()});
