@@ -4,7 +4,7 @@
 // the time per spawn and per destroy and the largest actor list seen.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <deque>
 #include <vector>
@@ -63,9 +63,10 @@ FName NextName()
     return Name;
 }
 
+// Processor time of the process, as the ratio is taken.
 double Seconds()
 {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return (double)std::clock() / CLOCKS_PER_SEC;
 }
 
 void BM_LevelChurn(benchmark::State& State)
