@@ -1,11 +1,13 @@
 // The script machine against Lua 5.4 and plain C++: a counting loop summing
 // 0..N-1 (N = 10^6) and N calls of a script function with an out parameter,
-// each written by hand in bytecode, in Lua source and in C++.
+// each written by hand in bytecode, in Lua source and in C++; and N rounds of
+// vector natives (add, rotate by a rotator, dot) against the same in C++.
 #include <benchmark/benchmark.h>
 
 #include <lua5.4/lua.hpp>
 
 #include "bench/support/BenchMain.h"
+#include "core/XnMath.h"
 #include "core/XnPackage.h"
 #include "core/XnProp.h"
 #include "script/XnNative.h"
@@ -17,41 +19,23 @@ namespace
 constexpr INT LoopCount = 1000000;
 constexpr INT CallCount = 1000000;
 
-// The integer operators the code uses, under their script numbers.
+// The core's natives the code calls, by their script numbers.
 enum
 {
     NATIVE_Less_IntInt = 150,
     NATIVE_AddEqual_IntInt = 161,
     NATIVE_AddAdd_PreInt = 163,
     NATIVE_Add_IntInt = 146,
+    NATIVE_AddEqual_FloatFloat = 184,
+    NATIVE_Add_VectorVector = 215,
+    NATIVE_Dot_VectorVector = 219,
+    NATIVE_GreaterGreater_VectorRotator = 276,
 };
-void Less(UObject*, FFrame& Stack, void* Result)
-{
-    P_GET_INT(A);
-    P_GET_INT(B);
-    P_FINISH;
-    *(DWORD*)Result = A < B;
-}
-void AddEqual(UObject*, FFrame& Stack, void* Result)
-{
-    P_GET_INT_REF(A);
-    P_GET_INT(B);
-    P_FINISH;
-    *(INT*)Result = (*A = (INT)((DWORD)*A + (DWORD)B));
-}
-void PreIncrement(UObject*, FFrame& Stack, void* Result)
-{
-    P_GET_INT_REF(A);
-    P_FINISH;
-    *(INT*)Result = (*A = (INT)((DWORD)*A + 1u));
-}
-void Add(UObject*, FFrame& Stack, void* Result)
-{
-    P_GET_INT(A);
-    P_GET_INT(B);
-    P_FINISH;
-    *(INT*)Result = (INT)((DWORD)A + (DWORD)B);
-}
+
+// The vector loop's data: V = (V + D) >> R; S += V dot D.
+const FVector VectorStart(1.f, 2.f, 3.f);
+const FVector VectorStep(0.5f, -0.25f, 1.f);
+const FRotator VectorTurn(100, 2000, 300);
 
 class UBenchScriptObj : public UObject
 {
@@ -106,15 +90,12 @@ struct FScriptWorld
     UObject* Obj;
     UFunction* Sum;
     UFunction* CallLoop;
+    UFunction* VectorLoop;
 
     FScriptWorld()
     {
         FName::StaticInit();
         UObject::StaticInit();
-        GRegisterNative(NATIVE_Less_IntInt, &Less);
-        GRegisterNative(NATIVE_AddEqual_IntInt, &AddEqual);
-        GRegisterNative(NATIVE_AddAdd_PreInt, &PreIncrement);
-        GRegisterNative(NATIVE_Add_IntInt, &Add);
         GIsScriptable = 1;
         Obj = UObject::StaticConstructObject(UBenchScriptObj::StaticClass());
 
@@ -155,6 +136,42 @@ struct FScriptWorld
             A.Return().Native(NATIVE_Add_IntInt).Local(R).Local(X).EndParms();
             Finish(CallLoop, A);
         }
+        {
+            UStruct* Vector = MakeStruct("Vector");
+            for (const char* Name : {"X", "Y", "Z"})
+                AddProp<UFloatProperty>(Vector, Name);
+            LinkStruct(Vector);
+            UStruct* Rotator = MakeStruct("Rotator");
+            for (const char* Name : {"Pitch", "Yaw", "Roll"})
+                AddProp<UIntProperty>(Rotator, Name);
+            LinkStruct(Rotator);
+
+            VectorLoop = NewFunction("VectorLoop");
+            UProperty* N = Parm<UIntProperty>(VectorLoop, "N");
+            Parm<UFloatProperty>(VectorLoop, "ReturnValue", PF_ReturnParm);
+            UProperty* I = AddProp<UIntProperty>(VectorLoop, "I");
+            UProperty* S = AddProp<UFloatProperty>(VectorLoop, "S");
+            UStructProperty* V = AddProp<UStructProperty>(VectorLoop, "V");
+            UStructProperty* D = AddProp<UStructProperty>(VectorLoop, "D");
+            UStructProperty* R = AddProp<UStructProperty>(VectorLoop, "R");
+            V->Struct = D->Struct = Vector;
+            R->Struct = Rotator;
+            FScriptAssembler A;
+            A.Let().Local(S).Token(EX_FloatConst).Float(0.f);
+            A.Let().Local(V).Token(EX_VectorConst).Float(VectorStart.X).Float(VectorStart.Y).Float(VectorStart.Z);
+            A.Let().Local(D).Token(EX_VectorConst).Float(VectorStep.X).Float(VectorStep.Y).Float(VectorStep.Z);
+            A.Let().Local(R).Token(EX_RotationConst).Int(VectorTurn.Pitch).Int(VectorTurn.Yaw).Int(VectorTurn.Roll);
+            CountedLoop(A, I, N, [&] {
+                A.Let().Local(V).Native(NATIVE_GreaterGreater_VectorRotator);
+                A.Native(NATIVE_Add_VectorVector).Local(V).Local(D).EndParms();
+                A.Local(R).EndParms();
+                A.Native(NATIVE_AddEqual_FloatFloat).Local(S);
+                A.Native(NATIVE_Dot_VectorVector).Local(V).Local(D).EndParms();
+                A.EndParms();
+            });
+            A.Return().Local(S);
+            Finish(VectorLoop, A);
+        }
     }
 
     INT Run(UFunction* F, INT N)
@@ -162,6 +179,14 @@ struct FScriptWorld
         INT Block[4] = {N, 0, 0, 0};
         Obj->ProcessEvent(F, Block);
         return Block[1];
+    }
+    FLOAT RunVectors(INT N)
+    {
+        INT Block[4] = {N, 0, 0, 0};
+        Obj->ProcessEvent(VectorLoop, Block);
+        FLOAT S;
+        memcpy(&S, &Block[1], sizeof(S));
+        return S;
     }
 };
 
@@ -256,12 +281,47 @@ void BM_CppOutCall(benchmark::State& State)
     }
 }
 
+// The same loop in C++ through the same math: the vector rotated by the unit
+// system composed with the rotator.
+__attribute__((noinline)) FLOAT CppVectorLoop(INT N)
+{
+    FVector V = VectorStart;
+    FLOAT S = 0.f;
+    for (INT i = 0; i < N; i++)
+    {
+        FCoords Turn = GMath.IdentityCoords;
+        Turn *= VectorTurn;
+        V = (V + VectorStep).TransformVectorBy(Turn);
+        S += V | VectorStep;
+    }
+    return S;
+}
+void BM_ScriptVectorLoop(benchmark::State& State)
+{
+    FScriptWorld& W = World();
+    if (W.RunVectors(1000) != CppVectorLoop(1000))
+        State.SkipWithError("script and C++ disagree");
+    for (auto _ : State)
+        benchmark::DoNotOptimize(W.RunVectors(LoopCount));
+}
+void BM_CppVectorLoop(benchmark::State& State)
+{
+    for (auto _ : State)
+    {
+        INT N = LoopCount;
+        benchmark::DoNotOptimize(N);
+        benchmark::DoNotOptimize(CppVectorLoop(N));
+    }
+}
+
 BENCHMARK(BM_ScriptSumLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LuaSumLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CppSumLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_ScriptOutCall)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_LuaOutCall)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_CppOutCall)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ScriptVectorLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CppVectorLoop)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 } // namespace
 
 int main(int argc, char** argv)
@@ -270,5 +330,6 @@ int main(int argc, char** argv)
                          {{"summing loop (10^6) vs Lua 5.4", "BM_ScriptSumLoop", "BM_LuaSumLoop", 2.0},
                           {"summing loop (10^6) vs C++", "BM_ScriptSumLoop", "BM_CppSumLoop"},
                           {"call with out parameter (10^6) vs Lua 5.4", "BM_ScriptOutCall", "BM_LuaOutCall", 2.0},
-                          {"call with out parameter (10^6) vs C++", "BM_ScriptOutCall", "BM_CppOutCall"}});
+                          {"call with out parameter (10^6) vs C++", "BM_ScriptOutCall", "BM_CppOutCall"},
+                          {"vector add, dot, rotate (10^6) vs C++", "BM_ScriptVectorLoop", "BM_CppVectorLoop"}});
 }

@@ -480,6 +480,8 @@ UClass* UClass::MakeNativeRecord(DWORD Size, DWORD InClassFlags, const char* InN
 {
     GMalloc->MemDebugPush(30);
     void* Memory = appMalloc(sizeof(UClass), "UClass");
+    if (!Memory)
+        appErrorf("Out of memory for the class record of %s", InName);
     UClass* Result = new ((EInternal*)Memory)
         UClass(EC_StaticConstructor, Size, InClassFlags, FGuid(), InName, InPackageName, InConfigName,
                OF_Native | OF_Standalone | OF_Transient | OF_Public, InClassConstructor, InStaticConstructor);

@@ -414,6 +414,21 @@ void TFieldIterator<T>::IterateToNext()
     }
 }
 
+// The first field of kind T named Text among the fields of Owner and its
+// inheritance supers, own first; the text must already be a name (it is
+// looked up without being added), so an unknown text finds nothing.
+template <class T>
+T* FindField(UStruct* Owner, const char* Text)
+{
+    const FName Name(Text, FNAME_Find);
+    if (Name == FName(NAME_None))
+        return nullptr;
+    for (TFieldIterator<T> It(Owner); It; ++It)
+        if (It->GetFName() == Name)
+            return *It;
+    return nullptr;
+}
+
 // The offset of a member of a (not standard-layout) class, as the compiler
 // lays it out.
 #define STRUCT_OFFSET(Class, Member)                                                                                 \

@@ -17,18 +17,6 @@ enum { EXEC_TOKEN_SIZE = 256 };
 
 UBOOL GShutdownAfterErrorDone = 0;
 
-// The property of that name in the class or its superclasses.
-UProperty* FindClassProperty(UClass* Class, const char* PropName)
-{
-    const FName Name(PropName, FNAME_Find);
-    if (Name == NAME_None)
-        return nullptr;
-    for (TFieldIterator<UProperty> It(Class); It; ++It)
-        if (It->GetFName() == Name)
-            return *It;
-    return nullptr;
-}
-
 // Imports Value into the property in every live object of the class, each
 // then told of the change, and then into the class defaults.
 void ImportEverywhere(UClass* Class, UProperty* Property, const char* Value)
@@ -60,7 +48,7 @@ UProperty* ParseClassProperty(const char*& Str, FOutputDevice& Ar, UClass*& Clas
     }
     UProperty* Property = nullptr;
     if (ParseToken(Str, PropName, sizeof(PropName), 1))
-        Property = FindClassProperty(Class, PropName);
+        Property = FindField<UProperty>(Class, PropName);
     if (!Property)
         Ar.Logf(NAME_ExecWarning, "Unrecognized property %s", PropName);
     return Property;

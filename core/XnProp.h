@@ -12,6 +12,7 @@ class UPackageMap;
 
 enum EPropertyFlags : DWORD
 {
+    PF_Const = 0x00000002,
     PF_ExportObject = 0x00000008,
     PF_OptionalParm = 0x00000010,
     PF_Net = 0x00000020,

@@ -121,8 +121,11 @@ FString FString::Mid(INT Start, INT N) const
     DWORD First = (DWORD)Start;
     if (First > Length)
         First = Length;
+    // The end wraps and compares unsigned, so a huge count reaches the end
+    // of the text; a negative count takes nothing (wrapping would otherwise
+    // turn it into a huge one).
     DWORD End = (DWORD)Start + (DWORD)N;
-    if (End < First)
+    if (End < First || N < 0)
         End = First;
     if (End > Length)
         End = Length;

@@ -42,7 +42,8 @@ public:
     FString LeftChop(INT N) const;
     FString Right(INT N) const;
     // Characters from Start (taken as unsigned, so a negative start gives an
-    // empty string) up to Start + N.
+    // empty string) up to Start + N (wrapping: a huge N reaches the end; a
+    // negative N gives nothing).
     FString Mid(INT Start, INT N = 0x7FFFFFFF) const;
     // Index of the first (or with FromRight the last) case-sensitive
     // occurrence of Sub, or INDEX_NONE.

@@ -105,11 +105,11 @@ struct FKeyRule
     BYTE Keys[2]; // a second key of 0 means none (key 0 is never in the table)
     EKeyRule Rule;
     UBOOL PressOnly;
-    const char* Name;   // axis or command
-    const char* Button; // button property
-    FLOAT Speed;
-    FLOAT DeadZone;
-    FLOAT Direction;
+    const char* Name = nullptr;   // axis or command
+    const char* Button = nullptr; // button property
+    FLOAT Speed = 0.f;
+    FLOAT DeadZone = 0.f;
+    FLOAT Direction = 0.f;
 };
 
 const FKeyRule KeyRules[] = {
@@ -376,12 +376,19 @@ UBOOL UInput::FindKeyName(const char* KeyName, INT& Key) const
 INT UInput::GetKey(const char* Command, UBOOL bAnalog)
 {
     GetKeyTimer.Start();
-    INT Found = 0;
-    if (bAnalog && Viewport)
-        Found = Viewport->GetAnalogKey(Command);
-    for (INT i = bAnalog ? 200 : 0; !Found && i < IK_MAX; i++)
-        if (!appStricmp(*KeyBindings[i], Command))
-            Found = i;
+    INT Found = bAnalog && Viewport ? Viewport->GetAnalogKey(Command) : 0;
+    if (!Found)
+    {
+        // The first match wins, key 0 included.
+        for (INT i = bAnalog ? 200 : 0; i < IK_MAX; i++)
+        {
+            if (!appStricmp(*KeyBindings[i], Command))
+            {
+                Found = i;
+                break;
+            }
+        }
+    }
     GetKeyTimer.Stop();
     return Found;
 }
@@ -392,10 +399,11 @@ void UInput::SetKey(const char* Str)
     INT Key = 0;
     if (ParseToken(Str, KeyName, sizeof(KeyName), 0) && FindKeyName(KeyName, Key))
     {
+        // Room for the whole rest: a command is never cut.
+        TArray<char> Token(appStrlen(Str) + 1);
         FString Command;
-        char Token[1024];
-        if (ParseToken(Str, Token, sizeof(Token), 0))
-            Command = Token;
+        if (ParseToken(Str, &Token(0), Token.Num(), 0))
+            Command = &Token(0);
         if (Command.Len())
             for (INT i = 0; i < IK_MAX; i++)
                 if (KeyBindings[i] == Command)
@@ -524,7 +532,12 @@ void UInput::ExecInputCommandsPSX2(FOutputDevice& Ar, INT Key)
     case KR_Talk:
         if (APlayerController* Controller = GetController())
             if (TalkAllowed(Controller))
-                RunCommand(EventAction == IST_Release ? "StopTalking" : "WantToTalk", Ar);
+            {
+                if (EventAction == IST_Press || EventAction == IST_Hold)
+                    RunCommand("WantToTalk", Ar);
+                else if (EventAction == IST_Release)
+                    RunCommand("StopTalking", Ar);
+            }
         break;
     case KR_PawnCommand:
         if (UObject* Pawn = GetPawn())
@@ -569,6 +582,8 @@ UBOOL UInput::ExecButtonCommand(const char* Cmd, FOutputDevice& Ar)
     else
         return 0;
 
+    // The error of COUNT quotes what follows the command word.
+    const char* Rest = Str;
     char Name[256];
     APlayerController* Controller = GetController();
     const UBOOL HaveToken = ParseToken(Str, Name, sizeof(Name), 0);
@@ -580,7 +595,7 @@ UBOOL UInput::ExecButtonCommand(const char* Cmd, FOutputDevice& Ar)
         switch (Kind)
         {
         case Toggle: Ar.Log("Bad Toggle command"); break;
-        case Count: Ar.Logf("%s Bad Count command", Str); break;
+        case Count: Ar.Logf("%s Bad Count command", Rest); break;
         default: Ar.Log("Bad Button command"); break;
         }
         return 1;

@@ -11,14 +11,12 @@
 #include "engine/XnInput.h"
 #include "engine/XnInteractionMaster.h"
 #include "engine/XnRenderDevice.h"
+#include "engine/XnVisionProxies.h"
 #include "materials/XnCanvas.h"
 #include "world/XnController.h"
 #include "world/XnPawn.h"
 
 IMPLEMENT_CLASS(UViewport)
-
-void (*UViewport::CreateVisionProxies)(UViewport*) = nullptr;
-void (*UViewport::DestroyVisionProxies)(UViewport*) = nullptr;
 
 namespace
 {
@@ -57,16 +55,20 @@ UViewport::UViewport()
     InteractionMaster = Client->InteractionMaster;
     if (InteractionMaster)
         Console = Cast<UConsole>(InteractionMaster->Console);
-    if ((!NightProxy || !HeatProxy) && CreateVisionProxies)
-        CreateVisionProxies(this);
+    if (!NightProxy)
+        NightProxy = new FNightVisionRIProxy;
+    if (!HeatProxy)
+        HeatProxy = new FHeatVisionRIProxy;
+    bHeatProxyStale = 1;
 }
 
 void UViewport::Destroy()
 {
     CloseWindow();
-    if (DestroyVisionProxies)
-        DestroyVisionProxies(this);
-    NightProxy = HeatProxy = nullptr;
+    delete NightProxy;
+    delete HeatProxy;
+    NightProxy = nullptr;
+    HeatProxy = nullptr;
     if (UClient* Client = GetOuterUClient())
         Client->Viewports.RemoveItem(this);
     Super::Destroy();

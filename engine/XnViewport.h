@@ -14,6 +14,8 @@ class UInteraction;
 class UInteractionMaster;
 class URenderDevice;
 class FRenderInterface;
+class FNightVisionRIProxy;
+class FHeatVisionRIProxy;
 
 class UViewport : public UPlayer
 {
@@ -56,10 +58,10 @@ public:
     FVector ZeroVectors[3];
     FLOAT ViewFactor; // 1.66
     DWORD bShotPending : 1;
-    // The vision-mode render proxies: created and freed with the proxies
-    // themselves (CreateVisionProxies, DestroyVisionProxies).
-    FRenderInterface* NightProxy;
-    FRenderInterface* HeatProxy;
+    // The vision-mode render proxies: made with the viewport, freed by
+    // Destroy.
+    FNightVisionRIProxy* NightProxy;
+    FHeatVisionRIProxy* HeatProxy;
     // Which pad record drives the viewport.
     INT ControllerIndex;
     // Kept by the game engine's draw.
@@ -92,8 +94,8 @@ public:
     // Whether the viewing actor's render mode draws wireframe.
     UBOOL IsWire();
 
-    // Input object, render device, "SHOT", "NV", the console's script, the
-    // player.
+    // Input object, render device, "SHOT", the console's script, the player.
+    // ("NV" waits for the level's line trace.)
     UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
     void ReadInput(FLOAT DeltaSeconds) override;
     // Log lines go to the interaction master.
@@ -140,9 +142,4 @@ public:
     // The analog key bound to Command, 0 when none.
     virtual INT GetAnalogKey(const char* Command) = 0;
     virtual void SetTitle(const char* /*Title*/) {}
-
-    // The vision-mode proxies: the proxies' own code makes and frees them
-    // once it is installed; until then the viewport holds none.
-    static void (*CreateVisionProxies)(UViewport* Viewport);
-    static void (*DestroyVisionProxies)(UViewport* Viewport);
 };

@@ -161,7 +161,8 @@ void UObject::execRotatorToBool(FFrame& Stack, void* Result)
 {
     FRotator R(0, 0, 0);
     Stack.Step(Stack.Object, &R);
-    *(DWORD*)Result = R.Pitch != 0 || R.Yaw != 0 || R.Roll != 0;
+    // Whole turns count as no rotation.
+    *(DWORD*)Result = ((DWORD)R.Pitch | (DWORD)R.Yaw | (DWORD)R.Roll) & 0xFFFF ? 1 : 0;
 }
 void UObject::execByteToString(FFrame& Stack, void* Result)
 {
@@ -203,5 +204,6 @@ void UObject::execRotatorToString(FFrame& Stack, void* Result)
 {
     FRotator R(0, 0, 0);
     Stack.Step(Stack.Object, &R);
-    *(FString*)Result = FString::Printf("%i,%i,%i", R.Pitch, R.Yaw, R.Roll);
+    // Each angle as its unsigned 16-bit value.
+    *(FString*)Result = FString::Printf("%i,%i,%i", R.Pitch & 0xFFFF, R.Yaw & 0xFFFF, R.Roll & 0xFFFF);
 }

@@ -805,25 +805,6 @@ void UObject::execDynamicCast(FFrame& Stack, void* Result)
     *(UObject**)Result = Value && Value->IsA(To) ? Value : nullptr;
 }
 
-void UObject::execNew(FFrame& Stack, void* Result)
-{
-    P_GET_OBJECT(UObject, NewOuter);
-    P_GET_STR(NewName);
-    P_GET_INT(NewFlags);
-    P_GET_OBJECT(UClass, NewClass);
-    const DWORD Allowed = 0x00784085;
-    if ((DWORD)NewFlags & ~Allowed)
-        Stack.Logf("new: Flags %08X not allowed", (DWORD)NewFlags & ~Allowed);
-    *(UObject**)Result = nullptr;
-    if (!NewClass)
-        return;
-    if (!NewOuter)
-        NewOuter = (UObject*)GetTransientPackage();
-    const FName Name = NewName.Len() ? FName(*NewName) : FName(NAME_None);
-    *(UObject**)Result =
-        StaticConstructObject(NewClass, NewOuter, Name, (DWORD)NewFlags & Allowed, nullptr, &Stack, 0);
-}
-
 void UObject::execPrimitiveCast(FFrame& Stack, void* Result) { Stack.InstructionCase(this, EX_PrimitiveCast, Result); }
 
 void UObject::execDebugInfo(FFrame& Stack, void*)

@@ -1,9 +1,12 @@
-// The native-function tables and the registrations of the core's tokens and
-// conversions.
+// The native-function tables and the registrations of the core's tokens,
+// conversions and native functions. Every registration is made here, so
+// linking the tables links every handler with them.
 #include "script/XnNative.h"
 
 #include "core/XnAnsi.h"
+#include "core/XnCommandlet.h"
 #include "core/XnPackage.h"
+#include "script/XnCoreNativeList.h"
 
 Native GNatives[EX_NativeCount];
 Native GCasts[EX_CastCount];
@@ -113,6 +116,14 @@ XN_UNNAMED_TOKENS(XN_DEFINE_NATIVE)
 XN_LET_DELEGATE(XN_DEFINE_NATIVE)
 #undef XN_DEFINE_NATIVE
 
+#define XN_DEFINE_FUNCTION(Func, Number) IMPLEMENT_FUNCTION(UObject, Number, exec##Func)
+XN_OBJECT_NATIVES(XN_DEFINE_FUNCTION)
+XN_OBJECT_UNNAMED_NATIVES(XN_DEFINE_FUNCTION)
+XN_OBJECT_NAMED_NATIVES(XN_DEFINE_FUNCTION)
+#undef XN_DEFINE_FUNCTION
+
+IMPLEMENT_FUNCTION(UCommandlet, -1, execMain)
+
 #define XN_DEFINE_CAST(Func, Number)                                                                                 \
     Native intUObject##Func = &NativeThunk<UObject, &UObject::Func>;                                                 \
     static BYTE UObject##Func##Cast = GRegisterCast(Number, intUObject##Func);                                       \
@@ -127,21 +138,41 @@ static BYTE GFallbackFilled = GRegisterNative(-1, Undefined);
 	Lookup by name.
 -----------------------------------------------------------------------------*/
 
-// The core's name table: the named tokens and the conversions. The native
-// functions of UObject join it as their handlers are built.
+// The core's name tables: UObject's named tokens, conversions and native
+// functions; UCommandlet's Main.
 #define XN_TABLE_ENTRY(Func, Number) {"intUObject" #Func, &intUObject##Func},
-static FNativeEntry GCoreUObjectNatives[] = {
-    XN_CORE_TOKENS(XN_TABLE_ENTRY) XN_LET_DELEGATE(XN_TABLE_ENTRY) XN_CORE_CASTS(XN_TABLE_ENTRY){nullptr, nullptr}};
+#define XN_FUNCTION_ENTRY(Func, Number) {"intUObjectexec" #Func, &intUObjectexec##Func},
+FNativeEntry GCoreUObjectNatives[] = {XN_CORE_TOKENS(XN_TABLE_ENTRY) XN_LET_DELEGATE(XN_TABLE_ENTRY)
+                                          XN_CORE_CASTS(XN_TABLE_ENTRY) XN_OBJECT_NATIVES(XN_FUNCTION_ENTRY)
+                                              XN_OBJECT_NAMED_NATIVES(XN_FUNCTION_ENTRY){nullptr, nullptr}};
+#undef XN_FUNCTION_ENTRY
 #undef XN_TABLE_ENTRY
+FNativeEntry GCoreUCommandletNatives[] = {{"intUCommandletexecMain", &intUCommandletexecMain}, {nullptr, nullptr}};
 
-Native* FindCoreUObjectNative(const char* Name)
+namespace
 {
-    for (const FNativeEntry* Entry = GCoreUObjectNatives; Entry->Name; Entry++)
+Native* FindInTable(FNativeEntry* Table, const char* Name)
+{
+    for (FNativeEntry* Entry = Table; Entry->Name; Entry++)
         if (strcmp(Entry->Name, Name) == 0)
             return Entry->Handler;
     return nullptr;
 }
+} // namespace
 
-// The core's lookup answers by name before start-up orders the rest.
+Native* FindCoreUObjectNative(const char* Name)
+{
+    return FindInTable(GCoreUObjectNatives, Name);
+}
+
+Native* FindCoreUCommandletNative(const char* Name)
+{
+    return FindInTable(GCoreUCommandletNatives, Name);
+}
+
+// The core's lookups answer by name before start-up orders the rest, UObject's
+// first.
 static void* LookupCoreNative(const char* Name) { return FindCoreUObjectNative(Name); }
+static void* LookupCommandletNative(const char* Name) { return FindCoreUCommandletNative(Name); }
 static UBOOL GCoreLookupRegistered = UPackage::RegisterNativeLookup(&LookupCoreNative);
+static UBOOL GCommandletLookupRegistered = UPackage::RegisterNativeLookup(&LookupCommandletNative);

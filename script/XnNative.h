@@ -37,10 +37,22 @@ struct FNativeEntry
     Native* Handler;
 };
 
-// The core's table, searched with a case-sensitive comparison; answers the
+// The core's tables of UObject's and UCommandlet's handlers by name.
+extern FNativeEntry GCoreUObjectNatives[];
+extern FNativeEntry GCoreUCommandletNatives[];
+
+// The core's tables, searched with a case-sensitive comparison; answer the
 // handler of the entry of that name, or null. Entered in the packages'
 // lookup list (UPackage::GNativeLookupFuncs) at static initialisation.
 Native* FindCoreUObjectNative(const char* Name);
+Native* FindCoreUCommandletNative(const char* Name);
+
+// Pauses (non-zero) or resumes linear-file reading around long loads; null
+// unless something installs it.
+extern void (*pPauseLinear)(INT Pause);
+
+// A bool result: the 32-bit word 1 or 0.
+inline void StoreBoolResult(void* Result, bool Value) { *(DWORD*)Result = Value ? 1 : 0; }
 
 // Calls a member handler of class T on the context object.
 template <class T, void (T::*F)(FFrame&, void*)>

@@ -1,6 +1,7 @@
 // Handlers of UObject that the script machine registers: the language's
-// tokens, the conversions and the fallback for unregistered numbers.
-// Included inside the declaration of UObject.
+// tokens, the conversions, the fallback for unregistered numbers and the
+// native functions (script/XnCoreNativeList.h). Included inside the
+// declaration of UObject.
 DECLARE_FUNCTION(execUndefined)
 DECLARE_FUNCTION(execLocalVariable)
 DECLARE_FUNCTION(execInstanceVariable)
@@ -105,3 +106,10 @@ DECLARE_FUNCTION(execObjectToString)
 DECLARE_FUNCTION(execNameToString)
 DECLARE_FUNCTION(execVectorToString)
 DECLARE_FUNCTION(execRotatorToString)
+
+#include "script/XnCoreNativeList.h"
+#define XN_DECLARE_NATIVE(Func, Number) DECLARE_FUNCTION(exec##Func)
+XN_OBJECT_NATIVES(XN_DECLARE_NATIVE)
+XN_OBJECT_UNNAMED_NATIVES(XN_DECLARE_NATIVE)
+XN_OBJECT_NAMED_NATIVES(XN_DECLARE_NATIVE)
+#undef XN_DECLARE_NATIVE

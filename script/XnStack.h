@@ -239,6 +239,48 @@ UBOOL IsProbed(const UObject* Object, FName Name);
 #define P_GET_OBJECT(Class, Var)                                                                                     \
     Class* Var = nullptr;                                                                                            \
     Stack.Step(Stack.Object, &Var);
+// Optional arguments start at their default: an omitted one leaves it.
+#define P_GET_UBOOL_OPTX(Var, Def)                                                                                   \
+    DWORD Var = (Def);                                                                                               \
+    Stack.Step(Stack.Object, &Var);
+#define P_GET_NAME_OPTX(Var, Def)                                                                                    \
+    FName Var = (Def);                                                                                               \
+    Stack.Step(Stack.Object, &Var);
+#define P_GET_STR_OPTX(Var, Def)                                                                                     \
+    FString Var(Def);                                                                                                \
+    Stack.Step(Stack.Object, &Var);
+// Arguments taken by reference: Var points at the caller's variable, or at
+// a temporary holding the value when the argument is no variable.
+#define P_GET_FLOAT_REF(Var)                                                                                         \
+    FLOAT Var##T = 0.f;                                                                                              \
+    GPropAddr = nullptr;                                                                                             \
+    Stack.Step(Stack.Object, &Var##T);                                                                               \
+    FLOAT* Var = GPropAddr ? (FLOAT*)GPropAddr : &Var##T;
+#define P_GET_BYTE_REF(Var)                                                                                          \
+    DWORD Var##Word = 0;                                                                                             \
+    GPropAddr = nullptr;                                                                                             \
+    Stack.Step(Stack.Object, &Var##Word);                                                                            \
+    BYTE Var##T = (BYTE)(Var##Word & 0xFF);                                                                          \
+    BYTE* Var = GPropAddr ? (BYTE*)GPropAddr : &Var##T;
+// Vectors and rotators: Var holds the value; a by-reference argument also
+// gives Var##Addr, where the new value goes (X, Y and Z, or the three
+// angles, only: a script vector's storage may end after Z).
+#define P_GET_VECTOR(Var)                                                                                            \
+    FVector Var(0.f, 0.f, 0.f);                                                                                      \
+    Stack.Step(Stack.Object, &Var);
+#define P_GET_ROTATOR(Var)                                                                                           \
+    FRotator Var(0, 0, 0);                                                                                           \
+    Stack.Step(Stack.Object, &Var);
+#define P_GET_VECTOR_REF(Var)                                                                                        \
+    FVector Var(0.f, 0.f, 0.f);                                                                                      \
+    GPropAddr = nullptr;                                                                                             \
+    Stack.Step(Stack.Object, &Var);                                                                                  \
+    void* Var##Addr = GPropAddr ? (void*)GPropAddr : (void*)&Var;
+#define P_GET_ROTATOR_REF(Var)                                                                                       \
+    FRotator Var(0, 0, 0);                                                                                           \
+    GPropAddr = nullptr;                                                                                             \
+    Stack.Step(Stack.Object, &Var);                                                                                  \
+    void* Var##Addr = GPropAddr ? (void*)GPropAddr : (void*)&Var;
 // After the last argument: over the end-of-parameters token, then any
 // debug information behind it.
 #define P_FINISH                                                                                                     \

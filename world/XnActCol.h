@@ -43,6 +43,10 @@ struct FCheckResult
 class FCollisionHashBase
 {
 public:
+    // Hashes live in the engine heap.
+    void* operator new(size_t Size) { return appMalloc((DWORD)Size, "FCollisionOctree"); }
+    void operator delete(void* Hash) { appFree(Hash); }
+
     virtual ~FCollisionHashBase() {}
     virtual void Tick() = 0;
     virtual void AddActor(AActor* Actor) = 0;
@@ -58,5 +62,5 @@ public:
     virtual void CheckActorNotReferenced(AActor*) {}
 };
 
-// A new, empty collision hash for a level.
+// A new, empty collision hash for a level; the level owns it.
 FCollisionHashBase* GNewCollisionHash();

@@ -2,6 +2,7 @@
 
 #include "core/XnLazyArray.h"
 #include "engine/XnEngine.h"
+#include "engine/XnViewport.h"
 #include "mesh/XnMeshInstance.h"
 #include "script/XnNative.h"
 #include "world/XnActCol.h"
@@ -435,19 +436,19 @@ void AActor::UpdateRenderData()
         {
             Model->BoxLeaves(Mesh->GetRenderBoundingBox(this).TransformBy(ToWorld), Leaves);
             // Only leaves of zones the actor's own zone sees. A zone number
-            // past the model's zone records sees none of them.
+            // past the model's 128 zone records filters nothing; a leaf the
+            // model does not know, or in such a zone, stays.
             const INT Own = Region.ZoneNumber;
-            for (INT i = 0; i < Leaves.Num();)
-            {
-                const INT Leaf = Leaves(i);
-                const INT Zone = Leaf >= 0 && Leaf < Model->Leaves.Num() ? Model->Leaves(Leaf).iZone : -1;
-                const UBOOL Visible = Own < UModel::MAX_ZONES && Zone >= 0 && Zone < UModel::MAX_ZONES &&
-                                      Model->Zones[Own].Connectivity.Contains(Zone);
-                if (Visible)
-                    i++;
-                else
-                    Leaves.Remove(i);
-            }
+            if (Own < UModel::MAX_ZONES)
+                for (INT i = 0; i < Leaves.Num();)
+                {
+                    const INT Leaf = Leaves(i);
+                    const INT Zone = Leaf >= 0 && Leaf < Model->Leaves.Num() ? Model->Leaves(Leaf).iZone : -1;
+                    if (Zone >= 0 && Zone < UModel::MAX_ZONES && !Model->Zones[Own].Connectivity.Contains(Zone))
+                        Leaves.Remove(i);
+                    else
+                        i++;
+                }
         }
     }
     else if (DrawType == DT_Particle && IsAClassNamed(this, "Emitter"))
@@ -517,7 +518,7 @@ void APlayerController::SetPlayer(UPlayer* InPlayer)
         InPlayer->Actor->Player = nullptr;
     Player = InPlayer;
     InPlayer->Actor = this;
-    if (IsAClassNamed(InPlayer, "Viewport"))
+    if (InPlayer->IsA(UViewport::StaticClass()))
     {
         ProcessEvent(FindFunctionChecked(FName("InitInputSystem")), nullptr);
         if (Level && Level->NetMode != 0)

@@ -261,9 +261,7 @@ FCoords ABrush::ToLocal() const
 
 FCoords ABrush::ToWorld() const
 {
-    FCoords Result = GMath.IdentityCoords;
-    Result.Origin -= Location;
-    Result *= Rotation;
+    FCoords Result = AActor::ToWorld();
     Result.Origin += PrePivot;
     return Result;
 }
@@ -297,9 +295,7 @@ void ABrush::InitPosRotScale()
 
 void ABrush::PostEditChange()
 {
-    UObject::PostEditChange();
-    Attached.RemoveItem(nullptr);
-    UpdateRenderData();
+    AActor::PostEditChange();
     if (Brush)
         Brush->BuildBound();
 }

@@ -731,7 +731,12 @@ class UKvMissionObjectiveBase : public UObject
 public:
     FStringNoInit ObjectiveTexts[5];
 
-    UKvMissionObjectiveBase() {}
+    // The texts start empty; whatever the defaults held is freed.
+    UKvMissionObjectiveBase()
+    {
+        for (FStringNoInit& Text : ObjectiveTexts)
+            Text.Empty();
+    }
     ~UKvMissionObjectiveBase() override { ConditionalDestroy(); }
     virtual UBOOL CheckForTag(FName) { return 0; }
 };

@@ -9,60 +9,10 @@
 #include "core/XnLocalize.h"
 #include "core/XnPSX2.h"
 #include "core/XnString.h"
+#include "tests/fixtures/FakeConfig.h"
 
 namespace
 {
-// Answers string lookups from a table of (file, section, key) and records
-// every file asked for; the rest of the interface is never used here.
-class FFakeConfig : public FConfigCache
-{
-public:
-    std::map<std::string, std::string> Values; // "file|section|key" -> value
-    std::vector<std::string> Asked;
-
-    static std::string Lower(std::string S)
-    {
-        for (char& C : S)
-            C = (char)tolower((unsigned char)C);
-        return S;
-    }
-    void Set(const char* File, const char* Section, const char* Key, const char* Value)
-    {
-        Values[Lower(std::string(File) + "|" + Section + "|" + Key)] = Value;
-    }
-
-    UBOOL GetString(const char* Section, const char* Key, char* Value, INT Size, const char* Filename) override
-    {
-        Asked.push_back(Filename);
-        Value[0] = 0;
-        auto It = Values.find(Lower(std::string(Filename) + "|" + Section + "|" + Key));
-        if (It == Values.end())
-            return 0;
-        appStrncpy(Value, It->second.c_str(), Size);
-        return 1;
-    }
-
-    UBOOL GetBool(const char*, const char*, UBOOL&, const char*) override { return 0; }
-    UBOOL GetInt(const char*, const char*, INT&, const char*) override { return 0; }
-    UBOOL GetFloat(const char*, const char*, FLOAT&, const char*) override { return 0; }
-    UBOOL GetString(const char*, const char*, FString&, const char*) override { return 0; }
-    const char* GetStr(const char*, const char*, const char*) override { return ""; }
-    UBOOL GetSection(const char*, char*, INT, const char*) override { return 0; }
-    FConfigSection* GetSectionPrivate(const char*, UBOOL, UBOOL, const char*) override { return nullptr; }
-    void EmptySection(const char*, const char*) override {}
-    void SetBool(const char*, const char*, UBOOL, const char*) override {}
-    void SetInt(const char*, const char*, INT, const char*) override {}
-    void SetFloat(const char*, const char*, FLOAT, const char*) override {}
-    void SetString(const char*, const char*, const char*, const char*) override {}
-    UBOOL Flush(UBOOL, const char*) override { return 1; }
-    void Detach(const char*) override {}
-    void Init(const char*, const char*, UBOOL) override {}
-    void InitUser(const char*) override {}
-    void InitServer(const char*) override {}
-    void Exit() override {}
-    void Dump(FOutputDevice&) override {}
-};
-
 class LocalizeTest : public ::testing::Test
 {
 protected:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 #include "ClientFixture.h"
 #include "core/FOutputDevice.h"
@@ -47,8 +48,21 @@ TEST_F(InputTest, BindingsAndAliasesComeFromTheUserConfiguration)
     EXPECT_EQ(In->GetKey("Fire", 1), 0); // analog keys start at 200
     EXPECT_EQ(In->GetKey("Pause", 1), 0xD7);
     EXPECT_EQ(In->GetKey("Nothing", 0), 0);
+    // The first match counts even when it is key 0.
+    In->KeyBindings[0] = "Twice";
+    In->KeyBindings[0x41] = "Twice";
+    EXPECT_EQ(In->GetKey("Twice", 0), 0);
+    In->KeyBindings[0].Empty();
+    In->KeyBindings[0x41].Empty();
+    EXPECT_EQ(In->GetKey("", 0), 0); // key 0 is the first unbound one
     EXPECT_STREQ(*In->GetActionKey(0xD7), "Pause");
     EXPECT_STREQ(*In->GetActionKey(300), "");
+
+    // A command of any length is bound whole.
+    const std::string LongCommand(3000, 'c');
+    In->SetKey(("Key41 " + LongCommand).c_str());
+    EXPECT_EQ(In->KeyBindings[0x41].Len(), 3000);
+    EXPECT_TRUE(std::string(*In->KeyBindings[0x41]) == LongCommand);
 
     // A command is bound to one key at most.
     In->SetKey("Key41 Fire");
@@ -196,7 +210,7 @@ TEST_F(InputTest, KeyTableRunsCommandsByAction)
     In->Process(Log, 0xCD, IST_Press, 0.f);
     EXPECT_TRUE(Commands().empty());
     Level->bTalkEnabled = 1;
-    for (INT Action : {IST_Press, IST_Hold, IST_Release})
+    for (INT Action : {IST_Press, IST_Hold, IST_Axis, IST_Release})
         In->Process(Log, 0xCD, Action, 0.f);
     EXPECT_EQ(Commands(), (std::vector<std::string>{"Controller:WantToTalk@TestInputPawn",
                                                      "Controller:WantToTalk@TestInputPawn",
@@ -225,11 +239,12 @@ TEST_F(InputTest, ButtonCommandsAndAliases)
     EXPECT_TRUE(In->Exec("BUTTON bNotInput", Log));
     EXPECT_TRUE(In->Exec("TOGGLE bDuck", Log)); // the controller's only
     EXPECT_TRUE(In->Exec("COUNT", Log));
+    EXPECT_TRUE(In->Exec("COUNT bNoSuch", Log));
     EXPECT_TRUE(In->Exec("KEYNAME 87", Log));
     EXPECT_TRUE(In->Exec("KEYBINDING Start", Log));
     EXPECT_TRUE(In->Exec("KEYBINDING NoSuchKey", Log));
     EXPECT_EQ(Log.Lines, (std::vector<std::string>{"Bad Button command", "Bad Toggle command", " Bad Count command",
-                                                   "W", "Pause"}));
+                                                   "bNoSuch Bad Count command", "W", "Pause"}));
 
     // Without a controller: logged, still handled.
     F.Viewport->Actor = nullptr;

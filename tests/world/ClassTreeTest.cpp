@@ -6,6 +6,7 @@
 #include <string>
 
 #include "WorldTestSupport.h"
+#include "core/FMalloc.h"
 #include "engine/XnGame.h"
 #include "engine/XnInteractionMaster.h"
 #include "tests/fixtures/ThrowingError.h"
@@ -373,4 +374,34 @@ TEST(Construction, VirtualDefaults)
         Object->ConditionalDestroy();
         delete Object;
     }
+}
+
+namespace
+{
+// Refuses class records; everything else goes to the real allocator.
+class FNoClassMalloc : public FMalloc
+{
+public:
+    FMalloc* Real;
+    explicit FNoClassMalloc(FMalloc* InReal) : Real(InReal) {}
+    void* Malloc(unsigned int Size, const char* Tag) override
+    {
+        return Tag && strcmp(Tag, "UClass") == 0 ? nullptr : Real->Malloc(Size, Tag);
+    }
+    void* Realloc(void* Block, unsigned int Size, const char* Tag) override { return Real->Realloc(Block, Size, Tag); }
+    void Free(void* Block) override { Real->Free(Block); }
+};
+} // namespace
+
+TEST(ClassTree, AClassRecordWithoutMemoryIsFatalNamingTheClass)
+{
+    FMalloc* Saved = GMalloc;
+    FNoClassMalloc Refusing(Saved);
+    GMalloc = &Refusing;
+    const std::string Message = FatalMessage([] {
+        UClass::MakeNativeRecord(sizeof(AActor), 0, "Unallocated", "Engine", "System", &AActor::InternalConstructor,
+                                 nullptr);
+    });
+    GMalloc = Saved;
+    EXPECT_NE(Message.find("Unallocated"), std::string::npos) << Message;
 }

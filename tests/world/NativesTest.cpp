@@ -11,6 +11,7 @@
 #include "script/XnNative.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "world/XnController.h"
+#include "world/XnEngineClasses.h"
 #include "world/XnEngineNatives.h"
 
 namespace
@@ -36,8 +37,9 @@ TEST(EngineNatives, NumbersRunTheirHandlers)
 
 TEST(EngineNatives, TheEngineTakesItsNumbersOnceEach)
 {
+    // (The tests' own natives lie above 4000.)
     INT Taken = 0;
-    for (INT i = 0; i < EX_NativeCount; i++)
+    for (INT i = 0; i < 4000; i++)
         if (GNatives[i] != GNativesBeforeEngine[i])
         {
             Taken++;
@@ -51,13 +53,14 @@ TEST(EngineNatives, TheEngineTakesItsNumbersOnceEach)
 
 TEST(EngineNatives, LaterNativesStopNamingThemselves)
 {
-    FFrame* Stack = nullptr;
+    AInfo* Context = NewTestObject<AInfo>();
+    FFrame Stack(Context);
     for (INT Number : {278, 2230, 2900})
     {
-        const std::string Message = FatalMessage([&] { GNatives[Number](nullptr, *Stack, nullptr); });
+        const std::string Message = FatalMessage([&] { GNatives[Number](Context, Stack, nullptr); });
         EXPECT_NE(Message.find("not built yet"), std::string::npos) << Number;
     }
-    EXPECT_NE(FatalMessage([&] { GNatives[2230](nullptr, *Stack, nullptr); }).find("intAMoverexecUpdateMoverPath"),
+    EXPECT_NE(FatalMessage([&] { GNatives[2230](Context, Stack, nullptr); }).find("intAMoverexecUpdateMoverPath"),
               std::string::npos);
 }
 

@@ -8,9 +8,26 @@
 #include "world/XnEngineNatives.h"
 
 Native GNativesBeforeEngine[EX_NativeCount];
+std::vector<std::string> GWarnings;
+
+namespace
+{
+class FRecordingWarn : public FFeedbackContext
+{
+public:
+    void Serialize(const char* V, EName) override { GWarnings.push_back(V); }
+    int YesNof(const char*, ...) override { return 0; }
+    void BeginSlowTask(const char*, int) override {}
+    void EndSlowTask() override {}
+    int StatusUpdatef(int, int, const char*, ...) override { return 1; }
+    void SetContext(FContextSupplier*) override {}
+};
+} // namespace
 
 void StartWorldTests()
 {
+    static FRecordingWarn Warn;
+    GWarn = &Warn;
     RegisterEngineClasses();
     UObject::StaticInit();
     memcpy(GNativesBeforeEngine, GNatives, sizeof(GNatives));

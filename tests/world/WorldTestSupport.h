@@ -4,6 +4,12 @@
 #include "core/XnPackage.h"
 #include "world/XnActor.h"
 
+#include <string>
+#include <vector>
+
+// The warnings written to GWarn, one line each.
+extern std::vector<std::string> GWarnings;
+
 // Registers the engine's classes, starts the object system, registers the
 // engine's numbered natives and installs the engine's native lookups.
 void StartWorldTests();

@@ -3,6 +3,7 @@
 // starts (as the program does), and script allowed to run.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <new>
 
 #include "core/XnMem.h"
@@ -23,7 +24,14 @@ int main(int argc, char** argv)
     GIsStarted = 1;
 
     FName::StaticInit();
-    StartWorldTests();
+    // The child of the record-linking test starts from no engine records.
+    bool FreshRecords = false;
+    for (int i = 1; i < argc; i++)
+        FreshRecords |= strstr(argv[i], "gtest_internal_run_death_test") && strstr(argv[i], "FreshRecords");
+    if (FreshRecords)
+        UObject::StaticInit();
+    else
+        StartWorldTests();
     GIsScriptable = 1;
 
     ::testing::InitGoogleTest(&argc, argv);

@@ -56,7 +56,7 @@ TEST(ScriptInstructions, ConversionsToText)
         {86, [](FScriptAssembler& A) { A.Token(EX_Self); }, "ObjectToStringBlocked"},
         {85, [](FScriptAssembler& A) { A.Token(EX_FloatConst).Float(1.5f); }, "1.50"},
         {84, [](FScriptAssembler& A) { A.Token(EX_True); }, "True"},
-        {89, [](FScriptAssembler& A) { A.Token(EX_RotationConst).Int(1).Int(-2).Int(3); }, "1,-2,3"},
+        {89, [](FScriptAssembler& A) { A.Token(EX_RotationConst).Int(-1).Int(65536).Int(5); }, "65535,0,5"},
     };
     UScriptTestObj* Obj = NewTestObject();
     for (const auto& C : Cases)

@@ -37,16 +37,6 @@ enum
 extern std::vector<std::string> GScriptCalls;
 void RegisterTestNatives();
 
-// Adds a field to an owner's children and function hash.
-inline void AddScriptField(UState* Owner, UField* Field)
-{
-    Field->Next = Owner->Children;
-    Owner->Children = Field;
-    const INT Bucket = Field->GetFName().GetIndex() & (FUNCTION_HASH_SIZE - 1);
-    Field->HashNext = Owner->FunctionHash[Bucket];
-    Owner->FunctionHash[Bucket] = Field;
-}
-
 // A parameter of kind T with the given flags (PF_Parm added).
 template <class T>
 T* AddParm(UStruct* F, const char* Name, DWORD Flags = 0)

@@ -1,0 +1,30 @@
+#include "engine/XnGlobalTempObjects.h"
+
+#include "core/XnLazyArray.h"
+
+IMPLEMENT_CLASS(UGlobalTempObjects)
+
+UGlobalTempObjects* GGlobalTempObjects = nullptr;
+
+UGlobalTempObjects::UGlobalTempObjects() { AddToRoot(); }
+
+void UGlobalTempObjects::Serialize(FArchive& Ar)
+{
+    Super::Serialize(Ar);
+    // Only a collection lets go of the objects; any other pass keeps them.
+    if (GIsGarbageCollecting)
+        ClearReferences();
+}
+
+void UGlobalTempObjects::Destroy()
+{
+    Super::Destroy();
+    ClearReferences();
+}
+
+void UGlobalTempObjects::ClearReferences()
+{
+    for (INT i = 0; i < GlobalObjects.Num(); i++)
+        *GlobalObjects(i) = nullptr;
+    GlobalObjects.Empty();
+}

@@ -1,0 +1,4 @@
+#include "materials/XnMaterial.h"
+
+IMPLEMENT_CLASS(UMaterial)
+IMPLEMENT_CLASS(UModifier)

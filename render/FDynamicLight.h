@@ -1,0 +1,30 @@
+// A light as the renderer hands it to the render interface: the light actor
+// and its colour, place and direction at this moment.
+#pragma once
+
+#include "core/XnVector.h"
+
+class AActor;
+
+// Least form: the record and its fields; evaluating a light actor's type,
+// effect and brightness into the colour comes with the scene's lighting.
+// Until then a record built from an actor starts black, unplaced and with
+// both flags clear, and its owner sets what it needs.
+class FDynamicLight
+{
+public:
+    AActor* Actor;
+    FPlane Color;
+    FVector Position;
+    FVector Direction;
+    FLOAT Radius;
+    INT Dynamic;
+    INT Changed;
+    INT SortKey;
+
+    explicit FDynamicLight(AActor* InActor)
+        : Actor(InActor), Color(0, 0, 0, 0), Position(0, 0, 0), Direction(0, 0, 0), Radius(0), Dynamic(0), Changed(0),
+          SortKey(0)
+    {
+    }
+};

@@ -1,0 +1,3 @@
+#include "render/PSX2RenderHeat.h"
+
+FPSX2HeatState GPSX2HeatState;

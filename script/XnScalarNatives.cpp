@@ -1,0 +1,402 @@
+// Script arithmetic on floats, integers, bytes and booleans: the operators,
+// the float math functions and the two random numbers. Integer and byte
+// arithmetic wraps (computed unsigned); float-to-integer steps truncate
+// toward zero and saturate, so no input traps.
+#include "core/XnMath.h"
+#include "script/XnNative.h"
+
+namespace
+{
+INT WrapAdd(INT A, INT B) { return (INT)((DWORD)A + (DWORD)B); }
+INT WrapSub(INT A, INT B) { return (INT)((DWORD)A - (DWORD)B); }
+INT WrapMul(INT A, INT B) { return (INT)((DWORD)A * (DWORD)B); }
+
+// Truncating quotient; 0 for a zero divisor, and INT_MIN / -1 wraps to
+// INT_MIN instead of trapping.
+INT SafeDivide(INT A, INT B)
+{
+    if (B == 0)
+        return 0;
+    if (B == -1)
+        return WrapSub(0, A);
+    return A / B;
+}
+
+} // namespace
+
+/*-----------------------------------------------------------------------------
+	Booleans.
+-----------------------------------------------------------------------------*/
+
+void UObject::execNot_PreBool(FFrame& Stack, void* Result)
+{
+    P_GET_UBOOL(A);
+    P_FINISH;
+    StoreBoolResult(Result, !A);
+}
+
+void UObject::execEqualEqual_BoolBool(FFrame& Stack, void* Result)
+{
+    P_GET_UBOOL(A);
+    P_GET_UBOOL(B);
+    P_FINISH;
+    StoreBoolResult(Result, !A == !B);
+}
+
+void UObject::execNotEqual_BoolBool(FFrame& Stack, void* Result)
+{
+    P_GET_UBOOL(A);
+    P_GET_UBOOL(B);
+    P_FINISH;
+    StoreBoolResult(Result, !A != !B);
+}
+
+void UObject::execXorXor_BoolBool(FFrame& Stack, void* Result)
+{
+    P_GET_UBOOL(A);
+    P_GET_UBOOL(B);
+    P_FINISH;
+    StoreBoolResult(Result, !A != !B);
+}
+
+// The operands of && and ||: the first expression, a skip byte, the 16-bit
+// length of the rest (second expression and end token), the second
+// expression, the end token.
+void UObject::execAndAnd_BoolBool(FFrame& Stack, void* Result)
+{
+    P_GET_UBOOL(A);
+    Stack.Code++;
+    const _WORD Skip = Stack.ReadWord();
+    if (!A)
+    {
+        StoreBoolResult(Result, false);
+        Stack.Code += Skip;
+        return;
+    }
+    P_GET_UBOOL(B);
+    StoreBoolResult(Result, B != 0);
+    Stack.Code++;
+}
+
+void UObject::execOrOr_BoolBool(FFrame& Stack, void* Result)
+{
+    P_GET_UBOOL(A);
+    Stack.Code++;
+    const _WORD Skip = Stack.ReadWord();
+    if (A)
+    {
+        StoreBoolResult(Result, true);
+        Stack.Code += Skip;
+        return;
+    }
+    P_GET_UBOOL(B);
+    StoreBoolResult(Result, B != 0);
+    Stack.Code++;
+}
+
+/*-----------------------------------------------------------------------------
+	Bytes.
+-----------------------------------------------------------------------------*/
+
+void UObject::execMultiplyEqual_ByteByte(FFrame& Stack, void* Result)
+{
+    P_GET_BYTE_REF(A);
+    P_GET_BYTE(B);
+    P_FINISH;
+    *(BYTE*)Result = *A = (BYTE)((DWORD)*A * B);
+}
+
+void UObject::execDivideEqual_ByteByte(FFrame& Stack, void* Result)
+{
+    P_GET_BYTE_REF(A);
+    P_GET_BYTE(B);
+    P_FINISH;
+    *(BYTE*)Result = B ? (*A = (BYTE)(*A / B)) : 0;
+}
+
+void UObject::execAddEqual_ByteByte(FFrame& Stack, void* Result)
+{
+    P_GET_BYTE_REF(A);
+    P_GET_BYTE(B);
+    P_FINISH;
+    *(BYTE*)Result = *A = (BYTE)(*A + B);
+}
+
+void UObject::execSubtractEqual_ByteByte(FFrame& Stack, void* Result)
+{
+    P_GET_BYTE_REF(A);
+    P_GET_BYTE(B);
+    P_FINISH;
+    *(BYTE*)Result = *A = (BYTE)(*A - B);
+}
+
+void UObject::execAddAdd_PreByte(FFrame& Stack, void* Result)
+{
+    P_GET_BYTE_REF(A);
+    P_FINISH;
+    *(BYTE*)Result = ++*A;
+}
+
+void UObject::execSubtractSubtract_PreByte(FFrame& Stack, void* Result)
+{
+    P_GET_BYTE_REF(A);
+    P_FINISH;
+    *(BYTE*)Result = --*A;
+}
+
+void UObject::execAddAdd_Byte(FFrame& Stack, void* Result)
+{
+    P_GET_BYTE_REF(A);
+    P_FINISH;
+    *(BYTE*)Result = (*A)++;
+}
+
+void UObject::execSubtractSubtract_Byte(FFrame& Stack, void* Result)
+{
+    P_GET_BYTE_REF(A);
+    P_FINISH;
+    *(BYTE*)Result = (*A)--;
+}
+
+/*-----------------------------------------------------------------------------
+	Integers.
+-----------------------------------------------------------------------------*/
+
+void UObject::execComplement_PreInt(FFrame& Stack, void* Result)
+{
+    P_GET_INT(A);
+    P_FINISH;
+    *(INT*)Result = ~A;
+}
+
+void UObject::execSubtract_PreInt(FFrame& Stack, void* Result)
+{
+    P_GET_INT(A);
+    P_FINISH;
+    *(INT*)Result = WrapSub(0, A);
+}
+
+// The binary integer operators: two ints, one int or bool result.
+#define XN_INT_OPERATOR(Func, Expr)                                                                                  \
+    void UObject::exec##Func(FFrame& Stack, void* Result)                                                            \
+    {                                                                                                                \
+        P_GET_INT(A);                                                                                                \
+        P_GET_INT(B);                                                                                                \
+        P_FINISH;                                                                                                    \
+        *(INT*)Result = (Expr);                                                                                      \
+    }
+XN_INT_OPERATOR(Multiply_IntInt, WrapMul(A, B))
+XN_INT_OPERATOR(Divide_IntInt, SafeDivide(A, B))
+XN_INT_OPERATOR(Add_IntInt, WrapAdd(A, B))
+XN_INT_OPERATOR(Subtract_IntInt, WrapSub(A, B))
+XN_INT_OPERATOR(LessLess_IntInt, (INT)((DWORD)A << (B & 31)))
+XN_INT_OPERATOR(GreaterGreater_IntInt, A >> (B & 31))
+XN_INT_OPERATOR(GreaterGreaterGreater_IntInt, (INT)((DWORD)A >> (B & 31)))
+XN_INT_OPERATOR(Less_IntInt, A < B)
+XN_INT_OPERATOR(Greater_IntInt, A > B)
+XN_INT_OPERATOR(LessEqual_IntInt, A <= B)
+XN_INT_OPERATOR(GreaterEqual_IntInt, A >= B)
+XN_INT_OPERATOR(EqualEqual_IntInt, A == B)
+XN_INT_OPERATOR(NotEqual_IntInt, A != B)
+XN_INT_OPERATOR(And_IntInt, A & B)
+XN_INT_OPERATOR(Xor_IntInt, A ^ B)
+XN_INT_OPERATOR(Or_IntInt, A | B)
+XN_INT_OPERATOR(Min, B < A ? B : A)
+XN_INT_OPERATOR(Max, A < B ? B : A)
+#undef XN_INT_OPERATOR
+
+void UObject::execMultiplyEqual_IntFloat(FFrame& Stack, void* Result)
+{
+    P_GET_INT_REF(A);
+    P_GET_FLOAT(B);
+    P_FINISH;
+    *(INT*)Result = *A = appTrunc((FLOAT)*A * B);
+}
+
+void UObject::execDivideEqual_IntFloat(FFrame& Stack, void* Result)
+{
+    P_GET_INT_REF(A);
+    P_GET_FLOAT(B);
+    P_FINISH;
+    *(INT*)Result = *A = B != 0.f ? appTrunc((FLOAT)*A / B) : 0;
+}
+
+void UObject::execAddEqual_IntInt(FFrame& Stack, void* Result)
+{
+    P_GET_INT_REF(A);
+    P_GET_INT(B);
+    P_FINISH;
+    *(INT*)Result = *A = WrapAdd(*A, B);
+}
+
+void UObject::execSubtractEqual_IntInt(FFrame& Stack, void* Result)
+{
+    P_GET_INT_REF(A);
+    P_GET_INT(B);
+    P_FINISH;
+    *(INT*)Result = *A = WrapSub(*A, B);
+}
+
+void UObject::execAddAdd_PreInt(FFrame& Stack, void* Result)
+{
+    P_GET_INT_REF(A);
+    P_FINISH;
+    *(INT*)Result = *A = WrapAdd(*A, 1);
+}
+
+void UObject::execSubtractSubtract_PreInt(FFrame& Stack, void* Result)
+{
+    P_GET_INT_REF(A);
+    P_FINISH;
+    *(INT*)Result = *A = WrapSub(*A, 1);
+}
+
+void UObject::execAddAdd_Int(FFrame& Stack, void* Result)
+{
+    P_GET_INT_REF(A);
+    P_FINISH;
+    *(INT*)Result = *A;
+    *A = WrapAdd(*A, 1);
+}
+
+void UObject::execSubtractSubtract_Int(FFrame& Stack, void* Result)
+{
+    P_GET_INT_REF(A);
+    P_FINISH;
+    *(INT*)Result = *A;
+    *A = WrapSub(*A, 1);
+}
+
+void UObject::execRand(FFrame& Stack, void* Result)
+{
+    P_GET_INT(N);
+    P_FINISH;
+    *(INT*)Result = N > 0 ? appRand() % N : 0;
+}
+
+void UObject::execClamp(FFrame& Stack, void* Result)
+{
+    P_GET_INT(V);
+    P_GET_INT(Lo);
+    P_GET_INT(Hi);
+    P_FINISH;
+    *(INT*)Result = V < Lo ? Lo : V < Hi ? V : Hi;
+}
+
+/*-----------------------------------------------------------------------------
+	Floats.
+-----------------------------------------------------------------------------*/
+
+void UObject::execSubtract_PreFloat(FFrame& Stack, void* Result)
+{
+    P_GET_FLOAT(A);
+    P_FINISH;
+    *(FLOAT*)Result = -A;
+}
+
+// The one-operand float functions.
+#define XN_FLOAT_FUNCTION(Func, Expr)                                                                                \
+    void UObject::exec##Func(FFrame& Stack, void* Result)                                                            \
+    {                                                                                                                \
+        P_GET_FLOAT(A);                                                                                              \
+        P_FINISH;                                                                                                    \
+        *(FLOAT*)Result = (Expr);                                                                                    \
+    }
+XN_FLOAT_FUNCTION(Abs, A < 0.f ? -A : A)
+XN_FLOAT_FUNCTION(Sin, appSin(A))
+XN_FLOAT_FUNCTION(Cos, appCos(A))
+XN_FLOAT_FUNCTION(Tan, appTan(A))
+XN_FLOAT_FUNCTION(Asin, appAsin(A))
+XN_FLOAT_FUNCTION(Acos, appAcos(A))
+XN_FLOAT_FUNCTION(Atan, appAtan(A))
+XN_FLOAT_FUNCTION(Exp, appExp(A))
+XN_FLOAT_FUNCTION(Loge, appLoge(A))
+XN_FLOAT_FUNCTION(Sqrt, appSqrt(A))
+XN_FLOAT_FUNCTION(Square, A * A)
+#undef XN_FLOAT_FUNCTION
+
+// The two-operand float operators with a float result.
+#define XN_FLOAT_OPERATOR(Func, Expr)                                                                                \
+    void UObject::exec##Func(FFrame& Stack, void* Result)                                                            \
+    {                                                                                                                \
+        P_GET_FLOAT(A);                                                                                              \
+        P_GET_FLOAT(B);                                                                                              \
+        P_FINISH;                                                                                                    \
+        *(FLOAT*)Result = (Expr);                                                                                    \
+    }
+XN_FLOAT_OPERATOR(MultiplyMultiply_FloatFloat, appPow(A, B))
+XN_FLOAT_OPERATOR(Pow, appPow(A, B))
+XN_FLOAT_OPERATOR(Multiply_FloatFloat, A * B)
+XN_FLOAT_OPERATOR(Divide_FloatFloat, A / B)
+XN_FLOAT_OPERATOR(Percent_FloatFloat, appFmod(A, B))
+XN_FLOAT_OPERATOR(Add_FloatFloat, A + B)
+XN_FLOAT_OPERATOR(Subtract_FloatFloat, A - B)
+XN_FLOAT_OPERATOR(FMin, A <= B ? A : B)
+XN_FLOAT_OPERATOR(FMax, A < B ? B : A)
+#undef XN_FLOAT_OPERATOR
+
+// The float comparisons: a bool result.
+#define XN_FLOAT_COMPARISON(Func, Expr)                                                                              \
+    void UObject::exec##Func(FFrame& Stack, void* Result)                                                            \
+    {                                                                                                                \
+        P_GET_FLOAT(A);                                                                                              \
+        P_GET_FLOAT(B);                                                                                              \
+        P_FINISH;                                                                                                    \
+        StoreBoolResult(Result, (Expr));                                                                                   \
+    }
+XN_FLOAT_COMPARISON(Less_FloatFloat, A < B)
+XN_FLOAT_COMPARISON(Greater_FloatFloat, !(A <= B))
+XN_FLOAT_COMPARISON(LessEqual_FloatFloat, A <= B)
+XN_FLOAT_COMPARISON(GreaterEqual_FloatFloat, !(A < B))
+XN_FLOAT_COMPARISON(EqualEqual_FloatFloat, A == B)
+XN_FLOAT_COMPARISON(NotEqual_FloatFloat, A != B)
+XN_FLOAT_COMPARISON(ComplementEqual_FloatFloat, fabsf(A - B) < 0.0001f)
+#undef XN_FLOAT_COMPARISON
+
+// The compound float operators: stored into the variable and returned.
+#define XN_FLOAT_ASSIGNMENT(Func, Op)                                                                                \
+    void UObject::exec##Func(FFrame& Stack, void* Result)                                                            \
+    {                                                                                                                \
+        P_GET_FLOAT_REF(A);                                                                                          \
+        P_GET_FLOAT(B);                                                                                              \
+        P_FINISH;                                                                                                    \
+        *(FLOAT*)Result = (*A Op B);                                                                                 \
+    }
+XN_FLOAT_ASSIGNMENT(MultiplyEqual_FloatFloat, *=)
+XN_FLOAT_ASSIGNMENT(DivideEqual_FloatFloat, /=)
+XN_FLOAT_ASSIGNMENT(AddEqual_FloatFloat, +=)
+XN_FLOAT_ASSIGNMENT(SubtractEqual_FloatFloat, -=)
+#undef XN_FLOAT_ASSIGNMENT
+
+void UObject::execFClamp(FFrame& Stack, void* Result)
+{
+    P_GET_FLOAT(V);
+    P_GET_FLOAT(Lo);
+    P_GET_FLOAT(Hi);
+    P_FINISH;
+    *(FLOAT*)Result = V < Lo ? Lo : V < Hi ? V : Hi;
+}
+
+void UObject::execLerp(FFrame& Stack, void* Result)
+{
+    P_GET_FLOAT(Alpha);
+    P_GET_FLOAT(A);
+    P_GET_FLOAT(B);
+    P_FINISH;
+    *(FLOAT*)Result = A + Alpha * (B - A);
+}
+
+void UObject::execSmerp(FFrame& Stack, void* Result)
+{
+    P_GET_FLOAT(Alpha);
+    P_GET_FLOAT(A);
+    P_GET_FLOAT(B);
+    P_FINISH;
+    *(FLOAT*)Result = A + (B - A) * (3.f * Alpha * Alpha - 2.f * Alpha * Alpha * Alpha);
+}
+
+void UObject::execFRand(FFrame& Stack, void* Result)
+{
+    P_FINISH;
+    *(FLOAT*)Result = appFrand();
+}
