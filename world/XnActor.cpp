@@ -426,30 +426,34 @@ void AActor::UpdateRenderData()
         appFree(RenderDataBlock);
         RenderDataBlock = nullptr;
     }
-    UModel* Model = XLevel ? XLevel->Model : nullptr;
+    // The leaves are the level model's: without a level or a model there is
+    // nothing to collect or filter, and Leaves stays as it is.
+    UModel* const Model = XLevel ? XLevel->Model : nullptr;
+    if (!Model)
+    {
+        GMalloc->MemDebugPop();
+        return;
+    }
     Leaves.Empty();
     if (DrawType == DT_Mesh && Mesh)
     {
         UMeshInstance* Instance = Mesh->MeshGetInstance(this);
         const FMatrix ToWorld = Instance ? Instance->MeshToWorld() : FMatrix::Identity;
-        if (Model)
-        {
-            Model->BoxLeaves(Mesh->GetRenderBoundingBox(this).TransformBy(ToWorld), Leaves);
-            // Only leaves of zones the actor's own zone sees. A zone number
-            // past the model's 128 zone records filters nothing; a leaf the
-            // model does not know, or in such a zone, stays.
-            const INT Own = Region.ZoneNumber;
-            if (Own < UModel::MAX_ZONES)
-                for (INT i = 0; i < Leaves.Num();)
-                {
-                    const INT Leaf = Leaves(i);
-                    const INT Zone = Leaf >= 0 && Leaf < Model->Leaves.Num() ? Model->Leaves(Leaf).iZone : -1;
-                    if (Zone >= 0 && Zone < UModel::MAX_ZONES && !Model->Zones[Own].Connectivity.Contains(Zone))
-                        Leaves.Remove(i);
-                    else
-                        i++;
-                }
-        }
+        Model->BoxLeaves(Mesh->GetRenderBoundingBox(this).TransformBy(ToWorld), Leaves);
+        // Only leaves of zones the actor's own zone sees. A zone number past
+        // the model's 128 zone records filters nothing; a leaf the model does
+        // not know, or in such a zone, stays.
+        const INT Own = Region.ZoneNumber;
+        if (Own < UModel::MAX_ZONES)
+            for (INT i = 0; i < Leaves.Num();)
+            {
+                const INT Leaf = Leaves(i);
+                const INT Zone = Leaf >= 0 && Leaf < Model->Leaves.Num() ? Model->Leaves(Leaf).iZone : -1;
+                if (Zone >= 0 && Zone < UModel::MAX_ZONES && !Model->Zones[Own].Connectivity.Contains(Zone))
+                    Leaves.Remove(i);
+                else
+                    i++;
+            }
     }
     else if (DrawType == DT_Particle && IsAClassNamed(this, "Emitter"))
         appNotBuiltYet("AEmitter bounding box");
@@ -462,10 +466,9 @@ void AActor::UpdateRenderData()
             World += ToWorld.TransformFVector(FVector(i & 1 ? Local.Max.X : Local.Min.X,
                                                       i & 2 ? Local.Max.Y : Local.Min.Y,
                                                       i & 4 ? Local.Max.Z : Local.Min.Z));
-        if (Model)
-            Model->BoxLeaves(World, Leaves);
+        Model->BoxLeaves(World, Leaves);
     }
-    else if (Model)
+    else
         Model->BoxLeaves(FBox(Location, Location), Leaves);
     GMalloc->MemDebugPop();
 }

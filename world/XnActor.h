@@ -254,8 +254,8 @@ public:
     TArrayNoInit<INT> OctreeNodes;
     TArrayNoInit<FProjectorRelativeRenderInfo> Projectors;
 
-    // Leaves what the object system filled from the defaults.
-    AActor() {}
+    // Leaves what the object system filled from the defaults, names too.
+    AActor() : Tag(E_NoInit), AttachTag(E_NoInit), AttachmentBone(E_NoInit) {}
     ~AActor() override;
 
     // Overrides of UObject, in slot order.

@@ -183,6 +183,12 @@ INT APathNode::MemFootprint()
     return (INT)sizeof(APathNode) + ReachSpecs.Capacity * (INT)sizeof(UReachSpec*);
 }
 
+// A zone tidies up after an edit as any actor does.
+void AZoneInfo::PostEditChange()
+{
+    AActor::PostEditChange();
+}
+
 /*-----------------------------------------------------------------------------
 	Operations whose bodies come with the zone, navigation, editor, pawn and
 	game code.
@@ -211,7 +217,6 @@ void AKvColBox::KvQueryCircumstantialAction(FLOAT, FKvCircumstantialActionQuery*
 void AKvTalvernCoverSpot::PostScriptDestroyed() { appNotBuiltYet("AKvTalvernCoverSpot::PostScriptDestroyed"); }
 void AKvTalvernCoverSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void AKvTalvernCoverSpot::CheckForErrors() { appNotBuiltYet("AKvTalvernCoverSpot::CheckForErrors"); }
-void AZoneInfo::PostEditChange() { appNotBuiltYet("AZoneInfo::PostEditChange"); }
 void AWarpZoneInfo::AddMyMarker(AActor*) { appNotBuiltYet("AWarpZoneInfo::AddMyMarker"); }
 void ANavigationPoint::Destroy() { appNotBuiltYet("ANavigationPoint::Destroy"); }
 void ANavigationPoint::PostEditMove() { appNotBuiltYet("ANavigationPoint::PostEditMove"); }

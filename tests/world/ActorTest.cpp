@@ -422,15 +422,19 @@ TEST_F(ActorTest, MeshLeavesAreFilteredByTheOwnZonesMask)
     EXPECT_EQ(Actor->RenderDataBlock, nullptr);
     EXPECT_EQ(std::vector<INT>(Actor->Leaves.begin(), Actor->Leaves.end()), (std::vector<INT>{1, 2, 4, 99}));
 
-    // An own zone number past the model's records filters nothing; no
-    // model, no leaves.
+    // An own zone number past the model's records filters nothing.
     Actor->Region.ZoneNumber = 200;
     Actor->UpdateRenderData();
     EXPECT_EQ(Actor->Leaves.Num(), 6);
-    Level->Model = nullptr;
+    // Without a model or a level nothing is collected or filtered: the
+    // leaves stay as they are.
     Actor->Region.ZoneNumber = 5;
+    Level->Model = nullptr;
     Actor->UpdateRenderData();
-    EXPECT_EQ(Actor->Leaves.Num(), 0);
+    EXPECT_EQ(Actor->Leaves.Num(), 6);
+    Actor->XLevel = nullptr;
+    Actor->UpdateRenderData();
+    EXPECT_EQ(Actor->Leaves.Num(), 6);
     Mesh->Instance->ConditionalDestroy();
 }
 

@@ -276,6 +276,9 @@ TEST(Construction, PlayerControllerKeepsItsTextsAndEmptiesItsPreferences)
     for (INT i = 0; i < 5; i++)
         FillText(Storage, Pref + i * (INT)sizeof(FString), "Preference");
     Storage[STRUCT_OFFSET(APlayerController, Role)] = 4;
+    new (Storage + STRUCT_OFFSET(APlayerController, Tag)) FName(NAME_Camera);
+    new (Storage + STRUCT_OFFSET(APlayerController, AttachTag)) FName(NAME_Property);
+    new (Storage + STRUCT_OFFSET(APlayerController, AttachmentBone)) FName(NAME_Exporter);
 
     APlayerController::InternalConstructor(Storage);
     APlayerController* PC = (APlayerController*)Storage;
@@ -287,7 +290,11 @@ TEST(Construction, PlayerControllerKeepsItsTextsAndEmptiesItsPreferences)
         EXPECT_EQ(Text.Len(), 0);
         EXPECT_EQ(Text.GetData(), nullptr); // freed, not leaked
     }
+    // The actor's plain fields and names keep their defaults too.
     EXPECT_EQ(PC->Role, 4);
+    EXPECT_EQ(PC->Tag, FName(NAME_Camera));
+    EXPECT_EQ(PC->AttachTag, FName(NAME_Property));
+    EXPECT_EQ(PC->AttachmentBone, FName(NAME_Exporter));
     for (INT Offset : Eight)
         TextAt(Storage, Offset)->Empty();
 }

@@ -144,14 +144,18 @@ TEST(ActorLifecycle, LoadingAndEditingDropStaleAttachments)
     EXPECT_EQ(Actor->Attached(0), Based);
     EXPECT_EQ(Actor->Attached(1), Based);
 
-    // Editing drops only the empty entries, in order.
-    ABrush* Brush = NewTestObject<ABrush>();
-    for (AActor* A : {(AActor*)nullptr, (AActor*)Based, (AActor*)nullptr, (AActor*)nullptr, (AActor*)Elsewhere})
-        Brush->Attached.AddItem(A);
-    Brush->PostEditChange();
-    ASSERT_EQ(Brush->Attached.Num(), 2);
-    EXPECT_EQ(Brush->Attached(0), Based);
-    EXPECT_EQ(Brush->Attached(1), Elsewhere);
+    // Editing drops only the empty entries, in order; a zone does as any
+    // actor does.
+    for (AActor* Edited : {(AActor*)NewTestObject<ABrush>(), (AActor*)NewTestObject<AZoneInfo>()})
+    {
+        SCOPED_TRACE(Edited->GetClass()->GetName());
+        for (AActor* A : {(AActor*)nullptr, (AActor*)Based, (AActor*)nullptr, (AActor*)nullptr, (AActor*)Elsewhere})
+            Edited->Attached.AddItem(A);
+        Edited->PostEditChange();
+        ASSERT_EQ(Edited->Attached.Num(), 2);
+        EXPECT_EQ(Edited->Attached(0), Based);
+        EXPECT_EQ(Edited->Attached(1), Elsewhere);
+    }
 }
 
 TEST(ActorLifecycle, LevelSummaryTitleIsLocalisedWhenThereIsOne)
