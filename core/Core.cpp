@@ -62,6 +62,7 @@ UBOOL GIsServer = 0;
 UBOOL GIsSlowTask = 0;
 UBOOL GIsGuarded = 0;
 UBOOL GIsCriticalError = 0;
+UBOOL GIsUCC = 0;
 FOutputDevice* GLogHook = nullptr;
 char GErrorHist[ERROR_HISTORY_SIZE] = "";
 

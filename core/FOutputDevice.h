@@ -113,6 +113,7 @@ extern UBOOL GIsServer;        // the program runs as a server
 extern UBOOL GIsSlowTask;      // a slow task of GWarn is open
 extern UBOOL GIsGuarded;       // the program entry catches what fatal errors throw
 extern UBOOL GIsCriticalError; // a fatal error has been reported
+extern UBOOL GIsUCC;           // the program is the command-line tool
 // A device hooked to the log by the engine; a fatal error clears it.
 extern FOutputDevice* GLogHook;
 // The error history: the first fatal error's text and what follows it.

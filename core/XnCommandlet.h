@@ -22,7 +22,7 @@ public:
 
     // Sends "Main" with Parms; answers the event's result (0 while script
     // does not run).
-    INT Main(const char* Parms);
+    virtual INT Main(const char* Parms);
     // Main from script: one string argument, the result as an int.
     DECLARE_FUNCTION(execMain)
 };

@@ -3,6 +3,7 @@
 INT GLazyLoad = 0;
 INT GUglyHackFlags = 0;
 UBOOL GIsGarbageCollecting = 0;
+UBOOL GIsPurgingFNames = 0;
 
 namespace LazyArrayDetail
 {

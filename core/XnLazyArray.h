@@ -19,6 +19,8 @@ extern INT GUglyHackFlags;
 inline constexpr INT HACK_LoadLazyAtOnce = 8;
 // Set while the garbage collector runs: lazy arrays do not load then.
 extern UBOOL GIsGarbageCollecting;
+// Set while unused names are purged (never, in this build).
+extern UBOOL GIsPurgingFNames;
 
 // First package version whose lazy arrays carry the skip offset.
 inline constexpr INT VER_LAZY_ARRAY_SKIP = 62;

@@ -382,7 +382,10 @@ UBOOL UObject::ResolveName(UObject*& InOuter, const char*& InName, UBOOL Create,
         }
         InName = Result;
     }
-    // Every leading dotted part becomes the outer.
+    // Every leading dotted part becomes the outer; a path names its packages
+    // from the top, whatever outer ("any package" included) was given.
+    if (InOuter == ANY_PACKAGE && appStrchr(InName, '.'))
+        InOuter = nullptr;
     while (const char* Dot = appStrchr(InName, '.'))
     {
         char Part[256];

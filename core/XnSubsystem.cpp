@@ -1,3 +1,5 @@
 #include "core/XnSubsystem.h"
 
 IMPLEMENT_CLASS(USubsystem)
+
+FExec* GExec = nullptr;

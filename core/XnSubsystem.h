@@ -12,6 +12,9 @@ public:
     virtual UBOOL Exec(const char* Cmd, FOutputDevice& Ar) = 0;
 };
 
+// The global command hook the engine offers commands to; null when none.
+extern FExec* GExec;
+
 class USubsystem : public UObject, public FExec
 {
     DECLARE_ABSTRACT_CLASS(USubsystem, UObject, CLASS_Abstract | CLASS_Transient, Core)

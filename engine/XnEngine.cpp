@@ -1,14 +1,380 @@
 #include "engine/XnEngine.h"
 
+#include "core/FConfigCache.h"
+#include "core/XnCache.h"
+#include "core/XnMem.h"
+#include "core/XnParse.h"
+#include "core/XnSystem.h"
+#include "engine/XnClient.h"
+#include "engine/XnEngineNames.h"
+#include "engine/XnGame.h"
+#include "engine/XnGameplaySettings.h"
+#include "engine/XnGlobalTempObjects.h"
+#include "engine/XnInput.h"
 #include "engine/XnInteractionMaster.h"
+#include "engine/XnRenderDevice.h"
+#include "engine/XnViewport.h"
+#include "game/XnKvGame.h"
+#include "materials/XnTexture.h"
+#include "menu/MNU_CPageStack.h"
+#include "mesh/XnPrimitive.h"
+#include "render/FStatGraph.h"
 #include "script/XnNative.h"
+#include "sound/XnAudioSubsystem.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
+#include "world/XnLevel.h"
 #include "world/XnPawn.h"
 
 IMPLEMENT_CLASS(UEngine)
+IMPLEMENT_CLASS(UKvServerInfo)
+IMPLEMENT_CLASS(UServerCommandlet)
 
 UEngine* g_pEngine = nullptr;
+UKvServerInfo* GServerOptions = nullptr;
+
+#define XN_DEFINE_ENGINE_NAME(Event) FName ENGINE_##Event;
+XN_ENGINE_EVENT_NAMES(XN_DEFINE_ENGINE_NAME)
+#undef XN_DEFINE_ENGINE_NAME
+
+namespace
+{
+// Load flags of the engine's loads.
+constexpr DWORD LoadNoFail = 0x0001;
+constexpr DWORD LoadClassScript = 0x2002;
+constexpr DWORD LoadHudTexture = 0x04000002;
+
+// The memory cache's fixed size and the engine stack's chunks.
+constexpr INT EngineCacheBytes = 131072;
+constexpr INT EngineCacheItems = 1024;
+constexpr INT EngineMemChunkBytes = 65536;
+
+// Keys that always reach the interactions: Select, R2, keyboard Z and Space,
+// Cross, Escape, Start; and those of them that open the way while held.
+constexpr INT KeySelect = 0xD6, KeyR2 = 0xCB, KeyZ = 0x5A, KeySpace = 0x20, KeyCross = 0xCF, KeyEscape = 0x1B,
+              KeyStart = 0xD7;
+// The pad code of L2, Square or Circle (by button configuration): talk.
+constexpr INT KeyTalk = 0xCD;
+
+UBOOL IsInteractionKey(INT Key)
+{
+    switch (Key)
+    {
+    case KeySelect:
+    case KeyR2:
+    case KeyZ:
+    case KeySpace:
+    case KeyCross:
+    case KeyEscape:
+    case KeyStart:
+        return 1;
+    default:
+        return 0;
+    }
+}
+
+// Creates a singleton in the transient package when its global is empty.
+template <class T>
+void CreateSingleton(T*& Global)
+{
+    if (!Global)
+        Global = ConstructObject<T>(T::StaticClass());
+}
+
+// Deletes a singleton through its virtual destructor and clears the global.
+template <class T>
+void DeleteSingleton(T*& Global)
+{
+    delete Global;
+    Global = nullptr;
+}
+
+// A texture manager goes with its texture.
+template <class T>
+void DeleteTexturesManager(T*& Global)
+{
+    if (Global)
+        DeleteSingleton(Global->Texture);
+    DeleteSingleton(Global);
+}
+} // namespace
+
+/*-----------------------------------------------------------------------------
+	UEngine.
+-----------------------------------------------------------------------------*/
+
+UEngine::UEngine()
+{
+    SaveGameName = "";
+    CampaignParam = "";
+}
+
+void UEngine::StaticConstructor()
+{
+    UClass* Class = GetClass();
+    new (Class, FName("UseSound"), OF_Public) UBoolProperty(CPP_PROPERTY(UseSound), "Settings", PF_Config);
+    new (Class, FName("CacheSizeMegs"), OF_Public) UIntProperty(CPP_PROPERTY(CacheSizeMegs), "Settings", PF_Config);
+    // The defaults block of an abstract class holds a plain object: written
+    // by offset.
+    *(FLOAT*)((BYTE*)this + STRUCT_OFFSET(UEngine, MeasuredTickRate)) = 0.0f;
+}
+
+void UEngine::Init()
+{
+#define XN_CREATE_ENGINE_NAME(Event) ENGINE_##Event = FName(#Event, FNAME_Intrinsic);
+    XN_ENGINE_EVENT_NAMES(XN_CREATE_ENGINE_NAME)
+#undef XN_CREATE_ENGINE_NAME
+
+    FURL::StaticInit();
+    // A repeated start-up hands back what the previous one took.
+    GEngineMem.FreeChunks(nullptr);
+    GEngineMem.Init(EngineMemChunkBytes);
+    if (GCache.IsInitialized)
+        GCache.Exit(1);
+    GCache.Init(EngineCacheBytes, EngineCacheItems, nullptr, 0);
+
+    bShowFrameRate = 0;
+    appRandInit((INT)appCycles());
+
+    if (!GStatGraph)
+        GStatGraph = new FStatGraph;
+    if (!GTempLineBatcher)
+        GTempLineBatcher = new FLineBatcher;
+
+    DefaultPrimitive = ConstructObject<UPrimitive>(UPrimitive::StaticClass());
+    if (DefaultPrimitive)
+    {
+        DefaultPrimitive->BoundingBox = FBox(0);
+        DefaultPrimitive->BoundingSphere = FSphere(FVector(0, 0, 0), 0.0f);
+    }
+    AddToRoot();
+
+    // Always a new list; the constructor roots it.
+    GGlobalTempObjects = ConstructObject<UGlobalTempObjects>(UGlobalTempObjects::StaticClass());
+
+    // Not rooted: the engine's Serialize keeps them.
+    CreateSingleton(GGameOptions);
+    CreateSingleton(GGameplaySettings);
+    CreateSingleton(GServerOptions);
+    CreateSingleton(GKvMissionDescription);
+
+    // Attach the script part of every native class whose package is not
+    // loaded yet. The table may grow while loading; new entries have linkers.
+    for (INT i = 0; i < UObject::GObjObjects.Num(); i++)
+    {
+        UObject* Object = UObject::GObjObjects(i);
+        if (Object && Object->GetClass() == UClass::StaticClass() && !Object->GetLinker())
+            LoadObject<UClass>(Object->GetOuter(), Object->GetName(), nullptr, LoadClassScript, nullptr);
+    }
+
+    if (!GWeaponsManager && !GIsUCC)
+    {
+        GWeaponsManager = ConstructObject<UKvWeaponsManager>(UKvWeaponsManager::StaticClass());
+        if (GWeaponsManager)
+            GWeaponsManager->GetWeaponClasses();
+    }
+    if (!GHudTextures && !GIsUCC)
+    {
+        GHudTextures = ConstructObject<UKvHudTextures>(UKvHudTextures::StaticClass());
+        if (GHudTextures && !GHudTextures->Texture)
+            GHudTextures->Texture = Cast<UTexture>(UObject::StaticLoadObject(
+                UTexture::StaticClass(), ANY_PACKAGE, "KvHUD.KvHudTextures", nullptr, LoadHudTexture, nullptr));
+    }
+}
+
+void UEngine::InitAudio()
+{
+    if (!UseSound || ParseParam(appCmdLine(), "NOSOUND"))
+        return;
+    UClass* AudioClass = UObject::StaticLoadClass(UAudioSubsystem::StaticClass(), nullptr,
+                                                  "ini:Engine.Engine.AudioDevice", nullptr, LoadNoFail, nullptr);
+    Audio = AudioClass ? ConstructObject<UAudioSubsystem>(AudioClass) : nullptr;
+    if (Audio && !Audio->Init())
+    {
+        delete Audio;
+        Audio = nullptr;
+    }
+}
+
+void UEngine::Exit()
+{
+    if (Audio || DedicatedAudio)
+        delete (Audio ? Audio : DedicatedAudio);
+    Audio = nullptr;
+    DedicatedAudio = nullptr;
+}
+
+void UEngine::Destroy()
+{
+    RemoveFromRoot();
+    Audio = nullptr;
+    Client = nullptr;
+    FURL::StaticExit();
+    FMemStack::Exit();
+    GCache.Exit(1);
+    DeleteSingleton(GGameOptions);
+    DeleteSingleton(GGameplaySettings);
+    DeleteTexturesManager(GHudTextures);
+    DeleteTexturesManager(GTrainingTextures);
+    DeleteSingleton(GServerOptions);
+    DeleteSingleton(GGameManager);
+    DeleteSingleton(GPreloadClass);
+    DeleteSingleton(GStatGraph);
+    // The batcher frees its arrays in reverse order as it goes.
+    DeleteSingleton(GTempLineBatcher);
+    Super::Destroy();
+}
+
+void UEngine::Serialize(FArchive& Ar)
+{
+    Super::Serialize(Ar);
+    SerializeRecordRef(Ar, DefaultPrimitive);
+    SerializeRecordRef(Ar, Client);
+    SerializeRecordRef(Ar, Audio);
+    SerializeRecordRef(Ar, RenderDevice);
+    SerializeRecordRef(Ar, GGameOptions);
+    SerializeRecordRef(Ar, GGameplaySettings);
+    SerializeRecordRef(Ar, GHudTextures);
+    SerializeRecordRef(Ar, GTrainingTextures);
+    SerializeRecordRef(Ar, GServerOptions);
+    SerializeRecordRef(Ar, GKvMissionDescription);
+    SerializeRecordRef(Ar, GWeaponsManager);
+    SerializeRecordRef(Ar, GGameManager);
+    SerializeRecordRef(Ar, GPreloadClass);
+}
+
+void UEngine::Flush(INT AllowPrecache)
+{
+    GCache.Flush(0, ~0u, 0);
+    if (Client)
+        Client->Flush(AllowPrecache);
+}
+
+void UEngine::UpdateGamma()
+{
+    if (Client)
+        Client->UpdateGamma();
+}
+
+void UEngine::RestoreGamma()
+{
+    if (Client)
+        Client->RestoreGamma();
+}
+
+INT UEngine::Key(UViewport* /*Viewport*/, INT InKey)
+{
+    if (!GIsRunning || !Client || !Client->InteractionMaster)
+        return 0;
+    return Client->InteractionMaster->MasterProcessKeyType((EInputKey)InKey);
+}
+
+INT UEngine::InputEvent(UViewport* Viewport, INT InKey, INT Action, FLOAT Delta)
+{
+    if (!GIsRunning || (!Client && !DedicatedClient))
+        return 0;
+    UInput* Input = Viewport->Input;
+
+    UBOOL ToInteractions = IsInteractionKey(InKey);
+    if (!ToInteractions && Input)
+        ToInteractions = Input->KeyDown[KeyR2] || Input->KeyDown[KeyZ] || Input->KeyDown[KeySpace] ||
+                         Input->KeyDown[KeyCross];
+    if (!ToInteractions && g_pDisplayPageStack && g_pDisplayPageStack->Peek(false))
+        ToInteractions = 1;
+    if (!ToInteractions && InKey == KeyTalk)
+    {
+        // Talk reaches the interactions in a standalone game only; without a
+        // level or its level info it does not.
+        UGameEngine* Game = Cast<UGameEngine>(this);
+        ALevelInfo* Info = Game && Game->GLevel ? Game->GLevel->GetLevelInfo() : nullptr;
+        ToInteractions = Info && Info->NetMode == 0;
+    }
+
+    g_bSonyDemoControl = 1;
+    if (Input)
+        Input->PreProcess(InKey, Action, Delta);
+
+    if (ToInteractions && Client && Client->InteractionMaster &&
+        Client->InteractionMaster->MasterProcessKeyEvent(Viewport, (EInputKey)InKey, (EInputAction)Action, Delta))
+        return 1;
+    return Input && Input->Process(*GLog, InKey, Action, Delta) ? 1 : 0;
+}
+
+UBOOL UEngine::Exec(const char* Cmd, FOutputDevice& Ar)
+{
+    if (GSys && GSys->Exec(Cmd, Ar))
+        return 1;
+    if (UObject::StaticExec(Cmd, Ar))
+        return 1;
+    if (GCache.Exec(Cmd, Ar))
+        return 1;
+    if (GExec && GExec->Exec(Cmd, Ar))
+        return 1;
+    if (Client && Client->Exec(Cmd, Ar))
+        return 1;
+    if (Audio && Audio->Exec(Cmd, Ar))
+        return 1;
+    if (GStatGraph && GStatGraph->Exec(Cmd, Ar))
+        return 1;
+
+    const char* Str = Cmd;
+    if (ParseCommand(&Str, "STAT") && ParseCommand(&Str, "FPS"))
+    {
+        bShowFrameRate = !bShowFrameRate;
+        return 1;
+    }
+    return 0;
+}
+
+/*-----------------------------------------------------------------------------
+	The dedicated server's loop.
+-----------------------------------------------------------------------------*/
+
+void UServerCommandlet::StaticConstructor()
+{
+    // Options: bits 0, 1 and 4 set, bits 2 and 3 clear.
+    CommandletFlags = (CommandletFlags | 0x13) & ~0x0Cu;
+}
+
+INT UServerCommandlet::Main(const char* /*Parms*/)
+{
+    char Language[256];
+    if (GConfig->GetString("Engine.Engine", "Language", Language, sizeof(Language), nullptr))
+        UObject::SetLanguage(Language);
+
+    UClass* EngineClass =
+        UObject::StaticLoadClass(UEngine::StaticClass(), nullptr, "ini:Engine.Engine.GameEngine", nullptr, LoadNoFail,
+                                 nullptr);
+    UEngine* Engine = ConstructObject<UEngine>(EngineClass);
+    Engine->Init();
+
+    GIsRunning = 1;
+    DOUBLE LastMeasure = appSeconds();
+    DOUBLE LastTick = LastMeasure;
+    INT Ticks = 0;
+    while (GIsRunning && !GIsRequestingExit)
+    {
+        const DOUBLE Now = appSeconds();
+        Engine->Tick((FLOAT)(Now - LastTick));
+        LastTick = Now;
+        Ticks++;
+        if (Now > LastMeasure + 1.0)
+        {
+            Engine->MeasuredTickRate = (FLOAT)(Ticks / (Now - LastMeasure));
+            Ticks = 0;
+            LastMeasure = Now;
+        }
+        const FLOAT MaxTickRate = Engine->GetMaxTickRate();
+        if (MaxTickRate > 0.0f)
+        {
+            const DOUBLE Spare = 1.0 / MaxTickRate - (appSeconds() - Now);
+            if (Spare > 0.0)
+                appSleep((FLOAT)Spare);
+        }
+    }
+    GIsRunning = 0;
+    return 0;
+}
 
 /*-----------------------------------------------------------------------------
 	The engine package's native numbers.

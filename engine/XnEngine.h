@@ -1,16 +1,24 @@
-// UEngine: the base of the game engine object, with the subsystems it owns
-// and the console history.
+// UEngine: the engine object. It owns the client (and through it the
+// viewports), the audio subsystem and the engine-wide singletons; every
+// input event, console command and gamma or flush request passes through
+// it. Beside it: the server and gameplay settings objects and the
+// dedicated-server commandlet.
 #pragma once
 
 #include "core/XnColor.h"
+#include "core/XnCommandlet.h"
 #include "core/XnSubsystem.h"
+#include "core/XnVector.h"
 #include "engine/XnNativeClass.h"
+#include "engine/XnURL.h"
 
 class UClient;
 class UViewport;
+class UPlayer;
 class UPrimitive;
 class URenderDevice;
-class USubsystem;
+class UAudioSubsystem;
+class FSceneNode;
 
 class UEngine : public USubsystem
 {
@@ -22,37 +30,112 @@ class UEngine : public USubsystem
     }
 
 public:
+    // The collision primitive of actors without a mesh, static mesh or brush.
+    UPrimitive* DefaultPrimitive;
     UClient* Client;
-    UClient* StandbyClient;
-    USubsystem* Audio;
-    USubsystem* ParkedAudio;
+    // A dedicated server's client and audio slots; always empty here.
+    UClient* DedicatedClient;
+    UAudioSubsystem* Audio;
+    UAudioSubsystem* DedicatedAudio;
     URenderDevice* RenderDevice;
-    // The shared collision cylinder of actors without a primitive of their own.
-    UPrimitive* Cylinder;
-    INT CurrentMapNum;
+    // While set, the draw prints the frame rate ("STAT FPS").
+    UBOOL bShowFrameRate;
+    // Configuration; nothing reads it (the memory cache has a fixed size).
+    INT CacheSizeMegs;
+    // Configuration (bit 0): without it no audio subsystem is created.
+    UBOOL UseSound;
+    // Ticks per second, measured by the main loop.
+    FLOAT MeasuredTickRate;
+    // The file of the pending save or load.
+    FStringNoInit SaveGameName;
+    // Cleared by the constructor; nothing reads it.
     FStringNoInit CampaignParam;
-    FStringNoInit SaveGameFile;
-    UBOOL bSaveGamePending;
-    UBOOL bLoadGamePending;
-    UBOOL bSaveLoadWaitFrame;
+    UBOOL bPendingSave;
+    UBOOL bPendingLoad;
+    // Holds a pending save or load (and travels) back for one tick.
+    UBOOL bDelaySaveLoad;
+    FLOAT LastDeltaSeconds;
+    // The sum of all tick deltas.
     FLOAT EngineTime;
+    // The console history, newest first.
     FStringNoInit ConsoleMessages[32];
     FColor ConsoleMessageColors[32];
     INT ConsoleMessageCount;
+    UBOOL bShowVersion;
+    INT CurrentMapNum;
 
-    UEngine() {}
+    UEngine();
     ~UEngine() override { ConditionalDestroy(); }
+    void StaticConstructor();
 
-    virtual void Init() {}
-    virtual void Exit() {}
-    virtual void Flush(INT /*AllowPrecache*/) {}
-    UBOOL Exec(const char* /*Cmd*/, FOutputDevice& /*Ar*/) override { return 0; }
+    // UObject.
+    void Serialize(FArchive& Ar) override;
+    void Destroy() override;
+
+    // The engine's operations; the game engine supplies the pure ones.
+    void Tick(FLOAT DeltaSeconds) override = 0;
+    virtual void Init();
+    virtual void Exit();
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
+    virtual void Flush(INT AllowPrecache);
+    virtual void UpdateGamma();
+    virtual void RestoreGamma();
+    // A typed character; whether the interactions took it.
+    virtual INT Key(UViewport* Viewport, INT Key);
+    // Every input event of a viewport; whether it was consumed.
+    virtual INT InputEvent(UViewport* Viewport, INT Key, INT Action, FLOAT Delta);
+    virtual void Draw(UViewport* Viewport, UBOOL Blit = 1, BYTE* HitData = nullptr, INT* HitSize = nullptr) = 0;
     // Mouse movement and clicks of a viewport (8: a drag starts, 16: it ends).
-    virtual void MouseDelta(UViewport* /*Viewport*/, DWORD /*ClickFlags*/, FLOAT /*DX*/, FLOAT /*DY*/) {}
+    virtual void MouseDelta(UViewport* Viewport, DWORD ClickFlags, FLOAT DX, FLOAT DY) = 0;
+    virtual void MousePosition(UViewport* Viewport, DWORD ClickFlags, FLOAT X, FLOAT Y) = 0;
+    virtual void MouseWheel(UViewport* Viewport, DWORD ClickFlags, INT Delta) = 0;
+    virtual void Click(UViewport* Viewport, DWORD ClickFlags, FLOAT X, FLOAT Y) = 0;
+    virtual void UnClick(UViewport* Viewport, DWORD ClickFlags, INT MouseX, INT MouseY) = 0;
+    virtual void SetClientTravel(UPlayer* Viewport, const char* NextURL, UBOOL bItems, ETravelType TravelType) = 0;
+    virtual INT ChallengeResponse(INT /*Challenge*/) { return 0; }
+    virtual FLOAT GetMaxTickRate() { return 0.0f; }
+    virtual void SetProgress(const char* /*Str1*/, const char* /*Str2*/, FLOAT /*Seconds*/) {}
+    // Editor hooks.
+    virtual void edSetClickLocation(FVector& /*Location*/) {}
+    virtual void edDrawAxisIndicator(FSceneNode* /*Frame*/) {}
+    virtual INT edcamMode(UViewport* /*Viewport*/) { return 0; }
+    virtual INT edcamTerrainBrush() { return 0; }
+    virtual INT edcamMouseControl(UViewport* /*Viewport*/) { return 0; }
+    virtual void EdCallback(DWORD /*Code*/, UBOOL /*Send*/, DWORD /*Param*/) {}
+    virtual void PingServerWhileLoading() {}
+
+    // Creates the audio subsystem named by the configuration, unless sound is
+    // off; one whose Init fails is dropped.
+    virtual void InitAudio();
+};
+
+// The server settings the multiplayer set-up screens save and read. Its
+// values are declared by its script class.
+class UKvServerInfo : public UObject
+{
+    DECLARE_CLASS(UKvServerInfo, UObject, CLASS_Config, Engine)
+
+public:
+    INT Values[13];
+    FStringNoInit Texts[5];
+
+    UKvServerInfo() {}
+};
+
+// The dedicated server's loop: ticks a game engine until exit is requested.
+class UServerCommandlet : public UCommandlet
+{
+    DECLARE_CLASS(UServerCommandlet, UCommandlet, CLASS_Transient, Engine)
+
+public:
+    UServerCommandlet() {}
+    void StaticConstructor();
+    INT Main(const char* Parms) override;
 };
 
 // The engine object, set by the game engine's start-up.
 extern UEngine* g_pEngine;
+extern UKvServerInfo* GServerOptions;
 
 // The engine package's native numbers: registers every numbered native of
 // the engine classes and the latent polls. Runs once; later calls do nothing.

@@ -11,8 +11,9 @@ UGlobalTempObjects::UGlobalTempObjects() { AddToRoot(); }
 void UGlobalTempObjects::Serialize(FArchive& Ar)
 {
     Super::Serialize(Ar);
-    // Only a collection lets go of the objects; any other pass keeps them.
-    if (GIsGarbageCollecting)
+    // Only a collection lets go of the objects (not the names' purge); any
+    // other pass keeps them.
+    if (GIsGarbageCollecting && !GIsPurgingFNames)
         ClearReferences();
 }
 

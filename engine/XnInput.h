@@ -14,6 +14,7 @@ class APlayerController;
 // Key codes are the indices of the script enumeration "EInputKey" (entries
 // "IK_" plus the key name); the table has this many entries.
 enum { IK_MAX = 255 };
+typedef BYTE EInputKey;
 
 enum EInputAction
 {

@@ -33,6 +33,9 @@ public:
 
     UInteraction() {}
 
+    // Runs a console command through the master; false without one.
+    UBOOL ConsoleCommand(FString Cmd);
+
     // Natives.
     DECLARE_FUNCTION(execScreenToWorld)
     DECLARE_FUNCTION(execWorldToScreen)

@@ -3,8 +3,11 @@
 #pragma once
 
 #include "engine/XnInteraction.h"
+#include "engine/XnInput.h"
+#include "engine/XnViewport.h"
 
 class UClient;
+class UCanvas;
 
 class UInteractionMaster : public UInteractions
 {
@@ -19,10 +22,21 @@ public:
     UInteractionMaster() {}
     ~UInteractionMaster() override { ConditionalDestroy(); }
 
-    // Natives.
-    // A log line of a viewport, with its event number as its life.
-    virtual void MasterProcessMessage(const char* /*Msg*/, FLOAT /*MsgLife*/) {}
+    // Routing: each offers snapshots of the lists to one script event. The
+    // key events answer whether an interaction consumed the event.
+    UBOOL MasterProcessKeyEvent(UViewport* Viewport, EInputKey Key, EInputAction Action, FLOAT Delta);
+    UBOOL MasterProcessKeyType(EInputKey Key);
+    void MasterProcessMessage(const FString& Msg, FLOAT MsgLife);
+    void MasterProcessTick(FLOAT DeltaTime);
+    void MasterProcessPreRender(UCanvas* Canvas);
+    void MasterProcessPostRender(UCanvas* Canvas);
+    void MasterProcessLocalPostRender(UCanvas* Canvas);
+    void MasterProcessGlobalPostRender(UCanvas* Canvas);
 
+    // Console commands go to the client's first viewport.
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar);
+
+    // Natives.
     DECLARE_FUNCTION(execSetFocusTo)
     DECLARE_FUNCTION(execTravel)
 };

@@ -81,6 +81,10 @@ public:
     INT SavedRenderMode;
     INT SavedViewMisc1;
     INT SavedViewMisc2;
+    // The pending client travel the game engine's tick performs.
+    FString PendingTravelURL;
+    INT PendingTravelType;
+    UBOOL bPendingTravelItems;
 
     // Joins the client's list; builds the canvas and the input object.
     UViewport();

@@ -48,22 +48,14 @@ AActor::~AActor()
 -----------------------------------------------------------------------------*/
 
 UBOOL AActor::IsBlockedBy(const AActor*) const { appNotBuiltYet("AActor::IsBlockedBy"); }
-UBOOL AActor::Tick(FLOAT, ELevelTick) { appNotBuiltYet("AActor::Tick"); }
 UBOOL AActor::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("AActor::ShouldTrace"); }
 void AActor::BeginTouch(AActor*) { appNotBuiltYet("AActor::BeginTouch"); }
 void AActor::NotifyBump(AActor*) { appNotBuiltYet("AActor::NotifyBump"); }
 void AActor::StartAnimPoll() { appNotBuiltYet("AActor::StartAnimPoll"); }
 UBOOL AActor::CheckAnimFinished(INT) { appNotBuiltYet("AActor::CheckAnimFinished"); }
-void AActor::UpdateTimers(FLOAT) { appNotBuiltYet("AActor::UpdateTimers"); }
-UBOOL AActor::CheckOwnerUpdated() { appNotBuiltYet("AActor::CheckOwnerUpdated"); }
-void AActor::TickAuthoritative(FLOAT) { appNotBuiltYet("AActor::TickAuthoritative"); }
-void AActor::TickSimulated(FLOAT) { appNotBuiltYet("AActor::TickSimulated"); }
-void AActor::TickSpecial(FLOAT) { appNotBuiltYet("AActor::TickSpecial"); }
-UBOOL AActor::PlayerControlled() { appNotBuiltYet("AActor::PlayerControlled"); }
 void AActor::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void AActor::RenderEditorSelected(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void AActor::setPhysics(BYTE, AActor*, FVector) { appNotBuiltYet("AActor::setPhysics"); }
-void AActor::performPhysics(FLOAT) { appNotBuiltYet("AActor::performPhysics"); }
 void AActor::processHitWall(FVector, AActor*) { appNotBuiltYet("AActor::processHitWall"); }
 void AActor::processLanded(FVector, AActor*, FLOAT, INT) { appNotBuiltYet("AActor::processLanded"); }
 void AActor::physFalling(FLOAT, INT) { appNotBuiltYet("AActor::physFalling"); }
@@ -318,7 +310,7 @@ UPrimitive* AActor::GetPrimitive() const
         return StaticMesh;
     if (AntiPortal)
         return AntiPortal;
-    return XLevel && XLevel->Engine ? XLevel->Engine->Cylinder : nullptr;
+    return XLevel && XLevel->Engine ? XLevel->Engine->DefaultPrimitive : nullptr;
 }
 
 void AActor::UpdateAnimation(FLOAT DeltaSeconds)

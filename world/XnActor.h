@@ -357,6 +357,8 @@ public:
     void SetStaticMesh(UStaticMesh* NewStaticMesh);
     void SetDrawScale(FLOAT NewScale);
     void SetDrawScale3D(FVector NewScale3D);
+    // Moves by Delta with the swept move, sliding along what it hits.
+    UBOOL moveSmooth(FVector Delta);
     // Availability per game type: the type's byte (null for type 0 and for
     // values outside 0..12), the answer, and copying every byte.
     BYTE* GetKvAvailabilityPtr(EKvGameType Type);

@@ -16,7 +16,6 @@ APlayerController::APlayerController()
         Text.Empty();
 }
 
-UBOOL AController::Tick(FLOAT, ELevelTick) { appNotBuiltYet("AController::Tick"); }
 void AController::StartAnimPoll() { appNotBuiltYet("AController::StartAnimPoll"); }
 UBOOL AController::CheckAnimFinished(INT) { appNotBuiltYet("AController::CheckAnimFinished"); }
 UBOOL AController::CanHear(FVector, FLOAT, AActor*, INT, INT) { appNotBuiltYet("AController::CanHear"); }

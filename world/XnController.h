@@ -71,6 +71,11 @@ public:
     virtual UBOOL LocalPlayerController() { return 0; }
     virtual AActor* GetTeamManager() { return nullptr; }
 
+    // Sight: checks whether the enemy is still visible, and lets the
+    // others see this controller's pawn.
+    void CheckEnemyVisible();
+    void ShowSelf();
+
     // Natives.
     DECLARE_FUNCTION(execMoveTo)
     DECLARE_FUNCTION(execPollMoveTo)
@@ -179,6 +184,12 @@ public:
 
     // Makes this controller the player's actor.
     void SetPlayer(UPlayer* InPlayer);
+
+    UBOOL Tick(FLOAT DeltaTime, ELevelTick TickType) override;
+    AActor* GetViewTarget() override;
+    UBOOL LocalPlayerController() override;
+    // The player's input and move for the frame.
+    void PlayerTick(FLOAT DeltaTime);
 
     // Natives.
     DECLARE_FUNCTION(execUpdateURL)

@@ -202,7 +202,6 @@ void AVolume::PostBeginPlay() {}
 void ALadderVolume::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void ALadderVolume::AddMyMarker(AActor*) { appNotBuiltYet("ALadderVolume::AddMyMarker"); }
 void AAIScript::AddMyMarker(AActor*) { appNotBuiltYet("AAIScript::AddMyMarker"); }
-void ALineOfSightTrigger::TickAuthoritative(FLOAT) { appNotBuiltYet("ALineOfSightTrigger::TickAuthoritative"); }
 UBOOL ATrigger::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("ATrigger::ShouldTrace"); }
 void AKvAbstractSoundReplicationInfo::Destroy() { AActor::Destroy(); }
 void AKvActionSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
@@ -275,7 +274,7 @@ UPrimitive* ABrush::GetPrimitive() const
 {
     if (Brush)
         return Brush;
-    return XLevel && XLevel->Engine ? XLevel->Engine->Cylinder : nullptr;
+    return XLevel && XLevel->Engine ? XLevel->Engine->DefaultPrimitive : nullptr;
 }
 
 void ABrush::CopyPosRotScaleFrom(ABrush* Other)

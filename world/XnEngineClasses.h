@@ -203,6 +203,14 @@ class ALineOfSightTrigger : public ATriggers
 {
     DECLARE_ENGINE_CLASS(ALineOfSightTrigger, ATriggers, 0, Engine)
 public:
+    DWORD bTriggerActive : 1;
+    DWORD bTriggerFired : 1;
+    DWORD : 30;
+    FLOAT MaxSightDistance;
+    FLOAT LastCheckTime;
+    FLOAT MinViewDot;
+    AActor* WatchedActor;
+
     ALineOfSightTrigger() {}
     void TickAuthoritative(FLOAT DeltaSeconds) override;
 };
@@ -319,6 +327,7 @@ class AGameInfo : public AInfo
 public:
     TArrayNoInit<FString> GameTexts;
     FStringNoInit GameStrings[18];
+    BYTE RadarRule;
 
     AGameInfo() {}
     ~AGameInfo() override { ConditionalDestroy(); }

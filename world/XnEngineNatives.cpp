@@ -179,6 +179,18 @@ const FEngineNativeEntry GEngineAVolumeNatives[] = {
     XN_ENTRY(AVolume, Encompasses)
     {nullptr, nullptr}};
 
+const FEngineNativeEntry GEngineUInteractionNatives[] = {
+    XN_ENTRY(UInteraction, ConsoleCommand)
+    XN_ENTRY(UInteraction, Initialize)
+    XN_ENTRY(UInteraction, ScreenToWorld)
+    XN_ENTRY(UInteraction, WorldToScreen)
+    {nullptr, nullptr}};
+
+const FEngineNativeEntry GEngineUInteractionMasterNatives[] = {
+    XN_ENTRY(UInteractionMaster, Travel)
+    XN_ENTRY(UInteractionMaster, SetFocusTo)
+    {nullptr, nullptr}};
+
 #undef XN_ENTRY
 
 const Native* FindEngineAActorNative(const char* Name) { return FindInTable(GEngineAActorNatives, Name); }
@@ -190,6 +202,11 @@ const Native* FindEngineAWarpZoneInfoNative(const char* Name) { return FindInTab
 const Native* FindEngineAControllerNative(const char* Name) { return FindInTable(GEngineAControllerNatives, Name); }
 const Native* FindEngineAPlayerControllerNative(const char* Name) { return FindInTable(GEngineAPlayerControllerNatives, Name); }
 const Native* FindEngineAVolumeNative(const char* Name) { return FindInTable(GEngineAVolumeNatives, Name); }
+const Native* FindEngineUInteractionNative(const char* Name) { return FindInTable(GEngineUInteractionNatives, Name); }
+const Native* FindEngineUInteractionMasterNative(const char* Name)
+{
+    return FindInTable(GEngineUInteractionMasterNatives, Name);
+}
 
 /*-----------------------------------------------------------------------------
 	The lookup slots.
@@ -214,7 +231,9 @@ void InstallEngineNativeLookups()
     Slots[6] = &AsLookup<&FindEngineAWarpZoneInfoNative>;
     Slots[7] = &AsLookup<&FindEngineAControllerNative>;
     Slots[8] = &AsLookup<&FindEngineAPlayerControllerNative>;
+    Slots[10] = &AsLookup<&FindEngineUInteractionNative>;
     Slots[12] = &AsLookup<&FindEngineAVolumeNative>;
+    Slots[15] = &AsLookup<&FindEngineUInteractionMasterNative>;
     Slots[16] = &AsLookup<&FindEngineAPawnNative>;
 }
 
@@ -431,13 +450,7 @@ XN_NOT_BUILT_EXEC(AGameInfo, GetCurrentMapNum)
 XN_NOT_BUILT_EXEC(AGameInfo, SetCurrentMapNum)
 XN_NOT_BUILT_EXEC(AGameInfo, ProcessKvAvailabilty)
 XN_NOT_BUILT_EXEC(AGameInfo, GetNetworkNumber)
-XN_NOT_BUILT_EXEC(UInteractionMaster, SetFocusTo)
-XN_NOT_BUILT_EXEC(UInteractionMaster, Travel)
 XN_NOT_BUILT_EXEC(AKvActionSpot, IsNotInUse)
 XN_NOT_BUILT_EXEC(AKvColBox, EnableCollision)
 XN_NOT_BUILT_EXEC(AVolume, Encompasses)
-XN_NOT_BUILT_EXEC(UInteraction, ScreenToWorld)
-XN_NOT_BUILT_EXEC(UInteraction, WorldToScreen)
-XN_NOT_BUILT_EXEC(UInteraction, ConsoleCommand)
-XN_NOT_BUILT_EXEC(UInteraction, Initialize)
 #undef XN_NOT_BUILT_EXEC

@@ -21,6 +21,8 @@ extern const FEngineNativeEntry GEngineAWarpZoneInfoNatives[];
 extern const FEngineNativeEntry GEngineAControllerNatives[];
 extern const FEngineNativeEntry GEngineAPlayerControllerNatives[];
 extern const FEngineNativeEntry GEngineAVolumeNatives[];
+extern const FEngineNativeEntry GEngineUInteractionNatives[];
+extern const FEngineNativeEntry GEngineUInteractionMasterNatives[];
 
 // The handler of the entry of exactly that name (case-sensitive) in the
 // class's own table, or null; the answer points into the table.
@@ -33,7 +35,9 @@ const Native* FindEngineAWarpZoneInfoNative(const char* Name);
 const Native* FindEngineAControllerNative(const char* Name);
 const Native* FindEngineAPlayerControllerNative(const char* Name);
 const Native* FindEngineAVolumeNative(const char* Name);
+const Native* FindEngineUInteractionNative(const char* Name);
+const Native* FindEngineUInteractionMasterNative(const char* Name);
 
-// Enters the nine lookups in their slots of the packages' lookup list (2 to
-// 8, 12 and 16).
+// Enters the eleven lookups in their slots of the packages' lookup list (2
+// to 8, 10, 12, 15 and 16).
 void InstallEngineNativeLookups();

@@ -12,7 +12,6 @@
 IMPLEMENT_CLASS(ULevelBase)
 IMPLEMENT_CLASS(ULevel)
 
-INT g_bInitialFadeFromBlack = 0;
 
 UBOOL IsOfClassNamed(const UObject* Object, const char* Name)
 {

@@ -81,8 +81,6 @@ struct FPerlinNoise
 // whose records the game code registers).
 UBOOL IsOfClassNamed(const UObject* Object, const char* Name);
 
-// Set when a mission (re)starts: the first frames fade in from black.
-extern INT g_bInitialFadeFromBlack;
 
 class ULevelBase : public UObject
 {
@@ -142,7 +140,7 @@ public:
     FPerlinNoise Noise;
     FCollisionHashBase* Hash;
     AActor* FirstDeleted;
-    // Actors spawned during the running tick: nodes on GEngineMem.
+    // Actors spawned during the running tick: FActorLink nodes on GEngineMem.
     struct FActorLink* NewlySpawned;
     INT InTick;
     INT FrameParity;
@@ -173,6 +171,14 @@ public:
 
     // The level info in slot 0 of the actor list, or null.
     ALevelInfo* GetLevelInfo() const;
+
+    // The frame: level time, then the tick groups, the interactions and
+    // the clean-up of destroyed actors.
+    virtual void Tick(ELevelTick TickType, FLOAT DeltaSeconds);
+    // Ticks the group CurrentTickGroup.
+    void TickGroup(ELevelTick TickType, FLOAT DeltaSeconds);
+    // Whether a pause is set and its delay has passed.
+    virtual UBOOL IsPaused();
 
     // Overrides of UObject.
     void Serialize(FArchive& Ar) override;
@@ -213,9 +219,6 @@ public:
     void UpdateTerrainArrays();
 };
 
-// A node of the list of newly spawned actors.
-struct FActorLink
-{
-    AActor* Actor;
-    FActorLink* Next;
-};
+// Set at every map load and level reset; makes the level tick send the
+// game its round-time reset.
+extern INT g_bInitialFadeFromBlack;

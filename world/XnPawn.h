@@ -13,6 +13,17 @@ class APawn : public AActor
 
 public:
     AController* Controller;
+    DWORD bFreeWeapon : 1;
+    DWORD bAnimateMovement : 1;
+    DWORD : 30;
+    BYTE HealthState;
+    FLOAT CooldownTime;
+    AActor* EngineWeapon;
+    INT HitCount;
+    INT HitMarksShown;
+    INT LastHitKind;
+    FVector LastHitLocation;
+    FVector LastHitDirection;
     FStringNoInit PawnTexts[3];
 
     APawn() {}
@@ -22,13 +33,26 @@ public:
     AActor* GetPawnOrColBoxOwner() const override { return const_cast<APawn*>(this); }
     void SetZone(UBOOL bTest, UBOOL bForceRefresh) override;
 
+    UBOOL CheckOwnerUpdated() override;
+    void TickSimulated(FLOAT DeltaSeconds) override;
+    void TickSpecial(FLOAT DeltaSeconds) override;
+    UBOOL PlayerControlled() override { return IsLocallyControlled(); }
+
     virtual INT TickNext(FLOAT, ELevelTick) { return 1; }
+    virtual void UpdateMovementAnimation(FLOAT DeltaSeconds);
     virtual INT KvSeePawn(APawn*, INT) { return 0; }
     virtual INT KvLineOfSightTo(AActor*, INT) { return 0; }
     virtual INT KvTakeDamage(INT, INT, APawn*, FVector, FVector, eTypeOfDamage, INT) { return 1; }
     virtual void PlayWeaponAnimation() {}
     virtual void PlayMoving() {}
     virtual void PlayWaiting() {}
+
+    // Alive while HealthState is below 4.
+    UBOOL IsAlive() const { return HealthState < 4; }
+    // Controlled by a local player.
+    UBOOL IsLocallyControlled();
+    // Turns the pawn toward the focus actor, or the point without one.
+    void rotateToward(AActor* Focus, FVector FocalPoint);
 
     // Natives.
     DECLARE_FUNCTION(execNativeSetWalking)

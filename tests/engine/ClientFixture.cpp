@@ -7,6 +7,7 @@
 #include "core/XnPackage.h"
 #include "engine/XnInteractionMaster.h"
 #include "materials/XnCanvas.h"
+#include "tests/fixtures/EventStandIns.h"
 
 std::vector<std::string> GExecLog;
 
@@ -66,10 +67,26 @@ UBOOL UTestConsole::ScriptConsoleExec(const char* Cmd, FOutputDevice&, UObject* 
     return Record("Console", Cmd, Executor);
 }
 
-void UTestMaster::MasterProcessMessage(const char* Msg, FLOAT MsgLife)
+namespace
 {
-    Messages.push_back(std::string(Msg) + "@" + std::to_string((INT)MsgLife));
+struct FMessageParms
+{
+    FString Msg;
+    FLOAT MsgLife;
+    TArray<UInteraction*> Interactions;
+};
+
+// The test master's "Process_Message": keeps each message with its life.
+void RecordMessage(UObject* Context, FFrame& Stack, void*)
+{
+    using FParms = FMessageParms;
+    // Once per message: when the globals (which hold the console) are offered.
+    UTestMaster* Master = (UTestMaster*)Context;
+    const FParms& P = EventParms<FParms>(Stack);
+    if (P.Interactions.FindItem(Master->Console) != INDEX_NONE)
+        Master->Messages.push_back(std::string(*P.Msg) + "@" + std::to_string((INT)P.MsgLife));
 }
+} // namespace
 
 void UTestEngine::MouseDelta(UViewport*, DWORD ClickFlags, FLOAT, FLOAT)
 {
@@ -142,6 +159,13 @@ FViewportFixture::FViewportFixture()
     Engine->Client = Client;
     Master = ConstructObject<UTestMaster>(UTestMaster::StaticClass());
     Master->Console = ConstructObject<UTestConsole>(UTestConsole::StaticClass());
+    Master->GlobalInteractions.AddItem(Master->Console);
+    static bool bMessageEvent = false;
+    if (!bMessageEvent)
+    {
+        bMessageEvent = true;
+        AddEventStandIn(UTestMaster::StaticClass(), "Process_Message", sizeof(FMessageParms), &RecordMessage);
+    }
     Client->InteractionMaster = Master;
     Viewport = ConstructObject<UTestViewport>(UTestViewport::StaticClass(), Client);
     Controller = ConstructObject<ATestInputController>(ATestInputController::StaticClass());

@@ -74,7 +74,6 @@ public:
     std::vector<std::string> Messages; // "<text>@<life>"
 
     UTestMaster() {}
-    void MasterProcessMessage(const char* Msg, FLOAT MsgLife) override;
 };
 
 class UTestEngine : public UEngine
@@ -86,6 +85,13 @@ public:
 
     UTestEngine() {}
     void MouseDelta(UViewport* Viewport, DWORD ClickFlags, FLOAT DX, FLOAT DY) override;
+    void Tick(FLOAT) override {}
+    void Draw(UViewport*, UBOOL, BYTE*, INT*) override {}
+    void MousePosition(UViewport*, DWORD, FLOAT, FLOAT) override {}
+    void MouseWheel(UViewport*, DWORD, INT) override {}
+    void Click(UViewport*, DWORD, FLOAT, FLOAT) override {}
+    void UnClick(UViewport*, DWORD, INT, INT) override {}
+    void SetClientTravel(UPlayer*, const char*, UBOOL, ETravelType) override {}
 };
 
 class UTestClient : public UClient

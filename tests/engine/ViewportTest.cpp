@@ -201,7 +201,10 @@ TEST_F(ViewportTest, ExecRoutesThroughInputDeviceShotAndConsole)
     EXPECT_EQ(GExecLog, std::vector<std::string>{"Console:Say hello@TestInputPawn"});
 
     // As an output device, lines go to the interaction master.
+    const UBOOL SavedScriptable = GIsScriptable;
+    GIsScriptable = 1;
     V->Serialize("Hello", NAME_Log);
+    GIsScriptable = SavedScriptable;
     EXPECT_EQ(F.Master->Messages, std::vector<std::string>{"Hello@" + std::to_string((INT)NAME_Log)});
 }
 } // namespace

@@ -1,0 +1,5 @@
+#include "engine/XnGameplaySettings.h"
+
+IMPLEMENT_CLASS(UKvGameplaySettings)
+
+UKvGameplaySettings* GGameplaySettings = nullptr;

@@ -1,0 +1,26 @@
+#include "game/XnKvGame.h"
+
+#include "materials/XnTexture.h"
+
+IMPLEMENT_CLASS(UKvGameOptions)
+IMPLEMENT_CLASS(UKvMissionDescription)
+IMPLEMENT_CLASS(UKvWeaponsManager)
+IMPLEMENT_CLASS(UKvTexturesManager)
+IMPLEMENT_CLASS(UKvHudTextures)
+IMPLEMENT_CLASS(UKvTrainingTextures)
+IMPLEMENT_CLASS(UKvAbstractGameManager)
+IMPLEMENT_CLASS(UKvGameManager)
+
+UKvGameOptions* GGameOptions = nullptr;
+UKvMissionDescription* GKvMissionDescription = nullptr;
+UKvWeaponsManager* GWeaponsManager = nullptr;
+UKvHudTextures* GHudTextures = nullptr;
+UKvTrainingTextures* GTrainingTextures = nullptr;
+UKvGameManager* GGameManager = nullptr;
+UClass* GPreloadClass = nullptr;
+
+void UKvTexturesManager::Serialize(FArchive& Ar)
+{
+    Super::Serialize(Ar);
+    SerializeRecordRef(Ar, Texture);
+}

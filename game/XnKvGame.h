@@ -1,0 +1,144 @@
+// The game layer's singletons that the engine creates, serialises and
+// releases: the game options, the mission description, the weapons
+// catalogue, the HUD and training textures and the game manager. Least
+// forms: the records with their strings; their behaviour comes with the
+// game code.
+#pragma once
+
+#include "engine/XnNativeClass.h"
+
+class UTexture;
+
+// A weapon's sound names.
+struct Fweaponsound
+{
+    FStringNoInit Sounds[5];
+};
+
+// One operative's equipment names.
+struct FOperativeEquipment
+{
+    FStringNoInit Items[4];
+};
+
+// The options carried across a level change.
+class UKvGameOptions : public UObject
+{
+    DECLARE_ENGINE_CLASS(UKvGameOptions, UObject, 0, Engine)
+
+public:
+    FStringNoInit OptionTexts[6];
+    FStringNoInit FirstOptionList[32];
+    FStringNoInit SecondOptionList[32];
+    FStringNoInit LastOptionText;
+
+    UKvGameOptions() {}
+};
+
+class UKvMissionDescription : public UObject
+{
+    DECLARE_ENGINE_CLASS(UKvMissionDescription, UObject, 0, Engine)
+
+public:
+    FStringNoInit Texts[71];
+    Fweaponsound WeaponSounds[44];
+
+    UKvMissionDescription() {}
+};
+
+// One entry of the weapons catalogue.
+struct FKvWeaponClass
+{
+    FStringNoInit ClassName;
+    FStringNoInit PackageName;
+};
+
+class UKvWeaponsManager : public UObject
+{
+    DECLARE_ENGINE_CLASS(UKvWeaponsManager, UObject, 0, Engine)
+
+public:
+    TArrayNoInit<FKvWeaponClass> WeaponClasses;
+    TArrayNoInit<FKvWeaponClass> GadgetClasses;
+
+    UKvWeaponsManager() {}
+    // Builds the catalogue; empty until the weapons' classes exist.
+    virtual void GetWeaponClasses() {}
+};
+
+// One region of a texture sheet.
+struct FKvTextureInfo
+{
+    FStringNoInit Name;
+};
+
+class UKvTexturesManager : public UObject
+{
+    DECLARE_ENGINE_CLASS(UKvTexturesManager, UObject, 0, Engine)
+
+public:
+    UTexture* Texture;
+    TArrayNoInit<FKvTextureInfo> TextureInfo;
+
+    UKvTexturesManager() {}
+    // The sheet stays reachable while its manager is.
+    void Serialize(FArchive& Ar) override;
+};
+
+class UKvHudTextures : public UKvTexturesManager
+{
+    DECLARE_ENGINE_CLASS(UKvHudTextures, UKvTexturesManager, 0, Engine)
+
+public:
+    UKvHudTextures() {}
+};
+
+class UKvTrainingTextures : public UKvTexturesManager
+{
+    DECLARE_ENGINE_CLASS(UKvTrainingTextures, UKvTexturesManager, 0, Engine)
+
+public:
+    UKvTrainingTextures() {}
+};
+
+// A player's live statistics.
+struct FKvPlayerStats
+{
+    FStringNoInit PlayerName;
+    FStringNoInit Stats;
+};
+
+class UKvAbstractGameManager : public UObject
+{
+    DECLARE_ENGINE_CLASS(UKvAbstractGameManager, UObject, 0, Engine)
+
+public:
+    UKvAbstractGameManager() {}
+    virtual void NotifyGameSaved() {}
+    virtual void NotifyGameLoaded() {}
+};
+
+class UKvGameManager : public UKvAbstractGameManager
+{
+    DECLARE_ENGINE_CLASS(UKvGameManager, UKvAbstractGameManager, 0, Engine)
+
+public:
+    TArrayNoInit<FLOAT> Values;
+    TArrayNoInit<FString> FirstNames;
+    TArrayNoInit<FString> SecondNames;
+    TArrayNoInit<FKvPlayerStats> PlayerStats;
+    FStringNoInit Texts[3];
+    // 0, 1 or 2: which codes the pad's face and shoulder buttons give.
+    BYTE ButtonConfiguration;
+
+    UKvGameManager() {}
+};
+
+extern UKvGameOptions* GGameOptions;
+extern UKvMissionDescription* GKvMissionDescription;
+extern UKvWeaponsManager* GWeaponsManager;
+extern UKvHudTextures* GHudTextures;
+extern UKvTrainingTextures* GTrainingTextures;
+extern UKvGameManager* GGameManager;
+// The class the game layer preloads at start-up.
+extern UClass* GPreloadClass;

@@ -1,0 +1,3 @@
+#include "materials/XnTexture.h"
+
+IMPLEMENT_CLASS(UTexture)

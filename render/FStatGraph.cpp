@@ -1,0 +1,4 @@
+#include "render/FStatGraph.h"
+
+FStatGraph* GStatGraph = nullptr;
+FLineBatcher* GTempLineBatcher = nullptr;

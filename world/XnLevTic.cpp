@@ -1,0 +1,723 @@
+// The level's frame tick and its tick groups; the frame ticks of actors,
+// controllers, player controllers, pawns and line-of-sight triggers.
+#include <cmath>
+
+#include "engine/XnClient.h"
+#include "engine/XnViewport.h"
+#include "engine/XnEngine.h"
+#include "engine/XnInteractionMaster.h"
+#include "engine/XnStandIns.h"
+#include "mesh/XnMeshInstance.h"
+#include "script/XnNative.h"
+#include "world/XnActCol.h"
+#include "world/XnController.h"
+#include "world/XnEngineClasses.h"
+#include "world/XnLevelLinks.h"
+#include "world/XnPawn.h"
+#include "world/XnTickLinks.h"
+#include "engine/XnGameplaySettings.h"
+#include "engine/XnInput.h"
+#include "mesh/XnSkelInstance.h"
+
+IMPLEMENT_CLASS(AKvPawnReplicationInfo)
+
+INT g_bInitialFadeFromBlack = 1;
+
+namespace
+{
+// The delta the actors get: at least 0.0005 s, below 0.4 s (which also
+// catches a delta that is not a number).
+FLOAT ClampDelta(FLOAT Delta)
+{
+    if (Delta < 0.0005f)
+        return 0.0005f;
+    if (!(Delta < 0.4f))
+        return 0.4f;
+    return Delta;
+}
+
+BYTE FlipParity(BYTE Parity)
+{
+    return Parity == 0 ? 1 : 0;
+}
+
+void PushDeferred(ULevel* Level, INT Index)
+{
+    FDeferredTick* Entry = New<FDeferredTick>(GEngineMem);
+    Entry->Index = Index;
+    Entry->Next = (FDeferredTick*)Level->DeferredTicks;
+    Level->DeferredTicks = Entry;
+}
+
+// Zeroes the controller's input floats (property flag 0x4).
+void ClearInputFloats(APlayerController* Controller)
+{
+    for (TFieldIterator<UFloatProperty> It(Controller->GetClass()); It; ++It)
+        if (It->PropertyFlags & PF_Input)
+            *(FLOAT*)((BYTE*)Controller + It->Offset) = 0.0f;
+}
+
+void SendDeltaEvent(UObject* Object, FName Name, FLOAT DeltaSeconds)
+{
+    struct
+    {
+        FLOAT DeltaTime;
+    } Parms{DeltaSeconds};
+    Object->ProcessEvent(Object->FindFunctionChecked(Name), &Parms);
+}
+} // namespace
+
+/*-----------------------------------------------------------------------------
+	The level tick.
+-----------------------------------------------------------------------------*/
+
+UBOOL ULevel::IsPaused()
+{
+    ALevelInfo* Info = GetLevelInfo();
+    return Info && Info->Pauser && TimeSeconds >= Info->PauseDelay;
+}
+
+void ULevel::Tick(ELevelTick TickType, FLOAT DeltaSeconds)
+{
+    ALevelInfo* Info = GetLevelInfo();
+    // A level without its level info has no time to keep.
+    if (!Info)
+        return;
+    FMemStackMark MemMark(GMem);
+    FMemStackMark EngineMemMark(GEngineMem);
+
+    GInitRunaway();
+    InTick = 1;
+    const INT InitialFade = g_bInitialFadeFromBlack;
+
+    if (BulletTracers)
+        LevelUpdateBulletTracers(this, DeltaSeconds);
+    if (Hash)
+        Hash->Tick();
+
+    DeltaSeconds *= Info->TimeDilation;
+    // Script sets the dilation: a delta that is negative or not finite
+    // never moves the level time.
+    if (!IsPaused() && std::isfinite(DeltaSeconds) && DeltaSeconds >= 0.0f)
+        TimeSeconds += DeltaSeconds;
+    Info->TimeSeconds = TimeSeconds;
+    LevelUpdateTime(this, Info);
+
+    if (Info->bTickPlayersOnly)
+        TickType = LEVELTICK_ViewportsOnly;
+    if (Info->NetMode == 0 && Info->Game && InitialFade)
+        Info->Game->ProcessEvent(Info->Game->FindFunctionChecked(FName("ResetRoundTime")), nullptr);
+
+    DeltaSeconds = ClampDelta(DeltaSeconds);
+    Info->FrameDeltaTime = DeltaSeconds;
+
+    const UBOOL bPaused = IsPaused();
+    if (TickType != LEVELTICK_TimeOnly && !bPaused)
+    {
+        for (INT i = 0; i < TickNextPawns.Num(); i++)
+            if (APawn* Pawn = TickNextPawns(i))
+                if (!Pawn->bDeleteMe)
+                    Pawn->TickNext(DeltaSeconds, TickType);
+        // The storage stays for the next frame.
+        TickNextPawns.Count = 0;
+        NewlySpawned = nullptr;
+
+        CurrentTickGroup = 2;
+        TickGroups[2].PendingDelta = DeltaSeconds;
+        TickGroup(TickType, DeltaSeconds);
+
+        CurrentAIGroup = CurrentAIGroup ? 0 : 1;
+        CurrentTickGroup = CurrentAIGroup;
+        TickGroups[0].PendingDelta += DeltaSeconds;
+        TickGroups[1].PendingDelta += DeltaSeconds;
+        Info->FrameDeltaTime = TickGroups[CurrentAIGroup].PendingDelta;
+        TickGroup(TickType, TickGroups[CurrentAIGroup].PendingDelta);
+        Info->FrameDeltaTime = DeltaSeconds;
+
+        TickGroups[CurrentAIGroup].Parity = FlipParity(TickGroups[CurrentAIGroup].Parity);
+        TickGroups[2].Parity = FlipParity(TickGroups[2].Parity);
+        TickGroups[CurrentAIGroup].PendingDelta = 0.0f;
+    }
+    else if (bPaused)
+    {
+        NewlySpawned = nullptr;
+        CurrentTickGroup = 2;
+        INT Progress = 1;
+        for (INT i = iFirstDynamicActor; i < Actors.Num(); i++)
+        {
+            AActor* Actor = Actors(i);
+            if (!Actor)
+                continue;
+            APlayerController* Player = Cast<APlayerController>(Actor);
+            if (Player && Player->Player)
+            {
+                Player->Player->ReadInput(DeltaSeconds);
+                if (Player->PlayerInput)
+                    SendDeltaEvent(Player->PlayerInput, FName(NAME_PlayerInput), DeltaSeconds);
+                ClearInputFloats(Player);
+                Player->bTicked = TickGroups[2].Parity;
+            }
+            else if (Actor->bTickWhilePaused && !Actor->bDeleteMe)
+            {
+                if (Actor->Tick(DeltaSeconds, TickType))
+                    Actor->bTicked = TickGroups[2].Parity;
+                else
+                    PushNewlySpawned(this, Actor);
+            }
+        }
+        while (NewlySpawned && Progress)
+        {
+            FActorLink* Link = (FActorLink*)NewlySpawned;
+            NewlySpawned = nullptr;
+            Progress = 0;
+            for (; Link; Link = Link->Next)
+            {
+                AActor* Actor = Link->Actor;
+                if (Actor->bTicked == TickGroups[2].Parity || Actor->bDeleteMe)
+                    continue;
+                if (!Actor->bTickWhilePaused)
+                    Actor->bTicked = FrameParity & 1;
+                else if (Actor->Tick(DeltaSeconds, TickType))
+                    Progress++;
+                else
+                    PushNewlySpawned(this, Actor);
+            }
+        }
+        TickGroups[2].Parity = TickGroups[CurrentAIGroup].Parity ? 0 : 1;
+    }
+
+    if (Engine && Engine->Client && Engine->Client->InteractionMaster)
+        Engine->Client->InteractionMaster->MasterProcessTick(DeltaSeconds);
+
+    FrameParity = FrameParity == 0 ? 1 : 0;
+    InTick = 0;
+
+    MemMark.Pop();
+    EngineMemMark.Pop();
+    NewlySpawned = nullptr;
+    DeferredTicks = nullptr;
+    LevelCleanupDestroyed(this, 0);
+}
+
+void ULevel::TickGroup(ELevelTick TickType, FLOAT DeltaSeconds)
+{
+    LevelGroup& G = TickGroups[CurrentTickGroup];
+    if (G.GroupActors.Num() == 0)
+        return;
+    INT Keep = 0;
+    INT Progress = 0;
+
+    // The count is read at every step: actors spawned into the group during
+    // the pass tick in it.
+    for (INT k = 0; k < G.GroupActors.Num(); k++)
+    {
+        const INT Idx = G.GroupActors(k);
+        AActor* Actor = Idx >= 0 && Idx < Actors.Num() ? Actors(Idx) : nullptr;
+        if (!Actor || Actor->bDeleteMe)
+            continue;
+        const UBOOL Result = Actor->Tick(DeltaSeconds, TickType);
+        if (Result)
+        {
+            G.GroupActors(Keep++) = Idx;
+            Progress += Result;
+            continue;
+        }
+        AActor* Owner = Actor->Owner;
+        INT Target = CurrentTickGroup;
+        if (Owner && Owner->TickGroupIndex != CurrentTickGroup)
+        {
+            // An owner's marker (or any value outside the groups) resolves
+            // as an actor's own does.
+            Target = Owner->TickGroupIndex;
+            if (Target == 3)
+                Target = LevelEmptierAIGroup(this, Actor);
+            else if (Target < 0 || Target > 3)
+                Target = 2;
+        }
+        else if (Actor->TickGroupIndex != CurrentTickGroup)
+        {
+            Target = Actor->TickGroupIndex;
+            if (Target == 3)
+                Target = LevelEmptierAIGroup(this, Actor);
+            else if (Target < 0 || Target > 3)
+                Target = 2;
+        }
+        if (Target != CurrentTickGroup)
+            LevelMoveGroupActor(this, Actor, Idx, CurrentTickGroup, Target);
+        else
+            PushDeferred(this, Idx);
+    }
+
+    // Retry the deferred members while a pass still makes progress.
+    while (DeferredTicks && Progress)
+    {
+        FDeferredTick* Entry = (FDeferredTick*)DeferredTicks;
+        DeferredTicks = nullptr;
+        Progress = 0;
+        for (; Entry; Entry = Entry->Next)
+        {
+            const INT Idx = Entry->Index;
+            AActor* Actor = Idx >= 0 && Idx < Actors.Num() ? Actors(Idx) : nullptr;
+            if (Actor && Actor->bTicked != G.Parity && !Actor->bDeleteMe)
+            {
+                const UBOOL Result = Actor->Tick(DeltaSeconds, TickType);
+                if (Result)
+                {
+                    G.GroupActors(Keep++) = Idx;
+                    Progress += Result;
+                }
+                else
+                    PushDeferred(this, Idx);
+            }
+            else
+                G.GroupActors(Keep++) = Idx;
+        }
+    }
+    for (FDeferredTick* Entry = (FDeferredTick*)DeferredTicks; Entry; Entry = Entry->Next)
+        G.GroupActors(Keep++) = Entry->Index;
+    DeferredTicks = nullptr;
+
+    if (Keep < G.GroupActors.Num())
+        G.GroupActors.Remove(Keep, G.GroupActors.Num() - Keep);
+}
+
+/*-----------------------------------------------------------------------------
+	Actor ticks.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// Profiling counters of the frame ticks: on this platform they count runs
+// and measure no time.
+stProfileStatsTimer GActorTickTimer("ActorTick");
+stProfileStatsTimer GControllerTickTimer("ControllerTick");
+stProfileStatsTimer GPlayerTickTimer("PlayerControllerTick");
+
+struct FTimerScope
+{
+    explicit FTimerScope(stProfileStatsTimer& Timer) { Timer.Runs++; }
+};
+
+struct FMemDebugScope
+{
+    explicit FMemDebugScope(INT Tag) { GMalloc->MemDebugPush(Tag); }
+    ~FMemDebugScope() { GMalloc->MemDebugPop(); }
+};
+
+BYTE GroupParity(const AActor* Actor)
+{
+    const ULevel* Level = Actor->XLevel;
+    return Level->TickGroups[Level->CurrentTickGroup].Parity;
+}
+
+UBOOL IsUnseenAndStill(const AActor* Actor)
+{
+    return Actor->bSkipTickWhenUnseen && (Actor->Physics == PHYS_None || Actor->Physics == PHYS_Rotating) &&
+           Actor->XLevel->TimeSeconds - Actor->LastRenderTime > 5.0f && Actor->Level && Actor->Level->NetMode == 0;
+}
+
+// The controller's sight counter: grows by Step once it is below zero,
+// then counts the frame down; the pawn shows itself.
+void CountSight(AController* Controller, FLOAT DeltaSeconds, UBOOL bMayCheckEnemy)
+{
+    if (Controller->SightCounter < 0.0f)
+    {
+        if (bMayCheckEnemy && Controller->Enemy && IsProbed(Controller, FName(NAME_EnemyNotVisible)))
+        {
+            Controller->CheckEnemyVisible();
+            Controller->SightCounter += 0.1f;
+        }
+        else
+            Controller->SightCounter += 0.2f;
+    }
+    Controller->SightCounter -= DeltaSeconds;
+    if (Controller->Pawn && !Controller->Pawn->bHidden)
+        Controller->ShowSelf();
+}
+} // namespace
+
+UBOOL AActor::Tick(FLOAT DeltaSeconds, ELevelTick TickType)
+{
+    if (bNeverTick)
+        return 1;
+    FTimerScope Timer(GActorTickTimer);
+    FMemDebugScope Tag(23);
+
+    if (IsUnseenAndStill(this))
+    {
+        bTicked = XLevel->FrameParity & 1;
+        return 1;
+    }
+    if (!CheckOwnerUpdated())
+        return 0;
+    bTicked = GroupParity(this);
+    if (TickType == LEVELTICK_ViewportsOnly && !PlayerControlled())
+        return 1;
+
+    UpdateAnimation(DeltaSeconds);
+    if (Level && Level->NetMode == 1 && Mesh && Mesh->IsA(USkeletalMesh::StaticClass()))
+    {
+        Mesh->MeshGetInstance(this);
+        if (MeshInstance)
+        {
+            INT LODRequest = 0;
+            MeshInstance->GetFrame(this, nullptr, nullptr, 0, LODRequest, 2);
+        }
+    }
+
+    if (RemoteRole == ROLE_AutonomousProxy)
+    {
+        // The top of the owner chain; a cycle counts as no local player.
+        AActor* Top = this;
+        UBOOL bCycle = 0;
+        for (INT Steps = 0; Top->Owner; Steps++)
+        {
+            Top = Top->Owner;
+            if (Top == this || Steps > XLevel->Actors.Num())
+            {
+                bCycle = 1;
+                break;
+            }
+        }
+        APlayerController* Player = bCycle ? nullptr : Cast<APlayerController>(Top);
+        if (Player && Player->LocalPlayerController())
+            TickAuthoritative(DeltaSeconds);
+        else
+        {
+            if (Instigator && Instigator->bFreeWeapon && Physics == PHYS_Falling)
+                performPhysics(DeltaSeconds);
+            ProcessState(DeltaSeconds);
+            UpdateTimers(DeltaSeconds);
+        }
+    }
+    else if (Role >= ROLE_AutonomousProxy)
+        TickAuthoritative(DeltaSeconds);
+    else if (Role == ROLE_SimulatedProxy)
+        TickSimulated(DeltaSeconds);
+    else if (Physics == PHYS_Rotating || (Physics == PHYS_Falling && !bDeleteMe))
+        performPhysics(DeltaSeconds);
+
+    if (bDeleteMe)
+        return 1;
+    TickSpecial(DeltaSeconds);
+    return 1;
+}
+
+UBOOL AActor::CheckOwnerUpdated()
+{
+    if (Owner && Owner->bTicked != GroupParity(this))
+    {
+        PushNewlySpawned(XLevel, this);
+        return 0;
+    }
+    return 1;
+}
+
+UBOOL APawn::CheckOwnerUpdated()
+{
+    if (!AActor::CheckOwnerUpdated())
+        return 0;
+    if (Controller && Controller->bTicked != GroupParity(this))
+    {
+        PushNewlySpawned(XLevel, this);
+        return 0;
+    }
+    return 1;
+}
+
+void AActor::UpdateTimers(FLOAT DeltaSeconds)
+{
+    if (!(TimerRate > 0.0f))
+        return;
+    TimerCounter += DeltaSeconds;
+    if (!(TimerCounter >= TimerRate))
+        return;
+    // In floating point: a tiny rate gives a huge count, never an overflow.
+    const FLOAT Periods = std::floor(TimerCounter / TimerRate);
+    TimerCounter -= TimerRate * Periods;
+    if (Periods != 0.0f && !bTimerLoop)
+        TimerRate = 0.0f;
+    ProcessEvent(FindFunctionChecked(FName(NAME_Timer)), nullptr);
+}
+
+void AActor::TickAuthoritative(FLOAT DeltaSeconds)
+{
+    SendDeltaEvent(this, FName(NAME_Tick), DeltaSeconds);
+    ProcessState(DeltaSeconds);
+    UpdateTimers(DeltaSeconds);
+    if (LifeSpan != 0.0f)
+    {
+        LifeSpan -= DeltaSeconds;
+        if (LifeSpan <= 0.0001f)
+        {
+            LevelDestroyActor(XLevel, this);
+            return;
+        }
+    }
+    if (!bDeleteMe && Physics != PHYS_None && Role != ROLE_AutonomousProxy)
+        performPhysics(DeltaSeconds);
+}
+
+void AActor::TickSimulated(FLOAT DeltaSeconds)
+{
+    TickAuthoritative(DeltaSeconds);
+}
+
+void AActor::TickSpecial(FLOAT)
+{
+}
+
+UBOOL AActor::PlayerControlled()
+{
+    return 0;
+}
+
+void AActor::performPhysics(FLOAT DeltaSeconds)
+{
+    RecordStandInCall("performPhysics", this, DeltaSeconds);
+}
+
+UBOOL AActor::moveSmooth(FVector Delta)
+{
+    RecordStandInCall("moveSmooth", this, Delta.Size());
+    return 1;
+}
+
+/*-----------------------------------------------------------------------------
+	Pawn ticks.
+-----------------------------------------------------------------------------*/
+
+void APawn::TickSimulated(FLOAT DeltaSeconds)
+{
+    Acceleration = Velocity.SizeSquared() < 1e-7f ? FVector(0, 0, 0) : Velocity.SafeNormal();
+    moveSmooth(Velocity * DeltaSeconds);
+    SendDeltaEvent(this, FName(NAME_Tick), DeltaSeconds);
+}
+
+void APawn::TickSpecial(FLOAT DeltaSeconds)
+{
+    if (Level && Level->NetMode == 2 && Controller && !Controller->LocalPlayerController())
+        VisibilityPoint += Velocity * DeltaSeconds;
+    if (CooldownTime > 0.0f)
+        CooldownTime -= DeltaSeconds;
+    if (bAnimateMovement && Mesh)
+        UpdateMovementAnimation(DeltaSeconds);
+
+    if (EngineWeapon && !bFreeWeapon)
+    {
+        // Carried along by the hash alone: no touch or encroachment.
+        FCollisionHashBase* LevelHash = XLevel ? XLevel->Hash : nullptr;
+        const UBOOL bInHash = EngineWeapon->bCollideActors && LevelHash;
+        if (bInHash)
+            LevelHash->RemoveActor(EngineWeapon);
+        EngineWeapon->Location = Location;
+        if (bInHash)
+            LevelHash->AddActor(EngineWeapon);
+    }
+
+    USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(MeshInstance);
+    if (!Instance)
+        return;
+    const FLOAT MaxAge = GGameplaySettings ? GGameplaySettings->HitMarkMaxAge : 0.0f;
+    const INT Marks = Instance->HitMarkCount < USkeletalMeshInstance::MAX_HIT_MARKS
+                          ? (Instance->HitMarkCount > 0 ? Instance->HitMarkCount : 0)
+                          : (INT)USkeletalMeshInstance::MAX_HIT_MARKS;
+    for (INT i = 0; i < Marks; i++)
+    {
+        FLOAT& Age = Instance->HitMarks[i].Age;
+        if (Age < MaxAge)
+            Age = Age + DeltaSeconds < MaxAge ? Age + DeltaSeconds : MaxAge;
+    }
+    if (HitCount == HitMarksShown)
+        return;
+    HitMarksShown = HitCount;
+    if (Marks >= USkeletalMeshInstance::MAX_HIT_MARKS)
+        return;
+    FVector Axis1, Axis2;
+    LastHitDirection.FindBestAxisVectors(Axis1, Axis2);
+    // 65536 units a turn; the doubled value wraps.
+    const INT Angle = (INT)(((DWORD)appRand() * 2u) & 0xFFFFu);
+    Axis1 = Axis1.RotateAngleAxis(Angle, LastHitDirection);
+    Axis2 = Axis2.RotateAngleAxis(Angle, LastHitDirection);
+    FHitMark& Mark = Instance->HitMarks[Marks];
+    Mark.Placement = FCoords(LastHitLocation, Axis1, Axis2, LastHitDirection).Matrix();
+    Mark.Age = LastHitKind >= 5 && LastHitKind <= 9 ? 65536.0f : 0.0f;
+    Instance->HitMarkCount = Marks + 1;
+}
+
+UBOOL APawn::IsLocallyControlled()
+{
+    RecordStandInCall("IsLocallyControlled", this);
+    return Controller && Controller->LocalPlayerController();
+}
+
+void APawn::UpdateMovementAnimation(FLOAT DeltaSeconds)
+{
+    RecordStandInCall("UpdateMovementAnimation", this, DeltaSeconds);
+}
+
+void APawn::rotateToward(AActor* Focus, FVector)
+{
+    RecordStandInCall("rotateToward", Focus ? (UObject*)Focus : (UObject*)this);
+}
+
+/*-----------------------------------------------------------------------------
+	Controller ticks.
+-----------------------------------------------------------------------------*/
+
+void AController::CheckEnemyVisible()
+{
+    RecordStandInCall("CheckEnemyVisible", this);
+}
+
+void AController::ShowSelf()
+{
+    RecordStandInCall("ShowSelf", this);
+}
+
+UBOOL AController::Tick(FLOAT DeltaSeconds, ELevelTick TickType)
+{
+    FTimerScope Timer(GControllerTickTimer);
+    const BYTE Parity = GroupParity(this);
+    if (!bHearNoises || bSkipTickWhenUnseen || TickType == LEVELTICK_ViewportsOnly || (Pawn && IsUnseenAndStill(Pawn)))
+    {
+        bTicked = Parity;
+        return 1;
+    }
+
+    // Radar refresh of the pawn's replication info.
+    AGameInfo* Game = Level ? Level->Game : nullptr;
+    if (Level && Level->bRadarActive && Game && PawnReplicationInfo && GGameplaySettings)
+    {
+        const BYTE Rule = Game->RadarRule;
+        const BYTE NetMode = Level->NetMode;
+        const UBOOL bRule = NetMode == 0 ? (Rule == 1 || Rule == 2) : (NetMode == 1 || NetMode == 2) ? Rule == 3 : 0;
+        AKvPawnReplicationInfo* Info = PawnReplicationInfo;
+        if (bRule && Info->PawnState == AKvPawnReplicationInfo::PAWN_Alive && Pawn && Pawn->IsAlive() &&
+            Level->TimeSeconds - Info->LastRadarUpdateTime > GGameplaySettings->RadarUpdateInterval)
+        {
+            Info->RadarLocation = Pawn->Location;
+            Info->RadarUpdateCount++;
+            Info->LastRadarUpdateTime = Level->TimeSeconds;
+            Info->bNetUpdatePending = 1;
+        }
+    }
+
+    bTicked = Parity;
+    if (Role >= ROLE_SimulatedProxy)
+        TickAuthoritative(DeltaSeconds);
+    if (Role == ROLE_Authority && TickType == LEVELTICK_All)
+        CountSight(this, DeltaSeconds, 1);
+    if (Pawn)
+    {
+        if (Pawn->bTurnToFocus)
+            Pawn->rotateToward(Focus, FocalPoint);
+        Rotation = Pawn->Rotation;
+    }
+    return 1;
+}
+
+UBOOL APlayerController::Tick(FLOAT DeltaSeconds, ELevelTick TickType)
+{
+    FTimerScope Timer(GPlayerTickTimer);
+    bTicked = GroupParity(this);
+    GetViewTarget();
+    if (!bFirstTickDone)
+    {
+        FirstTickReset1 = 0;
+        FirstTickReset2 = 0;
+        bFirstTickDone = 1;
+    }
+    SendDeltaEvent(this, FName(NAME_Tick), DeltaSeconds);
+
+    if (RemoteRole == ROLE_AutonomousProxy && !LocalPlayerController())
+    {
+        // The server's copy of a remote player.
+        if (ViewTarget != (AActor*)Pawn && ViewTarget && ViewTarget->GetPlayerPawn())
+            SpectatorViewRotation = Rotation;
+        ProcessState(DeltaSeconds);
+        UpdateTimers(DeltaSeconds);
+    }
+    else if (Role >= ROLE_SimulatedProxy)
+    {
+        if (IsA(ACamera::StaticClass()) && !(ShowFlags & 0x800))
+            return 1;
+        if (Player)
+        {
+            if (!PlayerInput)
+            {
+                ProcessEvent(FindFunctionChecked(FName("InitInputSystem")), nullptr);
+                if (Level && Level->NetMode != 0)
+                    ProcessEvent(FindFunctionChecked(FName("InitMultiPlayerOptions")), nullptr);
+            }
+            if (PlayerInput)
+            {
+                Player->ReadInput(DeltaSeconds);
+                PlayerTick(DeltaSeconds);
+                Player->ReadInput(-1.0f);
+            }
+        }
+        ProcessState(DeltaSeconds);
+        UpdateTimers(DeltaSeconds);
+        if (bDeleteMe)
+            return 1;
+        if (Physics != PHYS_None && Role != ROLE_AutonomousProxy)
+            performPhysics(DeltaSeconds);
+    }
+
+    if (Role == ROLE_Authority && TickType == LEVELTICK_All)
+        CountSight(this, DeltaSeconds, 0);
+    return 1;
+}
+
+AActor* APlayerController::GetViewTarget()
+{
+    RecordStandInCall("GetViewTarget", this);
+    if (!ViewTarget || ViewTarget->bDeleteMe)
+        ViewTarget = Pawn ? (AActor*)Pawn : (AActor*)this;
+    return ViewTarget;
+}
+
+UBOOL APlayerController::LocalPlayerController()
+{
+    RecordStandInCall("LocalPlayerController", this);
+    return Player && Player->IsA(UViewport::StaticClass());
+}
+
+void APlayerController::PlayerTick(FLOAT DeltaSeconds)
+{
+    RecordStandInCall("PlayerTick", this, DeltaSeconds);
+}
+
+/*-----------------------------------------------------------------------------
+	Line-of-sight trigger.
+-----------------------------------------------------------------------------*/
+
+void ALineOfSightTrigger::TickAuthoritative(FLOAT DeltaSeconds)
+{
+    AActor::TickAuthoritative(DeltaSeconds);
+    if (bTriggerActive && !bTriggerFired && WatchedActor && WatchedActor->LastRenderTime >= LastCheckTime && Level)
+    {
+        for (AController* C = Level->ControllerList; C; C = C->nextController)
+        {
+            APlayerController* Player = Cast<APlayerController>(C);
+            if (!Player || !Player->LocalPlayerController())
+                continue;
+            AActor* ViewTarget = Player->GetViewTarget();
+            if ((ViewTarget->Location - Location).SizeSquared() >= MaxSightDistance * MaxSightDistance)
+                continue;
+            FVector Dir = WatchedActor->Location - Player->ViewTarget->Location;
+            Dir = Dir.SizeSquared() < 1e-7f ? FVector(0, 0, 0) : Dir.SafeNormal();
+            if ((Player->Rotation.Vector() | Dir) > MinViewDot && LevelClearLine(XLevel, this, Player->ViewTarget->Location, WatchedActor->Location))
+            {
+                struct
+                {
+                    APlayerController* Player;
+                } Parms{Player};
+                ProcessEvent(FindFunctionChecked(FName("PlayerSeesMe")), &Parms);
+            }
+            break;
+        }
+    }
+    LastCheckTime = Level ? Level->TimeSeconds : LastCheckTime;
+}
