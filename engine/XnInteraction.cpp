@@ -317,6 +317,9 @@ void UInteractionMaster::execSetFocusTo(FFrame& Stack, void*)
     P_GET_OBJECT(UInteraction, Inter);
     P_GET_OBJECT(UViewport, Viewport);
     P_FINISH;
+    // None is in no list (an emptied entry would match it).
+    if (!Inter)
+        return;
 
     TArray<UInteraction*>& List = Viewport ? Viewport->LocalInteractions : (TArray<UInteraction*>&)GlobalInteractions;
     INT Index = 0;

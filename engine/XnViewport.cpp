@@ -55,20 +55,20 @@ UViewport::UViewport()
     InteractionMaster = Client->InteractionMaster;
     if (InteractionMaster)
         Console = Cast<UConsole>(InteractionMaster->Console);
-    if (!NightProxy)
-        NightProxy = new FNightVisionRIProxy;
-    if (!HeatProxy)
-        HeatProxy = new FHeatVisionRIProxy;
+    if (!NightVisionProxy)
+        NightVisionProxy = new FNightVisionRIProxy;
+    if (!HeatVisionProxy)
+        HeatVisionProxy = new FHeatVisionRIProxy;
     bHeatProxyStale = 1;
 }
 
 void UViewport::Destroy()
 {
     CloseWindow();
-    delete NightProxy;
-    delete HeatProxy;
-    NightProxy = nullptr;
-    HeatProxy = nullptr;
+    delete NightVisionProxy;
+    delete HeatVisionProxy;
+    NightVisionProxy = nullptr;
+    HeatVisionProxy = nullptr;
     if (UClient* Client = GetOuterUClient())
         Client->Viewports.RemoveItem(this);
     Super::Destroy();

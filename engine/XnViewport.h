@@ -60,8 +60,8 @@ public:
     DWORD bShotPending : 1;
     // The vision-mode render proxies: made with the viewport, freed by
     // Destroy.
-    FNightVisionRIProxy* NightProxy;
-    FHeatVisionRIProxy* HeatProxy;
+    FHeatVisionRIProxy* HeatVisionProxy;
+    FNightVisionRIProxy* NightVisionProxy;
     // Which pad record drives the viewport.
     INT ControllerIndex;
     // Kept by the game engine's draw.

@@ -64,7 +64,7 @@ public:
 
 // Night vision: brightens the ambient colour and the lights, and never lets
 // the scene draw lighting only.
-class FNightVisionRIProxy : public FRenderInterfaceProxy
+class FNightVisionRIProxy final : public FRenderInterfaceProxy
 {
 public:
     void SetAmbientLight(FColor Color) override;
@@ -85,7 +85,7 @@ struct FHeatVisionView
 // Heat vision: the scene is lit by one light along the view direction, with
 // a fixed ambient colour and blue distance fog, and each material is drawn
 // through the device's heat table.
-class FHeatVisionRIProxy : public FRenderInterfaceProxy
+class FHeatVisionRIProxy final : public FRenderInterfaceProxy
 {
 public:
     // The controller's show flags as Open found them; Close writes them back.

@@ -49,6 +49,18 @@ void PushDeferred(ULevel* Level, INT Index)
     Level->DeferredTicks = Entry;
 }
 
+// Ticks an actor in the paused frame; a deferred one is listed to tick again
+// once, as its own owner check may already have listed it (two nodes per
+// deferral would double the list at every pass).
+INT TickPaused(ULevel* Level, AActor* Actor, FLOAT DeltaSeconds, ELevelTick TickType)
+{
+    void* const Before = Level->NewlySpawned;
+    const INT Result = Actor->Tick(DeltaSeconds, TickType);
+    if (!Result && (Level->NewlySpawned == Before || ((FActorLink*)Level->NewlySpawned)->Actor != Actor))
+        PushNewlySpawned(Level, Actor);
+    return Result;
+}
+
 // Zeroes the controller's input floats (property flag 0x4).
 void ClearInputFloats(APlayerController* Controller)
 {
@@ -159,10 +171,8 @@ void ULevel::Tick(ELevelTick TickType, FLOAT DeltaSeconds)
             }
             else if (Actor->bTickWhilePaused && !Actor->bDeleteMe)
             {
-                if (Actor->Tick(DeltaSeconds, TickType))
+                if (TickPaused(this, Actor, DeltaSeconds, TickType))
                     Actor->bTicked = TickGroups[2].Parity;
-                else
-                    PushNewlySpawned(this, Actor);
             }
         }
         while (NewlySpawned && Progress)
@@ -177,10 +187,8 @@ void ULevel::Tick(ELevelTick TickType, FLOAT DeltaSeconds)
                     continue;
                 if (!Actor->bTickWhilePaused)
                     Actor->bTicked = FrameParity & 1;
-                else if (Actor->Tick(DeltaSeconds, TickType))
+                else if (TickPaused(this, Actor, DeltaSeconds, TickType))
                     Progress++;
-                else
-                    PushNewlySpawned(this, Actor);
             }
         }
         TickGroups[2].Parity = TickGroups[CurrentAIGroup].Parity ? 0 : 1;
@@ -248,6 +256,10 @@ void ULevel::TickGroup(ELevelTick TickType, FLOAT DeltaSeconds)
             PushDeferred(this, Idx);
     }
 
+    // Members appended from here on (actors spawned during a retry) are
+    // past every position the retries write; they stay in the group.
+    const INT FirstPassCount = G.GroupActors.Num();
+
     // Retry the deferred members while a pass still makes progress.
     while (DeferredTicks && Progress)
     {
@@ -276,6 +288,8 @@ void ULevel::TickGroup(ELevelTick TickType, FLOAT DeltaSeconds)
     for (FDeferredTick* Entry = (FDeferredTick*)DeferredTicks; Entry; Entry = Entry->Next)
         G.GroupActors(Keep++) = Entry->Index;
     DeferredTicks = nullptr;
+    for (INT k = FirstPassCount; k < G.GroupActors.Num(); k++)
+        G.GroupActors(Keep++) = G.GroupActors(k);
 
     if (Keep < G.GroupActors.Num())
         G.GroupActors.Remove(Keep, G.GroupActors.Num() - Keep);
@@ -357,11 +371,10 @@ UBOOL AActor::Tick(FLOAT DeltaSeconds, ELevelTick TickType)
     UpdateAnimation(DeltaSeconds);
     if (Level && Level->NetMode == 1 && Mesh && Mesh->IsA(USkeletalMesh::StaticClass()))
     {
-        Mesh->MeshGetInstance(this);
-        if (MeshInstance)
+        if (UMeshInstance* Instance = Mesh->MeshGetInstance(this))
         {
             INT LODRequest = 0;
-            MeshInstance->GetFrame(this, nullptr, nullptr, 0, LODRequest, 2);
+            Instance->GetFrame(this, nullptr, nullptr, 0, LODRequest, 2);
         }
     }
 
@@ -432,10 +445,11 @@ void AActor::UpdateTimers(FLOAT DeltaSeconds)
     TimerCounter += DeltaSeconds;
     if (!(TimerCounter >= TimerRate))
         return;
-    // In floating point: a tiny rate gives a huge count, never an overflow.
-    const FLOAT Periods = std::floor(TimerCounter / TimerRate);
-    TimerCounter -= TimerRate * Periods;
-    if (Periods != 0.0f && !bTimerLoop)
+    // In double: a tiny rate gives a huge count, never an overflow (nor an
+    // infinite one that would leave the counter at minus infinity).
+    const DOUBLE Periods = std::floor((DOUBLE)TimerCounter / TimerRate);
+    TimerCounter = (FLOAT)(TimerCounter - (DOUBLE)TimerRate * Periods);
+    if (Periods != 0.0 && !bTimerLoop)
         TimerRate = 0.0f;
     ProcessEvent(FindFunctionChecked(FName(NAME_Timer)), nullptr);
 }

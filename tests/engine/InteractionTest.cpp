@@ -13,6 +13,7 @@
 #include "tests/fixtures/ScriptAssembler.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnEngineNatives.h"
+#include "world/XnLevel.h"
 
 // A viewport that answers every console command and keeps what it ran.
 class UExecViewport : public UTestViewport
@@ -118,10 +119,14 @@ void Message(UObject*, FFrame& Stack, void*)
     FMessageParms& P = EventParms<FMessageParms>(Stack);
     GOffers.push_back("Message:" + Names(P.Interactions) + " " + *P.Msg + " " + std::to_string((INT)P.MsgLife));
 }
+// The delta of the latest tick offer.
+FLOAT GTickDelta = 0.0f;
+
 void Tick(UObject*, FFrame& Stack, void*)
 {
     FTickParms& P = EventParms<FTickParms>(Stack);
     GOffers.push_back("Tick:" + Names(P.Interactions));
+    GTickDelta = P.DeltaTime;
     // Script dropping an interaction mid-offer leaves the snapshot alone.
     if (GMutateMaster)
         GMutateMaster->GlobalInteractions.Empty();
@@ -300,6 +305,29 @@ TEST_F(InteractionTest, ListsAreOfferedInEachOperationsOrder)
     }
 }
 
+TEST_F(InteractionTest, EveryLevelTickTicksTheInteractionsWithTheActorsDelta)
+{
+    NewInteraction("G");
+    UTestEngine* Engine = ConstructObject<UTestEngine>(UTestEngine::StaticClass());
+    Engine->Client = Client;
+    ULevel* Level = ConstructObject<ULevel>(ULevel::StaticClass());
+    ALevelInfo* Info = ConstructObject<ALevelInfo>(ALevelInfo::StaticClass());
+    Info->Level = Info;
+    Info->XLevel = Level;
+    Info->bNeverTick = 1;
+    Info->TimeDilation = 0.5f;
+    Level->Actors.AddItem(Info);
+    Level->Engine = Engine;
+    // Dilated and clamped, in a time-only frame and in a paused one alike.
+    Level->Tick(LEVELTICK_TimeOnly, 0.1f);
+    EXPECT_EQ(std::count(GOffers.begin(), GOffers.end(), "Tick:G"), 1);
+    EXPECT_FLOAT_EQ(GTickDelta, 0.05f);
+    Info->Pauser = Info;
+    Level->Tick(LEVELTICK_All, 2.0f);
+    EXPECT_EQ(std::count(GOffers.begin(), GOffers.end(), "Tick:G"), 2);
+    EXPECT_FLOAT_EQ(GTickDelta, 0.4f);
+}
+
 TEST_F(InteractionTest, ScriptChangingTheListDuringAnOfferKeepsTheSnapshot)
 {
     NewInteraction("A");
@@ -367,6 +395,20 @@ TEST_F(InteractionTest, SetFocusToMovesTheTargetPastEntriesThatDoNotKeepTheirPla
         EXPECT_EQ((bool)Target->bFocusEnabled, Case.bFlags);
         EXPECT_EQ((bool)Target->bFocusShown, Case.bFlags);
     }
+}
+
+TEST_F(InteractionTest, FocusToNoInteractionLeavesAListWithEmptyEntriesAlone)
+{
+    // Script passes None while the list holds an emptied entry behind A.
+    UInteraction* A = NewInteraction("A");
+    Master->GlobalInteractions.AddItem(nullptr);
+    FScriptAssembler Args;
+    Args.Token(EX_ObjectConst).Object(nullptr);
+    Args.Nothing();
+    RunNative(Master, &Call<UInteractionMaster, &UInteractionMaster::execSetFocusTo>, Args);
+    ASSERT_EQ(Master->GlobalInteractions.Num(), 2);
+    EXPECT_EQ(Master->GlobalInteractions(0), A);
+    EXPECT_EQ(Master->GlobalInteractions(1), nullptr);
 }
 
 TEST_F(InteractionTest, ConsoleCommandsRunOnTheFirstViewportAndAnswerOnTheOwners)

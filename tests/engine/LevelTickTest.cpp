@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
@@ -29,6 +30,17 @@ public:
 };
 IMPLEMENT_CLASS(ATickPlayer)
 
+// A skeletal mesh that hands out its instance without storing it anywhere.
+class UTickSkelMesh : public USkeletalMesh
+{
+    DECLARE_CLASS(UTickSkelMesh, USkeletalMesh, 0, WorldTest)
+public:
+    UMeshInstance* Instance = nullptr;
+    UTickSkelMesh() {}
+    UMeshInstance* MeshGetInstance(const AActor*) override { return Instance; }
+};
+IMPLEMENT_CLASS(UTickSkelMesh)
+
 namespace
 {
 // The events the ticks sent, as "event:object delta".
@@ -42,9 +54,15 @@ std::string Line(const char* Event, UObject* Object, FLOAT Delta = -1.0f)
     return std::string(Event) + ":" + Object->GetName() + Text;
 }
 
+// Runs inside an actor's script "Tick" (after it is recorded), as its
+// script would: spawning, for one.
+std::function<void(UObject*)> GOnTick;
+
 void OnTick(UObject* Context, FFrame& Stack, void*)
 {
     GSent.push_back(Line("Tick", Context, EventParms<FLOAT>(Stack)));
+    if (GOnTick)
+        GOnTick(Context);
 }
 void OnTimer(UObject* Context, FFrame&, void*)
 {
@@ -106,7 +124,11 @@ protected:
         Zoom->Offset = offsetof(APlayerController, ViewZoom);
     }
 
-    void TearDown() override { GIsScriptable = SavedScriptable; }
+    void TearDown() override
+    {
+        GIsScriptable = SavedScriptable;
+        GOnTick = nullptr;
+    }
 
     void SetUp() override
     {
@@ -261,6 +283,31 @@ TEST_F(LevelTickTest, EmptiedAndDeletedMembersLeaveAtTheNextPass)
     EXPECT_EQ(Level->TickGroups[2].GroupActors.Num(), 1);
 }
 
+TEST_F(LevelTickTest, ActorsSpawnedDuringARetryStayInTheGroup)
+{
+    // A stale member leaves the group in this pass; the weapon waits for
+    // its holder and, ticking in the retry, spawns a shot into the group.
+    AActor* Gone = Add(2, "Gone");
+    Level->Actors(Level->Actors.FindItem(Gone)) = nullptr;
+    AActor* Weapon = Add(2, "Weapon");
+    AActor* Holder = Add(2, "Holder");
+    Weapon->Owner = Holder;
+    AActor* Shot = nullptr;
+    GOnTick = [&](UObject* Ticked) {
+        if (Ticked == Weapon && !Shot)
+            Shot = Add(2, "Shot");
+    };
+    Level->Tick(LEVELTICK_All, 0.03f);
+    ASSERT_NE(Shot, nullptr);
+    const TArray<INT>& Members = Level->TickGroups[2].GroupActors;
+    EXPECT_EQ(Members.Num(), 3);
+    EXPECT_NE(Members.FindItem(Level->Actors.FindItem(Shot)), INDEX_NONE);
+    GSent.clear();
+    Level->Tick(LEVELTICK_All, 0.03f);
+    const std::vector<std::string> Sent = Ticks();
+    EXPECT_NE(std::find(Sent.begin(), Sent.end(), "Tick:Shot 0.0300"), Sent.end());
+}
+
 TEST_F(LevelTickTest, DeferredMembersKeepIndicesPastSixteenBits)
 {
     Level->Actors.AddZeroed(70000);
@@ -297,6 +344,20 @@ TEST_F(LevelTickTest, MarkerAndStrayGroupValuesOfADeferredActorResolve)
     }
 }
 
+TEST_F(LevelTickTest, ADedicatedServerEvaluatesTheSkeletonOfTheMeshsInstance)
+{
+    UTickSkelMesh* Mesh = NewTestObject<UTickSkelMesh>();
+    Mesh->Instance = NewTestObject<USkeletalMeshInstance>();
+    AActor* Actor = Add(2, "Skinned");
+    Actor->Mesh = Mesh;
+    Info->NetMode = 1;
+    Level->Tick(LEVELTICK_All, 0.03f);
+    EXPECT_EQ(CountStandInCalls("GetFrame", Actor), 1);
+    Info->NetMode = 0;
+    Level->Tick(LEVELTICK_All, 0.03f);
+    EXPECT_EQ(CountStandInCalls("GetFrame", Actor), 1);
+}
+
 TEST_F(LevelTickTest, TimersCountWholePeriodsAndSendOneEvent)
 {
     struct FCase
@@ -312,6 +373,7 @@ TEST_F(LevelTickTest, TimersCountWholePeriodsAndSendOneEvent)
         {0.5f, 0.0f, 0.3f, false, 0.3f, 0.5f, 0},
         {-1.0f, 0.0f, 5.0f, true, 0.0f, -1.0f, 0},
         {1e-30f, 0.0f, 1.0f, false, 0.0f, 0.0f, 1}, // a huge count, no overflow
+        {1e-40f, 0.0f, 1.0f, true, 0.0f, 1e-40f, 1},  // a count past the float range keeps counting
     };
     AActor* Actor = Add(2, "Timed");
     for (const FCase& Case : Cases)
@@ -534,6 +596,31 @@ TEST_F(LevelTickTest, AChainThatDefeatsEachRetryOrderTicksOneLinkPerPass)
         Level->Tick(LEVELTICK_All, 0.03f);
         EXPECT_EQ(Ticks(), Expected);
     }
+}
+
+TEST_F(LevelTickTest, APausedChainThatDefeatsEachRetryOrderStillTicksEveryLink)
+{
+    // The same zigzag chain of actors that tick while paused: each pass
+    // readies one link, and a waiting link is listed once per pass.
+    Info->Pauser = Info;
+    constexpr INT Count = 40;
+    AActor* Chain[Count];
+    for (INT i = 0; i < Count; i++)
+    {
+        char Name[8];
+        snprintf(Name, sizeof(Name), "S%d", i);
+        Chain[i] = Add(2, Name);
+        Chain[i]->bTickWhilePaused = 1;
+    }
+    AActor* Previous = Chain[Count - 1];
+    for (INT i = 1; i < Count; i++)
+    {
+        const INT Slot = (i & 1) ? (Count / 2 - 1) - (i - 1) / 2 : (Count / 2 - 1) + i / 2;
+        Chain[Slot]->Owner = Previous;
+        Previous = Chain[Slot];
+    }
+    Level->Tick(LEVELTICK_All, 0.03f);
+    EXPECT_EQ(Ticks().size(), (size_t)Count);
 }
 
 namespace

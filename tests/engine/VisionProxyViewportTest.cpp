@@ -10,15 +10,15 @@ TEST(VisionProxyViewport, MadeWithTheViewportAndFreedByDestroy)
 {
     FViewportFixture F;
     UViewport* V = F.Viewport;
-    ASSERT_NE(V->NightProxy, nullptr);
-    ASSERT_NE(V->HeatProxy, nullptr);
-    EXPECT_EQ(V->NightProxy->RenderInterface, nullptr);
-    EXPECT_EQ(V->HeatProxy->Light, nullptr);
-    EXPECT_FALSE(V->HeatProxy->bPassThrough);
+    ASSERT_NE(V->NightVisionProxy, nullptr);
+    ASSERT_NE(V->HeatVisionProxy, nullptr);
+    EXPECT_EQ(V->NightVisionProxy->RenderInterface, nullptr);
+    EXPECT_EQ(V->HeatVisionProxy->Light, nullptr);
+    EXPECT_FALSE(V->HeatVisionProxy->bPassThrough);
     EXPECT_TRUE(V->bHeatProxyStale);
 
     V->ConditionalDestroy();
-    EXPECT_EQ(V->NightProxy, nullptr);
-    EXPECT_EQ(V->HeatProxy, nullptr);
+    EXPECT_EQ(V->NightVisionProxy, nullptr);
+    EXPECT_EQ(V->HeatVisionProxy, nullptr);
 }
 } // namespace
