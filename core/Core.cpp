@@ -56,6 +56,7 @@ FFeedbackContext* GWarn = nullptr;
 
 UBOOL GIsRunning = 0;
 UBOOL GIsLoading = 0;
+UBOOL GIsSavegame = 0;
 UBOOL GIsClient = 0;
 UBOOL GIsServer = 0;
 UBOOL GIsSlowTask = 0;

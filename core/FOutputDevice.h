@@ -107,6 +107,7 @@ extern FFeedbackContext* GWarn;
 
 extern UBOOL GIsRunning;       // the game runs
 extern UBOOL GIsLoading;       // packages or a map are being loaded
+extern UBOOL GIsSavegame;      // a saved game is being loaded
 extern UBOOL GIsClient;        // the program runs as a client
 extern UBOOL GIsServer;        // the program runs as a server
 extern UBOOL GIsSlowTask;      // a slow task of GWarn is open

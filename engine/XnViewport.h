@@ -72,6 +72,15 @@ public:
     DWORD bDrawMarkedActors : 1;
     DWORD bNoConsole : 1;
     DWORD bNoPrecachePass : 1;
+    // Set by the level's restart of a mission.
+    INT bLevelReset;
+    // The viewing actor's view settings, kept while the viewport has none.
+    FLOAT SavedViewZoom;
+    FLOAT SavedFieldOfView;
+    INT SavedShowFlags;
+    INT SavedRenderMode;
+    INT SavedViewMisc1;
+    INT SavedViewMisc2;
     // The pending client travel the game engine's tick performs.
     FString PendingTravelURL;
     INT PendingTravelType;

@@ -1,6 +1,7 @@
 #include "mesh/XnMeshInstance.h"
 
 #include "core/XnMath.h"
+#include "world/XnActor.h"
 
 IMPLEMENT_CLASS(UPrimitive)
 IMPLEMENT_CLASS(UMesh)
@@ -20,6 +21,11 @@ UMeshInstance* UMesh::MeshGetInstance(const AActor*) { appNotBuiltYet("UMesh::Me
 UBOOL UStaticMesh::HasGlowMaterial() { appNotBuiltYet("UStaticMesh::HasGlowMaterial"); }
 void UModel::BoxLeaves(FBox, TArray<INT>&) { appNotBuiltYet("UModel::BoxLeaves"); }
 void UModel::BuildBound() { appNotBuiltYet("UModel::BuildBound"); }
+void UModel::PointRegion(FPointRegion& Result, AZoneInfo* LevelZone, FVector)
+{
+    Result = FPointRegion(LevelZone);
+}
+UBOOL UModel::FastLineCheck(FVector, FVector) { return 1; }
 
 /*-----------------------------------------------------------------------------
 	The mesh instance: forwarding to its mesh.

@@ -10,6 +10,7 @@
 
 class AActor;
 class AZoneInfo;
+struct FPointRegion;
 class UMeshInstance;
 struct FCheckResult;
 
@@ -88,4 +89,12 @@ public:
     virtual void BoxLeaves(FBox Box, TArray<INT>& OutLeaves);
     // Rebuilds the bounds from the polygons.
     virtual void BuildBound();
+    // The zone actor, leaf and zone number of a point; LevelZone stands for
+    // zones without a zone actor. Until the BSP lands: zone 0 everywhere.
+    virtual void PointRegion(FPointRegion& Result, AZoneInfo* LevelZone, FVector Location);
+    // True when no world geometry lies between the points; until the BSP
+    // lands nothing does.
+    virtual UBOOL FastLineCheck(FVector End, FVector Start);
+    // Releases the slack of the model's arrays.
+    virtual void ShrinkModel() { Leaves.Shrink(); }
 };

@@ -7,6 +7,7 @@
 
 class FSceneNode;
 class ALevelInfo;
+class AActor;
 
 class UAudioSubsystem : public USubsystem
 {
@@ -25,4 +26,6 @@ public:
     virtual void TickUpdate(FLOAT /*DeltaSeconds*/, ALevelInfo* /*LevelInfo*/) {}
     virtual void CleanUp() {}
     virtual void SetBankInfo(INT /*SoundState*/) {}
+    // Releases the sounds attached to a destroyed actor.
+    virtual void NoteDestroy(AActor* /*Actor*/) {}
 };

@@ -5,6 +5,41 @@
 #include "core/XnMem.h"
 #include "world/XnActor.h"
 
+class UPrimitive;
+class UMaterial;
+
+// Trace flags of the level's collision queries.
+enum ETraceFlags : DWORD
+{
+    TRACE_Pawns = 0x00000001,
+    TRACE_Movers = 0x00000002,
+    TRACE_Level = 0x00000004,
+    TRACE_Volumes = 0x00000008,
+    TRACE_Others = 0x00000010,
+    TRACE_Blocking = 0x00000040,
+    TRACE_WorldGeometry = 0x00000080,
+    TRACE_StopAtFirstHit = 0x00000200,
+};
+
+// One hit of a collision query; lists of hits are linked through Next.
+struct FCheckResult
+{
+    FCheckResult* Next;
+    AActor* Actor;
+    FVector Location;
+    FVector Normal;
+    UPrimitive* Primitive;
+    FLOAT Time;   // 1.0: no hit
+    INT Item;     // BSP node hit; INDEX_NONE for none
+    UMaterial* Material;
+
+    explicit FCheckResult(FLOAT InTime = 1.0f, FCheckResult* InNext = nullptr)
+        : Next(InNext), Actor(nullptr), Location(0, 0, 0), Normal(0, 0, 0), Primitive(nullptr), Time(InTime),
+          Item(INDEX_NONE), Material(nullptr)
+    {
+    }
+};
+
 class FCollisionHashBase
 {
 public:

@@ -51,13 +51,10 @@ UBOOL AActor::IsBlockedBy(const AActor*) const { appNotBuiltYet("AActor::IsBlock
 UBOOL AActor::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("AActor::ShouldTrace"); }
 void AActor::BeginTouch(AActor*) { appNotBuiltYet("AActor::BeginTouch"); }
 void AActor::NotifyBump(AActor*) { appNotBuiltYet("AActor::NotifyBump"); }
-void AActor::SetBase(AActor*, FVector, INT) { appNotBuiltYet("AActor::SetBase"); }
 void AActor::StartAnimPoll() { appNotBuiltYet("AActor::StartAnimPoll"); }
 UBOOL AActor::CheckAnimFinished(INT) { appNotBuiltYet("AActor::CheckAnimFinished"); }
 void AActor::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void AActor::RenderEditorSelected(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
-void AActor::SetZone(UBOOL, UBOOL) { appNotBuiltYet("AActor::SetZone"); }
-void AActor::SetVolumes(TArray<AActor*>*) { appNotBuiltYet("AActor::SetVolumes"); }
 void AActor::setPhysics(BYTE, AActor*, FVector) { appNotBuiltYet("AActor::setPhysics"); }
 void AActor::processHitWall(FVector, AActor*) { appNotBuiltYet("AActor::processHitWall"); }
 void AActor::processLanded(FVector, AActor*, FLOAT, INT) { appNotBuiltYet("AActor::processLanded"); }
@@ -66,7 +63,6 @@ void AActor::SmoothHitWall(FVector, AActor*) { appNotBuiltYet("AActor::SmoothHit
 void AActor::stepUp(FVector, FVector, FVector, FCheckResult&) { appNotBuiltYet("AActor::stepUp"); }
 AActor* AActor::AssociatedLevelGeometry() { return nullptr; }
 UBOOL AActor::HasAssociatedLevelGeometry(AActor*) { return 0; }
-void AActor::CheckForErrors() {}
 AActor* AActor::GetProjectorBase() { return this; }
 void AActor::PlayAnim(INT, FName, FLOAT, FLOAT, INT, INT, INT) { appNotBuiltYet("AActor::PlayAnim"); }
 UBOOL AActor::SetRotation(FRotator) { appNotBuiltYet("AActor::SetRotation"); }

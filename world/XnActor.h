@@ -339,6 +339,14 @@ public:
                                              APlayerController* PlayerController);
 
     // Plain operations.
+    // Changes the owner: "LostChild" to the old owner, "GainedChild" to the
+    // new one, even when they are the same.
+    void SetOwner(AActor* NewOwner);
+    // Ends touching Other on both sides with their "UnTouch" events; this
+    // actor hears nothing with bNoNotifySelf.
+    void EndTouch(AActor* Other, UBOOL bNoNotifySelf);
+    // Looks below the actor for a base and sets it.
+    void FindBase();
     UBOOL IsAnimating(INT Channel = 0);
     void AnimBlendParams(INT Stage, FLOAT BlendAlpha, FLOAT InTime, FLOAT OutTime, FName BoneName);
     void KvMakeNoise(INT Type);

@@ -194,19 +194,16 @@ void AZoneInfo::PostEditChange()
 	game code.
 -----------------------------------------------------------------------------*/
 
-void ABrush::CheckForErrors() { appNotBuiltYet("ABrush::CheckForErrors"); }
 UBOOL AVolume::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("AVolume::ShouldTrace"); }
 void AVolume::SetVolumes(TArray<AActor*>*) {}
-void AVolume::PostBeginPlay() { appNotBuiltYet("AVolume::PostBeginPlay"); }
-UBOOL AVolume::Encompasses(FVector) { appNotBuiltYet("AVolume::Encompasses"); }
-void APhysicsVolume::SetZone(UBOOL, UBOOL) { appNotBuiltYet("APhysicsVolume::SetZone"); }
+// The volume code hooks up its associated actor here; until it lands
+// nothing is associated.
+void AVolume::PostBeginPlay() {}
 void ALadderVolume::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void ALadderVolume::AddMyMarker(AActor*) { appNotBuiltYet("ALadderVolume::AddMyMarker"); }
 void AAIScript::AddMyMarker(AActor*) { appNotBuiltYet("AAIScript::AddMyMarker"); }
-void ANote::CheckForErrors() { appNotBuiltYet("ANote::CheckForErrors"); }
 UBOOL ATrigger::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("ATrigger::ShouldTrace"); }
 void AKvAbstractSoundReplicationInfo::Destroy() { AActor::Destroy(); }
-void AKvActionSpot::CheckForErrors() { appNotBuiltYet("AKvActionSpot::CheckForErrors"); }
 void AKvActionSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 AActor* AKvColBox::GetPawnOrColBoxOwner() const { return Owner ? Owner->GetPlayerPawn() : nullptr; }
 UBOOL AKvColBox::IsBlockedBy(const AActor*) const { appNotBuiltYet("AKvColBox::IsBlockedBy"); }
@@ -219,16 +216,10 @@ void AKvColBox::KvQueryCircumstantialAction(FLOAT, FKvCircumstantialActionQuery*
 void AKvTalvernCoverSpot::PostScriptDestroyed() { appNotBuiltYet("AKvTalvernCoverSpot::PostScriptDestroyed"); }
 void AKvTalvernCoverSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void AKvTalvernCoverSpot::CheckForErrors() { appNotBuiltYet("AKvTalvernCoverSpot::CheckForErrors"); }
-void AZoneInfo::CheckForErrors() { appNotBuiltYet("AZoneInfo::CheckForErrors"); }
-void ALevelInfo::PostLoad() { appNotBuiltYet("ALevelInfo::PostLoad"); }
-void ALevelInfo::SetZone(UBOOL, UBOOL) { appNotBuiltYet("ALevelInfo::SetZone"); }
-void ALevelInfo::SetVolumes(TArray<AActor*>*) {}
-void ALevelInfo::CheckForErrors() { appNotBuiltYet("ALevelInfo::CheckForErrors"); }
 void AWarpZoneInfo::AddMyMarker(AActor*) { appNotBuiltYet("AWarpZoneInfo::AddMyMarker"); }
 void ANavigationPoint::Destroy() { appNotBuiltYet("ANavigationPoint::Destroy"); }
 void ANavigationPoint::PostEditMove() { appNotBuiltYet("ANavigationPoint::PostEditMove"); }
 void ANavigationPoint::Spawned() { appNotBuiltYet("ANavigationPoint::Spawned"); }
-void ANavigationPoint::CheckForErrors() { appNotBuiltYet("ANavigationPoint::CheckForErrors"); }
 UBOOL ANavigationPoint::ProscribedPathTo(ANavigationPoint*) { appNotBuiltYet("ANavigationPoint::ProscribedPathTo"); }
 void ANavigationPoint::addReachSpecs(APawn*, INT) { appNotBuiltYet("ANavigationPoint::addReachSpecs"); }
 void ANavigationPoint::ClearPaths() { appNotBuiltYet("ANavigationPoint::ClearPaths"); }

@@ -541,6 +541,18 @@ public:
     void SetVolumes(TArray<AActor*>* Volumes = nullptr) override;
     void CheckForErrors() override;
 
+    // The level's default physics volume, spawned on first use.
+    APhysicsVolume* GetDefaultPhysicsVolume();
+    // The physics volume of highest priority that encompasses Point (at
+    // least the default one); with bUseTouch only the actor's touched
+    // volumes are searched.
+    using AActor::GetPhysicsVolume;
+    APhysicsVolume* GetPhysicsVolume(FVector Point, AActor* Actor, UBOOL bUseTouch);
+    // Prepares the level for a restart of the mission.
+    void ResetLevelInNative();
+    // Whether a sound in zone ZoneB is heard in zone ZoneA.
+    UBOOL IsSoundAudibleFromZone(INT ZoneA, INT ZoneB) const;
+
     // Natives.
     DECLARE_FUNCTION(execResetLevelInNative)
     DECLARE_FUNCTION(execGetCampaignNameFromParam)

@@ -31,6 +31,7 @@ public:
 
     APawn* GetPlayerPawn() const override { return const_cast<APawn*>(this); }
     AActor* GetPawnOrColBoxOwner() const override { return const_cast<APawn*>(this); }
+    void SetZone(UBOOL bTest, UBOOL bForceRefresh) override;
 
     UBOOL CheckOwnerUpdated() override;
     void TickSimulated(FLOAT DeltaSeconds) override;

@@ -1,0 +1,23 @@
+// What the world asks of the scene renderer: the sorted-pass test and the
+// corona renderer's tables.
+#pragma once
+
+#include "core/XnAnsi.h"
+
+class AActor;
+
+// True when the actor must be drawn in the sorted (translucent) pass.
+UBOOL RequiresSorting(AActor* Actor);
+
+// The corona renderer: its tables of coronas seen.
+struct FCoronaRender
+{
+    enum { MAX_CORONAS = 64 };
+    INT NumCoronas;
+    AActor* Coronas[MAX_CORONAS];
+    FLOAT Brightness[MAX_CORONAS];
+
+    // Forgets every corona.
+    void Reset() { appMemset(this, 0, (INT)sizeof(*this)); }
+};
+extern FCoronaRender GCoronaRender;

@@ -1,0 +1,418 @@
+// Spawning and destroying actors, the clean-up of destroyed actors and the
+// viewport camera.
+#include <gtest/gtest.h>
+
+#include "core/XnMem.h"
+#include "engine/XnClient.h"
+#include "engine/XnInput.h"
+#include "game/XnBulletTracer.h"
+#include "tests/fixtures/LevelFixture.h"
+#include "tests/fixtures/ThrowingError.h"
+
+namespace
+{
+std::string Named(const UObject* Object, const char* Event, const UObject* Param = nullptr)
+{
+    std::string Text = std::string(Object->GetName()) + "." + Event;
+    if (Param)
+        Text += std::string("(") + Param->GetName() + ")";
+    return Text;
+}
+
+// Whether the object at that table index is still allocated.
+UBOOL Allocated(INT Index, const UObject* Object)
+{
+    return UObject::GObjObjects(Index) == Object;
+}
+} // namespace
+
+TEST(Spawn, RefusedClassesGiveNull)
+{
+    FLevelFixture F;
+    AActor* Defaults = (AActor*)ALevelTestActor::StaticClass()->GetDefaultObject();
+    const INT Before = F.Level->Actors.Num();
+    EXPECT_EQ(F.Level->SpawnActor(nullptr), nullptr);
+    EXPECT_EQ(F.Level->SpawnActor(AActor::StaticClass()->GetSuperClass()), nullptr);
+    EXPECT_EQ(F.Level->SpawnActor(ULevelBase::StaticClass()), nullptr);
+    EXPECT_EQ(F.Level->SpawnActor(UModel::StaticClass()), nullptr);
+    Defaults->bStatic = 1;
+    EXPECT_EQ(F.Spawn(), nullptr);
+    Defaults->bStatic = 0;
+    Defaults->bNoDelete = 1;
+    EXPECT_EQ(F.Spawn(), nullptr);
+    Defaults->bNoDelete = 0;
+    EXPECT_EQ(F.Level->Actors.Num(), Before);
+    EXPECT_TRUE(GLevelEvents.empty());
+}
+
+TEST(Spawn, StartUpEventsInOrder)
+{
+    FLevelFixture F;
+    ALevelTestActor* A = F.Spawn(FVector(10, 20, 30));
+    ASSERT_NE(A, nullptr);
+    const std::vector<std::string> Expected = {Named(A, "PreBeginPlay"), Named(A, "BeginPlay"),
+                                               Named(A, "PostBeginPlay"), Named(A, "SaveAndResetData"),
+                                               Named(A, "PostNetBeginPlay"), Named(A, "SetInitialState")};
+    std::vector<std::string> Got;
+    for (const std::string& E : GLevelEvents)
+        if (E.rfind(std::string(A->GetName()) + ".", 0) == 0 && E.find("Volume") == std::string::npos &&
+            E.find("ZoneChange") == std::string::npos)
+            Got.push_back(E);
+    EXPECT_EQ(Got, Expected);
+    EXPECT_TRUE(F.Level->Actors.ContainsItem(A));
+    EXPECT_EQ(A->Location, FVector(10, 20, 30));
+    EXPECT_EQ(A->XLevel, F.Level);
+    EXPECT_EQ(A->Level, F.Info);
+    EXPECT_EQ(A->Tag, ALevelTestActor::StaticClass()->GetFName());
+    EXPECT_TRUE(A->GetFlags() & 0x1);
+    // The first zone look-up made the default physics volume.
+    ASSERT_NE(F.Info->PhysicsVolume, nullptr);
+    EXPECT_EQ(A->PhysicsVolume, F.Info->PhysicsVolume);
+    EXPECT_EQ(F.Info->PhysicsVolume->Priority, -1000000);
+    EXPECT_TRUE(F.Info->PhysicsVolume->bNoDelete);
+
+    // A network client sends no "PostNetBeginPlay".
+    F.Info->NetMode = 3;
+    GLevelEvents.clear();
+    F.Spawn();
+    EXPECT_TRUE(LevelEventsWith("PostNetBeginPlay").empty());
+    EXPECT_EQ(LevelEventsWith("SetInitialState").size(), 1u);
+}
+
+TEST(Spawn, DestroyedInBeginPlayGivesNull)
+{
+    FLevelFixture F;
+    GLevelEventHook = [&](UObject* Receiver, const std::string& Event) {
+        if (Event == "BeginPlay")
+            F.Level->DestroyActor((AActor*)Receiver);
+    };
+    EXPECT_EQ(F.Spawn(), nullptr);
+    EXPECT_TRUE(LevelEventsWith("PostBeginPlay").empty());
+}
+
+TEST(Spawn, RolesAndPlacement)
+{
+    FLevelFixture F;
+    AActor* Defaults = (AActor*)ALevelTestActor::StaticClass()->GetDefaultObject();
+    Defaults->bLocalOnly = 1;
+    Defaults->RemoteRole = ROLE_SimulatedProxy;
+    AActor* Remote = F.Level->SpawnActor(ALevelTestActor::StaticClass(), NAME_None, FVector(0, 0, 0),
+                                         FRotator(0, 0, 0), nullptr, 0, 1);
+    Defaults->bLocalOnly = 0;
+    Defaults->RemoteRole = 0;
+    ASSERT_NE(Remote, nullptr);
+    EXPECT_EQ(Remote->Role, ROLE_None);
+    EXPECT_EQ(Remote->RemoteRole, ROLE_Authority);
+
+    // A colliding template: the spot search moves it or refuses it.
+    Defaults->bCollideWorld = 1;
+    F.Level->SpotMove = FVector(5, 0, 0);
+    AActor* Moved = F.Spawn(FVector(100, 0, 0));
+    ASSERT_NE(Moved, nullptr);
+    EXPECT_EQ(Moved->Location, FVector(105, 0, 0));
+    F.Level->bSpotFree = 0;
+    const INT Before = F.Level->Actors.Num();
+    EXPECT_EQ(F.Spawn(FVector(100, 0, 0)), nullptr);
+    EXPECT_EQ(F.Level->Actors.Num(), Before);
+    AActor* Forced = F.Level->SpawnActor(ALevelTestActor::StaticClass(), NAME_None, FVector(100, 0, 0),
+                                         FRotator(0, 0, 0), nullptr, 1);
+    ASSERT_NE(Forced, nullptr);
+    EXPECT_EQ(Forced->Location, FVector(105, 0, 0));
+    Defaults->bCollideWorld = 0;
+
+    // A network client skips the search for place-only collision.
+    Defaults->bCollideWhenPlacing = 1;
+    F.Info->NetMode = 3;
+    EXPECT_NE(F.Spawn(), nullptr);
+    Defaults->bCollideWhenPlacing = 0;
+
+    // An encroaching spawn goes through the whole tear-down.
+    F.Level->bEncroach = 1;
+    GLevelEvents.clear();
+    EXPECT_EQ(F.Spawn(), nullptr);
+    EXPECT_EQ(LevelEventsWith(".Destroyed").size(), 1u);
+    EXPECT_TRUE(LevelEventsWith("PostBeginPlay").empty());
+}
+
+TEST(Spawn, NewlySpawnedOnlyDuringTheTick)
+{
+    FLevelFixture F;
+    F.Spawn();
+    EXPECT_EQ(F.Level->NewlySpawned, nullptr);
+    if (!GEngineMem.ChunkBytes)
+        GEngineMem.Init(65536);
+    FMemStackMark Mark(GEngineMem);
+    F.Level->InTick = 1;
+    AActor* A = F.Spawn();
+    AActor* B = F.Spawn();
+    ASSERT_NE(F.Level->NewlySpawned, nullptr);
+    EXPECT_EQ(F.Level->NewlySpawned->Actor, B);
+    EXPECT_EQ(F.Level->NewlySpawned->Next->Actor, A);
+    F.Level->InTick = 0;
+    F.Level->NewlySpawned = nullptr;
+    Mark.Pop();
+}
+
+TEST(Spawn, TickGroupsOnceTheLevelIsPrepared)
+{
+    FLevelFixture F;
+    AActor* Early = F.Spawn();
+    EXPECT_EQ(F.Level->TickGroups[2].GroupActors.Num(), 0);
+    F.Level->iFirstDynamicActor = 1;
+    F.Level->TickGroups[2].Parity = 1;
+    F.Level->CurrentTickGroup = 2;
+    AActor* Late = F.Spawn();
+    EXPECT_EQ(F.Level->TickGroups[2].GroupActors(F.Level->TickGroups[2].GroupActors.Num() - 1), F.Level->Actors.FindItem(Late));
+    EXPECT_EQ(Late->bTicked, 0u);
+    EXPECT_EQ(Early->bTicked, 1u);
+}
+
+TEST(Destroy, RefusalsAndRepeats)
+{
+    FLevelFixture F;
+    ALevelTestActor* A = F.Spawn();
+    A->bNoDelete = 1;
+    EXPECT_EQ(F.Level->DestroyActor(A), 0);
+    A->bNoDelete = 0;
+    A->bStatic = 1;
+    EXPECT_EQ(F.Level->DestroyActor(A), 0);
+    EXPECT_FALSE(A->bPendingDelete);
+    A->bStatic = 0;
+    EXPECT_EQ(F.Level->DestroyActor(A), 1);
+    EXPECT_TRUE(A->bDeleteMe);
+    EXPECT_EQ(F.Level->FirstDeleted, A);
+    EXPECT_FALSE(F.Level->Actors.ContainsItem(A));
+    GLevelEvents.clear();
+    EXPECT_EQ(F.Level->DestroyActor(A), 1);
+    EXPECT_TRUE(GLevelEvents.empty());
+}
+
+TEST(Destroy, TearDownOrder)
+{
+    FLevelFixture F;
+    URecordingAudio* Audio = (URecordingAudio*)UObject::StaticConstructObject(URecordingAudio::StaticClass());
+    ULevelTestEngine* Engine = (ULevelTestEngine*)UObject::StaticConstructObject(ULevelTestEngine::StaticClass());
+    Engine->Audio = Audio;
+    F.Level->Engine = Engine;
+    ALevelTestActor* Owner = F.Spawn();
+    ALevelTestActor* Dying = F.Spawn(FVector(0, 0, 0), Owner);
+    ALevelTestActor* Child = F.Spawn(FVector(0, 0, 0), Dying);
+    ALevelTestActor* Toucher = F.Spawn();
+    ALevelTestActor* Base = F.Spawn();
+    ALevelTestActor* Rider = F.Spawn();
+    ALevelTestActor* Rider2 = F.Spawn();
+    Dying->Touching.AddItem(Toucher);
+    Toucher->Touching.AddItem(Dying);
+    Dying->SetBase(Base);
+    Rider->SetBase(Dying);
+    Rider2->SetBase(Dying);
+    GLevelEvents.clear();
+    EXPECT_EQ(F.Level->DestroyActor(Dying), 1);
+    const std::vector<std::string> Expected = {
+        Named(Dying, "EndState"),           Named(Base, "Detach", Dying),  Named(Dying, "BaseChange"),
+        Named(Dying, "Detach", Rider),      Named(Rider, "BaseChange"),    Named(Dying, "Detach", Rider2),
+        Named(Rider2, "BaseChange"),        Named(Dying, "Destroyed"),
+        Named(Dying, "LostChild", Child),   Named(Toucher, "UnTouch", Dying), Named(Owner, "LostChild", Dying)};
+    EXPECT_EQ(GLevelEvents, Expected);
+    EXPECT_EQ(Child->Owner, nullptr);
+    EXPECT_EQ(Rider->Base, nullptr);
+    EXPECT_EQ(Rider2->Base, nullptr);
+    EXPECT_TRUE(Toucher->Touching.Num() == 0 && Dying->Touching.Num() == 0);
+    EXPECT_EQ(Dying->PostScriptDestroyedCalls, 1);
+    EXPECT_EQ(Audio->Calls, std::vector<std::string>{std::string("NoteDestroy ") + Dying->GetName()});
+    F.Level->Engine = nullptr;
+    delete Engine;
+    delete Audio;
+}
+
+TEST(Destroy, NestedDestructionEndsTheOuterCall)
+{
+    FLevelFixture F;
+    ALevelTestActor* A = F.Spawn();
+    ALevelTestActor* Child = F.Spawn(FVector(0, 0, 0), A);
+    INT Nested = 0;
+    GLevelEventHook = [&](UObject* Receiver, const std::string& Event) {
+        if (Receiver == A && Event == "Destroyed" && !Nested++)
+            F.Level->DestroyActor(A);
+    };
+    GLevelEvents.clear();
+    EXPECT_EQ(F.Level->DestroyActor(A), 1);
+    // The inner call sees bPendingDelete only: it runs the whole tear-down
+    // (its own "Destroyed" included), the outer stops after
+    // PostScriptDestroyed.
+    EXPECT_EQ(A->PostScriptDestroyedCalls, 2);
+    EXPECT_EQ(LevelEventsWith("LostChild").size(), 1u);
+    EXPECT_EQ(Child->Owner, nullptr);
+    EXPECT_EQ(F.Level->FirstDeleted, A);
+    EXPECT_EQ(A->Deleted, nullptr);
+}
+
+TEST(Destroy, ActorOutsideTheListIsTornDown)
+{
+    FLevelFixture F;
+    ALevelTestActor* A = F.Spawn();
+    F.Level->Actors(F.Level->Actors.FindItem(A)) = nullptr;
+    EXPECT_EQ(F.Level->DestroyActor(A), 1);
+    EXPECT_TRUE(A->bDeleteMe);
+    EXPECT_EQ(F.Level->FirstDeleted, A);
+}
+
+TEST(Cleanup, FreesInBatchesOf128)
+{
+    FLevelFixture F;
+    std::vector<std::pair<INT, AActor*>> Destroyed;
+    for (INT i = 0; i < 128; i++)
+    {
+        AActor* A = F.Spawn();
+        Destroyed.push_back({A->GetIndex(), A});
+    }
+    F.Level->SkyZoneActors.AddItem(Destroyed[0].second);
+    F.Level->RenderActors.AddItem(Destroyed[1].second);
+    for (INT i = 0; i < 127; i++)
+        F.Level->DestroyActor(Destroyed[i].second);
+    F.Level->CleanupDestroyed(0);
+    for (INT i = 0; i < 127; i++)
+        EXPECT_TRUE(Allocated(Destroyed[i].first, Destroyed[i].second)) << i;
+    F.Level->DestroyActor(Destroyed[127].second);
+    F.Level->CleanupDestroyed(0);
+    for (const auto& Entry : Destroyed)
+        EXPECT_FALSE(Allocated(Entry.first, Entry.second));
+    EXPECT_EQ(F.Level->FirstDeleted, nullptr);
+    EXPECT_EQ(F.Level->SkyZoneActors.Num(), 0);
+    EXPECT_EQ(F.Level->RenderActors.Num(), 0);
+
+    // A forced clean-up frees any number.
+    AActor* One = F.Spawn();
+    const INT Index = One->GetIndex();
+    F.Level->DestroyActor(One);
+    F.Level->CleanupDestroyed(1);
+    EXPECT_FALSE(Allocated(Index, One));
+}
+
+TEST(Cleanup, CompactsOnlyPast8000)
+{
+    FLevelFixture F;
+    ULevel* L = F.Level;
+    AActor* Static = F.Spawn();
+    L->iFirstDynamicActor = 2;
+    AActor* Kept = F.Spawn();
+    AActor* Gone = F.Spawn();
+    L->DestroyActor(Gone);
+    while (L->Actors.Num() < 8000)
+        L->Actors.AddItem(nullptr);
+    L->CleanupDestroyed(0);
+    EXPECT_EQ(L->Actors.Num(), 8000);
+    L->Actors.AddItem(nullptr);
+    L->CleanupDestroyed(0);
+    // The static part stays, the default volume and Kept move down.
+    EXPECT_EQ(L->Actors(1), Static);
+    EXPECT_EQ(L->Actors.Num(), 4);
+    EXPECT_EQ(L->Actors(3), Kept);
+    INT Members = 0;
+    for (const ULevelBase::LevelGroup& Group : L->TickGroups)
+        Members += Group.GroupActors.Num();
+    EXPECT_EQ(Members, 2);
+    EXPECT_EQ(L->TickGroups[2].GroupActors(L->TickGroups[2].GroupActors.Num() - 1), 3);
+}
+
+TEST(ViewActor, SpawnsOrReusesACamera)
+{
+    FLevelFixture F;
+    ULevelTestViewport* Viewport = NewBareObject<ULevelTestViewport>("ViewportA");
+    F.Level->SpawnViewActor(Viewport);
+    ACamera* Camera = Cast<ACamera>(Viewport->Actor);
+    ASSERT_NE(Camera, nullptr);
+    EXPECT_EQ(Camera->Location, FVector(-500, -300, 300));
+    EXPECT_EQ(Camera->ShowFlags, 0x23C6844Du);
+    EXPECT_EQ(Camera->RenderMode, 5);
+    EXPECT_EQ(Camera->Player, Viewport);
+    EXPECT_EQ(Camera->ViewTarget, Camera);
+    EXPECT_EQ(Camera->Tag, FName("ViewportA"));
+    EXPECT_EQ(Camera->GetFlags() & 0x00300001u, 0x00300000u);
+    ASSERT_NE(Camera->PlayerInput, nullptr);
+
+    // A placed camera with the viewport's tag and no player is reused.
+    Viewport->Actor = nullptr;
+    Camera->Player = nullptr;
+    const INT Before = F.Level->Actors.Num();
+    F.Level->SpawnViewActor(Viewport);
+    EXPECT_EQ(Viewport->Actor, Camera);
+    EXPECT_EQ(F.Level->Actors.Num(), Before);
+    delete Camera->PlayerInput;
+    Camera->PlayerInput = nullptr;
+}
+
+TEST(ViewActor, DefaultVolumeThatCannotSpawnIsFatal)
+{
+    FLevelFixture F;
+    AActor* Defaults = (AActor*)ADefaultPhysicsVolume::StaticClass()->GetDefaultObject();
+    Defaults->bNoDelete = 1;
+    const std::string Message = FatalMessage([&] { F.Info->GetDefaultPhysicsVolume(); });
+    Defaults->bNoDelete = 0;
+    EXPECT_NE(Message.find("default physics volume"), std::string::npos) << Message;
+}
+
+TEST(ViewActor, RememberAndReconcile)
+{
+    FLevelFixture F;
+    ULevelTestClient* Client = NewBareObject<ULevelTestClient>("Client");
+    ULevelTestViewport* Claimed = NewBareObject<ULevelTestViewport>("Claimed");
+    ULevelTestViewport* Fresh = NewBareObject<ULevelTestViewport>("Fresh");
+    ULevelTestEngine* Engine = (ULevelTestEngine*)UObject::StaticConstructObject(ULevelTestEngine::StaticClass());
+    Engine->Client = Client;
+    Client->Viewports.AddItem(Claimed);
+    Client->Viewports.AddItem(Fresh);
+    F.Level->Engine = Engine;
+
+    ACamera* Placed = F.Spawn<ACamera>();
+    Placed->Tag = FName("Claimed");
+    Placed->ViewZoom = 2.0f;
+    Placed->ShowFlags = 0x1234;
+    ACamera* Unclaimed = F.Spawn<ACamera>();
+    Unclaimed->Tag = FName("Nobody");
+
+    // Remembering keeps the view settings and lets the actor go.
+    Claimed->Actor = Placed;
+    F.Level->RememberActors();
+    EXPECT_EQ(Claimed->Actor, nullptr);
+    EXPECT_EQ(Claimed->SavedViewZoom, 2.0f);
+    EXPECT_EQ(Claimed->SavedShowFlags, 0x1234);
+    Placed->ViewZoom = 0.0f;
+
+    F.Level->ReconcileActors();
+    EXPECT_EQ(Claimed->Actor, Placed);
+    EXPECT_EQ(Placed->Player, Claimed);
+    EXPECT_EQ(Placed->ViewZoom, 2.0f);
+    EXPECT_EQ(Placed->GetFlags() & 0x1, 0u);
+    ACamera* Spawned = Cast<ACamera>(Fresh->Actor);
+    ASSERT_NE(Spawned, nullptr);
+    EXPECT_EQ(Spawned->Tag, FName("Fresh"));
+    EXPECT_TRUE(Unclaimed->bDeleteMe);
+    EXPECT_FALSE(Spawned->bDeleteMe);
+    delete Spawned->PlayerInput;
+    Spawned->PlayerInput = nullptr;
+    F.Level->Engine = nullptr;
+    delete Engine;
+}
+
+TEST(LevelLoad, PostLoadPreparesTheLevel)
+{
+    FLevelFixture F;
+    APlayerReplicationInfo* PRI = F.Spawn<APlayerReplicationInfo>();
+    AZoneInfo* Terrain = F.AddZone(1, FBox(FVector(0, 0, 0), FVector(1, 1, 1)));
+    Terrain->bTerrainZone = 1;
+    F.Level->Actors.AddItem(Terrain);
+    F.Info->PlayerReplicationInfos.Empty();
+    PRI->XLevel = nullptr;
+    F.Level->PostLoad();
+    EXPECT_EQ(PRI->XLevel, F.Level);
+    EXPECT_EQ(F.Info->PlayerReplicationInfos.Num(), 1);
+    // Listed twice: once per slot.
+    EXPECT_EQ(F.Level->TerrainZones.Num(), 2);
+    ASSERT_NE(F.Level->BulletTracers, nullptr);
+    EXPECT_EQ(F.Level->BulletTracers->Level, F.Level);
+    EXPECT_EQ(F.Level->bDrawLightBeams, 1);
+    EXPECT_EQ(F.Level->bDynamicActorPass, 1);
+    EXPECT_EQ(F.Level->bSkinningMaterial, 0);
+    F.Level->Actors.Remove(F.Level->Actors.Num() - 1);
+}

@@ -1,0 +1,749 @@
+// Zones and physics volumes, the level info's natives, owner, base and
+// touch changes, and spawning and destroying actors.
+#include "core/XnMem.h"
+#include "engine/XnClient.h"
+#include "engine/XnEngine.h"
+#include "engine/XnInput.h"
+#include "engine/XnViewport.h"
+#include "mesh/XnMeshInstance.h"
+#include "mesh/XnPrimitive.h"
+#include "ps2render/XnPS2Present.h"
+#include "render/XnSceneHooks.h"
+#include "script/XnNative.h"
+#include "script/XnStack.h"
+#include "sound/XnAudioSubsystem.h"
+#include "world/XnActCol.h"
+#include "world/XnController.h"
+#include "world/XnEngineClasses.h"
+#include "world/XnLevel.h"
+#include "world/XnLevelLinks.h"
+#include "world/XnPawn.h"
+
+namespace
+{
+// Object flag of every spawned actor; flags that mark a viewport's camera.
+enum : DWORD
+{
+    SPAWNED_FLAGS = 0x00000001,
+    VIEW_ACTOR_FLAGS = 0x00300000,
+};
+
+// Sends Receiver the script event Name with one object parameter (or none:
+// the function then reads zeroes). Probe events follow the receiver's mask.
+void SendEvent(UObject* Receiver, FName Name, UObject* Param = nullptr)
+{
+    struct
+    {
+        UObject* Param;
+    } Parms{Param};
+    Receiver->ProcessEvent(Receiver->FindFunctionChecked(Name), &Parms);
+}
+
+// The event names native code sends, made once.
+struct FLevelEventNames
+{
+    FName ZoneChange{"ZoneChange"};
+    FName ActorEntered{"ActorEntered"};
+    FName ActorLeaving{"ActorLeaving"};
+    FName PhysicsVolumeChange{"PhysicsVolumeChange"};
+    FName ActorEnteredVolume{"ActorEnteredVolume"};
+    FName ActorLeavingVolume{"ActorLeavingVolume"};
+    FName PawnEnteredVolume{"PawnEnteredVolume"};
+    FName PawnLeavingVolume{"PawnLeavingVolume"};
+    FName LostChild{"LostChild"};
+    FName GainedChild{"GainedChild"};
+    FName UnTouch{"UnTouch"};
+    FName Attach{"Attach"};
+    FName Detach{"Detach"};
+    FName BaseChange{"BaseChange"};
+    FName PreBeginPlay{"PreBeginPlay"};
+    FName BeginPlay{"BeginPlay"};
+    FName PostBeginPlay{"PostBeginPlay"};
+    FName SaveAndResetData{"SaveAndResetData"};
+    FName PostNetBeginPlay{"PostNetBeginPlay"};
+    FName SetInitialState{"SetInitialState"};
+    FName EndState{"EndState"};
+    FName Destroyed{"Destroyed"};
+};
+const FLevelEventNames& Events()
+{
+    static const FLevelEventNames Names;
+    return Names;
+}
+
+UAudioSubsystem* LevelAudio(ULevel* Level)
+{
+    return Level && Level->Engine ? Cast<UAudioSubsystem>(Level->Engine->Audio) : nullptr;
+}
+
+// Steps shared by every SetZone: the new region from the model and the zone
+// events. Answers 0 when the actor is gone (removed by its new zone, or
+// destroyed by a handler).
+UBOOL UpdateZone(AActor* Actor, UBOOL bTest, UBOOL bForceRefresh, UBOOL bRemovable)
+{
+    if (bForceRefresh)
+        Actor->Region = FPointRegion(Actor->Level);
+    FPointRegion New(Actor->Level);
+    if (Actor->XLevel && Actor->XLevel->Model)
+        Actor->XLevel->Model->PointRegion(New, Actor->Level, Actor->Location);
+    if (New.Zone == Actor->Region.Zone)
+    {
+        Actor->Region = New;
+        return 1;
+    }
+    if (bRemovable && Actor->bRemovedByZone && !bForceRefresh && New.ZoneNumber != 0 &&
+        Actor->Region.ZoneNumber == 0 && New.Zone && New.Zone->bRemoveNewcomers)
+    {
+        Actor->XLevel->DestroyActor(Actor, 0);
+        return 0;
+    }
+    if (!bTest)
+    {
+        if (Actor->Region.Zone)
+            SendEvent(Actor->Region.Zone, Events().ActorLeaving, Actor);
+        SendEvent(Actor, Events().ZoneChange, New.Zone);
+    }
+    Actor->Region = New;
+    if (!bTest && New.Zone)
+        SendEvent(New.Zone, Events().ActorEntered, Actor);
+    return !Actor->bDeleteMe;
+}
+} // namespace
+
+/*-----------------------------------------------------------------------------
+	Zones and volumes.
+-----------------------------------------------------------------------------*/
+
+void AActor::SetZone(UBOOL bTest, UBOOL bForceRefresh)
+{
+    if (bDeleteMe || !Level || !UpdateZone(this, bTest, bForceRefresh, 1))
+        return;
+    // A plain actor always gets the default volume; only pawns search.
+    APhysicsVolume* Volume = Level->GetDefaultPhysicsVolume();
+    if (bTest)
+    {
+        PhysicsVolume = Volume;
+        return;
+    }
+    if (Volume == PhysicsVolume)
+        return;
+    if (PhysicsVolume)
+    {
+        SendEvent(PhysicsVolume, Events().ActorLeavingVolume, this);
+        SendEvent(this, Events().PhysicsVolumeChange, Volume);
+    }
+    PhysicsVolume = Volume;
+    SendEvent(Volume, Events().ActorEnteredVolume, this);
+}
+
+void APawn::SetZone(UBOOL bTest, UBOOL bForceRefresh)
+{
+    if (bDeleteMe || !Level || !UpdateZone(this, bTest, bForceRefresh, 0))
+        return;
+    APhysicsVolume* Volume = Level->GetPhysicsVolume(Location, this, bCollideActors && !bTest && !bForceRefresh);
+    if (Volume == PhysicsVolume)
+        return;
+    if (!bTest && PhysicsVolume)
+    {
+        SendEvent(PhysicsVolume, Events().PawnLeavingVolume, this);
+        SendEvent(this, Events().PhysicsVolumeChange, Volume);
+    }
+    PhysicsVolume = Volume;
+    if (!bTest)
+        SendEvent(Volume, Events().PawnEnteredVolume, this);
+}
+
+void APhysicsVolume::SetZone(UBOOL bTest, UBOOL bForceRefresh)
+{
+    if (bDeleteMe || !Level || !UpdateZone(this, bTest, bForceRefresh, 0))
+        return;
+    PhysicsVolume = this;
+}
+
+void ALevelInfo::SetZone(UBOOL, UBOOL)
+{
+    if (!bDeleteMe)
+        Region = FPointRegion(this);
+}
+
+void AActor::SetVolumes(TArray<AActor*>* Volumes)
+{
+    auto Consider = [this](AVolume* Volume) {
+        if (!Volume || !Volume->Encompasses(Location))
+            return;
+        if (bCollideActors)
+        {
+            Touching.AddItem(Volume);
+            Volume->Touching.AddItem(this);
+        }
+        APhysicsVolume* Physics = Volume->GetPhysicsVolume();
+        if (Physics && (!PhysicsVolume || Physics->Priority > PhysicsVolume->Priority))
+            PhysicsVolume = Physics;
+    };
+    if (Volumes)
+    {
+        for (INT i = 0; i < Volumes->Num(); i++)
+            Consider(Cast<AVolume>((*Volumes)(i)));
+    }
+    else if (XLevel)
+    {
+        for (INT i = 0; i < XLevel->Actors.Num(); i++)
+            if (AActor* Actor = XLevel->Actors(i))
+                Consider(Cast<AVolume>(Actor->GetVolume()));
+    }
+}
+
+void ALevelInfo::SetVolumes(TArray<AActor*>*) {}
+
+UBOOL AVolume::Encompasses(FVector Point)
+{
+    // The brush's bounding box at the volume's location.
+    if (!Brush || !Brush->BoundingBox.IsValid)
+        return 0;
+    const FVector Min = Brush->BoundingBox.Min + Location, Max = Brush->BoundingBox.Max + Location;
+    return Point.X >= Min.X && Point.X <= Max.X && Point.Y >= Min.Y && Point.Y <= Max.Y && Point.Z >= Min.Z &&
+           Point.Z <= Max.Z;
+}
+
+APhysicsVolume* ALevelInfo::GetDefaultPhysicsVolume()
+{
+    if (!PhysicsVolume)
+    {
+        AActor* Spawned = XLevel ? XLevel->SpawnActor(ADefaultPhysicsVolume::StaticClass()) : nullptr;
+        APhysicsVolume* Volume = Cast<APhysicsVolume>(Spawned);
+        // Every caller relies on getting a volume.
+        if (!Volume)
+            appErrorf("%s: cannot spawn the default physics volume", GetFullName());
+        PhysicsVolume = Volume;
+        Volume->Priority = -1000000;
+        Volume->bNoDelete = 1;
+    }
+    return PhysicsVolume;
+}
+
+APhysicsVolume* ALevelInfo::GetPhysicsVolume(FVector Point, AActor* Actor, UBOOL bUseTouch)
+{
+    APhysicsVolume* Best = GetDefaultPhysicsVolume();
+    if (Actor && Actor->PhysicsVolume && Actor->PhysicsVolume->Encompasses(Point))
+        Best = Actor->PhysicsVolume;
+    if (bUseTouch && Actor)
+    {
+        for (INT i = 0; i < Actor->Touching.Num(); i++)
+        {
+            APhysicsVolume* Volume = Cast<APhysicsVolume>(Actor->Touching(i));
+            if (Volume && Volume->Priority > Best->Priority && Volume->Encompasses(Point))
+                Best = Volume;
+        }
+        return Best;
+    }
+    // Built once: volumes spawned later are found only by touch.
+    if (!bPhysicsVolumeListBuilt && XLevel)
+    {
+        for (INT i = 0; i < XLevel->Actors.Num(); i++)
+            if (APhysicsVolume* Volume = Cast<APhysicsVolume>(XLevel->Actors(i)))
+            {
+                Volume->NextPhysicsVolume = PhysicsVolumeList;
+                PhysicsVolumeList = Volume;
+            }
+        bPhysicsVolumeListBuilt = 1;
+    }
+    for (APhysicsVolume* Volume = PhysicsVolumeList; Volume; Volume = Volume->NextPhysicsVolume)
+        if (Volume->Priority > Best->Priority && Volume->Encompasses(Point))
+            Best = Volume;
+    return Best;
+}
+
+void ALevelInfo::PostLoad()
+{
+    if (!GIsSavegame)
+    {
+        bNightVision = 0;
+        bHeatVision = 0;
+    }
+    AActor::PostLoad();
+}
+
+/*-----------------------------------------------------------------------------
+	The level info's natives.
+-----------------------------------------------------------------------------*/
+
+void ALevelInfo::ResetLevelInNative()
+{
+    ResetPending = 0;
+    g_bInitialFadeFromBlack = 1;
+    UEngine* Engine = XLevel ? XLevel->Engine : nullptr;
+    UViewport* First = Engine && Engine->Client && Engine->Client->Viewports.Num() ? Engine->Client->Viewports(0)
+                                                                                   : nullptr;
+    if (First && First->Actor && First->Input)
+        First->Input->ResetInput();
+    if (XLevel)
+    {
+        ULevel* Level = XLevel;
+        Level->RenderActors.Empty();
+        Level->SkyZoneActors.Empty();
+        ASkyZoneInfo* Sky = nullptr;
+        for (INT i = 0; i < Level->Actors.Num() && !Sky; i++)
+            Sky = Cast<ASkyZoneInfo>(Level->Actors(i));
+        if (Sky)
+            for (INT i = 0; i < Level->Actors.Num(); i++)
+            {
+                AActor* Actor = Level->Actors(i);
+                if (!Actor || Actor->Region.ZoneNumber != Sky->Region.ZoneNumber)
+                    continue;
+                if (!IsOfClassNamed(Actor, "StaticMeshActor") && !IsOfClassNamed(Actor, "Emitter") &&
+                    !Actor->bRenderable)
+                    continue;
+                if (RequiresSorting(Actor))
+                    Level->SkyZoneActors.AddItem(Actor);
+                else
+                    Level->SkyZoneActors.InsertItem(Actor, 0);
+            }
+    }
+    GCoronaRender.Reset();
+    if (First)
+        First->bLevelReset = 1;
+}
+
+void ALevelInfo::execResetLevelInNative(FFrame& Stack, void*)
+{
+    P_FINISH;
+    ResetLevelInNative();
+}
+
+void ALevelInfo::execGetCampaignNameFromParam(FFrame& Stack, void*)
+{
+    FString NameValue;
+    GPropAddr = nullptr;
+    Stack.Step(Stack.Object, &NameValue);
+    FString* Name = GPropAddr ? (FString*)GPropAddr : &NameValue;
+    UObject* const Owner = GPropObject;
+    UProperty* const Property = GProperty;
+    P_FINISH;
+    UEngine* Engine = XLevel ? XLevel->Engine : nullptr;
+    if (Owner)
+        Owner->NetDirty(Property);
+    *Name = Engine ? *Engine->CampaignParam : "";
+}
+
+UBOOL ALevelInfo::IsSoundAudibleFromZone(INT ZoneA, INT ZoneB) const
+{
+    if (ZoneA == ZoneB)
+        return 1;
+    // The masks hold zones 0 to 63.
+    if (ZoneA < 0 || ZoneA >= 64 || ZoneB < 0 || ZoneB >= 64)
+        return 0;
+    return (LinkedZones[ZoneA] >> ZoneB) & 1;
+}
+
+void ALevelInfo::execIsSoundAudibleFromZone(FFrame& Stack, void* Result)
+{
+    P_GET_INT(ZoneA);
+    P_GET_INT(ZoneB);
+    P_FINISH;
+    *(UBOOL*)Result = IsSoundAudibleFromZone(ZoneA, ZoneB);
+}
+
+void ALevelInfo::execSetBankSound(FFrame& Stack, void*)
+{
+    P_GET_BYTE(State);
+    P_FINISH;
+    if (UAudioSubsystem* Audio = LevelAudio(XLevel))
+        Audio->SetBankInfo(State);
+}
+
+void ALevelInfo::execFinalizeLoading(FFrame& Stack, void*)
+{
+    P_FINISH;
+    if (UAudioSubsystem* Audio = LevelAudio(XLevel))
+        Audio->CleanUp();
+}
+
+/*-----------------------------------------------------------------------------
+	Owner, base and touching.
+-----------------------------------------------------------------------------*/
+
+void AActor::SetOwner(AActor* NewOwner)
+{
+    if (Owner)
+        SendEvent(Owner, Events().LostChild, this);
+    Owner = NewOwner;
+    if (NewOwner)
+        SendEvent(NewOwner, Events().GainedChild, this);
+    bNetUpdatePending = 1;
+}
+
+void AActor::SetBase(AActor* NewBase, FVector, INT bNotifyActor)
+{
+    for (AActor* Link = NewBase; Link; Link = Link->Base)
+        if (Link == this)
+            return;
+    if (NewBase == Base)
+        return;
+    AActor* OldBase = Base;
+    if (OldBase && (!OldBase->bWorldGeometry || OldBase->bAcceptsAttachments))
+    {
+        OldBase->Attached.RemoveItem(this);
+        SendEvent(OldBase, Events().Detach, this);
+    }
+    Base = NewBase;
+    if (NewBase && !NewBase->bWorldGeometry && AttachmentBone == NAME_None && bHardAttach)
+        HardRelMatrix = (FRotationMatrix(Rotation) * FTranslationMatrix(Location)) *
+                        (FTranslationMatrix(-NewBase->Location) * FInverseRotationMatrix(NewBase->Rotation));
+    if (NewBase && (!NewBase->bWorldGeometry || NewBase->bAcceptsAttachments))
+    {
+        NewBase->Attached.AddItem(this);
+        SendEvent(NewBase, Events().Attach, this);
+    }
+    if (bNotifyActor)
+        SendEvent(this, Events().BaseChange);
+}
+
+void AActor::EndTouch(AActor* Other, UBOOL bNoNotifySelf)
+{
+    if (!bNoNotifySelf && Touching.ContainsItem(Other))
+        SendEvent(this, Events().UnTouch, Other);
+    Touching.RemoveItem(Other);
+    if (Other->Touching.ContainsItem(this))
+    {
+        SendEvent(Other, Events().UnTouch, this);
+        Other->Touching.RemoveItem(this);
+    }
+}
+
+void AActor::FindBase()
+{
+    // The floor just below the collision cylinder.
+    if (!XLevel)
+        return;
+    FCheckResult Hit(1.0f);
+    const FVector Down(0, 0, -8.0f);
+    if (!XLevel->SingleLineCheck(Hit, this, Location + Down, Location, TRACE_Pawns | TRACE_Movers | TRACE_Level |
+                                                                            TRACE_Blocking | TRACE_WorldGeometry,
+                                 FVector(CollisionRadius, CollisionRadius, CollisionHeight)))
+        SetBase(Hit.Actor, Hit.Normal, 1);
+}
+
+/*-----------------------------------------------------------------------------
+	Seams of the collision code.
+-----------------------------------------------------------------------------*/
+
+UBOOL ULevel::FindSpot(FVector, FVector&, UBOOL, AActor*)
+{
+    // Until the placement search lands every spot is free.
+    return 1;
+}
+
+UBOOL ULevel::CheckEncroachment(AActor*, FVector, FRotator, UBOOL)
+{
+    // Until the encroachment code lands nothing overlaps.
+    return 0;
+}
+
+UBOOL ULevel::SingleLineCheck(FCheckResult& Hit, AActor*, const FVector& End, const FVector& Start, DWORD,
+                              FVector)
+{
+    // Until the level's line checks land: the model's geometry only.
+    if (!Model || Model->FastLineCheck(End, Start))
+        return 1;
+    Hit.Time = 0.0f;
+    Hit.Location = Start;
+    return 0;
+}
+
+/*-----------------------------------------------------------------------------
+	Spawning.
+-----------------------------------------------------------------------------*/
+
+AActor* ULevel::SpawnActor(UClass* Class, FName InName, FVector Location, FRotator Rotation, AActor* Template,
+                           UBOOL bNoCollisionFail, UBOOL bRemoteOwned, AActor* Owner, APawn* Instigator)
+{
+    if (!Class || (Class->ClassFlags & CLASS_Abstract) || !Class->IsChildOf(AActor::StaticClass()))
+        return nullptr;
+    AActor* Defaults = (AActor*)Class->GetDefaultObject();
+    if (!Defaults || Defaults->bStatic || Defaults->bNoDelete)
+        return nullptr;
+    if (!Template)
+        Template = Defaults;
+    ALevelInfo* Info = GetLevelInfo();
+    const BYTE NetMode = Info ? Info->NetMode : 0;
+
+    if (Template->bCollideWorld || (Template->bCollideWhenPlacing && NetMode != 3))
+    {
+        const FVector Extent(Template->CollisionRadius, Template->CollisionRadius, Template->CollisionHeight);
+        if (!FindSpot(Extent, Location, 0, nullptr) && !bNoCollisionFail)
+            return nullptr;
+    }
+
+    const INT Index = Actors.Add();
+    AActor* Actor = (AActor*)StaticConstructObject(Class, GetOuter(), InName, 0, Template, GError);
+    Actors(Index) = Actor;
+    if (iFirstDynamicActor)
+        AddActor(Actor, Index);
+
+    Actor->SetFlags(SPAWNED_FLAGS);
+    Actor->Tag = Class->GetFName();
+    Actor->Region = FPointRegion(Info);
+    Actor->Level = Info;
+    const INT Group = CurrentTickGroup >= 0 && CurrentTickGroup < 3 ? CurrentTickGroup : 2;
+    Actor->bTicked = !TickGroups[Group].Parity;
+    Actor->XLevel = this;
+
+    if (Info)
+    {
+        if (APlayerReplicationInfo* PRI = Cast<APlayerReplicationInfo>(Actor))
+            Info->PlayerReplicationInfos.AddUniqueItem(PRI);
+        if (AKvAbstractSoundReplicationInfo* SRI = Cast<AKvAbstractSoundReplicationInfo>(Actor))
+            Info->SoundReplicationInfos.AddUniqueItem(SRI);
+    }
+    if (Actor->bLocalOnly)
+        Actor->RemoteRole = ROLE_None;
+    if (bRemoteOwned)
+    {
+        const BYTE Swap = Actor->Role;
+        Actor->Role = Actor->RemoteRole;
+        Actor->RemoteRole = Swap;
+    }
+    Actor->Brush = nullptr;
+    Actor->Location = Location;
+    Actor->Rotation = Rotation;
+    if (Actor->bCollideActors && Hash)
+        Hash->AddActor(Actor);
+    Actor->Region = FPointRegion(Info);
+    Actor->PhysicsVolume = Info ? Info->PhysicsVolume : nullptr;
+    Actor->SetOwner(Owner);
+    Actor->Instigator = Instigator;
+    Actor->InitExecution();
+
+    SendEvent(Actor, Events().PreBeginPlay);
+    SendEvent(Actor, Events().BeginPlay);
+    if (Actor->bDeleteMe)
+        return nullptr;
+
+    Actor->SetZone(Index == 0, 1);
+    Actor->Spawned();
+    Actor->UpdateRenderData();
+
+    if (!bNoCollisionFail)
+    {
+        if (Actor->bCollideActors && Hash)
+            Hash->RemoveActor(Actor);
+        if (CheckEncroachment(Actor, Actor->Location, Actor->Rotation, 1))
+        {
+            DestroyActor(Actor, 0);
+            return nullptr;
+        }
+        if (Actor->bCollideActors && Hash)
+            Hash->AddActor(Actor);
+    }
+
+    SendEvent(Actor, Events().PostBeginPlay);
+    Actor->PostBeginPlay();
+    SendEvent(Actor, Events().SaveAndResetData);
+    if (NetMode != 3)
+        SendEvent(Actor, Events().PostNetBeginPlay);
+    SendEvent(Actor, Events().SetInitialState);
+
+    if (!Actor->Base && Actor->bCollideWorld && Actor->bShouldBaseAtStartup &&
+        (Actor->Physics == PHYS_None || Actor->Physics == PHYS_Rotating))
+        Actor->FindBase();
+
+    if (InTick)
+    {
+        GMalloc->MemDebugPush(23);
+        FActorLink* Link = New<FActorLink>(GEngineMem);
+        Link->Actor = Actor;
+        Link->Next = NewlySpawned;
+        NewlySpawned = Link;
+        GMalloc->MemDebugPop();
+    }
+    return Actor;
+}
+
+ABrush* ULevel::SpawnBrush()
+{
+    return (ABrush*)SpawnActor(ABrush::StaticClass());
+}
+
+void ULevel::SpawnViewActor(UViewport* Viewport)
+{
+    const FName ViewportName = Viewport->GetFName();
+    for (INT i = 0; i < Actors.Num() && !Viewport->Actor; i++)
+    {
+        ACamera* Camera = Cast<ACamera>(Actors(i));
+        if (Camera && !Camera->Player && Camera->Tag == ViewportName)
+            Viewport->Actor = Camera;
+    }
+    if (!Viewport->Actor)
+    {
+        ACamera* Camera =
+            Cast<ACamera>(SpawnActor(ACamera::StaticClass(), NAME_None, FVector(-500, -300, 300), FRotator(0, 0, 0),
+                                     nullptr, 1));
+        if (!Camera)
+            appErrorf("%s: cannot spawn a camera for %s", GetFullName(), Viewport->GetName());
+        Viewport->Actor = Camera;
+        Camera->ViewTarget = Camera;
+        Camera->Tag = ViewportName;
+    }
+    APlayerController* Actor = Viewport->Actor;
+    if (!Actor->PlayerInput)
+        Actor->PlayerInput = (UPlayerInput*)StaticConstructObject(UPlayerInput::StaticClass(), Actor);
+    Actor->SetFlags(VIEW_ACTOR_FLAGS);
+    Actor->ClearFlags(SPAWNED_FLAGS);
+    Actor->Player = Viewport;
+    Actor->ShowFlags = 0x23C6844D;
+    Actor->RenderMode = 5;
+    Actor->SetZone(0, 1);
+}
+
+/*-----------------------------------------------------------------------------
+	Destroying.
+-----------------------------------------------------------------------------*/
+
+UBOOL ULevel::DestroyActor(AActor* Actor, UBOOL)
+{
+    if (Actor->bStatic || Actor->bNoDelete)
+        return 0;
+    if (Actor->bDeleteMe)
+        return 1;
+    // Actors kept out of the list (map preparation drops those not kept in
+    // it) are still torn down.
+    const INT Index = Actors.FindItem(Actor);
+    if (Index == INDEX_NONE)
+        GLog->Logf(NAME_Warning, "Actor not found: %s", Actor->GetFullName());
+
+    Actor->bPendingDelete = 1;
+    FStateFrame* Frame = Actor->GetStateFrame();
+    if (Frame && Frame->StateNode)
+    {
+        SendEvent(Actor, Events().EndState);
+        if (Actor->bDeleteMe)
+            return 1;
+    }
+    if (Actor->Base)
+    {
+        Actor->SetBase(nullptr, FVector(0, 0, 1), 1);
+        if (Actor->bDeleteMe)
+            return 1;
+    }
+    // Each detach takes the rider out of Attached: walk a copy, skipping
+    // riders a handler already moved elsewhere.
+    const TArray<AActor*> Riders = Actor->Attached;
+    for (AActor* Other : Riders)
+        if (Other && Other->Base == Actor)
+            Other->SetBase(nullptr, FVector(0, 0, 1), 1);
+    SendEvent(Actor, Events().Destroyed);
+    Actor->PostScriptDestroyed();
+    if (Actor->bDeleteMe)
+        return 1;
+
+    for (INT i = 0; i < Actors.Num(); i++)
+    {
+        AActor* Other = Actors(i);
+        if (!Other)
+            continue;
+        if (Other->Owner == Actor)
+        {
+            Other->SetOwner(nullptr);
+            if (Actor->bDeleteMe)
+                return 1;
+        }
+        if (Other->Touching.ContainsItem(Actor))
+        {
+            Actor->EndTouch(Other, 1);
+            if (Actor->bDeleteMe)
+                return 1;
+        }
+    }
+    if (Actor->Owner)
+    {
+        SendEvent(Actor->Owner, Events().LostChild, Actor);
+        if (Actor->bDeleteMe)
+            return 1;
+    }
+    if (Hash)
+    {
+        if (Actor->bCollideActors)
+            Hash->RemoveActor(Actor);
+        Hash->CheckActorNotReferenced(Actor);
+    }
+    // Slots only move in the clean-up, never during a tear-down.
+    if (Index != INDEX_NONE && Actors(Index) == Actor)
+        Actors(Index) = nullptr;
+    Actor->bDeleteMe = 1;
+    if (UAudioSubsystem* Audio = LevelAudio(this))
+        Audio->NoteDestroy(Actor);
+    Actor->ConditionalDestroy();
+    Actor->Deleted = FirstDeleted;
+    FirstDeleted = Actor;
+    return 1;
+}
+
+void ULevel::CleanupDestroyed(UBOOL bForce)
+{
+    if (!bForce)
+        CompactActors();
+    if (!FirstDeleted)
+        return;
+    if (!bForce)
+    {
+        INT Count = 0;
+        for (AActor* Actor = FirstDeleted; Actor && Count < DESTROY_BATCH; Actor = Actor->Deleted)
+            Count++;
+        if (Count < DESTROY_BATCH)
+            return;
+    }
+    for (INT i = 0; i < Actors.Num(); i++)
+        if (AActor* Actor = Actors(i))
+            Actor->GetClass()->CleanupDestroyed((BYTE*)Actor);
+    // The level's own lists hold no property records: they drop the
+    // destroyed actors here.
+    auto Prune = [](auto& List) {
+        for (INT i = 0; i < List.Num();)
+        {
+            const AActor* Entry = reinterpret_cast<const AActor*>(List(i));
+            if (Entry && Entry->bDeleteMe)
+                List.Remove(i);
+            else
+                i++;
+        }
+    };
+    Prune(TickNextPawns);
+    Prune(SkyZoneActors);
+    Prune(LightProjectors);
+    Prune(RenderActors);
+
+    while (AActor* Actor = FirstDeleted)
+    {
+        FirstDeleted = Actor->Deleted;
+        if (Actor->MeshInstance && !GIsLoading)
+        {
+            if (!bForce)
+                g_need_skip_ps2buffer = 1;
+            WaitDma1();
+            delete Actor->MeshInstance;
+            Actor->MeshInstance = nullptr;
+        }
+        delete Actor;
+    }
+}
+
+void ULevel::CompactActors()
+{
+    if (Actors.Num() <= COMPACT_THRESHOLD)
+        return;
+    for (LevelGroup& Group : TickGroups)
+        Group.GroupActors.Empty();
+    const INT First = iFirstDynamicActor > 0 ? iFirstDynamicActor : 0;
+    INT Write = First;
+    for (INT Read = First; Read < Actors.Num(); Read++)
+    {
+        AActor* Actor = Actors(Read);
+        if (!Actor || Actor->bDeleteMe)
+            continue;
+        Actors(Write) = Actor;
+        AddActor(Actor, Write);
+        Write++;
+    }
+    if (Write < Actors.Num())
+        Actors.Remove(Write, Actors.Num() - Write);
+}
