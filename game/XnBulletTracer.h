@@ -13,6 +13,7 @@ public:
     FBulletTracerManager() : Level(nullptr) {}
     ~FBulletTracerManager() {}
 
-    // Advances the tracers by a frame.
-    void Update(FLOAT /*DeltaSeconds*/) {}
+    // Advances the tracers by a frame; until the tracers land the call is
+    // recorded with its delta.
+    void Update(FLOAT DeltaSeconds);
 };

@@ -16,7 +16,6 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnLevelLinks.h"
 #include "world/XnPawn.h"
 
 namespace

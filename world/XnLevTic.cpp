@@ -7,12 +7,13 @@
 #include "engine/XnEngine.h"
 #include "engine/XnInteractionMaster.h"
 #include "engine/XnStandIns.h"
+#include "game/XnBulletTracer.h"
 #include "mesh/XnMeshInstance.h"
 #include "script/XnNative.h"
 #include "world/XnActCol.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
-#include "world/XnLevelLinks.h"
+#include "world/XnLevel.h"
 #include "world/XnPawn.h"
 #include "world/XnTickLinks.h"
 #include "engine/XnGameplaySettings.h"
@@ -41,11 +42,19 @@ BYTE FlipParity(BYTE Parity)
     return Parity == 0 ? 1 : 0;
 }
 
+void PushNewlySpawned(ULevel* Level, AActor* Actor)
+{
+    FActorLink* Link = New<FActorLink>(GEngineMem);
+    Link->Actor = Actor;
+    Link->Next = Level->NewlySpawned;
+    Level->NewlySpawned = Link;
+}
+
 void PushDeferred(ULevel* Level, INT Index)
 {
     FDeferredTick* Entry = New<FDeferredTick>(GEngineMem);
     Entry->Index = Index;
-    Entry->Next = (FDeferredTick*)Level->DeferredTicks;
+    Entry->Next = Level->DeferredTicks;
     Level->DeferredTicks = Entry;
 }
 
@@ -54,11 +63,23 @@ void PushDeferred(ULevel* Level, INT Index)
 // deferral would double the list at every pass).
 INT TickPaused(ULevel* Level, AActor* Actor, FLOAT DeltaSeconds, ELevelTick TickType)
 {
-    void* const Before = Level->NewlySpawned;
+    const FActorLink* const Before = Level->NewlySpawned;
     const INT Result = Actor->Tick(DeltaSeconds, TickType);
-    if (!Result && (Level->NewlySpawned == Before || ((FActorLink*)Level->NewlySpawned)->Actor != Actor))
+    if (!Result && (Level->NewlySpawned == Before || Level->NewlySpawned->Actor != Actor))
         PushNewlySpawned(Level, Actor);
     return Result;
+}
+
+// Whether nothing blocks the line from Start to End (world geometry, level
+// and movers, zero extent, stopping at the first hit).
+UBOOL ClearLine(ULevel* Level, AActor* Source, const FVector& Start, const FVector& End)
+{
+    if (!Level)
+        return 1;
+    FCheckResult Hit(1.0f);
+    return Level->SingleLineCheck(Hit, Source, End, Start,
+                                  TRACE_StopAtFirstHit | TRACE_WorldGeometry | TRACE_Level | TRACE_Movers,
+                                  FVector(0, 0, 0));
 }
 
 // Zeroes the controller's input floats (property flag 0x4).
@@ -103,7 +124,7 @@ void ULevel::Tick(ELevelTick TickType, FLOAT DeltaSeconds)
     const INT InitialFade = g_bInitialFadeFromBlack;
 
     if (BulletTracers)
-        LevelUpdateBulletTracers(this, DeltaSeconds);
+        BulletTracers->Update(DeltaSeconds);
     if (Hash)
         Hash->Tick();
 
@@ -113,7 +134,7 @@ void ULevel::Tick(ELevelTick TickType, FLOAT DeltaSeconds)
     if (!IsPaused() && std::isfinite(DeltaSeconds) && DeltaSeconds >= 0.0f)
         TimeSeconds += DeltaSeconds;
     Info->TimeSeconds = TimeSeconds;
-    LevelUpdateTime(this, Info);
+    UpdateTime(Info);
 
     if (Info->bTickPlayersOnly)
         TickType = LEVELTICK_ViewportsOnly;
@@ -177,7 +198,7 @@ void ULevel::Tick(ELevelTick TickType, FLOAT DeltaSeconds)
         }
         while (NewlySpawned && Progress)
         {
-            FActorLink* Link = (FActorLink*)NewlySpawned;
+            FActorLink* Link = NewlySpawned;
             NewlySpawned = nullptr;
             Progress = 0;
             for (; Link; Link = Link->Next)
@@ -204,7 +225,7 @@ void ULevel::Tick(ELevelTick TickType, FLOAT DeltaSeconds)
     EngineMemMark.Pop();
     NewlySpawned = nullptr;
     DeferredTicks = nullptr;
-    LevelCleanupDestroyed(this, 0);
+    CleanupDestroyed(0);
 }
 
 void ULevel::TickGroup(ELevelTick TickType, FLOAT DeltaSeconds)
@@ -238,7 +259,7 @@ void ULevel::TickGroup(ELevelTick TickType, FLOAT DeltaSeconds)
             // as an actor's own does.
             Target = Owner->TickGroupIndex;
             if (Target == 3)
-                Target = LevelEmptierAIGroup(this, Actor);
+                Target = EmptierAIGroup(Actor);
             else if (Target < 0 || Target > 3)
                 Target = 2;
         }
@@ -246,12 +267,12 @@ void ULevel::TickGroup(ELevelTick TickType, FLOAT DeltaSeconds)
         {
             Target = Actor->TickGroupIndex;
             if (Target == 3)
-                Target = LevelEmptierAIGroup(this, Actor);
+                Target = EmptierAIGroup(Actor);
             else if (Target < 0 || Target > 3)
                 Target = 2;
         }
         if (Target != CurrentTickGroup)
-            LevelMoveGroupActor(this, Actor, Idx, CurrentTickGroup, Target);
+            MoveGroupActor(Actor, Idx, CurrentTickGroup, Target);
         else
             PushDeferred(this, Idx);
     }
@@ -263,7 +284,7 @@ void ULevel::TickGroup(ELevelTick TickType, FLOAT DeltaSeconds)
     // Retry the deferred members while a pass still makes progress.
     while (DeferredTicks && Progress)
     {
-        FDeferredTick* Entry = (FDeferredTick*)DeferredTicks;
+        FDeferredTick* Entry = DeferredTicks;
         DeferredTicks = nullptr;
         Progress = 0;
         for (; Entry; Entry = Entry->Next)
@@ -285,7 +306,7 @@ void ULevel::TickGroup(ELevelTick TickType, FLOAT DeltaSeconds)
                 G.GroupActors(Keep++) = Idx;
         }
     }
-    for (FDeferredTick* Entry = (FDeferredTick*)DeferredTicks; Entry; Entry = Entry->Next)
+    for (FDeferredTick* Entry = DeferredTicks; Entry; Entry = Entry->Next)
         G.GroupActors(Keep++) = Entry->Index;
     DeferredTicks = nullptr;
     for (INT k = FirstPassCount; k < G.GroupActors.Num(); k++)
@@ -464,7 +485,7 @@ void AActor::TickAuthoritative(FLOAT DeltaSeconds)
         LifeSpan -= DeltaSeconds;
         if (LifeSpan <= 0.0001f)
         {
-            LevelDestroyActor(XLevel, this);
+            XLevel->DestroyActor(this);
             return;
         }
     }
@@ -722,7 +743,7 @@ void ALineOfSightTrigger::TickAuthoritative(FLOAT DeltaSeconds)
                 continue;
             FVector Dir = WatchedActor->Location - Player->ViewTarget->Location;
             Dir = Dir.SizeSquared() < 1e-7f ? FVector(0, 0, 0) : Dir.SafeNormal();
-            if ((Player->Rotation.Vector() | Dir) > MinViewDot && LevelClearLine(XLevel, this, Player->ViewTarget->Location, WatchedActor->Location))
+            if ((Player->Rotation.Vector() | Dir) > MinViewDot && ClearLine(XLevel, this, Player->ViewTarget->Location, WatchedActor->Location))
             {
                 struct
                 {

@@ -91,16 +91,6 @@ ULevelBase::ULevelBase()
 
 namespace
 {
-// The record of a stored group value: 0 to 2 name themselves, the marker 3
-// asks for the emptier AI group, anything else counts as group 2.
-INT EmptierAIGroup(ULevelBase* Level, AActor* Actor)
-{
-    const UBOOL IsController = Actor->IsController();
-    const INT Size0 = IsController ? Level->TickGroups[0].ControllerCount : Level->TickGroups[0].GroupActors.Num();
-    const INT Size1 = IsController ? Level->TickGroups[1].ControllerCount : Level->TickGroups[1].GroupActors.Num();
-    return Size0 < Size1 ? 0 : 1;
-}
-
 void JoinGroup(ULevelBase* Level, AActor* Actor, INT Index, INT Group)
 {
     Actor->TickGroupIndex = Group;
@@ -116,7 +106,7 @@ INT ULevelBase::AddActor(AActor* Actor, INT Index)
     {
         Group = Actor->Owner->TickGroupIndex;
         if (Group == 3)
-            Group = EmptierAIGroup(this, Actor);
+            Group = EmptierAIGroup(Actor);
         else if (Group < 0 || Group > 2)
             Group = 2;
     }
@@ -124,10 +114,18 @@ INT ULevelBase::AddActor(AActor* Actor, INT Index)
     {
         UClass* Super = Actor->GetClass()->GetSuperClass();
         if (Super && appStricmp(Super->GetName(), "KvAIController") == 0)
-            Group = EmptierAIGroup(this, Actor);
+            Group = EmptierAIGroup(Actor);
     }
     JoinGroup(this, Actor, Index, Group);
     return 0;
+}
+
+INT ULevelBase::EmptierAIGroup(AActor* Actor) const
+{
+    const UBOOL IsController = Actor->IsController();
+    const INT Size0 = IsController ? TickGroups[0].ControllerCount : TickGroups[0].GroupActors.Num();
+    const INT Size1 = IsController ? TickGroups[1].ControllerCount : TickGroups[1].GroupActors.Num();
+    return Size0 < Size1 ? 0 : 1;
 }
 
 void ULevelBase::MoveGroupActor(AActor* Actor, INT Index, INT FromGroup, INT ToGroup)

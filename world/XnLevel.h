@@ -26,6 +26,21 @@ private:
     UObject* Owner;
 };
 
+// An actor still to tick in this frame (a node of the level's NewlySpawned
+// list, on GEngineMem).
+struct FActorLink
+{
+    AActor* Actor;
+    FActorLink* Next;
+};
+
+// A deferred tick-group member: its index in Actors (a node on GEngineMem).
+struct FDeferredTick
+{
+    INT Index;
+    FDeferredTick* Next;
+};
+
 // A bound record of the renderer, per actor.
 struct FActorBound
 {
@@ -108,7 +123,7 @@ public:
     TArray<APawn*> TickNextPawns;
     INT CurrentAIGroup;
     INT CurrentTickGroup;
-    void* DeferredTicks;
+    FDeferredTick* DeferredTicks;
     void* NetworkDriver;
     UEngine* Engine;
     FURL LevelURL;
@@ -124,6 +139,9 @@ public:
     // Moves a member to another group; its index stays in the old group's
     // list until that group's next pass drops it.
     void MoveGroupActor(AActor* Actor, INT Index, INT FromGroup, INT ToGroup);
+    // The AI group holding fewer controllers (for a controller) or fewer
+    // members; group 0 only when strictly smaller.
+    INT EmptierAIGroup(AActor* Actor) const;
 };
 
 class ULevel : public ULevelBase
@@ -140,8 +158,8 @@ public:
     FPerlinNoise Noise;
     FCollisionHashBase* Hash;
     AActor* FirstDeleted;
-    // Actors spawned during the running tick: FActorLink nodes on GEngineMem.
-    struct FActorLink* NewlySpawned;
+    // Actors spawned during the running tick.
+    FActorLink* NewlySpawned;
     INT InTick;
     INT FrameParity;
     INT iFirstDynamicActor;

@@ -13,6 +13,7 @@
 #include "ClientTestSupport.h"
 #include "engine/XnGameplaySettings.h"
 #include "engine/XnStandIns.h"
+#include "game/XnBulletTracer.h"
 #include "mesh/XnSkelInstance.h"
 #include "tests/fixtures/EventStandIns.h"
 #include "world/XnController.h"
@@ -41,6 +42,41 @@ public:
 };
 IMPLEMENT_CLASS(UTickSkelMesh)
 
+// A level that counts its clean-ups and answers line checks as the test
+// sets, keeping the last check's arguments.
+class UTickLevel : public ULevel
+{
+    DECLARE_CLASS(UTickLevel, ULevel, 0, WorldTest)
+public:
+    INT Cleanups = 0;
+    INT ForcedCleanups = 0;
+    UBOOL bLineBlocked = 0;
+    INT LineChecks = 0;
+    AActor* LineSource = nullptr;
+    FVector LineStart{0, 0, 0}, LineEnd{0, 0, 0}, LineExtent{1, 1, 1};
+    DWORD LineFlags = 0;
+
+    UTickLevel() {}
+    void CleanupDestroyed(UBOOL bForce) override
+    {
+        Cleanups++;
+        ForcedCleanups += bForce ? 1 : 0;
+        ULevel::CleanupDestroyed(bForce);
+    }
+    UBOOL SingleLineCheck(FCheckResult&, AActor* Source, const FVector& End, const FVector& Start, DWORD Flags,
+                          FVector Extent) override
+    {
+        LineChecks++;
+        LineSource = Source;
+        LineStart = Start;
+        LineEnd = End;
+        LineFlags = Flags;
+        LineExtent = Extent;
+        return !bLineBlocked;
+    }
+};
+IMPLEMENT_CLASS(UTickLevel)
+
 namespace
 {
 // The events the ticks sent, as "event:object delta".
@@ -68,6 +104,10 @@ void OnTimer(UObject* Context, FFrame&, void*)
 {
     GSent.push_back(Line("Timer", Context));
 }
+void OnDestroyed(UObject* Context, FFrame&, void*)
+{
+    GSent.push_back(Line("Destroyed", Context));
+}
 void OnResetRoundTime(UObject* Context, FFrame&, void*)
 {
     GSent.push_back(Line("ResetRoundTime", Context));
@@ -84,7 +124,7 @@ void OnInitInputSystem(UObject* Context, FFrame&, void*)
 class LevelTickTest : public ::testing::Test
 {
 protected:
-    ULevel* Level = nullptr;
+    UTickLevel* Level = nullptr;
     ALevelInfo* Info = nullptr;
     INT Serial = 0;
     UBOOL SavedScriptable = 0;
@@ -113,6 +153,7 @@ protected:
         EnsureInputClasses();
         AddEventStandIn(AActor::StaticClass(), "Tick", sizeof(FLOAT), &OnTick);
         AddEventStandIn(AActor::StaticClass(), "Timer", 0, &OnTimer);
+        AddEventStandIn(AActor::StaticClass(), "Destroyed", 0, &OnDestroyed);
         AddEventStandIn(AGameInfo::StaticClass(), "ResetRoundTime", 0, &OnResetRoundTime);
         AddEventStandIn(UPlayerInput::StaticClass(), "PlayerInput", sizeof(FLOAT), &OnPlayerInput);
         AddEventStandIn(APlayerController::StaticClass(), "InitInputSystem", 0, &OnInitInputSystem);
@@ -136,7 +177,7 @@ protected:
         GIsScriptable = 1;
         GSent.clear();
         ClearStandInCalls();
-        Level = NewTestObject<ULevel>();
+        Level = NewTestObject<UTickLevel>();
         Info = NewTestObject<ALevelInfo>();
         Info->bBegunPlay = 1;
         Info->TimeDilation = 1.0f;
@@ -196,12 +237,15 @@ TEST_F(LevelTickTest, TheFrameDeltaIsDilatedAndClampedForActorsButNotForTheClock
         {1.0f, std::numeric_limits<FLOAT>::infinity(), "0.4000", 0.0f},
     };
     AActor* Actor = Add(2, "Act");
-    Level->BulletTracers = reinterpret_cast<FBulletTracerManager*>(Level);
+    FBulletTracerManager Tracers;
+    Tracers.Level = Level;
+    Level->BulletTracers = &Tracers;
     for (const FCase& Case : Cases)
     {
         SCOPED_TRACE(Case.Delta);
         GSent.clear();
         ClearStandInCalls();
+        Level->Cleanups = 0;
         Info->TimeDilation = Case.Dilation;
         const FLOAT Before = Level->TimeSeconds;
         Level->Tick(LEVELTICK_All, Case.Delta);
@@ -212,11 +256,13 @@ TEST_F(LevelTickTest, TheFrameDeltaIsDilatedAndClampedForActorsButNotForTheClock
         // The tracers get the frame's delta as it came.
         if (std::isfinite(Case.Delta))
         {
-            EXPECT_FLOAT_EQ(LastStandInDelta("FBulletTracerManager::Update"), Case.Delta);
+            EXPECT_FLOAT_EQ(LastStandInDelta("FBulletTracerManager::Update", Level), Case.Delta);
         }
-        EXPECT_EQ(CountStandInCalls("CleanupDestroyed", Level), 1);
+        EXPECT_EQ(Level->Cleanups, 1);
+        EXPECT_EQ(Level->ForcedCleanups, 0);
         EXPECT_EQ(Level->InTick, 0);
     }
+    Level->BulletTracers = nullptr;
     (void)Actor;
 }
 
@@ -398,11 +444,35 @@ TEST_F(LevelTickTest, LifeSpanRunsOutWithinTheTolerance)
     AActor* Forever = Add(2, "Forever");
     Forever->Physics = PHYS_Falling;
     Level->Tick(LEVELTICK_All, 0.05f);
+    // Destroyed by the level: out of Actors and waiting on the destroyed
+    // list, as one destroyed actor is too few for the frame's clean-up.
     EXPECT_TRUE(Short->bDeleteMe);
-    EXPECT_EQ(CountStandInCalls("DestroyActor", Short), 1);
+    EXPECT_EQ(std::count(GSent.begin(), GSent.end(), "Destroyed:Short"), 1);
+    EXPECT_EQ(Level->Actors.FindItem(Short), INDEX_NONE);
+    EXPECT_EQ(Level->FirstDeleted, Short);
     EXPECT_EQ(CountStandInCalls("performPhysics", Short), 0);
     EXPECT_FALSE(Forever->bDeleteMe);
+    EXPECT_NE(Level->Actors.FindItem(Forever), INDEX_NONE);
     EXPECT_FLOAT_EQ(LastStandInDelta("performPhysics", Forever), 0.05f);
+}
+
+TEST_F(LevelTickTest, TheFramesCleanUpTearsDownAFullBatchOfRunOutActors)
+{
+    AActor* Kept = Add(2, "Kept");
+    const INT First = Level->Actors.Num();
+    for (INT i = 0; i < ULevel::DESTROY_BATCH; i++)
+        Add(2)->LifeSpan = 0.01f;
+    Level->Tick(LEVELTICK_All, 0.05f);
+    EXPECT_EQ(Level->FirstDeleted, nullptr);
+    for (INT i = First; i < Level->Actors.Num(); i++)
+        EXPECT_EQ(Level->Actors(i), nullptr) << i;
+    EXPECT_FALSE(Kept->bDeleteMe);
+    EXPECT_EQ(Level->Actors.FindItem(Kept), First - 1);
+
+    // The slots stay (no compaction this small): the next frame passes over them.
+    GSent.clear();
+    Level->Tick(LEVELTICK_All, 0.05f);
+    EXPECT_EQ(Ticks(), (std::vector<std::string>{"Tick:Kept 0.0500"}));
 }
 
 TEST_F(LevelTickTest, APausedLevelReadsInputButStandsStill)
@@ -665,7 +735,14 @@ TEST_F(LevelTickTest, ALineOfSightTriggerFiresForTheFirstLocalPlayerInViewAndRan
     Far->nextController = Near;
     Trigger->Tick(0.1f, LEVELTICK_All);
     EXPECT_NE(std::find(GSent.begin(), GSent.end(), "PlayerSeesMe:Trigger/Near"), GSent.end());
-    EXPECT_EQ(CountStandInCalls("SingleLineCheck", Trigger), 1);
+    // The line runs from the player's view target to the watched actor:
+    // world geometry, level and movers, zero extent, first hit.
+    EXPECT_EQ(Level->LineChecks, 1);
+    EXPECT_EQ(Level->LineSource, Trigger);
+    EXPECT_EQ(Level->LineStart, Near->Location);
+    EXPECT_EQ(Level->LineEnd, Watched->Location);
+    EXPECT_EQ(Level->LineFlags, 0x286u);
+    EXPECT_EQ(Level->LineExtent, FVector(0, 0, 0));
 
     // Looking away ends the walk before the line check.
     GSent.clear();
@@ -673,11 +750,20 @@ TEST_F(LevelTickTest, ALineOfSightTriggerFiresForTheFirstLocalPlayerInViewAndRan
     Trigger->Tick(0.1f, LEVELTICK_All);
     EXPECT_EQ(std::count_if(GSent.begin(), GSent.end(), [](const std::string& S) { return S.rfind("PlayerSeesMe", 0) == 0; }),
               0);
-    EXPECT_EQ(CountStandInCalls("SingleLineCheck", Trigger), 1);
+    EXPECT_EQ(Level->LineChecks, 1);
 
     // Not drawn since the last check: no player is tested.
     Near->Rotation = FRotator(0, 0, 0);
     Trigger->LastCheckTime = 2.0f;
     Trigger->Tick(0.1f, LEVELTICK_All);
-    EXPECT_EQ(CountStandInCalls("SingleLineCheck", Trigger), 1);
+    EXPECT_EQ(Level->LineChecks, 1);
+
+    // In view but the line is blocked: checked, and nothing fires.
+    GSent.clear();
+    Trigger->LastCheckTime = 0.0f;
+    Level->bLineBlocked = 1;
+    Trigger->Tick(0.1f, LEVELTICK_All);
+    EXPECT_EQ(Level->LineChecks, 2);
+    EXPECT_EQ(std::count_if(GSent.begin(), GSent.end(), [](const std::string& S) { return S.rfind("PlayerSeesMe", 0) == 0; }),
+              0);
 }

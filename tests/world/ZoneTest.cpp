@@ -19,16 +19,6 @@ std::string Named(const UObject* Object, const char* Event, const UObject* Param
     return Text;
 }
 
-// The zone events recorded (zone and volume events only).
-std::vector<std::string> ZoneEvents()
-{
-    std::vector<std::string> Result;
-    for (const std::string& E : GLevelEvents)
-        if (E.find("Zone") != std::string::npos || E.find("Actor") != std::string::npos ||
-            E.find("Volume") != std::string::npos)
-            Result.push_back(E);
-    return Result;
-}
 } // namespace
 
 TEST(Zones, EventsOnlyWhenTheZoneChanges)
@@ -81,7 +71,9 @@ TEST(Zones, RemovedByZoneOnlyFromZoneZero)
         A->SetZone(0, Case.bForce);
         EXPECT_EQ(A->bDeleteMe, Case.bRemoved) << Case.What;
         if (!Case.bRemoved)
+        {
             EXPECT_EQ(A->Region.Zone, One) << Case.What;
+        }
     }
 }
 

@@ -215,12 +215,18 @@ TEST_F(EngineObjectTest, InitCreatesTheNamesMemoryAndSingletons)
     EXPECT_STREQ(*ENGINE_HitFakeBackDrop, "HitFakeBackDrop");
     EXPECT_STREQ(*ENGINE_Process_KeyEvent, "Process_KeyEvent");
     if (LastWasNew)
+    {
         EXPECT_TRUE(FName::GetEntry(ENGINE_HitFakeBackDrop.GetIndex())->Flags & NAMEF_Native);
+    }
     if (LastWasNew && FirstNewWasNew)
+    {
         EXPECT_LT(ENGINE_KvDeadEndedMoving.GetIndex(), ENGINE_HitFakeBackDrop.GetIndex());
+    }
     EXPECT_EQ(ENGINE_ProcessMove, Plain);
     if (Planted)
+    {
         EXPECT_FALSE(FName::GetEntry(Plain.GetIndex())->Flags & NAMEF_Native);
+    }
 
     EXPECT_EQ(GCache.MemorySize, 131072);
     EXPECT_EQ(GCache.ItemCount, 1024);
