@@ -670,6 +670,17 @@ UBOOL ULevel::DestroyActor(AActor* Actor, UBOOL)
     if (Index != INDEX_NONE && Actors(Index) == Actor)
         Actors(Index) = nullptr;
     Actor->bDeleteMe = 1;
+    // The volume search's list is built once and never rebuilt: unlink a
+    // dying volume so the search never reaches it once it is freed.
+    if (APhysicsVolume* Volume = Cast<APhysicsVolume>(Actor))
+        if (ALevelInfo* Info = GetLevelInfo())
+            for (APhysicsVolume** Link = &Info->PhysicsVolumeList; *Link; Link = &(*Link)->NextPhysicsVolume)
+                if (*Link == Volume)
+                {
+                    *Link = Volume->NextPhysicsVolume;
+                    Volume->NextPhysicsVolume = nullptr;
+                    break;
+                }
     if (UAudioSubsystem* Audio = LevelAudio(this))
         Audio->NoteDestroy(Actor);
     Actor->ConditionalDestroy();
