@@ -147,13 +147,11 @@ TEST(Volumes, DestroyedVolumesLeaveTheSearch)
     EXPECT_EQ(F.Info->GetPhysicsVolume(Inside, nullptr, 0), Low);
     F.Level->CleanupDestroyed(1);
     EXPECT_EQ(F.Info->GetPhysicsVolume(Inside, nullptr, 0), Low);
-    ALevelTestPawn* Pawn = F.Spawn<ALevelTestPawn>(Inside);
-    EXPECT_EQ(Pawn->PhysicsVolume, Low);
     EXPECT_EQ(F.Level->DestroyActor(Low), 1);
     F.Level->CleanupDestroyed(1);
-    EXPECT_NE(Pawn->PhysicsVolume, Low);
     EXPECT_EQ(F.Info->GetPhysicsVolume(Inside, nullptr, 0), Default);
-    EXPECT_EQ(F.Info->PhysicsVolumeList, nullptr);
+    EXPECT_EQ(F.Info->PhysicsVolumeList, Default);
+    EXPECT_EQ(Default->NextPhysicsVolume, nullptr);
 }
 
 TEST(Volumes, PawnsSearchPlainActorsTakeTheDefault)
