@@ -726,6 +726,14 @@ void ULevel::CleanupDestroyed(UBOOL bForce)
     while (AActor* Actor = FirstDeleted)
     {
         FirstDeleted = Actor->Deleted;
+        // Only a damaged archive puts a live actor here: it stays alive.
+        if (!Actor->bDeleteMe)
+        {
+            GLog->Logf(NAME_Warning, "%s: %s on the destroyed list was never destroyed", GetFullName(),
+                       Actor->GetFullName());
+            Actor->Deleted = nullptr;
+            continue;
+        }
         if (Actor->MeshInstance && !GIsLoading)
         {
             if (!bForce)
