@@ -669,6 +669,17 @@ UBOOL ULevel::DestroyActor(AActor* Actor, UBOOL)
     if (Index != INDEX_NONE && Actors(Index) == Actor)
         Actors(Index) = nullptr;
     Actor->bDeleteMe = 1;
+    // The volume search's list is built once and never rebuilt: unlink a
+    // dying volume so the search never reaches it once it is freed.
+    if (APhysicsVolume* Volume = Cast<APhysicsVolume>(Actor))
+        if (ALevelInfo* Info = GetLevelInfo())
+            for (APhysicsVolume** Link = &Info->PhysicsVolumeList; *Link; Link = &(*Link)->NextPhysicsVolume)
+                if (*Link == Volume)
+                {
+                    *Link = Volume->NextPhysicsVolume;
+                    Volume->NextPhysicsVolume = nullptr;
+                    break;
+                }
     if (UAudioSubsystem* Audio = LevelAudio(this))
         Audio->NoteDestroy(Actor);
     Actor->ConditionalDestroy();
@@ -714,6 +725,14 @@ void ULevel::CleanupDestroyed(UBOOL bForce)
     while (AActor* Actor = FirstDeleted)
     {
         FirstDeleted = Actor->Deleted;
+        // Only a damaged archive puts a live actor here: it stays alive.
+        if (!Actor->bDeleteMe)
+        {
+            GLog->Logf(NAME_Warning, "%s: %s on the destroyed list was never destroyed", GetFullName(),
+                       Actor->GetFullName());
+            Actor->Deleted = nullptr;
+            continue;
+        }
         if (Actor->MeshInstance && !GIsLoading)
         {
             if (!bForce)

@@ -289,6 +289,19 @@ TEST(Cleanup, FreesInBatchesOf128)
     EXPECT_FALSE(Allocated(Index, One));
 }
 
+TEST(Cleanup, LiveActorOnTheDestroyedListIsKept)
+{
+    // A damaged archive can name any actor as the head of the destroyed list.
+    FLevelFixture F;
+    AActor* Live = F.Spawn();
+    const INT Index = Live->GetIndex();
+    F.Level->FirstDeleted = Live;
+    F.Level->CleanupDestroyed(1);
+    EXPECT_TRUE(Allocated(Index, Live));
+    EXPECT_TRUE(F.Level->Actors.ContainsItem(Live));
+    EXPECT_EQ(F.Level->FirstDeleted, nullptr);
+}
+
 TEST(Cleanup, CompactsOnlyPast8000)
 {
     FLevelFixture F;

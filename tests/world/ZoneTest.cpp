@@ -121,6 +121,31 @@ TEST(Volumes, DefaultVolumeAndPriorities)
     EXPECT_EQ(F.Info->GetPhysicsVolume(FVector(50, 50, 50), Pawn, 1), Later);
 }
 
+TEST(Volumes, DestroyedVolumesLeaveTheSearch)
+{
+    FLevelFixture F;
+    APhysicsVolume* Default = F.Info->GetDefaultPhysicsVolume();
+    APhysicsVolume* Low = F.AddVolume(1, ZoneOne);
+    APhysicsVolume* Mid = F.AddVolume(2, ZoneOne);
+    APhysicsVolume* High = F.AddVolume(3, ZoneOne);
+    const FVector Inside(50, 50, 50);
+    EXPECT_EQ(F.Info->GetPhysicsVolume(Inside, nullptr, 0), High);
+
+    // A destroyed volume no longer governs, and once freed the search never
+    // walks through it (head, middle and tail of the list).
+    EXPECT_EQ(F.Level->DestroyActor(Mid), 1);
+    EXPECT_EQ(F.Info->GetPhysicsVolume(Inside, nullptr, 0), High);
+    EXPECT_EQ(F.Level->DestroyActor(High), 1);
+    EXPECT_EQ(F.Info->GetPhysicsVolume(Inside, nullptr, 0), Low);
+    F.Level->CleanupDestroyed(1);
+    EXPECT_EQ(F.Info->GetPhysicsVolume(Inside, nullptr, 0), Low);
+    EXPECT_EQ(F.Level->DestroyActor(Low), 1);
+    F.Level->CleanupDestroyed(1);
+    EXPECT_EQ(F.Info->GetPhysicsVolume(Inside, nullptr, 0), Default);
+    EXPECT_EQ(F.Info->PhysicsVolumeList, Default);
+    EXPECT_EQ(Default->NextPhysicsVolume, nullptr);
+}
+
 TEST(Volumes, PawnsSearchPlainActorsTakeTheDefault)
 {
     FLevelFixture F;
