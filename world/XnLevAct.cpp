@@ -688,12 +688,48 @@ UBOOL ULevel::DestroyActor(AActor* Actor, UBOOL)
     return 1;
 }
 
+namespace
+{
+// A damaged archive can link the destroyed list into a loop, which the
+// clean-up would follow into actors it has already freed. Finds the loop
+// (two walkers at different speeds), warns and opens it at its last link,
+// so every member is still freed once.
+void OpenDestroyedLoop(ULevel* Level)
+{
+    AActor* Slow = Level->FirstDeleted;
+    AActor* Fast = Level->FirstDeleted;
+    while (Fast && Fast->Deleted)
+    {
+        Slow = Slow->Deleted;
+        Fast = Fast->Deleted->Deleted;
+        if (Slow != Fast)
+            continue;
+        // Where the loop starts: as far from the head as the meeting point
+        // is from it, going round.
+        AActor* Start = Level->FirstDeleted;
+        while (Start != Slow)
+        {
+            Start = Start->Deleted;
+            Slow = Slow->Deleted;
+        }
+        AActor* Last = Start;
+        while (Last->Deleted != Start)
+            Last = Last->Deleted;
+        GLog->Logf(NAME_Warning, "%s: the destroyed list loops back to %s", Level->GetFullName(),
+                   Start->GetFullName());
+        Last->Deleted = nullptr;
+        return;
+    }
+}
+} // namespace
+
 void ULevel::CleanupDestroyed(UBOOL bForce)
 {
     if (!bForce)
         CompactActors();
     if (!FirstDeleted)
         return;
+    OpenDestroyedLoop(this);
     if (!bForce)
     {
         INT Count = 0;

@@ -302,6 +302,26 @@ TEST(Cleanup, LiveActorOnTheDestroyedListIsKept)
     EXPECT_EQ(F.Level->FirstDeleted, nullptr);
 }
 
+TEST(Cleanup, ALoopInTheDestroyedListFreesEachActorOnce)
+{
+    // A damaged archive can link the list back on itself: A -> B -> C -> B.
+    FLevelFixture F;
+    AActor* A = F.Spawn();
+    AActor* B = F.Spawn();
+    AActor* C = F.Spawn();
+    const INT Indices[] = {A->GetIndex(), B->GetIndex(), C->GetIndex()};
+    F.Level->DestroyActor(C);
+    F.Level->DestroyActor(B);
+    F.Level->DestroyActor(A);
+    ASSERT_EQ(F.Level->FirstDeleted, A);
+    C->Deleted = B;
+    F.Level->CleanupDestroyed(1);
+    EXPECT_EQ(F.Level->FirstDeleted, nullptr);
+    EXPECT_FALSE(Allocated(Indices[0], A));
+    EXPECT_FALSE(Allocated(Indices[1], B));
+    EXPECT_FALSE(Allocated(Indices[2], C));
+}
+
 TEST(Cleanup, CompactsOnlyPast8000)
 {
     FLevelFixture F;
