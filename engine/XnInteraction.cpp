@@ -17,39 +17,6 @@ IMPLEMENT_CLASS(UInteractionMaster)
 
 namespace
 {
-// Parameter blocks of the routing events, laid out as the script declares
-// them.
-struct FKeyEventParms
-{
-    TArray<UInteraction*> Interactions;
-    BYTE Key;
-    BYTE Action;
-    FLOAT Delta;
-    UBOOL ReturnValue;
-};
-struct FKeyTypeParms
-{
-    TArray<UInteraction*> Interactions;
-    BYTE Key;
-    UBOOL ReturnValue;
-};
-struct FMessageParms
-{
-    FString Msg;
-    FLOAT MsgLife;
-    TArray<UInteraction*> Interactions;
-};
-struct FTickParms
-{
-    TArray<UInteraction*> Interactions;
-    FLOAT DeltaTime;
-};
-struct FRenderParms
-{
-    TArray<UInteraction*> Interactions;
-    UCanvas* Canvas;
-};
-
 // The client's viewports; none without a client.
 const TArray<UViewport*>* ViewportsOf(const UInteractionMaster* Master)
 {

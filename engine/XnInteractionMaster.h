@@ -9,6 +9,39 @@
 class UClient;
 class UCanvas;
 
+// Parameter blocks of the master's routing events, laid out as the script
+// declares them.
+struct FKeyEventParms
+{
+    TArray<UInteraction*> Interactions;
+    BYTE Key;
+    BYTE Action;
+    FLOAT Delta;
+    UBOOL ReturnValue;
+};
+struct FKeyTypeParms
+{
+    TArray<UInteraction*> Interactions;
+    BYTE Key;
+    UBOOL ReturnValue;
+};
+struct FMessageParms
+{
+    FString Msg;
+    FLOAT MsgLife;
+    TArray<UInteraction*> Interactions;
+};
+struct FTickParms
+{
+    TArray<UInteraction*> Interactions;
+    FLOAT DeltaTime;
+};
+struct FRenderParms
+{
+    TArray<UInteraction*> Interactions;
+    UCanvas* Canvas;
+};
+
 class UInteractionMaster : public UInteractions
 {
     DECLARE_ENGINE_CLASS(UInteractionMaster, UInteractions, 0x8, Engine)

@@ -638,7 +638,7 @@ class APathNode : public ANavigationPoint
     DECLARE_ENGINE_CLASS(APathNode, ANavigationPoint, 0, Engine)
 public:
     APathNode() {}
-    // Bytes the node takes: its record and the reach-spec list's slots.
+    // Bytes the node takes: its record and one reference per slot of its path list.
     virtual INT MemFootprint();
 };
 

@@ -69,12 +69,6 @@ UBOOL UTestConsole::ScriptConsoleExec(const char* Cmd, FOutputDevice&, UObject* 
 
 namespace
 {
-struct FMessageParms
-{
-    FString Msg;
-    FLOAT MsgLife;
-    TArray<UInteraction*> Interactions;
-};
 
 // The test master's "Process_Message": keeps each message with its life.
 void RecordMessage(UObject* Context, FFrame& Stack, void*)

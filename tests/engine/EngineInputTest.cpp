@@ -33,20 +33,6 @@ UBOOL GConsume = 0;
 std::vector<INT> GDownWhenOffered;
 UInput* GInput = nullptr;
 
-struct FKeyEventParms
-{
-    TArray<UInteraction*> Interactions;
-    BYTE Key;
-    BYTE Action;
-    FLOAT Delta;
-    UBOOL ReturnValue;
-};
-struct FKeyTypeParms
-{
-    TArray<UInteraction*> Interactions;
-    BYTE Key;
-    UBOOL ReturnValue;
-};
 
 void KeyEvent(UObject*, FFrame& Stack, void*)
 {

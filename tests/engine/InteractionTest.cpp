@@ -63,36 +63,6 @@ UBOOL Holds(const TArray<UInteraction*>& List, UInteraction* Item)
     return Item && List.FindItem(Item) != INDEX_NONE;
 }
 
-struct FKeyEventParms
-{
-    TArray<UInteraction*> Interactions;
-    BYTE Key;
-    BYTE Action;
-    FLOAT Delta;
-    UBOOL ReturnValue;
-};
-struct FKeyTypeParms
-{
-    TArray<UInteraction*> Interactions;
-    BYTE Key;
-    UBOOL ReturnValue;
-};
-struct FMessageParms
-{
-    FString Msg;
-    FLOAT MsgLife;
-    TArray<UInteraction*> Interactions;
-};
-struct FTickParms
-{
-    TArray<UInteraction*> Interactions;
-    FLOAT DeltaTime;
-};
-struct FRenderParms
-{
-    TArray<UInteraction*> Interactions;
-    UCanvas* Canvas;
-};
 struct FCalcViewParms
 {
     AActor* ViewActor;
