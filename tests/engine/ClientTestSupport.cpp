@@ -11,7 +11,7 @@
 #include "core/XnPSX2.h"
 #include "world/XnEngineClasses.h"
 #include "platform/FFileManagerHost.h"
-#include "tests/fixtures/ThrowingError.h"
+#include "tests/fixtures/ScratchSystem.h"
 
 namespace
 {
@@ -38,22 +38,7 @@ void EnsureObjectSystem()
 {
     if (!GRoot.empty())
         return;
-    char Template[] = "/tmp/xnclienttestXXXXXX";
-    if (!mkdtemp(Template))
-        abort();
-    GRoot = Template;
-
-    static FThrowingError Error;
-    GError = &Error;
-    static FFileManagerHost Files(GRoot.c_str());
-    GFileManager = &Files;
-    static FConfigCacheIni Config;
-    Config.Init("ClientSystem.ini", "ClientUser.ini", 0);
-    Config.Detach("System");
-    Config.Detach("User");
-    GConfig = &Config;
-    GIsStarted = 1;
-    GIsClient = 1;
+    GRoot = InstallScratchSystem("xnclienttest", "ClientSystem.ini", "ClientUser.ini");
     // The input object keeps its property lists in the memory cache.
     GCache.Init(1 << 20, 256, nullptr, 0);
     if (!UObject::GetInitialized())

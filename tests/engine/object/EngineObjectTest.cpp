@@ -25,7 +25,7 @@
 #include "platform/FFileManagerHost.h"
 #include "render/FStatGraph.h"
 #include "sound/XnAudioSubsystem.h"
-#include "tests/fixtures/ThrowingError.h"
+#include "tests/fixtures/ScratchSystem.h"
 #include "world/XnEngineClasses.h"
 
 namespace
@@ -128,21 +128,7 @@ void EnsureObjectSystem()
 {
     if (!GRoot.empty())
         return;
-    char Template[] = "/tmp/xnengineobjXXXXXX";
-    if (!mkdtemp(Template))
-        abort();
-    GRoot = Template;
-    static FThrowingError Error;
-    GError = &Error;
-    static FFileManagerHost Files(GRoot.c_str());
-    GFileManager = &Files;
-    static FConfigCacheIni Config;
-    Config.Init("EngineSystem.ini", "EngineUser.ini", 0);
-    Config.Detach("System");
-    Config.Detach("User");
-    GConfig = &Config;
-    GIsStarted = 1;
-    GIsClient = 1;
+    GRoot = InstallScratchSystem("xnengineobj", "EngineSystem.ini", "EngineUser.ini");
     FName::StaticInit();
     RegisterEngineClasses();
     UObject::StaticInit();
