@@ -2,6 +2,13 @@
 
 IMPLEMENT_CLASS(UGameEngine)
 
+UBOOL g_bRequestedTravel = 0;
+
+bool TravelRequested()
+{
+    return g_bRequestedTravel != 0;
+}
+
 void UGameEngine::Tick(FLOAT /*DeltaSeconds*/) { appNotBuiltYet("UGameEngine::Tick"); }
 
 void UGameEngine::Draw(UViewport* /*Viewport*/, UBOOL /*Blit*/, BYTE* /*HitData*/, INT* /*HitSize*/)
