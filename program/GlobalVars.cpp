@@ -255,35 +255,35 @@ void LoadGVs()
     const char* Error = "it cannot be read";
     if (Size > GVS_COMPRESSED_MAX)
         Error = "it is too large";
-    if (!File || Done != Size || !ApplyGVs(File, Size, &Error))
+    if (!File || Done != Size || !ApplyGVs(File, Size, 1, &Error))
         std::printf("GVSOFF.DAT refused: %s.\n", Error);
     appFree(File);
 }
 
-UBOOL ApplyGVs(const BYTE* File, INT Size, const char** Error)
+UBOOL ApplyGVs(const BYTE* File, INT Size, UBOOL Apply, const char** Error)
 {
     const char* Reason = nullptr;
     BYTE* Data = (BYTE*)appMalloc(GVS_DATA_MAX, "GVSOFF");
     uLongf Length = GVS_DATA_MAX;
-    UBOOL Applied = 0;
+    UBOOL Sound = 0;
     if (!Data)
         Reason = "no memory to inflate it";
     else if (Size < 0 || uncompress(Data, &Length, File, (uLong)Size) != Z_OK)
         Reason = "it does not inflate";
-    else if (WalkRecords(Data, (INT)Length, false, &Reason))
-        Applied = WalkRecords(Data, (INT)Length, true, &Reason);
+    else if ((Sound = CheckGVs(Data, (INT)Length, &Reason)) && Apply)
+        WalkRecords(Data, (INT)Length, true, &Reason);
     appFree(Data);
-    if (Error && !Applied)
+    if (Error && !Sound)
         *Error = Reason;
-    return Applied;
+    return Sound;
 }
 
 UBOOL CheckGVs(const BYTE* Data, INT Size, const char** Error)
 {
-    const char* Reason = nullptr;
+    const char* Reason = "it has no end marker";
     const UBOOL Sound = Data && Size >= 0 && WalkRecords(Data, Size, false, &Reason);
     if (Error && !Sound)
-        *Error = Reason ? Reason : "it has no end marker";
+        *Error = Reason;
     return Sound;
 }
 

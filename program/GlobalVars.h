@@ -31,11 +31,11 @@ INT IsVarNeedSave(const char* Name, char* SourceFile);
 void SaveGVs();
 // Reads "GVSOFF.DAT" and applies it, or refuses it whole with a message.
 void LoadGVs();
-// The records of a stored snapshot as read from the file: true, after
-// applying them, when they inflate and hold this build's identity, only
-// globals of this build with their lengths and the end marker. Otherwise
-// false, nothing applied, and Error (when given) says why.
-UBOOL ApplyGVs(const BYTE* File, INT Size, const char** Error = nullptr);
+// A stored snapshot as read from the file: true, after applying it (when
+// Apply is set), when it inflates to records that hold this build's
+// identity, only globals of this build with their lengths, and the end
+// marker. Otherwise false, nothing applied, and Error (when given) says why.
+UBOOL ApplyGVs(const BYTE* File, INT Size, UBOOL Apply = 1, const char** Error = nullptr);
 // The same checks on records already inflated, applying nothing.
 UBOOL CheckGVs(const BYTE* Data, INT Size, const char** Error = nullptr);
 

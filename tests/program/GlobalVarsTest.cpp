@@ -132,3 +132,152 @@ TEST(ProgramData, RestoresTheEngineLayersGlobalsOnly)
         EXPECT_EQ(FindProgramGlobal(ProgramGlobals()[i].Id)->Address, ProgramGlobals()[i].Address);
     EXPECT_EQ(FindProgramGlobal(0), nullptr);
 }
+
+namespace
+{
+// Snapshot records, inflated, as the file holds them.
+class FRecords
+{
+public:
+    std::vector<BYTE> Bytes;
+
+    FRecords& Put(DWORD Key, const void* Data, DWORD Length)
+    {
+        Word(Key);
+        Word(Length);
+        Bytes.insert(Bytes.end(), (const BYTE*)Data, (const BYTE*)Data + Length);
+        return *this;
+    }
+    FRecords& Build()
+    {
+        INT Size;
+        const BYTE* Id = ProgramBuildId(Size);
+        return Put(GVS_KEY_BUILD, Id, (DWORD)Size);
+    }
+    FRecords& Word(DWORD Value)
+    {
+        for (INT i = 0; i < 4; i++)
+            Bytes.push_back((BYTE)(Value >> (8 * i)));
+        return *this;
+    }
+    FRecords& End() { return Word(GVS_KEY_END); }
+    std::vector<BYTE> Compressed() const
+    {
+        std::vector<BYTE> Out(compressBound(Bytes.size()));
+        uLongf Length = Out.size();
+        compress(Out.data(), &Length, Bytes.data(), Bytes.size());
+        Out.resize(Length);
+        return Out;
+    }
+};
+
+DWORD IdOf(const void* Address)
+{
+    for (INT i = 0; i < ProgramGlobalCount(); i++)
+        if (ProgramGlobals()[i].Address == Address)
+            return ProgramGlobals()[i].Id;
+    return 0;
+}
+
+struct FGvsSeen
+{
+    INT LoopCount[3];
+};
+FGvsSeen GGvs;
+} // namespace
+
+// A "-savegvs" run stores the globals as the restart point finds them; a
+// later "-loadgvs" run of the same build applies them, and its in-process
+// snapshot holds them too.
+TEST(GlobalVarsFile, IsWrittenByOneRunAndAppliedByTheNext)
+{
+    FProgramRoot Root;
+    RunProgram(Root, "-map=menu -savegvs", [] {
+        loop_count = 5;
+        EnterRestartPoint();
+        EXPECT_EQ(GLoadGVs, 1u);
+    }, "GVSOFF.DAT saved\n");
+    EXPECT_TRUE(fs::exists(fs::path(Root.Path) / "gvsoff.dat"));
+    EXPECT_FALSE(fs::exists(fs::path(Root.Path) / "gvsoff.dat.tmp"));
+
+    RunProgram(Root, "-map=menu -loadgvs", [] {
+        loop_count = 9;
+        EnterRestartPoint();
+        GGvs.LoopCount[0] = loop_count;
+        loop_count = 11;
+        RestartLevel();
+        GGvs.LoopCount[1] = loop_count;
+        EXPECT_EQ(GGvs.LoopCount[0], 5);
+        EXPECT_EQ(GGvs.LoopCount[1], 5);
+        EXPECT_EQ(GLoadGVs, 1u);
+    });
+}
+
+TEST(GlobalVarsFile, ASaveThatCannotBeWrittenSaysSo)
+{
+    FProgramRoot Root;
+    fs::create_directory(fs::path(Root.Path) / "gvsoff.dat.tmp");
+    RunProgram(Root, "-map=menu -savegvs", [] { EnterRestartPoint(); }, "can't open GVSOFF.DAT.\n");
+    EXPECT_FALSE(fs::exists(fs::path(Root.Path) / "gvsoff.dat"));
+}
+
+// A file that does not inflate, lacks its end marker, names another build,
+// a global this build does not have or a wrong length is refused whole.
+TEST(GlobalVarsFile, AFaultyFileIsRefusedWhole)
+{
+    FProgramRoot Root;
+    RunProgram(Root, "-map=menu", [] {
+        EnterRestartPoint();
+        const DWORD Loop = IdOf(&loop_count), Rate = IdOf(&gFrameRate), Kept = FindSymbol("GCmdLine")->Id;
+        ASSERT_NE(Loop, 0u);
+        const INT Value = 123, Other = 456;
+        INT IdSize;
+        std::vector<BYTE> Foreign(ProgramBuildId(IdSize), ProgramBuildId(IdSize) + IdSize);
+        Foreign[0] ^= 1;
+        struct FCase
+        {
+            const char* What;
+            std::vector<BYTE> File;
+            const char* Error;
+        };
+        const std::vector<BYTE> Good = FRecords().Build().Put(Rate, &Other, 4).Put(Loop, &Value, 4).End().Compressed();
+        std::vector<BYTE> Cut = Good;
+        Cut.resize(Cut.size() - 5);
+        const FCase Cases[] = {
+            {"another build", FRecords().Put(GVS_KEY_BUILD, Foreign.data(), IdSize).Put(Loop, &Value, 4).End().Compressed(),
+             "it was written by another build"},
+            {"no build record", FRecords().Put(Loop, &Value, 4).Build().End().Compressed(),
+             "it was written by another build"},
+            {"cut", Cut, "it does not inflate"},
+            {"not zlib", std::vector<BYTE>(40, 'x'), "it does not inflate"},
+            {"no end marker", FRecords().Build().Put(Rate, &Other, 4).Compressed(), "it has no end marker"},
+            {"a wrong length", FRecords().Build().Put(Rate, &Other, 4).Put(Loop, &Value, 2).End().Compressed(),
+             "a record's length is not its global's"},
+            {"a kept global", FRecords().Build().Put(Rate, &Other, 4).Put(Kept, &Value, 4).End().Compressed(),
+             "a record names no global of this build"},
+            {"a second build record", FRecords().Build().Put(Rate, &Other, 4).Build().End().Compressed(),
+             "a record names no global of this build"},
+            {"a record past the data", FRecords().Build().Put(Rate, &Other, 4).Word(Loop).Word(100).Compressed(),
+             "a record runs past the data"},
+        };
+        loop_count = 7;
+        gFrameRate = 8;
+        for (const FCase& C : Cases)
+        {
+            const char* Error = nullptr;
+            EXPECT_FALSE(ApplyGVs(C.File.data(), (INT)C.File.size(), 1, &Error)) << C.What;
+            EXPECT_STREQ(Error, C.Error) << C.What;
+            EXPECT_EQ(loop_count, 7) << C.What;
+            EXPECT_EQ(gFrameRate, 8) << C.What;
+        }
+        EXPECT_TRUE(ApplyGVs(Good.data(), (INT)Good.size()));
+        EXPECT_EQ(loop_count, 123);
+        EXPECT_EQ(gFrameRate, 456);
+
+        // Through the file: the reason is printed.
+        std::FILE* F = std::fopen((std::string(GRootPath()) + "/gvsoff.dat").c_str(), "wb");
+        std::fwrite(Cases[0].File.data(), 1, Cases[0].File.size(), F);
+        std::fclose(F);
+        LoadGVs();
+    }, "GVSOFF.DAT refused: it was written by another build.\n");
+}

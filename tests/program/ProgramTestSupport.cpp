@@ -14,6 +14,10 @@
 #include "console/host/HostFileIoControl.h"
 #include "console/host/IopService.h"
 #include "core/FConfigCacheIni.h"
+#include "core/FConfigCache.h"
+#include "engine/XnInput.h"
+#include "engine/XnInteraction.h"
+#include "materials/XnCanvas.h"
 #include "core/XnCore.h"
 #include "core/XnMem.h"
 #include "core/XnPSX2.h"
@@ -93,6 +97,11 @@ void RunProgram(const FProgramRoot& Root, const char* CmdLine, const std::functi
         ::testing::ExitedWithCode(ExitCode), Pattern);
 }
 
+const char* GRootPath()
+{
+    return GRoot;
+}
+
 void StartCore()
 {
     FOutputDevice* Log = new (LogStorage) FErrorOutputLog;
@@ -121,4 +130,31 @@ void RestartLevel()
 {
     EndPass();
     EnterRestartPoint();
+}
+
+IMPLEMENT_CLASS(UProgramTestEngine)
+IMPLEMENT_CLASS(UProgramTestAudio)
+IMPLEMENT_CLASS(UProgramTestClient)
+IMPLEMENT_CLASS(UProgramTestViewport)
+
+UProgramTestEngine* MakeTestEngine()
+{
+    GConfig->SetString("Engine.Engine", "Canvas", "Engine.Canvas");
+    GConfig->SetString("Engine.Engine", "Input", "Engine.Input");
+    UCanvas::StaticClass();
+    UInput::StaticClass();
+    // The input object reads the key enumeration: its names are all it needs.
+    UEnum* Keys = new (UInteractions::StaticClass(), FName("EInputKey"), OF_Public) UEnum(nullptr);
+    for (INT i = 0; i < IK_MAX; i++)
+    {
+        char Name[16];
+        appSnprintf(Name, sizeof(Name), "IK_Key%02X", i);
+        Keys->Names.AddItem(FName(Name));
+    }
+    UProgramTestEngine* Engine = ConstructObject<UProgramTestEngine>(UProgramTestEngine::StaticClass());
+    Engine->Client = ConstructObject<UProgramTestClient>(UProgramTestClient::StaticClass());
+    Engine->Client->Viewports.AddItem(
+        ConstructObject<UProgramTestViewport>(UProgramTestViewport::StaticClass(), Engine->Client));
+    g_pEngine = Engine;
+    return Engine;
 }
