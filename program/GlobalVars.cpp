@@ -63,8 +63,8 @@ void CheckPlainData()
         }
     }
     if (Found)
-        ConsoleFatalf("%i global(s) restored at a restart point into the engine heap: %s%s (declare them XN_KEPT, "
-                      "or leave them clear until start-up is past the restart point)",
+        ConsoleFatalf("%i restored global(s) point into the engine heap at the restart point: %s%s (declare them "
+                      "XN_KEPT, or leave them clear until start-up has passed the restart point)",
                       Found, Names, Found > 8 ? ", ..." : "");
 }
 

@@ -97,6 +97,18 @@ void RunProgram(const FProgramRoot& Root, const char* CmdLine, const std::functi
         ::testing::ExitedWithCode(ExitCode), Pattern);
 }
 
+void DieInProgram(const FProgramRoot& Root, const char* CmdLine, const std::function<void()>& Body,
+                  const char* Pattern)
+{
+    appStrncpy(GRoot, Root.Path.c_str(), sizeof(GRoot));
+    EXPECT_DEATH(
+        {
+            BringUp(CmdLine);
+            Body();
+        },
+        Pattern);
+}
+
 const char* GRootPath()
 {
     return GRoot;

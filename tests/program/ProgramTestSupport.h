@@ -32,6 +32,11 @@ void RunProgram(const FProgramRoot& Root, const char* CmdLine, const std::functi
 // The directory of the running case (in the child).
 const char* GRootPath();
 
+// Runs Body in such a child, which must stop with a fatal error matching
+// Pattern.
+void DieInProgram(const FProgramRoot& Root, const char* CmdLine, const std::function<void()>& Body,
+                  const char* Pattern);
+
 // What a pass of start-up does after the restart point, in short: the
 // devices and the file manager over Root are made and the core starts with
 // the engine's classes.

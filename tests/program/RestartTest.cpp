@@ -16,6 +16,7 @@
 #include "console/host/IopMemoryControl.h"
 #include "core/XnObj.h"
 #include "core/XnPSX2.h"
+#include "platform/FFileManagerLinear.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "platform/PSX2Main.h"
 #include "platform/RestartInfo.h"
@@ -149,4 +150,16 @@ TEST(SoftRestart, TenRestartsLeaveHostFilesAndHeapAsOneDid)
         EXPECT_EQ(GSeen.StandInFiles[0], 0);
         EXPECT_EQ(GSeen.StandInFiles[1], 0);
     });
+}
+
+// A global the restart restores must not hold an engine heap block when the
+// snapshot is taken: after the heap's reset it would point at whatever comes
+// there next.
+TEST(SoftRestart, ASnapshotHoldingAHeapBlockIsFatal)
+{
+    FProgramRoot Root;
+    DieInProgram(Root, "-map=menu", [] {
+        g_pFileManagerLinear = (FFileManagerLinear*)appMalloc(64, "Test");
+        EnterRestartPoint();
+    }, "1 restored global\\(s\\) point into the engine heap at the restart point: g_pFileManagerLinear");
 }
