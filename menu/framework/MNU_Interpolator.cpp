@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/XnAnsi.h"
 
 MNU_CInterpolator::~MNU_CInterpolator()
 {
@@ -33,22 +32,4 @@ void MNU_CInterpolator::Init(long n)
     }
     for (long i = 0; i < n; i++)
         m_apfTables[CircleDecel][i] = 1.0f - m_apfTables[Circle][n - 1 - i];
-}
-
-FLOAT MNU_CInterpolator::GetInterpolatedValue(FLOAT from, FLOAT to, const TInterpolationInstruction* in) const
-{
-    if (in->curve == Linear)
-        return (to - from) * in->elapsed / in->duration + from;
-    // A curve without a table (None, or a number outside the table) holds
-    // the start value.
-    if (in->curve <= None || in->curve >= CurveCount || !m_apfTables[in->curve])
-        return from;
-    const FLOAT ratio = in->elapsed / in->duration;
-    // Rounding can make the ratio reach 1: the index stays on the table.
-    SQWORD index = appTrunc((FLOAT)m_nSamples * ratio);
-    if (index >= m_nSamples)
-        index = m_nSamples - 1;
-    if (index < 0)
-        index = 0;
-    return (to - from) * m_apfTables[in->curve][index] + from;
 }

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "console/BaseTypes.h"
+#include "core/XnAnsi.h"
 #include "menu/framework/MNU_Singleton.h"
 
 class MNU_CInterpolator
@@ -38,3 +39,22 @@ public:
     // from blended towards to along the instruction's curve.
     FLOAT GetInterpolatedValue(FLOAT from, FLOAT to, const TInterpolationInstruction* in) const;
 };
+
+// Inline: every animated field of every element goes through it each frame.
+inline FLOAT MNU_CInterpolator::GetInterpolatedValue(FLOAT from, FLOAT to, const TInterpolationInstruction* in) const
+{
+    if (in->curve == Linear)
+        return (to - from) * in->elapsed / in->duration + from;
+    // A curve without a table (None, or a number outside the table) holds
+    // the start value.
+    if (in->curve <= None || in->curve >= CurveCount || !m_apfTables[in->curve])
+        return from;
+    const FLOAT ratio = in->elapsed / in->duration;
+    // Rounding can make the ratio reach 1: the index stays on the table.
+    SQWORD index = appTrunc((FLOAT)m_nSamples * ratio);
+    if (index >= m_nSamples)
+        index = m_nSamples - 1;
+    if (index < 0)
+        index = 0;
+    return (to - from) * m_apfTables[in->curve][index] + from;
+}
