@@ -5,6 +5,9 @@
 #include "core/XnPackage.h"
 #include "core/XnProp.h"
 #include "script/XnNative.h"
+#include "mesh/XnStaticMeshActor.h"
+#include "mesh/XnTerrainInfo.h"
+#include "physics/XnMover.h"
 
 IMPLEMENT_CLASS(UScriptedLevel)
 IMPLEMENT_CLASS(UBoxZoneModel)
@@ -28,8 +31,8 @@ namespace
 // Events with one object parameter, then those without.
 const char* const ObjectEvents[] = {"ZoneChange", "ActorEntered", "ActorLeaving", "PhysicsVolumeChange",
                                     "ActorEnteredVolume", "ActorLeavingVolume", "PawnEnteredVolume",
-                                    "PawnLeavingVolume", "LostChild", "GainedChild", "UnTouch", "Attach",
-                                    "Detach"};
+                                    "PawnLeavingVolume", "LostChild", "GainedChild", "Touch", "UnTouch",
+                                    "Attach", "Detach"};
 const char* const PlainEvents[] = {"BaseChange", "PreBeginPlay", "BeginPlay", "PostBeginPlay", "SaveAndResetData",
                                    "PostNetBeginPlay", "SetInitialState", "EndState", "DetailChange", "Destroyed"};
 
@@ -115,6 +118,8 @@ FLevelFixture::FLevelFixture()
 {
     static const UBOOL Ready = [] {
         for (UClass* Class : {ALevelTestActor::StaticClass(), ALevelTestPawn::StaticClass(),
+                              ATrigger::StaticClass(), AKvColBox::StaticClass(), AStaticMeshActor::StaticClass(), AMover::StaticClass(), ATerrainInfo::StaticClass(),
+                              AVolume::StaticClass(),
                               ALevelTestAI::StaticClass(), ALevelInfo::StaticClass(), AZoneInfo::StaticClass(),
                               APhysicsVolume::StaticClass(), ADefaultPhysicsVolume::StaticClass(),
                               ACamera::StaticClass(), AGameInfo::StaticClass(), ASkyZoneInfo::StaticClass(),
@@ -170,4 +175,33 @@ APhysicsVolume* FLevelFixture::AddVolume(INT Priority, FBox Box)
     Volume->Brush = Brush;
     Volume->Priority = Priority;
     return Volume;
+}
+
+FCollisionFixture::FCollisionFixture()
+{
+    Level->bScripted = 0;
+    Engine = (ULevelTestEngine*)UObject::StaticConstructObject(ULevelTestEngine::StaticClass());
+    Engine->DefaultPrimitive = (UPrimitive*)UObject::StaticConstructObject(UPrimitive::StaticClass());
+    Level->Engine = Engine;
+    Info->bWorldGeometry = 1;
+    Level->SetActorCollision(1);
+}
+
+FCollisionFixture::~FCollisionFixture()
+{
+    Level->SetActorCollision(0);
+    Level->Engine = nullptr;
+    delete Engine->DefaultPrimitive;
+    delete Engine;
+}
+
+void FCollisionFixture::AddSolid(FBox Box, DWORD SurfaceFlags)
+{
+    const INT Node = Model->Nodes.AddZeroed();
+    const INT Surf = Model->Surfs.AddZeroed();
+    new (&Model->Nodes(Node)) FBspNode;
+    new (&Model->Surfs(Surf)) FBspSurf;
+    Model->Nodes(Node).iSurf = Surf;
+    Model->Surfs(Surf).PolyFlags = SurfaceFlags;
+    Model->Solids.AddItem(FModelSolid{Box, Node});
 }
