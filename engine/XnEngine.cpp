@@ -4,6 +4,7 @@
 #include "core/XnCache.h"
 #include "core/XnMem.h"
 #include "core/XnParse.h"
+#include "core/XnStandIns.h"
 #include "core/XnSystem.h"
 #include "engine/XnClient.h"
 #include "engine/XnEngineNames.h"

@@ -1,6 +1,6 @@
 #include "mesh/XnSkelInstance.h"
 
-#include "engine/XnStandIns.h"
+#include "core/XnStandIns.h"
 #include "world/XnActor.h"
 
 IMPLEMENT_CLASS(USkeletalMesh)

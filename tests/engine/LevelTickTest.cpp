@@ -12,7 +12,7 @@
 #include "ClientFixture.h"
 #include "ClientTestSupport.h"
 #include "engine/XnGameplaySettings.h"
-#include "engine/XnStandIns.h"
+#include "core/XnStandIns.h"
 #include "game/XnBulletTracer.h"
 #include "mesh/XnSkelInstance.h"
 #include "tests/fixtures/EventStandIns.h"
@@ -20,7 +20,7 @@
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 #include "world/XnPawn.h"
-#include "world/XnTickLinks.h"
+#include "world/XnKvPawnReplicationInfo.h"
 
 // A player controller class whose aTurn is a script input variable.
 class ATickPlayer : public APlayerController

@@ -1,6 +1,13 @@
-#include "engine/XnStandIns.h"
+#include "core/XnStandIns.h"
 
 #include <cstring>
+
+#include "core/XnAnsi.h"
+
+void appNotBuiltYet(const char* What)
+{
+    appErrorf("%s: not built yet", What);
+}
 
 FStandInCall GStandInCalls[STANDIN_CALLS];
 INT GStandInCallCount = 0;

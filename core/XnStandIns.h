@@ -7,6 +7,10 @@
 
 class UObject;
 
+// Stops the program naming a native or operation whose body belongs to code
+// not built yet; never returns.
+[[noreturn]] void appNotBuiltYet(const char* What);
+
 struct FStandInCall
 {
     const char* What;
