@@ -327,7 +327,7 @@ UBOOL AActor::IsAnimating(INT Channel)
 
 void AActor::AnimBlendParams(INT, FLOAT, FLOAT, FLOAT, FName)
 {
-    if (Mesh && IsAClassNamed(Mesh, "SkeletalMesh"))
+    if (Cast<USkeletalMesh>(Mesh))
         appNotBuiltYet("USkeletalMeshInstance::SetBlendParams");
 }
 

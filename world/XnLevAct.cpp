@@ -8,6 +8,7 @@
 #include "engine/XnViewport.h"
 #include "mesh/XnMeshInstance.h"
 #include "mesh/XnPrimitive.h"
+#include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnTerrainInfo.h"
 #include "ps2render/XnPS2Present.h"
 #include "render/XnSceneHooks.h"
@@ -291,7 +292,7 @@ void ALevelInfo::ResetLevelInNative()
                 AActor* Actor = Level->Actors(i);
                 if (!Actor || Actor->Region.ZoneNumber != Sky->Region.ZoneNumber)
                     continue;
-                if (!IsOfClassNamed(Actor, "StaticMeshActor") && !IsOfClassNamed(Actor, "Emitter") &&
+                if (!Actor->IsA(AStaticMeshActor::StaticClass()) && !IsOfClassNamed(Actor, "Emitter") &&
                     !Actor->bRenderable)
                     continue;
                 if (RequiresSorting(Actor))
