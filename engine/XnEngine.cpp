@@ -17,7 +17,7 @@
 #include "engine/XnViewport.h"
 #include "game/XnKvGame.h"
 #include "materials/XnTexture.h"
-#include "menu/MNU_CPageStack.h"
+#include "menu/framework/MNU_PageStack.h"
 #include "mesh/XnPrimitive.h"
 #include "render/FStatGraph.h"
 #include "script/XnNative.h"
