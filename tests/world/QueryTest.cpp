@@ -323,7 +323,7 @@ TEST(TraceNatives, NVMarksTheActorAhead)
     FCollisionFixture F;
     ALevelTestActor* Target = F.Collider(FVector(300, 0, 0));
     ACamera* Camera = F.Spawn<ACamera>();
-    ULevelTestViewport* Viewport = NewBareObject<ULevelTestViewport>("NVViewport");
+    UNullViewport* Viewport = NewBareObject<UNullViewport>("NVViewport");
     Viewport->Actor = Camera;
     Viewport->CameraLocation = FVector(0, 0, 0);
     Viewport->CameraRotation = FRotator(0, 16384, 0);
