@@ -1,5 +1,7 @@
 #include "engine/XnGame.h"
 
+#include "core/XnStandIns.h"
+
 IMPLEMENT_CLASS(UGameEngine)
 
 UBOOL g_bRequestedTravel = 0;
