@@ -146,7 +146,6 @@ void RestartLevel()
 
 IMPLEMENT_CLASS(UProgramTestEngine)
 IMPLEMENT_CLASS(UProgramTestAudio)
-IMPLEMENT_CLASS(UProgramTestClient)
 IMPLEMENT_CLASS(UProgramTestViewport)
 
 UProgramTestEngine* MakeTestEngine()
@@ -164,7 +163,7 @@ UProgramTestEngine* MakeTestEngine()
         Keys->Names.AddItem(FName(Name));
     }
     UProgramTestEngine* Engine = ConstructObject<UProgramTestEngine>(UProgramTestEngine::StaticClass());
-    Engine->Client = ConstructObject<UProgramTestClient>(UProgramTestClient::StaticClass());
+    Engine->Client = ConstructObject<UNullClient>(UNullClient::StaticClass());
     Engine->Client->Viewports.AddItem(
         ConstructObject<UProgramTestViewport>(UProgramTestViewport::StaticClass(), Engine->Client));
     g_pEngine = Engine;

@@ -47,18 +47,16 @@ void EndPass();
 // One level change: EndPass, then the restart point.
 void RestartLevel();
 
-#include "engine/XnClient.h"
-#include "engine/XnEngine.h"
-#include "engine/XnViewport.h"
 #include "sound/XnAudioSubsystem.h"
+#include "tests/fixtures/NullClient.h"
 
 // Classes of the tests. Their class records hang off the tests' own globals,
 // which a restart does not restore: they serve the last pass of a case only.
 
 // An engine whose tick runs the case's hook, and that counts its flushes.
-class UProgramTestEngine : public UEngine
+class UProgramTestEngine : public UNullEngine
 {
-    DECLARE_CLASS(UProgramTestEngine, UEngine, 0, Engine)
+    DECLARE_CLASS(UProgramTestEngine, UNullEngine, 0, Engine)
 
 public:
     static inline void (*OnTick)(UProgramTestEngine* Engine, FLOAT DeltaSeconds) = nullptr;
@@ -73,13 +71,6 @@ public:
             OnTick(this, DeltaSeconds);
     }
     void Flush(INT) override { Flushes++; }
-    void Draw(UViewport*, UBOOL, BYTE*, INT*) override {}
-    void MouseDelta(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void MousePosition(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void MouseWheel(UViewport*, DWORD, INT) override {}
-    void Click(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void UnClick(UViewport*, DWORD, INT, INT) override {}
-    void SetClientTravel(UPlayer*, const char*, UBOOL, ETravelType) override {}
 };
 
 // An audio subsystem that counts its destruction.
@@ -99,24 +90,10 @@ public:
     }
 };
 
-class UProgramTestClient : public UClient
-{
-    DECLARE_CLASS(UProgramTestClient, UClient, 0, Engine)
-
-public:
-    UProgramTestClient() {}
-    void ShowViewportWindows(DWORD, UBOOL) override {}
-    void EnableViewportWindows(DWORD, UBOOL) override {}
-    void Tick() override {}
-    UViewport* NewViewport(FName, EViewportType) override { return nullptr; }
-    void MakeCurrent(UViewport*) override {}
-    UViewport* GetLastCurrent() override { return nullptr; }
-};
-
 // A viewport that answers every command with "ran <command>".
-class UProgramTestViewport : public UViewport
+class UProgramTestViewport : public UNullViewport
 {
-    DECLARE_CLASS(UProgramTestViewport, UViewport, 0, Engine)
+    DECLARE_CLASS(UProgramTestViewport, UNullViewport, 0, Engine)
 
 public:
     UProgramTestViewport() {}
@@ -125,29 +102,7 @@ public:
         Ar.Logf("ran %s", Cmd);
         return 1;
     }
-    void SetRumbleDuration(FLOAT) override {}
-    UBOOL IsFullscreen() override { return 1; }
-    UBOOL ResizeViewport(DWORD, INT, INT, INT) override { return 1; }
-    void SetModeCursor() override {}
-    void UpdateWindowFrame() override {}
-    void OpenWindow(DWORD, INT, INT, INT, INT, INT) override {}
-    void CloseWindow() override {}
-    void UpdateInput(UBOOL, FLOAT) override {}
-    void* GetWindow() override { return nullptr; }
-    void SetMouseCapture(UBOOL, UBOOL, UBOOL) override {}
-    void Repaint(UBOOL) override {}
-    void Hold(UBOOL) override {}
-    void Minimize() override {}
-    void Maximize() override {}
-    void Restore() override {}
-    UBOOL CheckCD() override { return 1; }
-    void AcquireKeyboard() override {}
-    void ReleaseKeyboard() override {}
-    UBOOL KeyPressed(INT) override { return 0; }
-    void SetAnalogKey(INT, const char*) override {}
-    INT GetAnalogActionKey(INT) override { return 0; }
-    INT GetAnalogKey(const char*) override { return 0; }
 };
 
-// A test engine with a client holding one test viewport; g_pEngine.
+// A test engine with a null client holding one test viewport; g_pEngine.
 UProgramTestEngine* MakeTestEngine();
