@@ -143,14 +143,17 @@ UBOOL WalkRecords(const BYTE* Data, INT Size, bool Apply, const char** Error)
 }
 
 // Writes the whole of Data to the file Native through a temporary file, so
-// that a failed write leaves the old file as it was.
+// that a failed write leaves the old file as it was; says what failed.
 UBOOL WriteWhole(const char* Native, const BYTE* Data, INT Size)
 {
     char Temp[PSX2_PATH_SIZE + 8];
     appSnprintf(Temp, (INT)sizeof(Temp), "%s.tmp", Native);
-    const INT Fd = sceOpen(Temp, SCE_WRONLY | SCE_CREAT | SCE_TRUNC);
+    const INT Fd = Native[0] ? sceOpen(Temp, SCE_WRONLY | SCE_CREAT | SCE_TRUNC) : -1;
     if (Fd < 0)
+    {
+        std::printf("can't open GVSOFF.DAT.\n");
         return 0;
+    }
     INT Done = 0;
     while (Done < Size)
     {
@@ -163,6 +166,7 @@ UBOOL WriteWhole(const char* Native, const BYTE* Data, INT Size)
     if (Done == Size && Closed && sceRename(Temp, Native) >= 0)
         return 1;
     sceRemove(Temp);
+    std::printf("GVSOFF.DAT not saved: it could not be written whole.\n");
     return 0;
 }
 } // namespace
@@ -226,9 +230,7 @@ void SaveGVs()
         if (compress(Compressed, &Length, Data, (uLong)Pos) != Z_OK)
             std::printf("GVSOFF.DAT not saved: it does not fit its %i-byte compress buffer.\n",
                         (INT)GVS_COMPRESSED_MAX);
-        else if (!Native[0] || !WriteWhole(Native, Compressed, (INT)Length))
-            std::printf("can't open GVSOFF.DAT.\n");
-        else
+        else if (WriteWhole(Native, Compressed, (INT)Length))
             std::printf("GVSOFF.DAT saved\n");
     }
     appFree(Compressed);
