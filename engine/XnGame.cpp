@@ -1,5 +1,8 @@
 #include "engine/XnGame.h"
 
+#include "game/XnKvGame.h"
+#include "menu/XnKvZolvaInteraction.h"
+
 IMPLEMENT_CLASS(UGameEngine)
 
 void UGameEngine::Tick(FLOAT /*DeltaSeconds*/) { appNotBuiltYet("UGameEngine::Tick"); }
@@ -14,3 +17,14 @@ void UGameEngine::SetClientTravel(UPlayer* /*Viewport*/, const char* /*NextURL*/
 {
     appNotBuiltYet("UGameEngine::SetClientTravel");
 }
+
+/*-----------------------------------------------------------------------------
+	Empty defaults of the menu interaction and the game manager.
+-----------------------------------------------------------------------------*/
+
+UBOOL UKvZolvaInteraction::ForceMenuPage(const FString& /*Page*/)
+{
+    return 0;
+}
+
+void UKvAbstractGameManager::SetLobbyServerState() {}

@@ -4,6 +4,7 @@
 #include "engine/XnGame.h"
 #include "mesh/XnPrimitive.h"
 #include "engine/XnInteractionMaster.h"
+#include "menu/XnKvZolvaInteraction.h"
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
 #include "world/XnLevel.h"
@@ -145,6 +146,7 @@ void RegisterEngineClasses()
     UInteraction::StaticClass();
     UConsole::StaticClass();
     UInteractionMaster::StaticClass();
+    UKvZolvaInteraction::StaticClass();
     UGameEngine::StaticClass();
     AInternetLink::StaticClass();
     AUdpLink::StaticClass();
