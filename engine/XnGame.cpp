@@ -1,5 +1,6 @@
 #include "engine/XnGame.h"
 
+#include "core/XnStandIns.h"
 #include "game/XnKvGame.h"
 #include "menu/XnKvZolvaInteraction.h"
 

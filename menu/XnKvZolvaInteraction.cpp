@@ -1,6 +1,6 @@
 #include "menu/XnKvZolvaInteraction.h"
 
-#include "engine/XnStandIns.h"
+#include "core/XnStandIns.h"
 
 IMPLEMENT_CLASS(UKvZolvaInteraction)
 

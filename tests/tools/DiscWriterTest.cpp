@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "core/XnClass.h"
+#include "core/XnProp.h"
 #include "engine/XnInteractionMaster.h"
 #include "tests/fixtures/EngineDisc.h"
 #include "world/XnController.h"
+#include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 #include "world/XnPawn.h"
 
@@ -16,7 +18,6 @@ class DiscWriterTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        StartEngineDiscSystem();
         FDiscOptions Options;
         Options.bTestContent = 1;
         ASSERT_TRUE(WriteDiscInChild(Options));
