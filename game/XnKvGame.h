@@ -141,6 +141,14 @@ public:
     ~UKvGameManager() override { ConditionalDestroy(); }
 };
 
+// The named profiling timers of the game.
+struct stProfileStats
+{
+    // Resets every timer; recorded until the timers land.
+    void Init();
+};
+extern stProfileStats stKvProfStats;
+
 extern UKvGameOptions* GGameOptions;
 extern UKvMissionDescription* GKvMissionDescription;
 extern UKvWeaponsManager* GWeaponsManager;

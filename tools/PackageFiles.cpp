@@ -13,10 +13,11 @@ void SavePackageFile(UPackage* Package, const char* Filename, UObject* Base)
         appErrorf("Can't save the package %s as %s", Package->GetName(), Filename);
 }
 
-FMapWriter::FMapWriter(const char* InMapName) : MapName(InMapName)
+FMapWriter::FMapWriter(const char* InMapName, UClass* LevelClass) : MapName(InMapName)
 {
     Package = UObject::CreatePackage(nullptr, MapName);
-    Level = (ULevel*)UObject::StaticConstructObject(ULevel::StaticClass(), Package, FName("MyLevel"));
+    Level = (ULevel*)UObject::StaticConstructObject(LevelClass ? LevelClass : ULevel::StaticClass(), Package,
+                                                    FName("MyLevel"));
     Info = (ALevelInfo*)Add(ALevelInfo::StaticClass());
     Add(ABrush::StaticClass());
 }

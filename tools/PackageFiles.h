@@ -22,7 +22,8 @@ struct FMapWriter
     ULevel* Level = nullptr;
     class ALevelInfo* Info = nullptr;
 
-    explicit FMapWriter(const char* MapName);
+    // LevelClass: the level's class (ULevel when null).
+    explicit FMapWriter(const char* MapName, UClass* LevelClass = nullptr);
     // An actor of Class placed in the level (appended to its actor list).
     AActor* Add(UClass* Class, const char* Name = nullptr);
     // Saves the map as MapName + ".vqm" and destroys what was made, so a

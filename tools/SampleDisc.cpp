@@ -59,4 +59,6 @@ void WriteDisc(const FDiscOptions& Options)
         WriteTestMaps();
         WriteStandInPackages();
     }
+    if (Options.Extra)
+        Options.Extra();
 }

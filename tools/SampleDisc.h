@@ -12,6 +12,8 @@ struct FDiscOptions
     // The tests' content: test classes, test maps and stand-in packages.
     UBOOL bTestContent = 0;
     FEnginePackageOptions Engine;
+    // Writes a caller's own packages after the others.
+    void (*Extra)() = nullptr;
 };
 
 void WriteDisc(const FDiscOptions& Options);

@@ -207,6 +207,10 @@ void ALadderVolume::AddMyMarker(AActor*) { appNotBuiltYet("ALadderVolume::AddMyM
 void AAIScript::AddMyMarker(AActor*) { appNotBuiltYet("AAIScript::AddMyMarker"); }
 UBOOL ATrigger::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("ATrigger::ShouldTrace"); }
 void AKvAbstractSoundReplicationInfo::Destroy() { AActor::Destroy(); }
+void AGameInfo::ProcessKvAvailabilty(ULevel* Level, BYTE)
+{
+    RecordStandInCall("AGameInfo::ProcessKvAvailabilty", Level);
+}
 void AKvActionSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 AActor* AKvColBox::GetPawnOrColBoxOwner() const { return Owner ? Owner->GetPlayerPawn() : nullptr; }
 UBOOL AKvColBox::IsBlockedBy(const AActor*) const { appNotBuiltYet("AKvColBox::IsBlockedBy"); }
