@@ -35,16 +35,19 @@ bool FNT_CPixmapFontOstral::Load(const char* directory, const char* name)
     }
     *ar << m_fUnderlineOffset << m_fUnderlineThickness << m_nTextureWidth << m_nTextureHeight;
     // The coverage must be in the file before its room is allocated.
-    const INT texels = (INT)m_nTextureWidth * (INT)m_nTextureHeight;
-    bool ok = !ar->GetError() && ar->TotalSize() - ar->Tell() >= texels;
+    const SQWORD texels = (SQWORD)m_nTextureWidth * m_nTextureHeight;
+    bool ok = !ar->GetError() && (SQWORD)ar->TotalSize() - ar->Tell() >= texels;
     if (ok)
     {
         delete[] m_pPixels;
         m_pPixels = new BYTE[(size_t)texels * 2];
-        for (INT i = 0; i < texels; i++)
+        // The coverage is read into the upper half, then spread into pairs
+        // from the front (each pair is written at or below what it reads).
+        ar->Serialize(m_pPixels + texels, (INT)texels);
+        for (SQWORD i = 0; i < texels; i++)
         {
+            m_pPixels[2 * i + 1] = m_pPixels[texels + i];
             m_pPixels[2 * i] = 255;
-            ar->Serialize(&m_pPixels[2 * i + 1], 1);
         }
         ok = !ar->GetError();
     }
