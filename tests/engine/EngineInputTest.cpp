@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ClientFixture.h"
-#include "ClientTestSupport.h"
 #include "engine/XnGame.h"
 #include "menu/framework/MNU_PageStack.h"
 #include "tests/fixtures/EventStandIns.h"
+#include "tests/fixtures/ViewportFixture.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 
@@ -62,7 +61,6 @@ protected:
         if (Done)
             return;
         Done = true;
-        EnsureObjectSystem();
         EnsureInputClasses();
         UClass* MasterClass = UKeyRoutingMaster::StaticClass();
         AddEventStandIn(MasterClass, "Process_KeyEvent", sizeof(FKeyEventParms), &KeyEvent);

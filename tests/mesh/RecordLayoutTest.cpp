@@ -20,15 +20,10 @@
 #include "physics/XnStaticMeshCollision.h"
 #include "render/XnStoredVertices.h"
 #include "softbody/XnSoftBody.h"
-#include "tests/fixtures/RecordArchive.h"
+#include "tests/fixtures/RecordBytes.h"
 
 namespace
 {
-UObject* Obj(DWORD Value)
-{
-    return (UObject*)(uintptr_t)Value;
-}
-
 FName Name(INT Index)
 {
     return FName((EName)Index);

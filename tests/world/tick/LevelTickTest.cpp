@@ -9,18 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "ClientFixture.h"
-#include "ClientTestSupport.h"
-#include "engine/XnGameplaySettings.h"
 #include "core/XnStandIns.h"
+#include "engine/XnGameplaySettings.h"
 #include "game/XnBulletTracer.h"
 #include "mesh/XnSkelInstance.h"
 #include "tests/fixtures/EventStandIns.h"
+#include "tests/fixtures/ViewportFixture.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
+#include "world/XnKvPawnReplicationInfo.h"
 #include "world/XnLevel.h"
 #include "world/XnPawn.h"
-#include "world/XnKvPawnReplicationInfo.h"
 
 // A player controller class whose aTurn is a script input variable.
 class ATickPlayer : public APlayerController
@@ -137,10 +136,10 @@ protected:
     }
 
     // A viewport of a client of its own, as the player's.
-    static UTestViewport* NewViewport()
+    static UNullViewport* NewViewport()
     {
-        UTestClient* Client = NewTestObject<UTestClient>();
-        return ConstructObject<UTestViewport>(UTestViewport::StaticClass(), Client);
+        UNullClient* Client = NewTestObject<UNullClient>();
+        return ConstructObject<UNullViewport>(UNullViewport::StaticClass(), Client);
     }
 
     static void SetUpTestSuite()
@@ -149,7 +148,6 @@ protected:
         if (Done)
             return;
         Done = true;
-        EnsureObjectSystem();
         EnsureInputClasses();
         AddEventStandIn(AActor::StaticClass(), "Tick", sizeof(FLOAT), &OnTick);
         AddEventStandIn(AActor::StaticClass(), "Timer", 0, &OnTimer);
@@ -479,7 +477,7 @@ TEST_F(LevelTickTest, APausedLevelReadsInputButStandsStill)
 {
     Info->Pauser = Info;
     Info->PauseDelay = 0.0f;
-    UTestViewport* Viewport = NewViewport();
+    UNullViewport* Viewport = NewViewport();
     ATickPlayer* Player = Add<ATickPlayer>(2, "Player");
     Player->Player = Viewport;
     Player->PlayerInput = NewTestObject<UPlayerInput>("Input");

@@ -1,24 +1,23 @@
-// Entry of the package-loading tests: the heap and allocator, a host file
-// manager over a fresh directory (holding a copy of the core's localised
-// texts and the package files the tests write), a fatal-error device that
-// throws, then the object system running as a client.
+// The package-loading tests: a host file manager over a fresh directory
+// (holding a copy of the core's localised texts and the package files the
+// tests write, removed when they end), the in-memory file on the IOP side,
+// and the object system running as a client.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <new>
 
 #include "PackageTestSupport.h"
+#include "console/host/IopService.h"
 #include "core/FConfigCacheIni.h"
 #include "core/XnFile.h"
 #include "core/XnPSX2.h"
-#include "console/host/IopService.h"
-#include "core/XnMem.h"
 #include "platform/FFileManagerHost.h"
-#include "platform/FMallocAnsi.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "platform/SndRpc.h"
+#include "tests/fixtures/HostTree.h"
+#include "tests/support/TestBringUp.h"
 
 std::string GTestRoot;
 
@@ -28,25 +27,26 @@ void WriteTestFile(const std::string& Name, const std::vector<uint8_t>& Bytes)
     Out.write((const char*)Bytes.data(), (std::streamsize)Bytes.size());
 }
 
-int main(int argc, char** argv)
+namespace
 {
-    alignas(FMallocAnsi) static unsigned char MallocStorage[sizeof(FMallocAnsi)];
-    appInitHeap(new (MallocStorage) FMallocAnsi);
+struct FRemoveTestRoot : ::testing::Environment
+{
+    void TearDown() override { std::filesystem::remove_all(GTestRoot); }
+};
 
-    char Template[] = "/tmp/xnpkgtestXXXXXX";
-    if (!mkdtemp(Template))
-        return 1;
-    GTestRoot = Template;
+void Before(int, char**)
+{
+    GTestRoot = MakeTempDir("xnpkgtest").string();
+    if (GTestRoot.empty())
+        abort();
+    ::testing::AddGlobalTestEnvironment(new FRemoveTestRoot);
     std::filesystem::copy_file(XN_SOURCE_DIR "/system/Core.int", GTestRoot + "/Core.int");
 
-    static FThrowingError Error;
-    GError = &Error;
     static FFileManagerHost Files(GTestRoot.c_str());
     GFileManager = &Files;
     GGetMemFileManager = [] { return (FFileManager*)FMemFileManagerPSX2::Get(); };
     static FConfigCacheIni Config;
     GConfig = &Config;
-    GIsStarted = 1;
     GIsClient = 1;
     static TArray<FString> Paths;
     Paths.AddItem(FString("*.u"));
@@ -55,12 +55,7 @@ int main(int argc, char** argv)
     // The IOP side, where the in-memory file lives.
     IopServiceStart();
     SND_fn_eInitRPC();
-
-    FName::StaticInit();
-    UObject::StaticInit();
-
-    ::testing::InitGoogleTest(&argc, argv);
-    const int Result = RUN_ALL_TESTS();
-    std::filesystem::remove_all(GTestRoot);
-    return Result;
 }
+} // namespace
+
+const FTestBringUp GTestBringUp = {.Before = Before};
