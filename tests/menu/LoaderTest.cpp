@@ -11,6 +11,7 @@
 #include "menu/framework/MNU_Image.h"
 #include "menu/framework/MNU_LinkSolverVisitor.h"
 #include "menu/framework/MNU_List.h"
+#include "menu/framework/MNU_PageStack.h"
 #include "menu/framework/MNU_Text.h"
 #include "menu/framework/MNU_Util.h"
 #include "platform/FFileManagerHost.h"
@@ -354,4 +355,35 @@ TEST_F(LoaderTest, MalformedPackages)
     }
     EXPECT_STREQ(Packages.back()->m_lstAreas[0]->m_szName, "A");
     EXPECT_EQ(LoadPackage(Dir, "absent.xml", Packages), nullptr);
+}
+
+TEST_F(LoaderTest, SamplePackageLoadsWholeAndRuns)
+{
+    // The fuzz seed: a page with a button, a text, an image and a list.
+    Put("Zolva/Data/Fonts/Menu.mft", Mft("Menu", 10, std::vector<SBYTE>(96, 6), 4, 4));
+    MNU_CPackage* p = Load("sample.xml", ReadFile(fs::path(XN_SOURCE_DIR) / "fuzz/corpus/fuzz_menu_packages/sample"));
+    ASSERT_NE(p, nullptr);
+    ASSERT_EQ(p->m_lstAreas.size(), 2u);
+    MNU_CPage* main = static_cast<MNU_CPage*>(MNU_CUtil::FindAreaInPackage(p, "Main"));
+    ASSERT_NE(main, nullptr);
+    ASSERT_EQ(main->m_lstElements.size(), 4u);
+    EXPECT_EQ(Widget<MNU_CButtonInstance>(main, "B_Start")->m_xLink.m_pArea, p->m_lstAreas[0]);
+    EXPECT_EQ(Widget<MNU_CList>(main, "LST_Maps")->m_xRowLink.m_pArea, p->m_lstAreas[0]);
+    EXPECT_NE(Widget<MNU_CText>(main, "L_Title")->m_pFont, nullptr);
+    EXPECT_EQ(main->m_lstElements[0]->m_lstKeyframes[1]->m_lstActions[0]->m_xLink.m_pArea, main);
+    EXPECT_NE(p->GetFontSubst("Small"), nullptr);
+
+    MNU_CUtil::SelectDefaultElement(main);
+    EXPECT_STREQ(main->m_pFocusedElement->m_szName, "B_Start");
+    MNU_CPageStack stack(true, true);
+    stack.Push(main, true);
+    stack.KeyDown(MNU_CWidget::KEY_Down);
+    EXPECT_STREQ(main->m_pFocusedElement->m_szName, "LST_Maps");
+    for (int i = 0; i < 30; i++) // past frame 20, which jumps back to 0
+    {
+        stack.Tick(0.04f);
+        stack.Draw();
+    }
+    EXPECT_LT(main->GetCurrentFrame(), 20);
+    EXPECT_EQ(MNU_CDisplayStack::m_nStates, 0);
 }
