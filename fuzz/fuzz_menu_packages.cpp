@@ -7,6 +7,7 @@
 
 #include "menu/framework/MNU_Interpolator.h"
 #include "menu/framework/MNU_PageStack.h"
+#include "menu/framework/MNU_Util.h"
 #include "platform/FFileManagerHost.h"
 #include "tests/menu/PackageFixture.h"
 

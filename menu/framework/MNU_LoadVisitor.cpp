@@ -280,6 +280,11 @@ void MNU_CLoadVisitor::VisitArea(MNU_CArea* area)
             if (type < 0 || type == MNU_CWidget::MOVIE || type == MNU_CWidget::EDIT)
                 continue;
             MNU_CElement* element = MNU_CFactory::S()->MakeElement((MNU_CWidget::TType)type);
+            if (element && !element->m_pWidget)
+            {
+                delete element;
+                element = nullptr;
+            }
             if (!element)
                 continue;
             Inside([&] { element->Accept(*this); });
