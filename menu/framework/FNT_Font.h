@@ -11,7 +11,7 @@ class FNT_CFont
 {
 public:
     // The order of the font-type tag table.
-    enum EType
+    enum EType : INT
     {
         Pixmap = 0,
         Vector = 1,

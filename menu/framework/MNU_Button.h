@@ -10,7 +10,7 @@ class MNU_CButton : public MNU_CArea
 {
 public:
     // The order of the button-state tag tables.
-    enum TState
+    enum TState : INT
     {
         ENABLED = 0,
         PRESSED = 1,

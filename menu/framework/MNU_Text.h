@@ -12,7 +12,7 @@ class MNU_CText : public MNU_CWidget
 {
 public:
     // The order of the alignment tag table.
-    enum TAlignment
+    enum TAlignment : INT
     {
         LEFT = 0,
         CENTER = 1,

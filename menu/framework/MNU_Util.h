@@ -16,7 +16,7 @@ class MNU_CUtil
 {
 public:
     // The rows of the tag tables: the type names written in menu packages.
-    enum TTagType
+    enum TTagType : INT
     {
         TAG_AreaType = 0,
         TAG_Interpolation = 1,
