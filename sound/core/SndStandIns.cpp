@@ -1,6 +1,6 @@
 #include "sound/core/SndStandIns.h"
 
-#include "engine/XnStandIns.h"
+#include "core/XnStandIns.h"
 #include "sound/core/SndInit.h"
 
 void (*GSndSynchroSndHook)() = nullptr;

@@ -1,5 +1,5 @@
 // Least forms of the sound engine's parts that are not built yet, under
-// their own names. Each records its call (engine/XnStandIns.h) and answers
+// their own names. Each records its call (core/XnStandIns.h) and answers
 // what its callers expect; the part that builds the real one deletes it here.
 #pragma once
 
