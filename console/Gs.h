@@ -1,13 +1,11 @@
 // The Graphics Synthesizer on the host: its 4 MB of local memory, the image
-// transfers from main memory into it, the privileged display registers, the
-// double buffer of the graphics library and the resets and syncs the program
-// calls.
-//
-// Local memory is addressed linearly: a pixel (x, y) of a buffer with base
-// block Bp (64-word blocks of 256 bytes) and width Bw (64-pixel units) lies
-// at byte Bp * 256 + (y * Bw * 64 + x) * bytes-per-pixel, wrapping at 4 MB.
-// Whatever writes or reads a buffer uses the same rule, so buffers keep
-// their contents as the program sees them.
+// transfers between main memory and it, the privileged display registers,
+// the double buffer of the graphics library and the resets and syncs the
+// program calls. Local memory keeps the hardware's layout of pages, blocks
+// and columns (console/GsMemory.h); every reader and writer goes through the
+// same address function, so buffers keep their contents as the program sees
+// them. The general registers, which the GIF writes, are in
+// console/GsRegisters.h; drawing is console/GsRaster.h.
 #pragma once
 
 #include "console/BaseTypes.h"
@@ -25,8 +23,13 @@ enum
     SCE_GS_PSMCT32 = 0x00,  // 32-bit: R, G, B, A bytes
     SCE_GS_PSMCT24 = 0x01,  // 32-bit words, the top byte unused
     SCE_GS_PSMCT16 = 0x02,  // 16-bit: R bits 0-4, G 5-9, B 10-14, A bit 15
-    SCE_GS_PSMCT16S = 0x0A, // as PSMCT16
+    SCE_GS_PSMCT16S = 0x0A, // as PSMCT16, blocks laid out otherwise
+    SCE_GS_PSMT8 = 0x13,    // 8-bit palette indices
+    SCE_GS_PSMT4 = 0x14,    // 4-bit palette indices
+    SCE_GS_PSMZ32 = 0x30,   // depth formats
     SCE_GS_PSMZ24 = 0x31,
+    SCE_GS_PSMZ16 = 0x32,
+    SCE_GS_PSMZ16S = 0x3A,
 };
 
 // Privileged registers.
@@ -91,8 +94,23 @@ struct sceGsLoadImage
 };
 
 void sceGsSetDefLoadImage(sceGsLoadImage* Lp, short Dbp, short Dbw, short Dpsm, short X, short Y, short W, short H);
-// Copies W x H pixels, row after row, from Src into local memory. Answers 0.
+// Copies W x H pixels, row after row, from Src into local memory (as a
+// host-to-local transfer would). Answers 0.
 INT sceGsExecLoadImage(sceGsLoadImage* Lp, const void* Src);
+
+struct sceGsStoreImage
+{
+    short Sbp;  // source base, in 256-byte blocks
+    short Sbw;  // source width, in 64-pixel units
+    short Spsm; // pixel format of the source and the data
+    short X, Y, W, H;
+};
+
+void sceGsSetDefStoreImage(sceGsStoreImage* Sp, short Sbp, short Sbw, short Spsm, short X, short Y, short W,
+                           short H);
+// Copies W x H pixels of local memory, row after row, to Dst (a local-to-host
+// transfer; 4-bit pixels two to a byte, low nibble first). Answers 0.
+INT sceGsExecStoreImage(sceGsStoreImage* Sp, void* Dst);
 
 /*-----------------------------------------------------------------------------
 	Double buffer.
