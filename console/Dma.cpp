@@ -49,12 +49,21 @@ const char* TagName(DWORD Id)
     return Names[Id & 7];
 }
 
-// Main memory at a 32-bit address, or a fatal error naming what was read.
-const BYTE* Memory(DWORD Addr, DWORD Bytes, DWORD TagAddr, const char* What)
+// The part of main memory the walker last read in: a chain keeps to a few.
+uint64_t GPartBegin, GPartEnd;
+
+[[gnu::noinline]] void CheckMemory(DWORD Addr, DWORD Bytes, DWORD TagAddr, const char* What)
 {
-    if (!HostIsMainMemory(Addr, Bytes))
+    if (!HostIsMainMemory(Addr, Bytes, GPartBegin, GPartEnd))
         ConsoleFatalf("DMA: %s of %u bytes at 0x%08X (tag at 0x%08X) is outside main memory", What, Bytes, Addr,
                       TagAddr);
+}
+
+// Main memory at a 32-bit address, or a fatal error naming what was read.
+inline const BYTE* Memory(DWORD Addr, DWORD Bytes, DWORD TagAddr, const char* What)
+{
+    if (Addr < GPartBegin || (uint64_t)Addr + Bytes > GPartEnd)
+        CheckMemory(Addr, Bytes, TagAddr, What);
     return Addr32ToPtr<const BYTE>(Addr);
 }
 
@@ -108,12 +117,17 @@ void Walk()
         if (Scratchpad && Id != TAG_CNT && Id != TAG_RET && Id != TAG_END)
             ConsoleFatalf("DMA: tag %s at 0x%08X names scratchpad memory", TagName(Id), Tadr);
         GStats.Tags++;
-        if (Tte)
-            Vif1Feed(Tag + 8, 2);
-        if (Qwc)
+        GStats.Qwords += Qwc;
+        const BYTE* Bytes = Qwc ? Memory(Data, Qwc * 16, Tadr, "data") : nullptr;
+        // Data right behind the tag goes to VIF1 with the tag's words at once.
+        if (Tte && Bytes == Tag + 16)
+            Vif1Feed(Tag + 8, 2 + (size_t)Qwc * 4);
+        else
         {
-            Vif1Feed(Memory(Data, Qwc * 16, Tadr, "data"), (size_t)Qwc * 4);
-            GStats.Qwords += Qwc;
+            if (Tte)
+                Vif1Feed(Tag + 8, 2);
+            if (Qwc)
+                Vif1Feed(Bytes, (size_t)Qwc * 4);
         }
         Tadr = Next;
         if (End)

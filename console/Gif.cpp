@@ -111,8 +111,7 @@ size_t TakeData(FGifPath& P, const BYTE* Q, size_t Count)
         {
             // The common A+D list.
             const size_t N = Count < P.Loops ? Count : P.Loops;
-            for (size_t i = 0; i < N; i++, Q += 16)
-                GsWriteRegister((DWORD)(Q[8]), Lo(Q));
+            GsWriteRegisters(Q, N);
             P.Loops -= (DWORD)N;
             return N;
         }

@@ -5,6 +5,8 @@
 #include "console/KeptState.h"
 
 #include <algorithm>
+#include <array>
+#include <emmintrin.h>
 #include <cstring>
 
 namespace
@@ -35,11 +37,45 @@ XN_KEPT DWORD GClut[512];
 XN_KEPT DWORD GCbp0, GCbp1;
 XN_KEPT FTransfer GTransfer = {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, false};
 
-bool Exists(DWORD A)
+// What a write to each address does.
+enum ERegKind : BYTE
 {
-    return A <= 0x0A || A == 0x0C || A == 0x0D || (A >= 0x14 && A <= 0x1C) || A == 0x22 || (A >= 0x34 && A <= 0x37) ||
-           A == 0x3B || A == 0x3D || A == 0x3F || (A >= 0x40 && A <= 0x54) || (A >= 0x60 && A <= 0x62);
+    KIND_NONE,   // no register: ignored
+    KIND_STATE,  // drawing state
+    KIND_VERTEX, // vertex values (colour, texture coordinates, fog)
+    KIND_XYZ,
+    KIND_PRIM,
+    KIND_TEX0,
+    KIND_TEX2,
+    KIND_TRXDIR,
+    KIND_HWREG,
+    KIND_OTHER, // stored only (transfer set-up, SIGNAL, FINISH, LABEL)
+};
+
+constexpr std::array<BYTE, 256> MakeKinds()
+{
+    std::array<BYTE, 256> K{};
+    auto Range = [&K](DWORD First, DWORD Last, ERegKind Kind) {
+        for (DWORD A = First; A <= Last; A++)
+            K[A] = Kind;
+    };
+    Range(0x00, 0x0A, KIND_STATE);
+    Range(0x14, 0x1C, KIND_STATE);
+    Range(0x34, 0x37, KIND_STATE);
+    Range(0x40, 0x4F, KIND_STATE);
+    K[0x22] = K[0x3B] = K[0x3D] = KIND_STATE;
+    K[GS_REG_PRIM] = KIND_PRIM;
+    K[GS_REG_RGBAQ] = K[GS_REG_ST] = K[GS_REG_UV] = K[GS_REG_FOG] = KIND_VERTEX;
+    K[GS_REG_XYZF2] = K[GS_REG_XYZ2] = K[GS_REG_XYZF3] = K[GS_REG_XYZ3] = KIND_XYZ;
+    K[GS_REG_TEX0_1] = K[GS_REG_TEX0_2] = KIND_TEX0;
+    K[GS_REG_TEX2_1] = K[GS_REG_TEX2_2] = KIND_TEX2;
+    K[GS_REG_TRXDIR] = KIND_TRXDIR;
+    K[GS_REG_HWREG] = KIND_HWREG;
+    K[GS_REG_TEXFLUSH] = K[GS_REG_BITBLTBUF] = K[GS_REG_TRXPOS] = K[GS_REG_TRXREG] = KIND_OTHER;
+    Range(0x60, 0x62, KIND_OTHER);
+    return K;
 }
+constexpr std::array<BYTE, 256> GKinds = MakeKinds();
 
 /*-----------------------------------------------------------------------------
 	Vertex queue.
@@ -193,6 +229,69 @@ void StoreRun(const FTransfer& T, DWORD X, DWORD Y, DWORD N, const BYTE* Src)
     }
 }
 
+// Whole bands of block rows, a block at a time, while the transfer stands at
+// the start of a row of blocks and the data holds the band: answers the
+// bytes taken. For 32-bit, 8- and 4-bit data (the textures' formats).
+size_t StoreBands(FTransfer& T, const BYTE* Data, size_t Bytes)
+{
+    const INT Bits = GsTransferBits(T.Psm);
+    DWORD Bw, Bh;
+    switch (Bits)
+    {
+    case 32: Bw = 8, Bh = 8; break;
+    case 8: Bw = 16, Bh = 16; break;
+    case 4: Bw = 32, Bh = 16; break;
+    default: return 0;
+    }
+    if (T.X || T.CarryBytes || T.HighNibble || (T.X0 % Bw) || (T.W % Bw))
+        return 0;
+    const FGsLayout& L = *GsLayoutOf(T.Psm);
+    const size_t RowBytes = (size_t)T.W * (DWORD)Bits / 8;
+    BYTE* M = GsLocalMemory();
+    size_t Taken = 0;
+    while (T.Dir == 0 && (T.Y0 + T.Y) % Bh == 0 && T.H - T.Y >= Bh && Bytes - Taken >= RowBytes * Bh)
+    {
+        const BYTE* Band = Data + Taken;
+        const DWORD Row = GsRowAddress(L, T.Base, T.Bw, T.Y0 + T.Y);
+        for (DWORD x = 0; x < T.W; x += Bw)
+        {
+            const DWORD Unit = (Row + L.X[(T.X0 + x) & GS_COORD_MASK]) & L.UnitMask;
+            const BYTE* S = Band + (size_t)x * (DWORD)Bits / 8;
+            if (Bits == 32)
+            {
+                // Four columns of two rows; a column interleaves its rows'
+                // pixel pairs.
+                BYTE* Block = M + (size_t)Unit * 4;
+                for (DWORD c = 0; c < 4; c++)
+                {
+                    const BYTE* R0 = S + 2 * c * RowBytes;
+                    const __m128i A0 = _mm_loadu_si128((const __m128i*)R0);
+                    const __m128i A1 = _mm_loadu_si128((const __m128i*)(R0 + 16));
+                    const __m128i B0 = _mm_loadu_si128((const __m128i*)(R0 + RowBytes));
+                    const __m128i B1 = _mm_loadu_si128((const __m128i*)(R0 + RowBytes + 16));
+                    __m128i* D = (__m128i*)(Block + c * 64);
+                    _mm_store_si128(D, _mm_unpacklo_epi64(A0, B0));
+                    _mm_store_si128(D + 1, _mm_unpackhi_epi64(A0, B0));
+                    _mm_store_si128(D + 2, _mm_unpacklo_epi64(A1, B1));
+                    _mm_store_si128(D + 3, _mm_unpackhi_epi64(A1, B1));
+                }
+            }
+            else
+            {
+                // Rows of 16 bytes in raster order.
+                BYTE* Block = M + (Bits == 8 ? (size_t)Unit : (size_t)Unit / 2);
+                for (DWORD r = 0; r < 16; r++)
+                    std::memcpy(Block + r * 16, S + r * RowBytes, 16);
+            }
+        }
+        Taken += RowBytes * Bh;
+        T.Y += Bh;
+        if (T.Y >= T.H)
+            T.Dir = -1;
+    }
+    return Taken;
+}
+
 // Moves the transfer's cursor N pixels on; false once the rectangle is done.
 bool Advance(FTransfer& T, DWORD N)
 {
@@ -321,42 +420,29 @@ void WriteTex2(DWORD Tex0Reg, QWORD Value)
     LoadClut(GRegs[Tex0Reg]);
 }
 
-} // namespace
-
-void GsWriteRegister(DWORD Addr, QWORD Value)
+// A write whose kind needs more than storing; answers whether drawing
+// state changed.
+bool WriteSpecial(DWORD Addr, QWORD Value)
 {
-    if (!Exists(Addr))
-        return;
-    switch (Addr)
+    switch (GKinds[Addr])
     {
-    case GS_REG_PRIM:
+    case KIND_PRIM:
         GRegs[Addr] = Value & 0x7FF;
         GQueued = 0;
-        return;
-    case GS_REG_RGBAQ:
-    case GS_REG_ST:
-    case GS_REG_UV:
-    case GS_REG_FOG:
-        GRegs[Addr] = Value;
-        return;
-    case GS_REG_XYZF2:
-    case GS_REG_XYZ2:
-    case GS_REG_XYZF3:
-    case GS_REG_XYZ3:
+        return true;
+    case KIND_XYZ:
         GRegs[Addr] = Value;
         AddVertex(Addr, Value);
-        return;
-    case GS_REG_TEX0_1:
-    case GS_REG_TEX0_2:
+        return false;
+    case KIND_TEX0:
         GRegs[Addr] = Value;
         LoadClut(Value);
-        break;
-    case GS_REG_TEX2_1:
-    case GS_REG_TEX2_2:
+        return true;
+    case KIND_TEX2:
         GRegs[Addr] = Value;
         WriteTex2(Addr == GS_REG_TEX2_1 ? GS_REG_TEX0_1 : GS_REG_TEX0_2, Value);
-        break;
-    case GS_REG_TRXDIR:
+        return true;
+    case KIND_TRXDIR:
         GRegs[Addr] = Value;
         switch (Value & 3)
         {
@@ -368,20 +454,70 @@ void GsWriteRegister(DWORD Addr, QWORD Value)
             break;
         default: GTransfer.Dir = -1; break;
         }
-        return;
-    case GS_REG_HWREG:
+        return false;
+    case KIND_HWREG:
     {
         BYTE Data[8];
         for (INT i = 0; i < 8; i++)
             Data[i] = (BYTE)(Value >> (i * 8));
         GsWriteImage(Data, 8);
+        return false;
+    }
+    default: return false;
+    }
+}
+
+} // namespace
+
+void GsWriteRegister(DWORD Addr, QWORD Value)
+{
+    Addr &= 0xFF;
+    switch (GKinds[Addr])
+    {
+    case KIND_NONE: return;
+    case KIND_VERTEX:
+    case KIND_OTHER: GRegs[Addr] = Value; return;
+    case KIND_STATE:
+        GRegs[Addr] = Value;
+        GsRasterStateChanged();
+        return;
+    default:
+        if (WriteSpecial(Addr, Value))
+            GsRasterStateChanged();
         return;
     }
-    default:
-        GRegs[Addr] = Value;
-        break;
+}
+
+void GsWriteRegisters(const BYTE* Qwords, size_t Count)
+{
+    bool Changed = false;
+    for (size_t i = 0; i < Count; i++, Qwords += 16)
+    {
+        const DWORD Addr = Qwords[8];
+        QWORD Value;
+        std::memcpy(&Value, Qwords, 8);
+        switch (GKinds[Addr])
+        {
+        case KIND_NONE: break;
+        case KIND_VERTEX:
+        case KIND_OTHER: GRegs[Addr] = Value; break;
+        case KIND_STATE:
+            GRegs[Addr] = Value;
+            Changed = true;
+            break;
+        default:
+            // A vertex kick draws with the state written so far.
+            if (Changed && GKinds[Addr] == KIND_XYZ)
+            {
+                GsRasterStateChanged();
+                Changed = false;
+            }
+            Changed |= WriteSpecial(Addr, Value);
+            break;
+        }
     }
-    GsRasterStateChanged();
+    if (Changed)
+        GsRasterStateChanged();
 }
 
 QWORD GsRegister(DWORD Addr)
@@ -394,6 +530,8 @@ void GsWriteImage(const BYTE* Data, size_t Bytes)
     FTransfer& T = GTransfer;
     if (T.Dir != 0)
         return;
+    const size_t Bands = StoreBands(T, Data, Bytes);
+    Data += Bands, Bytes -= Bands;
     const INT Bits = GsTransferBits(T.Psm);
     if (Bits == 4)
     {

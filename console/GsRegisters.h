@@ -101,6 +101,8 @@ struct FGsVertex
 // Writes a general register (bits 64-71 of an A+D qword: Addr; 0-63: Value).
 // Addresses without a register are ignored.
 void GsWriteRegister(DWORD Addr, QWORD Value);
+// Writes Count A+D qwords in order, as GsWriteRegister would.
+void GsWriteRegisters(const BYTE* Qwords, size_t Count);
 // The value last written to a register (0 for addresses without one).
 QWORD GsRegister(DWORD Addr);
 // Host-to-local transfer data: Bytes of pixels in the transfer's format,

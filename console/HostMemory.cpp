@@ -41,12 +41,18 @@ void HostAddMainMemory(const void* Base, size_t Size)
         GRegions[GRegionCount++] = {Begin, Begin + Size};
 }
 
-bool HostIsMainMemory(uint64_t Addr, uint64_t Size)
+bool HostIsMainMemory(uint64_t Addr, uint64_t Size, uint64_t& Begin, uint64_t& End)
 {
-    if (Inside((uint64_t)(uintptr_t)__executable_start, (uint64_t)(uintptr_t)_end, Addr, Size))
-        return true;
+    FRegion Parts[1 + sizeof(GRegions) / sizeof(GRegions[0])];
+    Parts[0] = {(uint64_t)(uintptr_t)__executable_start, (uint64_t)(uintptr_t)_end};
     for (int i = 0; i < GRegionCount; i++)
-        if (Inside(GRegions[i].Begin, GRegions[i].End, Addr, Size))
+        Parts[1 + i] = GRegions[i];
+    for (int i = 0; i <= GRegionCount; i++)
+        if (Inside(Parts[i].Begin, Parts[i].End, Addr, Size))
+        {
+            Begin = Parts[i].Begin;
+            End = Parts[i].End;
             return true;
+        }
     return false;
 }

@@ -12,5 +12,6 @@ void HostProtectReadOnly(void* Addr, size_t Size);
 // regions added here (the engine heap's reserve adds itself when it is
 // mapped). The DMA stand-ins read only there.
 void HostAddMainMemory(const void* Base, size_t Size);
-// Whether [Addr, Addr + Size) lies wholly inside one part of main memory.
-bool HostIsMainMemory(uint64_t Addr, uint64_t Size);
+// Whether [Addr, Addr + Size) lies wholly inside one part of main memory;
+// when it does, [Begin, End) is that part.
+bool HostIsMainMemory(uint64_t Addr, uint64_t Size, uint64_t& Begin, uint64_t& End);

@@ -6,6 +6,7 @@
 #include "console/Vu1.h"
 
 #include <cstring>
+#include <emmintrin.h>
 
 namespace
 {
@@ -63,63 +64,82 @@ DWORD VectorBits(DWORD Cmd)
     return (Vn + 1) * (32 >> Vl);
 }
 
-void Unpack(DWORD Code, const BYTE* Data)
+// Vector i of the data as four words; formats with fewer components leave
+// the rest unset (a scalar fills all four).
+template <DWORD Vn, DWORD Vl>
+inline void ReadVector(const BYTE* Data, DWORD i, bool Usn, DWORD V[4])
+{
+    if constexpr (Vl == 3)
+    {
+        const DWORD H = appGetLE16(Data + i * 2);
+        V[0] = (H & 31) << 3, V[1] = ((H >> 5) & 31) << 3, V[2] = ((H >> 10) & 31) << 3, V[3] = (H >> 15) << 7;
+        return;
+    }
+    constexpr DWORD N = Vn + 1;
+    for (DWORD c = 0; c < N; c++)
+    {
+        const DWORD At = i * N + c;
+        if constexpr (Vl == 0)
+            V[c] = appGetLE32(Data + At * 4);
+        else if constexpr (Vl == 1)
+        {
+            const DWORD H = appGetLE16(Data + At * 2);
+            V[c] = Usn ? H : (DWORD)(INT)(SWORD)H;
+        }
+        else
+            V[c] = Usn ? Data[At] : (DWORD)(INT)(SBYTE)Data[At];
+    }
+    if constexpr (Vn == 0)
+        V[1] = V[2] = V[3] = V[0];
+}
+
+template <DWORD Vn, DWORD Vl>
+void UnpackAs(DWORD Code, const BYTE* Data)
 {
     FVif1State& S = GState;
-    const DWORD Cmd = (Code >> 24) & 0x7F;
-    const DWORD Vn = (Cmd >> 2) & 3, Vl = Cmd & 3;
-    const bool Masked = (Cmd >> 4) & 1, Usn = (Code >> 14) & 1;
+    const bool Masked = (Code >> 28) & 1, Usn = (Code >> 14) & 1;
     DWORD Addr = (Code & 0x3FF) + (((Code >> 15) & 1) ? S.Tops : 0);
     const DWORD Count = Num(Code);
     const DWORD Cl = S.Cl, Wl = S.Wl;
     if (Wl == 0 || Wl > Cl)
         ConsoleFatalf("VIF1: UNPACK with STCYCL CL %u WL %u (filling writes are not supported)", Cl, Wl);
     BYTE* Mem = Vu1DataMemory();
-    const INT Components = Vl == 3 ? 4 : (INT)Vn + 1;
+    // Components the format writes: a scalar all four, V4-5 all four.
+    constexpr INT Written = (Vn == 0 || Vl == 3) ? 4 : (INT)Vn + 1;
+    if constexpr (Vn == 3 && Vl == 0)
+        if (!Masked && Wl == Cl && (Addr & (VU1_DATA_QWORDS - 1)) + Count <= VU1_DATA_QWORDS)
+        {
+            __m128i* To = (__m128i*)(Mem + (Addr & (VU1_DATA_QWORDS - 1)) * 16);
+            for (DWORD i = 0; i < Count; i++)
+                _mm_store_si128(To + i, _mm_loadu_si128((const __m128i*)Data + i));
+            return;
+        }
     for (DWORD i = 0, Cycle = 0; i < Count; i++)
     {
         DWORD V[4];
-        if (Vl == 3)
-        {
-            const DWORD H = appGetLE16(Data + i * 2);
-            V[0] = (H & 31) << 3, V[1] = ((H >> 5) & 31) << 3, V[2] = ((H >> 10) & 31) << 3, V[3] = (H >> 15) << 7;
-        }
-        else
-            for (INT c = 0; c < Components; c++)
-            {
-                const DWORD At = i * (DWORD)Components + (DWORD)c;
-                switch (Vl)
-                {
-                case 0: V[c] = appGetLE32(Data + At * 4); break;
-                case 1:
-                {
-                    const DWORD H = appGetLE16(Data + At * 2);
-                    V[c] = Usn ? H : (DWORD)(INT)(SWORD)H;
-                    break;
-                }
-                default: V[c] = Usn ? Data[At] : (DWORD)(INT)(SBYTE)Data[At]; break;
-                }
-            }
-        if (Vn == 0 && Vl != 3)
-            V[1] = V[2] = V[3] = V[0];
-        const INT Written = Vn == 0 ? 4 : Components;
+        ReadVector<Vn, Vl>(Data, i, Usn, V);
         BYTE* Q = Mem + (Addr & (VU1_DATA_QWORDS - 1)) * 16;
-        const DWORD MaskRow = Masked ? (S.Mask >> ((Cycle < 3 ? Cycle : 3) * 8)) & 0xFF : 0;
-        for (INT c = 0; c < 4; c++)
+        if (!Masked)
+            std::memcpy(Q, V, Written * 4);
+        else
         {
-            DWORD Value;
-            switch ((MaskRow >> (c * 2)) & 3)
+            const DWORD MaskRow = (S.Mask >> ((Cycle < 3 ? Cycle : 3) * 8)) & 0xFF;
+            for (INT c = 0; c < 4; c++)
             {
-            case 0:
-                if (c >= Written)
-                    continue;
-                Value = V[c];
-                break;
-            case 1: Value = S.Row[c]; break;
-            case 2: Value = S.Col[Cycle < 3 ? Cycle : 3]; break;
-            default: continue;
+                DWORD Value;
+                switch ((MaskRow >> (c * 2)) & 3)
+                {
+                case 0:
+                    if (c >= Written)
+                        continue;
+                    Value = V[c];
+                    break;
+                case 1: Value = S.Row[c]; break;
+                case 2: Value = S.Col[Cycle < 3 ? Cycle : 3]; break;
+                default: continue;
+                }
+                appPutLE32(Q + c * 4, Value);
             }
-            appPutLE32(Q + c * 4, Value);
         }
         // WL vectors written, then CL - WL qwords skipped.
         Addr++;
@@ -128,6 +148,27 @@ void Unpack(DWORD Code, const BYTE* Data)
             Cycle = 0;
             Addr += Cl - Wl;
         }
+    }
+}
+
+void Unpack(DWORD Code, const BYTE* Data)
+{
+    switch ((Code >> 24) & 15)
+    {
+    case 0x0: UnpackAs<0, 0>(Code, Data); break;
+    case 0x1: UnpackAs<0, 1>(Code, Data); break;
+    case 0x2: UnpackAs<0, 2>(Code, Data); break;
+    case 0x4: UnpackAs<1, 0>(Code, Data); break;
+    case 0x5: UnpackAs<1, 1>(Code, Data); break;
+    case 0x6: UnpackAs<1, 2>(Code, Data); break;
+    case 0x8: UnpackAs<2, 0>(Code, Data); break;
+    case 0x9: UnpackAs<2, 1>(Code, Data); break;
+    case 0xA: UnpackAs<2, 2>(Code, Data); break;
+    case 0xC: UnpackAs<3, 0>(Code, Data); break;
+    case 0xD: UnpackAs<3, 1>(Code, Data); break;
+    case 0xE: UnpackAs<3, 2>(Code, Data); break;
+    case 0xF: UnpackAs<3, 3>(Code, Data); break;
+    default: break; // refused when decoded
     }
 }
 
@@ -213,7 +254,7 @@ DWORD Decode(DWORD Code, const BYTE* Next)
     default:
         if (Cmd >= VIF_UNPACK)
             return (Num(Code) * VectorBits(Cmd) + 31) / 32;
-        ConsoleFatalf("VIF1: unknown code 0x%08X", Code);
+        ConsoleFatalf("VIF1: code 0x%08X is not supported", Code);
     }
 }
 
@@ -258,6 +299,11 @@ void Vif1Feed(const BYTE* Data, size_t Words)
         }
         const DWORD Code = appGetLE32(Data);
         Data += 4, Words--;
+        if (Code == 0)
+        {
+            GState.Codes++;
+            continue; // NOP
+        }
         D.Code = Code;
         D.Staged = 0;
         D.Need = Decode(Code, Data);
