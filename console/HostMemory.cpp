@@ -1,6 +1,7 @@
 #include "console/HostMemory.h"
 
 #include "console/KeptState.h"
+#include "console/host/HostMemoryControl.h"
 
 #include <sys/mman.h>
 
@@ -16,6 +17,7 @@ struct FRegion
 };
 XN_KEPT FRegion GRegions[8];
 XN_KEPT int GRegionCount;
+FRegion GLimit;
 
 bool Inside(uint64_t Begin, uint64_t End, uint64_t Addr, uint64_t Size)
 {
@@ -44,10 +46,15 @@ void HostAddMainMemory(const void* Base, size_t Size)
 bool HostIsMainMemory(uint64_t Addr, uint64_t Size, uint64_t& Begin, uint64_t& End)
 {
     FRegion Parts[1 + sizeof(GRegions) / sizeof(GRegions[0])];
-    Parts[0] = {(uint64_t)(uintptr_t)__executable_start, (uint64_t)(uintptr_t)_end};
-    for (int i = 0; i < GRegionCount; i++)
-        Parts[1 + i] = GRegions[i];
-    for (int i = 0; i <= GRegionCount; i++)
+    int Count = 1;
+    Parts[0] = GLimit;
+    if (!GLimit.End)
+    {
+        Parts[0] = {(uint64_t)(uintptr_t)__executable_start, (uint64_t)(uintptr_t)_end};
+        for (int i = 0; i < GRegionCount; i++)
+            Parts[Count++] = GRegions[i];
+    }
+    for (int i = 0; i < Count; i++)
         if (Inside(Parts[i].Begin, Parts[i].End, Addr, Size))
         {
             Begin = Parts[i].Begin;
@@ -55,4 +62,9 @@ bool HostIsMainMemory(uint64_t Addr, uint64_t Size, uint64_t& Begin, uint64_t& E
             return true;
         }
     return false;
+}
+
+void HostLimitMainMemory(const void* Base, size_t Size)
+{
+    GLimit = Base ? FRegion{(uint64_t)(uintptr_t)Base, (uint64_t)(uintptr_t)Base + Size} : FRegion{};
 }
