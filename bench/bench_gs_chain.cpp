@@ -16,8 +16,6 @@
 #include "console/Addr32.h"
 #include "console/Dma.h"
 #include "console/Gs.h"
-#include "console/GsMemory.h"
-#include "console/GsRegisters.h"
 #include "console/host/GsHost.h"
 
 namespace

@@ -4,7 +4,7 @@
 #include "console/Fatal.h"
 #include "console/HostMemory.h"
 #include "console/KeptState.h"
-#include "console/Vif1.h"
+#include "console/vu1/Vif1.h"
 #include "console/host/DmaHost.h"
 
 #include <cstring>

@@ -6,7 +6,7 @@
 // mode is supported (DIR 1, MOD 1: the program's 0x145), with D1_QWC 0: the
 // walker reads the tag at D1_TADR and follows the chain to its end at once,
 // sending each tag's data (and, with TTE, the tag's upper two words first)
-// to VIF1 (console/Vif1.h). Then the channel stops, D_STAT's bit 1 is set,
+// to VIF1 (console/vu1/Vif1.h). Then the channel stops, D_STAT's bit 1 is set,
 // and the channel's handlers run when its interrupt is enabled.
 //
 // A tag is one qword: QWC bits 0-15, ID 28-30, ADDR 32-62 (bit 63, SPR,

@@ -1,9 +1,9 @@
 #include "console/Gs.h"
 
-#include "console/Gif.h"
-#include "console/GsMemory.h"
-#include "console/GsRaster.h"
-#include "console/GsRegisters.h"
+#include "console/gs/Gif.h"
+#include "console/gs/GsMemory.h"
+#include "console/gs/GsRaster.h"
+#include "console/gs/GsRegisters.h"
 #include "console/KeptState.h"
 #include "console/host/ClockControl.h"
 #include "console/host/GsHost.h"

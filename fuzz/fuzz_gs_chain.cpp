@@ -14,10 +14,9 @@
 #include "console/Addr32.h"
 #include "console/Dma.h"
 #include "console/Fatal.h"
-#include "console/Gif.h"
-#include "console/GsRegisters.h"
-#include "console/Vif1.h"
 #include "console/host/DmaHost.h"
+#include "console/host/GsHost.h"
+#include "console/host/Vu1Host.h"
 #include "console/host/HostMemoryControl.h"
 
 namespace

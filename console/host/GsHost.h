@@ -1,13 +1,18 @@
 // Host control and inspection of the GS stand-in: its local memory (read and
-// written in any format through console/GsMemory.h), its registers
-// (console/GsRegisters.h), what it has drawn, and the picture the display
-// registers select, also as a PNG file.
+// written in any format with GsReadPixel / GsWritePixel, addressed with
+// GsPixelAddress), its registers (GsRegister, GsClutEntry, GsWriteRegister),
+// what it has drawn (GsRasterStats and the trace below), the GIF's paths
+// (GifFeed, for packets without DMA), and the picture the display registers
+// select, also as a PNG file.
 #pragma once
 
 #include <vector>
 
 #include "console/BaseTypes.h"
-#include "console/GsRegisters.h"
+#include "console/gs/Gif.h"
+#include "console/gs/GsMemory.h"
+#include "console/gs/GsRaster.h"
+#include "console/gs/GsRegisters.h"
 
 enum
 {

@@ -1,9 +1,10 @@
-// Host control of VIF1 and VU1 (console/Vif1.h, console/Vu1.h): their
-// memories and registers are read through the stand-ins' own calls; tests
-// add programs of their own here.
+// Host control of VIF1 and VU1: their memories, registers and counts are
+// read and fed through the stand-ins' own calls (console/vu1/Vif1.h,
+// console/vu1/Vu1.h); tests add programs of their own here.
 #pragma once
 
-#include "console/Vu1.h"
+#include "console/vu1/Vif1.h"
+#include "console/vu1/Vu1.h"
 
 // Runs Program for the program id Id, ahead of the built-in programs (at
 // most eight ids at once); null takes the id's program away again.

@@ -12,13 +12,7 @@
 
 #include "console/Addr32.h"
 #include "console/Dma.h"
-#include "console/Gif.h"
 #include "console/Gs.h"
-#include "console/GsMemory.h"
-#include "console/GsRaster.h"
-#include "console/GsRegisters.h"
-#include "console/Vif1.h"
-#include "console/Vu1.h"
 #include "console/host/DmaHost.h"
 #include "console/host/GsHost.h"
 #include "console/host/Vu1Host.h"

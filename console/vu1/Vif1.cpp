@@ -1,9 +1,9 @@
-#include "console/Vif1.h"
+#include "console/vu1/Vif1.h"
 
 #include "console/Fatal.h"
-#include "console/Gif.h"
+#include "console/gs/Gif.h"
 #include "console/KeptState.h"
-#include "console/Vu1.h"
+#include "console/vu1/Vu1.h"
 
 #include <cstring>
 #include <emmintrin.h>

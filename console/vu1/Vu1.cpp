@@ -1,7 +1,7 @@
-#include "console/Vu1.h"
+#include "console/vu1/Vu1.h"
 
 #include "console/Fatal.h"
-#include "console/Gif.h"
+#include "console/gs/Gif.h"
 #include "console/KeptState.h"
 #include "console/host/Vu1Host.h"
 #include "console/vu1/Vu1Programs.h"

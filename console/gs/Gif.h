@@ -1,6 +1,6 @@
 // The GIF: it takes GS packets from its three paths (1: XGKICK from VU1
 // memory, 2: VIF1's DIRECT data, 3: DMA channel 2) and writes the GS's
-// registers and transfer data (console/GsRegisters.h).
+// registers and transfer data (console/gs/GsRegisters.h).
 //
 // A packet is a run of GIF tags, each followed by its data, up to the end of
 // the tag that has EOP set. A tag is one qword: NLOOP bits 0-14, EOP 15,

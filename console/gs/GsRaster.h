@@ -1,5 +1,5 @@
 // Drawing of the GS stand-in: the primitives that the vertex queue kicks
-// (console/GsRegisters.h) are rasterised into local memory through the pixel
+// (console/gs/GsRegisters.h) are rasterised into local memory through the pixel
 // pipeline that the registers of the primitive's context set up.
 //
 // Coverage and sampling are defined on the 12.4 fixed-point grid of the
@@ -12,7 +12,7 @@
 // test, blending, dithering and the frame's format, masks and FBA.
 #pragma once
 
-#include "console/GsRegisters.h"
+#include "console/gs/GsRegisters.h"
 
 // Draws one primitive: Type is a GS_PRIM_* (strips and fans arrive as their
 // triangles, in the order the queue formed them), V its vertices, Attr the

@@ -1,6 +1,6 @@
 // VIF1 on the host: it decodes the stream of 32-bit VIF codes and their data
-// that DMA channel 1 sends (console/Dma.h), and feeds VU1 (console/Vu1.h)
-// and GIF path 2 (console/Gif.h).
+// that DMA channel 1 sends (console/Dma.h), and feeds VU1 (console/vu1/Vu1.h)
+// and GIF path 2 (console/gs/Gif.h).
 //
 // Codes (bits 24-30 the command, 16-23 NUM, 0-15 the immediate; bit 31,
 // the interrupt request, is ignored):

@@ -1,4 +1,4 @@
-#include "console/GsMemory.h"
+#include "console/gs/GsMemory.h"
 
 #include <array>
 

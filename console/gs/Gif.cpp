@@ -1,6 +1,6 @@
-#include "console/Gif.h"
+#include "console/gs/Gif.h"
 
-#include "console/GsRegisters.h"
+#include "console/gs/GsRegisters.h"
 #include "console/KeptState.h"
 
 #include <cstring>

@@ -1,7 +1,7 @@
-#include "console/GsRegisters.h"
+#include "console/gs/GsRegisters.h"
 
-#include "console/GsMemory.h"
-#include "console/GsRaster.h"
+#include "console/gs/GsMemory.h"
+#include "console/gs/GsRaster.h"
 #include "console/KeptState.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
-#include "console/GsRaster.h"
+#include "console/gs/GsRaster.h"
 
-#include "console/GsMemory.h"
+#include "console/gs/GsMemory.h"
 #include "console/host/GsHost.h"
 
 #include <cstring>
