@@ -4,6 +4,7 @@
 
 UBOOL GLoadGVs = 0;
 XN_KEPT UBOOL GSplitScreenMenu = 0;
+UBOOL GSplitScreen = 0;
 XN_KEPT INT GDemoMovieID = 0;
 XN_KEPT _WORD playmode = 0;
 XN_KEPT _WORD to_inactive = 0;

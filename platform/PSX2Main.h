@@ -10,6 +10,8 @@
 extern UBOOL GLoadGVs;
 // Start in the split-screen menus.
 extern UBOOL GSplitScreenMenu;
+// Two players share the screen.
+extern UBOOL GSplitScreen;
 // The demo movie to play at the next pass through the restart point: 0 none,
 // 1 the intro, 2 the ending.
 extern INT GDemoMovieID;
@@ -30,3 +32,7 @@ extern char gargv0[ARGV0_SIZE];
 extern INT loop_count;
 // The reciprocal of the last frame's time, truncated.
 extern INT gFrameRate;
+
+// The threaded hourglass of a long load; nothing on this console.
+inline void StartThreadedHourGlass() {}
+inline void StopThreadedHourGlass() {}

@@ -6,6 +6,7 @@
 #include "console/CdDrive.h"
 #include "console/Clock.h"
 #include "console/DemoDisc.h"
+#include "console/Dma.h"
 #include "console/Gs.h"
 #include "console/HostFileIo.h"
 #include "console/Kernel.h"
@@ -80,6 +81,12 @@ void CleanUpLevel()
     if (g_pEngine && g_pEngine->Audio)
         g_pEngine->Audio->ConditionalDestroy();
     rpcReinitialize();
+    INT& DmaEnd = G_IntcHandler[INTC_HANDLER_DmaEnd];
+    if (DmaEnd >= 0)
+    {
+        RemoveDmacHandler(DMA_CHANNEL_VIF1, DmaEnd);
+        DmaEnd = -1;
+    }
     RemoveBlankHandler(G_IntcHandler[INTC_HANDLER_RenderVblank]);
     RemoveBlankHandler(GIdBlankHandler);
 }
@@ -125,6 +132,7 @@ void RestartPS2(bool bPlain, const char* MapName)
     sceGsSyncV(0);
     sceGsSyncV(0);
     WaitDma1();
+    sceDmaReset(0);
     sceFsReset();
     sceGsSyncV(0);
     DisableIntc(INTC_VBLANK_S);

@@ -8,6 +8,7 @@
 #include "ProgramTestSupport.h"
 #include "console/Clock.h"
 #include "console/DemoDisc.h"
+#include "console/Dma.h"
 #include "console/Kernel.h"
 #include "console/host/ClockControl.h"
 #include "console/host/IopMemoryControl.h"
@@ -139,6 +140,8 @@ TEST(CleanUpLevel, ReleasesWhatTheLevelHoldsOutsideTheObjects)
         StartCore();
         UProgramTestEngine* Engine = MakeTestEngine();
         Engine->Audio = ConstructObject<UProgramTestAudio>(UProgramTestAudio::StaticClass());
+        G_IntcHandler[INTC_HANDLER_DmaEnd] = AddDmacHandler(DMA_CHANNEL_VIF1, CountingBlankHandler, 0);
+        const INT DmaHandler = G_IntcHandler[INTC_HANDLER_DmaEnd];
         G_IntcHandler[INTC_HANDLER_RenderVblank] = AddIntcHandler(INTC_VBLANK_S, CountingBlankHandler, 0);
         GIdBlankHandler = AddIntcHandler(INTC_VBLANK_S, OtherBlankHandler, 0);
         const INT MainHandler = G_IntcHandler[INTC_HANDLER_MainVblank];
@@ -156,6 +159,8 @@ TEST(CleanUpLevel, ReleasesWhatTheLevelHoldsOutsideTheObjects)
         EXPECT_GE(Reset, 0);
         EXPECT_GT(IopLogFind(IOPCMD_UnloadImage), Reset);
         // The render device's handlers are gone, the program's own stays.
+        EXPECT_EQ(G_IntcHandler[INTC_HANDLER_DmaEnd], -1);
+        EXPECT_EQ(RemoveDmacHandler(DMA_CHANNEL_VIF1, DmaHandler), -1);
         EXPECT_EQ(G_IntcHandler[INTC_HANDLER_RenderVblank], -1);
         EXPECT_EQ(GIdBlankHandler, -1);
         EXPECT_EQ(G_IntcHandler[INTC_HANDLER_MainVblank], MainHandler);
