@@ -116,6 +116,10 @@ public:
     UKvAbstractGameManager() {}
     virtual void NotifyGameSaved() {}
     virtual void NotifyGameLoaded() {}
+    // The local player's identity; empty here.
+    virtual FString GetLocalPlayerName() { return FString(); }
+    virtual FString GetLocalXNADDR() { return FString(); }
+    virtual FString GetLocalXUID() { return FString(); }
 };
 
 class UKvGameManager : public UKvAbstractGameManager

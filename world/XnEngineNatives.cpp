@@ -7,6 +7,7 @@
 #include "core/XnStandIns.h"
 #include "engine/XnInteractionMaster.h"
 #include "script/XnNative.h"
+#include "world/OffEngDummy.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnPawn.h"
@@ -236,6 +237,7 @@ void InstallEngineNativeLookups()
     Slots[12] = &AsLookup<&FindEngineAVolumeNative>;
     Slots[15] = &AsLookup<&FindEngineUInteractionMasterNative>;
     Slots[16] = &AsLookup<&FindEngineAPawnNative>;
+    InstallIpDrvNativeLookups();
 }
 
 /*-----------------------------------------------------------------------------
