@@ -1156,6 +1156,12 @@ UBOOL ULevel::DestroyActor(AActor* Actor, UBOOL)
     Actor->PostScriptDestroyed();
     if (Actor->bDeleteMe)
         return 1;
+    // A controller still listed (script normally takes it out in its
+    // "Destroyed") leaves the list here, so the clean-up cannot cut off the
+    // controllers behind it.
+    if (AController* Controller = Cast<AController>(Actor))
+        if (Controller->IsListed())
+            Controller->RemoveController();
 
     for (INT i = 0; i < Actors.Num(); i++)
     {
