@@ -10,10 +10,12 @@ IMPLEMENT_CLASS(AScout)
 UBOOL GStandInMoveArrives = 0;
 UBOOL GStandInWallAdjust = 0;
 FVector GStandInWallAdjustPoint(0, 0, 0);
+FVector GStandInMoveDest(0, 0, 0);
 
-INT APawn::moveToward(const FVector&, AActor*)
+INT APawn::moveToward(const FVector& Dest, AActor*)
 {
     RecordStandInCall("moveToward", this);
+    GStandInMoveDest = Dest;
     if (!GStandInMoveArrives)
         return 0;
     if (Controller)

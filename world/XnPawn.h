@@ -122,3 +122,5 @@ public:
 extern UBOOL GStandInMoveArrives;
 extern UBOOL GStandInWallAdjust;
 extern FVector GStandInWallAdjustPoint;
+// The destination of the latest moveToward stand-in call.
+extern FVector GStandInMoveDest;

@@ -24,9 +24,14 @@ void Dispatch(UObject* Context, FFrame& Stack, void* Result)
 }
 Native GDispatch = &Dispatch;
 
+// Only names of events built here: "int" + prefix + class + "exec" + name.
 void* Lookup(const char* Name)
 {
-    return strncmp(Name, "int", 3) == 0 && strstr(Name, "exec") ? &GDispatch : nullptr;
+    const char* Exec = strncmp(Name, "int", 3) == 0 && Name[3] ? strstr(Name + 4, "exec") : nullptr;
+    if (!Exec)
+        return nullptr;
+    const std::string Key = std::string(Name + 4, Exec) + "." + (Exec + 4);
+    return Handlers().count(Key) ? &GDispatch : nullptr;
 }
 } // namespace
 
