@@ -277,6 +277,11 @@ public:
     void EnableCollision(UBOOL bEnable, UBOOL bCheckLedges, UBOOL bLimitStepUp);
     // The pawn the box is based on, or null.
     APawn* BasePawn() const;
+    // Whether the box may rise by Delta relative to its pawn, and how much
+    // higher it may still step. Until the pawn code lands: the stand-ins'
+    // answers (GStandInColBoxCanStepUp, GStandInColBoxMaxStepUp).
+    UBOOL CanStepUp(FVector Delta);
+    FLOAT GetMaxStepUp(UBOOL bUseHeight, FLOAT Height);
 
     // Natives.
     DECLARE_FUNCTION(execEnableCollision)
@@ -795,6 +800,9 @@ class UCheatManager : public UObject
 public:
     UCheatManager() {}
 };
+
+extern UBOOL GStandInColBoxCanStepUp;
+extern FLOAT GStandInColBoxMaxStepUp;
 
 // Creates and links the record of every class of the engine and "IpDrv"
 // packages that is not there yet; every binary calls it before the object
