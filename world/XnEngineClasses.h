@@ -621,7 +621,8 @@ public:
     TArrayNoInit<UReachSpec*> ReachSpecs;
     // Flags the controllers' moves read (until the navigation code lands):
     // a move toward the point asks it to prepare ("SuggestMovePreparation"),
-    // or asks again over a reach spec with its first flag; the last two
+    // or asks again over a path (UReachSpec) whose first flag is set; the
+    // last two
     // forbid stopping short of the point.
     DWORD bSpecialMove : 1;
     DWORD bSpecialForced : 1;
@@ -648,7 +649,7 @@ public:
     virtual UBOOL IsIdentifiedAs(FName ActorName);
     virtual UBOOL ReviewPath(APawn* Scout);
 
-    // The reach spec from this point to Dest, or null.
+    // The path (UReachSpec) from this point to Dest, or null.
     UReachSpec* GetReachSpecTo(ANavigationPoint* Dest);
 };
 

@@ -909,6 +909,83 @@ UBOOL SendBoolEvent(UObject* Receiver, FName Name, UObject* Param)
     return Parms.ReturnValue;
 }
 void MoveAttachedAfterMove(ULevel* Level, AActor* Actor, FVector Delta, FRotator OldRotation);
+
+// The sweep of the moving actor's enabled collision box: it may block the
+// move (Hit), names the second actor bumped, and adds touch candidates.
+void SweepColBox(ULevel* Level, AActor* Actor, const FVector& TestDelta, DWORD Flags, UBOOL bIgnorePawns,
+                 UBOOL bIgnoreBases, FCheckResult& Hit, UBOOL& MaybeTouched, AActor*& SecondBumpActor,
+                 FTouchCandidates& Candidates)
+{
+    AKvColBox* Box = Cast<AKvColBox>(Actor->ColBox);
+    if (!Box)
+        return;
+    Box->m_bBlockedLastMove = 0;
+    if (!Box->m_bColBoxEnabled || !(Actor->bCollideWorld || Actor->bBlockActors || Actor->bBlockPlayers))
+        return;
+    ALevelInfo* Info = Level->GetLevelInfo();
+    auto Sweep = [&](FVector End, FCheckResult& ColHit) {
+        FCheckResult* List = Level->MultiLineCheck(GMem, End, Box->Location, ExtentOf(Box),
+                                                   Box->bCollideWorld ? Info : nullptr, Flags | TRACE_ColBox, Box);
+        MaybeTouched |= Level->MoveActorFirstBlocking(Box, bIgnorePawns, bIgnoreBases, List, ColHit);
+        Candidates.AddBefore(List, Hit.Time);
+    };
+    FCheckResult ColHit(1.0f);
+    Sweep(Box->Location + TestDelta, ColHit);
+    if (ColHit.Actor)
+    {
+        Box->m_bBlockedLastMove = 1;
+        SecondBumpActor = ColHit.Actor;
+    }
+    const FLOAT Step = Box->GetMaxStepUp(0, 0.0f);
+    if (Step == 0.0f)
+    {
+        // No step left: blocked outright.
+        Hit.Actor = Info;
+        Hit.Time = 0.0f;
+        Hit.Normal = FVector(0, 0, 0);
+    }
+    else if (ColHit.Actor && ColHit.Time < Hit.Time)
+    {
+        // Stepping up as far as the box may.
+        ColHit.Actor = nullptr;
+        ColHit.Time = 1.0f;
+        Sweep(Box->Location + TestDelta + FVector(0, 0, Step), ColHit);
+        if (ColHit.Actor)
+            SecondBumpActor = ColHit.Actor;
+        else
+            Box->m_bBlockedLastMove = 0;
+        if (ColHit.Actor && ColHit.Time < Hit.Time)
+            Hit = ColHit;
+    }
+}
+
+// A finished move's bumps, touches and untouches; every handler may
+// destroy the actor, which ends the rest.
+void NotifyMove(AActor* Actor, AActor* BumpActor, AActor* SecondBumpActor, UBOOL MaybeTouched,
+                const FTouchCandidates& Candidates, UBOOL bSkipJoined)
+{
+    for (AActor* Bumped : {BumpActor, SecondBumpActor})
+    {
+        if (Actor->bDeleteMe)
+            return;
+        if (!Bumped || Bumped->bDeleteMe || Bumped->bWorldGeometry || IsOnBaseChain(Actor, Bumped))
+            continue;
+        Bumped->NotifyBump(Actor);
+        if (!Actor->bDeleteMe && !Bumped->bDeleteMe)
+            Actor->NotifyBump(Bumped);
+    }
+    if (MaybeTouched || !Actor->bBlockActors || !Actor->bBlockPlayers)
+        for (INT i = 0; i < Candidates.Num && !Actor->bDeleteMe; i++)
+        {
+            AActor* Other = Candidates.Actors[i];
+            if (!Other || Other->bDeleteMe || Other == Actor || (bSkipJoined && Actor->IsJoinedTo(Other)) ||
+                Actor->IsBlockedBy(Other))
+                continue;
+            Actor->BeginTouch(Other);
+        }
+    if (!Actor->bDeleteMe)
+        UntouchLeftBehind(Actor);
+}
 } // namespace
 
 UBOOL ULevel::MoveActorFirstBlocking(AActor* Actor, UBOOL bIgnorePawns, UBOOL bIgnoreBases, FCheckResult* List,
@@ -990,46 +1067,8 @@ UBOOL ULevel::MoveActor(AActor* Actor, FVector Delta, FRotator NewRotation, FChe
         BumpActor = Hit.Actor;
         Candidates.AddBefore(List, Hit.Time);
 
-        if (AKvColBox* Box = Cast<AKvColBox>(Actor->ColBox))
-        {
-            Box->m_bBlockedLastMove = 0;
-            if (Box->m_bColBoxEnabled && (Actor->bCollideWorld || Actor->bBlockActors || Actor->bBlockPlayers))
-            {
-                const DWORD BoxFlags = Flags | TRACE_ColBox;
-                auto SweepBox = [&](FVector End, FCheckResult& ColHit) {
-                    FCheckResult* BoxList = MultiLineCheck(GMem, End, Box->Location, ExtentOf(Box),
-                                                           Box->bCollideWorld ? Info : nullptr, BoxFlags, Box);
-                    MaybeTouched |= MoveActorFirstBlocking(Box, bIgnorePawns, bIgnoreBases, BoxList, ColHit);
-                    Candidates.AddBefore(BoxList, Hit.Time);
-                };
-                FCheckResult ColHit(1.0f);
-                SweepBox(Box->Location + TestDelta, ColHit);
-                if (ColHit.Actor)
-                {
-                    Box->m_bBlockedLastMove = 1;
-                    SecondBumpActor = ColHit.Actor;
-                }
-                const FLOAT Step = Box->GetMaxStepUp(0, 0.0f);
-                if (Step == 0.0f)
-                {
-                    Hit.Actor = Info;
-                    Hit.Time = 0.0f;
-                    Hit.Normal = FVector(0, 0, 0);
-                }
-                else if (ColHit.Actor && ColHit.Time < Hit.Time)
-                {
-                    ColHit.Actor = nullptr;
-                    ColHit.Time = 1.0f;
-                    SweepBox(Box->Location + TestDelta + FVector(0, 0, Step), ColHit);
-                    if (ColHit.Actor)
-                        SecondBumpActor = ColHit.Actor;
-                    else
-                        Box->m_bBlockedLastMove = 0;
-                    if (ColHit.Actor && ColHit.Time < Hit.Time)
-                        Hit = ColHit;
-                }
-            }
-        }
+        SweepColBox(this, Actor, TestDelta, Flags, bIgnorePawns, bIgnoreBases, Hit, MaybeTouched, SecondBumpActor,
+                    Candidates);
     }
 
     if (bColBoxProbe)
@@ -1083,31 +1122,10 @@ UBOOL ULevel::MoveActor(AActor* Actor, FVector Delta, FRotator NewRotation, FChe
 
     if (!bTest)
     {
-        // Every handler may destroy the actor; its move then ends there.
-        for (AActor* Bumped : {BumpActor, SecondBumpActor})
-        {
-            if (Actor->bDeleteMe)
-                break;
-            if (!Bumped || Bumped->bDeleteMe || Bumped->bWorldGeometry || IsOnBaseChain(Actor, Bumped))
-                continue;
-            Bumped->NotifyBump(Actor);
-            if (!Actor->bDeleteMe && !Bumped->bDeleteMe)
-                Actor->NotifyBump(Bumped);
-        }
+        NotifyMove(Actor, BumpActor, SecondBumpActor, MaybeTouched, Candidates, bIgnoreBases);
         if (!Actor->bDeleteMe && Hit.Actor == (AActor*)Info && Hit.Item != INDEX_NONE && Model &&
             (Model->SurfaceFlagsOfNode(Hit.Item) & 0x80))
             Actor->ProcessEvent(Actor->FindFunctionChecked(FName("HitFakeBackDrop")), nullptr);
-        if (MaybeTouched || !Actor->bBlockActors || !Actor->bBlockPlayers)
-            for (INT i = 0; i < Candidates.Num && !Actor->bDeleteMe; i++)
-            {
-                AActor* Other = Candidates.Actors[i];
-                if (!Other || Other->bDeleteMe || Other == Actor || (bIgnoreBases && Actor->IsJoinedTo(Other)) ||
-                    Actor->IsBlockedBy(Other))
-                    continue;
-                Actor->BeginTouch(Other);
-            }
-        if (!Actor->bDeleteMe)
-            UntouchLeftBehind(Actor);
     }
     if (Actor->bDeleteMe)
     {
@@ -1242,46 +1260,7 @@ UBOOL ULevel::MoveActorPS2(AActor* Actor, FVector Delta, FCheckResult& Hit, UBOO
             MaybeTouched = MoveActorFirstBlocking(Actor, 0, 0, List, Hit);
             BumpActor = Hit.Actor;
             Candidates.AddBefore(List, Hit.Time);
-            if (AKvColBox* Box = Cast<AKvColBox>(Actor->ColBox))
-            {
-                Box->m_bBlockedLastMove = 0;
-                if (Box->m_bColBoxEnabled && (Actor->bCollideWorld || Actor->bBlockActors || Actor->bBlockPlayers))
-                {
-                    const DWORD BoxFlags = Flags | TRACE_ColBox;
-                    auto SweepBox = [&](FVector End, FCheckResult& ColHit) {
-                        FCheckResult* BoxList = MultiLineCheck(GMem, End, Box->Location, ExtentOf(Box),
-                                                               Box->bCollideWorld ? Info : nullptr, BoxFlags, Box);
-                        MaybeTouched |= MoveActorFirstBlocking(Box, 0, 0, BoxList, ColHit);
-                        Candidates.AddBefore(BoxList, Hit.Time);
-                    };
-                    FCheckResult ColHit(1.0f);
-                    SweepBox(Box->Location + TestDelta, ColHit);
-                    if (ColHit.Actor)
-                    {
-                        Box->m_bBlockedLastMove = 1;
-                        SecondBumpActor = ColHit.Actor;
-                    }
-                    const FLOAT Step = Box->GetMaxStepUp(0, 0.0f);
-                    if (Step == 0.0f)
-                    {
-                        Hit.Actor = Info;
-                        Hit.Time = 0.0f;
-                        Hit.Normal = FVector(0, 0, 0);
-                    }
-                    else if (ColHit.Actor && ColHit.Time < Hit.Time)
-                    {
-                        ColHit.Actor = nullptr;
-                        ColHit.Time = 1.0f;
-                        SweepBox(Box->Location + TestDelta + FVector(0, 0, Step), ColHit);
-                        if (ColHit.Actor)
-                            SecondBumpActor = ColHit.Actor;
-                        else
-                            Box->m_bBlockedLastMove = 0;
-                        if (ColHit.Actor && ColHit.Time < Hit.Time)
-                            Hit = ColHit;
-                    }
-                }
-            }
+            SweepColBox(this, Actor, TestDelta, Flags, 0, 0, Hit, MaybeTouched, SecondBumpActor, Candidates);
         }
     }
 
@@ -1314,29 +1293,7 @@ UBOOL ULevel::MoveActorPS2(AActor* Actor, FVector Delta, FCheckResult& Hit, UBOO
     Actor->Location += Delta;
 
     if (!bNoCheck && !bQuickTest)
-    {
-        for (AActor* Bumped : {BumpActor, SecondBumpActor})
-        {
-            if (Actor->bDeleteMe)
-                break;
-            if (!Bumped || Bumped->bDeleteMe || Bumped->bWorldGeometry || IsOnBaseChain(Actor, Bumped))
-                continue;
-            Bumped->NotifyBump(Actor);
-            if (!Actor->bDeleteMe && !Bumped->bDeleteMe)
-                Actor->NotifyBump(Bumped);
-        }
-        if (MaybeTouched || !Actor->bBlockActors || !Actor->bBlockPlayers)
-            for (INT i = 0; i < Candidates.Num && !Actor->bDeleteMe; i++)
-            {
-                AActor* Other = Candidates.Actors[i];
-                if (!Other || Other->bDeleteMe || Other == Actor || Actor->IsJoinedTo(Other) ||
-                    Actor->IsBlockedBy(Other))
-                    continue;
-                Actor->BeginTouch(Other);
-            }
-        if (!Actor->bDeleteMe)
-            UntouchLeftBehind(Actor);
-    }
+        NotifyMove(Actor, BumpActor, SecondBumpActor, MaybeTouched, Candidates, 1);
     Mark.Pop();
     return Hit.Time > 0.0f;
 }
