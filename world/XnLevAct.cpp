@@ -814,7 +814,7 @@ DWORD MoveTraceFlags(const AActor* Actor, UBOOL bIgnorePawns, DWORD ActorExtra)
 {
     DWORD Flags = 0;
     if (Actor->bCollideActors)
-        Flags |= TRACE_Volumes | TRACE_Others | (bIgnorePawns ? 0 : TRACE_Pawns) | ActorExtra;
+        Flags |= TRACE_Volumes | TRACE_Others | (bIgnorePawns ? 0u : (DWORD)TRACE_Pawns) | ActorExtra;
     if (Actor->bCollideWorld)
         Flags |= TRACE_World;
     if (Actor->bTraceNodeFlag)
