@@ -9,8 +9,7 @@
 class MNU_CWidget : public MNU_CAcceptor
 {
 public:
-    // The order of the widget tag table; of a fixed width, as tags read from
-    // data can lie outside it.
+    // The order of the widget tag table.
     enum TType : INT
     {
         AREAINST = 0,
