@@ -27,6 +27,13 @@
 
 IMPLEMENT_CLASS(UGameEngine)
 
+UBOOL g_bRequestedTravel = 0;
+
+bool TravelRequested()
+{
+    return g_bRequestedTravel != 0;
+}
+
 namespace
 {
 // Load flags of the game engine's own loads (with XnEngine.h's).
