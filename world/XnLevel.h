@@ -79,8 +79,9 @@ struct stActorLightCache
     FLOAT Time;
 };
 
-// How a sound is occluded between its source and the listener.
-enum ESoundOcclusion
+// How a sound is occluded between its source and the listener; of a fixed
+// width, as stored values outside the list reach the level too.
+enum ESoundOcclusion : INT
 {
     OCCLUSION_Default = 0,
     OCCLUSION_None = 1,
