@@ -1,7 +1,6 @@
 #include "physics/XnPawn.h"
 
 #include "core/XnStandIns.h"
-#include "engine/XnEngineNames.h"
 #include "engine/XnInput.h"
 #include "mesh/XnSkelInstance.h"
 #include "script/XnNative.h"
@@ -119,7 +118,8 @@ void APawn::Crouch(INT bClientSimulation)
         return;
     bCollisionChanged = 1;
     bIsCrouched = 1;
-    SendFloatEvent(this, FName(ENGINE_StartCrouch), PivotZ);
+    static const FName StartCrouch("StartCrouch");
+    SendFloatEvent(this, StartCrouch, PivotZ);
 }
 
 void APawn::UnCrouch(INT bClientSimulation)
@@ -159,7 +159,8 @@ void APawn::UnCrouch(INT bClientSimulation)
     if (bClientSimulation)
         return;
     bIsCrouched = 0;
-    SendFloatEvent(this, FName(ENGINE_EndCrouch), HeightAdjust);
+    static const FName EndCrouch("EndCrouch");
+    SendFloatEvent(this, EndCrouch, HeightAdjust);
 }
 
 /*-----------------------------------------------------------------------------
