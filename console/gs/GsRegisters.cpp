@@ -616,6 +616,11 @@ DWORD GsClutEntry(INT i)
     return GClut[i & 511];
 }
 
+const DWORD* GsClutBuffer()
+{
+    return GClut;
+}
+
 void GsResetRegisters()
 {
     std::memset(GRegs, 0, sizeof(GRegs));

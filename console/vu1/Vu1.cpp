@@ -98,6 +98,17 @@ void Vu1SetF(DWORD Addr, INT F, FLOAT Value)
     std::memcpy(GData + (Addr & (VU1_DATA_QWORDS - 1)) * 16 + (F & 3) * 4, &Value, 4);
 }
 
+INT Vu1Ftoi0(FLOAT F)
+{
+    if (!(F == F))
+        return 0;
+    if (F >= 2147483647.0f)
+        return 0x7FFFFFFF;
+    if (F <= -2147483648.0f)
+        return INT32_MIN;
+    return (INT)F;
+}
+
 DWORD Vu1Itops()
 {
     return GItops;

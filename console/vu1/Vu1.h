@@ -32,6 +32,9 @@ DWORD Vu1GetI(DWORD Addr, INT F);
 FLOAT Vu1GetF(DWORD Addr, INT F);
 void Vu1SetI(DWORD Addr, INT F, DWORD Value);
 void Vu1SetF(DWORD Addr, INT F, FLOAT Value);
+// A float to an integer as the VU's FTOI0 does: truncated, saturated to the
+// 32-bit range (0 for not a number).
+INT Vu1Ftoi0(FLOAT F);
 // The double-buffer top that VIF1 handed the running program at its call.
 DWORD Vu1Itops();
 // Sends the GS packet at Addr through GIF path 1 (up to its EOP tag).
