@@ -90,6 +90,15 @@ struct FLevel
     DWORD Tbp, Tbw;
     INT W, H; // texels
     INT MinU, MaxU, MinV, MaxV;
+    DWORD Base, PageRow; // units of the base block and of a row of pages
+};
+
+// How a pixel's texture is read at a given LOD: from level M, linear or
+// nearest, blended with level M + 1 by F / 256 when F is not 0.
+struct FFilter
+{
+    INT M, F;
+    bool Linear;
 };
 
 // The texture a context samples, decoded from TEX0, TEX1, CLAMP, MIPTBP and
@@ -109,6 +118,10 @@ struct FTexture
     bool Lcm, Mmag;
     INT Mxl, Mmin, L, K;
     FLevel Levels[7];
+    const DWORD* Clut;
+    // Whether the LOD is needed per pixel; when not, Fixed is the filter.
+    bool PerPixelLod;
+    FFilter Fixed;
 };
 
 // The drawing state of one context, decoded from its registers.
@@ -138,6 +151,31 @@ FGsRasterHook GHook;
 bool GTracing;
 std::vector<FGsTraceEntry> GTrace;
 
+// The filter at a LOD (at most 16).
+FFilter FilterAt(const FTexture& T, double Lod)
+{
+    if (!(Lod > 0))
+        return {0, 0, T.Mmag};
+    switch (T.Mmin)
+    {
+    case 2:
+    case 4:
+    {
+        const INT M = (INT)std::floor(Lod + 0.5);
+        return {M > T.Mxl ? T.Mxl : M, 0, T.Mmin == 4};
+    }
+    case 3:
+    case 5:
+    {
+        const INT M = (INT)std::floor(Lod);
+        if (M >= T.Mxl)
+            return {T.Mxl, 0, T.Mmin == 5};
+        return {M, (INT)std::floor(256.0 * (Lod - M)), T.Mmin == 5};
+    }
+    default: return {0, 0, (bool)(T.Mmin & 1)};
+    }
+}
+
 void DecodeTexture(DWORD C, FTexture& T)
 {
     const QWORD Tex0 = GsRegister(GS_REG_TEX0_1 + C), Tex1 = GsRegister(GS_REG_TEX1_1 + C);
@@ -154,6 +192,7 @@ void DecodeTexture(DWORD C, FTexture& T)
     const INT Cpsm = (INT)Field(Tex0, 51, 4);
     T.Clut16 = GsLayoutOf(Cpsm) && GsLayoutOf(Cpsm)->Bits == 16;
     T.Csa = (INT)Field(Tex0, 56, 5);
+    T.Clut = GsClutBuffer();
     T.Wms = (INT)Field(Clamp, 0, 2);
     T.Wmt = (INT)Field(Clamp, 2, 2);
     T.Ta0 = (INT)Field(Texa, 0, 8);
@@ -182,7 +221,21 @@ void DecodeTexture(DWORD C, FTexture& T)
         Lv.W = 1 << (T.Tw > m ? T.Tw - m : 0);
         Lv.H = 1 << (T.Th > m ? T.Th - m : 0);
         Lv.MinU = MinU >> m, Lv.MaxU = MaxU >> m, Lv.MinV = MinV >> m, Lv.MaxV = MaxV >> m;
+        if (T.Layout)
+        {
+            const DWORD UnitsPerBlock = 2048 / (DWORD)T.Layout->Bits;
+            Lv.Base = Lv.Tbp * UnitsPerBlock;
+            Lv.PageRow = ((Lv.Tbw * 64 + (1u << T.Layout->PageShiftX) - 1) >> T.Layout->PageShiftX) * GS_PAGE_BLOCKS *
+                         UnitsPerBlock;
+        }
     }
+    // The LOD matters per pixel only when it can change the filter or the
+    // level; with LCM it is constant.
+    const bool Mipmapped = T.Mmin >= 2 && T.Mmin <= 5;
+    T.PerPixelLod = !T.Lcm && (Mipmapped || (bool)(T.Mmin & 1) != T.Mmag);
+    T.Fixed = FilterAt(T, T.Lcm ? T.K / 16.0 : 0.0);
+    if (!T.Lcm && !T.PerPixelLod)
+        T.Fixed = {0, 0, T.Mmag};
 }
 
 void Decode(INT Ctx, FState& S)
@@ -278,12 +331,10 @@ inline DWORD Widen16(const FTexture& T, DWORD V)
     return Rgb | A << 24;
 }
 
-// The colour of texel (X, Y) of a level (coordinates wrapped already).
-inline DWORD Texel(const FTexture& T, const FLevel& Lv, INT X, INT Y)
+// A texel's value as a colour.
+[[gnu::always_inline]] inline DWORD Decode(const FTexture& T, DWORD A)
 {
-    const FGsLayout& L = *T.Layout;
-    const DWORD A = GsUnitAddress(L, Lv.Tbp, Lv.Tbw, (DWORD)X, (DWORD)Y);
-    const DWORD* Clut = GsClutBuffer();
+    const DWORD* Clut = T.Clut;
     switch (T.Psm)
     {
     case SCE_GS_PSMCT32:
@@ -308,6 +359,20 @@ inline DWORD Texel(const FTexture& T, const FLevel& Lv, INT X, INT Y)
     }
 }
 
+// The unit address of row Y of a level (coordinates wrapped already): add
+// the layout's part of x.
+inline DWORD TexelRow(const FGsLayout& L, const FLevel& Lv, DWORD Y)
+{
+    Y &= GS_COORD_MASK;
+    return Lv.Base + (Y >> L.PageShiftY) * Lv.PageRow + L.YInPage[Y & ((1u << L.PageShiftY) - 1)];
+}
+
+inline DWORD Texel(const FTexture& T, const FLevel& Lv, INT X, INT Y)
+{
+    const FGsLayout& L = *T.Layout;
+    return Decode(T, (TexelRow(L, Lv, (DWORD)Y) + L.X[(DWORD)X & GS_COORD_MASK]) & L.UnitMask);
+}
+
 inline INT Wrap(INT C, INT Mode, INT Size, INT Min, INT Max)
 {
     switch (Mode)
@@ -319,62 +384,49 @@ inline INT Wrap(INT C, INT Mode, INT Size, INT Min, INT Max)
     }
 }
 
-DWORD SampleLevel(const FTexture& T, INT M, INT U, INT V, bool Linear)
+[[gnu::always_inline]] inline DWORD SampleLevel(const FTexture& T, INT M, INT U, INT V, bool Linear)
 {
     const FLevel& Lv = T.Levels[M];
     U >>= M, V >>= M;
     if (!Linear)
         return Texel(T, Lv, Wrap(U >> 4, T.Wms, Lv.W, Lv.MinU, Lv.MaxU), Wrap(V >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
-    const INT Su = U - 8, Sv = V - 8, Fu = Su & 15, Fv = Sv & 15;
-    const INT X0 = Wrap(Su >> 4, T.Wms, Lv.W, Lv.MinU, Lv.MaxU), X1 = Wrap((Su >> 4) + 1, T.Wms, Lv.W, Lv.MinU, Lv.MaxU);
-    const INT Y0 = Wrap(Sv >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), Y1 = Wrap((Sv >> 4) + 1, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV);
-    const DWORD C00 = Texel(T, Lv, X0, Y0), C10 = Texel(T, Lv, X1, Y0);
-    const DWORD C01 = Texel(T, Lv, X0, Y1), C11 = Texel(T, Lv, X1, Y1);
-    const INT W00 = (16 - Fu) * (16 - Fv), W10 = Fu * (16 - Fv), W01 = (16 - Fu) * Fv, W11 = Fu * Fv;
-    DWORD Out = 0;
-    for (INT i = 0; i < 4; i++)
-    {
-        const INT C = (Channel(C00, i) * W00 + Channel(C10, i) * W10 + Channel(C01, i) * W01 + Channel(C11, i) * W11) >> 8;
-        Out |= (DWORD)C << (i * 8);
-    }
-    return Out;
+    const INT Su = U - 8, Sv = V - 8;
+    const DWORD Fu = (DWORD)Su & 15, Fv = (DWORD)Sv & 15;
+    const FGsLayout& L = *T.Layout;
+    const DWORD X0 = L.X[(DWORD)Wrap(Su >> 4, T.Wms, Lv.W, Lv.MinU, Lv.MaxU) & GS_COORD_MASK];
+    const DWORD X1 = L.X[(DWORD)Wrap((Su >> 4) + 1, T.Wms, Lv.W, Lv.MinU, Lv.MaxU) & GS_COORD_MASK];
+    const DWORD R0 = TexelRow(L, Lv, (DWORD)Wrap(Sv >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
+    const DWORD R1 = TexelRow(L, Lv, (DWORD)Wrap((Sv >> 4) + 1, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
+    const DWORD C00 = Decode(T, (R0 + X0) & L.UnitMask), C10 = Decode(T, (R0 + X1) & L.UnitMask);
+    const DWORD C01 = Decode(T, (R1 + X0) & L.UnitMask), C11 = Decode(T, (R1 + X1) & L.UnitMask);
+    // Two channels a word (red and blue, green and alpha): each weighted sum
+    // stays below 2^16 since the weights add up to 256.
+    const DWORD W00 = (16 - Fu) * (16 - Fv), W10 = Fu * (16 - Fv), W01 = (16 - Fu) * Fv, W11 = Fu * Fv;
+    const DWORD Rb = (C00 & 0xFF00FF) * W00 + (C10 & 0xFF00FF) * W10 + (C01 & 0xFF00FF) * W01 + (C11 & 0xFF00FF) * W11;
+    const DWORD Ga = ((C00 >> 8) & 0xFF00FF) * W00 + ((C10 >> 8) & 0xFF00FF) * W10 + ((C01 >> 8) & 0xFF00FF) * W01 +
+                     ((C11 >> 8) & 0xFF00FF) * W11;
+    return ((Rb >> 8) & 0xFF00FF) | (Ga & 0xFF00FF00);
 }
 
 // The texture's colour at (U, V) (1/16 texel) for a pixel whose Q is Q.
-DWORD Sample(const FTexture& T, INT U, INT V, double Q)
+[[gnu::always_inline]] inline DWORD Sample(const FTexture& T, INT U, INT V, double Q)
 {
-    double Lod = T.K / 16.0;
-    if (!T.Lcm && Q > 0)
-        Lod += std::log2(1.0 / Q) * (double)(1 << T.L);
-    if (Lod > 16.0)
-        Lod = 16.0;
-    if (!(Lod > 0))
-        return SampleLevel(T, 0, U, V, T.Mmag);
-    switch (T.Mmin)
+    FFilter F = T.Fixed;
+    if (T.PerPixelLod)
     {
-    case 2:
-    case 4:
-    {
-        INT M = (INT)std::floor(Lod + 0.5);
-        M = M > T.Mxl ? T.Mxl : M;
-        return SampleLevel(T, M, U, V, T.Mmin == 4);
+        double Lod = T.K / 16.0;
+        if (Q > 0)
+            Lod += std::log2(1.0 / Q) * (double)(1 << T.L);
+        F = FilterAt(T, Lod > 16.0 ? 16.0 : Lod);
     }
-    case 3:
-    case 5:
-    {
-        INT M = (INT)std::floor(Lod);
-        const bool Linear = T.Mmin == 5;
-        if (M >= T.Mxl)
-            return SampleLevel(T, T.Mxl, U, V, Linear);
-        const INT F = (INT)std::floor(256.0 * (Lod - M));
-        const DWORD C0 = SampleLevel(T, M, U, V, Linear), C1 = SampleLevel(T, M + 1, U, V, Linear);
-        DWORD Out = 0;
-        for (INT i = 0; i < 4; i++)
-            Out |= (DWORD)((Channel(C0, i) * (256 - F) + Channel(C1, i) * F) >> 8) << (i * 8);
-        return Out;
-    }
-    default: return SampleLevel(T, 0, U, V, T.Mmin & 1);
-    }
+    const DWORD C0 = SampleLevel(T, F.M, U, V, F.Linear);
+    if (!F.F)
+        return C0;
+    const DWORD C1 = SampleLevel(T, F.M + 1, U, V, F.Linear);
+    DWORD Out = 0;
+    for (INT i = 0; i < 4; i++)
+        Out |= (DWORD)((Channel(C0, i) * (256 - F.F) + Channel(C1, i) * F.F) >> 8) << (i * 8);
+    return Out;
 }
 
 /*-----------------------------------------------------------------------------
@@ -382,28 +434,29 @@ DWORD Sample(const FTexture& T, INT U, INT V, double Q)
 -----------------------------------------------------------------------------*/
 
 // Texture function: the texel T combined with the vertex colour F.
-DWORD Combine(const FTexture& Tex, DWORD T, DWORD F)
+[[gnu::always_inline]] inline DWORD Combine(const FTexture& Tex, DWORD T, DWORD F)
 {
-    INT Out[4];
     const INT Af = Channel(F, 3), At = Channel(T, 3);
-    for (INT i = 0; i < 3; i++)
-    {
-        const INT Ct = Channel(T, i), Cf = Channel(F, i);
-        const INT C = Tex.Tfx == 1 ? Ct : Tex.Tfx == 0 ? (Ct * Cf) >> 7 : ((Ct * Cf) >> 7) + Af;
-        Out[i] = C > 255 ? 255 : C;
-    }
-    if (!Tex.Tcc)
-        Out[3] = Af;
+    DWORD Rgb;
+    if (Tex.Tfx == 1)
+        Rgb = T & 0xFFFFFF;
     else
-        switch (Tex.Tfx)
+    {
+        const INT Add = Tex.Tfx == 0 ? 0 : Af;
+        Rgb = 0;
+        for (INT i = 0; i < 3; i++)
         {
-        case 0: Out[3] = (At * Af) >> 7; break;
-        case 2: Out[3] = At + Af; break;
-        default: Out[3] = At; break;
+            const INT C = ((Channel(T, i) * Channel(F, i)) >> 7) + Add;
+            Rgb |= (DWORD)(C > 255 ? 255 : C) << (i * 8);
         }
-    if (Out[3] > 255)
-        Out[3] = 255;
-    return Rgba(Out[0], Out[1], Out[2], Out[3]);
+    }
+    INT A = Af;
+    if (Tex.Tcc)
+    {
+        A = Tex.Tfx == 0 ? (At * Af) >> 7 : Tex.Tfx == 2 ? At + Af : At;
+        A = A > 255 ? 255 : A;
+    }
+    return Rgb | (DWORD)A << 24;
 }
 
 DWORD Fog(const FState& S, DWORD C, INT F)
@@ -451,79 +504,44 @@ inline FRow RowOf(const FState& S, INT Y)
             S.ZLayout ? GsRowAddress(*S.ZLayout, S.Zbp, S.Fbw, (DWORD)Y) : 0};
 }
 
-// Draws pixel (X, Y) (window coordinates, inside the scissor).
-void Plot(const FState& S, const FRow& Row, INT X, INT Y, const FFragment& P, DWORD Attr)
+// Whether drawing reads the frame's pixel: to blend, test its alpha, keep
+// masked bits or a 24-bit frame's top byte.
+inline bool ReadsFrame(const FState& S, DWORD Attr)
 {
-    GStats.Pixels++;
-    DWORD C = P.Colour;
-    if (Attr & ATTR_TEXTURE)
-        C = Combine(S.Tex, Sample(S.Tex, P.U, P.V, P.Q), C);
-    if (Attr & ATTR_FOG)
-        C = Fog(S, C, P.F);
-    INT As = Channel(C, 3);
-    bool WriteFrame = true, WriteZ = S.ZWrite, WriteAlpha = true;
-    if (S.Ate && !Compare(S.Atst, As, S.Aref))
-    {
-        switch (S.Afail)
-        {
-        case 0: return;
-        case 1: WriteZ = false; break;
-        case 2: WriteFrame = false; break;
-        default: WriteZ = false, WriteAlpha = false; break;
-        }
-    }
-    const FGsLayout& FL = *S.FLayout;
-    const DWORD FAddr = (Row.Frame + FL.X[X]) & FL.UnitMask;
-    const bool Frame16 = FL.Bits == 16;
-    const DWORD Stored = Frame16 ? GsLoad16(FAddr) : GsLoad32(FAddr);
-    if (S.Date && S.Fpsm != SCE_GS_PSMCT24 && (bool)(Frame16 ? Stored & 0x8000 : Stored >> 31) != S.Datm)
-        return;
-    DWORD Z = P.Z > S.ZMax ? S.ZMax : P.Z;
-    DWORD ZAddr = 0;
-    if (S.Ztst != 1 || WriteZ)
-    {
-        ZAddr = (Row.Z + S.ZLayout->X[X]) & S.ZLayout->UnitMask;
-        if (S.Ztst != 1)
-        {
-            DWORD Zd = S.ZLayout->Bits == 16 ? GsLoad16(ZAddr) : GsLoad32(ZAddr);
-            if (S.Zpsm == SCE_GS_PSMZ24)
-                Zd &= 0xFFFFFF;
-            if (S.Ztst == 0 || (S.Ztst == 2 && Z < Zd) || (S.Ztst == 3 && Z <= Zd))
-                return;
-        }
-    }
-    if (WriteZ)
-    {
-        if (S.ZLayout->Bits == 16)
-            GsStore16(ZAddr, Z);
-        else if (S.Zpsm == SCE_GS_PSMZ24)
-            GsStore32(ZAddr, (GsLoad32(ZAddr) & 0xFF000000) | Z);
-        else
-            GsStore32(ZAddr, Z);
-    }
-    if (!WriteFrame)
-        return;
+    return (Attr & ATTR_BLEND) || S.Date || S.FbMask || S.Fpsm == SCE_GS_PSMCT24 || (S.Ate && S.Afail == 3);
+}
 
-    DWORD Cd;
-    if (Frame16)
-        Cd = (Stored & 0x1F) << 3 | ((Stored >> 5) & 0x1F) << 11 | ((Stored >> 10) & 0x1F) << 19 |
-             ((Stored & 0x8000) ? 0x80u << 24 : 0);
-    else
-        Cd = S.Fpsm == SCE_GS_PSMCT24 ? (Stored & 0xFFFFFF) | 0x80u << 24 : Stored;
+// The value the frame keeps for colour C drawn over its value Stored at
+// (X, Y): blending, dithering, COLCLAMP, FBA, the format and the masks.
+[[gnu::always_inline]] inline DWORD FrameValue(const FState& S, DWORD C, DWORD Stored, INT X, INT Y, bool Blend,
+                                               bool WriteAlpha)
+{
+    const bool Frame16 = S.FLayout->Bits == 16;
+    // Neither blended nor dithered, the channels stay as they are.
+    if (!Blend && !S.Dither && !Frame16 && WriteAlpha && !S.FbMask && S.Fpsm != SCE_GS_PSMCT24)
+        return S.Fba ? C | 0x80000000u : C;
+    INT As = Channel(C, 3);
     INT Out[3];
-    const bool Mix = (Attr & ATTR_BLEND) && !(S.Pabe && As < 0x80);
-    const INT Cv = S.BlendC == 0 ? As : S.BlendC == 1 ? Channel(Cd, 3) : S.Fix;
+    if (Blend && !(S.Pabe && As < 0x80))
+    {
+        DWORD Cd;
+        if (Frame16)
+            Cd = (Stored & 0x1F) << 3 | ((Stored >> 5) & 0x1F) << 11 | ((Stored >> 10) & 0x1F) << 19 |
+                 ((Stored & 0x8000) ? 0x80u << 24 : 0);
+        else
+            Cd = S.Fpsm == SCE_GS_PSMCT24 ? (Stored & 0xFFFFFF) | 0x80u << 24 : Stored;
+        const INT Cv = S.BlendC == 0 ? As : S.BlendC == 1 ? Channel(Cd, 3) : S.Fix;
+        for (INT i = 0; i < 3; i++)
+        {
+            const INT Pick[3] = {Channel(C, i), Channel(Cd, i), 0};
+            Out[i] = (((Pick[S.BlendA] - Pick[S.BlendB]) * Cv) >> 7) + Pick[S.BlendD];
+        }
+    }
+    else
+        Out[0] = Channel(C, 0), Out[1] = Channel(C, 1), Out[2] = Channel(C, 2);
     for (INT i = 0; i < 3; i++)
     {
-        const INT Cs = Channel(C, i), D = Channel(Cd, i);
-        INT V = Cs;
-        if (Mix)
-        {
-            const INT Pa = S.BlendA == 0 ? Cs : S.BlendA == 1 ? D : 0;
-            const INT Pb = S.BlendB == 0 ? Cs : S.BlendB == 1 ? D : 0;
-            const INT Pd = S.BlendD == 0 ? Cs : S.BlendD == 1 ? D : 0;
-            V = (((Pa - Pb) * Cv) >> 7) + Pd;
-        }
+        INT V = Out[i];
         if (S.Dither)
             V += S.Dimx[Y & 3][X & 3];
         Out[i] = S.ColClamp ? (V < 0 ? 0 : V > 255 ? 255 : V) : (V & 0xFF);
@@ -539,12 +557,88 @@ void Plot(const FState& S, const FRow& Row, INT X, INT Y, const FFragment& P, DW
                         (DWORD)(As >> 7) << 15;
         const DWORD M = ((Mask >> 3) & 0x1F) | ((Mask >> 11) & 0x1F) << 5 | ((Mask >> 19) & 0x1F) << 10 |
                         ((Mask >> 31) & 1) << 15;
-        GsStore16(FAddr, (Stored & M) | (V & ~M));
-        return;
+        return (Stored & M) | (V & ~M);
     }
     if (S.Fpsm == SCE_GS_PSMCT24)
         Mask |= 0xFF000000;
-    GsStore32(FAddr, (Stored & Mask) | (Rgba(Out[0], Out[1], Out[2], As) & ~Mask));
+    return (Stored & Mask) | (Rgba(Out[0], Out[1], Out[2], As) & ~Mask);
+}
+
+// Draws pixel (X, Y) (window coordinates, inside the scissor).
+[[gnu::always_inline]] inline void Plot(const FState& S, const FRow& Row, INT X, INT Y, const FFragment& P, DWORD Attr,
+                                         bool ReadFrame)
+{
+    DWORD C = P.Colour;
+    if (Attr & ATTR_TEXTURE)
+        C = Combine(S.Tex, Sample(S.Tex, P.U, P.V, P.Q), C);
+    if (Attr & ATTR_FOG)
+        C = Fog(S, C, P.F);
+    bool WriteFrame = true, WriteZ = S.ZWrite, WriteAlpha = true;
+    if (S.Ate && !Compare(S.Atst, Channel(C, 3), S.Aref))
+    {
+        switch (S.Afail)
+        {
+        case 0: return;
+        case 1: WriteZ = false; break;
+        case 2: WriteFrame = false; break;
+        default: WriteZ = false, WriteAlpha = false; break;
+        }
+    }
+    const FGsLayout& FL = *S.FLayout;
+    const DWORD FAddr = (Row.Frame + FL.X[X]) & FL.UnitMask;
+    const bool Frame16 = FL.Bits == 16;
+    const DWORD Stored = ReadFrame ? (Frame16 ? GsLoad16(FAddr) : GsLoad32(FAddr)) : 0;
+    if (S.Date && S.Fpsm != SCE_GS_PSMCT24 && (bool)(Frame16 ? Stored & 0x8000 : Stored >> 31) != S.Datm)
+        return;
+    if (S.Ztst != 1 || WriteZ)
+    {
+        const DWORD Z = P.Z > S.ZMax ? S.ZMax : P.Z;
+        const DWORD ZAddr = (Row.Z + S.ZLayout->X[X]) & S.ZLayout->UnitMask;
+        if (S.Ztst != 1)
+        {
+            DWORD Zd = S.ZLayout->Bits == 16 ? GsLoad16(ZAddr) : GsLoad32(ZAddr);
+            if (S.Zpsm == SCE_GS_PSMZ24)
+                Zd &= 0xFFFFFF;
+            if (S.Ztst == 0 || (S.Ztst == 2 && Z < Zd) || (S.Ztst == 3 && Z <= Zd))
+                return;
+        }
+        if (WriteZ)
+        {
+            if (S.ZLayout->Bits == 16)
+                GsStore16(ZAddr, Z);
+            else if (S.Zpsm == SCE_GS_PSMZ24)
+                GsStore32(ZAddr, (GsLoad32(ZAddr) & 0xFF000000) | Z);
+            else
+                GsStore32(ZAddr, Z);
+        }
+    }
+    if (!WriteFrame)
+        return;
+    const DWORD V = FrameValue(S, C, Stored, X, Y, Attr & ATTR_BLEND, WriteAlpha);
+    if (Frame16)
+        GsStore16(FAddr, V);
+    else
+        GsStore32(FAddr, V);
+}
+
+// A span of one colour with nothing to test or read: the frame's value is the
+// same for every pixel.
+inline bool FillsPlainly(const FState& S, DWORD Attr)
+{
+    return !(Attr & (ATTR_TEXTURE | ATTR_FOG)) && !ReadsFrame(S, Attr) && !S.Ate && S.Ztst == 1 && !S.ZWrite &&
+           !S.Dither;
+}
+
+void FillSpan(const FState& S, INT Y, INT X0, INT X1, DWORD Value)
+{
+    const FGsLayout& L = *S.FLayout;
+    const DWORD Row = GsRowAddress(L, S.Fbp, S.Fbw, (DWORD)Y);
+    if (L.Bits == 16)
+        for (INT x = X0; x <= X1; x++)
+            GsStore16((Row + L.X[x]) & L.UnitMask, Value);
+    else
+        for (INT x = X0; x <= X1; x++)
+            GsStore32((Row + L.X[x]) & L.UnitMask, Value);
 }
 
 /*-----------------------------------------------------------------------------
@@ -581,35 +675,53 @@ void DrawSprite(const FState& S, const FGsVertex* V, DWORD Attr)
     Y1 = Y1 > S.ScY1 ? S.ScY1 : Y1;
     if (X0 > X1 || Y0 > Y1)
         return;
+    GStats.Pixels += (QWORD)(X1 - X0 + 1) * (QWORD)(Y1 - Y0 + 1);
     FFragment P{};
     P.Colour = ColourOf(*B);
     P.Z = B->Z;
     P.F = B->F;
     P.Q = B->Q;
+    if (FillsPlainly(S, Attr))
+    {
+        const DWORD Value = FrameValue(S, P.Colour, 0, 0, 0, false, true);
+        for (INT y = Y0; y <= Y1; y++)
+            FillSpan(S, y, X0, X1, Value);
+        return;
+    }
+    const bool Read = ReadsFrame(S, Attr), Textured = Attr & ATTR_TEXTURE;
     const double Q = B->Q;
+    FStep U;
+    U.Start(0, (SQWORD)(Ub - Ua) * 16, Xb - Xa);
+    const __int128 U0 = (__int128)(Ub - Ua) * (16 * X0 - Xa);
     for (INT y = Y0; y <= Y1; y++)
     {
         const FRow Row = RowOf(S, y);
-        if (Uv)
-            P.V = Va + (INT)FloorDiv((SQWORD)(Vb - Va) * (16 * y - Ya), Yb - Ya);
-        else
-            P.V = StqFixed(Ta + (Tb - Ta) * ((double)(16 * y - Ya) / (double)(Yb - Ya)), Q, S.Tex.Th);
-        FStep U;
-        U.Start((__int128)(Ub - Ua) * (16 * X0 - Xa), (SQWORD)(Ub - Ua) * 16, Xb - Xa);
-        for (INT x = X0; x <= X1; x++, U.Next())
+        if (Textured)
         {
             if (Uv)
-                P.U = Ua + (INT)U.Q;
+                P.V = Va + (INT)FloorDiv((SQWORD)(Vb - Va) * (16 * y - Ya), Yb - Ya);
             else
-                P.U = StqFixed(Sa + (Sb - Sa) * ((double)(16 * x - Xa) / (double)(Xb - Xa)), Q, S.Tex.Tw);
-            Plot(S, Row, x, y, P, Attr);
+                P.V = StqFixed(Ta + (Tb - Ta) * ((double)(16 * y - Ya) / (double)(Yb - Ya)), Q, S.Tex.Th);
+            FloorDivMod(U0, U.D, U.Q, U.R);
+        }
+        for (INT x = X0; x <= X1; x++)
+        {
+            if (Textured)
+            {
+                if (Uv)
+                    P.U = Ua + (INT)U.Q;
+                else
+                    P.U = StqFixed(Sa + (Sb - Sa) * ((double)(16 * x - Xa) / (double)(Xb - Xa)), Q, S.Tex.Tw);
+                U.Next();
+            }
+            Plot(S, Row, x, y, P, Attr, Read);
         }
     }
 }
 
 void DrawTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
 {
-    const bool Gouraud = Attr & ATTR_GOURAUD, Uv = Attr & ATTR_UV;
+    const bool Gouraud = Attr & ATTR_GOURAUD, Uv = Attr & ATTR_UV, Textured = Attr & ATTR_TEXTURE;
     SQWORD X[3], Y[3];
     for (INT i = 0; i < 3; i++)
         X[i] = V[i].X - S.OfX, Y[i] = V[i].Y - S.OfY;
@@ -637,7 +749,8 @@ void DrawTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     Y0 = Y0 < S.ScY0 ? S.ScY0 : Y0;
     Y1 = Y1 > S.ScY1 ? S.ScY1 : Y1;
 
-    // The integer attributes: colour, Z, fog, U and V.
+    // The integer attributes the pixels need: colour when Gouraud, Z when
+    // tested or written, fog with FGE, U and V with UV.
     enum
     {
         AR,
@@ -650,19 +763,33 @@ void DrawTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         AV,
         ATTRS
     };
+    bool Needed[ATTRS] = {Gouraud, Gouraud, Gouraud, Gouraud, S.Ztst > 1 || S.ZWrite, (bool)(Attr & ATTR_FOG),
+                          Textured && Uv, Textured && Uv};
+    INT Used[ATTRS], Count = 0;
+    for (INT k = 0; k < ATTRS; k++)
+        if (Needed[k])
+            Used[Count++] = k;
     SQWORD Values[ATTRS][3];
     for (INT i = 0; i < 3; i++)
     {
-        const FGsVertex& Vi = Gouraud ? V[i] : V[2];
-        Values[AR][i] = Vi.R, Values[AG][i] = Vi.G, Values[AB][i] = Vi.B, Values[AA][i] = Vi.A;
+        Values[AR][i] = V[i].R, Values[AG][i] = V[i].G, Values[AB][i] = V[i].B, Values[AA][i] = V[i].A;
         Values[AZ][i] = V[i].Z, Values[AF][i] = V[i].F, Values[AU][i] = V[i].U, Values[AV][i] = V[i].V;
     }
-    SQWORD Dx[ATTRS];
-    for (INT k = 0; k < ATTRS; k++)
-        Dx[k] = Values[k][0] * Ae[0] + Values[k][1] * Ae[1] + Values[k][2] * Ae[2];
+    FStep Step[ATTRS];
+    for (INT n = 0; n < Count; n++)
+    {
+        const INT k = Used[n];
+        Step[k].Start(0, Values[k][0] * Ae[0] + Values[k][1] * Ae[1] + Values[k][2] * Ae[2], W);
+    }
     const double Sv[3] = {V[0].S, V[1].S, V[2].S}, Tv[3] = {V[0].T, V[1].T, V[2].T}, Qv[3] = {V[0].Q, V[1].Q, V[2].Q};
+    const bool Read = ReadsFrame(S, Attr), Plain = FillsPlainly(S, Attr) && !Gouraud;
+    const DWORD Flat = ColourOf(V[2]);
+    const DWORD PlainValue = Plain ? FrameValue(S, Flat, 0, 0, 0, false, true) : 0;
 
     FFragment P{};
+    P.Colour = Flat;
+    P.Z = V[2].Z;
+    P.F = V[2].F;
     P.Q = V[2].Q;
     for (INT y = Y0; y <= Y1; y++)
     {
@@ -687,33 +814,45 @@ void DrawTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         if (Lo > Hi)
             continue;
         const INT X0 = (INT)Lo, X1 = (INT)Hi;
+        GStats.Pixels += (QWORD)(X1 - X0 + 1);
+        if (Plain)
+        {
+            FillSpan(S, y, X0, X1, PlainValue);
+            continue;
+        }
+        const FRow Row = RowOf(S, y);
         SQWORD Wx[3];
         for (INT i = 0; i < 3; i++)
             Wx[i] = Ce[i] + Ae[i] * X0 + Be[i] * y;
-        FStep Step[ATTRS];
-        for (INT k = 0; k < ATTRS; k++)
-            Step[k].Start((__int128)Values[k][0] * Wx[0] + (__int128)Values[k][1] * Wx[1] + (__int128)Values[k][2] * Wx[2],
-                          Dx[k], W);
-        const FRow Row = RowOf(S, y);
+        for (INT n = 0; n < Count; n++)
+        {
+            const INT k = Used[n];
+            FloorDivMod((__int128)Values[k][0] * Wx[0] + (__int128)Values[k][1] * Wx[1] + (__int128)Values[k][2] * Wx[2],
+                        W, Step[k].Q, Step[k].R);
+        }
         for (INT x = X0; x <= X1; x++)
         {
-            P.Colour = Rgba((INT)Step[AR].Q, (INT)Step[AG].Q, (INT)Step[AB].Q, (INT)Step[AA].Q);
+            if (Gouraud)
+                P.Colour = Rgba((INT)Step[AR].Q, (INT)Step[AG].Q, (INT)Step[AB].Q, (INT)Step[AA].Q);
             P.Z = (DWORD)Step[AZ].Q;
             P.F = (INT)Step[AF].Q;
-            if (Uv)
-                P.U = (INT)Step[AU].Q, P.V = (INT)Step[AV].Q;
-            else
+            if (Textured)
             {
-                const double Sn = Sv[0] * (double)Wx[0] + Sv[1] * (double)Wx[1] + Sv[2] * (double)Wx[2];
-                const double Tn = Tv[0] * (double)Wx[0] + Tv[1] * (double)Wx[1] + Tv[2] * (double)Wx[2];
-                const double Qn = Qv[0] * (double)Wx[0] + Qv[1] * (double)Wx[1] + Qv[2] * (double)Wx[2];
-                P.U = StqFixed(Sn, Qn, S.Tex.Tw);
-                P.V = StqFixed(Tn, Qn, S.Tex.Th);
-                P.Q = Qn / (double)W;
+                if (Uv)
+                    P.U = (INT)Step[AU].Q, P.V = (INT)Step[AV].Q;
+                else
+                {
+                    const double Sn = Sv[0] * (double)Wx[0] + Sv[1] * (double)Wx[1] + Sv[2] * (double)Wx[2];
+                    const double Tn = Tv[0] * (double)Wx[0] + Tv[1] * (double)Wx[1] + Tv[2] * (double)Wx[2];
+                    const double Qn = Qv[0] * (double)Wx[0] + Qv[1] * (double)Wx[1] + Qv[2] * (double)Wx[2];
+                    P.U = StqFixed(Sn, Qn, S.Tex.Tw);
+                    P.V = StqFixed(Tn, Qn, S.Tex.Th);
+                    P.Q = Qn / (double)W;
+                }
             }
-            Plot(S, Row, x, y, P, Attr);
-            for (INT k = 0; k < ATTRS; k++)
-                Step[k].Next();
+            Plot(S, Row, x, y, P, Attr, Read);
+            for (INT n = 0; n < Count; n++)
+                Step[Used[n]].Next();
             for (INT i = 0; i < 3; i++)
                 Wx[i] += Ae[i];
         }
@@ -722,7 +861,7 @@ void DrawTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
 
 void DrawLine(const FState& S, const FGsVertex* V, DWORD Attr)
 {
-    const bool Gouraud = Attr & ATTR_GOURAUD, Uv = Attr & ATTR_UV;
+    const bool Gouraud = Attr & ATTR_GOURAUD, Uv = Attr & ATTR_UV, Read = ReadsFrame(S, Attr);
     const FGsVertex *A = &V[0], *B = &V[1];
     SQWORD Xa = A->X - S.OfX, Ya = A->Y - S.OfY, Xb = B->X - S.OfX, Yb = B->Y - S.OfY;
     const bool XMajor = (Xb > Xa ? Xb - Xa : Xa - Xb) >= (Yb > Ya ? Yb - Ya : Ya - Yb);
@@ -742,6 +881,7 @@ void DrawLine(const FState& S, const FGsVertex* V, DWORD Attr)
         const INT x = (INT)(XMajor ? M : N), y = (INT)(XMajor ? N : M);
         if (x < S.ScX0 || x > S.ScX1 || y < S.ScY0 || y > S.ScY1)
             continue;
+        GStats.Pixels++;
         P.Colour = Gouraud ? Rgba((INT)Along(A->R, B->R, M), (INT)Along(A->G, B->G, M), (INT)Along(A->B, B->B, M),
                                   (INT)Along(A->A, B->A, M))
                            : Flat;
@@ -755,7 +895,7 @@ void DrawLine(const FState& S, const FGsVertex* V, DWORD Attr)
             P.U = StqFixed(A->S + (B->S - A->S) * T, Q, S.Tex.Tw);
             P.V = StqFixed(A->T + (B->T - A->T) * T, Q, S.Tex.Th);
         }
-        Plot(S, RowOf(S, y), x, y, P, Attr);
+        Plot(S, RowOf(S, y), x, y, P, Attr, Read);
     }
 }
 
@@ -764,10 +904,11 @@ void DrawPoint(const FState& S, const FGsVertex& V, DWORD Attr)
     const INT x = (INT)FloorDiv(V.X - S.OfX + 8, 16), y = (INT)FloorDiv(V.Y - S.OfY + 8, 16);
     if (x < S.ScX0 || x > S.ScX1 || y < S.ScY0 || y > S.ScY1)
         return;
+    GStats.Pixels++;
     FFragment P{ColourOf(V), V.Z, V.F, V.U, V.V, V.Q};
     if (!(Attr & ATTR_UV))
         P.U = StqFixed(V.S, V.Q, S.Tex.Tw), P.V = StqFixed(V.T, V.Q, S.Tex.Th);
-    Plot(S, RowOf(S, y), x, y, P, Attr);
+    Plot(S, RowOf(S, y), x, y, P, Attr, ReadsFrame(S, Attr));
 }
 
 } // namespace

@@ -20,10 +20,8 @@ enum
 
 void PutQ(DWORD Addr, INT X, INT Y, INT Z, INT W)
 {
-    Vu1SetI(Addr, 0, (DWORD)X);
-    Vu1SetI(Addr, 1, (DWORD)Y);
-    Vu1SetI(Addr, 2, (DWORD)Z);
-    Vu1SetI(Addr, 3, (DWORD)W);
+    const INT Q[4] = {X, Y, Z, W};
+    __builtin_memcpy(Vu1DataMemory() + (Addr & (VU1_DATA_QWORDS - 1)) * 16, Q, 16);
 }
 
 INT Fixed(FLOAT Pixels)
@@ -51,8 +49,7 @@ DWORD Vu1SpriteProgram(DWORD Entry)
     DWORD At = OUT + 1;
     for (INT k = 0; k < N; k++)
     {
-        for (INT f = 0; f < 4; f++)
-            Vu1SetI(At, f, Vu1GetI(IN_COLOUR, f));
+        __builtin_memcpy(Vu1DataMemory() + (At & (VU1_DATA_QWORDS - 1)) * 16, Vu1DataMemory() + IN_COLOUR * 16, 16);
         At++;
         const FLOAT X0 = Ox + 8.0f * (FLOAT)k + Dx, Y0 = Oy + Dy;
         if (Copy)
