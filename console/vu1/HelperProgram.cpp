@@ -145,7 +145,7 @@ void Triangle()
         PutQ(At++, (DWORD)Vu1Ftoi0(V.C[0] + 0.5f), (DWORD)Vu1Ftoi0(V.C[1] + 0.5f), (DWORD)Vu1Ftoi0(V.C[2] + 0.5f),
              (DWORD)Vu1Ftoi0(V.C[3] + 0.5f));
         const FLOAT Z = std::floor(Cz + Sz * W + 0.5f);
-        const DWORD Zi = Z <= 0.0f ? 0 : Z >= 4294967040.0f ? 0xFFFFFF00u : (DWORD)Z;
+        const DWORD Zi = !(Z > 0.0f) ? 0 : Z >= 4294967040.0f ? 0xFFFFFF00u : (DWORD)Z;
         PutQ(At++, Saturate16(Cx + Sx * V.P[0] * W), Saturate16(Cy + Sy * V.P[1] * W), Zi, 0);
     }
     Vu1XgKick(OUT);

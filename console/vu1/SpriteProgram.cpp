@@ -18,15 +18,21 @@ enum
     END_COPY = 85,
 };
 
-void PutQ(DWORD Addr, INT X, INT Y, INT Z, INT W)
+void PutQ(DWORD Addr, DWORD X, DWORD Y, DWORD Z, DWORD W)
 {
-    const INT Q[4] = {X, Y, Z, W};
+    const DWORD Q[4] = {X, Y, Z, W};
     __builtin_memcpy(Vu1DataMemory() + (Addr & (VU1_DATA_QWORDS - 1)) * 16, Q, 16);
 }
 
-INT Fixed(FLOAT Pixels)
+DWORD Fixed(FLOAT Pixels)
 {
-    return Vu1Ftoi0(Pixels * 16.0f);
+    return (DWORD)Vu1Ftoi0(Pixels * 16.0f);
+}
+
+// A texel coordinate in 10.4 at the texel's centre.
+DWORD Centre(FLOAT Sixteenths)
+{
+    return (DWORD)Vu1Ftoi0(Sixteenths) + 8;
 }
 } // namespace
 
@@ -36,7 +42,7 @@ DWORD Vu1SpriteProgram(DWORD Entry)
         ConsoleFatalf("VU1 sprite program: no entry at instruction %u", Entry);
     const bool Copy = Entry == ENTRY_COPY;
     const FLOAT Height = Vu1GetF(IN_SIZE, 1), Ox = Vu1GetF(IN_ORIGIN, 0), Oy = Vu1GetF(IN_ORIGIN, 1);
-    const INT Depth = Vu1Ftoi0(Vu1GetF(IN_SIZE, 2));
+    const DWORD Depth = (DWORD)Vu1Ftoi0(Vu1GetF(IN_SIZE, 2));
     INT N = Vu1Ftoi0(Vu1GetF(IN_SIZE, 3));
     N = N < 0 ? 0 : N > 0x7FFF ? 0x7FFF : N;
     const FLOAT Dx = Copy ? Vu1GetF(IN_OFFSET, 0) : 0.0f, Dy = Copy ? Vu1GetF(IN_OFFSET, 1) : 0.0f;
@@ -53,10 +59,10 @@ DWORD Vu1SpriteProgram(DWORD Entry)
         At++;
         const FLOAT X0 = Ox + 8.0f * (FLOAT)k + Dx, Y0 = Oy + Dy;
         if (Copy)
-            PutQ(At++, Vu1Ftoi0(16.0f * (FLOAT)k * Step) + 8, 8, 0, 0);
+            PutQ(At++, Centre(16.0f * (FLOAT)k * Step), 8, 0, 0);
         PutQ(At++, Fixed(X0), Fixed(Y0), Depth, 0);
         if (Copy)
-            PutQ(At++, Vu1Ftoi0(16.0f * (FLOAT)(k + 1) * Step) + 8, Vu1Ftoi0(16.0f * SourceHeight) + 8, 0, 0);
+            PutQ(At++, Centre(16.0f * (FLOAT)(k + 1) * Step), Centre(16.0f * SourceHeight), 0, 0);
         PutQ(At++, Fixed(X0 + 8.0f), Fixed(Y0 + Height), Depth, 0);
     }
     Vu1XgKick(OUT);

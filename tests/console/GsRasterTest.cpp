@@ -410,3 +410,174 @@ TEST_F(GsRasterTest, HelperProgramProjectsAndClipsTriangles)
     Bad.Tag(TAG_END, 0, 0, 0, VifCode(0x14, 0, 14));
     EXPECT_DEATH(RunChain(Bad), "helper program: no entry at instruction 14");
 }
+
+TEST_F(GsRasterTest, TexelAddressingAndFormats)
+{
+    // An 8 x 1 strip of texels 0..7 (their red channel); one pixel per texel
+    // coordinate u = 0 .. 15 in a single row, nearest.
+    struct FCase
+    {
+        const char* Name;
+        INT Psm;
+        QWORD Clamp;
+        INT Expected[16]; // texel index read at u = 0 .. 15
+    };
+    const FCase Cases[] = {
+        {"REPEAT", SCE_GS_PSMCT32, 0, {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7}},
+        {"CLAMP", SCE_GS_PSMCT32, 1, {0, 1, 2, 3, 4, 5, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7}},
+        {"REGION_CLAMP 2..5", SCE_GS_PSMCT32, 2 | (QWORD)2 << 4 | (QWORD)5 << 14,
+         {2, 2, 2, 3, 4, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5}},
+        {"REGION_REPEAT (u & 1) | 4", SCE_GS_PSMCT32, 3 | (QWORD)1 << 4 | (QWORD)4 << 14,
+         {4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5, 4, 5}},
+        {"PSMCT16 read as a texture", SCE_GS_PSMCT16, 0, {0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7}},
+        {"PSMCT16S read as a texture", SCE_GS_PSMCT16S, 1, {0, 1, 2, 3, 4, 5, 6, 7, 7, 7, 7, 7, 7, 7, 7, 7}},
+    };
+    for (const FCase& C : Cases)
+    {
+        DrawBoth([&] {
+            for (DWORD i = 0; i < 8; i++)
+            {
+                const DWORD V = GsTransferBits(C.Psm) == 16 ? i | (i & 1) << 15 : Rgba32(i * 8, 0, 0, 0x80);
+                GsWritePixel(C.Psm, 1000, 1, i, 0, V);
+            }
+            FWrites W = SmallFrame();
+            W.insert(W.end(), {{GS_REG_TEX0_1, GsTex0(1000, 1, (DWORD)C.Psm, 3, 0, 1, 1)},
+                               {GS_REG_CLAMP_1, C.Clamp},
+                               {GS_REG_TEXA, 0x30 | (QWORD)0x70 << 32},
+                               {GS_REG_PRIM, 0x116},
+                               {GS_REG_RGBAQ, GsRgbaq(128, 128, 128, 128)}});
+            // Pixel x samples u = x (texel centres).
+            W.push_back({GS_REG_UV, GsUv(8, 8)});
+            W.push_back({GS_REG_XYZ2, GsXyz(0, 0)});
+            W.push_back({GS_REG_UV, GsUv(16 * 16 + 8, 8)});
+            W.push_back({GS_REG_XYZ2, GsXyz(16 * 16, 16)});
+            Write(W);
+        });
+        for (INT x = 0; x < 16; x++)
+        {
+            const DWORD P = GsReadPixel(SCE_GS_PSMCT32, 0, 1, (DWORD)x, 0);
+            const DWORD Red = GsTransferBits(C.Psm) == 16 ? (P & 0xFF) >> 3 : (P & 0xFF) / 8;
+            EXPECT_EQ((INT)Red, C.Expected[x]) << C.Name << " at u " << x;
+            if (GsTransferBits(C.Psm) == 16)
+            {
+                EXPECT_EQ(P >> 24, (C.Expected[x] & 1) ? 0x70u : 0x30u) << C.Name << ": TEXA's alpha";
+            }
+        }
+    }
+}
+
+TEST_F(GsRasterTest, MipLevelsFollowTheLod)
+{
+    // Four levels of one colour each (red = 10 x level); a 1-pixel STQ sprite
+    // per Q. LOD = log2(1 / Q) << L + K.
+    struct FCase
+    {
+        FLOAT Q;
+        QWORD Tex1;
+        INT Level;
+    };
+    const QWORD Nearest = 3 << 2 | 2 << 6;      // MXL 3, MMIN nearest-mip-nearest
+    const FCase Cases[] = {
+        {1.0f, Nearest, 0},   {0.5f, Nearest, 1},  {0.25f, Nearest, 2},       {0.125f, Nearest, 3},
+        {0.01f, Nearest, 3}, // MXL caps it
+        {0.5f, Nearest | 1 << 19, 2},                                            // L 1 doubles the log
+        {1.0f, Nearest | (QWORD)(2 * 16) << 32, 2},                               // K 2
+        {0.125f, Nearest | 1 | (QWORD)(1 * 16) << 32, 1},                         // LCM: K alone
+        {1.0f, Nearest | (QWORD)((4096 - 16) & 0xFFF) << 32, 0},                  // negative K magnifies
+    };
+    const DWORD Base[4] = {1000, 1016, 1020, 1021};
+    for (const FCase& C : Cases)
+    {
+        DrawBoth([&] {
+            for (INT m = 0; m < 4; m++)
+                for (DWORD y = 0; y < (16u >> m); y++)
+                    for (DWORD x = 0; x < (16u >> m); x++)
+                        GsWritePixel(SCE_GS_PSMCT32, Base[m], 1, x, y, Rgba32(10 * m, 0, 0, 0x80));
+            FWrites W = SmallFrame();
+            W.insert(W.end(), {{GS_REG_TEX0_1, GsTex0(Base[0], 1, SCE_GS_PSMCT32, 4, 4, 1, 1)},
+                               {GS_REG_MIPTBP1_1, Base[1] | (QWORD)1 << 14 | (QWORD)Base[2] << 20 | (QWORD)1 << 34 |
+                                                      (QWORD)Base[3] << 40 | (QWORD)1 << 54},
+                               {GS_REG_TEX1_1, C.Tex1},
+                               {GS_REG_PRIM, 0x16},
+                               {GS_REG_ST, FloatBits(0.5f * C.Q) | (QWORD)FloatBits(0.5f * C.Q) << 32},
+                               {GS_REG_RGBAQ, GsRgbaq(128, 128, 128, 128, FloatBits(C.Q))},
+                               {GS_REG_XYZ2, GsXyz(0, 0)},
+                               {GS_REG_XYZ2, GsXyz(16, 16)}});
+            Write(W);
+        });
+        EXPECT_EQ(GsReadPixel(SCE_GS_PSMCT32, 0, 1, 0, 0) & 0xFF, 10u * (DWORD)C.Level)
+            << "Q " << C.Q << ", TEX1 0x" << std::hex << C.Tex1;
+    }
+}
+
+TEST_F(GsRasterTest, DepthTestsAndFormats)
+{
+    struct FCase
+    {
+        const char* Name;
+        DWORD Zpsm; // ZBUF's format field
+        DWORD Ztst;
+        DWORD Old, New;
+        bool Drawn;
+        DWORD Stored;
+    };
+    const FCase Cases[] = {
+        {"NEVER", 1, 0, 5, 9, false, 5},
+        {"ALWAYS, a smaller Z", 1, 1, 5, 2, true, 2},
+        {"GEQUAL, equal", 1, 2, 5, 5, true, 5},
+        {"GEQUAL, smaller", 1, 2, 5, 4, false, 5},
+        {"GREATER, equal", 1, 3, 5, 5, false, 5},
+        {"GREATER, larger", 1, 3, 5, 6, true, 6},
+        {"PSMZ16S saturates", 0xA, 1, 0, 0x12345, true, 0xFFFF},
+        {"PSMZ24 saturates", 1, 1, 0, 0x1234567, true, 0xFFFFFF},
+        {"PSMZ32 keeps 32 bits", 0, 3, 0xFFFFFFF0, 0xFFFFFFF1, true, 0xFFFFFFF1},
+    };
+    for (const FCase& C : Cases)
+    {
+        const INT Zpsm = 0x30 | (INT)C.Zpsm;
+        DrawBoth([&] {
+            GsWritePixel(Zpsm, 60 * 32, 1, 0, 0, C.Old);
+            FWrites W = SmallFrame();
+            W.insert(W.end(), {{GS_REG_ZBUF_1, 60 | (QWORD)C.Zpsm << 24},
+                               {GS_REG_TEST_1, 1 << 16 | (QWORD)C.Ztst << 17},
+                               {GS_REG_PRIM, 6},
+                               {GS_REG_RGBAQ, GsRgbaq(1, 1, 1, 1)},
+                               {GS_REG_XYZF2, GsXyz(0, 0)},
+                               {GS_REG_XYZ2, GsXyz(16, 16, C.New)}});
+            Write(W);
+        });
+        EXPECT_EQ(GsReadPixel(SCE_GS_PSMCT32, 0, 1, 0, 0) != 0, C.Drawn) << C.Name;
+        EXPECT_EQ(GsReadPixel(Zpsm, 60 * 32, 1, 0, 0), C.Stored) << C.Name;
+    }
+}
+
+TEST_F(GsRasterTest, ShadingFogAndTwentyFourBitFrames)
+{
+    // A triangle over a 24-bit frame: flat takes the last vertex's colour,
+    // Gouraud mixes; fog 0x80 takes half of FOGCOL; the frame's top byte stays.
+    for (const bool Gouraud : {false, true})
+    {
+        DrawBoth([&] {
+            for (DWORD y = 0; y < 16; y++)
+                for (DWORD x = 0; x < 16; x++)
+                    GsWritePixel(SCE_GS_PSMCT32, 0, 1, x, y, 0xAB000000);
+            FWrites W = SmallFrame();
+            W[0].second = GsFrame(0, 1, SCE_GS_PSMCT24);
+            W.insert(W.end(), {{GS_REG_FOGCOL, 200}, {GS_REG_PRIM, GS_PRIM_TRIANGLE | 0x20 | (Gouraud ? 0x08u : 0u)}});
+            const DWORD Red[3] = {0, 100, 200};
+            const DWORD Pos[3][2] = {{0, 0}, {256, 0}, {0, 256}};
+            for (INT v = 0; v < 3; v++)
+            {
+                W.push_back({GS_REG_RGBAQ, GsRgbaq(Red[v], 0, 0, 0)});
+                W.push_back({GS_REG_XYZF2, GsXyz(Pos[v][0], Pos[v][1]) | (QWORD)0x80 << 56});
+            }
+            Write(W);
+        });
+        const DWORD P = GsReadPixel(SCE_GS_PSMCT32, 0, 1, 4, 4);
+        EXPECT_EQ(P >> 24, 0xABu);
+        // At (4, 4): w = (8, 4, 4) / 16, red = (0 x 8 + 100 x 4 + 200 x 4) / 16 = 75 Gouraud, 200 flat;
+        // fogged: (0x80 red + 0x7F x 200) / 256.
+        const DWORD Red = Gouraud ? 75 : 200;
+        EXPECT_EQ(P & 0xFF, (0x80 * Red + 0x7F * 200) / 256) << (Gouraud ? "Gouraud" : "flat");
+    }
+}
