@@ -52,17 +52,17 @@ INT ToFixed(double D)
 }
 
 // An attribute that steps exactly: Q = floor(N / D) with remainder R, and
-// N growing by a fixed amount each step.
+// N growing by Step at each Next.
 struct FStep
 {
     SQWORD Q, R, Dq, Dr, D;
 
-    void Start(__int128 N, SQWORD Step, SQWORD Divisor)
+    void Init(SQWORD Step, SQWORD Divisor)
     {
         D = Divisor;
-        FloorDivMod(N, D, Q, R);
         FloorDivMod(Step, D, Dq, Dr);
     }
+    void Seek(__int128 N) { FloorDivMod(N, D, Q, R); }
     void Next()
     {
         Q += Dq;
@@ -690,8 +690,8 @@ void DrawSprite(const FState& S, const FGsVertex* V, DWORD Attr)
     }
     const bool Read = ReadsFrame(S, Attr), Textured = Attr & ATTR_TEXTURE;
     const double Q = B->Q;
-    FStep U;
-    U.Start(0, (SQWORD)(Ub - Ua) * 16, Xb - Xa);
+    FStep U{};
+    U.Init((SQWORD)(Ub - Ua) * 16, Xb - Xa);
     const __int128 U0 = (__int128)(Ub - Ua) * (16 * X0 - Xa);
     for (INT y = Y0; y <= Y1; y++)
     {
@@ -702,7 +702,7 @@ void DrawSprite(const FState& S, const FGsVertex* V, DWORD Attr)
                 P.V = Va + (INT)FloorDiv((SQWORD)(Vb - Va) * (16 * y - Ya), Yb - Ya);
             else
                 P.V = StqFixed(Ta + (Tb - Ta) * ((double)(16 * y - Ya) / (double)(Yb - Ya)), Q, S.Tex.Th);
-            FloorDivMod(U0, U.D, U.Q, U.R);
+            U.Seek(U0);
         }
         for (INT x = X0; x <= X1; x++)
         {
@@ -775,11 +775,11 @@ void DrawTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         Values[AR][i] = V[i].R, Values[AG][i] = V[i].G, Values[AB][i] = V[i].B, Values[AA][i] = V[i].A;
         Values[AZ][i] = V[i].Z, Values[AF][i] = V[i].F, Values[AU][i] = V[i].U, Values[AV][i] = V[i].V;
     }
-    FStep Step[ATTRS];
+    FStep Step[ATTRS] = {};
     for (INT n = 0; n < Count; n++)
     {
         const INT k = Used[n];
-        Step[k].Start(0, Values[k][0] * Ae[0] + Values[k][1] * Ae[1] + Values[k][2] * Ae[2], W);
+        Step[k].Init(Values[k][0] * Ae[0] + Values[k][1] * Ae[1] + Values[k][2] * Ae[2], W);
     }
     const double Sv[3] = {V[0].S, V[1].S, V[2].S}, Tv[3] = {V[0].T, V[1].T, V[2].T}, Qv[3] = {V[0].Q, V[1].Q, V[2].Q};
     const bool Read = ReadsFrame(S, Attr), Plain = FillsPlainly(S, Attr) && !Gouraud;
@@ -827,8 +827,7 @@ void DrawTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         for (INT n = 0; n < Count; n++)
         {
             const INT k = Used[n];
-            FloorDivMod((__int128)Values[k][0] * Wx[0] + (__int128)Values[k][1] * Wx[1] + (__int128)Values[k][2] * Wx[2],
-                        W, Step[k].Q, Step[k].R);
+            Step[k].Seek((__int128)Values[k][0] * Wx[0] + (__int128)Values[k][1] * Wx[1] + (__int128)Values[k][2] * Wx[2]);
         }
         for (INT x = X0; x <= X1; x++)
         {
