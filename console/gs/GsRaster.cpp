@@ -392,6 +392,9 @@ inline INT Wrap(INT C, INT Mode, INT Size, INT Min, INT Max)
         return Texel(T, Lv, Wrap(U >> 4, T.Wms, Lv.W, Lv.MinU, Lv.MaxU), Wrap(V >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
     const INT Su = U - 8, Sv = V - 8;
     const DWORD Fu = (DWORD)Su & 15, Fv = (DWORD)Sv & 15;
+    // On a texel's centre the other three weigh nothing (copies 1:1 and 2:1).
+    if (!(Fu | Fv))
+        return Texel(T, Lv, Wrap(Su >> 4, T.Wms, Lv.W, Lv.MinU, Lv.MaxU), Wrap(Sv >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
     const FGsLayout& L = *T.Layout;
     const DWORD X0 = L.X[(DWORD)Wrap(Su >> 4, T.Wms, Lv.W, Lv.MinU, Lv.MaxU) & GS_COORD_MASK];
     const DWORD X1 = L.X[(DWORD)Wrap((Su >> 4) + 1, T.Wms, Lv.W, Lv.MinU, Lv.MaxU) & GS_COORD_MASK];
