@@ -21,7 +21,7 @@ enum
     // The triangle packet.
     IN_FAN = 1,
     IN_VERTICES = 2,
-    OUT = 300,
+    FAN_OUT = 300,
     MAX_VERTICES = 3 + 5,
 };
 
@@ -81,13 +81,6 @@ DWORD Saturate16(FLOAT F)
     return (DWORD)(I < 0 ? 0 : I > 0xFFFF ? 0xFFFF : I);
 }
 
-void PutQ(DWORD Addr, DWORD X, DWORD Y, DWORD Z, DWORD W)
-{
-    Vu1SetI(Addr, 0, X);
-    Vu1SetI(Addr, 1, Y);
-    Vu1SetI(Addr, 2, Z);
-    Vu1SetI(Addr, 3, W);
-}
 
 DWORD Bits(FLOAT F)
 {
@@ -131,24 +124,24 @@ void Triangle()
     // The fan's tag: the template's PRIM, NLOOP the vertex count, registers
     // ST, RGBAQ, XYZ2.
     for (INT f = 0; f < 4; f++)
-        Vu1SetI(OUT, f, Vu1GetI(IN_FAN, f));
-    Vu1SetI(OUT, 0, (Vu1GetI(IN_FAN, 0) & ~0x7FFFu) | (DWORD)Count | 0x8000);
-    Vu1SetI(OUT, 2, 0x512);
-    Vu1SetI(OUT, 3, 0);
+        Vu1SetI(FAN_OUT, f, Vu1GetI(IN_FAN, f));
+    Vu1SetI(FAN_OUT, 0, (Vu1GetI(IN_FAN, 0) & ~0x7FFFu) | (DWORD)Count | 0x8000);
+    Vu1SetI(FAN_OUT, 2, 0x512);
+    Vu1SetI(FAN_OUT, 3, 0);
     const FLOAT Su = Vu1GetF(ENV_SCALE, 0), Sv = Vu1GetF(ENV_SCALE, 1), Sq = Vu1GetF(ENV_SCALE, 2);
-    DWORD At = OUT + 1;
+    DWORD At = FAN_OUT + 1;
     for (INT i = 0; i < Count; i++)
     {
         const FVertex& V = Next[i];
         const FLOAT W = 1.0f / V.P[2];
-        PutQ(At++, Bits(V.U * Su * W), Bits(V.V * Sv * W), Bits(Sq * W), 0);
-        PutQ(At++, (DWORD)Vu1Ftoi0(V.C[0] + 0.5f), (DWORD)Vu1Ftoi0(V.C[1] + 0.5f), (DWORD)Vu1Ftoi0(V.C[2] + 0.5f),
+        Vu1SetQ(At++, Bits(V.U * Su * W), Bits(V.V * Sv * W), Bits(Sq * W), 0);
+        Vu1SetQ(At++, (DWORD)Vu1Ftoi0(V.C[0] + 0.5f), (DWORD)Vu1Ftoi0(V.C[1] + 0.5f), (DWORD)Vu1Ftoi0(V.C[2] + 0.5f),
              (DWORD)Vu1Ftoi0(V.C[3] + 0.5f));
         const FLOAT Z = std::floor(Cz + Sz * W + 0.5f);
         const DWORD Zi = !(Z > 0.0f) ? 0 : Z >= 4294967040.0f ? 0xFFFFFF00u : (DWORD)Z;
-        PutQ(At++, Saturate16(Cx + Sx * V.P[0] * W), Saturate16(Cy + Sy * V.P[1] * W), Zi, 0);
+        Vu1SetQ(At++, Saturate16(Cx + Sx * V.P[0] * W), Saturate16(Cy + Sy * V.P[1] * W), Zi, 0);
     }
-    Vu1XgKick(OUT);
+    Vu1XgKick(FAN_OUT);
 }
 } // namespace
 

@@ -11,18 +11,12 @@ enum
     IN_ORIGIN = 3,
     IN_OFFSET = 4,
     IN_STEP = 5,
-    OUT = 100,
+    SPRITES_OUT = 100,
     ENTRY_CLEAR = 0,
     ENTRY_COPY = 34,
     END_CLEAR = 33,
     END_COPY = 85,
 };
-
-void PutQ(DWORD Addr, DWORD X, DWORD Y, DWORD Z, DWORD W)
-{
-    const DWORD Q[4] = {X, Y, Z, W};
-    __builtin_memcpy(Vu1DataMemory() + (Addr & (VU1_DATA_QWORDS - 1)) * 16, Q, 16);
-}
 
 DWORD Fixed(FLOAT Pixels)
 {
@@ -50,21 +44,21 @@ DWORD Vu1SpriteProgram(DWORD Entry)
 
     // The tag keeps its PRIM and registers; NLOOP becomes the sprite count.
     for (INT f = 0; f < 4; f++)
-        Vu1SetI(OUT, f, Vu1GetI(IN_TAG, f));
-    Vu1SetI(OUT, 0, (DWORD)N | 0x8000);
-    DWORD At = OUT + 1;
+        Vu1SetI(SPRITES_OUT, f, Vu1GetI(IN_TAG, f));
+    Vu1SetI(SPRITES_OUT, 0, (DWORD)N | 0x8000);
+    DWORD At = SPRITES_OUT + 1;
     for (INT k = 0; k < N; k++)
     {
         __builtin_memcpy(Vu1DataMemory() + (At & (VU1_DATA_QWORDS - 1)) * 16, Vu1DataMemory() + IN_COLOUR * 16, 16);
         At++;
         const FLOAT X0 = Ox + 8.0f * (FLOAT)k + Dx, Y0 = Oy + Dy;
         if (Copy)
-            PutQ(At++, Centre(16.0f * (FLOAT)k * Step), 8, 0, 0);
-        PutQ(At++, Fixed(X0), Fixed(Y0), Depth, 0);
+            Vu1SetQ(At++, Centre(16.0f * (FLOAT)k * Step), 8, 0, 0);
+        Vu1SetQ(At++, Fixed(X0), Fixed(Y0), Depth, 0);
         if (Copy)
-            PutQ(At++, Centre(16.0f * (FLOAT)(k + 1) * Step), Centre(16.0f * SourceHeight), 0, 0);
-        PutQ(At++, Fixed(X0 + 8.0f), Fixed(Y0 + Height), Depth, 0);
+            Vu1SetQ(At++, Centre(16.0f * (FLOAT)(k + 1) * Step), Centre(16.0f * SourceHeight), 0, 0);
+        Vu1SetQ(At++, Fixed(X0 + 8.0f), Fixed(Y0 + Height), Depth, 0);
     }
-    Vu1XgKick(OUT);
+    Vu1XgKick(SPRITES_OUT);
     return Copy ? END_COPY : END_CLEAR;
 }

@@ -53,6 +53,12 @@ inline void Vu1SetF(DWORD Addr, INT F, FLOAT Value)
 {
     __builtin_memcpy(GVu1Data + (Addr & (VU1_DATA_QWORDS - 1)) * 16 + (F & 3) * 4, &Value, 4);
 }
+// All four fields of qword Addr.
+inline void Vu1SetQ(DWORD Addr, DWORD X, DWORD Y, DWORD Z, DWORD W)
+{
+    const DWORD Q[4] = {X, Y, Z, W};
+    __builtin_memcpy(GVu1Data + (Addr & (VU1_DATA_QWORDS - 1)) * 16, Q, 16);
+}
 // A float to an integer as the VU's FTOI0 does: truncated, saturated to the
 // 32-bit range (0 for not a number).
 inline INT Vu1Ftoi0(FLOAT F)

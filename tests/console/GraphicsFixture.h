@@ -138,6 +138,11 @@ inline void RunChain(const FQwords& Chain, size_t First = 0)
     DmaPutReg(D1_CHCR, 0x145);
 }
 
+constexpr DWORD Rgba32(DWORD R, DWORD G, DWORD B, DWORD A)
+{
+    return R | G << 8 | B << 16 | A << 24;
+}
+
 // A register value field by field.
 constexpr QWORD GsFrame(DWORD Fbp, DWORD Fbw, DWORD Psm, DWORD Mask = 0)
 {

@@ -11,11 +11,6 @@ namespace
 {
 constexpr DWORD CanvasOrigin = 1792 * 16;
 
-constexpr DWORD Rgba32(DWORD R, DWORD G, DWORD B, DWORD A)
-{
-    return R | G << 8 | B << 16 | A << 24;
-}
-
 // A canvas fragment as the engine's 2D drawer builds one: a cnt tag whose
 // DIRECT carries one A+D packet: TEX1_1 = 0, PRIM, then RGBAQ, UV and XYZF2
 // for each vertex.

@@ -29,11 +29,6 @@ FWrites SmallFrame(QWORD FbMask = 0)
             {GS_REG_COLCLAMP, 1}};
 }
 
-constexpr DWORD Rgba32(DWORD R, DWORD G, DWORD B, DWORD A)
-{
-    return R | G << 8 | B << 16 | A << 24;
-}
-
 class GsRasterTest : public ::testing::Test
 {
 protected:
