@@ -240,3 +240,9 @@ QWORD ClockVblankCount()
 {
     return Vblanks;
 }
+
+QWORD ClockCycles()
+{
+    DeliverDue();
+    return Now();
+}
