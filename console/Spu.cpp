@@ -2,7 +2,7 @@
 
 #include "console/KeptState.h"
 #include "console/host/ClockControl.h"
-#include "console/host/HostWav.h"
+#include "console/audio/HostWav.h"
 #include "console/host/IopMemoryControl.h"
 #include "console/host/IopService.h"
 

@@ -21,6 +21,12 @@ bool Aligned(const void* p, uintptr_t Alignment)
 {
     return (reinterpret_cast<uintptr_t>(p) & (Alignment - 1)) == 0;
 }
+
+void AddBuffers_32_16(INT* __restrict pAcc, const SWORD* __restrict pIn, unsigned int ulBytes)
+{
+    for (unsigned int i = 0; i < ulBytes / 2; i++)
+        pAcc[i] += pIn[i];
+}
 } // namespace
 
 TAdder::TAdder()
@@ -362,7 +368,12 @@ int TAdder::GetDataSample_ThreeAndMoreChildrenProc(_SND_tdstToolBufferSample* pB
         }
         else
         {
-            MixBuffers_32_16(m_pAccumulator, m_pWork, Bytes);
+            // A 32-bit sum of fewer than 65,536 sixteen-bit samples cannot
+            // reach the saturation: the plain add gives the same result.
+            if (m_lNbChildren < 65536)
+                AddBuffers_32_16(m_pAccumulator, m_pWork, Bytes);
+            else
+                MixBuffers_32_16(m_pAccumulator, m_pWork, Bytes);
             Filled = Got > Filled ? Got : Filled;
         }
     }

@@ -1,4 +1,4 @@
-#include "console/host/HostWav.h"
+#include "console/audio/HostWav.h"
 
 #include <cstring>
 
@@ -80,27 +80,4 @@ bool FHostWavWriter::Close()
         Failed = true;
     File = nullptr;
     return !Failed;
-}
-
-bool HostWavRead(const char* HostPath, std::vector<SWORD>& Samples)
-{
-    Samples.clear();
-    FILE* File = std::fopen(HostPath, "rb");
-    if (!File)
-        return false;
-    BYTE Head[HOST_WAV_HEADER];
-    BYTE Expected[HOST_WAV_HEADER];
-    bool Ok = std::fread(Head, 1, sizeof(Head), File) == sizeof(Head);
-    const DWORD DataBytes = Ok ? appGetLE32(Head + 40) : 0;
-    Header(Expected, DataBytes);
-    Ok = Ok && std::memcmp(Head, Expected, sizeof(Head)) == 0 && DataBytes % BYTES_PER_FRAME == 0;
-    std::vector<BYTE> Data(Ok ? DataBytes : 0);
-    Ok = Ok && std::fread(Data.data(), 1, Data.size(), File) == Data.size() && std::fgetc(File) == EOF;
-    std::fclose(File);
-    if (!Ok)
-        return false;
-    Samples.resize(DataBytes / 2);
-    for (size_t i = 0; i < Samples.size(); i++)
-        Samples[i] = (SWORD)appGetLE16(&Data[i * 2]);
-    return true;
 }

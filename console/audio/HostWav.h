@@ -1,9 +1,8 @@
 // WAV files of 16-bit stereo PCM at 48,000 Hz: the sound processor's output
-// and the tests that read it back.
+// on the host (a 44-byte RIFF header whose sizes are patched at Close).
 #pragma once
 
 #include <cstdio>
-#include <vector>
 
 #include "console/BaseTypes.h"
 
@@ -32,7 +31,3 @@ private:
     QWORD FramesWritten = 0;
     bool Failed = false;
 };
-
-// Reads a file this writer made: its interleaved samples. False when it is
-// not one (another format, sizes that disagree with the file).
-bool HostWavRead(const char* HostPath, std::vector<SWORD>& Samples);
