@@ -159,14 +159,7 @@ void UEngine::Init()
     CreateSingleton(GServerOptions);
     CreateSingleton(GKvMissionDescription);
 
-    // Attach the script part of every native class whose package is not
-    // loaded yet. The table may grow while loading; new entries have linkers.
-    for (INT i = 0; i < UObject::GObjObjects.Num(); i++)
-    {
-        UObject* Object = UObject::GObjObjects(i);
-        if (Object && Object->GetClass() == UClass::StaticClass() && !Object->GetLinker())
-            LoadObject<UClass>(Object->GetOuter(), Object->GetName(), nullptr, LoadClassScript, nullptr);
-    }
+    LoadNativeClassScripts();
 
     if (!GWeaponsManager && !GIsUCC)
     {
@@ -180,6 +173,17 @@ void UEngine::Init()
         if (GHudTextures && !GHudTextures->Texture)
             GHudTextures->Texture = Cast<UTexture>(UObject::StaticLoadObject(
                 UTexture::StaticClass(), ANY_PACKAGE, "KvHUD.KvHudTextures", nullptr, LoadHudTexture, nullptr));
+    }
+}
+
+void UEngine::LoadNativeClassScripts()
+{
+    // The table may grow while loading; new entries have linkers.
+    for (INT i = 0; i < UObject::GObjObjects.Num(); i++)
+    {
+        UObject* Object = UObject::GObjObjects(i);
+        if (Object && Object->GetClass() == UClass::StaticClass() && !Object->GetLinker())
+            LoadObject<UClass>(Object->GetOuter(), Object->GetName(), nullptr, LoadClassScript, nullptr);
     }
 }
 

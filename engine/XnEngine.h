@@ -107,6 +107,9 @@ public:
     // Creates the audio subsystem named by the configuration, unless sound is
     // off; one whose Init fails is dropped.
     virtual void InitAudio();
+    // Attaches the script part of every native class whose package is not
+    // loaded yet.
+    static void LoadNativeClassScripts();
 };
 
 // The server settings the multiplayer set-up screens save and read. Its
@@ -118,6 +121,10 @@ class UKvServerInfo : public UObject
 public:
     INT Values[13];
     FStringNoInit Texts[5];
+    // The configuration section of the map list, and the level the server
+    // settings were made for (cleared when a map loads).
+    FStringNoInit MapListSection;
+    UObject* LevelObject;
 
     UKvServerInfo() {}
 };

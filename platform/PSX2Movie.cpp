@@ -7,3 +7,5 @@ void movVsyncCallback()
     // Wraps at 32 bits like the console's counter.
     frameVSync = (INT)((DWORD)frameVSync + 1u);
 }
+
+void PreloadInGameMenuMovie() {}

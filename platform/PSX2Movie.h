@@ -10,3 +10,7 @@ extern INT frameVSync;
 // Counts a blank. The program's start-up installs it as the core's
 // GBlankCallback, which the vertical-blank handler calls at every blank.
 void movVsyncCallback();
+
+// Reads the menu background movie into memory for the in-game movie; least
+// form until the movie player lands: nothing is read.
+void PreloadInGameMenuMovie();

@@ -9,6 +9,7 @@
 #include "physics/XnMover.h"
 #include "render/XnProjector.h"
 #include "engine/XnInteractionMaster.h"
+#include "menu/XnKvZolvaInteraction.h"
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
 #include "world/XnLevel.h"
@@ -151,6 +152,7 @@ void RegisterEngineClasses()
     UInteraction::StaticClass();
     UConsole::StaticClass();
     UInteractionMaster::StaticClass();
+    UKvZolvaInteraction::StaticClass();
     UGameEngine::StaticClass();
     AInternetLink::StaticClass();
     AUdpLink::StaticClass();
@@ -214,6 +216,10 @@ void ALadderVolume::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynam
 void ALadderVolume::AddMyMarker(AActor*) { appNotBuiltYet("ALadderVolume::AddMyMarker"); }
 void AAIScript::AddMyMarker(AActor*) { appNotBuiltYet("AAIScript::AddMyMarker"); }
 void AKvAbstractSoundReplicationInfo::Destroy() { AActor::Destroy(); }
+void AGameInfo::ProcessKvAvailabilty(ULevel* Level, BYTE)
+{
+    RecordStandInCall("AGameInfo::ProcessKvAvailabilty", Level);
+}
 void AKvActionSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 AActor* AKvColBox::GetPawnOrColBoxOwner() const { return Owner ? Owner->GetPlayerPawn() : nullptr; }
 APawn* AKvColBox::BasePawn() const

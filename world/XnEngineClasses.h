@@ -339,12 +339,17 @@ class AGameInfo : public AInfo
 public:
     TArrayNoInit<FString> GameTexts;
     FStringNoInit GameStrings[18];
+    // The game type (0..12) this game info plays.
+    BYTE GameType;
     BYTE RadarRule;
 
     AGameInfo() {}
     ~AGameInfo() override { ConditionalDestroy(); }
     // Makes a noise of the given type heard from Actor; nothing here.
     virtual void KvGameInfoMakeNoise(INT /*ESoundType*/, AActor*) {}
+    // Makes the level's actors available for the game type or not; records
+    // the call until the game rules land.
+    static void ProcessKvAvailabilty(ULevel* Level, BYTE InGameType);
 
     // Natives.
     DECLARE_FUNCTION(execGetCurrentMapNum)

@@ -25,6 +25,8 @@ public:
     FVector LastHitLocation;
     FVector LastHitDirection;
     FStringNoInit PawnTexts[3];
+    // The collision radius while crouched.
+    FLOAT CrouchRadius;
 
     APawn() {}
     ~APawn() override { ConditionalDestroy(); }
