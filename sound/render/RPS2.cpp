@@ -28,7 +28,6 @@ namespace
 enum
 {
     LATENCY_MS = 600,
-    INPUT_VOLUME_FULL = 0x7FFF,
     SPU_ATTR_10_VALUE = 0x800,
     HW_MODULES = 2,
 };
@@ -197,7 +196,7 @@ RPS2::RPS2()
 
     fn_vChangeSoundDataInputAreaVolume(0);
     sceSdRemote(1, SD_REMOTE_SetCoreAttr, SD_CORE_ATTR_10, SPU_ATTR_10_VALUE);
-    fn_vChangeSoundDataInputAreaVolume(INPUT_VOLUME_FULL);
+    fn_vChangeSoundDataInputAreaVolume(SPU_INPUT_VOLUME_MAX);
     sceSdRemote(1, SD_REMOTE_BlockTrans, 0, SD_TRANS_MODE_WRITE_LOOP, (int)m_ulIOPBuffAddr, (int)m_ulIOPBufferSizeBytes);
     m_bReady = true;
 }

@@ -227,4 +227,22 @@ TEST_F(SndIOPLinkTest, TransfersIntoSoundMemory)
     EXPECT_EQ(appGetLE32(GReply), 0u);
 }
 
+TEST(SndIOPLinkDeathTest, TheModuleRefusesAStackItCannotRead)
+{
+    StartSoundLink();
+    SND_fn_eInitSxdWave();
+    alignas(16) static BYTE Stack[2 * SND_STACK_BLOCK];
+    appPutLE32(Stack, 9);
+    EXPECT_DEATH(SND_fn_iIOPCommandRPC(SNDCMD_Requests, Stack, 16, GReply, SNDREPLY_Status),
+                 "unknown request type 9 at offset 0");
+    // A play record whose arguments run into the next block.
+    std::memset(Stack, 0, sizeof(Stack));
+    for (INT At = 0; At < 4080; At += 8)
+        appPutLE32(Stack + At, E_REQUEST_STOP);
+    appPutLE32(Stack + 4080, E_REQUEST_PLAY);
+    EXPECT_DEATH(SND_fn_iIOPCommandRPC(SNDCMD_Requests, Stack, sizeof(Stack), GReply, SNDREPLY_Status),
+                 "the request at offset 4080 of the stack crosses its block");
+    SND_fn_vDesInitSxdWave();
+}
+
 } // namespace
