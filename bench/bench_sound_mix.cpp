@@ -196,12 +196,15 @@ void PlainMix(INT N, BYTE* Out)
                     Block[i] = Sat16(Acc[i]);
             }
             std::memset(Block + Have * 2, 0, (size_t)(BlockFrames - Have) * 4);
-            BYTE* Left = Out + b * 1024;
+            // 256 left samples, then 256 right (the host is little-endian).
+            SWORD L[BlockFrames], R[BlockFrames];
             for (INT i = 0; i < BlockFrames; i++)
             {
-                std::memcpy(Left + i * 2, &Block[i * 2], 2);
-                std::memcpy(Left + 512 + i * 2, &Block[i * 2 + 1], 2);
+                L[i] = Block[i * 2];
+                R[i] = Block[i * 2 + 1];
             }
+            std::memcpy(Out + b * 1024, L, sizeof(L));
+            std::memcpy(Out + b * 1024 + 512, R, sizeof(R));
         }
         IopMemoryWrite(Ring, Out, RingBytes);
     }
@@ -225,8 +228,8 @@ void BM_PlainMix(benchmark::State& State)
     Counters(State, N);
 }
 
-BENCHMARK(BM_SndMix)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PlainMix)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SndMix)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainMix)->Arg(1)->Arg(8)->Arg(32)->Arg(128)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

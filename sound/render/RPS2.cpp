@@ -17,6 +17,7 @@
 #include "sound/render/SndIOPLink.h"
 #include "sound/render/SndTimer.h"
 
+#include <bit>
 #include <cstring>
 
 RPS2* gs_pPS2Renderer = nullptr;
@@ -136,10 +137,26 @@ void fn_vConvertLRto512LR(const SWORD* pSrc, unsigned int ulFrames, BYTE* pDest)
         const SWORD* In = pSrc + Block * RPS2_BLOCK_FRAMES * 2;
         BYTE* Left = pDest + Block * RPS2_BLOCK_BYTES;
         BYTE* Right = Left + RPS2_BLOCK_BYTES / 2;
+        // The two sides apart, then stored little-endian: in one copy each
+        // where the host's own order is that.
+        SWORD L[RPS2_BLOCK_FRAMES], R[RPS2_BLOCK_FRAMES];
         for (unsigned int i = 0; i < RPS2_BLOCK_FRAMES; i++)
         {
-            appPutLE16(Left + i * 2, (_WORD)In[i * 2]);
-            appPutLE16(Right + i * 2, (_WORD)In[i * 2 + 1]);
+            L[i] = In[i * 2];
+            R[i] = In[i * 2 + 1];
+        }
+        if constexpr (std::endian::native == std::endian::little)
+        {
+            std::memcpy(Left, L, sizeof(L));
+            std::memcpy(Right, R, sizeof(R));
+        }
+        else
+        {
+            for (unsigned int i = 0; i < RPS2_BLOCK_FRAMES; i++)
+            {
+                appPutLE16(Left + i * 2, (_WORD)L[i]);
+                appPutLE16(Right + i * 2, (_WORD)R[i]);
+            }
         }
     }
 }
