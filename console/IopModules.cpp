@@ -8,13 +8,13 @@
 
 namespace
 {
-struct FModule
+struct FModuleFile
 {
     const char* Name;
     void (*Start)();
 };
 
-const FModule Modules[] = {
+const FModuleFile Modules[] = {
     {"libsd.irx", nullptr},   {"sdrdrv.irx", nullptr},       {"sio2man.irx", nullptr}, {"mtapman.irx", nullptr},
     {"mcman.irx", nullptr},   {"mcserv.irx", nullptr},       {"padman.irx", nullptr},  {"psx2cda.irx", IopServiceStart},
     {"ovix_re.irx", IopSoundModuleStart}, {"usbd.irx", nullptr}, {"psx2usbc.irx", nullptr}, {"lgaud.irx", nullptr},
@@ -32,7 +32,7 @@ bool IopHostLoadModule(const char* Path)
     size_t Length = std::strlen(Name);
     if (Length >= 2 && Name[Length - 2] == ';' && Name[Length - 1] == '1')
         Length -= 2;
-    for (const FModule& M : Modules)
+    for (const FModuleFile& M : Modules)
         if (std::strlen(M.Name) == Length && appStrncasecmp(M.Name, Name, (INT)Length) == 0)
         {
             if (M.Start)

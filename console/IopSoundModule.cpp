@@ -11,7 +11,7 @@ namespace
 
 enum { MAX_REQUESTS_KEPT = 2048 };
 
-struct FModule
+struct FSoundModule
 {
     FIopSoundModuleState State;
     DWORD PendingEnded[SNDSTATUS_MaxEnded];
@@ -23,10 +23,10 @@ struct FModule
 };
 
 // The IOP keeps its modules across the engine's restart in place.
-XN_KEPT FModule GModule;
+XN_KEPT FSoundModule GSoundModule;
 XN_KEPT BYTE GSoundMemory[IOP_SOUND_MEMORY];
 
-void PutWord(BYTE* Reply, INT ReplySize, INT Offset, DWORD Value)
+void PutReplyWord(BYTE* Reply, INT ReplySize, INT Offset, DWORD Value)
 {
     if (Offset >= 0 && Offset + 4 <= ReplySize)
         appPutLE32(Reply + Offset, Value);
@@ -39,24 +39,24 @@ DWORD Word(const BYTE* Params, INT ParamSize, INT Offset)
 
 FIopSoundVoice* FindVoice(DWORD Id)
 {
-    for (INT i = 0; i < GModule.State.NbVoices; i++)
-        if (GModule.State.Voices[i].Id == Id)
-            return &GModule.State.Voices[i];
+    for (INT i = 0; i < GSoundModule.State.NbVoices; i++)
+        if (GSoundModule.State.Voices[i].Id == Id)
+            return &GSoundModule.State.Voices[i];
     return nullptr;
 }
 
 void DropPendingEnd(DWORD Id)
 {
     INT Kept = 0;
-    for (INT i = 0; i < GModule.NbPendingEnded; i++)
-        if (GModule.PendingEnded[i] != Id)
-            GModule.PendingEnded[Kept++] = GModule.PendingEnded[i];
-    GModule.NbPendingEnded = Kept;
+    for (INT i = 0; i < GSoundModule.NbPendingEnded; i++)
+        if (GSoundModule.PendingEnded[i] != Id)
+            GSoundModule.PendingEnded[Kept++] = GSoundModule.PendingEnded[i];
+    GSoundModule.NbPendingEnded = Kept;
 }
 
 void RemoveVoice(DWORD Id)
 {
-    FIopSoundModuleState& S = GModule.State;
+    FIopSoundModuleState& S = GSoundModule.State;
     for (INT i = 0; i < S.NbVoices; i++)
         if (S.Voices[i].Id == Id)
         {
@@ -67,10 +67,10 @@ void RemoveVoice(DWORD Id)
 
 void Run(DWORD Type, const BYTE* Args, INT Offset)
 {
-    FIopSoundModuleState& S = GModule.State;
+    FIopSoundModuleState& S = GSoundModule.State;
     const DWORD Id = appGetLE32(Args);
-    if (GModule.NbRequests < MAX_REQUESTS_KEPT)
-        GModule.Requests[GModule.NbRequests++] = {Type, Id, Offset};
+    if (GSoundModule.NbRequests < MAX_REQUESTS_KEPT)
+        GSoundModule.Requests[GSoundModule.NbRequests++] = {Type, Id, Offset};
     FIopSoundVoice* Voice = FindVoice(Id);
     switch (Type)
     {
@@ -107,8 +107,8 @@ void Run(DWORD Type, const BYTE* Args, INT Offset)
         break;
     case E_REQUEST_GET_POS:
         // Voices do not play yet: every position is 0.
-        if (GModule.NbPendingPositions < SNDSTATUS_MaxPositions)
-            GModule.PendingPositions[GModule.NbPendingPositions++] = Id;
+        if (GSoundModule.NbPendingPositions < SNDSTATUS_MaxPositions)
+            GSoundModule.PendingPositions[GSoundModule.NbPendingPositions++] = Id;
         break;
     default: // still playing: nothing to do
         break;
@@ -119,7 +119,7 @@ void Run(DWORD Type, const BYTE* Args, INT Offset)
 // requests start at its offset 4.
 void RunStack(const BYTE* Stack, INT Size)
 {
-    GModule.NbRequests = 0;
+    GSoundModule.NbRequests = 0;
     INT At = 0;
     while (At + 4 <= Size)
     {
@@ -141,16 +141,16 @@ void RunStack(const BYTE* Stack, INT Size)
 
 void Status(BYTE* Reply, INT ReplySize)
 {
-    PutWord(Reply, ReplySize, SNDSTATUS_NbEnded, (DWORD)GModule.NbPendingEnded);
-    for (INT i = 0; i < GModule.NbPendingEnded; i++)
-        PutWord(Reply, ReplySize, SNDSTATUS_Ended + i * 4, GModule.PendingEnded[i]);
-    for (INT i = 0; i < GModule.NbPendingPositions; i++)
+    PutReplyWord(Reply, ReplySize, SNDSTATUS_NbEnded, (DWORD)GSoundModule.NbPendingEnded);
+    for (INT i = 0; i < GSoundModule.NbPendingEnded; i++)
+        PutReplyWord(Reply, ReplySize, SNDSTATUS_Ended + i * 4, GSoundModule.PendingEnded[i]);
+    for (INT i = 0; i < GSoundModule.NbPendingPositions; i++)
     {
-        PutWord(Reply, ReplySize, SNDSTATUS_Positions + i * 8, GModule.PendingPositions[i]);
-        PutWord(Reply, ReplySize, SNDSTATUS_Positions + i * 8 + 4, 0);
+        PutReplyWord(Reply, ReplySize, SNDSTATUS_Positions + i * 8, GSoundModule.PendingPositions[i]);
+        PutReplyWord(Reply, ReplySize, SNDSTATUS_Positions + i * 8 + 4, 0);
     }
-    GModule.NbPendingEnded = 0;
-    GModule.NbPendingPositions = 0;
+    GSoundModule.NbPendingEnded = 0;
+    GSoundModule.NbPendingPositions = 0;
 }
 
 void Transfer(const BYTE* Params, INT ParamSize, BYTE* Reply, INT ReplySize)
@@ -159,16 +159,16 @@ void Transfer(const BYTE* Params, INT ParamSize, BYTE* Reply, INT ReplySize)
     if (Word(Params, ParamSize, 0) != 1 || !Bytes || Bytes % SND_SPU_TRANSFER_UNIT || !IopMemoryRangeValid(Src, Bytes) ||
         Dest > IOP_SOUND_MEMORY || Bytes > IOP_SOUND_MEMORY - Dest)
     {
-        PutWord(Reply, ReplySize, 0, (DWORD)SND_SPU_TRANSFER_REFUSED);
+        PutReplyWord(Reply, ReplySize, 0, (DWORD)SND_SPU_TRANSFER_REFUSED);
         return;
     }
     IopMemoryRead(Src, GSoundMemory + Dest, Bytes);
-    PutWord(Reply, ReplySize, 0, ++GModule.State.NextTransferId);
+    PutReplyWord(Reply, ReplySize, 0, ++GSoundModule.State.NextTransferId);
 }
 
 void Serve(DWORD Command, const BYTE* Params, INT ParamSize, BYTE* Reply, INT ReplySize)
 {
-    FIopSoundModuleState& S = GModule.State;
+    FIopSoundModuleState& S = GSoundModule.State;
     if (Command >= SNDCMD_Count)
         return;
     S.Commands[Command]++;
@@ -180,12 +180,12 @@ void Serve(DWORD Command, const BYTE* Params, INT ParamSize, BYTE* Reply, INT Re
                               std::strcmp(reinterpret_cast<const char*>(Params), "10.7.2") == 0;
         S.Opened = Accepted;
         S.NbVoices = 0;
-        GModule.NbPendingEnded = GModule.NbPendingPositions = 0;
-        PutWord(Reply, ReplySize, 0, Accepted ? 1 : 0);
+        GSoundModule.NbPendingEnded = GSoundModule.NbPendingPositions = 0;
+        PutReplyWord(Reply, ReplySize, 0, Accepted ? 1 : 0);
         break;
     }
     case SNDCMD_GetNbVoices:
-        PutWord(Reply, ReplySize, 0, IOP_SOUND_VOICES);
+        PutReplyWord(Reply, ReplySize, 0, IOP_SOUND_VOICES);
         break;
     case SNDCMD_PostInitConf:
         for (INT i = 0; i < 3; i++)
@@ -202,7 +202,7 @@ void Serve(DWORD Command, const BYTE* Params, INT ParamSize, BYTE* Reply, INT Re
     {
         // Transfers are done at once.
         const DWORD Id = Word(Params, ParamSize, 0);
-        PutWord(Reply, ReplySize, 0, Id >= 1 && Id <= S.NextTransferId ? 1 : 0);
+        PutReplyWord(Reply, ReplySize, 0, Id >= 1 && Id <= S.NextTransferId ? 1 : 0);
         break;
     }
     default: // 1 and 4 are only counted; 5 and 7 are not used (6 carries the whole stack)
@@ -219,31 +219,31 @@ void IopSoundModuleStart()
 
 void IopSoundModuleReset()
 {
-    std::memset(&GModule, 0, sizeof(GModule));
+    std::memset(&GSoundModule, 0, sizeof(GSoundModule));
     std::memset(GSoundMemory, 0, sizeof(GSoundMemory));
 }
 
 const FIopSoundModuleState& IopSoundModuleState()
 {
-    return GModule.State;
+    return GSoundModule.State;
 }
 
 INT IopSoundRequestCount()
 {
-    return GModule.NbRequests;
+    return GSoundModule.NbRequests;
 }
 
 const FIopSoundRequest& IopSoundRequest(INT Index)
 {
-    if (Index < 0 || Index >= GModule.NbRequests)
-        IopFatal("Sound module request %d of %d", Index, GModule.NbRequests);
-    return GModule.Requests[Index];
+    if (Index < 0 || Index >= GSoundModule.NbRequests)
+        IopFatal("Sound module request %d of %d", Index, GSoundModule.NbRequests);
+    return GSoundModule.Requests[Index];
 }
 
 void IopSoundModuleEndVoice(DWORD Id)
 {
-    if (GModule.NbPendingEnded < SNDSTATUS_MaxEnded)
-        GModule.PendingEnded[GModule.NbPendingEnded++] = Id;
+    if (GSoundModule.NbPendingEnded < SNDSTATUS_MaxEnded)
+        GSoundModule.PendingEnded[GSoundModule.NbPendingEnded++] = Id;
 }
 
 const BYTE* IopSoundMemory()

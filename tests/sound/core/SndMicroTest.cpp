@@ -12,7 +12,7 @@
 namespace
 {
 
-constexpr SndReal R(double Value)
+constexpr SndReal Real(double Value)
 {
     return (SndReal)(Value * 65536.0);
 }
@@ -82,10 +82,10 @@ TEST_F(SndMicroTest, TheUpdateGivesTheMicroItsParameters)
     SND_fn_vSynchroSound();
     const SND_tdstMicroSxd* Micro = SND_fn_pstGetFirstMicroSxd();
     EXPECT_FALSE(Micro->ucFlags & SND_MICRO_INACTIVE);
-    EXPECT_EQ(Micro->stPos.x, R(7));
+    EXPECT_EQ(Micro->stPos.x, Real(7));
     // Zero orientation vectors are reported and replaced.
-    EXPECT_EQ(Micro->stNormal.x, R(1));
-    EXPECT_EQ(Micro->stTangent.y, R(1));
+    EXPECT_EQ(Micro->stNormal.x, Real(1));
+    EXPECT_EQ(Micro->stTangent.y, Real(1));
     EXPECT_TRUE(SndReported(SND_REPORT_ASSERT, "Microphone's normal vector must not be null"));
     EXPECT_TRUE(SndReported(SND_REPORT_ASSERT, "Microphone's tangeant vector must not be null"));
     EXPECT_EQ(CountStandInCalls("SndManager::SetMicroParam"), 1);
@@ -113,10 +113,10 @@ TEST_F(SndMicroTest, ObjectParameters)
     SndStandInSetObjectType(1, Type);
     P = ObjectParam(5, 1);
     EXPECT_EQ(P.iFlags, 0);
-    EXPECT_EQ(P.stPos.x, R(7));
+    EXPECT_EQ(P.stPos.x, Real(7));
     EXPECT_FALSE(P.astLinks[0].bLinked);
     // No roll-off callback: the defaults, not flagged as given.
-    EXPECT_EQ(P.stRollOff.rDistSatur, R(0.5));
+    EXPECT_EQ(P.stRollOff.rDistSatur, Real(0.5));
     EXPECT_EQ(P.stRollOff.rDistInaudible, -1);
 }
 
@@ -131,9 +131,9 @@ TEST_F(SndMicroTest, RollOffFromTheGame)
         _RollOffParam Expected;
         const char* Report;
     } const Cases[] = {
-        {{3.0f, -1.0f, 10.0f, 29.0f}, {R(3), -1, R(10), R(29)}, nullptr},
-        {{3.0f, -1.0f, 10.0f, -1.0f}, {R(3), -1, -1, -1}, "Transition and inaudible distances are not in phase."},
-        {{3.0f, 5.0f, 10.0f, 10.0f}, {R(3), R(5), -1, -1}, "Inaudible distance must be greater than transition distance."},
+        {{3.0f, -1.0f, 10.0f, 29.0f}, {Real(3), -1, Real(10), Real(29)}, nullptr},
+        {{3.0f, -1.0f, 10.0f, -1.0f}, {Real(3), -1, -1, -1}, "Transition and inaudible distances are not in phase."},
+        {{3.0f, 5.0f, 10.0f, 10.0f}, {Real(3), Real(5), -1, -1}, "Inaudible distance must be greater than transition distance."},
         {{-1.0f, -1.0f, -1.0f, -1.0f}, {0, -1, -1, -1}, "fDistSatur cannot be disabled."},
     };
     for (const FCase& C : Cases)
