@@ -266,3 +266,9 @@ QWORD ClockVblankCount()
 {
     return Vblanks;
 }
+
+QWORD ClockCycles()
+{
+    DeliverDue();
+    return Now();
+}

@@ -27,3 +27,6 @@ void ClockPoll();
 void ClockSetBlankHook(void (*Hook)());
 // Blanks delivered since the clock started.
 QWORD ClockVblankCount();
+// The console's time: processor cycles since the clock started (the cycles of
+// the blank being delivered, while its handlers run).
+QWORD ClockCycles();
