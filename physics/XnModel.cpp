@@ -588,8 +588,9 @@ void UModel::BoxLeaves(FBox Box, TArray<INT>& OutLeaves)
     stKvProfStats.BoxLeaves.Start();
     const FVector Extent = (Box.Max - Box.Min) * 0.5f;
     const FVector Origin = Box.Min + Extent;
-    // Emptied without giving back its buffer.
-    OutLeaves.Remove(0, OutLeaves.Num());
+    // Emptied without giving back its buffer, which the next leaves reuse
+    // (the indices need no destruction).
+    OutLeaves.Count = 0;
     if (Nodes.Num())
         BoxLeavesRecurse(this, 0, Origin, Extent, OutLeaves);
     stKvProfStats.BoxLeaves.Stop();
