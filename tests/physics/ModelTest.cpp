@@ -185,6 +185,14 @@ TEST(Model, EmptyModelKeepsZoneValuesAndReleasesProjections)
     Other->EmptyModel(0, 0);
     EXPECT_EQ(Other->Surfs.Num(), Surfaces);
     EXPECT_EQ(Other->Polys, Polys);
+
+    // Destroying a model releases its projections too.
+    UModel* Holder = SampleRoom();
+    new (Holder->Nodes(1).Projectors) FBspNodeProjectorInfo;
+    Holder->Nodes(1).Projectors(0).RenderInfo = Shared;
+    Shared->ReferenceCount++;
+    Holder->ConditionalDestroy();
+    EXPECT_EQ(Shared->ReferenceCount, 1);
     ReleaseProjectorRenderInfo(Shared);
 }
 
