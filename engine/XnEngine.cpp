@@ -40,10 +40,8 @@ XN_ENGINE_EVENT_NAMES(XN_DEFINE_ENGINE_NAME)
 
 namespace
 {
-// Load flags of the engine's loads.
-constexpr DWORD LoadNoFail = 0x0001;
+// Load flags of the engine object's own loads (with XnEngine.h's).
 constexpr DWORD LoadClassScript = 0x2002;
-constexpr DWORD LoadHudTexture = 0x04000002;
 
 // The memory cache's fixed size and the engine stack's chunks.
 constexpr INT EngineCacheBytes = 131072;

@@ -47,7 +47,6 @@ AActor::~AActor()
 	physics and editor code.
 -----------------------------------------------------------------------------*/
 
-void AActor::NotifyBump(AActor*) { appNotBuiltYet("AActor::NotifyBump"); }
 void AActor::StartAnimPoll() { appNotBuiltYet("AActor::StartAnimPoll"); }
 UBOOL AActor::CheckAnimFinished(INT) { appNotBuiltYet("AActor::CheckAnimFinished"); }
 void AActor::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
@@ -62,8 +61,6 @@ AActor* AActor::AssociatedLevelGeometry() { return nullptr; }
 UBOOL AActor::HasAssociatedLevelGeometry(AActor*) { return 0; }
 AActor* AActor::GetProjectorBase() { return this; }
 void AActor::PlayAnim(INT, FName, FLOAT, FLOAT, INT, INT, INT) { appNotBuiltYet("AActor::PlayAnim"); }
-UBOOL AActor::SetRotation(FRotator) { appNotBuiltYet("AActor::SetRotation"); }
-UBOOL AActor::SetLocation(FVector, UBOOL) { appNotBuiltYet("AActor::SetLocation"); }
 
 /*-----------------------------------------------------------------------------
 	Events and state code.
@@ -834,4 +831,35 @@ void AActor::SafeDestroyActor(AActor* Other)
 {
     if (Other && !Other->bDeleteMe && !Other->bPendingDelete && XLevel)
         XLevel->DestroyActor(Other, 0);
+}
+
+/*-----------------------------------------------------------------------------
+	Placement.
+-----------------------------------------------------------------------------*/
+
+UBOOL AActor::SetLocation(FVector NewLocation, UBOOL bNoCheck)
+{
+    return XLevel && XLevel->FarMoveActor(this, NewLocation, 0, bNoCheck, 0, 0);
+}
+
+UBOOL AActor::SetRotation(FRotator NewRotation)
+{
+    FCheckResult Hit(1.0f);
+    return XLevel && XLevel->MoveActor(this, FVector(0, 0, 0), NewRotation, Hit);
+}
+
+void AActor::PutOnGround()
+{
+    if (!XLevel)
+        return;
+    FCheckResult Hit(1.0f);
+    XLevel->SingleLineCheck(Hit, this, Location - FVector(0, 0, 3.0f * CollisionHeight), Location,
+                            TRACE_Pawns | TRACE_Movers | TRACE_Level | TRACE_Volumes | TRACE_Others | TRACE_Blocking |
+                                TRACE_WorldGeometry,
+                            FVector(CollisionRadius, CollisionRadius, 1.0f));
+    if (Hit.Time < 1.0f && Hit.Normal.Z > 0.7f)
+        XLevel->FarMoveActor(this, Hit.Location + FVector(0, 0, CollisionHeight - 1.0f), 0, 1, 0, 0);
+    else
+        Hit = FCheckResult(1.0f);
+    SetBase(Hit.Actor, Hit.Normal, 1);
 }

@@ -369,6 +369,9 @@ public:
     // Whether the two actors' collision overlaps; Hit is filled by a
     // primitive test when given.
     UBOOL IsOverlapping(AActor* Other, FCheckResult* Hit = nullptr);
+    // Drops the actor onto the floor below it (a floor steeper than about
+    // 45 degrees is none) and bases it there.
+    void PutOnGround();
     // Destroys Other unless it is missing or already on its way out.
     void SafeDestroyActor(AActor* Other);
     // The collision switches, keeping the level's hash and the touches in

@@ -277,6 +277,16 @@ void AKvColBox::EnableCollision(UBOOL bEnable, UBOOL bCheckLedges, UBOOL bLimitS
             if (AKvColBox* Box = Cast<AKvColBox>(Attached(i)))
                 Box->EnableCollision(0, 0, 0);
 }
+UBOOL GStandInColBoxCanStepUp = 1;
+FLOAT GStandInColBoxMaxStepUp = 33.0f;
+UBOOL AKvColBox::CanStepUp(FVector)
+{
+    return GStandInColBoxCanStepUp;
+}
+FLOAT AKvColBox::GetMaxStepUp(UBOOL, FLOAT)
+{
+    return GStandInColBoxMaxStepUp;
+}
 void AKvColBox::execEnableCollision(FFrame& Stack, void*)
 {
     P_GET_UBOOL(bEnable);

@@ -64,6 +64,9 @@ public:
     // otherwise TRACE_Pawns sees a pawn.
     UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) override;
     void SetZone(UBOOL bTest, UBOOL bForceRefresh) override;
+    // Reports a bump (of a collision box: of its pawn) to the controller
+    // first; "Bump" when it does not handle it.
+    void NotifyBump(AActor* Other) override;
 
     UBOOL CheckOwnerUpdated() override;
     void TickSimulated(FLOAT DeltaSeconds) override;
