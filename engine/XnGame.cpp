@@ -115,9 +115,11 @@ void UGameEngine::Serialize(FArchive& Ar)
 
 void UGameEngine::Tick(FLOAT /*DeltaSeconds*/) { appNotBuiltYet("UGameEngine::Tick"); }
 
-void UGameEngine::Draw(UViewport* /*Viewport*/, UBOOL /*Blit*/, BYTE* /*HitData*/, INT* /*HitSize*/)
+// Least form until the draw is built: records each call, with the "last"
+// flag as its delta.
+void UGameEngine::Draw(UViewport* Viewport, UBOOL Blit, BYTE* /*HitData*/, INT* /*HitSize*/)
 {
-    appNotBuiltYet("UGameEngine::Draw");
+    RecordStandInCall("UGameEngine::Draw", Viewport, (FLOAT)Blit);
 }
 
 void UGameEngine::SetClientTravel(UPlayer* /*Viewport*/, const char* /*NextURL*/, UBOOL /*bItems*/,

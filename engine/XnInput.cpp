@@ -11,6 +11,13 @@
 
 IMPLEMENT_CLASS(UInput)
 
+FLOAT GStrafeJoystick = 0.0f;
+FLOAT GMoveJoystick = 0.0f;
+FLOAT GStrafeJoystick1 = 0.0f;
+FLOAT GMoveJoystick1 = 0.0f;
+FLOAT GTurnJoystick = 0.0f;
+FLOAT GLookUpJoystick = 0.0f;
+
 stProfileStatsTimer UInput::GetKeyTimer("GetKey");
 
 namespace

@@ -103,3 +103,14 @@ private:
     // BUTTON, PULSE, TOGGLE and COUNT.
     UBOOL ExecButtonCommand(const char* Cmd, FOutputDevice& Ar);
 };
+
+// The pads' stick values (normalised -1..1) that the walking code, the
+// weapon view and the menus read, written by the pad input manager: the
+// first pad's left stick, the second pad's left stick on the entry map, the
+// right stick.
+extern FLOAT GStrafeJoystick;
+extern FLOAT GMoveJoystick;
+extern FLOAT GStrafeJoystick1;
+extern FLOAT GMoveJoystick1;
+extern FLOAT GTurnJoystick;
+extern FLOAT GLookUpJoystick;

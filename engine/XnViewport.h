@@ -108,8 +108,9 @@ public:
     // Log lines go to the interaction master.
     void Serialize(const char* Text, EName Event) override;
     virtual void UpdateRealTimeSettings() {}
-    virtual void SetRumble(INT /*Motor*/, INT /*Strength*/) {}
-    virtual void SetRumbleDuration(FLOAT Seconds) = 0;
+    // The pad's big motor at Strength (0..1), for a while with the duration.
+    virtual void SetRumble(FLOAT /*Strength*/, FLOAT) {}
+    virtual void SetRumbleDuration(FLOAT /*Strength*/, FLOAT, FLOAT /*Duration*/, INT) {}
     virtual void SetAnalogJoystickAsDigital(UBOOL /*bDigital*/) {}
     virtual void LockOnCurrentController() {}
     // Locks the render device for a frame; whether a render interface was

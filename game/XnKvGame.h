@@ -32,6 +32,11 @@ public:
     FStringNoInit FirstOptionList[32];
     FStringNoInit SecondOptionList[32];
     FStringNoInit LastOptionText;
+    // The look settings the pads read: the right stick's vertical axis
+    // inverted, and the horizontal and vertical sensitivities.
+    BYTE m_bInvertLook;
+    BYTE m_HorizontalSensitivity;
+    BYTE m_VerticalSensitivity;
 
     UKvGameOptions() {}
 };

@@ -187,6 +187,11 @@ public:
     FStringNoInit PlayerXNADDR;
     FStringNoInit PlayerTexts[5];
     UPlayerInput* PlayerInput;
+    // Set by the pad input manager: 0 normal, 1 the first pad is missing, 2
+    // it is back and Start asks to resume.
+    INT PadState;
+    // The view is zoomed (the pad's turn rates then scale with the view).
+    BYTE bZoomed;
 
     // Keeps the default texts; the preference record starts empty.
     APlayerController();
