@@ -2,8 +2,10 @@
 // viewport, and a keyboard typing every frame, for 100,000 frames of the
 // virtual clock, against a bare loop making the same stand-in calls (the
 // pads' state, motors, mode and read; the keyboard server's device table and
-// events) and decoding the same bytes. Both count the typed key's events;
-// counters give the time per poll and the heap allocations per poll (none).
+// events) and decoding the same bytes. Both count the typed key's events.
+// Counters give the time per poll and the heap allocations per poll: the SIF
+// stand-in's copies of each call's buffers (the IOP's side), the same in
+// both, so the manager's own are the difference (none).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include "engine/XnGame.h"
 #include "engine/XnInput.h"
 #include "engine/XnInteraction.h"
+#include "materials/XnCanvas.h"
 #include "platform/FFileManagerHost.h"
 #include "program/XnPSX2Client.h"
 #include "program/XnPSX2Input.h"
@@ -106,6 +109,8 @@ FScene& Scene()
     Config.Detach("System");
     Config.Detach("User");
     GConfig = &Config;
+    UCanvas::StaticClass();
+    UInput::StaticClass();
     GConfig->SetString("Engine.Engine", "Canvas", "Engine.Canvas");
     GConfig->SetString("Engine.Engine", "Input", "Engine.Input");
     UEnum* Keys = new (UInteractions::StaticClass(), FName("EInputKey"), OF_Public) UEnum(nullptr);
@@ -164,10 +169,12 @@ void BM_BareStandInCalls(benchmark::State& State)
     // The pads the manager opened and aligned behind the multitap.
     static SifRpcClient Client;
     sceSifBindRpc(&Client, USB_KEYBOARD_SERVER, 0);
+    FCountingMalloc Counter(GMalloc);
     long Polls = 0, Typed = 0;
     DWORD Buttons = 0;
     for (auto _ : State)
     {
+        GMalloc = &Counter;
         for (INT Frame = 0; Frame < Frames; Frame++)
         {
             Type(Frame);
@@ -191,6 +198,7 @@ void BM_BareStandInCalls(benchmark::State& State)
             for (INT n = 0; n < USBKEY_BUFFER_SIZE / USBKEY_RECORD && Rpc[USBKEY_RECORD * n]; n++)
                 Typed += Rpc[USBKEY_RECORD * n + 4] == TypedKey;
         }
+        GMalloc = Counter.Inner;
         Polls += Frames;
     }
     benchmark::DoNotOptimize(Buttons);
@@ -198,6 +206,7 @@ void BM_BareStandInCalls(benchmark::State& State)
         State.SkipWithError("a typed key went astray");
     State.counters["NsPerPoll"] =
         benchmark::Counter((double)Polls, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    State.counters["HeapAllocsPerPoll"] = (double)Counter.Calls / (double)(Polls ? Polls : 1);
 }
 
 BENCHMARK(BM_InputManagerTick)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
