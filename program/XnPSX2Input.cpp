@@ -105,19 +105,12 @@ bool MenuShown()
     return g_pDisplayPageStack && g_pDisplayPageStack->Peek(false);
 }
 
-// The controller's script input of that name (a float), or null.
-FLOAT* FloatInput(APlayerController* Controller, FName Name)
-{
-    for (TFieldIterator<UFloatProperty> It(Controller->GetClass()); It; ++It)
-        if (It->GetFName() == Name)
-            return (FLOAT*)((BYTE*)Controller + It->Offset);
-    return nullptr;
-}
 } // namespace
 
 UPSX2InputManager::UPSX2InputManager()
 {
     LastTickTime = 0;
+    InputClass = nullptr;
     for (FPSX2KeyboardSlot& Slot : KeyboardSlots)
         Slot.NextRepeatTime = 0;
     for (FPSX2PadSlot& Slot : PadSlots)
@@ -199,6 +192,31 @@ UPSX2Viewport* UPSX2InputManager::ViewportOf(INT ControllerIndex) const
         if (Client->Viewports(i)->ControllerIndex == ControllerIndex)
             return Cast<UPSX2Viewport>(Client->Viewports(i));
     return nullptr;
+}
+
+void UPSX2InputManager::FindInputs(UClass* Class)
+{
+    InputClass = Class;
+    ForwardOffset = StrafeOffset = -1;
+    for (TFieldIterator<UFloatProperty> It(Class); It; ++It)
+        if (!appStricmp(It->GetName(), "aForward"))
+            ForwardOffset = It->Offset;
+        else if (!appStricmp(It->GetName(), "aStrafe"))
+            StrafeOffset = It->Offset;
+}
+
+FLOAT* UPSX2InputManager::ForwardInput(APlayerController* Controller)
+{
+    if (Controller->GetClass() != InputClass)
+        FindInputs(Controller->GetClass());
+    return ForwardOffset >= 0 ? (FLOAT*)((BYTE*)Controller + ForwardOffset) : nullptr;
+}
+
+FLOAT* UPSX2InputManager::StrafeInput(APlayerController* Controller)
+{
+    if (Controller->GetClass() != InputClass)
+        FindInputs(Controller->GetClass());
+    return StrafeOffset >= 0 ? (FLOAT*)((BYTE*)Controller + StrafeOffset) : nullptr;
 }
 
 void UPSX2InputManager::ClosePad(INT Index)
@@ -395,9 +413,9 @@ void UPSX2InputManager::PollPad(INT i, QWORD Now, FLOAT& Delta, UBOOL& EndPass)
             Controller->aMoveStick = Y;
             if (!Menu)
             {
-                if (FLOAT* Input = FloatInput(Controller, FName("aForward")))
+                if (FLOAT* Input = ForwardInput(Controller))
                     *Input = Forward;
-                if (FLOAT* Input = FloatInput(Controller, FName("aStrafe")))
+                if (FLOAT* Input = StrafeInput(Controller))
                     *Input = Strafe;
             }
         }

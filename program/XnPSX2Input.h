@@ -11,6 +11,7 @@
 
 class UPSX2Client;
 class UPSX2Viewport;
+class APlayerController;
 
 struct FPSX2KeyboardSlot
 {
@@ -75,12 +76,22 @@ public:
     UPSX2Client* GetOuterUPSX2Client() const { return (UPSX2Client*)GetOuter(); }
 
 private:
+    // The viewing controller class's script inputs "aForward" and "aStrafe"
+    // (offsets, -1 when it has none), looked up once per class.
+    UClass* InputClass;
+    INT ForwardOffset;
+    INT StrafeOffset;
+
     void PollPad(INT Index, QWORD Now, FLOAT& Delta, UBOOL& EndPass);
     void PollKeyboards(QWORD Now);
     void ClosePad(INT Index);
     void CloseAllPads();
     void SendTyped(UPSX2Viewport* Viewport, const FPSX2KeyboardSlot& Slot, INT Key);
     UPSX2Viewport* ViewportOf(INT ControllerIndex) const;
+    // The controller's forward or strafe input, or null.
+    FLOAT* ForwardInput(APlayerController* Controller);
+    FLOAT* StrafeInput(APlayerController* Controller);
+    void FindInputs(UClass* Class);
 };
 
 // Opens the pad library and ports 0 and 1 before any client exists.
