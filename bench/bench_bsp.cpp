@@ -99,8 +99,8 @@ FLOAT SlabTime(const FBox& Box, const FVector& Start, const FVector& End)
 }
 
 // The brute-force answers: 0 on a hit, as the checks answer. Margin grows
-// (or shrinks) every box; a sweep counts contacts up to its back-off past
-// the end, as the model's check does.
+// (or shrinks) every box; with bPastEnd a sweep also counts contacts up to
+// its back-off past the end, as the model's check may.
 UBOOL BruteLine(const FBspBuilder& B, const FMove& Move, FLOAT Margin = 0.0f)
 {
     for (const FBuilderBox& Solid : B.Solids)
@@ -109,10 +109,10 @@ UBOOL BruteLine(const FBspBuilder& B, const FMove& Move, FLOAT Margin = 0.0f)
             return 0;
     return 1;
 }
-UBOOL BruteSweep(const FBspBuilder& B, const FMove& Move, FLOAT Margin = 0.0f)
+UBOOL BruteSweep(const FBspBuilder& B, const FMove& Move, FLOAT Margin = 0.0f, UBOOL bPastEnd = 0)
 {
     const FLOAT Length = (Move.End - Move.Start).Size();
-    const FLOAT BackOff = std::min(std::max(0.1f, Length * 0.1f), 4.0f);
+    const FLOAT BackOff = bPastEnd ? std::min(std::max(0.1f, Length * 0.1f), 4.0f) : 0.0f;
     const FVector Far = Move.End + (Move.End - Move.Start) * (BackOff / Length);
     const FVector Grow = SweepExtent + FVector(Margin, Margin, Margin);
     for (const FBuilderBox& Solid : B.Solids)
@@ -137,10 +137,12 @@ UBOOL Brute(const FBspBuilder& B, INT Kind, const FMove& Move, FLOAT Margin = 0.
     return Kind == 0 ? BruteLine(B, Move, Margin) : Kind == 1 ? BruteSweep(B, Move, Margin) : BruteOverlap(B, Move.Start, Margin);
 }
 // Whether the answer stays the same with every face 0.2 units either way
-// (and, for a sweep, the start clear of solid).
+// (and, for a sweep, the start clear of solid and no contact just past the
+// end, which counts only when the walk reaches its leaf).
 UBOOL Decided(const FRoom& R, INT Kind, const FMove& Move)
 {
-    if (Kind == 1 && !BruteOverlap(R.Builder, Move.Start, 0.2f))
+    if (Kind == 1 && (!BruteOverlap(R.Builder, Move.Start, 0.2f) ||
+                      BruteSweep(R.Builder, Move, 0.2f, 1) != BruteSweep(R.Builder, Move, -0.2f)))
         return 0;
     return Brute(R.Builder, Kind, Move, -0.2f) == Brute(R.Builder, Kind, Move, 0.2f);
 }

@@ -460,21 +460,24 @@ TEST(BspTrace, RandomLinesAndBoxesAgreeWithTheRoomsBoxes)
         const FVector Start = RandomPoint(Inner), End = RandomPoint(Inner);
         const FLOAT Length = (End - Start).Size();
         // Where each check could tell apart: boxes grown and shrunk by 0.2.
-        UBOOL bInside[2] = {0, 0}, bHit[2] = {0, 0};
+        // A sweep may count a contact up to its back-off past the end (when
+        // its walk reaches that leaf): such moves decide nothing.
+        const FLOAT BackOff = IsZero(Extent) ? 0.0f : std::min(std::max(0.1f, Length * 0.1f), 4.0f);
+        const FVector Far = End + (End - Start) * (BackOff / Length);
+        UBOOL bInside[2] = {0, 0}, bHit[2] = {0, 0}, bHitFar[2] = {0, 0};
         for (INT Side = 0; Side < 2; Side++)
         {
             const FVector Margin = Side ? FVector(0.2f, 0.2f, 0.2f) : FVector(-0.2f, -0.2f, -0.2f);
-            // A sweep counts a contact up to its back-off past the end.
-            const FLOAT BackOff = IsZero(Extent) ? 0.0f : std::min(std::max(0.1f, Length * 0.1f), 4.0f);
-            const FVector Far = End + (End - Start) * (BackOff / Length);
             for (const FBuilderBox& Solid : Scene.Builder.Solids)
             {
                 const FBox Box = Grown(Solid.Box, Extent + Margin);
                 bInside[Side] |= SlabTime(Box, Start, Start) >= 0.0f;
-                bHit[Side] |= SlabTime(Box, Start, Far) >= 0.0f;
+                bHit[Side] |= SlabTime(Box, Start, End) >= 0.0f;
+                bHitFar[Side] |= SlabTime(Box, Start, Far) >= 0.0f;
             }
         }
-        if (bInside[0] != bInside[1] || bHit[0] != bHit[1] || bInside[1])
+        if (bInside[0] != bInside[1] || bHit[0] != bHit[1] || bHitFar[0] != bHitFar[1] || bHit[0] != bHitFar[0] ||
+            bInside[1])
             continue;
         FCheckResult Hit(1.0f);
         EXPECT_EQ(Scene.Model->LineCheck(Hit, nullptr, End, Start, Extent, 0, 0) == 0, bHit[0] != 0) << i;
