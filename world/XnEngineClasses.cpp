@@ -13,7 +13,7 @@
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 #include "world/XnPlayer.h"
 #include "script/XnNative.h"
 
@@ -137,6 +137,7 @@ void RegisterEngineClasses()
     AKvFootStep::StaticClass();
     AKvTalvernCoverSpot::StaticClass();
     APawn::StaticClass();
+    AKvAbstractHostageMgr::StaticClass();
     AScout::StaticClass();
     UReachSpec::StaticClass();
     ULevelSummary::StaticClass();

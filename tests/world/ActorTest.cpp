@@ -11,7 +11,7 @@
 #include "tests/fixtures/ThrowingError.h"
 #include "tools/BspBuilder.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 #include "world/XnController.h"
 
 namespace
