@@ -341,30 +341,26 @@ INT ClipNode(UModel& Model, INT iNode, FVector Point, INT bSkipPassThrough)
 
 BYTE LineCheckInner(INT iNode, FVector End, FVector Start, BYTE Outside)
 {
-    // A node flagged 0x01 leaves the state as it was; any other sets it to
-    // the side entered.
-    auto Pass = [](const FBspNode& Node, BYTE State, INT Side) -> BYTE
-    { return (Node.NodeFlags & 0x01) ? State : (BYTE)Side; };
+    const FBspNode* Nodes = GLineCheckNodes;
     while (iNode != INDEX_NONE)
     {
-        const FBspNode& Node = GLineCheckNodes[iNode];
-        const FLOAT DistS = Node.Plane.PlaneDot(Start);
-        const FLOAT DistE = Node.Plane.PlaneDot(End);
-        const INT SideS = !std::signbit(DistS);
-        const INT SideE = !std::signbit(DistE);
-        const INT Child[2] = {Node.iBack, Node.iFront};
-        if (SideS == SideE)
+        const FBspNode& Node = Nodes[iNode];
+        // A point whose distance has its sign bit clear is in front (-0.0 is
+        // behind). A node flagged 0x01 leaves the state as it was; any other
+        // sets it to the side entered.
+        const FLOAT DistS = Node.Plane.PlaneDot(Start), DistE = Node.Plane.PlaneDot(End);
+        const BYTE FrontS = !std::signbit(DistS), FrontE = !std::signbit(DistE);
+        const UBOOL bKeep = Node.NodeFlags & 0x01;
+        if (FrontS != FrontE)
         {
-            Outside = Pass(Node, Outside, SideS);
-            iNode = Child[SideS];
-            continue;
+            const FVector Middle = Start + (End - Start) * (DistS / (DistS - DistE));
+            if (!LineCheckInner(FrontE ? Node.iFront : Node.iBack, Middle, End, bKeep ? Outside : FrontE))
+                return 0;
+            End = Middle;
         }
-        const FVector Middle = Start + (End - Start) * (DistS / (DistS - DistE));
-        if (!LineCheckInner(Child[SideE], Middle, End, Pass(Node, Outside, SideE)))
-            return 0;
-        End = Middle;
-        Outside = Pass(Node, Outside, SideS);
-        iNode = Child[SideS];
+        if (!bKeep)
+            Outside = FrontS;
+        iNode = FrontS ? Node.iFront : Node.iBack;
     }
     return Outside;
 }
