@@ -6,7 +6,6 @@
 #include "world/XnActor.h"
 
 IMPLEMENT_CLASS(UPrimitive)
-IMPLEMENT_CLASS(UMesh)
 IMPLEMENT_CLASS(UStaticMesh)
 IMPLEMENT_CLASS(UConvexVolume)
 IMPLEMENT_CLASS(UModel)
@@ -312,7 +311,6 @@ DWORD UModel::SurfaceFlagsOfNode(INT iNode) const
     return iSurf >= 0 && iSurf < Surfs.Num() ? Surfs(iSurf).PolyFlags : 0;
 }
 
-UMeshInstance* UMesh::MeshGetInstance(const AActor*) { appNotBuiltYet("UMesh::MeshGetInstance"); }
 UBOOL UStaticMesh::HasGlowMaterial() { appNotBuiltYet("UStaticMesh::HasGlowMaterial"); }
 void UModel::BoxLeaves(FBox, TArray<INT>&) { appNotBuiltYet("UModel::BoxLeaves"); }
 void UModel::BuildBound() { appNotBuiltYet("UModel::BuildBound"); }

@@ -1,8 +1,8 @@
 // The collision and rendering primitive and the object classes that derive
-// from it, in the form the actors need until the mesh, static-mesh and BSP
-// code lands: UPrimitive with the collision cylinder, UMesh with its
-// instances, static meshes colliding by their box, and the model's leaves,
-// zone records and solid boxes standing in for its BSP.
+// from it, in the form the actors need until the static-mesh and BSP code
+// lands: UPrimitive with the collision cylinder, static meshes colliding by
+// their box, and the model's leaves, zone records and solid boxes standing
+// in for its BSP. Meshes are mesh/XnMesh.h's.
 #pragma once
 
 #include "core/XnGeometry.h"
@@ -46,18 +46,6 @@ public:
     virtual void Illuminate(AActor*, INT) {}
     virtual FVector GetEncroachExtent(AActor* Owner);
     virtual FVector GetEncroachCenter(AActor* Owner);
-};
-
-class UMesh : public UPrimitive
-{
-    DECLARE_ENGINE_CLASS(UMesh, UPrimitive, 0, Engine)
-
-public:
-    UMesh() {}
-
-    // The actor's instance of this mesh, made on demand and kept in the
-    // actor's MeshInstance.
-    virtual UMeshInstance* MeshGetInstance(const AActor* Owner);
 };
 
 class UStaticMesh : public UPrimitive
