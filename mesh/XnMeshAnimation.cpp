@@ -212,6 +212,15 @@ void UMeshAnimation::Serialize(FArchive& Ar)
     Ar << AnimAuxWord << AnimBones << MotionChunks << Sequences;
     if (!Ar.Loading)
         return;
+    // Playback fires notify objects as notifies.
+    for (FMeshAnimSeq& Seq : Sequences)
+        for (FMeshAnimNotify& Notify : Seq.Notifies)
+            if (Notify.NotifyObject && !Notify.NotifyObject->IsA(UAnimNotify::StaticClass()))
+            {
+                GLog->Logf(NAME_Warning, "%s: sequence %s: %s is no notify; dropped", GetFullName(), *Seq.Name,
+                           Notify.NotifyObject->GetFullName());
+                Notify.NotifyObject = nullptr;
+            }
     for (INT c = 0; c < MotionChunks.Num(); c++)
     {
         MotionChunk& Chunk = MotionChunks(c);

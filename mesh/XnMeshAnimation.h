@@ -160,7 +160,7 @@ public:
 
     // A loaded track breaking the key-count rule, or a chunk whose track
     // count is not the bone count, is logged and emptied (it samples as
-    // the reference pose).
+    // the reference pose); a notify object that is no notify is dropped.
     void Serialize(FArchive& Ar) override;
     // Turns old notifies into notify objects and drops the times of tracks
     // whose times are 0, 1, 2, ...

@@ -7,6 +7,7 @@
 
 #include "tools/EnginePackage.h"
 
+class UObject;
 class UPackage;
 
 struct FDiscOptions
@@ -30,6 +31,9 @@ void WriteEntryMap();
 // The package's objects stay loaded (a map can refer to them) until
 // ForgetPackage.
 UPackage* WriteSampleMeshes();
+// Its two objects, made in Outer without saving.
+class USkeletalMesh* BuildSampleChainMesh(UObject* Outer);
+class UMeshAnimation* BuildSampleChainAnimation(UObject* Outer);
 // "TestMap" and "TestMap2": actors for the begin-play and base cases.
 void WriteTestMaps();
 // "KvGame" (the two split-screen games) and "KvEngine" (the voice-chat

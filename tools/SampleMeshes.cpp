@@ -40,9 +40,11 @@ void AddWedgeCommand(FStaticLODModel& M, std::initializer_list<DWORD> Words, con
     M.SkinCommands.AddItem(FloatBits(W.V));
 }
 
-USkeletalMesh* BuildChainMesh(UPackage* Package)
+} // namespace
+
+USkeletalMesh* BuildSampleChainMesh(UObject* Outer)
 {
-    USkeletalMesh* Mesh = (USkeletalMesh*)UObject::StaticConstructObject(USkeletalMesh::StaticClass(), Package,
+    USkeletalMesh* Mesh = (USkeletalMesh*)UObject::StaticConstructObject(USkeletalMesh::StaticClass(), Outer,
                                                                          FName("ChainMesh"), OF_Public | OF_Standalone);
     Mesh->LodVersion = LOD_VERSION_CURRENT;
     Mesh->LocalScale = FVector(1, 1, 1);
@@ -112,6 +114,9 @@ USkeletalMesh* BuildChainMesh(UPackage* Package)
     return Mesh;
 }
 
+namespace
+{
+
 // A rotation of Angle radians about Z, compressed.
 FQuatComp TurnZ(FLOAT Angle)
 {
@@ -136,10 +141,12 @@ void AddChunk(UMeshAnimation* Anim, FLOAT TrackTime, std::initializer_list<BYTE>
     }
 }
 
-UMeshAnimation* BuildChainAnimation(UPackage* Package)
+} // namespace
+
+UMeshAnimation* BuildSampleChainAnimation(UObject* Outer)
 {
     UMeshAnimation* Anim = (UMeshAnimation*)UObject::StaticConstructObject(
-        UMeshAnimation::StaticClass(), Package, FName("ChainAnim"), OF_Public | OF_Standalone);
+        UMeshAnimation::StaticClass(), Outer, FName("ChainAnim"), OF_Public | OF_Standalone);
     static const char* BoneNames[CHAIN_BONES] = {"Root", "Spine", "Neck", "Head"};
     for (const char* Name : BoneNames)
         new (Anim->AnimBones) FNamedBone{FName(Name), 0};
@@ -159,13 +166,12 @@ UMeshAnimation* BuildChainAnimation(UPackage* Package)
     Sway.FrameRate = 15;
     return Anim;
 }
-} // namespace
 
 UPackage* WriteSampleMeshes()
 {
     UPackage* Package = UObject::CreatePackage(nullptr, "SampleMeshes");
-    USkeletalMesh* Mesh = BuildChainMesh(Package);
-    Mesh->DefaultAnimation = BuildChainAnimation(Package);
+    USkeletalMesh* Mesh = BuildSampleChainMesh(Package);
+    Mesh->DefaultAnimation = BuildSampleChainAnimation(Package);
     SavePackageFile(Package, "SampleMeshes.u");
     return Package;
 }

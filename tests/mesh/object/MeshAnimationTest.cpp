@@ -93,7 +93,10 @@ TEST(MeshAnimation, LoadEmptiesTracksSamplingCouldNotFollow)
     MotionChunk& Short = *new (Anim->MotionChunks) MotionChunk();
     AddTrack(Short, {0});
     AddSequence(Anim, "A");
-    AddSequence(Anim, "B");
+    FMeshAnimSeq& B = AddSequence(Anim, "B");
+    UAnimNotify* Notify = NewMeshObject<UAnimNotify>();
+    *new (B.Notifies) FMeshAnimNotify() = {0.5f, NAME_None, Notify};
+    *new (B.Notifies) FMeshAnimNotify() = {0.6f, NAME_None, NewMeshObject<UMesh>()};
 
     UMeshAnimation* Loaded = NewMeshObject<UMeshAnimation>();
     const TArray<BYTE> Source = ArrayOf(SaveObject(Anim));
@@ -106,7 +109,11 @@ TEST(MeshAnimation, LoadEmptiesTracksSamplingCouldNotFollow)
     const AnalogTrack& Broken = Loaded->MotionChunks(0).Tracks(1);
     EXPECT_EQ(Broken.KeyQuats.Num + Broken.KeyPositions.Num + Broken.KeyTimes.Num, 0);
     EXPECT_EQ(Loaded->MotionChunks(1).Tracks.Num, 0) << "one track for two bones";
-    EXPECT_EQ(Loaded->Sequences.Num(), 2);
+    ASSERT_EQ(Loaded->Sequences.Num(), 2);
+    // Objects go by their address here: a notify stays, anything else is
+    // dropped.
+    EXPECT_EQ(Loaded->Sequences(1).Notifies(0).NotifyObject, Notify);
+    EXPECT_EQ(Loaded->Sequences(1).Notifies(1).NotifyObject, nullptr);
 }
 
 TEST(MeshAnimation, TheEmptyAnimationReadsNothing)
