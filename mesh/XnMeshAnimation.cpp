@@ -117,36 +117,45 @@ FArchive& operator<<(FArchive& Ar, FMeshAnimSeq& S)
 
 void AniSeqHash::ReMapSequence(TArray<FMeshAnimSeq>* Sequences)
 {
+    // The names without an entry, each once, in sequence order.
+    TArray<FEntry> Added;
     for (INT i = 0; i < Sequences->Num(); i++)
     {
         const FName Name = (*Sequences)(i).Name;
-        if (Find(Name))
-            continue;
-        FEntry*& Head = Chains[Name.GetIndex() % NUM_CHAINS];
-        FEntry* Entry = (FEntry*)appMalloc(sizeof(FEntry), "AniSeqHash");
-        *Entry = {Name, i, Head};
-        Head = Entry;
-        Count++;
+        UBOOL bKnown = Find(Name) != nullptr;
+        for (INT a = 0; !bKnown && a < Added.Num(); a++)
+            bKnown = Added(a).Name == Name;
+        if (!bKnown)
+            Added.AddItem({Name, i});
     }
+    if (!Added.Num())
+        return;
+    // Regroup old and new entries by chain.
+    TArray<FEntry> Grouped;
+    Grouped.AddZeroed(Entries.Num() + Added.Num());
+    INT Sizes[NUM_CHAINS] = {};
+    for (const FEntry& E : Entries)
+        Sizes[ChainOf(E.Name)]++;
+    for (const FEntry& E : Added)
+        Sizes[ChainOf(E.Name)]++;
+    INT Fill[NUM_CHAINS];
+    ChainStart[0] = 0;
+    for (INT c = 0; c < NUM_CHAINS; c++)
+        ChainStart[c + 1] = ChainStart[c] + Sizes[c], Fill[c] = ChainStart[c];
+    for (const FEntry& E : Entries)
+        Grouped(Fill[ChainOf(E.Name)]++) = E;
+    for (const FEntry& E : Added)
+        Grouped(Fill[ChainOf(E.Name)]++) = E;
+    Entries = Grouped;
+    Count = Entries.Num();
 }
 
 void AniSeqHash::Release()
 {
-    for (FEntry*& Head : Chains)
-        while (FEntry* Entry = Head)
-        {
-            Head = Entry->Next;
-            appFree(Entry);
-        }
+    Entries.Empty();
+    for (INT& Start : ChainStart)
+        Start = 0;
     Count = 0;
-}
-
-const AniSeqHash::FEntry* AniSeqHash::Find(FName Name) const
-{
-    for (const FEntry* Entry = Chains[Name.GetIndex() % NUM_CHAINS]; Entry; Entry = Entry->Next)
-        if (Entry->Name == Name)
-            return Entry;
-    return nullptr;
 }
 
 /*-----------------------------------------------------------------------------

@@ -94,7 +94,9 @@ template <> constexpr INT ArchiveStoredSize<FQuatComp>() { return 8; }
 template <> constexpr INT ArchiveStoredSize<FVectorComp>() { return 6; }
 
 // Sequence name to index: 64 chains by name index. Entries are only ever
-// added, so with duplicate names the first sequence wins.
+// added, so with duplicate names the first sequence wins. The entries lie
+// in one array grouped by chain (chain c is ChainStart[c] to
+// ChainStart[c + 1]), so a lookup scans a short run.
 class AniSeqHash
 {
 public:
@@ -102,12 +104,12 @@ public:
     {
         FName Name;
         INT Index;
-        FEntry* Next;
     };
     enum { NUM_CHAINS = 64 };
 
-    FEntry* Chains[NUM_CHAINS] = {};
-    INT Count = 0;
+    INT ChainStart[NUM_CHAINS + 1] = {};
+    TArray<FEntry> Entries;
+    INT Count = 0; // entries
 
     AniSeqHash() = default;
     ~AniSeqHash() { Release(); }
@@ -118,8 +120,17 @@ public:
     void ReMapSequence(TArray<FMeshAnimSeq>* Sequences);
     // Frees every entry.
     void Release();
+    static INT ChainOf(FName Name) { return (INT)((DWORD)Name.GetIndex() % NUM_CHAINS); }
     // The entry of that name, or null.
-    const FEntry* Find(FName Name) const;
+    const FEntry* Find(FName Name) const
+    {
+        const INT Chain = ChainOf(Name);
+        const FEntry* Data = Entries.GetTypedData();
+        for (INT i = ChainStart[Chain], End = ChainStart[Chain + 1]; i < End; i++)
+            if (Data[i].Name == Name)
+                return &Data[i];
+        return nullptr;
+    }
 };
 
 // The record an importer would digest into; nothing fills it.
