@@ -270,8 +270,17 @@ void RunMesh(USkeletalMesh* Mesh)
     Mesh->MemFootprint(0);
 }
 
+// Each script notify PostLoad makes takes a new generated name, and names
+// are never freed: past a budget, notifies naming functions are cleared
+// before PostLoad so a long run cannot fill the name table.
+INT GScriptNotifyBudget = 4000;
+
 void RunAnimation(UMeshAnimation* Anim)
 {
+    for (FMeshAnimSeq& Seq : Anim->Sequences)
+        for (FMeshAnimNotify& Notify : Seq.Notifies)
+            if (Notify.FunctionName != NAME_None && GScriptNotifyBudget-- <= 0)
+                Notify.FunctionName = NAME_None;
     Anim->PostLoad();
     for (const FName& Name : Names)
         Anim->GetAnimSeq(Name);
@@ -304,8 +313,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 
     UObject* Outer = (UObject*)UObject::GetTransientPackage();
     FFuzzMeshReader Reader(Bytes.GetTypedData(), Bytes.Num(), Licensee);
+    static const FName ObjectName("FuzzMeshObject");
     UObject* Object = UObject::StaticConstructObject(
-        Kind ? UMeshAnimation::StaticClass() : USkeletalMesh::StaticClass(), Outer, NAME_None);
+        Kind ? UMeshAnimation::StaticClass() : USkeletalMesh::StaticClass(), Outer, ObjectName);
     try
     {
         Object->Serialize(Reader);

@@ -114,7 +114,7 @@ TEST(LodMesh, StoredForm)
     const size_t Base = SaveObject(NewMeshObject<UPrimitive>()).size();
 
     ULodMesh* Mesh = NewMeshObject<ULodMesh>();
-    Mesh->SharedInstance = (UMeshInstance*)Obj(0x99);
+    Mesh->SharedInstance = NewMeshObject<UMeshInstance>();
     EXPECT_EQ(SaveObject(NewMeshObject<UMesh>()).size(), Base) << "a package holds nothing of the mesh itself";
     for (INT i = 0; i < 6; i++)
         Mesh->LodSettings[i] = 0x10 + i;
