@@ -16,7 +16,7 @@
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 #include "world/XnPlayer.h"
 #include "script/XnNative.h"
 
@@ -140,6 +140,7 @@ void RegisterEngineClasses()
     AKvFootStep::StaticClass();
     AKvTalvernCoverSpot::StaticClass();
     APawn::StaticClass();
+    AKvAbstractHostageMgr::StaticClass();
     AScout::StaticClass();
     UReachSpec::StaticClass();
     ULevelSummary::StaticClass();
@@ -169,6 +170,8 @@ void RegisterEngineClasses()
     AMover::StaticClass();
     AProjector::StaticClass();
     UProjectorPrimitive::StaticClass();
+    UModel::StaticClass();
+    UPolys::StaticClass();
     USkeletalMesh::StaticClass();
     USkeletalMeshInstance::StaticClass();
     UMeshAnimation::StaticClass();

@@ -433,7 +433,9 @@ class APlayerReplicationInfo : public AReplicationInfo
     DECLARE_ENGINE_CLASS(APlayerReplicationInfo, AReplicationInfo, 0x800, Engine)
 
 public:
-    FStringNoInit PlayerTexts[8];
+    // The player's name, and the script's other texts.
+    FStringNoInit PlayerName;
+    FStringNoInit PlayerTexts[7];
 
     APlayerReplicationInfo() {}
     ~APlayerReplicationInfo() override { ConditionalDestroy(); }

@@ -65,6 +65,13 @@ struct FActorQueueID
     INT QueueID;
 };
 
+// A pawn record of the level's pawn list (the HUD reads it).
+struct FPawnListEntry
+{
+    APawn* Pawn;
+    INT Words[2];
+};
+
 // A target record of the reticule and the HUD.
 struct FActorTarget
 {
@@ -192,6 +199,7 @@ public:
     TArray<FDynamicActor*> DynamicActors;
     TArray<FActorBound> ActorBounds;
     TArray<FActorQueueID> ActorQueueIDs;
+    TArray<FPawnListEntry> PawnList;
     TArray<FActorTarget> ReticuleTargets;
     TArray<FActorTarget> HUDTargets;
 
