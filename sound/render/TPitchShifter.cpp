@@ -314,11 +314,18 @@ TPitchShifterPS2::TPitchShifterPS2()
     m_eInterpolationMode = PITCH_INTERPOLATION_SPECIAL;
 }
 
+// The console's 128-bit routines: here the compiler's (gcc only vectorises
+// at -O3).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("O3")
+#endif
+
 unsigned int TPitchShifterPS2::ProcessSamples_PitchNotAnInteger(_SND_tdstToolBufferSample* pOut)
 {
     // Both channels of a frame at once on the console; the same values.
-    const SWORD* In = m_inBuffer.pData;
-    SWORD* Out = pOut->pData;
+    const SWORD* __restrict In = m_inBuffer.pData;
+    SWORD* __restrict Out = pOut->pData;
     const DWORD n = pOut->ulNbSamples;
     DWORD Phase = m_phase;
     const DWORD Ratio = (DWORD)m_ratio;
@@ -379,6 +386,10 @@ unsigned int TPitchShifterPS2::ProcessSamples_PitchIsSpecialCase(_SND_tdstToolBu
     m_phase = Phase & 4095;
     return n;
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 int Create_TPitch_PlatformSpecific(TPitchShifter** ppPitch)
 {

@@ -22,7 +22,15 @@ uintptr_t Misalignment16(const void* p)
 }
 } // namespace
 
-void fn_vVolPan_Stereo_MMI(const SWORD* pIn, SWORD* pOut, unsigned int ulInputBytes, INT lGainL, INT lGainR)
+// The kernels are the console's 128-bit loops: here the compiler vectorises
+// them (gcc only does at -O3).
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC push_options
+#pragma GCC optimize("O3")
+#endif
+
+void fn_vVolPan_Stereo_MMI(const SWORD* __restrict pIn, SWORD* __restrict pOut, unsigned int ulInputBytes, INT lGainL,
+                           INT lGainR)
 {
     SND_ASSERT_MSG(ulInputBytes % 2 == 0, "_ulNbOfInputBytes%2 == 0");
     SND_ASSERT_MSG(Misalignment16(pIn) == 0, "_pInData%16 == 0");
@@ -30,22 +38,27 @@ void fn_vVolPan_Stereo_MMI(const SWORD* pIn, SWORD* pOut, unsigned int ulInputBy
     const unsigned int Frames = ulInputBytes / 4;
     for (unsigned int i = 0; i < Frames; i++)
     {
-        pOut[2 * i] = Scale14(pIn[2 * i], lGainL);
-        pOut[2 * i + 1] = Scale14(pIn[2 * i + 1], lGainR);
+        pOut[2 * i] = (SWORD)((pIn[2 * i] * lGainL) >> 14);
+        pOut[2 * i + 1] = (SWORD)((pIn[2 * i + 1] * lGainR) >> 14);
     }
 }
 
-void fn_vVolPan_Mono_MMI(const SWORD* pIn, SWORD* pOut, unsigned int ulInputBytes, INT lGainL, INT lGainR)
+void fn_vVolPan_Mono_MMI(const SWORD* __restrict pIn, SWORD* __restrict pOut, unsigned int ulInputBytes, INT lGainL,
+                         INT lGainR)
 {
     SND_ASSERT_MSG((reinterpret_cast<uintptr_t>(pIn) & 7) == 0, "_pInData%8 == 0");
     SND_ASSERT_MSG(Misalignment16(pOut) == 0, "_pOutData%16 == 0");
     const unsigned int Samples = ulInputBytes / 2;
     for (unsigned int i = 0; i < Samples; i++)
     {
-        pOut[2 * i] = Scale14(pIn[i], lGainL);
-        pOut[2 * i + 1] = Scale14(pIn[i], lGainR);
+        pOut[2 * i] = (SWORD)((pIn[i] * lGainL) >> 14);
+        pOut[2 * i + 1] = (SWORD)((pIn[i] * lGainR) >> 14);
     }
 }
+
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC pop_options
+#endif
 
 TVolPan::TVolPan()
     : m_pChild(nullptr), m_ulInputBytesPerFrame(2), m_ulOutputBytesPerFrame(4), m_ulNbInputChannels(1),
