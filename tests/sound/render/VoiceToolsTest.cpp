@@ -349,6 +349,16 @@ TEST_F(PitchTest, SlowChildrenAreUpsampledInGroups)
     EXPECT_EQ(Q, (std::vector<SWORD>{0, -2, -4, -6, -7, 19, 46, 72}));
 }
 
+TEST_F(PitchTest, AGroupPassStartingInsideAFrameInterpolatesItsLeadingFrames)
+{
+    // Pulls of 3 at a quarter step: the second pull starts at 3/4 of frame 0.
+    FSequenceTool Child(1, 12000, {0, 107, 107, 107, 107});
+    ASSERT_EQ(Pitch->AddChild(&Child), 0);
+    const std::vector<SWORD> Out = Run(3, 2);
+    // Frame 3 by the formula, (107 x 3072) >> 12 = 80, where the group gives 26 + 53 = 79.
+    EXPECT_EQ(Out, (std::vector<SWORD>{0, 26, 53, 80, 107, 107}));
+}
+
 TEST_F(PitchTest, FastChildrenAreDecimated)
 {
     FSequenceTool Double(1, 96000, Ramp(64, 1));
