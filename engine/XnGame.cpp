@@ -376,7 +376,9 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
                 Audio->LoadBankMap(GLevel, 0);
             }
             SplashVisible = 0;
-            // The front end runs with loading over.
+            // The front end runs with loading over, and nothing of the last
+            // level stays reachable through the pools.
+            EmptyWallHitPools();
             GIsLoading = 0;
             return GEntry;
         }
@@ -438,6 +440,8 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
             if (!UObject::SavePackage(GLevel->GetOuter(), GLevel, 0, HubFile, GLog))
                 GLog->Logf("Can't save the hub level %s", HubFile);
         }
+        // The pools hold actors of the level let go: they would keep it.
+        EmptyWallHitPools();
         GLevel = nullptr;
     }
 
@@ -501,6 +505,7 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
     if (!bEntry && !bMenu)
         StartThreadedHourGlass();
     GLevel->SetActorCollision(1, 0);
+    GLevel->ComputeZoneDistances();
     GLevel->UpdateTime(Info);
 
     // The game info.
@@ -531,6 +536,8 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
     }
     else
         GLevel->TimeSeconds = Info->TimeSeconds;
+    GLevel->OrderActorList();
+    Info->MakeZoneLinksMutual();
 
     // The players.
     if (Client)
@@ -572,6 +579,10 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
         }
 
     if (!bEntry)
+        LoadTerroristClasses(Info);
+    else
+        KeepFrontEndFonts();
+    if (!bEntry)
         PreloadSkins(0);
     if (!bEntry && !bMenu)
     {
@@ -581,12 +592,15 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
     }
     if (GEntry)
         GEntry->CleanupDestroyed(1);
+    GLevel->BuildSkyZoneActors();
     if (Audio && Info->NetMode == 0)
         Audio->SND_FadeSoundAndStop(3.0f, MenuMusicSlot);
 
     StaticLoadClass(AActor::StaticClass(), nullptr, "KvGamePlay.KvScriptedSequence", nullptr, LoadQuiet, nullptr);
     StaticLoadClass(AActor::StaticClass(), nullptr, "KvGamePlay.KvScriptedController", nullptr, LoadQuiet, nullptr);
     StaticLoadClass(AActor::StaticClass(), nullptr, "KvEngine.KvDeploymentZone", nullptr, LoadQuiet, nullptr);
+    if (!bEntry)
+        InitAllWallHit(GLevel);
 
     if (First && First->Console)
         SendEvent(First->Console, "NotifyAfterLevelChange");
@@ -595,6 +609,12 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
     StopThreadedHourGlass();
     if (!bEntry)
         GMalloc->FreeExtraMem();
+    if (!bEntry)
+    {
+        BindScriptedSequences(GLevel);
+        SpawnScriptedControllers(GLevel);
+        ListDeploymentZones(GLevel);
+    }
     if (Client && Audio)
         Audio->LoadBankMap(GLevel, Info->Game ? Info->Game->GameType : GameType);
     if (!bEntry && GLoadGVs)
@@ -603,7 +623,10 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
         FName::DeleteEntry(-1);
     }
     if (!bEntry)
+    {
         SplashVisible = 0;
+        StartClosingFade();
+    }
     GIsLoading = 0;
     return GLevel;
 }

@@ -1,6 +1,8 @@
 // UGameEngine: the engine object of the running game: its levels (the
 // current one and the entry level), map loading, the level change notices
 // to the player console and the fields its tick, draw and travel use.
+// XnGame.cpp defines map loading; XnGamePrep.cpp the level preparation map
+// loading runs (and the impact-effect pools).
 #pragma once
 
 #include "core/XnMap.h"
@@ -8,6 +10,9 @@
 
 class ULevel;
 class UPendingLevel;
+class ALevelInfo;
+class AKvWallHit;
+class AEmitter;
 
 class UGameEngine : public UEngine
 {
@@ -74,8 +79,36 @@ public:
     // Begins play for every actor of the level.
     void BeginPlay(const FURL& URL, ULevel* Level, const FString& Options);
 
+    // Level preparation (XnGamePrep.cpp).
+    // The level info's terrorist classes from their names, non-empty first.
+    static void LoadTerroristClasses(ALevelInfo* Info);
+    // The front end's two fonts stay loaded for the whole run.
+    static void KeepFrontEndFonts();
+    // Binds each scripted sequence to the last pawn carrying its tag.
+    static void BindScriptedSequences(ULevel* Level);
+    // Four spare scripted controllers, and the level's deployment zones.
+    static void SpawnScriptedControllers(ULevel* Level);
+    static void ListDeploymentZones(ULevel* Level);
+    // The fade from black on the first viewport's canvas that ends a load.
+    void StartClosingFade();
+
 private:
     // Stops the program when the script layout of a checked member differs
     // from the native record's.
     static void CheckScriptLayout();
 };
+
+// The impact-effect pools: per surface kind its class, one pooled impact
+// actor and its sparks emitter; the first loopbound slots are used.
+enum { WALLHIT_SLOTS = 25, WALLHIT_KINDS = 22 };
+extern UClass* WallHitClassName[WALLHIT_SLOTS];
+extern AKvWallHit* AllWallHit[WALLHIT_SLOTS];
+extern AEmitter* AllmSparksIn[WALLHIT_SLOTS];
+extern INT loopbound;
+// Fills the pools in the level.
+void InitAllWallHit(ULevel* Level);
+// Empties them: when the front end runs again, nothing of the last level
+// stays reachable through them.
+void EmptyWallHitPools();
+// The collector's visit of the pools (installed as GSerializeAllHit).
+void SerializeAllHit(FArchive& Ar, DWORD KeepFlags, DWORD TagFlag, TArray<UClass*>* ClassList);

@@ -5,6 +5,8 @@
 #include "engine/XnInteractionMaster.h"
 #include "engine/XnViewport.h"
 #include "game/XnKvGame.h"
+#include "game/objects/XnKvWallHit.h"
+#include "materials/XnEmitter.h"
 #include "materials/XnCanvas.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "script/XnStack.h"
@@ -186,6 +188,9 @@ void WriteLevelInfo(const FEnginePackageOptions&)
     FScriptClassWriter(XN_NATIVE_SCRIPT(ADefaultPhysicsVolume)).Finish();
     FScriptClassWriter(XN_NATIVE_SCRIPT(AZoneInfo)).Finish();
     FScriptClassWriter(XN_NATIVE_SCRIPT(ASkyZoneInfo)).Finish();
+    // The game's scripted sequences derive from these.
+    FScriptClassWriter(XN_NATIVE_SCRIPT(AKeypoint)).Finish();
+    FScriptClassWriter(XN_NATIVE_SCRIPT(AAIScript)).Finish();
     FScriptClassWriter W(XN_NATIVE_SCRIPT(ALevelInfo));
     XN_SCRIPT_MEMBER(W, ALevelInfo, NetMode, T::Byte());
     XN_SCRIPT_MEMBER(W, ALevelInfo, HubStackDepth, T::Int());
@@ -387,6 +392,20 @@ void WriteInteractions(const FCoreScript& Core, const FEnginePackageOptions& Opt
     AddInteractionBody(Core, Add, W.Class()).WriteTo(Add);
 }
 
+// The game's impact actors and the particle emitter the pools of map
+// loading hold.
+void WriteEffects()
+{
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(AEmitter));
+        XN_SCRIPT_BOOL(W, AEmitter, bKilled);
+        W.Finish();
+    }
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(AKvWallHit));
+    XN_SCRIPT_MEMBER(W, AKvWallHit, m_SparksClass, T::ClassOf(AEmitter::StaticClass()));
+    W.Finish();
+}
+
 void WriteMissionDescription(const FEnginePackageOptions& Options)
 {
     FScriptClassWriter W(XN_NATIVE_SCRIPT(UKvMissionDescription));
@@ -417,6 +436,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteControllers(Options);
     WriteInteractions(Core, Options);
     WriteMissionDescription(Options);
+    WriteEffects();
     if (Options.bTestClasses)
         WriteTestClasses();
     SavePackageFile(CorePackage, "Core.u");

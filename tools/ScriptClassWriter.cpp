@@ -236,6 +236,12 @@ void FScriptStructWriter::Finish()
 FScriptClassWriter::FScriptClassWriter(UClass* Native, INT DataSize)
     : FScriptStructWriter(Native, Native->GetPropertiesSize(), DataSize)
 {
+    // A native superclass without script keeps its whole size as its data:
+    // its own tail, which the compiler may fill with this class's members,
+    // is only known once its script is written.
+    UClass* Super = Native->GetSuperClass();
+    if (Super && (Super->GetFlags() & OF_Transient) && Super->DataSize > DataSize)
+        appErrorf("Write the script of %s before that of %s", Super->GetName(), Native->GetName());
 }
 
 namespace

@@ -5,6 +5,9 @@
 #include "engine/XnGame.h"
 #include "mesh/XnPrimitive.h"
 #include "engine/XnInteractionMaster.h"
+#include "game/objects/XnKvScriptedSequence.h"
+#include "game/objects/XnKvWallHit.h"
+#include "materials/XnEmitter.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
@@ -148,6 +151,9 @@ void RegisterEngineClasses()
     UConsole::StaticClass();
     UInteractionMaster::StaticClass();
     UKvZolvaInteraction::StaticClass();
+    AEmitter::StaticClass();
+    AKvWallHit::StaticClass();
+    AKvScriptedSequence::StaticClass();
     UGameEngine::StaticClass();
     AInternetLink::StaticClass();
     AUdpLink::StaticClass();

@@ -557,6 +557,8 @@ public:
     void ResetLevelInNative();
     // Whether a sound in zone ZoneB is heard in zone ZoneA.
     UBOOL IsSoundAudibleFromZone(INT ZoneA, INT ZoneB) const;
+    // Every zone link goes both ways.
+    void MakeZoneLinksMutual();
 
     // Natives.
     DECLARE_FUNCTION(execResetLevelInNative)

@@ -387,6 +387,87 @@ FLOAT ULevel::CalculateRadiusMultiplier(INT ZoneA, INT ZoneB)
 }
 
 /*-----------------------------------------------------------------------------
+	Preparation after loading.
+-----------------------------------------------------------------------------*/
+
+void ULevel::ComputeZoneDistances()
+{
+    for (INT i = 0; i < MAX_ZONES; i++)
+        for (INT j = 0; j < MAX_ZONES; j++)
+            ZoneDistance[i][j] = i == j ? 0 : 255;
+    if (!Model)
+        return;
+    // Breadth first from every zone over the zones' own connectivity: the
+    // zones first reached at step d lie d steps away.
+    for (INT i = 0; i < MAX_ZONES; i++)
+    {
+        FZoneBits Reached;
+        Reached.Set(i);
+        FZoneBits Frontier = Reached;
+        for (INT Distance = 1; Distance < MAX_ZONES; Distance++)
+        {
+            FZoneBits Next;
+            for (INT j = 0; j < MAX_ZONES; j++)
+                if (Frontier.Contains(j))
+                    for (INT w = 0; w < 4; w++)
+                        Next.Words[w] |= Model->Zones[j].Connectivity.Words[w];
+            DWORD Any = 0;
+            for (INT w = 0; w < 4; w++)
+            {
+                Next.Words[w] &= ~Reached.Words[w];
+                Reached.Words[w] |= Next.Words[w];
+                Any |= Next.Words[w];
+            }
+            if (!Any)
+                break;
+            for (INT j = 0; j < MAX_ZONES; j++)
+                if (Next.Contains(j))
+                    ZoneDistance[i][j] = (BYTE)Distance;
+            Frontier = Next;
+        }
+    }
+}
+
+void ULevel::OrderActorList()
+{
+    for (INT i = 2; i < Actors.Num();)
+        if (Actors(i) && !Actors(i)->bKeepInActorList)
+            Actors.Remove(i);
+        else
+            i++;
+
+    TArray<AActor*> Ordered;
+    for (INT i = 0; i < 2 && i < Actors.Num(); i++)
+        Ordered.AddItem(Actors(i));
+    for (INT i = 2; i < Actors.Num(); i++)
+        if (Actors(i) && Actors(i)->bStatic && !Actors(i)->bLateStatic)
+            Ordered.AddItem(Actors(i));
+    for (INT i = 2; i < Actors.Num(); i++)
+        if (Actors(i) && Actors(i)->bStatic && Actors(i)->bLateStatic)
+            Ordered.AddItem(Actors(i));
+    iFirstDynamicActor = Ordered.Num();
+
+    // Fresh groups: their controller counts start again with their lists.
+    for (LevelGroup& Group : TickGroups)
+    {
+        Group.Parity = 0;
+        Group.ControllerCount = 0;
+        Group.GroupActors.Empty();
+    }
+    for (INT i = 2; i < Actors.Num(); i++)
+        if (AActor* Actor = Actors(i); Actor && !Actor->bStatic)
+        {
+            AddActor(Actor, Ordered.Num());
+            Ordered.AddItem(Actor);
+        }
+    CurrentAIGroup = 0;
+    CurrentTickGroup = 0;
+    Actors.Empty(Ordered.Num());
+    for (AActor* Actor : Ordered)
+        Actors.AddItem(Actor);
+}
+
+/*-----------------------------------------------------------------------------
 	Viewports and their actors.
 -----------------------------------------------------------------------------*/
 

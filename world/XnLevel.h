@@ -243,6 +243,19 @@ public:
 
     // Rebuilds every zone's terrain list.
     void UpdateTerrainArrays();
+
+    // Preparation after loading.
+    // ZoneDistance from the model's zone connectivity: the length of the
+    // shortest chain of connected zones, 255 for zones no chain joins (all
+    // but the diagonal without a model).
+    void ComputeZoneDistances();
+    // Drops the actors without bKeepInActorList (from slot 2), then orders
+    // the list: the level info and the brush, the static actors, the late
+    // static ones, then the others, which go into fresh tick groups.
+    void OrderActorList();
+    // The sky zone's drawn actors: the opaque ones in reverse slot order,
+    // then those that need sorting.
+    void BuildSkyZoneActors();
 };
 
 // Set at every map load and level reset; makes the level tick send the

@@ -168,16 +168,17 @@ TEST_F(MapLoadTest, BeginPlayVisitsEveryActorPassByPass)
     // Spawning sends the first PreBeginPlay itself, the pass the second; the
     // game info and the default physics volume are the level's before the
     // passes begin.
-    EXPECT_EQ(EventsWith(".PreBeginPlay"),
+    std::vector<std::string> Passes;
+    for (const std::string& Event : EventsWith(".PreBeginPlay"))
+        if (Event.rfind("Kv", 0) != 0) // the pools and controllers spawned after
+            Passes.push_back(Event);
+    EXPECT_EQ(Passes,
               (std::vector<std::string>{Pre(Info), Pre(Engine->GLevel->Actors(1)), "Alpha.PreBeginPlay",
                                         "Spawned.PreBeginPlay", "Rider.PreBeginPlay", "Lost.PreBeginPlay",
                                         "Faller.PreBeginPlay", Pre(Info->Game), Pre(Info->GetDefaultPhysicsVolume()),
                                         "Spawned.PreBeginPlay"}));
     // Each pass in order, Skipper in none.
-    std::vector<std::string> Passes;
-    for (const std::string& Event : EventsWith("Rider."))
-        Passes.push_back(Event);
-    EXPECT_EQ(Passes, (std::vector<std::string>{"Rider.PreBeginPlay", "Rider.BeginPlay", "Rider.PostBeginPlay",
+    EXPECT_EQ(EventsWith("Rider."), (std::vector<std::string>{"Rider.PreBeginPlay", "Rider.BeginPlay", "Rider.PostBeginPlay",
                                                 "Rider.PostNetBeginPlay", "Rider.SaveAndResetData",
                                                 "Rider.SetInitialState"}));
     EXPECT_TRUE(EventsWith("Skipper.").empty());
