@@ -1,5 +1,6 @@
 #include "world/XnLevel.h"
 
+#include "core/XnMem.h"
 #include "engine/XnClient.h"
 #include "engine/XnEngine.h"
 #include "engine/XnViewport.h"
@@ -112,8 +113,10 @@ INT ULevelBase::AddActor(AActor* Actor, INT Index)
     }
     else
     {
+        // Names compare without regard to case, by their index.
+        static const FName AIControllerName("KvAIController");
         UClass* Super = Actor->GetClass()->GetSuperClass();
-        if (Super && appStricmp(Super->GetName(), "KvAIController") == 0)
+        if (Super && Super->GetFName() == AIControllerName)
             Group = EmptierAIGroup(Actor);
     }
     JoinGroup(this, Actor, Index, Group);
@@ -390,6 +393,18 @@ FLOAT ULevel::CalculateRadiusMultiplier(INT ZoneA, INT ZoneB)
 	Preparation after loading.
 -----------------------------------------------------------------------------*/
 
+namespace
+{
+// Calls Visit(Zone) for every zone whose bit is set, in zone order.
+template <class F>
+void ForEachZone(const FZoneBits& Bits, F&& Visit)
+{
+    for (INT w = 0; w < 4; w++)
+        for (DWORD Left = Bits.Words[w]; Left; Left &= Left - 1)
+            Visit(w * 32 + __builtin_ctz(Left));
+}
+} // namespace
+
 void ULevel::ComputeZoneDistances()
 {
     for (INT i = 0; i < MAX_ZONES; i++)
@@ -407,10 +422,10 @@ void ULevel::ComputeZoneDistances()
         for (INT Distance = 1; Distance < MAX_ZONES; Distance++)
         {
             FZoneBits Next;
-            for (INT j = 0; j < MAX_ZONES; j++)
-                if (Frontier.Contains(j))
-                    for (INT w = 0; w < 4; w++)
-                        Next.Words[w] |= Model->Zones[j].Connectivity.Words[w];
+            ForEachZone(Frontier, [&](INT Zone) {
+                for (INT w = 0; w < 4; w++)
+                    Next.Words[w] |= Model->Zones[Zone].Connectivity.Words[w];
+            });
             DWORD Any = 0;
             for (INT w = 0; w < 4; w++)
             {
@@ -420,9 +435,7 @@ void ULevel::ComputeZoneDistances()
             }
             if (!Any)
                 break;
-            for (INT j = 0; j < MAX_ZONES; j++)
-                if (Next.Contains(j))
-                    ZoneDistance[i][j] = (BYTE)Distance;
+            ForEachZone(Next, [&](INT Zone) { ZoneDistance[i][Zone] = (BYTE)Distance; });
             Frontier = Next;
         }
     }
@@ -430,41 +443,58 @@ void ULevel::ComputeZoneDistances()
 
 void ULevel::OrderActorList()
 {
-    for (INT i = 2; i < Actors.Num();)
-        if (Actors(i) && !Actors(i)->bKeepInActorList)
-            Actors.Remove(i);
-        else
-            i++;
-
-    TArray<AActor*> Ordered;
-    for (INT i = 0; i < 2 && i < Actors.Num(); i++)
-        Ordered.AddItem(Actors(i));
-    for (INT i = 2; i < Actors.Num(); i++)
-        if (Actors(i) && Actors(i)->bStatic && !Actors(i)->bLateStatic)
-            Ordered.AddItem(Actors(i));
-    for (INT i = 2; i < Actors.Num(); i++)
-        if (Actors(i) && Actors(i)->bStatic && Actors(i)->bLateStatic)
-            Ordered.AddItem(Actors(i));
-    iFirstDynamicActor = Ordered.Num();
-
-    // Fresh groups: their controller counts start again with their lists.
+    // Fresh groups: their controller counts start again with their lists;
+    // group 2, where most actors go, has room for all of them.
+    const INT Count = Actors.Num();
     for (LevelGroup& Group : TickGroups)
     {
         Group.Parity = 0;
         Group.ControllerCount = 0;
-        Group.GroupActors.Empty();
+        Group.GroupActors.Empty(&Group == &TickGroups[2] ? Count : 0);
     }
-    for (INT i = 2; i < Actors.Num(); i++)
-        if (AActor* Actor = Actors(i); Actor && !Actor->bStatic)
+
+    // One look at each actor: the ones without bKeepInActorList leave the
+    // list (they are not destroyed), the others go to their part of it,
+    // gathered on the scratch stack and written back in place. A dynamic
+    // actor joins its tick group at once, numbered among the dynamic ones;
+    // the numbers move past the static actors once those are counted.
+    FMemStackMark Mark(GMem);
+    AActor** Statics = New<AActor*>(GMem, Count);
+    AActor** Lates = New<AActor*>(GMem, Count);
+    AActor** Dynamics = New<AActor*>(GMem, Count);
+    INT NumStatics = 0, NumLates = 0, NumDynamics = 0;
+    for (INT i = 2; i < Count; i++)
+    {
+        AActor* Actor = Actors(i);
+        if (!Actor || !Actor->bKeepInActorList)
+            continue;
+        if (!Actor->bStatic)
         {
-            AddActor(Actor, Ordered.Num());
-            Ordered.AddItem(Actor);
+            AddActor(Actor, NumDynamics);
+            Dynamics[NumDynamics++] = Actor;
         }
+        else if (Actor->bLateStatic)
+            Lates[NumLates++] = Actor;
+        else
+            Statics[NumStatics++] = Actor;
+    }
+
+    INT Out = Count < 2 ? Count : 2;
+    for (INT i = 0; i < NumStatics; i++)
+        Actors(Out++) = Statics[i];
+    for (INT i = 0; i < NumLates; i++)
+        Actors(Out++) = Lates[i];
+    iFirstDynamicActor = Out;
+    for (LevelGroup& Group : TickGroups)
+        for (INT& Index : Group.GroupActors)
+            Index += iFirstDynamicActor;
+    for (INT i = 0; i < NumDynamics; i++)
+        Actors(Out++) = Dynamics[i];
     CurrentAIGroup = 0;
     CurrentTickGroup = 0;
-    Actors.Empty(Ordered.Num());
-    for (AActor* Actor : Ordered)
-        Actors.AddItem(Actor);
+    if (Out < Count)
+        Actors.Remove(Out, Count - Out);
+    Mark.Pop();
 }
 
 /*-----------------------------------------------------------------------------
