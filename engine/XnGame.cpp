@@ -632,21 +632,6 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
 }
 
 /*-----------------------------------------------------------------------------
-	Menus and the mission description.
------------------------------------------------------------------------------*/
-
-UBOOL UGameEngine::LoadMenu(const FURL& /*URL*/, INT /*bMultiplayer*/, INT /*bActive*/)
-{
-    RecordStandInCall("UGameEngine::LoadMenu", this);
-    return 0;
-}
-
-void UGameEngine::InitializeMissionDescription(FString& /*MapName*/)
-{
-    RecordStandInCall("UGameEngine::InitializeMissionDescription", this);
-}
-
-/*-----------------------------------------------------------------------------
 	Empty defaults of the menu interaction and the game manager.
 -----------------------------------------------------------------------------*/
 

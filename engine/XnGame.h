@@ -2,7 +2,8 @@
 // current one and the entry level), map loading, the level change notices
 // to the player console and the fields its tick, draw and travel use.
 // XnGame.cpp defines map loading; XnGamePrep.cpp the level preparation map
-// loading runs (and the impact-effect pools).
+// loading runs (and the impact-effect pools); XnGameInit.cpp start-up and
+// shutdown, menus and the mission description.
 #pragma once
 
 #include "core/XnMap.h"
@@ -13,6 +14,17 @@ class UPendingLevel;
 class ALevelInfo;
 class AKvWallHit;
 class AEmitter;
+struct FTextFile;
+
+// The kinds of menu system: none, the front-end menus, the in-game menus,
+// the in-game multiplayer menus.
+enum eMenuType
+{
+    MENU_None = 0,
+    MENU_FrontEnd = 1,
+    MENU_InGame = 2,
+    MENU_InGameMP = 3,
+};
 
 class UGameEngine : public UEngine
 {
@@ -41,6 +53,19 @@ public:
 
     // UObject: both levels stay reachable.
     void Serialize(FArchive& Ar) override;
+    // Forgets the current level, then destroys the engine base.
+    void Destroy() override;
+
+    // Start-up: the engine base, the client with its viewports, the
+    // interaction master and the player console, the character templates and
+    // localisation files, and the first level.
+    void Init() override;
+    // Shutdown: the engine base, then the render device.
+    void Exit() override;
+    // Shows Str2, or Str1 when Str2 is empty, as the progress message.
+    void SetProgress(const char* Str1, const char* Str2, FLOAT Seconds) override;
+    // A fixed mix of the challenge's bits.
+    INT ChallengeResponse(INT Challenge) override;
 
     void Tick(FLOAT DeltaSeconds) override;
     void Draw(UViewport* Viewport, UBOOL Blit, BYTE* HitData, INT* HitSize) override;
@@ -51,6 +76,9 @@ public:
     void UnClick(UViewport*, DWORD, INT, INT) override {}
     void SetClientTravel(UPlayer* Viewport, const char* NextURL, UBOOL bItems, ETravelType TravelType) override;
 
+    // Goes to a travel address. Least form until browsing lands: a local map
+    // is loaded; anything else fails with no error text.
+    virtual UBOOL Browse(FURL URL, const TMap<FString, FString>* TravelInfo, FString& Error);
     // Prepares the mission description of a mission map (MapName without
     // extension).
     virtual void InitializeMissionDescription(FString& MapName);
@@ -67,8 +95,10 @@ public:
     // Preloads the skins of a map; nothing on this console.
     void PreloadSkins(INT) {}
     // Gives the level entered the matching menu system: true for the
-    // front-end menus.
+    // front-end menus (false without a client).
     UBOOL LoadMenu(const FURL& URL, INT bMultiplayer, INT bActive);
+    // Adds one menu system through the interaction master.
+    void LoadMenu(eMenuType Type, INT bActive);
 
     // The steps of map loading.
     // Whether the address's map is the entry map (begins with "Entry").
@@ -92,6 +122,12 @@ public:
     // The fade from black on the first viewport's canvas that ends a load.
     void StartClosingFade();
 
+    // Start-up steps.
+    // Reads the character templates of GTemplateNames into tptfile.
+    static void PreloadTemplates();
+    // Makes the configuration cache read every package's localisation files.
+    static void PreloadLocalisation();
+
 private:
     // Stops the program when the script layout of a checked member differs
     // from the native record's.
@@ -112,3 +148,15 @@ void InitAllWallHit(ULevel* Level);
 void EmptyWallHitPools();
 // The collector's visit of the pools (installed as GSerializeAllHit).
 void SerializeAllHit(FArchive& Ar, DWORD KeepFlags, DWORD TagFlag, TArray<UClass*>* ClassList);
+
+// The character templates start-up reads ("..\\template\\" + name +
+// ".tpt"), GTemplateNameCount of them; tests may point it at their own.
+extern const char* const* GTemplateNames;
+extern INT GTemplateNameCount;
+// The templates start-up loaded, in load order; the list owns them.
+extern TArray<FTextFile*> tptfile;
+// A new array of the loaded templates (count and capacity equal); the files
+// stay owned by tptfile.
+TArray<FTextFile*> readkao();
+// The packages whose localisation files start-up reads, in order.
+extern const char* const GLocalisationPackages[49];

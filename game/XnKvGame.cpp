@@ -32,3 +32,9 @@ void stProfileStats::Init()
 {
     RecordStandInCall("stProfileStats::Init", nullptr);
 }
+
+void KvGameCreateGameManager()
+{
+    if (!GGameManager)
+        GGameManager = ConstructObject<UKvGameManager>(UKvGameManager::StaticClass());
+}

@@ -149,6 +149,10 @@ struct stProfileStats
 };
 extern stProfileStats stKvProfStats;
 
+// Creates the game manager singleton when there is none. Least form until the
+// game layer's start-up lands: the manager with its fields empty.
+void KvGameCreateGameManager();
+
 extern UKvGameOptions* GGameOptions;
 extern UKvMissionDescription* GKvMissionDescription;
 extern UKvWeaponsManager* GWeaponsManager;

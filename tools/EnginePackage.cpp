@@ -334,10 +334,57 @@ FScriptAssembler AddInteractionBody(const FCoreScript& Core, UFunction* Function
     return A;
 }
 
+// The names of the input keys, "IK_" and the key's name: the keyboard's
+// letters, digits and editing keys, the pad's buttons and sticks, and a
+// numbered name for every other code.
+std::vector<FName> InputKeyNames()
+{
+    std::vector<FName> Names;
+    for (INT Code = 0; Code < 255; Code++)
+    {
+        char Name[32];
+        const char* Special = nullptr;
+        switch (Code)
+        {
+        case 0x00: Special = "None"; break;
+        case 0x08: Special = "Backspace"; break;
+        case 0x09: Special = "Tab"; break;
+        case 0x0D: Special = "Enter"; break;
+        case 0x10: Special = "Shift"; break;
+        case 0x11: Special = "Ctrl"; break;
+        case 0x14: Special = "CapsLock"; break;
+        case 0x1B: Special = "Escape"; break;
+        case 0x20: Special = "Space"; break;
+        case 0x25: Special = "Left"; break;
+        case 0x26: Special = "Up"; break;
+        case 0x27: Special = "Right"; break;
+        case 0x28: Special = "Down"; break;
+        case 0xE0: Special = "JoyX"; break;
+        case 0xE1: Special = "JoyY"; break;
+        case 0xE2: Special = "JoyZ"; break;
+        case 0xE3: Special = "JoyR"; break;
+        case 0xE8: Special = "JoyU"; break;
+        case 0xE9: Special = "JoyV"; break;
+        default: break;
+        }
+        if (Special)
+            appSnprintf(Name, sizeof(Name), "IK_%s", Special);
+        else if ((Code >= '0' && Code <= '9') || (Code >= 'A' && Code <= 'Z'))
+            appSnprintf(Name, sizeof(Name), "IK_%c", (char)Code);
+        else if (Code >= 0xC1 && Code <= 0xD7 && Code != 0xC7)
+            appSnprintf(Name, sizeof(Name), "IK_Joy%i", Code - 0xC0);
+        else
+            appSnprintf(Name, sizeof(Name), "IK_Key%02X", Code);
+        Names.push_back(FName(Name));
+    }
+    return Names;
+}
+
 void WriteInteractions(const FCoreScript& Core, const FEnginePackageOptions& Options)
 {
     {
         FScriptClassWriter W(XN_NATIVE_SCRIPT(UInteractions));
+        W.Enum("EInputKey", InputKeyNames());
         W.Finish();
     }
     {

@@ -279,6 +279,16 @@ UStruct* FScriptClassWriter::NewStruct(const char* Name)
     return Result;
 }
 
+UEnum* FScriptClassWriter::Enum(const char* Name, const std::vector<FName>& Entries)
+{
+    UEnum* Result = (UEnum*)UObject::StaticConstructObject(UEnum::StaticClass(), Struct, FName(Name), OF_Public);
+    Result->Names.Empty();
+    for (const FName& Entry : Entries)
+        Result->Names.AddItem(Entry);
+    AddField(Result);
+    return Result;
+}
+
 UFunction* FScriptClassWriter::Function(const char* Name, const std::vector<FScriptParm>& Parms,
                                         const FScriptAssembler* Body, DWORD FunctionFlags, INT NativeIndex)
 {

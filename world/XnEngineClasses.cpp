@@ -7,6 +7,8 @@
 #include "engine/XnInteractionMaster.h"
 #include "game/objects/XnKvScriptedSequence.h"
 #include "game/objects/XnKvWallHit.h"
+#include "engine/XnInput.h"
+#include "materials/XnCanvas.h"
 #include "materials/XnEmitter.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "world/OffEngDummy.h"
@@ -152,6 +154,8 @@ void RegisterEngineClasses()
     UInteractionMaster::StaticClass();
     UKvZolvaInteraction::StaticClass();
     AEmitter::StaticClass();
+    UCanvas::StaticClass();
+    UInput::StaticClass();
     AKvWallHit::StaticClass();
     AKvScriptedSequence::StaticClass();
     UGameEngine::StaticClass();
