@@ -265,6 +265,8 @@ void MapRegions()
     // reserve is part of the executable's image, which a leak checker reads
     // whole.
     HostProtectReadOnly(Base + DefaultSize, kGuardSize);
+    // The console's DMA reads the heap as main memory.
+    HostAddMainMemory(Base, kMemoryCeiling - kPreferredBase);
     DefaultRegion = {Base, DefaultSize};
     FixedRegion = {Base + DefaultSize + kGuardSize, kFixedSize};
 }

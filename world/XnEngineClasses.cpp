@@ -4,6 +4,10 @@
 #include "core/XnStandIns.h"
 #include "engine/XnGame.h"
 #include "mesh/XnPrimitive.h"
+#include "mesh/XnStaticMeshActor.h"
+#include "mesh/XnTerrainInfo.h"
+#include "physics/XnMover.h"
+#include "render/XnProjector.h"
 #include "engine/XnInteractionMaster.h"
 #include "game/objects/XnKvScriptedSequence.h"
 #include "game/objects/XnKvWallHit.h"
@@ -16,6 +20,7 @@
 #include "world/XnLevel.h"
 #include "world/XnPawn.h"
 #include "world/XnPlayer.h"
+#include "script/XnNative.h"
 
 IMPLEMENT_CLASS(ABrush)
 IMPLEMENT_CLASS(AVolume)
@@ -165,6 +170,12 @@ void RegisterEngineClasses()
     AUdpBeacon::StaticClass();
     AXBOXServerBeacon::StaticClass();
     AXBOXClientBeaconReceiver::StaticClass();
+    AStaticMeshActor::StaticClass();
+    ACollisionMeshActor::StaticClass();
+    ATerrainInfo::StaticClass();
+    AMover::StaticClass();
+    AProjector::StaticClass();
+    UProjectorPrimitive::StaticClass();
 }
 
 /*-----------------------------------------------------------------------------
@@ -207,7 +218,6 @@ void AZoneInfo::PostEditChange()
 	game code.
 -----------------------------------------------------------------------------*/
 
-UBOOL AVolume::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("AVolume::ShouldTrace"); }
 void AVolume::SetVolumes(TArray<AActor*>*) {}
 // The volume code hooks up its associated actor here; until it lands
 // nothing is associated.
@@ -215,7 +225,6 @@ void AVolume::PostBeginPlay() {}
 void ALadderVolume::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void ALadderVolume::AddMyMarker(AActor*) { appNotBuiltYet("ALadderVolume::AddMyMarker"); }
 void AAIScript::AddMyMarker(AActor*) { appNotBuiltYet("AAIScript::AddMyMarker"); }
-UBOOL ATrigger::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("ATrigger::ShouldTrace"); }
 void AKvAbstractSoundReplicationInfo::Destroy() { AActor::Destroy(); }
 void AGameInfo::ProcessKvAvailabilty(ULevel* Level, BYTE)
 {
@@ -223,9 +232,59 @@ void AGameInfo::ProcessKvAvailabilty(ULevel* Level, BYTE)
 }
 void AKvActionSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 AActor* AKvColBox::GetPawnOrColBoxOwner() const { return Owner ? Owner->GetPlayerPawn() : nullptr; }
-UBOOL AKvColBox::IsBlockedBy(const AActor*) const { appNotBuiltYet("AKvColBox::IsBlockedBy"); }
-UBOOL AKvColBox::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("AKvColBox::ShouldTrace"); }
-void AKvColBox::SetBase(AActor*, FVector, INT) { appNotBuiltYet("AKvColBox::SetBase"); }
+APawn* AKvColBox::BasePawn() const
+{
+    return Base ? Base->GetPlayerPawn() : nullptr;
+}
+// The box answers in its pawn's name while it is enabled and based.
+UBOOL AKvColBox::IsBlockedBy(const AActor* Other) const
+{
+    APawn* Pawn = BasePawn();
+    return Pawn && m_bColBoxEnabled && Pawn->IsBlockedBy(Other);
+}
+UBOOL AKvColBox::ShouldTrace(AActor* SourceActor, DWORD TraceFlags)
+{
+    APawn* Pawn = BasePawn();
+    if (!Pawn || !m_bColBoxEnabled || (SourceActor && SourceActor->ColBox == this))
+        return 0;
+    return Pawn->ShouldTrace(SourceActor, TraceFlags);
+}
+void AKvColBox::SetBase(AActor* NewBase, FVector NewFloor, INT bNotifyActor)
+{
+    if (!NewBase)
+        EnableCollision(0, 0, 0);
+    else
+        AActor::SetBase(NewBase, NewFloor, bNotifyActor);
+}
+void AKvColBox::EnableCollision(UBOOL bEnable, UBOOL bCheckLedges, UBOOL bLimitStepUp)
+{
+    if (!Owner)
+        return;
+    m_bCheckLedges = bCheckLedges != 0;
+    m_bLimitStepUp = bLimitStepUp != 0;
+    if (bEnable && !Base)
+    {
+        Location = Owner->Location - Owner->Rotation.Vector() * (2.0f * Owner->CollisionRadius);
+        AActor::SetBase(Owner, FVector(0, 0, 0), 1);
+    }
+    else if (!bEnable && Base)
+        AActor::SetBase(nullptr, FVector(0, 0, 0), 1);
+    m_bColBoxEnabled = bEnable != 0;
+    bCollideWorld = bEnable != 0;
+    SetCollision(bEnable, bEnable, bEnable);
+    if (!bEnable)
+        for (INT i = 0; i < Attached.Num(); i++)
+            if (AKvColBox* Box = Cast<AKvColBox>(Attached(i)))
+                Box->EnableCollision(0, 0, 0);
+}
+void AKvColBox::execEnableCollision(FFrame& Stack, void*)
+{
+    P_GET_UBOOL(bEnable);
+    P_GET_UBOOL(bCheckLedges);
+    P_GET_UBOOL(bLimitStepUp);
+    P_FINISH;
+    EnableCollision(bEnable, bCheckLedges, bLimitStepUp);
+}
 void AKvColBox::KvQueryCircumstantialAction(FLOAT, FKvCircumstantialActionQuery*, APlayerController*)
 {
     appNotBuiltYet("AKvColBox::KvQueryCircumstantialAction");

@@ -258,6 +258,13 @@ class AKvColBox : public AActor
 {
     DECLARE_ENGINE_CLASS(AKvColBox, AActor, 0, Engine)
 public:
+    DWORD m_bColBoxEnabled : 1;
+    DWORD m_bCheckLedges : 1;
+    DWORD m_bLimitStepUp : 1;
+    // Set by the level's moves when the box was blocked.
+    DWORD m_bBlockedLastMove : 1;
+    DWORD : 28;
+
     AKvColBox() {}
     AActor* GetPawnOrColBoxOwner() const override;
     UBOOL IsBlockedBy(const AActor* Other) const override;
@@ -265,6 +272,11 @@ public:
     void SetBase(AActor* NewBase, FVector NewFloor = FVector(0, 0, 1), INT bNotifyActor = 1) override;
     void KvQueryCircumstantialAction(FLOAT Distance, FKvCircumstantialActionQuery* Query,
                                      APlayerController* PlayerController) override;
+
+    // Switches the box on (placed behind its owner and based on it) or off.
+    void EnableCollision(UBOOL bEnable, UBOOL bCheckLedges, UBOOL bLimitStepUp);
+    // The pawn the box is based on, or null.
+    APawn* BasePawn() const;
 
     // Natives.
     DECLARE_FUNCTION(execEnableCollision)

@@ -16,6 +16,7 @@
 #include "world/XnActor.h"
 
 class UEngine;
+class FMemStack;
 class UViewport;
 class FBulletTracerManager;
 class AKvLightProjector;
@@ -227,14 +228,37 @@ public:
                                APawn* Instigator = nullptr);
     virtual ABrush* SpawnBrush();
     virtual void SpawnViewActor(UViewport* Viewport);
-    // Moves Location to a free spot for a box of the given extent; false when
-    // none is found.
-    virtual UBOOL FindSpot(FVector Extent, FVector& Location, UBOOL bCheckActors = 0, AActor* IgnoreActor = nullptr);
+    // Moves Location to a spot where a box of Extent fits the world
+    // geometry; 0 when none is found. Actor is the queries' source.
+    virtual UBOOL FindSpot(FVector Extent, FVector& Location, UBOOL bSliceOnly = 0, AActor* Actor = nullptr);
+    // FindSpot's first try: rests the box on the floor under a thin slice
+    // of it. bKeepTrying tells whether the slice itself was blocked.
+    virtual UBOOL CheckSlice(FVector& Location, FVector Extent, INT& bKeepTrying, AActor* Actor);
     // True when the actor at that pose would overlap something.
     virtual UBOOL CheckEncroachment(AActor* Actor, FVector TestLocation, FRotator TestRotation, UBOOL bTouchNotify);
-    // 1 when nothing is hit between Start and End; 0 with the hit in Hit.
+    // The single checks answer 1 when nothing was hit and 0 with the chosen
+    // hit in Hit: the overlap nearest to Location (ignoring IgnoreActor's).
+    virtual UBOOL SinglePointCheck(FCheckResult& Hit, FVector Location, FVector Extent, DWORD ExtraNodeFlags,
+                                   ALevelInfo* LevelInfo, UBOOL bActors);
+    virtual UBOOL SinglePointCheck(FCheckResult& Hit, AActor* IgnoreActor, FVector Location, FVector Extent,
+                                   DWORD ExtraNodeFlags, ALevelInfo* LevelInfo, UBOOL bActors);
+    // 1 when nothing is hit between Start and End; 0 with the first accepted
+    // hit in Hit.
     virtual UBOOL SingleLineCheck(FCheckResult& Hit, AActor* SourceActor, const FVector& End, const FVector& Start,
                                   DWORD TraceFlags, FVector Extent = FVector(0, 0, 0));
+    // 1 when the box overlaps world geometry, with the first overlap in Hit.
+    virtual UBOOL EncroachingWorldGeometry(FCheckResult& Hit, FVector Location, FVector Extent, DWORD ExtraNodeFlags,
+                                           ALevelInfo* LevelInfo, AActor* SourceActor);
+    // Everything a box at Location overlaps, on Mem: terrain (latest found
+    // first), the BSP, then the actors; null when nothing.
+    virtual FCheckResult* MultiPointCheck(FMemStack& Mem, FVector Location, FVector Extent, DWORD ExtraNodeFlags,
+                                          ALevelInfo* LevelInfo, UBOOL bActors, UBOOL bOnlyWorldGeometry,
+                                          UBOOL bSingleResult, AActor* SourceActor);
+    // Every hit of the line or swept box from Start to End, on Mem, sorted
+    // by Time along the full segment; null when nothing. A null LevelInfo
+    // leaves the BSP out.
+    virtual FCheckResult* MultiLineCheck(FMemStack& Mem, FVector End, FVector Start, FVector Extent,
+                                         ALevelInfo* LevelInfo, DWORD TraceFlags, AActor* SourceActor);
     virtual void DetailChange(INT NewDetail);
     virtual void UpdateTime(ALevelInfo* Info);
     virtual UBOOL IsAudibleAt(FVector SoundLocation, FVector ListenerLocation, AActor* SourceActor,
@@ -257,6 +281,9 @@ public:
     // then those that need sorting.
     void BuildSkyZoneActors();
 };
+
+// The order of hits by Time: -1, 0 or 1.
+INT CompareHits(const FCheckResult* A, const FCheckResult* B);
 
 // Set at every map load and level reset; makes the level tick send the
 // game its round-time reset.

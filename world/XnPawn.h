@@ -33,6 +33,11 @@ public:
 
     APawn* GetPlayerPawn() const override { return const_cast<APawn*>(this); }
     AActor* GetPawnOrColBoxOwner() const override { return const_cast<APawn*>(this); }
+    // The actor's rules, but never blocked by bPawnsPassThrough actors.
+    UBOOL IsBlockedBy(const AActor* Other) const override;
+    // Until the pawn code lands: the living answer TRACE_NoTriggers, and
+    // otherwise TRACE_Pawns sees a pawn.
+    UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) override;
     void SetZone(UBOOL bTest, UBOOL bForceRefresh) override;
 
     UBOOL CheckOwnerUpdated() override;

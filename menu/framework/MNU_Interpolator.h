@@ -8,7 +8,7 @@
 class MNU_CInterpolator
 {
 public:
-    enum TCurve
+    enum TCurve : INT
     {
         None = 0,
         Linear = 1,

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -162,6 +163,30 @@ TEST_F(HostFileIoTest, ReadsSeeksAndBadDescriptors)
     EXPECT_EQ(sceRead(Fd, Buf, 1), -EBADF);
     EXPECT_EQ(sceRead(-1, Buf, 1), -EBADF);
     EXPECT_EQ(sceOpen("host0:top.txt", 0), -EINVAL);
+}
+
+TEST_F(HostFileIoTest, NonBlockingReadsArriveAtTheirFirstPoll)
+{
+    const INT Fd = sceOpen("host0:top.txt", SCE_RDONLY | SCE_NOWAIT);
+    ASSERT_GE(Fd, 0);
+    char Buffer[8];
+    std::memset(Buffer, '.', sizeof(Buffer));
+    EXPECT_EQ(sceRead(Fd, Buffer, 6), 0);
+    EXPECT_EQ(Buffer[0], '.'); // not yet
+    EXPECT_EQ(sceIoctl(Fd, SCE_FS_EXECUTING, nullptr), 0);
+    // The whole count arrives, past the end of the file as zeros.
+    EXPECT_EQ(std::string(Buffer, 6), std::string("top\0\0\0", 6));
+    EXPECT_EQ(Buffer[6], '.');
+    EXPECT_EQ(sceIoctl(Fd, SCE_FS_EXECUTING, nullptr), 0);
+
+    // Any other call on the descriptor carries out the read first.
+    EXPECT_EQ(sceLseek(Fd, 1, SCE_SEEK_SET), 1);
+    EXPECT_EQ(sceRead(Fd, Buffer, 2), 0);
+    EXPECT_EQ(sceLseek(Fd, 0, SCE_SEEK_CUR), 3);
+    EXPECT_EQ(std::string(Buffer, 2), "op");
+    EXPECT_EQ(sceIoctl(Fd, 99, nullptr), -EINVAL);
+    EXPECT_EQ(sceClose(Fd), 0);
+    EXPECT_EQ(sceIoctl(Fd, SCE_FS_EXECUTING, nullptr), -EBADF);
 }
 
 TEST_F(HostFileIoTest, DescriptorsRunOutAndComeBack)
