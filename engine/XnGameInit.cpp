@@ -273,6 +273,9 @@ void UGameEngine::Exit()
 void UGameEngine::Destroy()
 {
     GLevel = nullptr;
+    // Nothing may reach the engine through the global once it is gone.
+    if (g_pEngine == this)
+        g_pEngine = nullptr;
     UEngine::Destroy();
 }
 

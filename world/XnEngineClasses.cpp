@@ -9,6 +9,7 @@
 #include "physics/XnMover.h"
 #include "render/XnProjector.h"
 #include "engine/XnInteractionMaster.h"
+#include "game/XnKvGame.h"
 #include "game/objects/XnKvScriptedSequence.h"
 #include "game/objects/XnKvWallHit.h"
 #include "engine/XnInput.h"
@@ -163,6 +164,7 @@ void RegisterEngineClasses()
     UInput::StaticClass();
     AKvWallHit::StaticClass();
     AKvScriptedSequence::StaticClass();
+    UKvMissionDescription::StaticClass();
     UGameEngine::StaticClass();
     AInternetLink::StaticClass();
     AUdpLink::StaticClass();

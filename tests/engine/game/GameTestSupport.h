@@ -13,8 +13,8 @@
 #include "engine/XnGame.h"
 #include "tests/fixtures/LevelFixture.h"
 
-// Every event recorded: "Receiver.Event", with "(text)" for a first text
-// parameter and "(name)" for a first object parameter.
+// Every event recorded: "Receiver.Event", with its input texts and objects
+// (by name) in brackets, comma-separated, when it has any.
 extern std::vector<std::string> GEvents;
 // Called after recording: the receiver and the event's name.
 extern std::function<void(UObject*, const std::string&)> GEventHook;
