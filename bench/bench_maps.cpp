@@ -1,12 +1,15 @@
-// Map loading and level preparation: loading a stored map of 2,000 actors
+// Map loading, level preparation and start-up: loading a stored map of 2,000 actors
 // with LoadMap against loading its level object alone; the zone distance
 // table of 128 zones (a chain, all connected) against a breadth-first search
 // per zone over adjacency lists (tables checked equal); the actor list of
 // 8,000 actors ordered into static and dynamic with their tick groups
-// against std::stable_partition of the same pointers.
+// against std::stable_partition of the same pointers; the front end's bank
+// pre-read of a 4 MB bank against one plain read of the file; and the game
+// engine's start-up on the sample disc (a baseline).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <cstring>
 #include <queue>
@@ -28,6 +31,11 @@
 #include "world/XnEngineClasses.h"
 #include "world/XnEngineNatives.h"
 #include "world/XnLevel.h"
+#include "program/XnHeadlessClient.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
 
 namespace
 {
@@ -56,6 +64,24 @@ void WriteBigMap()
 
 // The object system over a scratch disc with the engine's packages and the
 // big map, once.
+// The scratch disc, with "..\\" standing for its root (as the disc archives
+// store "..\\Sounds\\").
+std::string GRoot;
+struct FDiscFiles : FFileManagerHost
+{
+    using FFileManagerHost::FFileManagerHost;
+    static std::string Plain(const char* Name)
+    {
+        const std::string S(Name);
+        return S.rfind("..\\", 0) == 0 ? S.substr(3) : S;
+    }
+    FArchive* CreateFileReader(const char* Name, DWORD Flags, FOutputDevice* Error) override
+    {
+        return FFileManagerHost::CreateFileReader(Plain(Name).c_str(), Flags, Error);
+    }
+    INT FileSize(const char* Name) override { return FFileManagerHost::FileSize(Plain(Name).c_str()); }
+};
+
 void StartOnce()
 {
     static bool Started = false;
@@ -65,7 +91,8 @@ void StartOnce()
     char Template[] = "/tmp/xnbenchmapsXXXXXX";
     if (!mkdtemp(Template))
         std::abort();
-    static FFileManagerHost Files(Template);
+    GRoot = Template;
+    static FDiscFiles Files(Template);
     GFileManager = &Files;
     static FConfigCacheIni Config;
     Config.Init("System.ini", "User.ini", 0);
@@ -74,8 +101,22 @@ void StartOnce()
     GConfig = &Config;
     GIsStarted = 1;
     GIsClient = 1;
+    for (const char* Key : {"Canvas=Engine.Canvas", "Input=Engine.Input", "ViewportManager=HostDrv.HeadlessClient",
+                            "PlayerConsole=Engine.Console"})
+    {
+        const std::string Pair(Key);
+        Config.SetString("Engine.Engine", Pair.substr(0, Pair.find('=')).c_str(),
+                         Pair.substr(Pair.find('=') + 1).c_str());
+    }
+    for (const char* Key : {"Protocol=xn", "MapExt=vqm", "SaveExt=osa"})
+    {
+        const std::string Pair(Key);
+        Config.SetString("URL", Pair.substr(0, Pair.find('=')).c_str(), Pair.substr(Pair.find('=') + 1).c_str());
+    }
+    Config.SetString("DefaultPlayer", "Name", "Player", "User");
     FName::StaticInit();
     RegisterEngineClasses();
+    UHeadlessClient::StaticClass();
     UObject::StaticInit();
     GMem.Init(65536);
     RegisterEngineNatives();
@@ -281,6 +322,71 @@ void BM_StablePartition(benchmark::State& State)
     }
 }
 
+// A 4 MB bank without a localised copy.
+const std::string& BankFile()
+{
+    static const std::string Path = [] {
+        StartOnce();
+        std::filesystem::create_directories(GRoot + "/Sounds");
+        const std::string File = GRoot + "/Sounds/Music.SB2";
+        std::ofstream Out(File, std::ios::binary);
+        std::string Bytes(4 << 20, '\0');
+        for (size_t i = 0; i < Bytes.size(); i++)
+            Bytes[i] = (char)(i * 131);
+        Out << Bytes;
+        return File;
+    }();
+    return Path;
+}
+
+void BM_PreReadBank(benchmark::State& State)
+{
+    BankFile();
+    for (auto _ : State)
+        if (!UGameEngine::PreReadFile("..\\Sounds\\Music.SB2"))
+            State.SkipWithError("no bank");
+    State.SetBytesProcessed((int64_t)State.iterations() * (4 << 20));
+}
+
+void BM_PlainRead(benchmark::State& State)
+{
+    const std::string& File = BankFile();
+    std::vector<char> Buffer(4 << 20);
+    for (auto _ : State)
+    {
+        std::FILE* F = std::fopen(File.c_str(), "rb");
+        if (!F || std::fread(Buffer.data(), 1, Buffer.size(), F) != Buffer.size())
+            State.SkipWithError("read failed");
+        if (F)
+            std::fclose(F);
+        benchmark::DoNotOptimize(Buffer.data());
+    }
+    State.SetBytesProcessed((int64_t)State.iterations() * (4 << 20));
+}
+
+// Start-up to the entry level on the headless client, and shutdown.
+void BM_EngineInit(benchmark::State& State)
+{
+    StartOnce();
+    GCmdLine[0] = 0;
+    for (auto _ : State)
+    {
+        UGameEngine* Engine = ConstructObject<UGameEngine>(UGameEngine::StaticClass());
+        BenchQuietBegin();
+        Engine->Init();
+        BenchQuietEnd();
+        benchmark::DoNotOptimize(Engine->GLevel);
+        State.PauseTiming();
+        Engine->Exit();
+        delete Engine;
+        ForgetMaps();
+        State.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_PreReadBank)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineInit)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_LoadMap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadLevelObject)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZoneDistance)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
@@ -299,5 +405,7 @@ int main(int argc, char** argv)
                           {"zone distances of 128 connected zones vs a BFS per zone", "BM_ZoneDistance/1",
                            "BM_ZoneDistanceReference/1", 2.0},
                           {"actor list of 8,000 ordered with tick groups vs std::stable_partition",
-                           "BM_OrderActorList", "BM_StablePartition", 3.0}});
+                           "BM_OrderActorList", "BM_StablePartition", 3.0},
+                          {"front-end bank pre-read of 4 MB vs one plain read", "BM_PreReadBank", "BM_PlainRead",
+                           1.2}});
 }

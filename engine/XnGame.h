@@ -99,6 +99,10 @@ public:
     UBOOL LoadMenu(const FURL& URL, INT bMultiplayer, INT bActive);
     // Adds one menu system through the interaction master.
     void LoadMenu(eMenuType Type, INT bActive);
+    // Reads the front end's sound banks that have no localised copy, each
+    // start to end (false when the file does not open).
+    static void PreReadFrontEndBanks();
+    static UBOOL PreReadFile(const char* Filename);
 
     // The steps of map loading.
     // Whether the address's map is the entry map (begins with "Entry").

@@ -360,31 +360,44 @@ void UGameEngine::LoadMenu(eMenuType Type, INT bActive)
         Menus->bFocusShown = bActive & 1;
     }
     if (Type == MENU_FrontEnd)
+        PreReadFrontEndBanks();
+}
+
+void UGameEngine::PreReadFrontEndBanks()
+{
+    // The front end's banks come through the file chain once, so that a
+    // recorded linear file holds them; localised banks are not touched.
+    static const char* const Banks[] = {"Bullet_PassBys", "SFX_Menus", "Music", "Ambiences_Menus", "Briefing_Voices",
+                                        "X_Comm"};
+    for (const char* Bank : Banks)
     {
-        // The front end's banks come through the file chain once, so that a
-        // recorded linear file holds them; localised banks are not touched.
-        static const char* const Banks[] = {"Bullet_PassBys", "SFX_Menus", "Music", "Ambiences_Menus",
-                                            "Briefing_Voices", "X_Comm"};
-        for (const char* Bank : Banks)
-        {
-            char Localised[128], Plain[128];
-            appSnprintf(Localised, sizeof(Localised), "..\\Sounds\\int\\%s.SB2", Bank);
-            appSnprintf(Plain, sizeof(Plain), "..\\Sounds\\%s.SB2", Bank);
-            if (GFileManager->FileSize(Localised) >= 0)
-                continue;
-            FArchive* Reader = GFileManager->CreateFileReader(Plain, 0, GNull);
-            if (!Reader)
-                continue;
-            BYTE Block[4096];
-            for (INT Left = Reader->TotalSize(); Left > 0 && !Reader->ErrorFlag;)
-            {
-                const INT Step = Left < (INT)sizeof(Block) ? Left : (INT)sizeof(Block);
-                Reader->Serialize(Block, Step);
-                Left -= Step;
-            }
-            delete Reader;
-        }
+        char Localised[128], Plain[128];
+        appSnprintf(Localised, sizeof(Localised), "..\\Sounds\\int\\%s.SB2", Bank);
+        appSnprintf(Plain, sizeof(Plain), "..\\Sounds\\%s.SB2", Bank);
+        if (GFileManager->FileSize(Localised) < 0)
+            PreReadFile(Plain);
     }
+}
+
+UBOOL UGameEngine::PreReadFile(const char* Filename)
+{
+    FArchive* Reader = GFileManager->CreateFileReader(Filename, 0, GNull);
+    if (!Reader)
+        return 0;
+    // The same bytes in the same order as one byte a call, in blocks of up
+    // to a megabyte.
+    constexpr INT MaxBlock = 1 << 20;
+    const INT BlockSize = Reader->TotalSize() < MaxBlock ? (Reader->TotalSize() > 0 ? Reader->TotalSize() : 1) : MaxBlock;
+    BYTE* Block = (BYTE*)appMalloc((DWORD)BlockSize, "PreReadBlock");
+    for (INT Left = Reader->TotalSize(); Left > 0 && !Reader->ErrorFlag;)
+    {
+        const INT Step = Left < BlockSize ? Left : BlockSize;
+        Reader->Serialize(Block, Step);
+        Left -= Step;
+    }
+    appFree(Block);
+    delete Reader;
+    return 1;
 }
 
 /*-----------------------------------------------------------------------------
