@@ -110,6 +110,9 @@ TEST_F(BootTest, TheSampleDiscBootsIntoTheEntryLevel)
     ASSERT_NE(Master->Console, nullptr);
     EXPECT_EQ(Master->Console->GetClass(), UConsole::StaticClass());
     EXPECT_EQ(Viewport->Console, Master->Console);
+    // Made by the master's "AddInteraction": its master, no viewport.
+    EXPECT_EQ(Master->Console->Master, Master);
+    EXPECT_EQ(Master->Console->ViewportOwner, nullptr);
     EXPECT_EQ(Master->GlobalInteractions.Num(), 1);
     EXPECT_EQ(Engine->Client->WindowedViewportX, 640);
     EXPECT_EQ(Engine->Client->FullscreenViewportY, 480);

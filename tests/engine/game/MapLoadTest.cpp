@@ -15,6 +15,7 @@
 #include "tests/fixtures/EngineDisc.h"
 #include "tests/fixtures/HostTree.h"
 #include "tests/fixtures/ThrowingError.h"
+#include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 
@@ -289,4 +290,23 @@ TEST_F(MapLoadTest, AScriptLayoutThatMovedAMemberStopsTheLoad)
             std::exit(Written && Message == Expected ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(MapLoadTest, TheGameInfosLoginSpawnsAPlayerController)
+{
+    ASSERT_NE(LoadOrFail("TestMap"), nullptr);
+    AGameInfo* Game = Engine->GLevel->GetLevelInfo()->Game;
+    struct
+    {
+        FString Portal;
+        FString Options;
+        FString Error;
+        APlayerController* ReturnValue;
+    } Parms{FString(), FString("?Name=Ann"), FString(), nullptr};
+    Game->ProcessEvent(Game->FindFunctionChecked(FName("Login")), &Parms);
+    ASSERT_NE(Parms.ReturnValue, nullptr);
+    EXPECT_EQ(Parms.ReturnValue->GetClass(), APlayerController::StaticClass());
+    EXPECT_EQ(Parms.ReturnValue->XLevel, Engine->GLevel);
+    EXPECT_TRUE(Parms.ReturnValue->bIsPlayer);
+    EXPECT_TRUE(Engine->GLevel->Actors.ContainsItem(Parms.ReturnValue));
 }
