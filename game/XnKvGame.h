@@ -120,6 +120,10 @@ public:
     virtual void NotifyGameLoaded() {}
     // Tells the lobby screen the server state, when the lobby exists.
     virtual void SetLobbyServerState();
+    // The local player's identity; empty here.
+    virtual FString GetLocalPlayerName() { return FString(); }
+    virtual FString GetLocalXNADDR() { return FString(); }
+    virtual FString GetLocalXUID() { return FString(); }
 };
 
 class UKvGameManager : public UKvAbstractGameManager

@@ -77,6 +77,32 @@ void AActor::ProcessEvent(UFunction* Function, void* Parms, void* Result)
     UObject::ProcessEvent(Function, Parms, Result);
 }
 
+namespace
+{
+// Runs the state code until it waits, ends, the actor goes or five state
+// changes have happened. Kept apart from the pump, so a poll that keeps
+// waiting never sets up the statement scratch.
+void RunStateCode(AActor* Actor, FStateFrame* Frame, UState* LastState)
+{
+    // Room for the discarded result of any statement.
+    alignas(16) BYTE Scratch[1024];
+    BYTE* const Buffer = GLargestReturnValue > (INT)sizeof(Scratch)
+                             ? (BYTE*)(((uintptr_t)alloca((size_t)GLargestReturnValue + 16) + 15) & ~(uintptr_t)15)
+                             : Scratch;
+    INT StateChanges = 0;
+    while (!Actor->bDeleteMe && Frame->Code && !Frame->LatentAction)
+    {
+        Frame->Step(Actor, Buffer);
+        if (Frame->StateNode != LastState)
+        {
+            LastState = Frame->StateNode;
+            if (++StateChanges == 5)
+                break;
+        }
+    }
+}
+} // namespace
+
 void AActor::ProcessState(FLOAT DeltaSeconds)
 {
     FStateFrame* Frame = GetStateFrame();
@@ -88,7 +114,7 @@ void AActor::ProcessState(FLOAT DeltaSeconds)
         return;
 
     GScriptEntryTag++;
-    UState* LastState = Frame->StateNode;
+    UState* const LastState = Frame->StateNode;
     if (Frame->LatentAction)
     {
         // The number comes from the saved state frame: only a native number
@@ -101,23 +127,8 @@ void AActor::ProcessState(FLOAT DeltaSeconds)
             Frame->LatentAction = 0;
         }
     }
-
-    // Room for the discarded result of any statement.
-    alignas(16) BYTE Scratch[1024];
-    BYTE* const Buffer = GLargestReturnValue > (INT)sizeof(Scratch)
-                             ? (BYTE*)(((uintptr_t)alloca((size_t)GLargestReturnValue + 16) + 15) & ~(uintptr_t)15)
-                             : Scratch;
-    INT StateChanges = 0;
-    while (!bDeleteMe && Frame->Code && !Frame->LatentAction)
-    {
-        Frame->Step(this, Buffer);
-        if (Frame->StateNode != LastState)
-        {
-            LastState = Frame->StateNode;
-            if (++StateChanges == 5)
-                break;
-        }
-    }
+    if (!bDeleteMe && Frame->Code && !Frame->LatentAction)
+        RunStateCode(this, Frame, LastState);
     GScriptEntryTag--;
 }
 

@@ -204,6 +204,14 @@ ALevelInfo::ALevelInfo()
 	Virtual defaults.
 -----------------------------------------------------------------------------*/
 
+UReachSpec* ANavigationPoint::GetReachSpecTo(ANavigationPoint* Dest)
+{
+    for (UReachSpec* Spec : ReachSpecs)
+        if (Spec && Spec->End == Dest)
+            return Spec;
+    return nullptr;
+}
+
 INT APathNode::MemFootprint()
 {
     return (INT)sizeof(APathNode) + ReachSpecs.Capacity * (INT)sizeof(UReachSpec*);

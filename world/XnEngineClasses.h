@@ -616,6 +616,15 @@ class ANavigationPoint : public AActor
 
 public:
     TArrayNoInit<UReachSpec*> ReachSpecs;
+    // Flags the controllers' moves read (until the navigation code lands):
+    // a move toward the point asks it to prepare ("SuggestMovePreparation"),
+    // or asks again over a reach spec with its first flag; the last two
+    // forbid stopping short of the point.
+    DWORD bSpecialMove : 1;
+    DWORD bSpecialForced : 1;
+    DWORD bMustReachCentre : 1;
+    DWORD bNoArrivalOffset : 1;
+    DWORD : 28;
 
     ANavigationPoint() {}
     ~ANavigationPoint() override { ConditionalDestroy(); }
@@ -635,6 +644,9 @@ public:
     virtual void PrunePaths();
     virtual UBOOL IsIdentifiedAs(FName ActorName);
     virtual UBOOL ReviewPath(APawn* Scout);
+
+    // The reach spec from this point to Dest, or null.
+    UReachSpec* GetReachSpecTo(ANavigationPoint* Dest);
 };
 
 class ADoor : public ANavigationPoint
@@ -720,6 +732,11 @@ class UReachSpec : public UObject
 {
     DECLARE_ENGINE_CLASS(UReachSpec, UObject, 0, Engine)
 public:
+    // The abilities the path needs; the points it joins.
+    DWORD ReachFlags;
+    ANavigationPoint* Start;
+    ANavigationPoint* End;
+
     UReachSpec() {}
 };
 

@@ -7,6 +7,7 @@
 #include "core/XnStandIns.h"
 #include "engine/XnInteractionMaster.h"
 #include "script/XnNative.h"
+#include "world/OffEngDummy.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnPawn.h"
@@ -236,6 +237,7 @@ void InstallEngineNativeLookups()
     Slots[12] = &AsLookup<&FindEngineAVolumeNative>;
     Slots[15] = &AsLookup<&FindEngineUInteractionMasterNative>;
     Slots[16] = &AsLookup<&FindEngineAPawnNative>;
+    InstallIpDrvNativeLookups();
 }
 
 /*-----------------------------------------------------------------------------
@@ -386,12 +388,6 @@ XN_NOT_BUILT_EXEC(APawn, IsNeutral)
 XN_NOT_BUILT_EXEC(APawn, IsEnemy)
 XN_NOT_BUILT_EXEC(APawn, IsFriend)
 XN_NOT_BUILT_EXEC(APawn, ReachedDestination)
-XN_NOT_BUILT_EXEC(AController, MoveTo)
-XN_NOT_BUILT_EXEC(AController, PollMoveTo)
-XN_NOT_BUILT_EXEC(AController, MoveToward)
-XN_NOT_BUILT_EXEC(AController, PollMoveToward)
-XN_NOT_BUILT_EXEC(AController, FinishRotation)
-XN_NOT_BUILT_EXEC(AController, PollFinishRotation)
 XN_NOT_BUILT_EXEC(AController, LineOfSightTo)
 XN_NOT_BUILT_EXEC(AController, FindPathToward)
 XN_NOT_BUILT_EXEC(AController, FindPathTo)
@@ -399,17 +395,8 @@ XN_NOT_BUILT_EXEC(AController, actorReachable)
 XN_NOT_BUILT_EXEC(AController, pointReachable)
 XN_NOT_BUILT_EXEC(AController, ClearPaths)
 XN_NOT_BUILT_EXEC(AController, FindRandomDest)
-XN_NOT_BUILT_EXEC(AController, PickWallAdjust)
-XN_NOT_BUILT_EXEC(AController, WaitForLanding)
-XN_NOT_BUILT_EXEC(AController, PollWaitForLanding)
-XN_NOT_BUILT_EXEC(AController, AddController)
-XN_NOT_BUILT_EXEC(AController, RemoveController)
 XN_NOT_BUILT_EXEC(AController, CanSee)
-XN_NOT_BUILT_EXEC(AController, EndClimbLadder)
-XN_NOT_BUILT_EXEC(AController, StopWaiting)
 XN_NOT_BUILT_EXEC(AController, FindPathTowardNearest)
-XN_NOT_BUILT_EXEC(AAIController, WaitToSeeEnemy)
-XN_NOT_BUILT_EXEC(AAIController, PollWaitToSeeEnemy)
 XN_NOT_BUILT_EXEC(APlayerController, UpdateURL)
 XN_NOT_BUILT_EXEC(APlayerController, SpecialDestroy)
 XN_NOT_BUILT_EXEC(APlayerController, IsKeyDown)

@@ -6,6 +6,10 @@
 #include "engine/XnEngine.h"
 #include "engine/XnInput.h"
 #include "engine/XnViewport.h"
+#include "game/XnKvGame.h"
+#include "core/XnParse.h"
+#include "core/XnProp.h"
+#include "world/XnPlayer.h"
 #include "mesh/XnMeshInstance.h"
 #include "mesh/XnPrimitive.h"
 #include "mesh/XnStaticMeshActor.h"
@@ -908,6 +912,224 @@ void ULevel::SpawnViewActor(UViewport* Viewport)
 }
 
 /*-----------------------------------------------------------------------------
+	The player's actors.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+enum : INT
+{
+    // Load flags of a travelled actor's class.
+    TRAVEL_CLASS_LOAD_FLAGS = 0x22,
+    // The longest class name, actor name and property line a travel block
+    // may hold; longer ones are never cut to another name.
+    TRAVEL_TEXT_MAX = 255,
+};
+
+// One accepted block of the travel text.
+struct FAcceptInfo
+{
+    AActor* Actor;
+    FString Name;
+    TArray<FString> Lines;
+};
+
+// The next line of Text (without its CR LF or LF) into Line; Text moves past
+// it. Answers whether there was one.
+UBOOL ReadTravelLine(const char*& Text, FString& Line)
+{
+    if (!*Text)
+        return 0;
+    const char* End = Text;
+    while (*End && *End != '\r' && *End != '\n')
+        End++;
+    Line = FString((INT)(End - Text), Text);
+    if (*End == '\r')
+        End++;
+    if (*End == '\n')
+        End++;
+    Text = End;
+    return 1;
+}
+
+UBOOL IsNameChar(char C)
+{
+    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '_';
+}
+
+// Sets one travelled property line on Record's actor.
+void ImportTravelLine(const FString& Text, const FAcceptInfo& Record, const TArray<FAcceptInfo>& Accepted)
+{
+    const char* Str = *Text;
+    while (*Str == ' ' || *Str == '\t')
+        Str++;
+    const char* NameStart = Str;
+    while (IsNameChar(*Str))
+        Str++;
+    const FString Name((INT)(Str - NameStart), NameStart);
+    INT Index = 0;
+    if (*Str == '[')
+    {
+        // A decimal index, closed by "]"; no digits, other text or an
+        // overflow ignore the line.
+        Str++;
+        if (*Str < '0' || *Str > '9')
+            return;
+        QWORD Value = 0;
+        while (*Str >= '0' && *Str <= '9')
+        {
+            Value = Value * 10 + (QWORD)(*Str++ - '0');
+            if (Value > 0x7FFFFFFF)
+                return;
+        }
+        if (*Str++ != ']')
+            return;
+        Index = (INT)Value;
+    }
+    if (*Str++ != '=' || !Name.Len())
+        return;
+    for (TFieldIterator<UProperty> It(Record.Actor->GetClass()); It; ++It)
+    {
+        UProperty* Property = *It;
+        if (!(Property->PropertyFlags & PF_Travel) || appStricmp(Property->GetName(), *Name) != 0 ||
+            Index >= Property->ArrayDim)
+            continue;
+        BYTE* Data = (BYTE*)Record.Actor + Property->Offset + Index * Property->ElementSize;
+        UObjectProperty* Reference = Cast<UObjectProperty>(Property);
+        if (Reference && Reference->PropertyClass && Reference->PropertyClass->IsChildOf(AActor::StaticClass()))
+        {
+            for (const FAcceptInfo& Other : Accepted)
+                if (appStricmp(*Other.Name, Str) == 0)
+                {
+                    *(AActor**)Data = Other.Actor;
+                    break;
+                }
+        }
+        else
+            Property->ImportText(Str, Data, 0);
+    }
+}
+
+// Restores the actors and properties that travelled with the player.
+void ImportTravel(ULevel* Level, APlayerController* Controller, const char* Text)
+{
+    TArray<FAcceptInfo> Accepted;
+    FString ClassName, ActorName, Line;
+    while (Parse(Text, "CLASS=", ClassName) && Parse(Text, "NAME=", ActorName))
+    {
+        const UBOOL bFits = ClassName.Len() <= TRAVEL_TEXT_MAX && ActorName.Len() <= TRAVEL_TEXT_MAX;
+        AActor* Actor = nullptr;
+        if (bFits)
+            if (UClass* Class = UObject::StaticLoadClass(AActor::StaticClass(), nullptr, *ClassName, nullptr,
+                                                         TRAVEL_CLASS_LOAD_FLAGS, nullptr))
+            {
+                APawn* Pawn = Controller->Pawn;
+                if (Class->IsChildOf(APawn::StaticClass()))
+                    Actor = Pawn;
+                else
+                    Actor = Level->SpawnActor(Class, NAME_None, Pawn->Location, Pawn->Rotation, nullptr, 1, 0, Pawn);
+            }
+        FAcceptInfo* Record = nullptr;
+        if (Actor)
+        {
+            Record = new (Accepted) FAcceptInfo;
+            Record->Actor = Actor;
+            Record->Name = ActorName;
+        }
+        // The header and "{" lines, then the block's lines up to "}". Every
+        // pass moves on by at least one line.
+        ReadTravelLine(Text, Line);
+        ReadTravelLine(Text, Line);
+        while (ReadTravelLine(Text, Line) && Line != FString("}"))
+            if (Record && Line.Len() <= TRAVEL_TEXT_MAX)
+                Record->Lines.AddItem(Line);
+    }
+    for (const FAcceptInfo& Record : Accepted)
+        for (const FString& Text : Record.Lines)
+            ImportTravelLine(Text, Record, Accepted);
+}
+} // namespace
+
+UBOOL GIsVoiceBanned = 0;
+
+APlayerController* ULevel::SpawnPlayActor(UPlayer* Player, ENetRole RemoteRole, const FURL& URL, FString& Error)
+{
+    Error = "";
+    ALevelInfo* Info = GetLevelInfo();
+    AGameInfo* Game = Info ? Info->Game : nullptr;
+    if (!Game)
+    {
+        Error = "No game info to log the player in";
+        return nullptr;
+    }
+    FString Options;
+    for (const FString& Option : URL.Options)
+        Options += FString("?") + Option;
+    const INT ActorsBefore = Actors.Num();
+
+    struct
+    {
+        FString Portal;
+        FString Options;
+        FString Error;
+        APlayerController* ReturnValue;
+    } Login{URL.Portal, Options, FString(), nullptr};
+    Game->ProcessEvent(Game->FindFunctionChecked(FName("Login")), &Login);
+    Error = Login.Error;
+    APlayerController* Controller = Login.ReturnValue;
+    if (!Controller)
+        return nullptr;
+
+    if (RemoteRole == ROLE_AutonomousProxy)
+    {
+        Controller->GamerTag = URL.GetOption("XGAMERTAG=", "");
+        Controller->PlayerXUID = URL.GetOption("XUID=", "");
+        Controller->PlayerXNADDR = URL.GetOption("XNADDR=", "");
+        Controller->bIsVoiceBanned = appStrcmp(URL.GetOption("ISVOICEBANNED=", "false"), "false") != 0;
+    }
+    else if (RemoteRole == ROLE_SimulatedProxy && GGameManager)
+    {
+        Controller->GamerTag = GGameManager->GetLocalPlayerName();
+        Controller->PlayerXNADDR = GGameManager->GetLocalXNADDR();
+        Controller->PlayerXUID = GGameManager->GetLocalXUID();
+        Controller->bIsVoiceBanned = GIsVoiceBanned != 0;
+    }
+    else
+    {
+        Controller->GamerTag = "";
+        Controller->PlayerXUID = "";
+        Controller->PlayerXNADDR = "";
+        Controller->bIsVoiceBanned = 0;
+    }
+    const UBOOL bLoginSpawned = Actors.Num() != ActorsBefore;
+
+    Controller->SetPlayer(Player);
+    Controller->Role = ROLE_Authority;
+    Controller->RemoteRole = RemoteRole;
+    Controller->ShowFlags = 0x234CC80C;
+    Controller->RenderMode = 5;
+
+    if (Controller->Pawn && bLoginSpawned)
+    {
+        const FString* Travel = TravelInfo.Find(URL.GetOption("NAME=", *FURL::DefaultName));
+        if (!Travel && Info->NetMode == 0)
+            for (TMap<FString, FString>::TIterator It(TravelInfo); It && !Travel; ++It)
+                Travel = &It.Value();
+        if (Travel)
+        {
+            // The map may change while actors spawn: import from a copy.
+            const FString Text = *Travel;
+            ImportTravel(this, Controller, *Text);
+        }
+    }
+
+    UViewport* Viewport = Cast<UViewport>(Player);
+    Controller->LocalPlayerIndex = Viewport ? Viewport->LocalPlayerIndex : 0;
+    SendEvent(Game, FName("PostLogin"), Controller);
+    return Controller;
+}
+
+/*-----------------------------------------------------------------------------
 	Destroying.
 -----------------------------------------------------------------------------*/
 
@@ -947,6 +1169,12 @@ UBOOL ULevel::DestroyActor(AActor* Actor, UBOOL)
     Actor->PostScriptDestroyed();
     if (Actor->bDeleteMe)
         return 1;
+    // A controller still listed (script normally takes it out in its
+    // "Destroyed") leaves the list here, so the clean-up cannot cut off the
+    // controllers behind it.
+    if (AController* Controller = Cast<AController>(Actor))
+        if (Controller->IsListed())
+            Controller->RemoveController();
 
     for (INT i = 0; i < Actors.Num(); i++)
     {

@@ -18,6 +18,7 @@
 class UEngine;
 class FMemStack;
 class UViewport;
+class UPlayer;
 class FBulletTracerManager;
 class AKvLightProjector;
 class FDynamicActor;
@@ -228,6 +229,10 @@ public:
                                APawn* Instigator = nullptr);
     virtual ABrush* SpawnBrush();
     virtual void SpawnViewActor(UViewport* Viewport);
+    // Logs a local player in through the game info and makes its player
+    // controller: identity, the player's link, travelled actors and
+    // properties; null (with the reason in Error) when the login fails.
+    virtual APlayerController* SpawnPlayActor(UPlayer* Player, ENetRole RemoteRole, const FURL& URL, FString& Error);
     // Moves Location to a spot where a box of Extent fits the world
     // geometry; 0 when none is found. Actor is the queries' source.
     virtual UBOOL FindSpot(FVector Extent, FVector& Location, UBOOL bSliceOnly = 0, AActor* Actor = nullptr);
@@ -284,6 +289,10 @@ public:
 
 // The order of hits by Time: -1, 0 or 1.
 INT CompareHits(const FCheckResult* A, const FCheckResult* B);
+
+// Whether the local player may not chat by voice; given to the player
+// controller at login.
+extern UBOOL GIsVoiceBanned;
 
 // Set at every map load and level reset; makes the level tick send the
 // game its round-time reset.

@@ -24,6 +24,14 @@ public:
 
     std::vector<INT> m_lstTimings{0, 10, 20, 30}; // frame of each state
 
+    // The area as a button template, or null for another kind of area.
+    static MNU_CButton* AsButton(MNU_CArea* area)
+    {
+        if (area && (area->GetType() == BUTTON || area->GetType() == CHECKBOX))
+            return static_cast<MNU_CButton*>(area);
+        return nullptr;
+    }
+
     void Accept(MNU_CVisitor& visitor) override { visitor.VisitButton(this); }
     TType GetType() const override { return BUTTON; }
     // Shows the state's pose. A checked state on a template without checked

@@ -4,20 +4,9 @@
 #include "menu/framework/MNU_DisplayStack.h"
 #include "menu/framework/MNU_Focusable.h"
 
-namespace
-{
-// The template as a button, or null when the link names another kind of area.
-MNU_CButton* Template(MNU_CArea* area)
-{
-    if (area && (area->GetType() == MNU_CArea::BUTTON || area->GetType() == MNU_CArea::CHECKBOX))
-        return static_cast<MNU_CButton*>(area);
-    return nullptr;
-}
-} // namespace
-
 void MNU_CButtonInstance::OnChangeState(MNU_CFocusable* focusable)
 {
-    MNU_CButton* button = Template(m_xLink.m_pArea);
+    MNU_CButton* button = MNU_CButton::AsButton(m_xLink.m_pArea);
     MNU_CAreaWalk walk(button, MNU_CArea::WALK_Synchronize);
     if (!walk.Entered())
         return;

@@ -7,13 +7,6 @@
 
 namespace
 {
-MNU_CButton* AsButton(MNU_CArea* area)
-{
-    if (area && (area->GetType() == MNU_CArea::BUTTON || area->GetType() == MNU_CArea::CHECKBOX))
-        return static_cast<MNU_CButton*>(area);
-    return nullptr;
-}
-
 INT Height(const MNU_CArea& area)
 {
     MNU_CRect r;
@@ -133,7 +126,7 @@ void MNU_CList::OnKeyDown(MNU_CFocusable* focusable, TKey key)
 
 void MNU_CList::SetItemTime(INT i)
 {
-    MNU_CButton* row = AsButton(m_xRowLink.m_pArea);
+    MNU_CButton* row = MNU_CButton::AsButton(m_xRowLink.m_pArea);
     if (!row)
         return;
     if (i == m_nSelection && (m_nFlags & FLAG_Highlight) && (m_nFlags & (FLAG_HighlightUnfocused | FLAG_Focused)))
@@ -154,7 +147,7 @@ void MNU_CList::Draw()
     MNU_CArea* header = m_xHeaderLink.m_pArea;
     if (MNU_CAreaWalk walk(header, MNU_CArea::WALK_Draw); walk.Entered())
     {
-        if (MNU_CButton* b = AsButton(header))
+        if (MNU_CButton* b = MNU_CButton::AsButton(header))
             b->SetState(m_nSelection == 0 || count == 0 ? MNU_CButton::DISABLED : MNU_CButton::ENABLED, false);
         MNU_CDisplayStack::Push(&at);
         header->Draw();
@@ -184,7 +177,7 @@ void MNU_CList::Draw()
     MNU_CArea* footer = m_xFooterLink.m_pArea;
     if (MNU_CAreaWalk walk(footer, MNU_CArea::WALK_Draw); walk.Entered())
     {
-        if (MNU_CButton* b = AsButton(footer))
+        if (MNU_CButton* b = MNU_CButton::AsButton(footer))
             b->SetState(m_nSelection == count - 1 || count == 0 ? MNU_CButton::DISABLED : MNU_CButton::ENABLED, false);
         MNU_CDisplayStack::Push(&at);
         footer->Draw();
