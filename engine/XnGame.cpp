@@ -542,6 +542,12 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
     // The players.
     if (Client)
     {
+        for (UViewport* Viewport : Client->Viewports)
+        {
+            FString SpawnError;
+            if (!GLevel->SpawnPlayActor(Viewport, ROLE_SimulatedProxy, URL, SpawnError))
+                appErrorf("%s", *SpawnError);
+        }
         if (Audio)
         {
             Audio->SetViewport(Audio->GetViewport());

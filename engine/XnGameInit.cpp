@@ -232,6 +232,12 @@ void UGameEngine::Init()
         {
             if (!Viewport)
                 continue;
+            if (GIsClient)
+            {
+                FString SpawnError;
+                if (!GLevel->SpawnPlayActor(Viewport, ROLE_SimulatedProxy, URL, SpawnError))
+                    appErrorf("%s", *SpawnError);
+            }
             if (Viewport->Input)
                 Viewport->Input->Init(Viewport);
             Viewport->OpenWindow(0, 0, -1, -1, -1, -1);

@@ -164,17 +164,21 @@ void EmptyWallHitPools()
 
 void SerializeAllHit(FArchive& Ar, DWORD, DWORD, TArray<UClass*>*)
 {
+    // The collector may drop a reference (an actor of a purged level): the
+    // slot takes what it hands back.
     for (INT i = 0; i < loopbound && i < WALLHIT_SLOTS; i++)
     {
         if (AllWallHit[i])
         {
             UObject* Hit = AllWallHit[i];
             Ar << Hit;
+            AllWallHit[i] = (AKvWallHit*)Hit;
         }
         if (AllmSparksIn[i])
         {
             UObject* Sparks = AllmSparksIn[i];
             Ar << Sparks;
+            AllmSparksIn[i] = (AEmitter*)Sparks;
         }
     }
 }

@@ -14,6 +14,7 @@
 #include "tests/fixtures/EngineDisc.h"
 #include "tests/fixtures/ScratchSystem.h"
 #include "tests/fixtures/ThrowingError.h"
+#include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 
@@ -69,6 +70,10 @@ protected:
         for (UObject* Object : UObject::GObjObjects)
             if (Object && Object->IsA(ULevel::StaticClass()))
                 UObject::ResetLoaders(Object->GetOuter(), 0, 1);
+        // Singletons the engine made and its destruction leaves behind go
+        // with the collection.
+        GKvMissionDescription = nullptr;
+        GWeaponsManager = nullptr;
         UObject::CollectGarbage(OF_Native);
         GSplitScreenMenu = 0;
         GIsLoading = 0;
@@ -105,6 +110,10 @@ TEST_F(BootTest, TheSampleDiscBootsIntoTheEntryLevel)
     EXPECT_TRUE(Viewport->bWindowOpen);
     EXPECT_NE(Viewport->Canvas, nullptr);
     EXPECT_EQ(Viewport->RenderDevice, nullptr);
+    // Its player controller, in the entry level.
+    ASSERT_NE(Viewport->Actor, nullptr);
+    EXPECT_EQ(Viewport->Actor->Player, Viewport);
+    EXPECT_EQ(Viewport->Actor->XLevel, Engine->GLevel);
     UInteractionMaster* Master = Engine->Client->InteractionMaster;
     ASSERT_NE(Master, nullptr);
     ASSERT_NE(Master->Console, nullptr);
@@ -144,6 +153,8 @@ TEST_F(BootTest, SplitScreenMakesTwoViewports)
         ASSERT_EQ(Viewports().Num(), 2) << Case.CmdLine;
         EXPECT_EQ(((UHeadlessViewport*)Viewports()(0))->ViewportType, VIEWPORT_SplitUpper);
         EXPECT_EQ(((UHeadlessViewport*)Viewports()(1))->ViewportType, VIEWPORT_SplitLower);
+        for (UViewport* Viewport : Viewports())
+            EXPECT_NE(Viewport->Actor, nullptr) << Case.CmdLine;
         TearDown();
         Engine = nullptr;
     }
