@@ -257,8 +257,15 @@ TEST_F(MapLoadTest, TheConsoleHearsOfTheLevelChange)
     // No level before: only the notice after it.
     EXPECT_EQ(EventsWith("LevelChange"), std::vector<std::string>{std::string(Console->GetName()) +
                                                                     ".NotifyAfterLevelChange"});
+    // A player controller per viewport; the old one leaves with its level.
+    ASSERT_NE(Viewport->Actor, nullptr);
+    EXPECT_EQ(Viewport->Actor->Player, Viewport);
+    const std::string First = Viewport->Actor->GetPathName();
     GEvents.clear();
     ASSERT_NE(LoadOrFail("TestMap2"), nullptr);
+    ASSERT_NE(Viewport->Actor, nullptr);
+    EXPECT_EQ(Viewport->Actor->XLevel, Engine->GLevel);
+    EXPECT_EQ(FindObject<APlayerController>(ANY_PACKAGE, First.c_str()), nullptr);
     EXPECT_EQ(EventsWith("LevelChange"),
               (std::vector<std::string>{std::string(Console->GetName()) + ".NotifyLevelChange",
                                         std::string(Console->GetName()) + ".NotifyAfterLevelChange"}));

@@ -11,6 +11,7 @@
 #include "engine/XnInteractionMaster.h"
 #include "game/XnKvGame.h"
 #include "game/objects/FTextFile.h"
+#include "game/objects/XnKvWallHit.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "platform/FFileManagerHost.h"
 #include "tests/fixtures/FakeConfig.h"
@@ -69,6 +70,7 @@ protected:
         Client->Viewports.AddItem(Viewport);
         Console = ConstructObject<UConsole>(UConsole::StaticClass());
         Viewport->Console = Console;
+        Master->Console = Console;
         Engine->Client = Client;
     }
     void TearDown() override
@@ -316,4 +318,24 @@ TEST(StartupFilesTest, EveryLocalisationPackageIsLookedUpInOrder)
     EXPECT_EQ(Packages.front(), "ALAudio");
     EXPECT_EQ(Packages[4], "Engine");
     EXPECT_EQ(Packages.back(), "XboxStatic");
+}
+
+TEST_F(MenuTest, TheMenuMapRunsTheFrontEndOnTheEntryLevel)
+{
+    ASSERT_NE(LoadOrFail("Entry"), nullptr);
+    Engine->GEntry = Engine->GLevel;
+    ASSERT_NE(LoadOrFail("TestMap"), nullptr);
+    ULevel* Current = Engine->GLevel;
+    ASSERT_NE(AllWallHit[0], nullptr);
+    for (const char* Map : {"Menu", "MENU"})
+    {
+        Error = "kept";
+        EXPECT_EQ(LoadOrFail(Map), Engine->GEntry) << Map;
+        EXPECT_EQ(Engine->GLevel, Current);
+        EXPECT_EQ(Error, FString("kept"));
+        EXPECT_FALSE(GIsLoading);
+        EXPECT_STREQ(Master->MenuInteraction->GetClass()->GetName(), "TestFrontEndMenus");
+        // Nothing of the level keeps the pools.
+        EXPECT_EQ(AllWallHit[0], nullptr);
+    }
 }
