@@ -278,6 +278,8 @@ struct FListLevel
             Actor->bKeepInActorList = 1;
             Actors.push_back(Actor);
         }
+        // The level's list is what keeps the actors from the collector.
+        Refill();
     }
     void Refill()
     {
@@ -379,6 +381,9 @@ void BM_EngineInit(benchmark::State& State)
         State.PauseTiming();
         Engine->Exit();
         delete Engine;
+        // The singletons the engine kept reachable go with the collection.
+        GKvMissionDescription = nullptr;
+        GWeaponsManager = nullptr;
         ForgetMaps();
         State.ResumeTiming();
     }
