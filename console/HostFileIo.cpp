@@ -313,6 +313,33 @@ INT sceRemove(const char* Name)
     return HostPathRemoveFile(Root, Rest);
 }
 
+INT sceRename(const char* Src, const char* Dest)
+{
+    INT Root, DestRoot;
+    const char *Rest, *DestRest;
+    if (const INT Error = Resolve(Src, true, Root, Rest))
+        return Error;
+    if (const INT Error = Resolve(Dest, true, DestRoot, DestRest))
+        return Error;
+    if (DestRoot != Root)
+        return -EXDEV;
+    return HostPathRename(Root, Rest, DestRest, true);
+}
+
+void sceFsReset()
+{
+    for (FDescriptor& D : GDescriptors)
+    {
+        if (!D.Used)
+            continue;
+        if (D.Dir)
+            closedir(D.Dir);
+        else
+            close(D.HostFd);
+        D = {};
+    }
+}
+
 INT sceMkdir(const char* Name, INT)
 {
     INT Root;

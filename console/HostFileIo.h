@@ -90,6 +90,12 @@ INT sceDopen(const char* Name);
 INT sceDread(INT Fd, sce_dirent* Entry);
 INT sceDclose(INT Fd);
 INT sceGetstat(const char* Name, sce_stat* Stat);
+// Renames a file within one device, replacing one of the new name.
+INT sceRename(const char* Src, const char* Dest);
+// The file system starts over: every descriptor still open (files and
+// directories) is closed. A restart in place calls it, so that the files of
+// objects the engine heap's reset took with it are not left open.
+void sceFsReset();
 // Control of an open file: SCE_FS_EXECUTING (Arg unused); other requests are
 // refused.
 INT sceIoctl(INT Fd, INT Request, void* Arg);

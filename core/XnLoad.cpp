@@ -203,7 +203,7 @@ ULinkerLoad* UObject::GetPackageLinker(UObject* InOuter, const char* InFilename,
         else if (!InFilename)
         {
             if (!InOuter)
-                appThrowf(CoreErrorFormat("PackageResolveFailed", "Can't resolve package name"));
+                appThrowf("%s", CoreErrorFormat("PackageResolveFailed", "Can't resolve package name"));
             if (!appFindPackageFile(InOuter->GetName(), CompatibleGuid, NewFilename))
             {
                 if ((LoadFlags & LOAD_AllowNative) && InOuter->IsA(UPackage::StaticClass()) &&

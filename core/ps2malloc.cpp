@@ -809,7 +809,7 @@ inline void shrink_chunk(malloc_state* av, mchunkptr p, size_t size, size_t nb)
 
 // --- Consistency check ---------------------------------------------------------
 
-char CheckMessage[256];
+XN_KEPT char CheckMessage[256];
 
 const char* CheckFailed(const char* What, const void* Where)
 {

@@ -25,7 +25,7 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 
 IMPLEMENT_CLASS(UEngine)
 IMPLEMENT_CLASS(UKvServerInfo)
@@ -40,10 +40,8 @@ XN_ENGINE_EVENT_NAMES(XN_DEFINE_ENGINE_NAME)
 
 namespace
 {
-// Load flags of the engine's loads.
-constexpr DWORD LoadNoFail = 0x0001;
+// Load flags of the engine object's own loads (with XnEngine.h's).
 constexpr DWORD LoadClassScript = 0x2002;
-constexpr DWORD LoadHudTexture = 0x04000002;
 
 // The memory cache's fixed size and the engine stack's chunks.
 constexpr INT EngineCacheBytes = 131072;

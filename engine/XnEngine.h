@@ -20,6 +20,11 @@ class URenderDevice;
 class UAudioSubsystem;
 class FSceneNode;
 
+// Load flags the engine's loads share: a load that must succeed, and the
+// HUD textures' load.
+inline constexpr DWORD LoadNoFail = 0x0001;
+inline constexpr DWORD LoadHudTexture = 0x04000002;
+
 class UEngine : public USubsystem
 {
     DECLARE_ABSTRACT_CLASS(UEngine, USubsystem, CLASS_Abstract | CLASS_Transient | CLASS_Config, Engine)

@@ -23,17 +23,22 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 
 IMPLEMENT_CLASS(UGameEngine)
 
+UBOOL g_bRequestedTravel = 0;
+
+bool TravelRequested()
+{
+    return g_bRequestedTravel != 0;
+}
+
 namespace
 {
-// Load flags of the engine's loads.
-constexpr DWORD LoadNoFail = 0x0001;
+// Load flags of the game engine's own loads (with XnEngine.h's).
 constexpr DWORD LoadNoWarn = 0x0002;
 constexpr DWORD LoadQuiet = 0x2002;
-constexpr DWORD LoadHudTexture = 0x04000002;
 // Keep flags of the map-load collection; the flag that makes the collector
 // drop every reference to an object.
 constexpr DWORD MapLoadKeepFlags = 0x04000000;

@@ -26,6 +26,12 @@ enum eMenuType
     MENU_InGameMP = 3,
 };
 
+// Set by a travel request (RequestTravel): the main loop returns to the
+// program entry, which restarts in place for the new level. The restart's
+// snapshot clears it. Least form until travel requests are built.
+extern UBOOL g_bRequestedTravel;
+bool TravelRequested();
+
 class UGameEngine : public UEngine
 {
     DECLARE_ENGINE_CLASS(UGameEngine, UEngine, 0xc, Engine)

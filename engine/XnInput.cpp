@@ -7,7 +7,7 @@
 #include "engine/XnViewport.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 
 IMPLEMENT_CLASS(UInput)
 

@@ -16,7 +16,7 @@
 #include "world/XnActCol.h"
 #include "world/XnController.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 
 IMPLEMENT_CLASS(UViewport)
 

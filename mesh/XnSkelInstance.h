@@ -46,6 +46,11 @@ public:
     // The index of the reference bone of that name; negative when the mesh
     // has none.
     virtual INT MatchRefBone(FName BoneName);
+    // A channel's blend alpha (0 out of range), a step of it toward Target
+    // by at most Step, and its play rate. Neutral until the channels land.
+    virtual FLOAT GetBlendAlpha(INT) { return 0.0f; }
+    virtual void UpdateBlendAlpha(INT, FLOAT, FLOAT) {}
+    virtual void SetAnimRate(INT, FLOAT) {}
     // Evaluates the skeleton without drawing; recorded.
     void GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, FVector* Verts, INT Size, INT& LODRequest,
                   DWORD TaskFlags) override;

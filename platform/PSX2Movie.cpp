@@ -1,6 +1,12 @@
 #include "platform/PSX2Movie.h"
 
 INT frameVSync = 0;
+bool s_bSkipAll = false;
+
+void movSkipAll(bool bSkip)
+{
+    s_bSkipAll = bSkip;
+}
 
 void movVsyncCallback()
 {

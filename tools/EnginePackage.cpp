@@ -16,7 +16,7 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 
 namespace
 {
@@ -250,8 +250,23 @@ void WriteControllers(const FEnginePackageOptions& Options)
 {
     {
         FScriptClassWriter W(XN_NATIVE_SCRIPT(APawn));
-        XN_SCRIPT_MEMBER(W, APawn, Controller, T::Object(AController::StaticClass()));
+        XN_SCRIPT_BOOL(W, APawn, bIsWalking);
+        XN_SCRIPT_BOOL(W, APawn, bWantsToCrouch);
+        XN_SCRIPT_BOOL(W, APawn, bIsCrouched);
+        XN_SCRIPT_BOOL(W, APawn, bTryToUncrouch);
+        XN_SCRIPT_BOOL(W, APawn, bCanCrouch);
+        XN_SCRIPT_BOOL(W, APawn, bSlowedForArrival);
+        XN_SCRIPT_BOOL(W, APawn, bCanJump);
+        XN_SCRIPT_BOOL(W, APawn, bCanWalk);
+        XN_SCRIPT_BOOL(W, APawn, bCanFly);
+        XN_SCRIPT_BOOL(W, APawn, bCanClimbLadders);
+        XN_SCRIPT_BOOL(W, APawn, bFreeFlight);
+        XN_SCRIPT_BOOL(W, APawn, bSimulateGravity);
+        XN_SCRIPT_BOOL(W, APawn, bKeepVelocity);
+        XN_SCRIPT_BOOL(W, APawn, bCanWalkOffLedges);
+        XN_SCRIPT_BOOL(W, APawn, bAnchorSearchFailed);
         XN_SCRIPT_MEMBER(W, APawn, CrouchRadius, T::Float());
+        XN_SCRIPT_MEMBER(W, APawn, Controller, T::Object(AController::StaticClass()));
         W.Finish();
     }
     {

@@ -14,7 +14,7 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 #include "world/XnPlayer.h"
 
 IMPLEMENT_CLASS(AActor)
@@ -47,7 +47,6 @@ AActor::~AActor()
 	physics and editor code.
 -----------------------------------------------------------------------------*/
 
-void AActor::NotifyBump(AActor*) { appNotBuiltYet("AActor::NotifyBump"); }
 void AActor::StartAnimPoll() { appNotBuiltYet("AActor::StartAnimPoll"); }
 UBOOL AActor::CheckAnimFinished(INT) { appNotBuiltYet("AActor::CheckAnimFinished"); }
 void AActor::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
@@ -62,8 +61,6 @@ AActor* AActor::AssociatedLevelGeometry() { return nullptr; }
 UBOOL AActor::HasAssociatedLevelGeometry(AActor*) { return 0; }
 AActor* AActor::GetProjectorBase() { return this; }
 void AActor::PlayAnim(INT, FName, FLOAT, FLOAT, INT, INT, INT) { appNotBuiltYet("AActor::PlayAnim"); }
-UBOOL AActor::SetRotation(FRotator) { appNotBuiltYet("AActor::SetRotation"); }
-UBOOL AActor::SetLocation(FVector, UBOOL) { appNotBuiltYet("AActor::SetLocation"); }
 
 /*-----------------------------------------------------------------------------
 	Events and state code.
@@ -647,17 +644,6 @@ UBOOL ATrigger::ShouldTrace(AActor* SourceActor, DWORD TraceFlags)
     return !(TraceFlags & TRACE_NoTriggers) && AActor::ShouldTrace(SourceActor, TraceFlags);
 }
 
-UBOOL APawn::ShouldTrace(AActor* SourceActor, DWORD TraceFlags)
-{
-    if (TraceFlags & TRACE_NoTriggers)
-        return IsAlive();
-    if (bOnlyAffectPawns && SourceActor && !SourceActor->GetPlayerPawn())
-        return 0;
-    if ((TraceFlags & TRACE_AllHits) && StaticMesh && DrawType == DT_StaticMesh)
-        return 1;
-    return (TraceFlags & TRACE_Pawns) != 0;
-}
-
 void AActor::SetCollision(UBOOL NewCollideActors, UBOOL NewBlockActors, UBOOL NewBlockPlayers)
 {
     FCollisionHashBase* const Hash = XLevel ? XLevel->Hash : nullptr;
@@ -720,6 +706,13 @@ void AActor::SetCollisionSize(FLOAT NewRadius, FLOAT NewHeight)
     if (InHash)
         Hash->AddActor(this);
     bNetUpdatePending = 1;
+    bCollisionChanged = 1;
+}
+
+void AActor::CheckNoiseHearing(FLOAT Loudness, BYTE, BYTE)
+{
+    // Until hearing lands: recorded with the loudness.
+    RecordStandInCall("CheckNoiseHearing", this, Loudness);
 }
 
 /*-----------------------------------------------------------------------------
@@ -838,4 +831,35 @@ void AActor::SafeDestroyActor(AActor* Other)
 {
     if (Other && !Other->bDeleteMe && !Other->bPendingDelete && XLevel)
         XLevel->DestroyActor(Other, 0);
+}
+
+/*-----------------------------------------------------------------------------
+	Placement.
+-----------------------------------------------------------------------------*/
+
+UBOOL AActor::SetLocation(FVector NewLocation, UBOOL bNoCheck)
+{
+    return XLevel && XLevel->FarMoveActor(this, NewLocation, 0, bNoCheck, 0, 0);
+}
+
+UBOOL AActor::SetRotation(FRotator NewRotation)
+{
+    FCheckResult Hit(1.0f);
+    return XLevel && XLevel->MoveActor(this, FVector(0, 0, 0), NewRotation, Hit);
+}
+
+void AActor::PutOnGround()
+{
+    if (!XLevel)
+        return;
+    FCheckResult Hit(1.0f);
+    XLevel->SingleLineCheck(Hit, this, Location - FVector(0, 0, 3.0f * CollisionHeight), Location,
+                            TRACE_Pawns | TRACE_Movers | TRACE_Level | TRACE_Volumes | TRACE_Others | TRACE_Blocking |
+                                TRACE_WorldGeometry,
+                            FVector(CollisionRadius, CollisionRadius, 1.0f));
+    if (Hit.Time < 1.0f && Hit.Normal.Z > 0.7f)
+        XLevel->FarMoveActor(this, Hit.Location + FVector(0, 0, CollisionHeight - 1.0f), 0, 1, 0, 0);
+    else
+        Hit = FCheckResult(1.0f);
+    SetBase(Hit.Actor, Hit.Normal, 1);
 }

@@ -198,7 +198,12 @@ public:
     DWORD bTurnToFocus : 1;
     DWORD bInterpolating : 1;
     DWORD bJustTeleported : 1;
-    DWORD : 8;
+    // Answers the traces of projectors (trace flag 0x8000).
+    DWORD bBlockSpecialTraces : 1;
+    // Collision size, draw scale or rotation changed: refresh what depends
+    // on them.
+    DWORD bCollisionChanged : 1;
+    DWORD : 6;
     DWORD : 2;
     DWORD bSkipBeginPlay : 1;
     DWORD : 5;
@@ -224,6 +229,8 @@ public:
     FLOAT CollisionHeight;
     FLOAT LightRadius;
     FLOAT SkippedTickTime;
+    // Replication priority; possession sets it.
+    FLOAT NetPriority;
     AActor* Owner;
     ALevelInfo* Level;
     APawn* Instigator;
@@ -369,6 +376,9 @@ public:
     // Whether the two actors' collision overlaps; Hit is filled by a
     // primitive test when given.
     UBOOL IsOverlapping(AActor* Other, FCheckResult* Hit = nullptr);
+    // Drops the actor onto the floor below it (a floor steeper than about
+    // 45 degrees is none) and bases it there.
+    void PutOnGround();
     // Destroys Other unless it is missing or already on its way out.
     void SafeDestroyActor(AActor* Other);
     // The collision switches, keeping the level's hash and the touches in
@@ -380,6 +390,9 @@ public:
     UBOOL IsAnimating(INT Channel = 0);
     void AnimBlendParams(INT Stage, FLOAT BlendAlpha, FLOAT InTime, FLOAT OutTime, FName BoneName);
     void KvMakeNoise(INT Type);
+    // Lets the controllers that can hear react to a noise of this actor
+    // (made by its Instigator).
+    void CheckNoiseHearing(FLOAT Loudness, BYTE NoiseType, BYTE PawnType);
     UBOOL HasGlowMaterial();
     // Recomputes Leaves, the BSP leaves the actor's render box touches.
     void UpdateRenderData();

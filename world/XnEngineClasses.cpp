@@ -19,7 +19,7 @@
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 #include "world/XnPlayer.h"
 #include "script/XnNative.h"
 
@@ -143,6 +143,7 @@ void RegisterEngineClasses()
     AKvFootStep::StaticClass();
     AKvTalvernCoverSpot::StaticClass();
     APawn::StaticClass();
+    AKvAbstractHostageMgr::StaticClass();
     AScout::StaticClass();
     UReachSpec::StaticClass();
     ULevelSummary::StaticClass();
@@ -286,6 +287,16 @@ void AKvColBox::EnableCollision(UBOOL bEnable, UBOOL bCheckLedges, UBOOL bLimitS
         for (INT i = 0; i < Attached.Num(); i++)
             if (AKvColBox* Box = Cast<AKvColBox>(Attached(i)))
                 Box->EnableCollision(0, 0, 0);
+}
+UBOOL GStandInColBoxCanStepUp = 1;
+FLOAT GStandInColBoxMaxStepUp = 33.0f;
+UBOOL AKvColBox::CanStepUp(FVector)
+{
+    return GStandInColBoxCanStepUp;
+}
+FLOAT AKvColBox::GetMaxStepUp(UBOOL, FLOAT)
+{
+    return GStandInColBoxMaxStepUp;
 }
 void AKvColBox::execEnableCollision(FFrame& Stack, void*)
 {

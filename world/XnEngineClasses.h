@@ -277,6 +277,11 @@ public:
     void EnableCollision(UBOOL bEnable, UBOOL bCheckLedges, UBOOL bLimitStepUp);
     // The pawn the box is based on, or null.
     APawn* BasePawn() const;
+    // Whether the box may rise by Delta relative to its pawn, and how much
+    // higher it may still step. Until the pawn code lands: the stand-ins'
+    // answers (GStandInColBoxCanStepUp, GStandInColBoxMaxStepUp).
+    UBOOL CanStepUp(FVector Delta);
+    FLOAT GetMaxStepUp(UBOOL bUseHeight, FLOAT Height);
 
     // Natives.
     DECLARE_FUNCTION(execEnableCollision)
@@ -428,7 +433,9 @@ class APlayerReplicationInfo : public AReplicationInfo
     DECLARE_ENGINE_CLASS(APlayerReplicationInfo, AReplicationInfo, 0x800, Engine)
 
 public:
-    FStringNoInit PlayerTexts[8];
+    // The player's name, and the script's other texts.
+    FStringNoInit PlayerName;
+    FStringNoInit PlayerTexts[7];
 
     APlayerReplicationInfo() {}
     ~APlayerReplicationInfo() override { ConditionalDestroy(); }
@@ -618,7 +625,8 @@ public:
     TArrayNoInit<UReachSpec*> ReachSpecs;
     // Flags the controllers' moves read (until the navigation code lands):
     // a move toward the point asks it to prepare ("SuggestMovePreparation"),
-    // or asks again over a reach spec with its first flag; the last two
+    // or asks again over a path (UReachSpec) whose first flag is set; the
+    // last two
     // forbid stopping short of the point.
     DWORD bSpecialMove : 1;
     DWORD bSpecialForced : 1;
@@ -645,7 +653,7 @@ public:
     virtual UBOOL IsIdentifiedAs(FName ActorName);
     virtual UBOOL ReviewPath(APawn* Scout);
 
-    // The reach spec from this point to Dest, or null.
+    // The path (UReachSpec) from this point to Dest, or null.
     UReachSpec* GetReachSpecTo(ANavigationPoint* Dest);
 };
 
@@ -802,6 +810,9 @@ class UCheatManager : public UObject
 public:
     UCheatManager() {}
 };
+
+extern UBOOL GStandInColBoxCanStepUp;
+extern FLOAT GStandInColBoxMaxStepUp;
 
 // Creates and links the record of every class of the engine and "IpDrv"
 // packages that is not there yet; every binary calls it before the object

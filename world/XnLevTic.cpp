@@ -14,7 +14,7 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 #include "world/XnKvPawnReplicationInfo.h"
 #include "engine/XnGameplaySettings.h"
 #include "engine/XnInput.h"
@@ -514,8 +514,10 @@ void AActor::performPhysics(FLOAT DeltaSeconds)
 
 UBOOL AActor::moveSmooth(FVector Delta)
 {
+    // Until the physics lands: one swept move of the whole delta.
     RecordStandInCall("moveSmooth", this, Delta.Size());
-    return 1;
+    FCheckResult Hit(1.0f);
+    return XLevel && XLevel->MoveActor(this, Delta, Rotation, Hit);
 }
 
 /*-----------------------------------------------------------------------------
@@ -578,17 +580,6 @@ void APawn::TickSpecial(FLOAT DeltaSeconds)
     Mark.Placement = FCoords(LastHitLocation, Axis1, Axis2, LastHitDirection).Matrix();
     Mark.Age = LastHitKind >= 5 && LastHitKind <= 9 ? 65536.0f : 0.0f;
     Instance->HitMarkCount = Marks + 1;
-}
-
-UBOOL APawn::IsLocallyControlled()
-{
-    RecordStandInCall("IsLocallyControlled", this);
-    return Controller && Controller->LocalPlayerController();
-}
-
-void APawn::UpdateMovementAnimation(FLOAT DeltaSeconds)
-{
-    RecordStandInCall("UpdateMovementAnimation", this, DeltaSeconds);
 }
 
 void APawn::rotateToward(AActor* Focus, FVector)

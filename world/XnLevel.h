@@ -65,6 +65,13 @@ struct FActorQueueID
     INT QueueID;
 };
 
+// A pawn record of the level's pawn list (the HUD reads it).
+struct FPawnListEntry
+{
+    APawn* Pawn;
+    INT Words[2];
+};
+
 // A target record of the reticule and the HUD.
 struct FActorTarget
 {
@@ -79,8 +86,9 @@ struct stActorLightCache
     FLOAT Time;
 };
 
-// How a sound is occluded between its source and the listener.
-enum ESoundOcclusion
+// How a sound is occluded between its source and the listener; of a fixed
+// width, as stored values outside the list reach the level too.
+enum ESoundOcclusion : INT
 {
     OCCLUSION_Default = 0,
     OCCLUSION_None = 1,
@@ -191,6 +199,7 @@ public:
     TArray<FDynamicActor*> DynamicActors;
     TArray<FActorBound> ActorBounds;
     TArray<FActorQueueID> ActorQueueIDs;
+    TArray<FPawnListEntry> PawnList;
     TArray<FActorTarget> ReticuleTargets;
     TArray<FActorTarget> HUDTargets;
 
@@ -221,6 +230,22 @@ public:
     virtual UBOOL Exec(const char* Cmd, FOutputDevice& Ar);
     virtual void ShrinkLevel();
     virtual void CompactActors();
+    // The swept move: 0 when refused or blocked at once; Hit names the
+    // blocking hit (Time 1.0 for none).
+    virtual UBOOL MoveActor(AActor* Actor, FVector Delta, FRotator NewRotation, FCheckResult& Hit, UBOOL bTest = 0,
+                            UBOOL bIgnorePawns = 0, UBOOL bIgnoreBases = 0, UBOOL bNoFail = 0,
+                            UBOOL bColBoxProbe = 0);
+    // A batched pawn move: MoveActorStart, any number of MoveActorPS2, then
+    // MoveAttachedEnd; the actor is out of the hash in between.
+    virtual void MoveActorStart(AActor* Actor);
+    virtual UBOOL MoveActorPS2(AActor* Actor, FVector Delta, FCheckResult& Hit, UBOOL bNoCheck = 0,
+                               UBOOL bQuickTest = 0, UBOOL bIgnorePawns = 0);
+    // Puts the attached actors at their places for the actor's present pose.
+    virtual void MoveAttachedActor(AActor* Actor);
+    virtual void MoveAttachedEnd(AActor* Actor);
+    // The teleport: 1 when the actor was placed.
+    virtual UBOOL FarMoveActor(AActor* Actor, FVector DestLocation, UBOOL bTest = 0, UBOOL bNoCheck = 0,
+                               UBOOL bAttachedMove = 0, UBOOL bExactSpot = 0);
     virtual UBOOL DestroyActor(AActor* Actor, UBOOL bNetForce = 0);
     virtual void CleanupDestroyed(UBOOL bForce);
     virtual AActor* SpawnActor(UClass* Class, FName InName = NAME_None, FVector Location = FVector(0, 0, 0),
@@ -272,6 +297,10 @@ public:
 
     // Rebuilds every zone's terrain list.
     void UpdateTerrainArrays();
+    // The first hit of List that blocks the moving actor, into Hit (1); else
+    // whether any record could touch it.
+    UBOOL MoveActorFirstBlocking(AActor* Actor, UBOOL bIgnorePawns, UBOOL bIgnoreBases, FCheckResult* List,
+                                 FCheckResult& Hit);
 
     // Preparation after loading.
     // ZoneDistance from the model's zone connectivity: the length of the

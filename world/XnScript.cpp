@@ -202,3 +202,91 @@ void AActor::execSpawn(FFrame& Stack, void* Result)
         Spawned->Tag = SpawnTag;
     *(AActor**)Result = Spawned;
 }
+
+void AActor::execMove(FFrame& Stack, void* Result)
+{
+    P_GET_VECTOR(Delta);
+    P_FINISH;
+    FCheckResult Hit(1.0f);
+    *(UBOOL*)Result = XLevel && XLevel->MoveActor(this, Delta, Rotation, Hit);
+}
+
+void AActor::execSetLocation(FFrame& Stack, void* Result)
+{
+    P_GET_VECTOR(NewLocation);
+    P_GET_UBOOL_OPTX(bNoCheck, 0);
+    P_FINISH;
+    *(UBOOL*)Result = SetLocation(NewLocation, bNoCheck);
+}
+
+void AActor::execSetRotation(FFrame& Stack, void* Result)
+{
+    P_GET_ROTATOR(NewRotation);
+    P_FINISH;
+    FCheckResult Hit(1.0f);
+    *(UBOOL*)Result = XLevel && XLevel->MoveActor(this, FVector(0, 0, 0), NewRotation, Hit);
+}
+
+void AActor::execSetRelativeLocation(FFrame& Stack, void* Result)
+{
+    P_GET_VECTOR(NewLocation);
+    P_FINISH;
+    RelativeLocation = NewLocation;
+    if (AttachmentBone != NAME_None)
+    {
+        *(UBOOL*)Result = 1;
+        return;
+    }
+    if (!Base)
+    {
+        *(UBOOL*)Result = 0;
+        return;
+    }
+    const FCoords Axes = GMath.IdentityCoords / Base->Rotation;
+    const FVector World = Base->Location + Axes.XAxis * NewLocation.X + Axes.YAxis * NewLocation.Y +
+                          Axes.ZAxis * NewLocation.Z;
+    *(UBOOL*)Result = XLevel && XLevel->FarMoveActor(this, World, 0, 0, 1, 0);
+}
+
+void AActor::execSetRelativeRotation(FFrame& Stack, void* Result)
+{
+    P_GET_ROTATOR(NewRotation);
+    P_FINISH;
+    RelativeRotation = NewRotation;
+    if (AttachmentBone != NAME_None)
+    {
+        *(UBOOL*)Result = 1;
+        return;
+    }
+    FRotator WorldRotation = NewRotation;
+    if (Base && bHardAttach && !bBlockActors && !bBlockPlayers)
+    {
+        // The rotation part of the rigid attachment replaced, its place kept.
+        const FMatrix Turn = FRotationMatrix(NewRotation);
+        for (INT Row = 0; Row < 3; Row++)
+            for (INT Column = 0; Column < 3; Column++)
+                HardRelMatrix.M[Row][Column] = Turn.M[Row][Column];
+        const FMatrix Place = HardRelMatrix * (FRotationMatrix(Base->Rotation) * FTranslationMatrix(Base->Location));
+        const FCoords Axes(FVector(0, 0, 0), FVector(Place.M[0][0], Place.M[1][0], Place.M[2][0]),
+                           FVector(Place.M[0][1], Place.M[1][1], Place.M[2][1]),
+                           FVector(Place.M[0][2], Place.M[1][2], Place.M[2][2]));
+        FCoords Turned = GMath.IdentityCoords;
+        Turned *= Axes;
+        WorldRotation = Turned.OrthoRotation();
+    }
+    else if (Base)
+    {
+        // NewRotation taken in the base's frame.
+        FCoords BaseAxes = GMath.IdentityCoords / Base->Rotation;
+        FCoords Transposed = BaseAxes;
+        Transposed.XAxis = FVector(BaseAxes.XAxis.X, BaseAxes.YAxis.X, BaseAxes.ZAxis.X);
+        Transposed.YAxis = FVector(BaseAxes.XAxis.Y, BaseAxes.YAxis.Y, BaseAxes.ZAxis.Y);
+        Transposed.ZAxis = FVector(BaseAxes.XAxis.Z, BaseAxes.YAxis.Z, BaseAxes.ZAxis.Z);
+        Transposed.Origin = FVector(0, 0, 0);
+        FCoords Relative = GMath.IdentityCoords / NewRotation;
+        Relative *= Transposed;
+        WorldRotation = Relative.OrthoRotation();
+    }
+    FCheckResult Hit(1.0f);
+    *(UBOOL*)Result = XLevel && XLevel->MoveActor(this, FVector(0, 0, 0), WorldRotation, Hit);
+}

@@ -21,7 +21,7 @@ struct FGifPath
 XN_KEPT FGifPath GPaths[4];
 // The Q of the last packed ST, which packed RGBAQ writes take.
 XN_KEPT DWORD GPackedQ;
-FGifStats GStats;
+FGifStats GGifStats;
 
 inline QWORD Lo(const BYTE* Q)
 {
@@ -79,7 +79,7 @@ void WritePacked(INT Desc, const BYTE* Q)
 void ReadTag(FGifPath& P, const BYTE* Q)
 {
     const QWORD L = Lo(Q);
-    GStats.Tags++;
+    GGifStats.Tags++;
     P.Loops = (DWORD)(L & 0x7FFF);
     P.Eop = (L >> 15) & 1;
     P.Flg = (INT)((L >> 58) & 3);
@@ -165,7 +165,7 @@ size_t GifFeed(INT Path, const BYTE* Qwords, size_t Count)
     // A tag whose data is all there ends its packet at once.
     if (!P.Loops && P.InPacket && P.Eop)
         P.InPacket = false;
-    GStats.Qwords += Taken;
+    GGifStats.Qwords += Taken;
     return Taken;
 }
 
@@ -182,5 +182,5 @@ void GifReset()
 
 FGifStats& GifStats()
 {
-    return GStats;
+    return GGifStats;
 }

@@ -8,10 +8,7 @@
 
 namespace
 {
-QWORD Field(QWORD Value, INT Shift, INT Bits)
-{
-    return (Value >> Shift) & ((1ull << Bits) - 1);
-}
+using GsBits::Field;
 
 INT FloorDiv(SQWORD N, SQWORD D)
 {

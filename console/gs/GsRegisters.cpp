@@ -11,10 +11,7 @@
 
 namespace
 {
-QWORD Field(QWORD Value, INT Shift, INT Bits)
-{
-    return (Value >> Shift) & ((1ull << Bits) - 1);
-}
+using GsBits::Field;
 
 // A transfer between main memory and local memory, and where it has got to.
 struct FTransfer

@@ -25,6 +25,15 @@ struct FGsVertex
     INT U, V;
 };
 
+// Bits [Shift, Shift + Bits) of a register value.
+namespace GsBits
+{
+inline QWORD Field(QWORD Value, INT Shift, INT Bits)
+{
+    return (Value >> Shift) & ((1ull << Bits) - 1);
+}
+} // namespace GsBits
+
 // Writes a general register (bits 64-71 of an A+D qword: Addr; 0-63: Value).
 // Addresses without a register are ignored.
 void GsWriteRegister(DWORD Addr, QWORD Value);

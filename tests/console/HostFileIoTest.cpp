@@ -206,6 +206,35 @@ TEST_F(HostFileIoTest, DescriptorsRunOutAndComeBack)
     EXPECT_EQ(ReadAll("host0:top.txt"), "top");
 }
 
+// The file system's reset closes whatever is still open, files and
+// directories; the descriptors are free again.
+TEST_F(HostFileIoTest, AResetClosesEveryDescriptor)
+{
+    const INT File = sceOpen("host0:top.txt", SCE_RDONLY);
+    const INT Dir = sceDopen("host0:");
+    ASSERT_GE(File, 0);
+    ASSERT_GE(Dir, 0);
+    sceFsReset();
+    EXPECT_EQ(HostFileIoOpenCount(), 0);
+    char Byte;
+    EXPECT_EQ(sceRead(File, &Byte, 1), -EBADF);
+    sce_dirent Entry;
+    EXPECT_EQ(sceDread(Dir, &Entry), -EBADF);
+}
+
+// A rename replaces the file of the new name, within one device only.
+TEST_F(HostFileIoTest, RenamesReplaceWithinTheirDevice)
+{
+    WriteFile(Host / "new.txt", "new");
+    EXPECT_EQ(sceRename("host0:new.txt", "host0:top.txt"), 0);
+    EXPECT_EQ(ReadAll("host0:top.txt"), "new");
+    EXPECT_FALSE(fs::exists(Host / "new.txt"));
+    EXPECT_EQ(sceRename("host0:missing.txt", "host0:x.txt"), -ENOENT);
+    EXPECT_EQ(sceRename("cdrom0:PSX2GAME.OMD", "host0:x.txt"), -EROFS);
+    EXPECT_LT(sceRename("host0:top.txt", "host0:../outside/x.txt"), 0);
+    EXPECT_FALSE(fs::exists(Top / "outside" / "x.txt"));
+}
+
 TEST_F(HostFileIoTest, DirectoriesAreMadeListedAndRemoved)
 {
     EXPECT_EQ(sceMkdir("host0:Saves", 0777), 0);

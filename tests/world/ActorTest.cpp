@@ -10,7 +10,7 @@
 #include "tests/fixtures/NameArchive.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 #include "world/XnController.h"
 
 namespace

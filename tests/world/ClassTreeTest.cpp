@@ -14,7 +14,7 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 #include "world/XnPlayer.h"
 
 namespace
@@ -28,7 +28,7 @@ struct FTreeRow
     DWORD Flags; // as registered, before the object system adds its own
 };
 
-#define ROW(C, S, Pkg, F) {&C::StaticClass, &S::StaticClass, #C + 1, Pkg, F}
+#define ROW(C, S, Pkg, F) {&C::StaticClass, &S::StaticClass, &#C[1], Pkg, F}
 const FTreeRow GTree[] = {
     ROW(AActor, UObject, "Engine", 0x100800),
     ROW(AAntiPortalActor, AActor, "Engine", 0),
@@ -87,6 +87,7 @@ const FTreeRow GTree[] = {
     ROW(AKvTalvernCoverSpot, AActor, "Engine", 0),
     ROW(APawn, AActor, "Engine", 0x800),
     ROW(AScout, APawn, "Engine", 0),
+    ROW(AKvAbstractHostageMgr, AActor, "Engine", 0),
     ROW(UReachSpec, UObject, "Engine", 0),
     ROW(ULevelSummary, UObject, "Engine", 0),
     ROW(UEModifier, UObject, "Engine", 0),
@@ -234,8 +235,9 @@ TEST(ActorRecord, FlagBytesFollowTheScriptBooleanWords)
     for (const FCase& Case : Cases)
         EXPECT_EQ(FlagBitOf(Case.Set), 8 * (Case.Byte - 1) + Case.Bit) << Case.Name;
     // Five words, then the floats.
-    EXPECT_EQ(STRUCT_OFFSET(AActor, LastRenderTime),
-              STRUCT_OFFSET(AActor, RenderDataBlock) + (INT)sizeof(void*) + 20);
+    const INT LastRenderTime = STRUCT_OFFSET(AActor, LastRenderTime);
+    const INT RenderDataBlock = STRUCT_OFFSET(AActor, RenderDataBlock);
+    EXPECT_EQ(LastRenderTime, RenderDataBlock + (INT)sizeof(void*) + 20);
 }
 
 /*-----------------------------------------------------------------------------

@@ -166,14 +166,22 @@ struct FLoginFixture : FLevelFixture
                 P->Offset = Offset;
                 P->ElementSize = P->IsA(UObjectProperty::StaticClass()) ? (INT)sizeof(UObject*) : (INT)sizeof(INT);
             };
-            Travel(AddProp<UIntProperty>(ATravelPawn::StaticClass(), "Ammo", 4), (INT)offsetof(ATravelPawn, Ammo));
+            // Member offsets, measured on the class defaults.
+            ATravelPawn* PawnDefaults = (ATravelPawn*)ATravelPawn::StaticClass()->GetDefaultObject();
+            ATravelItem* ItemDefaults = (ATravelItem*)ATravelItem::StaticClass()->GetDefaultObject();
+            auto OffsetIn = [](const void* Object, const void* Member) {
+                return (INT)((const BYTE*)Member - (const BYTE*)Object);
+            };
+            Travel(AddProp<UIntProperty>(ATravelPawn::StaticClass(), "Ammo", 4),
+                   OffsetIn(PawnDefaults, &PawnDefaults->Ammo));
             UObjectProperty* Buddy = AddProp<UObjectProperty>(ATravelPawn::StaticClass(), "Buddy");
             Buddy->PropertyClass = AActor::StaticClass();
-            Travel(Buddy, (INT)offsetof(ATravelPawn, Buddy));
-            Travel(AddProp<UIntProperty>(ATravelItem::StaticClass(), "Charges"), (INT)offsetof(ATravelItem, Charges));
+            Travel(Buddy, OffsetIn(PawnDefaults, &PawnDefaults->Buddy));
+            Travel(AddProp<UIntProperty>(ATravelItem::StaticClass(), "Charges"),
+                   OffsetIn(ItemDefaults, &ItemDefaults->Charges));
             UObjectProperty* Partner = AddProp<UObjectProperty>(ATravelItem::StaticClass(), "Partner");
             Partner->PropertyClass = AActor::StaticClass();
-            Travel(Partner, (INT)offsetof(ATravelItem, Partner));
+            Travel(Partner, OffsetIn(ItemDefaults, &ItemDefaults->Partner));
             return 1;
         }();
         (void)Ready;
