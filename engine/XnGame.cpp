@@ -36,9 +36,6 @@ bool TravelRequested()
 
 namespace
 {
-// Load flags of the game engine's own loads (with XnEngine.h's).
-constexpr DWORD LoadNoWarn = 0x0002;
-constexpr DWORD LoadQuiet = 0x2002;
 // Keep flags of the map-load collection; the flag that makes the collector
 // drop every reference to an object.
 constexpr DWORD MapLoadKeepFlags = 0x04000000;

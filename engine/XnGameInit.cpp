@@ -26,7 +26,6 @@
 
 namespace
 {
-constexpr DWORD LoadNoFail = 0x0001;
 // Memory-debug tags of start-up, the client and menu loading.
 constexpr INT TagLoading = 15;
 constexpr INT TagClient = 17;

@@ -14,13 +14,10 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 
 namespace
 {
-// Quiet loads: no warning and no log line.
-constexpr DWORD LoadQuiet = 0x2002;
-constexpr DWORD LoadNoWarn = 0x0002;
 // Kept by every collection, and by the collection before travel.
 constexpr DWORD KeepAlwaysFlags = 0x00000800 | 0x08000000;
 

@@ -8,7 +8,7 @@
 #include "materials/XnEmitter.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 #include "world/XnLevel.h"
 
 void WriteEntryMap()

@@ -14,7 +14,7 @@
 #include "render/XnSceneHooks.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 
 namespace
 {

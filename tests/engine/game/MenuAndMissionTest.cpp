@@ -287,7 +287,11 @@ TEST(StartupFilesTest, TemplatesLoadInListOrderAndMissingOnesAreSkipped)
         EXPECT_EQ(File->FileName, FString(Expected[i]));
         EXPECT_TRUE(File->bLoaded);
         EXPECT_FALSE(File->bDirty);
-        EXPECT_EQ(File->ReadPos, *File->Text);
+        // An empty text has no buffer to point into: reading starts at an end.
+        if (File->Text.Len())
+            EXPECT_EQ(File->ReadPos, *File->Text);
+        else
+            EXPECT_STREQ(File->ReadPos, "");
         EXPECT_EQ(File->Directory, FString("..\\template\\"));
         EXPECT_EQ(File->Extension, FString(".tpt"));
     }
