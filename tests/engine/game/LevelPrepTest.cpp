@@ -126,10 +126,14 @@ TEST_F(LevelPrepTest, TheActorListKeepsStaticActorsFirstAndRebuildsTheTickGroups
     // Out of the list, not destroyed.
     EXPECT_FALSE(X->bDeleteMe);
     EXPECT_TRUE(X->IsValid());
+    // It outlives the fixture's level: it must not reach it when collected.
+    X->XLevel = nullptr;
 
     // The level info and the brush alone.
     FLevelFixture Bare;
-    Bare.Level->Actors.AddItem(Make("OnlyBrush", 0, 0, 0));
+    AActor* OnlyBrush = Make("OnlyBrush", 0, 0, 0);
+    OnlyBrush->XLevel = Bare.Level;
+    Bare.Level->Actors.AddItem(OnlyBrush);
     Bare.Level->OrderActorList();
     EXPECT_EQ(Bare.Level->Actors.Num(), 2);
     EXPECT_EQ(Bare.Level->iFirstDynamicActor, 2);
