@@ -1,6 +1,5 @@
 #include "game/XnKvGame.h"
 
-#include "core/XnStandIns.h"
 #include "materials/XnTexture.h"
 
 IMPLEMENT_CLASS(UKvGameOptions)
@@ -26,6 +25,7 @@ void UKvTexturesManager::Serialize(FArchive& Ar)
     SerializeRecordRef(Ar, Texture);
 }
 
+<<<<<<< HEAD
 stProfileStats stKvProfStats;
 
 void stProfileStats::Init()
@@ -38,3 +38,5 @@ void KvGameCreateGameManager()
     if (!GGameManager)
         GGameManager = ConstructObject<UKvGameManager>(UKvGameManager::StaticClass());
 }
+=======
+>>>>>>> main

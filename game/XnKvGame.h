@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/XnClass.h"
+#include "game/XnKvProfStats.h"
 
 class UTexture;
 
@@ -145,6 +146,7 @@ public:
     ~UKvGameManager() override { ConditionalDestroy(); }
 };
 
+<<<<<<< HEAD
 // The named profiling timers of the game.
 struct stProfileStats
 {
@@ -157,6 +159,8 @@ extern stProfileStats stKvProfStats;
 // game layer's start-up lands: the manager with its fields empty.
 void KvGameCreateGameManager();
 
+=======
+>>>>>>> main
 extern UKvGameOptions* GGameOptions;
 extern UKvMissionDescription* GKvMissionDescription;
 extern UKvWeaponsManager* GWeaponsManager;

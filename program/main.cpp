@@ -1,12 +1,22 @@
 // The host entry: brings up the allocator, the output devices and the file
+<<<<<<< HEAD
 // manager over the sample disc, starts the core with the program's
 // configuration files, starts the game engine the configuration names (which
 // enters the entry level with a headless client), logs its start-up and shuts
 // down again.
+=======
+// manager over the sample disc, starts the IOP's service and sound module and
+// the sound link, starts the core with the program's configuration files,
+// logs its start-up, runs the frames asked for and shuts down again. Host
+// switches (console/host/HostSwitches.h) come off the command line first.
+>>>>>>> main
 #include <new>
 
 #include "console/Clock.h"
 #include "console/host/ClockControl.h"
+#include "console/host/HostSwitches.h"
+#include "console/host/IopModules.h"
+#include "console/host/SpuHost.h"
 #include "core/FConfigCacheIni.h"
 #include "core/XnCore.h"
 #include "core/XnLocalize.h"
@@ -22,7 +32,12 @@
 #include "platform/FMallocAnsi.h"
 #include "platform/FOutputDeviceAnsiError.h"
 #include "platform/FOutputDevicePSX2Log.h"
+<<<<<<< HEAD
 #include "program/XnHeadlessClient.h"
+=======
+#include "platform/SndRpc.h"
+#include "sound/render/SndIOPLink.h"
+>>>>>>> main
 #include "world/XnEngineClasses.h"
 #include "world/XnEngineNatives.h"
 #include "world/XnLevel.h"
@@ -83,6 +98,14 @@ int main(int argc, char** argv)
     }
 
     SetModuleName(argc > 0 ? argv[0] : nullptr);
+    FHostSwitches Switches;
+    char SwitchError[256];
+    if (!HostSwitchesParse(argc, argv, Switches, SwitchError, sizeof(SwitchError)))
+    {
+        Log.Logf("%s", SwitchError);
+        Log.Logf("Host switches:\n%s", HostSwitchesUsage);
+        return 1;
+    }
     static char CmdLine[COMMAND_LINE_SIZE];
     if (!BuildCommandLine(argc, argv, CmdLine))
     {
@@ -90,8 +113,20 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    ClockStart(CLOCK_Real);
+    ClockStart(Switches.VirtualClock ? CLOCK_Virtual : CLOCK_Real);
     AddIntcHandler(INTC_VBLANK_S, BlankHandler, 0);
+    if (Switches.DumpSound && !SpuHostOpenSink(Switches.DumpSound))
+    {
+        Log.Logf("Can't write the sound to %s", Switches.DumpSound);
+        return 1;
+    }
+
+    // The IOP's modules: the program's own service, then the sound engine's,
+    // whose link starts once they are there. Files come from the host.
+    IopHostLoadModule("psx2cda.irx");
+    IopHostLoadModule("ovix_re.irx");
+    sndSetCDMode(0);
+    rpcInitialize();
 
     GIsStarted = 1;
     // The load context: a client (unless "SERVER"), able to serve.
@@ -111,6 +146,7 @@ int main(int argc, char** argv)
         GLog->Logf("Init: Package path: %s", *GSys->Paths(i));
     GLog->Logf("Init: Core started");
 
+<<<<<<< HEAD
     // The game engine the configuration names, on the headless client.
     UHeadlessClient::StaticClass();
     UClass* EngineClass = UObject::StaticLoadClass(UGameEngine::StaticClass(), nullptr,
@@ -120,10 +156,24 @@ int main(int argc, char** argv)
     GLog->Logf("Init: Entered %s", Engine->GLevel ? Engine->GLevel->GetPathName() : "no level");
     Engine->Exit();
     delete Engine;
+=======
+    // Frames: a blank each.
+    for (INT Frame = 0; Frame < Switches.Frames; Frame++)
+    {
+        const QWORD Next = ClockVblankCount() + 1;
+        while (ClockVblankCount() < Next)
+            ClockIdle();
+    }
+>>>>>>> main
 
     appPreExit();
     appExit();
     GIsStarted = 0;
+    if (Switches.DumpSound && !SpuHostCloseSink())
+    {
+        Log.Logf("Can't write the sound to %s", Switches.DumpSound);
+        return 1;
+    }
     Log.Logf("Exiting.");
     return 0;
 }

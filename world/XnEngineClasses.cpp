@@ -179,6 +179,8 @@ void RegisterEngineClasses()
     AMover::StaticClass();
     AProjector::StaticClass();
     UProjectorPrimitive::StaticClass();
+    UModel::StaticClass();
+    UPolys::StaticClass();
 }
 
 /*-----------------------------------------------------------------------------
