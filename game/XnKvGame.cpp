@@ -25,18 +25,8 @@ void UKvTexturesManager::Serialize(FArchive& Ar)
     SerializeRecordRef(Ar, Texture);
 }
 
-<<<<<<< HEAD
-stProfileStats stKvProfStats;
-
-void stProfileStats::Init()
-{
-    RecordStandInCall("stProfileStats::Init", nullptr);
-}
-
 void KvGameCreateGameManager()
 {
     if (!GGameManager)
         GGameManager = ConstructObject<UKvGameManager>(UKvGameManager::StaticClass());
 }
-=======
->>>>>>> main

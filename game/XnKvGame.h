@@ -146,21 +146,10 @@ public:
     ~UKvGameManager() override { ConditionalDestroy(); }
 };
 
-<<<<<<< HEAD
-// The named profiling timers of the game.
-struct stProfileStats
-{
-    // Resets every timer; recorded until the timers land.
-    void Init();
-};
-extern stProfileStats stKvProfStats;
-
 // Creates the game manager singleton when there is none. Least form until the
 // game layer's start-up lands: the manager with its fields empty.
 void KvGameCreateGameManager();
 
-=======
->>>>>>> main
 extern UKvGameOptions* GGameOptions;
 extern UKvMissionDescription* GKvMissionDescription;
 extern UKvWeaponsManager* GWeaponsManager;

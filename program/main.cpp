@@ -1,15 +1,10 @@
 // The host entry: brings up the allocator, the output devices and the file
-<<<<<<< HEAD
-// manager over the sample disc, starts the core with the program's
-// configuration files, starts the game engine the configuration names (which
-// enters the entry level with a headless client), logs its start-up and shuts
-// down again.
-=======
 // manager over the sample disc, starts the IOP's service and sound module and
 // the sound link, starts the core with the program's configuration files,
-// logs its start-up, runs the frames asked for and shuts down again. Host
-// switches (console/host/HostSwitches.h) come off the command line first.
->>>>>>> main
+// starts the game engine the configuration names (which enters the entry
+// level with a headless client), logs its start-up, runs the frames asked
+// for and shuts down again. Host switches (console/host/HostSwitches.h) come
+// off the command line first.
 #include <new>
 
 #include "console/Clock.h"
@@ -32,12 +27,9 @@
 #include "platform/FMallocAnsi.h"
 #include "platform/FOutputDeviceAnsiError.h"
 #include "platform/FOutputDevicePSX2Log.h"
-<<<<<<< HEAD
-#include "program/XnHeadlessClient.h"
-=======
 #include "platform/SndRpc.h"
+#include "program/XnHeadlessClient.h"
 #include "sound/render/SndIOPLink.h"
->>>>>>> main
 #include "world/XnEngineClasses.h"
 #include "world/XnEngineNatives.h"
 #include "world/XnLevel.h"
@@ -146,7 +138,6 @@ int main(int argc, char** argv)
         GLog->Logf("Init: Package path: %s", *GSys->Paths(i));
     GLog->Logf("Init: Core started");
 
-<<<<<<< HEAD
     // The game engine the configuration names, on the headless client.
     UHeadlessClient::StaticClass();
     UClass* EngineClass = UObject::StaticLoadClass(UGameEngine::StaticClass(), nullptr,
@@ -154,9 +145,7 @@ int main(int argc, char** argv)
     UGameEngine* Engine = ConstructObject<UGameEngine>(EngineClass);
     Engine->Init();
     GLog->Logf("Init: Entered %s", Engine->GLevel ? Engine->GLevel->GetPathName() : "no level");
-    Engine->Exit();
-    delete Engine;
-=======
+
     // Frames: a blank each.
     for (INT Frame = 0; Frame < Switches.Frames; Frame++)
     {
@@ -164,7 +153,9 @@ int main(int argc, char** argv)
         while (ClockVblankCount() < Next)
             ClockIdle();
     }
->>>>>>> main
+
+    Engine->Exit();
+    delete Engine;
 
     appPreExit();
     appExit();
