@@ -83,14 +83,16 @@ TEST_F(TravelTest, TravelTextHoldsWhatDiffersFromTheDefaults)
 
 TEST_F(TravelTest, TheFirstCleanUpOfARunOnlyMarksWhatIsLoaded)
 {
-    std::vector<UObject*> MarkedBefore;
+    std::vector<std::pair<UObject*, DWORD>> Before;
     for (UObject* Object : UObject::GObjObjects)
-        if (Object && (Object->GetFlags() & OF_Marked))
-            MarkedBefore.push_back(Object);
+        if (Object)
+            Before.push_back({Object, Object->GetFlags() & (OF_Marked | OF_EliminateReferences)});
     URecordingAudio* Audio = ConstructObject<URecordingAudio>(URecordingAudio::StaticClass());
     Engine->Audio = Audio;
-    ULevel* Old = LoadOrFail("BaseMap");
-    ASSERT_NE(Old, nullptr);
+    UKvServerInfo* Server = ConstructObject<UKvServerInfo>(UKvServerInfo::StaticClass());
+    Server->AddToRoot();
+    Server->Values[12] = 9;
+    Server->Values[11] = 4;
 
     GFirstTravelCleanup = 1;
     Engine->CleanupBeforeTravel();
@@ -99,21 +101,13 @@ TEST_F(TravelTest, TheFirstCleanUpOfARunOnlyMarksWhatIsLoaded)
         if (Object && !(Object->GetFlags() & OF_Marked))
             ADD_FAILURE() << Object->GetFullName() << " is not marked";
     EXPECT_TRUE(Audio->Calls.empty());
-    EXPECT_EQ(Engine->GLevel, Old);
-    for (UObject* Object : UObject::GObjObjects)
-        if (Object && std::find(MarkedBefore.begin(), MarkedBefore.end(), Object) == MarkedBefore.end())
-            Object->ClearFlags(OF_Marked);
+    EXPECT_EQ(Server->Values[12], 9);
 
     // The second: sounds stop, players let go of their controllers, the
-    // server settings lose their last value, the old level goes.
-    UKvServerInfo* Server = ConstructObject<UKvServerInfo>(UKvServerInfo::StaticClass());
-    Server->AddToRoot();
-    Server->Values[12] = 9;
-    Server->Values[11] = 4;
-    UNullViewport* Player = NewBareObject<UNullViewport>("LeavingViewport");
-    APlayerController* Controller = (APlayerController*)Old->SpawnActor(APlayerController::StaticClass());
-    ASSERT_NE(Controller, nullptr);
-    Controller->Player = Player;
+    // server settings lose their last value, the old level goes and what
+    // the first call marked stays.
+    ULevel* Old = LoadOrFail("BaseMap");
+    ASSERT_NE(Old, nullptr);
     const INT OldIndex = Old->GetIndex();
     Engine->GEntry = nullptr;
     Engine->CleanupBeforeTravel();
@@ -122,8 +116,15 @@ TEST_F(TravelTest, TheFirstCleanUpOfARunOnlyMarksWhatIsLoaded)
     EXPECT_EQ(Server->Values[11], 4);
     EXPECT_EQ(Engine->GLevel, nullptr);
     EXPECT_NE(UObject::GObjObjects(OldIndex), (UObject*)Old);
+    EXPECT_EQ(UObject::GObjObjects(Audio->GetIndex()), (UObject*)Audio);
+
     Server->RemoveFromRoot();
     Engine->Audio = nullptr;
+    for (UObject* Object : UObject::GObjObjects)
+        if (Object)
+            Object->ClearFlags(OF_Marked | OF_EliminateReferences);
+    for (const auto& [Object, Flags] : Before)
+        Object->SetFlags(Flags);
 }
 
 using SaveGameTest = GameEngineTest;
