@@ -117,12 +117,6 @@ void UGameEngine::Draw(UViewport* /*Viewport*/, UBOOL /*Blit*/, BYTE* /*HitData*
     appNotBuiltYet("UGameEngine::Draw");
 }
 
-void UGameEngine::SetClientTravel(UPlayer* /*Viewport*/, const char* /*NextURL*/, UBOOL /*bItems*/,
-                                  ETravelType /*TravelType*/)
-{
-    appNotBuiltYet("UGameEngine::SetClientTravel");
-}
-
 /*-----------------------------------------------------------------------------
 	Level change notices.
 -----------------------------------------------------------------------------*/

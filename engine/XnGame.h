@@ -14,6 +14,8 @@ class UPendingLevel;
 class ALevelInfo;
 class AKvWallHit;
 class AEmitter;
+class AActor;
+class FOutputDevice;
 struct FTextFile;
 
 // The kinds of menu system: none, the front-end menus, the in-game menus,
@@ -82,6 +84,20 @@ public:
     void UnClick(UViewport*, DWORD, INT, INT) override {}
     void SetClientTravel(UPlayer* Viewport, const char* NextURL, UBOOL bItems, ETravelType TravelType) override;
 
+    // The travel hand-over (XnGameTravel.cpp): what must not outlive the
+    // level is let go and collected, the players wait in the entry level.
+    // The first call of a run only marks everything loaded as kept.
+    virtual void CleanupBeforeTravel();
+    // The audio's last moment before its sounds stop: 0.35 s of updates.
+    void LetSoundsSettle(ALevelInfo* Info);
+    // Saved games within a mission (XnGameSave.cpp): the current level as a
+    // package in the in-memory file of that name; loading it back over the
+    // level and rebuilding what derives from it. False when the package
+    // code failed (what they took away is put back) or, for a load, when
+    // there is no file of that name (nothing changes).
+    virtual UBOOL SaveGame(const char* Filename);
+    virtual UBOOL LoadGame(const char* Filename);
+
     // Goes to a travel address. Least form until browsing lands: a local map
     // is loaded; anything else fails with no error text.
     virtual UBOOL Browse(FURL URL, const TMap<FString, FString>* TravelInfo, FString& Error);
@@ -139,6 +155,9 @@ public:
     static void PreloadLocalisation();
 
 private:
+    // After a load: the level information, the second actor, the static
+    // actors, then the others in fresh tick groups.
+    static void ReorderLoadedActors(ULevel* Level);
     // Stops the program when the script layout of a checked member differs
     // from the native record's.
     static void CheckScriptLayout();
@@ -158,6 +177,13 @@ void InitAllWallHit(ULevel* Level);
 void EmptyWallHitPools();
 // The collector's visit of the pools (installed as GSerializeAllHit).
 void SerializeAllHit(FArchive& Ar, DWORD KeepFlags, DWORD TagFlag, TArray<UClass*>* ClassList);
+
+// Writes the actor's travel text to Out: nothing unless it travels.
+void ExportTravel(FOutputDevice& Out, AActor* Actor);
+// Set at the start of a run: its first clean-up before travel only marks.
+extern UBOOL GFirstTravelCleanup;
+// Counts material revisions; a loaded game makes the materials compile again.
+extern BYTE GCompileMaterialsRevision;
 
 // The character templates start-up reads ("..\\template\\" + name +
 // ".tpt"), GTemplateNameCount of them; tests may point it at their own.

@@ -87,6 +87,7 @@ public:
     // Makes the file of that name the selected one, which the empty name
     // reads; false (nothing changed) when there is no file of that name.
     UBOOL Select(const char* Filename);
+    UBOOL SelectFile(const char* Filename) override { return Select(Filename); }
     // A writer of the file in that IOP block finished it.
     void Finished(DWORD Block, INT Total, INT Content);
     // Whether a file's record holds that IOP block.

@@ -181,7 +181,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     W.Finish();
 }
 
-void WriteLevelInfo(const FEnginePackageOptions&)
+void WriteLevelInfo(const FEnginePackageOptions& Options)
 {
     FScriptClassWriter(XN_NATIVE_SCRIPT(AInfo)).Finish();
     FScriptClassWriter(XN_NATIVE_SCRIPT(ABrush)).Finish();
@@ -218,6 +218,8 @@ void WriteLevelInfo(const FEnginePackageOptions&)
     XN_SCRIPT_MEMBER(W, ALevelInfo, NextTravelURL, T::Str());
     XN_SCRIPT_MEMBER(W, ALevelInfo, TerroristClassNames, T::Str(), XN_SCRIPT_DIM(ALevelInfo, TerroristClassNames));
     XN_SCRIPT_MEMBER(W, ALevelInfo, ActionState, T::Byte());
+    FEvents Event{W, Options.bNativeEvents};
+    Event("ResetLevel", {{"bClearDynamic", T::Int()}, {"bResetOnly", T::Int()}});
     W.Defaults<ALevelInfo>().TimeDilation = 1.0f;
     W.Finish();
 }
@@ -444,6 +446,7 @@ void WriteInteractions(const FCoreScript& Core, const FEnginePackageOptions& Opt
     Event("Process_Tick", {List, {"DeltaTime", T::Float()}});
     Event("Process_PreRender", {List, {"Canvas", T::Object(UCanvas::StaticClass())}});
     Event("Process_PostRender", {List, {"Canvas", T::Object(UCanvas::StaticClass())}});
+    Event("RemoveInteraction", {{"RemoveMe", T::Object(UInteraction::StaticClass())}});
     // AddInteraction's body refers to its own parameters and locals: the
     // function is made first, then given its body.
     UFunction* Add = W.Function("AddInteraction",

@@ -555,6 +555,8 @@ public:
     DWORD : 31;
     // Set while the talk keys may start and stop talking.
     BYTE bTalkEnabled;
+    // 0 in play; 2 while the level is saved, 1 while a saved game loads.
+    BYTE SaveGameState;
 
     // Empties the texts of the game-type records, keeping their words.
     ALevelInfo();

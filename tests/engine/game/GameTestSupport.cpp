@@ -22,7 +22,7 @@ FRecordingMemFiles GMemFiles;
 FArchive* FRecordingMemFiles::CreateFileWriter(const char* Filename, DWORD, FOutputDevice*)
 {
     Written.push_back(Filename);
-    return new FBufferArchive;
+    return Target ? Target->CreateFileWriter(Filename, 0, GThrow) : new FBufferArchive;
 }
 
 std::function<void(UObject*, const std::string&)> GEventHook;

@@ -21,12 +21,20 @@ extern std::function<void(UObject*, const std::string&)> GEventHook;
 // The recorded events whose text contains Part, in order.
 std::vector<std::string> EventsWith(const std::string& Part);
 
-// The in-memory file's manager for the tests: the names written, in order.
+// The in-memory file's manager for the tests: the names written, in order;
+// files go to Target when a test sets one, else nowhere.
 class FRecordingMemFiles : public FFileManagerError
 {
 public:
     std::vector<std::string> Written;
+    FFileManager* Target = nullptr;
     FArchive* CreateFileWriter(const char* Filename, DWORD, FOutputDevice*) override;
+    FArchive* CreateFileReader(const char* Filename, DWORD Flags, FOutputDevice* Error) override
+    {
+        return Target ? Target->CreateFileReader(Filename, Flags, Error) : nullptr;
+    }
+    INT FileSize(const char* Filename) override { return Target ? Target->FileSize(Filename) : -1; }
+    UBOOL SelectFile(const char* Filename) override { return Target && Target->SelectFile(Filename); }
 };
 extern FRecordingMemFiles GMemFiles;
 
