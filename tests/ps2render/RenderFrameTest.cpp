@@ -15,7 +15,9 @@
 #include "console/host/GsHost.h"
 #include "console/host/Vu1Host.h"
 #include "core/XnObj.h"
+#include "core/XnStandIns.h"
 #include "ps2render/XnPS2Present.h"
+#include "ps2render/XnPSX2RenderDevice.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "tests/fixtures/ViewportFixture.h"
@@ -241,5 +243,42 @@ TEST_F(RenderFrameTest, MotionBlurFadesOverItsDuration)
     GType = 1;
     RI->Lock(F.Viewport);
     EXPECT_EQ(PresentCopyAlpha(), 128u);
+}
+} // namespace
+
+namespace
+{
+TEST(PSX2RenderDevice, RegistersItsClassAndForwardsToTheOneInterface)
+{
+    FViewportFixture F;
+    ClockStart(CLOCK_Virtual);
+    GsHostReset();
+    DmaHostReset();
+    InitPSX2RenderPackage();
+    UClass* Class = UPSX2RenderDevice::StaticClass();
+    EXPECT_STREQ(Class->GetName(), "PSX2RenderDevice");
+    EXPECT_STREQ(Class->GetOuter()->GetName(), "PSX2Render");
+    EXPECT_TRUE(Class->ClassFlags & CLASS_Config);
+    EXPECT_EQ(Class->GetSuperClass(), URenderDevice::StaticClass());
+
+    UPSX2RenderDevice* Device = ConstructObject<UPSX2RenderDevice>(Class);
+    EXPECT_EQ(Device->GetRenderCaps()->Caps, 1);
+    ASSERT_EQ(Device->Init(), 1);
+    EXPECT_EQ(Device->UseCompressedLightmaps, 1);
+    ASSERT_NE(PSX2RenderInterface, nullptr);
+    EXPECT_EQ(Device->Lock(F.Viewport, nullptr, nullptr), PSX2RenderInterface);
+    EXPECT_EQ(PSX2RenderInterface->LockedViewport, F.Viewport);
+    MovieFade = 40;
+    ClearStandInCalls();
+    Device->Unlock(PSX2RenderInterface);
+    EXPECT_EQ(MovieFade, 0);
+    EXPECT_EQ(CountStandInCalls("MovieFade"), 1);
+    Device->Present(F.Viewport);
+    EXPECT_EQ(*Device->GetStats(0, 0.0f), std::string("Thrases: 0, Surfs: 0"));
+    RemoveIntcHandler(INTC_VBLANK_S, G_IntcHandler[INTC_HANDLER_RenderVblank]);
+    RemoveDmacHandler(1, G_IntcHandler[INTC_HANDLER_DmaEnd]);
+    G_IntcHandler[INTC_HANDLER_DmaEnd] = G_IntcHandler[INTC_HANDLER_RenderVblank] = -1;
+    Device->Exit(F.Viewport);
+    EXPECT_EQ(PSX2RenderInterface, nullptr);
 }
 } // namespace
