@@ -11,6 +11,7 @@
 #include "platform/FOutputDevicePSX2Log.h"
 #include "ps2render/XnPS2Dma.h"
 #include "ps2render/XnPS2Present.h"
+#include "ps2render/XnVU1Env.h"
 #include "ps2render/vu1/XnVU1Programs.h"
 
 INT (*GPSX2ViewportType)(UViewport* Viewport) = nullptr;
@@ -30,6 +31,15 @@ INT SavedViewX = 0, SavedViewY = 0, SavedViewW = 0, SavedViewH = 0;
 FRenderTarget* SavedRenderTarget = nullptr;
 void* LockedGlowBuffer = nullptr;
 FLOAT SCALEZ = 33553920.0f;
+
+FMatrix SavedLocalToWorld = FMatrix::Identity, SavedWorldToCamera = FMatrix::Identity,
+        SavedCameraToScreen = FMatrix::Identity;
+FBaseTexture* SavedLightmap = nullptr;
+FLOAT SavedLightModulate = 1.0f;
+INT SavedCullMode = 0;
+FVertexStream* SavedVertexStreams[RENDER_VERTEX_STREAMS] = {};
+FIndexBuffer* SavedIndexBuffer = nullptr;
+INT SavedBaseIndex = 0;
 
 namespace
 {
@@ -97,6 +107,7 @@ INT FPSX2RenderInterface::Init()
     Blank = AddIntcHandler(INTC_VBLANK_S, VSyncHandler, 0);
     EnableIntc(INTC_VBLANK_S);
     ResetDmaBuffer();
+    SetEnvDepthScale(SCALEZ);
     for (INT& R : RandomTable)
         R = appRand();
     RandomCursor = 0;
@@ -286,6 +297,130 @@ void FPSX2RenderInterface::SetViewport(INT X, INT Y, INT InWidth, INT InHeight)
     }
     ViewOrigin[0] = (FLOAT)X;
     ViewOrigin[1] = (FLOAT)Y;
+    for (INT& Changed : ViewportChanged)
+        Changed = 1;
+}
+
+void FPSX2RenderInterface::PushState()
+{
+    if (StateDepth >= RENDER_STATE_STACK)
+        appErrorf("PushState: the render state stack is full (%d records)", RENDER_STATE_STACK);
+    FSavedState& S = SavedStates[StateDepth++];
+    S.LocalToWorld = SavedLocalToWorld;
+    S.WorldToCamera = SavedWorldToCamera;
+    S.CameraToScreen = SavedCameraToScreen;
+    S.LightingEnabled = LightingEnabled;
+    S.FogScale = FogScale;
+}
+
+void FPSX2RenderInterface::PopState()
+{
+    if (StateDepth <= 0)
+        appErrorf("PopState: the render state stack is empty");
+    const FSavedState& S = SavedStates[--StateDepth];
+    SavedLocalToWorld = S.LocalToWorld;
+    SavedWorldToCamera = S.WorldToCamera;
+    SavedCameraToScreen = S.CameraToScreen;
+    LightingEnabled = S.LightingEnabled;
+    if (S.FogScale != FogScale)
+    {
+        FogScale = S.FogScale;
+        SetEnvFogScale(FogScale);
+    }
+}
+
+void FPSX2RenderInterface::SetCullMode(ECullMode CullMode)
+{
+    SavedCullMode = CullMode;
+}
+
+void FPSX2RenderInterface::SetAmbientLight(FColor Color)
+{
+    AmbientColor = Color;
+}
+
+void FPSX2RenderInterface::EnableLighting(INT UseDynamic, INT, INT Modulate2X, FBaseTexture* Lightmap, INT, FSphere)
+{
+    LightingEnabled = UseDynamic;
+    // The texture cache prepares lightmaps for the GS; until then, as given.
+    if (Lightmap)
+        RecordStandInCall("CatchLightmapTexture", nullptr);
+    SavedLightmap = Lightmap;
+    SavedLightModulate = Modulate2X ? 2.0f : 1.0f;
+}
+
+void FPSX2RenderInterface::SetLight(INT LightIndex, FDynamicLight* Light)
+{
+    if (LightIndex >= 0 && LightIndex < 4)
+        Lights[LightIndex] = Light;
+}
+
+void FPSX2RenderInterface::SetDistanceFog(INT Enable, FLOAT Start, FLOAT End, FColor Color)
+{
+    if (!Enable || bHeatVision)
+    {
+        FogScale = 0.0f;
+        SetEnvFogScale(0.0f);
+        return;
+    }
+    FogStart = Start;
+    FogEnd = End;
+    FogScale = 255.0f / (End - Start);
+    DmaAddAD(0x3D, (QWORD)Color.R | (QWORD)Color.G << 8 | (QWORD)Color.B << 16);
+    FlushDMA(1, 0);
+    SetEnvFog(FogScale, FogStart, FogEnd);
+    SetEnvInt(VU1BSPEnv, ENV_BSP_FOG_COLOUR, Color.R);
+    SetEnvInt(VU1BSPEnv, ENV_BSP_FOG_COLOUR + 4, Color.G);
+    SetEnvInt(VU1BSPEnv, ENV_BSP_FOG_COLOUR + 8, Color.B);
+}
+
+void FPSX2RenderInterface::SetTransform(ETransformType Type, FMatrix& Matrix)
+{
+    FMatrix* To = Type == TT_LocalToWorld    ? &SavedLocalToWorld
+                  : Type == TT_WorldToCamera ? &SavedWorldToCamera
+                  : Type == TT_CameraToScreen ? &SavedCameraToScreen
+                                              : nullptr;
+    if (!To)
+        return;
+    *To = Matrix;
+    // The camera's Y axis points down the screen, as the GS's does.
+    if (Type != TT_LocalToWorld)
+        for (INT Row = 0; Row < 4; Row++)
+            To->M[Row][1] = -To->M[Row][1];
+}
+
+INT FPSX2RenderInterface::SetVertexStreams(EVertexShader, FVertexStream** Streams, INT NumStreams)
+{
+    if (NumStreams > RENDER_VERTEX_STREAMS)
+        appErrorf("Too many vertex streams!");
+    for (INT i = 0; i < NumStreams; i++)
+        SavedVertexStreams[i] = Streams[i];
+    return 0;
+}
+
+INT FPSX2RenderInterface::SetDynamicStream(EVertexShader, FVertexStream* Stream)
+{
+    SavedVertexStreams[0] = Stream;
+    return 0;
+}
+
+INT FPSX2RenderInterface::SetIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseIndex)
+{
+    SavedIndexBuffer = IndexBuffer;
+    SavedBaseIndex = BaseIndex;
+    return 0;
+}
+
+INT FPSX2RenderInterface::SetDynamicIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseIndex)
+{
+    SetIndexBuffer(IndexBuffer, BaseIndex);
+    return 0;
+}
+
+void FPSX2RenderInterface::SetSkinningInfo(USkeletalMesh* Mesh, USkeletalMeshInstance* Instance)
+{
+    SkinningMesh = Mesh;
+    SkinningInstance = Instance;
 }
 
 void FPSX2RenderInterface::Clear(INT UseColor, FColor, INT, FLOAT, INT, DWORD Stencil)
@@ -303,6 +438,7 @@ void FPSX2RenderInterface::Clear(INT UseColor, FColor, INT, FLOAT, INT, DWORD St
     DmaAddAD(REG_FRAME_1, FrameReg(DrawnBase(), Width, FramePsm));
     RecordStandInCall("ClearStateCaches", nullptr);
     SCALEZ = Stencil ? 1048560.0f : 33553920.0f;
+    SetEnvDepthScale(SCALEZ);
 }
 
 void FPSX2RenderInterface::Present(UViewport*)

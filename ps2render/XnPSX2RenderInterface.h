@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/XnColor.h"
+#include "core/XnCoords.h"
 #include "render/FRenderInterface.h"
 
 class UViewport;
@@ -21,6 +22,30 @@ class UViewport;
 // viewport is a full-screen one with no slot.
 extern INT (*GPSX2ViewportType)(UViewport* Viewport);
 extern void** (*GPSX2ViewportGlowBuffer)(UViewport* Viewport);
+
+// One PushState's record.
+struct FSavedState
+{
+    FMatrix LocalToWorld, WorldToCamera, CameraToScreen;
+    INT LightingEnabled;
+    FLOAT FogScale;
+};
+
+enum
+{
+    RENDER_STATE_STACK = 16,
+    RENDER_VERTEX_STREAMS = 4,
+};
+
+// The four environment blocks' viewport-changed flags.
+enum EViewportChanged
+{
+    VIEWPORT_CHANGED_STATIC_MESH,
+    VIEWPORT_CHANGED_BSP,
+    VIEWPORT_CHANGED_TERRAIN,
+    VIEWPORT_CHANGED_PARTICLES,
+    VIEWPORT_CHANGED_COUNT,
+};
 
 class FPSX2RenderInterface : public FRenderInterface
 {
@@ -55,6 +80,17 @@ public:
     // One-time set-up at the device's creation: the vertical-blank handler,
     // the immediate buffer, the random table. Answers 1.
     INT Init();
+    // The render state.
+    FSavedState SavedStates[RENDER_STATE_STACK] = {};
+    INT StateDepth = 0;
+    INT LightingEnabled = 0;
+    FDynamicLight* Lights[4] = {};
+    FColor AmbientColor = FColor(0, 0, 0, 0);
+    FLOAT FogStart = 0.0f, FogEnd = 0.0f, FogScale = 0.0f;
+    USkeletalMesh* SkinningMesh = nullptr;
+    USkeletalMeshInstance* SkinningInstance = nullptr;
+    INT ViewportChanged[VIEWPORT_CHANGED_COUNT] = {};
+
     // Sets the GS and the display up for a frame of Viewport; answers 1.
     INT SetRes(UViewport* Viewport);
     // Begins a frame of Viewport: the frame's registers in the immediate
@@ -65,6 +101,21 @@ public:
     void Present(UViewport* Viewport);
     // Copies the back buffer into the front buffer with the motion blur.
     void PresentBackBuffer();
+
+    void PushState() override;
+    void PopState() override;
+    void SetCullMode(ECullMode CullMode) override;
+    void SetAmbientLight(FColor Color) override;
+    void EnableLighting(INT UseDynamic, INT UseStatic, INT Modulate2X, FBaseTexture* Lightmap, INT LightingOnly,
+                        FSphere LitSphere) override;
+    void SetLight(INT LightIndex, FDynamicLight* Light) override;
+    void SetDistanceFog(INT Enable, FLOAT Start, FLOAT End, FColor Color) override;
+    void SetTransform(ETransformType Type, FMatrix& Matrix) override;
+    INT SetVertexStreams(EVertexShader Shader, FVertexStream** Streams, INT NumStreams) override;
+    INT SetDynamicStream(EVertexShader Shader, FVertexStream* Stream) override;
+    INT SetIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseIndex) override;
+    INT SetDynamicIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseIndex) override;
+    void SetSkinningInfo(USkeletalMesh* Mesh, USkeletalMeshInstance* Instance) override;
 
     INT SetRenderTarget(FRenderTarget* Target) override;
     void SetViewport(INT X, INT Y, INT Width, INT Height) override;
@@ -97,6 +148,15 @@ extern INT SavedViewX, SavedViewY, SavedViewW, SavedViewH;
 extern FRenderTarget* SavedRenderTarget;
 extern void* LockedGlowBuffer;
 extern FLOAT SCALEZ;
+
+// The render state the drawing parts read.
+extern FMatrix SavedLocalToWorld, SavedWorldToCamera, SavedCameraToScreen;
+extern FBaseTexture* SavedLightmap;
+extern FLOAT SavedLightModulate;
+extern INT SavedCullMode;
+extern FVertexStream* SavedVertexStreams[RENDER_VERTEX_STREAMS];
+extern FIndexBuffer* SavedIndexBuffer;
+extern INT SavedBaseIndex;
 
 void PSX2Render_StartMotionBlur(FLOAT Ratio, FLOAT Duration);
 void PSX2Render_SetMotionBlurRatio(FLOAT Ratio);
