@@ -12,6 +12,7 @@
 #include "ps2render/XnPS2Dma.h"
 #include "ps2render/XnPS2Present.h"
 #include "ps2render/XnVU1Env.h"
+#include "render/XnRenderInterface.h"
 #include "ps2render/vu1/XnVU1Programs.h"
 
 INT (*GPSX2ViewportType)(UViewport* Viewport) = nullptr;
@@ -31,6 +32,10 @@ INT SavedViewX = 0, SavedViewY = 0, SavedViewW = 0, SavedViewH = 0;
 FRenderTarget* SavedRenderTarget = nullptr;
 void* LockedGlowBuffer = nullptr;
 FLOAT SCALEZ = 33553920.0f;
+
+INT GOrthoTiles = 0;
+INT SavedZTest = 1;
+DWORD SavedPolyFlags = 0;
 
 FMatrix SavedLocalToWorld = FMatrix::Identity, SavedWorldToCamera = FMatrix::Identity,
         SavedCameraToScreen = FMatrix::Identity;
@@ -299,6 +304,28 @@ void FPSX2RenderInterface::SetViewport(INT X, INT Y, INT InWidth, INT InHeight)
     ViewOrigin[1] = (FLOAT)Y;
     for (INT& Changed : ViewportChanged)
         Changed = 1;
+}
+
+INT SetTextureRegs(FTexItem*, INT, INT, INT, BYTE*& Out, INT)
+{
+    const FPSX2RenderInterface& RI = *PSX2RenderInterface;
+    PutQword(Out, 0x44, REG_ALPHA_1);
+    PutQword(Out + 16, FrameReg(RI.DrawnBase(), RI.Width, RI.FramePsm), REG_FRAME_1);
+    Out += 32;
+    if (&Out == &dmaPtr)
+        FlushDMA(1, 0);
+    return 2;
+}
+
+void FPSX2RenderInterface::DrawPrimitiveOrtho(EPrimitiveType, INT, INT NumPrimitives, INT, INT, INT, INT)
+{
+    SavedZTest = 1;
+    void* Data = nullptr;
+    if (SavedVertexStreams[0])
+        SavedVertexStreams[0]->GetRawStreamData(&Data, 0);
+    SetTextureRegs(nullptr, 0, (INT)SavedPolyFlags, 0, dmaPtr, 0);
+    if (Data)
+        CurrentDeferredRenderer().AddUniqueData(Data, NumPrimitives * 16, 0);
 }
 
 void FPSX2RenderInterface::PushState()

@@ -117,6 +117,11 @@ public:
     INT SetDynamicIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseIndex) override;
     void SetSkinningInfo(USkeletalMesh* Mesh, USkeletalMeshInstance* Instance) override;
 
+    // Copies the canvas's finished DMA fragment (NumPrimitives qwords of the
+    // first stream) into the frame after the texture registers.
+    void DrawPrimitiveOrtho(EPrimitiveType Type, INT FirstIndex, INT NumPrimitives, INT MinIndex, INT MaxIndex,
+                            INT Param1, INT Param2) override;
+
     INT SetRenderTarget(FRenderTarget* Target) override;
     void SetViewport(INT X, INT Y, INT Width, INT Height) override;
     void Clear(INT UseColor, FColor Color, INT UseDepth, FLOAT Depth, INT UseStencil, DWORD Stencil) override;
@@ -148,6 +153,20 @@ extern INT SavedViewX, SavedViewY, SavedViewW, SavedViewH;
 extern FRenderTarget* SavedRenderTarget;
 extern void* LockedGlowBuffer;
 extern FLOAT SCALEZ;
+
+// Set by the canvas while it hands over finished tile fragments.
+extern INT GOrthoTiles;
+// The material state the texture registers read.
+extern INT SavedZTest;
+extern DWORD SavedPolyFlags;
+
+// A texture-cache slot.
+struct FTexItem;
+// Appends the texture, blend, test and frame registers of a draw at Out;
+// answers the qwords written. With Out the immediate buffer (dmaPtr), it is
+// flushed afterwards. Without the texture cache: the untextured pair, ALPHA_1
+// (Cs - Cd) x As + Cd and FRAME_1 of the drawn buffer.
+INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*& Out, INT MaskColor);
 
 // The render state the drawing parts read.
 extern FMatrix SavedLocalToWorld, SavedWorldToCamera, SavedCameraToScreen;

@@ -19,6 +19,7 @@
 #include "ps2render/XnPS2Present.h"
 #include "ps2render/XnPSX2RenderDevice.h"
 #include "ps2render/XnPSX2RenderInterface.h"
+#include "render/XnRenderInterface.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "tests/fixtures/ViewportFixture.h"
 
@@ -141,6 +142,52 @@ TEST_F(RenderFrameTest, FirstLockSetsTheGsUpAndQueuesTheFrameRegisters)
     for (const auto& [Reg, Value] : ChainRegisters())
         Heat |= Reg == 0x01 && Value == (QWORD)(110 | 140 << 8 | 230 << 16);
     EXPECT_TRUE(Heat);
+}
+
+// A canvas fragment of n vertices (3n + 4 qwords): a cnt tag whose DIRECT
+// carries TEX1_1, PRIM (sprite) and RGBAQ, UV, XYZF2 per vertex.
+struct alignas(16) FOrthoQword
+{
+    QWORD Lo, Hi;
+};
+struct FOrthoStream : public TArrayVertexStream<FOrthoQword>
+{
+    INT GetComponents(FVertexComponent*) override { return 0; }
+};
+
+TEST_F(RenderFrameTest, OrthoFragmentsFollowTheirTextureRegisters)
+{
+    RI->Lock(F.Viewport);
+    FOrthoStream Stream;
+    const INT N = 4;
+    auto Put = [&](QWORD Lo, QWORD Hi) { Stream.Vertices.AddItem({Lo, Hi}); };
+    Put(DmaTag(DMATAG_CNT, 3 * N + 3), VifCodes(VIFCODE_NOP, VIFCODE_DIRECT | (3 * N + 3)));
+    Put((QWORD)(3 * N + 2) | 1u << 15 | (QWORD)1 << 60, 0xE);
+    Put(0, 0x14);
+    Put(0x146, 0x00);
+    for (INT v = 0; v < N; v++)
+    {
+        const DWORD X = 28672 + (DWORD)(v / 2) * 640 + (DWORD)(v % 2) * 256;
+        Put(0x80808080u, 0x01);
+        Put(0, 0x03);
+        Put(X | (QWORD)(28672 + (v % 2) * 256) << 16, 0x04);
+    }
+    FVertexStream* Streams[1] = {&Stream};
+    RI->SetVertexStreams((EVertexShader)0, Streams, 1);
+    GOrthoTiles = 1;
+    RI->DrawPrimitiveOrtho(PT_SpriteList, 0, 3 * N + 4, 0, 0, 16, 16);
+    GOrthoTiles = 0;
+    const auto Regs = ChainRegisters();
+    ASSERT_GE(Regs.size(), 2u + 2 + 3 * N);
+    const size_t At = Regs.size() - 2 - 2 - 3 * N;
+    EXPECT_EQ(Regs[At], (std::pair<DWORD, QWORD>{0x42, 0x44}));
+    EXPECT_EQ(Regs[At + 1], (std::pair<DWORD, QWORD>{0x4C, 0x80040}));
+    EXPECT_EQ(Regs[At + 3], (std::pair<DWORD, QWORD>{0x00, 0x146}));
+
+    const QWORD Sprites = GsRasterStats().Primitives[GS_PRIM_SPRITE];
+    RI->Present(F.Viewport);
+    // The copy, Clear's sprite and the fragment's two.
+    EXPECT_EQ(GsRasterStats().Primitives[GS_PRIM_SPRITE], Sprites + 1 + 1 + N / 2);
 }
 
 TEST_F(RenderFrameTest, ALowerHalfViewportKeepsTheFrameOffset)
