@@ -167,6 +167,8 @@ void RegisterEngineClasses()
     AMover::StaticClass();
     AProjector::StaticClass();
     UProjectorPrimitive::StaticClass();
+    UModel::StaticClass();
+    UPolys::StaticClass();
 }
 
 /*-----------------------------------------------------------------------------
