@@ -5,6 +5,7 @@
 #include "core/XnAnsi.h"
 #include "core/XnProp.h"
 #include "script/XnNative.h"
+#include "script/XnScriptCheck.h"
 #include "script/XnScriptPrivate.h"
 
 BYTE* GPropAddr = nullptr;
@@ -13,6 +14,8 @@ UProperty* GProperty = nullptr;
 DWORD GRuntimeUCFlags = 0;
 INT GScriptEntryTag = 0;
 INT GScriptCallDepth = 0;
+INT GScriptStackBytes = 0;
+INT GScriptRunawayLeft = MAX_RUNAWAY_JUMPS;
 
 namespace
 {
@@ -25,6 +28,34 @@ struct FCountScope
     ~FCountScope() { --Count; }
 };
 
+// Destroys the value a statement of checked code dropped into Buffer, when
+// its kind needs it.
+void DropStatementValue(UStruct* Node, INT Offset, BYTE* Buffer)
+{
+    const TArray<FScriptDiscard>& Discards = Node->DiscardedValues;
+    INT Low = 0, High = Discards.Num();
+    while (Low < High)
+    {
+        const INT Mid = (Low + High) / 2;
+        if (Discards(Mid).Offset < Offset)
+            Low = Mid + 1;
+        else
+            High = Mid;
+    }
+    if (Low == Discards.Num() || Discards(Low).Offset != Offset)
+        return;
+    if (UProperty* Property = Discards(Low).Property)
+    {
+        Property->DestroyValue(Buffer);
+        memset(Buffer, 0, Property->GetSize());
+    }
+    else
+    {
+        ((FString*)Buffer)->~FString();
+        memset(Buffer, 0, sizeof(FString));
+    }
+}
+
 // Destroys the values of a function's locals from FromOffset on.
 void DestroyLocals(UFunction* Function, BYTE* Block, INT FromOffset)
 {
@@ -33,10 +64,6 @@ void DestroyLocals(UFunction* Function, BYTE* Block, INT FromOffset)
             P->DestroyValue(Block + P->Offset);
 }
 } // namespace
-
-// Parameter and local blocks on the native stack: rounded up to 8 bytes,
-// aligned to 16.
-#define SCRIPT_ALLOCA(Size) ((BYTE*)(((uintptr_t)alloca((size_t)(Size) + 16) + 15) & ~(uintptr_t)15))
 
 /*-----------------------------------------------------------------------------
 	Frames.
@@ -68,6 +95,31 @@ void FFrame::Serialize(const char* Text, EName Event)
               Text);
 }
 
+void RunawayLoop(FFrame& Stack)
+{
+    Stack.Logf(NAME_Critical, "Runaway loop detected (over %i iterations)", (INT)MAX_RUNAWAY_JUMPS);
+    // Only reached when the fatal device returned.
+    appErrorf("Runaway loop detected (over %i iterations)", (INT)MAX_RUNAWAY_JUMPS);
+}
+
+void FScriptStackUse::StackExhausted(FFrame& Stack)
+{
+    Stack.Logf(NAME_Critical, "Infinite script recursion (%i calls) detected", GScriptCallDepth);
+    appErrorf("Infinite script recursion (%i calls) detected", GScriptCallDepth);
+}
+
+UBOOL ObjectIsA(const UObject* Value, UClass* Expected)
+{
+    return Value->IsA(Expected);
+}
+
+void ObjectArgumentMismatch(FFrame& Stack, UObject* Value, UClass* Expected)
+{
+    char Name[2 * STATIC_STRING_SIZE];
+    Stack.Logf(NAME_Critical, "%s is not a %s", GetFullNameSafe(Value, Name), Expected->GetName());
+    appErrorf("%s is not a %s", GetFullNameSafe(Value, Name), Expected->GetName());
+}
+
 FStateFrame::FStateFrame(UObject* InObject)
     : FFrame(InObject), StateNode(InObject->GetClass()), ProbeMask(~(QWORD)0), LatentAction(0)
 {
@@ -93,10 +145,18 @@ void UObject::ProcessEvent(UFunction* Function, void* Parms, void*)
         Function->NativeIndex ||
         ((Function->FunctionFlags & FUNC_Native) && ProcessRemoteFunction(Function, Parms, nullptr)))
         return;
+    // A new entry from native code starts the count of backward jumps.
+    if (!GScriptEntryTag)
+        GInitRunaway();
     FCountScope Entry(GScriptEntryTag);
 
     const INT ParmSize = Function->ParameterSize;
     const INT Size = Align(Function->PropertiesSize > ParmSize ? Function->PropertiesSize : ParmSize, 8);
+    FScriptStackUse StackUse;
+    {
+        FFrame Entering(this, Function, 0, nullptr);
+        StackUse.Take(Entering, Size);
+    }
     BYTE* Block = SCRIPT_ALLOCA(Size);
     if (ParmSize && Parms)
         memcpy(Block, Parms, ParmSize);
@@ -143,11 +203,16 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
     // Room for the discarded result of any statement: any function's
     // return value, however large on this host.
     alignas(16) BYTE Scratch[SCRIPT_STATEMENT_SCRATCH];
-    BYTE* const Buffer = GLargestReturnValue > SCRIPT_STATEMENT_SCRATCH
-                             ? SCRIPT_ALLOCA(Align(GLargestReturnValue, 16))
-                             : Scratch;
+    FScriptStackUse StackUse;
+    BYTE* Buffer = Scratch;
+    if (GLargestReturnValue > SCRIPT_STATEMENT_SCRATCH)
+    {
+        StackUse.Take(Stack, Align(GLargestReturnValue, 16));
+        Buffer = SCRIPT_ALLOCA(Align(GLargestReturnValue, 16));
+    }
     memset(Buffer, 0, sizeof(FString));
-    BYTE* const Base = Stack.Node->Script.GetTypedData();
+    UStruct* const Node = Stack.Node;
+    BYTE* const Base = Node->Script.GetTypedData();
     while (Stack.Code)
     {
         // Native calls and jumps are the commonest statements of loops:
@@ -161,7 +226,10 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
         }
         else if (Token == EX_Jump)
         {
-            Stack.Code = Base + Read16(Before + 1);
+            BYTE* const To = Base + Read16(Before + 1);
+            if (To <= Before && --GScriptRunawayLeft <= 0)
+                RunawayLoop(Stack);
+            Stack.Code = To;
             continue;
         }
         else if (Token == EX_JumpIfNot)
@@ -170,7 +238,12 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
             DWORD Value = 0;
             Stack.Step(this, &Value);
             if (!Value)
-                Stack.Code = Base + Read16(Before + 1);
+            {
+                BYTE* const To = Base + Read16(Before + 1);
+                if (To <= Before && --GScriptRunawayLeft <= 0)
+                    RunawayLoop(Stack);
+                Stack.Code = To;
+            }
             continue;
         }
         else if (Token == EX_Return)
@@ -179,12 +252,16 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
             Stack.Step(this, Buffer);
         if (Stack.Code == Before)
             StalledCode(Stack);
+        if (Node->DiscardedValues.Num())
+            DropStatementValue(Node, (INT)(Before - Base), Buffer);
     }
     if (!Stack.Code)
         return;
     Stack.Code++;
     Stack.Step(this, Result);
-    if (Stack.Code && *Stack.Code == EX_DebugInfo)
+    // Debug information may follow the return value; the code may also end
+    // with it.
+    if (Stack.Code && Stack.Code < Base + Node->Script.Num() && *Stack.Code == EX_DebugInfo)
         Stack.Step(this, nullptr);
 }
 
@@ -198,9 +275,11 @@ void UObject::CallFunction(FFrame& Stack, void* Result, UFunction* Function)
         return;
     }
     UBOOL Skip = 0;
+    FScriptStackUse StackUse;
     if (Function->FunctionFlags & FUNC_Native)
     {
         // The remote hook sees a block of the function's own parameter size.
+        StackUse.Take(Stack, Align((INT)Function->ParameterSize, 8));
         BYTE* Buffer = SCRIPT_ALLOCA(Align((INT)Function->ParameterSize, 8));
         memset(Buffer, 0, Align((INT)Function->ParameterSize, 8));
         if (!ProcessRemoteFunction(Function, Buffer, &Stack))
@@ -212,6 +291,7 @@ void UObject::CallFunction(FFrame& Stack, void* Result, UFunction* Function)
     }
 
     const INT Size = Align(Function->PropertiesSize, 8);
+    StackUse.Take(Stack, Size);
     BYTE* Block = SCRIPT_ALLOCA(Size);
     memset(Block, 0, Size);
     FFrame NewStack(this, Function, 0, Block);
@@ -264,7 +344,14 @@ void UObject::ProcessDelegate(FName DelegateName, void* Delegate, void* Parms, v
         D->FunctionName = NAME_None;
     }
     if (D->Object)
-        D->Object->ProcessEvent(D->Object->FindFunctionChecked(D->FunctionName), Parms, Result);
+    {
+        // The parameters were laid out for the delegate's own function.
+        UFunction* Bound = D->Object->FindFunctionChecked(D->FunctionName);
+        UFunction* Own = FindFunction(DelegateName);
+        if (Bound && Own && !DelegateFits(Bound, Own))
+            appErrorf("Delegate %s is bound to %s, which takes other parameters", *DelegateName, Bound->GetFullName());
+        D->Object->ProcessEvent(Bound, Parms, Result);
+    }
     else
         ProcessEvent(FindFunctionChecked(DelegateName), Parms, Result);
 }
