@@ -1,6 +1,18 @@
 // UObject: the base of every reflected object, with the global object table,
 // the name hash, the root set, naming and finding, creation and the routed
 // Destroy/PostLoad/Serialize protocols.
+//
+// UObject's operations are defined over several files:
+//   core/XnObj.cpp         the object table, naming, finding, creation,
+//                          properties and the routed protocols
+//   core/XnLoad.cpp        loading packages and objects
+//   core/XnSavePackage.cpp saving a package
+//   core/XnGarbage.cpp     garbage collection
+//   core/XnObjConfig.cpp   configuration and localised properties, language
+//   core/XnObjExec.cpp     the tick, console commands, shutdown
+//   script/XnScript.cpp    events, functions, states (running script)
+//   script/XnExec.cpp      the script machine's instructions
+//   script/Xn*Natives.cpp, script/XnCasts.cpp  the native functions
 #pragma once
 
 #include <cstdint>
@@ -149,6 +161,16 @@ public:                                                                         
 // A class whose objects construct as one of its ancestors (abstract classes).
 #define DECLARE_ABSTRACT_CLASS(TClass, TSuperClass, TStaticFlags, TPackage)                                          \
     DECLARE_BASE_CLASS(TClass, TSuperClass, TStaticFlags, TPackage)
+
+// A native class of the engine: its placement constructor leaves a null
+// block alone.
+#define DECLARE_ENGINE_CLASS(TClass, TSuperClass, TStaticFlags, TPackage)                                            \
+    DECLARE_BASE_CLASS(TClass, TSuperClass, TStaticFlags, TPackage)                                                  \
+    static void InternalConstructor(void* X)                                                                         \
+    {                                                                                                                \
+        if (X)                                                                                                       \
+            new ((EInternal*)X) TClass;                                                                              \
+    }
 
 // The class an outer of every object of this class must belong to.
 #define DECLARE_WITHIN(TWithinClass) typedef TWithinClass StaticWithinClass;

@@ -9,7 +9,7 @@
 #include "core/XnCommandlet.h"
 #include "core/XnSubsystem.h"
 #include "core/XnVector.h"
-#include "engine/XnNativeClass.h"
+#include "core/XnClass.h"
 #include "engine/XnURL.h"
 
 class UClient;

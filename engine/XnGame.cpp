@@ -1,5 +1,7 @@
 #include "engine/XnGame.h"
 
+#include "core/XnStandIns.h"
+
 IMPLEMENT_CLASS(UGameEngine)
 
 void UGameEngine::Tick(FLOAT /*DeltaSeconds*/) { appNotBuiltYet("UGameEngine::Tick"); }

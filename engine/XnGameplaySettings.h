@@ -2,7 +2,7 @@
 // engine object's code registers the full settings object.
 #pragma once
 
-#include "engine/XnNativeClass.h"
+#include "core/XnClass.h"
 
 class UKvGameplaySettings : public UObject
 {

@@ -2,7 +2,7 @@
 // player console.
 #pragma once
 
-#include "engine/XnNativeClass.h"
+#include "core/XnClass.h"
 #include "script/XnStack.h"
 
 class UViewport;

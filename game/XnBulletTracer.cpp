@@ -1,6 +1,6 @@
 #include "game/XnBulletTracer.h"
 
-#include "engine/XnStandIns.h"
+#include "core/XnStandIns.h"
 #include "world/XnLevel.h"
 
 void FBulletTracerManager::Update(FLOAT DeltaSeconds)

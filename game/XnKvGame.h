@@ -5,7 +5,7 @@
 // game code.
 #pragma once
 
-#include "engine/XnNativeClass.h"
+#include "core/XnClass.h"
 
 class UTexture;
 

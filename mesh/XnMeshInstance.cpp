@@ -1,6 +1,7 @@
 #include "mesh/XnMeshInstance.h"
 
 #include "core/XnMath.h"
+#include "core/XnStandIns.h"
 #include "world/XnActor.h"
 
 IMPLEMENT_CLASS(UPrimitive)

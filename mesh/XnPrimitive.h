@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/XnGeometry.h"
-#include "engine/XnNativeClass.h"
+#include "core/XnClass.h"
 #include "physics/XnModel.h"
 
 class AActor;

@@ -1,6 +1,6 @@
 #include "mesh/XnSkelInstance.h"
 
-#include "engine/XnStandIns.h"
+#include "core/XnStandIns.h"
 
 IMPLEMENT_CLASS(USkeletalMesh)
 IMPLEMENT_CLASS(USkeletalMeshInstance)

@@ -2,7 +2,7 @@
 // with actor-style names and natives that do nothing.
 #pragma once
 
-#include "engine/XnNativeClass.h"
+#include "core/XnClass.h"
 #include "script/XnStack.h"
 
 #define XN_NETWORK_STUB(TClass)                                                                                      \

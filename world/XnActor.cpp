@@ -1,6 +1,7 @@
 #include "world/XnActor.h"
 
 #include "core/XnLazyArray.h"
+#include "core/XnStandIns.h"
 #include "engine/XnEngine.h"
 #include "engine/XnViewport.h"
 #include "mesh/XnMeshInstance.h"
@@ -13,11 +14,6 @@
 #include "world/XnPlayer.h"
 
 IMPLEMENT_CLASS(AActor)
-
-void appNotBuiltYet(const char* What)
-{
-    appErrorf("%s: not built yet", What);
-}
 
 const BYTE* GGameOptionsExclusionSwitch = nullptr;
 

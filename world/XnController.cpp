@@ -1,5 +1,6 @@
 #include "world/XnController.h"
 
+#include "core/XnStandIns.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnPawn.h"
 #include "world/XnPlayer.h"

@@ -1,6 +1,7 @@
 #include "world/XnEngineClasses.h"
 
 #include "core/XnLocalize.h"
+#include "core/XnStandIns.h"
 #include "engine/XnGame.h"
 #include "mesh/XnPrimitive.h"
 #include "engine/XnInteractionMaster.h"

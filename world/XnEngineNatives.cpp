@@ -4,6 +4,7 @@
 #include "world/XnEngineNatives.h"
 
 #include "core/XnPackage.h"
+#include "core/XnStandIns.h"
 #include "engine/XnInteractionMaster.h"
 #include "script/XnNative.h"
 #include "world/XnController.h"

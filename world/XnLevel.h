@@ -1,6 +1,14 @@
 // The level: ULevelBase with the actor list, the tick groups and the travel
 // address, and ULevel with the model, the level time, the collision hash,
 // the lists of spawned and destroyed actors and the renderer's lists.
+//
+// ULevel's operations are defined over three files:
+//   XnLevel.cpp   construction, archive, load and destroy, collision on and
+//                 off, commands, level time, audibility and the noise tables
+//   XnLevAct.cpp  spawning and destroying actors, clean-up of the destroyed,
+//                 placement, encroachment and line checks (with the actor's
+//                 zone, volume, owner, base and touch changes)
+//   XnLevTic.cpp  the frame tick and tick groups (with the actors' ticks)
 #pragma once
 
 #include "core/XnMap.h"

@@ -6,11 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "ClientFixture.h"
-#include "ClientTestSupport.h"
 #include "engine/XnGame.h"
-#include "menu/MNU_CPageStack.h"
+#include "menu/framework/MNU_PageStack.h"
 #include "tests/fixtures/EventStandIns.h"
+#include "tests/fixtures/ViewportFixture.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 
@@ -62,7 +61,6 @@ protected:
         if (Done)
             return;
         Done = true;
-        EnsureObjectSystem();
         EnsureInputClasses();
         UClass* MasterClass = UKeyRoutingMaster::StaticClass();
         AddEventStandIn(MasterClass, "Process_KeyEvent", sizeof(FKeyEventParms), &KeyEvent);
@@ -169,12 +167,13 @@ TEST_F(EngineInputTest, WhichKeysTheInteractionsSee)
     Event(0x57, IST_Release);
 
     // A displayed menu page opens the way; an empty stack does not.
-    MNU_CPageStack Pages;
+    MNU_CPageStack Pages(false, false);
+    MNU_CPage Page;
     g_pDisplayPageStack = &Pages;
     GOffered.clear();
     Event(0x57);
     Event(0x57, IST_Release);
-    Pages.Push((MNU_CPage*)&Pages);
+    Pages.Push(&Page, true);
     Event(0x57);
     EXPECT_EQ(GOffered, std::vector<INT>{0x57});
 }

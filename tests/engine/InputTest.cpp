@@ -6,8 +6,8 @@
 #include <cmath>
 #include <string>
 
-#include "ClientFixture.h"
 #include "core/FOutputDevice.h"
+#include "tests/fixtures/ViewportFixture.h"
 #include "world/XnEngineClasses.h"
 
 namespace

@@ -6,19 +6,18 @@
 #include <string>
 #include <vector>
 
-#include "ClientFixture.h"
-#include "ClientTestSupport.h"
 #include "script/XnNative.h"
 #include "tests/fixtures/EventStandIns.h"
 #include "tests/fixtures/ScriptAssembler.h"
+#include "tests/fixtures/ViewportFixture.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnEngineNatives.h"
 #include "world/XnLevel.h"
 
 // A viewport that answers every console command and keeps what it ran.
-class UExecViewport : public UTestViewport
+class UExecViewport : public UNullViewport
 {
-    DECLARE_CLASS(UExecViewport, UTestViewport, 0, Engine)
+    DECLARE_CLASS(UExecViewport, UNullViewport, 0, Engine)
 public:
     std::vector<std::pair<std::string, FOutputDevice*>> Commands;
     UExecViewport() {}
@@ -119,7 +118,7 @@ void CalcView(UObject*, FFrame& Stack, void*)
 class InteractionTest : public ::testing::Test
 {
 protected:
-    UTestClient* Client = nullptr;
+    UNullClient* Client = nullptr;
     UExecViewport* Viewports[2] = {};
     UInteractionMaster* Master = nullptr;
     FWarnLines Warnings;
@@ -132,7 +131,6 @@ protected:
         if (Done)
             return;
         Done = true;
-        EnsureObjectSystem();
         EnsureInputClasses();
         InstallEngineNativeLookups();
         UClass* MasterClass = URoutingMaster::StaticClass();
@@ -155,7 +153,7 @@ protected:
         GWarn = &Warnings;
         SavedScriptable = GIsScriptable;
         GIsScriptable = 1;
-        Client = ConstructObject<UTestClient>(UTestClient::StaticClass());
+        Client = ConstructObject<UNullClient>(UNullClient::StaticClass());
         Master = ConstructObject<URoutingMaster>(URoutingMaster::StaticClass());
         Master->Client = Client;
         Client->InteractionMaster = Master;

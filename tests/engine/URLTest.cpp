@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "ClientTestSupport.h"
 #include "core/FBufferArchive.h"
 #include "core/FConfigCacheIni.h"
 #include "engine/XnURL.h"
@@ -17,7 +16,6 @@ class URLTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        EnsureObjectSystem();
         FURL::DefaultProtocol = "xn";
         FURL::DefaultHost = "";
         FURL::DefaultPortal = "";

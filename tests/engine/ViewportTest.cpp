@@ -4,12 +4,12 @@
 
 #include <filesystem>
 
-#include "ClientFixture.h"
-#include "ClientTestSupport.h"
 #include "core/FConfigCache.h"
 #include "materials/XnCanvas.h"
 #include "render/FRenderInterface.h"
+#include "tests/fixtures/ScratchSystem.h"
 #include "tests/fixtures/ThrowingError.h"
+#include "tests/fixtures/ViewportFixture.h"
 
 namespace
 {
@@ -53,10 +53,10 @@ TEST_F(ViewportTest, ClientKeepsBrightnessInRangeAndResetsDetail)
 TEST_F(ViewportTest, SettingsAreConfigurationProperties)
 {
     // Read from the section of the object's own class.
-    GConfig->SetString("Engine.TestClient", "Brightness", "0.7");
-    GConfig->SetString("Engine.TestClient", "TextureDetail", "Low");
-    GConfig->SetString("Engine.TestClient", "ScreenFlashes", "True");
-    GConfig->SetString("Engine.TestClient", "MinDesiredFrameRate", "25");
+    GConfig->SetString("Engine.NullClient", "Brightness", "0.7");
+    GConfig->SetString("Engine.NullClient", "TextureDetail", "Low");
+    GConfig->SetString("Engine.NullClient", "ScreenFlashes", "True");
+    GConfig->SetString("Engine.NullClient", "MinDesiredFrameRate", "25");
     F.Client->LoadConfig();
     EXPECT_FLOAT_EQ(F.Client->Brightness, 0.7f);
     EXPECT_EQ(F.Client->TextureDetail, 2);
@@ -75,7 +75,7 @@ TEST_F(ViewportTest, SettingsAreConfigurationProperties)
 
 TEST_F(ViewportTest, ClientLoopsReachEveryDeviceAndPassViewportsWithout)
 {
-    UTestViewport* Second = ConstructObject<UTestViewport>(UTestViewport::StaticClass(), F.Client);
+    UNullViewport* Second = ConstructObject<UNullViewport>(UNullViewport::StaticClass(), F.Client);
     ASSERT_EQ(F.Client->Viewports.Num(), 2);
     UTestRenderDevice* Device = AttachDevice();
     F.Client->Flush(0);
@@ -103,7 +103,7 @@ TEST_F(ViewportTest, ConstructionBuildsCanvasInputAndTakesTheConsole)
 
     GConfig->SetString("Engine.Engine", "Canvas", "Engine.NotCanvas");
     const std::string Message = FatalMessage(
-        [&] { ConstructObject<UTestViewport>(UTestViewport::StaticClass(), F.Client); });
+        [&] { ConstructObject<UNullViewport>(UNullViewport::StaticClass(), F.Client); });
     GConfig->SetString("Engine.Engine", "Canvas", "Engine.Canvas");
     EXPECT_NE(Message.find("Cast of"), std::string::npos) << Message;
     EXPECT_NE(Message.find("failed"), std::string::npos) << Message;
@@ -164,7 +164,7 @@ TEST_F(ViewportTest, DragStartAndEndAreReportedOnceEach)
 TEST_F(ViewportTest, ReadInputPollsUnlessUnpolledFrame)
 {
     GIsRunning = 1;
-    UTestViewport* V = F.Viewport;
+    UNullViewport* V = F.Viewport;
     const INT Polls = V->Polls;
     F.Controller->aturn = 5.f;
     V->ReadInput(-1.f);
@@ -181,7 +181,7 @@ TEST_F(ViewportTest, ExecRoutesThroughInputDeviceShotAndConsole)
     // No device: the shot is only marked.
     EXPECT_TRUE(V->Exec("SHOT", Log));
     EXPECT_TRUE(V->bShotPending);
-    const std::filesystem::path Shot = std::filesystem::path(ClientTestRoot()) / "Shot00000.bmp";
+    const std::filesystem::path Shot = std::filesystem::path(ScratchRoot()) / "Shot00000.bmp";
     EXPECT_FALSE(std::filesystem::exists(Shot));
 
     UTestRenderDevice* Device = AttachDevice();

@@ -1,8 +1,8 @@
 // A viewport makes its two vision proxies and frees them when destroyed.
 #include <gtest/gtest.h>
 
-#include "ClientFixture.h"
 #include "engine/XnVisionProxies.h"
+#include "tests/fixtures/ViewportFixture.h"
 
 namespace
 {

@@ -191,7 +191,7 @@ TEST(Destroy, TearDownOrder)
 {
     FLevelFixture F;
     URecordingAudio* Audio = (URecordingAudio*)UObject::StaticConstructObject(URecordingAudio::StaticClass());
-    ULevelTestEngine* Engine = (ULevelTestEngine*)UObject::StaticConstructObject(ULevelTestEngine::StaticClass());
+    UNullEngine* Engine = (UNullEngine*)UObject::StaticConstructObject(UNullEngine::StaticClass());
     Engine->Audio = Audio;
     F.Level->Engine = Engine;
     ALevelTestActor* Owner = F.Spawn();
@@ -351,7 +351,7 @@ TEST(Cleanup, CompactsOnlyPast8000)
 TEST(ViewActor, SpawnsOrReusesACamera)
 {
     FLevelFixture F;
-    ULevelTestViewport* Viewport = NewBareObject<ULevelTestViewport>("ViewportA");
+    UNullViewport* Viewport = NewBareObject<UNullViewport>("ViewportA");
     F.Level->SpawnViewActor(Viewport);
     ACamera* Camera = Cast<ACamera>(Viewport->Actor);
     ASSERT_NE(Camera, nullptr);
@@ -388,10 +388,10 @@ TEST(ViewActor, DefaultVolumeThatCannotSpawnIsFatal)
 TEST(ViewActor, RememberAndReconcile)
 {
     FLevelFixture F;
-    ULevelTestClient* Client = NewBareObject<ULevelTestClient>("Client");
-    ULevelTestViewport* Claimed = NewBareObject<ULevelTestViewport>("Claimed");
-    ULevelTestViewport* Fresh = NewBareObject<ULevelTestViewport>("Fresh");
-    ULevelTestEngine* Engine = (ULevelTestEngine*)UObject::StaticConstructObject(ULevelTestEngine::StaticClass());
+    UNullClient* Client = NewBareObject<UNullClient>("Client");
+    UNullViewport* Claimed = NewBareObject<UNullViewport>("Claimed");
+    UNullViewport* Fresh = NewBareObject<UNullViewport>("Fresh");
+    UNullEngine* Engine = (UNullEngine*)UObject::StaticConstructObject(UNullEngine::StaticClass());
     Engine->Client = Client;
     Client->Viewports.AddItem(Claimed);
     Client->Viewports.AddItem(Fresh);

@@ -24,12 +24,15 @@ public:
 };
 } // namespace
 
-void StartWorldTests()
+void RegisterWorldTestClasses()
 {
     static FRecordingWarn Warn;
     GWarn = &Warn;
     RegisterEngineClasses();
-    UObject::StaticInit();
+}
+
+void StartWorldTestNatives()
+{
     memcpy(GNativesBeforeEngine, GNatives, sizeof(GNatives));
     RegisterEngineNatives();
     InstallEngineNativeLookups();

@@ -10,9 +10,11 @@
 // The warnings written to GWarn, one line each.
 extern std::vector<std::string> GWarnings;
 
-// Registers the engine's classes, starts the object system, registers the
-// engine's numbered natives and installs the engine's native lookups.
-void StartWorldTests();
+// Before the object system starts: a warning device that keeps the lines
+// and the engine's classes.
+void RegisterWorldTestClasses();
+// After: the engine's numbered natives and native lookups.
+void StartWorldTestNatives();
 // The native table as it was before the engine's numbers were registered.
 extern Native GNativesBeforeEngine[];
 

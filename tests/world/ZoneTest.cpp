@@ -210,7 +210,7 @@ TEST(LevelInfoNatives, SoundBanksNeedAnAudioSubsystem)
     Run(&ALevelInfo::execSetBankSound, Bank);
     Run(&ALevelInfo::execFinalizeLoading, Finish);
     URecordingAudio* Audio = (URecordingAudio*)UObject::StaticConstructObject(URecordingAudio::StaticClass());
-    ULevelTestEngine* Engine = (ULevelTestEngine*)UObject::StaticConstructObject(ULevelTestEngine::StaticClass());
+    UNullEngine* Engine = (UNullEngine*)UObject::StaticConstructObject(UNullEngine::StaticClass());
     F.Level->Engine = Engine;
     Run(&ALevelInfo::execSetBankSound, Bank);
     Engine->Audio = Audio;
@@ -225,10 +225,10 @@ TEST(LevelInfoNatives, SoundBanksNeedAnAudioSubsystem)
 TEST(LevelInfoNatives, ResetLevelRebuildsTheSkyList)
 {
     FLevelFixture F;
-    ULevelTestClient* Client = NewBareObject<ULevelTestClient>("Client");
-    ULevelTestViewport* Viewport = NewBareObject<ULevelTestViewport>("Viewport");
+    UNullClient* Client = NewBareObject<UNullClient>("Client");
+    UNullViewport* Viewport = NewBareObject<UNullViewport>("Viewport");
     ULevelTestInput* Input = NewBareObject<ULevelTestInput>("Input");
-    ULevelTestEngine* Engine = (ULevelTestEngine*)UObject::StaticConstructObject(ULevelTestEngine::StaticClass());
+    UNullEngine* Engine = (UNullEngine*)UObject::StaticConstructObject(UNullEngine::StaticClass());
     Engine->Client = Client;
     Client->Viewports.AddItem(Viewport);
     Viewport->Input = Input;

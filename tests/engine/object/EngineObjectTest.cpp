@@ -2,14 +2,11 @@
 // commands, the collector's view of the engine's singletons and the global
 // temporary objects, destruction and the dedicated-server loop. A binary of
 // its own: these tests resize the memory cache and collect garbage.
-#include <cstdlib>
-#include <filesystem>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "core/FConfigCacheIni.h"
 #include "core/XnCache.h"
 #include "core/XnGarbage.h"
 #include "core/XnMem.h"
@@ -22,10 +19,11 @@
 #include "game/XnKvGame.h"
 #include "materials/XnTexture.h"
 #include "mesh/XnPrimitive.h"
-#include "platform/FFileManagerHost.h"
 #include "render/FStatGraph.h"
 #include "sound/XnAudioSubsystem.h"
+#include "tests/fixtures/NullClient.h"
 #include "tests/fixtures/ScratchSystem.h"
+#include "tests/support/TestBringUp.h"
 #include "world/XnEngineClasses.h"
 
 namespace
@@ -63,18 +61,12 @@ public:
 IMPLEMENT_CLASS(UObjTestAudio)
 
 // A client that takes "CLIENTCMD".
-class UObjTestClient : public UClient
+class UObjTestClient : public UNullClient
 {
-    DECLARE_CLASS(UObjTestClient, UClient, 0, Engine)
+    DECLARE_CLASS(UObjTestClient, UNullClient, 0, Engine)
 
 public:
     UObjTestClient() {}
-    void ShowViewportWindows(DWORD, UBOOL) override {}
-    void EnableViewportWindows(DWORD, UBOOL) override {}
-    void Tick() override {}
-    UViewport* NewViewport(FName, EViewportType) override { return nullptr; }
-    void MakeCurrent(UViewport*) override {}
-    UViewport* GetLastCurrent() override { return nullptr; }
     UBOOL Exec(const char* Cmd, FOutputDevice&) override
     {
         GSeen.push_back(std::string("Client:") + Cmd);
@@ -84,9 +76,9 @@ public:
 IMPLEMENT_CLASS(UObjTestClient)
 
 // An engine whose tick counts and asks for exit after three ticks.
-class UObjTestEngine : public UEngine
+class UObjTestEngine : public UNullEngine
 {
-    DECLARE_CLASS(UObjTestEngine, UEngine, 0, Engine)
+    DECLARE_CLASS(UObjTestEngine, UNullEngine, 0, Engine)
 
 public:
     static inline INT Ticks = 0;
@@ -97,47 +89,27 @@ public:
         if (++Ticks == 3)
             GIsRequestingExit = 1;
     }
-    void Draw(UViewport*, UBOOL, BYTE*, INT*) override {}
-    void MouseDelta(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void MousePosition(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void MouseWheel(UViewport*, DWORD, INT) override {}
-    void Click(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void UnClick(UViewport*, DWORD, INT, INT) override {}
-    void SetClientTravel(UPlayer*, const char*, UBOOL, ETravelType) override {}
 };
 IMPLEMENT_CLASS(UObjTestEngine)
 
-namespace
-{
-std::string GRoot;
-
-class FEngineObjectEnvironment : public ::testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        if (!GRoot.empty())
-            std::filesystem::remove_all(GRoot);
-    }
-};
-const auto* GEnvironment = ::testing::AddGlobalTestEnvironment(new FEngineObjectEnvironment);
-
 // The object system over an empty scratch directory, with in-memory
 // configuration naming the test classes.
-void EnsureObjectSystem()
-{
-    if (!GRoot.empty())
-        return;
-    GRoot = InstallScratchSystem("xnengineobj", "EngineSystem.ini", "EngineUser.ini");
-    FName::StaticInit();
-    RegisterEngineClasses();
-    UObject::StaticInit();
-    UObjTestAudio::StaticClass();
-    UObjTestEngine::StaticClass();
-    GConfig->SetString("Engine.Engine", "AudioDevice", "Engine.ObjTestAudio");
-    GConfig->SetString("Engine.Engine", "GameEngine", "Engine.ObjTestEngine");
-}
+const FTestBringUp GTestBringUp = {
+    .Before = [](int, char**) {
+        InstallScratchSystem("xnengineobj", "EngineSystem.ini", "EngineUser.ini");
+        RegisterEngineClasses();
+    },
+    .After =
+        [] {
+            UObjTestAudio::StaticClass();
+            UObjTestEngine::StaticClass();
+            GConfig->SetString("Engine.Engine", "AudioDevice", "Engine.ObjTestAudio");
+            GConfig->SetString("Engine.Engine", "GameEngine", "Engine.ObjTestEngine");
+        },
+};
 
+namespace
+{
 UBOOL IsRooted(UObject* Object)
 {
     for (INT i = 0; i < UObject::GObjRoot.Num(); i++)
@@ -168,7 +140,6 @@ class EngineObjectTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        EnsureObjectSystem();
         GSeen.clear();
         GCmdLine[0] = 0;
         Engine = ConstructObject<UObjTestEngine>(UObjTestEngine::StaticClass());
