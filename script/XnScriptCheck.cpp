@@ -420,10 +420,11 @@ public:
         return C && OnChain(C, P) ? C : nullptr;
     }
 
-    UProperty* PropertyOperand(INT At)
+    // The property named by the operand of the token at Start.
+    UProperty* PropertyOperand(INT Start)
     {
-        UProperty* P = Cast<UProperty>(Object(At));
-        Require(P != nullptr, At, "the operand is no property");
+        UProperty* P = Cast<UProperty>(Object(Start + 1));
+        Require(P != nullptr, Start, "the operand is no property");
         return P;
     }
 
@@ -573,7 +574,7 @@ FExpr FScriptCheck::Expr(INT& At, UClass* Context)
     case EX_LocalVariable:
     case EX_NativeParm:
     {
-        UProperty* P = PropertyOperand(At);
+        UProperty* P = PropertyOperand(Start);
         Require(Function && OnChain(Function, P), Start, "not a local variable of this function");
         At += 4;
         E.Type = TypeOf(P);
@@ -583,7 +584,7 @@ FExpr FScriptCheck::Expr(INT& At, UClass* Context)
     case EX_InstanceVariable:
     case EX_DefaultVariable:
     {
-        UProperty* P = PropertyOperand(At);
+        UProperty* P = PropertyOperand(Start);
         UClass* PropertyOwner = InstanceOwner(P);
         Require(PropertyOwner != nullptr, Start, "not a variable of a class");
         Require(ClassIsChildOf(Context, PropertyOwner), Start, "a variable of another class");
@@ -863,7 +864,7 @@ FExpr FScriptCheck::Expr(INT& At, UClass* Context)
     }
     case EX_StructMember:
     {
-        UProperty* Member = PropertyOperand(At);
+        UProperty* Member = PropertyOperand(Start);
         UStruct* S = Member ? Cast<UStruct>(Member->GetOuter()) : nullptr;
         Require(S && !Cast<UState>(S) && !Cast<UFunction>(S) && OnChain(S, Member), Start,
                 "not a member of a struct");

@@ -618,3 +618,34 @@ TEST_F(HeapTest, RandomStressAgainstModel)
 }
 
 } // namespace
+
+// In the sanitizer build the heap's own blocks are watched like the C
+// library's: a use after free and a one-byte overrun are reported.
+TEST(HeapDeathTest, SanitizerSeesUseAfterFreeAndOverrun)
+{
+#if XN_ASAN
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto UseAfterFree = [] {
+        malloc_init();
+        volatile char* Block = static_cast<char*>(dlmalloc(40));
+        dlfree(const_cast<char*>(Block));
+        Block[3] = 1;
+    };
+    auto Overrun = [] {
+        malloc_init();
+        volatile char* Block = static_cast<char*>(dlmalloc(40));
+        Block[40] = 1;
+    };
+    EXPECT_DEATH(UseAfterFree(), "AddressSanitizer");
+    EXPECT_DEATH(Overrun(), "AddressSanitizer");
+    // In bounds is no fault.
+    malloc_init();
+    char* Block = static_cast<char*>(dlmalloc(40));
+    Block[39] = 1;
+    Block = static_cast<char*>(dlrealloc(Block, 4000));
+    Block[3999] = Block[39];
+    dlfree(Block);
+#else
+    GTEST_SKIP() << "only the sanitizer build watches the heap";
+#endif
+}
