@@ -142,9 +142,14 @@ void UStruct::Serialize(FArchive& Ar)
         if (!Ar.CheckStoredCount(ScriptSize, 1, 1))
             ScriptSize = 0;
         GMalloc->MemDebugPush(35);
-        Script.Empty(ScriptSize);
+        // A zero byte is kept past the end: the interpreter looks one byte
+        // behind a call for debug information.
+        Script.Empty(ScriptSize ? ScriptSize + 1 : 0);
         if (ScriptSize)
+        {
             Script.AddZeroed(ScriptSize);
+            Script.GetTypedData()[ScriptSize] = 0;
+        }
         GMalloc->MemDebugPop();
     }
     INT iCode = 0;

@@ -94,6 +94,8 @@ class UStruct : public UField
 public:
     UField* Children;
     INT PropertiesSize;
+    // The bytecode; loading (and the tests' assembler) keep a zero byte past
+    // its end, where the interpreter may look behind a call.
     TArray<BYTE> Script;
     DWORD StructFlags;
     UProperty* ReferenceChain;

@@ -323,7 +323,10 @@ char* GetRegionMem(HeapRegion& Region, char*& EndOfMem, int Increment)
     {
         MapRegions();
         EndOfMem = Region.Base + Region.Size;
-        MarkNoAccess(Region.Base, Region.Size);
+        // The default region's chunks are handed out and watched; the fixed
+        // one is only counted.
+        if (&Region == &DefaultRegion)
+            MarkNoAccess(Region.Base, Region.Size);
         if (Increment > 0)
             return Region.Base;
         return Increment == 0 ? EndOfMem : MORECORE_FAILURE;
@@ -846,9 +849,10 @@ inline void shrink_chunk(malloc_state* av, mchunkptr p, size_t size, size_t nb)
         return;
     }
     mchunkptr remainder = chunk_at_offset(p, nb);
-    // The tail was the program's: it is the heap's again, with the next
-    // chunk's first word, which an in-use chunk lends to its program.
-    MarkNoAccess(remainder, remainder_size + SIZE_SZ);
+    // The tail was the program's: it is the heap's again from its size
+    // field on (its first word stays the in-use chunk's last), up to the
+    // next chunk's first word.
+    MarkNoAccess(reinterpret_cast<char*>(remainder) + SIZE_SZ, remainder_size);
     set_head_size(p, nb);
     set_head(remainder, remainder_size | PREV_INUSE);
     set_inuse_bit_at_offset(remainder, remainder_size);
@@ -879,14 +883,15 @@ inline void BlockAllocated(void* mem, size_t Size, bool Zeroed)
     (void)Zeroed;
 }
 
-// A block given back: its whole chunk is the heap's.
+// A block given back: its chunk is the heap's from its size field on (the
+// first word is the chunk before's while that one is in use).
 inline void BlockFreed(void* mem)
 {
 #if XN_VALGRIND
     VALGRIND_FREELIKE_BLOCK(mem, 0);
 #endif
-    mchunkptr p = mem2chunk(mem);
-    MarkNoAccess(p, static_cast<size_t>(usable_end(mem) - reinterpret_cast<char*>(p)));
+    char* Size = reinterpret_cast<char*>(mem2chunk(mem)) + SIZE_SZ;
+    MarkNoAccess(Size, static_cast<size_t>(usable_end(mem) - Size));
 }
 
 // --- Consistency check ---------------------------------------------------------

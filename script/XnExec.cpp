@@ -47,13 +47,6 @@ void StalledCode(FFrame& Stack)
     appErrorf("Bad debug information version %i", (INT)Read32(Stack.Code + 1));
 }
 
-INT ScriptExprEnd(UStruct* Node, INT Offset)
-{
-    FArchive Walk;
-    Node->SerializeExpr(Offset, Walk);
-    return Offset;
-}
-
 UProperty* FindExprProperty(FFrame& Stack, const BYTE* Expr, INT& Size)
 {
     UStruct* Node = Stack.Node;
@@ -75,8 +68,11 @@ UProperty* FindExprProperty(FFrame& Stack, const BYTE* Expr, INT& Size)
         Size = Property->GetSize();
         return Property;
     case EX_BoolVariable:
+    {
+        UProperty* Bool = FindExprProperty(Stack, Expr + 1, Size);
         Size = 4;
-        return FindExprProperty(Stack, Expr + 1, Size) ? GProperty : nullptr;
+        return Bool;
+    }
     case EX_ArrayElement:
     case EX_DynArrayElement:
     {
@@ -106,8 +102,11 @@ UProperty* FindExprProperty(FFrame& Stack, const BYTE* Expr, INT& Size)
     {
         if (Expr + 5 > Base + Num)
             return nullptr;
+        // A numbered native returns what its declaration says.
         UFunction* Function = (UFunction*)(uintptr_t)Read32(Expr + 1);
-        for (UField* Field = Function->Children; Field; Field = Field->Next)
+        if (Function->NativeIndex)
+            Function = GetNativeDeclaration(Function->NativeIndex);
+        for (UField* Field = Function ? Function->Children : nullptr; Field; Field = Field->Next)
         {
             UProperty* Parm = Cast<UProperty>(Field);
             if (!Parm || !(Parm->PropertyFlags & PF_Parm))

@@ -493,10 +493,25 @@ void FScriptCheck::DebugInfo(INT& At)
 
 // The arguments of a call up to its end-of-parameters token, checked
 // against the parameters of Declaration; answers the kind of its value.
+// Without a declaration (only when not checking) the arguments are walked.
 FExpr FScriptCheck::Call(INT& At, UFunction* Declaration, INT Number)
 {
     const INT Start = At;
+    if (!Declaration)
+    {
+        while (At < Num && Base[At] != EX_EndFunctionParms)
+        {
+            if (Base[At] == EX_Skip)
+                At += 3;
+            Expr(At, Owner);
+        }
+        At++;
+        if (At < Num && Base[At] == EX_DebugInfo)
+            DebugInfo(At);
+        return {};
+    }
     FParms Parms(Declaration);
+    FType FirstArgument;
     Require(Parms.Outs <= MAX_OUT_PARMS, Start, "the function has too many out parameters");
     const INT Skipped = Number ? GNativeSkippedParm[Number] : 0;
     INT i = 0;
@@ -530,6 +545,8 @@ FExpr FScriptCheck::Call(INT& At, UFunction* Declaration, INT Number)
         }
         const INT ArgStart = At;
         const FExpr Arg = Expr(At, Owner);
+        if (i == 0)
+            FirstArgument = Arg.Type;
         // An out argument's value comes back through the parameter's type.
         if ((Parms.List[i]->PropertyFlags & PF_OutParm) && Arg.Designator)
             Require(TypesEqual(Arg.Type, Slot) && !Arg.LengthTarget, ArgStart,
@@ -542,9 +559,15 @@ FExpr FScriptCheck::Call(INT& At, UFunction* Declaration, INT Number)
     At++;
     // The call looks at the byte behind its end for debug information.
     Require(At < Num, At - 1, "a call ends the code");
-    if (Base[At] == EX_DebugInfo)
+    if (At < Num && Base[At] == EX_DebugInfo)
         DebugInfo(At);
-    return {TypeOf(Parms.Return)};
+    FExpr Result;
+    Result.Type = TypeOf(Parms.Return);
+    // As the compiler types it: Spawn yields an object of the class it is
+    // given.
+    if (Result.Type.Kind == K_Object && Declaration->GetFName() == FName(NAME_Spawn) && FirstArgument.MetaClass)
+        Result.Type.Class = FirstArgument.MetaClass;
+    return Result;
 }
 
 FExpr FScriptCheck::Expr(INT& At, UClass* Context)
@@ -562,9 +585,7 @@ FExpr FScriptCheck::Expr(INT& At, UClass* Context)
         }
         UFunction* Declaration = GNativeDeclarations[Number];
         Require(Declaration != nullptr, Start, "the native is declared by no native class");
-        if (!Declaration)
-            return {};
-        Require(ClassIsChildOf(Context, Declaration->GetOwnerClass()), Start,
+        Require(!Declaration || ClassIsChildOf(Context, Declaration->GetOwnerClass()), Start,
                 "the native belongs to another class");
         return Call(At, Declaration, Number);
     }
@@ -591,6 +612,10 @@ FExpr FScriptCheck::Expr(INT& At, UClass* Context)
         At += 4;
         E.Type = TypeOf(P);
         E.Designator = 1;
+        // As the compiler types it: an object's Class is a class of its own
+        // static class.
+        if (P && P->GetFName() == FName(NAME_Class) && E.Type.MetaClass && Context)
+            E.Type.MetaClass = Context;
         return E;
     }
     case EX_BoolVariable:
@@ -746,25 +771,20 @@ FExpr FScriptCheck::Expr(INT& At, UClass* Context)
         At += 4;
         UFunction* F = Resolve(Name, Context, Token == EX_GlobalFunction);
         Require(F != nullptr, Start, "the function is not found");
-        if (!F)
-            return E;
-        UFunction* Declaration = EffectiveFunction(F);
-        Require(Declaration != nullptr, Start, "the native is declared by no native class");
-        return Declaration ? Call(At, Declaration, F->NativeIndex) : E;
+        UFunction* Declaration = F ? EffectiveFunction(F) : nullptr;
+        Require(!F || Declaration != nullptr, Start, "the native is declared by no native class");
+        return Call(At, Declaration, F ? F->NativeIndex : 0);
     }
     case EX_FinalFunction:
     {
         UFunction* F = Cast<UFunction>(Object(At));
         Require(F != nullptr, Start, "the call names no function");
         At += 4;
-        if (!F)
-            return E;
-        UFunction* Declaration = EffectiveFunction(F);
-        Require(Declaration != nullptr, Start, "the native is declared by no native class");
-        if (!Declaration)
-            return E;
-        Require(ClassIsChildOf(Context, Declaration->GetOwnerClass()), Start, "a function of another class");
-        return Call(At, Declaration, F->NativeIndex);
+        UFunction* Declaration = F ? EffectiveFunction(F) : nullptr;
+        Require(!F || Declaration != nullptr, Start, "the native is declared by no native class");
+        Require(!Declaration || ClassIsChildOf(Context, Declaration->GetOwnerClass()), Start,
+                "a function of another class");
+        return Call(At, Declaration, F ? F->NativeIndex : 0);
     }
     case EX_DelegateFunction:
     {
@@ -774,9 +794,7 @@ FExpr FScriptCheck::Expr(INT& At, UClass* Context)
         Require(PropertyOwner != nullptr && ClassIsChildOf(Context, PropertyOwner), Start,
                 "a delegate of another class");
         At += 8;
-        if (!P || !P->Function)
-            return E;
-        return Call(At, P->Function, 0);
+        return Call(At, P ? P->Function : nullptr, 0);
     }
     case EX_DelegateProperty:
         At += 4;
@@ -1198,6 +1216,13 @@ void CheckScript(UStruct* Node)
     Check.CheckOverrides();
     Check.CheckAll();
     Node->DiscardedValues = Check.Discards;
+}
+
+INT ScriptExprEnd(UStruct* Node, INT Offset)
+{
+    FScriptCheck Check(Node, 0);
+    Check.Expr(Offset, Check.Owner);
+    return Offset;
 }
 
 UClass* ScriptExprClass(UStruct* Node, const BYTE* Expr, UClass* ContextClass, UBOOL Meta)

@@ -58,5 +58,6 @@ struct FScriptStackUse
 // untouched, when the expression's kind does not name one.
 UProperty* FindExprProperty(FFrame& Stack, const BYTE* Expr, INT& Size);
 
-// Offset just past the expression at Offset in Node's bytecode.
+// Offset just past the expression at Offset in Node's bytecode, as the
+// interpreter reads it (a call's arguments belong to it).
 INT ScriptExprEnd(UStruct* Node, INT Offset);
