@@ -289,6 +289,9 @@ struct FHeapScope
 #if XN_VALGRIND
     FHeapScope() { VALGRIND_DISABLE_ERROR_REPORTING; }
     ~FHeapScope() { VALGRIND_ENABLE_ERROR_REPORTING; }
+#else
+    FHeapScope() {}
+    ~FHeapScope() {}
 #endif
 };
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/FConfigCacheIni.h"
+#include "tests/fixtures/ThrowingError.h"
 #include "tests/fixtures/ViewportFixture.h"
 #include "world/XnEngineClasses.h"
 

@@ -7,6 +7,7 @@
 
 #include "core/FBufferArchive.h"
 #include "core/FConfigCacheIni.h"
+#include "core/XnName.h"
 #include "engine/XnURL.h"
 #include "tests/fixtures/ThrowingError.h"
 

@@ -304,19 +304,16 @@ void UObject::CallFunction(FFrame& Stack, void* Result, UFunction* Function)
     INT NumOuts = 0;
     // The leading ParameterCount children are the parameters.
     UField* Field = Function->Children;
-    INT Arguments = 0;
+    // The check of loaded code proved the arguments fit the parameters and
+    // the out parameters the list.
     while (*Stack.Code != EX_EndFunctionParms)
     {
-        if (Arguments++ >= Function->ParameterCount)
-            Stack.Logf(NAME_Critical, "Too many arguments for %s", Function->GetName());
         UProperty* Property = (UProperty*)Field;
         GPropAddr = nullptr;
         GPropObject = nullptr;
         Stack.Step(Stack.Object, Block + Property->Offset);
         if ((Property->PropertyFlags & PF_OutParm) && GPropAddr)
         {
-            if (NumOuts == MAX_OUT_PARMS)
-                Stack.Logf(NAME_Critical, "Too many out parameters for %s", Function->GetName());
             Outs[NumOuts++] = {Property, GPropAddr};
             if (GPropObject)
                 GPropObject->NetDirty(GProperty);

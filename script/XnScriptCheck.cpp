@@ -247,6 +247,13 @@ UBOOL IsSwitchable(const FType& T)
     return T.Dim == 1 && (IsPlain(T) || T.Kind == K_Name || T.Kind == K_Object || T.Kind == K_String);
 }
 
+// The tokens of constants, which leave no variable behind.
+UBOOL IsConstant(BYTE Token)
+{
+    return (Token >= EX_IntConst && Token <= EX_NoObject && Token != EX_NativeParm) || Token == EX_IntConstByte ||
+           Token == EX_UnicodeStringConst || Token == EX_DelegateProperty;
+}
+
 UBOOL ClassIsChildOf(UClass* C, UClass* Base)
 {
     return !Base || (C && C->IsChildOf(Base));
@@ -547,10 +554,19 @@ FExpr FScriptCheck::Call(INT& At, UFunction* Declaration, INT Number)
         const FExpr Arg = Expr(At, Owner);
         if (i == 0)
             FirstArgument = Arg.Type;
-        // An out argument's value comes back through the parameter's type.
-        if ((Parms.List[i]->PropertyFlags & PF_OutParm) && Arg.Designator)
-            Require(TypesEqual(Arg.Type, Slot) && !Arg.LengthTarget, ArgStart,
-                    "the out argument is of the wrong kind");
+        // An out argument's value comes back through the parameter's type,
+        // to the variable the argument left in GPropAddr: a variable of
+        // exactly that kind, or a constant (which leaves none); any other
+        // expression may leave the last variable it read there.
+        if (Parms.List[i]->PropertyFlags & PF_OutParm)
+        {
+            if (Arg.Designator)
+                Require(TypesEqual(Arg.Type, Slot) && !Arg.LengthTarget, ArgStart,
+                        "the out argument is of the wrong kind");
+            else
+                Require(IsConstant(Base[ArgStart]) && Assignable(Arg.Type, Slot), ArgStart,
+                        "an out argument is no variable");
+        }
         else
             Require(Assignable(Arg.Type, Slot) && !Arg.LengthTarget, ArgStart, "the argument is of the wrong kind");
         i++;

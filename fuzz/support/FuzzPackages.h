@@ -14,6 +14,7 @@
 #include "core/FBufferArchive.h"
 #include "core/FConfigCacheIni.h"
 #include "core/XnFile.h"
+#include "core/XnPSX2.h"
 #include "core/XnPackage.h"
 #include "platform/FFileManagerHost.h"
 #include "script/XnLinker.h"
@@ -67,6 +68,10 @@ inline void FuzzStartPackages(void (*RegisterClasses)() = nullptr)
     if (RegisterClasses)
         RegisterClasses();
     UObject::StaticInit();
+    // Names made after start-up take heap blocks, as once the program's
+    // prune has released the pool: each run's names are purged and made
+    // again.
+    g_UseNamePool = 0;
 }
 
 // Loads the package file into a package of that name; answers the package,

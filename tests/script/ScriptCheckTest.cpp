@@ -251,6 +251,13 @@ TEST_F(ScriptCheckTest, HostileCodeFailsTheLoadNamingFunctionAndOffset)
         {"JumpInsideAnExpression",
          [](FMainCase& C, FScriptAssembler& A) { A.Let().Local(C.I).Jump(0).Return().Nothing(); },
          "the token cannot stand inside an expression", 6},
+        {"CallAsOutArgument",
+         [](FMainCase& C, FScriptAssembler& A) {
+             // The sum's last variable read would take the value back.
+             A.Native(N_AddEqual).Native(N_Add).Local(C.N).Local(C.I).EndParms().IntConst(1).EndParms();
+             A.Return().Nothing();
+         },
+         "an out argument is no variable", 1},
         {"SkipOffsetWrong",
          [](FMainCase&, FScriptAssembler& A) {
              A.Return().Native(N_AndAnd).Token(EX_True).Token(EX_Skip).Word(1).Token(EX_False).EndParms();
