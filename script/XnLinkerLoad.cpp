@@ -663,6 +663,10 @@ void ULinkerLoad::Preload(UObject* Object)
     if (Consumed != Export.SerialSize)
         appErrorf(CoreErrorFormat("SerialSize", "%s: Serial size mismatch: Got %i, Expected %i"),
                   Object->GetFullName(), Consumed, Export.SerialSize);
+    // A record its data damaged (a reference of the wrong kind, a layout
+    // that cannot be held, a read past the file) fails the load.
+    if (ErrorFlag)
+        BinaryFormatError(*Filename);
     Loader->Seek(SavedPos);
 }
 

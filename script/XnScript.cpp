@@ -28,9 +28,8 @@ struct FCountScope
     ~FCountScope() { --Count; }
 };
 
-// Destroys the value a statement of checked code dropped into Buffer, when
-// its kind needs it.
-void DropStatementValue(UStruct* Node, INT Offset, BYTE* Buffer)
+// The statement of checked code at Offset whose value owns memory, or null.
+const FScriptDiscard* FindDiscard(UStruct* Node, INT Offset)
 {
     const TArray<FScriptDiscard>& Discards = Node->DiscardedValues;
     INT Low = 0, High = Discards.Num();
@@ -42,18 +41,33 @@ void DropStatementValue(UStruct* Node, INT Offset, BYTE* Buffer)
         else
             High = Mid;
     }
-    if (Low == Discards.Num() || Discards(Low).Offset != Offset)
+    return Low < Discards.Num() && Discards(Low).Offset == Offset ? &Discards(Low) : nullptr;
+}
+
+INT DiscardSize(const FScriptDiscard* Drop)
+{
+    return Drop->Property ? Drop->Property->GetSize() : (INT)sizeof(FString);
+}
+
+// Runs the statement at Before: a value that owns memory goes into empty
+// room (the statements before may have left any bytes there) and is
+// destroyed after it.
+template <class F>
+void StepDiscarding(UStruct* Node, BYTE* Before, BYTE* Buffer, F&& Run)
+{
+    const FScriptDiscard* Drop = FindDiscard(Node, (INT)(Before - Node->Script.GetTypedData()));
+    if (!Drop)
+    {
+        Run();
         return;
-    if (UProperty* Property = Discards(Low).Property)
-    {
-        Property->DestroyValue(Buffer);
-        memset(Buffer, 0, Property->GetSize());
     }
+    memset(Buffer, 0, DiscardSize(Drop));
+    Run();
+    if (Drop->Property)
+        Drop->Property->DestroyValue(Buffer);
     else
-    {
         ((FString*)Buffer)->~FString();
-        memset(Buffer, 0, sizeof(FString));
-    }
+    memset(Buffer, 0, DiscardSize(Drop));
 }
 
 // Destroys the values of a function's locals from FromOffset on.
@@ -222,7 +236,10 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
         if (Token >= EX_FirstNative)
         {
             Stack.Code = Before + 1;
-            GNatives[Token](this, Stack, Buffer);
+            if (Node->DiscardedValues.Num())
+                StepDiscarding(Node, Before, Buffer, [&] { GNatives[Token](this, Stack, Buffer); });
+            else
+                GNatives[Token](this, Stack, Buffer);
         }
         else if (Token == EX_Jump)
         {
@@ -248,12 +265,12 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
         }
         else if (Token == EX_Return)
             break;
+        else if (Node->DiscardedValues.Num())
+            StepDiscarding(Node, Before, Buffer, [&] { Stack.Step(this, Buffer); });
         else
             Stack.Step(this, Buffer);
         if (Stack.Code == Before)
             StalledCode(Stack);
-        if (Node->DiscardedValues.Num())
-            DropStatementValue(Node, (INT)(Before - Base), Buffer);
     }
     if (!Stack.Code)
         return;

@@ -93,9 +93,18 @@ inline UPackage* FuzzLoadPackage(const char* PackageName, const char* Filename)
     }
     catch (const std::string&)
     {
-        // A fatal error: the load was cut short where it stood.
+        // A fatal error (which ends the program): the load was cut short where
+        // it stood. Code read in part is dropped, so that the collection
+        // that follows does not walk it.
         UObject::GObjBeginLoadCount = 0;
         UObject::GObjLoaded.Empty();
+        for (INT i = 0; i < UObject::GObjObjects.Num(); i++)
+            if (UStruct* Struct = Cast<UStruct>(UObject::GObjObjects(i)))
+                if (Struct->GetLinker() && !(Struct->GetFlags() & OF_Native))
+                {
+                    Struct->Script.Empty();
+                    Struct->DiscardedValues.Empty();
+                }
     }
     return Loaded ? Pkg : nullptr;
 }

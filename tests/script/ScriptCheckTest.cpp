@@ -152,6 +152,11 @@ TEST_F(ScriptCheckTest, CompiledCodeLoadsAndRuns)
     A.Native(N_PreIncrement).Local(C.I).EndParms();
     A.Jump(Loop);
     A.Patch(Exit, A.Here());
+    // Statements whose values are dropped: an object, a bool over its bytes,
+    // then a string, which must not take those bytes for a string of its own.
+    A.Token(EX_Self);
+    A.Native(N_Less).Local(C.I).Token(EX_IntOne).EndParms();
+    A.Native(N_Concat).Token(EX_StringConst).Str("x").Token(EX_StringConst).Str("y").EndParms();
     A.Let().Local(C.S).Native(N_Concat).Token(EX_StringConst).Str("a").Token(EX_StringConst).Str("b").EndParms();
     A.Token(EX_Switch).Byte(0).Local(C.S);
     const INT FirstCase = A.Here();
@@ -283,6 +288,24 @@ TEST_F(ScriptCheckTest, HostileCodeFailsTheLoadNamingFunctionAndOffset)
         EXPECT_NE(Message.find(Case.Reason), std::string::npos) << Message;
         UObject::ResetLoaders(nullptr, 0, 0);
     }
+}
+
+// A compound property stored without its parts cannot be laid out: the load
+// fails instead of leaving a class whose defaults cannot be destroyed.
+TEST_F(ScriptCheckTest, PropertiesWithoutTheirPartsFailTheLoad)
+{
+    FWarnRecorder Warn;
+    FFeedbackContext* SavedWarn = GWarn;
+    GWarn = &Warn;
+    FMainCase C("NoInner");
+    FScriptAssembler A;
+    A.Return().Nothing();
+    C.P.Code(C.Main, A);
+    C.P.Var<UArrayProperty>("Broken");
+    ASSERT_TRUE(C.P.Save("NoInner.u"));
+    EXPECT_EQ(LoadError("NoInner"), "Aborted");
+    EXPECT_NE(Warn.Text.find("NoInner.u' contains unrecognizable data"), std::string::npos) << Warn.Text;
+    GWarn = SavedWarn;
 }
 
 TEST_F(ScriptCheckTest, LoopsInLoadedFieldChainsFailTheLoad)
