@@ -17,6 +17,7 @@
 #include "core/FConfigCacheIni.h"
 #include "core/FFileManager.h"
 #include "core/XnArchive.h"
+#include "tests/fixtures/HeldBytes.h"
 
 namespace
 {
@@ -30,29 +31,11 @@ class FOneFile : public FFileManagerError
 {
 public:
     std::string Name, Text;
-
-    class FReader : public FArchive
-    {
-    public:
-        const std::string& Data;
-        INT Pos = 0;
-        explicit FReader(const std::string& InData) : Data(InData) { Loading = 1; }
-        void Serialize(void* V, INT Length) override
-        {
-            if (Length < 0 || Length > (INT)Data.size() - Pos)
-            {
-                ErrorFlag = 1;
-                return;
-            }
-            appMemcpy(V, Data.data() + Pos, Length);
-            Pos += Length;
-        }
-        INT TotalSize() override { return (INT)Data.size(); }
-    };
+    FHeldBytes Readers;
 
     FArchive* CreateFileReader(const char* Filename, DWORD, FOutputDevice*) override
     {
-        return Name == Filename ? new FReader(Text) : nullptr;
+        return Name == Filename ? Readers.Reader(Text.data(), Text.size()) : nullptr;
     }
     FArchive* CreateFileWriter(const char*, DWORD, FOutputDevice*) override { return nullptr; }
     INT FileExist(const char* Filename) override { return Name == Filename; }

@@ -30,6 +30,7 @@
 #include "platform/FFileManagerArc.h"
 #include "platform/FFileManagerLinear.h"
 #include "platform/FFileManagerPSX2.h"
+#include "tests/fixtures/MediaChain.h"
 #include "tools/OmdPack.h"
 
 namespace
@@ -168,32 +169,6 @@ void BM_OpenUnorderedMap(benchmark::State& State)
 	Replaying a loading phase.
 -----------------------------------------------------------------------------*/
 
-// The chain as start-up stacks it, over the host.
-struct FChain
-{
-    FFileManagerPSX2 Base;
-    FFileManagerArc Static{&Base, "psx2game.omd"};
-    FFileManagerArc Lins{&Static, "psx2lins.omd"};
-    FFileManagerLinear Linear{&Lins, "psx2game.omd", "commonoff.lin"};
-    FFileManager* Saved;
-
-    FChain() : Saved(GFileManager)
-    {
-        g_pFileManagerStatic = &Static;
-        g_pFileManagerLinear = &Linear;
-        GFileManager = &Linear;
-        Linear.Init(1);
-    }
-    ~FChain()
-    {
-        Static.CloseReader();
-        Lins.CloseReader();
-        GFileManager = Saved;
-        g_pFileManagerStatic = nullptr;
-        g_pFileManagerLinear = nullptr;
-    }
-};
-
 // The phase: every item read whole, in pieces.
 INT LoadPhase(FFileManager& Manager, std::vector<BYTE>& Into)
 {
@@ -244,7 +219,7 @@ struct FReplayFixture
         std::vector<BYTE> Got(PhaseSize);
         GLinearSave = 1;
         {
-            FChain Chain;
+            FMediaChain Chain;
             LoadPhase(Chain.Linear, Got);
         }
         GLinearSave = 0;
@@ -288,7 +263,7 @@ void BM_ReplayLoadingPhase(benchmark::State& State)
     GLinearLoad = 1;
     for (auto _ : State)
     {
-        FChain Chain;
+        FMediaChain Chain;
         if (!FArchiveFileReaderLoadLinear::Global || LoadPhase(Chain.Linear, Got) != PhaseSize)
             State.SkipWithError("replay failed");
         benchmark::DoNotOptimize(Got.data());

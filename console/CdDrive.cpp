@@ -202,3 +202,13 @@ INT CdDriveHostReadCount()
 {
     return GReadCount;
 }
+
+INT sceCdInit(INT)
+{
+    return 1;
+}
+
+INT sceCdSeek(DWORD)
+{
+    return 1;
+}

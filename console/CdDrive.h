@@ -64,5 +64,14 @@ INT sceCdRead(DWORD Lsn, DWORD Sectors, void* Buffer, sceCdRMode* Mode);
 INT sceCdSync(INT Mode);
 // The error of the last read.
 INT sceCdGetError();
+// Starts (SCECdINIT) or shuts down (SCECdEXIT) the drive library; 1.
+enum
+{
+    SCECdINIT = 0x00,
+    SCECdEXIT = 0x05,
+};
+INT sceCdInit(INT Mode);
+// Moves the head to sector Lsn, to have a file read soon start at once: 1.
+INT sceCdSeek(DWORD Lsn);
 // SCECdComplete when a disc is in and ready; SCECdNotReady otherwise.
 INT sceCdDiskReady(INT Mode);

@@ -34,6 +34,8 @@ XN_KEPT UBOOL Delivering = 0;
 XN_KEPT QWORD DeliveryTime = 0;
 
 XN_KEPT DWORD EnabledCauses = 0;
+// DIntr: no handler runs until EIntr.
+XN_KEPT UBOOL Masked = 0;
 XN_KEPT FIntcHandler Handlers[NUM_CAUSES][MAX_HANDLERS];
 XN_KEPT int NextHandlerId = 1;
 
@@ -56,6 +58,7 @@ void Start(EClockMode InMode)
     Delivering = 0;
     DeliveryTime = 0;
     EnabledCauses = 0;
+    Masked = 0;
     for (auto& Cause : Handlers)
         for (auto& Entry : Cause)
             Entry = FIntcHandler{nullptr, 0};
@@ -76,7 +79,7 @@ QWORD Now()
 
 void RunHandlers(int Cause)
 {
-    if (!(EnabledCauses & (1u << Cause)))
+    if (Masked || !(EnabledCauses & (1u << Cause)))
         return;
     // A handler may add or remove handlers: run the list as it stood.
     FIntcHandler List[MAX_HANDLERS];
@@ -181,6 +184,20 @@ int DisableIntc(int Cause)
     const int Changed = (EnabledCauses & Bit) ? 1 : 0;
     EnabledCauses &= ~Bit;
     return Changed;
+}
+
+int DIntr()
+{
+    const int Was = Masked ? 0 : 1;
+    Masked = 1;
+    return Was;
+}
+
+int EIntr()
+{
+    const int Was = Masked ? 0 : 1;
+    Masked = 0;
+    return Was;
 }
 
 DWORD GetCop0Count()

@@ -46,6 +46,11 @@ int RemoveIntcHandler(int Cause, int HandlerId);
 int EnableIntc(int Cause);
 int DisableIntc(int Cause);
 
+// Interrupts off (DIntr) and on again (EIntr): while off, no handler runs
+// (the blanks still fall). Each answers 1 when interrupts were on before.
+int DIntr();
+int EIntr();
+
 // The Count register: cycles since it was last set, wrapping at 32 bits.
 DWORD GetCop0Count();
 void SetCop0Count(DWORD Value);

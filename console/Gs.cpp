@@ -1,7 +1,11 @@
 #include "console/Gs.h"
 
-#include "console/host/ClockControl.h"
+#include "console/gs/Gif.h"
+#include "console/gs/GsMemory.h"
+#include "console/gs/GsRaster.h"
+#include "console/gs/GsRegisters.h"
 #include "console/KeptState.h"
+#include "console/host/ClockControl.h"
 #include "console/host/GsHost.h"
 #include "console/host/HostPng.h"
 
@@ -10,64 +14,65 @@
 
 namespace
 {
-// Outside the engine heap and kept across the restart in place, like the
-// hardware's memory.
-alignas(16) BYTE GMemory[GS_MEMORY_SIZE];
 XN_KEPT QWORD GPriv[GS_PRIV_COUNT];
-
-INT BytesPerPixel(INT Psm)
-{
-    switch (Psm)
-    {
-    case SCE_GS_PSMCT16:
-    case SCE_GS_PSMCT16S: return 2;
-    default: return 4;
-    }
-}
-
-// Byte offset of pixel (X, Y) in a buffer starting at byte Base, Width pixels
-// per row.
-DWORD PixelOffset(DWORD Base, INT Width, INT Psm, INT X, INT Y)
-{
-    const DWORD Index = (DWORD)Y * (DWORD)Width + (DWORD)X;
-    return (Base + Index * (DWORD)BytesPerPixel(Psm)) & (GS_MEMORY_SIZE - 1);
-}
-
-BYTE& At(DWORD Offset)
-{
-    return GMemory[Offset & (GS_MEMORY_SIZE - 1)];
-}
-
-// Stores one pixel from Src (its bytes in the format's own layout).
-void StorePixel(DWORD Offset, INT Psm, const BYTE* Src)
-{
-    switch (Psm)
-    {
-    case SCE_GS_PSMCT16:
-    case SCE_GS_PSMCT16S:
-        At(Offset) = Src[0];
-        At(Offset + 1) = Src[1];
-        break;
-    case SCE_GS_PSMCT24:
-        for (DWORD i = 0; i < 3; i++)
-            At(Offset + i) = Src[i];
-        break;
-    default:
-        for (DWORD i = 0; i < 4; i++)
-            At(Offset + i) = Src[i];
-        break;
-    }
-}
-
-// Source bytes per pixel of a transfer.
-INT SourceBytes(INT Psm)
-{
-    return Psm == SCE_GS_PSMCT24 ? 3 : BytesPerPixel(Psm);
-}
 
 QWORD Field(QWORD Value, INT Shift, INT Bits)
 {
     return (Value >> Shift) & ((1ull << Bits) - 1);
+}
+
+// Bytes of W x H pixels of format Psm as transfers pack them.
+size_t TransferBytes(INT Psm, INT W, INT H)
+{
+    const size_t Pixels = (size_t)(W > 0 ? W : 0) * (size_t)(H > 0 ? H : 0);
+    return (Pixels * (size_t)GsTransferBits(Psm) + 7) / 8;
+}
+
+// A 32-bit colour of a 16-bit pixel, as the display and the blender read it.
+DWORD Widen16(DWORD V)
+{
+    const DWORD R = (V & 0x1F) << 3, G = ((V >> 5) & 0x1F) << 3, B = ((V >> 10) & 0x1F) << 3;
+    return R | G << 8 | B << 16 | (V & 0x8000 ? 0x80u << 24 : 0);
+}
+
+// One read circuit of the display: its frame buffer and the picture's size.
+struct FCircuit
+{
+    bool On;
+    INT Fbp, Fbw, Psm, Dbx, Dby, Width, Height;
+};
+
+FCircuit CircuitOf(INT i)
+{
+    FCircuit C{};
+    C.On = (GPriv[GS_PMODE] >> i) & 1;
+    const QWORD Dispfb = GPriv[i == 0 ? GS_DISPFB1 : GS_DISPFB2];
+    const QWORD Display = GPriv[i == 0 ? GS_DISPLAY1 : GS_DISPLAY2];
+    C.Fbp = (INT)Field(Dispfb, 0, 9);
+    C.Fbw = (INT)Field(Dispfb, 9, 6);
+    C.Psm = (INT)Field(Dispfb, 15, 5);
+    C.Dbx = (INT)Field(Dispfb, 32, 11);
+    C.Dby = (INT)Field(Dispfb, 43, 11);
+    const INT Magh = (INT)Field(Display, 23, 4), Magv = (INT)Field(Display, 27, 2);
+    const INT Dw = (INT)Field(Display, 32, 12), Dh = (INT)Field(Display, 44, 11);
+    C.Width = (Dw + 1) / (Magh + 1);
+    C.Height = (Dh + 1) / (Magv + 1);
+    if (GPriv[GS_SMODE2] & 1)
+        C.Height = (C.Height + 1) & ~1;
+    C.Width = C.Width < GS_PICTURE_WIDTH ? C.Width : GS_PICTURE_WIDTH;
+    C.Height = C.Height < GS_PICTURE_HEIGHT ? C.Height : GS_PICTURE_HEIGHT;
+    // A format the GS does not store shows the background.
+    if (!GsIsKnownFormat(C.Psm))
+        C.Width = C.Height = 0;
+    return C;
+}
+
+// The circuit's colour at picture pixel (X, Y).
+DWORD CircuitPixel(const FCircuit& C, INT X, INT Y, DWORD Background)
+{
+    if (X >= C.Width || Y >= C.Height)
+        return Background;
+    return GsHostReadPixel(C.Fbp, C.Fbw, C.Psm, C.Dbx + X, C.Dby + Y);
 }
 
 } // namespace
@@ -88,6 +93,8 @@ void sceGsResetGraph(short Mode, short Inter, short, short Ffmode)
     if (Mode != 0)
         return;
     std::memset(GPriv, 0, sizeof(GPriv));
+    GsResetRegisters();
+    GifReset();
     // FFMD: 0 reads a field per blank, 1 a whole frame.
     GPriv[GS_SMODE2] = GsSMODE2((QWORD)Inter & 1, Ffmode ? 1 : 0, 0);
 }
@@ -114,13 +121,29 @@ void sceGsSetDefLoadImage(sceGsLoadImage* Lp, short Dbp, short Dbw, short Dpsm, 
 
 INT sceGsExecLoadImage(sceGsLoadImage* Lp, const void* Src)
 {
-    const BYTE* P = (const BYTE*)Src;
-    const DWORD Base = (DWORD)(_WORD)Lp->Dbp * GS_BLOCK_BYTES;
-    const INT Width = Lp->Dbw * 64;
-    const INT Step = SourceBytes(Lp->Dpsm);
-    for (INT y = 0; y < Lp->H; y++)
-        for (INT x = 0; x < Lp->W; x++, P += Step)
-            StorePixel(PixelOffset(Base, Width, Lp->Dpsm, Lp->X + x, Lp->Y + y), Lp->Dpsm, P);
+    GsWriteRegister(GS_REG_BITBLTBUF, (QWORD)(_WORD)Lp->Dbp << 32 | (QWORD)(Lp->Dbw & 0x3F) << 48 |
+                                          (QWORD)(Lp->Dpsm & 0x3F) << 56);
+    GsWriteRegister(GS_REG_TRXPOS, (QWORD)(Lp->X & 0x7FF) << 32 | (QWORD)(Lp->Y & 0x7FF) << 48);
+    GsWriteRegister(GS_REG_TRXREG, (QWORD)(Lp->W & 0xFFF) | (QWORD)(Lp->H & 0xFFF) << 32);
+    GsWriteRegister(GS_REG_TRXDIR, 0);
+    GsWriteImage((const BYTE*)Src, TransferBytes(Lp->Dpsm, Lp->W, Lp->H));
+    return 0;
+}
+
+void sceGsSetDefStoreImage(sceGsStoreImage* Sp, short Sbp, short Sbw, short Spsm, short X, short Y, short W,
+                           short H)
+{
+    *Sp = {Sbp, Sbw, Spsm, X, Y, W, H};
+}
+
+INT sceGsExecStoreImage(sceGsStoreImage* Sp, void* Dst)
+{
+    GsWriteRegister(GS_REG_BITBLTBUF,
+                    (QWORD)(_WORD)Sp->Sbp | (QWORD)(Sp->Sbw & 0x3F) << 16 | (QWORD)(Sp->Spsm & 0x3F) << 24);
+    GsWriteRegister(GS_REG_TRXPOS, (QWORD)(Sp->X & 0x7FF) | (QWORD)(Sp->Y & 0x7FF) << 16);
+    GsWriteRegister(GS_REG_TRXREG, (QWORD)(Sp->W & 0xFFF) | (QWORD)(Sp->H & 0xFFF) << 32);
+    GsWriteRegister(GS_REG_TRXDIR, 1);
+    GsReadImage((BYTE*)Dst, TransferBytes(Sp->Spsm, Sp->W, Sp->H));
     return 0;
 }
 
@@ -128,7 +151,8 @@ void sceGsSetDefDBuff(sceGsDBuff* Db, short Psm, short W, short H, short, short 
 {
     const short Fbw = (short)((W + 63) / 64);
     const INT PageBytes = GS_PAGE_BLOCKS * GS_BLOCK_BYTES;
-    const short Pages = (short)((Fbw * 64 * H * BytesPerPixel(Psm) + PageBytes - 1) / PageBytes);
+    const INT Bits = GsTransferBits(Psm) == 16 ? 16 : 32;
+    const short Pages = (short)((Fbw * 64 * H * Bits / 8 + PageBytes - 1) / PageBytes);
     const QWORD Magh = W > 0 && W <= 2560 ? 2560 / W - 1 : 0;
     for (INT i = 0; i < 2; i++)
     {
@@ -160,15 +184,14 @@ void sceGsSwapDBuff(sceGsDBuff* Db, INT Id)
     GPriv[GS_DISPLAY1] = GPriv[GS_DISPLAY2] = D.display;
     GPriv[GS_BGCOLOR] = D.bgcolor;
     const sceGsDrawEnv& E = Db->draw[Id & 1];
-    if (!E.Clear)
+    if (!E.Clear || !GsIsKnownFormat(E.Psm))
         return;
-    const BYTE C32[4] = {E.ClearR, E.ClearG, E.ClearB, E.ClearA};
-    const _WORD C16 = (_WORD)((E.ClearR >> 3) | (E.ClearG >> 3) << 5 | (E.ClearB >> 3) << 10 | (E.ClearA ? 0x8000 : 0));
-    const BYTE C16Bytes[2] = {(BYTE)C16, (BYTE)(C16 >> 8)};
-    const DWORD Base = (DWORD)E.Fbp * GS_PAGE_BLOCKS * GS_BLOCK_BYTES;
+    const DWORD C32 = E.ClearR | E.ClearG << 8 | E.ClearB << 16 | (DWORD)E.ClearA << 24;
+    const DWORD C16 = (DWORD)((E.ClearR >> 3) | (E.ClearG >> 3) << 5 | (E.ClearB >> 3) << 10 | (E.ClearA ? 0x8000 : 0));
+    const DWORD Value = GsTransferBits(E.Psm) == 16 ? C16 : C32;
     for (INT y = 0; y < E.H; y++)
         for (INT x = 0; x < E.W; x++)
-            StorePixel(PixelOffset(Base, E.Fbw * 64, E.Psm, x, y), E.Psm, BytesPerPixel(E.Psm) == 2 ? C16Bytes : C32);
+            GsWritePixel(E.Psm, (DWORD)E.Fbp * GS_PAGE_BLOCKS, (DWORD)E.Fbw, (DWORD)x, (DWORD)y, Value);
 }
 
 /*-----------------------------------------------------------------------------
@@ -177,57 +200,52 @@ void sceGsSwapDBuff(sceGsDBuff* Db, INT Id)
 
 void GsHostReset()
 {
-    std::memset(GMemory, 0, sizeof(GMemory));
+    std::memset(GsLocalMemory(), 0, GS_MEMORY_SIZE);
     std::memset(GPriv, 0, sizeof(GPriv));
+    GsResetRegisters();
+    GifReset();
+    GsRasterStats() = {};
 }
 
 BYTE* GsHostMemory()
 {
-    return GMemory;
+    return GsLocalMemory();
 }
 
 DWORD GsHostReadPixel(INT Fbp, INT Fbw, INT Psm, INT X, INT Y)
 {
-    const DWORD Offset =
-        PixelOffset((DWORD)Fbp * GS_PAGE_BLOCKS * GS_BLOCK_BYTES, Fbw * 64, Psm, X, Y);
-    if (BytesPerPixel(Psm) == 2)
+    if (!GsIsKnownFormat(Psm))
+        return 0;
+    const DWORD V = GsReadPixel(Psm, (DWORD)Fbp * GS_PAGE_BLOCKS, (DWORD)Fbw, (DWORD)X, (DWORD)Y);
+    switch (GsTransferBits(Psm))
     {
-        const DWORD V = At(Offset) | (DWORD)At(Offset + 1) << 8;
-        const DWORD R = (V & 0x1F) << 3, G = ((V >> 5) & 0x1F) << 3, B = ((V >> 10) & 0x1F) << 3;
-        return R | G << 8 | B << 16 | (V & 0x8000 ? 0x80u << 24 : 0);
+    case 16: return Widen16(V);
+    case 24: return V | 0x80u << 24;
+    default: return V;
     }
-    const DWORD A = Psm == SCE_GS_PSMCT24 ? 0x80 : At(Offset + 3);
-    return At(Offset) | (DWORD)At(Offset + 1) << 8 | (DWORD)At(Offset + 2) << 16 | A << 24;
 }
 
 void GsHostReadPicture(BYTE* Rgb)
 {
     const QWORD Bg = GPriv[GS_BGCOLOR];
-    for (INT i = 0; i < GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT; i++)
-    {
-        Rgb[i * 3 + 0] = (BYTE)Field(Bg, 0, 8);
-        Rgb[i * 3 + 1] = (BYTE)Field(Bg, 8, 8);
-        Rgb[i * 3 + 2] = (BYTE)Field(Bg, 16, 8);
-    }
-    const QWORD Pmode = GPriv[GS_PMODE];
-    if (!(Pmode & 3))
-        return;
-    const QWORD Dispfb = GPriv[(Pmode & 1) ? GS_DISPFB1 : GS_DISPFB2];
-    const QWORD Display = GPriv[(Pmode & 1) ? GS_DISPLAY1 : GS_DISPLAY2];
-    const INT Fbp = (INT)Field(Dispfb, 0, 9), Fbw = (INT)Field(Dispfb, 9, 6), Psm = (INT)Field(Dispfb, 15, 5);
-    const INT Dbx = (INT)Field(Dispfb, 32, 11), Dby = (INT)Field(Dispfb, 43, 11);
-    const INT Magh = (INT)Field(Display, 23, 4), Magv = (INT)Field(Display, 27, 2);
-    const INT Dw = (INT)Field(Display, 32, 12), Dh = (INT)Field(Display, 44, 11);
-    INT Width = (Dw + 1) / (Magh + 1);
-    INT Height = (Dh + 1) / (Magv + 1);
-    if (GPriv[GS_SMODE2] & 1)
-        Height = (Height + 1) & ~1;
-    Width = Width < GS_PICTURE_WIDTH ? Width : GS_PICTURE_WIDTH;
-    Height = Height < GS_PICTURE_HEIGHT ? Height : GS_PICTURE_HEIGHT;
-    for (INT y = 0; y < Height; y++)
-        for (INT x = 0; x < Width; x++)
+    const DWORD Background = (DWORD)(Bg & 0xFFFFFF);
+    const FCircuit C1 = CircuitOf(0), C2 = CircuitOf(1);
+    const bool Merge = C1.On && C2.On, FixedAlpha = Field(GPriv[GS_PMODE], 5, 1);
+    const DWORD Alp = (DWORD)Field(GPriv[GS_PMODE], 8, 8);
+    for (INT y = 0; y < GS_PICTURE_HEIGHT; y++)
+        for (INT x = 0; x < GS_PICTURE_WIDTH; x++)
         {
-            const DWORD P = GsHostReadPixel(Fbp, Fbw, Psm, Dbx + x, Dby + y);
+            DWORD P = Background;
+            if (Merge)
+            {
+                const DWORD P1 = CircuitPixel(C1, x, y, Background), P2 = CircuitPixel(C2, x, y, Background);
+                const DWORD A = FixedAlpha ? Alp : P1 >> 24;
+                P = 0;
+                for (INT i = 0; i < 3; i++)
+                    P |= ((((P1 >> (i * 8)) & 0xFF) * A + ((P2 >> (i * 8)) & 0xFF) * (255 - A)) / 255) << (i * 8);
+            }
+            else if (C1.On || C2.On)
+                P = CircuitPixel(C1.On ? C1 : C2, x, y, Background);
             BYTE* Out = Rgb + (y * GS_PICTURE_WIDTH + x) * 3;
             Out[0] = (BYTE)P;
             Out[1] = (BYTE)(P >> 8);

@@ -1,13 +1,15 @@
 // The Graphics Synthesizer on the host: its 4 MB of local memory, the image
-// transfers from main memory into it, the privileged display registers, the
-// double buffer of the graphics library and the resets and syncs the program
-// calls.
+// transfers between main memory and it, the privileged display registers,
+// the double buffer of the graphics library and the resets and syncs the
+// program calls.
 //
-// Local memory is addressed linearly: a pixel (x, y) of a buffer with base
-// block Bp (64-word blocks of 256 bytes) and width Bw (64-pixel units) lies
-// at byte Bp * 256 + (y * Bw * 64 + x) * bytes-per-pixel, wrapping at 4 MB.
-// Whatever writes or reads a buffer uses the same rule, so buffers keep
-// their contents as the program sees them.
+// Behind this face (console/gs/, private to the console): local memory in
+// the hardware's layout of pages, blocks and columns (GsMemory.h: every
+// reader and writer goes through one address function, so buffers keep
+// their contents as the program sees them), the general registers with the
+// vertex queue, transfers and CLUT (GsRegisters.h), the rasteriser
+// (GsRaster.h) and the GIF (Gif.h), which DMA channel 1 reaches through VIF1
+// and VU1 (console/Dma.h, console/vu1/).
 #pragma once
 
 #include "console/BaseTypes.h"
@@ -25,8 +27,87 @@ enum
     SCE_GS_PSMCT32 = 0x00,  // 32-bit: R, G, B, A bytes
     SCE_GS_PSMCT24 = 0x01,  // 32-bit words, the top byte unused
     SCE_GS_PSMCT16 = 0x02,  // 16-bit: R bits 0-4, G 5-9, B 10-14, A bit 15
-    SCE_GS_PSMCT16S = 0x0A, // as PSMCT16
+    SCE_GS_PSMCT16S = 0x0A, // as PSMCT16, blocks laid out otherwise
+    SCE_GS_PSMT8 = 0x13,    // 8-bit palette indices
+    SCE_GS_PSMT4 = 0x14,    // 4-bit palette indices
+    SCE_GS_PSMZ32 = 0x30,   // depth formats
     SCE_GS_PSMZ24 = 0x31,
+    SCE_GS_PSMZ16 = 0x32,
+    SCE_GS_PSMZ16S = 0x3A,
+};
+
+// General registers, by the address that A+D qwords carry (the GIF writes
+// them: console/gs/GsRegisters.h).
+enum EGsReg
+{
+    GS_REG_PRIM = 0x00,
+    GS_REG_RGBAQ = 0x01,
+    GS_REG_ST = 0x02,
+    GS_REG_UV = 0x03,
+    GS_REG_XYZF2 = 0x04,
+    GS_REG_XYZ2 = 0x05,
+    GS_REG_TEX0_1 = 0x06,
+    GS_REG_TEX0_2 = 0x07,
+    GS_REG_CLAMP_1 = 0x08,
+    GS_REG_CLAMP_2 = 0x09,
+    GS_REG_FOG = 0x0A,
+    GS_REG_XYZF3 = 0x0C,
+    GS_REG_XYZ3 = 0x0D,
+    GS_REG_TEX1_1 = 0x14,
+    GS_REG_TEX1_2 = 0x15,
+    GS_REG_TEX2_1 = 0x16,
+    GS_REG_TEX2_2 = 0x17,
+    GS_REG_XYOFFSET_1 = 0x18,
+    GS_REG_XYOFFSET_2 = 0x19,
+    GS_REG_PRMODECONT = 0x1A,
+    GS_REG_PRMODE = 0x1B,
+    GS_REG_TEXCLUT = 0x1C,
+    GS_REG_SCANMSK = 0x22,
+    GS_REG_MIPTBP1_1 = 0x34,
+    GS_REG_MIPTBP1_2 = 0x35,
+    GS_REG_MIPTBP2_1 = 0x36,
+    GS_REG_MIPTBP2_2 = 0x37,
+    GS_REG_TEXA = 0x3B,
+    GS_REG_FOGCOL = 0x3D,
+    GS_REG_TEXFLUSH = 0x3F,
+    GS_REG_SCISSOR_1 = 0x40,
+    GS_REG_SCISSOR_2 = 0x41,
+    GS_REG_ALPHA_1 = 0x42,
+    GS_REG_ALPHA_2 = 0x43,
+    GS_REG_DIMX = 0x44,
+    GS_REG_DTHE = 0x45,
+    GS_REG_COLCLAMP = 0x46,
+    GS_REG_TEST_1 = 0x47,
+    GS_REG_TEST_2 = 0x48,
+    GS_REG_PABE = 0x49,
+    GS_REG_FBA_1 = 0x4A,
+    GS_REG_FBA_2 = 0x4B,
+    GS_REG_FRAME_1 = 0x4C,
+    GS_REG_FRAME_2 = 0x4D,
+    GS_REG_ZBUF_1 = 0x4E,
+    GS_REG_ZBUF_2 = 0x4F,
+    GS_REG_BITBLTBUF = 0x50,
+    GS_REG_TRXPOS = 0x51,
+    GS_REG_TRXREG = 0x52,
+    GS_REG_TRXDIR = 0x53,
+    GS_REG_HWREG = 0x54,
+    GS_REG_SIGNAL = 0x60,
+    GS_REG_FINISH = 0x61,
+    GS_REG_LABEL = 0x62,
+    GS_REG_COUNT = 0x63,
+};
+
+// Primitive types of PRIM's low three bits.
+enum EGsPrimType
+{
+    GS_PRIM_POINT,
+    GS_PRIM_LINE,
+    GS_PRIM_LINESTRIP,
+    GS_PRIM_TRIANGLE,
+    GS_PRIM_TRISTRIP,
+    GS_PRIM_TRIFAN,
+    GS_PRIM_SPRITE,
+    GS_PRIM_INVALID,
 };
 
 // Privileged registers.
@@ -91,8 +172,23 @@ struct sceGsLoadImage
 };
 
 void sceGsSetDefLoadImage(sceGsLoadImage* Lp, short Dbp, short Dbw, short Dpsm, short X, short Y, short W, short H);
-// Copies W x H pixels, row after row, from Src into local memory. Answers 0.
+// Copies W x H pixels, row after row, from Src into local memory (as a
+// host-to-local transfer would). Answers 0.
 INT sceGsExecLoadImage(sceGsLoadImage* Lp, const void* Src);
+
+struct sceGsStoreImage
+{
+    short Sbp;  // source base, in 256-byte blocks
+    short Sbw;  // source width, in 64-pixel units
+    short Spsm; // pixel format of the source and the data
+    short X, Y, W, H;
+};
+
+void sceGsSetDefStoreImage(sceGsStoreImage* Sp, short Sbp, short Sbw, short Spsm, short X, short Y, short W,
+                           short H);
+// Copies W x H pixels of local memory, row after row, to Dst (a local-to-host
+// transfer; 4-bit pixels two to a byte, low nibble first). Answers 0.
+INT sceGsExecStoreImage(sceGsStoreImage* Sp, void* Dst);
 
 /*-----------------------------------------------------------------------------
 	Double buffer.

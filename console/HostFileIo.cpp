@@ -27,6 +27,11 @@ struct FDescriptor
     INT Used;
     int HostFd; // -1 for a directory
     DIR* Dir;   // null for a file
+    INT NoWait; // opened with SCE_NOWAIT
+    // The read a SCE_NOWAIT descriptor has started and not yet carried out.
+    BYTE* PendingBuffer;
+    INT PendingCount;
+    INT Pending;
 };
 
 // Plain data and host-library memory: the IOP's file service survives the
@@ -75,7 +80,7 @@ INT NewDescriptor(int HostFd, DIR* Dir)
     {
         if (!GDescriptors[i].Used)
         {
-            GDescriptors[i] = {1, HostFd, Dir};
+            GDescriptors[i] = {1, HostFd, Dir, 0, nullptr, 0, 0};
             return i;
         }
     }
@@ -139,7 +144,40 @@ INT OpenHost(INT Root, const char* Name, INT Flags)
         return -EISDIR;
     }
     fcntl(HostFd, F_SETFL, fcntl(HostFd, F_GETFL) & ~O_NONBLOCK);
-    return NewDescriptor(HostFd, nullptr);
+    const INT Fd = NewDescriptor(HostFd, nullptr);
+    if (Fd >= 0)
+        GDescriptors[Fd].NoWait = (Flags & SCE_NOWAIT) != 0;
+    return Fd;
+}
+
+// Up to Count bytes into Buffer; fewer only at the end of the file.
+INT ReadNow(FDescriptor* D, void* Buffer, INT Count)
+{
+    INT Done = 0;
+    while (Done < Count)
+    {
+        const ssize_t Got = read(D->HostFd, (BYTE*)Buffer + Done, (size_t)(Count - Done));
+        if (Got < 0 && errno == EINTR)
+            continue;
+        if (Got < 0)
+            return Done ? Done : -errno;
+        if (Got == 0)
+            break;
+        Done += (INT)Got;
+    }
+    return Done;
+}
+
+// Carries out the read a SCE_NOWAIT descriptor started: the whole count
+// arrives, zero-filled past the end of the file as the disc does.
+void FinishPending(FDescriptor* D)
+{
+    if (!D->Pending)
+        return;
+    D->Pending = 0;
+    const INT Got = ReadNow(D, D->PendingBuffer, D->PendingCount);
+    const INT Kept = Got > 0 ? Got : 0;
+    std::memset(D->PendingBuffer + Kept, 0, (size_t)(D->PendingCount - Kept));
 }
 
 } // namespace
@@ -183,6 +221,7 @@ INT sceClose(INT Fd)
     FDescriptor* D = FileOf(Fd);
     if (!D)
         return -EBADF;
+    FinishPending(D);
     const int Result = close(D->HostFd);
     const int Error = errno;
     *D = {};
@@ -198,19 +237,15 @@ INT sceRead(INT Fd, void* Buffer, INT Count)
         return -EBADF;
     if (Count < 0 || (Count > 0 && !Buffer))
         return -EINVAL;
-    INT Done = 0;
-    while (Done < Count)
+    FinishPending(D);
+    if (D->NoWait)
     {
-        const ssize_t Got = read(D->HostFd, (BYTE*)Buffer + Done, (size_t)(Count - Done));
-        if (Got < 0 && errno == EINTR)
-            continue;
-        if (Got < 0)
-            return Done ? Done : -errno;
-        if (Got == 0)
-            break;
-        Done += (INT)Got;
+        D->Pending = 1;
+        D->PendingBuffer = static_cast<BYTE*>(Buffer);
+        D->PendingCount = Count;
+        return 0;
     }
-    return Done;
+    return ReadNow(D, Buffer, Count);
 }
 
 INT sceWrite(INT Fd, const void* Buffer, INT Count)
@@ -220,6 +255,7 @@ INT sceWrite(INT Fd, const void* Buffer, INT Count)
         return -EBADF;
     if (Count < 0 || (Count > 0 && !Buffer))
         return -EINVAL;
+    FinishPending(D);
     INT Done = 0;
     while (Done < Count)
     {
@@ -246,6 +282,7 @@ INT sceLseek(INT Fd, INT Offset, INT Whence)
     case SCE_SEEK_END: HostWhence = SEEK_END; break;
     default: return -EINVAL;
     }
+    FinishPending(D);
     // Where the move would lead, checked before moving.
     off_t Base = 0;
     if (HostWhence != SEEK_SET)
@@ -274,6 +311,33 @@ INT sceRemove(const char* Name)
     if (HostPathStatEntry(Root, Rest, Entry) == 0 && Entry.Kind == HOSTENTRY_Directory)
         return -EISDIR;
     return HostPathRemoveFile(Root, Rest);
+}
+
+INT sceRename(const char* Src, const char* Dest)
+{
+    INT Root, DestRoot;
+    const char *Rest, *DestRest;
+    if (const INT Error = Resolve(Src, true, Root, Rest))
+        return Error;
+    if (const INT Error = Resolve(Dest, true, DestRoot, DestRest))
+        return Error;
+    if (DestRoot != Root)
+        return -EXDEV;
+    return HostPathRename(Root, Rest, DestRest, true);
+}
+
+void sceFsReset()
+{
+    for (FDescriptor& D : GDescriptors)
+    {
+        if (!D.Used)
+            continue;
+        if (D.Dir)
+            closedir(D.Dir);
+        else
+            close(D.HostFd);
+        D = {};
+    }
 }
 
 INT sceMkdir(const char* Name, INT)
@@ -357,6 +421,18 @@ INT sceGetstat(const char* Name, sce_stat* Stat)
         return Error;
     *Stat = {};
     FillStat(Entry, *Stat);
+    return 0;
+}
+
+INT sceIoctl(INT Fd, INT Request, void*)
+{
+    FDescriptor* D = FileOf(Fd);
+    if (!D)
+        return -EBADF;
+    if (Request != SCE_FS_EXECUTING)
+        return -EINVAL;
+    // The read started is carried out at its first poll.
+    FinishPending(D);
     return 0;
 }
 

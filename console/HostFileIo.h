@@ -20,6 +20,16 @@ enum
     SCE_CREAT = 0x0200,
     SCE_TRUNC = 0x0400,
     SCE_EXCL = 0x0800,
+    // Reads return at once; the data arrives later (see sceIoctl).
+    SCE_NOWAIT = 0x8000,
+};
+
+// Control requests of sceIoctl.
+enum
+{
+    // Answers 1 while an operation on the descriptor is still executing, 0
+    // when none is.
+    SCE_FS_EXECUTING = 0x0001,
 };
 
 // Seek origins.
@@ -57,7 +67,10 @@ struct sce_dirent
 
 INT sceOpen(const char* Name, INT Flags);
 INT sceClose(INT Fd);
-// Reads up to Count bytes; fewer only at the end of the file.
+// Reads up to Count bytes; fewer only at the end of the file. On a descriptor
+// opened with SCE_NOWAIT it answers 0 at once and the read is carried out at
+// the next sceIoctl poll (or the next call on the descriptor): Count bytes
+// arrive in Buffer, zero-filled past the end of the file.
 INT sceRead(INT Fd, void* Buffer, INT Count);
 // Writes Count bytes; fewer only when the host refused the rest.
 INT sceWrite(INT Fd, const void* Buffer, INT Count);
@@ -77,6 +90,15 @@ INT sceDopen(const char* Name);
 INT sceDread(INT Fd, sce_dirent* Entry);
 INT sceDclose(INT Fd);
 INT sceGetstat(const char* Name, sce_stat* Stat);
+// Renames a file within one device, replacing one of the new name.
+INT sceRename(const char* Src, const char* Dest);
+// The file system starts over: every descriptor still open (files and
+// directories) is closed. A restart in place calls it, so that the files of
+// objects the engine heap's reset took with it are not left open.
+void sceFsReset();
+// Control of an open file: SCE_FS_EXECUTING (Arg unused); other requests are
+// refused.
+INT sceIoctl(INT Fd, INT Request, void* Arg);
 
 // A descriptor for the file Name under Root, a root handle of the caller's
 // own (HostRootOpen), under the same name rules: for file managers that

@@ -163,3 +163,5 @@ void SifSetDmaDelays(int Refusals, int BusyPolls)
     GDmaBusyPolls = BusyPolls > 0 ? BusyPolls : 0;
     GDmaBusyLeft = 0;
 }
+
+void sceSifExitCmd() {}

@@ -7,6 +7,10 @@
 
 #include "console/BaseTypes.h"
 
+// Ends the SIF command layer before another executable takes over; nothing
+// to do on the host.
+void sceSifExitCmd();
+
 // Main processor's handle on a server, filled by sceSifBindRpc.
 struct SifRpcClient
 {

@@ -65,16 +65,12 @@ public:
     virtual ~FFileManager() = default;
 };
 
-// The manager GFileManager points to before start-up: opening a file is
-// reported to GError, sizes are -1 and everything else answers 0 or empty.
-class FFileManagerError : public FFileManager
+// A manager that copies, moves, dates, lists and makes nothing: those
+// members answer 0 or empty, and no file is read-only. The managers of one
+// medium build on it.
+class FFileManagerBasic : public FFileManager
 {
 public:
-    FArchive* CreateFileReader(const char* Filename, DWORD ReadFlags, FOutputDevice* Error) override;
-    FArchive* CreateFileWriter(const char* Filename, DWORD WriteFlags, FOutputDevice* Error) override;
-    INT FileExist(const char*) override { return 0; }
-    INT FileSize(const char*) override { return -1; }
-    INT Delete(const char*, INT, INT) override { return 0; }
     INT Copy(const char*, const char*, INT, INT, INT, void (*)(FLOAT)) override { return 0; }
     INT Move(const char*, const char*, INT, INT, INT) override { return 0; }
     INT IsReadOnly(const char*) override { return 0; }
@@ -85,6 +81,18 @@ public:
     TArray<FString> FindFiles(const char*, INT, INT) override { return TArray<FString>(); }
     INT SetDefaultDirectory(const char*) override { return 0; }
     FString GetDefaultDirectory() override { return FString(); }
+};
+
+// The manager GFileManager points to before start-up: opening a file is
+// reported to GError, sizes are -1 and everything else answers 0 or empty.
+class FFileManagerError : public FFileManagerBasic
+{
+public:
+    FArchive* CreateFileReader(const char* Filename, DWORD ReadFlags, FOutputDevice* Error) override;
+    FArchive* CreateFileWriter(const char* Filename, DWORD WriteFlags, FOutputDevice* Error) override;
+    INT FileExist(const char*) override { return 0; }
+    INT FileSize(const char*) override { return -1; }
+    INT Delete(const char*, INT, INT) override { return 0; }
 };
 
 extern FFileManager* GFileManager;

@@ -65,14 +65,15 @@ UClass* UField::GetOwnerClass()
 UStruct::UStruct(UStruct* InSuperStruct)
     : UField(InSuperStruct), Children(nullptr), PropertiesSize(InSuperStruct ? InSuperStruct->GetPropertiesSize() : 0),
       StructFlags(0), ReferenceChain(nullptr), PropertyChain(nullptr), ConfigChain(nullptr), ConstructChain(nullptr),
-      MinAlignment(InSuperStruct ? InSuperStruct->MinAlignment : 4), UniqueChainNames(0)
+      MinAlignment(InSuperStruct ? InSuperStruct->MinAlignment : 4),
+      DataSize(InSuperStruct ? InSuperStruct->DataSize : 0), UniqueChainNames(0)
 {
 }
 
 UStruct::UStruct(EStaticConstructor, INT InSize, const char* InName, const char* InPackageName, DWORD InFlags)
     : UField(EC_StaticConstructor, InName, InPackageName, InFlags), Children(nullptr), PropertiesSize(InSize),
       StructFlags(0), ReferenceChain(nullptr), PropertyChain(nullptr), ConfigChain(nullptr), ConstructChain(nullptr),
-      MinAlignment(4), UniqueChainNames(0)
+      MinAlignment(4), DataSize(InSize), UniqueChainNames(0)
 {
     SuperField = nullptr;
     Next = nullptr;
@@ -178,10 +179,13 @@ void UStruct::Link(FArchive& Ar, UBOOL RecomputeOffsets)
             Ar.Preload(Inherited);
             MinAlignment = Inherited->MinAlignment > 4 ? Inherited->MinAlignment : 4;
             if (Inherited->StructFlags & STRUCT_Align16)
-            {
-                PropertiesSize = Align(Inherited->GetPropertiesSize(), 16);
                 StructFlags |= STRUCT_Align16;
-            }
+            // A class goes on where its superclass's data ends (each property
+            // aligns itself); a plain struct after the whole super struct.
+            if (IsA(UClass::StaticClass()))
+                PropertiesSize = Inherited->DataSize;
+            else if (Inherited->StructFlags & STRUCT_Align16)
+                PropertiesSize = Align(Inherited->GetPropertiesSize(), 16);
             else
                 PropertiesSize = Align(Inherited->GetPropertiesSize(), 4);
         }
@@ -222,6 +226,7 @@ void UStruct::Link(FArchive& Ar, UBOOL RecomputeOffsets)
         }
         if (StructFlags & STRUCT_Align16)
             MinAlignment = 16;
+        DataSize = PropertiesSize;
         PropertiesSize = Align(PropertiesSize, (size_t)MinAlignment);
     }
     else

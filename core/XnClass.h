@@ -105,6 +105,11 @@ public:
     // The strictest alignment its instance data needs on this host (4 at
     // least): pointers, strings and arrays take 8.
     INT MinAlignment;
+    // Where its data ends before the size is rounded up to MinAlignment. A
+    // derived class's own properties start here: the host compiler places a
+    // derived class's first members in the tail padding of its (polymorphic)
+    // base, and the script layout follows it.
+    INT DataSize;
     // Set by linking when no two properties on PropertyChain share a name:
     // tagged loading may then try the property after the last one matched
     // before walking the chain.
@@ -114,7 +119,7 @@ public:
     TArray<FScriptDiscard> DiscardedValues;
 
     UStruct() : Children(nullptr), PropertiesSize(0), StructFlags(0), ReferenceChain(nullptr), PropertyChain(nullptr),
-                ConfigChain(nullptr), ConstructChain(nullptr), MinAlignment(4), UniqueChainNames(0) {}
+                ConfigChain(nullptr), ConstructChain(nullptr), MinAlignment(4), DataSize(0), UniqueChainNames(0) {}
     explicit UStruct(UStruct* InSuperStruct);
     UStruct(EStaticConstructor, INT InSize, const char* InName, const char* InPackageName, DWORD InFlags);
     ~UStruct() override { ConditionalDestroy(); }

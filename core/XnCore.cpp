@@ -50,7 +50,9 @@ void appInit(const char* InPackage, const char* InCmdLine, FMalloc* InMalloc, FO
     GFileManager = InFileManager;
     InitCRCTable();
 
-    appStrncpy(GCmdLine, InCmdLine ? InCmdLine : "", COMMAND_LINE_SIZE);
+    // Start-up passes GCmdLine itself: no copy onto itself.
+    if (InCmdLine != GCmdLine)
+        appStrncpy(GCmdLine, InCmdLine ? InCmdLine : "", COMMAND_LINE_SIZE);
     appStrncpy(GErrorHist, "General protection fault!\r\n\r\nHistory: ", ERROR_HISTORY_SIZE);
 
     GLog = InLog;

@@ -108,6 +108,19 @@ struct FLoadScope
     UBOOL Ended = 0;
 };
 
+// A caught load error's text, copied out of the thrower's buffer (which the
+// next error reuses), with the load bracket closed first when one is open.
+struct FCaughtLoadError
+{
+    char Text[1024];
+    explicit FCaughtLoadError(const char* Error, FLoadScope* Scope = nullptr)
+    {
+        appStrncpy(Text, Error, sizeof(Text));
+        if (Scope && !Scope->Ended)
+            Scope->End();
+    }
+};
+
 // The outermost object of Object's outer chain.
 UObject* Outermost(UObject* Object)
 {
@@ -196,7 +209,7 @@ ULinkerLoad* UObject::GetPackageLinker(UObject* InOuter, const char* InFilename,
         else if (!InFilename)
         {
             if (!InOuter)
-                appThrowf(CoreErrorFormat("PackageResolveFailed", "Can't resolve package name"));
+                appThrowf("%s", CoreErrorFormat("PackageResolveFailed", "Can't resolve package name"));
             if (!appFindPackageFile(InOuter->GetName(), CompatibleGuid, NewFilename))
             {
                 if ((LoadFlags & LOAD_AllowNative) && InOuter->IsA(UPackage::StaticClass()) &&
@@ -234,10 +247,9 @@ ULinkerLoad* UObject::GetPackageLinker(UObject* InOuter, const char* InFilename,
     }
     catch (const char* Error)
     {
-        char Message[1024];
-        appStrncpy(Message, Error, sizeof(Message));
-        SafeLoadError(LoadFlags, Message, CoreErrorFormat("FailedLoad", "Failed to load '%s': %s"),
-                      InFilename ? InFilename : InOuter ? InOuter->GetName() : "NULL", Message);
+        const FCaughtLoadError Caught(Error);
+        SafeLoadError(LoadFlags, Caught.Text, CoreErrorFormat("FailedLoad", "Failed to load '%s': %s"),
+                      InFilename ? InFilename : InOuter ? InOuter->GetName() : "NULL", Caught.Text);
         return nullptr;
     }
     return Result;
@@ -257,12 +269,9 @@ UObject* UObject::LoadPackage(UObject* InOuter, const char* Filename, DWORD Load
     }
     catch (const char* Error)
     {
-        char Message[1024];
-        appStrncpy(Message, Error, sizeof(Message));
-        if (!Scope.Ended)
-            Scope.End();
-        SafeLoadError(LoadFlags, Message, CoreErrorFormat("FailedLoadPackage", "Failed to load package: %s"),
-                      Message);
+        const FCaughtLoadError Caught(Error, &Scope);
+        SafeLoadError(LoadFlags, Caught.Text, CoreErrorFormat("FailedLoadPackage", "Failed to load package: %s"),
+                      Caught.Text);
         return nullptr;
     }
     return Result;
@@ -303,10 +312,7 @@ UObject* UObject::StaticLoadObject(UClass* ObjectClass, UObject* InOuter, const 
     }
     catch (const char* Error)
     {
-        char Message[1024];
-        appStrncpy(Message, Error, sizeof(Message));
-        if (!Scope.Ended)
-            Scope.End();
+        const FCaughtLoadError Caught(Error, &Scope);
         if (InOuter && !(LoadFlags & LOAD_NoRemap) && !Filename && GObjPackageRemap)
         {
             TArray<FName> Remaps;
@@ -323,8 +329,8 @@ UObject* UObject::StaticLoadObject(UClass* ObjectClass, UObject* InOuter, const 
                     return Remapped;
             }
         }
-        SafeLoadError(LoadFlags, Message, CoreErrorFormat("FailedLoadObject", "Failed to load '%s %s.%s': %s"),
-                      ObjectClass->GetName(), InOuter ? InOuter->GetPathName() : "None", Name, Message);
+        SafeLoadError(LoadFlags, Caught.Text, CoreErrorFormat("FailedLoadObject", "Failed to load '%s %s.%s': %s"),
+                      ObjectClass->GetName(), InOuter ? InOuter->GetPathName() : "None", Name, Caught.Text);
         return nullptr;
     }
     return Result;
@@ -354,9 +360,8 @@ UClass* UObject::StaticLoadClass(UClass* BaseClass, UObject* InOuter, const char
     }
     catch (const char* Error)
     {
-        char Message[1024];
-        appStrncpy(Message, Error, sizeof(Message));
-        SafeLoadError(LoadFlags, Message, "%s", Message);
+        const FCaughtLoadError Caught(Error);
+        SafeLoadError(LoadFlags, Caught.Text, "%s", Caught.Text);
         return nullptr;
     }
 }

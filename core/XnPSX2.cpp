@@ -6,7 +6,8 @@
 #include "console/KeptState.h"
 #include "core/XnSystem.h"
 
-QWORD GCycAcc = 0;
+// The clock runs on through a restart in place.
+XN_KEPT QWORD GCycAcc = 0;
 UBOOL GIsRequestingExit = 0;
 UBOOL GIsStarted = 0;
 char GModule[MODULE_NAME_SIZE] = "";
@@ -48,6 +49,11 @@ static QWORD CycleCount()
 {
     const DWORD Count = GetCop0Count();
     return GCycAcc + Count;
+}
+
+QWORD appCycles64()
+{
+    return CycleCount();
 }
 
 DWORD appCycles()

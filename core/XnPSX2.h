@@ -14,7 +14,8 @@ class FString;
 -----------------------------------------------------------------------------*/
 
 // Processor cycles up to the last vertical blank; the Count register holds
-// the cycles since then. Kept by BlankHandler, never reset.
+// the cycles since then. Kept by BlankHandler, never reset (a restart in
+// place keeps it too).
 extern QWORD GCycAcc;
 // Set by appRequestExit: the main loop ends.
 extern UBOOL GIsRequestingExit;
@@ -53,6 +54,8 @@ typedef void (*FBlankCallback)();
 extern FBlankCallback GBlankCallback;
 // The low 32 bits of the cycle count.
 DWORD appCycles();
+// The whole 64-bit cycle count.
+QWORD appCycles64();
 // The cycle count as seconds at 300 MHz. In double precision, so that a long
 // run keeps sub-millisecond resolution.
 DOUBLE appSeconds();

@@ -23,6 +23,7 @@ enum EPropertyFlags : DWORD
     PF_Transient = 0x00002000,
     PF_Config = 0x00004000,
     PF_Localized = 0x00008000,
+    PF_Travel = 0x00010000,
     PF_GlobalConfig = 0x00040000,
     PF_Internal = 0x00080000,
     PF_NeedsConstruct = 0x00400000,

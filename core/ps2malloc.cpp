@@ -314,6 +314,8 @@ void MapRegions()
     // reserve is part of the executable's image, which a leak checker reads
     // whole.
     HostProtectReadOnly(Base + DefaultSize, kGuardSize);
+    // The console's DMA reads the heap as main memory.
+    HostAddMainMemory(Base, kMemoryCeiling - kPreferredBase);
     DefaultRegion = {Base, DefaultSize};
     FixedRegion = {Base + DefaultSize + kGuardSize, kFixedSize};
 }
@@ -899,7 +901,7 @@ inline void BlockFreed(void* mem)
 
 // --- Consistency check ---------------------------------------------------------
 
-char CheckMessage[256];
+XN_KEPT char CheckMessage[256];
 
 const char* CheckFailed(const char* What, const void* Where)
 {

@@ -40,10 +40,8 @@ XN_ENGINE_EVENT_NAMES(XN_DEFINE_ENGINE_NAME)
 
 namespace
 {
-// Load flags of the engine's loads.
-constexpr DWORD LoadNoFail = 0x0001;
+// Load flags of the engine object's own loads (with XnEngine.h's).
 constexpr DWORD LoadClassScript = 0x2002;
-constexpr DWORD LoadHudTexture = 0x04000002;
 
 // The memory cache's fixed size and the engine stack's chunks.
 constexpr INT EngineCacheBytes = 131072;
@@ -159,14 +157,7 @@ void UEngine::Init()
     CreateSingleton(GServerOptions);
     CreateSingleton(GKvMissionDescription);
 
-    // Attach the script part of every native class whose package is not
-    // loaded yet. The table may grow while loading; new entries have linkers.
-    for (INT i = 0; i < UObject::GObjObjects.Num(); i++)
-    {
-        UObject* Object = UObject::GObjObjects(i);
-        if (Object && Object->GetClass() == UClass::StaticClass() && !Object->GetLinker())
-            LoadObject<UClass>(Object->GetOuter(), Object->GetName(), nullptr, LoadClassScript, nullptr);
-    }
+    LoadNativeClassScripts();
 
     if (!GWeaponsManager && !GIsUCC)
     {
@@ -180,6 +171,17 @@ void UEngine::Init()
         if (GHudTextures && !GHudTextures->Texture)
             GHudTextures->Texture = Cast<UTexture>(UObject::StaticLoadObject(
                 UTexture::StaticClass(), ANY_PACKAGE, "KvHUD.KvHudTextures", nullptr, LoadHudTexture, nullptr));
+    }
+}
+
+void UEngine::LoadNativeClassScripts()
+{
+    // The table may grow while loading; new entries have linkers.
+    for (INT i = 0; i < UObject::GObjObjects.Num(); i++)
+    {
+        UObject* Object = UObject::GObjObjects(i);
+        if (Object && Object->GetClass() == UClass::StaticClass() && !Object->GetLinker())
+            LoadObject<UClass>(Object->GetOuter(), Object->GetName(), nullptr, LoadClassScript, nullptr);
     }
 }
 

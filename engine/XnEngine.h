@@ -20,6 +20,11 @@ class URenderDevice;
 class UAudioSubsystem;
 class FSceneNode;
 
+// Load flags the engine's loads share: a load that must succeed, and the
+// HUD textures' load.
+inline constexpr DWORD LoadNoFail = 0x0001;
+inline constexpr DWORD LoadHudTexture = 0x04000002;
+
 class UEngine : public USubsystem
 {
     DECLARE_ABSTRACT_CLASS(UEngine, USubsystem, CLASS_Abstract | CLASS_Transient | CLASS_Config, Engine)
@@ -107,6 +112,9 @@ public:
     // Creates the audio subsystem named by the configuration, unless sound is
     // off; one whose Init fails is dropped.
     virtual void InitAudio();
+    // Attaches the script part of every native class whose package is not
+    // loaded yet.
+    static void LoadNativeClassScripts();
 };
 
 // The server settings the multiplayer set-up screens save and read. Its
@@ -118,6 +126,10 @@ class UKvServerInfo : public UObject
 public:
     INT Values[13];
     FStringNoInit Texts[5];
+    // The configuration section of the map list, and the level the server
+    // settings were made for (cleared when a map loads).
+    FStringNoInit MapListSection;
+    UObject* LevelObject;
 
     UKvServerInfo() {}
 };

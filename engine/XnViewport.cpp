@@ -13,7 +13,9 @@
 #include "engine/XnRenderDevice.h"
 #include "engine/XnVisionProxies.h"
 #include "materials/XnCanvas.h"
+#include "world/XnActCol.h"
 #include "world/XnController.h"
+#include "world/XnLevel.h"
 #include "world/XnPawn.h"
 
 IMPLEMENT_CLASS(UViewport)
@@ -118,6 +120,18 @@ UBOOL UViewport::Exec(const char* Cmd, FOutputDevice& Ar)
             appCreateBitmap("Shot", SizeX, SizeY, (DWORD*)Pixels, GFileManager);
             Mark.Pop();
         }
+        return 1;
+    }
+    if (ParseCommand(&Str, "NV"))
+    {
+        // Marks the actor ahead of the camera (I=) for the development views.
+        ULevel* Level = Actor ? Actor->XLevel : nullptr;
+        FCheckResult Hit(1.0f);
+        const FVector End = CameraLocation + CameraRotation.Vector() * 5000.0f;
+        INT Mark = 0;
+        if (Level && !Level->SingleLineCheck(Hit, Actor, End, CameraLocation, TRACE_AllColliding) && Hit.Actor &&
+            Parse(Str, "I=", Mark))
+            Hit.Actor->MarkIndex = (BYTE)Mark;
         return 1;
     }
     if (Console && Actor && Actor->Pawn && Console->ScriptConsoleExec(Cmd, Ar, Actor->Pawn))

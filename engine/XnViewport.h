@@ -64,6 +64,9 @@ public:
     FNightVisionRIProxy* NightVisionProxy;
     // Which pad record drives the viewport.
     INT ControllerIndex;
+    // Which local player the viewport shows; filled by the console
+    // viewport, given to the player controller at login.
+    INT LocalPlayerIndex;
     // Kept by the game engine's draw.
     UBOOL bPrecachePass;
     UBOOL bHeatProxyStale;

@@ -1,5 +1,6 @@
 #include "game/XnKvGame.h"
 
+#include "core/XnStandIns.h"
 #include "materials/XnTexture.h"
 
 IMPLEMENT_CLASS(UKvGameOptions)
@@ -23,4 +24,11 @@ void UKvTexturesManager::Serialize(FArchive& Ar)
 {
     Super::Serialize(Ar);
     SerializeRecordRef(Ar, Texture);
+}
+
+stProfileStats stKvProfStats;
+
+void stProfileStats::Init()
+{
+    RecordStandInCall("stProfileStats::Init", nullptr);
 }

@@ -40,7 +40,9 @@ class UKvMissionDescription : public UObject
     DECLARE_ENGINE_CLASS(UKvMissionDescription, UObject, 0, Engine)
 
 public:
-    FStringNoInit Texts[71];
+    // The map the description was read for (its script "Init" fills it).
+    FStringNoInit MapName;
+    FStringNoInit Texts[70];
     Fweaponsound WeaponSounds[44];
 
     UKvMissionDescription() {}
@@ -116,6 +118,12 @@ public:
     UKvAbstractGameManager() {}
     virtual void NotifyGameSaved() {}
     virtual void NotifyGameLoaded() {}
+    // Tells the lobby screen the server state, when the lobby exists.
+    virtual void SetLobbyServerState();
+    // The local player's identity; empty here.
+    virtual FString GetLocalPlayerName() { return FString(); }
+    virtual FString GetLocalXNADDR() { return FString(); }
+    virtual FString GetLocalXUID() { return FString(); }
 };
 
 class UKvGameManager : public UKvAbstractGameManager
@@ -130,9 +138,20 @@ public:
     FStringNoInit Texts[3];
     // 0, 1 or 2: which codes the pad's face and shoulder buttons give.
     BYTE ButtonConfiguration;
+    // The class path of the game info of the next map.
+    FStringNoInit NextGameClass;
 
     UKvGameManager() {}
+    ~UKvGameManager() override { ConditionalDestroy(); }
 };
+
+// The named profiling timers of the game.
+struct stProfileStats
+{
+    // Resets every timer; recorded until the timers land.
+    void Init();
+};
+extern stProfileStats stKvProfStats;
 
 extern UKvGameOptions* GGameOptions;
 extern UKvMissionDescription* GKvMissionDescription;

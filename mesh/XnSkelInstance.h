@@ -1,6 +1,7 @@
-// Skeletal meshes in the least form the frame ticks need: the mesh class,
-// and the instance with its skeleton evaluation and the pawn's hit marks.
-// The skeletal mesh code replaces them.
+// Skeletal meshes in the least form the frame ticks and bone attachment
+// need: the mesh class with the names of its reference bones, and the
+// instance with its bone lookup, skeleton evaluation and the pawn's hit
+// marks. The skeletal mesh code replaces them.
 #pragma once
 
 #include "mesh/XnMeshInstance.h"
@@ -9,7 +10,15 @@ class USkeletalMesh : public UMesh
 {
     DECLARE_ENGINE_CLASS(USkeletalMesh, UMesh, 0, Engine)
 public:
+    // The reference skeleton's bone names, by bone index.
+    TArrayNoInit<FName> RefBoneNames;
+
     USkeletalMesh() {}
+    ~USkeletalMesh() override { ConditionalDestroy(); }
+
+    // The owner's instance of this mesh: kept in its MeshInstance, made
+    // when that is missing or belongs to another mesh.
+    UMeshInstance* MeshGetInstance(const AActor* Owner) override;
 };
 
 // One hit mark: its placement on the mesh and its age.
@@ -28,8 +37,15 @@ public:
     INT HitMarkCount;
     FHitMark HitMarks[MAX_HIT_MARKS];
 
-    USkeletalMeshInstance() : HitMarkCount(0), HitMarks{} {}
+    USkeletalMesh* SkelMesh;
 
+    USkeletalMeshInstance() : HitMarkCount(0), HitMarks{}, SkelMesh(nullptr) {}
+
+    UMesh* GetMesh() override { return (UMesh*)SkelMesh; }
+    void SetMesh(UMesh* Mesh) override { SkelMesh = Cast<USkeletalMesh>((UObject*)Mesh); }
+    // The index of the reference bone of that name; negative when the mesh
+    // has none.
+    virtual INT MatchRefBone(FName BoneName);
     // Evaluates the skeleton without drawing; recorded.
     void GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, FVector* Verts, INT Size, INT& LODRequest,
                   DWORD TaskFlags) override;

@@ -4,7 +4,7 @@
 
 #include "core/FFileManager.h"
 
-class FFileManagerGeneric : public FFileManager
+class FFileManagerGeneric : public FFileManagerBasic
 {
 public:
     // The TotalSize of a reader the manager opens (flags 0, GNull); -1 when

@@ -2,13 +2,16 @@
 
 #include <cstdio>
 
+#include "console/KeptState.h"
+#include "core/FMalloc.h"
 #include "core/FOutputDevice.h"
 #include "core/XnFile.h"
 #include "core/XnPSX2.h"
 #include "platform/FFileManagerArc.h"
 
-UBOOL GLinearLoad = 0;
-UBOOL GLinearSave = 0;
+// Both carry over a restart in place.
+XN_KEPT UBOOL GLinearLoad = 0;
+XN_KEPT UBOOL GLinearSave = 0;
 char GLinearURL[LINEAR_URL_SIZE] = "";
 UBOOL GLinearClosed = 0;
 FFileManagerLinear* g_pFileManagerLinear = nullptr;
@@ -165,18 +168,28 @@ void OpenLinearFile(const char* Name)
     if ((!GLinearLoad && !GLinearSave) || !Main || !Linear || !Name)
         return;
     if (Main->Reader)
-    {
-        Main->CloseReader();
-        GLinearClosed = 1;
-        std::printf("Linear file %s closed.\n", *Linear->LinearName);
-        Linear->LinearName.Empty();
-    }
+        CloseLinearFile();
     const char* Dot = appStrchr(Name, '.');
     Linear->LinearName = FString(Dot ? (INT)(Dot - Name) : appStrlen(Name), Name) + ".lin";
     Main->CurrentReader = nullptr;
     Main->Reader = GFileManager->CreateFileReader(*Main->ArchiveName, 0, GNull);
     GLinearClosed = 0;
     std::printf("Linear file %s opened.\n", *Linear->LinearName);
+}
+
+void CloseLinearFile()
+{
+    if (FFileManagerArc* Main = g_pFileManagerStatic)
+    {
+        GMalloc->MemDebugPush(15);
+        Main->CloseReader();
+        GMalloc->MemDebugPop();
+    }
+    GLinearClosed = 1;
+    FFileManagerLinear* Linear = g_pFileManagerLinear;
+    std::printf("Linear file %s closed.\n", Linear ? *Linear->LinearName : "");
+    if (Linear)
+        Linear->LinearName.Empty();
 }
 
 void HandleLinearURL(const char* URL)

@@ -124,6 +124,12 @@ public:
 // Name (cut at its first "." with ".lin" appended), closing the one open.
 // Nothing happens unless GLinearLoad or GLinearSave is set.
 void OpenLinearFile(const char* Name);
+// Closes the linear file: the main archive's reader is deleted, GLinearClosed
+// is set, "Linear file %s closed." names the linear file and it is
+// forgotten, so later reads no longer go to it. The main loop calls it at
+// the thirtieth frame after a load and on a travel, start-up after the
+// first tick.
+void CloseLinearFile();
 // Makes the first word of URL (a map name or travel address, never an
 // option) the first word of the command line, keeping the rest of it. A URL
 // that is empty, starts with "-" or does not fit is logged and ignored.

@@ -50,13 +50,6 @@ public:
     // Nothing is deleted on the disc (0).
     INT Delete(const char* Filename, INT RequireExists, INT EvenReadOnly) override;
     INT IsReadOnly(const char*) override { return 1; }
-    INT GetGlobalTime(const char*) override { return 0; }
-    INT SetGlobalTime(const char*) override { return 0; }
-    INT MakeDirectory(const char*, INT) override { return 0; }
-    INT DeleteDirectory(const char*, INT, INT) override { return 0; }
-    TArray<FString> FindFiles(const char*, INT, INT) override { return TArray<FString>(); }
-    INT SetDefaultDirectory(const char*) override { return 0; }
-    FString GetDefaultDirectory() override { return FString(); }
 };
 
 /*-----------------------------------------------------------------------------

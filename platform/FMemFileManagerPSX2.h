@@ -37,7 +37,7 @@ extern QWORD GTicks;
 // GTicks when the last writer finished; destroying a reader puts it back.
 extern QWORD SavedTicks;
 
-class FMemFileManagerPSX2 : public FFileManager
+class FMemFileManagerPSX2 : public FFileManagerBasic
 {
 public:
     // The manager's record. It is plain data and lives outside the heap, so
@@ -67,17 +67,8 @@ public:
     // The content's length; -1 when there is no file.
     INT FileSize(const char* Filename) override;
     INT Delete(const char*, INT, INT) override { return 1; }
-    // There is only the one file: nothing to copy or move it to.
-    INT Copy(const char*, const char*, INT, INT, INT, void (*)(FLOAT)) override { return 0; }
-    INT Move(const char*, const char*, INT, INT, INT) override { return 0; }
-    INT IsReadOnly(const char*) override { return 0; }
-    INT GetGlobalTime(const char*) override { return 0; }
-    INT SetGlobalTime(const char*) override { return 0; }
-    INT MakeDirectory(const char*, INT) override { return 0; }
-    INT DeleteDirectory(const char*, INT, INT) override { return 0; }
-    TArray<FString> FindFiles(const char*, INT, INT) override { return TArray<FString>(); }
-    INT SetDefaultDirectory(const char*) override { return 0; }
-    FString GetDefaultDirectory() override { return FString(); }
+    // There is only the one file: nothing to copy or move it to, which the
+    // base answers (0), as it does the rest.
 
     // Forgets the file (it reads as none) and clears its header in IOP memory.
     void DropFile();

@@ -31,6 +31,13 @@ int SND_fn_eInitRPC()
     return 0;
 }
 
+INT GRpcReinitializeCalls = 0;
+
+void rpcReinitialize()
+{
+    GRpcReinitializeCalls++;
+}
+
 void SND_fn_vEnterCriticalSectionThreadSnd_() {}
 
 void SND_fn_vQuitCriticalSectionThreadSnd() {}

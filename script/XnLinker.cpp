@@ -80,7 +80,7 @@ void FPackageFileSummary::VerifyPackageVersion(FArchive& Ar, const char* Package
     {
         GError->Logf(NAME_UserPrompt, "Cannot load package %s: it was saved with version %d (current version is %d)",
                      PackageName ? PackageName : "Unknown", (INT)Extended, (INT)PACKAGE_EXTENDED_VERSION);
-        appThrowf(CoreErrorFormat("OpenFailed", "Failed to open file"));
+        appThrowf("%s", CoreErrorFormat("OpenFailed", "Failed to open file"));
     }
 }
 

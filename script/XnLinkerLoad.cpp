@@ -114,7 +114,7 @@ void ULinkerLoad::OpenFile(const char* InFilename)
     else
         Loader = GFileManager->CreateFileReader(Name, 0, GError);
     if (!Loader)
-        appThrowf(CoreErrorFormat("OpenFailed", "Failed to open file"));
+        appThrowf("%s", CoreErrorFormat("OpenFailed", "Failed to open file"));
 
     for (INT i = 0; i < GObjLoaders.Num(); i++)
         if (GObjLoaders(i) != this && GetLoader(i)->Root == Root)
@@ -132,7 +132,7 @@ void ULinkerLoad::OpenFile(const char* InFilename)
             GError->Logf(NAME_UserPrompt,
                          "Cannot load package %s: it was saved with version %d (current version is %d)", Name,
                          (INT)Extended, (INT)PACKAGE_EXTENDED_VERSION);
-            appThrowf(CoreErrorFormat("OpenFailed", "Failed to open file"));
+            appThrowf("%s", CoreErrorFormat("OpenFailed", "Failed to open file"));
         }
     }
     if (Root && Root->IsA(UPackage::StaticClass()))

@@ -8,6 +8,8 @@
 class FSceneNode;
 class ALevelInfo;
 class AActor;
+class ULevel;
+class UViewport;
 
 class UAudioSubsystem : public USubsystem
 {
@@ -28,4 +30,23 @@ public:
     virtual void SetBankInfo(INT /*SoundState*/) {}
     // Releases the sounds attached to a destroyed actor.
     virtual void NoteDestroy(AActor* /*Actor*/) {}
+    // The listener's viewport; the marker value (all bits set) answers true
+    // and changes nothing. False when the sound engine does not start.
+    virtual UBOOL SetViewport(UViewport* InViewport);
+    virtual UViewport* GetViewport() { return Viewport; }
+    // Loads the sound bank map of the level for the game type, and completes
+    // the sound set-up of a loaded level.
+    virtual void LoadBankMap(ULevel* /*Level*/, INT /*GameType*/) {}
+    virtual void PostLoadMap(ULevel* /*Level*/) {}
+    // Fades the sound of a slot out over Seconds and stops it.
+    virtual void SND_FadeSoundAndStop(FLOAT /*Seconds*/, INT /*Slot*/) {}
+
+protected:
+    UViewport* Viewport = nullptr;
 };
+
+// The marker SetViewport answers without a change.
+#define AUDIO_VIEWPORT_MARKER ((UViewport*)(intptr_t)-1)
+
+// Sets the map name the sound data are looked up under.
+void SND_vSetSoundMapName(const char* Map);

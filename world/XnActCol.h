@@ -8,7 +8,8 @@
 class UPrimitive;
 class UMaterial;
 
-// Trace flags of the level's collision queries.
+// Trace flags of the level's collision queries and of the actors' trace
+// filters: one 32-bit mask for every line, point and encroachment check.
 enum ETraceFlags : DWORD
 {
     TRACE_Pawns = 0x00000001,
@@ -16,9 +17,28 @@ enum ETraceFlags : DWORD
     TRACE_Level = 0x00000004,
     TRACE_Volumes = 0x00000008,
     TRACE_Others = 0x00000010,
+    TRACE_ProjTargets = 0x00000020,
     TRACE_Blocking = 0x00000040,
     TRACE_WorldGeometry = 0x00000080,
+    TRACE_Lighting = 0x00000100,
     TRACE_StopAtFirstHit = 0x00000200,
+    TRACE_SingleResult = 0x00000400,
+    TRACE_Material = 0x00001000,
+    TRACE_AllHits = 0x00002000,
+    TRACE_Projectors = 0x00008000,
+    TRACE_NodeFlag = 0x00010000,
+    TRACE_LineOfSight = 0x00020000,
+    TRACE_DamageCheck = 0x00040000,
+    TRACE_NoTriggers = 0x00080000,
+    TRACE_ColBox = 0x00200000,
+    TRACE_Bullets = 0x00400000,
+    TRACE_PawnMove = 0x00800000,
+
+    // The world geometry; everything that collides; the actor kinds that
+    // make a line check ask the collision hash.
+    TRACE_World = TRACE_Movers | TRACE_Level | TRACE_WorldGeometry,
+    TRACE_AllColliding = TRACE_Pawns | TRACE_Movers | TRACE_Level | TRACE_Volumes | TRACE_Others | TRACE_WorldGeometry,
+    TRACE_Hash = TRACE_Pawns | TRACE_Movers | TRACE_Volumes | TRACE_Others | TRACE_WorldGeometry,
 };
 
 // One hit of a collision query; lists of hits are linked through Next.

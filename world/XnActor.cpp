@@ -5,6 +5,10 @@
 #include "engine/XnEngine.h"
 #include "engine/XnViewport.h"
 #include "mesh/XnMeshInstance.h"
+#include "mesh/XnSkelInstance.h"
+#include "mesh/XnStaticMeshActor.h"
+#include "physics/XnMover.h"
+#include "render/XnProjector.h"
 #include "script/XnNative.h"
 #include "world/XnActCol.h"
 #include "world/XnController.h"
@@ -43,10 +47,6 @@ AActor::~AActor()
 	physics and editor code.
 -----------------------------------------------------------------------------*/
 
-UBOOL AActor::IsBlockedBy(const AActor*) const { appNotBuiltYet("AActor::IsBlockedBy"); }
-UBOOL AActor::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("AActor::ShouldTrace"); }
-void AActor::BeginTouch(AActor*) { appNotBuiltYet("AActor::BeginTouch"); }
-void AActor::NotifyBump(AActor*) { appNotBuiltYet("AActor::NotifyBump"); }
 void AActor::StartAnimPoll() { appNotBuiltYet("AActor::StartAnimPoll"); }
 UBOOL AActor::CheckAnimFinished(INT) { appNotBuiltYet("AActor::CheckAnimFinished"); }
 void AActor::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
@@ -61,8 +61,6 @@ AActor* AActor::AssociatedLevelGeometry() { return nullptr; }
 UBOOL AActor::HasAssociatedLevelGeometry(AActor*) { return 0; }
 AActor* AActor::GetProjectorBase() { return this; }
 void AActor::PlayAnim(INT, FName, FLOAT, FLOAT, INT, INT, INT) { appNotBuiltYet("AActor::PlayAnim"); }
-UBOOL AActor::SetRotation(FRotator) { appNotBuiltYet("AActor::SetRotation"); }
-UBOOL AActor::SetLocation(FVector, UBOOL) { appNotBuiltYet("AActor::SetLocation"); }
 
 /*-----------------------------------------------------------------------------
 	Events and state code.
@@ -76,6 +74,32 @@ void AActor::ProcessEvent(UFunction* Function, void* Parms, void* Result)
     UObject::ProcessEvent(Function, Parms, Result);
 }
 
+namespace
+{
+// Runs the state code until it waits, ends, the actor goes or five state
+// changes have happened. Kept apart from the pump, so a poll that keeps
+// waiting never sets up the statement scratch.
+void RunStateCode(AActor* Actor, FStateFrame* Frame, UState* LastState)
+{
+    // Room for the discarded result of any statement.
+    alignas(16) BYTE Scratch[1024];
+    BYTE* const Buffer = GLargestReturnValue > (INT)sizeof(Scratch)
+                             ? (BYTE*)(((uintptr_t)alloca((size_t)GLargestReturnValue + 16) + 15) & ~(uintptr_t)15)
+                             : Scratch;
+    INT StateChanges = 0;
+    while (!Actor->bDeleteMe && Frame->Code && !Frame->LatentAction)
+    {
+        Frame->Step(Actor, Buffer);
+        if (Frame->StateNode != LastState)
+        {
+            LastState = Frame->StateNode;
+            if (++StateChanges == 5)
+                break;
+        }
+    }
+}
+} // namespace
+
 void AActor::ProcessState(FLOAT DeltaSeconds)
 {
     FStateFrame* Frame = GetStateFrame();
@@ -87,7 +111,7 @@ void AActor::ProcessState(FLOAT DeltaSeconds)
         return;
 
     GScriptEntryTag++;
-    UState* LastState = Frame->StateNode;
+    UState* const LastState = Frame->StateNode;
     if (Frame->LatentAction)
     {
         // The number comes from the saved state frame: only a native number
@@ -100,23 +124,8 @@ void AActor::ProcessState(FLOAT DeltaSeconds)
             Frame->LatentAction = 0;
         }
     }
-
-    // Room for the discarded result of any statement.
-    alignas(16) BYTE Scratch[1024];
-    BYTE* const Buffer = GLargestReturnValue > (INT)sizeof(Scratch)
-                             ? (BYTE*)(((uintptr_t)alloca((size_t)GLargestReturnValue + 16) + 15) & ~(uintptr_t)15)
-                             : Scratch;
-    INT StateChanges = 0;
-    while (!bDeleteMe && Frame->Code && !Frame->LatentAction)
-    {
-        Frame->Step(this, Buffer);
-        if (Frame->StateNode != LastState)
-        {
-            LastState = Frame->StateNode;
-            if (++StateChanges == 5)
-                break;
-        }
-    }
+    if (!bDeleteMe && Frame->Code && !Frame->LatentAction)
+        RunStateCode(this, Frame, LastState);
     GScriptEntryTag--;
 }
 
@@ -295,7 +304,7 @@ FRotator AActor::GetViewRotation()
 
 UBOOL AActor::IsMovingBrush() const
 {
-    return StaticMesh && IsAClassNamed(this, "Mover");
+    return StaticMesh && IsA(AMover::StaticClass());
 }
 
 UPrimitive* AActor::GetPrimitive() const
@@ -326,7 +335,7 @@ UBOOL AActor::IsAnimating(INT Channel)
 
 void AActor::AnimBlendParams(INT, FLOAT, FLOAT, FLOAT, FName)
 {
-    if (Mesh && IsAClassNamed(Mesh, "SkeletalMesh"))
+    if (Cast<USkeletalMesh>(Mesh))
         appNotBuiltYet("USkeletalMeshInstance::SetBlendParams");
 }
 
@@ -515,4 +524,346 @@ void APlayerController::SetPlayer(UPlayer* InPlayer)
         if (Level && Level->NetMode != 0)
             ProcessEvent(FindFunctionChecked(FName("InitMultiPlayerOptions")), nullptr);
     }
+}
+
+/*-----------------------------------------------------------------------------
+	Collision settings and trace filters.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// A brush actor with its model.
+UBOOL IsBrushWithModel(const AActor* Actor)
+{
+    return Actor->Brush && Actor->IsA(ABrush::StaticClass());
+}
+
+// Sends Receiver the script event Name with the actor as its parameter.
+void SendActorEvent(AActor* Receiver, FName Name, AActor* Param)
+{
+    struct
+    {
+        AActor* Param;
+    } Parms{Param};
+    Receiver->ProcessEvent(Receiver->FindFunctionChecked(Name), &Parms);
+}
+
+// The rules shared by every actor's IsBlockedBy.
+UBOOL ActorIsBlockedBy(const AActor* Self, const AActor* Other)
+{
+    if (Self->bHonourForceBlock && Other->bForceBlock)
+        return 1;
+    if (Other->bWorldGeometry)
+    {
+        if (Other->IsA(ACollisionMeshActor::StaticClass()))
+            return Self->bCollideWorld && (Self->GetPlayerPawn() ? Other->bBlockPlayers : 1);
+        return Self->bCollideWorld;
+    }
+    if (IsBrushWithModel(Other) || Other->IsMovingBrush())
+        return Self->bCollideWorld && (Self->GetPlayerPawn() ? Other->bBlockPlayers : Other->bBlockActors);
+    if (IsBrushWithModel(Self) || Self->IsMovingBrush())
+        return Other->bCollideWorld && (Other->GetPlayerPawn() ? Self->bBlockPlayers : Self->bBlockActors);
+    const UBOOL OtherBlocksSelf = Self->GetPawnOrColBoxOwner() ? Other->bBlockPlayers : Other->bBlockActors;
+    const UBOOL SelfBlocksOther = Other->GetPawnOrColBoxOwner() ? Self->bBlockPlayers : Self->bBlockActors;
+    return OtherBlocksSelf && SelfBlocksOther;
+}
+} // namespace
+
+UBOOL AActor::IsBlockedBy(const AActor* Other) const
+{
+    return ActorIsBlockedBy(this, Other);
+}
+
+UBOOL APawn::IsBlockedBy(const AActor* Other) const
+{
+    return !Other->bPawnsPassThrough && ActorIsBlockedBy(this, Other);
+}
+
+UBOOL AActor::ShouldTrace(AActor* SourceActor, DWORD TraceFlags)
+{
+    if (TraceFlags & TRACE_Bullets)
+        return bProjTarget || bWorldGeometry;
+    if ((TraceFlags & TRACE_AllHits) && (bHidden || !bStaticTraceable))
+        return 0;
+    if (((TraceFlags & TRACE_LineOfSight) && bSeeThrough) || ((TraceFlags & TRACE_DamageCheck) && bShootThrough) ||
+        ((TraceFlags & TRACE_ColBox) && bPawnsPassThrough))
+        return 0;
+    if (SourceActor && SourceActor->ColBox == this)
+        return 0;
+    if (SourceActor && SourceActor->bOnlyAffectPawns)
+        return 0;
+    if (bOnlyAffectPawns && SourceActor && !SourceActor->GetPlayerPawn())
+        return 0;
+    if (TraceFlags & TRACE_Projectors)
+        return bAcceptsProjectors;
+    if ((TraceFlags & TRACE_AllHits) && StaticMesh && DrawType == DT_StaticMesh)
+        return 1;
+    if (TraceFlags & TRACE_Lighting)
+        return bCastsShadows;
+    if (!(TraceFlags & (TRACE_LineOfSight | TRACE_DamageCheck)) && SourceActor && bPawnsPassThrough &&
+        SourceActor->GetPlayerPawn())
+        return SourceActor->IsBlockedBy(this);
+    if (bWorldGeometry)
+        return (TraceFlags & TRACE_WorldGeometry) != 0;
+    if (TraceFlags & TRACE_Others)
+    {
+        if (TraceFlags & TRACE_ProjTargets)
+            return bProjTarget || (bBlockActors && bBlockPlayers);
+        if (TraceFlags & TRACE_Blocking)
+            return SourceActor && SourceActor->IsBlockedBy(this);
+        return 1;
+    }
+    return 0;
+}
+
+UBOOL AVolume::ShouldTrace(AActor* SourceActor, DWORD TraceFlags)
+{
+    if (TraceFlags & TRACE_AllHits)
+        return 0;
+    if (TraceFlags & TRACE_LineOfSight)
+        return !bSeeThrough;
+    if (bShootThrough && (TraceFlags & (TRACE_DamageCheck | TRACE_Bullets)))
+        return 0;
+    if (SourceActor && SourceActor->bOnlyAffectPawns)
+        return 0;
+    if (bOnlyAffectPawns && SourceActor && !SourceActor->GetPlayerPawn())
+        return 0;
+    if (bWorldGeometry && (TraceFlags & TRACE_WorldGeometry))
+        return 1;
+    if (!(TraceFlags & TRACE_Volumes))
+        return 0;
+    if (TraceFlags & TRACE_ProjTargets)
+        return bProjTarget || (bBlockActors && bBlockPlayers);
+    if (TraceFlags & TRACE_Blocking)
+        return SourceActor && SourceActor->IsBlockedBy(this);
+    return 1;
+}
+
+UBOOL ATrigger::ShouldTrace(AActor* SourceActor, DWORD TraceFlags)
+{
+    return !(TraceFlags & TRACE_NoTriggers) && AActor::ShouldTrace(SourceActor, TraceFlags);
+}
+
+UBOOL APawn::ShouldTrace(AActor* SourceActor, DWORD TraceFlags)
+{
+    if (TraceFlags & TRACE_NoTriggers)
+        return IsAlive();
+    if (bOnlyAffectPawns && SourceActor && !SourceActor->GetPlayerPawn())
+        return 0;
+    if ((TraceFlags & TRACE_AllHits) && StaticMesh && DrawType == DT_StaticMesh)
+        return 1;
+    return (TraceFlags & TRACE_Pawns) != 0;
+}
+
+void AActor::SetCollision(UBOOL NewCollideActors, UBOOL NewBlockActors, UBOOL NewBlockPlayers)
+{
+    FCollisionHashBase* const Hash = XLevel ? XLevel->Hash : nullptr;
+    const UBOOL OldCollideActors = bCollideActors;
+    if (OldCollideActors && Hash)
+        Hash->RemoveActor(this);
+    if (OldCollideActors && !NewCollideActors)
+    {
+        // The other side hears first; NULL entries are stepped over.
+        static const FName UnTouch("UnTouch");
+        for (INT i = 0; i < Touching.Num();)
+        {
+            AActor* Other = Touching(i);
+            if (!Other)
+            {
+                i++;
+                continue;
+            }
+            if (Other->Touching.ContainsItem(this))
+                SendActorEvent(Other, UnTouch, this);
+            Other->Touching.RemoveItem(this);
+            if (Touching.ContainsItem(Other))
+            {
+                SendActorEvent(this, UnTouch, Other);
+                Touching.RemoveItem(Other);
+            }
+        }
+    }
+    bCollideActors = NewCollideActors != 0;
+    bBlockActors = NewBlockActors != 0;
+    bBlockPlayers = NewBlockPlayers != 0;
+    // The hash may have gone with a handler above.
+    FCollisionHashBase* const NewHash = XLevel ? XLevel->Hash : nullptr;
+    if (bCollideActors && NewHash)
+        NewHash->AddActor(this);
+    if (!OldCollideActors && bCollideActors && NewHash)
+    {
+        FMemStackMark Mark(GMem);
+        for (FCheckResult* Hit = NewHash->ActorEncroachmentCheck(GMem, this, Location, Rotation, TRACE_AllColliding, 0);
+             Hit; Hit = Hit->Next)
+        {
+            AActor* Other = Hit->Actor;
+            if (Other == this || !Other || Other->IsJoinedTo(this) || Other == (AActor*)Level || IsBlockedBy(Other))
+                continue;
+            BeginTouch(Other);
+        }
+        Mark.Pop();
+    }
+    bNetUpdatePending = 1;
+}
+
+void AActor::SetCollisionSize(FLOAT NewRadius, FLOAT NewHeight)
+{
+    FCollisionHashBase* const Hash = XLevel ? XLevel->Hash : nullptr;
+    const UBOOL InHash = bCollideActors && Hash;
+    if (InHash)
+        Hash->RemoveActor(this);
+    CollisionRadius = NewRadius;
+    CollisionHeight = NewHeight;
+    if (InHash)
+        Hash->AddActor(this);
+    bNetUpdatePending = 1;
+}
+
+/*-----------------------------------------------------------------------------
+	Joining, bone attachment, touching and overlaps.
+-----------------------------------------------------------------------------*/
+
+UBOOL AActor::IsJoinedTo(const AActor* Other) const
+{
+    return WalkActorChain(
+        this, [](const AActor* A) { return (const AActor*)A->Base; },
+        [Other](const AActor* A) {
+            return A == Other || (Other && A->JoinedGroup && A->JoinedGroup == Other->JoinedGroup);
+        });
+}
+
+UBOOL AActor::AttachToBone(AActor* Attachment, FName BoneName)
+{
+    USkeletalMesh* Skeletal = Cast<USkeletalMesh>(Mesh);
+    if (!Skeletal)
+        return 0;
+    USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Skeletal->MeshGetInstance(this));
+    if (!Instance || Instance->MatchRefBone(BoneName) < 0 || !Attachment || !Attachment->IsValid())
+        return 0;
+    // SetBase refuses a loop: so does the attachment, before it changes
+    // anything.
+    if (WalkActorChain(this, [](const AActor* A) { return (const AActor*)A->Base; },
+                       [Attachment](const AActor* A) { return A == Attachment; }))
+        return 0;
+    Attachment->AttachmentBone = BoneName;
+    Attachment->SetBase(this, FVector(0, 0, 1), 1);
+    return 1;
+}
+
+UBOOL AActor::DetachFromBone(AActor* Attachment)
+{
+    if (!Cast<USkeletalMesh>(Mesh) || !Attachment)
+        return 0;
+    Attachment->SetBase(nullptr, FVector(0, 0, 1), 1);
+    Attachment->AttachmentBone = NAME_None;
+    return 1;
+}
+
+void AActor::UpdateRelativeRotation()
+{
+    if (!Base || Base->bWorldGeometry || AttachmentBone != NAME_None)
+        return;
+    FCoords BaseCoords = GMath.IdentityCoords;
+    BaseCoords *= Base->Rotation;
+    RelativeRotation = ((GMath.IdentityCoords / Rotation) / BaseCoords.OrthoRotation()).OrthoRotation();
+}
+
+void AActor::BeginTouch(AActor* Other)
+{
+    static const FName Touch("Touch");
+    if (!Touching.ContainsItem(Other))
+    {
+        Touching.AddItem(Other);
+        SendActorEvent(this, Touch, Other);
+    }
+    if (!Touching.ContainsItem(Other))
+        return;
+    if (!Other->Touching.ContainsItem(this))
+    {
+        Other->Touching.AddItem(this);
+        SendActorEvent(Other, Touch, this);
+    }
+}
+
+UBOOL AActor::IsOverlapping(AActor* Other, FCheckResult* Hit)
+{
+    if (IsBrushWithModel(this) && IsBrushWithModel(Other))
+        return 0;
+    if (Other == (AActor*)Level || Other == this)
+        return 0;
+    if (IsMovingBrush() && Other->IsMovingBrush())
+        return 0;
+    if (IsJoinedTo(Other) || Other->IsJoinedTo(this))
+        return 0;
+    if ((bOnlyAffectPawns && !Other->GetPlayerPawn()) || (Other->bOnlyAffectPawns && !GetPlayerPawn()))
+        return 0;
+
+    auto IsVolumeWithBrush = [](const AActor* Actor) { return Actor->Brush && Actor->IsA(AVolume::StaticClass()); };
+    AActor* Chosen = nullptr;
+    AActor* Tested = nullptr;
+    if (IsA(AProjector::StaticClass()))
+        Chosen = this, Tested = Other;
+    else if (Other->IsA(AProjector::StaticClass()))
+        Chosen = Other, Tested = this;
+    else if (IsVolumeWithBrush(this))
+        Chosen = this, Tested = Other;
+    else if (IsVolumeWithBrush(Other))
+        Chosen = Other, Tested = this;
+    else if (IsMovingBrush())
+        Chosen = this, Tested = Other;
+    else if (Other->IsMovingBrush())
+        Chosen = Other, Tested = this;
+
+    if (Chosen)
+    {
+        // A missing primitive on either side overlaps nothing.
+        UPrimitive* Primitive = Chosen->GetPrimitive();
+        UPrimitive* TestedPrimitive = Tested->GetPrimitive();
+        if (!Primitive || !TestedPrimitive)
+            return 0;
+        FCheckResult Local(1.0f);
+        return Primitive->PointCheck(Hit ? *Hit : Local, Chosen, TestedPrimitive->GetEncroachCenter(Tested),
+                                     TestedPrimitive->GetEncroachExtent(Tested), 0) == 0;
+    }
+    const FVector Delta = Other->Location - Location;
+    const FLOAT Height = CollisionHeight + Other->CollisionHeight;
+    const FLOAT Radius = CollisionRadius + Other->CollisionRadius;
+    return Delta.Z * Delta.Z < Height * Height && Delta.X * Delta.X + Delta.Y * Delta.Y < Radius * Radius;
+}
+
+void AActor::SafeDestroyActor(AActor* Other)
+{
+    if (Other && !Other->bDeleteMe && !Other->bPendingDelete && XLevel)
+        XLevel->DestroyActor(Other, 0);
+}
+
+/*-----------------------------------------------------------------------------
+	Placement.
+-----------------------------------------------------------------------------*/
+
+UBOOL AActor::SetLocation(FVector NewLocation, UBOOL bNoCheck)
+{
+    return XLevel && XLevel->FarMoveActor(this, NewLocation, 0, bNoCheck, 0, 0);
+}
+
+UBOOL AActor::SetRotation(FRotator NewRotation)
+{
+    FCheckResult Hit(1.0f);
+    return XLevel && XLevel->MoveActor(this, FVector(0, 0, 0), NewRotation, Hit);
+}
+
+void AActor::PutOnGround()
+{
+    if (!XLevel)
+        return;
+    FCheckResult Hit(1.0f);
+    XLevel->SingleLineCheck(Hit, this, Location - FVector(0, 0, 3.0f * CollisionHeight), Location,
+                            TRACE_Pawns | TRACE_Movers | TRACE_Level | TRACE_Volumes | TRACE_Others | TRACE_Blocking |
+                                TRACE_WorldGeometry,
+                            FVector(CollisionRadius, CollisionRadius, 1.0f));
+    if (Hit.Time < 1.0f && Hit.Normal.Z > 0.7f)
+        XLevel->FarMoveActor(this, Hit.Location + FVector(0, 0, CollisionHeight - 1.0f), 0, 1, 0, 0);
+    else
+        Hit = FCheckResult(1.0f);
+    SetBase(Hit.Actor, Hit.Normal, 1);
 }

@@ -120,6 +120,9 @@ public:
     BYTE GameTypeExclusion[7];
     BYTE MaxSkippedTicks;
     BYTE SkippedTickCount;
+    // A development mark the viewport's "NV" command writes (I=); kept in
+    // the record's padding, no script property.
+    BYTE MarkIndex;
     INT TickGroupIndex;
     void* AuxRenderBlock;
     void* RenderDataBlock;
@@ -354,6 +357,27 @@ public:
     // Ends touching Other on both sides with their "UnTouch" events; this
     // actor hears nothing with bNoNotifySelf.
     void EndTouch(AActor* Other, UBOOL bNoNotifySelf);
+    // Whether Other is this actor, one of its bases up the chain, or shares
+    // a JoinedGroup with one of them.
+    UBOOL IsJoinedTo(const AActor* Other) const;
+    // Hangs Attachment from the named bone of this actor's skeletal mesh, or
+    // takes it off; false when refused.
+    UBOOL AttachToBone(AActor* Attachment, FName BoneName);
+    UBOOL DetachFromBone(AActor* Attachment);
+    // RelativeRotation from the world rotations of this actor and its base.
+    void UpdateRelativeRotation();
+    // Whether the two actors' collision overlaps; Hit is filled by a
+    // primitive test when given.
+    UBOOL IsOverlapping(AActor* Other, FCheckResult* Hit = nullptr);
+    // Drops the actor onto the floor below it (a floor steeper than about
+    // 45 degrees is none) and bases it there.
+    void PutOnGround();
+    // Destroys Other unless it is missing or already on its way out.
+    void SafeDestroyActor(AActor* Other);
+    // The collision switches, keeping the level's hash and the touches in
+    // step.
+    void SetCollision(UBOOL NewCollideActors, UBOOL NewBlockActors, UBOOL NewBlockPlayers);
+    void SetCollisionSize(FLOAT NewRadius, FLOAT NewHeight);
     // Looks below the actor for a base and sets it.
     void FindBase();
     UBOOL IsAnimating(INT Channel = 0);
@@ -520,6 +544,29 @@ public:
     DECLARE_FUNCTION(execSetDrawScale)
     DECLARE_FUNCTION(execConsoleCommand)
 };
+
+// Visits Start and every link after it (Next(Actor)) until a null link,
+// Visit answering true, or a link met before (owner chains may loop, and a
+// damaged map can store a base loop); answers whether Visit answered true.
+template <class TNext, class TVisit>
+UBOOL WalkActorChain(const AActor* Start, TNext Next, TVisit Visit)
+{
+    const AActor* Slow = Start;
+    INT Step = 0;
+    for (const AActor* Actor = Start; Actor;)
+    {
+        if (Visit(Actor))
+            return 1;
+        Actor = Next(Actor);
+        // The slow walker lags at half speed: the fast one meets it exactly
+        // when the chain loops, having visited every link once.
+        if (++Step % 2 == 0)
+            Slow = Next(Slow);
+        if (Actor == Slow)
+            return 0;
+    }
+    return 0;
+}
 
 // The game options' exclusion switch (a byte of the game options, pointed
 // at by the game code); while it is 1, actors with bOptionExcluded are

@@ -75,6 +75,11 @@ public:
     // others see this controller's pawn.
     void CheckEnemyVisible();
     void ShowSelf();
+    // The level's controller list: prepending (a listed controller stays
+    // where it is), unlinking, and whether this controller is in it.
+    void AddController();
+    void RemoveController();
+    UBOOL IsListed() const;
 
     // Natives.
     DECLARE_FUNCTION(execMoveTo)

@@ -4,12 +4,18 @@
 #include "core/XnStandIns.h"
 #include "engine/XnGame.h"
 #include "mesh/XnPrimitive.h"
+#include "mesh/XnStaticMeshActor.h"
+#include "mesh/XnTerrainInfo.h"
+#include "physics/XnMover.h"
+#include "render/XnProjector.h"
 #include "engine/XnInteractionMaster.h"
+#include "menu/XnKvZolvaInteraction.h"
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
 #include "world/XnLevel.h"
 #include "world/XnPawn.h"
 #include "world/XnPlayer.h"
+#include "script/XnNative.h"
 
 IMPLEMENT_CLASS(ABrush)
 IMPLEMENT_CLASS(AVolume)
@@ -146,6 +152,7 @@ void RegisterEngineClasses()
     UInteraction::StaticClass();
     UConsole::StaticClass();
     UInteractionMaster::StaticClass();
+    UKvZolvaInteraction::StaticClass();
     UGameEngine::StaticClass();
     AInternetLink::StaticClass();
     AUdpLink::StaticClass();
@@ -153,6 +160,12 @@ void RegisterEngineClasses()
     AUdpBeacon::StaticClass();
     AXBOXServerBeacon::StaticClass();
     AXBOXClientBeaconReceiver::StaticClass();
+    AStaticMeshActor::StaticClass();
+    ACollisionMeshActor::StaticClass();
+    ATerrainInfo::StaticClass();
+    AMover::StaticClass();
+    AProjector::StaticClass();
+    UProjectorPrimitive::StaticClass();
 }
 
 /*-----------------------------------------------------------------------------
@@ -179,6 +192,14 @@ ALevelInfo::ALevelInfo()
 	Virtual defaults.
 -----------------------------------------------------------------------------*/
 
+UReachSpec* ANavigationPoint::GetReachSpecTo(ANavigationPoint* Dest)
+{
+    for (UReachSpec* Spec : ReachSpecs)
+        if (Spec && Spec->End == Dest)
+            return Spec;
+    return nullptr;
+}
+
 INT APathNode::MemFootprint()
 {
     return (INT)sizeof(APathNode) + ReachSpecs.Capacity * (INT)sizeof(UReachSpec*);
@@ -195,7 +216,6 @@ void AZoneInfo::PostEditChange()
 	game code.
 -----------------------------------------------------------------------------*/
 
-UBOOL AVolume::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("AVolume::ShouldTrace"); }
 void AVolume::SetVolumes(TArray<AActor*>*) {}
 // The volume code hooks up its associated actor here; until it lands
 // nothing is associated.
@@ -203,13 +223,76 @@ void AVolume::PostBeginPlay() {}
 void ALadderVolume::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void ALadderVolume::AddMyMarker(AActor*) { appNotBuiltYet("ALadderVolume::AddMyMarker"); }
 void AAIScript::AddMyMarker(AActor*) { appNotBuiltYet("AAIScript::AddMyMarker"); }
-UBOOL ATrigger::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("ATrigger::ShouldTrace"); }
 void AKvAbstractSoundReplicationInfo::Destroy() { AActor::Destroy(); }
+void AGameInfo::ProcessKvAvailabilty(ULevel* Level, BYTE)
+{
+    RecordStandInCall("AGameInfo::ProcessKvAvailabilty", Level);
+}
 void AKvActionSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 AActor* AKvColBox::GetPawnOrColBoxOwner() const { return Owner ? Owner->GetPlayerPawn() : nullptr; }
-UBOOL AKvColBox::IsBlockedBy(const AActor*) const { appNotBuiltYet("AKvColBox::IsBlockedBy"); }
-UBOOL AKvColBox::ShouldTrace(AActor*, DWORD) { appNotBuiltYet("AKvColBox::ShouldTrace"); }
-void AKvColBox::SetBase(AActor*, FVector, INT) { appNotBuiltYet("AKvColBox::SetBase"); }
+APawn* AKvColBox::BasePawn() const
+{
+    return Base ? Base->GetPlayerPawn() : nullptr;
+}
+// The box answers in its pawn's name while it is enabled and based.
+UBOOL AKvColBox::IsBlockedBy(const AActor* Other) const
+{
+    APawn* Pawn = BasePawn();
+    return Pawn && m_bColBoxEnabled && Pawn->IsBlockedBy(Other);
+}
+UBOOL AKvColBox::ShouldTrace(AActor* SourceActor, DWORD TraceFlags)
+{
+    APawn* Pawn = BasePawn();
+    if (!Pawn || !m_bColBoxEnabled || (SourceActor && SourceActor->ColBox == this))
+        return 0;
+    return Pawn->ShouldTrace(SourceActor, TraceFlags);
+}
+void AKvColBox::SetBase(AActor* NewBase, FVector NewFloor, INT bNotifyActor)
+{
+    if (!NewBase)
+        EnableCollision(0, 0, 0);
+    else
+        AActor::SetBase(NewBase, NewFloor, bNotifyActor);
+}
+void AKvColBox::EnableCollision(UBOOL bEnable, UBOOL bCheckLedges, UBOOL bLimitStepUp)
+{
+    if (!Owner)
+        return;
+    m_bCheckLedges = bCheckLedges != 0;
+    m_bLimitStepUp = bLimitStepUp != 0;
+    if (bEnable && !Base)
+    {
+        Location = Owner->Location - Owner->Rotation.Vector() * (2.0f * Owner->CollisionRadius);
+        AActor::SetBase(Owner, FVector(0, 0, 0), 1);
+    }
+    else if (!bEnable && Base)
+        AActor::SetBase(nullptr, FVector(0, 0, 0), 1);
+    m_bColBoxEnabled = bEnable != 0;
+    bCollideWorld = bEnable != 0;
+    SetCollision(bEnable, bEnable, bEnable);
+    if (!bEnable)
+        for (INT i = 0; i < Attached.Num(); i++)
+            if (AKvColBox* Box = Cast<AKvColBox>(Attached(i)))
+                Box->EnableCollision(0, 0, 0);
+}
+UBOOL GStandInColBoxCanStepUp = 1;
+FLOAT GStandInColBoxMaxStepUp = 33.0f;
+UBOOL AKvColBox::CanStepUp(FVector)
+{
+    return GStandInColBoxCanStepUp;
+}
+FLOAT AKvColBox::GetMaxStepUp(UBOOL, FLOAT)
+{
+    return GStandInColBoxMaxStepUp;
+}
+void AKvColBox::execEnableCollision(FFrame& Stack, void*)
+{
+    P_GET_UBOOL(bEnable);
+    P_GET_UBOOL(bCheckLedges);
+    P_GET_UBOOL(bLimitStepUp);
+    P_FINISH;
+    EnableCollision(bEnable, bCheckLedges, bLimitStepUp);
+}
 void AKvColBox::KvQueryCircumstantialAction(FLOAT, FKvCircumstantialActionQuery*, APlayerController*)
 {
     appNotBuiltYet("AKvColBox::KvQueryCircumstantialAction");

@@ -258,6 +258,13 @@ class AKvColBox : public AActor
 {
     DECLARE_ENGINE_CLASS(AKvColBox, AActor, 0, Engine)
 public:
+    DWORD m_bColBoxEnabled : 1;
+    DWORD m_bCheckLedges : 1;
+    DWORD m_bLimitStepUp : 1;
+    // Set by the level's moves when the box was blocked.
+    DWORD m_bBlockedLastMove : 1;
+    DWORD : 28;
+
     AKvColBox() {}
     AActor* GetPawnOrColBoxOwner() const override;
     UBOOL IsBlockedBy(const AActor* Other) const override;
@@ -265,6 +272,16 @@ public:
     void SetBase(AActor* NewBase, FVector NewFloor = FVector(0, 0, 1), INT bNotifyActor = 1) override;
     void KvQueryCircumstantialAction(FLOAT Distance, FKvCircumstantialActionQuery* Query,
                                      APlayerController* PlayerController) override;
+
+    // Switches the box on (placed behind its owner and based on it) or off.
+    void EnableCollision(UBOOL bEnable, UBOOL bCheckLedges, UBOOL bLimitStepUp);
+    // The pawn the box is based on, or null.
+    APawn* BasePawn() const;
+    // Whether the box may rise by Delta relative to its pawn, and how much
+    // higher it may still step. Until the pawn code lands: the stand-ins'
+    // answers (GStandInColBoxCanStepUp, GStandInColBoxMaxStepUp).
+    UBOOL CanStepUp(FVector Delta);
+    FLOAT GetMaxStepUp(UBOOL bUseHeight, FLOAT Height);
 
     // Natives.
     DECLARE_FUNCTION(execEnableCollision)
@@ -327,12 +344,17 @@ class AGameInfo : public AInfo
 public:
     TArrayNoInit<FString> GameTexts;
     FStringNoInit GameStrings[18];
+    // The game type (0..12) this game info plays.
+    BYTE GameType;
     BYTE RadarRule;
 
     AGameInfo() {}
     ~AGameInfo() override { ConditionalDestroy(); }
     // Makes a noise of the given type heard from Actor; nothing here.
     virtual void KvGameInfoMakeNoise(INT /*ESoundType*/, AActor*) {}
+    // Makes the level's actors available for the game type or not; records
+    // the call until the game rules land.
+    static void ProcessKvAvailabilty(ULevel* Level, BYTE InGameType);
 
     // Natives.
     DECLARE_FUNCTION(execGetCurrentMapNum)
@@ -597,6 +619,16 @@ class ANavigationPoint : public AActor
 
 public:
     TArrayNoInit<UReachSpec*> ReachSpecs;
+    // Flags the controllers' moves read (until the navigation code lands):
+    // a move toward the point asks it to prepare ("SuggestMovePreparation"),
+    // or asks again over a path (UReachSpec) whose first flag is set; the
+    // last two
+    // forbid stopping short of the point.
+    DWORD bSpecialMove : 1;
+    DWORD bSpecialForced : 1;
+    DWORD bMustReachCentre : 1;
+    DWORD bNoArrivalOffset : 1;
+    DWORD : 28;
 
     ANavigationPoint() {}
     ~ANavigationPoint() override { ConditionalDestroy(); }
@@ -616,6 +648,9 @@ public:
     virtual void PrunePaths();
     virtual UBOOL IsIdentifiedAs(FName ActorName);
     virtual UBOOL ReviewPath(APawn* Scout);
+
+    // The path (UReachSpec) from this point to Dest, or null.
+    UReachSpec* GetReachSpecTo(ANavigationPoint* Dest);
 };
 
 class ADoor : public ANavigationPoint
@@ -701,6 +736,11 @@ class UReachSpec : public UObject
 {
     DECLARE_ENGINE_CLASS(UReachSpec, UObject, 0, Engine)
 public:
+    // The abilities the path needs; the points it joins.
+    DWORD ReachFlags;
+    ANavigationPoint* Start;
+    ANavigationPoint* End;
+
     UReachSpec() {}
 };
 
@@ -766,6 +806,9 @@ class UCheatManager : public UObject
 public:
     UCheatManager() {}
 };
+
+extern UBOOL GStandInColBoxCanStepUp;
+extern FLOAT GStandInColBoxMaxStepUp;
 
 // Creates and links the record of every class of the engine and "IpDrv"
 // packages that is not there yet; every binary calls it before the object

@@ -39,5 +39,5 @@ const Native* FindEngineUInteractionNative(const char* Name);
 const Native* FindEngineUInteractionMasterNative(const char* Name);
 
 // Enters the eleven lookups in their slots of the packages' lookup list (2
-// to 8, 10, 12, 15 and 16).
+// to 8, 10, 12, 15 and 16), and the network stubs' six (18 to 23).
 void InstallEngineNativeLookups();

@@ -1,12 +1,19 @@
 // Zones and physics volumes, the level info's natives, owner, base and
-// touch changes, and spawning and destroying actors.
+// touch changes, the collision queries and free spots, moving actors and
+// encroachment, and spawning and destroying actors.
 #include "core/XnMem.h"
 #include "engine/XnClient.h"
 #include "engine/XnEngine.h"
 #include "engine/XnInput.h"
 #include "engine/XnViewport.h"
+#include "game/XnKvGame.h"
+#include "core/XnParse.h"
+#include "core/XnProp.h"
+#include "world/XnPlayer.h"
 #include "mesh/XnMeshInstance.h"
 #include "mesh/XnPrimitive.h"
+#include "mesh/XnStaticMeshActor.h"
+#include "mesh/XnTerrainInfo.h"
 #include "ps2render/XnPS2Present.h"
 #include "render/XnSceneHooks.h"
 #include "script/XnNative.h"
@@ -289,7 +296,7 @@ void ALevelInfo::ResetLevelInNative()
                 AActor* Actor = Level->Actors(i);
                 if (!Actor || Actor->Region.ZoneNumber != Sky->Region.ZoneNumber)
                     continue;
-                if (!IsOfClassNamed(Actor, "StaticMeshActor") && !IsOfClassNamed(Actor, "Emitter") &&
+                if (!Actor->IsA(AStaticMeshActor::StaticClass()) && !IsOfClassNamed(Actor, "Emitter") &&
                     !Actor->bRenderable)
                     continue;
                 if (RequiresSorting(Actor))
@@ -373,9 +380,9 @@ void AActor::SetOwner(AActor* NewOwner)
 
 void AActor::SetBase(AActor* NewBase, FVector, INT bNotifyActor)
 {
-    for (AActor* Link = NewBase; Link; Link = Link->Base)
-        if (Link == this)
-            return;
+    if (WalkActorChain(NewBase, [](const AActor* A) { return (const AActor*)A->Base; },
+                       [this](const AActor* A) { return A == this; }))
+        return;
     if (NewBase == Base)
         return;
     AActor* OldBase = Base;
@@ -423,30 +430,1019 @@ void AActor::FindBase()
 }
 
 /*-----------------------------------------------------------------------------
-	Seams of the collision code.
+	Collision queries.
 -----------------------------------------------------------------------------*/
 
-UBOOL ULevel::FindSpot(FVector, FVector&, UBOOL, AActor*)
+INT CompareHits(const FCheckResult* A, const FCheckResult* B)
 {
-    // Until the placement search lands every spot is free.
+    return A->Time < B->Time ? -1 : A->Time > B->Time ? 1 : 0;
+}
+
+namespace
+{
+enum { MAX_LINE_HITS = 128 };
+
+int CompareHitRecords(const void* A, const void* B)
+{
+    return CompareHits((const FCheckResult*)A, (const FCheckResult*)B);
+}
+
+// The zone the level's model gives for a point; the level info stands for
+// zones without a zone actor (and for everything without a model).
+AZoneInfo* ZoneAt(ULevel* Level, FVector Point)
+{
+    FPointRegion Region(Level->GetLevelInfo());
+    if (Level->Model)
+        Level->Model->PointRegion(Region, Level->GetLevelInfo(), Point);
+    return Region.Zone;
+}
+
+// A copy of Hit pushed on Mem in front of List.
+FCheckResult* PushHit(FMemStack& Mem, const FCheckResult& Hit, AActor* Actor, FCheckResult* List)
+{
+    FCheckResult* Copy = new (New<FCheckResult>(Mem, 1, 16)) FCheckResult(Hit);
+    Copy->Actor = Actor;
+    Copy->Next = List;
+    return Copy;
+}
+
+// Whether Hit is the source itself or on its chain of owners.
+UBOOL IsSourceOrOwner(AActor* SourceActor, const AActor* Hit)
+{
+    return SourceActor && WalkActorChain(
+                              SourceActor, [](const AActor* A) { return (const AActor*)A->Owner; },
+                              [Hit](const AActor* A) { return A == Hit; });
+}
+} // namespace
+
+FCheckResult* ULevel::MultiLineCheck(FMemStack& Mem, FVector End, FVector Start, FVector Extent,
+                                     ALevelInfo* LevelInfo, DWORD TraceFlags, AActor* SourceActor)
+{
+    FCheckResult Hits[MAX_LINE_HITS];
+    INT Count = 0;
+    const FVector FullEnd = End;
+    FLOAT Scale = 1.0f;
+    // Each later source looks only a little past the nearest hit so far.
+    auto Shorten = [&](FCheckResult& Hit, FLOAT Slack) {
+        Hit.Time *= Scale;
+        const FLOAT Distance = (Hit.Location - Start).Size();
+        const FLOAT Reach = Hit.Time * (Distance + Slack) / (Distance + 0.0001f);
+        Scale = Reach < 1.0f ? Reach : 1.0f;
+        End = Start + (FullEnd - Start) * Scale;
+        Count++;
+    };
+
+    if ((TraceFlags & TRACE_Level) && (!(TraceFlags & TRACE_Lighting) || (TraceFlags & TRACE_AllHits)))
+        for (INT z = 0; z < TerrainZones.Num() && Count < MAX_LINE_HITS; z++)
+        {
+            AZoneInfo* Zone = TerrainZones(z);
+            for (INT t = 0; Zone && t < Zone->Terrains.Num() && Count < MAX_LINE_HITS; t++)
+            {
+                ATerrainInfo* Terrain = Zone->Terrains(t);
+                FCheckResult& Hit = Hits[Count] = FCheckResult(1.0f);
+                if (!Terrain || Terrain->LineCheck(Hit, End, Start, Extent, 0) || ZoneAt(this, Hit.Location) != Zone)
+                    continue;
+                Hit.Actor = Terrain;
+                Shorten(Hit, 20.0f);
+            }
+        }
+    const UBOOL bStop = (TraceFlags & TRACE_StopAtFirstHit) != 0;
+    if (!(Count && bStop))
+    {
+        UModel* BspModel = LevelInfo && LevelInfo->XLevel ? LevelInfo->XLevel->Model : nullptr;
+        if ((TraceFlags & TRACE_Level) && BspModel && Count < MAX_LINE_HITS)
+        {
+            FCheckResult& Hit = Hits[Count] = FCheckResult(1.0f);
+            if (!BspModel->LineCheck(Hit, nullptr, End, Start, Extent, 0, TraceFlags))
+            {
+                Hit.Actor = LevelInfo;
+                Shorten(Hit, 5.0f);
+            }
+        }
+        if (!(Count && bStop) && (TraceFlags & TRACE_Hash) && Hash)
+            for (FCheckResult* Hit = Hash->ActorLineCheck(Mem, End, Start, Extent, TraceFlags,
+                                                          TraceFlags & TRACE_NodeFlag, SourceActor);
+                 Hit && Count < MAX_LINE_HITS; Hit = Hit->Next)
+            {
+                Hits[Count] = *Hit;
+                Hits[Count++].Time *= Scale;
+            }
+    }
+    if (!Count)
+        return nullptr;
+    appQsort(Hits, Count, (INT)sizeof(FCheckResult), &CompareHitRecords);
+    FCheckResult* Result = New<FCheckResult>(Mem, Count, 16);
+    for (INT i = 0; i < Count; i++)
+    {
+        new (&Result[i]) FCheckResult(Hits[i]);
+        Result[i].Next = i + 1 < Count ? &Result[i + 1] : nullptr;
+    }
+    return Result;
+}
+
+UBOOL ULevel::SingleLineCheck(FCheckResult& Hit, AActor* SourceActor, const FVector& End, const FVector& Start,
+                              DWORD TraceFlags, FVector Extent)
+{
+    TraceFlags |= TRACE_SingleResult;
+    FMemStackMark Mark(GMem);
+    ALevelInfo* Info = GetLevelInfo();
+    FCheckResult* List = MultiLineCheck(GMem, End, Start, Extent, (TraceFlags & TRACE_Level) ? Info : nullptr,
+                                        TraceFlags, SourceActor);
+    const FCheckResult* Accepted = nullptr;
+    for (const FCheckResult* Test = List; Test && !Accepted; Test = Test->Next)
+    {
+        if (IsSourceOrOwner(SourceActor, Test->Actor))
+            continue;
+        const UBOOL bLevel = Test->Actor == (AActor*)Info;
+        if (Test->Item != INDEX_NONE && bLevel && (TraceFlags & TRACE_Lighting) && Model)
+        {
+            // Fake backdrops let light through unless they say otherwise.
+            const DWORD SurfFlags = Model->SurfaceFlagsOfNode(Test->Item);
+            if ((SurfFlags & 0x80) && !(SurfFlags & 0x40000))
+                continue;
+        }
+        if ((TraceFlags & TRACE_AllHits) || bLevel || (Test->Actor && Test->Actor->bCastsShadows) ||
+            !(TraceFlags & TRACE_Lighting))
+            Accepted = Test;
+    }
+    if (Accepted)
+        Hit = *Accepted;
+    else
+    {
+        Hit.Time = 1.0f;
+        Hit.Actor = nullptr;
+    }
+    Mark.Pop();
+    return Accepted == nullptr;
+}
+
+FCheckResult* ULevel::MultiPointCheck(FMemStack& Mem, FVector Location, FVector Extent, DWORD ExtraNodeFlags,
+                                      ALevelInfo* LevelInfo, UBOOL bActors, UBOOL bOnlyWorldGeometry,
+                                      UBOOL bSingleResult, AActor* SourceActor)
+{
+    DWORD ActorFlags = bOnlyWorldGeometry ? (DWORD)TRACE_World : (DWORD)TRACE_AllColliding;
+    if (SourceActor && SourceActor->IsA(APawn::StaticClass()))
+        ActorFlags |= TRACE_PawnMove;
+    FCheckResult* List = nullptr;
+    if (bActors && Hash)
+        List = Hash->ActorPointCheck(Mem, Location, Extent, ActorFlags, ExtraNodeFlags, bSingleResult, SourceActor);
+    UModel* BspModel = LevelInfo && LevelInfo->XLevel ? LevelInfo->XLevel->Model : nullptr;
+    if (BspModel)
+    {
+        FCheckResult Hit(1.0f);
+        if (!BspModel->PointCheck(Hit, nullptr, Location, Extent, 0))
+        {
+            List = PushHit(Mem, Hit, LevelInfo, List);
+            if (bSingleResult)
+                return List;
+        }
+    }
+    if (Model)
+    {
+        ALevelInfo* Info = GetLevelInfo();
+        for (FZoneProperties& Slot : Model->Zones)
+        {
+            AZoneInfo* Zone = Slot.ZoneActor ? Slot.ZoneActor : Info;
+            if (!Zone || !Zone->bTerrainZone)
+                continue;
+            for (INT t = 0; t < Zone->Terrains.Num(); t++)
+            {
+                ATerrainInfo* Terrain = Zone->Terrains(t);
+                FCheckResult Hit(1.0f);
+                if (!Terrain || Terrain->PointCheck(Hit, Location, Extent, 0) || ZoneAt(this, Hit.Location) != Zone)
+                    continue;
+                List = PushHit(Mem, Hit, Terrain, List);
+                if (bSingleResult)
+                    return List;
+            }
+        }
+    }
+    return List;
+}
+
+UBOOL ULevel::EncroachingWorldGeometry(FCheckResult& Hit, FVector Location, FVector Extent, DWORD ExtraNodeFlags,
+                                       ALevelInfo* LevelInfo, AActor* SourceActor)
+{
+    FMemStackMark Mark(GMem);
+    FCheckResult* List = MultiPointCheck(GMem, Location, Extent, ExtraNodeFlags, LevelInfo, 1, 1, 1, SourceActor);
+    if (List)
+        Hit = *List;
+    Mark.Pop();
+    return List != nullptr;
+}
+
+UBOOL ULevel::SinglePointCheck(FCheckResult& Hit, FVector Location, FVector Extent, DWORD ExtraNodeFlags,
+                               ALevelInfo* LevelInfo, UBOOL bActors)
+{
+    return SinglePointCheck(Hit, nullptr, Location, Extent, ExtraNodeFlags, LevelInfo, bActors);
+}
+
+UBOOL ULevel::SinglePointCheck(FCheckResult& Hit, AActor* IgnoreActor, FVector Location, FVector Extent,
+                               DWORD ExtraNodeFlags, ALevelInfo* LevelInfo, UBOOL bActors)
+{
+    FMemStackMark Mark(GMem);
+    const FCheckResult* Best = nullptr;
+    // Every record of IgnoreActor is passed over (none when it is null);
+    // the first of equally near overlaps stays.
+    for (const FCheckResult* Test =
+             MultiPointCheck(GMem, Location, Extent, ExtraNodeFlags, LevelInfo, bActors, 0, 0, nullptr);
+         Test; Test = Test->Next)
+    {
+        if (IgnoreActor && Test->Actor == IgnoreActor)
+            continue;
+        if (!Best || (Test->Location - Location).SizeSquared() < (Best->Location - Location).SizeSquared())
+            Best = Test;
+    }
+    if (Best)
+        Hit = *Best;
+    Mark.Pop();
+    return Best == nullptr;
+}
+
+/*-----------------------------------------------------------------------------
+	Free spots.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+UBOOL BlockedAt(ULevel* Level, FVector Location, FVector Extent, AActor* Actor)
+{
+    FCheckResult Scratch(1.0f);
+    return Level->EncroachingWorldGeometry(Scratch, Location, Extent, 0, Level->GetLevelInfo(), Actor);
+}
+} // namespace
+
+UBOOL ULevel::FindSpot(FVector Extent, FVector& Location, UBOOL bSliceOnly, AActor* Actor)
+{
+    if (!BlockedAt(this, Location, Extent, Actor))
+        return 1;
+    if (Extent == FVector(0, 0, 0))
+        return 0;
+    const FVector Start = Location;
+    INT bKeepTrying = 0;
+    if (CheckSlice(Location, Extent, bKeepTrying, Actor))
+        return 1;
+    if (!bKeepTrying || bSliceOnly)
+        return 0;
+
+    const FVector ProbeExtent(Extent.X * 0.5f, Extent.Y * 0.5f, 1.0f);
+    INT Free = 0;
+    for (INT I = -1; I <= 1 && Free < 2; I += 2)
+        for (INT J = -1; J <= 1 && Free < 2; J += 2)
+        {
+            const FVector Offset(0.55f * Extent.X * I, 0.55f * Extent.Y * J, 0.0f);
+            if (!BlockedAt(this, Start + Offset, ProbeExtent, Actor))
+            {
+                Free++;
+                Location += Offset * 1.1f;
+            }
+        }
+    if (Free == 0)
+        return 0;
+    if (Free == 1)
+        Location = Start;
+    if (BlockedAt(this, Location, Extent, Actor))
+        return 0;
+    FCheckResult Hit(1.0f);
+    if (!SingleLineCheck(Hit, nullptr, Start + (Start - Location) * 0.2f, Location, TRACE_World, Extent))
+        Location = Hit.Location;
     return 1;
 }
 
-UBOOL ULevel::CheckEncroachment(AActor*, FVector, FRotator, UBOOL)
+UBOOL ULevel::CheckSlice(FVector& Location, FVector Extent, INT& bKeepTrying, AActor* Actor)
 {
-    // Until the encroachment code lands nothing overlaps.
+    const FVector Slice(Extent.X, Extent.Y, 1.0f);
+    bKeepTrying = 0;
+    if (BlockedAt(this, Location, Slice, Actor))
+    {
+        bKeepTrying = 1;
+        return 0;
+    }
+    FCheckResult Hit(1.0f);
+    const UBOOL bFloor = !SingleLineCheck(Hit, nullptr, Location - FVector(0, 0, 2.0f * Extent.Z), Location,
+                                          TRACE_PawnMove | TRACE_World, Slice);
+    const FVector Normal = bFloor ? Hit.Normal : FVector(0, 0, 0);
+    if (bFloor && Hit.Time <= 0.5f)
+    {
+        Location.Z += Extent.Z * (1.0f - 2.0f * Hit.Time) + 1.0f;
+        if (!BlockedAt(this, Location, Extent, Actor))
+            return 1;
+    }
+    else
+    {
+        if (bFloor)
+            Location.Z += Extent.Z * (1.0f - 2.0f * Hit.Time) + 1.0f;
+        else
+            Location.Z -= Extent.Z;
+        if (!BlockedAt(this, Location, Extent, Actor))
+        {
+            FCheckResult Up(1.0f);
+            if (!SingleLineCheck(Up, nullptr, Location + FVector(0, 0, Extent.Z), Location,
+                                 TRACE_PawnMove | TRACE_World, Extent))
+                Location = Up.Location;
+            return 1;
+        }
+    }
+    Location += FVector(Normal.X * Extent.X, Normal.Y * Extent.X, 0.0f);
+    return !BlockedAt(this, Location, Extent, Actor);
+}
+
+/*-----------------------------------------------------------------------------
+	Moving actors.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+enum { MAX_TOUCH_CANDIDATES = 128 };
+
+// Below this every component of a delta counts as none (the float with the
+// bits 0x3727C5AC, 0.00001).
+const FLOAT NearlyZero = 0.00001f;
+
+UBOOL IsNearlyZero(const FVector& V)
+{
+    auto Small = [](FLOAT F) { return F < NearlyZero && F > -NearlyZero; };
+    return Small(V.X) && Small(V.Y) && Small(V.Z);
+}
+
+// Whether Other is Actor or on Actor's chain of bases.
+UBOOL IsOnBaseChain(const AActor* Actor, const AActor* Other)
+{
+    return WalkActorChain(
+        Actor, [](const AActor* A) { return (const AActor*)A->Base; }, [Other](const AActor* A) { return A == Other; });
+}
+
+// The actors whose moves are under way, innermost last: an attached actor or
+// a far-moved rider already in it is not moved again (a stored base loop).
+struct FMoveChain
+{
+    enum { MAX_DEPTH = 64 };
+    AActor* Actors[MAX_DEPTH];
+    INT Depth = 0;
+
+    UBOOL Contains(const AActor* Actor) const
+    {
+        for (INT i = 0; i < Depth; i++)
+            if (Actors[i] == Actor)
+                return 1;
+        return 0;
+    }
+};
+FMoveChain GMoveChain;
+
+// Holds an actor in the move chain for the time of its move.
+class FMoveChainEntry
+{
+public:
+    explicit FMoveChainEntry(AActor* Actor) : bPushed(GMoveChain.Depth < FMoveChain::MAX_DEPTH)
+    {
+        if (bPushed)
+            GMoveChain.Actors[GMoveChain.Depth++] = Actor;
+    }
+    ~FMoveChainEntry()
+    {
+        if (bPushed)
+            GMoveChain.Depth--;
+    }
+
+private:
+    UBOOL bPushed;
+};
+
+// The move's trace flags from the moving actor.
+DWORD MoveTraceFlags(const AActor* Actor, UBOOL bIgnorePawns, DWORD ActorExtra)
+{
+    DWORD Flags = 0;
+    if (Actor->bCollideActors)
+        Flags |= TRACE_Volumes | TRACE_Others | (bIgnorePawns ? 0u : (DWORD)TRACE_Pawns) | ActorExtra;
+    if (Actor->bCollideWorld)
+        Flags |= TRACE_World;
+    if (Actor->bTraceNodeFlag)
+        Flags |= TRACE_NodeFlag;
+    return Flags;
+}
+
+FVector ExtentOf(const AActor* Actor)
+{
+    return FVector(Actor->CollisionRadius, Actor->CollisionRadius, Actor->CollisionHeight);
+}
+
+// Touch candidates of a move: the actors hit before its blocking hit.
+struct FTouchCandidates
+{
+    AActor* Actors[MAX_TOUCH_CANDIDATES];
+    INT Num = 0;
+
+    void AddBefore(const FCheckResult* List, FLOAT Time)
+    {
+        for (; List && List->Time < Time && Num < MAX_TOUCH_CANDIDATES; List = List->Next)
+            Actors[Num++] = List->Actor;
+    }
+};
+
+void RemoveFromHash(ULevel* Level, AActor* Actor)
+{
+    if (Actor->bCollideActors && Level->Hash)
+        Level->Hash->RemoveActor(Actor);
+}
+
+void AddToHash(ULevel* Level, AActor* Actor)
+{
+    if (Actor->bCollideActors && Level->Hash)
+        Level->Hash->AddActor(Actor);
+}
+
+// Untouches every toucher the actor no longer overlaps; the list is read
+// afresh at every index, as EndTouch takes entries out.
+void UntouchLeftBehind(AActor* Actor)
+{
+    for (INT i = 0; i < Actor->Touching.Num() && !Actor->bDeleteMe;)
+    {
+        AActor* Other = Actor->Touching(i);
+        if (Other && !Actor->IsOverlapping(Other, nullptr))
+            Actor->EndTouch(Other, 0);
+        else
+            i++;
+    }
+}
+
+// The world pose of an attached actor for its base's present pose.
+FCoords RelativeWorld(const AActor* Base, const AActor* Attached)
+{
+    FCoords Place = GMath.IdentityCoords / Attached->RelativeRotation;
+    Place.Origin += Attached->RelativeLocation;
+    Place *= Base->ToWorld();
+    return Place;
+}
+
+// A rigidly attached actor's place for its base's present pose.
+void HardPlace(const AActor* Base, const AActor* Attached, FVector& Location, FRotator& Rotation)
+{
+    const FMatrix Place = Attached->HardRelMatrix * (FRotationMatrix(Base->Rotation) * FTranslationMatrix(Base->Location));
+    Location = FVector(Place.M[3][0], Place.M[3][1], Place.M[3][2]);
+    const FCoords Axes(Location, FVector(Place.M[0][0], Place.M[1][0], Place.M[2][0]),
+                       FVector(Place.M[0][1], Place.M[1][1], Place.M[2][1]),
+                       FVector(Place.M[0][2], Place.M[1][2], Place.M[2][2]));
+    FCoords Turned = GMath.IdentityCoords;
+    Turned *= Axes;
+    Rotation = Turned.OrthoRotation();
+}
+
+// The base's rotation change, the two lowest bits of each component
+// cleared first.
+FRotator RotationDelta(const FRotator& Old, const FRotator& New)
+{
+    auto Part = [](INT NewValue, INT OldValue) {
+        return (INT)(((DWORD)NewValue & 0xFFFCu) - ((DWORD)OldValue & 0xFFFCu));
+    };
+    return FRotator(Part(New.Pitch, Old.Pitch), Part(New.Yaw, Old.Yaw), Part(New.Roll, Old.Roll));
+}
+
+UBOOL SendBoolEvent(UObject* Receiver, FName Name, UObject* Param)
+{
+    struct
+    {
+        UObject* Param;
+        UBOOL ReturnValue;
+    } Parms{Param, 0};
+    Receiver->ProcessEvent(Receiver->FindFunctionChecked(Name), &Parms);
+    return Parms.ReturnValue;
+}
+void MoveAttachedAfterMove(ULevel* Level, AActor* Actor, FVector Delta, FRotator OldRotation);
+
+// The sweep of the moving actor's enabled collision box: it may block the
+// move (Hit), names the second actor bumped, and adds touch candidates.
+void SweepColBox(ULevel* Level, AActor* Actor, const FVector& TestDelta, DWORD Flags, UBOOL bIgnorePawns,
+                 UBOOL bIgnoreBases, FCheckResult& Hit, UBOOL& MaybeTouched, AActor*& SecondBumpActor,
+                 FTouchCandidates& Candidates)
+{
+    AKvColBox* Box = Cast<AKvColBox>(Actor->ColBox);
+    if (!Box)
+        return;
+    Box->m_bBlockedLastMove = 0;
+    if (!Box->m_bColBoxEnabled || !(Actor->bCollideWorld || Actor->bBlockActors || Actor->bBlockPlayers))
+        return;
+    ALevelInfo* Info = Level->GetLevelInfo();
+    auto Sweep = [&](FVector End, FCheckResult& ColHit) {
+        FCheckResult* List = Level->MultiLineCheck(GMem, End, Box->Location, ExtentOf(Box),
+                                                   Box->bCollideWorld ? Info : nullptr, Flags | TRACE_ColBox, Box);
+        MaybeTouched |= Level->MoveActorFirstBlocking(Box, bIgnorePawns, bIgnoreBases, List, ColHit);
+        Candidates.AddBefore(List, Hit.Time);
+    };
+    FCheckResult ColHit(1.0f);
+    Sweep(Box->Location + TestDelta, ColHit);
+    if (ColHit.Actor)
+    {
+        Box->m_bBlockedLastMove = 1;
+        SecondBumpActor = ColHit.Actor;
+    }
+    const FLOAT Step = Box->GetMaxStepUp(0, 0.0f);
+    if (Step == 0.0f)
+    {
+        // No step left: blocked outright.
+        Hit.Actor = Info;
+        Hit.Time = 0.0f;
+        Hit.Normal = FVector(0, 0, 0);
+    }
+    else if (ColHit.Actor && ColHit.Time < Hit.Time)
+    {
+        // Stepping up as far as the box may.
+        ColHit.Actor = nullptr;
+        ColHit.Time = 1.0f;
+        Sweep(Box->Location + TestDelta + FVector(0, 0, Step), ColHit);
+        if (ColHit.Actor)
+            SecondBumpActor = ColHit.Actor;
+        else
+            Box->m_bBlockedLastMove = 0;
+        if (ColHit.Actor && ColHit.Time < Hit.Time)
+            Hit = ColHit;
+    }
+}
+
+// A finished move's bumps, touches and untouches; every handler may
+// destroy the actor, which ends the rest.
+void NotifyMove(AActor* Actor, AActor* BumpActor, AActor* SecondBumpActor, UBOOL MaybeTouched,
+                const FTouchCandidates& Candidates, UBOOL bSkipJoined)
+{
+    for (AActor* Bumped : {BumpActor, SecondBumpActor})
+    {
+        if (Actor->bDeleteMe)
+            return;
+        if (!Bumped || Bumped->bDeleteMe || Bumped->bWorldGeometry || IsOnBaseChain(Actor, Bumped))
+            continue;
+        Bumped->NotifyBump(Actor);
+        if (!Actor->bDeleteMe && !Bumped->bDeleteMe)
+            Actor->NotifyBump(Bumped);
+    }
+    if (MaybeTouched || !Actor->bBlockActors || !Actor->bBlockPlayers)
+        for (INT i = 0; i < Candidates.Num && !Actor->bDeleteMe; i++)
+        {
+            AActor* Other = Candidates.Actors[i];
+            if (!Other || Other->bDeleteMe || Other == Actor || (bSkipJoined && Actor->IsJoinedTo(Other)) ||
+                Actor->IsBlockedBy(Other))
+                continue;
+            Actor->BeginTouch(Other);
+        }
+    if (!Actor->bDeleteMe)
+        UntouchLeftBehind(Actor);
+}
+} // namespace
+
+UBOOL ULevel::MoveActorFirstBlocking(AActor* Actor, UBOOL bIgnorePawns, UBOOL bIgnoreBases, FCheckResult* List,
+                                     FCheckResult& Hit)
+{
+    (void)bIgnorePawns;
+    if (!Actor->bCollideWorld && !Actor->bBlockActors && !Actor->bBlockPlayers)
+        return 0;
+    UBOOL MaybeTouched = 0;
+    for (FCheckResult* Test = List; Test; Test = Test->Next)
+    {
+        AActor* Other = Test->Actor;
+        if (bIgnoreBases && IsOnBaseChain(Actor, Other))
+            continue;
+        if (Other && IsOnBaseChain(Other, Actor))
+            continue;
+        if (Other && (Other == Actor->ColBox || Actor == Other->ColBox))
+            continue;
+        MaybeTouched = 1;
+        if (Other && Actor->IsBlockedBy(Other))
+        {
+            Hit = *Test;
+            return 1;
+        }
+    }
+    return MaybeTouched;
+}
+
+UBOOL ULevel::MoveActor(AActor* Actor, FVector Delta, FRotator NewRotation, FCheckResult& Hit, UBOOL bTest,
+                        UBOOL bIgnorePawns, UBOOL bIgnoreBases, UBOOL bNoFail, UBOOL bColBoxProbe)
+{
+    Hit = FCheckResult(1.0f);
+    if (Actor->bStatic || !Actor->bMovable)
+        return 0;
+    const UBOOL bNoDelta = IsNearlyZero(Delta);
+    if (bNoDelta)
+    {
+        if (NewRotation == Actor->Rotation)
+            return 1;
+        if (!Actor->Attached.Num() &&
+            !(Actor->bBlockActors && Actor->DrawType == DT_StaticMesh && !Actor->bCollisionIgnoresRotation))
+        {
+            RemoveFromHash(this, Actor);
+            Actor->Rotation = NewRotation;
+            if (!bIgnoreBases)
+                Actor->UpdateRelativeRotation();
+            AddToHash(this, Actor);
+            return 1;
+        }
+    }
+
+    FMemStackMark Mark(GMem);
+    FMoveChainEntry Moving(Actor);
+    const FLOAT DeltaSize = bNoDelta ? 0.0f : Delta.Size();
+    const FVector Dir = DeltaSize > 0.0f ? Delta / DeltaSize : Delta;
+    const FVector TestAdjust = Dir * 2.0f;
+    const FVector TestDelta = Delta + TestAdjust;
+    UBOOL bTouchNotify = 1;
+    UBOOL MaybeTouched = 0;
+    AActor* BumpActor = nullptr;
+    AActor* SecondBumpActor = nullptr;
+    FTouchCandidates Candidates;
+    ALevelInfo* Info = GetLevelInfo();
+
+    AKvColBox* ProbingBox = bColBoxProbe ? Cast<AKvColBox>(Actor) : nullptr;
+    if (ProbingBox && !ProbingBox->CanStepUp(TestDelta))
+    {
+        Mark.Pop();
+        return 0;
+    }
+
+    if ((Actor->bCollideActors || Actor->bCollideWorld) && !Actor->IsMovingBrush() && DeltaSize != 0.0f)
+    {
+        bTouchNotify = 0;
+        const DWORD Flags = MoveTraceFlags(Actor, bIgnorePawns, 0);
+        FCheckResult* List = MultiLineCheck(GMem, Actor->Location + TestDelta, Actor->Location, ExtentOf(Actor),
+                                            Actor->bCollideWorld ? Info : nullptr, Flags, Actor);
+        MaybeTouched = MoveActorFirstBlocking(Actor, bIgnorePawns, bIgnoreBases, List, Hit);
+        BumpActor = Hit.Actor;
+        Candidates.AddBefore(List, Hit.Time);
+
+        SweepColBox(this, Actor, TestDelta, Flags, bIgnorePawns, bIgnoreBases, Hit, MaybeTouched, SecondBumpActor,
+                    Candidates);
+    }
+
+    if (bColBoxProbe)
+    {
+        Mark.Pop();
+        return Hit.Time > 0.0f;
+    }
+
+    if (Hit.Time < 1.0f && !bNoFail)
+    {
+        const FLOAT Dist = Hit.Time * (DeltaSize + 2.0f);
+        if (Hit.Actor && Hit.Actor->bHalfwayStop)
+            Delta = Dir * (0.5f * Dist);
+        else if (Dist <= 2.0f)
+        {
+            Delta = FVector(0, 0, 0);
+            Hit.Time = 0.0f;
+        }
+        else
+        {
+            Delta = TestDelta * Hit.Time - TestAdjust;
+            Hit.Time = (Dist - 2.0f) / DeltaSize;
+        }
+    }
+
+    if (Actor->IsMovingBrush() && !bTest && !bNoFail &&
+        CheckEncroachment(Actor, Actor->Location + Delta, NewRotation, bTouchNotify))
+    {
+        Mark.Pop();
+        return 0;
+    }
+    // A handler of the encroachment may have destroyed the actor.
+    if (Actor->bDeleteMe)
+    {
+        Mark.Pop();
+        return 0;
+    }
+
+    RemoveFromHash(this, Actor);
+    Actor->Location += Delta;
+    const FRotator OldRotation = Actor->Rotation;
+    Actor->Rotation = NewRotation;
+    if (Actor->Attached.Num() && !bTest)
+        MoveAttachedAfterMove(this, Actor, Delta, OldRotation);
+    if (Actor->bDeleteMe)
+    {
+        Mark.Pop();
+        return 0;
+    }
+    AddToHash(this, Actor);
+
+    if (!bTest)
+    {
+        NotifyMove(Actor, BumpActor, SecondBumpActor, MaybeTouched, Candidates, bIgnoreBases);
+        if (!Actor->bDeleteMe && Hit.Actor == (AActor*)Info && Hit.Item != INDEX_NONE && Model &&
+            (Model->SurfaceFlagsOfNode(Hit.Item) & 0x80))
+            Actor->ProcessEvent(Actor->FindFunctionChecked(FName("HitFakeBackDrop")), nullptr);
+    }
+    if (Actor->bDeleteMe)
+    {
+        Mark.Pop();
+        return 0;
+    }
+    Actor->SetZone(bTest, 0);
+    Mark.Pop();
+    if (!bTest && !Actor->bDeleteMe)
+        Actor->UpdateRenderData();
+    return Hit.Time > 0.0f;
+}
+
+namespace
+{
+// The attached actors' moves inside a move of their base, which went by
+// Delta from OldRotation to its present rotation.
+void MoveAttachedAfterMove(ULevel* Level, AActor* Actor, FVector Delta, FRotator OldRotation)
+{
+    const UBOOL bTurned = OldRotation != Actor->Rotation;
+    const FRotator RotDelta = bTurned ? RotationDelta(OldRotation, Actor->Rotation) : FRotator(0, 0, 0);
+    const FCoords OldAxes = GMath.IdentityCoords / OldRotation;
+    const FCoords NewAxes = GMath.IdentityCoords / Actor->Rotation;
+    auto Turned = [&](const FVector& V) {
+        return NewAxes.XAxis * (OldAxes.XAxis | V) + NewAxes.YAxis * (OldAxes.YAxis | V) +
+               NewAxes.ZAxis * (OldAxes.ZAxis | V);
+    };
+    // Walked by index, the count read afresh: handlers may change the list.
+    for (INT i = 0; i < Actor->Attached.Num() && !Actor->bDeleteMe; i++)
+    {
+        AActor* Other = Actor->Attached(i);
+        if (!Other || Other->AttachmentBone != NAME_None || Other->bDeleteMe || GMoveChain.Contains(Other))
+            continue;
+        FCheckResult Scratch(1.0f);
+        if (Other == Actor->ColBox)
+        {
+            const FCoords Place = RelativeWorld(Actor, Other);
+            Level->MoveActor(Other, Place.Origin - Other->Location, Place.OrthoRotation() + RotDelta, Scratch, 0, 1, 1, 1, 0);
+        }
+        else if (Other->bHardAttach && !Other->bBlockActors && !Other->bBlockPlayers)
+        {
+            FVector Location;
+            FRotator Rotation;
+            HardPlace(Actor, Other, Location, Rotation);
+            Level->MoveActor(Other, Location - Other->Location, Rotation, Scratch, 0, 0, 1, 0, 0);
+        }
+        else
+        {
+            FRotator Rotation = Other->Rotation + RotDelta;
+            FVector Offset(0, 0, 0);
+            if (bTurned)
+            {
+                APawn* Pawn = Other->GetPlayerPawn();
+                if (Pawn && Pawn->Controller)
+                {
+                    FRotator& View = Pawn->Controller->Rotation;
+                    View = FRotator(View.Pitch, View.Yaw, View.Roll) + FRotator(RotDelta.Pitch, RotDelta.Yaw, 0);
+                    Rotation.Roll = Other->Rotation.Roll;
+                }
+                Offset = Turned(Other->RelativeLocation) - Other->RelativeLocation;
+            }
+            Level->MoveActor(Other, Delta + Offset, Rotation, Scratch, 0, 0, 1, 0, 0);
+        }
+    }
+}
+} // namespace
+
+void ULevel::MoveAttachedActor(AActor* Actor)
+{
+    FMoveChainEntry Moving(Actor);
+    for (INT i = 0; i < Actor->Attached.Num() && !Actor->bDeleteMe; i++)
+    {
+        AActor* Other = Actor->Attached(i);
+        if (!Other || Other->AttachmentBone != NAME_None || Other->bDeleteMe || GMoveChain.Contains(Other))
+            continue;
+        FCheckResult Scratch(1.0f);
+        if (Other->bHardAttach && !Other->bBlockActors && !Other->bBlockPlayers && Other != Actor->ColBox)
+        {
+            FVector Location;
+            FRotator Rotation;
+            HardPlace(Actor, Other, Location, Rotation);
+            MoveActor(Other, Location - Other->Location, Rotation, Scratch, 0, 0, 1, 0, 0);
+            continue;
+        }
+        const FCoords Place = RelativeWorld(Actor, Other);
+        const UBOOL bBox = Other == Actor->ColBox;
+        MoveActor(Other, Place.Origin - Other->Location, Place.OrthoRotation(), Scratch, 0, bBox, 1, bBox, 0);
+    }
+}
+
+void ULevel::MoveActorStart(AActor* Actor)
+{
+    RemoveFromHash(this, Actor);
+}
+
+UBOOL ULevel::MoveActorPS2(AActor* Actor, FVector Delta, FCheckResult& Hit, UBOOL bNoCheck, UBOOL bQuickTest,
+                           UBOOL bIgnorePawns)
+{
+    if (!bNoCheck)
+        Hit = FCheckResult(1.0f);
+    FMemStackMark Mark(GMem);
+    const FLOAT DeltaSize = Delta.Size();
+    const FVector Dir = DeltaSize > 0.0f ? Delta / DeltaSize : Delta;
+    const FVector TestAdjust = Dir * 2.0f;
+    const FVector TestDelta = Delta + TestAdjust;
+    UBOOL MaybeTouched = 0;
+    AActor* BumpActor = nullptr;
+    AActor* SecondBumpActor = nullptr;
+    FTouchCandidates Candidates;
+    ALevelInfo* Info = GetLevelInfo();
+
+    if ((Actor->bCollideActors || Actor->bCollideWorld) && !Actor->IsMovingBrush() && DeltaSize != 0.0f && !bNoCheck)
+    {
+        const DWORD Flags = MoveTraceFlags(Actor, bIgnorePawns, TRACE_PawnMove);
+        FCheckResult* List = MultiLineCheck(GMem, Actor->Location + TestDelta, Actor->Location, ExtentOf(Actor),
+                                            Actor->bCollideWorld ? Info : nullptr, Flags, Actor);
+        if (bQuickTest)
+        {
+            if (Actor->bBlockPlayers)
+                for (FCheckResult* Test = List; Test; Test = Test->Next)
+                {
+                    AActor* Other = Test->Actor;
+                    if (Other && Other != Actor->ColBox && Other->ColBox != Actor && Actor->IsBlockedBy(Other))
+                    {
+                        Hit = *Test;
+                        break;
+                    }
+                }
+        }
+        else
+        {
+            MaybeTouched = MoveActorFirstBlocking(Actor, 0, 0, List, Hit);
+            BumpActor = Hit.Actor;
+            Candidates.AddBefore(List, Hit.Time);
+            SweepColBox(this, Actor, TestDelta, Flags, 0, 0, Hit, MaybeTouched, SecondBumpActor, Candidates);
+        }
+    }
+
+    if (Hit.Time < 1.0f && !bNoCheck)
+    {
+        const FLOAT Dist = Hit.Time * (DeltaSize + 2.0f);
+        if (Hit.Actor && Hit.Actor->bHalfwayStop)
+            Delta = Dir * (0.5f * Dist);
+        else if (Dist <= 2.0f)
+        {
+            Delta = FVector(0, 0, 0);
+            Hit.Time = 0.0f;
+        }
+        else
+        {
+            Delta = TestDelta * Hit.Time - TestAdjust;
+            Hit.Time = (Dist - 2.0f) / DeltaSize;
+        }
+    }
+    if (Actor->IsMovingBrush() && CheckEncroachment(Actor, Actor->Location + Delta, Actor->Rotation, 0))
+    {
+        Mark.Pop();
+        return 0;
+    }
+    if (Actor->bDeleteMe)
+    {
+        Mark.Pop();
+        return 0;
+    }
+    Actor->Location += Delta;
+
+    if (!bNoCheck && !bQuickTest)
+        NotifyMove(Actor, BumpActor, SecondBumpActor, MaybeTouched, Candidates, 1);
+    Mark.Pop();
+    return Hit.Time > 0.0f;
+}
+
+void ULevel::MoveAttachedEnd(AActor* Actor)
+{
+    if (Actor->bDeleteMe)
+        return;
+    MoveAttachedActor(Actor);
+    if (Actor->bDeleteMe)
+        return;
+    Actor->SetZone(0, 0);
+    if (Actor->bDeleteMe)
+        return;
+    Actor->UpdateRenderData();
+    AddToHash(this, Actor);
+}
+
+UBOOL ULevel::FarMoveActor(AActor* Actor, FVector DestLocation, UBOOL bTest, UBOOL bNoCheck, UBOOL bAttachedMove,
+                           UBOOL bExactSpot)
+{
+    if (Actor->bStatic || !Actor->bMovable)
+        return 0;
+    FMoveChainEntry Moving(Actor);
+    RemoveFromHash(this, Actor);
+    FVector NewLocation = DestLocation;
+    UBOOL OK = 1;
+    ALevelInfo* Info = GetLevelInfo();
+    if (!bNoCheck && (Actor->bCollideWorld || (Actor->bCollideWhenPlacing && (!Info || Info->NetMode != 3))))
+    {
+        OK = FindSpot(ExtentOf(Actor), NewLocation, 0, Actor);
+        if (bExactSpot && NewLocation != DestLocation)
+            OK = 0;
+    }
+    if (OK && !bTest && !bNoCheck)
+        OK = !CheckEncroachment(Actor, NewLocation, Actor->Rotation, 1);
+    if (OK && !Actor->bDeleteMe)
+    {
+        if (!bTest)
+        {
+            Actor->bJustTeleported = 1;
+            if (!bAttachedMove)
+                Actor->SetBase(nullptr, FVector(0, 0, 1), 1);
+            for (INT i = 0; i < Actor->Attached.Num() && !Actor->bDeleteMe; i++)
+            {
+                AActor* Other = Actor->Attached(i);
+                if (Other && !Other->bDeleteMe && !GMoveChain.Contains(Other))
+                    FarMoveActor(Other, NewLocation + (Other->Location - Actor->Location), 0, bNoCheck, 1, 0);
+            }
+        }
+        if (Actor->OctreeNodes.Num() && Hash)
+            Hash->RemoveActor(Actor);
+        Actor->Location = NewLocation;
+    }
+    if (Actor->bDeleteMe)
+        return 0;
+    AddToHash(this, Actor);
+    if (OK)
+    {
+        Actor->SetZone(bTest, 0);
+        if (!bTest && !Actor->bDeleteMe)
+            Actor->UpdateRenderData();
+    }
+    return OK;
+}
+
+UBOOL ULevel::CheckEncroachment(AActor* Actor, FVector TestLocation, FRotator TestRotation, UBOOL bTouchNotify)
+{
+    const UBOOL bMover = Actor->IsMovingBrush();
+    if (!Actor->bCollideActors && !Actor->bBlockActors && !Actor->bBlockPlayers && !bMover)
+        return 0;
+    FMemStackMark Mark(GMem);
+    FCheckResult* List =
+        Hash ? Hash->ActorEncroachmentCheck(GMem, Actor, TestLocation, TestRotation, TRACE_AllColliding, 0) : nullptr;
+    ALevelInfo* Info = GetLevelInfo();
+    static const FName EncroachingOn("EncroachingOn"), EncroachedBy("EncroachedBy");
+    auto Skipped = [&](AActor* Other) {
+        return !Other || Other == Actor || Other == (AActor*)Info || Other->IsJoinedTo(Actor) ||
+               Other->ColBox == Actor || Other->bDeleteMe;
+    };
+    for (FCheckResult* Test = List; Test && !Actor->bDeleteMe; Test = Test->Next)
+    {
+        AActor* Other = Test->Actor;
+        if (Skipped(Other) || !Actor->IsBlockedBy(Other))
+            continue;
+        UBOOL Blocked = 1;
+        if (bMover && !Other->IsMovingBrush())
+        {
+            Other->moveSmooth(TestLocation - Actor->Location);
+            // Still in the way at the test pose? A missing primitive means
+            // no overlap.
+            const FVector OldLocation = Actor->Location;
+            const FRotator OldRotation = Actor->Rotation;
+            Actor->Location = TestLocation;
+            Actor->Rotation = TestRotation;
+            FCheckResult Overlap(1.0f);
+            if (Other->Brush && Other->IsA(AVolume::StaticClass()))
+            {
+                UPrimitive* Primitive = Other->GetPrimitive();
+                Blocked = Primitive && !Primitive->PointCheck(Overlap, Other, Actor->Location, ExtentOf(Actor), 0);
+            }
+            else
+            {
+                UPrimitive* Primitive = Actor->GetPrimitive();
+                Blocked = Primitive && !Primitive->PointCheck(Overlap, Actor, Other->Location, ExtentOf(Other), 0);
+            }
+            if (!Blocked)
+            {
+                FCheckResult Scratch(1.0f);
+                MoveActor(Other, -(TestLocation - OldLocation), Other->Rotation, Scratch, 0, 0, 0, 0, 0);
+            }
+            Actor->Location = OldLocation;
+            Actor->Rotation = OldRotation;
+        }
+        if (Blocked && !Other->bDeleteMe && SendBoolEvent(Actor, EncroachingOn, Other))
+        {
+            Mark.Pop();
+            return 1;
+        }
+    }
+    if (bTouchNotify && !Actor->bDeleteMe)
+        UntouchLeftBehind(Actor);
+    for (FCheckResult* Test = List; Test && !Actor->bDeleteMe; Test = Test->Next)
+    {
+        AActor* Other = Test->Actor;
+        if (Skipped(Other))
+            continue;
+        if (Actor->IsBlockedBy(Other))
+            SendEvent(Other, EncroachedBy, Actor);
+        else if (bTouchNotify)
+            Actor->BeginTouch(Other);
+    }
+    Mark.Pop();
     return 0;
 }
 
-UBOOL ULevel::SingleLineCheck(FCheckResult& Hit, AActor*, const FVector& End, const FVector& Start, DWORD,
-                              FVector)
+void AActor::NotifyBump(AActor* Other)
 {
-    // Until the level's line checks land: the model's geometry only.
-    if (!Model || Model->FastLineCheck(End, Start))
-        return 1;
-    Hit.Time = 0.0f;
-    Hit.Location = Start;
-    return 0;
+    static const FName Bump("Bump");
+    SendEvent(this, Bump, Other);
+}
+
+void APawn::NotifyBump(AActor* Other)
+{
+    static const FName Bump("Bump"), NotifyBumpName("NotifyBump");
+    AActor* Reported = Other->Base && Other->Base->ColBox ? Other->Base : Other;
+    if (Controller && SendBoolEvent(Controller, NotifyBumpName, Reported))
+        return;
+    SendEvent(this, Bump, Reported);
 }
 
 /*-----------------------------------------------------------------------------
@@ -595,6 +1591,224 @@ void ULevel::SpawnViewActor(UViewport* Viewport)
 }
 
 /*-----------------------------------------------------------------------------
+	The player's actors.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+enum : INT
+{
+    // Load flags of a travelled actor's class.
+    TRAVEL_CLASS_LOAD_FLAGS = 0x22,
+    // The longest class name, actor name and property line a travel block
+    // may hold; longer ones are never cut to another name.
+    TRAVEL_TEXT_MAX = 255,
+};
+
+// One accepted block of the travel text.
+struct FAcceptInfo
+{
+    AActor* Actor;
+    FString Name;
+    TArray<FString> Lines;
+};
+
+// The next line of Text (without its CR LF or LF) into Line; Text moves past
+// it. Answers whether there was one.
+UBOOL ReadTravelLine(const char*& Text, FString& Line)
+{
+    if (!*Text)
+        return 0;
+    const char* End = Text;
+    while (*End && *End != '\r' && *End != '\n')
+        End++;
+    Line = FString((INT)(End - Text), Text);
+    if (*End == '\r')
+        End++;
+    if (*End == '\n')
+        End++;
+    Text = End;
+    return 1;
+}
+
+UBOOL IsNameChar(char C)
+{
+    return (C >= 'A' && C <= 'Z') || (C >= 'a' && C <= 'z') || (C >= '0' && C <= '9') || C == '_';
+}
+
+// Sets one travelled property line on Record's actor.
+void ImportTravelLine(const FString& Text, const FAcceptInfo& Record, const TArray<FAcceptInfo>& Accepted)
+{
+    const char* Str = *Text;
+    while (*Str == ' ' || *Str == '\t')
+        Str++;
+    const char* NameStart = Str;
+    while (IsNameChar(*Str))
+        Str++;
+    const FString Name((INT)(Str - NameStart), NameStart);
+    INT Index = 0;
+    if (*Str == '[')
+    {
+        // A decimal index, closed by "]"; no digits, other text or an
+        // overflow ignore the line.
+        Str++;
+        if (*Str < '0' || *Str > '9')
+            return;
+        QWORD Value = 0;
+        while (*Str >= '0' && *Str <= '9')
+        {
+            Value = Value * 10 + (QWORD)(*Str++ - '0');
+            if (Value > 0x7FFFFFFF)
+                return;
+        }
+        if (*Str++ != ']')
+            return;
+        Index = (INT)Value;
+    }
+    if (*Str++ != '=' || !Name.Len())
+        return;
+    for (TFieldIterator<UProperty> It(Record.Actor->GetClass()); It; ++It)
+    {
+        UProperty* Property = *It;
+        if (!(Property->PropertyFlags & PF_Travel) || appStricmp(Property->GetName(), *Name) != 0 ||
+            Index >= Property->ArrayDim)
+            continue;
+        BYTE* Data = (BYTE*)Record.Actor + Property->Offset + Index * Property->ElementSize;
+        UObjectProperty* Reference = Cast<UObjectProperty>(Property);
+        if (Reference && Reference->PropertyClass && Reference->PropertyClass->IsChildOf(AActor::StaticClass()))
+        {
+            for (const FAcceptInfo& Other : Accepted)
+                if (appStricmp(*Other.Name, Str) == 0)
+                {
+                    *(AActor**)Data = Other.Actor;
+                    break;
+                }
+        }
+        else
+            Property->ImportText(Str, Data, 0);
+    }
+}
+
+// Restores the actors and properties that travelled with the player.
+void ImportTravel(ULevel* Level, APlayerController* Controller, const char* Text)
+{
+    TArray<FAcceptInfo> Accepted;
+    FString ClassName, ActorName, Line;
+    while (Parse(Text, "CLASS=", ClassName) && Parse(Text, "NAME=", ActorName))
+    {
+        const UBOOL bFits = ClassName.Len() <= TRAVEL_TEXT_MAX && ActorName.Len() <= TRAVEL_TEXT_MAX;
+        AActor* Actor = nullptr;
+        if (bFits)
+            if (UClass* Class = UObject::StaticLoadClass(AActor::StaticClass(), nullptr, *ClassName, nullptr,
+                                                         TRAVEL_CLASS_LOAD_FLAGS, nullptr))
+            {
+                APawn* Pawn = Controller->Pawn;
+                if (Class->IsChildOf(APawn::StaticClass()))
+                    Actor = Pawn;
+                else
+                    Actor = Level->SpawnActor(Class, NAME_None, Pawn->Location, Pawn->Rotation, nullptr, 1, 0, Pawn);
+            }
+        FAcceptInfo* Record = nullptr;
+        if (Actor)
+        {
+            Record = new (Accepted) FAcceptInfo;
+            Record->Actor = Actor;
+            Record->Name = ActorName;
+        }
+        // The header and "{" lines, then the block's lines up to "}". Every
+        // pass moves on by at least one line.
+        ReadTravelLine(Text, Line);
+        ReadTravelLine(Text, Line);
+        while (ReadTravelLine(Text, Line) && Line != FString("}"))
+            if (Record && Line.Len() <= TRAVEL_TEXT_MAX)
+                Record->Lines.AddItem(Line);
+    }
+    for (const FAcceptInfo& Record : Accepted)
+        for (const FString& Text : Record.Lines)
+            ImportTravelLine(Text, Record, Accepted);
+}
+} // namespace
+
+UBOOL GIsVoiceBanned = 0;
+
+APlayerController* ULevel::SpawnPlayActor(UPlayer* Player, ENetRole RemoteRole, const FURL& URL, FString& Error)
+{
+    Error = "";
+    ALevelInfo* Info = GetLevelInfo();
+    AGameInfo* Game = Info ? Info->Game : nullptr;
+    if (!Game)
+    {
+        Error = "No game info to log the player in";
+        return nullptr;
+    }
+    FString Options;
+    for (const FString& Option : URL.Options)
+        Options += FString("?") + Option;
+    const INT ActorsBefore = Actors.Num();
+
+    struct
+    {
+        FString Portal;
+        FString Options;
+        FString Error;
+        APlayerController* ReturnValue;
+    } Login{URL.Portal, Options, FString(), nullptr};
+    Game->ProcessEvent(Game->FindFunctionChecked(FName("Login")), &Login);
+    Error = Login.Error;
+    APlayerController* Controller = Login.ReturnValue;
+    if (!Controller)
+        return nullptr;
+
+    if (RemoteRole == ROLE_AutonomousProxy)
+    {
+        Controller->GamerTag = URL.GetOption("XGAMERTAG=", "");
+        Controller->PlayerXUID = URL.GetOption("XUID=", "");
+        Controller->PlayerXNADDR = URL.GetOption("XNADDR=", "");
+        Controller->bIsVoiceBanned = appStrcmp(URL.GetOption("ISVOICEBANNED=", "false"), "false") != 0;
+    }
+    else if (RemoteRole == ROLE_SimulatedProxy && GGameManager)
+    {
+        Controller->GamerTag = GGameManager->GetLocalPlayerName();
+        Controller->PlayerXNADDR = GGameManager->GetLocalXNADDR();
+        Controller->PlayerXUID = GGameManager->GetLocalXUID();
+        Controller->bIsVoiceBanned = GIsVoiceBanned != 0;
+    }
+    else
+    {
+        Controller->GamerTag = "";
+        Controller->PlayerXUID = "";
+        Controller->PlayerXNADDR = "";
+        Controller->bIsVoiceBanned = 0;
+    }
+    const UBOOL bLoginSpawned = Actors.Num() != ActorsBefore;
+
+    Controller->SetPlayer(Player);
+    Controller->Role = ROLE_Authority;
+    Controller->RemoteRole = RemoteRole;
+    Controller->ShowFlags = 0x234CC80C;
+    Controller->RenderMode = 5;
+
+    if (Controller->Pawn && bLoginSpawned)
+    {
+        const FString* Travel = TravelInfo.Find(URL.GetOption("NAME=", *FURL::DefaultName));
+        if (!Travel && Info->NetMode == 0)
+            for (TMap<FString, FString>::TIterator It(TravelInfo); It && !Travel; ++It)
+                Travel = &It.Value();
+        if (Travel)
+        {
+            // The map may change while actors spawn: import from a copy.
+            const FString Text = *Travel;
+            ImportTravel(this, Controller, *Text);
+        }
+    }
+
+    UViewport* Viewport = Cast<UViewport>(Player);
+    Controller->LocalPlayerIndex = Viewport ? Viewport->LocalPlayerIndex : 0;
+    SendEvent(Game, FName("PostLogin"), Controller);
+    return Controller;
+}
+
+/*-----------------------------------------------------------------------------
 	Destroying.
 -----------------------------------------------------------------------------*/
 
@@ -634,6 +1848,12 @@ UBOOL ULevel::DestroyActor(AActor* Actor, UBOOL)
     Actor->PostScriptDestroyed();
     if (Actor->bDeleteMe)
         return 1;
+    // A controller still listed (script normally takes it out in its
+    // "Destroyed") leaves the list here, so the clean-up cannot cut off the
+    // controllers behind it.
+    if (AController* Controller = Cast<AController>(Actor))
+        if (Controller->IsListed())
+            Controller->RemoveController();
 
     for (INT i = 0; i < Actors.Num(); i++)
     {

@@ -514,8 +514,10 @@ void AActor::performPhysics(FLOAT DeltaSeconds)
 
 UBOOL AActor::moveSmooth(FVector Delta)
 {
+    // Until the physics lands: one swept move of the whole delta.
     RecordStandInCall("moveSmooth", this, Delta.Size());
-    return 1;
+    FCheckResult Hit(1.0f);
+    return XLevel && XLevel->MoveActor(this, Delta, Rotation, Hit);
 }
 
 /*-----------------------------------------------------------------------------

@@ -5,6 +5,7 @@
 #include "engine/XnViewport.h"
 #include "game/XnBulletTracer.h"
 #include "mesh/XnPrimitive.h"
+#include "mesh/XnTerrainInfo.h"
 #include "world/XnActCol.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
@@ -332,7 +333,7 @@ void ULevel::UpdateTerrainArrays()
     for (INT i = 0; i < Actors.Num(); i++)
     {
         AActor* Actor = Actors(i);
-        if (!Actor || Actor->bDeleteMe || !IsOfClassNamed(Actor, "TerrainInfo"))
+        if (!Actor || Actor->bDeleteMe || !Actor->IsA(ATerrainInfo::StaticClass()))
             continue;
         Actor->SetZone(1, 0);
         if (Actor->Region.Zone)

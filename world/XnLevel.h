@@ -16,7 +16,9 @@
 #include "world/XnActor.h"
 
 class UEngine;
+class FMemStack;
 class UViewport;
+class UPlayer;
 class FBulletTracerManager;
 class AKvLightProjector;
 class FDynamicActor;
@@ -77,8 +79,9 @@ struct stActorLightCache
     FLOAT Time;
 };
 
-// How a sound is occluded between its source and the listener.
-enum ESoundOcclusion
+// How a sound is occluded between its source and the listener; of a fixed
+// width, as stored values outside the list reach the level too.
+enum ESoundOcclusion : INT
 {
     OCCLUSION_Default = 0,
     OCCLUSION_None = 1,
@@ -219,6 +222,22 @@ public:
     virtual UBOOL Exec(const char* Cmd, FOutputDevice& Ar);
     virtual void ShrinkLevel();
     virtual void CompactActors();
+    // The swept move: 0 when refused or blocked at once; Hit names the
+    // blocking hit (Time 1.0 for none).
+    virtual UBOOL MoveActor(AActor* Actor, FVector Delta, FRotator NewRotation, FCheckResult& Hit, UBOOL bTest = 0,
+                            UBOOL bIgnorePawns = 0, UBOOL bIgnoreBases = 0, UBOOL bNoFail = 0,
+                            UBOOL bColBoxProbe = 0);
+    // A batched pawn move: MoveActorStart, any number of MoveActorPS2, then
+    // MoveAttachedEnd; the actor is out of the hash in between.
+    virtual void MoveActorStart(AActor* Actor);
+    virtual UBOOL MoveActorPS2(AActor* Actor, FVector Delta, FCheckResult& Hit, UBOOL bNoCheck = 0,
+                               UBOOL bQuickTest = 0, UBOOL bIgnorePawns = 0);
+    // Puts the attached actors at their places for the actor's present pose.
+    virtual void MoveAttachedActor(AActor* Actor);
+    virtual void MoveAttachedEnd(AActor* Actor);
+    // The teleport: 1 when the actor was placed.
+    virtual UBOOL FarMoveActor(AActor* Actor, FVector DestLocation, UBOOL bTest = 0, UBOOL bNoCheck = 0,
+                               UBOOL bAttachedMove = 0, UBOOL bExactSpot = 0);
     virtual UBOOL DestroyActor(AActor* Actor, UBOOL bNetForce = 0);
     virtual void CleanupDestroyed(UBOOL bForce);
     virtual AActor* SpawnActor(UClass* Class, FName InName = NAME_None, FVector Location = FVector(0, 0, 0),
@@ -227,14 +246,41 @@ public:
                                APawn* Instigator = nullptr);
     virtual ABrush* SpawnBrush();
     virtual void SpawnViewActor(UViewport* Viewport);
-    // Moves Location to a free spot for a box of the given extent; false when
-    // none is found.
-    virtual UBOOL FindSpot(FVector Extent, FVector& Location, UBOOL bCheckActors = 0, AActor* IgnoreActor = nullptr);
+    // Logs a local player in through the game info and makes its player
+    // controller: identity, the player's link, travelled actors and
+    // properties; null (with the reason in Error) when the login fails.
+    virtual APlayerController* SpawnPlayActor(UPlayer* Player, ENetRole RemoteRole, const FURL& URL, FString& Error);
+    // Moves Location to a spot where a box of Extent fits the world
+    // geometry; 0 when none is found. Actor is the queries' source.
+    virtual UBOOL FindSpot(FVector Extent, FVector& Location, UBOOL bSliceOnly = 0, AActor* Actor = nullptr);
+    // FindSpot's first try: rests the box on the floor under a thin slice
+    // of it. bKeepTrying tells whether the slice itself was blocked.
+    virtual UBOOL CheckSlice(FVector& Location, FVector Extent, INT& bKeepTrying, AActor* Actor);
     // True when the actor at that pose would overlap something.
     virtual UBOOL CheckEncroachment(AActor* Actor, FVector TestLocation, FRotator TestRotation, UBOOL bTouchNotify);
-    // 1 when nothing is hit between Start and End; 0 with the hit in Hit.
+    // The single checks answer 1 when nothing was hit and 0 with the chosen
+    // hit in Hit: the overlap nearest to Location (ignoring IgnoreActor's).
+    virtual UBOOL SinglePointCheck(FCheckResult& Hit, FVector Location, FVector Extent, DWORD ExtraNodeFlags,
+                                   ALevelInfo* LevelInfo, UBOOL bActors);
+    virtual UBOOL SinglePointCheck(FCheckResult& Hit, AActor* IgnoreActor, FVector Location, FVector Extent,
+                                   DWORD ExtraNodeFlags, ALevelInfo* LevelInfo, UBOOL bActors);
+    // 1 when nothing is hit between Start and End; 0 with the first accepted
+    // hit in Hit.
     virtual UBOOL SingleLineCheck(FCheckResult& Hit, AActor* SourceActor, const FVector& End, const FVector& Start,
                                   DWORD TraceFlags, FVector Extent = FVector(0, 0, 0));
+    // 1 when the box overlaps world geometry, with the first overlap in Hit.
+    virtual UBOOL EncroachingWorldGeometry(FCheckResult& Hit, FVector Location, FVector Extent, DWORD ExtraNodeFlags,
+                                           ALevelInfo* LevelInfo, AActor* SourceActor);
+    // Everything a box at Location overlaps, on Mem: terrain (latest found
+    // first), the BSP, then the actors; null when nothing.
+    virtual FCheckResult* MultiPointCheck(FMemStack& Mem, FVector Location, FVector Extent, DWORD ExtraNodeFlags,
+                                          ALevelInfo* LevelInfo, UBOOL bActors, UBOOL bOnlyWorldGeometry,
+                                          UBOOL bSingleResult, AActor* SourceActor);
+    // Every hit of the line or swept box from Start to End, on Mem, sorted
+    // by Time along the full segment; null when nothing. A null LevelInfo
+    // leaves the BSP out.
+    virtual FCheckResult* MultiLineCheck(FMemStack& Mem, FVector End, FVector Start, FVector Extent,
+                                         ALevelInfo* LevelInfo, DWORD TraceFlags, AActor* SourceActor);
     virtual void DetailChange(INT NewDetail);
     virtual void UpdateTime(ALevelInfo* Info);
     virtual UBOOL IsAudibleAt(FVector SoundLocation, FVector ListenerLocation, AActor* SourceActor,
@@ -243,7 +289,18 @@ public:
 
     // Rebuilds every zone's terrain list.
     void UpdateTerrainArrays();
+    // The first hit of List that blocks the moving actor, into Hit (1); else
+    // whether any record could touch it.
+    UBOOL MoveActorFirstBlocking(AActor* Actor, UBOOL bIgnorePawns, UBOOL bIgnoreBases, FCheckResult* List,
+                                 FCheckResult& Hit);
 };
+
+// The order of hits by Time: -1, 0 or 1.
+INT CompareHits(const FCheckResult* A, const FCheckResult* B);
+
+// Whether the local player may not chat by voice; given to the player
+// controller at login.
+extern UBOOL GIsVoiceBanned;
 
 // Set at every map load and level reset; makes the level tick send the
 // game its round-time reset.

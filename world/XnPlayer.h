@@ -26,8 +26,12 @@ public:
     using UObject::Serialize;
     using FOutputDevice::Serialize;
 
-    // Commands typed or bound for this player; none is taken here yet.
+    // Offers a command typed or bound for this player to the engine, the
+    // level, the game info, the HUD, the command object, the controller, its
+    // input object and its pawn, in that order; true when one took it.
     UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
+    // Logs the player out (the game info hears "PreLogOut"; the pawn and
+    // controller go unless kept), then destroys the object.
     void Destroy() override;
 
     // Lets the player's input devices read their state for the frame.

@@ -1,8 +1,18 @@
-// Host control and inspection of the GS stand-in: its local memory, the
-// picture the display registers select, and that picture as a PNG file.
+// Host control and inspection of the GS stand-in: its local memory (read and
+// written in any format with GsReadPixel / GsWritePixel, addressed with
+// GsPixelAddress), its registers (GsRegister, GsClutEntry, GsWriteRegister),
+// what it has drawn (GsRasterStats and the trace below), the GIF's paths
+// (GifFeed, for packets without DMA), and the picture the display registers
+// select, also as a PNG file.
 #pragma once
 
+#include <vector>
+
 #include "console/BaseTypes.h"
+#include "console/gs/Gif.h"
+#include "console/gs/GsMemory.h"
+#include "console/gs/GsRaster.h"
+#include "console/gs/GsRegisters.h"
 
 enum
 {
@@ -10,19 +20,34 @@ enum
     GS_PICTURE_HEIGHT = 512,
 };
 
-// Zeroes local memory and resets the registers.
+// Zeroes local memory and resets every register, the GIF's paths and the
+// drawing counts.
 void GsHostReset();
 // The 4 MB of local memory.
 BYTE* GsHostMemory();
 // The 32-bit pixel (R, G, B, A from the low byte up) at (X, Y) of the buffer
 // with base page Fbp, width Fbw and format Psm, as the display reads it
-// (16-bit channels widened by 3 bits).
+// (16-bit channels widened by 3 bits, their alpha bit as 0x80).
 DWORD GsHostReadPixel(INT Fbp, INT Fbw, INT Psm, INT X, INT Y);
-// The 640 x 512 picture of the displayed circuit (read circuit 1 when
-// enabled, else 2) as R, G, B bytes, row 0 first: the frame buffer its
-// DISPFB selects from (DBX, DBY) on, over the width DW and height DH of its
-// DISPLAY divided by the magnifications (an interlaced mode shows lines in
-// pairs); the rest shows BGCOLOR. All BGCOLOR when neither circuit is on.
+// The 640 x 512 picture as R, G, B bytes, row 0 first. Each enabled read
+// circuit shows the frame buffer its DISPFB selects from (DBX, DBY) on, over
+// the width DW and height DH of its DISPLAY divided by the magnifications
+// (an interlaced mode shows lines in pairs), and BGCOLOR elsewhere. With both
+// circuits on they merge as (C1 x ALP + C2 x (255 - ALP)) / 255, ALP from
+// PMODE (MMOD 1) or circuit 1's pixel alpha (MMOD 0). All BGCOLOR when
+// neither is on.
 void GsHostReadPicture(BYTE* Rgb);
 // Writes the picture as an 8-bit RGB PNG file; false when it cannot.
 bool GsHostWritePicturePng(const char* HostPath);
+
+// A primitive as the vertex queue kicked it.
+struct FGsTraceEntry
+{
+    INT Type; // GS_PRIM_*: strips and fans arrive as triangles
+    DWORD Attr;
+    INT Count;
+    FGsVertex V[3];
+};
+// Starts (or stops) recording the primitives drawn, emptying the record.
+void GsHostTrace(bool On);
+const std::vector<FGsTraceEntry>& GsHostTraced();

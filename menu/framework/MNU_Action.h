@@ -8,7 +8,7 @@
 class MNU_CAction : public MNU_CAcceptor
 {
 public:
-    enum TType
+    enum TType : INT
     {
         GotoFrame = 0,
         Stop = 1,

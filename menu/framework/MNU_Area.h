@@ -9,7 +9,7 @@ class MNU_CArea : public MNU_CAcceptor
 {
 public:
     // The order of the area tag table.
-    enum TType
+    enum TType : INT
     {
         PAGE = 0,
         AREA = 1,

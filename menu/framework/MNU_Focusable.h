@@ -13,7 +13,7 @@ class MNU_CFocusable : public MNU_CElement
 {
 public:
     // The order of the neighbour tag table.
-    enum TDirection
+    enum TDirection : INT
     {
         UP = 0,
         DOWN = 1,

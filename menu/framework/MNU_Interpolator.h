@@ -8,7 +8,7 @@
 class MNU_CInterpolator
 {
 public:
-    enum TCurve
+    enum TCurve : INT
     {
         None = 0,
         Linear = 1,
@@ -38,17 +38,16 @@ public:
     void Init(long n);
     // from blended towards to along the instruction's curve.
     FLOAT GetInterpolatedValue(FLOAT from, FLOAT to, const TInterpolationInstruction* in) const;
+    // The table sample of the instruction's ratio; null for Linear (blended
+    // directly) and for curves without a table.
+    const FLOAT* GetSample(const TInterpolationInstruction* in) const;
 };
 
-// Inline: every animated field of every element goes through it each frame.
-inline FLOAT MNU_CInterpolator::GetInterpolatedValue(FLOAT from, FLOAT to, const TInterpolationInstruction* in) const
+// Inline: every animated field of every element goes through them each frame.
+inline const FLOAT* MNU_CInterpolator::GetSample(const TInterpolationInstruction* in) const
 {
-    if (in->curve == Linear)
-        return (to - from) * in->elapsed / in->duration + from;
-    // A curve without a table (None, or a number outside the table) holds
-    // the start value.
-    if (in->curve <= None || in->curve >= CurveCount || !m_apfTables[in->curve])
-        return from;
+    if (in->curve <= Linear || in->curve >= CurveCount || !m_apfTables[in->curve])
+        return nullptr;
     const FLOAT ratio = in->elapsed / in->duration;
     // Rounding can make the ratio reach 1: the index stays on the table.
     SQWORD index = appTrunc((FLOAT)m_nSamples * ratio);
@@ -56,5 +55,15 @@ inline FLOAT MNU_CInterpolator::GetInterpolatedValue(FLOAT from, FLOAT to, const
         index = m_nSamples - 1;
     if (index < 0)
         index = 0;
-    return (to - from) * m_apfTables[in->curve][index] + from;
+    return &m_apfTables[in->curve][index];
+}
+
+inline FLOAT MNU_CInterpolator::GetInterpolatedValue(FLOAT from, FLOAT to, const TInterpolationInstruction* in) const
+{
+    if (in->curve == Linear)
+        return (to - from) * in->elapsed / in->duration + from;
+    // A curve without a table (None, or a number outside the table) holds
+    // the start value.
+    const FLOAT* sample = GetSample(in);
+    return sample ? (to - from) * *sample + from : from;
 }

@@ -5,8 +5,16 @@
 
 FLOAT MNU_CState::Blend(FLOAT from, FLOAT to, const TInterpolationInstruction* in)
 {
-    const MNU_CInterpolator* interpolator = MNU_CSingleton<MNU_CInterpolator>::m_pSingleton;
-    return interpolator ? interpolator->GetInterpolatedValue(from, to, in) : from;
+    // As GetInterpolatedValue, with the sample looked up once per instruction.
+    if (in->curve == MNU_CInterpolator::Linear)
+        return (to - from) * in->elapsed / in->duration + from;
+    if (!in->sampled)
+    {
+        const MNU_CInterpolator* interpolator = MNU_CSingleton<MNU_CInterpolator>::m_pSingleton;
+        in->sample = interpolator ? interpolator->GetSample(in) : nullptr;
+        in->sampled = true;
+    }
+    return in->sample ? (to - from) * *in->sample + from : from;
 }
 
 void MNU_CState::Interpolate(const TInterpolationInstruction* in)

@@ -16,6 +16,9 @@ public:
     {
         const MNU_CState* from;
         const MNU_CState* to;
+        // The curve's sample, looked up once for all the fields blended.
+        mutable const FLOAT* sample = nullptr;
+        mutable bool sampled = false;
     };
 
     FLOAT m_fRotation = 0.0f;

@@ -1,8 +1,71 @@
 #include "menu/framework/MNU_Util.h"
 
+#include <cstring>
+
 #include "core/XnAnsi.h"
 #include "menu/framework/MNU_Focusable.h"
+#include "menu/framework/MNU_Material.h"
+#include "menu/framework/MNU_Package.h"
 #include "menu/framework/MNU_Page.h"
+
+const char* const MNU_CUtil::m_axTagTables[TAG_Rows][15] = {
+    {"PAGE", "AREA", "BUTTON", "CHECKBOX"},
+    {"None", "Linear", "Square", "Root", "Sin", "Circle", "CircleDecel"},
+    {"AREAINST", "BUTTONINST", "CHECKBOXINST", "RADIOBUTTONINST", "IMAGE", "MOVIE", "TEXT", "EDIT", "LIST",
+     "PLACEHOLDER"},
+    {"LEFT", "CENTER", "RIGHT"},
+    {"UP", "DOWN", "LEFT", "RIGHT"},
+    {"ENABLED", "PRESSED", "DISABLED", "SELECTED"},
+    {"ENABLED", "PRESSED", "DISABLED", "SELECTED", "CHKENABLED", "CHKPRESSED", "CHKDISABLED", "CHKSELECTED"},
+    {"GotoFrame", "Stop", "Continue"},
+    {"Pixmap", "Vector", "External"},
+};
+const INT MNU_CUtil::m_axiNbTypes[TAG_Rows] = {4, 7, 10, 3, 4, 4, 8, 3, 3};
+
+INT MNU_CUtil::GetType(TTagType row, const char* tag)
+{
+    if (row < 0 || row >= TAG_Rows || !tag)
+        return -1;
+    for (INT i = 0; i < m_axiNbTypes[row]; i++)
+        if (appStricmp(m_axTagTables[row][i], tag) == 0)
+            return i;
+    return -1;
+}
+
+MNU_CPackage* MNU_CUtil::FindPackage(const std::list<MNU_CPackage*>& packages, const char* name)
+{
+    for (MNU_CPackage* package : packages)
+        if (package && strcmp(package->m_szName, name) == 0)
+            return package;
+    return nullptr;
+}
+
+MNU_CArea* MNU_CUtil::FindAreaInPackage(MNU_CPackage* package, const char* name)
+{
+    if (package)
+        for (MNU_CArea* area : package->m_lstAreas)
+            if (appStricmp(area->m_szName, name) == 0)
+                return area;
+    return nullptr;
+}
+
+MNU_CElement* MNU_CUtil::FindElementInArea(MNU_CArea* area, const char* name)
+{
+    if (area)
+        for (MNU_CElement* element : area->m_lstElements)
+            if (appStricmp(element->m_szName, name) == 0)
+                return element;
+    return nullptr;
+}
+
+MNU_CMaterial* MNU_CUtil::FindMaterialInPackage(MNU_CPackage* package, const char* name)
+{
+    if (package)
+        for (MNU_CMaterial* material : package->m_lstMaterials)
+            if (appStricmp(material->m_strName.c_str(), name) == 0)
+                return material;
+    return nullptr;
+}
 
 bool MNU_CUtil::IsRectState(MNU_CWidget::TType type)
 {

@@ -10,7 +10,7 @@ class MNU_CWidget : public MNU_CAcceptor
 {
 public:
     // The order of the widget tag table.
-    enum TType
+    enum TType : INT
     {
         AREAINST = 0,
         BUTTONINST = 1,

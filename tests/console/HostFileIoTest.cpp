@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -164,6 +165,30 @@ TEST_F(HostFileIoTest, ReadsSeeksAndBadDescriptors)
     EXPECT_EQ(sceOpen("host0:top.txt", 0), -EINVAL);
 }
 
+TEST_F(HostFileIoTest, NonBlockingReadsArriveAtTheirFirstPoll)
+{
+    const INT Fd = sceOpen("host0:top.txt", SCE_RDONLY | SCE_NOWAIT);
+    ASSERT_GE(Fd, 0);
+    char Buffer[8];
+    std::memset(Buffer, '.', sizeof(Buffer));
+    EXPECT_EQ(sceRead(Fd, Buffer, 6), 0);
+    EXPECT_EQ(Buffer[0], '.'); // not yet
+    EXPECT_EQ(sceIoctl(Fd, SCE_FS_EXECUTING, nullptr), 0);
+    // The whole count arrives, past the end of the file as zeros.
+    EXPECT_EQ(std::string(Buffer, 6), std::string("top\0\0\0", 6));
+    EXPECT_EQ(Buffer[6], '.');
+    EXPECT_EQ(sceIoctl(Fd, SCE_FS_EXECUTING, nullptr), 0);
+
+    // Any other call on the descriptor carries out the read first.
+    EXPECT_EQ(sceLseek(Fd, 1, SCE_SEEK_SET), 1);
+    EXPECT_EQ(sceRead(Fd, Buffer, 2), 0);
+    EXPECT_EQ(sceLseek(Fd, 0, SCE_SEEK_CUR), 3);
+    EXPECT_EQ(std::string(Buffer, 2), "op");
+    EXPECT_EQ(sceIoctl(Fd, 99, nullptr), -EINVAL);
+    EXPECT_EQ(sceClose(Fd), 0);
+    EXPECT_EQ(sceIoctl(Fd, SCE_FS_EXECUTING, nullptr), -EBADF);
+}
+
 TEST_F(HostFileIoTest, DescriptorsRunOutAndComeBack)
 {
     std::vector<INT> Open;
@@ -179,6 +204,35 @@ TEST_F(HostFileIoTest, DescriptorsRunOutAndComeBack)
     for (INT Fd : Open)
         EXPECT_EQ(sceClose(Fd), 0);
     EXPECT_EQ(ReadAll("host0:top.txt"), "top");
+}
+
+// The file system's reset closes whatever is still open, files and
+// directories; the descriptors are free again.
+TEST_F(HostFileIoTest, AResetClosesEveryDescriptor)
+{
+    const INT File = sceOpen("host0:top.txt", SCE_RDONLY);
+    const INT Dir = sceDopen("host0:");
+    ASSERT_GE(File, 0);
+    ASSERT_GE(Dir, 0);
+    sceFsReset();
+    EXPECT_EQ(HostFileIoOpenCount(), 0);
+    char Byte;
+    EXPECT_EQ(sceRead(File, &Byte, 1), -EBADF);
+    sce_dirent Entry;
+    EXPECT_EQ(sceDread(Dir, &Entry), -EBADF);
+}
+
+// A rename replaces the file of the new name, within one device only.
+TEST_F(HostFileIoTest, RenamesReplaceWithinTheirDevice)
+{
+    WriteFile(Host / "new.txt", "new");
+    EXPECT_EQ(sceRename("host0:new.txt", "host0:top.txt"), 0);
+    EXPECT_EQ(ReadAll("host0:top.txt"), "new");
+    EXPECT_FALSE(fs::exists(Host / "new.txt"));
+    EXPECT_EQ(sceRename("host0:missing.txt", "host0:x.txt"), -ENOENT);
+    EXPECT_EQ(sceRename("cdrom0:PSX2GAME.OMD", "host0:x.txt"), -EROFS);
+    EXPECT_LT(sceRename("host0:top.txt", "host0:../outside/x.txt"), 0);
+    EXPECT_FALSE(fs::exists(Top / "outside" / "x.txt"));
 }
 
 TEST_F(HostFileIoTest, DirectoriesAreMadeListedAndRemoved)

@@ -8,6 +8,7 @@
 #include "core/FFileManager.h"
 #include "core/FOutputDevice.h"
 #include "core/XnArchive.h"
+#include "tests/fixtures/HeldBytes.h"
 
 namespace
 {
@@ -31,26 +32,7 @@ public:
     std::vector<std::string> Opened; // every file opened for reading
     std::vector<std::string> Unreadable; // files that exist but fail to open
     EFail Fail = FAIL_None;
-
-    class FReader : public FArchive
-    {
-    public:
-        std::string Data;
-        INT Pos = 0;
-        explicit FReader(std::string InData) : Data(std::move(InData)) { Loading = 1; }
-        void Serialize(void* V, INT Length) override
-        {
-            if (Length < 0 || Length > (INT)Data.size() - Pos)
-            {
-                ErrorFlag = 1;
-                return;
-            }
-            appMemcpy(V, Data.data() + Pos, Length);
-            Pos += Length;
-        }
-        INT TotalSize() override { return (INT)Data.size(); }
-        INT Tell() override { return Pos; }
-    };
+    FHeldBytes Readers;
 
     class FWriter : public FArchive
     {
@@ -94,7 +76,7 @@ public:
             }
         }
         Opened.push_back(Filename);
-        return new FReader(It->second);
+        return Readers.Reader(It->second.data(), It->second.size());
     }
     FArchive* CreateFileWriter(const char* Filename, DWORD, FOutputDevice*) override
     {

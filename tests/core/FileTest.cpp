@@ -11,6 +11,7 @@
 #include "core/FFileManager.h"
 #include "core/FOutputDevice.h"
 #include "core/XnFile.h"
+#include "tests/fixtures/HeldBytes.h"
 
 namespace
 {
@@ -29,6 +30,7 @@ public:
     bool FailRead = false;
     const char* RefuseCreate = nullptr; // every new file is refused with this reason
     INT Creates = 0;
+    FHeldBytes Readers;
 
     class FWriter : public FArchive
     {
@@ -52,29 +54,14 @@ public:
         UBOOL Close() override { return !ErrorFlag && !Owner.FailClose; }
     };
 
-    class FReader : public FArchive
-    {
-    public:
-        FBytes Held;
-        size_t Pos = 0;
-        bool Fail;
-        FReader(const FBytes& Bytes, bool InFail) : Held(Bytes), Fail(InFail) { Loading = 1; }
-        void Serialize(void* V, INT Length) override
-        {
-            for (INT i = 0; i < Length; i++)
-            {
-                ErrorFlag |= Pos == Held.size();
-                ((BYTE*)V)[i] = Pos < Held.size() ? Held[Pos++] : 0;
-            }
-        }
-        INT TotalSize() override { return (INT)Held.size(); }
-        UBOOL Close() override { return !ErrorFlag && !Fail; }
-    };
-
     FArchive* CreateFileReader(const char* Name, DWORD, FOutputDevice*) override
     {
         auto It = Files.find(Name);
-        return It == Files.end() ? nullptr : new FReader(It->second, FailRead);
+        if (It == Files.end())
+            return nullptr;
+        FBufferReader* Reader = Readers.Reader(It->second.data(), It->second.size());
+        Reader->ErrorFlag = FailRead; // the read fails (found when it closes)
+        return Reader;
     }
     FArchive* CreateFileWriter(const char* Name, DWORD Flags, FOutputDevice* Error) override
     {

@@ -4,19 +4,11 @@
 #include <cmath>
 #include <limits>
 
+#include "MathExpect.h"
 #include "core/XnMath.h"
 
 namespace
 {
-
-void ExpectNear(const FVector& V, FLOAT X, FLOAT Y, FLOAT Z, FLOAT Tol = 1e-5f)
-{
-    EXPECT_NEAR(V.X, X, Tol);
-    EXPECT_NEAR(V.Y, Y, Tol);
-    EXPECT_NEAR(V.Z, Z, Tol);
-}
-
-const FLOAT NaN = std::numeric_limits<FLOAT>::quiet_NaN();
 
 // A box as a frustum: corners numbered as the clip-volume corners, planes
 // facing inwards.

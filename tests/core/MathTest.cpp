@@ -7,37 +7,17 @@
 #include <cmath>
 #include <limits>
 
+#include "MathExpect.h"
 #include "core/XnMath.h"
 
 namespace
 {
-
-void ExpectNear(const FVector& V, FLOAT X, FLOAT Y, FLOAT Z, FLOAT Tol = 1e-5f)
-{
-    EXPECT_NEAR(V.X, X, Tol);
-    EXPECT_NEAR(V.Y, Y, Tol);
-    EXPECT_NEAR(V.Z, Z, Tol);
-}
-
-void ExpectNear(const FVector& V, const FVector& E, FLOAT Tol = 1e-5f)
-{
-    ExpectNear(V, E.X, E.Y, E.Z, Tol);
-}
-
-void ExpectNear(const FMatrix& A, const FMatrix& B, FLOAT Tol = 1e-5f)
-{
-    for (INT i = 0; i < 4; i++)
-        for (INT j = 0; j < 4; j++)
-            EXPECT_NEAR(A.M[i][j], B.M[i][j], Tol) << "element " << i << "," << j;
-}
 
 // The local point of P in the system C.
 FVector ToLocal(const FCoords& C, const FVector& P)
 {
     return (P - C.Origin).TransformVectorBy(C);
 }
-
-const FLOAT NaN = std::numeric_limits<FLOAT>::quiet_NaN();
 
 } // namespace
 

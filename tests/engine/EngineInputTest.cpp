@@ -33,14 +33,14 @@ std::vector<INT> GDownWhenOffered;
 UInput* GInput = nullptr;
 
 
-void KeyEvent(UObject*, FFrame& Stack, void*)
+void OfferKeyEvent(UObject*, FFrame& Stack, void*)
 {
     FKeyEventParms& P = EventParms<FKeyEventParms>(Stack);
     GOffered.push_back(P.Key);
     GDownWhenOffered.push_back(GInput ? GInput->KeyDown[P.Key] : -1);
     P.ReturnValue = GConsume;
 }
-void KeyType(UObject*, FFrame& Stack, void*)
+void OfferKeyType(UObject*, FFrame& Stack, void*)
 {
     FKeyTypeParms& P = EventParms<FKeyTypeParms>(Stack);
     GOffered.push_back(P.Key);
@@ -63,8 +63,8 @@ protected:
         Done = true;
         EnsureInputClasses();
         UClass* MasterClass = UKeyRoutingMaster::StaticClass();
-        AddEventStandIn(MasterClass, "Process_KeyEvent", sizeof(FKeyEventParms), &KeyEvent);
-        AddEventStandIn(MasterClass, "Process_KeyType", sizeof(FKeyTypeParms), &KeyType);
+        AddEventStandIn(MasterClass, "Process_KeyEvent", sizeof(FKeyEventParms), &OfferKeyEvent);
+        AddEventStandIn(MasterClass, "Process_KeyType", sizeof(FKeyTypeParms), &OfferKeyType);
     }
 
     void SetUp() override

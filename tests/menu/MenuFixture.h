@@ -16,16 +16,6 @@ namespace menutest
 // Every recording widget and handler appends what it heard here.
 inline std::vector<std::string> Log;
 
-inline std::string Str(const char* a, const std::string& b = "", const std::string& c = "")
-{
-    std::string s = a;
-    if (!b.empty())
-        s += " " + b;
-    if (!c.empty())
-        s += " " + c;
-    return s;
-}
-
 // A widget of any type with a rectangle state; draws log the name and the
 // rectangle moved by the display stack. Focusable types handle keys as a
 // button instance does.

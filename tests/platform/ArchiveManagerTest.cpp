@@ -8,19 +8,12 @@
 #include "core/FOutputDevice.h"
 #include "core/XnFile.h"
 #include "platform/FFileManagerArc.h"
+#include "tests/fixtures/StringList.h"
 #include "tools/OmdPack.h"
 #include "fixtures/MediaTree.h"
 
 namespace
 {
-std::vector<std::string> Strings(const TArray<FString>& Array)
-{
-    std::vector<std::string> Out;
-    for (const FString& S : Array)
-        Out.push_back(*S);
-    return Out;
-}
-
 void WriteArchive(const fs::path& Path, const std::vector<FOmdEntry>& Entries)
 {
     const std::vector<BYTE> Bytes = OmdBuild(Entries);

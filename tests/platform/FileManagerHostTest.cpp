@@ -19,17 +19,10 @@
 #include "platform/FArchiveFileWriter.h"
 #include "platform/FFileManagerHost.h"
 #include "fixtures/HostTree.h"
+#include "tests/fixtures/StringList.h"
 
 namespace
 {
-std::vector<std::string> Strings(const TArray<FString>& Array)
-{
-    std::vector<std::string> Out;
-    for (const FString& S : Array)
-        Out.push_back(*S);
-    return Out;
-}
-
 // Host writes fail past Limit bytes of file size while this lives.
 class FFileSizeLimit
 {

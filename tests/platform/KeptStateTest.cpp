@@ -32,7 +32,7 @@ TEST(KeptState, KeepsTheStandInsTheHeapAndTheCarriedGlobalsOnly)
         {"GMalloc", &GMalloc, sizeof(GMalloc), false},
         {"GLog", &GLog, sizeof(GLog), false},
         {"GErrorHist", GErrorHist, sizeof(GErrorHist), false},
-        {"GCycAcc", &GCycAcc, sizeof(GCycAcc), false},
+        {"GCycAcc (the clock runs on)", &GCycAcc, sizeof(GCycAcc), true},
         {"GIsRequestingExit", &GIsRequestingExit, sizeof(GIsRequestingExit), false},
         {"GBlankCallback", &GBlankCallback, sizeof(GBlankCallback), false},
         {"SRandSeed", &SRandSeed, sizeof(SRandSeed), false},

@@ -208,8 +208,10 @@ TEST_F(LoadingScreenTest, TheSecondLoadingScreenShowsAt16Bits)
     EXPECT_EQ(ProgressBegin, 0.0f);
     EXPECT_EQ(ProgressEnd, 1.0f);
 
-    // Shown as the render device will show it: buffer 0 in PSMCT16S.
+    // Shown as the render device will show it: buffer 0 in PSMCT16S on both
+    // read circuits.
     GsPutPrivReg(GS_DISPFB1, GsDISPFB(0, 10, SCE_GS_PSMCT16S, 0, 0));
+    GsPutPrivReg(GS_DISPFB2, GsDISPFB(0, 10, SCE_GS_PSMCT16S, 0, 0));
     const FPicture Picture(Top / "loading.png");
     const BYTE* In = (const BYTE*)Image.GetData();
     bool Same = true;

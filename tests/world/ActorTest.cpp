@@ -472,7 +472,7 @@ TEST_F(ActorTest, MeshInstanceBaseAnswersNeutrally)
     // than follow a null mesh.
     EXPECT_NE(FatalMessage([&] { Instance->GetRenderBoundingBox(nullptr); }), "");
     EXPECT_NE(FatalMessage([&] { Instance->GetCollisionBoundingBox(nullptr); }), "");
-    // The const form is the primitive's own.
+    // The const form is the primitive's own: without an owner, the stored box.
     const UMeshInstance* Const = Instance;
-    EXPECT_NE(FatalMessage([&] { Const->GetCollisionBoundingBox(nullptr); }).find("UPrimitive"), std::string::npos);
+    EXPECT_FALSE(Const->GetCollisionBoundingBox(nullptr).IsValid);
 }

@@ -28,7 +28,7 @@ struct FTreeRow
     DWORD Flags; // as registered, before the object system adds its own
 };
 
-#define ROW(C, S, Pkg, F) {&C::StaticClass, &S::StaticClass, #C + 1, Pkg, F}
+#define ROW(C, S, Pkg, F) {&C::StaticClass, &S::StaticClass, &#C[1], Pkg, F}
 const FTreeRow GTree[] = {
     ROW(AActor, UObject, "Engine", 0x100800),
     ROW(AAntiPortalActor, AActor, "Engine", 0),
@@ -234,8 +234,9 @@ TEST(ActorRecord, FlagBytesFollowTheScriptBooleanWords)
     for (const FCase& Case : Cases)
         EXPECT_EQ(FlagBitOf(Case.Set), 8 * (Case.Byte - 1) + Case.Bit) << Case.Name;
     // Five words, then the floats.
-    EXPECT_EQ(STRUCT_OFFSET(AActor, LastRenderTime),
-              STRUCT_OFFSET(AActor, RenderDataBlock) + (INT)sizeof(void*) + 20);
+    const INT LastRenderTime = STRUCT_OFFSET(AActor, LastRenderTime);
+    const INT RenderDataBlock = STRUCT_OFFSET(AActor, RenderDataBlock);
+    EXPECT_EQ(LastRenderTime, RenderDataBlock + (INT)sizeof(void*) + 20);
 }
 
 /*-----------------------------------------------------------------------------

@@ -48,6 +48,7 @@ class UTestPlayer : public UPlayer
     DECLARE_ENGINE_CLASS(UTestPlayer, UPlayer, 0, WorldTest)
 public:
     UTestPlayer() {}
+    using UObject::Serialize;
     void Serialize(const char*, EName) override {}
     UBOOL Exec(const char*, FOutputDevice&) override { return 0; }
     void ReadInput(FLOAT) override {}

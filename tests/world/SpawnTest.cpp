@@ -11,14 +11,6 @@
 
 namespace
 {
-std::string Named(const UObject* Object, const char* Event, const UObject* Param = nullptr)
-{
-    std::string Text = std::string(Object->GetName()) + "." + Event;
-    if (Param)
-        Text += std::string("(") + Param->GetName() + ")";
-    return Text;
-}
-
 // Whether the object at that table index is still allocated.
 UBOOL Allocated(INT Index, const UObject* Object)
 {

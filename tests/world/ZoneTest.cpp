@@ -11,14 +11,6 @@ namespace
 const FBox ZoneOne(FVector(0, 0, 0), FVector(100, 100, 100));
 const FBox ZoneTwo(FVector(200, 0, 0), FVector(300, 100, 100));
 
-std::string Named(const UObject* Object, const char* Event, const UObject* Param = nullptr)
-{
-    std::string Text = std::string(Object->GetName()) + "." + Event;
-    if (Param)
-        Text += std::string("(") + Param->GetName() + ")";
-    return Text;
-}
-
 } // namespace
 
 TEST(Zones, EventsOnlyWhenTheZoneChanges)

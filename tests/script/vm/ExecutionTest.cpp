@@ -6,7 +6,6 @@
 
 namespace
 {
-UClass* TestClass() { return UScriptTestObj::StaticClass(); }
 
 // A zeroed parameter block for a function.
 std::vector<BYTE> Parms(UFunction* F) { return std::vector<BYTE>(F->ParameterSize + 16, 0); }

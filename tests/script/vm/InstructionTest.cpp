@@ -5,7 +5,6 @@
 
 namespace
 {
-UClass* TestClass() { return UScriptTestObj::StaticClass(); }
 INT GSerial = 0;
 std::string Unique(const char* Base) { return Base + std::to_string(GSerial++); }
 } // namespace

@@ -22,6 +22,11 @@ public:
     UScriptTestObj() {}
 };
 
+inline UClass* TestClass()
+{
+    return UScriptTestObj::StaticClass();
+}
+
 // Numbers of the natives the tests register (free in the core's table).
 enum
 {

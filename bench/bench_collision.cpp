@@ -1,0 +1,311 @@
+// The level's line checks over 64 solid boxes of the model and 100, 1,000
+// and 8,000 actor cylinders, against a plain loop over the same shapes doing
+// the same work (the nearest world hit, then every cylinder up to 5 units
+// past it; the nearest for the single check, all of them sorted for the
+// multi check). The results are checked equal before timing. Counters give
+// the time per query and the heap allocations per query (the checks use no
+// heap).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <vector>
+
+#include "bench/support/BenchMain.h"
+#include "core/XnPackage.h"
+#include "engine/XnEngine.h"
+#include "mesh/XnPrimitive.h"
+#include "world/XnActCol.h"
+#include "world/XnEngineClasses.h"
+#include "world/XnLevel.h"
+
+namespace
+{
+class ABenchCylinder : public AActor
+{
+    DECLARE_ENGINE_CLASS(ABenchCylinder, AActor, 0, BenchCollision)
+public:
+    ABenchCylinder() {}
+};
+
+// An engine for its shared collision cylinder only.
+class UBenchEngine : public UEngine
+{
+    DECLARE_ENGINE_CLASS(UBenchEngine, UEngine, 0, BenchCollision)
+public:
+    UBenchEngine() {}
+    void Tick(FLOAT) override {}
+    void Draw(UViewport*, UBOOL, BYTE*, INT*) override {}
+    void MouseDelta(UViewport*, DWORD, FLOAT, FLOAT) override {}
+    void MousePosition(UViewport*, DWORD, FLOAT, FLOAT) override {}
+    void MouseWheel(UViewport*, DWORD, INT) override {}
+    void Click(UViewport*, DWORD, FLOAT, FLOAT) override {}
+    void UnClick(UViewport*, DWORD, INT, INT) override {}
+    void SetClientTravel(UPlayer*, const char*, UBOOL, ETravelType) override {}
+};
+// The level model: its solid boxes; no BSP leaves to collect.
+class UBenchModel : public UModel
+{
+    DECLARE_ENGINE_CLASS(UBenchModel, UModel, 0, BenchCollision)
+public:
+    UBenchModel() {}
+    void BoxLeaves(FBox, TArray<INT>&) override {}
+};
+} // namespace
+
+IMPLEMENT_CLASS(UBenchModel)
+IMPLEMENT_CLASS(ABenchCylinder)
+IMPLEMENT_CLASS(UBenchEngine)
+
+namespace
+{
+constexpr INT QueryCount = 1000;
+constexpr FLOAT Span = 4000.0f;
+
+class FCountingMalloc : public FMalloc
+{
+public:
+    FMalloc* Inner;
+    long Calls = 0;
+    explicit FCountingMalloc(FMalloc* InInner) : Inner(InInner) {}
+    void* Malloc(unsigned int Size, const char* Tag) override
+    {
+        Calls++;
+        return Inner->Malloc(Size, Tag);
+    }
+    void* Realloc(void* Block, unsigned int Size, const char* Tag) override
+    {
+        Calls++;
+        return Inner->Realloc(Block, Size, Tag);
+    }
+    void Free(void* Block) override { Inner->Free(Block); }
+    void MemDebugPush(int Tag) override { Inner->MemDebugPush(Tag); }
+    void MemDebugPop() override { Inner->MemDebugPop(); }
+};
+
+struct FLine
+{
+    FVector Start, End;
+};
+
+// The same shapes for the level and the plain loop.
+struct FScene
+{
+    ULevel* Level = nullptr;
+    ALevelInfo* Info = nullptr;
+    std::vector<FBox> Boxes;
+    std::vector<AActor*> Cylinders;
+    std::vector<FLine> Lines;
+};
+
+DWORD GSeed = 7;
+FLOAT Random(FLOAT Range)
+{
+    GSeed = GSeed * 1664525u + 1013904223u;
+    return (FLOAT)(GSeed >> 8) / (FLOAT)(1u << 24) * Range;
+}
+
+FScene& Scene(INT ActorCount)
+{
+    static std::vector<std::pair<INT, FScene*>> Scenes;
+    for (auto& Entry : Scenes)
+        if (Entry.first == ActorCount)
+            return *Entry.second;
+    static bool Started = false;
+    static UEngine* Engine = nullptr;
+    if (!Started)
+    {
+        Started = true;
+        FName::StaticInit();
+        RegisterEngineClasses();
+        UObject::StaticInit();
+        Engine = (UEngine*)UObject::StaticConstructObject(UBenchEngine::StaticClass());
+        Engine->DefaultPrimitive = (UPrimitive*)UObject::StaticConstructObject(UPrimitive::StaticClass());
+    }
+    GSeed = 7;
+    FScene* S = new FScene;
+    S->Level = (ULevel*)UObject::StaticConstructObject(ULevel::StaticClass());
+    S->Info = (ALevelInfo*)UObject::StaticConstructObject(ALevelInfo::StaticClass());
+    S->Info->Level = S->Info;
+    S->Info->XLevel = S->Level;
+    S->Level->Actors.AddItem(S->Info);
+    S->Level->Engine = Engine;
+    S->Level->Model = (UModel*)UObject::StaticConstructObject(UBenchModel::StaticClass());
+    for (INT i = 0; i < 64; i++)
+    {
+        const FVector Min(Random(Span), Random(Span), Random(200) - 100);
+        const FBox Box(Min, Min + FVector(20 + Random(100), 20 + Random(100), 50 + Random(100)));
+        S->Boxes.push_back(Box);
+        S->Level->Model->Solids.AddItem(FModelSolid{Box, INDEX_NONE});
+    }
+    S->Level->SetActorCollision(1);
+    for (INT i = 0; i < ActorCount; i++)
+    {
+        AActor* Actor = S->Level->SpawnActor(ABenchCylinder::StaticClass(), NAME_None,
+                                             FVector(Random(Span), Random(Span), Random(100) - 50));
+        Actor->SetCollisionSize(10 + Random(20), 20 + Random(30));
+        Actor->SetCollision(1, 0, 0);
+        S->Cylinders.push_back(Actor);
+    }
+    for (INT i = 0; i < QueryCount; i++)
+    {
+        const FVector Start(Random(Span), Random(Span), Random(100) - 50);
+        const FVector End = Start + FVector(Random(800) - 400, Random(800) - 400, Random(40) - 20);
+        S->Lines.push_back({Start, End});
+    }
+    Scenes.push_back({ActorCount, S});
+    return *S;
+}
+
+// The plain loop: the nearest box, then the cylinders up to 5 units past
+// it, with the same primitive test the level's actors use.
+struct FPlainHit
+{
+    FLOAT Time;
+    AActor* Actor;
+};
+
+INT PlainLoop(FScene& S, const FLine& Line, UBOOL bSingle, FPlainHit* Out)
+{
+    const FVector Zero(0, 0, 0);
+    FLOAT Scale = 1.0f;
+    INT Count = 0;
+    FCheckResult Best(1.0f);
+    UBOOL bWall = 0;
+    for (const FBox& Box : S.Boxes)
+    {
+        FCheckResult Hit(1.0f);
+        if (!BoxLineCheck(Hit, Box, Line.End, Line.Start, Zero) && (!bWall || Hit.Time < Best.Time))
+        {
+            Best = Hit;
+            bWall = 1;
+        }
+    }
+    if (bWall)
+    {
+        const FLOAT D = (Best.Location - Line.Start).Size();
+        Scale = std::min(1.0f, Best.Time * (D + 5.0f) / (D + 0.0001f));
+        Out[Count++] = {Best.Time, S.Info};
+    }
+    const FVector End = Line.Start + (Line.End - Line.Start) * Scale;
+    UPrimitive* Cylinder = S.Level->Engine->DefaultPrimitive;
+    FPlainHit Nearest{2.0f, nullptr};
+    for (AActor* Actor : S.Cylinders)
+    {
+        FCheckResult Hit(1.0f);
+        if (Cylinder->LineCheck(Hit, Actor, End, Line.Start, Zero, 0, 0))
+            continue;
+        const FPlainHit Found{Hit.Time * Scale, Actor};
+        if (!bSingle)
+            Out[Count++] = Found;
+        else if (Found.Time < Nearest.Time)
+            Nearest = Found;
+    }
+    if (bSingle && Nearest.Actor)
+        Out[Count++] = Nearest;
+    std::sort(Out, Out + Count, [](const FPlainHit& A, const FPlainHit& B) { return A.Time < B.Time; });
+    if (bSingle && Count > 1)
+        Count = 1;
+    return Count;
+}
+
+INT LevelCheck(FScene& S, const FLine& Line, UBOOL bSingle, FPlainHit* Out)
+{
+    INT Count = 0;
+    if (bSingle)
+    {
+        FCheckResult Hit(1.0f);
+        if (!S.Level->SingleLineCheck(Hit, nullptr, Line.End, Line.Start, TRACE_AllColliding))
+            Out[Count++] = {Hit.Time, Hit.Actor};
+        return Count;
+    }
+    FMemStackMark Mark(GMem);
+    for (FCheckResult* Hit = S.Level->MultiLineCheck(GMem, Line.End, Line.Start, FVector(0, 0, 0), S.Info,
+                                                     TRACE_AllColliding, nullptr);
+         Hit && Count < 128; Hit = Hit->Next)
+        Out[Count++] = {Hit->Time, Hit->Actor};
+    Mark.Pop();
+    return Count;
+}
+
+// Both ways must agree on every query before anything is timed.
+void CheckEqual(FScene& S, UBOOL bSingle)
+{
+    static FPlainHit A[130], B[1100];
+    for (const FLine& Line : S.Lines)
+    {
+        const INT CountA = LevelCheck(S, Line, bSingle, A);
+        const INT CountB = PlainLoop(S, Line, bSingle, B);
+        // Hits of equal Time may come in either order (and either may be
+        // the single one): compare by Time, then actor.
+        auto Order = [](const FPlainHit& X, const FPlainHit& Y) {
+            return X.Time < Y.Time || (X.Time == Y.Time && X.Actor < Y.Actor);
+        };
+        std::sort(A, A + CountA, Order);
+        std::sort(B, B + CountB, Order);
+        bool Same = CountA == std::min(CountB, 128);
+        for (INT i = 0; Same && i < CountA; i++)
+            Same = A[i].Time == B[i].Time && (bSingle || A[i].Actor == B[i].Actor);
+        if (!Same)
+        {
+            fprintf(stderr, "bench_collision: the level and the plain loop disagree (%d vs %d hits)\n", CountA, CountB);
+            for (INT i = 0; i < CountA || i < CountB; i++)
+                fprintf(stderr, "  %s %.9g | %s %.9g\n", i < CountA && A[i].Actor ? A[i].Actor->GetName() : "-",
+                        i < CountA ? A[i].Time : 0.0f, i < CountB && B[i].Actor ? B[i].Actor->GetName() : "-",
+                        i < CountB ? B[i].Time : 0.0f);
+            exit(1);
+        }
+    }
+}
+
+void Run(benchmark::State& State, UBOOL bSingle, UBOOL bLevel)
+{
+    FScene& S = Scene((INT)State.range(0));
+    CheckEqual(S, bSingle);
+    static FPlainHit Out[1100];
+    FCountingMalloc Counter(GMalloc);
+    GMalloc = &Counter;
+    long Queries = 0;
+    INT Hits = 0;
+    for (auto _ : State)
+    {
+        for (const FLine& Line : S.Lines)
+            Hits += bLevel ? LevelCheck(S, Line, bSingle, Out) : PlainLoop(S, Line, bSingle, Out);
+        Queries += (long)S.Lines.size();
+    }
+    GMalloc = Counter.Inner;
+    benchmark::DoNotOptimize(Hits);
+    State.counters["NsPerQuery"] = benchmark::Counter((double)Queries, benchmark::Counter::kIsRate |
+                                                                           benchmark::Counter::kInvert);
+    State.counters["HeapAllocsPerQuery"] = (double)Counter.Calls / (double)(Queries ? Queries : 1);
+}
+
+void BM_SingleLineCheck(benchmark::State& State) { Run(State, 1, 1); }
+void BM_SingleLinePlain(benchmark::State& State) { Run(State, 1, 0); }
+void BM_MultiLineCheck(benchmark::State& State) { Run(State, 0, 1); }
+void BM_MultiLinePlain(benchmark::State& State) { Run(State, 0, 0); }
+
+#define XN_COLLISION_BENCH(F)                                                                                        \
+    BENCHMARK(F)->Arg(100)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond)->Repetitions(3)                     \
+        ->ReportAggregatesOnly(true);
+XN_COLLISION_BENCH(BM_SingleLineCheck)
+XN_COLLISION_BENCH(BM_SingleLinePlain)
+XN_COLLISION_BENCH(BM_MultiLineCheck)
+XN_COLLISION_BENCH(BM_MultiLinePlain)
+#undef XN_COLLISION_BENCH
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(
+        argc, argv,
+        {{"single line check, 64 boxes + 1,000 cylinders, vs plain loop", "BM_SingleLineCheck/1000",
+          "BM_SingleLinePlain/1000", 1.5},
+         {"multi line check, 64 boxes + 1,000 cylinders, vs plain loop", "BM_MultiLineCheck/1000",
+          "BM_MultiLinePlain/1000", 1.5},
+         {"single line check, 100 cylinders, vs plain loop", "BM_SingleLineCheck/100", "BM_SingleLinePlain/100"},
+         {"single line check, 8,000 cylinders, vs plain loop", "BM_SingleLineCheck/8000", "BM_SingleLinePlain/8000"},
+         {"multi line check, 100 cylinders, vs plain loop", "BM_MultiLineCheck/100", "BM_MultiLinePlain/100"},
+         {"multi line check, 8,000 cylinders, vs plain loop", "BM_MultiLineCheck/8000", "BM_MultiLinePlain/8000"}});
+}

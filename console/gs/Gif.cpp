@@ -1,0 +1,186 @@
+#include "console/gs/Gif.h"
+
+#include "console/gs/GsRegisters.h"
+#include "console/KeptState.h"
+
+#include <cstring>
+
+namespace
+{
+struct FGifPath
+{
+    DWORD Loops;   // loops left of the current tag; 0 between tags
+    INT Reg;       // next descriptor of the loop
+    INT Nreg;
+    QWORD Regs;
+    INT Flg;
+    bool Eop;      // the current tag ends its packet
+    bool InPacket; // a tag of an unfinished packet has been read
+};
+
+XN_KEPT FGifPath GPaths[4];
+// The Q of the last packed ST, which packed RGBAQ writes take.
+XN_KEPT DWORD GPackedQ;
+FGifStats GGifStats;
+
+inline QWORD Lo(const BYTE* Q)
+{
+    QWORD V;
+    std::memcpy(&V, Q, 8);
+    return V;
+}
+inline QWORD Hi(const BYTE* Q)
+{
+    QWORD V;
+    std::memcpy(&V, Q + 8, 8);
+    return V;
+}
+inline DWORD Word(const BYTE* Q, INT i)
+{
+    DWORD V;
+    std::memcpy(&V, Q + i * 4, 4);
+    return V;
+}
+
+void WritePacked(INT Desc, const BYTE* Q)
+{
+    switch (Desc)
+    {
+    case 0x0: GsWriteRegister(GS_REG_PRIM, Lo(Q) & 0x7FF); break;
+    case 0x1:
+        GsWriteRegister(GS_REG_RGBAQ, (Word(Q, 0) & 0xFF) | (Word(Q, 1) & 0xFF) << 8 | (Word(Q, 2) & 0xFF) << 16 |
+                                          (QWORD)(Word(Q, 3) & 0xFF) << 24 | (QWORD)GPackedQ << 32);
+        break;
+    case 0x2:
+        GPackedQ = Word(Q, 2);
+        GsWriteRegister(GS_REG_ST, Lo(Q));
+        break;
+    case 0x3: GsWriteRegister(GS_REG_UV, (Word(Q, 0) & 0x3FFF) | (QWORD)(Word(Q, 1) & 0x3FFF) << 16); break;
+    case 0x4:
+    {
+        const DWORD W3 = Word(Q, 3);
+        GsWriteRegister((W3 & 0x8000) ? GS_REG_XYZF3 : GS_REG_XYZF2,
+                        (Word(Q, 0) & 0xFFFF) | (QWORD)(Word(Q, 1) & 0xFFFF) << 16 |
+                            (QWORD)((Word(Q, 2) >> 4) & 0xFFFFFF) << 32 | (QWORD)((W3 >> 4) & 0xFF) << 56);
+        break;
+    }
+    case 0x5:
+        GsWriteRegister((Word(Q, 3) & 0x8000) ? GS_REG_XYZ3 : GS_REG_XYZ2,
+                        (Word(Q, 0) & 0xFFFF) | (QWORD)(Word(Q, 1) & 0xFFFF) << 16 | (QWORD)Word(Q, 2) << 32);
+        break;
+    case 0xA: GsWriteRegister(GS_REG_FOG, (QWORD)((Word(Q, 3) >> 4) & 0xFF) << 56); break;
+    case 0xB: break;
+    case 0xE: GsWriteRegister((DWORD)(Hi(Q) & 0xFF), Lo(Q)); break;
+    case 0xF: break;
+    default: GsWriteRegister((DWORD)Desc, Lo(Q)); break; // TEX0, CLAMP, XYZF3, XYZ3
+    }
+}
+
+void ReadTag(FGifPath& P, const BYTE* Q)
+{
+    const QWORD L = Lo(Q);
+    GGifStats.Tags++;
+    P.Loops = (DWORD)(L & 0x7FFF);
+    P.Eop = (L >> 15) & 1;
+    P.Flg = (INT)((L >> 58) & 3);
+    P.Nreg = (INT)((L >> 60) & 15);
+    if (P.Nreg == 0)
+        P.Nreg = 16;
+    P.Regs = Hi(Q);
+    P.Reg = 0;
+    P.InPacket = true;
+    if (P.Flg == 0 && ((L >> 46) & 1))
+        GsWriteRegister(GS_REG_PRIM, (L >> 47) & 0x7FF);
+}
+
+// The data of the current tag from Q, at most Count qwords; answers the
+// qwords taken.
+size_t TakeData(FGifPath& P, const BYTE* Q, size_t Count)
+{
+    if (P.Flg >= 2)
+    {
+        const size_t N = Count < P.Loops ? Count : P.Loops;
+        GsWriteImage(Q, N * 16);
+        P.Loops -= (DWORD)N;
+        return N;
+    }
+    size_t Taken = 0;
+    if (P.Flg == 0)
+    {
+        if (P.Nreg == 1 && (P.Regs & 15) == 0xE)
+        {
+            // The common A+D list.
+            const size_t N = Count < P.Loops ? Count : P.Loops;
+            GsWriteRegisters(Q, N);
+            P.Loops -= (DWORD)N;
+            return N;
+        }
+        while (Taken < Count && P.Loops)
+        {
+            WritePacked((INT)((P.Regs >> (P.Reg * 4)) & 15), Q);
+            Q += 16, Taken++;
+            if (++P.Reg == P.Nreg)
+                P.Reg = 0, P.Loops--;
+        }
+        return Taken;
+    }
+    // REGLIST: two values a qword; the loop count runs over Nreg values.
+    while (Taken < Count && P.Loops)
+    {
+        for (INT Half = 0; Half < 2 && P.Loops; Half++)
+        {
+            const INT Desc = (INT)((P.Regs >> (P.Reg * 4)) & 15);
+            if (Desc < 0xE)
+                GsWriteRegister((DWORD)Desc, Half ? Hi(Q) : Lo(Q));
+            if (++P.Reg == P.Nreg)
+                P.Reg = 0, P.Loops--;
+        }
+        Q += 16, Taken++;
+    }
+    return Taken;
+}
+
+} // namespace
+
+size_t GifFeed(INT Path, const BYTE* Qwords, size_t Count)
+{
+    FGifPath& P = GPaths[Path & 3];
+    size_t Taken = 0;
+    while (Taken < Count)
+    {
+        if (!P.Loops)
+        {
+            if (P.InPacket && P.Eop)
+            {
+                P.InPacket = false;
+                if (Path == GIF_PATH1)
+                    break;
+            }
+            ReadTag(P, Qwords + Taken * 16);
+            Taken++;
+            continue;
+        }
+        Taken += TakeData(P, Qwords + Taken * 16, Count - Taken);
+    }
+    // A tag whose data is all there ends its packet at once.
+    if (!P.Loops && P.InPacket && P.Eop)
+        P.InPacket = false;
+    GGifStats.Qwords += Taken;
+    return Taken;
+}
+
+bool GifPathIdle(INT Path)
+{
+    return !GPaths[Path & 3].InPacket;
+}
+
+void GifReset()
+{
+    std::memset(GPaths, 0, sizeof(GPaths));
+    GPackedQ = 0;
+}
+
+FGifStats& GifStats()
+{
+    return GGifStats;
+}

@@ -1,0 +1,322 @@
+#include "console/vu1/Vif1.h"
+
+#include "console/Fatal.h"
+#include "console/gs/Gif.h"
+#include "console/KeptState.h"
+#include "console/vu1/Vu1.h"
+
+#include <cstring>
+#include <emmintrin.h>
+
+namespace
+{
+enum
+{
+    VIF_NOP = 0x00,
+    VIF_STCYCL = 0x01,
+    VIF_OFFSET = 0x02,
+    VIF_BASE = 0x03,
+    VIF_STMOD = 0x05,
+    VIF_FLUSHE = 0x10,
+    VIF_FLUSH = 0x11,
+    VIF_FLUSHA = 0x13,
+    VIF_MSCAL = 0x14,
+    VIF_MSCALF = 0x15,
+    VIF_MSCNT = 0x17,
+    VIF_STMASK = 0x20,
+    VIF_STROW = 0x30,
+    VIF_STCOL = 0x31,
+    VIF_MPG = 0x4A,
+    VIF_DIRECT = 0x50,
+    VIF_DIRECTHL = 0x51,
+    VIF_UNPACK = 0x60,
+};
+
+// Where decoding stands between two pieces of the stream.
+struct FDecode
+{
+    DWORD Code;       // the code whose data is awaited
+    DWORD Need;       // words of it still to come (0: none awaited)
+    DWORD Staged;     // bytes of it gathered so far
+    DWORD DirectLeft; // qwords of DIRECT data still to come
+};
+
+XN_KEPT FVif1State GState = {1, 1, 0, {}, {}, 0, 0, 0, false, 0};
+XN_KEPT FDecode GDecode;
+alignas(16) XN_KEPT BYTE GStage[4096];
+
+DWORD Num(DWORD Code)
+{
+    const DWORD N = (Code >> 16) & 0xFF;
+    return N ? N : 256;
+}
+
+// Bits of one unpacked vector.
+DWORD VectorBits(DWORD Cmd)
+{
+    const DWORD Vn = (Cmd >> 2) & 3, Vl = Cmd & 3;
+    if (Vl == 3)
+    {
+        if (Vn != 3)
+            ConsoleFatalf("VIF1: UNPACK with code 0x%02X has no format", Cmd);
+        return 16;
+    }
+    return (Vn + 1) * (32 >> Vl);
+}
+
+// Vector i of the data as four words; formats with fewer components leave
+// the rest unset (a scalar fills all four).
+template <DWORD Vn, DWORD Vl>
+inline void ReadVector(const BYTE* Data, DWORD i, bool Usn, DWORD V[4])
+{
+    if constexpr (Vl == 3)
+    {
+        const DWORD H = appGetLE16(Data + i * 2);
+        V[0] = (H & 31) << 3, V[1] = ((H >> 5) & 31) << 3, V[2] = ((H >> 10) & 31) << 3, V[3] = (H >> 15) << 7;
+        return;
+    }
+    constexpr DWORD N = Vn + 1;
+    for (DWORD c = 0; c < N; c++)
+    {
+        const DWORD At = i * N + c;
+        if constexpr (Vl == 0)
+            V[c] = appGetLE32(Data + At * 4);
+        else if constexpr (Vl == 1)
+        {
+            const DWORD H = appGetLE16(Data + At * 2);
+            V[c] = Usn ? H : (DWORD)(INT)(SWORD)H;
+        }
+        else
+            V[c] = Usn ? Data[At] : (DWORD)(INT)(SBYTE)Data[At];
+    }
+    if constexpr (Vn == 0)
+        V[1] = V[2] = V[3] = V[0];
+}
+
+template <DWORD Vn, DWORD Vl>
+void UnpackAs(DWORD Code, const BYTE* Data)
+{
+    FVif1State& S = GState;
+    const bool Masked = (Code >> 28) & 1, Usn = (Code >> 14) & 1;
+    DWORD Addr = (Code & 0x3FF) + (((Code >> 15) & 1) ? S.Tops : 0);
+    const DWORD Count = Num(Code);
+    const DWORD Cl = S.Cl, Wl = S.Wl;
+    if (Wl == 0 || Wl > Cl)
+        ConsoleFatalf("VIF1: UNPACK with STCYCL CL %u WL %u (filling writes are not supported)", Cl, Wl);
+    BYTE* Mem = Vu1DataMemory();
+    // Components the format writes: a scalar all four, V4-5 all four.
+    constexpr INT Written = (Vn == 0 || Vl == 3) ? 4 : (INT)Vn + 1;
+    if constexpr (Vn == 3 && Vl == 0)
+        if (!Masked && Wl == Cl && (Addr & (VU1_DATA_QWORDS - 1)) + Count <= VU1_DATA_QWORDS)
+        {
+            __m128i* To = (__m128i*)(Mem + (Addr & (VU1_DATA_QWORDS - 1)) * 16);
+            for (DWORD i = 0; i < Count; i++)
+                _mm_store_si128(To + i, _mm_loadu_si128((const __m128i*)Data + i));
+            return;
+        }
+    for (DWORD i = 0, Cycle = 0; i < Count; i++)
+    {
+        DWORD V[4];
+        ReadVector<Vn, Vl>(Data, i, Usn, V);
+        BYTE* Q = Mem + (Addr & (VU1_DATA_QWORDS - 1)) * 16;
+        if (!Masked)
+            std::memcpy(Q, V, Written * 4);
+        else
+        {
+            const DWORD MaskRow = (S.Mask >> ((Cycle < 3 ? Cycle : 3) * 8)) & 0xFF;
+            for (INT c = 0; c < 4; c++)
+            {
+                DWORD Value;
+                switch ((MaskRow >> (c * 2)) & 3)
+                {
+                case 0:
+                    if (c >= Written)
+                        continue;
+                    Value = V[c];
+                    break;
+                case 1: Value = S.Row[c]; break;
+                case 2: Value = S.Col[Cycle < 3 ? Cycle : 3]; break;
+                default: continue;
+                }
+                appPutLE32(Q + c * 4, Value);
+            }
+        }
+        // WL vectors written, then CL - WL qwords skipped.
+        Addr++;
+        if (++Cycle == Wl)
+        {
+            Cycle = 0;
+            Addr += Cl - Wl;
+        }
+    }
+}
+
+void Unpack(DWORD Code, const BYTE* Data)
+{
+    switch ((Code >> 24) & 15)
+    {
+    case 0x0: UnpackAs<0, 0>(Code, Data); break;
+    case 0x1: UnpackAs<0, 1>(Code, Data); break;
+    case 0x2: UnpackAs<0, 2>(Code, Data); break;
+    case 0x4: UnpackAs<1, 0>(Code, Data); break;
+    case 0x5: UnpackAs<1, 1>(Code, Data); break;
+    case 0x6: UnpackAs<1, 2>(Code, Data); break;
+    case 0x8: UnpackAs<2, 0>(Code, Data); break;
+    case 0x9: UnpackAs<2, 1>(Code, Data); break;
+    case 0xA: UnpackAs<2, 2>(Code, Data); break;
+    case 0xC: UnpackAs<3, 0>(Code, Data); break;
+    case 0xD: UnpackAs<3, 1>(Code, Data); break;
+    case 0xE: UnpackAs<3, 2>(Code, Data); break;
+    case 0xF: UnpackAs<3, 3>(Code, Data); break;
+    default: break; // refused when decoded
+    }
+}
+
+// Runs a code whose data (if any) is at Data.
+void Execute(DWORD Code, const BYTE* Data)
+{
+    FVif1State& S = GState;
+    const DWORD Cmd = (Code >> 24) & 0x7F;
+    switch (Cmd)
+    {
+    case VIF_STMASK: S.Mask = appGetLE32(Data); return;
+    case VIF_STROW:
+    case VIF_STCOL:
+        for (INT i = 0; i < 4; i++)
+            (Cmd == VIF_STROW ? S.Row : S.Col)[i] = appGetLE32(Data + i * 4);
+        return;
+    case VIF_MPG:
+    {
+        BYTE* Micro = Vu1MicroMemory();
+        const DWORD At = (Code & 0xFFFF) * 8;
+        for (DWORD i = 0; i < Num(Code) * 8; i++)
+            Micro[(At + i) & (VU1_MICRO_BYTES - 1)] = Data[i];
+        return;
+    }
+    default: Unpack(Code, Data); return;
+    }
+}
+
+void CallProgram(DWORD Cmd, DWORD Imm)
+{
+    FVif1State& S = GState;
+    const DWORD Itops = S.Tops;
+    S.Toggle = !S.Toggle;
+    S.Tops = S.Base + (S.Toggle ? S.Offset : 0);
+    if (Cmd == VIF_MSCNT)
+        Vu1Continue(Itops);
+    else
+        Vu1Call(Imm, Itops);
+}
+
+// Decodes one code; answers the words of data it awaits.
+DWORD Decode(DWORD Code, const BYTE* Next)
+{
+    FVif1State& S = GState;
+    S.Codes++;
+    const DWORD Cmd = (Code >> 24) & 0x7F, Imm = Code & 0xFFFF;
+    switch (Cmd)
+    {
+    case VIF_NOP:
+    case VIF_FLUSHE:
+    case VIF_FLUSH:
+    case VIF_FLUSHA: return 0;
+    case VIF_STCYCL:
+        S.Cl = Imm & 0xFF;
+        S.Wl = (Imm >> 8) & 0xFF;
+        return 0;
+    case VIF_OFFSET:
+        S.Offset = Imm & 0x3FF;
+        S.Toggle = false;
+        S.Tops = S.Base;
+        return 0;
+    case VIF_BASE: S.Base = Imm & 0x3FF; return 0;
+    case VIF_STMOD:
+        if (Imm & 3)
+            ConsoleFatalf("VIF1: STMOD %u is not supported (only 0)", Imm & 3);
+        return 0;
+    case VIF_MSCAL:
+    case VIF_MSCALF:
+    case VIF_MSCNT: CallProgram(Cmd, Imm); return 0;
+    case VIF_STMASK: return 1;
+    case VIF_STROW:
+    case VIF_STCOL: return 4;
+    case VIF_MPG:
+        if ((uintptr_t)Next & 7)
+            ConsoleFatalf("VIF1: MPG data at 0x%lX does not start at a 64-bit boundary", (unsigned long)(uintptr_t)Next);
+        return Num(Code) * 2;
+    case VIF_DIRECT:
+    case VIF_DIRECTHL:
+        if ((uintptr_t)Next & 15)
+            ConsoleFatalf("VIF1: DIRECT data at 0x%lX does not start at a qword", (unsigned long)(uintptr_t)Next);
+        GDecode.DirectLeft = Imm ? Imm : 65536;
+        return 0;
+    default:
+        if (Cmd >= VIF_UNPACK)
+            return (Num(Code) * VectorBits(Cmd) + 31) / 32;
+        ConsoleFatalf("VIF1: code 0x%08X is not supported", Code);
+    }
+}
+
+} // namespace
+
+void Vif1Feed(const BYTE* Data, size_t Words)
+{
+    FDecode& D = GDecode;
+    while (Words)
+    {
+        if (D.DirectLeft)
+        {
+            if (((uintptr_t)Data & 15) || Words < 4)
+                ConsoleFatalf("VIF1: DIRECT data at 0x%lX is not in whole qwords", (unsigned long)(uintptr_t)Data);
+            const size_t N = Words / 4 < D.DirectLeft ? Words / 4 : D.DirectLeft;
+            GifFeed(GIF_PATH2, Data, N);
+            D.DirectLeft -= (DWORD)N;
+            Data += N * 16, Words -= N * 4;
+            continue;
+        }
+        if (D.Need)
+        {
+            // The whole data here: straight from the stream; else gathered.
+            if (!D.Staged && Words >= D.Need)
+            {
+                const DWORD Need = D.Need;
+                D.Need = 0;
+                Execute(D.Code, Data);
+                Data += (size_t)Need * 4, Words -= Need;
+                continue;
+            }
+            const DWORD N = Words < D.Need ? (DWORD)Words : D.Need;
+            std::memcpy(GStage + D.Staged, Data, (size_t)N * 4);
+            D.Staged += N * 4, D.Need -= N;
+            Data += (size_t)N * 4, Words -= N;
+            if (!D.Need)
+            {
+                D.Staged = 0;
+                Execute(D.Code, GStage);
+            }
+            continue;
+        }
+        const DWORD Code = appGetLE32(Data);
+        Data += 4, Words--;
+        if (Code == 0)
+        {
+            GState.Codes++;
+            continue; // NOP
+        }
+        D.Code = Code;
+        D.Staged = 0;
+        D.Need = Decode(Code, Data);
+    }
+}
+
+void Vif1Reset()
+{
+    GState = {1, 1, 0, {}, {}, 0, 0, 0, false, 0};
+    GDecode = {};
+}
+
+const FVif1State& Vif1State()
+{
+    return GState;
+}

@@ -1,0 +1,166 @@
+#include "console/vu1/Vu1.h"
+
+#include "console/Fatal.h"
+#include "console/gs/Gif.h"
+#include "console/KeptState.h"
+#include "console/host/Vu1Host.h"
+#include "console/vu1/Vu1Programs.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace
+{
+alignas(16) XN_KEPT BYTE GData[VU1_DATA_QWORDS * 16];
+alignas(16) XN_KEPT BYTE GMicro[VU1_MICRO_BYTES];
+XN_KEPT DWORD GStop;
+XN_KEPT DWORD GItops;
+
+struct FProgramEntry
+{
+    DWORD Id;
+    FVu1Program Program;
+};
+FProgramEntry GHostPrograms[8];
+DWORD GReported[16];
+INT GReportedCount;
+FVu1Stats GStats;
+
+FVu1Program ProgramOf(DWORD Id)
+{
+    for (const FProgramEntry& E : GHostPrograms)
+        if (E.Program && E.Id == Id)
+            return E.Program;
+    return Vu1BuiltInProgram(Id);
+}
+
+// Runs the resident program from Entry; what it answers is where MSCNT goes on.
+void Run(DWORD Entry, DWORD Itops)
+{
+    GItops = Itops;
+    if (std::memcmp(GMicro, "VU1P", 4) != 0)
+    {
+        GStats.UnknownPrograms++;
+        return;
+    }
+    const DWORD Id = GMicro[4] | GMicro[5] << 8 | GMicro[6] << 16 | (DWORD)GMicro[7] << 24;
+    const FVu1Program Program = ProgramOf(Id);
+    if (!Program)
+    {
+        GStats.UnknownPrograms++;
+        bool Known = false;
+        for (INT i = 0; i < GReportedCount; i++)
+            Known |= GReported[i] == Id;
+        if (!Known && GReportedCount < (INT)(sizeof(GReported) / sizeof(GReported[0])))
+        {
+            GReported[GReportedCount++] = Id;
+            std::fprintf(stderr, "VU1: no program with id %u; its calls do nothing\n", Id);
+        }
+        return;
+    }
+    GStats.Calls++;
+    GStop = Program(Entry);
+}
+
+} // namespace
+
+BYTE* Vu1DataMemory()
+{
+    return GData;
+}
+
+BYTE* Vu1MicroMemory()
+{
+    return GMicro;
+}
+
+DWORD Vu1GetI(DWORD Addr, INT F)
+{
+    DWORD V;
+    std::memcpy(&V, GData + (Addr & (VU1_DATA_QWORDS - 1)) * 16 + (F & 3) * 4, 4);
+    return V;
+}
+
+FLOAT Vu1GetF(DWORD Addr, INT F)
+{
+    FLOAT V;
+    std::memcpy(&V, GData + (Addr & (VU1_DATA_QWORDS - 1)) * 16 + (F & 3) * 4, 4);
+    return V;
+}
+
+void Vu1SetI(DWORD Addr, INT F, DWORD Value)
+{
+    std::memcpy(GData + (Addr & (VU1_DATA_QWORDS - 1)) * 16 + (F & 3) * 4, &Value, 4);
+}
+
+void Vu1SetF(DWORD Addr, INT F, FLOAT Value)
+{
+    std::memcpy(GData + (Addr & (VU1_DATA_QWORDS - 1)) * 16 + (F & 3) * 4, &Value, 4);
+}
+
+DWORD Vu1Itops()
+{
+    return GItops;
+}
+
+void Vu1XgKick(DWORD Addr)
+{
+    GStats.Kicks++;
+    Addr &= VU1_DATA_QWORDS - 1;
+    const DWORD Start = Addr;
+    // A packet may run past the end of data memory and on from its start;
+    // one that never ends is a broken program.
+    size_t Sent = 0;
+    do
+    {
+        const size_t N = GifFeed(GIF_PATH1, GData + Addr * 16, VU1_DATA_QWORDS - Addr);
+        Addr = (DWORD)((Addr + N) & (VU1_DATA_QWORDS - 1));
+        Sent += N;
+        if (Sent > 64 * VU1_DATA_QWORDS)
+            ConsoleFatalf("VU1: the GS packet kicked from qword %u does not end", Start);
+    } while (!GifPathIdle(GIF_PATH1));
+}
+
+void Vu1Call(DWORD Entry, DWORD Itops)
+{
+    Run(Entry, Itops);
+}
+
+void Vu1Continue(DWORD Itops)
+{
+    Run(GStop, Itops);
+}
+
+void Vu1Reset()
+{
+    std::memset(GData, 0, sizeof(GData));
+    std::memset(GMicro, 0, sizeof(GMicro));
+    GStop = GItops = 0;
+}
+
+FVu1Stats& Vu1Stats()
+{
+    return GStats;
+}
+
+void Vu1HostSetProgram(DWORD Id, FVu1Program Program)
+{
+    for (FProgramEntry& E : GHostPrograms)
+        if (E.Program && E.Id == Id)
+        {
+            E.Program = Program;
+            return;
+        }
+    for (FProgramEntry& E : GHostPrograms)
+        if (!E.Program)
+        {
+            E = {Id, Program};
+            return;
+        }
+    ConsoleFatalf("VU1: no room for test program %u", Id);
+}
+
+void Vu1HostClearPrograms()
+{
+    std::memset(GHostPrograms, 0, sizeof(GHostPrograms));
+}

@@ -1,0 +1,3 @@
+#include "game/XnVoiceEngine.h"
+
+CVoiceEngine g_voiceEngine;

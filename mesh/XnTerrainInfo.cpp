@@ -1,0 +1,26 @@
+#include "mesh/XnTerrainInfo.h"
+
+#include "world/XnActCol.h"
+
+IMPLEMENT_CLASS(ATerrainInfo)
+
+UBOOL ATerrainInfo::LineCheck(FCheckResult& Result, FVector End, FVector Start, FVector Extent, INT)
+{
+    const FLOAT Surface = Location.Z + Extent.Z;
+    if (!(Start.Z >= Surface && End.Z < Surface))
+        return 1;
+    Result.Time = (Start.Z - Surface) / (Start.Z - End.Z);
+    Result.Location = Start + (End - Start) * Result.Time;
+    Result.Normal = FVector(0, 0, 1);
+    Result.Actor = this;
+    return 0;
+}
+
+UBOOL ATerrainInfo::PointCheck(FCheckResult& Result, FVector Point, FVector Extent, INT ExtraNodeFlags)
+{
+    const FVector Up(0, 0, Extent.Z);
+    if (LineCheck(Result, Point - Up, Point + Up, FVector(Extent.X, Extent.Y, 0), ExtraNodeFlags))
+        return 1;
+    Result.Location.Z += Extent.Z;
+    return 0;
+}

@@ -1,0 +1,164 @@
+#include <vector>
+
+#include "GraphicsFixture.h"
+
+namespace
+{
+// The render device's frame: a 512 x 512 PSMCT16S front buffer at page 0, a
+// PSMCT32 back buffer at page 64 and a PSMZ16S depth buffer at page 192,
+// centred in the primitive space.
+constexpr DWORD Origin = (4096 - 512) * 8;
+constexpr QWORD Dimx = 0x7340241751620635;
+
+// What the device's Lock writes, its Clear's sprite, and its present copy
+// of the back buffer into the front buffer.
+void PutFrame(FQwords& Chain)
+{
+    PutRegisters(Chain, {{GS_REG_FRAME_1, GsFrame(64, 8, SCE_GS_PSMCT32)},
+                         {GS_REG_XYOFFSET_1, Origin | (QWORD)Origin << 32},
+                         {GS_REG_PRMODECONT, 1},
+                         {GS_REG_COLCLAMP, 1},
+                         {GS_REG_ZBUF_1, 192 | (QWORD)0xA << 24},
+                         {GS_REG_TEST_1, 0x50000},
+                         {GS_REG_PABE, 0},
+                         {GS_REG_TEXA, (QWORD)1 << 15 | (QWORD)0xFF << 32},
+                         {GS_REG_FBA_1, 0},
+                         {GS_REG_DTHE, 0},
+                         {GS_REG_DIMX, Dimx},
+                         {GS_REG_CLAMP_1, 0},
+                         {GS_REG_SCISSOR_1, GsScissor(0, 511, 0, 511)}});
+    PutRegisters(Chain, {{GS_REG_ZBUF_1, 192 | (QWORD)0xA << 24},
+                         {GS_REG_FRAME_1, GsFrame(64, 8, SCE_GS_PSMCT32)},
+                         {GS_REG_TEST_1, 0x30000},
+                         {GS_REG_PRIM, 6},
+                         {GS_REG_RGBAQ, GsRgbaq(128, 128, 128, 0)},
+                         {GS_REG_XYZ2, GsXyz(Origin, Origin)},
+                         {GS_REG_XYZ2, GsXyz(Origin + 8192, Origin + 8192)},
+                         {GS_REG_TEST_1, 0x50000},
+                         {GS_REG_FRAME_1, GsFrame(64, 8, SCE_GS_PSMCT32)}});
+    PutRegisters(Chain, {{GS_REG_SCISSOR_1, GsScissor(0, 511, 0, 511)},
+                         {GS_REG_FRAME_1, GsFrame(0, 8, SCE_GS_PSMCT16S)},
+                         {GS_REG_TEX0_1, GsTex0(64 * 32, 8, SCE_GS_PSMCT32, 9, 9, 0, 1)},
+                         {GS_REG_CLAMP_1, 1 | 1 << 2 | (QWORD)511 << 14 | (QWORD)511 << 34},
+                         {GS_REG_TEX1_1, 0},
+                         {GS_REG_DTHE, 1},
+                         {GS_REG_DIMX, Dimx},
+                         {GS_REG_ALPHA_1, 0x44},
+                         {GS_REG_TEST_1, 0x30002},
+                         {GS_REG_PRIM, 0x156},
+                         {GS_REG_RGBAQ, GsRgbaq(0x80, 0x80, 0x80, 128, 0x0000FFFF)},
+                         {GS_REG_UV, GsUv(0, 0)},
+                         {GS_REG_XYZ2, GsXyz(Origin, Origin)},
+                         {GS_REG_RGBAQ, GsRgbaq(0x80, 0x80, 0x80, 128, 0x0000FFFF)},
+                         {GS_REG_UV, GsUv(512 * 16, 512 * 16)},
+                         {GS_REG_XYZ2, GsXyz(Origin + 8192, Origin + 8192)},
+                         {GS_REG_FRAME_1, GsFrame(64, 8, SCE_GS_PSMCT32)},
+                         {GS_REG_TEST_1, 0x50002},
+                         {GS_REG_DTHE, 0}});
+}
+
+// The device's display registers: both read circuits on the front buffer,
+// circuit 1 a line lower, blended half and half.
+void SetDisplay()
+{
+    GsPutPrivReg(GS_PMODE, GsPMODE(1, 1, 0, 1, 1, 0, 0x7F));
+    GsPutPrivReg(GS_SMODE2, 1);
+    GsPutPrivReg(GS_DISPLAY1, GsDISPLAY(652, 66, 4, 0, 2559, 510));
+    GsPutPrivReg(GS_DISPLAY2, GsDISPLAY(652, 66, 4, 0, 2559, 510));
+    GsPutPrivReg(GS_BGCOLOR, 0);
+    GsPutPrivReg(GS_DISPFB1, GsDISPFB(0, 8, SCE_GS_PSMCT16S, 0, 1));
+    GsPutPrivReg(GS_DISPFB2, GsDISPFB(0, 8, SCE_GS_PSMCT16S, 0, 0));
+}
+
+class GsFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ResetGraphics(); }
+};
+} // namespace
+
+TEST_F(GsFrameTest, ClearAndPresentDitherTheBackBufferIntoTheFrontBuffer)
+{
+    FQwords Chain(128);
+    PutFrame(Chain);
+    Chain.Tag(TAG_END, 0);
+    RunChain(Chain);
+
+    // The back buffer is cleared to (128, 128, 128), depth to 0; the front
+    // buffer gets 128 where the dither entry is not negative, else 120.
+    EXPECT_EQ(GsReadPixel(SCE_GS_PSMCT32, 64 * 32, 8, 511, 511), 0x00808080u);
+    EXPECT_EQ(GsReadPixel(SCE_GS_PSMZ16S, 192 * 32, 8, 7, 9), 0u);
+    bool Same = true;
+    for (DWORD y = 0; y < 512; y++)
+        for (DWORD x = 0; x < 512; x++)
+        {
+            const INT Entry = (INT)((Dimx >> (16 * (y & 3) + 4 * (x & 3))) & 7);
+            const DWORD C = Entry < 4 ? 16 : 15;
+            Same &= GsReadPixel(SCE_GS_PSMCT16S, 0, 8, x, y) == (C | C << 5 | C << 10 | 0x8000);
+        }
+    EXPECT_TRUE(Same);
+    EXPECT_EQ(GsRasterStats().Primitives[GS_PRIM_SPRITE], 2u);
+    EXPECT_EQ(GsRasterStats().Undrawn, 0u);
+
+    // Read back as the device's read-back does (16-bit, the front buffer's
+    // pages), a white front buffer stays white.
+    for (DWORD y = 0; y < 512; y++)
+        for (DWORD x = 0; x < 512; x++)
+            GsWritePixel(SCE_GS_PSMCT16S, 0, 8, x, y, 0x7FFF);
+    std::vector<_WORD> Pixels(512 * 512);
+    sceGsStoreImage Store;
+    sceGsSetDefStoreImage(&Store, 0, 8, SCE_GS_PSMCT16, 0, 0, 512, 512);
+    sceGsExecStoreImage(&Store, Pixels.data());
+    EXPECT_EQ(std::count(Pixels.begin(), Pixels.end(), 0x7FFF), 512 * 512);
+}
+
+TEST_F(GsFrameTest, TheDisplayBlendsItsTwoCircuitsALineApart)
+{
+    SetDisplay();
+    for (DWORD x = 0; x < 512; x++)
+        GsWritePixel(SCE_GS_PSMCT16S, 0, 8, x, 100, 0x7FFF);
+    std::vector<BYTE> Rgb(GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3);
+    GsHostReadPicture(Rgb.data());
+    bool Rest = true;
+    for (INT y = 0; y < GS_PICTURE_HEIGHT; y++)
+        for (INT x = 0; x < GS_PICTURE_WIDTH; x++)
+            for (INT c = 0; c < 3; c++)
+            {
+                const BYTE V = Rgb[(y * GS_PICTURE_WIDTH + x) * 3 + c];
+                if (x < 512 && y == 99)
+                    EXPECT_EQ(V, 123) << x;
+                else if (x < 512 && y == 100)
+                    EXPECT_EQ(V, 124) << x;
+                else
+                    Rest &= V == 0;
+            }
+    EXPECT_TRUE(Rest);
+}
+
+TEST_F(GsFrameTest, SpritesCoverTheirHalfOpenRectangleAndTestDepth)
+{
+    WriteRegisters({{GS_REG_FRAME_1, GsFrame(0, 1, SCE_GS_PSMCT32)},
+                    {GS_REG_ZBUF_1, 100 | (QWORD)0x1 << 24},
+                    {GS_REG_SCISSOR_1, GsScissor(0, 63, 0, 63)},
+                    {GS_REG_PRMODECONT, 1},
+                    {GS_REG_TEST_1, 0x50000}, // depth GEQUAL
+                    {GS_REG_PRIM, GS_PRIM_SPRITE},
+                    {GS_REG_RGBAQ, GsRgbaq(1, 2, 3, 4)},
+                    {GS_REG_XYZ2, GsXyz(8, 8)},
+                    {GS_REG_XYZ2, GsXyz(40, 24, 5)}});
+    // 8 <= 16x < 40 and 8 <= 16y < 24: x 1 and 2, y 1.
+    for (DWORD y = 0; y < 3; y++)
+        for (DWORD x = 0; x < 4; x++)
+            EXPECT_EQ(GsReadPixel(SCE_GS_PSMCT32, 0, 1, x, y), (y == 1 && (x == 1 || x == 2)) ? 0x04030201u : 0u)
+                << x << ", " << y;
+    EXPECT_EQ(GsReadPixel(SCE_GS_PSMZ24, 100 * 32, 1, 1, 1), 5u);
+    // A farther sprite (smaller Z) fails GEQUAL; an equal one passes.
+    WriteRegisters({{GS_REG_RGBAQ, GsRgbaq(9, 9, 9, 9)},
+                    {GS_REG_XYZ2, GsXyz(16, 16)},
+                    {GS_REG_XYZ2, GsXyz(32, 32, 4)},
+                    {GS_REG_RGBAQ, GsRgbaq(7, 7, 7, 7)},
+                    {GS_REG_XYZ2, GsXyz(32, 16)},
+                    {GS_REG_XYZ2, GsXyz(48, 32, 5)}});
+    EXPECT_EQ(GsReadPixel(SCE_GS_PSMCT32, 0, 1, 1, 1), 0x04030201u);
+    EXPECT_EQ(GsReadPixel(SCE_GS_PSMCT32, 0, 1, 2, 1), 0x07070707u);
+}

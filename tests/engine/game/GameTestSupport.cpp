@@ -1,0 +1,172 @@
+#include "GameTestSupport.h"
+
+#include <cstring>
+
+#include "core/FBufferArchive.h"
+#include "core/FFileManager.h"
+#include "core/XnPackage.h"
+#include "core/XnProp.h"
+#include "core/XnStandIns.h"
+#include "script/XnNative.h"
+#include "tests/fixtures/EngineDisc.h"
+#include "tests/fixtures/PackageWriter.h"
+#include "tests/fixtures/ThrowingError.h"
+#include "game/XnKvGame.h"
+#include "tools/PackageFiles.h"
+#include "world/XnEngineClasses.h"
+#include "world/XnLevel.h"
+
+std::vector<std::string> GEvents;
+FRecordingMemFiles GMemFiles;
+
+FArchive* FRecordingMemFiles::CreateFileWriter(const char* Filename, DWORD, FOutputDevice*)
+{
+    Written.push_back(Filename);
+    return new FBufferArchive;
+}
+
+std::function<void(UObject*, const std::string&)> GEventHook;
+
+namespace
+{
+void Recorder(UObject* Context, FFrame& Stack, void*)
+{
+    const std::string Event = Stack.Node->GetName();
+    std::string Call = std::string(Context->GetName()) + "." + Event;
+    UProperty* First = Cast<UProperty>(Stack.Node->Children);
+    if (First && (First->PropertyFlags & PF_Parm))
+    {
+        if (First->IsA(UStrProperty::StaticClass()))
+            Call += std::string("(") + **(FString*)Stack.Locals + ")";
+        else if (First->IsA(UObjectProperty::StaticClass()))
+        {
+            UObject* Param = *(UObject**)Stack.Locals;
+            Call += std::string("(") + (Param ? Param->GetName() : "None") + ")";
+        }
+    }
+    GEvents.push_back(Call);
+    if (GEventHook)
+        GEventHook(Context, Event);
+}
+Native GRecorder = &Recorder;
+
+// Every script event of the disc: the lookups before this one answer the
+// real natives.
+void* EventLookup(const char* Name)
+{
+    return strncmp(Name, "int", 3) == 0 && strstr(Name, "exec") ? &GRecorder : nullptr;
+}
+} // namespace
+
+std::vector<std::string> EventsWith(const std::string& Part)
+{
+    std::vector<std::string> Result;
+    for (const std::string& Event : GEvents)
+        if (Event.find(Part) != std::string::npos)
+            Result.push_back(Event);
+    return Result;
+}
+
+void RegisterGameTestClasses()
+{
+    UScriptedLevel::StaticClass();
+}
+
+void InstallEventRecorder()
+{
+    UPackage::GNativeLookupFuncs[MAX_NATIVE_LOOKUPS - 1] = &EventLookup;
+}
+
+void WriteGameTestMaps()
+{
+    FMapWriter Map("BaseMap", UScriptedLevel::StaticClass());
+    Map.Info->DefaultGameClass = "Engine.GameInfo";
+    Map.Add(AActor::StaticClass(), "Alpha")->Tag = FName("Alpha");
+    AActor* Lost = Map.Add(AActor::StaticClass(), "Lost");
+    Lost->AttachTag = FName("Nobody");
+    Lost->bCollideWorld = Lost->bShouldBaseAtStartup = 1;
+    AActor* Faller = Map.Add(AActor::StaticClass(), "Faller");
+    Faller->bCollideWorld = Faller->bShouldBaseAtStartup = 1;
+    AActor* Spinner = Map.Add(AActor::StaticClass(), "Spinner");
+    Spinner->bCollideWorld = Spinner->bShouldBaseAtStartup = 1;
+    Spinner->Physics = PHYS_Rotating;
+    AActor* Walker = Map.Add(AActor::StaticClass(), "Walker");
+    Walker->bCollideWorld = Walker->bShouldBaseAtStartup = 1;
+    Walker->Physics = PHYS_Walking;
+    Map.Save();
+}
+
+void GameEngineTest::SetUpTestSuite()
+{
+    static const bool Written = [] {
+        // The package of the test's native level class: a file without
+        // exports.
+        FTestPackage Empty;
+        Empty.Name("None");
+        const std::vector<uint8_t> Bytes = Empty.Build();
+        FArchive* Writer = GFileManager->CreateFileWriter("LevelTest.u", 0, GError);
+        Writer->Serialize((void*)Bytes.data(), (INT)Bytes.size());
+        delete Writer;
+        FDiscOptions Options;
+        Options.bTestContent = 1;
+        Options.Engine.bNativeEvents = 1;
+        Options.Extra = &WriteGameTestMaps;
+        if (!WriteDiscInChild(Options))
+            return false;
+        UEngine::LoadNativeClassScripts();
+        return true;
+    }();
+    ASSERT_TRUE(Written);
+}
+
+void GameEngineTest::SetUp()
+{
+    GEvents.clear();
+    GEventHook = nullptr;
+    ClearStandInCalls();
+    Engine = ConstructObject<UGameEngine>(UGameEngine::StaticClass());
+    Engine->AddToRoot();
+    Error = "";
+    // Maps without a game class of their own play the manager's next one.
+    GGameManager = ConstructObject<UKvGameManager>(UKvGameManager::StaticClass());
+    GGameManager->NextGameClass = "Engine.GameInfo";
+}
+
+void GameEngineTest::TearDown()
+{
+    GEventHook = nullptr;
+    GGameManager = nullptr;
+    Engine->RemoveFromRoot();
+    Engine->GLevel = Engine->GEntry = nullptr;
+    // Every level goes, so the next test loads its maps from the files; the
+    // script packages stay loaded.
+    for (UObject* Object : UObject::GObjObjects)
+        if (Object && Object->IsA(ULevel::StaticClass()))
+            UObject::ResetLoaders(Object->GetOuter(), 0, 1);
+    UObject::CollectGarbage(OF_Native);
+    GIsLoading = 0;
+}
+
+ULevel* GameEngineTest::Load(const char* Address)
+{
+    FURL URL(nullptr, Address, TRAVEL_Absolute);
+    return Engine->LoadMap(URL, nullptr, nullptr, Error);
+}
+
+ULevel* GameEngineTest::LoadOrFail(const char* Address)
+{
+    ULevel* Level = nullptr;
+    const std::string Message = FatalMessage([&] { Level = Load(Address); });
+    if (!Message.empty())
+        ADD_FAILURE() << Address << ": " << Message;
+    return Level;
+}
+
+AActor* GameEngineTest::Actor(const char* Name)
+{
+    if (Engine->GLevel)
+        for (AActor* A : Engine->GLevel->Actors)
+            if (A && appStricmp(A->GetName(), Name) == 0)
+                return A;
+    return nullptr;
+}

@@ -1,0 +1,56 @@
+// Shared pieces of the game-engine tests: the script events recorded (the
+// disc's events are natives bound by name to one recorder), the test disc
+// written once, and a game engine over it.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "core/FFileManager.h"
+#include "engine/XnGame.h"
+#include "tests/fixtures/LevelFixture.h"
+
+// Every event recorded: "Receiver.Event", with "(text)" for a first text
+// parameter and "(name)" for a first object parameter.
+extern std::vector<std::string> GEvents;
+// Called after recording: the receiver and the event's name.
+extern std::function<void(UObject*, const std::string&)> GEventHook;
+// The recorded events whose text contains Part, in order.
+std::vector<std::string> EventsWith(const std::string& Part);
+
+// The in-memory file's manager for the tests: the names written, in order.
+class FRecordingMemFiles : public FFileManagerError
+{
+public:
+    std::vector<std::string> Written;
+    FArchive* CreateFileWriter(const char* Filename, DWORD, FOutputDevice*) override;
+};
+extern FRecordingMemFiles GMemFiles;
+
+void RegisterGameTestClasses();
+void InstallEventRecorder();
+
+// A map written by the tests: "BaseMap", a level that counts its line
+// checks (UScriptedLevel), with the base cases.
+void WriteGameTestMaps();
+
+class GameEngineTest : public ::testing::Test
+{
+protected:
+    UGameEngine* Engine = nullptr;
+    FString Error;
+
+    static void SetUpTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    // LoadMap of the address text; LoadOrFail reports a fatal error as a
+    // failure of the test and answers null.
+    ULevel* Load(const char* Address);
+    ULevel* LoadOrFail(const char* Address);
+    // The actor of that name in the current level, or null.
+    AActor* Actor(const char* Name);
+};

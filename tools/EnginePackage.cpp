@@ -1,0 +1,424 @@
+#include "tools/EnginePackage.h"
+
+#include "core/XnPackage.h"
+#include "engine/XnClient.h"
+#include "engine/XnInteractionMaster.h"
+#include "engine/XnViewport.h"
+#include "game/XnKvGame.h"
+#include "materials/XnCanvas.h"
+#include "menu/XnKvZolvaInteraction.h"
+#include "script/XnStack.h"
+#include "tests/fixtures/ScriptAssembler.h"
+#include "tools/PackageFiles.h"
+#include "tools/ScriptClassWriter.h"
+#include "world/XnController.h"
+#include "world/XnEngineClasses.h"
+#include "world/XnLevel.h"
+#include "world/XnPawn.h"
+
+namespace
+{
+using T = FScriptType;
+using P = FScriptParm;
+
+// Native numbers the script bodies call.
+constexpr INT NativeSpawn = 278;
+constexpr INT NativeNotEqualObject = 119;
+
+struct FCoreScript
+{
+    UStruct* Vector;
+    UStruct* Rotator;
+    UStruct* Color;
+    UFunction* DynamicLoadObject;
+};
+
+// Object: the object header (native bytes), the math structs and the
+// natives the engine's bodies call.
+FCoreScript WriteCore()
+{
+    FCoreScript Core;
+    FScriptClassWriter Object(XN_NATIVE_SCRIPT(UObject));
+    // The header: native, never stored; its references give every object
+    // its host alignment.
+    XN_SCRIPT_MEMBER(Object, UObject, Outer, T::Object(UObject::StaticClass()), 1, PF_Native);
+    XN_SCRIPT_MEMBER(Object, UObject, ObjectFlags, T::Int(), 1, PF_Native);
+    XN_SCRIPT_MEMBER(Object, UObject, Name, T::Name(), 1, PF_Native);
+    XN_SCRIPT_MEMBER(Object, UObject, Class, T::Object(UClass::StaticClass()), 1, PF_Native);
+    auto Struct = [&](const char* Name, std::initializer_list<const char*> Members, FScriptType Type) {
+        UStruct* S = Object.NewStruct(Name);
+        FScriptStructWriter W(S, 0);
+        for (const char* Member : Members)
+            W.Prop(Member, -1, Type);
+        W.Finish();
+        return S;
+    };
+    Core.Vector = Struct("Vector", {"X", "Y", "Z"}, T::Float());
+    Core.Rotator = Struct("Rotator", {"Pitch", "Yaw", "Roll"}, T::Int());
+    Core.Color = Struct("Color", {"B", "G", "R", "A"}, T::Byte());
+    Core.DynamicLoadObject = Object.Function(
+        "DynamicLoadObject",
+        {{"ObjectName", T::Str()}, {"ObjectClass", T::ClassOf(UObject::StaticClass())},
+         {"MayFail", T::Bool(), P::Optional}, {"ReturnValue", T::Object(UObject::StaticClass()), P::Return}},
+        nullptr, FUNC_Native);
+    Object.Finish();
+    return Core;
+}
+
+// Declares events, either as empty script bodies or as natives bound by name.
+struct FEvents
+{
+    FScriptClassWriter& W;
+    UBOOL bNative;
+    void operator()(const char* Name, const std::vector<FScriptParm>& Parms = {}) const
+    {
+        W.Function(Name, Parms, nullptr, bNative ? (DWORD)FUNC_Native : 0u);
+    }
+};
+
+void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
+{
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(AActor));
+    UStruct* PointRegion = W.NewStruct("PointRegion");
+    {
+        FScriptStructWriter R(PointRegion, (INT)sizeof(FPointRegion));
+        XN_SCRIPT_MEMBER(R, FPointRegion, Zone, T::Object(AZoneInfo::StaticClass()));
+        XN_SCRIPT_MEMBER(R, FPointRegion, iLeaf, T::Int());
+        XN_SCRIPT_MEMBER(R, FPointRegion, ZoneNumber, T::Byte());
+        R.Finish();
+    }
+    XN_SCRIPT_MEMBER(W, AActor, Physics, T::Byte());
+    XN_SCRIPT_MEMBER(W, AActor, Role, T::Byte());
+    XN_SCRIPT_MEMBER(W, AActor, RemoteRole, T::Byte());
+    XN_SCRIPT_MEMBER(W, AActor, DrawType, T::Byte());
+    XN_SCRIPT_BOOL(W, AActor, bStatic);
+    XN_SCRIPT_BOOL(W, AActor, bHidden);
+    XN_SCRIPT_BOOL(W, AActor, bNoDelete);
+    XN_SCRIPT_BOOL(W, AActor, bDeleteMe, PF_Transient);
+    XN_SCRIPT_BOOL(W, AActor, bTimerLoop);
+    XN_SCRIPT_BOOL(W, AActor, bLateStatic);
+    XN_SCRIPT_BOOL(W, AActor, bIgnoreSpawnTag);
+    XN_SCRIPT_BOOL(W, AActor, bMovable);
+    XN_SCRIPT_BOOL(W, AActor, bShouldBaseAtStartup);
+    XN_SCRIPT_BOOL(W, AActor, bCollideActors);
+    XN_SCRIPT_BOOL(W, AActor, bCollideWorld);
+    XN_SCRIPT_BOOL(W, AActor, bBlockActors);
+    XN_SCRIPT_BOOL(W, AActor, bBlockPlayers);
+    XN_SCRIPT_BOOL(W, AActor, bRenderable);
+    XN_SCRIPT_BOOL(W, AActor, bSkipBeginPlay);
+    XN_SCRIPT_BOOL(W, AActor, bKeepInActorList);
+    XN_SCRIPT_MEMBER(W, AActor, LastRenderTime, T::Float());
+    XN_SCRIPT_MEMBER(W, AActor, TimerRate, T::Float());
+    XN_SCRIPT_MEMBER(W, AActor, TimerCounter, T::Float());
+    XN_SCRIPT_MEMBER(W, AActor, LifeSpan, T::Float());
+    XN_SCRIPT_MEMBER(W, AActor, DrawScale, T::Float());
+    XN_SCRIPT_MEMBER(W, AActor, CollisionRadius, T::Float());
+    XN_SCRIPT_MEMBER(W, AActor, CollisionHeight, T::Float());
+    XN_SCRIPT_MEMBER(W, AActor, Owner, T::Object(AActor::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AActor, Level, T::Object(ALevelInfo::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AActor, Instigator, T::Object(APawn::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AActor, Base, T::Object(AActor::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AActor, PhysicsVolume, T::Object(APhysicsVolume::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AActor, Tag, T::Name());
+    XN_SCRIPT_MEMBER(W, AActor, AttachTag, T::Name());
+    XN_SCRIPT_ARRAY(W, AActor, Touching, T::Object(AActor::StaticClass()));
+    XN_SCRIPT_ARRAY(W, AActor, Attached, T::Object(AActor::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AActor, Region, T::Struct(PointRegion));
+    XN_SCRIPT_MEMBER(W, AActor, Location, T::Struct(Core.Vector));
+    XN_SCRIPT_MEMBER(W, AActor, Rotation, T::Struct(Core.Rotator));
+    XN_SCRIPT_MEMBER(W, AActor, Velocity, T::Struct(Core.Vector));
+    XN_SCRIPT_MEMBER(W, AActor, Acceleration, T::Struct(Core.Vector));
+    XN_SCRIPT_MEMBER(W, AActor, XLevel, T::Object(ULevel::StaticClass()), 1, PF_Transient);
+
+    UClass* Actor = AActor::StaticClass();
+    UClass* Pawn = APawn::StaticClass();
+    W.Function("Spawn",
+               {{"SpawnClass", T::ClassOf(Actor)},
+                {"SpawnOwner", T::Object(Actor), P::Optional},
+                {"SpawnTag", T::Name(), P::Optional},
+                {"SpawnLocation", T::Struct(Core.Vector), P::Optional},
+                {"SpawnRotation", T::Struct(Core.Rotator), P::Optional},
+                {"bNoCollisionFail", T::Bool(), P::Optional},
+                {"ReturnValue", T::Object(Actor), P::Return}},
+               nullptr, FUNC_Native, NativeSpawn);
+
+    // What native code sends every actor, with one object or no parameter.
+    FEvents Event{W, Options.bNativeEvents};
+    const std::pair<const char*, UClass*> ObjectEvents[] = {
+        {"ZoneChange", AZoneInfo::StaticClass()},
+        {"PhysicsVolumeChange", APhysicsVolume::StaticClass()},
+        {"ActorEntered", Actor},
+        {"ActorLeaving", Actor},
+        {"ActorEnteredVolume", Actor},
+        {"ActorLeavingVolume", Actor},
+        {"PawnEnteredVolume", Pawn},
+        {"PawnLeavingVolume", Pawn},
+        {"Touch", Actor},
+        {"UnTouch", Actor},
+        {"Bump", Actor},
+        {"LostChild", Actor},
+        {"GainedChild", Actor},
+        {"Attach", Actor},
+        {"Detach", Actor},
+    };
+    for (const auto& E : ObjectEvents)
+        Event(E.first, {{"Other", T::Object(E.second)}});
+    for (const char* Name : {"BaseChange", "Destroyed", "PreBeginPlay", "BeginPlay", "PostBeginPlay",
+                             "PostNetBeginPlay", "SaveAndResetData", "SetInitialState", "EndState", "Timer",
+                             "PostLoadGame", "Reset"})
+        Event(Name);
+    Event("Tick", {{"DeltaTime", T::Float()}});
+    Event("AnimEnd", {{"Channel", T::Int()}});
+
+    W.Defaults<AActor>().Role = ROLE_Authority;
+    W.Defaults<AActor>().DrawScale = 1.0f;
+    W.Defaults<AActor>().DrawScale3D = FVector(1, 1, 1);
+    W.Defaults<AActor>().bKeepInActorList = 1;
+    W.Finish();
+}
+
+void WriteLevelInfo(const FEnginePackageOptions&)
+{
+    FScriptClassWriter(XN_NATIVE_SCRIPT(AInfo)).Finish();
+    FScriptClassWriter(XN_NATIVE_SCRIPT(ABrush)).Finish();
+    FScriptClassWriter(XN_NATIVE_SCRIPT(AVolume)).Finish();
+    FScriptClassWriter(XN_NATIVE_SCRIPT(APhysicsVolume)).Finish();
+    FScriptClassWriter(XN_NATIVE_SCRIPT(ADefaultPhysicsVolume)).Finish();
+    FScriptClassWriter(XN_NATIVE_SCRIPT(AZoneInfo)).Finish();
+    FScriptClassWriter(XN_NATIVE_SCRIPT(ASkyZoneInfo)).Finish();
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(ALevelInfo));
+    XN_SCRIPT_MEMBER(W, ALevelInfo, NetMode, T::Byte());
+    XN_SCRIPT_MEMBER(W, ALevelInfo, HubStackDepth, T::Int());
+    XN_SCRIPT_BOOL(W, ALevelInfo, bBegunPlay);
+    XN_SCRIPT_BOOL(W, ALevelInfo, bHighDetailMode);
+    XN_SCRIPT_BOOL(W, ALevelInfo, bStartup);
+    XN_SCRIPT_BOOL(W, ALevelInfo, bUseTrainingTextures);
+    XN_SCRIPT_MEMBER(W, ALevelInfo, TimeDilation, T::Float());
+    XN_SCRIPT_MEMBER(W, ALevelInfo, TimeSeconds, T::Float());
+    XN_SCRIPT_MEMBER(W, ALevelInfo, VoiceChatManager, T::Object(AActor::StaticClass()));
+    XN_SCRIPT_MEMBER(W, ALevelInfo, Pauser, T::Object(AActor::StaticClass()));
+    XN_SCRIPT_MEMBER(W, ALevelInfo, Game, T::Object(AGameInfo::StaticClass()));
+    XN_SCRIPT_MEMBER(W, ALevelInfo, TerroristClasses, T::ClassOf(AActor::StaticClass()),
+                     XN_SCRIPT_DIM(ALevelInfo, TerroristClasses));
+    XN_SCRIPT_ARRAY(W, ALevelInfo, DeploymentZones, T::Object(AActor::StaticClass()));
+    XN_SCRIPT_ARRAY(W, ALevelInfo, ScriptedControllers, T::Object(AController::StaticClass()));
+    // 64 masks of 64 bits: two script integers each.
+    W.Prop("LinkedZones", STRUCT_OFFSET(ALevelInfo, LinkedZones), T::Int(), 2 * XN_SCRIPT_DIM(ALevelInfo, LinkedZones));
+    XN_SCRIPT_MEMBER(W, ALevelInfo, ComputerName, T::Str());
+    XN_SCRIPT_MEMBER(W, ALevelInfo, EngineVersion, T::Str());
+    XN_SCRIPT_MEMBER(W, ALevelInfo, MinCompatibleVersion, T::Str());
+    XN_SCRIPT_MEMBER(W, ALevelInfo, DefaultGameClass, T::Str());
+    XN_SCRIPT_MEMBER(W, ALevelInfo, NextTravelURL, T::Str());
+    XN_SCRIPT_MEMBER(W, ALevelInfo, TerroristClassNames, T::Str(), XN_SCRIPT_DIM(ALevelInfo, TerroristClassNames));
+    XN_SCRIPT_MEMBER(W, ALevelInfo, ActionState, T::Byte());
+    W.Defaults<ALevelInfo>().TimeDilation = 1.0f;
+    W.Finish();
+}
+
+void WriteGameInfo(const FEnginePackageOptions& Options)
+{
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(AGameInfo));
+    XN_SCRIPT_MEMBER(W, AGameInfo, GameType, T::Byte());
+    XN_SCRIPT_MEMBER(W, AGameInfo, RadarRule, T::Byte());
+    FEvents Event{W, Options.bNativeEvents};
+    UClass* PlayerController = APlayerController::StaticClass();
+    Event("InitGame", {{"Options", T::Str()}, {"Error", T::Str(), P::Out}});
+    Event("PostLogin", {{"NewPlayer", T::Object(PlayerController)}});
+    Event("PreLogOut", {{"Exiting", T::Object(AController::StaticClass())}});
+    Event("ResetRoundTime");
+    Event("DetailChange");
+    // Login spawns the player's controller and hands it back.
+    FScriptAssembler Login;
+    Login.Return().Native(NativeSpawn);
+    Login.Token(EX_ObjectConst).Object(PlayerController);
+    for (INT i = 0; i < 5; i++)
+        Login.Nothing();
+    Login.EndParms();
+    W.Function("Login",
+               {{"Portal", T::Str()}, {"Options", T::Str()}, {"Error", T::Str(), P::Out},
+                {"ReturnValue", T::Object(PlayerController), P::Return}},
+               &Login);
+    W.Finish();
+}
+
+void WriteControllers(const FEnginePackageOptions& Options)
+{
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(APawn));
+        XN_SCRIPT_MEMBER(W, APawn, Controller, T::Object(AController::StaticClass()));
+        XN_SCRIPT_MEMBER(W, APawn, CrouchRadius, T::Float());
+        W.Finish();
+    }
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(AController));
+        XN_SCRIPT_BOOL(W, AController, bIsPlayer);
+        XN_SCRIPT_MEMBER(W, AController, Pawn, T::Object(APawn::StaticClass()));
+        XN_SCRIPT_MEMBER(W, AController, nextController, T::Object(AController::StaticClass()));
+        W.Finish();
+    }
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(AAIController));
+        W.Finish();
+    }
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UPlayerInput));
+        FEvents Event{W, Options.bNativeEvents};
+        Event("PlayerInput", {{"DeltaTime", T::Float()}});
+        W.Finish();
+    }
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(APlayerController));
+    XN_SCRIPT_MEMBER(W, APlayerController, ShowFlags, T::Int());
+    XN_SCRIPT_MEMBER(W, APlayerController, RenderMode, T::Int());
+    // The broken variant declares "Player" where the next member lies and
+    // leaves that member out.
+    if (Options.bMovedPlayer)
+        W.Prop("Player", STRUCT_OFFSET(APlayerController, AimTarget), T::Object(UPlayer::StaticClass()));
+    else
+    {
+        XN_SCRIPT_MEMBER(W, APlayerController, Player, T::Object(UPlayer::StaticClass()));
+        XN_SCRIPT_MEMBER(W, APlayerController, AimTarget, T::Object(APawn::StaticClass()));
+    }
+    XN_SCRIPT_MEMBER(W, APlayerController, ViewTarget, T::Object(AActor::StaticClass()));
+    XN_SCRIPT_MEMBER(W, APlayerController, PlayerInput, T::Object(UPlayerInput::StaticClass()));
+    FEvents Event{W, Options.bNativeEvents};
+    Event("InitInputSystem");
+    Event("InitMultiPlayerOptions");
+    Event("PlayerTick", {{"DeltaTime", T::Float()}});
+    W.Defaults<APlayerController>().bIsPlayer = 1;
+    W.Finish();
+}
+
+// AddInteraction(ClassKey, optional AttachTo): loads the class the key
+// names, makes an interaction of it, attaches it to the viewport given,
+// makes this master its master, appends it to the global interactions and
+// returns it; None when the class does not load.
+FScriptAssembler AddInteractionBody(const FCoreScript& Core, UFunction* Function, UClass* Master)
+{
+    UProperty* Name = FindField<UProperty>(Function, "InteractionName");
+    UProperty* AttachTo = FindField<UProperty>(Function, "AttachTo");
+    UProperty* NewClass = FindField<UProperty>(Function, "NewClass");
+    UProperty* NewInteraction = FindField<UProperty>(Function, "NewInteraction");
+    UProperty* Globals = FindField<UProperty>(Master, "GlobalInteractions");
+    UClass* Interaction = UInteraction::StaticClass();
+
+    FScriptAssembler A;
+    A.Let().Local(NewClass).Token(EX_MetaCast).Object(Interaction);
+    A.Token(EX_FinalFunction).Object(Core.DynamicLoadObject).Local(Name);
+    A.Token(EX_ObjectConst).Object(UClass::StaticClass()).Nothing().EndParms();
+
+    A.Token(EX_JumpIfNot);
+    const INT Fail = A.Hole();
+    A.Native(NativeNotEqualObject).Local(NewClass).Token(EX_NoObject).EndParms();
+
+    A.Let().Local(NewInteraction).Token(EX_New).Nothing().Nothing().Nothing().Local(NewClass);
+    auto SetMember = [&](const char* Member) -> FScriptAssembler& {
+        A.Let().Token(EX_Context).Local(NewInteraction);
+        const INT Skip = A.Hole();
+        A.Byte(8);
+        const INT Start = A.Here();
+        A.Instance(FindField<UProperty>(Interaction, Member));
+        A.Patch(Skip, A.Here() - Start);
+        return A;
+    };
+    SetMember("ViewportOwner").Local(AttachTo);
+    SetMember("Master").Token(EX_Self);
+    A.Let().Token(EX_DynArrayElement).Token(EX_DynArrayLength).Instance(Globals).Instance(Globals).Local(NewInteraction);
+    A.Return().Local(NewInteraction);
+    A.Patch(Fail, A.Here());
+    A.Return().Token(EX_NoObject);
+    return A;
+}
+
+void WriteInteractions(const FCoreScript& Core, const FEnginePackageOptions& Options)
+{
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UInteractions));
+        W.Finish();
+    }
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UInteraction));
+        XN_SCRIPT_BOOL(W, UInteraction, bFocusEnabled);
+        XN_SCRIPT_BOOL(W, UInteraction, bFocusShown);
+        XN_SCRIPT_MEMBER(W, UInteraction, ViewportOwner, T::Object(UViewport::StaticClass()));
+        XN_SCRIPT_MEMBER(W, UInteraction, Master, T::Object(UInteractionMaster::StaticClass()));
+        FEvents Event{W, Options.bNativeEvents};
+        Event("Initialized");
+        W.Finish();
+    }
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UConsole));
+        XN_SCRIPT_MEMBER(W, UConsole, ConsoleText, T::Str());
+        XN_SCRIPT_MEMBER(W, UConsole, ConsoleLines, T::Str(), XN_SCRIPT_DIM(UConsole, ConsoleLines));
+        XN_SCRIPT_MEMBER(W, UConsole, ProgressMessage, T::Str());
+        FEvents Event{W, Options.bNativeEvents};
+        Event("NotifyLevelChange");
+        Event("NotifyBeforeLevelChange");
+        Event("NotifyAfterLevelChange");
+        W.Finish();
+    }
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UKvZolvaInteraction));
+        W.Finish();
+    }
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(UInteractionMaster));
+    XN_SCRIPT_MEMBER(W, UInteractionMaster, Client, T::Object(UClient::StaticClass()));
+    XN_SCRIPT_MEMBER(W, UInteractionMaster, MenuInteraction, T::Object(UInteraction::StaticClass()));
+    XN_SCRIPT_MEMBER(W, UInteractionMaster, Console, T::Object(UInteraction::StaticClass()));
+    XN_SCRIPT_ARRAY(W, UInteractionMaster, GlobalInteractions, T::Object(UInteraction::StaticClass()));
+    // The routing events take the offered list as an array of interactions.
+    FEvents Event{W, Options.bNativeEvents};
+    const FScriptParm List{"Interactions", T::ObjectArray(UInteraction::StaticClass())};
+    Event("Process_KeyEvent", {List, {"Key", T::Byte(), P::Out}, {"Action", T::Byte(), P::Out},
+                               {"Delta", T::Float()}, {"ReturnValue", T::Bool(), P::Return}});
+    Event("Process_KeyType", {List, {"Key", T::Byte(), P::Out}, {"ReturnValue", T::Bool(), P::Return}});
+    Event("Process_Message", {{"Msg", T::Str()}, {"MsgLife", T::Float()}, List});
+    Event("Process_Tick", {List, {"DeltaTime", T::Float()}});
+    Event("Process_PreRender", {List, {"Canvas", T::Object(UCanvas::StaticClass())}});
+    Event("Process_PostRender", {List, {"Canvas", T::Object(UCanvas::StaticClass())}});
+    // AddInteraction's body refers to its own parameters and locals: the
+    // function is made first, then given its body.
+    UFunction* Add = W.Function("AddInteraction",
+                                {{"InteractionName", T::Str()},
+                                 {"AttachTo", T::Object(UPlayer::StaticClass()), P::Optional},
+                                 {"ReturnValue", T::Object(UInteraction::StaticClass()), P::Return},
+                                 {"NewClass", T::ClassOf(UInteraction::StaticClass()), P::Local},
+                                 {"NewInteraction", T::Object(UInteraction::StaticClass()), P::Local}});
+    W.Finish();
+    AddInteractionBody(Core, Add, W.Class()).WriteTo(Add);
+}
+
+void WriteMissionDescription(const FEnginePackageOptions& Options)
+{
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(UKvMissionDescription));
+    XN_SCRIPT_MEMBER(W, UKvMissionDescription, MapName, T::Str());
+    FEvents Event{W, Options.bNativeEvents};
+    Event("Reset");
+    Event("Init", {{"Info", T::Object(ALevelInfo::StaticClass())}, {"MissionFile", T::Str()}});
+    W.Finish();
+}
+
+// Script-only classes the tests use.
+void WriteTestClasses()
+{
+    UPackage* Engine = UObject::CreatePackage(nullptr, "Engine");
+    FScriptClassWriter Game(Engine, "TestGame", AGameInfo::StaticClass());
+    Game.Finish();
+}
+} // namespace
+
+void WriteEnginePackages(const FEnginePackageOptions& Options)
+{
+    UPackage* CorePackage = UObject::CreatePackage(nullptr, "Core");
+    UPackage* EnginePackage = UObject::CreatePackage(nullptr, "Engine");
+    const FCoreScript Core = WriteCore();
+    WriteActor(Core, Options);
+    WriteLevelInfo(Options);
+    WriteGameInfo(Options);
+    WriteControllers(Options);
+    WriteInteractions(Core, Options);
+    WriteMissionDescription(Options);
+    if (Options.bTestClasses)
+        WriteTestClasses();
+    SavePackageFile(CorePackage, "Core.u");
+    SavePackageFile(EnginePackage, "Engine.u");
+}

@@ -1,0 +1,50 @@
+// makedisc FOLDER: writes the packages of the program's built-in sample disc
+// ("Core.u", "Engine.u", the entry map "Entry.vqm") into FOLDER.
+#include <cstdio>
+#include <new>
+
+#include "core/FConfigCacheIni.h"
+#include "core/XnMem.h"
+#include "core/XnPSX2.h"
+#include "engine/XnEngine.h"
+#include "platform/FFileManagerHost.h"
+#include "platform/FMallocAnsi.h"
+#include "platform/FOutputDeviceAnsiError.h"
+#include "platform/FOutputDevicePSX2Log.h"
+#include "tools/SampleDisc.h"
+#include "world/XnEngineClasses.h"
+
+int main(int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf(stderr, "usage: makedisc FOLDER\n");
+        return 2;
+    }
+    // Never destroyed: the object tables hold blocks until the process ends.
+    alignas(FMallocAnsi) static unsigned char MallocStorage[sizeof(FMallocAnsi)];
+    appInitHeap(new (MallocStorage) FMallocAnsi);
+    static FOutputDevicePSX2Log Log;
+    static FOutputDeviceAnsiError Error;
+    static FFileManagerHost Files(argv[1]);
+    if (!Files.HasRoot())
+    {
+        std::fprintf(stderr, "makedisc: can't open the folder %s\n", argv[1]);
+        return 1;
+    }
+    GLog = &Log;
+    GError = &Error;
+    GFileManager = &Files;
+    // The written packages depend on no configuration.
+    static FConfigCacheIni Config;
+    Config.Init("makedisc.ini", "makedisc.ini", 0);
+    Config.Detach("makedisc.ini");
+    GConfig = &Config;
+    GIsStarted = 1;
+
+    FName::StaticInit();
+    RegisterEngineClasses();
+    UObject::StaticInit();
+    WriteDisc(FDiscOptions());
+    return 0;
+}

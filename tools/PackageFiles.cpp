@@ -1,0 +1,50 @@
+#include "tools/PackageFiles.h"
+
+#include "core/FFileManager.h"
+#include "core/XnPackage.h"
+#include "tools/ScriptClassWriter.h"
+#include "world/XnEngineClasses.h"
+#include "world/XnLevel.h"
+
+void SavePackageFile(UPackage* Package, const char* Filename, UObject* Base)
+{
+    if (!UObject::SavePackage(Package, Base, Base ? 0u : (DWORD)OF_Standalone, Filename, GError, nullptr,
+                              GFileManager))
+        appErrorf("Can't save the package %s as %s", Package->GetName(), Filename);
+}
+
+FMapWriter::FMapWriter(const char* InMapName, UClass* LevelClass) : MapName(InMapName)
+{
+    Package = UObject::CreatePackage(nullptr, MapName);
+    Level = (ULevel*)UObject::StaticConstructObject(LevelClass ? LevelClass : ULevel::StaticClass(), Package,
+                                                    FName("MyLevel"));
+    Info = (ALevelInfo*)Add(ALevelInfo::StaticClass());
+    Add(ABrush::StaticClass());
+}
+
+AActor* FMapWriter::Add(UClass* Class, const char* Name)
+{
+    AActor* Actor = (AActor*)UObject::StaticConstructObject(Class, Package, Name ? FName(Name) : FName(NAME_None));
+    Actor->XLevel = Level;
+    Actor->Level = Info ? Info : (ALevelInfo*)Actor;
+    Actor->Region = FPointRegion(Info ? Info : (ALevelInfo*)Actor);
+    Level->Actors.AddItem(Actor);
+    return Actor;
+}
+
+void FMapWriter::Save()
+{
+    char Filename[256];
+    appSnprintf(Filename, sizeof(Filename), "%s.vqm", MapName);
+    SavePackageFile(Package, Filename, Level);
+    ForgetPackage(Package);
+}
+
+void ForgetPackage(UPackage* Package)
+{
+    UObject::ResetLoaders(Package, 0, 1);
+    for (UObject* Object : UObject::GObjObjects)
+        if (Object && Object != Package && Object->IsIn(Package))
+            Object->ClearFlags(OF_Standalone);
+    UObject::CollectGarbage(OF_Native);
+}

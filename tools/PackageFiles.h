@@ -1,0 +1,39 @@
+// Saving the packages the tools make, and the level objects of maps.
+#pragma once
+
+#include "core/CoreTypes.h"
+
+class UObject;
+class UPackage;
+class ULevel;
+class AActor;
+class UClass;
+
+// Saves Package as Filename under the file manager's root: Base and what it
+// reaches, or (no Base) every standalone object of the package and what
+// they reach. Fatal when the file cannot be written.
+void SavePackageFile(UPackage* Package, const char* Filename, UObject* Base = nullptr);
+
+// A map being written: the package, its level "MyLevel" with the level info
+// at 0 and the default brush at 1.
+struct FMapWriter
+{
+    UPackage* Package = nullptr;
+    ULevel* Level = nullptr;
+    class ALevelInfo* Info = nullptr;
+
+    // LevelClass: the level's class (ULevel when null).
+    explicit FMapWriter(const char* MapName, UClass* LevelClass = nullptr);
+    // An actor of Class placed in the level (appended to its actor list).
+    AActor* Add(UClass* Class, const char* Name = nullptr);
+    // Saves the map as MapName + ".vqm" and destroys what was made, so a
+    // later load reads the file.
+    void Save();
+
+private:
+    const char* MapName;
+};
+
+// Destroys every object inside Package (not the package) and collects them,
+// so that loads read the file again.
+void ForgetPackage(UPackage* Package);

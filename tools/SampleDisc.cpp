@@ -1,0 +1,64 @@
+#include "tools/SampleDisc.h"
+
+#include "core/XnPackage.h"
+#include "tools/PackageFiles.h"
+#include "tools/ScriptClassWriter.h"
+#include "world/XnEngineClasses.h"
+#include "world/XnLevel.h"
+
+void WriteEntryMap()
+{
+    FMapWriter Map("Entry");
+    Map.Save();
+}
+
+void WriteTestMaps()
+{
+    {
+        FMapWriter Map("TestMap");
+        Map.Info->DefaultGameClass = "Engine.TestGame";
+        AActor* Alpha = Map.Add(AActor::StaticClass(), "Alpha");
+        Alpha->Tag = FName("Alpha");
+        Map.Add(AActor::StaticClass(), "Skipper")->bSkipBeginPlay = 1;
+        Map.Add(AActor::StaticClass(), "Rider")->AttachTag = FName("Alpha");
+        // Would look for a base below it, but its tag names nothing.
+        AActor* Lost = Map.Add(AActor::StaticClass(), "Lost");
+        Lost->AttachTag = FName("Nobody");
+        Lost->bCollideWorld = Lost->bShouldBaseAtStartup = 1;
+        AActor* Faller = Map.Add(AActor::StaticClass(), "Faller");
+        Faller->bCollideWorld = Faller->bShouldBaseAtStartup = 1;
+        Map.Save();
+    }
+    {
+        FMapWriter Map("TestMap2");
+        Map.Add(AActor::StaticClass(), "Other");
+        Map.Save();
+    }
+}
+
+void WriteStandInPackages()
+{
+    UPackage* Game = UObject::CreatePackage(nullptr, "KvGame");
+    for (const char* Name : {"KvPracticeModeGameForSplitScreen", "KvTerroristHuntGameForSplitScreen"})
+        FScriptClassWriter(Game, Name, AGameInfo::StaticClass()).Finish();
+    SavePackageFile(Game, "KvGame.u");
+
+    UPackage* Engine = UObject::CreatePackage(nullptr, "KvEngine");
+    FScriptClassWriter(Engine, "KvVoiceChatGameplayManager", AInfo::StaticClass()).Finish();
+    SavePackageFile(Engine, "KvEngine.u");
+}
+
+void WriteDisc(const FDiscOptions& Options)
+{
+    FEnginePackageOptions Engine = Options.Engine;
+    Engine.bTestClasses |= Options.bTestContent;
+    WriteEnginePackages(Engine);
+    WriteEntryMap();
+    if (Options.bTestContent)
+    {
+        WriteTestMaps();
+        WriteStandInPackages();
+    }
+    if (Options.Extra)
+        Options.Extra();
+}
