@@ -15,6 +15,7 @@ DWORD GRuntimeUCFlags = 0;
 INT GScriptEntryTag = 0;
 INT GScriptCallDepth = 0;
 INT GScriptStackBytes = 0;
+UFunction* GNativeFunction = nullptr;
 INT GScriptRunawayLeft = MAX_RUNAWAY_JUMPS;
 
 namespace
@@ -26,6 +27,14 @@ struct FCountScope
     INT& Count;
     explicit FCountScope(INT& InCount) : Count(InCount) { ++Count; }
     ~FCountScope() { --Count; }
+};
+
+// Names the function being run in GNativeFunction for the life of a scope.
+struct FNativeFunctionScope
+{
+    UFunction* Saved;
+    explicit FNativeFunctionScope(UFunction* Function) : Saved(GNativeFunction) { GNativeFunction = Function; }
+    ~FNativeFunctionScope() { GNativeFunction = Saved; }
 };
 
 // The statement of checked code at Offset whose value owns memory, or null.
@@ -183,7 +192,10 @@ void UObject::ProcessEvent(UFunction* Function, void* Parms, void*)
     // write its (nothing) return expression.
     alignas(16) BYTE NoReturn[16] = {};
     void* Result = Function->ReturnValueOffset != 0xFFFF ? Block + Function->ReturnValueOffset : NoReturn;
-    Function->NativeHandler(this, NewStack, Result);
+    {
+        FNativeFunctionScope Running(Function);
+        Function->NativeHandler(this, NewStack, Result);
+    }
 
     if (ParmSize && Parms)
         memcpy(Parms, Block, ParmSize);
@@ -301,6 +313,7 @@ void UObject::CallFunction(FFrame& Stack, void* Result, UFunction* Function)
         memset(Buffer, 0, Align((INT)Function->ParameterSize, 8));
         if (!ProcessRemoteFunction(Function, Buffer, &Stack))
         {
+            FNativeFunctionScope Running(Function);
             Function->NativeHandler(this, Stack, Result);
             return;
         }

@@ -208,6 +208,11 @@ inline void GInitRunaway() { GScriptRunawayLeft = MAX_RUNAWAY_JUMPS; }
 // The fatal error of a runaway loop, naming the frame's function and offset.
 [[noreturn]] void RunawayLoop(FFrame& Stack);
 
+// The function of the innermost event or call of a native bound by name
+// that is running: a native handler serving several functions finds its
+// own there (the result's type, for one).
+extern UFunction* GNativeFunction;
+
 // Whether an event name is delivered to Object: names 300..363 only while
 // their bit of the state frame's probe mask is set.
 UBOOL IsProbed(const UObject* Object, FName Name);
