@@ -197,6 +197,9 @@ void Start()
     FuzzStartPackages();
     DeclareCoreNatives();
     GIsScriptable = 1;
+    // Loops end after a hundred thousand backward jumps, not a hundred
+    // million: an input runs in well under a second.
+    GScriptRunawayLimit = 100000;
     Template();
     if (const char* Dir = std::getenv("XN_FUZZ_WRITE_PACKAGE"))
     {

@@ -17,6 +17,7 @@ INT GScriptCallDepth = 0;
 INT GScriptStackBytes = 0;
 UFunction* GNativeFunction = nullptr;
 INT GScriptRunawayLeft = MAX_RUNAWAY_JUMPS;
+INT GScriptRunawayLimit = MAX_RUNAWAY_JUMPS;
 
 namespace
 {
@@ -120,9 +121,9 @@ void FFrame::Serialize(const char* Text, EName Event)
 
 void RunawayLoop(FFrame& Stack)
 {
-    Stack.Logf(NAME_Critical, "Runaway loop detected (over %i iterations)", (INT)MAX_RUNAWAY_JUMPS);
+    Stack.Logf(NAME_Critical, "Runaway loop detected (over %i iterations)", GScriptRunawayLimit);
     // Only reached when the fatal device returned.
-    appErrorf("Runaway loop detected (over %i iterations)", (INT)MAX_RUNAWAY_JUMPS);
+    appErrorf("Runaway loop detected (over %i iterations)", GScriptRunawayLimit);
 }
 
 void FScriptStackUse::StackExhausted(FFrame& Stack)

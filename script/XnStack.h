@@ -204,7 +204,10 @@ enum { SCRIPT_STACK_BUDGET = 1 << 20 };
 // GInitRunaway, which the level tick and map loading call.
 extern INT GScriptRunawayLeft;
 enum { MAX_RUNAWAY_JUMPS = 100000000 };
-inline void GInitRunaway() { GScriptRunawayLeft = MAX_RUNAWAY_JUMPS; }
+// The count each fill gives: MAX_RUNAWAY_JUMPS, lower where loops must end
+// sooner (a fuzzing harness).
+extern INT GScriptRunawayLimit;
+inline void GInitRunaway() { GScriptRunawayLeft = GScriptRunawayLimit; }
 // The fatal error of a runaway loop, naming the frame's function and offset.
 [[noreturn]] void RunawayLoop(FFrame& Stack);
 

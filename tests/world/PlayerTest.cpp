@@ -51,6 +51,7 @@ class UPlainPlayer : public UPlayer
     DECLARE_ENGINE_CLASS(UPlainPlayer, UPlayer, 0, LevelTest)
 public:
     UPlainPlayer() {}
+    using UPlayer::Serialize;
     void Serialize(const char*, EName) override {}
     void ReadInput(FLOAT) override {}
 };
