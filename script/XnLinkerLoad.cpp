@@ -387,24 +387,25 @@ UObject* ULinkerLoad::CreateExport(INT Index)
         ~FNesting() { Count--, CreateDepth--; }
     } Nesting(Creating(Index));
 
-    UClass* LoadClass = nullptr;
+    UObject* ClassObject = nullptr;
     if (Export.ClassIndex > 0)
     {
         CheckObjectIndex(Export.ClassIndex - 1, 1);
-        LoadClass = (UClass*)CreateExport(Export.ClassIndex - 1);
+        ClassObject = CreateExport(Export.ClassIndex - 1);
     }
     else if (Export.ClassIndex < 0)
     {
         CheckObjectIndex(-Export.ClassIndex - 1, -1);
-        LoadClass = (UClass*)CreateImport(-Export.ClassIndex - 1);
+        ClassObject = CreateImport(-Export.ClassIndex - 1);
     }
     else
-        LoadClass = UClass::StaticClass();
-    if (!LoadClass)
+        ClassObject = UClass::StaticClass();
+    if (!ClassObject)
         return nullptr;
     // A reference whose object is not a class cannot make an object.
-    if (!LoadClass->IsA(UClass::StaticClass()))
+    if (!ClassObject->IsA(UClass::StaticClass()))
         appErrorf(CoreErrorFormat("ExportIndex", "Bad export index %i/%i"), Index, ExportMap.Num());
+    UClass* LoadClass = (UClass*)ClassObject;
     if (LoadClass->GetFName() == CameraName() || LoadClass->GetFName() == PlayerInputName())
         return nullptr;
     Preload(LoadClass);
