@@ -172,6 +172,14 @@ void UStruct::Link(FArchive& Ar, UBOOL RecomputeOffsets)
 {
     if (RecomputeOffsets)
     {
+        // A loaded super of another kind (a property, say) cannot be
+        // inherited from.
+        if (SuperField && !SuperField->IsA(GetClass()))
+        {
+            if (GWarn)
+                GWarn->Logf("The super of %s is not a %s", GetFullName(), GetClass()->GetName());
+            appThrowf("%s", LocalizeError("Aborted", "Core"));
+        }
         PropertiesSize = 0;
         MinAlignment = 4;
         if (UStruct* Inherited = GetInheritanceSuper())

@@ -334,6 +334,13 @@ TEST_F(ScriptCheckTest, LoopsInLoadedFieldChainsFailTheLoad)
     FArchive Loading;
     EXPECT_EQ(ThrownMessage([&] { Loop->Link(Loading, 1); }), "Aborted");
     EXPECT_NE(Warn.Text.find("The supers of Struct Transient.SuperLoop loop"), std::string::npos) << Warn.Text;
+
+    // A struct whose stored super is no struct.
+    Warn.Text.clear();
+    Loop->SuperField = AddProp<UIntProperty>(Loop, "NotAStruct");
+    EXPECT_EQ(ThrownMessage([&] { Loop->Link(Loading, 1); }), "Aborted");
+    EXPECT_NE(Warn.Text.find("The super of Struct Transient.SuperLoop is not a Struct"), std::string::npos)
+        << Warn.Text;
     Loop->SuperField = nullptr;
     GWarn = SavedWarn;
 }
