@@ -14,7 +14,7 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 #include "world/XnPlayer.h"
 
 IMPLEMENT_CLASS(AActor)
@@ -200,11 +200,7 @@ void AActor::Destroy()
     {
         FProjectorRenderInfo* Info = Projectors(i).RenderInfo;
         Projectors.Remove(i);
-        if (Info && --Info->ReferenceCount == 0)
-        {
-            Info->~FProjectorRenderInfo();
-            appFree(Info);
-        }
+        ReleaseProjectorRenderInfo(Info);
     }
     if (AuxRenderBlock)
     {
@@ -644,17 +640,6 @@ UBOOL ATrigger::ShouldTrace(AActor* SourceActor, DWORD TraceFlags)
     return !(TraceFlags & TRACE_NoTriggers) && AActor::ShouldTrace(SourceActor, TraceFlags);
 }
 
-UBOOL APawn::ShouldTrace(AActor* SourceActor, DWORD TraceFlags)
-{
-    if (TraceFlags & TRACE_NoTriggers)
-        return IsAlive();
-    if (bOnlyAffectPawns && SourceActor && !SourceActor->GetPlayerPawn())
-        return 0;
-    if ((TraceFlags & TRACE_AllHits) && StaticMesh && DrawType == DT_StaticMesh)
-        return 1;
-    return (TraceFlags & TRACE_Pawns) != 0;
-}
-
 void AActor::SetCollision(UBOOL NewCollideActors, UBOOL NewBlockActors, UBOOL NewBlockPlayers)
 {
     FCollisionHashBase* const Hash = XLevel ? XLevel->Hash : nullptr;
@@ -717,6 +702,13 @@ void AActor::SetCollisionSize(FLOAT NewRadius, FLOAT NewHeight)
     if (InHash)
         Hash->AddActor(this);
     bNetUpdatePending = 1;
+    bCollisionChanged = 1;
+}
+
+void AActor::CheckNoiseHearing(FLOAT Loudness, BYTE, BYTE)
+{
+    // Until hearing lands: recorded with the loudness.
+    RecordStandInCall("CheckNoiseHearing", this, Loudness);
 }
 
 /*-----------------------------------------------------------------------------

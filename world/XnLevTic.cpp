@@ -14,7 +14,7 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 #include "world/XnKvPawnReplicationInfo.h"
 #include "engine/XnGameplaySettings.h"
 #include "engine/XnInput.h"
@@ -333,12 +333,6 @@ struct FTimerScope
     explicit FTimerScope(stProfileStatsTimer& Timer) { Timer.Runs++; }
 };
 
-struct FMemDebugScope
-{
-    explicit FMemDebugScope(INT Tag) { GMalloc->MemDebugPush(Tag); }
-    ~FMemDebugScope() { GMalloc->MemDebugPop(); }
-};
-
 BYTE GroupParity(const AActor* Actor)
 {
     const ULevel* Level = Actor->XLevel;
@@ -580,17 +574,6 @@ void APawn::TickSpecial(FLOAT DeltaSeconds)
     Mark.Placement = FCoords(LastHitLocation, Axis1, Axis2, LastHitDirection).Matrix();
     Mark.Age = LastHitKind >= 5 && LastHitKind <= 9 ? 65536.0f : 0.0f;
     Instance->HitMarkCount = Marks + 1;
-}
-
-UBOOL APawn::IsLocallyControlled()
-{
-    RecordStandInCall("IsLocallyControlled", this);
-    return Controller && Controller->LocalPlayerController();
-}
-
-void APawn::UpdateMovementAnimation(FLOAT DeltaSeconds)
-{
-    RecordStandInCall("UpdateMovementAnimation", this, DeltaSeconds);
 }
 
 void APawn::rotateToward(AActor* Focus, FVector)

@@ -19,7 +19,7 @@
 #include "world/XnEngineClasses.h"
 #include "world/XnKvPawnReplicationInfo.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 
 // A player controller class whose aTurn is a script input variable.
 class ATickPlayer : public APlayerController
