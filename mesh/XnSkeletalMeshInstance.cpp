@@ -564,7 +564,15 @@ INT USkeletalMeshInstance::PlayAnim(INT Channel, FName Sequence, FLOAT PlayRate,
     return 1;
 }
 
-UBOOL USkeletalMeshInstance::AdvanceChannel(INT i, FLOAT& Remaining)
+UBOOL USkeletalMeshInstance::OwnerAnimates(INT Channel)
+{
+    // The owner asks its current instance: while that is this one, ask here.
+    if (Actor->MeshInstance == this && Actor->Mesh == Mesh && Actor->DrawType == DT_Mesh && !Actor->IsPendingKill())
+        return IsAnimating(Channel);
+    return Actor->IsAnimating(Channel);
+}
+
+UBOOL USkeletalMeshInstance::AdvanceChannel(INT i, FLOAT& Remaining, FChannelSequence& Seq)
 {
     MeshAnimChannel& C = Channels(i);
     const FLOAT Old = C.Frame;
@@ -581,7 +589,7 @@ UBOOL USkeletalMeshInstance::AdvanceChannel(INT i, FLOAT& Remaining)
             // A pure tween ends the animation when it arrives.
             AnimEndChannel = i;
             if (!C.bNotifyDisabled)
-                Actor->NotifyAnimEnd(i);
+                Seq.bKnown = 0, Actor->NotifyAnimEnd(i);
         }
         return 1;
     }
@@ -590,11 +598,14 @@ UBOOL USkeletalMeshInstance::AdvanceChannel(INT i, FLOAT& Remaining)
         C.Rate < 0.0f ? Old + Remaining * std::max(0.3f, -C.Rate * OwnerSpeed()) : Old + C.Rate * Remaining;
     C.Frame = New;
     if (C.bHasNotifies && Actor->Mesh && !C.bNotifyDisabled && (i == 0 || C.BlendAlpha > 0.5f))
-        if (const FMeshAnimSeq* Seq = ChannelSequence(i))
+    {
+        if (!Seq.bKnown)
+            Seq.Record = ChannelSequence(i), Seq.bKnown = 1;
+        if (Seq.Record)
         {
             // The nearest notify passed; the rest of the time goes on from it.
             const FMeshAnimNotify* Next = nullptr;
-            for (const FMeshAnimNotify& N : Seq->Notifies)
+            for (const FMeshAnimNotify& N : Seq.Record->Notifies)
                 if (Old < N.Time && N.Time <= New && (!Next || N.Time < Next->Time))
                     Next = &N;
             if (Next)
@@ -604,11 +615,13 @@ UBOOL USkeletalMeshInstance::AdvanceChannel(INT i, FLOAT& Remaining)
                 if (UAnimNotify* Notify = Cast<UAnimNotify>(Next->NotifyObject))
                 {
                     NotifyChannel = i;
+                    Seq.bKnown = 0;
                     Notify->Notify(this, Actor);
                 }
                 return 1;
             }
         }
+    }
     if (C.Frame < C.LastFrame)
         return 0;
     if (C.bLooping)
@@ -624,7 +637,7 @@ UBOOL USkeletalMeshInstance::AdvanceChannel(INT i, FLOAT& Remaining)
         {
             AnimEndChannel = i;
             if (!C.bNotifyDisabled)
-                Actor->NotifyAnimEnd(i);
+                Seq.bKnown = 0, Actor->NotifyAnimEnd(i);
         }
         return 1;
     }
@@ -636,7 +649,7 @@ UBOOL USkeletalMeshInstance::AdvanceChannel(INT i, FLOAT& Remaining)
     // Told after the rate is cleared: a handler that plays on finds the
     // channel idle, and its animation gets the rest of the time.
     if (!C.bNotifyDisabled && RateBefore > 0.0f)
-        Actor->NotifyAnimEnd(i);
+        Seq.bKnown = 0, Actor->NotifyAnimEnd(i);
     return 1;
 }
 
@@ -668,12 +681,13 @@ INT USkeletalMeshInstance::UpdateAnimation(FLOAT DeltaSeconds)
                 C.bBlendingToAlpha = 0;
         }
         FLOAT Remaining = DeltaSeconds;
+        FChannelSequence Seq;
         for (INT Pass = 0; Pass < 4; Pass++)
         {
             if (i >= Channels.Num() || Channels(i).LinkupIndex < 0 || Remaining <= 0.0f || !Actor ||
-                !Actor->IsAnimating(i) || (Status & MESHINST_Replaced))
+                !OwnerAnimates(i) || (Status & MESHINST_Replaced))
                 break;
-            if (!AdvanceChannel(i, Remaining))
+            if (!AdvanceChannel(i, Remaining, Seq))
                 break;
         }
     }

@@ -276,7 +276,17 @@ private:
     void LinkDefaultAnimation();
     // The sequence record channel Channel plays, or null.
     FMeshAnimSeq* ChannelSequence(INT Channel);
+    // The sequence record a channel's passes read, looked up again after
+    // anything a handler may have changed.
+    struct FChannelSequence
+    {
+        FMeshAnimSeq* Record = nullptr;
+        UBOOL bKnown = 0;
+    };
     // One pass of channel i's frame; false when the channel is done.
-    UBOOL AdvanceChannel(INT i, FLOAT& Remaining);
+    UBOOL AdvanceChannel(INT i, FLOAT& Remaining, FChannelSequence& Seq);
+    // Whether the owner reports the channel as animating (asked of its
+    // current instance).
+    UBOOL OwnerAnimates(INT Channel);
     FLOAT OwnerSpeed() const;
 };
