@@ -203,7 +203,10 @@ public:
     // Collision size, draw scale or rotation changed: refresh what depends
     // on them.
     DWORD bCollisionChanged : 1;
-    DWORD : 6;
+    DWORD : 3;
+    // Travels with its player to the next level (its travel text).
+    DWORD bTravel : 1;
+    DWORD : 2;
     DWORD : 2;
     DWORD bSkipBeginPlay : 1;
     DWORD : 5;
