@@ -51,6 +51,9 @@ public:
     virtual FLOAT GetBlendAlpha(INT) { return 0.0f; }
     virtual void UpdateBlendAlpha(INT, FLOAT, FLOAT) {}
     virtual void SetAnimRate(INT, FLOAT) {}
+    // Locks (1) or unlocks (0) the root bone's motion to the actor, keeping
+    // Mode. Neutral until root motion lands.
+    virtual void LockRootMotion(INT, INT) {}
     // Evaluates the skeleton without drawing; recorded.
     void GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, FVector* Verts, INT Size, INT& LODRequest,
                   DWORD TaskFlags) override;

@@ -379,16 +379,3 @@ UBOOL APawn::ReachedDestination(FVector, AActor*)
     RecordStandInCall("ReachedDestination", this);
     return GStandInReachedDestination;
 }
-
-void APawn::physLadder(FLOAT DeltaTime, INT Iterations)
-{
-    // Until ladder physics lands.
-    RecordStandInCall("physLadder", this, DeltaTime);
-    (void)Iterations;
-}
-
-void APawn::calcVelocity(FVector, FLOAT DeltaTime, FLOAT, FLOAT, INT, INT, INT)
-{
-    // Until walking lands.
-    RecordStandInCall("calcVelocity", this, DeltaTime);
-}

@@ -416,19 +416,6 @@ void AActor::EndTouch(AActor* Other, UBOOL bNoNotifySelf)
     }
 }
 
-void AActor::FindBase()
-{
-    // The floor just below the collision cylinder.
-    if (!XLevel)
-        return;
-    FCheckResult Hit(1.0f);
-    const FVector Down(0, 0, -8.0f);
-    if (!XLevel->SingleLineCheck(Hit, this, Location + Down, Location, TRACE_Pawns | TRACE_Movers | TRACE_Level |
-                                                                            TRACE_Blocking | TRACE_WorldGeometry,
-                                 FVector(CollisionRadius, CollisionRadius, CollisionHeight)))
-        SetBase(Hit.Actor, Hit.Normal, 1);
-}
-
 /*-----------------------------------------------------------------------------
 	Collision queries.
 -----------------------------------------------------------------------------*/

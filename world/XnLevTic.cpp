@@ -507,11 +507,6 @@ UBOOL AActor::PlayerControlled()
     return 0;
 }
 
-void AActor::performPhysics(FLOAT DeltaSeconds)
-{
-    RecordStandInCall("performPhysics", this, DeltaSeconds);
-}
-
 UBOOL AActor::moveSmooth(FVector Delta)
 {
     // Until the physics lands: one swept move of the whole delta.

@@ -448,10 +448,10 @@ TEST_F(LevelTickTest, LifeSpanRunsOutWithinTheTolerance)
     EXPECT_EQ(std::count(GSent.begin(), GSent.end(), "Destroyed:Short"), 1);
     EXPECT_EQ(Level->Actors.FindItem(Short), INDEX_NONE);
     EXPECT_EQ(Level->FirstDeleted, Short);
-    EXPECT_EQ(CountStandInCalls("performPhysics", Short), 0);
+    EXPECT_EQ(CountStandInCalls("physFalling", Short), 0);
     EXPECT_FALSE(Forever->bDeleteMe);
     EXPECT_NE(Level->Actors.FindItem(Forever), INDEX_NONE);
-    EXPECT_FLOAT_EQ(LastStandInDelta("performPhysics", Forever), 0.05f);
+    EXPECT_FLOAT_EQ(LastStandInDelta("physFalling", Forever), 0.05f);
 }
 
 TEST_F(LevelTickTest, TheFramesCleanUpTearsDownAFullBatchOfRunOutActors)
