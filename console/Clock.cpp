@@ -257,3 +257,9 @@ QWORD ClockVblankCount()
 {
     return Vblanks;
 }
+
+QWORD ClockCycles()
+{
+    DeliverDue();
+    return Now();
+}

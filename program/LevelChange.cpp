@@ -27,6 +27,7 @@
 #include "program/GlobalVars.h"
 #include "ps2render/XnPS2Present.h"
 #include "sound/XnAudioSubsystem.h"
+#include "sound/render/SndIOPLink.h"
 
 namespace
 {

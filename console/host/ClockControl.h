@@ -23,3 +23,6 @@ void ClockVblanks(INT Count);
 void ClockPoll();
 // Blanks delivered since the clock started.
 QWORD ClockVblankCount();
+// The console's time: processor cycles since the clock started (the cycles of
+// the blank being delivered, while its handlers run).
+QWORD ClockCycles();
