@@ -144,6 +144,10 @@ public:
     UBOOL PlayerControlled() override { return IsLocallyControlled(); }
     void SetZone(UBOOL bTest, UBOOL bForceRefresh) override;
     void performPhysics(FLOAT DeltaSeconds) override;
+    void processHitWall(FVector HitNormal, AActor* HitActor) override;
+    void processLanded(FVector HitNormal, AActor* HitActor, FLOAT RemainingTime, INT Iterations) override;
+    void physFalling(FLOAT DeltaTime, INT Iterations) override;
+    void SmoothHitWall(FVector HitNormal, AActor* HitActor) override;
     void stepUp(FVector GravDir, FVector DesiredDir, FVector Delta, FCheckResult& Hit) override;
     void CheckForErrors() override {}
 

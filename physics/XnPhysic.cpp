@@ -1,6 +1,7 @@
 // The physics step: dispatch by mode for actors, movers and pawns, mode
 // changes, base search, replayed steps and the physics natives; walking,
-// the velocity update and stepping up.
+// the velocity update and stepping up; falling, landing, wall hits and the
+// smooth move.
 //
 // Events raised inside a step may destroy the actor: every routine re-reads
 // bDeleteMe after an event or a move and then stops touching the actor.
@@ -23,7 +24,6 @@
 #include "world/XnLevel.h"
 
 INT GStandInPhysIterations = 0;
-void (*GStandInHitWall)(AActor* Actor, FVector HitNormal, AActor* HitActor) = nullptr;
 
 namespace
 {
@@ -347,7 +347,6 @@ void AActor::AutonomousPhysics(FLOAT DeltaSeconds)
 	Routines of the other modes, until they land: recorded.
 -----------------------------------------------------------------------------*/
 
-void AActor::physFalling(FLOAT DeltaTime, INT Iterations) { RecordModeRoutine("physFalling", this, DeltaTime, Iterations); }
 void AActor::physProjectile(FLOAT DeltaTime, INT Iterations)
 {
     RecordModeRoutine("physProjectile", this, DeltaTime, Iterations);
@@ -359,14 +358,6 @@ void AMover::physMovingBrush(FLOAT DeltaSeconds) { RecordModeRoutine("physMoving
 void APawn::physFlying(FLOAT DeltaTime, INT Iterations) { RecordModeRoutine("physFlying", this, DeltaTime, Iterations); }
 void APawn::physLadder(FLOAT DeltaTime, INT Iterations) { RecordModeRoutine("physLadder", this, DeltaTime, Iterations); }
 
-void AActor::processHitWall(FVector HitNormal, AActor* HitActor)
-{
-    if (!HitActor)
-        return;
-    RecordStandInCall("processHitWall", this);
-    if (GStandInHitWall)
-        GStandInHitWall(this, HitNormal, HitActor);
-}
 
 /*-----------------------------------------------------------------------------
 	Walking.
@@ -705,6 +696,418 @@ void AActor::stepUp(FVector GravDir, FVector DesiredDir, FVector Delta, FCheckRe
 void APawn::stepUp(FVector GravDir, FVector DesiredDir, FVector Delta, FCheckResult& Hit)
 {
     StepUpActor(this, GravDir, DesiredDir, Delta, Hit, Physics == PHYS_Walking);
+}
+
+/*-----------------------------------------------------------------------------
+	Falling, landing and wall hits.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// A vector parameter as script lays it out: three floats.
+struct FVectorParm
+{
+    FLOAT X, Y, Z;
+};
+FVectorParm ParmOf(const FVector& V)
+{
+    return {V.X, V.Y, V.Z};
+}
+
+void SendHitWall(AActor* Actor, const FVector& HitNormal, AActor* Wall)
+{
+    static const FName HitWall("HitWall");
+    struct
+    {
+        FVectorParm HitNormal;
+        AActor* Wall;
+    } Parms{ParmOf(HitNormal), Wall};
+    SendEvent(Actor, HitWall, &Parms);
+}
+
+void SendLanded(AActor* Actor, const FVector& HitNormal)
+{
+    static const FName Landed("Landed");
+    struct
+    {
+        FVectorParm HitNormal;
+    } Parms{ParmOf(HitNormal)};
+    SendEvent(Actor, Landed, &Parms);
+}
+
+// The controller's answer: true when it handled the landing.
+UBOOL SendNotifyLanded(AController* Controller, const FVector& HitNormal)
+{
+    static const FName NotifyLanded("NotifyLanded");
+    struct
+    {
+        FVectorParm HitNormal;
+        UBOOL ReturnValue;
+    } Parms{ParmOf(HitNormal), 0};
+    SendEvent(Controller, NotifyLanded, &Parms);
+    return Parms.ReturnValue;
+}
+
+UBOOL SendNotifyHitWall(AController* Controller, const FVector& HitNormal, AActor* Wall)
+{
+    static const FName NotifyHitWall("NotifyHitWall");
+    struct
+    {
+        FVectorParm HitNormal;
+        AActor* Wall;
+        UBOOL ReturnValue;
+    } Parms{ParmOf(HitNormal), Wall, 0};
+    SendEvent(Controller, NotifyHitWall, &Parms);
+    return Parms.ReturnValue;
+}
+
+FVector Horizontal(const FVector& V)
+{
+    return FVector(V.X, V.Y, 0);
+}
+
+// The sub-steps of a fall, shared by actors and pawns (Pawn set: the pawn's
+// rules). Answers 1 when the loop ran out, so the caller restores the
+// acceleration; 0 after a landing, a teleport or a destruction.
+UBOOL FallSubSteps(AActor* A, APawn* Pawn, FLOAT DeltaTime, INT Iterations, FVector& OldAcceleration,
+                   FLOAT MaxSpeed2D)
+{
+    ULevel* const Level = A->XLevel;
+    APhysicsVolume* const Volume = A->PhysicsVolume;
+    const FVector Gravity = Volume ? Volume->Gravity : FVector(0, 0, 0);
+    const FVector ZoneVelocity = Volume ? Volume->ZoneVelocity : FVector(0, 0, 0);
+    const FLOAT TerminalVelocity = Volume ? Volume->TerminalVelocity : 0.0f;
+    FCheckResult Hit(1.0f);
+    FLOAT RemainingTime = DeltaTime;
+    INT Bounces = 0;
+    while (RemainingTime > 0.0f && Iterations < 8)
+    {
+        Iterations++;
+        const FLOAT TimeTick =
+            RemainingTime <= 0.05f ? RemainingTime : (RemainingTime * 0.5f < 0.05f ? RemainingTime * 0.5f : 0.05f);
+        RemainingTime -= TimeTick;
+        const FVector OldLocation = A->Location;
+        A->bJustTeleported = 0;
+        FVector OldVelocity = A->Velocity;
+        A->Velocity = A->Velocity + (A->Acceleration + Gravity) * 0.5f * TimeTick;
+        if (MaxSpeed2D > 0.0f)
+        {
+            const FLOAT Speed2D = Horizontal(A->Velocity).Size();
+            if (Speed2D > MaxSpeed2D)
+            {
+                const FVector Capped = Horizontal(A->Velocity) * (MaxSpeed2D / Speed2D);
+                A->Velocity = FVector(Capped.X, Capped.Y, A->Velocity.Z);
+            }
+        }
+        const FVector Adjusted = (A->Velocity + ZoneVelocity) * TimeTick;
+        if (!Pawn && A->Region.ZoneNumber == 0)
+        {
+            Level->FarMoveActor(A, A->Location + Adjusted, 0, 1, 0, 0);
+            return 0;
+        }
+        Level->MoveActor(A, Adjusted, A->Rotation, Hit, 0, 0, 0, 0, 0);
+        if (A->bDeleteMe)
+            return 0;
+        if (Hit.Time < 1.0f)
+        {
+            if (!Pawn && A->bBounce)
+            {
+                SendHitWall(A, Hit.Normal, Hit.Actor);
+                if (A->bDeleteMe || A->Physics == PHYS_None)
+                    return 0;
+                if (Bounces++ < 2)
+                    RemainingTime += TimeTick * (1.0f - Hit.Time);
+            }
+            else if (Hit.Normal.Z >= 0.7f)
+            {
+                RemainingTime += TimeTick * (1.0f - Hit.Time);
+                if (!A->bJustTeleported && Hit.Time > 0.1f && Hit.Time * TimeTick > 0.003f)
+                    A->Velocity = (A->Location - OldLocation) / (TimeTick * Hit.Time);
+                A->processLanded(Hit.Normal, Hit.Actor, RemainingTime, Iterations);
+                return 0;
+            }
+            else
+            {
+                if (Pawn && OldAcceleration.X == 0.0f && OldAcceleration.Y == 0.0f && OldAcceleration.Z == 0.0f &&
+                    Cast<AAIController>(Pawn->Controller))
+                {
+                    // An AI pawn dropping past a wall steers along its fall.
+                    A->Acceleration = Horizontal(A->Velocity).SafeNormal() * Pawn->AccelRate;
+                    OldAcceleration = A->Acceleration;
+                }
+                else
+                    A->processHitWall(Hit.Normal, Hit.Actor);
+                if (A->bDeleteMe)
+                    return 0;
+                const FVector OldHitNormal = Hit.Normal;
+                FVector Delta = (Adjusted - OldHitNormal * (Adjusted | OldHitNormal)) * (1.0f - Hit.Time);
+                if ((Delta | Adjusted) >= 0.0f)
+                {
+                    if (!Pawn && Delta.Z > 0.0f)
+                        Delta = Delta * 0.5f;
+                    Level->MoveActor(A, Delta, A->Rotation, Hit, 0, 0, 0, 0, 0);
+                    if (A->bDeleteMe)
+                        return 0;
+                    if (Hit.Time < 1.0f)
+                    {
+                        if (Hit.Normal.Z >= 0.7f)
+                        {
+                            A->processLanded(Hit.Normal, Hit.Actor, 0.0f, Iterations);
+                            return 0;
+                        }
+                        A->processHitWall(Hit.Normal, Hit.Actor);
+                        if (A->bDeleteMe)
+                            return 0;
+                        const FVector NewNormal = Hit.Normal;
+                        Delta = TwoWallAdjust(Delta, Adjusted.SafeNormal(), Hit, OldHitNormal);
+                        const UBOOL bDitch = OldHitNormal.Z <= 0.0f && NewNormal.Z <= 0.0f && Delta.Z == 0.0f &&
+                                             (NewNormal | OldHitNormal) < 0.0f;
+                        Level->MoveActor(A, Delta, A->Rotation, Hit, 0, 0, 0, 0, 0);
+                        if (A->bDeleteMe)
+                            return 0;
+                        if (bDitch || Hit.Normal.Z >= 0.7f)
+                        {
+                            A->processLanded(Hit.Normal, Hit.Actor, 0.0f, Iterations);
+                            return 0;
+                        }
+                    }
+                }
+                OldVelocity.X = (A->Location.X - OldLocation.X) / TimeTick;
+                OldVelocity.Y = (A->Location.Y - OldLocation.Y) / TimeTick;
+            }
+        }
+        if (!A->bJustTeleported && (Pawn || !A->bBounce))
+        {
+            A->Velocity = (A->Location - OldLocation) / TimeTick - ZoneVelocity;
+            if (A->Velocity.Z < OldVelocity.Z || OldVelocity.Z >= 0.0f)
+                A->Velocity = A->Velocity * 2.0f - OldVelocity;
+            if (A->Velocity.SizeSquared() > TerminalVelocity * TerminalVelocity)
+                A->Velocity = A->Velocity.SafeNormal() * TerminalVelocity;
+        }
+    }
+    return 1;
+}
+} // namespace
+
+void AActor::physFalling(FLOAT DeltaTime, INT Iterations)
+{
+    if (Region.ZoneNumber == 0 && !bIgnoreOutOfWorld)
+    {
+        static const FName FellOutOfWorld("FellOutOfWorld");
+        SendEvent(this, FellOutOfWorld);
+        return;
+    }
+    FVector OldAcceleration = Acceleration;
+    if (FallSubSteps(this, nullptr, DeltaTime, Iterations, OldAcceleration, 0.0f))
+        Acceleration = OldAcceleration;
+}
+
+void APawn::physFalling(FLOAT DeltaTime, INT Iterations)
+{
+    FVector OldAcceleration = Acceleration;
+    Acceleration.Z = 0.0f;
+    FLOAT Control = AirControl;
+    if (Control > 0.05f && XLevel)
+    {
+        const FVector AccelDir = Acceleration.SafeNormal();
+        const FVector Reach = Horizontal((Velocity + AccelDir * Control * AccelRate) * DeltaTime);
+        FCheckResult Probe(1.0f);
+        XLevel->SingleLineCheck(Probe, this, Location + Reach, Location, 0x286, CollisionExtent(this));
+        if (Probe.Actor)
+            Control = 0.0f;
+    }
+    FLOAT MaxAccel = AccelRate * Control;
+    FLOAT MaxSpeed2D = 0.0f;
+    const FLOAT Speed2D = Horizontal(Velocity).Size();
+    if (Speed2D < 10.0f && Control > 0.0f)
+        MaxAccel += (10.0f - Speed2D) / DeltaTime;
+    else if (Speed2D >= GroundSpeed)
+    {
+        if (Control <= 0.05f)
+            MaxAccel = 1.0f;
+        else
+            MaxSpeed2D = Speed2D;
+    }
+    if (Acceleration.Size() > MaxAccel)
+        Acceleration = Acceleration.SafeNormal() * MaxAccel;
+    if (FallSubSteps(this, this, DeltaTime, Iterations, OldAcceleration, MaxSpeed2D))
+        Acceleration = OldAcceleration;
+}
+
+void AActor::processLanded(FVector HitNormal, AActor* HitActor, FLOAT, INT)
+{
+    if (PhysicsVolume && PhysicsVolume->bBounceVelocity && !IsNearlyZero(PhysicsVolume->ZoneVelocity))
+    {
+        Velocity = PhysicsVolume->ZoneVelocity + FVector(0, 0, 80);
+        return;
+    }
+    SendLanded(this, HitNormal);
+    if (bDeleteMe || Physics != PHYS_Falling)
+        return;
+    setPhysics(PHYS_None, HitActor, HitNormal);
+    if (!bDeleteMe)
+        Velocity = FVector(0, 0, 0);
+}
+
+void APawn::processLanded(FVector HitNormal, AActor* HitActor, FLOAT RemainingTime, INT Iterations)
+{
+    if (!XLevel)
+        return;
+    FCheckResult Support(1.0f);
+    XLevel->SingleLineCheck(Support, this, Location - FVector(0, 0, 8.0f + 0.2f * CollisionHeight), Location, 0x297,
+                            CollisionExtent(this) * 0.9f);
+    if (Support.Time == 1.0f)
+    {
+        // Hardly any ground under the cylinder: nudged aside, still falling.
+        FVector Spot = Location;
+        if (XLevel->FindSpot(CollisionExtent(this) * 1.1f, Spot, 0, this) && Spot != Location)
+        {
+            XLevel->FarMoveActor(this, Spot, 0, 0, 0, 0);
+            if (bDeleteMe)
+                return;
+            Velocity.X += 60.0f * appFrand() - 30.0f;
+            Velocity.Y += 60.0f * appFrand() - 30.0f;
+            return;
+        }
+    }
+    Floor = HitNormal;
+    if (!Controller || !SendNotifyLanded(Controller, HitNormal))
+        SendLanded(this, HitNormal);
+    if (bDeleteMe)
+        return;
+    if (Physics == PHYS_Falling)
+    {
+        setPhysics(PHYS_Walking, HitActor, HitNormal);
+        if (bDeleteMe)
+            return;
+    }
+    if (Physics == PHYS_Walking)
+        Acceleration = Acceleration.SafeNormal();
+    startNewPhysics(RemainingTime, Iterations);
+    if (bDeleteMe || Controller || Physics != PHYS_None)
+        return;
+    FCheckResult Turn(1.0f);
+    XLevel->MoveActor(this, FVector(0, 0, 0), FindSlopeRotation(HitNormal, Rotation), Turn, 0, 0, 0, 0, 0);
+}
+
+void AActor::processHitWall(FVector HitNormal, AActor* HitActor)
+{
+    if (!HitActor || HitActor->GetPlayerPawn())
+        return;
+    SendHitWall(this, HitNormal, HitActor);
+}
+
+void APawn::processHitWall(FVector HitNormal, AActor* HitActor)
+{
+    if (!HitActor || HitActor->GetPlayerPawn())
+        return;
+    if (!Controller)
+    {
+        SendHitWall(this, HitNormal, HitActor);
+        return;
+    }
+    if (Acceleration.X == 0.0f && Acceleration.Y == 0.0f && Acceleration.Z == 0.0f)
+        return;
+    FVector Dir = (Controller->Destination - Location).SafeNormal();
+    if (Physics == PHYS_Walking)
+    {
+        Dir.Z = 0.0f;
+        HitNormal.Z = 0.0f;
+    }
+    if (Controller->MinHitWall < (Dir | HitNormal))
+        return;
+    if (SendNotifyHitWall(Controller, HitNormal, HitActor) || bDeleteMe)
+        return;
+    if (Physics == PHYS_Falling || HitActor->IsMovingBrush())
+    {
+        SendHitWall(this, HitNormal, HitActor);
+        return;
+    }
+    if (Physics == PHYS_Walking && !IsHumanControlled() && bCanCrouch && !IsCrouched() && XLevel)
+    {
+        // Would the pawn pass crouched? First 33 up, then where it stands.
+        const FVector CrouchExtent(CrouchRadius, CrouchRadius, CrouchHeight);
+        for (const FLOAT Up : {33.0f, 0.0f})
+        {
+            const FVector Start = Location + FVector(0, 0, Up + CrouchHeight - CollisionHeight);
+            const FVector End = Start + Dir * CollisionRadius;
+            FCheckResult Line(1.0f);
+            XLevel->SingleLineCheck(Line, this, End, Start, 0x286, FVector(0, 0, 0));
+            if (Line.Actor)
+                continue;
+            FCheckResult Sweep(1.0f);
+            XLevel->SingleLineCheck(Sweep, this, End, Start, 0x86, CrouchExtent);
+            if (!Sweep.Actor)
+            {
+                bWantsToCrouch = 1;
+                bTryToUncrouch = 1;
+                UncrouchTime = 0.5f;
+                return;
+            }
+        }
+    }
+    Controller->AdjustFromWall(HitNormal, HitActor);
+    if (!bDeleteMe)
+        SendHitWall(this, HitNormal, HitActor);
+}
+
+void AActor::SmoothHitWall(FVector HitNormal, AActor* HitActor)
+{
+    SendHitWall(this, HitNormal, HitActor);
+}
+
+void APawn::SmoothHitWall(FVector HitNormal, AActor* HitActor)
+{
+    if (Controller)
+    {
+        if (Physics == PHYS_Walking)
+            HitNormal.Z = 0.0f;
+        if (SendNotifyHitWall(Controller, HitNormal, HitActor) || bDeleteMe)
+            return;
+    }
+    SendHitWall(this, HitNormal, HitActor);
+}
+
+UBOOL AActor::moveSmooth(FVector Delta)
+{
+    if (!XLevel)
+        return 0;
+    FCheckResult Hit(1.0f);
+    const UBOOL Result = XLevel->MoveActor(this, Delta, Rotation, Hit, 0, 0, 0, 0, 0);
+    if (bDeleteMe || Hit.Time >= 1.0f)
+        return Result;
+    const FVector GravDir(0, 0, PhysicsVolume && PhysicsVolume->Gravity.Z > 0.0f ? 1.0f : -1.0f);
+    const FVector DesiredDir = Delta.SafeNormal();
+    const FLOAT UpDown = GravDir | DesiredDir;
+    if (std::fabs(Hit.Normal.Z) < 0.2f && UpDown < 0.5f && UpDown > -0.2f)
+    {
+        stepUp(GravDir, DesiredDir, Delta * (1.0f - Hit.Time), Hit);
+        return Result;
+    }
+    const FVector OldHitNormal = Hit.Normal;
+    FVector Slide = (Delta - OldHitNormal * (Delta | OldHitNormal)) * (1.0f - Hit.Time);
+    if ((Slide | Delta) < 0.0f)
+        return Result;
+    XLevel->MoveActor(this, Slide, Rotation, Hit, 0, 0, 0, 0, 0);
+    if (bDeleteMe || Hit.Time >= 1.0f)
+        return Result;
+    SmoothHitWall(Hit.Normal, Hit.Actor);
+    if (bDeleteMe)
+        return Result;
+    Slide = TwoWallAdjust(Slide, DesiredDir, Hit, OldHitNormal);
+    XLevel->MoveActor(this, Slide, Rotation, Hit, 0, 0, 0, 0, 0);
+    return Result;
+}
+
+FRotator AActor::FindSlopeRotation(FVector FloorNormal, FRotator NewRotation)
+{
+    if (FloorNormal.Z < 0.95f && !IsNearlyZero(FloorNormal))
+    {
+        const FVector YawDir = (GMath.IdentityCoords / FRotator(0, NewRotation.Yaw, NewRotation.Roll)).XAxis;
+        const FVector PitchDir = YawDir - FloorNormal * (YawDir | FloorNormal);
+        return FRotator(PitchDir.Rotation().Pitch, NewRotation.Yaw, (PitchDir ^ FloorNormal).Rotation().Pitch);
+    }
+    return FRotator(0, NewRotation.Yaw, 0);
 }
 
 /*-----------------------------------------------------------------------------

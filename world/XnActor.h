@@ -427,6 +427,10 @@ public:
     void physTrailer(FLOAT DeltaTime);
     void physRootMotion(FLOAT DeltaTime);
     void physicsRotation(FLOAT DeltaTime);
+    // The rotation that stands the actor on a floor of that normal, keeping
+    // NewRotation's yaw; a floor nearly level (normal Z 0.95 or more) or no
+    // normal: yaw only.
+    static FRotator FindSlopeRotation(FVector FloorNormal, FRotator NewRotation);
     // Availability per game type: the type's byte (null for type 0 and for
     // values outside 0..12), the answer, and copying every byte.
     BYTE* GetKvAvailabilityPtr(EKvGameType Type);

@@ -7,6 +7,7 @@
 #include "mesh/XnStaticMeshActor.h"
 #include "physics/XnMover.h"
 #include "script/XnNative.h"
+#include "tests/fixtures/PlaneLevel.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/ScriptAssembler.h"
 
@@ -341,6 +342,8 @@ AMover* NewMover(FMoveFixture& F, FVector Location)
 
 TEST(Encroachment, MoversPushOrStop)
 {
+    // The pushed pawn's smooth move meets the wall behind it.
+    AddPhysicsEvents(ALevelTestPawn::StaticClass());
     for (UBOOL bAnswer : {1, 0})
     {
         FMoveFixture F;

@@ -14,7 +14,7 @@
 
 namespace
 {
-const char* const ModeRoutines[] = {"physFalling", "physProjectile", "physTrailer", "physRootMotion",
+const char* const ModeRoutines[] = {"physProjectile", "physTrailer", "physRootMotion",
                                     "physMovingBrush", "physFlying", "physLadder"};
 
 INT ModeRoutineCalls(const UObject* Who)
@@ -39,7 +39,6 @@ TEST(PhysicsDispatch, EachKindRunsOnlyItsModes)
         const char* Pawn;
     };
     const FCase Cases[] = {
-        {PHYS_Falling, "physFalling", "physFalling", "physFalling"},
         {PHYS_Projectile, "physProjectile", "physProjectile", nullptr},
         {6, nullptr, nullptr, nullptr},
         {PHYS_MovingBrush, nullptr, "physMovingBrush", nullptr},
@@ -68,8 +67,8 @@ TEST(PhysicsDispatch, EachKindRunsOnlyItsModes)
             }
         }
     }
-    // Falling hands the pawn's iterations on.
-    F.Pawn->Physics = PHYS_Falling;
+    // The pawn's iterations are handed on.
+    F.Pawn->Physics = PHYS_Ladder;
     F.Pawn->startNewPhysics(0.05f, 3);
     EXPECT_EQ(GStandInPhysIterations, 3);
 }
