@@ -44,17 +44,8 @@ public:
     void UnClick(UViewport*, DWORD, INT, INT) override {}
     void SetClientTravel(UPlayer*, const char*, UBOOL, ETravelType) override {}
 };
-// The level model: its solid boxes; no BSP leaves to collect.
-class UBenchModel : public UModel
-{
-    DECLARE_ENGINE_CLASS(UBenchModel, UModel, 0, BenchCollision)
-public:
-    UBenchModel() {}
-    void BoxLeaves(FBox, TArray<INT>&) override {}
-};
 } // namespace
 
-IMPLEMENT_CLASS(UBenchModel)
 IMPLEMENT_CLASS(ABenchCylinder)
 IMPLEMENT_CLASS(UBenchEngine)
 
@@ -131,7 +122,7 @@ FScene& Scene(INT ActorCount)
     S->Info->XLevel = S->Level;
     S->Level->Actors.AddItem(S->Info);
     S->Level->Engine = Engine;
-    S->Level->Model = (UModel*)UObject::StaticConstructObject(UBenchModel::StaticClass());
+    S->Level->Model = (UModel*)UObject::StaticConstructObject(UModel::StaticClass());
     for (INT i = 0; i < 64; i++)
     {
         const FVector Min(Random(Span), Random(Span), Random(200) - 100);

@@ -13,17 +13,6 @@ IMPLEMENT_CLASS(UInput)
 
 stProfileStatsTimer UInput::GetKeyTimer("GetKey");
 
-void stProfileStatsTimer::Start()
-{
-    StartCycles = appCycles();
-}
-
-void stProfileStatsTimer::Stop()
-{
-    Cycles += (DWORD)(appCycles() - StartCycles);
-    Runs++;
-}
-
 namespace
 {
 // Set while an alias runs: aliases never run aliases.

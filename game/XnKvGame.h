@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/XnClass.h"
+#include "game/XnKvProfStats.h"
 
 class UTexture;
 
@@ -144,14 +145,6 @@ public:
     UKvGameManager() {}
     ~UKvGameManager() override { ConditionalDestroy(); }
 };
-
-// The named profiling timers of the game.
-struct stProfileStats
-{
-    // Resets every timer; recorded until the timers land.
-    void Init();
-};
-extern stProfileStats stKvProfStats;
 
 extern UKvGameOptions* GGameOptions;
 extern UKvMissionDescription* GKvMissionDescription;

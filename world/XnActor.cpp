@@ -194,11 +194,7 @@ void AActor::Destroy()
     {
         FProjectorRenderInfo* Info = Projectors(i).RenderInfo;
         Projectors.Remove(i);
-        if (Info && --Info->ReferenceCount == 0)
-        {
-            Info->~FProjectorRenderInfo();
-            appFree(Info);
-        }
+        ReleaseProjectorRenderInfo(Info);
     }
     if (AuxRenderBlock)
     {

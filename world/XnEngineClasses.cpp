@@ -172,6 +172,8 @@ void RegisterEngineClasses()
     AMover::StaticClass();
     AProjector::StaticClass();
     UProjectorPrimitive::StaticClass();
+    UModel::StaticClass();
+    UPolys::StaticClass();
 }
 
 /*-----------------------------------------------------------------------------

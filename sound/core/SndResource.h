@@ -42,6 +42,11 @@ struct _tdstSampleResMem
     _SND_tdstToolSourceFormat stSource;
 };
 
+struct _tdstSilenceResMem
+{
+    SndReal rDuration; // seconds
+};
+
 struct _tdstBlockResourceMem
 {
     DWORD ulId;      // the editor id
@@ -51,6 +56,7 @@ struct _tdstBlockResourceMem
     union
     {
         _tdstSampleResMem stSample;
+        _tdstSilenceResMem stSilence;
     } uRes;
 };
 

@@ -4,6 +4,7 @@
 #include "core/XnStandIns.h"
 #include "sound/core/SndInit.h"
 #include "sound/core/SndMicro.h"
+#include "sound/core/SndResource.h"
 #include "sound/render/RPS2.h"
 #include "sound/render/SndIOPLink.h"
 
@@ -230,6 +231,39 @@ void SndManager::SendCallback()
 SndReal SndManager::GetRendererRate()
 {
     return gs_pPS2Renderer ? gs_pPS2Renderer->GetRendererRate() : 0;
+}
+
+namespace
+{
+SndReal GStandInLatency = -1;
+INT GStandInPositionFormat = -1;
+} // namespace
+
+SndReal SndManager::GetRendererLatency()
+{
+    if (GStandInLatency >= 0)
+        return GStandInLatency;
+    return gs_pPS2Renderer ? gs_pPS2Renderer->GetLatency() : RPS2_LATENCY;
+}
+
+INT SndManager::GetPositionFormatForTool()
+{
+    return GStandInPositionFormat >= 0 ? GStandInPositionFormat : SND_E_CONV_PAN;
+}
+
+void SndStandInSetRendererLatency(SndReal rLatency)
+{
+    GStandInLatency = rLatency;
+}
+
+void SndStandInSetPositionFormatForTool(INT ePositionFormat)
+{
+    GStandInPositionFormat = ePositionFormat;
+}
+
+_WORD SND_fn_uwGetResourceNbChannel(const _tdstBlockResourceMem* pRes)
+{
+    return (_WORD)SndResNbChannels(pRes);
 }
 
 INT SND_fn_eInitSxdWave()

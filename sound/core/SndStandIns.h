@@ -80,13 +80,23 @@ struct _tdstSoundMemoryAllocator;
 INT SND_fn_eInitSoundMemoryAllocatorSxd(_tdstSoundMemoryAllocator* pAllocator);
 
 // The sound manager: callbacks raised while mixing, delivered after it (none
-// yet); the render period is the renderer's.
+// yet); the render period and the latency are the renderer's (the latency
+// 0.6 s without one), the paths place sounds by volume and pan.
 class SndManager
 {
 public:
     static void SendCallback();
     static SndReal GetRendererRate();
+    static SndReal GetRendererLatency();
+    static INT GetPositionFormatForTool();
 };
+// Test control: the latency and position format the manager answers (a
+// negative latency or format: the defaults again).
+void SndStandInSetRendererLatency(SndReal rLatency);
+void SndStandInSetPositionFormatForTool(INT ePositionFormat);
+
+// The channels of a resource (the play layer's query).
+_WORD SND_fn_uwGetResourceNbChannel(const _tdstBlockResourceMem* pRes);
 
 // The hardware voice player: its start-up answers 1 and lets the IOP link
 // send; the rest is recorded and answers as a player without voices would.

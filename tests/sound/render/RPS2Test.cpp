@@ -11,7 +11,10 @@
 #include "sound/core/SndEngineConf.h"
 #include "sound/core/SndResource.h"
 #include "sound/core/SndToc.h"
+#include "sound/core/SndMicro.h"
+#include "sound/render/OneShotPaths.h"
 #include "sound/render/RPS2.h"
+#include "sound/render/TAdder.h"
 #include "sound/render/SMemory.h"
 #include "sound/render/TPCM.h"
 
@@ -304,6 +307,75 @@ TEST_F(RPS2Test, AStreamedFileIsPlayedTheSame)
     SND_fn_vPurgeAllDirectories();
     SND_fn_vDesInitSndToc();
     SND_fn_vDesInitEngineConf();
+}
+
+// A Sample played as the manager plays it: a one-shot path under the final
+// adder, at 0 dB, pan 64, pitch 1.0.
+TEST_F(RPS2Test, AOneShotPathUnderAnAdderPlaysTheSampleAsItIs)
+{
+    struct FCase
+    {
+        INT Channels;
+        DWORD Rate;
+    } const Cases[] = {{2, 48000}, {1, 48000}, {1, 24000}};
+    for (const FCase& C : Cases)
+    {
+        SpuHostOpenSink(Wav.c_str());
+        const std::vector<SWORD> Buffer = SoundDataBuilder::Noise(9000, C.Channels, 3);
+        static std::string Bytes;
+        Bytes = SoundDataBuilder::PcmBytes(Buffer);
+        _tdstBlockResourceMem Res = {};
+        Res.eType = TYPE_SAMPLE;
+        _tdstSampleResMem& S = Res.uRes.stSample;
+        S.uwNbChannels = (_WORD)C.Channels;
+        S.ulFrequency = C.Rate;
+        S.eZip = SAMPLE_PCM;
+        S.stSource.pvData = Bytes.data();
+        S.stSource.ulNbBytes = (DWORD)Bytes.size();
+        S.stSource.ulNbFrames = (DWORD)Buffer.size() / C.Channels;
+        S.stSource.ulBytesPerSecond = C.Rate * 2 * C.Channels;
+        _SoundParam Param = {};
+        Param.rPitch = C_SNDREAL_1;
+        Param.ucPan = 64;
+        Param.iFlags = C_SOUNDPARAM_NO_POSITION;
+
+        RPS2* R = Start();
+        TAdder* Adder = nullptr;
+        const _SND_tdstToolFormat F = PcmFormat(2);
+        ASSERT_EQ(Create_TAdder(&Adder, &F), 0);
+        OneShotPath* Path = nullptr;
+        ASSERT_EQ(Create_OneShotPath(&Path, &S.stSource, &F, &Res, &Param), 0);
+        ASSERT_GT(Adder->AddChild(Path->GetLastTool()), 0);
+        ASSERT_EQ(R->AddChild(Adder), 0);
+        Frames(60);
+        EXPECT_TRUE(Path->IsDone());
+
+        // What the direct chain would play: the frames as they are, mono on
+        // both channels, 24 kHz doubled with the midpoints s + (d >> 1).
+        std::vector<SWORD> Expected;
+        const size_t n = Buffer.size() / C.Channels;
+        for (size_t i = 0; i < n; i++)
+        {
+            const SWORD L = Buffer[i * C.Channels], Rt = Buffer[i * C.Channels + C.Channels - 1];
+            Expected.push_back(L);
+            Expected.push_back(Rt);
+            if (C.Rate == 24000 && i + 1 < n)
+            {
+                const SWORD Mid = (SWORD)(L + (((INT)Buffer[i + 1] - L) >> 1));
+                Expected.push_back(Mid);
+                Expected.push_back(Mid);
+            }
+        }
+        const std::vector<SWORD> Out = Played();
+        ASSERT_GT(Out.size(), (size_t)RingFrames * 2 + Expected.size());
+        for (INT i = 0; i < RingFrames * 2; i++)
+            ASSERT_EQ(Out[i], 0) << "sample " << i;
+        for (size_t i = 0; i < Expected.size(); i++)
+            ASSERT_EQ(Out[RingFrames * 2 + i], Expected[i]) << C.Channels << " channels at " << C.Rate << ", sample " << i;
+        Destroy_RPS2(&Renderer);
+        Destroy_OneShotPath(&Path);
+        Destroy_TAdder(&Adder);
+    }
 }
 
 } // namespace
