@@ -36,14 +36,6 @@ struct FLevelCall
     DWORD Flags;
 };
 
-class UWalkModel : public UModel
-{
-    DECLARE_ENGINE_CLASS(UWalkModel, UModel, 0, BenchPhysics)
-public:
-    UWalkModel() {}
-    void BoxLeaves(FBox, TArray<INT>&) override {}
-};
-
 // The level, recording its calls while asked to.
 class UWalkLevel : public ULevel
 {
@@ -111,7 +103,6 @@ public:
 };
 } // namespace
 
-IMPLEMENT_CLASS(UWalkModel)
 IMPLEMENT_CLASS(UWalkLevel)
 IMPLEMENT_CLASS(UWalkEngine)
 IMPLEMENT_CLASS(AWalkerPawn)
@@ -197,7 +188,7 @@ FWalkScene& Scene()
     Info->XLevel = Level;
     Info->bWorldGeometry = 1;
     Level->Actors.AddItem(Info);
-    UModel* Model = (UModel*)UObject::StaticConstructObject(UWalkModel::StaticClass());
+    UModel* Model = (UModel*)UObject::StaticConstructObject(UModel::StaticClass());
     Level->Model = Model;
     // A floor and, halfway, a 20-unit step.
     AddSolid(Model, FBox(FVector(-100, -100, -100), FVector(1500, PawnCount * 60.0f, 0)));

@@ -4,7 +4,7 @@
 // collector took it.
 #pragma once
 
-#include "mesh/XnPrimitive.h"
+#include "physics/XnPrim.h"
 #include "world/XnActor.h"
 
 class UHeatShimmerPrimitive : public UPrimitive
