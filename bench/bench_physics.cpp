@@ -1,5 +1,5 @@
 // 100 pawns walking 1,000 steps over the level's own moves (collision hash,
-// a model of a floor and a step), against the same level calls made
+// a built BSP of a floor and a step), against the same level calls made
 // directly with the arguments recorded from a walk; and the physics step of
 // 8,000 actors in mode 0 against one virtual call per actor over a vector.
 // Counters give the heap allocations per pawn step (none).
@@ -10,8 +10,8 @@
 #include "bench/support/BenchMain.h"
 #include "core/XnPackage.h"
 #include "engine/XnEngine.h"
-#include "mesh/XnPrimitive.h"
 #include "physics/XnPawn.h"
+#include "tools/BspBuilder.h"
 #include "world/XnActCol.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
@@ -149,16 +149,6 @@ FVector StartOf(INT i)
     return FVector(0, i * 60.0f, 42.15f);
 }
 
-void AddSolid(UModel* Model, FBox Box)
-{
-    const INT Node = Model->Nodes.AddZeroed();
-    const INT Surf = Model->Surfs.AddZeroed();
-    new (&Model->Nodes(Node)) FBspNode;
-    new (&Model->Surfs(Surf)) FBspSurf;
-    Model->Nodes(Node).iSurf = Surf;
-    Model->Solids.AddItem(FModelSolid{Box, Node});
-}
-
 void ResetPawns(FWalkScene& S)
 {
     for (INT i = 0; i < PawnCount; i++)
@@ -188,11 +178,11 @@ FWalkScene& Scene()
     Info->XLevel = Level;
     Info->bWorldGeometry = 1;
     Level->Actors.AddItem(Info);
-    UModel* Model = (UModel*)UObject::StaticConstructObject(UModel::StaticClass());
-    Level->Model = Model;
     // A floor and, halfway, a 20-unit step.
-    AddSolid(Model, FBox(FVector(-100, -100, -100), FVector(1500, PawnCount * 60.0f, 0)));
-    AddSolid(Model, FBox(FVector(500, -100, -100), FVector(1500, PawnCount * 60.0f, 20)));
+    FBspBuilder World;
+    World.Solids.push_back(FBuilderBox(FBox(FVector(-100, -100, -100), FVector(500, PawnCount * 60.0f, 0))));
+    World.Solids.push_back(FBuilderBox(FBox(FVector(500.5f, -100, -100), FVector(1500, PawnCount * 60.0f, 20))));
+    Level->Model = World.Build(Level);
     UEngine* Engine = (UEngine*)UObject::StaticConstructObject(UWalkEngine::StaticClass());
     Engine->DefaultPrimitive = (UPrimitive*)UObject::StaticConstructObject(UPrimitive::StaticClass());
     Level->Engine = Engine;

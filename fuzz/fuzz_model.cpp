@@ -1,5 +1,5 @@
 // Feeds damaged BSP models to the model's loader, then runs what a loaded
-// model goes through (PostLoad) and box-leaves queries. The first byte picks
+// model goes through (PostLoad), box-leaves queries and collision checks. The first byte picks
 // the form: the rest taken as a stored model, or as edits (offset high and
 // low byte, value) to the stored form of a builder room or brush, so every
 // run starts near a sound model. Object references are one byte each,
@@ -10,7 +10,9 @@
 
 #include "core/FBufferArchive.h"
 #include "core/XnName.h"
+#include "physics/XnTrace.h"
 #include "tools/BspBuilder.h"
+#include "world/XnActor.h"
 #include "world/XnEngineClasses.h"
 
 namespace
@@ -154,6 +156,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             const FVector Centre((FLOAT)Data[i] * 8.0f - 1024.0f, (FLOAT)Data[i + 1] * 8.0f - 1024.0f, 64.0f);
             const FVector Extent((FLOAT)(Data[i] & 31), (FLOAT)(Data[i + 1] & 31), 40.0f);
             Model->BoxLeaves(FBox(Centre - Extent, Centre + Extent), Leaves);
+            // Collision on what loaded: lines, swept and resting boxes, zones.
+            const FVector End = Centre + FVector((FLOAT)(Data[i] >> 2) * 9.0f - 288.0f, 40.0f, -20.0f);
+            FCheckResult Hit(1.0f);
+            Model->LineCheck(Hit, nullptr, End, Centre, FVector(0, 0, 0), Data[i] & 0x10, (DWORD)Data[i + 1] << 12);
+            Model->LineCheck(Hit, nullptr, End, Centre, Extent, 0, 0);
+            Model->PointCheck(Hit, nullptr, Centre, Extent, Data[i + 1]);
+            Model->PointCheck(Hit, nullptr, Centre, FVector(0, 0, 0), 0);
+            Model->FastLineCheck(End, Centre);
+            FPointRegion Region;
+            Model->PointRegion(Region, nullptr, Centre);
         }
     }
     catch (const char*)

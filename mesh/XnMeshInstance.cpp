@@ -5,7 +5,6 @@
 #include "world/XnActCol.h"
 #include "world/XnActor.h"
 
-IMPLEMENT_CLASS(UMesh)
 IMPLEMENT_CLASS(UStaticMesh)
 IMPLEMENT_CLASS(UConvexVolume)
 IMPLEMENT_CLASS(UMeshInstance)
@@ -38,7 +37,6 @@ FBox UStaticMesh::GetCollisionBoundingBox(const AActor* Owner) const
     return Owner ? PlacedBox(BoundingBox, Owner) : BoundingBox;
 }
 
-UMeshInstance* UMesh::MeshGetInstance(const AActor*) { appNotBuiltYet("UMesh::MeshGetInstance"); }
 UBOOL UStaticMesh::HasGlowMaterial() { appNotBuiltYet("UStaticMesh::HasGlowMaterial"); }
 
 /*-----------------------------------------------------------------------------

@@ -1,25 +1,13 @@
-// The primitives of meshes, in the form the actors need until the mesh and
-// static-mesh code lands: UMesh with its instances and static meshes
-// colliding by their box. The primitive base and the level model are
-// physics' own (physics/XnPrim.h, physics/XnModel.h).
+// The primitives of meshes, in the form the actors need until the
+// static-mesh code lands: static meshes colliding by their box. Meshes are
+// mesh/XnMesh.h's; the primitive base and the level model are physics' own
+// (physics/XnPrim.h, physics/XnModel.h).
 #pragma once
 
 #include "physics/XnModel.h"
 #include "physics/XnPrim.h"
 
 class UMeshInstance;
-
-class UMesh : public UPrimitive
-{
-    DECLARE_ENGINE_CLASS(UMesh, UPrimitive, 0, Engine)
-
-public:
-    UMesh() {}
-
-    // The actor's instance of this mesh, made on demand and kept in the
-    // actor's MeshInstance.
-    virtual UMeshInstance* MeshGetInstance(const AActor* Owner);
-};
 
 class UStaticMesh : public UPrimitive
 {

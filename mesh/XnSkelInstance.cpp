@@ -1,9 +1,7 @@
 #include "mesh/XnSkelInstance.h"
 
 #include "core/XnStandIns.h"
-#include "world/XnActor.h"
 
-IMPLEMENT_CLASS(USkeletalMesh)
 IMPLEMENT_CLASS(USkeletalMeshInstance)
 
 void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode*, FVector*, INT, INT&, DWORD)
@@ -11,24 +9,11 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode*, FVector*, 
     RecordStandInCall("GetFrame", (const UObject*)Owner);
 }
 
-UMeshInstance* USkeletalMesh::MeshGetInstance(const AActor* Owner)
-{
-    AActor* Actor = const_cast<AActor*>(Owner);
-    USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Actor->MeshInstance);
-    if (!Instance || Instance->GetMesh() != this)
-    {
-        Instance = (USkeletalMeshInstance*)StaticConstructObject(USkeletalMeshInstance::StaticClass(), this);
-        Instance->SetMesh(this);
-        Actor->MeshInstance = Instance;
-    }
-    return Instance;
-}
-
 INT USkeletalMeshInstance::MatchRefBone(FName BoneName)
 {
-    if (SkelMesh)
-        for (INT i = 0; i < SkelMesh->RefBoneNames.Num(); i++)
-            if (SkelMesh->RefBoneNames(i) == BoneName)
+    if (USkeletalMesh* SkelMesh = Cast<USkeletalMesh>((UObject*)Mesh))
+        for (INT i = 0; i < SkelMesh->RefBones.Num(); i++)
+            if (SkelMesh->RefBones(i).Name == BoneName)
                 return i;
     return INDEX_NONE;
 }

@@ -1,25 +1,9 @@
-// Skeletal meshes in the least form the frame ticks and bone attachment
-// need: the mesh class with the names of its reference bones, and the
-// instance with its bone lookup, skeleton evaluation and the pawn's hit
-// marks. The skeletal mesh code replaces them.
+// The skeletal mesh instance in the least form the frame ticks and bone
+// attachment need: its bone lookup, skeleton evaluation and the pawn's hit
+// marks. The skeletal instance code replaces it.
 #pragma once
 
-#include "mesh/XnMeshInstance.h"
-
-class USkeletalMesh : public UMesh
-{
-    DECLARE_ENGINE_CLASS(USkeletalMesh, UMesh, 0, Engine)
-public:
-    // The reference skeleton's bone names, by bone index.
-    TArrayNoInit<FName> RefBoneNames;
-
-    USkeletalMesh() {}
-    ~USkeletalMesh() override { ConditionalDestroy(); }
-
-    // The owner's instance of this mesh: kept in its MeshInstance, made
-    // when that is missing or belongs to another mesh.
-    UMeshInstance* MeshGetInstance(const AActor* Owner) override;
-};
+#include "mesh/XnSkeletalMesh.h"
 
 // One hit mark: its placement on the mesh and its age.
 struct FHitMark
@@ -28,21 +12,17 @@ struct FHitMark
     FLOAT Age;
 };
 
-class USkeletalMeshInstance : public UMeshInstance
+class USkeletalMeshInstance : public ULodMeshInstance
 {
-    DECLARE_ENGINE_CLASS(USkeletalMeshInstance, UMeshInstance, 0, Engine)
+    DECLARE_ENGINE_CLASS(USkeletalMeshInstance, ULodMeshInstance, CLASS_Transient, Engine)
 public:
     enum { MAX_HIT_MARKS = 3 };
 
     INT HitMarkCount;
     FHitMark HitMarks[MAX_HIT_MARKS];
 
-    USkeletalMesh* SkelMesh;
+    USkeletalMeshInstance() : HitMarkCount(0), HitMarks{} {}
 
-    USkeletalMeshInstance() : HitMarkCount(0), HitMarks{}, SkelMesh(nullptr) {}
-
-    UMesh* GetMesh() override { return (UMesh*)SkelMesh; }
-    void SetMesh(UMesh* Mesh) override { SkelMesh = Cast<USkeletalMesh>((UObject*)Mesh); }
     // The index of the reference bone of that name; negative when the mesh
     // has none.
     virtual INT MatchRefBone(FName BoneName);

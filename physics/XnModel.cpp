@@ -277,7 +277,6 @@ void UModel::EmptyModel(INT EmptySurfInfo, INT EmptyPolys)
     LightMaps.Empty();
     LightMapTextures.Empty();
     Sections.Empty();
-    Solids.Empty();
     if (EmptySurfInfo)
     {
         Vectors.Empty();

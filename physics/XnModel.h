@@ -183,14 +183,6 @@ struct FZoneProperties
     FZoneBits Visibility;           // zones visible from this one
 };
 
-// A solid box of the model until the BSP checks land: what a query hits
-// there reports node iNode (and that node's surface).
-struct FModelSolid
-{
-    FBox Box;
-    INT iNode;
-};
-
 // The stack of the box-leaves descent: it grows to the largest node count
 // met and never shrinks.
 extern TArray<INT> NodeCache;
@@ -224,8 +216,6 @@ public:
     INT NumZones;
     FZoneProperties Zones[MAX_ZONES];
     TArrayNoInit<INT> ReflectSurfs;
-    // The level model's solid geometry, in world space.
-    TArrayNoInit<FModelSolid> Solids;
 
     UModel();
     ~UModel() override { ConditionalDestroy(); }
@@ -240,21 +230,23 @@ public:
     // fails is left empty and the load throws, naming the model and field.
     void Serialize(FArchive& Ar) override;
 
-    // Without an owner the model is the level's geometry: its solid boxes.
-    // With one it is that brush actor's model: its BoundingBox at the
-    // owner's Location. Times are exact (no back-off); a line check fills
-    // Material only with TRACE_Material.
+    // The collision queries (0: a hit). Without an owner the model stands
+    // in the world as stored; with one, placed by its LocalToWorld.
     UBOOL PointCheck(FCheckResult& Result, AActor* Owner, FVector Location, FVector Extent,
                      DWORD ExtraNodeFlags) override;
     UBOOL LineCheck(FCheckResult& Result, AActor* Owner, FVector End, FVector Start, FVector Extent,
                     DWORD ExtraNodeFlags, DWORD TraceFlags) override;
+    // BoundingBox, carried by the owner's LocalToWorld when there is one.
     FBox GetCollisionBoundingBox(const AActor* Owner) const override;
-    // The zone actor, leaf and zone number of a point; LevelZone stands for
-    // zones without a zone actor. Until the BSP checks land: zone 0
-    // everywhere.
-    virtual void PointRegion(FPointRegion& Result, AZoneInfo* LevelZone, FVector Location);
-    // True when no world geometry lies between the points.
-    virtual UBOOL FastLineCheck(FVector End, FVector Start);
+    FVector GetEncroachExtent(AActor* Owner) override;
+    FVector GetEncroachCenter(AActor* Owner) override;
+    // A model never stands in for a collision cylinder.
+    virtual UBOOL UseCylinderCollision(const AActor*) { return 0; }
+    // The zone actor, leaf and zone number of a point; Zone stands for zones
+    // without a zone actor. A point on a plane lies in front of it.
+    void PointRegion(FPointRegion& Result, AZoneInfo* Zone, FVector Location) const;
+    // 1 when the segment lies wholly in empty space.
+    BYTE FastLineCheck(FVector End, FVector Start);
 
     // Releases projections, nodes, bounds, hulls, leaves, vertex
     // references, lights, light maps, their textures and sections; with

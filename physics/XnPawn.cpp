@@ -1,7 +1,7 @@
 #include "physics/XnPawn.h"
 
 #include "core/XnStandIns.h"
-#include "engine/XnInput.h"
+#include "game/XnKvProfStats.h"
 #include "mesh/XnSkelInstance.h"
 #include "script/XnNative.h"
 #include "script/XnStack.h"
@@ -31,9 +31,6 @@ void SendFloatEvent(UObject* Receiver, FName Name, FLOAT Value)
     } Parms{Value};
     Receiver->ProcessEvent(Receiver->FindFunctionChecked(Name), &Parms);
 }
-
-// The profiling timer around the hearing test; it counts runs only.
-stProfileStatsTimer GAIHearCheckTimer("AIHearCheck");
 } // namespace
 
 /*-----------------------------------------------------------------------------
@@ -301,10 +298,10 @@ void AActor::execMakeNoise(FFrame& Stack, void*)
     P_GET_BYTE(NoiseType);
     P_GET_BYTE(NoisePawnType);
     P_FINISH;
-    GAIHearCheckTimer.Start();
+    stKvProfStats.AIHearCheck.Start();
     if ((!Level || Level->NetMode != 3) && Instigator)
         CheckNoiseHearing(Loudness, NoiseType, NoisePawnType);
-    GAIHearCheckTimer.Stop();
+    stKvProfStats.AIHearCheck.Stop();
 }
 
 void APawn::execNativeSetWalking(FFrame& Stack, void*)

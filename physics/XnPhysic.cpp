@@ -11,7 +11,7 @@
 
 #include "core/XnStandIns.h"
 #include "engine/XnEngine.h"
-#include "engine/XnInput.h"
+#include "game/XnKvProfStats.h"
 #include "mesh/XnSkelInstance.h"
 #include "physics/XnMover.h"
 #include "physics/XnPawn.h"
@@ -27,16 +27,11 @@ INT GStandInPhysIterations = 0;
 
 namespace
 {
-// The profiling timers of the three steps; they count runs only.
-stProfileStatsTimer GActorPhysicsTimer("  AActor::performPhysics");
-stProfileStatsTimer GMoverPhysicsTimer("  AMover::performPhysics");
-stProfileStatsTimer GPawnPhysicsTimer("  APawn::performPhysics");
-
+// The profiling timers of the three steps count runs only in this build
+// (reading the clock would cost more than an idle actor's whole step).
 struct FPhysicsTimerScope
 {
-    stProfileStatsTimer& Timer;
-    explicit FPhysicsTimerScope(stProfileStatsTimer& InTimer) : Timer(InTimer) { Timer.Start(); }
-    ~FPhysicsTimerScope() { Timer.Stop(); }
+    explicit FPhysicsTimerScope(stProfileStatsTimer& Timer) { Timer.Runs++; }
 };
 
 // Trace flags of the base search and the floor probe.
@@ -146,7 +141,7 @@ FVector FlattenNormal(FCheckResult& Hit)
 
 void AActor::performPhysics(FLOAT DeltaSeconds)
 {
-    FPhysicsTimerScope Timer(GActorPhysicsTimer);
+    FPhysicsTimerScope Timer(stKvProfStats.ActorPhysics);
     switch (Physics)
     {
     case PHYS_RootMotion: physRootMotion(DeltaSeconds); break;
@@ -165,7 +160,7 @@ void AActor::performPhysics(FLOAT DeltaSeconds)
 
 void AMover::performPhysics(FLOAT DeltaSeconds)
 {
-    FPhysicsTimerScope Timer(GMoverPhysicsTimer);
+    FPhysicsTimerScope Timer(stKvProfStats.MoverPhysics);
     switch (Physics)
     {
     case PHYS_Trailer: physTrailer(DeltaSeconds); break;
@@ -192,7 +187,7 @@ void APawn::performPhysics(FLOAT DeltaSeconds)
         SendEvent(this, FellOutOfWorld);
         return;
     }
-    FPhysicsTimerScope Timer(GPawnPhysicsTimer);
+    FPhysicsTimerScope Timer(stKvProfStats.PawnPhysics);
     const FVector OldVelocity = Velocity;
 
     if (Physics == PHYS_Walking)

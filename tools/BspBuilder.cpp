@@ -426,7 +426,7 @@ UModel* FBspBuilder::Build(UObject* Outer, FName Name)
         BuildWalls(iFirst, iLastWall);
         Attach(iLastWall, 1, BuildCell(Room, Pieces, SpaceZones));
     }
-    else if (!Pieces.empty())
+    else if (!Pieces.empty() || !SpaceZones.empty())
         BuildCell(Space, Pieces, SpaceZones);
     if (Model->Nodes.Num())
         ZoneMaskOf(0);

@@ -6,6 +6,7 @@
 #include "engine/XnViewport.h"
 #include "game/XnKvGame.h"
 #include "materials/XnCanvas.h"
+#include "mesh/XnMesh.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "script/XnStack.h"
 #include "tests/fixtures/ScriptAssembler.h"
@@ -119,6 +120,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, Instigator, T::Object(APawn::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, Base, T::Object(AActor::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, PhysicsVolume, T::Object(APhysicsVolume::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AActor, Mesh, T::Object(UMesh::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, Tag, T::Name());
     XN_SCRIPT_MEMBER(W, AActor, AttachTag, T::Name());
     XN_SCRIPT_ARRAY(W, AActor, Touching, T::Object(AActor::StaticClass()));

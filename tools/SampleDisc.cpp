@@ -1,6 +1,7 @@
 #include "tools/SampleDisc.h"
 
 #include "core/XnPackage.h"
+#include "mesh/XnSkeletalMesh.h"
 #include "tools/PackageFiles.h"
 #include "tools/ScriptClassWriter.h"
 #include "world/XnEngineClasses.h"
@@ -8,8 +9,13 @@
 
 void WriteEntryMap()
 {
+    UPackage* Meshes = WriteSampleMeshes();
     FMapWriter Map("Entry");
+    AActor* Chain = Map.Add(AActor::StaticClass(), "SampleChain");
+    Chain->DrawType = DT_Mesh;
+    Chain->Mesh = FindObject<USkeletalMesh>(Meshes, "ChainMesh");
     Map.Save();
+    ForgetPackage(Meshes);
 }
 
 void WriteTestMaps()

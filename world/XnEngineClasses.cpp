@@ -3,7 +3,10 @@
 #include "core/XnLocalize.h"
 #include "core/XnStandIns.h"
 #include "engine/XnGame.h"
+#include "mesh/XnAnimNotify.h"
+#include "mesh/XnMeshAnimation.h"
 #include "mesh/XnPrimitive.h"
+#include "mesh/XnSkelInstance.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnTerrainInfo.h"
 #include "physics/XnMover.h"
@@ -174,6 +177,11 @@ void RegisterEngineClasses()
     UProjectorPrimitive::StaticClass();
     UModel::StaticClass();
     UPolys::StaticClass();
+    USkeletalMesh::StaticClass();
+    USkeletalMeshInstance::StaticClass();
+    UMeshAnimation::StaticClass();
+    UAnimation::StaticClass();
+    UAnimNotify_Script::StaticClass();
 }
 
 /*-----------------------------------------------------------------------------

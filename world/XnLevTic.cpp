@@ -333,12 +333,6 @@ struct FTimerScope
     explicit FTimerScope(stProfileStatsTimer& Timer) { Timer.Runs++; }
 };
 
-struct FMemDebugScope
-{
-    explicit FMemDebugScope(INT Tag) { GMalloc->MemDebugPush(Tag); }
-    ~FMemDebugScope() { GMalloc->MemDebugPop(); }
-};
-
 BYTE GroupParity(const AActor* Actor)
 {
     const ULevel* Level = Actor->XLevel;

@@ -271,11 +271,19 @@ TEST(Walking, OverTheLevelsOwnMoves)
     P->Controller = F.Spawn<ALevelTestAI>();
     P->Velocity = FVector(200, 0, 0);
     P->Acceleration = FVector(2000, 0, 0);
+    FLOAT Heights[10];
     for (INT Step = 0; Step < 10; Step++)
+    {
         P->performPhysics(0.05f);
+        Heights[Step] = P->Location.Z;
+    }
     EXPECT_NEAR(P->Location.X, 100.0f, 0.5f);
+    // Kept a steady height above the floor: the floor probe through the BSP
+    // stops short of the surface (its back-off), so the pawn settles a few
+    // units higher than on exact planes, and stays there.
     EXPECT_GT(P->Location.Z, 40.0f);
-    EXPECT_LT(P->Location.Z, 40.0f + 2.4f);
+    EXPECT_LT(P->Location.Z, 40.0f + 2.4f + 4.0f);
+    EXPECT_EQ(Heights[9], Heights[5]);
     EXPECT_EQ(P->Physics, PHYS_Walking);
     EXPECT_EQ(P->Base, F.Info);
     EXPECT_NEAR(P->Velocity.X, 200.0f, 1.0f);
