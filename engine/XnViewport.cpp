@@ -85,6 +85,8 @@ void UViewport::Serialize(FArchive& Ar)
     SerializeRecordRef(Ar, Canvas);
     SerializeRecordRef(Ar, RenderDevice);
     SerializeRecordRef(Ar, Input);
+    for (UInteraction*& Interaction : LocalInteractions)
+        SerializeRecordRef(Ar, Interaction);
 }
 
 UBOOL UViewport::IsWire()

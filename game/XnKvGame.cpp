@@ -25,3 +25,8 @@ void UKvTexturesManager::Serialize(FArchive& Ar)
     SerializeRecordRef(Ar, Texture);
 }
 
+void KvGameCreateGameManager()
+{
+    if (!GGameManager)
+        GGameManager = ConstructObject<UKvGameManager>(UKvGameManager::StaticClass());
+}

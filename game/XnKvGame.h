@@ -146,6 +146,10 @@ public:
     ~UKvGameManager() override { ConditionalDestroy(); }
 };
 
+// Creates the game manager singleton when there is none. Least form until the
+// game layer's start-up lands: the manager with its fields empty.
+void KvGameCreateGameManager();
+
 extern UKvGameOptions* GGameOptions;
 extern UKvMissionDescription* GKvMissionDescription;
 extern UKvWeaponsManager* GWeaponsManager;

@@ -12,7 +12,7 @@
 #include "core/XnStandIns.h"
 #include "engine/XnEngine.h"
 #include "game/XnKvProfStats.h"
-#include "mesh/XnSkelInstance.h"
+#include "mesh/XnSkeletalMeshInstance.h"
 #include "physics/XnMover.h"
 #include "physics/XnPawn.h"
 #include "platform/FMemFileManagerPSX2.h"

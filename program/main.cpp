@@ -1,8 +1,10 @@
 // The host entry: brings up the allocator, the output devices and the file
 // manager over the sample disc, starts the IOP's service and sound module and
 // the sound link, starts the core with the program's configuration files,
-// logs its start-up, runs the frames asked for and shuts down again. Host
-// switches (console/host/HostSwitches.h) come off the command line first.
+// starts the game engine the configuration names (which enters the entry
+// level with a headless client), logs its start-up, runs the frames asked
+// for and shuts down again. Host switches (console/host/HostSwitches.h) come
+// off the command line first.
 #include <new>
 
 #include "console/Clock.h"
@@ -15,18 +17,22 @@
 #include "core/XnLocalize.h"
 #include "core/XnObj.h"
 #include "core/XnPSX2.h"
+#include "core/XnParse.h"
 #include "core/XnSystem.h"
 #include "core/ps2malloc.h"
 #include "engine/XnEngine.h"
+#include "engine/XnGame.h"
 #include "platform/FFeedbackContextAnsi.h"
 #include "platform/FFileManagerHost.h"
 #include "platform/FMallocAnsi.h"
 #include "platform/FOutputDeviceAnsiError.h"
 #include "platform/FOutputDevicePSX2Log.h"
 #include "platform/SndRpc.h"
+#include "program/XnHeadlessClient.h"
 #include "sound/render/SndIOPLink.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnEngineNatives.h"
+#include "world/XnLevel.h"
 
 #ifndef XN_DISC_DIR
 #define XN_DISC_DIR "disc"
@@ -115,6 +121,10 @@ int main(int argc, char** argv)
     rpcInitialize();
 
     GIsStarted = 1;
+    // The load context: a client (unless "SERVER"), able to serve.
+    GIsClient = !ParseParam(CmdLine, "SERVER");
+    GIsServer = 1;
+    GIsScriptable = 1;
     appInit(appPackage(), CmdLine, Malloc, &Log, &Error, &Warn, &Files, &FConfigCacheIni::Factory, 1);
     // The engine's class records (made after the heap is up, they register
     // at once), native numbers and lookups by name.
@@ -128,6 +138,14 @@ int main(int argc, char** argv)
         GLog->Logf("Init: Package path: %s", *GSys->Paths(i));
     GLog->Logf("Init: Core started");
 
+    // The game engine the configuration names, on the headless client.
+    UHeadlessClient::StaticClass();
+    UClass* EngineClass = UObject::StaticLoadClass(UGameEngine::StaticClass(), nullptr,
+                                                   "ini:Engine.Engine.GameEngine", nullptr, 1, nullptr);
+    UGameEngine* Engine = ConstructObject<UGameEngine>(EngineClass);
+    Engine->Init();
+    GLog->Logf("Init: Entered %s", Engine->GLevel ? Engine->GLevel->GetPathName() : "no level");
+
     // Frames: a blank each.
     for (INT Frame = 0; Frame < Switches.Frames; Frame++)
     {
@@ -135,6 +153,9 @@ int main(int argc, char** argv)
         while (ClockVblankCount() < Next)
             ClockIdle();
     }
+
+    Engine->Exit();
+    delete Engine;
 
     appPreExit();
     appExit();

@@ -5,6 +5,8 @@
 #include "engine/XnInteractionMaster.h"
 #include "engine/XnViewport.h"
 #include "game/XnKvGame.h"
+#include "game/objects/XnKvWallHit.h"
+#include "materials/XnEmitter.h"
 #include "materials/XnCanvas.h"
 #include "mesh/XnMesh.h"
 #include "menu/XnKvZolvaInteraction.h"
@@ -179,7 +181,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     W.Finish();
 }
 
-void WriteLevelInfo(const FEnginePackageOptions&)
+void WriteLevelInfo(const FEnginePackageOptions& Options)
 {
     FScriptClassWriter(XN_NATIVE_SCRIPT(AInfo)).Finish();
     FScriptClassWriter(XN_NATIVE_SCRIPT(ABrush)).Finish();
@@ -188,6 +190,9 @@ void WriteLevelInfo(const FEnginePackageOptions&)
     FScriptClassWriter(XN_NATIVE_SCRIPT(ADefaultPhysicsVolume)).Finish();
     FScriptClassWriter(XN_NATIVE_SCRIPT(AZoneInfo)).Finish();
     FScriptClassWriter(XN_NATIVE_SCRIPT(ASkyZoneInfo)).Finish();
+    // The game's scripted sequences derive from these.
+    FScriptClassWriter(XN_NATIVE_SCRIPT(AKeypoint)).Finish();
+    FScriptClassWriter(XN_NATIVE_SCRIPT(AAIScript)).Finish();
     FScriptClassWriter W(XN_NATIVE_SCRIPT(ALevelInfo));
     XN_SCRIPT_MEMBER(W, ALevelInfo, NetMode, T::Byte());
     XN_SCRIPT_MEMBER(W, ALevelInfo, HubStackDepth, T::Int());
@@ -213,6 +218,8 @@ void WriteLevelInfo(const FEnginePackageOptions&)
     XN_SCRIPT_MEMBER(W, ALevelInfo, NextTravelURL, T::Str());
     XN_SCRIPT_MEMBER(W, ALevelInfo, TerroristClassNames, T::Str(), XN_SCRIPT_DIM(ALevelInfo, TerroristClassNames));
     XN_SCRIPT_MEMBER(W, ALevelInfo, ActionState, T::Byte());
+    FEvents Event{W, Options.bNativeEvents};
+    Event("ResetLevel", {{"bClearDynamic", T::Int()}, {"bResetOnly", T::Int()}});
     W.Defaults<ALevelInfo>().TimeDilation = 1.0f;
     W.Finish();
 }
@@ -346,10 +353,57 @@ FScriptAssembler AddInteractionBody(const FCoreScript& Core, UFunction* Function
     return A;
 }
 
+// The names of the input keys, "IK_" and the key's name: the keyboard's
+// letters, digits and editing keys, the pad's buttons and sticks, and a
+// numbered name for every other code.
+std::vector<FName> InputKeyNames()
+{
+    std::vector<FName> Names;
+    for (INT Code = 0; Code < 255; Code++)
+    {
+        char Name[32];
+        const char* Special = nullptr;
+        switch (Code)
+        {
+        case 0x00: Special = "None"; break;
+        case 0x08: Special = "Backspace"; break;
+        case 0x09: Special = "Tab"; break;
+        case 0x0D: Special = "Enter"; break;
+        case 0x10: Special = "Shift"; break;
+        case 0x11: Special = "Ctrl"; break;
+        case 0x14: Special = "CapsLock"; break;
+        case 0x1B: Special = "Escape"; break;
+        case 0x20: Special = "Space"; break;
+        case 0x25: Special = "Left"; break;
+        case 0x26: Special = "Up"; break;
+        case 0x27: Special = "Right"; break;
+        case 0x28: Special = "Down"; break;
+        case 0xE0: Special = "JoyX"; break;
+        case 0xE1: Special = "JoyY"; break;
+        case 0xE2: Special = "JoyZ"; break;
+        case 0xE3: Special = "JoyR"; break;
+        case 0xE8: Special = "JoyU"; break;
+        case 0xE9: Special = "JoyV"; break;
+        default: break;
+        }
+        if (Special)
+            appSnprintf(Name, sizeof(Name), "IK_%s", Special);
+        else if ((Code >= '0' && Code <= '9') || (Code >= 'A' && Code <= 'Z'))
+            appSnprintf(Name, sizeof(Name), "IK_%c", (char)Code);
+        else if (Code >= 0xC1 && Code <= 0xD7 && Code != 0xC7)
+            appSnprintf(Name, sizeof(Name), "IK_Joy%i", Code - 0xC0);
+        else
+            appSnprintf(Name, sizeof(Name), "IK_Key%02X", Code);
+        Names.push_back(FName(Name));
+    }
+    return Names;
+}
+
 void WriteInteractions(const FCoreScript& Core, const FEnginePackageOptions& Options)
 {
     {
         FScriptClassWriter W(XN_NATIVE_SCRIPT(UInteractions));
+        W.Enum("EInputKey", InputKeyNames());
         W.Finish();
     }
     {
@@ -392,6 +446,7 @@ void WriteInteractions(const FCoreScript& Core, const FEnginePackageOptions& Opt
     Event("Process_Tick", {List, {"DeltaTime", T::Float()}});
     Event("Process_PreRender", {List, {"Canvas", T::Object(UCanvas::StaticClass())}});
     Event("Process_PostRender", {List, {"Canvas", T::Object(UCanvas::StaticClass())}});
+    Event("RemoveInteraction", {{"RemoveMe", T::Object(UInteraction::StaticClass())}});
     // AddInteraction's body refers to its own parameters and locals: the
     // function is made first, then given its body.
     UFunction* Add = W.Function("AddInteraction",
@@ -402,6 +457,20 @@ void WriteInteractions(const FCoreScript& Core, const FEnginePackageOptions& Opt
                                  {"NewInteraction", T::Object(UInteraction::StaticClass()), P::Local}});
     W.Finish();
     AddInteractionBody(Core, Add, W.Class()).WriteTo(Add);
+}
+
+// The game's impact actors and the particle emitter the pools of map
+// loading hold.
+void WriteEffects()
+{
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(AEmitter));
+        XN_SCRIPT_BOOL(W, AEmitter, bKilled);
+        W.Finish();
+    }
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(AKvWallHit));
+    XN_SCRIPT_MEMBER(W, AKvWallHit, m_SparksClass, T::ClassOf(AEmitter::StaticClass()));
+    W.Finish();
 }
 
 void WriteMissionDescription(const FEnginePackageOptions& Options)
@@ -434,6 +503,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteControllers(Options);
     WriteInteractions(Core, Options);
     WriteMissionDescription(Options);
+    WriteEffects();
     if (Options.bTestClasses)
         WriteTestClasses();
     SavePackageFile(CorePackage, "Core.u");

@@ -36,6 +36,8 @@ class USkeletalMesh* BuildSampleChainMesh(UObject* Outer);
 class UMeshAnimation* BuildSampleChainAnimation(UObject* Outer);
 // "TestMap" and "TestMap2": actors for the begin-play and base cases.
 void WriteTestMaps();
-// "KvGame" (the two split-screen games) and "KvEngine" (the voice-chat
-// manager), script classes standing in for the game's own.
+// Script classes standing in for the game's own: "KvGame" (the two
+// split-screen games, a terrorist), "KvEngine" (the voice-chat manager, the
+// deployment zone), "KvGamePlay" (the scripted sequence and controller) and
+// "KvSFX" (a brick effect with sparks, a glass effect without).
 void WriteStandInPackages();

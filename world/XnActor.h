@@ -210,8 +210,10 @@ public:
     // The rotation step turns each component the way RotationRate's sign
     // says; or toward DesiredRotation.
     DWORD bFixedRotationDir : 1;
+    // Travels with its player to the next level (its travel text).
+    DWORD bTravel : 1;
     DWORD bRotateToDesired : 1;
-    DWORD : 2;
+    DWORD : 1;
     DWORD : 2;
     DWORD bSkipBeginPlay : 1;
     DWORD : 5;

@@ -6,12 +6,18 @@
 #include "mesh/XnAnimNotify.h"
 #include "mesh/XnMeshAnimation.h"
 #include "mesh/XnPrimitive.h"
-#include "mesh/XnSkelInstance.h"
+#include "mesh/XnSkeletalMeshInstance.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnTerrainInfo.h"
 #include "physics/XnMover.h"
 #include "render/XnProjector.h"
 #include "engine/XnInteractionMaster.h"
+#include "game/XnKvGame.h"
+#include "game/objects/XnKvScriptedSequence.h"
+#include "game/objects/XnKvWallHit.h"
+#include "engine/XnInput.h"
+#include "materials/XnCanvas.h"
+#include "materials/XnEmitter.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
@@ -162,6 +168,12 @@ void RegisterEngineClasses()
     UConsole::StaticClass();
     UInteractionMaster::StaticClass();
     UKvZolvaInteraction::StaticClass();
+    AEmitter::StaticClass();
+    UCanvas::StaticClass();
+    UInput::StaticClass();
+    AKvWallHit::StaticClass();
+    AKvScriptedSequence::StaticClass();
+    UKvMissionDescription::StaticClass();
     UGameEngine::StaticClass();
     AInternetLink::StaticClass();
     AUdpLink::StaticClass();

@@ -184,6 +184,16 @@ TEST_F(TransitionTest, ThePositionCountsFromTheEndOfTheStartDelay)
     EXPECT_EQ(Transition->AddChild(&Mono), -1);
 }
 
+TEST_F(TransitionTest, AChildGivingNothingEndsThePull)
+{
+    FFakeTool Idle(2, 1, C_TOOL_OK, 0);
+    ASSERT_EQ(Transition->AddChild(&Idle), 0);
+    unsigned int Filled = 7;
+    EXPECT_EQ(Pull(&Filled), C_TOOL_OK);
+    EXPECT_EQ(Filled, 0u);
+    EXPECT_EQ(Idle.Pulls, 1);
+}
+
 class VirtualSampleTest : public ::testing::Test
 {
 protected:
