@@ -1,6 +1,6 @@
-// The level's line checks over 64 solid boxes of the model and 100, 1,000
-// and 8,000 actor cylinders, against a plain loop over the same shapes doing
-// the same work (the nearest world hit, then every cylinder up to 5 units
+// The level's line checks over a model of 64 solid boxes and 100, 1,000 and
+// 8,000 actor cylinders, against a plain loop doing the same work (the
+// model's own check for the world hit, then every cylinder up to 5 units
 // past it; the nearest for the single check, all of them sorted for the
 // multi check). The results are checked equal before timing. Counters give
 // the time per query and the heap allocations per query (the checks use no
@@ -15,7 +15,7 @@
 #include "bench/support/BenchMain.h"
 #include "core/XnPackage.h"
 #include "engine/XnEngine.h"
-#include "mesh/XnPrimitive.h"
+#include "tools/BspBuilder.h"
 #include "world/XnActCol.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
@@ -44,17 +44,8 @@ public:
     void UnClick(UViewport*, DWORD, INT, INT) override {}
     void SetClientTravel(UPlayer*, const char*, UBOOL, ETravelType) override {}
 };
-// The level model: its solid boxes; no BSP leaves to collect.
-class UBenchModel : public UModel
-{
-    DECLARE_ENGINE_CLASS(UBenchModel, UModel, 0, BenchCollision)
-public:
-    UBenchModel() {}
-    void BoxLeaves(FBox, TArray<INT>&) override {}
-};
 } // namespace
 
-IMPLEMENT_CLASS(UBenchModel)
 IMPLEMENT_CLASS(ABenchCylinder)
 IMPLEMENT_CLASS(UBenchEngine)
 
@@ -94,7 +85,6 @@ struct FScene
 {
     ULevel* Level = nullptr;
     ALevelInfo* Info = nullptr;
-    std::vector<FBox> Boxes;
     std::vector<AActor*> Cylinders;
     std::vector<FLine> Lines;
 };
@@ -131,14 +121,24 @@ FScene& Scene(INT ActorCount)
     S->Info->XLevel = S->Level;
     S->Level->Actors.AddItem(S->Info);
     S->Level->Engine = Engine;
-    S->Level->Model = (UModel*)UObject::StaticConstructObject(UBenchModel::StaticClass());
-    for (INT i = 0; i < 64; i++)
+    // Boxes that would overlap an earlier one are left out.
+    FBspBuilder World;
+    while (World.Solids.size() < 64)
     {
         const FVector Min(Random(Span), Random(Span), Random(200) - 100);
         const FBox Box(Min, Min + FVector(20 + Random(100), 20 + Random(100), 50 + Random(100)));
-        S->Boxes.push_back(Box);
-        S->Level->Model->Solids.AddItem(FModelSolid{Box, INDEX_NONE});
+        UBOOL bApart = 1;
+        for (const FBuilderBox& Other : World.Solids)
+        {
+            UBOOL bSeparate = 0;
+            for (INT A = 0; A < 3; A++)
+                bSeparate |= Box.Min[A] > Other.Box.Max[A] + 1.0f || Box.Max[A] < Other.Box.Min[A] - 1.0f;
+            bApart &= bSeparate;
+        }
+        if (bApart)
+            World.Solids.push_back(FBuilderBox(Box));
     }
+    S->Level->Model = World.Build(S->Level);
     S->Level->SetActorCollision(1);
     for (INT i = 0; i < ActorCount; i++)
     {
@@ -172,16 +172,7 @@ INT PlainLoop(FScene& S, const FLine& Line, UBOOL bSingle, FPlainHit* Out)
     FLOAT Scale = 1.0f;
     INT Count = 0;
     FCheckResult Best(1.0f);
-    UBOOL bWall = 0;
-    for (const FBox& Box : S.Boxes)
-    {
-        FCheckResult Hit(1.0f);
-        if (!BoxLineCheck(Hit, Box, Line.End, Line.Start, Zero) && (!bWall || Hit.Time < Best.Time))
-        {
-            Best = Hit;
-            bWall = 1;
-        }
-    }
+    const UBOOL bWall = !S.Level->Model->LineCheck(Best, nullptr, Line.End, Line.Start, Zero, 0, TRACE_AllColliding);
     if (bWall)
     {
         const FLOAT D = (Best.Location - Line.Start).Size();

@@ -15,20 +15,7 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
-
-namespace
-{
-class UBenchFlatModel : public UModel
-{
-    DECLARE_ENGINE_CLASS(UBenchFlatModel, UModel, 0, BenchControllers)
-public:
-    UBenchFlatModel() {}
-    void BoxLeaves(FBox, TArray<INT>&) override {}
-};
-} // namespace
-
-IMPLEMENT_CLASS(UBenchFlatModel)
+#include "physics/XnPawn.h"
 
 namespace
 {
@@ -79,7 +66,7 @@ FScene& Scene()
     Info->Level = Info;
     Info->XLevel = Level;
     Level->Actors.AddItem(Info);
-    Level->Model = (UModel*)UObject::StaticConstructObject(UBenchFlatModel::StaticClass());
+    Level->Model = (UModel*)UObject::StaticConstructObject(UModel::StaticClass());
     for (INT i = 0; i < ControllerCount; i++)
     {
         AAIController* AI = (AAIController*)Level->SpawnActor(AAIController::StaticClass());

@@ -15,18 +15,10 @@
 #include "world/XnActCol.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 
 namespace
 {
-class UMovesModel : public UModel
-{
-    DECLARE_ENGINE_CLASS(UMovesModel, UModel, 0, BenchMoves)
-public:
-    UMovesModel() {}
-    void BoxLeaves(FBox, TArray<INT>&) override {}
-};
-
 class UMovesEngine : public UEngine
 {
     DECLARE_ENGINE_CLASS(UMovesEngine, UEngine, 0, BenchMoves)
@@ -43,7 +35,6 @@ public:
 };
 } // namespace
 
-IMPLEMENT_CLASS(UMovesModel)
 IMPLEMENT_CLASS(UMovesEngine)
 
 namespace
@@ -93,7 +84,7 @@ FScene& Scene()
     Info->Level = Info;
     Info->XLevel = Level;
     Level->Actors.AddItem(Info);
-    Level->Model = (UModel*)UObject::StaticConstructObject(UMovesModel::StaticClass());
+    Level->Model = (UModel*)UObject::StaticConstructObject(UModel::StaticClass());
     UEngine* Engine = (UEngine*)UObject::StaticConstructObject(UMovesEngine::StaticClass());
     Engine->DefaultPrimitive = (UPrimitive*)UObject::StaticConstructObject(UPrimitive::StaticClass());
     Level->Engine = Engine;

@@ -38,6 +38,8 @@ XN_KEPT DWORD EnabledCauses = 0;
 XN_KEPT UBOOL Masked = 0;
 XN_KEPT FIntcHandler Handlers[NUM_CAUSES][MAX_HANDLERS];
 XN_KEPT int NextHandlerId = 1;
+// The host's own work at every blank (the window's).
+XN_KEPT void (*BlankHook)() = nullptr;
 
 QWORD HostNs()
 {
@@ -99,6 +101,8 @@ void Deliver(QWORD At)
     RunHandlers(INTC_VBLANK_S);
     RunHandlers(INTC_VBLANK_E);
     Delivering = 0;
+    if (BlankHook)
+        BlankHook();
 }
 
 // Real clock: every blank that fell due, each at its own time, so that no
@@ -265,7 +269,18 @@ void ClockPoll()
     DeliverDue();
 }
 
+void ClockSetBlankHook(void (*Hook)())
+{
+    BlankHook = Hook;
+}
+
 QWORD ClockVblankCount()
 {
     return Vblanks;
+}
+
+QWORD ClockCycles()
+{
+    DeliverDue();
+    return Now();
 }

@@ -102,3 +102,89 @@ constexpr INT IopSimpleNamePadded(INT NameLength)
 {
     return (NameLength + 1 + 3) & ~3;
 }
+
+/*-----------------------------------------------------------------------------
+	The sound engine's commands on the same server (bit 31 clear). Send and
+	reply blocks are multiples of 16 bytes; every word little-endian.
+-----------------------------------------------------------------------------*/
+
+enum : DWORD
+{
+    SNDCMD_Init = 0,            // version text -> word 0: 1 accepted
+    SNDCMD_DesInit = 1,         // the module's voice handling shut down
+    SNDCMD_GetNbVoices = 2,     // -> word 0: hardware voices offered
+    SNDCMD_PostInitConf = 3,    // reverb enabled, reserved reverb type, IOP stream voices
+    SNDCMD_PostDesInitConf = 4,
+    SNDCMD_Unused5 = 5,         // never sent
+    SNDCMD_Requests = 6,        // the request stack -> the voice-status array
+    SNDCMD_MoreRequests = 7,    // a further 4,096-byte block of an oversized stack
+    SNDCMD_SpuTransfer = 8,     // 1, IOP source, sound-memory destination, bytes -> transfer id or -2
+    SNDCMD_SpuTransferDone = 9, // transfer id -> word 0: nonzero when complete
+    SNDCMD_Count = 10,
+};
+
+// Block sizes in bytes.
+enum
+{
+    SNDSEND_Init = 32,
+    SNDSEND_PostInitConf = 16,
+    SNDSEND_SpuTransfer = 16,
+    SNDSEND_SpuTransferDone = 16,
+    SNDREPLY_Init = 64,
+    SNDREPLY_GetNbVoices = 16,
+    SNDREPLY_Status = 304,
+    SNDREPLY_SpuTransfer = 64,
+    SND_STACK_BLOCK = 4096,
+    SND_SPU_TRANSFER_UNIT = 64,  // transfers are whole multiples of this
+    SND_SPU_TRANSFER_REFUSED = -2,
+};
+
+// Requests on the stack: a 32-bit type word (its low 8 bits), then the
+// arguments. An end word closes a block of SND_STACK_BLOCK bytes; every block
+// after the first starts its requests at offset 4. Voice ids are the main
+// processor's addresses of its voice records.
+enum _tdeRequestTypes
+{
+    E_REQUEST_END = 0,
+    E_REQUEST_PLAY = 1,
+    E_REQUEST_SET_PARAM = 2,
+    E_REQUEST_TEST_IS_PLAYING = 3,
+    E_REQUEST_STOP = 4,
+    E_REQUEST_PAUSE = 5,
+    E_REQUEST_RESUME = 6,
+    E_REQUEST_SET_EFFECT = 7,
+    E_REQUEST_GET_POS = 8,
+    E_REQUEST_COUNT = 9,
+};
+
+// Argument bytes of each request type (-1: none such).
+constexpr INT SndRequestArgSize(DWORD Type)
+{
+    return Type == E_REQUEST_PLAY ? 40 : Type == E_REQUEST_SET_PARAM ? 16 : Type == E_REQUEST_SET_EFFECT ? 24
+         : Type >= E_REQUEST_TEST_IS_PLAYING && Type < E_REQUEST_COUNT ? 4 : -1;
+}
+
+// The play request's argument bytes.
+enum
+{
+    SNDPLAY_VoiceId = 0,
+    SNDPLAY_Flags = 4,      // bit 0 looping, bit 1 the sample's flag bit 1, bit 2 an IOP stream voice
+    SNDPLAY_Module0 = 8,    // the sample's three module words
+    SNDPLAY_NbChannels = 12,
+    SNDPLAY_Module1 = 16,
+    SNDPLAY_Module2 = 20,
+    SNDPLAY_DataAddr = 24,
+    SNDPLAY_VolLeft = 28,
+    SNDPLAY_VolRight = 32,
+    SNDPLAY_Pitch = 36,
+};
+
+// The voice-status array that answers SNDCMD_Requests.
+enum
+{
+    SNDSTATUS_NbEnded = 0,     // voices ended since the last report
+    SNDSTATUS_Ended = 4,       // their ids
+    SNDSTATUS_MaxEnded = 24,
+    SNDSTATUS_Positions = 100, // {voice id, position (16.16 seconds)}, up to the first id 0
+    SNDSTATUS_MaxPositions = 24,
+};

@@ -62,7 +62,7 @@ struct FRequest
 
 // The card library lives outside the engine's restart.
 XN_KEPT FCard GCards[MC_PORTS];
-XN_KEPT FMcFile GFiles[MC_MAX_FILES];
+XN_KEPT FMcFile GMcFiles[MC_MAX_FILES];
 XN_KEPT FRequest GRequest;
 XN_KEPT INT GLatency;
 XN_KEPT INT GWriteLog[WRITE_LOG_SIZE];
@@ -238,7 +238,7 @@ void EraseTree(int Fd, INT Depth)
 // The card files of Port lose their card: further use of them fails.
 void LoseFiles(INT Port)
 {
-    for (FMcFile& File : GFiles)
+    for (FMcFile& File : GMcFiles)
     {
         if (File.Used && File.Port == Port && File.HostFd >= 0)
         {
@@ -322,39 +322,39 @@ INT DoOpen()
         (Found == 0 && Entry.Kind != HOSTENTRY_File && !(Mode & SCE_CREAT)))
         return sceMcResNoEntry;
     INT Slot = 0;
-    while (Slot < MC_MAX_FILES && GFiles[Slot].Used)
+    while (Slot < MC_MAX_FILES && GMcFiles[Slot].Used)
         Slot++;
     if (Slot == MC_MAX_FILES)
         return sceMcResUpLimitHandle;
     const INT HostFd = HostFileIoOpenIn(GCards[Port].Root, GRequest.Name, Mode & (SCE_RDWR | SCE_CREAT));
     if (HostFd < 0)
         return HostFd == -ENOENT ? sceMcResNoEntry : sceMcResDeniedPermit;
-    GFiles[Slot] = {1, HostFd, Port};
+    GMcFiles[Slot] = {1, HostFd, Port};
     return Slot;
 }
 
 // The open file of descriptor Fd, or null with the error in Error.
 FMcFile* FileOf(INT Fd, INT& Error)
 {
-    if (Fd < 0 || Fd >= MC_MAX_FILES || !GFiles[Fd].Used)
+    if (Fd < 0 || Fd >= MC_MAX_FILES || !GMcFiles[Fd].Used)
     {
         Error = sceMcResDeniedPermit;
         return nullptr;
     }
-    if (GFiles[Fd].HostFd < 0)
+    if (GMcFiles[Fd].HostFd < 0)
     {
         Error = sceMcResNoCard;
         return nullptr;
     }
-    return &GFiles[Fd];
+    return &GMcFiles[Fd];
 }
 
 INT DoClose()
 {
     const INT Fd = GRequest.Fd;
-    if (Fd < 0 || Fd >= MC_MAX_FILES || !GFiles[Fd].Used)
+    if (Fd < 0 || Fd >= MC_MAX_FILES || !GMcFiles[Fd].Used)
         return sceMcResDeniedPermit;
-    FMcFile& File = GFiles[Fd];
+    FMcFile& File = GMcFiles[Fd];
     const INT HostFd = File.HostFd;
     File = {};
     if (HostFd < 0)
@@ -663,7 +663,7 @@ INT sceMcSync(INT Mode, INT* Cmd, INT* Result)
 
 void McHostReset()
 {
-    for (FMcFile& File : GFiles)
+    for (FMcFile& File : GMcFiles)
     {
         if (File.Used && File.HostFd >= 0)
             sceClose(File.HostFd);
@@ -787,7 +787,7 @@ INT McHostFreeClusters(INT Port)
 INT McHostOpenFiles()
 {
     INT Count = 0;
-    for (const FMcFile& File : GFiles)
+    for (const FMcFile& File : GMcFiles)
         Count += File.Used ? 1 : 0;
     return Count;
 }

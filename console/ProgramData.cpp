@@ -29,6 +29,9 @@ extern "C" char __xn_bss_stop[] __attribute__((weak));
 #ifndef XN_PROGRAM_DATA_BY_SYMBOL
 #define XN_PROGRAM_DATA_BY_SYMBOL 0
 #endif
+#if XN_PROGRAM_DATA_BY_SYMBOL
+#include <sanitizer/asan_interface.h>
+#endif
 
 namespace
 {
@@ -230,7 +233,18 @@ void Load()
     GData.Globals = static_cast<FProgramGlobal*>(HostAlloc(sizeof(FProgramGlobal) * (size_t)GData.NumSymbols));
     for (INT i = 0; i < GData.NumSymbols; i++)
         if (GData.Symbols[i].Size > 0 && InRestored(GData.Symbols[i].Address, GData.Symbols[i].Size))
-            GData.Globals[GData.NumGlobals++] = GData.Symbols[i];
+        {
+            FProgramGlobal G = GData.Symbols[i];
+#if XN_PROGRAM_DATA_BY_SYMBOL
+            // Some compilers give a global's symbol the size of its red zone
+            // too: keep the bytes before the first poisoned one.
+            if (const void* Poisoned = __asan_region_is_poisoned(G.Address, G.Size))
+                G.Size = (DWORD)((const BYTE*)Poisoned - G.Address);
+            if (G.Size == 0)
+                continue;
+#endif
+            GData.Globals[GData.NumGlobals++] = G;
+        }
     std::sort(GData.Globals, GData.Globals + GData.NumGlobals,
               [](const FProgramGlobal& A, const FProgramGlobal& B) { return A.Address < B.Address; });
     GData.ById = static_cast<INT*>(HostAlloc(sizeof(INT) * (size_t)GData.NumGlobals));

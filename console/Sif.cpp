@@ -5,8 +5,8 @@
 #include "console/host/IopMemoryControl.h"
 #include "console/Addr32.h"
 
-#include <cstdlib>
 #include <cstring>
+#include <new>
 
 namespace
 {
@@ -96,8 +96,11 @@ int sceSifCallRpc(SifRpcClient* Client, DWORD Command, int, const void* Send, in
     // The server works on its own copies, as the IOP does: the parameter
     // block arrives in its receive buffer and its answer leaves from its own
     // buffer, so a caller may send from and receive into the same memory.
-    BYTE* Params = static_cast<BYTE*>(std::calloc(SendSize + 1, 1));
-    BYTE* Reply = static_cast<BYTE*>(std::calloc(RecvSize + 1, 1));
+    // Not calloc (nor malloc and a clear, which compilers turn into calloc):
+    // the C library's calloc skips its cache of freed blocks, which then
+    // fills up a little with every call.
+    BYTE* Params = new (std::nothrow) BYTE[SendSize + 1]();
+    BYTE* Reply = new (std::nothrow) BYTE[RecvSize + 1]();
     if (!Params || !Reply)
         IopFatal("Out of host memory in a SIF RPC call");
     if (SendSize)
@@ -110,8 +113,8 @@ int sceSifCallRpc(SifRpcClient* Client, DWORD Command, int, const void* Send, in
 
     if (RecvSize)
         std::memcpy(Recv, Reply, RecvSize);
-    std::free(Params);
-    std::free(Reply);
+    delete[] Params;
+    delete[] Reply;
     if (End)
         End(EndParam);
     return 0;

@@ -61,6 +61,10 @@ public:
     // The manager below this one in the chain, or null.
     virtual FFileManager* Pop() { return nullptr; }
     virtual INT IsContentDownload() { return 0; }
+    // Makes the file of that name the one a reader of the empty name reads
+    // (managers of several in-memory files); false when there is none. A
+    // manager of one medium only answers whether the file is there.
+    virtual UBOOL SelectFile(const char* Filename) { return FileSize(Filename) >= 0; }
 
     virtual ~FFileManager() = default;
 };

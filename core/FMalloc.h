@@ -26,3 +26,13 @@ extern FMalloc* GMalloc;
 inline void* appMalloc(unsigned int Size, const char* Tag) { return GMalloc->Malloc(Size, Tag); }
 inline void* appRealloc(void* Block, unsigned int Size, const char* Tag) { return GMalloc->Realloc(Block, Size, Tag); }
 inline void appFree(void* Block) { GMalloc->Free(Block); }
+
+// Brackets a stretch of work with a memory-debug category, popped also when
+// the work throws.
+struct FMemDebugScope
+{
+    explicit FMemDebugScope(int Category) { GMalloc->MemDebugPush(Category); }
+    ~FMemDebugScope() { GMalloc->MemDebugPop(); }
+    FMemDebugScope(const FMemDebugScope&) = delete;
+    FMemDebugScope& operator=(const FMemDebugScope&) = delete;
+};

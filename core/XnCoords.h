@@ -116,6 +116,8 @@ struct alignas(16) FMatrix
     FMatrix Transpose() const;
     // The inverse by cofactors; the identity when the determinant is exactly 0.
     FMatrix Inverse() const;
+    // The determinant of all 16 entries.
+    FLOAT Determinant() const;
     // The transposed adjoint of the upper 3x3 part (which carries normals),
     // zero fourth column, last row (0, 0, 0, 1).
     FMatrix TransposeAdjoint() const;

@@ -275,6 +275,19 @@ FMatrix FMatrix::Transpose() const
     return Result;
 }
 
+FLOAT FMatrix::Determinant() const
+{
+    // Laplace expansion along row 0, minors from 2x2 determinants of rows 2
+    // and 3.
+    const FLOAT A01 = M[2][0] * M[3][1] - M[2][1] * M[3][0], A02 = M[2][0] * M[3][2] - M[2][2] * M[3][0],
+                A03 = M[2][0] * M[3][3] - M[2][3] * M[3][0], A12 = M[2][1] * M[3][2] - M[2][2] * M[3][1],
+                A13 = M[2][1] * M[3][3] - M[2][3] * M[3][1], A23 = M[2][2] * M[3][3] - M[2][3] * M[3][2];
+    return M[0][0] * (M[1][1] * A23 - M[1][2] * A13 + M[1][3] * A12) -
+           M[0][1] * (M[1][0] * A23 - M[1][2] * A03 + M[1][3] * A02) +
+           M[0][2] * (M[1][0] * A13 - M[1][1] * A03 + M[1][3] * A01) -
+           M[0][3] * (M[1][0] * A12 - M[1][1] * A02 + M[1][2] * A01);
+}
+
 FMatrix FMatrix::Inverse() const
 {
     // 2x2 determinants of the row pairs (p, q): A over columns 2 and 3,

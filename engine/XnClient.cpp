@@ -1,5 +1,6 @@
 #include "engine/XnClient.h"
 
+#include "engine/XnInteractionMaster.h"
 #include "engine/XnRenderDevice.h"
 #include "engine/XnViewport.h"
 
@@ -64,6 +65,8 @@ void UClient::Serialize(FArchive& Ar)
 {
     Super::Serialize(Ar);
     Ar << Viewports;
+    // The client owns its interaction master: nothing else keeps it.
+    SerializeRecordRef(Ar, InteractionMaster);
 }
 
 void UClient::PostEditChange()

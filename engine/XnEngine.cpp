@@ -25,7 +25,7 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 
 IMPLEMENT_CLASS(UEngine)
 IMPLEMENT_CLASS(UKvServerInfo)

@@ -20,9 +20,12 @@ class URenderDevice;
 class UAudioSubsystem;
 class FSceneNode;
 
-// Load flags the engine's loads share: a load that must succeed, and the
-// HUD textures' load.
+// Load flags the engine's loads share: a load that must succeed, one
+// without a warning, one without a warning or log line, and the HUD
+// textures' load.
 inline constexpr DWORD LoadNoFail = 0x0001;
+inline constexpr DWORD LoadNoWarn = 0x0002;
+inline constexpr DWORD LoadQuiet = 0x2002;
 inline constexpr DWORD LoadHudTexture = 0x04000002;
 
 class UEngine : public USubsystem

@@ -23,7 +23,7 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 
 IMPLEMENT_CLASS(UGameEngine)
 
@@ -36,9 +36,6 @@ bool TravelRequested()
 
 namespace
 {
-// Load flags of the game engine's own loads (with XnEngine.h's).
-constexpr DWORD LoadNoWarn = 0x0002;
-constexpr DWORD LoadQuiet = 0x2002;
 // Keep flags of the map-load collection; the flag that makes the collector
 // drop every reference to an object.
 constexpr DWORD MapLoadKeepFlags = 0x04000000;
@@ -118,12 +115,6 @@ void UGameEngine::Tick(FLOAT /*DeltaSeconds*/) { appNotBuiltYet("UGameEngine::Ti
 void UGameEngine::Draw(UViewport* /*Viewport*/, UBOOL /*Blit*/, BYTE* /*HitData*/, INT* /*HitSize*/)
 {
     appNotBuiltYet("UGameEngine::Draw");
-}
-
-void UGameEngine::SetClientTravel(UPlayer* /*Viewport*/, const char* /*NextURL*/, UBOOL /*bItems*/,
-                                  ETravelType /*TravelType*/)
-{
-    appNotBuiltYet("UGameEngine::SetClientTravel");
 }
 
 /*-----------------------------------------------------------------------------
@@ -381,7 +372,9 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
                 Audio->LoadBankMap(GLevel, 0);
             }
             SplashVisible = 0;
-            // The front end runs with loading over.
+            // The front end runs with loading over, and nothing of the last
+            // level stays reachable through the pools.
+            EmptyWallHitPools();
             GIsLoading = 0;
             return GEntry;
         }
@@ -443,6 +436,8 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
             if (!UObject::SavePackage(GLevel->GetOuter(), GLevel, 0, HubFile, GLog))
                 GLog->Logf("Can't save the hub level %s", HubFile);
         }
+        // The pools hold actors of the level let go: they would keep it.
+        EmptyWallHitPools();
         GLevel = nullptr;
     }
 
@@ -506,6 +501,7 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
     if (!bEntry && !bMenu)
         StartThreadedHourGlass();
     GLevel->SetActorCollision(1, 0);
+    GLevel->ComputeZoneDistances();
     GLevel->UpdateTime(Info);
 
     // The game info.
@@ -536,10 +532,18 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
     }
     else
         GLevel->TimeSeconds = Info->TimeSeconds;
+    GLevel->OrderActorList();
+    Info->MakeZoneLinksMutual();
 
     // The players.
     if (Client)
     {
+        for (UViewport* Viewport : Client->Viewports)
+        {
+            FString SpawnError;
+            if (!GLevel->SpawnPlayActor(Viewport, ROLE_SimulatedProxy, URL, SpawnError))
+                appErrorf("%s", *SpawnError);
+        }
         if (Audio)
         {
             Audio->SetViewport(Audio->GetViewport());
@@ -577,6 +581,10 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
         }
 
     if (!bEntry)
+        LoadTerroristClasses(Info);
+    else
+        KeepFrontEndFonts();
+    if (!bEntry)
         PreloadSkins(0);
     if (!bEntry && !bMenu)
     {
@@ -586,12 +594,15 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
     }
     if (GEntry)
         GEntry->CleanupDestroyed(1);
+    GLevel->BuildSkyZoneActors();
     if (Audio && Info->NetMode == 0)
         Audio->SND_FadeSoundAndStop(3.0f, MenuMusicSlot);
 
     StaticLoadClass(AActor::StaticClass(), nullptr, "KvGamePlay.KvScriptedSequence", nullptr, LoadQuiet, nullptr);
     StaticLoadClass(AActor::StaticClass(), nullptr, "KvGamePlay.KvScriptedController", nullptr, LoadQuiet, nullptr);
     StaticLoadClass(AActor::StaticClass(), nullptr, "KvEngine.KvDeploymentZone", nullptr, LoadQuiet, nullptr);
+    if (!bEntry)
+        InitAllWallHit(GLevel);
 
     if (First && First->Console)
         SendEvent(First->Console, "NotifyAfterLevelChange");
@@ -600,6 +611,12 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
     StopThreadedHourGlass();
     if (!bEntry)
         GMalloc->FreeExtraMem();
+    if (!bEntry)
+    {
+        BindScriptedSequences(GLevel);
+        SpawnScriptedControllers(GLevel);
+        ListDeploymentZones(GLevel);
+    }
     if (Client && Audio)
         Audio->LoadBankMap(GLevel, Info->Game ? Info->Game->GameType : GameType);
     if (!bEntry && GLoadGVs)
@@ -608,24 +625,12 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
         FName::DeleteEntry(-1);
     }
     if (!bEntry)
+    {
         SplashVisible = 0;
+        StartClosingFade();
+    }
     GIsLoading = 0;
     return GLevel;
-}
-
-/*-----------------------------------------------------------------------------
-	Menus and the mission description.
------------------------------------------------------------------------------*/
-
-UBOOL UGameEngine::LoadMenu(const FURL& /*URL*/, INT /*bMultiplayer*/, INT /*bActive*/)
-{
-    RecordStandInCall("UGameEngine::LoadMenu", this);
-    return 0;
-}
-
-void UGameEngine::InitializeMissionDescription(FString& /*MapName*/)
-{
-    RecordStandInCall("UGameEngine::InitializeMissionDescription", this);
 }
 
 /*-----------------------------------------------------------------------------

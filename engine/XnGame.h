@@ -1,6 +1,9 @@
 // UGameEngine: the engine object of the running game: its levels (the
 // current one and the entry level), map loading, the level change notices
 // to the player console and the fields its tick, draw and travel use.
+// XnGame.cpp defines map loading; XnGamePrep.cpp the level preparation map
+// loading runs (and the impact-effect pools); XnGameInit.cpp start-up and
+// shutdown, menus and the mission description.
 #pragma once
 
 #include "core/XnMap.h"
@@ -8,6 +11,22 @@
 
 class ULevel;
 class UPendingLevel;
+class ALevelInfo;
+class AKvWallHit;
+class AEmitter;
+class AActor;
+class FOutputDevice;
+struct FTextFile;
+
+// The kinds of menu system: none, the front-end menus, the in-game menus,
+// the in-game multiplayer menus.
+enum eMenuType
+{
+    MENU_None = 0,
+    MENU_FrontEnd = 1,
+    MENU_InGame = 2,
+    MENU_InGameMP = 3,
+};
 
 // Set by a travel request (RequestTravel): the main loop returns to the
 // program entry, which restarts in place for the new level. The restart's
@@ -42,6 +61,19 @@ public:
 
     // UObject: both levels stay reachable.
     void Serialize(FArchive& Ar) override;
+    // Forgets the current level, then destroys the engine base.
+    void Destroy() override;
+
+    // Start-up: the engine base, the client with its viewports, the
+    // interaction master and the player console, the character templates and
+    // localisation files, and the first level.
+    void Init() override;
+    // Shutdown: the engine base, then the render device.
+    void Exit() override;
+    // Shows Str2, or Str1 when Str2 is empty, as the progress message.
+    void SetProgress(const char* Str1, const char* Str2, FLOAT Seconds) override;
+    // A fixed mix of the challenge's bits.
+    INT ChallengeResponse(INT Challenge) override;
 
     void Tick(FLOAT DeltaSeconds) override;
     void Draw(UViewport* Viewport, UBOOL Blit, BYTE* HitData, INT* HitSize) override;
@@ -52,6 +84,23 @@ public:
     void UnClick(UViewport*, DWORD, INT, INT) override {}
     void SetClientTravel(UPlayer* Viewport, const char* NextURL, UBOOL bItems, ETravelType TravelType) override;
 
+    // The travel hand-over (XnGameTravel.cpp): what must not outlive the
+    // level is let go and collected, the players wait in the entry level.
+    // The first call of a run only marks everything loaded as kept.
+    virtual void CleanupBeforeTravel();
+    // The audio's last moment before its sounds stop: 0.35 s of updates.
+    void LetSoundsSettle(ALevelInfo* Info);
+    // Saved games within a mission (XnGameSave.cpp): the current level as a
+    // package in the in-memory file of that name; loading it back over the
+    // level and rebuilding what derives from it. False when the package
+    // code failed (what they took away is put back) or, for a load, when
+    // there is no file of that name (nothing changes).
+    virtual UBOOL SaveGame(const char* Filename);
+    virtual UBOOL LoadGame(const char* Filename);
+
+    // Goes to a travel address. Least form until browsing lands: a local map
+    // is loaded; anything else fails with no error text.
+    virtual UBOOL Browse(FURL URL, const TMap<FString, FString>* TravelInfo, FString& Error);
     // Prepares the mission description of a mission map (MapName without
     // extension).
     virtual void InitializeMissionDescription(FString& MapName);
@@ -68,8 +117,14 @@ public:
     // Preloads the skins of a map; nothing on this console.
     void PreloadSkins(INT) {}
     // Gives the level entered the matching menu system: true for the
-    // front-end menus.
+    // front-end menus (false without a client).
     UBOOL LoadMenu(const FURL& URL, INT bMultiplayer, INT bActive);
+    // Adds one menu system through the interaction master.
+    void LoadMenu(eMenuType Type, INT bActive);
+    // Reads the front end's sound banks that have no localised copy, each
+    // start to end (false when the file does not open).
+    static void PreReadFrontEndBanks();
+    static UBOOL PreReadFile(const char* Filename);
 
     // The steps of map loading.
     // Whether the address's map is the entry map (begins with "Entry").
@@ -80,8 +135,64 @@ public:
     // Begins play for every actor of the level.
     void BeginPlay(const FURL& URL, ULevel* Level, const FString& Options);
 
+    // Level preparation (XnGamePrep.cpp).
+    // The level info's terrorist classes from their names, non-empty first.
+    static void LoadTerroristClasses(ALevelInfo* Info);
+    // The front end's two fonts stay loaded for the whole run.
+    static void KeepFrontEndFonts();
+    // Binds each scripted sequence to the last pawn carrying its tag.
+    static void BindScriptedSequences(ULevel* Level);
+    // Four spare scripted controllers, and the level's deployment zones.
+    static void SpawnScriptedControllers(ULevel* Level);
+    static void ListDeploymentZones(ULevel* Level);
+    // The fade from black on the first viewport's canvas that ends a load.
+    void StartClosingFade();
+
+    // Start-up steps.
+    // Reads the character templates of GTemplateNames into tptfile.
+    static void PreloadTemplates();
+    // Makes the configuration cache read every package's localisation files.
+    static void PreloadLocalisation();
+
 private:
+    // After a load: the level information, the second actor, the static
+    // actors, then the others in fresh tick groups.
+    static void ReorderLoadedActors(ULevel* Level);
     // Stops the program when the script layout of a checked member differs
     // from the native record's.
     static void CheckScriptLayout();
 };
+
+// The impact-effect pools: per surface kind its class, one pooled impact
+// actor and its sparks emitter; the first loopbound slots are used.
+enum { WALLHIT_SLOTS = 25, WALLHIT_KINDS = 22 };
+extern UClass* WallHitClassName[WALLHIT_SLOTS];
+extern AKvWallHit* AllWallHit[WALLHIT_SLOTS];
+extern AEmitter* AllmSparksIn[WALLHIT_SLOTS];
+extern INT loopbound;
+// Fills the pools in the level.
+void InitAllWallHit(ULevel* Level);
+// Empties them: when the front end runs again, nothing of the last level
+// stays reachable through them.
+void EmptyWallHitPools();
+// The collector's visit of the pools (installed as GSerializeAllHit).
+void SerializeAllHit(FArchive& Ar, DWORD KeepFlags, DWORD TagFlag, TArray<UClass*>* ClassList);
+
+// Writes the actor's travel text to Out: nothing unless it travels.
+void ExportTravel(FOutputDevice& Out, AActor* Actor);
+// Set at the start of a run: its first clean-up before travel only marks.
+extern UBOOL GFirstTravelCleanup;
+// Counts material revisions; a loaded game makes the materials compile again.
+extern BYTE GCompileMaterialsRevision;
+
+// The character templates start-up reads ("..\\template\\" + name +
+// ".tpt"), GTemplateNameCount of them; tests may point it at their own.
+extern const char* const* GTemplateNames;
+extern INT GTemplateNameCount;
+// The templates start-up loaded, in load order; the list owns them.
+extern TArray<FTextFile*> tptfile;
+// A new array of the loaded templates (count and capacity equal); the files
+// stay owned by tptfile.
+TArray<FTextFile*> readkao();
+// The packages whose localisation files start-up reads, in order.
+extern const char* const GLocalisationPackages[49];

@@ -7,22 +7,11 @@
 #include "engine/XnViewport.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 
 IMPLEMENT_CLASS(UInput)
 
 stProfileStatsTimer UInput::GetKeyTimer("GetKey");
-
-void stProfileStatsTimer::Start()
-{
-    StartCycles = appCycles();
-}
-
-void stProfileStatsTimer::Stop()
-{
-    Cycles += (DWORD)(appCycles() - StartCycles);
-    Runs++;
-}
 
 namespace
 {

@@ -6,6 +6,7 @@
 
 #include "core/XnProp.h"
 #include "core/XnSubsystem.h"
+#include "game/XnKvProfStats.h"
 
 class UViewport;
 class APawn;
@@ -28,21 +29,6 @@ enum EInputAction
 // Marks the controller's script variables that input writes: buttons are
 // byte properties, axes float properties.
 enum : DWORD { PF_Input = 0x00000004 };
-
-// A named profiling timer; it only measures and never changes behaviour.
-class stProfileStatsTimer
-{
-public:
-    explicit stProfileStatsTimer(const char* InName) : Name(InName) {}
-    void Start();
-    void Stop();
-    const char* Name;
-    QWORD Cycles = 0;
-    INT Runs = 0;
-
-private:
-    DWORD StartCycles = 0;
-};
 
 // An alias: a name that stands for a command line.
 // Members of an object: the constructor writes nothing.

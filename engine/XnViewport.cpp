@@ -13,10 +13,11 @@
 #include "engine/XnRenderDevice.h"
 #include "engine/XnVisionProxies.h"
 #include "materials/XnCanvas.h"
+#include "physics/XnModel.h"
 #include "world/XnActCol.h"
 #include "world/XnController.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 
 IMPLEMENT_CLASS(UViewport)
 
@@ -84,20 +85,23 @@ void UViewport::Serialize(FArchive& Ar)
     SerializeRecordRef(Ar, Canvas);
     SerializeRecordRef(Ar, RenderDevice);
     SerializeRecordRef(Ar, Input);
+    for (UInteraction*& Interaction : LocalInteractions)
+        SerializeRecordRef(Ar, Interaction);
 }
 
 UBOOL UViewport::IsWire()
 {
     if (!Actor)
         return 0;
-    // Modes 16, 18, 20, 21, 26 and 31 never draw wireframe, not even over a
-    // level without geometry (a test the model's node list will serve).
     switch (Actor->RenderMode)
     {
     case 1: case 13: case 14: case 15:
         return 1;
-    default:
+    case 16: case 18: case 20: case 21: case 26: case 31:
         return 0;
+    default:
+        // A level model without nodes has nothing solid to show.
+        return Actor->XLevel && Actor->XLevel->Model && !Actor->XLevel->Model->Nodes.Num();
     }
 }
 

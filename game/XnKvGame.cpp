@@ -1,6 +1,5 @@
 #include "game/XnKvGame.h"
 
-#include "core/XnStandIns.h"
 #include "materials/XnTexture.h"
 
 IMPLEMENT_CLASS(UKvGameOptions)
@@ -26,9 +25,8 @@ void UKvTexturesManager::Serialize(FArchive& Ar)
     SerializeRecordRef(Ar, Texture);
 }
 
-stProfileStats stKvProfStats;
-
-void stProfileStats::Init()
+void KvGameCreateGameManager()
 {
-    RecordStandInCall("stProfileStats::Init", nullptr);
+    if (!GGameManager)
+        GGameManager = ConstructObject<UKvGameManager>(UKvGameManager::StaticClass());
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/XnClass.h"
+#include "game/XnKvProfStats.h"
 
 class UTexture;
 
@@ -145,13 +146,9 @@ public:
     ~UKvGameManager() override { ConditionalDestroy(); }
 };
 
-// The named profiling timers of the game.
-struct stProfileStats
-{
-    // Resets every timer; recorded until the timers land.
-    void Init();
-};
-extern stProfileStats stKvProfStats;
+// Creates the game manager singleton when there is none. Least form until the
+// game layer's start-up lands: the manager with its fields empty.
+void KvGameCreateGameManager();
 
 extern UKvGameOptions* GGameOptions;
 extern UKvMissionDescription* GKvMissionDescription;

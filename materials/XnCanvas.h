@@ -24,10 +24,21 @@ public:
     INT SizeX;
     INT SizeY;
     UViewport* Viewport;
+    // The fade over the screen: running, time since it started, the colours
+    // it goes from and to, its length and its flag. Drawing it comes with the
+    // canvas utilities.
+    UBOOL bFading;
+    FLOAT FadeElapsed;
+    FColor FadeFrom;
+    FColor FadeTo;
+    FLOAT FadeTime;
+    INT FadeFlag;
 
     UCanvas() {}
     ~UCanvas() override { ConditionalDestroy(); }
 
     // Binds the canvas to the viewport it draws on.
     virtual void Init(UViewport* InViewport);
+    // Starts a fade from First to Second over Time seconds.
+    void StartFade(FColor First, FColor Second, FLOAT Time, INT Flag);
 };

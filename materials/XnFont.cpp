@@ -14,3 +14,4 @@ FArchive& operator<<(FArchive& Ar, FFontPage& P)
         Ar << P.Material;
     return Ar;
 }
+IMPLEMENT_CLASS(UFont)

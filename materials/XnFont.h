@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/XnArchive.h"
+#include "core/XnClass.h"
 
 class UObject;
 
@@ -31,3 +32,13 @@ FArchive& operator<<(FArchive& Ar, FFontPage& P);
 template <> struct TArchiveTag<FFontCharacter> { static constexpr const char* Name = "FFontCharacter"; };
 template <> struct TArchiveTag<FFontPage> { static constexpr const char* Name = "FFontPage"; };
 template <> constexpr INT ArchiveStoredSize<FFontCharacter>() { return 16; }
+
+// UFont: a font of pages. Least form until the fonts land: the class, so
+// that fonts can be looked up and kept.
+class UFont : public UObject
+{
+    DECLARE_ENGINE_CLASS(UFont, UObject, 0, Engine)
+
+public:
+    UFont() {}
+};

@@ -4,6 +4,8 @@
 
 IMPLEMENT_CLASS(UKvZolvaInteraction)
 
+UObject* g_CurrentMenu = nullptr;
+
 void UKvZolvaInteraction::Load()
 {
     RecordStandInCall("UKvZolvaInteraction::Load", this);

@@ -6,6 +6,10 @@
 
 #include "engine/XnInteraction.h"
 
+// The menu the menu system shows; none between levels. Least form until the
+// menus land.
+extern UObject* g_CurrentMenu;
+
 class UKvZolvaInteraction : public UInteraction
 {
     DECLARE_ENGINE_CLASS(UKvZolvaInteraction, UInteraction, 0, Engine)

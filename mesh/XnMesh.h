@@ -1,9 +1,42 @@
-// Plain records of the mesh base classes and of the skeletal raw mesh:
-// packed vertices and normals, faces, wedges, old triangles, materials,
-// influences and triangles.
+// Meshes: UMesh, the shared resource an actor draws, animates and collides
+// through its own instance; and the plain records of the mesh base classes
+// and of the skeletal raw mesh: packed vertices and normals, faces, wedges,
+// old triangles, materials, influences and triangles.
 #pragma once
 
 #include "core/XnMathArchive.h"
+#include "mesh/XnPrimitive.h"
+
+class UMeshInstance;
+
+// The memory-debug categories of mesh and animation serialisation.
+inline constexpr int MEMDEBUG_Mesh = 12;
+inline constexpr int MEMDEBUG_Animation = 4;
+
+class UMesh : public UPrimitive
+{
+    DECLARE_ENGINE_CLASS(UMesh, UPrimitive, 0, Engine)
+
+public:
+    // Serves a missing or dying actor; made on first need. Only in-memory
+    // archives carry it.
+    UMeshInstance* SharedInstance;
+
+    UMesh() {}
+    ~UMesh() override { ConditionalDestroy(); }
+
+    void Serialize(FArchive& Ar) override;
+
+    // The class of instance this mesh makes; null for a plain mesh (which
+    // gets a UMeshInstance).
+    virtual UClass* MeshGetInstanceClass() { return nullptr; }
+    // The actor's instance of this mesh, never null. A null or dying actor
+    // gets SharedInstance. Otherwise the actor's MeshInstance, when it
+    // serves this actor and mesh; an instance of another actor or mesh is
+    // freed at once, or, while its animation update runs, marked to free
+    // itself when the update returns, and a new one is made.
+    virtual UMeshInstance* MeshGetInstance(const AActor* Actor);
+};
 
 // A packed 32-bit position of the vertex-animation format, stored unchanged.
 struct FMeshVert

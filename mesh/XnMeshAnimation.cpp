@@ -1,6 +1,10 @@
 #include "mesh/XnMeshAnimation.h"
 
+#include "core/FMalloc.h"
 #include "core/XnArchiveFields.h"
+#include "core/XnNames.h"
+#include "mesh/XnAnimNotify.h"
+#include "mesh/XnMesh.h"
 
 FArchive& operator<<(FArchive& Ar, FNamedBone& B)
 {
@@ -105,4 +109,184 @@ FArchive& operator<<(FArchive& Ar, FMeshAnimSeq& S)
     if (Ar.Loading)
         S.FrameRate = (BYTE)appTruncDword(Rate);
     return Ar;
+}
+
+/*-----------------------------------------------------------------------------
+	Sequence lookup.
+-----------------------------------------------------------------------------*/
+
+void AniSeqHash::ReMapSequence(TArray<FMeshAnimSeq>* Sequences)
+{
+    // The names without an entry, each once, in sequence order.
+    TArray<FEntry> Added;
+    for (INT i = 0; i < Sequences->Num(); i++)
+    {
+        const FName Name = (*Sequences)(i).Name;
+        UBOOL bKnown = Find(Name) != nullptr;
+        for (INT a = 0; !bKnown && a < Added.Num(); a++)
+            bKnown = Added(a).Name == Name;
+        if (!bKnown)
+            Added.AddItem({Name, i});
+    }
+    if (!Added.Num())
+        return;
+    // Regroup old and new entries by chain.
+    TArray<FEntry> Grouped;
+    Grouped.AddZeroed(Entries.Num() + Added.Num());
+    INT Sizes[NUM_CHAINS] = {};
+    for (const FEntry& E : Entries)
+        Sizes[ChainOf(E.Name)]++;
+    for (const FEntry& E : Added)
+        Sizes[ChainOf(E.Name)]++;
+    INT Fill[NUM_CHAINS];
+    ChainStart[0] = 0;
+    for (INT c = 0; c < NUM_CHAINS; c++)
+        ChainStart[c + 1] = ChainStart[c] + Sizes[c], Fill[c] = ChainStart[c];
+    for (const FEntry& E : Entries)
+        Grouped(Fill[ChainOf(E.Name)]++) = E;
+    for (const FEntry& E : Added)
+        Grouped(Fill[ChainOf(E.Name)]++) = E;
+    Entries = Grouped;
+    Count = Entries.Num();
+}
+
+void AniSeqHash::Release()
+{
+    Entries.Empty();
+    for (INT& Start : ChainStart)
+        Start = 0;
+    Count = 0;
+}
+
+/*-----------------------------------------------------------------------------
+	Notifies.
+-----------------------------------------------------------------------------*/
+
+void FMeshAnimSeq::UpdateOldNotifies(UObject* Outer)
+{
+    for (FMeshAnimNotify& Notify : Notifies)
+        if (Notify.FunctionName != NAME_None)
+        {
+            UAnimNotify_Script* Script =
+                ConstructObject<UAnimNotify_Script>(UAnimNotify_Script::StaticClass(), Outer, NAME_None, OF_Public);
+            Script->NotifyName = Notify.FunctionName;
+            Notify.NotifyObject = Script;
+            Notify.FunctionName = NAME_None;
+        }
+}
+
+/*-----------------------------------------------------------------------------
+	UMeshAnimation.
+-----------------------------------------------------------------------------*/
+
+IMPLEMENT_CLASS(UAnimation)
+IMPLEMENT_CLASS(UMeshAnimation)
+
+UMeshAnimation::~UMeshAnimation()
+{
+    ConditionalDestroy();
+    SequenceHash.Release();
+    if (ImportRecord)
+    {
+        ImportRecord->~FAnimImportRecord();
+        appFree(ImportRecord);
+        ImportRecord = nullptr;
+    }
+}
+
+namespace
+{
+// Whether a track keeps the key-count rule sampling follows: no keys at
+// all, or K rotations, K positions or one, and K times.
+UBOOL KeysFollowTheRule(const AnalogTrack& T)
+{
+    const INT K = T.KeyQuats.Num;
+    if (K == 0)
+        return T.KeyPositions.Num == 0 && T.KeyTimes.Num == 0;
+    return (T.KeyPositions.Num == K || T.KeyPositions.Num == 1) && T.KeyTimes.Num == K;
+}
+
+void EmptyTrack(AnalogTrack& T)
+{
+    T.KeyQuats.Empty();
+    T.KeyPositions.Empty();
+    T.KeyTimes.Empty();
+}
+} // namespace
+
+void UMeshAnimation::Serialize(FArchive& Ar)
+{
+    FMemDebugScope MemDebug(MEMDEBUG_Animation);
+    UObject::Serialize(Ar);
+    Ar << AnimAuxWord << AnimBones << MotionChunks << Sequences;
+    if (!Ar.Loading)
+        return;
+    // Playback fires notify objects as notifies.
+    for (FMeshAnimSeq& Seq : Sequences)
+        for (FMeshAnimNotify& Notify : Seq.Notifies)
+            if (Notify.NotifyObject && !Notify.NotifyObject->IsA(UAnimNotify::StaticClass()))
+            {
+                GLog->Logf(NAME_Warning, "%s: sequence %s: %s is no notify; dropped", GetFullName(), *Seq.Name,
+                           Notify.NotifyObject->GetFullName());
+                Notify.NotifyObject = nullptr;
+            }
+    for (INT c = 0; c < MotionChunks.Num(); c++)
+    {
+        MotionChunk& Chunk = MotionChunks(c);
+        if (Chunk.Tracks.Num != AnimBones.Num())
+        {
+            GLog->Logf(NAME_Warning, "%s: motion chunk %i holds %i tracks for %i bones; emptied", GetFullName(), c,
+                       Chunk.Tracks.Num, AnimBones.Num());
+            Chunk.Tracks.Empty();
+            continue;
+        }
+        for (INT t = 0; t < Chunk.Tracks.Num; t++)
+            if (!KeysFollowTheRule(Chunk.Tracks(t)))
+            {
+                const AnalogTrack& T = Chunk.Tracks(t);
+                GLog->Logf(NAME_Warning, "%s: motion chunk %i track %i holds %i rotations, %i positions, %i times; emptied",
+                           GetFullName(), c, t, T.KeyQuats.Num, T.KeyPositions.Num, T.KeyTimes.Num);
+                EmptyTrack(Chunk.Tracks(t));
+            }
+    }
+}
+
+void UMeshAnimation::PostLoad()
+{
+    UObject::PostLoad();
+    for (FMeshAnimSeq& Seq : Sequences)
+        Seq.UpdateOldNotifies(GetOuter());
+    for (MotionChunk& Chunk : MotionChunks)
+        for (INT t = 0; t < Chunk.Tracks.Num; t++)
+        {
+            AnalogTrack& T = Chunk.Tracks(t);
+            // Uniform only when key k's time is k for every key.
+            UBOOL bUniform = T.KeyTimes.Num > 0;
+            for (INT k = 0; bUniform && k < T.KeyTimes.Num; k++)
+                bUniform = T.KeyTimes(k) == k;
+            T.UniformKeyCount = bUniform ? (DWORD)T.KeyTimes.Num : 0;
+            if (bUniform)
+                T.KeyTimes.Empty();
+        }
+}
+
+FMeshAnimSeq* UMeshAnimation::GetAnimSeq(FName Name)
+{
+    if (SequenceHash.Count != Sequences.Num())
+        SequenceHash.ReMapSequence(&Sequences);
+    const AniSeqHash::FEntry* Entry = SequenceHash.Find(Name);
+    if (!Entry)
+        return nullptr;
+    if (Entry->Index < Sequences.Num() && Sequences(Entry->Index).Name == Name)
+        return &Sequences(Entry->Index);
+    // The list changed after the entry was made.
+    SequenceHash.ReMapSequence(&Sequences);
+    Entry = SequenceHash.Find(Name);
+    return Entry && Entry->Index >= 0 && Entry->Index < Sequences.Num() ? &Sequences(Entry->Index) : nullptr;
+}
+
+void UMeshAnimation::InitForDigestion()
+{
+    if (!ImportRecord)
+        ImportRecord = new (appMalloc(sizeof(FAnimImportRecord), "FAnimImportRecord")) FAnimImportRecord;
 }

@@ -1,12 +1,13 @@
-// Records of the animation set: animated bones, motion chunks with their
-// compressed key tracks, sequences and notifies, with their stored forms.
+// Animation sets: UMeshAnimation, the named sequences a skeletal instance
+// plays, with its sequence lookup; and its records: animated bones, motion
+// chunks with their compressed key tracks, sequences and notifies, with
+// their stored forms.
 #pragma once
 
+#include "core/XnClass.h"
 #include "core/XnMathArchive.h"
 #include "core/XnName.h"
 #include "core/XnSArray.h"
-
-class UObject;
 
 // First licensee version whose tracks hold compressed keys.
 inline constexpr INT VER_COMPRESSED_ANIM_KEYS = 19;
@@ -29,7 +30,9 @@ struct FVectorComp
     SWORD X = 0, Y = 0, Z = 0;
 };
 
-// The keys of one bone.
+// The keys of one bone. A track of K keys (K >= 1) holds K rotations, K
+// positions or a single one serving every key, and K times unless the
+// times are uniform (UniformKeyCount K: times 0, 1, ..., K - 1, not held).
 struct AnalogTrack
 {
     DWORD Flags = 0;
@@ -62,6 +65,10 @@ struct FMeshAnimSeq
     _WORD FrameCount = 0;
     BYTE FrameRate = 0;
     TArray<FMeshAnimNotify> Notifies;
+
+    // Turns notifies naming a function into script-notify objects made in
+    // Outer.
+    void UpdateOldNotifies(UObject* Outer);
 };
 
 FArchive& operator<<(FArchive& Ar, FNamedBone& B);
@@ -85,3 +92,92 @@ template <> struct TArchiveTag<FMeshAnimNotify> { static constexpr const char* N
 template <> struct TArchiveTag<FMeshAnimSeq> { static constexpr const char* Name = "FMeshAnimSeq"; };
 template <> constexpr INT ArchiveStoredSize<FQuatComp>() { return 8; }
 template <> constexpr INT ArchiveStoredSize<FVectorComp>() { return 6; }
+
+// Sequence name to index: 64 chains by name index. Entries are only ever
+// added, so with duplicate names the first sequence wins. The entries lie
+// in one array grouped by chain (chain c is ChainStart[c] to
+// ChainStart[c + 1]), so a lookup scans a short run.
+class AniSeqHash
+{
+public:
+    struct FEntry
+    {
+        FName Name;
+        INT Index;
+    };
+    enum { NUM_CHAINS = 64 };
+
+    INT ChainStart[NUM_CHAINS + 1] = {};
+    TArray<FEntry> Entries;
+    INT Count = 0; // entries
+
+    AniSeqHash() = default;
+    ~AniSeqHash() { Release(); }
+    AniSeqHash(const AniSeqHash&) = delete;
+    AniSeqHash& operator=(const AniSeqHash&) = delete;
+
+    // Adds an entry for each sequence whose name has none yet.
+    void ReMapSequence(TArray<FMeshAnimSeq>* Sequences);
+    // Frees every entry.
+    void Release();
+    static INT ChainOf(FName Name) { return (INT)((DWORD)Name.GetIndex() % NUM_CHAINS); }
+    // The entry of that name, or null.
+    const FEntry* Find(FName Name) const
+    {
+        const INT Chain = ChainOf(Name);
+        const FEntry* Data = Entries.GetTypedData();
+        for (INT i = ChainStart[Chain], End = ChainStart[Chain + 1]; i < End; i++)
+            if (Data[i].Name == Name)
+                return &Data[i];
+        return nullptr;
+    }
+};
+
+// The record an importer would digest into; nothing fills it.
+struct FAnimImportRecord
+{
+    TArray<FName> Bones;
+    TArray<FMeshAnimSeq> Moves;
+    TArray<INT> Keys;
+    INT Words[2] = {0, 0};
+    FLOAT Scale = 1.0f;
+};
+
+// An empty class registered beside the animation set; it stores nothing.
+class UAnimation : public UObject
+{
+    DECLARE_ENGINE_CLASS(UAnimation, UObject, 0x40, Engine)
+public:
+    UAnimation() {}
+    ~UAnimation() override { ConditionalDestroy(); }
+    void Serialize(FArchive&) override {}
+};
+
+class UMeshAnimation : public UObject
+{
+    DECLARE_ENGINE_CLASS(UMeshAnimation, UObject, 0x40, Engine)
+public:
+    DWORD AnimAuxWord;
+    // One per track of every motion chunk, in track order.
+    TArray<FNamedBone> AnimBones;
+    // Chunk i belongs to sequence i.
+    TArray<MotionChunk> MotionChunks;
+    TArray<FMeshAnimSeq> Sequences;
+    AniSeqHash SequenceHash;
+    FAnimImportRecord* ImportRecord;
+
+    UMeshAnimation() {}
+    ~UMeshAnimation() override;
+
+    // A loaded track breaking the key-count rule, or a chunk whose track
+    // count is not the bone count, is logged and emptied (it samples as
+    // the reference pose); a notify object that is no notify is dropped.
+    void Serialize(FArchive& Ar) override;
+    // Turns old notifies into notify objects and drops the times of tracks
+    // whose times are 0, 1, 2, ...
+    void PostLoad() override;
+
+    // The sequence of that name, or null.
+    virtual FMeshAnimSeq* GetAnimSeq(FName Name);
+    virtual void InitForDigestion();
+};

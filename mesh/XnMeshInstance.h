@@ -2,7 +2,7 @@
 // that every concrete instance inherits.
 #pragma once
 
-#include "mesh/XnPrimitive.h"
+#include "mesh/XnMesh.h"
 
 class UMaterial;
 class FLevelSceneNode;

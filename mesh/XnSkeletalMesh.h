@@ -1,13 +1,16 @@
-// Records of the skeletal mesh: bones, old weight data, skin points, the
-// animated vertex streams, sections and the level-of-detail models.
+// Skeletal meshes: USkeletalMesh, the shared resource of a skinned
+// character (reference skeleton, raw mesh, level-of-detail models, attach
+// aliases, default animation), and its records: bones, old weight data,
+// skin points, the animated vertex streams, sections and the models.
 #pragma once
 
 #include "core/XnLazyArray.h"
 #include "core/XnName.h"
-#include "mesh/XnMesh.h"
+#include "mesh/XnLodMesh.h"
 #include "render/FRawIndexBuffer.h"
 
 class UObject;
+class UMeshAnimation;
 
 struct FMeshBone
 {
@@ -92,11 +95,13 @@ struct FSkelMeshSection
     TArray<BYTE> SectionData; // in-memory archives only
 };
 
+// Nine words, a vertex stream (its vertices, then its revision) and an
+// index buffer.
 struct FLODMeshSection
 {
     _WORD Words[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0};
-    FAnimMeshVertexStream Stream; // in-memory archives only
-    FRawIndexBuffer IndexBuffer;  // in-memory archives only
+    FAnimMeshVertexStream Stream;
+    FRawIndexBuffer IndexBuffer;
 };
 
 // One level of detail of a skeletal mesh.
@@ -111,7 +116,7 @@ struct FStaticLODModel
     FRawIndexBuffer RigidIndexBuffer;
     FSkinVertexStream SkinStream;
     FVSSkinVertexStream VSSkinStream; // never stored
-    TArray<_WORD> ExtraIndices;      // in-memory archives only
+    TArray<_WORD> ExtraIndices;
     TLazyArray<FVertInfluence> Influences;
     TLazyArray<FMeshWedge> Wedges;
     TLazyArray<FMeshFace> Faces;
@@ -141,8 +146,75 @@ template <> struct TArchiveTag<FSkinPoint> { static constexpr const char* Name =
 template <> struct TArchiveTag<FAnimMeshVertex> { static constexpr const char* Name = "FAnimMeshVertex"; };
 template <> struct TArchiveTag<FSkelMeshSection> { static constexpr const char* Name = "FSkelMeshSection"; };
 template <> struct TArchiveTag<FLODMeshSection> { static constexpr const char* Name = "FLODMeshSection"; };
-template <> constexpr INT ArchiveStoredSize<FStaticLODModel>() { return 60; }
+template <> constexpr INT ArchiveStoredSize<FStaticLODModel>() { return 61; }
 template <> constexpr INT ArchiveStoredSize<FSkelMeshSection>() { return 18; }
-template <> constexpr INT ArchiveStoredSize<FLODMeshSection>() { return 18; }
+template <> constexpr INT ArchiveStoredSize<FLODMeshSection>() { return 28; }
 template <> constexpr INT ArchiveStoredSize<FAnimMeshVertex>() { return 32; }
 template <> struct TArchiveTag<FStaticLODModel> { static constexpr const char* Name = "FStaticLODModel"; };
+
+// Carried only by in-memory archives; nothing reads it.
+struct FMeshLODChunk
+{
+    DWORD Word = 0;
+    FRawIndexBuffer IndexBuffer;
+    TArray<FLODMeshSection> Sections;
+};
+
+// The most bones a skeleton may have.
+inline constexpr INT MAX_SKELETAL_BONES = 512;
+
+class USkeletalMesh : public ULodMesh
+{
+    DECLARE_ENGINE_CLASS(USkeletalMesh, ULodMesh, 0x40, Engine)
+
+public:
+    TLazyArray<FVector> RawPoints;
+    TLazyArray<FMeshNorm> RawNormals; // computed, never stored
+    TLazyArray<FMeshWedge> RawWedges;
+    TLazyArray<VTriangle> RawFaces;
+    TLazyArray<FVertInfluence> RawInfluences;
+    TLazyArray<_WORD> RawWedgeCollapse;
+    TLazyArray<_WORD> RawFaceLevels;
+    // Bone 0 is the root; a bone's parent comes before it.
+    TArray<FMeshBone> RefBones;
+    INT SkelAuxWord;
+    // Index 0 the most detailed; at least one after PostLoad.
+    TArray<FStaticLODModel> LodModels;
+    TArray<FVector> OldPoints;
+    TArray<VWeightIndex> OldWeightGroups;
+    TArray<VBoneInfluence> OldBoneInfluences;
+    UMeshAnimation* DefaultAnimation;
+    USkeletalMesh* DefaultAnimationMesh;
+    FMeshLODChunk LodChunks[4];
+    // Per bone, the inverse of its reference system; filled on first need.
+    TArray<FCoords> RefPoseInverse;
+    TArray<VertInfIndex> OldVertInfIndex;
+    // Alias i stands for bone TagBoneNames(i), offset by TagCoords(i).
+    TArray<FName> TagAliases;
+    TArray<FName> TagBoneNames;
+    TArray<FCoords> TagCoords;
+    // The render device's packets of this mesh.
+    TArray<BYTE> PrecacheData;
+
+    USkeletalMesh() {}
+    ~USkeletalMesh() override { ConditionalDestroy(); }
+
+    // The raw arrays and the models' lazy arrays stay on disc until their
+    // Load(). A skeleton or model that later code could not follow safely
+    // fails the load, naming the object and the field.
+    void Serialize(FArchive& Ar) override;
+    // Converts old data, generates missing models, keeps every other model
+    // for the console and hands the mesh to the render device's precache.
+    void PostLoad() override;
+    UClass* MeshGetInstanceClass() override;
+    INT MemFootprint(INT RenderDataOnly) override;
+
+    // Builds or rebuilds model LodIndex (0 to 8).
+    void GenerateLodModel(INT LodIndex, FLOAT Reduction, FLOAT DisplayFactor, INT MaxInfluences, INT SortFaces);
+    // Converts old data into the raw arrays.
+    void ReconstructRawMesh();
+
+private:
+    // Empty when the mesh is sound, else what is wrong with it.
+    void CheckLoaded(char (&Fault)[256]) const;
+};

@@ -2,13 +2,27 @@
 // it, with their stored forms.
 #pragma once
 
+#include "core/XnClass.h"
 #include "core/XnMathArchive.h"
 #include "core/XnName.h"
 #include "core/XnString.h"
 
-class UObject;
-
 inline constexpr INT FPOLY_MAX_VERTICES = 16;
+
+// Polygon flag bits (of polygons and BSP surfaces) that the engine reads.
+enum EPolyFlags : DWORD
+{
+    PF_Reflective = 0x00080000, // the surface gets reflection polygons after loading
+};
+
+// Answers of FPoly::SplitWithPlaneFastPrecise.
+enum ESplitType
+{
+    SP_Coplanar = 0, // every vertex within 0.01 of the plane
+    SP_Front = 1,
+    SP_Back = 2,
+    SP_Split = 3,
+};
 
 struct FPoly
 {
@@ -29,6 +43,21 @@ struct FPoly
     SBYTE FloorIndexUp = -1;
     BYTE CircumstantialType = 0;
     BYTE bCircumstantial = 0;
+
+    // Classifies the polygon against Plane: a part lies in front when a
+    // vertex is more than 0.01 in front, behind likewise. A straddling
+    // polygon is written as its two pieces when FrontPoly is given (each
+    // with Base, Normal and PolyFlags of this one; a vertex on the plane
+    // counts as front); a piece that would exceed 16 vertices writes
+    // nothing, the answer staying SP_Split.
+    INT SplitWithPlaneFastPrecise(const FPlane& Plane, FPoly* FrontPoly, FPoly* BackPoly) const;
+    // Keeps the part in front of the plane through Base with normal Normal
+    // and answers its vertex count, 0 when nothing is left. A polygon that
+    // would split into a piece of over 16 vertices is kept whole, as it is
+    // from 14 vertices on when NoOverflow is set.
+    INT SplitPrecise(const FVector& Normal, const FVector& Base, INT NoOverflow);
+    // Turns the polygon around: the normal negated, the vertices reversed.
+    void Reverse();
 };
 
 // A named coordinate frame of a static mesh.
@@ -49,3 +78,22 @@ template <> struct TArchiveTag<FPoly> { static constexpr const char* Name = "FPo
 template <> constexpr INT ArchiveStoredSize<FPoly>() { return 55; }
 template <> constexpr INT ArchiveStoredSize<FTags>() { return 49; }
 template <> struct TArchiveTag<FTags> { static constexpr const char* Name = "FTags"; };
+
+// A list of polygons: a brush model's source polygons. Tags are never
+// stored.
+class UPolys : public UObject
+{
+    DECLARE_ENGINE_CLASS(UPolys, UObject, CLASS_Native, Engine)
+
+public:
+    TArrayNoInit<FPoly> Element;
+    TArrayNoInit<FTags> Tags;
+
+    UPolys() {}
+    ~UPolys() override { ConditionalDestroy(); }
+
+    // The object part, then (not for a transaction archive) a raw count, a
+    // raw capacity written equal to it and ignored on loading, and the
+    // polygons, each read into a cleared record.
+    void Serialize(FArchive& Ar) override;
+};

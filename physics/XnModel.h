@@ -1,13 +1,19 @@
-// Records of the BSP model: nodes, surfaces, vertex references, leaves, zone
-// masks and the vertex sections the renderer draws, with their stored forms.
+// The BSP model of a level or of a brush, and its records: nodes,
+// surfaces, vertex references, leaves, zone masks and the vertex sections the
+// renderer draws, with their stored forms.
 #pragma once
 
 #include "core/XnMathArchive.h"
 #include "core/XnSArray.h"
+#include "physics/XnFPoly.h"
+#include "physics/XnModelLight.h"
+#include "physics/XnPrim.h"
 #include "render/FProjectorRenderInfo.h"
 #include "render/XnRenderInterface.h"
 
-class UObject;
+class AActor;
+class AZoneInfo;
+struct FPointRegion;
 
 // A 128-bit zone mask: zone n is bit (n mod 32) of word n / 32.
 struct FZoneBits
@@ -59,6 +65,23 @@ struct FBspNode
     void* RenderPacket = nullptr;              // run time only
 };
 
+// The polygon of one node of a reflective surface, with the 2D line through
+// each edge (A, B, C: A*x + B*y + C is positive left of the edge).
+struct FReflectPoly
+{
+    INT NumVertices;
+    FVector* Vertices;
+    FLOAT (*EdgeLines)[3];
+};
+
+// The reflection polygons of a surface, one per node of it in the order of
+// its node list; one block of memory.
+struct FReflectInfo
+{
+    INT Count;
+    FReflectPoly* Polys;
+};
+
 struct FBspSurf
 {
     UObject* Material = nullptr;
@@ -76,7 +99,11 @@ struct FBspSurf
     SBYTE FloorIndexUp = -1;
     BYTE CircumstantialType = 0;
     BYTE bCircumstantial = 0;
-    void* ReflectInfo = nullptr; // run time only
+    FReflectInfo* ReflectInfo = nullptr; // run time only
+
+    FBspSurf() = default;
+    ~FBspSurf() { FreeReflectInfo(); }
+    void FreeReflectInfo();
 };
 
 struct FVert
@@ -142,3 +169,117 @@ template <> constexpr INT ArchiveStoredSize<FBspSurf>() { return 25; }
 template <> constexpr INT ArchiveStoredSize<FBspSection>() { return 17; }
 template <> constexpr INT ArchiveStoredSize<FLeaf>() { return 11; }
 template <> constexpr INT ArchiveStoredSize<FBspVertex>() { return 40; }
+
+/*-----------------------------------------------------------------------------
+	UModel.
+-----------------------------------------------------------------------------*/
+
+// One zone of a model.
+struct FZoneProperties
+{
+    AZoneInfo* ZoneActor = nullptr; // null for the default zone
+    DWORD ZoneValue = 0;            // kept with the zone, not read here
+    FZoneBits Connectivity;         // zones this one connects to
+    FZoneBits Visibility;           // zones visible from this one
+};
+
+// The stack of the box-leaves descent: it grows to the largest node count
+// met and never shrinks.
+extern TArray<INT> NodeCache;
+
+class UModel : public UPrimitive
+{
+    DECLARE_ENGINE_CLASS(UModel, UPrimitive, 0, Engine)
+
+public:
+    enum { MAX_ZONES = 128, MAX_NODE_VERTICES = 32 };
+
+    UPolys* Polys;
+    TArrayNoInit<FBspNode> Nodes; // node 0 is the root
+    TArrayNoInit<FVert> Verts;
+    TArrayNoInit<FVector> Vectors;
+    TArrayNoInit<FVector> Points;
+    TArrayNoInit<FBspSurf> Surfs;
+    TArrayNoInit<FBox> Bounds;
+    // Leaf-hull runs of the box checks: node references (bit 30 set: the
+    // plane negated), -1, then the leaf's box as six floats.
+    TArrayNoInit<INT> LeafHulls;
+    TArrayNoInit<FLeaf> Leaves;
+    // Null-terminated runs of the lights of each leaf.
+    TArrayNoInit<AActor*> Lights;
+    TArrayNoInit<FBspSection> Sections;
+    TArrayNoInit<FLightMapTexture> LightMapTextures;
+    TArrayNoInit<FLightMap> LightMaps;
+    INT RootOutside; // 1: the space outside the root is empty
+    INT Linked;
+    INT NumSharedSides;
+    INT NumZones;
+    FZoneProperties Zones[MAX_ZONES];
+    TArrayNoInit<INT> ReflectSurfs;
+
+    UModel();
+    ~UModel() override { ConditionalDestroy(); }
+
+    // Rebuilds what the stored form leaves out (surface node lists,
+    // reflection polygons), has the render device precache every node and
+    // frees the light maps and section vertices.
+    void PostLoad() override;
+    // Releases the nodes' projections first.
+    void Destroy() override;
+    // Loading checks every count and index the walks rely on: a model that
+    // fails is left empty and the load throws, naming the model and field.
+    void Serialize(FArchive& Ar) override;
+
+    // The collision queries (0: a hit). Without an owner the model stands
+    // in the world as stored; with one, placed by its LocalToWorld.
+    UBOOL PointCheck(FCheckResult& Result, AActor* Owner, FVector Location, FVector Extent,
+                     DWORD ExtraNodeFlags) override;
+    UBOOL LineCheck(FCheckResult& Result, AActor* Owner, FVector End, FVector Start, FVector Extent,
+                    DWORD ExtraNodeFlags, DWORD TraceFlags) override;
+    // BoundingBox, carried by the owner's LocalToWorld when there is one.
+    FBox GetCollisionBoundingBox(const AActor* Owner) const override;
+    FVector GetEncroachExtent(AActor* Owner) override;
+    FVector GetEncroachCenter(AActor* Owner) override;
+    // A model never stands in for a collision cylinder.
+    virtual UBOOL UseCylinderCollision(const AActor*) { return 0; }
+    // The zone actor, leaf and zone number of a point; Zone stands for zones
+    // without a zone actor. A point on a plane lies in front of it.
+    void PointRegion(FPointRegion& Result, AZoneInfo* Zone, FVector Location) const;
+    // 1 when the segment lies wholly in empty space.
+    BYTE FastLineCheck(FVector End, FVector Start);
+
+    // Releases projections, nodes, bounds, hulls, leaves, vertex
+    // references, lights, light maps, their textures and sections; with
+    // EmptySurfInfo also vectors, points and surfaces; with EmptyPolys a
+    // fresh empty UPolys. Zones: none in use, each connected only to itself
+    // and seeing all; their ZoneValue stays.
+    void EmptyModel(INT EmptySurfInfo, INT EmptyPolys);
+    // Capacity down to count for the arrays that grow while editing.
+    void ShrinkModel();
+    // Records Polys for undo (no undo buffer exists here).
+    using UObject::Modify;
+    void Modify(INT);
+    // Bounds from the vertices of Polys; without polygons the box becomes
+    // empty and the sphere stays.
+    void BuildBound();
+    // The leaves Box reaches (strictly: touching a plane reaches no
+    // further), a node's back leaf before its front leaf. Leaves keeps its
+    // capacity.
+    void BoxLeaves(FBox Box, TArray<INT>& Leaves);
+    // The surface flags of node iNode; 0 for a node or surface outside the
+    // model's arrays.
+    DWORD SurfaceFlagsOfNode(INT iNode) const;
+
+private:
+    // Every projection of every node released, last first.
+    void ReleaseProjectors();
+    // Whether every stored index lies inside its array; sets Error to the
+    // first fault found.
+    UBOOL IsSound(char (&Error)[256]) const;
+};
+
+// Builds Surf's reflection polygons when it is reflective (0x80000), else
+// clears its ReflectInfo; the edge lines are PostLoad's.
+void ProcessReflectSurf(UModel* Model, FBspSurf& Surf);
+// The descent behind UModel::BoxLeaves, from node iNode.
+void BoxLeavesRecurse(UModel* Model, INT iNode, FVector Origin, FVector Extent, TArray<INT>& Leaves);

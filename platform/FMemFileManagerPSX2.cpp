@@ -79,17 +79,81 @@ void FMemFileManagerPSX2::DropFile()
     ContentSize = -1;
     if (IopBlock)
         ssEEToIOP(ZeroHeader, IopBlock, MEMFILE_HEADER_SIZE);
+    Keep();
 }
 
-FArchive* FMemFileManagerPSX2::CreateFileReader(const char*, DWORD, FOutputDevice*)
+void FMemFileManagerPSX2::Keep()
 {
-    if (!IopBlock || ContentSize < 0)
+    FMemFileRecord& File = Files[Selected];
+    File.IopBlock = IopBlock;
+    File.LastSize = LastSize;
+    File.ContentSize = ContentSize;
+}
+
+void FMemFileManagerPSX2::Choose(INT Index)
+{
+    Keep();
+    Selected = Index;
+    IopBlock = Files[Index].IopBlock;
+    LastSize = Files[Index].LastSize;
+    ContentSize = Files[Index].ContentSize;
+}
+
+INT FMemFileManagerPSX2::Find(const char* Filename) const
+{
+    if (!*Filename)
+        return Selected;
+    for (INT i = 0; i < MEMFILE_MAX_FILES; i++)
+        if (Files[i].IopBlock && !appStricmp(Files[i].Name, Filename))
+            return i;
+    return -1;
+}
+
+UBOOL FMemFileManagerPSX2::Select(const char* Filename)
+{
+    const INT Index = Find(Filename);
+    if (Index < 0 || (Index != Selected ? Files[Index].ContentSize : ContentSize) < 0)
+        return 0;
+    Choose(Index);
+    return 1;
+}
+
+UBOOL FMemFileManagerPSX2::Holds(DWORD Block) const
+{
+    for (const FMemFileRecord& File : Files)
+        if (File.IopBlock == Block)
+            return 1;
+    return Block && Block == IopBlock;
+}
+
+void FMemFileManagerPSX2::Finished(DWORD Block, INT Total, INT Content)
+{
+    for (INT i = 0; i < MEMFILE_MAX_FILES; i++)
+        if (Files[i].IopBlock == Block || (i == Selected && IopBlock == Block))
+        {
+            // The file just written is the one the empty name reads.
+            Choose(i);
+            LastSize = Total;
+            ContentSize = Content;
+            Keep();
+            return;
+        }
+}
+
+FArchive* FMemFileManagerPSX2::CreateFileReader(const char* Filename, DWORD, FOutputDevice*)
+{
+    const INT Index = Find(Filename ? Filename : "");
+    if (Index < 0)
+        return nullptr;
+    Keep();
+    const FMemFileRecord& File = Files[Index];
+    if (!File.IopBlock || File.ContentSize < 0)
         return nullptr;
     void* Mem = AllocArchive(sizeof(FArchiveMemFileReader), "PSX2FileReader");
     if (!Mem)
         return nullptr;
-    FArchiveMemFileReader* Reader = new (Mem) FArchiveMemFileReader(IopBlock, ContentSize);
-    if (!Reader->ReadHeader(LastSize))
+    FArchiveMemFileReader* Reader = new (Mem) FArchiveMemFileReader(File.IopBlock, File.ContentSize);
+    if (!Reader->ReadHeader(File.LastSize))
     {
         delete Reader;
         return nullptr;
@@ -98,8 +162,41 @@ FArchive* FMemFileManagerPSX2::CreateFileReader(const char*, DWORD, FOutputDevic
     return Reader;
 }
 
-FArchive* FMemFileManagerPSX2::CreateFileWriter(const char*, DWORD, FOutputDevice*)
+FArchive* FMemFileManagerPSX2::CreateFileWriter(const char* Filename, DWORD, FOutputDevice*)
 {
+    if (!Filename)
+        Filename = "";
+    if (appStrlen(Filename) >= MEMFILE_NAME_SIZE)
+    {
+        GLog->Logf("In-memory file: the name \"%s\" is too long", Filename);
+        return nullptr;
+    }
+    INT Index = Find(Filename);
+    if (Index < 0)
+    {
+        // A new name: the first block while it has none, else a block of its
+        // own; without room the save fails and the other files stay.
+        if (IopBlock && !Files[Selected].Name[0])
+            Index = Selected;
+        else
+            for (INT i = 0; i < MEMFILE_MAX_FILES && Index < 0; i++)
+                if (!Files[i].IopBlock && i != Selected)
+                {
+                    const DWORD Block = sceSifAllocIopHeap(MEMFILE_IOP_SIZE);
+                    if (!Block)
+                        break;
+                    Files[i] = FMemFileRecord{{}, Block, 0, -1};
+                    Index = i;
+                }
+        if (Index < 0)
+        {
+            GLog->Logf("In-memory file: no room for the file \"%s\"", Filename);
+            return nullptr;
+        }
+        appStrncpy(Files[Index].Name, Filename, MEMFILE_NAME_SIZE);
+    }
+    if (Index != Selected)
+        Choose(Index);
     if (!IopBlock)
         return nullptr;
     void* Mem = AllocArchive(sizeof(FArchiveMemFileWriter), "PSX2FileWriter");
@@ -110,9 +207,14 @@ FArchive* FMemFileManagerPSX2::CreateFileWriter(const char*, DWORD, FOutputDevic
     return new (Mem) FArchiveMemFileWriter(IopBlock);
 }
 
-INT FMemFileManagerPSX2::FileSize(const char*)
+INT FMemFileManagerPSX2::FileSize(const char* Filename)
 {
-    return IopBlock && ContentSize >= 0 ? ContentSize : -1;
+    const INT Index = Find(Filename ? Filename : "");
+    if (Index < 0)
+        return -1;
+    if (Index == Selected)
+        return IopBlock && ContentSize >= 0 ? ContentSize : -1;
+    return Files[Index].ContentSize;
 }
 
 /*-----------------------------------------------------------------------------
@@ -141,7 +243,7 @@ FArchiveMemFileWriter::~FArchiveMemFileWriter()
 void FArchiveMemFileWriter::Finish()
 {
     FMemFileManagerPSX2* Manager = FMemFileManagerPSX2::Get();
-    if (CriticalErrorFlag || Manager->IopBlock != IopBase)
+    if (CriticalErrorFlag || !Manager->Holds(IopBase))
         return;
     // The last block ends where block 0 begins.
     if (!FlushCurrent(0))
@@ -159,8 +261,7 @@ void FArchiveMemFileWriter::Finish()
         appPutLE32(Scratch + 4 + 4 * i, (DWORD)Offsets[i]);
     ssEEToIOP(Scratch, IopBase, MEMFILE_HEADER_SIZE);
 
-    Manager->LastSize = Total;
-    Manager->ContentSize = ContentLength;
+    Manager->Finished(IopBase, Total, ContentLength);
     SavedTicks = GTicks;
 }
 

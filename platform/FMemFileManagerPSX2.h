@@ -1,7 +1,10 @@
-// The in-memory file: the one file kept in IOP memory, compressed in 16 KB
+// The in-memory files: files kept in IOP memory, compressed in 16 KB
 // blocks, through which a running level is saved and loaded back within a
-// mission. Every writer replaces the file; a reader reads the last file a
-// writer finished. Main memory holds only the blocks being worked on.
+// mission. Each file name has its own IOP block (up to MEMFILE_MAX_FILES of
+// them, as far as the IOP heap has room); a writer replaces the file of its
+// name. The empty name stands for the selected file: the one last written or
+// selected by name, which a reader of the empty name reads. Main memory
+// holds only the blocks being worked on.
 //
 // The file at the start of the manager's IOP block (32-bit little-endian):
 //   0    total: bytes of the whole file, header included
@@ -30,6 +33,18 @@ enum
     MEMFILE_BLOCK_SIZE = 16384, // content bytes per block
     MEMFILE_MAX_BLOCKS = 79,    // blocks 0..78: one offset entry each
     MEMFILE_HEADER_SIZE = 320,  // total and the offsets, rounded to 16
+    MEMFILE_MAX_FILES = 8,      // named files, each with its own IOP block
+    MEMFILE_NAME_SIZE = 64,     // a file name's room, with its terminator
+};
+
+// One file's record: its name ("" for the block taken first, until a name
+// takes it), its IOP block (0: a free record) and its sizes.
+struct FMemFileRecord
+{
+    char Name[MEMFILE_NAME_SIZE];
+    DWORD IopBlock;
+    INT LastSize;
+    INT ContentSize;
 };
 
 // The engine's tick counter, advanced once per game-engine tick.
@@ -42,12 +57,14 @@ class FMemFileManagerPSX2 : public FFileManagerBasic
 public:
     // The manager's record. It is plain data and lives outside the heap, so
     // that the restart in place can keep it together with the IOP memory
-    // it describes.
+    // it describes. The first three fields are the selected file's.
     DWORD IopBlock;  // IOP address of the file's memory; 0 until allocated
     INT LastSize;    // total of the file in IOP memory; 0 when there is none
     INT ContentSize; // content bytes of that file; -1 when there is none
+    FMemFileRecord Files[MEMFILE_MAX_FILES]; // Files[Selected] mirrors the above
+    INT Selected;
 
-    constexpr FMemFileManagerPSX2() : IopBlock(0), LastSize(0), ContentSize(-1) {}
+    constexpr FMemFileManagerPSX2() : IopBlock(0), LastSize(0), ContentSize(-1), Files{}, Selected(0) {}
 
     // The manager; the first call (and every call while the IOP heap had no
     // room) takes the IOP block.
@@ -56,22 +73,39 @@ public:
     // is no file in it yet. False (logged) when the heap has no room.
     UBOOL TakeIopBlock();
 
-    // A reader of the file, or null when there is none. The arguments are
-    // not used.
+    // A reader of the file of that name (the selected one for ""), or null
+    // when there is none.
     FArchive* CreateFileReader(const char* Filename, DWORD ReadFlags, FOutputDevice* Error) override;
-    // A writer of a new file, which replaces the old one at once; null when
-    // the IOP block or the writer's memory could not be had. The arguments
-    // are not used.
+    // A writer of a new file of that name (the selected file for ""), which
+    // replaces the old one at once and becomes the selected file; null
+    // (logged) when the name is too long, or no IOP block or writer memory
+    // could be had for it: the other files stay as they were.
     FArchive* CreateFileWriter(const char* Filename, DWORD WriteFlags, FOutputDevice* Error) override;
     INT FileExist(const char*) override { return 1; }
-    // The content's length; -1 when there is no file.
+    // The content's length of the file of that name; -1 when there is none.
     INT FileSize(const char* Filename) override;
+    // Makes the file of that name the selected one, which the empty name
+    // reads; false (nothing changed) when there is no file of that name.
+    UBOOL Select(const char* Filename);
+    UBOOL SelectFile(const char* Filename) override { return Select(Filename); }
+    // A writer of the file in that IOP block finished it.
+    void Finished(DWORD Block, INT Total, INT Content);
+    // Whether a file's record holds that IOP block.
+    UBOOL Holds(DWORD Block) const;
     INT Delete(const char*, INT, INT) override { return 1; }
     // There is only the one file: nothing to copy or move it to, which the
     // base answers (0), as it does the rest.
 
-    // Forgets the file (it reads as none) and clears its header in IOP memory.
+    // Forgets the selected file (it reads as none) and clears its header in
+    // IOP memory.
     void DropFile();
+
+private:
+    // The record of that name ("" : the selected one); -1 when none.
+    INT Find(const char* Filename) const;
+    // Copies the selected file's fields into its record, and back.
+    void Keep();
+    void Choose(INT Index);
 };
 
 // Writes the file. Bytes past the first block must follow one another; the

@@ -1,9 +1,16 @@
 #include "platform/SndRpc.h"
 
 #include "console/IopProtocol.h"
+#include "console/KeptState.h"
 #include "console/Sif.h"
 #include "core/XnAnsi.h"
 #include "platform/IopLink.h"
+
+#include <cstring>
+
+DWORD g_ulIOPBufferSizeBytes = 0;
+DWORD g_ulIOPBuffAddr = 0;
+BYTE* g_ulEEBufferOut = nullptr;
 
 namespace
 {
@@ -12,8 +19,9 @@ namespace
 // after this many tries was never started, and waiting longer would hang.
 enum { BIND_TRIES = 1000 };
 
-SifRpcClient GSndClient;
-int GSndCDMode = 0;
+// Bound once at start-up, before the restart point: kept across restarts.
+XN_KEPT SifRpcClient GSndClient;
+XN_KEPT int GSndCDMode = 0;
 
 } // namespace
 
@@ -28,14 +36,12 @@ int SND_fn_eInitRPC()
             appErrorf("IOP server 0x%08X does not answer", (unsigned)IOP_SERVICE_SERVER);
     }
     ssRpcInit(&GSndClient, sndGetCDMode());
-    return 0;
+    return 1;
 }
 
-INT GRpcReinitializeCalls = 0;
-
-void rpcReinitialize()
+SifRpcClient* SndRpcClient()
 {
-    GRpcReinitializeCalls++;
+    return &GSndClient;
 }
 
 void SND_fn_vEnterCriticalSectionThreadSnd_() {}
@@ -50,4 +56,13 @@ void sndSetCDMode(int CdMode)
 int sndGetCDMode()
 {
     return GSndCDMode;
+}
+
+void mvClearMusicIOPBuffer()
+{
+    if (!g_ulIOPBuffAddr || !g_ulEEBufferOut || !g_ulIOPBufferSizeBytes)
+        return;
+    std::memset(g_ulEEBufferOut, 0, g_ulIOPBufferSizeBytes);
+    // The link's transfer waits for its end, so nothing is left in flight.
+    ssEEToIOP(g_ulEEBufferOut, g_ulIOPBuffAddr, (INT)g_ulIOPBufferSizeBytes);
 }

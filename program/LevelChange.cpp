@@ -10,6 +10,7 @@
 #include "console/Gs.h"
 #include "console/HostFileIo.h"
 #include "console/Kernel.h"
+#include "console/Pad.h"
 #include "console/ProgramData.h"
 #include "console/Sif.h"
 #include "core/XnParse.h"
@@ -27,6 +28,7 @@
 #include "program/GlobalVars.h"
 #include "ps2render/XnPS2Present.h"
 #include "sound/XnAudioSubsystem.h"
+#include "sound/render/SndIOPLink.h"
 
 namespace
 {
@@ -131,6 +133,8 @@ void RestartPS2(bool bPlain, const char* MapName)
         sceCdDiskReady(0);
     sceGsSyncV(0);
     sceGsSyncV(0);
+    scePadPortClose(0, 0);
+    scePadEnd();
     WaitDma1();
     sceDmaReset(0);
     sceFsReset();

@@ -1,25 +1,38 @@
 // The host entry: brings up the allocator, the output devices and the file
-// manager over the sample disc, starts the core with the program's
-// configuration files, logs its start-up and shuts down again.
+// manager over the sample disc, starts the IOP's service and sound module and
+// the sound link, starts the core with the program's configuration files,
+// starts the game engine the configuration names (which enters the entry
+// level with a headless client), logs its start-up, runs the frames asked
+// for and shuts down again. Host switches (console/host/HostSwitches.h) come
+// off the command line first.
 #include <new>
 
 #include "console/Clock.h"
 #include "console/host/ClockControl.h"
+#include "console/host/HostSwitches.h"
+#include "console/host/IopModules.h"
+#include "console/host/SpuHost.h"
 #include "core/FConfigCacheIni.h"
 #include "core/XnCore.h"
 #include "core/XnLocalize.h"
 #include "core/XnObj.h"
 #include "core/XnPSX2.h"
+#include "core/XnParse.h"
 #include "core/XnSystem.h"
 #include "core/ps2malloc.h"
 #include "engine/XnEngine.h"
+#include "engine/XnGame.h"
 #include "platform/FFeedbackContextAnsi.h"
 #include "platform/FFileManagerHost.h"
 #include "platform/FMallocAnsi.h"
 #include "platform/FOutputDeviceAnsiError.h"
 #include "platform/FOutputDevicePSX2Log.h"
+#include "platform/SndRpc.h"
+#include "program/XnHeadlessClient.h"
+#include "sound/render/SndIOPLink.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnEngineNatives.h"
+#include "world/XnLevel.h"
 
 #ifndef XN_DISC_DIR
 #define XN_DISC_DIR "disc"
@@ -77,6 +90,14 @@ int main(int argc, char** argv)
     }
 
     SetModuleName(argc > 0 ? argv[0] : nullptr);
+    FHostSwitches Switches;
+    char SwitchError[256];
+    if (!HostSwitchesParse(argc, argv, Switches, SwitchError, sizeof(SwitchError)))
+    {
+        Log.Logf("%s", SwitchError);
+        Log.Logf("Host switches:\n%s", HostSwitchesUsage);
+        return 1;
+    }
     static char CmdLine[COMMAND_LINE_SIZE];
     if (!BuildCommandLine(argc, argv, CmdLine))
     {
@@ -84,10 +105,26 @@ int main(int argc, char** argv)
         return 1;
     }
 
-    ClockStart(CLOCK_Real);
+    ClockStart(Switches.VirtualClock ? CLOCK_Virtual : CLOCK_Real);
     AddIntcHandler(INTC_VBLANK_S, BlankHandler, 0);
+    if (Switches.DumpSound && !SpuHostOpenSink(Switches.DumpSound))
+    {
+        Log.Logf("Can't write the sound to %s", Switches.DumpSound);
+        return 1;
+    }
+
+    // The IOP's modules: the program's own service, then the sound engine's,
+    // whose link starts once they are there. Files come from the host.
+    IopHostLoadModule("psx2cda.irx");
+    IopHostLoadModule("ovix_re.irx");
+    sndSetCDMode(0);
+    rpcInitialize();
 
     GIsStarted = 1;
+    // The load context: a client (unless "SERVER"), able to serve.
+    GIsClient = !ParseParam(CmdLine, "SERVER");
+    GIsServer = 1;
+    GIsScriptable = 1;
     appInit(appPackage(), CmdLine, Malloc, &Log, &Error, &Warn, &Files, &FConfigCacheIni::Factory, 1);
     // The engine's class records (made after the heap is up, they register
     // at once), native numbers and lookups by name.
@@ -101,9 +138,33 @@ int main(int argc, char** argv)
         GLog->Logf("Init: Package path: %s", *GSys->Paths(i));
     GLog->Logf("Init: Core started");
 
+    // The game engine the configuration names, on the headless client.
+    UHeadlessClient::StaticClass();
+    UClass* EngineClass = UObject::StaticLoadClass(UGameEngine::StaticClass(), nullptr,
+                                                   "ini:Engine.Engine.GameEngine", nullptr, 1, nullptr);
+    UGameEngine* Engine = ConstructObject<UGameEngine>(EngineClass);
+    Engine->Init();
+    GLog->Logf("Init: Entered %s", Engine->GLevel ? Engine->GLevel->GetPathName() : "no level");
+
+    // Frames: a blank each.
+    for (INT Frame = 0; Frame < Switches.Frames; Frame++)
+    {
+        const QWORD Next = ClockVblankCount() + 1;
+        while (ClockVblankCount() < Next)
+            ClockIdle();
+    }
+
+    Engine->Exit();
+    delete Engine;
+
     appPreExit();
     appExit();
     GIsStarted = 0;
+    if (Switches.DumpSound && !SpuHostCloseSink())
+    {
+        Log.Logf("Can't write the sound to %s", Switches.DumpSound);
+        return 1;
+    }
     Log.Logf("Exiting.");
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "render/FProjectorRenderInfo.h"
 
 #include "core/XnArchive.h"
+#include "core/FMalloc.h"
 
 UBOOL SerializeActiveProjector(FArchive& Ar, FProjectorRenderInfo* RenderInfo)
 {
@@ -8,4 +9,13 @@ UBOOL SerializeActiveProjector(FArchive& Ar, FProjectorRenderInfo* RenderInfo)
         return 0;
     Ar << RenderInfo->Material << RenderInfo->Projector;
     return 1;
+}
+
+void ReleaseProjectorRenderInfo(FProjectorRenderInfo* RenderInfo)
+{
+    if (RenderInfo && --RenderInfo->ReferenceCount == 0)
+    {
+        RenderInfo->~FProjectorRenderInfo();
+        appFree(RenderInfo);
+    }
 }

@@ -19,6 +19,10 @@ struct FProjectorRenderInfo
     UBOOL IsActive() const { return Expires == 0.0f || (DOUBLE)Expires > appSeconds(); }
 };
 
+// Drops one receiver's reference; the record is freed (it lives in the
+// engine heap) when the last one goes. A null record is ignored.
+void ReleaseProjectorRenderInfo(FProjectorRenderInfo* RenderInfo);
+
 // Passes the record's two object references when it is still active, so that
 // what a live projection uses stays reachable; answers whether it was.
 class FArchive;

@@ -2,8 +2,9 @@
 
 FCoronaRender GCoronaRender;
 
-UBOOL RequiresSorting(AActor*)
+UBOOL (*GRequiresSortingAnswer)(AActor* Actor) = nullptr;
+
+UBOOL RequiresSorting(AActor* Actor)
 {
-    // No actor has a translucent style until the renderer reads styles.
-    return 0;
+    return GRequiresSortingAnswer ? GRequiresSortingAnswer(Actor) : 0;
 }

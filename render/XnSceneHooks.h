@@ -6,8 +6,11 @@
 
 class AActor;
 
-// True when the actor must be drawn in the sorted (translucent) pass.
+// True when the actor must be drawn in the sorted (translucent) pass. Until
+// the renderer reads draw styles it answers what GRequiresSortingAnswer
+// (when set) answers, else false.
 UBOOL RequiresSorting(AActor* Actor);
+extern UBOOL (*GRequiresSortingAnswer)(AActor* Actor);
 
 // The corona renderer: its tables of coronas seen.
 struct FCoronaRender

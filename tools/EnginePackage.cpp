@@ -5,7 +5,10 @@
 #include "engine/XnInteractionMaster.h"
 #include "engine/XnViewport.h"
 #include "game/XnKvGame.h"
+#include "game/objects/XnKvWallHit.h"
+#include "materials/XnEmitter.h"
 #include "materials/XnCanvas.h"
+#include "mesh/XnMesh.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "script/XnStack.h"
 #include "tests/fixtures/ScriptAssembler.h"
@@ -14,7 +17,7 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 
 namespace
 {
@@ -125,6 +128,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, Instigator, T::Object(APawn::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, Base, T::Object(AActor::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, PhysicsVolume, T::Object(APhysicsVolume::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AActor, Mesh, T::Object(UMesh::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, Tag, T::Name());
     XN_SCRIPT_MEMBER(W, AActor, AttachTag, T::Name());
     XN_SCRIPT_ARRAY(W, AActor, Touching, T::Object(AActor::StaticClass()));
@@ -183,7 +187,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     W.Finish();
 }
 
-void WriteLevelInfo(const FEnginePackageOptions&)
+void WriteLevelInfo(const FEnginePackageOptions& Options)
 {
     FScriptClassWriter(XN_NATIVE_SCRIPT(AInfo)).Finish();
     FScriptClassWriter(XN_NATIVE_SCRIPT(ABrush)).Finish();
@@ -192,6 +196,9 @@ void WriteLevelInfo(const FEnginePackageOptions&)
     FScriptClassWriter(XN_NATIVE_SCRIPT(ADefaultPhysicsVolume)).Finish();
     FScriptClassWriter(XN_NATIVE_SCRIPT(AZoneInfo)).Finish();
     FScriptClassWriter(XN_NATIVE_SCRIPT(ASkyZoneInfo)).Finish();
+    // The game's scripted sequences derive from these.
+    FScriptClassWriter(XN_NATIVE_SCRIPT(AKeypoint)).Finish();
+    FScriptClassWriter(XN_NATIVE_SCRIPT(AAIScript)).Finish();
     FScriptClassWriter W(XN_NATIVE_SCRIPT(ALevelInfo));
     XN_SCRIPT_MEMBER(W, ALevelInfo, NetMode, T::Byte());
     XN_SCRIPT_MEMBER(W, ALevelInfo, HubStackDepth, T::Int());
@@ -217,6 +224,8 @@ void WriteLevelInfo(const FEnginePackageOptions&)
     XN_SCRIPT_MEMBER(W, ALevelInfo, NextTravelURL, T::Str());
     XN_SCRIPT_MEMBER(W, ALevelInfo, TerroristClassNames, T::Str(), XN_SCRIPT_DIM(ALevelInfo, TerroristClassNames));
     XN_SCRIPT_MEMBER(W, ALevelInfo, ActionState, T::Byte());
+    FEvents Event{W, Options.bNativeEvents};
+    Event("ResetLevel", {{"bClearDynamic", T::Int()}, {"bResetOnly", T::Int()}});
     W.Defaults<ALevelInfo>().TimeDilation = 1.0f;
     W.Finish();
 }
@@ -252,8 +261,23 @@ void WriteControllers(const FEnginePackageOptions& Options)
 {
     {
         FScriptClassWriter W(XN_NATIVE_SCRIPT(APawn));
-        XN_SCRIPT_MEMBER(W, APawn, Controller, T::Object(AController::StaticClass()));
+        XN_SCRIPT_BOOL(W, APawn, bIsWalking);
+        XN_SCRIPT_BOOL(W, APawn, bWantsToCrouch);
+        XN_SCRIPT_BOOL(W, APawn, bIsCrouched);
+        XN_SCRIPT_BOOL(W, APawn, bTryToUncrouch);
+        XN_SCRIPT_BOOL(W, APawn, bCanCrouch);
+        XN_SCRIPT_BOOL(W, APawn, bSlowedForArrival);
+        XN_SCRIPT_BOOL(W, APawn, bCanJump);
+        XN_SCRIPT_BOOL(W, APawn, bCanWalk);
+        XN_SCRIPT_BOOL(W, APawn, bCanFly);
+        XN_SCRIPT_BOOL(W, APawn, bCanClimbLadders);
+        XN_SCRIPT_BOOL(W, APawn, bFreeFlight);
+        XN_SCRIPT_BOOL(W, APawn, bSimulateGravity);
+        XN_SCRIPT_BOOL(W, APawn, bKeepVelocity);
+        XN_SCRIPT_BOOL(W, APawn, bCanWalkOffLedges);
+        XN_SCRIPT_BOOL(W, APawn, bAnchorSearchFailed);
         XN_SCRIPT_MEMBER(W, APawn, CrouchRadius, T::Float());
+        XN_SCRIPT_MEMBER(W, APawn, Controller, T::Object(AController::StaticClass()));
         W.Finish();
     }
     {
@@ -336,10 +360,57 @@ FScriptAssembler AddInteractionBody(const FCoreScript& Core, UFunction* Function
     return A;
 }
 
+// The names of the input keys, "IK_" and the key's name: the keyboard's
+// letters, digits and editing keys, the pad's buttons and sticks, and a
+// numbered name for every other code.
+std::vector<FName> InputKeyNames()
+{
+    std::vector<FName> Names;
+    for (INT Code = 0; Code < 255; Code++)
+    {
+        char Name[32];
+        const char* Special = nullptr;
+        switch (Code)
+        {
+        case 0x00: Special = "None"; break;
+        case 0x08: Special = "Backspace"; break;
+        case 0x09: Special = "Tab"; break;
+        case 0x0D: Special = "Enter"; break;
+        case 0x10: Special = "Shift"; break;
+        case 0x11: Special = "Ctrl"; break;
+        case 0x14: Special = "CapsLock"; break;
+        case 0x1B: Special = "Escape"; break;
+        case 0x20: Special = "Space"; break;
+        case 0x25: Special = "Left"; break;
+        case 0x26: Special = "Up"; break;
+        case 0x27: Special = "Right"; break;
+        case 0x28: Special = "Down"; break;
+        case 0xE0: Special = "JoyX"; break;
+        case 0xE1: Special = "JoyY"; break;
+        case 0xE2: Special = "JoyZ"; break;
+        case 0xE3: Special = "JoyR"; break;
+        case 0xE8: Special = "JoyU"; break;
+        case 0xE9: Special = "JoyV"; break;
+        default: break;
+        }
+        if (Special)
+            appSnprintf(Name, sizeof(Name), "IK_%s", Special);
+        else if ((Code >= '0' && Code <= '9') || (Code >= 'A' && Code <= 'Z'))
+            appSnprintf(Name, sizeof(Name), "IK_%c", (char)Code);
+        else if (Code >= 0xC1 && Code <= 0xD7 && Code != 0xC7)
+            appSnprintf(Name, sizeof(Name), "IK_Joy%i", Code - 0xC0);
+        else
+            appSnprintf(Name, sizeof(Name), "IK_Key%02X", Code);
+        Names.push_back(FName(Name));
+    }
+    return Names;
+}
+
 void WriteInteractions(const FCoreScript& Core, const FEnginePackageOptions& Options)
 {
     {
         FScriptClassWriter W(XN_NATIVE_SCRIPT(UInteractions));
+        W.Enum("EInputKey", InputKeyNames());
         W.Finish();
     }
     {
@@ -382,6 +453,7 @@ void WriteInteractions(const FCoreScript& Core, const FEnginePackageOptions& Opt
     Event("Process_Tick", {List, {"DeltaTime", T::Float()}});
     Event("Process_PreRender", {List, {"Canvas", T::Object(UCanvas::StaticClass())}});
     Event("Process_PostRender", {List, {"Canvas", T::Object(UCanvas::StaticClass())}});
+    Event("RemoveInteraction", {{"RemoveMe", T::Object(UInteraction::StaticClass())}});
     // AddInteraction's body refers to its own parameters and locals: the
     // function is made first, then given its body.
     UFunction* Add = W.Function("AddInteraction",
@@ -392,6 +464,20 @@ void WriteInteractions(const FCoreScript& Core, const FEnginePackageOptions& Opt
                                  {"NewInteraction", T::Object(UInteraction::StaticClass()), P::Local}});
     W.Finish();
     AddInteractionBody(Core, Add, W.Class()).WriteTo(Add);
+}
+
+// The game's impact actors and the particle emitter the pools of map
+// loading hold.
+void WriteEffects()
+{
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(AEmitter));
+        XN_SCRIPT_BOOL(W, AEmitter, bKilled);
+        W.Finish();
+    }
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(AKvWallHit));
+    XN_SCRIPT_MEMBER(W, AKvWallHit, m_SparksClass, T::ClassOf(AEmitter::StaticClass()));
+    W.Finish();
 }
 
 void WriteMissionDescription(const FEnginePackageOptions& Options)
@@ -424,6 +510,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteControllers(Options);
     WriteInteractions(Core, Options);
     WriteMissionDescription(Options);
+    WriteEffects();
     if (Options.bTestClasses)
         WriteTestClasses();
     SavePackageFile(CorePackage, "Core.u");

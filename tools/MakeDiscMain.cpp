@@ -1,5 +1,6 @@
 // makedisc FOLDER: writes the packages of the program's built-in sample disc
-// ("Core.u", "Engine.u", the entry map "Entry.vqm") into FOLDER.
+// ("Core.u", "Engine.u", the entry map "Entry.vqm" and the meshes it shows,
+// "SampleMeshes.u") into FOLDER.
 #include <cstdio>
 #include <new>
 

@@ -2,6 +2,7 @@
 
 #include "core/FFileManager.h"
 #include "core/XnPackage.h"
+#include "tools/BspBuilder.h"
 #include "tools/ScriptClassWriter.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
@@ -20,6 +21,10 @@ FMapWriter::FMapWriter(const char* InMapName, UClass* LevelClass) : MapName(InMa
                                                     FName("MyLevel"));
     Info = (ALevelInfo*)Add(ALevelInfo::StaticClass());
     Add(ABrush::StaticClass());
+    // The world geometry: a hollow box room around the origin.
+    FBspBuilder Room;
+    Room.Room = FBox(FVector(-2048, -2048, -512), FVector(2048, 2048, 1024));
+    Level->Model = Room.Build(Level);
 }
 
 AActor* FMapWriter::Add(UClass* Class, const char* Name)

@@ -15,7 +15,8 @@ class UClass;
 void SavePackageFile(UPackage* Package, const char* Filename, UObject* Base = nullptr);
 
 // A map being written: the package, its level "MyLevel" with the level info
-// at 0 and the default brush at 1.
+// at 0 and the default brush at 1, and a box room from (-2048, -2048, -512)
+// to (2048, 2048, 1024) as its world geometry.
 struct FMapWriter
 {
     UPackage* Package = nullptr;

@@ -1,15 +1,26 @@
 #include "tools/SampleDisc.h"
 
 #include "core/XnPackage.h"
+#include "mesh/XnSkeletalMesh.h"
 #include "tools/PackageFiles.h"
 #include "tools/ScriptClassWriter.h"
+#include "game/objects/XnKvScriptedSequence.h"
+#include "game/objects/XnKvWallHit.h"
+#include "materials/XnEmitter.h"
+#include "world/XnController.h"
 #include "world/XnEngineClasses.h"
+#include "physics/XnPawn.h"
 #include "world/XnLevel.h"
 
 void WriteEntryMap()
 {
+    UPackage* Meshes = WriteSampleMeshes();
     FMapWriter Map("Entry");
+    AActor* Chain = Map.Add(AActor::StaticClass(), "SampleChain");
+    Chain->DrawType = DT_Mesh;
+    Chain->Mesh = FindObject<USkeletalMesh>(Meshes, "ChainMesh");
     Map.Save();
+    ForgetPackage(Meshes);
 }
 
 void WriteTestMaps()
@@ -41,11 +52,35 @@ void WriteStandInPackages()
     UPackage* Game = UObject::CreatePackage(nullptr, "KvGame");
     for (const char* Name : {"KvPracticeModeGameForSplitScreen", "KvTerroristHuntGameForSplitScreen"})
         FScriptClassWriter(Game, Name, AGameInfo::StaticClass()).Finish();
+    FScriptClassWriter(Game, "KvTerrorist", APawn::StaticClass()).Finish();
     SavePackageFile(Game, "KvGame.u");
 
     UPackage* Engine = UObject::CreatePackage(nullptr, "KvEngine");
     FScriptClassWriter(Engine, "KvVoiceChatGameplayManager", AInfo::StaticClass()).Finish();
+    FScriptClassWriter(Engine, "KvDeploymentZone", AActor::StaticClass()).Finish();
     SavePackageFile(Engine, "KvEngine.u");
+
+    // The scripted sequence over its native record, and the controllers
+    // that play sequences.
+    {
+        FScriptClassWriter Sequence(XN_NATIVE_SCRIPT(AKvScriptedSequence));
+        XN_SCRIPT_MEMBER(Sequence, AKvScriptedSequence, ScriptedPawnTag, FScriptType::Name());
+        XN_SCRIPT_MEMBER(Sequence, AKvScriptedSequence, ScriptedPawn, FScriptType::Object(APawn::StaticClass()));
+        Sequence.Finish();
+    }
+    UPackage* GamePlay = (UPackage*)AKvScriptedSequence::StaticClass()->GetOuter();
+    FScriptClassWriter(GamePlay, "KvScriptedController", AAIController::StaticClass()).Finish();
+    SavePackageFile(GamePlay, "KvGamePlay.u");
+
+    // Two impact effects: bricks throw sparks, glass does not.
+    UPackage* SFX = UObject::CreatePackage(nullptr, "KvSFX");
+    FScriptClassWriter Sparks(SFX, "KvBrickSparks", AEmitter::StaticClass());
+    Sparks.Finish();
+    FScriptClassWriter Brick(SFX, "KvBrickEffect", AKvWallHit::StaticClass());
+    Brick.Defaults<AKvWallHit>().m_SparksClass = Sparks.Class();
+    Brick.Finish();
+    FScriptClassWriter(SFX, "KvGlassEffect", AKvWallHit::StaticClass()).Finish();
+    SavePackageFile(SFX, "KvSFX.u");
 }
 
 void WriteDisc(const FDiscOptions& Options)

@@ -7,6 +7,9 @@
 
 #include "tools/EnginePackage.h"
 
+class UObject;
+class UPackage;
+
 struct FDiscOptions
 {
     // The tests' content: test classes, test maps and stand-in packages.
@@ -19,10 +22,22 @@ struct FDiscOptions
 void WriteDisc(const FDiscOptions& Options);
 
 // The parts, for tests that want one alone.
-// "Entry": the entry level (level info and default brush).
+// "Entry": the entry level (level info, default brush and an actor drawing
+// the sample chain mesh), with "SampleMeshes" (written first).
 void WriteEntryMap();
+// "SampleMeshes": "ChainMesh", a skeletal mesh of four bones in a chain
+// ("Root", "Spine", "Neck", "Head") with one model, and its default
+// animation "ChainAnim" with the sequences "Bend" (a notify) and "Sway".
+// The package's objects stay loaded (a map can refer to them) until
+// ForgetPackage.
+UPackage* WriteSampleMeshes();
+// Its two objects, made in Outer without saving.
+class USkeletalMesh* BuildSampleChainMesh(UObject* Outer);
+class UMeshAnimation* BuildSampleChainAnimation(UObject* Outer);
 // "TestMap" and "TestMap2": actors for the begin-play and base cases.
 void WriteTestMaps();
-// "KvGame" (the two split-screen games) and "KvEngine" (the voice-chat
-// manager), script classes standing in for the game's own.
+// Script classes standing in for the game's own: "KvGame" (the two
+// split-screen games, a terrorist), "KvEngine" (the voice-chat manager, the
+// deployment zone), "KvGamePlay" (the scripted sequence and controller) and
+// "KvSFX" (a brick effect with sparks, a glass effect without).
 void WriteStandInPackages();

@@ -236,6 +236,12 @@ void FScriptStructWriter::Finish()
 FScriptClassWriter::FScriptClassWriter(UClass* Native, INT DataSize)
     : FScriptStructWriter(Native, Native->GetPropertiesSize(), DataSize)
 {
+    // A native superclass without script keeps its whole size as its data:
+    // its own tail, which the compiler may fill with this class's members,
+    // is only known once its script is written.
+    UClass* Super = Native->GetSuperClass();
+    if (Super && (Super->GetFlags() & OF_Transient) && Super->DataSize > DataSize)
+        appErrorf("Write the script of %s before that of %s", Super->GetName(), Native->GetName());
 }
 
 namespace
@@ -269,6 +275,16 @@ UStruct* FScriptClassWriter::NewStruct(const char* Name)
     UStruct* Result = (UStruct*)UObject::StaticConstructObject(UStruct::StaticClass(), Struct, FName(Name),
                                                                OF_Public);
     Result->SuperField = nullptr;
+    AddField(Result);
+    return Result;
+}
+
+UEnum* FScriptClassWriter::Enum(const char* Name, const std::vector<FName>& Entries)
+{
+    UEnum* Result = (UEnum*)UObject::StaticConstructObject(UEnum::StaticClass(), Struct, FName(Name), OF_Public);
+    Result->Names.Empty();
+    for (const FName& Entry : Entries)
+        Result->Names.AddItem(Entry);
     AddField(Result);
     return Result;
 }

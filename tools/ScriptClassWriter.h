@@ -125,6 +125,8 @@ public:
 
     // A struct declared inside the class, for a writer of its own.
     UStruct* NewStruct(const char* Name);
+    // An enumeration declared inside the class, its entries in value order.
+    UEnum* Enum(const char* Name, const std::vector<FName>& Entries);
 
     // A function with its parameters and locals in order and its body (none:
     // an empty body that returns). Native functions (FUNC_Native) bind by

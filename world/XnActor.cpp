@@ -5,7 +5,7 @@
 #include "engine/XnEngine.h"
 #include "engine/XnViewport.h"
 #include "mesh/XnMeshInstance.h"
-#include "mesh/XnSkelInstance.h"
+#include "mesh/XnSkeletalMeshInstance.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "physics/XnMover.h"
 #include "render/XnProjector.h"
@@ -14,7 +14,7 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 #include "world/XnPlayer.h"
 
 IMPLEMENT_CLASS(AActor)
@@ -200,11 +200,7 @@ void AActor::Destroy()
     {
         FProjectorRenderInfo* Info = Projectors(i).RenderInfo;
         Projectors.Remove(i);
-        if (Info && --Info->ReferenceCount == 0)
-        {
-            Info->~FProjectorRenderInfo();
-            appFree(Info);
-        }
+        ReleaseProjectorRenderInfo(Info);
     }
     if (AuxRenderBlock)
     {
@@ -320,6 +316,8 @@ UPrimitive* AActor::GetPrimitive() const
 
 void AActor::UpdateAnimation(FLOAT DeltaSeconds)
 {
+    // A skeletal instance replaced during its update deletes itself as it
+    // returns: nothing touches it after.
     if (Mesh)
         if (UMeshInstance* Instance = Mesh->MeshGetInstance(this))
             Instance->UpdateAnimation(DeltaSeconds);
@@ -333,10 +331,11 @@ UBOOL AActor::IsAnimating(INT Channel)
     return Instance && Instance->IsAnimating(Channel);
 }
 
-void AActor::AnimBlendParams(INT, FLOAT, FLOAT, FLOAT, FName)
+void AActor::AnimBlendParams(INT Stage, FLOAT BlendAlpha, FLOAT InTime, FLOAT OutTime, FName BoneName)
 {
-    if (Cast<USkeletalMesh>(Mesh))
-        appNotBuiltYet("USkeletalMeshInstance::SetBlendParams");
+    if (USkeletalMesh* Skeletal = Cast<USkeletalMesh>(Mesh))
+        if (USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Skeletal->MeshGetInstance(this)))
+            Instance->SetBlendParams(Stage, BlendAlpha, InTime, OutTime, BoneName, 0);
 }
 
 void AActor::KvMakeNoise(INT Type)
@@ -644,17 +643,6 @@ UBOOL ATrigger::ShouldTrace(AActor* SourceActor, DWORD TraceFlags)
     return !(TraceFlags & TRACE_NoTriggers) && AActor::ShouldTrace(SourceActor, TraceFlags);
 }
 
-UBOOL APawn::ShouldTrace(AActor* SourceActor, DWORD TraceFlags)
-{
-    if (TraceFlags & TRACE_NoTriggers)
-        return IsAlive();
-    if (bOnlyAffectPawns && SourceActor && !SourceActor->GetPlayerPawn())
-        return 0;
-    if ((TraceFlags & TRACE_AllHits) && StaticMesh && DrawType == DT_StaticMesh)
-        return 1;
-    return (TraceFlags & TRACE_Pawns) != 0;
-}
-
 void AActor::SetCollision(UBOOL NewCollideActors, UBOOL NewBlockActors, UBOOL NewBlockPlayers)
 {
     FCollisionHashBase* const Hash = XLevel ? XLevel->Hash : nullptr;
@@ -717,6 +705,13 @@ void AActor::SetCollisionSize(FLOAT NewRadius, FLOAT NewHeight)
     if (InHash)
         Hash->AddActor(this);
     bNetUpdatePending = 1;
+    bCollisionChanged = 1;
+}
+
+void AActor::CheckNoiseHearing(FLOAT Loudness, BYTE, BYTE)
+{
+    // Until hearing lands: recorded with the loudness.
+    RecordStandInCall("CheckNoiseHearing", this, Loudness);
 }
 
 /*-----------------------------------------------------------------------------

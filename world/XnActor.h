@@ -198,7 +198,15 @@ public:
     DWORD bTurnToFocus : 1;
     DWORD bInterpolating : 1;
     DWORD bJustTeleported : 1;
-    DWORD : 8;
+    // Answers the traces of projectors (trace flag 0x8000).
+    DWORD bBlockSpecialTraces : 1;
+    // Collision size, draw scale or rotation changed: refresh what depends
+    // on them.
+    DWORD bCollisionChanged : 1;
+    DWORD : 3;
+    // Travels with its player to the next level (its travel text).
+    DWORD bTravel : 1;
+    DWORD : 2;
     DWORD : 2;
     DWORD bSkipBeginPlay : 1;
     DWORD : 5;
@@ -224,6 +232,8 @@ public:
     FLOAT CollisionHeight;
     FLOAT LightRadius;
     FLOAT SkippedTickTime;
+    // Replication priority; possession sets it.
+    FLOAT NetPriority;
     AActor* Owner;
     ALevelInfo* Level;
     APawn* Instigator;
@@ -383,6 +393,9 @@ public:
     UBOOL IsAnimating(INT Channel = 0);
     void AnimBlendParams(INT Stage, FLOAT BlendAlpha, FLOAT InTime, FLOAT OutTime, FName BoneName);
     void KvMakeNoise(INT Type);
+    // Lets the controllers that can hear react to a noise of this actor
+    // (made by its Instigator).
+    void CheckNoiseHearing(FLOAT Loudness, BYTE NoiseType, BYTE PawnType);
     UBOOL HasGlowMaterial();
     // Recomputes Leaves, the BSP leaves the actor's render box touches.
     void UpdateRenderData();

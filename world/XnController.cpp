@@ -5,7 +5,7 @@
 
 #include "core/XnStandIns.h"
 #include "world/XnEngineClasses.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 #include "world/XnPlayer.h"
 
 IMPLEMENT_CLASS(AController)

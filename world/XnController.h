@@ -27,12 +27,17 @@ public:
     BYTE bRun;
     BYTE bDuck;
     BYTE MoveResult;
+    // A player controller's crouch input.
+    BYTE bDuckInput;
     DWORD bIsPlayer : 1;
-    DWORD : 3;
+    DWORD : 2;
+    DWORD bCanOpenDoors : 1;
     DWORD bCanDoSpecial : 1;
     DWORD bAdjusting : 1;
     DWORD bPreparingMove : 1;
-    DWORD : 3;
+    // The controller animates its pawn itself.
+    DWORD bControlAnimations : 1;
+    DWORD : 2;
     DWORD bHearNoises : 1;
     DWORD : 21;
     FLOAT SightCounter;

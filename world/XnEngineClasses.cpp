@@ -3,17 +3,26 @@
 #include "core/XnLocalize.h"
 #include "core/XnStandIns.h"
 #include "engine/XnGame.h"
+#include "mesh/XnAnimNotify.h"
+#include "mesh/XnMeshAnimation.h"
 #include "mesh/XnPrimitive.h"
+#include "mesh/XnSkeletalMeshInstance.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnTerrainInfo.h"
 #include "physics/XnMover.h"
 #include "render/XnProjector.h"
 #include "engine/XnInteractionMaster.h"
+#include "game/XnKvGame.h"
+#include "game/objects/XnKvScriptedSequence.h"
+#include "game/objects/XnKvWallHit.h"
+#include "engine/XnInput.h"
+#include "materials/XnCanvas.h"
+#include "materials/XnEmitter.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 #include "world/XnPlayer.h"
 #include "script/XnNative.h"
 
@@ -137,6 +146,7 @@ void RegisterEngineClasses()
     AKvFootStep::StaticClass();
     AKvTalvernCoverSpot::StaticClass();
     APawn::StaticClass();
+    AKvAbstractHostageMgr::StaticClass();
     AScout::StaticClass();
     UReachSpec::StaticClass();
     ULevelSummary::StaticClass();
@@ -153,6 +163,12 @@ void RegisterEngineClasses()
     UConsole::StaticClass();
     UInteractionMaster::StaticClass();
     UKvZolvaInteraction::StaticClass();
+    AEmitter::StaticClass();
+    UCanvas::StaticClass();
+    UInput::StaticClass();
+    AKvWallHit::StaticClass();
+    AKvScriptedSequence::StaticClass();
+    UKvMissionDescription::StaticClass();
     UGameEngine::StaticClass();
     AInternetLink::StaticClass();
     AUdpLink::StaticClass();
@@ -166,6 +182,13 @@ void RegisterEngineClasses()
     AMover::StaticClass();
     AProjector::StaticClass();
     UProjectorPrimitive::StaticClass();
+    UModel::StaticClass();
+    UPolys::StaticClass();
+    USkeletalMesh::StaticClass();
+    USkeletalMeshInstance::StaticClass();
+    UMeshAnimation::StaticClass();
+    UAnimation::StaticClass();
+    UAnimNotify_Script::StaticClass();
 }
 
 /*-----------------------------------------------------------------------------

@@ -433,7 +433,9 @@ class APlayerReplicationInfo : public AReplicationInfo
     DECLARE_ENGINE_CLASS(APlayerReplicationInfo, AReplicationInfo, 0x800, Engine)
 
 public:
-    FStringNoInit PlayerTexts[8];
+    // The player's name, and the script's other texts.
+    FStringNoInit PlayerName;
+    FStringNoInit PlayerTexts[7];
 
     APlayerReplicationInfo() {}
     ~APlayerReplicationInfo() override { ConditionalDestroy(); }
@@ -553,6 +555,8 @@ public:
     DWORD : 31;
     // Set while the talk keys may start and stop talking.
     BYTE bTalkEnabled;
+    // 0 in play; 2 while the level is saved, 1 while a saved game loads.
+    BYTE SaveGameState;
 
     // Empties the texts of the game-type records, keeping their words.
     ALevelInfo();
@@ -574,6 +578,8 @@ public:
     void ResetLevelInNative();
     // Whether a sound in zone ZoneB is heard in zone ZoneA.
     UBOOL IsSoundAudibleFromZone(INT ZoneA, INT ZoneB) const;
+    // Every zone link goes both ways.
+    void MakeZoneLinksMutual();
 
     // Natives.
     DECLARE_FUNCTION(execResetLevelInNative)

@@ -10,7 +10,7 @@
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 
 /*-----------------------------------------------------------------------------
 	The tables.
@@ -254,7 +254,6 @@ XN_NOT_BUILT_EXEC(AActor, LoopAnim)
 XN_NOT_BUILT_EXEC(AActor, FinishAnim)
 XN_NOT_BUILT_EXEC(AActor, HasAnim)
 XN_NOT_BUILT_EXEC(AActor, PlaySound)
-XN_NOT_BUILT_EXEC(AActor, Spawn)
 XN_NOT_BUILT_EXEC(AActor, Destroy)
 XN_NOT_BUILT_EXEC(AActor, SetTimer)
 XN_NOT_BUILT_EXEC(AActor, IsAnimating)
@@ -273,7 +272,6 @@ XN_NOT_BUILT_EXEC(AActor, DynamicActors)
 XN_NOT_BUILT_EXEC(AActor, CollidingActors)
 XN_NOT_BUILT_EXEC(AActor, PollSleep)
 XN_NOT_BUILT_EXEC(AActor, PollFinishAnim)
-XN_NOT_BUILT_EXEC(AActor, MakeNoise)
 XN_NOT_BUILT_EXEC(AActor, GetMapName)
 XN_NOT_BUILT_EXEC(AActor, Subtract_ColorColor)
 XN_NOT_BUILT_EXEC(AActor, Multiply_FloatColor)
@@ -375,15 +373,6 @@ XN_NOT_BUILT_EXEC(AActor, SetStaticMesh)
 XN_NOT_BUILT_EXEC(AActor, SetDrawScale3D)
 XN_NOT_BUILT_EXEC(AActor, SetDrawScale)
 XN_NOT_BUILT_EXEC(AActor, ConsoleCommand)
-XN_NOT_BUILT_EXEC(APawn, NativeSetWalking)
-XN_NOT_BUILT_EXEC(APawn, PawnPossessedBy)
-XN_NOT_BUILT_EXEC(APawn, UndoKarmaModif)
-XN_NOT_BUILT_EXEC(APawn, IsWounded)
-XN_NOT_BUILT_EXEC(APawn, IsAlive)
-XN_NOT_BUILT_EXEC(APawn, IsNeutral)
-XN_NOT_BUILT_EXEC(APawn, IsEnemy)
-XN_NOT_BUILT_EXEC(APawn, IsFriend)
-XN_NOT_BUILT_EXEC(APawn, ReachedDestination)
 XN_NOT_BUILT_EXEC(AController, LineOfSightTo)
 XN_NOT_BUILT_EXEC(AController, FindPathToward)
 XN_NOT_BUILT_EXEC(AController, FindPathTo)

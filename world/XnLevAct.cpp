@@ -23,7 +23,7 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 
 namespace
 {
@@ -284,26 +284,8 @@ void ALevelInfo::ResetLevelInNative()
         First->Input->ResetInput();
     if (XLevel)
     {
-        ULevel* Level = XLevel;
-        Level->RenderActors.Empty();
-        Level->SkyZoneActors.Empty();
-        ASkyZoneInfo* Sky = nullptr;
-        for (INT i = 0; i < Level->Actors.Num() && !Sky; i++)
-            Sky = Cast<ASkyZoneInfo>(Level->Actors(i));
-        if (Sky)
-            for (INT i = 0; i < Level->Actors.Num(); i++)
-            {
-                AActor* Actor = Level->Actors(i);
-                if (!Actor || Actor->Region.ZoneNumber != Sky->Region.ZoneNumber)
-                    continue;
-                if (!Actor->IsA(AStaticMeshActor::StaticClass()) && !IsOfClassNamed(Actor, "Emitter") &&
-                    !Actor->bRenderable)
-                    continue;
-                if (RequiresSorting(Actor))
-                    Level->SkyZoneActors.AddItem(Actor);
-                else
-                    Level->SkyZoneActors.InsertItem(Actor, 0);
-            }
+        XLevel->RenderActors.Empty();
+        XLevel->BuildSkyZoneActors();
     }
     GCoronaRender.Reset();
     if (First)
@@ -329,6 +311,37 @@ void ALevelInfo::execGetCampaignNameFromParam(FFrame& Stack, void*)
     if (Owner)
         Owner->NetDirty(Property);
     *Name = Engine ? *Engine->CampaignParam : "";
+}
+
+void ULevel::BuildSkyZoneActors()
+{
+    SkyZoneActors.Empty();
+    ASkyZoneInfo* Sky = nullptr;
+    for (INT i = 0; i < Actors.Num() && !Sky; i++)
+        Sky = Cast<ASkyZoneInfo>(Actors(i));
+    if (!Sky)
+        return;
+    for (INT i = 0; i < Actors.Num(); i++)
+    {
+        AActor* Actor = Actors(i);
+        if (!Actor || Actor->Region.ZoneNumber != Sky->Region.ZoneNumber)
+            continue;
+        if (!Actor->IsA(AStaticMeshActor::StaticClass()) && !IsOfClassNamed(Actor, "Emitter") &&
+            !Actor->bRenderable)
+            continue;
+        if (RequiresSorting(Actor))
+            SkyZoneActors.AddItem(Actor);
+        else
+            SkyZoneActors.InsertItem(Actor, 0);
+    }
+}
+
+void ALevelInfo::MakeZoneLinksMutual()
+{
+    for (INT i = 0; i < 64; i++)
+        for (INT j = 0; j < 64; j++)
+            if ((LinkedZones[i] >> j) & 1)
+                LinkedZones[j] |= (QWORD)1 << i;
 }
 
 UBOOL ALevelInfo::IsSoundAudibleFromZone(INT ZoneA, INT ZoneB) const

@@ -1,5 +1,6 @@
 #include "world/XnLevel.h"
 
+#include "core/XnMem.h"
 #include "engine/XnClient.h"
 #include "engine/XnEngine.h"
 #include "engine/XnViewport.h"
@@ -113,8 +114,10 @@ INT ULevelBase::AddActor(AActor* Actor, INT Index)
     }
     else
     {
+        // Names compare without regard to case, by their index.
+        static const FName AIControllerName("KvAIController");
         UClass* Super = Actor->GetClass()->GetSuperClass();
-        if (Super && appStricmp(Super->GetName(), "KvAIController") == 0)
+        if (Super && Super->GetFName() == AIControllerName)
             Group = EmptierAIGroup(Actor);
     }
     JoinGroup(this, Actor, Index, Group);
@@ -385,6 +388,114 @@ FLOAT ULevel::CalculateRadiusMultiplier(INT ZoneA, INT ZoneB)
     if (Distance == 255)
         return 0.0f;
     return appPow(0.85f, (FLOAT)(Distance * Distance));
+}
+
+/*-----------------------------------------------------------------------------
+	Preparation after loading.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// Calls Visit(Zone) for every zone whose bit is set, in zone order.
+template <class F>
+void ForEachZone(const FZoneBits& Bits, F&& Visit)
+{
+    for (INT w = 0; w < 4; w++)
+        for (DWORD Left = Bits.Words[w]; Left; Left &= Left - 1)
+            Visit(w * 32 + __builtin_ctz(Left));
+}
+} // namespace
+
+void ULevel::ComputeZoneDistances()
+{
+    for (INT i = 0; i < MAX_ZONES; i++)
+        for (INT j = 0; j < MAX_ZONES; j++)
+            ZoneDistance[i][j] = i == j ? 0 : 255;
+    if (!Model)
+        return;
+    // Breadth first from every zone over the zones' own connectivity: the
+    // zones first reached at step d lie d steps away.
+    for (INT i = 0; i < MAX_ZONES; i++)
+    {
+        FZoneBits Reached;
+        Reached.Set(i);
+        FZoneBits Frontier = Reached;
+        for (INT Distance = 1; Distance < MAX_ZONES; Distance++)
+        {
+            FZoneBits Next;
+            ForEachZone(Frontier, [&](INT Zone) {
+                for (INT w = 0; w < 4; w++)
+                    Next.Words[w] |= Model->Zones[Zone].Connectivity.Words[w];
+            });
+            DWORD Any = 0;
+            for (INT w = 0; w < 4; w++)
+            {
+                Next.Words[w] &= ~Reached.Words[w];
+                Reached.Words[w] |= Next.Words[w];
+                Any |= Next.Words[w];
+            }
+            if (!Any)
+                break;
+            ForEachZone(Next, [&](INT Zone) { ZoneDistance[i][Zone] = (BYTE)Distance; });
+            Frontier = Next;
+        }
+    }
+}
+
+void ULevel::OrderActorList()
+{
+    // Fresh groups: their controller counts start again with their lists;
+    // group 2, where most actors go, has room for all of them.
+    const INT Count = Actors.Num();
+    for (LevelGroup& Group : TickGroups)
+    {
+        Group.Parity = 0;
+        Group.ControllerCount = 0;
+        Group.GroupActors.Empty(&Group == &TickGroups[2] ? Count : 0);
+    }
+
+    // One look at each actor: the ones without bKeepInActorList leave the
+    // list (they are not destroyed), the others go to their part of it,
+    // gathered on the scratch stack and written back in place. A dynamic
+    // actor joins its tick group at once, numbered among the dynamic ones;
+    // the numbers move past the static actors once those are counted.
+    FMemStackMark Mark(GMem);
+    AActor** Statics = New<AActor*>(GMem, Count);
+    AActor** Lates = New<AActor*>(GMem, Count);
+    AActor** Dynamics = New<AActor*>(GMem, Count);
+    INT NumStatics = 0, NumLates = 0, NumDynamics = 0;
+    for (INT i = 2; i < Count; i++)
+    {
+        AActor* Actor = Actors(i);
+        if (!Actor || !Actor->bKeepInActorList)
+            continue;
+        if (!Actor->bStatic)
+        {
+            AddActor(Actor, NumDynamics);
+            Dynamics[NumDynamics++] = Actor;
+        }
+        else if (Actor->bLateStatic)
+            Lates[NumLates++] = Actor;
+        else
+            Statics[NumStatics++] = Actor;
+    }
+
+    INT Out = Count < 2 ? Count : 2;
+    for (INT i = 0; i < NumStatics; i++)
+        Actors(Out++) = Statics[i];
+    for (INT i = 0; i < NumLates; i++)
+        Actors(Out++) = Lates[i];
+    iFirstDynamicActor = Out;
+    for (LevelGroup& Group : TickGroups)
+        for (INT& Index : Group.GroupActors)
+            Index += iFirstDynamicActor;
+    for (INT i = 0; i < NumDynamics; i++)
+        Actors(Out++) = Dynamics[i];
+    CurrentAIGroup = 0;
+    CurrentTickGroup = 0;
+    if (Out < Count)
+        Actors.Remove(Out, Count - Out);
+    Mark.Pop();
 }
 
 /*-----------------------------------------------------------------------------

@@ -65,6 +65,13 @@ struct FActorQueueID
     INT QueueID;
 };
 
+// A pawn record of the level's pawn list (the HUD reads it).
+struct FPawnListEntry
+{
+    APawn* Pawn;
+    INT Words[2];
+};
+
 // A target record of the reticule and the HUD.
 struct FActorTarget
 {
@@ -192,6 +199,7 @@ public:
     TArray<FDynamicActor*> DynamicActors;
     TArray<FActorBound> ActorBounds;
     TArray<FActorQueueID> ActorQueueIDs;
+    TArray<FPawnListEntry> PawnList;
     TArray<FActorTarget> ReticuleTargets;
     TArray<FActorTarget> HUDTargets;
 
@@ -293,6 +301,19 @@ public:
     // whether any record could touch it.
     UBOOL MoveActorFirstBlocking(AActor* Actor, UBOOL bIgnorePawns, UBOOL bIgnoreBases, FCheckResult* List,
                                  FCheckResult& Hit);
+
+    // Preparation after loading.
+    // ZoneDistance from the model's zone connectivity: the length of the
+    // shortest chain of connected zones, 255 for zones no chain joins (all
+    // but the diagonal without a model).
+    void ComputeZoneDistances();
+    // Drops the actors without bKeepInActorList (from slot 2), then orders
+    // the list: the level info and the brush, the static actors, the late
+    // static ones, then the others, which go into fresh tick groups.
+    void OrderActorList();
+    // The sky zone's drawn actors: the opaque ones in reverse slot order,
+    // then those that need sorting.
+    void BuildSkyZoneActors();
 };
 
 // The order of hits by Time: -1, 0 or 1.

@@ -179,6 +179,30 @@ void AActor::execFindSpot(FFrame& Stack, void* Result)
     *(BYTE*)Result = (BYTE)bFound;
 }
 
+/*-----------------------------------------------------------------------------
+	Spawning.
+-----------------------------------------------------------------------------*/
+
+void AActor::execSpawn(FFrame& Stack, void* Result)
+{
+    P_GET_OBJECT(UClass, SpawnClass);
+    P_GET_OBJECT(AActor, SpawnOwner);
+    P_GET_NAME_OPTX(SpawnTag, NAME_None);
+    FVector SpawnLocation = Location;
+    Stack.Step(Stack.Object, &SpawnLocation);
+    FRotator SpawnRotation = Rotation;
+    Stack.Step(Stack.Object, &SpawnRotation);
+    P_GET_UBOOL_OPTX(bNoCollisionFail, 0);
+    P_FINISH;
+    AActor* Spawned = nullptr;
+    if (SpawnClass && XLevel)
+        Spawned = XLevel->SpawnActor(SpawnClass, NAME_None, SpawnLocation, SpawnRotation, nullptr, bNoCollisionFail, 0,
+                                     SpawnOwner, Instigator);
+    if (Spawned && SpawnTag != NAME_None && !((AActor*)SpawnClass->GetDefaultObject())->bIgnoreSpawnTag)
+        Spawned->Tag = SpawnTag;
+    *(AActor**)Result = Spawned;
+}
+
 void AActor::execMove(FFrame& Stack, void* Result)
 {
     P_GET_VECTOR(Delta);

@@ -42,38 +42,47 @@ inline DWORD Word(const BYTE* Q, INT i)
     return V;
 }
 
-void WritePacked(INT Desc, const BYTE* Q)
+// The register write of a packed qword as an A+D qword at Out; false when
+// the descriptor writes nothing.
+bool ToAd(INT Desc, const BYTE* Q, BYTE* Out)
 {
+    DWORD Reg;
+    QWORD Value;
     switch (Desc)
     {
-    case 0x0: GsWriteRegister(GS_REG_PRIM, Lo(Q) & 0x7FF); break;
+    case 0x0: Reg = GS_REG_PRIM, Value = Lo(Q) & 0x7FF; break;
     case 0x1:
-        GsWriteRegister(GS_REG_RGBAQ, (Word(Q, 0) & 0xFF) | (Word(Q, 1) & 0xFF) << 8 | (Word(Q, 2) & 0xFF) << 16 |
-                                          (QWORD)(Word(Q, 3) & 0xFF) << 24 | (QWORD)GPackedQ << 32);
+        Reg = GS_REG_RGBAQ;
+        Value = (Word(Q, 0) & 0xFF) | (Word(Q, 1) & 0xFF) << 8 | (Word(Q, 2) & 0xFF) << 16 |
+                (QWORD)(Word(Q, 3) & 0xFF) << 24 | (QWORD)GPackedQ << 32;
         break;
     case 0x2:
         GPackedQ = Word(Q, 2);
-        GsWriteRegister(GS_REG_ST, Lo(Q));
+        Reg = GS_REG_ST, Value = Lo(Q);
         break;
-    case 0x3: GsWriteRegister(GS_REG_UV, (Word(Q, 0) & 0x3FFF) | (QWORD)(Word(Q, 1) & 0x3FFF) << 16); break;
+    case 0x3: Reg = GS_REG_UV, Value = (Word(Q, 0) & 0x3FFF) | (QWORD)(Word(Q, 1) & 0x3FFF) << 16; break;
     case 0x4:
     {
         const DWORD W3 = Word(Q, 3);
-        GsWriteRegister((W3 & 0x8000) ? GS_REG_XYZF3 : GS_REG_XYZF2,
-                        (Word(Q, 0) & 0xFFFF) | (QWORD)(Word(Q, 1) & 0xFFFF) << 16 |
-                            (QWORD)((Word(Q, 2) >> 4) & 0xFFFFFF) << 32 | (QWORD)((W3 >> 4) & 0xFF) << 56);
+        Reg = (W3 & 0x8000) ? GS_REG_XYZF3 : GS_REG_XYZF2;
+        Value = (Word(Q, 0) & 0xFFFF) | (QWORD)(Word(Q, 1) & 0xFFFF) << 16 | (QWORD)((Word(Q, 2) >> 4) & 0xFFFFFF) << 32 |
+                (QWORD)((W3 >> 4) & 0xFF) << 56;
         break;
     }
     case 0x5:
-        GsWriteRegister((Word(Q, 3) & 0x8000) ? GS_REG_XYZ3 : GS_REG_XYZ2,
-                        (Word(Q, 0) & 0xFFFF) | (QWORD)(Word(Q, 1) & 0xFFFF) << 16 | (QWORD)Word(Q, 2) << 32);
+        Reg = (Word(Q, 3) & 0x8000) ? GS_REG_XYZ3 : GS_REG_XYZ2;
+        Value = (Word(Q, 0) & 0xFFFF) | (QWORD)(Word(Q, 1) & 0xFFFF) << 16 | (QWORD)Word(Q, 2) << 32;
         break;
-    case 0xA: GsWriteRegister(GS_REG_FOG, (QWORD)((Word(Q, 3) >> 4) & 0xFF) << 56); break;
-    case 0xB: break;
-    case 0xE: GsWriteRegister((DWORD)(Hi(Q) & 0xFF), Lo(Q)); break;
-    case 0xF: break;
-    default: GsWriteRegister((DWORD)Desc, Lo(Q)); break; // TEX0, CLAMP, XYZF3, XYZ3
+    case 0xA: Reg = GS_REG_FOG, Value = (QWORD)((Word(Q, 3) >> 4) & 0xFF) << 56; break;
+    case 0xB:
+    case 0xF: return false;
+    case 0xE: Reg = (DWORD)(Hi(Q) & 0xFF), Value = Lo(Q); break;
+    default: Reg = (DWORD)Desc, Value = Lo(Q); break; // TEX0, CLAMP, XYZF3, XYZ3
     }
+    std::memcpy(Out, &Value, 8);
+    const QWORD High = Reg;
+    std::memcpy(Out + 8, &High, 8);
+    return true;
 }
 
 void ReadTag(FGifPath& P, const BYTE* Q)
@@ -115,13 +124,19 @@ size_t TakeData(FGifPath& P, const BYTE* Q, size_t Count)
             P.Loops -= (DWORD)N;
             return N;
         }
+        // Converted to A+D qwords, written a batch at a time, in order.
+        alignas(16) BYTE Batch[64 * 16];
+        size_t Batched = 0;
         while (Taken < Count && P.Loops)
         {
-            WritePacked((INT)((P.Regs >> (P.Reg * 4)) & 15), Q);
+            Batched += ToAd((INT)((P.Regs >> (P.Reg * 4)) & 15), Q, Batch + Batched * 16);
+            if (Batched == 64)
+                GsWriteRegisters(Batch, Batched), Batched = 0;
             Q += 16, Taken++;
             if (++P.Reg == P.Nreg)
                 P.Reg = 0, P.Loops--;
         }
+        GsWriteRegisters(Batch, Batched);
         return Taken;
     }
     // REGLIST: two values a qword; the loop count runs over Nreg values.

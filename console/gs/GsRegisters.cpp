@@ -38,15 +38,17 @@ XN_KEPT FTransfer GTransfer = {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, false};
 enum ERegKind : BYTE
 {
     KIND_NONE,   // no register: ignored
+    // Stored, nothing more:
     KIND_STATE,  // drawing state
     KIND_VERTEX, // vertex values (colour, texture coordinates, fog)
+    KIND_OTHER,  // transfer set-up, SIGNAL, FINISH, LABEL
+    // Stored and acted on:
     KIND_XYZ,
     KIND_PRIM,
     KIND_TEX0,
     KIND_TEX2,
     KIND_TRXDIR,
     KIND_HWREG,
-    KIND_OTHER, // stored only (transfer set-up, SIGNAL, FINISH, LABEL)
 };
 
 constexpr std::array<BYTE, 256> MakeKinds()
@@ -493,25 +495,21 @@ void GsWriteRegisters(const BYTE* Qwords, size_t Count)
         const DWORD Addr = Qwords[8];
         QWORD Value;
         std::memcpy(&Value, Qwords, 8);
-        switch (GKinds[Addr])
+        const BYTE Kind = GKinds[Addr];
+        if (Kind <= KIND_OTHER)
         {
-        case KIND_NONE: break;
-        case KIND_VERTEX:
-        case KIND_OTHER: GRegs[Addr] = Value; break;
-        case KIND_STATE:
-            GRegs[Addr] = Value;
-            Changed = true;
-            break;
-        default:
-            // A vertex kick draws with the state written so far.
-            if (Changed && GKinds[Addr] == KIND_XYZ)
-            {
-                GsRasterStateChanged();
-                Changed = false;
-            }
-            Changed |= WriteSpecial(Addr, Value);
-            break;
+            if (Kind != KIND_NONE)
+                GRegs[Addr] = Value;
+            Changed |= Kind == KIND_STATE;
+            continue;
         }
+        // A vertex kick draws with the state written so far.
+        if (Changed && Kind == KIND_XYZ)
+        {
+            GsRasterStateChanged();
+            Changed = false;
+        }
+        Changed |= WriteSpecial(Addr, Value);
     }
     if (Changed)
         GsRasterStateChanged();
@@ -611,6 +609,11 @@ void GsReadImage(BYTE* Data, size_t Bytes)
 DWORD GsClutEntry(INT i)
 {
     return GClut[i & 511];
+}
+
+const DWORD* GsClutBuffer()
+{
+    return GClut;
 }
 
 void GsResetRegisters()

@@ -52,6 +52,8 @@ void GsReadImage(BYTE* Data, size_t Bytes);
 // Entry i of the CLUT buffer: a 32-bit colour, or for a 16-bit CLUT the
 // 16-bit value (the buffer holds 512 of those).
 DWORD GsClutEntry(INT i);
+// The CLUT buffer's 512 entries, for reading.
+const DWORD* GsClutBuffer();
 // Empties the vertex queue and forgets every register, the CLUT buffer and
 // any transfer (the state of a GS reset).
 void GsResetRegisters();

@@ -21,5 +21,12 @@ EClockMode ClockGetMode();
 void ClockVblanks(INT Count);
 // Real clock: delivers the blanks that fell due.
 void ClockPoll();
+// Host work to do at every blank, after the program's handlers, whether or
+// not interrupts are on (the window shows the picture and takes its input);
+// null for none. ClockStart leaves it.
+void ClockSetBlankHook(void (*Hook)());
 // Blanks delivered since the clock started.
 QWORD ClockVblankCount();
+// The console's time: processor cycles since the clock started (the cycles of
+// the blank being delivered, while its handlers run).
+QWORD ClockCycles();

@@ -258,11 +258,24 @@ DWORD Decode(DWORD Code, const BYTE* Next)
     }
 }
 
+// Codes that do nothing here: NOP and the flushes (nothing is pending).
+inline bool DoesNothing(DWORD Code)
+{
+    const DWORD Cmd = (Code >> 24) & 0x7F;
+    return Cmd == VIF_NOP || Cmd == VIF_FLUSHE || Cmd == VIF_FLUSH || Cmd == VIF_FLUSHA;
+}
+
 } // namespace
 
 void Vif1Feed(const BYTE* Data, size_t Words)
 {
     FDecode& D = GDecode;
+    // A tag's two words of flushes and NOPs, the most common, at once.
+    if (Words == 2 && !D.Need && !D.DirectLeft && DoesNothing(appGetLE32(Data)) && DoesNothing(appGetLE32(Data + 4)))
+    {
+        GState.Codes += 2;
+        return;
+    }
     while (Words)
     {
         if (D.DirectLeft)

@@ -11,7 +11,6 @@
 
 namespace
 {
-alignas(16) XN_KEPT BYTE GData[VU1_DATA_QWORDS * 16];
 alignas(16) XN_KEPT BYTE GMicro[VU1_MICRO_BYTES];
 XN_KEPT DWORD GStop;
 XN_KEPT DWORD GItops;
@@ -64,38 +63,11 @@ void Run(DWORD Entry, DWORD Itops)
 
 } // namespace
 
-BYTE* Vu1DataMemory()
-{
-    return GData;
-}
+alignas(16) XN_KEPT BYTE GVu1Data[VU1_DATA_QWORDS * 16];
 
 BYTE* Vu1MicroMemory()
 {
     return GMicro;
-}
-
-DWORD Vu1GetI(DWORD Addr, INT F)
-{
-    DWORD V;
-    std::memcpy(&V, GData + (Addr & (VU1_DATA_QWORDS - 1)) * 16 + (F & 3) * 4, 4);
-    return V;
-}
-
-FLOAT Vu1GetF(DWORD Addr, INT F)
-{
-    FLOAT V;
-    std::memcpy(&V, GData + (Addr & (VU1_DATA_QWORDS - 1)) * 16 + (F & 3) * 4, 4);
-    return V;
-}
-
-void Vu1SetI(DWORD Addr, INT F, DWORD Value)
-{
-    std::memcpy(GData + (Addr & (VU1_DATA_QWORDS - 1)) * 16 + (F & 3) * 4, &Value, 4);
-}
-
-void Vu1SetF(DWORD Addr, INT F, FLOAT Value)
-{
-    std::memcpy(GData + (Addr & (VU1_DATA_QWORDS - 1)) * 16 + (F & 3) * 4, &Value, 4);
 }
 
 DWORD Vu1Itops()
@@ -113,7 +85,7 @@ void Vu1XgKick(DWORD Addr)
     size_t Sent = 0;
     do
     {
-        const size_t N = GifFeed(GIF_PATH1, GData + Addr * 16, VU1_DATA_QWORDS - Addr);
+        const size_t N = GifFeed(GIF_PATH1, GVu1Data + Addr * 16, VU1_DATA_QWORDS - Addr);
         Addr = (DWORD)((Addr + N) & (VU1_DATA_QWORDS - 1));
         Sent += N;
         if (Sent > 64 * VU1_DATA_QWORDS)
@@ -133,7 +105,7 @@ void Vu1Continue(DWORD Itops)
 
 void Vu1Reset()
 {
-    std::memset(GData, 0, sizeof(GData));
+    std::memset(GVu1Data, 0, sizeof(GVu1Data));
     std::memset(GMicro, 0, sizeof(GMicro));
     GStop = GItops = 0;
 }

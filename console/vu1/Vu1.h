@@ -24,14 +24,53 @@ enum
 // A program: runs from Entry and answers the instruction where it stopped.
 typedef DWORD (*FVu1Program)(DWORD Entry);
 
-BYTE* Vu1DataMemory();
+alignas(16) extern BYTE GVu1Data[VU1_DATA_QWORDS * 16];
+
+inline BYTE* Vu1DataMemory()
+{
+    return GVu1Data;
+}
 BYTE* Vu1MicroMemory();
 
 // Field F (0 x, 1 y, 2 z, 3 w) of qword Addr, as an integer or a float.
-DWORD Vu1GetI(DWORD Addr, INT F);
-FLOAT Vu1GetF(DWORD Addr, INT F);
-void Vu1SetI(DWORD Addr, INT F, DWORD Value);
-void Vu1SetF(DWORD Addr, INT F, FLOAT Value);
+inline DWORD Vu1GetI(DWORD Addr, INT F)
+{
+    DWORD V;
+    __builtin_memcpy(&V, GVu1Data + (Addr & (VU1_DATA_QWORDS - 1)) * 16 + (F & 3) * 4, 4);
+    return V;
+}
+inline FLOAT Vu1GetF(DWORD Addr, INT F)
+{
+    FLOAT V;
+    __builtin_memcpy(&V, GVu1Data + (Addr & (VU1_DATA_QWORDS - 1)) * 16 + (F & 3) * 4, 4);
+    return V;
+}
+inline void Vu1SetI(DWORD Addr, INT F, DWORD Value)
+{
+    __builtin_memcpy(GVu1Data + (Addr & (VU1_DATA_QWORDS - 1)) * 16 + (F & 3) * 4, &Value, 4);
+}
+inline void Vu1SetF(DWORD Addr, INT F, FLOAT Value)
+{
+    __builtin_memcpy(GVu1Data + (Addr & (VU1_DATA_QWORDS - 1)) * 16 + (F & 3) * 4, &Value, 4);
+}
+// All four fields of qword Addr.
+inline void Vu1SetQ(DWORD Addr, DWORD X, DWORD Y, DWORD Z, DWORD W)
+{
+    const DWORD Q[4] = {X, Y, Z, W};
+    __builtin_memcpy(GVu1Data + (Addr & (VU1_DATA_QWORDS - 1)) * 16, Q, 16);
+}
+// A float to an integer as the VU's FTOI0 does: truncated, saturated to the
+// 32-bit range (0 for not a number).
+inline INT Vu1Ftoi0(FLOAT F)
+{
+    if (!(F == F))
+        return 0;
+    if (F >= 2147483647.0f)
+        return 0x7FFFFFFF;
+    if (F <= -2147483648.0f)
+        return INT32_MIN;
+    return (INT)F;
+}
 // The double-buffer top that VIF1 handed the running program at its call.
 DWORD Vu1Itops();
 // Sends the GS packet at Addr through GIF path 1 (up to its EOP tag).

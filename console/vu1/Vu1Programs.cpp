@@ -1,6 +1,11 @@
 #include "console/vu1/Vu1Programs.h"
 
-FVu1Program Vu1BuiltInProgram(DWORD)
+FVu1Program Vu1BuiltInProgram(DWORD Id)
 {
-    return nullptr;
+    switch (Id)
+    {
+    case VU1_PROGRAM_HELPER: return Vu1HelperProgram;
+    case VU1_PROGRAM_SPRITE: return Vu1SpriteProgram;
+    default: return nullptr;
+    }
 }

@@ -94,8 +94,8 @@ inline UPackage* FuzzLoadPackage(const char* PackageName, const char* Filename)
     catch (const std::string&)
     {
         // A fatal error (which ends the program): the load was cut short where
-        // it stood. Code read in part is dropped, so that the collection
-        // that follows does not walk it.
+        // it stood. Code read in part and supers not yet checked are
+        // dropped, so that the collection that follows does not walk them.
         UObject::GObjBeginLoadCount = 0;
         UObject::GObjLoaded.Empty();
         for (INT i = 0; i < UObject::GObjObjects.Num(); i++)
@@ -104,6 +104,9 @@ inline UPackage* FuzzLoadPackage(const char* PackageName, const char* Filename)
                 {
                     Struct->Script.Empty();
                     Struct->DiscardedValues.Empty();
+                    // A super the load never got to check.
+                    if (Struct->SuperField && !Struct->SuperField->IsA(Struct->GetClass()))
+                        Struct->SuperField = nullptr;
                 }
     }
     return Loaded ? Pkg : nullptr;

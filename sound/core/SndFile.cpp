@@ -6,9 +6,9 @@
 #include "sound/core/SndError.h"
 #include "sound/core/SndHandle.h"
 #include "sound/core/SndMalloc.h"
-#include "sound/core/SndStandIns.h"
 #include "sound/core/SndStrmFile.h"
 #include "sound/core/SndThread.h"
+#include "sound/render/RPS2.h"
 
 #include <cstdio>
 #include <cstring>

@@ -4,6 +4,7 @@
 #include "sound/core/SndEngineConf.h"
 #include "sound/core/SndError.h"
 #include "sound/core/SndMalloc.h"
+#include "sound/core/SndMicro.h"
 #include "sound/core/SndStandIns.h"
 #include "sound/core/SndThread.h"
 #include "sound/core/SndToc.h"
@@ -84,7 +85,5 @@ void SND_fn_vSynchroSound()
     gs_bInSynchro = 0;
     SND_QUIT_CRITICAL();
 }
-
-void fn_vSynchroMicros() {}
 
 void fn_vSynchroAssociations() {}

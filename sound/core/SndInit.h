@@ -17,6 +17,7 @@ void SND_fn_vDesInitSound();
 // (error 3) and runs all the same.
 void SND_fn_vSynchroSound();
 
-// Update steps 3 and 4: the micros' parameters, the associations'.
+// Update steps 3 and 4: the micros' parameters (SndMicro.cpp), the
+// associations'.
 void fn_vSynchroMicros();
 void fn_vSynchroAssociations();

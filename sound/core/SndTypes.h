@@ -53,6 +53,7 @@ enum
     SND_ERR_UNKNOWN_EVENT = 22,
     SND_ERR_NO_VOICE_SLOT = 23,
     SND_ERR_NO_PLAYER = 24,        // resource type without a player
+    SND_ERR_PITCH = 29,            // a pitch out of range
     SND_ERR_DIRECTORY = 47,
 };
 

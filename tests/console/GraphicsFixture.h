@@ -138,6 +138,11 @@ inline void RunChain(const FQwords& Chain, size_t First = 0)
     DmaPutReg(D1_CHCR, 0x145);
 }
 
+constexpr DWORD Rgba32(DWORD R, DWORD G, DWORD B, DWORD A)
+{
+    return R | G << 8 | B << 16 | A << 24;
+}
+
 // A register value field by field.
 constexpr QWORD GsFrame(DWORD Fbp, DWORD Fbw, DWORD Psm, DWORD Mask = 0)
 {
@@ -165,4 +170,128 @@ constexpr QWORD GsTex0(DWORD Tbp, DWORD Tbw, DWORD Psm, DWORD Tw, DWORD Th, DWOR
     return Tbp | (QWORD)Tbw << 14 | (QWORD)Psm << 20 | (QWORD)Tw << 26 | (QWORD)Th << 30 | (QWORD)Tcc << 34 |
            (QWORD)Tfx << 35 | (QWORD)Cbp << 37 | (QWORD)Cpsm << 51 | (QWORD)Csm << 55 | (QWORD)Csa << 56 |
            (QWORD)Cld << 61;
+}
+
+/*-----------------------------------------------------------------------------
+	Drawing: the stand-in against the plain rasteriser, golden pictures, VU1
+	programs and the render device's strip packets.
+-----------------------------------------------------------------------------*/
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "GsReference.h"
+#include "console/host/HostPng.h"
+
+// Draws Scene (after a reset) with the plain rasteriser and then with the
+// stand-in, and expects local memory to come out the same; the stand-in's
+// drawing stays in memory.
+inline void DrawBoth(const std::function<void()>& Scene)
+{
+    ResetGraphics();
+    GsRasterSetHook(GsReferenceDraw);
+    Scene();
+    GsRasterSetHook(nullptr);
+    const std::vector<BYTE> Reference(GsHostMemory(), GsHostMemory() + GS_MEMORY_SIZE);
+    ResetGraphics();
+    Scene();
+    const size_t First = (size_t)(std::mismatch(Reference.begin(), Reference.end(), GsHostMemory()).first - Reference.begin());
+    EXPECT_EQ(First, Reference.size()) << "local memory differs from the plain rasteriser's first at byte " << First;
+}
+
+// The W x H picture of a frame buffer (base page Fbp) as R, G, B bytes.
+inline std::vector<BYTE> FramePicture(INT Fbp, INT Fbw, INT Psm, INT W, INT H)
+{
+    std::vector<BYTE> Rgb((size_t)W * H * 3);
+    for (INT y = 0; y < H; y++)
+        for (INT x = 0; x < W; x++)
+        {
+            const DWORD P = GsHostReadPixel(Fbp, Fbw, Psm, x, y);
+            for (INT c = 0; c < 3; c++)
+                Rgb[((size_t)y * W + x) * 3 + c] = (BYTE)(P >> (8 * c));
+        }
+    return Rgb;
+}
+
+// Compares a frame buffer's picture with tests/console/golden/Name.png, byte
+// for byte; with XN_UPDATE_GOLDEN set in the environment it writes the file
+// instead. A mismatch writes Name.actual.png beside it.
+inline void ExpectGolden(const std::string& Name, INT Fbp, INT Fbw, INT Psm, INT W, INT H)
+{
+    const std::vector<BYTE> Rgb = FramePicture(Fbp, Fbw, Psm, W, H);
+    const std::string Dir = std::string(XN_SOURCE_DIR) + "/tests/console/golden/";
+    const std::string Path = Dir + Name + ".png";
+    if (std::getenv("XN_UPDATE_GOLDEN"))
+    {
+        ASSERT_TRUE(HostPngWrite(Path.c_str(), W, H, Rgb.data())) << Path;
+        return;
+    }
+    INT Gw = 0, Gh = 0;
+    std::vector<BYTE> Golden;
+    const bool Read = HostPngRead(Path.c_str(), Gw, Gh, Golden);
+    if (!Read || Gw != W || Gh != H || Golden != Rgb)
+    {
+        const std::string Actual = Dir + Name + ".actual.png";
+        HostPngWrite(Actual.c_str(), W, H, Rgb.data());
+        ADD_FAILURE() << Name << " differs from its golden picture (" << (Read ? "" : "missing; ") << "actual in "
+                      << Actual << ")";
+    }
+}
+
+// A call of a program's upload packet: a ret tag whose VIF codes set
+// STCYCL and STMASK, then the mask, STMOD 0 and one MPG of the program's
+// header ("VU1P" and its id) at micro address 0.
+inline void PutProgram(FQwords& Chain, DWORD Id)
+{
+    FQwords Packet(3);
+    Packet.Tag(TAG_RET, 2, 0, VifCode(0x01, 0, 0x0404), VifCode(0x20));
+    Packet.Words(0, VifCode(0x05), 0, VifCode(0x4A, 1, 0));
+    Packet.Words(0x50315556, Id, 0, 0);
+    Chain.Tag(TAG_CNT, 0, 0, VifCode(0x13), 0);
+    Chain.Tag(TAG_CALL, 0, Packet.Addr());
+    Chain.Tag(TAG_CNT, 0, 0, VifCode(0x13), 0);
+}
+
+inline DWORD FloatBits(FLOAT F)
+{
+    DWORD B;
+    std::memcpy(&B, &F, 4);
+    return B;
+}
+
+// The origin of a W x H target in the primitive space, in pixels.
+inline FLOAT StripOrigin(INT Size)
+{
+    return (FLOAT)((16 * (4096 - Size) / 2) / 16);
+}
+
+// The render device's clear strip: a W x H rectangle of one colour in
+// 8-pixel sprites, by the sprite program's clear entry.
+inline void PutClearStrip(FQwords& Chain, DWORD Prim, DWORD Colour, INT W, INT H, INT Depth, INT TargetW, INT TargetH)
+{
+    Chain.Put(DmaTag(TAG_CNT, 6));
+    Chain.Words(0x01000101, 0x13000000, 0, 0x6C040000);
+    Chain.Put(GifTag(1, true, 0, 3, true, Prim), 0x551);
+    Chain.Words(Colour & 255, (Colour >> 8) & 255, (Colour >> 16) & 255, Colour >> 24);
+    Chain.Words(FloatBits((FLOAT)W), FloatBits((FLOAT)H), FloatBits((FLOAT)Depth), FloatBits((FLOAT)(W / 8)));
+    Chain.Words(FloatBits(StripOrigin(TargetW)), FloatBits(StripOrigin(TargetH)), 0, 0);
+    Chain.Words(0x11000000, 0x15000000, 0x10000000, 0);
+}
+
+// Its copy strip: the texture set up before drawn over DstW x DstH, offset by
+// (U16, V16) sixteenths of a pixel.
+inline void PutCopyStrip(FQwords& Chain, DWORD Prim, DWORD Colour, INT SrcW, INT SrcH, INT DstW, INT DstH, INT Depth,
+                         INT U16, INT V16, INT TargetW, INT TargetH)
+{
+    Chain.Put(DmaTag(TAG_CNT, 8));
+    Chain.Words(0x01000101, 0x13000000, 0, 0x6C060000);
+    Chain.Put(GifTag(1, true, 0, 5, true, Prim), 0x53531);
+    Chain.Words(Colour & 255, (Colour >> 8) & 255, (Colour >> 16) & 255, Colour >> 24);
+    Chain.Words(FloatBits((FLOAT)DstW), FloatBits((FLOAT)DstH), FloatBits((FLOAT)Depth), FloatBits((FLOAT)(DstW / 8)));
+    Chain.Words(FloatBits(StripOrigin(TargetW)), FloatBits(StripOrigin(TargetH)), 0, 0);
+    Chain.Words(FloatBits(U16 / 16.0f), FloatBits(V16 / 16.0f), 0, 0);
+    Chain.Words(FloatBits(8.0f * SrcW / DstW), FloatBits((FLOAT)SrcH), FloatBits(1.0f), 0);
+    Chain.Words(0x11000000, 0x15000000 + 34, 0x10000000, 0);
 }

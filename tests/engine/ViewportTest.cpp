@@ -7,9 +7,11 @@
 #include "core/FConfigCache.h"
 #include "materials/XnCanvas.h"
 #include "render/FRenderInterface.h"
+#include "tests/fixtures/BuilderRooms.h"
 #include "tests/fixtures/ScratchSystem.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "tests/fixtures/ViewportFixture.h"
+#include "world/XnLevel.h"
 
 namespace
 {
@@ -145,6 +147,37 @@ TEST_F(ViewportTest, LockSetsRenderFlagsAndPrecacheByteAndSkipsAMissingDevice)
     EXPECT_EQ(V->LastPresentTime, V->LockTime);
     EXPECT_FALSE(V->bPresentPending);
     EXPECT_EQ(Device->Calls, (std::vector<std::string>{"Lock", "Lock", "Lock", "Lock", "Lock", "Unlock", "Present"}));
+}
+
+TEST_F(ViewportTest, WireframeByRenderModeAndOverALevelModelWithoutNodes)
+{
+    UViewport* V = F.Viewport;
+    ULevel* Level = ConstructObject<ULevel>(ULevel::StaticClass());
+    UModel* Empty = ConstructObject<UModel>(UModel::StaticClass());
+    struct FModeCase
+    {
+        INT Mode;
+        UBOOL bWire;        // without a level, or over a model with nodes
+        UBOOL bWireOnEmpty; // over a level model without nodes
+    };
+    const FModeCase Cases[] = {{1, 1, 1},  {13, 1, 1}, {15, 1, 1}, {0, 0, 1},  {2, 0, 1},
+                               {16, 0, 0}, {18, 0, 0}, {21, 0, 0}, {26, 0, 0}, {31, 0, 0}};
+    for (const FModeCase& C : Cases)
+    {
+        F.Controller->RenderMode = C.Mode;
+        F.Controller->XLevel = nullptr;
+        EXPECT_EQ(V->IsWire(), C.bWire) << C.Mode;
+        F.Controller->XLevel = Level;
+        Level->Model = Empty;
+        EXPECT_EQ(V->IsWire(), C.bWireOnEmpty) << C.Mode;
+        Level->Model = BoxBrush();
+        EXPECT_EQ(V->IsWire(), C.bWire) << C.Mode;
+        Level->Model = nullptr;
+        EXPECT_EQ(V->IsWire(), C.bWire) << C.Mode << ": no model at all";
+    }
+    F.Controller->XLevel = nullptr;
+    V->Actor = nullptr;
+    EXPECT_FALSE(V->IsWire());
 }
 
 TEST_F(ViewportTest, DragStartAndEndAreReportedOnceEach)

@@ -124,8 +124,9 @@ TEST(RecordAnimation, ChannelStoresTheFadeTargetBeforeItsTime)
               (std::vector<BYTE>{0x00, 0x00, 0x80, 0x3E, 0x00, 0x00, 0x00, 0x40}));
 }
 
-TEST(RecordSkeletalMesh, InMemoryArchivesCarryMoreThanPackages)
+TEST(RecordSkeletalMesh, SectionsAndModelsCarryTheirStreamsEverywhere)
 {
+    // Only in-memory archives carry a section's bytes...
     FSkelMeshSection Section;
     Section.SectionData.AddItem(1);
     Section.SectionData.AddItem(2);
@@ -134,13 +135,31 @@ TEST(RecordSkeletalMesh, InMemoryArchivesCarryMoreThanPackages)
     Memory.Persistent = 0;
     EXPECT_EQ(Save(Section, Memory).size(), 18u + 3);
 
+    // ...while an old section's stream and index buffer, and a model's extra
+    // indices, are in packages too.
     FLODMeshSection Lod;
     new (Lod.Stream.Vertices) FAnimMeshVertex();
+    Lod.Stream.Vertices(0).U = 0.5f;
+    Lod.Stream.Revision = 3;
     Lod.IndexBuffer.Indices.AddItem(1);
+    const std::vector<BYTE> LodBytes = Save(Lod);
+    EXPECT_EQ(LodBytes.size(), 18u + 1 + 32 + 4 + 1 + 2 + 4);
     FLODMeshSection Loaded;
-    Load(ArrayOf(Save(Lod)), Loaded);
-    EXPECT_EQ(Loaded.Stream.Vertices.Num(), 0);
-    EXPECT_EQ(Loaded.IndexBuffer.Indices.Num(), 0);
+    Load(ArrayOf(LodBytes), Loaded);
+    ASSERT_EQ(Loaded.Stream.Vertices.Num(), 1);
+    EXPECT_EQ(Loaded.Stream.Vertices(0).U, 0.5f);
+    EXPECT_EQ(Loaded.Stream.Revision, 3);
+    EXPECT_EQ(Loaded.IndexBuffer.Indices.Num(), 1);
+
+    FStaticLODModel Model;
+    Model.ExtraIndices.AddItem(7);
+    Model.ExtraIndices.AddItem(8);
+    const std::vector<BYTE> ModelBytes = Save(Model);
+    EXPECT_EQ(std::vector<BYTE>(ModelBytes.end() - 5, ModelBytes.end()), (std::vector<BYTE>{2, 7, 0, 8, 0}));
+    FStaticLODModel LoadedModel;
+    Load(ArrayOf(ModelBytes), LoadedModel);
+    ASSERT_EQ(LoadedModel.ExtraIndices.Num(), 2);
+    EXPECT_EQ(LoadedModel.ExtraIndices(1), 8);
 }
 
 TEST(RecordSkeletalMesh, ReloadingModelsDetachesTheOldLazyArrays)

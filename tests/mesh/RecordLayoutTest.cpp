@@ -287,9 +287,11 @@ std::vector<FRecordCase> AllCases()
         S.Word6 = 7, S.Word7 = 8, S.FirstFace = 9, S.TotalFaces = 10;
     }, {1, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 7, 0, 8, 0, 9, 0, 10, 0}));
     Cases.push_back(Case<FLODMeshSection>("FLODMeshSection", [](TArray<FLODMeshSection>& A) {
-        new (A) FLODMeshSection();
-        A(0).Words[8] = 9;
-    }, {}, 1 + 18));
+        FLODMeshSection& S = *new (A) FLODMeshSection();
+        S.Words[8] = 9;
+        new (S.Stream.Vertices) FAnimMeshVertex();
+        S.IndexBuffer.Indices.AddItem(4);
+    }, {}, 1 + 18 + (1 + 32) + 4 + (1 + 2) + 4));
     Cases.push_back(Case<FStaticLODModel>("FStaticLODModel", [](TArray<FStaticLODModel>& A) {
         FStaticLODModel& M = *new (A) FStaticLODModel();
         M.SkinCommands.AddItem(0xC0DE);
@@ -304,7 +306,7 @@ std::vector<FRecordCase> AllCases()
         *new (M.Faces) FMeshFace() = {{0, 0, 0}, 0};
         M.Points.AddItem(V(1));
         M.DisplayFactor = 1, M.MaxInfluences = 4, M.LodAux[1] = 5;
-        M.ExtraIndices.AddItem(1); // not stored in packages
+        M.ExtraIndices.AddItem(1);
     }));
     Cases.push_back(Case<MotionChunk>("MotionChunk", [](TArray<MotionChunk>& A) {
         MotionChunk& C = *new (A) MotionChunk();

@@ -440,3 +440,60 @@ TEST_F(MemFileTest, ManagerAnswers)
     EXPECT_EQ(Manager->SetDefaultDirectory("x"), 0);
     EXPECT_EQ(Manager->GetDefaultDirectory().Len(), 0);
 }
+
+TEST_F(MemFileTest, EachNameKeepsItsOwnFileAndTheEmptyNameReadsTheSelectedOne)
+{
+    const auto Write = [&](const char* Name, BYTE Fill) {
+        FArchive* Ar = Manager->CreateFileWriter(Name, 0, GThrow);
+        if (!Ar)
+            return false;
+        std::vector<BYTE> Data(100, Fill);
+        Ar->Serialize(Data.data(), 100);
+        delete Ar;
+        return true;
+    };
+    const auto Read = [&](const char* Name) {
+        std::unique_ptr<FArchive> Ar(Manager->CreateFileReader(Name, 0, GThrow));
+        BYTE First = 0;
+        if (!Ar)
+            return -1;
+        Ar->Serialize(&First, 1);
+        return (int)First;
+    };
+    ASSERT_TRUE(Write("quicksave0.vqs", 1));
+    ASSERT_TRUE(Write("quicksave1.vqs", 2));
+    EXPECT_EQ(Read(""), 2);
+    EXPECT_EQ(Read("quicksave0.vqs"), 1);
+    EXPECT_TRUE(Manager->Select("QUICKSAVE0.VQS"));
+    EXPECT_EQ(Read(""), 1);
+    EXPECT_EQ(Manager->FileSize(""), 100);
+    EXPECT_FALSE(Manager->Select("never.vqs"));
+    EXPECT_EQ(Manager->FileSize("never.vqs"), -1);
+    EXPECT_EQ(Read(""), 1);
+
+    // Names past the IOP heap's room, or past the record's, fail; the files
+    // written before stay.
+    char Name[32] = "";
+    int Saved = 2;
+    for (; Saved < MEMFILE_MAX_FILES + 1; Saved++)
+    {
+        appSnprintf(Name, sizeof(Name), "quicksave%i.vqs", Saved);
+        if (!Write(Name, (BYTE)Saved))
+            break;
+    }
+    EXPECT_LE(Saved, MEMFILE_MAX_FILES);
+    EXPECT_EQ(Manager->FileSize(Name), -1);
+    EXPECT_EQ(Read("quicksave0.vqs"), 1);
+    EXPECT_EQ(Read("quicksave1.vqs"), 2);
+    EXPECT_EQ(Read(""), Saved - 1);
+    EXPECT_EQ(Manager->CreateFileWriter(std::string(MEMFILE_NAME_SIZE, 'x').c_str(), 0, GThrow), nullptr);
+
+    // Give the IOP heap back to the other cases, which use the first file.
+    ASSERT_TRUE(Manager->Select("quicksave0.vqs"));
+    for (FMemFileRecord& File : Manager->Files)
+        if (File.IopBlock && appStricmp(File.Name, "quicksave0.vqs"))
+        {
+            EXPECT_EQ(sceSifFreeIopHeap(File.IopBlock), 0);
+            File = FMemFileRecord{};
+        }
+}

@@ -146,14 +146,17 @@ TEST(CleanUpLevel, ReleasesWhatTheLevelHoldsOutsideTheObjects)
         GIdBlankHandler = AddIntcHandler(INTC_VBLANK_S, OtherBlankHandler, 0);
         const INT MainHandler = G_IntcHandler[INTC_HANDLER_MainVblank];
         const QWORD Blanks = ClockVblankCount();
-        const INT Reinits = GRpcReinitializeCalls, Stops = g_voiceEngine.UnInitializations;
+        const INT Stops = g_voiceEngine.UnInitializations;
         IopLogClear();
 
         CleanUpLevel();
         EXPECT_EQ(ClockVblankCount(), Blanks + 2);
         EXPECT_EQ(g_voiceEngine.UnInitializations, Stops + 1);
         EXPECT_EQ(UProgramTestAudio::Destroyed, 1);
-        EXPECT_EQ(GRpcReinitializeCalls, Reinits + 1);
+        // The sound link starts over: the sound module is opened again.
+        const INT Reopened = IopLogFind(SNDCMD_Init);
+        ASSERT_GE(Reopened, 0);
+        EXPECT_STREQ(IopLogEntry(Reopened).String(0), "10.7.2");
         // The disc image: its cache reset, then the image unloaded.
         const INT Reset = IopLogFind(IOPCMD_ResetFileCache);
         EXPECT_GE(Reset, 0);

@@ -9,7 +9,10 @@
 #include <cstring>
 
 #include "ProgramTestSupport.h"
+#include "console/Addr32.h"
+#include "console/Pad.h"
 #include "console/host/ClockControl.h"
+#include "console/host/PadHost.h"
 #include "console/HostFileIo.h"
 #include "console/IopMemory.h"
 #include "console/host/HostFileIoControl.h"
@@ -162,4 +165,25 @@ TEST(SoftRestart, ASnapshotHoldingAHeapBlockIsFatal)
         g_pFileManagerLinear = (FFileManagerLinear*)appMalloc(64, "Test");
         EnterRestartPoint();
     }, "1 restored global\\(s\\) point into the engine heap at the restart point: g_pFileManagerLinear");
+}
+
+// The pads are the console's: what is plugged in and held carries over a
+// restart, and the pad library opens its ports again after it.
+TEST(SoftRestart, PadsCarryOver)
+{
+    FProgramRoot Root;
+    RunProgram(Root, "-map=menu", [] {
+        alignas(64) static BYTE Dma[SCE_PAD_DMA_SIZE];
+        EnterRestartPoint();
+        PadHostPlug(0, 0);
+        PadHostPress(0, 0, PAD_Cross);
+        scePadInit(0);
+        ASSERT_EQ(scePadPortOpen(0, 0, PtrToAddr32(Dma)), 1);
+        RestartLevel();
+        scePadInit(0);
+        ASSERT_EQ(scePadPortOpen(0, 0, PtrToAddr32(Dma)), 1);
+        BYTE Data[SCE_PAD_READ_SIZE];
+        ASSERT_EQ(scePadRead(0, 0, Data), SCE_PAD_READ_SIZE);
+        EXPECT_EQ(Data[3], 0xBF);
+    });
 }

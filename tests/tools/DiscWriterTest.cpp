@@ -4,12 +4,16 @@
 
 #include "core/XnClass.h"
 #include "core/XnProp.h"
+#include "core/XnStandIns.h"
 #include "engine/XnInteractionMaster.h"
+#include "mesh/XnAnimNotify.h"
+#include "mesh/XnMeshAnimation.h"
+#include "mesh/XnSkeletalMesh.h"
 #include "tests/fixtures/EngineDisc.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 
 namespace
 {
@@ -78,4 +82,39 @@ TEST_F(DiscWriterTest, MapsLoadBack)
     EXPECT_TRUE(Level->Actors(3)->bSkipBeginPlay);
     EXPECT_EQ(Level->Actors(4)->AttachTag, FName("Alpha"));
     EXPECT_EQ(Level->Actors(2)->Level, Level->GetLevelInfo());
+}
+
+TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
+{
+    ClearStandInCalls();
+    ULevel* Level =
+        (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
+    ASSERT_NE(Level, nullptr);
+    ASSERT_EQ(Level->Actors.Num(), 3);
+    AActor* Chain = Level->Actors(2);
+    EXPECT_EQ(Chain->DrawType, DT_Mesh);
+    USkeletalMesh* Mesh = Cast<USkeletalMesh>(Chain->Mesh);
+    ASSERT_NE(Mesh, nullptr);
+    EXPECT_EQ(Mesh->RefBones.Num(), 4);
+    EXPECT_EQ(Mesh->RefBones(3).Parent, 2);
+    ASSERT_EQ(Mesh->LodModels.Num(), 1);
+    EXPECT_EQ(Mesh->LodModels(0).StreamVertexCount, 5);
+    EXPECT_EQ(Mesh->LodModels(0).Wedges.Num(), 0) << "on disc until loaded";
+    Mesh->LodModels(0).Wedges.Load();
+    EXPECT_EQ(Mesh->LodModels(0).Wedges.Num(), 5);
+    EXPECT_EQ(CountStandInCalls("PreCachePS2SkeletalMesh", Mesh), 1) << "post-loaded and precached";
+
+    UMeshAnimation* Anim = Mesh->DefaultAnimation;
+    ASSERT_NE(Anim, nullptr);
+    EXPECT_EQ(Anim->Sequences.Num(), 2);
+    FMeshAnimSeq* Bend = Anim->GetAnimSeq(FName("Bend"));
+    ASSERT_NE(Bend, nullptr);
+    ASSERT_EQ(Bend->Notifies.Num(), 1);
+    UAnimNotify_Script* Notify = Cast<UAnimNotify_Script>(Bend->Notifies(0).NotifyObject);
+    ASSERT_NE(Notify, nullptr);
+    EXPECT_EQ(Notify->NotifyName, FName("BendDone"));
+    EXPECT_EQ(Anim->MotionChunks(0).Tracks(1).UniformKeyCount, 3u);
+    EXPECT_EQ(Anim->MotionChunks(1).Tracks(1).UniformKeyCount, 0u);
+    ASSERT_NE(Anim->GetAnimSeq(FName("Sway")), nullptr);
+    EXPECT_EQ(Anim->GetAnimSeq(FName("Sway"))->FrameRate, 15);
 }

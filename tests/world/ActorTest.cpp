@@ -9,8 +9,9 @@
 #include "core/XnLazyArray.h"
 #include "tests/fixtures/NameArchive.h"
 #include "tests/fixtures/ThrowingError.h"
+#include "tools/BspBuilder.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 #include "world/XnController.h"
 
 namespace
@@ -393,21 +394,26 @@ TEST_F(ActorTest, TickThisFrameSkipsUnseenActorsUpToTheirLimit)
 	Render leaves.
 -----------------------------------------------------------------------------*/
 
+namespace
+{
+// A room of two zones split at X = 0: zone 2 below, zone 3 above.
+UModel* TwoZoneRoom(FBspBuilder& Builder)
+{
+    Builder.Room = FBox(FVector(-100, -100, -100), FVector(100, 100, 100));
+    Builder.Zones.push_back({FBox(FVector(-100, -100, -100), FVector(0, 100, 100)), 2});
+    Builder.Zones.push_back({FBox(FVector(0, -100, -100), FVector(100, 100, 100)), 3});
+    return Builder.Build();
+}
+} // namespace
+
 TEST_F(ActorTest, MeshLeavesAreFilteredByTheOwnZonesMask)
 {
     ULevel* Level = NewTestObject<ULevel>();
-    UFixedLeavesModel* Model = NewTestObject<UFixedLeavesModel>();
+    FBspBuilder Builder;
+    UModel* Model = TwoZoneRoom(Builder);
     Level->Model = Model;
-    Model->Leaves.AddZeroed(5);
-    Model->Leaves(0).iZone = 1;
-    Model->Leaves(1).iZone = 2;
-    Model->Leaves(2).iZone = 70;
-    Model->Leaves(3).iZone = 3;
-    Model->Leaves(4).iZone = 200; // past the zone records: kept
     Model->Zones[5].Connectivity.Set(2);
     Model->Zones[5].Connectivity.Set(70);
-    for (INT Leaf : {0, 1, 2, 3, 4, 99}) // 99: a leaf the model does not have
-        Model->Answer.AddItem(Leaf);
 
     UTestMesh* Mesh = NewTestObject<UTestMesh>();
     Mesh->Instance = NewTestObject<UMeshInstance>();
@@ -420,42 +426,53 @@ TEST_F(ActorTest, MeshLeavesAreFilteredByTheOwnZonesMask)
     Actor->RenderDataBlock = appMalloc(16, "RenderData");
     Actor->UpdateRenderData();
     EXPECT_EQ(Actor->RenderDataBlock, nullptr);
-    EXPECT_EQ(std::vector<INT>(Actor->Leaves.begin(), Actor->Leaves.end()), (std::vector<INT>{1, 2, 4, 99}));
+    // The mesh's box (the unit cube about the origin) reaches one leaf of
+    // each zone; only zone 2 is seen from zone 5.
+    ASSERT_EQ(Actor->Leaves.Num(), 1);
+    EXPECT_EQ(Model->Leaves(Actor->Leaves(0)).iZone, 2);
 
-    // An own zone number past the model's records filters nothing.
+    // An own zone number past the model's records filters nothing; nor does
+    // a leaf in a zone past them.
     Actor->Region.ZoneNumber = 200;
     Actor->UpdateRenderData();
-    EXPECT_EQ(Actor->Leaves.Num(), 6);
+    ASSERT_EQ(Actor->Leaves.Num(), 2);
+    const INT ZoneThreeLeaf = Model->Leaves(Actor->Leaves(0)).iZone == 3 ? Actor->Leaves(0) : Actor->Leaves(1);
+    Model->Leaves(ZoneThreeLeaf).iZone = 200;
+    Actor->Region.ZoneNumber = 5;
+    Actor->UpdateRenderData();
+    EXPECT_EQ(Actor->Leaves.Num(), 2);
+
     // Without a model or a level nothing is collected or filtered: the
     // leaves stay as they are.
-    Actor->Region.ZoneNumber = 5;
+    Model->Zones[5].Connectivity = FZoneBits();
     Level->Model = nullptr;
     Actor->UpdateRenderData();
-    EXPECT_EQ(Actor->Leaves.Num(), 6);
+    EXPECT_EQ(Actor->Leaves.Num(), 2);
     Actor->XLevel = nullptr;
     Actor->UpdateRenderData();
-    EXPECT_EQ(Actor->Leaves.Num(), 6);
+    EXPECT_EQ(Actor->Leaves.Num(), 2);
     Mesh->Instance->ConditionalDestroy();
 }
 
 TEST_F(ActorTest, LeavesOfAPointAndNothingForADestroyedActor)
 {
     ULevel* Level = NewTestObject<ULevel>();
-    UFixedLeavesModel* Model = NewTestObject<UFixedLeavesModel>();
-    Level->Model = Model;
-    Model->Answer.AddItem(4);
+    FBspBuilder Builder;
+    Level->Model = TwoZoneRoom(Builder);
     AWorldTestActor* Actor = NewTestActor(nullptr);
     Actor->XLevel = Level;
     Actor->Location = FVector(3, 4, 5);
     Actor->UpdateRenderData();
-    EXPECT_EQ(Model->LastBox.Min, FVector(3, 4, 5));
-    EXPECT_EQ(Model->LastBox.Max, FVector(3, 4, 5));
+    // The one leaf holding the point.
     ASSERT_EQ(Actor->Leaves.Num(), 1);
+    const FBox& Cell = Builder.LeafCells[Actor->Leaves(0)];
+    EXPECT_TRUE(Cell.Min.X <= 3 && Cell.Max.X >= 3 && Cell.Min.Y <= 4 && Cell.Max.Y >= 4);
+    EXPECT_EQ(Level->Model->Leaves(Actor->Leaves(0)).iZone, 3);
 
     Actor->bDeleteMe = 1;
-    Model->Answer.Empty();
+    Actor->Location = FVector(-3, 4, 5);
     Actor->UpdateRenderData();
-    EXPECT_EQ(Actor->Leaves.Num(), 1);
+    EXPECT_EQ(Level->Model->Leaves(Actor->Leaves(0)).iZone, 3) << "a destroyed actor's leaves stay";
 }
 
 TEST_F(ActorTest, MeshInstanceBaseAnswersNeutrally)

@@ -14,7 +14,7 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "world/XnPawn.h"
+#include "physics/XnPawn.h"
 #include "world/XnPlayer.h"
 
 namespace
@@ -87,6 +87,7 @@ const FTreeRow GTree[] = {
     ROW(AKvTalvernCoverSpot, AActor, "Engine", 0),
     ROW(APawn, AActor, "Engine", 0x800),
     ROW(AScout, APawn, "Engine", 0),
+    ROW(AKvAbstractHostageMgr, AActor, "Engine", 0),
     ROW(UReachSpec, UObject, "Engine", 0),
     ROW(ULevelSummary, UObject, "Engine", 0),
     ROW(UEModifier, UObject, "Engine", 0),

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WorldTestSupport.h"
-#include "mesh/XnSkelInstance.h"
+#include "mesh/XnSkeletalMeshInstance.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "physics/XnMover.h"
 #include "script/XnNative.h"
@@ -250,8 +250,10 @@ TEST(Attachment, BonesJoinAndLoopsAreRefused)
     ALevelTestActor* Hat = F.Spawn();
     EXPECT_FALSE(Body->AttachToBone(Hat, FName("Head")));
     USkeletalMesh* Mesh = (USkeletalMesh*)UObject::StaticConstructObject(USkeletalMesh::StaticClass());
-    Mesh->RefBoneNames.AddItem(FName("Root"));
-    Mesh->RefBoneNames.AddItem(FName("Head"));
+    new (Mesh->RefBones) FMeshBone();
+    Mesh->RefBones(0).Name = FName("Root");
+    new (Mesh->RefBones) FMeshBone();
+    Mesh->RefBones(1).Name = FName("Head");
     Body->Mesh = Mesh;
     EXPECT_FALSE(Body->AttachToBone(Hat, FName("Foot")));
     EXPECT_FALSE(Body->AttachToBone(nullptr, FName("Head")));

@@ -268,17 +268,17 @@ TEST(LevelSound, RadiusMultiplierAndAudibility)
     EXPECT_EQ(L->CalculateRadiusMultiplier(0, 128), 0.0f);
 
     const FVector A(0, 0, 0), B(100, 0, 0);
-    F.Model->bLineClear = 0;
+    EXPECT_TRUE(L->IsAudibleAt(A, B, nullptr, OCCLUSION_BSP));
+    EXPECT_TRUE(L->IsAudibleAt(A, B, nullptr, OCCLUSION_StaticMeshes));
+    // A wall between them.
+    F.AddSolid(FBox(FVector(40, -50, -50), FVector(60, 50, 50)));
     F.Level->bLineBlocked = 1;
     EXPECT_TRUE(L->IsAudibleAt(A, B, nullptr, OCCLUSION_None));
     EXPECT_TRUE(L->IsAudibleAt(A, B, nullptr, (ESoundOcclusion)5));
     EXPECT_FALSE(L->IsAudibleAt(A, B, nullptr, OCCLUSION_Default));
     EXPECT_FALSE(L->IsAudibleAt(A, B, nullptr, OCCLUSION_BSP));
     EXPECT_FALSE(L->IsAudibleAt(A, B, nullptr, OCCLUSION_StaticMeshes));
-    F.Model->bLineClear = 1;
-    F.Level->bLineBlocked = 0;
-    EXPECT_TRUE(L->IsAudibleAt(A, B, nullptr, OCCLUSION_BSP));
-    EXPECT_TRUE(L->IsAudibleAt(A, B, nullptr, OCCLUSION_StaticMeshes));
+    EXPECT_TRUE(L->IsAudibleAt(A, FVector(0, 100, 0), nullptr, OCCLUSION_BSP));
 }
 
 TEST(LevelNoise, TablesFollowTheRandomSequence)

@@ -7,6 +7,7 @@
 #include "mesh/XnStaticMeshActor.h"
 #include "physics/XnMover.h"
 #include "script/XnNative.h"
+#include "tests/fixtures/BuilderRooms.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/ScriptAssembler.h"
 
@@ -153,8 +154,9 @@ TEST(MoveActor, StopsShortOfTheFirstBlock)
     ALevelTestActor* A = F.Walker();
     FCheckResult Hit(1.0f);
     EXPECT_EQ(F.Level->MoveActor(A, FVector(100, 0, 0), A->Rotation, Hit), 1);
-    EXPECT_FLOAT_EQ(A->Location.X, 48.0f);
-    EXPECT_FLOAT_EQ(Hit.Time, 0.48f);
+    // The sweep of 102 units meets the wall at 50 and backs off 4 units.
+    EXPECT_FLOAT_EQ(A->Location.X, 44.0f);
+    EXPECT_FLOAT_EQ(Hit.Time, 0.44f);
     EXPECT_EQ(Hit.Actor, F.Info);
     // 1.5 ahead now: blocked at once.
     A->Location.X = 48.5f;
@@ -316,7 +318,8 @@ TEST(MoveActor, CollisionBoxSweeps)
     GStandInColBoxMaxStepUp = 33.0f;
     EXPECT_EQ(F.Level->MoveActor(P, FVector(100, 0, 0), P->Rotation, Hit), 1);
     EXPECT_TRUE(Box->m_bBlockedLastMove);
-    EXPECT_FLOAT_EQ(P->Location.X, 48.0f);
+    // The box's sweep backs off 4 units from the wall.
+    EXPECT_NEAR(P->Location.X, 44.19f, 0.01f);
     // A probe of a box that may not step up: nothing moves.
     GStandInColBoxCanStepUp = 0;
     const FVector Before = Box->Location;
@@ -331,8 +334,9 @@ AMover* NewMover(FMoveFixture& F, FVector Location)
 {
     AMover* Mover = F.Spawn<AMover>(Location);
     Mover->StaticMesh = (UStaticMesh*)UObject::StaticConstructObject(UStaticMesh::StaticClass());
-    Mover->Brush = (UModel*)UObject::StaticConstructObject(UModel::StaticClass());
-    Mover->Brush->BoundingBox = FBox(FVector(-30, -30, -30), FVector(30, 30, 30));
+    Mover->Brush = BoxBrush(30.0f);
+    Mover->DrawScale = 1.0f;
+    Mover->DrawScale3D = FVector(1, 1, 1);
     Mover->bMovable = 1;
     Mover->SetCollision(1, 1, 1);
     return Mover;

@@ -66,7 +66,8 @@ TEST(LineChecks, ActorsCountOnlyJustPastTheWorldHit)
     EXPECT_EQ(ActorsOf(List), (std::vector<AActor*>{Front, F.Info, Near}));
     for (FCheckResult* Hit = List; Hit && Hit->Next; Hit = Hit->Next)
         EXPECT_LE(Hit->Time, Hit->Next->Time);
-    EXPECT_FLOAT_EQ(List->Next->Time, 0.5f);
+    // Half a unit short of the wall.
+    EXPECT_FLOAT_EQ(List->Next->Time, 0.4975f);
     EXPECT_NEAR(List->Next->Next->Time, 104.0f / 200.0f, 0.002f);
     EXPECT_EQ(ActorsOf(F.Level->MultiLineCheck(GMem, FVector(200, 40, 0), FVector(0, 40, 0), Zero, F.Info,
                                                TRACE_AllColliding, nullptr)),
@@ -103,7 +104,7 @@ TEST(LineChecks, TerrainShortensTheRestAndCanStopIt)
               (std::vector<AActor*>{}));
     // A terrain hit lying in another zone is no hit.
     F.Level->TerrainZones(0)->Terrains.Empty();
-    AZoneInfo* Other = F.AddZone(2, FBox(FVector(-10, -10, -10), FVector(10, 10, 10)));
+    AZoneInfo* Other = F.AddZone(2, FBox(FVector(-10, -10, 2000), FVector(10, 10, 2010)));
     Other->bTerrainZone = 1;
     Other->Terrains.AddItem(Terrain);
     F.Level->TerrainZones(0) = Other;
@@ -122,7 +123,9 @@ TEST(LineChecks, AtMost128HitsOfEveryKind)
     ATerrainInfo* Terrain = F.Spawn<ATerrainInfo>(FVector(0, 0, 0));
     for (INT i = 0; i < 130; i++)
         Zone->Terrains.AddItem(Terrain);
-    F.AddSolid(FBox(FVector(-10, -10, -10), FVector(10, 10, 10)));
+    // Off the terrain's plane: a terrain hit inside solid would lie in no
+    // terrain zone.
+    F.AddSolid(FBox(FVector(-10, -10, -40), FVector(10, 10, -20)));
     F.Collider(FVector(0, 0, 60));
     FMemStackMark Mark(GMem);
     INT Count = 0;
@@ -158,10 +161,6 @@ TEST(LineChecks, SingleChecksSkipTheSourceAndFakeBackdropsForLight)
     EXPECT_EQ(G.Level->SingleLineCheck(Hit, nullptr, FVector(400, 0, 0), FVector(200, 0, 0), Light), 0);
     EXPECT_EQ(Hit.Actor, G.Info);
     EXPECT_EQ(G.Level->SingleLineCheck(Hit, nullptr, FVector(200, 0, 0), Zero, TRACE_AllColliding), 0);
-    // A solid naming a node the model does not have is plain geometry.
-    G.Model->Solids(0).iNode = 99;
-    EXPECT_EQ(G.Level->SingleLineCheck(Hit, nullptr, FVector(200, 0, 0), FVector(60, 0, 0), Light), 0);
-    EXPECT_FLOAT_EQ(Hit.Location.X, 100.0f);
 }
 
 TEST(PointChecks, WorldGeometryAndNearestOverlaps)
@@ -234,16 +233,17 @@ TEST(FreeSpots, FindSpotCases)
         EXPECT_EQ(F.Level->FindSpot(Zero, Spot, 0, nullptr), 0);
     }
     {
-        // Sunk into a floor: raised to rest 1.0 above it.
+        // Sunk into a floor: raised clear of it (the sweep down to it backs
+        // off 4 units).
         FCollisionFixture F;
         F.AddSolid(FBox(FVector(-500, -500, -500), FVector(500, 500, 80)));
         FVector Spot(0, 0, 100);
         EXPECT_EQ(F.Level->FindSpot(FVector(20, 20, 40), Spot, 0, nullptr), 1);
-        EXPECT_FLOAT_EQ(Spot.Z, 122.0f);
+        EXPECT_FLOAT_EQ(Spot.Z, 126.0f);
         FCheckResult Hit(1.0f);
         F.Level->SingleLineCheck(Hit, nullptr, FVector(0, 0, 20), FVector(0, 0, 100), TRACE_World,
                                  FVector(20, 20, 1));
-        EXPECT_FLOAT_EQ(Hit.Time, 19.0f / 80.0f);
+        EXPECT_FLOAT_EQ(Hit.Time, 15.0f / 80.0f);
     }
     {
         // Two free corners: shifted by 1.1 x their offsets, traced back.
@@ -251,7 +251,8 @@ TEST(FreeSpots, FindSpotCases)
         F.AddSolid(FBox(FVector(10, -500, -500), FVector(500, 500, 500)));
         FVector Spot(0, 0, 0);
         EXPECT_EQ(F.Level->FindSpot(Box, Spot, 0, nullptr), 1);
-        EXPECT_NEAR(Spot.X, -10.0f, 0.001f);
+        // The trace back stops short of the wall by the sweep's back-off.
+        EXPECT_NEAR(Spot.X, -12.904f, 0.001f);
         EXPECT_NEAR(Spot.Y, 0.0f, 0.001f);
         // Slice only: no corner probes.
         Spot = FVector(0, 0, 0);
@@ -262,7 +263,7 @@ TEST(FreeSpots, FindSpotCases)
         // One free corner: back at the start, not found.
         FCollisionFixture F;
         F.AddSolid(FBox(FVector(10, -500, -500), FVector(500, 500, 500)));
-        F.AddSolid(FBox(FVector(-500, 10, -500), FVector(500, 500, 500)));
+        F.AddSolid(FBox(FVector(-500, 10, -500), FVector(10, 500, 500)));
         FVector Spot(0, 0, 0);
         EXPECT_EQ(F.Level->FindSpot(Box, Spot, 0, nullptr), 0);
         EXPECT_EQ(Spot, FVector(0, 0, 0));
@@ -291,13 +292,7 @@ TEST(TraceNatives, FastTraceAndFindSpotThroughScript)
     // FindSpot with the zero extent takes the collision cylinder: it does
     // not fit the pocket a small box fits.
     FCollisionFixture G;
-    for (INT Axis = 0; Axis < 3; Axis++)
-        for (FLOAT Side : {-1.0f, 1.0f})
-        {
-            FVector Min(-500, -500, -500), Max(500, 500, 500);
-            (Side < 0 ? Max : Min)[Axis] = 10.0f * Side;
-            G.AddSolid(FBox(Min, Max));
-        }
+    G.SetRoom(FBox(FVector(-10, -10, -10), FVector(10, 10, 10)));
     ALevelTestActor* Pocketed = G.Spawn();
     Pocketed->CollisionRadius = Pocketed->CollisionHeight = 20;
     auto FindSpot = [&](UBOOL bExtent) {

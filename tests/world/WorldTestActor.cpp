@@ -5,7 +5,6 @@
 #include "tests/fixtures/StructFixture.h"
 
 IMPLEMENT_CLASS(AWorldTestActor)
-IMPLEMENT_CLASS(UFixedLeavesModel)
 IMPLEMENT_CLASS(UTestMesh)
 
 INT GGotoStateCalls = 0;

@@ -47,23 +47,6 @@ void RegisterWorldTestNatives();
 // Goes to the state and to its label "Begin", as script's GotoState does.
 INT EnterState(UObject* Object, FName State);
 
-// A model whose box query answers fixed leaves; each leaf's zone and each
-// zone's mask set by the test.
-class UFixedLeavesModel : public UModel
-{
-    DECLARE_ENGINE_CLASS(UFixedLeavesModel, UModel, 0, WorldTest)
-public:
-    TArray<INT> Answer;
-    FBox LastBox;
-    UFixedLeavesModel() {}
-    void BoxLeaves(FBox Box, TArray<INT>& OutLeaves) override
-    {
-        LastBox = Box;
-        for (INT Leaf : Answer)
-            OutLeaves.AddItem(Leaf);
-    }
-};
-
 // A mesh whose instance is fixed and whose box is the unit cube.
 class UTestMesh : public UMesh
 {

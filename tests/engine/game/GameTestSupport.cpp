@@ -22,7 +22,7 @@ FRecordingMemFiles GMemFiles;
 FArchive* FRecordingMemFiles::CreateFileWriter(const char* Filename, DWORD, FOutputDevice*)
 {
     Written.push_back(Filename);
-    return new FBufferArchive;
+    return Target ? Target->CreateFileWriter(Filename, 0, GThrow) : new FBufferArchive;
 }
 
 std::function<void(UObject*, const std::string&)> GEventHook;
@@ -33,17 +33,27 @@ void Recorder(UObject* Context, FFrame& Stack, void*)
 {
     const std::string Event = Stack.Node->GetName();
     std::string Call = std::string(Context->GetName()) + "." + Event;
-    UProperty* First = Cast<UProperty>(Stack.Node->Children);
-    if (First && (First->PropertyFlags & PF_Parm))
+    // The inputs that are texts or objects.
+    std::string Inputs;
+    for (UField* Field = Stack.Node->Children; Field; Field = Field->Next)
     {
-        if (First->IsA(UStrProperty::StaticClass()))
-            Call += std::string("(") + **(FString*)Stack.Locals + ")";
-        else if (First->IsA(UObjectProperty::StaticClass()))
-        {
-            UObject* Param = *(UObject**)Stack.Locals;
-            Call += std::string("(") + (Param ? Param->GetName() : "None") + ")";
-        }
+        UProperty* Property = Cast<UProperty>(Field);
+        if (!Property || !(Property->PropertyFlags & PF_Parm))
+            break;
+        if (Property->PropertyFlags & (PF_OutParm | PF_ReturnParm))
+            continue;
+        const BYTE* Value = Stack.Locals + Property->Offset;
+        std::string Text;
+        if (Property->IsA(UStrProperty::StaticClass()))
+            Text = **(const FString*)Value;
+        else if (Property->IsA(UObjectProperty::StaticClass()) && !Property->IsA(UClassProperty::StaticClass()))
+            Text = *(UObject* const*)Value ? (*(UObject* const*)Value)->GetName() : "None";
+        else
+            continue;
+        Inputs += (Inputs.empty() ? "" : ",") + Text;
     }
+    if (!Inputs.empty())
+        Call += "(" + Inputs + ")";
     GEvents.push_back(Call);
     if (GEventHook)
         GEventHook(Context, Event);

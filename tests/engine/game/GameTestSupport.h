@@ -13,20 +13,28 @@
 #include "engine/XnGame.h"
 #include "tests/fixtures/LevelFixture.h"
 
-// Every event recorded: "Receiver.Event", with "(text)" for a first text
-// parameter and "(name)" for a first object parameter.
+// Every event recorded: "Receiver.Event", with its input texts and objects
+// (by name) in brackets, comma-separated, when it has any.
 extern std::vector<std::string> GEvents;
 // Called after recording: the receiver and the event's name.
 extern std::function<void(UObject*, const std::string&)> GEventHook;
 // The recorded events whose text contains Part, in order.
 std::vector<std::string> EventsWith(const std::string& Part);
 
-// The in-memory file's manager for the tests: the names written, in order.
+// The in-memory file's manager for the tests: the names written, in order;
+// files go to Target when a test sets one, else nowhere.
 class FRecordingMemFiles : public FFileManagerError
 {
 public:
     std::vector<std::string> Written;
+    FFileManager* Target = nullptr;
     FArchive* CreateFileWriter(const char* Filename, DWORD, FOutputDevice*) override;
+    FArchive* CreateFileReader(const char* Filename, DWORD Flags, FOutputDevice* Error) override
+    {
+        return Target ? Target->CreateFileReader(Filename, Flags, Error) : nullptr;
+    }
+    INT FileSize(const char* Filename) override { return Target ? Target->FileSize(Filename) : -1; }
+    UBOOL SelectFile(const char* Filename) override { return Target && Target->SelectFile(Filename); }
 };
 extern FRecordingMemFiles GMemFiles;
 

@@ -15,6 +15,7 @@
 #include "tests/fixtures/EngineDisc.h"
 #include "tests/fixtures/HostTree.h"
 #include "tests/fixtures/ThrowingError.h"
+#include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 
@@ -168,16 +169,17 @@ TEST_F(MapLoadTest, BeginPlayVisitsEveryActorPassByPass)
     // Spawning sends the first PreBeginPlay itself, the pass the second; the
     // game info and the default physics volume are the level's before the
     // passes begin.
-    EXPECT_EQ(EventsWith(".PreBeginPlay"),
+    std::vector<std::string> Passes;
+    for (const std::string& Event : EventsWith(".PreBeginPlay"))
+        if (Event.rfind("Kv", 0) != 0) // the pools and controllers spawned after
+            Passes.push_back(Event);
+    EXPECT_EQ(Passes,
               (std::vector<std::string>{Pre(Info), Pre(Engine->GLevel->Actors(1)), "Alpha.PreBeginPlay",
                                         "Spawned.PreBeginPlay", "Rider.PreBeginPlay", "Lost.PreBeginPlay",
                                         "Faller.PreBeginPlay", Pre(Info->Game), Pre(Info->GetDefaultPhysicsVolume()),
                                         "Spawned.PreBeginPlay"}));
     // Each pass in order, Skipper in none.
-    std::vector<std::string> Passes;
-    for (const std::string& Event : EventsWith("Rider."))
-        Passes.push_back(Event);
-    EXPECT_EQ(Passes, (std::vector<std::string>{"Rider.PreBeginPlay", "Rider.BeginPlay", "Rider.PostBeginPlay",
+    EXPECT_EQ(EventsWith("Rider."), (std::vector<std::string>{"Rider.PreBeginPlay", "Rider.BeginPlay", "Rider.PostBeginPlay",
                                                 "Rider.PostNetBeginPlay", "Rider.SaveAndResetData",
                                                 "Rider.SetInitialState"}));
     EXPECT_TRUE(EventsWith("Skipper.").empty());
@@ -255,8 +257,15 @@ TEST_F(MapLoadTest, TheConsoleHearsOfTheLevelChange)
     // No level before: only the notice after it.
     EXPECT_EQ(EventsWith("LevelChange"), std::vector<std::string>{std::string(Console->GetName()) +
                                                                     ".NotifyAfterLevelChange"});
+    // A player controller per viewport; the old one leaves with its level.
+    ASSERT_NE(Viewport->Actor, nullptr);
+    EXPECT_EQ(Viewport->Actor->Player, Viewport);
+    const std::string First = Viewport->Actor->GetPathName();
     GEvents.clear();
     ASSERT_NE(LoadOrFail("TestMap2"), nullptr);
+    ASSERT_NE(Viewport->Actor, nullptr);
+    EXPECT_EQ(Viewport->Actor->XLevel, Engine->GLevel);
+    EXPECT_EQ(FindObject<APlayerController>(ANY_PACKAGE, First.c_str()), nullptr);
     EXPECT_EQ(EventsWith("LevelChange"),
               (std::vector<std::string>{std::string(Console->GetName()) + ".NotifyLevelChange",
                                         std::string(Console->GetName()) + ".NotifyAfterLevelChange"}));
@@ -288,4 +297,23 @@ TEST_F(MapLoadTest, AScriptLayoutThatMovedAMemberStopsTheLoad)
             std::exit(Written && Message == Expected ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(MapLoadTest, TheGameInfosLoginSpawnsAPlayerController)
+{
+    ASSERT_NE(LoadOrFail("TestMap"), nullptr);
+    AGameInfo* Game = Engine->GLevel->GetLevelInfo()->Game;
+    struct
+    {
+        FString Portal;
+        FString Options;
+        FString Error;
+        APlayerController* ReturnValue;
+    } Parms{FString(), FString("?Name=Ann"), FString(), nullptr};
+    Game->ProcessEvent(Game->FindFunctionChecked(FName("Login")), &Parms);
+    ASSERT_NE(Parms.ReturnValue, nullptr);
+    EXPECT_EQ(Parms.ReturnValue->GetClass(), APlayerController::StaticClass());
+    EXPECT_EQ(Parms.ReturnValue->XLevel, Engine->GLevel);
+    EXPECT_TRUE(Parms.ReturnValue->bIsPlayer);
+    EXPECT_TRUE(Engine->GLevel->Actors.ContainsItem(Parms.ReturnValue));
 }

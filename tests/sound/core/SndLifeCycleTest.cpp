@@ -46,15 +46,14 @@ TEST_F(SndLifeCycleTest, StartsInOrderAndStopsOnce)
     EXPECT_TRUE(g_bInitDone);
     EXPECT_STREQ(g_czSoundSoftDirectory, "host0:.\\");
     EXPECT_TRUE(SndIsEngineConfSet());
-    const std::vector<std::string> Started = {"init_object_type", "init_micro_fct", "init_association",
-                                              "SND_fn_eInitSnd"};
+    const std::vector<std::string> Started = {"init_object_type", "init_association", "SND_fn_eInitSnd"};
     EXPECT_EQ(StandInCalls(), Started);
 
     ClearStandInCalls();
     SND_fn_vDesInitSound();
-    const std::vector<std::string> Stopped = {"SND_fn_vDestroyAllSoundMicros", "StopAllSoundObjectsWithFade",
-                                              "desinit_object_type", "desinit_volume_lines",
-                                              "SND_fn_bDesInitDataLoadSnd", "SND_fn_vDesInitSnd"};
+    const std::vector<std::string> Stopped = {"StopAllSoundObjectsWithFade", "desinit_object_type",
+                                              "desinit_volume_lines", "SND_fn_bDesInitDataLoadSnd",
+                                              "SND_fn_vDesInitSnd"};
     EXPECT_EQ(StandInCalls(), Stopped);
     EXPECT_EQ(LastStandInDelta("StopAllSoundObjectsWithFade"), 0.0f);
     EXPECT_FALSE(SND_g_bInitDoneSound);

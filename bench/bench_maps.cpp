@@ -1,0 +1,416 @@
+// Map loading, level preparation and start-up: loading a stored map of 2,000 actors
+// with LoadMap against loading its level object alone; the zone distance
+// table of 128 zones (a chain, all connected) against a breadth-first search
+// per zone over adjacency lists (tables checked equal); the actor list of
+// 8,000 actors ordered into static and dynamic with their tick groups
+// against std::stable_partition of the same pointers; the front end's bank
+// pre-read of a 4 MB bank against one plain read of the file; and the game
+// engine's start-up on the sample disc (a baseline).
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <cstdlib>
+#include <cstring>
+#include <queue>
+#include <vector>
+
+#include "bench/support/BenchMain.h"
+#include "core/FConfigCacheIni.h"
+#include "core/XnFile.h"
+#include "core/XnMem.h"
+#include "core/XnPSX2.h"
+#include "core/XnPackage.h"
+#include "core/XnSystem.h"
+#include "engine/XnGame.h"
+#include "game/XnKvGame.h"
+#include "mesh/XnPrimitive.h"
+#include "platform/FFileManagerHost.h"
+#include "tools/PackageFiles.h"
+#include "tools/SampleDisc.h"
+#include "world/XnEngineClasses.h"
+#include "world/XnEngineNatives.h"
+#include "world/XnLevel.h"
+#include "program/XnHeadlessClient.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace
+{
+constexpr INT MapActors = 2000;
+constexpr INT ListActors = 8000;
+constexpr INT Zones = ULevel::MAX_ZONES;
+
+// The big map's actors: names held for good, so that loading the map again
+// after a collection finds them (a name made again takes new room in the
+// name pool, which never gives bytes back).
+const char* BigActorName(INT i)
+{
+    static char Name[32];
+    appSnprintf(Name, sizeof(Name), "BigActor%i", i);
+    return Name;
+}
+
+void WriteBigMap()
+{
+    FMapWriter Map("BigMap");
+    Map.Info->DefaultGameClass = "Engine.GameInfo";
+    for (INT i = 0; i < MapActors; i++)
+        Map.Add(AActor::StaticClass(), BigActorName(i))->bCollideWorld = i % 3 == 0;
+    Map.Save();
+}
+
+// The object system over a scratch disc with the engine's packages and the
+// big map, once.
+// The scratch disc, with "..\\" standing for its root (as the disc archives
+// store "..\\Sounds\\").
+std::string GRoot;
+struct FDiscFiles : FFileManagerHost
+{
+    using FFileManagerHost::FFileManagerHost;
+    static std::string Plain(const char* Name)
+    {
+        const std::string S(Name);
+        return S.rfind("..\\", 0) == 0 ? S.substr(3) : S;
+    }
+    FArchive* CreateFileReader(const char* Name, DWORD Flags, FOutputDevice* Error) override
+    {
+        return FFileManagerHost::CreateFileReader(Plain(Name).c_str(), Flags, Error);
+    }
+    INT FileSize(const char* Name) override { return FFileManagerHost::FileSize(Plain(Name).c_str()); }
+};
+
+void StartOnce()
+{
+    static bool Started = false;
+    if (Started)
+        return;
+    Started = true;
+    char Template[] = "/tmp/xnbenchmapsXXXXXX";
+    if (!mkdtemp(Template))
+        std::abort();
+    GRoot = Template;
+    static FDiscFiles Files(Template);
+    GFileManager = &Files;
+    static FConfigCacheIni Config;
+    Config.Init("System.ini", "User.ini", 0);
+    Config.Detach("System");
+    Config.Detach("User");
+    GConfig = &Config;
+    GIsStarted = 1;
+    GIsClient = 1;
+    for (const char* Key : {"Canvas=Engine.Canvas", "Input=Engine.Input", "ViewportManager=HostDrv.HeadlessClient",
+                            "PlayerConsole=Engine.Console"})
+    {
+        const std::string Pair(Key);
+        Config.SetString("Engine.Engine", Pair.substr(0, Pair.find('=')).c_str(),
+                         Pair.substr(Pair.find('=') + 1).c_str());
+    }
+    for (const char* Key : {"Protocol=xn", "MapExt=vqm", "SaveExt=osa"})
+    {
+        const std::string Pair(Key);
+        Config.SetString("URL", Pair.substr(0, Pair.find('=')).c_str(), Pair.substr(Pair.find('=') + 1).c_str());
+    }
+    Config.SetString("DefaultPlayer", "Name", "Player", "User");
+    FName::StaticInit();
+    RegisterEngineClasses();
+    UHeadlessClient::StaticClass();
+    UObject::StaticInit();
+    GMem.Init(65536);
+    RegisterEngineNatives();
+    InstallEngineNativeLookups();
+    appCreateSystem();
+    GSys->Paths.Empty();
+    GSys->Paths.AddItem(FString("*.u"));
+    GSys->Paths.AddItem(FString("*.vqm"));
+    GIsScriptable = 1;
+    for (INT i = 0; i < MapActors; i++)
+        FName(BigActorName(i), FNAME_Intrinsic);
+    BenchQuietBegin();
+    FDiscOptions Options;
+    Options.Extra = &WriteBigMap;
+    WriteDisc(Options);
+    UEngine::LoadNativeClassScripts();
+    BenchQuietEnd();
+}
+
+// Lets the loaded map go, so the next pass reads the file again.
+void ForgetMaps()
+{
+    for (UObject* Object : UObject::GObjObjects)
+        if (Object && Object->IsA(ULevel::StaticClass()))
+            UObject::ResetLoaders(Object->GetOuter(), 0, 1);
+    UObject::CollectGarbage(OF_Native);
+}
+
+void BM_LoadMap(benchmark::State& State)
+{
+    StartOnce();
+    UGameEngine* Engine = ConstructObject<UGameEngine>(UGameEngine::StaticClass());
+    Engine->AddToRoot();
+    FString Error;
+    const FURL URL(nullptr, "BigMap", TRAVEL_Absolute);
+    for (auto _ : State)
+    {
+        ULevel* Level = Engine->LoadMap(URL, nullptr, nullptr, Error);
+        benchmark::DoNotOptimize(Level);
+        State.PauseTiming();
+        Engine->GLevel = nullptr;
+        ForgetMaps();
+        State.ResumeTiming();
+    }
+    Engine->RemoveFromRoot();
+}
+
+void BM_LoadLevelObject(benchmark::State& State)
+{
+    StartOnce();
+    for (auto _ : State)
+    {
+        ULevel* Level = (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "MyLevel", "BigMap", 0x1,
+                                                           nullptr);
+        benchmark::DoNotOptimize(Level);
+        State.PauseTiming();
+        ForgetMaps();
+        State.ResumeTiming();
+    }
+}
+
+// The zones' connectivity: a chain (argument 0) or every zone with every
+// other (1).
+void Connect(UModel* Model, INT AllConnected)
+{
+    for (INT i = 0; i < Zones; i++)
+    {
+        Model->Zones[i].Connectivity = FZoneBits();
+        for (INT j = 0; j < Zones; j++)
+            if (i == j || AllConnected || j == i - 1 || j == i + 1)
+                Model->Zones[i].Connectivity.Set(j);
+    }
+}
+
+// The reference: a breadth-first search from every zone over adjacency
+// lists.
+void BreadthFirst(const UModel* Model, BYTE Out[Zones][Zones])
+{
+    std::vector<std::vector<INT>> Next(Zones);
+    for (INT i = 0; i < Zones; i++)
+        for (INT j = 0; j < Zones; j++)
+            if (i != j && Model->Zones[i].Connectivity.Contains(j))
+                Next[i].push_back(j);
+    for (INT From = 0; From < Zones; From++)
+    {
+        memset(Out[From], 255, Zones);
+        Out[From][From] = 0;
+        std::queue<INT> Queue;
+        Queue.push(From);
+        while (!Queue.empty())
+        {
+            const INT Zone = Queue.front();
+            Queue.pop();
+            for (INT To : Next[Zone])
+                if (Out[From][To] == 255)
+                {
+                    Out[From][To] = (BYTE)(Out[From][Zone] + 1);
+                    Queue.push(To);
+                }
+        }
+    }
+}
+
+struct FZoneLevel
+{
+    ULevel* Level;
+    UModel* Model;
+    explicit FZoneLevel(INT AllConnected)
+    {
+        StartOnce();
+        Level = ConstructObject<ULevel>(ULevel::StaticClass());
+        Model = ConstructObject<UModel>(UModel::StaticClass(), Level);
+        Level->Model = Model;
+        Level->AddToRoot();
+        Connect(Model, AllConnected);
+    }
+    ~FZoneLevel() { Level->RemoveFromRoot(); }
+};
+
+void BM_ZoneDistance(benchmark::State& State)
+{
+    FZoneLevel Zone((INT)State.range(0));
+    for (auto _ : State)
+    {
+        Zone.Level->ComputeZoneDistances();
+        benchmark::DoNotOptimize(Zone.Level->ZoneDistance);
+    }
+    static BYTE Reference[Zones][Zones];
+    BreadthFirst(Zone.Model, Reference);
+    if (memcmp(Reference, Zone.Level->ZoneDistance, sizeof(Reference)) != 0)
+        State.SkipWithError("the tables differ");
+}
+
+void BM_ZoneDistanceReference(benchmark::State& State)
+{
+    FZoneLevel Zone((INT)State.range(0));
+    static BYTE Table[Zones][Zones];
+    for (auto _ : State)
+    {
+        BreadthFirst(Zone.Model, Table);
+        benchmark::DoNotOptimize(Table);
+    }
+}
+
+// A level of 8,000 actors, every fifth static.
+struct FListLevel
+{
+    ULevel* Level;
+    std::vector<AActor*> Actors;
+    FListLevel()
+    {
+        StartOnce();
+        Level = ConstructObject<ULevel>(ULevel::StaticClass());
+        Level->AddToRoot();
+        for (INT i = 0; i < ListActors; i++)
+        {
+            AActor* Actor = ConstructObject<AActor>(AActor::StaticClass(), Level->GetOuter());
+            Actor->bStatic = i % 5 == 0;
+            Actor->bKeepInActorList = 1;
+            Actors.push_back(Actor);
+        }
+        // The level's list is what keeps the actors from the collector.
+        Refill();
+    }
+    void Refill()
+    {
+        Level->Actors.Empty(ListActors);
+        for (AActor* Actor : Actors)
+            Level->Actors.AddItem(Actor);
+    }
+    ~FListLevel() { Level->RemoveFromRoot(); }
+};
+
+// One list for both (the actors' names stay in the name table for good).
+FListLevel& TheList()
+{
+    static FListLevel List;
+    return List;
+}
+
+void BM_OrderActorList(benchmark::State& State)
+{
+    FListLevel& List = TheList();
+    for (auto _ : State)
+    {
+        State.PauseTiming();
+        List.Refill();
+        State.ResumeTiming();
+        List.Level->OrderActorList();
+        benchmark::DoNotOptimize(List.Level->Actors.GetData());
+    }
+}
+
+void BM_StablePartition(benchmark::State& State)
+{
+    FListLevel& List = TheList();
+    std::vector<AActor*> Pointers;
+    for (auto _ : State)
+    {
+        State.PauseTiming();
+        Pointers = List.Actors;
+        State.ResumeTiming();
+        std::stable_partition(Pointers.begin() + 2, Pointers.end(), [](AActor* A) { return A->bStatic != 0; });
+        benchmark::DoNotOptimize(Pointers.data());
+    }
+}
+
+// A 4 MB bank without a localised copy.
+const std::string& BankFile()
+{
+    static const std::string Path = [] {
+        StartOnce();
+        std::filesystem::create_directories(GRoot + "/Sounds");
+        const std::string File = GRoot + "/Sounds/Music.SB2";
+        std::ofstream Out(File, std::ios::binary);
+        std::string Bytes(4 << 20, '\0');
+        for (size_t i = 0; i < Bytes.size(); i++)
+            Bytes[i] = (char)(i * 131);
+        Out << Bytes;
+        return File;
+    }();
+    return Path;
+}
+
+void BM_PreReadBank(benchmark::State& State)
+{
+    BankFile();
+    for (auto _ : State)
+        if (!UGameEngine::PreReadFile("..\\Sounds\\Music.SB2"))
+            State.SkipWithError("no bank");
+    State.SetBytesProcessed((int64_t)State.iterations() * (4 << 20));
+}
+
+void BM_PlainRead(benchmark::State& State)
+{
+    const std::string& File = BankFile();
+    std::vector<char> Buffer(4 << 20);
+    for (auto _ : State)
+    {
+        std::FILE* F = std::fopen(File.c_str(), "rb");
+        if (!F || std::fread(Buffer.data(), 1, Buffer.size(), F) != Buffer.size())
+            State.SkipWithError("read failed");
+        if (F)
+            std::fclose(F);
+        benchmark::DoNotOptimize(Buffer.data());
+    }
+    State.SetBytesProcessed((int64_t)State.iterations() * (4 << 20));
+}
+
+// Start-up to the entry level on the headless client, and shutdown.
+void BM_EngineInit(benchmark::State& State)
+{
+    StartOnce();
+    GCmdLine[0] = 0;
+    for (auto _ : State)
+    {
+        UGameEngine* Engine = ConstructObject<UGameEngine>(UGameEngine::StaticClass());
+        BenchQuietBegin();
+        Engine->Init();
+        BenchQuietEnd();
+        benchmark::DoNotOptimize(Engine->GLevel);
+        State.PauseTiming();
+        Engine->Exit();
+        delete Engine;
+        // The singletons the engine kept reachable go with the collection.
+        GKvMissionDescription = nullptr;
+        GWeaponsManager = nullptr;
+        ForgetMaps();
+        State.ResumeTiming();
+    }
+}
+
+BENCHMARK(BM_PreReadBank)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EngineInit)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_LoadMap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadLevelObject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZoneDistance)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ZoneDistanceReference)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OrderActorList)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StablePartition)->Unit(benchmark::kMicrosecond);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv,
+                         {{"LoadMap of a 2,000-actor map vs loading its level alone", "BM_LoadMap",
+                           "BM_LoadLevelObject"},
+                          {"zone distances of a 128-zone chain vs a BFS per zone", "BM_ZoneDistance/0",
+                           "BM_ZoneDistanceReference/0", 2.0},
+                          {"zone distances of 128 connected zones vs a BFS per zone", "BM_ZoneDistance/1",
+                           "BM_ZoneDistanceReference/1", 2.0},
+                          {"actor list of 8,000 ordered with tick groups vs std::stable_partition",
+                           "BM_OrderActorList", "BM_StablePartition", 3.0},
+                          {"front-end bank pre-read of 4 MB vs one plain read", "BM_PreReadBank", "BM_PlainRead",
+                           1.2}});
+}

@@ -1,0 +1,306 @@
+#include "console/host/HostWindow.h"
+
+#include <SDL2/SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "console/host/ClockControl.h"
+#include "console/host/GsHost.h"
+#include "console/host/PadHost.h"
+
+namespace
+{
+enum
+{
+    TRIGGER_PRESSED = 8192, // a quarter of a trigger's travel
+    RUMBLE_MS = 200,        // each blank renews it while the motor runs
+};
+
+struct FController
+{
+    SDL_GameController* Controller;
+    SDL_JoystickID Id;
+    BYTE Big; // the big motor's strength last sent
+};
+
+SDL_Window* GWindow = nullptr;
+SDL_Renderer* GRenderer = nullptr;
+SDL_Texture* GTexture = nullptr;
+bool GClosed = false;
+FController GControllers[SCE_PAD_PORTS];
+BYTE GPicture[GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3];
+
+INT PortOf(SDL_JoystickID Id)
+{
+    for (INT Port = 0; Port < SCE_PAD_PORTS; Port++)
+        if (GControllers[Port].Controller && GControllers[Port].Id == Id)
+            return Port;
+    return -1;
+}
+
+// A controller came: it takes the first free port.
+void Plug(INT DeviceIndex)
+{
+    for (INT Port = 0; Port < SCE_PAD_PORTS; Port++)
+    {
+        if (GControllers[Port].Controller)
+            continue;
+        SDL_GameController* Controller = SDL_GameControllerOpen(DeviceIndex);
+        if (!Controller)
+            return;
+        GControllers[Port] = {Controller, SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(Controller)), 0};
+        PadHostPlug(Port, 0, PADKIND_Analog);
+        return;
+    }
+}
+
+void Unplug(SDL_JoystickID Id)
+{
+    const INT Port = PortOf(Id);
+    if (Port < 0)
+        return;
+    SDL_GameControllerClose(GControllers[Port].Controller);
+    GControllers[Port] = {};
+    PadHostUnplug(Port, 0);
+    PadHostSetButtons(Port, 0, 0);
+}
+
+void Axis(const SDL_ControllerAxisEvent& E)
+{
+    const INT Port = PortOf(E.which);
+    if (Port < 0)
+        return;
+    const INT Stick = HostWindowStickAxis(E.axis);
+    if (Stick >= 0)
+        PadHostSetStick(Port, 0, (EPadAxis)Stick, HostWindowStickByte(E.value));
+    else if (const _WORD Trigger = HostWindowTriggerButton(E.axis))
+        (E.value > TRIGGER_PRESSED ? PadHostPress : PadHostRelease)(Port, 0, Trigger);
+}
+
+void Button(const SDL_ControllerButtonEvent& E)
+{
+    const INT Port = PortOf(E.which);
+    const _WORD Bit = HostWindowButton(E.button);
+    if (Port >= 0 && Bit)
+        (E.state == SDL_PRESSED ? PadHostPress : PadHostRelease)(Port, 0, Bit);
+}
+
+void Key(const SDL_KeyboardEvent& E)
+{
+    const INT Code = HostWindowKeyCode(E.keysym.scancode);
+    // The pad input manager repeats held keys itself.
+    if (Code && !E.repeat)
+        UsbKeyboardEvent(0, E.type == SDL_KEYDOWN ? USBKEY_Press : USBKEY_Release, Code);
+}
+
+void Rumble()
+{
+    for (INT Port = 0; Port < SCE_PAD_PORTS; Port++)
+    {
+        FController& C = GControllers[Port];
+        if (!C.Controller)
+            continue;
+        BYTE Small, Big;
+        PadHostMotors(Port, 0, Small, Big);
+        if (Big || C.Big)
+            SDL_GameControllerRumble(C.Controller, (Uint16)(Big * 257), 0, Big ? RUMBLE_MS : 0);
+        C.Big = Big;
+    }
+}
+
+void Fail(char* Error, INT ErrorSize, const char* What)
+{
+    if (Error && ErrorSize > 0)
+        std::snprintf(Error, (size_t)ErrorSize, "cannot open the window: %s (%s)", What, SDL_GetError());
+    HostWindowStop();
+}
+} // namespace
+
+bool HostWindowStart(char* Error, INT ErrorSize)
+{
+    if (GWindow)
+        return true;
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
+    {
+        if (Error && ErrorSize > 0)
+            std::snprintf(Error, (size_t)ErrorSize, "cannot open the window: no display (%s)", SDL_GetError());
+        return false;
+    }
+    // Without a display SDL falls back to drawing nowhere; only a driver
+    // asked for by name (SDL_VIDEODRIVER) may do that.
+    const char* Driver = SDL_GetCurrentVideoDriver();
+    if (!std::getenv("SDL_VIDEODRIVER") && Driver &&
+        (std::strcmp(Driver, "offscreen") == 0 || std::strcmp(Driver, "dummy") == 0))
+    {
+        if (Error && ErrorSize > 0)
+            std::snprintf(Error, (size_t)ErrorSize, "cannot open the window: no display");
+        SDL_Quit();
+        return false;
+    }
+    GWindow = SDL_CreateWindow("Xn", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, GS_PICTURE_WIDTH,
+                               GS_PICTURE_HEIGHT, 0);
+    if (!GWindow)
+        return Fail(Error, ErrorSize, "no window"), false;
+    GRenderer = SDL_CreateRenderer(GWindow, -1, 0);
+    if (!GRenderer)
+        return Fail(Error, ErrorSize, "no renderer"), false;
+    GTexture = SDL_CreateTexture(GRenderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, GS_PICTURE_WIDTH,
+                                 GS_PICTURE_HEIGHT);
+    if (!GTexture)
+        return Fail(Error, ErrorSize, "no picture"), false;
+    GClosed = false;
+    UsbKeyboardPlug(0, HOST_WINDOW_KEYBOARD_ID);
+    ClockSetBlankHook(HostWindowBlank);
+    return true;
+}
+
+void HostWindowStop()
+{
+    ClockSetBlankHook(nullptr);
+    for (FController& C : GControllers)
+        if (C.Controller)
+            Unplug(C.Id);
+    if (GTexture)
+        SDL_DestroyTexture(GTexture);
+    if (GRenderer)
+        SDL_DestroyRenderer(GRenderer);
+    if (GWindow)
+        SDL_DestroyWindow(GWindow);
+    GTexture = nullptr;
+    GRenderer = nullptr;
+    GWindow = nullptr;
+    SDL_Quit();
+}
+
+bool HostWindowOpen()
+{
+    return GWindow != nullptr;
+}
+
+bool HostWindowClosed()
+{
+    return GClosed;
+}
+
+void HostWindowBlank()
+{
+    if (!GWindow)
+        return;
+    SDL_Event E;
+    while (SDL_PollEvent(&E))
+    {
+        switch (E.type)
+        {
+        case SDL_QUIT: GClosed = true; break;
+        case SDL_CONTROLLERDEVICEADDED: Plug(E.cdevice.which); break;
+        case SDL_CONTROLLERDEVICEREMOVED: Unplug(E.cdevice.which); break;
+        case SDL_CONTROLLERAXISMOTION: Axis(E.caxis); break;
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: Button(E.cbutton); break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: Key(E.key); break;
+        default: break;
+        }
+    }
+    Rumble();
+    GsHostReadPicture(GPicture);
+    SDL_UpdateTexture(GTexture, nullptr, GPicture, GS_PICTURE_WIDTH * 3);
+    SDL_RenderClear(GRenderer);
+    SDL_RenderCopy(GRenderer, GTexture, nullptr, nullptr);
+    SDL_RenderPresent(GRenderer);
+}
+
+/*-----------------------------------------------------------------------------
+	Mappings.
+-----------------------------------------------------------------------------*/
+
+_WORD HostWindowButton(INT ControllerButton)
+{
+    switch (ControllerButton)
+    {
+    case SDL_CONTROLLER_BUTTON_A: return PAD_Cross;
+    case SDL_CONTROLLER_BUTTON_B: return PAD_Circle;
+    case SDL_CONTROLLER_BUTTON_X: return PAD_Square;
+    case SDL_CONTROLLER_BUTTON_Y: return PAD_Triangle;
+    case SDL_CONTROLLER_BUTTON_BACK: return PAD_Select;
+    case SDL_CONTROLLER_BUTTON_START: return PAD_Start;
+    case SDL_CONTROLLER_BUTTON_LEFTSTICK: return PAD_L3;
+    case SDL_CONTROLLER_BUTTON_RIGHTSTICK: return PAD_R3;
+    case SDL_CONTROLLER_BUTTON_LEFTSHOULDER: return PAD_L1;
+    case SDL_CONTROLLER_BUTTON_RIGHTSHOULDER: return PAD_R1;
+    case SDL_CONTROLLER_BUTTON_DPAD_UP: return PAD_Up;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PAD_Down;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PAD_Left;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PAD_Right;
+    default: return 0;
+    }
+}
+
+INT HostWindowStickAxis(INT ControllerAxis)
+{
+    switch (ControllerAxis)
+    {
+    case SDL_CONTROLLER_AXIS_LEFTX: return PADAXIS_LX;
+    case SDL_CONTROLLER_AXIS_LEFTY: return PADAXIS_LY;
+    case SDL_CONTROLLER_AXIS_RIGHTX: return PADAXIS_RX;
+    case SDL_CONTROLLER_AXIS_RIGHTY: return PADAXIS_RY;
+    default: return -1;
+    }
+}
+
+_WORD HostWindowTriggerButton(INT ControllerAxis)
+{
+    switch (ControllerAxis)
+    {
+    case SDL_CONTROLLER_AXIS_TRIGGERLEFT: return PAD_L2;
+    case SDL_CONTROLLER_AXIS_TRIGGERRIGHT: return PAD_R2;
+    default: return 0;
+    }
+}
+
+BYTE HostWindowStickByte(INT AxisValue)
+{
+    const INT Clamped = AxisValue < -32768 ? -32768 : AxisValue > 32767 ? 32767 : AxisValue;
+    return (BYTE)((Clamped + 32768) >> 8);
+}
+
+INT HostWindowKeyCode(INT Scancode)
+{
+    if (Scancode >= SDL_SCANCODE_A && Scancode <= SDL_SCANCODE_Z)
+        return 'A' + (Scancode - SDL_SCANCODE_A);
+    if (Scancode >= SDL_SCANCODE_1 && Scancode <= SDL_SCANCODE_9)
+        return '1' + (Scancode - SDL_SCANCODE_1);
+    switch (Scancode)
+    {
+    case SDL_SCANCODE_0: return '0';
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT: return 0x10;
+    case SDL_SCANCODE_CAPSLOCK: return 0x14;
+    case SDL_SCANCODE_MINUS: return 0xBD;
+    case SDL_SCANCODE_EQUALS: return 0xBB;
+    case SDL_SCANCODE_LEFTBRACKET: return 0xDB;
+    case SDL_SCANCODE_RIGHTBRACKET: return 0xDD;
+    case SDL_SCANCODE_BACKSLASH: return 0xDC;
+    case SDL_SCANCODE_SEMICOLON: return 0xBA;
+    case SDL_SCANCODE_APOSTROPHE: return 0xDE;
+    case SDL_SCANCODE_COMMA: return 0xBC;
+    case SDL_SCANCODE_PERIOD: return 0xBE;
+    case SDL_SCANCODE_SLASH: return 0xBF;
+    case SDL_SCANCODE_BACKSPACE: return 0x08;
+    case SDL_SCANCODE_TAB: return 0x09;
+    case SDL_SCANCODE_RETURN: return 0x0D;
+    case SDL_SCANCODE_ESCAPE: return 0x1B;
+    case SDL_SCANCODE_SPACE: return 0x20;
+    case SDL_SCANCODE_LEFT: return 0x25;
+    case SDL_SCANCODE_UP: return 0x26;
+    case SDL_SCANCODE_RIGHT: return 0x27;
+    case SDL_SCANCODE_DOWN: return 0x28;
+    case SDL_SCANCODE_KP_MULTIPLY: return 0x6A;
+    case SDL_SCANCODE_KP_PLUS: return 0x6B;
+    case SDL_SCANCODE_KP_MINUS: return 0x6D;
+    case SDL_SCANCODE_KP_DIVIDE: return 0x6F;
+    default: return 0;
+    }
+}

@@ -1,0 +1,43 @@
+#include "console/host/IopModules.h"
+
+#include "console/CaseFold.h"
+#include "console/host/IopService.h"
+#include "console/host/IopSoundModule.h"
+
+#include <cstring>
+
+namespace
+{
+struct FModuleFile
+{
+    const char* Name;
+    void (*Start)();
+};
+
+const FModuleFile Modules[] = {
+    {"libsd.irx", nullptr},   {"sdrdrv.irx", nullptr},       {"sio2man.irx", nullptr}, {"mtapman.irx", nullptr},
+    {"mcman.irx", nullptr},   {"mcserv.irx", nullptr},       {"padman.irx", nullptr},  {"psx2cda.irx", IopServiceStart},
+    {"ovix_re.irx", IopSoundModuleStart}, {"usbd.irx", nullptr}, {"psx2usbc.irx", nullptr}, {"lgaud.irx", nullptr},
+};
+} // namespace
+
+bool IopHostLoadModule(const char* Path)
+{
+    if (!Path)
+        return false;
+    const char* Name = Path;
+    for (const char* p = Path; *p; p++)
+        if (*p == '\\' || *p == '/' || *p == ':')
+            Name = p + 1;
+    size_t Length = std::strlen(Name);
+    if (Length >= 2 && Name[Length - 2] == ';' && Name[Length - 1] == '1')
+        Length -= 2;
+    for (const FModuleFile& M : Modules)
+        if (std::strlen(M.Name) == Length && appStrncasecmp(M.Name, Name, (INT)Length) == 0)
+        {
+            if (M.Start)
+                M.Start();
+            return true;
+        }
+    return false;
+}

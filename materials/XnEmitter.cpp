@@ -1,0 +1,3 @@
+#include "materials/XnEmitter.h"
+
+IMPLEMENT_CLASS(AEmitter)

@@ -1,0 +1,248 @@
+// APawn: the engine class of every actor a controller drives: team
+// relations, movement capabilities and speeds, the crouched size, its
+// virtual operations and natives. Its world bodies (zone changes, bumps, the
+// frame ticks) are in world/; the movement modes in XnPhysic.cpp.
+#pragma once
+
+#include "world/XnActor.h"
+
+// How a pawn was hurt; the values belong to the pawn code.
+typedef INT eTypeOfDamage;
+
+class ANavigationPoint;
+class ALadderVolume;
+class APlayerReplicationInfo;
+
+// Reach flags: what a path needs and what a pawn can do.
+enum EReachSpecFlags
+{
+    REACH_Walk = 1,
+    REACH_Fly = 2,
+    REACH_Jump = 8,
+    REACH_Door = 16,
+    REACH_Special = 32,
+    REACH_Ladder = 64,
+    REACH_Common = 256,
+    REACH_PlayerOnly = 512,
+};
+
+class APawn : public AActor
+{
+    DECLARE_ENGINE_CLASS(APawn, AActor, 0x800, Engine)
+
+public:
+    // The kind of pawn: kind 1 is never seen by the no-triggers traces (and
+    // aim assistance skips kinds 1 and 3).
+    BYTE PawnType;
+    // 0 healthy, 1 to 3 wounded, 4 and above not alive (5: out of the
+    // fight, skipped by aim assistance).
+    BYTE HealthState;
+    // How hard the player pushes the stick while walking (0..255).
+    BYTE MovementIntensity;
+    // Team number; its low five bits select the bit of the masks.
+    INT Team;
+    DWORD FriendTeamMask;
+    DWORD EnemyTeamMask;
+    // The pawn's flag word, bit n as the script's booleans lay it out.
+    DWORD : 1;
+    DWORD bIsWalking : 1;
+    DWORD bWantsToCrouch : 1;
+    DWORD bIsCrouched : 1;
+    DWORD bTryToUncrouch : 1;
+    DWORD bCanCrouch : 1;
+    DWORD bSlowedForArrival : 1;
+    DWORD bCanJump : 1;
+    DWORD bCanWalk : 1;
+    DWORD bCanFly : 1;
+    DWORD bCanClimbLadders : 1;
+    DWORD bFreeFlight : 1;
+    DWORD : 2;
+    DWORD bSimulateGravity : 1;
+    DWORD bKeepVelocity : 1;
+    DWORD bCanWalkOffLedges : 1;
+    // Peeking round a corner, and to which side.
+    DWORD bIsPeeking : 1;
+    DWORD bPeekLeft : 1;
+    // Cleared when a move message of the player puts the pawn where its
+    // client says it is.
+    DWORD bServerMovePending : 1;
+    DWORD : 6;
+    DWORD bAnchorSearchFailed : 1;
+    DWORD : 5;
+    // Fraction of full speed the controller asks for, and its ceiling.
+    FLOAT DesiredSpeed;
+    FLOAT MaxDesiredSpeed;
+    // Running average of physics step lengths, seconds.
+    FLOAT AvgPhysicsTime;
+    // Extra distance at which a goal counts as reached; the radius of the
+    // next path segment.
+    FLOAT DestinationOffset;
+    FLOAT NextPathRadius;
+    // Seconds left before a lapsing crouch request ends.
+    FLOAT UncrouchTime;
+    FLOAT GroundSpeed;
+    FLOAT AirSpeed;
+    FLOAT LadderSpeed;
+    FLOAT AccelRate;
+    FLOAT JumpSpeed;
+    // Fraction of AccelRate a falling pawn may steer with.
+    FLOAT AirControl;
+    // Speed factor when walking or crouched.
+    FLOAT WalkSpeedFactor;
+    FLOAT MaxFallSpeed;
+    // The collision size while crouched, and the pivot height standing.
+    FLOAT CrouchHeight;
+    FLOAT CrouchRadius;
+    FLOAT StandPrePivotZ;
+    AController* Controller;
+    // The navigation point the pawn is known to stand at.
+    ANavigationPoint* Anchor;
+    APlayerReplicationInfo* PlayerReplicationInfo;
+    // The ladder volume being climbed.
+    ALadderVolume* OnLadder;
+    FVector LastAnchorFailLocation;
+    // The normal of the floor under the pawn.
+    FVector Floor;
+    // Acceleration at the end of the last physics step.
+    FVector LastAcceleration;
+    DWORD bFreeWeapon : 1;
+    DWORD bAnimateMovement : 1;
+    DWORD : 30;
+    FLOAT CooldownTime;
+    AActor* EngineWeapon;
+    INT HitCount;
+    INT HitMarksShown;
+    INT LastHitKind;
+    FVector LastHitLocation;
+    FVector LastHitDirection;
+    // Where the pawn's eyes are, in the world.
+    FVector EyeLocation;
+    // Added to the controller's rotation where the pawn aims.
+    FRotator RotationOffset;
+    // The replication info's name, taken on possession, and two texts of
+    // the pawn's script.
+    FStringNoInit PlayerName;
+    FStringNoInit PawnTexts[2];
+
+    APawn() {}
+    ~APawn() override { ConditionalDestroy(); }
+
+    // Overrides of AActor, in slot order.
+    void Destroy() override;
+    APawn* GetPlayerPawn() const override { return const_cast<APawn*>(this); }
+    AActor* GetPawnOrColBoxOwner() const override { return const_cast<APawn*>(this); }
+    // The actor's rules, but never blocked by bPawnsPassThrough actors.
+    UBOOL IsBlockedBy(const AActor* Other) const override;
+    UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) override;
+    // Reports a bump (of a collision box: of its pawn) to the controller
+    // first; "Bump" when it does not handle it.
+    void NotifyBump(AActor* Other) override;
+    void NotifyAnimEnd(INT Channel) override;
+    UBOOL CheckOwnerUpdated() override;
+    void TickSimulated(FLOAT DeltaSeconds) override;
+    void TickSpecial(FLOAT DeltaSeconds) override;
+    UBOOL PlayerControlled() override { return IsLocallyControlled(); }
+    void SetZone(UBOOL bTest, UBOOL bForceRefresh) override;
+    void CheckForErrors() override {}
+
+    // The pawn's own virtual operations, in slot order.
+    virtual INT TickNext(FLOAT, ELevelTick) { return 1; }
+    // One steering step toward Dest; true on arrival (the controller's
+    // MoveResult then says how). Until the steering lands: recorded, and
+    // arriving when GStandInMoveArrives says so.
+    virtual INT moveToward(const FVector& Dest, AActor* Goal);
+    virtual void SetPrePivot(FVector NewPrePivot) { PrePivot = NewPrePivot; }
+    // The move walking makes in place of Delta (the game's pawn filters
+    // ledges); may set bMustJump.
+    virtual FVector CheckForLedges(AActor*, FVector, FVector, FVector, INT&, INT&, FLOAT) { return FVector(0, 0, 0); }
+    virtual void physLadder(FLOAT DeltaTime, INT Iterations);
+    virtual void physicsRotation(FLOAT, FVector) {}
+    virtual void UpdateMovementAnimation(FLOAT) {}
+    virtual INT KvSeePawn(APawn*, INT) { return 0; }
+    virtual INT KvLineOfSightTo(AActor*, INT) { return 0; }
+    virtual void calcVelocity(FVector AccelDir, FLOAT DeltaTime, FLOAT MaxSpeed, FLOAT Friction, INT bFluid,
+                              INT bBrake, INT bBuoyant);
+    virtual INT KvTakeDamage(INT, INT, APawn*, FVector, FVector, eTypeOfDamage, INT) { return 1; }
+    virtual void PlayWeaponAnimation() {}
+    virtual void ChangeAnimation();
+    virtual void PlayMoving() {}
+    virtual void PlayWaiting() {}
+
+    // Alive while HealthState is below 4; wounded from 1 to 3.
+    UBOOL IsAlive() const { return HealthState < 4; }
+    UBOOL IsWounded() const { return HealthState >= 1 && HealthState <= 3; }
+    // Team relations: a team's bit (its low five bits) in the masks; a pawn
+    // of the same team counts as friend too.
+    UBOOL IsFriend(INT OtherTeam) const;
+    UBOOL IsFriend(const APawn* Other) const { return IsFriend(Other->Team); }
+    // The masked bit itself (non-zero for true).
+    DWORD IsEnemy(const APawn* Other) const { return EnemyTeamMask & (1u << (Other->Team & 31)); }
+    UBOOL IsNeutral(const APawn* Other) const { return !IsFriend(Other) && !IsEnemy(Other); }
+    // Controlled by a local player.
+    UBOOL IsLocallyControlled();
+    UBOOL IsHumanControlled() const;
+    // At the crouch size and smaller than the class default.
+    UBOOL IsCrouched() const;
+    // To the crouch size and back, keeping the feet where they are; in
+    // client simulation neither the flag, the event nor the room test.
+    void Crouch(INT bClientSimulation);
+    void UnCrouch(INT bClientSimulation);
+    // Fades the movement channels [First, End) out at Rate, freezing them on
+    // frame 0 one call after every alpha is 0.
+    void ZeroMovementAlpha(INT FirstChannel, INT EndChannel, FLOAT Rate);
+    // The reach flags the pawn can use.
+    INT calcMoveFlags() const;
+    // Takes the controller (None or a non-controller: none).
+    void PawnPossessedBy(UObject* NewController);
+    // The controller's MoveTimer for a move of that length.
+    void setMoveTimer(FLOAT Distance);
+    // Looks for a way around an obstacle and gives it to the controller
+    // (SetAdjustLocation); false when there is none. Until the steering
+    // lands: recorded, answering GStandInWallAdjust.
+    UBOOL PickWallAdjust(FVector HitNormal);
+    // Whether the anchor is usable. Until reachability lands: an anchor
+    // that is not being destroyed.
+    UBOOL ValidAnchor();
+    // Whether a goal Dir away counts as reached. Until reachability lands:
+    // recorded, answering GStandInReachedDestination.
+    UBOOL ReachedDestination(FVector Dir, AActor* Goal);
+    // Turns the pawn toward the focus actor, or the point without one.
+    void rotateToward(AActor* Focus, FVector FocalPoint);
+
+    // Natives.
+    DECLARE_FUNCTION(execNativeSetWalking)
+    DECLARE_FUNCTION(execPawnPossessedBy)
+    DECLARE_FUNCTION(execUndoKarmaModif)
+    DECLARE_FUNCTION(execIsWounded)
+    DECLARE_FUNCTION(execIsAlive)
+    DECLARE_FUNCTION(execIsNeutral)
+    DECLARE_FUNCTION(execIsEnemy)
+    DECLARE_FUNCTION(execIsFriend)
+    DECLARE_FUNCTION(execReachedDestination)
+};
+
+class AScout : public APawn
+{
+    DECLARE_ENGINE_CLASS(AScout, APawn, 0, Engine)
+public:
+    AScout() {}
+};
+
+// The game's hostage manager base: an actor with nothing of its own.
+class AKvAbstractHostageMgr : public AActor
+{
+    DECLARE_ENGINE_CLASS(AKvAbstractHostageMgr, AActor, 0, Engine)
+public:
+    AKvAbstractHostageMgr() {}
+};
+
+// What the steering stand-ins answer: arrival of moveToward, and whether
+// PickWallAdjust finds a way (placing the adjust point at
+// GStandInWallAdjustPoint).
+extern UBOOL GStandInMoveArrives;
+extern UBOOL GStandInWallAdjust;
+extern FVector GStandInWallAdjustPoint;
+// The destination of the latest moveToward stand-in call.
+extern FVector GStandInMoveDest;
+// What the reachability stand-in answers for ReachedDestination.
+extern UBOOL GStandInReachedDestination;

@@ -1,0 +1,173 @@
+// The travel hand-over (travel requests on a viewport, the travel text of
+// travelling actors, the clean-up before an in-place travel) and saved
+// games within a mission, on the game engine over the test disc.
+#include "GameTestSupport.h"
+
+#include "core/FOutputDevice.h"
+#include "core/XnPackage.h"
+#include "engine/XnViewport.h"
+#include "platform/FMemFileManagerPSX2.h"
+#include "tests/fixtures/NullClient.h"
+#include "tests/fixtures/ThrowingError.h"
+#include "tools/ScriptClassWriter.h"
+
+using TravelTest = GameEngineTest;
+
+TEST_F(TravelTest, TheLastTravelRequestBeforeATickStands)
+{
+    UNullViewport* Viewport = NewBareObject<UNullViewport>("TravelViewport");
+    Engine->SetClientTravel(Viewport, "First?x", 1, TRAVEL_Partial);
+    Engine->SetClientTravel(Viewport, "Second", 0, TRAVEL_Relative);
+    EXPECT_EQ(Viewport->PendingTravelURL, FString("Second"));
+    EXPECT_EQ(Viewport->PendingTravelType, (INT)TRAVEL_Relative);
+    EXPECT_FALSE(Viewport->bPendingTravelItems);
+    // Its own text handed back stays.
+    Engine->SetClientTravel(Viewport, *Viewport->PendingTravelURL, 1, TRAVEL_Absolute);
+    EXPECT_EQ(Viewport->PendingTravelURL, FString("Second"));
+
+    // Another object handed over as a player: the checked cast stops.
+    UPlayer* NotAViewport = (UPlayer*)(UObject*)Engine;
+    EXPECT_NE(FatalMessage([&] { Engine->SetClientTravel(NotAViewport, "x", 0, TRAVEL_Absolute); }), "");
+}
+
+namespace
+{
+// An actor class with travelling properties: Counts[3] (integers), Friend
+// (an actor reference whose default is the class's own default object),
+// Label (a string) and Stay (not travelling).
+UClass* TravelActorClass()
+{
+    static UClass* Class = [] {
+        UPackage* Package = UObject::CreatePackage(nullptr, "TravelTest");
+        FScriptClassWriter W(Package, "TravelActor", AActor::StaticClass());
+        W.Prop("Counts", -1, FScriptType::Int(), 3, PF_Travel);
+        W.Prop("Friend", -1, FScriptType::Object(AActor::StaticClass()), 1, PF_Travel);
+        W.Prop("Label", -1, FScriptType::Str(), 1, PF_Travel);
+        W.Prop("Stay", -1, FScriptType::Int());
+        W.Finish();
+        UClass* Made = W.Class();
+        Made->AddToRoot();
+        UObject* Defaults = Made->GetDefaultObject();
+        *(UObject**)((BYTE*)Defaults + FindField<UProperty>(Made, "Friend")->Offset) = Defaults;
+        return Made;
+    }();
+    return Class;
+}
+
+template <class T>
+T& Field(UObject* Object, const char* Name)
+{
+    return *(T*)((BYTE*)Object + FindField<UProperty>(Object->GetClass(), Name)->Offset);
+}
+} // namespace
+
+TEST_F(TravelTest, TravelTextHoldsWhatDiffersFromTheDefaults)
+{
+    UClass* Class = TravelActorClass();
+    AActor* Actor = ConstructObject<AActor>(Class);
+    FStringOutputDevice Text;
+    ExportTravel(Text, Actor);
+    EXPECT_EQ(Text, FString("")) << "no travel flag: not even braces";
+
+    Actor->bTravel = 1;
+    (&Field<INT>(Actor, "Counts"))[1] = 7;
+    Field<INT>(Actor, "Stay") = 5;
+    Field<UObject*>(Actor, "Friend") = nullptr;
+    const std::string Long(3000, 'w');
+    Field<FString>(Actor, "Label") = Long.c_str();
+    ExportTravel(Text, Actor);
+    const std::string Expected = std::string("Class=TravelTest.TravelActor Name=") + Actor->GetName() +
+                                 "\r\n{\r\nCounts[1]=7\r\nFriend=None\r\nNone\r\nLabel=" + Long + "\r\n}\r\n";
+    EXPECT_EQ(std::string(*Text), Expected);
+}
+
+TEST_F(TravelTest, TheFirstCleanUpOfARunOnlyMarksWhatIsLoaded)
+{
+    std::vector<std::pair<UObject*, DWORD>> Before;
+    for (UObject* Object : UObject::GObjObjects)
+        if (Object)
+            Before.push_back({Object, Object->GetFlags() & (OF_Marked | OF_EliminateReferences)});
+    URecordingAudio* Audio = ConstructObject<URecordingAudio>(URecordingAudio::StaticClass());
+    Engine->Audio = Audio;
+    UKvServerInfo* Server = ConstructObject<UKvServerInfo>(UKvServerInfo::StaticClass());
+    Server->AddToRoot();
+    Server->Values[12] = 9;
+    Server->Values[11] = 4;
+
+    GFirstTravelCleanup = 1;
+    Engine->CleanupBeforeTravel();
+    EXPECT_FALSE(GFirstTravelCleanup);
+    for (UObject* Object : UObject::GObjObjects)
+        if (Object && !(Object->GetFlags() & OF_Marked))
+            ADD_FAILURE() << Object->GetFullName() << " is not marked";
+    EXPECT_TRUE(Audio->Calls.empty());
+    EXPECT_EQ(Server->Values[12], 9);
+
+    // The second: sounds stop, players let go of their controllers, the
+    // server settings lose their last value, the old level goes and what
+    // the first call marked stays.
+    ULevel* Old = LoadOrFail("BaseMap");
+    ASSERT_NE(Old, nullptr);
+    const INT OldIndex = Old->GetIndex();
+    Engine->GEntry = nullptr;
+    Engine->CleanupBeforeTravel();
+    EXPECT_EQ(Audio->Calls, (std::vector<std::string>{"SetBankInfo 1", "CleanUp"}));
+    EXPECT_EQ(Server->Values[12], 0);
+    EXPECT_EQ(Server->Values[11], 4);
+    EXPECT_EQ(Engine->GLevel, nullptr);
+    EXPECT_NE(UObject::GObjObjects(OldIndex), (UObject*)Old);
+    EXPECT_EQ(UObject::GObjObjects(Audio->GetIndex()), (UObject*)Audio);
+
+    Server->RemoveFromRoot();
+    Engine->Audio = nullptr;
+    for (UObject* Object : UObject::GObjObjects)
+        if (Object)
+            Object->ClearFlags(OF_Marked | OF_EliminateReferences);
+    for (const auto& [Object, Flags] : Before)
+        Object->SetFlags(Flags);
+}
+
+using SaveGameTest = GameEngineTest;
+
+TEST_F(SaveGameTest, EachSlotLoadsBackAsItWasSaved)
+{
+    GMemFiles.Target = FMemFileManagerPSX2::Get();
+    ULevel* Level = LoadOrFail("BaseMap");
+    ASSERT_NE(Level, nullptr);
+    UModel* Model = Level->Model;
+    AActor* Spinner = Actor("Spinner");
+    ASSERT_NE(Spinner, nullptr);
+    const FVector Where = Spinner->Location;
+
+    ASSERT_TRUE(Engine->SaveGame("quicksave0.vqs"));
+    EXPECT_EQ(Level->Model, Model);
+    EXPECT_FALSE(GIsSavegame);
+    EXPECT_EQ(Level->GetLevelInfo()->SaveGameState, 0);
+    Spinner->Location = Where + FVector(100, 0, 0);
+    ASSERT_TRUE(Engine->SaveGame("quicksave1.vqs"));
+    Spinner->Location = Where + FVector(200, 0, 0);
+
+    GEvents.clear();
+    EXPECT_FALSE(Engine->LoadGame("never.vqs"));
+    EXPECT_TRUE(GEvents.empty());
+    EXPECT_EQ(Spinner->Location, Where + FVector(200, 0, 0));
+
+    ASSERT_NE(Actor("Walker"), nullptr);
+    Level->DestroyActor(Actor("Walker"));
+    ASSERT_EQ(Actor("Walker"), nullptr);
+
+    ASSERT_TRUE(Engine->LoadGame("quicksave0.vqs"));
+    EXPECT_EQ(Engine->GLevel, Level);
+    EXPECT_NE(Actor("Walker"), nullptr);
+    EXPECT_EQ(Level->Model, Model);
+    ASSERT_NE(Actor("Spinner"), nullptr);
+    EXPECT_EQ(Actor("Spinner")->Location, Where);
+    EXPECT_FALSE(GIsSavegame);
+    EXPECT_FALSE(EventsWith("ResetLevel").empty());
+    EXPECT_FALSE(EventsWith("PostLoadGame").empty());
+    EXPECT_EQ(Level->Actors(0), Level->GetLevelInfo());
+
+    ASSERT_TRUE(Engine->LoadGame("quicksave1.vqs"));
+    EXPECT_EQ(Actor("Spinner")->Location, Where + FVector(100, 0, 0));
+    GMemFiles.Target = nullptr;
+}

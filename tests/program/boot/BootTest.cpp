@@ -1,0 +1,186 @@
+// The headless boot: the game engine the configuration names starts on the
+// headless client and enters the entry level of a written sample disc.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "core/FConfigCache.h"
+#include "core/XnPSX2.h"
+#include "engine/XnGame.h"
+#include "engine/XnInteractionMaster.h"
+#include "game/XnKvGame.h"
+#include "platform/PSX2Main.h"
+#include "program/XnHeadlessClient.h"
+#include "tests/fixtures/EngineDisc.h"
+#include "tests/fixtures/ScratchSystem.h"
+#include "tests/fixtures/ThrowingError.h"
+#include "world/XnController.h"
+#include "world/XnEngineClasses.h"
+#include "world/XnLevel.h"
+
+// A game engine whose first browses fail (with no error text) as often as
+// told, and that records where each went.
+class UFailingBrowseEngine : public UGameEngine
+{
+    DECLARE_CLASS(UFailingBrowseEngine, UGameEngine, 0, BootTest)
+public:
+    static inline INT Failures = 0;
+    static inline std::vector<std::string> Browsed;
+    UFailingBrowseEngine() {}
+    UBOOL Browse(FURL URL, const TMap<FString, FString>* TravelInfo, FString& Error) override
+    {
+        Browsed.push_back(*URL.Map);
+        if (Failures > 0)
+        {
+            Failures--;
+            Error = "";
+            return 0;
+        }
+        return UGameEngine::Browse(URL, TravelInfo, Error);
+    }
+};
+IMPLEMENT_CLASS(UFailingBrowseEngine)
+
+namespace
+{
+class BootTest : public ::testing::Test
+{
+protected:
+    UGameEngine* Engine = nullptr;
+
+    static void SetUpTestSuite()
+    {
+        static const bool Written = [] {
+            std::filesystem::copy_file(XN_SOURCE_DIR "/system/Engine.int", ScratchRoot() + "/Engine.int",
+                                       std::filesystem::copy_options::overwrite_existing);
+            if (!WriteDiscInChild(FDiscOptions()))
+                return false;
+            UEngine::LoadNativeClassScripts();
+            return true;
+        }();
+        ASSERT_TRUE(Written);
+    }
+    void TearDown() override
+    {
+        if (Engine)
+        {
+            Engine->Exit();
+            delete Engine;
+        }
+        for (UObject* Object : UObject::GObjObjects)
+            if (Object && Object->IsA(ULevel::StaticClass()))
+                UObject::ResetLoaders(Object->GetOuter(), 0, 1);
+        // Singletons the engine made and its destruction leaves behind go
+        // with the collection.
+        GKvMissionDescription = nullptr;
+        GWeaponsManager = nullptr;
+        UObject::CollectGarbage(OF_Native);
+        GSplitScreenMenu = 0;
+        GIsLoading = 0;
+    }
+    // Starts an engine of Class (the configured one when null) with the
+    // command line given.
+    UGameEngine* Boot(const char* CmdLine, UClass* Class = nullptr)
+    {
+        appStrncpy(GCmdLine, CmdLine, COMMAND_LINE_SIZE);
+        if (!Class)
+            Class = UObject::StaticLoadClass(UGameEngine::StaticClass(), nullptr, "ini:Engine.Engine.GameEngine",
+                                             nullptr, 1, nullptr);
+        Engine = ConstructObject<UGameEngine>(Class);
+        const std::string Message = FatalMessage([&] { Engine->Init(); });
+        if (!Message.empty())
+            throw Message;
+        return Engine;
+    }
+    TArray<UViewport*>& Viewports() { return Engine->Client->Viewports; }
+};
+} // namespace
+
+TEST_F(BootTest, TheSampleDiscBootsIntoTheEntryLevel)
+{
+    Boot("");
+    ASSERT_NE(Engine->GLevel, nullptr);
+    EXPECT_EQ(Engine->GEntry, Engine->GLevel);
+    EXPECT_STREQ(Engine->GLevel->GetOuter()->GetName(), "Entry");
+    ASSERT_NE(Engine->Client, nullptr);
+    EXPECT_TRUE(Engine->Client->IsA(UHeadlessClient::StaticClass()));
+    ASSERT_EQ(Viewports().Num(), 1);
+    UHeadlessViewport* Viewport = (UHeadlessViewport*)Viewports()(0);
+    EXPECT_EQ(Viewport->ViewportType, VIEWPORT_Full);
+    EXPECT_TRUE(Viewport->bWindowOpen);
+    EXPECT_NE(Viewport->Canvas, nullptr);
+    EXPECT_EQ(Viewport->RenderDevice, nullptr);
+    // Its player controller, in the entry level.
+    ASSERT_NE(Viewport->Actor, nullptr);
+    EXPECT_EQ(Viewport->Actor->Player, Viewport);
+    EXPECT_EQ(Viewport->Actor->XLevel, Engine->GLevel);
+    UInteractionMaster* Master = Engine->Client->InteractionMaster;
+    ASSERT_NE(Master, nullptr);
+    ASSERT_NE(Master->Console, nullptr);
+    EXPECT_EQ(Master->Console->GetClass(), UConsole::StaticClass());
+    EXPECT_EQ(Viewport->Console, Master->Console);
+    // Made by the master's "AddInteraction": its master, no viewport.
+    EXPECT_EQ(Master->Console->Master, Master);
+    EXPECT_EQ(Master->Console->ViewportOwner, nullptr);
+    EXPECT_EQ(Master->GlobalInteractions.Num(), 1);
+    EXPECT_EQ(Engine->Client->WindowedViewportX, 640);
+    EXPECT_EQ(Engine->Client->FullscreenViewportY, 480);
+    EXPECT_EQ(Engine->Audio, nullptr);
+    EXPECT_EQ(g_pEngine, Engine);
+    EXPECT_NE(GGameManager, nullptr);
+
+    Engine->Exit();
+    EXPECT_EQ(Engine->RenderDevice, nullptr);
+    Engine->ConditionalDestroy();
+    EXPECT_EQ(Engine->GLevel, nullptr);
+    EXPECT_EQ(g_pEngine, nullptr);
+    delete Engine;
+    Engine = nullptr;
+}
+
+TEST_F(BootTest, SplitScreenMakesTwoViewports)
+{
+    const struct
+    {
+        const char* CmdLine;
+        INT Mode;
+    } Cases[] = {{"-SSC", 1}, {"-SST", 2}, {"-SSC -SST", 1}};
+    for (const auto& Case : Cases)
+    {
+        const std::string Message = FatalMessage([&] { Boot(Case.CmdLine); });
+        ASSERT_EQ(Message, "") << Case.CmdLine;
+        EXPECT_EQ(Engine->SplitScreenMode, Case.Mode) << Case.CmdLine;
+        ASSERT_EQ(Viewports().Num(), 2) << Case.CmdLine;
+        EXPECT_EQ(((UHeadlessViewport*)Viewports()(0))->ViewportType, VIEWPORT_SplitUpper);
+        EXPECT_EQ(((UHeadlessViewport*)Viewports()(1))->ViewportType, VIEWPORT_SplitLower);
+        for (UViewport* Viewport : Viewports())
+            EXPECT_NE(Viewport->Actor, nullptr) << Case.CmdLine;
+        TearDown();
+        Engine = nullptr;
+    }
+}
+
+TEST_F(BootTest, LiveJoinsThePlayersOptions)
+{
+    GConfig->SetString("DefaultPlayer", "Name", "Ann", "User");
+    Boot("-LIVE");
+    EXPECT_TRUE(Engine->CurrentURL.HasOption("live"));
+    EXPECT_TRUE(Engine->CurrentURL.HasOption("Name=Ann"));
+}
+
+TEST_F(BootTest, AFailedFirstBrowseGoesToTheEntryMapOnce)
+{
+    UFailingBrowseEngine::Browsed.clear();
+    UFailingBrowseEngine::Failures = 1;
+    Boot("", UFailingBrowseEngine::StaticClass());
+    EXPECT_EQ(UFailingBrowseEngine::Browsed, (std::vector<std::string>{"Entry.vqm", "Entry.vqm"}));
+    // The entry level is known after the second browse too.
+    ASSERT_NE(Engine->GEntry, nullptr);
+    EXPECT_EQ(Engine->GEntry, Engine->GLevel);
+    TearDown();
+
+    UFailingBrowseEngine::Failures = 2;
+    const std::string Message = FatalMessage([&] { Boot("", UFailingBrowseEngine::StaticClass()); });
+    EXPECT_EQ(Message.rfind("Failed to enter", 0), 0u) << Message;
+    Engine = nullptr;
+}

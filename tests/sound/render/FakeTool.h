@@ -1,0 +1,93 @@
+// A tool that delivers a chosen number of frames of one sample value with a
+// chosen result, for the tests of the tools above it.
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include "sound/render/CTool.h"
+
+inline _SND_tdstToolFormat PcmFormat(INT Channels, DWORD Rate = 48000, BYTE Kind = SND_E_FORMAT_PCM)
+{
+    _SND_tdstToolFormat F = {};
+    F.eFormatType = Kind;
+    F.uFormat.stPCM = {16, (_WORD)Channels, Rate};
+    return F;
+}
+
+class FFakeTool : public CTool
+{
+public:
+    SWORD Value = 0;
+    INT Frames = -1; // frames delivered per pull, -1 for all asked
+    int Result = C_TOOL_OK;
+    INT Pulls = 0;
+
+    explicit FFakeTool(INT Channels, SWORD InValue = 0, int InResult = C_TOOL_OK, INT InFrames = -1)
+        : Value(InValue), Frames(InFrames), Result(InResult)
+    {
+        const _SND_tdstToolFormat F = PcmFormat(Channels);
+        SetOutputFormat(&F);
+    }
+    int AddChild(CTool*) override { return -1; }
+    bool ChangeChild(CTool*, int) override { return false; }
+    bool RemoveChild(int) override { return false; }
+    bool IsInputFormatValid(const _SND_tdstToolFormat*) const override { return false; }
+    int GetDataSample(_SND_tdstToolBufferSample* pBuffer, unsigned int* pulFilled, unsigned int) override
+    {
+        Pulls++;
+        const DWORD n = Frames < 0 || (DWORD)Frames > pBuffer->ulNbSamples ? pBuffer->ulNbSamples : (DWORD)Frames;
+        const INT Channels = m_stOutputFormat.uFormat.stPCM.uwNbChannels;
+        for (DWORD i = 0; i < n * (DWORD)Channels; i++)
+            pBuffer->pData[i] = Value;
+        *pulFilled = n;
+        return Result;
+    }
+};
+
+// A tool that delivers given interleaved frames at a given rate, in order,
+// ending with C_END_OF_STREAM (then C_TOOL_DONE).
+class FSequenceTool : public CTool
+{
+public:
+    std::vector<SWORD> Samples;
+    size_t Next = 0; // frames delivered
+    INT Pulls = 0;
+    INT MaxFrames = -1; // frames per pull, -1 for all asked
+    int Incomplete = C_TOOL_OK; // the result of a pull cut by MaxFrames
+
+    FSequenceTool(INT Channels, DWORD Rate, std::vector<SWORD> InSamples) : Samples(std::move(InSamples))
+    {
+        const _SND_tdstToolFormat F = PcmFormat(Channels, Rate);
+        SetOutputFormat(&F);
+    }
+    int AddChild(CTool*) override { return -1; }
+    bool ChangeChild(CTool*, int) override { return false; }
+    bool RemoveChild(int) override { return false; }
+    bool IsInputFormatValid(const _SND_tdstToolFormat*) const override { return false; }
+    int GetDataSample(_SND_tdstToolBufferSample* pBuffer, unsigned int* pulFilled, unsigned int) override
+    {
+        Pulls++;
+        *pulFilled = 0;
+        if (m_eState == SND_E_TOOL_DONE)
+            return C_TOOL_DONE;
+        const size_t Channels = m_stOutputFormat.uFormat.stPCM.uwNbChannels;
+        const size_t Left = Samples.size() / Channels - Next;
+        size_t n = pBuffer->ulNbSamples < Left ? pBuffer->ulNbSamples : Left;
+        const bool Cut = MaxFrames >= 0 && n > (size_t)MaxFrames;
+        if (Cut)
+            n = (size_t)MaxFrames;
+        std::copy(Samples.begin() + (long)(Next * Channels), Samples.begin() + (long)((Next + n) * Channels),
+                  pBuffer->pData);
+        Next += n;
+        *pulFilled = (unsigned int)n;
+        if (Cut)
+            return Incomplete;
+        if (Next * Channels == Samples.size())
+        {
+            m_eState = SND_E_TOOL_DONE;
+            return C_END_OF_STREAM;
+        }
+        return C_TOOL_OK;
+    }
+};

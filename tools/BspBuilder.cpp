@@ -1,0 +1,507 @@
+#include "tools/BspBuilder.h"
+
+#include <algorithm>
+#include <bit>
+
+namespace
+{
+FVector Axis(INT A)
+{
+    return FVector(A == 0 ? 1.0f : 0.0f, A == 1 ? 1.0f : 0.0f, A == 2 ? 1.0f : 0.0f);
+}
+
+// The two in-plane axes of a face on axis A, in X, Y, Z order.
+void InPlaneAxes(INT A, INT& U, INT& V)
+{
+    U = A == 0 ? 1 : 0;
+    V = A == 2 ? 1 : 2;
+}
+
+// Strict overlap: touching faces do not overlap.
+UBOOL Overlaps(const FBox& A, const FBox& B)
+{
+    for (INT i = 0; i < 3; i++)
+        if (A.Min[i] >= B.Max[i] || A.Max[i] <= B.Min[i])
+            return 0;
+    return 1;
+}
+
+FBox Clipped(const FBox& Box, const FBox& Cell)
+{
+    FBox Result = Box;
+    for (INT i = 0; i < 3; i++)
+    {
+        Result.Min[i] = std::max(Box.Min[i], Cell.Min[i]);
+        Result.Max[i] = std::min(Box.Max[i], Cell.Max[i]);
+    }
+    return Result;
+}
+
+UBOOL SameBox(const FBox& A, const FBox& B)
+{
+    return A.Min == B.Min && A.Max == B.Max;
+}
+
+// The corners of the rectangle where Box meets the plane Coord on axis A,
+// wound counter-clockwise seen from the side Normal points to.
+void FaceCorners(const FBox& Box, INT A, FLOAT Coord, const FVector& Normal, FVector (&Corners)[4])
+{
+    INT U, V;
+    InPlaneAxes(A, U, V);
+    const FLOAT Us[4] = {Box.Min[U], Box.Max[U], Box.Max[U], Box.Min[U]};
+    const FLOAT Vs[4] = {Box.Min[V], Box.Min[V], Box.Max[V], Box.Max[V]};
+    // U x V points along +A for A = X and Z, along -A for A = Y.
+    const FLOAT Turn = (Axis(U) ^ Axis(V)) | Normal;
+    for (INT k = 0; k < 4; k++)
+    {
+        const INT From = Turn > 0.0f ? k : 3 - k;
+        FVector& C = Corners[k];
+        C = FVector(0, 0, 0);
+        C[A] = Coord;
+        C[U] = Us[From];
+        C[V] = Vs[From];
+    }
+}
+} // namespace
+
+/*-----------------------------------------------------------------------------
+	Records.
+-----------------------------------------------------------------------------*/
+
+void FBspBuilder::Attach(INT iParent, INT Side, const FChild& Child)
+{
+    FBspNode& Parent = Model->Nodes(iParent);
+    (Side ? Parent.iFront : Parent.iBack) = Child.iNode;
+    if (Child.iNode == INDEX_NONE)
+    {
+        Parent.iLeaf[Side] = Child.iLeaf;
+        Parent.iZone[Side] = Child.Zone;
+    }
+}
+
+INT FBspBuilder::Leaf(const FBox& Cell, BYTE Zone)
+{
+    FLeaf Record;
+    Record.iZone = Zone;
+    Record.iPermeating = INDEX_NONE;
+    LeafCells.push_back(Cell);
+    return Model->Leaves.AddItem(Record);
+}
+
+INT FBspBuilder::SurfaceFor(INT FaceKey, INT SurfSlot, const FBuilderSurface& Surface, const FPlane& Plane,
+                            const FVector& Base, INT A)
+{
+    INT& Slot = FaceSurf[FaceKey * 2 + SurfSlot];
+    if (Slot != INDEX_NONE)
+        return Slot;
+    INT U, V;
+    InPlaneAxes(A, U, V);
+    Slot = Model->Surfs.Num();
+    FBspSurf* Surf = new (Model->Surfs) FBspSurf;
+    Surf->Material = Surface.Material;
+    Surf->PolyFlags = Surface.PolyFlags;
+    Surf->pBase = Model->Points.AddItem(Base);
+    Surf->vNormal = Model->Vectors.AddItem(FVector(Plane.X, Plane.Y, Plane.Z));
+    Surf->vTextureU = Model->Vectors.AddItem(Axis(U));
+    Surf->vTextureV = Model->Vectors.AddItem(Axis(V));
+    Surf->Plane = Plane;
+    Surf->LightMapScale = 32.0f;
+    return Slot;
+}
+
+INT FBspBuilder::AddPolygon(INT iNode, const FVector* Corners, INT iSurf, const FBuilderSurface& Surface)
+{
+    // The section of this material and these flags.
+    INT iSection = 0;
+    const std::pair<UObject*, DWORD> Key(Surface.Material, Surface.PolyFlags);
+    while (iSection < (INT)SectionKeys.size() && SectionKeys[iSection] != Key)
+        iSection++;
+    if (iSection == (INT)SectionKeys.size())
+    {
+        SectionKeys.push_back(Key);
+        FBspSection* Section = new (Model->Sections) FBspSection;
+        Section->Material = Surface.Material;
+        Section->PolyFlags = Surface.PolyFlags;
+    }
+    FBspSection& Section = Model->Sections(iSection);
+    FBspNode& Node = Model->Nodes(iNode);
+    const FBspSurf& Surf = Model->Surfs(iSurf);
+    const FVector Normal = Model->Vectors(Surf.vNormal);
+    const FVector TextureU = Model->Vectors(Surf.vTextureU), TextureV = Model->Vectors(Surf.vTextureV);
+    Node.iSurf = iSurf;
+    Node.NumVertices = 4;
+    Node.iVertPool = Model->Verts.Num();
+    Node.iSection = iSection;
+    Node.iFirstVertex = Section.Vertices.Vertices.Num();
+    Node.ExclusiveSphereBound = FSphere(Corners, 4);
+    Section.NumNodes++;
+    for (INT k = 0; k < 4; k++)
+    {
+        FVert Vert;
+        Vert.pVertex = Model->Points.AddItem(Corners[k]);
+        Vert.iSide = INDEX_NONE;
+        Model->Verts.AddItem(Vert);
+        FBspVertex Vertex;
+        Vertex.Position = Corners[k];
+        Vertex.Normal = Normal;
+        Vertex.U = Corners[k] | TextureU;
+        Vertex.V = Corners[k] | TextureV;
+        Vertex.U2 = Vertex.V2 = 0.0f;
+        Section.Vertices.Vertices.AddItem(Vertex);
+    }
+    return iNode;
+}
+
+INT FBspBuilder::FaceNode(const FBox& Box, INT Face, UBOOL bFacingIn, INT FaceKey, const FBuilderSurface& Surface,
+                          INT SurfSlot)
+{
+    const INT A = Face / 2;
+    const UBOOL bMax = Face % 2 == 0;
+    const FLOAT Coord = bMax ? Box.Max[A] : Box.Min[A];
+    FVector Normal = Axis(A) * ((bMax != bFacingIn) ? 1.0f : -1.0f);
+    const FPlane Plane(Normal, Normal | (Axis(A) * Coord));
+    FVector Corners[4];
+    FaceCorners(Box, A, Coord, Normal, Corners);
+    const INT iSurf = SurfaceFor(FaceKey, SurfSlot, Surface, Plane, Corners[0], A);
+
+    const INT iNode = Model->Nodes.Num();
+    FBspNode* Node = new (Model->Nodes) FBspNode;
+    Node->Plane = Plane;
+    if (LastFaceNode[FaceKey] != INDEX_NONE)
+        Model->Nodes(LastFaceNode[FaceKey]).iPlane = iNode;
+    LastFaceNode[FaceKey] = iNode;
+    return AddPolygon(iNode, Corners, iSurf, Surface);
+}
+
+/*-----------------------------------------------------------------------------
+	Walls, solids and cells.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// Appends a leaf-hull run for iOwner: Entries, -1, the cell's box.
+void AddHullRun(UModel* Model, INT iOwner, const std::vector<INT>& Entries, const FBox& Cell)
+{
+    Model->Nodes(iOwner).iCollisionBound = Model->LeafHulls.Num();
+    for (INT Entry : Entries)
+        Model->LeafHulls.AddItem(Entry);
+    Model->LeafHulls.AddItem(INDEX_NONE);
+    const FLOAT Corners[6] = {Cell.Min.X, Cell.Min.Y, Cell.Min.Z, Cell.Max.X, Cell.Max.Y, Cell.Max.Z};
+    for (FLOAT F : Corners)
+        Model->LeafHulls.AddItem(std::bit_cast<INT>(F));
+}
+
+const FBox GWorldBox(FVector(-BUILDER_WORLD, -BUILDER_WORLD, -BUILDER_WORLD),
+                     FVector(BUILDER_WORLD, BUILDER_WORLD, BUILDER_WORLD));
+} // namespace
+
+void FBspBuilder::BuildWalls(INT& iFirst, INT& iLastWall)
+{
+    // Each wall faces in; behind it lies the solid cell outside the walls
+    // before it.
+    FBox Inside = GWorldBox;
+    std::vector<INT> Entries;
+    iFirst = iLastWall = INDEX_NONE;
+    for (INT Face = 0; Face < 6; Face++)
+    {
+        const INT A = Face / 2;
+        const UBOOL bMax = Face % 2 == 0;
+        const INT iNode = FaceNode(Room, Face, 1, (INT)Solids.size() * 6 + Face, Walls[Face], 0);
+        FBox Cell = Inside;
+        (bMax ? Cell.Min[A] : Cell.Max[A]) = bMax ? Room.Max[A] : Room.Min[A];
+        (bMax ? Inside.Max[A] : Inside.Min[A]) = bMax ? Room.Max[A] : Room.Min[A];
+        Entries.push_back(iNode);
+        AddHullRun(Model, iNode, Entries, Cell);
+        Entries.back() |= 0x40000000;
+        Attach(iNode, 0, FChild{INDEX_NONE, INDEX_NONE, 0});
+        if (iLastWall == INDEX_NONE)
+            iFirst = iNode;
+        else
+            Attach(iLastWall, 1, FChild{iNode, INDEX_NONE, 0});
+        iLastWall = iNode;
+    }
+}
+
+FBspBuilder::FChild FBspBuilder::SolidChain(const FBox& Cell, const FPiece& Piece, BYTE Zone)
+{
+    const FBuilderBox& Solid = Solids[Piece.Solid];
+    const FBox& Box = Piece.Box;
+    FBox Inside = Cell;
+    std::vector<INT> Chain;
+    for (INT Face = 0; Face < 6; Face++)
+    {
+        const INT A = Face / 2;
+        const UBOOL bMax = Face % 2 == 0;
+        const INT FaceKey = Piece.Solid * 6 + Face;
+        INT iNode;
+        if (Solid.SplitFace == Face)
+        {
+            INT U, V;
+            InPlaneAxes(A, U, V);
+            if (Box.Min[U] < Solid.SplitAt && Box.Max[U] > Solid.SplitAt)
+            {
+                // The lower piece stands in the tree, the upper one only in
+                // the face's chain.
+                FBox Lower = Box, Upper = Box;
+                Lower.Max[U] = Upper.Min[U] = Solid.SplitAt;
+                iNode = FaceNode(Lower, Face, 0, FaceKey, Solid.Faces[Face], 0);
+                FaceNode(Upper, Face, 0, FaceKey, Solid.SplitSurface, 1);
+            }
+            else if (Box.Min[U] >= Solid.SplitAt)
+                iNode = FaceNode(Box, Face, 0, FaceKey, Solid.SplitSurface, 1);
+            else
+                iNode = FaceNode(Box, Face, 0, FaceKey, Solid.Faces[Face], 0);
+        }
+        else
+            iNode = FaceNode(Box, Face, 0, FaceKey, Solid.Faces[Face], 0);
+        FBox Outside = Inside;
+        const FLOAT Coord = bMax ? Box.Max[A] : Box.Min[A];
+        (bMax ? Outside.Min[A] : Outside.Max[A]) = Coord;
+        (bMax ? Inside.Max[A] : Inside.Min[A]) = Coord;
+        Attach(iNode, 1, FChild{INDEX_NONE, Leaf(Outside, Zone), Zone});
+        if (!Chain.empty())
+            Attach(Chain.back(), 0, FChild{iNode, INDEX_NONE, 0});
+        Chain.push_back(iNode);
+    }
+    Attach(Chain.back(), 0, FChild{INDEX_NONE, INDEX_NONE, 0});
+    AddHullRun(Model, Chain.back(), Chain, Box);
+    return FChild{Chain.front(), INDEX_NONE, 0};
+}
+
+FBspBuilder::FChild FBspBuilder::BuildCell(const FBox& Cell, const std::vector<FPiece>& Pieces,
+                                           const std::vector<FBuilderZone>& CellZones)
+{
+    const UBOOL bOneZone = CellZones.empty() || (CellZones.size() == 1 && SameBox(CellZones[0].Box, Cell));
+    const BYTE Zone = CellZones.empty() ? 0 : CellZones[0].Zone;
+    if (bOneZone && Pieces.empty())
+        return FChild{INDEX_NONE, Leaf(Cell, Zone), Zone};
+    if (bOneZone && Pieces.size() == 1)
+        return SolidChain(Cell, Pieces[0], Zone);
+
+    // The plane between cells that cuts the fewest solids, then splits the
+    // boxes most evenly; one that cuts none lies midway in the gap it finds.
+    INT BestAxis = INDEX_NONE;
+    FLOAT BestAt = 0.0f;
+    SQWORD BestScore = 0;
+    const SQWORD NumPieces = (SQWORD)Pieces.size();
+    for (INT A = 0; A < 3; A++)
+    {
+        std::vector<FLOAT> Mins, Maxs, ZoneMins, ZoneMaxs, Candidates;
+        for (const FPiece& Piece : Pieces)
+        {
+            Mins.push_back(Piece.Box.Min[A]);
+            Maxs.push_back(Piece.Box.Max[A]);
+        }
+        for (const FBuilderZone& Z : CellZones)
+        {
+            ZoneMins.push_back(Z.Box.Min[A]);
+            ZoneMaxs.push_back(Z.Box.Max[A]);
+        }
+        for (const std::vector<FLOAT>* List : {&Mins, &Maxs, &ZoneMins, &ZoneMaxs})
+            for (FLOAT F : *List)
+                if (F > Cell.Min[A] && F < Cell.Max[A])
+                    Candidates.push_back(F);
+        for (std::vector<FLOAT>* List : {&Mins, &Maxs, &ZoneMins, &ZoneMaxs, &Candidates})
+            std::sort(List->begin(), List->end());
+        Candidates.erase(std::unique(Candidates.begin(), Candidates.end()), Candidates.end());
+        for (FLOAT At : Candidates)
+        {
+            const SQWORD Back = std::lower_bound(Mins.begin(), Mins.end(), At) - Mins.begin();
+            const SQWORD Front = Maxs.end() - std::upper_bound(Maxs.begin(), Maxs.end(), At);
+            const SQWORD ZoneBack = std::lower_bound(ZoneMins.begin(), ZoneMins.end(), At) - ZoneMins.begin();
+            const SQWORD ZoneFront = ZoneMaxs.end() - std::upper_bound(ZoneMaxs.begin(), ZoneMaxs.end(), At);
+            const SQWORD Cuts = Back + Front - NumPieces;
+            const SQWORD Score = Cuts * 1000000 + std::max(Back + ZoneBack, Front + ZoneFront);
+            if (BestAxis != INDEX_NONE && Score >= BestScore)
+                continue;
+            BestAxis = A;
+            BestAt = At;
+            BestScore = Score;
+            if (Cuts == 0 && Back && Front)
+            {
+                const FLOAT BackEnd = *(std::upper_bound(Maxs.begin(), Maxs.end(), At) - 1);
+                const FLOAT FrontStart = *std::lower_bound(Mins.begin(), Mins.end(), At);
+                if (FrontStart > BackEnd)
+                    BestAt = (BackEnd + FrontStart) * 0.5f;
+            }
+        }
+    }
+    if (BestAxis == INDEX_NONE)
+        appErrorf("BSP builder: boxes overlap in the cell (%g %g %g)-(%g %g %g)", Cell.Min.X, Cell.Min.Y, Cell.Min.Z,
+                  Cell.Max.X, Cell.Max.Y, Cell.Max.Z);
+
+    if (SheetSurf == INDEX_NONE)
+    {
+        SheetSurf = Model->Surfs.Num();
+        FBspSurf* Sheet = new (Model->Surfs) FBspSurf;
+        Sheet->pBase = Model->Points.AddItem(FVector(0, 0, 0));
+        Sheet->vNormal = Sheet->vTextureU = Sheet->vTextureV = Model->Vectors.AddItem(FVector(0, 0, 1));
+        Sheet->LightMapScale = 32.0f;
+    }
+    const INT iNode = Model->Nodes.Num();
+    FBspNode* Node = new (Model->Nodes) FBspNode;
+    Node->Plane = FPlane(Axis(BestAxis), BestAt);
+    Node->NodeFlags = 0x01;
+    Node->iSurf = SheetSurf;
+
+    for (INT Side = 0; Side < 2; Side++)
+    {
+        FBox SideCell = Cell;
+        (Side ? SideCell.Min[BestAxis] : SideCell.Max[BestAxis]) = BestAt;
+        std::vector<FPiece> SidePieces;
+        std::vector<FBuilderZone> SideZones;
+        for (const FPiece& Piece : Pieces)
+            if (Overlaps(Piece.Box, SideCell))
+                SidePieces.push_back(FPiece{Clipped(Piece.Box, SideCell), Piece.Solid});
+        for (const FBuilderZone& Z : CellZones)
+            if (Overlaps(Z.Box, SideCell))
+                SideZones.push_back(FBuilderZone{Clipped(Z.Box, SideCell), Z.Zone});
+        Attach(iNode, Side, BuildCell(SideCell, SidePieces, SideZones));
+    }
+    return FChild{iNode, INDEX_NONE, 0};
+}
+
+FZoneBits FBspBuilder::ZoneMaskOf(INT iNode)
+{
+    FZoneBits Mask;
+    for (INT Side = 0; Side < 2; Side++)
+    {
+        const FBspNode& Node = Model->Nodes(iNode);
+        const INT Child = Side ? Node.iFront : Node.iBack;
+        if (Child != INDEX_NONE)
+        {
+            const FZoneBits Below = ZoneMaskOf(Child);
+            for (INT w = 0; w < 4; w++)
+                Mask.Words[w] |= Below.Words[w];
+        }
+        else if (Node.iLeaf[Side] != INDEX_NONE)
+            Mask.Set(Node.iZone[Side]);
+    }
+    Model->Nodes(iNode).ZoneMask = Mask;
+    return Mask;
+}
+
+/*-----------------------------------------------------------------------------
+	The model.
+-----------------------------------------------------------------------------*/
+
+UModel* FBspBuilder::Build(UObject* Outer, FName Name)
+{
+    for (size_t i = 0; i < Solids.size(); i++)
+    {
+        if (Room.IsValid && !SameBox(Clipped(Solids[i].Box, Room), Solids[i].Box))
+            appErrorf("BSP builder: solid %i leaves the room", (INT)i);
+        for (size_t j = 0; j < i; j++)
+            if (Overlaps(Solids[i].Box, Solids[j].Box))
+                appErrorf("BSP builder: solids %i and %i overlap", (INT)j, (INT)i);
+    }
+    for (size_t i = 0; i < Zones.size(); i++)
+        for (size_t j = 0; j < i; j++)
+            if (Overlaps(Zones[i].Box, Zones[j].Box))
+                appErrorf("BSP builder: zones %i and %i overlap", (INT)j, (INT)i);
+
+    Model = ConstructObject<UModel>(UModel::StaticClass(), Outer ? Outer : (UObject*)UObject::GetTransientPackage(),
+                                    Name);
+    LeafCells.clear();
+    SheetSurf = INDEX_NONE;
+    LastFaceNode.assign(Solids.size() * 6 + 6, INDEX_NONE);
+    FaceSurf.assign(LastFaceNode.size() * 2, INDEX_NONE);
+    SectionKeys.clear();
+
+    const FBox Space = Room.IsValid ? Room : GWorldBox;
+    std::vector<FPiece> Pieces;
+    for (size_t i = 0; i < Solids.size(); i++)
+        Pieces.push_back(FPiece{Solids[i].Box, (INT)i});
+    std::vector<FBuilderZone> SpaceZones;
+    for (const FBuilderZone& Z : Zones)
+    {
+        Model->NumZones = std::max(Model->NumZones, Z.Zone + 1);
+        if (Overlaps(Z.Box, Space))
+            SpaceZones.push_back(FBuilderZone{Clipped(Z.Box, Space), Z.Zone});
+    }
+    Model->RootOutside = Room.IsValid ? 0 : 1;
+    if (Room.IsValid)
+    {
+        INT iFirst, iLastWall;
+        BuildWalls(iFirst, iLastWall);
+        Attach(iLastWall, 1, BuildCell(Room, Pieces, SpaceZones));
+    }
+    else if (!Pieces.empty() || !SpaceZones.empty())
+        BuildCell(Space, Pieces, SpaceZones);
+    if (Model->Nodes.Num())
+        ZoneMaskOf(0);
+
+    if (Room.IsValid)
+    {
+        Model->BoundingBox = FBox(Model->Points.GetTypedData(), Model->Points.Num());
+        Model->BoundingSphere = FSphere(Model->Points.GetTypedData(), Model->Points.Num());
+    }
+    else
+    {
+        // A brush: its faces are its source polygons too.
+        Model->Polys = ConstructObject<UPolys>(UPolys::StaticClass(), Model->GetOuter(), NAME_None, OF_Transactional);
+        for (INT i = 0; i < Model->Nodes.Num(); i++)
+        {
+            const FBspNode& Node = Model->Nodes(i);
+            if (!Node.NumVertices)
+                continue;
+            FBspSurf& Surf = Model->Surfs(Node.iSurf);
+            FPoly* Poly = new (Model->Polys->Element) FPoly;
+            Poly->NumVertices = Node.NumVertices;
+            for (INT k = 0; k < Node.NumVertices; k++)
+                Poly->Vertex[k] = Model->Points(Model->Verts(Node.iVertPool + k).pVertex);
+            Poly->Base = Poly->Vertex[0];
+            Poly->Normal = Model->Vectors(Surf.vNormal);
+            Poly->TextureU = Model->Vectors(Surf.vTextureU);
+            Poly->TextureV = Model->Vectors(Surf.vTextureV);
+            Poly->PolyFlags = Surf.PolyFlags;
+            Poly->Material = Surf.Material;
+            Poly->iBrushPoly = Model->Polys->Element.Num() - 1;
+            if (Surf.iBrushPoly == INDEX_NONE)
+                Surf.iBrushPoly = Poly->iBrushPoly;
+        }
+        Model->BuildBound();
+    }
+    UModel* Result = Model;
+    Model = nullptr;
+    return Result;
+}
+
+UModel* BuildBrushBox(const FBuilderBox& Box, UObject* Outer)
+{
+    FBspBuilder Builder;
+    Builder.Solids.push_back(Box);
+    return Builder.Build(Outer);
+}
+
+FBspBuilder RandomRoom(INT Count, DWORD Seed)
+{
+    DWORD State = Seed;
+    auto Random = [&State](INT Range) {
+        State = State * 1664525u + 1013904223u;
+        return (INT)((State >> 8) % (DWORD)Range);
+    };
+    FBspBuilder Builder;
+    INT Side = 1;
+    while (Side * Side < Count)
+        Side++;
+    const FLOAT Half = (FLOAT)(Side * 100 + 100);
+    Builder.Room = FBox(FVector(-Half, -Half, 0), FVector(Half, Half, 512));
+    while ((INT)Builder.Solids.size() < Count)
+    {
+        // Integer corners keep every plane exact; a third stand on the floor.
+        const FVector Size((FLOAT)(10 + Random(160)), (FLOAT)(10 + Random(160)), (FLOAT)(10 + Random(160)));
+        const FVector Min((FLOAT)(Random((INT)(2 * Half - Size.X)) - (INT)Half),
+                          (FLOAT)(Random((INT)(2 * Half - Size.Y)) - (INT)Half),
+                          Random(3) == 0 ? 0.0f : (FLOAT)Random((INT)(512 - Size.Z)));
+        const FBox Box(Min, Min + Size);
+        // Apart from the others by at least a unit.
+        const FBox Grown(Box.Min - FVector(1, 1, 1), Box.Max + FVector(1, 1, 1));
+        UBOOL bFree = 1;
+        for (const FBuilderBox& Other : Builder.Solids)
+            bFree &= !Overlaps(Grown, Other.Box);
+        if (bFree)
+            Builder.Solids.push_back(FBuilderBox(Box));
+    }
+    return Builder;
+}

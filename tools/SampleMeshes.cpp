@@ -1,0 +1,177 @@
+// "SampleMeshes": a four-bone chain and its animation set, built by hand
+// as a mesh tool would leave them.
+#include <cmath>
+
+#include "core/XnPackage.h"
+#include "mesh/XnMeshAnimation.h"
+#include "mesh/XnSkeletalMesh.h"
+#include "tools/PackageFiles.h"
+#include "tools/SampleDisc.h"
+
+namespace
+{
+constexpr INT CHAIN_BONES = 4;
+constexpr FLOAT BONE_LENGTH = 10.0f;
+
+DWORD FloatBits(FLOAT F)
+{
+    DWORD Bits;
+    appMemcpy(&Bits, &F, 4);
+    return Bits;
+}
+
+// An influence word: the weight in bits 12 to 27, the bone times 8 below.
+DWORD Influence(INT Bone, FLOAT Weight)
+{
+    return ((DWORD)(Weight * 65535.0f) << 12) | (DWORD)(Bone * 8);
+}
+
+struct FChainWedge
+{
+    INT Point;
+    FLOAT U, V;
+};
+
+void AddWedgeCommand(FStaticLODModel& M, std::initializer_list<DWORD> Words, const FChainWedge& W)
+{
+    for (DWORD Word : Words)
+        M.SkinCommands.AddItem(Word);
+    M.SkinCommands.AddItem(FloatBits(W.U));
+    M.SkinCommands.AddItem(FloatBits(W.V));
+}
+
+} // namespace
+
+USkeletalMesh* BuildSampleChainMesh(UObject* Outer)
+{
+    USkeletalMesh* Mesh = (USkeletalMesh*)UObject::StaticConstructObject(USkeletalMesh::StaticClass(), Outer,
+                                                                         FName("ChainMesh"), OF_Public | OF_Standalone);
+    Mesh->LodVersion = LOD_VERSION_CURRENT;
+    Mesh->LocalScale = FVector(1, 1, 1);
+    const FLOAT Settings[6] = {1.0f, 0.5f, 0, 0, 0, 1.0f};
+    for (INT i = 0; i < 6; i++)
+        Mesh->LodSettings[i] = i == 2 ? 4u : FloatBits(Settings[i]);
+    *new (Mesh->LodMeshMaterials) FMeshMaterial() = {0, 0};
+    static const char* BoneNames[CHAIN_BONES] = {"Root", "Spine", "Neck", "Head"};
+    for (INT b = 0; b < CHAIN_BONES; b++)
+    {
+        FMeshBone& Bone = *new (Mesh->RefBones) FMeshBone();
+        Bone.Name = FName(BoneNames[b]);
+        Bone.Parent = b ? b - 1 : 0;
+        Bone.ChildCount = b + 1 < CHAIN_BONES ? 1 : 0;
+        Bone.Position = FVector(b ? BONE_LENGTH : 0.0f, 0, 0);
+        Bone.Length = BONE_LENGTH;
+    }
+
+    // Four points along the chain; the second is shared by two wedges.
+    const FVector Points[4] = {FVector(0, 0, 0), FVector(10, 2, 0), FVector(20, 0, 0), FVector(30, 0, 2)};
+    const FChainWedge Wedges[5] = {{0, 0, 0}, {1, 0.25f, 0}, {1, 0.25f, 1}, {2, 0.5f, 0}, {3, 1, 0}};
+    FStaticLODModel& M = *new (Mesh->LodModels) FStaticLODModel();
+    // One influence; two stored in slot 0; its copy; one; two.
+    AddWedgeCommand(M, {Influence(0, 1.0f)}, Wedges[0]);
+    AddWedgeCommand(M, {0x90000000u | Influence(0, 0.5f), Influence(1, 0.5f)}, Wedges[1]);
+    AddWedgeCommand(M, {0xF0000000u}, Wedges[2]);
+    AddWedgeCommand(M, {Influence(2, 1.0f)}, Wedges[3]);
+    AddWedgeCommand(M, {0x10000000u | Influence(2, 0.25f), Influence(3, 0.75f)}, Wedges[4]);
+    M.SkinCommands.AddItem(0xFFFFFFFFu);
+    M.SharedVertexCount = 1;
+    M.StreamVertexCount = 5;
+    M.MaxInfluences = 2;
+    M.DisplayFactor = 1.0f;
+    M.SwitchMargin = 0.01f;
+    const FVertInfluence Influences[] = {{1.0f, 0, 0}, {0.5f, 1, 0}, {0.5f, 1, 1},
+                                         {1.0f, 2, 2}, {0.25f, 3, 2}, {0.75f, 3, 3}};
+    for (INT p = 0; p < 4; p++)
+    {
+        FSkinPoint& Point = *new (M.SkinPoints) FSkinPoint();
+        Point.Point = Points[p];
+        Point.Normal.Set(FVector(0, 0, 1));
+        M.Points.AddItem(Points[p]);
+        Mesh->RawPoints.AddItem(Points[p]);
+    }
+    for (const FChainWedge& W : Wedges)
+    {
+        const FMeshWedge Wedge = {(_WORD)W.Point, W.U, W.V};
+        M.Wedges.AddItem(Wedge);
+        Mesh->RawWedges.AddItem(Wedge);
+    }
+    for (const FVertInfluence& I : Influences)
+    {
+        M.Influences.AddItem(I);
+        Mesh->RawInfluences.AddItem(I);
+    }
+    const _WORD Faces[2][3] = {{0, 1, 3}, {2, 3, 4}};
+    for (const auto& F : Faces)
+    {
+        *new (M.Faces) FMeshFace() = {{F[0], F[1], F[2]}, 0};
+        *new (Mesh->RawFaces) VTriangle() = {{F[0], F[1], F[2]}, 0, 0, 1};
+        for (_WORD Index : F)
+            M.SmoothIndexBuffer.Indices.AddItem(Index);
+    }
+    FSkelMeshSection& Section = *new (M.SmoothSections) FSkelMeshSection();
+    Section.MaxWedgeIndex = 4;
+    Section.TotalFaces = 2;
+    return Mesh;
+}
+
+namespace
+{
+
+// A rotation of Angle radians about Z, compressed.
+FQuatComp TurnZ(FLOAT Angle)
+{
+    return {0, 0, (SWORD)(std::sin(Angle * 0.5f) * 32767.0f), (SWORD)(std::cos(Angle * 0.5f) * 32767.0f)};
+}
+
+void AddChunk(UMeshAnimation* Anim, FLOAT TrackTime, std::initializer_list<BYTE> Times, FLOAT Turn)
+{
+    MotionChunk& Chunk = *new (Anim->MotionChunks) MotionChunk();
+    Chunk.TrackTime = TrackTime;
+    for (INT b = 0; b < CHAIN_BONES; b++)
+    {
+        AnalogTrack& T = *new (Chunk.Tracks) AnalogTrack();
+        INT k = 0;
+        for (BYTE Time : Times)
+        {
+            *new (T.KeyQuats) FQuatComp() = TurnZ(b ? Turn * (FLOAT)k : 0.0f);
+            *new (T.KeyTimes) BYTE = Time;
+            k++;
+        }
+        *new (T.KeyPositions) FVectorComp() = {(SWORD)(b ? BONE_LENGTH * 100.0f : 0.0f), 0, 0};
+    }
+}
+
+} // namespace
+
+UMeshAnimation* BuildSampleChainAnimation(UObject* Outer)
+{
+    UMeshAnimation* Anim = (UMeshAnimation*)UObject::StaticConstructObject(
+        UMeshAnimation::StaticClass(), Outer, FName("ChainAnim"), OF_Public | OF_Standalone);
+    static const char* BoneNames[CHAIN_BONES] = {"Root", "Spine", "Neck", "Head"};
+    for (const char* Name : BoneNames)
+        new (Anim->AnimBones) FNamedBone{FName(Name), 0};
+    // "Bend": three evenly timed keys, a notify halfway.
+    AddChunk(Anim, 3.0f, {0, 1, 2}, 0.3f);
+    FMeshAnimSeq& Bend = *new (Anim->Sequences) FMeshAnimSeq();
+    Bend.Name = FName("Bend");
+    Bend.FrameCount = 10;
+    Bend.FrameRate = 30;
+    *new (Bend.Notifies) FMeshAnimNotify() = {0.5f, FName("BendDone"), nullptr};
+    // "Sway": a loop of two keys, back to the first.
+    AddChunk(Anim, 20.0f, {0, 10}, -0.2f);
+    FMeshAnimSeq& Sway = *new (Anim->Sequences) FMeshAnimSeq();
+    Sway.Name = FName("Sway");
+    Sway.GroupNames.AddItem(FName("Loop"));
+    Sway.FrameCount = 20;
+    Sway.FrameRate = 15;
+    return Anim;
+}
+
+UPackage* WriteSampleMeshes()
+{
+    UPackage* Package = UObject::CreatePackage(nullptr, "SampleMeshes");
+    USkeletalMesh* Mesh = BuildSampleChainMesh(Package);
+    Mesh->DefaultAnimation = BuildSampleChainAnimation(Package);
+    SavePackageFile(Package, "SampleMeshes.u");
+    return Package;
+}
