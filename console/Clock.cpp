@@ -122,6 +122,20 @@ void DeliverDue()
     }
 }
 
+// The time now, after every blank that fell due before it: a blank that
+// falls due while the earlier ones are delivered is delivered too, so no
+// read sees more than one blank's cycles past the last blank.
+QWORD DueNow()
+{
+    for (;;)
+    {
+        DeliverDue();
+        const QWORD Time = Now();
+        if (Mode != CLOCK_Real || Delivering || Time < NextVblank)
+            return Time;
+    }
+}
+
 bool ValidCause(int Cause)
 {
     return Cause >= 0 && Cause < NUM_CAUSES;
@@ -207,14 +221,12 @@ int EIntr()
 DWORD GetCop0Count()
 {
     // A blank that fell due interrupts before the read.
-    DeliverDue();
-    return (DWORD)(Now() - CountBase);
+    return (DWORD)(DueNow() - CountBase);
 }
 
 void SetCop0Count(DWORD Value)
 {
-    DeliverDue();
-    CountBase = Now() - Value;
+    CountBase = DueNow() - Value;
 }
 
 void ClockStart(EClockMode InMode)

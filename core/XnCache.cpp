@@ -52,6 +52,12 @@ void CheckCache(bool Condition, const char* What)
 }
 } // namespace
 
+void FMemCache::RequireInitialized(const char* Call) const
+{
+    if (!IsInitialized)
+        appErrorf("Cache %s called before Init or after Exit", Call);
+}
+
 void FMemCache::Init(INT InMemorySize, INT MaxItems, BYTE* InMemory, INT SegmentSize)
 {
     // Every segment needs a record of its own, and the end record one more.
@@ -119,6 +125,7 @@ void FMemCache::Exit(UBOOL FreeMemory)
 
 BYTE* FMemCache::Get(QWORD Id, FCacheItem*& Item, INT Alignment)
 {
+    RequireInitialized("Get");
     if (!IsPowerOfTwo(Alignment))
         appErrorf("Cache alignment %i is not a power of two", Alignment);
 
@@ -147,6 +154,7 @@ BYTE* FMemCache::Get(QWORD Id, FCacheItem*& Item, INT Alignment)
 
 BYTE* FMemCache::Create(QWORD Id, FCacheItem*& Item, INT Size, INT Alignment, INT Pad)
 {
+    RequireInitialized("Create");
     // Id 0 marks free space; a negative size would run the item backwards.
     if (Id == 0 || Size < 0 || Pad < 0 || !IsPowerOfTwo(Alignment))
         appErrorf("Cache create of %08X.%08X refused: Size=%i Pad=%i Align=%i", High(Id), Low(Id), Size, Pad,
@@ -299,6 +307,7 @@ void FMemCache::Flush(QWORD Id, DWORD Mask, UBOOL IgnoreLocked)
 
 void FMemCache::Tick()
 {
+    RequireInitialized("Tick");
     LastFoundId = 0;
     LastFoundItem = nullptr;
 

@@ -101,6 +101,9 @@ public:
     }
 
 private:
+    // Get, Create and Tick before Init or after Exit: a fatal error naming
+    // the call.
+    void RequireInitialized(const char* Call) const;
     // Takes Item out of its hash chain; a missing item is a fatal error.
     void Unhash(FCacheItem* Item);
     // Joins a freed record with free neighbours of its segment; answers the

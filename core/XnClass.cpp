@@ -1,8 +1,10 @@
 #include "core/XnClass.h"
 
+#include "core/XnLocalize.h"
 #include "core/XnPackage.h"
 #include "core/XnProp.h"
 #include "script/XnNative.h"
+#include "script/XnScriptCheck.h"
 
 IMPLEMENT_CLASS(UField)
 IMPLEMENT_CLASS(UStruct)
@@ -81,6 +83,7 @@ UStruct::UStruct(EStaticConstructor, INT InSize, const char* InName, const char*
 void UStruct::Destroy()
 {
     Script.Empty();
+    DiscardedValues.Empty();
     UObject::Destroy();
 }
 
@@ -140,9 +143,14 @@ void UStruct::Serialize(FArchive& Ar)
         if (!Ar.CheckStoredCount(ScriptSize, 1, 1))
             ScriptSize = 0;
         GMalloc->MemDebugPush(35);
-        Script.Empty(ScriptSize);
+        // A zero byte is kept past the end: the interpreter looks one byte
+        // behind a call for debug information.
+        Script.Empty(ScriptSize ? ScriptSize + 1 : 0);
         if (ScriptSize)
+        {
             Script.AddZeroed(ScriptSize);
+            Script.GetTypedData()[ScriptSize] = 0;
+        }
         GMalloc->MemDebugPop();
     }
     INT iCode = 0;
@@ -150,6 +158,10 @@ void UStruct::Serialize(FArchive& Ar)
         SerializeExpr(iCode, Ar);
     if (iCode != ScriptSize && !Ar.ErrorFlag)
         appErrorf("Script serialization mismatch: Got %i, expected %i", iCode, ScriptSize);
+    // The properties whose values the interpreter destroys stay reachable.
+    if (!Ar.IsLoading() && !Ar.IsSaving())
+        for (INT i = 0; i < DiscardedValues.Num(); i++)
+            SerializeRecordRef(Ar, DiscardedValues(i).Property);
 
     if (Ar.IsLoading())
         Link(Ar, 1);
@@ -160,6 +172,14 @@ void UStruct::Link(FArchive& Ar, UBOOL RecomputeOffsets)
 {
     if (RecomputeOffsets)
     {
+        // A loaded super of another kind (a property, say) cannot be
+        // inherited from.
+        if (SuperField && !SuperField->IsA(GetClass()))
+        {
+            if (GWarn)
+                GWarn->Logf("The super of %s is not a %s", GetFullName(), GetClass()->GetName());
+            appThrowf("%s", LocalizeError("Aborted", "Core"));
+        }
         PropertiesSize = 0;
         MinAlignment = 4;
         if (UStruct* Inherited = GetInheritanceSuper())
@@ -177,12 +197,23 @@ void UStruct::Link(FArchive& Ar, UBOOL RecomputeOffsets)
             else
                 PropertiesSize = Align(Inherited->GetPropertiesSize(), 4);
         }
+        CheckInheritanceChain();
         UProperty* Prev = nullptr;
-        for (UField* Field = Children; Field; Field = Field->Next)
+        // Loaded links may loop or run into another owner's fields: the own
+        // fields are counted against the objects there are, and the list
+        // ends at the first field of another owner.
+        INT Steps = 0;
+        for (UField** Link = &Children; *Link; Link = &(*Link)->Next)
         {
+            UField* Field = *Link;
+            if (++Steps > UObject::GObjObjects.Num())
+                FieldChainLoops("fields");
             Ar.Preload(Field);
             if (Field->GetOuter() != this)
+            {
+                *Link = nullptr;
                 break;
+            }
             UProperty* Property = Cast<UProperty>(Field);
             if (!Property)
                 continue;
@@ -262,6 +293,21 @@ void UStruct::Link(FArchive& Ar, UBOOL RecomputeOffsets)
     }
 }
 
+void UStruct::FieldChainLoops(const char* What)
+{
+    if (GWarn)
+        GWarn->Logf("The %s of %s loop", What, GetFullName());
+    appThrowf("%s", LocalizeError("Aborted", "Core"));
+}
+
+void UStruct::CheckInheritanceChain()
+{
+    INT Steps = 0;
+    for (UStruct* Super = GetInheritanceSuper(); Super; Super = Super->GetInheritanceSuper())
+        if (Super == this || ++Steps > UObject::GObjObjects.Num())
+            FieldChainLoops("supers");
+}
+
 void UStruct::CheckNativeLayout()
 {
     const INT SuperSize = GetSuperStruct() ? GetSuperStruct()->GetPropertiesSize() : 0;
@@ -311,6 +357,12 @@ void UFunction::PostLoad()
     UStruct::PostLoad();
 }
 
+void UFunction::Destroy()
+{
+    ForgetNativeDeclaration(this);
+    UStruct::Destroy();
+}
+
 void UFunction::Serialize(FArchive& Ar)
 {
     UStruct::Serialize(Ar);
@@ -318,7 +370,10 @@ void UFunction::Serialize(FArchive& Ar)
     if (FunctionFlags & FUNC_Net)
         Ar << ReplicationOffset;
     if (Ar.IsLoading())
+    {
         CountParameters();
+        RegisterNativeDeclaration(this);
+    }
 }
 
 INT GLargestReturnValue = 0;
@@ -354,10 +409,13 @@ void UFunction::Bind()
     if (NativeIndex)
     {
         NativeHandler = GNatives[NativeIndex < EX_NativeCount ? NativeIndex : 0];
+        RegisterNativeDeclaration(this);
         return;
     }
+    // Native code exists only for native classes: a script class's native
+    // function stays without a handler.
     UClass* OwnerClass = GetOwnerClass();
-    if (!OwnerClass)
+    if (!OwnerClass || !IsNativeRecord(OwnerClass))
         return;
     char ExportName[256];
     appSnprintf(ExportName, sizeof(ExportName), "int%sexec%s", OwnerClass->GetNameCPP(), GetName());
@@ -385,6 +443,7 @@ UState::UState(EStaticConstructor, INT InSize, const char* InName, const char* I
 void UState::Destroy()
 {
     Script.Empty();
+    DiscardedValues.Empty();
     UObject::Destroy();
 }
 
@@ -625,6 +684,7 @@ void UClass::Destroy()
         ExitProperties(Defaults.GetTypedData(), this);
     Defaults.Empty();
     Script.Empty();
+    DiscardedValues.Empty();
     ResetIsACache();
     UObject::Destroy();
 }

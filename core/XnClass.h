@@ -79,6 +79,14 @@ public:
 	UStruct.
 -----------------------------------------------------------------------------*/
 
+// A statement of loaded script whose value is dropped and must be destroyed
+// after it: at that offset, through the property (a string when none).
+struct FScriptDiscard
+{
+    INT Offset;
+    UProperty* Property;
+};
+
 class UStruct : public UField
 {
     DECLARE_CLASS(UStruct, UField, 0, Core)
@@ -86,6 +94,8 @@ class UStruct : public UField
 public:
     UField* Children;
     INT PropertiesSize;
+    // The bytecode; loading (and the tests' assembler) keep a zero byte past
+    // its end, where the interpreter may look behind a call.
     TArray<BYTE> Script;
     DWORD StructFlags;
     UProperty* ReferenceChain;
@@ -104,6 +114,9 @@ public:
     // tagged loading may then try the property after the last one matched
     // before walking the chain.
     UBOOL UniqueChainNames;
+    // Filled when loaded script is checked: the statements whose dropped
+    // values the interpreter destroys, by offset.
+    TArray<FScriptDiscard> DiscardedValues;
 
     UStruct() : Children(nullptr), PropertiesSize(0), StructFlags(0), ReferenceChain(nullptr), PropertyChain(nullptr),
                 ConfigChain(nullptr), ConstructChain(nullptr), MinAlignment(4), DataSize(0), UniqueChainNames(0) {}
@@ -138,6 +151,13 @@ public:
     // inside the instance, past the superclass's data, aligned for its type
     // and no larger than the member it was declared for. A mismatch is fatal.
     void CheckNativeLayout();
+
+private:
+    // A loaded super chain that comes back to this struct or runs longer
+    // than the objects there are fails the load (the warning names the
+    // struct, then the "Aborted" error).
+    void CheckInheritanceChain();
+    [[noreturn]] void FieldChainLoops(const char* What);
 };
 
 /*-----------------------------------------------------------------------------
@@ -164,6 +184,7 @@ public:
     ~UFunction() override { ConditionalDestroy(); }
 
     void PostLoad() override;
+    void Destroy() override;
     void Serialize(FArchive& Ar) override;
     UBOOL MergeBools() override { return 0; }
     void Bind() override;

@@ -345,6 +345,10 @@ FArchive* appCreateTempFileWriter(FFileManager* FileManager, const char* Filenam
             break;
         if (FArchive* Writer = FileManager->CreateFileWriter(*TempName, FILEWRITE_NoReplaceExisting, Error))
             return Writer;
+        // Another name helps only when this one is taken: any other failure
+        // (its reason already given) ends the attempts.
+        if (!FileManager->FileExist(*TempName))
+            break;
     }
     TempName = FString();
     return nullptr;

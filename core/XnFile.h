@@ -80,9 +80,10 @@ UBOOL appSaveArrayToFile(const TArray<BYTE>& Bytes, const char* Filename, FFileM
 
 // A writer of a new file beside Filename, under a name that no entry has yet
 // (TempName gets it): Filename followed by ".tmp" and eight random hex
-// digits. A name taken meanwhile, or an entry of any kind in the way, only
-// makes it try another. Null when none can be made. Every failure goes to
-// Error, which the writer keeps as its own error device.
+// digits. A name taken meanwhile only makes it try another; any other
+// failure ends the attempts. Null when none
+// can be made. Every failure goes to Error, which the writer keeps as its
+// own error device.
 FArchive* appCreateTempFileWriter(FFileManager* FileManager, const char* Filename, FString& TempName,
                                   FOutputDevice* Error);
 

@@ -92,6 +92,13 @@ void UObject::CollectGarbage(DWORD KeepFlags, TArray<UClass*>* ClassList)
     // Native code holds these names: purging them would only make them again
     // (in the name pool, whose bytes are never reused) when they are rebound.
     appTagNativeNames(TagUsedAr);
+    // The package remap's names live as long as the remap.
+    if (GObjPackageRemap)
+        for (TMultiMap<FName, FName>::TIterator It(*GObjPackageRemap); It; ++It)
+        {
+            FName Key = It.Key();
+            TagUsedAr << Key << It.Value();
+        }
 
     const DWORD KeepMask = KeepFlags | OF_KeepAlways;
     for (INT i = 0; i < GObjObjects.Num(); i++)

@@ -9,6 +9,7 @@
 #include "core/XnPSX2.h"
 #include "core/XnPackage.h"
 #include "script/XnLinker.h"
+#include "script/XnScriptCheck.h"
 
 INT UObject::GObjBeginLoadCount = 0;
 INT UObject::GImportCount = 0;
@@ -31,6 +32,7 @@ void UObject::EndLoad()
     try
     {
         TArray<UObject*> Loaded;
+        INT Checked = 0;
         while (GObjLoaded.Num())
         {
             // Every object of the load is read before the first PostLoad, so
@@ -47,6 +49,10 @@ void UObject::EndLoad()
                         Object->GetLinker()->Preload(Object);
                 }
             } while (GObjLoaded.Num());
+            // Script is proved safe to run before anything can run it.
+            for (; Checked < Loaded.Num(); Checked++)
+                if (UStruct* Struct = Cast<UStruct>(Loaded(Checked)))
+                    CheckScript(Struct);
             for (INT i = 0; i < Loaded.Num(); i++)
             {
                 UObject* Object = Loaded(i);

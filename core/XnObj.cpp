@@ -487,6 +487,9 @@ UObject* UObject::StaticAllocateObject(UClass* InClass, UObject* InOuter, FName 
     UClass* SavedWithin = nullptr;
     DWORD SavedAbstract = 0;
     void (*SavedConstructor)(void*) = nullptr;
+    // Marks the native record a loaded class lies over (the check of loaded
+    // script knows native classes by it).
+    void (UObject::*SavedStaticConstructor)() = nullptr;
     bool WasClass = false;
     if (!Existing)
     {
@@ -508,6 +511,7 @@ UObject* UObject::StaticAllocateObject(UClass* InClass, UObject* InOuter, FName 
             SavedWithin = OldClass->WithinClass;
             SavedAbstract = OldClass->ClassFlags & CLASS_Abstract;
             SavedConstructor = OldClass->ClassConstructor;
+            SavedStaticConstructor = OldClass->ClassStaticConstructor;
         }
         Existing->~UObject();
         GObjAvailable.Remove(GObjAvailable.Num() - 1);
@@ -550,6 +554,8 @@ UObject* UObject::StaticAllocateObject(UClass* InClass, UObject* InOuter, FName 
         Flags |= SavedAbstract;
         appMemcpy(Raw + STRUCT_OFFSET(UClass, ClassFlags), &Flags, sizeof(Flags));
         appMemcpy(Raw + STRUCT_OFFSET(UClass, ClassConstructor), &SavedConstructor, sizeof(SavedConstructor));
+        appMemcpy(Raw + STRUCT_OFFSET(UClass, ClassStaticConstructor), &SavedStaticConstructor,
+                  sizeof(SavedStaticConstructor));
     }
     return Result;
 }

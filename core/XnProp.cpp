@@ -860,6 +860,8 @@ void UStructProperty::Link(FArchive& Ar, UProperty*)
 {
     if (Struct)
         Ar.Preload(Struct);
+    else if (Ar.IsLoading())
+        RefuseLayout(Ar, "struct value without its struct");
     const bool Align16 = Struct && Struct->PSX2Needs16ByteAlignment();
     INT Size = Struct ? Struct->GetPropertiesSize() : 0;
     if (Align16)
@@ -1158,6 +1160,8 @@ void UArrayProperty::Serialize(FArchive& Ar)
 }
 void UArrayProperty::Link(FArchive& Ar, UProperty*)
 {
+    if (!Inner && Ar.IsLoading())
+        RefuseLayout(Ar, "array without its element");
     LinkInner(Ar, Inner);
     Offset = NextOffset(alignof(FArray));
     ElementSize = sizeof(FArray);
@@ -1313,6 +1317,8 @@ void UFixedArrayProperty::Serialize(FArchive& Ar)
 }
 void UFixedArrayProperty::Link(FArchive& Ar, UProperty*)
 {
+    if (!Inner && Ar.IsLoading())
+        RefuseLayout(Ar, "array without its element");
     LinkInner(Ar, Inner);
     const INT InnerSize = Inner ? Inner->ElementSize : 0;
     // The element size is 16 bits: a count it cannot hold is refused.
@@ -1412,6 +1418,8 @@ void UMapProperty::Serialize(FArchive& Ar)
 }
 void UMapProperty::Link(FArchive& Ar, UProperty*)
 {
+    if ((!KeyProperty || !ValueProperty) && Ar.IsLoading())
+        RefuseLayout(Ar, "map without its key or value");
     LinkInner(Ar, KeyProperty);
     LinkInner(Ar, ValueProperty);
     Offset = NextOffset(alignof(TMap<INT, INT>));

@@ -19,6 +19,20 @@
 #include <cstdlib>
 #include <cstring>
 
+// The memory-fault tools: in sanitizer builds (XN_ASAN) the heap tells
+// AddressSanitizer which bytes belong to the program; built for valgrind
+// (XN_VALGRIND) it announces its blocks with memcheck's client requests.
+// Everything else (chunk headers, free chunks, the bytes past a block's
+// requested size, which are its red zone) is out of bounds, so a use after
+// free or an overrun is reported. This file is built without the
+// sanitizer's instrumentation: the heap itself reads and writes its headers.
+#if XN_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
+#if XN_VALGRIND
+#include <valgrind/memcheck.h>
+#endif
+
 #define likely(x) __builtin_expect(!!(x), 1)
 #define unlikely(x) __builtin_expect(!!(x), 0)
 
@@ -246,6 +260,41 @@ namespace
 {
 static_assert(kMemoryCeiling - kPreferredBase == 0x8000000, "the reserve spans the heap's whole room");
 
+// Bytes the program may not touch, and bytes it may.
+inline void MarkNoAccess(const void* P, size_t N)
+{
+#if XN_ASAN
+    __asan_poison_memory_region(P, N);
+#endif
+#if XN_VALGRIND
+    VALGRIND_MAKE_MEM_NOACCESS(P, N);
+#endif
+    (void)P, (void)N;
+}
+inline void MarkUsable(const void* P, size_t N)
+{
+#if XN_ASAN
+    __asan_unpoison_memory_region(P, N);
+#endif
+#if XN_VALGRIND
+    VALGRIND_MAKE_MEM_UNDEFINED(P, N);
+#endif
+    (void)P, (void)N;
+}
+
+// The heap's own accesses to memory the program may not touch are no
+// program faults: memcheck's reports are off while a heap call runs.
+struct FHeapScope
+{
+#if XN_VALGRIND
+    FHeapScope() { VALGRIND_DISABLE_ERROR_REPORTING; }
+    ~FHeapScope() { VALGRIND_ENABLE_ERROR_REPORTING; }
+#else
+    FHeapScope() {}
+    ~FHeapScope() {}
+#endif
+};
+
 // Hands out both regions on first use: the default region at the start of
 // the reserve, a guard page, then the fixed region.
 void MapRegions()
@@ -279,6 +328,10 @@ char* GetRegionMem(HeapRegion& Region, char*& EndOfMem, int Increment)
     {
         MapRegions();
         EndOfMem = Region.Base + Region.Size;
+        // The default region's chunks are handed out and watched; the fixed
+        // one is only counted.
+        if (&Region == &DefaultRegion)
+            MarkNoAccess(Region.Base, Region.Size);
         if (Increment > 0)
             return Region.Base;
         return Increment == 0 ? EndOfMem : MORECORE_FAILURE;
@@ -801,10 +854,49 @@ inline void shrink_chunk(malloc_state* av, mchunkptr p, size_t size, size_t nb)
         return;
     }
     mchunkptr remainder = chunk_at_offset(p, nb);
+    // The tail was the program's: it is the heap's again from its size
+    // field on (its first word stays the in-use chunk's last), up to the
+    // next chunk's first word.
+    MarkNoAccess(reinterpret_cast<char*>(remainder) + SIZE_SZ, remainder_size);
     set_head_size(p, nb);
     set_head(remainder, remainder_size | PREV_INUSE);
     set_inuse_bit_at_offset(remainder, remainder_size);
     int_free(av, remainder);
+}
+
+// The end of the bytes an in-use chunk's program may use: the chunk and the
+// next chunk's first word.
+inline char* usable_end(void* mem)
+{
+    mchunkptr p = mem2chunk(mem);
+    return reinterpret_cast<char*>(p) + chunksize(p) + SIZE_SZ;
+}
+
+// A block handed to the program: its Size bytes usable, the rest of its
+// chunk its red zone.
+inline void BlockAllocated(void* mem, size_t Size, bool Zeroed)
+{
+    if (!mem)
+        return;
+    char* Start = static_cast<char*>(mem);
+    char* End = usable_end(mem);
+#if XN_VALGRIND
+    VALGRIND_MALLOCLIKE_BLOCK(Start, Size, 0, Zeroed);
+#endif
+    MarkUsable(Start, Size);
+    MarkNoAccess(Start + Size, static_cast<size_t>(End - Start) - Size);
+    (void)Zeroed;
+}
+
+// A block given back: its chunk is the heap's from its size field on (the
+// first word is the chunk before's while that one is in use).
+inline void BlockFreed(void* mem)
+{
+#if XN_VALGRIND
+    VALGRIND_FREELIKE_BLOCK(mem, 0);
+#endif
+    char* Size = reinterpret_cast<char*>(mem2chunk(mem)) + SIZE_SZ;
+    MarkNoAccess(Size, static_cast<size_t>(usable_end(mem) - Size));
 }
 
 // --- Consistency check ---------------------------------------------------------
@@ -830,24 +922,25 @@ void malloc_init()
 
 void* dlmalloc(size_t Size)
 {
-    return int_malloc(current_malloc_state, Size);
+    FHeapScope Scope;
+    void* Mem = int_malloc(current_malloc_state, Size);
+    BlockAllocated(Mem, Size, false);
+    return Mem;
 }
 
 void dlfree(void* Block)
 {
-    if (Block)
-        int_free(current_malloc_state, mem2chunk(Block));
+    if (!Block)
+        return;
+    FHeapScope Scope;
+    BlockFreed(Block);
+    int_free(current_malloc_state, mem2chunk(Block));
 }
 
-void* dlrealloc(void* Block, size_t Size)
+namespace
 {
-    if (Size == 0)
-    {
-        dlfree(Block);
-        return nullptr;
-    }
-    if (!Block)
-        return dlmalloc(Size);
+void* realloc_in_heap(void* Block, size_t Size)
+{
     if (Size >= MAX_REQUEST)
         return malloc_failed();
 
@@ -893,8 +986,40 @@ void* dlrealloc(void* Block, size_t Size)
         shrink_chunk(av, oldp, oldsize + chunksize(newp), nb);
         return Block;
     }
+    MarkUsable(NewBlock, oldsize - SIZE_SZ);
     std::memcpy(NewBlock, Block, oldsize - SIZE_SZ);
+    BlockFreed(Block);
     int_free(av, oldp);
+    return NewBlock;
+}
+} // namespace
+
+void* dlrealloc(void* Block, size_t Size)
+{
+    if (Size == 0)
+    {
+        dlfree(Block);
+        return nullptr;
+    }
+    if (!Block)
+        return dlmalloc(Size);
+    FHeapScope Scope;
+    // The heap may copy the whole old chunk; the result's red zone is set
+    // again below. Memcheck knows blocks by their requested sizes, which the
+    // heap does not keep, so for it a block always moves.
+#if XN_VALGRIND
+    void* NewBlock = int_malloc(current_malloc_state, Size);
+    if (!NewBlock)
+        return nullptr;
+    const size_t Old = static_cast<size_t>(usable_end(Block) - static_cast<char*>(Block));
+    std::memcpy(NewBlock, Block, Old < Size ? Old : Size);
+    BlockFreed(Block);
+    int_free(current_malloc_state, mem2chunk(Block));
+#else
+    MarkUsable(Block, static_cast<size_t>(usable_end(Block) - static_cast<char*>(Block)));
+    void* NewBlock = realloc_in_heap(Block, Size);
+#endif
+    BlockAllocated(NewBlock, Size, false);
     return NewBlock;
 }
 
@@ -903,9 +1028,14 @@ void* dlcalloc(size_t Count, size_t Size)
     size_t Bytes;
     if (__builtin_mul_overflow(Count, Size, &Bytes))
         return malloc_failed();
-    void* Mem = dlmalloc(Bytes);
+    FHeapScope Scope;
+    void* Mem = int_malloc(current_malloc_state, Bytes);
     if (Mem)
+    {
+        MarkUsable(Mem, chunksize(mem2chunk(Mem)) - SIZE_SZ);
         std::memset(Mem, 0, chunksize(mem2chunk(Mem)) - SIZE_SZ);
+    }
+    BlockAllocated(Mem, Bytes, true);
     return Mem;
 }
 
@@ -913,6 +1043,7 @@ void* dlmemalign(size_t Alignment, size_t Size)
 {
     if (Alignment <= MALLOC_ALIGNMENT)
         return dlmalloc(Size);
+    FHeapScope Scope;
     if (Alignment > (size_t(1) << 31) || Size >= MAX_REQUEST)
         return malloc_failed();
     if (Alignment & (Alignment - 1))
@@ -926,7 +1057,7 @@ void* dlmemalign(size_t Alignment, size_t Size)
     malloc_state* av = current_malloc_state;
     const size_t nb = request2size(Size);
     // Room for an aligned chunk and a leading chunk to give back.
-    char* m = static_cast<char*>(dlmalloc(nb + Alignment + MINSIZE));
+    char* m = static_cast<char*>(int_malloc(av, nb + Alignment + MINSIZE));
     if (!m)
         return nullptr;
     mchunkptr p = mem2chunk(m);
@@ -950,6 +1081,7 @@ void* dlmemalign(size_t Alignment, size_t Size)
     const size_t size = chunksize(p);
     if (size > nb + MINSIZE)
         shrink_chunk(av, p, size, nb);
+    BlockAllocated(chunk2mem(p), Size, false);
     return chunk2mem(p);
 }
 

@@ -8,7 +8,12 @@
 
 class UViewport;
 class FRenderInterface;
-struct FRenderCaps;
+
+// What a device can do; the console's device sets the first word to 1.
+struct FRenderCaps
+{
+    INT Caps = 0;
+};
 
 class URenderDevice : public USubsystem
 {
@@ -60,4 +65,6 @@ public:
     virtual void CleanupReticuleVisibilityChecks() {}
     virtual INT GetRenderingMode() { return 0; }
     virtual void SetRenderingMode(INT /*Mode*/) {}
+    // The device's statistics text; empty by default.
+    virtual FString GetStats(INT /*Id*/, FLOAT /*Time*/) { return FString(); }
 };

@@ -16,7 +16,7 @@
 #include "core/XnName.h"
 #include "mesh/XnAnimNotify.h"
 #include "mesh/XnMeshAnimation.h"
-#include "mesh/XnSkelInstance.h"
+#include "mesh/XnSkeletalMeshInstance.h"
 #include "tools/SampleDisc.h"
 #include "world/XnEngineClasses.h"
 

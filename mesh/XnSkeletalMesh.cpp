@@ -3,7 +3,7 @@
 #include "core/FMalloc.h"
 #include "core/XnArchiveFields.h"
 #include "mesh/XnMeshAnimation.h"
-#include "mesh/XnSkelInstance.h"
+#include "mesh/XnSkeletalMeshInstance.h"
 #include "ps2render/XnPS2Skeletal.h"
 
 FArchive& operator<<(FArchive& Ar, FMeshBone& B)

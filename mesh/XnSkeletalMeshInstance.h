@@ -1,12 +1,13 @@
-// Records of a skeletal mesh instance's animation state: channels, links to
-// animation objects and the bone controllers, with their stored forms (the
-// instance's own serialiser and the saved animation state use them).
+// The skeletal mesh instance: an actor's channels, animation links, bone
+// controllers, cached pose and rendering state; and the records of its
+// animation state with their stored forms (the instance's own serialiser and
+// the saved animation state use them).
 #pragma once
 
 #include "core/XnMathArchive.h"
 #include "core/XnName.h"
-
-class UObject;
+#include "mesh/XnMeshAnimation.h"
+#include "mesh/XnSkeletalMesh.h"
 
 // One animation channel; every field 32 bits.
 struct MeshAnimChannel
@@ -87,3 +88,205 @@ template <> struct TArchiveTag<MeshAnimChannel> { static constexpr const char* N
 template <> struct TArchiveTag<MeshAnimLinkup> { static constexpr const char* Name = "MeshAnimLinkup"; };
 template <> struct TArchiveTag<MeshBoneScaler> { static constexpr const char* Name = "MeshBoneScaler"; };
 template <> struct TArchiveTag<MeshBoneDirector> { static constexpr const char* Name = "MeshBoneDirector"; };
+
+// One record of the skinned-normals view: a skinned point, its influence
+// count and normal, and the bone of its first influence (-1 for none).
+struct FVisNormal
+{
+    FVector Position{0, 0, 0};
+    INT InfluenceCount = 0;
+    FVector Normal{0, 0, 0};
+    INT FirstBone = -1;
+};
+
+// The delta of the last animation update; the bone-controller blends read it.
+extern FLOAT fCurrentDeltaSeconds;
+
+// Maps each reference bone of Mesh to the index of Anim's bone of the same
+// name (the first), or -1; answers how many found one.
+INT LinkAnimBonesToMesh(USkeletalMesh* Mesh, const UMeshAnimation* Anim, TArray<INT>& BoneMap);
+
+// An actor's instance of a skeletal mesh: its animation channels, the links
+// to the animation sets it plays from, the bone controllers, the cached pose,
+// root motion and rendering state.
+class USkeletalMeshInstance : public ULodMeshInstance
+{
+    DECLARE_ENGINE_CLASS(USkeletalMeshInstance, ULodMeshInstance, CLASS_Transient, Engine)
+
+public:
+    // Saved and restored with the state only: a placement and an age.
+    struct BloodStain
+    {
+        FMatrix Placement;
+        FLOAT Age;
+        BloodStain() {}
+    };
+    enum { NUM_BLOOD_STAINS = 3, MAX_CHANNEL = 256 };
+
+    FSkinVertexStream SkinStream;
+    TArray<MeshAnimLinkup> AnimLinkups;
+    // One mesh-space frame per reference bone; empty until the first pose.
+    TArray<FCoords> CachedBoneCoords;
+    FCoords CachedMeshCoords;
+    FRotator LockedRotation;
+    INT RootMotionMode;
+    INT LodIndex;
+    INT LastRenderedLod;
+    FLOAT LodMetric;
+    // Channel 0 is the base; at most 257 through the growing operations.
+    TArray<MeshAnimChannel> Channels;
+    TArray<MeshBoneScaler> BoneScalers;
+    TArray<MeshBoneDirector> BoneDirectors;
+    TArray<MeshBoneDirector> DirectionControllers;
+    TArray<MeshBoneDirector> KarmaBoneModifs;
+    INT NotifyChannel;
+    INT AnimEndChannel;
+    TArray<FQuat> CachedBoneQuats;
+    TArray<FVector> CachedBonePositions;
+    TArray<INT> SavedInts;
+    FLOAT SavedFloatA;
+    FName SavedNameA;
+    UObject* SavedObject;
+    FLOAT SavedFloatB;
+    INT bPoseCacheValid;
+    FLOAT LastSampleTime;
+    FName SavedNameB;
+    TArray<FVector> DebugBonePositions;
+    TArray<INT> DebugBoneParents;
+    TArray<FVisNormal> VisNormals;
+    INT LodLimit;
+    INT PoseOverride;
+    INT bWantVisNormals;
+    INT bRootMotionLocked;
+    FVector RootLocation;
+    FRotator RootRotation;
+    FVector LastRootLocation;
+    FRotator LastRootRotation;
+    FCoords RootLockCoords;
+    INT bSkeletonDirty;
+    INT bRelockRootMotion;
+    FCoords LockedRootBoneCoords[2];
+    FCoords RootBoneCoords[2];
+    TArray<BYTE> InstanceVU1Data;
+    INT SavedInt;
+    BloodStain BloodStains[NUM_BLOOD_STAINS];
+    FBox PivotsBox;
+
+    USkeletalMeshInstance() {}
+    ~USkeletalMeshInstance() override { ConditionalDestroy(); }
+
+    // In-memory archives only: channels, controllers and caches.
+    void Serialize(FArchive& Ar) override;
+
+    // The mesh as a skeletal mesh; null for none.
+    USkeletalMesh* SkelMesh() const { return Cast<USkeletalMesh>((UObject*)Mesh); }
+
+    /*-------------------------------------------------------------------------
+		Links and sequence lookup.
+    -------------------------------------------------------------------------*/
+
+    // Sets the mesh, drops the cached pose and the controllers, and remaps
+    // every link for the new mesh's bones. Channels play on.
+    void SetMesh(UMesh* NewMesh) override;
+    // Links an animation set (once); 1 always.
+    INT SetSkelAnim(UMeshAnimation* Anim, USkeletalMesh* LinkedMesh);
+    void ClearSkelAnims();
+    // Rebuilds the bone map of every link made for another mesh.
+    virtual void ActualizeAnimLinkups();
+    // The first linked set holding the sequence; null when none.
+    virtual UMeshAnimation* FindAnimObjectForSequence(FName Sequence);
+    // The set channel Channel plays from, else the mesh's default animation.
+    virtual UMeshAnimation* CurrentSkelAnim(INT Channel);
+    // The skinned vertices of the instance's stream (the skinning code).
+    virtual void MeshSkinVertsCallback(void* /*Dest*/) {}
+    virtual INT ActiveVertStreamSize() { return 0; }
+    // The index in AnimLinkups of the link of Anim; -1 when none.
+    INT LinkIndexOf(const UMeshAnimation* Anim) const;
+
+    INT GetAnimCount() override;
+    void* GetAnimIndexed(INT Index) override;
+    void* GetAnimNamed(FName Sequence) override;
+    FName AnimGetName(void* Seq) override;
+    FName AnimGetGroup(void* Seq) override;
+    UBOOL AnimIsInGroup(void* Seq, FName Group) override;
+    FLOAT AnimGetFrameCount(void* Seq) override;
+    FLOAT AnimGetRate(void* Seq) override;
+    INT AnimGetNotifyCount(void* Seq) override;
+    // Notify i of the sequence; an index outside its notifies answers as a
+    // null sequence does (0, null, null).
+    FLOAT AnimGetNotifyTime(void* Seq, INT i) override;
+    const char* AnimGetNotifyText(void* Seq, INT i) override;
+    UObject* AnimGetNotifyObject(void* Seq, INT i) override;
+
+    /*-------------------------------------------------------------------------
+		Channels.
+    -------------------------------------------------------------------------*/
+
+    void BlendToAlpha(INT Channel, FLOAT TargetAlpha, FLOAT TimeInterval);
+    FName GetAnimSequence(INT Channel);
+    // Puts the sequence on the channel, keeping its frame and rate; a
+    // sequence that is not found or has no frames changes nothing.
+    void SetAnimSequence(INT Channel, FName Sequence);
+    void UpdateBlendAlpha(INT Channel, FLOAT Target, FLOAT Step);
+    void SetAnimFrame(INT Channel, FLOAT Frame) override;
+    FLOAT GetBlendAlpha(INT Channel);
+    void SetBlendAlpha(INT Channel, FLOAT Alpha);
+    void SetAnimRate(INT Channel, FLOAT Rate);
+    void CopyAnimation(INT From, INT To);
+    INT EnableChannelNotify(INT Channel, INT bEnable);
+    INT SetBlendParams(INT Channel, FLOAT BlendAlpha, FLOAT InTime, FLOAT OutTime, FName BoneName, INT bGlobalPose);
+    void ClearChannel(INT Channel) override;
+    FLOAT GetActiveAnimFrame(INT Channel) override;
+    FLOAT GetActiveAnimRate(INT Channel) override;
+    FName GetActiveAnimSequence(INT Channel) override;
+    UBOOL IsAnimLooping(INT Channel) override;
+    UBOOL IsAnimPastLastFrame(INT Channel) override;
+    INT AnimStopLooping(INT Channel) override;
+    FLOAT GetAnimRateOnChannel(INT Channel);
+
+    /*-------------------------------------------------------------------------
+		Playback.
+    -------------------------------------------------------------------------*/
+
+    INT PlayAnim(INT Channel, FName Sequence, FLOAT PlayRate, FLOAT TweenTime, INT bLooping, INT bReverse,
+                 INT bAbsoluteRate) override;
+    // Advances every channel; an instance replaced meanwhile deletes itself
+    // as its last act, so the caller must not touch it after a replacement.
+    INT UpdateAnimation(FLOAT DeltaSeconds) override;
+    INT StopAnimating(INT bClearAllButBase) override;
+    INT FreezeAnimAt(FLOAT Time, INT Channel) override;
+    INT AnimForcePose(FName Sequence, FLOAT Frame, FLOAT Delta, INT Channel) override;
+    UBOOL IsAnimating(INT Channel) override;
+    UBOOL IsAnimTweening(INT Channel) override;
+    void UndoKarmaModif() override;
+
+    // The index of the reference bone of that name, aliases resolved; -1
+    // when none.
+    virtual INT MatchRefBone(FName BoneName);
+    // Evaluates the skeleton without drawing; recorded until pose
+    // evaluation lands.
+    void GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, FVector* Verts, INT Size, INT& LODRequest,
+                  DWORD TaskFlags) override;
+
+private:
+    // Grows the channels to hold Channel (0 to 256); false past that.
+    UBOOL GrowChannels(INT Channel);
+    UBOOL IsValidChannel(INT Channel) const { return Channel >= 0 && Channel < Channels.Num(); }
+    // Links the mesh's default animation when nothing is linked yet.
+    void LinkDefaultAnimation();
+    // The sequence record channel Channel plays, or null.
+    FMeshAnimSeq* ChannelSequence(INT Channel);
+    // The sequence record a channel's passes read, looked up again after
+    // anything a handler may have changed.
+    struct FChannelSequence
+    {
+        FMeshAnimSeq* Record = nullptr;
+        UBOOL bKnown = 0;
+    };
+    // One pass of channel i's frame; false when the channel is done.
+    UBOOL AdvanceChannel(INT i, FLOAT& Remaining, FChannelSequence& Seq);
+    // Whether the owner reports the channel as animating (asked of its
+    // current instance).
+    UBOOL OwnerAnimates(INT Channel);
+    FLOAT OwnerSpeed() const;
+};

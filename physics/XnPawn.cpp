@@ -2,7 +2,7 @@
 
 #include "core/XnStandIns.h"
 #include "engine/XnInput.h"
-#include "mesh/XnSkelInstance.h"
+#include "mesh/XnSkeletalMeshInstance.h"
 #include "script/XnNative.h"
 #include "script/XnStack.h"
 #include "world/XnActCol.h"

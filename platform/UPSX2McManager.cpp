@@ -115,6 +115,13 @@ void UPSX2McManager::CardInfoDone(INT Result)
         FArchive* Reader = CreateFileReader(Current, MC_ICON_SYS, 0, GLog);
         Card.HasGameData = Reader != nullptr;
         delete Reader;
+        // A save cut short on this card (taken out or swapped meanwhile)
+        // left its partial new file: the old file is whole, the new one goes.
+        for (const char* Name : {MC_USER_CONFIG, MC_ICON_SYS, MC_ICON_FILE})
+        {
+            const FString Stale = NewFileName(Name);
+            Request([&] { return sceMcDelete(CARD_PORT, CARD_SLOT, *Stale); });
+        }
     }
     else if (Result == sceMcResNoFormat)
     {

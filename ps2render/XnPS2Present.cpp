@@ -3,8 +3,3 @@
 INT g_need_skip_ps2buffer = 0;
 INT G_IntcHandler[INTC_HANDLER_Count] = {-1, -1, -1};
 INT GIdBlankHandler = -1;
-
-void WaitDma1()
-{
-    // The host draws synchronously: the channel is always idle.
-}

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/XnAnsi.h"
+#include "ps2render/XnPS2Dma.h"
 
 // While above 0, a presentation drops the pending deferred frame instead of
 // drawing it and counts down.
@@ -22,6 +23,3 @@ enum
 extern INT G_IntcHandler[INTC_HANDLER_Count];
 // A further vertical-blank handler's id, -1 when none.
 extern INT GIdBlankHandler;
-
-// Waits until the VU1 transfer channel is idle.
-void WaitDma1();

@@ -3,7 +3,7 @@
 BYTE FRenderInterface::GetEffectFlags() const
 {
     return (BYTE)(bEffectFlag0 | bEffectsActive << 1 | bNightVision << 2 | bHeatVision << 3 | bPassThrough << 4 |
-                  bScopeBlur << 5 | bEffectFlag6 << 6 | bEffectFlag7 << 7);
+                  bScopeOverlay << 5 | bEffectFlag6 << 6 | bEffectFlag7 << 7);
 }
 
 void FRenderInterface::SetEffectFlags(BYTE Flags)
@@ -13,7 +13,7 @@ void FRenderInterface::SetEffectFlags(BYTE Flags)
     bNightVision = (Flags >> 2) & 1;
     bHeatVision = (Flags >> 3) & 1;
     bPassThrough = (Flags >> 4) & 1;
-    bScopeBlur = (Flags >> 5) & 1;
+    bScopeOverlay = (Flags >> 5) & 1;
     bEffectFlag6 = (Flags >> 6) & 1;
     bEffectFlag7 = (Flags >> 7) & 1;
 }

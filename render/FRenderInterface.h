@@ -68,7 +68,7 @@ public:
     BYTE bNightVision : 1;
     BYTE bHeatVision : 1;
     BYTE bPassThrough : 1; // the next material (and lighting) passes the heat proxy unchanged
-    BYTE bScopeBlur : 1;
+    BYTE bScopeOverlay : 1;
     BYTE bEffectFlag6 : 1;
     BYTE bEffectFlag7 : 1;
     BYTE HeatIntensity;

@@ -4,9 +4,8 @@
 #include "core/XnAnsi.h"
 #include "core/XnProp.h"
 #include "script/XnNative.h"
+#include "script/XnScriptCheck.h"
 #include "script/XnScriptPrivate.h"
-
-#define SCRIPT_ALLOCA(Size) ((BYTE*)(((uintptr_t)alloca((size_t)(Size) + 16) + 15) & ~(uintptr_t)15))
 
 namespace
 {
@@ -48,13 +47,6 @@ void StalledCode(FFrame& Stack)
     appErrorf("Bad debug information version %i", (INT)Read32(Stack.Code + 1));
 }
 
-INT ScriptExprEnd(UStruct* Node, INT Offset)
-{
-    FArchive Walk;
-    Node->SerializeExpr(Offset, Walk);
-    return Offset;
-}
-
 UProperty* FindExprProperty(FFrame& Stack, const BYTE* Expr, INT& Size)
 {
     UStruct* Node = Stack.Node;
@@ -76,8 +68,11 @@ UProperty* FindExprProperty(FFrame& Stack, const BYTE* Expr, INT& Size)
         Size = Property->GetSize();
         return Property;
     case EX_BoolVariable:
+    {
+        UProperty* Bool = FindExprProperty(Stack, Expr + 1, Size);
         Size = 4;
-        return FindExprProperty(Stack, Expr + 1, Size) ? GProperty : nullptr;
+        return Bool;
+    }
     case EX_ArrayElement:
     case EX_DynArrayElement:
     {
@@ -107,8 +102,11 @@ UProperty* FindExprProperty(FFrame& Stack, const BYTE* Expr, INT& Size)
     {
         if (Expr + 5 > Base + Num)
             return nullptr;
+        // A numbered native returns what its declaration says.
         UFunction* Function = (UFunction*)(uintptr_t)Read32(Expr + 1);
-        for (UField* Field = Function->Children; Field; Field = Field->Next)
+        if (Function->NativeIndex)
+            Function = GetNativeDeclaration(Function->NativeIndex);
+        for (UField* Field = Function ? Function->Children : nullptr; Field; Field = Field->Next)
         {
             UProperty* Parm = Cast<UProperty>(Field);
             if (!Parm || !(Parm->PropertyFlags & PF_Parm))
@@ -152,17 +150,25 @@ void FFrame::InstructionCase(UObject* Context, INT Token, void* Result)
         return;
     case EX_Jump:
     {
-        const _WORD Offset = ReadWord();
-        Code = ScriptBase() + Offset;
+        BYTE* const Token = Code - 1;
+        BYTE* const To = ScriptBase() + ReadWord();
+        if (To <= Token && --GScriptRunawayLeft <= 0)
+            RunawayLoop(*this);
+        Code = To;
         return;
     }
     case EX_JumpIfNot:
     {
-        const _WORD Offset = ReadWord();
+        BYTE* const Token = Code - 1;
+        BYTE* const To = ScriptBase() + ReadWord();
         DWORD Value = 0;
         Step(Object, &Value);
         if (!Value)
-            Code = ScriptBase() + Offset;
+        {
+            if (To <= Token && --GScriptRunawayLeft <= 0)
+                RunawayLoop(*this);
+            Code = To;
+        }
         return;
     }
     case EX_Stop:
@@ -343,6 +349,8 @@ void UObject::execSwitch(FFrame& Stack, void*)
     if (ConsoleSize)
         FindExprProperty(Stack, Stack.Code, Size);
     const INT BufferSize = Align(Size > (INT)sizeof(FString) ? Size : (INT)sizeof(FString), 16);
+    FScriptStackUse StackUse;
+    StackUse.Take(Stack, 2 * BufferSize);
     BYTE* SwitchValue = SCRIPT_ALLOCA(BufferSize);
     BYTE* CaseValue = SCRIPT_ALLOCA(BufferSize);
     memset(SwitchValue, 0, BufferSize);
@@ -376,8 +384,10 @@ void UObject::execCase(FFrame& Stack, void*)
         INT Size = 0;
         UProperty* Property = FindExprProperty(Stack, Stack.Code, Size);
         BYTE* Buffer = Value;
+        FScriptStackUse StackUse;
         if (Size > (INT)sizeof(Value))
         {
+            StackUse.Take(Stack, Size);
             Buffer = SCRIPT_ALLOCA(Size);
             memset(Buffer, 0, Size);
         }
@@ -390,6 +400,9 @@ void UObject::execCase(FFrame& Stack, void*)
 void UObject::execGotoLabel(FFrame& Stack, void*)
 {
     P_GET_NAME(Label);
+    // State code loops through its labels.
+    if (--GScriptRunawayLeft <= 0)
+        RunawayLoop(Stack);
     if (!GotoLabel(Label))
         Stack.Logf("GotoLabel (%s): Label not found", *Label);
 }
@@ -417,6 +430,8 @@ void UObject::execLet(FFrame& Stack, void*)
         INT Size = 0;
         UProperty* Property = FindExprProperty(Stack, Target, Size);
         const INT ScratchSize = Align(Size > SCRIPT_STATEMENT_SCRATCH ? Size : (INT)SCRIPT_STATEMENT_SCRATCH, 16);
+        FScriptStackUse StackUse;
+        StackUse.Take(Stack, ScratchSize);
         BYTE* Scratch = SCRIPT_ALLOCA(ScratchSize);
         memset(Scratch, 0, ScratchSize);
         Stack.Step(Stack.Object, Scratch);
@@ -501,12 +516,23 @@ static void SkipNullContext(FFrame& Stack, void* Result)
         memset(Result, 0, Size);
 }
 
+// The object a context expression yields must be of the class its code was
+// checked against.
+static void CheckContextClass(FFrame& Stack, UObject* Value, const BYTE* Expr, UClass* ExprContext)
+{
+    UClass* Declared = ScriptExprClass(Stack.Node, Expr, ExprContext, 0);
+    if (!Value->IsA(Declared))
+        ObjectArgumentMismatch(Stack, Value, Declared);
+}
+
 void UObject::execContext(FFrame& Stack, void* Result)
 {
     UObject* NewContext = nullptr;
+    const BYTE* Expr = Stack.Code;
     Stack.Step(this, &NewContext);
     if (NewContext)
     {
+        CheckContextClass(Stack, NewContext, Expr, GetClass());
         Stack.Code += 3;
         Stack.Step(NewContext, Result);
     }
@@ -519,10 +545,17 @@ void UObject::execContext(FFrame& Stack, void* Result)
 
 void UObject::execClassContext(FFrame& Stack, void* Result)
 {
-    UClass* ClassContext = nullptr;
-    Stack.Step(Stack.Object, &ClassContext);
+    UObject* Value = nullptr;
+    const BYTE* Expr = Stack.Code;
+    Stack.Step(Stack.Object, &Value);
+    UClass* ClassContext = Cast<UClass>(Value);
+    if (Value && !ClassContext)
+        ObjectArgumentMismatch(Stack, Value, UClass::StaticClass());
     if (ClassContext && ClassContext->GetDefaultObject())
     {
+        UClass* Declared = ScriptExprClass(Stack.Node, Expr, Stack.Object->GetClass(), 1);
+        if (!ClassContext->IsChildOf(Declared))
+            ObjectArgumentMismatch(Stack, ClassContext, Declared);
         Stack.Code += 3;
         Stack.Step(ClassContext->GetDefaultObject(), Result);
     }
@@ -674,6 +707,8 @@ void UObject::execStructMember(FFrame& Stack, void* Result)
     UProperty* Member = (UProperty*)Stack.ReadObject();
     UStruct* Struct = CastChecked<UStruct>(Member->GetOuter());
     const INT Size = Align(Struct->PropertiesSize > 0 ? Struct->PropertiesSize : 1, 8);
+    FScriptStackUse StackUse;
+    StackUse.Take(Stack, Size);
     BYTE* Buffer = SCRIPT_ALLOCA(Size);
     memset(Buffer, 0, Size);
     GPropAddr = nullptr;
@@ -704,6 +739,8 @@ static DWORD StructCmp(UObject* Self, FFrame& Stack)
 {
     UStruct* Struct = (UStruct*)Stack.ReadObject();
     const INT Size = Align(Struct->PropertiesSize > 0 ? Struct->PropertiesSize : 1, 8);
+    FScriptStackUse StackUse;
+    StackUse.Take(Stack, 2 * Size);
     BYTE* A = SCRIPT_ALLOCA(Size);
     BYTE* B = SCRIPT_ALLOCA(Size);
     memset(A, 0, Size);
@@ -833,10 +870,14 @@ void UObject::execDelegateFunction(FFrame& Stack, void* Result)
         Delegate->Object = nullptr;
         Delegate->FunctionName = NAME_None;
     }
-    if (Delegate->Object)
-        Delegate->Object->CallFunction(Stack, Result, Delegate->Object->FindFunctionChecked(Delegate->FunctionName));
-    else
-        CallFunction(Stack, Result, FindFunctionChecked(Name));
+    UObject* Target = Delegate->Object ? Delegate->Object : this;
+    UFunction* Found = Target->FindFunctionChecked(Delegate->Object ? Delegate->FunctionName : Name);
+    // The arguments were checked against the delegate's own function.
+    UDelegateProperty* Declared = Cast<UDelegateProperty>(Property);
+    if (Found && Declared && Declared->Function && !DelegateFits(Found, Declared->Function))
+        Stack.Logf(NAME_Critical, "Delegate %s reaches %s, which takes other parameters", Property->GetName(),
+                   Found->GetFullName());
+    Target->CallFunction(Stack, Result, Found);
 }
 
 void UObject::execDelegateProperty(FFrame& Stack, void* Result)

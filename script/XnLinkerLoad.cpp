@@ -387,24 +387,25 @@ UObject* ULinkerLoad::CreateExport(INT Index)
         ~FNesting() { Count--, CreateDepth--; }
     } Nesting(Creating(Index));
 
-    UClass* LoadClass = nullptr;
+    UObject* ClassObject = nullptr;
     if (Export.ClassIndex > 0)
     {
         CheckObjectIndex(Export.ClassIndex - 1, 1);
-        LoadClass = (UClass*)CreateExport(Export.ClassIndex - 1);
+        ClassObject = CreateExport(Export.ClassIndex - 1);
     }
     else if (Export.ClassIndex < 0)
     {
         CheckObjectIndex(-Export.ClassIndex - 1, -1);
-        LoadClass = (UClass*)CreateImport(-Export.ClassIndex - 1);
+        ClassObject = CreateImport(-Export.ClassIndex - 1);
     }
     else
-        LoadClass = UClass::StaticClass();
-    if (!LoadClass)
+        ClassObject = UClass::StaticClass();
+    if (!ClassObject)
         return nullptr;
     // A reference whose object is not a class cannot make an object.
-    if (!LoadClass->IsA(UClass::StaticClass()))
+    if (!ClassObject->IsA(UClass::StaticClass()))
         appErrorf(CoreErrorFormat("ExportIndex", "Bad export index %i/%i"), Index, ExportMap.Num());
+    UClass* LoadClass = (UClass*)ClassObject;
     if (LoadClass->GetFName() == CameraName() || LoadClass->GetFName() == PlayerInputName())
         return nullptr;
     Preload(LoadClass);
@@ -663,6 +664,10 @@ void ULinkerLoad::Preload(UObject* Object)
     if (Consumed != Export.SerialSize)
         appErrorf(CoreErrorFormat("SerialSize", "%s: Serial size mismatch: Got %i, Expected %i"),
                   Object->GetFullName(), Consumed, Export.SerialSize);
+    // A record its data damaged (a reference of the wrong kind, a layout
+    // that cannot be held, a read past the file) fails the load.
+    if (ErrorFlag)
+        BinaryFormatError(*Filename);
     Loader->Seek(SavedPos);
 }
 

@@ -4,6 +4,7 @@
 // toward zero and saturate, so no input traps.
 #include "core/XnMath.h"
 #include "script/XnNative.h"
+#include "script/XnScriptCheck.h"
 
 namespace
 {
@@ -62,6 +63,9 @@ void UObject::execXorXor_BoolBool(FFrame& Stack, void* Result)
 // The operands of && and ||: the first expression, a skip byte, the 16-bit
 // length of the rest (second expression and end token), the second
 // expression, the end token.
+static BYTE GAndAndSkips = GRegisterNativeSkip(130, 1);
+static BYTE GOrOrSkips = GRegisterNativeSkip(132, 1);
+
 void UObject::execAndAnd_BoolBool(FFrame& Stack, void* Result)
 {
     P_GET_UBOOL(A);

@@ -5,6 +5,7 @@
 #include "core/XnAnsi.h"
 #include "core/XnProp.h"
 #include "script/XnNative.h"
+#include "script/XnScriptCheck.h"
 #include "script/XnScriptPrivate.h"
 
 BYTE* GPropAddr = nullptr;
@@ -13,6 +14,10 @@ UProperty* GProperty = nullptr;
 DWORD GRuntimeUCFlags = 0;
 INT GScriptEntryTag = 0;
 INT GScriptCallDepth = 0;
+INT GScriptStackBytes = 0;
+UFunction* GNativeFunction = nullptr;
+INT GScriptRunawayLeft = MAX_RUNAWAY_JUMPS;
+INT GScriptRunawayLimit = MAX_RUNAWAY_JUMPS;
 
 namespace
 {
@@ -25,6 +30,56 @@ struct FCountScope
     ~FCountScope() { --Count; }
 };
 
+// Names the function being run in GNativeFunction for the life of a scope.
+struct FNativeFunctionScope
+{
+    UFunction* Saved;
+    explicit FNativeFunctionScope(UFunction* Function) : Saved(GNativeFunction) { GNativeFunction = Function; }
+    ~FNativeFunctionScope() { GNativeFunction = Saved; }
+};
+
+// The statement of checked code at Offset whose value owns memory, or null.
+const FScriptDiscard* FindDiscard(UStruct* Node, INT Offset)
+{
+    const TArray<FScriptDiscard>& Discards = Node->DiscardedValues;
+    INT Low = 0, High = Discards.Num();
+    while (Low < High)
+    {
+        const INT Mid = (Low + High) / 2;
+        if (Discards(Mid).Offset < Offset)
+            Low = Mid + 1;
+        else
+            High = Mid;
+    }
+    return Low < Discards.Num() && Discards(Low).Offset == Offset ? &Discards(Low) : nullptr;
+}
+
+INT DiscardSize(const FScriptDiscard* Drop)
+{
+    return Drop->Property ? Drop->Property->GetSize() : (INT)sizeof(FString);
+}
+
+// Runs the statement at Before: a value that owns memory goes into empty
+// room (the statements before may have left any bytes there) and is
+// destroyed after it.
+template <class F>
+void StepDiscarding(UStruct* Node, BYTE* Before, BYTE* Buffer, F&& Run)
+{
+    const FScriptDiscard* Drop = FindDiscard(Node, (INT)(Before - Node->Script.GetTypedData()));
+    if (!Drop)
+    {
+        Run();
+        return;
+    }
+    memset(Buffer, 0, DiscardSize(Drop));
+    Run();
+    if (Drop->Property)
+        Drop->Property->DestroyValue(Buffer);
+    else
+        ((FString*)Buffer)->~FString();
+    memset(Buffer, 0, DiscardSize(Drop));
+}
+
 // Destroys the values of a function's locals from FromOffset on.
 void DestroyLocals(UFunction* Function, BYTE* Block, INT FromOffset)
 {
@@ -33,10 +88,6 @@ void DestroyLocals(UFunction* Function, BYTE* Block, INT FromOffset)
             P->DestroyValue(Block + P->Offset);
 }
 } // namespace
-
-// Parameter and local blocks on the native stack: rounded up to 8 bytes,
-// aligned to 16.
-#define SCRIPT_ALLOCA(Size) ((BYTE*)(((uintptr_t)alloca((size_t)(Size) + 16) + 15) & ~(uintptr_t)15))
 
 /*-----------------------------------------------------------------------------
 	Frames.
@@ -68,6 +119,31 @@ void FFrame::Serialize(const char* Text, EName Event)
               Text);
 }
 
+void RunawayLoop(FFrame& Stack)
+{
+    Stack.Logf(NAME_Critical, "Runaway loop detected (over %i iterations)", GScriptRunawayLimit);
+    // Only reached when the fatal device returned.
+    appErrorf("Runaway loop detected (over %i iterations)", GScriptRunawayLimit);
+}
+
+void FScriptStackUse::StackExhausted(FFrame& Stack)
+{
+    Stack.Logf(NAME_Critical, "Infinite script recursion (%i calls) detected", GScriptCallDepth);
+    appErrorf("Infinite script recursion (%i calls) detected", GScriptCallDepth);
+}
+
+UBOOL ObjectIsA(const UObject* Value, UClass* Expected)
+{
+    return Value->IsA(Expected);
+}
+
+void ObjectArgumentMismatch(FFrame& Stack, UObject* Value, UClass* Expected)
+{
+    char Name[2 * STATIC_STRING_SIZE];
+    Stack.Logf(NAME_Critical, "%s is not a %s", GetFullNameSafe(Value, Name), Expected->GetName());
+    appErrorf("%s is not a %s", GetFullNameSafe(Value, Name), Expected->GetName());
+}
+
 FStateFrame::FStateFrame(UObject* InObject)
     : FFrame(InObject), StateNode(InObject->GetClass()), ProbeMask(~(QWORD)0), LatentAction(0)
 {
@@ -93,10 +169,18 @@ void UObject::ProcessEvent(UFunction* Function, void* Parms, void*)
         Function->NativeIndex ||
         ((Function->FunctionFlags & FUNC_Native) && ProcessRemoteFunction(Function, Parms, nullptr)))
         return;
+    // A new entry from native code starts the count of backward jumps.
+    if (!GScriptEntryTag)
+        GInitRunaway();
     FCountScope Entry(GScriptEntryTag);
 
     const INT ParmSize = Function->ParameterSize;
     const INT Size = Align(Function->PropertiesSize > ParmSize ? Function->PropertiesSize : ParmSize, 8);
+    FScriptStackUse StackUse;
+    {
+        FFrame Entering(this, Function, 0, nullptr);
+        StackUse.Take(Entering, Size);
+    }
     BYTE* Block = SCRIPT_ALLOCA(Size);
     if (ParmSize && Parms)
         memcpy(Block, Parms, ParmSize);
@@ -109,7 +193,10 @@ void UObject::ProcessEvent(UFunction* Function, void* Parms, void*)
     // write its (nothing) return expression.
     alignas(16) BYTE NoReturn[16] = {};
     void* Result = Function->ReturnValueOffset != 0xFFFF ? Block + Function->ReturnValueOffset : NoReturn;
-    Function->NativeHandler(this, NewStack, Result);
+    {
+        FNativeFunctionScope Running(Function);
+        Function->NativeHandler(this, NewStack, Result);
+    }
 
     if (ParmSize && Parms)
         memcpy(Parms, Block, ParmSize);
@@ -143,11 +230,16 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
     // Room for the discarded result of any statement: any function's
     // return value, however large on this host.
     alignas(16) BYTE Scratch[SCRIPT_STATEMENT_SCRATCH];
-    BYTE* const Buffer = GLargestReturnValue > SCRIPT_STATEMENT_SCRATCH
-                             ? SCRIPT_ALLOCA(Align(GLargestReturnValue, 16))
-                             : Scratch;
+    FScriptStackUse StackUse;
+    BYTE* Buffer = Scratch;
+    if (GLargestReturnValue > SCRIPT_STATEMENT_SCRATCH)
+    {
+        StackUse.Take(Stack, Align(GLargestReturnValue, 16));
+        Buffer = SCRIPT_ALLOCA(Align(GLargestReturnValue, 16));
+    }
     memset(Buffer, 0, sizeof(FString));
-    BYTE* const Base = Stack.Node->Script.GetTypedData();
+    UStruct* const Node = Stack.Node;
+    BYTE* const Base = Node->Script.GetTypedData();
     while (Stack.Code)
     {
         // Native calls and jumps are the commonest statements of loops:
@@ -157,11 +249,17 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
         if (Token >= EX_FirstNative)
         {
             Stack.Code = Before + 1;
-            GNatives[Token](this, Stack, Buffer);
+            if (Node->DiscardedValues.Num())
+                StepDiscarding(Node, Before, Buffer, [&] { GNatives[Token](this, Stack, Buffer); });
+            else
+                GNatives[Token](this, Stack, Buffer);
         }
         else if (Token == EX_Jump)
         {
-            Stack.Code = Base + Read16(Before + 1);
+            BYTE* const To = Base + Read16(Before + 1);
+            if (To <= Before && --GScriptRunawayLeft <= 0)
+                RunawayLoop(Stack);
+            Stack.Code = To;
             continue;
         }
         else if (Token == EX_JumpIfNot)
@@ -170,11 +268,18 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
             DWORD Value = 0;
             Stack.Step(this, &Value);
             if (!Value)
-                Stack.Code = Base + Read16(Before + 1);
+            {
+                BYTE* const To = Base + Read16(Before + 1);
+                if (To <= Before && --GScriptRunawayLeft <= 0)
+                    RunawayLoop(Stack);
+                Stack.Code = To;
+            }
             continue;
         }
         else if (Token == EX_Return)
             break;
+        else if (Node->DiscardedValues.Num())
+            StepDiscarding(Node, Before, Buffer, [&] { Stack.Step(this, Buffer); });
         else
             Stack.Step(this, Buffer);
         if (Stack.Code == Before)
@@ -184,7 +289,9 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
         return;
     Stack.Code++;
     Stack.Step(this, Result);
-    if (Stack.Code && *Stack.Code == EX_DebugInfo)
+    // Debug information may follow the return value; the code may also end
+    // with it.
+    if (Stack.Code && Stack.Code < Base + Node->Script.Num() && *Stack.Code == EX_DebugInfo)
         Stack.Step(this, nullptr);
 }
 
@@ -198,13 +305,16 @@ void UObject::CallFunction(FFrame& Stack, void* Result, UFunction* Function)
         return;
     }
     UBOOL Skip = 0;
+    FScriptStackUse StackUse;
     if (Function->FunctionFlags & FUNC_Native)
     {
         // The remote hook sees a block of the function's own parameter size.
+        StackUse.Take(Stack, Align((INT)Function->ParameterSize, 8));
         BYTE* Buffer = SCRIPT_ALLOCA(Align((INT)Function->ParameterSize, 8));
         memset(Buffer, 0, Align((INT)Function->ParameterSize, 8));
         if (!ProcessRemoteFunction(Function, Buffer, &Stack))
         {
+            FNativeFunctionScope Running(Function);
             Function->NativeHandler(this, Stack, Result);
             return;
         }
@@ -212,6 +322,7 @@ void UObject::CallFunction(FFrame& Stack, void* Result, UFunction* Function)
     }
 
     const INT Size = Align(Function->PropertiesSize, 8);
+    StackUse.Take(Stack, Size);
     BYTE* Block = SCRIPT_ALLOCA(Size);
     memset(Block, 0, Size);
     FFrame NewStack(this, Function, 0, Block);
@@ -224,19 +335,16 @@ void UObject::CallFunction(FFrame& Stack, void* Result, UFunction* Function)
     INT NumOuts = 0;
     // The leading ParameterCount children are the parameters.
     UField* Field = Function->Children;
-    INT Arguments = 0;
+    // The check of loaded code proved the arguments fit the parameters and
+    // the out parameters the list.
     while (*Stack.Code != EX_EndFunctionParms)
     {
-        if (Arguments++ >= Function->ParameterCount)
-            Stack.Logf(NAME_Critical, "Too many arguments for %s", Function->GetName());
         UProperty* Property = (UProperty*)Field;
         GPropAddr = nullptr;
         GPropObject = nullptr;
         Stack.Step(Stack.Object, Block + Property->Offset);
         if ((Property->PropertyFlags & PF_OutParm) && GPropAddr)
         {
-            if (NumOuts == MAX_OUT_PARMS)
-                Stack.Logf(NAME_Critical, "Too many out parameters for %s", Function->GetName());
             Outs[NumOuts++] = {Property, GPropAddr};
             if (GPropObject)
                 GPropObject->NetDirty(GProperty);
@@ -264,7 +372,14 @@ void UObject::ProcessDelegate(FName DelegateName, void* Delegate, void* Parms, v
         D->FunctionName = NAME_None;
     }
     if (D->Object)
-        D->Object->ProcessEvent(D->Object->FindFunctionChecked(D->FunctionName), Parms, Result);
+    {
+        // The parameters were laid out for the delegate's own function.
+        UFunction* Bound = D->Object->FindFunctionChecked(D->FunctionName);
+        UFunction* Own = FindFunction(DelegateName);
+        if (Bound && Own && !DelegateFits(Bound, Own))
+            appErrorf("Delegate %s is bound to %s, which takes other parameters", *DelegateName, Bound->GetFullName());
+        D->Object->ProcessEvent(Bound, Parms, Result);
+    }
     else
         ProcessEvent(FindFunctionChecked(DelegateName), Parms, Result);
 }

@@ -27,6 +27,28 @@ enum
     SCRIPT_STATEMENT_SCRATCH = 1024,
 };
 
+// Parameter, local and temporary blocks on the native stack: rounded up to
+// 8 bytes, aligned to 16. Take the bytes from the budget first.
+#define SCRIPT_ALLOCA(Size) ((BYTE*)(((uintptr_t)alloca((size_t)(Size) + 16) + 15) & ~(uintptr_t)15))
+
+// The script's share of the native stack held by one scope.
+struct FScriptStackUse
+{
+    INT Bytes = 0;
+    FScriptStackUse() = default;
+    FScriptStackUse(const FScriptStackUse&) = delete;
+    ~FScriptStackUse() { GScriptStackBytes -= Bytes; }
+    // Takes Size bytes more; past the budget, the recursion error on Stack.
+    void Take(FFrame& Stack, INT Size)
+    {
+        if (Size < 0 || Size > SCRIPT_STACK_BUDGET - GScriptStackBytes)
+            StackExhausted(Stack);
+        GScriptStackBytes += Size;
+        Bytes += Size;
+    }
+    [[noreturn]] static void StackExhausted(FFrame& Stack);
+};
+
 // A statement that left the code pointer where it was (a debug-information
 // token of an unknown version): fatal, since the loop could never advance.
 [[noreturn]] void StalledCode(FFrame& Stack);
@@ -36,5 +58,6 @@ enum
 // untouched, when the expression's kind does not name one.
 UProperty* FindExprProperty(FFrame& Stack, const BYTE* Expr, INT& Size);
 
-// Offset just past the expression at Offset in Node's bytecode.
+// Offset just past the expression at Offset in Node's bytecode, as the
+// interpreter reads it (a call's arguments belong to it).
 INT ScriptExprEnd(UStruct* Node, INT Offset);

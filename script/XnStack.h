@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstring>
+#include <type_traits>
 
 #include "core/FOutputDevice.h"
 #include "core/XnName.h"
@@ -13,6 +14,7 @@ class UStruct;
 class UState;
 class UProperty;
 class UFunction;
+class UClass;
 
 // Token numbers the frame code reads itself.
 enum EExprToken
@@ -192,13 +194,44 @@ extern UBOOL GIsStrict;
 extern INT GScriptCallDepth;
 enum { MAX_SCRIPT_DEPTH = 250 };
 
-// Called by the level tick and map loading; the interpreter keeps no loop
-// counter.
-inline void GInitRunaway() {}
+// Bytes of parameters, locals and temporaries that running script holds on
+// the native stack; a call past SCRIPT_STACK_BUDGET is a script error (the
+// recursion error) rather than an overflow of the host stack.
+extern INT GScriptStackBytes;
+enum { SCRIPT_STACK_BUDGET = 1 << 20 };
+// Backward jumps left before a loop counts as runaway: far above any real
+// loop. Filled at every entry into script from native code and by
+// GInitRunaway, which the level tick and map loading call.
+extern INT GScriptRunawayLeft;
+enum { MAX_RUNAWAY_JUMPS = 100000000 };
+// The count each fill gives: MAX_RUNAWAY_JUMPS, lower where loops must end
+// sooner (a fuzzing harness).
+extern INT GScriptRunawayLimit;
+inline void GInitRunaway() { GScriptRunawayLeft = GScriptRunawayLimit; }
+// The fatal error of a runaway loop, naming the frame's function and offset.
+[[noreturn]] void RunawayLoop(FFrame& Stack);
+
+// The function of the innermost event or call of a native bound by name
+// that is running: a native handler serving several functions finds its
+// own there (the result's type, for one).
+extern UFunction* GNativeFunction;
 
 // Whether an event name is delivered to Object: names 300..363 only while
 // their bit of the state frame's probe mask is set.
 UBOOL IsProbed(const UObject* Object, FName Name);
+
+// An object argument a native takes as a class narrower than UObject: one of
+// another class is a script error (the check of loaded code cannot know what
+// class an object expression yields).
+void ObjectArgumentMismatch(FFrame& Stack, UObject* Value, UClass* Expected);
+UBOOL ObjectIsA(const UObject* Value, UClass* Expected);
+template <class T>
+inline void CheckObjectArgument(FFrame& Stack, T* Value)
+{
+    if constexpr (!std::is_same_v<T, UObject>)
+        if (Value && !ObjectIsA(Value, T::StaticClass()))
+            ObjectArgumentMismatch(Stack, Value, T::StaticClass());
+}
 
 // Declares a native handler member.
 #define DECLARE_FUNCTION(Func) void Func(FFrame& Stack, void* Result);
@@ -238,7 +271,8 @@ UBOOL IsProbed(const UObject* Object, FName Name);
     Stack.Step(Stack.Object, &Var);
 #define P_GET_OBJECT(Class, Var)                                                                                     \
     Class* Var = nullptr;                                                                                            \
-    Stack.Step(Stack.Object, &Var);
+    Stack.Step(Stack.Object, &Var);                                                                                  \
+    CheckObjectArgument<Class>(Stack, Var);
 // Optional arguments start at their default: an omitted one leaves it.
 #define P_GET_UBOOL_OPTX(Var, Def)                                                                                   \
     DWORD Var = (Def);                                                                                               \

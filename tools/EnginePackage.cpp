@@ -37,7 +37,8 @@ struct FCoreScript
 };
 
 // Object: the object header (native bytes), the math structs and the
-// natives the engine's bodies call.
+// natives the engine's bodies call (numbered ones declared, as the check of
+// loaded code wants every number called declared by its native class).
 FCoreScript WriteCore()
 {
     FCoreScript Core;
@@ -64,6 +65,11 @@ FCoreScript WriteCore()
         {{"ObjectName", T::Str()}, {"ObjectClass", T::ClassOf(UObject::StaticClass())},
          {"MayFail", T::Bool(), P::Optional}, {"ReturnValue", T::Object(UObject::StaticClass()), P::Return}},
         nullptr, FUNC_Native);
+    Object.Function("NotEqual_ObjectObject",
+                    {{"A", T::Object(UObject::StaticClass())},
+                     {"B", T::Object(UObject::StaticClass())},
+                     {"ReturnValue", T::Bool(), P::Return}},
+                    nullptr, FUNC_Native, NativeNotEqualObject);
     Object.Finish();
     return Core;
 }
@@ -243,6 +249,7 @@ void WriteGameInfo(const FEnginePackageOptions& Options)
     for (INT i = 0; i < 5; i++)
         Login.Nothing();
     Login.EndParms();
+    Login.Return().Nothing(); // the closing return the compiler adds
     W.Function("Login",
                {{"Portal", T::Str()}, {"Options", T::Str()}, {"Error", T::Str(), P::Out},
                 {"ReturnValue", T::Object(PlayerController), P::Return}},

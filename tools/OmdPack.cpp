@@ -43,15 +43,29 @@ std::vector<BYTE> OmdBuild(const std::vector<FOmdEntry>& Entries)
     return Out;
 }
 
-bool OmdCollect(const char* Folder, std::vector<FOmdEntry>& Entries, std::string& Error)
+bool OmdCollect(const char* Folder, std::vector<FOmdEntry>& Entries, std::string& Error,
+                std::vector<std::string>* Warnings, const std::vector<std::string>& Leave)
 {
     Entries.clear();
     std::error_code Code;
     const fs::path Root(Folder);
+    std::vector<fs::path> Left;
+    for (const std::string& Path : Leave)
+        Left.push_back(fs::weakly_canonical(Path, Code));
     uintmax_t Total = 0;
     for (fs::recursive_directory_iterator It(Root, Code), End; !Code && It != End; It.increment(Code))
     {
+        // A link could lead anywhere on the host: only what lies here is packed.
+        if (It->is_symlink(Code))
+        {
+            if (Warnings)
+                Warnings->push_back("skipped the link " + It->path().string());
+            continue;
+        }
         if (!It->is_regular_file(Code))
+            continue;
+        const fs::path Here = fs::weakly_canonical(It->path(), Code);
+        if (std::find(Left.begin(), Left.end(), Here) != Left.end())
             continue;
         const fs::path Relative = It->path().lexically_relative(Root);
         std::string Name;
@@ -81,13 +95,13 @@ bool OmdCollect(const char* Folder, std::vector<FOmdEntry>& Entries, std::string
     return true;
 }
 
-bool OmdPackFolder(const char* Folder, const char* Archive, std::string& Error)
+bool OmdPackFolder(const char* Folder, const char* Archive, std::string& Error, std::vector<std::string>* Warnings)
 {
+    const std::string Temp = std::string(Archive) + ".part";
     std::vector<FOmdEntry> Entries;
-    if (!OmdCollect(Folder, Entries, Error))
+    if (!OmdCollect(Folder, Entries, Error, Warnings, {Archive, Temp}))
         return false;
     const std::vector<BYTE> Bytes = OmdBuild(Entries);
-    const std::string Temp = std::string(Archive) + ".part";
     {
         std::ofstream Out(Temp, std::ios::binary | std::ios::trunc);
         Out.write((const char*)Bytes.data(), (std::streamsize)Bytes.size());

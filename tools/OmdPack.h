@@ -18,10 +18,16 @@ struct FOmdEntry
 std::vector<BYTE> OmdBuild(const std::vector<FOmdEntry>& Entries);
 
 // The entries for every regular file under Folder, named by their paths
-// below it with "\" between the parts, sorted by name. False with Error set
-// when the folder cannot be read or holds a file too large for an archive.
-bool OmdCollect(const char* Folder, std::vector<FOmdEntry>& Entries, std::string& Error);
+// below it with "\" between the parts, sorted by name. Links are not
+// followed: each is left out with a line in Warnings. Files whose paths are
+// in Leave (the archive being written) are left out too. False with Error
+// set when the folder cannot be read or holds a file too large for an
+// archive.
+bool OmdCollect(const char* Folder, std::vector<FOmdEntry>& Entries, std::string& Error,
+                std::vector<std::string>* Warnings = nullptr, const std::vector<std::string>& Leave = {});
 
 // Packs Folder into the archive file Archive, replacing it only once it is
-// complete. False with Error set on failure.
-bool OmdPackFolder(const char* Folder, const char* Archive, std::string& Error);
+// complete; never packs the archive itself. False with Error set on
+// failure; what was left out is in Warnings.
+bool OmdPackFolder(const char* Folder, const char* Archive, std::string& Error,
+                   std::vector<std::string>* Warnings = nullptr);

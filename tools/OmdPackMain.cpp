@@ -2,6 +2,7 @@
 // archive ARCHIVE.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "core/XnMem.h"
 #include "platform/FMallocAnsi.h"
@@ -17,7 +18,11 @@ int main(int argc, char** argv)
     static FMallocAnsi Malloc;
     appInitHeap(&Malloc);
     std::string Error;
-    if (!OmdPackFolder(argv[1], argv[2], Error))
+    std::vector<std::string> Warnings;
+    const bool Packed = OmdPackFolder(argv[1], argv[2], Error, &Warnings);
+    for (const std::string& Warning : Warnings)
+        std::fprintf(stderr, "omdpack: %s\n", Warning.c_str());
+    if (!Packed)
     {
         std::fprintf(stderr, "omdpack: %s\n", Error.c_str());
         return 1;

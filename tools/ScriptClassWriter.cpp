@@ -299,11 +299,17 @@ UFunction* FScriptClassWriter::Function(const char* Name, const std::vector<FScr
     Function->NativeIndex = (_WORD)NativeIndex;
     Function->Children = nullptr;
     UField** FunctionTail = &Function->Children;
+    // A native bound by name, when an event runs it, reads its parameters
+    // from its own code: a parameter token for each, then the end of the
+    // list.
+    FScriptAssembler NativeCode;
     for (const FScriptParm& Parm : Parms)
     {
         UProperty* Property = NewScriptProperty(Function, Parm.Name, Parm.Type, 1, ParmFlags(Parm.Kind));
         *FunctionTail = Property;
         FunctionTail = &Property->Next;
+        if (Parm.Kind != FScriptParm::Return && Parm.Kind != FScriptParm::Local)
+            NativeCode.Token(EX_NativeParm).Object(Property);
     }
     if (Body)
         Body->WriteTo(Function);
@@ -312,6 +318,11 @@ UFunction* FScriptClassWriter::Function(const char* Name, const std::vector<FScr
         FScriptAssembler Empty;
         Empty.Return().Nothing();
         Empty.WriteTo(Function);
+    }
+    else if (!NativeIndex)
+    {
+        NativeCode.EndParms().Nothing();
+        NativeCode.WriteTo(Function);
     }
     FArchive Ar;
     Function->Link(Ar, 1);

@@ -87,6 +87,25 @@ void* AsLookup(const char* Name)
 
 // Room for any argument a network native is given.
 enum { DUMMY_ARGUMENT_BYTES = 4096 };
+
+// Empties the result of Function (the native running): a string, array or
+// structure is destroyed first, as the result may hold the caller's value.
+void EmptyNetworkResult(UFunction* Function, void* Result)
+{
+    if (!Function || !Result || Function->ReturnValueOffset == 0xFFFF)
+        return;
+    UField* Field = Function->Children;
+    for (INT i = 0; i < Function->ParameterCount && Field; i++, Field = Field->Next)
+    {
+        UProperty* Parm = (UProperty*)Field;
+        if (Parm->PropertyFlags & PF_ReturnParm)
+        {
+            Parm->DestroyValue(Result);
+            appMemset(Result, 0, Parm->GetSize());
+            return;
+        }
+    }
+}
 } // namespace
 
 const Native* FindIpDrvAInternetLinkNative(const char* Name) { return FindIpDrvNative(GIpDrvAInternetLinkNatives, Name); }
@@ -115,15 +134,14 @@ void InstallIpDrvNativeLookups()
 
 // The network does nothing here. The arguments are still stepped over up to
 // the end of the list, so the calling code goes on where it should; the
-// caller's result is left as it was (one handler serves functions of
-// different result types).
+// result is empty (zero, false, "", None), whatever the function's type.
 #define XN_DUMMY_BODY(Class)                                                                                         \
-    void Class::execDummy(FFrame& Stack, void*)                                                                      \
+    void Class::execDummy(FFrame& Stack, void* Result)                                                               \
     {                                                                                                                \
         alignas(16) BYTE Scratch[DUMMY_ARGUMENT_BYTES];                                                              \
         while (*Stack.Code != EX_EndFunctionParms)                                                                   \
         {                                                                                                            \
-            appMemset(Scratch, 0, (INT)sizeof(Scratch));                                                                    \
+            appMemset(Scratch, 0, (INT)sizeof(Scratch));                                                             \
             GPropAddr = nullptr;                                                                                     \
             GProperty = nullptr;                                                                                     \
             Stack.Step(Stack.Object, Scratch);                                                                       \
@@ -131,6 +149,7 @@ void InstallIpDrvNativeLookups()
                 GProperty->DestroyValue(Scratch);                                                                    \
         }                                                                                                            \
         P_FINISH;                                                                                                    \
+        EmptyNetworkResult(GNativeFunction, Result);                                                                        \
     }
 XN_DUMMY_BODY(AInternetLink)
 XN_DUMMY_BODY(AUdpLink)

@@ -5,7 +5,7 @@
 #include "engine/XnEngine.h"
 #include "engine/XnViewport.h"
 #include "mesh/XnMeshInstance.h"
-#include "mesh/XnSkelInstance.h"
+#include "mesh/XnSkeletalMeshInstance.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "physics/XnMover.h"
 #include "render/XnProjector.h"
@@ -316,6 +316,8 @@ UPrimitive* AActor::GetPrimitive() const
 
 void AActor::UpdateAnimation(FLOAT DeltaSeconds)
 {
+    // A skeletal instance replaced during its update deletes itself as it
+    // returns: nothing touches it after.
     if (Mesh)
         if (UMeshInstance* Instance = Mesh->MeshGetInstance(this))
             Instance->UpdateAnimation(DeltaSeconds);
@@ -329,10 +331,11 @@ UBOOL AActor::IsAnimating(INT Channel)
     return Instance && Instance->IsAnimating(Channel);
 }
 
-void AActor::AnimBlendParams(INT, FLOAT, FLOAT, FLOAT, FName)
+void AActor::AnimBlendParams(INT Stage, FLOAT BlendAlpha, FLOAT InTime, FLOAT OutTime, FName BoneName)
 {
-    if (Cast<USkeletalMesh>(Mesh))
-        appNotBuiltYet("USkeletalMeshInstance::SetBlendParams");
+    if (USkeletalMesh* Skeletal = Cast<USkeletalMesh>(Mesh))
+        if (USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Skeletal->MeshGetInstance(this)))
+            Instance->SetBlendParams(Stage, BlendAlpha, InTime, OutTime, BoneName, 0);
 }
 
 void AActor::KvMakeNoise(INT Type)

@@ -18,7 +18,7 @@
 #include "world/XnKvPawnReplicationInfo.h"
 #include "engine/XnGameplaySettings.h"
 #include "engine/XnInput.h"
-#include "mesh/XnSkelInstance.h"
+#include "mesh/XnSkeletalMeshInstance.h"
 
 IMPLEMENT_CLASS(AKvPawnReplicationInfo)
 
@@ -550,19 +550,19 @@ void APawn::TickSpecial(FLOAT DeltaSeconds)
     if (!Instance)
         return;
     const FLOAT MaxAge = GGameplaySettings ? GGameplaySettings->HitMarkMaxAge : 0.0f;
-    const INT Marks = Instance->HitMarkCount < USkeletalMeshInstance::MAX_HIT_MARKS
-                          ? (Instance->HitMarkCount > 0 ? Instance->HitMarkCount : 0)
-                          : (INT)USkeletalMeshInstance::MAX_HIT_MARKS;
+    const INT Marks = Instance->SavedInt < USkeletalMeshInstance::NUM_BLOOD_STAINS
+                          ? (Instance->SavedInt > 0 ? Instance->SavedInt : 0)
+                          : (INT)USkeletalMeshInstance::NUM_BLOOD_STAINS;
     for (INT i = 0; i < Marks; i++)
     {
-        FLOAT& Age = Instance->HitMarks[i].Age;
+        FLOAT& Age = Instance->BloodStains[i].Age;
         if (Age < MaxAge)
             Age = Age + DeltaSeconds < MaxAge ? Age + DeltaSeconds : MaxAge;
     }
     if (HitCount == HitMarksShown)
         return;
     HitMarksShown = HitCount;
-    if (Marks >= USkeletalMeshInstance::MAX_HIT_MARKS)
+    if (Marks >= USkeletalMeshInstance::NUM_BLOOD_STAINS)
         return;
     FVector Axis1, Axis2;
     LastHitDirection.FindBestAxisVectors(Axis1, Axis2);
@@ -570,10 +570,10 @@ void APawn::TickSpecial(FLOAT DeltaSeconds)
     const INT Angle = (INT)(((DWORD)appRand() * 2u) & 0xFFFFu);
     Axis1 = Axis1.RotateAngleAxis(Angle, LastHitDirection);
     Axis2 = Axis2.RotateAngleAxis(Angle, LastHitDirection);
-    FHitMark& Mark = Instance->HitMarks[Marks];
+    USkeletalMeshInstance::BloodStain& Mark = Instance->BloodStains[Marks];
     Mark.Placement = FCoords(LastHitLocation, Axis1, Axis2, LastHitDirection).Matrix();
     Mark.Age = LastHitKind >= 5 && LastHitKind <= 9 ? 65536.0f : 0.0f;
-    Instance->HitMarkCount = Marks + 1;
+    Instance->SavedInt = Marks + 1;
 }
 
 void APawn::rotateToward(AActor* Focus, FVector)

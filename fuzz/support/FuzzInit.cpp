@@ -5,7 +5,9 @@
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
-    static FMallocAnsi Malloc;
-    appInitHeap(&Malloc);
+    // Never destroyed: globals destroyed at exit (the name table's among
+    // them) still free their blocks into it.
+    static TStaticInstance<FMallocAnsi> Malloc;
+    appInitHeap(&Malloc.Value);
     return 0;
 }

@@ -237,8 +237,16 @@ TEST(Cache, InitRefusesSizesItCannotHold)
 TEST(Cache, GlobalCacheStartsUninitialisedAndServesTheEnginesUse)
 {
     EXPECT_EQ(GCache.IsInitialized, 0u);
-    GCache.Init(131072, 1024, nullptr, 0);
     FCacheItem* Item = nullptr;
+    // Before Init and after Exit every use is a fatal error naming it.
+    auto Uses = [&](const char* When) {
+        SCOPED_TRACE(When);
+        EXPECT_EQ(FatalOf([&] { GCache.Create(0x1E0, Item, 64, 16, 0); }), "Cache Create called before Init or after Exit");
+        EXPECT_EQ(FatalOf([&] { GCache.Get(0x1E0, Item, 16); }), "Cache Get called before Init or after Exit");
+        EXPECT_EQ(FatalOf([&] { GCache.Tick(); }), "Cache Tick called before Init or after Exit");
+    };
+    Uses("before Init");
+    GCache.Init(131072, 1024, nullptr, 0);
     BYTE* Data = GCache.Create(0x1E0, Item, 4096, 16, 0);
     std::memset(Data, 0x5A, 4096);
     Item->Unlock();
@@ -249,6 +257,7 @@ TEST(Cache, GlobalCacheStartsUninitialisedAndServesTheEnginesUse)
     EXPECT_EQ(GCache.Get(0x1E0, Item, 16), nullptr);
     GCache.Exit(1);
     EXPECT_EQ(GCache.IsInitialized, 0u);
+    Uses("after Exit");
 }
 
 TEST_F(CacheTest, ExecAnswersNoCommand)

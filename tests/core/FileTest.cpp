@@ -28,6 +28,8 @@ public:
     bool FailClose = false;
     bool FailMove = false;
     bool FailRead = false;
+    const char* RefuseCreate = nullptr; // every new file is refused with this reason
+    INT Creates = 0;
     FHeldBytes Readers;
 
     class FWriter : public FArchive
@@ -61,8 +63,15 @@ public:
         Reader->ErrorFlag = FailRead; // the read fails (found when it closes)
         return Reader;
     }
-    FArchive* CreateFileWriter(const char* Name, DWORD Flags, FOutputDevice*) override
+    FArchive* CreateFileWriter(const char* Name, DWORD Flags, FOutputDevice* Error) override
     {
+        Creates++;
+        if (RefuseCreate)
+        {
+            if (Error)
+                Error->Log(RefuseCreate);
+            return nullptr;
+        }
         if ((Flags & 0x2) && Files.count(Name))
             return nullptr;
         if (!(Flags & 0x10))
@@ -245,6 +254,22 @@ TEST(WholeFile, FailedSaveKeepsTheOldFile)
         EXPECT_EQ(Files.Names(), std::set<std::string>{"User.ini"}) << C.What;
         EXPECT_EQ(Files.Text("User.ini"), "old") << C.What;
     }
+}
+
+TEST(WholeFile, ARefusedTemporaryFileIsReportedOnceWithItsReason)
+{
+    FMemoryFiles Files;
+    Files.Files["User.ini"] = {'o', 'l', 'd'};
+    Files.RefuseCreate = "Permission denied";
+    FStringOutputDevice Log;
+    FOutputDevice* SavedLog = GLog;
+    GLog = &Log;
+    EXPECT_FALSE(appSaveStringToFile(FString("new"), "User.ini", &Files));
+    GLog = SavedLog;
+    EXPECT_EQ(Files.Creates, 1);
+    EXPECT_NE(Chars(Log).find("Failed to save User.ini: Permission denied"), std::string::npos) << Chars(Log);
+    EXPECT_EQ(Chars(Log).find("Permission denied"), Chars(Log).rfind("Permission denied")) << Chars(Log);
+    EXPECT_EQ(Files.Text("User.ini"), "old");
 }
 
 TEST(WholeFile, SaveAvoidsForeignTemporaryNames)

@@ -189,6 +189,8 @@ protected:
     {
         std::vector<BYTE> Code = Args.Code;
         Code.push_back(EX_EndFunctionParms);
+        Code.push_back(0); // the byte a native looks at behind its end
+
         FFrame Stack(Context);
         Stack.Code = Code.data();
         alignas(16) BYTE Scratch[64] = {};

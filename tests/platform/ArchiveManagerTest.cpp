@@ -99,6 +99,36 @@ TEST(ArchiveNames, ArcFilenamesAndWildcards)
     EXPECT_LT(std::chrono::steady_clock::now() - Start, std::chrono::seconds(1));
 }
 
+TEST_F(ArchiveManagerTest, PackerTakesOnlyTheFolderOwnFilesAndNeverItsOwnArchive)
+{
+    const fs::path Folder = Top / "linked";
+    WriteFile(Folder / "System" / "psx2game.ini", "[Engine]\n");
+    WriteFile(Top / "secret.txt", "outside the folder");
+    fs::create_symlink(Top / "secret.txt", Folder / "System" / "passwd");
+    fs::create_directory_symlink(Top, Folder / "Up");
+    // The archive is written inside the folder, twice: the second run sees
+    // the first one's output.
+    const fs::path Archive = Folder / "psx2game.omd";
+    for (int Run = 0; Run < 2; Run++)
+    {
+        std::string Error;
+        std::vector<std::string> Warnings;
+        ASSERT_TRUE(OmdPackFolder(Folder.c_str(), Archive.c_str(), Error, &Warnings)) << Error;
+        EXPECT_EQ(Warnings.size(), 2u);
+        for (const std::string& Warning : Warnings)
+            EXPECT_EQ(Warning.find("skipped the link "), 0u) << Warning;
+    }
+    const std::string Packed = ReadFile(Archive);
+    EXPECT_EQ(Packed.find("outside the folder"), std::string::npos);
+    const std::string Magic("\xA3\xC5\xE3\x9F", 4);
+    EXPECT_EQ(Packed.find(Magic), Packed.rfind(Magic)) << "the archive holds an archive";
+    std::vector<FOmdEntry> Entries;
+    std::string Error;
+    ASSERT_TRUE(OmdCollect(Folder.c_str(), Entries, Error, nullptr, {Archive.string()}));
+    ASSERT_EQ(Entries.size(), 1u);
+    EXPECT_EQ(Entries[0].Name, "System\\psx2game.ini");
+}
+
 TEST_F(ArchiveManagerTest, ServesItemsAndPassesTheRestOn)
 {
     // Built from a folder by the packer.

@@ -467,6 +467,26 @@ TEST_F(McManagerTest, FailedSaveLeavesTheEarlierSaveReadable)
     EXPECT_EQ(Setting("F2"), "Jump");
 }
 
+TEST_F(McManagerTest, PartialFilesOfACutSaveGoWhenTheCardIsSeenAgain)
+{
+    FormattedCard();
+    Poll();
+    ASSERT_TRUE(Manager->SaveINIToMC(0));
+    const fs::path Dir = Files / "BESLES-00042";
+    const std::string Saved = ReadFile(Dir / "user.ini");
+    // The card left mid-save, with the partial new copies beside the old.
+    for (const char* Name : {"user.ini~", "icon.sys~", "ostralu.ico~"})
+        WriteFile(Dir / Name, "partial");
+    McHostRemove(0);
+    Poll();
+    ASSERT_TRUE(McHostInsert(0, Card.c_str()));
+    Poll();
+    EXPECT_EQ(Manager->Cards[0].Present, 1);
+    for (const char* Name : {"user.ini~", "icon.sys~", "ostralu.ico~"})
+        EXPECT_FALSE(fs::exists(Dir / Name)) << Name;
+    EXPECT_EQ(ReadFile(Dir / "user.ini"), Saved);
+}
+
 TEST_F(McManagerTest, DamagedOrMissingConfigurationIsNotLoaded)
 {
     FormattedCard();

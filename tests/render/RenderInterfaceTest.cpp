@@ -14,7 +14,7 @@ TEST(RenderInterface, EffectFlagsMapEachNamedBit)
 
     RI.bEffectsActive = 1;
     RI.bHeatVision = 1;
-    RI.bScopeBlur = 1;
+    RI.bScopeOverlay = 1;
     EXPECT_EQ(RI.GetEffectFlags(), 0x2A);
     RI.ClearEffectState();
     RI.bNightVision = 1;
@@ -22,11 +22,11 @@ TEST(RenderInterface, EffectFlagsMapEachNamedBit)
     EXPECT_EQ(RI.GetEffectFlags(), 0x14);
 
     RI.SetEffectFlags(0x2A);
-    EXPECT_TRUE(RI.bEffectsActive && RI.bHeatVision && RI.bScopeBlur);
+    EXPECT_TRUE(RI.bEffectsActive && RI.bHeatVision && RI.bScopeOverlay);
     EXPECT_FALSE(RI.bNightVision || RI.bPassThrough || RI.bEffectFlag0 || RI.bEffectFlag6 || RI.bEffectFlag7);
     RI.SetEffectFlags(0xD5);
     EXPECT_TRUE(RI.bEffectFlag0 && RI.bNightVision && RI.bPassThrough && RI.bEffectFlag6 && RI.bEffectFlag7);
-    EXPECT_FALSE(RI.bEffectsActive || RI.bHeatVision || RI.bScopeBlur);
+    EXPECT_FALSE(RI.bEffectsActive || RI.bHeatVision || RI.bScopeOverlay);
     EXPECT_EQ(RI.GetEffectFlags(), 0xD5);
 }
 

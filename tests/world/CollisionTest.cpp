@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "WorldTestSupport.h"
-#include "mesh/XnSkelInstance.h"
+#include "mesh/XnSkeletalMeshInstance.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "physics/XnMover.h"
 #include "script/XnNative.h"

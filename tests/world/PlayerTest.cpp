@@ -51,6 +51,7 @@ class UPlainPlayer : public UPlayer
     DECLARE_ENGINE_CLASS(UPlainPlayer, UPlayer, 0, LevelTest)
 public:
     UPlainPlayer() {}
+    using UPlayer::Serialize;
     void Serialize(const char*, EName) override {}
     void ReadInput(FLOAT) override {}
 };
@@ -483,4 +484,45 @@ TEST(NetworkStubs, TablesAnswerByNameAndBindingFindsThem)
     (*FindIpDrvATcpLinkNative("intATcpLinkexecOpen"))(Link, Stack, &Result);
     EXPECT_EQ(Stack.Code, Code + 10);
     EXPECT_EQ(Result, 0);
+}
+
+// A network native empties the caller's result, whatever its type: the
+// variable it is written to may hold a value (and a string its text).
+TEST(NetworkStubs, TheResultIsEmptiedWhateverItsType)
+{
+    ATcpLink* Link = (ATcpLink*)UObject::StaticConstructObject(ATcpLink::StaticClass());
+    auto Declare = [](const char* Name, UClass* ReturnClass) {
+        UFunction* F = (UFunction*)UObject::StaticConstructObject(UFunction::StaticClass(), ATcpLink::StaticClass(),
+                                                                  FName(Name));
+        F->FunctionFlags = FUNC_Native;
+        if (ReturnClass)
+        {
+            UProperty* Return = (UProperty*)UObject::StaticConstructObject(ReturnClass, F, FName("ReturnValue"));
+            Return->PropertyFlags |= PF_Parm | PF_ReturnParm;
+            F->Children = Return;
+        }
+        LinkStruct(F);
+        F->CountParameters();
+        F->NativeHandler = *FindIpDrvATcpLinkNative("intATcpLinkexecReadText");
+        return F;
+    };
+    auto Call = [&](UFunction* F, void* Result) {
+        BYTE Code[] = {EX_IntConst, 1, 0, 0, 0, EX_EndFunctionParms, EX_Nothing};
+        FFrame Stack(Link);
+        Stack.Code = Code;
+        Link->CallFunction(Stack, Result, F);
+        EXPECT_EQ(Stack.Code, Code + 6);
+    };
+    INT Count = 7;
+    Call(Declare("GetLastError", UIntProperty::StaticClass()), &Count);
+    EXPECT_EQ(Count, 0);
+    DWORD Connected = 1;
+    Call(Declare("IsConnected", UBoolProperty::StaticClass()), &Connected);
+    EXPECT_EQ(Connected, 0u);
+    FString Text("stale");
+    Call(Declare("IpAddrToString", UStrProperty::StaticClass()), &Text);
+    EXPECT_EQ(Text.Len(), 0);
+    INT Untouched = 7; // no result: nothing is written
+    Call(Declare("Close", nullptr), &Untouched);
+    EXPECT_EQ(Untouched, 7);
 }

@@ -119,9 +119,11 @@ TEST_F(HeapTest, MallocZeroGivesDistinctMinimumChunks)
     EXPECT_NE(A, B);
     EXPECT_EQ(B - A, 16) << "consecutive minimum chunks from the top";
     EXPECT_EQ(reinterpret_cast<uintptr_t>(A) % 16, 0u);
+#if !XN_ASAN // where the bytes past the request are the block's red zone
     std::memset(A, 1, 12); // a minimum chunk holds 12 bytes
     std::memset(B, 2, 12);
     EXPECT_EQ(A[11], 1);
+#endif
     dlfree(A);
     dlfree(B);
 }
@@ -360,7 +362,7 @@ TEST_F(HeapTest, CallocClears)
         unsigned char* Block = static_cast<unsigned char*>(dlcalloc(Size / 4, 4));
         ASSERT_NE(Block, nullptr);
         EXPECT_EQ(Block, Dirty) << "the dirty block is reused";
-        EXPECT_TRUE(std::all_of(Block, Block + Size, [](unsigned char B) { return B == 0; })) << Size;
+        EXPECT_TRUE(std::all_of(Block, Block + Size / 4 * 4, [](unsigned char B) { return B == 0; })) << Size;
     }
     // A count times size that overflows fails instead of wrapping.
     testing::internal::CaptureStdout();
@@ -618,3 +620,34 @@ TEST_F(HeapTest, RandomStressAgainstModel)
 }
 
 } // namespace
+
+// In the sanitizer build the heap's own blocks are watched like the C
+// library's: a use after free and a one-byte overrun are reported.
+TEST(HeapDeathTest, SanitizerSeesUseAfterFreeAndOverrun)
+{
+#if XN_ASAN
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto UseAfterFree = [] {
+        malloc_init();
+        volatile char* Block = static_cast<char*>(dlmalloc(40));
+        dlfree(const_cast<char*>(Block));
+        Block[3] = 1;
+    };
+    auto Overrun = [] {
+        malloc_init();
+        volatile char* Block = static_cast<char*>(dlmalloc(40));
+        Block[40] = 1;
+    };
+    EXPECT_DEATH(UseAfterFree(), "AddressSanitizer");
+    EXPECT_DEATH(Overrun(), "AddressSanitizer");
+    // In bounds is no fault.
+    malloc_init();
+    char* Block = static_cast<char*>(dlmalloc(40));
+    Block[39] = 1;
+    Block = static_cast<char*>(dlrealloc(Block, 4000));
+    Block[3999] = Block[39];
+    dlfree(Block);
+#else
+    GTEST_SKIP() << "only the sanitizer build watches the heap";
+#endif
+}

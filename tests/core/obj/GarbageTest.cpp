@@ -211,3 +211,13 @@ TEST(GarbageCollection, CleaningUpLoadersForbidsLinking)
     EXPECT_TRUE(UObject::GForbidLinkFlag);
     UObject::GForbidLinkFlag = 0;
 }
+
+TEST(GarbageCollection, ThePackageRemapKeepsItsNames)
+{
+    // Nothing else refers to these names; the remap does as long as it lives.
+    ASSERT_NE(UObject::GObjPackageRemap, nullptr);
+    UObject::CollectGarbage(OF_Native);
+    UObject::CollectGarbage(OF_Native);
+    EXPECT_NE(FName("OstralI", FNAME_Find), FName(NAME_None));
+    EXPECT_EQ(UObject::GObjPackageRemap->FindRef(FName("OstralI")), FName("OstralShare"));
+}

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "mesh/XnMeshAnimation.h"
-#include "mesh/XnSkelInstance.h"
+#include "mesh/XnSkeletalMeshInstance.h"
 #include "tests/fixtures/RecordBytes.h"
 
 template <class T>

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/XnStandIns.h"
-#include "mesh/XnSkelInstance.h"
+#include "mesh/XnSkeletalMeshInstance.h"
 #include "physics/XnPawn.h"
 #include "script/XnStack.h"
 #include "tests/fixtures/EventStandIns.h"
@@ -30,24 +30,6 @@ public:
 };
 IMPLEMENT_CLASS(ACrouchPawn)
 
-// A skeletal instance with four channels of alpha, rate and frame.
-class UChannelInstance : public USkeletalMeshInstance
-{
-    DECLARE_ENGINE_CLASS(UChannelInstance, USkeletalMeshInstance, 0, PawnTest)
-public:
-    FLOAT Alpha[4] = {};
-    FLOAT Rate[4] = {1, 1, 1, 1};
-    FLOAT Frame[4] = {5, 5, 5, 5};
-    UChannelInstance() {}
-    FLOAT GetBlendAlpha(INT Channel) override { return Alpha[Channel]; }
-    void UpdateBlendAlpha(INT Channel, FLOAT Target, FLOAT Step) override
-    {
-        Alpha[Channel] = Alpha[Channel] - Step > Target ? Alpha[Channel] - Step : Target;
-    }
-    void SetAnimRate(INT Channel, FLOAT NewRate) override { Rate[Channel] = NewRate; }
-    void SetAnimFrame(INT Channel, FLOAT NewFrame) override { Frame[Channel] = NewFrame; }
-};
-IMPLEMENT_CLASS(UChannelInstance)
 
 void RecordFloatEvent(UObject* Context, FFrame& Stack, void*)
 {
@@ -381,27 +363,31 @@ TEST(Pawn, MovementChannelsFreezeOneCallAfterTheirAlphaIsZero)
     // No skeletal instance: nothing happens.
     P->ZeroMovementAlpha(0, 4, 0.5f);
 
-    UChannelInstance* Instance =
-        (UChannelInstance*)UObject::StaticConstructObject(UChannelInstance::StaticClass());
+    // Four channels at rate 1, frame 0.5.
+    USkeletalMeshInstance* Instance =
+        (USkeletalMeshInstance*)UObject::StaticConstructObject(USkeletalMeshInstance::StaticClass());
     P->MeshInstance = Instance;
-    Instance->Alpha[1] = 0.8f;
-    Instance->Alpha[2] = 0.3f;
-    Instance->Alpha[3] = 1.0f;
+    Instance->Channels.AddZeroed(4);
+    for (MeshAnimChannel& C : Instance->Channels)
+        C.Rate = C.SequenceRate = 1.0f, C.Frame = 0.5f;
+    Instance->Channels(1).BlendAlpha = 0.8f;
+    Instance->Channels(2).BlendAlpha = 0.3f;
+    Instance->Channels(3).BlendAlpha = 1.0f;
     P->ZeroMovementAlpha(1, 3, 0.5f);
-    EXPECT_FLOAT_EQ(Instance->Alpha[1], 0.3f);
-    EXPECT_FLOAT_EQ(Instance->Alpha[2], 0.0f);
-    EXPECT_EQ(Instance->Alpha[3], 1.0f);
+    EXPECT_FLOAT_EQ(Instance->GetBlendAlpha(1), 0.3f);
+    EXPECT_FLOAT_EQ(Instance->GetBlendAlpha(2), 0.0f);
+    EXPECT_EQ(Instance->GetBlendAlpha(3), 1.0f);
     P->ZeroMovementAlpha(1, 3, 0.5f);
-    EXPECT_EQ(Instance->Alpha[1], 0.0f);
-    EXPECT_EQ(Instance->Rate[1], 1.0f);
+    EXPECT_EQ(Instance->GetBlendAlpha(1), 0.0f);
+    EXPECT_EQ(Instance->Channels(1).Rate, 1.0f);
     P->ZeroMovementAlpha(1, 3, 0.5f);
     for (INT Channel : {1, 2})
     {
-        EXPECT_EQ(Instance->Rate[Channel], 0.0f);
-        EXPECT_EQ(Instance->Frame[Channel], 0.0f);
+        EXPECT_EQ(Instance->Channels(Channel).Rate, 0.0f);
+        EXPECT_EQ(Instance->Channels(Channel).Frame, 0.0f);
     }
-    EXPECT_EQ(Instance->Rate[0], 1.0f);
-    EXPECT_EQ(Instance->Rate[3], 1.0f);
+    EXPECT_EQ(Instance->Channels(0).Rate, 1.0f);
+    EXPECT_EQ(Instance->Channels(3).Rate, 1.0f);
 }
 
 TEST(Pawn, NoiseIsHeardOnlyWithAnInstigatorOffAClient)

@@ -201,6 +201,46 @@ TEST(ScriptExecution, FatalScriptErrors)
     }
 }
 
+// Deep recursion with large locals ends in the recursion error well before
+// the host stack runs out; a loop that never ends, in the runaway error.
+TEST(ScriptExecution, StackBudgetAndRunawayLimit)
+{
+    UScriptTestObj* Obj = NewTestObject();
+    UFunction* Heavy = NewFunction(TestClass(), "HeavyRecurse");
+    AddProp<UIntProperty>(Heavy, "Locals", 8000); // 32,000 bytes
+    FScriptAssembler R;
+    R.Token(EX_FinalFunction).Object(Heavy).EndParms().Return().Nothing();
+    FinishFunction(Heavy, R);
+    std::string Message = FatalMessage([&] { Obj->ProcessEvent(Heavy, nullptr); });
+    const size_t Open = Message.find("Infinite script recursion (");
+    ASSERT_NE(Open, std::string::npos) << Message;
+    EXPECT_LT(std::stoi(Message.substr(Open + 27)), 40) << Message;
+    EXPECT_EQ(GScriptCallDepth, 0);
+    EXPECT_EQ(GScriptStackBytes, 0);
+
+    UFunction* Spin = NewFunction(TestClass(), "Spin");
+    FScriptAssembler S;
+    S.Jump(0).Return().Nothing();
+    FinishFunction(Spin, S);
+    Message = FatalMessage([&] { Obj->ProcessEvent(Spin, nullptr); });
+    EXPECT_EQ(Message, std::string(Obj->GetFullName()) + " (" + Spin->GetFullName() +
+                           ":0000) Runaway loop detected (over 100000000 iterations)");
+    // The count starts again at the next entry from native code.
+    UFunction* Loop = NewFunction(TestClass(), "CountTo");
+    UIntProperty* I = AddProp<UIntProperty>(Loop, "I");
+    FScriptAssembler L;
+    L.Token(EX_JumpIfNot);
+    const INT Exit = L.Hole();
+    L.Native(TEST_NATIVE_LESS).Local(I).IntConst(1000).EndParms();
+    L.Native(TEST_NATIVE_PREINCR).Local(I).EndParms();
+    L.Jump(0);
+    L.Patch(Exit, L.Here());
+    L.Return().Nothing();
+    FinishFunction(Loop, L);
+    GScriptRunawayLeft = 10;
+    EXPECT_EQ(FatalMessage([&] { Obj->ProcessEvent(Loop, nullptr); }), "");
+}
+
 TEST(ScriptExecution, DebugInformationOfVersion100IsSkipped)
 {
     UFunction* F = NewFunction(TestClass(), "WithDebugInfo");

@@ -12,7 +12,7 @@
 #include "core/XnStandIns.h"
 #include "engine/XnGameplaySettings.h"
 #include "game/XnBulletTracer.h"
-#include "mesh/XnSkelInstance.h"
+#include "mesh/XnSkeletalMeshInstance.h"
 #include "tests/fixtures/EventStandIns.h"
 #include "tests/fixtures/ViewportFixture.h"
 #include "world/XnController.h"
@@ -594,15 +594,15 @@ TEST_F(LevelTickTest, HitMarksStopAtThreeAndStartOldForSomeKinds)
         Pawn->TickSpecial(0.25f);
         EXPECT_EQ(Pawn->HitMarksShown, Pawn->HitCount);
     }
-    EXPECT_EQ(Instance->HitMarkCount, 3);
+    EXPECT_EQ(Instance->SavedInt, 3);
     // The first mark grew each frame after its own (three more) and is capped.
-    EXPECT_FLOAT_EQ(Instance->HitMarks[0].Age, 0.75f);
-    EXPECT_EQ(Instance->HitMarks[1].Age, 65536.0f);
-    EXPECT_EQ(Instance->HitMarks[2].Age, 65536.0f);
+    EXPECT_FLOAT_EQ(Instance->BloodStains[0].Age, 0.75f);
+    EXPECT_EQ(Instance->BloodStains[1].Age, 65536.0f);
+    EXPECT_EQ(Instance->BloodStains[2].Age, 65536.0f);
     Pawn->TickSpecial(1.0f);
-    EXPECT_FLOAT_EQ(Instance->HitMarks[0].Age, 1.0f);
+    EXPECT_FLOAT_EQ(Instance->BloodStains[0].Age, 1.0f);
     // The placement's frame: origin at the hit, Z along its direction.
-    for (const FHitMark& Mark : Instance->HitMarks)
+    for (const USkeletalMeshInstance::BloodStain& Mark : Instance->BloodStains)
     {
         const FVector Origin = Mark.Placement.TransformFVector(Pawn->LastHitLocation);
         const FVector Up = Mark.Placement.TransformFVector(Pawn->LastHitLocation + Pawn->LastHitDirection);

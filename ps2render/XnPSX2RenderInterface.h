@@ -1,0 +1,188 @@
+// The console's render interface: the one object behind the render device
+// that builds every frame for the GS. This file holds the frame: the GS and
+// display set-up of the first Lock, locking a viewport, clearing, the
+// viewport rectangle, presenting at the vertical blank with the back buffer
+// copied (and motion-blurred) into the displayed front buffer, and the
+// interrupt handlers.
+//
+// GS memory: front buffer pages 0-63 (512 x 512 PSMCT16S, the only buffer
+// displayed), back buffer 64-191 (PSMCT32, drawn every frame), depth buffer
+// 192-255 (PSMZ16S), textures and effect buffers above.
+#pragma once
+
+#include "core/XnColor.h"
+#include "core/XnCoords.h"
+#include "render/FRenderInterface.h"
+
+class UViewport;
+
+// What the device reads of the console's viewport class, which lives above
+// the engine: its type (0 full screen, 1 upper half, 2 lower half) and the
+// slot of its glow buffer. The client installs both; without them every
+// viewport is a full-screen one with no slot.
+extern INT (*GPSX2ViewportType)(UViewport* Viewport);
+extern void** (*GPSX2ViewportGlowBuffer)(UViewport* Viewport);
+
+// One PushState's record.
+struct FSavedState
+{
+    FMatrix LocalToWorld, WorldToCamera, CameraToScreen;
+    INT LightingEnabled;
+    FLOAT FogScale;
+};
+
+enum
+{
+    RENDER_STATE_STACK = 16,
+    RENDER_VERTEX_STREAMS = 4,
+};
+
+// The four environment blocks' viewport-changed flags.
+enum EViewportChanged
+{
+    VIEWPORT_CHANGED_STATIC_MESH,
+    VIEWPORT_CHANGED_BSP,
+    VIEWPORT_CHANGED_TERRAIN,
+    VIEWPORT_CHANGED_PARTICLES,
+    VIEWPORT_CHANGED_COUNT,
+};
+
+class FPSX2RenderInterface : public FRenderInterface
+{
+public:
+    // The frame.
+    INT Interlace = 0;
+    INT Width = 0, Height = 0;
+    INT Width2 = 0, Height2 = 0;
+    INT TexWidthLog = 0, TexHeightLog = 0; // the back buffer read as a texture
+    _WORD FramePsm = 0, DisplayPsm = 0, DepthPsm = 0;
+    _WORD FrontBase = 0, BackBase = 0, DepthBase = 0; // pages
+    _WORD ClearOnLock = 0;
+    _WORD GsMemoryLimit = 0; // blocks
+    _WORD EffectAreaBase = 0;
+    // The target an effect draws into: frame base page (0: none), format,
+    // width, height, depth base page, depth format.
+    _WORD RenderTargetOverride[6] = {};
+    BYTE ClutIndex[256] = {};   // i with bits 3 and 4 exchanged
+    DWORD AlphaRamp[256] = {}; // alpha = ClutIndex[i], colour 0
+    UViewport* LockedViewport = nullptr;
+    // Type, X, Y, width, height, 10, 8 (half screen) or 9 (full).
+    INT ViewportRecord[7] = {};
+    INT StatTextures = 0, StatSurfaces = 0;
+    INT SfxCounter = 0;
+    INT CurrentProgram = 0;
+    // The viewport as floats for the transforms: size, half size, half of
+    // size + 1.000001, origin.
+    INT RandomTable[1023] = {};
+    INT RandomCursor = 0;
+    FLOAT ViewSize[2] = {}, ViewHalf[2] = {}, ViewHalfPlus[2] = {}, ViewOrigin[2] = {};
+
+    // One-time set-up at the device's creation: the vertical-blank handler,
+    // the immediate buffer, the random table. Answers 1.
+    INT Init();
+    // The render state.
+    FSavedState SavedStates[RENDER_STATE_STACK] = {};
+    INT StateDepth = 0;
+    INT LightingEnabled = 0;
+    FDynamicLight* Lights[4] = {};
+    FColor AmbientColor = FColor(0, 0, 0, 0);
+    FLOAT FogStart = 0.0f, FogEnd = 0.0f, FogScale = 0.0f;
+    USkeletalMesh* SkinningMesh = nullptr;
+    USkeletalMeshInstance* SkinningInstance = nullptr;
+    INT ViewportChanged[VIEWPORT_CHANGED_COUNT] = {};
+
+    // Sets the GS and the display up for a frame of Viewport; answers 1.
+    INT SetRes(UViewport* Viewport);
+    // Begins a frame of Viewport: the frame's registers in the immediate
+    // buffer and, with clear-on-lock, the colour buffer cleared.
+    void Lock(UViewport* Viewport);
+    // Ends the frame: waits for the vertical blank, shows the previous one
+    // and sends this one.
+    void Present(UViewport* Viewport);
+    // Copies the back buffer into the front buffer with the motion blur.
+    void PresentBackBuffer();
+
+    void PushState() override;
+    void PopState() override;
+    void SetCullMode(ECullMode CullMode) override;
+    void SetAmbientLight(FColor Color) override;
+    void EnableLighting(INT UseDynamic, INT UseStatic, INT Modulate2X, FBaseTexture* Lightmap, INT LightingOnly,
+                        FSphere LitSphere) override;
+    void SetLight(INT LightIndex, FDynamicLight* Light) override;
+    void SetDistanceFog(INT Enable, FLOAT Start, FLOAT End, FColor Color) override;
+    void SetTransform(ETransformType Type, FMatrix& Matrix) override;
+    INT SetVertexStreams(EVertexShader Shader, FVertexStream** Streams, INT NumStreams) override;
+    INT SetDynamicStream(EVertexShader Shader, FVertexStream* Stream) override;
+    INT SetIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseIndex) override;
+    INT SetDynamicIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseIndex) override;
+    void SetSkinningInfo(USkeletalMesh* Mesh, USkeletalMeshInstance* Instance) override;
+
+    // Copies the canvas's finished DMA fragment (NumPrimitives qwords of the
+    // first stream) into the frame after the texture registers.
+    void DrawPrimitiveOrtho(EPrimitiveType Type, INT FirstIndex, INT NumPrimitives, INT MinIndex, INT MaxIndex,
+                            INT Param1, INT Param2) override;
+
+    INT SetRenderTarget(FRenderTarget* Target) override;
+    void SetViewport(INT X, INT Y, INT Width, INT Height) override;
+    void Clear(INT UseColor, FColor Color, INT UseDepth, FLOAT Depth, INT UseStencil, DWORD Stencil) override;
+
+    // The opening and closing of an effect-memory level (SfxCounter): the
+    // texture cache is laid out for effects while any is open.
+    void LockShadowBuffer();
+    void UnlockShadowBuffer();
+
+    // The screen-space size: the override target's while one is set.
+    INT TargetWidth() const { return RenderTargetOverride[0] ? RenderTargetOverride[2] : Width; }
+    INT TargetHeight() const { return RenderTargetOverride[0] ? RenderTargetOverride[3] : Height; }
+    // The base page of buffer (frameCount & 1): 1 the back buffer.
+    _WORD DrawnBase() const;
+};
+
+extern FPSX2RenderInterface* PSX2RenderInterface;
+
+// The device's own count of vertical blanks (the movie player keeps another).
+namespace PSX2Render
+{
+extern INT frameVSync;
+}
+extern INT frameShow;
+extern QWORD dispfb1, dispfb2;
+extern INT MovieFade;
+extern FLOAT G_MotionBlurRatio, G_MotionBlurRatioDecreaseRate, G_MotionBlurStartTime;
+extern INT SavedViewX, SavedViewY, SavedViewW, SavedViewH;
+extern FRenderTarget* SavedRenderTarget;
+extern void* LockedGlowBuffer;
+extern FLOAT SCALEZ;
+
+// Set by the canvas while it hands over finished tile fragments.
+extern INT GOrthoTiles;
+// The material state the texture registers read.
+extern INT SavedZTest;
+extern DWORD SavedPolyFlags;
+
+// A texture-cache slot.
+struct FTexItem;
+// Appends the texture, blend, test and frame registers of a draw at Out;
+// answers the qwords written. With Out the immediate buffer (dmaPtr), it is
+// flushed afterwards. Without the texture cache: the untextured pair, ALPHA_1
+// (Cs - Cd) x As + Cd and FRAME_1 of the drawn buffer.
+INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*& Out, INT MaskColor);
+
+// The render state the drawing parts read.
+extern FMatrix SavedLocalToWorld, SavedWorldToCamera, SavedCameraToScreen;
+extern FBaseTexture* SavedLightmap;
+extern FLOAT SavedLightModulate;
+extern INT SavedCullMode;
+extern FVertexStream* SavedVertexStreams[RENDER_VERTEX_STREAMS];
+extern FIndexBuffer* SavedIndexBuffer;
+extern INT SavedBaseIndex;
+
+void PSX2Render_StartMotionBlur(FLOAT Ratio, FLOAT Duration);
+void PSX2Render_SetMotionBlurRatio(FLOAT Ratio);
+void PSX2Render_LockShadowBuffer();
+void PSX2Render_UnlockShadowBuffer();
+
+// The interrupt handlers: the vertical blank counts frameVSync; the end of
+// channel 1's DMA does nothing.
+INT VSyncHandler(INT Cause);
+INT DmaHandler(INT Channel);

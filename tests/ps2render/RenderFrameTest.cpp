@@ -1,0 +1,331 @@
+// The render interface's frame: the GS set-up of the first Lock, the
+// frame's registers, Clear, Present with its back-buffer copy and motion
+// blur, skipped frames and the effect-memory counter.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <utility>
+#include <vector>
+
+#include "console/Clock.h"
+#include "console/Gs.h"
+#include "console/host/ClockControl.h"
+#include "console/host/DmaHost.h"
+#include "console/host/GsHost.h"
+#include "console/host/Vu1Host.h"
+#include "core/XnObj.h"
+#include "core/XnStandIns.h"
+#include "ps2render/XnPS2Present.h"
+#include "ps2render/XnPSX2RenderDevice.h"
+#include "ps2render/XnPSX2RenderInterface.h"
+#include "render/XnRenderInterface.h"
+#include "tests/fixtures/ThrowingError.h"
+#include "tests/fixtures/ViewportFixture.h"
+
+namespace
+{
+using ::testing::HasSubstr;
+
+INT GType = 0;
+void* GGlow = nullptr;
+
+class RenderFrameTest : public ::testing::Test
+{
+protected:
+    FViewportFixture F;
+    FPSX2RenderInterface* RI = nullptr;
+
+    void SetUp() override
+    {
+        ClockStart(CLOCK_Virtual);
+        GsHostReset();
+        DmaHostReset();
+        Vif1Reset();
+        Vu1Reset();
+        GType = 0;
+        GGlow = nullptr;
+        GPSX2ViewportType = [](UViewport*) { return GType; };
+        GPSX2ViewportGlowBuffer = [](UViewport*) { return &GGlow; };
+        G_IntcHandler[INTC_HANDLER_DmaEnd] = G_IntcHandler[INTC_HANDLER_RenderVblank] = -1;
+        g_need_skip_ps2buffer = 0;
+        PSX2Render_SetMotionBlurRatio(0.0f);
+        RI = new FPSX2RenderInterface;
+        PSX2RenderInterface = RI;
+        RI->Init();
+    }
+    void TearDown() override
+    {
+        RemoveIntcHandler(INTC_VBLANK_S, G_IntcHandler[INTC_HANDLER_RenderVblank]);
+        RemoveDmacHandler(1, G_IntcHandler[INTC_HANDLER_DmaEnd]);
+        G_IntcHandler[INTC_HANDLER_DmaEnd] = G_IntcHandler[INTC_HANDLER_RenderVblank] = -1;
+        GPSX2ViewportType = nullptr;
+        GPSX2ViewportGlowBuffer = nullptr;
+        PSX2RenderInterface = nullptr;
+        delete RI;
+    }
+
+    // The A+D qwords (register, value) of the current renderer's chain, in
+    // order, as the frame's first block holds them.
+    static std::vector<std::pair<DWORD, QWORD>> ChainRegisters()
+    {
+        std::vector<std::pair<DWORD, QWORD>> Out;
+        const FDeferredRenderer& R = CurrentDeferredRenderer();
+        const BYTE* P = R.FirstBlock();
+        const BYTE* End = P + (size_t)R.Used() * 16;
+        while (P < End)
+        {
+            QWORD Lo, Hi;
+            std::memcpy(&Lo, P, 8);
+            std::memcpy(&Hi, P + 8, 8);
+            const DWORD Qwc = Lo & 0xFFFF;
+            P += 16;
+            if ((Hi >> 56) == (VIFCODE_DIRECT >> 24) && Qwc)
+            {
+                QWORD Gif;
+                std::memcpy(&Gif, P, 8);
+                for (DWORD i = 1; i <= (Gif & 0x7FFF); i++)
+                {
+                    QWORD V, R2;
+                    std::memcpy(&V, P + i * 16, 8);
+                    std::memcpy(&R2, P + i * 16 + 8, 8);
+                    Out.push_back({(DWORD)R2, V});
+                }
+                P += (size_t)Qwc * 16;
+            }
+        }
+        return Out;
+    }
+    // Presents; answers the vertex alpha of the back buffer's copy, the
+    // first primitive the present draws.
+    DWORD PresentCopyAlpha()
+    {
+        GsHostTrace(true);
+        RI->Present(F.Viewport);
+        const DWORD A = GsHostTraced().empty() ? 0u : GsHostTraced()[0].V[1].A;
+        GsHostTrace(false);
+        return A;
+    }
+};
+
+TEST_F(RenderFrameTest, FirstLockSetsTheGsUpAndQueuesTheFrameRegisters)
+{
+    RI->Lock(F.Viewport);
+    EXPECT_EQ(GsGetPrivReg(GS_PMODE), 0x7F63u);
+    EXPECT_EQ(GsGetPrivReg(GS_SMODE2), 1u);
+    EXPECT_EQ(GsGetPrivReg(GS_DISPLAY1), 0x001FE9FF0204228Cull);
+    EXPECT_EQ(GsGetPrivReg(GS_DISPLAY2), 0x001FE9FF0204228Cull);
+    EXPECT_EQ(GsGetPrivReg(GS_DISPFB1), 0x80000051000ull);
+    EXPECT_EQ(GsGetPrivReg(GS_DISPFB2), 0x51000ull);
+    EXPECT_EQ(RI->CurrentProgram, 0);
+    EXPECT_EQ(std::memcmp(Vu1MicroMemory(), "VU1P\0\0\0\0", 8), 0);
+    EXPECT_EQ(F.Viewport->SizeX, 512);
+    EXPECT_EQ(F.Viewport->SizeY, 512);
+    EXPECT_EQ(RI->ClutIndex[8], 16);
+    EXPECT_EQ(RI->AlphaRamp[16], 8u << 24);
+
+    const std::vector<std::pair<DWORD, QWORD>> Expected = {
+        {0x40, 0x01FF000001FF0000ull}, {0x4C, 0x80040}, {0x18, 28672 | (QWORD)28672 << 32}, {0x1A, 1}, {0x46, 1},
+        {0x4E, 0x0A0000C0}, {0x47, 0x50000}, {0x49, 0}, {0x3B, 0xFF00008000ull}, {0x4A, 0}, {0x45, 0},
+        {0x44, 0x7340241751620635ull}, {0x08, 0},
+        // Clear's sprite.
+        {0x4E, 0x0A0000C0}, {0x4C, 0x80040}, {0x47, 0x30000}, {0x00, 6}, {0x01, 128 | 128 << 8 | 128 << 16},
+        {0x05, 28672 | 28672 << 16}, {0x05, (28672 + 8192) | (QWORD)(28672 + 8192) << 16}, {0x47, 0x50000},
+        {0x4C, 0x80040}};
+    EXPECT_EQ(ChainRegisters(), Expected);
+
+    // In heat vision the clear colour is (110, 140, 230).
+    RI->bHeatVision = 1;
+    RI->Present(F.Viewport);
+    RI->Lock(F.Viewport);
+    bool Heat = false;
+    for (const auto& [Reg, Value] : ChainRegisters())
+        Heat |= Reg == 0x01 && Value == (QWORD)(110 | 140 << 8 | 230 << 16);
+    EXPECT_TRUE(Heat);
+}
+
+// A canvas fragment of n vertices (3n + 4 qwords): a cnt tag whose DIRECT
+// carries TEX1_1, PRIM (sprite) and RGBAQ, UV, XYZF2 per vertex.
+struct alignas(16) FOrthoQword
+{
+    QWORD Lo, Hi;
+};
+struct FOrthoStream : public TArrayVertexStream<FOrthoQword>
+{
+    INT GetComponents(FVertexComponent*) override { return 0; }
+};
+
+TEST_F(RenderFrameTest, OrthoFragmentsFollowTheirTextureRegisters)
+{
+    RI->Lock(F.Viewport);
+    FOrthoStream Stream;
+    const INT N = 4;
+    auto Put = [&](QWORD Lo, QWORD Hi) { Stream.Vertices.AddItem({Lo, Hi}); };
+    Put(DmaTag(DMATAG_CNT, 3 * N + 3), VifCodes(VIFCODE_NOP, VIFCODE_DIRECT | (3 * N + 3)));
+    Put((QWORD)(3 * N + 2) | 1u << 15 | (QWORD)1 << 60, 0xE);
+    Put(0, 0x14);
+    Put(0x146, 0x00);
+    for (INT v = 0; v < N; v++)
+    {
+        const DWORD X = 28672 + (DWORD)(v / 2) * 640 + (DWORD)(v % 2) * 256;
+        Put(0x80808080u, 0x01);
+        Put(0, 0x03);
+        Put(X | (QWORD)(28672 + (v % 2) * 256) << 16, 0x04);
+    }
+    FVertexStream* Streams[1] = {&Stream};
+    RI->SetVertexStreams((EVertexShader)0, Streams, 1);
+    GOrthoTiles = 1;
+    RI->DrawPrimitiveOrtho(PT_SpriteList, 0, 3 * N + 4, 0, 0, 16, 16);
+    GOrthoTiles = 0;
+    const auto Regs = ChainRegisters();
+    ASSERT_GE(Regs.size(), 2u + 2 + 3 * N);
+    const size_t At = Regs.size() - 2 - 2 - 3 * N;
+    EXPECT_EQ(Regs[At], (std::pair<DWORD, QWORD>{0x42, 0x44}));
+    EXPECT_EQ(Regs[At + 1], (std::pair<DWORD, QWORD>{0x4C, 0x80040}));
+    EXPECT_EQ(Regs[At + 3], (std::pair<DWORD, QWORD>{0x00, 0x146}));
+
+    const QWORD Sprites = GsRasterStats().Primitives[GS_PRIM_SPRITE];
+    RI->Present(F.Viewport);
+    // The copy, Clear's sprite and the fragment's two.
+    EXPECT_EQ(GsRasterStats().Primitives[GS_PRIM_SPRITE], Sprites + 1 + 1 + N / 2);
+}
+
+TEST_F(RenderFrameTest, ALowerHalfViewportKeepsTheFrameOffset)
+{
+    GType = 2;
+    RI->Lock(F.Viewport);
+    EXPECT_EQ(F.Viewport->ScreenOffsetY, 256);
+    EXPECT_EQ(F.Viewport->SizeX, 512);
+    EXPECT_EQ(F.Viewport->SizeY, 256);
+    EXPECT_EQ(RI->ViewportRecord[6], 8);
+    const auto Regs = ChainRegisters();
+    ASSERT_GE(Regs.size(), 3u);
+    EXPECT_EQ(Regs[0], (std::pair<DWORD, QWORD>{0x40, 0x01FF010001FF0000ull}));
+    EXPECT_EQ(Regs[2], (std::pair<DWORD, QWORD>{0x18, 28672 | (QWORD)28672 << 32}));
+}
+
+TEST_F(RenderFrameTest, PresentWaitsABlankCopiesAndSendsTheFrame)
+{
+    RI->Lock(F.Viewport);
+    const QWORD Blanks = ClockVblankCount();
+    RI->Present(F.Viewport);
+    EXPECT_EQ(ClockVblankCount(), Blanks + 1);
+    EXPECT_EQ(DmaHostStats().Chains, 3u); // the program upload, the copy, the frame
+    // The next frame shows this one's clear: grey dithered into 16 bits.
+    RI->Lock(F.Viewport);
+    RI->Present(F.Viewport);
+    const QWORD Dimx = 0x7340241751620635ull;
+    for (INT y = 0; y < 8; y++)
+        for (INT x = 0; x < 8; x++)
+        {
+            const INT Entry = (INT)((Dimx >> ((y & 3) * 16 + (x & 3) * 4)) & 7);
+            const DWORD Red = GsHostReadPixel(0, 8, SCE_GS_PSMCT16S, x + 100, y + 200) & 0xFF;
+            EXPECT_EQ(Red, Entry < 4 ? 128u : 120u) << x << "," << y;
+        }
+
+    // A frame with nothing in its chain still waits and copies, but sends
+    // only the copy.
+    CurrentDeferredRenderer().InitializeFrame();
+    NeedToInitializeDeferredRenderer = 0;
+    const QWORD Chains = DmaHostStats().Chains;
+    RI->Present(F.Viewport);
+    EXPECT_EQ(DmaHostStats().Chains, Chains + 1);
+}
+
+TEST_F(RenderFrameTest, SkippedFramesShowNothingNew)
+{
+    g_need_skip_ps2buffer = 2;
+    for (INT i = 0; i < 2; i++)
+    {
+        RI->Lock(F.Viewport);
+        const QWORD Chains = DmaHostStats().Chains, Blanks = ClockVblankCount();
+        RI->Present(F.Viewport);
+        EXPECT_EQ(DmaHostStats().Chains, Chains);
+        EXPECT_EQ(ClockVblankCount(), Blanks);
+    }
+    EXPECT_EQ(g_need_skip_ps2buffer, 0);
+    RI->Lock(F.Viewport);
+    const QWORD Chains = DmaHostStats().Chains;
+    RI->Present(F.Viewport);
+    EXPECT_EQ(DmaHostStats().Chains, Chains + 2);
+}
+
+TEST_F(RenderFrameTest, EffectMemoryLevelsMustPair)
+{
+    RI->Lock(F.Viewport);
+    EXPECT_EQ(RI->SfxCounter, 0);
+    PSX2Render_LockShadowBuffer();
+    EXPECT_THAT(FatalMessage([&] { RI->Present(F.Viewport); }), HasSubstr("SFX stack error"));
+    PSX2Render_UnlockShadowBuffer();
+    EXPECT_THAT(FatalMessage([] { PSX2Render_UnlockShadowBuffer(); }), HasSubstr("SFX counter error"));
+}
+
+TEST_F(RenderFrameTest, MotionBlurFadesOverItsDuration)
+{
+    // The copy alone, at the moments given (a present adds its blank).
+    auto CopyAlpha = [this] {
+        GsHostTrace(true);
+        RI->PresentBackBuffer();
+        const DWORD A = GsHostTraced().empty() ? 0u : GsHostTraced()[0].V[1].A;
+        GsHostTrace(false);
+        return A;
+    };
+    RI->Lock(F.Viewport);
+    PSX2Render_StartMotionBlur(1.0f, 2.0f);
+    EXPECT_EQ(CopyAlpha(), 16u);
+    ClockVblanks(CLOCK_VBLANKS_PER_SECOND);
+    EXPECT_EQ(CopyAlpha(), 72u);
+    ClockVblanks(CLOCK_VBLANKS_PER_SECOND);
+    EXPECT_EQ(CopyAlpha(), 128u);
+    EXPECT_EQ(G_MotionBlurRatio, 0.0f);
+    EXPECT_EQ(G_MotionBlurRatioDecreaseRate, 0.0f);
+
+    PSX2Render_SetMotionBlurRatio(0.5f);
+    for (INT i = 0; i < 2; i++)
+    {
+        RI->Lock(F.Viewport);
+        EXPECT_EQ(PresentCopyAlpha(), 72u);
+    }
+    // A split-screen viewport never blurs.
+    GType = 1;
+    RI->Lock(F.Viewport);
+    EXPECT_EQ(PresentCopyAlpha(), 128u);
+}
+} // namespace
+
+namespace
+{
+TEST(PSX2RenderDevice, RegistersItsClassAndForwardsToTheOneInterface)
+{
+    FViewportFixture F;
+    ClockStart(CLOCK_Virtual);
+    GsHostReset();
+    DmaHostReset();
+    InitPSX2RenderPackage();
+    UClass* Class = UPSX2RenderDevice::StaticClass();
+    EXPECT_STREQ(Class->GetName(), "PSX2RenderDevice");
+    EXPECT_STREQ(Class->GetOuter()->GetName(), "PSX2Render");
+    EXPECT_TRUE(Class->ClassFlags & CLASS_Config);
+    EXPECT_EQ(Class->GetSuperClass(), URenderDevice::StaticClass());
+
+    UPSX2RenderDevice* Device = ConstructObject<UPSX2RenderDevice>(Class);
+    EXPECT_EQ(Device->GetRenderCaps()->Caps, 1);
+    ASSERT_EQ(Device->Init(), 1);
+    EXPECT_EQ(Device->UseCompressedLightmaps, 1);
+    ASSERT_NE(PSX2RenderInterface, nullptr);
+    EXPECT_EQ(Device->Lock(F.Viewport, nullptr, nullptr), PSX2RenderInterface);
+    EXPECT_EQ(PSX2RenderInterface->LockedViewport, F.Viewport);
+    MovieFade = 40;
+    ClearStandInCalls();
+    Device->Unlock(PSX2RenderInterface);
+    EXPECT_EQ(MovieFade, 0);
+    EXPECT_EQ(CountStandInCalls("MovieFade"), 1);
+    Device->Present(F.Viewport);
+    EXPECT_EQ(*Device->GetStats(0, 0.0f), std::string("Thrases: 0, Surfs: 0"));
+    RemoveIntcHandler(INTC_VBLANK_S, G_IntcHandler[INTC_HANDLER_RenderVblank]);
+    RemoveDmacHandler(1, G_IntcHandler[INTC_HANDLER_DmaEnd]);
+    G_IntcHandler[INTC_HANDLER_DmaEnd] = G_IntcHandler[INTC_HANDLER_RenderVblank] = -1;
+    Device->Exit(F.Viewport);
+    EXPECT_EQ(PSX2RenderInterface, nullptr);
+}
+} // namespace
