@@ -2005,8 +2005,9 @@ void ULevel::CompactActors()
 {
     if (Actors.Num() <= COMPACT_THRESHOLD)
         return;
+    // The groups are refilled at once: they keep their storage.
     for (LevelGroup& Group : TickGroups)
-        Group.GroupActors.Empty();
+        Group.GroupActors.Reset();
     const INT First = iFirstDynamicActor > 0 ? iFirstDynamicActor : 0;
     INT Write = First;
     for (INT Read = First; Read < Actors.Num(); Read++)
