@@ -225,6 +225,12 @@ public:
         Realloc((INT)sizeof(T), Tag);
     }
     void Shrink() { FArray::Shrink((INT)sizeof(T)); }
+    // Count = 0, keeping the storage for the elements that come back.
+    void Reset()
+    {
+        DestructAll();
+        Count = 0;
+    }
 
     INT FindItem(const T& Item) const
     {

@@ -91,8 +91,10 @@ enum
 {
     SLOT_Empty = -1,
     SLOT_Deleted = -2,
-    // Slots at start-up: room for the table's initial 32,768 names.
-    INITIAL_INDEX_SLOTS = 2 * NAME_INITIAL_SLOTS,
+    // Slots at start-up: room for the fixed and native names and as many
+    // again before the first rebuild (which sizes the index to the names
+    // there are), so start-up fills no more than it uses.
+    INITIAL_INDEX_SLOTS = 4096,
 };
 
 TArray<FNameSlot> NameIndex;
@@ -268,8 +270,9 @@ void FName::StaticInit()
         appErrorf("Out of memory for the name pool");
     g_pNamePoolPos = g_NamePool;
 
+    // Room for the initial names; slots are zeroed as the table grows over
+    // them.
     Names.Empty(NAME_INITIAL_SLOTS);
-    appMemset(Names.GetData(), 0, NAME_INITIAL_SLOTS * (INT)sizeof(FNameEntry*));
     Available.Empty();
     for (FNameEntry*& Head : NameHash)
         Head = nullptr;

@@ -22,6 +22,10 @@ private:
 struct stProfileStats
 {
     stProfileStatsTimer BoxLeaves{"BoxLeaves"};
+    stProfileStatsTimer AIHearCheck{"AIHearCheck"};
+    stProfileStatsTimer ActorPhysics{"  AActor::performPhysics"};
+    stProfileStatsTimer MoverPhysics{"  AMover::performPhysics"};
+    stProfileStatsTimer PawnPhysics{"  APawn::performPhysics"};
 
     // Resets every timer; recorded until the timers land.
     void Init();

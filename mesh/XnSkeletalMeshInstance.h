@@ -232,6 +232,9 @@ public:
     FLOAT GetBlendAlpha(INT Channel);
     void SetBlendAlpha(INT Channel, FLOAT Alpha);
     void SetAnimRate(INT Channel, FLOAT Rate);
+    // Locks (1) or unlocks (0) the root bone's motion to the actor, keeping
+    // Mode. Neutral until root motion lands.
+    virtual void LockRootMotion(INT, INT) {}
     void CopyAnimation(INT From, INT To);
     INT EnableChannelNotify(INT Channel, INT bEnable);
     INT SetBlendParams(INT Channel, FLOAT BlendAlpha, FLOAT InTime, FLOAT OutTime, FName BoneName, INT bGlobalPose);

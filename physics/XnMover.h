@@ -13,4 +13,7 @@ public:
 
     // Only traces with TRACE_Movers see a mover.
     UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) override;
+    void performPhysics(FLOAT DeltaSeconds) override;
+    // The key-frame movement between the mover's key positions.
+    void physMovingBrush(FLOAT DeltaSeconds);
 };

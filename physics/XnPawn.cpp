@@ -1,7 +1,7 @@
 #include "physics/XnPawn.h"
 
 #include "core/XnStandIns.h"
-#include "engine/XnInput.h"
+#include "game/XnKvProfStats.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "script/XnNative.h"
 #include "script/XnStack.h"
@@ -31,9 +31,6 @@ void SendFloatEvent(UObject* Receiver, FName Name, FLOAT Value)
     } Parms{Value};
     Receiver->ProcessEvent(Receiver->FindFunctionChecked(Name), &Parms);
 }
-
-// The profiling timer around the hearing test; it counts runs only.
-stProfileStatsTimer GAIHearCheckTimer("AIHearCheck");
 } // namespace
 
 /*-----------------------------------------------------------------------------
@@ -301,10 +298,10 @@ void AActor::execMakeNoise(FFrame& Stack, void*)
     P_GET_BYTE(NoiseType);
     P_GET_BYTE(NoisePawnType);
     P_FINISH;
-    GAIHearCheckTimer.Start();
+    stKvProfStats.AIHearCheck.Start();
     if ((!Level || Level->NetMode != 3) && Instigator)
         CheckNoiseHearing(Loudness, NoiseType, NoisePawnType);
-    GAIHearCheckTimer.Stop();
+    stKvProfStats.AIHearCheck.Stop();
 }
 
 void APawn::execNativeSetWalking(FFrame& Stack, void*)
@@ -378,17 +375,4 @@ UBOOL APawn::ReachedDestination(FVector, AActor*)
 {
     RecordStandInCall("ReachedDestination", this);
     return GStandInReachedDestination;
-}
-
-void APawn::physLadder(FLOAT DeltaTime, INT Iterations)
-{
-    // Until ladder physics lands.
-    RecordStandInCall("physLadder", this, DeltaTime);
-    (void)Iterations;
-}
-
-void APawn::calcVelocity(FVector, FLOAT DeltaTime, FLOAT, FLOAT, INT, INT, INT)
-{
-    // Until walking lands.
-    RecordStandInCall("calcVelocity", this, DeltaTime);
 }

@@ -143,6 +143,12 @@ public:
     void TickSpecial(FLOAT DeltaSeconds) override;
     UBOOL PlayerControlled() override { return IsLocallyControlled(); }
     void SetZone(UBOOL bTest, UBOOL bForceRefresh) override;
+    void performPhysics(FLOAT DeltaSeconds) override;
+    void processHitWall(FVector HitNormal, AActor* HitActor) override;
+    void processLanded(FVector HitNormal, AActor* HitActor, FLOAT RemainingTime, INT Iterations) override;
+    void physFalling(FLOAT DeltaTime, INT Iterations) override;
+    void SmoothHitWall(FVector HitNormal, AActor* HitActor) override;
+    void stepUp(FVector GravDir, FVector DesiredDir, FVector Delta, FCheckResult& Hit) override;
     void CheckForErrors() override {}
 
     // The pawn's own virtual operations, in slot order.
@@ -190,6 +196,13 @@ public:
     // Fades the movement channels [First, End) out at Rate, freezing them on
     // frame 0 one call after every alpha is 0.
     void ZeroMovementAlpha(INT FirstChannel, INT EndChannel, FLOAT Rate);
+    // Runs the movement of the present mode for deltaTime (nothing under
+    // 0.0003 s); Iterations counts the sub-steps already used.
+    void startNewPhysics(FLOAT DeltaTime, INT Iterations);
+    // One walking move: velocity, ledge filter, sweep, step-up and slides,
+    // floor probe and adjustment, slope slide, ledge stop or fall.
+    void physWalking(FLOAT DeltaTime, INT Iterations);
+    void physFlying(FLOAT DeltaTime, INT Iterations);
     // The reach flags the pawn can use.
     INT calcMoveFlags() const;
     // Takes the controller (None or a non-controller: none).

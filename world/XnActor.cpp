@@ -51,12 +51,6 @@ void AActor::StartAnimPoll() { appNotBuiltYet("AActor::StartAnimPoll"); }
 UBOOL AActor::CheckAnimFinished(INT) { appNotBuiltYet("AActor::CheckAnimFinished"); }
 void AActor::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void AActor::RenderEditorSelected(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
-void AActor::setPhysics(BYTE, AActor*, FVector) { appNotBuiltYet("AActor::setPhysics"); }
-void AActor::processHitWall(FVector, AActor*) { appNotBuiltYet("AActor::processHitWall"); }
-void AActor::processLanded(FVector, AActor*, FLOAT, INT) { appNotBuiltYet("AActor::processLanded"); }
-void AActor::physFalling(FLOAT, INT) { appNotBuiltYet("AActor::physFalling"); }
-void AActor::SmoothHitWall(FVector, AActor*) { appNotBuiltYet("AActor::SmoothHitWall"); }
-void AActor::stepUp(FVector, FVector, FVector, FCheckResult&) { appNotBuiltYet("AActor::stepUp"); }
 AActor* AActor::AssociatedLevelGeometry() { return nullptr; }
 UBOOL AActor::HasAssociatedLevelGeometry(AActor*) { return 0; }
 AActor* AActor::GetProjectorBase() { return this; }

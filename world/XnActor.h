@@ -203,10 +203,17 @@ public:
     // Collision size, draw scale or rotation changed: refresh what depends
     // on them.
     DWORD bCollisionChanged : 1;
-    DWORD : 3;
+    // Left alone outside every zone.
+    DWORD bIgnoreOutOfWorld : 1;
+    // Falling or flying as a projectile, bounces off what it hits.
+    DWORD bBounce : 1;
+    // The rotation step turns each component the way RotationRate's sign
+    // says; or toward DesiredRotation.
+    DWORD bFixedRotationDir : 1;
     // Travels with its player to the next level (its travel text).
     DWORD bTravel : 1;
-    DWORD : 2;
+    DWORD bRotateToDesired : 1;
+    DWORD : 1;
     DWORD : 2;
     DWORD bSkipBeginPlay : 1;
     DWORD : 5;
@@ -246,6 +253,9 @@ public:
     UModel* Brush;
     UConvexVolume* AntiPortal;
     AActor* ColBox;
+    // Head of the queue of actors awaiting "PostTouch", linked through
+    // their own PendingTouch.
+    AActor* PendingTouch;
     FName Tag;
     FName AttachTag;
     FName AttachmentBone;
@@ -263,9 +273,13 @@ public:
     FMatrix HardRelMatrix;
     FVector DrawScale3D;
     FVector PrePivot;
+    // Displayed position of an autonomous pawn, eased toward Location.
+    FVector SmoothedLocation;
     FVector VisibilityPoint;
     FRotator RotationRate;
     FRotator DesiredRotation;
+    // GTicks when the actor was last drawn.
+    INT LastRenderTick;
     UObject* JoinedGroup;
     // The tick word.
     DWORD bTicked : 1;
@@ -405,6 +419,20 @@ public:
     void SetDrawScale3D(FVector NewScale3D);
     // Moves by Delta with the swept move, sliding along what it hits.
     UBOOL moveSmooth(FVector Delta);
+    // The physics step of an actor whose moves are replayed locally: the
+    // acceleration quantised to tenths, then performPhysics; a pawn's
+    // displayed position eased toward Location.
+    void AutonomousPhysics(FLOAT DeltaSeconds);
+    // The movement of the projectile, trailer and root-motion modes and the
+    // rotation step.
+    void physProjectile(FLOAT DeltaTime, INT Iterations);
+    void physTrailer(FLOAT DeltaTime);
+    void physRootMotion(FLOAT DeltaTime);
+    void physicsRotation(FLOAT DeltaTime);
+    // The rotation that stands the actor on a floor of that normal, keeping
+    // NewRotation's yaw; a floor nearly level (normal Z 0.95 or more) or no
+    // normal: yaw only.
+    static FRotator FindSlopeRotation(FVector FloorNormal, FRotator NewRotation);
     // Availability per game type: the type's byte (null for type 0 and for
     // values outside 0..12), the answer, and copying every byte.
     BYTE* GetKvAvailabilityPtr(EKvGameType Type);

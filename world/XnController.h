@@ -43,6 +43,9 @@ public:
     FLOAT SightCounter;
     FLOAT FieldOfView;
     FLOAT MoveTimer;
+    // Wall hits matter only when (direction to Destination) . (hit normal)
+    // is at most this.
+    FLOAT MinHitWall;
     FLOAT LastSeenTime;
     APawn* Pawn;
     AController* nextController;

@@ -23,6 +23,7 @@
 #include "world/XnController.h"
 #include "world/XnLevel.h"
 #include "physics/XnPawn.h"
+#include "physics/XnPrimEffects.h"
 #include "world/XnPlayer.h"
 #include "script/XnNative.h"
 
@@ -147,6 +148,10 @@ void RegisterEngineClasses()
     AKvTalvernCoverSpot::StaticClass();
     APawn::StaticClass();
     AKvAbstractHostageMgr::StaticClass();
+    UHeatShimmerPrimitive::StaticClass();
+    ULightBeamPrimitive::StaticClass();
+    AKvHeatShimmer::StaticClass();
+    AKvLightBeam::StaticClass();
     AScout::StaticClass();
     UReachSpec::StaticClass();
     ULevelSummary::StaticClass();

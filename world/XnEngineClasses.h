@@ -85,6 +85,17 @@ class APhysicsVolume : public AVolume
 public:
     INT Priority;
     APhysicsVolume* NextPhysicsVolume;
+    // An actor landing here is thrown instead of landing.
+    DWORD bBounceVelocity : 1;
+    DWORD : 31;
+    FLOAT GroundFriction;
+    // Largest speed of a falling actor here.
+    FLOAT TerminalVelocity;
+    FLOAT FluidFriction;
+    // The velocity the volume imparts, and its gravity (Z below 0 pulls
+    // down).
+    FVector ZoneVelocity;
+    FVector Gravity;
 
     APhysicsVolume() {}
 

@@ -429,19 +429,6 @@ void AActor::EndTouch(AActor* Other, UBOOL bNoNotifySelf)
     }
 }
 
-void AActor::FindBase()
-{
-    // The floor just below the collision cylinder.
-    if (!XLevel)
-        return;
-    FCheckResult Hit(1.0f);
-    const FVector Down(0, 0, -8.0f);
-    if (!XLevel->SingleLineCheck(Hit, this, Location + Down, Location, TRACE_Pawns | TRACE_Movers | TRACE_Level |
-                                                                            TRACE_Blocking | TRACE_WorldGeometry,
-                                 FVector(CollisionRadius, CollisionRadius, CollisionHeight)))
-        SetBase(Hit.Actor, Hit.Normal, 1);
-}
-
 /*-----------------------------------------------------------------------------
 	Collision queries.
 -----------------------------------------------------------------------------*/
@@ -2018,8 +2005,9 @@ void ULevel::CompactActors()
 {
     if (Actors.Num() <= COMPACT_THRESHOLD)
         return;
+    // The groups are refilled at once: they keep their storage.
     for (LevelGroup& Group : TickGroups)
-        Group.GroupActors.Empty();
+        Group.GroupActors.Reset();
     const INT First = iFirstDynamicActor > 0 ? iFirstDynamicActor : 0;
     INT Write = First;
     for (INT Read = First; Read < Actors.Num(); Read++)

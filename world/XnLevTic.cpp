@@ -501,19 +501,6 @@ UBOOL AActor::PlayerControlled()
     return 0;
 }
 
-void AActor::performPhysics(FLOAT DeltaSeconds)
-{
-    RecordStandInCall("performPhysics", this, DeltaSeconds);
-}
-
-UBOOL AActor::moveSmooth(FVector Delta)
-{
-    // Until the physics lands: one swept move of the whole delta.
-    RecordStandInCall("moveSmooth", this, Delta.Size());
-    FCheckResult Hit(1.0f);
-    return XLevel && XLevel->MoveActor(this, Delta, Rotation, Hit);
-}
-
 /*-----------------------------------------------------------------------------
 	Pawn ticks.
 -----------------------------------------------------------------------------*/

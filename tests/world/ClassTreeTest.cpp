@@ -15,6 +15,7 @@
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 #include "physics/XnPawn.h"
+#include "physics/XnPrimEffects.h"
 #include "world/XnPlayer.h"
 
 namespace
@@ -88,6 +89,10 @@ const FTreeRow GTree[] = {
     ROW(APawn, AActor, "Engine", 0x800),
     ROW(AScout, APawn, "Engine", 0),
     ROW(AKvAbstractHostageMgr, AActor, "Engine", 0),
+    ROW(AKvHeatShimmer, AActor, "Engine", 0),
+    ROW(AKvLightBeam, AActor, "Engine", 0),
+    ROW(UHeatShimmerPrimitive, UPrimitive, "Engine", 0),
+    ROW(ULightBeamPrimitive, UPrimitive, "Engine", 0),
     ROW(UReachSpec, UObject, "Engine", 0),
     ROW(ULevelSummary, UObject, "Engine", 0),
     ROW(UEModifier, UObject, "Engine", 0),

@@ -8,6 +8,7 @@
 #include "physics/XnMover.h"
 #include "script/XnNative.h"
 #include "tests/fixtures/BuilderRooms.h"
+#include "tests/fixtures/PlaneLevel.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/ScriptAssembler.h"
 
@@ -345,6 +346,8 @@ AMover* NewMover(FMoveFixture& F, FVector Location)
 
 TEST(Encroachment, MoversPushOrStop)
 {
+    // The pushed pawn's smooth move meets the wall behind it.
+    AddPhysicsEvents(ALevelTestPawn::StaticClass());
     for (UBOOL bAnswer : {1, 0})
     {
         FMoveFixture F;

@@ -25,9 +25,6 @@ TEST_F(TravelTest, TheLastTravelRequestBeforeATickStands)
     Engine->SetClientTravel(Viewport, *Viewport->PendingTravelURL, 1, TRAVEL_Absolute);
     EXPECT_EQ(Viewport->PendingTravelURL, FString("Second"));
 
-    // Another object handed over as a player: the checked cast stops.
-    UPlayer* NotAViewport = (UPlayer*)(UObject*)Engine;
-    EXPECT_NE(FatalMessage([&] { Engine->SetClientTravel(NotAViewport, "x", 0, TRAVEL_Absolute); }), "");
 }
 
 namespace

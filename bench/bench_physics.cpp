@@ -1,0 +1,303 @@
+// 100 pawns walking 1,000 steps over the level's own moves (collision hash,
+// a built BSP of a floor and a step), against the same level calls made
+// directly with the arguments recorded from a walk; and the physics step of
+// 8,000 actors in mode 0 against one virtual call per actor over a vector.
+// Counters give the heap allocations per pawn step (none).
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+#include "bench/support/BenchMain.h"
+#include "core/XnPackage.h"
+#include "engine/XnEngine.h"
+#include "physics/XnPawn.h"
+#include "tools/BspBuilder.h"
+#include "world/XnActCol.h"
+#include "world/XnController.h"
+#include "world/XnEngineClasses.h"
+#include "world/XnLevel.h"
+
+namespace
+{
+// One level call of a walk, as made.
+struct FLevelCall
+{
+    enum EKind
+    {
+        Start,
+        Move,
+        NoCheckMove,
+        Probe,
+        End,
+        Teleport
+    } Kind;
+    AActor* Actor;
+    FVector A, B;
+    DWORD Flags;
+};
+
+// The level, recording its calls while asked to.
+class UWalkLevel : public ULevel
+{
+    DECLARE_ENGINE_CLASS(UWalkLevel, ULevel, 0, BenchPhysics)
+public:
+    std::vector<FLevelCall>* Record = nullptr;
+    UWalkLevel() {}
+    void MoveActorStart(AActor* Actor) override
+    {
+        if (Record)
+            Record->push_back({FLevelCall::Start, Actor, {}, {}, 0});
+        ULevel::MoveActorStart(Actor);
+    }
+    UBOOL MoveActorPS2(AActor* Actor, FVector Delta, FCheckResult& Hit, UBOOL bNoCheck, UBOOL bQuickTest,
+                       UBOOL bIgnorePawns) override
+    {
+        if (Record)
+            Record->push_back({bNoCheck ? FLevelCall::NoCheckMove : FLevelCall::Move, Actor, Delta, {}, 0});
+        return ULevel::MoveActorPS2(Actor, Delta, Hit, bNoCheck, bQuickTest, bIgnorePawns);
+    }
+    void MoveAttachedEnd(AActor* Actor) override
+    {
+        if (Record)
+            Record->push_back({FLevelCall::End, Actor, {}, {}, 0});
+        ULevel::MoveAttachedEnd(Actor);
+    }
+    UBOOL FarMoveActor(AActor* Actor, FVector Dest, UBOOL bTest, UBOOL bNoCheck, UBOOL bAttachedMove,
+                       UBOOL bExactSpot) override
+    {
+        if (Record)
+            Record->push_back({FLevelCall::Teleport, Actor, Dest, {}, 0});
+        return ULevel::FarMoveActor(Actor, Dest, bTest, bNoCheck, bAttachedMove, bExactSpot);
+    }
+    UBOOL SingleLineCheck(FCheckResult& Hit, AActor* Source, const FVector& End, const FVector& Start, DWORD Flags,
+                          FVector Extent) override
+    {
+        if (Record)
+            Record->push_back({FLevelCall::Probe, Source, End, Start, Flags});
+        return ULevel::SingleLineCheck(Hit, Source, End, Start, Flags, Extent);
+    }
+};
+
+class UWalkEngine : public UEngine
+{
+    DECLARE_ENGINE_CLASS(UWalkEngine, UEngine, 0, BenchPhysics)
+public:
+    UWalkEngine() {}
+    void Tick(FLOAT) override {}
+    void Draw(UViewport*, UBOOL, BYTE*, INT*) override {}
+    void MouseDelta(UViewport*, DWORD, FLOAT, FLOAT) override {}
+    void MousePosition(UViewport*, DWORD, FLOAT, FLOAT) override {}
+    void MouseWheel(UViewport*, DWORD, INT) override {}
+    void Click(UViewport*, DWORD, FLOAT, FLOAT) override {}
+    void UnClick(UViewport*, DWORD, INT, INT) override {}
+    void SetClientTravel(UPlayer*, const char*, UBOOL, ETravelType) override {}
+};
+
+// A pawn whose ledge filter lets every move through.
+class AWalkerPawn : public APawn
+{
+    DECLARE_ENGINE_CLASS(AWalkerPawn, APawn, 0, BenchPhysics)
+public:
+    AWalkerPawn() {}
+    FVector CheckForLedges(AActor*, FVector, FVector Delta, FVector, INT&, INT&, FLOAT) override { return Delta; }
+};
+} // namespace
+
+IMPLEMENT_CLASS(UWalkLevel)
+IMPLEMENT_CLASS(UWalkEngine)
+IMPLEMENT_CLASS(AWalkerPawn)
+
+namespace
+{
+constexpr INT PawnCount = 100;
+constexpr INT StepCount = 1000;
+constexpr FLOAT StepTime = 0.05f;
+constexpr INT IdleCount = 8000;
+
+class FCountingMalloc : public FMalloc
+{
+public:
+    FMalloc* Inner;
+    long Calls = 0;
+    explicit FCountingMalloc(FMalloc* InInner) : Inner(InInner) {}
+    void* Malloc(unsigned int Size, const char* Tag) override
+    {
+        Calls++;
+        return Inner->Malloc(Size, Tag);
+    }
+    void* Realloc(void* Block, unsigned int Size, const char* Tag) override
+    {
+        Calls++;
+        return Inner->Realloc(Block, Size, Tag);
+    }
+    void Free(void* Block) override { Inner->Free(Block); }
+    void MemDebugPush(int Tag) override { Inner->MemDebugPush(Tag); }
+    void MemDebugPop() override { Inner->MemDebugPop(); }
+};
+
+struct FWalkScene
+{
+    UWalkLevel* Level;
+    std::vector<APawn*> Pawns;
+    std::vector<AActor*> Idle;
+    std::vector<FLevelCall> Calls;
+    std::vector<FVector> EngineEnd, ReferenceEnd;
+};
+
+FVector StartOf(INT i)
+{
+    return FVector(0, i * 60.0f, 42.15f);
+}
+
+void ResetPawns(FWalkScene& S)
+{
+    for (INT i = 0; i < PawnCount; i++)
+    {
+        APawn* P = S.Pawns[i];
+        S.Level->FarMoveActor(P, StartOf(i), 0, 1, 0, 0);
+        P->SetBase(S.Level->GetLevelInfo(), FVector(0, 0, 1), 0);
+        P->Physics = PHYS_Walking;
+        P->Velocity = FVector(0, 0, 0);
+        P->Acceleration = FVector(400, 0, 0);
+        P->bJustTeleported = 0;
+    }
+}
+
+FWalkScene& Scene()
+{
+    static FWalkScene* S = nullptr;
+    if (S)
+        return *S;
+    FName::StaticInit();
+    RegisterEngineClasses();
+    UObject::StaticInit();
+    S = new FWalkScene;
+    UWalkLevel* Level = (UWalkLevel*)UObject::StaticConstructObject(UWalkLevel::StaticClass());
+    ALevelInfo* Info = (ALevelInfo*)UObject::StaticConstructObject(ALevelInfo::StaticClass());
+    Info->Level = Info;
+    Info->XLevel = Level;
+    Info->bWorldGeometry = 1;
+    Level->Actors.AddItem(Info);
+    // A floor and, halfway, a 20-unit step.
+    FBspBuilder World;
+    World.Solids.push_back(FBuilderBox(FBox(FVector(-100, -100, -100), FVector(500, PawnCount * 60.0f, 0))));
+    World.Solids.push_back(FBuilderBox(FBox(FVector(500.5f, -100, -100), FVector(1500, PawnCount * 60.0f, 20))));
+    Level->Model = World.Build(Level);
+    UEngine* Engine = (UEngine*)UObject::StaticConstructObject(UWalkEngine::StaticClass());
+    Engine->DefaultPrimitive = (UPrimitive*)UObject::StaticConstructObject(UPrimitive::StaticClass());
+    Level->Engine = Engine;
+    Level->SetActorCollision(1);
+    APhysicsVolume* Volume = (APhysicsVolume*)Level->SpawnActor(APhysicsVolume::StaticClass());
+    Volume->Gravity = FVector(0, 0, -950);
+    Volume->GroundFriction = 8;
+    BenchQuietBegin();
+    for (INT i = 0; i < PawnCount; i++)
+    {
+        APawn* P = (APawn*)Level->SpawnActor(AWalkerPawn::StaticClass(), NAME_None, StartOf(i));
+        P->bMovable = P->bCollideWorld = P->bIgnoreOutOfWorld = 1;
+        P->SetCollisionSize(20, 40);
+        P->SetCollision(1, 1, 1);
+        P->PhysicsVolume = Volume;
+        P->GroundSpeed = 20;
+        P->AccelRate = 400;
+        P->DesiredSpeed = 1;
+        P->Controller = (AController*)Level->SpawnActor(AAIController::StaticClass());
+        S->Pawns.push_back(P);
+    }
+    for (INT i = 0; i < IdleCount; i++)
+        S->Idle.push_back(Level->SpawnActor(AActor::StaticClass(), NAME_None, FVector(0, -1000, 0)));
+    BenchQuietEnd();
+    S->Level = Level;
+    // The calls of one walk, recorded.
+    ResetPawns(*S);
+    Level->Record = &S->Calls;
+    for (INT Step = 0; Step < StepCount; Step++)
+        for (APawn* P : S->Pawns)
+            P->performPhysics(StepTime);
+    Level->Record = nullptr;
+    return *S;
+}
+
+void Walk(benchmark::State& State, UBOOL bReference)
+{
+    FWalkScene& S = Scene();
+    FCountingMalloc Counter(GMalloc);
+    long Steps = 0;
+    for (auto _ : State)
+    {
+        State.PauseTiming();
+        ResetPawns(S);
+        GMalloc = &Counter;
+        State.ResumeTiming();
+        if (!bReference)
+            for (INT Step = 0; Step < StepCount; Step++)
+                for (APawn* P : S.Pawns)
+                    P->performPhysics(StepTime);
+        else
+            for (const FLevelCall& Call : S.Calls)
+            {
+                FCheckResult Hit(1.0f);
+                switch (Call.Kind)
+                {
+                case FLevelCall::Start: S.Level->ULevel::MoveActorStart(Call.Actor); break;
+                case FLevelCall::Move: S.Level->ULevel::MoveActorPS2(Call.Actor, Call.A, Hit, 0, 0, 0); break;
+                case FLevelCall::NoCheckMove: S.Level->ULevel::MoveActorPS2(Call.Actor, Call.A, Hit, 1, 0, 0); break;
+                case FLevelCall::Probe:
+                    S.Level->ULevel::SingleLineCheck(Hit, Call.Actor, Call.A, Call.B, Call.Flags,
+                                                     FVector(20, 20, 40));
+                    break;
+                case FLevelCall::End: S.Level->ULevel::MoveAttachedEnd(Call.Actor); break;
+                case FLevelCall::Teleport: S.Level->ULevel::FarMoveActor(Call.Actor, Call.A, 0, 0, 0, 0); break;
+                }
+            }
+        Steps += (long)StepCount * PawnCount;
+        State.PauseTiming();
+        GMalloc = Counter.Inner;
+        std::vector<FVector>& End = bReference ? S.ReferenceEnd : S.EngineEnd;
+        End.clear();
+        for (APawn* P : S.Pawns)
+            End.push_back(P->Location);
+        if (!S.EngineEnd.empty() && !S.ReferenceEnd.empty() && S.EngineEnd != S.ReferenceEnd)
+            State.SkipWithError("the walk and its recorded calls end apart");
+        if (S.Pawns[0]->Location.X < 500.0f)
+            State.SkipWithError("the walk did not pass the step");
+        State.ResumeTiming();
+    }
+    State.counters["HeapAllocsPerStep"] = (double)Counter.Calls / (double)(Steps ? Steps : 1);
+    State.counters["ns/step"] = benchmark::Counter((double)Steps, benchmark::Counter::kIsRate |
+                                                                      benchmark::Counter::kInvert);
+}
+
+void BM_PawnsWalking(benchmark::State& State) { Walk(State, 0); }
+void BM_RecordedLevelCalls(benchmark::State& State) { Walk(State, 1); }
+
+void BM_IdleActorsStep(benchmark::State& State)
+{
+    FWalkScene& S = Scene();
+    for (auto _ : State)
+        for (AActor* Actor : S.Idle)
+            Actor->performPhysics(StepTime);
+}
+
+void BM_OneVirtualCallEach(benchmark::State& State)
+{
+    FWalkScene& S = Scene();
+    for (auto _ : State)
+        for (AActor* Actor : S.Idle)
+            Actor->PostEditMove();
+}
+
+BENCHMARK(BM_PawnsWalking)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_RecordedLevelCalls)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_IdleActorsStep)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_OneVirtualCallEach)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+} // namespace
+
+int main(int argc, char** argv)
+{
+    return RunBenchmarks(argc, argv,
+                         {{"100 pawns walking 1,000 steps vs their level calls made directly", "BM_PawnsWalking",
+                           "BM_RecordedLevelCalls", 1.3},
+                          {"8,000 actors' physics step in mode 0 vs one virtual call each", "BM_IdleActorsStep",
+                           "BM_OneVirtualCallEach", 1.5}});
+}
