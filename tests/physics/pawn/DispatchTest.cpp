@@ -239,7 +239,7 @@ TEST(PhysicsModes, SetPhysicsSearchesOrDropsTheBase)
 
     // The native, through the virtual table.
     FScriptAssembler A;
-    A.Token(EX_ByteConst).Byte(PHYS_Flying).EndParms();
+    A.Token(EX_ByteConst).Byte(PHYS_Flying).EndParms().Token(EX_Nothing);
     FFrame Stack(Actor);
     Stack.Code = A.Code.data();
     Actor->execSetPhysics(Stack, nullptr);

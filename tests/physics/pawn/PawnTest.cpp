@@ -92,7 +92,7 @@ FScriptAssembler ObjectArg(const UObject* Object)
         A.Token(EX_ObjectConst).Object(Object);
     else
         A.Token(EX_NoObject);
-    A.EndParms();
+    A.EndParms().Token(EX_Nothing);
     return A;
 }
 } // namespace
@@ -322,7 +322,7 @@ TEST(Pawn, Possession)
     P->bIsWalking = 1;
     auto SetWalking = [&](BYTE Walk) {
         FScriptAssembler A;
-        A.Token(Walk ? EX_True : EX_False).EndParms();
+        A.Token(Walk ? EX_True : EX_False).EndParms().Token(EX_Nothing);
         F.Call(P, A, [&](FFrame& S, void* R) { P->execNativeSetWalking(S, R); });
     };
     SetWalking(1);
@@ -396,7 +396,7 @@ TEST(Pawn, NoiseIsHeardOnlyWithAnInstigatorOffAClient)
     ACrouchPawn* P = F.Pawn;
     auto MakeNoise = [&] {
         FScriptAssembler A;
-        A.Token(EX_FloatConst).Float(0.75f).Token(EX_ByteConst).Byte(2).Token(EX_ByteConst).Byte(1).EndParms();
+        A.Token(EX_FloatConst).Float(0.75f).Token(EX_ByteConst).Byte(2).Token(EX_ByteConst).Byte(1).EndParms().Token(EX_Nothing);
         F.Call(P, A, [&](FFrame& S, void* R) { P->execMakeNoise(S, R); });
     };
     ClearStandInCalls();
