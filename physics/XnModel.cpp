@@ -363,7 +363,9 @@ void UModel::Serialize(FArchive& Ar)
         GMalloc->MemDebugPop();
         appThrowf("%s: NumZones %i is outside 0 to %i", GetFullName(), Stored, (INT)MAX_ZONES);
     }
-    for (INT i = 0; i < NumZones; i++)
+    // A count past the array is refused above on loading; saving such a
+    // model writes the count but never reads past the array.
+    for (INT i = 0; i < Min<INT>(NumZones, MAX_ZONES); i++)
     {
         FZoneProperties& Zone = Zones[i];
         SerializeRecordRef(Ar, Zone.ZoneActor);

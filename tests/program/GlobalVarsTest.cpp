@@ -65,6 +65,12 @@ TEST(IsVarNeedSave, KeepsTheListedNamesAndSourceFiles)
     }
 }
 
+// Tables the coverage build's compiler adds: no global of the program.
+static bool IsCoverageTable(const char* Name)
+{
+    return std::strncmp(Name, "__sancov_", 9) == 0;
+}
+
 // Over this build's symbols: every global the lists keep lies in the kept
 // section, and every global the restart restores is one the lists save.
 TEST(IsVarNeedSave, AgreesWithTheKeptSection)
@@ -74,7 +80,7 @@ TEST(IsVarNeedSave, AgreesWithTheKeptSection)
         const FProgramGlobal& G = ProgramSymbols()[i];
         char Source[512];
         std::snprintf(Source, sizeof(Source), "(%s)", G.File);
-        if (!IsVarNeedSave(G.Name, Source) && G.Size > 0)
+        if (!IsVarNeedSave(G.Name, Source) && G.Size > 0 && !IsCoverageTable(G.Name))
         {
             EXPECT_FALSE(IsProgramGlobalData(G.Address, G.Size)) << G.Name << " is kept by name but restored";
         }
@@ -84,7 +90,8 @@ TEST(IsVarNeedSave, AgreesWithTheKeptSection)
         const FProgramGlobal& G = ProgramGlobals()[i];
         char Source[512];
         std::snprintf(Source, sizeof(Source), "(%s)", G.File);
-        EXPECT_TRUE(IsVarNeedSave(G.Name, Source)) << G.Name << " is restored but the lists keep it";
+        EXPECT_TRUE(IsVarNeedSave(G.Name, Source) || IsCoverageTable(G.Name))
+            << G.Name << " is restored but the lists keep it";
     }
     for (const char* Name : {"GCmdLine", "GUseDiskImage", "PSX2Host", "GLinearLoad", "GLinearSave",
                              "g_dwIOPRestartBuf", "GWantLoadItems", "GSplitScreenMenu", "GDemoMovieID", "playmode",

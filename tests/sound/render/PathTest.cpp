@@ -202,7 +202,8 @@ TEST_F(PathTest, AnglesPlaceMonoAndAssertOnStereo)
 TEST_F(PathTest, SwitchingPartsKeepsWhatItCan)
 {
     _tdstBlockResourceMem First = MemorySample(Bytes, 2, 48000);
-    _tdstBlockResourceMem Second = MemorySample(Bytes.substr(0, 4000), 2, 48000);
+    const std::string SecondBytes = Bytes.substr(0, 4000); // the sample points into it
+    _tdstBlockResourceMem Second = MemorySample(SecondBytes, 2, 48000);
     OneShotSAMPLEPath* P = Play(First, Param());
     CSource* Memory = P->m_pSource;
     TFader* Fader = P->m_pBranchPath->m_pTFader;
