@@ -365,7 +365,7 @@ void UModel::Serialize(FArchive& Ar)
     }
     // A count past the array is refused above on loading; saving such a
     // model writes the count but never reads past the array.
-    for (INT i = 0; i < Min<INT>(NumZones, MAX_ZONES); i++)
+    for (INT i = 0; i < NumZones && i < MAX_ZONES; i++)
     {
         FZoneProperties& Zone = Zones[i];
         SerializeRecordRef(Ar, Zone.ZoneActor);
