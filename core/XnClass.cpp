@@ -639,7 +639,7 @@ void UClass::Serialize(FArchive& Ar)
     }
     else if (Ar.IsSaving())
         SerializeTaggedProperties(Ar, Defaults.GetTypedData(), GetSuperClass());
-    else if (Defaults.Num() == GetPropertiesSize())
+    else if (HasDefaultsBlock())
     {
         Ar.CountBytes((DWORD)Defaults.Num(), (DWORD)Defaults.Capacity);
         SerializeBin(Ar, Defaults.GetTypedData(), 0);
@@ -680,7 +680,7 @@ void UClass::Destroy()
     NetFields.Empty();
     Dependencies.Empty();
     PackageImports.Empty();
-    if (Defaults.Num() >= GetPropertiesSize() && Defaults.Num() >= (INT)sizeof(UObject))
+    if (HasDefaultsBlock())
         ExitProperties(Defaults.GetTypedData(), this);
     Defaults.Empty();
     Script.Empty();
