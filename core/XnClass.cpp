@@ -197,6 +197,14 @@ void UStruct::Link(FArchive& Ar, UBOOL RecomputeOffsets)
             else
                 PropertiesSize = Align(Inherited->GetPropertiesSize(), 4);
         }
+        // A class's data follows the object header: without a super that
+        // ends past the header its properties would lie over the header.
+        if (PropertiesSize < (INT)sizeof(UObject) && IsA(UClass::StaticClass()))
+        {
+            if (GWarn)
+                GWarn->Logf("The class %s has no room for its object header", GetFullName());
+            appThrowf("%s", LocalizeError("Aborted", "Core"));
+        }
         CheckInheritanceChain();
         UProperty* Prev = nullptr;
         // Loaded links may loop or run into another owner's fields: the own
