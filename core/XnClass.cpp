@@ -198,8 +198,10 @@ void UStruct::Link(FArchive& Ar, UBOOL RecomputeOffsets)
                 PropertiesSize = Align(Inherited->GetPropertiesSize(), 4);
         }
         // A class's data follows the object header: without a super that
-        // ends past the header its properties would lie over the header.
-        if (PropertiesSize < (INT)sizeof(UObject) && IsA(UClass::StaticClass()))
+        // ends past the header its properties would lie over the header
+        // (only the core's Object class declares the header itself).
+        if (PropertiesSize < (INT)sizeof(UObject) && IsA(UClass::StaticClass()) &&
+            !(GetFName() == NAME_Object && GetOuter() && GetOuter()->GetFName() == NAME_Core))
         {
             if (GWarn)
                 GWarn->Logf("The class %s has no room for its object header", GetFullName());
