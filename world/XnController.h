@@ -209,6 +209,20 @@ public:
     // The player's input and move for the frame.
     void PlayerTick(FLOAT DeltaTime);
 
+    // Defaults the game's controllers override: whether the team is
+    // disarming a bomb (true), and the pad error value (0; setting it does
+    // nothing).
+    virtual UBOOL TeamIsDisarmingBomb(AActor* Bomb);
+    virtual INT GetPadErrValue();
+    virtual void SetPadErrValue(INT Value);
+
+    // The pad: the action text of a controller button, the key bound to an
+    // action (bAlternate: the fixed codes of the team-order and rose keys
+    // first), and the HUD icon of an action's key (-1 for none).
+    static FString GetKeyString(BYTE ControllerButton);
+    BYTE GetKey(const FString& Action, INT bAlternate);
+    INT GetKeyTextureIndex(const FString& Action, INT bTraining);
+
     // Natives.
     DECLARE_FUNCTION(execUpdateURL)
     DECLARE_FUNCTION(execSpecialDestroy)
