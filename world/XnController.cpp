@@ -487,7 +487,8 @@ void APlayerController::PlayerTick(FLOAT DeltaTime)
         bRun = KeptRun;
         bDuck = KeptDuck;
     }
-    SendPlayerDeltaEvent(this, FName("PlayerMove"), DeltaTime);
+    static const FName PlayerMove("PlayerMove");
+    SendPlayerDeltaEvent(this, PlayerMove, DeltaTime);
 }
 
 void APlayerController::MoveAutonomous(FLOAT DeltaTime, INT Run, INT Duck, FVector NewAccel, FRotator DeltaRot)
@@ -497,8 +498,9 @@ void APlayerController::MoveAutonomous(FLOAT DeltaTime, INT Run, INT Duck, FVect
         bDuck = Duck != 0;
     HandleWalking();
 
+    static const FName PlayerWalking("PlayerWalking"), ProcessMove("ProcessMove"), HeadBone("Kv PonyTail1");
     const FStateFrame* Frame = GetStateFrame();
-    if (Frame && Frame->StateNode && Frame->StateNode->GetFName() == FName("PlayerWalking"))
+    if (Frame && Frame->StateNode && Frame->StateNode->GetFName() == PlayerWalking)
         NativeProcessMoveImpl(DeltaTime, NewAccel, DeltaRot);
     else
     {
@@ -508,7 +510,7 @@ void APlayerController::MoveAutonomous(FLOAT DeltaTime, INT Run, INT Duck, FVect
             FVector NewAccel;
             FRotator DeltaRot;
         } Parms{DeltaTime, NewAccel, DeltaRot};
-        ProcessEvent(FindFunctionChecked(FName("ProcessMove")), &Parms);
+        ProcessEvent(FindFunctionChecked(ProcessMove), &Parms);
     }
     // The move's handlers may have destroyed the controller or its pawn.
     if (bDeleteMe)
@@ -525,7 +527,7 @@ void APlayerController::MoveAutonomous(FLOAT DeltaTime, INT Run, INT Duck, FVect
         USkeletalMesh* Skeletal = Cast<USkeletalMesh>(Pawn->Mesh);
         USkeletalMeshInstance* Instance =
             Skeletal ? Cast<USkeletalMeshInstance>(Skeletal->MeshGetInstance(Pawn)) : nullptr;
-        const INT Bone = Instance ? Instance->MatchRefBone(FName("Kv PonyTail1")) : INDEX_NONE;
+        const INT Bone = Instance ? Instance->MatchRefBone(HeadBone) : INDEX_NONE;
         if (Bone >= 0)
             Pawn->EyeLocation = Instance->GetBoneCoords(Bone, 1).Origin;
         return;
@@ -739,7 +741,8 @@ FVector AimEye(APawn* Pawn)
     {
         FVector ReturnValue;
     } Parms{FVector(0, 0, 0)};
-    Pawn->ProcessEvent(Pawn->FindFunctionChecked(FName("EyePosition")), &Parms);
+    static const FName EyePosition("EyePosition");
+    Pawn->ProcessEvent(Pawn->FindFunctionChecked(EyePosition), &Parms);
     return Pawn->Location + FVector(0, 0, Parms.ReturnValue.Z);
 }
 
