@@ -35,3 +35,10 @@ SndReal SND_fn_rConvertLinearVolume2dB(SndReal rPercent);
 SndReal fn_rGetVolFadeAttenuation(SndReal rPosition, INT eFadeType);
 // The volume reached at a position of a fade from one dB level to another.
 SndReal fn_rGetVolFadeAttenuationFromTo(SndReal rPosition, INT eFadeType, SndReal rVolFrom, SndReal rVolTo);
+
+// The sum of two dB volumes, never below -96.
+inline SndReal SndAddDb(SndReal a, SndReal b)
+{
+    const long long Sum = (long long)a + b;
+    return Sum < C_SOUNDVOL_MINI_DB ? C_SOUNDVOL_MINI_DB : Sum > 0x7FFFFFFF ? 0x7FFFFFFF : (SndReal)Sum;
+}

@@ -3,7 +3,7 @@
 #include <memory>
 
 #include "FakeTool.h"
-#include "SoundLink.h"
+#include "fixtures/SoundLink.h"
 #include "console/host/ClockControl.h"
 #include "console/host/IopMemoryControl.h"
 #include "console/host/SpuHost.h"
