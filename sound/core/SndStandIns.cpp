@@ -4,6 +4,7 @@
 #include "core/XnStandIns.h"
 #include "sound/core/SndInit.h"
 #include "sound/core/SndEvent.h"
+#include "sound/render/RPS2.h"
 #include "sound/render/SndIOPLink.h"
 
 #include <cstring>
@@ -161,5 +162,5 @@ void SND_fn_vSetPosFormatUsedByRenderer(INT)
 
 void SND_fn_vSynchroSxdWave()
 {
-    RecordStandInCall("SND_fn_vSynchroSxdWave", nullptr);
+    SND_fn_vUpdateRenderer();
 }

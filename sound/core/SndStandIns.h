@@ -42,4 +42,5 @@ INT SND_fn_eInitSoundMemoryAllocatorSxdWave(_tdstSoundMemoryAllocator* pAllocato
 // The hardware voices the IOP module offers (command 2).
 INT SND_fn_lGetNbVoiceWishedSxdWave();
 void SND_fn_vSetPosFormatUsedByRenderer(INT ePositionFormat);
+// The frame's update of the player: the software mixer's step.
 void SND_fn_vSynchroSxdWave();
