@@ -63,6 +63,56 @@ template <typename T> T* VoiceRecord(INT hVoice)
 {
     return SndIsRecordHandle(hVoice) ? SndFromHandle<T>(hVoice) : nullptr;
 }
+
+// Random and switch voices play one element at a time, or nothing (silent):
+// the operations they share.
+template <typename T> bool ElementPlays(const T* pVoice)
+{
+    return pVoice && !pVoice->bSilent && pVoice->hElement != -1;
+}
+
+template <typename T> UBOOL TestElementVoice(INT hVoice)
+{
+    T* Voice = VoiceRecord<T>(hVoice);
+    if (!Voice)
+        return 0;
+    if (!ElementPlays(Voice) || !SND_fn_bTestIsPlayingSnd(Voice->hElement))
+    {
+        SND_fn_vFreeSnd(Voice);
+        return 0;
+    }
+    return 1;
+}
+
+template <typename T> void StopElementVoice(INT hVoice)
+{
+    T* Voice = VoiceRecord<T>(hVoice);
+    if (!Voice)
+        return;
+    if (ElementPlays(Voice))
+        SND_fn_vStopSnd(Voice->hElement);
+    SND_fn_vFreeSnd(Voice);
+}
+
+template <typename T> void PauseElementVoice(INT hVoice)
+{
+    T* Voice = VoiceRecord<T>(hVoice);
+    if (ElementPlays(Voice))
+        SND_fn_vPauseSnd(Voice->hElement);
+}
+
+template <typename T> void ResumeElementVoice(INT hVoice)
+{
+    T* Voice = VoiceRecord<T>(hVoice);
+    if (ElementPlays(Voice))
+        SND_fn_vResumeSnd(Voice->hElement);
+}
+
+template <typename T> SndReal GetPosElementVoice(INT hVoice)
+{
+    T* Voice = VoiceRecord<T>(hVoice);
+    return ElementPlays(Voice) ? SND_fn_rGetPosSnd(Voice->hElement) : SND_TOOL_POS_NONE;
+}
 } // namespace
 
 /*-----------------------------------------------------------------------------
@@ -285,45 +335,27 @@ UBOOL SND_fn_bSetParamRandom(INT hVoice, _SoundParam* pPar, _MultiLayerParam* pM
 
 UBOOL SND_fn_bTestIsPlayingRandom(INT hVoice)
 {
-    FRandomVoice* Voice = VoiceRecord<FRandomVoice>(hVoice);
-    if (!Voice)
-        return 0;
-    if (Voice->bSilent || !SND_fn_bTestIsPlayingSnd(Voice->hElement))
-    {
-        SND_fn_vFreeSnd(Voice);
-        return 0;
-    }
-    return 1;
+    return TestElementVoice<FRandomVoice>(hVoice);
 }
 
 void SND_fn_vStopRandom(INT hVoice)
 {
-    FRandomVoice* Voice = VoiceRecord<FRandomVoice>(hVoice);
-    if (!Voice)
-        return;
-    if (!Voice->bSilent)
-        SND_fn_vStopSnd(Voice->hElement);
-    SND_fn_vFreeSnd(Voice);
+    StopElementVoice<FRandomVoice>(hVoice);
 }
 
 void SND_fn_vPauseRandom(INT hVoice)
 {
-    FRandomVoice* Voice = VoiceRecord<FRandomVoice>(hVoice);
-    if (Voice && !Voice->bSilent)
-        SND_fn_vPauseSnd(Voice->hElement);
+    PauseElementVoice<FRandomVoice>(hVoice);
 }
 
 void SND_fn_vResumeRandom(INT hVoice)
 {
-    FRandomVoice* Voice = VoiceRecord<FRandomVoice>(hVoice);
-    if (Voice && !Voice->bSilent)
-        SND_fn_vResumeSnd(Voice->hElement);
+    ResumeElementVoice<FRandomVoice>(hVoice);
 }
 
 SndReal SND_fn_rGetPosRandom(INT hVoice)
 {
-    FRandomVoice* Voice = VoiceRecord<FRandomVoice>(hVoice);
-    return Voice && !Voice->bSilent ? SND_fn_rGetPosSnd(Voice->hElement) : SND_TOOL_POS_NONE;
+    return GetPosElementVoice<FRandomVoice>(hVoice);
 }
 
 SndReal SND_fn_rGetLengthRandom(const _tdstBlockResourceMem*)
@@ -450,46 +482,27 @@ UBOOL SND_fn_bSetParamSwitch(INT hVoice, _SoundParam* pPar, _MultiLayerParam* pM
 
 UBOOL SND_fn_bTestIsPlayingSwitch(INT hVoice)
 {
-    FSwitchVoice* Voice = VoiceRecord<FSwitchVoice>(hVoice);
-    if (!Voice)
-        return 0;
-    if (Voice->bSilent || Voice->hElement == -1 || !SND_fn_bTestIsPlayingSnd(Voice->hElement))
-    {
-        SND_fn_vFreeSnd(Voice);
-        return 0;
-    }
-    return 1;
+    return TestElementVoice<FSwitchVoice>(hVoice);
 }
 
 void SND_fn_vStopSwitch(INT hVoice)
 {
-    FSwitchVoice* Voice = VoiceRecord<FSwitchVoice>(hVoice);
-    if (!Voice)
-        return;
-    if (!Voice->bSilent && Voice->hElement != -1)
-        SND_fn_vStopSnd(Voice->hElement);
-    SND_fn_vFreeSnd(Voice);
+    StopElementVoice<FSwitchVoice>(hVoice);
 }
 
 void SND_fn_vPauseSwitch(INT hVoice)
 {
-    FSwitchVoice* Voice = VoiceRecord<FSwitchVoice>(hVoice);
-    if (Voice && !Voice->bSilent && Voice->hElement != -1)
-        SND_fn_vPauseSnd(Voice->hElement);
+    PauseElementVoice<FSwitchVoice>(hVoice);
 }
 
 void SND_fn_vResumeSwitch(INT hVoice)
 {
-    FSwitchVoice* Voice = VoiceRecord<FSwitchVoice>(hVoice);
-    if (Voice && !Voice->bSilent && Voice->hElement != -1)
-        SND_fn_vResumeSnd(Voice->hElement);
+    ResumeElementVoice<FSwitchVoice>(hVoice);
 }
 
 SndReal SND_fn_rGetPosSwitch(INT hVoice)
 {
-    FSwitchVoice* Voice = VoiceRecord<FSwitchVoice>(hVoice);
-    return Voice && !Voice->bSilent && Voice->hElement != -1 ? SND_fn_rGetPosSnd(Voice->hElement)
-                                                             : SND_TOOL_POS_NONE;
+    return GetPosElementVoice<FSwitchVoice>(hVoice);
 }
 
 SndReal SND_fn_rGetLengthSwitch(const _tdstBlockResourceMem*)
