@@ -326,10 +326,10 @@ TEST_F(PathTest, OtherResourceTypesHaveNoOneShotPath)
         EXPECT_EQ(Path, nullptr);
     }
     // A failed decoder leaves nothing made.
-    _tdstBlockResourceMem Adpcm = MemorySample(Bytes, 2, 48000);
-    Adpcm.uRes.stSample.eZip = SAMPLE_ADPCM;
-    _SND_tdstToolSourceFormat Src = Adpcm.uRes.stSample.stSource;
-    EXPECT_EQ(Create_OneShotPath(&Path, &Src, &Out, &Adpcm, &P), -1);
+    _tdstBlockResourceMem Ima = MemorySample(Bytes, 2, 48000);
+    Ima.uRes.stSample.eZip = SAMPLE_IMAADPCM;
+    _SND_tdstToolSourceFormat Src = Ima.uRes.stSample.stSource;
+    EXPECT_EQ(Create_OneShotPath(&Path, &Src, &Out, &Ima, &P), -1);
     EXPECT_EQ(Path, nullptr);
 }
 
