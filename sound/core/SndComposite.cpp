@@ -214,23 +214,14 @@ UBOOL SND_fn_bLoadResBinaryMultiLayer(_tdstBlockResourceDisk* pDisk, _tdstBlockR
                 return 0;
     }
     for (DWORD i = 0; i < Count; i++)
-    {
-        _tdstLayer& L = Layers[i];
-        L.ulRes = Resolve(L.ulRes);
-        _tdstEffectGraph* Graphs = TableIn<_tdstEffectGraph>(pBase, ulBaseSize, L.ulGraphOffset, L.ulNbGraphs);
-        L.ulGraphs = PtrToAddr32(Graphs);
-        L.ulNbGraphsCopy = L.ulNbGraphs;
-        for (DWORD g = 0; g < L.ulNbGraphs; g++)
-        {
-            Graphs[g].ulCoords = PtrToAddr32(pBase + Graphs[g].ulCoordOffset);
-            Graphs[g].ulNbCoordCopy = Graphs[g].ulNbCoord;
-        }
-    }
+        Layers[i].ulRes = Resolve(Layers[i].ulRes);
     ConvertCommon(pDisk, pMem);
     _tdstMultiLayerResMem& M = pMem->uRes.stMultiLayer;
     M.pLayers = Layers;
     M.ulNbLayers = Count;
     M.ulNbLayersCopy = Count;
+    M.pBase = pBase;
+    M.ulBaseSize = ulBaseSize;
     return 1;
 }
 
@@ -763,10 +754,14 @@ void fn_vVerifyRangeOverFlow(const _tdstCoordinate* pCoords, DWORD ulCount, INT&
     }
 }
 
-bool fn_bModifyMultiLayerParams(const _tdstLayer& Layer, _SoundParam* pParam, const _MultiLayerParam* pML)
+bool fn_bModifyMultiLayerParams(const _tdstMultiLayerResMem& M, const _tdstLayer& Layer, _SoundParam* pParam,
+                                const _MultiLayerParam* pML)
 {
-    const _tdstEffectGraph* Graphs = Layer.ulGraphs ? Addr32ToPtr<const _tdstEffectGraph>(Layer.ulGraphs) : nullptr;
-    for (DWORD g = 0; Graphs && g < Layer.ulNbGraphsCopy; g++)
+    const _tdstEffectGraph* Graphs =
+        TableIn<const _tdstEffectGraph>(M.pBase, M.ulBaseSize, Layer.ulGraphOffset, Layer.ulNbGraphs);
+    if (!Graphs)
+        return false;
+    for (DWORD g = 0; g < Layer.ulNbGraphs; g++)
     {
         const _tdstEffectGraph& G = Graphs[g];
         if (!pML)
@@ -780,17 +775,19 @@ bool fn_bModifyMultiLayerParams(const _tdstLayer& Layer, _SoundParam* pParam, co
                                  "fn_bModifyMultiLayerParams: Probleme with multilayer, Parameter id is to big");
             return false;
         }
-        if (G.ulNbCoordCopy < 2)
+        if (G.ulNbCoord < 2)
         {
             SND_fn_vDisplayError(SND_ERR_REQUEST,
                                  "fn_bModifyMultiLayerParams: Number of coordinate should be 2 or greater");
             return false;
         }
-        const _tdstCoordinate* C = Addr32ToPtr<const _tdstCoordinate>(G.ulCoords);
+        const _tdstCoordinate* C = TableIn<const _tdstCoordinate>(M.pBase, M.ulBaseSize, G.ulCoordOffset, G.ulNbCoord);
+        if (!C)
+            return false;
         INT x = pML->alValues[G.lParamIndex];
-        fn_vVerifyRangeOverFlow(C, G.ulNbCoordCopy, x);
+        fn_vVerifyRangeOverFlow(C, G.ulNbCoord, x);
         DWORD i = 0;
-        while (i + 1 < G.ulNbCoordCopy && C[i].x < x)
+        while (i + 1 < G.ulNbCoord && C[i].x < x)
             i++;
         INT y;
         if (C[i].x == x || i == 0 || C[i].y == C[i - 1].y)
@@ -829,7 +826,7 @@ bool LayerParam(const _tdstBlockResourceMem* pRes, const _tdstLayer& Layer, cons
         pOut->rVolume = C_SOUNDVOL_MINI_DB;
         return true;
     }
-    return fn_bModifyMultiLayerParams(Layer, pOut, pML);
+    return fn_bModifyMultiLayerParams(pRes->uRes.stMultiLayer, Layer, pOut, pML);
 }
 
 void StopLayers(FMultiLayerVoice* pVoice)

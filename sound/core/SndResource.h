@@ -138,7 +138,7 @@ struct _tdstEffectGraph
     INT lParamIndex;
     DWORD ulNbCoord;
     DWORD ulCoordOffset;
-    DWORD ulCoords; // address of the coordinates, set at load
+    DWORD ulCoords; // not used: found from the offset at each use
     DWORD ulNbCoordCopy;
 };
 struct _tdstActivationFlag
@@ -152,15 +152,20 @@ struct _tdstLayer
     DWORD ulNbGraphs;
     DWORD ulGraphOffset;
     _tdstActivationFlag stActivation;
-    DWORD ulGraphs; // address of the graph table, set at load
+    DWORD ulGraphs; // not used: found from the offset at each use
     DWORD ulNbGraphsCopy;
 };
 enum { SND_MULTILAYER_MAX_LAYERS = 16, SND_MULTILAYER_PARAMS = 32 };
+// The layers' graph and coordinate tables are found from their offsets in
+// the extra data, checked at every use: the resolved references written
+// into the layer records may land on other tables' words.
 struct _tdstMultiLayerResMem
 {
     _tdstLayer* pLayers;
     DWORD ulNbLayers;
     DWORD ulNbLayersCopy;
+    char* pBase;
+    DWORD ulBaseSize;
 };
 
 // The object's multilayer parameters handed to a play: 32 values and 32
