@@ -114,6 +114,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         return 0;
     _tdstBlockResourceDisk Disk;
     std::memcpy(Disk.aucBytes, Data, SND_RESOURCE_DISK_SIZE);
+    // The composite types only (the others load from their own data blocks).
+    DWORD Type;
+    std::memcpy(&Type, Disk.aucBytes + 4, 4);
+    if (Type != TYPE_SEQUENCE && Type != TYPE_SWITCH && Type != TYPE_RANDOM && Type != TYPE_MULTILAYER)
+        return 0;
     std::memcpy(&GControl, Data + SND_RESOURCE_DISK_SIZE, 4);
     const size_t ExtraSize = Size - SND_RESOURCE_DISK_SIZE - 4;
     // The extra data in a block of exactly its size, so reads past it are caught.

@@ -259,17 +259,19 @@ INT fn_lChooseRandomElement(_tdstBlockResourceMem* pRes, SndReal r)
     else if (R.lLastResult == -1 && !R.bNothingMayRepeat)
         Guard = -1;
     INT Choice = None;
-    if (r < R.rProbaNothing && Guard != -1)
+    // Weights from the data may be anything: the walk runs in 64 bits.
+    long long Left = r;
+    if (Left < R.rProbaNothing && Guard != -1)
         Choice = -1;
     else
     {
-        r -= R.rProbaNothing;
+        Left -= R.rProbaNothing;
         for (DWORD i = 0; i < R.ulNbElements && Choice == None; i++)
         {
-            if (R.pElements[i].rWeight >= r && (INT)i != Excluded)
+            if (R.pElements[i].rWeight >= Left && (INT)i != Excluded)
                 Choice = (INT)i;
             else
-                r -= R.pElements[i].rWeight;
+                Left -= R.pElements[i].rWeight;
         }
         if (Choice == None)
             Choice = Guard == 0 || R.ulNbElements == 0 ? -1 : 0;
@@ -719,17 +721,19 @@ INT fn_lMultiLayerInterpolation(INT eKind, const _tdstCoordinate& C0, const _tds
     const INT x0 = (SWORD)C0.x, x1 = (SWORD)C1.x, xv = (SWORD)x;
     if (x1 == x0)
         return C1.y;
+    // Curves from the data may hold any values: the sums wrap at 32 bits.
+    const long long Dy = (long long)C1.y - C0.y;
     if (eKind == SND_E_ML_PAN)
     {
-        const long long Num = (long long)(C1.y - C0.y) * (xv - x0);
-        const long long Den = x1 - x0;
+        const long long Num = Dy * (xv - x0), Den = x1 - x0;
         long long q = Num / Den;
         if ((Num % Den != 0) && ((Num < 0) != (Den < 0)))
             q--;
-        return (INT)(C0.y + q);
+        return (INT)(DWORD)((long long)C0.y + q);
     }
-    const SndReal Ratio = SND_fn_rDivRealRealSnd((xv - x0) * 65536, (x1 - x0) * 65536);
-    return C0.y + SND_fn_rMulRealRealSnd(C1.y - C0.y, Ratio);
+    // The ratio of the two distances, the same whether or not both are scaled.
+    const SndReal Ratio = SND_fn_rDivRealRealSnd(xv - x0, x1 - x0);
+    return (INT)((DWORD)C0.y + (DWORD)SND_fn_rMulRealRealSnd((SndReal)(DWORD)Dy, Ratio));
 }
 
 void fn_vVerifyRangeOverFlow(const _tdstCoordinate* pCoords, DWORD ulCount, INT& x)
@@ -978,6 +982,13 @@ SndReal SND_fn_rGetLengthMultiLayer(const _tdstBlockResourceMem* pRes)
     const _tdstMultiLayerResMem& M = pRes->uRes.stMultiLayer;
     if (M.ulNbLayers != 1)
         return SND_TOOL_POS_NONE;
+    // Layers may name multilayers again, even this one: nesting has an end.
+    static INT s_lDepth = 0;
     const _tdstBlockResourceMem* Layer = SndResAt(M.pLayers[0].ulRes);
-    return Layer ? SND_fn_rGetLengthSnd(Layer) : SND_TOOL_POS_NONE;
+    if (!Layer || s_lDepth >= SND_PLAY_SLOTS)
+        return SND_TOOL_POS_NONE;
+    s_lDepth++;
+    const SndReal Length = SND_fn_rGetLengthSnd(Layer);
+    s_lDepth--;
+    return Length;
 }
