@@ -27,11 +27,9 @@
 
 IMPLEMENT_CLASS(UGameEngine)
 
-UBOOL g_bRequestedTravel = 0;
-
-bool TravelRequested()
+UViewport* FirstViewportOf(UClient* Client)
 {
-    return g_bRequestedTravel != 0;
+    return Client && Client->Viewports.Num() ? Client->Viewports(0) : nullptr;
 }
 
 namespace
@@ -47,11 +45,6 @@ constexpr INT MenuMusicSlot = 5;
 TArray<UViewport*>* ViewportsOf(UClient* Client)
 {
     return Client ? &Client->Viewports : nullptr;
-}
-
-UViewport* FirstViewport(UClient* Client)
-{
-    return Client && Client->Viewports.Num() ? Client->Viewports(0) : nullptr;
 }
 
 // Sends Receiver a script event with no parameters.
@@ -127,7 +120,7 @@ namespace
 {
 void NotifyConsole(UClient* Client, const char* Event)
 {
-    UViewport* Viewport = FirstViewport(Client);
+    UViewport* Viewport = FirstViewportOf(Client);
     if (Viewport && Viewport->Console)
         SendEvent(Viewport->Console, Event);
 }
@@ -521,7 +514,7 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
     }
 
     Info->bHighDetailMode = 1;
-    UViewport* First = FirstViewport(Client);
+    UViewport* First = FirstViewportOf(Client);
     if (First && First->RenderDevice && !First->RenderDevice->HighDetailActors)
         Info->bHighDetailMode = 0;
     GLevel->iFirstDynamicActor = 0;

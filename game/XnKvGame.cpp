@@ -19,6 +19,18 @@ UKvTrainingTextures* GTrainingTextures = nullptr;
 UKvGameManager* GGameManager = nullptr;
 UClass* GPreloadClass = nullptr;
 
+FArchive& operator<<(FArchive& Ar, UKvGameOptions& Options)
+{
+    for (FStringNoInit& Text : Options.OptionTexts)
+        Ar << Text;
+    for (FStringNoInit& Text : Options.FirstOptionList)
+        Ar << Text;
+    for (FStringNoInit& Text : Options.SecondOptionList)
+        Ar << Text;
+    return Ar << Options.LastOptionText << Options.m_bInvertLook << Options.m_HorizontalSensitivity
+              << Options.m_VerticalSensitivity;
+}
+
 void UKvTexturesManager::Serialize(FArchive& Ar)
 {
     Super::Serialize(Ar);

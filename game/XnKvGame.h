@@ -41,6 +41,11 @@ public:
     UKvGameOptions() {}
 };
 
+// The options as the restart block carries them across a level change.
+// Least form until the options' own payload lands: the fields above in
+// their order.
+FArchive& operator<<(FArchive& Ar, UKvGameOptions& Options);
+
 class UKvMissionDescription : public UObject
 {
     DECLARE_ENGINE_CLASS(UKvMissionDescription, UObject, 0, Engine)
