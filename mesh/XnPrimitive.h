@@ -23,6 +23,9 @@ public:
     UBOOL LineCheck(FCheckResult& Result, AActor* Owner, FVector End, FVector Start, FVector Extent,
                     DWORD ExtraNodeFlags, DWORD TraceFlags) override;
     FBox GetCollisionBoundingBox(const AActor* Owner) const override;
+    // The mesh's own bounds in mesh space, whatever the owner.
+    FBox GetRenderBoundingBox(const AActor*) override { return BoundingBox; }
+    FSphere GetRenderBoundingSphere(const AActor*) override { return BoundingSphere; }
 
     virtual UBOOL HasGlowMaterial();
 };
@@ -32,4 +35,7 @@ class UConvexVolume : public UPrimitive
     DECLARE_ENGINE_CLASS(UConvexVolume, UPrimitive, 0, Engine)
 public:
     UConvexVolume() {}
+    // Its stored box, whatever the owner (the volume's own box once its
+    // faces are built).
+    FBox GetRenderBoundingBox(const AActor*) override { return BoundingBox; }
 };
