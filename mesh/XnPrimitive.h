@@ -35,6 +35,9 @@ public:
     UBOOL LineCheck(FCheckResult& Result, AActor* Owner, FVector End, FVector Start, FVector Extent,
                     DWORD ExtraNodeFlags, DWORD TraceFlags) override;
     FBox GetCollisionBoundingBox(const AActor* Owner) const override;
+    // The mesh's own bounds in mesh space, whatever the owner.
+    FBox GetRenderBoundingBox(const AActor*) override { return BoundingBox; }
+    FSphere GetRenderBoundingSphere(const AActor*) override { return BoundingSphere; }
 
     virtual UBOOL HasGlowMaterial();
     // The frame of the first tag of that name (case-insensitive), or null.
@@ -46,4 +49,7 @@ class UConvexVolume : public UPrimitive
     DECLARE_ENGINE_CLASS(UConvexVolume, UPrimitive, 0, Engine)
 public:
     UConvexVolume() {}
+    // Its stored box, whatever the owner (the volume's own box once its
+    // faces are built).
+    FBox GetRenderBoundingBox(const AActor*) override { return BoundingBox; }
 };
