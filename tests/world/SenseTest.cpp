@@ -179,10 +179,10 @@ TEST(Hearing, RepeatedNoisesAreFilteredAndOwnPawnsHeardOnlyForType3)
         Gun->CheckNoiseHearing(Loudness, Type, 0);
         return GSensed;
     };
-    EXPECT_EQ(Noise(1.0f, FVector(0, 0, 0), 1000, 1), std::vector<std::string>{"Listener hears 1000"});
+    EXPECT_EQ(Noise(1.0f, FVector(0, 0, 0), 100000, 1), std::vector<std::string>{"Listener hears 100000"});
     // 0.1 s and 40 units later, no louder, no higher type: nobody, and the
     // record stays.
-    EXPECT_TRUE(Noise(1.1f, FVector(40, 0, 0), 1000, 1).empty());
+    EXPECT_TRUE(Noise(1.1f, FVector(40, 0, 0), 100000, 1).empty());
     EXPECT_EQ(Pawn->NoiseLocation, FVector(0, 0, 0));
     EXPECT_EQ(Pawn->NoiseTime, 1.0f);
     struct FCase
@@ -192,23 +192,23 @@ TEST(Hearing, RepeatedNoisesAreFilteredAndOwnPawnsHeardOnlyForType3)
         FLOAT Loudness;
         BYTE Type;
     } Spread[] = {
-        {1.1f, FVector(40, 0, 0), 1001, 1}, // louder
-        {1.1f, FVector(40, 0, 0), 1000, 2}, // a higher type
-        {1.1f, FVector(60, 0, 0), 1000, 1}, // farther
-        {1.25f, FVector(0, 0, 0), 1000, 1}, // later
+        {1.1f, FVector(40, 0, 0), 100001, 1}, // louder
+        {1.1f, FVector(40, 0, 0), 100000, 2}, // a higher type
+        {1.1f, FVector(60, 0, 0), 100000, 1}, // farther
+        {1.25f, FVector(0, 0, 0), 100000, 1}, // later
     };
     for (const FCase& C : Spread)
     {
         Pawn->NoiseTime = 1.0f;
         Pawn->NoiseLocation = FVector(0, 0, 0);
-        Pawn->NoiseLoudness = 1000;
+        Pawn->NoiseLoudness = 100000;
         Pawn->NoiseType = 1;
         EXPECT_EQ(Noise(C.Time, C.At, C.Loudness, C.Type).size(), 1u) << C.Time << " " << C.At.X;
         EXPECT_EQ(Pawn->NoiseTime, C.Time);
     }
     // Type 3 reaches the maker's own controller too.
     Pawn->NoiseTime = -10.0f;
-    EXPECT_EQ(Noise(5.0f, FVector(0, 0, 0), 1000, 3).size(), 2u);
+    EXPECT_EQ(Noise(5.0f, FVector(0, 0, 0), 100000, 3).size(), 2u);
 }
 
 TEST(Sight, ShowSelfNeedsAPlayerOnOneSide)
