@@ -21,6 +21,9 @@ public:
     UMaterial* HeatOverrideMaterial;
 
     UMaterial() {}
+    // Whether the material blends with what lies behind it. Least form: no
+    // material does until the material family lands.
+    virtual UBOOL IsTransparent() { return 0; }
 };
 
 // A material that wraps another and changes how it is drawn.

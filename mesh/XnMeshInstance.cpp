@@ -6,6 +6,7 @@
 #include "world/XnActor.h"
 
 IMPLEMENT_CLASS(UStaticMesh)
+IMPLEMENT_CLASS(UStaticMeshInstance)
 IMPLEMENT_CLASS(UConvexVolume)
 IMPLEMENT_CLASS(UMeshInstance)
 
@@ -38,6 +39,11 @@ FBox UStaticMesh::GetCollisionBoundingBox(const AActor* Owner) const
 }
 
 UBOOL UStaticMesh::HasGlowMaterial() { appNotBuiltYet("UStaticMesh::HasGlowMaterial"); }
+
+void UStaticMeshInstance::AttachProjectorClipped(AActor*, AProjector* Projector)
+{
+    ClippedProjectors.AddUniqueItem(Projector);
+}
 
 FCoords* UStaticMesh::GetTag(const char* TagName)
 {

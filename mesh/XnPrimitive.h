@@ -8,6 +8,8 @@
 #include "physics/XnPrim.h"
 
 class UMeshInstance;
+class UMaterial;
+class AProjector;
 
 // A named frame of a static mesh, in mesh space.
 struct FStaticMeshTag
@@ -24,6 +26,8 @@ public:
     // Named frames. Least form until static meshes load theirs: what a
     // caller placed.
     TArray<FStaticMeshTag> Tags;
+    // The materials of the mesh's sections.
+    TArray<UMaterial*> Materials;
 
     UStaticMesh() {}
     ~UStaticMesh() override { ConditionalDestroy(); }
@@ -42,6 +46,23 @@ public:
     virtual UBOOL HasGlowMaterial();
     // The frame of the first tag of that name (case-insensitive), or null.
     FCoords* GetTag(const char* TagName);
+};
+
+// An actor's own data of its static mesh. Least form until static meshes
+// land: the projections laid on it, clipped to the mesh when it draws.
+class UStaticMeshInstance : public UObject
+{
+    DECLARE_ENGINE_CLASS(UStaticMeshInstance, UObject, 0, Engine)
+
+public:
+    // Lit colours (empty until lighting fills them).
+    TArray<FColor> ColorStream;
+    TArray<AProjector*> ClippedProjectors;
+
+    UStaticMeshInstance() {}
+    ~UStaticMeshInstance() override { ConditionalDestroy(); }
+    // Keeps the projector for clipping to the owner's mesh (once).
+    void AttachProjectorClipped(AActor* Owner, AProjector* Projector);
 };
 
 class UConvexVolume : public UPrimitive

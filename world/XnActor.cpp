@@ -43,7 +43,6 @@ void AActor::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor
 void AActor::RenderEditorSelected(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 AActor* AActor::AssociatedLevelGeometry() { return nullptr; }
 UBOOL AActor::HasAssociatedLevelGeometry(AActor*) { return 0; }
-AActor* AActor::GetProjectorBase() { return this; }
 void AActor::PlayAnim(INT, FName, FLOAT, FLOAT, INT, INT, INT) { appNotBuiltYet("AActor::PlayAnim"); }
 
 /*-----------------------------------------------------------------------------
@@ -690,12 +689,6 @@ void AActor::SetCollisionSize(FLOAT NewRadius, FLOAT NewHeight)
         Hash->AddActor(this);
     bNetUpdatePending = 1;
     bCollisionChanged = 1;
-}
-
-void AActor::CheckNoiseHearing(FLOAT Loudness, BYTE, BYTE)
-{
-    // Until hearing lands: recorded with the loudness.
-    RecordStandInCall("CheckNoiseHearing", this, Loudness);
 }
 
 /*-----------------------------------------------------------------------------

@@ -42,6 +42,8 @@ class FCameraSceneNode;
 class FLevelSceneNode;
 class FRenderInterface;
 class FDynamicActor;
+class AProjector;
+class AKvLightProjector;
 struct FCheckResult;
 
 // Movement modes of Physics.
@@ -420,6 +422,23 @@ public:
     // Moves by Delta with the swept move, sliding along what it hits.
     UBOOL moveSmooth(FVector Delta);
 
+    // The sphere the actor is drawn within, in the world: the primitive's
+    // local sphere placed by the actor's (or its mesh instance's) transform,
+    // its radius grown by the largest axis scale. Without a primitive: the
+    // actor's Location, radius 0.
+    FSphere GetRenderBoundingSphere();
+    // Lays a projection on this actor (once per projector; expired ones go
+    // first); a static mesh with a transparent material takes none.
+    void AttachProjector(AProjector* Projector);
+    // This actor in or out of a light projector's list of lit actors.
+    void AttachLightProjector(AKvLightProjector* LightProjector);
+    void DetachLightProjector(AKvLightProjector* LightProjector);
+    // The damage of a blast at Center: demolition units, damageable actors
+    // and pawns around it ("KvTakeDamage"), with the optional cone (ConeDot
+    // -1: none) and effects kind (0: none).
+    void ExplosionDamage(FVector Center, FLOAT InnerRadius, FLOAT OuterRadius, INT Damage, UBOOL bCountHits,
+                         FLOAT ConeDot, BYTE EffectKind);
+
     // Game services.
     // The controller of the first viewport of the engine's client; null
     // without engine, client or viewport.
@@ -602,6 +621,23 @@ public:
     DECLARE_FUNCTION(execSetDrawScale)
     DECLARE_FUNCTION(execConsoleCommand)
 };
+
+// The debug-drawing queues: script adds records, the camera's scene node
+// draws and frees them each frame.
+struct FDrawTextRecord
+{
+    FVector Position;
+    FString Text;
+};
+struct FDrawLineRecord
+{
+    FVector Start;
+    FVector End;
+    FColor Color;
+    INT Value; // kept for the renderer
+};
+extern TArray<FDrawTextRecord*> aDrawTextBuffer;
+extern TArray<FDrawLineRecord*> aDrawLineBuffer;
 
 // Visits Start and every link after it (Next(Actor)) until a null link,
 // Visit answering true, or a link met before (owner chains may loop, and a

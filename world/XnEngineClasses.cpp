@@ -186,6 +186,7 @@ void RegisterEngineClasses()
     ATerrainInfo::StaticClass();
     AMover::StaticClass();
     AProjector::StaticClass();
+    AKvLightProjector::StaticClass();
     UProjectorPrimitive::StaticClass();
     UModel::StaticClass();
     UPolys::StaticClass();

@@ -637,6 +637,8 @@ class AWarpZoneInfo : public AZoneInfo
 
 public:
     FStringNoInit OtherSideURL;
+    // The frame relating the two sides of the portal.
+    FCoords WarpCoords;
     FStringNoInit Destinations[8];
 
     AWarpZoneInfo() {}
