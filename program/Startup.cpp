@@ -10,6 +10,7 @@
 #include "console/IopMemory.h"
 #include "console/KeptState.h"
 #include "console/Sif.h"
+#include "core/XnClass.h"
 #include "core/XnCore.h"
 #include "core/XnPSX2.h"
 #include "core/XnParse.h"
@@ -275,4 +276,33 @@ EIopStartup StartIop()
         LoadModule(Module);
     appStrcat(GCmdLine, PSX2Host || DebugCD ? " -savegvs" : " -loadgvs");
     return IOPSTART_Done;
+}
+
+/*-----------------------------------------------------------------------------
+	Class defaults from the configuration.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+void ReloadClasses(bool UserOnly)
+{
+    const FName User("User", FNAME_Find);
+    for (UObject* Object : UObject::GObjObjects)
+        if (Object && Object->IsA(UClass::StaticClass()))
+        {
+            UClass* Class = (UClass*)Object;
+            if ((!UserOnly || Class->ConfigName == User) && Class->GetDefaultObject())
+                Class->GetDefaultObject()->LoadConfig(0, nullptr, nullptr);
+        }
+}
+} // namespace
+
+void ReloadClassConfigs()
+{
+    ReloadClasses(false);
+}
+
+void ReloadUserConfig()
+{
+    ReloadClasses(true);
 }

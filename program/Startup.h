@@ -61,3 +61,10 @@ void PrepareConsole();
 // block, then the three USB modules (whose failure only prints a line),
 // and appends " -savegvs" or " -loadgvs" to GCmdLine.
 EIopStartup StartIop();
+
+// Every class's defaults read again from the configuration (start-up, once
+// the engine is up).
+void ReloadClassConfigs();
+// The defaults of the classes configured in "User" read again: installed as
+// the memory-card manager's reload after it read the card's user file.
+void ReloadUserConfig();

@@ -118,26 +118,6 @@ void EndHostFrame()
     LastBlank = ClockVblankCount();
 }
 
-// The "User" configuration's defaults again, once a card's copy is read.
-void ReloadUserConfig()
-{
-    for (UObject* Object : UObject::GObjObjects)
-        if (Object && Object->IsA(UClass::StaticClass()))
-        {
-            UClass* Class = (UClass*)Object;
-            if (Class->ConfigName == FName("User", FNAME_Find) && Class->GetDefaultObject())
-                Class->GetDefaultObject()->LoadConfig(0, nullptr, nullptr);
-        }
-}
-
-// Every class's defaults from the configuration, now that the engine is up.
-void ReloadClassConfigs()
-{
-    for (UObject* Object : UObject::GObjObjects)
-        if (Object && Object->IsA(UClass::StaticClass()) && ((UClass*)Object)->GetDefaultObject())
-            ((UClass*)Object)->GetDefaultObject()->LoadConfig(0, nullptr, nullptr);
-}
-
 // The 32.32 fixed-point seconds of now.
 QWORD FixedSeconds()
 {
@@ -328,7 +308,8 @@ int main(int argc, char** argv)
         else
             ssPlaySimpleSound("host0:sounds\\LoadingL", "host0:sounds\\LoadingR", 0, 0x800);
 
-        FFileManagerHost* Files = new (FilesStorage) FFileManagerHost(DiscRoot);
+        // The files of the development host, or of the disc.
+        FFileManagerHost* Files = new (FilesStorage) FFileManagerHost(PSX2Host ? HostRoot : DiscRoot);
         ProgressCount = 0.0f;
         ProgressBegin = 0.05f;
         ProgressEnd = 0.5f;

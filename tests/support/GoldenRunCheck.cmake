@@ -1,3 +1,4 @@
+cmake_minimum_required(VERSION 3.20)
 # Runs the program on the sample disc, headless on the virtual clock for 8
 # frames, dumping its frames, and compares its log and the last frame's PNG
 # byte for byte with the golden copies: RUN "plain", or "padscript" (the
