@@ -305,6 +305,14 @@ TEST_F(ScriptCheckTest, PropertiesWithoutTheirPartsFailTheLoad)
     ASSERT_TRUE(C.P.Save("NoInner.u"));
     EXPECT_EQ(LoadError("NoInner"), "Aborted");
     EXPECT_NE(Warn.Text.find("NoInner.u' contains unrecognizable data"), std::string::npos) << Warn.Text;
+
+    // A property of no elements would lie over the next one's value.
+    FMainCase E("NoElements");
+    E.P.Code(E.Main, A);
+    E.P.Var<UIntProperty>("Count", 0);
+    ASSERT_TRUE(E.P.Save("NoElements.u"));
+    EXPECT_EQ(LoadError("NoElements"), "Aborted");
+    EXPECT_NE(Warn.Text.find("NoElements.u' contains unrecognizable data"), std::string::npos) << Warn.Text;
     GWarn = SavedWarn;
 }
 
