@@ -48,7 +48,9 @@
 #include "core/XnLazyArray.h"
 #include "platform/FArchiveFileWriter.h"
 #include "platform/FFeedbackContextAnsi.h"
+#include "platform/FFileManagerArc.h"
 #include "platform/FFileManagerHost.h"
+#include "platform/FFileManagerPSX2.h"
 #include "platform/FFileManagerLinear.h"
 #include "platform/FMallocAnsi.h"
 #include "platform/FOutputDeviceAnsiError.h"
@@ -233,7 +235,6 @@ int main(int argc, char** argv)
     G_IntcHandler[INTC_HANDLER_MainVblank] = AddIntcHandler(INTC_VBLANK_S, BlankHandler, 0);
     EnableIntc(INTC_VBLANK_S);
     PrepareConsole();
-    GSplitScreen = GSplitScreenMenu;
     if (StartIop() != IOPSTART_Done)
         return EXIT_IopFailed;
 
@@ -241,7 +242,9 @@ int main(int argc, char** argv)
     GMcReloadUserConfig = ReloadUserConfig;
     bool LeaveDemo = false;
     int ExitCode = 0;
-    alignas(FFileManagerHost) static unsigned char FilesStorage[sizeof(FFileManagerHost)];
+    alignas(FFileManagerPSX2) static unsigned char BaseStorage[sizeof(FFileManagerPSX2)];
+    alignas(FFileManagerArc) static unsigned char ArcStorage[3][sizeof(FFileManagerArc)];
+    alignas(FFileManagerLinear) static unsigned char LinearStorage[sizeof(FFileManagerLinear)];
     alignas(FOutputDeviceAnsiError) static unsigned char ErrorStorage[sizeof(FOutputDeviceAnsiError)];
     alignas(FFeedbackContextAnsi) static unsigned char WarnStorage[sizeof(FFeedbackContextAnsi)];
     static char SavedCmdLine[COMMAND_LINE_SIZE];
@@ -308,18 +311,37 @@ int main(int argc, char** argv)
         else
             ssPlaySimpleSound("host0:sounds\\LoadingL", "host0:sounds\\LoadingR", 0, 0x800);
 
-        // The files of the development host, or of the disc.
-        FFileManagerHost* Files = new (FilesStorage) FFileManagerHost(PSX2Host ? HostRoot : DiscRoot);
+        FFileManagerPSX2* Base = new (BaseStorage) FFileManagerPSX2;
         ProgressCount = 0.0f;
         ProgressBegin = 0.05f;
         ProgressEnd = 0.5f;
         if (!ParseParam(GCmdLine, "sl"))
-            ShowSplash(Log, *Files, Splash);
+            ShowSplash(Log, *Base, Splash);
         if (!GSplitScreenMenu)
             g_voiceEngine.Initialize();
 
         FOutputDeviceAnsiError* ErrorDevice = new (ErrorStorage) FOutputDeviceAnsiError;
         FFeedbackContextAnsi* Warn = new (WarnStorage) FFeedbackContextAnsi;
+        // The file chain: the three disc archives over the media, the linear
+        // files on top.
+        FFileManagerArc* Static = new (ArcStorage[0]) FFileManagerArc(Base, "psx2game.omd");
+        FFileManagerArc* Dynamic = new (ArcStorage[1]) FFileManagerArc(Static, "psx2ship.omd");
+        FFileManagerArc* Lins = new (ArcStorage[2]) FFileManagerArc(Dynamic, "psx2lins.omd");
+        GSplitScreen = GSplitScreenMenu || appStrstr(GCmdLine, "-sst") || appStrstr(GCmdLine, "-ssc");
+        FFileManagerLinear* Files = new (LinearStorage)
+            FFileManagerLinear(Lins, "psx2game.omd", GSplitScreen ? "common_ss.lin" : "commonoff.lin");
+        g_pFileManagerBase = Base;
+        g_pFileManagerStatic = Static;
+        g_pFileManagerDynamic = Dynamic;
+        g_pFileManagerLins = Lins;
+        g_pFileManagerLinear = Files;
+        const auto DestroyFiles = [&] {
+            Files->~FFileManagerLinear();
+            Lins->~FFileManagerArc();
+            Dynamic->~FFileManagerArc();
+            Static->~FFileManagerArc();
+            Base->~FFileManagerPSX2();
+        };
         appStrncpy(SavedCmdLine, GCmdLine, COMMAND_LINE_SIZE);
         UEngine* Engine = nullptr;
         bool Failed = false;
@@ -412,13 +434,13 @@ int main(int argc, char** argv)
         // change restarts in place. An exit request ends the run.
         if (!Failed && GLinearSave)
         {
-            Files->~FFileManagerHost();
+            DestroyFiles();
             return 0;
         }
         if (!Failed && GLoadGVs && !GIsRequestingExit)
         {
             CleanUpLevel();
-            Files->~FFileManagerHost();
+            DestroyFiles();
             Warn->~FFeedbackContextAnsi();
             ErrorDevice->~FOutputDeviceAnsiError();
             GRunningEngine = nullptr;
@@ -433,7 +455,7 @@ int main(int argc, char** argv)
         appPreExit();
         appExit();
         GIsStarted = 0;
-        Files->~FFileManagerHost();
+        DestroyFiles();
         Warn->~FFeedbackContextAnsi();
         ErrorDevice->~FOutputDeviceAnsiError();
         if (GSwitches.DumpSound && !SpuHostCloseSink())
