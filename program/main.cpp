@@ -120,6 +120,19 @@ void EndHostFrame()
     LastBlank = ClockVblankCount();
 }
 
+// Finishes the sound's file, when one is written: false when it cannot be.
+bool CloseSoundDump()
+{
+    if (!GSwitches.DumpSound)
+        return true;
+    const char* Name = GSwitches.DumpSound;
+    GSwitches.DumpSound = nullptr;
+    if (SpuHostCloseSink())
+        return true;
+    std::printf("Can't write the sound to %s\n", Name);
+    return false;
+}
+
 // The 32.32 fixed-point seconds of now.
 QWORD FixedSeconds()
 {
@@ -238,10 +251,7 @@ int main(int argc, char** argv)
     if (StartIop() != IOPSTART_Done)
         return EXIT_IopFailed;
 
-    GMainLoopWait = EndHostFrame;
-    GMcReloadUserConfig = ReloadUserConfig;
     bool LeaveDemo = false;
-    int ExitCode = 0;
     alignas(FFileManagerPSX2) static unsigned char BaseStorage[sizeof(FFileManagerPSX2)];
     alignas(FFileManagerArc) static unsigned char ArcStorage[3][sizeof(FFileManagerArc)];
     alignas(FFileManagerLinear) static unsigned char LinearStorage[sizeof(FFileManagerLinear)];
@@ -262,12 +272,16 @@ int main(int argc, char** argv)
             return EXIT_BadCommandLine;
         }
         appStrncpy(GMapURL, Map, MAP_URL_SIZE);
-        char LinearName[MAP_NAME_SIZE + 8];
-        appSnprintf(LinearName, (INT)sizeof(LinearName), "%s.lin", Map);
         g_LoadingTime = (FLOAT)appSeconds();
         char Splash[SPLASH_NAME_SIZE];
         StartupSplashName(Map, Splash, sizeof(Splash));
-        appStrcat(GCmdLine, " INI=psx2game.ini USERINI=psx2user.ini");
+        static const char ConfigFiles[] = " INI=psx2game.ini USERINI=psx2user.ini";
+        if (appStrlen(GCmdLine) + (INT)sizeof(ConfigFiles) > COMMAND_LINE_SIZE)
+        {
+            std::printf("Can't start: the command line is longer than 4,095 characters\n");
+            return EXIT_BadCommandLine;
+        }
+        appStrcat(GCmdLine, ConfigFiles);
         GLinearSave = ParseParam(GCmdLine, "sle");
         appStrncpy(GLinearURL, "Entry", LINEAR_URL_SIZE);
         GLinearLoad = ParseParam(GCmdLine, "ll");
@@ -344,7 +358,6 @@ int main(int argc, char** argv)
         };
         appStrncpy(SavedCmdLine, GCmdLine, COMMAND_LINE_SIZE);
         UEngine* Engine = nullptr;
-        bool Failed = false;
         try
         {
             appStrncpy(GModule, gargv0, MODULE_NAME_SIZE);
@@ -425,19 +438,22 @@ int main(int argc, char** argv)
         }
         catch (...)
         {
+            // The error's history and the objects' shut-down after an error.
+            // A half-built object graph is not torn down any further.
             ErrorDevice->HandleError();
-            Failed = true;
-            ExitCode = EXIT_Fatal;
+            GRunningEngine = nullptr;
+            CloseSoundDump();
+            return EXIT_Fatal;
         }
 
         // A recording run ends here; with the snapshot in use a pending level
         // change restarts in place. An exit request ends the run.
-        if (!Failed && GLinearSave)
+        if (GLinearSave)
         {
             DestroyFiles();
             return 0;
         }
-        if (!Failed && GLoadGVs && !GIsRequestingExit)
+        if (GLoadGVs && !GIsRequestingExit)
         {
             CleanUpLevel();
             DestroyFiles();
@@ -446,11 +462,8 @@ int main(int argc, char** argv)
             GRunningEngine = nullptr;
             continue;
         }
-        if (!Failed && Engine)
-        {
-            Engine->Exit();
-            delete Engine;
-        }
+        Engine->Exit();
+        delete Engine;
         GRunningEngine = nullptr;
         appPreExit();
         appExit();
@@ -458,13 +471,10 @@ int main(int argc, char** argv)
         DestroyFiles();
         Warn->~FFeedbackContextAnsi();
         ErrorDevice->~FOutputDeviceAnsiError();
-        if (GSwitches.DumpSound && !SpuHostCloseSink())
-        {
-            std::printf("Can't write the sound to %s\n", GSwitches.DumpSound);
+        if (!CloseSoundDump())
             return EXIT_Fatal;
-        }
         std::printf("Exiting.\n");
         std::fflush(nullptr);
-        return ExitCode;
+        return 0;
     }
 }

@@ -4,12 +4,19 @@ cmake_minimum_required(VERSION 3.20)
 # CASE "all": the console's set-up and the IOP's reboot and modules are
 # logged in order, without the disc drive, and the run ends 0. CASE
 # "padman": the failed module's line is the last one and the exit is
-# non-zero. CASE "lgaud": its line appears and start-up goes on.
+# non-zero. CASE "lgaud": its line appears and start-up goes on. CASE
+# "badclient": the configuration names a client class that does not exist:
+# a clear error and exit code 1, no crash.
 file(REMOVE_RECURSE ${OUT})
 file(COPY ${DISC}/ DESTINATION ${OUT})
 foreach(m IN LISTS MISSING)
   file(REMOVE ${OUT}/quirn_dm/irx/${m})
 endforeach()
+if(CASE STREQUAL "badclient")
+  file(READ ${OUT}/psx2game.ini ini)
+  string(REGEX REPLACE "ViewportManager=[^\n]*" "ViewportManager=HostDrv.NoSuchClient" ini "${ini}")
+  file(WRITE ${OUT}/psx2game.ini "${ini}")
+endif()
 execute_process(COMMAND ${XN} --virtual-clock --frames 2 --host-root ${OUT} map=menu -host
                 OUTPUT_VARIABLE log ERROR_VARIABLE log RESULT_VARIABLE result)
 string(REGEX REPLACE "\n$" "" log "${log}")
@@ -61,5 +68,10 @@ elseif(CASE STREQUAL "lgaud")
                   "********* Failed loading module: host0:quirn_dm\\irx\\lgaud.irx (-2)" "Starting Engine" "Exiting.")
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "the run exited with ${result}")
+  endif()
+endif()
+if(CASE STREQUAL "badclient")
+  if(NOT result EQUAL 1 OR NOT log MATCHES "Failed to find object 'Class HostDrv.NoSuchClient'")
+    message(FATAL_ERROR "the run exited with ${result}:\n${log}")
   endif()
 endif()
