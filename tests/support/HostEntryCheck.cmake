@@ -5,6 +5,8 @@ cmake_minimum_required(VERSION 3.20)
 # logged in order, without the disc drive, and the run ends 0. CASE
 # "padman": the failed module's line is the last one and the exit is
 # non-zero. CASE "lgaud": its line appears and start-up goes on. CASE
+# "noimage": the IOP's replacement image is missing: the reboot is tried a
+# few times, then a clear last line and exit code 3. CASE
 # "badclient": the configuration names a client class that does not exist:
 # a clear error and exit code 1, no crash.
 file(REMOVE_RECURSE ${OUT})
@@ -74,4 +76,11 @@ if(CASE STREQUAL "badclient")
   if(NOT result EQUAL 1 OR NOT log MATCHES "Failed to find object 'Class HostDrv.NoSuchClient'")
     message(FATAL_ERROR "the run exited with ${result}:\n${log}")
   endif()
+endif()
+if(CASE STREQUAL "noimage")
+  list(GET lines -1 last)
+  if(NOT result EQUAL 3 OR NOT last STREQUAL "Can't reboot the IOP on host0:quirn_dm\\irx\\ioprp280.img: gave up after 8 attempts")
+    message(FATAL_ERROR "the run exited with ${result}:\n${log}")
+  endif()
+  expect_in_order("Rebooting IOP: host0:quirn_dm\\irx\\ioprp280.img" "IOP reboot failed")
 endif()
