@@ -313,6 +313,18 @@ TEST_F(ScriptCheckTest, PropertiesWithoutTheirPartsFailTheLoad)
     ASSERT_TRUE(E.P.Save("NoElements.u"));
     EXPECT_EQ(LoadError("NoElements"), "Aborted");
     EXPECT_NE(Warn.Text.find("NoElements.u' contains unrecognizable data"), std::string::npos) << Warn.Text;
+
+    // A class stored without a super would lay its string over the object
+    // header.
+    FMainCase H("NoSuper");
+    H.P.Code(H.Main, A);
+    H.P.Link();
+    H.P.Class->SuperField = nullptr;
+    ASSERT_TRUE(H.P.Write("NoSuper.u"));
+    H.P.Class->SuperField = UObject::StaticClass();
+    EXPECT_EQ(LoadError("NoSuper"), "Aborted");
+    EXPECT_NE(Warn.Text.find("The class Class NoSuper.Scr has no room for its object header"), std::string::npos)
+        << Warn.Text;
     GWarn = SavedWarn;
 }
 
