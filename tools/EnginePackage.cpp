@@ -327,6 +327,7 @@ void WriteControllers(const FEnginePackageOptions& Options)
     }
     Event("InitMultiPlayerOptions");
     Event("PlayerTick", {{"DeltaTime", T::Float()}});
+    Event("PlayerMove", {{"DeltaTime", T::Float()}});
     W.Defaults<APlayerController>().bIsPlayer = 1;
     W.Finish();
 }
