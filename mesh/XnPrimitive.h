@@ -9,12 +9,24 @@
 
 class UMeshInstance;
 
+// A named frame of a static mesh, in mesh space.
+struct FStaticMeshTag
+{
+    FName Name;
+    FCoords Coords;
+};
+
 class UStaticMesh : public UPrimitive
 {
     DECLARE_ENGINE_CLASS(UStaticMesh, UPrimitive, 0, Engine)
 
 public:
+    // Named frames. Least form until static meshes load theirs: what a
+    // caller placed.
+    TArray<FStaticMeshTag> Tags;
+
     UStaticMesh() {}
+    ~UStaticMesh() override { ConditionalDestroy(); }
 
     // Until the static-mesh collision lands the mesh collides as its
     // BoundingBox placed at the owner's Location (no rotation, no scale).
@@ -25,6 +37,8 @@ public:
     FBox GetCollisionBoundingBox(const AActor* Owner) const override;
 
     virtual UBOOL HasGlowMaterial();
+    // The frame of the first tag of that name (case-insensitive), or null.
+    FCoords* GetTag(const char* TagName);
 };
 
 class UConvexVolume : public UPrimitive
