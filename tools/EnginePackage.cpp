@@ -310,11 +310,24 @@ void WriteControllers(const FEnginePackageOptions& Options)
         XN_SCRIPT_MEMBER(W, APlayerController, AimTarget, T::Object(APawn::StaticClass()));
     }
     XN_SCRIPT_MEMBER(W, APlayerController, ViewTarget, T::Object(AActor::StaticClass()));
-    XN_SCRIPT_MEMBER(W, APlayerController, PlayerInput, T::Object(UPlayerInput::StaticClass()));
+    UProperty* PlayerInput =
+        XN_SCRIPT_MEMBER(W, APlayerController, PlayerInput, T::Object(UPlayerInput::StaticClass()));
     FEvents Event{W, Options.bNativeEvents};
-    Event("InitInputSystem");
+    if (Options.bNativeEvents)
+        Event("InitInputSystem");
+    else
+    {
+        // InitInputSystem makes the player's input object, so that the
+        // level reads the player's input every frame.
+        FScriptAssembler Init;
+        Init.Let().Instance(PlayerInput).Token(EX_New).Nothing().Nothing().Nothing();
+        Init.Token(EX_ObjectConst).Object(UPlayerInput::StaticClass());
+        Init.Return().Nothing();
+        W.Function("InitInputSystem", {}, &Init);
+    }
     Event("InitMultiPlayerOptions");
     Event("PlayerTick", {{"DeltaTime", T::Float()}});
+    Event("PlayerMove", {{"DeltaTime", T::Float()}});
     W.Defaults<APlayerController>().bIsPlayer = 1;
     W.Finish();
 }

@@ -226,6 +226,7 @@ void* AsLookup(const char* Name)
 void InstallEngineNativeLookups()
 {
     FNativeLookup* Slots = UPackage::GNativeLookupFuncs;
+    InstallCoreNativeLookups();
     Slots[2] = &AsLookup<&FindEngineAActorNative>;
     Slots[3] = &AsLookup<&FindEngineALevelInfoNative>;
     Slots[4] = &AsLookup<&FindEngineAGameInfoNative>;
