@@ -103,7 +103,6 @@ void UGameEngine::Serialize(FArchive& Ar)
     SerializeRecordRef(Ar, GEntry);
 }
 
-void UGameEngine::Tick(FLOAT /*DeltaSeconds*/) { appNotBuiltYet("UGameEngine::Tick"); }
 
 // Least form until the draw is built: records each call, with the "last"
 // flag as its delta.

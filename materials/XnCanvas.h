@@ -6,6 +6,7 @@
 #include "core/XnColor.h"
 #include "core/XnProp.h"
 
+class UFont;
 class UViewport;
 
 class UCanvas : public UObject
@@ -33,6 +34,9 @@ public:
     FColor FadeTo;
     FLOAT FadeTime;
     INT FadeFlag;
+    // The font text is drawn in, and the one every frame starts from.
+    UFont* Font;
+    UFont* DefaultFont;
 
     UCanvas() {}
     ~UCanvas() override { ConditionalDestroy(); }

@@ -123,6 +123,8 @@ public:
     // the pawn's script.
     FStringNoInit PlayerName;
     FStringNoInit PawnTexts[2];
+    // The actors that travel with the pawn (its kit), in slot order.
+    AActor* TravellingActors[4];
 
     APawn() {}
     ~APawn() override { ConditionalDestroy(); }
