@@ -3,7 +3,10 @@
 // to the player console and the fields its tick, draw and travel use.
 // XnGame.cpp defines map loading; XnGamePrep.cpp the level preparation map
 // loading runs (and the impact-effect pools); XnGameInit.cpp start-up and
-// shutdown, menus and the mission description.
+// shutdown, menus and the mission description; XnGameBrowse.cpp browsing and
+// travel requests; XnGameExec.cpp the console commands; XnGameTick.cpp the
+// frame; XnGameTravel.cpp and XnGameSave.cpp the travel hand-over and saved
+// games.
 #pragma once
 
 #include "core/XnMap.h"

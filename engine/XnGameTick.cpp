@@ -84,6 +84,17 @@ UBOOL ReadTravelPayload(const TArray<BYTE>& Bytes, FURL& URL, UKvGameOptions* Op
     return Bytes.Num() && !Reader.ErrorFlag;
 }
 
+// The global temporary objects keep the object until the next collection,
+// which empties the reference. Without them (no engine start-up) it stays
+// for good, so the reference never dangles.
+void KeepUntilCollected(UObject** Reference)
+{
+    if (GGlobalTempObjects)
+        GGlobalTempObjects->AddGlobalObject(Reference);
+    else
+        (*Reference)->AddToRoot();
+}
+
 // The white material and the blend of the loading frame, made when the
 // last collection took them.
 void BuildLoadingMaterials()
@@ -94,8 +105,7 @@ void BuildLoadingMaterials()
         WhiteTexture = ConstructObject<UProxyBitmapMaterial>(UProxyBitmapMaterial::StaticClass());
         WhiteTexture->TextureInterface = &White;
         WhiteTexture->MaterialFlags |= MaterialAlphaTexture;
-        if (GGlobalTempObjects)
-            GGlobalTempObjects->AddGlobalObject((UObject**)&WhiteTexture);
+        KeepUntilCollected((UObject**)&WhiteTexture);
     }
     if (!FinalBlend)
     {
@@ -103,8 +113,7 @@ void BuildLoadingMaterials()
         FinalBlend->FrameBufferBlending = BlendModulate;
         FinalBlend->Material = WhiteTexture;
         FinalBlend->BlendFlags &= ~3u;
-        if (GGlobalTempObjects)
-            GGlobalTempObjects->AddGlobalObject((UObject**)&FinalBlend);
+        KeepUntilCollected((UObject**)&FinalBlend);
     }
 }
 
