@@ -23,9 +23,9 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/CountingMalloc.h"
 #include "core/FConfigCacheIni.h"
 #include "core/XnCache.h"
-#include "core/FMalloc.h"
 #include "core/XnFile.h"
 #include "core/XnMem.h"
 #include "core/XnPSX2.h"
@@ -462,28 +462,6 @@ void BM_LoadTestMap(benchmark::State& State)
     }
     Engine->RemoveFromRoot();
 }
-
-// Forwards to the installed allocator and counts the blocks it hands out.
-class FCountingMalloc : public FMalloc
-{
-public:
-    FMalloc* Inner;
-    long Calls = 0;
-    explicit FCountingMalloc(FMalloc* InInner) : Inner(InInner) {}
-    void* Malloc(unsigned int Size, const char* Tag) override
-    {
-        Calls++;
-        return Inner->Malloc(Size, Tag);
-    }
-    void* Realloc(void* Block, unsigned int Size, const char* Tag) override
-    {
-        Calls++;
-        return Inner->Realloc(Block, Size, Tag);
-    }
-    void Free(void* Block) override { Inner->Free(Block); }
-    void MemDebugPush(int Tag) override { Inner->MemDebugPush(Tag); }
-    void MemDebugPop() override { Inner->MemDebugPop(); }
-};
 
 enum { TickActors = 1000 };
 
