@@ -261,6 +261,10 @@ TEST_F(TickTest, AFrameTicksEverythingInOrder)
     EXPECT_TRUE(GIsRequestingExit);
     EXPECT_TRUE(GOrder.empty());
     EXPECT_EQ(GTicks, Ticks + 2);
+    // The fixtures' levels go with this test; nothing may point to them.
+    Viewport->Actor = nullptr;
+    Player->XLevel = nullptr;
+    Engine->GEntry = nullptr;
 }
 
 TEST_F(TickTest, FrameRateFlagsFollowTheClientsLowestRate)
