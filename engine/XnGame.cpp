@@ -70,14 +70,6 @@ FString BaseName(const FString& Map)
     return Dot >= 0 ? Map.Left(Dot) : Map;
 }
 
-UBOOL HasControlCharacter(const char* Text)
-{
-    for (; *Text; Text++)
-        if ((BYTE)*Text < 0x20)
-            return 1;
-    return 0;
-}
-
 // Whether the address travels to another machine or listens for one.
 UBOOL IsMultiplayer(const FURL& URL, UClient* StandbyClient)
 {

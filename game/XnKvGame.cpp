@@ -18,6 +18,8 @@ UKvWeaponsManager* GWeaponsManager = nullptr;
 UKvHudTextures* GHudTextures = nullptr;
 UKvTrainingTextures* GTrainingTextures = nullptr;
 UKvGameManager* GGameManager = nullptr;
+INT GSignedInLive = 0;
+INT Engine_IndexofVoice = 0;
 UClass* GPreloadClass = nullptr;
 
 FArchive& operator<<(FArchive& Ar, UKvGameOptions& Options)
