@@ -8,7 +8,6 @@
 
 class UFont;
 class UViewport;
-class UFont;
 
 class UCanvas : public UObject
 {
@@ -37,8 +36,7 @@ public:
     FColor FadeTo;
     FLOAT FadeTime;
     INT FadeFlag;
-    // The font text is drawn in, and the one every frame starts from.
-    UFont* Font;
+    // The font every frame starts from.
     UFont* DefaultFont;
 
     UCanvas() {}
