@@ -96,40 +96,6 @@ void UGameEngine::Serialize(FArchive& Ar)
     SerializeRecordRef(Ar, GEntry);
 }
 
-// Least form until the full frame step is built: the time, the exit when
-// the last viewport is gone, the object system, the levels, a client travel
-// carried out in place, then the client (which repaints every viewport).
-void UGameEngine::Tick(FLOAT DeltaSeconds)
-{
-    LastDeltaSeconds = DeltaSeconds;
-    EngineTime += DeltaSeconds;
-    if (Client && Client->Viewports.Num() == 0)
-    {
-        appRequestExit(0);
-        return;
-    }
-    UObject::StaticTick();
-    if (GLevel)
-        GLevel->Tick(LEVELTICK_All, DeltaSeconds);
-    if (GEntry && GEntry != GLevel)
-        GEntry->Tick(LEVELTICK_All, DeltaSeconds);
-    UViewport* Viewport = FirstViewportOf(Client);
-    if (Viewport && Viewport->PendingTravelURL.Len())
-    {
-        const FString URLText = Viewport->PendingTravelURL;
-        FURL URL(&CurrentURL, *URLText, (ETravelType)Viewport->PendingTravelType);
-        CleanupBeforeTravel();
-        TMap<FString, FString> TravelItems;
-        FString Error;
-        Browse(URL, &TravelItems, Error);
-        if (appStricmp(*Viewport->PendingTravelURL, *URLText) == 0)
-            Viewport->PendingTravelURL = "";
-        return;
-    }
-    if (Client)
-        Client->Tick();
-    GTicks++;
-}
 
 // Least form until the draw is built: records each call (the "last" flag
 // as its delta), presents the viewport's previous frame when one is pending,

@@ -6,8 +6,8 @@
 #include "core/XnColor.h"
 #include "core/XnProp.h"
 
-class UViewport;
 class UFont;
+class UViewport;
 
 class UCanvas : public UObject
 {
@@ -36,6 +36,8 @@ public:
     FColor FadeTo;
     FLOAT FadeTime;
     INT FadeFlag;
+    // The font every frame starts from.
+    UFont* DefaultFont;
 
     UCanvas() {}
     ~UCanvas() override { ConditionalDestroy(); }

@@ -37,3 +37,31 @@ public:
 
     UModifier() {}
 };
+
+class FRenderResource;
+
+// A material over a texture of the render device that it does not own.
+// Least form: the texture and the material's flag bits.
+class UProxyBitmapMaterial : public UMaterial
+{
+    DECLARE_CLASS(UProxyBitmapMaterial, UMaterial, 0, Engine)
+
+public:
+    FRenderResource* TextureInterface;
+    DWORD MaterialFlags;
+
+    UProxyBitmapMaterial() {}
+};
+
+// The last modifier of a material: how it blends into the frame buffer.
+// Least form: the blending mode and the flag bits.
+class UFinalBlend : public UModifier
+{
+    DECLARE_CLASS(UFinalBlend, UModifier, 0, Engine)
+
+public:
+    BYTE FrameBufferBlending;
+    DWORD BlendFlags;
+
+    UFinalBlend() {}
+};

@@ -138,6 +138,8 @@ public:
     // A blast of this pawn's hurts friends, neutrals (in network games).
     DWORD bCanHurtFriends : 1;
     DWORD bCanHurtNeutrals : 1;
+    // The actors that travel with the pawn (its kit), in slot order.
+    AActor* TravellingActors[4];
 
     APawn() {}
     ~APawn() override { ConditionalDestroy(); }

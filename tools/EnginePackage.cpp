@@ -224,6 +224,11 @@ void WriteLevelInfo(const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, ALevelInfo, NextTravelURL, T::Str());
     XN_SCRIPT_MEMBER(W, ALevelInfo, TerroristClassNames, T::Str(), XN_SCRIPT_DIM(ALevelInfo, TerroristClassNames));
     XN_SCRIPT_MEMBER(W, ALevelInfo, ActionState, T::Byte());
+    XN_SCRIPT_BOOL(W, ALevelInfo, bLowFrameRate);
+    XN_SCRIPT_BOOL(W, ALevelInfo, bVeryLowFrameRate);
+    XN_SCRIPT_BOOL(W, ALevelInfo, bTravelItems);
+    XN_SCRIPT_MEMBER(W, ALevelInfo, SwitchCountdown, T::Float());
+    XN_SCRIPT_MEMBER(W, ALevelInfo, RenderFlags, T::Byte());
     FEvents Event{W, Options.bNativeEvents};
     Event("ResetLevel", {{"bClearDynamic", T::Int()}, {"bResetOnly", T::Int()}});
     W.Defaults<ALevelInfo>().TimeDilation = 1.0f;
@@ -278,6 +283,8 @@ void WriteControllers(const FEnginePackageOptions& Options)
         XN_SCRIPT_BOOL(W, APawn, bAnchorSearchFailed);
         XN_SCRIPT_MEMBER(W, APawn, CrouchRadius, T::Float());
         XN_SCRIPT_MEMBER(W, APawn, Controller, T::Object(AController::StaticClass()));
+        XN_SCRIPT_MEMBER(W, APawn, TravellingActors, T::Object(AActor::StaticClass()),
+                         XN_SCRIPT_DIM(APawn, TravellingActors));
         W.Finish();
     }
     {
