@@ -14,7 +14,7 @@
 
 namespace
 {
-// A hash that counts its filings around the list hash it wraps.
+// A hash that counts its filings around the level's hash it wraps.
 class FCountingHash : public FCollisionHashBase
 {
 public:
@@ -52,6 +52,13 @@ public:
     {
         return Inner->ActorEncroachmentCheck(Mem, Actor, Location, Rotation, Flags, Node);
     }
+    FCheckResult* ActorOverlapCheck(FMemStack& Mem, AActor* Actor, FBox* Box, UBOOL bKarmaOnly) override
+    {
+        return Inner->ActorOverlapCheck(Mem, Actor, Box, bKarmaOnly);
+    }
+    void CheckActorNotReferenced(AActor* Actor) override { Inner->CheckActorNotReferenced(Actor); }
+    void CheckIsEmpty() override { Inner->CheckIsEmpty(); }
+    void CheckActorLocations(ULevel* Level) override { Inner->CheckActorLocations(Level); }
 };
 
 // A static mesh whose line checks hit a floor plane z = 0 with a chosen
