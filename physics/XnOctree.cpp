@@ -7,16 +7,16 @@
 
 #include <utility>
 
-#include "console/Addr32.h"
 #include "core/FMalloc.h"
-#include "mesh/XnPrimitive.h"
-#include "physics/KScript.h"
+#include "core/XnAddr.h"
+#include "physics/XnPrim.h"
 #include "render/FStatGraph.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 
 const FPlane RootNodeBox(0.0f, 0.0f, 0.0f, 262144.0f);
 INT GOctreeBytesUsed = 0;
+DWORD GOctreeNodeSteps = 0;
 TArray<FVector> TmpStart;
 TArray<FVector> TmpEnd;
 TArray<FBox> TmpBox;
@@ -491,6 +491,7 @@ FCheckResult* FCollisionOctree::ActorRadiusCheck(FMemStack& Mem, FVector Locatio
 
 void FOctreeNode::ActorRadiusCheck(FCollisionOctree* Octree, const FPlane* NodeBox)
 {
+    GOctreeNodeSteps++;
     for (INT i = 0; i < Actors.Num(); i++)
     {
         AActor* Actor = Actors(i);
@@ -529,6 +530,7 @@ FCheckResult* FCollisionOctree::ActorOverlapCheck(FMemStack& Mem, AActor* Actor,
 
 void FOctreeNode::ActorOverlapCheck(FCollisionOctree* Octree, const FPlane* NodeBox)
 {
+    GOctreeNodeSteps++;
     for (INT i = 0; i < Actors.Num(); i++)
     {
         AActor* Actor = Actors(i);
@@ -569,14 +571,17 @@ FCheckResult* FCollisionOctree::ActorPointCheck(FMemStack& Mem, FVector Location
 
 void FOctreeNode::ActorPointCheck(FCollisionOctree* Octree, const FPlane* NodeBox, AActor* SourceActor)
 {
+    GOctreeNodeSteps++;
     for (INT i = 0; i < Actors.Num(); i++)
     {
         AActor* Actor = Actors(i);
-        if (Actor->HashQueryStamp == Octree->QueryStamp || !Actor->ShouldTrace(SourceActor, Octree->QueryTraceFlags))
+        // The box test comes before the trace filter: the filter has no
+        // effect, and an actor left unstamped by either is only tested
+        // again, with the same answer, in another node.
+        if (Actor->HashQueryStamp == Octree->QueryStamp || !BoxesIntersect(Actor->HashBox, Octree->QueryBox) ||
+            !Actor->ShouldTrace(SourceActor, Octree->QueryTraceFlags))
             continue;
         Actor->HashQueryStamp = Octree->QueryStamp;
-        if (!BoxesIntersect(Actor->HashBox, Octree->QueryBox))
-            continue;
         UPrimitive* Primitive = Actor->GetPrimitive();
         FCheckResult Test(1.0f);
         if (Primitive && !Primitive->PointCheck(Test, Actor, Octree->QueryStart, Octree->QueryExtent, 0))
@@ -617,6 +622,7 @@ FCheckResult* FCollisionOctree::ActorEncroachmentCheck(FMemStack& Mem, AActor* A
 
 void FOctreeNode::ActorEncroachmentCheck(FCollisionOctree* Octree, const FPlane* NodeBox)
 {
+    GOctreeNodeSteps++;
     AActor* Mover = Octree->QueryActor;
     for (INT i = 0; i < Actors.Num(); i++)
     {
@@ -731,15 +737,17 @@ UBOOL FOctreeNode::LineCandidate(FCollisionOctree* Octree, AActor* Actor, UBOOL 
     if (Actor->HashQueryStamp == Octree->QueryStamp)
         return 0;
     Actor->HashQueryStamp = Octree->QueryStamp;
+    // The slab test first: it is the cheapest, and the three tests only
+    // reject.
+    const FVector Extent = bZeroExtent ? Actor->HashBoxExtent : Actor->HashBoxExtent + Octree->QueryExtent;
+    if (!LineBoxIntersect(Actor->HashBoxCenter, Extent, Octree->QueryStart, Octree->QueryDir, Octree->QueryInvDir))
+        return 0;
     AActor* Source = Octree->QueryActor;
     if (Source && WalkActorChain(
                       Source, [](const AActor* A) { return (const AActor*)A->Owner; },
                       [Actor](const AActor* A) { return A == Actor; }))
         return 0;
     if (!Actor->ShouldTrace(Source, Octree->QueryTraceFlags))
-        return 0;
-    const FVector Extent = bZeroExtent ? Actor->HashBoxExtent : Actor->HashBoxExtent + Octree->QueryExtent;
-    if (!LineBoxIntersect(Actor->HashBoxCenter, Extent, Octree->QueryStart, Octree->QueryDir, Octree->QueryInvDir))
         return 0;
     UPrimitive* Primitive = Actor->GetPrimitive();
     FCheckResult Test(1.0f);
@@ -754,6 +762,7 @@ UBOOL FOctreeNode::LineCandidate(FCollisionOctree* Octree, AActor* Actor, UBOOL 
 
 void FOctreeNode::ActorNonZeroExtentLineCheck(FCollisionOctree* Octree, const FPlane* NodeBox)
 {
+    GOctreeNodeSteps++;
     for (INT i = 0; i < Actors.Num(); i++)
         if (LineCandidate(Octree, Actors(i), 0))
             return;
@@ -788,6 +797,7 @@ INT LeastOf(FLOAT a, INT A, FLOAT b, INT B, FLOAT c, INT C)
 void FOctreeNode::ActorZeroExtentLineCheck(FCollisionOctree* Octree, FLOAT tx0, FLOAT ty0, FLOAT tz0, FLOAT tx1,
                                            FLOAT ty1, FLOAT tz1, const FPlane* NodeBox)
 {
+    GOctreeNodeSteps++;
     // Behind the start, beyond the end or beyond the nearest hit kept.
     if (tx1 < 0.0f || ty1 < 0.0f || tz1 < 0.0f)
         return;

@@ -106,6 +106,8 @@ private:
 extern const FPlane RootNodeBox;
 // Bytes held by octree structures.
 extern INT GOctreeBytesUsed;
+// Node steps run by the queries (a statistic; nothing resets it).
+extern DWORD GOctreeNodeSteps;
 // Debug lines and boxes that Tick draws; nothing adds to them.
 extern TArray<FVector> TmpStart;
 extern TArray<FVector> TmpEnd;
