@@ -214,7 +214,8 @@ public:
     // Travels with its player to the next level (its travel text).
     DWORD bTravel : 1;
     DWORD bRotateToDesired : 1;
-    DWORD : 1;
+    // A static-mesh actor collides as its cylinder, not its triangles.
+    DWORD bUseCylinderCollision : 1;
     DWORD : 2;
     DWORD bSkipBeginPlay : 1;
     DWORD : 5;
