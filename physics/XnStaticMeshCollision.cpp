@@ -91,7 +91,9 @@ UMaterial* HitMaterial(AActor* Owner, UStaticMesh* StaticMesh, BYTE MaterialInde
         return Skin;
     if (MaterialIndex < StaticMesh->Materials.Num() && StaticMesh->Materials(MaterialIndex).Material)
         return StaticMesh->Materials(MaterialIndex).Material;
-    UMaterial* Default = ((UMaterial*)UMaterial::StaticClass()->GetDefaultObject())->DefaultMaterial;
+    // The class default is property data laid out as the class's objects.
+    BYTE* Defaults = (BYTE*)UMaterial::StaticClass()->GetDefaultObject();
+    UMaterial* Default = *(UMaterial**)(Defaults + STRUCT_OFFSET(UMaterial, DefaultMaterial));
     return Default ? CastChecked<UMaterial>(Default) : nullptr;
 }
 
