@@ -133,17 +133,19 @@ _WORD BuildTree(FMeshWriter& W, const std::vector<FTriangle>& List)
 }
 } // namespace
 
-void FMeshCollisionBuilder::AddCube(const FVector& Center, FLOAT Half, BYTE Material)
+void FMeshCollisionBuilder::AddBox(const FBox& Box, BYTE Material)
 {
+    const FVector Center = (Box.Min + Box.Max) * 0.5f, Half = (Box.Max - Box.Min) * 0.5f;
     // For each face: its outward axis and two tangents (T1 x T2 = outward).
     const FVector Axes[6][3] = {
         {FVector(1, 0, 0), FVector(0, 1, 0), FVector(0, 0, 1)},  {FVector(-1, 0, 0), FVector(0, 0, 1), FVector(0, 1, 0)},
         {FVector(0, 1, 0), FVector(0, 0, 1), FVector(1, 0, 0)},  {FVector(0, -1, 0), FVector(1, 0, 0), FVector(0, 0, 1)},
         {FVector(0, 0, 1), FVector(1, 0, 0), FVector(0, 1, 0)},  {FVector(0, 0, -1), FVector(0, 1, 0), FVector(1, 0, 0)},
     };
+    auto Scaled = [&](const FVector& V) { return FVector(V.X * Half.X, V.Y * Half.Y, V.Z * Half.Z); };
     for (const auto& Face : Axes)
     {
-        const FVector C = Center + Face[0] * Half, U = Face[1] * Half, V = Face[2] * Half;
+        const FVector C = Center + Scaled(Face[0]), U = Scaled(Face[1]), V = Scaled(Face[2]);
         AddTriangle(C - U - V, C + U - V, C + U + V, Material);
         AddTriangle(C - U - V, C + U + V, C - U + V, Material);
     }

@@ -30,7 +30,11 @@ struct FMeshCollisionBuilder
         Triangles.push_back({A, B, C, Material});
     }
     // Twelve triangles facing out: +X, -X, +Y, -Y, +Z, -Z, two each.
-    void AddCube(const FVector& Center, FLOAT Half, BYTE Material = 0);
+    void AddCube(const FVector& Center, FLOAT Half, BYTE Material = 0)
+    {
+        AddBox(FBox(Center - FVector(Half, Half, Half), Center + FVector(Half, Half, Half)), Material);
+    }
+    void AddBox(const FBox& Box, BYTE Material = 0);
     // Rings x Segments quads (two triangles each) facing out.
     void AddSphere(const FVector& Center, FLOAT Radius, INT Rings, INT Segments, BYTE Material = 0);
     // Count triangles in the plane z = Z over a square of side Size at
