@@ -13,6 +13,13 @@
 
 class UMeshInstance;
 
+// A named frame of a static mesh, in mesh space.
+struct FStaticMeshTag
+{
+    FName Name;
+    FCoords Coords;
+};
+
 class UStaticMesh : public UPrimitive
 {
     DECLARE_ENGINE_CLASS(UStaticMesh, UPrimitive, 0, Engine)
@@ -29,6 +36,11 @@ public:
     // Whether the collision data passed their check before first use: 0 not
     // checked yet, 1 sound, -1 refused (no triangle collision).
     INT CollisionDataState = 0;
+    // Named frames. Least form until static meshes load theirs: what a
+    // caller placed.
+    TArray<FStaticMeshTag> Tags;
+
+    ~UStaticMesh() override { ConditionalDestroy(); }
 
     UStaticMesh() : UseSimpleLineCollision(0), UseSimpleBoxCollision(1) {}
 
@@ -42,8 +54,13 @@ public:
     // The mesh's box placed by the owner (grown by the collision model's);
     // without an owner, the mesh-space box.
     FBox GetCollisionBoundingBox(const AActor* Owner) const override;
+    // The mesh's own bounds in mesh space, whatever the owner.
+    FBox GetRenderBoundingBox(const AActor*) override { return BoundingBox; }
+    FSphere GetRenderBoundingSphere(const AActor*) override { return BoundingSphere; }
 
     virtual UBOOL HasGlowMaterial();
+    // The frame of the first tag of that name (case-insensitive), or null.
+    FCoords* GetTag(const char* TagName);
 };
 
 class UConvexVolume : public UPrimitive
@@ -51,4 +68,7 @@ class UConvexVolume : public UPrimitive
     DECLARE_ENGINE_CLASS(UConvexVolume, UPrimitive, 0, Engine)
 public:
     UConvexVolume() {}
+    // Its stored box, whatever the owner (the volume's own box once its
+    // faces are built).
+    FBox GetRenderBoundingBox(const AActor*) override { return BoundingBox; }
 };

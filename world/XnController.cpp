@@ -3,15 +3,19 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/XnParse.h"
 #include "core/XnStandIns.h"
+#include "engine/XnGame.h"
 #include "engine/XnGameplaySettings.h"
 #include "engine/XnInput.h"
 #include "engine/XnViewport.h"
+#include "game/XnKvGame.h"
 #include "mesh/XnSkeletalMesh.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "physics/XnMover.h"
 #include "physics/XnPawn.h"
 #include "script/XnNative.h"
+#include "sound/XnAudioSubsystem.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 #include "world/XnPlayer.h"
@@ -393,6 +397,186 @@ void AController::execRemoveController(FFrame& Stack, void*)
 {
     P_FINISH;
     RemoveController();
+}
+
+/*-----------------------------------------------------------------------------
+	The player controller's pad keys, travel options and console.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// The input object of the controller's viewport, or null.
+UInput* ViewportInput(UPlayer* Player)
+{
+    UViewport* Viewport = Cast<UViewport>(Player);
+    return Viewport ? Viewport->Input : nullptr;
+}
+
+// The action text of each controller button (eControllerButton).
+const char* const GControllerButtonTexts[] = {
+    "",           "Action",         "GraduallyClose", "VoiceRec",    "Reload",           "GoCodeZulu",
+    "Move",       "GraduallyOpen",  "PauseMenu",      "PeekLeft",    "PeekRight",        "PrimaryFire",
+    "QOIToggleClear", "QOIToggleZulu", "PrimarySecondaryWeapon", "Reload", "Strafe", "ToggleTeamHold",
+    "Action",     "ToggleMap",      "TogglePosture",  "Turn",        "LookUp",           "ToggleNightVision",
+    "ToggleHeatVision", "Zoom",     "RoseDesVents_Up", "RoseDesVents_Down", "RoseDesVents_Left",
+    "RoseDesVents_Right",
+};
+
+// Actions with a fixed key in the alternate lookup.
+struct FFixedKey
+{
+    const char* Action;
+    BYTE Key;
+};
+const FFixedKey GFixedKeys[] = {
+    {"QOIToggleClear", 206},   {"QOIToggleZulu", 207},     {"RoseDesVents_Up", 208},
+    {"RoseDesVents_Down", 209}, {"RoseDesVents_Left", 210}, {"RoseDesVents_Right", 211},
+};
+} // namespace
+
+FString APlayerController::GetKeyString(BYTE ControllerButton)
+{
+    return ControllerButton < ARRAY_COUNT(GControllerButtonTexts) ? FString(GControllerButtonTexts[ControllerButton])
+                                                                   : FString();
+}
+
+BYTE APlayerController::GetKey(const FString& Action, INT bAlternate)
+{
+    UInput* Input = ViewportInput(Player);
+    if (!Input)
+        return 0;
+    if (bAlternate)
+        for (const FFixedKey& Fixed : GFixedKeys)
+            if (appStricmp(*Action, Fixed.Action) == 0)
+                return Fixed.Key;
+    return (BYTE)Input->GetKey(*Action, bAlternate);
+}
+
+INT APlayerController::GetKeyTextureIndex(const FString& Action, INT bTraining)
+{
+    if (Action.Len() == 0)
+        return -1;
+    const INT Key = GetKey(Action, 1);
+    if (Key == 206 || Key == 207)
+    {
+        if (!PlayerHUD)
+            return -1;
+        if (Key == 206)
+            return bTraining ? PlayerHUD->TrainingClearOrderIcon : PlayerHUD->ClearOrderIcon;
+        return bTraining ? PlayerHUD->TrainingZuluOrderIcon : PlayerHUD->ZuluOrderIcon;
+    }
+    const UBOOL bSheetKey = (Key >= 200 && Key <= 215) || Key == 224 || Key == 225 || Key == 232 || Key == 233;
+    if (!bSheetKey)
+        return -1;
+    const INT Slot = Key - KV_KEY_ICON_FIRST;
+    if (!bTraining)
+        return GHudTextures ? GHudTextures->KeyIcons[Slot] : -1;
+    // The training sheet has no icons for the lower buttons and the sticks.
+    if (Key >= 212 || !GTrainingTextures)
+        return -1;
+    return GTrainingTextures->KeyIcons[Slot];
+}
+
+void APlayerController::execGetKeyString(FFrame& Stack, void* Result)
+{
+    P_GET_BYTE(ControllerButton);
+    P_FINISH;
+    *(FString*)Result = GetKeyString(ControllerButton);
+}
+
+void APlayerController::execGetKey(FFrame& Stack, void* Result)
+{
+    P_GET_STR(Action);
+    P_GET_UBOOL_OPTX(bAlternate, 0);
+    P_FINISH;
+    *(BYTE*)Result = GetKey(Action, bAlternate);
+}
+
+void APlayerController::execGetActionKey(FFrame& Stack, void* Result)
+{
+    P_GET_BYTE(Key);
+    P_FINISH;
+    UInput* Input = ViewportInput(Player);
+    *(FString*)Result = Input ? Input->GetActionKey(Key) : FString();
+}
+
+void APlayerController::execSetKey(FFrame& Stack, void*)
+{
+    P_GET_STR(Command);
+    P_FINISH;
+    UInput* Input = ViewportInput(Player);
+    const char* Line = *Command;
+    if (Input && ParseCommand(&Line, "INPUT"))
+        Input->SetKey(Line);
+}
+
+void APlayerController::execIsKeyDown(FFrame& Stack, void* Result)
+{
+    P_GET_NAME(KeyName);
+    P_FINISH;
+    UInput* Input = ViewportInput(Player);
+    const INT Key = Input ? Input->GetKey(*KeyName, 0) : 0;
+    // The table has 255 entries: the last key code reads the one below it.
+    *(UBOOL*)Result = Key != 0 && Input->KeyDown[Key < IK_MAX ? Key : IK_MAX - 1] != 0;
+}
+
+void APlayerController::execConsoleCommand(FFrame& Stack, void* Result)
+{
+    P_GET_STR(Command);
+    P_FINISH;
+    FStringOutputDevice Reply;
+    if (Player)
+        Player->Exec(*Command, Reply);
+    else if (XLevel && XLevel->Engine)
+        XLevel->Engine->Exec(*Command, Reply);
+    *(FString*)Result = Reply;
+}
+
+void APlayerController::execGetDefaultURL(FFrame& Stack, void* Result)
+{
+    P_GET_STR(Option);
+    P_FINISH;
+    if (GSignedInLive && appStricmp(*Option, "Name") == 0)
+    {
+        *(FString*)Result = GamerTag;
+        return;
+    }
+    FURL Defaults(nullptr);
+    Defaults.LoadURLConfig("DefaultPlayer", "User");
+    *(FString*)Result = Defaults.GetOption(*(Option + "="), "");
+}
+
+void APlayerController::execUpdateURL(FFrame& Stack, void*)
+{
+    P_GET_STR(Option);
+    P_GET_STR(Value);
+    P_GET_UBOOL(bSaveDefault);
+    P_FINISH;
+    UGameEngine* Engine = Cast<UGameEngine>(g_pEngine);
+    if (!Engine)
+        return;
+    Engine->CurrentURL.AddOption(*(Option + "=" + Value));
+    if (!bSaveDefault)
+        return;
+    if (HasControlCharacter(*Value) || HasControlCharacter(*Option))
+    {
+        GLog->Logf("The player option %s holds a control character: not saved", *Option);
+        return;
+    }
+    Engine->CurrentURL.SaveURLConfig("DefaultPlayer", *Option, "User");
+}
+
+void APlayerController::execSetSoundOptions(FFrame& Stack, void*)
+{
+    P_FINISH;
+    if (g_pEngine && g_pEngine->Audio)
+        g_pEngine->Audio->SND_SetSoundOptions();
+}
+
+void APlayerController::execSetInChat(FFrame& Stack, void*)
+{
+    P_GET_UBOOL(bInChat);
+    P_FINISH;
 }
 
 /*-----------------------------------------------------------------------------

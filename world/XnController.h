@@ -235,6 +235,13 @@ public:
     FRotator SmoothedAim(FRotator R);
     void SetViewTarget(AActor* NewViewTarget);
 
+    // The pad: the action text of a controller button, the key bound to an
+    // action (bAlternate: the fixed codes of the team-order and rose keys
+    // first), and the HUD icon of an action's key (-1 for none).
+    static FString GetKeyString(BYTE ControllerButton);
+    BYTE GetKey(const FString& Action, INT bAlternate);
+    INT GetKeyTextureIndex(const FString& Action, INT bTraining);
+
     // Natives.
     DECLARE_FUNCTION(execUpdateURL)
     DECLARE_FUNCTION(execSpecialDestroy)

@@ -138,6 +138,12 @@ public:
     FStringNoInit HUDTextsA[6];
     FStringNoInit HUDTextsB[4];
     FStringNoInit HUDTextsC[3];
+    // The icons of the two team-order keys, for the normal and the training
+    // view.
+    INT ClearOrderIcon;
+    INT ZuluOrderIcon;
+    INT TrainingClearOrderIcon;
+    INT TrainingZuluOrderIcon;
 
     AHUD() {}
     ~AHUD() override { ConditionalDestroy(); }

@@ -14,6 +14,7 @@
 #include "mesh/XnPrimitive.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnTerrainInfo.h"
+#include "physics/XnPrim.h"
 #include "ps2render/XnPS2Present.h"
 #include "render/XnSceneHooks.h"
 #include "script/XnNative.h"
@@ -432,11 +433,6 @@ void AActor::EndTouch(AActor* Other, UBOOL bNoNotifySelf)
 /*-----------------------------------------------------------------------------
 	Collision queries.
 -----------------------------------------------------------------------------*/
-
-INT CompareHits(const FCheckResult* A, const FCheckResult* B)
-{
-    return A->Time < B->Time ? -1 : A->Time > B->Time ? 1 : 0;
-}
 
 namespace
 {
