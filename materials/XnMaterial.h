@@ -19,6 +19,8 @@ public:
     UMaterial* HeatReferenceMaterial;
     // Drawn in place of this material in heat vision; may be null.
     UMaterial* HeatOverrideMaterial;
+    // Of the class default: the material of a hit on a surface that has none.
+    UMaterial* DefaultMaterial;
 
     UMaterial() {}
     // Whether the material blends with what lies behind it. Least form: no

@@ -32,6 +32,7 @@ class UStaticMeshInstance;
 class UMeshInstance;
 class UModel;
 class UConvexVolume;
+class UKarmaParamsCollision;
 class UMaterial;
 class UPrimitive;
 class UReachSpec;
@@ -215,7 +216,8 @@ public:
     // Travels with its player to the next level (its travel text).
     DWORD bTravel : 1;
     DWORD bRotateToDesired : 1;
-    DWORD : 1;
+    // A static-mesh actor collides as its cylinder, not its triangles.
+    DWORD bUseCylinderCollision : 1;
     DWORD : 2;
     DWORD bSkipBeginPlay : 1;
     DWORD : 5;
@@ -289,7 +291,23 @@ public:
     UMeshInstance* MeshInstance;
     ULevel* XLevel;
     TArrayNoInit<INT> Leaves;
+    // What the collision octree keeps on a filed actor (native only, never
+    // saved): the 32-bit addresses of the nodes holding it, the box it was
+    // filed with, how it was filed, the last query that examined it and its
+    // location when filed.
     TArrayNoInit<INT> OctreeNodes;
+    FBox HashBox;
+    FVector HashBoxCenter;
+    FVector HashBoxExtent;
+    DWORD bHashSingleNode : 1;
+    // Its refusal for lying outside the world cube has been logged (cleared
+    // when it is filed again).
+    DWORD bHashRefusalLogged : 1;
+    // Blocks rigid bodies (with a parameter object).
+    DWORD bBlockKarma : 1;
+    DWORD HashQueryStamp;
+    FVector HashLocation;
+    UKarmaParamsCollision* KParams;
     TArrayNoInit<FProjectorRelativeRenderInfo> Projectors;
 
     // Leaves what the object system filled from the defaults, names too.
