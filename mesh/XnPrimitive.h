@@ -41,8 +41,6 @@ public:
     // Named frames. Least form until static meshes load theirs: what a
     // caller placed.
     TArray<FStaticMeshTag> Tags;
-    // The materials of the mesh's sections.
-    TArray<UMaterial*> Materials;
 
     ~UStaticMesh() override { ConditionalDestroy(); }
 

@@ -37,7 +37,6 @@
 #include "physics/XnMover.h"
 #include "physics/XnPawn.h"
 #include "physics/XnPrim.h"
-#include "physics/XnPrimEffects.h"
 #include "program/XnPSX2Client.h"
 #include "render/XnProjector.h"
 #include "sound/XnAudioSubsystem.h"

@@ -1281,7 +1281,7 @@ void AActor::AttachProjector(AProjector* Projector)
     }
     if (DrawType == DT_StaticMesh && StaticMesh)
         for (INT i = 0; i < StaticMesh->Materials.Num(); i++)
-            if (StaticMesh->Materials(i) && StaticMesh->Materials(i)->IsTransparent())
+            if (StaticMesh->Materials(i).Material && StaticMesh->Materials(i).Material->IsTransparent())
                 return;
     FProjectorRenderInfo* Info = Projector->RenderInfo;
     if (!Info)
