@@ -637,6 +637,11 @@ _tdstBankElement* fn_hUnLoadBankASync(const char* szName)
         // The loader is done with it: its result first, then the unload.
         ExecuteLoad(B);
         RequestRemove(E_REQUEST_LOAD_BANK, B, false);
+        if (B->eState != SND_E_BANK_LOAD_DONE)
+        {
+            B->eState = SND_E_BANK_UNLOAD_DONE; // it failed: nothing to unload
+            return B;
+        }
         RequestAdd(E_REQUEST_UNLOAD_BANK, B);
         B->eState = SND_E_BANK_UNLOAD_PENDING;
         return B;
