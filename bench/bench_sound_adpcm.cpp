@@ -141,12 +141,17 @@ void PlainDecode(INT Channels, INT Bits, std::vector<SWORD>& Out)
             std::swap(Chunk[i], Chunk[i + 1]);
         else if (Reversed - i == 3)
             std::swap(Chunk[i], Chunk[i + 2]);
-        DWORD Bit = 0;
+        DWORD Acc = 0, Next = 0;
+        INT AccBits = 0;
         for (DWORD c = 0; c < n; c++, At++)
         {
-            INT Code = 0;
-            for (INT b = 0; b < Bits; b++, Bit++)
-                Code = Code << 1 | (Chunk[Bit >> 3] >> (7 - (Bit & 7)) & 1);
+            while (AccBits < Bits)
+            {
+                Acc = Acc << 8 | Chunk[Next++];
+                AccBits += 8;
+            }
+            AccBits -= Bits;
+            const INT Code = (INT)(Acc >> AccBits) & ((1 << Bits) - 1);
             state_cod& S = States[At % (DWORD)Channels];
             const SWORD First = (SWORD)S.sez1;
             const INT r = Bits == 4 ? my_g721_dec(Code, &S) : ADPCM_fast_dec_asm(Code, &S);
