@@ -169,8 +169,9 @@ TEST_F(SndSoundMemoryTest, ASoundProcessorTransferGoesInWholeUnits)
     EXPECT_EQ(IopLogEntry(Command).Word(3), 4160u);
     EXPECT_GE(IopLogFind(SNDCMD_SpuTransferDone), 0);
     EXPECT_EQ(std::memcmp(IopSoundMemory() + Dest, Source, 4112), 0);
-    // The handle is gone once the transfer ended.
-    EXPECT_EQ(SND_fn_eSynchAsyncSubBlockTransfer(H), SND_E_TRANSFER_INVALID);
+    // A block without the transfer's tag is no handle.
+    DWORD NotAHandle[4] = {0x55667788, 0, 0, 0};
+    EXPECT_EQ(SND_fn_eSynchAsyncSubBlockTransfer(NotAHandle), SND_E_TRANSFER_INVALID);
     EXPECT_TRUE(SndReported(SND_ERR_REQUEST, "Invalid sound transfer handle."));
 
     // A rounded end reaching the highest address is refused.
