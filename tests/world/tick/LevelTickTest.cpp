@@ -440,7 +440,7 @@ TEST_F(LevelTickTest, LifeSpanRunsOutWithinTheTolerance)
     AActor* Short = Add(2, "Short");
     Short->LifeSpan = 0.05f;
     AActor* Forever = Add(2, "Forever");
-    Forever->Physics = PHYS_Projectile;
+    Forever->Physics = PHYS_RootMotion;
     Level->Tick(LEVELTICK_All, 0.05f);
     // Destroyed by the level: out of Actors and waiting on the destroyed
     // list, as one destroyed actor is too few for the frame's clean-up.
@@ -448,10 +448,10 @@ TEST_F(LevelTickTest, LifeSpanRunsOutWithinTheTolerance)
     EXPECT_EQ(std::count(GSent.begin(), GSent.end(), "Destroyed:Short"), 1);
     EXPECT_EQ(Level->Actors.FindItem(Short), INDEX_NONE);
     EXPECT_EQ(Level->FirstDeleted, Short);
-    EXPECT_EQ(CountStandInCalls("physProjectile", Short), 0);
+    EXPECT_EQ(CountStandInCalls("physRootMotion", Short), 0);
     EXPECT_FALSE(Forever->bDeleteMe);
     EXPECT_NE(Level->Actors.FindItem(Forever), INDEX_NONE);
-    EXPECT_FLOAT_EQ(LastStandInDelta("physProjectile", Forever), 0.05f);
+    EXPECT_FLOAT_EQ(LastStandInDelta("physRootMotion", Forever), 0.05f);
 }
 
 TEST_F(LevelTickTest, TheFramesCleanUpTearsDownAFullBatchOfRunOutActors)
