@@ -342,7 +342,6 @@ void AActor::AutonomousPhysics(FLOAT DeltaSeconds)
 	Routines of the other modes, until they land: recorded.
 -----------------------------------------------------------------------------*/
 
-void AActor::physRootMotion(FLOAT DeltaTime) { RecordModeRoutine("physRootMotion", this, DeltaTime); }
 void AMover::physMovingBrush(FLOAT DeltaSeconds) { RecordModeRoutine("physMovingBrush", this, DeltaSeconds); }
 
 
@@ -1124,7 +1123,7 @@ void AActor::execAutonomousPhysics(FFrame& Stack, void*)
 }
 
 /*-----------------------------------------------------------------------------
-	Projectiles, trailers and the rotation step.
+	Projectiles, trailers, root motion and the rotation step.
 -----------------------------------------------------------------------------*/
 
 namespace
@@ -1198,6 +1197,40 @@ void AActor::physTrailer(FLOAT)
     const FRotator NewRot = IsNearlyZero(Owner->Velocity) ? FRotator(16384, 0, 0) : (-Owner->Velocity).Rotation();
     FCheckResult Hit(1.0f);
     XLevel->MoveActor(this, FVector(0, 0, 0), NewRot, Hit, 0, 0, 0, 0, 0);
+}
+
+void AActor::physRootMotion(FLOAT DeltaTime)
+{
+    // Only a skeletal mesh's instance carries root motion; anything else stops.
+    USkeletalMeshInstance* Instance = nullptr;
+    if (Mesh && Mesh->IsA(USkeletalMesh::StaticClass()))
+    {
+        Mesh->MeshGetInstance(this);
+        Instance = Cast<USkeletalMeshInstance>(MeshInstance);
+    }
+    if (!Instance)
+    {
+        Velocity = FVector(0, 0, 0);
+        Acceleration = FVector(0, 0, 0);
+        return;
+    }
+    const FVector OldLocation = Location;
+    if (Instance->RootMotionMode != 0)
+    {
+        // The rotation delta first: the location query moves the reference on.
+        const FRotator RotDelta = Instance->GetRootRotationDelta();
+        const FRotator NewRot((INT)((DWORD)Rotation.Pitch + (DWORD)RotDelta.Pitch),
+                              (INT)((DWORD)Rotation.Yaw + (DWORD)RotDelta.Yaw),
+                              (INT)((DWORD)Rotation.Roll + (DWORD)RotDelta.Roll));
+        FCheckResult Hit(1.0f);
+        XLevel->MoveActor(this, Instance->GetRootLocationDelta(), NewRot, Hit, 0, 0, 0, 0, 0);
+        if (bDeleteMe)
+            return;
+    }
+    DesiredRotation = Rotation;
+    // No time passed: the velocity stays.
+    if (!bJustTeleported && DeltaTime > 0.0f)
+        Velocity = (Location - OldLocation) / DeltaTime;
 }
 
 INT AActor::fixedTurn(INT Current, INT Desired, INT DeltaRate)

@@ -14,16 +14,15 @@
 
 namespace
 {
-// The mode routines not built yet are recorded; the others show by the
-// level calls they make ("move").
-const char* const RecordedRoutines[] = {"physRootMotion", "physMovingBrush"};
-
-std::string RoutineRun(FWalkFixture& F, const UObject* Who)
+// The mover's routine is recorded; the others show by the level calls they
+// make ("move"), root motion without a mesh by stopping the actor.
+std::string RoutineRun(FWalkFixture& F, const AActor* Who)
 {
-    for (const char* Routine : RecordedRoutines)
-        if (CountStandInCalls(Routine, Who))
-            return Routine;
-    return F.Planes->CallsOf("MoveActor").empty() && F.Planes->CallsOf("FarMoveActor").empty() ? "" : "move";
+    if (CountStandInCalls("physMovingBrush", Who))
+        return "physMovingBrush";
+    if (!F.Planes->CallsOf("MoveActor").empty() || !F.Planes->CallsOf("FarMoveActor").empty())
+        return "move";
+    return Who->Velocity == FVector(0, 0, 0) && Who->Acceleration == FVector(0, 0, 0) ? "stopped" : "";
 }
 } // namespace
 
@@ -57,7 +56,7 @@ TEST(PhysicsDispatch, EachKindRunsOnlyItsModes)
         {PHYS_Trailer, "move", "move", ""},
         {PHYS_Flying, "", "", "move"},
         {PHYS_Ladder, "", "", "move"},
-        {PHYS_RootMotion, "physRootMotion", "", "physRootMotion"},
+        {PHYS_RootMotion, "stopped", "", "stopped"},
         {PHYS_Rotating, "", "", ""},
     };
     for (const FCase& Case : Cases)

@@ -1,10 +1,12 @@
-// The rotation step and the per-component turn; projectiles and trailers.
+// The rotation step and the per-component turn; projectiles, trailers and
+// root motion.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <random>
 
 #include "PhysicsTestPawn.h"
+#include "mesh/XnSkeletalMeshInstance.h"
 #include "tests/fixtures/EventStandIns.h"
 
 namespace
@@ -244,4 +246,82 @@ TEST(Trailer, FollowsItsOwnerPointingAway)
     Trail->SetOwner(nullptr);
     Trail->physTrailer(0.1f);
     EXPECT_EQ(Trail->Location, FVector(0, 0, 600));
+}
+
+namespace
+{
+// A skeletal mesh that hands its one instance to the actor. The instance has
+// no owner of its own, so its root queries answer from the root the test
+// sets; its mode is the one the test gives.
+class URootMesh : public USkeletalMesh
+{
+    DECLARE_ENGINE_CLASS(URootMesh, USkeletalMesh, 0, PawnTest)
+public:
+    UMeshInstance* Instance = nullptr;
+    URootMesh() {}
+    UMeshInstance* MeshGetInstance(const AActor* Actor) override
+    {
+        ((AActor*)Actor)->MeshInstance = Instance;
+        return Instance;
+    }
+};
+} // namespace
+IMPLEMENT_CLASS(URootMesh)
+
+TEST(RootMotion, MovesByTheRootAndStopsWithoutASkeleton)
+{
+    FPlaneFixture F;
+    ALevelTestActor* A = F.Spawn(FVector(0, 0, 500));
+    A->bMovable = 1;
+    A->Rotation = FRotator(0, 1000, 0);
+    A->DesiredRotation = FRotator(0, 5000, 0);
+    URootMesh* Mesh = (URootMesh*)UObject::StaticConstructObject(URootMesh::StaticClass());
+    USkeletalMeshInstance* Instance =
+        (USkeletalMeshInstance*)UObject::StaticConstructObject(USkeletalMeshInstance::StaticClass());
+    Mesh->Instance = Instance;
+    A->Mesh = Mesh;
+
+    // Mode 0: no move; the desired rotation follows the rotation.
+    Instance->RootMotionMode = 0;
+    Instance->RootLocation = FVector(10, 0, 0);
+    A->Velocity = FVector(50, 0, 0);
+    A->physRootMotion(0.1f);
+    EXPECT_TRUE(F.Planes->Calls.empty());
+    EXPECT_EQ(A->DesiredRotation, FRotator(0, 1000, 0));
+    EXPECT_EQ(A->Velocity, FVector(0, 0, 0));
+
+    // Locked: turned by previous minus current root yaw, moved by current
+    // minus previous root location; the velocity measured.
+    Instance->RootMotionMode = 1;
+    Instance->LastRootRotation = FRotator(0, 300, 0);
+    Instance->RootRotation = FRotator(0, 100, 0);
+    A->physRootMotion(0.1f);
+    ASSERT_EQ(F.Planes->CallsOf("MoveActor").size(), 1u);
+    EXPECT_EQ(F.Planes->Calls[0].Delta, FVector(10, 0, 0));
+    EXPECT_EQ(A->Rotation, FRotator(0, 1200, 0));
+    EXPECT_EQ(A->DesiredRotation, FRotator(0, 1200, 0));
+    EXPECT_NEAR(A->Velocity.X, 100.0f, 1e-3f);
+    // The deltas were taken: the next step stands still.
+    A->physRootMotion(0.1f);
+    EXPECT_EQ(A->Location, FVector(10, 0, 500));
+    EXPECT_EQ(A->Velocity, FVector(0, 0, 0));
+    // No time passed: the velocity stays.
+    Instance->RootLocation = FVector(20, 0, 0);
+    A->Velocity = FVector(7, 0, 0);
+    A->physRootMotion(0.0f);
+    EXPECT_EQ(A->Location, FVector(20, 0, 500));
+    EXPECT_EQ(A->Velocity, FVector(7, 0, 0));
+
+    // An instance that is not skeletal, or no mesh: stopped, not moved.
+    Mesh->Instance = (UMeshInstance*)UObject::StaticConstructObject(ULodMeshInstance::StaticClass());
+    for (UMesh* Which : {(UMesh*)Mesh, (UMesh*)nullptr})
+    {
+        A->Mesh = Which;
+        A->Velocity = A->Acceleration = FVector(1, 2, 3);
+        F.Planes->Calls.clear();
+        A->physRootMotion(0.1f);
+        EXPECT_EQ(A->Velocity, FVector(0, 0, 0));
+        EXPECT_EQ(A->Acceleration, FVector(0, 0, 0));
+        EXPECT_TRUE(F.Planes->Calls.empty());
+    }
 }
