@@ -34,6 +34,10 @@ struct FPhysicsTimerScope
     explicit FPhysicsTimerScope(stProfileStatsTimer& Timer) { Timer.Runs++; }
 };
 
+// The modes with a routine of their own in an actor's step.
+constexpr DWORD ActorModeRoutines =
+    (1u << PHYS_RootMotion) | (1u << PHYS_Trailer) | (1u << PHYS_Falling) | (1u << PHYS_Projectile);
+
 // Trace flags of the base search and the floor probe.
 constexpr DWORD BaseTraceFlags = 0xDF;
 constexpr DWORD FloorTraceFlags = 0x8000DF;
@@ -142,7 +146,15 @@ FVector FlattenNormal(FCheckResult& Hit)
 void AActor::performPhysics(FLOAT DeltaSeconds)
 {
     FPhysicsTimerScope Timer(stKvProfStats.ActorPhysics);
-    switch (Physics)
+    // Most actors have no mode routine, no turn and nothing waiting: their
+    // step is these three reads (on three cache lines of the record), made
+    // together before anything depends on them.
+    const DWORD Mode = Physics;
+    const UBOOL bTurns = !IsZeroTurn(RotationRate);
+    const UBOOL bMoves = Mode < 32 && ((1u << Mode) & ActorModeRoutines);
+    if (!bMoves && !bTurns && !PendingTouch)
+        return;
+    switch (Mode)
     {
     case PHYS_RootMotion: physRootMotion(DeltaSeconds); break;
     case PHYS_Trailer: physTrailer(DeltaSeconds); break;
