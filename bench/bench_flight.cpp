@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 #include <new>
 #include <vector>
 
@@ -94,6 +95,17 @@ class AShot : public AActor
 public:
     AShot() {}
 };
+
+void Ignore(UObject*, FFrame&, void*) {}
+
+// The events a flight may raise besides the shots' "HitWall", with their
+// parameter bytes: answered by nothing.
+const std::pair<const char*, INT> QuietEvents[] = {
+    {"ZoneChange", 8},         {"PhysicsVolumeChange", 8}, {"ActorEnteredVolume", 8}, {"ActorLeavingVolume", 8},
+    {"PawnEnteredVolume", 8},  {"PawnLeavingVolume", 8},   {"ActorEntered", 8},       {"ActorLeaving", 8},
+    {"Touch", 8},              {"UnTouch", 8},             {"Bump", 8},               {"BaseChange", 0},
+    {"HitWall", 24},           {"NotifyHitWall", 32},      {"Landed", 12},            {"Falling", 0},
+    {"EndedRotation", 0},      {"PostTouch", 8}};
 
 void ShotHitWall(UObject* Context, FFrame& Stack, void*)
 {
@@ -201,6 +213,8 @@ FFlightScene& Scene()
     FName::StaticInit();
     RegisterEngineClasses();
     UObject::StaticInit();
+    for (const auto& [Name, Size] : QuietEvents)
+        AddEventStandIn(AActor::StaticClass(), Name, Size, &Ignore);
     AddEventStandIn(AShot::StaticClass(), "HitWall", 24, &ShotHitWall);
     S = new FFlightScene;
     UFlightLevel* Level = (UFlightLevel*)UObject::StaticConstructObject(UFlightLevel::StaticClass());
@@ -266,6 +280,9 @@ FFlightScene& Scene()
         S->Turners.push_back(A);
     }
     BenchQuietEnd();
+    // Events are delivered from here on (spawning sends none).
+    GIsScriptable = 1;
+    Info->bBegunPlay = 1;
     S->Level = Level;
     // The moves of one run, recorded.
     ResetFlight(*S);
