@@ -18,6 +18,7 @@
 #include "engine/XnEngine.h"
 #include "physics/XnPawn.h"
 #include "tests/fixtures/EventStandIns.h"
+#include "tests/fixtures/NullClient.h"
 #include "tools/BspBuilder.h"
 #include "world/XnActCol.h"
 #include "world/XnController.h"
@@ -73,21 +74,6 @@ public:
     }
 };
 
-class UFlightEngine : public UEngine
-{
-    DECLARE_ENGINE_CLASS(UFlightEngine, UEngine, 0, BenchFlight)
-public:
-    UFlightEngine() {}
-    void Tick(FLOAT) override {}
-    void Draw(UViewport*, UBOOL, BYTE*, INT*) override {}
-    void MouseDelta(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void MousePosition(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void MouseWheel(UViewport*, DWORD, INT) override {}
-    void Click(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void UnClick(UViewport*, DWORD, INT, INT) override {}
-    void SetClientTravel(UPlayer*, const char*, UBOOL, ETravelType) override {}
-};
-
 // A projectile whose "HitWall" reflects its velocity, losing a tenth.
 class AShot : public AActor
 {
@@ -117,7 +103,6 @@ void ShotHitWall(UObject* Context, FFrame& Stack, void*)
 } // namespace
 
 IMPLEMENT_CLASS(UFlightLevel)
-IMPLEMENT_CLASS(UFlightEngine)
 IMPLEMENT_CLASS(AShot)
 
 namespace
@@ -231,7 +216,7 @@ FFlightScene& Scene()
         World.Solids.push_back(FBuilderBox(FBox(At - FVector(60, 60, 0), At + FVector(60, 60, 1000))));
     World.Solids.push_back(FBuilderBox(FBox(FVector(-150, -150, 0), FVector(150, 150, 120))));
     Level->Model = World.Build(Level);
-    UEngine* Engine = (UEngine*)UObject::StaticConstructObject(UFlightEngine::StaticClass());
+    UEngine* Engine = (UEngine*)UObject::StaticConstructObject(UNullEngine::StaticClass());
     Engine->DefaultPrimitive = (UPrimitive*)UObject::StaticConstructObject(UPrimitive::StaticClass());
     Level->Engine = Engine;
     Level->SetActorCollision(1);

@@ -19,6 +19,7 @@
 #include "physics/XnPawn.h"
 #include "script/XnNative.h"
 #include "tests/fixtures/EventStandIns.h"
+#include "tests/fixtures/NullClient.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tests/fixtures/StructFixture.h"
 #include "tools/BspBuilder.h"
@@ -62,21 +63,6 @@ public:
     }
 };
 
-class UBlastEngine : public UEngine
-{
-    DECLARE_ENGINE_CLASS(UBlastEngine, UEngine, 0, BenchIterators)
-public:
-    UBlastEngine() {}
-    void Tick(FLOAT) override {}
-    void Draw(UViewport*, UBOOL, BYTE*, INT*) override {}
-    void MouseDelta(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void MousePosition(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void MouseWheel(UViewport*, DWORD, INT) override {}
-    void Click(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void UnClick(UViewport*, DWORD, INT, INT) override {}
-    void SetClientTravel(UPlayer*, const char*, UBOOL, ETravelType) override {}
-};
-
 class ABlastActor : public AActor
 {
     DECLARE_ENGINE_CLASS(ABlastActor, AActor, 0, BenchIterators)
@@ -93,7 +79,6 @@ public:
 } // namespace
 
 IMPLEMENT_CLASS(UBlastLevel)
-IMPLEMENT_CLASS(UBlastEngine)
 IMPLEMENT_CLASS(ABlastActor)
 IMPLEMENT_CLASS(ABlastPawn)
 
@@ -177,7 +162,7 @@ FScene& Scene()
     World.Solids.push_back(FBuilderBox(FBox(FVector(150, -40, 0), FVector(230, 40, 400))));
     World.Solids.push_back(FBuilderBox(FBox(FVector(-300, -200, 0), FVector(-280, 200, 40))));
     Level->Model = World.Build(Level);
-    UEngine* Engine = (UEngine*)UObject::StaticConstructObject(UBlastEngine::StaticClass());
+    UEngine* Engine = (UEngine*)UObject::StaticConstructObject(UNullEngine::StaticClass());
     Engine->DefaultPrimitive = (UPrimitive*)UObject::StaticConstructObject(UPrimitive::StaticClass());
     Level->Engine = Engine;
     Level->SetActorCollision(1);
