@@ -147,8 +147,7 @@ void AActor::performPhysics(FLOAT DeltaSeconds)
 {
     FPhysicsTimerScope Timer(stKvProfStats.ActorPhysics);
     // Most actors have no mode routine, no turn and nothing waiting: their
-    // step is these three reads (on three cache lines of the record), made
-    // together before anything depends on them.
+    // step ends after these three reads (three cache lines of the record).
     const DWORD Mode = Physics;
     const UBOOL bTurns = !IsZeroTurn(RotationRate);
     const UBOOL bMoves = Mode < 32 && ((1u << Mode) & ActorModeRoutines);
@@ -351,7 +350,7 @@ void AActor::AutonomousPhysics(FLOAT DeltaSeconds)
 }
 
 /*-----------------------------------------------------------------------------
-	Routines of the other modes, until they land: recorded.
+	The movers' routine, until it lands: recorded.
 -----------------------------------------------------------------------------*/
 
 void AMover::physMovingBrush(FLOAT DeltaSeconds) { RecordModeRoutine("physMovingBrush", this, DeltaSeconds); }
