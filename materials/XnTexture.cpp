@@ -202,7 +202,9 @@ void UTexture::Serialize(FArchive& Ar)
             H /= 2;
             if (GUglyHackFlags & HACK_LoadLazyAtOnce)
                 bAtOnce = 1;
-            if (USize && VSize && Format && (bKeepAllMips || i >= Count - 8))
+            // The eight smallest levels of a sized texture, whatever its
+            // format (palettised ones included).
+            if (USize && VSize && (bKeepAllMips || i >= Count - 8))
                 bAtOnce = 1;
             GLazyLoad = !bAtOnce;
             Ar << *new (Mips) FMipmap();
