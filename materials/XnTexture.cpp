@@ -258,10 +258,10 @@ void UTexture::PostLoad()
             BYTE* T = Mip.DataArray.GetTypedData();
             for (INT i = 0, N = Mip.DataArray.Num() / 4; i < N; i++, T += 4)
             {
-                const BYTE B = T[0];
-                T[0] = T[2];
-                T[2] = B;
-                T[3] >>= 1;
+                DWORD W;
+                appMemcpy(&W, T, 4);
+                W = (W & 0x0000FF00u) | ((W & 0xFFu) << 16) | ((W >> 16) & 0xFFu) | ((W >> 1) & 0x7F000000u);
+                appMemcpy(T, &W, 4);
             }
         }
 

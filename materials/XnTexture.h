@@ -145,14 +145,16 @@ public:
     FColor MaxColor;
     FLOAT Diffuse;
     FTime LastUpdateTime;
-    BYTE bMaskedAlpha : 1; // transparent, not sorted
-    BYTE bBlendedAlpha : 1; // transparent and sorted
-    BYTE bAlphaTexture : 1;
-    BYTE bKeepAllMips : 1; // no level left out
-    BYTE bRealtime : 1; // pixels change while the game runs
-    BYTE bProcedural : 1; // pixels made at run time, never stored
-    BYTE bRealtimeChanged : 1; // pixels changed since the resource looked
-    BYTE bLoadMipsAtOnce : 1;
+    // The flag word (its low byte is what native code reads).
+    DWORD bMaskedAlpha : 1; // transparent, not sorted
+    DWORD bBlendedAlpha : 1; // transparent and sorted
+    DWORD bAlphaTexture : 1;
+    DWORD bKeepAllMips : 1; // no level left out
+    DWORD bRealtime : 1; // pixels change while the game runs
+    DWORD bProcedural : 1; // pixels made at run time, never stored
+    DWORD bRealtimeChanged : 1; // pixels changed since the resource looked
+    DWORD bLoadMipsAtOnce : 1;
+    DWORD : 24;
     BYTE LODSet; // 0 none, 1 world, 2 skins, 3 light maps
     UTexture* AnimNext;
     UTexture* AnimCurrent;
