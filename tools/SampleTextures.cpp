@@ -124,9 +124,54 @@ void WriteTextureSamples()
 }
 } // namespace
 
+UPackage* BuildEffectTextures()
+{
+    UPackage* Package = UObject::CreatePackage(nullptr, "VODazudod");
+    UClass* TextureClass = UTexture::StaticClass();
+    // Alpha noise over white: a hash of the texel's place.
+    MakeTexture(TextureClass, Package, "noise_in_alpha", TEXF_RGBA8, 64, 64, 1, [](INT, INT X, INT Y, BYTE* Out) {
+        const DWORD H = (DWORD)(X * 73856093) ^ (DWORD)(Y * 19349663);
+        Out[0] = Out[1] = Out[2] = 255;
+        Out[3] = (BYTE)((H * 2654435761u) >> 24);
+    });
+    auto Solid = [](INT, INT, INT, BYTE* Out) { Out[0] = Out[1] = Out[2] = Out[3] = 255; };
+    MakeTexture(TextureClass, Package, "White", TEXF_RGBA8, 8, 8, 1, Solid);
+    MakeTexture(TextureClass, Package, "pure_white", TEXF_RGBA8, 8, 8, 1, Solid);
+    MakeTexture(TextureClass, Package, "pure_black", TEXF_RGBA8, 8, 8, 1, [](INT, INT, INT, BYTE* Out) {
+        Out[0] = Out[1] = Out[2] = 0;
+        Out[3] = 255;
+    });
+    // Heat ramps: blue through red to white along U, the reference a 2D
+    // spread of colours.
+    auto Ramp = [](INT, INT X, INT, BYTE* Out) {
+        Out[0] = (BYTE)(X < 32 ? 255 - X * 8 : (X - 32) * 8);
+        Out[1] = (BYTE)(X < 32 ? 0 : (X - 32) * 8);
+        Out[2] = (BYTE)(X < 32 ? X * 8 : 255);
+        Out[3] = 255;
+    };
+    MakeTexture(TextureClass, Package, "colorful_2d_4", TEXF_RGBA8, 64, 64, 1, [](INT, INT X, INT Y, BYTE* Out) {
+        Out[0] = (BYTE)(X * 4);
+        Out[1] = (BYTE)(Y * 4);
+        Out[2] = (BYTE)(255 - X * 4);
+        Out[3] = 255;
+    });
+    MakeTexture(TextureClass, Package, "actor_heat_map", TEXF_RGBA8, 64, 8, 1, Ramp);
+    MakeTexture(TextureClass, Package, "HandHeatTex", TEXF_RGBA8, 64, 8, 1, Ramp);
+    // A bright streak fading out to both sides.
+    MakeTexture(TextureClass, Package, "bullet_trace", TEXF_RGBA8, 8, 32, 1, [](INT, INT X, INT, BYTE* Out) {
+        const INT Edge = X < 4 ? X : 7 - X;
+        Out[0] = Out[1] = Out[2] = 255;
+        Out[3] = (BYTE)(Edge * 85);
+    });
+    return Package;
+}
+
 void WriteSampleTextures()
 {
     WriteFont();
     WriteHudTextures();
     WriteTextureSamples();
+    UPackage* Effects = BuildEffectTextures();
+    SavePackageFile(Effects, "VODazudod.u");
+    ForgetPackage(Effects);
 }

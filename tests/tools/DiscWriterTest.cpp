@@ -2,6 +2,8 @@
 // records without moving a member, and the maps load back.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/XnClass.h"
 #include "core/XnProp.h"
 #include "core/XnStandIns.h"
@@ -171,4 +173,16 @@ TEST_F(DiscWriterTest, TexturesAndTheDefaultFontLoadBack)
     for (UTexture* Face : Cube->Faces)
         ASSERT_NE(Face, nullptr);
     EXPECT_EQ(Cube->Faces[5]->USize, 4);
+
+    // The render device's effect textures.
+    for (const char* Name : {"noise_in_alpha", "White", "colorful_2d_4", "actor_heat_map", "HandHeatTex",
+                             "bullet_trace", "pure_white", "pure_black"})
+    {
+        const std::string Path = std::string("VODazudod.") + Name;
+        UTexture* Effect = Cast<UTexture>(
+            UObject::StaticLoadObject(UTexture::StaticClass(), nullptr, Path.c_str(), nullptr, 2, nullptr));
+        ASSERT_NE(Effect, nullptr) << Name;
+        EXPECT_EQ(Effect->Format, TEXF_RGBA8) << Name;
+        EXPECT_EQ(Effect->Mips.Num(), 1) << Name;
+    }
 }
