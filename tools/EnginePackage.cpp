@@ -493,9 +493,12 @@ void WriteMaterials(const FCoreScript& Core)
         FScriptClassWriter W(XN_NATIVE_SCRIPT(UMaterial));
         XN_SCRIPT_MEMBER(W, UMaterial, FallbackMaterial, T::Object(Material));
         XN_SCRIPT_MEMBER(W, UMaterial, DefaultMaterial, T::Object(Material));
-        XN_SCRIPT_BOOL(W, UMaterial, bUseFallback);
-        XN_SCRIPT_BOOL(W, UMaterial, bValidated);
-        XN_SCRIPT_BOOL(W, UMaterial, bNoSorting);
+        // The class is abstract (its default object is a plain object): the
+        // flag word's place is given, not probed.
+        const INT Flags = STRUCT_OFFSET(UMaterial, DefaultMaterial) + (INT)sizeof(UMaterial*);
+        W.Bool("bUseFallback", Flags, 1);
+        W.Bool("bValidated", Flags, 2);
+        W.Bool("bNoSorting", Flags, 4);
         W.Finish();
     }
     FScriptClassWriter(XN_NATIVE_SCRIPT(URenderedMaterial)).Finish();

@@ -60,6 +60,10 @@ TEST_F(DiscWriterTest, ScriptClassesLieOnTheNativeRecords)
         {"Engine.Pawn", "Controller", STRUCT_OFFSET(APawn, Controller)},
         {"Engine.LevelInfo", "TimeSeconds", STRUCT_OFFSET(ALevelInfo, TimeSeconds)},
         {"Engine.InteractionMaster", "GlobalInteractions", STRUCT_OFFSET(UInteractionMaster, GlobalInteractions)},
+        {"Engine.BitmapMaterial", "VClamp", STRUCT_OFFSET(UBitmapMaterial, VClamp)},
+        {"Engine.Texture", "MaxFrameRate", STRUCT_OFFSET(UTexture, MaxFrameRate)},
+        {"Engine.Cubemap", "Faces", STRUCT_OFFSET(UCubemap, Faces)},
+        {"Engine.FinalBlend", "AlphaRef", STRUCT_OFFSET(UFinalBlend, AlphaRef)},
     };
     for (const FCase& Case : Cases)
     {
