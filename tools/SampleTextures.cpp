@@ -130,7 +130,7 @@ UPackage* BuildEffectTextures()
     UClass* TextureClass = UTexture::StaticClass();
     // Alpha noise over white: a hash of the texel's place.
     MakeTexture(TextureClass, Package, "noise_in_alpha", TEXF_RGBA8, 64, 64, 1, [](INT, INT X, INT Y, BYTE* Out) {
-        const DWORD H = (DWORD)(X * 73856093) ^ (DWORD)(Y * 19349663);
+        const DWORD H = (DWORD)X * 73856093u ^ (DWORD)Y * 19349663u;
         Out[0] = Out[1] = Out[2] = 255;
         Out[3] = (BYTE)((H * 2654435761u) >> 24);
     });
