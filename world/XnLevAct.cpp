@@ -2005,9 +2005,13 @@ void ULevel::CompactActors()
 {
     if (Actors.Num() <= COMPACT_THRESHOLD)
         return;
-    // The groups are refilled at once: they keep their storage.
+    // The groups are refilled at once: they keep their storage, and count
+    // their controllers afresh as these are added again.
     for (LevelGroup& Group : TickGroups)
+    {
         Group.GroupActors.Reset();
+        Group.ControllerCount = 0;
+    }
     const INT First = iFirstDynamicActor > 0 ? iFirstDynamicActor : 0;
     INT Write = First;
     for (INT Read = First; Read < Actors.Num(); Read++)
