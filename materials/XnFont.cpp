@@ -5,23 +5,29 @@
 
 IMPLEMENT_CLASS(UFont)
 
+namespace
+{
+// A typed reference through the archive as an object reference, copied bit
+// for bit (the classes derive from UObject alone, at offset 0): a walk may
+// hand back any value, which is checked where it is used, never cast here.
+template <class T>
+void SerializeReference(FArchive& Ar, T*& Reference)
+{
+    static_assert(sizeof(T*) == sizeof(UObject*));
+    UObject* Object;
+    appMemcpy(&Object, &Reference, sizeof(Object));
+    Ar << Object;
+    appMemcpy(&Reference, &Object, sizeof(Object));
+}
+} // namespace
+
 FArchive& operator<<(FArchive& Ar, FFontPage& P)
 {
-    UObject* Texture = P.Texture;
-    Ar << Texture << P.Characters;
-    P.Texture = static_cast<UTexture*>(Texture);
+    SerializeReference(Ar, P.Texture);
+    Ar << P.Characters;
     if (!Ar.IsLoading() && !Ar.IsSaving())
-    {
-        UObject* Material = P.Material;
-        Ar << Material;
-        P.Material = static_cast<UFinalBlend*>(Material);
-    }
+        SerializeReference(Ar, P.Material);
     return Ar;
-}
-
-FArchive& operator<<(FArchive& Ar, FFontCharacter& C)
-{
-    return Ar << C.StartU << C.StartV << C.USize << C.VSize;
 }
 
 void UFont::Serialize(FArchive& Ar)
@@ -50,8 +56,9 @@ void UFont::Serialize(FArchive& Ar)
         if (!Ar.IsLoading())
             continue;
         // A reference to anything but a texture draws nothing.
-        if (Page.Texture && !Page.Texture->IsA(UTexture::StaticClass()))
-            Page.Texture = nullptr;
+        UObject* Referenced;
+        appMemcpy(&Referenced, &Page.Texture, sizeof(Referenced));
+        Page.Texture = Cast<UTexture>(Referenced);
         if (!GIsUCC)
         {
             UFinalBlend* Blend = ConstructObject<UFinalBlend>(UFinalBlend::StaticClass());
