@@ -199,11 +199,76 @@ void BM_ReadAndReorderPlain(benchmark::State& State)
     }
 }
 BENCHMARK(BM_ReadAndReorderPlain)->Unit(benchmark::kMillisecond);
+// A 512 x 512 palettised texture (one index per byte, or two per byte low
+// nibble first) with a 256-colour palette.
+UTexture* PalettedTexture(BYTE Format)
+{
+    Bench();
+    UTexture* T = ConstructObject<UTexture>(UTexture::StaticClass());
+    T->AddToRoot();
+    T->Format = Format;
+    T->USize = T->VSize = 512;
+    const INT Bytes = Format == TEXF_P8 ? 512 * 512 : 512 * 512 / 2;
+    FMipmap& Mip = *new (T->Mips) FMipmap(9, 9, Bytes);
+    for (INT i = 0; i < Bytes; i++)
+        Mip.DataArray(i) = (BYTE)(i * 7 + (i >> 9));
+    T->Palette = ConstructObject<UPalette>(UPalette::StaticClass());
+    for (INT i = 0; i < 256; i++)
+        T->Palette->Colors.AddItem(FColor((BYTE)i, (BYTE)(i * 3), (BYTE)(255 - i), (BYTE)(i ^ 0x55)));
+    return T;
+}
+
+// The plain loop: each texel's colour from the palette.
+void ConvertPlain(const UTexture* T, FColor* Out)
+{
+    const BYTE* In = T->Mips(0).DataArray.GetTypedData();
+    const FColor* Colours = T->Palette->Colors.GetTypedData();
+    if (T->Format == TEXF_P8)
+        for (INT i = 0; i < 512 * 512; i++)
+            Out[i] = Colours[In[i]];
+    else
+        for (INT i = 0; i < 512 * 512; i++)
+            Out[i] = Colours[(In[i / 2] >> ((i & 1) * 4)) & 15];
+}
+
+void ConvertBench(benchmark::State& State, BYTE Format, bool bEngine)
+{
+    static UTexture* Textures[16] = {};
+    UTexture*& T = Textures[Format];
+    if (!T)
+        T = PalettedTexture(Format);
+    std::vector<FColor> Out(512 * 512), Check(512 * 512);
+    ConvertPlain(T, Check.data());
+    T->RenderInterface->GetTextureData(0, Out.data(), 512 * 4, TEXF_RGBA8, 0);
+    if (appMemcmp(Out.data(), Check.data(), (INT)(Out.size() * 4)) != 0)
+        State.SkipWithError("the conversions differ");
+    for (auto _ : State)
+    {
+        if (bEngine)
+            T->RenderInterface->GetTextureData(0, Out.data(), 512 * 4, TEXF_RGBA8, 0);
+        else
+            ConvertPlain(T, Out.data());
+        benchmark::DoNotOptimize(Out.data());
+    }
+}
+
+void BM_GetTextureData8(benchmark::State& State) { ConvertBench(State, TEXF_P8, true); }
+void BM_PlainConvert8(benchmark::State& State) { ConvertBench(State, TEXF_P8, false); }
+void BM_GetTextureData4(benchmark::State& State) { ConvertBench(State, TEXF_P4, true); }
+void BM_PlainConvert4(benchmark::State& State) { ConvertBench(State, TEXF_P4, false); }
+BENCHMARK(BM_GetTextureData8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainConvert8)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GetTextureData4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainConvert4)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
 {
     return RunBenchmarks(argc, argv,
                          {{"load a package of two textures vs read and reorder", "BM_LoadTexturePackage",
-                           "BM_ReadAndReorderPlain", 2.0}});
+                           "BM_ReadAndReorderPlain", 2.0},
+                          {"512^2 8-bit indices to colour vs a plain table loop", "BM_GetTextureData8",
+                           "BM_PlainConvert8", 1.2},
+                          {"512^2 4-bit indices to colour vs a plain table loop", "BM_GetTextureData4",
+                           "BM_PlainConvert4", 1.2}});
 }

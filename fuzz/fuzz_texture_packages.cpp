@@ -5,8 +5,9 @@
 // cube map, font) and the form (bit 2): the rest taken as edits (offset high
 // and low byte, value) to the stored form of a sample object of that kind
 // (1), or as stored data after four bytes of the texture's script-stored
-// fields (format, size exponents, flags) (0). Names and object references
-// are one byte each, indexing small tables.
+// fields (format, size exponents, flags) (0). With bit 3 set the rest gives
+// the fields of every texture-coordinate modifier and a time instead. Names
+// and object references are one byte each, indexing small tables.
 #include <cstddef>
 #include <algorithm>
 #include <cstdint>
@@ -16,6 +17,7 @@
 #include "core/XnLazyArray.h"
 #include "core/XnName.h"
 #include "materials/XnFont.h"
+#include "materials/XnTexModifier.h"
 #include "materials/XnTexture.h"
 #include "world/XnEngineClasses.h"
 
@@ -215,11 +217,73 @@ void RunTexture(UTexture* T)
     const INT First = R->GetFirstMip(), Count = R->GetNumMips();
     for (INT Mip = First - 1; Mip <= Count; Mip++)
         R->GetRawTextureData(Mip);
+    // Every level into 32-bit colour, its own format and DXT1 blocks, the
+    // level colours too, into buffers of the level's declared size.
+    std::vector<BYTE> Dest;
+    for (INT Mip = -1; Mip <= T->Mips.Num(); Mip++)
+    {
+        const bool In = Mip >= 0 && Mip < T->Mips.Num();
+        const INT W = In ? std::max(T->Mips(Mip).USize, 0) : 4, H = In ? std::max(T->Mips(Mip).VSize, 0) : 4;
+        if ((SQWORD)std::max(W, 4) * std::max(H, 4) > 1 << 18)
+            continue;
+        const INT Stride = std::max(W, 4) * 4;
+        Dest.assign((size_t)Stride * std::max(H, 4), 0);
+        R->GetTextureData(Mip, Dest.data(), Stride, TEXF_RGBA8, 0);
+        R->GetTextureData(Mip, Dest.data(), Stride, (ETextureFormat)T->Format, 0);
+        R->GetTextureData(Mip, Dest.data(), Stride, TEXF_DXT1, 0);
+        R->GetTextureData(Mip, Dest.data(), Stride, TEXF_DXT5, 1);
+        R->GetTextureData(Mip, Dest.data(), Stride, TEXF_RGBA8, 1);
+    }
     T->Clear(FColor(1, 2, 3, 4));
     T->ArithOp(SampleTexture, TAO_Add);
     T->ArithOp(T, TAO_Multiply);
     T->DefaultLOD();
     T->Clear((DWORD)2);
+}
+
+// Every modifier with its fields taken from the data (floats, rotators,
+// bytes), over a texture or nothing, at a time from the data.
+void RunModifiers(const uint8_t* Data, size_t Size)
+{
+    size_t At = 0;
+    auto Next = [&](auto& Field) {
+        BYTE Bytes[sizeof(Field)] = {};
+        for (BYTE& B : Bytes)
+            B = At < Size ? Data[At++] : 0;
+        appMemcpy(&Field, Bytes, sizeof(Field));
+    };
+    FLOAT Time = 0;
+    Next(Time);
+    UObject* Outer = (UObject*)UObject::GetTransientPackage();
+    UTexModifier* Made[7];
+    UTexPanner* Panner = ConstructObject<UTexPanner>(UTexPanner::StaticClass(), Outer);
+    Next(Panner->PanRate), Next(Panner->PanOffsetU), Next(Panner->PanOffsetV), Next(Panner->PanDirection);
+    UTexScaler* Scaler = ConstructObject<UTexScaler>(UTexScaler::StaticClass(), Outer);
+    Next(Scaler->UScale), Next(Scaler->VScale), Next(Scaler->UOffset), Next(Scaler->VOffset);
+    UTexRotator* Rotator = ConstructObject<UTexRotator>(UTexRotator::StaticClass(), Outer);
+    Next(Rotator->RotationType), Next(Rotator->UOffset), Next(Rotator->VOffset), Next(Rotator->Rotation);
+    Next(Rotator->OscillationRate), Next(Rotator->OscillationAmplitude), Next(Rotator->OscillationPhase);
+    UTexOscillator* Osc = ConstructObject<UTexOscillator>(UTexOscillator::StaticClass(), Outer);
+    Next(Osc->UOscillationType), Next(Osc->VOscillationType), Next(Osc->UOscillationRate);
+    Next(Osc->VOscillationRate), Next(Osc->UOscillationPhase), Next(Osc->VOscillationPhase);
+    Next(Osc->UOscillationAmplitude), Next(Osc->VOscillationAmplitude), Next(Osc->UOffset), Next(Osc->VOffset);
+    UTexEnvMap* Env = ConstructObject<UTexEnvMap>(UTexEnvMap::StaticClass(), Outer);
+    Next(Env->EnvMapType);
+    UTexCoordSource* Source = ConstructObject<UTexCoordSource>(UTexCoordSource::StaticClass(), Outer);
+    Next(Source->SourceChannel);
+    Source->PostEditChange();
+    UTexMatrix* Owned = ConstructObject<UTexMatrix>(UTexMatrix::StaticClass(), Outer);
+    Made[0] = Panner, Made[1] = Scaler, Made[2] = Rotator, Made[3] = Osc, Made[4] = Env, Made[5] = Source;
+    Made[6] = Owned;
+    BYTE Wrap = 0;
+    Next(Wrap);
+    for (UTexModifier* Modifier : Made)
+    {
+        Modifier->Material = Wrap & 1 ? SampleTexture : nullptr;
+        Modifier->GetMatrix(Time);
+        Modifier->RequiredUVStreams();
+        delete Modifier;
+    }
 }
 } // namespace
 
@@ -228,6 +292,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     if (Size < 1 || Size > 1 << 16)
         return 0;
     StartOnce();
+    if (Data[0] & 8)
+    {
+        RunModifiers(Data + 1, Size - 1);
+        return 0;
+    }
     const INT Kind = Data[0] & 3;
     const bool Edits = Data[0] & 4;
     TArray<BYTE> Bytes;

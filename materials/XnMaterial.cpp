@@ -6,6 +6,7 @@
 #include "core/XnPackage.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
+#include "materials/XnTexModifier.h"
 #include "materials/XnTexture.h"
 
 IMPLEMENT_CLASS(UMaterial)
@@ -258,6 +259,13 @@ void RegisterMaterialClasses()
     UEBumpmap::StaticClass();
     UEGlow::StaticClass();
     UTexModifier::StaticClass();
+    UTexPanner::StaticClass();
+    UTexScaler::StaticClass();
+    UTexRotator::StaticClass();
+    UTexOscillator::StaticClass();
+    UTexEnvMap::StaticClass();
+    UTexMatrix::StaticClass();
+    UTexCoordSource::StaticClass();
     UFont::StaticClass();
     UCanvas::StaticClass();
 }

@@ -327,6 +327,9 @@ class UTexModifier : public UModifier
 public:
     // 0..7 a UV stream; 10, 11, 14 generated coordinates.
     BYTE TexCoordSource;
+    BYTE TexCoordCount; // coordinates per vertex (projectors write it)
+    BYTE TexCoordProjected : 1; // the coordinates are projective
+    BYTE : 7;
 
     UTexModifier() {}
 

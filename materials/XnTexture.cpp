@@ -117,6 +117,156 @@ void* FStaticTexture::GetRawTextureData(INT MipIndex)
     return Mip.DataArray.GetData();
 }
 
+namespace
+{
+// Distinct colours of the level-colouring view, by level.
+constexpr FColor LevelColours[] = {
+    FColor(255, 0, 0),   FColor(0, 255, 0),   FColor(0, 0, 255),     FColor(255, 255, 0),
+    FColor(255, 0, 255), FColor(0, 255, 255), FColor(255, 128, 0),   FColor(128, 0, 255),
+    FColor(0, 128, 64),  FColor(128, 128, 128), FColor(255, 255, 255), FColor(64, 32, 0),
+};
+
+// Copies Count bytes from the level's bytes at Offset, zero past what it holds.
+void CopyHeld(BYTE* Dest, const TArray<BYTE>& Bytes, SQWORD Offset, INT Count)
+{
+    const SQWORD Held = std::clamp<SQWORD>(Bytes.Num() - Offset, 0, Count);
+    if (Held)
+        appMemcpy(Dest, Bytes.GetTypedData() + Offset, (INT)Held);
+    if (Held < Count)
+        appMemset(Dest + Held, 0, Count - (INT)Held);
+}
+
+// Rows of RowBytes from the level's bytes to Dest, DestStride apart; one copy
+// when the strides match.
+void CopyRows(BYTE* Dest, INT DestStride, const TArray<BYTE>& Bytes, INT RowBytes, INT Rows)
+{
+    if (RowBytes <= 0 || Rows <= 0)
+        return;
+    if (RowBytes == DestStride)
+        CopyHeld(Dest, Bytes, 0, RowBytes * Rows);
+    else
+        for (INT Row = 0; Row < Rows; Row++)
+            CopyHeld(Dest + (SQWORD)Row * DestStride, Bytes, (SQWORD)Row * RowBytes, RowBytes);
+}
+
+_WORD To565(FColor C) { return (_WORD)(((C.R >> 3) << 11) | ((C.G >> 2) << 5) | (C.B >> 3)); }
+
+// Fills Dest with one colour in the destination's layout.
+void FillLevelColour(BYTE* Dest, INT DestStride, INT DestFormat, INT W, INT H, FColor Colour)
+{
+    if (DestFormat == TEXF_RGBA8)
+    {
+        Colour.A = 128;
+        for (INT Row = 0; Row < H; Row++)
+            for (INT X = 0; X < DestStride / 4; X++)
+                appMemcpy(Dest + (SQWORD)Row * DestStride + X * 4, &Colour, 4);
+        return;
+    }
+    if (DestFormat != TEXF_DXT1 && DestFormat != TEXF_DXT3 && DestFormat != TEXF_DXT5)
+        return;
+    const INT BlockBytes = DestFormat == TEXF_DXT1 ? 8 : 16;
+    BYTE Block[16];
+    appMemset(Block, 0, sizeof(Block));
+    BYTE* ColourHalf = Block + BlockBytes - 8;
+    if (DestFormat == TEXF_DXT3)
+        appMemset(Block, 0xFF, 8); // every alpha 15
+    else if (DestFormat == TEXF_DXT5)
+        Block[0] = Block[1] = 0xFF; // both end alphas 255, indices 0
+    const _WORD End = To565(Colour);
+    appMemcpy(ColourHalf, &End, 2);
+    appMemcpy(ColourHalf + 2, &End, 2);
+    const INT BlocksX = std::max(W, 4) / 4, BlocksY = std::max(H, 4) / 4;
+    for (INT BY = 0; BY < BlocksY; BY++)
+        for (INT BX = 0; BX < BlocksX; BX++)
+            appMemcpy(Dest + (SQWORD)BY * DestStride + BX * BlockBytes, Block, BlockBytes);
+}
+} // namespace
+
+void FStaticTexture::GetTextureData(INT MipIndex, void* DestData, INT DestStride, ETextureFormat DestFormat,
+                                    UBOOL bColorMips)
+{
+    if (MipIndex < 0 || MipIndex >= Texture->Mips.Num())
+        return;
+    FMipmap& Mip = Texture->Mips(MipIndex);
+    if (!Texture->bProcedural)
+        Mip.DataArray.Load();
+    BYTE* Dest = (BYTE*)DestData;
+    const INT W = std::max(Mip.USize, 0), H = std::max(Mip.VSize, 0);
+    const INT Format = Texture->Format;
+    const TArray<BYTE>& Bytes = Mip.DataArray;
+
+    if (bColorMips)
+    {
+        const INT Level = (MipIndex + Texture->Mips.Num()) % (INT)(sizeof(LevelColours) / sizeof(LevelColours[0]));
+        FillLevelColour(Dest, DestStride, DestFormat, W, H, LevelColours[Level]);
+        return;
+    }
+    if (DestFormat == TEXF_DXT1 || DestFormat == TEXF_DXT3 || DestFormat == TEXF_DXT5)
+    {
+        CopyRows(Dest, DestStride, Bytes, 4 * TextureRowBytes(Format, std::max(W, 4)), std::max(H, 4) / 4);
+        return;
+    }
+    if (DestFormat == Format)
+    {
+        CopyRows(Dest, DestStride, Bytes, TextureRowBytes(Format, W), H);
+        return;
+    }
+    if (DestFormat != TEXF_RGBA8)
+        return;
+
+    const BYTE* Src = Bytes.GetTypedData();
+    const SQWORD Held = Bytes.Num();
+    if (Format == TEXF_G16)
+    {
+        for (INT Y = 0; Y < H; Y++)
+        {
+            FColor* Row = (FColor*)(Dest + (SQWORD)Y * DestStride);
+            for (INT X = 0; X < W; X++)
+            {
+                const SQWORD At = ((SQWORD)Y * W + X) * 2 + 1;
+                const BYTE Grey = At < Held ? Src[At] : 0;
+                Row[X] = At < Held ? FColor(Grey, Grey, Grey, 255) : FColor(0, 0, 0, 0);
+            }
+        }
+        return;
+    }
+    const bool Nibbles = Format == TEXF_P4 || Format == TEXF_P4_PADDED;
+    if (!Nibbles && Format != TEXF_P8 && Format != TEXF_P8_PADDED)
+        return;
+    UPalette* Palette = Texture->Palette;
+    if (!Palette)
+        return;
+    // The palette's colours only; entries past a shorter palette are zero.
+    FColor Table[256];
+    appMemset(Table, 0, sizeof(Table));
+    const INT Count = std::min(Palette->Colors.Num(), Nibbles ? 16 : 256);
+    if (Count > 0)
+        appMemcpy(Table, Palette->Colors.GetData(), Count * 4);
+    if (Texture->bMaskedAlpha)
+        Table[0] = FColor(0, 0, 0, 0);
+    for (INT Y = 0; Y < H; Y++)
+    {
+        FColor* Row = (FColor*)(Dest + (SQWORD)Y * DestStride);
+        const SQWORD First = (SQWORD)Y * W;
+        if (!Nibbles && First + W <= Held)
+        {
+            const BYTE* Indices = Src + First;
+            for (INT X = 0; X < W; X++)
+                Row[X] = Table[Indices[X]];
+            continue;
+        }
+        for (INT X = 0; X < W; X++)
+        {
+            const SQWORD Texel = First + X;
+            const SQWORD At = Nibbles ? Texel / 2 : Texel;
+            if (At >= Held)
+                Row[X] = FColor(0, 0, 0, 0);
+            else
+                Row[X] = Table[Nibbles ? (Src[At] >> ((Texel & 1) * 4)) & 15 : Src[At]];
+        }
+    }
+}
+
 FStaticCubemap::FStaticCubemap(UCubemap* InCubemap)
     : Cubemap(InCubemap), CacheId(((QWORD)(DWORD)InCubemap->GetIndex() << 8) | CID_RenderTexture), Revision(1)
 {
@@ -136,6 +286,40 @@ INT FStaticCubemap::GetRevision()
             Revision++;
         }
     return Revision;
+}
+
+namespace
+{
+// Face 0's answer through a temporary resource (a new cache index each
+// time), or the faceless default.
+template <typename F>
+INT FaceAnswer(UCubemap* Cubemap, INT Default, F Answer)
+{
+    UTexture* Face = Cubemap->Faces[0];
+    if (!Face)
+        return Default;
+    FStaticTexture Wrapper(Face);
+    return Answer(Wrapper);
+}
+} // namespace
+
+INT FStaticCubemap::GetWidth() { return FaceAnswer(Cubemap, 4, [](FStaticTexture& T) { return T.GetWidth(); }); }
+INT FStaticCubemap::GetHeight() { return FaceAnswer(Cubemap, 4, [](FStaticTexture& T) { return T.GetHeight(); }); }
+INT FStaticCubemap::GetNumMips() { return FaceAnswer(Cubemap, 1, [](FStaticTexture& T) { return T.GetNumMips(); }); }
+ETextureFormat FStaticCubemap::GetFormat()
+{
+    return (ETextureFormat)FaceAnswer(Cubemap, TEXF_RGBA8, [](FStaticTexture& T) { return (INT)T.GetFormat(); });
+}
+INT FStaticCubemap::GetUClamp() { return FaceAnswer(Cubemap, 0, [](FStaticTexture& T) { return T.GetUClamp(); }); }
+INT FStaticCubemap::GetVClamp() { return FaceAnswer(Cubemap, 0, [](FStaticTexture& T) { return T.GetVClamp(); }); }
+
+FTexture* FStaticCubemap::GetFace(INT Face)
+{
+    if (Face < 0 || Face >= 6 || !Cubemap->Faces[Face])
+        return nullptr;
+    UBitmapMaterial* Frame = Cubemap->Faces[Face]->Get(Cubemap->LastUpdateTime, nullptr);
+    FBaseTexture* Resource = Frame ? Frame->GetRenderInterface() : nullptr;
+    return Resource ? Resource->GetTextureInterface() : nullptr;
 }
 
 /*-----------------------------------------------------------------------------

@@ -112,7 +112,13 @@ public:
     ETextureFormat GetFormat() override;
     INT GetUClamp() override;
     INT GetVClamp() override;
+    // Unless procedural, loads the level first; null for an index outside.
     void* GetRawTextureData(INT MipIndex) override;
+    // Block rows for DXT targets, rows for the same format, the conversions
+    // to 32-bit colour (palette indices, 16-bit grey); only what the level
+    // holds is read, zero beyond; other pairs write nothing.
+    void GetTextureData(INT MipIndex, void* Dest, INT DestStride, ETextureFormat DestFormat,
+                        UBOOL bColorMips) override;
     UTexture* GetUTexture() override { return Texture; }
 };
 
@@ -129,6 +135,17 @@ public:
     QWORD GetCacheId() override { return CacheId; }
     // Bumps once for the cube's own change flag and once per changed face.
     INT GetRevision() override;
+    // Face 0's answers (through a temporary resource); without a face 0 a
+    // 4 x 4 colour texture of one level.
+    INT GetWidth() override;
+    INT GetHeight() override;
+    INT GetFirstMip() override { return 0; }
+    INT GetNumMips() override;
+    ETextureFormat GetFormat() override;
+    INT GetUClamp() override;
+    INT GetVClamp() override;
+    // The face's current frame at the cube's time; null outside 0..5 or unset.
+    FTexture* GetFace(INT Face) override;
     UCubemap* GetCubemap() override { return Cubemap; }
 };
 
