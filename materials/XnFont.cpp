@@ -5,6 +5,11 @@
 
 IMPLEMENT_CLASS(UFont)
 
+FArchive& operator<<(FArchive& Ar, FFontCharacter& C)
+{
+    return Ar << C.StartU << C.StartV << C.USize << C.VSize;
+}
+
 namespace
 {
 // A typed reference through the archive as an object reference, copied bit
