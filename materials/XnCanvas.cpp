@@ -31,8 +31,12 @@ UFinalBlend* UCanvas::GetTileBlend()
     if (!GCanvasTileBlend)
     {
         GCanvasTileBlend = ConstructObject<UFinalBlend>(UFinalBlend::StaticClass());
+        // Let go at the next collection; without the list (before the engine
+        // starts) kept for good, so the pointer never outlives its object.
         if (GGlobalTempObjects)
             GGlobalTempObjects->AddGlobalObject((UObject**)&GCanvasTileBlend);
+        else
+            GCanvasTileBlend->AddToRoot();
     }
     return GCanvasTileBlend;
 }

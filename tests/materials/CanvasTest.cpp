@@ -32,6 +32,10 @@ protected:
 
     void SetUp() override
     {
+        // The engine's list of temporary objects, as the canvas's blend finds
+        // it in the program.
+        if (!GGlobalTempObjects)
+            GGlobalTempObjects = Make<UGlobalTempObjects>();
         Viewport = NewBareObject<UNullViewport>("CanvasViewport");
         Viewport->SizeX = 640;
         Viewport->SizeY = 480;
@@ -144,8 +148,6 @@ TEST_F(CanvasTest, StylesChooseTheSharedBlend)
 
 TEST_F(CanvasTest, TheSharedBlendIsRemadeAfterACollection)
 {
-    if (!GGlobalTempObjects)
-        GGlobalTempObjects = Make<UGlobalTempObjects>();
     UTexture* Texture = Make<UTexture>();
     Texture->AddToRoot();
     Canvas->Style = 1;
