@@ -180,6 +180,9 @@ void StartOnce()
     FName::StaticInit();
     RegisterEngineClasses();
     UObject::StaticInit();
+    // Every font page's wrapper takes a new object name: names made after
+    // start-up take heap blocks, not the fixed pool.
+    g_UseNamePool = 0;
     UObject* Outer = (UObject*)UObject::GetTransientPackage();
     SampleTexture = MakeTexture(UTexture::StaticClass(), 5, 16, 16, 5);
     UPalette* Palette = (UPalette*)UObject::StaticConstructObject(UPalette::StaticClass(), Outer, NAME_None,

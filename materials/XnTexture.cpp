@@ -49,6 +49,10 @@ SQWORD TexelCount(INT W, INT H)
     return N > INT_MAX ? -1 : N;
 }
 
+// The most texels a procedural level is given: 4096 x 4096, four times the
+// largest texture the graphics chip addresses.
+constexpr SQWORD MaxProceduralTexels = (SQWORD)4096 * 4096;
+
 // The 32-bit texels a mip holds out of the first N it should have.
 INT PresentTexels(const FMipmap& Mip, SQWORD N)
 {
@@ -407,7 +411,7 @@ void UTexture::Serialize(FArchive& Ar)
         for (FMipmap& Mip : Mips)
         {
             const SQWORD N = TexelCount(Mip.USize, Mip.VSize);
-            if (N < 0)
+            if (N < 0 || N > MaxProceduralTexels)
             {
                 if (Ar.IsLoading())
                     appThrowf("%s: a procedural mip level of %i x %i texels", GetFullName(), Mip.USize, Mip.VSize);
