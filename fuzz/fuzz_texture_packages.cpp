@@ -335,6 +335,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             T->LODSet = (Fields[3] >> 4) & 7;
         }
     }
+    // Each page wrapper takes a new name, and names are never freed: past a
+    // budget fonts load as the content tool does, without wrappers.
+    static INT WrapperBudget = 100000;
+    GIsUCC = Kind == KindFont && WrapperBudget <= 0;
     FFuzzTextureReader Reader(Bytes.GetTypedData(), Bytes.Num());
     bool Refused = false;
     try
@@ -354,6 +358,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     }
     else if (UFont* Font = Cast<UFont>(Object))
     {
+        if (!GIsUCC)
+            WrapperBudget -= Font->Pages.Num();
         for (INT C = 0; C < 256; C++)
             Font->FindGlyph((BYTE)C);
         for (FFontPage& Page : Font->Pages)
