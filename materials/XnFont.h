@@ -58,4 +58,10 @@ public:
 
     // The glyph of code C and its page, or null (no page, no such entry).
     const FFontCharacter* FindGlyph(BYTE C, const FFontPage** OutPage = nullptr) const;
+    // The glyph's width in texels; 0 without a glyph.
+    INT GlyphWidth(BYTE C) const
+    {
+        const FFontCharacter* Glyph = FindGlyph(C);
+        return Glyph ? Glyph->USize : 0;
+    }
 };

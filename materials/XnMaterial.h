@@ -27,7 +27,7 @@ public:
     DWORD bUseFallback : 1;
     DWORD bValidated : 1;
     DWORD bNoSorting : 1; // never asks to be sorted, whatever its blending
-    DWORD : 1;
+    DWORD bRunTime : 1; // made by the renderer while running, not loaded
     DWORD bStencilWriter : 1;
     DWORD : 27;
     // Heat drawn in thermal vision when there is no ThermalMaterial.

@@ -61,6 +61,21 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode*, FVector*, 
     RecordStandInCall("GetFrame", (const UObject*)Owner);
 }
 
+FCoords USkeletalMeshInstance::GetBoneCoords(DWORD BoneIndex, INT)
+{
+    if (BoneIndex >= (DWORD)CachedBoneCoords.Num())
+        return GMath.IdentityCoords;
+    const FCoords& Bone = CachedBoneCoords(BoneIndex);
+    const FMatrix ToWorld = MeshToWorld();
+    const FMatrix T = Bone.Matrix() * ToWorld;
+    auto Axis = [&T](FVector V) {
+        const FVector A = T.TransformNormal(V);
+        return A.Size() >= 0.0000001f ? A.SafeNormal() : A;
+    };
+    return FCoords(ToWorld.TransformFVector(Bone.Origin), Axis(FVector(1, 0, 0)), Axis(FVector(0, 1, 0)),
+                   Axis(FVector(0, 0, 1)));
+}
+
 INT USkeletalMeshInstance::MatchRefBone(FName BoneName)
 {
     USkeletalMesh* Skel = SkelMesh();

@@ -266,6 +266,10 @@ public:
     // The index of the reference bone of that name, aliases resolved; -1
     // when none.
     virtual INT MatchRefBone(FName BoneName);
+    // The world frame of the bone in the cached pose (axes normalised); the
+    // unit frame for a bone the pose does not hold. The pose itself is
+    // refreshed by its evaluation, which is not built yet.
+    virtual FCoords GetBoneCoords(DWORD BoneIndex, INT bNoUpdate);
     // Evaluates the skeleton without drawing; recorded until pose
     // evaluation lands.
     void GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, FVector* Verts, INT Size, INT& LODRequest,

@@ -9,6 +9,7 @@
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnTerrainInfo.h"
+#include "physics/KScript.h"
 #include "physics/XnMover.h"
 #include "render/XnProjector.h"
 #include "engine/XnInteractionMaster.h"
@@ -24,7 +25,7 @@
 #include "world/XnController.h"
 #include "world/XnLevel.h"
 #include "physics/XnPawn.h"
-#include "physics/XnPrimEffects.h"
+#include "physics/XnPrim.h"
 #include "world/XnPlayer.h"
 #include "script/XnNative.h"
 
@@ -157,6 +158,7 @@ void RegisterEngineClasses()
     UReachSpec::StaticClass();
     ULevelSummary::StaticClass();
     UEModifier::StaticClass();
+    UKarmaParamsCollision::StaticClass();
     UKvAbstractTerroristMgr::StaticClass();
     UKvMissionObjectiveBase::StaticClass();
     ULevelBase::StaticClass();
@@ -187,6 +189,7 @@ void RegisterEngineClasses()
     ATerrainInfo::StaticClass();
     AMover::StaticClass();
     AProjector::StaticClass();
+    AKvLightProjector::StaticClass();
     UProjectorPrimitive::StaticClass();
     UModel::StaticClass();
     UPolys::StaticClass();
