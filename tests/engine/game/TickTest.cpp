@@ -36,8 +36,15 @@ namespace
 {
 // What the tick did, in order.
 std::vector<std::string> GOrder;
-// The canvas utility's tiles, recorded.
+// The canvas utility's calls, recorded.
 TArray<FCanvasUtilCall> GCanvasTiles;
+INT TileCount()
+{
+    INT Count = 0;
+    for (const FCanvasUtilCall& Call : GCanvasTiles)
+        Count += Call.Kind == FCanvasUtilCall::Tile;
+    return Count;
+}
 
 std::string Delta(FLOAT D)
 {
@@ -556,7 +563,7 @@ TEST_F(TickTest, LoadingFramesGreyTheLastPictureOnce)
     Run();
     EXPECT_EQ(GOrder, (std::vector<std::string>{Level, "Lock", "Unlock", "Present"}));
     EXPECT_FALSE(GUsingZolvaTexturesInShadowBuffer);
-    ASSERT_EQ(GCanvasTiles.Num(), 1);
+    ASSERT_EQ(TileCount(), 1);
     const FCanvasUtilCall& Tile = GCanvasTiles(0);
     EXPECT_EQ(Tile.Kind, FCanvasUtilCall::Tile);
     EXPECT_EQ(std::vector<FLOAT>({Tile.X1, Tile.Y1, Tile.X2, Tile.Y2, Tile.U1, Tile.V1, Tile.U2, Tile.V2, Tile.Z}),
@@ -579,7 +586,7 @@ TEST_F(TickTest, LoadingFramesGreyTheLastPictureOnce)
     GOrder.clear();
     Run();
     EXPECT_EQ(GOrder, (std::vector<std::string>{Level, "Lock", "Unlock", "Present"}));
-    EXPECT_EQ(GCanvasTiles.Num(), 1);
+    EXPECT_EQ(TileCount(), 1);
     EXPECT_EQ(Canvas->Font, Default);
     Player->GetStateFrame()->StateNode = nullptr;
     GOrder.clear();
@@ -592,7 +599,7 @@ TEST_F(TickTest, LoadingFramesGreyTheLastPictureOnce)
     GOrder.clear();
     Run();
     EXPECT_EQ(GOrder, (std::vector<std::string>{Level, "Lock"}));
-    EXPECT_EQ(GCanvasTiles.Num(), 1);
+    EXPECT_EQ(TileCount(), 1);
 
     // A collection takes both objects; the next period builds them again.
     Viewport->bCanLock = 1;
@@ -600,7 +607,7 @@ TEST_F(TickTest, LoadingFramesGreyTheLastPictureOnce)
     EXPECT_EQ(WhiteTexture, nullptr);
     EXPECT_EQ(FinalBlend, nullptr);
     Run();
-    EXPECT_EQ(GCanvasTiles.Num(), 2);
+    EXPECT_EQ(TileCount(), 2);
     EXPECT_NE(FinalBlend, nullptr);
 
     Viewport->Actor = nullptr;
