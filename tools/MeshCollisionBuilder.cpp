@@ -9,6 +9,8 @@ namespace
 constexpr _WORD NoNode = 0xFFFF;
 // Corners nearer a splitting plane than this count as on it.
 constexpr FLOAT OnPlane = 1e-4f;
+// Unit normals nearer one another than this (or its opposite) are one plane.
+constexpr FLOAT SameNormal = 0.99999f;
 
 using FTriangle = FMeshCollisionBuilder::FTriangle;
 
@@ -65,6 +67,17 @@ FBox BoxOf(const std::vector<FTriangle>& List, size_t From = 0)
     return Box;
 }
 
+// A triangle of (nearly) no area has no reliable plane: as a splitter it
+// would put every other triangle in its coplanar chain. Such triangles (the
+// slivers a cut near a corner leaves, or degenerate ones given) cover no
+// area and are left out.
+UBOOL HasArea(const FTriangle& T)
+{
+    const FVector AB = T.B - T.A, AC = T.C - T.A, BC = T.C - T.B;
+    const FLOAT Longest = std::fmax(AB.SizeSquared(), std::fmax(AC.SizeSquared(), BC.SizeSquared()));
+    return (AB ^ AC).Size() > 1e-5f * Longest && Longest > 0.0f;
+}
+
 // Cuts a triangle by the plane into pieces behind and in front of it (each
 // piece keeps the triangle's facing).
 void Split(const FTriangle& T, const FPlane& Plane, std::vector<FTriangle>& Back, std::vector<FTriangle>& Front)
@@ -88,7 +101,11 @@ void Split(const FTriangle& T, const FPlane& Plane, std::vector<FTriangle>& Back
     }
     auto Fan = [&](const std::vector<FVector>& Poly, std::vector<FTriangle>& Out) {
         for (size_t i = 1; i + 1 < Poly.size(); i++)
-            Out.push_back({Poly[0], Poly[i], Poly[i + 1], T.Material});
+        {
+            const FTriangle Piece{Poly[0], Poly[i], Poly[i + 1], T.Material};
+            if (HasArea(Piece))
+                Out.push_back(Piece);
+        }
     };
     Fan(B, Back);
     Fan(F, Front);
@@ -107,7 +124,10 @@ _WORD BuildTree(FMeshWriter& W, const std::vector<FTriangle>& List)
         const FTriangle& T = List[i];
         const FLOAT D[3] = {Plane.PlaneDot(T.A), Plane.PlaneDot(T.B), Plane.PlaneDot(T.C)};
         const FLOAT Lo = std::fmin(D[0], std::fmin(D[1], D[2])), Hi = std::fmax(D[0], std::fmax(D[1], D[2]));
-        if (Lo > -OnPlane && Hi < OnPlane)
+        // The walks test a chain by each member's own plane: a member must
+        // lie in the splitter's plane and share its normal (either facing).
+        const FVector Normal = ((T.B - T.A) ^ (T.C - T.A)).SafeNormal();
+        if (Lo > -OnPlane && Hi < OnPlane && fabsf(Normal | static_cast<const FVector&>(Plane)) >= SameNormal)
             Coplanar.push_back(T);
         else if (Hi < OnPlane)
             Back.push_back(T);
@@ -196,23 +216,27 @@ void FMeshCollisionBuilder::Build(UStaticMesh* Mesh, UBOOL bChain) const
     Mesh->CollisionDataState = 0;
     Mesh->BoundingBox = FBox(0);
     FMeshWriter W{Mesh, {}};
+    std::vector<FTriangle> Kept;
+    for (const FTriangle& T : Triangles)
+        if (HasArea(T))
+            Kept.push_back(T);
     if (!bChain)
     {
-        BuildTree(W, Triangles);
+        BuildTree(W, Kept);
         return;
     }
     // Each node's box holds its triangle and every later one.
-    const INT Count = (INT)Triangles.size();
+    const INT Count = (INT)Kept.size();
     std::vector<FBox> Rest(Count, FBox(0));
     for (INT i = Count - 1; i >= 0; i--)
     {
-        Rest[i] = BoxOf({Triangles[i]});
+        Rest[i] = BoxOf({Kept[i]});
         if (i + 1 < Count)
             Rest[i] += Rest[i + 1];
     }
     for (INT i = 0; i < Count; i++)
     {
-        W.NewNode(W.Add(Triangles[i]), Rest[i]);
+        W.NewNode(W.Add(Kept[i]), Rest[i]);
         if (i > 0)
             Mesh->CollisionNodes(i - 1).ChildIndices[0] = (_WORD)i;
     }

@@ -9,7 +9,8 @@
 // plane form the node's coplanar chain; a triangle crossing it is cut into
 // pieces, which go to both sides as triangles of their own), every node box
 // holding the triangles below it; or, for a convex mesh, a chain of nodes
-// whose back child is the next one. Vertices at one place are shared.
+// whose back child is the next one. Vertices at one place are shared;
+// triangles (and cut pieces) of no area are left out.
 #pragma once
 
 #include <vector>
