@@ -25,6 +25,9 @@ struct FMeshCollisionBuilder
         BYTE Material;
     };
     std::vector<FTriangle> Triangles;
+    // Each splitter chosen for few cuts and even sides (else the first
+    // triangle of its part splits it).
+    UBOOL bBalanced = 0;
 
     void AddTriangle(const FVector& A, const FVector& B, const FVector& C, BYTE Material = 0)
     {
