@@ -26,6 +26,10 @@ public:
     // Whether the material blends with what lies behind it. Least form: no
     // material does until the material family lands.
     virtual UBOOL IsTransparent() { return 0; }
+    // The size in texels of what the material draws; 0 for none. Least form:
+    // no material has one until the textures land.
+    virtual INT MaterialUSize() { return 0; }
+    virtual INT MaterialVSize() { return 0; }
 };
 
 // A material that wraps another and changes how it is drawn.
