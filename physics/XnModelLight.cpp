@@ -1,5 +1,7 @@
 #include "physics/XnModelLight.h"
 
+#include <type_traits>
+
 static constexpr INT VER_LIGHTMAP_TEXTURE_SIZES = 119;
 static constexpr INT VER_LIGHTMAP_PALETTE = 122;
 
@@ -85,36 +87,60 @@ FLightProjectorVertex Crossing(const FLightProjectorVertex& B, const FLightProje
 template <class TVertex>
 void ClipToFrustum(TArray<TVertex>& Vertices, const FPlane* Planes)
 {
-    TArray<FLOAT>& Dist = GClipDistances;
+    static_assert(std::is_trivially_destructible_v<TVertex>);
     for (INT p = 0; p < 6 && Vertices.Num(); p++)
     {
         const FPlane& Plane = Planes[p];
         const FVector& Normal = Plane;
-        Dist.Reset();
-        for (const TVertex& V : Vertices)
-            Dist.AddItem(Plane.PlaneDot(PositionOf(V)));
-        // A crossing goes in before the vertex that ends a crossed edge;
-        // each vertex's previous one is the original vertex before it.
-        for (INT i = 0, Prev = Vertices.Num() - 1; i < Vertices.Num(); Prev = i++)
+        const INT Num = Vertices.Num();
+        GClipDistances.Reset();
+        GClipDistances.Add(Num);
+        FLOAT* Dist = GClipDistances.GetTypedData();
+        UBOOL bBehind = 0;
         {
-            const FLOAT DA = Dist(i), DB = Dist(Prev);
-            if ((DA > 0.0f && DB < 0.0f) || (DA < 0.0f && DB > 0.0f))
+            const TVertex* V = Vertices.GetTypedData();
+            for (INT i = 0; i < Num; i++)
             {
-                const TVertex A = Vertices(i), B = Vertices(Prev);
-                const FLOAT T = (Plane.W - (PositionOf(B) | Normal)) / ((PositionOf(A) - PositionOf(B)) | Normal);
-                Vertices.InsertItem(Crossing(B, A, T), i);
-                Dist.InsertItem(0.0f, i);
-                if (Prev > i)
-                    Prev++;
-                i++;
+                Dist[i] = Plane.PlaneDot(PositionOf(V[i]));
+                bBehind |= Dist[i] < 0.0f;
             }
         }
-        // Vertices behind the plane go; those on it stay.
-        INT Kept = 0;
-        for (INT i = 0; i < Vertices.Num(); i++)
-            if (Dist(i) >= 0.0f)
-                Vertices(Kept++) = Vertices(i);
-        Vertices.Remove(Kept, Vertices.Num() - Kept);
+        // Nothing behind the plane: no crossing either.
+        if (!bBehind)
+            continue;
+        // A crossing goes in before each vertex A whose edge from the
+        // previous vertex B has its ends strictly on either side; then the
+        // vertices behind the plane go. Written from the back of the array
+        // grown by the crossings, so that nothing is overwritten before it
+        // is read, then moved to the front.
+        INT Crossings = 0;
+        for (INT i = 0, Prev = Num - 1; i < Num; Prev = i++)
+            Crossings += (Dist[i] > 0.0f && Dist[Prev] < 0.0f) || (Dist[i] < 0.0f && Dist[Prev] > 0.0f);
+        const TVertex Last = Vertices(Num - 1);
+        const FLOAT LastDist = Dist[Num - 1];
+        if (Crossings)
+            Vertices.Add(Crossings);
+        TVertex* V = Vertices.GetTypedData();
+        INT Write = Num + Crossings;
+        for (INT i = Num - 1; i >= 0; i--)
+        {
+            const TVertex A = V[i];
+            const TVertex B = i ? V[i - 1] : Last;
+            const FLOAT DA = Dist[i], DB = i ? Dist[i - 1] : LastDist;
+            if (DA >= 0.0f)
+                V[--Write] = A;
+            if ((DA > 0.0f && DB < 0.0f) || (DA < 0.0f && DB > 0.0f))
+            {
+                const FLOAT T = (Plane.W - (PositionOf(B) | Normal)) / ((PositionOf(A) - PositionOf(B)) | Normal);
+                V[--Write] = Crossing(B, A, T);
+            }
+        }
+        const INT Kept = Num + Crossings - Write;
+        for (INT i = 0; i < Kept; i++)
+            V[i] = V[Write + i];
+        // Plain records: dropping the tail needs no destructor, and the
+        // storage stays for the next clip.
+        Vertices.Count = Kept;
     }
 }
 
@@ -146,8 +172,9 @@ void UModel::AttachProjector(INT iNode, FProjectorRenderInfo* RenderInfo, FPlane
     // The node polygon, last vertex first.
     TArray<FVector>& Polygon = GClipPoints;
     Polygon.Reset();
-    for (INT i = Node.NumVertices - 1; i >= 0; i--)
-        Polygon.AddItem(Points(Verts(Node.iVertPool + i).pVertex));
+    Polygon.Add(Node.NumVertices);
+    for (INT i = 0; i < Node.NumVertices; i++)
+        Polygon(i) = Points(Verts(Node.iVertPool + Node.NumVertices - 1 - i).pVertex);
     ClipToFrustum(Polygon, FrustumPlanes);
     if (!Polygon.Num())
     {
