@@ -93,9 +93,15 @@ void ClipToFrustum(TArray<TVertex>& Vertices, const FPlane* Planes)
         const FPlane& Plane = Planes[p];
         const FVector& Normal = Plane;
         const INT Num = Vertices.Num();
-        GClipDistances.Reset();
-        GClipDistances.Add(Num);
-        FLOAT* Dist = GClipDistances.GetTypedData();
+        // Node polygons are short: their distances fit on the stack.
+        FLOAT Local[64];
+        FLOAT* Dist = Local;
+        if (Num > 64)
+        {
+            GClipDistances.Reset();
+            GClipDistances.Add(Num);
+            Dist = GClipDistances.GetTypedData();
+        }
         UBOOL bBehind = 0;
         {
             const TVertex* V = Vertices.GetTypedData();
