@@ -116,6 +116,8 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_BOOL(W, AActor, bRenderable);
     XN_SCRIPT_BOOL(W, AActor, bSkipBeginPlay);
     XN_SCRIPT_BOOL(W, AActor, bKeepInActorList);
+    XN_SCRIPT_BOOL(W, AActor, bHiddenUnavailable);
+    XN_SCRIPT_BOOL(W, AActor, bDestroyWhenUnavailable);
     XN_SCRIPT_MEMBER(W, AActor, LastRenderTime, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, TimerRate, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, TimerCounter, T::Float());
@@ -500,6 +502,23 @@ void WriteEffects()
     W.Finish();
 }
 
+// The navigation network's paths, stored with their level as these
+// properties.
+void WriteReachSpec()
+{
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(UReachSpec));
+    XN_SCRIPT_MEMBER(W, UReachSpec, bPruned, T::Byte());
+    XN_SCRIPT_MEMBER(W, UReachSpec, Distance, T::Int());
+    XN_SCRIPT_MEMBER(W, UReachSpec, CollisionRadius, T::Int());
+    XN_SCRIPT_MEMBER(W, UReachSpec, CollisionHeight, T::Int());
+    XN_SCRIPT_MEMBER(W, UReachSpec, ReachFlags, T::Int());
+    XN_SCRIPT_MEMBER(W, UReachSpec, MaxLandingVelocity, T::Int());
+    XN_SCRIPT_BOOL(W, UReachSpec, bForced);
+    XN_SCRIPT_MEMBER(W, UReachSpec, Start, T::Object(ANavigationPoint::StaticClass()));
+    XN_SCRIPT_MEMBER(W, UReachSpec, End, T::Object(ANavigationPoint::StaticClass()));
+    W.Finish();
+}
+
 void WriteMissionDescription(const FEnginePackageOptions& Options)
 {
     FScriptClassWriter W(XN_NATIVE_SCRIPT(UKvMissionDescription));
@@ -531,6 +550,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteInteractions(Core, Options);
     WriteMissionDescription(Options);
     WriteEffects();
+    WriteReachSpec();
     if (Options.bTestClasses)
         WriteTestClasses();
     SavePackageFile(CorePackage, "Core.u");
