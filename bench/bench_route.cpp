@@ -71,7 +71,7 @@ FRouteScene& Scene(INT Size)
     S->Pawn->WalkSpeedFactor = 0.5f;
     S->Pawn->Location = S->Lattice.At(0, 0)->Location;
     S->Pawn->Anchor = S->Lattice.At(0, 0);
-    // The usability test is the search's, applied once: every lattice spec
+    // The usability test is the search's, applied once: every lattice path
     // passes it.
     std::unordered_map<const ANavigationPoint*, INT> IndexOf;
     for (size_t i = 0; i < S->Lattice.Points.size(); i++)

@@ -1,7 +1,7 @@
+#include "physics/XnPawn.h"
+
 #include <algorithm>
 #include <cmath>
-
-#include "physics/XnPawn.h"
 
 #include "core/XnStandIns.h"
 #include "game/XnKvProfStats.h"

@@ -26,7 +26,7 @@ struct FNavLattice
 // point's specs inside it), so large lattices keep the name table small;
 // each lattice needs an Outer of its own.
 FNavLattice BuildNavLattice(INT Size, ALevelInfo* Info, UObject* Outer, DWORD Seed, INT MaxExtra = 100);
-// New random extras for every spec of the lattice.
+// New random extras for every path of the lattice.
 void RandomizeNavLattice(FNavLattice& Lattice, DWORD Seed, INT MaxExtra);
 
 // The reference search: a plain Dijkstra with std::priority_queue over the
