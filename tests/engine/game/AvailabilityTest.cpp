@@ -121,7 +121,8 @@ TEST_F(AvailabilityTest, GameTypeZeroLeavesTheLevelAsItIsAndTheLevelInfoIsNeverT
     AGameInfo::ProcessKvAvailabilty(F.Level, GameType);
     EXPECT_EQ(F.Level->Actors(0), F.Info);
     EXPECT_FALSE(F.Info->bHidden || F.Info->bDeleteMe);
-    Before[1]->XLevel = nullptr;
+    // Back in the list, so the fixture frees it with the level.
+    F.Level->Actors.AddItem(Before[1]);
 }
 
 TEST_F(AvailabilityTest, InteractiveObjectsLeaveTheListAndTheTickGroupsFollow)
@@ -161,7 +162,7 @@ TEST_F(AvailabilityTest, InteractiveObjectsLeaveTheListAndTheTickGroupsFollow)
     {
         ExpectWithdrawn(Gone);
         EXPECT_FALSE(Gone->bDeleteMe);
-        Gone->XLevel = nullptr;
+        F.Level->Actors.AddItem(Gone);
     }
     EXPECT_FALSE(Radio->bHidden);
     EXPECT_EQ(F.Audio->Calls, Notes({"Sign", "Door", "Hatch"}));
@@ -244,7 +245,7 @@ TEST_F(AvailabilityTest, WithoutThePackageEveryUnavailableActorLeavesTheList)
     {
         ExpectWithdrawn(Gone);
         EXPECT_FALSE(Gone->bDeleteMe);
-        Gone->XLevel = nullptr;
+        F.Level->Actors.AddItem(Gone);
     }
 }
 
@@ -253,12 +254,12 @@ TEST_F(AvailabilityTest, TheMapNumberLivesOnTheEngine)
     UEngine* Saved = g_pEngine;
     g_pEngine = Engine;
     auto Call = [](AGameInfo* Game, INT Number, FScriptAssembler Args) {
-        Args.EndParms();
+        Args.EndParms().Token(EX_Nothing);
         FFrame Stack(Game);
         Stack.Code = Args.Code.data();
         INT Result = -1;
         GNatives[Number](Game, Stack, &Result);
-        EXPECT_EQ(Stack.Code, Args.Code.data() + Args.Code.size());
+        EXPECT_EQ(Stack.Code, Args.Code.data() + Args.Code.size() - 1);
         return Result;
     };
     FScriptAssembler Seven;
