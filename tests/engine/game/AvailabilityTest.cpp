@@ -141,6 +141,10 @@ TEST_F(AvailabilityTest, InteractiveObjectsLeaveTheListAndTheTickGroupsFollow)
     Gun->SetOwner(Guard);
     AActor* Radio = F.Add("Radio", Interactive, 0);
     AActor* AI = F.Add("AI", ALevelTestAI::StaticClass(), 0);
+    // Every actor stays listed (the fixture frees the listed ones).
+    for (AActor* Actor : F.Level->Actors)
+        if (Actor)
+            Actor->bKeepInActorList = 1;
     F.Level->OrderActorList();
     const std::vector<AActor*> Before = F.List();
     const INT FirstDynamic = F.Level->iFirstDynamicActor;
