@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "PhysicsTestPawn.h"
+#include "core/XnPackage.h"
 #include "tools/NavLattice.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
