@@ -118,6 +118,8 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_BOOL(W, AActor, bRenderable);
     XN_SCRIPT_BOOL(W, AActor, bSkipBeginPlay);
     XN_SCRIPT_BOOL(W, AActor, bKeepInActorList);
+    XN_SCRIPT_BOOL(W, AActor, bHiddenUnavailable);
+    XN_SCRIPT_BOOL(W, AActor, bDestroyWhenUnavailable);
     XN_SCRIPT_MEMBER(W, AActor, LastRenderTime, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, TimerRate, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, TimerCounter, T::Float());
@@ -579,6 +581,23 @@ void WriteMaterials(const FCoreScript& Core)
     W.Finish();
 }
 
+// The navigation network's paths, stored with their level as these
+// properties.
+void WriteReachSpec()
+{
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(UReachSpec));
+    XN_SCRIPT_MEMBER(W, UReachSpec, bPruned, T::Byte());
+    XN_SCRIPT_MEMBER(W, UReachSpec, Distance, T::Int());
+    XN_SCRIPT_MEMBER(W, UReachSpec, CollisionRadius, T::Int());
+    XN_SCRIPT_MEMBER(W, UReachSpec, CollisionHeight, T::Int());
+    XN_SCRIPT_MEMBER(W, UReachSpec, ReachFlags, T::Int());
+    XN_SCRIPT_MEMBER(W, UReachSpec, MaxLandingVelocity, T::Int());
+    XN_SCRIPT_BOOL(W, UReachSpec, bForced);
+    XN_SCRIPT_MEMBER(W, UReachSpec, Start, T::Object(ANavigationPoint::StaticClass()));
+    XN_SCRIPT_MEMBER(W, UReachSpec, End, T::Object(ANavigationPoint::StaticClass()));
+    W.Finish();
+}
+
 void WriteMissionDescription(const FEnginePackageOptions& Options)
 {
     FScriptClassWriter W(XN_NATIVE_SCRIPT(UKvMissionDescription));
@@ -611,6 +630,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteMissionDescription(Options);
     WriteEffects();
     WriteMaterials(Core);
+    WriteReachSpec();
     if (Options.bTestClasses)
         WriteTestClasses();
     SavePackageFile(CorePackage, "Core.u");

@@ -225,7 +225,11 @@ public:
     DWORD : 2;
     DWORD bOptionExcluded : 1;
     DWORD bKeepInActorList : 1;
-    DWORD : 4;
+    // Hidden with bHidden when the game type leaves the actor out; a
+    // permanent actor with bDestroyWhenUnavailable is destroyed instead.
+    DWORD bHiddenUnavailable : 1;
+    DWORD bDestroyWhenUnavailable : 1;
+    DWORD : 2;
     // Flag byte 17.
     DWORD bHalfwayStop : 1;
     DWORD : 3;
