@@ -148,6 +148,7 @@ void AniSeqHash::ReMapSequence(TArray<FMeshAnimSeq>* Sequences)
         Grouped(Fill[ChainOf(E.Name)]++) = E;
     Entries = Grouped;
     Count = Entries.Num();
+    Generation++;
     Keys.Empty(Count + KEY_PAD);
     for (const FEntry& E : Entries)
         Keys.AddItem(E.Name.GetIndex());
@@ -159,6 +160,7 @@ void AniSeqHash::Release()
 {
     Entries.Empty();
     Keys.Empty();
+    Generation++;
     for (INT& Start : ChainStart)
         Start = 0;
     Count = 0;

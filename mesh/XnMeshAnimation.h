@@ -113,6 +113,9 @@ public:
     TArray<FEntry> Entries;
     TArray<INT> Keys;
     INT Count = 0; // entries
+    // Changes whenever an entry is added or all are freed: an answer kept
+    // by a caller stands while it and the sequence list are unchanged.
+    DWORD Generation = 0;
 
     AniSeqHash() = default;
     ~AniSeqHash() { Release(); }
