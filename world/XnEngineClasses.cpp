@@ -19,6 +19,7 @@
 #include "engine/XnInput.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnEmitter.h"
+#include "materials/XnMaterial.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
@@ -171,7 +172,7 @@ void RegisterEngineClasses()
     UInteractionMaster::StaticClass();
     UKvZolvaInteraction::StaticClass();
     AEmitter::StaticClass();
-    UCanvas::StaticClass();
+    RegisterMaterialClasses();
     UInput::StaticClass();
     AKvWallHit::StaticClass();
     AKvScriptedSequence::StaticClass();
