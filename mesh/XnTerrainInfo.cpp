@@ -2,6 +2,7 @@
 
 #include "world/XnActCol.h"
 
+IMPLEMENT_CLASS(UTerrainSector)
 IMPLEMENT_CLASS(ATerrainInfo)
 
 UBOOL ATerrainInfo::LineCheck(FCheckResult& Result, FVector End, FVector Start, FVector Extent, INT)

@@ -186,7 +186,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"UStaticMesh", "Engine", &Register<UStaticMesh>},
     {"UStaticMeshInstance", "Engine", nullptr},
     {"AStaticMeshActor", "Engine", &Register<AStaticMeshActor>},
-    {"UTerrainSector", "Engine", nullptr},
+    {"UTerrainSector", "Engine", &Register<UTerrainSector>},
     {"UTerrainPrimitive", "Engine", nullptr},
     {"ATerrainInfo", "Engine", &Register<ATerrainInfo>},
     {"UTexture", "Engine", &Register<UTexture>},
