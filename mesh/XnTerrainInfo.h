@@ -45,6 +45,9 @@ public:
     DWORD JustLoaded; // bit 0 (a script boolean)
 
     ATerrainInfo() {}
+    // The sectors and layer textures are held natively: reported to the
+    // collector.
+    void Serialize(FArchive& Ar) override;
 
     // A line or swept box moving down through the surface (raised by
     // Extent.Z) hits it: 0, with the exact Time, the Location and the

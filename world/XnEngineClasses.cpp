@@ -4,6 +4,7 @@
 #include "core/XnStandIns.h"
 #include "engine/XnGame.h"
 #include "mesh/XnAnimNotify.h"
+#include "mesh/XnKvAnimInfo.h"
 #include "mesh/XnMeshAnimation.h"
 #include "mesh/XnPrimitive.h"
 #include "mesh/XnSkeletalMeshInstance.h"
@@ -170,6 +171,7 @@ void RegisterEngineClasses()
     UConsole::StaticClass();
     UInteractionMaster::StaticClass();
     UKvZolvaInteraction::StaticClass();
+    UParticleEmitter::StaticClass();
     AEmitter::StaticClass();
     UCanvas::StaticClass();
     UInput::StaticClass();
@@ -194,6 +196,7 @@ void RegisterEngineClasses()
     UPolys::StaticClass();
     USkeletalMesh::StaticClass();
     USkeletalMeshInstance::StaticClass();
+    UKvAnimInfo::StaticClass();
     UMeshAnimation::StaticClass();
     UAnimation::StaticClass();
     UAnimNotify_Script::StaticClass();
