@@ -102,8 +102,8 @@ void FlushTerrains(ULevel* Level, URenderDevice* Device)
                 if (Sector)
                     Device->FlushResource(Sector->Vertices.GetCacheId());
             for (FTerrainLayer& Layer : Terrain->Layers)
-                if (Layer.Texture)
-                    Device->FlushResource(Layer.Texture->GetRenderInterface()->GetCacheId());
+                if (FRenderResource* Resource = Layer.Texture ? Layer.Texture->GetRenderInterface() : nullptr)
+                    Device->FlushResource(Resource->GetCacheId());
         }
 }
 } // namespace

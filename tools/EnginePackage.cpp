@@ -8,6 +8,8 @@
 #include "game/objects/XnKvWallHit.h"
 #include "materials/XnEmitter.h"
 #include "materials/XnCanvas.h"
+#include "materials/XnFont.h"
+#include "materials/XnTexture.h"
 #include "mesh/XnKvAnimInfo.h"
 #include "mesh/XnMesh.h"
 #include "menu/XnKvZolvaInteraction.h"
@@ -513,6 +515,83 @@ void WriteEffects()
     W.Finish();
 }
 
+// The material classes with the fields stored packages set: sizes and
+// format of a bitmap, a texture's palette, flags and animation, the faces of
+// a cube map, the wrapped material of a modifier; and the canvas's event.
+void WriteMaterials(const FCoreScript& Core)
+{
+    UClass* Material = UMaterial::StaticClass();
+    UClass* Texture = UTexture::StaticClass();
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UMaterial));
+        XN_SCRIPT_MEMBER(W, UMaterial, FallbackMaterial, T::Object(Material));
+        XN_SCRIPT_MEMBER(W, UMaterial, DefaultMaterial, T::Object(Material));
+        // The class is abstract (its default object is a plain object): the
+        // flag word's place is given, not probed.
+        const INT Flags = STRUCT_OFFSET(UMaterial, DefaultMaterial) + (INT)sizeof(UMaterial*);
+        W.Bool("bUseFallback", Flags, 1);
+        W.Bool("bValidated", Flags, 2);
+        W.Bool("bNoSorting", Flags, 4);
+        W.Finish();
+    }
+    FScriptClassWriter(XN_NATIVE_SCRIPT(URenderedMaterial)).Finish();
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UBitmapMaterial));
+        XN_SCRIPT_MEMBER(W, UBitmapMaterial, Format, T::Byte());
+        XN_SCRIPT_MEMBER(W, UBitmapMaterial, UClampMode, T::Byte());
+        XN_SCRIPT_MEMBER(W, UBitmapMaterial, VClampMode, T::Byte());
+        XN_SCRIPT_MEMBER(W, UBitmapMaterial, UBits, T::Byte());
+        XN_SCRIPT_MEMBER(W, UBitmapMaterial, VBits, T::Byte());
+        XN_SCRIPT_MEMBER(W, UBitmapMaterial, USize, T::Int());
+        XN_SCRIPT_MEMBER(W, UBitmapMaterial, VSize, T::Int());
+        XN_SCRIPT_MEMBER(W, UBitmapMaterial, UClamp, T::Int());
+        XN_SCRIPT_MEMBER(W, UBitmapMaterial, VClamp, T::Int());
+        W.Finish();
+    }
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UTexture));
+        XN_SCRIPT_MEMBER(W, UTexture, LODBias, T::Int());
+        XN_SCRIPT_MEMBER(W, UTexture, Palette, T::Object(UPalette::StaticClass()));
+        XN_SCRIPT_MEMBER(W, UTexture, MipZero, T::Struct(Core.Color));
+        XN_SCRIPT_MEMBER(W, UTexture, MaxColor, T::Struct(Core.Color));
+        XN_SCRIPT_MEMBER(W, UTexture, Diffuse, T::Float());
+        XN_SCRIPT_BOOL(W, UTexture, bMaskedAlpha);
+        XN_SCRIPT_BOOL(W, UTexture, bBlendedAlpha);
+        XN_SCRIPT_BOOL(W, UTexture, bAlphaTexture);
+        XN_SCRIPT_BOOL(W, UTexture, bKeepAllMips);
+        XN_SCRIPT_BOOL(W, UTexture, bRealtime);
+        XN_SCRIPT_BOOL(W, UTexture, bProcedural);
+        XN_SCRIPT_BOOL(W, UTexture, bLoadMipsAtOnce);
+        XN_SCRIPT_MEMBER(W, UTexture, LODSet, T::Byte());
+        XN_SCRIPT_MEMBER(W, UTexture, AnimNext, T::Object(Texture));
+        XN_SCRIPT_MEMBER(W, UTexture, PrimeCount, T::Byte());
+        XN_SCRIPT_MEMBER(W, UTexture, MinFrameRate, T::Float());
+        XN_SCRIPT_MEMBER(W, UTexture, MaxFrameRate, T::Float());
+        W.Finish();
+    }
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UCubemap));
+        XN_SCRIPT_MEMBER(W, UCubemap, Faces, T::Object(Texture), XN_SCRIPT_DIM(UCubemap, Faces));
+        W.Finish();
+    }
+    FScriptClassWriter(XN_NATIVE_SCRIPT(UPalette)).Finish();
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UModifier));
+        XN_SCRIPT_MEMBER(W, UModifier, Material, T::Object(Material));
+        W.Finish();
+    }
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UFinalBlend));
+        XN_SCRIPT_MEMBER(W, UFinalBlend, FrameBufferBlending, T::Byte());
+        XN_SCRIPT_MEMBER(W, UFinalBlend, AlphaRef, T::Byte());
+        W.Finish();
+    }
+    FScriptClassWriter(XN_NATIVE_SCRIPT(UFont)).Finish();
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(UCanvas));
+    W.Event("Reset");
+    W.Finish();
+}
+
 void WriteMissionDescription(const FEnginePackageOptions& Options)
 {
     FScriptClassWriter W(XN_NATIVE_SCRIPT(UKvMissionDescription));
@@ -544,6 +623,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteInteractions(Core, Options);
     WriteMissionDescription(Options);
     WriteEffects();
+    WriteMaterials(Core);
     if (Options.bTestClasses)
         WriteTestClasses();
     SavePackageFile(CorePackage, "Core.u");

@@ -91,6 +91,7 @@ void WriteDisc(const FDiscOptions& Options)
     Engine.bTestClasses |= Options.bTestContent;
     WriteEnginePackages(Engine);
     WriteEntryMap();
+    WriteSampleTextures();
     if (Options.bTestContent)
     {
         WriteTestMaps();

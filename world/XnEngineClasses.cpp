@@ -20,6 +20,7 @@
 #include "engine/XnInput.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnEmitter.h"
+#include "materials/XnMaterial.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
@@ -173,7 +174,7 @@ void RegisterEngineClasses()
     UKvZolvaInteraction::StaticClass();
     UParticleEmitter::StaticClass();
     AEmitter::StaticClass();
-    UCanvas::StaticClass();
+    RegisterMaterialClasses();
     UInput::StaticClass();
     AKvWallHit::StaticClass();
     AKvScriptedSequence::StaticClass();
