@@ -9,7 +9,7 @@
 #include "sound/core/SndObjectType.h"
 #include "sound/core/SndPlay.h"
 #include "sound/core/SndReal.h"
-#include "sound/core/SndStandIns.h"
+#include "sound/core/SndProject.h"
 #include "sound/core/SndVolume.h"
 #include "sound/render/SndTimer.h"
 
