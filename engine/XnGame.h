@@ -228,6 +228,9 @@ void ExportTravel(FOutputDevice& Out, AActor* Actor);
 extern UBOOL GFirstTravelCleanup;
 // Counts material revisions; a loaded game makes the materials compile again.
 extern BYTE GCompileMaterialsRevision;
+// A flash-bang's deafness is in progress (the draw's; a level change keeps
+// it). A reloaded game ends it.
+extern UBOOL bStartFlash;
 
 // The character templates start-up reads ("..\\template\\" + name +
 // ".tpt"), GTemplateNameCount of them; tests may point it at their own.

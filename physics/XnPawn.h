@@ -180,6 +180,12 @@ public:
     DWORD bCanHurtNeutrals : 1;
     // The actors that travel with the pawn (its kit), in slot order.
     AActor* TravellingActors[4];
+    // A grenade's effect on the pawn: its kind (3 the flash-bang) and the
+    // seconds left of it; a screen flash waiting for the next draw.
+    BYTE GrenadeEffectType;
+    FLOAT GrenadeEffectTime;
+    DWORD bFlashPending : 1;
+    DWORD : 31;
 
     APawn() {}
     ~APawn() override { ConditionalDestroy(); }

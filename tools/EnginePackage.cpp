@@ -10,6 +10,7 @@
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
+#include "mesh/XnKvAnimInfo.h"
 #include "mesh/XnMesh.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "script/XnStack.h"
@@ -142,6 +143,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, Rotation, T::Struct(Core.Rotator));
     XN_SCRIPT_MEMBER(W, AActor, Velocity, T::Struct(Core.Vector));
     XN_SCRIPT_MEMBER(W, AActor, Acceleration, T::Struct(Core.Vector));
+    XN_SCRIPT_MEMBER(W, AActor, SavedAnimInfo, T::Object(UKvAnimInfo::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, XLevel, T::Object(ULevel::StaticClass()), 1, PF_Transient);
 
     UClass* Actor = AActor::StaticClass();
@@ -289,6 +291,9 @@ void WriteControllers(const FEnginePackageOptions& Options)
         XN_SCRIPT_MEMBER(W, APawn, Controller, T::Object(AController::StaticClass()));
         XN_SCRIPT_MEMBER(W, APawn, TravellingActors, T::Object(AActor::StaticClass()),
                          XN_SCRIPT_DIM(APawn, TravellingActors));
+        XN_SCRIPT_MEMBER(W, APawn, GrenadeEffectType, T::Byte());
+        XN_SCRIPT_MEMBER(W, APawn, GrenadeEffectTime, T::Float());
+        XN_SCRIPT_BOOL(W, APawn, bFlashPending);
         W.Finish();
     }
     {
@@ -491,12 +496,20 @@ void WriteInteractions(const FCoreScript& Core, const FEnginePackageOptions& Opt
 }
 
 // The game's impact actors and the particle emitter the pools of map
-// loading hold.
+// loading hold, with the particle emitters a saved game keeps.
 void WriteEffects()
 {
     {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UParticleEmitter));
+        XN_SCRIPT_BOOL(W, UParticleEmitter, bSpawnHeld);
+        XN_SCRIPT_MEMBER(W, UParticleEmitter, SpawnDelay, T::Float());
+        XN_SCRIPT_MEMBER(W, UParticleEmitter, SpawnTimeLeft, T::Float());
+        W.Finish();
+    }
+    {
         FScriptClassWriter W(XN_NATIVE_SCRIPT(AEmitter));
         XN_SCRIPT_BOOL(W, AEmitter, bKilled);
+        XN_SCRIPT_ARRAY(W, AEmitter, Emitters, T::Object(UParticleEmitter::StaticClass()));
         W.Finish();
     }
     FScriptClassWriter W(XN_NATIVE_SCRIPT(AKvWallHit));

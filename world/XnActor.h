@@ -30,6 +30,7 @@ class UMesh;
 class UStaticMesh;
 class UStaticMeshInstance;
 class UMeshInstance;
+class UKvAnimInfo;
 class UModel;
 class UConvexVolume;
 class UKarmaParamsCollision;
@@ -294,6 +295,9 @@ public:
     DWORD bTicked : 1;
     DWORD : 31;
     UMeshInstance* MeshInstance;
+    // A skeletal instance's animation state, set only while a saved game is
+    // written (and written with the actor).
+    UKvAnimInfo* SavedAnimInfo;
     ULevel* XLevel;
     TArrayNoInit<INT> Leaves;
     // What the collision octree keeps on a filed actor (native only, never

@@ -4,6 +4,7 @@
 #include "core/XnStandIns.h"
 #include "engine/XnGame.h"
 #include "mesh/XnAnimNotify.h"
+#include "mesh/XnKvAnimInfo.h"
 #include "mesh/XnMeshAnimation.h"
 #include "mesh/XnPrimitive.h"
 #include "mesh/XnSkeletalMeshInstance.h"
@@ -171,6 +172,7 @@ void RegisterEngineClasses()
     UConsole::StaticClass();
     UInteractionMaster::StaticClass();
     UKvZolvaInteraction::StaticClass();
+    UParticleEmitter::StaticClass();
     AEmitter::StaticClass();
     RegisterMaterialClasses();
     UInput::StaticClass();
@@ -195,6 +197,7 @@ void RegisterEngineClasses()
     UPolys::StaticClass();
     USkeletalMesh::StaticClass();
     USkeletalMeshInstance::StaticClass();
+    UKvAnimInfo::StaticClass();
     UMeshAnimation::StaticClass();
     UAnimation::StaticClass();
     UAnimNotify_Script::StaticClass();
