@@ -246,7 +246,10 @@ INT SND_fn_lPlaySxdWave(const _tdstBlockResourceMem* pResource, const _SoundPara
     appPutLE32(Args + SNDPLAY_NbChannels, S.uwNbChannels);
     appPutLE32(Args + SNDPLAY_Module1, S.aulModuleWords[1]);
     appPutLE32(Args + SNDPLAY_Module2, S.aulModuleWords[2]);
-    appPutLE32(Args + SNDPLAY_DataAddr, S.stSource.pvData ? PtrToAddr32(S.stSource.pvData) : 0);
+    // A streamed sample holds its file's name where a loaded one holds its
+    // data: it has no data address.
+    appPutLE32(Args + SNDPLAY_DataAddr,
+               !S.stSource.bStream && S.stSource.pvData ? PtrToAddr32(S.stSource.pvData) : 0);
     appPutLE32(Args + SNDPLAY_VolLeft, (DWORD)Levels[0]);
     appPutLE32(Args + SNDPLAY_VolRight, (DWORD)Levels[1]);
     appPutLE32(Args + SNDPLAY_Pitch, (DWORD)Levels[2]);

@@ -3,6 +3,8 @@
 #include "console/host/IopSoundModule.h"
 #include "sound/render/SndSxdWave.h"
 
+#include <cstring>
+
 namespace
 {
 
@@ -128,3 +130,21 @@ TEST_F(SndHwVoiceTest, RefusedStarts)
 }
 
 } // namespace
+
+// A streamed sample holds its file's name where a loaded one holds its data
+// address: the name is never sent as an address.
+TEST_F(SndHwVoiceTest, AStreamedSampleSendsNoDataAddress)
+{
+    _tdstBlockResourceMem* R = HwSample(1);
+    R->uRes.stSample.bStreamed = -1;
+    R->uRes.stSample.stSource.bStream = 1;
+    std::strcpy(R->uRes.stSample.stSource.szFileName, "\x01\x01\x01\x01\x01\x01\x01");
+    const _SoundParam P = Plain();
+    const INT Voice = SND_fn_lPlaySxdWave(R, &P);
+    ASSERT_NE(Voice, -1);
+    SND_fn_vSynchroSxdWave();
+    ASSERT_NE(ModuleVoice(Voice), nullptr);
+    EXPECT_EQ(ModuleVoice(Voice)->DataAddr, 0u);
+    SND_fn_vStopSxdWave(Voice);
+    SND_fn_vSynchroSxdWave();
+}
