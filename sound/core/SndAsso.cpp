@@ -101,6 +101,10 @@ SndReal DeTune(const _SND_tdstBlockEvent* pEvent)
         d = (SndReal)SndEvtWord(pEvent, 5);
     if (d == 0)
         return C_SNDREAL_1;
+    // A spread past the whole pitch (only damaged data holds one) is taken
+    // as the whole pitch: the doubled range cannot overflow.
+    if (d < 0 || d > C_SNDREAL_1)
+        d = C_SNDREAL_1;
     return SND_fn_rGetRandomSnd(2 * d) + C_SNDREAL_1 - d;
 }
 
