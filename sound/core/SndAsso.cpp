@@ -672,6 +672,12 @@ INT CreateAssoStopNGo(INT lChannel, INT lObject, INT lType, const _SND_tdstBlock
         SND_ASSERT_MSG(false, "Invalid event type.");
         return 0;
     }
+    // Go events that lead back to their own stop would start without end.
+    if (gs_lAssoDepth >= 32)
+    {
+        SND_fn_vDisplayError(SND_ERR_REQUEST, "StopNGo events nested too deep.");
+        return 0;
+    }
     const SndReal Duration = (SndReal)SndEvtWord(pEvent, 4);
     const _SND_tdstBlockEvent* Target = StopTarget(pEvent);
     const bool StopAll = SndEvtWord(pEvent, 7) != 0;
