@@ -2001,27 +2001,17 @@ void ULevel::CompactActors()
 {
     if (Actors.Num() <= COMPACT_THRESHOLD)
         return;
-    // One pass: each kept actor moves down and joins its group under its new
-    // index. The groups keep their storage and count their controllers
-    // afresh.
-    for (LevelGroup& Group : TickGroups)
-    {
-        Group.GroupActors.Reset();
-        Group.ControllerCount = 0;
-    }
     const INT First = iFirstDynamicActor > 0 ? iFirstDynamicActor : 0;
     INT Write = First;
     for (INT Read = First; Read < Actors.Num(); Read++)
     {
         AActor* Actor = Actors(Read);
         if (Actor && !Actor->bDeleteMe)
-        {
-            Actors(Write) = Actor;
-            AddActor(Actor, Write++);
-        }
+            Actors(Write++) = Actor;
     }
     if (Write < Actors.Num())
         Actors.Remove(Write, Actors.Num() - Write);
+    RefileTickGroups();
 }
 
 void ULevel::RefileTickGroups()

@@ -100,10 +100,7 @@ namespace
 {
 void JoinGroup(ULevelBase* Level, AActor* Actor, INT Index, INT Group)
 {
-    // Written only when it changes: a refile of many actors then leaves their
-    // records clean.
-    if (Actor->TickGroupIndex != Group)
-        Actor->TickGroupIndex = Group;
+    Actor->TickGroupIndex = Group;
     Level->TickGroups[Group].GroupActors.AddItem(Index);
     Level->TickGroups[Group].ControllerCount += (BYTE)(Actor->IsController() ? 1 : 0);
 }
