@@ -78,10 +78,10 @@ FNameEntry** FindHashLink(FNameEntry* Entry)
 
 // With many names the 4096 chains grow long, and walking one costs a cache
 // miss per entry. Text lookups therefore probe an open-addressed index of
-// (hash, name index, entry) records instead, kept at most half full; the
-// chains stay the buckets of record for hashing, deletion and the start-up
-// check. A slot holds no entry pointer (the table has it): at eight bytes,
-// the index of a large table still fits the processor's near cache.
+// (hash, name index) records instead, kept at most half full; the chains
+// stay the buckets of record for hashing, deletion and the start-up check.
+// A slot holds no entry pointer (the table has it): at eight bytes a slot,
+// a large table's index stays small enough to remain cached.
 struct FNameSlot
 {
     DWORD Hash;

@@ -181,6 +181,9 @@ void ULinkerLoad::OpenFile(const char* InFilename)
             INT Read = 0;
             for (; Read < NameBatch && First + Read < Summary.NameCount && !ErrorFlag; Read++)
             {
+                // Each entry starts empty, as a fresh one would.
+                Entries[Read].Name[0] = 0;
+                Entries[Read].Flags = 0;
                 *this << Entries[Read];
                 if (Entries[Read].Flags & ContextFlags)
                     Hashes[Read] = FName::HashAndPrefetch(Entries[Read].Name);
