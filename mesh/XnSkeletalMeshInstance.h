@@ -233,8 +233,30 @@ public:
     void SetBlendAlpha(INT Channel, FLOAT Alpha);
     void SetAnimRate(INT Channel, FLOAT Rate);
     // Locks (1) or unlocks (0) the root bone's motion to the actor, keeping
-    // Mode. Neutral until root motion lands.
-    virtual void LockRootMotion(INT, INT) {}
+    // Mode when locking. Least form until pose evaluation lands: the deltas
+    // below answer from the stored root sample.
+    virtual void LockRootMotion(INT bLock, INT Mode)
+    {
+        bRootMotionLocked = bLock;
+        if (bLock == 1)
+            RootMotionMode = Mode;
+        LastRootLocation = RootLocation;
+        LastRootRotation = RootRotation;
+    }
+    // The root's movement since the previous query (current - previous).
+    FVector GetRootLocationDelta()
+    {
+        const FVector Delta = RootLocation - LastRootLocation;
+        LastRootLocation = RootLocation;
+        return Delta;
+    }
+    // (0, previous yaw - current yaw, 0).
+    FRotator GetRootRotationDelta()
+    {
+        const INT Yaw = (INT)((DWORD)LastRootRotation.Yaw - (DWORD)RootRotation.Yaw);
+        LastRootRotation = RootRotation;
+        return FRotator(0, Yaw, 0);
+    }
     void CopyAnimation(INT From, INT To);
     INT EnableChannelNotify(INT Channel, INT bEnable);
     INT SetBlendParams(INT Channel, FLOAT BlendAlpha, FLOAT InTime, FLOAT OutTime, FName BoneName, INT bGlobalPose);
