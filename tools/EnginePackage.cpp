@@ -10,6 +10,7 @@
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
+#include "mesh/XnKvAnimInfo.h"
 #include "mesh/XnMesh.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "script/XnStack.h"
@@ -118,6 +119,8 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_BOOL(W, AActor, bRenderable);
     XN_SCRIPT_BOOL(W, AActor, bSkipBeginPlay);
     XN_SCRIPT_BOOL(W, AActor, bKeepInActorList);
+    XN_SCRIPT_BOOL(W, AActor, bHiddenUnavailable);
+    XN_SCRIPT_BOOL(W, AActor, bDestroyWhenUnavailable);
     XN_SCRIPT_MEMBER(W, AActor, LastRenderTime, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, TimerRate, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, TimerCounter, T::Float());
@@ -140,6 +143,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, Rotation, T::Struct(Core.Rotator));
     XN_SCRIPT_MEMBER(W, AActor, Velocity, T::Struct(Core.Vector));
     XN_SCRIPT_MEMBER(W, AActor, Acceleration, T::Struct(Core.Vector));
+    XN_SCRIPT_MEMBER(W, AActor, SavedAnimInfo, T::Object(UKvAnimInfo::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, XLevel, T::Object(ULevel::StaticClass()), 1, PF_Transient);
 
     UClass* Actor = AActor::StaticClass();
@@ -287,6 +291,9 @@ void WriteControllers(const FEnginePackageOptions& Options)
         XN_SCRIPT_MEMBER(W, APawn, Controller, T::Object(AController::StaticClass()));
         XN_SCRIPT_MEMBER(W, APawn, TravellingActors, T::Object(AActor::StaticClass()),
                          XN_SCRIPT_DIM(APawn, TravellingActors));
+        XN_SCRIPT_MEMBER(W, APawn, GrenadeEffectType, T::Byte());
+        XN_SCRIPT_MEMBER(W, APawn, GrenadeEffectTime, T::Float());
+        XN_SCRIPT_BOOL(W, APawn, bFlashPending);
         W.Finish();
     }
     {
@@ -489,12 +496,20 @@ void WriteInteractions(const FCoreScript& Core, const FEnginePackageOptions& Opt
 }
 
 // The game's impact actors and the particle emitter the pools of map
-// loading hold.
+// loading hold, with the particle emitters a saved game keeps.
 void WriteEffects()
 {
     {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UParticleEmitter));
+        XN_SCRIPT_BOOL(W, UParticleEmitter, bSpawnHeld);
+        XN_SCRIPT_MEMBER(W, UParticleEmitter, SpawnDelay, T::Float());
+        XN_SCRIPT_MEMBER(W, UParticleEmitter, SpawnTimeLeft, T::Float());
+        W.Finish();
+    }
+    {
         FScriptClassWriter W(XN_NATIVE_SCRIPT(AEmitter));
         XN_SCRIPT_BOOL(W, AEmitter, bKilled);
+        XN_SCRIPT_ARRAY(W, AEmitter, Emitters, T::Object(UParticleEmitter::StaticClass()));
         W.Finish();
     }
     FScriptClassWriter W(XN_NATIVE_SCRIPT(AKvWallHit));
@@ -579,6 +594,23 @@ void WriteMaterials(const FCoreScript& Core)
     W.Finish();
 }
 
+// The navigation network's paths, stored with their level as these
+// properties.
+void WriteReachSpec()
+{
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(UReachSpec));
+    XN_SCRIPT_MEMBER(W, UReachSpec, bPruned, T::Byte());
+    XN_SCRIPT_MEMBER(W, UReachSpec, Distance, T::Int());
+    XN_SCRIPT_MEMBER(W, UReachSpec, CollisionRadius, T::Int());
+    XN_SCRIPT_MEMBER(W, UReachSpec, CollisionHeight, T::Int());
+    XN_SCRIPT_MEMBER(W, UReachSpec, ReachFlags, T::Int());
+    XN_SCRIPT_MEMBER(W, UReachSpec, MaxLandingVelocity, T::Int());
+    XN_SCRIPT_BOOL(W, UReachSpec, bForced);
+    XN_SCRIPT_MEMBER(W, UReachSpec, Start, T::Object(ANavigationPoint::StaticClass()));
+    XN_SCRIPT_MEMBER(W, UReachSpec, End, T::Object(ANavigationPoint::StaticClass()));
+    W.Finish();
+}
+
 void WriteMissionDescription(const FEnginePackageOptions& Options)
 {
     FScriptClassWriter W(XN_NATIVE_SCRIPT(UKvMissionDescription));
@@ -611,6 +643,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteMissionDescription(Options);
     WriteEffects();
     WriteMaterials(Core);
+    WriteReachSpec();
     if (Options.bTestClasses)
         WriteTestClasses();
     SavePackageFile(CorePackage, "Core.u");
