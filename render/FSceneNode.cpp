@@ -16,7 +16,7 @@ void ViewSize(const UViewport* Viewport, FLOAT& SizeX, FLOAT& SizeY)
 
 FCameraSceneNode::FCameraSceneNode(UViewport* InViewport, AActor* InViewActor, FVector Location, FRotator Rotation,
                                    FLOAT InFieldOfView, INT)
-    : FSceneNode(InViewport), ViewActor(InViewActor), ViewOrigin(Location), ViewRotation(Rotation),
+    : FLevelSceneNode(InViewport), ViewActor(InViewActor), ViewOrigin(Location), ViewRotation(Rotation),
       FieldOfView(InFieldOfView)
 {
     const FRotationMatrix R(Rotation);
@@ -29,6 +29,26 @@ FCameraSceneNode::FCameraSceneNode(UViewport* InViewport, AActor* InViewActor, F
     const FLOAT Fov = InFieldOfView > 0.0f && InFieldOfView < 180.0f ? InFieldOfView : 90.0f;
     TanX = (FLOAT)std::tan(Fov * 0.5f * 3.14159265f / 180.0f);
     TanY = TanX * SizeY / SizeX;
+
+    // Camera space looks along +Z with X right and Y up: its axes are the
+    // view's Y, Z and X axes. Depth is 0 at the near plane one unit ahead
+    // and tends to DepthMax at infinity; W is the distance along the view.
+    const FVector Cam[3] = {AxisY, AxisZ, AxisX};
+    FMatrix WorldToCamera = FMatrix::Identity;
+    for (INT j = 0; j < 3; j++)
+    {
+        WorldToCamera.M[0][j] = Cam[j].X;
+        WorldToCamera.M[1][j] = Cam[j].Y;
+        WorldToCamera.M[2][j] = Cam[j].Z;
+        WorldToCamera.M[3][j] = -(Location | Cam[j]);
+    }
+    constexpr FLOAT DepthMax = 1.0000781f;
+    const FMatrix CameraToScreen(FPlane(1.0f / TanX, 0, 0, 0), FPlane(0, 1.0f / TanY, 0, 0),
+                                 FPlane(0, 0, DepthMax, 1.0f), FPlane(0, 0, -DepthMax, 0));
+    WorldToScreen = WorldToCamera * CameraToScreen;
+    const FMatrix ScreenToWorld = WorldToScreen.Inverse();
+    CameraX = ScreenToWorld.TransformNormal(FVector(2.0f / SizeX, 0, 0));
+    CameraY = ScreenToWorld.TransformNormal(FVector(0, 2.0f / SizeY, 0));
 }
 
 FPlane FCameraSceneNode::Project(FVector Point) const

@@ -1,9 +1,11 @@
-// Scene nodes in the least form the interactions need: a pinhole camera
-// that projects world points to the screen and back. The scene renderer
-// replaces them.
+// Scene nodes in the least form the interactions and sprites need: a
+// pinhole camera that projects world points to the screen and back, and the
+// level node's world-to-screen matrix and pixel axes filled from it. The
+// scene renderer replaces them.
 #pragma once
 
 #include "core/XnColor.h"
+#include "core/XnCoords.h"
 #include "core/XnGeometry.h"
 
 class UViewport;
@@ -25,7 +27,24 @@ public:
     virtual FVector Deproject(FPlane Screen) const = 0;
 };
 
-class FCameraSceneNode : public FSceneNode
+class FLevelSceneNode : public FSceneNode
+{
+public:
+    // World to screen: (P, 1) x WorldToScreen, divided by its W, gives X and
+    // Y in -1..1 (Y up) and the depth.
+    FMatrix WorldToScreen;
+    // World vectors of one pixel step along screen X and screen Y (Y up), at
+    // the depth of the near plane.
+    FVector CameraX;
+    FVector CameraY;
+
+    explicit FLevelSceneNode(UViewport* InViewport)
+        : FSceneNode(InViewport), WorldToScreen(FMatrix::Identity), CameraX(0, 0, 0), CameraY(0, 0, 0)
+    {
+    }
+};
+
+class FCameraSceneNode : public FLevelSceneNode
 {
 public:
     AActor* ViewActor;
