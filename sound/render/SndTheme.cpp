@@ -4,6 +4,7 @@
 #include <new>
 
 #include "console/Addr32.h"
+#include "sound/core/SndComposite.h"
 #include "sound/core/SndEngineConf.h"
 #include "sound/core/SndError.h"
 #include "sound/core/SndMalloc.h"
@@ -880,12 +881,6 @@ DWORD ThemeDiskWord(const _tdstBlockResourceDisk* pDisk, DWORD ulOffset)
     std::memcpy(&Word, pDisk->aucBytes + ulOffset, 4);
     return Word;
 }
-
-DWORD ResolveThemePart(DWORD ulReference)
-{
-    const void* Res = SND_fn_pGetBinRes((INT)ulReference);
-    return Res ? PtrToAddr32(Res) : 0;
-}
 } // namespace
 
 void SND_fn_vConvertResDiskToMemTheme(_tdstBlockResourceDisk* pDisk, _tdstBlockResourceMem* pMem)
@@ -960,12 +955,12 @@ UBOOL SND_fn_bLoadResBinaryTheme(_tdstBlockResourceDisk* pDisk, _tdstBlockResour
 {
     const DWORD Offset = ThemeDiskWord(pDisk, 12), Count = ThemeDiskWord(pDisk, 40);
     const DWORD OutroOffset = ThemeDiskWord(pDisk, 44);
-    const unsigned long long End = (unsigned long long)Offset + (unsigned long long)Count * sizeof(_tdstThemePart);
-    if (!pBase || (Offset & 3) || (reinterpret_cast<uintptr_t>(pBase) & 3) || End > ulBaseSize)
+    _tdstThemePart* Table = SndTableInExtra<_tdstThemePart>(pBase, ulBaseSize, Offset, Count);
+    if (!Table)
         return 0;
-    _tdstThemePart* Table = reinterpret_cast<_tdstThemePart*>(pBase + Offset);
+    const unsigned long long End = (unsigned long long)Offset + (unsigned long long)Count * sizeof(_tdstThemePart);
     for (DWORD i = 0; i < Count; i++)
-        Table[i].ulRes = ResolveThemePart(Table[i].ulRes);
+        Table[i].ulRes = SndResolveResourceReference(Table[i].ulRes);
     _tdstThemePart* Outro = nullptr;
     if (OutroOffset != 0xFFFFFFFFu)
     {
@@ -980,7 +975,7 @@ UBOOL SND_fn_bLoadResBinaryTheme(_tdstBlockResourceDisk* pDisk, _tdstBlockResour
         {
             if (At < End)
                 return 0; // inside the table but not on an entry
-            Outro->ulRes = ResolveThemePart(Outro->ulRes);
+            Outro->ulRes = SndResolveResourceReference(Outro->ulRes);
         }
     }
     SND_fn_vConvertResDiskToMemTheme(pDisk, pMem);
