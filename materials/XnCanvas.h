@@ -6,6 +6,7 @@
 #include "core/XnColor.h"
 #include "core/XnProp.h"
 
+class UFont;
 class UViewport;
 
 class UCanvas : public UObject
@@ -33,6 +34,13 @@ public:
     FColor FadeTo;
     FLOAT FadeTime;
     INT FadeFlag;
+    UFont* Font;
+    // Text drawing comes with the fonts: until then the canvas keeps the last
+    // text printed, where it went, and how many were printed.
+    FString LastText;
+    FLOAT LastTextX;
+    FLOAT LastTextY;
+    INT TextCount;
 
     UCanvas() {}
     ~UCanvas() override { ConditionalDestroy(); }
@@ -41,4 +49,6 @@ public:
     virtual void Init(UViewport* InViewport);
     // Starts a fade from First to Second over Time seconds.
     void StartFade(FColor First, FColor Second, FLOAT Time, INT Flag);
+    // Formats and draws text at the current position.
+    void WrappedPrintf(UFont* InFont, INT bCenter, const char* Format, ...) XN_PRINTF(4, 5);
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/XnStandIns.h"
 #include "mesh/XnAnimNotify.h"
 #include "world/XnActor.h"
 
@@ -54,11 +53,6 @@ void USkeletalMeshInstance::Serialize(FArchive& Ar)
     Ar << Channels << BoneScalers << BoneDirectors << LodIndex << LodMetric;
     Ar << CachedBoneQuats << CachedBonePositions << SavedInts << DebugBonePositions << DebugBoneParents;
     Ar << CachedBoneCoords << InstanceVU1Data;
-}
-
-void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode*, FVector*, INT, INT&, DWORD)
-{
-    RecordStandInCall("GetFrame", (const UObject*)Owner);
 }
 
 INT USkeletalMeshInstance::MatchRefBone(FName BoneName)

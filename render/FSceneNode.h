@@ -44,6 +44,16 @@ private:
     FLOAT TanX, TanY;
 };
 
+// The scene node of a level view. Least form: the viewport it draws into;
+// points project unchanged.
+class FLevelSceneNode : public FSceneNode
+{
+public:
+    explicit FLevelSceneNode(UViewport* InViewport) : FSceneNode(InViewport) {}
+    FPlane Project(FVector Point) const override { return FPlane(Point, 1.0f); }
+    FVector Deproject(FPlane Screen) const override { return FVector(Screen.X, Screen.Y, Screen.Z); }
+};
+
 // Canvas pixels (0..SizeX, 0..SizeY, Y down) to screen space (-1..1, Y up)
 // and back; depth passes unchanged.
 class FCanvasUtil

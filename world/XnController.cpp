@@ -20,8 +20,6 @@ APlayerController::APlayerController()
         Text.Empty();
 }
 
-void AController::StartAnimPoll() { appNotBuiltYet("AController::StartAnimPoll"); }
-UBOOL AController::CheckAnimFinished(INT) { appNotBuiltYet("AController::CheckAnimFinished"); }
 UBOOL AController::CanHear(FVector, FLOAT, AActor*, INT, INT) { appNotBuiltYet("AController::CanHear"); }
 AActor* AController::GetViewTarget() { return Pawn ? (AActor*)Pawn : (AActor*)this; }
 UBOOL AAIController::AcceptNearbyPath(AActor* Goal) { return Goal && Goal == (AActor*)Enemy; }
