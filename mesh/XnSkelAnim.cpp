@@ -2,15 +2,6 @@
 
 #include "mesh/XnSkeletalMeshInstance.h"
 
-FQuaternionCoords::FQuaternionCoords(const FQuat& Q)
-{
-    const FLOAT X2 = Q.X + Q.X, Y2 = Q.Y + Q.Y, Z2 = Q.Z + Q.Z;
-    Origin = FVector(0, 0, 0);
-    XAxis = FVector(1.0f - (Q.Y * Y2 + Q.Z * Z2), Q.X * Y2 - Q.W * Z2, Q.X * Z2 + Q.W * Y2);
-    YAxis = FVector(Q.X * Y2 + Q.W * Z2, 1.0f - (Q.X * X2 + Q.Z * Z2), Q.Y * Z2 - Q.W * X2);
-    ZAxis = FVector(Q.X * Z2 - Q.W * Y2, Q.Y * Z2 + Q.W * X2, 1.0f - (Q.X * X2 + Q.Y * Y2));
-}
-
 FCoordsQuaternion::FCoordsQuaternion(const FCoords& C)
 {
     const FVector& A = C.XAxis;

@@ -14,7 +14,14 @@ struct MeshAnimLinkup;
 // The rotation of a quaternion as a coordinate system, origin 0.
 struct FQuaternionCoords : public FCoords
 {
-    explicit FQuaternionCoords(const FQuat& Q);
+    explicit FQuaternionCoords(const FQuat& Q)
+    {
+        const FLOAT X2 = Q.X + Q.X, Y2 = Q.Y + Q.Y, Z2 = Q.Z + Q.Z;
+        Origin = FVector(0, 0, 0);
+        XAxis = FVector(1.0f - (Q.Y * Y2 + Q.Z * Z2), Q.X * Y2 - Q.W * Z2, Q.X * Z2 + Q.W * Y2);
+        YAxis = FVector(Q.X * Y2 + Q.W * Z2, 1.0f - (Q.X * X2 + Q.Z * Z2), Q.Y * Z2 - Q.W * X2);
+        ZAxis = FVector(Q.X * Z2 - Q.W * Y2, Q.Y * Z2 + Q.W * X2, 1.0f - (Q.X * X2 + Q.Y * Y2));
+    }
 };
 
 // The rotation of a coordinate system's axes as a quaternion, not

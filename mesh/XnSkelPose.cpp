@@ -299,7 +299,8 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
         // 8. Start.
         DebugBonePositions.Empty();
         CurrentSkelAnim(0);
-        appMemset(S.TrafoHeapArray, 0, (INT)sizeof(S.TrafoHeapArray));
+        // (Every record taken is written whole before it is read, so the pool
+        // needs no clearing.)
         S.Cursor = 0;
         S.bOverflow = 0;
         appMemset(S.FillState, FILL_None, NumBones);
@@ -513,6 +514,7 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
 
         // 14.3 The hierarchy, with the bends and the world-space controllers
         // of each bone once it is placed.
+        const UBOOL bWorldControllers = DirectionControllers.Num() || KarmaBoneModifs.Num();
         for (INT b = 1; b < NumBones; b++)
         {
             const FCoords& Parent = CachedBoneCoords(Skel->RefBones(b).Parent);
@@ -543,7 +545,8 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
                 Local.Origin = FVector(0, 0, 0);
                 CachedBoneQuats(b) = NormalizeQuat(FCoordsQuaternion(Local));
             }
-            ApplyWorldControllers(b);
+            if (bWorldControllers)
+                ApplyWorldControllers(b);
         }
     }
 

@@ -234,6 +234,9 @@ TEST(RootMotion, TheRootMovesTheActorAcrossLoops)
     USkeletalMeshInstance* I = F.Instance;
     F.Actor->Rotation = FRotator(0, 500, 0);
     F.Play(0, "Root", 0.0f);
+    // (A root sample in the tick of the last full evaluation takes that
+    // evaluation's root: start in a tick of its own.)
+    GTicks++;
     ASSERT_EQ(I->LockRootMotion(1, 1), 1);
     EXPECT_EQ(I->RootMotionMode, 1);
     EXPECT_EQ(I->LockedRotation, FRotator(0, 500, 0));
