@@ -228,8 +228,9 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
     else
         bFresh = 0;
 
-    // 3. The local pose caches start from the reference pose.
-    if (CachedBoneQuats.Num() == 0)
+    // 3. The local pose caches start from the reference pose (also when
+    // they hold another count: state restored for another skeleton).
+    if (CachedBoneQuats.Num() != NumBones || CachedBonePositions.Num() != NumBones)
     {
         CachedBoneQuats.Empty(NumBones);
         CachedBonePositions.Empty(NumBones);

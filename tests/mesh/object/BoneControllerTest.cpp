@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "PoseFixture.h"
+#include "physics/XnPawn.h"
+#include "world/XnEngineClasses.h"
 
 TEST(BoneControllers, ARotationBlendsInOverItsTime)
 {
@@ -266,4 +268,32 @@ TEST(RootMotion, TheRootMovesTheActorAcrossLoops)
     EXPECT_EQ(I->RootMotionMode, 1);
     EXPECT_EQ(I->bRootMotionLocked, 0);
     EXPECT_EQ(I->LockedRotation, FRotator(0, 500, 0));
+}
+
+TEST(RootMotion, ARemotePawnFollowsItsPhysicsMode)
+{
+    FPoseFixture F;
+    APawn* Pawn = NewMeshObject<APawn>();
+    Pawn->Level = NewMeshObject<ALevelInfo>();
+    Pawn->DrawType = DT_Mesh;
+    Pawn->Mesh = F.Mesh;
+    Pawn->DrawScale = 1;
+    Pawn->DrawScale3D = FVector(1, 1, 1);
+    USkeletalMeshInstance* I = Cast<USkeletalMeshInstance>(F.Mesh->MeshGetInstance(Pawn));
+    INT Count = 0;
+    Pawn->Physics = PHYS_RootMotion;
+    GTicks++;
+    I->GetFrame(Pawn, nullptr, nullptr, 0, Count, 2);
+    EXPECT_EQ(I->bRootMotionLocked, 1);
+    EXPECT_EQ(I->RootMotionMode, 0) << "no deltas for the physics";
+    Pawn->Physics = PHYS_Walking;
+    GTicks++;
+    I->GetFrame(Pawn, nullptr, nullptr, 0, Count, 2);
+    EXPECT_EQ(I->bRootMotionLocked, 0);
+    // Net mode 1 leaves it alone.
+    Pawn->Level->NetMode = 1;
+    Pawn->Physics = PHYS_RootMotion;
+    GTicks++;
+    I->GetFrame(Pawn, nullptr, nullptr, 0, Count, 2);
+    EXPECT_EQ(I->bRootMotionLocked, 0);
 }
