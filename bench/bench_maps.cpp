@@ -4,13 +4,16 @@
 // per zone over adjacency lists (tables checked equal); the actor list of
 // 8,000 actors ordered into static and dynamic with their tick groups
 // against std::stable_partition of the same pointers; the front end's bank
-// pre-read of a 4 MB bank against one plain read of the file; and the game
-// engine's start-up on the sample disc (a baseline).
+// pre-read of a 4 MB bank against one plain read of the file; the game
+// engine's start-up on the sample disc (a baseline); and 100 round trips by
+// browsing from the entry level to a test map and back, against one load of
+// that map, with the heaps in use after the first trip and the last.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <cstdlib>
+#include <malloc.h>
 #include <cstring>
 #include <queue>
 #include <vector>
@@ -21,6 +24,7 @@
 #include "core/XnMem.h"
 #include "core/XnPSX2.h"
 #include "core/XnPackage.h"
+#include "core/ps2malloc.h"
 #include "core/XnSystem.h"
 #include "engine/XnGame.h"
 #include "game/XnKvGame.h"
@@ -130,6 +134,7 @@ void StartOnce()
         FName(BigActorName(i), FNAME_Intrinsic);
     BenchQuietBegin();
     FDiscOptions Options;
+    Options.bTestContent = 1;
     Options.Extra = &WriteBigMap;
     WriteDisc(Options);
     UEngine::LoadNativeClassScripts();
@@ -389,6 +394,71 @@ void BM_EngineInit(benchmark::State& State)
     }
 }
 
+// Bytes in use on the engine heap and on the host's.
+double EngineHeapInUse()
+{
+    return (double)dlmallinfo().uordblks;
+}
+double HostHeapInUse()
+{
+    return (double)mallinfo2().uordblks;
+}
+
+// "TestMap", then back to the entry level ("?entry"), per iteration.
+void BM_BrowseRoundTrip(benchmark::State& State)
+{
+    StartOnce();
+    UGameEngine* Engine = ConstructObject<UGameEngine>(UGameEngine::StaticClass());
+    Engine->AddToRoot();
+    FString Error;
+    BenchQuietBegin();
+    if (!Engine->Browse(FURL(nullptr, "Entry", TRAVEL_Absolute), nullptr, Error))
+        State.SkipWithError("no entry level");
+    BenchQuietEnd();
+    Engine->GEntry = Engine->GLevel;
+    const FURL Map(nullptr, "TestMap", TRAVEL_Absolute);
+    const FURL Back(nullptr, "TestMap?entry", TRAVEL_Absolute);
+    INT Trips = 0;
+    for (auto _ : State)
+    {
+        if (!Engine->Browse(Map, nullptr, Error) || !Engine->Browse(Back, nullptr, Error))
+            State.SkipWithError("a browse failed");
+        if (Engine->GLevel != Engine->GEntry)
+            State.SkipWithError("not back on the entry level");
+        if (++Trips == 1)
+        {
+            State.counters["EngineHeapFirst"] = EngineHeapInUse();
+            State.counters["HostHeapFirst"] = HostHeapInUse();
+        }
+    }
+    State.counters["EngineHeapLast"] = EngineHeapInUse();
+    State.counters["HostHeapLast"] = HostHeapInUse();
+    Engine->RemoveFromRoot();
+    Engine->GLevel = Engine->GEntry = nullptr;
+    ForgetMaps();
+}
+
+void BM_LoadTestMap(benchmark::State& State)
+{
+    StartOnce();
+    UGameEngine* Engine = ConstructObject<UGameEngine>(UGameEngine::StaticClass());
+    Engine->AddToRoot();
+    FString Error;
+    const FURL URL(nullptr, "TestMap", TRAVEL_Absolute);
+    for (auto _ : State)
+    {
+        if (!Engine->LoadMap(URL, nullptr, nullptr, Error))
+            State.SkipWithError("the map did not load");
+        State.PauseTiming();
+        Engine->GLevel = nullptr;
+        ForgetMaps();
+        State.ResumeTiming();
+    }
+    Engine->RemoveFromRoot();
+}
+
+BENCHMARK(BM_BrowseRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_LoadTestMap)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_PreReadBank)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineInit)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -412,5 +482,7 @@ int main(int argc, char** argv)
                           {"actor list of 8,000 ordered with tick groups vs std::stable_partition",
                            "BM_OrderActorList", "BM_StablePartition", 3.0},
                           {"front-end bank pre-read of 4 MB vs one plain read", "BM_PreReadBank", "BM_PlainRead",
-                           1.2}});
+                           1.2},
+                          {"browse round trip TestMap and back to the entry level vs one LoadMap of TestMap",
+                           "BM_BrowseRoundTrip", "BM_LoadTestMap"}});
 }

@@ -27,11 +27,9 @@
 
 IMPLEMENT_CLASS(UGameEngine)
 
-UBOOL g_bRequestedTravel = 0;
-
-bool TravelRequested()
+UViewport* FirstViewportOf(UClient* Client)
 {
-    return g_bRequestedTravel != 0;
+    return Client && Client->Viewports.Num() ? Client->Viewports(0) : nullptr;
 }
 
 namespace
@@ -47,11 +45,6 @@ constexpr INT MenuMusicSlot = 5;
 TArray<UViewport*>* ViewportsOf(UClient* Client)
 {
     return Client ? &Client->Viewports : nullptr;
-}
-
-UViewport* FirstViewport(UClient* Client)
-{
-    return Client && Client->Viewports.Num() ? Client->Viewports(0) : nullptr;
 }
 
 // Sends Receiver a script event with no parameters.
@@ -75,14 +68,6 @@ FString BaseName(const FString& Map)
 {
     const INT Dot = Map.InStr(".");
     return Dot >= 0 ? Map.Left(Dot) : Map;
-}
-
-UBOOL HasControlCharacter(const char* Text)
-{
-    for (; *Text; Text++)
-        if ((BYTE)*Text < 0x20)
-            return 1;
-    return 0;
 }
 
 // Whether the address travels to another machine or listens for one.
@@ -127,7 +112,7 @@ namespace
 {
 void NotifyConsole(UClient* Client, const char* Event)
 {
-    UViewport* Viewport = FirstViewport(Client);
+    UViewport* Viewport = FirstViewportOf(Client);
     if (Viewport && Viewport->Console)
         SendEvent(Viewport->Console, Event);
 }
@@ -521,7 +506,7 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
     }
 
     Info->bHighDetailMode = 1;
-    UViewport* First = FirstViewport(Client);
+    UViewport* First = FirstViewportOf(Client);
     if (First && First->RenderDevice && !First->RenderDevice->HighDetailActors)
         Info->bHighDetailMode = 0;
     GLevel->iFirstDynamicActor = 0;

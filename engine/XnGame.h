@@ -29,10 +29,23 @@ enum eMenuType
 };
 
 // Set by a travel request (RequestTravel): the main loop returns to the
-// program entry, which restarts in place for the new level. The restart's
-// snapshot clears it. Least form until travel requests are built.
+// program entry, which restarts in place for the new level. Plain data: the
+// restart's snapshot clears it.
 extern UBOOL g_bRequestedTravel;
 bool TravelRequested();
+// Hands a level change to the restart in place: the address and the game
+// options go to the restart block, the restart's command line to GCmdLine,
+// and g_bRequestedTravel is set. A request the restart could not carry (a
+// payload over the block, a destination over 255 characters or one the
+// command line would read as switches) is logged and changes nothing; the
+// result says whether it was made. TravelInfo is not used.
+UBOOL RequestTravel(FURL& URL, TMap<FString, FString>* TravelInfo);
+// The restart block's payload: the address, then the game options. Both
+// archives are transacting, so the writer and the reader agree.
+void SerializeTravelPayload(FArchive& Ar, FURL& URL);
+
+// The client's first viewport; null without a client or viewports.
+UViewport* FirstViewportOf(UClient* Client);
 
 class UGameEngine : public UEngine
 {
@@ -83,6 +96,10 @@ public:
     void Click(UViewport*, DWORD, FLOAT, FLOAT) override {}
     void UnClick(UViewport*, DWORD, INT, INT) override {}
     void SetClientTravel(UPlayer* Viewport, const char* NextURL, UBOOL bItems, ETravelType TravelType) override;
+    // The console commands of level changes, the window, exit and quick
+    // saves and loads (XnGameExec.cpp); the rest go to the level, the game
+    // info and the engine base.
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
 
     // The travel hand-over (XnGameTravel.cpp): what must not outlive the
     // level is let go and collected, the players wait in the entry level.
@@ -98,8 +115,11 @@ public:
     virtual UBOOL SaveGame(const char* Filename);
     virtual UBOOL LoadGame(const char* Filename);
 
-    // Goes to a travel address. Least form until browsing lands: a local map
-    // is loaded; anything else fails with no error text.
+    // Goes to a travel address (XnGameBrowse.cpp): a link file's address,
+    // back to the entry level, a hub pop, the last level again, a saved
+    // game or a local map. True when a level was entered (or a remote
+    // address needed nothing); false with the reason in Error, if any.
+    // Sounds stop in every case.
     virtual UBOOL Browse(FURL URL, const TMap<FString, FString>* TravelInfo, FString& Error);
     // Prepares the mission description of a mission map (MapName without
     // extension).

@@ -8,6 +8,7 @@
 
 class UFont;
 class UViewport;
+class UFont;
 
 class UCanvas : public UObject
 {
@@ -25,6 +26,8 @@ public:
     INT SizeX;
     INT SizeY;
     UViewport* Viewport;
+    // The font text is drawn and measured in.
+    UFont* Font;
     // The fade over the screen: running, time since it started, the colours
     // it goes from and to, its length and its flag. Drawing it comes with the
     // canvas utilities.

@@ -39,6 +39,14 @@ FBox UStaticMesh::GetCollisionBoundingBox(const AActor* Owner) const
 
 UBOOL UStaticMesh::HasGlowMaterial() { appNotBuiltYet("UStaticMesh::HasGlowMaterial"); }
 
+FCoords* UStaticMesh::GetTag(const char* TagName)
+{
+    for (INT i = 0; i < Tags.Num(); i++)
+        if (appStricmp(*Tags(i).Name, TagName) == 0)
+            return &Tags(i).Coords;
+    return nullptr;
+}
+
 /*-----------------------------------------------------------------------------
 	The mesh instance: forwarding to its mesh.
 -----------------------------------------------------------------------------*/

@@ -42,7 +42,8 @@ enum ETraceFlags : DWORD
 };
 
 // One hit of a collision query; lists of hits are linked through Next.
-struct FCheckResult
+// One hit; 16-byte aligned as the memory stacks that hold hit lists align.
+struct alignas(16) FCheckResult
 {
     FCheckResult* Next;
     AActor* Actor;

@@ -422,6 +422,23 @@ public:
     void SetDrawScale3D(FVector NewScale3D);
     // Moves by Delta with the swept move, sliding along what it hits.
     UBOOL moveSmooth(FVector Delta);
+
+    // Game services.
+    // The controller of the first viewport of the engine's client; null
+    // without engine, client or viewport.
+    static APlayerController* GetLocalPlayerController();
+    // The map file next to CurrentMap (Direction steps, wrapping) among the
+    // files "Prefix*.<map extension>" of the search paths; the first when
+    // CurrentMap is not among them, empty when there are none.
+    static FString GetMapName(const FString& Prefix, const FString& CurrentMap, INT Direction);
+    // "m:ss", or "mm:ss" with bPadMinutes; negative seconds are 0.
+    static FString ConvertIntTimeToString(INT Seconds, UBOOL bPadMinutes);
+    // Pushes one line into the engine's console history (newest first; the
+    // 33rd drops the oldest).
+    static void AddMessageToConsole(const FString& Line, FColor Color);
+    // Word-wraps a message to the width of the first viewport, in its
+    // canvas's font, and pushes the lines (the last ends newest).
+    static void AddWrappedMessageToConsole(const FString& Message, FColor Color);
     // The physics step of an actor whose moves are replayed locally: the
     // acceleration quantised to tenths, then performPhysics; a pawn's
     // displayed position eased toward Location.

@@ -204,10 +204,43 @@ public:
     void SetPlayer(UPlayer* InPlayer);
 
     UBOOL Tick(FLOAT DeltaTime, ELevelTick TickType) override;
+    // The view target; a missing one becomes the pawn (unless it is being
+    // destroyed) or else the controller.
     AActor* GetViewTarget() override;
+    // Owned by a local viewport.
     UBOOL LocalPlayerController() override;
-    // The player's input and move for the frame.
-    void PlayerTick(FLOAT DeltaTime);
+
+    // Added virtual operations, in slot order.
+    // The player's input and move for the frame; after a correction the
+    // saved moves not yet acknowledged are replayed first.
+    virtual void PlayerTick(FLOAT DeltaTime);
+    virtual UBOOL TeamIsDisarmingBomb(AActor*) { return 1; }
+    // The move of the walking state (the game's controller overrides it).
+    virtual void NativeProcessMoveImpl(FLOAT, FVector, FRotator) {}
+    virtual INT GetPadErrValue() { return 0; }
+    virtual void SetPadErrValue(INT) {}
+
+    // Applies one move: run and crouch input, walking, the state's move,
+    // the physics and the pawn's eye.
+    void MoveAutonomous(FLOAT DeltaTime, INT Run, INT Duck, FVector NewAccel, FRotator DeltaRot);
+    // Walking or running from the stick deflection.
+    void HandleWalking();
+    // Applies a move message (the arguments of the native, in order).
+    void NativeServerMove(FLOAT TimeStamp, FVector InAccel, FVector ClientLoc, INT Run, INT Duck, INT KeepLocation,
+                          INT View, INT PawnView, AActor* InViewTraceActor, INT InViewTraceItem,
+                          FVector InViewTraceNormal, FVector InViewTraceLocation, BYTE OldTimeDelta, INT OldAccel);
+    // The aim from StartTrace, bent sideways onto a nearby target.
+    FRotator AdjustAimForDisplay(FVector StartTrace);
+    // R with the controller's pitch; records the aim direction and the lock.
+    FRotator SmoothedAim(FRotator R);
+    void SetViewTarget(AActor* NewViewTarget);
+
+    // The pad: the action text of a controller button, the key bound to an
+    // action (bAlternate: the fixed codes of the team-order and rose keys
+    // first), and the HUD icon of an action's key (-1 for none).
+    static FString GetKeyString(BYTE ControllerButton);
+    BYTE GetKey(const FString& Action, INT bAlternate);
+    INT GetKeyTextureIndex(const FString& Action, INT bTraining);
 
     // Natives.
     DECLARE_FUNCTION(execUpdateURL)

@@ -23,7 +23,7 @@
 #include "world/XnController.h"
 #include "world/XnLevel.h"
 #include "physics/XnPawn.h"
-#include "physics/XnPrimEffects.h"
+#include "physics/XnPrim.h"
 #include "world/XnPlayer.h"
 #include "script/XnNative.h"
 

@@ -14,6 +14,7 @@
 #include "mesh/XnPrimitive.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnTerrainInfo.h"
+#include "physics/XnPrim.h"
 #include "ps2render/XnPS2Present.h"
 #include "render/XnSceneHooks.h"
 #include "script/XnNative.h"
@@ -432,11 +433,6 @@ void AActor::EndTouch(AActor* Other, UBOOL bNoNotifySelf)
 /*-----------------------------------------------------------------------------
 	Collision queries.
 -----------------------------------------------------------------------------*/
-
-INT CompareHits(const FCheckResult* A, const FCheckResult* B)
-{
-    return A->Time < B->Time ? -1 : A->Time > B->Time ? 1 : 0;
-}
 
 namespace
 {
@@ -2005,9 +2001,13 @@ void ULevel::CompactActors()
 {
     if (Actors.Num() <= COMPACT_THRESHOLD)
         return;
-    // The groups are refilled at once: they keep their storage.
+    // The groups are refilled at once: they keep their storage, and count
+    // their controllers afresh as these are added again.
     for (LevelGroup& Group : TickGroups)
+    {
         Group.GroupActors.Reset();
+        Group.ControllerCount = 0;
+    }
     const INT First = iFirstDynamicActor > 0 ? iFirstDynamicActor : 0;
     INT Write = First;
     for (INT Read = First; Read < Actors.Num(); Read++)

@@ -677,25 +677,6 @@ UBOOL APlayerController::Tick(FLOAT DeltaSeconds, ELevelTick TickType)
     return 1;
 }
 
-AActor* APlayerController::GetViewTarget()
-{
-    RecordStandInCall("GetViewTarget", this);
-    if (!ViewTarget || ViewTarget->bDeleteMe)
-        ViewTarget = Pawn ? (AActor*)Pawn : (AActor*)this;
-    return ViewTarget;
-}
-
-UBOOL APlayerController::LocalPlayerController()
-{
-    RecordStandInCall("LocalPlayerController", this);
-    return Player && Player->IsA(UViewport::StaticClass());
-}
-
-void APlayerController::PlayerTick(FLOAT DeltaSeconds)
-{
-    RecordStandInCall("PlayerTick", this, DeltaSeconds);
-}
-
 /*-----------------------------------------------------------------------------
 	Line-of-sight trigger.
 -----------------------------------------------------------------------------*/

@@ -184,3 +184,23 @@ TEST_F(BootTest, AFailedFirstBrowseGoesToTheEntryMapOnce)
     EXPECT_EQ(Message.rfind("Failed to enter", 0), 0u) << Message;
     Engine = nullptr;
 }
+
+TEST_F(BootTest, StartMenuTravelsToTheFrontEndOnTheEntryLevel)
+{
+    GConfig->SetString("Engine.Engine", "MenuInteraction", "Engine.KvZolvaInteraction");
+    Boot("");
+    UViewport* Viewport = Viewports()(0);
+    UInteractionMaster* Master = Engine->Client->InteractionMaster;
+    const INT Interactions = Master->GlobalInteractions.Num();
+    EXPECT_TRUE(Engine->Exec("start menu", *GLog));
+    EXPECT_EQ(Viewport->PendingTravelURL, FString("menu"));
+    EXPECT_EQ(Viewport->PendingTravelType, (INT)TRAVEL_Absolute);
+
+    FString Error;
+    ASSERT_TRUE(Engine->Browse(FURL(&Engine->CurrentURL, *Viewport->PendingTravelURL, TRAVEL_Absolute), nullptr, Error))
+        << *Error;
+    EXPECT_EQ(Engine->GLevel, Engine->GEntry);
+    ASSERT_NE(Master->MenuInteraction, nullptr);
+    EXPECT_EQ(Master->GlobalInteractions.Num(), Interactions + 1);
+    EXPECT_EQ(Master->GlobalInteractions.Last(), Master->MenuInteraction);
+}
