@@ -8,7 +8,6 @@
 
 class UFont;
 class UViewport;
-class UFont;
 
 class UCanvas : public UObject
 {
@@ -37,7 +36,6 @@ public:
     FColor FadeTo;
     FLOAT FadeTime;
     INT FadeFlag;
-    UFont* Font;
     // Text drawing comes with the fonts: until then the canvas keeps the last
     // text printed, where it went, and how many were printed.
     FString LastText;
