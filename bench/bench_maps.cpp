@@ -7,7 +7,10 @@
 // pre-read of a 4 MB bank against one plain read of the file; the game
 // engine's start-up on the sample disc (a baseline); and 100 round trips by
 // browsing from the entry level to a test map and back, against one load of
-// that map, with the heaps in use after the first trip and the last.
+// that map, with the heaps in use after the first trip and the last; and the
+// game engine's tick of a 1,000-actor level with a client against the
+// level's tick and the client's tick called directly, counting the heap
+// blocks of the steady ticks.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,11 +18,14 @@
 #include <cstdlib>
 #include <malloc.h>
 #include <cstring>
+#include <functional>
 #include <queue>
 #include <vector>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/CountingMalloc.h"
 #include "core/FConfigCacheIni.h"
+#include "core/XnCache.h"
 #include "core/XnFile.h"
 #include "core/XnMem.h"
 #include "core/XnPSX2.h"
@@ -457,6 +463,92 @@ void BM_LoadTestMap(benchmark::State& State)
     Engine->RemoveFromRoot();
 }
 
+enum { TickActors = 1000 };
+
+// A level of 1,000 actors on looping timers in the every-frame group, and a
+// game engine with a headless client of one viewport playing it.
+struct FTickedGame
+{
+    UGameEngine* Engine;
+    ULevel* Level;
+    UClient* Client;
+
+    FTickedGame()
+    {
+        StartOnce();
+        if (!GCache.IsInitialized)
+            GCache.Init(1 << 20, 256, nullptr, 0);
+        Level = ConstructObject<ULevel>(ULevel::StaticClass());
+        ALevelInfo* Info = ConstructObject<ALevelInfo>(ALevelInfo::StaticClass(), Level->GetOuter());
+        Info->TimeDilation = 1.0f;
+        Info->bNeverTick = 1;
+        Info->Level = Info;
+        Info->XLevel = Level;
+        Level->Actors.AddItem(Info);
+        for (INT i = 0; i < TickActors; i++)
+        {
+            AActor* Actor = ConstructObject<AActor>(AActor::StaticClass(), Level->GetOuter());
+            Actor->Level = Info;
+            Actor->XLevel = Level;
+            Actor->bTicked = 1;
+            Actor->Role = ROLE_Authority;
+            Actor->TimerRate = 0.5f;
+            Actor->bTimerLoop = 1;
+            Actor->TickGroupIndex = 2;
+            Level->TickGroups[2].GroupActors.AddItem(Level->Actors.AddItem(Actor));
+        }
+        Engine = ConstructObject<UGameEngine>(UGameEngine::StaticClass());
+        Engine->AddToRoot();
+        Client = ConstructObject<UHeadlessClient>(UHeadlessClient::StaticClass());
+        Client->NewViewport(FName("TickViewport"), VIEWPORT_Full);
+        Engine->Client = Client;
+        Engine->GLevel = Level;
+    }
+};
+
+FTickedGame& TickedGame()
+{
+    static FTickedGame Game;
+    return Game;
+}
+
+// Runs Frame, warm first, and counts the heap blocks of the timed frames.
+void RunTicks(benchmark::State& State, const std::function<void()>& Frame)
+{
+    for (INT i = 0; i < 3; i++)
+        Frame();
+    FCountingMalloc Counter(GMalloc);
+    GMalloc = &Counter;
+    long Frames = 0;
+    for (auto _ : State)
+    {
+        Frame();
+        Frames++;
+    }
+    GMalloc = Counter.Inner;
+    State.counters["allocs/frame"] = Frames ? (double)Counter.Calls / (double)Frames : 0.0;
+}
+
+void BM_GameEngineTick(benchmark::State& State)
+{
+    FTickedGame& Game = TickedGame();
+    const FLOAT Before = Game.Level->TimeSeconds;
+    RunTicks(State, [&] { Game.Engine->Tick(0.03f); });
+    if (!(Game.Level->TimeSeconds > Before) || TravelRequested())
+        State.SkipWithError("the level did not tick alone");
+}
+
+void BM_LevelAndClientTick(benchmark::State& State)
+{
+    FTickedGame& Game = TickedGame();
+    RunTicks(State, [&] {
+        Game.Level->Tick(LEVELTICK_All, 0.03f);
+        Game.Client->Tick();
+    });
+}
+
+BENCHMARK(BM_GameEngineTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelAndClientTick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BrowseRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_LoadTestMap)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_PreReadBank)->Unit(benchmark::kMillisecond);
@@ -484,5 +576,7 @@ int main(int argc, char** argv)
                           {"front-end bank pre-read of 4 MB vs one plain read", "BM_PreReadBank", "BM_PlainRead",
                            1.2},
                           {"browse round trip TestMap and back to the entry level vs one LoadMap of TestMap",
-                           "BM_BrowseRoundTrip", "BM_LoadTestMap"}});
+                           "BM_BrowseRoundTrip", "BM_LoadTestMap"},
+                          {"game-engine tick of a 1,000-actor level vs its level tick and client tick",
+                           "BM_GameEngineTick", "BM_LevelAndClientTick", 1.1}});
 }

@@ -57,6 +57,10 @@ FPrimScene& Scene()
     S->Owner->CollisionRadius = 30.0f;
     S->Owner->CollisionHeight = 60.0f;
     FRandom Random;
+    // The cases take their room at once: growing them in steps would need
+    // more of the engine heap than it has.
+    for (std::vector<FVector>* Cases : {&S->Starts, &S->Ends, &S->Points, &S->Extents})
+        Cases->reserve(CheckCount);
     for (INT i = 0; i < CheckCount; i++)
     {
         // Segments of up to 400 units somewhere in a 1,200-unit cube about

@@ -14,6 +14,7 @@
 #include "materials/XnTexture.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "platform/FFileManagerLinear.h"
+#include "platform/FMemFileManagerPSX2.h"
 #include "platform/FOutputDevicePSX2Log.h"
 #include "platform/PSX2Main.h"
 #include "platform/PSX2Movie.h"
@@ -95,13 +96,21 @@ void UGameEngine::Serialize(FArchive& Ar)
     SerializeRecordRef(Ar, GEntry);
 }
 
-void UGameEngine::Tick(FLOAT /*DeltaSeconds*/) { appNotBuiltYet("UGameEngine::Tick"); }
 
-// Least form until the draw is built: records each call, with the "last"
-// flag as its delta.
-void UGameEngine::Draw(UViewport* Viewport, UBOOL Blit, BYTE* /*HitData*/, INT* /*HitSize*/)
+// Least form until the draw is built: records each call (the "last" flag
+// as its delta), presents the viewport's previous frame when one is pending,
+// then locks and unlocks it; the frame is presented at the next draw.
+void UGameEngine::Draw(UViewport* Viewport, UBOOL Blit, BYTE* HitData, INT* HitSize)
 {
     RecordStandInCall("UGameEngine::Draw", Viewport, (FLOAT)Blit);
+    if (!Viewport)
+        return;
+    if (Viewport->bPresentPending)
+        Viewport->Present();
+    if (!Viewport->Lock(HitData, HitSize))
+        return;
+    Viewport->Unlock();
+    Viewport->bPresentPending = 1;
 }
 
 /*-----------------------------------------------------------------------------

@@ -3,7 +3,10 @@
 // to the player console and the fields its tick, draw and travel use.
 // XnGame.cpp defines map loading; XnGamePrep.cpp the level preparation map
 // loading runs (and the impact-effect pools); XnGameInit.cpp start-up and
-// shutdown, menus and the mission description.
+// shutdown, menus and the mission description; XnGameBrowse.cpp browsing and
+// travel requests; XnGameExec.cpp the console commands; XnGameTick.cpp the
+// frame; XnGameTravel.cpp and XnGameSave.cpp the travel hand-over and saved
+// games.
 #pragma once
 
 #include "core/XnMap.h"
@@ -16,6 +19,9 @@ class AKvWallHit;
 class AEmitter;
 class AActor;
 class FOutputDevice;
+class UKvGameOptions;
+class UProxyBitmapMaterial;
+class UFinalBlend;
 struct FTextFile;
 
 // The kinds of menu system: none, the front-end menus, the in-game menus,
@@ -40,9 +46,21 @@ bool TravelRequested();
 // command line would read as switches) is logged and changes nothing; the
 // result says whether it was made. TravelInfo is not used.
 UBOOL RequestTravel(FURL& URL, TMap<FString, FString>* TravelInfo);
-// The restart block's payload: the address, then the game options. Both
-// archives are transacting, so the writer and the reader agree.
-void SerializeTravelPayload(FArchive& Ar, FURL& URL);
+// The restart block's payload: the address, then the game options (when
+// there are any). The writer and the reader are both transacting archives.
+void SerializeTravelPayload(FArchive& Ar, FURL& URL, UKvGameOptions* Options);
+// Travels carried out in place since the program (re)started: after the
+// first, a travel restarts the program instead (while the globals snapshot
+// is in use). Plain data: the restart's snapshot sets it to 0.
+extern INT g_bNeedToRequestedTravel;
+// The game tick's own state, plain data as well: the next tick runs with a
+// delta of 0 (after a load); the next loading frame is the first of its
+// period; the loading frame's white material and blend (rebuilt after every
+// collection).
+extern UBOOL bSetDeltaNextTime;
+extern UBOOL bPendingLevelFirstFrame;
+extern UProxyBitmapMaterial* WhiteTexture;
+extern UFinalBlend* FinalBlend;
 
 // The client's first viewport; null without a client or viewports.
 UViewport* FirstViewportOf(UClient* Client);
@@ -88,6 +106,9 @@ public:
     // A fixed mix of the challenge's bits.
     INT ChallengeResponse(INT Challenge) override;
 
+    // The frame (XnGameTick.cpp): the voice engine, audio, objects and
+    // cache, the levels, the interactions, one pending travel (which ends
+    // the frame), the client or a loading frame, a pending save or load.
     void Tick(FLOAT DeltaSeconds) override;
     void Draw(UViewport* Viewport, UBOOL Blit, BYTE* HitData, INT* HitSize) override;
     void MouseDelta(UViewport*, DWORD, FLOAT, FLOAT) override {}

@@ -80,12 +80,12 @@ FString ErrorText(const char* Key, const char* BuiltIn, const char* Arg)
 }
 } // namespace
 
-void SerializeTravelPayload(FArchive& Ar, FURL& URL)
+void SerializeTravelPayload(FArchive& Ar, FURL& URL, UKvGameOptions* Options)
 {
     Ar.Transacting = 1;
     Ar << URL;
-    if (GGameOptions)
-        Ar << *GGameOptions;
+    if (Options)
+        Ar << *Options;
 }
 
 UBOOL RequestTravel(FURL& URL, TMap<FString, FString>* /*TravelInfo*/)
@@ -101,7 +101,7 @@ UBOOL RequestTravel(FURL& URL, TMap<FString, FString>* /*TravelInfo*/)
     }
 
     FBufferArchive Payload;
-    SerializeTravelPayload(Payload, URL);
+    SerializeTravelPayload(Payload, URL, GGameOptions);
     if (Payload.Bytes.Num() > RESTART_PAYLOAD_MAX)
     {
         GLog->Logf("Travel to %s refused: its data (%i bytes) exceeds the restart block", *Destination,

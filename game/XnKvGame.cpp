@@ -1,5 +1,6 @@
 #include "game/XnKvGame.h"
 
+#include "core/XnStandIns.h"
 #include "materials/XnTexture.h"
 
 IMPLEMENT_CLASS(UKvGameOptions)
@@ -31,6 +32,16 @@ FArchive& operator<<(FArchive& Ar, UKvGameOptions& Options)
         Ar << Text;
     return Ar << Options.LastOptionText << Options.m_bInvertLook << Options.m_HorizontalSensitivity
               << Options.m_VerticalSensitivity;
+}
+
+void UKvGameManager::NotifyGameSaved()
+{
+    RecordStandInCall("UKvGameManager::NotifyGameSaved", this);
+}
+
+void UKvGameManager::NotifyGameLoaded()
+{
+    RecordStandInCall("UKvGameManager::NotifyGameLoaded", this);
 }
 
 void UKvTexturesManager::Serialize(FArchive& Ar)

@@ -166,6 +166,11 @@ public:
 
     UKvGameManager() {}
     ~UKvGameManager() override { ConditionalDestroy(); }
+
+    // The game's answers to a saved and a loaded game. Least forms until the
+    // game manager's code lands: each call is recorded.
+    void NotifyGameSaved() override;
+    void NotifyGameLoaded() override;
 };
 
 // Creates the game manager singleton when there is none. Least form until the

@@ -42,6 +42,8 @@ public:
     FLOAT LastTextX;
     FLOAT LastTextY;
     INT TextCount;
+    // The font every frame starts from.
+    UFont* DefaultFont;
 
     UCanvas() {}
     ~UCanvas() override { ConditionalDestroy(); }

@@ -32,7 +32,6 @@ APlayerController::APlayerController()
         Text.Empty();
 }
 
-UBOOL AController::CanHear(FVector, FLOAT, AActor*, INT, INT) { appNotBuiltYet("AController::CanHear"); }
 AActor* AController::GetViewTarget() { return Pawn ? (AActor*)Pawn : (AActor*)this; }
 UBOOL AAIController::AcceptNearbyPath(AActor* Goal) { return Goal && Goal == (AActor*)Enemy; }
 void AAIController::SetAdjustLocation(FVector NewLoc)
@@ -1101,4 +1100,154 @@ void UPlayerInput::execDealWithPlayerInputEvent(FFrame& Stack, void*)
     P_GET_FLOAT(DeltaTime);
     P_FINISH;
     DealWithPlayerInputEvent(DeltaTime);
+}
+
+/*-----------------------------------------------------------------------------
+	Sight and hearing.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// Sends a probe event with one object parameter, asking the probe mask again
+// right before (a handler run earlier may have changed the state); a class
+// without the event hears nothing.
+void SendProbe(AController* Receiver, FName Event, UObject* Param)
+{
+    UFunction* Function = IsProbed(Receiver, Event) ? Receiver->FindFunction(Event) : nullptr;
+    if (!Function)
+        return;
+    struct
+    {
+        UObject* Param;
+    } Parms{Param};
+    Receiver->ProcessEvent(Function, &Parms);
+}
+} // namespace
+
+UBOOL AController::LineOfSightTo(AActor* Other, INT Flag)
+{
+    return Other && Pawn && Pawn->KvLineOfSightTo(Other, Flag);
+}
+
+void AController::execLineOfSightTo(FFrame& Stack, void* Result)
+{
+    P_GET_OBJECT(AActor, Other);
+    P_FINISH;
+    *(UBOOL*)Result = LineOfSightTo(Other, 0);
+}
+
+void AController::execCanSee(FFrame& Stack, void* Result)
+{
+    P_GET_OBJECT(APawn, Other);
+    P_FINISH;
+    *(UBOOL*)Result = Other && Pawn && Pawn->KvSeePawn(Other, 0);
+}
+
+void AController::CheckEnemyVisible()
+{
+    if (Enemy && Pawn && Pawn->KvLineOfSightTo(Enemy, 0))
+        return;
+    const FName Event(NAME_EnemyNotVisible);
+    if (UFunction* Function = IsProbed(this, Event) ? FindFunction(Event) : nullptr)
+        ProcessEvent(Function, nullptr);
+}
+
+void AController::ShowSelf()
+{
+    if (!Pawn || !XLevel || !Level)
+        return;
+    const FName SeePlayer(NAME_SeePlayer);
+    for (AController* C = Level->ControllerList; C;)
+    {
+        if (C != this && (bIsPlayer || C->bIsPlayer) && C->SightCounter < 0.0f && IsProbed(C, SeePlayer) && C->Pawn &&
+            C->Pawn->KvSeePawn(Pawn, 1))
+            SendProbe(C, SeePlayer, Pawn);
+        // The next link is read after the event: a handler may change it.
+        C = C->nextController;
+    }
+}
+
+namespace
+{
+// Noise types: the one a controller hears from its own pawn.
+enum { NOISE_OwnPawnHeard = 3 };
+
+// The pawn's eyes, as its script places them above its location.
+FVector EyesOf(APawn* Pawn)
+{
+    struct
+    {
+        FVector ReturnValue;
+    } Parms{FVector(0, 0, 0)};
+    Pawn->ProcessEvent(Pawn->FindFunctionChecked(FName("EyePosition")), &Parms);
+    return Pawn->Location + Parms.ReturnValue;
+}
+} // namespace
+
+void AActor::CheckNoiseHearing(FLOAT Loudness, BYTE NoiseType, BYTE PawnType)
+{
+    APawn* Maker = Instigator;
+    if (!Maker || !Maker->Controller || !XLevel || !Level)
+        return;
+    const FLOAT Now = XLevel->TimeSeconds;
+    // A repeat of the maker's last noise, no louder, from nearly the same
+    // place, reaches nobody.
+    if (Now < Maker->NoiseTime + 0.2f && Maker->NoiseType >= NoiseType && Loudness <= Maker->NoiseLoudness &&
+        (Maker->NoiseLocation - Location).SizeSquared() < 2500.0f)
+        return;
+    Maker->NoiseTime = Now;
+    Maker->NoiseLocation = Location;
+    Maker->NoiseLoudness = Loudness;
+    Maker->NoiseType = NoiseType;
+    const FName HearNoise(NAME_HearNoise);
+    for (AController* C = Level->ControllerList; C;)
+    {
+        if ((C->Pawn != Maker || NoiseType == NOISE_OwnPawnHeard) && IsProbed(C, HearNoise) &&
+            C->CanHear(Location, Loudness, this, NoiseType, PawnType) && IsProbed(C, HearNoise))
+        {
+            struct
+            {
+                FLOAT Loudness;
+                AActor* NoiseMaker;
+                BYTE NoiseType;
+            } Parms{Loudness, this, NoiseType};
+            C->ProcessEvent(C->FindFunctionChecked(HearNoise), &Parms);
+        }
+        C = C->nextController;
+    }
+}
+
+UBOOL AController::CanHear(FVector NoiseLoc, FLOAT Loudness, AActor* Other, INT, INT)
+{
+    if (!bHearNoises || !Other || !Other->Instigator || !Other->Instigator->Controller || !Pawn)
+        return 0;
+    const FLOAT DistSq = (Pawn->Location - NoiseLoc).SizeSquared();
+    if (Loudness < DistSq)
+        return 0;
+    const INT MyZone = Pawn->Region.ZoneNumber;
+    const INT TheirZone = Other->Region.ZoneNumber;
+    if ((Pawn->bSameZoneHearing || Pawn->bAdjacentZoneHearing) && Pawn->Region.Zone == Other->Region.Zone)
+        return 1;
+    // Zone numbers outside the table connect nowhere.
+    UModel* Model = XLevel ? XLevel->Model : nullptr;
+    if (Pawn->bAdjacentZoneHearing && Model && MyZone >= 0 && MyZone < UModel::MAX_ZONES && TheirZone >= 0 &&
+        TheirZone < UModel::MAX_ZONES && Model->Zones[MyZone].Connectivity.Contains(TheirZone))
+        return 1;
+    if (!Pawn->bLOSHearing)
+        return 0;
+    if (!Model || Model->FastLineCheck(EyesOf(Pawn), NoiseLoc))
+        return 1;
+    return Pawn->bMuffledHearing && Loudness > 4.0f * DistSq;
+}
+
+void APlayerController::CheckHearSound(AActor* SoundMaker, INT Id, USound* Sound, FVector, FLOAT, INT)
+{
+    GetViewTarget();
+    struct
+    {
+        AActor* SoundMaker;
+        USound* Sound;
+        BYTE Id;
+    } Parms{SoundMaker, Sound, (BYTE)(Id & 0xFF)};
+    ProcessEvent(FindFunctionChecked(FName("ClientHearSound")), &Parms);
 }

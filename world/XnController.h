@@ -70,6 +70,9 @@ public:
     void StartAnimPoll() override;
     UBOOL CheckAnimFinished(INT Channel) override;
 
+    // Whether a noise of Other is heard: loudness against the squared
+    // distance, then the pawn's zone, connected-zone, line-of-sight and
+    // muffled hearing.
     virtual UBOOL CanHear(FVector NoiseLoc, FLOAT Loudness, AActor* Other, INT NoiseType, INT PawnType);
     virtual void CheckHearSound(AActor*, INT, USound*, FVector, FLOAT, INT) {}
     virtual AActor* GetViewTarget();
@@ -79,8 +82,11 @@ public:
     virtual UBOOL LocalPlayerController() { return 0; }
     virtual AActor* GetTeamManager() { return nullptr; }
 
-    // Sight: checks whether the enemy is still visible, and lets the
-    // others see this controller's pawn.
+    // Sight: whether the pawn sees Other along a line (false without either);
+    // checks whether the enemy is still visible ("EnemyNotVisible"), and lets
+    // the other controllers due for a look see this controller's pawn
+    // ("SeePlayer"; a player is involved on one side).
+    UBOOL LineOfSightTo(AActor* Other, INT Flag);
     void CheckEnemyVisible();
     void ShowSelf();
     // The level's controller list: prepending (a listed controller stays
@@ -209,6 +215,9 @@ public:
     AActor* GetViewTarget() override;
     // Owned by a local viewport.
     UBOOL LocalPlayerController() override;
+    // Hands a sound heard to script ("ClientHearSound", the id's low byte).
+    void CheckHearSound(AActor* SoundMaker, INT Id, USound* Sound, FVector Parameters, FLOAT Radius,
+                        INT Flags) override;
 
     // Added virtual operations, in slot order.
     // The player's input and move for the frame; after a correction the

@@ -585,11 +585,21 @@ public:
     INT Millisecond;
     // Third flag word.
     DWORD bPhysicsVolumeListBuilt : 1;
-    DWORD : 31;
+    // The last frame took longer than the client's lowest wanted frame
+    // rate allows (or 5 frames a second below it).
+    DWORD bLowFrameRate : 1;
+    DWORD bVeryLowFrameRate : 1;
+    // The players' items travel with them on a server travel.
+    DWORD bTravelItems : 1;
+    DWORD : 28;
     // Set while the talk keys may start and stop talking.
     BYTE bTalkEnabled;
     // 0 in play; 2 while the level is saved, 1 while a saved game loads.
     BYTE SaveGameState;
+    // Seconds left before the travel to NextTravelURL starts.
+    FLOAT SwitchCountdown;
+    // Flags the draw reads (0x40: kept over the load of a saved game).
+    BYTE RenderFlags;
 
     // Empties the texts of the game-type records, keeping their words.
     ALevelInfo();
@@ -637,6 +647,8 @@ class AWarpZoneInfo : public AZoneInfo
 
 public:
     FStringNoInit OtherSideURL;
+    // The frame relating the two sides of the portal.
+    FCoords WarpCoords;
     FStringNoInit Destinations[8];
 
     AWarpZoneInfo() {}

@@ -572,16 +572,6 @@ void APawn::rotateToward(AActor* Focus, FVector)
 	Controller ticks.
 -----------------------------------------------------------------------------*/
 
-void AController::CheckEnemyVisible()
-{
-    RecordStandInCall("CheckEnemyVisible", this);
-}
-
-void AController::ShowSelf()
-{
-    RecordStandInCall("ShowSelf", this);
-}
-
 UBOOL AController::Tick(FLOAT DeltaSeconds, ELevelTick TickType)
 {
     FTimerScope Timer(GControllerTickTimer);

@@ -12,8 +12,11 @@
 #include "game/XnKvGame.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
+#include "materials/XnMaterial.h"
 #include "mesh/XnPrimitive.h"
+#include "mesh/XnSkeletalMesh.h"
 #include "render/PSX2RenderFlashBang.h"
+#include "render/XnProjector.h"
 #include "script/XnNative.h"
 #include "script/XnStack.h"
 #include "sound/XnAudioSubsystem.h"
@@ -820,4 +823,557 @@ void APlayerController::execClientTravel(FFrame& Stack, void*)
 void APlayerController::execSpecialDestroy(FFrame& Stack, void*)
 {
     P_FINISH;
+}
+
+/*-----------------------------------------------------------------------------
+	Iterators.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// Reads an iterator's class filter (none: every actor) and its loop
+// variable (a scratch slot when the argument names no variable).
+struct FIteratorHead
+{
+    UClass* Class = nullptr;
+    AActor* Scratch = nullptr;
+    AActor** Variable = nullptr;
+
+    explicit FIteratorHead(FFrame& Stack)
+    {
+        Stack.Step(Stack.Object, &Class);
+        CheckObjectArgument<UClass>(Stack, Class);
+        if (!Class)
+            Class = AActor::StaticClass();
+        GPropAddr = nullptr;
+        Stack.Step(Stack.Object, &Scratch);
+        Variable = GPropAddr ? (AActor**)GPropAddr : &Scratch;
+        NoteReference();
+    }
+    UBOOL Accepts(const AActor* Actor) const { return Actor && Actor->IsA(Class); }
+};
+
+// A GMem mark released on every exit of the iterator.
+struct FScopedMemMark
+{
+    FMemStackMark Mark;
+    explicit FScopedMemMark(FMemStack& Mem) : Mark(Mem) {}
+    ~FScopedMemMark() { Mark.Pop(); }
+};
+
+// Runs the loop over the slots of the level's actor list from First on, for
+// the actors Qualifies accepts; the list's length is read at every step, so
+// actors spawned by the body are visited.
+template <class TQualifies>
+void IterateActorList(FFrame& Stack, ULevel* Level, INT First, FIteratorHead& Head, TQualifies Qualifies)
+{
+    INT Slot = First;
+    RunIteratorLoop(Stack, [&]() -> UBOOL {
+        *Head.Variable = nullptr;
+        for (; Level && Slot < Level->Actors.Num(); Slot++)
+        {
+            AActor* Actor = Level->Actors(Slot);
+            if (Head.Accepts(Actor) && Qualifies(Actor))
+            {
+                *Head.Variable = Actor;
+                Slot++;
+                return 1;
+            }
+        }
+        return 0;
+    });
+}
+
+// The same over a collision query's hit chain.
+template <class TQualifies>
+void IterateHits(FFrame& Stack, FCheckResult* Hits, FIteratorHead& Head, TQualifies Qualifies)
+{
+    RunIteratorLoop(Stack, [&]() -> UBOOL {
+        *Head.Variable = nullptr;
+        for (; Hits; Hits = Hits->Next)
+            if (Head.Accepts(Hits->Actor) && Qualifies(Hits->Actor))
+            {
+                *Head.Variable = Hits->Actor;
+                Hits = Hits->Next;
+                return 1;
+            }
+        return 0;
+    });
+}
+
+// An optional location argument, the caller's Location when left out.
+FVector ReadLocationOpt(FFrame& Stack, const AActor* Self)
+{
+    FVector Location = Self->Location;
+    Stack.Step(Stack.Object, &Location);
+    return Location;
+}
+
+// Whether nothing but Target blocks the line from Start to End.
+UBOOL ClearTo(AActor* Source, const FVector& End, const FVector& Start, AActor* Target, DWORD Flags)
+{
+    FCheckResult Hit(1.0f);
+    return Source->XLevel->SingleLineCheck(Hit, Source, End, Start, Flags, FVector(0, 0, 0)) || Hit.Actor == Target;
+}
+} // namespace
+
+void AActor::execAllActors(FFrame& Stack, void*)
+{
+    FIteratorHead Head(Stack);
+    P_GET_NAME_OPTX(TagName, NAME_None);
+    P_FINISH;
+    IterateActorList(Stack, XLevel, 0, Head,
+                     [&](AActor* Actor) -> UBOOL { return TagName == NAME_None || Actor->Tag == TagName; });
+}
+
+void AActor::execDynamicActors(FFrame& Stack, void*)
+{
+    FIteratorHead Head(Stack);
+    P_GET_NAME_OPTX(TagName, NAME_None);
+    P_FINISH;
+    IterateActorList(Stack, XLevel, XLevel ? XLevel->iFirstDynamicActor : 0, Head,
+                     [&](AActor* Actor) -> UBOOL { return TagName == NAME_None || Actor->Tag == TagName; });
+}
+
+void AActor::execChildActors(FFrame& Stack, void*)
+{
+    FIteratorHead Head(Stack);
+    P_FINISH;
+    IterateActorList(Stack, XLevel, 0, Head, [&](AActor* Actor) -> UBOOL {
+        // Owner chains may loop: the walk stops at a repeat.
+        return WalkActorChain(
+            Actor, [](const AActor* A) { return A->Owner; }, [&](const AActor* A) { return A == this; });
+    });
+}
+
+void AActor::execBasedActors(FFrame& Stack, void*)
+{
+    FIteratorHead Head(Stack);
+    P_FINISH;
+    IterateActorList(Stack, XLevel, 0, Head, [&](AActor* Actor) -> UBOOL { return Actor->Base == this; });
+}
+
+void AActor::execTouchingActors(FFrame& Stack, void*)
+{
+    FIteratorHead Head(Stack);
+    P_FINISH;
+    INT Index = 0;
+    RunIteratorLoop(Stack, [&]() -> UBOOL {
+        *Head.Variable = nullptr;
+        for (; Index < Touching.Num(); Index++)
+            if (Head.Accepts(Touching(Index)))
+            {
+                *Head.Variable = Touching(Index++);
+                return 1;
+            }
+        return 0;
+    });
+}
+
+void AZoneInfo::execZoneActors(FFrame& Stack, void*)
+{
+    FIteratorHead Head(Stack);
+    P_FINISH;
+    IterateActorList(Stack, XLevel, 0, Head, [&](AActor* Actor) -> UBOOL {
+        // An actor in no particular zone is in every zone.
+        return Actor->Region.Zone == this || Actor->Region.Zone == (AZoneInfo*)Level;
+    });
+}
+
+void AActor::execRadiusActors(FFrame& Stack, void*)
+{
+    FIteratorHead Head(Stack);
+    P_GET_FLOAT(Radius);
+    const FVector Center = ReadLocationOpt(Stack, this);
+    P_FINISH;
+    IterateActorList(Stack, XLevel, 0, Head, [&](AActor* Actor) -> UBOOL {
+        const FLOAT Reach = Radius + Actor->CollisionRadius;
+        return (Actor->Location - Center).SizeSquared() < Reach * Reach;
+    });
+}
+
+void AActor::execVisibleActors(FFrame& Stack, void*)
+{
+    FIteratorHead Head(Stack);
+    FLOAT Radius = 0.0f;
+    Stack.Step(Stack.Object, &Radius);
+    const FVector Center = ReadLocationOpt(Stack, this);
+    P_FINISH;
+    IterateActorList(Stack, XLevel, 0, Head, [&](AActor* Actor) -> UBOOL {
+        if (Actor->bHidden)
+            return 0;
+        // The radius first: a distant actor costs no trace.
+        if (Radius != 0.0f && (Actor->Location - Center).SizeSquared() >= Radius * Radius)
+            return 0;
+        return ClearTo(this, Actor->Location, Center, Actor, TRACE_StopAtFirstHit | TRACE_World);
+    });
+}
+
+void AActor::execCollidingActors(FFrame& Stack, void*)
+{
+    FIteratorHead Head(Stack);
+    P_GET_FLOAT(Radius);
+    const FVector Center = ReadLocationOpt(Stack, this);
+    P_FINISH;
+    FScopedMemMark Mark(GMem);
+    FCheckResult* Hits = XLevel && XLevel->Hash ? XLevel->Hash->ActorRadiusCheck(GMem, Center, Radius, 0) : nullptr;
+    IterateHits(Stack, Hits, Head, [](AActor*) -> UBOOL { return 1; });
+}
+
+void AActor::execVisibleCollidingActors(FFrame& Stack, void*)
+{
+    FIteratorHead Head(Stack);
+    P_GET_FLOAT(Radius);
+    const FVector Center = ReadLocationOpt(Stack, this);
+    P_GET_UBOOL_OPTX(bIgnoreHidden, 0);
+    P_FINISH;
+    FScopedMemMark Mark(GMem);
+    FCheckResult* Hits = XLevel && XLevel->Hash ? XLevel->Hash->ActorRadiusCheck(GMem, Center, Radius, 0) : nullptr;
+    IterateHits(Stack, Hits, Head, [&](AActor* Actor) -> UBOOL {
+        if (bIgnoreHidden && Actor->bHidden)
+            return 0;
+        const FVector Aim = Actor->bUseVisibilityPoint ? Actor->VisibilityPoint : Actor->Location;
+        return ClearTo(this, Aim, Center, Actor, TRACE_DamageCheck | TRACE_World);
+    });
+}
+
+void AActor::execTraceActors(FFrame& Stack, void*)
+{
+    FIteratorHead Head(Stack);
+    P_GET_VECTOR_REF(HitLocation);
+    NoteReference();
+    P_GET_VECTOR_REF(HitNormal);
+    NoteReference();
+    P_GET_VECTOR(End);
+    const FVector Start = ReadLocationOpt(Stack, this);
+    FVector Extent(0, 0, 0);
+    Stack.Step(Stack.Object, &Extent);
+    P_FINISH;
+    FScopedMemMark Mark(GMem);
+    FCheckResult* Hits = XLevel ? XLevel->MultiLineCheck(GMem, End, Start, Extent, Level, 0x9F, this) : nullptr;
+    // The loop variable keeps the last hit between steps.
+    const UBOOL bRanOut = RunIteratorLoop(Stack, [&]() -> UBOOL {
+        for (; Hits; Hits = Hits->Next)
+            if (Head.Accepts(Hits->Actor))
+            {
+                *Head.Variable = Hits->Actor;
+                WriteVector(HitLocationAddr, Hits->Location);
+                WriteVector(HitNormalAddr, Hits->Normal);
+                Hits = Hits->Next;
+                return 1;
+            }
+        return 0;
+    });
+    if (bRanOut)
+        *Head.Variable = nullptr;
+}
+
+/*-----------------------------------------------------------------------------
+	Timers, destruction, display settings, animation groups and debug
+	drawing.
+-----------------------------------------------------------------------------*/
+
+TArray<FDrawTextRecord*> aDrawTextBuffer;
+TArray<FDrawLineRecord*> aDrawLineBuffer;
+
+void AActor::execSetTimer(FFrame& Stack, void*)
+{
+    P_GET_FLOAT(NewTimerRate);
+    P_GET_UBOOL(bLoop);
+    P_FINISH;
+    TimerCounter = 0.0f;
+    TimerRate = NewTimerRate;
+    bTimerLoop = bLoop != 0;
+}
+
+void AActor::execDestroy(FFrame& Stack, void* Result)
+{
+    P_FINISH;
+    *(UBOOL*)Result = XLevel && XLevel->DestroyActor(this, 0);
+}
+
+void AActor::execSetDrawScale(FFrame& Stack, void*)
+{
+    P_GET_FLOAT(NewScale);
+    P_FINISH;
+    SetDrawScale(NewScale);
+}
+
+void AActor::execSetDrawScale3D(FFrame& Stack, void*)
+{
+    P_GET_VECTOR(NewScale3D);
+    P_FINISH;
+    SetDrawScale3D(NewScale3D);
+}
+
+void AActor::execSetDrawType(FFrame& Stack, void*)
+{
+    P_GET_BYTE(NewDrawType);
+    P_FINISH;
+    SetDrawType((EDrawType)NewDrawType);
+}
+
+void AActor::execSetStaticMesh(FFrame& Stack, void*)
+{
+    P_GET_OBJECT(UStaticMesh, NewStaticMesh);
+    P_FINISH;
+    SetStaticMesh(NewStaticMesh);
+}
+
+FSphere AActor::GetRenderBoundingSphere()
+{
+    UPrimitive* Primitive = GetPrimitive();
+    if (!Primitive)
+        return FSphere(Location, 0.0f);
+    FMatrix ToWorld;
+    if (DrawType == DT_Mesh && Mesh)
+        ToWorld = Mesh->MeshGetInstance(this)->MeshToWorld();
+    else
+        ToWorld = LocalToWorld();
+    const FSphere Local = Primitive->GetRenderBoundingSphere(this);
+    FLOAT LargestScaleSquared = 0.0f;
+    for (INT Row = 0; Row < 3; Row++)
+    {
+        const FLOAT Squared = ToWorld.M[Row][0] * ToWorld.M[Row][0] + ToWorld.M[Row][1] * ToWorld.M[Row][1] +
+                              ToWorld.M[Row][2] * ToWorld.M[Row][2];
+        LargestScaleSquared = Squared > LargestScaleSquared ? Squared : LargestScaleSquared;
+    }
+    return FSphere(ToWorld.TransformFVector(FVector(Local.X, Local.Y, Local.Z)), Local.W * appSqrt(LargestScaleSquared));
+}
+
+void AActor::execGetRenderBoundingSphere(FFrame& Stack, void* Result)
+{
+    P_FINISH;
+    *(FSphere*)Result = GetRenderBoundingSphere();
+}
+
+void AActor::execAnimIsInGroup(FFrame& Stack, void* Result)
+{
+    P_GET_INT(Channel);
+    P_GET_NAME(GroupName);
+    P_FINISH;
+    UBOOL bInGroup = 0;
+    if (Mesh)
+    {
+        UMeshInstance* Instance = Mesh->MeshGetInstance(this);
+        const FName Sequence = Instance->GetActiveAnimSequence(Channel);
+        if (Sequence != NAME_None)
+            if (void* Animation = Instance->GetAnimNamed(Sequence))
+                bInGroup = Instance->AnimIsInGroup(Animation, GroupName);
+    }
+    *(UBOOL*)Result = bInGroup;
+}
+
+void AActor::execGetAnimGroup(FFrame& Stack, void* Result)
+{
+    P_GET_NAME(Sequence);
+    P_FINISH;
+    FName Group = NAME_None;
+    if (!Mesh)
+        Stack.Logf("GetAnimGroup: No mesh for this actor.");
+    else
+    {
+        UMeshInstance* Instance = Mesh->MeshGetInstance(this);
+        if (void* Animation = Instance->GetAnimNamed(Sequence))
+            Group = Instance->AnimGetGroup(Animation);
+        else
+            Stack.Logf("GetAnimGroup: Sequence '%s' not found in Mesh '%s'", *Sequence, Mesh->GetName());
+    }
+    *(FName*)Result = Group;
+}
+
+void AActor::execClearChannel(FFrame& Stack, void*)
+{
+    P_GET_INT(Channel);
+    P_FINISH;
+    if (Mesh)
+        Mesh->MeshGetInstance(this)->ClearChannel(Channel);
+}
+
+void AActor::execAddTag(FFrame& Stack, void*)
+{
+    P_GET_NAME(Alias);
+    P_GET_NAME(BoneName);
+    P_GET_FLOAT(OffsetX);
+    P_GET_FLOAT(OffsetY);
+    P_GET_FLOAT(OffsetZ);
+    P_GET_FLOAT(RotA);
+    P_GET_FLOAT(RotB);
+    P_GET_FLOAT(RotC);
+    FLOAT Units = 256.0f;
+    Stack.Step(Stack.Object, &Units);
+    P_FINISH;
+    USkeletalMesh* Skeletal = Cast<USkeletalMesh>(Mesh);
+    if (!Skeletal)
+        return;
+    const FRotator Turn(appTrunc(RotA * Units), appTrunc(RotB * Units), appTrunc(RotC * Units));
+    FCoords Frame = GMath.IdentityCoords;
+    Frame.Origin += FVector(OffsetX, OffsetY, OffsetZ);
+    Skeletal->SetAttachAlias(Alias, BoneName, Frame / Turn);
+}
+
+void AActor::execIsAvailableInGameType(FFrame& Stack, void* Result)
+{
+    P_GET_BYTE(GameType);
+    P_FINISH;
+    *(UBOOL*)Result = IsAvailableInGameType(GameType);
+}
+
+void AActor::execConvertGameTypeIntToEnum(FFrame& Stack, void* Result)
+{
+    P_GET_INT(Value);
+    P_FINISH;
+    *(BYTE*)Result = (BYTE)(Value & 0xFF);
+}
+
+void AActor::execDrawText3D(FFrame& Stack, void*)
+{
+    P_GET_VECTOR(Position);
+    P_GET_STR(Text);
+    P_FINISH;
+    aDrawTextBuffer.AddItem(new FDrawTextRecord{Position, Text});
+}
+
+void AActor::execDrawDashedLine(FFrame& Stack, void*)
+{
+    P_GET_VECTOR(Start);
+    P_GET_VECTOR(End);
+    FColor Color(0, 0, 0, 0);
+    Stack.Step(Stack.Object, &Color);
+    P_GET_INT(Value);
+    P_FINISH;
+    aDrawLineBuffer.AddItem(new FDrawLineRecord{Start, End, Color, Value});
+}
+
+/*-----------------------------------------------------------------------------
+	Projections laid on actors.
+-----------------------------------------------------------------------------*/
+
+AActor* AActor::GetProjectorBase()
+{
+    if (bCollideActors || !bAcceptsProjectors || !Base)
+        return this;
+    return Base->GetProjectorBase();
+}
+
+void AActor::AttachProjector(AProjector* Projector)
+{
+    if (DrawType == DT_StaticMesh && StaticMesh && Projector->bClipStaticMesh)
+    {
+        if (!StaticMeshInstance)
+            StaticMeshInstance =
+                (UStaticMeshInstance*)StaticConstructObject(UStaticMeshInstance::StaticClass(), GetOuter());
+        StaticMeshInstance->AttachProjectorClipped(this, Projector);
+        return;
+    }
+    // Expired projections go; the rest are marked used now.
+    const FLOAT Now = (FLOAT)appSeconds();
+    for (INT i = 0; i < Projectors.Num(); i++)
+    {
+        FProjectorRenderInfo* Info = Projectors(i).RenderInfo;
+        if (Info && Info->Expires != 0.0f && Info->Expires <= Now)
+        {
+            ReleaseProjectorRenderInfo(Info);
+            Projectors.Remove(i--);
+        }
+        else if (Info)
+            Info->LastRenderTime = Now;
+    }
+    if (DrawType == DT_StaticMesh && StaticMesh)
+        for (INT i = 0; i < StaticMesh->Materials.Num(); i++)
+            if (StaticMesh->Materials(i).Material && StaticMesh->Materials(i).Material->IsTransparent())
+                return;
+    FProjectorRenderInfo* Info = Projector->RenderInfo;
+    if (!Info)
+        return;
+    for (INT i = 0; i < Projectors.Num(); i++)
+        if (Projectors(i).RenderInfo == Info)
+            return;
+    Info->ReferenceCount++;
+    FProjectorRelativeRenderInfo* Entry = new (Projectors) FProjectorRelativeRenderInfo;
+    Entry->RenderInfo = Info;
+    if (bProjectorsFollow && Projector->bFollowReceivers)
+    {
+        // The projector's place in this actor's frame.
+        Entry->RelativeLocation = (Projector->Location - Location).TransformVectorBy(GMath.IdentityCoords / Rotation);
+        const FMatrix Relative =
+            FRotationMatrix(Projector->Rotation) * FRotationMatrix(Rotation).Transpose();
+        Entry->RelativeRotation = FCoords(FVector(0, 0, 0), FVector(Relative.M[0][0], Relative.M[0][1], Relative.M[0][2]),
+                                          FVector(Relative.M[1][0], Relative.M[1][1], Relative.M[1][2]),
+                                          FVector(Relative.M[2][0], Relative.M[2][1], Relative.M[2][2]))
+                                      .OrthoRotation();
+    }
+}
+
+void AActor::AttachLightProjector(AKvLightProjector* LightProjector)
+{
+    LightProjector->LitActors.AddUniqueItem(this);
+}
+
+void AActor::DetachLightProjector(AKvLightProjector* LightProjector)
+{
+    LightProjector->LitActors.RemoveItem(this);
+}
+
+/*-----------------------------------------------------------------------------
+	Warp zones.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+FVector PointThrough(const FVector& Point, const FCoords& Frame) { return (Point - Frame.Origin).TransformVectorBy(Frame); }
+
+// The frame with its axes transposed and its origin carried along: the
+// inverse of an orthonormal frame.
+FCoords TransposedFrame(const FCoords& W)
+{
+    FCoords T;
+    T.Origin = FVector(-(W.Origin | W.XAxis), -(W.Origin | W.YAxis), -(W.Origin | W.ZAxis));
+    T.XAxis = FVector(W.XAxis.X, W.YAxis.X, W.ZAxis.X);
+    T.YAxis = FVector(W.XAxis.Y, W.YAxis.Y, W.ZAxis.Y);
+    T.ZAxis = FVector(W.XAxis.Z, W.YAxis.Z, W.ZAxis.Z);
+    return T;
+}
+
+// A location through a frame (as a point), a velocity (as a direction) and
+// a rotation (its unit frame turned, then read back), each in place.
+void WarpThrough(const FCoords& Frame, FVector& Location, FVector& Velocity, FRotator& Rotation)
+{
+    Location = PointThrough(Location, Frame);
+    Velocity = Velocity.TransformVectorBy(Frame);
+    FCoords Turned = GMath.IdentityCoords / Rotation;
+    Turned.Origin = PointThrough(Turned.Origin, Frame);
+    Turned.XAxis = Turned.XAxis.TransformVectorBy(Frame);
+    Turned.YAxis = Turned.YAxis.TransformVectorBy(Frame);
+    Turned.ZAxis = Turned.ZAxis.TransformVectorBy(Frame);
+    Rotation = Turned.OrthoRotation();
+}
+
+void WarpNative(FFrame& Stack, const FCoords& Frame)
+{
+    P_GET_VECTOR_REF(WarpLocation);
+    NoteReference();
+    P_GET_VECTOR_REF(WarpVelocity);
+    NoteReference();
+    P_GET_ROTATOR_REF(WarpRotation);
+    NoteReference();
+    P_FINISH;
+    WarpThrough(Frame, WarpLocation, WarpVelocity, WarpRotation);
+    WriteVector(WarpLocationAddr, WarpLocation);
+    WriteVector(WarpVelocityAddr, WarpVelocity);
+    INT* Angles = (INT*)WarpRotationAddr;
+    Angles[0] = WarpRotation.Pitch;
+    Angles[1] = WarpRotation.Yaw;
+    Angles[2] = WarpRotation.Roll;
+}
+} // namespace
+
+void AWarpZoneInfo::execUnWarp(FFrame& Stack, void*)
+{
+    WarpNative(Stack, WarpCoords);
+}
+
+void AWarpZoneInfo::execWarp(FFrame& Stack, void*)
+{
+    WarpNative(Stack, TransposedFrame(WarpCoords));
 }

@@ -345,10 +345,7 @@ void ReadPayload(FURL& URL, UKvGameOptions& Options)
     TArray<BYTE> Bytes;
     LoadRestartInfo(&Bytes);
     FBufferReader Reader(Bytes);
-    UKvGameOptions* Live = GGameOptions;
-    GGameOptions = &Options;
-    SerializeTravelPayload(Reader, URL);
-    GGameOptions = Live;
+    SerializeTravelPayload(Reader, URL, &Options);
     EXPECT_FALSE(Reader.ErrorFlag);
     EXPECT_TRUE(Reader.AtEnd());
 }
@@ -451,12 +448,12 @@ TEST_F(BrowseTest, ATravelTheRestartCannotCarryIsRefused)
     // A payload one byte over the block; one that fills it goes.
     FURL URL(nullptr, "Mission", TRAVEL_Absolute);
     FBufferArchive Empty;
-    SerializeTravelPayload(Empty, URL);
+    SerializeTravelPayload(Empty, URL, GGameOptions);
     // The text's length takes three bytes at this size.
     const INT Room = RESTART_PAYLOAD_MAX - Empty.Bytes.Num();
     GGameOptions->LastOptionText = std::string(Room - 2, 'x').c_str();
     FBufferArchive Full;
-    SerializeTravelPayload(Full, URL);
+    SerializeTravelPayload(Full, URL, GGameOptions);
     ASSERT_EQ(Full.Bytes.Num(), RESTART_PAYLOAD_MAX + 1);
     Refused(URL, "16,377 bytes");
     GGameOptions->LastOptionText = std::string(Room - 3, 'x').c_str();
