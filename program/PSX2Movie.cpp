@@ -997,4 +997,18 @@ void InstallMoviePlayer()
 {
     GBlankCallback = movVsyncCallback;
     GMovieHooks.PreloadInGameMenuMovie = PreloadInGameMenuMovie;
+    GMovieHooks.OpenInGame = [](const char* Name, INT Width, INT Height) -> INT
+    { return CreateSceMpeg(Name, true, Width, Height, true, 0, 0, false) != nullptr; };
+    GMovieHooks.Current = [](FMoviePlayerView& Out)
+    {
+        UPSX2Movie* Movie = UPSX2Movie::inst;
+        if (!Movie)
+            return false;
+        Out = {&Movie->bRepeat, &Movie->bPlaying, &Movie->Fade, PtrToAddr32(Movie->ChainArea)};
+        return true;
+    };
+    GMovieHooks.PlayMpeg = PlayMpeg;
+    GMovieHooks.RestartMpeg = RestartMpeg;
+    GMovieHooks.PreRender2 = [](INT X, INT Y, FLOAT Scale) { UPSX2Movie::inst->PreRender2(X, Y, Scale); };
+    GMovieHooks.ReleaseMpeg = ReleaseMpeg;
 }

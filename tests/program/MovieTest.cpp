@@ -20,6 +20,7 @@
 #include "core/FMalloc.h"
 #include "platform/IopLink.h"
 #include "platform/IopLinkDisc.h"
+#include "platform/MovieHooks.h"
 #include "platform/PSX2Main.h"
 #include "program/PSX2Movie.h"
 #include "program/Startup.h"
@@ -295,6 +296,13 @@ TEST(MoviePlayer, InGameMovieOpensOnceAndRestartsFromItsFirstPicture)
         EXPECT_EQ(ChainHi(Movie, 9) >> 32, 0x50000040u); // the first ref tag
         EXPECT_EQ(ChainLo(Movie, Sprite + 16) >> 28 & 7, 6u);
 
+        // What engine code sees through the hooks.
+        FMoviePlayerView View;
+        ASSERT_TRUE(GMovieHooks.Current(View));
+        EXPECT_EQ(View.Playing, &Movie->bPlaying);
+        EXPECT_EQ(View.ChainAddr, PtrToAddr32(Movie->ChainArea));
+        EXPECT_EQ(GMovieHooks.OpenInGame("bgDemo_menu_PAL.pss", 352, 288), 0); // the same name again
+
         const std::vector<BYTE> First(Movie->RgbBuffer, Movie->RgbBuffer + 1024);
         INT Pictures = 1;
         while (PlayMpeg(true))
@@ -305,8 +313,9 @@ TEST(MoviePlayer, InGameMovieOpensOnceAndRestartsFromItsFirstPicture)
         EXPECT_EQ(Movie->Played, Played);
         EXPECT_EQ(PlayMpeg(true), 1);
         EXPECT_EQ(std::vector<BYTE>(Movie->RgbBuffer, Movie->RgbBuffer + 1024), First);
-        EXPECT_EQ(ReleaseMpeg(), 1);
+        EXPECT_EQ(GMovieHooks.ReleaseMpeg(), 1);
         EXPECT_EQ(UPSX2Movie::inst, nullptr);
+        EXPECT_FALSE(GMovieHooks.Current(View));
 
         // A menu movie too large for the preload buffer is refused.
         WriteFile("bgDemo_menu_PAL.pss", std::vector<BYTE>(MOVIE_PRELOAD_SIZE + 1, 0xFF));
