@@ -455,7 +455,9 @@ void UPSX2Movie::LoadFirstBlocks(bool Fresh)
         StartBlock();
         return;
     }
-    if (Fresh)
+    if (!Fresh)
+        diWaitAsyncRead(DiscSlot); // the read in flight ends before the ring is reused
+    else
     {
         const INT FileId = diSearchFileEx(FileName, &FileSize, nullptr, nullptr, nullptr);
         if (FileId < 0 || FileSize <= 0)
@@ -933,9 +935,9 @@ INT MovieLoop32(const char* Name, bool, bool, bool Skippable)
             break;
         if (Skippable)
         {
-            const bool Start_ = (Buttons & PAD_START) && !(Previous & PAD_START) && GDemoMovieID != 2;
+            const bool StartPressed = (Buttons & PAD_START) && !(Previous & PAD_START) && GDemoMovieID != 2;
             const bool Cross = (Buttons & PAD_CROSS) && !(Previous & PAD_CROSS);
-            if (Start_ || Cross)
+            if (StartPressed || Cross)
             {
                 if (Buttons & PAD_START)
                     s_bSkipAll = true;
