@@ -538,7 +538,7 @@ void FOctreeNode::ActorOverlapCheck(FCollisionOctree* Octree, const FPlane* Node
         if (Actor == Octree->QueryActor || Actor->HashQueryStamp == Octree->QueryStamp)
             continue;
         Actor->HashQueryStamp = Octree->QueryStamp;
-        if (Octree->QueryKarmaOnly && !(Actor->bBlockKarma && Actor->KParams))
+        if (Octree->QueryKarmaOnly && !(Actor->bBlockKarma && Actor->KarmaParams))
             continue;
         if (BoxesIntersect(Actor->HashBox, Octree->QueryBox))
         {

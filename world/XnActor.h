@@ -316,7 +316,7 @@ public:
     DWORD bBlockKarma : 1;
     DWORD HashQueryStamp;
     FVector HashLocation;
-    UKarmaParamsCollision* KParams;
+    UKarmaParamsCollision* KarmaParams;
     TArrayNoInit<FProjectorRelativeRenderInfo> Projectors;
 
     // Leaves what the object system filled from the defaults, names too.
