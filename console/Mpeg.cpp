@@ -188,6 +188,15 @@ inline BYTE Clamp255(INT V)
     return (BYTE)(V < 0 ? 0 : V > 255 ? 255 : V);
 }
 
+// One pixel: C the scaled luma term, the chroma terms already scaled.
+inline void PutPixel(BYTE* Out, INT C, INT Red, INT Green, INT Blue)
+{
+    Out[0] = Clamp255((C + Red) >> 8);
+    Out[1] = Clamp255((C + Green) >> 8);
+    Out[2] = Clamp255((C + Blue) >> 8);
+    Out[3] = 0x80;
+}
+
 // Writes the picture as macroblocks, column after column, at most MbCount.
 void Convert(const mpeg2_sequence_t& Seq, const mpeg2_fbuf_t& Fbuf, BYTE* Rgb, INT MbCount)
 {
@@ -201,20 +210,21 @@ void Convert(const mpeg2_sequence_t& Seq, const mpeg2_fbuf_t& Fbuf, BYTE* Rgb, I
             if (Mb >= MbCount)
                 return;
             BYTE* Out = Rgb + (size_t)Mb * MB_BYTES;
-            for (INT Y = 0; Y < 16; Y++)
+            for (INT Y = 0; Y < 16; Y++, Out += 64)
             {
                 const INT Py = Row * 16 + Y;
                 const BYTE* Luma = Fbuf.buf[0] + (size_t)Py * YStride + Column * 16;
-                const BYTE* Cb = Fbuf.buf[1] + (size_t)(Py >> CShiftY) * CStride;
-                const BYTE* Cr = Fbuf.buf[2] + (size_t)(Py >> CShiftY) * CStride;
-                for (INT X = 0; X < 16; X++, Out += 4)
+                const size_t CRow = (size_t)(Py >> CShiftY) * CStride + (size_t)((Column * 16) >> CShiftX);
+                const BYTE* Cb = Fbuf.buf[1] + CRow;
+                const BYTE* Cr = Fbuf.buf[2] + CRow;
+                // Each chroma sample serves 1 << CShiftX pixels of the row.
+                const INT Step = 1 << CShiftX;
+                for (INT X = 0, Cx = 0; X < 16; X += Step, Cx++)
                 {
-                    const INT Cx = (Column * 16 + X) >> CShiftX;
-                    const INT C = 298 * (Luma[X] - 16) + 128, D = Cb[Cx] - 128, E = Cr[Cx] - 128;
-                    Out[0] = Clamp255((C + 409 * E) >> 8);
-                    Out[1] = Clamp255((C - 100 * D - 208 * E) >> 8);
-                    Out[2] = Clamp255((C + 516 * D) >> 8);
-                    Out[3] = 0x80;
+                    const INT D = Cb[Cx] - 128, E = Cr[Cx] - 128;
+                    const INT Red = 409 * E, Green = -100 * D - 208 * E, Blue = 516 * D;
+                    for (INT i = 0; i < Step; i++)
+                        PutPixel(Out + (X + i) * 4, 298 * (Luma[X + i] - 16) + 128, Red, Green, Blue);
                 }
             }
         }
