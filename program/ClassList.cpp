@@ -33,6 +33,7 @@
 #include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnKvAnimInfo.h"
 #include "mesh/XnTerrainInfo.h"
+#include "physics/XnConvexVolume.h"
 #include "physics/XnFPoly.h"
 #include "physics/XnModel.h"
 #include "physics/XnMover.h"

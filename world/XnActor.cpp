@@ -7,6 +7,7 @@
 #include "mesh/XnMeshInstance.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "mesh/XnStaticMeshActor.h"
+#include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
 #include "render/XnProjector.h"
 #include "script/XnNative.h"
