@@ -1,4 +1,3 @@
 #include "render/FStatGraph.h"
 
 FStatGraph* GStatGraph = nullptr;
-FLineBatcher* GTempLineBatcher = nullptr;
