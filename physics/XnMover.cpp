@@ -1,5 +1,7 @@
 #include "physics/XnMover.h"
 
+#include "physics/XnFPoly.h"
+#include "physics/XnModel.h"
 #include "physics/XnPawn.h"
 #include "script/XnNative.h"
 #include "script/XnStack.h"
