@@ -35,7 +35,7 @@ INT TruncDistance(const AActor* A, const AActor* B)
     return appTrunc((A->Location - B->Location).Size());
 }
 
-// A spec of a path set by rule (not measured), appended to Start's paths.
+// A path set by rule (not measured), appended to Start's paths.
 void AddRulePath(UReachSpec* Spec, ANavigationPoint* Start, ANavigationPoint* End, INT Radius, INT Height,
                  DWORD Flags, INT Distance)
 {
@@ -49,7 +49,7 @@ void AddRulePath(UReachSpec* Spec, ANavigationPoint* Start, ANavigationPoint* En
     Start->ReachSpecs.AddItem(Spec);
 }
 
-// Removes the specs marked bPruned, from the last down, and gives back the
+// Removes the paths marked bPruned, from the last down, and gives back the
 // spare capacity.
 void RemovePruned(TArray<UReachSpec*>& Specs)
 {
