@@ -374,6 +374,14 @@ INT sceMpegGetPicture(sceMpeg* Mp, BYTE* Rgb, INT MbCount)
         case STATE_INVALID_END:
             if (St != STATE_SLICE)
                 S->Ended = true;
+            // A damaged stream can hand out a picture before any buffer
+            // holds its planes: nothing to show.
+            if (Info->display_fbuf && Info->sequence &&
+                !(Info->display_fbuf->buf[0] && Info->display_fbuf->buf[1] && Info->display_fbuf->buf[2]))
+            {
+                ReportError(Mp, *S, "picture without data");
+                break;
+            }
             if (Info->display_fbuf && Info->sequence)
             {
                 Convert(*Info->sequence, *Info->display_fbuf, Rgb, MbCount);
