@@ -45,6 +45,16 @@ private:
     FLOAT TanX, TanY;
 };
 
+// The scene node of a level view. Least form: the viewport it draws into;
+// points project unchanged.
+class FLevelSceneNode : public FSceneNode
+{
+public:
+    explicit FLevelSceneNode(UViewport* InViewport) : FSceneNode(InViewport) {}
+    FPlane Project(FVector Point) const override { return FPlane(Point, 1.0f); }
+    FVector Deproject(FPlane Screen) const override { return FVector(Screen.X, Screen.Y, Screen.Z); }
+};
+
 class UMaterial;
 
 // One call on the 2D batcher, as the least batcher records it.
