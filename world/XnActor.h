@@ -121,6 +121,7 @@ public:
     BYTE Role;
     BYTE RemoteRole;
     BYTE DrawType;
+    BYTE Style; // render style: how a sprite blends
     BYTE bStaticTraceable;
     BYTE GameTypeExclusion[7];
     BYTE MaxSkippedTicks;
