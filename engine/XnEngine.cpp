@@ -20,12 +20,14 @@
 #include "menu/framework/MNU_PageStack.h"
 #include "mesh/XnPrimitive.h"
 #include "render/FStatGraph.h"
+#include "render/util/FLineBatcher.h"
 #include "script/XnNative.h"
 #include "script/XnScriptCheck.h"
 #include "sound/XnAudioSubsystem.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
+#include "physics/XnMover.h"
 #include "physics/XnPawn.h"
 
 IMPLEMENT_CLASS(UEngine)
@@ -139,7 +141,7 @@ void UEngine::Init()
     if (!GStatGraph)
         GStatGraph = new FStatGraph;
     if (!GTempLineBatcher)
-        GTempLineBatcher = new FLineBatcher;
+        GTempLineBatcher = new FTempLineBatcher;
 
     DefaultPrimitive = ConstructObject<UPrimitive>(UPrimitive::StaticClass());
     if (DefaultPrimitive)
@@ -224,7 +226,6 @@ void UEngine::Destroy()
     DeleteSingleton(GGameManager);
     DeleteSingleton(GPreloadClass);
     DeleteSingleton(GStatGraph);
-    // The batcher frees its arrays in reverse order as it goes.
     DeleteSingleton(GTempLineBatcher);
     Super::Destroy();
 }
@@ -538,12 +539,12 @@ INT UServerCommandlet::Main(const char* /*Parms*/)
     X(AGameInfo, ProcessKvAvailabilty, 1514) \
     X(UInteractionMaster, SetFocusTo, 3515) \
     X(AKvActionSpot, IsNotInUse, 1880) \
-    X(AKvColBox, EnableCollision, 1503)
+    X(AKvColBox, EnableCollision, 1503) \
+    X(AMover, UpdateMoverPath, 2230)
 
 // Natives of classes that come with the game code: their numbers are taken
 // now by handlers that stop, naming the native.
 #define XN_ENGINE_LATER_NATIVES(X) \
-    X(AMover, UpdateMoverPath, 2230) \
     X(AKvSoftBodyActor, SBBulletHit, 1137) \
     X(AKvSoftBodyActor, SBExplosionHit, 1138) \
     X(AKvSoftBodyActor, RemoveAttach, 1164) \

@@ -80,6 +80,9 @@ public:
     FColor BrushColorFlag8;
     FColor BrushColorFlag20;
     FColor VolumeBrushColor;
+    // While set, pose evaluation prints one line per animation channel on
+    // the viewport's canvas.
+    UBOOL bShowAnimStats;
 
     UEngine();
     ~UEngine() override { ConditionalDestroy(); }

@@ -11,7 +11,7 @@
 #include "render/FDynamicActor.h"
 #include "render/FRenderInterface.h"
 #include "render/FSceneNode.h"
-#include "render/FStatGraph.h"
+#include "render/util/FLineBatcher.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 
@@ -774,8 +774,7 @@ void UModel::Render(FDynamicActor* Owner, FLevelSceneNode* SceneNode, FRenderInt
     if (!BrushWireframeShader)
     {
         BrushWireframeShader = ConstructObject<UShader>(UShader::StaticClass());
-        if (GGlobalTempObjects)
-            GGlobalTempObjects->AddGlobalObject((UObject**)&BrushWireframeShader);
+        KeepUntilCollected((UObject**)&BrushWireframeShader);
         BrushWireframeShader->bRunTime = 1;
     }
     RI->SetMaterial(BrushWireframeShader, nullptr, nullptr);

@@ -7,6 +7,7 @@
 #include "mesh/XnMeshInstance.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "mesh/XnStaticMeshActor.h"
+#include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
 #include "render/XnProjector.h"
 #include "script/XnNative.h"
@@ -37,13 +38,8 @@ AActor::~AActor()
 	physics and editor code.
 -----------------------------------------------------------------------------*/
 
-void AActor::StartAnimPoll() { appNotBuiltYet("AActor::StartAnimPoll"); }
-UBOOL AActor::CheckAnimFinished(INT) { appNotBuiltYet("AActor::CheckAnimFinished"); }
 void AActor::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void AActor::RenderEditorSelected(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
-AActor* AActor::AssociatedLevelGeometry() { return nullptr; }
-UBOOL AActor::HasAssociatedLevelGeometry(AActor*) { return 0; }
-void AActor::PlayAnim(INT, FName, FLOAT, FLOAT, INT, INT, INT) { appNotBuiltYet("AActor::PlayAnim"); }
 
 /*-----------------------------------------------------------------------------
 	Events and state code.

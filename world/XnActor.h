@@ -121,6 +121,7 @@ public:
     BYTE Role;
     BYTE RemoteRole;
     BYTE DrawType;
+    BYTE Style; // render style: how a sprite blends
     BYTE bStaticTraceable;
     BYTE GameTypeExclusion[7];
     BYTE MaxSkippedTicks;
@@ -160,7 +161,9 @@ public:
     DWORD bNetUpdatePending : 1;
     // Flag bytes 5 to 8.
     DWORD bLateStatic : 1;
-    DWORD : 7;
+    DWORD : 6;
+    // Navigation points must not stand on the actor.
+    DWORD bNotNavigationBase : 1;
     DWORD : 6;
     DWORD bRemovedByZone : 1;
     DWORD : 1;
@@ -294,6 +297,9 @@ public:
     // The tick word.
     DWORD bTicked : 1;
     DWORD : 31;
+    // Progress (0 to 1) of the latest bone-rotation blend of the actor's
+    // skeletal instance; pawn code reads it.
+    FLOAT BoneBlendProgress;
     UMeshInstance* MeshInstance;
     // A skeletal instance's animation state, set only while a saved game is
     // written (and written with the actor).

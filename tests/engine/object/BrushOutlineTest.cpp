@@ -13,20 +13,11 @@
 #include "physics/XnMover.h"
 #include "render/FDynamicActor.h"
 #include "render/FSceneNode.h"
-#include "render/FStatGraph.h"
+#include "render/util/FLineBatcher.h"
 #include "tests/fixtures/LevelFixture.h"
 
 namespace
 {
-// A vertex of a line batch's stream.
-struct FBatchVertex
-{
-    FVector Position;
-    FColor Color;
-    DWORD Unused[3];
-};
-static_assert(sizeof(FBatchVertex) == 32);
-
 // One line as the batch hands it on.
 struct FDrawnLine
 {
@@ -43,7 +34,7 @@ public:
     INT SetDynamicStream(EVertexShader Shader, FVertexStream* Stream) override
     {
         FRecordingRenderInterface::SetDynamicStream(Shader, Stream);
-        std::vector<FBatchVertex> Vertices((size_t)(Stream->GetSize() / Stream->GetStride()));
+        std::vector<FLineVertex> Vertices((size_t)(Stream->GetSize() / Stream->GetStride()));
         Stream->GetStreamData(Vertices.data());
         for (size_t i = 0; i + 1 < Vertices.size(); i += 2)
             Lines.push_back({Vertices[i].Position, Vertices[i + 1].Position, Vertices[i].Color});
@@ -57,7 +48,7 @@ struct FOutlineFixture
     UNullClient* Client = NewBareObject<UNullClient>("OutlineClient");
     UNullViewport* Viewport = NewBareObject<UNullViewport>("OutlineViewport");
     APlayerController* Viewer = NewBareObject<APlayerController>("OutlineViewer");
-    FLevelSceneNode SceneNode{Viewport};
+    FCameraSceneNode SceneNode{Viewport, nullptr, FVector(0, 0, 0), FRotator(0, 0, 0), 90.0f};
     FOutlineRenderInterface RI;
 
     FOutlineFixture()
