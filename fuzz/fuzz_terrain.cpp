@@ -4,8 +4,8 @@
 // size; then come edits (offset high and low byte, value) to the stored
 // forms of a sample terrain's sectors and terrain, then the checks. Object
 // references are one byte each, indexing a small table (none, the terrain,
-// the heightmap, the four sectors). Objects made by a run are collected
-// now and then.
+// the heightmap, the four sectors). Every run loads into freshly made
+// objects; those of earlier runs are collected now and then.
 #include <cstddef>
 #include <cstdint>
 
@@ -91,6 +91,28 @@ UTexture* Map;
 UMaterial* Material;
 TArray<BYTE> StoredTerrain, StoredSectors[4];
 
+// A fresh sample: a 16 x 16 sloped heightmap, one layer, four blank sectors
+// for the stored forms to fill (as a package load constructs them).
+void MakeSample()
+{
+    Map = ConstructObject<UTexture>(UTexture::StaticClass());
+    Map->Format = TEXF_G16;
+    Map->Init(16, 16);
+    _WORD* Heights = (_WORD*)Map->Mips(0).DataArray.GetData();
+    for (INT i = 0; i < 256; i++)
+        Heights[i] = (_WORD)(30000 + (i % 16) * 300 + (i / 16) * 90);
+    Terrain = ConstructObject<ATerrainInfo>(ATerrainInfo::StaticClass());
+    Terrain->TerrainMap = Map;
+    Terrain->TerrainScale = FVector(64, 64, 64);
+    Terrain->TerrainLayers[0].LayerMaterial = Material;
+    Terrain->TerrainLayers[0].AlphaTexture = Map;
+    Terrain->TerrainLayers[0].ScaleU = Terrain->TerrainLayers[0].ScaleV = 1.0f;
+    Objects[1] = Terrain;
+    Objects[2] = Map;
+    for (INT s = 0; s < 4; s++)
+        Objects[3 + s] = ConstructObject<UTerrainSector>(UTerrainSector::StaticClass(), Terrain);
+}
+
 void StartOnce()
 {
     static bool Started = false;
@@ -101,23 +123,11 @@ void StartOnce()
     FName::StaticInit();
     RegisterEngineClasses();
     UObject::StaticInit();
-    Map = ConstructObject<UTexture>(UTexture::StaticClass());
-    Map->Format = TEXF_G16;
-    Map->Init(16, 16);
-    _WORD* Heights = (_WORD*)Map->Mips(0).DataArray.GetData();
-    for (INT i = 0; i < 256; i++)
-        Heights[i] = (_WORD)(30000 + (i % 16) * 300 + (i / 16) * 90);
     Material = ConstructObject<UConstantColor>(UConstantColor::StaticClass());
-    Terrain = ConstructObject<ATerrainInfo>(ATerrainInfo::StaticClass());
-    Terrain->TerrainMap = Map;
-    Terrain->TerrainScale = FVector(64, 64, 64);
-    Terrain->TerrainLayers[0].LayerMaterial = Material;
-    Terrain->TerrainLayers[0].AlphaTexture = Map;
-    Terrain->TerrainLayers[0].ScaleU = Terrain->TerrainLayers[0].ScaleV = 1.0f;
-    // Started as at map start, so its stored form carries the state frame.
+    Material->AddToRoot();
+    // Started as at map start, so its stored forms carry the state frame.
+    MakeSample();
     Terrain->InitExecution();
-    Objects[1] = Terrain;
-    Objects[2] = Map;
     for (INT s = 0; s < 4; s++)
     {
         Objects[3 + s] = Terrain->TerrainSectors(s);
@@ -128,10 +138,6 @@ void StartOnce()
     FTerrainWriter Writer;
     Terrain->Serialize(Writer);
     StoredTerrain = Writer.Bytes;
-    for (UObject* Object : Objects)
-        if (Object)
-            Object->AddToRoot();
-    Material->AddToRoot();
 }
 
 // Loads the stored forms into the sample's own objects.
@@ -161,6 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     if (Size < 2 || Size > 4096)
         return 0;
     StartOnce();
+    // Each run loads into a sample of its own; earlier ones are collected.
+    MakeSample();
     FBytes In{Data, Size};
     // The heightmap: format and size against its data.
     static const BYTE Formats[] = {TEXF_G16, TEXF_P8, TEXF_P4, TEXF_L8, TEXF_RGBA8, TEXF_DXT1};
@@ -208,21 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             Terrain->LineCheck(Hit, End, Start, Extent, Kind >> 7);
         Terrain->GetLayerAlpha(In.Next(), In.Next(), 0, nullptr);
     }
-    // The next run starts from the sample again.
-    Map->USize = Map->VSize = 16;
-    Map->Format = TEXF_G16;
-    TArray<BYTE> Fresh[4] = {StoredSectors[0], StoredSectors[1], StoredSectors[2], StoredSectors[3]};
-    try
-    {
-        Load(Fresh, StoredTerrain);
-    }
-    catch (const char* Error)
-    {
-        // The sample itself must always load.
-        appErrorf("The sample terrain no longer loads: %s", Error);
-    }
     static INT Runs = 0;
-    if (++Runs % 256 == 0)
+    if (++Runs % 64 == 0)
         UObject::CollectGarbage(0);
     return 0;
 }

@@ -311,7 +311,9 @@ UPrimitive* ATerrainInfo::GetPrimitive() const
 
 void ATerrainInfo::Destroy()
 {
-    if (Level && Level->XLevel)
+    // A level being collected with its actors keeps no lists worth
+    // rebuilding, and its actor list may hold actors already gone.
+    if (Level && Level->XLevel && !(Level->XLevel->GetFlags() & (OF_Unreachable | OF_Destroyed)))
         Level->XLevel->UpdateTerrainArrays();
     AActor::Destroy();
 }

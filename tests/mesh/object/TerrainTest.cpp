@@ -112,6 +112,29 @@ TEST(TerrainGrid, SectorsCoverTheGridInEightByEightQuads)
     EXPECT_EQ(T->SectorVertexStreams(0).Vertices.Num(), 9 * 81 + 6 * 72 + 64);
 }
 
+TEST(TerrainGrid, DestroyLeavesTheZoneListsAndATornDownLevelAlone)
+{
+    // The fixture's teardown frees the zone before the terrains it lists:
+    // the terrains' destruction must not walk them.
+    FLevelFixture F;
+    AZoneInfo* Zone = F.AddZone(1, FBox(FVector(-1e5f, -1e5f, -1e5f), FVector(1e5f, 1e5f, 1e5f)));
+    Zone->bTerrainZone = 1;
+    ATerrainInfo* Kept = F.Spawn<ATerrainInfo>();
+    ATerrainInfo* Gone = F.Spawn<ATerrainInfo>();
+    for (ATerrainInfo* T : {Kept, Gone})
+    {
+        T->TerrainMap = Heightmap(16, 16, TEXF_G16, [](INT, INT) { return 32767; });
+        T->PostEditChange();
+    }
+    EXPECT_EQ(Zone->Terrains.Num(), 2);
+    // Destroyed while still in the level's list: it leaves the zone's list.
+    Gone->ConditionalDestroy();
+    ASSERT_EQ(Zone->Terrains.Num(), 1);
+    EXPECT_EQ(Zone->Terrains(0), Kept);
+    F.Level->Actors.RemoveItem(Gone);
+    delete Gone;
+}
+
 TEST(TerrainGrid, HeightsPlaceVerticesAroundTheActor)
 {
     ATerrainInfo* T = NewTerrain(Heightmap(256, 256, TEXF_G16, [](INT X, INT Y) { return X == 1 && Y == 0 ? 32768 : 32767; }));
@@ -609,7 +632,7 @@ TEST(TerrainRender, EachVisibleSectorOncePerLayer)
     APlayerController* Viewer = NewBareObject<APlayerController>("TerrainViewer");
     Viewport->Actor = Viewer;
     Viewer->RenderMode = 5;
-    FLevelSceneNode SceneNode(Viewport);
+    FCameraSceneNode SceneNode{Viewport, nullptr, FVector(0, 0, 0), FRotator(0, 0, 0), 90.0f};
     FRecordingRenderInterface RI;
     FTestVisibility Visibility;
     Visibility.Limit = 0.0f; // the sectors of the first two columns
