@@ -439,13 +439,14 @@ void ATerrainInfo::UpdateVertices(FLOAT, INT StartX, INT StartY, INT EndX, INT E
 FVector ATerrainInfo::GetVertexNormal(INT X, INT Y)
 {
     const INT W = HeightmapWidth, H = HeightmapHeight;
+    const FTerrainNormalPair* Normals = QuadNormals.GetTypedData();
     FVector Sum(0, 0, 0);
     const INT Quads[4][2] = {{X, Y}, {X - 1, Y}, {X, Y - 1}, {X - 1, Y - 1}};
     for (const auto& Q : Quads)
     {
         const INT q = Q[0] + Q[1] * W;
         if (Q[0] >= 0 && Q[0] <= W - 2 && Q[1] >= 0 && Q[1] <= H - 2 && q < QuadNormals.Num())
-            Sum += QuadNormals(q).FirstNormal + QuadNormals(q).SecondNormal;
+            Sum += Normals[q].FirstNormal + Normals[q].SecondNormal;
     }
     const FVector Normal = Sum.SafeNormal();
     return bUpsideDown ? -Normal : Normal;

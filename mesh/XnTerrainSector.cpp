@@ -108,36 +108,52 @@ void UTerrainSector::GenerateTriangles()
         FTerrainVertex* Out = StreamVertices();
         if (!Out)
             return;
-        SectorBounds = FBox(0);
+        // Texel centres of the sector's columns (at most 9 in a sector).
+        FLOAT U[TERRAIN_SECTOR_QUADS + 1];
+        for (INT x = 0; x <= QuadColumns && x <= TERRAIN_SECTOR_QUADS; x++)
+            U[x] = ((FLOAT)(FirstColumn + x) + 0.5f) / (FLOAT)W;
+        const FVector* Grid = T->GridVertices.GetTypedData();
+        const FColor* Colors = T->GridVertexColors.GetTypedData();
+        const INT Colored = T->GridVertexColors.Num();
+        FVector Min = Grid[GetGlobalVertex(0, 0)], Max = Min;
         for (INT y = 0; y <= QuadRows; y++)
+        {
+            const FLOAT V = ((FLOAT)(FirstRow + y) + 0.5f) / (FLOAT)H;
             for (INT x = 0; x <= QuadColumns; x++)
             {
                 const INT g = GetGlobalVertex(x, y);
-                const FVector& P = T->GridVertices(g);
-                SectorBounds += P;
-                FTerrainVertex& V = Out[x + y * Row];
-                V.Position = P;
-                V.Normal = T->GetVertexNormal(FirstColumn + x, FirstRow + y);
-                V.Color = g < T->GridVertexColors.Num() ? T->GridVertexColors(g) : FColor(255, 255, 255, 255);
-                V.U = ((FLOAT)(FirstColumn + x) + 0.5f) / (FLOAT)W;
-                V.V = ((FLOAT)(FirstRow + y) + 0.5f) / (FLOAT)H;
+                const FVector& P = Grid[g];
+                Min = FVector(std::min(Min.X, P.X), std::min(Min.Y, P.Y), std::min(Min.Z, P.Z));
+                Max = FVector(std::max(Max.X, P.X), std::max(Max.Y, P.Y), std::max(Max.Z, P.Z));
+                FTerrainVertex& Vertex = Out[x + y * Row];
+                Vertex.Position = P;
+                Vertex.Normal = T->GetVertexNormal(FirstColumn + x, FirstRow + y);
+                Vertex.Color = g < Colored ? Colors[g] : FColor(255, 255, 255, 255);
+                Vertex.U = x <= TERRAIN_SECTOR_QUADS ? U[x] : ((FLOAT)(FirstColumn + x) + 0.5f) / (FLOAT)W;
+                Vertex.V = V;
             }
+        }
+        SectorBounds = FBox(Min, Max);
         T->SectorVertexStreams(StreamIndex).Revision++;
     }
     TArray<_WORD>& Indices = SectorIndices.Indices;
-    Indices.Empty(QuadColumns * QuadRows * 6);
+    const INT IndexCount = QuadColumns * QuadRows * 6;
+    if (Indices.Num() != IndexCount)
+    {
+        Indices.Empty(IndexCount);
+        Indices.Add(IndexCount);
+    }
+    _WORD* Six = Indices.GetTypedData();
     for (INT y = 0; y < QuadRows; y++)
-        for (INT x = 0; x < QuadColumns; x++)
+        for (INT x = 0; x < QuadColumns; x++, Six += 6)
         {
             const _WORD V00 = (_WORD)(StreamOffset + x + y * Row), V10 = (_WORD)(V00 + 1);
             const _WORD V01 = (_WORD)(V00 + Row), V11 = (_WORD)(V01 + 1);
             const INT Quad = (FirstColumn + x) + (FirstRow + y) * W;
-            const _WORD* Six;
-            const _WORD Clear[6] = {V00, V01, V11, V00, V11, V10};
-            const _WORD Turned[6] = {V00, V01, V10, V01, V11, V10};
-            Six = ATerrainInfo::QuadBit(T->EdgeTurnBits, Quad) ? Turned : Clear;
-            for (INT i = 0; i < 6; i++)
-                Indices.AddItem(Six[i]);
+            if (ATerrainInfo::QuadBit(T->EdgeTurnBits, Quad))
+                Six[0] = V00, Six[1] = V01, Six[2] = V10, Six[3] = V01, Six[4] = V11, Six[5] = V10;
+            else
+                Six[0] = V00, Six[1] = V01, Six[2] = V11, Six[3] = V00, Six[4] = V11, Six[5] = V10;
         }
     SectorIndices.Revision++;
 }
