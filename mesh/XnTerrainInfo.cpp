@@ -141,7 +141,9 @@ void ATerrainInfo::Serialize(FArchive& Ar)
                 continue;
             Ar.Preload(Sector);
             const INT Columns = Sector->QuadColumns, Rows = Sector->QuadRows;
-            if (Sector->FirstColumn < 0 || Sector->FirstRow < 0 || Columns < 0 || Rows < 0 ||
+            if (Sector->OwnerTerrain != this)
+                Fault = "TerrainSectors belong to another terrain";
+            else if (Sector->FirstColumn < 0 || Sector->FirstRow < 0 || Columns < 0 || Rows < 0 ||
                 (SQWORD)Sector->FirstColumn + Columns >= HeightmapWidth ||
                 (SQWORD)Sector->FirstRow + Rows >= HeightmapHeight ||
                 (SQWORD)(Columns + 1) * (Rows + 1) > TERRAIN_STREAM_VERTICES)

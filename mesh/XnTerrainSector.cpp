@@ -44,7 +44,7 @@ void UTerrainSector::Serialize(FArchive& Ar)
     UObject::Serialize(Ar);
     UObject* Owner = OwnerTerrain;
     Ar << Owner;
-    OwnerTerrain = (ATerrainInfo*)Owner;
+    OwnerTerrain = Cast<ATerrainInfo>(Owner);
     Ar << QuadColumns << QuadRows << FirstColumn << FirstRow;
     Ar << SectorBounds.Min.X << SectorBounds.Min.Y << SectorBounds.Min.Z << SectorBounds.Max.X << SectorBounds.Max.Y
        << SectorBounds.Max.Z << SectorBounds.IsValid;

@@ -523,6 +523,81 @@ TEST(TerrainStoredForm, RoundTripAndLoadFixUps)
     EXPECT_EQ(T->TerrainSectors(0)->SectorIndices.Revision, Revision + 1);
 }
 
+namespace
+{
+// Keeps object references as their addresses, so sectors come back as the
+// same objects.
+class FPointerWriter : public FBufferArchive
+{
+public:
+    using FBufferArchive::operator<<;
+    FArchive& operator<<(UObject*& Object) override
+    {
+        Serialize(&Object, (INT)sizeof(Object));
+        return *this;
+    }
+};
+class FPointerReader : public FArchive
+{
+public:
+    const TArray<BYTE>& Data;
+    INT Offset = 0;
+    explicit FPointerReader(const TArray<BYTE>& InData) : Data(InData) { Loading = 1; }
+    void Serialize(void* V, INT Length) override
+    {
+        ASSERT_LE(Offset + Length, Data.Num());
+        appMemcpy(V, &Data(Offset), Length);
+        Offset += Length;
+    }
+    FArchive& operator<<(UObject*& Object) override
+    {
+        Serialize(&Object, (INT)sizeof(Object));
+        return *this;
+    }
+};
+} // namespace
+
+TEST(TerrainStoredForm, SectorsOfAnotherOwnerFailTheLoad)
+{
+    ATerrainInfo* T = FlatTerrain(16);
+    FPointerWriter Writer;
+    T->Serialize(Writer);
+    FPointerReader Same(Writer.Bytes);
+    EXPECT_NO_THROW(T->Serialize(Same)) << "its own sectors load back";
+
+    // Another terrain listing them refuses.
+    ATerrainInfo* Other = ConstructObject<ATerrainInfo>(ATerrainInfo::StaticClass(), TerrainPackage());
+    FPointerReader Elsewhere(Writer.Bytes);
+    try
+    {
+        Other->Serialize(Elsewhere);
+        ADD_FAILURE() << "loaded";
+    }
+    catch (const char* Error)
+    {
+        EXPECT_NE(std::string(Error).find("another terrain"), std::string::npos) << Error;
+    }
+
+    // A sector whose stored owner is no terrain gets none, and its terrain
+    // refuses it.
+    UTerrainSector* Sector = T->TerrainSectors(1);
+    FPointerWriter SectorWriter;
+    Sector->Serialize(SectorWriter);
+    TArray<BYTE>& Bytes = SectorWriter.Bytes;
+    UObject* Owner = T;
+    UObject* Texture = T->TerrainMap;
+    INT Found = 0;
+    for (INT i = 0; i + (INT)sizeof(Owner) <= Bytes.Num(); i++)
+        if (appMemcmp(&Bytes(i), &Owner, sizeof(Owner)) == 0)
+            appMemcpy(&Bytes(i), &Texture, sizeof(Texture)), Found++;
+    ASSERT_EQ(Found, 1);
+    FPointerReader SectorReader(Bytes);
+    Sector->Serialize(SectorReader);
+    EXPECT_EQ(Sector->OwnerTerrain, nullptr);
+    FPointerReader Again(Writer.Bytes);
+    EXPECT_THROW(T->Serialize(Again), const char*);
+}
+
 TEST(TerrainStoredForm, LegacyHeightsBecomeAHeightmap)
 {
     ATerrainInfo* T = ConstructObject<ATerrainInfo>(ATerrainInfo::StaticClass(), TerrainPackage(),
