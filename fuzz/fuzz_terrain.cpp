@@ -123,6 +123,10 @@ void StartOnce()
     FName::StaticInit();
     RegisterEngineClasses();
     UObject::StaticInit();
+    // Every run's objects take new object names: names made after start-up
+    // take heap blocks (freed when their objects are collected), not the
+    // fixed pool.
+    g_UseNamePool = 0;
     Material = ConstructObject<UConstantColor>(UConstantColor::StaticClass());
     Material->AddToRoot();
     // Started as at map start, so its stored forms carry the state frame.
