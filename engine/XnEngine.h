@@ -71,6 +71,9 @@ public:
     INT ConsoleMessageCount;
     UBOOL bShowVersion;
     INT CurrentMapNum;
+    // While set, pose evaluation prints one line per animation channel on
+    // the viewport's canvas.
+    UBOOL bShowAnimStats;
 
     UEngine();
     ~UEngine() override { ConditionalDestroy(); }

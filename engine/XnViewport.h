@@ -91,6 +91,12 @@ public:
     FString PendingTravelURL;
     INT PendingTravelType;
     UBOOL bPendingTravelItems;
+    // Debug views (non-zero = on): bounds, skeletons (pose evaluation then
+    // gathers the bone positions), hidden meshes, skinned normals.
+    INT bShowBounds;
+    INT bShowSkeleton;
+    INT bHideMeshes;
+    INT bShowSkinnedNormals;
 
     // Joins the client's list; builds the canvas and the input object.
     UViewport();

@@ -278,19 +278,31 @@ void UMeshAnimation::PostLoad()
         }
 }
 
-FMeshAnimSeq* UMeshAnimation::GetAnimSeq(FName Name)
+INT UMeshAnimation::FindSequence(FName Name)
 {
     if (SequenceHash.Count != Sequences.Num())
         SequenceHash.ReMapSequence(&Sequences);
     const AniSeqHash::FEntry* Entry = SequenceHash.Find(Name);
-    if (!Entry)
-        return nullptr;
+    if (!Entry || Entry->Index < 0)
+        return INDEX_NONE;
     if (Entry->Index < Sequences.Num() && Sequences(Entry->Index).Name == Name)
-        return &Sequences(Entry->Index);
+        return Entry->Index;
     // The list changed after the entry was made.
     SequenceHash.ReMapSequence(&Sequences);
     Entry = SequenceHash.Find(Name);
-    return Entry && Entry->Index >= 0 && Entry->Index < Sequences.Num() ? &Sequences(Entry->Index) : nullptr;
+    return Entry && Entry->Index >= 0 && Entry->Index < Sequences.Num() ? Entry->Index : INDEX_NONE;
+}
+
+FMeshAnimSeq* UMeshAnimation::GetAnimSeq(FName Name)
+{
+    const INT Index = FindSequence(Name);
+    return Index >= 0 ? &Sequences(Index) : nullptr;
+}
+
+MotionChunk* UMeshAnimation::GetMovement(FName Name)
+{
+    const INT Index = FindSequence(Name);
+    return Index >= 0 && Index < MotionChunks.Num() ? &MotionChunks(Index) : nullptr;
 }
 
 void UMeshAnimation::InitForDigestion()

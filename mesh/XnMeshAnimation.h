@@ -195,5 +195,11 @@ public:
 
     // The sequence of that name, or null.
     virtual FMeshAnimSeq* GetAnimSeq(FName Name);
+    // The motion chunk of the sequence of that name, or null.
+    MotionChunk* GetMovement(FName Name);
     virtual void InitForDigestion();
+
+private:
+    // The index of the sequence of that name through the hash, or -1.
+    INT FindSequence(FName Name);
 };

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/XnStandIns.h"
 #include "mesh/XnAnimNotify.h"
 #include "world/XnActor.h"
 
@@ -54,26 +53,6 @@ void USkeletalMeshInstance::Serialize(FArchive& Ar)
     Ar << Channels << BoneScalers << BoneDirectors << LodIndex << LodMetric;
     Ar << CachedBoneQuats << CachedBonePositions << SavedInts << DebugBonePositions << DebugBoneParents;
     Ar << CachedBoneCoords << InstanceVU1Data;
-}
-
-void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode*, FVector*, INT, INT&, DWORD)
-{
-    RecordStandInCall("GetFrame", (const UObject*)Owner);
-}
-
-FCoords USkeletalMeshInstance::GetBoneCoords(DWORD BoneIndex, INT)
-{
-    if (BoneIndex >= (DWORD)CachedBoneCoords.Num())
-        return GMath.IdentityCoords;
-    const FCoords& Bone = CachedBoneCoords(BoneIndex);
-    const FMatrix ToWorld = MeshToWorld();
-    const FMatrix T = Bone.Matrix() * ToWorld;
-    auto Axis = [&T](FVector V) {
-        const FVector A = T.TransformNormal(V);
-        return A.Size() >= 0.0000001f ? A.SafeNormal() : A;
-    };
-    return FCoords(ToWorld.TransformFVector(Bone.Origin), Axis(FVector(1, 0, 0)), Axis(FVector(0, 1, 0)),
-                   Axis(FVector(0, 0, 1)));
 }
 
 INT USkeletalMeshInstance::MatchRefBone(FName BoneName)

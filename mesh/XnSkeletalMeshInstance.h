@@ -232,31 +232,6 @@ public:
     FLOAT GetBlendAlpha(INT Channel);
     void SetBlendAlpha(INT Channel, FLOAT Alpha);
     void SetAnimRate(INT Channel, FLOAT Rate);
-    // Locks (1) or unlocks (0) the root bone's motion to the actor, keeping
-    // Mode when locking. Least form until pose evaluation lands: the deltas
-    // below answer from the stored root sample.
-    virtual void LockRootMotion(INT bLock, INT Mode)
-    {
-        bRootMotionLocked = bLock;
-        if (bLock == 1)
-            RootMotionMode = Mode;
-        LastRootLocation = RootLocation;
-        LastRootRotation = RootRotation;
-    }
-    // The root's movement since the previous query (current - previous).
-    FVector GetRootLocationDelta()
-    {
-        const FVector Delta = RootLocation - LastRootLocation;
-        LastRootLocation = RootLocation;
-        return Delta;
-    }
-    // (0, previous yaw - current yaw, 0).
-    FRotator GetRootRotationDelta()
-    {
-        const INT Yaw = (INT)((DWORD)LastRootRotation.Yaw - (DWORD)RootRotation.Yaw);
-        LastRootRotation = RootRotation;
-        return FRotator(0, Yaw, 0);
-    }
     void CopyAnimation(INT From, INT To);
     INT EnableChannelNotify(INT Channel, INT bEnable);
     INT SetBlendParams(INT Channel, FLOAT BlendAlpha, FLOAT InTime, FLOAT OutTime, FName BoneName, INT bGlobalPose);
@@ -288,14 +263,47 @@ public:
     // The index of the reference bone of that name, aliases resolved; -1
     // when none.
     virtual INT MatchRefBone(FName BoneName);
-    // The world frame of the bone in the cached pose (axes normalised); the
-    // unit frame for a bone the pose does not hold. The pose itself is
-    // refreshed by its evaluation, which is not built yet.
-    virtual FCoords GetBoneCoords(DWORD BoneIndex, INT bNoUpdate);
-    // Evaluates the skeleton without drawing; recorded until pose
-    // evaluation lands.
+
+    /*-------------------------------------------------------------------------
+		Pose, bone controllers and bone queries.
+    -------------------------------------------------------------------------*/
+
+    // Evaluates the skeleton into CachedBoneCoords (mesh space), at most
+    // once per tick and base-channel frame; Mode 3 samples only the root for
+    // root motion. The vertex arguments are not used.
     void GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, FVector* Verts, INT Size, INT& LODRequest,
-                  DWORD TaskFlags) override;
+                  DWORD Mode) override;
+    // The director setters: 1 when set, 0 for an unknown bone or a full list
+    // (256 entries). Entries are found again by the name as passed.
+    INT SetBoneRotation(FName BoneName, FRotator Rotation, INT Space, FLOAT Alpha, FLOAT BlendTime);
+    INT SetBoneLocation(FName BoneName, FVector Offset, FLOAT Alpha);
+    INT SetBoneDirection(FName BoneName, FRotator Rotation, FVector Offset, FLOAT Alpha);
+    // Slot 0 to 256 (grown as needed); a scale of 1 or no bone clears it.
+    INT SetBoneScale(INT Slot, FLOAT Scale, FName BoneName);
+    // The bone's world system (refreshing a stale skeleton unless
+    // bNoUpdate); the unit system for a bone the skeleton does not have.
+    virtual FCoords GetBoneCoords(DWORD BoneIndex, INT bNoUpdate);
+    // The bone's world rotation; zero for a bone the skeleton does not have.
+    FRotator GetBoneRotation(DWORD BoneIndex, INT Space);
+    // Whether the skeleton was evaluated this tick or the one before.
+    INT WasSkeletonUpdated();
+    // Sets the (shared) mesh's scale and its LOD distance factor.
+    void SetScale(FVector NewScale) override;
+    FMatrix MeshToWorld() override;
+
+    /*-------------------------------------------------------------------------
+		Root motion.
+    -------------------------------------------------------------------------*/
+
+    // Takes (1) or releases (0) the lock and restarts the deltas from the
+    // current root; Mode is kept only when locking. 0 without an actor.
+    INT LockRootMotion(INT bLock, INT Mode);
+    FVector GetRootLocation();
+    FRotator GetRootRotation();
+    // The root's movement since the previous query (current - previous).
+    FVector GetRootLocationDelta();
+    // (0, previous yaw - current yaw, 0).
+    FRotator GetRootRotationDelta();
 
 private:
     // Grows the channels to hold Channel (0 to 256); false past that.
@@ -331,4 +339,14 @@ private:
     // current instance).
     UBOOL OwnerAnimates(INT Channel);
     FLOAT OwnerSpeed() const;
+    // The entry of that name in a director list, made when missing; null
+    // for an unknown bone or a full list.
+    MeshBoneDirector* FindDirector(TArray<MeshBoneDirector>& List, FName BoneName);
+    // Evaluates the root sample when it is stale (and there is an actor).
+    void RefreshRootSample();
+    // The system the mesh is placed in: the owner's placement with the
+    // rotation Rotation, the mesh's own transform unless skipped, scaled.
+    FCoords PlacementCoords(const AActor* Owner, const FRotator& Rotation, UBOOL bMeshTransform) const;
+    void ApplyLocalControllers(INT NumBones);
+    void ApplyWorldControllers(INT Bone);
 };

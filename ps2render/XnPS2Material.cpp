@@ -38,8 +38,9 @@ FLOAT LevelTime()
 
 UMaterial* DefaultMaterial()
 {
-    UMaterial* Default = (UMaterial*)UMaterial::StaticClass()->GetDefaultObject();
-    return Default ? Default->DefaultMaterial : nullptr;
+    // The class default is property data laid out as the class's objects.
+    BYTE* Defaults = (BYTE*)UMaterial::StaticClass()->GetDefaultObject();
+    return Defaults ? *(UMaterial**)(Defaults + STRUCT_OFFSET(UMaterial, DefaultMaterial)) : nullptr;
 }
 
 // The frame of an animated texture to draw now: at most one step per call,

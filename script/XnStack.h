@@ -315,6 +315,16 @@ inline void CheckObjectArgument(FFrame& Stack, T* Value)
 #define P_GET_UBOOL_OPTX(Var, Def)                                                                                   \
     DWORD Var = (Def);                                                                                               \
     Stack.Step(Stack.Object, &Var);
+#define P_GET_FLOAT_OPTX(Var, Def)                                                                                   \
+    FLOAT Var = (Def);                                                                                               \
+    Stack.Step(Stack.Object, &Var);
+#define P_GET_VECTOR_OPTX(Var, Def)                                                                                  \
+    FVector Var = (Def);                                                                                             \
+    Stack.Step(Stack.Object, &Var);
+#define P_GET_OBJECT_OPTX(Class, Var, Def)                                                                           \
+    Class* Var = (Def);                                                                                              \
+    Stack.Step(Stack.Object, &Var);                                                                                  \
+    CheckObjectArgument<Class>(Stack, Var);
 #define P_GET_NAME_OPTX(Var, Def)                                                                                    \
     FName Var = (Def);                                                                                               \
     Stack.Step(Stack.Object, &Var);
@@ -328,6 +338,11 @@ inline void CheckObjectArgument(FFrame& Stack, T* Value)
     GPropAddr = nullptr;                                                                                             \
     Stack.Step(Stack.Object, &Var##T);                                                                               \
     FLOAT* Var = GPropAddr ? (FLOAT*)GPropAddr : &Var##T;
+#define P_GET_NAME_REF(Var)                                                                                          \
+    FName Var##T = NAME_None;                                                                                        \
+    GPropAddr = nullptr;                                                                                             \
+    Stack.Step(Stack.Object, &Var##T);                                                                               \
+    FName* Var = GPropAddr ? (FName*)GPropAddr : &Var##T;
 #define P_GET_BYTE_REF(Var)                                                                                          \
     DWORD Var##Word = 0;                                                                                             \
     GPropAddr = nullptr;                                                                                             \

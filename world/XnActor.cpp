@@ -38,11 +38,8 @@ AActor::~AActor()
 	physics and editor code.
 -----------------------------------------------------------------------------*/
 
-void AActor::StartAnimPoll() { appNotBuiltYet("AActor::StartAnimPoll"); }
-UBOOL AActor::CheckAnimFinished(INT) { appNotBuiltYet("AActor::CheckAnimFinished"); }
 void AActor::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void AActor::RenderEditorSelected(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
-void AActor::PlayAnim(INT, FName, FLOAT, FLOAT, INT, INT, INT) { appNotBuiltYet("AActor::PlayAnim"); }
 
 /*-----------------------------------------------------------------------------
 	Events and state code.

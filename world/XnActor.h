@@ -297,6 +297,9 @@ public:
     // The tick word.
     DWORD bTicked : 1;
     DWORD : 31;
+    // Progress (0 to 1) of the latest bone-rotation blend of the actor's
+    // skeletal instance; pawn code reads it.
+    FLOAT BoneBlendProgress;
     UMeshInstance* MeshInstance;
     // A skeletal instance's animation state, set only while a saved game is
     // written (and written with the actor).

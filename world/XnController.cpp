@@ -32,8 +32,6 @@ APlayerController::APlayerController()
         Text.Empty();
 }
 
-void AController::StartAnimPoll() { appNotBuiltYet("AController::StartAnimPoll"); }
-UBOOL AController::CheckAnimFinished(INT) { appNotBuiltYet("AController::CheckAnimFinished"); }
 AActor* AController::GetViewTarget() { return Pawn ? (AActor*)Pawn : (AActor*)this; }
 UBOOL AAIController::AcceptNearbyPath(AActor* Goal) { return Goal && Goal == (AActor*)Enemy; }
 void AAIController::SetAdjustLocation(FVector NewLoc)

@@ -176,20 +176,22 @@ TEST_F(MaterialStateTest, ShadersAndFallbacks)
 
     // A default material that cannot be made resident either is tried
     // once, then the draw goes untextured (no endless retry).
-    UMaterial* Defaults = (UMaterial*)UMaterial::StaticClass()->GetDefaultObject();
-    ASSERT_NE(Defaults, nullptr);
-    UMaterial* Kept = Defaults->DefaultMaterial;
+    // The class default is property data laid out as the class's objects.
+    BYTE* DefaultsData = (BYTE*)UMaterial::StaticClass()->GetDefaultObject();
+    ASSERT_NE(DefaultsData, nullptr);
+    UMaterial*& DefaultSlot = *(UMaterial**)(DefaultsData + STRUCT_OFFSET(UMaterial, DefaultMaterial));
+    UMaterial* Kept = DefaultSlot;
     UTexture* AlsoHuge = Make<UTexture>();
     AlsoHuge->Format = TEXF_RGBA8;
     AlsoHuge->Init(512, 512);
-    Defaults->DefaultMaterial = AlsoHuge;
+    DefaultSlot = AlsoHuge;
     EXPECT_EQ(RI.SetMaterial(Huge, nullptr, nullptr), 0);
     EXPECT_EQ(SavedTextureInfo[0], nullptr);
     UTexture* Fine = Texture();
-    Defaults->DefaultMaterial = Fine;
+    DefaultSlot = Fine;
     EXPECT_EQ(RI.SetMaterial(Huge, nullptr, nullptr), 1);
     EXPECT_EQ(SavedTextureInfo[0]->Owner, Fine->RenderInterface);
-    Defaults->DefaultMaterial = Kept;
+    DefaultSlot = Kept;
 }
 
 TEST_F(MaterialStateTest, ALayoutChangeForgetsTheDrawnSlot)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "EventHandlers.h"
+#include "WorldTestActor.h"
 #include "WorldTestSupport.h"
 #include "physics/XnMover.h"
 #include "script/XnNative.h"
@@ -446,4 +447,30 @@ TEST(LatentMoves, StateCodeWaitsOnThePoll)
     F.AI->ProcessState(0.1f);
     EXPECT_EQ(F.Latent(), 0);
     EXPECT_EQ(F.AI->GetStateFrame()->Code, nullptr);
+}
+
+TEST(LatentWaits, AControllersFinishAnimWaitsOnItsPawn)
+{
+    FControllerFixture F;
+    F.Pawn->DrawType = DT_Mesh;
+    F.Pawn->Mesh = NewAnimatedMesh();
+    F.Pawn->PlayAnim(0, FName("Walk"), 1.0f, 0.0f, 1, 0, 0);
+    UMeshInstance* Instance = F.Pawn->Mesh->MeshGetInstance(F.Pawn);
+    ASSERT_TRUE(Instance->IsAnimLooping(0));
+    F.Run(&AActor::execFinishAnim, FScriptAssembler());
+    EXPECT_EQ(F.Latent(), 385);
+    EXPECT_FALSE(Instance->IsAnimLooping(0));
+    F.Poll();
+    EXPECT_EQ(F.Latent(), 385);
+    Instance->SetAnimFrame(0, 1.0f);
+    F.Poll();
+    EXPECT_EQ(F.Latent(), 0);
+
+    // Without a pawn: no wait, and a running one ends.
+    F.AI->Pawn = nullptr;
+    F.Run(&AActor::execFinishAnim, FScriptAssembler());
+    EXPECT_EQ(F.Latent(), 0);
+    F.AI->GetStateFrame()->LatentAction = 385;
+    F.Poll();
+    EXPECT_EQ(F.Latent(), 0);
 }

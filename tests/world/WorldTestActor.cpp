@@ -2,6 +2,8 @@
 
 #include "WorldTestSupport.h"
 #include "core/XnPackage.h"
+#include "mesh/XnSkeletalMesh.h"
+#include "mesh/XnMeshAnimation.h"
 #include "tests/fixtures/StructFixture.h"
 
 IMPLEMENT_CLASS(AWorldTestActor)
@@ -107,3 +109,30 @@ AWorldTestActor* NewTestActor(ALevelInfo* Level)
     Actor->DrawScale3D = FVector(1, 1, 1);
     return Actor;
 }
+
+USkeletalMesh* NewAnimatedMesh()
+{
+    USkeletalMesh* Mesh = NewTestObject<USkeletalMesh>();
+    UMeshAnimation* Anim = NewTestObject<UMeshAnimation>();
+    MotionChunk& Chunk = *new (Anim->MotionChunks) MotionChunk();
+    Chunk.TrackTime = 1;
+    for (const char* Name : {"Root", "Arm"})
+    {
+        FMeshBone& Bone = *new (Mesh->RefBones) FMeshBone();
+        Bone.Name = FName(Name);
+        Bone.Position = FVector(0, 0, Mesh->RefBones.Num() == 2 ? 10.0f : 0.0f);
+        new (Anim->AnimBones) FNamedBone{FName(Name), 0};
+        AnalogTrack& Track = *new (Chunk.Tracks) AnalogTrack();
+        new (Track.KeyQuats) FQuatComp{0, 0, 0, 32767};
+        new (Track.KeyPositions) FVectorComp{0, 0, (SWORD)(Mesh->RefBones.Num() == 2 ? 1000 : 0)};
+        Track.UniformKeyCount = 1;
+    }
+    FMeshAnimSeq& Walk = *new (Anim->Sequences) FMeshAnimSeq();
+    Walk.Name = FName("Walk");
+    Walk.FrameCount = 20;
+    Walk.FrameRate = 30;
+    Mesh->DefaultAnimation = Anim;
+    Mesh->LocalScale = FVector(1, 1, 1);
+    return Mesh;
+}
+

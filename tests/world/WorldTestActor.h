@@ -47,6 +47,11 @@ void RegisterWorldTestNatives();
 // Goes to the state and to its label "Begin", as script's GotoState does.
 INT EnterState(UObject* Object, FName State);
 
+// A two-bone mesh ("Root", "Arm" at (0, 0, 10)) whose default animation
+// holds "Walk" (20 frames at 30, one key per bone).
+class USkeletalMesh;
+USkeletalMesh* NewAnimatedMesh();
+
 // A mesh whose instance is fixed and whose box is the unit cube.
 class UTestMesh : public UMesh
 {

@@ -393,15 +393,20 @@ TEST_F(LevelTickTest, MarkerAndStrayGroupValuesOfADeferredActorResolve)
 TEST_F(LevelTickTest, ADedicatedServerEvaluatesTheSkeletonOfTheMeshsInstance)
 {
     UTickSkelMesh* Mesh = NewTestObject<UTickSkelMesh>();
-    Mesh->Instance = NewTestObject<USkeletalMeshInstance>();
+    new (Mesh->RefBones) FMeshBone();
+    USkeletalMeshInstance* Instance = NewTestObject<USkeletalMeshInstance>();
+    Instance->SetMesh(Mesh);
+    Mesh->Instance = Instance;
     AActor* Actor = Add(2, "Skinned");
     Actor->Mesh = Mesh;
+    Instance->SetActor(Actor);
     Info->NetMode = 1;
     Level->Tick(LEVELTICK_All, 0.03f);
-    EXPECT_EQ(CountStandInCalls("GetFrame", Actor), 1);
+    EXPECT_EQ(Instance->CachedBoneCoords.Num(), 1);
+    Instance->CachedBoneCoords.Empty();
     Info->NetMode = 0;
     Level->Tick(LEVELTICK_All, 0.03f);
-    EXPECT_EQ(CountStandInCalls("GetFrame", Actor), 1);
+    EXPECT_EQ(Instance->CachedBoneCoords.Num(), 0);
 }
 
 TEST_F(LevelTickTest, TimersCountWholePeriodsAndSendOneEvent)
