@@ -1,8 +1,8 @@
 // Route finding on lattices of navigation points (8 neighbours, random
 // extra costs): findPathToward from one corner to the other, its pawn
 // standing at its anchor, against a std::priority_queue Dijkstra over the
-// same points and specs: it clears the points' weights along the chain as
-// the search does, keeps its distances in them, and tests each spec for the
+// same points and paths: it clears the points' weights along the chain as
+// the search does, keeps its distances in them, and tests each path for the
 // pawn (size, fall speed, reach flags) as it meets it, stopping at the goal.
 // Both answer the goal's distance, checked equal (also against a Dijkstra
 // over a prepared edge list). Counters give the searches the 501-step

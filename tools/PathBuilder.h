@@ -13,8 +13,8 @@ class ULevel;
 struct FPathBuildStats
 {
     INT Points = 0; // navigation points in the chain
-    INT Paths = 0;  // reach specs kept
-    INT Pruned = 0; // reach specs pruning found redundant
+    INT Paths = 0;  // paths kept
+    INT Pruned = 0; // paths pruning found redundant
 };
 
 // Scout: a scout spawned in Level; the build moves it about. Markers an
