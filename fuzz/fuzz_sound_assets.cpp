@@ -6,10 +6,10 @@
 // picking a sound kind.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "core/FBufferArchive.h"
 #include "core/XnName.h"
+#include "fixtures/RecordArchive.h"
 #include "sound/XnSound.h"
 
 namespace
@@ -17,39 +17,16 @@ namespace
 
 const char* const Kinds[] = {"None", "OvixEvent", "OvixGen", "OVIX", "Other"};
 
-class FFuzzSoundReader : public FArchive
+// The tests' record reader (lazy arrays attached as a package loader
+// attaches them), with names read as one byte picking a kind.
+class FFuzzSoundReader : public FRecordReaderBase
 {
 public:
-    const BYTE* Data;
-    INT Size;
-    INT Offset = 0;
-    std::vector<FLazyLoader*> Loaders;
-
-    FFuzzSoundReader(const BYTE* InData, INT InSize, INT Licensee) : Data(InData), Size(InSize)
+    FFuzzSoundReader(const TArray<BYTE>& InSource, INT Licensee) : FRecordReaderBase(InSource)
     {
-        Loading = 1;
         Persistent = 1;
         PackageVersion = 123;
         LicenseeVersion = Licensee;
-    }
-    ~FFuzzSoundReader() override
-    {
-        for (FLazyLoader* Loader : Loaders)
-            Loader->LoaderArchive = nullptr, Loader->LoaderPosition = 0;
-    }
-    void Serialize(void* V, INT Length) override
-    {
-        if (Length < 0 || Length > Size - Offset)
-        {
-            ErrorFlag = 1;
-            if (Length > 0)
-                appMemset(V, 0, Length);
-            Offset = Size;
-            return;
-        }
-        if (Length)
-            appMemcpy(V, Data + Offset, Length);
-        Offset += Length;
     }
     FArchive& operator<<(FName& Name) override
     {
@@ -64,23 +41,6 @@ public:
         Serialize(&Index, 1);
         Object = nullptr;
         return *this;
-    }
-    INT Tell() override { return Offset; }
-    INT TotalSize() override { return Size; }
-    void Seek(INT InPos) override { Offset = InPos; }
-    void AttachLazyLoader(FLazyLoader* Loader) override
-    {
-        Loaders.push_back(Loader);
-        Loader->LoaderArchive = this;
-        Loader->LoaderPosition = Offset;
-    }
-    void DetachLazyLoader(FLazyLoader* Loader) override
-    {
-        for (size_t i = 0; i < Loaders.size(); i++)
-            if (Loaders[i] == Loader)
-                Loaders.erase(Loaders.begin() + (long)i--);
-        Loader->LoaderArchive = nullptr;
-        Loader->LoaderPosition = 0;
     }
 };
 
@@ -124,12 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         return 0;
     StartOnce();
     const BYTE Plan = Data[0];
+    TArray<BYTE> Bytes;
+    Bytes.Add((INT)Size - 1);
+    if (Size > 1)
+        appMemcpy(Bytes.GetData(), Data + 1, (INT)Size - 1);
     if (!(Plan & 1))
     {
-        TArray<BYTE> Bytes;
-        Bytes.Add((INT)Size - 1);
-        if (Size > 1)
-            appMemcpy(Bytes.GetData(), Data + 1, (INT)Size - 1);
         FWaveModInfo Info;
         if (Info.ReadWaveInfo(Bytes))
         {
@@ -154,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     const INT Lazy = GLazyLoad;
     GLazyLoad = 1;
     {
-        FFuzzSoundReader Reader(Data + 1, (INT)Size - 1, Plan >> 2);
+        FFuzzSoundReader Reader(Bytes, Plan >> 2);
         Sound->Serialize(Reader);
         GLazyLoad = Lazy;
         if (!Reader.ErrorFlag)
