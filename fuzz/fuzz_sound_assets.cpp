@@ -9,6 +9,7 @@
 
 #include "core/FBufferArchive.h"
 #include "core/XnName.h"
+#include "core/XnPSX2.h"
 #include "fixtures/RecordArchive.h"
 #include "sound/XnSound.h"
 
