@@ -33,13 +33,14 @@ void SizeBitmap(TArray<DWORD>& Bits, INT Words, DWORD Fill)
         Bits.AddItem(Fill);
 }
 
-// One object reference of a derived type.
+// One object reference of a derived type; a stored object of another class
+// reads as none.
 template <typename T>
 void Reference(FArchive& Ar, T*& Object)
 {
-    UObject* Seen = (UObject*)Object;
+    UObject* Seen = Object;
     Ar << Seen;
-    Object = (T*)Seen;
+    Object = Cast<T>(Seen);
 }
 
 // An array of object references: a compact count, then each reference.

@@ -596,6 +596,21 @@ TEST(TerrainStoredForm, SectorsOfAnotherOwnerFailTheLoad)
     EXPECT_EQ(Sector->OwnerTerrain, nullptr);
     FPointerReader Again(Writer.Bytes);
     EXPECT_THROW(T->Serialize(Again), const char*);
+
+    // A stored sector reference naming no sector reads as none.
+    ATerrainInfo* U = FlatTerrain(16);
+    FPointerWriter UWriter;
+    U->Serialize(UWriter);
+    UObject* First = U->TerrainSectors(0);
+    INT Patched = 0;
+    for (INT i = 0; i + (INT)sizeof(First) <= UWriter.Bytes.Num(); i++)
+        if (appMemcmp(&UWriter.Bytes(i), &First, sizeof(First)) == 0)
+            appMemcpy(&UWriter.Bytes(i), &Texture, sizeof(Texture)), Patched++;
+    ASSERT_EQ(Patched, 1);
+    FPointerReader UReader(UWriter.Bytes);
+    U->Serialize(UReader);
+    EXPECT_EQ(U->TerrainSectors(0), nullptr);
+    EXPECT_EQ(U->TerrainSectors(1)->OwnerTerrain, U);
 }
 
 TEST(TerrainStoredForm, LegacyHeightsBecomeAHeightmap)
