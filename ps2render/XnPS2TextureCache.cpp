@@ -4,8 +4,10 @@
 
 #include "console/Gs.h"
 #include "core/XnObj.h"
+#include "core/FMalloc.h"
 #include "core/FOutputDevice.h"
 #include "materials/XnTexture.h"
+#include "physics/XnModelLight.h"
 #include "ps2render/XnPS2Dma.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "render/XnRenderInterface.h"
@@ -348,6 +350,61 @@ FTexItem* UploadTexture(FBaseTexture* Texture, DWORD PolyFlags, INT Lightmap, IN
     LastUpload = {Id, PalId, PolyFlags, Item};
     FlushDMA(1, 0);
     return Item;
+}
+
+namespace
+{
+// A palette of one lightmap channel: intensity in alpha (0x80 = 1.0),
+// colour 0, entries in CLUT order; Boost adds night vision's 48.
+UPalette* MakeChannelPalette(const FStaticLightMapTexture& Page, INT Channel, INT Used, bool Boost)
+{
+    UPalette* P = ConstructObject<UPalette>(UPalette::StaticClass());
+    P->SetFlags(OF_Native);
+    P->Colors.AddZeroed(256);
+    const BYTE* Clut = PSX2RenderInterface->ClutIndex;
+    for (INT k = 0; k < Used; k++)
+    {
+        const FColor& C = Page.Palette[k];
+        const INT Value = Channel == 0 ? C.B : Channel == 1 ? C.G : C.R;
+        P->Colors(Clut[k]).A = (BYTE)(Boost ? (Value >= 208 ? 255 : Value + 48) : Value);
+    }
+    return P;
+}
+} // namespace
+
+FBaseTexture* CatchLightmapTexture(FBaseTexture* Lightmap)
+{
+    if (!Lightmap)
+        return nullptr;
+    if (Lightmap->GetTextureInterface())
+        return Lightmap;
+    FCompositeTexture* Composite = Lightmap->GetCompositeTextureInterface();
+    FLightMapTexture* Page = Composite ? Composite->GetLightMapTextureInterface() : nullptr;
+    if (!Page)
+        return nullptr;
+    FStaticLightMapTexture& Static = Page->StaticTexture;
+    if (Static.PS2Palettes[0])
+        return &Static;
+    if (Static.Format != TEXF_P8 && Static.Format != TEXF_P4)
+        appErrorf("CatchLightmapTexture: a lightmap of format %d (only 8- or 4-bit indices are drawn)",
+                  (INT)Static.Format);
+
+    FMemDebugScope Scope(16);
+    // The texels move to the first 128-byte boundary past the array's start.
+    TArray<BYTE>& Data = Static.Data[0];
+    const INT Bytes = Data.Num();
+    if (Bytes)
+    {
+        Data.AddZeroed(128);
+        appMemmove((BYTE*)Data.GetData() + Static.AlignedTexelOffset(), Data.GetData(), Bytes);
+    }
+    const INT Used = Static.Format == TEXF_P4 ? 16 : 256;
+    for (INT i = 0; i < 3; i++)
+    {
+        Static.PS2Palettes[i] = MakeChannelPalette(Static, i, Used, false);
+        Static.PS2NVPalettes[i] = MakeChannelPalette(Static, i, Used, true);
+    }
+    return &Static;
 }
 
 void PSX2Render_FlushAllTextureCache()

@@ -89,6 +89,12 @@ FTexItem* UploadTexture(FBaseTexture* Texture, DWORD PolyFlags, INT Lightmap, IN
 // red and blue exchanged, alpha halved (0x80 opaque); with Lightmap, as
 // they stand. Missing entries are zero.
 void UpdatePalette(UPalette* Palette, DWORD PolyFlags, INT Lightmap, DWORD* Dest);
+// Prepares a lightmap for drawing: an ordinary texture as it is; a light-map
+// page answers its static texture, whose texels are moved to a 128-byte
+// boundary for DMA and whose channel palettes (plain and night-vision) are
+// made at the first use. Null for no lightmap or an incomplete page; a
+// format other than 8- or 4-bit indices is fatal.
+FBaseTexture* CatchLightmapTexture(FBaseTexture* Lightmap);
 // Every slot forgets its texture; the layout stays.
 void PSX2Render_FlushAllTextureCache();
 // Forgets the last upload and the last register set.
