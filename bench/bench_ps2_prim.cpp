@@ -115,13 +115,16 @@ void RewindList()
 void BM_DrawPrimitiveList(benchmark::State& State)
 {
     PrepareList();
+    INT Calls = 0;
     for (auto _ : State)
     {
         Interface().DrawPrimitive(PT_TriangleList, 0, Triangles, 0, 3 * Triangles - 1);
         benchmark::DoNotOptimize(dmaPtr);
-        State.PauseTiming();
-        RewindList();
-        State.ResumeTiming();
+        // The vertices are dropped (the open packet stays); the chain, which
+        // takes only the flushed texture registers, starts afresh now and then.
+        dmaPtr = dmaBuf + dmaFlip * DMA_HALF_QWORDS * 16 + 32;
+        if (++Calls % 1024 == 0)
+            CurrentDeferredRenderer().InitializeFrame();
     }
 }
 

@@ -43,9 +43,9 @@ FArchive& operator<<(FArchive& Ar, FStaticLightMapTexture& T)
     return Ar;
 }
 
-INT FStaticLightMapTexture::TexelBytes() const
+SQWORD FStaticLightMapTexture::TexelBytes() const
 {
-    const INT Texels = std::max(Width, 0) * std::max(Height, 0);
+    const SQWORD Texels = (SQWORD)std::max(Width, 0) * std::max(Height, 0);
     return Format == TEXF_P4 || Format == TEXF_P4_PADDED ? (Texels + 1) / 2 : Texels;
 }
 

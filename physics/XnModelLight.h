@@ -85,7 +85,7 @@ public:
     // while the array does not hold them all there.
     void* GetRawTextureData(INT Mip) override;
     // The bytes of the texels: 4-bit formats pack two to a byte.
-    INT TexelBytes() const;
+    SQWORD TexelBytes() const;
     // The offset of the texels in the first array's data.
     INT AlignedTexelOffset() const;
 };

@@ -1,7 +1,6 @@
 #include "ps2render/XnPS2Primitives.h"
 
 #include <algorithm>
-#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -160,12 +159,11 @@ FStreamView ReadLayout(FVertexStream* Stream)
 }
 
 // A float to an int as a cast does, kept inside the int range (a vertex near
-// the camera plane has no finite screen position).
+// the camera plane has no finite screen position; a NaN counts as the least).
 INT SaturatedInt(double F)
 {
-    if (!(F > -2147483648.0))
-        return F != F ? 0 : INT_MIN;
-    return F >= 2147483647.0 ? INT_MAX : (INT)F;
+    // fmax takes -2^31 for a NaN.
+    return (INT)std::fmin(std::fmax(F, -2147483648.0), 2147483647.0);
 }
 
 struct FPrimVertex
@@ -200,7 +198,8 @@ public:
     // Vertex i of the call, read and projected.
     FPrimVertex Vertex(INT i)
     {
-        FPrimVertex V{};
+        FPrimVertex V;
+        V.Valid = V.Flagged = false;
         INT Index = First + i;
         if (Indices)
         {

@@ -28,6 +28,7 @@
 #include "tests/fixtures/ViewportFixture.h"
 #include "tests/ps2render/DeviceFrameFixture.h"
 #include "tools/SampleDisc.h"
+#include "world/XnController.h"
 
 namespace
 {
@@ -294,4 +295,26 @@ TEST_F(RenderFrameTest, ProgramsStayResidentAcrossFramesButNotAcrossADiscardedOn
     RI->Lock(F.Viewport);
     RI->UseVU1Program(VU1_PROGRAM_STATIC_MESH);
     EXPECT_EQ(MeshUploads(), 1);
+}
+
+TEST_F(RenderFrameTest, TheViewportActorsFieldOfViewSetsTheProjectionScale)
+{
+    RI->Lock(F.Viewport);
+    EXPECT_EQ(RI->ProjectionScale, 1.0f); // no actor: unchanged
+    APlayerController* Player = ConstructObject<APlayerController>(APlayerController::StaticClass());
+    F.Viewport->Actor = Player;
+    struct FCase
+    {
+        FLOAT Fov;
+        INT Width;
+        FLOAT Scale;
+    } Cases[] = {{90.0f, 512, 256.0f}, {60.0f, 512, 443.405f}, {90.0f, 256, 128.0f}, {0.0f, 512, 256.0f},
+                 {180.0f, 512, 256.0f}};
+    for (const FCase& C : Cases)
+    {
+        Player->FieldOfView = C.Fov;
+        RI->SetViewport(0, 0, C.Width, 512);
+        EXPECT_NEAR(RI->ProjectionScale, C.Scale, 0.01f) << C.Fov;
+    }
+    F.Viewport->Actor = nullptr;
 }
