@@ -300,7 +300,7 @@ TEST_F(RenderFrameTest, ProgramsStayResidentAcrossFramesButNotAcrossADiscardedOn
 TEST_F(RenderFrameTest, TheViewportActorsFieldOfViewSetsTheProjectionScale)
 {
     RI->Lock(F.Viewport);
-    EXPECT_EQ(RI->ProjectionScale, 1.0f); // no actor: unchanged
+    APlayerController* const Saved = F.Viewport->Actor;
     APlayerController* Player = ConstructObject<APlayerController>(APlayerController::StaticClass());
     F.Viewport->Actor = Player;
     struct FCase
@@ -316,5 +316,9 @@ TEST_F(RenderFrameTest, TheViewportActorsFieldOfViewSetsTheProjectionScale)
         RI->SetViewport(0, 0, C.Width, 512);
         EXPECT_NEAR(RI->ProjectionScale, C.Scale, 0.01f) << C.Fov;
     }
+    // Without an actor the scale stays.
     F.Viewport->Actor = nullptr;
+    RI->SetViewport(0, 0, 512, 512);
+    EXPECT_NEAR(RI->ProjectionScale, 256.0f, 0.01f);
+    F.Viewport->Actor = Saved;
 }
