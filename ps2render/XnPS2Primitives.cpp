@@ -1,6 +1,7 @@
 #include "ps2render/XnPS2Primitives.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 
@@ -162,8 +163,9 @@ FStreamView ReadLayout(FVertexStream* Stream)
 // the camera plane has no finite screen position; a NaN counts as the least).
 INT SaturatedInt(double F)
 {
-    // fmax takes -2^31 for a NaN.
-    return (INT)std::fmin(std::fmax(F, -2147483648.0), 2147483647.0);
+    if (F >= 2147483647.0)
+        return INT_MAX;
+    return F > -2147483648.0 ? (INT)F : INT_MIN;
 }
 
 struct FPrimVertex
@@ -270,11 +272,16 @@ public:
     void Put(const FPrimVertex& V, DWORD XyzReg)
     {
         const QWORD A = Masked ? 0x80 : V.Colour.A;
-        DmaAddAD(GS_REG_RGBAQ, (QWORD)V.Colour.R | (QWORD)V.Colour.G << 8 | (QWORD)V.Colour.B << 16 | A << 24 |
-                                   (QWORD)FloatBits(V.Q) << 32);
-        DmaAddAD(GS_REG_ST, (QWORD)FloatBits(V.S) | (QWORD)FloatBits(V.T) << 32);
-        DmaAddAD(XyzReg, (QWORD)(V.X & 0xFFFF) | (QWORD)(V.Y & 0xFFFF) << 16 | (QWORD)(V.Z & 0xFFFFFF) << 32 |
-                             (QWORD)FogValue() << 56);
+        BYTE* const P = dmaPtr;
+        PutQword(P, (QWORD)V.Colour.R | (QWORD)V.Colour.G << 8 | (QWORD)V.Colour.B << 16 | A << 24 |
+                        (QWORD)FloatBits(V.Q) << 32,
+                 GS_REG_RGBAQ);
+        PutQword(P + 16, (QWORD)FloatBits(V.S) | (QWORD)FloatBits(V.T) << 32, GS_REG_ST);
+        PutQword(P + 32,
+                 (QWORD)(V.X & 0xFFFF) | (QWORD)(V.Y & 0xFFFF) << 16 | (QWORD)(V.Z & 0xFFFFFF) << 32 |
+                     (QWORD)FogValue() << 56,
+                 XyzReg);
+        dmaPtr = P + 48;
     }
 
     // Before a direct vertex: PRIM again when the helper drew since (its

@@ -76,9 +76,10 @@ void SendPalette(FTexItem* Slot, UPalette* Palette, INT Lightmap, bool Masked)
 }
 
 // The palette slot of Id, made resident (and sent) on a miss or when Resend.
-FTexItem* ResidentPalette(QWORD Id, UPalette* Palette, INT Lightmap, INT Revision, bool Resend)
+// Held: the slot the texture drew with last, when it still holds Id.
+FTexItem* ResidentPalette(QWORD Id, UPalette* Palette, INT Lightmap, INT Revision, bool Resend, FTexItem* Held)
 {
-    FTexItem* Slot = TextureCacheHolder.Find(Id);
+    FTexItem* Slot = Held && Held->CacheId == Id ? Held : TextureCacheHolder.Find(Id);
     if (Slot)
         Slot->LastUsed = ++timeCount;
     else
@@ -104,18 +105,25 @@ FTexItem* FTextureCacheHolder::Find(QWORD CacheId) const
 {
     if (!CacheId)
         return nullptr;
-    for (const FEntry& E : Entries)
-        if (E.CacheId == CacheId)
-            return E.Item;
+    BYTE& Hint = Hints[HintOf(CacheId)];
+    if (Entries[Hint].CacheId == CacheId)
+        return Entries[Hint].Item;
+    for (INT i = 0; i < TEXCACHE_HOLDER_ENTRIES; i++)
+        if (Entries[i].CacheId == CacheId)
+        {
+            Hint = (BYTE)i;
+            return Entries[i].Item;
+        }
     return nullptr;
 }
 
 void FTextureCacheHolder::Add(QWORD CacheId, FTexItem* Item)
 {
-    for (FEntry& E : Entries)
-        if (!E.CacheId)
+    for (INT i = 0; i < TEXCACHE_HOLDER_ENTRIES; i++)
+        if (!Entries[i].CacheId)
         {
-            E = {CacheId, Item};
+            Entries[i] = {CacheId, Item};
+            Hints[HintOf(CacheId)] = (BYTE)i;
             return;
         }
     appErrorf("TextureCacheHolder: all %d entries are in use", TEXCACHE_HOLDER_ENTRIES);
@@ -314,6 +322,8 @@ FTexItem* UploadTexture(FBaseTexture* Texture, DWORD PolyFlags, INT Lightmap, IN
     {
         PSX2RenderInterface->StatTextures++;
         const INT Width = Tex->GetWidth(), Height = Tex->GetHeight(), First = Tex->GetFirstMip();
+        Item->Width = Width;
+        Item->Height = Height;
         for (INT m = 0; m < Item->MipCount; m++)
         {
             void* Data = Tex->GetRawTextureData(First + m);
@@ -333,7 +343,8 @@ FTexItem* UploadTexture(FBaseTexture* Texture, DWORD PolyFlags, INT Lightmap, IN
         {
             UPalette* P = (UPalette*)(PSX2RenderInterface->bNightVision ? Texture->GetPS2LightmapNVPalette(i)
                                                                          : Texture->GetPS2LightmapPalette(i));
-            Item->LightmapPalettes[i] = ResidentPalette(PaletteId(P), P, 1, Revision, Changed);
+            Item->LightmapPalettes[i] =
+                ResidentPalette(PaletteId(P), P, 1, Revision, Changed, Item->LightmapPalettes[i]);
         }
     else
     {
@@ -344,7 +355,8 @@ FTexItem* UploadTexture(FBaseTexture* Texture, DWORD PolyFlags, INT Lightmap, IN
             PalId = 1;
         if (PolyFlags & 0x2)
             PalId |= (QWORD)1 << 32;
-        Item->Palette = ResidentPalette(PalId, Lightmap || PalId == 1 ? nullptr : P, Lightmap, Revision, Changed);
+        Item->Palette =
+            ResidentPalette(PalId, Lightmap || PalId == 1 ? nullptr : P, Lightmap, Revision, Changed, Item->Palette);
     }
 
     LastUpload = {Id, PalId, PolyFlags, Item};
@@ -484,8 +496,7 @@ INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*&
     }
     else
     {
-        FBaseTexture* Owner = Item->Owner;
-        const INT Width = std::max(1, Owner->GetWidth()), Height = std::max(1, Owner->GetHeight());
+        const INT Width = std::max(1, Item->Width), Height = std::max(1, Item->Height);
         const INT WidthLog = (INT)appCeilLogTwo((DWORD)Width), HeightLog = (INT)appCeilLogTwo((DWORD)Height);
         INT Dbw[4];
         Dbw[0] = std::max(1, Width / 64);

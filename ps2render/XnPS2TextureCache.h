@@ -38,6 +38,8 @@ struct FTexItem
     _WORD MipCount = 0;
     _WORD BitsPerTexel = 0;
     _WORD Format = 0; // the GS pixel format
+    // The owner's size at the last upload (its registers need it per draw).
+    INT Width = 0, Height = 0;
     BYTE Mode = 0;
     BYTE Locked = 0; // not replaced while set
 };
@@ -53,12 +55,18 @@ public:
     };
     FEntry Entries[TEXCACHE_HOLDER_ENTRIES] = {};
 
+    // Searches the table, trying first the entry the id was last found at
+    // (a direct-mapped hint, checked, so a stale one costs only the search).
     FTexItem* Find(QWORD CacheId) const;
     // Maps CacheId to Item in the first free entry; a full holder is fatal.
     void Add(QWORD CacheId, FTexItem* Item);
     void Remove(QWORD CacheId);
     // Empties the holder; the slots keep their ids.
     void Flush();
+
+private:
+    static INT HintOf(QWORD CacheId) { return (INT)((CacheId >> 8 ^ CacheId >> 14 ^ CacheId >> 32) & 63); }
+    mutable BYTE Hints[64] = {};
 };
 
 extern FTextureCacheHolder TextureCacheHolder;
