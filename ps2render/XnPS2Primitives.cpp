@@ -197,7 +197,8 @@ public:
         Masked = (SavedPolyFlags & PS2PF_Masked) != 0;
     }
 
-    // Vertex i of the call, read and projected.
+    // Vertex i of the call, read and projected; one outside the buffers is
+    // invalid (and zero).
     FPrimVertex Vertex(INT i)
     {
         FPrimVertex V;
@@ -206,7 +207,7 @@ public:
         if (Indices)
         {
             if (Index < 0 || Index >= IndexCount)
-                return V;
+                return FPrimVertex{};
             if (IndexSize == 4)
             {
                 DWORD I;
@@ -221,7 +222,7 @@ public:
             }
         }
         if (Index < 0 || Index >= View.Count)
-            return V;
+            return FPrimVertex{};
         const BYTE* P = View.Data + (size_t)Index * View.Stride;
         V.Valid = true;
         FLOAT Position[3];

@@ -264,6 +264,15 @@ TEST_F(PrimitiveTest, IndicesAreCountedInEntries)
     RI->DrawPrimitive(PT_TriangleList, 3, 1, 0, 2);
     Regs = Immediate();
     EXPECT_EQ(Regs.size(), 1u); // the primitive only
+
+    // A fan's vertex past the indices joins the queue without drawing, as
+    // zeros.
+    FlushDMA(1, 0);
+    RI->DrawPrimitive(PT_TriangleFan, 1, 1, 0, 2);
+    Regs = Immediate();
+    ASSERT_EQ(Regs.size(), 10u);
+    EXPECT_EQ(Regs[7], (std::pair<DWORD, QWORD>{GS_REG_RGBAQ, 0}));
+    EXPECT_EQ(Regs[9], (std::pair<DWORD, QWORD>{GS_REG_XYZF3, (QWORD)0xFF << 56}));
 }
 
 TEST_F(PrimitiveTest, AFanDropsTheTrianglesOfAVertexBehind)
