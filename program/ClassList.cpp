@@ -3,6 +3,7 @@
 #include "core/FMalloc.h"
 #include "core/XnCore.h"
 #include "ps2render/XnPSX2RenderDevice.h"
+#include "sound/XnSound.h"
 #include "engine/XnClient.h"
 #include "engine/XnEngine.h"
 #include "engine/XnGame.h"
@@ -115,8 +116,8 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"ADefaultPhysicsVolume", "Engine", &Register<ADefaultPhysicsVolume>},
     {"ALadderVolume", "Engine", &Register<ALadderVolume>},
     {"AAutoLadder", "Engine", &Register<AAutoLadder>},
-    {"USound", "Engine", nullptr},
-    {"USoundGen", "Engine", nullptr},
+    {"USound", "Engine", &Register<USound>},
+    {"USoundGen", "Engine", &Register<USoundGen>},
     {"UAudioSubsystem", "Engine", &Register<UAudioSubsystem>},
     {"UBeamEmitter", "Engine", nullptr},
     {"UClient", "Engine", &Register<UClient>},
