@@ -21,6 +21,9 @@ public:
     INT Dynamic;
     INT Changed;
     INT SortKey;
+    // The light actor's light effect (20: directional), filled with the
+    // colour by the scene's lighting.
+    BYTE LightEffect;
 
     // The light's intensity at a point with a normal, never negative. Least
     // form: 1 on the side of the point facing the light, else 0.
@@ -31,7 +34,7 @@ public:
 
     explicit FDynamicLight(AActor* InActor)
         : Actor(InActor), Color(0, 0, 0, 0), Position(0, 0, 0), Direction(0, 0, 0), Radius(0), Dynamic(0), Changed(0),
-          SortKey(0)
+          SortKey(0), LightEffect(0)
     {
     }
 };
