@@ -196,6 +196,8 @@ void RegisterEngineClasses()
     AXBOXClientBeaconReceiver::StaticClass();
     AStaticMeshActor::StaticClass();
     ACollisionMeshActor::StaticClass();
+    UTerrainSector::StaticClass();
+    UTerrainPrimitive::StaticClass();
     ATerrainInfo::StaticClass();
     AMover::StaticClass();
     AProjector::StaticClass();
