@@ -4,6 +4,7 @@
 // built directly against the product of its four matrices.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <vector>
 
 #include "bench/support/BenchMain.h"
@@ -119,9 +120,32 @@ void BM_EventVirtual(benchmark::State& State)
     benchmark::DoNotOptimize(GRecorded);
 }
 
+FMatrix FourProducts(const ABenchActor* A)
+{
+    return FTranslationMatrix(-A->PrePivot) * FScaleMatrix(A->DrawScale3D * A->DrawScale) *
+           FRotationMatrix(A->Rotation) * FTranslationMatrix(A->Location);
+}
+
+// Whether every actor's LocalToWorld agrees with the four products (to
+// rounding: the two sum their terms in another order).
+bool MatricesAgree(const FActorWorld& W)
+{
+    for (ABenchActor* A : W.Actors)
+    {
+        const FMatrix Engine = A->LocalToWorld(), Reference = FourProducts(A);
+        for (INT r = 0; r < 4; r++)
+            for (INT c = 0; c < 4; c++)
+                if (std::fabs(Engine.M[r][c] - Reference.M[r][c]) > 1e-3f * (1.0f + std::fabs(Reference.M[r][c])))
+                    return false;
+    }
+    return true;
+}
+
 void BM_LocalToWorld(benchmark::State& State)
 {
     FActorWorld& W = World();
+    if (!MatricesAgree(W))
+        State.SkipWithError("LocalToWorld disagrees with the four products");
     for (auto _ : State)
         for (ABenchActor* A : W.Actors)
         {
@@ -135,8 +159,7 @@ void BM_FourMatrixProducts(benchmark::State& State)
     for (auto _ : State)
         for (ABenchActor* A : W.Actors)
         {
-            FMatrix M = FTranslationMatrix(-A->PrePivot) * FScaleMatrix(A->DrawScale3D * A->DrawScale) *
-                        FRotationMatrix(A->Rotation) * FTranslationMatrix(A->Location);
+            FMatrix M = FourProducts(A);
             benchmark::DoNotOptimize(M);
         }
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/CountingMalloc.h"
 #include "core/FMalloc.h"
 #include "core/XnObj.h"
 #include "mesh/XnMeshAnimation.h"
@@ -17,26 +18,6 @@
 namespace
 {
 constexpr INT SequenceCount = 200, LookupCount = 100000;
-
-// Forwards to the installed allocator, counting allocations.
-class FCountingMalloc : public FMalloc
-{
-public:
-    FMalloc* Inner;
-    INT Allocations = 0;
-    explicit FCountingMalloc(FMalloc* InInner) : Inner(InInner) {}
-    void* Malloc(unsigned int Size, const char* Tag) override
-    {
-        Allocations++;
-        return Inner->Malloc(Size, Tag);
-    }
-    void* Realloc(void* Block, unsigned int Size, const char* Tag) override
-    {
-        Allocations++;
-        return Inner->Realloc(Block, Size, Tag);
-    }
-    void Free(void* Block) override { Inner->Free(Block); }
-};
 
 struct FAnimSet
 {
@@ -118,7 +99,7 @@ void BM_GetAnimSeq(benchmark::State& State)
     for (auto _ : State)
         benchmark::DoNotOptimize(EngineSum());
     GMalloc = Counting.Inner;
-    if (Counting.Allocations)
+    if (Counting.Calls)
         State.SkipWithError("GetAnimSeq allocated after its first lookup");
 }
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/CountingMalloc.h"
 #include "tests/fixtures/RecordArchive.h"
 #include "physics/XnTrace.h"
 #include "tools/BspBuilder.h"
@@ -25,27 +26,6 @@
 namespace
 {
 constexpr INT QueryCount = 1000;
-
-class FCountingMalloc : public FMalloc
-{
-public:
-    FMalloc* Inner;
-    long Calls = 0;
-    explicit FCountingMalloc(FMalloc* InInner) : Inner(InInner) {}
-    void* Malloc(unsigned int Size, const char* Tag) override
-    {
-        Calls++;
-        return Inner->Malloc(Size, Tag);
-    }
-    void* Realloc(void* Block, unsigned int Size, const char* Tag) override
-    {
-        Calls++;
-        return Inner->Realloc(Block, Size, Tag);
-    }
-    void Free(void* Block) override { Inner->Free(Block); }
-    void MemDebugPush(int Tag) override { Inner->MemDebugPush(Tag); }
-    void MemDebugPop() override { Inner->MemDebugPop(); }
-};
 
 struct FMove
 {

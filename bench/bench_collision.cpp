@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/CountingMalloc.h"
 #include "core/XnPackage.h"
 #include "engine/XnEngine.h"
 #include "tools/BspBuilder.h"
@@ -53,27 +54,6 @@ namespace
 {
 constexpr INT QueryCount = 1000;
 constexpr FLOAT Span = 4000.0f;
-
-class FCountingMalloc : public FMalloc
-{
-public:
-    FMalloc* Inner;
-    long Calls = 0;
-    explicit FCountingMalloc(FMalloc* InInner) : Inner(InInner) {}
-    void* Malloc(unsigned int Size, const char* Tag) override
-    {
-        Calls++;
-        return Inner->Malloc(Size, Tag);
-    }
-    void* Realloc(void* Block, unsigned int Size, const char* Tag) override
-    {
-        Calls++;
-        return Inner->Realloc(Block, Size, Tag);
-    }
-    void Free(void* Block) override { Inner->Free(Block); }
-    void MemDebugPush(int Tag) override { Inner->MemDebugPush(Tag); }
-    void MemDebugPop() override { Inner->MemDebugPop(); }
-};
 
 struct FLine
 {

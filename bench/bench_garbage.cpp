@@ -1,10 +1,13 @@
-// Garbage collection against a plain traversal: marking a rooted graph of
+// Garbage collection against a plain mark and sweep: a rooted graph of
 // 100,000 objects (each holding a reference to the next and one to a random
 // object) and a 100,000-long chain, against an iterative depth-first search
-// with an explicit stack over the same objects' references. Reported per
+// with an explicit stack over the same objects' references followed by a
+// sweep of every object slot (the unreached nodes are released). Reported per
 // object reached.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "bench/support/BenchMain.h"
@@ -98,6 +101,13 @@ void Collect(benchmark::State& State, EShape Shape)
     Graph().Use(Shape);
     for (auto _ : State)
         UObject::CollectGarbage(OF_Native);
+    // The graph is rooted: every node survives.
+    for (UBenchNode* Node : Graph().Nodes)
+        if (UObject::GObjObjects(Node->GetIndex()) != Node)
+        {
+            fprintf(stderr, "bench_garbage: the collector released a reachable node\n");
+            abort();
+        }
     State.counters["ns/object"] =
         benchmark::Counter((double)NodeCount, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
@@ -129,6 +139,23 @@ void Traverse(benchmark::State& State, EShape Shape)
                 Stack.push_back(((UBenchNode*)Object)->Other);
             }
         }
+        // Sweep: every slot, the unreached nodes go.
+        INT Released = 0;
+        for (INT i = 0; i < UObject::GObjObjects.Num(); i++)
+        {
+            UObject* Object = UObject::GObjObjects(i);
+            if (Object && !Seen[i] && Object->GetClass() == UBenchNode::StaticClass())
+            {
+                Seen[i] = 2;
+                Released++;
+            }
+        }
+        // The collector releases nothing of the rooted graph either.
+        if (Released)
+        {
+            fprintf(stderr, "bench_garbage: the reference released %d reachable nodes\n", Released);
+            abort();
+        }
         benchmark::DoNotOptimize(Reached);
     }
     State.counters["ns/object"] =
@@ -149,7 +176,7 @@ BENCHMARK(BM_DfsChain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAgg
 int main(int argc, char** argv)
 {
     return RunBenchmarks(argc, argv,
-                         {{"collect a random graph of 100k objects vs iterative DFS", "BM_CollectRandomGraph",
+                         {{"collect a random graph of 100k objects vs DFS and sweep", "BM_CollectRandomGraph",
                            "BM_DfsRandomGraph"},
-                          {"collect a 100k chain vs iterative DFS", "BM_CollectChain", "BM_DfsChain"}});
+                          {"collect a 100k chain vs DFS and sweep", "BM_CollectChain", "BM_DfsChain"}});
 }

@@ -1,7 +1,10 @@
 // Actor churn in a level: 2,000 live actors, 50 spawns and 50 destroys a
-// frame and the end-of-frame clean-up, for 1,000 frames; against bare
-// object-system construction and deletion of the same actors. Counters give
-// the time per spawn and per destroy and the largest actor list seen.
+// frame and the end-of-frame clean-up, for 1,000 frames; against the same
+// bookkeeping written plainly: the object system's construction and deletion
+// of the same actors, an actor list of their own (a destroyed actor's slot is
+// cleared and every actor it owned loses its owner; the list is compacted and
+// the destroyed freed at the frame's end). Counters give the time per spawn
+// and per destroy and the largest actor list seen.
 #include <benchmark/benchmark.h>
 
 #include <ctime>
@@ -124,40 +127,54 @@ void BM_LevelChurn(benchmark::State& State)
     State.counters["MaxActors"] = MaxActors;
 }
 
-void BM_ObjectChurn(benchmark::State& State)
+void BM_ListChurn(benchmark::State& State)
 {
     StartOnce();
+    UObject* Outer = (UObject*)UObject::GetTransientPackage();
+    std::vector<AActor*> Actors, Destroyed;
     for (auto _ : State)
     {
         State.PauseTiming();
-        std::deque<UObject*> Live;
+        Actors.clear();
         for (INT i = 0; i < LiveCount; i++)
-            Live.push_back(UObject::StaticConstructObject(ABenchActor::StaticClass(), (UObject*)UObject::GetTransientPackage(), NextName()));
+            Actors.push_back((AActor*)UObject::StaticConstructObject(ABenchActor::StaticClass(), Outer, NextName()));
         State.ResumeTiming();
         for (INT Frame = 0; Frame < FrameCount; Frame++)
         {
             for (INT i = 0; i < PerFrame; i++)
-                Live.push_back(UObject::StaticConstructObject(ABenchActor::StaticClass(), (UObject*)UObject::GetTransientPackage(), NextName()));
+                Actors.push_back((AActor*)UObject::StaticConstructObject(ABenchActor::StaticClass(), Outer, NextName()));
+            // The oldest go: their slots are the first live ones.
+            size_t Slot = 0;
             for (INT i = 0; i < PerFrame; i++)
             {
-                delete Live.front();
-                Live.pop_front();
+                while (!Actors[Slot])
+                    Slot++;
+                AActor* Dead = Actors[Slot];
+                Actors[Slot] = nullptr;
+                for (AActor* Other : Actors)
+                    if (Other && Other->Owner == Dead)
+                        Other->Owner = nullptr;
+                Destroyed.push_back(Dead);
             }
+            std::erase(Actors, nullptr);
+            for (AActor* Dead : Destroyed)
+                delete Dead;
+            Destroyed.clear();
         }
         State.PauseTiming();
-        for (UObject* Object : Live)
-            delete Object;
+        for (AActor* Actor : Actors)
+            delete Actor;
         State.ResumeTiming();
     }
 }
 
 BENCHMARK(BM_LevelChurn)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ObjectChurn)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ListChurn)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 } // namespace
 
 int main(int argc, char** argv)
 {
     return RunBenchmarks(argc, argv,
-                         {{"level churn (2,000 live, 50 spawns and destroys a frame) vs bare objects",
-                           "BM_LevelChurn", "BM_ObjectChurn"}});
+                         {{"level churn (2,000 live, 50 spawns and destroys a frame) vs a plain actor list",
+                           "BM_LevelChurn", "BM_ListChurn"}});
 }

@@ -4,23 +4,33 @@
 // per zone over adjacency lists (tables checked equal); the actor list of
 // 8,000 actors ordered into static and dynamic with their tick groups
 // against std::stable_partition of the same pointers; the front end's bank
-// pre-read of a 4 MB bank against one plain read of the file; and the game
-// engine's start-up on the sample disc (a baseline).
+// pre-read of a 4 MB bank against one plain read of the file; the game
+// engine's start-up on the sample disc (a baseline); and 100 round trips by
+// browsing from the entry level to a test map and back, against one load of
+// that map, with the heaps in use after the first trip and the last; and the
+// game engine's tick of a 1,000-actor level with a client against the
+// level's tick and the client's tick called directly, counting the heap
+// blocks of the steady ticks.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <cstdlib>
+#include <malloc.h>
 #include <cstring>
+#include <functional>
 #include <queue>
 #include <vector>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/CountingMalloc.h"
 #include "core/FConfigCacheIni.h"
+#include "core/XnCache.h"
 #include "core/XnFile.h"
 #include "core/XnMem.h"
 #include "core/XnPSX2.h"
 #include "core/XnPackage.h"
+#include "core/ps2malloc.h"
 #include "core/XnSystem.h"
 #include "engine/XnGame.h"
 #include "game/XnKvGame.h"
@@ -130,6 +140,7 @@ void StartOnce()
         FName(BigActorName(i), FNAME_Intrinsic);
     BenchQuietBegin();
     FDiscOptions Options;
+    Options.bTestContent = 1;
     Options.Extra = &WriteBigMap;
     WriteDisc(Options);
     UEngine::LoadNativeClassScripts();
@@ -389,6 +400,157 @@ void BM_EngineInit(benchmark::State& State)
     }
 }
 
+// Bytes in use on the engine heap and on the host's.
+double EngineHeapInUse()
+{
+    return (double)dlmallinfo().uordblks;
+}
+double HostHeapInUse()
+{
+    return (double)mallinfo2().uordblks;
+}
+
+// "TestMap", then back to the entry level ("?entry"), per iteration.
+void BM_BrowseRoundTrip(benchmark::State& State)
+{
+    StartOnce();
+    UGameEngine* Engine = ConstructObject<UGameEngine>(UGameEngine::StaticClass());
+    Engine->AddToRoot();
+    FString Error;
+    BenchQuietBegin();
+    if (!Engine->Browse(FURL(nullptr, "Entry", TRAVEL_Absolute), nullptr, Error))
+        State.SkipWithError("no entry level");
+    BenchQuietEnd();
+    Engine->GEntry = Engine->GLevel;
+    const FURL Map(nullptr, "TestMap", TRAVEL_Absolute);
+    const FURL Back(nullptr, "TestMap?entry", TRAVEL_Absolute);
+    INT Trips = 0;
+    for (auto _ : State)
+    {
+        if (!Engine->Browse(Map, nullptr, Error) || !Engine->Browse(Back, nullptr, Error))
+            State.SkipWithError("a browse failed");
+        if (Engine->GLevel != Engine->GEntry)
+            State.SkipWithError("not back on the entry level");
+        if (++Trips == 1)
+        {
+            State.counters["EngineHeapFirst"] = EngineHeapInUse();
+            State.counters["HostHeapFirst"] = HostHeapInUse();
+        }
+    }
+    State.counters["EngineHeapLast"] = EngineHeapInUse();
+    State.counters["HostHeapLast"] = HostHeapInUse();
+    Engine->RemoveFromRoot();
+    Engine->GLevel = Engine->GEntry = nullptr;
+    ForgetMaps();
+}
+
+void BM_LoadTestMap(benchmark::State& State)
+{
+    StartOnce();
+    UGameEngine* Engine = ConstructObject<UGameEngine>(UGameEngine::StaticClass());
+    Engine->AddToRoot();
+    FString Error;
+    const FURL URL(nullptr, "TestMap", TRAVEL_Absolute);
+    for (auto _ : State)
+    {
+        if (!Engine->LoadMap(URL, nullptr, nullptr, Error))
+            State.SkipWithError("the map did not load");
+        State.PauseTiming();
+        Engine->GLevel = nullptr;
+        ForgetMaps();
+        State.ResumeTiming();
+    }
+    Engine->RemoveFromRoot();
+}
+
+enum { TickActors = 1000 };
+
+// A level of 1,000 actors on looping timers in the every-frame group, and a
+// game engine with a headless client of one viewport playing it.
+struct FTickedGame
+{
+    UGameEngine* Engine;
+    ULevel* Level;
+    UClient* Client;
+
+    FTickedGame()
+    {
+        StartOnce();
+        if (!GCache.IsInitialized)
+            GCache.Init(1 << 20, 256, nullptr, 0);
+        Level = ConstructObject<ULevel>(ULevel::StaticClass());
+        ALevelInfo* Info = ConstructObject<ALevelInfo>(ALevelInfo::StaticClass(), Level->GetOuter());
+        Info->TimeDilation = 1.0f;
+        Info->bNeverTick = 1;
+        Info->Level = Info;
+        Info->XLevel = Level;
+        Level->Actors.AddItem(Info);
+        for (INT i = 0; i < TickActors; i++)
+        {
+            AActor* Actor = ConstructObject<AActor>(AActor::StaticClass(), Level->GetOuter());
+            Actor->Level = Info;
+            Actor->XLevel = Level;
+            Actor->bTicked = 1;
+            Actor->Role = ROLE_Authority;
+            Actor->TimerRate = 0.5f;
+            Actor->bTimerLoop = 1;
+            Actor->TickGroupIndex = 2;
+            Level->TickGroups[2].GroupActors.AddItem(Level->Actors.AddItem(Actor));
+        }
+        Engine = ConstructObject<UGameEngine>(UGameEngine::StaticClass());
+        Engine->AddToRoot();
+        Client = ConstructObject<UHeadlessClient>(UHeadlessClient::StaticClass());
+        Client->NewViewport(FName("TickViewport"), VIEWPORT_Full);
+        Engine->Client = Client;
+        Engine->GLevel = Level;
+    }
+};
+
+FTickedGame& TickedGame()
+{
+    static FTickedGame Game;
+    return Game;
+}
+
+// Runs Frame, warm first, and counts the heap blocks of the timed frames.
+void RunTicks(benchmark::State& State, const std::function<void()>& Frame)
+{
+    for (INT i = 0; i < 3; i++)
+        Frame();
+    FCountingMalloc Counter(GMalloc);
+    GMalloc = &Counter;
+    long Frames = 0;
+    for (auto _ : State)
+    {
+        Frame();
+        Frames++;
+    }
+    GMalloc = Counter.Inner;
+    State.counters["allocs/frame"] = Frames ? (double)Counter.Calls / (double)Frames : 0.0;
+}
+
+void BM_GameEngineTick(benchmark::State& State)
+{
+    FTickedGame& Game = TickedGame();
+    const FLOAT Before = Game.Level->TimeSeconds;
+    RunTicks(State, [&] { Game.Engine->Tick(0.03f); });
+    if (!(Game.Level->TimeSeconds > Before) || TravelRequested())
+        State.SkipWithError("the level did not tick alone");
+}
+
+void BM_LevelAndClientTick(benchmark::State& State)
+{
+    FTickedGame& Game = TickedGame();
+    RunTicks(State, [&] {
+        Game.Level->Tick(LEVELTICK_All, 0.03f);
+        Game.Client->Tick();
+    });
+}
+
+BENCHMARK(BM_GameEngineTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_LevelAndClientTick)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BrowseRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_LoadTestMap)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_PreReadBank)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_EngineInit)->Unit(benchmark::kMillisecond)->Iterations(10);
@@ -412,5 +574,9 @@ int main(int argc, char** argv)
                           {"actor list of 8,000 ordered with tick groups vs std::stable_partition",
                            "BM_OrderActorList", "BM_StablePartition", 3.0},
                           {"front-end bank pre-read of 4 MB vs one plain read", "BM_PreReadBank", "BM_PlainRead",
-                           1.2}});
+                           1.2},
+                          {"browse round trip TestMap and back to the entry level vs one LoadMap of TestMap",
+                           "BM_BrowseRoundTrip", "BM_LoadTestMap"},
+                          {"game-engine tick of a 1,000-actor level vs its level tick and client tick",
+                           "BM_GameEngineTick", "BM_LevelAndClientTick", 1.1}});
 }

@@ -58,11 +58,19 @@ IMPLEMENT_CLASS(UBenchLevel10)
 
 namespace
 {
-struct FRefEntry
+// The reference's key: a name and its outer, as the engine's objects are named.
+struct FRefKey
 {
+    INT Name;
     UObject* Outer;
-    UClass* Class;
-    UObject* Object;
+    bool operator==(const FRefKey& Other) const { return Name == Other.Name && Outer == Other.Outer; }
+};
+struct FRefKeyHash
+{
+    size_t operator()(const FRefKey& Key) const
+    {
+        return std::hash<size_t>()((size_t)Key.Name * 0x9E3779B97F4A7C15ull ^ (size_t)Key.Outer);
+    }
 };
 
 struct FWorld
@@ -70,7 +78,7 @@ struct FWorld
     std::vector<UObject*> Outers;
     std::vector<FName> Names;
     std::vector<std::pair<INT, INT>> Queries; // (outer, name)
-    std::unordered_multimap<INT, FRefEntry> Reference;
+    std::unordered_map<FRefKey, UObject*, FRefKeyHash> Reference;
 
     FWorld()
     {
@@ -93,7 +101,7 @@ struct FWorld
             for (INT o = 0; o < OuterCount; o++)
             {
                 UObject* Obj = UObject::StaticConstructObject(UBenchObj::StaticClass(), Outers[o], Names[n]);
-                Reference.emplace(Names[n].GetIndex(), FRefEntry{Outers[o], Obj->GetClass(), Obj});
+                Reference.emplace(FRefKey{Names[n].GetIndex(), Outers[o]}, Obj);
             }
         DWORD Seed = 777;
         for (INT i = 0; i < LookupCount; i++)
@@ -101,6 +109,19 @@ struct FWorld
             Seed = Seed * 1664525u + 1013904223u;
             Queries.emplace_back((INT)((Seed >> 8) % OuterCount), (INT)((Seed >> 12) % NameCount));
         }
+        // Both sides find the same objects.
+        for (const auto& Q : Queries)
+            if (UObject::StaticFindObject(UBenchObj::StaticClass(), Outers[Q.first], Names[Q.second]) !=
+                FindReference(Q, UBenchObj::StaticClass()))
+            {
+                fprintf(stderr, "bench_objects: the engine and the reference found different objects\n");
+                abort();
+            }
+    }
+    UObject* FindReference(const std::pair<INT, INT>& Q, UClass* Class) const
+    {
+        auto It = Reference.find(FRefKey{Names[Q.second].GetIndex(), Outers[Q.first]});
+        return It != Reference.end() && It->second->IsA(Class) ? It->second : nullptr;
     }
 };
 
@@ -123,7 +144,7 @@ void BM_StaticFindObject(benchmark::State& State)
     }
 }
 
-void BM_UnorderedMultimapFind(benchmark::State& State)
+void BM_UnorderedMapFind(benchmark::State& State)
 {
     FWorld& W = World();
     UClass* Class = UBenchObj::StaticClass();
@@ -131,15 +152,7 @@ void BM_UnorderedMultimapFind(benchmark::State& State)
     {
         INT Found = 0;
         for (const auto& Q : W.Queries)
-        {
-            auto Range = W.Reference.equal_range(W.Names[Q.second].GetIndex());
-            for (auto It = Range.first; It != Range.second; ++It)
-                if (It->second.Outer == W.Outers[Q.first] && It->second.Object->IsA(Class))
-                {
-                    Found++;
-                    break;
-                }
-        }
+            Found += W.FindReference(Q, Class) != nullptr;
         benchmark::DoNotOptimize(Found);
     }
 }
@@ -193,7 +206,7 @@ void BM_DynamicCastChain(benchmark::State& State)
 }
 
 BENCHMARK(BM_StaticFindObject)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_UnorderedMultimapFind)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_UnorderedMapFind)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_IsAChain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 BENCHMARK(BM_DynamicCastChain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 } // namespace
@@ -201,7 +214,7 @@ BENCHMARK(BM_DynamicCastChain)->Unit(benchmark::kMillisecond)->Repetitions(5)->R
 int main(int argc, char** argv)
 {
     return RunBenchmarks(argc, argv,
-                         {{"find by name and outer (200k objects) vs unordered_multimap", "BM_StaticFindObject",
-                           "BM_UnorderedMultimapFind"},
+                         {{"find by name and outer (200k objects) vs unordered_map", "BM_StaticFindObject",
+                           "BM_UnorderedMapFind"},
                           {"IsA along a 10-deep chain vs dynamic_cast", "BM_IsAChain", "BM_DynamicCastChain"}});
 }

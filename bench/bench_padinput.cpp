@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/CountingMalloc.h"
 #include "console/Sif.h"
 #include "console/host/ClockControl.h"
 #include "console/host/PadHost.h"
@@ -30,27 +31,6 @@ namespace
 {
 constexpr INT Frames = 100000;
 constexpr INT TypedKey = 0x41;
-
-class FCountingMalloc : public FMalloc
-{
-public:
-    FMalloc* Inner;
-    long Calls = 0;
-    explicit FCountingMalloc(FMalloc* InInner) : Inner(InInner) {}
-    void* Malloc(unsigned int Size, const char* Tag) override
-    {
-        Calls++;
-        return Inner->Malloc(Size, Tag);
-    }
-    void* Realloc(void* Block, unsigned int Size, const char* Tag) override
-    {
-        Calls++;
-        return Inner->Realloc(Block, Size, Tag);
-    }
-    void Free(void* Block) override { Inner->Free(Block); }
-    void MemDebugPush(int Tag) override { Inner->MemDebugPush(Tag); }
-    void MemDebugPop() override { Inner->MemDebugPop(); }
-};
 
 // An engine that counts the typed key's events and does nothing else.
 class UCountingEngine : public UGameEngine

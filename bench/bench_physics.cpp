@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/CountingMalloc.h"
 #include "core/XnPackage.h"
 #include "engine/XnEngine.h"
 #include "physics/XnPawn.h"
@@ -113,27 +114,6 @@ constexpr INT PawnCount = 100;
 constexpr INT StepCount = 1000;
 constexpr FLOAT StepTime = 0.05f;
 constexpr INT IdleCount = 8000;
-
-class FCountingMalloc : public FMalloc
-{
-public:
-    FMalloc* Inner;
-    long Calls = 0;
-    explicit FCountingMalloc(FMalloc* InInner) : Inner(InInner) {}
-    void* Malloc(unsigned int Size, const char* Tag) override
-    {
-        Calls++;
-        return Inner->Malloc(Size, Tag);
-    }
-    void* Realloc(void* Block, unsigned int Size, const char* Tag) override
-    {
-        Calls++;
-        return Inner->Realloc(Block, Size, Tag);
-    }
-    void Free(void* Block) override { Inner->Free(Block); }
-    void MemDebugPush(int Tag) override { Inner->MemDebugPush(Tag); }
-    void MemDebugPop() override { Inner->MemDebugPop(); }
-};
 
 struct FWalkScene
 {

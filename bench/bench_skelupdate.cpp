@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/CountingMalloc.h"
 #include "core/FMalloc.h"
 #include "core/XnStandIns.h"
 #include "mesh/XnAnimNotify.h"
@@ -20,26 +21,6 @@ namespace
 {
 constexpr INT InstanceCount = 1000, ChannelCount = 4;
 constexpr FLOAT DeltaSeconds = 1.0f / 30.0f;
-
-// Forwards to the installed allocator, counting allocations.
-class FCountingMalloc : public FMalloc
-{
-public:
-    FMalloc* Inner;
-    INT Allocations = 0;
-    explicit FCountingMalloc(FMalloc* InInner) : Inner(InInner) {}
-    void* Malloc(unsigned int Size, const char* Tag) override
-    {
-        Allocations++;
-        return Inner->Malloc(Size, Tag);
-    }
-    void* Realloc(void* Block, unsigned int Size, const char* Tag) override
-    {
-        Allocations++;
-        return Inner->Realloc(Block, Size, Tag);
-    }
-    void Free(void* Block) override { Inner->Free(Block); }
-};
 
 // Counts the notifies fired.
 INT GFired = 0;
@@ -163,7 +144,7 @@ void BM_UpdateAnimation(benchmark::State& State)
     for (auto _ : State)
         EngineUpdate();
     GMalloc = Counting.Inner;
-    if (Counting.Allocations)
+    if (Counting.Calls)
         State.SkipWithError("a steady update allocated");
 }
 

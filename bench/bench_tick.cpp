@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/CountingMalloc.h"
 #include "core/XnPackage.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
@@ -19,34 +20,6 @@
 
 namespace
 {
-// Forwards to the installed allocator and counts the blocks it hands out.
-class FCountingMalloc : public FMalloc
-{
-public:
-    FMalloc* Inner;
-    long Calls = 0;
-    explicit FCountingMalloc(FMalloc* InInner) : Inner(InInner) {}
-    void* Malloc(unsigned int Size, const char* Tag) override
-    {
-        Calls++;
-        return Inner->Malloc(Size, Tag);
-    }
-    void* Realloc(void* Block, unsigned int Size, const char* Tag) override
-    {
-        Calls++;
-        return Inner->Realloc(Block, Size, Tag);
-    }
-    void Free(void* Block) override { Inner->Free(Block); }
-    // Every actor tick past its never-tick test opens one tag.
-    long Tags = 0;
-    void MemDebugPush(int Tag) override
-    {
-        Tags++;
-        Inner->MemDebugPush(Tag);
-    }
-    void MemDebugPop() override { Inner->MemDebugPop(); }
-};
-
 void StartObjects()
 {
     static bool Started = false;

@@ -208,6 +208,16 @@ INT sceCdInit(INT)
     return 1;
 }
 
+INT sceCdGetDiskType()
+{
+    return sceCdDiskReady(0) == SCECdComplete ? SCECdPS2DVD : SCECdNODISC;
+}
+
+INT sceCdMmode(INT)
+{
+    return 1;
+}
+
 INT sceCdSeek(DWORD)
 {
     return 1;

@@ -75,3 +75,19 @@ INT sceCdInit(INT Mode);
 INT sceCdSeek(DWORD Lsn);
 // SCECdComplete when a disc is in and ready; SCECdNotReady otherwise.
 INT sceCdDiskReady(INT Mode);
+// The disc's type: a PlayStation 2 DVD whenever a directory stands for the
+// disc, no disc otherwise.
+enum
+{
+    SCECdNODISC = 0x00,
+    SCECdPS2CD = 0x12,
+    SCECdPS2DVD = 0x14,
+};
+INT sceCdGetDiskType();
+// Media mode: SCECdCD or SCECdDVD; 1.
+enum
+{
+    SCECdCD = 1,
+    SCECdDVD = 2,
+};
+INT sceCdMmode(INT Media);

@@ -264,3 +264,5 @@ void DmaHostReset()
     GWalking = false;
     GStats = {};
 }
+
+void sceVpu0Reset() {}

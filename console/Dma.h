@@ -53,6 +53,8 @@ DWORD DmaGetReg(EDmaReg Reg);
 
 // Stops the channels and clears the registers. Answers 0.
 INT sceDmaReset(INT Mode);
+// Resets vector unit 0; nothing to do on the host.
+void sceVpu0Reset();
 // The handle of channel Id (0 to 9); null for another.
 sceDmaChan* sceDmaGetChan(INT Id);
 // Waits for the channel: transfers finish when started, so 0.

@@ -4,12 +4,49 @@
 #include <cstdlib>
 #include <cstring>
 
-const char HostSwitchesUsage[] = "  --virtual-clock        the clock moves by whole blanks of 1/50 s only\n"
-                                 "  --frames N             run N frames, then stop\n"
-                                 "  --dump-sound FILE.wav  write the sound output to FILE.wav\n";
+const char HostSwitchesUsage[] =
+    "  --disc-root DIR        the disc's directory (default: the built-in sample disc)\n"
+    "  --host-root DIR        the development host's directory (default: the disc's)\n"
+    "  --card-dir DIR         the memory cards' directory (default: none, no card inserted)\n"
+    "  --pad-script FILE      drive the pads from an input script\n"
+    "  --window               show the picture in a window and read game controllers\n"
+    "  --frames N             ask the program to exit after N frames\n"
+    "  --virtual-clock        the clock moves by whole blanks of 1/50 s only\n"
+    "  --dump-frames DIR      write the picture of every frame to DIR/frame-NNNNNN.png\n"
+    "  --dump-sound FILE.wav  write the sound output to FILE.wav\n"
+    "  --attract              start as the demo-disc launcher's attract mode does\n"
+    "  --command N:TEXT       run the console command TEXT at frame N (up to 16)\n"
+    "  --help                 print this and exit\n";
+
+namespace
+{
+// A whole decimal number from 0 to 0x7FFFFFFF, ending at End (or the text's end).
+bool ParseCount(const char* Text, char Stop, INT& Value, const char** Rest)
+{
+    if (!Text || *Text < '0' || *Text > '9')
+        return false;
+    char* End = nullptr;
+    const long long Parsed = std::strtoll(Text, &End, 10);
+    if (*End != Stop || Parsed > 0x7FFFFFFF)
+        return false;
+    Value = (INT)Parsed;
+    if (Rest)
+        *Rest = End;
+    return true;
+}
+} // namespace
 
 bool HostSwitchesParse(int& argc, char** argv, FHostSwitches& Out, char* Error, INT ErrorSize)
 {
+    struct FPathSwitch
+    {
+        const char* Name;
+        const char** Value;
+    };
+    const FPathSwitch Paths[] = {
+        {"--disc-root", &Out.DiscRoot},     {"--host-root", &Out.HostRoot},   {"--card-dir", &Out.CardDir},
+        {"--pad-script", &Out.PadScript},   {"--dump-frames", &Out.DumpFrames}, {"--dump-sound", &Out.DumpSound},
+    };
     int Kept = 1;
     for (int i = 1; i < argc; i++)
     {
@@ -19,25 +56,61 @@ bool HostSwitchesParse(int& argc, char** argv, FHostSwitches& Out, char* Error, 
             argv[Kept++] = argv[i];
             continue;
         }
-        const bool HasValue = i + 1 < argc;
+        const char* Value = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool Known = false;
+        for (const FPathSwitch& Path : Paths)
+            if (std::strcmp(Arg, Path.Name) == 0)
+            {
+                if (!Value || !*Value)
+                {
+                    std::snprintf(Error, (size_t)ErrorSize, "%s takes a path", Arg);
+                    return false;
+                }
+                *Path.Value = Value;
+                i++;
+                Known = true;
+            }
+        if (Known)
+            continue;
         if (std::strcmp(Arg, "--virtual-clock") == 0)
             Out.VirtualClock = true;
-        else if (std::strcmp(Arg, "--frames") == 0 && HasValue)
+        else if (std::strcmp(Arg, "--window") == 0)
+            Out.Window = true;
+        else if (std::strcmp(Arg, "--attract") == 0)
+            Out.Attract = true;
+        else if (std::strcmp(Arg, "--help") == 0)
+            Out.Help = true;
+        else if (std::strcmp(Arg, "--frames") == 0)
         {
-            char* End = nullptr;
-            const long Value = std::strtol(argv[++i], &End, 10);
-            if (!*argv[i] || *End || Value < 0 || Value > 0x7FFFFFFF)
+            if (!ParseCount(Value, 0, Out.Frames, nullptr))
             {
-                std::snprintf(Error, (size_t)ErrorSize, "--frames takes a number of frames, not \"%s\"", argv[i]);
+                std::snprintf(Error, (size_t)ErrorSize, "--frames takes a number of frames, not \"%s\"",
+                              Value ? Value : "");
                 return false;
             }
-            Out.Frames = (INT)Value;
+            i++;
         }
-        else if (std::strcmp(Arg, "--dump-sound") == 0 && HasValue)
-            Out.DumpSound = argv[++i];
+        else if (std::strcmp(Arg, "--command") == 0)
+        {
+            FHostCommand Command{};
+            const char* Text = nullptr;
+            if (!ParseCount(Value, ':', Command.Frame, &Text) || !Text[1])
+            {
+                std::snprintf(Error, (size_t)ErrorSize, "--command takes FRAME:TEXT, not \"%s\"", Value ? Value : "");
+                return false;
+            }
+            if (Out.CommandCount >= HOST_COMMANDS_MAX)
+            {
+                std::snprintf(Error, (size_t)ErrorSize, "--command: at most %d commands", (int)HOST_COMMANDS_MAX);
+                return false;
+            }
+            Command.Text = Text + 1;
+            Out.Commands[Out.CommandCount++] = Command;
+            i++;
+        }
         else
         {
-            std::snprintf(Error, (size_t)ErrorSize, "Unknown or incomplete switch %s", Arg);
+            std::snprintf(Error, (size_t)ErrorSize, "Unknown switch %s", Arg);
             return false;
         }
     }

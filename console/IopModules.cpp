@@ -1,6 +1,8 @@
 #include "console/host/IopModules.h"
 
 #include "console/CaseFold.h"
+#include "console/HostFileIo.h"
+#include "console/IopLoad.h"
 #include "console/host/IopService.h"
 #include "console/host/IopSoundModule.h"
 
@@ -40,4 +42,40 @@ bool IopHostLoadModule(const char* Path)
             return true;
         }
     return false;
+}
+
+namespace
+{
+bool FileThere(const char* Path)
+{
+    if (!Path || !*Path)
+        return false;
+    const INT Fd = sceOpen(Path, SCE_RDONLY);
+    if (Fd < 0)
+        return false;
+    sceClose(Fd);
+    return true;
+}
+
+int GModuleIds = 0;
+} // namespace
+
+int sceSifRebootIop(const char* ImagePath)
+{
+    return FileThere(ImagePath) ? 1 : 0;
+}
+
+int sceSifSyncIop()
+{
+    return 1;
+}
+
+void sceSifLoadFileReset() {}
+
+int sceSifLoadModule(const char* Path, int /*ArgLength*/, const char* /*Args*/)
+{
+    if (!FileThere(Path))
+        return -2;
+    IopHostLoadModule(Path);
+    return ++GModuleIds;
 }

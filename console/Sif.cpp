@@ -168,3 +168,5 @@ void SifSetDmaDelays(int Refusals, int BusyPolls)
 }
 
 void sceSifExitCmd() {}
+
+void sceSifInitRpc(int) {}

@@ -11,6 +11,9 @@
 // to do on the host.
 void sceSifExitCmd();
 
+// Starts the remote-call layer; nothing to do on the host.
+void sceSifInitRpc(int Mode);
+
 // Main processor's handle on a server, filled by sceSifBindRpc.
 struct SifRpcClient
 {

@@ -174,6 +174,9 @@ inline INT appTrunc(FLOAT F)
         return INT_MIN;
     return static_cast<INT>(F);
 }
+// appTrunc, except that NaN gives 0: amounts computed from data that may
+// divide by zero.
+inline INT appTruncOrZero(FLOAT F) { return std::isnan(F) ? 0 : appTrunc(F); }
 // ceilf as a 32-bit integer (saturating).
 inline INT appCeil(FLOAT V) { return appTrunc(ceilf(V)); }
 // V minus its truncation, minus one more for negative V: 0.75 for -2.25, and

@@ -197,6 +197,16 @@ void UStruct::Link(FArchive& Ar, UBOOL RecomputeOffsets)
             else
                 PropertiesSize = Align(Inherited->GetPropertiesSize(), 4);
         }
+        // A class's data follows the object header: without a super that
+        // ends past the header its properties would lie over the header
+        // (only the core's Object class declares the header itself).
+        if (PropertiesSize < (INT)sizeof(UObject) && IsA(UClass::StaticClass()) &&
+            !(GetFName() == NAME_Object && GetOuter() && GetOuter()->GetFName() == NAME_Core))
+        {
+            if (GWarn)
+                GWarn->Logf("The class %s has no room for its object header", GetFullName());
+            appThrowf("%s", LocalizeError("Aborted", "Core"));
+        }
         CheckInheritanceChain();
         UProperty* Prev = nullptr;
         // Loaded links may loop or run into another owner's fields: the own
@@ -639,7 +649,7 @@ void UClass::Serialize(FArchive& Ar)
     }
     else if (Ar.IsSaving())
         SerializeTaggedProperties(Ar, Defaults.GetTypedData(), GetSuperClass());
-    else if (Defaults.Num() == GetPropertiesSize())
+    else if (HasDefaultsBlock())
     {
         Ar.CountBytes((DWORD)Defaults.Num(), (DWORD)Defaults.Capacity);
         SerializeBin(Ar, Defaults.GetTypedData(), 0);
@@ -680,7 +690,7 @@ void UClass::Destroy()
     NetFields.Empty();
     Dependencies.Empty();
     PackageImports.Empty();
-    if (Defaults.Num() >= GetPropertiesSize() && Defaults.Num() >= (INT)sizeof(UObject))
+    if (HasDefaultsBlock())
         ExitProperties(Defaults.GetTypedData(), this);
     Defaults.Empty();
     Script.Empty();

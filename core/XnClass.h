@@ -301,6 +301,12 @@ public:
     TArray<FName> PackageImports;
     TArray<BYTE> Defaults;
     TArray<FName> HideCategories;
+    // Whether Defaults holds a whole default object of the class's layout (a
+    // class whose load stopped short has none to walk or destroy).
+    UBOOL HasDefaultsBlock()
+    {
+        return Defaults.Num() >= (INT)sizeof(UObject) && Defaults.Num() >= GetPropertiesSize();
+    }
     void (*ClassConstructor)(void*);
     void (UObject::*ClassStaticConstructor)();
     // Between registration and Register: the configuration name's text.

@@ -47,6 +47,10 @@ void UProperty::Serialize(FArchive& Ar)
     {
         Offset = 0;
         ConstructChainNext = nullptr;
+        // A property of no elements takes no room, so its value would lie
+        // over whatever follows it.
+        if (ArrayDim == 0)
+            RefuseLayout(Ar, "no elements");
     }
 }
 

@@ -21,6 +21,7 @@
 #include "mesh/XnPrimitive.h"
 #include "render/FStatGraph.h"
 #include "script/XnNative.h"
+#include "script/XnScriptCheck.h"
 #include "sound/XnAudioSubsystem.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
@@ -602,6 +603,10 @@ void RegisterEngineNatives()
 #define XN_REGISTER(Class, Func, Number) GRegisterNative(Number, int##Class##exec##Func);
     XN_ENGINE_NUMBERED_NATIVES(XN_REGISTER)
 #undef XN_REGISTER
+    // The iterators drive their loops: the code check knows their calls are
+    // followed by the loop's end offset.
+    for (INT Number : {304, 305, 306, 307, 308, 309, 310, 311, 312, 313, 321})
+        GRegisterIteratorNative(Number);
 #define XN_REGISTER_LATER(Class, Func, Number)                                                                       \
     GRegisterNative(Number, [](UObject*, FFrame&, void*) { appNotBuiltYet("int" #Class "exec" #Func); });
     XN_ENGINE_LATER_NATIVES(XN_REGISTER_LATER)

@@ -14,6 +14,7 @@
 #include "materials/XnTexture.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "platform/FFileManagerLinear.h"
+#include "platform/FMemFileManagerPSX2.h"
 #include "platform/FOutputDevicePSX2Log.h"
 #include "platform/PSX2Main.h"
 #include "platform/PSX2Movie.h"
@@ -27,11 +28,9 @@
 
 IMPLEMENT_CLASS(UGameEngine)
 
-UBOOL g_bRequestedTravel = 0;
-
-bool TravelRequested()
+UViewport* FirstViewportOf(UClient* Client)
 {
-    return g_bRequestedTravel != 0;
+    return Client && Client->Viewports.Num() ? Client->Viewports(0) : nullptr;
 }
 
 namespace
@@ -47,11 +46,6 @@ constexpr INT MenuMusicSlot = 5;
 TArray<UViewport*>* ViewportsOf(UClient* Client)
 {
     return Client ? &Client->Viewports : nullptr;
-}
-
-UViewport* FirstViewport(UClient* Client)
-{
-    return Client && Client->Viewports.Num() ? Client->Viewports(0) : nullptr;
 }
 
 // Sends Receiver a script event with no parameters.
@@ -75,14 +69,6 @@ FString BaseName(const FString& Map)
 {
     const INT Dot = Map.InStr(".");
     return Dot >= 0 ? Map.Left(Dot) : Map;
-}
-
-UBOOL HasControlCharacter(const char* Text)
-{
-    for (; *Text; Text++)
-        if ((BYTE)*Text < 0x20)
-            return 1;
-    return 0;
 }
 
 // Whether the address travels to another machine or listens for one.
@@ -110,13 +96,21 @@ void UGameEngine::Serialize(FArchive& Ar)
     SerializeRecordRef(Ar, GEntry);
 }
 
-void UGameEngine::Tick(FLOAT /*DeltaSeconds*/) { appNotBuiltYet("UGameEngine::Tick"); }
 
-// Least form until the draw is built: records each call, with the "last"
-// flag as its delta.
-void UGameEngine::Draw(UViewport* Viewport, UBOOL Blit, BYTE* /*HitData*/, INT* /*HitSize*/)
+// Least form until the draw is built: records each call (the "last" flag
+// as its delta), presents the viewport's previous frame when one is pending,
+// then locks and unlocks it; the frame is presented at the next draw.
+void UGameEngine::Draw(UViewport* Viewport, UBOOL Blit, BYTE* HitData, INT* HitSize)
 {
     RecordStandInCall("UGameEngine::Draw", Viewport, (FLOAT)Blit);
+    if (!Viewport)
+        return;
+    if (Viewport->bPresentPending)
+        Viewport->Present();
+    if (!Viewport->Lock(HitData, HitSize))
+        return;
+    Viewport->Unlock();
+    Viewport->bPresentPending = 1;
 }
 
 /*-----------------------------------------------------------------------------
@@ -127,7 +121,7 @@ namespace
 {
 void NotifyConsole(UClient* Client, const char* Event)
 {
-    UViewport* Viewport = FirstViewport(Client);
+    UViewport* Viewport = FirstViewportOf(Client);
     if (Viewport && Viewport->Console)
         SendEvent(Viewport->Console, Event);
 }
@@ -521,7 +515,7 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
     }
 
     Info->bHighDetailMode = 1;
-    UViewport* First = FirstViewport(Client);
+    UViewport* First = FirstViewportOf(Client);
     if (First && First->RenderDevice && !First->RenderDevice->HighDetailActors)
         Info->bHighDetailMode = 0;
     GLevel->iFirstDynamicActor = 0;

@@ -3,7 +3,10 @@
 // to the player console and the fields its tick, draw and travel use.
 // XnGame.cpp defines map loading; XnGamePrep.cpp the level preparation map
 // loading runs (and the impact-effect pools); XnGameInit.cpp start-up and
-// shutdown, menus and the mission description.
+// shutdown, menus and the mission description; XnGameBrowse.cpp browsing and
+// travel requests; XnGameExec.cpp the console commands; XnGameTick.cpp the
+// frame; XnGameTravel.cpp and XnGameSave.cpp the travel hand-over and saved
+// games.
 #pragma once
 
 #include "core/XnMap.h"
@@ -16,6 +19,9 @@ class AKvWallHit;
 class AEmitter;
 class AActor;
 class FOutputDevice;
+class UKvGameOptions;
+class UProxyBitmapMaterial;
+class UFinalBlend;
 struct FTextFile;
 
 // The kinds of menu system: none, the front-end menus, the in-game menus,
@@ -29,10 +35,35 @@ enum eMenuType
 };
 
 // Set by a travel request (RequestTravel): the main loop returns to the
-// program entry, which restarts in place for the new level. The restart's
-// snapshot clears it. Least form until travel requests are built.
+// program entry, which restarts in place for the new level. Plain data: the
+// restart's snapshot clears it.
 extern UBOOL g_bRequestedTravel;
 bool TravelRequested();
+// Hands a level change to the restart in place: the address and the game
+// options go to the restart block, the restart's command line to GCmdLine,
+// and g_bRequestedTravel is set. A request the restart could not carry (a
+// payload over the block, a destination over 255 characters or one the
+// command line would read as switches) is logged and changes nothing; the
+// result says whether it was made. TravelInfo is not used.
+UBOOL RequestTravel(FURL& URL, TMap<FString, FString>* TravelInfo);
+// The restart block's payload: the address, then the game options (when
+// there are any). The writer and the reader are both transacting archives.
+void SerializeTravelPayload(FArchive& Ar, FURL& URL, UKvGameOptions* Options);
+// Travels carried out in place since the program (re)started: after the
+// first, a travel restarts the program instead (while the globals snapshot
+// is in use). Plain data: the restart's snapshot sets it to 0.
+extern INT g_bNeedToRequestedTravel;
+// The game tick's own state, plain data as well: the next tick runs with a
+// delta of 0 (after a load); the next loading frame is the first of its
+// period; the loading frame's white material and blend (rebuilt after every
+// collection).
+extern UBOOL bSetDeltaNextTime;
+extern UBOOL bPendingLevelFirstFrame;
+extern UProxyBitmapMaterial* WhiteTexture;
+extern UFinalBlend* FinalBlend;
+
+// The client's first viewport; null without a client or viewports.
+UViewport* FirstViewportOf(UClient* Client);
 
 class UGameEngine : public UEngine
 {
@@ -75,6 +106,9 @@ public:
     // A fixed mix of the challenge's bits.
     INT ChallengeResponse(INT Challenge) override;
 
+    // The frame (XnGameTick.cpp): the voice engine, audio, objects and
+    // cache, the levels, the interactions, one pending travel (which ends
+    // the frame), the client or a loading frame, a pending save or load.
     void Tick(FLOAT DeltaSeconds) override;
     void Draw(UViewport* Viewport, UBOOL Blit, BYTE* HitData, INT* HitSize) override;
     void MouseDelta(UViewport*, DWORD, FLOAT, FLOAT) override {}
@@ -83,6 +117,10 @@ public:
     void Click(UViewport*, DWORD, FLOAT, FLOAT) override {}
     void UnClick(UViewport*, DWORD, INT, INT) override {}
     void SetClientTravel(UPlayer* Viewport, const char* NextURL, UBOOL bItems, ETravelType TravelType) override;
+    // The console commands of level changes, the window, exit and quick
+    // saves and loads (XnGameExec.cpp); the rest go to the level, the game
+    // info and the engine base.
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
 
     // The travel hand-over (XnGameTravel.cpp): what must not outlive the
     // level is let go and collected, the players wait in the entry level.
@@ -98,8 +136,11 @@ public:
     virtual UBOOL SaveGame(const char* Filename);
     virtual UBOOL LoadGame(const char* Filename);
 
-    // Goes to a travel address. Least form until browsing lands: a local map
-    // is loaded; anything else fails with no error text.
+    // Goes to a travel address (XnGameBrowse.cpp): a link file's address,
+    // back to the entry level, a hub pop, the last level again, a saved
+    // game or a local map. True when a level was entered (or a remote
+    // address needed nothing); false with the reason in Error, if any.
+    // Sounds stop in every case.
     virtual UBOOL Browse(FURL URL, const TMap<FString, FString>* TravelInfo, FString& Error);
     // Prepares the mission description of a mission map (MapName without
     // extension).

@@ -37,11 +37,6 @@ constexpr INT MapNameSize = 256;
 // The templates of the sample disc.
 const char* const SampleTemplates[] = {"Sample_THT", "Sample-T-MP5"};
 
-UViewport* FirstViewportOf(UClient* Client)
-{
-    return Client && Client->Viewports.Num() ? Client->Viewports(0) : nullptr;
-}
-
 // The client menus and progress go to: the standby client when there is one.
 UClient* ActiveClient(UClient* Client, UClient* Standby)
 {
@@ -303,17 +298,6 @@ INT UGameEngine::ChallengeResponse(INT Challenge)
     X *= 0x846CA68Bu;
     X ^= X >> 16;
     return (INT)X;
-}
-
-UBOOL UGameEngine::Browse(FURL URL, const TMap<FString, FString>* TravelInfo, FString& Error)
-{
-    Error = "";
-    if (!URL.IsLocalInternal())
-        return 0;
-    GMalloc->MemDebugPush(0);
-    const UBOOL bLoaded = LoadMap(URL, nullptr, TravelInfo, Error) != nullptr;
-    GMalloc->MemDebugPop();
-    return bLoaded;
 }
 
 /*-----------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // Saved games within a mission: the running level written as a package to
 // an in-memory file and loaded back over the same level objects, after which
 // the level's derived state is rebuilt.
+#include "core/FFileManager.h"
 #include "core/FOutputDevice.h"
 #include "core/XnName.h"
 #include "engine/XnClient.h"

@@ -10,8 +10,14 @@ class UKvGameplaySettings : public UObject
 public:
     FLOAT HitMarkMaxAge;
     FLOAT RadarUpdateInterval;
+    // Stick deflection below which the player walks.
+    FLOAT WalkThreshold;
+    // Cosines of the aim-assist cone, normal and zoomed view.
+    FLOAT AimConeNormal;
+    FLOAT AimConeZoomed;
 
-    UKvGameplaySettings() : HitMarkMaxAge(0.0f), RadarUpdateInterval(0.0f) {}
+    // Every value comes from the class defaults (the configuration).
+    UKvGameplaySettings() {}
 };
 
 // The settings singleton; null until the engine creates it.

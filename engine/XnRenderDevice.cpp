@@ -4,6 +4,8 @@
 
 IMPLEMENT_CLASS(URenderDevice)
 
+UBOOL GUsingZolvaTexturesInShadowBuffer = 0;
+
 void URenderDevice::StaticConstructor()
 {
     // The class defaults start cleared, the first flag byte with them.

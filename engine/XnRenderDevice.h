@@ -15,6 +15,10 @@ struct FRenderCaps
     INT Caps = 0;
 };
 
+// Set while the menus keep their textures in the device's shadow buffer;
+// a loading frame clears it.
+extern UBOOL GUsingZolvaTexturesInShadowBuffer;
+
 class URenderDevice : public USubsystem
 {
     DECLARE_ABSTRACT_CLASS(URenderDevice, USubsystem, CLASS_Abstract | CLASS_Config, Engine)

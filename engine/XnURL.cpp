@@ -350,6 +350,14 @@ void FURL::LoadURLConfig(const char* Section, const char* Filename)
         AddOption(*Pairs(i));
 }
 
+UBOOL HasControlCharacter(const char* Text)
+{
+    for (; *Text; Text++)
+        if ((BYTE)*Text < 0x20)
+            return 1;
+    return 0;
+}
+
 void FURL::SaveURLConfig(const char* Section, const char* Item, const char* Filename) const
 {
     if (!GConfig)

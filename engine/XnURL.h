@@ -75,3 +75,7 @@ private:
     void SetDefaults(const char* Filename);
     void MakeInvalid();
 };
+
+// Whether the text holds a character below 0x20: such a value must not be
+// written to a configuration file (it would add lines to it).
+UBOOL HasControlCharacter(const char* Text);

@@ -3,6 +3,8 @@
 #include "core/XnStandIns.h"
 #include "world/XnLevel.h"
 
+UBOOL GBulletTracerFixedColours = 0;
+
 void FBulletTracerManager::Update(FLOAT DeltaSeconds)
 {
     RecordStandInCall("FBulletTracerManager::Update", Level, DeltaSeconds);

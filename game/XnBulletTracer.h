@@ -5,6 +5,10 @@
 
 class ULevel;
 
+// Draws the bullet tracers in fixed colours; the game tick clears it outside
+// a standalone game.
+extern UBOOL GBulletTracerFixedColours;
+
 class FBulletTracerManager
 {
 public:

@@ -41,6 +41,11 @@ public:
     UKvGameOptions() {}
 };
 
+// The options as the restart block carries them across a level change.
+// Least form until the options' own payload lands: the fields above in
+// their order.
+FArchive& operator<<(FArchive& Ar, UKvGameOptions& Options);
+
 class UKvMissionDescription : public UObject
 {
     DECLARE_ENGINE_CLASS(UKvMissionDescription, UObject, 0, Engine)
@@ -93,11 +98,17 @@ public:
     void Serialize(FArchive& Ar) override;
 };
 
+// Pad key codes 200 to 233 have at most one icon each in a sheet.
+enum { KV_KEY_ICON_FIRST = 200, KV_KEY_ICON_COUNT = 34 };
+
 class UKvHudTextures : public UKvTexturesManager
 {
     DECLARE_ENGINE_CLASS(UKvHudTextures, UKvTexturesManager, 0, Engine)
 
 public:
+    // The icon index of each pad key code from KV_KEY_ICON_FIRST.
+    BYTE KeyIcons[KV_KEY_ICON_COUNT];
+
     UKvHudTextures() {}
 };
 
@@ -106,6 +117,10 @@ class UKvTrainingTextures : public UKvTexturesManager
     DECLARE_ENGINE_CLASS(UKvTrainingTextures, UKvTexturesManager, 0, Engine)
 
 public:
+    // The training view's icon index of each pad key code from
+    // KV_KEY_ICON_FIRST.
+    BYTE KeyIcons[KV_KEY_ICON_COUNT];
+
     UKvTrainingTextures() {}
 };
 
@@ -144,11 +159,18 @@ public:
     FStringNoInit Texts[3];
     // 0, 1 or 2: which codes the pad's face and shoulder buttons give.
     BYTE ButtonConfiguration;
+    // The controller scheme, 0 to 2.
+    BYTE ControllerSetup;
     // The class path of the game info of the next map.
     FStringNoInit NextGameClass;
 
     UKvGameManager() {}
     ~UKvGameManager() override { ConditionalDestroy(); }
+
+    // The game's answers to a saved and a loaded game. Least forms until the
+    // game manager's code lands: each call is recorded.
+    void NotifyGameSaved() override;
+    void NotifyGameLoaded() override;
 };
 
 // Creates the game manager singleton when there is none. Least form until the
@@ -161,5 +183,9 @@ extern UKvWeaponsManager* GWeaponsManager;
 extern UKvHudTextures* GHudTextures;
 extern UKvTrainingTextures* GTrainingTextures;
 extern UKvGameManager* GGameManager;
+// The player is signed in to the online service (set by the menus).
+extern INT GSignedInLive;
+// The voice chosen for the mission being played (set when it launches).
+extern INT Engine_IndexofVoice;
 // The class the game layer preloads at start-up.
 extern UClass* GPreloadClass;

@@ -25,6 +25,8 @@ public:
     INT SizeX;
     INT SizeY;
     UViewport* Viewport;
+    // The font text is drawn and measured in.
+    UFont* Font;
     // The fade over the screen: running, time since it started, the colours
     // it goes from and to, its length and its flag. Drawing it comes with the
     // canvas utilities.
@@ -34,13 +36,14 @@ public:
     FColor FadeTo;
     FLOAT FadeTime;
     INT FadeFlag;
-    UFont* Font;
     // Text drawing comes with the fonts: until then the canvas keeps the last
     // text printed, where it went, and how many were printed.
     FString LastText;
     FLOAT LastTextX;
     FLOAT LastTextY;
     INT TextCount;
+    // The font every frame starts from.
+    UFont* DefaultFont;
 
     UCanvas() {}
     ~UCanvas() override { ConditionalDestroy(); }

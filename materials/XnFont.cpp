@@ -15,3 +15,19 @@ FArchive& operator<<(FArchive& Ar, FFontPage& P)
     return Ar;
 }
 IMPLEMENT_CLASS(UFont)
+
+INT UFont::GlyphWidth(BYTE Char) const
+{
+    if (IsRemapped)
+    {
+        const BYTE* Remapped = CharRemap.Find(Char);
+        Char = Remapped ? *Remapped : (BYTE)' ';
+    }
+    if (CharactersPerPage <= 0)
+        return 0;
+    const INT Page = Char / CharactersPerPage;
+    const INT Index = Char % CharactersPerPage;
+    if (Page >= Pages.Num() || Index >= Pages(Page).Characters.Num())
+        return 0;
+    return Pages(Page).Characters(Index).USize;
+}

@@ -3,6 +3,7 @@
 
 #include "core/XnArchive.h"
 #include "core/XnClass.h"
+#include "core/XnMap.h"
 
 class UObject;
 
@@ -34,11 +35,24 @@ template <> struct TArchiveTag<FFontPage> { static constexpr const char* Name = 
 template <> constexpr INT ArchiveStoredSize<FFontCharacter>() { return 16; }
 
 // UFont: a font of pages. Least form until the fonts land: the class, so
-// that fonts can be looked up and kept.
+// that fonts can be looked up and kept, with the glyph tables text measuring
+// reads.
 class UFont : public UObject
 {
     DECLARE_ENGINE_CLASS(UFont, UObject, 0, Engine)
 
 public:
+    TArray<FFontPage> Pages;
+    INT CharactersPerPage = 0;
+    // Character to glyph, used while IsRemapped is set.
+    TMap<BYTE, BYTE> CharRemap;
+    UBOOL IsRemapped = 0;
+
     UFont() {}
+    ~UFont() override { ConditionalDestroy(); }
+
+    // The horizontal size of a character's glyph: a remapped font turns the
+    // character through CharRemap first (one without an entry counts as a
+    // space); 0 when its page or glyph does not exist.
+    INT GlyphWidth(BYTE Char) const;
 };

@@ -2,3 +2,5 @@
 
 IMPLEMENT_CLASS(UMaterial)
 IMPLEMENT_CLASS(UModifier)
+IMPLEMENT_CLASS(UProxyBitmapMaterial)
+IMPLEMENT_CLASS(UFinalBlend)

@@ -6,38 +6,24 @@
 #include "world/XnActor.h"
 
 IMPLEMENT_CLASS(UStaticMesh)
+IMPLEMENT_CLASS(UStaticMeshInstance)
 IMPLEMENT_CLASS(UConvexVolume)
 IMPLEMENT_CLASS(UMeshInstance)
 
-/*-----------------------------------------------------------------------------
-	Static meshes: their box at the owner.
------------------------------------------------------------------------------*/
-
-UBOOL UStaticMesh::PointCheck(FCheckResult& Result, AActor* Owner, FVector Location, FVector Extent, DWORD)
-{
-    if (!Owner || BoxPointCheck(Result, PlacedBox(BoundingBox, Owner), Location, Extent))
-        return 1;
-    Result.Actor = Owner;
-    Result.Primitive = this;
-    return 0;
-}
-
-UBOOL UStaticMesh::LineCheck(FCheckResult& Result, AActor* Owner, FVector End, FVector Start, FVector Extent, DWORD,
-                             DWORD)
-{
-    if (!Owner || BoxLineCheck(Result, PlacedBox(BoundingBox, Owner), End, Start, Extent))
-        return 1;
-    Result.Actor = Owner;
-    Result.Primitive = this;
-    return 0;
-}
-
-FBox UStaticMesh::GetCollisionBoundingBox(const AActor* Owner) const
-{
-    return Owner ? PlacedBox(BoundingBox, Owner) : BoundingBox;
-}
-
 UBOOL UStaticMesh::HasGlowMaterial() { appNotBuiltYet("UStaticMesh::HasGlowMaterial"); }
+
+void UStaticMeshInstance::AttachProjectorClipped(AActor*, AProjector* Projector)
+{
+    ClippedProjectors.AddUniqueItem(Projector);
+}
+
+FCoords* UStaticMesh::GetTag(const char* TagName)
+{
+    for (INT i = 0; i < Tags.Num(); i++)
+        if (appStricmp(*Tags(i).Name, TagName) == 0)
+            return &Tags(i).Coords;
+    return nullptr;
+}
 
 /*-----------------------------------------------------------------------------
 	The mesh instance: forwarding to its mesh.

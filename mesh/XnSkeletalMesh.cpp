@@ -266,6 +266,20 @@ void USkeletalMesh::PostLoad()
     PreCachePS2SkeletalMesh(*this);
 }
 
+void USkeletalMesh::SetAttachAlias(FName Alias, FName BoneName, const FCoords& Coords)
+{
+    INT Index = TagAliases.FindItem(Alias);
+    if (Index == INDEX_NONE)
+    {
+        Index = TagAliases.AddItem(Alias);
+        TagBoneNames.AddItem(BoneName);
+        TagCoords.AddItem(Coords);
+        return;
+    }
+    TagBoneNames(Index) = BoneName;
+    TagCoords(Index) = Coords;
+}
+
 UClass* USkeletalMesh::MeshGetInstanceClass()
 {
     return USkeletalMeshInstance::StaticClass();

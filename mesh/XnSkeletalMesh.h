@@ -266,6 +266,9 @@ public:
 
     USkeletalMesh() {}
     ~USkeletalMesh() override { ConditionalDestroy(); }
+    // Names an attachment frame: Alias stands for BoneName offset by Coords
+    // (an alias given again is replaced).
+    void SetAttachAlias(FName Alias, FName BoneName, const FCoords& Coords);
 
     // The raw arrays and the models' lazy arrays stay on disc until their
     // Load(). A skeleton or model that later code could not follow safely

@@ -287,7 +287,7 @@ public:
     INT SetBoneScale(INT Slot, FLOAT Scale, FName BoneName);
     // The bone's world system (refreshing a stale skeleton unless
     // bNoUpdate); the unit system for a bone the skeleton does not have.
-    FCoords GetBoneCoords(DWORD BoneIndex, INT bNoUpdate);
+    virtual FCoords GetBoneCoords(DWORD BoneIndex, INT bNoUpdate);
     // The bone's world rotation; zero for a bone the skeleton does not have.
     FRotator GetBoneRotation(DWORD BoneIndex, INT Space);
     // Whether the skeleton was evaluated this tick or the one before.

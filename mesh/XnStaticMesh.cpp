@@ -10,6 +10,13 @@ FArchive& operator<<(FArchive& Ar, FStaticMeshUV& UV)
     return Ar << UV.U << UV.V;
 }
 
+INT FStaticMeshVertexStream::GetComponents(FVertexComponent* Components)
+{
+    Components[0] = {CT_Float3, FVF_Position};
+    Components[1] = {CT_Float3, FVF_Normal};
+    return 2;
+}
+
 INT FStaticMeshUVStream::GetComponents(FVertexComponent* Components)
 {
     Components[0] = {CT_Float2, FVF_TexCoord0 + CoordinateIndex};

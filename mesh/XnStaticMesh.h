@@ -6,6 +6,7 @@
 #include "render/XnRenderInterface.h"
 
 class UObject;
+class UMaterial;
 
 inline constexpr INT STATICMESH_MAX_UVS = 8;
 
@@ -13,6 +14,21 @@ struct FStaticMeshVertex
 {
     FVector Position{0, 0, 0};
     FVector Normal{0, 0, 0};
+};
+
+// Positions and normals of a static mesh's vertices.
+class FStaticMeshVertexStream : public TArrayVertexStream<FStaticMeshVertex>
+{
+public:
+    // Position and normal, three floats each.
+    INT GetComponents(FVertexComponent* Components) override;
+};
+
+// One material slot of a static mesh.
+struct FStaticMeshMaterial
+{
+    UMaterial* Material = nullptr;
+    UBOOL EnableCollision = 1;
 };
 
 struct FStaticMeshUV

@@ -238,6 +238,8 @@ public:
                     DWORD ExtraNodeFlags, DWORD TraceFlags) override;
     // BoundingBox, carried by the owner's LocalToWorld when there is one.
     FBox GetCollisionBoundingBox(const AActor* Owner) const override;
+    // The stored box, whatever the owner.
+    FBox GetRenderBoundingBox(const AActor*) override { return BoundingBox; }
     FVector GetEncroachExtent(AActor* Owner) override;
     FVector GetEncroachCenter(AActor* Owner) override;
     // A model never stands in for a collision cylinder.

@@ -123,6 +123,23 @@ public:
     // the pawn's script.
     FStringNoInit PlayerName;
     FStringNoInit PawnTexts[2];
+    // The last noise the pawn instigated: level time, loudness, where its
+    // maker stood and its type.
+    FLOAT NoiseTime;
+    FLOAT NoiseLoudness;
+    FVector NoiseLocation;
+    BYTE NoiseType;
+    // How the pawn hears: along a clear line, anywhere in its own zone, in
+    // the zones connected to its own, and muffled noises through walls.
+    DWORD bLOSHearing : 1;
+    DWORD bSameZoneHearing : 1;
+    DWORD bAdjacentZoneHearing : 1;
+    DWORD bMuffledHearing : 1;
+    // A blast of this pawn's hurts friends, neutrals (in network games).
+    DWORD bCanHurtFriends : 1;
+    DWORD bCanHurtNeutrals : 1;
+    // The actors that travel with the pawn (its kit), in slot order.
+    AActor* TravellingActors[4];
 
     APawn() {}
     ~APawn() override { ConditionalDestroy(); }

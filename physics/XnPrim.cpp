@@ -7,6 +7,11 @@
 
 IMPLEMENT_CLASS(UPrimitive)
 
+INT CompareHits(const FCheckResult* A, const FCheckResult* B)
+{
+    return A->Time < B->Time ? -1 : A->Time > B->Time ? 1 : 0;
+}
+
 void UPrimitive::Serialize(FArchive& Ar)
 {
     UObject::Serialize(Ar);
@@ -36,8 +41,15 @@ UBOOL UPrimitive::PointCheck(FCheckResult& Result, AActor* Owner, FVector Locati
     if ((L.X - Location.X) * (L.X - Location.X) + (L.Y - Location.Y) * (L.Y - Location.Y) >= R * R)
         return 1;
     Result.Actor = Owner;
-    Result.Normal = (Location - L).SafeNormal();
-    Result.Location = Location;
+    const FVector Delta = Location - L;
+    Result.Normal = Delta.SafeNormal();
+    // Out through a cap or through the side, whichever is the shorter way.
+    const FLOAT Across = appSqrt(Delta.X * Delta.X + Delta.Y * Delta.Y);
+    const FLOAT Up = H - (Delta.Z < 0.0f ? -Delta.Z : Delta.Z);
+    if (Across <= 0.0f || Up <= R - Across)
+        Result.Location = FVector(Location.X, Location.Y, Delta.Z < 0.0f ? L.Z - H : L.Z + H);
+    else
+        Result.Location = FVector(L.X + Delta.X * (R / Across), L.Y + Delta.Y * (R / Across), Location.Z);
     return 0;
 }
 
@@ -131,22 +143,46 @@ UBOOL UPrimitive::LineCheck(FCheckResult& Result, AActor* Owner, FVector End, FV
     return 0;
 }
 
+namespace
+{
+FVector GrownHalf(const AActor* Owner)
+{
+    return FVector(Owner->CollisionRadius + 1.0f, Owner->CollisionRadius + 1.0f, Owner->CollisionHeight + 1.0f);
+}
+} // namespace
+
+FBox UPrimitive::GetRenderBoundingBox(const AActor* Owner)
+{
+    if (!Owner)
+        return BoundingBox;
+    const FVector Half = GrownHalf(Owner);
+    return FBox(-Half, Half);
+}
+
+FSphere UPrimitive::GetRenderBoundingSphere(const AActor* Owner)
+{
+    if (!Owner)
+        return BoundingSphere;
+    const FLOAT R = Owner->CollisionRadius, H = Owner->CollisionHeight;
+    return FSphere(FVector(0, 0, 0), appSqrt(R * R + H * H));
+}
+
 FBox UPrimitive::GetCollisionBoundingBox(const AActor* Owner) const
 {
     if (!Owner)
         return BoundingBox;
-    const FVector Half(Owner->CollisionRadius + 1.0f, Owner->CollisionRadius + 1.0f, Owner->CollisionHeight + 1.0f);
+    const FVector Half = GrownHalf(Owner);
     return FBox(Owner->Location - Half, Owner->Location + Half);
 }
 
 FVector UPrimitive::GetEncroachExtent(AActor* Owner)
 {
-    return FVector(Owner->CollisionRadius, Owner->CollisionRadius, Owner->CollisionHeight);
+    return Owner ? FVector(Owner->CollisionRadius, Owner->CollisionRadius, Owner->CollisionHeight) : FVector(0, 0, 0);
 }
 
 FVector UPrimitive::GetEncroachCenter(AActor* Owner)
 {
-    return Owner->Location;
+    return Owner ? Owner->Location : FVector(0, 0, 0);
 }
 
 /*-----------------------------------------------------------------------------
@@ -209,4 +245,116 @@ UBOOL BoxLineCheck(FCheckResult& Result, const FBox& Box, FVector End, FVector S
 FBox PlacedBox(const FBox& Local, const AActor* Owner)
 {
     return Local.IsValid ? FBox(Local.Min + Owner->Location, Local.Max + Owner->Location) : FBox(0);
+}
+
+/*-----------------------------------------------------------------------------
+	Effect primitives.
+-----------------------------------------------------------------------------*/
+
+IMPLEMENT_CLASS(UHeatShimmerPrimitive)
+IMPLEMENT_CLASS(ULightBeamPrimitive)
+IMPLEMENT_CLASS(AKvHeatShimmer)
+IMPLEMENT_CLASS(AKvLightBeam)
+
+UHeatShimmerPrimitive* GHeatShimmerPrimitive = nullptr;
+ULightBeamPrimitive* GLightBeamPrimitive = nullptr;
+
+namespace
+{
+template <class T>
+T* NewSharedPrimitive()
+{
+    return (T*)UObject::StaticConstructObject(T::StaticClass(), (UObject*)UObject::GetTransientPackage(), NAME_None,
+                                              0, nullptr, GError);
+}
+
+FLOAT ShimmerRadius(const AActor* Owner)
+{
+    const AKvHeatShimmer* Shimmer = (const AKvHeatShimmer*)Owner;
+    const FLOAT H = Shimmer->ShimmerHeight * 0.5f, W = Shimmer->ShimmerWidth * 0.5f;
+    return appSqrt(H * H + W * W);
+}
+
+FBox ShimmerBox(const AActor* Owner)
+{
+    const FLOAT R = ShimmerRadius(Owner);
+    return FBox(FVector(-R, -R, -R), FVector(R, R, R));
+}
+
+// The half width and height at the beam's far end.
+FVector BeamFarHalf(const AActor* Owner)
+{
+    const AKvLightBeam* Beam = (const AKvLightBeam*)Owner;
+    // An apex at or behind nothing cannot widen the beam: unwidened.
+    const FLOAT F = Beam->BeamApexDistance > 0.0f
+                        ? (Beam->BeamLength + Beam->BeamApexDistance) / Beam->BeamApexDistance
+                        : 1.0f;
+    return FVector(Beam->BeamLength, Beam->BeamWidth * 0.5f * F, Beam->BeamHeight * 0.5f * F);
+}
+
+FBox BeamBox(const AActor* Owner)
+{
+    const FVector Far = BeamFarHalf(Owner);
+    return FBox(FVector(0, -Far.Y, -Far.Z), Far);
+}
+} // namespace
+
+void UHeatShimmerPrimitive::Destroy()
+{
+    if (GHeatShimmerPrimitive == this)
+        GHeatShimmerPrimitive = nullptr;
+    UPrimitive::Destroy();
+}
+
+FBox UHeatShimmerPrimitive::GetRenderBoundingBox(const AActor* Owner)
+{
+    return ShimmerBox(Owner);
+}
+
+FSphere UHeatShimmerPrimitive::GetRenderBoundingSphere(const AActor* Owner)
+{
+    return FSphere(FVector(0, 0, 0), ShimmerRadius(Owner));
+}
+
+FBox UHeatShimmerPrimitive::GetCollisionBoundingBox(const AActor* Owner) const
+{
+    return ShimmerBox(Owner);
+}
+
+void ULightBeamPrimitive::Destroy()
+{
+    if (GLightBeamPrimitive == this)
+        GLightBeamPrimitive = nullptr;
+    UPrimitive::Destroy();
+}
+
+FBox ULightBeamPrimitive::GetRenderBoundingBox(const AActor* Owner)
+{
+    return BeamBox(Owner);
+}
+
+FSphere ULightBeamPrimitive::GetRenderBoundingSphere(const AActor* Owner)
+{
+    const FVector Far = BeamFarHalf(Owner);
+    const FLOAT HalfLength = Far.X * 0.5f;
+    return FSphere(FVector(HalfLength, 0, 0), appSqrt(HalfLength * HalfLength + Far.Y * Far.Y + Far.Z * Far.Z));
+}
+
+FBox ULightBeamPrimitive::GetCollisionBoundingBox(const AActor* Owner) const
+{
+    return BeamBox(Owner);
+}
+
+UPrimitive* AKvHeatShimmer::GetPrimitive() const
+{
+    if (!GHeatShimmerPrimitive)
+        GHeatShimmerPrimitive = NewSharedPrimitive<UHeatShimmerPrimitive>();
+    return GHeatShimmerPrimitive;
+}
+
+UPrimitive* AKvLightBeam::GetPrimitive() const
+{
+    if (!GLightBeamPrimitive)
+        GLightBeamPrimitive = NewSharedPrimitive<ULightBeamPrimitive>();
+    return GLightBeamPrimitive;
 }

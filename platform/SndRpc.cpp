@@ -66,3 +66,8 @@ void mvClearMusicIOPBuffer()
     // The link's transfer waits for its end, so nothing is left in flight.
     ssEEToIOP(g_ulEEBufferOut, g_ulIOPBuffAddr, (INT)g_ulIOPBufferSizeBytes);
 }
+
+int sndGetMovieVolume()
+{
+    return 13106;
+}

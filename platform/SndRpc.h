@@ -32,3 +32,5 @@ extern BYTE* g_ulEEBufferOut;
 // Silences the ring (zeros from the output buffer, sent by SIF DMA) when a
 // mixer has published it.
 void mvClearMusicIOPBuffer();
+// The volume the movie player gives its audio (a constant).
+int sndGetMovieVolume();

@@ -14,8 +14,9 @@ class UEngine;
 // GIsRunning is 0.
 void MainLoop(UEngine* Engine);
 
-// What each pass waits for after the engine's tick: one vertical blank, so
-// that a frame of the virtual clock lasts exactly 1/50 s. Once presenting a
-// frame waits for the blank itself, this is cleared (null: no wait).
+// What each pass does after the engine's tick: by default it waits for one
+// vertical blank, so that a frame of the virtual clock lasts exactly 1/50 s
+// even when nothing presents (null: no wait). The host entry installs its
+// own end of frame, which waits only when the frame's present did not.
 typedef void (*FMainLoopWait)();
 extern FMainLoopWait GMainLoopWait;

@@ -10,6 +10,7 @@
 #include "engine/XnInteraction.h"
 #include "engine/XnRenderDevice.h"
 #include "platform/UPSX2McManager.h"
+#include "ps2render/XnPSX2RenderInterface.h"
 #include "program/XnPSX2Input.h"
 #include "sound/XnAudioSubsystem.h"
 #include "world/XnController.h"
@@ -22,9 +23,28 @@ IMPLEMENT_CLASS(UPSX2Viewport)
 	The client.
 -----------------------------------------------------------------------------*/
 
+namespace
+{
+// What the render device asks of a viewport it draws: its type and its glow
+// buffer's slot (other clients' viewports are full-screen, with no slot).
+INT ViewportTypeOf(UViewport* Viewport)
+{
+    UPSX2Viewport* Console = Cast<UPSX2Viewport>(Viewport);
+    return Console ? (INT)Console->ViewportType : 0;
+}
+
+void** GlowBufferOf(UViewport* Viewport)
+{
+    UPSX2Viewport* Console = Cast<UPSX2Viewport>(Viewport);
+    return Console ? &Console->GlowBuffer : nullptr;
+}
+} // namespace
+
 void UPSX2Client::Init(UEngine* InEngine)
 {
     Super::Init(InEngine);
+    GPSX2ViewportType = ViewportTypeOf;
+    GPSX2ViewportGlowBuffer = GlowBufferOf;
     FullscreenViewport = -1;
     if (ParseParam(appCmdLine(), "defaultres"))
     {

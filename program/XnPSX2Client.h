@@ -65,6 +65,8 @@ public:
     FLOAT HorizontalLookScale;
     FLOAT VerticalLookScale;
     EViewportType ViewportType;
+    // The render device's glow buffer for this viewport; null until it makes one.
+    void* GlowBuffer = nullptr;
 
     // A full-screen viewport.
     UPSX2Viewport();

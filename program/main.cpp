@@ -1,38 +1,72 @@
-// The host entry: brings up the allocator, the output devices and the file
-// manager over the sample disc, starts the IOP's service and sound module and
-// the sound link, starts the core with the program's configuration files,
-// starts the game engine the configuration names (which enters the entry
-// level with a headless client), logs its start-up, runs the frames asked
-// for and shuts down again. Host switches (console/host/HostSwitches.h) come
-// off the command line first.
+// The host entry: the program's start-up, its passes through the restart
+// point and its end. Host switches (console/host/HostSwitches.h) come off
+// the command line first and set up the stand-ins: the directories of the
+// disc, the development host and the memory card, the pads' script, the
+// window, the clock, the frame and sound dumps and the launcher's play mode.
+// Then start-up runs in its fixed order: once per executable the command
+// line, the console and the IOP; at every pass the restart point, the map,
+// the splash, pads and card, the file manager and devices, the classes, the
+// core and the game engine, the first commands and tick, and the main loop.
+// A level change returns from the main loop to the restart point.
+//
+// Exit codes: 0 after a normal end, 1 after a fatal error, 2 for a bad
+// command line or host switch, 3 when the IOP could not be brought up;
+// handing the console to another executable or back to the demo disc's
+// menu ends with the stand-ins' own codes (console/Kernel.h,
+// console/DemoDisc.h).
+#include <cstdio>
+#include <cstdlib>
 #include <new>
 
 #include "console/Clock.h"
+#include "console/DemoDisc.h"
+#include "console/Gs.h"
 #include "console/host/ClockControl.h"
+#include "console/host/DemoDiscHost.h"
+#include "console/host/GsHost.h"
+#include "console/host/HostFileIoControl.h"
 #include "console/host/HostSwitches.h"
-#include "console/host/IopModules.h"
+#include "console/host/HostWindow.h"
+#include "console/host/MemoryCardHost.h"
+#include "console/host/PadHost.h"
 #include "console/host/SpuHost.h"
 #include "core/FConfigCacheIni.h"
+#include "core/FMalloc.h"
+#include "core/SmallMalloc.h"
 #include "core/XnCore.h"
-#include "core/XnLocalize.h"
 #include "core/XnObj.h"
 #include "core/XnPSX2.h"
+#include "core/XnPackage.h"
 #include "core/XnParse.h"
-#include "core/XnSystem.h"
 #include "core/ps2malloc.h"
-#include "engine/XnEngine.h"
+#include "engine/XnClient.h"
+#include "engine/XnEventNames.h"
 #include "engine/XnGame.h"
+#include "engine/XnViewport.h"
+#include "game/XnVoiceEngine.h"
+#include "menu/XnMemoryCardManager.h"
+#include "core/XnLazyArray.h"
+#include "platform/FArchiveFileWriter.h"
 #include "platform/FFeedbackContextAnsi.h"
+#include "platform/FFileManagerArc.h"
 #include "platform/FFileManagerHost.h"
+#include "platform/FFileManagerPSX2.h"
+#include "platform/FFileManagerLinear.h"
 #include "platform/FMallocAnsi.h"
 #include "platform/FOutputDeviceAnsiError.h"
 #include "platform/FOutputDevicePSX2Log.h"
-#include "platform/SndRpc.h"
-#include "program/XnHeadlessClient.h"
-#include "sound/render/SndIOPLink.h"
+#include "platform/IopLink.h"
+#include "platform/IopLinkDisc.h"
+#include "platform/PSX2Main.h"
+#include "platform/UPSX2McManager.h"
+#include "program/ClassList.h"
+#include "program/LevelChange.h"
+#include "program/MainLoop.h"
+#include "program/Startup.h"
+#include "program/XnPSX2Input.h"
+#include "ps2render/XnPS2Present.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnEngineNatives.h"
-#include "world/XnLevel.h"
 
 #ifndef XN_DISC_DIR
 #define XN_DISC_DIR "disc"
@@ -40,131 +74,407 @@
 
 namespace
 {
-// The name the program answers to: the last part of its first argument.
-void SetModuleName(const char* Argv0)
+enum
 {
-    const char* Name = Argv0 ? Argv0 : "";
-    for (const char* P = Name; *P; P++)
-        if (*P == '/' || *P == '\\')
-            Name = P + 1;
-    appStrncpy(GModule, *Name ? Name : "psx2game", MODULE_NAME_SIZE);
+    EXIT_Fatal = 1,
+    EXIT_BadCommandLine = 2,
+    EXIT_IopFailed = 3,
+};
+
+FHostSwitches GSwitches;
+// Main-loop passes since the executable started, across level changes.
+INT GHostFrames = 0;
+UEngine* GRunningEngine = nullptr;
+
+UViewport* FirstViewport(UEngine* Engine)
+{
+    return Engine && Engine->Client && Engine->Client->Viewports.Num() ? Engine->Client->Viewports(0) : nullptr;
 }
 
-// The arguments after the program's name, separated by blanks, followed by
-// the configuration files every run uses. False when they do not fit: a cut
-// line would lose those files and start on others.
-bool BuildCommandLine(int argc, char** argv, char* CmdLine)
+// The end of every pass of the main loop: the host's commands of this
+// frame, the picture's dump, the frame limit, then the vertical blank.
+void EndHostFrame()
 {
-    static const char Files[] = "INI=psx2game.ini USERINI=psx2user.ini";
-    size_t Length = sizeof(Files) - 1;
-    for (int i = 1; i < argc; i++)
-        Length += appStrlen(argv[i]) + 1;
-    if (Length >= COMMAND_LINE_SIZE)
-        return false;
-    CmdLine[0] = 0;
-    for (int i = 1; i < argc; i++)
+    GHostFrames++;
+    for (INT i = 0; i < GSwitches.CommandCount; i++)
+        if (GSwitches.Commands[i].Frame == GHostFrames)
+            if (UViewport* Viewport = FirstViewport(GRunningEngine))
+                Viewport->Exec(GSwitches.Commands[i].Text, *GLog);
+    if (GSwitches.DumpFrames)
     {
-        appStrncat(CmdLine, argv[i], COMMAND_LINE_SIZE);
-        appStrncat(CmdLine, " ", COMMAND_LINE_SIZE);
+        char Name[1024];
+        std::snprintf(Name, sizeof(Name), "%s/frame-%06d.png", GSwitches.DumpFrames, (int)GHostFrames);
+        if (!GsHostWritePicturePng(Name))
+        {
+            GLog->Logf("Can't write the frame %s", Name);
+            GSwitches.DumpFrames = nullptr;
+            appRequestExit(0);
+        }
     }
-    appStrncat(CmdLine, Files, COMMAND_LINE_SIZE);
+    if (GSwitches.Frames >= 0 && GHostFrames >= GSwitches.Frames)
+        GIsRequestingExit = 1;
+    // A frame lasts a blank at least: presenting waits for it, else here.
+    static QWORD LastBlank = 0;
+    if (ClockVblankCount() == LastBlank)
+        sceGsSyncV(0);
+    LastBlank = ClockVblankCount();
+}
+
+// Finishes the sound's file, when one is written: false when it cannot be.
+bool CloseSoundDump()
+{
+    if (!GSwitches.DumpSound)
+        return true;
+    const char* Name = GSwitches.DumpSound;
+    GSwitches.DumpSound = nullptr;
+    if (SpuHostCloseSink())
+        return true;
+    std::printf("Can't write the sound to %s\n", Name);
+    return false;
+}
+
+// The 32.32 fixed-point seconds of now.
+QWORD FixedSeconds()
+{
+    return (QWORD)(appSeconds() * 4294967296.0);
+}
+
+// The splash image, shown as it is read; a missing one shows nothing.
+void ShowSplash(FOutputDevicePSX2Log& Log, FFileManager& Files, const char* Splash)
+{
+    SplashVisible = 1;
+    if (!Log.ConsoleReady)
+        Log.InitConsole();
+    SetDisplayRegs();
+    TArray<BYTE> Image;
+    if (FArchive* Reader = Files.CreateFileReader(Splash, 0, GNull))
+    {
+        Image.Add(Reader->TotalSize());
+        Reader->Serialize(Image.GetData(), Image.Num());
+        delete Reader;
+    }
+    GLog->Logf("Displaying splash %s: %i", Splash, Image.Num());
+    if (Image.Num())
+    {
+        Log.DrawSplash(Image);
+        Log.Progress();
+    }
+}
+
+// Sets the stand-ins up as the switches say; false with a message when one
+// cannot be.
+bool SetUpHost(const char* DiscRoot, const char* HostRoot)
+{
+    if (!HostFileIoSetRoot("cdrom0:", DiscRoot))
+    {
+        std::printf("Can't use the disc directory %s\n", DiscRoot);
+        return false;
+    }
+    if (!HostFileIoSetRoot("host0:", HostRoot))
+    {
+        std::printf("Can't use the host directory %s\n", HostRoot);
+        return false;
+    }
+    if (GSwitches.CardDir && !McHostInsert(0, GSwitches.CardDir))
+    {
+        std::printf("Can't use the memory-card directory %s\n", GSwitches.CardDir);
+        return false;
+    }
+    char Error[512];
+    if (GSwitches.PadScript && !PadScriptLoad(GSwitches.PadScript, Error, sizeof(Error)))
+    {
+        std::printf("%s\n", Error);
+        return false;
+    }
+    if (GSwitches.Window && !HostWindowStart(Error, sizeof(Error)))
+    {
+        std::printf("Can't open the window: %s\n", Error);
+        return false;
+    }
+    if (GSwitches.DumpSound && !SpuHostOpenSink(GSwitches.DumpSound))
+    {
+        std::printf("Can't write the sound to %s\n", GSwitches.DumpSound);
+        return false;
+    }
+    if (GSwitches.Attract)
+        DemoDiscHostSetPlayMode(1);
     return true;
 }
 } // namespace
 
 int main(int argc, char** argv)
 {
-    // Never destroyed: the engine's tables hold blocks until the process ends.
+    char SwitchError[256];
+    if (!HostSwitchesParse(argc, argv, GSwitches, SwitchError, sizeof(SwitchError)) || GSwitches.Help)
+    {
+        if (!GSwitches.Help)
+            std::printf("%s\n", SwitchError);
+        std::printf("Usage: xn [host switches] [program arguments]\nHost switches:\n%s", HostSwitchesUsage);
+        return GSwitches.Help ? 0 : EXIT_BadCommandLine;
+    }
+    const char* DiscRoot = GSwitches.DiscRoot ? GSwitches.DiscRoot : XN_DISC_DIR;
+    const char* HostRoot = GSwitches.HostRoot ? GSwitches.HostRoot : DiscRoot;
+    if (!SetUpHost(DiscRoot, HostRoot))
+        return EXIT_BadCommandLine;
+
+    // Once per executable: the launcher's values, the allocator, the clock,
+    // the native lookups, the command line, the console and the IOP.
+    _WORD Language = 0, Aspect = 0;
+    if (argc > 1 && appStrstr(argv[1], "map="))
+        playmode = 0;
+    else
+        sceeDemoStart(argc, argv, &Language, &Aspect, &playmode, &to_inactive, &to_total);
     alignas(FMallocAnsi) static unsigned char MallocStorage[sizeof(FMallocAnsi)];
     malloc_init();
-    FMalloc* Malloc = new (MallocStorage) FMallocAnsi;
-
+    GMalloc = new (MallocStorage) FMallocAnsi;
+    ClockStart(GSwitches.VirtualClock ? CLOCK_Virtual : CLOCK_Real);
     static FOutputDevicePSX2Log Log;
-    static FOutputDeviceAnsiError Error;
-    static FFeedbackContextAnsi Warn;
-    static FFileManagerHost Files(XN_DISC_DIR);
-    if (!Files.HasRoot())
-    {
-        Log.Logf("Can't open the disc directory %s", XN_DISC_DIR);
-        return 1;
-    }
+    GLog = &Log;
+    appStrncpy(gargv0, argc > 0 && argv[0] ? argv[0] : "", ARGV0_SIZE);
+    const QWORD StartTime = FixedSeconds();
 
-    SetModuleName(argc > 0 ? argv[0] : nullptr);
-    FHostSwitches Switches;
-    char SwitchError[256];
-    if (!HostSwitchesParse(argc, argv, Switches, SwitchError, sizeof(SwitchError)))
-    {
-        Log.Logf("%s", SwitchError);
-        Log.Logf("Host switches:\n%s", HostSwitchesUsage);
-        return 1;
-    }
-    static char CmdLine[COMMAND_LINE_SIZE];
-    if (!BuildCommandLine(argc, argv, CmdLine))
-    {
-        Log.Logf("Command line too long: at most %i characters", COMMAND_LINE_SIZE - 1);
-        return 1;
-    }
-
-    ClockStart(Switches.VirtualClock ? CLOCK_Virtual : CLOCK_Real);
-    AddIntcHandler(INTC_VBLANK_S, BlankHandler, 0);
-    if (Switches.DumpSound && !SpuHostOpenSink(Switches.DumpSound))
-    {
-        Log.Logf("Can't write the sound to %s", Switches.DumpSound);
-        return 1;
-    }
-
-    // The IOP's modules: the program's own service, then the sound engine's,
-    // whose link starts once they are there. Files come from the host.
-    IopHostLoadModule("psx2cda.irx");
-    IopHostLoadModule("ovix_re.irx");
-    sndSetCDMode(0);
-    rpcInitialize();
-
-    GIsStarted = 1;
-    // The load context: a client (unless "SERVER"), able to serve.
-    GIsClient = !ParseParam(CmdLine, "SERVER");
-    GIsServer = 1;
-    GIsScriptable = 1;
-    appInit(appPackage(), CmdLine, Malloc, &Log, &Error, &Warn, &Files, &FConfigCacheIni::Factory, 1);
-    // The engine's class records (made after the heap is up, they register
-    // at once), native numbers and lookups by name.
-    RegisterEngineClasses();
-    RegisterEngineNatives();
+    for (INT i = 0; i < MAX_NATIVE_LOOKUPS; i++)
+        UPackage::GNativeLookupFuncs[i] = nullptr;
     InstallEngineNativeLookups();
-    GLog->Logf("Init: Command line: %s", appCmdLine());
-    GLog->Logf("Init: Language: %s", UObject::GetLanguage());
-    GLog->Logf("Init: System object: %s", GSys ? GSys->GetFullName() : "None");
-    for (INT i = 0; GSys && i < GSys->Paths.Num(); i++)
-        GLog->Logf("Init: Package path: %s", *GSys->Paths(i));
-    GLog->Logf("Init: Core started");
 
-    // The game engine the configuration names, on the headless client.
-    UHeadlessClient::StaticClass();
-    UClass* EngineClass = UObject::StaticLoadClass(UGameEngine::StaticClass(), nullptr,
-                                                   "ini:Engine.Engine.GameEngine", nullptr, 1, nullptr);
-    UGameEngine* Engine = ConstructObject<UGameEngine>(EngineClass);
-    Engine->Init();
-    GLog->Logf("Init: Entered %s", Engine->GLevel ? Engine->GLevel->GetPathName() : "no level");
-
-    // Frames: a blank each.
-    for (INT Frame = 0; Frame < Switches.Frames; Frame++)
+    const char* Error = nullptr;
+    if (!BuildStartupCommandLine(argc, argv, GCmdLine, &Error))
     {
-        const QWORD Next = ClockVblankCount() + 1;
-        while (ClockVblankCount() < Next)
-            ClockIdle();
+        std::printf("Can't start: %s\n", Error);
+        return EXIT_BadCommandLine;
     }
+    ReadStartupOptions(GCmdLine);
+    diInitialize();
+    G_IntcHandler[INTC_HANDLER_MainVblank] = AddIntcHandler(INTC_VBLANK_S, BlankHandler, 0);
+    EnableIntc(INTC_VBLANK_S);
+    PrepareConsole();
+    if (StartIop() != IOPSTART_Done)
+        return EXIT_IopFailed;
 
-    Engine->Exit();
-    delete Engine;
+    bool LeaveDemo = false;
+    alignas(FFileManagerPSX2) static unsigned char BaseStorage[sizeof(FFileManagerPSX2)];
+    alignas(FFileManagerArc) static unsigned char ArcStorage[3][sizeof(FFileManagerArc)];
+    alignas(FFileManagerLinear) static unsigned char LinearStorage[sizeof(FFileManagerLinear)];
+    alignas(FOutputDeviceAnsiError) static unsigned char ErrorStorage[sizeof(FOutputDeviceAnsiError)];
+    alignas(FFeedbackContextAnsi) static unsigned char WarnStorage[sizeof(FFeedbackContextAnsi)];
+    static char SavedCmdLine[COMMAND_LINE_SIZE];
 
-    appPreExit();
-    appExit();
-    GIsStarted = 0;
-    if (Switches.DumpSound && !SpuHostCloseSink())
+    // The restart point: every pass starts here, a level change included.
+    for (;;)
     {
-        Log.Logf("Can't write the sound to %s", Switches.DumpSound);
-        return 1;
+        EnterRestartPoint();
+        GMainLoopWait = EndHostFrame;
+        GMcReloadUserConfig = ReloadUserConfig;
+        char Map[MAP_NAME_SIZE];
+        if (!StartupMapName(GCmdLine, Map, &Error))
+        {
+            std::printf("Can't start: %s\n", Error);
+            return EXIT_BadCommandLine;
+        }
+        appStrncpy(GMapURL, Map, MAP_URL_SIZE);
+        g_LoadingTime = (FLOAT)appSeconds();
+        char Splash[SPLASH_NAME_SIZE];
+        StartupSplashName(Map, Splash, sizeof(Splash));
+        static const char ConfigFiles[] = " INI=psx2game.ini USERINI=psx2user.ini";
+        if (appStrlen(GCmdLine) + (INT)sizeof(ConfigFiles) > COMMAND_LINE_SIZE)
+        {
+            std::printf("Can't start: the command line is longer than 4,095 characters\n");
+            return EXIT_BadCommandLine;
+        }
+        appStrcat(GCmdLine, ConfigFiles);
+        GLinearSave = ParseParam(GCmdLine, "sle");
+        appStrncpy(GLinearURL, "Entry", LINEAR_URL_SIZE);
+        GLinearLoad = ParseParam(GCmdLine, "ll");
+
+        if (GUseDiskImage)
+            gMovieSetting = diLoadImage(PSX2Host ? "host0:quirn.img" : "\\QUIRN_DM\\QUIRN.IMG;1") < 0 && PSX2Host;
+        else
+            gMovieSetting = 1;
+        ssMovInit();
+        ssSndInitMVol(1.0f);
+        padInit();
+        if (!GLinearSave)
+        {
+            MemoryCardManager::Create()->state = 0;
+            ssSndChangeMVol(1.0f, 0.0f);
+        }
+
+        // The demo disc's intro: no movie can play here, so it counts as
+        // played to its end and the demo is left.
+        if (!appStrstr(GCmdLine, "map=oldcity_b"))
+        {
+            if (playmode == 1)
+                GDemoMovieID = 1;
+            if (GDemoMovieID == 1)
+                LeaveDemo = true;
+            GDemoMovieID = 0;
+        }
+        if (LeaveDemo)
+        {
+            sceGsSyncV(0);
+            CleanUpLevel();
+            DIntr();
+            RestartPS2(true, "sonymenu");
+            return 0;
+        }
+        playmode = 0;
+        ssSndInitMVol(1.0f);
+        ssSetVolSimpleSound(0x3FFF);
+        if (diIsImageLoaded())
+            ssPlaySimpleSound("sounds\\LoadingL", "sounds\\LoadingR", 0, 0x800);
+        else
+            ssPlaySimpleSound("host0:sounds\\LoadingL", "host0:sounds\\LoadingR", 0, 0x800);
+
+        FFileManagerPSX2* Base = new (BaseStorage) FFileManagerPSX2;
+        ProgressCount = 0.0f;
+        ProgressBegin = 0.05f;
+        ProgressEnd = 0.5f;
+        if (!ParseParam(GCmdLine, "sl"))
+            ShowSplash(Log, *Base, Splash);
+        if (!GSplitScreenMenu)
+            g_voiceEngine.Initialize();
+
+        FOutputDeviceAnsiError* ErrorDevice = new (ErrorStorage) FOutputDeviceAnsiError;
+        FFeedbackContextAnsi* Warn = new (WarnStorage) FFeedbackContextAnsi;
+        // The file chain: the three disc archives over the media, the linear
+        // files on top.
+        FFileManagerArc* Static = new (ArcStorage[0]) FFileManagerArc(Base, "psx2game.omd");
+        FFileManagerArc* Dynamic = new (ArcStorage[1]) FFileManagerArc(Static, "psx2ship.omd");
+        FFileManagerArc* Lins = new (ArcStorage[2]) FFileManagerArc(Dynamic, "psx2lins.omd");
+        GSplitScreen = GSplitScreenMenu || appStrstr(GCmdLine, "-sst") || appStrstr(GCmdLine, "-ssc");
+        FFileManagerLinear* Files = new (LinearStorage)
+            FFileManagerLinear(Lins, "psx2game.omd", GSplitScreen ? "common_ss.lin" : "commonoff.lin");
+        g_pFileManagerBase = Base;
+        g_pFileManagerStatic = Static;
+        g_pFileManagerDynamic = Dynamic;
+        g_pFileManagerLins = Lins;
+        g_pFileManagerLinear = Files;
+        const auto DestroyFiles = [&] {
+            Files->~FFileManagerLinear();
+            Lins->~FFileManagerArc();
+            Dynamic->~FFileManagerArc();
+            Static->~FFileManagerArc();
+            Base->~FFileManagerPSX2();
+        };
+        appStrncpy(SavedCmdLine, GCmdLine, COMMAND_LINE_SIZE);
+        UEngine* Engine = nullptr;
+        try
+        {
+            appStrncpy(GModule, gargv0, MODULE_NAME_SIZE);
+            GIsStarted = 1;
+            GIsClient = !ParseParam(GCmdLine, "SERVER");
+            GExec = nullptr;
+            GLazyLoad = 0;
+            GIsGuarded = 1;
+            GIsServer = 1;
+            GIsScriptable = 1;
+            RegisterNativeClasses();
+            // The engine's helper classes outside the list, and the native
+            // functions' numbers.
+            RegisterEngineClasses();
+            RegisterEngineNatives();
+            GetMemFree(0);
+            appInit(appPackage(), GCmdLine, GMalloc, GLog, ErrorDevice, Warn, Files, &FConfigCacheIni::Factory, 1);
+            GetMemFree(0);
+            appRandInit((INT)appCycles());
+
+            GMalloc->MemDebugPush(5);
+            UClass* EngineClass = UObject::StaticLoadClass(UGameEngine::StaticClass(), nullptr,
+                                                           "ini:Engine.Engine.GameEngine", nullptr, 1, nullptr);
+            GMalloc->MemDebugPop();
+            GMalloc->MemDebugPush(15);
+            Engine = ConstructObject<UEngine>(EngineClass);
+            GMalloc->MemDebugPop();
+            GRunningEngine = Engine;
+            GLinearSave = ParseParam(SavedCmdLine, "sl");
+            appStrncpy(GLinearURL, GMapURL, LINEAR_URL_SIZE);
+            GetMemFree(0);
+            appStrncpy(GCmdLine, SavedCmdLine, COMMAND_LINE_SIZE);
+            Engine->Init();
+            InitScriptEventNames();
+
+            GetMemFree(0);
+            GLog->Logf("Starting Engine");
+            ReloadClassConfigs();
+            std::printf("Startup time %f\n", (DOUBLE)(FixedSeconds() - StartTime) / 4294967296.0);
+            dlmalloc_stats();
+
+            if (UViewport* Viewport = FirstViewport(Engine))
+            {
+                char Value[COMMAND_LINE_SIZE];
+                char Command[COMMAND_LINE_SIZE + 8];
+                if (Parse(GCmdLine, "EXEC=", Value, sizeof(Value)))
+                {
+                    appSnprintf(Command, (INT)sizeof(Command), "exec %s", Value);
+                    Viewport->Exec(Command, *GLog);
+                }
+                StartupFirstCommand(GCmdLine, Command, sizeof(Command), Value, sizeof(Value));
+                Viewport->Exec(Command, *GLog);
+                if (Value[0] && Engine->IsA(UGameEngine::StaticClass()))
+                {
+                    FString MapValue(Value);
+                    ((UGameEngine*)Engine)->InitializeMissionDescription(MapValue);
+                }
+            }
+
+            ProgressBegin = 0.5f;
+            ProgressEnd = 1.0f;
+            GIsRunning = 1;
+            Engine->Tick(0.01f);
+            GIsRunning = 0;
+            ssSndInitMVol(1.0f);
+            GetMemFree(0);
+            g_LoadingTime = (FLOAT)appSeconds() - g_LoadingTime;
+            if (GLinearLoad || GLinearSave)
+                CloseLinearFile();
+            appStrncpy(GCmdLine, SavedCmdLine, COMMAND_LINE_SIZE);
+            if (!GIsRequestingExit)
+                MainLoop(Engine);
+
+            for (char* P = GCmdLine; *P; P++)
+                *P = appToLower(*P);
+            if (!appStrstr(GCmdLine, "map=menu") && !appStrstr(GCmdLine, "map=oldcity_b"))
+                LeaveDemo = true;
+        }
+        catch (...)
+        {
+            // The error's history and the objects' shut-down after an error.
+            // A half-built object graph is not torn down any further.
+            ErrorDevice->HandleError();
+            GRunningEngine = nullptr;
+            CloseSoundDump();
+            return EXIT_Fatal;
+        }
+
+        // A recording run ends here; with the snapshot in use a pending level
+        // change restarts in place. An exit request ends the run.
+        if (GLinearSave)
+        {
+            DestroyFiles();
+            return 0;
+        }
+        if (GLoadGVs && !GIsRequestingExit)
+        {
+            CleanUpLevel();
+            DestroyFiles();
+            Warn->~FFeedbackContextAnsi();
+            ErrorDevice->~FOutputDeviceAnsiError();
+            GRunningEngine = nullptr;
+            continue;
+        }
+        Engine->Exit();
+        delete Engine;
+        GRunningEngine = nullptr;
+        appPreExit();
+        appExit();
+        GIsStarted = 0;
+        DestroyFiles();
+        Warn->~FFeedbackContextAnsi();
+        ErrorDevice->~FOutputDeviceAnsiError();
+        if (!CloseSoundDump())
+            return EXIT_Fatal;
+        std::printf("Exiting.\n");
+        std::fflush(nullptr);
+        return 0;
     }
-    Log.Logf("Exiting.");
-    return 0;
 }

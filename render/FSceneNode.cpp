@@ -46,6 +46,14 @@ FVector FCameraSceneNode::Deproject(FPlane Screen) const
     return ViewOrigin + AxisX * Depth + AxisY * (Screen.X * Depth * TanX) + AxisZ * (Screen.Y * Depth * TanY);
 }
 
+TArray<FCanvasTile> GCanvasTiles;
+
+void FCanvasUtil::DrawTile(FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2, FLOAT U1, FLOAT V1, FLOAT U2, FLOAT V2, FLOAT Z,
+                           UMaterial* Material, FColor Color)
+{
+    GCanvasTiles.AddItem({X1, Y1, X2, Y2, U1, V1, U2, V2, Z, Material, Color});
+}
+
 FCanvasUtil::FCanvasUtil(UViewport* Viewport, FRenderInterface*, INT, INT)
 {
     FLOAT SizeX, SizeY;

@@ -4,6 +4,8 @@
 // renderer replaces them.
 #pragma once
 
+#include "core/XnArray.h"
+#include "core/XnColor.h"
 #include "core/XnGeometry.h"
 
 class UViewport;
@@ -56,6 +58,19 @@ public:
 
 // Canvas pixels (0..SizeX, 0..SizeY, Y down) to screen space (-1..1, Y up)
 // and back; depth passes unchanged.
+class UMaterial;
+
+// A tile drawn through the canvas utilities: its corners, texture
+// coordinates, depth, material and colour.
+struct FCanvasTile
+{
+    FLOAT X1, Y1, X2, Y2;
+    FLOAT U1, V1, U2, V2;
+    FLOAT Z;
+    UMaterial* Material;
+    FColor Color;
+};
+
 class FCanvasUtil
 {
 public:
@@ -63,4 +78,11 @@ public:
     FMatrix ScreenToCanvas;
 
     FCanvasUtil(UViewport* Viewport, FRenderInterface* RI, INT SizeX = 0, INT SizeY = 0);
+
+    // Draws a tile in canvas pixels. Least form until the canvas batching
+    // lands: the tile is recorded in GCanvasTiles.
+    void DrawTile(FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2, FLOAT U1, FLOAT V1, FLOAT U2, FLOAT V2, FLOAT Z,
+                  UMaterial* Material, FColor Color);
 };
+// The tiles drawn, in order; whoever reads them empties the list.
+extern TArray<FCanvasTile> GCanvasTiles;

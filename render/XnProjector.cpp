@@ -3,6 +3,7 @@
 #include "world/XnActCol.h"
 
 IMPLEMENT_CLASS(AProjector)
+IMPLEMENT_CLASS(AKvLightProjector)
 IMPLEMENT_CLASS(UProjectorPrimitive)
 
 UProjectorPrimitive* GProjectorPrimitive = nullptr;

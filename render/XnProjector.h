@@ -1,9 +1,11 @@
-// The projector in the least form the collision code needs until the
-// projector code lands: its volume's world box and the one primitive every
-// projector collides through, which answers from that box.
+// The projector in the least form the collision code and the actors need
+// until the projector code lands: its volume's world box, its render record
+// and the flags receivers read, the one primitive every projector collides
+// through (which answers from that box), and the light projector's list.
 #pragma once
 
 #include "mesh/XnPrimitive.h"
+#include "render/FProjectorRenderInfo.h"
 #include "world/XnActor.h"
 
 class AProjector : public AActor
@@ -13,11 +15,30 @@ class AProjector : public AActor
 public:
     // World bounds of the projection volume.
     FBox VolumeBox;
+    // The shared record of the projection; null until it is projected.
+    FProjectorRenderInfo* RenderInfo;
+    // Static-mesh receivers clip the projection to their triangles.
+    DWORD bClipStaticMesh : 1;
+    // Receivers that follow their projections keep this projector's place
+    // relative to them.
+    DWORD bFollowReceivers : 1;
 
     AProjector() {}
 
     // The shared projector primitive.
     UPrimitive* GetPrimitive() const override;
+};
+
+// A projector of light: it keeps the actors it lights.
+class AKvLightProjector : public AProjector
+{
+    DECLARE_ENGINE_CLASS(AKvLightProjector, AProjector, 0, Engine)
+
+public:
+    TArray<AActor*> LitActors;
+
+    AKvLightProjector() {}
+    ~AKvLightProjector() override { ConditionalDestroy(); }
 };
 
 class UProjectorPrimitive : public UPrimitive

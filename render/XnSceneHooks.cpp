@@ -1,5 +1,7 @@
 #include "render/XnSceneHooks.h"
 
+INT g_frameTick = 0;
+
 FCoronaRender GCoronaRender;
 
 UBOOL (*GRequiresSortingAnswer)(AActor* Actor) = nullptr;

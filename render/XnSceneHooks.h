@@ -1,5 +1,5 @@
-// What the world asks of the scene renderer: the sorted-pass test and the
-// corona renderer's tables.
+// What the world asks of the scene renderer: the sorted-pass test, the
+// corona renderer's tables and its per-frame counter.
 #pragma once
 
 #include "core/XnAnsi.h"
@@ -24,3 +24,6 @@ struct FCoronaRender
     void Reset() { appMemset(this, 0, (INT)sizeof(*this)); }
 };
 extern FCoronaRender GCoronaRender;
+
+// The scene renderer's count within a frame; every game tick starts it at 0.
+extern INT g_frameTick;

@@ -176,3 +176,9 @@ static void* LookupCoreNative(const char* Name) { return FindCoreUObjectNative(N
 static void* LookupCommandletNative(const char* Name) { return FindCoreUCommandletNative(Name); }
 static UBOOL GCoreLookupRegistered = UPackage::RegisterNativeLookup(&LookupCoreNative);
 static UBOOL GCommandletLookupRegistered = UPackage::RegisterNativeLookup(&LookupCommandletNative);
+
+void InstallCoreNativeLookups()
+{
+    UPackage::GNativeLookupFuncs[0] = &LookupCoreNative;
+    UPackage::GNativeLookupFuncs[1] = &LookupCommandletNative;
+}

@@ -46,6 +46,8 @@ extern FNativeEntry GCoreUCommandletNatives[];
 // lookup list (UPackage::GNativeLookupFuncs) at static initialisation.
 Native* FindCoreUObjectNative(const char* Name);
 Native* FindCoreUCommandletNative(const char* Name);
+// Puts the core's two lookups in the list's first two slots, UObject's first.
+void InstallCoreNativeLookups();
 
 // Pauses (non-zero) or resumes linear-file reading around long loads; null
 // unless something installs it.

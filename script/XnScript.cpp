@@ -295,6 +295,38 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
         Stack.Step(this, nullptr);
 }
 
+UBOOL StepIteratorBody(FFrame& Stack)
+{
+    // Room for the discarded result of any statement, as a function body
+    // has.
+    alignas(16) BYTE Scratch[SCRIPT_STATEMENT_SCRATCH];
+    FScriptStackUse StackUse;
+    BYTE* Buffer = Scratch;
+    if (GLargestReturnValue > SCRIPT_STATEMENT_SCRATCH)
+    {
+        StackUse.Take(Stack, Align(GLargestReturnValue, 16));
+        Buffer = SCRIPT_ALLOCA(Align(GLargestReturnValue, 16));
+    }
+    memset(Buffer, 0, sizeof(FString));
+    UStruct* const Node = Stack.Node;
+    while (Stack.Code)
+    {
+        BYTE* const Before = Stack.Code;
+        if (*Before == EX_IteratorPop || *Before == EX_IteratorNext)
+        {
+            Stack.Code++;
+            return *Before == EX_IteratorNext;
+        }
+        if (Node && Node->DiscardedValues.Num())
+            StepDiscarding(Node, Before, Buffer, [&] { Stack.Step(Stack.Object, Buffer); });
+        else
+            Stack.Step(Stack.Object, Buffer);
+        if (Stack.Code == Before)
+            StalledCode(Stack);
+    }
+    return 0;
+}
+
 void UObject::CallFunction(FFrame& Stack, void* Result, UFunction* Function)
 {
     if (!Function || !Function->NativeHandler)

@@ -216,6 +216,38 @@ inline void GInitRunaway() { GScriptRunawayLeft = GScriptRunawayLimit; }
 // own there (the result's type, for one).
 extern UFunction* GNativeFunction;
 
+// Runs the body of an iterator loop: statements until the iterator's pop
+// (0x30, the body leaves the loop) or next (0x31) token, which it consumes;
+// answers 1 for next. Code that stops counts as a pop.
+UBOOL StepIteratorBody(FFrame& Stack);
+
+// The loop of an iterator native, called after its arguments: reads the
+// loop's end offset (16 bits, low byte first), then while Next() finds a
+// candidate (it has stored it in the loop variable) runs the body. Answers 1
+// when the candidates ran out (Code then points behind the loop's end
+// token), 0 when the body left the loop (Code behind its pop token).
+template <class TNext>
+UBOOL RunIteratorLoop(FFrame& Stack, TNext Next)
+{
+    const _WORD EndOffset = Stack.ReadWord();
+    BYTE* const Body = Stack.Code;
+    for (;;)
+    {
+        if (!Next())
+        {
+            Stack.Code = Stack.ScriptBase() + EndOffset + 1;
+            return 1;
+        }
+        if (!StepIteratorBody(Stack))
+            return 0;
+        // Each pass is a backward jump: a body that keeps adding candidates
+        // is a runaway loop.
+        if (--GScriptRunawayLeft <= 0)
+            RunawayLoop(Stack);
+        Stack.Code = Body;
+    }
+}
+
 // Whether an event name is delivered to Object: names 300..363 only while
 // their bit of the state frame's probe mask is set.
 UBOOL IsProbed(const UObject* Object, FName Name);

@@ -10,6 +10,7 @@ class ALevelInfo;
 class AActor;
 class ULevel;
 class UViewport;
+class USound;
 
 class UAudioSubsystem : public USubsystem
 {
@@ -38,6 +39,10 @@ public:
     // the sound set-up of a loaded level.
     virtual void LoadBankMap(ULevel* /*Level*/, INT /*GameType*/) {}
     virtual void PostLoadMap(ULevel* /*Level*/) {}
+    // Plays a sound for the local player from an actor (none: not placed).
+    virtual void PlaySound(AActor* /*Actor*/, USound* /*Sound*/, INT /*Slot*/, INT /*Flags*/) {}
+    // Applies the sound options of the game options.
+    virtual void SND_SetSoundOptions() {}
     // Fades the sound of a slot out over Seconds and stops it.
     virtual void SND_FadeSoundAndStop(FLOAT /*Seconds*/, INT /*Slot*/) {}
 

@@ -224,6 +224,11 @@ void WriteLevelInfo(const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, ALevelInfo, NextTravelURL, T::Str());
     XN_SCRIPT_MEMBER(W, ALevelInfo, TerroristClassNames, T::Str(), XN_SCRIPT_DIM(ALevelInfo, TerroristClassNames));
     XN_SCRIPT_MEMBER(W, ALevelInfo, ActionState, T::Byte());
+    XN_SCRIPT_BOOL(W, ALevelInfo, bLowFrameRate);
+    XN_SCRIPT_BOOL(W, ALevelInfo, bVeryLowFrameRate);
+    XN_SCRIPT_BOOL(W, ALevelInfo, bTravelItems);
+    XN_SCRIPT_MEMBER(W, ALevelInfo, SwitchCountdown, T::Float());
+    XN_SCRIPT_MEMBER(W, ALevelInfo, RenderFlags, T::Byte());
     FEvents Event{W, Options.bNativeEvents};
     Event("ResetLevel", {{"bClearDynamic", T::Int()}, {"bResetOnly", T::Int()}});
     W.Defaults<ALevelInfo>().TimeDilation = 1.0f;
@@ -278,6 +283,8 @@ void WriteControllers(const FEnginePackageOptions& Options)
         XN_SCRIPT_BOOL(W, APawn, bAnchorSearchFailed);
         XN_SCRIPT_MEMBER(W, APawn, CrouchRadius, T::Float());
         XN_SCRIPT_MEMBER(W, APawn, Controller, T::Object(AController::StaticClass()));
+        XN_SCRIPT_MEMBER(W, APawn, TravellingActors, T::Object(AActor::StaticClass()),
+                         XN_SCRIPT_DIM(APawn, TravellingActors));
         W.Finish();
     }
     {
@@ -310,11 +317,24 @@ void WriteControllers(const FEnginePackageOptions& Options)
         XN_SCRIPT_MEMBER(W, APlayerController, AimTarget, T::Object(APawn::StaticClass()));
     }
     XN_SCRIPT_MEMBER(W, APlayerController, ViewTarget, T::Object(AActor::StaticClass()));
-    XN_SCRIPT_MEMBER(W, APlayerController, PlayerInput, T::Object(UPlayerInput::StaticClass()));
+    UProperty* PlayerInput =
+        XN_SCRIPT_MEMBER(W, APlayerController, PlayerInput, T::Object(UPlayerInput::StaticClass()));
     FEvents Event{W, Options.bNativeEvents};
-    Event("InitInputSystem");
+    if (Options.bNativeEvents)
+        Event("InitInputSystem");
+    else
+    {
+        // InitInputSystem makes the player's input object, so that the
+        // level reads the player's input every frame.
+        FScriptAssembler Init;
+        Init.Let().Instance(PlayerInput).Token(EX_New).Nothing().Nothing().Nothing();
+        Init.Token(EX_ObjectConst).Object(UPlayerInput::StaticClass());
+        Init.Return().Nothing();
+        W.Function("InitInputSystem", {}, &Init);
+    }
     Event("InitMultiPlayerOptions");
     Event("PlayerTick", {{"DeltaTime", T::Float()}});
+    Event("PlayerMove", {{"DeltaTime", T::Float()}});
     W.Defaults<APlayerController>().bIsPlayer = 1;
     W.Finish();
 }

@@ -1,6 +1,6 @@
 // makedisc FOLDER: writes the packages of the program's built-in sample disc
 // ("Core.u", "Engine.u", the entry map "Entry.vqm" and the meshes it shows,
-// "SampleMeshes.u") into FOLDER.
+// "SampleMeshes.u") and its splash images ("Raw/*_pal.raw") into FOLDER.
 #include <cstdio>
 #include <new>
 
@@ -47,5 +47,10 @@ int main(int argc, char** argv)
     RegisterEngineClasses();
     UObject::StaticInit();
     WriteDisc(FDiscOptions());
+    if (!WriteSplashImages())
+    {
+        std::fprintf(stderr, "makedisc: can't write the splash images into %s\n", argv[1]);
+        return 1;
+    }
     return 0;
 }

@@ -1,5 +1,7 @@
 #include "tools/SampleDisc.h"
 
+#include "core/FFileManager.h"
+#include "core/XnFile.h"
 #include "core/XnPackage.h"
 #include "mesh/XnSkeletalMesh.h"
 #include "tools/PackageFiles.h"
@@ -96,4 +98,39 @@ void WriteDisc(const FDiscOptions& Options)
     }
     if (Options.Extra)
         Options.Extra();
+}
+
+bool WriteSplashImages()
+{
+    struct FSplash
+    {
+        const char* Name;
+        BYTE Colour[3];
+    };
+    static const FSplash Splashes[] = {
+        {"Raw/menu_pal.raw", {40, 90, 160}},
+        {"Raw/oldcity_mp_pal.raw", {150, 110, 40}},
+        {"Raw/loading_controller_pal.raw", {60, 140, 70}},
+    };
+    enum { Width = 640, Height = 512 };
+    GFileManager->MakeDirectory("Raw", 1);
+    TArray<BYTE> Image;
+    Image.Add(Width * Height * 3);
+    for (const FSplash& Splash : Splashes)
+    {
+        // Darker towards the bottom, a lighter band across the middle.
+        for (INT Y = 0; Y < Height; Y++)
+            for (INT X = 0; X < Width; X++)
+            {
+                const INT Shade = 255 - Y * 160 / Height + (Y / 32 == 8 ? 40 : 0);
+                for (INT C = 0; C < 3; C++)
+                {
+                    const INT Value = Splash.Colour[C] * Shade / 255;
+                    Image((Y * Width + X) * 3 + C) = (BYTE)(Value > 255 ? 255 : Value);
+                }
+            }
+        if (!appSaveArrayToFile(Image, Splash.Name, GFileManager))
+            return false;
+    }
+    return true;
 }

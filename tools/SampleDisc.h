@@ -21,6 +21,12 @@ struct FDiscOptions
 
 void WriteDisc(const FDiscOptions& Options);
 
+// The three splash images start-up shows ("Raw/menu_pal.raw",
+// "Raw/oldcity_mp_pal.raw", "Raw/loading_controller_pal.raw"): 640 x 512
+// pixels of R, G, B bytes, a gradient of each one's own colour. False when
+// one cannot be written.
+bool WriteSplashImages();
+
 // The parts, for tests that want one alone.
 // "Entry": the entry level (level info, default brush and an actor drawing
 // the sample chain mesh), with "SampleMeshes" (written first).

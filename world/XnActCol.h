@@ -42,7 +42,8 @@ enum ETraceFlags : DWORD
 };
 
 // One hit of a collision query; lists of hits are linked through Next.
-struct FCheckResult
+// One hit; 16-byte aligned as the memory stacks that hold hit lists align.
+struct alignas(16) FCheckResult
 {
     FCheckResult* Next;
     AActor* Actor;
@@ -60,6 +61,8 @@ struct FCheckResult
     }
 };
 
+// The interface the level holds its collision hash by; the octree is its
+// only implementation.
 class FCollisionHashBase
 {
 public:
@@ -75,11 +78,16 @@ public:
                                          DWORD TraceFlags, DWORD ExtraNodeFlags, AActor* SourceActor) = 0;
     virtual FCheckResult* ActorPointCheck(FMemStack& Mem, FVector Location, FVector Extent, DWORD TraceFlags,
                                           DWORD ExtraNodeFlags, UBOOL bSingleResult, AActor* SourceActor) = 0;
-    virtual FCheckResult* ActorRadiusCheck(FMemStack& Mem, FVector Location, FLOAT Radius,
-                                           DWORD ExtraNodeFlags) = 0;
+    virtual FCheckResult* ActorRadiusCheck(FMemStack& Mem, FVector Location, FLOAT Radius, DWORD TraceFlags) = 0;
     virtual FCheckResult* ActorEncroachmentCheck(FMemStack& Mem, AActor* Actor, FVector Location,
                                                  FRotator Rotation, DWORD TraceFlags, DWORD ExtraNodeFlags) = 0;
-    virtual void CheckActorNotReferenced(AActor*) {}
+    // The actors whose filed box touches Box, but Actor; with bKarmaOnly
+    // only those that block rigid bodies and have parameters for it.
+    virtual FCheckResult* ActorOverlapCheck(FMemStack& Mem, AActor* Actor, FBox* Box, UBOOL bKarmaOnly) = 0;
+    // Debugging checks; they change nothing.
+    virtual void CheckActorNotReferenced(AActor* Actor) = 0;
+    virtual void CheckIsEmpty() = 0;
+    virtual void CheckActorLocations(ULevel* Level) = 0;
 };
 
 // A new, empty collision hash for a level; the level owns it.

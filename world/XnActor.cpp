@@ -25,16 +25,6 @@ namespace
 {
 // The state flag that lets a proxy run its state code.
 enum { STATE_Simulated = 0x00000004 };
-
-// Whether the object's class or a superclass has that name (for classes of
-// the game code that register their own records).
-UBOOL IsAClassNamed(const UObject* Object, const char* Name)
-{
-    for (UClass* Class = Object ? Object->GetClass() : nullptr; Class; Class = Class->GetSuperClass())
-        if (appStricmp(Class->GetName(), Name) == 0)
-            return 1;
-    return 0;
-}
 } // namespace
 
 AActor::~AActor()
@@ -51,7 +41,6 @@ void AActor::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor
 void AActor::RenderEditorSelected(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 AActor* AActor::AssociatedLevelGeometry() { return nullptr; }
 UBOOL AActor::HasAssociatedLevelGeometry(AActor*) { return 0; }
-AActor* AActor::GetProjectorBase() { return this; }
 
 /*-----------------------------------------------------------------------------
 	Events and state code.
@@ -339,7 +328,7 @@ UBOOL AActor::HasGlowMaterial()
 {
     if (DrawType == DT_StaticMesh && StaticMesh)
         return StaticMesh->HasGlowMaterial();
-    if (DrawType == DT_Particle && IsAClassNamed(this, "Emitter"))
+    if (DrawType == DT_Particle && IsOfClassNamed(this, "Emitter"))
         appNotBuiltYet("AEmitter glow materials");
     return 0;
 }
@@ -442,7 +431,7 @@ void AActor::UpdateRenderData()
                     i++;
             }
     }
-    else if (DrawType == DT_Particle && IsAClassNamed(this, "Emitter"))
+    else if (DrawType == DT_Particle && IsOfClassNamed(this, "Emitter"))
         appNotBuiltYet("AEmitter bounding box");
     else if (UPrimitive* Primitive = GetPrimitive())
     {
@@ -697,12 +686,6 @@ void AActor::SetCollisionSize(FLOAT NewRadius, FLOAT NewHeight)
         Hash->AddActor(this);
     bNetUpdatePending = 1;
     bCollisionChanged = 1;
-}
-
-void AActor::CheckNoiseHearing(FLOAT Loudness, BYTE, BYTE)
-{
-    // Until hearing lands: recorded with the loudness.
-    RecordStandInCall("CheckNoiseHearing", this, Loudness);
 }
 
 /*-----------------------------------------------------------------------------

@@ -32,6 +32,7 @@ class UStaticMeshInstance;
 class UMeshInstance;
 class UModel;
 class UConvexVolume;
+class UKarmaParamsCollision;
 class UMaterial;
 class UPrimitive;
 class UReachSpec;
@@ -42,6 +43,8 @@ class FCameraSceneNode;
 class FLevelSceneNode;
 class FRenderInterface;
 class FDynamicActor;
+class AProjector;
+class AKvLightProjector;
 struct FCheckResult;
 
 // Movement modes of Physics.
@@ -213,7 +216,8 @@ public:
     // Travels with its player to the next level (its travel text).
     DWORD bTravel : 1;
     DWORD bRotateToDesired : 1;
-    DWORD : 1;
+    // A static-mesh actor collides as its cylinder, not its triangles.
+    DWORD bUseCylinderCollision : 1;
     DWORD : 2;
     DWORD bSkipBeginPlay : 1;
     DWORD : 5;
@@ -290,7 +294,23 @@ public:
     UMeshInstance* MeshInstance;
     ULevel* XLevel;
     TArrayNoInit<INT> Leaves;
+    // What the collision octree keeps on a filed actor (native only, never
+    // saved): the 32-bit addresses of the nodes holding it, the box it was
+    // filed with, how it was filed, the last query that examined it and its
+    // location when filed.
     TArrayNoInit<INT> OctreeNodes;
+    FBox HashBox;
+    FVector HashBoxCenter;
+    FVector HashBoxExtent;
+    DWORD bHashSingleNode : 1;
+    // Its refusal for lying outside the world cube has been logged (cleared
+    // when it is filed again).
+    DWORD bHashRefusalLogged : 1;
+    // Blocks rigid bodies (with a parameter object).
+    DWORD bBlockKarma : 1;
+    DWORD HashQueryStamp;
+    FVector HashLocation;
+    UKarmaParamsCollision* KParams;
     TArrayNoInit<FProjectorRelativeRenderInfo> Projectors;
 
     // Leaves what the object system filled from the defaults, names too.
@@ -422,6 +442,40 @@ public:
     void SetDrawScale3D(FVector NewScale3D);
     // Moves by Delta with the swept move, sliding along what it hits.
     UBOOL moveSmooth(FVector Delta);
+
+    // The sphere the actor is drawn within, in the world: the primitive's
+    // local sphere placed by the actor's (or its mesh instance's) transform,
+    // its radius grown by the largest axis scale. Without a primitive: the
+    // actor's Location, radius 0.
+    FSphere GetRenderBoundingSphere();
+    // Lays a projection on this actor (once per projector; expired ones go
+    // first); a static mesh with a transparent material takes none.
+    void AttachProjector(AProjector* Projector);
+    // This actor in or out of a light projector's list of lit actors.
+    void AttachLightProjector(AKvLightProjector* LightProjector);
+    void DetachLightProjector(AKvLightProjector* LightProjector);
+    // The damage of a blast at Center: demolition units, damageable actors
+    // and pawns around it ("KvTakeDamage"), with the optional cone (ConeDot
+    // -1: none) and effects kind (0: none).
+    void ExplosionDamage(FVector Center, FLOAT InnerRadius, FLOAT OuterRadius, INT Damage, UBOOL bCountHits,
+                         FLOAT ConeDot, BYTE EffectKind);
+
+    // Game services.
+    // The controller of the first viewport of the engine's client; null
+    // without engine, client or viewport.
+    static APlayerController* GetLocalPlayerController();
+    // The map file next to CurrentMap (Direction steps, wrapping) among the
+    // files "Prefix*.<map extension>" of the search paths; the first when
+    // CurrentMap is not among them, empty when there are none.
+    static FString GetMapName(const FString& Prefix, const FString& CurrentMap, INT Direction);
+    // "m:ss", or "mm:ss" with bPadMinutes; negative seconds are 0.
+    static FString ConvertIntTimeToString(INT Seconds, UBOOL bPadMinutes);
+    // Pushes one line into the engine's console history (newest first; the
+    // 33rd drops the oldest).
+    static void AddMessageToConsole(const FString& Line, FColor Color);
+    // Word-wraps a message to the width of the first viewport, in its
+    // canvas's font, and pushes the lines (the last ends newest).
+    static void AddWrappedMessageToConsole(const FString& Message, FColor Color);
     // The physics step of an actor whose moves are replayed locally: the
     // acceleration quantised to tenths, then performPhysics; a pawn's
     // displayed position eased toward Location.
@@ -588,6 +642,23 @@ public:
     DECLARE_FUNCTION(execSetDrawScale)
     DECLARE_FUNCTION(execConsoleCommand)
 };
+
+// The debug-drawing queues: script adds records, the camera's scene node
+// draws and frees them each frame.
+struct FDrawTextRecord
+{
+    FVector Position;
+    FString Text;
+};
+struct FDrawLineRecord
+{
+    FVector Start;
+    FVector End;
+    FColor Color;
+    INT Value; // kept for the renderer
+};
+extern TArray<FDrawTextRecord*> aDrawTextBuffer;
+extern TArray<FDrawLineRecord*> aDrawLineBuffer;
 
 // Visits Start and every link after it (Next(Actor)) until a null link,
 // Visit answering true, or a link met before (owner chains may loop, and a

@@ -70,6 +70,9 @@ public:
     void StartAnimPoll() override;
     UBOOL CheckAnimFinished(INT Channel) override;
 
+    // Whether a noise of Other is heard: loudness against the squared
+    // distance, then the pawn's zone, connected-zone, line-of-sight and
+    // muffled hearing.
     virtual UBOOL CanHear(FVector NoiseLoc, FLOAT Loudness, AActor* Other, INT NoiseType, INT PawnType);
     virtual void CheckHearSound(AActor*, INT, USound*, FVector, FLOAT, INT) {}
     virtual AActor* GetViewTarget();
@@ -79,8 +82,11 @@ public:
     virtual UBOOL LocalPlayerController() { return 0; }
     virtual AActor* GetTeamManager() { return nullptr; }
 
-    // Sight: checks whether the enemy is still visible, and lets the
-    // others see this controller's pawn.
+    // Sight: whether the pawn sees Other along a line (false without either);
+    // checks whether the enemy is still visible ("EnemyNotVisible"), and lets
+    // the other controllers due for a look see this controller's pawn
+    // ("SeePlayer"; a player is involved on one side).
+    UBOOL LineOfSightTo(AActor* Other, INT Flag);
     void CheckEnemyVisible();
     void ShowSelf();
     // The level's controller list: prepending (a listed controller stays
@@ -204,10 +210,46 @@ public:
     void SetPlayer(UPlayer* InPlayer);
 
     UBOOL Tick(FLOAT DeltaTime, ELevelTick TickType) override;
+    // The view target; a missing one becomes the pawn (unless it is being
+    // destroyed) or else the controller.
     AActor* GetViewTarget() override;
+    // Owned by a local viewport.
     UBOOL LocalPlayerController() override;
-    // The player's input and move for the frame.
-    void PlayerTick(FLOAT DeltaTime);
+    // Hands a sound heard to script ("ClientHearSound", the id's low byte).
+    void CheckHearSound(AActor* SoundMaker, INT Id, USound* Sound, FVector Parameters, FLOAT Radius,
+                        INT Flags) override;
+
+    // Added virtual operations, in slot order.
+    // The player's input and move for the frame; after a correction the
+    // saved moves not yet acknowledged are replayed first.
+    virtual void PlayerTick(FLOAT DeltaTime);
+    virtual UBOOL TeamIsDisarmingBomb(AActor*) { return 1; }
+    // The move of the walking state (the game's controller overrides it).
+    virtual void NativeProcessMoveImpl(FLOAT, FVector, FRotator) {}
+    virtual INT GetPadErrValue() { return 0; }
+    virtual void SetPadErrValue(INT) {}
+
+    // Applies one move: run and crouch input, walking, the state's move,
+    // the physics and the pawn's eye.
+    void MoveAutonomous(FLOAT DeltaTime, INT Run, INT Duck, FVector NewAccel, FRotator DeltaRot);
+    // Walking or running from the stick deflection.
+    void HandleWalking();
+    // Applies a move message (the arguments of the native, in order).
+    void NativeServerMove(FLOAT TimeStamp, FVector InAccel, FVector ClientLoc, INT Run, INT Duck, INT KeepLocation,
+                          INT View, INT PawnView, AActor* InViewTraceActor, INT InViewTraceItem,
+                          FVector InViewTraceNormal, FVector InViewTraceLocation, BYTE OldTimeDelta, INT OldAccel);
+    // The aim from StartTrace, bent sideways onto a nearby target.
+    FRotator AdjustAimForDisplay(FVector StartTrace);
+    // R with the controller's pitch; records the aim direction and the lock.
+    FRotator SmoothedAim(FRotator R);
+    void SetViewTarget(AActor* NewViewTarget);
+
+    // The pad: the action text of a controller button, the key bound to an
+    // action (bAlternate: the fixed codes of the team-order and rose keys
+    // first), and the HUD icon of an action's key (-1 for none).
+    static FString GetKeyString(BYTE ControllerButton);
+    BYTE GetKey(const FString& Action, INT bAlternate);
+    INT GetKeyTextureIndex(const FString& Action, INT bTraining);
 
     // Natives.
     DECLARE_FUNCTION(execUpdateURL)

@@ -9,6 +9,7 @@
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnTerrainInfo.h"
+#include "physics/KScript.h"
 #include "physics/XnMover.h"
 #include "render/XnProjector.h"
 #include "engine/XnInteractionMaster.h"
@@ -23,7 +24,7 @@
 #include "world/XnController.h"
 #include "world/XnLevel.h"
 #include "physics/XnPawn.h"
-#include "physics/XnPrimEffects.h"
+#include "physics/XnPrim.h"
 #include "world/XnPlayer.h"
 #include "script/XnNative.h"
 
@@ -156,6 +157,7 @@ void RegisterEngineClasses()
     UReachSpec::StaticClass();
     ULevelSummary::StaticClass();
     UEModifier::StaticClass();
+    UKarmaParamsCollision::StaticClass();
     UKvAbstractTerroristMgr::StaticClass();
     UKvMissionObjectiveBase::StaticClass();
     ULevelBase::StaticClass();
@@ -186,6 +188,7 @@ void RegisterEngineClasses()
     ATerrainInfo::StaticClass();
     AMover::StaticClass();
     AProjector::StaticClass();
+    AKvLightProjector::StaticClass();
     UProjectorPrimitive::StaticClass();
     UModel::StaticClass();
     UPolys::StaticClass();

@@ -138,6 +138,12 @@ public:
     FStringNoInit HUDTextsA[6];
     FStringNoInit HUDTextsB[4];
     FStringNoInit HUDTextsC[3];
+    // The icons of the two team-order keys, for the normal and the training
+    // view.
+    INT ClearOrderIcon;
+    INT ZuluOrderIcon;
+    INT TrainingClearOrderIcon;
+    INT TrainingZuluOrderIcon;
 
     AHUD() {}
     ~AHUD() override { ConditionalDestroy(); }
@@ -358,6 +364,11 @@ public:
     // The game type (0..12) this game info plays.
     BYTE GameType;
     BYTE RadarRule;
+    // Aim assistance switched off; other players' pawns are no aim targets;
+    // walking reads each controller's own stick values instead of the pad's.
+    DWORD bNoAimAssist : 1;
+    DWORD bNoAimAtPlayers : 1;
+    DWORD bPerControllerSticks : 1;
 
     AGameInfo() {}
     ~AGameInfo() override { ConditionalDestroy(); }
@@ -434,6 +445,8 @@ class AGameReplicationInfo : public AReplicationInfo
 
 public:
     FStringNoInit ReplicatedTexts[12];
+    // Aim assistance switched off (networked levels).
+    DWORD bNoAimAssist : 1;
 
     AGameReplicationInfo() {}
     ~AGameReplicationInfo() override { ConditionalDestroy(); }
@@ -452,10 +465,19 @@ public:
     ~APlayerReplicationInfo() override { ConditionalDestroy(); }
 };
 
+// One move of the player awaiting acknowledgement; its acceleration is the
+// actor's Acceleration.
 class ASavedMove : public AInfo
 {
     DECLARE_ENGINE_CLASS(ASavedMove, AInfo, 0, Engine)
 public:
+    DWORD bRun : 1;
+    DWORD bDuck : 1;
+    FLOAT TimeStamp;
+    // Seconds the move lasted.
+    FLOAT Delta;
+    ASavedMove* NextMove;
+
     ASavedMove() {}
 };
 
@@ -563,11 +585,21 @@ public:
     INT Millisecond;
     // Third flag word.
     DWORD bPhysicsVolumeListBuilt : 1;
-    DWORD : 31;
+    // The last frame took longer than the client's lowest wanted frame
+    // rate allows (or 5 frames a second below it).
+    DWORD bLowFrameRate : 1;
+    DWORD bVeryLowFrameRate : 1;
+    // The players' items travel with them on a server travel.
+    DWORD bTravelItems : 1;
+    DWORD : 28;
     // Set while the talk keys may start and stop talking.
     BYTE bTalkEnabled;
     // 0 in play; 2 while the level is saved, 1 while a saved game loads.
     BYTE SaveGameState;
+    // Seconds left before the travel to NextTravelURL starts.
+    FLOAT SwitchCountdown;
+    // Flags the draw reads (0x40: kept over the load of a saved game).
+    BYTE RenderFlags;
 
     // Empties the texts of the game-type records, keeping their words.
     ALevelInfo();
@@ -615,6 +647,8 @@ class AWarpZoneInfo : public AZoneInfo
 
 public:
     FStringNoInit OtherSideURL;
+    // The frame relating the two sides of the portal.
+    FCoords WarpCoords;
     FStringNoInit Destinations[8];
 
     AWarpZoneInfo() {}
@@ -807,11 +841,25 @@ public:
     virtual UBOOL CheckForTag(FName) { return 0; }
 };
 
+// The player's input shaping: the turn acceleration state lives here for
+// as long as its controller (the object's outer).
 class UPlayerInput : public UObject
 {
     DECLARE_ENGINE_CLASS(UPlayerInput, UObject, 0xc, Engine)
 public:
+    // Sign of the last turn (1, -1; 0 at first).
+    INT TurnDirection;
+    // The turn axis at full deflection.
+    FLOAT TurnMax;
+    // Both 0..1: the ramp up after a turn starts, and the hold at full turn.
+    FLOAT TurnRamp;
+    FLOAT TurnHold;
+
     UPlayerInput() {}
+
+    // Scales the controller's axes to the frame, accelerates the turn and
+    // decides walking; nothing when the outer is no player controller.
+    void DealWithPlayerInputEvent(FLOAT DeltaTime);
 
     // Natives.
     DECLARE_FUNCTION(execDealWithPlayerInputEvent)

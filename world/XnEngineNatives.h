@@ -38,6 +38,9 @@ const Native* FindEngineAVolumeNative(const char* Name);
 const Native* FindEngineUInteractionNative(const char* Name);
 const Native* FindEngineUInteractionMasterNative(const char* Name);
 
-// Enters the eleven lookups in their slots of the packages' lookup list (2
-// to 8, 10, 12, 15 and 16), and the network stubs' six (18 to 23).
+// Enters the core's two lookups (slots 0 and 1), the engine's eleven in their
+// slots of the packages' lookup list (2 to 8, 10, 12, 15 and 16), and the
+// network stubs' six (18 to 23). Slots 9, 11, 13, 14, 17 and 24 (canvas,
+// projector, particle emitter, constraint, emitter and menu interaction
+// natives) stay as they are until those natives exist.
 void InstallEngineNativeLookups();

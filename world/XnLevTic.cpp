@@ -572,16 +572,6 @@ void APawn::rotateToward(AActor* Focus, FVector)
 	Controller ticks.
 -----------------------------------------------------------------------------*/
 
-void AController::CheckEnemyVisible()
-{
-    RecordStandInCall("CheckEnemyVisible", this);
-}
-
-void AController::ShowSelf()
-{
-    RecordStandInCall("ShowSelf", this);
-}
-
 UBOOL AController::Tick(FLOAT DeltaSeconds, ELevelTick TickType)
 {
     FTimerScope Timer(GControllerTickTimer);
@@ -675,25 +665,6 @@ UBOOL APlayerController::Tick(FLOAT DeltaSeconds, ELevelTick TickType)
     if (Role == ROLE_Authority && TickType == LEVELTICK_All)
         CountSight(this, DeltaSeconds, 0);
     return 1;
-}
-
-AActor* APlayerController::GetViewTarget()
-{
-    RecordStandInCall("GetViewTarget", this);
-    if (!ViewTarget || ViewTarget->bDeleteMe)
-        ViewTarget = Pawn ? (AActor*)Pawn : (AActor*)this;
-    return ViewTarget;
-}
-
-UBOOL APlayerController::LocalPlayerController()
-{
-    RecordStandInCall("LocalPlayerController", this);
-    return Player && Player->IsA(UViewport::StaticClass());
-}
-
-void APlayerController::PlayerTick(FLOAT DeltaSeconds)
-{
-    RecordStandInCall("PlayerTick", this, DeltaSeconds);
 }
 
 /*-----------------------------------------------------------------------------

@@ -17,8 +17,13 @@ IMPLEMENT_CLASS(ULevel)
 
 UBOOL IsOfClassNamed(const UObject* Object, const char* Name)
 {
+    // Names compare without regard to case by their table index; a name not
+    // in the table names no class.
+    const FName Wanted(Name, FNAME_Find);
+    if (Wanted == NAME_None)
+        return 0;
     for (UClass* Class = Object ? Object->GetClass() : nullptr; Class; Class = Class->GetSuperClass())
-        if (appStricmp(Class->GetName(), Name) == 0)
+        if (Class->GetFName() == Wanted)
             return 1;
     return 0;
 }

@@ -316,9 +316,6 @@ public:
     void BuildSkyZoneActors();
 };
 
-// The order of hits by Time: -1, 0 or 1.
-INT CompareHits(const FCheckResult* A, const FCheckResult* B);
-
 // Whether the local player may not chat by voice; given to the player
 // controller at login.
 extern UBOOL GIsVoiceBanned;

@@ -16,11 +16,13 @@
 namespace
 {
 // Console output, and each benchmark's time per iteration (the median when
-// it is repeated) by name.
+// it is repeated) by name, with its heap allocations a frame where it counts
+// them (the counter "allocs/frame").
 class FRatioReporter : public benchmark::ConsoleReporter
 {
 public:
     std::map<std::string, double> Times;
+    std::map<std::string, double> Allocs;
     std::map<std::string, bool> Failed;
 
     void ReportRuns(const std::vector<Run>& Runs) override
@@ -36,6 +38,8 @@ public:
             if (R.run_type != Run::RT_Iteration && R.aggregate_name != "median")
                 continue;
             Times[Name] = R.GetAdjustedCPUTime();
+            if (auto It = R.counters.find("allocs/frame"); It != R.counters.end())
+                Allocs[Name] = It->second.value;
         }
     }
 };
@@ -99,12 +103,17 @@ int RunBenchmarks(int argc, char** argv, std::initializer_list<FBenchRatio> Rati
             continue;
         }
         const double Ratio = E->second / Ref->second;
+        const auto Allocs = Reporter.Allocs.find(R.Engine);
+        char AllocText[48] = "";
+        if (Allocs != Reporter.Allocs.end())
+            std::snprintf(AllocText, sizeof(AllocText), "%.0f allocs/frame", Allocs->second);
         if (R.Target > 0.0)
-            std::printf("%-56s %6.2fx  (target <= %.2fx: %s)\n", R.Label, Ratio, R.Target, Ratio <= R.Target ? "met" : "MISSED");
+            std::printf("%-56s %6.2fx  (target <= %.2fx: %s) %s\n", R.Label, Ratio, R.Target,
+                        Ratio <= R.Target ? "met" : "MISSED", AllocText);
         else
-            std::printf("%-56s %6.2fx\n", R.Label, Ratio);
+            std::printf("%-56s %6.2fx %s\n", R.Label, Ratio, AllocText);
         if (Table)
-            std::fprintf(Table, "%s\t%.4f\t%.2f\n", R.Label, Ratio, R.Target);
+            std::fprintf(Table, "%s\t%.4f\t%.2f\t%s\n", R.Label, Ratio, R.Target, AllocText);
     }
     if (Table)
         std::fclose(Table);

@@ -1,17 +1,46 @@
-// The host entry's own switches, in their least form (start-up's issue adds
-// the rest): taken off the command line before the program sees it.
+// The host entry's own switches, taken off the command line before the
+// program sees it:
+//   --disc-root DIR        the directory that stands for the disc (cdrom0:)
+//   --host-root DIR        the development host's directory (host0:)
+//   --card-dir DIR         where the memory cards keep their files
+//   --pad-script FILE      the pads' input script (console/host/PadHost.h)
+//   --window               a window shows the picture and reads game controllers
+//   --frames N             after N frames (counted across level changes) the
+//                          program is asked to exit
 //   --virtual-clock        the console's clock moves only by whole blanks
-//   --frames N             run N frames (blanks), then stop
+//   --dump-frames DIR      the displayed picture of every frame as a PNG file
 //   --dump-sound FILE.wav  the sound processor's output into a WAV file
+//   --attract              the demo-disc launcher starts in attract mode
+//   --command N:TEXT       the console command TEXT at frame N (repeatable)
+//   --help                 the usage
 #pragma once
 
 #include "console/BaseTypes.h"
 
+enum { HOST_COMMANDS_MAX = 16 };
+
+struct FHostCommand
+{
+    INT Frame;
+    const char* Text;
+};
+
 struct FHostSwitches
 {
+    const char* DiscRoot = nullptr;
+    const char* HostRoot = nullptr;
+    const char* CardDir = nullptr;
+    const char* PadScript = nullptr;
+    bool Window = false;
+    // Below 0: no limit.
+    INT Frames = -1;
     bool VirtualClock = false;
-    INT Frames = 0;
+    const char* DumpFrames = nullptr;
     const char* DumpSound = nullptr;
+    bool Attract = false;
+    bool Help = false;
+    FHostCommand Commands[HOST_COMMANDS_MAX] = {};
+    INT CommandCount = 0;
 };
 
 // Removes the switches from argv (argc shrinks). False for a bad one, with

@@ -6,7 +6,8 @@
 #include "sound/core/SndMicro.h"
 #include "sound/core/SndReal.h"
 #include "sound/core/SndResource.h"
-#include "sound/core/SndStandIns.h"
+#include "sound/core/SndObjectType.h"
+#include "sound/core/SndPlay.h"
 #include "sound/core/SndVolume.h"
 #include "sound/render/SndTimer.h"
 

@@ -2,6 +2,9 @@
 
 #include "sound/core/SndError.h"
 #include "sound/core/SndMalloc.h"
+#include "sound/core/SndPlay.h"
+#include "sound/core/SndStandIns.h"
+#include "sound/render/SndXdTool.h"
 
 #include <cstring>
 
@@ -186,7 +189,7 @@ void SND_fn_vSetMTTChannelIDList(const _SND_tdstMTTChannelIdList* pList)
     gs_lNbMTTChannel = pList->lCount;
 }
 
-_tdstMTTrackVolumeArray* SND_fn_pstGetMTTrackVolume(INT lId)
+_tdstMTTrackVolume* SND_fn_pstGetMTTrackVolume(INT lId)
 {
     for (INT i = 0; i < gs_lNbMTTChannel; i++)
         if (gs_pstMTTChannelArray[i].lId == lId)

@@ -5,7 +5,6 @@
 // assert and answer 0 while their value has not been given.
 #pragma once
 
-#include "sound/core/SndStandIns.h"
 #include "sound/core/SndTypes.h"
 
 enum
@@ -52,12 +51,21 @@ struct _SND_tdstMTTChannelIdList
     INT lCount;
 };
 
+// The track volumes of one multitrack channel (dB), indexed by track. Track
+// indexes from the data at or above SND_MAX_MT_TRACKS are ignored.
+struct _tdstMTTrackVolume
+{
+    SndReal* prVolumes;
+    INT lCount;
+};
+enum { SND_MAX_MT_TRACKS = 8 };
+
 // The engine's copy of a multitrack channel.
 struct _SND_tdstMTTChannel
 {
     INT lId;
     char szName[SND_MTT_CHANNEL_NAME];
-    _tdstMTTrackVolumeArray stTrackVolume;
+    _tdstMTTrackVolume stTrackVolume;
 };
 
 // How the project was loaded: -1 not yet, 0 by banks, 1 by maps.
@@ -90,7 +98,7 @@ void SND_fn_vSetXboxStereoFrontVolume(INT lVolume);
 void SND_fn_vSetXboxStereoRearVolume(INT lVolume);
 
 void SND_fn_vSetMTTChannelIDList(const _SND_tdstMTTChannelIdList* pList);
-_tdstMTTrackVolumeArray* SND_fn_pstGetMTTrackVolume(INT lId);
+_tdstMTTrackVolume* SND_fn_pstGetMTTrackVolume(INT lId);
 INT SndMTTChannelCount();
 
 void SND_fn_vSetReverbPresetList(const _SND_tdstReverbPresetList* pList);
@@ -125,6 +133,7 @@ INT SND_fn_eGetDefaultEventFadeChangeVolumeType();
 
 const char* SND_fn_cGetProjectName();
 
+struct _tdstSoundMemoryAllocator;
 INT SND_fn_eInitSoundMemoryAllocator(_tdstSoundMemoryAllocator* pAllocator);
 // This platform's character in data file names: '1'.
 UBOOL SND_fn_bGetPlatformChar(char* pChar);

@@ -5,6 +5,9 @@
 #include "sound/core/SndError.h"
 #include "sound/core/SndMalloc.h"
 #include "sound/core/SndMicro.h"
+#include "sound/core/SndAsso.h"
+#include "sound/core/SndObjectType.h"
+#include "sound/core/SndPlay.h"
 #include "sound/core/SndStandIns.h"
 #include "sound/core/SndThread.h"
 #include "sound/core/SndToc.h"
@@ -86,4 +89,3 @@ void SND_fn_vSynchroSound()
     SND_QUIT_CRITICAL();
 }
 
-void fn_vSynchroAssociations() {}

@@ -18,6 +18,6 @@ void SND_fn_vDesInitSound();
 void SND_fn_vSynchroSound();
 
 // Update steps 3 and 4: the micros' parameters (SndMicro.cpp), the
-// associations'.
+// associations' (SndAsso.cpp).
 void fn_vSynchroMicros();
 void fn_vSynchroAssociations();

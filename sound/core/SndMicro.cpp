@@ -5,7 +5,8 @@
 #include "sound/core/SndInit.h"
 #include "sound/core/SndMalloc.h"
 #include "sound/core/SndReal.h"
-#include "sound/core/SndStandIns.h"
+#include "sound/core/SndObjectType.h"
+#include "sound/core/SndPlay.h"
 #include "sound/core/SndThread.h"
 
 #include <cstring>
@@ -238,7 +239,7 @@ void GetDynamicRollOff(INT lObject, INT lType, _SoundParam* pParam)
     pParam->iFlags &= ~C_SOUNDPARAM_ROLLOFF;
     _RollOffParam& R = pParam->stRollOff;
     R = {SND_C_INVALID_VALUE, SND_C_INVALID_VALUE, SND_C_INVALID_VALUE, SND_C_INVALID_VALUE};
-    const SND_td_pfn_bRetObjectSoundRollOff Callback = SndObjectTypeCallbacks(lType).pfnRollOff;
+    const SND_td_pfn_bRetObjectSoundRollOff Callback = SndObjectType(lType).pfnRollOff;
     _SND_tdstRollOffParam F;
     if (Callback && Callback(lObject, &F))
     {
@@ -276,14 +277,15 @@ void GetDynamicRollOff(INT lObject, INT lType, _SoundParam* pParam)
 
 void GetObjectParam(INT lChannel, INT lObject, INT lType, _SoundParam* pParam)
 {
-    const _SND_tdstObjectTypeCallbacks& Type = SndObjectTypeCallbacks(lType);
+    const _SND_tdstTypeObjectSoundInfo& Info = SndObjectType(lType);
+    const _SND_tdstAllRetSoundObject& Type = Info.stCallbacks;
     pParam->iFlags = 0;
     pParam->ucPan = C_SOUNDPAN_CENTER;
     _SND_tdstVectorFloat Pos = {0.0f, 0.0f, 0.0f}, Speed = {0.0f, 0.0f, 0.0f};
     if (lChannel != -1)
     {
-        Type.pfnChannelPosition(lObject, lChannel, &Pos);
-        Type.pfnChannelSpeed(lObject, lChannel, &Speed);
+        Info.stChannel.pfnPosition(lObject, lChannel, &Pos);
+        Info.stChannel.pfnSpeed(lObject, lChannel, &Speed);
     }
     else if (lObject != -1)
     {

@@ -2,6 +2,7 @@
 // with the part of a Sample that its conversion from the bank fills.
 #pragma once
 
+#include "console/Addr32.h"
 #include "sound/render/SndToolFormat.h"
 
 // Resource types.
@@ -47,6 +48,134 @@ struct _tdstSilenceResMem
     SndReal rDuration; // seconds
 };
 
+// One track of a MultiTrack resource's track table (20 bytes in the data).
+struct _tdstMTTrackInfo
+{
+    DWORD ulFrequency;
+    _WORD uwNbBitsPerSample;
+    _WORD uwNbChannels;
+    INT eZip;
+    SndReal rVolume; // dB
+    DWORD ulNbFrames;
+};
+
+struct _tdstMultiTrackResMem
+{
+    INT lChannel; // the multitrack channel its track volumes come from
+    DWORD ulBytesPerSecond;
+    DWORD ulNbTracks;
+    INT lReverb;
+    INT bLoop;
+    _SND_tdstToolSourceFormat stSource;
+    const _tdstMTTrackInfo* pTracks; // inside the resource's data block
+    DWORD ulNbTrackEntries;
+};
+
+// Composite resources keep their element tables where the bank's extra data
+// holds them: 32-bit little-endian words, element references replaced by the
+// 32-bit addresses of the resolved records (0: none) at load.
+struct _tdstRandomElement
+{
+    DWORD ulRes;
+    SndReal rWeight; // probability
+    INT bMayRepeat;
+};
+struct _tdstRandomResMem
+{
+    DWORD ulNbElements;
+    SndReal rProbaNothing;
+    INT bNothingMayRepeat;
+    INT lLastResult;  // -2 none yet, -1 nothing, else an element
+    INT lLastElement; // -2 none yet
+    _tdstRandomElement* pElements;
+    DWORD ulNbElementsTable;
+};
+
+struct _tdstSwitchResElement
+{
+    DWORD ulRes;
+    INT lSwitchValue;
+};
+enum { C_NB_SWITCH_TYPE_MAX = 7 };
+struct _tdstSwitchResMem
+{
+    _tdstSwitchResElement* pElements;
+    DWORD ulNbElements;
+    DWORD ulNbElementsTable;
+    INT lTypeSwitch;
+    INT lDefaultValue; // -1 none
+    INT bDynamic;
+};
+
+struct _tdstSeqResMem
+{
+    INT bLoop;
+    DWORD ulStartLoop;
+    DWORD ulEndLoop;
+    DWORD ulNbLoops; // 0 endless
+    DWORD ulNbElements;
+    SndReal rLength;
+    SndReal rStartLoopTime;
+    DWORD* pElements; // one resource address per element
+    DWORD ulNbElementsTable;
+};
+
+// Multilayer effects and their curves.
+enum _tdeTypeMultiLayerEffects : INT
+{
+    SND_E_ML_VOLUME = 0,
+    SND_E_ML_PITCH = 1,
+    SND_E_ML_PAN = 2,
+};
+struct _tdstCoordinate
+{
+    INT x;
+    INT y; // volume dB or pitch factor as SndReal, pan 0..255
+};
+struct _tdstEffectGraph
+{
+    INT eTypeEffect;
+    INT lParamIndex;
+    DWORD ulNbCoord;
+    DWORD ulCoordOffset;
+    DWORD ulCoords; // not used: found from the offset at each use
+    DWORD ulNbCoordCopy;
+};
+struct _tdstActivationFlag
+{
+    INT lParamIndex; // -1 always active
+    INT bInverted;
+};
+struct _tdstLayer
+{
+    DWORD ulRes;
+    DWORD ulNbGraphs;
+    DWORD ulGraphOffset;
+    _tdstActivationFlag stActivation;
+    DWORD ulGraphs; // not used: found from the offset at each use
+    DWORD ulNbGraphsCopy;
+};
+enum { SND_MULTILAYER_MAX_LAYERS = 16, SND_MULTILAYER_PARAMS = 32 };
+// The layers' graph and coordinate tables are found from their offsets in
+// the extra data, checked at every use: the resolved references written
+// into the layer records may land on other tables' words.
+struct _tdstMultiLayerResMem
+{
+    _tdstLayer* pLayers;
+    DWORD ulNbLayers;
+    DWORD ulNbLayersCopy;
+    char* pBase;
+    DWORD ulBaseSize;
+};
+
+// The object's multilayer parameters handed to a play: 32 values and 32
+// activation flags.
+struct _MultiLayerParam
+{
+    INT alValues[SND_MULTILAYER_PARAMS];
+    DWORD ulFlags;
+};
+
 struct _tdstBlockResourceMem
 {
     DWORD ulId;      // the editor id
@@ -57,6 +186,11 @@ struct _tdstBlockResourceMem
     {
         _tdstSampleResMem stSample;
         _tdstSilenceResMem stSilence;
+        _tdstMultiTrackResMem stMultiTrack;
+        _tdstRandomResMem stRandom;
+        _tdstSwitchResMem stSwitch;
+        _tdstSeqResMem stSeq;
+        _tdstMultiLayerResMem stMultiLayer;
     } uRes;
 };
 
@@ -66,6 +200,12 @@ struct _tdstBlockResourceDisk
 {
     BYTE aucBytes[SND_RESOURCE_DISK_SIZE];
 };
+
+// The record a stored 32-bit address names (null for 0).
+inline _tdstBlockResourceMem* SndResAt(DWORD ulAddr)
+{
+    return ulAddr ? Addr32ToPtr<_tdstBlockResourceMem>(ulAddr) : nullptr;
+}
 
 // Channels of a Sample resource (1 for any other type).
 inline INT SndResNbChannels(const _tdstBlockResourceMem* pRes)

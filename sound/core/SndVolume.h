@@ -35,3 +35,11 @@ SndReal SND_fn_rConvertLinearVolume2dB(SndReal rPercent);
 SndReal fn_rGetVolFadeAttenuation(SndReal rPosition, INT eFadeType);
 // The volume reached at a position of a fade from one dB level to another.
 SndReal fn_rGetVolFadeAttenuationFromTo(SndReal rPosition, INT eFadeType, SndReal rVolFrom, SndReal rVolTo);
+
+// The sum of two dB volumes, kept to [-96, 0] (offsets from the data may be
+// anything; a volume above 0 dB would overflow the gains).
+inline SndReal SndAddDb(SndReal a, SndReal b)
+{
+    const long long Sum = (long long)a + b;
+    return Sum < C_SOUNDVOL_MINI_DB ? C_SOUNDVOL_MINI_DB : Sum > C_SOUNDVOL_MAXI_DB ? C_SOUNDVOL_MAXI_DB : (SndReal)Sum;
+}

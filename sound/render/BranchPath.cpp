@@ -4,7 +4,7 @@
 #include "sound/core/SndError.h"
 #include "sound/core/SndMalloc.h"
 #include "sound/core/SndReal.h"
-#include "sound/core/SndStandIns.h"
+#include "sound/render/SndManager.h"
 #include "sound/core/SndVolume.h"
 #include "sound/render/TDecoder.h"
 #include "sound/render/TFader.h"

@@ -3,7 +3,7 @@
 #include "sound/core/SndError.h"
 #include "sound/core/SndMalloc.h"
 #include "sound/core/SndResource.h"
-#include "sound/core/SndStandIns.h"
+#include "sound/core/SndMalloc.h"
 #include "sound/render/CTool.h"
 #include "sound/render/OneShotPaths.h"
 

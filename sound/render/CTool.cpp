@@ -127,10 +127,13 @@ void CTool::_tool_assert(const char* szExpression, const char* szFile, int lLine
     const _tdstBlockResourceMem* Res = m_pResource;
     if (!Res)
         std::snprintf(Text, sizeof(Text), "%s\nError occuring while mixing an undefined res.", szMessage);
-    else if ((Res->eType == TYPE_SAMPLE || Res->eType == TYPE_MULTITRACK) && Res->uRes.stSample.stSource.bStream)
+    else if ((Res->eType == TYPE_SAMPLE && Res->uRes.stSample.stSource.bStream) ||
+             (Res->eType == TYPE_MULTITRACK && Res->uRes.stMultiTrack.stSource.bStream))
     {
+        const _SND_tdstToolSourceFormat& Source =
+            Res->eType == TYPE_SAMPLE ? Res->uRes.stSample.stSource : Res->uRes.stMultiTrack.stSource;
         char Name[SND_SOURCE_NAME + 1] = {};
-        std::memcpy(Name, Res->uRes.stSample.stSource.szFileName, SND_SOURCE_NAME);
+        std::memcpy(Name, Source.szFileName, SND_SOURCE_NAME);
         std::snprintf(Text, sizeof(Text), "%s\nError occuring while mixing res Id 0x%x (%s).", szMessage, Res->ulId, Name);
     }
     else

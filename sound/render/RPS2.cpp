@@ -12,6 +12,7 @@
 #include "sound/core/SndReal.h"
 #include "sound/core/SndResource.h"
 #include "sound/core/SndStandIns.h"
+#include "sound/render/SndManager.h"
 #include "sound/core/SndThread.h"
 #include "sound/render/CTool.h"
 #include "sound/render/SndIOPLink.h"

@@ -1,7 +1,7 @@
 #include "sound/render/TPCM.h"
 
 #include "sound/core/SndReal.h"
-#include "sound/core/SndStandIns.h"
+#include "sound/render/SndManager.h"
 
 TPCM::TPCM() : m_pChild(nullptr), m_inBuffer{0, nullptr}, m_ulShift(0)
 {

@@ -1,7 +1,7 @@
 #include "sound/render/TTransition.h"
 
 #include "sound/core/SndReal.h"
-#include "sound/core/SndStandIns.h"
+#include "sound/render/SndManager.h"
 
 TTransition::TTransition()
     : m_bLooping(0), m_pChild(nullptr), m_apfnCallback{}, m_alParam{}, m_bFadeActive(0), m_lFadeLength(0),

@@ -128,7 +128,7 @@ std::vector<FRecordCase> AllCases()
     Cases.push_back(Case<FStaticMeshCollisionTriangle>("FStaticMeshCollisionTriangle",
         [](TArray<FStaticMeshCollisionTriangle>& A) {
             FStaticMeshCollisionTriangle& T = *new (A) FStaticMeshCollisionTriangle();
-            T.Planes[3] = FPlane(1, 2, 3, 4);
+            T.EdgePlanes[2] = FPlane(1, 2, 3, 4);
             T.VertexIndices[0] = 1, T.VertexIndices[1] = 300, T.VertexIndices[2] = 65535, T.MaterialIndex = 7;
         }, {}, 1 + 64 + 1 + 2 + 3 + 1));
     Cases.push_back(Case<FStaticMeshCollisionNode>("FStaticMeshCollisionNode",

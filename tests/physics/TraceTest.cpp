@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "materials/XnTexture.h"
 #include "physics/XnTrace.h"
 #include "tests/fixtures/BuilderRooms.h"
 #include "world/XnActor.h"
@@ -403,9 +404,8 @@ TEST(BspTrace, PointRegionAndFastLines)
 
 TEST(BspTrace, MaterialsOfSplitFacesAndPassThroughSurfaces)
 {
-    // Any objects stand for the materials.
-    UObject* Lower = ConstructObject<UPolys>(UPolys::StaticClass());
-    UObject* Upper = ConstructObject<UPolys>(UPolys::StaticClass());
+    UObject* Lower = ConstructObject<UTexture>(UTexture::StaticClass());
+    UObject* Upper = ConstructObject<UTexture>(UTexture::StaticClass());
     FBspBuilder Room;
     Room.Room = FBox(FVector(-512, -512, -256), FVector(512, 512, 256));
     FBuilderBox Split(FBox(FVector(100, -100, -100), FVector(200, 100, 100)));

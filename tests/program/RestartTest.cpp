@@ -17,12 +17,14 @@
 #include "console/IopMemory.h"
 #include "console/host/HostFileIoControl.h"
 #include "console/host/IopMemoryControl.h"
+#include "core/XnClass.h"
 #include "core/XnObj.h"
 #include "core/XnPSX2.h"
 #include "platform/FFileManagerLinear.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "platform/PSX2Main.h"
 #include "platform/RestartInfo.h"
+#include "program/ClassList.h"
 #include "program/LevelChange.h"
 
 namespace
@@ -185,5 +187,32 @@ TEST(SoftRestart, PadsCarryOver)
         BYTE Data[SCE_PAD_READ_SIZE];
         ASSERT_EQ(scePadRead(0, 0, Data), SCE_PAD_READ_SIZE);
         EXPECT_EQ(Data[3], 0xBF);
+    });
+}
+
+TEST(SoftRestart, EveryListedClassRegistersOncePerPass)
+{
+    FProgramRoot Root;
+    RunProgram(Root, "-map=menu", [] {
+        // Each pass registers the list after the core's own classes; the
+        // records of the last pass went with the heap, so every class
+        // registers again, once.
+        for (INT Pass = 0; Pass < 2; Pass++)
+        {
+            EnterRestartPoint();
+            RegisterNativeClasses();
+            StartCore();
+            for (const FNativeClassEntry& Entry : GNativeClassList)
+            {
+                if (!Entry.Register)
+                    continue;
+                INT Records = 0;
+                for (UObject* Object : UObject::GObjObjects)
+                    Records += Object && Object->IsA(UClass::StaticClass()) &&
+                               !appStrcmp(Object->GetName(), Entry.Name + 1);
+                EXPECT_EQ(Records, 1) << Entry.Name << " in pass " << Pass;
+            }
+            EndPass();
+        }
     });
 }

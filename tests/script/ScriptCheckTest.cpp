@@ -305,6 +305,26 @@ TEST_F(ScriptCheckTest, PropertiesWithoutTheirPartsFailTheLoad)
     ASSERT_TRUE(C.P.Save("NoInner.u"));
     EXPECT_EQ(LoadError("NoInner"), "Aborted");
     EXPECT_NE(Warn.Text.find("NoInner.u' contains unrecognizable data"), std::string::npos) << Warn.Text;
+
+    // A property of no elements would lie over the next one's value.
+    FMainCase E("NoElements");
+    E.P.Code(E.Main, A);
+    E.P.Var<UIntProperty>("Count", 0);
+    ASSERT_TRUE(E.P.Save("NoElements.u"));
+    EXPECT_EQ(LoadError("NoElements"), "Aborted");
+    EXPECT_NE(Warn.Text.find("NoElements.u' contains unrecognizable data"), std::string::npos) << Warn.Text;
+
+    // A class stored without a super would lay its string over the object
+    // header.
+    FMainCase H("NoSuper");
+    H.P.Code(H.Main, A);
+    H.P.Link();
+    H.P.Class->SuperField = nullptr;
+    ASSERT_TRUE(H.P.Write("NoSuper.u"));
+    H.P.Class->SuperField = UObject::StaticClass();
+    EXPECT_EQ(LoadError("NoSuper"), "Aborted");
+    EXPECT_NE(Warn.Text.find("The class Class NoSuper.Scr has no room for its object header"), std::string::npos)
+        << Warn.Text;
     GWarn = SavedWarn;
 }
 

@@ -1,6 +1,7 @@
 # Runs the program twice on the virtual clock for FRAMES frames, dumping its
-# sound: each WAV must hold 960 silent frames a blank after its 44-byte
-# header, and the two runs must be byte-identical.
+# sound: each WAV must hold 960 silent frames for every blank after its
+# 44-byte header (the frames' blanks and the few start-up waits for), and
+# the two runs must be byte-identical.
 foreach(run a b)
   execute_process(COMMAND ${XN} --virtual-clock --frames ${FRAMES} --dump-sound ${OUT}-${run}.wav
                   RESULT_VARIABLE result OUTPUT_QUIET)
@@ -9,9 +10,10 @@ foreach(run a b)
   endif()
 endforeach()
 file(SIZE ${OUT}-a.wav size)
-math(EXPR expected "44 + ${FRAMES} * 960 * 4")
-if(NOT size EQUAL expected)
-  message(FATAL_ERROR "the WAV has ${size} bytes, not ${expected}")
+math(EXPR least "44 + ${FRAMES} * 960 * 4")
+math(EXPR partial "(${size} - 44) % (960 * 4)")
+if(size LESS least OR NOT partial EQUAL 0)
+  message(FATAL_ERROR "the WAV has ${size} bytes, not whole blanks of at least ${least}")
 endif()
 file(READ ${OUT}-a.wav data OFFSET 44 HEX)
 if(NOT data MATCHES "^0*$")

@@ -15,7 +15,7 @@
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 #include "physics/XnPawn.h"
-#include "physics/XnPrimEffects.h"
+#include "physics/XnPrim.h"
 #include "world/XnPlayer.h"
 
 namespace

@@ -69,6 +69,47 @@ FEventBuilder& FEventBuilder::Float(const char* Parm)
     return *this;
 }
 
+FEventBuilder& FEventBuilder::Int(const char* Parm)
+{
+    if (Function)
+        AddProp<UIntProperty>(Function, Parm)->PropertyFlags |= PF_Parm;
+    return *this;
+}
+
+FEventBuilder& FEventBuilder::Byte(const char* Parm)
+{
+    if (Function)
+        AddProp<UByteProperty>(Function, Parm)->PropertyFlags |= PF_Parm;
+    return *this;
+}
+
+namespace
+{
+// The script's vector struct (16-byte aligned, as FVector).
+UStruct* VectorStruct()
+{
+    static UStruct* Vector = [] {
+        UStruct* S = MakeStruct("Vector");
+        for (const char* Axis : {"X", "Y", "Z"})
+            AddProp<UFloatProperty>(S, Axis);
+        LinkStruct(S);
+        return S;
+    }();
+    return Vector;
+}
+} // namespace
+
+FEventBuilder& FEventBuilder::Vector(const char* Parm)
+{
+    if (Function)
+    {
+        UStructProperty* P = AddProp<UStructProperty>(Function, Parm);
+        P->Struct = VectorStruct();
+        P->PropertyFlags |= PF_Parm;
+    }
+    return *this;
+}
+
 FEventBuilder& FEventBuilder::ReturnObject()
 {
     if (Function)
@@ -84,6 +125,24 @@ FEventBuilder& FEventBuilder::ReturnBool()
 {
     if (Function)
         AddProp<UBoolProperty>(Function, "ReturnValue")->PropertyFlags |= PF_Parm | PF_OutParm | PF_ReturnParm;
+    return *this;
+}
+
+FEventBuilder& FEventBuilder::ReturnInt()
+{
+    if (Function)
+        AddProp<UIntProperty>(Function, "ReturnValue")->PropertyFlags |= PF_Parm | PF_OutParm | PF_ReturnParm;
+    return *this;
+}
+
+FEventBuilder& FEventBuilder::ReturnVector()
+{
+    if (Function)
+    {
+        UStructProperty* P = AddProp<UStructProperty>(Function, "ReturnValue");
+        P->Struct = VectorStruct();
+        P->PropertyFlags |= PF_Parm | PF_OutParm | PF_ReturnParm;
+    }
     return *this;
 }
 

@@ -20,8 +20,13 @@ public:
     FEventBuilder& Object(const char* Parm);
     FEventBuilder& Str(const char* Parm);
     FEventBuilder& Float(const char* Parm);
+    FEventBuilder& Int(const char* Parm);
+    FEventBuilder& Byte(const char* Parm);
+    FEventBuilder& Vector(const char* Parm);
     FEventBuilder& ReturnObject();
     FEventBuilder& ReturnBool();
+    FEventBuilder& ReturnInt();
+    FEventBuilder& ReturnVector();
     void Done(FEventHandler Handler);
 
 private:

@@ -234,7 +234,8 @@ TEST(LevelArchive, ReferenceWalkSeesTheSkyZoneActors)
 
 TEST(LevelCollision, HashFollowsTheSwitch)
 {
-    FLevelFixture F;
+    FCollisionFixture F;
+    F.Level->SetActorCollision(0);
     AActor* Colliding = Place<ALevelTestActor>(F);
     Colliding->bCollideActors = 1;
     AActor* Plain = Place<ALevelTestActor>(F);

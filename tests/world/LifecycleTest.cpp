@@ -6,6 +6,7 @@
 #include "WorldTestSupport.h"
 #include "core/XnLocalize.h"
 #include "tests/fixtures/FakeConfig.h"
+#include "tests/fixtures/LevelFixture.h"
 #include "world/XnActCol.h"
 #include "world/XnController.h"
 #include "world/XnLevel.h"
@@ -28,6 +29,10 @@ public:
     {
         return nullptr;
     }
+    FCheckResult* ActorOverlapCheck(FMemStack&, AActor*, FBox*, UBOOL) override { return nullptr; }
+    void CheckActorNotReferenced(AActor*) override {}
+    void CheckIsEmpty() override {}
+    void CheckActorLocations(ULevel*) override {}
 };
 
 FProjectorRenderInfo* NewRenderInfo(INT References)
@@ -120,8 +125,9 @@ TEST(ActorLifecycle, DrawSettersTakeTheActorOutOfTheHashWhileTheyWrite)
 
 TEST(ActorLifecycle, TheLevelHashHoldsEachActorOnce)
 {
+    FCollisionFixture F;
     FCollisionHashBase* Hash = GNewCollisionHash();
-    AWorldTestActor* Actor = NewTestActor(nullptr);
+    AActor* Actor = F.Spawn(FVector(0, 0, 0));
     Hash->AddActor(Actor);
     Hash->AddActor(Actor);
     EXPECT_EQ(Actor->OctreeNodes.Num(), 1);

@@ -11,10 +11,11 @@
 #include "tests/fixtures/PlaneLevel.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/ScriptAssembler.h"
+#include "tools/MeshCollisionBuilder.h"
 
 namespace
 {
-// A hash that counts its filings around the list hash it wraps.
+// A hash that counts its filings around the level's hash it wraps.
 class FCountingHash : public FCollisionHashBase
 {
 public:
@@ -52,6 +53,13 @@ public:
     {
         return Inner->ActorEncroachmentCheck(Mem, Actor, Location, Rotation, Flags, Node);
     }
+    FCheckResult* ActorOverlapCheck(FMemStack& Mem, AActor* Actor, FBox* Box, UBOOL bKarmaOnly) override
+    {
+        return Inner->ActorOverlapCheck(Mem, Actor, Box, bKarmaOnly);
+    }
+    void CheckActorNotReferenced(AActor* Actor) override { Inner->CheckActorNotReferenced(Actor); }
+    void CheckIsEmpty() override { Inner->CheckIsEmpty(); }
+    void CheckActorLocations(ULevel* Level) override { Inner->CheckActorLocations(Level); }
 };
 
 // A static mesh whose line checks hit a floor plane z = 0 with a chosen
@@ -133,13 +141,21 @@ struct FMoveFixture : FCollisionFixture
         Actor->bMovable = 1;
         return Actor;
     }
-    // A static-mesh actor colliding as the box of half-size Half at Location.
+    // A static-mesh actor whose triangles make the box of half-size Half at
+    // Location.
     AStaticMeshActor* BoxActor(FVector Location, FVector Half)
     {
+        if (!GCache.IsInitialized)
+            GCache.Init(1 << 20, 256, nullptr, 0);
+        GCache.Flush(0, 0, 1);
         AStaticMeshActor* Actor = Spawn<AStaticMeshActor>(Location);
         UStaticMesh* Mesh = (UStaticMesh*)UObject::StaticConstructObject(UStaticMesh::StaticClass());
-        Mesh->BoundingBox = FBox(-Half, Half);
+        FMeshCollisionBuilder Box;
+        Box.AddBox(FBox(-Half, Half));
+        Box.Build(Mesh);
         Actor->StaticMesh = Mesh;
+        Actor->DrawScale = 1.0f;
+        Actor->DrawScale3D = FVector(1, 1, 1);
         Actor->SetCollision(1, 1, 1);
         return Actor;
     }
@@ -187,8 +203,10 @@ TEST(MoveActor, HalfwayStopAndTheScriptNatives)
     AStaticMeshActor* Block = F.BoxActor(FVector(70, 0, 0), FVector(10, 10, 10));
     Block->bHalfwayStop = 1;
     FCheckResult Hit(1.0f);
+    // The contact at 48 is backed off 4 units (the triangles' sweep); half
+    // of the 46 allowed.
     EXPECT_EQ(F.Level->MoveActor(A, FVector(100, 0, 0), A->Rotation, Hit), 1);
-    EXPECT_FLOAT_EQ(A->Location.X, 25.0f);
+    EXPECT_FLOAT_EQ(A->Location.X, 23.0f);
     EXPECT_EQ(Hit.Actor, Block);
 
     // Move and SetRotation are MoveActor with every flag false.
@@ -200,7 +218,7 @@ TEST(MoveActor, HalfwayStopAndTheScriptNatives)
     UBOOL Result = 7;
     A->execMove(Stack, &Result);
     EXPECT_EQ(Result, 1u);
-    EXPECT_FLOAT_EQ(A->Location.X, 48.0f);
+    EXPECT_FLOAT_EQ(A->Location.X, 44.0f);
     FScriptAssembler Turn;
     Turn.Token(EX_RotationConst).Int(0).Int(16384).Int(0).EndParms().Token(EX_Nothing);
     FFrame TurnStack(A);

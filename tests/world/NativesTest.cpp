@@ -55,7 +55,7 @@ TEST(EngineNatives, LaterNativesStopNamingThemselves)
 {
     AInfo* Context = NewTestObject<AInfo>();
     FFrame Stack(Context);
-    for (INT Number : {233, 2230, 2900})
+    for (INT Number : {1807, 2230, 2900})
     {
         const std::string Message = FatalMessage([&] { GNatives[Number](Context, Stack, nullptr); });
         EXPECT_NE(Message.find("not built yet"), std::string::npos) << Number;

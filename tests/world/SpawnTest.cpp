@@ -6,6 +6,7 @@
 #include "engine/XnClient.h"
 #include "engine/XnInput.h"
 #include "game/XnBulletTracer.h"
+#include "world/XnController.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/ThrowingError.h"
 
@@ -322,6 +323,8 @@ TEST(Cleanup, CompactsOnlyPast8000)
     L->iFirstDynamicActor = 2;
     AActor* Kept = F.Spawn();
     AActor* Gone = F.Spawn();
+    AController* Controller = F.Spawn<APlayerController>(FVector(0, 0, 0), nullptr, APlayerController::StaticClass());
+    ASSERT_NE(Controller, nullptr);
     L->DestroyActor(Gone);
     while (L->Actors.Num() < 8000)
         L->Actors.AddItem(nullptr);
@@ -329,15 +332,30 @@ TEST(Cleanup, CompactsOnlyPast8000)
     EXPECT_EQ(L->Actors.Num(), 8000);
     L->Actors.AddItem(nullptr);
     L->CleanupDestroyed(0);
-    // The static part stays, the default volume and Kept move down.
+    // The static part stays, the default volume, Kept and the controller
+    // move down.
     EXPECT_EQ(L->Actors(1), Static);
-    EXPECT_EQ(L->Actors.Num(), 4);
+    EXPECT_EQ(L->Actors.Num(), 5);
     EXPECT_EQ(L->Actors(3), Kept);
+    EXPECT_EQ(L->Actors(4), Controller);
     INT Members = 0;
     for (const ULevelBase::LevelGroup& Group : L->TickGroups)
         Members += Group.GroupActors.Num();
-    EXPECT_EQ(Members, 2);
-    EXPECT_EQ(L->TickGroups[2].GroupActors(L->TickGroups[2].GroupActors.Num() - 1), 3);
+    EXPECT_EQ(Members, 3);
+    EXPECT_EQ(L->TickGroups[2].GroupActors(L->TickGroups[2].GroupActors.Num() - 2), 3);
+
+    // Each compaction counts the controllers afresh.
+    for (INT Round = 0; Round < 3; Round++)
+    {
+        while (L->Actors.Num() <= 8000)
+            L->Actors.AddItem(nullptr);
+        L->CleanupDestroyed(0);
+        ASSERT_EQ(L->Actors.Num(), 5);
+        INT Controllers = 0;
+        for (const ULevelBase::LevelGroup& Group : L->TickGroups)
+            Controllers += Group.ControllerCount;
+        EXPECT_EQ(Controllers, 1) << "round " << Round;
+    }
 }
 
 TEST(ViewActor, SpawnsOrReusesACamera)

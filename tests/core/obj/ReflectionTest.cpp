@@ -161,3 +161,18 @@ TEST(ClassForm, LoadedDependenciesAreDroppedAndNoneAreSaved)
     EXPECT_EQ(Loaded->GetPropertiesSize(), (INT)sizeof(UObject));
     EXPECT_EQ(Loaded->Defaults.Num(), (INT)sizeof(UObject));
 }
+
+// A class whose load stopped before its defaults has no defaults block: the
+// collector's walk passes over it instead of reading its super's properties
+// at no address.
+TEST(ClassForm, AClassWithoutDefaultsIsWalkedWithoutThem)
+{
+    UClass* Class = (UClass*)UObject::StaticConstructObject(UClass::StaticClass(), UObject::GetTransientPackage(),
+                                                            FName("CutShortClass"));
+    Class->SuperField = UNativeProps::StaticClass();
+    ASSERT_EQ(Class->Defaults.Num(), 0);
+    FArchive Walker;
+    Class->Serialize(Walker);
+    EXPECT_FALSE(Walker.ErrorFlag);
+    Class->SuperField = nullptr;
+}

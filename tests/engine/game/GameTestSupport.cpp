@@ -77,9 +77,17 @@ std::vector<std::string> EventsWith(const std::string& Part)
     return Result;
 }
 
+IMPLEMENT_CLASS(UCommandLevel)
+
+UBOOL UCommandLevel::Exec(const char* Cmd, FOutputDevice&)
+{
+    return appStricmp(Cmd, "LEVELCMD") == 0 || (bTakeAll && appStricmp(Cmd, "STAT FPS") == 0);
+}
+
 void RegisterGameTestClasses()
 {
     UScriptedLevel::StaticClass();
+    UCommandLevel::StaticClass();
 }
 
 void InstallEventRecorder()
@@ -104,6 +112,10 @@ void WriteGameTestMaps()
     Walker->bCollideWorld = Walker->bShouldBaseAtStartup = 1;
     Walker->Physics = PHYS_Walking;
     Map.Save();
+
+    FMapWriter Commands("CommandMap", UCommandLevel::StaticClass());
+    Commands.Info->DefaultGameClass = "Engine.GameInfo";
+    Commands.Save();
 }
 
 void GameEngineTest::SetUpTestSuite()

@@ -38,11 +38,23 @@ public:
 };
 extern FRecordingMemFiles GMemFiles;
 
+// A level that takes the console command "LEVELCMD", and "STAT FPS" too
+// while bTakeAll is set.
+class UCommandLevel : public UScriptedLevel
+{
+    DECLARE_CLASS(UCommandLevel, UScriptedLevel, 0, LevelTest)
+public:
+    static inline UBOOL bTakeAll = 0;
+    UCommandLevel() {}
+    UBOOL Exec(const char* Cmd, FOutputDevice& Ar) override;
+};
+
 void RegisterGameTestClasses();
 void InstallEventRecorder();
 
-// A map written by the tests: "BaseMap", a level that counts its line
-// checks (UScriptedLevel), with the base cases.
+// Maps written by the tests: "BaseMap", a level that counts its line
+// checks (UScriptedLevel), with the base cases; "CommandMap", a level that
+// takes commands (UCommandLevel).
 void WriteGameTestMaps();
 
 class GameEngineTest : public ::testing::Test

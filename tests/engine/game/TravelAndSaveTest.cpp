@@ -108,7 +108,7 @@ TEST_F(TravelTest, TheFirstCleanUpOfARunOnlyMarksWhatIsLoaded)
     const INT OldIndex = Old->GetIndex();
     Engine->GEntry = nullptr;
     Engine->CleanupBeforeTravel();
-    EXPECT_EQ(Audio->Calls, (std::vector<std::string>{"SetBankInfo 1", "CleanUp"}));
+    EXPECT_EQ(Audio->Calls, (std::vector<std::string>{"StopAllSounds", "SetBankInfo 1", "CleanUp"}));
     EXPECT_EQ(Server->Values[12], 0);
     EXPECT_EQ(Server->Values[11], 4);
     EXPECT_EQ(Engine->GLevel, nullptr);

@@ -399,16 +399,20 @@ TEST(Pawn, NoiseIsHeardOnlyWithAnInstigatorOffAClient)
         A.Token(EX_FloatConst).Float(0.75f).Token(EX_ByteConst).Byte(2).Token(EX_ByteConst).Byte(1).EndParms().Token(EX_Nothing);
         F.Call(P, A, [&](FFrame& S, void* R) { P->execMakeNoise(S, R); });
     };
-    ClearStandInCalls();
+    // The hearing check keeps the noise on its instigator's record.
+    P->Controller = (AAIController*)UObject::StaticConstructObject(AAIController::StaticClass());
     MakeNoise();
-    EXPECT_EQ(CountStandInCalls("CheckNoiseHearing", P), 0);
+    EXPECT_EQ(P->NoiseLoudness, 0.0f);
     P->Instigator = P;
     MakeNoise();
-    EXPECT_EQ(CountStandInCalls("CheckNoiseHearing", P), 1);
-    EXPECT_EQ(LastStandInDelta("CheckNoiseHearing", P), 0.75f);
+    EXPECT_EQ(P->NoiseLoudness, 0.75f);
+    EXPECT_EQ(P->NoiseType, 2);
+    P->NoiseLoudness = 0.0f;
+    P->NoiseTime = -10.0f;
     F.Info->NetMode = 3;
     MakeNoise();
-    EXPECT_EQ(CountStandInCalls("CheckNoiseHearing", P), 1);
+    EXPECT_EQ(P->NoiseLoudness, 0.0f);
+    P->Controller = nullptr;
 }
 
 TEST(Pawn, DestroyDropsItsPawnListRecords)

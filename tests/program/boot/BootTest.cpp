@@ -4,13 +4,24 @@
 
 #include <filesystem>
 
+#include <vector>
+
+#include "console/Gs.h"
+#include "console/host/ClockControl.h"
+#include "console/host/PadHost.h"
 #include "core/FConfigCache.h"
 #include "core/XnPSX2.h"
 #include "engine/XnGame.h"
 #include "engine/XnInteractionMaster.h"
 #include "game/XnKvGame.h"
 #include "platform/PSX2Main.h"
+#include "engine/XnInput.h"
+#include "platform/UPSX2McManager.h"
+#include "program/MainLoop.h"
+#include "program/Startup.h"
 #include "program/XnHeadlessClient.h"
+#include "program/XnPSX2Client.h"
+#include "program/XnPSX2Input.h"
 #include "tests/fixtures/EngineDisc.h"
 #include "tests/fixtures/ScratchSystem.h"
 #include "tests/fixtures/ThrowingError.h"
@@ -183,4 +194,108 @@ TEST_F(BootTest, AFailedFirstBrowseGoesToTheEntryMapOnce)
     const std::string Message = FatalMessage([&] { Boot("", UFailingBrowseEngine::StaticClass()); });
     EXPECT_EQ(Message.rfind("Failed to enter", 0), 0u) << Message;
     Engine = nullptr;
+}
+
+namespace
+{
+struct FSeenEvent
+{
+    INT Key;
+    INT Action;
+    QWORD Blank;
+};
+std::vector<FSeenEvent> GSeenEvents;
+} // namespace
+
+// The sample disc's engine, noting every input event with the blank it came in.
+class UInputNotingEngine : public UGameEngine
+{
+    DECLARE_CLASS(UInputNotingEngine, UGameEngine, 0, BootTest)
+public:
+    UInputNotingEngine() {}
+    INT InputEvent(UViewport* Viewport, INT Key, INT Action, FLOAT Delta) override
+    {
+        GSeenEvents.push_back({Key, Action, ClockVblankCount()});
+        return UGameEngine::InputEvent(Viewport, Key, Action, Delta);
+    }
+};
+IMPLEMENT_CLASS(UInputNotingEngine)
+
+TEST_F(BootTest, AScriptedStartPressReachesTheEngineInItsFrame)
+{
+    ClockStart(CLOCK_Virtual);
+    PadHostReset();
+    PadHostPlug(0, 0);
+    static const char Script[] = "5 pad 0 press Start\n7 pad 0 release Start\n";
+    char Error[256];
+    ASSERT_TRUE(PadScriptParse(Script, sizeof(Script) - 1, "start.txt", Error, sizeof(Error))) << Error;
+
+    // The pad library as start-up opens it; the console client, without a
+    // render device.
+    padInit();
+    UPSX2Client::StaticClass();
+    GConfig->SetString("Engine.Engine", "ViewportManager", "PSX2Drv.PSX2Client");
+    Boot("-nohard", UInputNotingEngine::StaticClass());
+    GConfig->SetString("Engine.Engine", "ViewportManager", "HostDrv.HeadlessClient");
+    ASSERT_TRUE(Engine->Client && Engine->Client->IsA(UPSX2Client::StaticClass()));
+
+    // Frames until blank 8, one blank each.
+    GSeenEvents.clear();
+    GMainLoopWait = [] {
+        sceGsSyncV(0);
+        if (ClockVblankCount() >= 8)
+            GIsRequestingExit = 1;
+    };
+    MainLoop(Engine);
+    GMainLoopWait = nullptr;
+    GIsRequestingExit = 0;
+
+    std::vector<FSeenEvent> Start;
+    for (const FSeenEvent& Event : GSeenEvents)
+        if (Event.Key == 0xD7)
+            Start.push_back(Event);
+    ASSERT_FALSE(Start.empty()) << GSeenEvents.size() << " events";
+    EXPECT_EQ(Start[0].Action, 1);
+    EXPECT_EQ(Start[0].Blank, 5u);
+    EXPECT_EQ(Start.back().Action, 3);
+    EXPECT_EQ(Start.back().Blank, 7u);
+    PadHostReset();
+}
+
+TEST_F(BootTest, AReadUserFileChangesTheUserClassesDefaults)
+{
+    Boot("");
+    // The first key binding the input class declares, as the card's user
+    // file would set it.
+    UStrProperty* Key = nullptr;
+    for (TFieldIterator<UStrProperty> It(UInput::StaticClass()); It && !Key; ++It)
+        if (It->PropertyFlags & PF_Config)
+            Key = *It;
+    ASSERT_NE(Key, nullptr);
+    GConfig->SetString("Engine.Input", Key->GetName(), "ReloadedBinding", "User");
+    UObject* Defaults = UInput::StaticClass()->GetDefaultObject();
+    GMcReloadUserConfig = ReloadUserConfig;
+    GMcReloadUserConfig();
+    GMcReloadUserConfig = nullptr;
+    EXPECT_STREQ(*(*(FString*)((BYTE*)Defaults + Key->Offset)), "ReloadedBinding");
+}
+
+TEST_F(BootTest, StartMenuTravelsToTheFrontEndOnTheEntryLevel)
+{
+    GConfig->SetString("Engine.Engine", "MenuInteraction", "Engine.KvZolvaInteraction");
+    Boot("");
+    UViewport* Viewport = Viewports()(0);
+    UInteractionMaster* Master = Engine->Client->InteractionMaster;
+    const INT Interactions = Master->GlobalInteractions.Num();
+    EXPECT_TRUE(Engine->Exec("start menu", *GLog));
+    EXPECT_EQ(Viewport->PendingTravelURL, FString("menu"));
+    EXPECT_EQ(Viewport->PendingTravelType, (INT)TRAVEL_Absolute);
+
+    FString Error;
+    ASSERT_TRUE(Engine->Browse(FURL(&Engine->CurrentURL, *Viewport->PendingTravelURL, TRAVEL_Absolute), nullptr, Error))
+        << *Error;
+    EXPECT_EQ(Engine->GLevel, Engine->GEntry);
+    ASSERT_NE(Master->MenuInteraction, nullptr);
+    EXPECT_EQ(Master->GlobalInteractions.Num(), Interactions + 1);
+    EXPECT_EQ(Master->GlobalInteractions.Last(), Master->MenuInteraction);
 }

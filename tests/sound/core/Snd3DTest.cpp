@@ -96,14 +96,12 @@ TEST_F(Snd3DTest, DefaultRollOff)
     SND_fn_vSetDefaultSoundRollOff(Bad1);
     SND_fn_vSetDefaultSoundRollOff(Bad2);
     EXPECT_EQ(SndReportCount(), 2);
-    EXPECT_EQ(CountStandInCalls("SND_fn_vSetDefaultRollOffSxd"), 0);
     const FLOAT Good[4] = {2.0f, 1.0f, 10.0f, 20.0f};
     SND_fn_vSetDefaultSoundRollOff(Good);
     SND_fn_vGetDefaultRollOff(&Out);
     EXPECT_EQ(Out.rDistSatur, R(2));
     EXPECT_EQ(Out.rDistBackGround, SND_ROLLOFF_DISABLED); // below the saturation distance
     EXPECT_EQ(Out.rDistInaudible, R(20));
-    EXPECT_EQ(CountStandInCalls("SND_fn_vSetDefaultRollOffSxd"), 1);
 }
 
 TEST_F(Snd3DTest, PanSurroundAndDoppler)

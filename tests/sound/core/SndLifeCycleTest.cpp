@@ -1,67 +1,74 @@
 #include "fixtures/SoundFixture.h"
 
+#include "fixtures/SoundLink.h"
 #include "sound/core/SndDirectory.h"
 #include "sound/core/SndEngineConf.h"
 #include "sound/core/SndInit.h"
+#include "sound/core/SndAsso.h"
+#include "sound/core/SndMicro.h"
+#include "sound/core/SndObjectType.h"
+#include "sound/core/SndPlay.h"
 #include "sound/core/SndStandIns.h"
+#include "sound/render/SndXdTool.h"
 #include "sound/core/SndToc.h"
 #include "sound/core/SndVolume.h"
 
 namespace
 {
 
-// The names of the stand-in calls kept, oldest first.
-std::vector<std::string> StandInCalls()
-{
-    std::vector<std::string> Out;
-    const INT First = GStandInCallCount > STANDIN_CALLS ? GStandInCallCount - STANDIN_CALLS : 0;
-    for (INT i = First; i < GStandInCallCount; i++)
-        Out.push_back(GStandInCalls[i % STANDIN_CALLS].What);
-    return Out;
-}
-
-class SndLifeCycleTest : public ::testing::Test
+class SndLifeCycleTest : public SoundMediaTest
 {
 protected:
     _SND_tdstInitStruct Init = {1, 0, "host0:.\\"};
     void SetUp() override
     {
-        SndReportsClear();
-        ClearStandInCalls();
+        SoundMediaTest::SetUp();
+        StartSoundLink();
     }
     void TearDown() override
     {
         SND_fn_vDesInitSound();
-        GSndSynchroSndHook = nullptr;
+        SoundMediaTest::TearDown();
     }
 };
 
-TEST_F(SndLifeCycleTest, StartsInOrderAndStopsOnce)
+TEST_F(SndLifeCycleTest, StartsEveryLayerAndStopsOnce)
 {
     SND_fn_vDesInitSound(); // before any start: nothing
-    EXPECT_EQ(GStandInCallCount, 0);
+    EXPECT_EQ(pManager, nullptr);
 
     ASSERT_EQ(SND_fn_eInitSound(&Init), 1);
     EXPECT_TRUE(SND_g_bInitDoneSound);
     EXPECT_TRUE(g_bInitDone);
     EXPECT_STREQ(g_czSoundSoftDirectory, "host0:.\\");
     EXPECT_TRUE(SndIsEngineConfSet());
-    const std::vector<std::string> Started = {"init_object_type", "init_association", "SND_fn_eInitSnd"};
-    EXPECT_EQ(StandInCalls(), Started);
+    EXPECT_EQ(SndObjectTypeCount(), 1); // the default type
+    EXPECT_EQ(SndAssoCount(), 0);
+    EXPECT_NE(pManager, nullptr);
+    EXPECT_EQ(g_eInitSxd, 1);
 
-    ClearStandInCalls();
+    SND_fn_lAddSoundVolumeLine();
     SND_fn_vDesInitSound();
-    const std::vector<std::string> Stopped = {"StopAllSoundObjectsWithFade", "desinit_object_type",
-                                              "desinit_volume_lines", "SND_fn_bDesInitDataLoadSnd",
-                                              "SND_fn_vDesInitSnd"};
-    EXPECT_EQ(StandInCalls(), Stopped);
-    EXPECT_EQ(LastStandInDelta("StopAllSoundObjectsWithFade"), 0.0f);
     EXPECT_FALSE(SND_g_bInitDoneSound);
+    EXPECT_FALSE(g_bInitDone);
     EXPECT_FALSE(SndIsEngineConfSet());
-
-    ClearStandInCalls();
+    EXPECT_EQ(pManager, nullptr);
+    EXPECT_EQ(SndObjectTypeCount(), 0);
+    EXPECT_EQ(SndVolumeLineCount(), 0);
     SND_fn_vDesInitSound();
-    EXPECT_EQ(GStandInCallCount, 0);
+}
+
+// A micro callback that asks for an update from inside the update.
+INT GNestedCalls = 0;
+void NestingPosition(INT, _SND_tdstVectorFloat* pOut)
+{
+    *pOut = {0.0f, 0.0f, 0.0f};
+    if (GNestedCalls++ == 0)
+        SND_fn_vSynchroSound();
+}
+void Facing(INT, _SND_tdstVectorFloat* pOut)
+{
+    *pOut = {1.0f, 0.0f, 0.0f};
 }
 
 TEST_F(SndLifeCycleTest, ANestedUpdateIsReportedAndRuns)
@@ -69,15 +76,13 @@ TEST_F(SndLifeCycleTest, ANestedUpdateIsReportedAndRuns)
     ASSERT_EQ(SND_fn_eInitSound(&Init), 1);
     SND_fn_vSynchroSound();
     EXPECT_EQ(SndReportCount(), 0);
-    static INT Depth = 0;
-    GSndSynchroSndHook = [] {
-        if (Depth++ == 0)
-            SND_fn_vSynchroSound();
-    };
-    ClearStandInCalls();
+    ASSERT_NE(SND_fn_lCreateSoundMicro(), -1);
+    const SND_td_pfn_vRetMicroSound Callbacks[4] = {NestingPosition, Facing, Facing, Facing};
+    SND_fn_vSetRetSoundMicros(Callbacks);
+    GNestedCalls = 0;
     SND_fn_vSynchroSound();
     EXPECT_TRUE(SndReported(SND_ERR_NESTED_UPDATE));
-    EXPECT_EQ(CountStandInCalls("SND_fn_vSynchroSnd"), 2);
+    EXPECT_EQ(GNestedCalls, 2); // the inner update ran too
 }
 
 TEST_F(SndLifeCycleTest, ConfigurationGettersBeforeTheProjectAnswerZero)
@@ -129,11 +134,12 @@ TEST_F(SndLifeCycleTest, MultitrackChannelsAndReverbPresets)
     SND_fn_vSetMTTChannelIDList(&List);
     EXPECT_EQ(SndMTTChannelCount(), 3);
     EXPECT_EQ(SND_fn_pstGetMTTrackVolume(99), nullptr);
-    _tdstMTTrackVolumeArray* Eleven = SND_fn_pstGetMTTrackVolume(11);
+    _tdstMTTrackVolume* Eleven = SND_fn_pstGetMTTrackVolume(11);
     ASSERT_NE(Eleven, nullptr);
     EXPECT_EQ(Eleven, SND_fn_pstGetMTTrackVolume(11));
     EXPECT_NE(Eleven, SND_fn_pstGetMTTrackVolume(10));
-    EXPECT_EQ(Eleven->lPrepared, 1);
+    EXPECT_EQ(Eleven->prVolumes, nullptr);
+    EXPECT_EQ(Eleven->lCount, 0);
 
     // A new list that can't be allocated leaves none, not the freed one.
     {
@@ -143,7 +149,6 @@ TEST_F(SndLifeCycleTest, MultitrackChannelsAndReverbPresets)
     EXPECT_TRUE(SndReported(SND_ERR_OUT_OF_MEMORY, "Cannot allocate memory for MTT Channel ID List."));
     EXPECT_EQ(SndMTTChannelCount(), 0);
     EXPECT_EQ(SND_fn_pstGetMTTrackVolume(10), nullptr);
-    EXPECT_EQ(CountStandInCalls("SND_fn_vDesInitMTTrackVolumeArraySxd"), 3);
 
     static BYTE Presets[40];
     for (INT i = 0; i < 40; i++)
@@ -172,8 +177,9 @@ TEST_F(SndLifeCycleTest, SmallSettingsAndLookups)
     char Platform = 0;
     EXPECT_TRUE(SND_fn_bGetPlatformChar(&Platform));
     EXPECT_EQ(Platform, '1');
-    EXPECT_TRUE(SND_bSetAudioMode(2));
-    EXPECT_EQ(SND_tdeGetAudioMode(), 2);
+    // Without the tool graph the mode can't change and reads stereo.
+    EXPECT_FALSE(SND_bSetAudioMode(3));
+    EXPECT_EQ(SND_tdeGetAudioMode(), 1);
 
     ASSERT_EQ(gs_eLoadProjectType, SND_E_LOAD_NONE);
     EXPECT_EQ(SND_fn_pGetBinRes(0), nullptr);

@@ -1,13 +1,13 @@
-#include <gtest/gtest.h>
+#include "fixtures/SoundFixture.h"
 
 #include <cstring>
 
 #include "console/Addr32.h"
-#include "core/XnStandIns.h"
+#include "fixtures/SoundLink.h"
 #include "sound/core/SndError.h"
 #include "sound/core/SndInit.h"
 #include "sound/core/SndMicro.h"
-#include "sound/core/SndStandIns.h"
+#include "sound/core/SndObjectType.h"
 
 namespace
 {
@@ -36,17 +36,22 @@ void Zero(INT, _SND_tdstVectorFloat* pOut)
     *pOut = {0.0f, 0.0f, 0.0f};
 }
 
-class SndMicroTest : public ::testing::Test
+class SndMicroTest : public SoundMediaTest
 {
 protected:
     _SND_tdstInitStruct Init = {1, 0, ""};
     void SetUp() override
     {
+        SoundMediaTest::SetUp();
+        StartSoundLink();
         ASSERT_EQ(SND_fn_eInitSound(&Init), 1);
         SndReportsClear();
-        ClearStandInCalls();
     }
-    void TearDown() override { SND_fn_vDesInitSound(); }
+    void TearDown() override
+    {
+        SND_fn_vDesInitSound();
+        SoundMediaTest::TearDown();
+    }
     _SoundParam ObjectParam(INT Object, INT Type)
     {
         _SoundParam P;
@@ -65,7 +70,6 @@ TEST_F(SndMicroTest, TwoMicrosAtMost)
     EXPECT_EQ(SND_fn_lCreateSoundMicro(), -1);
     EXPECT_TRUE(SndReported(SND_ERR_REQUEST));
     EXPECT_EQ(SND_GetNbMicro(), 2);
-    EXPECT_EQ(CountStandInCalls("SndManager::CreateMicro"), 2);
     SND_fn_vDestroyAllSoundMicros();
     EXPECT_EQ(SND_GetNbMicro(), 0);
     EXPECT_EQ(SndActiveMicroCount(), 0);
@@ -88,7 +92,6 @@ TEST_F(SndMicroTest, TheUpdateGivesTheMicroItsParameters)
     EXPECT_EQ(Micro->stTangent.y, Real(1));
     EXPECT_TRUE(SndReported(SND_REPORT_ASSERT, "Microphone's normal vector must not be null"));
     EXPECT_TRUE(SndReported(SND_REPORT_ASSERT, "Microphone's tangeant vector must not be null"));
-    EXPECT_EQ(CountStandInCalls("SndManager::SetMicroParam"), 1);
 
     // A null callback is reported and never called.
     const SND_td_pfn_vRetMicroSound Missing[4] = {nullptr, Zero, At7, At7};
@@ -109,8 +112,10 @@ TEST_F(SndMicroTest, ObjectParameters)
     EXPECT_TRUE(P.astLinks[0].bLinked);
     EXPECT_EQ(P.astLinks[0].hMicro, (INT)PtrToAddr32(SND_fn_pstGetFirstMicroSxd()));
 
-    _SND_tdstObjectTypeCallbacks Type = {At7, nullptr, NeverLinked, nullptr, nullptr, nullptr};
-    SndStandInSetObjectType(1, Type);
+    _SND_tdstAllRetSoundObject Type = {};
+    Type.pfnPosition = At7;
+    Type.pfnMicroLink = NeverLinked;
+    ASSERT_EQ(SND_fn_lAddSoundObjectType(&Type, 0), 1);
     P = ObjectParam(5, 1);
     EXPECT_EQ(P.iFlags, 0);
     EXPECT_EQ(P.stPos.x, Real(7));
@@ -122,9 +127,10 @@ TEST_F(SndMicroTest, ObjectParameters)
 
 TEST_F(SndMicroTest, RollOffFromTheGame)
 {
-    _SND_tdstObjectTypeCallbacks Type = {};
-    Type.pfnRollOff = GiveRollOff;
-    SndStandInSetObjectType(2, Type);
+    const _SND_tdstAllRetSoundObject Defaults = {};
+    SND_fn_lAddSoundObjectType(&Defaults, 0);
+    ASSERT_EQ(SND_fn_lAddSoundObjectType(&Defaults, 0), 2);
+    SND_fn_vSetRetRollOffSoundObjectType(2, GiveRollOff);
     struct FCase
     {
         _SND_tdstRollOffParam Given;

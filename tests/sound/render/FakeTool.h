@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "sound/render/CRenderer.h"
 #include "sound/render/CTool.h"
 
 inline _SND_tdstToolFormat PcmFormat(INT Channels, DWORD Rate = 48000, BYTE Kind = SND_E_FORMAT_PCM)
@@ -90,4 +91,40 @@ public:
         }
         return C_TOOL_OK;
     }
+};
+
+// A renderer that only answers its latency and render period, for the tools
+// that read them through the sound manager (installed as its renderer).
+class FLatencyRenderer final : public CRenderer
+{
+public:
+    explicit FLatencyRenderer(int InLatency, int InRate = 0) : Latency(InLatency), Rate(InRate) {}
+    ~FLatencyRenderer() = default;
+    int AddChild(CTool*) override { return -1; }
+    bool ChangeChild(CTool*, int) override { return false; }
+    bool RemoveChild(int) override { return false; }
+    bool IsInputFormatValid(const _SND_tdstToolFormat*) const override { return true; }
+    void GetHwModuleInfo(_tdstHwModuleInfo**, unsigned int* pulCount) override { *pulCount = 0; }
+    int GetLatency() override { return Latency; }
+    int GetRendererRate() override { return Rate; }
+    unsigned int GetMaxAudibleVoices() override { return 0; }
+    void Synchro() override {}
+    void SetDefaultRollOff(_RollOffParam*) override {}
+    void SetDopplerFactor(int) override {}
+    void CreateMicro(_MicroParam*) override {}
+    void SetMicroParam(_MicroParam*) override {}
+    void DestroyMicro() override {}
+    INT PostInitEngineConf() override { return 1; }
+    void PostDesInitEngineConf() override {}
+    void SetEffect(int) override {}
+    INT InitSoundMemoryAllocator(_tdstSoundMemoryAllocator*) override { return 0; }
+    UBOOL LoadResScript(_tdstBlockResourceDisk*, _tdstBlockResourceMem*) override { return 0; }
+    UBOOL LoadResBinary(_tdstBlockResourceDisk*, _tdstBlockResourceMem*, char*, char*) override { return 0; }
+    void ConvertRes(_tdstBlockResourceDisk*, _tdstBlockResourceMem*, void*) override {}
+    void UnLoadRes(_tdstBlockResourceMem*, int) override {}
+    INT ASyncLoadResBinary(_tdstBlockResourceDisk*, _tdstBlockResourceMem*, char*, char*) override { return -1; }
+    INT TestASyncLoadResBinary(unsigned int) override { return 0; }
+
+    int Latency;
+    int Rate;
 };

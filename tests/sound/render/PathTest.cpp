@@ -9,7 +9,8 @@
 #include "sound/core/SndMicro.h"
 #include "sound/core/SndReal.h"
 #include "sound/core/SndResource.h"
-#include "sound/core/SndStandIns.h"
+#include "sound/render/RPS2.h"
+#include "sound/render/SndManager.h"
 #include "sound/core/SndToc.h"
 #include "sound/core/SndVolume.h"
 #include "sound/render/BranchPath.h"
@@ -71,7 +72,7 @@ protected:
     {
         Destroy_OneShotPath(&Path);
         EXPECT_EQ(Path, nullptr);
-        SndStandInSetPositionFormatForTool(-1);
+        SndManager::m_tdePositionFormatTOOL = SND_E_CONV_PAN;
         SoundMediaTest::TearDown();
     }
     OneShotSAMPLEPath* Play(_tdstBlockResourceMem& Res, _SoundParam P)
@@ -96,6 +97,8 @@ protected:
 
 TEST_F(PathTest, ASampleIsDecodedPitchedPlacedAndFaded)
 {
+    FLatencyRenderer Renderer(RPS2_LATENCY); // the branch reads it when it is made
+    SndManager::m_pRenderer = &Renderer;
     _tdstBlockResourceMem Res = MemorySample(MonoBytes, 1, 24000);
     OneShotSAMPLEPath* P = Play(Res, Param());
     BranchPath* B = P->m_pBranchPath;
@@ -111,6 +114,7 @@ TEST_F(PathTest, ASampleIsDecodedPitchedPlacedAndFaded)
     // Below the renderer's latency the heard position is 0.
     Pull(4800);
     EXPECT_EQ(P->GetPos(), 0);
+    SndManager::m_pRenderer = nullptr;
     EXPECT_FALSE(P->IsDone());
     int Result = 0;
     for (INT i = 0; i < 2 && Result != C_END_OF_STREAM; i++)
@@ -165,7 +169,7 @@ TEST_F(PathTest, AStreamedSampleIsNotPlayedFaster)
 
 TEST_F(PathTest, UnknownPositionFormatsSilenceButStillPitch)
 {
-    SndStandInSetPositionFormatForTool(SND_E_CONV_PAN_SURROUND);
+    SndManager::m_tdePositionFormatTOOL = SND_E_CONV_PAN_SURROUND;
     _tdstBlockResourceMem Res = MemorySample(MonoBytes, 1, 48000);
     OneShotSAMPLEPath* P = Play(Res, Param(0, C_SNDREAL_1 / 2));
     int L = -1, R = -1;
@@ -179,7 +183,7 @@ TEST_F(PathTest, UnknownPositionFormatsSilenceButStillPitch)
 TEST_F(PathTest, AnglesPlaceMonoAndAssertOnStereo)
 {
     // The best conversion places a stereo Sample by pan even in angle mode.
-    SndStandInSetPositionFormatForTool(SND_E_CONV_ANGLE);
+    SndManager::m_tdePositionFormatTOOL = SND_E_CONV_ANGLE;
     _tdstBlockResourceMem Stereo = MemorySample(Bytes, 2, 48000);
     OneShotSAMPLEPath* P = Play(Stereo, Param());
     EXPECT_EQ(SndReportCount(), 0);
@@ -322,10 +326,10 @@ TEST_F(PathTest, OtherResourceTypesHaveNoOneShotPath)
         EXPECT_EQ(Path, nullptr);
     }
     // A failed decoder leaves nothing made.
-    _tdstBlockResourceMem Adpcm = MemorySample(Bytes, 2, 48000);
-    Adpcm.uRes.stSample.eZip = SAMPLE_ADPCM;
-    _SND_tdstToolSourceFormat Src = Adpcm.uRes.stSample.stSource;
-    EXPECT_EQ(Create_OneShotPath(&Path, &Src, &Out, &Adpcm, &P), -1);
+    _tdstBlockResourceMem Ima = MemorySample(Bytes, 2, 48000);
+    Ima.uRes.stSample.eZip = SAMPLE_IMAADPCM;
+    _SND_tdstToolSourceFormat Src = Ima.uRes.stSample.stSource;
+    EXPECT_EQ(Create_OneShotPath(&Path, &Src, &Out, &Ima, &P), -1);
     EXPECT_EQ(Path, nullptr);
 }
 

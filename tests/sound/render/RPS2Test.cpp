@@ -3,7 +3,8 @@
 #include <memory>
 
 #include "FakeTool.h"
-#include "SoundLink.h"
+#include "fixtures/SoundLink.h"
+#include "fixtures/SoundWav.h"
 #include "console/host/ClockControl.h"
 #include "console/host/IopMemoryControl.h"
 #include "console/host/SpuHost.h"
@@ -22,35 +23,7 @@ namespace
 {
 
 const _SND_tdstInitStruct Init = {1, 0, "host0:.\\"};
-constexpr INT RingFrames = 28928;
-
-// A WAV file's header and its interleaved samples.
-struct FWav
-{
-    std::string Header;
-    std::vector<SWORD> Samples;
-};
-FWav ReadWav(const fs::path& Path)
-{
-    const std::string Bytes = ReadFile(Path);
-    FWav Out;
-    Out.Header = Bytes.substr(0, 44);
-    for (size_t i = 44; i + 1 < Bytes.size(); i += 2)
-        Out.Samples.push_back((SWORD)((BYTE)Bytes[i] | (BYTE)Bytes[i + 1] << 8));
-    return Out;
-}
-
-std::string WavHeader(DWORD Frames)
-{
-    std::string H = "RIFF";
-    SoundDataBuilder::PutLE32(H, Frames * 4 + 36);
-    H += "WAVEfmt ";
-    for (DWORD Word : {16u, 1u | 2u << 16, 48000u, 192000u, 4u | 16u << 16})
-        SoundDataBuilder::PutLE32(H, Word);
-    H += "data";
-    SoundDataBuilder::PutLE32(H, Frames * 4);
-    return H;
-}
+constexpr INT RingFrames = SoundRingFrames;
 
 class RPS2Test : public SoundMediaTest
 {
@@ -90,14 +63,7 @@ protected:
         }
     }
     // The sink's samples from the transfer's start.
-    std::vector<SWORD> Played()
-    {
-        const QWORD From = SpuHostState().TransferFrame;
-        EXPECT_TRUE(SpuHostCloseSink());
-        FWav W = ReadWav(Wav);
-        EXPECT_EQ(W.Header, WavHeader((DWORD)(W.Samples.size() / 2)));
-        return std::vector<SWORD>(W.Samples.begin() + (long)From * 2, W.Samples.end());
-    }
+    std::vector<SWORD> Played() { return PlayedSinceTransfer(Wav); }
     // The buffer played through memory or a stream, then silence.
     void ExpectPlayedAfterOneRing(const std::vector<SWORD>& Out, const std::vector<SWORD>& Buffer)
     {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "SoundLink.h"
+#include "fixtures/SoundLink.h"
 #include "console/host/IopMemoryControl.h"
 #include "console/host/IopService.h"
 #include "console/host/IopSoundModule.h"

@@ -6,7 +6,7 @@
 #include "FakeTool.h"
 #include "sound/core/SndError.h"
 #include "sound/core/SndReal.h"
-#include "sound/core/SndStandIns.h"
+#include "sound/render/SndManager.h"
 #include "sound/render/TAdder.h"
 #include "sound/render/TTransition.h"
 
@@ -66,9 +66,10 @@ class TransitionTest : public ::testing::Test
 protected:
     TTransition* Transition = nullptr;
     FScriptedTool Child;
+    FLatencyRenderer Renderer{C_SNDREAL_1 / 10}; // 4,799 frames at 48 kHz
     void SetUp() override
     {
-        SndStandInSetRendererLatency(C_SNDREAL_1 / 10); // 4,799 frames at 48 kHz
+        SndManager::m_pRenderer = &Renderer;
         const _SND_tdstToolFormat F = PcmFormat(2);
         ASSERT_EQ(Create_TTransition(&Transition, &F), 0);
         Transition->SetEffectiveTransitionCallback(OnEffective, 0);
@@ -82,7 +83,7 @@ protected:
     void TearDown() override
     {
         Destroy_TTransition(&Transition);
-        SndStandInSetRendererLatency(-1);
+        SndManager::m_pRenderer = nullptr;
     }
     int Pull(unsigned int* Filled = nullptr)
     {

@@ -549,9 +549,9 @@ TEST_F(LevelTickTest, ControllersCountAsTickedWithoutHearingAndCycleTheirSight)
     EXPECT_EQ(Deaf->bTicked, Level->TickGroups[2].Parity ? 0 : 1); // ticked in the pass just ended
     EXPECT_EQ(Deaf->SightCounter, -1.0f);
     EXPECT_EQ(Ticks(), (std::vector<std::string>{"Tick:Hunter 0.1000", "Tick:Player 0.1000"}));
-    EXPECT_EQ(CountStandInCalls("CheckEnemyVisible", Hunter), 1);
+    // The enemy check's step (0.1) for the hunter, the plain one (0.2) for
+    // the player.
     EXPECT_NEAR(Hunter->SightCounter, -0.05f, 1e-6f);
-    EXPECT_EQ(CountStandInCalls("CheckEnemyVisible", Player), 0);
     EXPECT_NEAR(Player->SightCounter, 0.05f, 1e-6f);
     EXPECT_EQ(Player->bFirstTickDone, 1u);
 }

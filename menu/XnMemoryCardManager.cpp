@@ -1,0 +1,7 @@
+#include "menu/XnMemoryCardManager.h"
+
+MemoryCardManager* MemoryCardManager::Create()
+{
+    static MemoryCardManager Manager;
+    return &Manager;
+}

@@ -1,0 +1,3 @@
+#include "physics/KScript.h"
+
+IMPLEMENT_CLASS(UKarmaParamsCollision)

@@ -1,0 +1,356 @@
+#include "program/ClassList.h"
+
+#include "core/FMalloc.h"
+#include "core/XnCore.h"
+#include "ps2render/XnPSX2RenderDevice.h"
+#include "engine/XnClient.h"
+#include "engine/XnEngine.h"
+#include "engine/XnGame.h"
+#include "engine/XnGameplaySettings.h"
+#include "engine/XnGlobalTempObjects.h"
+#include "engine/XnInput.h"
+#include "engine/XnInteraction.h"
+#include "engine/XnInteractionMaster.h"
+#include "engine/XnRenderDevice.h"
+#include "engine/XnViewport.h"
+#include "game/XnKvGame.h"
+#include "game/objects/XnKvScriptedSequence.h"
+#include "game/objects/XnKvWallHit.h"
+#include "materials/XnCanvas.h"
+#include "materials/XnEmitter.h"
+#include "materials/XnFont.h"
+#include "materials/XnMaterial.h"
+#include "materials/XnTexture.h"
+#include "menu/XnKvZolvaInteraction.h"
+#include "mesh/XnAnimNotify.h"
+#include "mesh/XnLodMesh.h"
+#include "mesh/XnMesh.h"
+#include "mesh/XnMeshAnimation.h"
+#include "mesh/XnMeshInstance.h"
+#include "mesh/XnPrimitive.h"
+#include "mesh/XnSkeletalMesh.h"
+#include "mesh/XnSkeletalMeshInstance.h"
+#include "mesh/XnStaticMeshActor.h"
+#include "mesh/XnTerrainInfo.h"
+#include "physics/XnFPoly.h"
+#include "physics/XnModel.h"
+#include "physics/XnMover.h"
+#include "physics/XnPawn.h"
+#include "physics/XnPrim.h"
+#include "program/XnPSX2Client.h"
+#include "render/XnProjector.h"
+#include "sound/XnAudioSubsystem.h"
+#include "world/OffEngDummy.h"
+#include "world/XnActor.h"
+#include "world/XnController.h"
+#include "world/XnEngineClasses.h"
+#include "world/XnKvPawnReplicationInfo.h"
+#include "world/XnLevel.h"
+#include "world/XnPlayer.h"
+
+namespace
+{
+template <class T>
+UClass* Register()
+{
+    return T::StaticClass();
+}
+} // namespace
+
+const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
+    {"AMutator", "Engine", &Register<AMutator>},
+    {"AKConstraint", "Engine", nullptr},
+    {"AKBSJoint", "Engine", nullptr},
+    {"AKHinge", "Engine", nullptr},
+    {"AKConeLimit", "Engine", nullptr},
+    {"UKMeshProps", "Engine", nullptr},
+    {"UKarmaParams", "Engine", nullptr},
+    {"UKarmaParamsRBFull", "Engine", nullptr},
+    {"UKarmaParamsSkel", "Engine", nullptr},
+    {"AKActor", "Engine", nullptr},
+    {"AActor", "Engine", &Register<AActor>},
+    {"ALight", "Engine", &Register<ALight>},
+    {"AClipMarker", "Engine", &Register<AClipMarker>},
+    {"APolyMarker", "Engine", &Register<APolyMarker>},
+    {"ANote", "Engine", &Register<ANote>},
+    {"ALevelInfo", "Engine", &Register<ALevelInfo>},
+    {"AGameInfo", "Engine", &Register<AGameInfo>},
+    {"ACamera", "Engine", &Register<ACamera>},
+    {"AZoneInfo", "Engine", &Register<AZoneInfo>},
+    {"ASkyZoneInfo", "Engine", &Register<ASkyZoneInfo>},
+    {"UReachSpec", "Engine", &Register<UReachSpec>},
+    {"APathNode", "Engine", &Register<APathNode>},
+    {"ANavigationPoint", "Engine", &Register<ANavigationPoint>},
+    {"ASmallNavigationPoint", "Engine", &Register<ASmallNavigationPoint>},
+    {"AScout", "Engine", &Register<AScout>},
+    {"AWarpZoneInfo", "Engine", &Register<AWarpZoneInfo>},
+    {"APlayerStart", "Engine", &Register<APlayerStart>},
+    {"AKeypoint", "Engine", &Register<AKeypoint>},
+    {"ATriggers", "Engine", &Register<ATriggers>},
+    {"ATrigger", "Engine", &Register<ATrigger>},
+    {"AWarpZoneMarker", "Engine", &Register<AWarpZoneMarker>},
+    {"AHUD", "Engine", &Register<AHUD>},
+    {"ASavedMove", "Engine", &Register<ASavedMove>},
+    {"AInfo", "Engine", &Register<AInfo>},
+    {"AReplicationInfo", "Engine", &Register<AReplicationInfo>},
+    {"APlayerReplicationInfo", "Engine", &Register<APlayerReplicationInfo>},
+    {"AKvPawnReplicationInfo", "Engine", &Register<AKvPawnReplicationInfo>},
+    {"AInternetInfo", "Engine", &Register<AInternetInfo>},
+    {"AGameReplicationInfo", "Engine", &Register<AGameReplicationInfo>},
+    {"ULevelSummary", "Engine", &Register<ULevelSummary>},
+    {"AController", "Engine", &Register<AController>},
+    {"AAIController", "Engine", &Register<AAIController>},
+    {"APlayerController", "Engine", &Register<APlayerController>},
+    {"ALadder", "Engine", &Register<ALadder>},
+    {"ADoor", "Engine", &Register<ADoor>},
+    {"ABrush", "Engine", &Register<ABrush>},
+    {"AAIScript", "Engine", &Register<AAIScript>},
+    {"ALineOfSightTrigger", "Engine", &Register<ALineOfSightTrigger>},
+    {"AVolume", "Engine", &Register<AVolume>},
+    {"AKvMultiPurposeVolume", "Engine", nullptr},
+    {"APhysicsVolume", "Engine", &Register<APhysicsVolume>},
+    {"ADefaultPhysicsVolume", "Engine", &Register<ADefaultPhysicsVolume>},
+    {"ALadderVolume", "Engine", &Register<ALadderVolume>},
+    {"AAutoLadder", "Engine", &Register<AAutoLadder>},
+    {"USound", "Engine", nullptr},
+    {"USoundGen", "Engine", nullptr},
+    {"UAudioSubsystem", "Engine", &Register<UAudioSubsystem>},
+    {"UBeamEmitter", "Engine", nullptr},
+    {"UClient", "Engine", &Register<UClient>},
+    {"UViewport", "Engine", &Register<UViewport>},
+    {"UCanvas", "Engine", &Register<UCanvas>},
+    {"UCheatManager", "Engine", &Register<UCheatManager>},
+    {"UPlayerInput", "Engine", &Register<UPlayerInput>},
+    {"UEngine", "Engine", &Register<UEngine>},
+    {"URenderDevice", "Engine", &Register<URenderDevice>},
+    {"UServerCommandlet", "Engine", &Register<UServerCommandlet>},
+    {"UGlobalTempObjects", "Engine", &Register<UGlobalTempObjects>},
+    {"UPolys", "Engine", &Register<UPolys>},
+    {"UFont", "Engine", &Register<UFont>},
+    {"UGameEngine", "Engine", &Register<UGameEngine>},
+    {"UInput", "Engine", &Register<UInput>},
+    {"UInteraction", "Engine", &Register<UInteraction>},
+    {"UConsole", "Engine", &Register<UConsole>},
+    {"UInteractions", "Engine", &Register<UInteractions>},
+    {"UInteractionMaster", "Engine", &Register<UInteractionMaster>},
+    {"ULevelBase", "Engine", &Register<ULevelBase>},
+    {"ULevel", "Engine", &Register<ULevel>},
+    {"ULodMeshInstance", "Engine", &Register<ULodMeshInstance>},
+    {"ULodMesh", "Engine", &Register<ULodMesh>},
+    {"UMaterial", "Engine", &Register<UMaterial>},
+    {"UBitmapMaterial", "Engine", nullptr},
+    {"UProxyBitmapMaterial", "Engine", nullptr},
+    {"URenderedMaterial", "Engine", nullptr},
+    {"UTexCoordMaterial", "Engine", nullptr},
+    {"UColorModifier", "Engine", nullptr},
+    {"UShader", "Engine", nullptr},
+    {"UCombiner", "Engine", nullptr},
+    {"UModifier", "Engine", &Register<UModifier>},
+    {"UTexModifier", "Engine", nullptr},
+    {"UTexPanner", "Engine", nullptr},
+    {"UTexScaler", "Engine", nullptr},
+    {"UTexRotator", "Engine", nullptr},
+    {"UTexOscillator", "Engine", nullptr},
+    {"UTexEnvMap", "Engine", nullptr},
+    {"UTexMatrix", "Engine", nullptr},
+    {"UFinalBlend", "Engine", nullptr},
+    {"UMeshInstance", "Engine", &Register<UMeshInstance>},
+    {"UMesh", "Engine", &Register<UMesh>},
+    {"UMeshEmitter", "Engine", nullptr},
+    {"UModel", "Engine", &Register<UModel>},
+    {"AMover", "Engine", &Register<AMover>},
+    {"UParticleEmitter", "Engine", nullptr},
+    {"AEmitter", "Engine", &Register<AEmitter>},
+    {"ACollisionMeshActor", "Engine", &Register<ACollisionMeshActor>},
+    {"UParticleMaterial", "Engine", nullptr},
+    {"APawn", "Engine", &Register<APawn>},
+    {"UPlayer", "Engine", &Register<UPlayer>},
+    {"UPrimitive", "Engine", &Register<UPrimitive>},
+    {"UProjectorPrimitive", "Engine", &Register<UProjectorPrimitive>},
+    {"AProjector", "Engine", &Register<AProjector>},
+    {"URenderResource", "Engine", nullptr},
+    {"UVertexStreamBase", "Engine", nullptr},
+    {"UVertexStreamVECTOR", "Engine", nullptr},
+    {"UVertexStreamCOLOR", "Engine", nullptr},
+    {"UVertexStreamUV", "Engine", nullptr},
+    {"UVertexStreamPosNormTex", "Engine", nullptr},
+    {"UVertexBuffer", "Engine", nullptr},
+    {"UIndexBuffer", "Engine", nullptr},
+    {"USkinVertexBuffer", "Engine", nullptr},
+    {"UMeshAnimation", "Engine", &Register<UMeshAnimation>},
+    {"UAnimation", "Engine", &Register<UAnimation>},
+    {"USkeletalMesh", "Engine", &Register<USkeletalMesh>},
+    {"USkeletalMeshInstance", "Engine", &Register<USkeletalMeshInstance>},
+    {"USparkEmitter", "Engine", nullptr},
+    {"USpriteEmitter", "Engine", nullptr},
+    {"UStaticMesh", "Engine", &Register<UStaticMesh>},
+    {"UStaticMeshInstance", "Engine", nullptr},
+    {"AStaticMeshActor", "Engine", &Register<AStaticMeshActor>},
+    {"UTerrainSector", "Engine", nullptr},
+    {"UTerrainPrimitive", "Engine", nullptr},
+    {"ATerrainInfo", "Engine", &Register<ATerrainInfo>},
+    {"UTexture", "Engine", &Register<UTexture>},
+    {"UPalette", "Engine", nullptr},
+    {"UCubemap", "Engine", nullptr},
+    {"UConvexVolume", "Engine", &Register<UConvexVolume>},
+    {"APotentialClimbWatcher", "Engine", &Register<APotentialClimbWatcher>},
+    {"AAIMarker", "Engine", &Register<AAIMarker>},
+    {"ABlockingVolume", "Engine", &Register<ABlockingVolume>},
+    {"UAnimNotify", "Engine", &Register<UAnimNotify>},
+    {"UAnimNotify_Sound", "Engine", nullptr},
+    {"UAnimNotify_Effect", "Engine", nullptr},
+    {"UAnimNotify_Script", "Engine", &Register<UAnimNotify_Script>},
+    {"UAnimNotify_Scripted", "Engine", nullptr},
+    {"UConstantMaterial", "Engine", nullptr},
+    {"UConstantColor", "Engine", nullptr},
+    {"UAnimNotify_DestroyEffect", "Engine", nullptr},
+    {"AAntiPortalActor", "Engine", &Register<AAntiPortalActor>},
+    {"UKvZolvaInteraction", "Engine", &Register<UKvZolvaInteraction>},
+    {"AKvLightBeam", "Engine", &Register<AKvLightBeam>},
+    {"AKvHeatShimmer", "Engine", &Register<AKvHeatShimmer>},
+    {"AKvLightProjector", "Engine", nullptr},
+    {"UKvLightBitmapMaterial", "Engine", nullptr},
+    {"UKvPackageWeaponsList", "Engine", nullptr},
+    {"UKvRope", "Engine", nullptr},
+    {"AKvRopeActor", "Engine", nullptr},
+    {"UKvSoftBody", "Engine", nullptr},
+    {"AKvSoftBodyActor", "Engine", nullptr},
+    {"AKvSBAttachment", "Engine", nullptr},
+    {"UKvAnimInfo", "Engine", nullptr},
+    {"UKvAbstractGameManager", "Engine", &Register<UKvAbstractGameManager>},
+    {"UVertexColor", "Engine", nullptr},
+    {"UEBumpmap", "Engine", nullptr},
+    {"UEFur", "Engine", nullptr},
+    {"UEModifier", "Engine", &Register<UEModifier>},
+    {"UEGlow", "Engine", nullptr},
+    {"AEOceanInfo", "Engine", nullptr},
+    {"UPSX2Client", "PSX2Drv", &Register<UPSX2Client>},
+    {"UPSX2Viewport", "PSX2Drv", &Register<UPSX2Viewport>},
+    {"UOvixAudioSubsystem", "OvixAudio", nullptr},
+    {"AInternetLink", "IpDrv", &Register<AInternetLink>},
+    {"AUdpLink", "IpDrv", &Register<AUdpLink>},
+    {"ATcpLink", "IpDrv", &Register<ATcpLink>},
+    {"AUdpBeacon", "IpDrv", &Register<AUdpBeacon>},
+    {"AXBOXServerBeacon", "IpDrv", &Register<AXBOXServerBeacon>},
+    {"AXBOXClientBeaconReceiver", "IpDrv", &Register<AXBOXClientBeaconReceiver>},
+    {"AKvAbstractWeapon", "KvAbstract", nullptr},
+    {"AKvAbstractGameInfo", "KvAbstract", nullptr},
+    {"AKvMissionObjectiveMgr", "KvAbstract", nullptr},
+    {"AKvAbstractGadget", "KvAbstract", nullptr},
+    {"AKvAbstractFirstPersonWeapon", "KvAbstract", nullptr},
+    {"UKvAbstractNoiseMgr", "KvAbstract", nullptr},
+    {"AKvPawn", "KvEngine", nullptr},
+    {"AKvTerrorist", "KvEngine", nullptr},
+    {"AKvTalvern", "KvEngine", nullptr},
+    {"AKvAIController", "KvEngine", nullptr},
+    {"AKvTalvernAI", "KvEngine", nullptr},
+    {"AKvTerroristAI", "KvEngine", nullptr},
+    {"AKvTalvernTeam", "KvEngine", nullptr},
+    {"AKvHostageAI", "KvEngine", nullptr},
+    {"AKvHostage", "KvEngine", nullptr},
+    {"AKvLadder", "KvEngine", nullptr},
+    {"AKvEnvironmentNode", "KvEngine", nullptr},
+    {"AKvDoor", "KvEngine", nullptr},
+    {"AKvStairs", "KvEngine", nullptr},
+    {"AKvDeploymentZone", "KvEngine", nullptr},
+    {"AKvDZoneRandomPoints", "KvEngine", nullptr},
+    {"AKvDZoneRandomPointNode", "KvEngine", nullptr},
+    {"AKvDZoneCircle", "KvEngine", nullptr},
+    {"AKvDZonePath", "KvEngine", nullptr},
+    {"AKvDZonePathNode", "KvEngine", nullptr},
+    {"AKvDZonePoint", "KvEngine", nullptr},
+    {"AKvDZoneRectangle", "KvEngine", nullptr},
+    {"AKvDZoneWave", "KvEngine", nullptr},
+    {"AKvStairOrientation", "KvEngine", nullptr},
+    {"AKvStairVolume", "KvEngine", nullptr},
+    {"AKvInteractiveObject", "KvEngine", nullptr},
+    {"AKvIActionObject", "KvEngine", nullptr},
+    {"AKvIOObject", "KvEngine", nullptr},
+    {"UKvTerroristMgr", "KvEngine", nullptr},
+    {"AKvLadderVolume", "KvEngine", nullptr},
+    {"AKvIORotatingDoor", "KvEngine", nullptr},
+    {"AKvSoundReplicationInfo", "KvEngine", nullptr},
+    {"AKvBulletFizz", "KvEngine", nullptr},
+    {"AKvIOSound", "KvEngine", nullptr},
+    {"AKvGameInfo", "KvGame", nullptr},
+    {"AKvHostageMgr", "KvEngine", nullptr},
+    {"UKvNoiseMgr", "KvGame", nullptr},
+    {"AKvSoundVolume", "KvGame", nullptr},
+    {"UKvFileManager", "KvGame", nullptr},
+    {"UKvZolvaInteractionMain", "KvGame", nullptr},
+    {"UKvZolvaInteractionInGame", "KvGame", nullptr},
+    {"UKvZolvaInteractionInGameMP", "KvGame", nullptr},
+    {"AKvWeapons", "KvWeapons", nullptr},
+    {"AKvGadget", "KvWeapons", nullptr},
+    {"AKvSmokeCloud", "KvWeapons", nullptr},
+    {"AKvPlayerController", "KvEngine", nullptr},
+    {"AKvAbstractExtractionZone", "KvAbstract", nullptr},
+    {"AKvGameReplicationInfo", "KvEngine", nullptr},
+    {"AKvAbstractHUD", "KvAbstract", nullptr},
+    {"AKvAbstractInsertionZone", "KvAbstract", nullptr},
+    {"AKvHUD", "KvGame", nullptr},
+    {"AKvMultiPlayerGameInfo", "KvGame", nullptr},
+    {"AKvGrenadeWeapon", "KvWeapons", nullptr},
+    {"AKvDemolitionsGadget", "KvWeapons", nullptr},
+    {"AKvGrenade", "KvWeapons", nullptr},
+    {"AKvFootStep", "Engine", &Register<AKvFootStep>},
+    {"AKvTeamMemberReplicationInfo", "KvEngine", nullptr},
+    {"AKvBlockingVolume", "KvEngine", nullptr},
+    {"UKvInteractionRoseDesVents", "KvEngine", nullptr},
+    {"UKvInteractionMiniMap", "KvEngine", nullptr},
+    {"AKvSBPatchActor", "KvEngine", nullptr},
+    {"AKvSBRopeActor", "KvEngine", nullptr},
+    {"AKvSBChainActor", "KvEngine", nullptr},
+    {"AKvSBStripDoorActor", "KvEngine", nullptr},
+    {"UKvSBPatch", "KvEngine", nullptr},
+    {"UKvSBRope", "KvEngine", nullptr},
+    {"UKvSBChain", "KvEngine", nullptr},
+    {"UKvSBStripDoor", "KvEngine", nullptr},
+    {"AKvScriptedSequence", "KvGameplay", &Register<AKvScriptedSequence>},
+    {"UKvScriptedAction", "KvGameplay", nullptr},
+    {"UKvLatentScriptedAction", "KvGameplay", nullptr},
+    {"UKvACTION_MoveToPoint", "KvGameplay", nullptr},
+    {"UKvACTION_GotoActionSpot", "KvGameplay", nullptr},
+    {"AKvScriptedController", "KvGameplay", nullptr},
+    {"UKvMObjWaitForEvent", "KvGame", nullptr},
+    {"UKvPreloadClass", "KvGame", nullptr},
+    {"UKvScriptedEvent", "KvGameplay", nullptr},
+    {"AKvBlackHawk", "KvGameplay", nullptr},
+    {"AKvGlowLight", "Engine", &Register<AKvGlowLight>},
+    {"AKvTalvernCoverSpot", "Engine", &Register<AKvTalvernCoverSpot>},
+    {"AKvAbstractCircumstantialActionQuery", "Engine", &Register<AKvAbstractCircumstantialActionQuery>},
+    {"AKvDecalManager", "Engine", nullptr},
+    {"AKvDecalGroup", "Engine", nullptr},
+    {"AKvDecalsBase", "Engine", nullptr},
+    {"AKvWallHit", "Engine", &Register<AKvWallHit>},
+    {"AKvDecal", "Engine", nullptr},
+    {"AKvGrenadeDecal", "KvEngine", nullptr},
+    {"UKvGameOptions", "Engine", &Register<UKvGameOptions>},
+    {"UKvGameplaySettings", "Engine", &Register<UKvGameplaySettings>},
+    {"UKvMissionDescription", "Engine", &Register<UKvMissionDescription>},
+    {"UKvServerInfo", "Engine", &Register<UKvServerInfo>},
+    {"AMapList", "Engine", &Register<AMapList>},
+    {"AKvMapList", "Engine", &Register<AKvMapList>},
+    {"UKvAbstractTerroristMgr", "Engine", &Register<UKvAbstractTerroristMgr>},
+    {"UKvWeaponsManager", "Engine", &Register<UKvWeaponsManager>},
+    {"UKvMissionObjectiveBase", "Engine", &Register<UKvMissionObjectiveBase>},
+    {"UKvTexturesManager", "Engine", &Register<UKvTexturesManager>},
+    {"UKvHudTextures", "Engine", &Register<UKvHudTextures>},
+    {"UKvTrainingTextures", "Engine", &Register<UKvTrainingTextures>},
+    {"UTexCoordSource", "Engine", nullptr},
+    {"AKvVoiceChatGameplayManager", "KvEngine", nullptr},
+    {"AKvEngineWeapon", "Engine", &Register<AKvEngineWeapon>},
+    {"AKvEngineFirstPersonWeapon", "Engine", &Register<AKvEngineFirstPersonWeapon>},
+    {"AKvColBox", "Engine", &Register<AKvColBox>},
+    {"AKvActionSpot", "Engine", &Register<AKvActionSpot>},
+};
+
+void RegisterNativeClasses()
+{
+    GMalloc->MemDebugPush(15);
+    for (const FNativeClassEntry& Entry : GNativeClassList)
+        if (Entry.Register)
+            Entry.Register();
+    GMalloc->MemDebugPop();
+    InitPSX2RenderPackage();
+}

@@ -1,0 +1,3 @@
+#include "render/PSX2RenderFlashBang.h"
+
+FPSX2FlashBangState GPSX2FlashBangState;

@@ -1,0 +1,73 @@
+// The class registration list and the script-event names.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/XnClass.h"
+#include "engine/XnEventNames.h"
+#include "program/ClassList.h"
+
+TEST(ClassList, HoldsTheFixedOrderUnderEachGroupsPackage)
+{
+    EXPECT_STREQ(GNativeClassList[0].Name, "AMutator");
+    EXPECT_STREQ(GNativeClassList[166].Name, "UPSX2Client");
+    EXPECT_STREQ(GNativeClassList[NATIVE_CLASS_COUNT - 1].Name, "AKvActionSpot");
+    // The groups, in order: their packages and sizes.
+    const std::vector<std::pair<std::string, INT>> Groups = {
+        {"Engine", 166}, {"PSX2Drv", 2},    {"OvixAudio", 1}, {"IpDrv", 6},      {"KvAbstract", 6},
+        {"KvEngine", 33}, {"KvGame", 1},    {"KvEngine", 1},  {"KvGame", 6},     {"KvWeapons", 3},
+        {"KvEngine", 1},  {"KvAbstract", 1}, {"KvEngine", 1}, {"KvAbstract", 2}, {"KvGame", 2},
+        {"KvWeapons", 3}, {"Engine", 1},    {"KvEngine", 12}, {"KvGameplay", 6}, {"KvGame", 2},
+        {"KvGameplay", 2}, {"Engine", 8},   {"KvEngine", 1},  {"Engine", 13},    {"KvEngine", 1},
+        {"Engine", 4},
+    };
+    std::vector<std::pair<std::string, INT>> Seen;
+    std::set<std::string> Names;
+    for (const FNativeClassEntry& Entry : GNativeClassList)
+    {
+        if (Seen.empty() || Seen.back().first != Entry.Package)
+            Seen.push_back({Entry.Package, 0});
+        Seen.back().second++;
+        EXPECT_TRUE(Names.insert(Entry.Name).second) << Entry.Name << " listed twice";
+    }
+    EXPECT_EQ(Seen, Groups);
+
+    // A built class's record is made under its group's package, game classes
+    // of the "Engine" group included.
+    INT Built = 0;
+    for (const FNativeClassEntry& Entry : GNativeClassList)
+    {
+        if (!Entry.Register)
+            continue;
+        Built++;
+        UClass* Class = Entry.Register();
+        ASSERT_TRUE(Class) << Entry.Name;
+        EXPECT_STREQ(Class->GetName(), Entry.Name + 1);
+        EXPECT_STREQ(Class->GetOuter()->GetName(), Entry.Package) << Entry.Name;
+    }
+    EXPECT_GT(Built, 100);
+    const auto Find = [](const char* Name) {
+        for (const FNativeClassEntry& Entry : GNativeClassList)
+            if (std::string(Entry.Name) == Name)
+                return &Entry;
+        return (const FNativeClassEntry*)nullptr;
+    };
+    for (const char* Name : {"AKvFootStep", "UKvGameOptions"})
+    {
+        ASSERT_TRUE(Find(Name) && Find(Name)->Register) << Name;
+        EXPECT_STREQ(Find(Name)->Register()->GetOuter()->GetName(), "Engine") << Name;
+    }
+}
+
+TEST(EventNames, AreFoundOrAddedOnceEach)
+{
+    InitScriptEventNames();
+    EXPECT_EQ(KvENGINE_StopAttack, KvGAMEPLAY_StopAttack);
+    EXPECT_STREQ(*KvENGINE_PostRender, "PostRender");
+    const FName Before = KvWEAPONS_SetGadgetStaticMesh;
+    InitScriptEventNames();
+    EXPECT_EQ(KvWEAPONS_SetGadgetStaticMesh, Before);
+}
