@@ -2,10 +2,11 @@
 #pragma once
 
 #include "core/XnClass.h"
+#include "core/XnCoords.h"
 
-// The base of every material. Least form: only the heat-vision fields; the
-// rest of the record (fallback, default material, flags) and the query
-// interface come with the material family.
+// The base of every material. Least form: the heat-vision fields and the flag
+// word; the rest of the record (fallback) and the query interface come with
+// the material family.
 class UMaterial : public UObject
 {
     DECLARE_ABSTRACT_CLASS(UMaterial, UObject, CLASS_Abstract, Engine)
@@ -21,6 +22,18 @@ public:
     UMaterial* HeatOverrideMaterial;
     // Of the class default: the material of a hit on a surface that has none.
     UMaterial* DefaultMaterial;
+    DWORD bUseFallback : 1;
+    DWORD bValidated : 1;
+    // Never asks to be sorted, whatever its blending.
+    DWORD bNoSorting : 1;
+    // Made by the program for its own drawing and dropped at the next
+    // garbage collection.
+    DWORD bTemporary : 1;
+    // Drawers mark the stencil (reference, mask and write mask 0x80) under it.
+    DWORD bStencilWriter : 1;
+    DWORD : 27;
+    // Not drawn in heat vision when it is the innermost material of a chain.
+    BYTE bHiddenInThermal;
 
     UMaterial() {}
     // Whether the material blends with what lies behind it. Least form: no
@@ -66,4 +79,63 @@ public:
     DWORD BlendFlags;
 
     UFinalBlend() {}
+};
+
+// A material that sets a whole drawing state. Least form: the blending and
+// the flag byte, whose bit 1 draws wireframe.
+class UShader : public UMaterial
+{
+    DECLARE_CLASS(UShader, UMaterial, 0, Engine)
+
+public:
+    BYTE OutputBlending;
+    BYTE : 1;
+    BYTE bWireframe : 1;
+    BYTE : 6;
+
+    UShader() {}
+};
+
+// Hands the wrapped material to the device's skinning program.
+class UGPUSkinningMaterial : public UModifier
+{
+    DECLARE_CLASS(UGPUSkinningMaterial, UModifier, 0, Engine)
+
+public:
+    UGPUSkinningMaterial() {}
+};
+
+// A modifier of texture coordinates. Least form: the coordinate source and
+// the byte after it.
+class UTexModifier : public UModifier
+{
+    DECLARE_CLASS(UTexModifier, UModifier, 0, Engine)
+
+public:
+    BYTE TexCoordSource;
+    BYTE TexCoordCount;
+
+    UTexModifier() {}
+};
+
+// Generated environment-map coordinates: type 0, 1 or 2.
+class UTexEnvMap : public UTexModifier
+{
+    DECLARE_CLASS(UTexEnvMap, UTexModifier, 0, Engine)
+
+public:
+    BYTE EnvMapType;
+
+    UTexEnvMap() {}
+};
+
+// Coordinates through a matrix its owner sets.
+class UTexMatrix : public UTexModifier
+{
+    DECLARE_CLASS(UTexMatrix, UTexModifier, 0, Engine)
+
+public:
+    FMatrix M;
+
+    UTexMatrix() {}
 };

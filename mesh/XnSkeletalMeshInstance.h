@@ -301,6 +301,11 @@ public:
     // The owner's skin for the slot, else the mesh's material, else the
     // owner's first skin, else the mesh's first material (or null).
     UMaterial* GetMaterial(INT Index, AActor* Owner) override;
+    // Draws the actor's mesh into the scene: pose, level of detail for the
+    // next frame, lighting, each section's material and draw, reflections,
+    // projections, the pawn's light level and the debug views.
+    void Render(FDynamicActor* DA, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,
+                FRenderInterface* RI) override;
     // The mesh's own bounds, in mesh space.
     FBox GetRenderBoundingBox(const AActor* Owner) override;
     FSphere GetRenderBoundingSphere(const AActor* Owner) override;

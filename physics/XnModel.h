@@ -283,5 +283,9 @@ private:
 // Builds Surf's reflection polygons when it is reflective (0x80000), else
 // clears its ReflectInfo; the edge lines are PostLoad's.
 void ProcessReflectSurf(UModel* Model, FBspSurf& Surf);
+// The reflective surface whose polygon holds Point in X and Y and lies below
+// it by at most MaxDistance, the nearest first; Surf is null when none. Answers
+// that surface's height under Point (0 when none).
+FLOAT FindReflectionSurface(UModel* Model, FVector Point, FBspSurf*& Surf, FLOAT MaxDistance);
 // The descent behind UModel::BoxLeaves, from node iNode.
 void BoxLeavesRecurse(UModel* Model, INT iNode, FVector Origin, FVector Extent, TArray<INT>& Leaves);

@@ -9,7 +9,8 @@ class AActor;
 // Least form: the record and its fields; evaluating a light actor's type,
 // effect and brightness into the colour comes with the scene's lighting.
 // Until then a record built from an actor starts black, unplaced and with
-// both flags clear, and its owner sets what it needs.
+// both flags clear, and its owner sets what it needs; its intensity at a
+// point is the factor its owner sets in SampledIntensity.
 class FDynamicLight
 {
 public:
@@ -21,10 +22,17 @@ public:
     INT Dynamic;
     INT Changed;
     INT SortKey;
+    FLOAT SampledIntensity;
 
     explicit FDynamicLight(AActor* InActor)
         : Actor(InActor), Color(0, 0, 0, 0), Position(0, 0, 0), Direction(0, 0, 0), Radius(0), Dynamic(0), Changed(0),
-          SortKey(0)
+          SortKey(0), SampledIntensity(0)
     {
+    }
+
+    // The light's intensity factor at Point facing Normal; never negative.
+    FLOAT SampleIntensity(FVector /*Point*/, FVector /*Normal*/) const
+    {
+        return SampledIntensity > 0.0f ? SampledIntensity : 0.0f;
     }
 };

@@ -46,14 +46,24 @@ private:
     FLOAT TanX, TanY;
 };
 
-// The scene node of a level view. Least form: the viewport it draws into;
-// points project unchanged.
-class FLevelSceneNode : public FSceneNode
+class FSceneNode;
+class UModel;
+
+// The scene node of a level view. Least form: a camera (the viewport, where it
+// looks from and its field of view), the node it was opened from (null for a
+// top-level view) and the level's BSP model.
+class FLevelSceneNode : public FCameraSceneNode
 {
 public:
-    explicit FLevelSceneNode(UViewport* InViewport) : FSceneNode(InViewport) {}
-    FPlane Project(FVector Point) const override { return FPlane(Point, 1.0f); }
-    FVector Deproject(FPlane Screen) const override { return FVector(Screen.X, Screen.Y, Screen.Z); }
+    FSceneNode* Parent;
+    UModel* Model;
+
+    explicit FLevelSceneNode(UViewport* InViewport, AActor* InViewActor = nullptr, FVector Location = FVector(0, 0, 0),
+                             FRotator Rotation = FRotator(0, 0, 0), FLOAT InFieldOfView = 90.0f,
+                             FSceneNode* InParent = nullptr, UModel* InModel = nullptr)
+        : FCameraSceneNode(InViewport, InViewActor, Location, Rotation, InFieldOfView), Parent(InParent), Model(InModel)
+    {
+    }
 };
 
 // Canvas pixels (0..SizeX, 0..SizeY, Y down) to screen space (-1..1, Y up)

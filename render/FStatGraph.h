@@ -17,8 +17,18 @@ public:
     virtual UBOOL Exec(const char* /*Cmd*/, FOutputDevice& /*Ar*/) { return 0; }
 };
 
-// Lines and boxes queued for one frame; destruction frees the arrays in
-// reverse order.
+class FRenderInterface;
+
+// A line as it reaches the screen.
+struct FDrawnLine
+{
+    FVector Start, End;
+    FColor Color;
+};
+
+// Lines and boxes queued for drawing; destruction frees the arrays in reverse
+// order. Least form until line drawing lands: Flush appends every line, and
+// each box as its twelve edges, to GDrawnLines.
 class FLineBatcher
 {
 public:
@@ -28,8 +38,19 @@ public:
     TArray<FBox> Boxes;
     TArray<FColor> BoxColors;
 
+    explicit FLineBatcher(FRenderInterface* /*RI*/ = nullptr, INT /*ZTest*/ = 1, INT /*Mode*/ = 0) {}
     virtual ~FLineBatcher() = default;
+
+    void DrawLine(FVector Start, FVector End, FColor Color);
+    void DrawBox(FBox Box, FColor Color);
+    // A circle of NumSides segments around Base in the plane of X and Y.
+    void DrawCircle(FVector Base, FVector X, FVector Y, FColor Color, FLOAT Radius, INT NumSides);
+    // Draws what is queued and empties the queue.
+    void Flush(DWORD Flags);
 };
+
+// Every line drawn through a batcher, in order; whoever reads it empties it.
+extern TArray<FDrawnLine> GDrawnLines;
 
 extern FStatGraph* GStatGraph;
 extern FLineBatcher* GTempLineBatcher;
