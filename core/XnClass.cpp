@@ -153,11 +153,24 @@ void UStruct::Serialize(FArchive& Ar)
         }
         GMalloc->MemDebugPop();
     }
+    // Bytecode that fails to load is dropped, so no later walk (garbage
+    // collection, saving) meets its unchecked rest.
     INT iCode = 0;
-    while (iCode < ScriptSize && !Ar.ErrorFlag)
-        SerializeExpr(iCode, Ar);
-    if (iCode != ScriptSize && !Ar.ErrorFlag)
-        appErrorf("Script serialization mismatch: Got %i, expected %i", iCode, ScriptSize);
+    try
+    {
+        while (iCode < ScriptSize && !Ar.ErrorFlag)
+            SerializeExpr(iCode, Ar);
+        if (iCode != ScriptSize && !Ar.ErrorFlag)
+            appErrorf("Script serialization mismatch: Got %i, expected %i", iCode, ScriptSize);
+    }
+    catch (...)
+    {
+        if (Ar.IsLoading())
+            Script.Empty();
+        throw;
+    }
+    if (Ar.IsLoading() && Ar.ErrorFlag)
+        Script.Empty();
     // The properties whose values the interpreter destroys stay reachable.
     if (!Ar.IsLoading() && !Ar.IsSaving())
         for (INT i = 0; i < DiscardedValues.Num(); i++)
@@ -213,9 +226,10 @@ void UStruct::Link(FArchive& Ar, UBOOL RecomputeOffsets)
         // fields are counted against the objects there are, and the list
         // ends at the first field of another owner.
         INT Steps = 0;
-        for (UField** Link = &Children; *Link; Link = &(*Link)->Next)
+        // The walk goes on from the field it preloaded: a nested load may
+        // cut the link it came through.
+        for (UField *Field, **Link = &Children; (Field = *Link) != nullptr; Link = &Field->Next)
         {
-            UField* Field = *Link;
             if (++Steps > UObject::GObjObjects.Num())
                 FieldChainLoops("fields");
             Ar.Preload(Field);

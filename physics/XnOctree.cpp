@@ -451,7 +451,8 @@ void FCollisionOctree::RemoveActor(AActor* Actor)
         return;
     for (INT i = 0; i < Actor->OctreeNodes.Num(); i++)
         Addr32ToPtr<FOctreeNode>((DWORD)Actor->OctreeNodes(i))->Actors.RemoveItem(Actor);
-    Actor->OctreeNodes.Empty();
+    // Keeps the list's storage: a moving actor is filed again at once.
+    Actor->OctreeNodes.Reset();
 }
 
 void FCollisionOctree::CheckIsEmpty()

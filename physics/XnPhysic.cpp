@@ -34,6 +34,10 @@ struct FPhysicsTimerScope
     explicit FPhysicsTimerScope(stProfileStatsTimer& Timer) { Timer.Runs++; }
 };
 
+// The modes with a routine of their own in an actor's step.
+constexpr DWORD ActorModeRoutines =
+    (1u << PHYS_RootMotion) | (1u << PHYS_Trailer) | (1u << PHYS_Falling) | (1u << PHYS_Projectile);
+
 // Trace flags of the base search and the floor probe.
 constexpr DWORD BaseTraceFlags = 0xDF;
 constexpr DWORD FloorTraceFlags = 0x8000DF;
@@ -142,7 +146,14 @@ FVector FlattenNormal(FCheckResult& Hit)
 void AActor::performPhysics(FLOAT DeltaSeconds)
 {
     FPhysicsTimerScope Timer(stKvProfStats.ActorPhysics);
-    switch (Physics)
+    // Most actors have no mode routine, no turn and nothing waiting: their
+    // step ends after these three reads (three cache lines of the record).
+    const DWORD Mode = Physics;
+    const UBOOL bTurns = !IsZeroTurn(RotationRate);
+    const UBOOL bMoves = Mode < 32 && ((1u << Mode) & ActorModeRoutines);
+    if (!bMoves && !bTurns && !PendingTouch)
+        return;
+    switch (Mode)
     {
     case PHYS_RootMotion: physRootMotion(DeltaSeconds); break;
     case PHYS_Trailer: physTrailer(DeltaSeconds); break;
@@ -339,19 +350,10 @@ void AActor::AutonomousPhysics(FLOAT DeltaSeconds)
 }
 
 /*-----------------------------------------------------------------------------
-	Routines of the other modes, until they land: recorded.
+	The movers' routine, until it lands: recorded.
 -----------------------------------------------------------------------------*/
 
-void AActor::physProjectile(FLOAT DeltaTime, INT Iterations)
-{
-    RecordModeRoutine("physProjectile", this, DeltaTime, Iterations);
-}
-void AActor::physTrailer(FLOAT DeltaTime) { RecordModeRoutine("physTrailer", this, DeltaTime); }
-void AActor::physRootMotion(FLOAT DeltaTime) { RecordModeRoutine("physRootMotion", this, DeltaTime); }
-void AActor::physicsRotation(FLOAT DeltaTime) { RecordModeRoutine("physicsRotation", this, DeltaTime); }
 void AMover::physMovingBrush(FLOAT DeltaSeconds) { RecordModeRoutine("physMovingBrush", this, DeltaSeconds); }
-void APawn::physFlying(FLOAT DeltaTime, INT Iterations) { RecordModeRoutine("physFlying", this, DeltaTime, Iterations); }
-void APawn::physLadder(FLOAT DeltaTime, INT Iterations) { RecordModeRoutine("physLadder", this, DeltaTime, Iterations); }
 
 
 /*-----------------------------------------------------------------------------
@@ -1129,4 +1131,374 @@ void AActor::execAutonomousPhysics(FFrame& Stack, void*)
     P_GET_FLOAT(DeltaSeconds);
     P_FINISH;
     AutonomousPhysics(DeltaSeconds);
+}
+
+/*-----------------------------------------------------------------------------
+	Projectiles, trailers, root motion and the rotation step.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// Bounces in one step that give time back.
+constexpr INT MaxTimedBounces = 2;
+
+// Rotators compared on the low 16 bits of each component: a turn of 65536
+// is no turn.
+UBOOL IsSameTurn(const FRotator& A, const FRotator& B)
+{
+    return ((A.Pitch ^ B.Pitch) & 0xFFFF) == 0 && ((A.Yaw ^ B.Yaw) & 0xFFFF) == 0 && ((A.Roll ^ B.Roll) & 0xFFFF) == 0;
+}
+} // namespace
+
+void AActor::physProjectile(FLOAT DeltaTime, INT Iterations)
+{
+    if (Region.ZoneNumber == 0 && !bIgnoreOutOfWorld)
+    {
+        XLevel->DestroyActor(this, 0);
+        return;
+    }
+    bJustTeleported = 0;
+    const FVector OldLocation = Location;
+    INT NumBounces = 0;
+    FLOAT RemainingTime = DeltaTime;
+    FCheckResult Hit(1.0f);
+    while (RemainingTime > 0.0f)
+    {
+        Iterations++;
+        Velocity += Acceleration * RemainingTime;
+        BoundProjectileVelocity();
+        const FLOAT TimeTick = RemainingTime;
+        RemainingTime = 0.0f;
+        // Every pass moves by the whole step's time.
+        XLevel->MoveActor(this, Velocity * DeltaTime, Rotation, Hit, 0, 0, 0, 0, 0);
+        if (Hit.Time < 1.0f && !bDeleteMe && !bJustTeleported)
+        {
+            SendHitWall(this, Hit.Normal, Hit.Actor);
+            if (bDeleteMe)
+                return;
+            if (bBounce)
+            {
+                if (NumBounces < MaxTimedBounces)
+                    RemainingTime = TimeTick * (1.0f - Hit.Time);
+                NumBounces++;
+                if (Physics == PHYS_Falling)
+                {
+                    physFalling(RemainingTime, Iterations);
+                    if (bDeleteMe)
+                        return;
+                }
+            }
+        }
+        if (bDeleteMe)
+            return;
+    }
+    // No time passed: the velocity stays.
+    if (!bBounce && !bJustTeleported && DeltaTime > 0.0f)
+        Velocity = (Location - OldLocation) / DeltaTime;
+}
+
+void AActor::physTrailer(FLOAT)
+{
+    if (!Owner || Base)
+        return;
+    XLevel->FarMoveActor(this, Owner->Location, 0, 1, 0, 0);
+    if (bDeleteMe || DrawType == DT_Sprite || !Owner)
+        return;
+    // Pointing away from where the owner heads; straight up at rest.
+    const FRotator NewRot = IsNearlyZero(Owner->Velocity) ? FRotator(16384, 0, 0) : (-Owner->Velocity).Rotation();
+    FCheckResult Hit(1.0f);
+    XLevel->MoveActor(this, FVector(0, 0, 0), NewRot, Hit, 0, 0, 0, 0, 0);
+}
+
+void AActor::physRootMotion(FLOAT DeltaTime)
+{
+    // Only a skeletal mesh's instance carries root motion; anything else stops.
+    USkeletalMeshInstance* Instance = nullptr;
+    if (Mesh && Mesh->IsA(USkeletalMesh::StaticClass()))
+    {
+        Mesh->MeshGetInstance(this);
+        Instance = Cast<USkeletalMeshInstance>(MeshInstance);
+    }
+    if (!Instance)
+    {
+        Velocity = FVector(0, 0, 0);
+        Acceleration = FVector(0, 0, 0);
+        return;
+    }
+    const FVector OldLocation = Location;
+    if (Instance->RootMotionMode != 0)
+    {
+        // The rotation delta first: the location query moves the reference on.
+        const FRotator RotDelta = Instance->GetRootRotationDelta();
+        const FRotator NewRot((INT)((DWORD)Rotation.Pitch + (DWORD)RotDelta.Pitch),
+                              (INT)((DWORD)Rotation.Yaw + (DWORD)RotDelta.Yaw),
+                              (INT)((DWORD)Rotation.Roll + (DWORD)RotDelta.Roll));
+        FCheckResult Hit(1.0f);
+        XLevel->MoveActor(this, Instance->GetRootLocationDelta(), NewRot, Hit, 0, 0, 0, 0, 0);
+        if (bDeleteMe)
+            return;
+    }
+    DesiredRotation = Rotation;
+    // No time passed: the velocity stays.
+    if (!bJustTeleported && DeltaTime > 0.0f)
+        Velocity = (Location - OldLocation) / DeltaTime;
+}
+
+INT AActor::fixedTurn(INT Current, INT Desired, INT DeltaRate)
+{
+    if (DeltaRate == 0)
+        return Current & 65535;
+    // Sums in unsigned arithmetic: any rate wraps instead of overflowing.
+    const DWORD C = (DWORD)Current & 65535, D = (DWORD)Desired & 65535;
+    const DWORD Rate = DeltaRate < 0 ? 0u - (DWORD)DeltaRate : (DWORD)DeltaRate;
+    DWORD Result = C;
+    if (bFixedRotationDir)
+    {
+        if (!bRotateToDesired)
+            Result = C + (DWORD)DeltaRate;
+        else if (DeltaRate > 0)
+        {
+            // Forward to D, the longer way if need be.
+            const DWORD Span = (D < C ? D + 65536 : D) - C;
+            Result = C + (Rate < Span ? Rate : Span);
+        }
+        else
+        {
+            const DWORD Span = (C < D ? C + 65536 : C) - D;
+            Result = C - (Rate < Span ? Rate : Span);
+        }
+    }
+    else if (bRotateToDesired)
+    {
+        // The shorter way at the rate's magnitude.
+        if (C > D)
+            Result = C - D < 32768 ? C - std::min(C - D, Rate) : C + std::min(D + 65536 - C, Rate);
+        else
+            Result = D - C < 32768 ? C + std::min(D - C, Rate) : C - std::min(C + 65536 - D, Rate);
+    }
+    return (INT)(Result & 65535);
+}
+
+void AActor::physicsRotation(FLOAT DeltaTime)
+{
+    if (!bRotateToDesired && !bFixedRotationDir)
+        return;
+    // Arrival counts on the low 16 bits, so a desired component outside
+    // 0..65535 is reached too.
+    if (bRotateToDesired && IsSameTurn(Rotation, DesiredRotation))
+        return;
+    FRotator NewRot = Rotation;
+    const FRotator DeltaRot(appTrunc((FLOAT)RotationRate.Pitch * DeltaTime), appTrunc((FLOAT)RotationRate.Yaw * DeltaTime),
+                            appTrunc((FLOAT)RotationRate.Roll * DeltaTime));
+    auto Turn = [&](INT& New, INT Desired, INT Delta) {
+        if (Delta != 0 && (!bRotateToDesired || Desired != New))
+            New = fixedTurn(New, Desired, Delta);
+    };
+    Turn(NewRot.Yaw, DesiredRotation.Yaw, DeltaRot.Yaw);
+    Turn(NewRot.Pitch, DesiredRotation.Pitch, DeltaRot.Pitch);
+    Turn(NewRot.Roll, DesiredRotation.Roll, DeltaRot.Roll);
+    if (NewRot != Rotation)
+    {
+        FCheckResult Hit(1.0f);
+        XLevel->MoveActor(this, FVector(0, 0, 0), NewRot, Hit, 0, 0, 0, 0, 0);
+        if (bDeleteMe)
+            return;
+        bCollisionChanged = 1;
+    }
+    if (bRotateToDesired && IsSameTurn(Rotation, DesiredRotation))
+    {
+        static const FName EndedRotation("EndedRotation");
+        SendEvent(this, EndedRotation);
+    }
+}
+
+/*-----------------------------------------------------------------------------
+	Flying and ladders.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// A zone velocity carries a pawn that is not a player's only above this
+// speed (squared).
+constexpr FLOAT CarryingZoneSpeedSquared = 90000.0f;
+// How far a climber at the bottom probes for the floor before stepping off.
+constexpr FLOAT StepOffProbe = 33.0f;
+
+FVector GravityDir(const APhysicsVolume* Volume)
+{
+    return FVector(0, 0, Volume && Volume->Gravity.Z > 0.0f ? 1.0f : -1.0f);
+}
+} // namespace
+
+void APawn::physFlying(FLOAT DeltaTime, INT)
+{
+    if (bCollideWorld && Region.ZoneNumber == 0 && !bIgnoreOutOfWorld)
+    {
+        // A player's pawn waits out of the world; any other is removed.
+        if (Controller && Controller->bIsPlayer)
+            return;
+        XLevel->DestroyActor(this, 0);
+        return;
+    }
+    APhysicsVolume* Volume = PhysicsVolume;
+    calcVelocity(Acceleration.SafeNormal(), DeltaTime, AirSpeed, 0.5f * (Volume ? Volume->FluidFriction : 0.0f), 1, 0,
+                 0);
+    if (bDeleteMe)
+        return;
+    bJustTeleported = 0;
+    FVector OldLocation = Location;
+    const FVector ZoneVelocity = Volume ? Volume->ZoneVelocity : FVector(0, 0, 0);
+    const FVector MoveVelocity =
+        IsHumanControlled() || ZoneVelocity.SizeSquared() > CarryingZoneSpeedSquared ? Velocity + ZoneVelocity : Velocity;
+    FVector Delta = MoveVelocity * DeltaTime;
+    FCheckResult Hit(1.0f);
+    XLevel->MoveActor(this, Delta, Rotation, Hit, 0, 0, 0, 0, 0);
+    if (bDeleteMe)
+        return;
+    if (Hit.Time >= 1.0f)
+        Floor = FVector(0, 0, 1);
+    else
+    {
+        Floor = Hit.Normal;
+        const FVector GravDir = GravityDir(PhysicsVolume);
+        const FVector DesiredDir = Delta.SafeNormal();
+        const FLOAT UpDown = GravDir | Velocity.SafeNormal();
+        if (std::fabs(Hit.Normal.Z) < 0.2f && UpDown > -0.2f && UpDown < 0.5f)
+        {
+            // A step up: its height is left out of the measured velocity.
+            const FLOAT StartZ = Location.Z;
+            stepUp(GravDir, DesiredDir, Delta * (1.0f - Hit.Time), Hit);
+            if (bDeleteMe)
+                return;
+            OldLocation.Z += Location.Z - StartZ;
+        }
+        else
+        {
+            processHitWall(Hit.Normal, Hit.Actor);
+            if (bDeleteMe)
+                return;
+            const FVector OldHitNormal = Hit.Normal;
+            FVector D = (Delta - Hit.Normal * (Delta | Hit.Normal)) * (1.0f - Hit.Time);
+            if ((D | Delta) >= 0.0f)
+            {
+                XLevel->MoveActor(this, D, Rotation, Hit, 0, 0, 0, 0, 0);
+                if (bDeleteMe)
+                    return;
+                if (Hit.Time < 1.0f)
+                {
+                    processHitWall(Hit.Normal, Hit.Actor);
+                    if (bDeleteMe)
+                        return;
+                    XLevel->MoveActor(this, TwoWallAdjust(D, DesiredDir, Hit, OldHitNormal), Rotation, Hit, 0, 0, 0,
+                                      0, 0);
+                    if (bDeleteMe)
+                        return;
+                }
+            }
+        }
+    }
+    if (!bJustTeleported && !bKeepVelocity && DeltaTime > 0.0f)
+        Velocity = (Location - OldLocation) / DeltaTime;
+    bKeepVelocity = 0;
+}
+
+void APawn::physLadder(FLOAT DeltaTime, INT Iterations)
+{
+    Velocity = FVector(0, 0, 0);
+    ALadderVolume* Ladder = OnLadder;
+    FLOAT RemainingTime = DeltaTime;
+    FCheckResult Hit(1.0f);
+    // Every move may take the pawn out of the volume or end it.
+    auto Move = [&](const FVector& Delta) {
+        XLevel->MoveActor(this, Delta, Rotation, Hit, 0, 0, 0, 0, 0);
+        return !bDeleteMe;
+    };
+    if (OnLadder && Controller && !(Acceleration.X == 0.0f && Acceleration.Y == 0.0f && Acceleration.Z == 0.0f))
+    {
+        const UBOOL bClimbUp = (Acceleration | (OnLadder->FaceDir + OnLadder->ClimbDir)) > 0.0f;
+        if (!OnLadder->bNoFaceMoves && bClimbUp)
+        {
+            Velocity = OnLadder->FaceDir * GroundSpeed;
+            if (!Move(OnLadder->FaceDir * DeltaTime * GroundSpeed))
+                return;
+            RemainingTime = DeltaTime * (1.0f - Hit.Time);
+            if (!OnLadder)
+            {
+                setPhysics(PHYS_Walking, nullptr, FVector(0, 0, 1));
+                if (!bDeleteMe)
+                    startNewPhysics(RemainingTime, Iterations + 1);
+                return;
+            }
+            if (RemainingTime == 0.0f)
+                return;
+        }
+
+        Velocity = OnLadder->ClimbDir * (bClimbUp ? LadderSpeed : -LadderSpeed);
+        const FVector Delta = Velocity * RemainingTime;
+        if (!Move(Delta))
+            return;
+        RemainingTime *= 1.0f - Hit.Time;
+
+        if (!OnLadder)
+        {
+            const FVector Gravity = PhysicsVolume ? PhysicsVolume->Gravity : FVector(0, 0, 0);
+            if ((Delta | Gravity) > 0.0f)
+            {
+                setPhysics(PHYS_Falling, nullptr, FVector(0, 0, 1));
+                return;
+            }
+            // Over the top: up, forward, down by the lift and the climb,
+            // forward again; each move whatever the last one hit.
+            const FVector Up = Delta.SafeNormal() * (1.1f * CollisionHeight);
+            const FVector FaceDir = Ladder ? Ladder->FaceDir : FVector(0, 0, 0);
+            if (!Move(Up) || !Move(FaceDir * (0.5f * CollisionRadius)) || !Move(-(Up + Delta)) ||
+                !Move(FaceDir * (3.0f - 0.5f * CollisionRadius)))
+                return;
+            Velocity = FVector(0, 0, 0);
+            setPhysics(PHYS_Walking, nullptr, FVector(0, 0, 1));
+            if (!bDeleteMe)
+                startNewPhysics(RemainingTime, Iterations + 1);
+            return;
+        }
+
+        if (Hit.Time < 1.0f && Hit.Actor && Hit.Actor->bWorldGeometry)
+        {
+            // Feet on the ground: step away from the ladder (toward it when
+            // climbing up), over a step if need be.
+            const FVector OldLocation = Location;
+            const FVector D = OnLadder->FaceDir * (GroundSpeed * RemainingTime * (bClimbUp ? 1.0f : -1.0f));
+            if (!Move(D))
+                return;
+            if (Hit.Time < 1.0f)
+            {
+                stepUp(GravityDir(PhysicsVolume), D.SafeNormal(), D, Hit);
+                if (bDeleteMe)
+                    return;
+                if (OnLadder && Physics != PHYS_Ladder)
+                    setPhysics(PHYS_Ladder, nullptr, FVector(0, 0, 1));
+                if (bDeleteMe)
+                    return;
+            }
+            if (RemainingTime > 0.0f)
+                Velocity = (Location - OldLocation) / RemainingTime;
+        }
+        else if (!OnLadder->bNoFaceMoves && !bClimbUp)
+        {
+            // At the bottom: step off when the floor is near.
+            const FVector ClimbDir = OnLadder->ClimbDir;
+            const FVector FaceDir = OnLadder->FaceDir;
+            if (!Move(-ClimbDir * StepOffProbe))
+                return;
+            const FLOAT Down = Hit.Time;
+            if (Down == 1.0f && !Move(FaceDir * (DeltaTime * GroundSpeed)))
+                return;
+            if (!Move(ClimbDir * (StepOffProbe * Down)))
+                return;
+            if (!OnLadder)
+                setPhysics(PHYS_Walking, nullptr, FVector(0, 0, 1));
+            return;
+        }
+    }
+    if (!Controller && !bDeleteMe)
+        setPhysics(PHYS_Falling, nullptr, FVector(0, 0, 1));
 }

@@ -410,7 +410,9 @@ void AActor::UpdateRenderData()
         GMalloc->MemDebugPop();
         return;
     }
-    Leaves.Empty();
+    // Emptied keeping its storage: a moving actor collects its leaves again
+    // at every move.
+    Leaves.Reset();
     if (DrawType == DT_Mesh && Mesh)
     {
         UMeshInstance* Instance = Mesh->MeshGetInstance(this);

@@ -75,6 +75,7 @@ enum ENetRole : BYTE
 // The values of DrawType that native code tests.
 enum EDrawType : BYTE
 {
+    DT_Sprite = 1,
     DT_Mesh = 2,
     DT_StaticMesh = 8,
     DT_Particle = 10,
@@ -505,6 +506,9 @@ public:
     void physTrailer(FLOAT DeltaTime);
     void physRootMotion(FLOAT DeltaTime);
     void physicsRotation(FLOAT DeltaTime);
+    // One component's turn by DeltaRate toward Desired, steered by
+    // bFixedRotationDir and bRotateToDesired; 0..65535.
+    INT fixedTurn(INT Current, INT Desired, INT DeltaRate);
     // The rotation that stands the actor on a floor of that normal, keeping
     // NewRotation's yaw; a floor nearly level (normal Z 0.95 or more) or no
     // normal: yaw only.

@@ -114,6 +114,11 @@ class ALadderVolume : public APhysicsVolume
 {
     DECLARE_ENGINE_CLASS(ALadderVolume, APhysicsVolume, 0, Engine)
 public:
+    // Unit directions a climber faces (toward the ladder) and climbs up.
+    FVector FaceDir;
+    FVector ClimbDir;
+    // Climbers move only along ClimbDir: no face moves, no step-off.
+    DWORD bNoFaceMoves : 1;
     ALadderVolume() {}
     void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
     void AddMyMarker(AActor* S) override;

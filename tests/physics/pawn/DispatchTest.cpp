@@ -14,15 +14,15 @@
 
 namespace
 {
-const char* const ModeRoutines[] = {"physProjectile", "physTrailer", "physRootMotion",
-                                    "physMovingBrush", "physFlying", "physLadder"};
-
-INT ModeRoutineCalls(const UObject* Who)
+// The mover's routine is recorded; the others show by the level calls they
+// make ("move"), root motion without a mesh by stopping the actor.
+std::string RoutineRun(FWalkFixture& F, const AActor* Who)
 {
-    INT Count = 0;
-    for (const char* Routine : ModeRoutines)
-        Count += CountStandInCalls(Routine, Who);
-    return Count;
+    if (CountStandInCalls("physMovingBrush", Who))
+        return "physMovingBrush";
+    if (!F.Planes->CallsOf("MoveActor").empty() || !F.Planes->CallsOf("FarMoveActor").empty())
+        return "move";
+    return Who->Velocity == FVector(0, 0, 0) && Who->Acceleration == FVector(0, 0, 0) ? "stopped" : "";
 }
 } // namespace
 
@@ -31,6 +31,17 @@ TEST(PhysicsDispatch, EachKindRunsOnlyItsModes)
     FWalkFixture F;
     ALevelTestActor* Actor = F.Spawn(FVector(0, 0, 300));
     AMover* Mover = F.Spawn<AMover>(FVector(0, 0, 300));
+    ALevelTestActor* Leader = F.Spawn(FVector(0, 0, 600));
+    // A trailer follows an owner; projectiles and fliers stay out of the
+    // world without harm; the ladder is climbed up.
+    ALadderVolume* Ladder = (ALadderVolume*)UObject::StaticConstructObject(ALadderVolume::StaticClass());
+    Ladder->FaceDir = FVector(1, 0, 0);
+    Ladder->ClimbDir = FVector(0, 0, 1);
+    for (AActor* Who : {(AActor*)Actor, (AActor*)Mover})
+    {
+        Who->SetOwner(Leader);
+        Who->bMovable = 1;
+    }
     struct FCase
     {
         BYTE Mode;
@@ -39,38 +50,37 @@ TEST(PhysicsDispatch, EachKindRunsOnlyItsModes)
         const char* Pawn;
     };
     const FCase Cases[] = {
-        {PHYS_Projectile, "physProjectile", "physProjectile", nullptr},
-        {6, nullptr, nullptr, nullptr},
-        {PHYS_MovingBrush, nullptr, "physMovingBrush", nullptr},
-        {PHYS_Trailer, "physTrailer", "physTrailer", nullptr},
-        {PHYS_Flying, nullptr, nullptr, "physFlying"},
-        {PHYS_Ladder, nullptr, nullptr, "physLadder"},
-        {PHYS_RootMotion, "physRootMotion", nullptr, "physRootMotion"},
-        {PHYS_Rotating, nullptr, nullptr, nullptr},
+        {PHYS_Projectile, "move", "move", ""},
+        {6, "", "", ""},
+        {PHYS_MovingBrush, "", "physMovingBrush", ""},
+        {PHYS_Trailer, "move", "move", ""},
+        {PHYS_Flying, "", "", "move"},
+        {PHYS_Ladder, "", "", "move"},
+        {PHYS_RootMotion, "stopped", "", "stopped"},
+        {PHYS_Rotating, "", "", ""},
     };
     for (const FCase& Case : Cases)
     {
-        F.ClearCalls();
         Actor->Physics = Mover->Physics = F.Pawn->Physics = Case.Mode;
         F.Pawn->Controller->Rotation = F.Pawn->Rotation = F.Pawn->DesiredRotation = FRotator(0, 0, 0);
-        Actor->performPhysics(0.05f);
-        Mover->performPhysics(0.05f);
-        F.Pawn->performPhysics(0.05f);
         const std::pair<AActor*, const char*> Expected[] = {{Actor, Case.Actor}, {Mover, Case.Mover},
                                                             {F.Pawn, Case.Pawn}};
         for (const auto& [Who, Routine] : Expected)
         {
-            EXPECT_EQ(ModeRoutineCalls(Who), Routine ? 1 : 0) << (INT)Case.Mode << " " << Who->GetName();
-            if (Routine)
+            F.ClearCalls();
+            Who->bIgnoreOutOfWorld = 1;
+            Who->Velocity = FVector(10, 0, 0);
+            Who->Acceleration = FVector(0, 0, 10);
+            if (Who == F.Pawn)
+                F.Pawn->OnLadder = Ladder;
+            Who->performPhysics(0.05f);
+            EXPECT_EQ(RoutineRun(F, Who), Routine) << (INT)Case.Mode << " " << Who->GetName();
+            if (CountStandInCalls(Routine, Who))
             {
                 EXPECT_EQ(LastStandInDelta(Routine, Who), 0.05f) << Routine;
             }
         }
     }
-    // The pawn's iterations are handed on.
-    F.Pawn->Physics = PHYS_Ladder;
-    F.Pawn->startNewPhysics(0.05f, 3);
-    EXPECT_EQ(GStandInPhysIterations, 3);
 }
 
 TEST(PhysicsDispatch, RotationStepAndItsZeroRates)
@@ -80,20 +90,26 @@ TEST(PhysicsDispatch, RotationStepAndItsZeroRates)
     AMover* Mover = F.Spawn<AMover>(FVector(0, 0, 300));
     Actor->Physics = 6;
     Mover->Physics = 6;
+    for (AActor* Who : {(AActor*)Actor, (AActor*)Mover})
+    {
+        Who->bMovable = 1;
+        Who->bFixedRotationDir = 1;
+    }
+    // Whole turns: no step (it would turn pitch and roll by 3276).
     Actor->RotationRate = Mover->RotationRate = FRotator(65536, 0, -65536);
     Actor->performPhysics(0.05f);
     Mover->performPhysics(0.05f);
-    EXPECT_EQ(CountStandInCalls("physicsRotation"), 0);
+    EXPECT_EQ(Actor->Rotation, FRotator(0, 0, 0));
+    EXPECT_EQ(Mover->Rotation, FRotator(0, 0, 0));
     Actor->RotationRate = Mover->RotationRate = FRotator(0, 100, 0);
     Actor->performPhysics(0.05f);
     Mover->performPhysics(0.05f);
-    EXPECT_EQ(CountStandInCalls("physicsRotation", Actor), 1);
-    EXPECT_EQ(CountStandInCalls("physicsRotation", Mover), 1);
-    EXPECT_EQ(ModeRoutineCalls(Actor), 0);
+    EXPECT_EQ(Actor->Rotation, FRotator(0, 5, 0));
+    EXPECT_EQ(Mover->Rotation, FRotator(0, 5, 0));
     // An interpolating mover does not turn.
     Mover->bInterpolating = 1;
     Mover->performPhysics(0.05f);
-    EXPECT_EQ(CountStandInCalls("physicsRotation", Mover), 1);
+    EXPECT_EQ(Mover->Rotation, FRotator(0, 5, 0));
 }
 
 TEST(PhysicsDispatch, PawnStepBookkeeping)

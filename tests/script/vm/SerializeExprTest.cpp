@@ -117,3 +117,26 @@ TEST(SerializeExpr, DamagedCodeIsFatal)
     Fine->SerializeExpr(Code, Walk);
     EXPECT_EQ(Code, 2);
 }
+
+// Damaged code in a loaded struct is fatal to the load and is not kept: the
+// collector's later walk of the struct meets no code.
+TEST(SerializeExpr, DamagedCodeIsDroppedFromTheLoadedStruct)
+{
+    UStruct* Source = WithCode(FScriptAssembler().Token(EX_IntConst).Int(0x13572468).Token(EX_Self));
+    FNameWriter Writer;
+    Source->Serialize(Writer);
+    const BYTE Pattern[] = {0x68, 0x24, 0x57, 0x13};
+    INT At = -1;
+    for (INT i = 1; i + 4 <= Writer.Bytes.Num() && At < 0; i++)
+        if (!memcmp(&Writer.Bytes(i), Pattern, 4))
+            At = i - 1;
+    ASSERT_GE(At, 0);
+    Writer.Bytes(At) = 0x46;
+
+    UStruct* Loaded = MakeStruct("ExprDamaged");
+    FNameReader Reader(Writer.Bytes);
+    EXPECT_EQ(FatalMessage([&] { Loaded->Serialize(Reader); }), "Bad expr token 46");
+    EXPECT_EQ(Loaded->Script.Num(), 0);
+    FArchive Walk;
+    EXPECT_EQ(FatalMessage([&] { Loaded->Serialize(Walk); }), "");
+}

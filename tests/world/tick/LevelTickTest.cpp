@@ -445,7 +445,12 @@ TEST_F(LevelTickTest, LifeSpanRunsOutWithinTheTolerance)
     AActor* Short = Add(2, "Short");
     Short->LifeSpan = 0.05f;
     AActor* Forever = Add(2, "Forever");
-    Forever->Physics = PHYS_Projectile;
+    // Root motion without a mesh stops the actor: it shows the step ran.
+    for (AActor* Actor : {Short, Forever})
+    {
+        Actor->Physics = PHYS_RootMotion;
+        Actor->Velocity = FVector(1, 0, 0);
+    }
     Level->Tick(LEVELTICK_All, 0.05f);
     // Destroyed by the level: out of Actors and waiting on the destroyed
     // list, as one destroyed actor is too few for the frame's clean-up.
@@ -453,10 +458,10 @@ TEST_F(LevelTickTest, LifeSpanRunsOutWithinTheTolerance)
     EXPECT_EQ(std::count(GSent.begin(), GSent.end(), "Destroyed:Short"), 1);
     EXPECT_EQ(Level->Actors.FindItem(Short), INDEX_NONE);
     EXPECT_EQ(Level->FirstDeleted, Short);
-    EXPECT_EQ(CountStandInCalls("physProjectile", Short), 0);
+    EXPECT_EQ(Short->Velocity, FVector(1, 0, 0));
     EXPECT_FALSE(Forever->bDeleteMe);
     EXPECT_NE(Level->Actors.FindItem(Forever), INDEX_NONE);
-    EXPECT_FLOAT_EQ(LastStandInDelta("physProjectile", Forever), 0.05f);
+    EXPECT_EQ(Forever->Velocity, FVector(0, 0, 0));
 }
 
 TEST_F(LevelTickTest, TheFramesCleanUpTearsDownAFullBatchOfRunOutActors)
