@@ -20,6 +20,7 @@
 #include "render/FStatGraph.h"
 #include "core/FMalloc.h"
 #include "core/XnStandIns.h"
+#include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/NullClient.h"
 #include "tests/fixtures/RecordingRenderInterface.h"
 #include "world/XnController.h"
@@ -325,7 +326,7 @@ TEST(SkeletalRender, HeatVisionMaterialsAndTheColdByte)
         const FCalls Materials = F.Only({"SetMaterial"});
         ASSERT_EQ(Materials.size(), 2u);
         EXPECT_EQ(Materials[0].rfind("SetMaterial(FinalBlend ", 0), 0u) << Materials[0];
-        EXPECT_TRUE(F.Only({"EnableLighting(1"}).empty()) << "lighting off for the heat pass";
+        EXPECT_EQ(F.Only({"EnableLighting(0"}).size(), 2u) << "lighting off for each heat-vision section";
         ASSERT_EQ(GSkeletalDraws.Num(), 2);
         EXPECT_EQ(GSkeletalDraws(0).bCold, 0);
 
