@@ -12,13 +12,13 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/support/BenchLevel.h"
 #include "bench/support/BenchMain.h"
 #include "bench/support/CountingMalloc.h"
 #include "core/XnPackage.h"
 #include "engine/XnEngine.h"
 #include "tools/BspBuilder.h"
 #include "world/XnActCol.h"
-#include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 
 namespace
@@ -30,25 +30,9 @@ public:
     ABenchCylinder() {}
 };
 
-// An engine for its shared collision cylinder only.
-class UBenchEngine : public UEngine
-{
-    DECLARE_ENGINE_CLASS(UBenchEngine, UEngine, 0, BenchCollision)
-public:
-    UBenchEngine() {}
-    void Tick(FLOAT) override {}
-    void Draw(UViewport*, UBOOL, BYTE*, INT*) override {}
-    void MouseDelta(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void MousePosition(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void MouseWheel(UViewport*, DWORD, INT) override {}
-    void Click(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void UnClick(UViewport*, DWORD, INT, INT) override {}
-    void SetClientTravel(UPlayer*, const char*, UBOOL, ETravelType) override {}
-};
 } // namespace
 
 IMPLEMENT_CLASS(ABenchCylinder)
-IMPLEMENT_CLASS(UBenchEngine)
 
 namespace
 {
@@ -82,25 +66,10 @@ FScene& Scene(INT ActorCount)
     for (auto& Entry : Scenes)
         if (Entry.first == ActorCount)
             return *Entry.second;
-    static bool Started = false;
-    static UEngine* Engine = nullptr;
-    if (!Started)
-    {
-        Started = true;
-        FName::StaticInit();
-        RegisterEngineClasses();
-        UObject::StaticInit();
-        Engine = (UEngine*)UObject::StaticConstructObject(UBenchEngine::StaticClass());
-        Engine->DefaultPrimitive = (UPrimitive*)UObject::StaticConstructObject(UPrimitive::StaticClass());
-    }
     GSeed = 7;
     FScene* S = new FScene;
-    S->Level = (ULevel*)UObject::StaticConstructObject(ULevel::StaticClass());
-    S->Info = (ALevelInfo*)UObject::StaticConstructObject(ALevelInfo::StaticClass());
-    S->Info->Level = S->Info;
-    S->Info->XLevel = S->Level;
-    S->Level->Actors.AddItem(S->Info);
-    S->Level->Engine = Engine;
+    S->Level = NewBenchLevel();
+    S->Info = S->Level->GetLevelInfo();
     // Boxes that would overlap an earlier one are left out.
     FBspBuilder World;
     while (World.Solids.size() < 64)

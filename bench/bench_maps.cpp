@@ -10,7 +10,9 @@
 // that map, with the heaps in use after the first trip and the last; and the
 // game engine's tick of a 1,000-actor level with a client against the
 // level's tick and the client's tick called directly, counting the heap
-// blocks of the steady ticks.
+// blocks of the steady ticks; and a saved game of the 2,000-actor map
+// (SaveGame then LoadGame) against the package save, package load and
+// collection a load makes, called directly (the actor lists checked equal).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -42,6 +44,13 @@
 #include "world/XnEngineNatives.h"
 #include "world/XnLevel.h"
 #include "program/XnHeadlessClient.h"
+#include "console/host/IopService.h"
+#include "mesh/XnMesh.h"
+#include "mesh/XnSkeletalMeshInstance.h"
+#include "materials/XnTexture.h"
+#include "physics/XnModel.h"
+#include "platform/FMemFileManagerPSX2.h"
+#include "platform/SndRpc.h"
 
 #include <cstdio>
 #include <fstream>
@@ -547,6 +556,97 @@ void BM_LevelAndClientTick(benchmark::State& State)
     });
 }
 
+// A game engine in the big map for a saved-game benchmark, with the
+// in-memory files on the IOP; let go again after it.
+UGameEngine* SaveGameEngine()
+{
+    static bool IopUp = false;
+    StartOnce();
+    if (!IopUp)
+    {
+        IopUp = true;
+        IopServiceStart();
+        SND_fn_eInitRPC();
+        GGetMemFileManager = [] { return (FFileManager*)FMemFileManagerPSX2::Get(); };
+    }
+    UGameEngine* Engine = ConstructObject<UGameEngine>(UGameEngine::StaticClass());
+    Engine->AddToRoot();
+    FString Error;
+    Engine->GLevel = Engine->LoadMap(FURL(nullptr, "BigMap", TRAVEL_Absolute), nullptr, nullptr, Error);
+    if (!Engine->GLevel)
+        std::abort();
+    return Engine;
+}
+
+void EndSaveGame(UGameEngine* Engine)
+{
+    Engine->GLevel = nullptr;
+    Engine->RemoveFromRoot();
+    ForgetMaps();
+}
+
+// The actors' names in list order: what both ways must give back.
+std::vector<std::string> ActorNames(ULevel* Level)
+{
+    std::vector<std::string> Names;
+    for (AActor* Actor : Level->Actors)
+        Names.push_back(Actor ? Actor->GetName() : "");
+    return Names;
+}
+
+std::vector<std::string> GSavedGameActors, GSavedPackageActors;
+
+void BM_SaveAndLoadGame(benchmark::State& State)
+{
+    UGameEngine* Engine = SaveGameEngine();
+    for (auto _ : State)
+        if (!Engine->SaveGame("quicksave0.vqs") || !Engine->LoadGame("quicksave0.vqs"))
+        {
+            State.SkipWithError("the saved game did not round-trip");
+            break;
+        }
+    GSavedGameActors = ActorNames(Engine->GLevel);
+    if (!GSavedPackageActors.empty() && GSavedPackageActors != GSavedGameActors)
+        State.SkipWithError("the two ways give different actor lists");
+    EndSaveGame(Engine);
+}
+
+void BM_SaveAndLoadPackage(benchmark::State& State)
+{
+    UGameEngine* Engine = SaveGameEngine();
+    ULevel* Level = Engine->GLevel;
+    UObject* Package = Level->GetOuter();
+    TArray<UClass*> Kept;
+    for (UClass* Class : {UClass::StaticClass(), UMesh::StaticClass(), UStaticMesh::StaticClass(),
+                          UStaticMeshInstance::StaticClass(), USkeletalMeshInstance::StaticClass(),
+                          UTexture::StaticClass(), UModel::StaticClass()})
+        Kept.AddItem(Class);
+    for (auto _ : State)
+    {
+        UModel* Model = Level->Model;
+        Level->Model = nullptr;
+        UObject::ResetLoaders(Package, 0, 0);
+        const UBOOL Saved = UObject::SavePackage(Package, Level, 0, "quicksave0.vqs", GLog);
+        UObject::ResetLoaders(Package, 0, 0);
+        FMemFileManagerPSX2::Get()->SelectFile("quicksave0.vqs");
+        UObject* Loaded = UObject::LoadPackage(Package, "", 0);
+        UObject::ResetLoaders(Package, 0, 0);
+        Level->Model = Model;
+        UObject::CollectGarbage(0x04000000, &Kept);
+        if (!Saved || !Loaded)
+        {
+            State.SkipWithError("the package did not round-trip");
+            break;
+        }
+    }
+    GSavedPackageActors = ActorNames(Level);
+    if (!GSavedGameActors.empty() && GSavedPackageActors != GSavedGameActors)
+        State.SkipWithError("the two ways give different actor lists");
+    EndSaveGame(Engine);
+}
+
+BENCHMARK(BM_SaveAndLoadGame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveAndLoadPackage)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GameEngineTick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_LevelAndClientTick)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BrowseRoundTrip)->Unit(benchmark::kMillisecond)->Iterations(100);
@@ -565,7 +665,9 @@ BENCHMARK(BM_StablePartition)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     return RunBenchmarks(argc, argv,
-                         {{"LoadMap of a 2,000-actor map vs loading its level alone", "BM_LoadMap",
+                         {{"SaveGame and LoadGame of a 2,000-actor map vs package save, load and collection",
+                           "BM_SaveAndLoadGame", "BM_SaveAndLoadPackage", 1.2},
+                          {"LoadMap of a 2,000-actor map vs loading its level alone", "BM_LoadMap",
                            "BM_LoadLevelObject"},
                           {"zone distances of a 128-zone chain vs a BFS per zone", "BM_ZoneDistance/0",
                            "BM_ZoneDistanceReference/0", 2.0},

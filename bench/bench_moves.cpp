@@ -8,35 +8,14 @@
 
 #include <vector>
 
+#include "bench/support/BenchLevel.h"
 #include "bench/support/BenchMain.h"
 #include "bench/support/CountingMalloc.h"
 #include "core/XnPackage.h"
-#include "engine/XnEngine.h"
 #include "mesh/XnPrimitive.h"
 #include "world/XnActCol.h"
-#include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 #include "physics/XnPawn.h"
-
-namespace
-{
-class UMovesEngine : public UEngine
-{
-    DECLARE_ENGINE_CLASS(UMovesEngine, UEngine, 0, BenchMoves)
-public:
-    UMovesEngine() {}
-    void Tick(FLOAT) override {}
-    void Draw(UViewport*, UBOOL, BYTE*, INT*) override {}
-    void MouseDelta(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void MousePosition(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void MouseWheel(UViewport*, DWORD, INT) override {}
-    void Click(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void UnClick(UViewport*, DWORD, INT, INT) override {}
-    void SetClientTravel(UPlayer*, const char*, UBOOL, ETravelType) override {}
-};
-} // namespace
-
-IMPLEMENT_CLASS(UMovesEngine)
 
 namespace
 {
@@ -55,19 +34,9 @@ FScene& Scene()
     static FScene* S = nullptr;
     if (S)
         return *S;
-    FName::StaticInit();
-    RegisterEngineClasses();
-    UObject::StaticInit();
     S = new FScene;
-    ULevel* Level = (ULevel*)UObject::StaticConstructObject(ULevel::StaticClass());
-    ALevelInfo* Info = (ALevelInfo*)UObject::StaticConstructObject(ALevelInfo::StaticClass());
-    Info->Level = Info;
-    Info->XLevel = Level;
-    Level->Actors.AddItem(Info);
+    ULevel* Level = NewBenchLevel();
     Level->Model = (UModel*)UObject::StaticConstructObject(UModel::StaticClass());
-    UEngine* Engine = (UEngine*)UObject::StaticConstructObject(UMovesEngine::StaticClass());
-    Engine->DefaultPrimitive = (UPrimitive*)UObject::StaticConstructObject(UPrimitive::StaticClass());
-    Level->Engine = Engine;
     Level->SetActorCollision(1);
     // 200 touchable actors beside the walk, 50 units apart.
     for (INT i = 0; i < 200; i++)

@@ -14,12 +14,12 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench/support/BenchLevel.h"
 #include "bench/support/BenchMain.h"
-#include "engine/XnEngine.h"
+#include "bench/support/CountingMalloc.h"
 #include "physics/XnPrim.h"
 #include "physics/XnOctree.h"
 #include "tests/fixtures/CollisionHashList.h"
-#include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 
 namespace
@@ -31,25 +31,9 @@ public:
     ABenchPawn() {}
 };
 
-// An engine for its shared collision cylinder only.
-class UOctreeBenchEngine : public UEngine
-{
-    DECLARE_ENGINE_CLASS(UOctreeBenchEngine, UEngine, 0, BenchOctree)
-public:
-    UOctreeBenchEngine() {}
-    void Tick(FLOAT) override {}
-    void Draw(UViewport*, UBOOL, BYTE*, INT*) override {}
-    void MouseDelta(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void MousePosition(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void MouseWheel(UViewport*, DWORD, INT) override {}
-    void Click(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void UnClick(UViewport*, DWORD, INT, INT) override {}
-    void SetClientTravel(UPlayer*, const char*, UBOOL, ETravelType) override {}
-};
 } // namespace
 
 IMPLEMENT_CLASS(ABenchPawn)
-IMPLEMENT_CLASS(UOctreeBenchEngine)
 
 namespace
 {
@@ -60,27 +44,6 @@ constexpr DWORD Flags = TRACE_Others;
 constexpr FLOAT GridPad = 64.0f;
 const FVector NoExtent(0, 0, 0);
 const FVector PawnExtent(20, 20, 40);
-
-class FCountingMalloc : public FMalloc
-{
-public:
-    FMalloc* Inner;
-    long Calls = 0;
-    explicit FCountingMalloc(FMalloc* InInner) : Inner(InInner) {}
-    void* Malloc(unsigned int Size, const char* Tag) override
-    {
-        Calls++;
-        return Inner->Malloc(Size, Tag);
-    }
-    void* Realloc(void* Block, unsigned int Size, const char* Tag) override
-    {
-        Calls++;
-        return Inner->Realloc(Block, Size, Tag);
-    }
-    void Free(void* Block) override { Inner->Free(Block); }
-    void MemDebugPush(int Tag) override { Inner->MemDebugPush(Tag); }
-    void MemDebugPop() override { Inner->MemDebugPop(); }
-};
 
 DWORD GSeed = 51;
 FLOAT Random(FLOAT Range)
@@ -291,24 +254,11 @@ FScene& Scene(INT Count, FLOAT Origin)
     for (auto& Entry : Scenes)
         if (Entry.first.first == Count && Entry.first.second == Origin)
             return *Entry.second;
-    static UEngine* Engine = nullptr;
-    if (!Engine)
-    {
-        FName::StaticInit();
-        RegisterEngineClasses();
-        UObject::StaticInit();
-        Engine = (UEngine*)UObject::StaticConstructObject(UOctreeBenchEngine::StaticClass());
-        Engine->DefaultPrimitive = (UPrimitive*)UObject::StaticConstructObject(UPrimitive::StaticClass());
-    }
     GSeed = 51;
     FScene* S = new FScene;
-    S->Level = (ULevel*)UObject::StaticConstructObject(ULevel::StaticClass());
-    ALevelInfo* Info = (ALevelInfo*)UObject::StaticConstructObject(ALevelInfo::StaticClass());
-    Info->Level = Info;
-    Info->XLevel = S->Level;
+    S->Level = NewBenchLevel();
+    ALevelInfo* Info = S->Level->GetLevelInfo();
     Info->bBegunPlay = 1;
-    S->Level->Actors.AddItem(Info);
-    S->Level->Engine = Engine;
     S->Octree = new FCollisionOctree;
     S->Grid = new FUniformGrid(Origin);
     // Off the root's z = 0 plane unless centred.

@@ -7,15 +7,14 @@
 
 #include <vector>
 
+#include "bench/support/BenchLevel.h"
 #include "bench/support/BenchMain.h"
 #include "bench/support/CountingMalloc.h"
 #include "core/XnPackage.h"
-#include "engine/XnEngine.h"
 #include "physics/XnPawn.h"
 #include "tools/BspBuilder.h"
 #include "world/XnActCol.h"
 #include "world/XnController.h"
-#include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 
 namespace
@@ -79,21 +78,6 @@ public:
     }
 };
 
-class UWalkEngine : public UEngine
-{
-    DECLARE_ENGINE_CLASS(UWalkEngine, UEngine, 0, BenchPhysics)
-public:
-    UWalkEngine() {}
-    void Tick(FLOAT) override {}
-    void Draw(UViewport*, UBOOL, BYTE*, INT*) override {}
-    void MouseDelta(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void MousePosition(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void MouseWheel(UViewport*, DWORD, INT) override {}
-    void Click(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void UnClick(UViewport*, DWORD, INT, INT) override {}
-    void SetClientTravel(UPlayer*, const char*, UBOOL, ETravelType) override {}
-};
-
 // A pawn whose ledge filter lets every move through.
 class AWalkerPawn : public APawn
 {
@@ -105,7 +89,6 @@ public:
 } // namespace
 
 IMPLEMENT_CLASS(UWalkLevel)
-IMPLEMENT_CLASS(UWalkEngine)
 IMPLEMENT_CLASS(AWalkerPawn)
 
 namespace
@@ -148,24 +131,16 @@ FWalkScene& Scene()
     static FWalkScene* S = nullptr;
     if (S)
         return *S;
-    FName::StaticInit();
-    RegisterEngineClasses();
-    UObject::StaticInit();
+    BenchEngine();
     S = new FWalkScene;
-    UWalkLevel* Level = (UWalkLevel*)UObject::StaticConstructObject(UWalkLevel::StaticClass());
-    ALevelInfo* Info = (ALevelInfo*)UObject::StaticConstructObject(ALevelInfo::StaticClass());
-    Info->Level = Info;
-    Info->XLevel = Level;
+    UWalkLevel* Level = (UWalkLevel*)NewBenchLevel(UWalkLevel::StaticClass());
+    ALevelInfo* Info = Level->GetLevelInfo();
     Info->bWorldGeometry = 1;
-    Level->Actors.AddItem(Info);
     // A floor and, halfway, a 20-unit step.
     FBspBuilder World;
     World.Solids.push_back(FBuilderBox(FBox(FVector(-100, -100, -100), FVector(500, PawnCount * 60.0f, 0))));
     World.Solids.push_back(FBuilderBox(FBox(FVector(500.5f, -100, -100), FVector(1500, PawnCount * 60.0f, 20))));
     Level->Model = World.Build(Level);
-    UEngine* Engine = (UEngine*)UObject::StaticConstructObject(UWalkEngine::StaticClass());
-    Engine->DefaultPrimitive = (UPrimitive*)UObject::StaticConstructObject(UPrimitive::StaticClass());
-    Level->Engine = Engine;
     Level->SetActorCollision(1);
     APhysicsVolume* Volume = (APhysicsVolume*)Level->SpawnActor(APhysicsVolume::StaticClass());
     Volume->Gravity = FVector(0, 0, -950);

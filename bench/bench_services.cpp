@@ -47,7 +47,7 @@ FConsoleScene& ConsoleScene()
     Viewport->Canvas = (UCanvas*)UObject::StaticConstructObject(UCanvas::StaticClass(), Engine);
     S->Font = (UFont*)UObject::StaticConstructObject(UFont::StaticClass(), Engine);
     S->Font->AddToRoot();
-    S->Font->CharactersPerPage = 64;
+    S->Font->CharsPerPage = 64;
     for (INT Page = 0; Page < 4; Page++)
     {
         FFontPage* P = new (S->Font->Pages) FFontPage;

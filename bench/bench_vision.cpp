@@ -114,9 +114,9 @@ struct FScene
         // A plain material, one with a heat replacement, and both wrapped in
         // a modifier: the heat proxy's every path but the pass-through.
         UBenchHeatMaterial* Plain = ConstructObject<UBenchHeatMaterial>(UBenchHeatMaterial::StaticClass());
-        Plain->HeatLevel = 40;
+        Plain->HeatIntensity = 40;
         UBenchHeatMaterial* Hot = ConstructObject<UBenchHeatMaterial>(UBenchHeatMaterial::StaticClass());
-        Hot->HeatOverrideMaterial = Plain;
+        Hot->ThermalMaterial = Plain;
         UModifier* WrappedPlain = ConstructObject<UModifier>(UModifier::StaticClass());
         WrappedPlain->Material = Plain;
         UModifier* WrappedHot = ConstructObject<UModifier>(UModifier::StaticClass());

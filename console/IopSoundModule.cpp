@@ -3,21 +3,20 @@
 #include "console/KeptState.h"
 #include "console/host/IopMemoryControl.h"
 #include "console/host/IopService.h"
+#include "console/host/SpuHost.h"
 
 #include <cstring>
 
 namespace
 {
 
-enum { MAX_REQUESTS_KEPT = 2048 };
+enum { MAX_REQUESTS_KEPT = 2048, UNITY = 16383, OUTPUT_RATE = 48000 };
 
 struct FSoundModule
 {
     FIopSoundModuleState State;
-    DWORD PendingEnded[SNDSTATUS_MaxEnded];
+    DWORD PendingEnded[IOP_SOUND_MAX_VOICE_IDS];
     INT NbPendingEnded;
-    DWORD PendingPositions[SNDSTATUS_MaxPositions];
-    INT NbPendingPositions;
     FIopSoundRequest Requests[MAX_REQUESTS_KEPT];
     INT NbRequests;
 };
@@ -54,6 +53,27 @@ void DropPendingEnd(DWORD Id)
     GSoundModule.NbPendingEnded = Kept;
 }
 
+void AddEnded(DWORD Id)
+{
+    if (GSoundModule.NbPendingEnded < IOP_SOUND_MAX_VOICE_IDS)
+        GSoundModule.PendingEnded[GSoundModule.NbPendingEnded++] = Id;
+}
+
+INT AudibleCount()
+{
+    INT Count = 0;
+    for (INT i = 0; i < GSoundModule.State.NbVoices; i++)
+        Count += GSoundModule.State.Voices[i].Audible;
+    return Count;
+}
+
+// A 15-bit signed volume.
+INT Volume15(INT Value)
+{
+    Value &= 0x7FFF;
+    return Value & 0x4000 ? Value - 0x8000 : Value;
+}
+
 void RemoveVoice(DWORD Id)
 {
     FIopSoundModuleState& S = GSoundModule.State;
@@ -75,7 +95,6 @@ void Run(DWORD Type, const BYTE* Args, INT Offset)
     switch (Type)
     {
     case E_REQUEST_PLAY:
-        DropPendingEnd(Id);
         if (!Voice)
         {
             if (S.NbVoices == IOP_SOUND_MAX_VOICE_IDS)
@@ -83,7 +102,23 @@ void Run(DWORD Type, const BYTE* Args, INT Offset)
             Voice = &S.Voices[S.NbVoices++];
         }
         *Voice = {Id, 0, appGetLE32(Args + SNDPLAY_Flags), (INT)appGetLE32(Args + SNDPLAY_VolLeft),
-                  (INT)appGetLE32(Args + SNDPLAY_VolRight), (INT)appGetLE32(Args + SNDPLAY_Pitch)};
+                  (INT)appGetLE32(Args + SNDPLAY_VolRight), (INT)appGetLE32(Args + SNDPLAY_Pitch), 0, 0,
+                  appGetLE32(Args + SNDPLAY_NbChannels), appGetLE32(Args + SNDPLAY_Module0),
+                  appGetLE32(Args + SNDPLAY_Module1), appGetLE32(Args + SNDPLAY_Module2),
+                  appGetLE32(Args + SNDPLAY_DataAddr), 0};
+        {
+            const bool Streamed = (Voice->PlayFlags & 4) != 0;
+            const QWORD Bytes = (QWORD)Voice->Frames * Voice->Channels * 2;
+            Voice->Audible = !Streamed && (Voice->Channels == 1 || Voice->Channels == 2) && Voice->Rate &&
+                             Voice->Frames && Voice->DataAddr < IOP_SOUND_MEMORY &&
+                             Bytes <= (QWORD)IOP_SOUND_MEMORY - Voice->DataAddr;
+            // Past the hardware's voices a play ends at once.
+            if (Voice->Audible && AudibleCount() > IOP_SOUND_VOICES)
+            {
+                AddEnded(Id);
+                RemoveVoice(Id);
+            }
+        }
         break;
     case E_REQUEST_SET_PARAM:
         if (Voice)
@@ -106,9 +141,8 @@ void Run(DWORD Type, const BYTE* Args, INT Offset)
         S.Effect = (INT)Id;
         break;
     case E_REQUEST_GET_POS:
-        // Voices do not play yet: every position is 0.
-        if (GSoundModule.NbPendingPositions < SNDSTATUS_MaxPositions)
-            GSoundModule.PendingPositions[GSoundModule.NbPendingPositions++] = Id;
+        if (Voice)
+            Voice->WantPos = 1;
         break;
     default: // still playing: nothing to do
         break;
@@ -139,18 +173,30 @@ void RunStack(const BYTE* Stack, INT Size)
     }
 }
 
+// At most 24 ended voices a report (the rest wait for the next), and the
+// positions (16.16 seconds) of the voices that asked for them.
 void Status(BYTE* Reply, INT ReplySize)
 {
-    PutReplyWord(Reply, ReplySize, SNDSTATUS_NbEnded, (DWORD)GSoundModule.NbPendingEnded);
-    for (INT i = 0; i < GSoundModule.NbPendingEnded; i++)
+    const INT Ended = GSoundModule.NbPendingEnded < SNDSTATUS_MaxEnded ? GSoundModule.NbPendingEnded
+                                                                         : (INT)SNDSTATUS_MaxEnded;
+    PutReplyWord(Reply, ReplySize, SNDSTATUS_NbEnded, (DWORD)Ended);
+    for (INT i = 0; i < Ended; i++)
         PutReplyWord(Reply, ReplySize, SNDSTATUS_Ended + i * 4, GSoundModule.PendingEnded[i]);
-    for (INT i = 0; i < GSoundModule.NbPendingPositions; i++)
+    GSoundModule.NbPendingEnded -= Ended;
+    std::memmove(GSoundModule.PendingEnded, GSoundModule.PendingEnded + Ended,
+                 sizeof(DWORD) * (size_t)GSoundModule.NbPendingEnded);
+    INT Reported = 0;
+    const FIopSoundModuleState& S = GSoundModule.State;
+    for (INT i = 0; i < S.NbVoices && Reported < SNDSTATUS_MaxPositions; i++)
     {
-        PutReplyWord(Reply, ReplySize, SNDSTATUS_Positions + i * 8, GSoundModule.PendingPositions[i]);
-        PutReplyWord(Reply, ReplySize, SNDSTATUS_Positions + i * 8 + 4, 0);
+        const FIopSoundVoice& V = S.Voices[i];
+        if (!V.WantPos)
+            continue;
+        const QWORD Seconds = V.Audible ? ((V.Pos >> 16) << 16) / V.Rate : 0;
+        PutReplyWord(Reply, ReplySize, SNDSTATUS_Positions + Reported * 8, V.Id);
+        PutReplyWord(Reply, ReplySize, SNDSTATUS_Positions + Reported * 8 + 4, (DWORD)Seconds);
+        Reported++;
     }
-    GSoundModule.NbPendingEnded = 0;
-    GSoundModule.NbPendingPositions = 0;
 }
 
 void Transfer(const BYTE* Params, INT ParamSize, BYTE* Reply, INT ReplySize)
@@ -179,8 +225,9 @@ void Serve(DWORD Command, const BYTE* Params, INT ParamSize, BYTE* Reply, INT Re
         const bool Accepted = ParamSize > 0 && std::memchr(Params, 0, (size_t)ParamSize) &&
                               std::strcmp(reinterpret_cast<const char*>(Params), "10.7.2") == 0;
         S.Opened = Accepted;
+        SpuHostCatchUp();
         S.NbVoices = 0;
-        GSoundModule.NbPendingEnded = GSoundModule.NbPendingPositions = 0;
+        GSoundModule.NbPendingEnded = 0;
         PutReplyWord(Reply, ReplySize, 0, Accepted ? 1 : 0);
         break;
     }
@@ -192,6 +239,8 @@ void Serve(DWORD Command, const BYTE* Params, INT ParamSize, BYTE* Reply, INT Re
             S.PostInitConf[i] = Word(Params, ParamSize, i * 4);
         break;
     case SNDCMD_Requests:
+        // What played so far played with the voices as they were.
+        SpuHostCatchUp();
         RunStack(Params, ParamSize);
         Status(Reply, ReplySize);
         break;
@@ -242,8 +291,50 @@ const FIopSoundRequest& IopSoundRequest(INT Index)
 
 void IopSoundModuleEndVoice(DWORD Id)
 {
-    if (GSoundModule.NbPendingEnded < SNDSTATUS_MaxEnded)
-        GSoundModule.PendingEnded[GSoundModule.NbPendingEnded++] = Id;
+    AddEnded(Id);
+}
+
+void IopSoundModuleMix(SWORD* Frames, INT Count)
+{
+    FIopSoundModuleState& S = GSoundModule.State;
+    for (INT v = 0; v < S.NbVoices; v++)
+    {
+        FIopSoundVoice& V = S.Voices[v];
+        if (!V.Audible || V.Paused)
+            continue;
+        const QWORD Step = (QWORD)(DWORD)V.Pitch * V.Rate / OUTPUT_RATE;
+        const INT Left = Volume15(V.VolLeft), Right = Volume15(V.VolRight);
+        const BYTE* Data = GSoundMemory + V.DataAddr;
+        bool Ended = false;
+        for (INT i = 0; i < Count && !Ended; i++)
+        {
+            QWORD Frame = V.Pos >> 16;
+            if (Frame >= V.Frames)
+            {
+                if (V.LoopStart >= V.Frames)
+                {
+                    Ended = true;
+                    break;
+                }
+                const QWORD Loop = V.Frames - V.LoopStart;
+                Frame = V.LoopStart + (Frame - V.Frames) % Loop;
+                V.Pos = (Frame << 16) | (V.Pos & 0xFFFF);
+            }
+            const BYTE* At = Data + Frame * V.Channels * 2;
+            const INT l = (SWORD)appGetLE16(At), r = V.Channels == 2 ? (SWORD)appGetLE16(At + 2) : l;
+            for (INT c = 0; c < 2; c++)
+            {
+                const INT Sum = Frames[i * 2 + c] + (c ? r * Right : l * Left) / UNITY;
+                Frames[i * 2 + c] = (SWORD)(Sum < -32768 ? -32768 : Sum > 32767 ? 32767 : Sum);
+            }
+            V.Pos += Step;
+        }
+        if (Ended)
+        {
+            AddEnded(V.Id);
+            S.Voices[v--] = S.Voices[--S.NbVoices];
+        }
+    }
 }
 
 const BYTE* IopSoundMemory()

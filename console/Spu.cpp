@@ -5,6 +5,7 @@
 #include "console/audio/HostWav.h"
 #include "console/host/IopMemoryControl.h"
 #include "console/host/IopService.h"
+#include "console/host/IopSoundModule.h"
 
 #include <cstdarg>
 #include <cstring>
@@ -72,9 +73,13 @@ void CatchUp()
     INT Master = IopServiceState().MasterVolume;
     Master = Master < 0 ? 0 : Master > 16383 ? 16383 : Master;
     SWORD Chunk[CHUNK_FRAMES * 2];
+    SWORD Voices[CHUNK_FRAMES * 2];
     while (GSpu.Emitted < Now)
     {
         const INT Count = Now - GSpu.Emitted < CHUNK_FRAMES ? (INT)(Now - GSpu.Emitted) : CHUNK_FRAMES;
+        // The hardware voices, under the master volume like the sound-data input.
+        std::memset(Voices, 0, sizeof(SWORD) * 2 * (size_t)Count);
+        IopSoundModuleMix(Voices, Count);
         for (INT i = 0; i < Count; i++)
         {
             const QWORD Frame = GSpu.Emitted + (QWORD)i;
@@ -87,8 +92,9 @@ void CatchUp()
                 L = Scale(GSpu.Block[Rel % SPU_BLOCK_FRAMES], H.InputVolume[0], Master);
                 R = Scale(GSpu.Block[SPU_BLOCK_FRAMES + Rel % SPU_BLOCK_FRAMES], H.InputVolume[1], Master);
             }
-            Chunk[i * 2] = L;
-            Chunk[i * 2 + 1] = R;
+            const INT MixL = L + Voices[i * 2] * Master / 16383, MixR = R + Voices[i * 2 + 1] * Master / 16383;
+            Chunk[i * 2] = (SWORD)(MixL < -32768 ? -32768 : MixL > 32767 ? 32767 : MixL);
+            Chunk[i * 2 + 1] = (SWORD)(MixR < -32768 ? -32768 : MixR > 32767 ? 32767 : MixR);
         }
         if (GSink.IsOpen())
         {

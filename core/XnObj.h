@@ -383,6 +383,8 @@ public:
     // the objects of the listed classes; destroys and deletes the rest.
     static void CollectGarbage(DWORD KeepFlags, TArray<UClass*>* ClassList = nullptr);
     static void PurgeGarbage();
+    // Names are never purged on this platform: kept for its callers.
+    static void PurgeFNames() {}
     // Closes every package loader; later loads by name search memory only.
     static void CleanUpLiners();
     // The per-frame check: a table conflict made at start-up is fatal.

@@ -12,6 +12,7 @@ UPackage::UPackage()
 {
     BindPackage(this);
     Reserved = 0;
+    bModified = 0;
 }
 
 UBOOL UPackage::RegisterNativeLookup(FNativeLookup Func)

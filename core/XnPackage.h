@@ -18,6 +18,8 @@ public:
     UBOOL AttemptedBind;
     DWORD PackageFlags;
     DWORD Reserved;
+    // Set when an object of the package was edited since it was loaded.
+    UBOOL bModified;
 
     UPackage();
     ~UPackage() override { ConditionalDestroy(); }

@@ -1,5 +1,7 @@
 #include "engine/XnClient.h"
 
+#include "materials/XnTexture.h"
+
 #include "engine/XnInteractionMaster.h"
 #include "engine/XnRenderDevice.h"
 #include "engine/XnViewport.h"
@@ -13,13 +15,11 @@ static FArchive& operator<<(FArchive& Ar, UViewport*& Viewport)
     return Ar;
 }
 
-UClient* GTextureClient = nullptr;
-
 UClient::UClient()
 {
     // The class defaults are no client.
     if (GetClass())
-        GTextureClient = this;
+        UTexture::__Client = this;
 }
 
 void UClient::StaticConstructor()
@@ -56,8 +56,8 @@ void UClient::StaticConstructor()
 
 void UClient::Destroy()
 {
-    if (GTextureClient == this)
-        GTextureClient = nullptr;
+    if (UTexture::__Client == this)
+        UTexture::__Client = nullptr;
     Super::Destroy();
 }
 

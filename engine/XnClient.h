@@ -69,5 +69,3 @@ public:
     virtual UViewport* GetLastCurrent() = 0;
 };
 
-// The client the texture system reports to; null while there is none.
-extern UClient* GTextureClient;

@@ -630,6 +630,122 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
 }
 
 /*-----------------------------------------------------------------------------
+	Mission availability and the map number.
+-----------------------------------------------------------------------------*/
+
+void AGameInfo::ProcessKvAvailabilty(ULevel* Level, BYTE InGameType)
+{
+    // Without the class (or with a damaged package) every unavailable actor
+    // is withdrawn as an interactive object.
+    UClass* InteractiveClass = nullptr;
+    try
+    {
+        InteractiveClass = (UClass*)StaticLoadObject(UClass::StaticClass(), nullptr, "KvEngine.KvInteractiveObject",
+                                                     "KvEngine", LoadNoWarn, nullptr);
+    }
+    catch (const char*)
+    {
+        InteractiveClass = nullptr;
+    }
+    UAudioSubsystem* Audio = Level->Engine ? Level->Engine->Audio : nullptr;
+    const INT FirstDynamic = Level->iFirstDynamicActor;
+    INT Removed = 0;
+    INT RemovedStatic = 0;
+    for (INT i = 1; i < Level->Actors.Num(); i++)
+    {
+        AActor* Actor = Level->Actors(i);
+        if (!Actor || Actor->IsAvailableInGameType(InGameType))
+            continue;
+        if (!InteractiveClass || Actor->IsA(InteractiveClass))
+        {
+            Actor->bHidden = Actor->bHiddenUnavailable = 1;
+            Actor->SetCollision(0, 0, 0);
+            if (Audio)
+                Audio->NoteDestroy(Actor);
+            Level->Actors.Remove(i);
+            Removed++;
+            RemovedStatic += i < FirstDynamic - RemovedStatic ? 1 : 0;
+            i--;
+        }
+        else if (Actor->bNoDelete && !Actor->bDestroyWhenUnavailable)
+        {
+            Actor->bHidden = Actor->bHiddenUnavailable = 1;
+            Actor->SetCollision(0, 0, 0);
+            if (Audio)
+                Audio->NoteDestroy(Actor);
+        }
+        else
+        {
+            Actor->bStatic = Actor->bNoDelete = 0;
+            APawn* Pawn = Cast<APawn>(Actor);
+            if (Pawn && Pawn->PawnType == 3 && Pawn->Controller)
+                Level->DestroyActor(Pawn->Controller, 0);
+            Level->DestroyActor(Actor, 0);
+        }
+    }
+    // The tick groups name their members by slot: after a removal they are
+    // filed again from the final list, and the dynamic part starts lower by
+    // each removal before it.
+    if (Removed)
+    {
+        Level->iFirstDynamicActor -= RemovedStatic;
+        Level->RefileTickGroups();
+    }
+}
+
+void AGameInfo::execProcessKvAvailabilty(FFrame& Stack, void*)
+{
+    P_GET_BYTE(InGameType);
+    P_FINISH;
+    if (XLevel)
+        ProcessKvAvailabilty(XLevel, InGameType);
+}
+
+void AGameInfo::execGetCurrentMapNum(FFrame& Stack, void* Result)
+{
+    P_FINISH;
+    *(INT*)Result = g_pEngine ? g_pEngine->CurrentMapNum : 0;
+}
+
+void AGameInfo::execSetCurrentMapNum(FFrame& Stack, void*)
+{
+    P_GET_INT(MapNum);
+    P_FINISH;
+    if (g_pEngine)
+        g_pEngine->CurrentMapNum = MapNum;
+}
+
+/*-----------------------------------------------------------------------------
+	The mouse: a drag captures a windowed viewport, its end lets go.
+-----------------------------------------------------------------------------*/
+
+void UGameEngine::MousePosition(UViewport* Viewport, DWORD, FLOAT X, FLOAT Y)
+{
+    if (!Viewport)
+        return;
+    Viewport->MouseX = X;
+    Viewport->MouseY = Y;
+}
+
+void UGameEngine::MouseDelta(UViewport* Viewport, DWORD ClickFlags, FLOAT, FLOAT)
+{
+    if (!Viewport)
+        return;
+    if ((ClickFlags & 8) && Client && Client->Viewports.Num() == 1 && GLevel && !Client->Viewports(0)->IsFullscreen() &&
+        !GLevel->IsPaused() && !Viewport->bNoConsole)
+    {
+        Viewport->SetMouseCapture(1, 1, 1);
+        return;
+    }
+    if ((ClickFlags & 16) && Client && !Client->CaptureMouse)
+        Viewport->SetMouseCapture(0, 0, 0);
+}
+
+void UGameEngine::Click(UViewport*, DWORD, FLOAT, FLOAT) {}
+void UGameEngine::UnClick(UViewport*, DWORD, INT, INT) {}
+void UGameEngine::MouseWheel(UViewport*, DWORD, INT) {}
+
+/*-----------------------------------------------------------------------------
 	Empty defaults of the menu interaction and the game manager.
 -----------------------------------------------------------------------------*/
 

@@ -111,11 +111,14 @@ public:
     // the frame), the client or a loading frame, a pending save or load.
     void Tick(FLOAT DeltaSeconds) override;
     void Draw(UViewport* Viewport, UBOOL Blit, BYTE* HitData, INT* HitSize) override;
-    void MouseDelta(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void MousePosition(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void MouseWheel(UViewport*, DWORD, INT) override {}
-    void Click(UViewport*, DWORD, FLOAT, FLOAT) override {}
-    void UnClick(UViewport*, DWORD, INT, INT) override {}
+    // The mouse (XnGame.cpp): the pointer's position is kept; a drag (8)
+    // captures the only, windowed viewport of a running level, its end (16)
+    // lets go unless the client keeps the capture; nothing else.
+    void MouseDelta(UViewport* Viewport, DWORD ClickFlags, FLOAT DX, FLOAT DY) override;
+    void MousePosition(UViewport* Viewport, DWORD ClickFlags, FLOAT X, FLOAT Y) override;
+    void MouseWheel(UViewport* Viewport, DWORD ClickFlags, INT Delta) override;
+    void Click(UViewport* Viewport, DWORD ClickFlags, FLOAT X, FLOAT Y) override;
+    void UnClick(UViewport* Viewport, DWORD ClickFlags, INT MouseX, INT MouseY) override;
     void SetClientTravel(UPlayer* Viewport, const char* NextURL, UBOOL bItems, ETravelType TravelType) override;
     // The console commands of level changes, the window, exit and quick
     // saves and loads (XnGameExec.cpp); the rest go to the level, the game
@@ -225,6 +228,9 @@ void ExportTravel(FOutputDevice& Out, AActor* Actor);
 extern UBOOL GFirstTravelCleanup;
 // Counts material revisions; a loaded game makes the materials compile again.
 extern BYTE GCompileMaterialsRevision;
+// A flash-bang's deafness is in progress (the draw's; a level change keeps
+// it). A reloaded game ends it.
+extern UBOOL bStartFlash;
 
 // The character templates start-up reads ("..\\template\\" + name +
 // ".tpt"), GTemplateNameCount of them; tests may point it at their own.

@@ -7,14 +7,23 @@
 #include "engine/XnClient.h"
 #include "engine/XnGame.h"
 #include "engine/XnViewport.h"
+#include "console/KeptState.h"
+#include "engine/XnRenderDevice.h"
 #include "materials/XnEmitter.h"
+#include "materials/XnTexture.h"
+#include "mesh/XnKvAnimInfo.h"
+#include "mesh/XnPrimitive.h"
+#include "mesh/XnMesh.h"
+#include "mesh/XnTerrainInfo.h"
 #include "physics/XnModel.h"
+#include "physics/XnPawn.h"
 #include "sound/XnAudioSubsystem.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 
 BYTE GCompileMaterialsRevision = 0;
+XN_KEPT UBOOL bStartFlash = 0;
 
 namespace
 {
@@ -23,6 +32,13 @@ constexpr BYTE SavingState = 2;
 constexpr BYTE LoadingState = 1;
 // What the load's collection keeps besides the native objects.
 constexpr DWORD LoadKeepFlags = 0x04000000;
+
+// A reloaded particle emitter held back with no time left starts again
+// after these.
+constexpr FLOAT ReloadedSpawnDelay = 30.0f;
+constexpr FLOAT ReloadedSpawnTimeLeft = 5.0f;
+// The pawn's grenade effect of a flash-bang.
+constexpr BYTE FlashBangEffect = 3;
 
 // Everything put back whether the package code succeeded or failed.
 struct FSaveScope
@@ -40,6 +56,56 @@ struct FSaveScope
         GIsSavegame = 0;
     }
 };
+
+// The animation state of every skeletal actor, held in the actors' slots
+// for the time of a save; destroyed with the scope, saved or not.
+struct FAnimInfoScope
+{
+    ULevel* Level;
+    explicit FAnimInfoScope(ULevel* InLevel) : Level(InLevel)
+    {
+        for (AActor* Actor : Level->Actors)
+        {
+            if (!Actor)
+                continue;
+            Actor->SavedAnimInfo = nullptr;
+            if (USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Actor->MeshInstance))
+            {
+                UKvAnimInfo* Info = ConstructObject<UKvAnimInfo>(UKvAnimInfo::StaticClass(), Level);
+                Info->Take(Instance);
+                Actor->SavedAnimInfo = Info;
+            }
+        }
+    }
+    ~FAnimInfoScope()
+    {
+        for (AActor* Actor : Level->Actors)
+            if (Actor && Actor->SavedAnimInfo)
+            {
+                UKvAnimInfo* Info = Actor->SavedAnimInfo;
+                Actor->SavedAnimInfo = nullptr;
+                delete Info;
+            }
+    }
+};
+
+// The render device's cached sectors and layer textures of every terrain.
+void FlushTerrains(ULevel* Level, URenderDevice* Device)
+{
+    for (AZoneInfo* Zone : Level->TerrainZones)
+        for (INT i = 0; Zone && i < Zone->Terrains.Num(); i++)
+        {
+            ATerrainInfo* Terrain = Zone->Terrains(i);
+            if (!Terrain)
+                continue;
+            for (UTerrainSector* Sector : Terrain->Sectors)
+                if (Sector)
+                    Device->FlushResource(Sector->Vertices.GetCacheId());
+            for (FTerrainLayer& Layer : Terrain->Layers)
+                if (FRenderResource* Resource = Layer.Texture ? Layer.Texture->GetRenderInterface() : nullptr)
+                    Device->FlushResource(Resource->GetCacheId());
+        }
+}
 } // namespace
 
 void UGameEngine::ReorderLoadedActors(ULevel* Level)
@@ -85,6 +151,7 @@ UBOOL UGameEngine::SaveGame(const char* Filename)
     UBOOL Saved = 0;
     {
         FSaveScope Scope(Level);
+        FAnimInfoScope AnimInfos(Level);
         UObject* Package = Level->GetOuter();
         ResetLoaders(Package, 0, 0);
         try
@@ -98,6 +165,7 @@ UBOOL UGameEngine::SaveGame(const char* Filename)
         ResetLoaders(Package, 0, 0);
     }
     Info->SaveGameState = 0;
+    UObject::PurgeFNames();
     return Saved;
 }
 
@@ -130,6 +198,8 @@ UBOOL UGameEngine::LoadGame(const char* Filename)
     Info->ResetPending = 0;
 
     UViewport* Viewport = Client && Client->Viewports.Num() ? Client->Viewports(0) : nullptr;
+    if (Viewport && Viewport->RenderDevice)
+        FlushTerrains(Level, Viewport->RenderDevice);
     APlayerController* Controller = Viewport ? Viewport->Actor : nullptr;
     UPlayer* ControllerLink = Controller ? Controller->Player : nullptr;
     Level->SetActorCollision(0, 0);
@@ -151,8 +221,15 @@ UBOOL UGameEngine::LoadGame(const char* Filename)
         ResetLoaders(Package, 0, 0);
         GIsSavegame = 1;
     }
+    // A drag begun before the load ends with it; the player's position is
+    // sent again.
     if (Viewport)
+    {
         Viewport->Actor = Controller;
+        Viewport->bDragging = 0;
+    }
+    if (Controller)
+        Controller->bUpdatePosition = 1;
 
     Level->UpdateTerrainArrays();
     Level->Engine = this;
@@ -168,17 +245,42 @@ UBOOL UGameEngine::LoadGame(const char* Filename)
     }
 
     ReorderLoadedActors(Level);
+    TArray<AEmitter*> Emitters;
     for (INT i = 0; i < Level->Actors.Num(); i++)
         if (AActor* Actor = Level->Actors(i))
         {
+            if (Actor->IsA(AEmitter::StaticClass()))
+                Emitters.AddItem((AEmitter*)Actor);
             Actor->UpdateRenderData();
             Actor->PostLoadGame();
         }
+    for (AEmitter* Emitter : Emitters)
+        for (UParticleEmitter* Particles : Emitter->Emitters)
+            if (Particles && Particles->bSpawnHeld && Particles->SpawnTimeLeft == 0.0f)
+            {
+                Particles->bSpawnHeld = 0;
+                Particles->SpawnDelay = ReloadedSpawnDelay;
+                Particles->SpawnTimeLeft = ReloadedSpawnTimeLeft;
+            }
     Info->SaveGameState = 0;
     Level->BuildSkyZoneActors();
 
+    // A flash-bang still working on the player flashes again; its deafness
+    // starts afresh.
+    if (APawn* Pawn = Controller ? Controller->Pawn : nullptr;
+        Pawn && Pawn->GrenadeEffectType == FlashBangEffect && Pawn->GrenadeEffectTime > 0.0f)
+    {
+        bStartFlash = 0;
+        Pawn->bFlashPending = 1;
+    }
+
     GCompileMaterialsRevision++;
     GIsSavegame = 0;
-    CollectGarbage(LoadKeepFlags);
+    TArray<UClass*> Kept;
+    for (UClass* Class : {UClass::StaticClass(), UMesh::StaticClass(), UStaticMesh::StaticClass(),
+                          UStaticMeshInstance::StaticClass(), USkeletalMeshInstance::StaticClass(),
+                          UTexture::StaticClass(), UModel::StaticClass()})
+        Kept.AddItem(Class);
+    CollectGarbage(LoadKeepFlags, &Kept);
     return Loaded != nullptr;
 }

@@ -19,6 +19,7 @@
 #include "game/XnVoiceEngine.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnMaterial.h"
+#include "materials/XnTexture.h"
 #include "menu/framework/MNU_HourGlass.h"
 #include "physics/XnPawn.h"
 #include "platform/FMemFileManagerPSX2.h"
@@ -43,9 +44,7 @@ namespace
 {
 // The loading frame's grey: the last picture at half brightness.
 constexpr BYTE LoadingGrey = 128;
-// The material flag of a material over a texture with alpha; the blending
-// mode that modulates the frame buffer.
-constexpr DWORD MaterialAlphaTexture = 0x08;
+// The blending mode that modulates the frame buffer.
 constexpr BYTE BlendModulate = 8;
 // The render flag a load of a saved game keeps.
 constexpr BYTE RenderFlagKeptOverLoad = 0x40;
@@ -104,7 +103,7 @@ void BuildLoadingMaterials()
     {
         WhiteTexture = ConstructObject<UProxyBitmapMaterial>(UProxyBitmapMaterial::StaticClass());
         WhiteTexture->TextureInterface = &White;
-        WhiteTexture->MaterialFlags |= MaterialAlphaTexture;
+        WhiteTexture->bRunTime = 1;
         KeepUntilCollected((UObject**)&WhiteTexture);
     }
     if (!FinalBlend)
@@ -112,7 +111,8 @@ void BuildLoadingMaterials()
         FinalBlend = ConstructObject<UFinalBlend>(UFinalBlend::StaticClass());
         FinalBlend->FrameBufferBlending = BlendModulate;
         FinalBlend->Material = WhiteTexture;
-        FinalBlend->BlendFlags &= ~3u;
+        FinalBlend->bZWrite = 0;
+        FinalBlend->bZTest = 0;
         KeepUntilCollected((UObject**)&FinalBlend);
     }
 }
@@ -136,8 +136,8 @@ void DrawLoadingFrame(UViewport* Viewport)
     if (UCanvas* Canvas = Viewport->Canvas)
     {
         Canvas->Font = Canvas->DefaultFont;
-        Canvas->OrgX = 0.0f;
-        Canvas->OrgY = 0.0f;
+        Canvas->OriginX = 0.0f;
+        Canvas->OriginY = 0.0f;
         Canvas->ClipX = 640.0f;
         Canvas->ClipY = 480.0f;
     }

@@ -75,6 +75,9 @@ public:
     DWORD bDrawMarkedActors : 1;
     DWORD bNoConsole : 1;
     DWORD bNoPrecachePass : 1;
+    // The pointer's last position, kept by the game engine.
+    FLOAT MouseX;
+    FLOAT MouseY;
     // Set by the level's restart of a mission.
     INT bLevelReset;
     // The viewing actor's view settings, kept while the viewport has none.

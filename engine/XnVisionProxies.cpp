@@ -309,13 +309,13 @@ INT FHeatVisionRIProxy::SetMaterial(UMaterial* Material, FString* ErrorString, U
         PSX2Render_SetHeatIntensity(DefaultHeatIntensity);
         return PSX2Render_SetHeatReferenceMaterial(nullptr, ErrorString, ErrorMaterial);
     }
-    if (Material->HeatOverrideMaterial)
+    if (Material->ThermalMaterial)
     {
         PSX2Render_SetHeatTableActive(false);
-        return RenderInterface->SetMaterial(Material->HeatOverrideMaterial, ErrorString, ErrorMaterial);
+        return RenderInterface->SetMaterial(Material->ThermalMaterial, ErrorString, ErrorMaterial);
     }
     PSX2Render_SetHeatTableActive(true);
-    PSX2Render_SetHeatIntensity(Material->HeatLevel);
+    PSX2Render_SetHeatIntensity(Material->HeatIntensity);
     return PSX2Render_SetHeatReferenceMaterial(Material->HeatReferenceMaterial, ErrorString, ErrorMaterial);
 }
 

@@ -62,7 +62,7 @@ bool Start()
     static const _SND_tdstInitStruct Init = {1, 0, "host0:.\\"};
     if (SND_fn_eInitSound(&Init) != 1)
         return false;
-    gs_eLoadProjectType = SND_E_LOAD_BANK;
+    gs_eLoadProjectType = SND_E_LOAD_MAP;
     // Elements: silences of a few frames and a short PCM sample.
     static SWORD Pcm[64];
     for (INT i = 0; i < 64; i++)
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     _tdstBlockResourceMem* Mem = NewRes();
     GRefs[4] = Mem; // a composite may name itself
     GRefs[5] = nullptr;
-    SndStandInSetBinRes(GRefs, REFS);
+    SndStandInSetMapRes(GRefs, REFS);
     if (SND_fn_bLoadResBinarySnd(&Disk, Mem, nullptr, Extra, (DWORD)ExtraSize))
     {
         // Played through an event, dynamic so that it is updated every frame.

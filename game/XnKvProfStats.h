@@ -23,6 +23,7 @@ struct stProfileStats
 {
     stProfileStatsTimer BoxLeaves{"BoxLeaves"};
     stProfileStatsTimer AIHearCheck{"AIHearCheck"};
+    stProfileStatsTimer PathReachable{"PathReachable"};
     stProfileStatsTimer ActorPhysics{"  AActor::performPhysics"};
     stProfileStatsTimer MoverPhysics{"  AMover::performPhysics"};
     stProfileStatsTimer PawnPhysics{"  APawn::performPhysics"};

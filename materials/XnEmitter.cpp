@@ -1,3 +1,4 @@
 #include "materials/XnEmitter.h"
 
+IMPLEMENT_CLASS(UParticleEmitter)
 IMPLEMENT_CLASS(AEmitter)

@@ -1,8 +1,25 @@
-// AEmitter: the actor of a particle system. Least form until the particles
-// land: the flag its native Kill sets.
+// AEmitter: the actor of a particle system, and its particle emitters. Least
+// form until the particles land: the flag its native Kill sets, and of each
+// particle emitter what reloading a saved game touches.
 #pragma once
 
 #include "world/XnActor.h"
+
+class UParticleEmitter : public UObject
+{
+    DECLARE_ENGINE_CLASS(UParticleEmitter, UObject, 0, Engine)
+
+public:
+    // Spawning held back until the emitter's timers run again; the delay
+    // before it starts and the time left of it (a reloaded game restarts
+    // a held emitter whose time had run out).
+    DWORD bSpawnHeld : 1;
+    DWORD : 31;
+    FLOAT SpawnDelay;
+    FLOAT SpawnTimeLeft;
+
+    UParticleEmitter() {}
+};
 
 class AEmitter : public AActor
 {
@@ -11,6 +28,7 @@ class AEmitter : public AActor
 public:
     DWORD bKilled : 1;
     DWORD : 31;
+    TArrayNoInit<UParticleEmitter*> Emitters;
 
     AEmitter() {}
 };

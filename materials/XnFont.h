@@ -1,13 +1,16 @@
-// Font pages: one texture each, with the glyphs placed on it.
+// Bitmap fonts: texture pages with the glyphs placed on them as rectangles,
+// and an optional table that maps character codes to other codes.
 #pragma once
 
 #include "core/XnArchive.h"
 #include "core/XnClass.h"
 #include "core/XnMap.h"
 
-class UObject;
+class UTexture;
+class UFinalBlend;
 
-// One glyph: its rectangle on the page texture, in texels (16 bytes stored).
+// One glyph: its rectangle on the page texture, in texels; its size is also
+// its size on screen in canvas units (16 bytes stored).
 struct FFontCharacter
 {
     INT StartU = 0;
@@ -18,41 +21,47 @@ struct FFontCharacter
 
 struct FFontPage
 {
-    UObject* Texture = nullptr;
+    UTexture* Texture = nullptr;
+    // The blend the page is drawn through; made at load, never stored.
+    UFinalBlend* Material = nullptr;
     TArray<FFontCharacter> Characters;
-    // The blend material drawn with the page.
-    UObject* Material = nullptr;
 };
 
 FArchive& operator<<(FArchive& Ar, FFontCharacter& C);
-// The texture reference and the glyphs; archives that neither load nor save
-// then see the blend material's reference. Minimal stand-in: a loaded page
-// gets its blend material once the material classes exist.
+// The texture reference and the glyphs; walks that neither load nor save
+// (reference collectors) then see the blend too, which keeps it alive as
+// long as the font.
 FArchive& operator<<(FArchive& Ar, FFontPage& P);
 
 template <> struct TArchiveTag<FFontCharacter> { static constexpr const char* Name = "FFontCharacter"; };
 template <> struct TArchiveTag<FFontPage> { static constexpr const char* Name = "FFontPage"; };
 template <> constexpr INT ArchiveStoredSize<FFontCharacter>() { return 16; }
+template <> constexpr INT ArchiveStoredSize<FFontPage>() { return 2; }
 
-// UFont: a font of pages. Least form until the fonts land: the class, so
-// that fonts can be looked up and kept, with the glyph tables text measuring
-// reads.
 class UFont : public UObject
 {
-    DECLARE_ENGINE_CLASS(UFont, UObject, 0, Engine)
+    DECLARE_CLASS(UFont, UObject, 0, Engine)
 
 public:
+    INT CharsPerPage; // codes on each page; a font without a positive count has no glyph
     TArray<FFontPage> Pages;
-    INT CharactersPerPage = 0;
-    // Character to glyph, used while IsRemapped is set.
-    TMap<BYTE, BYTE> CharRemap;
-    UBOOL IsRemapped = 0;
+    TMap<BYTE, BYTE> RemapTable;
+    INT bRemapped; // every code goes through RemapTable first
 
     UFont() {}
     ~UFont() override { ConditionalDestroy(); }
 
-    // The horizontal size of a character's glyph: a remapped font turns the
-    // character through CharRemap first (one without an entry counts as a
-    // space); 0 when its page or glyph does not exist.
-    INT GlyphWidth(BYTE Char) const;
+    // Loading wraps each page in a blend (not under the content tool) and
+    // reads the page images at once; a count of codes per page that is not
+    // positive fails the load.
+    void Serialize(FArchive& Ar) override;
+
+    // The glyph of code C and its page, or null (no page, no such entry).
+    const FFontCharacter* FindGlyph(BYTE C, const FFontPage** OutPage = nullptr) const;
+    // The glyph's width in texels; 0 without a glyph.
+    INT GlyphWidth(BYTE C) const
+    {
+        const FFontCharacter* Glyph = FindGlyph(C);
+        return Glyph ? Glyph->USize : 0;
+    }
 };

@@ -148,11 +148,19 @@ void AniSeqHash::ReMapSequence(TArray<FMeshAnimSeq>* Sequences)
         Grouped(Fill[ChainOf(E.Name)]++) = E;
     Entries = Grouped;
     Count = Entries.Num();
+    Generation++;
+    Keys.Empty(Count + KEY_PAD);
+    for (const FEntry& E : Entries)
+        Keys.AddItem(E.Name.GetIndex());
+    for (INT i = 0; i < KEY_PAD; i++)
+        Keys.AddItem(-1);
 }
 
 void AniSeqHash::Release()
 {
     Entries.Empty();
+    Keys.Empty();
+    Generation++;
     for (INT& Start : ChainStart)
         Start = 0;
     Count = 0;

@@ -96,7 +96,9 @@ template <> constexpr INT ArchiveStoredSize<FVectorComp>() { return 6; }
 // Sequence name to index: 64 chains by name index. Entries are only ever
 // added, so with duplicate names the first sequence wins. The entries lie
 // in one array grouped by chain (chain c is ChainStart[c] to
-// ChainStart[c + 1]), so a lookup scans a short run.
+// ChainStart[c + 1]); their name indices also lie in Keys, in the same
+// order and followed by KEY_PAD spare slots, so a lookup compares four
+// names at once.
 class AniSeqHash
 {
 public:
@@ -105,11 +107,15 @@ public:
         FName Name;
         INT Index;
     };
-    enum { NUM_CHAINS = 64 };
+    enum { NUM_CHAINS = 64, KEY_PAD = 3 };
 
     INT ChainStart[NUM_CHAINS + 1] = {};
     TArray<FEntry> Entries;
+    TArray<INT> Keys;
     INT Count = 0; // entries
+    // Changes whenever an entry is added or all are freed: an answer kept
+    // by a caller stands while it and the sequence list are unchanged.
+    DWORD Generation = 0;
 
     AniSeqHash() = default;
     ~AniSeqHash() { Release(); }
@@ -125,10 +131,20 @@ public:
     const FEntry* Find(FName Name) const
     {
         const INT Chain = ChainOf(Name);
-        const FEntry* Data = Entries.GetTypedData();
-        for (INT i = ChainStart[Chain], End = ChainStart[Chain + 1]; i < End; i++)
-            if (Data[i].Name == Name)
-                return &Data[i];
+        const INT Key = Name.GetIndex();
+        const INT* KeyData = Keys.GetTypedData();
+        const INT End = ChainStart[Chain + 1];
+        // Four at a time without a branch per entry; the spare slots past
+        // the last chain keep the reads inside the array.
+        for (INT i = ChainStart[Chain]; i < End; i += 4)
+        {
+            const INT* K = KeyData + i;
+            const INT Left = End - i;
+            const INT Valid = Left >= 4 ? 0xF : (1 << Left) - 1;
+            const INT Hits = ((K[0] == Key) | (K[1] == Key) << 1 | (K[2] == Key) << 2 | (K[3] == Key) << 3) & Valid;
+            if (Hits)
+                return &Entries.GetTypedData()[i + __builtin_ctz((unsigned)Hits)];
+        }
         return nullptr;
     }
 };

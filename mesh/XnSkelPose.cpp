@@ -177,9 +177,9 @@ void DrawStat(UCanvas* Canvas, FColor Colour, INT X, const char* Format, ...)
     appVsnprintf(Text, (INT)sizeof(Text), Format, Args);
     va_end(Args);
     Canvas->DrawColor = Colour;
-    Canvas->CurX = (FLOAT)X;
+    Canvas->PosX = (FLOAT)X;
     Canvas->WrappedPrintf(Canvas->Font, 0, "%s", Text);
-    Canvas->CurY -= 4.0f;
+    Canvas->PosY -= 4.0f;
 }
 
 /*-----------------------------------------------------------------------------
@@ -570,7 +570,7 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
     UEngine* Engine = ViewActor && ViewActor->XLevel ? ViewActor->XLevel->Engine : nullptr;
     if (!Canvas || !Engine || !Engine->bShowAnimStats || Channels.Num() == 0)
         return;
-    Canvas->CurY += 3.0f;
+    Canvas->PosY += 3.0f;
     for (INT c = 0; c < Channels.Num(); c++)
     {
         const MeshAnimChannel& C = Channels(c);

@@ -472,7 +472,26 @@ FMeshAnimSeq* USkeletalMeshInstance::ChannelSequence(INT Channel)
     const MeshAnimChannel& C = Channels(Channel);
     if (C.LinkupIndex < 0 || C.LinkupIndex >= AnimLinkups.Num() || !AnimLinkups(C.LinkupIndex).Anim)
         return nullptr;
-    return AnimOf(AnimLinkups(C.LinkupIndex))->GetAnimSeq(C.Sequence);
+    UMeshAnimation* Anim = AnimOf(AnimLinkups(C.LinkupIndex));
+    if (Channel < KeptRecords.Num())
+    {
+        const FKeptRecord& Kept = KeptRecords(Channel);
+        if (Kept.Anim == Anim && Kept.Sequence == C.Sequence && Kept.Generation == Anim->SequenceHash.Generation &&
+            Kept.List == Anim->Sequences.GetTypedData() && Kept.ListNum == Anim->Sequences.Num() &&
+            Kept.Record->Name == C.Sequence)
+            return Kept.Record;
+    }
+    FMeshAnimSeq* Record = Anim->GetAnimSeq(C.Sequence);
+    if (Record)
+    {
+        if (Channel >= KeptRecords.Num())
+            KeptRecords.AddZeroed(Channel + 1 - KeptRecords.Num());
+        KeptRecords(Channel) = {Anim,          C.Sequence, Anim->SequenceHash.Generation, Anim->Sequences.GetTypedData(),
+                                Anim->Sequences.Num(), Record};
+    }
+    else if (Channel < KeptRecords.Num())
+        KeptRecords(Channel).Anim = nullptr;
+    return Record;
 }
 
 INT USkeletalMeshInstance::PlayAnim(INT Channel, FName Sequence, FLOAT PlayRate, FLOAT TweenTime, INT bLooping,

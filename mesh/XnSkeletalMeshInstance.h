@@ -332,6 +332,19 @@ private:
     void LinkDefaultAnimation();
     // The sequence record channel Channel plays, or null.
     FMeshAnimSeq* ChannelSequence(INT Channel);
+    // A channel's last found record and what it was found from: it stands
+    // while the animation, the name, the animation's hash and its sequence
+    // list are the same and the record still has the name.
+    struct FKeptRecord
+    {
+        UMeshAnimation* Anim;
+        FName Sequence;
+        DWORD Generation;
+        const FMeshAnimSeq* List;
+        INT ListNum;
+        FMeshAnimSeq* Record;
+    };
+    TArray<FKeptRecord> KeptRecords;
     // The sequence record a channel's passes read, looked up again after
     // anything a handler may have changed.
     struct FChannelSequence

@@ -4,6 +4,7 @@
 #include "engine/XnGlobalTempObjects.h"
 #include "engine/XnViewport.h"
 #include "materials/XnMaterial.h"
+#include "materials/XnTexModifier.h"
 #include "materials/XnTexture.h"
 #include "mesh/XnSkeletalMesh.h"
 #include "mesh/XnSkeletalMeshInstance.h"
@@ -87,7 +88,7 @@ template <class T>
 T* MakeTemporary(T*& Static)
 {
     Static = ConstructObject<T>(T::StaticClass(), (UObject*)UObject::GetTransientPackage());
-    Static->bTemporary = 1;
+    Static->bRunTime = 1;
     if (GGlobalTempObjects)
         GGlobalTempObjects->AddGlobalObject((UObject**)&Static);
     return Static;
@@ -126,7 +127,9 @@ UFinalBlend* HeatFinalBlend()
         MakeTemporary(HeatEnvMapFinalBlend);
         HeatEnvMapFinalBlend->Material = HeatEnvMapMatrix;
         HeatEnvMapFinalBlend->FrameBufferBlending = 0;
-        HeatEnvMapFinalBlend->BlendFlags = (HeatEnvMapFinalBlend->BlendFlags | 3u) & ~4u;
+        HeatEnvMapFinalBlend->bZWrite = 1;
+        HeatEnvMapFinalBlend->bZTest = 1;
+        HeatEnvMapFinalBlend->bAlphaTest = 0;
     }
     return HeatEnvMapFinalBlend;
 }

@@ -2,7 +2,27 @@
 
 #include "world/XnActCol.h"
 
+#include <type_traits>
+
+IMPLEMENT_CLASS(UTerrainSector)
 IMPLEMENT_CLASS(ATerrainInfo)
+
+void ATerrainInfo::Serialize(FArchive& Ar)
+{
+    AInfo::Serialize(Ar);
+    if (Ar.IsLoading() || Ar.IsSaving())
+        return;
+    const auto Reference = [&Ar](auto*& Object) {
+        UObject* Seen = (UObject*)Object;
+        Ar << Seen;
+        Object = (std::remove_reference_t<decltype(Object)>)Seen;
+    };
+    for (UTerrainSector*& Sector : Sectors)
+        Reference(Sector);
+    Reference(TerrainMap);
+    for (FTerrainLayer& Layer : Layers)
+        Reference(Layer.Texture);
+}
 
 UBOOL ATerrainInfo::LineCheck(FCheckResult& Result, FVector End, FVector Start, FVector Extent, INT)
 {

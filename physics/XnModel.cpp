@@ -673,6 +673,79 @@ void BoxLeavesRecurse(UModel* Model, INT iNode, FVector Origin, FVector Extent, 
     }
 }
 
+void BoxPointMultiCheckWorker(UModel* Model, INT iNode, FVector Location, FVector Extent, FVector Direction,
+                              TArray<INT>& Result, FLOAT Threshold)
+{
+    if (iNode == INDEX_NONE)
+        return;
+    // A sound model is a tree: each node is stacked at most once.
+    if (NodeCache.Num() < Model->Nodes.Num())
+    {
+        NodeCache.Empty(Model->Nodes.Num());
+        NodeCache.Add(Model->Nodes.Num());
+    }
+    INT* Stack = NodeCache.GetTypedData();
+    INT Top = 0;
+    Stack[Top++] = iNode;
+    while (Top)
+    {
+        const INT Index = Stack[--Top];
+        const FBspNode& Node = Model->Nodes(Index);
+        const FPlane& P = Node.Plane;
+        const FLOAT Push = fabsf(P.X * Extent.X) + fabsf(P.Y * Extent.Y) + fabsf(P.Z * Extent.Z);
+        const FLOAT Dist = P.PlaneDot(Location);
+        INT Next[2] = {INDEX_NONE, INDEX_NONE}; // walked first, then second
+        if (Dist > Push)
+            Next[0] = Node.iFront;
+        else if (Dist < -Push)
+            Next[0] = Node.iBack;
+        else
+        {
+            for (INT iLink = Index; iLink != INDEX_NONE; iLink = Model->Nodes(iLink).iPlane)
+            {
+                const FPlane& L = Model->Nodes(iLink).Plane;
+                if (L.X * Direction.X + L.Y * Direction.Y + L.Z * Direction.Z < Threshold)
+                    Result.AddItem(iLink);
+            }
+            Next[0] = Node.iFront;
+            Next[1] = Node.iBack;
+        }
+        if (Next[1] != INDEX_NONE)
+            Stack[Top++] = Next[1];
+        if (Next[0] != INDEX_NONE)
+            Stack[Top++] = Next[0];
+    }
+}
+
+INT UModel::ConvexVolumeMultiCheck(FBox& Box, FPlane* Planes, INT NumPlanes, FVector Direction, TArray<INT>& Result,
+                                   FLOAT Threshold)
+{
+    Result.Empty();
+    if (!Nodes.Num())
+        return 0;
+    const FVector Centre = (Box.Min + Box.Max) * 0.5f;
+    const FVector Extent = (Box.Max - Box.Min) * 0.5f * 1.1f;
+    BoxPointMultiCheckWorker(this, 0, Centre, Extent, Direction, Result, Threshold);
+    for (INT i = 0; i < Result.Num();)
+    {
+        const FBspNode& Node = Nodes(Result(i));
+        UBOOL bKeep = 1;
+        if (!(Surfs(Node.iSurf).PolyFlags & 0x1))
+            for (INT p = 0; p < NumPlanes && bKeep; p++)
+            {
+                UBOOL bInFront = 0;
+                for (INT k = 0; k < Node.NumVertices && !bInFront; k++)
+                    bInFront = Planes[p].PlaneDot(Points(Verts(Node.iVertPool + k).pVertex)) > 0.0f;
+                bKeep = bInFront;
+            }
+        if (bKeep)
+            i++;
+        else
+            Result.Remove(i);
+    }
+    return Result.Num();
+}
+
 DWORD UModel::SurfaceFlagsOfNode(INT iNode) const
 {
     if (iNode < 0 || iNode >= Nodes.Num())

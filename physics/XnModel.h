@@ -12,6 +12,7 @@
 #include "render/XnRenderInterface.h"
 
 class AActor;
+class AKvLightProjector;
 class AZoneInfo;
 struct FPointRegion;
 
@@ -272,6 +273,22 @@ public:
     // model's arrays.
     DWORD SurfaceFlagsOfNode(INT iNode) const;
 
+    // The nodes in a convex volume that face Direction (normal . Direction
+    // below Threshold): those whose plane passes through Box grown by a
+    // tenth, less those whose polygon lies wholly outside one of the
+    // Planes (inside on their positive side) unless their surface has flag
+    // 0x1. Result is emptied first; answers its count.
+    INT ConvexVolumeMultiCheck(FBox& Box, FPlane* Planes, INT NumPlanes, FVector Direction, TArray<INT>& Result,
+                               FLOAT Threshold);
+    // Hangs a projection on node iNode (after dropping the node's expired
+    // ones); the caller added the reference it hands over. FrustumPlanes
+    // (six, inside positive) clips the node polygon to the projection; null
+    // covers the whole node. A projection clipped to nothing is dropped.
+    void AttachProjector(INT iNode, FProjectorRenderInfo* RenderInfo, FPlane* FrustumPlanes);
+    // Appends node iNode's polygon, clipped and with texture coordinates,
+    // to the light projector's lists when the surface faces the light.
+    void AttachLightProjector(AKvLightProjector* LightProjector, INT iNode, FPlane* FrustumPlanes);
+
 private:
     // Every projection of every node released, last first.
     void ReleaseProjectors();
@@ -289,3 +306,8 @@ void ProcessReflectSurf(UModel* Model, FBspSurf& Surf);
 FLOAT FindReflectionSurface(UModel* Model, FVector Point, FBspSurf*& Surf, FLOAT MaxDistance);
 // The descent behind UModel::BoxLeaves, from node iNode.
 void BoxLeavesRecurse(UModel* Model, INT iNode, FVector Origin, FVector Extent, TArray<INT>& Leaves);
+// The descent behind UModel::ConvexVolumeMultiCheck, from node iNode:
+// appends the facing nodes whose plane the box (Location, Extent) touches,
+// each coplanar chain in order, front subtrees before back ones.
+void BoxPointMultiCheckWorker(UModel* Model, INT iNode, FVector Location, FVector Extent, FVector Direction,
+                              TArray<INT>& Result, FLOAT Threshold);

@@ -1,5 +1,7 @@
 #include "physics/XnModelLight.h"
 
+#include <type_traits>
+
 static constexpr INT VER_LIGHTMAP_TEXTURE_SIZES = 119;
 static constexpr INT VER_LIGHTMAP_PALETTE = 122;
 
@@ -45,4 +47,190 @@ FArchive& operator<<(FArchive& Ar, FLightMapTexture& T)
     if (Ar.Ver() >= VER_LIGHTMAP_TEXTURE_SIZES)
         Ar << T.SizeX << T.SizeY;
     return Ar;
+}
+
+/*-----------------------------------------------------------------------------
+	Projections on the BSP nodes.
+-----------------------------------------------------------------------------*/
+
+#include "materials/XnMaterial.h"
+#include "physics/XnModel.h"
+#include "render/XnProjector.h"
+
+namespace
+{
+// The scratch lists of the clip: kept between calls so that a warm clip
+// allocates nothing.
+TArray<FLOAT> GClipDistances;
+TArray<FVector> GClipPoints;
+TArray<FLightProjectorVertex> GClipLightVertices;
+
+const FVector& PositionOf(const FVector& V)
+{
+    return V;
+}
+const FVector& PositionOf(const FLightProjectorVertex& V)
+{
+    return V.Position;
+}
+
+FVector Crossing(const FVector& B, const FVector& A, FLOAT T)
+{
+    return B + (A - B) * T;
+}
+FLightProjectorVertex Crossing(const FLightProjectorVertex& B, const FLightProjectorVertex& A, FLOAT T)
+{
+    return {B.Position + (A.Position - B.Position) * T, B.U + (A.U - B.U) * T, B.V + (A.V - B.V) * T};
+}
+} // namespace
+
+template <class TVertex>
+void ClipToFrustum(TArray<TVertex>& Vertices, const FPlane* Planes)
+{
+    static_assert(std::is_trivially_destructible_v<TVertex>);
+    for (INT p = 0; p < 6 && Vertices.Num(); p++)
+    {
+        const FPlane& Plane = Planes[p];
+        const FVector& Normal = Plane;
+        const INT Num = Vertices.Num();
+        // Node polygons are short: their distances fit on the stack.
+        FLOAT Local[64];
+        FLOAT* Dist = Local;
+        if (Num > 64)
+        {
+            GClipDistances.Reset();
+            GClipDistances.Add(Num);
+            Dist = GClipDistances.GetTypedData();
+        }
+        UBOOL bBehind = 0;
+        {
+            const TVertex* V = Vertices.GetTypedData();
+            for (INT i = 0; i < Num; i++)
+            {
+                Dist[i] = Plane.PlaneDot(PositionOf(V[i]));
+                bBehind |= Dist[i] < 0.0f;
+            }
+        }
+        // Nothing behind the plane: no crossing either.
+        if (!bBehind)
+            continue;
+        // A crossing goes in before each vertex A whose edge from the
+        // previous vertex B has its ends strictly on either side; then the
+        // vertices behind the plane go. Written from the back of the array
+        // grown by the crossings, so that nothing is overwritten before it
+        // is read, then moved to the front.
+        INT Crossings = 0;
+        for (INT i = 0, Prev = Num - 1; i < Num; Prev = i++)
+            Crossings += (Dist[i] > 0.0f && Dist[Prev] < 0.0f) || (Dist[i] < 0.0f && Dist[Prev] > 0.0f);
+        const TVertex Last = Vertices(Num - 1);
+        const FLOAT LastDist = Dist[Num - 1];
+        if (Crossings)
+            Vertices.Add(Crossings);
+        TVertex* V = Vertices.GetTypedData();
+        INT Write = Num + Crossings;
+        for (INT i = Num - 1; i >= 0; i--)
+        {
+            const TVertex A = V[i];
+            const TVertex B = i ? V[i - 1] : Last;
+            const FLOAT DA = Dist[i], DB = i ? Dist[i - 1] : LastDist;
+            if (DA >= 0.0f)
+                V[--Write] = A;
+            if ((DA > 0.0f && DB < 0.0f) || (DA < 0.0f && DB > 0.0f))
+            {
+                const FLOAT T = (Plane.W - (PositionOf(B) | Normal)) / ((PositionOf(A) - PositionOf(B)) | Normal);
+                V[--Write] = Crossing(B, A, T);
+            }
+        }
+        const INT Kept = Num + Crossings - Write;
+        for (INT i = 0; i < Kept; i++)
+            V[i] = V[Write + i];
+        // Plain records: dropping the tail needs no destructor, and the
+        // storage stays for the next clip.
+        Vertices.Count = Kept;
+    }
+}
+
+template void ClipToFrustum<FVector>(TArray<FVector>&, const FPlane*);
+template void ClipToFrustum<FLightProjectorVertex>(TArray<FLightProjectorVertex>&, const FPlane*);
+
+void UModel::AttachProjector(INT iNode, FProjectorRenderInfo* RenderInfo, FPlane* FrustumPlanes)
+{
+    FBspNode& Node = Nodes(iNode);
+    const FLOAT Now = (FLOAT)appSeconds();
+    for (INT i = 0; i < Node.Projectors.Num;)
+    {
+        FProjectorRenderInfo* Info = Node.Projectors(i).RenderInfo;
+        if (Info && !Info->IsActive())
+        {
+            ReleaseProjectorRenderInfo(Info);
+            Node.Projectors.Remove(i);
+            continue;
+        }
+        if (Info)
+            Info->LastRenderTime = Now;
+        i++;
+    }
+    new (Node.Projectors) FBspNodeProjectorInfo;
+    Node.Projectors(Node.Projectors.Num - 1).RenderInfo = RenderInfo;
+    if (!FrustumPlanes)
+        return;
+
+    // The node polygon, last vertex first.
+    TArray<FVector>& Polygon = GClipPoints;
+    Polygon.Reset();
+    Polygon.Add(Node.NumVertices);
+    for (INT i = 0; i < Node.NumVertices; i++)
+        Polygon(i) = Points(Verts(Node.iVertPool + Node.NumVertices - 1 - i).pVertex);
+    ClipToFrustum(Polygon, FrustumPlanes);
+    if (!Polygon.Num())
+    {
+        ReleaseProjectorRenderInfo(RenderInfo);
+        Node.Projectors.Remove(Node.Projectors.Num - 1);
+        return;
+    }
+    TSArray<FVector>& Vertices = Node.Projectors(Node.Projectors.Num - 1).Vertices;
+    Vertices.Num = Polygon.Num();
+    static_cast<FSArray&>(Vertices).Realloc((INT)sizeof(FVector));
+    appMemcpy(Vertices.begin(), Polygon.GetData(), Polygon.Num() * (INT)sizeof(FVector));
+}
+
+void UModel::AttachLightProjector(AKvLightProjector* LightProjector, INT iNode, FPlane* FrustumPlanes)
+{
+    const FBspNode& Node = Nodes(iNode);
+    const FBspSurf& Surf = Surfs(Node.iSurf);
+    const FVector N = Vectors(Surf.vNormal);
+    const FVector Dir = LightProjector->Rotation.Vector();
+    const FLOAT Limit =
+        LightProjector->bProjectOnBackfaces ? 1.0f : appSin((FLOAT)LightProjector->FOV * 0.5f * PI / 180.0f);
+    if ((Dir | N) > Limit || (Surf.PolyFlags & 0x80))
+        return;
+    if (!FrustumPlanes)
+    {
+        LightProjector->BspNodes.AddItem({iNode, N, -1, -1});
+        return;
+    }
+    // Texture coordinates in the surface's texture frame, over the size of
+    // the section's material; none (no section, no material, no size): 0.
+    const FMatrix Frame =
+        FCoords(Points(Surf.pBase), Vectors(Surf.vTextureU), Vectors(Surf.vTextureV), Vectors(Surf.vNormal)).Matrix();
+    UMaterial* Material =
+        Node.iSection >= 0 && Node.iSection < Sections.Num() ? Cast<UMaterial>(Sections(Node.iSection).Material) : nullptr;
+    const INT USize = Material ? Material->MaterialUSize() : 0, VSize = Material ? Material->MaterialVSize() : 0;
+    TArray<FLightProjectorVertex>& Polygon = GClipLightVertices;
+    Polygon.Reset();
+    for (INT i = Node.NumVertices - 1; i >= 0; i--)
+    {
+        const FVector P = Points(Verts(Node.iVertPool + i).pVertex);
+        const FVector T = Frame.TransformFVector(P);
+        Polygon.AddItem({P, USize ? T.X / (FLOAT)USize : 0.0f, VSize ? T.Y / (FLOAT)VSize : 0.0f});
+    }
+    ClipToFrustum(Polygon, FrustumPlanes);
+    const INT First = LightProjector->BspVertices.Num();
+    const FVector Lift = static_cast<const FVector&>(Node.Plane) * 0.5f;
+    for (FLightProjectorVertex& V : Polygon)
+    {
+        V.Position += Lift;
+        LightProjector->BspVertices.AddItem(V);
+    }
+    LightProjector->BspNodes.AddItem({iNode, N, First, LightProjector->BspVertices.Num()});
 }

@@ -95,3 +95,10 @@ template <> constexpr INT ArchiveStoredSize<FLightMap>() { return 100; }
 template <> struct TArchiveTag<FLightBitmap> { static constexpr const char* Name = "FLightBitmap"; };
 template <> struct TArchiveTag<FLightMap> { static constexpr const char* Name = "FLightMap"; };
 template <> struct TArchiveTag<FLightMapTexture> { static constexpr const char* Name = "FLightMapTexture"; };
+
+// Clips a polygon in place to the inner (positive) side of six planes, one
+// after the other: a crossing point goes in where an edge's ends lie
+// strictly on either side, then the vertices behind the plane go; vertices
+// on a plane stay. Instantiated for plain points and light-projector
+// vertices (whose U and V are interpolated too).
+template <class TVertex> void ClipToFrustum(TArray<TVertex>& Vertices, const FPlane* Planes);

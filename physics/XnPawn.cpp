@@ -1,5 +1,8 @@
 #include "physics/XnPawn.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "core/XnStandIns.h"
 #include "game/XnKvProfStats.h"
 #include "mesh/XnSkeletalMeshInstance.h"
@@ -18,7 +21,6 @@ UBOOL GStandInMoveArrives = 0;
 UBOOL GStandInWallAdjust = 0;
 FVector GStandInWallAdjustPoint(0, 0, 0);
 FVector GStandInMoveDest(0, 0, 0);
-UBOOL GStandInReachedDestination = 0;
 
 namespace
 {
@@ -283,11 +285,6 @@ UBOOL APawn::PickWallAdjust(FVector)
     return GStandInWallAdjust;
 }
 
-UBOOL APawn::ValidAnchor()
-{
-    return Anchor && !Anchor->bDeleteMe;
-}
-
 /*-----------------------------------------------------------------------------
 	Natives.
 -----------------------------------------------------------------------------*/
@@ -371,8 +368,472 @@ void APawn::execReachedDestination(FFrame& Stack, void* Result)
     *(UBOOL*)Result = Goal ? ReachedDestination(Goal->Location - Location, Goal) : 0;
 }
 
-UBOOL APawn::ReachedDestination(FVector, AActor*)
+
+/*-----------------------------------------------------------------------------
+	Reachability: simulated moves of the pawn itself, put back afterwards.
+-----------------------------------------------------------------------------*/
+
+namespace
 {
-    RecordStandInCall("ReachedDestination", this);
-    return GStandInReachedDestination;
+enum : DWORD
+{
+    // Movers, the level and world geometry; stopping at the first hit.
+    TRACE_PathSight = TRACE_Movers | TRACE_Level | TRACE_WorldGeometry | TRACE_StopAtFirstHit,
+    TRACE_PathWorld = TRACE_Movers | TRACE_Level | TRACE_WorldGeometry,
+    // What blocks a pawn's move.
+    TRACE_PathBox = TRACE_PawnMove | TRACE_WorldGeometry | TRACE_Blocking | TRACE_Others | TRACE_Volumes | TRACE_Level,
+};
+constexpr FLOAT ReachStepHeight = 33.0f;
+constexpr FLOAT ReachLedgeProbe = 35.0f;
+constexpr FLOAT ReachFloorZ = 0.7f;
+constexpr FLOAT ReachRangeSquared = 1440000.0f;
+constexpr INT ReachStepBudget = 101;
+
+FLOAT SizeSquared2D(const FVector& V)
+{
+    return V.X * V.X + V.Y * V.Y;
+}
+
+FVector GravityOf(const APawn* Pawn)
+{
+    return Pawn->PhysicsVolume ? Pawn->PhysicsVolume->Gravity : FVector(0, 0, 0);
+}
+
+// A warp-zone marker goal counts as reached once the pawn is in its zone.
+UBOOL InMarkedWarpZone(const APawn* Pawn, AActor* Goal)
+{
+    const AWarpZoneMarker* Marker = Cast<AWarpZoneMarker>(Goal);
+    return Marker && Marker->MarkedWarpZone && (AZoneInfo*)Marker->MarkedWarpZone == Pawn->Region.Zone;
+}
+} // namespace
+
+FVector APawn::GetEyeOffset()
+{
+    struct
+    {
+        FVector ReturnValue;
+    } Parms{FVector(0, 0, 0)};
+    static const FName EyePosition("EyePosition");
+    ProcessEvent(FindFunctionChecked(EyePosition), &Parms);
+    return Parms.ReturnValue;
+}
+
+INT APawn::Reachable(FVector Dest, AActor* GoalActor)
+{
+    stKvProfStats.PathReachable.Start();
+    const UBOOL bCrouchTest = bCanCrouch && !bIsCrouched;
+    if (bCrouchTest)
+        Crouch(1);
+    INT Result = 0;
+    if (Cast<ALadderVolume>(PhysicsVolume))
+        Result = ladderReachable(Dest, 0, GoalActor);
+    else if (Physics == PHYS_Walking || Physics == PHYS_Falling || Physics == PHYS_Ladder)
+        Result = walkReachable(Dest, 0, GoalActor, 0);
+    else if (Physics == PHYS_Flying)
+        Result = flyReachable(Dest, 0, GoalActor);
+    if (bCrouchTest)
+        UnCrouch(1);
+    stKvProfStats.PathReachable.Stop();
+    return Result;
+}
+
+INT APawn::walkMove(FVector Delta, FCheckResult& Hit, AActor* GoalActor, FLOAT Threshold, UBOOL bInBatch)
+{
+    if (!bInBatch)
+        XLevel->MoveActorStart(this);
+    const FVector Start = Location;
+    Delta.Z = 0.0f;
+    const FLOAT Down = GravityOf(this).Z <= 0.0f ? -1.0f : 1.0f;
+    INT Result = STEP_Moved;
+    XLevel->MoveActorPS2(this, Delta, Hit, 0, 1, 1);
+    if (GoalActor && Hit.Actor == GoalActor)
+        Result = STEP_ReachedGoal;
+    else
+    {
+        const FVector Stopped = Location;
+        if (Hit.Time < 1.0f)
+        {
+            Delta = Delta * (1.0f - Hit.Time);
+            // Up by a step against gravity, as a checked move: under a low
+            // ceiling the pawn rises only as far as there is room.
+            XLevel->MoveActorPS2(this, FVector(0, 0, -ReachStepHeight * Down), Hit, 0, 1, 1);
+            XLevel->MoveActorPS2(this, Delta, Hit, 0, 1, 1);
+            if (GoalActor && Hit.Actor == GoalActor)
+                Result = STEP_ReachedGoal;
+            else
+            {
+                XLevel->MoveActorPS2(this, FVector(0, 0, ReachStepHeight * Down), Hit, 0, 1, 1);
+                if (Hit.Time < 1.0f && Hit.Normal.Z < ReachFloorZ)
+                {
+                    Location = Stopped;
+                    Result = STEP_Blocked;
+                }
+            }
+        }
+        if (Result == STEP_Moved)
+        {
+            const FVector Above = Location;
+            XLevel->MoveActorPS2(this, FVector(0, 0, ReachLedgeProbe * Down), Hit, 0, 1, 1);
+            if (Hit.Time == 1.0f || Hit.Normal.Z < ReachFloorZ)
+            {
+                Location = Above;
+                Result = STEP_Ledge;
+            }
+            else if (GoalActor && Hit.Actor == GoalActor)
+                Result = STEP_ReachedGoal;
+            else if ((Location - Start).SizeSquared() < Threshold * Threshold)
+                Result = STEP_Blocked;
+        }
+    }
+    if (!bInBatch)
+        XLevel->MoveAttachedEnd(this);
+    return Result;
+}
+
+INT APawn::flyMove(FVector Delta, AActor* GoalActor, FLOAT Threshold)
+{
+    const FVector Start = Location;
+    FCheckResult Hit(1.0f);
+    XLevel->MoveActor(this, Delta, Rotation, Hit, 1, 1, 0, 0, 0);
+    if (GoalActor && Hit.Actor == GoalActor)
+        return STEP_ReachedGoal;
+    if (Hit.Time < 1.0f)
+    {
+        Delta = Delta * (1.0f - Hit.Time);
+        XLevel->MoveActor(this, FVector(0, 0, ReachStepHeight), Rotation, Hit, 1, 1, 0, 0, 0);
+        XLevel->MoveActor(this, Delta, Rotation, Hit, 1, 1, 0, 0, 0);
+        if (GoalActor && Hit.Actor == GoalActor)
+            return STEP_ReachedGoal;
+    }
+    return (Location - Start).SizeSquared() >= Threshold * Threshold ? STEP_Moved : STEP_Blocked;
+}
+
+INT APawn::FindJumpUp(FVector Delta, UBOOL bInBatch)
+{
+    if (!bInBatch)
+        XLevel->MoveActorStart(this);
+    const FVector Start = Location;
+    FCheckResult Hit(1.0f);
+    INT Result = walkMove(Delta, Hit, nullptr, 4.1f, 1);
+    if (Result == STEP_Blocked)
+        Location = FVector(Start.X, Start.Y, Location.Z);
+    else
+    {
+        FCheckResult Drop(1.0f);
+        XLevel->MoveActorPS2(this, FVector(0, 0, -ReachStepHeight), Drop, 0, 1, 1);
+        if (SizeSquared2D(Location - Start) < 16.81f)
+            Result = STEP_Blocked;
+    }
+    if (!bInBatch)
+        XLevel->MoveAttachedEnd(this);
+    return Result;
+}
+
+INT APawn::walkReachable(FVector Dest, INT ReachFlags, AActor* GoalActor, UBOOL bInBatch)
+{
+    if (!bInBatch)
+        XLevel->MoveActorStart(this);
+    INT Flags = ReachFlags | REACH_Walk;
+    const FVector RealLocation = Location;
+    const FVector RealVelocity = Velocity;
+    FLOAT Step = std::max(CollisionRadius, bCanJump ? 62.0f : 12.0f);
+    const FLOAT StepSquared = Step * Step;
+    UBOOL bSuccess = 0;
+    INT StepResult = STEP_Moved;
+    for (INT Steps = 0; Steps < ReachStepBudget && StepResult == STEP_Moved; Steps++)
+    {
+        FVector Dir = Dest - Location;
+        if (ReachedDestination(Dir, GoalActor))
+        {
+            bSuccess = 1;
+            break;
+        }
+        Dir.Z = 0.0f;
+        FCheckResult Hit(1.0f);
+        if (Dir.SizeSquared() < StepSquared)
+            StepResult = walkMove(Dir, Hit, GoalActor, 8.0f, 1);
+        else
+        {
+            Dir = Dir.SafeNormal() * Step;
+            StepResult = walkMove(Dir, Hit, GoalActor, 4.1f, 1);
+        }
+        if (StepResult == STEP_Moved)
+        {
+            // A drop under the centre the full-size step stood over.
+            FCheckResult Below(1.0f);
+            const FVector Extent(CollisionRadius * 0.5f, CollisionRadius * 0.5f, CollisionHeight * 0.5f);
+            XLevel->SingleLineCheck(Below, this, Location - FVector(0, 0, 37.0f + CollisionHeight * 0.5f), Location,
+                                    TRACE_PathSight, Extent);
+            if (Below.Time == 1.0f)
+                Flags |= REACH_Jump;
+            continue;
+        }
+        if (StepResult == STEP_ReachedGoal)
+        {
+            bSuccess = 1;
+            break;
+        }
+        if (Region.ZoneNumber == 0)
+            break;
+        if (bCanFly)
+        {
+            Flags = flyReachable(Dest, Flags, GoalActor);
+            bSuccess = Flags != 0;
+            break;
+        }
+        if (bCanJump)
+        {
+            Flags |= REACH_Jump;
+            if (StepResult == STEP_Blocked)
+            {
+                // Inside this test's own hash bracket.
+                StepResult = FindJumpUp(Dir, 1);
+                if (StepResult == STEP_ReachedGoal)
+                    bSuccess = 1;
+            }
+        }
+        else if (StepResult == STEP_Ledge && Step > ReachStepHeight)
+        {
+            Step = ReachStepHeight;
+            StepResult = STEP_Moved;
+        }
+    }
+    if (!bSuccess && InMarkedWarpZone(this, GoalActor))
+        bSuccess = 1;
+    Location = RealLocation;
+    Velocity = RealVelocity;
+    if (!bInBatch)
+        XLevel->MoveAttachedEnd(this);
+    return bSuccess ? Flags : 0;
+}
+
+INT APawn::flyReachable(FVector Dest, INT ReachFlags, AActor* GoalActor)
+{
+    const FVector RealLocation = Location;
+    const FVector RealVelocity = Velocity;
+    const FLOAT Step = std::max(CollisionRadius, 200.0f);
+    UBOOL bSuccess = 0;
+    INT StepResult = STEP_Moved;
+    for (INT Steps = 0; Steps < ReachStepBudget && StepResult == STEP_Moved; Steps++)
+    {
+        const FVector Dir = Dest - Location;
+        if (ReachedDestination(Dir, GoalActor))
+        {
+            bSuccess = 1;
+            break;
+        }
+        if (Dir.SizeSquared() < Step * Step)
+            StepResult = flyMove(Dir, GoalActor, 8.0f);
+        else
+            StepResult = flyMove(Dir.SafeNormal() * Step, GoalActor, 4.1f);
+        if (StepResult == STEP_ReachedGoal)
+            bSuccess = 1;
+    }
+    if (!bSuccess && InMarkedWarpZone(this, GoalActor))
+        bSuccess = 1;
+    XLevel->FarMoveActor(this, RealLocation, 1, 1, 0, 0);
+    Velocity = RealVelocity;
+    return bSuccess ? (ReachFlags | REACH_Fly) : 0;
+}
+
+INT APawn::ladderReachable(FVector Dest, INT ReachFlags, AActor* GoalActor)
+{
+    if (OnLadder && GoalActor && (GoalActor->Physics == PHYS_Ladder || Cast<ALadder>(GoalActor)))
+    {
+        if (ALadder* Ladder = Cast<ALadder>(GoalActor))
+        {
+            if (Ladder->MyLadder == OnLadder)
+                return ReachFlags | REACH_Ladder;
+        }
+        else if (APawn* GoalPawn = GoalActor->GetPlayerPawn(); GoalPawn && GoalPawn->OnLadder == OnLadder)
+            return ReachFlags | REACH_Ladder;
+    }
+    return walkReachable(Dest, ReachFlags, GoalActor, 0);
+}
+
+UBOOL APawn::jumpLanding(FVector TestVelocity, UBOOL bStayAtLanding)
+{
+    const FVector Start = Location;
+    const FVector Gravity = GravityOf(this);
+    const FVector ZoneVelocity = PhysicsVolume ? PhysicsVolume->ZoneVelocity : FVector(0, 0, 0);
+    for (INT Steps = 1;; Steps++)
+    {
+        TestVelocity += Gravity * 0.1f;
+        const FVector Delta = (TestVelocity + ZoneVelocity) * 0.1f;
+        FCheckResult Hit(1.0f);
+        XLevel->MoveActor(this, Delta, Rotation, Hit, 1, 1, 0, 0, 0);
+        if (TestVelocity.Z < -MaxFallSpeed)
+        {
+            XLevel->FarMoveActor(this, Start, 1, 1, 0, 0);
+            break;
+        }
+        UBOOL bLanded = 0;
+        if (Hit.Time < 1.0f)
+        {
+            if (Hit.Normal.Z >= ReachFloorZ)
+                bLanded = 1;
+            else
+            {
+                // Slide along the wall; a second wall gives the crease
+                // between the two.
+                const FVector OldNormal = Hit.Normal;
+                FVector Slide = (Delta - OldNormal * (Delta | OldNormal)) * (1.0f - Hit.Time);
+                if ((Slide | Delta) >= 0.0f)
+                {
+                    XLevel->MoveActor(this, Slide, Rotation, Hit, 1, 1, 0, 0, 0);
+                    if (Hit.Time < 1.0f)
+                    {
+                        if (Hit.Normal.Z >= ReachFloorZ)
+                            bLanded = 1;
+                        const FVector Direction = Delta.SafeNormal();
+                        FVector Crease;
+                        if ((OldNormal | Hit.Normal) <= 0.0f)
+                        {
+                            const FVector Along = (Hit.Normal ^ OldNormal).SafeNormal();
+                            Crease = Along * (Along | Slide) * (1.0f - Hit.Time);
+                            if ((Crease | Direction) < 0.0f)
+                                Crease = -Crease;
+                        }
+                        else
+                        {
+                            Crease = (Slide - Hit.Normal * (Slide | Hit.Normal)) * (1.0f - Hit.Time);
+                            if ((Crease | Direction) <= 0.0f)
+                                Crease = FVector(0, 0, 0);
+                        }
+                        XLevel->MoveActor(this, Crease, Rotation, Hit, 1, 1, 0, 0, 0);
+                        if (Hit.Normal.Z >= ReachFloorZ && Hit.Time < 1.0f)
+                            bLanded = 1;
+                    }
+                }
+            }
+        }
+        // Out of the world or out of time: back at the start, even when
+        // this step landed.
+        if (Region.ZoneNumber == 0 || Steps >= 36)
+        {
+            XLevel->FarMoveActor(this, Start, 1, 1, 0, 0);
+            break;
+        }
+        if (bLanded)
+            break;
+    }
+    if (AScout* Scout = Cast<AScout>(this))
+        Scout->MaxLandingVelocity = std::max(Scout->MaxLandingVelocity, -TestVelocity.Z);
+    const FVector Landing = Location;
+    if (!bStayAtLanding)
+        XLevel->FarMoveActor(this, Start, 1, 1, 0, 0);
+    return Landing != Start;
+}
+
+UBOOL APawn::ReachedDestination(FVector Dir, AActor* GoalActor)
+{
+    const FLOAT R = CollisionRadius;
+    const FLOAT H = CollisionHeight;
+    const FLOAT D = ((const AActor*)GetClass()->GetDefaultObject())->CollisionHeight;
+    FLOAT Limit = R;
+    FLOAT Up = 2.0f * D - H;
+    FLOAT Down = H;
+    const FLOAT Horizontal = appSqrt(SizeSquared2D(Dir));
+    if (GoalActor)
+    {
+        if (ANavigationPoint* Point = Cast<ANavigationPoint>(GoalActor))
+        {
+            if (Point->bReachPrecisely)
+                return std::fabs(Dir.Z) < Up && Horizontal < 10.0f;
+            if (Physics == PHYS_Ladder && Cast<ALadder>(Point))
+            {
+                Up *= 0.5f;
+                Down *= 0.5f;
+            }
+            else
+            {
+                Up = std::max(Up, ReachLedgeProbe + Point->CollisionHeight - H);
+                Down = std::max(Down, ReachLedgeProbe + H - Point->CollisionHeight);
+            }
+            Limit = R + DestinationOffset;
+        }
+        else if (GoalActor->GetPlayerPawn())
+        {
+            Up = std::max(Up, GoalActor->CollisionHeight);
+            Down = std::max(Down, GoalActor->CollisionHeight);
+            Limit = GoalActor->CollisionRadius + R + std::min(1.5f * R, 30.0f) + DestinationOffset;
+        }
+        else
+        {
+            Up += GoalActor->CollisionHeight;
+            Down += GoalActor->CollisionHeight;
+            Limit = (GoalActor->bBlockActors ? R + GoalActor->CollisionRadius : R) + DestinationOffset;
+        }
+    }
+    if (Horizontal > Limit)
+        return 0;
+    if ((Dir.Z > 0.0f && Dir.Z <= Up) || (Dir.Z <= 0.0f && -Dir.Z <= Down))
+        return 1;
+    if (std::fabs(Dir.Z) > 2.0f * (Dir.Z > 0.0f ? Up : Down))
+        return 0;
+    FCheckResult Hit(1.0f);
+    XLevel->SingleLineCheck(Hit, this, Location - FVector(0, 0, 6.0f), Location, TRACE_PathWorld, FVector(R, R, H));
+    if (!(Hit.Normal.Z >= ReachFloorZ && Hit.Normal.Z < 0.95f))
+        return 0;
+    const FLOAT Tangent = appSqrt(1.0f / (Hit.Normal.Z * Hit.Normal.Z) - 1.0f);
+    if (Dir.Z < 0.0f && -Dir.Z < D + R * Tangent)
+        return 1;
+    const FLOAT G = GoalActor
+                        ? GoalActor->CollisionRadius
+                        : ((const AActor*)ANavigationPoint::StaticClass()->GetDefaultObject())->CollisionRadius;
+    return R < G && Dir.Z < D + (15.0f + G - R) * Tangent;
+}
+
+UBOOL APawn::ValidAnchor()
+{
+    return Anchor && !Anchor->bPathBlocked && !Anchor->bExcludedFromPaths &&
+           ReachedDestination(Anchor->Location - Location, Anchor);
+}
+
+UBOOL APawn::pointReachable(FVector Dest, UBOOL bKnowVisible)
+{
+    if (SizeSquared2D(Dest - Location) > ReachRangeSquared)
+        return 0;
+    if (!bKnowVisible)
+    {
+        FCheckResult Sight(1.0f);
+        XLevel->SingleLineCheck(Sight, this, Dest, Location + GetEyeOffset(), TRACE_PathSight);
+        if (Sight.Actor)
+            return 0;
+    }
+    FCheckResult Hit(1.0f);
+    XLevel->SingleLineCheck(Hit, this, Dest, Location, TRACE_PathBox,
+                            FVector(CollisionRadius * 0.5f, CollisionRadius * 0.5f, CollisionHeight * 0.5f));
+    return Hit.Time == 1.0f;
+}
+
+UBOOL APawn::actorReachable(AActor* Other, UBOOL bKnowVisible, UBOOL bNoAnchorCheck)
+{
+    if (!Other)
+        return 0;
+    if (!bNoAnchorCheck && Cast<ANavigationPoint>(Other) && CollisionRadius <= 40.0f && ValidAnchor() &&
+        Other == Anchor && SizeSquared2D(Other->Location - Location) < 48.0f * 48.0f)
+        return 1;
+    const FLOAT DistSquared = (Other->Location - Location).SizeSquared();
+    if (DistSquared > ReachRangeSquared)
+        return 0;
+    if (!bCanWalk && !bCanFly)
+        return 0;
+    if (!bKnowVisible)
+    {
+        FCheckResult Sight(1.0f);
+        XLevel->SingleLineCheck(Sight, this, Other->Location, Location + GetEyeOffset(), TRACE_PathWorld);
+        if (Sight.Time < 1.0f && Sight.Actor != Other)
+            return 0;
+    }
+    if (Other->GetPlayerPawn())
+    {
+        const FLOAT Reach = Other->CollisionRadius + 2.5f * CollisionRadius;
+        if (DistSquared <= Reach * Reach)
+            return 1;
+    }
+    FCheckResult Hit(1.0f);
+    XLevel->SingleLineCheck(Hit, this, Other->Location, Location, TRACE_PathBox,
+                            FVector(CollisionRadius * 0.5f, CollisionRadius * 0.5f, CollisionHeight * 0.5f));
+    return Hit.Time == 1.0f || Hit.Actor == Other;
 }

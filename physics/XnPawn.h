@@ -22,8 +22,48 @@ enum EReachSpecFlags
     REACH_Door = 16,
     REACH_Special = 32,
     REACH_Ladder = 64,
+    REACH_Proscribed = 128,
     REACH_Common = 256,
     REACH_PlayerOnly = 512,
+    // Closed for now by a mover or door; outside every pawn's mask.
+    REACH_Blocked = 0x400,
+};
+
+// One simulated step of the reachability tests.
+enum EStepResult
+{
+    STEP_Blocked = 0,
+    STEP_Moved = 1,
+    STEP_Ledge = 2,
+    STEP_ReachedGoal = 5,
+};
+
+// A route search's rating of a point as destination: (point, pawn, best
+// weight so far); a search ends once the best weight reaches 1.0.
+typedef FLOAT (*FRouteRating)(ANavigationPoint* Node, APawn* Pawn, FLOAT BestWeight);
+// The rating used without one: 1.0 for the point marked bSearchGoal.
+FLOAT FindEndPoint(ANavigationPoint* Node, APawn* Pawn, FLOAT BestWeight);
+// The random destination's rating: a random number, plus 1000 for a point
+// marked bSearchGoal.
+FLOAT FindRandomPath(ANavigationPoint* Node, APawn* Pawn, FLOAT BestWeight);
+
+// Up to 32 candidate points by a key, smallest first; a local of its users.
+struct FSortedPathList
+{
+    enum { MAX_POINTS = 32 };
+    ANavigationPoint* Path[MAX_POINTS];
+    INT Dist[MAX_POINTS];
+    INT NumPoints = 0;
+
+    // Inserts before every held key not smaller; a full list drops its
+    // last entry (nothing changes when every held key is smaller).
+    void addPath(ANavigationPoint* Node, INT InDist);
+    // The first point the pawn sees and reaches directly; null when none.
+    ANavigationPoint* findStartAnchor(APawn* Searcher);
+    // The first point from which the goal (or EndLocation) is seen and
+    // reached; with bAnyVisible, else the first one seen; the pawn ends
+    // where it started.
+    ANavigationPoint* findEndAnchor(APawn* Searcher, AActor* GoalActor, FVector EndLocation, UBOOL bAnyVisible);
 };
 
 class APawn : public AActor
@@ -143,6 +183,12 @@ public:
     DWORD bCanHurtNeutrals : 1;
     // The actors that travel with the pawn (its kit), in slot order.
     AActor* TravellingActors[4];
+    // A grenade's effect on the pawn: its kind (3 the flash-bang) and the
+    // seconds left of it; a screen flash waiting for the next draw.
+    BYTE GrenadeEffectType;
+    FLOAT GrenadeEffectTime;
+    DWORD bFlashPending : 1;
+    DWORD : 31;
 
     APawn() {}
     ~APawn() override { ConditionalDestroy(); }
@@ -233,12 +279,42 @@ public:
     // (SetAdjustLocation); false when there is none. Until the steering
     // lands: recorded, answering GStandInWallAdjust.
     UBOOL PickWallAdjust(FVector HitNormal);
-    // Whether the anchor is usable. Until reachability lands: an anchor
-    // that is not being destroyed.
+    // The anchor is set, usable as one and reached where the pawn stands.
     UBOOL ValidAnchor();
-    // Whether a goal Dir away counts as reached. Until reachability lands:
-    // recorded, answering GStandInReachedDestination.
+    // Whether a goal Dir away (from Location) counts as reached.
     UBOOL ReachedDestination(FVector Dir, AActor* Goal);
+    // The eyes' offset from Location, as the script's "EyePosition" says.
+    FVector GetEyeOffset();
+
+    // Reachability (XnPawn.cpp): simulated moves of the pawn itself, put
+    // back afterwards. The tests answer the reach flags the way needs, 0
+    // when it cannot be made; bInBatch: the caller has taken the pawn out
+    // of the collision hash.
+    INT Reachable(FVector Dest, AActor* GoalActor);
+    INT walkReachable(FVector Dest, INT ReachFlags, AActor* GoalActor, UBOOL bInBatch);
+    INT flyReachable(FVector Dest, INT ReachFlags, AActor* GoalActor);
+    INT ladderReachable(FVector Dest, INT ReachFlags, AActor* GoalActor);
+    // Single steps (EStepResult); the pawn stays where the step ended.
+    INT walkMove(FVector Delta, FCheckResult& Hit, AActor* GoalActor, FLOAT Threshold, UBOOL bInBatch);
+    INT flyMove(FVector Delta, AActor* GoalActor, FLOAT Threshold);
+    INT FindJumpUp(FVector Delta, UBOOL bInBatch);
+    // A simulated fall from here at TestVelocity: 1 when it came to rest
+    // elsewhere than the start.
+    UBOOL jumpLanding(FVector TestVelocity, UBOOL bStayAtLanding);
+    // The cheap tests: range, sight and a clear straight box; 1 or 0.
+    UBOOL pointReachable(FVector Dest, UBOOL bKnowVisible);
+    UBOOL actorReachable(AActor* Other, UBOOL bKnowVisible, UBOOL bNoAnchorCheck);
+
+    // Route finding (XnRoute.cpp): fills the controller's RouteCache toward
+    // Goal (or Dest); 0.0 when there is no route, else the best weight (1.0
+    // for the end anchor) or the straight distance when the pawn may go
+    // directly.
+    FLOAT findPathToward(AActor* Goal, FVector Dest, FRouteRating Rating, INT bClearPaths, FLOAT BestWeight);
+    // The best-first search from Start over the specs MoveFlags may use;
+    // raises *Weight; the best destination or null.
+    ANavigationPoint* breadthPathTo(FRouteRating Rating, ANavigationPoint* Start, INT MoveFlags, FLOAT* Weight);
+    // Clears the search state of every point of the level's chain.
+    void clearPaths();
     // Turns the pawn toward the focus actor, or the point without one.
     void rotateToward(AActor* Focus, FVector FocalPoint);
 
@@ -258,6 +334,8 @@ class AScout : public APawn
 {
     DECLARE_ENGINE_CLASS(AScout, APawn, 0, Engine)
 public:
+    // The largest landing speed a simulated fall met.
+    FLOAT MaxLandingVelocity;
     AScout() {}
 };
 
@@ -277,5 +355,4 @@ extern UBOOL GStandInWallAdjust;
 extern FVector GStandInWallAdjustPoint;
 // The destination of the latest moveToward stand-in call.
 extern FVector GStandInMoveDest;
-// What the reachability stand-in answers for ReachedDestination.
-extern UBOOL GStandInReachedDestination;
+

@@ -31,6 +31,7 @@
 #include "mesh/XnSkeletalMesh.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "mesh/XnStaticMeshActor.h"
+#include "mesh/XnKvAnimInfo.h"
 #include "mesh/XnTerrainInfo.h"
 #include "physics/XnFPoly.h"
 #include "physics/XnModel.h"
@@ -143,23 +144,23 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"URenderedMaterial", "Engine", nullptr},
     {"UTexCoordMaterial", "Engine", nullptr},
     {"UColorModifier", "Engine", nullptr},
-    {"UShader", "Engine", &Register<UShader>},
+    {"UShader", "Engine", nullptr},
     {"UCombiner", "Engine", nullptr},
     {"UModifier", "Engine", &Register<UModifier>},
-    {"UTexModifier", "Engine", &Register<UTexModifier>},
+    {"UTexModifier", "Engine", nullptr},
     {"UTexPanner", "Engine", nullptr},
     {"UTexScaler", "Engine", nullptr},
     {"UTexRotator", "Engine", nullptr},
     {"UTexOscillator", "Engine", nullptr},
-    {"UTexEnvMap", "Engine", &Register<UTexEnvMap>},
-    {"UTexMatrix", "Engine", &Register<UTexMatrix>},
+    {"UTexEnvMap", "Engine", nullptr},
+    {"UTexMatrix", "Engine", nullptr},
     {"UFinalBlend", "Engine", nullptr},
     {"UMeshInstance", "Engine", &Register<UMeshInstance>},
     {"UMesh", "Engine", &Register<UMesh>},
     {"UMeshEmitter", "Engine", nullptr},
     {"UModel", "Engine", &Register<UModel>},
     {"AMover", "Engine", &Register<AMover>},
-    {"UParticleEmitter", "Engine", nullptr},
+    {"UParticleEmitter", "Engine", &Register<UParticleEmitter>},
     {"AEmitter", "Engine", &Register<AEmitter>},
     {"ACollisionMeshActor", "Engine", &Register<ACollisionMeshActor>},
     {"UParticleMaterial", "Engine", nullptr},
@@ -186,7 +187,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"UStaticMesh", "Engine", &Register<UStaticMesh>},
     {"UStaticMeshInstance", "Engine", nullptr},
     {"AStaticMeshActor", "Engine", &Register<AStaticMeshActor>},
-    {"UTerrainSector", "Engine", nullptr},
+    {"UTerrainSector", "Engine", &Register<UTerrainSector>},
     {"UTerrainPrimitive", "Engine", nullptr},
     {"ATerrainInfo", "Engine", &Register<ATerrainInfo>},
     {"UTexture", "Engine", &Register<UTexture>},
@@ -216,7 +217,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"UKvSoftBody", "Engine", nullptr},
     {"AKvSoftBodyActor", "Engine", nullptr},
     {"AKvSBAttachment", "Engine", nullptr},
-    {"UKvAnimInfo", "Engine", nullptr},
+    {"UKvAnimInfo", "Engine", &Register<UKvAnimInfo>},
     {"UKvAbstractGameManager", "Engine", &Register<UKvAbstractGameManager>},
     {"UVertexColor", "Engine", nullptr},
     {"UEBumpmap", "Engine", nullptr},

@@ -14,6 +14,8 @@
 #include "core/XnCore.h"
 #include "core/XnPSX2.h"
 #include "core/XnParse.h"
+#include "core/XnProp.h"
+#include "mesh/XnTerrainInfo.h"
 #include "platform/FArchiveFileWriter.h"
 #include "platform/FFileManagerPSX2.h"
 #include "platform/FOutputDevicePSX2Log.h"
@@ -305,4 +307,56 @@ void ReloadClassConfigs()
 void ReloadUserConfig()
 {
     ReloadClasses(true);
+}
+
+/*-----------------------------------------------------------------------------
+	The splash screen and the terrain layout check.
+-----------------------------------------------------------------------------*/
+
+void ShowSplash(FOutputDevicePSX2Log& Log, FFileManager& Files, const char* Splash)
+{
+    SplashVisible = 1;
+    if (!Log.ConsoleReady)
+        Log.InitConsole();
+    SetDisplayRegs();
+    TArray<BYTE> Image;
+    if (FArchive* Reader = Files.CreateFileReader(Splash, 0, GNull))
+    {
+        Image.Add(Reader->TotalSize());
+        Reader->Serialize(Image.GetData(), Image.Num());
+        delete Reader;
+    }
+    GLog->Logf("Displaying splash %s: %i", Splash, Image.Num());
+    if (Image.Num())
+    {
+        Log.DrawSplash(Image);
+        Log.Progress();
+    }
+}
+
+
+void CheckTerrainInfoLayout(UClass* Class)
+{
+    if (Class->GetPropertiesSize() == (INT)sizeof(ATerrainInfo))
+        return;
+    static const struct
+    {
+        const char* Name;
+        INT Offset;
+    } Members[] = {
+        {"TerrainSectorSize", STRUCT_OFFSET(ATerrainInfo, TerrainSectorSize)},
+        {"TerrainMap", STRUCT_OFFSET(ATerrainInfo, TerrainMap)},
+        {"TerrainScale", STRUCT_OFFSET(ATerrainInfo, TerrainScale)},
+        {"JustLoaded", STRUCT_OFFSET(ATerrainInfo, JustLoaded)},
+    };
+    for (UField* Field = Class->Children; Field && Field->GetOuter() == Class; Field = Field->Next)
+    {
+        UProperty* Property = Cast<UProperty>(Field);
+        if (!Property)
+            continue;
+        for (const auto& Member : Members)
+            if (appStricmp(Property->GetName(), Member.Name) == 0 && Property->Offset != Member.Offset)
+                appErrorf("Class %s member %s: offset %i in the script class, %i in the native class",
+                          Class->GetName(), Member.Name, Property->Offset, Member.Offset);
+    }
 }

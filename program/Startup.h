@@ -7,6 +7,10 @@
 
 #include "core/CoreTypes.h"
 
+class FFileManager;
+class FOutputDevicePSX2Log;
+class UClass;
+
 // Start-up's globals (XN_KEPT ones carry over a restart in place).
 extern UBOOL GIsMenu;        // the command line names the menu map
 extern UBOOL GIsRestart;     // started as a restart ("-restart"): no logo movies
@@ -68,3 +72,12 @@ void ReloadClassConfigs();
 // The defaults of the classes configured in "User" read again: installed as
 // the memory-card manager's reload after it read the card's user file.
 void ReloadUserConfig();
+
+// The splash image read whole through Files and drawn, with the loading bar;
+// a missing one shows nothing. The console is set up the first time only
+// (the log device remembers it across restarts).
+void ShowSplash(FOutputDevicePSX2Log& Log, FFileManager& Files, const char* Splash);
+// When the terrain class's data size is not the native one, each of its
+// members that script code reaches by offset must lie where the native
+// class has it: a fatal error names the class, the member and both offsets.
+void CheckTerrainInfoLayout(UClass* Class);

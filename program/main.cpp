@@ -45,6 +45,7 @@
 #include "engine/XnViewport.h"
 #include "game/XnVoiceEngine.h"
 #include "menu/XnMemoryCardManager.h"
+#include "mesh/XnTerrainInfo.h"
 #include "core/XnLazyArray.h"
 #include "platform/FArchiveFileWriter.h"
 #include "platform/FFeedbackContextAnsi.h"
@@ -137,28 +138,6 @@ bool CloseSoundDump()
 QWORD FixedSeconds()
 {
     return (QWORD)(appSeconds() * 4294967296.0);
-}
-
-// The splash image, shown as it is read; a missing one shows nothing.
-void ShowSplash(FOutputDevicePSX2Log& Log, FFileManager& Files, const char* Splash)
-{
-    SplashVisible = 1;
-    if (!Log.ConsoleReady)
-        Log.InitConsole();
-    SetDisplayRegs();
-    TArray<BYTE> Image;
-    if (FArchive* Reader = Files.CreateFileReader(Splash, 0, GNull))
-    {
-        Image.Add(Reader->TotalSize());
-        Reader->Serialize(Image.GetData(), Image.Num());
-        delete Reader;
-    }
-    GLog->Logf("Displaying splash %s: %i", Splash, Image.Num());
-    if (Image.Num())
-    {
-        Log.DrawSplash(Image);
-        Log.Progress();
-    }
 }
 
 // Sets the stand-ins up as the switches say; false with a message when one
@@ -376,6 +355,7 @@ int main(int argc, char** argv)
             GetMemFree(0);
             appInit(appPackage(), GCmdLine, GMalloc, GLog, ErrorDevice, Warn, Files, &FConfigCacheIni::Factory, 1);
             GetMemFree(0);
+            CheckTerrainInfoLayout(ATerrainInfo::StaticClass());
             appRandInit((INT)appCycles());
 
             GMalloc->MemDebugPush(5);

@@ -1,5 +1,7 @@
 #include "ps2render/XnPSX2RenderInterface.h"
 
+#include "materials/XnTexture.h"
+
 #include "console/Addr32.h"
 #include "console/Clock.h"
 #include "console/Dma.h"
@@ -104,6 +106,51 @@ void RelayTextureCache(bool ForEffects)
 }
 } // namespace
 
+namespace
+{
+// The effect textures: member, name, clamped in both axes.
+struct FEffectTexture
+{
+    UTexture* FPSX2RenderInterface::*Member;
+    const char* Name;
+    bool bClamped;
+};
+constexpr FEffectTexture EffectTextures[] = {
+    {&FPSX2RenderInterface::NoiseTexture, "noise_in_alpha", false},
+    {&FPSX2RenderInterface::WhiteTexture, "White", false},
+    {&FPSX2RenderInterface::HeatReferenceTexture, "colorful_2d_4", true},
+    {&FPSX2RenderInterface::ActorHeatTexture, "actor_heat_map", true},
+    {&FPSX2RenderInterface::HandHeatTexture, "HandHeatTex", true},
+    {&FPSX2RenderInterface::BulletTraceTexture, "bullet_trace", false},
+    {&FPSX2RenderInterface::PureWhiteTexture, "pure_white", false},
+    {&FPSX2RenderInterface::PureBlackTexture, "pure_black", false},
+};
+} // namespace
+
+void FPSX2RenderInterface::LoadEffectTextures()
+{
+    for (const FEffectTexture& Effect : EffectTextures)
+    {
+        char Path[64];
+        appSprintf(Path, "VODazudod.%s", Effect.Name);
+        UTexture* Texture =
+            Cast<UTexture>(UObject::StaticLoadObject(UTexture::StaticClass(), nullptr, Path, nullptr, 2, nullptr));
+        if (!Texture)
+            appErrorf("UD3DRenderDevice::HandleFullScreenEffects->StaticFindObject(VODazudod.Misc.%s) failed.",
+                      Effect.Name);
+        Texture->SetFlags(OF_Native);
+        if (Texture->Palette)
+            Texture->Palette->SetFlags(OF_Native);
+        if (Effect.bClamped)
+        {
+            Texture->UClampMode = Texture->VClampMode = 1;
+            Texture->UClamp = Texture->USize;
+            Texture->VClamp = Texture->VSize;
+        }
+        this->*Effect.Member = Texture;
+    }
+}
+
 INT FPSX2RenderInterface::Init()
 {
     LockedViewport = nullptr;
@@ -113,6 +160,7 @@ INT FPSX2RenderInterface::Init()
     EnableIntc(INTC_VBLANK_S);
     ResetDmaBuffer();
     SetEnvDepthScale(SCALEZ);
+    LoadEffectTextures();
     for (INT& R : RandomTable)
         R = appRand();
     RandomCursor = 0;

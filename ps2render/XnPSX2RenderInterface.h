@@ -49,6 +49,7 @@ enum EViewportChanged
 };
 
 struct FBspSurf;
+class UTexture;
 
 class FPSX2RenderInterface : public FRenderInterface
 {
@@ -78,11 +79,23 @@ public:
     // size + 1.000001, origin.
     INT RandomTable[1023] = {};
     INT RandomCursor = 0;
+    // The effect textures Init loads (kept from collection).
+    UTexture* NoiseTexture = nullptr;
+    UTexture* WhiteTexture = nullptr;
+    UTexture* HeatReferenceTexture = nullptr;
+    UTexture* ActorHeatTexture = nullptr;
+    UTexture* HandHeatTexture = nullptr;
+    UTexture* BulletTraceTexture = nullptr;
+    UTexture* PureWhiteTexture = nullptr;
+    UTexture* PureBlackTexture = nullptr;
     FLOAT ViewSize[2] = {}, ViewHalf[2] = {}, ViewHalfPlus[2] = {}, ViewOrigin[2] = {};
 
     // One-time set-up at the device's creation: the vertical-blank handler,
-    // the immediate buffer, the random table. Answers 1.
+    // the immediate buffer, the effect textures, the random table. Answers 1.
     INT Init();
+    // Loads the eight effect textures of the disc's "VODazudod"; a missing one
+    // is fatal.
+    void LoadEffectTextures();
     // The render state.
     FSavedState SavedStates[RENDER_STATE_STACK] = {};
     INT StateDepth = 0;

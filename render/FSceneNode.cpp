@@ -46,15 +46,7 @@ FVector FCameraSceneNode::Deproject(FPlane Screen) const
     return ViewOrigin + AxisX * Depth + AxisY * (Screen.X * Depth * TanX) + AxisZ * (Screen.Y * Depth * TanY);
 }
 
-TArray<FCanvasTile> GCanvasTiles;
-
-void FCanvasUtil::DrawTile(FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2, FLOAT U1, FLOAT V1, FLOAT U2, FLOAT V2, FLOAT Z,
-                           UMaterial* Material, FColor Color)
-{
-    GCanvasTiles.AddItem({X1, Y1, X2, Y2, U1, V1, U2, V2, Z, Material, Color});
-}
-
-FCanvasUtil::FCanvasUtil(UViewport* Viewport, FRenderInterface*, INT, INT)
+FCanvasUtil::FCanvasUtil(UViewport* Viewport, FRenderInterface* InRI, INT, INT) : RI(InRI)
 {
     FLOAT SizeX, SizeY;
     ViewSize(Viewport, SizeX, SizeY);
@@ -63,4 +55,45 @@ FCanvasUtil::FCanvasUtil(UViewport* Viewport, FRenderInterface*, INT, INT)
                              FPlane(-1.0f, 1.0f, 0, 1));
     ScreenToCanvas = FMatrix(FPlane(SizeX * 0.5f, 0, 0, 0), FPlane(0, -SizeY * 0.5f, 0, 0), FPlane(0, 0, 1, 0),
                              FPlane(SizeX * 0.5f, SizeY * 0.5f, 0, 1));
+}
+
+TArray<FCanvasUtilCall>* GCanvasUtilRecord = nullptr;
+
+namespace
+{
+void RecordCanvasCall(const FCanvasUtilCall& Call)
+{
+    if (GCanvasUtilRecord)
+        GCanvasUtilRecord->AddItem(Call);
+}
+} // namespace
+
+void FCanvasUtil::DrawTile(FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2, FLOAT U1, FLOAT V1, FLOAT U2, FLOAT V2, FLOAT Z,
+                           UMaterial* Material, FColor Color)
+{
+    Pending++;
+    RecordCanvasCall({FCanvasUtilCall::Tile, X1, Y1, X2, Y2, U1, V1, U2, V2, Z, Material, Color, 0.0f, 1.0f, 1.0f});
+}
+
+void FCanvasUtil::DrawTileRotated(FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2, FLOAT U1, FLOAT V1, FLOAT U2, FLOAT V2,
+                                  FLOAT Z, UMaterial* Material, FColor Color, FLOAT Rotation, FLOAT ScaleX,
+                                  FLOAT ScaleY)
+{
+    Pending++;
+    RecordCanvasCall(
+        {FCanvasUtilCall::TileRotated, X1, Y1, X2, Y2, U1, V1, U2, V2, Z, Material, Color, Rotation, ScaleX, ScaleY});
+}
+
+void FCanvasUtil::DrawLine(FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2, FColor Color)
+{
+    Pending++;
+    RecordCanvasCall({FCanvasUtilCall::Line, X1, Y1, X2, Y2, 0, 0, 0, 0, 0, nullptr, Color, 0.0f, 1.0f, 1.0f});
+}
+
+void FCanvasUtil::Flush()
+{
+    if (!Pending)
+        return;
+    Pending = 0;
+    RecordCanvasCall({FCanvasUtilCall::Flush, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, FColor(0, 0, 0, 0), 0, 1, 1});
 }

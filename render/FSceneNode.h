@@ -4,7 +4,6 @@
 // renderer replaces them.
 #pragma once
 
-#include "core/XnArray.h"
 #include "core/XnColor.h"
 #include "core/XnGeometry.h"
 
@@ -66,33 +65,52 @@ public:
     }
 };
 
-// Canvas pixels (0..SizeX, 0..SizeY, Y down) to screen space (-1..1, Y up)
-// and back; depth passes unchanged.
 class UMaterial;
 
-// A tile drawn through the canvas utilities: its corners, texture
-// coordinates, depth, material and colour.
-struct FCanvasTile
+// One call on the 2D batcher, as the least batcher records it.
+struct FCanvasUtilCall
 {
+    enum EKind
+    {
+        Tile,
+        TileRotated,
+        Line,
+        Flush,
+    };
+    EKind Kind;
     FLOAT X1, Y1, X2, Y2;
     FLOAT U1, V1, U2, V2;
     FLOAT Z;
     UMaterial* Material;
     FColor Color;
+    FLOAT Rotation, ScaleX, ScaleY;
 };
 
+// The 2D batcher of a viewport: canvas pixels (0..SizeX, 0..SizeY, Y down)
+// to screen space (-1..1, Y up) and back, depth unchanged. Least form until
+// the batcher's packets are built: its drawing calls are recorded into
+// GCanvasUtilRecord when a test sets it, and otherwise dropped.
 class FCanvasUtil
 {
 public:
     FMatrix CanvasToScreen;
     FMatrix ScreenToCanvas;
+    FRenderInterface* RI;
 
     FCanvasUtil(UViewport* Viewport, FRenderInterface* RI, INT SizeX = 0, INT SizeY = 0);
+    ~FCanvasUtil() { Flush(); }
 
-    // Draws a tile in canvas pixels. Least form until the canvas batching
-    // lands: the tile is recorded in GCanvasTiles.
     void DrawTile(FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2, FLOAT U1, FLOAT V1, FLOAT U2, FLOAT V2, FLOAT Z,
                   UMaterial* Material, FColor Color);
+    void DrawTileRotated(FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2, FLOAT U1, FLOAT V1, FLOAT U2, FLOAT V2, FLOAT Z,
+                         UMaterial* Material, FColor Color, FLOAT Rotation, FLOAT ScaleX, FLOAT ScaleY);
+    void DrawLine(FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2, FColor Color);
+    // Hands the batch on; an empty batch makes no call.
+    void Flush();
+
+private:
+    INT Pending = 0;
 };
-// The tiles drawn, in order; whoever reads them empties the list.
-extern TArray<FCanvasTile> GCanvasTiles;
+
+// Where the least batcher records its calls; null: nowhere.
+extern TArray<FCanvasUtilCall>* GCanvasUtilRecord;

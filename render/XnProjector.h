@@ -22,6 +22,14 @@ public:
     // Receivers that follow their projections keep this projector's place
     // relative to them.
     DWORD bFollowReceivers : 1;
+    // The BSP nodes get the projection clipped to the frustum.
+    DWORD bClipBSP : 1;
+    // Surfaces facing away are projected on too.
+    DWORD bProjectOnBackfaces : 1;
+    // Full opening angle of the frustum, in degrees.
+    INT FOV;
+    // The frustum's six planes, inside on their positive side.
+    FPlane FrustumPlanes[6];
 
     AProjector() {}
 
@@ -29,13 +37,35 @@ public:
     UPrimitive* GetPrimitive() const override;
 };
 
-// A projector of light: it keeps the actors it lights.
+// One vertex of a light projection on the BSP: texture coordinates in
+// units of the surface material's size.
+struct FLightProjectorVertex
+{
+    FVector Position;
+    FLOAT U, V;
+};
+
+// One BSP node a light projection lies on: its vertices are
+// [FirstVertex, EndVertex) of the projector's BspVertices, both -1 when the
+// projector does not clip.
+struct FLightProjectorNode
+{
+    INT iNode;
+    FVector Normal;
+    INT FirstVertex;
+    INT EndVertex;
+};
+
+// A projector of light: it keeps the actors it lights and the BSP
+// polygons it lies on.
 class AKvLightProjector : public AProjector
 {
     DECLARE_ENGINE_CLASS(AKvLightProjector, AProjector, 0, Engine)
 
 public:
     TArray<AActor*> LitActors;
+    TArray<FLightProjectorNode> BspNodes;
+    TArray<FLightProjectorVertex> BspVertices;
 
     AKvLightProjector() {}
     ~AKvLightProjector() override { ConditionalDestroy(); }

@@ -54,16 +54,88 @@ public:
     virtual INT GetIndexSize() = 0;
 };
 
-// A texture the device reads whole.
-class FTexture : public FRenderResource
+class FTexture;
+class FCubemap;
+class FCompositeTexture;
+class FRenderTarget;
+class UTexture;
+class UCubemap;
+
+// Texture formats (one byte): 0 palette indices, 3/7/8 the DXT block
+// formats, 5 32-bit colour, 10 16-bit, 13/14 4-bit indices, 15 8-bit indices
+// (14 and 15 padded to 16 bytes).
+enum ETextureFormat : BYTE
 {
+    TEXF_P8 = 0,
+    TEXF_RGBA7 = 1,
+    TEXF_RGB16 = 2,
+    TEXF_DXT1 = 3,
+    TEXF_RGB8 = 4,
+    TEXF_RGBA8 = 5,
+    TEXF_NODATA = 6,
+    TEXF_DXT3 = 7,
+    TEXF_DXT5 = 8,
+    TEXF_L8 = 9,
+    TEXF_G16 = 10,
+    TEXF_RRRGGGBBB = 11,
+    TEXF_CxV8U8 = 12,
+    TEXF_P4 = 13,
+    TEXF_P4_PADDED = 14,
+    TEXF_P8_PADDED = 15,
+};
+
+// Every texture resource: its interfaces, sizes, format, clamps and mip
+// range. The defaults are the neutral answers of a resource that holds no
+// texels (the light-map textures keep them).
+class FBaseTexture : public FRenderResource
+{
+public:
+    virtual FBaseTexture* GetBaseTextureInterface() { return this; }
+    virtual FCubemap* GetCubemapInterface() { return nullptr; }
+    virtual FTexture* GetTextureInterface() { return nullptr; }
+    virtual FCompositeTexture* GetCompositeTextureInterface() { return nullptr; }
+    virtual FRenderTarget* GetRenderTargetInterface() { return nullptr; }
+    virtual INT GetWidth() { return 0; }
+    virtual INT GetHeight() { return 0; }
+    virtual INT GetFirstMip() { return 0; }
+    virtual INT GetNumMips() { return 0; }
+    virtual ETextureFormat GetFormat() { return TEXF_P8; }
+    virtual void* GetPS2LightmapPalette(INT /*Channel*/) { return nullptr; }
+    virtual void* GetPS2LightmapNVPalette(INT /*Channel*/) { return nullptr; }
+    virtual INT GetUClamp() { return 0; }
+    virtual INT GetVClamp() { return 0; }
+};
+
+// A texture the device reads a mip at a time.
+class FTexture : public FBaseTexture
+{
+public:
+    FTexture* GetTextureInterface() override { return this; }
+    // The stored bytes of a mip; null when there are none.
+    virtual void* GetRawTextureData(INT /*MipIndex*/) { return nullptr; }
+    // Writes a mip into Dest (rows DestStride bytes apart) in DestFormat.
+    virtual void GetTextureData(INT /*MipIndex*/, void* /*Dest*/, INT /*DestStride*/, ETextureFormat /*DestFormat*/,
+                                UBOOL /*bColorMips*/)
+    {
+    }
+    virtual void FreeTextureData(INT /*MipIndex*/) {}
+    virtual UTexture* GetUTexture() { return nullptr; }
+};
+
+// Six faces.
+class FCubemap : public FBaseTexture
+{
+public:
+    FCubemap* GetCubemapInterface() override { return this; }
+    virtual FTexture* GetFace(INT /*Face*/) { return nullptr; }
+    virtual UCubemap* GetCubemap() { return nullptr; }
 };
 
 // A texture made of several parts; answers itself as its interface.
-class FCompositeTexture : public FRenderResource
+class FCompositeTexture : public FBaseTexture
 {
 public:
-    virtual FCompositeTexture* GetCompositeTextureInterface() { return this; }
+    FCompositeTexture* GetCompositeTextureInterface() override { return this; }
 };
 
 // Position, normal and one texture-coordinate pair: the layout of the

@@ -128,6 +128,20 @@ UProperty* FindExprProperty(FFrame& Stack, const BYTE* Expr, INT& Size)
 	The step.
 -----------------------------------------------------------------------------*/
 
+void FFrame::StepToken(UObject* Context, void* Result)
+{
+    const INT Token = *Code++;
+    if (Token >= EX_FirstNative)
+        GNatives[Token](Context, *this, Result);
+    else
+        InstructionCase(Context, Token, Result);
+}
+
+void FFrame::CopyLocalValue(UProperty* Property, void* Result, BYTE* Addr)
+{
+    Property->CopyCompleteValue(Result, Addr);
+}
+
 void FFrame::InstructionCase(UObject* Context, INT Token, void* Result)
 {
     switch (Token)

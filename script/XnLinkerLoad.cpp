@@ -163,6 +163,11 @@ void ULinkerLoad::OpenFile(const char* InFilename)
         !TableFits(Summary.ExportCount, Summary.ExportOffset, MinExportEntry))
         BinaryFormatError(Name);
 
+    // The tables' counts were checked against the file: their room is taken
+    // at once.
+    NameMap.Empty(Summary.NameCount);
+    ImportMap.Empty(Summary.ImportCount);
+    ExportMap.Empty(Summary.ExportCount);
     if (Summary.NameCount > 0)
     {
         Seek(Summary.NameOffset);

@@ -75,37 +75,58 @@ void NativeThunk(UObject* Context, FFrame& Stack, void* Result)
 	The step.
 -----------------------------------------------------------------------------*/
 
-inline void FFrame::StepLocalVariable(BYTE* Operand, void* Result)
+// Inlined into every handler that reads an argument: a local variable, the
+// commonest operand, costs no call; anything else goes through StepToken.
+__attribute__((always_inline)) inline void FFrame::StepLocalVariable(BYTE* Operand, void* Result)
 {
     UProperty* Property = (UProperty*)(uintptr_t)Read32(Operand);
     Code = Operand + 4;
     GProperty = Property;
-    GPropAddr = Locals + Property->Offset;
+    BYTE* const Addr = Locals + Property->Offset;
+    GPropAddr = Addr;
     GPropObject = nullptr;
     if (Result)
     {
         // A function's bools are never packed, so every plain 4-byte local
         // copies as a word.
         if (Property->ElementSize == 4 && Property->ArrayDim == 1 && !(Property->PropertyFlags & PF_NeedsConstruct))
-            memcpy(Result, GPropAddr, 4);
+            memcpy(Result, Addr, 4);
         else
-            Property->CopyCompleteValue(Result, GPropAddr);
+            CopyLocalValue(Property, Result, Addr);
     }
 }
 
-inline void FFrame::Step(UObject* Context, void* Result)
+__attribute__((always_inline)) inline void FFrame::Step(UObject* Context, void* Result)
 {
     // Code moves once per token on the local-variable path.
     BYTE* const At = Code;
-    const INT Token = *At;
-    if (Token == EX_LocalVariable)
+    if (*At == EX_LocalVariable)
+        StepLocalVariable(At + 1, Result);
+    else
+        StepToken(Context, Result);
+}
+
+__attribute__((always_inline)) inline void FFrame::StepInt(UObject* Context, INT* Result)
+{
+    BYTE* const At = Code;
+    switch (*At)
     {
+    case EX_LocalVariable:
         StepLocalVariable(At + 1, Result);
         return;
+    case EX_IntConstByte:
+        *Result = At[1];
+        Code = At + 2;
+        return;
+    case EX_IntZero:
+        *Result = 0;
+        Code = At + 1;
+        return;
+    case EX_IntOne:
+        *Result = 1;
+        Code = At + 1;
+        return;
+    default:
+        StepToken(Context, Result);
     }
-    Code = At + 1;
-    if (Token >= EX_FirstNative)
-        GNatives[Token](Context, *this, Result);
-    else
-        InstructionCase(Context, Token, Result);
 }

@@ -278,6 +278,11 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
         }
         else if (Token == EX_Return)
             break;
+        else if (Token == EX_Let && !Node->DiscardedValues.Num())
+        {
+            Stack.Code = Before + 1;
+            execLet(Stack, Buffer);
+        }
         else if (Node->DiscardedValues.Num())
             StepDiscarding(Node, Before, Buffer, [&] { Stack.Step(this, Buffer); });
         else

@@ -127,6 +127,12 @@ public:
     // A local variable's token whose operand starts at Operand; leaves Code
     // past the operand.
     inline void StepLocalVariable(BYTE* Operand, void* Result);
+    // Step of an int argument: locals and small constants without a call.
+    inline void StepInt(UObject* Context, INT* Result);
+    // Step of any token but a local variable.
+    void StepToken(UObject* Context, void* Result);
+    // The whole value of a local that is not one plain word.
+    static void CopyLocalValue(UProperty* Property, void* Result, BYTE* Addr);
 
     _WORD ReadWord()
     {
@@ -274,7 +280,7 @@ inline void CheckObjectArgument(FFrame& Stack, T* Value)
 
 #define P_GET_INT(Var)                                                                                               \
     INT Var = 0;                                                                                                     \
-    Stack.Step(Stack.Object, &Var);
+    Stack.StepInt(Stack.Object, &Var);
 #define P_GET_INT_OPTX(Var, Def)                                                                                     \
     INT Var = Def;                                                                                                   \
     Stack.Step(Stack.Object, &Var);

@@ -88,9 +88,36 @@ void UObject::execShortestAngle2D(FFrame& Stack, void* Result)
 	Strings.
 -----------------------------------------------------------------------------*/
 
+namespace
+{
+// Whether the next token is a local string variable.
+UBOOL IsLocalString(const BYTE* At)
+{
+    if (*At != EX_LocalVariable)
+        return 0;
+    const UProperty* Property = (const UProperty*)(uintptr_t)Read32(At + 1);
+    return Property->GetClass() == UStrProperty::StaticClass() && Property->ArrayDim == 1;
+}
+
+// A string argument read where it lies when it is a local string variable,
+// else evaluated into Temp. Only for an argument whose value is used before
+// any other expression runs (no later argument could change it).
+const FString& StepStringInPlace(FFrame& Stack, FString& Temp)
+{
+    if (IsLocalString(Stack.Code))
+    {
+        Stack.StepLocalVariable(Stack.Code + 1, nullptr);
+        return *(const FString*)GPropAddr;
+    }
+    Stack.Step(Stack.Object, &Temp);
+    return Temp;
+}
+} // namespace
+
 void UObject::execLen(FFrame& Stack, void* Result)
 {
-    P_GET_STR(S);
+    FString Temp;
+    const FString& S = StepStringInPlace(Stack, Temp);
     P_FINISH;
     *(INT*)Result = S.Len();
 }
@@ -177,10 +204,23 @@ void UObject::execRemoveInvalidChars(FFrame& Stack, void* Result)
 
 void UObject::execConcat_StringString(FFrame& Stack, void* Result)
 {
-    P_GET_STR(A);
-    P_GET_STR(B);
+    // The first operand stays in place only when the second is a plain
+    // local, which cannot change it; the result reuses its own storage
+    // unless it is one of the operands.
+    FString TempA, TempB;
+    const UBOOL InPlace = IsLocalString(Stack.Code) && IsLocalString(Stack.Code + 5);
+    const FString& A = InPlace ? StepStringInPlace(Stack, TempA) : (Stack.Step(Stack.Object, &TempA), TempA);
+    const FString& B = StepStringInPlace(Stack, TempB);
     P_FINISH;
-    *(FString*)Result = A + B;
+    FString& Out = *(FString*)Result;
+    if (&Out == &A || &Out == &B)
+    {
+        Out = A + B;
+        return;
+    }
+    Out.Reset();
+    Out += A;
+    Out += B;
 }
 
 void UObject::execAt_StringString(FFrame& Stack, void* Result)

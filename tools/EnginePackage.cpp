@@ -8,6 +8,9 @@
 #include "game/objects/XnKvWallHit.h"
 #include "materials/XnEmitter.h"
 #include "materials/XnCanvas.h"
+#include "materials/XnFont.h"
+#include "materials/XnTexture.h"
+#include "mesh/XnKvAnimInfo.h"
 #include "mesh/XnMesh.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "script/XnStack.h"
@@ -116,6 +119,8 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_BOOL(W, AActor, bRenderable);
     XN_SCRIPT_BOOL(W, AActor, bSkipBeginPlay);
     XN_SCRIPT_BOOL(W, AActor, bKeepInActorList);
+    XN_SCRIPT_BOOL(W, AActor, bHiddenUnavailable);
+    XN_SCRIPT_BOOL(W, AActor, bDestroyWhenUnavailable);
     XN_SCRIPT_MEMBER(W, AActor, LastRenderTime, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, TimerRate, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, TimerCounter, T::Float());
@@ -138,6 +143,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, Rotation, T::Struct(Core.Rotator));
     XN_SCRIPT_MEMBER(W, AActor, Velocity, T::Struct(Core.Vector));
     XN_SCRIPT_MEMBER(W, AActor, Acceleration, T::Struct(Core.Vector));
+    XN_SCRIPT_MEMBER(W, AActor, SavedAnimInfo, T::Object(UKvAnimInfo::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, XLevel, T::Object(ULevel::StaticClass()), 1, PF_Transient);
 
     UClass* Actor = AActor::StaticClass();
@@ -285,6 +291,9 @@ void WriteControllers(const FEnginePackageOptions& Options)
         XN_SCRIPT_MEMBER(W, APawn, Controller, T::Object(AController::StaticClass()));
         XN_SCRIPT_MEMBER(W, APawn, TravellingActors, T::Object(AActor::StaticClass()),
                          XN_SCRIPT_DIM(APawn, TravellingActors));
+        XN_SCRIPT_MEMBER(W, APawn, GrenadeEffectType, T::Byte());
+        XN_SCRIPT_MEMBER(W, APawn, GrenadeEffectTime, T::Float());
+        XN_SCRIPT_BOOL(W, APawn, bFlashPending);
         W.Finish();
     }
     {
@@ -487,16 +496,118 @@ void WriteInteractions(const FCoreScript& Core, const FEnginePackageOptions& Opt
 }
 
 // The game's impact actors and the particle emitter the pools of map
-// loading hold.
+// loading hold, with the particle emitters a saved game keeps.
 void WriteEffects()
 {
     {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UParticleEmitter));
+        XN_SCRIPT_BOOL(W, UParticleEmitter, bSpawnHeld);
+        XN_SCRIPT_MEMBER(W, UParticleEmitter, SpawnDelay, T::Float());
+        XN_SCRIPT_MEMBER(W, UParticleEmitter, SpawnTimeLeft, T::Float());
+        W.Finish();
+    }
+    {
         FScriptClassWriter W(XN_NATIVE_SCRIPT(AEmitter));
         XN_SCRIPT_BOOL(W, AEmitter, bKilled);
+        XN_SCRIPT_ARRAY(W, AEmitter, Emitters, T::Object(UParticleEmitter::StaticClass()));
         W.Finish();
     }
     FScriptClassWriter W(XN_NATIVE_SCRIPT(AKvWallHit));
     XN_SCRIPT_MEMBER(W, AKvWallHit, m_SparksClass, T::ClassOf(AEmitter::StaticClass()));
+    W.Finish();
+}
+
+// The material classes with the fields stored packages set: sizes and
+// format of a bitmap, a texture's palette, flags and animation, the faces of
+// a cube map, the wrapped material of a modifier; and the canvas's event.
+void WriteMaterials(const FCoreScript& Core)
+{
+    UClass* Material = UMaterial::StaticClass();
+    UClass* Texture = UTexture::StaticClass();
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UMaterial));
+        XN_SCRIPT_MEMBER(W, UMaterial, FallbackMaterial, T::Object(Material));
+        XN_SCRIPT_MEMBER(W, UMaterial, DefaultMaterial, T::Object(Material));
+        // The class is abstract (its default object is a plain object): the
+        // flag word's place is given, not probed.
+        const INT Flags = STRUCT_OFFSET(UMaterial, DefaultMaterial) + (INT)sizeof(UMaterial*);
+        W.Bool("bUseFallback", Flags, 1);
+        W.Bool("bValidated", Flags, 2);
+        W.Bool("bNoSorting", Flags, 4);
+        W.Finish();
+    }
+    FScriptClassWriter(XN_NATIVE_SCRIPT(URenderedMaterial)).Finish();
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UBitmapMaterial));
+        XN_SCRIPT_MEMBER(W, UBitmapMaterial, Format, T::Byte());
+        XN_SCRIPT_MEMBER(W, UBitmapMaterial, UClampMode, T::Byte());
+        XN_SCRIPT_MEMBER(W, UBitmapMaterial, VClampMode, T::Byte());
+        XN_SCRIPT_MEMBER(W, UBitmapMaterial, UBits, T::Byte());
+        XN_SCRIPT_MEMBER(W, UBitmapMaterial, VBits, T::Byte());
+        XN_SCRIPT_MEMBER(W, UBitmapMaterial, USize, T::Int());
+        XN_SCRIPT_MEMBER(W, UBitmapMaterial, VSize, T::Int());
+        XN_SCRIPT_MEMBER(W, UBitmapMaterial, UClamp, T::Int());
+        XN_SCRIPT_MEMBER(W, UBitmapMaterial, VClamp, T::Int());
+        W.Finish();
+    }
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UTexture));
+        XN_SCRIPT_MEMBER(W, UTexture, LODBias, T::Int());
+        XN_SCRIPT_MEMBER(W, UTexture, Palette, T::Object(UPalette::StaticClass()));
+        XN_SCRIPT_MEMBER(W, UTexture, MipZero, T::Struct(Core.Color));
+        XN_SCRIPT_MEMBER(W, UTexture, MaxColor, T::Struct(Core.Color));
+        XN_SCRIPT_MEMBER(W, UTexture, Diffuse, T::Float());
+        XN_SCRIPT_BOOL(W, UTexture, bMaskedAlpha);
+        XN_SCRIPT_BOOL(W, UTexture, bBlendedAlpha);
+        XN_SCRIPT_BOOL(W, UTexture, bAlphaTexture);
+        XN_SCRIPT_BOOL(W, UTexture, bKeepAllMips);
+        XN_SCRIPT_BOOL(W, UTexture, bRealtime);
+        XN_SCRIPT_BOOL(W, UTexture, bProcedural);
+        XN_SCRIPT_BOOL(W, UTexture, bLoadMipsAtOnce);
+        XN_SCRIPT_MEMBER(W, UTexture, LODSet, T::Byte());
+        XN_SCRIPT_MEMBER(W, UTexture, AnimNext, T::Object(Texture));
+        XN_SCRIPT_MEMBER(W, UTexture, PrimeCount, T::Byte());
+        XN_SCRIPT_MEMBER(W, UTexture, MinFrameRate, T::Float());
+        XN_SCRIPT_MEMBER(W, UTexture, MaxFrameRate, T::Float());
+        W.Finish();
+    }
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UCubemap));
+        XN_SCRIPT_MEMBER(W, UCubemap, Faces, T::Object(Texture), XN_SCRIPT_DIM(UCubemap, Faces));
+        W.Finish();
+    }
+    FScriptClassWriter(XN_NATIVE_SCRIPT(UPalette)).Finish();
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UModifier));
+        XN_SCRIPT_MEMBER(W, UModifier, Material, T::Object(Material));
+        W.Finish();
+    }
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UFinalBlend));
+        XN_SCRIPT_MEMBER(W, UFinalBlend, FrameBufferBlending, T::Byte());
+        XN_SCRIPT_MEMBER(W, UFinalBlend, AlphaRef, T::Byte());
+        W.Finish();
+    }
+    FScriptClassWriter(XN_NATIVE_SCRIPT(UFont)).Finish();
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(UCanvas));
+    W.Event("Reset");
+    W.Finish();
+}
+
+// The navigation network's paths, stored with their level as these
+// properties.
+void WriteReachSpec()
+{
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(UReachSpec));
+    XN_SCRIPT_MEMBER(W, UReachSpec, bPruned, T::Byte());
+    XN_SCRIPT_MEMBER(W, UReachSpec, Distance, T::Int());
+    XN_SCRIPT_MEMBER(W, UReachSpec, CollisionRadius, T::Int());
+    XN_SCRIPT_MEMBER(W, UReachSpec, CollisionHeight, T::Int());
+    XN_SCRIPT_MEMBER(W, UReachSpec, ReachFlags, T::Int());
+    XN_SCRIPT_MEMBER(W, UReachSpec, MaxLandingVelocity, T::Int());
+    XN_SCRIPT_BOOL(W, UReachSpec, bForced);
+    XN_SCRIPT_MEMBER(W, UReachSpec, Start, T::Object(ANavigationPoint::StaticClass()));
+    XN_SCRIPT_MEMBER(W, UReachSpec, End, T::Object(ANavigationPoint::StaticClass()));
     W.Finish();
 }
 
@@ -531,6 +642,8 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteInteractions(Core, Options);
     WriteMissionDescription(Options);
     WriteEffects();
+    WriteMaterials(Core);
+    WriteReachSpec();
     if (Options.bTestClasses)
         WriteTestClasses();
     SavePackageFile(CorePackage, "Core.u");

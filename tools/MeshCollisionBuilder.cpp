@@ -9,6 +9,8 @@ namespace
 constexpr _WORD NoNode = 0xFFFF;
 // Corners nearer a splitting plane than this count as on it.
 constexpr FLOAT OnPlane = 1e-4f;
+// Unit normals nearer one another than this (or its opposite) are one plane.
+constexpr FLOAT SameNormal = 0.99999f;
 
 using FTriangle = FMeshCollisionBuilder::FTriangle;
 
@@ -65,6 +67,17 @@ FBox BoxOf(const std::vector<FTriangle>& List, size_t From = 0)
     return Box;
 }
 
+// A triangle of (nearly) no area has no reliable plane: as a splitter it
+// would put every other triangle in its coplanar chain. Such triangles (the
+// slivers a cut near a corner leaves, or degenerate ones given) cover no
+// area and are left out.
+UBOOL HasArea(const FTriangle& T)
+{
+    const FVector AB = T.B - T.A, AC = T.C - T.A, BC = T.C - T.B;
+    const FLOAT Longest = std::fmax(AB.SizeSquared(), std::fmax(AC.SizeSquared(), BC.SizeSquared()));
+    return (AB ^ AC).Size() > 1e-5f * Longest && Longest > 0.0f;
+}
+
 // Cuts a triangle by the plane into pieces behind and in front of it (each
 // piece keeps the triangle's facing).
 void Split(const FTriangle& T, const FPlane& Plane, std::vector<FTriangle>& Back, std::vector<FTriangle>& Front)
@@ -88,33 +101,94 @@ void Split(const FTriangle& T, const FPlane& Plane, std::vector<FTriangle>& Back
     }
     auto Fan = [&](const std::vector<FVector>& Poly, std::vector<FTriangle>& Out) {
         for (size_t i = 1; i + 1 < Poly.size(); i++)
-            Out.push_back({Poly[0], Poly[i], Poly[i + 1], T.Material});
+        {
+            const FTriangle Piece{Poly[0], Poly[i], Poly[i + 1], T.Material};
+            if (HasArea(Piece))
+                Out.push_back(Piece);
+        }
     };
     Fan(B, Back);
     Fan(F, Front);
 }
 
+// Where a triangle lies against a plane.
+enum ESide
+{
+    SIDE_Coplanar,
+    SIDE_Back,
+    SIDE_Front,
+    SIDE_Crossing
+};
+
+ESide SideOf(const FTriangle& T, const FPlane& Plane)
+{
+    const FLOAT D[3] = {Plane.PlaneDot(T.A), Plane.PlaneDot(T.B), Plane.PlaneDot(T.C)};
+    const FLOAT Lo = std::fmin(D[0], std::fmin(D[1], D[2])), Hi = std::fmax(D[0], std::fmax(D[1], D[2]));
+    // The walks test a chain by each member's own plane: a member must lie
+    // in the splitter's plane and share its normal (either facing).
+    const FVector Normal = ((T.B - T.A) ^ (T.C - T.A)).SafeNormal();
+    if (Lo > -OnPlane && Hi < OnPlane && fabsf(Normal | static_cast<const FVector&>(Plane)) >= SameNormal)
+        return SIDE_Coplanar;
+    if (Hi < OnPlane)
+        return SIDE_Back;
+    if (Lo > -OnPlane)
+        return SIDE_Front;
+    return SIDE_Crossing;
+}
+
+FPlane PlaneOf(const FTriangle& T)
+{
+    return FPlane(T.A, T.B, T.C);
+}
+
+// The splitter of List: its first triangle, or when balancing, of up to 64
+// candidates spread through it the one cutting fewest triangles and then
+// leaving the sides most even.
+size_t ChooseSplitter(const std::vector<FTriangle>& List, UBOOL bBalanced)
+{
+    if (!bBalanced || List.size() < 3)
+        return 0;
+    const size_t Step = List.size() / 64 + 1;
+    size_t Best = 0;
+    long long BestScore = -1;
+    for (size_t c = 0; c < List.size(); c += Step)
+    {
+        const FPlane Plane = PlaneOf(List[c]);
+        long long Cuts = 0, Back = 0, Front = 0;
+        for (const FTriangle& T : List)
+            switch (SideOf(T, Plane))
+            {
+            case SIDE_Back: Back++; break;
+            case SIDE_Front: Front++; break;
+            case SIDE_Crossing: Cuts++; break;
+            default: break;
+            }
+        const long long Score = Cuts * 1000 + (Back > Front ? Back - Front : Front - Back);
+        if (BestScore < 0 || Score < BestScore)
+            Best = c, BestScore = Score;
+    }
+    return Best;
+}
+
 // The tree over List; answers its root node (NoNode when empty).
-_WORD BuildTree(FMeshWriter& W, const std::vector<FTriangle>& List)
+_WORD BuildTree(FMeshWriter& W, std::vector<FTriangle> List, UBOOL bBalanced)
 {
     if (List.empty())
         return NoNode;
+    std::swap(List[0], List[ChooseSplitter(List, bBalanced)]);
     const INT Splitter = W.Add(List[0]);
     const FPlane Plane = W.Mesh->CollisionTriangles(Splitter).Plane;
     std::vector<FTriangle> Back, Front, Coplanar;
     for (size_t i = 1; i < List.size(); i++)
     {
         const FTriangle& T = List[i];
-        const FLOAT D[3] = {Plane.PlaneDot(T.A), Plane.PlaneDot(T.B), Plane.PlaneDot(T.C)};
-        const FLOAT Lo = std::fmin(D[0], std::fmin(D[1], D[2])), Hi = std::fmax(D[0], std::fmax(D[1], D[2]));
-        if (Lo > -OnPlane && Hi < OnPlane)
-            Coplanar.push_back(T);
-        else if (Hi < OnPlane)
-            Back.push_back(T);
-        else if (Lo > -OnPlane)
-            Front.push_back(T);
-        else
-            Split(T, Plane, Back, Front);
+        switch (SideOf(T, Plane))
+        {
+        case SIDE_Coplanar: Coplanar.push_back(T); break;
+        case SIDE_Back: Back.push_back(T); break;
+        case SIDE_Front: Front.push_back(T); break;
+        default: Split(T, Plane, Back, Front); break;
+        }
     }
     const INT Node = W.NewNode(Splitter, BoxOf(List));
     // The coplanar chain: each node's box holds the rest of the chain.
@@ -125,8 +199,8 @@ _WORD BuildTree(FMeshWriter& W, const std::vector<FTriangle>& List)
         W.Mesh->CollisionNodes(Previous).CoplanarIndex = (_WORD)Link;
         Previous = Link;
     }
-    const _WORD BackRoot = BuildTree(W, Back);
-    const _WORD FrontRoot = BuildTree(W, Front);
+    const _WORD BackRoot = BuildTree(W, std::move(Back), bBalanced);
+    const _WORD FrontRoot = BuildTree(W, std::move(Front), bBalanced);
     W.Mesh->CollisionNodes(Node).ChildIndices[0] = BackRoot;
     W.Mesh->CollisionNodes(Node).ChildIndices[1] = FrontRoot;
     return (_WORD)Node;
@@ -154,8 +228,12 @@ void FMeshCollisionBuilder::AddBox(const FBox& Box, BYTE Material)
 void FMeshCollisionBuilder::AddSphere(const FVector& Center, FLOAT Radius, INT Rings, INT Segments, BYTE Material)
 {
     auto Point = [&](INT Ring, INT Segment) {
+        // The poles are one vertex each.
+        if (Ring == 0 || Ring == Rings)
+            return Center + FVector(0, 0, Ring ? -Radius : Radius);
         const FLOAT Theta = 3.14159265f * (FLOAT)Ring / (FLOAT)Rings;
-        const FLOAT Phi = 6.28318531f * (FLOAT)Segment / (FLOAT)Segments;
+        // The last segment closes on the first one's vertices.
+        const FLOAT Phi = 6.28318531f * (FLOAT)(Segment % Segments) / (FLOAT)Segments;
         return Center + FVector(std::sin(Theta) * std::cos(Phi), std::sin(Theta) * std::sin(Phi), std::cos(Theta)) * Radius;
     };
     for (INT R = 0; R < Rings; R++)
@@ -196,23 +274,27 @@ void FMeshCollisionBuilder::Build(UStaticMesh* Mesh, UBOOL bChain) const
     Mesh->CollisionDataState = 0;
     Mesh->BoundingBox = FBox(0);
     FMeshWriter W{Mesh, {}};
+    std::vector<FTriangle> Kept;
+    for (const FTriangle& T : Triangles)
+        if (HasArea(T))
+            Kept.push_back(T);
     if (!bChain)
     {
-        BuildTree(W, Triangles);
+        BuildTree(W, std::move(Kept), bBalanced);
         return;
     }
     // Each node's box holds its triangle and every later one.
-    const INT Count = (INT)Triangles.size();
+    const INT Count = (INT)Kept.size();
     std::vector<FBox> Rest(Count, FBox(0));
     for (INT i = Count - 1; i >= 0; i--)
     {
-        Rest[i] = BoxOf({Triangles[i]});
+        Rest[i] = BoxOf({Kept[i]});
         if (i + 1 < Count)
             Rest[i] += Rest[i + 1];
     }
     for (INT i = 0; i < Count; i++)
     {
-        W.NewNode(W.Add(Triangles[i]), Rest[i]);
+        W.NewNode(W.Add(Kept[i]), Rest[i]);
         if (i > 0)
             Mesh->CollisionNodes(i - 1).ChildIndices[0] = (_WORD)i;
     }

@@ -9,7 +9,8 @@
 // plane form the node's coplanar chain; a triangle crossing it is cut into
 // pieces, which go to both sides as triangles of their own), every node box
 // holding the triangles below it; or, for a convex mesh, a chain of nodes
-// whose back child is the next one. Vertices at one place are shared.
+// whose back child is the next one. Vertices at one place are shared;
+// triangles (and cut pieces) of no area are left out.
 #pragma once
 
 #include <vector>
@@ -24,6 +25,9 @@ struct FMeshCollisionBuilder
         BYTE Material;
     };
     std::vector<FTriangle> Triangles;
+    // Each splitter chosen for few cuts and even sides (else the first
+    // triangle of its part splits it).
+    UBOOL bBalanced = 0;
 
     void AddTriangle(const FVector& A, const FVector& B, const FVector& C, BYTE Material = 0)
     {

@@ -60,6 +60,7 @@ void WriteStandInPackages()
     UPackage* Engine = UObject::CreatePackage(nullptr, "KvEngine");
     FScriptClassWriter(Engine, "KvVoiceChatGameplayManager", AInfo::StaticClass()).Finish();
     FScriptClassWriter(Engine, "KvDeploymentZone", AActor::StaticClass()).Finish();
+    FScriptClassWriter(Engine, "KvInteractiveObject", AActor::StaticClass()).Finish();
     SavePackageFile(Engine, "KvEngine.u");
 
     // The scripted sequence over its native record, and the controllers
@@ -91,6 +92,7 @@ void WriteDisc(const FDiscOptions& Options)
     Engine.bTestClasses |= Options.bTestContent;
     WriteEnginePackages(Engine);
     WriteEntryMap();
+    WriteSampleTextures();
     if (Options.bTestContent)
     {
         WriteTestMaps();

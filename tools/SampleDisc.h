@@ -40,6 +40,16 @@ UPackage* WriteSampleMeshes();
 // Its two objects, made in Outer without saving.
 class USkeletalMesh* BuildSampleChainMesh(UObject* Outer);
 class UMeshAnimation* BuildSampleChainAnimation(UObject* Outer);
+// "KvFont.Talvern8_15pt_PAL" (the canvas's default font: one palettised page
+// drawn from a text table of glyphs), "KvHUD.KvHudTextures" (a 128 x 128
+// palettised atlas of 8 levels with its palette) and "SampleTextures" ("Small"
+// 4 x 4 and "Gradient" 256 x 256 of 32-bit colour, "Cube" with six faces).
+// Also writes "VODazudod" (the render device's eight effect textures).
+void WriteSampleTextures();
+// "VODazudod" in memory: "noise_in_alpha", "White", "colorful_2d_4",
+// "actor_heat_map", "HandHeatTex", "bullet_trace", "pure_white",
+// "pure_black" (32-bit colour, one level each).
+UPackage* BuildEffectTextures();
 // "TestMap" and "TestMap2": actors for the begin-play and base cases.
 void WriteTestMaps();
 // Script classes standing in for the game's own: "KvGame" (the two

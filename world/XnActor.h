@@ -30,6 +30,7 @@ class UMesh;
 class UStaticMesh;
 class UStaticMeshInstance;
 class UMeshInstance;
+class UKvAnimInfo;
 class UModel;
 class UConvexVolume;
 class UKarmaParamsCollision;
@@ -225,7 +226,11 @@ public:
     DWORD : 2;
     DWORD bOptionExcluded : 1;
     DWORD bKeepInActorList : 1;
-    DWORD : 4;
+    // Hidden with bHidden when the game type leaves the actor out; a
+    // permanent actor with bDestroyWhenUnavailable is destroyed instead.
+    DWORD bHiddenUnavailable : 1;
+    DWORD bDestroyWhenUnavailable : 1;
+    DWORD : 2;
     // Flag byte 17.
     DWORD bHalfwayStop : 1;
     DWORD : 3;
@@ -309,6 +314,9 @@ public:
     DWORD bLightingFromOwner : 1;
     DWORD bSkeletonHighlight : 1;
     UMeshInstance* MeshInstance;
+    // A skeletal instance's animation state, set only while a saved game is
+    // written (and written with the actor).
+    UKvAnimInfo* SavedAnimInfo;
     ULevel* XLevel;
     TArrayNoInit<INT> Leaves;
     // What the collision octree keeps on a filed actor (native only, never

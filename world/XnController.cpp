@@ -1251,3 +1251,186 @@ void APlayerController::CheckHearSound(AActor* SoundMaker, INT Id, USound* Sound
     } Parms{SoundMaker, Sound, (BYTE)(Id & 0xFF)};
     ProcessEvent(FindFunctionChecked(FName("ClientHearSound")), &Parms);
 }
+
+/*-----------------------------------------------------------------------------
+	Path natives and the choice of the next move target.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// The route starts one top-level SetPath and its nested re-plans consider;
+// shared by every controller (requests never overlap).
+AActor* GChosenStarts[4] = {};
+
+// The route request shared by the path natives: the next move target, or
+// null.
+AActor* RequestPath(AController* C, AActor* Goal, FVector Point, INT bClearPaths)
+{
+    if (!C->Pawn)
+        return nullptr;
+    C->PendingMoveActor = nullptr;
+    C->bPreparingMove = 0;
+    if (C->Pawn->findPathToward(Goal, Point, nullptr, bClearPaths, 0.0f) > 0.0f)
+        return C->SetPath(1);
+    return nullptr;
+}
+
+// The actor a navigation point's script offers in place of itself; null
+// without an answer.
+AActor* SpecialHandling(AActor* Start, APawn* Pawn)
+{
+    static const FName SpecialHandlingName("SpecialHandling");
+    UFunction* Function = Start->FindFunction(SpecialHandlingName);
+    if (!Function)
+        return nullptr;
+    struct
+    {
+        APawn* Other;
+        AActor* ReturnValue;
+    } Parms{Pawn, nullptr};
+    Start->ProcessEvent(Function, &Parms);
+    return Parms.ReturnValue;
+}
+} // namespace
+
+FLOAT FindRandomPath(ANavigationPoint* Node, APawn*, FLOAT)
+{
+    return appFrand() + (Node->bSearchGoal ? 1000.0f : 0.0f);
+}
+
+AActor* AController::FindPath(FVector Point, AActor* Goal, INT bClearPaths)
+{
+    return RequestPath(this, Goal, Goal ? FVector(0, 0, 0) : Point, bClearPaths);
+}
+
+AActor* AController::SetPath(INT bInitialPath)
+{
+    AActor* Start = RouteCache[0];
+    if (!Pawn || !Pawn->ValidAnchor())
+        return Start;
+    if (bInitialPath)
+    {
+        for (AActor*& Chosen : GChosenStarts)
+            Chosen = nullptr;
+        if (GoalList[0] != RouteGoal)
+        {
+            GoalList[0] = RouteGoal;
+            GoalList[1] = GoalList[2] = GoalList[3] = nullptr;
+        }
+        else if (GoalList[1])
+        {
+            // The latest intermediate goal first.
+            INT Last = 3;
+            while (!GoalList[Last])
+                Last--;
+            AActor* Goal = GoalList[Last];
+            if (Pawn->actorReachable(Goal, 0, 0))
+            {
+                GoalList[Last] = nullptr;
+                return Goal;
+            }
+            if (Pawn->findPathToward(Goal, Goal->Location, nullptr, 1, 0.0f) > 0.0f)
+                Start = SetPath(0);
+        }
+    }
+    else
+    {
+        INT i = 0;
+        while (i < 4 && GoalList[i] && GoalList[i] != RouteGoal)
+            i++;
+        if (i < 4 && !GoalList[i])
+            GoalList[i] = RouteGoal;
+    }
+    // A start seen before, or a fifth one, ends the choice with it.
+    INT Slot = 0;
+    while (Slot < 4 && GChosenStarts[Slot] && GChosenStarts[Slot] != Start)
+        Slot++;
+    if (Slot == 4 || GChosenStarts[Slot] == Start)
+        return Start;
+    GChosenStarts[Slot] = Start;
+    if (!Start)
+        return nullptr;
+    static const FName SpecialHandlingName("SpecialHandling");
+    if (IsProbed(Start, SpecialHandlingName) && bCanDoSpecial && !GoalList[3])
+    {
+        AActor* Other = SpecialHandling(Start, Pawn);
+        if (Other && Other != Start && Pawn)
+        {
+            if (Pawn->actorReachable(Other, 0, 0))
+                Start = Other;
+            else if (Pawn->findPathToward(Other, Other->Location, nullptr, 1, 0.0f) > 0.0f)
+                Start = SetPath(0);
+        }
+    }
+    return Start;
+}
+
+void AController::execFindPathTo(FFrame& Stack, void* Result)
+{
+    P_GET_VECTOR(Point);
+    P_GET_INT_OPTX(bClearPaths, 1);
+    P_FINISH;
+    *(AActor**)Result = RequestPath(this, nullptr, Point, bClearPaths);
+}
+
+void AController::execFindPathToward(FFrame& Stack, void* Result)
+{
+    P_GET_OBJECT(AActor, Goal);
+    P_GET_INT_OPTX(bClearPaths, 1);
+    P_FINISH;
+    *(AActor**)Result = Goal ? RequestPath(this, Goal, FVector(0, 0, 0), bClearPaths) : nullptr;
+}
+
+void AController::execFindPathTowardNearest(FFrame& Stack, void* Result)
+{
+    P_GET_OBJECT(UClass, GoalClass);
+    P_FINISH;
+    *(AActor**)Result = nullptr;
+    if (!GoalClass || !Pawn)
+        return;
+    Pawn->clearPaths();
+    UBOOL bMarked = 0;
+    for (ANavigationPoint* N = Level ? Level->NavigationPointList : nullptr; N; N = N->NextNavigationPoint)
+        if (N->GetClass() == GoalClass)
+        {
+            N->bSearchGoal = 1;
+            bMarked = 1;
+        }
+    if (bMarked)
+        *(AActor**)Result = RequestPath(this, nullptr, FVector(0, 0, 0), 0);
+}
+
+void AController::execFindRandomDest(FFrame& Stack, void* Result)
+{
+    P_GET_UBOOL_OPTX(bClearPaths, 1);
+    P_FINISH;
+    // Without a pawn the answer is None (the script reads the result).
+    *(ANavigationPoint**)Result = nullptr;
+    if (!Pawn)
+        return;
+    if (bClearPaths)
+        Pawn->clearPaths();
+    if (Pawn->findPathToward(nullptr, FVector(0, 0, 0), &FindRandomPath, 1, 0.0f) > 0.0f)
+        *(ANavigationPoint**)Result = Cast<ANavigationPoint>(RouteGoal);
+}
+
+void AController::execpointReachable(FFrame& Stack, void* Result)
+{
+    P_GET_VECTOR(Point);
+    P_FINISH;
+    *(UBOOL*)Result = Pawn ? Pawn->pointReachable(Point, 0) : 0;
+}
+
+void AController::execactorReachable(FFrame& Stack, void* Result)
+{
+    P_GET_OBJECT(AActor, Other);
+    P_FINISH;
+    *(UBOOL*)Result = Other && Pawn ? Pawn->actorReachable(Other, 0, 0) : 0;
+}
+
+void AController::execClearPaths(FFrame& Stack, void*)
+{
+    P_FINISH;
+    if (Pawn)
+        Pawn->clearPaths();
+}

@@ -47,6 +47,9 @@ public:
     // is at most this.
     FLOAT MinHitWall;
     FLOAT LastSeenTime;
+    // The cached route's length: its last point's search weight plus that
+    // point's distance to the destination.
+    FLOAT RouteLength;
     APawn* Pawn;
     AController* nextController;
     AActor* MoveTarget;
@@ -77,6 +80,16 @@ public:
     virtual void CheckHearSound(AActor*, INT, USound*, FVector, FLOAT, INT) {}
     virtual AActor* GetViewTarget();
     virtual UBOOL AcceptNearbyPath(AActor*) { return 0; }
+    // The route request of the path natives for the game's code: toward
+    // Goal, or Point without one; the next move target or null.
+    AActor* FindPath(FVector Point, AActor* Goal, INT bClearPaths);
+    // The next move target of the current route: an intermediate goal or a
+    // navigation point's special handling may replace RouteCache[0].
+    AActor* SetPath(INT bInitialPath);
+    // Fills RouteCache from the route search's result (the end point's
+    // SearchParent chain), skipping the start point when the pawn is on its
+    // way; sets RouteGoal, RouteLength and the pawn's NextPathRadius.
+    void SetRouteCache(ANavigationPoint* EndPath, FLOAT StartDist, FLOAT EndDist);
     virtual void AdjustFromWall(FVector, AActor*) {}
     virtual void SetAdjustLocation(FVector) {}
     virtual UBOOL LocalPlayerController() { return 0; }

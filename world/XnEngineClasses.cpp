@@ -4,6 +4,7 @@
 #include "core/XnStandIns.h"
 #include "engine/XnGame.h"
 #include "mesh/XnAnimNotify.h"
+#include "mesh/XnKvAnimInfo.h"
 #include "mesh/XnMeshAnimation.h"
 #include "mesh/XnPrimitive.h"
 #include "mesh/XnSkeletalMeshInstance.h"
@@ -19,6 +20,7 @@
 #include "engine/XnInput.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnEmitter.h"
+#include "materials/XnMaterial.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
@@ -170,8 +172,9 @@ void RegisterEngineClasses()
     UConsole::StaticClass();
     UInteractionMaster::StaticClass();
     UKvZolvaInteraction::StaticClass();
+    UParticleEmitter::StaticClass();
     AEmitter::StaticClass();
-    UCanvas::StaticClass();
+    RegisterMaterialClasses();
     UInput::StaticClass();
     AKvWallHit::StaticClass();
     AKvScriptedSequence::StaticClass();
@@ -194,6 +197,7 @@ void RegisterEngineClasses()
     UPolys::StaticClass();
     USkeletalMesh::StaticClass();
     USkeletalMeshInstance::StaticClass();
+    UKvAnimInfo::StaticClass();
     UMeshAnimation::StaticClass();
     UAnimation::StaticClass();
     UAnimNotify_Script::StaticClass();
@@ -223,14 +227,6 @@ ALevelInfo::ALevelInfo()
 	Virtual defaults.
 -----------------------------------------------------------------------------*/
 
-UReachSpec* ANavigationPoint::GetReachSpecTo(ANavigationPoint* Dest)
-{
-    for (UReachSpec* Spec : ReachSpecs)
-        if (Spec && Spec->End == Dest)
-            return Spec;
-    return nullptr;
-}
-
 INT APathNode::MemFootprint()
 {
     return (INT)sizeof(APathNode) + ReachSpecs.Capacity * (INT)sizeof(UReachSpec*);
@@ -255,10 +251,6 @@ void ALadderVolume::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynam
 void ALadderVolume::AddMyMarker(AActor*) { appNotBuiltYet("ALadderVolume::AddMyMarker"); }
 void AAIScript::AddMyMarker(AActor*) { appNotBuiltYet("AAIScript::AddMyMarker"); }
 void AKvAbstractSoundReplicationInfo::Destroy() { AActor::Destroy(); }
-void AGameInfo::ProcessKvAvailabilty(ULevel* Level, BYTE)
-{
-    RecordStandInCall("AGameInfo::ProcessKvAvailabilty", Level);
-}
 void AKvActionSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 AActor* AKvColBox::GetPawnOrColBoxOwner() const { return Owner ? Owner->GetPlayerPawn() : nullptr; }
 APawn* AKvColBox::BasePawn() const
@@ -332,9 +324,6 @@ void AKvTalvernCoverSpot::PostScriptDestroyed() { appNotBuiltYet("AKvTalvernCove
 void AKvTalvernCoverSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void AKvTalvernCoverSpot::CheckForErrors() { appNotBuiltYet("AKvTalvernCoverSpot::CheckForErrors"); }
 void AWarpZoneInfo::AddMyMarker(AActor*) { appNotBuiltYet("AWarpZoneInfo::AddMyMarker"); }
-void ANavigationPoint::Destroy() { appNotBuiltYet("ANavigationPoint::Destroy"); }
-void ANavigationPoint::PostEditMove() { appNotBuiltYet("ANavigationPoint::PostEditMove"); }
-void ANavigationPoint::Spawned() { appNotBuiltYet("ANavigationPoint::Spawned"); }
 UBOOL ANavigationPoint::ProscribedPathTo(ANavigationPoint*) { appNotBuiltYet("ANavigationPoint::ProscribedPathTo"); }
 void ANavigationPoint::addReachSpecs(APawn*, INT) { appNotBuiltYet("ANavigationPoint::addReachSpecs"); }
 void ANavigationPoint::ClearPaths() { appNotBuiltYet("ANavigationPoint::ClearPaths"); }

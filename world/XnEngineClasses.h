@@ -379,8 +379,8 @@ public:
     ~AGameInfo() override { ConditionalDestroy(); }
     // Makes a noise of the given type heard from Actor; nothing here.
     virtual void KvGameInfoMakeNoise(INT /*ESoundType*/, AActor*) {}
-    // Makes the level's actors available for the game type or not; records
-    // the call until the game rules land.
+    // Withdraws from a freshly loaded level every actor its game type leaves
+    // out (hidden, without collision, out of the list or destroyed).
     static void ProcessKvAvailabilty(ULevel* Level, BYTE InGameType);
 
     // Natives.
@@ -530,8 +530,10 @@ public:
     BYTE NetMode;
     INT HubStackDepth;
     INT ResetPending;
-    // First flag word.
-    DWORD : 3;
+    // First flag word. bPathsRebuilt: the navigation network is up to
+    // date (a new or moved point clears it).
+    DWORD bPathsRebuilt : 1;
+    DWORD : 2;
     DWORD bBegunPlay : 1;
     DWORD bTickPlayersOnly : 1;
     DWORD bHighDetailMode : 1;
@@ -674,17 +676,45 @@ class ANavigationPoint : public AActor
     DECLARE_ENGINE_CLASS(ANavigationPoint, AActor, 0, Engine)
 
 public:
-    TArrayNoInit<UReachSpec*> ReachSpecs;
-    // Flags the controllers' moves read (until the navigation code lands):
-    // a move toward the point asks it to prepare ("SuggestMovePreparation"),
-    // or asks again over a path (UReachSpec) whose first flag is set; the
-    // last two
-    // forbid stopping short of the point.
+    // Route search: best cost from the start (10000000 until reached), the
+    // cost of entering the point, and the designer's extra cost every clear
+    // copies into TraversalCost.
+    INT SearchWeight;
+    INT TraversalCost;
+    INT BaseCost;
+    // Flag word. A move toward the point asks it to prepare
+    // ("SuggestMovePreparation"), or asks again over a path whose first flag
+    // is set (bSpecialMove, bSpecialForced); bMustReachCentre and
+    // bNoArrivalOffset forbid stopping short of it.
     DWORD bSpecialMove : 1;
+    DWORD bPathBlocked : 1;
     DWORD bSpecialForced : 1;
+    DWORD bForwardPathsOnly : 1;
     DWORD bMustReachCentre : 1;
     DWORD bNoArrivalOffset : 1;
-    DWORD : 28;
+    DWORD : 3;
+    DWORD bExcludedFromPaths : 1;
+    DWORD bNoBaseRequired : 1;
+    DWORD bPathsDirty : 1;
+    DWORD bNoAutoPaths : 1;
+    DWORD bPathSourceOnly : 1;
+    DWORD bScriptedPathCost : 1;
+    DWORD bReachableFromAll : 1;
+    DWORD bReachPrecisely : 1;
+    DWORD : 15;
+    // The level's chain of points (from the level info's
+    // NavigationPointList); the search's ordered list, then the found
+    // route; the point the search reached this one from.
+    ANavigationPoint* NextNavigationPoint;
+    ANavigationPoint* NextInSearch;
+    ANavigationPoint* PrevInSearch;
+    ANavigationPoint* SearchParent;
+    FName ProscribedPaths[4];
+    FName ForcedPaths[4];
+    TArrayNoInit<UReachSpec*> ReachSpecs;
+    // The end point of the current route search.
+    DWORD bSearchGoal : 1;
+    DWORD : 31;
 
     ANavigationPoint() {}
     ~ANavigationPoint() override { ConditionalDestroy(); }
@@ -705,8 +735,11 @@ public:
     virtual UBOOL IsIdentifiedAs(FName ActorName);
     virtual UBOOL ReviewPath(APawn* Scout);
 
-    // The path (UReachSpec) from this point to Dest, or null.
+    // The first path (UReachSpec) of ReachSpecs that ends at Dest, or null.
     UReachSpec* GetReachSpecTo(ANavigationPoint* Dest);
+    // Forgets the route search: unreached weight, no links, not the goal,
+    // TraversalCost = BaseCost.
+    void ClearSearchState();
 };
 
 class ADoor : public ANavigationPoint
@@ -752,6 +785,8 @@ class ALadder : public ASmallNavigationPoint
 {
     DECLARE_ENGINE_CLASS(ALadder, ASmallNavigationPoint, 0, Engine)
 public:
+    // The ladder volume the point belongs to.
+    ALadderVolume* MyLadder;
     ALadder() {}
     UBOOL ProscribedPathTo(ANavigationPoint* Dest) override;
     void addReachSpecs(APawn* Scout, INT bOnlyChanged = 0) override;
@@ -779,6 +814,8 @@ class AWarpZoneMarker : public ASmallNavigationPoint
 {
     DECLARE_ENGINE_CLASS(AWarpZoneMarker, ASmallNavigationPoint, 0, Engine)
 public:
+    // The warp zone the marker stands for.
+    AWarpZoneInfo* MarkedWarpZone;
     AWarpZoneMarker() {}
     void addReachSpecs(APawn* Scout, INT bOnlyChanged = 0) override;
     UBOOL IsIdentifiedAs(FName ActorName) override;
@@ -788,16 +825,39 @@ public:
 	Object classes of the engine package.
 -----------------------------------------------------------------------------*/
 
+// A path of the navigation network, from Start to End: the largest
+// cylinder measured to pass, the abilities it needs (EReachSpecFlags), the
+// largest landing speed met and its length (all truncated). Stored as the
+// script class's properties.
 class UReachSpec : public UObject
 {
     DECLARE_ENGINE_CLASS(UReachSpec, UObject, 0, Engine)
 public:
-    // The abilities the path needs; the points it joins.
+    BYTE bPruned;
+    INT Distance;
+    INT CollisionRadius;
+    INT CollisionHeight;
     DWORD ReachFlags;
+    INT MaxLandingVelocity;
+    // Forced by name, not measured.
+    DWORD bForced : 1;
+    DWORD : 31;
     ANavigationPoint* Start;
     ANavigationPoint* End;
 
     UReachSpec() {}
+    ~UReachSpec() override { ConditionalDestroy(); }
+
+    // Everything zero or null.
+    void Init();
+    // Measures the path from Start to End with the path-building scout; 0
+    // (fields kept) when there is none.
+    INT defineFor(ANavigationPoint* InStart, ANavigationPoint* InEnd, APawn* Scout);
+    INT findBestReachable(APawn* Scout);
+    // True when this path is no harder than Other.
+    UBOOL operator<=(const UReachSpec& Other) const;
+    // The debug colour (red, green, blue, alpha 0).
+    FPlane PathColor() const;
 };
 
 class ULevelSummary : public UObject

@@ -2001,26 +2001,31 @@ void ULevel::CompactActors()
 {
     if (Actors.Num() <= COMPACT_THRESHOLD)
         return;
-    // The groups are refilled at once: they keep their storage, and count
-    // their controllers afresh as these are added again.
-    for (LevelGroup& Group : TickGroups)
-    {
-        Group.GroupActors.Reset();
-        Group.ControllerCount = 0;
-    }
     const INT First = iFirstDynamicActor > 0 ? iFirstDynamicActor : 0;
     INT Write = First;
     for (INT Read = First; Read < Actors.Num(); Read++)
     {
         AActor* Actor = Actors(Read);
-        if (!Actor || Actor->bDeleteMe)
-            continue;
-        Actors(Write) = Actor;
-        AddActor(Actor, Write);
-        Write++;
+        if (Actor && !Actor->bDeleteMe)
+            Actors(Write++) = Actor;
     }
     if (Write < Actors.Num())
         Actors.Remove(Write, Actors.Num() - Write);
+    RefileTickGroups();
+}
+
+void ULevel::RefileTickGroups()
+{
+    // The groups keep their storage and count their controllers afresh as
+    // these are added again.
+    for (LevelGroup& Group : TickGroups)
+    {
+        Group.GroupActors.Reset();
+        Group.ControllerCount = 0;
+    }
+    for (INT i = iFirstDynamicActor > 0 ? iFirstDynamicActor : 0; i < Actors.Num(); i++)
+        if (AActor* Actor = Actors(i); Actor && !Actor->bDeleteMe)
+            AddActor(Actor, i);
 }
 
 /*-----------------------------------------------------------------------------

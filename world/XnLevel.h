@@ -230,6 +230,8 @@ public:
     virtual UBOOL Exec(const char* Cmd, FOutputDevice& Ar);
     virtual void ShrinkLevel();
     virtual void CompactActors();
+    // Files every live dynamic actor in its tick group again, by its slot.
+    void RefileTickGroups();
     // The swept move: 0 when refused or blocked at once; Hit names the
     // blocking hit (Time 1.0 for none).
     virtual UBOOL MoveActor(AActor* Actor, FVector Delta, FRotator NewRotation, FCheckResult& Hit, UBOOL bTest = 0,

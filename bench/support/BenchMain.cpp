@@ -37,7 +37,9 @@ public:
                 Failed[Name] = true;
             if (R.run_type != Run::RT_Iteration && R.aggregate_name != "median")
                 continue;
-            Times[Name] = R.GetAdjustedCPUTime();
+            // A benchmark timing work outside its own process (a child's)
+            // reports that time by hand.
+            Times[Name] = R.run_name.time_type == "manual_time" ? R.GetAdjustedRealTime() : R.GetAdjustedCPUTime();
             if (auto It = R.counters.find("allocs/frame"); It != R.counters.end())
                 Allocs[Name] = It->second.value;
         }

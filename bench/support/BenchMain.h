@@ -1,5 +1,6 @@
 // Shared entry of the benchmarks: runs them and prints, for each pair, the
-// engine's CPU time divided by the reference's (the median when repeated).
+// engine's CPU time divided by the reference's (the median when repeated;
+// the hand-reported time of a benchmark timing another process).
 // bench/run runs every benchmark binary and gathers these ratios in one table.
 #pragma once
 

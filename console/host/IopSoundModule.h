@@ -26,6 +26,10 @@ struct FIopSoundVoice
     INT Paused;
     DWORD PlayFlags;
     INT VolLeft, VolRight, Pitch;
+    INT Audible;      // its data lies in sound memory: it plays
+    INT WantPos;      // its position goes into every status from now on
+    DWORD Channels, Rate, LoopStart, Frames, DataAddr;
+    QWORD Pos;        // 16.16 frames
 };
 
 // One request as the module ran it.
@@ -52,8 +56,13 @@ const FIopSoundModuleState& IopSoundModuleState();
 INT IopSoundRequestCount();
 const FIopSoundRequest& IopSoundRequest(INT Index);
 
-// Test control: the voice is reported ended in the next status (a play or a
-// stop of that id before then drops the report).
+// Adds the playing voices' next Count frames to Frames (interleaved left,
+// right), saturating; the sound processor's output calls it.
+void IopSoundModuleMix(SWORD* Frames, INT Count);
+
+// Test control: the voice is reported ended in the next status (a stop of
+// that id before then drops the report; a play does not, as a stale report
+// of a reused id would reach the main processor on the console too).
 void IopSoundModuleEndVoice(DWORD Id);
 
 // The sound processor's memory, as the transfers left it.

@@ -9,7 +9,7 @@
 #include "sound/core/SndObjectType.h"
 #include "sound/core/SndPlay.h"
 #include "sound/core/SndReal.h"
-#include "sound/core/SndStandIns.h"
+#include "sound/core/SndProject.h"
 #include "sound/core/SndVolume.h"
 #include "sound/render/SndTimer.h"
 
@@ -101,6 +101,10 @@ SndReal DeTune(const _SND_tdstBlockEvent* pEvent)
         d = (SndReal)SndEvtWord(pEvent, 5);
     if (d == 0)
         return C_SNDREAL_1;
+    // A spread past the whole pitch (only damaged data holds one) is taken
+    // as the whole pitch: the doubled range cannot overflow.
+    if (d < 0 || d > C_SNDREAL_1)
+        d = C_SNDREAL_1;
     return SND_fn_rGetRandomSnd(2 * d) + C_SNDREAL_1 - d;
 }
 
@@ -666,6 +670,12 @@ INT CreateAssoStopNGo(INT lChannel, INT lObject, INT lType, const _SND_tdstBlock
     if (pEvent->eType != EVT_SON_STOP_N_GO)
     {
         SND_ASSERT_MSG(false, "Invalid event type.");
+        return 0;
+    }
+    // Go events that lead back to their own stop would start without end.
+    if (gs_lAssoDepth >= 32)
+    {
+        SND_fn_vDisplayError(SND_ERR_REQUEST, "StopNGo events nested too deep.");
         return 0;
     }
     const SndReal Duration = (SndReal)SndEvtWord(pEvent, 4);

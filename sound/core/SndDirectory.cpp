@@ -4,7 +4,7 @@
 #include "sound/core/SndError.h"
 #include "sound/core/SndFile.h"
 #include "sound/core/SndMalloc.h"
-#include "sound/core/SndStandIns.h"
+#include "sound/core/SndProject.h"
 #include "sound/core/SndStrmFile.h"
 #include "sound/core/SndString.h"
 #include "sound/core/SndThread.h"

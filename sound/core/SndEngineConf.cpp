@@ -3,6 +3,7 @@
 #include "sound/core/SndError.h"
 #include "sound/core/SndMalloc.h"
 #include "sound/core/SndPlay.h"
+#include "sound/core/SndBank.h"
 #include "sound/core/SndStandIns.h"
 #include "sound/render/SndXdTool.h"
 

@@ -109,6 +109,9 @@ unsigned int ReadFromDevice(FSndSyncFile* File, unsigned int ulSize, void* pvBuf
         File->ulPos += Got;
         if (Status != SNDSTRMFILE_NOERROR && Status != SNDSTRMFILE_ENDOFFILE && Status != SNDSTRMFILE_LACKOFDATA)
             break;
+        // Nothing left to read at or past the file's end: a short read, not a wait.
+        if (Status == SNDSTRMFILE_LACKOFDATA && SND_fn_bIsLastStreamAsyncDoneSnd(hStream))
+            break;
         // Sound keeps playing while the read waits.
         if (Status == SNDSTRMFILE_LACKOFDATA)
             SND_fn_vUpdateRenderer();
@@ -204,6 +207,44 @@ unsigned int SND_fn_ulSeekFileSnd(INT hFile, INT lOffset, INT eMode)
         break;
     }
     return File->ulPos;
+}
+
+UBOOL SND_fn_bFileHoldsSnd(INT hFile, QWORD ulSize)
+{
+    const FSndSyncFile* File = SyncFile(hFile);
+    return File && SND_fn_bFileReachesSnd(hFile, File->ulPos + ulSize);
+}
+
+UBOOL SND_fn_bFileReachesSnd(INT hFile, QWORD ulEnd)
+{
+    FSndSyncFile* File = SyncFile(hFile);
+    if (!File)
+        return 0;
+    QWORD Size = 0;
+    if (diIsImageLoaded())
+    {
+        SND_ENTER_CRITICAL();
+        INT FileSize = 0;
+        const INT Locator = diSearchFileEx(File->szName, &FileSize, nullptr, nullptr, nullptr);
+        SND_QUIT_CRITICAL();
+        if (Locator < 0)
+            return 0;
+        Size = FileSize > 0 ? (QWORD)FileSize : 0;
+    }
+    else
+    {
+        char szDevice[SND_FILE_NAME];
+        fn_vFormatFileName(File->szName, szDevice);
+        const INT Fd = sceOpen(szDevice, SCE_RDONLY);
+        if (Fd < 0)
+            return 0;
+        const INT End = sceLseek(Fd, 0, SCE_SEEK_END);
+        sceClose(Fd);
+        if (End < 0)
+            return 0;
+        Size = (QWORD)End;
+    }
+    return ulEnd <= Size;
 }
 
 void SND_fn_vCloseFileSnd(INT hFile)

@@ -35,6 +35,11 @@ unsigned int SND_fn_ulReadFileSnd(INT hFile, unsigned int ulSize, void* pvBuffer
 // Only mode 0 moves; modes 1 and 2 leave the position at all ones.
 unsigned int SND_fn_ulSeekFileSnd(INT hFile, INT lOffset, INT eMode);
 void SND_fn_vCloseFileSnd(INT hFile);
+// Whether the file holds at least ulEnd bytes. Loaders check a size read
+// from a file with it before allocating that much.
+UBOOL SND_fn_bFileReachesSnd(INT hFile, QWORD ulEnd);
+// Whether ulSize bytes follow the handle's position.
+UBOOL SND_fn_bFileHoldsSnd(INT hFile, QWORD ulSize);
 
 // Asynchronous handles: the disc image's read slot, or a device record.
 INT SND_fn_hOpenFileReadAsyncSnd(const char* szName);

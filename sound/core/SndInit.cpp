@@ -8,7 +8,7 @@
 #include "sound/core/SndAsso.h"
 #include "sound/core/SndObjectType.h"
 #include "sound/core/SndPlay.h"
-#include "sound/core/SndStandIns.h"
+#include "sound/core/SndProject.h"
 #include "sound/core/SndThread.h"
 #include "sound/core/SndToc.h"
 #include "sound/render/SndTimer.h"

@@ -5,42 +5,15 @@
 
 #include "sound/core/SndTypes.h"
 
-struct _SoundParam;
-struct _tdstBlockResourceMem;
-
 struct _SND_tdstBlockEvent;
-struct _tdstSoundMemoryAllocator;
 
-// The data layer. Resources answer from a table a test may give (index:
-// reference), events by editor id from a list it may give.
-UBOOL SND_fn_bDesInitDataLoadSnd();
-void SND_fn_vReloadData();
-void* SND_fn_pGetBinRes_Bank(INT lIndex);
-void* SND_fn_pGetBinEvent_Bank(INT lIndex);
+// The map layer: it loads nothing; resources, events and events by editor
+// id answer from tables a test may give (index: record).
+UBOOL SND_fn_bInitDataLoadSnd_Map();
+UBOOL SND_fn_bDesInitDataLoadSnd_Map();
+void SND_fn_vReloadData_Map();
 void* SND_fn_pGetBinRes_Map(INT lReference);
 void* SND_fn_pGetBinEvent_Map(INT lReference);
-const _SND_tdstBlockEvent* SND_fn_hGetSoundEventHandleFromEditorId(DWORD ulEditorId);
-void SndStandInSetBinRes(void* const* ppRes, INT lCount);
-void SndStandInSetEvents(const _SND_tdstBlockEvent* const* ppEvents, INT lCount);
-
-
-// The hardware voice player: its start-up answers 1 and lets the IOP link
-// send; the rest is recorded and answers as a player without voices would.
-INT SND_fn_eInitSxdWave();
-void SND_fn_vDesInitSxdWave();
-INT SND_fn_lPlaySxdWave(const _tdstBlockResourceMem* pResource, const _SoundParam* pParam);
-UBOOL SND_fn_bSetParamSxdWave(INT hVoice, const _SoundParam* pParam);
-UBOOL SND_fn_bTestIsPlayingSxdWave(INT hVoice);
-void SND_fn_vStopSxdWave(INT hVoice);
-void SND_fn_vPauseSxdWave(INT hVoice);
-void SND_fn_vResumeSxdWave(INT hVoice);
-SndReal SND_fn_rGetPosSxdWave(INT hVoice);
-void SND_fn_vSetEffectSxdWave(INT lEffect);
-INT SND_fn_ePostInitEngineConfSxdWave();
-void SND_fn_vPostDesInitEngineConfSxdWave();
-INT SND_fn_eInitSoundMemoryAllocatorSxdWave(_tdstSoundMemoryAllocator* pAllocator);
-// The hardware voices the IOP module offers (command 2).
-INT SND_fn_lGetNbVoiceWishedSxdWave();
-void SND_fn_vSetPosFormatUsedByRenderer(INT ePositionFormat);
-// The frame's update of the player: the software mixer's step.
-void SND_fn_vSynchroSxdWave();
+const _SND_tdstBlockEvent* SND_fn_hGetSoundEventHandleFromEditorId_Map(DWORD ulEditorId);
+void SndStandInSetMapRes(void* const* ppRes, INT lCount);
+void SndStandInSetMapEvents(const _SND_tdstBlockEvent* const* ppEvents, INT lCount);

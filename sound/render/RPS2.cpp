@@ -11,7 +11,7 @@
 #include "sound/core/SndMalloc.h"
 #include "sound/core/SndReal.h"
 #include "sound/core/SndResource.h"
-#include "sound/core/SndStandIns.h"
+#include "sound/render/SndSxdWave.h"
 #include "sound/render/SndManager.h"
 #include "sound/core/SndThread.h"
 #include "sound/render/CTool.h"

@@ -59,6 +59,8 @@ bool Reserve(DWORD Bytes)
 
 UBOOL SND_fn_bInitStack()
 {
+    if (gs_bStackInitialised)
+        SND_fn_vDesInitStack();
     g_pStack = static_cast<BYTE*>(SND_fn_pvMallocSnd(SND_STACK_BLOCK + 31));
     if (!g_pStack)
         return 0;

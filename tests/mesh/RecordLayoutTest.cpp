@@ -170,7 +170,7 @@ std::vector<FRecordCase> AllCases()
     }, {1, 1, 0, 0, 0, 2, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0}));
     Cases.push_back(Case<FFontPage>("FFontPage", [](TArray<FFontPage>& A) {
         FFontPage& P = *new (A) FFontPage();
-        P.Texture = Obj(0x44);
+        P.Texture = (UTexture*)Obj(0x44);
         *new (P.Characters) FFontCharacter() = {0, 0, 8, 8};
     }, {}, 1 + 4 + 1 + 16));
     Cases.push_back(Case<FLightBitmap>("FLightBitmap", [](TArray<FLightBitmap>& A) {

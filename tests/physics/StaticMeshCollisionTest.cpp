@@ -476,7 +476,7 @@ TEST(StaticMeshCollision, RandomMeshesAgreeWithLoopsOverEveryTriangle)
 {
     std::mt19937 Random(53);
     std::uniform_real_distribution<FLOAT> Coord(-80, 80), Unit(0, 1);
-    INT Points = 0, Lines = 0, Sweeps = 0, Later = 0;
+    INT Points = 0, Lines = 0, Sweeps = 0;
     for (INT MeshRound = 0; MeshRound < 12; MeshRound++)
     {
         FMeshScene F;
@@ -531,12 +531,9 @@ TEST(StaticMeshCollision, RandomMeshesAgreeWithLoopsOverEveryTriangle)
             FCheckResult Swept = Fresh();
             const FLOAT Entry = Loop.Sweep(Start, End, Extent);
             const UBOOL bSwept = F.Mesh->LineCheck(Swept, Owner, End, Start, Extent, 0, 0) == 0;
-            // Never before the loop's earliest entry; the same entry nearly
-            // always (a rare later one is counted, see below).
+            // The loop's earliest entry, to the bit.
             const FLOAT Got = bSwept ? Swept.Time : 1.0f;
-            const FLOAT Want2 = Entry < 1.0f ? PulledBack(Entry, Start, End) : 1.0f;
-            EXPECT_GE(Got, Want2) << MeshRound << " " << Query;
-            Later += Got > Want2;
+            EXPECT_EQ(Got, Entry < 1.0f ? PulledBack(Entry, Start, End) : 1.0f) << MeshRound << " " << Query;
             Sweeps += bSwept;
         }
     }
@@ -544,8 +541,22 @@ TEST(StaticMeshCollision, RandomMeshesAgreeWithLoopsOverEveryTriangle)
     EXPECT_GT(Points, 0);
     EXPECT_GT(Lines, 100);
     EXPECT_GT(Sweeps, 100);
-    // A few of these 1,800 sweeps (2 to 4, by compiler) report a triangle
-    // later than the loop's earliest (an open question of the walk's
-    // pruning); many more would be a fault.
-    EXPECT_LE(Later, 18);
+}
+
+// A triangle of no area has no plane to split by: the builder leaves it out
+// (as the first splitter it would have put the whole mesh into its coplanar
+// chain, which the walks then skip).
+TEST(StaticMeshCollision, BuilderLeavesOutTrianglesOfNoArea)
+{
+    FMeshScene F;
+    FMeshCollisionBuilder B;
+    B.AddTriangle(FVector(0, 0, 0), FVector(10, 0, 0), FVector(20, 0, 0));
+    B.AddTriangle(FVector(0, 0, 0), FVector(0, 0, 0), FVector(0, 5, 0));
+    B.AddCube(FVector(0, 0, 0), 50);
+    B.Build(F.Mesh);
+    EXPECT_EQ(F.Mesh->CollisionTriangles.Num(), 12);
+    AActor* Owner = F.Owner();
+    FCheckResult Hit = Fresh();
+    ASSERT_EQ(F.Mesh->LineCheck(Hit, Owner, FVector(100, 0, 0), FVector(-100, 0, 0), FVector(10, 10, 10), 0, 0), 0);
+    EXPECT_NEAR(Hit.Time, 0.18f, 0.0001f);
 }

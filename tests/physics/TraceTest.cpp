@@ -9,6 +9,7 @@
 #include "physics/XnTrace.h"
 #include "tests/fixtures/BuilderRooms.h"
 #include "world/XnActor.h"
+#include "world/XnEngineClasses.h"
 
 namespace
 {

@@ -12,6 +12,7 @@
 #include "console/Addr32.h"
 #include "console/Pad.h"
 #include "console/host/ClockControl.h"
+#include "console/host/DevConsoleHost.h"
 #include "console/host/PadHost.h"
 #include "console/HostFileIo.h"
 #include "console/IopMemory.h"
@@ -22,10 +23,12 @@
 #include "core/XnPSX2.h"
 #include "platform/FFileManagerLinear.h"
 #include "platform/FMemFileManagerPSX2.h"
+#include "platform/FOutputDevicePSX2Log.h"
 #include "platform/PSX2Main.h"
 #include "platform/RestartInfo.h"
 #include "program/ClassList.h"
 #include "program/LevelChange.h"
+#include "program/Startup.h"
 
 namespace
 {
@@ -155,6 +158,30 @@ TEST(SoftRestart, TenRestartsLeaveHostFilesAndHeapAsOneDid)
         EXPECT_EQ(GSeen.StandInFiles[0], 0);
         EXPECT_EQ(GSeen.StandInFiles[1], 0);
     });
+}
+
+// The log device lives in the host entry's frame, outside the restored
+// globals: the splash of every pass reuses its console, so ten level
+// changes leave one console open (the stand-in has four).
+TEST(SoftRestart, TenSplashesLeaveOneConsoleOpen)
+{
+    FProgramRoot Root;
+    RunProgram(Root, "-map=menu", [] {
+        static FOutputDevicePSX2Log Log;
+        DevConsHostReset();
+        EnterRestartPoint();
+        for (INT Pass = 0; Pass < 10; Pass++)
+        {
+            StartCore();
+            ShowSplash(Log, *GFileManager, "Raw\\menu_pal.raw");
+            RestartLevel();
+        }
+        DWORD X, Y, Columns, Rows;
+        INT Open = 0;
+        for (INT Console = 1; Console <= 4; Console++)
+            Open += DevConsHostGeometry(Console, X, Y, Columns, Rows);
+        EXPECT_EQ(Open, 1);
+    }, "Displaying splash Raw.menu_pal.raw: 0");
 }
 
 // A global the restart restores must not hold an engine heap block when the

@@ -16,12 +16,14 @@
 #include "console/host/Vu1Host.h"
 #include "core/XnObj.h"
 #include "core/XnStandIns.h"
+#include "materials/XnTexture.h"
 #include "ps2render/XnPS2Present.h"
 #include "ps2render/XnPSX2RenderDevice.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "render/XnRenderInterface.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "tests/fixtures/ViewportFixture.h"
+#include "tools/SampleDisc.h"
 
 namespace
 {
@@ -29,6 +31,13 @@ using ::testing::HasSubstr;
 
 INT GType = 0;
 void* GGlow = nullptr;
+
+// The disc's effect textures, in memory for Init to find.
+void EnsureEffectTextures()
+{
+    if (!FindObject<UTexture>(ANY_PACKAGE, "noise_in_alpha"))
+        BuildEffectTextures();
+}
 
 class RenderFrameTest : public ::testing::Test
 {
@@ -52,6 +61,7 @@ protected:
         PSX2Render_SetMotionBlurRatio(0.0f);
         RI = new FPSX2RenderInterface;
         PSX2RenderInterface = RI;
+        EnsureEffectTextures();
         RI->Init();
     }
     void TearDown() override
@@ -107,6 +117,22 @@ protected:
         return A;
     }
 };
+
+TEST_F(RenderFrameTest, InitKeepsTheEffectTexturesAndClampsTheHeatOnes)
+{
+    UTexture* const Loaded[] = {RI->NoiseTexture,       RI->WhiteTexture,      RI->HeatReferenceTexture,
+                                RI->ActorHeatTexture,   RI->HandHeatTexture,   RI->BulletTraceTexture,
+                                RI->PureWhiteTexture,   RI->PureBlackTexture};
+    for (UTexture* Texture : Loaded)
+    {
+        ASSERT_NE(Texture, nullptr);
+        EXPECT_TRUE(Texture->GetFlags() & OF_Native) << Texture->GetName();
+    }
+    EXPECT_STREQ(RI->HeatReferenceTexture->GetName(), "colorful_2d_4");
+    EXPECT_EQ(RI->HandHeatTexture->UClampMode, 1);
+    EXPECT_EQ(RI->HandHeatTexture->VClamp, RI->HandHeatTexture->VSize);
+    EXPECT_EQ(RI->NoiseTexture->UClampMode, 0);
+}
 
 TEST_F(RenderFrameTest, FirstLockSetsTheGsUpAndQueuesTheFrameRegisters)
 {
@@ -302,6 +328,7 @@ TEST(PSX2RenderDevice, RegistersItsClassAndForwardsToTheOneInterface)
     GsHostReset();
     DmaHostReset();
     InitPSX2RenderPackage();
+    EnsureEffectTextures();
     UClass* Class = UPSX2RenderDevice::StaticClass();
     EXPECT_STREQ(Class->GetName(), "PSX2RenderDevice");
     EXPECT_STREQ(Class->GetOuter()->GetName(), "PSX2Render");

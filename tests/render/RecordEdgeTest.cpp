@@ -51,7 +51,7 @@ TEST(RecordProjectors, ReferenceWalkSkipsExpiredProjections)
     EXPECT_EQ(Save(Relative), std::vector<BYTE>{1}) << "only the count reaches a file";
 
     FFontPage Page;
-    Page.Material = Obj(0x50);
+    Page.Material = (UFinalBlend*)Obj(0x50);
     FReferenceCollector PageCollector;
     PageCollector << Page;
     EXPECT_EQ(PageCollector.References, (std::vector<UObject*>{nullptr, Obj(0x50)}));

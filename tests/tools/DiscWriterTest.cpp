@@ -2,10 +2,14 @@
 // records without moving a member, and the maps load back.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "core/XnClass.h"
 #include "core/XnProp.h"
 #include "core/XnStandIns.h"
 #include "engine/XnInteractionMaster.h"
+#include "materials/XnFont.h"
+#include "materials/XnTexture.h"
 #include "mesh/XnAnimNotify.h"
 #include "mesh/XnMeshAnimation.h"
 #include "mesh/XnSkeletalMesh.h"
@@ -56,6 +60,10 @@ TEST_F(DiscWriterTest, ScriptClassesLieOnTheNativeRecords)
         {"Engine.Pawn", "Controller", STRUCT_OFFSET(APawn, Controller)},
         {"Engine.LevelInfo", "TimeSeconds", STRUCT_OFFSET(ALevelInfo, TimeSeconds)},
         {"Engine.InteractionMaster", "GlobalInteractions", STRUCT_OFFSET(UInteractionMaster, GlobalInteractions)},
+        {"Engine.BitmapMaterial", "VClamp", STRUCT_OFFSET(UBitmapMaterial, VClamp)},
+        {"Engine.Texture", "MaxFrameRate", STRUCT_OFFSET(UTexture, MaxFrameRate)},
+        {"Engine.Cubemap", "Faces", STRUCT_OFFSET(UCubemap, Faces)},
+        {"Engine.FinalBlend", "AlphaRef", STRUCT_OFFSET(UFinalBlend, AlphaRef)},
     };
     for (const FCase& Case : Cases)
     {
@@ -117,4 +125,68 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     EXPECT_EQ(Anim->MotionChunks(1).Tracks(1).UniformKeyCount, 0u);
     ASSERT_NE(Anim->GetAnimSeq(FName("Sway")), nullptr);
     EXPECT_EQ(Anim->GetAnimSeq(FName("Sway"))->FrameRate, 15);
+}
+
+TEST_F(DiscWriterTest, TexturesAndTheDefaultFontLoadBack)
+{
+    UFont* Font = Cast<UFont>(
+        UObject::StaticLoadObject(UFont::StaticClass(), ANY_PACKAGE, "KvFont.Talvern8_15pt_PAL", nullptr, 2, nullptr));
+    ASSERT_NE(Font, nullptr);
+    ASSERT_EQ(Font->Pages.Num(), 1);
+    const FFontPage* Page = nullptr;
+    const FFontCharacter* A = Font->FindGlyph('A', &Page);
+    ASSERT_NE(A, nullptr);
+    EXPECT_EQ(A->StartU, 8);
+    EXPECT_EQ(A->StartV, 64);
+    UTexture* Texture = Page->Texture;
+    ASSERT_NE(Texture, nullptr);
+    ASSERT_NE(Page->Material, nullptr);
+    EXPECT_EQ(Page->Material->Material, Texture);
+    EXPECT_EQ(Texture->USize, 128);
+    EXPECT_EQ(Texture->VSize, 256);
+    ASSERT_EQ(Texture->Mips.Num(), 1);
+    ASSERT_EQ(Texture->Mips(0).DataArray.Num(), 128 * 256);
+    // 'A' starts with the row .#. doubled at (1, 3) of its cell: texels 3
+    // and 4 of the cell's third row.
+    const BYTE* Texels = Texture->Mips(0).DataArray.GetTypedData();
+    EXPECT_EQ(Texels[67 * 128 + 8 + 3], 1);
+    EXPECT_EQ(Texels[67 * 128 + 8 + 1], 0);
+    ASSERT_NE(Texture->Palette, nullptr);
+    EXPECT_EQ(Texture->Palette->Colors(1), FColor(255, 255, 255, 255));
+
+    UTexture* Atlas = Cast<UTexture>(
+        UObject::StaticLoadObject(UTexture::StaticClass(), ANY_PACKAGE, "KvHUD.KvHudTextures", nullptr, 0, nullptr));
+    ASSERT_NE(Atlas, nullptr);
+    EXPECT_EQ(Atlas->Mips.Num(), 8);
+    EXPECT_EQ(Atlas->Palette->Colors.Num(), 256);
+    EXPECT_EQ(Atlas->RenderInterface->GetFirstMip(), 0);
+
+    UTexture* Gradient = Cast<UTexture>(UObject::StaticLoadObject(UTexture::StaticClass(), ANY_PACKAGE,
+                                                                   "SampleTextures.Gradient", nullptr, 0, nullptr));
+    ASSERT_NE(Gradient, nullptr);
+    ASSERT_EQ(Gradient->Mips.Num(), 9);
+    // Stored blue, green, red, alpha; loaded red, green, blue, alpha / 2.
+    const BYTE* Level1 = Gradient->Mips(1).DataArray.GetTypedData();
+    EXPECT_EQ(Level1[(3 * 128 + 2) * 4 + 0], 28);
+    EXPECT_EQ(Level1[(3 * 128 + 2) * 4 + 1], 12);
+    EXPECT_EQ(Level1[(3 * 128 + 2) * 4 + 2], 8);
+    EXPECT_EQ(Level1[(3 * 128 + 2) * 4 + 3], 127);
+    UCubemap* Cube = Cast<UCubemap>(
+        UObject::StaticLoadObject(UCubemap::StaticClass(), ANY_PACKAGE, "SampleTextures.Cube", nullptr, 0, nullptr));
+    ASSERT_NE(Cube, nullptr);
+    for (UTexture* Face : Cube->Faces)
+        ASSERT_NE(Face, nullptr);
+    EXPECT_EQ(Cube->Faces[5]->USize, 4);
+
+    // The render device's effect textures.
+    for (const char* Name : {"noise_in_alpha", "White", "colorful_2d_4", "actor_heat_map", "HandHeatTex",
+                             "bullet_trace", "pure_white", "pure_black"})
+    {
+        const std::string Path = std::string("VODazudod.") + Name;
+        UTexture* Effect = Cast<UTexture>(
+            UObject::StaticLoadObject(UTexture::StaticClass(), nullptr, Path.c_str(), nullptr, 2, nullptr));
+        ASSERT_NE(Effect, nullptr) << Name;
+        EXPECT_EQ(Effect->Format, TEXF_RGBA8) << Name;
+        EXPECT_EQ(Effect->Mips.Num(), 1) << Name;
+    }
 }

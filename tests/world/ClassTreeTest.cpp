@@ -234,6 +234,7 @@ TEST(ActorRecord, FlagBytesFollowTheScriptBooleanWords)
         FLAG(bTraceNodeFlag, 11, 7),  FLAG(bCollisionIgnoresRotation, 12, 1), FLAG(bRenderable, 12, 7),
         FLAG(bTurnToFocus, 13, 5),    FLAG(bInterpolating, 13, 6),   FLAG(bJustTeleported, 13, 7),
         FLAG(bSkipBeginPlay, 15, 2),  FLAG(bOptionExcluded, 16, 2),  FLAG(bKeepInActorList, 16, 3),
+        FLAG(bHiddenUnavailable, 16, 4), FLAG(bDestroyWhenUnavailable, 16, 5),
         FLAG(bHalfwayStop, 17, 0),    FLAG(bTickOnlyWhenSeen, 17, 4), FLAG(bNeverTick, 17, 7),
     };
 #undef FLAG

@@ -106,7 +106,7 @@ struct FServiceFixture : FLevelFixture
         Viewport->SizeX = 40;
         Viewport->Canvas = NewTestObject<UCanvas>();
         Font = NewTestObject<UFont>();
-        Font->CharactersPerPage = 256;
+        Font->CharsPerPage = 256;
         FFontPage* Page = new (Font->Pages) FFontPage;
         for (INT i = 0; i < 256; i++)
             Page->Characters.AddItem(FFontCharacter{0, 0, 8, 8});
@@ -282,8 +282,8 @@ TEST(ServiceNatives, ConsoleMessagesWrapToTheViewport)
     {
         // A remapped font: a character without an entry measures as a space.
         FServiceFixture F;
-        F.Font->IsRemapped = 1;
-        F.Font->CharRemap.Set('a', 'a');
+        F.Font->bRemapped = 1;
+        F.Font->RemapTable.Set('a', 'a');
         F.Font->Pages(0).Characters(' ').USize = 1;
         AActor::AddWrappedMessageToConsole(FString("aaaazzzzzzzz"), FColor(0, 0, 0, 0));
         EXPECT_EQ(F.History(), (std::vector<std::string>{"aaaazzzzzzzz"}));

@@ -309,10 +309,10 @@ TEST_F(LevelPrepTest, AMapEndsWithAFadeFromBlackTheEntryMapWithNone)
     EXPECT_FALSE(Canvas->bFading);
     ASSERT_NE(LoadOrFail("TestMap"), nullptr);
     EXPECT_TRUE(Canvas->bFading);
-    EXPECT_EQ(Canvas->FadeFrom, FColor(0, 0, 0, 128));
-    EXPECT_EQ(Canvas->FadeTo, FColor(0, 0, 0, 0));
-    EXPECT_FLOAT_EQ(Canvas->FadeTime, 10.0f);
-    EXPECT_EQ(Canvas->FadeFlag, 1);
+    EXPECT_EQ(Canvas->FadeStartColor, FColor(0, 0, 0, 128));
+    EXPECT_EQ(Canvas->FadeEndColor, FColor(0, 0, 0, 0));
+    EXPECT_FLOAT_EQ(Canvas->FadeDuration, 10.0f);
+    EXPECT_TRUE(Canvas->bFadeEnds);
 
     // Without a canvas there is nothing to fade.
     Canvas->bFading = 0;

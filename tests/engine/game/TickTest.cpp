@@ -20,6 +20,7 @@
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
 #include "materials/XnMaterial.h"
+#include "materials/XnTexture.h"
 #include "physics/XnPawn.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "platform/PSX2Main.h"
@@ -35,6 +36,15 @@ namespace
 {
 // What the tick did, in order.
 std::vector<std::string> GOrder;
+// The canvas utility's calls, recorded.
+TArray<FCanvasUtilCall> GCanvasTiles;
+INT TileCount()
+{
+    INT Count = 0;
+    for (const FCanvasUtilCall& Call : GCanvasTiles)
+        Count += Call.Kind == FCanvasUtilCall::Tile;
+    return Count;
+}
 
 std::string Delta(FLOAT D)
 {
@@ -181,6 +191,7 @@ protected:
         Engine = Tick;
         GOrder.clear();
         GCanvasTiles.Empty();
+        GCanvasUtilRecord = &GCanvasTiles;
         g_bNeedToRequestedTravel = 0;
         GLoadGVs = 0;
         GWantLoadItems = 0;
@@ -192,6 +203,7 @@ protected:
         Engine->Client = nullptr;
         Engine->Audio = nullptr;
         Current.reset();
+        GCanvasUtilRecord = nullptr;
         GameEngineTest::TearDown();
     }
     void AddClient()
@@ -551,8 +563,9 @@ TEST_F(TickTest, LoadingFramesGreyTheLastPictureOnce)
     Run();
     EXPECT_EQ(GOrder, (std::vector<std::string>{Level, "Lock", "Unlock", "Present"}));
     EXPECT_FALSE(GUsingZolvaTexturesInShadowBuffer);
-    ASSERT_EQ(GCanvasTiles.Num(), 1);
-    const FCanvasTile& Tile = GCanvasTiles(0);
+    ASSERT_EQ(TileCount(), 1);
+    const FCanvasUtilCall& Tile = GCanvasTiles(0);
+    EXPECT_EQ(Tile.Kind, FCanvasUtilCall::Tile);
     EXPECT_EQ(std::vector<FLOAT>({Tile.X1, Tile.Y1, Tile.X2, Tile.Y2, Tile.U1, Tile.V1, Tile.U2, Tile.V2, Tile.Z}),
               std::vector<FLOAT>({0, 0, 320, 240, 0, 0, 8, 8, 1}));
     EXPECT_EQ(Tile.Color, FColor(128, 128, 128, 255));
@@ -560,11 +573,12 @@ TEST_F(TickTest, LoadingFramesGreyTheLastPictureOnce)
     EXPECT_EQ(Tile.Material, FinalBlend);
     EXPECT_EQ(FinalBlend->FrameBufferBlending, 8);
     EXPECT_EQ(FinalBlend->Material, WhiteTexture);
-    EXPECT_EQ(FinalBlend->BlendFlags & 3u, 0u);
+    EXPECT_FALSE(FinalBlend->bZWrite || FinalBlend->bZTest);
     ASSERT_NE(WhiteTexture, nullptr);
-    EXPECT_TRUE(WhiteTexture->MaterialFlags & 0x08);
+    EXPECT_TRUE(WhiteTexture->bRunTime);
+    EXPECT_EQ(WhiteTexture->TextureInterface->GetWidth(), 1);
     EXPECT_EQ(Canvas->Font, Default);
-    EXPECT_EQ(std::vector<FLOAT>({Canvas->OrgX, Canvas->OrgY, Canvas->ClipX, Canvas->ClipY}),
+    EXPECT_EQ(std::vector<FLOAT>({Canvas->OriginX, Canvas->OriginY, Canvas->ClipX, Canvas->ClipY}),
               std::vector<FLOAT>({0, 0, 640, 480}));
 
     // Later loading frames draw no tile; a frame not loading ends the period.
@@ -572,7 +586,7 @@ TEST_F(TickTest, LoadingFramesGreyTheLastPictureOnce)
     GOrder.clear();
     Run();
     EXPECT_EQ(GOrder, (std::vector<std::string>{Level, "Lock", "Unlock", "Present"}));
-    EXPECT_EQ(GCanvasTiles.Num(), 1);
+    EXPECT_EQ(TileCount(), 1);
     EXPECT_EQ(Canvas->Font, Default);
     Player->GetStateFrame()->StateNode = nullptr;
     GOrder.clear();
@@ -585,7 +599,7 @@ TEST_F(TickTest, LoadingFramesGreyTheLastPictureOnce)
     GOrder.clear();
     Run();
     EXPECT_EQ(GOrder, (std::vector<std::string>{Level, "Lock"}));
-    EXPECT_EQ(GCanvasTiles.Num(), 1);
+    EXPECT_EQ(TileCount(), 1);
 
     // A collection takes both objects; the next period builds them again.
     Viewport->bCanLock = 1;
@@ -593,7 +607,7 @@ TEST_F(TickTest, LoadingFramesGreyTheLastPictureOnce)
     EXPECT_EQ(WhiteTexture, nullptr);
     EXPECT_EQ(FinalBlend, nullptr);
     Run();
-    EXPECT_EQ(GCanvasTiles.Num(), 2);
+    EXPECT_EQ(TileCount(), 2);
     EXPECT_NE(FinalBlend, nullptr);
 
     Viewport->Actor = nullptr;

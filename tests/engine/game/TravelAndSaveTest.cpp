@@ -5,7 +5,15 @@
 
 #include "core/FOutputDevice.h"
 #include "core/XnPackage.h"
+#include "engine/XnInteraction.h"
 #include "engine/XnViewport.h"
+#include "materials/XnEmitter.h"
+#include "materials/XnTexture.h"
+#include "mesh/XnKvAnimInfo.h"
+#include "mesh/XnTerrainInfo.h"
+#include "physics/XnPawn.h"
+#include "tests/fixtures/ViewportFixture.h"
+#include "world/XnController.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "tests/fixtures/NullClient.h"
 #include "tests/fixtures/ThrowingError.h"
@@ -126,6 +134,17 @@ TEST_F(TravelTest, TheFirstCleanUpOfARunOnlyMarksWhatIsLoaded)
 
 using SaveGameTest = GameEngineTest;
 
+namespace
+{
+INT CountAnimInfos()
+{
+    INT Count = 0;
+    for (UObject* Object : UObject::GObjObjects)
+        Count += Object && Object->IsA(UKvAnimInfo::StaticClass());
+    return Count;
+}
+} // namespace
+
 TEST_F(SaveGameTest, EachSlotLoadsBackAsItWasSaved)
 {
     GMemFiles.Target = FMemFileManagerPSX2::Get();
@@ -164,7 +183,125 @@ TEST_F(SaveGameTest, EachSlotLoadsBackAsItWasSaved)
     EXPECT_FALSE(EventsWith("PostLoadGame").empty());
     EXPECT_EQ(Level->Actors(0), Level->GetLevelInfo());
 
+    // No skeletal actor: no animation state was saved.
+    EXPECT_EQ(CountAnimInfos(), 0);
+
     ASSERT_TRUE(Engine->LoadGame("quicksave1.vqs"));
     EXPECT_EQ(Actor("Spinner")->Location, Where + FVector(100, 0, 0));
+    GMemFiles.Target = nullptr;
+}
+
+// What the level holds besides its actors' properties: a skeletal actor's
+// animation state goes with the save; a load flushes the terrains' render
+// data, restarts held particle emitters whose time ran out, flashes the
+// player again during a flash-bang, and marks the viewport and controller.
+TEST_F(SaveGameTest, ALoadRebuildsWhatTheLevelHolds)
+{
+    UNullClient* Client = ConstructObject<UNullClient>(UNullClient::StaticClass());
+    UNullViewport* Viewport = NewBareObject<UNullViewport>("SaveViewport");
+    UConsole* Console = ConstructObject<UConsole>(UConsole::StaticClass());
+    UTestRenderDevice* Device = ConstructObject<UTestRenderDevice>(UTestRenderDevice::StaticClass());
+    // The bare viewport is no object the collector sees.
+    Console->AddToRoot();
+    Device->AddToRoot();
+    Viewport->Console = Console;
+    Viewport->RenderDevice = Device;
+    Client->Viewports.AddItem(Viewport);
+    Engine->Client = Client;
+    GMemFiles.Target = FMemFileManagerPSX2::Get();
+    ULevel* Level = LoadOrFail("BaseMap");
+    ASSERT_NE(Level, nullptr);
+    APlayerController* Controller = Viewport->Actor;
+    ASSERT_NE(Controller, nullptr);
+    // Nor one a saved package can refer to.
+    Controller->Player = nullptr;
+
+    AActor* Dancer = Level->SpawnActor(AActor::StaticClass(), FName("Dancer"));
+    USkeletalMeshInstance* Instance =
+        ConstructObject<USkeletalMeshInstance>(USkeletalMeshInstance::StaticClass(), Level);
+    Instance->Channels.AddZeroed(2);
+    Instance->Channels(1).Frame = 0.25f;
+    Dancer->MeshInstance = Instance;
+
+    // The test disc has no terrain script: a terrain outside the actor list,
+    // kept by the root.
+    ATerrainInfo* Terrain = ConstructObject<ATerrainInfo>(ATerrainInfo::StaticClass(), Level);
+    Terrain->AddToRoot();
+    for (INT i = 0; i < 2; i++)
+        Terrain->Sectors.AddItem(ConstructObject<UTerrainSector>(UTerrainSector::StaticClass(), Level));
+    Terrain->Layers[0].Texture = ConstructObject<UTexture>(UTexture::StaticClass(), Level);
+    Terrain->Layers[5].Texture = ConstructObject<UTexture>(UTexture::StaticClass(), Level);
+    AZoneInfo* Zone = Level->GetLevelInfo();
+    Zone->Terrains.AddItem(Terrain);
+    Level->TerrainZones.AddItem(Zone);
+    const std::vector<QWORD> TerrainIds = {Terrain->Sectors(0)->Vertices.GetCacheId(),
+                                           Terrain->Sectors(1)->Vertices.GetCacheId(),
+                                           Terrain->Layers[0].Texture->GetRenderInterface()->GetCacheId(),
+                                           Terrain->Layers[5].Texture->GetRenderInterface()->GetCacheId()};
+
+    AEmitter* Emitter = (AEmitter*)Level->SpawnActor(AEmitter::StaticClass());
+    UParticleEmitter* Spent = ConstructObject<UParticleEmitter>(UParticleEmitter::StaticClass(), Level);
+    UParticleEmitter* Waiting = ConstructObject<UParticleEmitter>(UParticleEmitter::StaticClass(), Level);
+    Emitter->Emitters.AddItem(Spent);
+    Emitter->Emitters.AddItem(Waiting);
+
+    APawn* Pawn = (APawn*)Level->SpawnActor(ALevelTestPawn::StaticClass());
+    Controller->Pawn = Pawn;
+    // Saved, and so loaded back: the particle emitters' timings and the
+    // pawn's grenade effect.
+    Spent->bSpawnHeld = 1;
+    Waiting->bSpawnHeld = 1;
+    Waiting->SpawnTimeLeft = 2.0f;
+    Pawn->GrenadeEffectType = 3;
+    Pawn->GrenadeEffectTime = 1.5f;
+
+    ASSERT_TRUE(Engine->SaveGame("quicksave0.vqs"));
+    EXPECT_EQ(Dancer->SavedAnimInfo, nullptr);
+    EXPECT_EQ(CountAnimInfos(), 0);
+
+    // A save that cannot be written takes its animation states away too.
+    GMemFiles.Target = nullptr;
+    EXPECT_FALSE(Engine->SaveGame("unwritable.vqs"));
+    EXPECT_EQ(Dancer->SavedAnimInfo, nullptr);
+    EXPECT_EQ(CountAnimInfos(), 0);
+    GMemFiles.Target = FMemFileManagerPSX2::Get();
+
+    bStartFlash = 1;
+    Viewport->bDragging = 1;
+    Controller->bUpdatePosition = 0;
+    const BYTE Revision = GCompileMaterialsRevision;
+
+    ASSERT_TRUE(Engine->LoadGame("quicksave0.vqs"));
+    EXPECT_EQ(Device->FlushedResources, TerrainIds);
+    // The animation state came back from the file with its actor.
+    ASSERT_NE(Dancer->SavedAnimInfo, nullptr);
+    ASSERT_EQ(Dancer->SavedAnimInfo->Channels.Num(), 2);
+    EXPECT_FLOAT_EQ(Dancer->SavedAnimInfo->Channels(1).Frame, 0.25f);
+
+    EXPECT_FALSE(Spent->bSpawnHeld);
+    EXPECT_FLOAT_EQ(Spent->SpawnDelay, 30.0f);
+    EXPECT_FLOAT_EQ(Spent->SpawnTimeLeft, 5.0f);
+    EXPECT_TRUE(Waiting->bSpawnHeld);
+    EXPECT_FLOAT_EQ(Waiting->SpawnDelay, 0.0f);
+    EXPECT_FLOAT_EQ(Waiting->SpawnTimeLeft, 2.0f);
+
+    EXPECT_TRUE(Pawn->bFlashPending);
+    EXPECT_FALSE(bStartFlash);
+    EXPECT_FALSE(Viewport->bDragging);
+    EXPECT_TRUE(Controller->bUpdatePosition);
+    EXPECT_EQ(GCompileMaterialsRevision, (BYTE)(Revision + 1));
+
+    // A flash-bang that has run out leaves the pawn alone.
+    Pawn->bFlashPending = 0;
+    Pawn->GrenadeEffectTime = 0.0f;
+    ASSERT_TRUE(Engine->SaveGame("quicksave1.vqs"));
+    ASSERT_TRUE(Engine->LoadGame("quicksave1.vqs"));
+    EXPECT_FALSE(Pawn->bFlashPending);
+
+    Client->Viewports.Empty();
+    Console->RemoveFromRoot();
+    Device->RemoveFromRoot();
+    Terrain->RemoveFromRoot();
+    Engine->Client = nullptr;
     GMemFiles.Target = nullptr;
 }

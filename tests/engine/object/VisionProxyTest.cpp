@@ -356,14 +356,14 @@ TEST_F(HeatProxyTest, MaterialChoiceFollowsTheInnermostMaterial)
     UMaterial* Override = Make<UTestHeatMaterial>();
     UMaterial* Reference = Make<UTestHeatMaterial>();
     UTestHeatMaterial* Hot = Make<UTestHeatMaterial>();
-    Hot->HeatOverrideMaterial = Override;
+    Hot->ThermalMaterial = Override;
     UModifier* Inner = Make<UModifier>();
     Inner->Material = Hot;
     UModifier* Outer = Make<UModifier>();
     Outer->Material = Inner;
     UModifier* Empty = Make<UModifier>();
     UTestHeatMaterial* Warm = Make<UTestHeatMaterial>();
-    Warm->HeatLevel = 77;
+    Warm->HeatIntensity = 77;
     Warm->HeatReferenceMaterial = Reference;
 
     const struct
@@ -408,7 +408,7 @@ TEST_F(HeatProxyTest, MaterialChoiceFollowsTheInnermostMaterial)
 TEST_F(HeatProxyTest, PassThroughLetsOneMaterialAndColourByAndKeepsLighting)
 {
     UTestHeatMaterial* Hot = Make<UTestHeatMaterial>();
-    Hot->HeatOverrideMaterial = Make<UTestHeatMaterial>();
+    Hot->ThermalMaterial = Make<UTestHeatMaterial>();
     UModifier* Wrapped = Make<UModifier>();
     Wrapped->Material = Hot;
 

@@ -1,6 +1,10 @@
 // Pose evaluation against the plain reference evaluator: sampling, the
 // per-tick cache, blending channels, tweening, global poses, the root
 // sample and the debug outputs.
+#include <cstdarg>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "PoseFixture.h"
@@ -10,6 +14,32 @@
 #include "tests/fixtures/NullClient.h"
 #include "world/XnController.h"
 #include "world/XnLevel.h"
+
+// A canvas that keeps the text printed on it and where its pen stood.
+class URecordingCanvas : public UCanvas
+{
+    DECLARE_CLASS(URecordingCanvas, UCanvas, 0, MeshTest)
+public:
+    struct FLine
+    {
+        std::string Text;
+        FLOAT X, Y;
+        FColor Colour;
+    };
+    std::vector<FLine> Lines;
+
+    URecordingCanvas() {}
+    void WrappedPrintf(UFont*, UBOOL, const char* Format, ...) override
+    {
+        char Text[4096];
+        va_list Args;
+        va_start(Args, Format);
+        appVsnprintf(Text, (INT)sizeof(Text), Format, Args);
+        va_end(Args);
+        Lines.push_back({Text, PosX, PosY, DrawColor});
+    }
+};
+IMPLEMENT_CLASS(URecordingCanvas)
 
 namespace
 {
@@ -328,7 +358,8 @@ TEST(Pose, DebugOutputs)
 {
     FPoseFixture F;
     UNullViewport* Viewport = NewBareObject<UNullViewport>("Viewport");
-    Viewport->Canvas = NewMeshObject<UCanvas>();
+    URecordingCanvas* Canvas = NewMeshObject<URecordingCanvas>();
+    Viewport->Canvas = Canvas;
     FLevelSceneNode Node(Viewport);
     F.Play(0, "A", 0.3f);
     F.Play(1, "B", 0.2f).BlendAlpha = 0.5f;
@@ -347,17 +378,19 @@ TEST(Pose, DebugOutputs)
     Player->XLevel = NewMeshObject<ULevel>();
     Player->XLevel->Engine = NewMeshObject<UNullEngine>();
     Viewport->Actor = Player;
-    UCanvas* Canvas = Viewport->Canvas;
-    Canvas->CurY = 100;
+    Canvas->PosY = 100;
     F.Instance->GetFrame(F.Actor, &Node, nullptr, 0, Count, 2);
-    EXPECT_EQ(Canvas->TextCount, 0) << "flag off";
+    EXPECT_TRUE(Canvas->Lines.empty()) << "flag off";
     Player->XLevel->Engine->bShowAnimStats = 1;
     F.Instance->GetFrame(F.Actor, &Node, nullptr, 0, Count, 2);
-    EXPECT_EQ(Canvas->TextCount, 2);
-    EXPECT_EQ(Canvas->CurY, 100.0f + 3 - 2 * 4);
-    EXPECT_EQ(Canvas->CurX, 4.0f);
-    EXPECT_EQ(Canvas->DrawColor, FColor(255, 255, 255, 255));
+    ASSERT_EQ(Canvas->Lines.size(), 2u);
+    EXPECT_EQ(Canvas->Lines[0].Y, 100.0f + 3);
+    EXPECT_EQ(Canvas->Lines[1].Y, 100.0f + 3 - 4);
+    EXPECT_EQ(Canvas->PosY, 100.0f + 3 - 2 * 4);
+    EXPECT_EQ(Canvas->Lines[1].X, 4.0f);
+    EXPECT_EQ(Canvas->Lines[0].Colour, FColor(255, 255, 0, 255)) << "unweighted, forward";
+    EXPECT_EQ(Canvas->Lines[1].Colour, FColor(255, 255, 255, 255)) << "weighted, forward";
     const std::string Expected = std::string(" Anim: [[1] (") + F.Actor->GetName() +
                                  ") Seq:{B} animframe: 0.20 frames: 10 tweening 0 alpha 0.500000 rate 0.000000 bone: 0]";
-    EXPECT_EQ(std::string(*Canvas->LastText), Expected);
+    EXPECT_EQ(Canvas->Lines[1].Text, Expected);
 }

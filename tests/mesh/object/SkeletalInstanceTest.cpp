@@ -332,6 +332,30 @@ TEST(Update, NotifiesFireInTimeOrder)
     }
 }
 
+// The update keeps each channel's record between frames; it is found
+// again once the animation's lookup is rebuilt. With "Walk" named twice the
+// first in the list wins each time.
+TEST(Update, TheRecordFollowsTheAnimationsLookup)
+{
+    FAnimFixture F;
+    USkeletalMeshInstance* I = F.Instance;
+    UMeshAnimation* A = F.Anim;
+    A->Sequences(0).Name = FName("Idle");
+    A->Sequences(3).Name = FName("Walk"); // the "Step" record: a notify at 0.5
+    A->SequenceHash.Release();
+    I->PlayAnim(0, FName("Walk"), 1, 0, 0, 0, 1);
+    I->Channels(0).Frame = 0.25f;
+    F.Update(0.3f);
+    EXPECT_EQ(GNotified, (std::vector<std::string>{"0.5"}));
+
+    A->Sequences(0).Name = FName("Walk"); // notifies at 0.3 and 0.4
+    A->SequenceHash.Release();
+    GNotified.clear();
+    I->Channels(0).Frame = 0.25f;
+    F.Update(0.3f);
+    EXPECT_EQ(GNotified, (std::vector<std::string>{"0.3", "0.4"}));
+}
+
 TEST(Update, FadesAndUnlinkedChannels)
 {
     FAnimFixture F;

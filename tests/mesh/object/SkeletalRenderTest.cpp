@@ -333,14 +333,14 @@ TEST(SkeletalRender, HeatVisionMaterialsAndTheColdByte)
         // The blend's chain and its registration.
         UFinalBlend* Blend = FindObject<UFinalBlend>(ANY_PACKAGE, Materials[0].substr(23, Materials[0].size() - 24).c_str());
         ASSERT_TRUE(Blend);
-        EXPECT_EQ(Blend->BlendFlags & 7u, 3u);
+        EXPECT_TRUE(Blend->bZWrite && Blend->bZTest && !Blend->bAlphaTest);
         UTexMatrix* Matrix = Cast<UTexMatrix>(Blend->Material);
         ASSERT_TRUE(Matrix);
         EXPECT_EQ(Matrix->M.M[2][0], -0.5f);
         UTexEnvMap* EnvMap = Cast<UTexEnvMap>(Matrix->Material);
         ASSERT_TRUE(EnvMap);
         EXPECT_EQ(EnvMap->EnvMapType, 2);
-        EXPECT_TRUE(Blend->bTemporary && Matrix->bTemporary && EnvMap->bTemporary);
+        EXPECT_TRUE(Blend->bRunTime && Matrix->bRunTime && EnvMap->bRunTime);
     }
     {
         // Cold actors; a section whose innermost material is hidden in heat

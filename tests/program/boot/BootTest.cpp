@@ -14,6 +14,9 @@
 #include "engine/XnGame.h"
 #include "engine/XnInteractionMaster.h"
 #include "game/XnKvGame.h"
+#include "materials/XnCanvas.h"
+#include "materials/XnFont.h"
+#include "materials/XnTexture.h"
 #include "platform/PSX2Main.h"
 #include "engine/XnInput.h"
 #include "platform/UPSX2McManager.h"
@@ -119,7 +122,14 @@ TEST_F(BootTest, TheSampleDiscBootsIntoTheEntryLevel)
     UHeadlessViewport* Viewport = (UHeadlessViewport*)Viewports()(0);
     EXPECT_EQ(Viewport->ViewportType, VIEWPORT_Full);
     EXPECT_TRUE(Viewport->bWindowOpen);
-    EXPECT_NE(Viewport->Canvas, nullptr);
+    ASSERT_NE(Viewport->Canvas, nullptr);
+    // The disc's default font and HUD atlas.
+    ASSERT_NE(Viewport->Canvas->DefaultFont, nullptr);
+    EXPECT_STREQ(Viewport->Canvas->DefaultFont->GetPathName(), "KvFont.Talvern8_15pt_PAL");
+    EXPECT_EQ(Viewport->Canvas->SystemFont, Viewport->Canvas->DefaultFont);
+    ASSERT_NE(GHudTextures, nullptr);
+    ASSERT_NE(GHudTextures->Texture, nullptr);
+    EXPECT_EQ(GHudTextures->Texture->USize, 128);
     EXPECT_EQ(Viewport->RenderDevice, nullptr);
     // Its player controller, in the entry level.
     ASSERT_NE(Viewport->Actor, nullptr);

@@ -7,8 +7,12 @@
 #include <vector>
 
 #include "core/XnClass.h"
+#include "core/XnProp.h"
 #include "engine/XnEventNames.h"
+#include "mesh/XnTerrainInfo.h"
 #include "program/ClassList.h"
+#include "program/Startup.h"
+#include "tests/fixtures/ThrowingError.h"
 
 TEST(ClassList, HoldsTheFixedOrderUnderEachGroupsPackage)
 {
@@ -70,4 +74,33 @@ TEST(EventNames, AreFoundOrAddedOnceEach)
     const FName Before = KvWEAPONS_SetGadgetStaticMesh;
     InitScriptEventNames();
     EXPECT_EQ(KvWEAPONS_SetGadgetStaticMesh, Before);
+}
+
+// The terrain class's members that script code reaches by offset: checked
+// only when its data size is not the native one, then each named member
+// against the native offset.
+TEST(TerrainLayout, AMemberAwayFromItsNativeOffsetIsFatal)
+{
+    UClass* Class = ATerrainInfo::StaticClass();
+    const INT NativeSize = Class->PropertiesSize;
+    const INT Sectors = STRUCT_OFFSET(ATerrainInfo, TerrainSectorSize);
+    const INT Scale = STRUCT_OFFSET(ATerrainInfo, TerrainScale);
+    new (Class, FName("TerrainSectorSize"), OF_Public) UIntProperty(EC_CppProperty, Sectors, 0, "", 0);
+    UFloatProperty* ScaleX =
+        new (Class, FName("TerrainScale"), OF_Public) UFloatProperty(EC_CppProperty, Scale + 4, 0, "", 0);
+    FThrowingError Throwing;
+    FOutputDeviceError* Error = GError;
+    GError = &Throwing;
+
+    // The native size: nothing is compared.
+    EXPECT_EQ(FatalMessage([&] { CheckTerrainInfoLayout(Class); }), "");
+    Class->PropertiesSize = NativeSize + 16;
+    EXPECT_EQ(FatalMessage([&] { CheckTerrainInfoLayout(Class); }),
+              "Class TerrainInfo member TerrainScale: offset " + std::to_string(Scale + 4) +
+                  " in the script class, " + std::to_string(Scale) + " in the native class");
+    ScaleX->Offset = Scale;
+    EXPECT_EQ(FatalMessage([&] { CheckTerrainInfoLayout(Class); }), "");
+
+    GError = Error;
+    Class->PropertiesSize = NativeSize;
 }

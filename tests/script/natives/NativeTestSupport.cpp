@@ -60,6 +60,8 @@ FTestVars& Vars()
         R.Rot = AddProp<UStructProperty>(R.Layout, "Rot");
         R.AfterRot = AddProp<UIntProperty>(R.Layout, "AfterRot");
         R.Curve = AddProp<UStructProperty>(R.Layout, "Curve");
+        R.Str = AddProp<UStrProperty>(R.Layout, "Str");
+        R.Str2 = AddProp<UStrProperty>(R.Layout, "Str2");
         R.Vec->Struct = R.Vec2->Struct = R.Vec3->Struct = Vector;
         R.Rot->Struct = Rotator;
         R.Curve->Struct = Curve;

@@ -60,6 +60,8 @@ struct FTestVars
     UStructProperty* Rot;
     UIntProperty* AfterRot; // must stay untouched by writes to Rot
     UStructProperty* Curve;
+    UStrProperty* Str;
+    UStrProperty* Str2;
 };
 FTestVars& Vars();
 UStruct* InterpCurvePointStruct();

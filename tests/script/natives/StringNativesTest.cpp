@@ -96,6 +96,57 @@ TEST(StringNatives, SearchesCodesAndComparisons)
     EXPECT_EQ(Eval<DWORD>(Names), 1u);
 }
 
+// Local strings are read where they lie and the result reuses its target's
+// storage: a target that is also an operand, or an operand another one may
+// change, must still give the value of copies.
+TEST(StringNatives, ConcatenationOfLocalsIntoLocals)
+{
+    UStrProperty* S = Vars().Str;
+    UStrProperty* T = Vars().Str2;
+    struct
+    {
+        UStrProperty* Target;
+        UStrProperty* Left;
+        UStrProperty* Right;
+        const char* Expected;
+    } Cases[] = {
+        {S, S, T, "abcd"}, // target is the first operand
+        {S, T, S, "cdab"}, // the second
+        {S, S, S, "abab"}, // both
+        {T, S, S, "abab"}, // neither: a longer old value goes
+    };
+    for (const auto& C : Cases)
+    {
+        FVarBlock Block;
+        Block.At<FString>(S) = "ab";
+        Block.At<FString>(T) = "cdefghijk";
+        if (C.Left == T || C.Right == T)
+            Block.At<FString>(T) = "cd";
+        FScriptAssembler A;
+        A.Let().Local(C.Target).Native(112).Local(C.Left).Local(C.Right).EndParms();
+        Eval<INT>(A, &Block);
+        EXPECT_EQ(std::string(*Block.At<FString>(C.Target)), C.Expected);
+        // Empty with empty stays the empty string (no characters, no terminator).
+        Block.At<FString>(S) = "";
+        Block.At<FString>(T) = "";
+        Eval<INT>(A, &Block);
+        EXPECT_EQ(Block.At<FString>(C.Target).Num(), 0);
+    }
+
+    // A string constant as second operand still reads the first by value;
+    // Len reads a local in place.
+    FVarBlock Block;
+    Block.At<FString>(S) = "xy";
+    FScriptAssembler Mixed;
+    Mixed.Let().Local(T).Native(112).Local(S);
+    StrConst(Mixed, "z").EndParms();
+    Eval<INT>(Mixed, &Block);
+    EXPECT_EQ(std::string(*Block.At<FString>(T)), "xyz");
+    FScriptAssembler Len;
+    Len.Native(125).Local(T).EndParms();
+    EXPECT_EQ(Eval<INT>(Len, &Block), 3);
+}
+
 TEST(StringNatives, WarnGoesToTheFrameAndLogWritesNothing)
 {
     std::vector<std::string> Warnings;

@@ -189,9 +189,8 @@ TEST_F(SndLifeCycleTest, SmallSettingsAndLookups)
     gs_eLoadProjectType = 5;
     EXPECT_EQ(SND_fn_pGetBinRes(0), nullptr);
     EXPECT_TRUE(SndReported(SND_ERR_REQUEST, "ERROR: Cannot get binary resource, load mode is not valid."));
-    gs_eLoadProjectType = SND_E_LOAD_BANK;
+    gs_eLoadProjectType = SND_E_LOAD_BANK; // no bank is being loaded
     EXPECT_EQ(SND_fn_pGetBinEvent(4), nullptr);
-    EXPECT_EQ(CountStandInCalls("SND_fn_pGetBinEvent_Bank"), 1);
     gs_eLoadProjectType = SND_E_LOAD_NONE;
 }
 

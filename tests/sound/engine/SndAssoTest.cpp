@@ -166,7 +166,8 @@ TEST_F(SndAssoTest, ASwitchFollowsItsValueAndEndsWithoutAChoice)
     _SND_tdstBlockEvent* Two = PlayEvent(Silence(10.0, 0x302), SND_EVT_DYNAMIC);
     Two->ulId = 0x2002;
     const _SND_tdstBlockEvent* Known[] = {One, Two};
-    SndStandInSetEvents(Known, 2);
+    ASSERT_TRUE(LoadProject(MapProject()));
+    SndStandInSetMapEvents(Known, 2);
     _SND_tdstSwitchElement* Elements = New<_SND_tdstSwitchElement>(2);
     Elements[0] = {0x2001, 1};
     Elements[1] = {0x2002, 2};

@@ -34,7 +34,7 @@ protected:
     void SetUp() override
     {
         SoundEngineTest::SetUp();
-        gs_eLoadProjectType = SND_E_LOAD_BANK;
+        gs_eLoadProjectType = SND_E_LOAD_MAP;
     }
     void TearDown() override
     {
@@ -44,7 +44,7 @@ protected:
     DWORD Ref(_tdstBlockResourceMem* Res)
     {
         Bank.push_back(Res);
-        SndStandInSetBinRes(Bank.data(), (INT)Bank.size());
+        SndStandInSetMapRes(Bank.data(), (INT)Bank.size());
         return (DWORD)Bank.size() - 1;
     }
     // Extra data of Words 32-bit words.

@@ -8,7 +8,7 @@
 #include "console/host/IopService.h"
 #include "console/host/IopSoundModule.h"
 #include "sound/core/SndError.h"
-#include "sound/core/SndStandIns.h"
+#include "sound/render/SndSxdWave.h"
 #include "sound/render/SndRequestStack.h"
 
 namespace
@@ -184,15 +184,19 @@ TEST_F(SndIOPLinkTest, TheModuleKeepsVoicesAndReportsThem)
     EXPECT_EQ(appGetLE32(GReply + SNDSTATUS_Positions), 0x100u);
     EXPECT_EQ(appGetLE32(GReply + SNDSTATUS_Positions + 8), 0u);
 
-    // An end is reported once; a new play of the voice drops a pending one.
+    // An end is reported once; a stop of the voice drops a pending one.
     IopSoundModuleEndVoice(0x100);
     SND_fn_vSendStackToIOP(GReply);
     EXPECT_EQ(appGetLE32(GReply + SNDSTATUS_NbEnded), 1u);
     EXPECT_EQ(appGetLE32(GReply + SNDSTATUS_Ended), 0x100u);
-    IopSoundModuleEndVoice(0x100);
-    SND_fn_vPushRequest(E_REQUEST_PLAY, Play, 40);
     SND_fn_vSendStackToIOP(GReply);
     EXPECT_EQ(appGetLE32(GReply + SNDSTATUS_NbEnded), 0u);
+    IopSoundModuleEndVoice(0x100);
+    PushVoice(E_REQUEST_STOP, 0x100);
+    SND_fn_vSendStackToIOP(GReply);
+    EXPECT_EQ(appGetLE32(GReply + SNDSTATUS_NbEnded), 0u);
+    SND_fn_vPushRequest(E_REQUEST_PLAY, Play, 40);
+    SND_fn_vSendStackToIOP(GReply);
     PushVoice(E_REQUEST_STOP, 0x100);
     SND_fn_vSendStackToIOP(GReply);
     EXPECT_EQ(IopSoundModuleState().NbVoices, 0);

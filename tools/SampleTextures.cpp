@@ -1,0 +1,177 @@
+// The disc's textures and fonts: the default canvas font, the HUD atlas and
+// a package of sample textures, all generated here.
+#include <cstring>
+
+#include "core/XnPackage.h"
+#include "materials/XnFont.h"
+#include "materials/XnTexture.h"
+#include "tools/PackageFiles.h"
+#include "tools/SampleDisc.h"
+
+namespace
+{
+constexpr DWORD SampleFlags = OF_Public | OF_Standalone;
+
+// The font's glyphs: a character and its 3 x 5 bitmap, one octal digit per
+// row, top row first (bit 2 the left column). Lower case draws as upper.
+const char* const GlyphTable[] = {
+    "A 25755", "B 65656", "C 34443", "D 65556", "E 74647", "F 74644", "G 34553", "H 55755", "I 72227",
+    "J 11152", "K 55655", "L 44447", "M 57755", "N 65555", "O 25552", "P 65644", "Q 25563", "R 65655",
+    "S 34216", "T 72222", "U 55557", "V 55552", "W 55775", "X 55255", "Y 55222", "Z 71247", "0 75557",
+    "1 26227", "2 61247", "3 61216", "4 55711", "5 74616", "6 34757", "7 71222", "8 75757", "9 75716",
+    ". 00002", ", 00024", "! 22202", "? 61202", "- 00700", ": 02020", "' 22000", "/ 11244", "+ 02720",
+};
+
+UPalette* MakePalette(UObject* Outer, const char* Name, INT Count, FColor (*Colour)(INT))
+{
+    UPalette* Palette = ConstructObject<UPalette>(UPalette::StaticClass(), Outer, FName(Name), SampleFlags);
+    for (INT i = 0; i < Count; i++)
+        Palette->Colors.AddItem(Colour(i));
+    return Palette;
+}
+
+// A texture of Levels mip levels halving from U x V, texel (x, y) of level
+// L from Texel (its bytes in the stored order).
+UTexture* MakeTexture(UClass* Class, UObject* Outer, const char* Name, BYTE Format, INT U, INT V, INT Levels,
+                      void (*Texel)(INT L, INT X, INT Y, BYTE* Out))
+{
+    UTexture* T = (UTexture*)UObject::StaticConstructObject(Class, Outer, FName(Name), SampleFlags);
+    T->Format = Format;
+    T->USize = T->UClamp = U;
+    T->VSize = T->VClamp = V;
+    T->UBits = appCeilLogTwo(U);
+    T->VBits = appCeilLogTwo(V);
+    const INT Bytes = Format == TEXF_RGBA8 ? 4 : 1;
+    T->Mips.Empty(Levels);
+    for (INT L = 0; L < Levels; L++)
+    {
+        const INT W = U >> L > 0 ? U >> L : 1, H = V >> L > 0 ? V >> L : 1;
+        FMipmap& Mip = *new (T->Mips) FMipmap(appCeilLogTwo(W), appCeilLogTwo(H), W * H * Bytes);
+        for (INT Y = 0; Y < H; Y++)
+            for (INT X = 0; X < W; X++)
+                Texel(L, X, Y, &Mip.DataArray((Y * W + X) * Bytes));
+    }
+    return T;
+}
+
+void WriteFont()
+{
+    UPackage* Package = UObject::CreatePackage(nullptr, "KvFont");
+    // 16 x 16 cells of 8 x 16 texels; each glyph doubled into its cell at
+    // (1, 3). Index 1 is white, 0 transparent.
+    static BYTE Cells[256][5];
+    std::memset(Cells, 0, sizeof(Cells));
+    for (const char* Entry : GlyphTable)
+        for (INT Row = 0; Row < 5; Row++)
+        {
+            const BYTE Bits = (BYTE)(Entry[2 + Row] - '0');
+            Cells[(BYTE)Entry[0]][Row] = Bits;
+            if (Entry[0] >= 'A' && Entry[0] <= 'Z')
+                Cells[(BYTE)(Entry[0] - 'A' + 'a')][Row] = Bits;
+        }
+    UTexture* Page = MakeTexture(UTexture::StaticClass(), Package, "Talvern8_15pt_PAL_Page0", TEXF_P8, 128, 256, 1,
+                                 [](INT, INT X, INT Y, BYTE* Out) {
+                                     const INT Code = (Y / 16) * 16 + X / 8;
+                                     const INT CX = (X % 8 - 1) / 2, CY = (Y % 16 - 3) / 2;
+                                     const bool Inside = X % 8 >= 1 && CX < 3 && Y % 16 >= 3 && CY < 5;
+                                     *Out = Inside && (Cells[Code][CY] >> (2 - CX) & 1) ? 1 : 0;
+                                 });
+    Page->bMaskedAlpha = 1;
+    Page->Palette = MakePalette(Package, "Talvern8_15pt_PAL_Pal", 2,
+                                [](INT i) { return i ? FColor(255, 255, 255, 255) : FColor(0, 0, 0, 0); });
+
+    UFont* Font = ConstructObject<UFont>(UFont::StaticClass(), Package, FName("Talvern8_15pt_PAL"), SampleFlags);
+    Font->CharsPerPage = 256;
+    FFontPage& FontPage = *new (Font->Pages) FFontPage();
+    FontPage.Texture = Page;
+    for (INT Code = 0; Code < 256; Code++)
+        *new (FontPage.Characters) FFontCharacter() = {(Code % 16) * 8, (Code / 16) * 16, 8, 16};
+    SavePackageFile(Package, "KvFont.u");
+    ForgetPackage(Package);
+}
+
+void WriteHudTextures()
+{
+    UPackage* Package = UObject::CreatePackage(nullptr, "KvHUD");
+    UTexture* Atlas = MakeTexture(UTexture::StaticClass(), Package, "KvHudTextures", TEXF_P8, 128, 128, 8,
+                                  [](INT L, INT X, INT Y, BYTE* Out) { *Out = (BYTE)(((X ^ Y) << L) + 16 * L); });
+    Atlas->Palette = MakePalette(Package, "KvHudTexturesPal", 256,
+                                 [](INT i) { return FColor((BYTE)i, (BYTE)(255 - i), (BYTE)(i * 4), 255); });
+    SavePackageFile(Package, "KvHUD.u");
+    ForgetPackage(Package);
+}
+
+void WriteTextureSamples()
+{
+    UPackage* Package = UObject::CreatePackage(nullptr, "SampleTextures");
+    auto Colour = [](INT L, INT X, INT Y, BYTE* Out) {
+        Out[0] = (BYTE)(X * 4); // blue, green, red, alpha
+        Out[1] = (BYTE)(Y * 4);
+        Out[2] = (BYTE)(L * 28);
+        Out[3] = 255;
+    };
+    MakeTexture(UTexture::StaticClass(), Package, "Small", TEXF_RGBA8, 4, 4, 1, Colour);
+    MakeTexture(UTexture::StaticClass(), Package, "Gradient", TEXF_RGBA8, 256, 256, 9, Colour);
+    UCubemap* Cube = (UCubemap*)MakeTexture(UCubemap::StaticClass(), Package, "Cube", TEXF_RGBA8, 4, 4, 1, Colour);
+    for (INT Face = 0; Face < 6; Face++)
+    {
+        char Name[16];
+        appSprintf(Name, "CubeFace%i", Face);
+        Cube->Faces[Face] = MakeTexture(UTexture::StaticClass(), Package, Name, TEXF_RGBA8, 4, 4, 1, Colour);
+    }
+    SavePackageFile(Package, "SampleTextures.u");
+    ForgetPackage(Package);
+}
+} // namespace
+
+UPackage* BuildEffectTextures()
+{
+    UPackage* Package = UObject::CreatePackage(nullptr, "VODazudod");
+    UClass* TextureClass = UTexture::StaticClass();
+    // Alpha noise over white: a hash of the texel's place.
+    MakeTexture(TextureClass, Package, "noise_in_alpha", TEXF_RGBA8, 64, 64, 1, [](INT, INT X, INT Y, BYTE* Out) {
+        const DWORD H = (DWORD)X * 73856093u ^ (DWORD)Y * 19349663u;
+        Out[0] = Out[1] = Out[2] = 255;
+        Out[3] = (BYTE)((H * 2654435761u) >> 24);
+    });
+    auto Solid = [](INT, INT, INT, BYTE* Out) { Out[0] = Out[1] = Out[2] = Out[3] = 255; };
+    MakeTexture(TextureClass, Package, "White", TEXF_RGBA8, 8, 8, 1, Solid);
+    MakeTexture(TextureClass, Package, "pure_white", TEXF_RGBA8, 8, 8, 1, Solid);
+    MakeTexture(TextureClass, Package, "pure_black", TEXF_RGBA8, 8, 8, 1, [](INT, INT, INT, BYTE* Out) {
+        Out[0] = Out[1] = Out[2] = 0;
+        Out[3] = 255;
+    });
+    // Heat ramps: blue through red to white along U, the reference a 2D
+    // spread of colours.
+    auto Ramp = [](INT, INT X, INT, BYTE* Out) {
+        Out[0] = (BYTE)(X < 32 ? 255 - X * 8 : (X - 32) * 8);
+        Out[1] = (BYTE)(X < 32 ? 0 : (X - 32) * 8);
+        Out[2] = (BYTE)(X < 32 ? X * 8 : 255);
+        Out[3] = 255;
+    };
+    MakeTexture(TextureClass, Package, "colorful_2d_4", TEXF_RGBA8, 64, 64, 1, [](INT, INT X, INT Y, BYTE* Out) {
+        Out[0] = (BYTE)(X * 4);
+        Out[1] = (BYTE)(Y * 4);
+        Out[2] = (BYTE)(255 - X * 4);
+        Out[3] = 255;
+    });
+    MakeTexture(TextureClass, Package, "actor_heat_map", TEXF_RGBA8, 64, 8, 1, Ramp);
+    MakeTexture(TextureClass, Package, "HandHeatTex", TEXF_RGBA8, 64, 8, 1, Ramp);
+    // A bright streak fading out to both sides.
+    MakeTexture(TextureClass, Package, "bullet_trace", TEXF_RGBA8, 8, 32, 1, [](INT, INT X, INT, BYTE* Out) {
+        const INT Edge = X < 4 ? X : 7 - X;
+        Out[0] = Out[1] = Out[2] = 255;
+        Out[3] = (BYTE)(Edge * 85);
+    });
+    return Package;
+}
+
+void WriteSampleTextures()
+{
+    WriteFont();
+    WriteHudTextures();
+    WriteTextureSamples();
+    UPackage* Effects = BuildEffectTextures();
+    SavePackageFile(Effects, "VODazudod.u");
+    ForgetPackage(Effects);
+}
