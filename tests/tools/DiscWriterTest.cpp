@@ -13,11 +13,18 @@
 #include "mesh/XnAnimNotify.h"
 #include "mesh/XnMeshAnimation.h"
 #include "mesh/XnSkeletalMesh.h"
+#include "mesh/XnSkeletalMeshInstance.h"
+#include "platform/FMemFileManagerPSX2.h"
 #include "tests/fixtures/EngineDisc.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 #include "physics/XnPawn.h"
+#include "ps2render/XnPS2Skeletal.h"
+#include "render/FDynamicActor.h"
+#include "render/FSceneNode.h"
+#include "tests/fixtures/LevelFixture.h"
+#include "tests/fixtures/RecordingRenderInterface.h"
 
 namespace
 {
@@ -125,6 +132,44 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     EXPECT_EQ(Anim->MotionChunks(1).Tracks(1).UniformKeyCount, 0u);
     ASSERT_NE(Anim->GetAnimSeq(FName("Sway")), nullptr);
     EXPECT_EQ(Anim->GetAnimSeq(FName("Sway"))->FrameRate, 15);
+}
+
+TEST_F(DiscWriterTest, TheSampleChainDrawsOnce)
+{
+    ULevel* Level =
+        (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
+    ASSERT_NE(Level, nullptr);
+    AActor* Chain = Level->Actors(2);
+    ASSERT_NE(Cast<USkeletalMesh>(Chain->Mesh), nullptr);
+    UNullViewport* Viewport = NewBareObject<UNullViewport>("ChainViewport");
+    Viewport->SizeX = 640;
+    APlayerController* Viewer = (APlayerController*)UObject::StaticConstructObject(
+        APlayerController::StaticClass(), (UObject*)UObject::GetTransientPackage(), NAME_None);
+    Viewer->FieldOfView = 90;
+    Viewer->RenderMode = 5;
+    Viewport->Actor = Viewer;
+    FLevelSceneNode Scene(Viewport);
+    FDynamicActor DA(Chain);
+    FRecordingRenderInterface RI;
+    GSkeletalDraws.Empty();
+    GTicks++;
+    DA.Render(&Scene, nullptr, &RI);
+
+    ASSERT_EQ(GSkeletalDraws.Num(), 1) << "one section";
+    EXPECT_EQ(GSkeletalDraws(0).Section, 0);
+    EXPECT_EQ(GSkeletalDraws(0).FrameCount, 4) << "one frame per bone";
+    USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Chain->Mesh->MeshGetInstance(Chain));
+    ASSERT_NE(Instance, nullptr);
+    EXPECT_EQ(Instance->CachedBoneCoords.Num(), 4) << "posed";
+    auto Has = [&](const std::string& Prefix) {
+        for (const std::string& Call : RI.Calls)
+            if (Call.rfind(Prefix, 0) == 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(Has("SetTransform(")) << "placed";
+    EXPECT_TRUE(Has("SetDynamicStream(0, 240, 48)")) << "five skinned wedges";
+    EXPECT_TRUE(Has("SetDynamicIndexBuffer(6,")) << "two faces";
 }
 
 TEST_F(DiscWriterTest, TexturesAndTheDefaultFontLoadBack)

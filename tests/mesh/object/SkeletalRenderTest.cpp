@@ -10,6 +10,7 @@
 #include "AnimFixture.h"
 #include "engine/XnGlobalTempObjects.h"
 #include "materials/XnMaterial.h"
+#include "materials/XnTexModifier.h"
 #include "physics/XnPawn.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "ps2render/XnPS2Skeletal.h"
