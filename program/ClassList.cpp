@@ -41,6 +41,7 @@
 #include "program/XnPSX2Client.h"
 #include "render/XnProjector.h"
 #include "sound/XnAudioSubsystem.h"
+#include "sound/XnSound.h"
 #include "world/OffEngDummy.h"
 #include "world/XnActor.h"
 #include "world/XnController.h"
@@ -113,7 +114,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"ADefaultPhysicsVolume", "Engine", &Register<ADefaultPhysicsVolume>},
     {"ALadderVolume", "Engine", &Register<ALadderVolume>},
     {"AAutoLadder", "Engine", &Register<AAutoLadder>},
-    {"USound", "Engine", nullptr},
+    {"USound", "Engine", &Register<USound>},
     {"USoundGen", "Engine", nullptr},
     {"UAudioSubsystem", "Engine", &Register<UAudioSubsystem>},
     {"UBeamEmitter", "Engine", nullptr},
@@ -198,13 +199,13 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"AAIMarker", "Engine", &Register<AAIMarker>},
     {"ABlockingVolume", "Engine", &Register<ABlockingVolume>},
     {"UAnimNotify", "Engine", &Register<UAnimNotify>},
-    {"UAnimNotify_Sound", "Engine", nullptr},
-    {"UAnimNotify_Effect", "Engine", nullptr},
+    {"UAnimNotify_Sound", "Engine", &Register<UAnimNotify_Sound>},
+    {"UAnimNotify_Effect", "Engine", &Register<UAnimNotify_Effect>},
     {"UAnimNotify_Script", "Engine", &Register<UAnimNotify_Script>},
-    {"UAnimNotify_Scripted", "Engine", nullptr},
+    {"UAnimNotify_Scripted", "Engine", &Register<UAnimNotify_Scripted>},
     {"UConstantMaterial", "Engine", nullptr},
     {"UConstantColor", "Engine", nullptr},
-    {"UAnimNotify_DestroyEffect", "Engine", nullptr},
+    {"UAnimNotify_DestroyEffect", "Engine", &Register<UAnimNotify_DestroyEffect>},
     {"AAntiPortalActor", "Engine", &Register<AAntiPortalActor>},
     {"UKvZolvaInteraction", "Engine", &Register<UKvZolvaInteraction>},
     {"AKvLightBeam", "Engine", &Register<AKvLightBeam>},

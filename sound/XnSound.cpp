@@ -1,0 +1,3 @@
+#include "sound/XnSound.h"
+
+IMPLEMENT_CLASS(USound)
