@@ -10,7 +10,7 @@
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnTerrainInfo.h"
-#include "physics/KScript.h"
+#include "physics/KConstraint.h"
 #include "physics/XnMover.h"
 #include "render/XnProjector.h"
 #include "engine/XnInteractionMaster.h"
@@ -159,7 +159,15 @@ void RegisterEngineClasses()
     UReachSpec::StaticClass();
     ULevelSummary::StaticClass();
     UEModifier::StaticClass();
-    UKarmaParamsCollision::StaticClass();
+    UKMeshProps::StaticClass();
+    UKarmaParams::StaticClass();
+    UKarmaParamsRBFull::StaticClass();
+    UKarmaParamsSkel::StaticClass();
+    AKActor::StaticClass();
+    AKConstraint::StaticClass();
+    AKBSJoint::StaticClass();
+    AKHinge::StaticClass();
+    AKConeLimit::StaticClass();
     UKvAbstractTerroristMgr::StaticClass();
     UKvMissionObjectiveBase::StaticClass();
     ULevelBase::StaticClass();
