@@ -172,6 +172,7 @@ TEST_F(DiscWriterTest, TheSampleChainDrawsOnce)
     EXPECT_TRUE(Has("SetTransform(")) << "placed";
     EXPECT_TRUE(Has("SetDynamicStream(0, 240, 48)")) << "five skinned wedges";
     EXPECT_TRUE(Has("SetDynamicIndexBuffer(6,")) << "two faces";
+}
 
 TEST_F(DiscWriterTest, MeshPropsLoadBackWithoutConvexPlanes)
 {
