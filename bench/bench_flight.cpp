@@ -12,13 +12,13 @@
 #include <new>
 #include <vector>
 
+#include "bench/support/BenchLevel.h"
 #include "bench/support/BenchMain.h"
 #include "bench/support/CountingMalloc.h"
 #include "core/XnPackage.h"
 #include "engine/XnEngine.h"
 #include "physics/XnPawn.h"
 #include "tests/fixtures/EventStandIns.h"
-#include "tests/fixtures/NullClient.h"
 #include "tools/BspBuilder.h"
 #include "world/XnActCol.h"
 #include "world/XnController.h"
@@ -195,19 +195,14 @@ FFlightScene& Scene()
     static FFlightScene* S = nullptr;
     if (S)
         return *S;
-    FName::StaticInit();
-    RegisterEngineClasses();
-    UObject::StaticInit();
+    BenchEngine();
     for (const auto& [Name, Size] : QuietEvents)
         AddEventStandIn(AActor::StaticClass(), Name, Size, &Ignore);
     AddEventStandIn(AShot::StaticClass(), "HitWall", 24, &ShotHitWall);
     S = new FFlightScene;
-    UFlightLevel* Level = (UFlightLevel*)UObject::StaticConstructObject(UFlightLevel::StaticClass());
-    ALevelInfo* Info = (ALevelInfo*)UObject::StaticConstructObject(ALevelInfo::StaticClass());
-    Info->Level = Info;
-    Info->XLevel = Level;
+    UFlightLevel* Level = (UFlightLevel*)NewBenchLevel(UFlightLevel::StaticClass());
+    ALevelInfo* Info = (ALevelInfo*)Level->Actors(0);
     Info->bWorldGeometry = 1;
-    Level->Actors.AddItem(Info);
     // A room of 2,000 x 2,000 x 1,000 with four pillars and a table.
     FBspBuilder World;
     World.Room = FBox(FVector(-1000, -1000, 0), FVector(1000, 1000, 1000));
@@ -216,9 +211,6 @@ FFlightScene& Scene()
         World.Solids.push_back(FBuilderBox(FBox(At - FVector(60, 60, 0), At + FVector(60, 60, 1000))));
     World.Solids.push_back(FBuilderBox(FBox(FVector(-150, -150, 0), FVector(150, 150, 120))));
     Level->Model = World.Build(Level);
-    UEngine* Engine = (UEngine*)UObject::StaticConstructObject(UNullEngine::StaticClass());
-    Engine->DefaultPrimitive = (UPrimitive*)UObject::StaticConstructObject(UPrimitive::StaticClass());
-    Level->Engine = Engine;
     Level->SetActorCollision(1);
     APhysicsVolume* Volume = (APhysicsVolume*)Level->SpawnActor(APhysicsVolume::StaticClass());
     Volume->Gravity = FVector(0, 0, -950);

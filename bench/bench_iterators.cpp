@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/support/BenchLevel.h"
 #include "bench/support/BenchMain.h"
 #include "bench/support/CountingMalloc.h"
 #include "core/XnMem.h"
@@ -19,7 +20,6 @@
 #include "physics/XnPawn.h"
 #include "script/XnNative.h"
 #include "tests/fixtures/EventStandIns.h"
-#include "tests/fixtures/NullClient.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tests/fixtures/StructFixture.h"
 #include "tools/BspBuilder.h"
@@ -142,19 +142,14 @@ FScene& Scene()
     static FScene* S = nullptr;
     if (S)
         return *S;
-    FName::StaticInit();
-    RegisterEngineClasses();
-    UObject::StaticInit();
+    BenchEngine();
     RegisterEngineNatives();
     AddEventStandIn(AActor::StaticClass(), "KvTakeDamage", TakeDamageSize, &OnTakeDamage);
     AddEventStandIn(APawn::StaticClass(), "EyePosition", 12, &OnEyePosition);
     S = new FScene;
-    UBlastLevel* Level = (UBlastLevel*)UObject::StaticConstructObject(UBlastLevel::StaticClass());
-    ALevelInfo* Info = (ALevelInfo*)UObject::StaticConstructObject(ALevelInfo::StaticClass());
-    Info->Level = Info;
-    Info->XLevel = Level;
+    UBlastLevel* Level = (UBlastLevel*)NewBenchLevel(UBlastLevel::StaticClass());
+    ALevelInfo* Info = (ALevelInfo*)Level->Actors(0);
     Info->bWorldGeometry = 1;
-    Level->Actors.AddItem(Info);
     // A room of 1,200 x 1,200 x 400 with a pillar and a low wall to hide
     // behind.
     FBspBuilder World;
@@ -162,9 +157,6 @@ FScene& Scene()
     World.Solids.push_back(FBuilderBox(FBox(FVector(150, -40, 0), FVector(230, 40, 400))));
     World.Solids.push_back(FBuilderBox(FBox(FVector(-300, -200, 0), FVector(-280, 200, 40))));
     Level->Model = World.Build(Level);
-    UEngine* Engine = (UEngine*)UObject::StaticConstructObject(UNullEngine::StaticClass());
-    Engine->DefaultPrimitive = (UPrimitive*)UObject::StaticConstructObject(UPrimitive::StaticClass());
-    Level->Engine = Engine;
     Level->SetActorCollision(1);
     BenchQuietBegin();
     // The mixed actors of the loop, in a far corner (out of the blast).

@@ -20,6 +20,7 @@
 #include "menu/framework/MNU_PageStack.h"
 #include "mesh/XnPrimitive.h"
 #include "render/FStatGraph.h"
+#include "render/util/FLineBatcher.h"
 #include "script/XnNative.h"
 #include "script/XnScriptCheck.h"
 #include "sound/XnAudioSubsystem.h"
@@ -139,7 +140,7 @@ void UEngine::Init()
     if (!GStatGraph)
         GStatGraph = new FStatGraph;
     if (!GTempLineBatcher)
-        GTempLineBatcher = new FLineBatcher;
+        GTempLineBatcher = new FTempLineBatcher;
 
     DefaultPrimitive = ConstructObject<UPrimitive>(UPrimitive::StaticClass());
     if (DefaultPrimitive)
@@ -224,7 +225,6 @@ void UEngine::Destroy()
     DeleteSingleton(GGameManager);
     DeleteSingleton(GPreloadClass);
     DeleteSingleton(GStatGraph);
-    // The batcher frees its arrays in reverse order as it goes.
     DeleteSingleton(GTempLineBatcher);
     Super::Destroy();
 }

@@ -25,8 +25,8 @@
 #include "platform/FMemFileManagerPSX2.h"
 #include "platform/PSX2Main.h"
 #include "platform/RestartInfo.h"
-#include "render/FSceneNode.h"
-#include "render/FSolidColorTexture.h"
+#include "render/util/FCanvasUtil.h"
+#include "render/util/FSolidColorTexture.h"
 #include "render/XnSceneHooks.h"
 #include "script/XnLinker.h"
 #include "sound/XnAudioSubsystem.h"
@@ -83,17 +83,6 @@ UBOOL ReadTravelPayload(const TArray<BYTE>& Bytes, FURL& URL, UKvGameOptions* Op
     return Bytes.Num() && !Reader.ErrorFlag;
 }
 
-// The global temporary objects keep the object until the next collection,
-// which empties the reference. Without them (no engine start-up) it stays
-// for good, so the reference never dangles.
-void KeepUntilCollected(UObject** Reference)
-{
-    if (GGlobalTempObjects)
-        GGlobalTempObjects->AddGlobalObject(Reference);
-    else
-        (*Reference)->AddToRoot();
-}
-
 // The white material and the blend of the loading frame, made when the
 // last collection took them.
 void BuildLoadingMaterials()
@@ -102,7 +91,7 @@ void BuildLoadingMaterials()
     if (!WhiteTexture)
     {
         WhiteTexture = ConstructObject<UProxyBitmapMaterial>(UProxyBitmapMaterial::StaticClass());
-        WhiteTexture->TextureInterface = &White;
+        WhiteTexture->SetTextureInterface(&White);
         WhiteTexture->bRunTime = 1;
         KeepUntilCollected((UObject**)&WhiteTexture);
     }

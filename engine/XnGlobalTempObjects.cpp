@@ -29,3 +29,11 @@ void UGlobalTempObjects::ClearReferences()
         *GlobalObjects(i) = nullptr;
     GlobalObjects.Empty();
 }
+
+void KeepUntilCollected(UObject** Reference)
+{
+    if (GGlobalTempObjects)
+        GGlobalTempObjects->AddGlobalObject(Reference);
+    else
+        (*Reference)->AddToRoot();
+}

@@ -30,3 +30,8 @@ private:
 };
 
 extern UGlobalTempObjects* GGlobalTempObjects;
+
+// Registers a freshly made object's reference so the next collection takes
+// it and nulls the reference. Without the list (before the engine starts) the
+// object is rooted for good, so the reference never dangles.
+void KeepUntilCollected(UObject** Reference);

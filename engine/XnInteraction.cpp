@@ -3,6 +3,7 @@
 #include "engine/XnClient.h"
 #include "engine/XnInteractionMaster.h"
 #include "render/FSceneNode.h"
+#include "render/util/FCanvasUtil.h"
 #include "script/XnNative.h"
 #include "world/XnController.h"
 
@@ -258,7 +259,7 @@ void UInteraction::execWorldToScreen(FFrame& Stack, void* Result)
     const FCameraSceneNode Camera = MakeCamera(View);
     const FCanvasUtil CanvasUtil(View.Viewport, View.Viewport->RI);
     const FPlane Projected = Camera.Project(WorldLocation);
-    const FPlane Canvas = CanvasUtil.ScreenToCanvas.TransformFPlane(FPlane(Projected.X, Projected.Y, Projected.Z, 1.0f));
+    const FPlane Canvas = CanvasUtil.ClipToPixel.TransformFPlane(FPlane(Projected.X, Projected.Y, Projected.Z, 1.0f));
     Out = FVector(Canvas.X, Canvas.Y, Projected.Z);
 }
 
@@ -274,9 +275,11 @@ void UInteraction::execScreenToWorld(FFrame& Stack, void* Result)
     }
     const FCameraSceneNode Camera = MakeCamera(View);
     const FCanvasUtil CanvasUtil(View.Viewport, View.Viewport->RI);
-    const FPlane Screen = CanvasUtil.CanvasToScreen.TransformFPlane(
+    const FPlane Screen = CanvasUtil.PixelToClip.TransformFPlane(
         FPlane(ScreenLocation.X, ScreenLocation.Y, ScreenLocation.Z, 1.0f));
-    Out = Camera.Deproject(FPlane(Screen.X, Screen.Y, Screen.Z, 1.0f)) - View.CameraLocation;
+    // The depth passes as given (the pixel transform adds 1 to it), so the
+    // two conversions invert each other.
+    Out = Camera.Deproject(FPlane(Screen.X, Screen.Y, ScreenLocation.Z, 1.0f)) - View.CameraLocation;
 }
 
 void UInteractionMaster::execSetFocusTo(FFrame& Stack, void*)

@@ -5,7 +5,9 @@
 // address), the tag's two VIF words, then QWC qwords of data behind the tag
 // (a ref tag's data is what the arena holds at its address). A refusal of the
 // stand-ins (their fatal errors) ends a run; whatever they accept must keep
-// inside their memories, however the registers are set.
+// inside their memories, however the registers are set. Drawing is capped
+// per input (a few large sprites cover millions of pixels, which under the
+// sanitizers takes seconds each); past the cap a run ends as refused.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@
 #include "console/Dma.h"
 #include "console/Fatal.h"
 #include "console/host/DmaHost.h"
+#include "console/gs/GsRaster.h"
 #include "console/host/GsHost.h"
 #include "console/host/Vu1Host.h"
 #include "console/host/HostMemoryControl.h"
@@ -36,6 +39,19 @@ struct FRefused
     throw FRefused();
 }
 
+constexpr QWORD MaxPixels = 1 << 22;
+
+// Draws each primitive with the stand-in's own rasteriser while the input's
+// pixels stay under the cap (the hook steps aside for the call).
+void DrawCapped(INT Type, const FGsVertex* V, DWORD Attr)
+{
+    if (GsRasterStats().Pixels > MaxPixels)
+        throw FRefused();
+    GsRasterSetHook(nullptr);
+    GsRasterDraw(Type, V, Attr);
+    GsRasterSetHook(DrawCapped);
+}
+
 void ResetStandIns()
 {
     DmaHostReset();
@@ -51,6 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         (ConsoleSetFatalHook(Refuse), DmaHostSetTagLimit(4096), HostLimitMainMemory(GArena, sizeof(GArena)), true);
     (void)Ready;
     std::memset(GArena, 0, sizeof(GArena));
+    GsRasterStats() = FGsRasterStats{};
+    GsRasterSetHook(DrawCapped);
     size_t At = 0, Q = 0;
     while (At + 12 <= Size && Q < ArenaQwords)
     {

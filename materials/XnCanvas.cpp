@@ -7,7 +7,7 @@
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
 #include "render/FRenderInterface.h"
-#include "render/FSceneNode.h"
+#include "render/util/FCanvasUtil.h"
 
 IMPLEMENT_CLASS(UCanvas)
 
@@ -31,12 +31,7 @@ UFinalBlend* UCanvas::GetTileBlend()
     if (!GCanvasTileBlend)
     {
         GCanvasTileBlend = ConstructObject<UFinalBlend>(UFinalBlend::StaticClass());
-        // Let go at the next collection; without the list (before the engine
-        // starts) kept for good, so the pointer never outlives its object.
-        if (GGlobalTempObjects)
-            GGlobalTempObjects->AddGlobalObject((UObject**)&GCanvasTileBlend);
-        else
-            GCanvasTileBlend->AddToRoot();
+        KeepUntilCollected((UObject**)&GCanvasTileBlend);
     }
     return GCanvasTileBlend;
 }
@@ -78,6 +73,9 @@ void UCanvas::PopFullScreenMode()
 void UCanvas::DrawTile(UMaterial* Material, FLOAT X, FLOAT Y, FLOAT XL, FLOAT YL, FLOAT U, FLOAT V, FLOAT UL,
                        FLOAT VL, FLOAT, FPlane Color, FPlane, FLOAT Rotation)
 {
+    // Without a render interface there is nothing to draw on.
+    if (!ViewportRI(Viewport))
+        return;
     FCanvasUtil Util(Viewport, ViewportRI(Viewport));
     if (Material && Material->IsA(UTexture::StaticClass()) && Style != 0 && Style != 6 && Style < 8)
     {
@@ -149,6 +147,8 @@ void UCanvas::SetClip(INT X, INT Y, INT XL, INT YL)
 
 void UCanvas::DrawLine(FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2)
 {
+    if (!ViewportRI(Viewport))
+        return;
     FCanvasUtil Util(Viewport, ViewportRI(Viewport));
     Util.DrawLine(X1, Y1, X2, Y2, DrawColor);
 }
@@ -235,7 +235,7 @@ void UCanvas::DrawTileClipped(UMaterial* Material, FLOAT XL, FLOAT YL, FLOAT U, 
 
 void UCanvas::DrawCircle(FLOAT X, FLOAT Y, FLOAT Radius, INT Segments)
 {
-    if (Segments <= 0)
+    if (Segments <= 0 || !ViewportRI(Viewport))
         return;
     FCanvasUtil Util(Viewport, ViewportRI(Viewport));
     const FLOAT Step = 6.2831855f / (FLOAT)Segments;

@@ -14,6 +14,18 @@ IMPLEMENT_CLASS(UTexture)
 IMPLEMENT_CLASS(UCubemap)
 IMPLEMENT_CLASS(UPalette)
 
+void UProxyBitmapMaterial::SetTextureInterface(FBaseTexture* Texture)
+{
+    TextureInterface = Texture;
+    Format = (BYTE)Texture->GetFormat();
+    UClampMode = (BYTE)Texture->GetUClamp();
+    VClampMode = (BYTE)Texture->GetVClamp();
+    USize = UClamp = Texture->GetWidth();
+    VSize = VClamp = Texture->GetHeight();
+    UBits = appCeilLogTwo((DWORD)USize);
+    VBits = appCeilLogTwo((DWORD)VSize);
+}
+
 UClient* UTexture::__Client = nullptr;
 
 INT TextureRowBytes(INT Format, INT W)

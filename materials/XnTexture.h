@@ -65,6 +65,9 @@ public:
 
     UProxyBitmapMaterial() {}
     FBaseTexture* GetRenderInterface() override { return TextureInterface; }
+    // Forwards to Texture and takes its format, clamp modes and sizes (as
+    // both size and clamp), with their ceiling base-2 logarithms.
+    void SetTextureInterface(FBaseTexture* Texture);
 };
 
 // One mip level: sizes and the texels, read lazily.

@@ -16,7 +16,7 @@
 #include "render/FDynamicLight.h"
 #include "render/FProjectorRenderInfo.h"
 #include "render/FSceneNode.h"
-#include "render/FStatGraph.h"
+#include "render/util/FLineBatcher.h"
 #include "render/XnStoredVertices.h"
 #include "world/XnActor.h"
 #include "world/XnController.h"

@@ -11,6 +11,7 @@
 #include "core/XnAddr.h"
 #include "physics/XnPrim.h"
 #include "render/FStatGraph.h"
+#include "render/util/FLineBatcher.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 
@@ -345,11 +346,8 @@ void FCollisionOctree::Tick()
         return;
     for (INT i = 0; i < TmpStart.Num() && i < TmpEnd.Num() && i < TmpBox.Num(); i++)
     {
-        GTempLineBatcher->LineStarts.AddItem(TmpStart(i));
-        GTempLineBatcher->LineEnds.AddItem(TmpEnd(i));
-        GTempLineBatcher->LineColors.AddItem(FColor(0, 255, 0, 255));
-        GTempLineBatcher->Boxes.AddItem(TmpBox(i));
-        GTempLineBatcher->BoxColors.AddItem(FColor(70, 255, 70, 255));
+        GTempLineBatcher->AddLine(TmpStart(i), TmpEnd(i), FColor(0, 255, 0, 255));
+        GTempLineBatcher->AddBox(TmpBox(i), FColor(70, 255, 70, 255));
     }
 }
 
@@ -538,7 +536,7 @@ void FOctreeNode::ActorOverlapCheck(FCollisionOctree* Octree, const FPlane* Node
         if (Actor == Octree->QueryActor || Actor->HashQueryStamp == Octree->QueryStamp)
             continue;
         Actor->HashQueryStamp = Octree->QueryStamp;
-        if (Octree->QueryKarmaOnly && !(Actor->bBlockKarma && Actor->KParams))
+        if (Octree->QueryKarmaOnly && !(Actor->bBlockKarma && Actor->KarmaParams))
             continue;
         if (BoxesIntersect(Actor->HashBox, Octree->QueryBox))
         {

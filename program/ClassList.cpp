@@ -33,6 +33,7 @@
 #include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnKvAnimInfo.h"
 #include "mesh/XnTerrainInfo.h"
+#include "physics/KConstraint.h"
 #include "physics/XnFPoly.h"
 #include "physics/XnModel.h"
 #include "physics/XnMover.h"
@@ -61,15 +62,15 @@ UClass* Register()
 
 const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"AMutator", "Engine", &Register<AMutator>},
-    {"AKConstraint", "Engine", nullptr},
-    {"AKBSJoint", "Engine", nullptr},
-    {"AKHinge", "Engine", nullptr},
-    {"AKConeLimit", "Engine", nullptr},
-    {"UKMeshProps", "Engine", nullptr},
-    {"UKarmaParams", "Engine", nullptr},
-    {"UKarmaParamsRBFull", "Engine", nullptr},
-    {"UKarmaParamsSkel", "Engine", nullptr},
-    {"AKActor", "Engine", nullptr},
+    {"AKConstraint", "Engine", &Register<AKConstraint>},
+    {"AKBSJoint", "Engine", &Register<AKBSJoint>},
+    {"AKHinge", "Engine", &Register<AKHinge>},
+    {"AKConeLimit", "Engine", &Register<AKConeLimit>},
+    {"UKMeshProps", "Engine", &Register<UKMeshProps>},
+    {"UKarmaParams", "Engine", &Register<UKarmaParams>},
+    {"UKarmaParamsRBFull", "Engine", &Register<UKarmaParamsRBFull>},
+    {"UKarmaParamsSkel", "Engine", &Register<UKarmaParamsSkel>},
+    {"AKActor", "Engine", &Register<AKActor>},
     {"AActor", "Engine", &Register<AActor>},
     {"ALight", "Engine", &Register<ALight>},
     {"AClipMarker", "Engine", &Register<AClipMarker>},

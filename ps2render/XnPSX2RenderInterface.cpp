@@ -35,7 +35,6 @@ FRenderTarget* SavedRenderTarget = nullptr;
 void* LockedGlowBuffer = nullptr;
 FLOAT SCALEZ = 33553920.0f;
 
-INT GOrthoTiles = 0;
 INT SavedZTest = 1;
 DWORD SavedPolyFlags = 0;
 

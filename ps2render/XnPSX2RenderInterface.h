@@ -177,7 +177,7 @@ extern FRenderTarget* SavedRenderTarget;
 extern void* LockedGlowBuffer;
 extern FLOAT SCALEZ;
 
-// Set by the canvas while it hands over finished tile fragments.
+// Set by the 2D drawer around its packets (defined beside it).
 extern INT GOrthoTiles;
 // The material state the texture registers read.
 extern INT SavedZTest;

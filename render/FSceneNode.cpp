@@ -16,7 +16,7 @@ void ViewSize(const UViewport* Viewport, FLOAT& SizeX, FLOAT& SizeY)
 
 FCameraSceneNode::FCameraSceneNode(UViewport* InViewport, AActor* InViewActor, FVector Location, FRotator Rotation,
                                    FLOAT InFieldOfView, INT)
-    : FSceneNode(InViewport), ViewActor(InViewActor), ViewOrigin(Location), ViewRotation(Rotation),
+    : FLevelSceneNode(InViewport), ViewActor(InViewActor), ViewOrigin(Location), ViewRotation(Rotation),
       FieldOfView(InFieldOfView)
 {
     const FRotationMatrix R(Rotation);
@@ -29,6 +29,26 @@ FCameraSceneNode::FCameraSceneNode(UViewport* InViewport, AActor* InViewActor, F
     const FLOAT Fov = InFieldOfView > 0.0f && InFieldOfView < 180.0f ? InFieldOfView : 90.0f;
     TanX = (FLOAT)std::tan(Fov * 0.5f * 3.14159265f / 180.0f);
     TanY = TanX * SizeY / SizeX;
+
+    // Camera space looks along +Z with X right and Y up: its axes are the
+    // view's Y, Z and X axes. Depth is 0 at the near plane one unit ahead
+    // and tends to DepthMax at infinity; W is the distance along the view.
+    const FVector Cam[3] = {AxisY, AxisZ, AxisX};
+    FMatrix WorldToCamera = FMatrix::Identity;
+    for (INT j = 0; j < 3; j++)
+    {
+        WorldToCamera.M[0][j] = Cam[j].X;
+        WorldToCamera.M[1][j] = Cam[j].Y;
+        WorldToCamera.M[2][j] = Cam[j].Z;
+        WorldToCamera.M[3][j] = -(Location | Cam[j]);
+    }
+    constexpr FLOAT DepthMax = 1.0000781f;
+    const FMatrix CameraToScreen(FPlane(1.0f / TanX, 0, 0, 0), FPlane(0, 1.0f / TanY, 0, 0),
+                                 FPlane(0, 0, DepthMax, 1.0f), FPlane(0, 0, -DepthMax, 0));
+    WorldToScreen = WorldToCamera * CameraToScreen;
+    const FMatrix ScreenToWorld = WorldToScreen.Inverse();
+    CameraX = ScreenToWorld.TransformNormal(FVector(2.0f / SizeX, 0, 0));
+    CameraY = ScreenToWorld.TransformNormal(FVector(0, 2.0f / SizeY, 0));
 }
 
 FPlane FCameraSceneNode::Project(FVector Point) const
@@ -44,56 +64,4 @@ FVector FCameraSceneNode::Deproject(FPlane Screen) const
 {
     const FLOAT Depth = Screen.Z;
     return ViewOrigin + AxisX * Depth + AxisY * (Screen.X * Depth * TanX) + AxisZ * (Screen.Y * Depth * TanY);
-}
-
-FCanvasUtil::FCanvasUtil(UViewport* Viewport, FRenderInterface* InRI, INT, INT) : RI(InRI)
-{
-    FLOAT SizeX, SizeY;
-    ViewSize(Viewport, SizeX, SizeY);
-    // Screen = canvas * M: x' = 2x/SizeX - 1, y' = 1 - 2y/SizeY.
-    CanvasToScreen = FMatrix(FPlane(2.0f / SizeX, 0, 0, 0), FPlane(0, -2.0f / SizeY, 0, 0), FPlane(0, 0, 1, 0),
-                             FPlane(-1.0f, 1.0f, 0, 1));
-    ScreenToCanvas = FMatrix(FPlane(SizeX * 0.5f, 0, 0, 0), FPlane(0, -SizeY * 0.5f, 0, 0), FPlane(0, 0, 1, 0),
-                             FPlane(SizeX * 0.5f, SizeY * 0.5f, 0, 1));
-}
-
-TArray<FCanvasUtilCall>* GCanvasUtilRecord = nullptr;
-
-namespace
-{
-void RecordCanvasCall(const FCanvasUtilCall& Call)
-{
-    if (GCanvasUtilRecord)
-        GCanvasUtilRecord->AddItem(Call);
-}
-} // namespace
-
-void FCanvasUtil::DrawTile(FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2, FLOAT U1, FLOAT V1, FLOAT U2, FLOAT V2, FLOAT Z,
-                           UMaterial* Material, FColor Color)
-{
-    Pending++;
-    RecordCanvasCall({FCanvasUtilCall::Tile, X1, Y1, X2, Y2, U1, V1, U2, V2, Z, Material, Color, 0.0f, 1.0f, 1.0f});
-}
-
-void FCanvasUtil::DrawTileRotated(FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2, FLOAT U1, FLOAT V1, FLOAT U2, FLOAT V2,
-                                  FLOAT Z, UMaterial* Material, FColor Color, FLOAT Rotation, FLOAT ScaleX,
-                                  FLOAT ScaleY)
-{
-    Pending++;
-    RecordCanvasCall(
-        {FCanvasUtilCall::TileRotated, X1, Y1, X2, Y2, U1, V1, U2, V2, Z, Material, Color, Rotation, ScaleX, ScaleY});
-}
-
-void FCanvasUtil::DrawLine(FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2, FColor Color)
-{
-    Pending++;
-    RecordCanvasCall({FCanvasUtilCall::Line, X1, Y1, X2, Y2, 0, 0, 0, 0, 0, nullptr, Color, 0.0f, 1.0f, 1.0f});
-}
-
-void FCanvasUtil::Flush()
-{
-    if (!Pending)
-        return;
-    Pending = 0;
-    RecordCanvasCall({FCanvasUtilCall::Flush, 0, 0, 0, 0, 0, 0, 0, 0, 0, nullptr, FColor(0, 0, 0, 0), 0, 1, 1});
 }

@@ -1,15 +1,17 @@
-// Scene nodes in the least form the interactions need: a pinhole camera
-// that projects world points to the screen and back, and the canvas
-// utility's transforms between canvas pixels and screen space. The scene
-// renderer replaces them.
+// Scene nodes in the least form the interactions and sprites need: a
+// pinhole camera that projects world points to the screen and back, and the
+// level node's world-to-screen matrix and pixel axes filled from it. The
+// scene renderer replaces them.
 #pragma once
 
 #include "core/XnColor.h"
+#include "core/XnCoords.h"
 #include "core/XnGeometry.h"
 
 class UViewport;
 class AActor;
 class FRenderInterface;
+class UModel;
 
 class FSceneNode
 {
@@ -26,7 +28,29 @@ public:
     virtual FVector Deproject(FPlane Screen) const = 0;
 };
 
-class FCameraSceneNode : public FSceneNode
+class FLevelSceneNode : public FSceneNode
+{
+public:
+    // World to screen: (P, 1) x WorldToScreen, divided by its W, gives X and
+    // Y in -1..1 (Y up) and the depth.
+    FMatrix WorldToScreen;
+    // World vectors of one pixel step along screen X and screen Y (Y up), at
+    // the depth of the near plane.
+    FVector CameraX;
+    FVector CameraY;
+    // The node this view was opened from (null for a top-level view) and
+    // the level's BSP model.
+    FSceneNode* Parent;
+    UModel* Model;
+
+    explicit FLevelSceneNode(UViewport* InViewport)
+        : FSceneNode(InViewport), WorldToScreen(FMatrix::Identity), CameraX(0, 0, 0), CameraY(0, 0, 0),
+          Parent(nullptr), Model(nullptr)
+    {
+    }
+};
+
+class FCameraSceneNode : public FLevelSceneNode
 {
 public:
     AActor* ViewActor;
@@ -44,73 +68,3 @@ private:
     FVector AxisX, AxisY, AxisZ;
     FLOAT TanX, TanY;
 };
-
-class FSceneNode;
-class UModel;
-
-// The scene node of a level view. Least form: a camera (the viewport, where it
-// looks from and its field of view), the node it was opened from (null for a
-// top-level view) and the level's BSP model.
-class FLevelSceneNode : public FCameraSceneNode
-{
-public:
-    FSceneNode* Parent;
-    UModel* Model;
-
-    explicit FLevelSceneNode(UViewport* InViewport, AActor* InViewActor = nullptr, FVector Location = FVector(0, 0, 0),
-                             FRotator Rotation = FRotator(0, 0, 0), FLOAT InFieldOfView = 90.0f,
-                             FSceneNode* InParent = nullptr, UModel* InModel = nullptr)
-        : FCameraSceneNode(InViewport, InViewActor, Location, Rotation, InFieldOfView), Parent(InParent), Model(InModel)
-    {
-    }
-};
-
-class UMaterial;
-
-// One call on the 2D batcher, as the least batcher records it.
-struct FCanvasUtilCall
-{
-    enum EKind
-    {
-        Tile,
-        TileRotated,
-        Line,
-        Flush,
-    };
-    EKind Kind;
-    FLOAT X1, Y1, X2, Y2;
-    FLOAT U1, V1, U2, V2;
-    FLOAT Z;
-    UMaterial* Material;
-    FColor Color;
-    FLOAT Rotation, ScaleX, ScaleY;
-};
-
-// The 2D batcher of a viewport: canvas pixels (0..SizeX, 0..SizeY, Y down)
-// to screen space (-1..1, Y up) and back, depth unchanged. Least form until
-// the batcher's packets are built: its drawing calls are recorded into
-// GCanvasUtilRecord when a test sets it, and otherwise dropped.
-class FCanvasUtil
-{
-public:
-    FMatrix CanvasToScreen;
-    FMatrix ScreenToCanvas;
-    FRenderInterface* RI;
-
-    FCanvasUtil(UViewport* Viewport, FRenderInterface* RI, INT SizeX = 0, INT SizeY = 0);
-    ~FCanvasUtil() { Flush(); }
-
-    void DrawTile(FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2, FLOAT U1, FLOAT V1, FLOAT U2, FLOAT V2, FLOAT Z,
-                  UMaterial* Material, FColor Color);
-    void DrawTileRotated(FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2, FLOAT U1, FLOAT V1, FLOAT U2, FLOAT V2, FLOAT Z,
-                         UMaterial* Material, FColor Color, FLOAT Rotation, FLOAT ScaleX, FLOAT ScaleY);
-    void DrawLine(FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2, FColor Color);
-    // Hands the batch on; an empty batch makes no call.
-    void Flush();
-
-private:
-    INT Pending = 0;
-};
-
-// Where the least batcher records its calls; null: nowhere.
-extern TArray<FCanvasUtilCall>* GCanvasUtilRecord;

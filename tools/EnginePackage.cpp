@@ -22,6 +22,7 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
+#include "physics/KScript.h"
 #include "physics/XnPawn.h"
 
 namespace
@@ -147,6 +148,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, Acceleration, T::Struct(Core.Vector));
     XN_SCRIPT_MEMBER(W, AActor, SavedAnimInfo, T::Object(UKvAnimInfo::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, XLevel, T::Object(ULevel::StaticClass()), 1, PF_Transient);
+    XN_SCRIPT_MEMBER(W, AActor, KarmaParams, T::Object(UKarmaParamsCollision::StaticClass()));
 
     UClass* Actor = AActor::StaticClass();
     UClass* Pawn = APawn::StaticClass();

@@ -33,13 +33,18 @@ bool WriteSplashImages();
 void WriteEntryMap();
 // "SampleMeshes": "ChainMesh", a skeletal mesh of four bones in a chain
 // ("Root", "Spine", "Neck", "Head") with one model, and its default
-// animation "ChainAnim" with the sequences "Bend" (a notify) and "Sway".
+// animation "ChainAnim" with the sequences "Bend" (a notify) and "Sway";
+// "ChainProps", the chain's rigid-body shapes (one of each kind).
 // The package's objects stay loaded (a map can refer to them) until
 // ForgetPackage.
 UPackage* WriteSampleMeshes();
 // Its two objects, made in Outer without saving.
 class USkeletalMesh* BuildSampleChainMesh(UObject* Outer);
 class UMeshAnimation* BuildSampleChainAnimation(UObject* Outer);
+// Values 0x01010101 x (1 .. 6), offset (1.5, -2, 30), a sphere of radius 4
+// at X 30, a box 2 x 3 x 1, a cylinder of radius 2 and height 20, and a hull
+// of four vertices (with one plane, which is never stored).
+class UKMeshProps* BuildSampleChainProps(UObject* Outer);
 // "KvFont.Talvern8_15pt_PAL" (the canvas's default font: one palettised page
 // drawn from a text table of glyphs), "KvHUD.KvHudTextures" (a 128 x 128
 // palettised atlas of 8 levels with its palette) and "SampleTextures" ("Small"

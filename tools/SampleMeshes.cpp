@@ -5,6 +5,7 @@
 #include "core/XnPackage.h"
 #include "mesh/XnMeshAnimation.h"
 #include "mesh/XnSkeletalMesh.h"
+#include "physics/KScript.h"
 #include "tools/PackageFiles.h"
 #include "tools/SampleDisc.h"
 
@@ -167,11 +168,33 @@ UMeshAnimation* BuildSampleChainAnimation(UObject* Outer)
     return Anim;
 }
 
+UKMeshProps* BuildSampleChainProps(UObject* Outer)
+{
+    UKMeshProps* Props = (UKMeshProps*)UObject::StaticConstructObject(UKMeshProps::StaticClass(), Outer,
+                                                                     FName("ChainProps"), OF_Public | OF_Standalone);
+    for (INT i = 0; i < 6; i++)
+        Props->Values[i] = 0x01010101u * (DWORD)(i + 1);
+    Props->Offset = FVector(1.5f, -2.0f, 30.0f);
+    FKSphereElem& Head = *new (Props->Spheres) FKSphereElem();
+    Head.TM.M[3][0] = 30.0f;
+    Head.Radius = 4.0f;
+    FKBoxElem& Base = *new (Props->Boxes) FKBoxElem();
+    Base.X = 2.0f, Base.Y = 3.0f, Base.Z = 1.0f;
+    FKCylinderElem& Spine = *new (Props->Cylinders) FKCylinderElem();
+    Spine.Radius = 2.0f, Spine.Height = 20.0f;
+    FKConvexElem& Hull = *new (Props->Convexes) FKConvexElem();
+    for (const FVector& V : {FVector(0, 0, 0), FVector(10, 0, 0), FVector(0, 10, 0), FVector(0, 0, 10)})
+        Hull.VertexData.AddItem(V);
+    Hull.PlaneData.AddItem(FPlane(0, 0, 1, 0));
+    return Props;
+}
+
 UPackage* WriteSampleMeshes()
 {
     UPackage* Package = UObject::CreatePackage(nullptr, "SampleMeshes");
     USkeletalMesh* Mesh = BuildSampleChainMesh(Package);
     Mesh->DefaultAnimation = BuildSampleChainAnimation(Package);
+    BuildSampleChainProps(Package);
     SavePackageFile(Package, "SampleMeshes.u");
     return Package;
 }

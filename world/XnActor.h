@@ -121,6 +121,7 @@ public:
     BYTE Role;
     BYTE RemoteRole;
     BYTE DrawType;
+    BYTE Style; // render style: how a sprite blends
     BYTE bStaticTraceable;
     BYTE GameTypeExclusion[7];
     BYTE MaxSkippedTicks;
@@ -335,7 +336,7 @@ public:
     DWORD bBlockKarma : 1;
     DWORD HashQueryStamp;
     FVector HashLocation;
-    UKarmaParamsCollision* KParams;
+    UKarmaParamsCollision* KarmaParams;
     TArrayNoInit<FProjectorRelativeRenderInfo> Projectors;
 
     // Leaves what the object system filled from the defaults, names too.

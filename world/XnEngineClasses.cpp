@@ -11,7 +11,7 @@
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnTerrainInfo.h"
-#include "physics/KScript.h"
+#include "physics/KConstraint.h"
 #include "physics/XnMover.h"
 #include "render/XnProjector.h"
 #include "engine/XnInteractionMaster.h"
@@ -160,7 +160,15 @@ void RegisterEngineClasses()
     UReachSpec::StaticClass();
     ULevelSummary::StaticClass();
     UEModifier::StaticClass();
-    UKarmaParamsCollision::StaticClass();
+    UKMeshProps::StaticClass();
+    UKarmaParams::StaticClass();
+    UKarmaParamsRBFull::StaticClass();
+    UKarmaParamsSkel::StaticClass();
+    AKActor::StaticClass();
+    AKConstraint::StaticClass();
+    AKBSJoint::StaticClass();
+    AKHinge::StaticClass();
+    AKConeLimit::StaticClass();
     UKvAbstractTerroristMgr::StaticClass();
     UKvMissionObjectiveBase::StaticClass();
     ULevelBase::StaticClass();

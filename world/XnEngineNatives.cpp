@@ -10,14 +10,13 @@
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
+#include "physics/KConstraint.h"
 #include "physics/XnPawn.h"
 
 /*-----------------------------------------------------------------------------
 	The tables.
 -----------------------------------------------------------------------------*/
 
-namespace
-{
 const Native* FindInTable(const FEngineNativeEntry* Table, const char* Name)
 {
     if (!Name)
@@ -27,7 +26,6 @@ const Native* FindInTable(const FEngineNativeEntry* Table, const char* Name)
             return &Entry->Pointer;
     return nullptr;
 }
-} // namespace
 
 #define XN_ENTRY(Class, Func) {"int" #Class "exec" #Func, &NativeThunk<Class, &Class::exec##Func>},
 const FEngineNativeEntry GEngineAActorNatives[] = {
@@ -236,6 +234,7 @@ void InstallEngineNativeLookups()
     Slots[8] = &AsLookup<&FindEngineAPlayerControllerNative>;
     Slots[10] = &AsLookup<&FindEngineUInteractionNative>;
     Slots[12] = &AsLookup<&FindEngineAVolumeNative>;
+    Slots[14] = &AsLookup<&FindEngineAKConstraintNative>;
     Slots[15] = &AsLookup<&FindEngineUInteractionMasterNative>;
     Slots[16] = &AsLookup<&FindEngineAPawnNative>;
     InstallIpDrvNativeLookups();
@@ -267,11 +266,5 @@ XN_NOT_BUILT_EXEC(AActor, GetSoundDuration)
 XN_NOT_BUILT_EXEC(AActor, StopAllMusic)
 XN_NOT_BUILT_EXEC(AActor, StopMusic)
 XN_NOT_BUILT_EXEC(AActor, PlayMusic)
-XN_NOT_BUILT_EXEC(AActor, KIsRagdollAvailable)
-XN_NOT_BUILT_EXEC(AActor, KMakeRagdollAvailable)
-XN_NOT_BUILT_EXEC(AActor, KSetBlockKarma)
-XN_NOT_BUILT_EXEC(AActor, KAddImpulse)
-XN_NOT_BUILT_EXEC(AActor, KIsAwake)
-XN_NOT_BUILT_EXEC(AActor, KWake)
 XN_NOT_BUILT_EXEC(AKvActionSpot, IsNotInUse)
 #undef XN_NOT_BUILT_EXEC

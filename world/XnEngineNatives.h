@@ -24,6 +24,10 @@ extern const FEngineNativeEntry GEngineAVolumeNatives[];
 extern const FEngineNativeEntry GEngineUInteractionNatives[];
 extern const FEngineNativeEntry GEngineUInteractionMasterNatives[];
 
+// The handler of the entry of exactly that name (case-sensitive) in Table,
+// or null; the answer points into the table.
+const Native* FindInTable(const FEngineNativeEntry* Table, const char* Name);
+
 // The handler of the entry of exactly that name (case-sensitive) in the
 // class's own table, or null; the answer points into the table.
 const Native* FindEngineAActorNative(const char* Name);
@@ -38,9 +42,9 @@ const Native* FindEngineAVolumeNative(const char* Name);
 const Native* FindEngineUInteractionNative(const char* Name);
 const Native* FindEngineUInteractionMasterNative(const char* Name);
 
-// Enters the core's two lookups (slots 0 and 1), the engine's eleven in their
-// slots of the packages' lookup list (2 to 8, 10, 12, 15 and 16), and the
-// network stubs' six (18 to 23). Slots 9, 11, 13, 14, 17 and 24 (canvas,
-// projector, particle emitter, constraint, emitter and menu interaction
-// natives) stay as they are until those natives exist.
+// Enters the core's two lookups (slots 0 and 1), the engine's twelve in their
+// slots of the packages' lookup list (2 to 8, 10, 12, 14, 15 and 16), and the
+// network stubs' six (18 to 23). Slots 9, 11, 13, 17 and 24 (canvas,
+// projector, particle emitter, emitter and menu interaction natives) stay as
+// they are until those natives exist.
 void InstallEngineNativeLookups();

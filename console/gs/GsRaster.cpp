@@ -3,6 +3,7 @@
 #include "console/gs/GsMemory.h"
 #include "console/host/GsHost.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -874,7 +875,9 @@ void DrawLine(const FState& S, const FGsVertex* V, DWORD Attr)
     auto Along = [&](SQWORD Va, SQWORD Vb, SQWORD M) { return Va + FloorDiv((Vb - Va) * (16 * M - Xa), Xb - Xa); };
     FFragment P{};
     P.Q = V[1].Q;
-    for (SQWORD M = FloorDiv(Xa + 15, 16); 16 * M < Xb; M++)
+    // Steps along the major axis outside the scissor draw nothing: skip them.
+    const SQWORD Lo = XMajor ? S.ScX0 : S.ScY0, Hi = XMajor ? S.ScX1 : S.ScY1;
+    for (SQWORD M = std::max(FloorDiv(Xa + 15, 16), Lo); 16 * M < Xb && M <= Hi; M++)
     {
         const SQWORD N = FloorDiv(Along(Ya, Yb, M) + 8, 16);
         const INT x = (INT)(XMajor ? M : N), y = (INT)(XMajor ? N : M);

@@ -3,8 +3,8 @@
 #include "sound/core/SndError.h"
 #include "sound/core/SndMalloc.h"
 #include "sound/core/SndResource.h"
-#include "sound/core/SndMalloc.h"
 #include "sound/render/CTool.h"
+#include "sound/render/MultiTrackPath.h"
 #include "sound/render/OneShotPaths.h"
 
 #include <cstring>

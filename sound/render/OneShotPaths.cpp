@@ -353,9 +353,3 @@ void Destroy_OneShotSILENCEPath(OneShotPath** ppPath)
     delete Path;
     *ppPath = nullptr;
 }
-
-int Create_OneShotMULTITRACKPath(OneShotPath**, _SND_tdstToolSourceFormat*, const _SND_tdstToolFormat*,
-                                 _tdstBlockResourceMem*, _SoundParam*)
-{
-    return -1;
-}

@@ -68,6 +68,3 @@ void Destroy_OneShotSAMPLEPath(OneShotPath** ppPath);
 int Create_OneShotSILENCEPath(OneShotPath** ppPath, _SND_tdstToolSourceFormat* pSrc, const _SND_tdstToolFormat* pOut,
                               _tdstBlockResourceMem* pRes, _SoundParam* pPar);
 void Destroy_OneShotSILENCEPath(OneShotPath** ppPath);
-// The multitrack path is not built yet: -1.
-int Create_OneShotMULTITRACKPath(OneShotPath** ppPath, _SND_tdstToolSourceFormat* pSrc,
-                                 const _SND_tdstToolFormat* pOut, _tdstBlockResourceMem* pRes, _SoundParam* pPar);

@@ -2,6 +2,7 @@
 
 #include "sound/core/SndError.h"
 #include "sound/render/TAdpcm.h"
+#include "sound/render/TImaAdpcm.h"
 #include "sound/render/TPCM.h"
 
 TDecoder::TDecoder() : m_pfnDestroy(nullptr) {}
@@ -9,11 +10,12 @@ TDecoder::TDecoder() : m_pfnDestroy(nullptr) {}
 int Create_TDecoder(TDecoder** ppDecoder, const _SND_tdstToolFormat* pOutFormat, INT eZip,
                     _tdstBlockResourceMem* pRes)
 {
-    // IMA-ADPCM and Vorbis have no decoder yet: refused as an unknown kind.
     if (eZip == SAMPLE_PCM)
         return Create_TPCM(ppDecoder, pOutFormat, pRes);
     if (eZip == SAMPLE_ADPCM)
         return Create_TAdpcm(ppDecoder, pOutFormat, pRes);
+    if (eZip == SAMPLE_IMAADPCM)
+        return Create_TImaAdpcm(ppDecoder, pOutFormat, pRes);
     SND_fn_vDisplayError(SND_ERR_NO_PLAYER, "");
     return -1;
 }

@@ -434,13 +434,13 @@ TEST_F(InteractionTest, ScreenConversionsUseThePlayersViewAndInvertEachOther)
     UInteraction* Global = NewInteraction("G");
 
     // The script view puts the camera at the origin, looking along X: a
-    // point straight ahead lands mid-screen at its distance.
+    // point straight ahead lands on the centre pixel's middle at its distance.
     FVector Screen(1, 1, 1);
     FScriptAssembler Args;
     Args.Token(EX_VectorConst).Float(500.0f).Float(0.0f).Float(0.0f).Nothing().Nothing();
     RunNative(Global, &Call<UInteraction, &UInteraction::execWorldToScreen>, Args, &Screen);
-    EXPECT_NEAR(Screen.X, 320.0f, 1e-3f);
-    EXPECT_NEAR(Screen.Y, 240.0f, 1e-3f);
+    EXPECT_NEAR(Screen.X, 320.5f, 1e-3f);
+    EXPECT_NEAR(Screen.Y, 240.5f, 1e-3f);
     EXPECT_NEAR(Screen.Z, 500.0f, 1e-3f);
 
     // A point up and right of the axis, and back.

@@ -6,14 +6,14 @@
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
 #include "render/FRenderInterface.h"
-#include "render/FSceneNode.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/NullClient.h"
+#include "tests/fixtures/OrthoRecorder.h"
 #include "tests/materials/MaterialFixture.h"
 
 namespace
 {
-class FFullScreenCounter : public FRenderInterface
+class FFullScreenCounter : public FOrthoRecorder
 {
 public:
     INT Pushes = 0, Pops = 0;
@@ -21,14 +21,13 @@ public:
     void PopFullScreenDrawMode() override { Pops++; }
 };
 
-// A canvas on a 640 x 480 viewport, its batcher's calls recorded.
+// A canvas on a 640 x 480 viewport, its drawers' packets recorded.
 class CanvasTest : public ::testing::Test
 {
 protected:
     FFullScreenCounter RI;
     UNullViewport* Viewport = nullptr;
     UCanvas* Canvas = nullptr;
-    TArray<FCanvasUtilCall> Calls;
 
     void SetUp() override
     {
@@ -44,21 +43,29 @@ protected:
         Canvas->AddToRoot();
         Canvas->Viewport = Viewport;
         Canvas->Update();
-        GCanvasUtilRecord = &Calls;
     }
     void TearDown() override
     {
-        GCanvasUtilRecord = nullptr;
         Canvas->RemoveFromRoot();
         appFree(Viewport);
     }
-    // The tiles recorded so far.
-    std::vector<FCanvasUtilCall> Tiles() const
+    // The unturned tiles recorded so far: corners, texels, material.
+    struct FTile
     {
-        std::vector<FCanvasUtilCall> Out;
-        for (const FCanvasUtilCall& Call : Calls)
-            if (Call.Kind == FCanvasUtilCall::Tile || Call.Kind == FCanvasUtilCall::TileRotated)
-                Out.push_back(Call);
+        FLOAT X1, Y1, X2, Y2, U1, V1, U2, V2;
+        UMaterial* Material;
+        FColor Color;
+    };
+    std::vector<FTile> Tiles() const
+    {
+        std::vector<FTile> Out;
+        for (const FOrthoBatch& B : RI.Batches)
+            if (B.Type == PT_SpriteList)
+                for (size_t i = 0; i + 1 < B.Vertices.size(); i += 2)
+                {
+                    const FOrthoVertex &A = B.Vertices[i], &Z = B.Vertices[i + 1];
+                    Out.push_back({A.X, A.Y, Z.X, Z.Y, A.U, A.V, Z.U, Z.V, B.Material, A.Color});
+                }
         return Out;
     }
 };
@@ -72,15 +79,14 @@ TEST_F(CanvasTest, ClippedTilesMoveThePen)
     Canvas->PosX = -10;
     Canvas->DrawTileClipped(Texture, 40, 20, 0, 0, 64, 32);
     ASSERT_EQ(Tiles().size(), 1u);
-    const FCanvasUtilCall Tile = Tiles()[0];
+    const FTile Tile = Tiles()[0];
     EXPECT_FLOAT_EQ(Tile.X1, 100);
     EXPECT_FLOAT_EQ(Tile.X2, 130);
     EXPECT_FLOAT_EQ(Tile.U1, 16);
     EXPECT_FLOAT_EQ(Tile.U2, 64);
     EXPECT_FLOAT_EQ(Canvas->PosX, 30);
     EXPECT_FLOAT_EQ(Canvas->LineHeight, 20);
-    ASSERT_EQ(Calls.Num(), 2);
-    EXPECT_EQ(Calls(1).Kind, FCanvasUtilCall::Flush) << "each operation flushes its own batcher";
+    EXPECT_EQ(RI.Batches.size(), 1u) << "each operation flushes its own drawer";
 
     // Past the clip's right edge the tile is cut and its texels with it.
     Canvas->PosX = 180;
@@ -89,7 +95,7 @@ TEST_F(CanvasTest, ClippedTilesMoveThePen)
     EXPECT_FLOAT_EQ(Tiles()[1].U2, 32);
 
     // No size: nothing drawn, the pen stays; style 0: the pen moves only.
-    Calls.Empty();
+    RI.Batches.clear();
     Canvas->PosX = 5;
     Canvas->DrawTileClipped(Texture, 0, 20, 0, 0, 64, 32);
     Canvas->DrawTileClipped(Texture, 40, -1, 0, 0, 64, 32);
@@ -98,7 +104,7 @@ TEST_F(CanvasTest, ClippedTilesMoveThePen)
     Canvas->SpacingX = 2;
     Canvas->DrawTileClipped(Texture, 40, 20, 0, 0, 64, 32);
     EXPECT_FLOAT_EQ(Canvas->PosX, 47);
-    EXPECT_EQ(Calls.Num(), 0);
+    EXPECT_TRUE(RI.Batches.empty());
 }
 
 TEST_F(CanvasTest, StylesChooseTheSharedBlend)
@@ -112,7 +118,7 @@ TEST_F(CanvasTest, StylesChooseTheSharedBlend)
     } Cases[] = {{1, 0, 0}, {2, 0, 1}, {3, 4, 0}, {4, 1, 0}, {5, 2, 0}, {6, -1, 0}, {7, 9, 0}, {8, -1, 0}};
     for (const FCase& C : Cases)
     {
-        Calls.Empty();
+        RI.Batches.clear();
         Canvas->Style = C.Style;
         Canvas->DrawTile(Texture, 1, 2, 3, 4, 0, 0, 8, 8, 0, FPlane(1, 0.5f, 0, 1), FPlane(0, 0, 0, 0));
         ASSERT_EQ(Tiles().size(), 1u);
@@ -134,11 +140,11 @@ TEST_F(CanvasTest, StylesChooseTheSharedBlend)
             EXPECT_EQ(Blend->AlphaRef, 127);
         }
     }
-    EXPECT_EQ(Tiles()[0].Color, FColor(255, 127, 0, 255));
+    EXPECT_EQ(Tiles()[0].Color, FColor(127, 63, 0, 127)) << "halved for the GS";
 
     // Other materials pass unchanged whatever the style.
     UShader* Shader = Make<UShader>();
-    Calls.Empty();
+    RI.Batches.clear();
     Canvas->Style = 5;
     Canvas->DrawTile(Shader, 0, 0, 1, 1, 0, 0, 1, 1, 0, FPlane(1, 1, 1, 1), FPlane(0, 0, 0, 0));
     Canvas->DrawTile(nullptr, 0, 0, 1, 1, 0, 0, 1, 1, 0, FPlane(1, 1, 1, 1), FPlane(0, 0, 0, 0));
@@ -175,26 +181,29 @@ TEST_F(CanvasTest, StretchRotationIconsAndPatterns)
     Canvas->DrawTile(Texture, 10, 20, 30, 40, 1, 2, 3, 4, 0, FPlane(1, 1, 1, 1), FPlane(0, 0, 0, 0), 0.5f);
     Canvas->DrawIcon(Texture, 5, 6, 7, 8, 0, FPlane(1, 1, 1, 1), FPlane(0, 0, 0, 0));
     Canvas->DrawPattern(Texture, 10, 20, 4, 8, 2.0f, 6, 5, 0, FPlane(1, 1, 1, 1), FPlane(0, 0, 0, 0));
-    const std::vector<FCanvasUtilCall> T = Tiles();
-    ASSERT_EQ(T.size(), 4u);
+    const std::vector<FTile> T = Tiles();
+    ASSERT_EQ(T.size(), 3u);
     EXPECT_FLOAT_EQ(T[0].X1, 20);
     EXPECT_FLOAT_EQ(T[0].Y1, 10);
     EXPECT_FLOAT_EQ(T[0].X2, 80);
     EXPECT_FLOAT_EQ(T[0].Y2, 30);
     EXPECT_FLOAT_EQ(T[0].U2, 4);
     EXPECT_FLOAT_EQ(T[0].V2, 6);
-    // Turned tiles go unstretched, the factors handed on.
-    EXPECT_EQ(T[1].Kind, FCanvasUtilCall::TileRotated);
-    EXPECT_FLOAT_EQ(T[1].X2, 40);
-    EXPECT_FLOAT_EQ(T[1].Rotation, 0.5f);
-    EXPECT_FLOAT_EQ(T[1].ScaleX, 2.0f);
-    EXPECT_FLOAT_EQ(T[1].ScaleY, 0.5f);
-    EXPECT_FLOAT_EQ(T[2].U2, 32);
-    EXPECT_FLOAT_EQ(T[2].V2, 16);
-    EXPECT_FLOAT_EQ(T[3].U1, 2 * (10 - 6) + 32);
-    EXPECT_FLOAT_EQ(T[3].V1, 2 * (20 - 5) + 16);
-    EXPECT_FLOAT_EQ(T[3].U2 - T[3].U1, 8);
-    EXPECT_FLOAT_EQ(T[3].V2 - T[3].V1, 16);
+    // A turned tile goes unstretched to the drawer with the factors, which
+    // turns it about its centre (25, 40) and then scales it.
+    const std::vector<FOrthoVertex> Turned = RI.VerticesOf(PT_TriangleList);
+    ASSERT_EQ(Turned.size(), 6u);
+    const FLOAT MeanX = (Turned[0].X + Turned[1].X + Turned[2].X + Turned[5].X) / 4;
+    const FLOAT MeanY = (Turned[0].Y + Turned[1].Y + Turned[2].Y + Turned[5].Y) / 4;
+    EXPECT_NEAR(MeanX, 2.0f * 25, 1.0 / 16);
+    EXPECT_NEAR(MeanY, 0.5f * 40, 1.0 / 16);
+    EXPECT_GT(Turned[1].Y, Turned[0].Y) << "turned clockwise";
+    EXPECT_FLOAT_EQ(T[1].U2, 32);
+    EXPECT_FLOAT_EQ(T[1].V2, 16);
+    EXPECT_FLOAT_EQ(T[2].U1, 2 * (10 - 6) + 32);
+    EXPECT_FLOAT_EQ(T[2].V1, 2 * (20 - 5) + 16);
+    EXPECT_FLOAT_EQ(T[2].U2 - T[2].U1, 8);
+    EXPECT_FLOAT_EQ(T[2].V2 - T[2].V1, 16);
 }
 
 TEST_F(CanvasTest, VirtualSizeAndFullScreenMode)
@@ -239,21 +248,24 @@ TEST_F(CanvasTest, LinesCirclesAndFades)
     Canvas->DrawColor = FColor(1, 2, 3, 4);
     Canvas->SetStretch(2.0f, 2.0f);
     Canvas->DrawLine(1, 2, 3, 4);
-    ASSERT_EQ(Calls.Num(), 2);
-    EXPECT_FLOAT_EQ(Calls(0).X2, 3) << "pixels, no stretch";
-    EXPECT_EQ(Calls(0).Color, FColor(1, 2, 3, 4));
+    ASSERT_EQ(RI.Batches.size(), 1u);
+    ASSERT_EQ(RI.Batches[0].Type, PT_LineList);
+    EXPECT_FLOAT_EQ(RI.Batches[0].Vertices[1].X, 3) << "pixels, no stretch";
+    EXPECT_EQ(RI.Batches[0].Vertices[1].Color, FColor(1, 2, 3, 4));
 
     // A square of radius sqrt(2)/2 (side 1) from its first corner, through
     // one batcher.
-    Calls.Empty();
+    RI.Batches.clear();
     Canvas->SetStretch(1.0f, 1.0f);
     Canvas->DrawCircle(10, 10, 0.70710678f, 4);
-    ASSERT_EQ(Calls.Num(), 5);
-    EXPECT_NEAR(Calls(0).X2, 10 + 0.70710678f, 1e-4);
-    EXPECT_NEAR(Calls(0).Y2, 10 + 0.70710678f, 1e-4);
-    EXPECT_NEAR(Calls(3).X2, 10, 1e-4);
-    EXPECT_NEAR(Calls(3).Y2, 10, 1e-4);
-    EXPECT_EQ(Calls(4).Kind, FCanvasUtilCall::Flush);
+    ASSERT_EQ(RI.Batches.size(), 1u);
+    const std::vector<FOrthoVertex>& Circle = RI.Batches[0].Vertices;
+    ASSERT_EQ(Circle.size(), 8u);
+    // Positions go in sixteenths of a pixel.
+    EXPECT_NEAR(Circle[1].X, 10 + 0.70710678f, 1.0 / 16);
+    EXPECT_NEAR(Circle[1].Y, 10 + 0.70710678f, 1.0 / 16);
+    EXPECT_NEAR(Circle[7].X, 10, 1.0 / 16);
+    EXPECT_NEAR(Circle[7].Y, 10, 1.0 / 16);
 
     Canvas->StartFade(FColor(0, 0, 0, 128), FColor(0, 0, 0, 0), 10.0f, 3);
     EXPECT_TRUE(Canvas->bFading);

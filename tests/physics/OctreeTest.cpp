@@ -525,7 +525,7 @@ TEST(OctreeQueries, RadiusOverlapAndEncroachment)
     // the Karma blockers with parameters.
     AActor* Karma = F.Put(FVector(300, 0, 0));
     Karma->bBlockKarma = 1;
-    Karma->KParams = (UKarmaParamsCollision*)UObject::StaticConstructObject(UKarmaParamsCollision::StaticClass());
+    Karma->KarmaParams = (UKarmaParamsCollision*)UObject::StaticConstructObject(UKarmaParamsCollision::StaticClass());
     AActor* NoParams = F.Put(FVector(-300, 0, 0));
     NoParams->bBlockKarma = 1;
     FBox Touch(FVector(Centre->HashBox.Max.X, -1, -1), FVector(50, 1, 1));
@@ -550,8 +550,8 @@ TEST(OctreeQueries, RadiusOverlapAndEncroachment)
     const FVector Was(0.1f, 0.2f, 0.3f);
     EXPECT_EQ(memcmp(&Mover->Location, &Was, 3 * sizeof(FLOAT)), 0);
     EXPECT_EQ(Mover->Rotation, FRotator(1, 2, 3));
-    delete Karma->KParams;
-    Karma->KParams = nullptr;
+    delete Karma->KarmaParams;
+    Karma->KarmaParams = nullptr;
 }
 
 // Random actors filed while loading and in play, moved, removed, collision

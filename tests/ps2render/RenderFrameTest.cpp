@@ -21,6 +21,7 @@
 #include "ps2render/XnPSX2RenderDevice.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "render/XnRenderInterface.h"
+#include "render/util/FCanvasUtil.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "tests/fixtures/ViewportFixture.h"
 #include "tools/SampleDisc.h"
@@ -170,50 +171,37 @@ TEST_F(RenderFrameTest, FirstLockSetsTheGsUpAndQueuesTheFrameRegisters)
     EXPECT_TRUE(Heat);
 }
 
-// A canvas fragment of n vertices (3n + 4 qwords): a cnt tag whose DIRECT
-// carries TEX1_1, PRIM (sprite) and RGBAQ, UV, XYZF2 per vertex.
-struct alignas(16) FOrthoQword
-{
-    QWORD Lo, Hi;
-};
-struct FOrthoStream : public TArrayVertexStream<FOrthoQword>
-{
-    INT GetComponents(FVertexComponent*) override { return 0; }
-};
-
-TEST_F(RenderFrameTest, OrthoFragmentsFollowTheirTextureRegisters)
+TEST_F(RenderFrameTest, TheDrawersTilesFollowTheirTextureRegisters)
 {
     RI->Lock(F.Viewport);
-    FOrthoStream Stream;
-    const INT N = 4;
-    auto Put = [&](QWORD Lo, QWORD Hi) { Stream.Vertices.AddItem({Lo, Hi}); };
-    Put(DmaTag(DMATAG_CNT, 3 * N + 3), VifCodes(VIFCODE_NOP, VIFCODE_DIRECT | (3 * N + 3)));
-    Put((QWORD)(3 * N + 2) | 1u << 15 | (QWORD)1 << 60, 0xE);
-    Put(0, 0x14);
-    Put(0x146, 0x00);
-    for (INT v = 0; v < N; v++)
+    GsHostTrace(true);
     {
-        const DWORD X = 28672 + (DWORD)(v / 2) * 640 + (DWORD)(v % 2) * 256;
-        Put(0x80808080u, 0x01);
-        Put(0, 0x03);
-        Put(X | (QWORD)(28672 + (v % 2) * 256) << 16, 0x04);
+        FCanvasUtil Util(F.Viewport, RI);
+        Util.DrawTile(10, 20, 110, 70, 0, 0, 64, 32, 0, nullptr, FColor(255, 255, 255, 255));
+        Util.DrawTile(10, 20, 110, 70, 0, 0, 64, 32, 0, nullptr, FColor(255, 255, 255, 255));
     }
-    FVertexStream* Streams[1] = {&Stream};
-    RI->SetVertexStreams((EVertexShader)0, Streams, 1);
-    GOrthoTiles = 1;
-    RI->DrawPrimitiveOrtho(PT_SpriteList, 0, 3 * N + 4, 0, 0, 16, 16);
-    GOrthoTiles = 0;
+    const INT N = 4; // vertices
     const auto Regs = ChainRegisters();
     ASSERT_GE(Regs.size(), 2u + 2 + 3 * N);
     const size_t At = Regs.size() - 2 - 2 - 3 * N;
     EXPECT_EQ(Regs[At], (std::pair<DWORD, QWORD>{0x42, 0x44}));
     EXPECT_EQ(Regs[At + 1], (std::pair<DWORD, QWORD>{0x4C, 0x80040}));
-    EXPECT_EQ(Regs[At + 3], (std::pair<DWORD, QWORD>{0x00, 0x146}));
+    EXPECT_EQ(Regs[At + 2], (std::pair<DWORD, QWORD>{0x14, 0}));
+    EXPECT_EQ(Regs[At + 3], (std::pair<DWORD, QWORD>{0x00, 0x15E}));
+    EXPECT_EQ(Regs[At + 6], (std::pair<DWORD, QWORD>{0x04, 0xFFFFFFFF714070A0ull}));
+    EXPECT_EQ(Regs[At + 9], (std::pair<DWORD, QWORD>{0x04, 0xFFFFFFFF746076E0ull}));
 
     const QWORD Sprites = GsRasterStats().Primitives[GS_PRIM_SPRITE];
     RI->Present(F.Viewport);
-    // The copy, Clear's sprite and the fragment's two.
+    // The copy, Clear's sprite and the two tiles.
     EXPECT_EQ(GsRasterStats().Primitives[GS_PRIM_SPRITE], Sprites + 1 + 1 + N / 2);
+    EXPECT_EQ(GsRegister(0x14), 0u);
+    bool Tile = false;
+    for (const FGsTraceEntry& E : GsHostTraced())
+        Tile |= E.Type == GS_PRIM_SPRITE && E.V[0].X == 0x70A0 && E.V[0].Y == 0x7140 && E.V[1].X == 0x76E0 &&
+                E.V[1].Y == 0x7460;
+    EXPECT_TRUE(Tile);
+    GsHostTrace(false);
 }
 
 TEST_F(RenderFrameTest, ALowerHalfViewportKeepsTheFrameOffset)

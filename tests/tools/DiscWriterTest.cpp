@@ -19,6 +19,7 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
+#include "physics/KScript.h"
 #include "physics/XnPawn.h"
 #include "ps2render/XnPS2Skeletal.h"
 #include "render/FDynamicActor.h"
@@ -62,6 +63,7 @@ TEST_F(DiscWriterTest, ScriptClassesLieOnTheNativeRecords)
         {"Engine.Actor", "Owner", STRUCT_OFFSET(AActor, Owner)},
         {"Engine.Actor", "TimerCounter", STRUCT_OFFSET(AActor, TimerCounter)},
         {"Engine.Actor", "Location", STRUCT_OFFSET(AActor, Location)},
+        {"Engine.Actor", "KarmaParams", STRUCT_OFFSET(AActor, KarmaParams)},
         {"Engine.PlayerController", "Player", STRUCT_OFFSET(APlayerController, Player)},
         {"Engine.Pawn", "CrouchRadius", STRUCT_OFFSET(APawn, CrouchRadius)},
         {"Engine.Pawn", "Controller", STRUCT_OFFSET(APawn, Controller)},
@@ -148,7 +150,7 @@ TEST_F(DiscWriterTest, TheSampleChainDrawsOnce)
     Viewer->FieldOfView = 90;
     Viewer->RenderMode = 5;
     Viewport->Actor = Viewer;
-    FLevelSceneNode Scene(Viewport);
+    FCameraSceneNode Scene(Viewport, nullptr, FVector(0, 0, 0), FRotator(0, 0, 0), 90.0f);
     FDynamicActor DA(Chain);
     FRecordingRenderInterface RI;
     GSkeletalDraws.Empty();
@@ -170,6 +172,27 @@ TEST_F(DiscWriterTest, TheSampleChainDrawsOnce)
     EXPECT_TRUE(Has("SetTransform(")) << "placed";
     EXPECT_TRUE(Has("SetDynamicStream(0, 240, 48)")) << "five skinned wedges";
     EXPECT_TRUE(Has("SetDynamicIndexBuffer(6,")) << "two faces";
+}
+
+TEST_F(DiscWriterTest, MeshPropsLoadBackWithoutConvexPlanes)
+{
+    UKMeshProps* Props = (UKMeshProps*)UObject::StaticLoadObject(UKMeshProps::StaticClass(), nullptr,
+                                                                 "SampleMeshes.ChainProps", nullptr, 0, nullptr);
+    ASSERT_NE(Props, nullptr);
+    for (INT i = 0; i < 6; i++)
+        EXPECT_EQ(Props->Values[i], 0x01010101u * (DWORD)(i + 1)) << i;
+    EXPECT_EQ(Props->Offset, FVector(1.5f, -2.0f, 30.0f));
+    ASSERT_EQ(Props->Spheres.Num(), 1);
+    EXPECT_EQ(Props->Spheres(0).TM.M[3][0], 30.0f);
+    EXPECT_EQ(Props->Spheres(0).Radius, 4.0f);
+    ASSERT_EQ(Props->Boxes.Num(), 1);
+    EXPECT_EQ(Props->Boxes(0).Y, 3.0f);
+    ASSERT_EQ(Props->Cylinders.Num(), 1);
+    EXPECT_EQ(Props->Cylinders(0).Height, 20.0f);
+    ASSERT_EQ(Props->Convexes.Num(), 1);
+    ASSERT_EQ(Props->Convexes(0).VertexData.Num(), 4);
+    EXPECT_EQ(Props->Convexes(0).VertexData(3), FVector(0, 0, 10));
+    EXPECT_EQ(Props->Convexes(0).PlaneData.Num(), 0);
 }
 
 TEST_F(DiscWriterTest, TexturesAndTheDefaultFontLoadBack)

@@ -180,7 +180,8 @@ TEST(ServiceNatives, TheirNumbersAndNamesReachThem)
         EXPECT_NE(GNatives[Number], GNativesBeforeEngine[Number]) << Number;
     for (const char* Name : {"intAPlayerControllerexecClientTravel", "intAVolumeexecEncompasses",
                              "intALevelInfoexecGetLocalURL", "intAGameInfoexecGetNetworkNumber",
-                             "intAPlayerControllerexecGetDefaultURL", "intAActorexecConsoleCommand"})
+                             "intAPlayerControllerexecGetDefaultURL", "intAActorexecConsoleCommand",
+                             "intAKConstraintexecKGetConstraintForce", "intAActorexecKAddImpulse"})
     {
         void* Found = nullptr;
         for (INT Slot = 0; Slot < 32 && !Found; Slot++)

@@ -272,14 +272,21 @@ TEST(HeapStartTest, LargestHeapMapsAtEveryStart)
             Envp.push_back(*E);
     Envp.push_back(Env);
     Envp.push_back(nullptr);
+    // Eight starts at a time: they are independent, and each mostly waits on
+    // the kernel.
     int Failed = 0;
-    for (int i = 0; i < 300; i++)
+    for (int i = 0; i < 300; i += 8)
     {
-        pid_t Child;
-        ASSERT_EQ(posix_spawn(&Child, Self, nullptr, nullptr, Argv, Envp.data()), 0);
-        int Status = 0;
-        ASSERT_EQ(waitpid(Child, &Status, 0), Child);
-        Failed += !(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+        pid_t Children[8];
+        const int N = std::min(8, 300 - i);
+        for (int c = 0; c < N; c++)
+            ASSERT_EQ(posix_spawn(&Children[c], Self, nullptr, nullptr, Argv, Envp.data()), 0);
+        for (int c = 0; c < N; c++)
+        {
+            int Status = 0;
+            ASSERT_EQ(waitpid(Children[c], &Status, 0), Children[c]);
+            Failed += !(WIFEXITED(Status) && WEXITSTATUS(Status) == 0);
+        }
     }
     EXPECT_EQ(Failed, 0);
 }

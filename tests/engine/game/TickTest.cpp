@@ -25,9 +25,9 @@
 #include "platform/FMemFileManagerPSX2.h"
 #include "platform/PSX2Main.h"
 #include "platform/RestartInfo.h"
-#include "render/FSceneNode.h"
 #include "script/XnLinker.h"
 #include "tests/fixtures/NullClient.h"
+#include "tests/fixtures/OrthoRecorder.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
@@ -36,15 +36,9 @@ namespace
 {
 // What the tick did, in order.
 std::vector<std::string> GOrder;
-// The canvas utility's calls, recorded.
-TArray<FCanvasUtilCall> GCanvasTiles;
-INT TileCount()
-{
-    INT Count = 0;
-    for (const FCanvasUtilCall& Call : GCanvasTiles)
-        Count += Call.Kind == FCanvasUtilCall::Tile;
-    return Count;
-}
+// The 2D drawer's packets of the locked viewports.
+FOrthoRecorder GOrtho;
+INT TileCount() { return (INT)GOrtho.Tiles().size(); }
 
 std::string Delta(FLOAT D)
 {
@@ -88,6 +82,7 @@ public:
     UBOOL Lock(BYTE*, INT*) override
     {
         GOrder.push_back("Lock");
+        RI = bCanLock ? &GOrtho : nullptr;
         return bCanLock;
     }
     void Unlock() override { GOrder.push_back("Unlock"); }
@@ -190,8 +185,7 @@ protected:
         Tick->AddToRoot();
         Engine = Tick;
         GOrder.clear();
-        GCanvasTiles.Empty();
-        GCanvasUtilRecord = &GCanvasTiles;
+        GOrtho.Batches.clear();
         g_bNeedToRequestedTravel = 0;
         GLoadGVs = 0;
         GWantLoadItems = 0;
@@ -203,7 +197,6 @@ protected:
         Engine->Client = nullptr;
         Engine->Audio = nullptr;
         Current.reset();
-        GCanvasUtilRecord = nullptr;
         GameEngineTest::TearDown();
     }
     void AddClient()
@@ -564,13 +557,12 @@ TEST_F(TickTest, LoadingFramesGreyTheLastPictureOnce)
     EXPECT_EQ(GOrder, (std::vector<std::string>{Level, "Lock", "Unlock", "Present"}));
     EXPECT_FALSE(GUsingZolvaTexturesInShadowBuffer);
     ASSERT_EQ(TileCount(), 1);
-    const FCanvasUtilCall& Tile = GCanvasTiles(0);
-    EXPECT_EQ(Tile.Kind, FCanvasUtilCall::Tile);
-    EXPECT_EQ(std::vector<FLOAT>({Tile.X1, Tile.Y1, Tile.X2, Tile.Y2, Tile.U1, Tile.V1, Tile.U2, Tile.V2, Tile.Z}),
-              std::vector<FLOAT>({0, 0, 320, 240, 0, 0, 8, 8, 1}));
-    EXPECT_EQ(Tile.Color, FColor(128, 128, 128, 255));
+    const auto [From, To] = GOrtho.Tiles()[0];
+    EXPECT_EQ(std::vector<FLOAT>({From.X, From.Y, To.X, To.Y, From.U, From.V, To.U, To.V}),
+              std::vector<FLOAT>({0, 0, 320, 240, 0, 0, 8, 8}));
+    EXPECT_EQ(From.Color, FColor(64, 64, 64, 127)) << "grey 128, halved for the GS";
     ASSERT_NE(FinalBlend, nullptr);
-    EXPECT_EQ(Tile.Material, FinalBlend);
+    EXPECT_EQ(GOrtho.Batches[0].Material, FinalBlend);
     EXPECT_EQ(FinalBlend->FrameBufferBlending, 8);
     EXPECT_EQ(FinalBlend->Material, WhiteTexture);
     EXPECT_FALSE(FinalBlend->bZWrite || FinalBlend->bZTest);

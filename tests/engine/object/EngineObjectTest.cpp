@@ -20,6 +20,7 @@
 #include "materials/XnTexture.h"
 #include "mesh/XnPrimitive.h"
 #include "render/FStatGraph.h"
+#include "render/util/FLineBatcher.h"
 #include "sound/XnAudioSubsystem.h"
 #include "tests/fixtures/NullClient.h"
 #include "tests/fixtures/ScratchSystem.h"
@@ -215,13 +216,13 @@ TEST_F(EngineObjectTest, InitCreatesTheNamesMemoryAndSingletons)
     EXPECT_EQ(GHudTextures->Texture, nullptr);
     ASSERT_NE(GStatGraph, nullptr);
     ASSERT_NE(GTempLineBatcher, nullptr);
-    EXPECT_EQ(GTempLineBatcher->LineStarts.Num() + GTempLineBatcher->Boxes.Num(), 0);
+    EXPECT_EQ(GTempLineBatcher->StartPoints.Num() + GTempLineBatcher->Boxes.Num(), 0);
 
     // A second start-up keeps every singleton but the temporary-object list.
     UObject* Before[] = {GGameOptions, GGameplaySettings, GServerOptions, GKvMissionDescription, GWeaponsManager,
                          GHudTextures};
     FStatGraph* Graph = GStatGraph;
-    FLineBatcher* Batcher = GTempLineBatcher;
+    FTempLineBatcher* Batcher = GTempLineBatcher;
     UGlobalTempObjects* OldList = GGlobalTempObjects;
     Engine->Init();
     UObject* After[] = {GGameOptions, GGameplaySettings, GServerOptions, GKvMissionDescription, GWeaponsManager,

@@ -360,7 +360,7 @@ TEST(Pose, DebugOutputs)
     UNullViewport* Viewport = NewBareObject<UNullViewport>("Viewport");
     URecordingCanvas* Canvas = NewMeshObject<URecordingCanvas>();
     Viewport->Canvas = Canvas;
-    FLevelSceneNode Node(Viewport);
+    FCameraSceneNode Node(Viewport, nullptr, FVector(0, 0, 0), FRotator(0, 0, 0), 90.0f);
     F.Play(0, "A", 0.3f);
     F.Play(1, "B", 0.2f).BlendAlpha = 0.5f;
     F.Play(2, "B", 0.2f).Sequence = NAME_None;

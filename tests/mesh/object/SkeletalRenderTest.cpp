@@ -18,7 +18,7 @@
 #include "render/FDynamicActor.h"
 #include "render/FProjectorRenderInfo.h"
 #include "render/FSceneNode.h"
-#include "render/FStatGraph.h"
+#include "render/util/FLineBatcher.h"
 #include "core/FMalloc.h"
 #include "core/XnStandIns.h"
 #include "tests/fixtures/LevelFixture.h"
@@ -31,6 +31,18 @@
 namespace
 {
 using FCalls = std::vector<std::string>;
+
+// The recording device that also keeps the ends of every line drawn.
+struct FLineRecordingRI : FRecordingRenderInterface
+{
+    std::vector<FLineVertex> LineEnds;
+    INT SetDynamicStream(EVertexShader Shader, FVertexStream* Stream) override
+    {
+        if (FLineBatcher* Batcher = dynamic_cast<FLineBatcher*>(Stream))
+            LineEnds.insert(LineEnds.end(), &Batcher->Vertices(0), &Batcher->Vertices(0) + Batcher->Vertices.Num());
+        return FRecordingRenderInterface::SetDynamicStream(Shader, Stream);
+    }
+};
 
 // A one-bone mesh of three models (display factors 10, 5, 0, margin 0.5),
 // each of 250 stream vertices and two sections of one face, materials in
@@ -47,7 +59,7 @@ struct FRenderScene
     UShader* Materials[2];
     FLevelSceneNode* Scene;
     FDynamicActor DA{nullptr};
-    FRecordingRenderInterface RI;
+    FLineRecordingRI RI;
 
     FRenderScene()
     {
@@ -96,12 +108,11 @@ struct FRenderScene
         Viewer->FieldOfView = 90;
         Viewer->RenderMode = 5;
         Viewport->Actor = Viewer;
-        Scene = new FLevelSceneNode(Viewport);
+        Scene = new FCameraSceneNode(Viewport, nullptr, FVector(0, 0, 0), FRotator(0, 0, 0), 90.0f);
         DA = FDynamicActor(Pawn);
         DA.BoundingSphere = FSphere(FVector(100, 0, 0), 30);
         DA.AmbientColor = FColor(10, 20, 30, 0);
         GSkeletalDraws.Empty();
-        GDrawnLines.Empty();
     }
     ~FRenderScene() { delete Scene; }
 
@@ -453,16 +464,16 @@ TEST(SkeletalRender, TheBoundsAndSkeletonViews)
     FRenderScene F;
     F.Viewport->bShowBounds = 1;
     F.Render();
-    ASSERT_EQ(GDrawnLines.Num(), 12 + 3 * 16) << "the box's edges and three circles";
-    for (const FDrawnLine& Line : GDrawnLines)
-        EXPECT_EQ(Line.Color, FColor(72, 90, 255, 255));
-    EXPECT_NEAR((GDrawnLines(12).Start - FVector(100, 0, 0)).Size(), 30.0f, 1e-3f) << "on the sphere";
+    ASSERT_EQ(F.RI.LineEnds.size(), 2u * (12 + 3 * 16)) << "the box's edges and three circles";
+    for (const FLineVertex& End : F.RI.LineEnds)
+        EXPECT_EQ(End.Color, FColor(72, 90, 255, 255));
+    EXPECT_NEAR((F.RI.LineEnds[2 * 12].Position - FVector(100, 0, 0)).Size(), 30.0f, 1e-3f) << "on the sphere";
 
-    GDrawnLines.Empty();
+    F.RI.LineEnds.clear();
     F.Viewport->bShowBounds = 0;
     F.Viewport->bShowSkeleton = 1;
     F.Render();
-    // One bone: no bone lines, the line from the origin, then three axes.
-    ASSERT_EQ(GDrawnLines.Num(), 1);
-    EXPECT_EQ(GDrawnLines(0).Color, FColor(220, 0, 245, 0));
+    // One bone: no bone lines, only the line from the origin.
+    ASSERT_EQ(F.RI.LineEnds.size(), 2u);
+    EXPECT_EQ(F.RI.LineEnds[0].Color, FColor(220, 0, 245, 0));
 }

@@ -131,6 +131,43 @@ TEST_F(SndEventTest, ChangeVolumeEventsFadeTheTypeOrTheObject)
     EXPECT_EQ(GetDynamicVolumeForType(0, 1), SndSeconds(-12.0));
 }
 
+TEST_F(SndEventTest, AStopNGoLeadingBackToItselfStopsAtTheNestingLimit)
+{
+    const _SND_tdstBlockEvent* A = PlayEvent(Silence(10.0), SND_EVT_DYNAMIC | SND_EVT_STOPPABLE);
+    _SND_tdstBlockEvent* Loop = Event(EVT_SON_STOP_N_GO);
+    SetWord(Loop, 2, Addr(A));
+    SetWord(Loop, 3, Addr(Loop)); // its go event is itself
+    SetWord(Loop, 4, (DWORD)SndSeconds(1.0));
+    SetWord(Loop, 6, 1); // go at once
+    Send(A);
+    Send(Loop);
+    EXPECT_TRUE(SndReported(SND_ERR_REQUEST, "StopNGo events nested too deep."));
+    Seconds(1.1);
+    Frames(2); // the engine goes on
+}
+
+// A pitch spread past the whole pitch (damaged data) counts as the whole
+// pitch: the drawn pitch stays within (0, 2].
+TEST_F(SndEventTest, APitchSpreadPastTheWholePitchIsTheWholePitch)
+{
+    for (const DWORD Spread : {(DWORD)C_SNDREAL_1 / 4, (DWORD)C_SNDREAL_1 * 3, 0x7FFFFFFFu, 0x80000000u})
+    {
+        _SND_tdstBlockEvent* E = PlayEvent(Silence(10.0), SND_EVT_DYNAMIC | SND_EVT_STOPPABLE);
+        SetWord(E, 3, Spread);
+        for (INT i = 0; i < 20; i++)
+        {
+            const INT Handle = Send(E);
+            ASSERT_NE(GetAsso(Handle), nullptr);
+            const SndReal Pitch = GetAsso(Handle)->uParam.stPlayParam.rDetunePitch;
+            const SndReal Max = (SndReal)Spread > 0 && (SndReal)Spread < C_SNDREAL_1 ? (SndReal)Spread : C_SNDREAL_1;
+            EXPECT_GE(Pitch, C_SNDREAL_1 - Max) << Spread;
+            EXPECT_LE(Pitch, C_SNDREAL_1 + Max) << Spread;
+            SND_fn_vStopSoundRequest(Handle);
+        }
+        Frames(1);
+    }
+}
+
 TEST_F(SndEventTest, StopNGoStartsItsGoEvent)
 {
     const _SND_tdstBlockEvent* A = PlayEvent(Silence(10.0, 0x101), SND_EVT_DYNAMIC | SND_EVT_STOPPABLE);

@@ -182,12 +182,9 @@ TEST_F(SndManagerTest, PauseStopsTheVoiceContributingAndResumeGoesOn)
     EXPECT_FALSE(SND_fn_bTestIsPlayingSnd(Voice));
 }
 
-TEST_F(SndManagerTest, LoopingAndThemeVoicesAreNotMadeYet)
+TEST_F(SndManagerTest, ThemeVoicesAreNotMadeYet)
 {
-    _tdstBlockResourceMem* Res = Sample(SoundDataBuilder::Noise(100, 1, 1), 1, 48000);
-    Res->uRes.stSample.ulFlags |= SND_SAMPLE_LOOPING;
     _SoundParam Param = Plain();
-    EXPECT_EQ(SND_fn_lPlaySnd(Res, -1, &Param, 0, nullptr), -1);
     EXPECT_EQ(SND_fn_lPlayTransitionSnd(Silence(1.0), nullptr, &Param, 0, 0), -1);
     EXPECT_EQ(SndPlaySlotsInUse(), 0);
     EXPECT_EQ(pManager->m_lNbVoices, 0);

@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "console/host/IopSoundModule.h"
 #include "sound/core/Snd3D.h"
 #include "sound/core/SndBank.h"
 #include "sound/core/SndEngineConf.h"

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "sound/render/CRenderer.h"
@@ -85,6 +86,49 @@ public:
         if (Cut)
             return Incomplete;
         if (Next * Channels == Samples.size())
+        {
+            m_eState = SND_E_TOOL_DONE;
+            return C_END_OF_STREAM;
+        }
+        return C_TOOL_OK;
+    }
+};
+
+// A byte source over a copy of Bytes: whole reads (the last one short, with
+// C_END_OF_STREAM); the pulls whose numbers (from 1) are in Lacks answer
+// BUFFER_INCOMPLETE with nothing instead.
+class FByteSource : public CTool
+{
+public:
+    std::string Bytes;
+    size_t Pos = 0;
+    INT Pulls = 0;
+    std::vector<INT> Lacks;
+    bool EveryOther = false; // every second pull lacks data
+
+    explicit FByteSource(std::string InBytes) : Bytes(std::move(InBytes))
+    {
+        m_stOutputFormat.eFormatType = SND_E_FORMAT_BYTES;
+    }
+    int AddChild(CTool*) override { return -1; }
+    bool ChangeChild(CTool*, int) override { return false; }
+    bool RemoveChild(int) override { return false; }
+    bool IsInputFormatValid(const _SND_tdstToolFormat*) const override { return false; }
+    void SetPosByte(unsigned int ulPos) override { Pos = ulPos; m_eState = SND_E_TOOL_RUNNING; }
+    unsigned int GetPosByte() override { return (unsigned int)Pos; }
+    int GetDataByte(_SND_tdstToolBufferByte* pBuffer, unsigned int* pulFilled, unsigned int) override
+    {
+        *pulFilled = 0;
+        Pulls++;
+        if ((EveryOther && Pulls % 2 == 0) || std::find(Lacks.begin(), Lacks.end(), Pulls) != Lacks.end())
+            return BUFFER_INCOMPLETE;
+        if (m_eState == SND_E_TOOL_DONE)
+            return C_TOOL_DONE;
+        const size_t n = std::min<size_t>(pBuffer->ulNbBytes, Bytes.size() - Pos);
+        std::copy(Bytes.begin() + (long)Pos, Bytes.begin() + (long)(Pos + n), static_cast<char*>(pBuffer->pData));
+        Pos += n;
+        *pulFilled = (unsigned int)n;
+        if (Pos == Bytes.size())
         {
             m_eState = SND_E_TOOL_DONE;
             return C_END_OF_STREAM;

@@ -326,10 +326,10 @@ TEST_F(PathTest, OtherResourceTypesHaveNoOneShotPath)
         EXPECT_EQ(Path, nullptr);
     }
     // A failed decoder leaves nothing made.
-    _tdstBlockResourceMem Ima = MemorySample(Bytes, 2, 48000);
-    Ima.uRes.stSample.eZip = SAMPLE_IMAADPCM;
-    _SND_tdstToolSourceFormat Src = Ima.uRes.stSample.stSource;
-    EXPECT_EQ(Create_OneShotPath(&Path, &Src, &Out, &Ima, &P), -1);
+    _tdstBlockResourceMem Unknown = MemorySample(Bytes, 2, 48000);
+    Unknown.uRes.stSample.eZip = 5;
+    _SND_tdstToolSourceFormat Src = Unknown.uRes.stSample.stSource;
+    EXPECT_EQ(Create_OneShotPath(&Path, &Src, &Out, &Unknown, &P), -1);
     EXPECT_EQ(Path, nullptr);
 }
 

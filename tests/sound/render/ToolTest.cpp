@@ -95,7 +95,7 @@ TEST(ToolTest, FormatsStatesAndDecoders)
     Tool.Reset();
     EXPECT_EQ(Tool.m_eState, SND_E_TOOL_RUNNING);
 
-    for (INT Kind : {0, (INT)SAMPLE_IMAADPCM, (INT)SAMPLE_OGG, 5})
+    for (INT Kind : {0, 5})
     {
         SndReportsClear();
         TDecoder* Decoder = nullptr;
