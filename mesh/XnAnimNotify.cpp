@@ -37,7 +37,7 @@ void UAnimNotify_Scripted::Notify(UMeshInstance*, AActor* Owner)
         if (Warned.FindItem(GetClass()) == INDEX_NONE)
         {
             Warned.AddItem(GetClass());
-            GLog->Logf(NAME_Warning, "Failed to find function Notify in %s", GetClass()->GetPathName());
+            GWarn->Logf("Failed to find function Notify in %s; the notify does nothing", GetClass()->GetPathName());
         }
         return;
     }

@@ -73,6 +73,9 @@ TEST_F(DiscWriterTest, ScriptClassesLieOnTheNativeRecords)
         {"Engine.Texture", "MaxFrameRate", STRUCT_OFFSET(UTexture, MaxFrameRate)},
         {"Engine.Cubemap", "Faces", STRUCT_OFFSET(UCubemap, Faces)},
         {"Engine.FinalBlend", "AlphaRef", STRUCT_OFFSET(UFinalBlend, AlphaRef)},
+        {"Engine.AnimNotify_Sound", "Sound", STRUCT_OFFSET(UAnimNotify_Sound, Sound)},
+        {"Engine.AnimNotify_DestroyEffect", "DestroyTag", STRUCT_OFFSET(UAnimNotify_DestroyEffect, DestroyTag)},
+        {"Engine.AnimNotify_Effect", "DrawScale3D", STRUCT_OFFSET(UAnimNotify_Effect, DrawScale3D)},
     };
     for (const FCase& Case : Cases)
     {

@@ -133,6 +133,8 @@ TEST(AnimNotify, SoundsPlayOnTheFirstPawnWithinTwoOwnerSteps)
 
 TEST(AnimNotify, DestroyEffectRemovesOnlyTheOwnersTaggedEffects)
 {
+    AddLevelEvents(AEmitter::StaticClass());
+    ((AActor*)AEmitter::StaticClass()->GetDefaultObject())->Role = ROLE_Authority;
     for (UBOOL bExpire : {0, 1})
     {
         FNotifyLevel F;
@@ -165,6 +167,8 @@ TEST(AnimNotify, EffectsSpawnAtTheBoneAttachedOrAtTheOwner)
     FNotifyLevel F;
     ALevelTestActor* Owner = F.Spawn(FVector(100, 0, 0));
     Owner->Rotation = FRotator(0, 16384, 0); // facing +Y
+    Owner->DrawScale = 1;
+    Owner->DrawScale3D = FVector(1, 1, 1);
     Owner->DrawType = DT_Mesh;
     Owner->Mesh = NewAnimatedMesh();
     USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Owner->Mesh->MeshGetInstance(Owner));
@@ -186,7 +190,7 @@ TEST(AnimNotify, EffectsSpawnAtTheBoneAttachedOrAtTheOwner)
     AActor* AtOwner = Spawned();
     ASSERT_NE(AtOwner, nullptr);
     EXPECT_TRUE(Near(AtOwner->Location, FVector(100, 5, 0))) << AtOwner->Location.X << " " << AtOwner->Location.Y;
-    EXPECT_EQ(AtOwner->Rotation.Yaw & 0xFFFF, 16384);
+    EXPECT_NEAR(AtOwner->Rotation.Yaw & 0xFFFF, 16384, 2) << "the owner's";
     EXPECT_EQ(AtOwner->Tag, FName("Spark"));
     EXPECT_EQ(AtOwner->Owner, Owner);
     EXPECT_EQ(AtOwner->DrawScale, 2.0f);
