@@ -25,12 +25,6 @@ IMPLEMENT_CLASS(UScriptedTestNotify)
 
 namespace
 {
-template <class T>
-T* NewNotify()
-{
-    return NewTestObject<T>();
-}
-
 // A level with an engine whose audio records what it plays.
 struct FNotifyLevel : FLevelFixture
 {
@@ -45,7 +39,7 @@ struct FNotifyLevel : FLevelFixture
         Level->Engine = Engine;
     }
     ~FNotifyLevel() { Level->Engine = nullptr; }
-    // The actors of the level other than the level info.
+    // The live actors of the level with that tag.
     INT Count(FName Tag) const
     {
         INT N = 0;
@@ -61,7 +55,7 @@ TEST(AnimNotify, ScriptNotifiesCallTheOwnersFunctionWhenItHasOne)
 {
     FNotifyLevel F;
     ALevelTestActor* Owner = F.Spawn();
-    UAnimNotify_Script* Notify = NewNotify<UAnimNotify_Script>();
+    UAnimNotify_Script* Notify = NewTestObject<UAnimNotify_Script>();
     const struct
     {
         const char* Name;
@@ -83,13 +77,13 @@ TEST(AnimNotify, ScriptedNotifiesRunTheirOwnEventAndWarnOnceWithoutIt)
     FNotifyLevel F;
     ALevelTestActor* Owner = F.Spawn();
     AddLevelEvents(UScriptedTestNotify::StaticClass());
-    UScriptedTestNotify* Notify = NewNotify<UScriptedTestNotify>();
+    UScriptedTestNotify* Notify = NewTestObject<UScriptedTestNotify>();
     GLevelEvents.clear();
     Notify->Notify(nullptr, Owner);
     EXPECT_EQ(LevelEventsWith(".Notify"), std::vector<std::string>{Named(Notify, "Notify", Owner)});
 
     // A class without the event: one warning naming it, nothing run.
-    UAnimNotify_Scripted* Plain = NewNotify<UAnimNotify_Scripted>();
+    UAnimNotify_Scripted* Plain = NewTestObject<UAnimNotify_Scripted>();
     GWarnings.clear();
     Plain->Notify(nullptr, Owner);
     Plain->Notify(nullptr, Owner);
@@ -106,7 +100,7 @@ TEST(AnimNotify, SoundsPlayOnTheFirstPawnWithinTwoOwnerSteps)
     ALevelTestActor* Part = F.Spawn(FVector(0, 0, 0), Weapon);
     ALevelTestActor* Far = F.Spawn(FVector(0, 0, 0), Part); // three steps below the pawn
     ALevelTestActor* Loose = F.Spawn();
-    UAnimNotify_Sound* Notify = NewNotify<UAnimNotify_Sound>();
+    UAnimNotify_Sound* Notify = NewTestObject<UAnimNotify_Sound>();
     Notify->Sound = Sound;
     const struct
     {
@@ -148,7 +142,7 @@ TEST(AnimNotify, DestroyEffectRemovesOnlyTheOwnersTaggedEffects)
         ASSERT_NE(Emitter, nullptr);
         for (AActor* Actor : {(AActor*)Mine[0], (AActor*)Mine[1], (AActor*)Theirs, (AActor*)Emitter})
             Actor->Tag = Smoke;
-        UAnimNotify_DestroyEffect* Notify = NewNotify<UAnimNotify_DestroyEffect>();
+        UAnimNotify_DestroyEffect* Notify = NewTestObject<UAnimNotify_DestroyEffect>();
         Notify->bExpireParticles = bExpire;
         Notify->Notify(nullptr, Owner); // no tag: nothing
         EXPECT_EQ(F.Count(Smoke), 4);
@@ -173,7 +167,7 @@ TEST(AnimNotify, EffectsSpawnAtTheBoneAttachedOrAtTheOwner)
     Owner->Mesh = NewAnimatedMesh();
     USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Owner->Mesh->MeshGetInstance(Owner));
     ASSERT_NE(Instance, nullptr);
-    UAnimNotify_Effect* Notify = NewNotify<UAnimNotify_Effect>();
+    UAnimNotify_Effect* Notify = NewTestObject<UAnimNotify_Effect>();
     Notify->EffectClass = ALevelTestActor::StaticClass();
     Notify->OffsetLocation = FVector(5, 0, 0);
     Notify->Tag = FName("Spark");
