@@ -1,7 +1,7 @@
 // 1,000 AI controllers in a latent MoveTo, polled through their state-code
 // pump (ProcessState) for 1,000 ticks, against calling the pawns' steering
-// step directly as often. Both run the same steering stand-in, which never
-// reports arrival, so every poll steers. Counters give the time per poll and
+// step directly as often. Both run the same steering step toward a point
+// 1,000 units away, never reached, so every poll steers. Counters give the time per poll and
 // the heap allocations per poll (the polls use no heap).
 #include <benchmark/benchmark.h>
 
@@ -63,7 +63,6 @@ FScene& Scene()
         Frame->LatentAction = 501;
         S->Controllers.push_back(AI);
     }
-    GStandInMoveArrives = 0;
     return *S;
 }
 

@@ -4,6 +4,7 @@
 #include "console/Fatal.h"
 #include "console/HostMemory.h"
 #include "console/KeptState.h"
+#include "console/gs/Gif.h"
 #include "console/vu1/Vif1.h"
 #include "console/host/DmaHost.h"
 
@@ -67,21 +68,53 @@ inline const BYTE* Memory(DWORD Addr, DWORD Bytes, DWORD TagAddr, const char* Wh
     return Addr32ToPtr<const BYTE>(Addr);
 }
 
-void Walk()
+// The registers of a chain channel.
+struct FChainRegs
 {
-    const DWORD Chcr = GRegs[D1_CHCR];
-    if (!(Chcr & CHCR_DIR) || (Chcr & CHCR_MOD_MASK) != CHCR_MOD_CHAIN || GRegs[D1_QWC] != 0)
-        ConsoleFatalf("DMA: channel 1 started with CHCR 0x%X and QWC %u (only source chains with QWC 0)", Chcr,
-                      GRegs[D1_QWC]);
+    INT Channel;
+    EDmaReg Chcr, Qwc, Tadr;
+};
+const FChainRegs GVif1Regs = {DMA_CHANNEL_VIF1, D1_CHCR, D1_QWC, D1_TADR};
+const FChainRegs GGifRegs = {DMA_CHANNEL_GIF, D2_CHCR, D2_QWC, D2_TADR};
+
+// Sends Qwc qwords of a tag's data, Tag the tag itself, to the channel's
+// receiver.
+void SendVif1(const BYTE* Tag, const BYTE* Bytes, DWORD Qwc, bool Tte)
+{
+    // Data right behind the tag goes to VIF1 with the tag's words at once.
+    if (Tte && Bytes == Tag + 16)
+        Vif1Feed(Tag + 8, 2 + (size_t)Qwc * 4);
+    else
+    {
+        if (Tte)
+            Vif1Feed(Tag + 8, 2);
+        if (Qwc)
+            Vif1Feed(Bytes, (size_t)Qwc * 4);
+    }
+}
+
+void SendGif(const BYTE*, const BYTE* Bytes, DWORD Qwc, bool)
+{
+    if (Qwc)
+        GifFeed(GIF_PATH3, Bytes, Qwc);
+}
+
+template <void (*Send)(const BYTE*, const BYTE*, DWORD, bool)>
+void Walk(const FChainRegs& R)
+{
+    const DWORD Chcr = GRegs[R.Chcr];
+    if (!(Chcr & CHCR_DIR) || (Chcr & CHCR_MOD_MASK) != CHCR_MOD_CHAIN || GRegs[R.Qwc] != 0)
+        ConsoleFatalf("DMA: channel %d started with CHCR 0x%X and QWC %u (only source chains with QWC 0)",
+                      R.Channel, Chcr, GRegs[R.Qwc]);
     const bool Tte = Chcr & CHCR_TTE;
-    DWORD Tadr = GRegs[D1_TADR] & ~15u;
+    DWORD Tadr = GRegs[R.Tadr] & ~15u;
     DWORD Stack[2];
     INT Depth = 0;
     GStats.Chains++;
     for (QWORD Tags = 0;; Tags++)
     {
         if (Tags == GTagLimit)
-            ConsoleFatalf("DMA: the chain started at 0x%08X does not end within %llu tags", GRegs[D1_TADR] & ~15u,
+            ConsoleFatalf("DMA: the chain started at 0x%08X does not end within %llu tags", GRegs[R.Tadr] & ~15u,
                           (unsigned long long)GTagLimit);
         const BYTE* Tag = Memory(Tadr, 16, Tadr, "a tag");
         QWORD Lo;
@@ -119,36 +152,28 @@ void Walk()
         GStats.Tags++;
         GStats.Qwords += Qwc;
         const BYTE* Bytes = Qwc ? Memory(Data, Qwc * 16, Tadr, "data") : nullptr;
-        // Data right behind the tag goes to VIF1 with the tag's words at once.
-        if (Tte && Bytes == Tag + 16)
-            Vif1Feed(Tag + 8, 2 + (size_t)Qwc * 4);
-        else
-        {
-            if (Tte)
-                Vif1Feed(Tag + 8, 2);
-            if (Qwc)
-                Vif1Feed(Bytes, (size_t)Qwc * 4);
-        }
+        Send(Tag, Bytes, Qwc, Tte);
         Tadr = Next;
         if (End)
             break;
     }
-    GRegs[D1_TADR] = Tadr;
+    GRegs[R.Tadr] = Tadr;
 }
 
-void Start()
+template <void (*Send)(const BYTE*, const BYTE*, DWORD, bool)>
+void Start(const FChainRegs& R)
 {
     if (GWalking)
         return;
     GWalking = true;
-    Walk();
+    Walk<Send>(R);
     GWalking = false;
-    GRegs[D1_CHCR] &= ~(DWORD)DMA_CHCR_STR;
-    GRegs[D_STAT] |= 1u << DMA_CHANNEL_VIF1;
-    if (GRegs[D_STAT] & (1u << (16 + DMA_CHANNEL_VIF1)))
-        for (const FHandler& H : GHandlers[DMA_CHANNEL_VIF1])
+    GRegs[R.Chcr] &= ~(DWORD)DMA_CHCR_STR;
+    GRegs[D_STAT] |= 1u << R.Channel;
+    if (GRegs[D_STAT] & (1u << (16 + R.Channel)))
+        for (const FHandler& H : GHandlers[R.Channel])
             if (H.Handler)
-                H.Handler(DMA_CHANNEL_VIF1);
+                H.Handler(R.Channel);
 }
 
 } // namespace
@@ -160,7 +185,12 @@ void DmaPutReg(EDmaReg Reg, DWORD Value)
     case D1_CHCR:
         GRegs[Reg] = Value;
         if (Value & DMA_CHCR_STR)
-            Start();
+            Start<SendVif1>(GVif1Regs);
+        break;
+    case D2_CHCR:
+        GRegs[Reg] = Value;
+        if (Value & DMA_CHCR_STR)
+            Start<SendGif>(GGifRegs);
         break;
     case D_STAT:
         GRegs[Reg] = (GRegs[Reg] & ~(Value & 0x3FF)) ^ (Value & 0x3FF0000);
@@ -168,6 +198,12 @@ void DmaPutReg(EDmaReg Reg, DWORD Value)
     case D1_MADR:
     case D1_QWC:
     case D1_TADR:
+    case D2_MADR:
+    case D2_QWC:
+    case D2_TADR:
+    case D4_CHCR:
+    case D4_MADR:
+    case D4_QWC:
     case D_PCR: GRegs[Reg] = Value; break;
     default: break;
     }

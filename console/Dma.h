@@ -1,13 +1,19 @@
-// The DMA controller on the host, for channel 1 (main memory to VIF1): the
-// library calls, the registers the program writes directly, and the chain
-// walker.
+// The DMA controller on the host, for channel 1 (main memory to VIF1),
+// channel 2 (main memory to the GIF) and channel 4 (main memory to the IPU):
+// the library calls, the registers the program writes directly, and the
+// chain walker.
 //
-// Writing D1_CHCR with STR (bit 8) set starts the channel. Only source-chain
-// mode is supported (DIR 1, MOD 1: the program's 0x145), with D1_QWC 0: the
-// walker reads the tag at D1_TADR and follows the chain to its end at once,
-// sending each tag's data (and, with TTE, the tag's upper two words first)
-// to VIF1 (console/vu1/Vif1.h). Then the channel stops, D_STAT's bit 1 is set,
-// and the channel's handlers run when its interrupt is enabled.
+// Writing D1_CHCR or D2_CHCR with STR (bit 8) set starts the channel. Only
+// source-chain mode is supported (DIR 1, MOD 1: the program's 0x145), with
+// QWC 0: the walker reads the tag at TADR and follows the chain to its end at
+// once, sending each tag's data to VIF1 (console/vu1/Vif1.h; with TTE, the
+// tag's upper two words first) or to the GIF's path 3 (TTE has no effect
+// there). Then the channel stops, its D_STAT bit is set, and the channel's
+// handlers run when its interrupt is enabled.
+//
+// Channel 4 is read by the MPEG stand-in (console/Mpeg.h): writing D4_CHCR
+// with STR only records the transfer of D4_QWC qwords at D4_MADR, which the
+// decoder takes when it next needs data.
 //
 // A tag is one qword: QWC bits 0-15, ID 28-30, ADDR 32-62 (bit 63, SPR,
 // names scratchpad memory). IDs: cnt 1 (QWC qwords follow the tag, then the
@@ -29,6 +35,13 @@ enum EDmaReg
     D1_MADR,
     D1_QWC,
     D1_TADR,
+    D2_CHCR,
+    D2_MADR,
+    D2_QWC,
+    D2_TADR,
+    D4_CHCR,
+    D4_MADR,
+    D4_QWC,
     D_STAT,
     D_PCR,
     DMA_REG_COUNT,
@@ -37,6 +50,8 @@ enum EDmaReg
 enum
 {
     DMA_CHANNEL_VIF1 = 1,
+    DMA_CHANNEL_GIF = 2,
+    DMA_CHANNEL_TOIPU = 4,
     DMA_CHCR_STR = 0x100,
 };
 
@@ -46,7 +61,7 @@ struct sceDmaChan
     INT Channel;
 };
 
-// Writes a register: D1_CHCR with STR starts channel 1 (above); D_STAT's low
+// Writes a register: D1_CHCR or D2_CHCR with STR starts the channel (above); D_STAT's low
 // bits clear the interrupt bits written 1, its bits 16-25 toggle the masks.
 void DmaPutReg(EDmaReg Reg, DWORD Value);
 DWORD DmaGetReg(EDmaReg Reg);

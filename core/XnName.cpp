@@ -78,14 +78,14 @@ FNameEntry** FindHashLink(FNameEntry* Entry)
 
 // With many names the 4096 chains grow long, and walking one costs a cache
 // miss per entry. Text lookups therefore probe an open-addressed index of
-// (hash, name index, entry) records instead, kept at most half full; the
-// chains stay the buckets of record for hashing, deletion and the start-up
-// check.
+// (hash, name index) records instead, kept at most half full; the chains
+// stay the buckets of record for hashing, deletion and the start-up check.
+// A slot holds no entry pointer (the table has it): at eight bytes a slot,
+// a large table's index stays small enough to remain cached.
 struct FNameSlot
 {
     DWORD Hash;
-    INT Index;         // SLOT_Empty, SLOT_Deleted or a live name index
-    FNameEntry* Entry; // the entry of a live index
+    INT Index; // SLOT_Empty, SLOT_Deleted or a live name index
 };
 enum
 {
@@ -105,7 +105,7 @@ void ResetNameIndex(INT Slots)
     NameIndex.Empty(Slots, "NameIndex");
     NameIndex.Add(Slots);
     for (FNameSlot& Slot : NameIndex)
-        Slot = {0, SLOT_Empty, nullptr};
+        Slot = {0, SLOT_Empty};
     NameIndexUsed = 0;
 }
 
@@ -119,14 +119,15 @@ inline DWORD IndexSlot(DWORD Hash, DWORD Mask)
     return (Mixed ^ (Mixed >> 16)) & Mask;
 }
 
-// Rebuilds the index from the table, at least four slots per live name.
+// Rebuilds the index from the table, at least three slots per live name (so
+// it is at most a third full after a rebuild and half full before the next).
 void RebuildNameIndex()
 {
     INT Live = 0;
     for (const FNameEntry* Entry : FName::Names)
         Live += Entry != nullptr;
     INT Slots = INITIAL_INDEX_SLOTS;
-    while (Slots < 4 * (Live + 1))
+    while (Slots < 3 * (Live + 1))
     {
         if (Slots > 0x7FFFFFFF / 2)
             appErrorf("Too many names: %i", Live);
@@ -155,7 +156,7 @@ void AddToNameIndex(DWORD Hash, FNameEntry* Entry)
         if (Slot.Index < 0)
         {
             NameIndexUsed += Slot.Index == SLOT_Empty;
-            Slot = {Hash, Entry->Index, Entry};
+            Slot = {Hash, Entry->Index};
             return;
         }
     }
@@ -180,8 +181,12 @@ FNameEntry* FindInNameIndex(const char* Text, DWORD Hash)
         const FNameSlot& Slot = NameIndex((INT)i);
         if (Slot.Index == SLOT_Empty)
             return nullptr;
-        if (Slot.Hash == Hash && Slot.Index >= 0 && NamesMatch(Slot.Entry->Name, Text))
-            return Slot.Entry;
+        if (Slot.Hash == Hash && Slot.Index >= 0)
+        {
+            FNameEntry* Entry = FName::Names(Slot.Index);
+            if (NamesMatch(Entry->Name, Text))
+                return Entry;
+        }
     }
 }
 
@@ -223,8 +228,6 @@ FNameEntry* MoveOutOfPool(INT Index, bool ToHead)
         *Link = Entry;
     }
     FName::Names(Index) = Entry;
-    if (FNameSlot* Slot = FindNameSlot(appStrihash(Entry->Name), Index))
-        Slot->Entry = Entry;
     return Entry;
 }
 } // namespace
@@ -327,7 +330,9 @@ void FName::Hardcode(FNameEntry* Entry)
     AddToNameIndex(Hash, Entry);
 }
 
-FName::FName(const char* Name, EFindName FindType)
+FName::FName(const char* Name, EFindName FindType) : FName(Name, Name ? appStrihash(Name) : 0, FindType) {}
+
+FName::FName(const char* Name, DWORD Hash, EFindName FindType)
 {
     if (!Initialized)
         appErrorf("FName constructed before FName::StaticInit");
@@ -337,7 +342,6 @@ FName::FName(const char* Name, EFindName FindType)
         return;
     }
 
-    const DWORD Hash = appStrihash(Name);
     if (FNameEntry* Found = FindInNameIndex(Name, Hash))
     {
         ReportName(Found);
@@ -366,6 +370,16 @@ FName::FName(const char* Name, EFindName FindType)
     Names(Index) = Head;
     AddToNameIndex(Hash, Head);
     GMalloc->MemDebugPop();
+}
+
+DWORD FName::HashAndPrefetch(const char* Text)
+{
+    if (!Text || !*Text)
+        return 0;
+    const DWORD Hash = appStrihash(Text);
+    if (NameIndex.Num())
+        __builtin_prefetch(&NameIndex((INT)IndexSlot(Hash, (DWORD)NameIndex.Num() - 1)));
+    return Hash;
 }
 
 const char* FName::operator*() const
@@ -406,7 +420,7 @@ void FName::DeleteEntry(INT Index)
         appErrorf("Unhashed name '%s'", Entry->Name);
     *Link = Entry->HashNext;
     if (FNameSlot* Slot = FindNameSlot(appStrihash(Entry->Name), Index))
-        *Slot = {0, SLOT_Deleted, nullptr};
+        *Slot = {0, SLOT_Deleted};
     // A pool entry's bytes stay in the pool.
     if (!InNamePool(Entry))
         appFree(Entry);

@@ -89,6 +89,8 @@ public:
     FName(EName N) : Index(N) {}
     // Finds or creates the name of a text; the empty text is None.
     FName(const char* Name, EFindName FindType = FNAME_Add);
+    // The same, Hash being HashAndPrefetch(Name).
+    FName(const char* Name, DWORD Hash, EFindName FindType);
 
     // The text; an index without an entry gives "NAME_%d" in a rotating
     // static buffer.
@@ -102,6 +104,10 @@ public:
     static void StaticExit();
     // The entry of an index, or null (also for an index outside the table).
     static FNameEntry* GetEntry(INT Index);
+    // For a caller looking up many texts in a row: the hash a lookup of Text
+    // uses, with the load of the index slot where it begins started (so the
+    // lookups of a batch wait on memory together). Changes nothing.
+    static DWORD HashAndPrefetch(const char* Text);
     // Enters an entry at its own fixed index and hashes it.
     static void Hardcode(FNameEntry* Entry);
     // Deletes the entry of a live index and makes the index reusable; -1

@@ -1,5 +1,7 @@
 // The stored form of a name entry, as package name tables hold it: the text
 // as a string (cut to 63 characters on loading), then the 32-bit flags.
+#include <cstring>
+
 #include "core/XnArchive.h"
 #include "core/XnName.h"
 
@@ -9,7 +11,10 @@ FArchive& operator<<(FArchive& Ar, FNameEntry& Entry)
     {
         FString Text;
         Ar << Text;
-        appStrncpy(Entry.Name, *Text, NAME_SIZE);
+        // Up to the text's first zero, at most NAME_SIZE - 1 characters.
+        const size_t Length = strnlen(*Text, NAME_SIZE - 1);
+        appMemcpy(Entry.Name, *Text, (INT)Length);
+        Entry.Name[Length] = 0;
     }
     else
     {

@@ -27,6 +27,7 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
+#include "physics/XnMover.h"
 #include "physics/XnPawn.h"
 
 IMPLEMENT_CLASS(UEngine)
@@ -538,12 +539,12 @@ INT UServerCommandlet::Main(const char* /*Parms*/)
     X(AGameInfo, ProcessKvAvailabilty, 1514) \
     X(UInteractionMaster, SetFocusTo, 3515) \
     X(AKvActionSpot, IsNotInUse, 1880) \
-    X(AKvColBox, EnableCollision, 1503)
+    X(AKvColBox, EnableCollision, 1503) \
+    X(AMover, UpdateMoverPath, 2230)
 
 // Natives of classes that come with the game code: their numbers are taken
 // now by handlers that stop, naming the native.
 #define XN_ENGINE_LATER_NATIVES(X) \
-    X(AMover, UpdateMoverPath, 2230) \
     X(AKvSoftBodyActor, SBBulletHit, 1137) \
     X(AKvSoftBodyActor, SBExplosionHit, 1138) \
     X(AKvSoftBodyActor, RemoveAttach, 1164) \

@@ -17,7 +17,7 @@
 #include "platform/FMemFileManagerPSX2.h"
 #include "platform/FOutputDevicePSX2Log.h"
 #include "platform/PSX2Main.h"
-#include "platform/PSX2Movie.h"
+#include "platform/MovieHooks.h"
 #include "render/FStatGraph.h"
 #include "script/XnStack.h"
 #include "sound/XnAudioSubsystem.h"
@@ -349,7 +349,8 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
     // The front-end menu runs on the entry level.
     if (bMenu)
     {
-        PreloadInGameMenuMovie();
+        if (GMovieHooks.PreloadInGameMenuMovie)
+            GMovieHooks.PreloadInGameMenuMovie();
         if (LoadMenu(URL, IsMultiplayer(URL, DedicatedClient), 1))
         {
             if (TArray<UViewport*>* Viewports = ViewportsOf(Client))

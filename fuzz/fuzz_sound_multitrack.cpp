@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         __builtin_trap();
     Splitter->SetMaxRequestedDataSize(1100);
     std::vector<TDecoder*> Decoders(Tracks, nullptr);
-    static const INT Kinds[4] = {SAMPLE_PCM, SAMPLE_ADPCM, SAMPLE_IMAADPCM, SAMPLE_PCM};
+    static const INT Kinds[4] = {SAMPLE_PCM, SAMPLE_ADPCM, SAMPLE_IMAADPCM, SAMPLE_OGG};
     bool Made = true;
     for (unsigned int t = 0; t < Tracks && Made; t++)
     {

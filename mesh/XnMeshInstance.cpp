@@ -7,7 +7,6 @@
 
 IMPLEMENT_CLASS(UStaticMesh)
 IMPLEMENT_CLASS(UStaticMeshInstance)
-IMPLEMENT_CLASS(UConvexVolume)
 IMPLEMENT_CLASS(UMeshInstance)
 
 UBOOL UStaticMesh::HasGlowMaterial() { appNotBuiltYet("UStaticMesh::HasGlowMaterial"); }

@@ -81,13 +81,3 @@ public:
     // Keeps the projector for clipping to the owner's mesh (once).
     void AttachProjectorClipped(AActor* Owner, AProjector* Projector);
 };
-
-class UConvexVolume : public UPrimitive
-{
-    DECLARE_ENGINE_CLASS(UConvexVolume, UPrimitive, 0, Engine)
-public:
-    UConvexVolume() {}
-    // Its stored box, whatever the owner (the volume's own box once its
-    // faces are built).
-    FBox GetRenderBoundingBox(const AActor*) override { return BoundingBox; }
-};

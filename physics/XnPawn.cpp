@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/XnStandIns.h"
 #include "game/XnKvProfStats.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "script/XnNative.h"
@@ -16,11 +15,6 @@
 IMPLEMENT_CLASS(APawn)
 IMPLEMENT_CLASS(AScout)
 IMPLEMENT_CLASS(AKvAbstractHostageMgr)
-
-UBOOL GStandInMoveArrives = 0;
-UBOOL GStandInWallAdjust = 0;
-FVector GStandInWallAdjustPoint(0, 0, 0);
-FVector GStandInMoveDest(0, 0, 0);
 
 namespace
 {
@@ -245,44 +239,303 @@ void APawn::Destroy()
 }
 
 /*-----------------------------------------------------------------------------
-	Stand-ins for the steering, reachability and ladder code.
+	Steering.
 -----------------------------------------------------------------------------*/
 
-INT APawn::moveToward(const FVector& Dest, AActor*)
+namespace
 {
-    RecordStandInCall("moveToward", this);
-    GStandInMoveDest = Dest;
-    if (!GStandInMoveArrives)
+// The traces of the wall handlers.
+constexpr DWORD WallTraceFlags = 0x286;
+constexpr DWORD WallJumpTraceFlags = 0x86;
+
+FVector UnitOrZero(const FVector& V)
+{
+    return V.SizeSquared() < 0.0000001f ? FVector(0, 0, 0) : V.SafeNormal();
+}
+} // namespace
+
+INT APawn::moveToward(const FVector& Dest, AActor* GoalActor)
+{
+    if (!Controller)
         return 0;
-    if (Controller)
+    if (Controller->bAdjusting)
+        GoalActor = nullptr;
+    FVector Direction = Dest - Location;
+    if (Physics == PHYS_Walking)
+        Direction.Z = 0.0f;
+    else if (Physics == PHYS_Falling)
+    {
+        // Air control only under weaker gravity than the volume class's own.
+        const APhysicsVolume* Volume = PhysicsVolume;
+        const APhysicsVolume* Default = Volume ? (const APhysicsVolume*)Volume->GetClass()->GetDefaultObject() : nullptr;
+        if (!Volume || !(Volume->Gravity.Z > 0.9f * Default->Gravity.Z))
+            return 0;
+        Acceleration = UnitOrZero(FVector(Direction.X, Direction.Y, 0)) * AccelRate;
+        if (Velocity.Z < 0.0f && Dest.Z - Location.Z > 33.0f)
+        {
+            Controller->MoveResult = 2;
+            return 1;
+        }
+        return 0;
+    }
+    else if (Physics == PHYS_Ladder && OnLadder)
+    {
+        if (ReachedDestination(Direction, GoalActor))
+        {
+            Acceleration = FVector(0, 0, 0);
+            if (ANavigationPoint* Nav = Cast<ANavigationPoint>(GoalActor))
+                Anchor = Nav;
+            Controller->MoveResult = 1;
+            return 1;
+        }
+        Acceleration = UnitOrZero(Direction);
+        if (GoalActor && GoalActor->PhysicsVolume != OnLadder &&
+            (Acceleration | (OnLadder->ClimbDir + OnLadder->FaceDir)) > 0.0f && GoalActor->Location.Z < Location.Z)
+            setPhysics(PHYS_Falling, nullptr, FVector(0, 0, 1));
+        Acceleration *= LadderSpeed;
+        return 0;
+    }
+
+    const FLOAT Distance = Direction.Size();
+    const UBOOL bFacingFlight = Physics == PHYS_Flying && !bFreeFlight;
+    if (ReachedDestination(Dest - Location, GoalActor))
+    {
+        if (!bFacingFlight)
+            Acceleration = FVector(0, 0, 0);
+        if (ANavigationPoint* Nav = Cast<ANavigationPoint>(GoalActor))
+            Anchor = Nav;
         Controller->MoveResult = 1;
-    return 1;
+        return 1;
+    }
+    const FVector Steer = bFacingFlight ? Rotation.Vector() : (Distance > 0.0f ? Direction / Distance : Direction);
+    Acceleration = Steer * AccelRate;
+
+    if (!Controller->bAdjusting)
+    {
+        APawn* TargetPawn = Controller->MoveTarget ? Controller->MoveTarget->GetPlayerPawn() : nullptr;
+        if (TargetPawn)
+        {
+            if (Distance < CollisionRadius + TargetPawn->CollisionRadius)
+            {
+                Controller->MoveResult = 1;
+                return 1;
+            }
+            return 0;
+        }
+    }
+
+    const FLOAT Speed = Velocity.Size();
+    if (!bFacingFlight && Speed > 100.0f)
+    {
+        // Steer against the drift across the wanted direction.
+        const FVector V = Velocity / Speed;
+        Acceleration -= (V - Steer) * (0.2f * (1.0f - (Steer | V)) * Speed);
+    }
+    if (Distance < 1.4f * AvgPhysicsTime * Speed)
+    {
+        if (!bSlowedForArrival)
+        {
+            DesiredSpeed *= 0.51f;
+            bSlowedForArrival = 1;
+        }
+        if (Speed > 0.0f)
+            DesiredSpeed = std::min(DesiredSpeed, 200.0f / Speed);
+        if (bFacingFlight)
+        {
+            Controller->MoveResult = 1;
+            return 1;
+        }
+    }
+    return 0;
 }
 
-void APawn::setMoveTimer(FLOAT Distance)
+void APawn::rotateToward(AActor* Focus, FVector FocalPoint)
+{
+    if (Physics == PHYS_Flying && !bFreeFlight)
+        Acceleration = Rotation.Vector() * AccelRate;
+    FVector Point = FocalPoint;
+    if (Focus)
+    {
+        ANavigationPoint* Nav = Cast<ANavigationPoint>(Focus);
+        if (Nav && Controller && Controller->MoveTarget == Nav && Controller->CurrentPath &&
+            Controller->CurrentPath->Start && !(Velocity == FVector(0, 0, 0)))
+            // Look along the path.
+            Point = Location + (Nav->Location - Controller->CurrentPath->Start->Location);
+        else
+            Point = Focus->Location;
+    }
+    DesiredRotation = (Point - Location).Rotation();
+    DesiredRotation.Yaw &= 0xFFFF;
+    if (Physics == PHYS_Walking && (!Controller || !Controller->MoveTarget || !Controller->MoveTarget->GetPlayerPawn()))
+        DesiredRotation.Pitch = 0;
+}
+
+void APawn::setMoveTimer(FLOAT MoveSize)
 {
     if (!Controller)
         return;
-    if (DesiredSpeed == 0.0f)
+    const FLOAT Speed = (Physics == PHYS_Flying ? AirSpeed : GroundSpeed) * DesiredSpeed;
+    // A pawn that cannot move at all gets the short timer too (not an
+    // endless one).
+    if (DesiredSpeed == 0.0f || Speed == 0.0f)
         Controller->MoveTimer = 0.5f;
     else
     {
         FLOAT Factor = 2.0f;
-        if ((bIsWalking || bIsCrouched) && WalkSpeedFactor > 0.0f && 1.0f / WalkSpeedFactor > Factor)
-            Factor = 1.0f / WalkSpeedFactor;
-        const FLOAT Speed = (Physics == PHYS_Flying ? AirSpeed : GroundSpeed) * DesiredSpeed;
-        Controller->MoveTimer = 1.0f + Factor * Distance / Speed;
+        if ((bIsWalking || bIsCrouched) && WalkSpeedFactor > 0.0f)
+            Factor = std::max(2.0f, 1.0f / WalkSpeedFactor);
+        Controller->MoveTimer = 1.0f + Factor * MoveSize / Speed;
     }
     if (Controller->bPreparingMove && Controller->PendingMoveActor)
         Controller->MoveTimer += 2.0f;
 }
 
-UBOOL APawn::PickWallAdjust(FVector)
+namespace
 {
-    RecordStandInCall("PickWallAdjust", this);
-    if (GStandInWallAdjust && Controller)
-        Controller->SetAdjustLocation(GStandInWallAdjustPoint);
-    return GStandInWallAdjust;
+// The wall handlers' view of the destination and their box moves.
+struct FWallProbe
+{
+    APawn* Pawn;
+    ULevel* Level;
+    FVector Extent;
+    FVector Eye;
+    FVector Destination;
+    // The geometry that stands for the move target.
+    AActor* Geometry;
+
+    explicit FWallProbe(APawn* InPawn)
+        : Pawn(InPawn), Level(InPawn->XLevel),
+          Extent(InPawn->CollisionRadius, InPawn->CollisionRadius, InPawn->CollisionHeight),
+          Eye(InPawn->Location + InPawn->GetEyeOffset()), Destination(InPawn->Controller->Destination),
+          Geometry(InPawn->Controller->MoveTarget ? InPawn->Controller->MoveTarget->AssociatedLevelGeometry() : nullptr)
+    {
+    }
+    FCheckResult Line(FVector From) const
+    {
+        FCheckResult Hit(1.0f);
+        Level->SingleLineCheck(Hit, Pawn, Destination, From, WallTraceFlags);
+        return Hit;
+    }
+    // The line from From to the destination ends on it (or meets nothing
+    // when the target has no geometry).
+    UBOOL Sees(FVector From) const { return Line(From).Actor == Geometry; }
+    UBOOL BoxClear(FVector From, FVector To, DWORD Flags = WallTraceFlags) const
+    {
+        FCheckResult Hit(1.0f);
+        Level->SingleLineCheck(Hit, Pawn, To, From, Flags, Extent);
+        return Hit.Time == 1.0f;
+    }
+    // A clear box move to P and on from there by Forward: adjust to P.
+    UBOOL StepTo(FVector P, FVector Forward) const
+    {
+        if (!BoxClear(Pawn->Location, P) || !BoxClear(P, P + Forward))
+            return 0;
+        Pawn->Controller->SetAdjustLocation(P);
+        return 1;
+    }
+};
+} // namespace
+
+UBOOL APawn::PickWallAdjust(FVector WallHitNormal)
+{
+    if (Physics == PHYS_Falling || !Controller || !XLevel)
+        return 0;
+    if (Physics == PHYS_Flying)
+        return Pick3DWallAdjust(WallHitNormal);
+    const FVector Dir = Controller->Destination - Location;
+    const FLOAT Flat = FVector(Dir.X, Dir.Y, 0).Size();
+    if ((Dir.Z < CollisionHeight && Flat < CollisionRadius) || Flat == 0.0f)
+        return 0;
+    const FVector U(Dir.X / Flat, Dir.Y / Flat, 0);
+    const FWallProbe Probe(this);
+    const FLOAT SideDist = Probe.Sees(Probe.Eye) ? 16.0f + 1.5f * CollisionRadius : 16.0f + 2.5f * CollisionRadius;
+    const FVector S(U.Y, -U.X, 0);
+    const FVector Offset = S * (1.4f * CollisionRadius);
+    FLOAT Side;
+    if (Probe.Sees(Probe.Eye + Offset))
+        Side = 1.0f;
+    else if (Probe.Sees(Probe.Eye - Offset))
+        Side = -1.0f;
+    else
+        return 0;
+    const FVector Forward = U * 14.0f;
+
+    if (Physics == PHYS_Walking && bCanJump)
+    {
+        FCheckResult Up(1.0f);
+        XLevel->SingleLineCheck(Up, this, Location + FVector(0, 0, 33.0f), Location, WallJumpTraceFlags,
+                                Probe.Extent);
+        if (Up.Time > 0.5f)
+        {
+            const FVector Top = Location + FVector(0, 0, 33.0f * Up.Time);
+            if (Probe.BoxClear(Top, Top + Forward))
+            {
+                const FVector Away(-WallHitNormal.X, -WallHitNormal.Y, 0);
+                Velocity = Away * GroundSpeed;
+                Velocity.Z = JumpSpeed;
+                Acceleration = Away * AccelRate;
+                setPhysics(PHYS_Falling, nullptr, FVector(0, 0, 1));
+                return 1;
+            }
+        }
+    }
+    if (Probe.StepTo(Location + S * (SideDist * Side), Forward))
+        return 1;
+    if (Side < 0.0f || Probe.Line(Probe.Eye - Offset).Time != 1.0f)
+        return 0;
+    return Probe.StepTo(Location - S * SideDist, Forward);
+}
+
+UBOOL APawn::Pick3DWallAdjust(FVector)
+{
+    const FVector Dir = Controller->Destination - Location;
+    const FLOAT Flat = FVector(Dir.X, Dir.Y, 0).Size();
+    if (Dir.Z < CollisionHeight && Flat < CollisionRadius)
+        return 0;
+    const FWallProbe Probe(this);
+    const FVector U = Flat > 0.0f ? FVector(Dir.X / Flat, Dir.Y / Flat, 0) : FVector(0, 0, 0);
+    const FVector Up(0, 0, CollisionHeight);
+    INT Tried = 0; // +1 up, -1 down
+    if (Dir.Z < CollisionHeight && Flat * Flat < 4.0f * CollisionHeight * CollisionHeight)
+    {
+        Tried = Location.Z >= Controller->Destination.Z ? 1 : -1;
+        const FVector P = Location + Up * (FLOAT)Tried;
+        if (Probe.StepTo(P, U * CollisionRadius))
+            return 1;
+    }
+    if (Flat == 0.0f)
+        return 0;
+    if (!Probe.Sees(Probe.Eye) && Dir.Z > 0.0f && Probe.BoxClear(Location, Location + Up * 2.0f))
+    {
+        Controller->SetAdjustLocation(Location + Up);
+        return 1;
+    }
+    const FLOAT SideDist = 16.0f + 1.5f * CollisionRadius;
+    const FVector S(U.Y, -U.X, 0);
+    const FVector Offset = S * (1.4f * CollisionRadius);
+    const FVector Forward = U * 14.0f;
+    FLOAT Side = 0.0f;
+    if (Probe.Sees(Probe.Eye + Offset))
+        Side = 1.0f;
+    else if (Probe.Sees(Probe.Eye - Offset))
+        Side = -1.0f;
+    if (Side != 0.0f)
+    {
+        if (Probe.StepTo(Location + S * (SideDist * Side), Forward))
+            return 1;
+        if (Side > 0.0f)
+        {
+            if (Probe.Line(Probe.Eye - Offset).Time != 1.0f)
+                return 0;
+            if (Probe.StepTo(Location - S * SideDist, Forward))
+                return 1;
+        }
+    }
+    if (Tried != 1 && Probe.StepTo(Location + Up, Forward))
+        return 1;
+    if (Tried == -1)
+        return 0;
+    return Probe.StepTo(Location - Up, Forward);
 }
 
 /*-----------------------------------------------------------------------------

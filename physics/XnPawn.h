@@ -219,9 +219,8 @@ public:
 
     // The pawn's own virtual operations, in slot order.
     virtual INT TickNext(FLOAT, ELevelTick) { return 1; }
-    // One steering step toward Dest; true on arrival (the controller's
-    // MoveResult then says how). Until the steering lands: recorded, and
-    // arriving when GStandInMoveArrives says so.
+    // One steering step toward Dest (sets Acceleration); true when the move
+    // is over (the controller's MoveResult: 1 reached, 2 abandoned).
     virtual INT moveToward(const FVector& Dest, AActor* Goal);
     virtual void SetPrePivot(FVector NewPrePivot) { PrePivot = NewPrePivot; }
     // The move walking makes in place of Delta (the game's pawn filters
@@ -275,10 +274,11 @@ public:
     void PawnPossessedBy(UObject* NewController);
     // The controller's MoveTimer for a move of that length.
     void setMoveTimer(FLOAT Distance);
-    // Looks for a way around an obstacle and gives it to the controller
-    // (SetAdjustLocation); false when there is none. Until the steering
-    // lands: recorded, answering GStandInWallAdjust.
+    // Looks for a way around an obstacle: a jump, or a point beside (or
+    // for fliers above or below) it given to the controller
+    // (SetAdjustLocation); false, changing nothing, when there is none.
     UBOOL PickWallAdjust(FVector HitNormal);
+    UBOOL Pick3DWallAdjust(FVector HitNormal);
     // The anchor is set, usable as one and reached where the pawn stands.
     UBOOL ValidAnchor();
     // Whether a goal Dir away (from Location) counts as reached.
@@ -346,13 +346,4 @@ class AKvAbstractHostageMgr : public AActor
 public:
     AKvAbstractHostageMgr() {}
 };
-
-// What the steering stand-ins answer: arrival of moveToward, and whether
-// PickWallAdjust finds a way (placing the adjust point at
-// GStandInWallAdjustPoint).
-extern UBOOL GStandInMoveArrives;
-extern UBOOL GStandInWallAdjust;
-extern FVector GStandInWallAdjustPoint;
-// The destination of the latest moveToward stand-in call.
-extern FVector GStandInMoveDest;
 

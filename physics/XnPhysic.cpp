@@ -1,18 +1,17 @@
 // The physics step: dispatch by mode for actors, movers and pawns, mode
 // changes, base search, replayed steps and the physics natives; walking,
 // the velocity update and stepping up; falling, landing, wall hits and the
-// smooth move.
+// smooth move; whether a volume encompasses a point.
 //
 // Events raised inside a step may destroy the actor: every routine re-reads
 // bDeleteMe after an event or a move and then stops touching the actor.
-#include "physics/XnPhysic.h"
 
 #include <cmath>
 
-#include "core/XnStandIns.h"
 #include "engine/XnEngine.h"
 #include "game/XnKvProfStats.h"
 #include "mesh/XnSkeletalMeshInstance.h"
+#include "physics/XnModel.h"
 #include "physics/XnMover.h"
 #include "physics/XnPawn.h"
 #include "platform/FMemFileManagerPSX2.h"
@@ -22,8 +21,6 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-
-INT GStandInPhysIterations = 0;
 
 namespace
 {
@@ -101,13 +98,6 @@ USkeletalMeshInstance* SkeletalInstance(AActor* Actor)
     return Cast<USkeletalMeshInstance>(Actor->Mesh->MeshGetInstance(Actor));
 }
 
-// A mode routine not built yet: recorded with its delta and iterations.
-void RecordModeRoutine(const char* What, AActor* Actor, FLOAT DeltaTime, INT Iterations = 0)
-{
-    RecordStandInCall(What, Actor, DeltaTime);
-    GStandInPhysIterations = Iterations;
-}
-
 // The walls a slide meets after the first: a corner turns the move along
 // the crease (against DesiredDir reversed), a second wall slides it on (a
 // slide against DesiredDir stops it).
@@ -167,6 +157,15 @@ void AActor::performPhysics(FLOAT DeltaSeconds)
         physicsRotation(DeltaSeconds);
     if (!bDeleteMe)
         DeliverPostTouch(this);
+}
+
+// Inside the brush placed at the volume: its point check hits.
+UBOOL AVolume::Encompasses(FVector Point)
+{
+    if (!Brush)
+        return 0;
+    FCheckResult Hit(1.0f);
+    return Brush->PointCheck(Hit, this, Point, FVector(0, 0, 0), 0) == 0;
 }
 
 void AMover::performPhysics(FLOAT DeltaSeconds)
@@ -348,13 +347,6 @@ void AActor::AutonomousPhysics(FLOAT DeltaSeconds)
     else
         SmoothedLocation = Location;
 }
-
-/*-----------------------------------------------------------------------------
-	The movers' routine, until it lands: recorded.
------------------------------------------------------------------------------*/
-
-void AMover::physMovingBrush(FLOAT DeltaSeconds) { RecordModeRoutine("physMovingBrush", this, DeltaSeconds); }
-
 
 /*-----------------------------------------------------------------------------
 	Walking.

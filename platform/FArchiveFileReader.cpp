@@ -21,6 +21,18 @@ bool FArchiveFileReader::ReadAt(INT Offset, void* Dest, INT Count)
 
 void FArchiveFileReader::Serialize(void* V, INT Length)
 {
+    // Most reads are a few bytes inside the buffer (a loader reads field by
+    // field): served without the general path's checks and loop.
+    const INT Offset = Pos - BufferBase;
+    if (!ErrorFlag && Offset >= 0 && Length >= 0 && Length <= BufferCount - Offset)
+    {
+        if (Length == 1)
+            *(BYTE*)V = Buffer[Offset];
+        else
+            appMemcpy(V, Buffer + Offset, Length);
+        Pos += Length;
+        return;
+    }
     if (Length < 0 || ErrorFlag || Length > Size - Pos)
     {
         ErrorFlag = 1;

@@ -34,6 +34,7 @@
 #include "mesh/XnKvAnimInfo.h"
 #include "mesh/XnTerrainInfo.h"
 #include "physics/KConstraint.h"
+#include "physics/XnConvexVolume.h"
 #include "physics/XnFPoly.h"
 #include "physics/XnModel.h"
 #include "physics/XnMover.h"

@@ -16,7 +16,7 @@
 #include "platform/FFileManagerLinear.h"
 #include "platform/FOutputDevicePSX2Log.h"
 #include "platform/PSX2Main.h"
-#include "platform/PSX2Movie.h"
+#include "program/PSX2Movie.h"
 
 namespace
 {

@@ -27,6 +27,7 @@
 #include "console/host/HostFileIoControl.h"
 #include "console/host/HostSwitches.h"
 #include "console/host/HostWindow.h"
+#include "console/host/IopDiscImage.h"
 #include "console/host/MemoryCardHost.h"
 #include "console/host/PadHost.h"
 #include "console/host/SpuHost.h"
@@ -63,6 +64,7 @@
 #include "program/ClassList.h"
 #include "program/LevelChange.h"
 #include "program/MainLoop.h"
+#include "program/PSX2Movie.h"
 #include "program/Startup.h"
 #include "program/XnPSX2Input.h"
 #include "ps2render/XnPS2Present.h"
@@ -154,6 +156,12 @@ bool SetUpHost(const char* DiscRoot, const char* HostRoot)
         std::printf("Can't use the host directory %s\n", HostRoot);
         return false;
     }
+    // The disc image (its files: the movies) is the disc's own directory.
+    if (!IopDiscImageSetRoot(DiscRoot))
+    {
+        std::printf("Can't use the disc directory %s as the disc image\n", DiscRoot);
+        return false;
+    }
     if (GSwitches.CardDir && !McHostInsert(0, GSwitches.CardDir))
     {
         std::printf("Can't use the memory-card directory %s\n", GSwitches.CardDir);
@@ -231,6 +239,7 @@ int main(int argc, char** argv)
         return EXIT_IopFailed;
 
     bool LeaveDemo = false;
+    bool FirstPass = true;
     alignas(FFileManagerPSX2) static unsigned char BaseStorage[sizeof(FFileManagerPSX2)];
     alignas(FFileManagerArc) static unsigned char ArcStorage[3][sizeof(FFileManagerArc)];
     alignas(FFileManagerLinear) static unsigned char LinearStorage[sizeof(FFileManagerLinear)];
@@ -242,6 +251,7 @@ int main(int argc, char** argv)
     for (;;)
     {
         EnterRestartPoint();
+        InstallMoviePlayer();
         GMainLoopWait = EndHostFrame;
         GMcReloadUserConfig = ReloadUserConfig;
         char Map[MAP_NAME_SIZE];
@@ -278,15 +288,36 @@ int main(int argc, char** argv)
             ssSndChangeMVol(1.0f, 0.0f);
         }
 
-        // The demo disc's intro: no movie can play here, so it counts as
-        // played to its end and the demo is left.
+        // The demo movies: the intro in the launcher's attract mode, the
+        // ending when the menus asked for it.
+        const bool MoviesPlay = diIsImageLoaded() || gMovieSetting;
         if (!appStrstr(GCmdLine, "map=oldcity_b"))
         {
             if (playmode == 1)
                 GDemoMovieID = 1;
+            GMovieSkipped = 0;
+            const char* DemoMovie = GDemoMovieID == 1   ? "intro_PAL.pss"
+                                    : GDemoMovieID == 2 ? "Ending_screen_pal.pss"
+                                                        : nullptr;
+            if (DemoMovie && MoviesPlay)
+                MovieLoop32(DemoMovie, false, false, true);
             if (GDemoMovieID == 1)
+            {
+                if (GMovieSkipped)
+                {
+                    RestartPS2(true, "menu");
+                    return 0;
+                }
                 LeaveDemo = true;
+                FirstPass = false;
+            }
             GDemoMovieID = 0;
+        }
+        // The logos, once per executable.
+        if (FirstPass && !GIsRestart && !appStrstr(GCmdLine, "nomovie") && MoviesPlay)
+        {
+            MovieLoop32("oru_logo_PAL.pss", false, false, false);
+            MovieLoop32("VRQ_Logo_PAL.pss", false, false, false);
         }
         if (LeaveDemo)
         {
@@ -298,6 +329,7 @@ int main(int argc, char** argv)
         }
         playmode = 0;
         ssSndInitMVol(1.0f);
+        FirstPass = false;
         ssSetVolSimpleSound(0x3FFF);
         if (diIsImageLoaded())
             ssPlaySimpleSound("sounds\\LoadingL", "sounds\\LoadingR", 0, 0x800);

@@ -13,6 +13,7 @@
 #include "platform/FOutputDevicePSX2Log.h"
 #include "ps2render/XnPS2Dma.h"
 #include "ps2render/XnPS2Present.h"
+#include "ps2render/XnPS2TextureCache.h"
 #include "ps2render/XnVU1Env.h"
 #include "render/XnRenderInterface.h"
 #include "ps2render/vu1/XnVU1Programs.h"
@@ -34,9 +35,6 @@ INT SavedViewX = 0, SavedViewY = 0, SavedViewW = 0, SavedViewH = 0;
 FRenderTarget* SavedRenderTarget = nullptr;
 void* LockedGlowBuffer = nullptr;
 FLOAT SCALEZ = 33553920.0f;
-
-INT SavedZTest = 1;
-DWORD SavedPolyFlags = 0;
 
 FMatrix SavedLocalToWorld = FMatrix::Identity, SavedWorldToCamera = FMatrix::Identity,
         SavedCameraToScreen = FMatrix::Identity;
@@ -96,12 +94,12 @@ INT ViewportType(UViewport* Viewport)
     return GPSX2ViewportType ? GPSX2ViewportType(Viewport) : 0;
 }
 
-// The texture cache's layout changes with the effect-memory level; its
-// texture cache is not built yet.
+// The texture cache's layout changes with the effect-memory level; every
+// texture is uploaded again afterwards.
 void RelayTextureCache(bool ForEffects)
 {
-    RecordStandInCall("RemoveAllTextureCache", nullptr);
-    RecordStandInCall(ForEffects ? "ResetTextureAddress(effects)" : "ResetTextureAddress", nullptr);
+    RemoveAllTextureCache();
+    ResetTextureAddress(ForEffects);
 }
 } // namespace
 
@@ -294,7 +292,7 @@ void FPSX2RenderInterface::Lock(UViewport* Viewport)
         UnlockShadowBuffer();
     }
     LockedGlowBuffer = Glow ? *Glow : nullptr;
-    RecordStandInCall("ClearStateCaches", nullptr);
+    ClearTextureStateCaches();
 
     if (NeedToInitializeDeferredRenderer)
     {
@@ -353,26 +351,32 @@ void FPSX2RenderInterface::SetViewport(INT X, INT Y, INT InWidth, INT InHeight)
         Changed = 1;
 }
 
-INT SetTextureRegs(FTexItem*, INT, INT, INT, BYTE*& Out, INT)
-{
-    const FPSX2RenderInterface& RI = *PSX2RenderInterface;
-    PutQword(Out, 0x44, REG_ALPHA_1);
-    PutQword(Out + 16, FrameReg(RI.DrawnBase(), RI.Width, RI.FramePsm), REG_FRAME_1);
-    Out += 32;
-    if (&Out == &dmaPtr)
-        FlushDMA(1, 0);
-    return 2;
-}
-
 void FPSX2RenderInterface::DrawPrimitiveOrtho(EPrimitiveType, INT, INT NumPrimitives, INT, INT, INT, INT)
 {
+    // A layout change since SetMaterial freed the slot: resident again.
+    if (!SavedTextureInfo[0] && SavedMaterial)
+        SetMaterial(SavedMaterial, nullptr, nullptr);
     SavedZTest = 1;
     void* Data = nullptr;
     if (SavedVertexStreams[0])
         SavedVertexStreams[0]->GetRawStreamData(&Data, 0);
-    SetTextureRegs(nullptr, 0, (INT)SavedPolyFlags, 0, dmaPtr, 0);
+    SetTextureRegs(SavedTextureInfo[0], 0, (INT)SavedPolyFlags, 0, dmaPtr, 0);
     if (Data)
         CurrentDeferredRenderer().AddUniqueData(Data, NumPrimitives * 16, 0);
+    // The fragment sets TEX1_1 itself: the next draw writes its registers.
+    ClearTextureRegsCache();
+}
+
+void FPSX2RenderInterface::UseVU1Program(INT Id)
+{
+    FlushDMA(1, 0);
+    if (CurrentProgram == Id)
+        return;
+    const FVU1ProgramPacket& Program = VU1ProgramPacket(Id);
+    if (!Program.Packet)
+        appErrorf("UseVU1Program: no VU1 program %d", Id);
+    CurrentProgram = Id;
+    CurrentDeferredRenderer().AddStaticData((void*)Program.Packet);
 }
 
 void FPSX2RenderInterface::PushState()
@@ -510,7 +514,7 @@ void FPSX2RenderInterface::Clear(INT UseColor, FColor, INT, FLOAT, INT, DWORD St
     DmaAddAD(REG_XYZ2, Xyz(X0 + (DWORD)SavedViewW * 16, Y0 + (DWORD)SavedViewH * 16));
     DmaAddAD(REG_TEST_1, 0x50000);
     DmaAddAD(REG_FRAME_1, FrameReg(DrawnBase(), Width, FramePsm));
-    RecordStandInCall("ClearStateCaches", nullptr);
+    ClearTextureStateCaches();
     SCALEZ = Stencil ? 1048560.0f : 33553920.0f;
     SetEnvDepthScale(SCALEZ);
 }
@@ -523,6 +527,8 @@ void FPSX2RenderInterface::Present(UViewport*)
     WaitDma1();
     if (g_temp_load || g_need_skip_ps2buffer)
     {
+        // The discarded chain held this frame's program uploads.
+        CurrentProgram = -1;
         CurrentDeferredRenderer().InitializeFrame();
         NeedToInitializeDeferredRenderer = 1;
         WhichDeferredRenderer ^= 1;

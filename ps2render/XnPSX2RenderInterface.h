@@ -13,6 +13,7 @@
 #include "core/XnArray.h"
 #include "core/XnColor.h"
 #include "core/XnCoords.h"
+#include "ps2render/XnPS2Material.h"
 #include "render/FRenderInterface.h"
 
 class UViewport;
@@ -74,7 +75,12 @@ public:
     INT ViewportRecord[7] = {};
     INT StatTextures = 0, StatSurfaces = 0;
     INT SfxCounter = 0;
+    // The VU1 program resident: -1 when unknown (after a discarded frame).
     INT CurrentProgram = 0;
+    // The texture-coordinate scales of the material drawn.
+    FLOAT UScale = 1.0f, VScale = 1.0f;
+    // Set by the effects around draws that must not test or write depth.
+    INT EffectNoZTest = 0, EffectNoZWrite = 0;
     // The viewport as floats for the transforms: size, half size, half of
     // size + 1.000001, origin.
     INT RandomTable[1023] = {};
@@ -140,6 +146,15 @@ public:
     void RenderSkeletalMeshReflect(USkeletalMeshInstance* Instance, INT Section, TArray<FCoords>& BoneFrames,
                                    INT Pass, FBspSurf* Surf, FLOAT Height);
 
+    // Reduces Material to the material state and makes its texture (and the
+    // lightmap set) resident. Answers 1 when a texture was set.
+    INT SetMaterial(UMaterial* Material, FString* ErrorString, UMaterial** ErrorMaterial) override;
+
+    // Makes program Id resident for the draws that follow: the immediate
+    // buffer is flushed, then the program's packet joins the frame's chain
+    // unless it is the resident one.
+    void UseVU1Program(INT Id);
+
     // Copies the canvas's finished DMA fragment (NumPrimitives qwords of the
     // first stream) into the frame after the texture registers.
     void DrawPrimitiveOrtho(EPrimitiveType Type, INT FirstIndex, INT NumPrimitives, INT MinIndex, INT MaxIndex,
@@ -159,6 +174,9 @@ public:
     INT TargetHeight() const { return RenderTargetOverride[0] ? RenderTargetOverride[3] : Height; }
     // The base page of buffer (frameCount & 1): 1 the back buffer.
     _WORD DrawnBase() const;
+
+private:
+    INT SetMaterialOnce(UMaterial* Material, FString* ErrorString, UMaterial** ErrorMaterial, bool bMayRetry);
 };
 
 extern FPSX2RenderInterface* PSX2RenderInterface;
@@ -179,17 +197,6 @@ extern FLOAT SCALEZ;
 
 // Set by the 2D drawer around its packets (defined beside it).
 extern INT GOrthoTiles;
-// The material state the texture registers read.
-extern INT SavedZTest;
-extern DWORD SavedPolyFlags;
-
-// A texture-cache slot.
-struct FTexItem;
-// Appends the texture, blend, test and frame registers of a draw at Out;
-// answers the qwords written. With Out the immediate buffer (dmaPtr), it is
-// flushed afterwards. Without the texture cache: the untextured pair, ALPHA_1
-// (Cs - Cd) x As + Cd and FRAME_1 of the drawn buffer.
-INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*& Out, INT MaskColor);
 
 // The render state the drawing parts read.
 extern FMatrix SavedLocalToWorld, SavedWorldToCamera, SavedCameraToScreen;

@@ -170,12 +170,27 @@ void ULinkerLoad::OpenFile(const char* InFilename)
     ExportMap.Empty(Summary.ExportCount);
     if (Summary.NameCount > 0)
     {
+        // Read in small batches: the name table's index slots of a batch are
+        // fetched while the batch is read, before its names are looked up.
         Seek(Summary.NameOffset);
-        for (INT i = 0; i < Summary.NameCount && !ErrorFlag; i++)
+        constexpr INT NameBatch = 16;
+        FNameEntry Entries[NameBatch];
+        DWORD Hashes[NameBatch];
+        for (INT First = 0; First < Summary.NameCount && !ErrorFlag; First += NameBatch)
         {
-            FNameEntry Entry;
-            *this << Entry;
-            NameMap.AddItem((Entry.Flags & ContextFlags) ? FName(Entry.Name) : FName(NAME_None));
+            INT Read = 0;
+            for (; Read < NameBatch && First + Read < Summary.NameCount && !ErrorFlag; Read++)
+            {
+                // Each entry starts empty, as a fresh one would.
+                Entries[Read].Name[0] = 0;
+                Entries[Read].Flags = 0;
+                *this << Entries[Read];
+                if (Entries[Read].Flags & ContextFlags)
+                    Hashes[Read] = FName::HashAndPrefetch(Entries[Read].Name);
+            }
+            for (INT i = 0; i < Read; i++)
+                NameMap.AddItem((Entries[i].Flags & ContextFlags) ? FName(Entries[i].Name, Hashes[i], FNAME_Add)
+                                                                  : FName(NAME_None));
         }
     }
     if (Summary.ImportCount > 0 && !ErrorFlag)

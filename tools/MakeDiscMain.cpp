@@ -1,6 +1,7 @@
 // makedisc FOLDER: writes the packages of the program's built-in sample disc
 // ("Core.u", "Engine.u", the entry map "Entry.vqm" and the meshes it shows,
-// "SampleMeshes.u") and its splash images ("Raw/*_pal.raw") into FOLDER.
+// "SampleMeshes.u"), its splash images ("Raw/*_pal.raw") and its movies
+// ("*.pss") into FOLDER.
 #include <cstdio>
 #include <new>
 
@@ -50,6 +51,11 @@ int main(int argc, char** argv)
     if (!WriteSplashImages())
     {
         std::fprintf(stderr, "makedisc: can't write the splash images into %s\n", argv[1]);
+        return 1;
+    }
+    if (!WriteSampleMovies())
+    {
+        std::fprintf(stderr, "makedisc: can't write the movies into %s\n", argv[1]);
         return 1;
     }
     return 0;

@@ -4,6 +4,7 @@
 #include "core/XnFile.h"
 #include "core/XnPackage.h"
 #include "mesh/XnSkeletalMesh.h"
+#include "tools/MovieClip.h"
 #include "tools/PackageFiles.h"
 #include "tools/ScriptClassWriter.h"
 #include "game/objects/XnKvScriptedSequence.h"
@@ -132,6 +133,45 @@ bool WriteSplashImages()
                 }
             }
         if (!appSaveArrayToFile(Image, Splash.Name, GFileManager))
+            return false;
+    }
+    return true;
+}
+
+bool WriteSampleMovies()
+{
+    struct FMovie
+    {
+        const char* Name;
+        INT Width, Height, Pictures;
+        BYTE Tint; // the tiles' chroma
+    };
+    static const FMovie Movies[] = {
+        {"oru_logo_PAL.pss", 128, 64, 16, 90},
+        {"VRQ_Logo_PAL.pss", 96, 96, 16, 170},
+        {"bgDemo_menu_PAL.pss", 256, 192, 25, 140},
+    };
+    for (const FMovie& Movie : Movies)
+    {
+        FMovieClipOptions Options;
+        Options.Width = Movie.Width;
+        Options.Height = Movie.Height;
+        Options.Pictures = Movie.Pictures;
+        // A diagonal band sweeping across a dark field, brighter each picture.
+        const INT Columns = Movie.Width / 16, Tint = Movie.Tint;
+        Options.Tile = [Columns, Tint, Pictures = Movie.Pictures](INT Picture, INT Column, INT Row)
+        {
+            const bool Band = (Column + Row + Picture) % Columns < 2;
+            const INT Light = 40 + 150 * Picture / Pictures;
+            return FMovieTile{(BYTE)(Band ? Light + 40 : 24 + Row * 4), (BYTE)Tint, (BYTE)(255 - Tint)};
+        };
+        // A silent track about as long as the pictures.
+        Options.AudioBytes = Movie.Pictures * 2 * 1024 + 64;
+        const std::vector<BYTE> Clip = WriteMovieClip(Options);
+        TArray<BYTE> Bytes;
+        Bytes.Add((INT)Clip.size());
+        appMemcpy(Bytes.GetData(), Clip.data(), (INT)Clip.size());
+        if (!appSaveArrayToFile(Bytes, Movie.Name, GFileManager))
             return false;
     }
     return true;

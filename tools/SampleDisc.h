@@ -27,6 +27,12 @@ void WriteDisc(const FDiscOptions& Options);
 // one cannot be written.
 bool WriteSplashImages();
 
+// The movies start-up and the menu play: the two logos ("oru_logo_PAL.pss",
+// "VRQ_Logo_PAL.pss") and the menu background ("bgDemo_menu_PAL.pss"), small
+// clips of moving tiles with a silent sound track. False when one cannot be
+// written.
+bool WriteSampleMovies();
+
 // The parts, for tests that want one alone.
 // "Entry": the entry level (level info, default brush and an actor drawing
 // the sample chain mesh), with "SampleMeshes" (written first).

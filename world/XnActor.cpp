@@ -7,6 +7,7 @@
 #include "mesh/XnMeshInstance.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "mesh/XnStaticMeshActor.h"
+#include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
 #include "render/XnProjector.h"
 #include "script/XnNative.h"
@@ -39,8 +40,6 @@ AActor::~AActor()
 
 void AActor::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void AActor::RenderEditorSelected(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
-AActor* AActor::AssociatedLevelGeometry() { return nullptr; }
-UBOOL AActor::HasAssociatedLevelGeometry(AActor*) { return 0; }
 
 /*-----------------------------------------------------------------------------
 	Events and state code.

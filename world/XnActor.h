@@ -161,7 +161,9 @@ public:
     DWORD bNetUpdatePending : 1;
     // Flag bytes 5 to 8.
     DWORD bLateStatic : 1;
-    DWORD : 7;
+    DWORD : 6;
+    // Navigation points must not stand on the actor.
+    DWORD bNotNavigationBase : 1;
     DWORD : 6;
     DWORD bRemovedByZone : 1;
     DWORD : 1;

@@ -338,30 +338,6 @@ void AKvTalvernCoverSpot::PostScriptDestroyed() { appNotBuiltYet("AKvTalvernCove
 void AKvTalvernCoverSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void AKvTalvernCoverSpot::CheckForErrors() { appNotBuiltYet("AKvTalvernCoverSpot::CheckForErrors"); }
 void AWarpZoneInfo::AddMyMarker(AActor*) { appNotBuiltYet("AWarpZoneInfo::AddMyMarker"); }
-UBOOL ANavigationPoint::ProscribedPathTo(ANavigationPoint*) { appNotBuiltYet("ANavigationPoint::ProscribedPathTo"); }
-void ANavigationPoint::addReachSpecs(APawn*, INT) { appNotBuiltYet("ANavigationPoint::addReachSpecs"); }
-void ANavigationPoint::ClearPaths() { appNotBuiltYet("ANavigationPoint::ClearPaths"); }
-void ANavigationPoint::FindBase() { appNotBuiltYet("ANavigationPoint::FindBase"); }
-void ANavigationPoint::PrunePaths() { appNotBuiltYet("ANavigationPoint::PrunePaths"); }
-UBOOL ANavigationPoint::IsIdentifiedAs(FName) { appNotBuiltYet("ANavigationPoint::IsIdentifiedAs"); }
-UBOOL ANavigationPoint::ReviewPath(APawn*) { appNotBuiltYet("ANavigationPoint::ReviewPath"); }
-AActor* ADoor::AssociatedLevelGeometry() { appNotBuiltYet("ADoor::AssociatedLevelGeometry"); }
-UBOOL ADoor::HasAssociatedLevelGeometry(AActor*) { appNotBuiltYet("ADoor::HasAssociatedLevelGeometry"); }
-void ADoor::PrePath() { appNotBuiltYet("ADoor::PrePath"); }
-void ADoor::PostPath() { appNotBuiltYet("ADoor::PostPath"); }
-void ADoor::PostaddReachSpecs(APawn*) { appNotBuiltYet("ADoor::PostaddReachSpecs"); }
-void ADoor::InitForPathFinding() { appNotBuiltYet("ADoor::InitForPathFinding"); }
-void ADoor::FindBase() { appNotBuiltYet("ADoor::FindBase"); }
-UBOOL ADoor::IsIdentifiedAs(FName) { appNotBuiltYet("ADoor::IsIdentifiedAs"); }
-UBOOL AAIMarker::IsIdentifiedAs(FName) { appNotBuiltYet("AAIMarker::IsIdentifiedAs"); }
-UBOOL ALadder::ProscribedPathTo(ANavigationPoint*) { appNotBuiltYet("ALadder::ProscribedPathTo"); }
-void ALadder::addReachSpecs(APawn*, INT) { appNotBuiltYet("ALadder::addReachSpecs"); }
-void ALadder::InitForPathFinding() { appNotBuiltYet("ALadder::InitForPathFinding"); }
-void ALadder::ClearPaths() { appNotBuiltYet("ALadder::ClearPaths"); }
-UBOOL AAutoLadder::IsIdentifiedAs(FName) { appNotBuiltYet("AAutoLadder::IsIdentifiedAs"); }
-void APlayerStart::addReachSpecs(APawn*, INT) { appNotBuiltYet("APlayerStart::addReachSpecs"); }
-void AWarpZoneMarker::addReachSpecs(APawn*, INT) { appNotBuiltYet("AWarpZoneMarker::addReachSpecs"); }
-UBOOL AWarpZoneMarker::IsIdentifiedAs(FName) { appNotBuiltYet("AWarpZoneMarker::IsIdentifiedAs"); }
 
 /*-----------------------------------------------------------------------------
 	Brushes.

@@ -17,6 +17,9 @@ class AKvWallHit;
 class APlayerReplicationInfo;
 class AKvAbstractSoundReplicationInfo;
 class UKvMissionObjectiveBase;
+class ALadder;
+class AAIMarker;
+class AMover;
 
 // A lens flare of a light: only its storage is owned here.
 struct FLensflareDeclare
@@ -119,9 +122,18 @@ public:
     FVector ClimbDir;
     // Climbers move only along ClimbDir: no face moves, no step-off.
     DWORD bNoFaceMoves : 1;
+    // Path building places ladder points at the volume's foot and top.
+    DWORD bAutoPlaceLadders : 1;
+    // The ladder points in the volume, linked through NextLadder.
+    ALadder* LadderList;
     ALadderVolume() {}
     void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
     void AddMyMarker(AActor* S) override;
+
+    // Where the volume's top surface crosses the climbing line through
+    // Location; the centre of the brush in its own space.
+    FVector FindTop(FVector Location);
+    FVector FindCenter();
 };
 
 /*-----------------------------------------------------------------------------
@@ -166,6 +178,10 @@ class AAIScript : public AKeypoint
 {
     DECLARE_ENGINE_CLASS(AAIScript, AKeypoint, 0, Engine)
 public:
+    // Path building places an AI marker for the script.
+    DWORD bNeedsMarker : 1;
+    DWORD : 31;
+    AAIMarker* MyMarker;
     AAIScript() {}
     void AddMyMarker(AActor* S) override;
 };
@@ -657,6 +673,9 @@ public:
     // The frame relating the two sides of the portal.
     FCoords WarpCoords;
     FStringNoInit Destinations[8];
+    // The zone's name, and the name of the zone it leads to.
+    FName WarpTag;
+    FStringNoInit OtherSideName;
 
     AWarpZoneInfo() {}
     ~AWarpZoneInfo() override { ConditionalDestroy(); }
@@ -730,10 +749,23 @@ public:
     virtual void InitForPathFinding() {}
     virtual void SetupForcedPath(APawn*, UReachSpec*) {}
     virtual void ClearPaths();
-    virtual void FindBase();
-    virtual void PrunePaths();
+    virtual void FindBase() {}
+    // Removes the paths a detour of at most 1.2 times their length makes
+    // redundant (and those already marked bPruned); answers how many it
+    // found redundant.
+    virtual INT PrunePaths();
     virtual UBOOL IsIdentifiedAs(FName ActorName);
+    // Reports each point of the level's chain that cannot reach this
+    // bReachableFromAll point; always 1.
     virtual UBOOL ReviewPath(APawn* Scout);
+
+    // A detour from here to StraightPath's end, shorter than 1.2 times it
+    // with Accumulated already walked, over paths no harder than it.
+    INT FindAlternatePath(UReachSpec* StraightPath, INT Accumulated);
+    // Removes the paths marked bPruned.
+    void CleanUpPruned();
+    // Whether Dest is reachable within MaxDist over the recorded paths.
+    INT CanReach(ANavigationPoint* Dest, FLOAT MaxDist);
 
     // The first path (UReachSpec) of ReachSpecs that ends at Dest, or null.
     UReachSpec* GetReachSpecTo(ANavigationPoint* Dest);
@@ -746,6 +778,14 @@ class ADoor : public ANavigationPoint
 {
     DECLARE_ENGINE_CLASS(ADoor, ANavigationPoint, 0, Engine)
 public:
+    DWORD : 3;
+    // PrePath switched actor collision off on one of the door's movers.
+    DWORD bDoorCollisionSuspended : 1;
+    DWORD : 28;
+    // The lead mover (the others follow through Follower), and the Tag of
+    // the movers that make up the door.
+    AMover* MyDoor;
+    FName DoorTag;
     ADoor() {}
     AActor* AssociatedLevelGeometry() override;
     UBOOL HasAssociatedLevelGeometry(AActor* Other) override;
@@ -753,7 +793,7 @@ public:
     void PostPath() override;
     void PostaddReachSpecs(APawn* Scout) override;
     void InitForPathFinding() override;
-    void FindBase() override;
+    void FindBase() override {}
     UBOOL IsIdentifiedAs(FName ActorName) override;
 };
 
@@ -777,6 +817,8 @@ class AAIMarker : public ASmallNavigationPoint
 {
     DECLARE_ENGINE_CLASS(AAIMarker, ASmallNavigationPoint, 0, Engine)
 public:
+    // The AI script the marker stands for.
+    AAIScript* MarkedScript;
     AAIMarker() {}
     UBOOL IsIdentifiedAs(FName ActorName) override;
 };
@@ -787,6 +829,8 @@ class ALadder : public ASmallNavigationPoint
 public:
     // The ladder volume the point belongs to.
     ALadderVolume* MyLadder;
+    // The next ladder point of the volume's LadderList.
+    ALadder* NextLadder;
     ALadder() {}
     UBOOL ProscribedPathTo(ANavigationPoint* Dest) override;
     void addReachSpecs(APawn* Scout, INT bOnlyChanged = 0) override;

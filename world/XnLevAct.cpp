@@ -202,16 +202,6 @@ void AActor::SetVolumes(TArray<AActor*>* Volumes)
 
 void ALevelInfo::SetVolumes(TArray<AActor*>*) {}
 
-UBOOL AVolume::Encompasses(FVector Point)
-{
-    // The brush's bounding box at the volume's location.
-    if (!Brush || !Brush->BoundingBox.IsValid)
-        return 0;
-    const FVector Min = Brush->BoundingBox.Min + Location, Max = Brush->BoundingBox.Max + Location;
-    return Point.X >= Min.X && Point.X <= Max.X && Point.Y >= Min.Y && Point.Y <= Max.Y && Point.Z >= Min.Z &&
-           Point.Z <= Max.Z;
-}
-
 APhysicsVolume* ALevelInfo::GetDefaultPhysicsVolume()
 {
     if (!PhysicsVolume)

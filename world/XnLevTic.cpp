@@ -6,7 +6,6 @@
 #include "engine/XnViewport.h"
 #include "engine/XnEngine.h"
 #include "engine/XnInteractionMaster.h"
-#include "core/XnStandIns.h"
 #include "game/XnBulletTracer.h"
 #include "mesh/XnMeshInstance.h"
 #include "script/XnNative.h"
@@ -561,11 +560,6 @@ void APawn::TickSpecial(FLOAT DeltaSeconds)
     Mark.Placement = FCoords(LastHitLocation, Axis1, Axis2, LastHitDirection).Matrix();
     Mark.Age = LastHitKind >= 5 && LastHitKind <= 9 ? 65536.0f : 0.0f;
     Instance->SavedInt = Marks + 1;
-}
-
-void APawn::rotateToward(AActor* Focus, FVector)
-{
-    RecordStandInCall("rotateToward", Focus ? (UObject*)Focus : (UObject*)this);
 }
 
 /*-----------------------------------------------------------------------------

@@ -630,6 +630,14 @@ inline bool FillsPlainly(const FState& S, DWORD Attr)
            !S.Dither;
 }
 
+// Whether a texture modulated by a black colour (its alpha taken from the
+// colour, or a zero alpha) leaves the texel without effect: such a sprite
+// (the movie player's clear) is drawn in the plain colour, no texel read.
+inline bool IgnoresTexture(const FState& S, DWORD Attr, DWORD Colour)
+{
+    return (Attr & ATTR_TEXTURE) && S.Tex.Tfx == 0 && (Colour & 0xFFFFFF) == 0 && (!S.Tex.Tcc || !(Colour >> 24));
+}
+
 void FillSpan(const FState& S, INT Y, INT X0, INT X1, DWORD Value)
 {
     const FGsLayout& L = *S.FLayout;
@@ -682,6 +690,8 @@ void DrawSprite(const FState& S, const FGsVertex* V, DWORD Attr)
     P.Z = B->Z;
     P.F = B->F;
     P.Q = B->Q;
+    if (IgnoresTexture(S, Attr, P.Colour))
+        Attr &= ~(DWORD)ATTR_TEXTURE;
     if (FillsPlainly(S, Attr))
     {
         const DWORD Value = FrameValue(S, P.Colour, 0, 0, 0, false, true);

@@ -7,7 +7,7 @@ struct FDmaStats
 {
     QWORD Chains; // chains walked
     QWORD Tags;   // tags read
-    QWORD Qwords; // data qwords sent to VIF1
+    QWORD Qwords; // data qwords sent (to VIF1 or the GIF)
 };
 FDmaStats& DmaHostStats();
 // The number of tags after which a chain counts as one that does not end

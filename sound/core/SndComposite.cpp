@@ -22,25 +22,6 @@ DWORD DiskWord(const _tdstBlockResourceDisk* pDisk, INT n)
     return Word;
 }
 
-// A table of Count entries of Size bytes at Offset inside the extra data;
-// null when it does not lie inside it (or is not word-aligned).
-template <typename T> T* TableIn(char* pBase, DWORD ulBaseSize, DWORD ulOffset, DWORD ulCount)
-{
-    if (!pBase || (ulOffset & 3) || (reinterpret_cast<uintptr_t>(pBase) & 3))
-        return nullptr;
-    const unsigned long long End = (unsigned long long)ulOffset + (unsigned long long)ulCount * sizeof(T);
-    if (End > ulBaseSize)
-        return nullptr;
-    return reinterpret_cast<T*>(pBase + ulOffset);
-}
-
-// A resource reference of the data resolved to the loaded record's address.
-DWORD Resolve(DWORD ulReference)
-{
-    const void* Res = SND_fn_pGetBinRes((INT)ulReference);
-    return Res ? PtrToAddr32(Res) : 0;
-}
-
 void ConvertCommon(const _tdstBlockResourceDisk* pDisk, _tdstBlockResourceMem* pMem)
 {
     pMem->ulId = DiskWord(pDisk, 0);
@@ -115,6 +96,12 @@ template <typename T> SndReal GetPosElementVoice(INT hVoice)
 }
 } // namespace
 
+DWORD SndResolveResourceReference(DWORD ulReference)
+{
+    const void* Res = SND_fn_pGetBinRes((INT)ulReference);
+    return Res ? PtrToAddr32(Res) : 0;
+}
+
 /*-----------------------------------------------------------------------------
 	Loaders.
 -----------------------------------------------------------------------------*/
@@ -123,11 +110,11 @@ UBOOL SND_fn_bLoadResBinaryRandom(_tdstBlockResourceDisk* pDisk, _tdstBlockResou
                                   DWORD ulBaseSize)
 {
     const DWORD Count = DiskWord(pDisk, 6);
-    _tdstRandomElement* Table = TableIn<_tdstRandomElement>(pBase, ulBaseSize, DiskWord(pDisk, 3), Count);
+    _tdstRandomElement* Table = SndTableInExtra<_tdstRandomElement>(pBase, ulBaseSize, DiskWord(pDisk, 3), Count);
     if (!Table)
         return 0;
     for (DWORD i = 0; i < Count; i++)
-        Table[i].ulRes = Resolve(Table[i].ulRes);
+        Table[i].ulRes = SndResolveResourceReference(Table[i].ulRes);
     ConvertCommon(pDisk, pMem);
     _tdstRandomResMem& R = pMem->uRes.stRandom;
     R.ulNbElements = Count;
@@ -144,11 +131,11 @@ UBOOL SND_fn_bLoadResBinarySwitch(_tdstBlockResourceDisk* pDisk, _tdstBlockResou
                                   DWORD ulBaseSize)
 {
     const DWORD Count = DiskWord(pDisk, 6);
-    _tdstSwitchResElement* Table = TableIn<_tdstSwitchResElement>(pBase, ulBaseSize, DiskWord(pDisk, 3), Count);
+    _tdstSwitchResElement* Table = SndTableInExtra<_tdstSwitchResElement>(pBase, ulBaseSize, DiskWord(pDisk, 3), Count);
     if (!Table)
         return 0;
     for (DWORD i = 0; i < Count; i++)
-        Table[i].ulRes = Resolve(Table[i].ulRes);
+        Table[i].ulRes = SndResolveResourceReference(Table[i].ulRes);
     ConvertCommon(pDisk, pMem);
     _tdstSwitchResMem& S = pMem->uRes.stSwitch;
     S.pElements = Table;
@@ -164,7 +151,7 @@ UBOOL SND_fn_bLoadResBinarySeq(_tdstBlockResourceDisk* pDisk, _tdstBlockResource
                                DWORD ulBaseSize)
 {
     const DWORD Count = DiskWord(pDisk, 10);
-    DWORD* Table = TableIn<DWORD>(pBase, ulBaseSize, DiskWord(pDisk, 3), Count);
+    DWORD* Table = SndTableInExtra<DWORD>(pBase, ulBaseSize, DiskWord(pDisk, 3), Count);
     if (!Table)
         return 0;
     const INT bLoop = (INT)DiskWord(pDisk, 6);
@@ -173,7 +160,7 @@ UBOOL SND_fn_bLoadResBinarySeq(_tdstBlockResourceDisk* pDisk, _tdstBlockResource
     if (bLoop && (Start > End || End >= Count))
         return 0;
     for (DWORD i = 0; i < Count; i++)
-        Table[i] = Resolve(Table[i]);
+        Table[i] = SndResolveResourceReference(Table[i]);
     ConvertCommon(pDisk, pMem);
     _tdstSeqResMem& S = pMem->uRes.stSeq;
     S.bLoop = bLoop;
@@ -199,22 +186,22 @@ UBOOL SND_fn_bLoadResBinaryMultiLayer(_tdstBlockResourceDisk* pDisk, _tdstBlockR
     const DWORD Count = DiskWord(pDisk, 6);
     if (Count > SND_MULTILAYER_MAX_LAYERS)
         return 0;
-    _tdstLayer* Layers = TableIn<_tdstLayer>(pBase, ulBaseSize, DiskWord(pDisk, 3), Count);
+    _tdstLayer* Layers = SndTableInExtra<_tdstLayer>(pBase, ulBaseSize, DiskWord(pDisk, 3), Count);
     if (!Layers)
         return 0;
     // Every table is checked before anything is resolved.
     for (DWORD i = 0; i < Count; i++)
     {
         _tdstEffectGraph* Graphs =
-            TableIn<_tdstEffectGraph>(pBase, ulBaseSize, Layers[i].ulGraphOffset, Layers[i].ulNbGraphs);
+            SndTableInExtra<_tdstEffectGraph>(pBase, ulBaseSize, Layers[i].ulGraphOffset, Layers[i].ulNbGraphs);
         if (!Graphs)
             return 0;
         for (DWORD g = 0; g < Layers[i].ulNbGraphs; g++)
-            if (!TableIn<_tdstCoordinate>(pBase, ulBaseSize, Graphs[g].ulCoordOffset, Graphs[g].ulNbCoord))
+            if (!SndTableInExtra<_tdstCoordinate>(pBase, ulBaseSize, Graphs[g].ulCoordOffset, Graphs[g].ulNbCoord))
                 return 0;
     }
     for (DWORD i = 0; i < Count; i++)
-        Layers[i].ulRes = Resolve(Layers[i].ulRes);
+        Layers[i].ulRes = SndResolveResourceReference(Layers[i].ulRes);
     ConvertCommon(pDisk, pMem);
     _tdstMultiLayerResMem& M = pMem->uRes.stMultiLayer;
     M.pLayers = Layers;
@@ -762,7 +749,7 @@ bool fn_bModifyMultiLayerParams(const _tdstMultiLayerResMem& M, const _tdstLayer
                                 const _MultiLayerParam* pML)
 {
     const _tdstEffectGraph* Graphs =
-        TableIn<const _tdstEffectGraph>(M.pBase, M.ulBaseSize, Layer.ulGraphOffset, Layer.ulNbGraphs);
+        SndTableInExtra<const _tdstEffectGraph>(M.pBase, M.ulBaseSize, Layer.ulGraphOffset, Layer.ulNbGraphs);
     if (!Graphs)
         return false;
     for (DWORD g = 0; g < Layer.ulNbGraphs; g++)
@@ -785,7 +772,7 @@ bool fn_bModifyMultiLayerParams(const _tdstMultiLayerResMem& M, const _tdstLayer
                                  "fn_bModifyMultiLayerParams: Number of coordinate should be 2 or greater");
             return false;
         }
-        const _tdstCoordinate* C = TableIn<const _tdstCoordinate>(M.pBase, M.ulBaseSize, G.ulCoordOffset, G.ulNbCoord);
+        const _tdstCoordinate* C = SndTableInExtra<const _tdstCoordinate>(M.pBase, M.ulBaseSize, G.ulCoordOffset, G.ulNbCoord);
         if (!C)
             return false;
         INT x = pML->alValues[G.lParamIndex];

@@ -7,12 +7,30 @@
 // record's address as the player voice.
 #pragma once
 
+#include <cstdint>
+
 #include "sound/core/SndTypes.h"
 
 struct _SoundParam;
 struct _MultiLayerParam;
 struct _tdstBlockResourceMem;
 struct _tdstBlockResourceDisk;
+
+// A table of ulCount entries of T at ulOffset inside the extra data (pBase,
+// ulBaseSize bytes); null when it does not lie inside it or is not
+// word-aligned.
+template <typename T> T* SndTableInExtra(char* pBase, DWORD ulBaseSize, DWORD ulOffset, DWORD ulCount)
+{
+    if (!pBase || (ulOffset & 3) || (reinterpret_cast<uintptr_t>(pBase) & 3))
+        return nullptr;
+    const unsigned long long End = (unsigned long long)ulOffset + (unsigned long long)ulCount * sizeof(T);
+    if (End > ulBaseSize)
+        return nullptr;
+    return reinterpret_cast<T*>(pBase + ulOffset);
+}
+// A resource reference of the data resolved to the loaded record's 32-bit
+// address (0: none).
+DWORD SndResolveResourceReference(DWORD ulReference);
 
 // The loaders: element tables are offsets and counts into the extra data
 // block (pBase, ulBaseSize bytes); a table outside it fails the load.

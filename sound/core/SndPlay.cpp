@@ -439,7 +439,7 @@ UBOOL fn_bLoadResBinarySnd(_tdstBlockResourceDisk* pDisk, _tdstBlockResourceMem*
         Loaded = SND_fn_bLoadResBinaryRandom(pDisk, pMem, pBase, ulBaseSize);
         break;
     case TYPE_THEME:
-        Loaded = SND_fn_bLoadResBinaryTheme(pDisk, pMem, pBase);
+        Loaded = SND_fn_bLoadResBinaryTheme(pDisk, pMem, pBase, ulBaseSize);
         break;
     case TYPE_SWITCH:
         Loaded = SND_fn_bLoadResBinarySwitch(pDisk, pMem, pBase, ulBaseSize);

@@ -176,6 +176,41 @@ struct _MultiLayerParam
     DWORD ulFlags;
 };
 
+// A theme's part entry as the bank stores it (16 bytes); the reference is
+// replaced by the resolved record's 32-bit address at load (0: none).
+struct _tdstThemePart
+{
+    DWORD ulRes;
+    BYTE ucFlags; // SND_THEME_LOOP_START, SND_THEME_LOOP_END
+    BYTE aucUnused[3];
+    DWORD ulLoopCount;
+    DWORD ulUnused;
+};
+enum
+{
+    SND_THEME_LOOP_START = 0x01,
+    SND_THEME_LOOP_END = 0x02,
+    // Longer play orders are refused as corrupt.
+    SND_THEME_MAX_PLAYED_PARTS = 65536,
+};
+struct _tdstThemeResMem
+{
+    DWORD ulLoopBackIndex;
+    INT bPlayOnce;
+    SndReal rLength;
+    DWORD ulNbParts;
+    _tdstThemePart* pOutro; // null: none
+    SndReal rFadeInDuration;
+    INT eFadeInType;
+    SndReal rFadeOutDuration;
+    INT eFadeOutType;
+    INT bFadeAtOnce;
+    DWORD ulTrackMask;
+    INT eTransitionType;
+    _tdstThemePart* pParts;
+    DWORD ulNbPartsTable;
+};
+
 struct _tdstBlockResourceMem
 {
     DWORD ulId;      // the editor id
@@ -191,6 +226,7 @@ struct _tdstBlockResourceMem
         _tdstSwitchResMem stSwitch;
         _tdstSeqResMem stSeq;
         _tdstMultiLayerResMem stMultiLayer;
+        _tdstThemeResMem stTheme;
     } uRes;
 };
 

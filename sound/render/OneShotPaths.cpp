@@ -113,7 +113,7 @@ bool OneShotSAMPLEPath::SetResource(const _SND_tdstToolSourceFormat* pSrc, _tdst
         DestroyPath();
         return false;
     };
-    if (!pSrc || !pRes)
+    if (!pSrc || !pRes || pRes->eType != TYPE_SAMPLE)
         return Fail();
     if (m_pBranchPath && !m_pBranchPath->RemoveChild(m_lSourceChildId))
         return Fail();
@@ -273,7 +273,7 @@ bool OneShotSILENCEPath::PreSetResource(const _SND_tdstToolSourceFormat* pSrc, _
 
 bool OneShotSILENCEPath::SetResource(const _SND_tdstToolSourceFormat*, _tdstBlockResourceMem* pRes)
 {
-    if (!pRes)
+    if (!pRes || pRes->eType != TYPE_SILENCE)
         return false;
     Destroy_TVirtualSample(&m_pTVirtual);
     m_pResource = pRes;

@@ -3,6 +3,7 @@
 #include "sound/core/SndError.h"
 #include "sound/render/TAdpcm.h"
 #include "sound/render/TImaAdpcm.h"
+#include "sound/render/TOggVorbis.h"
 #include "sound/render/TPCM.h"
 
 TDecoder::TDecoder() : m_pfnDestroy(nullptr) {}
@@ -16,6 +17,8 @@ int Create_TDecoder(TDecoder** ppDecoder, const _SND_tdstToolFormat* pOutFormat,
         return Create_TAdpcm(ppDecoder, pOutFormat, pRes);
     if (eZip == SAMPLE_IMAADPCM)
         return Create_TImaAdpcm(ppDecoder, pOutFormat, pRes);
+    if (eZip == SAMPLE_OGG)
+        return Create_TOggVorbis(ppDecoder, pOutFormat, pRes);
     SND_fn_vDisplayError(SND_ERR_NO_PLAYER, "");
     return -1;
 }

@@ -17,7 +17,7 @@ DWORD MtWord(const BYTE* p)
 TMultiTrack::TMultiTrack()
     : m_pChild(nullptr), m_pRing(nullptr), m_pulChunkSeq(nullptr), m_pulTrackStart(nullptr), m_pulTrackSize(nullptr),
       m_pulReadPos(nullptr), m_aulCaller{}, m_pulBufferIndex{}, m_abTrackEnded{}, m_bInitialized(0), m_bChunkRead(0),
-      m_bMainHeaderRead(0), m_bFileInvalid(0), m_bWaiting(0), m_lWaitingTrack(-1), m_bImminentPending(0),
+      m_bMainHeaderRead(0), m_bFileInvalid(0), m_bWaiting(0), m_lWaitingTrack(-1), m_bImminentPending(0), m_bImminentReceived(0),
       m_ulNbBuffer(0), m_ulRingSize(0), _uiNbTrack(0), m_ulMaxRequested(0), m_ulTrack0Bytes(0), m_ulChunkSeq(0),
       m_ulLastChunkSeq(0), ulTrackIdx(0), m_aulMainHeader{}, m_pTrackHeaders(nullptr), m_ulTrackHeadersRead(0),
       m_astHeader{}
@@ -126,7 +126,7 @@ bool TMultiTrack::UpdateParams(unsigned int ulNbTrack)
     _uiNbTrack = ulNbTrack;
     FreeBuffers();
     m_bInitialized = m_bChunkRead = m_bMainHeaderRead = m_bFileInvalid = 0;
-    m_bWaiting = m_bImminentPending = 0;
+    m_bWaiting = m_bImminentPending = m_bImminentReceived = 0;
     m_lWaitingTrack = -1;
     m_ulTrack0Bytes = m_ulChunkSeq = m_ulLastChunkSeq = m_ulTrackHeadersRead = 0;
     ulTrackIdx = 0;
@@ -498,8 +498,14 @@ int TMultiTrack::GetDataByte(_SND_tdstToolBufferByte* pBuffer, unsigned int* pul
             m_eState = SND_E_TOOL_DONE;
             break;
         }
-        if (Result == C_IMMINENT_END_OF_STREAM)
+        // The tracks' imminent end: from the source, or at the latest with
+        // the last chunk (a source may end without saying it first).
+        if (Result == C_IMMINENT_END_OF_STREAM ||
+            ((Result == C_END_OF_STREAM || Result == C_END_OF_STREAM_NO_DATA) && !m_bImminentReceived))
+        {
             ImminentNow = true;
+            m_bImminentReceived = 1;
+        }
         const BYTE* Chunk = m_pRing + (size_t)Target * ChunkSize;
         if (Got < 12 || MtWord(Chunk + 8) != SND_MT_CHUNK_TYPE || !UpdatePositions(Target, Got))
         {

@@ -79,6 +79,7 @@ public:
     UBOOL m_bWaiting;
     INT m_lWaitingTrack;
     UBOOL m_bImminentPending;
+    UBOOL m_bImminentReceived;
     DWORD m_ulNbBuffer;
     DWORD m_ulRingSize;
     unsigned int _uiNbTrack;

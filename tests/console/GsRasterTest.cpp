@@ -146,6 +146,29 @@ TEST_F(GsRasterTest, CoverageWritesEveryPixelOnce)
     for (DWORD y = 0; y < 6; y++)
         for (DWORD x = 0; x < 7; x++)
             EXPECT_EQ(GsReadPixel(SCE_GS_PSMCT32, 0, 1, x, y) != 0, x >= 3 && x <= 4 && y >= 1 && y <= 3) << x << ", " << y;
+
+    // A textured sprite under black draws black whatever the texels, with the
+    // colour's alpha (TCC 0), or the texels' alpha scaled (TCC 1), as the
+    // plain rasteriser does.
+    for (DWORD Tcc : {0u, 1u})
+        for (DWORD Alpha : {0u, 0x80u})
+        {
+            SCOPED_TRACE(testing::Message() << "TCC " << Tcc << ", alpha " << Alpha);
+            DrawBoth([&] {
+                static DWORD Texels[64 * 64];
+                for (DWORD i = 0; i < 64 * 64; i++)
+                    Texels[i] = i * 2654435761u;
+                sceGsLoadImage Load;
+                sceGsSetDefLoadImage(&Load, 0x100, 1, SCE_GS_PSMCT32, 0, 0, 64, 64);
+                sceGsExecLoadImage(&Load, Texels);
+                FWrites W = SmallFrame();
+                W.insert(W.end(), {{GS_REG_TEX0_1, GsTex0(0x100, 1, SCE_GS_PSMCT32, 6, 6, Tcc, 0)},
+                                   {GS_REG_PRIM, 0x116}, {GS_REG_RGBAQ, GsRgbaq(0, 0, 0, Alpha)},
+                                   {GS_REG_UV, GsUv(0, 0)}, {GS_REG_XYZ2, GsXyz(0, 0)},
+                                   {GS_REG_UV, GsUv(512, 512)}, {GS_REG_XYZ2, GsXyz(512, 512)}});
+                Write(W);
+            });
+        }
 }
 
 TEST_F(GsRasterTest, SpriteProgramStrips)

@@ -314,4 +314,14 @@ TEST_F(NameTable, StoredEntryKeepsFlagsAndLoadsAtMost63Characters)
     EXPECT_EQ(Loaded.Flags, 0x04080010u);
     EXPECT_TRUE(Loader.AtEnd());
     EXPECT_FALSE(Loader.GetError());
+
+    // A stored text holding a zero loads up to it.
+    const BYTE Raw[] = {6, 'a', 'b', 0, 'c', 'd', 0, 1, 0, 0, 0};
+    TArray<BYTE> Zeroed;
+    for (BYTE Byte : Raw)
+        Zeroed.AddItem(Byte);
+    FBufferReader ZeroLoader(Zeroed);
+    ZeroLoader << Loaded;
+    EXPECT_STREQ(Loaded.Name, "ab");
+    EXPECT_EQ(Loaded.Flags, 1u);
 }

@@ -10,7 +10,7 @@
 #include "platform/FArchiveFileWriter.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "platform/IopLink.h"
-#include "platform/PSX2Movie.h"
+#include "platform/MovieHooks.h"
 
 // Which globals a restart in place keeps (the console stand-ins' state, the
 // heap's own, the few engine globals that carry over) and which it restores.
@@ -36,7 +36,7 @@ TEST(KeptState, KeepsTheStandInsTheHeapAndTheCarriedGlobalsOnly)
         {"GIsRequestingExit", &GIsRequestingExit, sizeof(GIsRequestingExit), false},
         {"GBlankCallback", &GBlankCallback, sizeof(GBlankCallback), false},
         {"SRandSeed", &SRandSeed, sizeof(SRandSeed), false},
-        {"frameVSync", &frameVSync, sizeof(frameVSync), false},
+        {"GMovieHooks", &GMovieHooks, sizeof(GMovieHooks), false},
         {"g_MovPlaying", &g_MovPlaying, sizeof(g_MovPlaying), false},
         {"GTicks", &GTicks, sizeof(GTicks), false},
     };

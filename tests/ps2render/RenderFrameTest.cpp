@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "console/Addr32.h"
 #include "console/Clock.h"
 #include "console/Gs.h"
 #include "console/host/ClockControl.h"
@@ -20,6 +21,7 @@
 #include "ps2render/XnPS2Present.h"
 #include "ps2render/XnPSX2RenderDevice.h"
 #include "ps2render/XnPSX2RenderInterface.h"
+#include "ps2render/vu1/XnVU1Programs.h"
 #include "render/XnRenderInterface.h"
 #include "render/util/FCanvasUtil.h"
 #include "tests/fixtures/ThrowingError.h"
@@ -344,3 +346,36 @@ TEST(PSX2RenderDevice, RegistersItsClassAndForwardsToTheOneInterface)
     EXPECT_EQ(PSX2RenderInterface, nullptr);
 }
 } // namespace
+
+TEST_F(RenderFrameTest, ProgramsStayResidentAcrossFramesButNotAcrossADiscardedOne)
+{
+    // Counts the chain's calls of the static-mesh program's packet.
+    auto MeshUploads = [] {
+        const FDeferredRenderer& R = CurrentDeferredRenderer();
+        const DWORD Addr = PtrToAddr32(VU1StaticMeshCode.Packet);
+        INT N = 0;
+        for (INT q = 0; q < R.Used(); q++)
+        {
+            QWORD Lo;
+            std::memcpy(&Lo, R.FirstBlock() + 16 * q, 8);
+            N += ((Lo >> 28) & 7) == DMATAG_CALL && (DWORD)(Lo >> 32) == Addr;
+        }
+        return N;
+    };
+    RI->Lock(F.Viewport);
+    RI->UseVU1Program(VU1_PROGRAM_STATIC_MESH); // uploaded directly by SetRes
+    EXPECT_EQ(MeshUploads(), 0);
+    RI->UseVU1Program(VU1_PROGRAM_TERRAIN);
+    RI->Present(F.Viewport);
+    RI->Lock(F.Viewport);
+    RI->UseVU1Program(VU1_PROGRAM_STATIC_MESH); // the last frame left terrain
+    EXPECT_EQ(MeshUploads(), 1);
+
+    // A discarded frame's uploads never reach VU1: the next frame uploads.
+    g_need_skip_ps2buffer = 1;
+    RI->Present(F.Viewport);
+    EXPECT_EQ(RI->CurrentProgram, -1);
+    RI->Lock(F.Viewport);
+    RI->UseVU1Program(VU1_PROGRAM_STATIC_MESH);
+    EXPECT_EQ(MeshUploads(), 1);
+}

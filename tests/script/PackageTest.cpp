@@ -289,6 +289,26 @@ TEST_F(PackageTest, ContextFlagsHideNamesAndExportsAndCameraIsNeverCreated)
     EXPECT_EQ(((ULoadObj*)Linker->ExportMap(3).LiveObject)->Ref, nullptr);
 }
 
+// The name table is read in batches: every name keeps its place and its
+// context rule on both sides of a batch's end.
+TEST_F(PackageTest, LongNameTableKeepsEveryNameInPlace)
+{
+    FLoadObjPackage Pkg;
+    std::vector<int32_t> At;
+    for (INT i = 0; i < 40; i++)
+        At.push_back(Pkg.Name("Table" + std::to_string(i), i % 5 == 3 ? 0x00020000 : 0x00070010));
+    Pkg.Obj("A");
+    ULinkerLoad* Linker = OpenPackage("LongTable", Pkg);
+    ASSERT_EQ(Linker->NameMap.Num(), (INT)Pkg.Names.size());
+    for (INT i = 0; i < 40; i++)
+    {
+        if (i % 5 == 3)
+            EXPECT_EQ(Linker->NameMap(At[i]), FName(NAME_None)) << i;
+        else
+            EXPECT_EQ(Linker->NameMap(At[i]), FName(("TABLE" + std::to_string(i)).c_str())) << i;
+    }
+}
+
 TEST_F(PackageTest, EveryPreloadRunsBeforeTheFirstPostLoad)
 {
     FLoadObjPackage Pkg;

@@ -5,12 +5,33 @@
 #include "EventHandlers.h"
 #include "WorldTestActor.h"
 #include "WorldTestSupport.h"
-#include "core/XnStandIns.h"
 #include "physics/XnMover.h"
 #include "script/XnNative.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tests/fixtures/StructFixture.h"
+
+// A pawn whose steering step is recorded and arrives when the test says
+// so; its eyes are at its location.
+class ASteeredPawn : public APawn
+{
+    DECLARE_CLASS(ASteeredPawn, APawn, 0, LevelTest)
+public:
+    UBOOL bArrives = 0;
+    INT Steps = 0;
+    FVector LastDest{0, 0, 0};
+    ASteeredPawn() {}
+    INT moveToward(const FVector& Dest, AActor*) override
+    {
+        Steps++;
+        LastDest = Dest;
+        if (!bArrives)
+            return 0;
+        Controller->MoveResult = 1;
+        return 1;
+    }
+};
+IMPLEMENT_CLASS(ASteeredPawn)
 
 namespace
 {
@@ -20,13 +41,21 @@ using FNativeMember = void (AController::*)(FFrame&, void*);
 struct FControllerFixture : FLevelFixture
 {
     ALevelTestAI* AI;
-    ALevelTestPawn* Pawn;
+    ASteeredPawn* Pawn;
     INT Preparations = 0;
 
     FControllerFixture()
     {
+        static const UBOOL Ready = [] {
+            AddLevelEvents(ASteeredPawn::StaticClass());
+            ((AActor*)ASteeredPawn::StaticClass()->GetDefaultObject())->Role = ROLE_Authority;
+            FEventBuilder(ASteeredPawn::StaticClass(), "EyePosition").ReturnVector().Done(
+                [](UObject*, FFrame&, void* Result) { *(FVector*)Result = FVector(0, 0, 0); });
+            return 1;
+        }();
+        (void)Ready;
         AI = Spawn<ALevelTestAI>();
-        Pawn = Spawn<ALevelTestPawn>(FVector(0, 0, 0));
+        Pawn = Spawn<ASteeredPawn>(FVector(0, 0, 0));
         AI->Pawn = Pawn;
         Pawn->Controller = AI;
         Pawn->MaxDesiredSpeed = 1.0f;
@@ -35,12 +64,9 @@ struct FControllerFixture : FLevelFixture
         Pawn->WalkSpeedFactor = 0.5f;
         Pawn->CollisionRadius = 20.0f;
         Pawn->CollisionHeight = 40.0f;
-        GStandInMoveArrives = 0;
-        GStandInWallAdjust = 0;
         FEventBuilder(APathNode::StaticClass(), "SuggestMovePreparation").Object("Other").ReturnBool().Done(
             [this](UObject*, FFrame&, void*) { Preparations++; });
     }
-    ~FControllerFixture() { GStandInMoveArrives = 0; }
 
     INT Latent() const { return AI->GetStateFrame()->LatentAction; }
 
@@ -126,7 +152,6 @@ TEST(LatentMoves, MovesWithoutPawnOrTargetEndAtOnce)
 TEST(LatentMoves, MoveToWaitsUntilArrival)
 {
     FControllerFixture F;
-    ClearStandInCalls();
     F.AI->bAdjusting = 1;
     F.Run(&AController::execMoveTo, MoveTo(FVector(400, 0, 0), nullptr, 2.0f));
     EXPECT_EQ(F.Latent(), 501);
@@ -138,17 +163,17 @@ TEST(LatentMoves, MoveToWaitsUntilArrival)
     EXPECT_EQ(F.Pawn->DesiredSpeed, 1.0f);
     // 1 + 2 x 400 / (400 x 1).
     EXPECT_FLOAT_EQ(F.AI->MoveTimer, 3.0f);
-    EXPECT_EQ(CountStandInCalls("moveToward", F.Pawn), 1);
+    EXPECT_EQ(F.Pawn->Steps, 1);
     F.Poll();
     EXPECT_EQ(F.Latent(), 501);
-    GStandInMoveArrives = 1;
+    F.Pawn->bArrives = 1;
     F.Poll();
     EXPECT_EQ(F.Latent(), 0);
     EXPECT_EQ(F.AI->MoveResult, 1);
     // A timer run out abandons the move.
     F.Run(&AController::execMoveTo, MoveTo(FVector(0, 50, 0), F.Pawn));
     EXPECT_EQ(F.AI->FocalPoint, FVector(400, 0, 0));
-    GStandInMoveArrives = 0;
+    F.Pawn->bArrives = 0;
     F.AI->MoveTimer = -0.1f;
     F.Poll();
     EXPECT_EQ(F.Latent(), 0);
@@ -197,7 +222,7 @@ TEST(LatentMoves, MoveTowardAPawn)
     F.Pawn->Physics = PHYS_Flying;
     F.Pawn->DesiredSpeed = 0.3f;
     F.Poll();
-    EXPECT_EQ(GStandInMoveDest, FVector(5000, 0, 35));
+    EXPECT_EQ(F.Pawn->LastDest, FVector(5000, 0, 35));
     EXPECT_EQ(F.AI->Destination, FVector(5000, 0, 0));
     EXPECT_FLOAT_EQ(F.Pawn->DesiredSpeed, 0.3f);
     // Losing the target ends the move as failed.
@@ -238,10 +263,10 @@ TEST(LatentMoves, MoveTowardANavigationPoint)
     F.Run(&AController::execMoveToward, MoveToward(Point));
     EXPECT_EQ(F.Pawn->DestinationOffset, 0.0f);
     // A suspended move takes no steering step.
-    ClearStandInCalls();
+    F.Pawn->Steps = 0;
     F.AI->bPreparingMove = 1;
     F.Run(&AController::execMoveToward, MoveToward(Point));
-    EXPECT_EQ(CountStandInCalls("moveToward"), 0);
+    EXPECT_EQ(F.Pawn->Steps, 0);
 }
 
 TEST(LatentMoves, FacingTestOfFinishRotation)
@@ -324,19 +349,20 @@ TEST(WallAdjust, GivesUpOrGoesAround)
     // Not moving: nothing.
     F.AI->AdjustFromWall(FVector(-1, 0, 0), nullptr);
     EXPECT_EQ(F.AI->MoveTimer, 0.0f);
+    // Every line and box is clear in this level: the pawn steps aside to
+    // its right (16 + 1.5 x 20 units).
     F.Run(&AController::execMoveTo, MoveTo(FVector(400, 0, 0)));
-    GStandInWallAdjust = 1;
-    GStandInWallAdjustPoint = FVector(0, 100, 0);
     F.AI->AdjustFromWall(FVector(-1, 0, 0), nullptr);
     EXPECT_TRUE(F.AI->bAdjusting);
-    EXPECT_EQ(F.AI->AdjustLoc, FVector(0, 100, 0));
+    EXPECT_EQ(F.AI->AdjustLoc, FVector(0, -46, 0));
     EXPECT_GT(F.AI->MoveTimer, 0.0f);
     // Adjusting already: the move is given up.
     F.AI->AdjustFromWall(FVector(-1, 0, 0), nullptr);
     EXPECT_EQ(F.AI->MoveTimer, -1.0f);
     // No way around: given up too.
     F.Run(&AController::execMoveTo, MoveTo(FVector(400, 0, 0)));
-    GStandInWallAdjust = 0;
+    F.Level->bLineBlocked = 1;
+    F.Level->LineHitActor = F.Info;
     F.AI->AdjustFromWall(FVector(-1, 0, 0), nullptr);
     EXPECT_EQ(F.AI->MoveTimer, -1.0f);
     // Without a pawn nothing happens and the native answers false.
@@ -348,7 +374,7 @@ TEST(WallAdjust, GivesUpOrGoesAround)
     F.Run(&AController::execPickWallAdjust, Vector(FVector(-1, 0, 0)), &Result);
     EXPECT_EQ(Result, 0u);
     F.AI->Pawn = F.Pawn;
-    GStandInWallAdjust = 1;
+    F.Level->bLineBlocked = 0;
     F.Run(&AController::execPickWallAdjust, Vector(FVector(-1, 0, 0)), &Result);
     EXPECT_EQ(Result, 1u);
 }
@@ -417,7 +443,7 @@ TEST(LatentMoves, StateCodeWaitsOnThePoll)
     EXPECT_EQ(F.Latent(), 501);
     F.AI->ProcessState(0.1f);
     EXPECT_EQ(F.Latent(), 501);
-    GStandInMoveArrives = 1;
+    F.Pawn->bArrives = 1;
     F.AI->ProcessState(0.1f);
     EXPECT_EQ(F.Latent(), 0);
     EXPECT_EQ(F.AI->GetStateFrame()->Code, nullptr);

@@ -55,12 +55,12 @@ TEST(EngineNatives, LaterNativesStopNamingThemselves)
 {
     AInfo* Context = NewTestObject<AInfo>();
     FFrame Stack(Context);
-    for (INT Number : {1807, 2230, 2900})
+    for (INT Number : {1807, 2900})
     {
         const std::string Message = FatalMessage([&] { GNatives[Number](Context, Stack, nullptr); });
         EXPECT_NE(Message.find("not built yet"), std::string::npos) << Number;
     }
-    EXPECT_NE(FatalMessage([&] { GNatives[2230](Context, Stack, nullptr); }).find("intAMoverexecUpdateMoverPath"),
+    EXPECT_NE(FatalMessage([&] { GNatives[2900](Context, Stack, nullptr); }).find("intAKvDecalManagerexecAddDecal"),
               std::string::npos);
 }
 

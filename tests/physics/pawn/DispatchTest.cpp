@@ -6,7 +6,6 @@
 #include "core/XnStandIns.h"
 #include "engine/XnEngine.h"
 #include "physics/XnMover.h"
-#include "physics/XnPhysic.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "script/XnStack.h"
 #include "tests/fixtures/EventStandIns.h"
@@ -14,12 +13,10 @@
 
 namespace
 {
-// The mover's routine is recorded; the others show by the level calls they
-// make ("move"), root motion without a mesh by stopping the actor.
+// The routines show by the level calls they make ("move"), root motion
+// without a mesh by stopping the actor.
 std::string RoutineRun(FWalkFixture& F, const AActor* Who)
 {
-    if (CountStandInCalls("physMovingBrush", Who))
-        return "physMovingBrush";
     if (!F.Planes->CallsOf("MoveActor").empty() || !F.Planes->CallsOf("FarMoveActor").empty())
         return "move";
     return Who->Velocity == FVector(0, 0, 0) && Who->Acceleration == FVector(0, 0, 0) ? "stopped" : "";
@@ -42,6 +39,11 @@ TEST(PhysicsDispatch, EachKindRunsOnlyItsModes)
         Who->SetOwner(Leader);
         Who->bMovable = 1;
     }
+    // The mover is on its way up to its key.
+    Mover->bInterpolating = 1;
+    Mover->PhysRate = 1;
+    Mover->OldPos = Mover->Location;
+    Mover->KeyPos[0] = FVector(0, 0, 100);
     struct FCase
     {
         BYTE Mode;
@@ -52,7 +54,7 @@ TEST(PhysicsDispatch, EachKindRunsOnlyItsModes)
     const FCase Cases[] = {
         {PHYS_Projectile, "move", "move", ""},
         {6, "", "", ""},
-        {PHYS_MovingBrush, "", "physMovingBrush", ""},
+        {PHYS_MovingBrush, "", "move", ""},
         {PHYS_Trailer, "move", "move", ""},
         {PHYS_Flying, "", "", "move"},
         {PHYS_Ladder, "", "", "move"},
@@ -75,10 +77,6 @@ TEST(PhysicsDispatch, EachKindRunsOnlyItsModes)
                 F.Pawn->OnLadder = Ladder;
             Who->performPhysics(0.05f);
             EXPECT_EQ(RoutineRun(F, Who), Routine) << (INT)Case.Mode << " " << Who->GetName();
-            if (CountStandInCalls(Routine, Who))
-            {
-                EXPECT_EQ(LastStandInDelta(Routine, Who), 0.05f) << Routine;
-            }
         }
     }
 }

@@ -7,7 +7,6 @@
 
 #include "PhysicsTestPawn.h"
 #include "core/XnStandIns.h"
-#include "physics/XnPhysic.h"
 
 namespace
 {

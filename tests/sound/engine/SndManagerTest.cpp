@@ -182,12 +182,4 @@ TEST_F(SndManagerTest, PauseStopsTheVoiceContributingAndResumeGoesOn)
     EXPECT_FALSE(SND_fn_bTestIsPlayingSnd(Voice));
 }
 
-TEST_F(SndManagerTest, ThemeVoicesAreNotMadeYet)
-{
-    _SoundParam Param = Plain();
-    EXPECT_EQ(SND_fn_lPlayTransitionSnd(Silence(1.0), nullptr, &Param, 0, 0), -1);
-    EXPECT_EQ(SndPlaySlotsInUse(), 0);
-    EXPECT_EQ(pManager->m_lNbVoices, 0);
-}
-
 } // namespace

@@ -105,6 +105,8 @@ public:
     INT Pulls = 0;
     std::vector<INT> Lacks;
     bool EveryOther = false; // every second pull lacks data
+    size_t ImminentBytes = 0; // the first read leaving this many or fewer says the end is near
+    bool ImminentSent = false;
 
     explicit FByteSource(std::string InBytes) : Bytes(std::move(InBytes))
     {
@@ -132,6 +134,11 @@ public:
         {
             m_eState = SND_E_TOOL_DONE;
             return C_END_OF_STREAM;
+        }
+        if (ImminentBytes && !ImminentSent && Bytes.size() - Pos <= ImminentBytes)
+        {
+            ImminentSent = true;
+            return C_IMMINENT_END_OF_STREAM;
         }
         return C_TOOL_OK;
     }

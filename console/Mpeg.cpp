@@ -1,0 +1,397 @@
+#include "console/Mpeg.h"
+
+#include "console/Addr32.h"
+#include "console/Dma.h"
+#include "console/HostMemory.h"
+
+#include <cstring>
+#include <new>
+#include <vector>
+
+extern "C" {
+#include <mpeg2dec/mpeg2.h>
+}
+
+namespace
+{
+namespace mpeg
+{
+enum
+{
+    MB_BYTES = 16 * 16 * 4,
+    MAX_UNIT = 6 + 65535, // the longest PES packet
+};
+
+const BYTE GSequenceEnd[4] = {0, 0, 1, 0xB7};
+
+struct FMpegState
+{
+    mpeg2dec_t* Decoder = nullptr;
+    sceMpegStrCallback Video = nullptr, Audio = nullptr;
+    void* VideoData = nullptr;
+    void* AudioData = nullptr;
+    sceMpegCallback Error = nullptr, Nodata = nullptr;
+    void* ErrorData = nullptr;
+    void* NodataData = nullptr;
+    // A packet cut by the end of the input, or refused by its callback.
+    std::vector<BYTE> Hold;
+    bool DemuxEnded = false; // the program end code was taken
+    bool SuppliedEnd = false; // a sequence end code was fed for want of data
+    bool Ended = false;      // no further picture will come
+};
+
+FMpegState* State(sceMpeg* Mp)
+{
+    return Mp ? static_cast<FMpegState*>(Mp->sys) : nullptr;
+}
+
+// The length of the unit starting at P: a pack header, a PES packet or the
+// end code. 0 when P does not start with a start code, -1 when more bytes
+// are needed to tell.
+INT UnitLength(const BYTE* P, size_t N)
+{
+    static const BYTE Prefix[3] = {0, 0, 1};
+    if (std::memcmp(P, Prefix, N < 3 ? N : 3) != 0)
+        return 0;
+    if (N < 4)
+        return -1;
+    const BYTE Code = P[3];
+    if (Code < 0xB9)
+        return 0;
+    if (Code == 0xB9)
+        return 4;
+    if (Code == 0xBA)
+    {
+        if (N < 5)
+            return -1;
+        if ((P[4] & 0xC0) != 0x40)
+            return 12; // MPEG-1 pack header
+        if (N < 14)
+            return -1;
+        return 14 + (P[13] & 7);
+    }
+    if (N < 6)
+        return -1;
+    return 6 + (P[4] << 8 | P[5]);
+}
+
+// Where a PES packet's payload starts, or -1 when its header is malformed.
+INT PayloadOffset(const BYTE* P, INT Len)
+{
+    INT At = 6;
+    if (Len > At && (P[At] & 0xC0) == 0x80)
+        return Len >= 9 && 9 + P[8] <= Len ? 9 + P[8] : -1;
+    // MPEG-1: stuffing, the buffer size, the time stamps.
+    while (At < Len && P[At] == 0xFF)
+        At++;
+    if (At < Len && (P[At] & 0xC0) == 0x40)
+        At += 2;
+    if (At >= Len)
+        return -1;
+    if ((P[At] & 0xF0) == 0x20)
+        At += 5;
+    else if ((P[At] & 0xF0) == 0x30)
+        At += 10;
+    else if (P[At] == 0x0F)
+        At += 1;
+    else
+        return -1;
+    return At <= Len ? At : -1;
+}
+
+void ReportError(sceMpeg* Mp, FMpegState& S, const char* Message)
+{
+    if (!S.Error)
+        return;
+    sceMpegCbData Cb = {sceMpegCbError, Message};
+    S.Error(Mp, &Cb, S.ErrorData);
+}
+
+// Hands out one whole unit; false when its callback refused it.
+bool Deliver(sceMpeg* Mp, FMpegState& S, const BYTE* P, INT Len)
+{
+    const BYTE Code = P[3];
+    if (Code == 0xB9)
+    {
+        S.DemuxEnded = true;
+        return true;
+    }
+    const bool Video = Code == 0xE0, Audio = Code == 0xBD;
+    if (!Video && !Audio)
+        return true;
+    const sceMpegStrCallback Func = Video ? S.Video : S.Audio;
+    if (!Func)
+        return true;
+    const INT Offset = PayloadOffset(P, Len);
+    if (Offset < 0)
+    {
+        ReportError(Mp, S, "malformed PES header");
+        return true;
+    }
+    sceMpegCbDataStr Str = {Video ? sceMpegStrM2V : sceMpegStrADPCM, P + Offset, (DWORD)(Len - Offset)};
+    return Func(Mp, &Str, Video ? S.VideoData : S.AudioData) != 0;
+}
+
+// Completes and hands out the held unit from the input. Answers the input
+// bytes taken; Done is false while the unit is still held (cut or refused).
+INT DrainHold(sceMpeg* Mp, FMpegState& S, const BYTE* Pss, INT Size, bool& Done)
+{
+    INT Taken = 0;
+    Done = false;
+    while (!S.Hold.empty())
+    {
+        const INT Len = UnitLength(S.Hold.data(), S.Hold.size());
+        if (Len == 0)
+        {
+            S.Hold.erase(S.Hold.begin());
+            continue;
+        }
+        if (Len > 0 && (INT)S.Hold.size() >= Len)
+        {
+            if (!Deliver(Mp, S, S.Hold.data(), Len))
+                return Taken;
+            S.Hold.clear();
+            break;
+        }
+        if (Taken == Size)
+            return Taken;
+        const INT Want = Len < 0 ? 1 : Len - (INT)S.Hold.size();
+        const INT N = Want < Size - Taken ? Want : Size - Taken;
+        S.Hold.insert(S.Hold.end(), Pss + Taken, Pss + Taken + N);
+        Taken += N;
+    }
+    Done = true;
+    return Taken;
+}
+
+// Feeds the transfer the to-IPU channel names, if any; false when none.
+bool FeedTransfer(FMpegState& S)
+{
+    if (!(DmaGetReg(D4_CHCR) & DMA_CHCR_STR))
+        return false;
+    const DWORD Madr = DmaGetReg(D4_MADR), Bytes = DmaGetReg(D4_QWC) * 16;
+    DmaPutReg(D4_CHCR, DmaGetReg(D4_CHCR) & ~(DWORD)DMA_CHCR_STR);
+    DmaPutReg(D4_QWC, 0);
+    if (Bytes == 0)
+        return false;
+    uint64_t Begin, End;
+    if (!HostIsMainMemory(Madr, Bytes, Begin, End))
+        return false;
+    DmaPutReg(D4_MADR, Madr + Bytes);
+    BYTE* Data = Addr32ToPtr<BYTE>(Madr);
+    mpeg2_buffer(S.Decoder, Data, Data + Bytes);
+    return true;
+}
+
+inline BYTE Clamp255(INT V)
+{
+    return (BYTE)(V < 0 ? 0 : V > 255 ? 255 : V);
+}
+
+// One pixel: C the scaled luma term, the chroma terms already scaled.
+inline void PutPixel(BYTE* Out, INT C, INT Red, INT Green, INT Blue)
+{
+    Out[0] = Clamp255((C + Red) >> 8);
+    Out[1] = Clamp255((C + Green) >> 8);
+    Out[2] = Clamp255((C + Blue) >> 8);
+    Out[3] = 0x80;
+}
+
+// Writes the picture as macroblocks, column after column, at most MbCount.
+void Convert(const mpeg2_sequence_t& Seq, const mpeg2_fbuf_t& Fbuf, BYTE* Rgb, INT MbCount)
+{
+    const INT Columns = (INT)(Seq.picture_width / 16), Rows = (INT)(Seq.picture_height / 16);
+    const INT YStride = (INT)Seq.width, CStride = (INT)Seq.chroma_width;
+    const INT CShiftX = Seq.chroma_width < Seq.width ? 1 : 0, CShiftY = Seq.chroma_height < Seq.height ? 1 : 0;
+    INT Mb = 0;
+    for (INT Column = 0; Column < Columns; Column++)
+        for (INT Row = 0; Row < Rows; Row++, Mb++)
+        {
+            if (Mb >= MbCount)
+                return;
+            BYTE* Out = Rgb + (size_t)Mb * MB_BYTES;
+            for (INT Y = 0; Y < 16; Y++, Out += 64)
+            {
+                const INT Py = Row * 16 + Y;
+                const BYTE* Luma = Fbuf.buf[0] + (size_t)Py * YStride + Column * 16;
+                const size_t CRow = (size_t)(Py >> CShiftY) * CStride + (size_t)((Column * 16) >> CShiftX);
+                const BYTE* Cb = Fbuf.buf[1] + CRow;
+                const BYTE* Cr = Fbuf.buf[2] + CRow;
+                // Each chroma sample serves 1 << CShiftX pixels of the row.
+                const INT Step = 1 << CShiftX;
+                for (INT X = 0, Cx = 0; X < 16; X += Step, Cx++)
+                {
+                    const INT D = Cb[Cx] - 128, E = Cr[Cx] - 128;
+                    const INT Red = 409 * E, Green = -100 * D - 208 * E, Blue = 516 * D;
+                    for (INT i = 0; i < Step; i++)
+                        PutPixel(Out + (X + i) * 4, 298 * (Luma[X + i] - 16) + 128, Red, Green, Blue);
+                }
+            }
+        }
+}
+
+} // namespace mpeg
+} // namespace
+using namespace mpeg;
+
+INT sceMpegInit()
+{
+    return 0;
+}
+
+INT sceMpegCreate(sceMpeg* Mp, BYTE*, INT)
+{
+    if (!Mp)
+        return -1;
+    Mp->width = Mp->height = Mp->frameCount = 0;
+    FMpegState* S = new FMpegState;
+    S->Decoder = mpeg2_init();
+    S->Hold.reserve(MAX_UNIT);
+    Mp->sys = S;
+    return 0;
+}
+
+INT sceMpegDelete(sceMpeg* Mp)
+{
+    if (FMpegState* S = State(Mp))
+    {
+        if (S->Decoder)
+            mpeg2_close(S->Decoder);
+        delete S;
+        Mp->sys = nullptr;
+    }
+    return 0;
+}
+
+INT sceMpegReset(sceMpeg* Mp)
+{
+    FMpegState* S = State(Mp);
+    if (!S)
+        return 0;
+    mpeg2_close(S->Decoder);
+    S->Decoder = mpeg2_init();
+    S->Hold.clear();
+    S->DemuxEnded = S->SuppliedEnd = S->Ended = false;
+    Mp->width = Mp->height = Mp->frameCount = 0;
+    return 0;
+}
+
+INT sceMpegAddStrCallback(sceMpeg* Mp, sceMpegStrType Type, INT, sceMpegStrCallback Func, void* Data)
+{
+    FMpegState* S = State(Mp);
+    if (!S || (Type != sceMpegStrM2V && Type != sceMpegStrADPCM))
+        return -1;
+    (Type == sceMpegStrM2V ? S->Video : S->Audio) = Func;
+    (Type == sceMpegStrM2V ? S->VideoData : S->AudioData) = Data;
+    return 0;
+}
+
+INT sceMpegAddCallback(sceMpeg* Mp, sceMpegCbType Type, sceMpegCallback Func, void* Data)
+{
+    FMpegState* S = State(Mp);
+    if (!S || (Type != sceMpegCbError && Type != sceMpegCbNodata))
+        return -1;
+    (Type == sceMpegCbError ? S->Error : S->Nodata) = Func;
+    (Type == sceMpegCbError ? S->ErrorData : S->NodataData) = Data;
+    return 0;
+}
+
+INT sceMpegDemuxPss(sceMpeg* Mp, const BYTE* Pss, INT Size)
+{
+    FMpegState* S = State(Mp);
+    if (!S || !Pss || Size <= 0)
+        return 0;
+    if (S->DemuxEnded)
+        return Size;
+    bool Done;
+    INT Taken = DrainHold(Mp, *S, Pss, Size, Done);
+    if (!Done)
+        return Taken;
+    while (Taken < Size && !S->DemuxEnded)
+    {
+        const BYTE* P = Pss + Taken;
+        const size_t N = (size_t)(Size - Taken);
+        const INT Len = UnitLength(P, N);
+        if (Len == 0)
+        {
+            // Not a start code: look for the next one.
+            const BYTE* Next = P + 1;
+            while (Next < Pss + Size && *Next != 0)
+                Next++;
+            Taken = (INT)(Next - Pss);
+            continue;
+        }
+        if (Len < 0 || (size_t)Len > N)
+        {
+            S->Hold.assign(P, P + N);
+            return Size;
+        }
+        if (!Deliver(Mp, *S, P, Len))
+            return Taken;
+        Taken += Len;
+    }
+    return S->DemuxEnded ? Size : Taken;
+}
+
+INT sceMpegGetPicture(sceMpeg* Mp, BYTE* Rgb, INT MbCount)
+{
+    FMpegState* S = State(Mp);
+    if (!S || !Rgb)
+        return -1;
+    while (!S->Ended)
+    {
+        const mpeg2_state_t St = mpeg2_parse(S->Decoder);
+        const mpeg2_info_t* Info = mpeg2_info(S->Decoder);
+        switch (St)
+        {
+        case STATE_BUFFER:
+            if (FeedTransfer(*S))
+                break;
+            if (S->Nodata)
+            {
+                sceMpegCbData Cb = {sceMpegCbNodata, nullptr};
+                S->Nodata(Mp, &Cb, S->NodataData);
+                if (FeedTransfer(*S))
+                    break;
+            }
+            // No more data: a sequence end code lets out a last picture.
+            if (!S->SuppliedEnd)
+            {
+                S->SuppliedEnd = true;
+                mpeg2_buffer(S->Decoder, const_cast<BYTE*>(GSequenceEnd), const_cast<BYTE*>(GSequenceEnd) + 4);
+                break;
+            }
+            S->Ended = true;
+            break;
+        case STATE_SEQUENCE:
+        case STATE_SEQUENCE_MODIFIED:
+        case STATE_SEQUENCE_REPEATED:
+            Mp->width = (INT)Info->sequence->picture_width;
+            Mp->height = (INT)Info->sequence->picture_height;
+            break;
+        case STATE_SLICE:
+        case STATE_END:
+        case STATE_INVALID_END:
+            if (St != STATE_SLICE)
+                S->Ended = true;
+            if (Info->display_fbuf && Info->sequence)
+            {
+                Convert(*Info->sequence, *Info->display_fbuf, Rgb, MbCount);
+                Mp->frameCount++;
+                return 1;
+            }
+            if (St == STATE_INVALID_END)
+                ReportError(Mp, *S, "invalid stream");
+            break;
+        case STATE_INVALID: ReportError(Mp, *S, "invalid stream"); break;
+        default: break;
+        }
+    }
+    return 0;
+}
+
+INT sceMpegIsEnd(sceMpeg* Mp)
+{
+    const FMpegState* S = State(Mp);
+    return S && S->Ended ? 1 : 0;
+}

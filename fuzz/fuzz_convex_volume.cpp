@@ -1,0 +1,145 @@
+// Feeds damaged convex volumes to their loader, then asks what a loaded
+// volume answers (render box, containment under a plain and a mirroring
+// transform) and saves it again. The first byte picks the form: the rest
+// taken as a stored volume, or as edits (offset high and low byte, value)
+// to the stored form of a sound cube.
+#include <cstddef>
+#include <cstdint>
+
+#include "core/FBufferArchive.h"
+#include "core/XnCoords.h"
+#include "physics/XnConvexVolume.h"
+#include "world/XnEngineClasses.h"
+
+namespace
+{
+class FFuzzVolumeReader : public FArchive
+{
+public:
+    const BYTE* Data;
+    INT Size;
+    INT Offset = 0;
+
+    FFuzzVolumeReader(const BYTE* InData, INT InSize) : Data(InData), Size(InSize)
+    {
+        Loading = 1;
+        Persistent = 1;
+    }
+    void Serialize(void* V, INT Length) override
+    {
+        if (Length < 0 || Length > Size - Offset)
+        {
+            ErrorFlag = 1;
+            if (Length > 0)
+                appMemset(V, 0, Length);
+            Offset = Size;
+            return;
+        }
+        if (Length)
+            appMemcpy(V, Data + Offset, Length);
+        Offset += Length;
+    }
+    FArchive& operator<<(FName& Name) override
+    {
+        BYTE Index = 0;
+        Serialize(&Index, 1);
+        Name = NAME_None;
+        return *this;
+    }
+    FArchive& operator<<(UObject*& Object) override
+    {
+        BYTE Index = 0;
+        Serialize(&Index, 1);
+        Object = nullptr;
+        return *this;
+    }
+    INT Tell() override { return Offset; }
+    INT TotalSize() override { return Size; }
+};
+
+class FFuzzVolumeWriter : public FBufferArchive
+{
+public:
+    using FBufferArchive::operator<<;
+    FArchive& operator<<(FName&) override
+    {
+        BYTE Index = 0;
+        Serialize(&Index, 1);
+        return *this;
+    }
+    FArchive& operator<<(UObject*&) override
+    {
+        BYTE Index = 0;
+        Serialize(&Index, 1);
+        return *this;
+    }
+};
+
+TArray<BYTE> SoundCube;
+
+void StartOnce()
+{
+    static bool Started = false;
+    if (Started)
+        return;
+    Started = true;
+    GIsStarted = 1;
+    FName::StaticInit();
+    RegisterEngineClasses();
+    UObject::StaticInit();
+    UConvexVolume* Cube = ConstructObject<UConvexVolume>(UConvexVolume::StaticClass());
+    const FVector Normals[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
+    for (const FVector& N : Normals)
+    {
+        FConvexVolumeFace& Face = *new (Cube->Faces) FConvexVolumeFace();
+        Face.Plane = FPlane(N.X, N.Y, N.Z, 32.0f);
+        Face.Vertices.AddItem(N * 32.0f);
+        Face.Vertices.AddItem(N * 16.0f);
+    }
+    *new (Cube->Edges) FConvexVolumeEdge() = {{0, 1, 2, 3}};
+    Cube->LocalBox = FBox(FVector(-32, -32, -32), FVector(32, 32, 32));
+    FFuzzVolumeWriter Writer;
+    Cube->Serialize(Writer);
+    SoundCube = Writer.Bytes;
+    delete Cube;
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+    if (Size < 1 || Size > 1 << 16)
+        return 0;
+    StartOnce();
+    TArray<BYTE> Bytes;
+    if (Data[0] & 1)
+        for (size_t i = 1; i < Size; i++)
+            Bytes.AddItem(Data[i]);
+    else
+    {
+        Bytes = SoundCube;
+        for (size_t i = 1; i + 2 < Size; i += 3)
+            Bytes((((INT)Data[i] << 8) | Data[i + 1]) % Bytes.Num()) = Data[i + 2];
+    }
+    UConvexVolume* Volume = ConstructObject<UConvexVolume>(UConvexVolume::StaticClass());
+    FFuzzVolumeReader Reader(Bytes.GetTypedData(), Bytes.Num());
+    try
+    {
+        Volume->Serialize(Reader);
+    }
+    catch (const char*)
+    {
+        // A refused volume: what it keeps must still be sound to use.
+    }
+    (void)Volume->GetRenderBoundingBox(nullptr);
+    const FMatrix Mirror = FScaleMatrix(FVector(-2, 1, 1)) * FTranslationMatrix(FVector(5, 0, 0));
+    for (size_t i = 1; i + 2 < Size && i < 48; i += 3)
+    {
+        const FVector Point((FLOAT)Data[i] - 128.0f, (FLOAT)Data[i + 1] - 128.0f, (FLOAT)Data[i + 2] - 128.0f);
+        Volume->IsPointInside(Point, FMatrix::Identity);
+        Volume->IsPointInside(Point, Mirror);
+    }
+    FFuzzVolumeWriter Writer;
+    Volume->Serialize(Writer);
+    delete Volume;
+    return 0;
+}

@@ -1,0 +1,3 @@
+#include "platform/MovieHooks.h"
+
+FMovieHooks GMovieHooks;

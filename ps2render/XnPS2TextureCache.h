@@ -1,0 +1,104 @@
+// The GS texture cache: textures and palettes kept resident in the GS's
+// local memory above the frame buffers, in a fixed layout of power-of-two
+// slots replaced least-recently-used, and the texture, blend, test and frame
+// registers a draw sets for the slot it draws with.
+//
+// Addresses are in blocks of 256 bytes. A class-n slot holds a 2^n x 2^n
+// texture of 8 bits per texel with three further mip levels; set 0 holds
+// textures, set 1 palettes (16 x 16 32-bit texels each).
+#pragma once
+
+#include "core/XnAnsi.h"
+
+class FBaseTexture;
+class FTexture;
+class UPalette;
+
+enum
+{
+    TEXCACHE_SETS = 2,
+    TEXCACHE_CLASSES = 10,
+    TEXCACHE_ENTRIES = 10,
+    TEXCACHE_HOLDER_ENTRIES = 70,
+    // A palette's cache id: (object index << 8) + this; bit 32 marks the
+    // variant with index 0 transparent; 1 is the palette-less placeholder.
+    PALETTE_CACHE_KIND = 0x25,
+};
+
+// One cache slot.
+struct FTexItem
+{
+    QWORD CacheId = 0; // 0: free
+    FTexItem* Palette = nullptr;
+    FTexItem* LightmapPalettes[3] = {};
+    FBaseTexture* Owner = nullptr;
+    INT LastUsed = 0;
+    INT Revision = 0;
+    _WORD MipBase[4] = {};
+    _WORD MipCount = 0;
+    _WORD BitsPerTexel = 0;
+    _WORD Format = 0; // the GS pixel format
+    BYTE Mode = 0;
+    BYTE Locked = 0; // not replaced while set
+};
+
+// The map from cache ids to the slots holding them: a linear table.
+class FTextureCacheHolder
+{
+public:
+    struct FEntry
+    {
+        QWORD CacheId;
+        FTexItem* Item;
+    };
+    FEntry Entries[TEXCACHE_HOLDER_ENTRIES] = {};
+
+    FTexItem* Find(QWORD CacheId) const;
+    // Maps CacheId to Item in the first free entry; a full holder is fatal.
+    void Add(QWORD CacheId, FTexItem* Item);
+    void Remove(QWORD CacheId);
+    // Empties the holder; the slots keep their ids.
+    void Flush();
+};
+
+extern FTextureCacheHolder TextureCacheHolder;
+extern FTexItem* TextureSlots[TEXCACHE_SETS][TEXCACHE_CLASSES][TEXCACHE_ENTRIES];
+extern INT timeCount;
+extern _WORD mipOfs;
+extern _WORD TextureAreaTop;
+extern _WORD TextureBlocksAllocated;
+// Positive while the flash-bang after-image runs (its effect owns the
+// 512 blocks below the texture area's top); 0 until that effect exists.
+extern FLOAT FlashDuration;
+
+// Lays the slot table out afresh: the normal layout, or the smaller one
+// that leaves room for the effect buffers.
+void ResetTextureAddress(bool ForEffects);
+// Appends Count slots of class SizeClass to Set.
+void addHeightSlots(INT Set, SWORD SizeClass, SWORD Count);
+// Frees every slot and empties the holder and both caches.
+void RemoveAllTextureCache();
+// Takes the least-recently-used unlocked slot of the texel class or the
+// next class up that has one, for CacheId.
+FTexItem* createCacheSlot(INT Set, QWORD CacheId, SWORD MipCount, SWORD BitsPerTexel, SWORD Format,
+                          SWORD SizeClass, SWORD Width, SWORD Mode, INT Revision, bool Clamped);
+// Makes Texture resident with its palette; answers its slot, null when
+// there is no texture or no slot can hold it (drawn untextured).
+FTexItem* UploadTexture(FBaseTexture* Texture, DWORD PolyFlags, INT Lightmap, INT Flags);
+// Writes Palette's 256 colours in the GS's form to Dest: CLUT index order,
+// red and blue exchanged, alpha halved (0x80 opaque); with Lightmap, as
+// they stand. Missing entries are zero.
+void UpdatePalette(UPalette* Palette, DWORD PolyFlags, INT Lightmap, DWORD* Dest);
+// Every slot forgets its texture; the layout stays.
+void PSX2Render_FlushAllTextureCache();
+// Forgets the last upload and the last register set.
+void ClearTextureStateCaches();
+
+// Appends the texture, blend, test and frame registers of a draw with Item
+// (null: untextured) at Out and answers the qwords written. Into the
+// immediate buffer (Out is dmaPtr) a repeat of the last textured draw's
+// registers is left out and the buffer is flushed afterwards. Channel 1-3
+// draws one lightmap channel (blue, green, red).
+INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*& Out, INT MaskColor);
+// Makes the next draw write every register.
+void ClearTextureRegsCache();

@@ -1,0 +1,221 @@
+// Materials on the device: SetMaterial's reduction of a material tree to the
+// draw state, its texture residency and its fallbacks; VU1 program switching.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "console/Addr32.h"
+#include "console/Gs.h"
+#include "core/XnObj.h"
+#include "materials/XnMaterial.h"
+#include "materials/XnTexModifier.h"
+#include "materials/XnTexture.h"
+#include "ps2render/XnPS2Dma.h"
+#include "ps2render/XnPS2Material.h"
+#include "ps2render/XnPS2TextureCache.h"
+#include "ps2render/XnPSX2RenderInterface.h"
+#include "ps2render/vu1/XnVU1Programs.h"
+
+namespace
+{
+FLOAT GNow = 0.0f;
+
+template <class T>
+T* Make()
+{
+    return ConstructObject<T>(T::StaticClass());
+}
+
+class MaterialStateTest : public ::testing::Test
+{
+protected:
+    FPSX2RenderInterface RI;
+
+    void SetUp() override
+    {
+        PSX2RenderInterface = &RI;
+        RI.Width = RI.Height = 512;
+        RI.DepthBase = 192;
+        ResetDmaBuffer();
+        WhichDeferredRenderer = 0;
+        CurrentDeferredRenderer().InitializeFrame();
+        RemoveAllTextureCache();
+        ResetTextureAddress(false);
+        GNow = 0.0f;
+        GPSX2MaterialTime = [] { return GNow; };
+        SavedLightmap = nullptr;
+    }
+    void TearDown() override
+    {
+        RemoveAllTextureCache();
+        GPSX2MaterialTime = nullptr;
+        PSX2RenderInterface = nullptr;
+    }
+    static UTexture* Texture(INT Size = 16)
+    {
+        UTexture* T = Make<UTexture>();
+        T->Format = TEXF_P8;
+        T->Init(Size, Size);
+        return T;
+    }
+    // Calls of the program's packet in the current chain.
+    static INT Uploads(INT Program)
+    {
+        const FDeferredRenderer& R = CurrentDeferredRenderer();
+        const DWORD Addr = PtrToAddr32(VU1ProgramPacket(Program).Packet);
+        INT N = 0;
+        for (INT q = 0; q < R.Used(); q++)
+        {
+            QWORD Lo;
+            std::memcpy(&Lo, R.FirstBlock() + 16 * q, 8);
+            N += ((Lo >> 28) & 7) == DMATAG_CALL && (DWORD)(Lo >> 32) == Addr;
+        }
+        return N;
+    }
+};
+} // namespace
+
+TEST_F(MaterialStateTest, FinalBlendsSetFlagsAndDepth)
+{
+    UTexture* T = Texture();
+    UFinalBlend* Blend = Make<UFinalBlend>();
+    Blend->Material = T;
+    struct FCase
+    {
+        BYTE Blending, ZWrite, ZTest;
+        DWORD Flags;
+    } Cases[] = {
+        {2, 0, 1, 0x1000},
+        {2, 1, 1, 0x80001000},
+        {2, 1, 0, 0x1000},
+        {1, 1, 1, 0x40},
+        {4, 0, 1, 0x4},
+        {6, 0, 1, 0x4},
+        {5, 0, 1, 0x400},
+        {3, 1, 1, 0},
+        {9, 1, 1, 0},
+    };
+    for (const FCase& C : Cases)
+    {
+        Blend->FrameBufferBlending = C.Blending;
+        Blend->bZWrite = C.ZWrite;
+        Blend->bZTest = C.ZTest;
+        EXPECT_EQ(RI.SetMaterial(Blend, nullptr, nullptr), 1);
+        EXPECT_EQ(SavedPolyFlags, C.Flags) << (INT)C.Blending << (INT)C.ZWrite << (INT)C.ZTest;
+        EXPECT_EQ(SavedZTest, C.ZTest);
+        EXPECT_EQ(SavedMaterial, Blend);
+        ASSERT_NE(SavedTextureInfo[0], nullptr);
+        EXPECT_EQ(SavedTextureInfo[0]->Owner, T->RenderInterface);
+    }
+    T->bMaskedAlpha = 1;
+    T->LODBias = 3;
+    RI.SetMaterial(T, nullptr, nullptr);
+    EXPECT_EQ(SavedPolyFlags, 0x2u);
+    EXPECT_EQ(SavedMipBias, 3);
+}
+
+TEST_F(MaterialStateTest, PannerInsideAScalerTakesPanAndScaleInChainOrder)
+{
+    UTexture* T = Texture();
+    UTexPanner* Panner = Make<UTexPanner>();
+    Panner->Material = T;
+    Panner->PanRate = 0.0f;
+    Panner->PanOffsetU = 0.25f;
+    Panner->PanOffsetV = 0.5f;
+    UTexScaler* Scaler = Make<UTexScaler>();
+    Scaler->Material = Panner;
+    Scaler->UScale = 2.0f;
+    Scaler->VScale = 4.0f;
+    RI.SetMaterial(Scaler, nullptr, nullptr);
+    EXPECT_FLOAT_EQ(SavedUPan, 0.25f);
+    EXPECT_FLOAT_EQ(SavedVPan, 0.5f);
+    EXPECT_FLOAT_EQ(SavedUScale, 0.5f);
+    EXPECT_FLOAT_EQ(SavedVScale, 0.25f);
+    // Scaler first: its scale, then the pan's translation.
+    const FMatrix Want = *Scaler->GetMatrix(0) * *Panner->GetMatrix(0);
+    EXPECT_EQ(std::memcmp(&SavedTextureMatrix, &Want, sizeof(FMatrix)), 0);
+}
+
+TEST_F(MaterialStateTest, AnimatedTexturesStepOnceAFrameTime)
+{
+    UTexture* First = Texture();
+    UTexture* Second = Texture();
+    First->AnimNext = Second;
+    Second->AnimNext = First;
+    First->MaxFrameRate = 10.0f;
+    RI.SetMaterial(First, nullptr, nullptr);
+    EXPECT_EQ(SavedTextureInfo[0]->Owner, First->RenderInterface);
+    GNow = 0.05f;
+    RI.SetMaterial(First, nullptr, nullptr);
+    EXPECT_EQ(SavedTextureInfo[0]->Owner, First->RenderInterface);
+    GNow = 0.5f; // five frame times: still one step
+    RI.SetMaterial(First, nullptr, nullptr);
+    EXPECT_EQ(SavedTextureInfo[0]->Owner, Second->RenderInterface);
+    RI.SetMaterial(First, nullptr, nullptr);
+    EXPECT_EQ(SavedTextureInfo[0]->Owner, Second->RenderInterface);
+}
+
+TEST_F(MaterialStateTest, ShadersAndFallbacks)
+{
+    UShader* Shader = Make<UShader>();
+    Shader->Diffuse = Make<UCombiner>();
+    UTexture* Glow = Texture();
+    Shader->SelfIllumination = Glow;
+    RI.AmbientColor = FColor(1, 2, 3, 4);
+    RI.SetMaterial(Shader, nullptr, nullptr);
+    EXPECT_EQ(SavedTextureInfo[0]->Owner, Glow->RenderInterface);
+    EXPECT_EQ(SavedSelfIllumination, Glow);
+    EXPECT_EQ(RI.AmbientColor, FColor(255, 255, 255, 4));
+
+    // A texture no slot holds, with no default material: untextured, once.
+    UTexture* Huge = Make<UTexture>();
+    Huge->Format = TEXF_RGBA8;
+    Huge->Init(512, 512);
+    EXPECT_EQ(RI.SetMaterial(Huge, nullptr, nullptr), 0);
+    EXPECT_EQ(SavedTextureInfo[0], nullptr);
+
+    // A default material that cannot be made resident either is tried
+    // once, then the draw goes untextured (no endless retry).
+    // The class default is property data laid out as the class's objects.
+    BYTE* DefaultsData = (BYTE*)UMaterial::StaticClass()->GetDefaultObject();
+    ASSERT_NE(DefaultsData, nullptr);
+    UMaterial*& DefaultSlot = *(UMaterial**)(DefaultsData + STRUCT_OFFSET(UMaterial, DefaultMaterial));
+    UMaterial* Kept = DefaultSlot;
+    UTexture* AlsoHuge = Make<UTexture>();
+    AlsoHuge->Format = TEXF_RGBA8;
+    AlsoHuge->Init(512, 512);
+    DefaultSlot = AlsoHuge;
+    EXPECT_EQ(RI.SetMaterial(Huge, nullptr, nullptr), 0);
+    EXPECT_EQ(SavedTextureInfo[0], nullptr);
+    UTexture* Fine = Texture();
+    DefaultSlot = Fine;
+    EXPECT_EQ(RI.SetMaterial(Huge, nullptr, nullptr), 1);
+    EXPECT_EQ(SavedTextureInfo[0]->Owner, Fine->RenderInterface);
+    DefaultSlot = Kept;
+}
+
+TEST_F(MaterialStateTest, ALayoutChangeForgetsTheDrawnSlot)
+{
+    UTexture* T = Texture();
+    RI.SetMaterial(T, nullptr, nullptr);
+    ASSERT_NE(SavedTextureInfo[0], nullptr);
+    RI.LockShadowBuffer(); // the effect layout
+    EXPECT_EQ(SavedTextureInfo[0], nullptr);
+    RI.DrawPrimitiveOrtho(PT_SpriteList, 0, 0, 0, 0, 0, 0);
+    ASSERT_NE(SavedTextureInfo[0], nullptr);
+    EXPECT_EQ(SavedTextureInfo[0]->Owner, T->RenderInterface);
+    RI.UnlockShadowBuffer();
+}
+
+TEST_F(MaterialStateTest, ProgramsUploadOnlyOnAChange)
+{
+    RI.CurrentProgram = VU1_PROGRAM_TERRAIN;
+    RI.UseVU1Program(VU1_PROGRAM_STATIC_MESH);
+    RI.UseVU1Program(VU1_PROGRAM_STATIC_MESH);
+    EXPECT_EQ(Uploads(VU1_PROGRAM_STATIC_MESH), 1);
+    RI.UseVU1Program(VU1_PROGRAM_TERRAIN);
+    RI.UseVU1Program(VU1_PROGRAM_STATIC_MESH);
+    EXPECT_EQ(Uploads(VU1_PROGRAM_TERRAIN), 1);
+    EXPECT_EQ(Uploads(VU1_PROGRAM_STATIC_MESH), 2);
+    EXPECT_EQ(RI.CurrentProgram, VU1_PROGRAM_STATIC_MESH);
+}
