@@ -4,7 +4,9 @@
 #include "console/Dma.h"
 #include "console/HostMemory.h"
 
+#include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <new>
 #include <vector>
 
@@ -38,6 +40,9 @@ struct FMpegState
     bool DemuxEnded = false; // the program end code was taken
     bool SuppliedEnd = false; // a sequence end code was fed for want of data
     bool Ended = false;      // no further picture will come
+    // The first sequence's frame geometry: the pictures' buffers are laid
+    // out for it, so a stream that changes it is not followed.
+    unsigned Geometry[4] = {};
 };
 
 FMpegState* State(sceMpeg* Mp)
@@ -272,6 +277,7 @@ INT sceMpegReset(sceMpeg* Mp)
     S->Decoder = mpeg2_init();
     S->Hold.clear();
     S->DemuxEnded = S->SuppliedEnd = S->Ended = false;
+    std::fill(std::begin(S->Geometry), std::end(S->Geometry), 0u);
     Mp->width = Mp->height = Mp->frameCount = 0;
     return 0;
 }
@@ -366,14 +372,33 @@ INT sceMpegGetPicture(sceMpeg* Mp, BYTE* Rgb, INT MbCount)
         case STATE_SEQUENCE:
         case STATE_SEQUENCE_MODIFIED:
         case STATE_SEQUENCE_REPEATED:
-            Mp->width = (INT)Info->sequence->picture_width;
-            Mp->height = (INT)Info->sequence->picture_height;
+        {
+            const mpeg2_sequence_t& Seq = *Info->sequence;
+            const unsigned Geometry[4] = {Seq.width, Seq.height, Seq.chroma_width, Seq.chroma_height};
+            if (S->Geometry[0] && !std::equal(std::begin(Geometry), std::end(Geometry), std::begin(S->Geometry)))
+            {
+                ReportError(Mp, *S, "picture size changed");
+                S->Ended = true;
+                break;
+            }
+            std::copy(std::begin(Geometry), std::end(Geometry), std::begin(S->Geometry));
+            Mp->width = (INT)Seq.picture_width;
+            Mp->height = (INT)Seq.picture_height;
             break;
+        }
         case STATE_SLICE:
         case STATE_END:
         case STATE_INVALID_END:
             if (St != STATE_SLICE)
                 S->Ended = true;
+            // A damaged stream can hand out a picture before any buffer
+            // holds its planes: nothing to show.
+            if (Info->display_fbuf && Info->sequence &&
+                !(Info->display_fbuf->buf[0] && Info->display_fbuf->buf[1] && Info->display_fbuf->buf[2]))
+            {
+                ReportError(Mp, *S, "picture without data");
+                break;
+            }
             if (Info->display_fbuf && Info->sequence)
             {
                 Convert(*Info->sequence, *Info->display_fbuf, Rgb, MbCount);

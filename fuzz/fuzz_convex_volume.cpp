@@ -120,7 +120,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         for (size_t i = 1; i + 2 < Size; i += 3)
             Bytes((((INT)Data[i] << 8) | Data[i + 1]) % Bytes.Num()) = Data[i + 2];
     }
-    UConvexVolume* Volume = ConstructObject<UConvexVolume>(UConvexVolume::StaticClass());
+    // One name for every run's volume: made-up names would fill the name pool.
+    UConvexVolume* Volume = ConstructObject<UConvexVolume>(UConvexVolume::StaticClass(),
+                                                           (UObject*)UObject::GetTransientPackage(), FName("FuzzVolume"));
     FFuzzVolumeReader Reader(Bytes.GetTypedData(), Bytes.Num());
     try
     {
