@@ -58,7 +58,7 @@ struct FBspNode
     INT iFirstVertex = -1;
     INT iLightMap = -1;
     INT iLeaf[2] = {-1, -1};
-    FSphere ExclusiveSphereBound;
+    FSphere ExclusiveSphereBound{FVector(0, 0, 0), 0.0f};
     BYTE iZone[2] = {0, 0};
     BYTE NumVertices = 0;
     BYTE NodeFlags = 0;
