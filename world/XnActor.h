@@ -336,6 +336,8 @@ public:
     DWORD bHashRefusalLogged : 1;
     // Blocks rigid bodies (with a parameter object).
     DWORD bBlockKarma : 1;
+    // Drawn highlighted (a brush's outline shows in solid views too).
+    DWORD bHighlighted : 1;
     DWORD HashQueryStamp;
     FVector HashLocation;
     UKarmaParamsCollision* KarmaParams;

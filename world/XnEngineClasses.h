@@ -32,6 +32,14 @@ struct FLensflareDeclare
 	Brushes and volumes.
 -----------------------------------------------------------------------------*/
 
+// What a brush does to the level's geometry.
+enum ECsgOper : BYTE
+{
+    CSG_Active = 0,
+    CSG_Add = 1,
+    CSG_Subtract = 2,
+};
+
 class ABrush : public AActor
 {
     DECLARE_ENGINE_CLASS(ABrush, AActor, 0, Engine)
@@ -39,6 +47,12 @@ class ABrush : public AActor
 public:
     FScale PrimaryScale;
     FScale SecondaryScale;
+    BYTE CsgOperation; // an ECsgOper; other values are neither
+    // The polygon flags the brush gives its polygons.
+    DWORD BrushPolyFlags;
+    // Outlined in BrushColor rather than by its kind.
+    DWORD bUseBrushColor : 1;
+    FColor BrushColor;
 
     ABrush() {}
 
