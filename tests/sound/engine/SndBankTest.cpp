@@ -210,6 +210,15 @@ TEST_F(SndBankTest, AnUnloadCancelsARunningLoadAndALoadAfterItRuns)
     EXPECT_EQ(PtrToAddr32(Res->uRes.stSample.stSource.pvData), (DWORD)Cursor); // the cancelled block was given back
     ASSERT_TRUE(SND_fn_bUnLoadBank("Sample"));
     EXPECT_EQ(SndSpuLinearCursor(), Cursor);
+
+    // The project's shut-down in the middle of a load cancels it: nothing
+    // of it stays in sound memory.
+    ASSERT_NE(fn_hLoadBankASync("Sample"), nullptr);
+    for (INT i = 0; i < 1000 && (L->IsIdle() || L->m_stBlockTransfer.bTransferFinished); i++)
+        fn_vSynchroLoadBank();
+    ASSERT_FALSE(L->m_stBlockTransfer.bTransferFinished);
+    EXPECT_TRUE(SND_fn_bDesInitDataLoadSnd());
+    EXPECT_EQ(SndSpuLinearCursor(), Cursor);
 }
 
 TEST_F(SndBankTest, BadBanksFailAndGiveBackTheirMemory)
