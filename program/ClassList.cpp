@@ -191,7 +191,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"UStaticMeshInstance", "Engine", nullptr},
     {"AStaticMeshActor", "Engine", &Register<AStaticMeshActor>},
     {"UTerrainSector", "Engine", &Register<UTerrainSector>},
-    {"UTerrainPrimitive", "Engine", nullptr},
+    {"UTerrainPrimitive", "Engine", &Register<UTerrainPrimitive>},
     {"ATerrainInfo", "Engine", &Register<ATerrainInfo>},
     {"UTexture", "Engine", &Register<UTexture>},
     {"UPalette", "Engine", nullptr},

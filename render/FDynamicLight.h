@@ -24,6 +24,13 @@ public:
     INT SortKey;
     FLOAT SampledIntensity;
 
+    // The light's intensity at a point with a normal, never negative. Least
+    // form: 1 on the side of the point facing the light, else 0.
+    FLOAT SampleIntensity(FVector SamplePosition, FVector SampleNormal) const
+    {
+        return ((Position - SamplePosition) | SampleNormal) > 0.0f ? 1.0f : 0.0f;
+    }
+
     explicit FDynamicLight(AActor* InActor)
         : Actor(InActor), Color(0, 0, 0, 0), Position(0, 0, 0), Direction(0, 0, 0), Radius(0), Dynamic(0), Changed(0),
           SortKey(0), SampledIntensity(0)

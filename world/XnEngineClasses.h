@@ -539,6 +539,10 @@ public:
     TArrayNoInit<USound*> ZoneSoundsA;
     TArrayNoInit<USound*> ZoneSoundsB;
     TArrayNoInit<USound*> ZoneSoundsC;
+    // The zone's ambient light as hue, saturation and brightness.
+    BYTE AmbientHue;
+    BYTE AmbientSaturation;
+    BYTE AmbientBrightness;
 
     // Makes sure the class record exists for zone code that asks for it.
     AZoneInfo() { AZoneInfo::StaticClass(); }
@@ -582,6 +586,8 @@ public:
     DWORD bPlayerLoggingOut : 1;
     DWORD : 28;
     FLOAT TimeDilation;
+    // Scales the ambient light of every zone of the level.
+    FLOAT Brightness;
     FLOAT TimeSeconds;
     FLOAT PauseDelay;
     FLOAT FrameDeltaTime;
