@@ -31,4 +31,6 @@ public:
     TArrayNoInit<UParticleEmitter*> Emitters;
 
     AEmitter() {}
+    // Stops producing particles. Least form: sets the flag.
+    void Kill() { bKilled = 1; }
 };

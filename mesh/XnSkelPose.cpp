@@ -817,29 +817,6 @@ void USkeletalMeshInstance::SetScale(FVector NewScale)
     appMemcpy(&LodMesh->LodSettings[0], &Factor, 4);
 }
 
-FMatrix USkeletalMeshInstance::MeshToWorld()
-{
-    ULodMesh* LodMesh = Cast<ULodMesh>((UObject*)Mesh);
-    if (!LodMesh || !Actor)
-        return FMatrix::Identity;
-    const FVector Scale = LodMesh->LocalScale * Actor->DrawScale3D * Actor->DrawScale;
-    FMatrix M = FScaleMatrix(Scale);
-    if (bRootMotionLocked)
-        M = M * FRotationMatrix(LodMesh->LocalRotation) * FRotationMatrix(LockedRotation);
-    else if (bSkipMeshTransform)
-        M = M * FRotationMatrix(Actor->Rotation);
-    else
-        M = M * FRotationMatrix(LodMesh->LocalRotation) * FRotationMatrix(Actor->Rotation);
-    M = M * FTranslationMatrix(Actor->Location + Actor->PrePivot);
-    if (!bSkipMeshOffset && !bSkipMeshTransform)
-    {
-        const FVector Offset = -LodMesh->LocalOffset;
-        for (INT j = 0; j < 3; j++)
-            M.M[3][j] += Offset.X * M.M[0][j] + Offset.Y * M.M[1][j] + Offset.Z * M.M[2][j];
-    }
-    return M;
-}
-
 /*-----------------------------------------------------------------------------
 	Root motion.
 -----------------------------------------------------------------------------*/

@@ -40,11 +40,6 @@ FArchive& operator<<(FArchive& Ar, FAnimMeshVertex& V)
     return Ar << V.Position << V.Normal << V.U << V.V;
 }
 
-INT FAnimMeshVertexStream::GetComponents(FVertexComponent* Components)
-{
-    return GetPositionNormalUVComponents(Components);
-}
-
 FArchive& operator<<(FArchive& Ar, FSkelMeshSection& S)
 {
     Ar << S.MaterialIndex << S.Word1 << S.MinWedgeIndex << S.MaxWedgeIndex << S.Word4;
@@ -67,7 +62,10 @@ FArchive& operator<<(FArchive& Ar, FStaticLODModel& M)
     Ar << M.SmoothSections << M.RigidSections;
     Ar << M.SmoothIndexBuffer << M.RigidIndexBuffer;
     if (!Ar.Persistent)
-        Ar << M.SkinStream.ReservedObject << M.SkinStream.SkinOwner;
+    {
+        Ar << M.SkinStream.ReservedObject;
+        SerializeRecordRef(Ar, M.SkinStream.SkinOwner);
+    }
     Ar << M.SkinStream.Revision << M.SkinStream.ReservedWord << M.SkinStream.bUseCallback;
     Ar << M.SkinStream.Vertices;
     Ar << M.Influences << M.Wedges << M.Faces << M.Points;

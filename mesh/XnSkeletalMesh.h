@@ -56,27 +56,95 @@ struct FAnimMeshVertex
 };
 static_assert(sizeof(FAnimMeshVertex) == 48);
 
-class FAnimMeshVertexStream : public TArrayVertexStream<FAnimMeshVertex>
+// A stream of animated vertices whose reported size may be cut to a part of
+// them (the partial size, while bPartial is set).
+class FAnimMeshVertexStream : public FVertexStream
 {
 public:
+    void* ReservedPointer = nullptr;
+    TArray<FAnimMeshVertex> Vertices;
+    QWORD CacheId;
+    INT Revision = 0;
+    INT bPartial = 0;
+    INT ReservedWord = 0;
+    INT PartialSize = 0;
+
+    FAnimMeshVertexStream() : CacheId(MakeCacheID(CID_RenderVertices)) {}
+
+    QWORD GetCacheId() override { return CacheId; }
+    INT GetRevision() override { return Revision; }
+    INT GetStride() override { return (INT)sizeof(FAnimMeshVertex); }
+    INT GetSize() override { return (INT)sizeof(FAnimMeshVertex) * GetPartialSize(); }
     // Position, normal, one texture-coordinate pair.
     INT GetComponents(FVertexComponent* Components) override;
+    void GetStreamData(void* Dest) override;
+    void GetRawStreamData(void** Dest, INT FirstVertex) override;
+    // The vertices reported: all, or the partial size when set (never more
+    // than there are).
+    virtual INT GetPartialSize();
+    // Below 0: the whole stream again (answers the vertex count); else the
+    // partial size, clamped to the vertex count (answered).
+    virtual INT SetPartialSize(INT Size);
 };
 
-// The model's skinned stream, with its two references and stored words.
-class FSkinVertexStream : public FAnimMeshVertexStream
+class USkeletalMeshInstance;
+
+// The skinned stream of a model or an instance. With bUseCallback its size
+// and data come from SkinOwner's skinning; else from its own vertices.
+class FSkinVertexStream : public FVertexStream
 {
 public:
     UObject* ReservedObject = nullptr;
-    UObject* SkinOwner = nullptr;
+    USkeletalMeshInstance* SkinOwner = nullptr;
+    QWORD CacheId;
+    INT Revision = 0;
     INT ReservedWord = 0;
     INT bUseCallback = 0;
+    TArray<FAnimMeshVertex> Vertices;
+
+    FSkinVertexStream() : CacheId(MakeCacheID(CID_RenderVertices)) {}
+
+    QWORD GetCacheId() override { return CacheId; }
+    INT GetRevision() override { return Revision; }
+    INT GetStride() override { return (INT)sizeof(FAnimMeshVertex); }
+    INT GetSize() override;
+    INT GetComponents(FVertexComponent* Components) override;
+    void GetStreamData(void* Dest) override;
+    // Null for a callback stream: it has no data of its own.
+    void GetRawStreamData(void** Dest, INT FirstVertex) override;
 };
 
-// Minimal stand-in: the second stream of a model is never stored; the full
-// stream comes with the skinning code.
-class FVSSkinVertexStream : public FAnimMeshVertexStream
+// A vertex for skinning in a vertex program: position, normal, texture
+// coordinates, a four-byte value and three floats; 48 bytes.
+struct FVSAnimMeshVertex
 {
+    FLOAT Position[3];
+    FLOAT Normal[3];
+    FLOAT U, V;
+    DWORD Packed;
+    FLOAT Extra[3];
+};
+static_assert(sizeof(FVSAnimMeshVertex) == 48);
+
+// The second stream of a model, for vertex-program skinning; nothing fills
+// it, so it reports size 0. Never stored.
+class FVSSkinVertexStream : public FVertexStream
+{
+public:
+    DWORD ReservedWord = 0;
+    QWORD CacheId;
+    INT Revision = 0;
+    TArray<FVSAnimMeshVertex> Vertices;
+
+    FVSSkinVertexStream() : CacheId(MakeCacheID(CID_RenderVertices)) {}
+
+    QWORD GetCacheId() override { return CacheId; }
+    INT GetRevision() override { return Revision; }
+    INT GetStride() override { return (INT)sizeof(FVSAnimMeshVertex); }
+    INT GetSize() override { return GetStride() * Vertices.Num(); }
+    INT GetComponents(FVertexComponent* Components) override;
+    void GetStreamData(void* Dest) override;
+    void GetRawStreamData(void** Dest, INT FirstVertex) override;
 };
 
 // Ten 16-bit words in memory; the sixth is never stored.
@@ -211,6 +279,10 @@ public:
     void PostLoad() override;
     UClass* MeshGetInstanceClass() override;
     INT MemFootprint(INT RenderDataOnly) override;
+    // The bounds the owner's instance answers (the mesh's own, in mesh
+    // space).
+    FBox GetRenderBoundingBox(const AActor* Owner) override;
+    FSphere GetRenderBoundingSphere(const AActor* Owner) override;
 
     // Builds or rebuilds model LodIndex (0 to 8).
     void GenerateLodModel(INT LodIndex, FLOAT Reduction, FLOAT DisplayFactor, INT MaxInfluences, INT SortFaces);
@@ -221,3 +293,12 @@ private:
     // Empty when the mesh is sound, else what is wrong with it.
     void CheckLoaded(char (&Fault)[256]) const;
 };
+
+// Skins model LodIndex of the instance with its cached pose into Dest (the
+// model's StreamVertexCount records of 48 bytes). An instance never posed
+// skins with the reference pose (the points as stored).
+void ComputeSkinVerts(USkeletalMesh* Mesh, USkeletalMeshInstance* Inst, void* Dest, INT Stride, INT& Count);
+// One skinning frame per bone: the pose composed with the inverse reference
+// pose (unit frames for bones the pose does not cover).
+void BuildSkinningFrames(const USkeletalMeshInstance* Instance, const USkeletalMesh* Mesh, TArray<FCoords>& Frames);
+

@@ -99,6 +99,10 @@ struct FVisNormal
     INT FirstBone = -1;
 };
 
+// A colour of channels 0 to 255 as hue, saturation and lightness, each 0 to
+// 255 (pure red's hue comes out as 255); channels are clamped to 0..255 first.
+FVector ToHSL(FVector RGB);
+
 // The delta of the last animation update; the bone-controller blends read it.
 extern FLOAT fCurrentDeltaSeconds;
 
@@ -197,9 +201,10 @@ public:
     virtual UMeshAnimation* FindAnimObjectForSequence(FName Sequence);
     // The set channel Channel plays from, else the mesh's default animation.
     virtual UMeshAnimation* CurrentSkelAnim(INT Channel);
-    // The skinned vertices of the instance's stream (the skinning code).
-    virtual void MeshSkinVertsCallback(void* /*Dest*/) {}
-    virtual INT ActiveVertStreamSize() { return 0; }
+    // The instance's skinned stream: skins the current model into Dest; its
+    // vertex count.
+    virtual void MeshSkinVertsCallback(void* Dest);
+    virtual INT ActiveVertStreamSize();
     // The index in AnimLinkups of the link of Anim; -1 when none.
     INT LinkIndexOf(const UMeshAnimation* Anim) const;
 
@@ -290,6 +295,20 @@ public:
     // Sets the (shared) mesh's scale and its LOD distance factor.
     void SetScale(FVector NewScale) override;
     FMatrix MeshToWorld() override;
+    // Skinned positions of model 0 (Count: room on entry, written on
+    // return), Stride bytes apart; the pose is evaluated and LodIndex reset.
+    void GetMeshVerts(AActor* Owner, FVector* Verts, INT Stride, INT& Count) override;
+    // The owner's skin for the slot, else the mesh's material, else the
+    // owner's first skin, else the mesh's first material (or null).
+    UMaterial* GetMaterial(INT Index, AActor* Owner) override;
+    // Draws the actor's mesh into the scene: pose, level of detail for the
+    // next frame, lighting, each section's material and draw, reflections,
+    // projections, the pawn's light level and the debug views.
+    void Render(FDynamicActor* DA, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,
+                FRenderInterface* RI) override;
+    // The mesh's own bounds, in mesh space.
+    FBox GetRenderBoundingBox(const AActor* Owner) override;
+    FSphere GetRenderBoundingSphere(const AActor* Owner) override;
 
     /*-------------------------------------------------------------------------
 		Root motion.

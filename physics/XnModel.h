@@ -62,7 +62,7 @@ struct FBspNode
     INT iFirstVertex = -1;
     INT iLightMap = -1;
     INT iLeaf[2] = {-1, -1};
-    FSphere ExclusiveSphereBound;
+    FSphere ExclusiveSphereBound{FVector(0, 0, 0), 0.0f};
     BYTE iZone[2] = {0, 0};
     BYTE NumVertices = 0;
     BYTE NodeFlags = 0;
@@ -314,6 +314,10 @@ private:
 // Builds Surf's reflection polygons when it is reflective (0x80000), else
 // clears its ReflectInfo; the edge lines are PostLoad's.
 void ProcessReflectSurf(UModel* Model, FBspSurf& Surf);
+// The reflective surface whose polygon holds Point in X and Y and lies below
+// it by at most MaxDistance, the nearest first; Surf is null when none. Answers
+// that surface's height under Point (0 when none).
+FLOAT FindReflectionSurface(UModel* Model, FVector Point, FBspSurf*& Surf, FLOAT MaxDistance);
 // The descent behind UModel::BoxLeaves, from node iNode.
 void BoxLeavesRecurse(UModel* Model, INT iNode, FVector Origin, FVector Extent, TArray<INT>& Leaves);
 // The descent behind UModel::ConvexVolumeMultiCheck, from node iNode:

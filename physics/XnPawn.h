@@ -169,6 +169,9 @@ public:
     FLOAT NoiseLoudness;
     FVector NoiseLocation;
     BYTE NoiseType;
+    // Non-zero: skeletal rendering measures how brightly the pawn is lit
+    // into its LightLevel.
+    BYTE bMeasureLightLevel;
     // How the pawn hears: along a clear line, anywhere in its own zone, in
     // the zones connected to its own, and muffled noises through walls.
     DWORD bLOSHearing : 1;

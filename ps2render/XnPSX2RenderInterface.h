@@ -10,6 +10,7 @@
 // 192-255 (PSMZ16S), textures and effect buffers above.
 #pragma once
 
+#include "core/XnArray.h"
 #include "core/XnColor.h"
 #include "core/XnCoords.h"
 #include "ps2render/XnPS2Material.h"
@@ -52,6 +53,7 @@ enum EViewportChanged
     VIEWPORT_CHANGED_COUNT,
 };
 
+struct FBspSurf;
 class UTexture;
 
 class FPSX2RenderInterface : public FRenderInterface
@@ -116,6 +118,10 @@ public:
     USkeletalMesh* SkinningMesh = nullptr;
     USkeletalMeshInstance* SkinningInstance = nullptr;
     INT ViewportChanged[VIEWPORT_CHANGED_COUNT] = {};
+    // The actor drawn now is cold in heat vision (its heat below 127).
+    BYTE bColdActor = 0;
+    // The camera is drawing the player's first-person weapon.
+    BYTE bWeaponPass = 0;
 
     // Sets the GS and the display up for a frame of Viewport; answers 1.
     INT SetRes(UViewport* Viewport);
@@ -142,6 +148,10 @@ public:
     INT SetIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseIndex) override;
     INT SetDynamicIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseIndex) override;
     void SetSkinningInfo(USkeletalMesh* Mesh, USkeletalMeshInstance* Instance) override;
+    // Draws a skeletal section mirrored in the reflective surface at Height.
+    void RenderSkeletalMeshReflect(USkeletalMeshInstance* Instance, INT Section, TArray<FCoords>& BoneFrames,
+                                   INT Pass, FBspSurf* Surf, FLOAT Height);
+
     // Reduces Material to the material state and makes its texture (and the
     // lightmap set) resident. Answers 1 when a texture was set.
     INT SetMaterial(UMaterial* Material, FString* ErrorString, UMaterial** ErrorMaterial) override;

@@ -1,13 +1,30 @@
-// An actor as the scene renderer draws it. Least form until the scene
-// renderer lands: the actor drawn.
+// An actor as the scene draws it this frame: its render bounds and the
+// ambient colour of where it stands.
 #pragma once
 
-class AActor;
+#include "core/XnColor.h"
+#include "core/XnGeometry.h"
+#include "core/XnList.h"
 
+class AActor;
+class FLevelSceneNode;
+class FDynamicLight;
+class FRenderInterface;
+
+// Least form: the scene renderer fills the bounds and ambient colour; drawing
+// covers skeletal-mesh actors.
 class FDynamicActor
 {
 public:
     AActor* Actor;
+    FBox BoundingBox;
+    FSphere BoundingSphere;
+    FColor AmbientColor;
 
-    explicit FDynamicActor(AActor* InActor) : Actor(InActor) {}
+    explicit FDynamicActor(AActor* InActor);
+
+    // Draws a skeletal-mesh actor through its instance. A new frame (the
+    // actor's last-rendered tick differs from GTicks) first takes the model
+    // the instance chose at its last draw.
+    void Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights, FRenderInterface* RI);
 };

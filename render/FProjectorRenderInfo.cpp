@@ -2,6 +2,18 @@
 
 #include "core/XnArchive.h"
 #include "core/FMalloc.h"
+#include "core/XnStandIns.h"
+#include "materials/XnMaterial.h"
+
+void FProjectorRenderInfo::PreRender(AActor*, FVector, FRotator)
+{
+    RecordStandInCall("FProjectorRenderInfo::PreRender", Projector);
+}
+
+UMaterial* FProjectorRenderInfo::GetMaterial(FSceneNode*, UMaterial*)
+{
+    return Cast<UMaterial>(Material);
+}
 
 UBOOL SerializeActiveProjector(FArchive& Ar, FProjectorRenderInfo* RenderInfo)
 {

@@ -5,6 +5,11 @@
 #include "core/XnPSX2.h"
 
 class UObject;
+class AActor;
+class FSceneNode;
+class UMaterial;
+struct FVector;
+struct FRotator;
 
 // Minimal stand-in: the fields the stored records and the garbage collector's
 // walk need; the full record comes with the projector code.
@@ -17,6 +22,13 @@ struct FProjectorRenderInfo
     UObject* Projector = nullptr;
 
     UBOOL IsActive() const { return Expires == 0.0f || (DOUBLE)Expires > appSeconds(); }
+
+    // Places the projection for a draw on Actor (a following receiver's
+    // relative place). Least form: recorded as a stand-in call.
+    void PreRender(AActor* Actor, FVector RelativeLocation, FRotator RelativeRotation);
+    // The material drawing the projection over Base. Least form: the
+    // projection's own material.
+    UMaterial* GetMaterial(FSceneNode* SceneNode, UMaterial* Base);
 };
 
 // Drops one receiver's reference; the record is freed (it lives in the

@@ -11,6 +11,7 @@
 class UViewport;
 class AActor;
 class FRenderInterface;
+class UModel;
 
 class FSceneNode
 {
@@ -37,9 +38,14 @@ public:
     // the depth of the near plane.
     FVector CameraX;
     FVector CameraY;
+    // The node this view was opened from (null for a top-level view) and
+    // the level's BSP model.
+    FSceneNode* Parent;
+    UModel* Model;
 
     explicit FLevelSceneNode(UViewport* InViewport)
-        : FSceneNode(InViewport), WorldToScreen(FMatrix::Identity), CameraX(0, 0, 0), CameraY(0, 0, 0)
+        : FSceneNode(InViewport), WorldToScreen(FMatrix::Identity), CameraX(0, 0, 0), CameraY(0, 0, 0),
+          Parent(nullptr), Model(nullptr)
     {
     }
 };

@@ -14,6 +14,7 @@ enum EComponentType
     CT_Float3 = 1,
     CT_Float2 = 2,
     CT_Color = 4,
+    CT_SkinNormal = 5, // the normal of vertex-program skinning
 };
 enum EFixedVertexFunction
 {
@@ -22,6 +23,7 @@ enum EFixedVertexFunction
     FVF_Diffuse = 2,
     FVF_TexCoord0 = 4,
     FVF_TexCoord1 = 5,
+    FVF_TexCoord2 = 6,
 };
 
 // One entry of a vertex stream's layout.

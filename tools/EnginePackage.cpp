@@ -10,11 +10,13 @@
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
+#include "mesh/XnAnimNotify.h"
 #include "mesh/XnKvAnimInfo.h"
 #include "mesh/XnMesh.h"
 #include "mesh/XnTerrainInfo.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "script/XnStack.h"
+#include "sound/XnSound.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tools/PackageFiles.h"
 #include "tools/ScriptClassWriter.h"
@@ -627,6 +629,46 @@ void WriteTerrainInfo(const FCoreScript& Core)
 
 // The navigation network's paths, stored with their level as these
 // properties.
+// The animation notifies, with what stored notifies set.
+void WriteNotifies(const FCoreScript& Core)
+{
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UAnimNotify));
+        XN_SCRIPT_MEMBER(W, UAnimNotify, Revision, T::Int());
+        W.Finish();
+    }
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UAnimNotify_Scripted));
+        W.Finish();
+    }
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UAnimNotify_Script));
+        XN_SCRIPT_MEMBER(W, UAnimNotify_Script, NotifyName, T::Name());
+        W.Finish();
+    }
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UAnimNotify_Sound));
+        XN_SCRIPT_MEMBER(W, UAnimNotify_Sound, Sound, T::Object(USound::StaticClass()));
+        W.Finish();
+    }
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UAnimNotify_DestroyEffect));
+        XN_SCRIPT_BOOL(W, UAnimNotify_DestroyEffect, bExpireParticles);
+        XN_SCRIPT_MEMBER(W, UAnimNotify_DestroyEffect, DestroyTag, T::Name());
+        W.Finish();
+    }
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(UAnimNotify_Effect));
+    XN_SCRIPT_BOOL(W, UAnimNotify_Effect, bAttach);
+    XN_SCRIPT_MEMBER(W, UAnimNotify_Effect, DrawScale, T::Float());
+    XN_SCRIPT_MEMBER(W, UAnimNotify_Effect, Bone, T::Name());
+    XN_SCRIPT_MEMBER(W, UAnimNotify_Effect, Tag, T::Name());
+    XN_SCRIPT_MEMBER(W, UAnimNotify_Effect, EffectClass, T::ClassOf(AActor::StaticClass()));
+    XN_SCRIPT_MEMBER(W, UAnimNotify_Effect, OffsetLocation, T::Struct(Core.Vector));
+    XN_SCRIPT_MEMBER(W, UAnimNotify_Effect, OffsetRotation, T::Struct(Core.Rotator));
+    XN_SCRIPT_MEMBER(W, UAnimNotify_Effect, DrawScale3D, T::Struct(Core.Vector));
+    W.Finish();
+}
+
 void WriteReachSpec()
 {
     FScriptClassWriter W(XN_NATIVE_SCRIPT(UReachSpec));
@@ -674,6 +716,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteMissionDescription(Options);
     WriteEffects();
     WriteMaterials(Core);
+    WriteNotifies(Core);
     WriteReachSpec();
     WriteTerrainInfo(Core);
     if (Options.bTestClasses)

@@ -300,6 +300,22 @@ public:
     // Progress (0 to 1) of the latest bone-rotation blend of the actor's
     // skeletal instance; pawn code reads it.
     FLOAT BoneBlendProgress;
+    // Drawing and lighting: at most this many dynamic lights; how brightly it
+    // is lit (0..255, measured by skeletal rendering for pawns that ask, read
+    // by sight checks); its heat signature (0: none, below 127 cold).
+    BYTE MaxLights;
+    BYTE LightLevel;
+    BYTE HeatValue;
+    // As a light: its type (0 emits none) and effect (20 shines along its
+    // rotation's X axis).
+    BYTE LightType;
+    BYTE LightEffect;
+    // Mesh detail may drop with distance; drawn without lights; lit as its
+    // owner is; its skeleton view is highlighted.
+    DWORD bAllowLOD : 1;
+    DWORD bUnlit : 1;
+    DWORD bLightingFromOwner : 1;
+    DWORD bSkeletonHighlight : 1;
     UMeshInstance* MeshInstance;
     // A skeletal instance's animation state, set only while a saved game is
     // written (and written with the actor).
@@ -413,6 +429,9 @@ public:
     virtual void PrePath() {}
     virtual void PostPath() {}
     virtual AActor* GetProjectorBase();
+    // The actor whose ambient light this one takes: up the owners while each
+    // takes its lighting from its owner.
+    AActor* GetAmbientLightingActor();
     virtual AActor* GetVolume() { return nullptr; }
     virtual APhysicsVolume* GetPhysicsVolume() { return nullptr; }
     virtual void KvQueryCircumstantialAction(FLOAT Distance, FKvCircumstantialActionQuery* Query,

@@ -4,6 +4,7 @@
 #include "core/XnStandIns.h"
 #include "engine/XnGame.h"
 #include "mesh/XnAnimNotify.h"
+#include "sound/XnSound.h"
 #include "mesh/XnKvAnimInfo.h"
 #include "mesh/XnMeshAnimation.h"
 #include "mesh/XnPrimitive.h"
@@ -211,6 +212,11 @@ void RegisterEngineClasses()
     UMeshAnimation::StaticClass();
     UAnimation::StaticClass();
     UAnimNotify_Script::StaticClass();
+    UAnimNotify_Scripted::StaticClass();
+    UAnimNotify_Sound::StaticClass();
+    UAnimNotify_DestroyEffect::StaticClass();
+    UAnimNotify_Effect::StaticClass();
+    USound::StaticClass();
 }
 
 /*-----------------------------------------------------------------------------

@@ -13,6 +13,8 @@
 #include "mesh/XnAnimNotify.h"
 #include "mesh/XnMeshAnimation.h"
 #include "mesh/XnSkeletalMesh.h"
+#include "mesh/XnSkeletalMeshInstance.h"
+#include "platform/FMemFileManagerPSX2.h"
 #include "mesh/XnTerrainInfo.h"
 #include "tests/fixtures/EngineDisc.h"
 #include "world/XnActCol.h"
@@ -21,6 +23,11 @@
 #include "world/XnLevel.h"
 #include "physics/KScript.h"
 #include "physics/XnPawn.h"
+#include "ps2render/XnPS2Skeletal.h"
+#include "render/FDynamicActor.h"
+#include "render/FSceneNode.h"
+#include "tests/fixtures/LevelFixture.h"
+#include "tests/fixtures/RecordingRenderInterface.h"
 
 namespace
 {
@@ -68,6 +75,9 @@ TEST_F(DiscWriterTest, ScriptClassesLieOnTheNativeRecords)
         {"Engine.Texture", "MaxFrameRate", STRUCT_OFFSET(UTexture, MaxFrameRate)},
         {"Engine.Cubemap", "Faces", STRUCT_OFFSET(UCubemap, Faces)},
         {"Engine.FinalBlend", "AlphaRef", STRUCT_OFFSET(UFinalBlend, AlphaRef)},
+        {"Engine.AnimNotify_Sound", "Sound", STRUCT_OFFSET(UAnimNotify_Sound, Sound)},
+        {"Engine.AnimNotify_DestroyEffect", "DestroyTag", STRUCT_OFFSET(UAnimNotify_DestroyEffect, DestroyTag)},
+        {"Engine.AnimNotify_Effect", "DrawScale3D", STRUCT_OFFSET(UAnimNotify_Effect, DrawScale3D)},
     };
     for (const FCase& Case : Cases)
     {
@@ -132,6 +142,44 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     EXPECT_EQ(Anim->MotionChunks(1).Tracks(1).UniformKeyCount, 0u);
     ASSERT_NE(Anim->GetAnimSeq(FName("Sway")), nullptr);
     EXPECT_EQ(Anim->GetAnimSeq(FName("Sway"))->FrameRate, 15);
+}
+
+TEST_F(DiscWriterTest, TheSampleChainDrawsOnce)
+{
+    ULevel* Level =
+        (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
+    ASSERT_NE(Level, nullptr);
+    AActor* Chain = Level->Actors(2);
+    ASSERT_NE(Cast<USkeletalMesh>(Chain->Mesh), nullptr);
+    UNullViewport* Viewport = NewBareObject<UNullViewport>("ChainViewport");
+    Viewport->SizeX = 640;
+    APlayerController* Viewer = (APlayerController*)UObject::StaticConstructObject(
+        APlayerController::StaticClass(), (UObject*)UObject::GetTransientPackage(), NAME_None);
+    Viewer->FieldOfView = 90;
+    Viewer->RenderMode = 5;
+    Viewport->Actor = Viewer;
+    FCameraSceneNode Scene(Viewport, nullptr, FVector(0, 0, 0), FRotator(0, 0, 0), 90.0f);
+    FDynamicActor DA(Chain);
+    FRecordingRenderInterface RI;
+    GSkeletalDraws.Empty();
+    GTicks++;
+    DA.Render(&Scene, nullptr, &RI);
+
+    ASSERT_EQ(GSkeletalDraws.Num(), 1) << "one section";
+    EXPECT_EQ(GSkeletalDraws(0).Section, 0);
+    EXPECT_EQ(GSkeletalDraws(0).FrameCount, 4) << "one frame per bone";
+    USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Chain->Mesh->MeshGetInstance(Chain));
+    ASSERT_NE(Instance, nullptr);
+    EXPECT_EQ(Instance->CachedBoneCoords.Num(), 4) << "posed";
+    auto Has = [&](const std::string& Prefix) {
+        for (const std::string& Call : RI.Calls)
+            if (Call.rfind(Prefix, 0) == 0)
+                return true;
+        return false;
+    };
+    EXPECT_TRUE(Has("SetTransform(")) << "placed";
+    EXPECT_TRUE(Has("SetDynamicStream(0, 240, 48)")) << "five skinned wedges";
+    EXPECT_TRUE(Has("SetDynamicIndexBuffer(6,")) << "two faces";
 }
 
 TEST_F(DiscWriterTest, TheEntryMapHasATerrainOfTwoLayers)

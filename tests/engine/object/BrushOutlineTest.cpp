@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "RecordingRenderInterface.h"
 #include "core/XnGarbage.h"
 #include "engine/XnGlobalTempObjects.h"
 #include "materials/XnMaterial.h"
@@ -15,6 +14,7 @@
 #include "render/FSceneNode.h"
 #include "render/util/FLineBatcher.h"
 #include "tests/fixtures/LevelFixture.h"
+#include "tests/fixtures/RecordingRenderInterface.h"
 
 namespace
 {
@@ -104,11 +104,10 @@ TEST(BrushOutline, StaticBrushesShowOnlyInWireframeOrHighlighted)
     F.Viewer->RenderMode = 1; // wireframe
     F.Draw(Static);
     ASSERT_GE(F.RI.Calls.size(), 3u);
-    EXPECT_EQ(F.RI.Calls[0], "SetTransform(0)");
+    EXPECT_EQ(F.RI.Calls[0].rfind("SetTransform(0,", 0), 0u) << F.RI.Calls[0];
     EXPECT_EQ(F.RI.Calls[1], "EnableLighting(0, 1, 0, none, 0, 0 0 0 0)");
-    char Material[64];
-    snprintf(Material, sizeof(Material), "SetMaterial(%p)", (void*)UModel::BrushWireframeShader);
-    EXPECT_EQ(F.RI.Calls[2], Material);
+    EXPECT_EQ(F.RI.Calls[2],
+              "SetMaterial(" + FRecordingRenderInterface::MaterialText(UModel::BrushWireframeShader) + ")");
     ASSERT_NE(UModel::BrushWireframeShader, nullptr);
     EXPECT_TRUE(UModel::BrushWireframeShader->bRunTime);
 
@@ -120,7 +119,7 @@ TEST(BrushOutline, StaticBrushesShowOnlyInWireframeOrHighlighted)
         B->bHighlighted = B->GetClass() == ABrush::StaticClass();
         F.RI.Calls.clear();
         F.Draw(B);
-        EXPECT_EQ(F.RI.Calls.empty() ? "" : F.RI.Calls[0], "SetTransform(0)") << B->GetClass()->GetName();
+        EXPECT_EQ(F.RI.Calls.empty() ? "" : F.RI.Calls[0].substr(0, 15), "SetTransform(0,") << B->GetClass()->GetName();
     }
 }
 

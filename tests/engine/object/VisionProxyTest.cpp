@@ -15,7 +15,7 @@
 #include "render/PSX2RenderHeat.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
-#include "RecordingRenderInterface.h"
+#include "tests/fixtures/RecordingRenderInterface.h"
 
 // A material that can be constructed (the base class cannot).
 class UTestHeatMaterial : public UMaterial
@@ -242,12 +242,7 @@ protected:
             GGlobalTempObjects = Make<UGlobalTempObjects>();
     }
     template <class T> T* Make() { return ConstructObject<T>(T::StaticClass()); }
-    std::string MaterialCall(UMaterial* M)
-    {
-        char Text[64];
-        snprintf(Text, sizeof(Text), "SetMaterial(%p)", (void*)M);
-        return Text;
-    }
+    std::string MaterialCall(UMaterial* M) { return "SetMaterial(" + FRecordingRenderInterface::MaterialText(M) + ")"; }
 };
 
 TEST_F(HeatProxyTest, OpenSetsTheHeatSceneAndCloseRestoresIt)
