@@ -17,7 +17,7 @@
 #include "render/FProjectorRenderInfo.h"
 #include "render/FSceneNode.h"
 #include "render/PSX2RenderHeat.h"
-#include "tests/engine/object/RecordingRenderInterface.h"
+#include "tests/fixtures/RecordingRenderInterface.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "world/XnActCol.h"
 #include "world/XnController.h"
