@@ -1,6 +1,7 @@
 #include "console/host/HostWindow.h"
 
 #include <SDL2/SDL.h>
+#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,53 @@
 
 namespace
 {
+// SDL and the many libraries under it are loaded when a window opens, not
+// at every start of a program or test that never opens one.
+#define XN_SDL_FUNCTIONS(X)                                                                                \
+    X(SDL_Init) X(SDL_Quit) X(SDL_GetError) X(SDL_GetCurrentVideoDriver) X(SDL_CreateWindow)               \
+    X(SDL_DestroyWindow) X(SDL_CreateRenderer) X(SDL_DestroyRenderer) X(SDL_CreateTexture)                 \
+    X(SDL_DestroyTexture) X(SDL_UpdateTexture) X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderPresent)   \
+    X(SDL_PollEvent) X(SDL_GameControllerOpen) X(SDL_GameControllerClose) X(SDL_GameControllerGetJoystick) \
+    X(SDL_GameControllerRumble) X(SDL_JoystickInstanceID)
+
+struct FSdl
+{
+#define XN_SDL_MEMBER(Name) decltype(&::Name) Name;
+    XN_SDL_FUNCTIONS(XN_SDL_MEMBER)
+#undef XN_SDL_MEMBER
+};
+FSdl Sdl;
+void* GSdlLibrary = nullptr;
+
+// Loads the library once; false with the loader's message when it or one of
+// its functions is missing.
+bool LoadSdl(char* Error, INT ErrorSize)
+{
+    if (GSdlLibrary)
+        return true;
+    void* Library = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+    const char* Missing = nullptr;
+    if (Library)
+    {
+#define XN_SDL_LOAD(Name)                                                   \
+    if (!Missing && !(Sdl.Name = (decltype(&::Name))dlsym(Library, #Name))) \
+        Missing = #Name;
+        XN_SDL_FUNCTIONS(XN_SDL_LOAD)
+#undef XN_SDL_LOAD
+    }
+    if (!Library || Missing)
+    {
+        if (Error && ErrorSize > 0)
+            std::snprintf(Error, (size_t)ErrorSize, "SDL2 cannot be loaded (%s)", Missing ? Missing : dlerror());
+        if (Library)
+            dlclose(Library);
+        Sdl = {};
+        return false;
+    }
+    GSdlLibrary = Library;
+    return true;
+}
+
 enum
 {
     TRIGGER_PRESSED = 8192, // a quarter of a trigger's travel
@@ -47,10 +95,10 @@ void Plug(INT DeviceIndex)
     {
         if (GControllers[Port].Controller)
             continue;
-        SDL_GameController* Controller = SDL_GameControllerOpen(DeviceIndex);
+        SDL_GameController* Controller = Sdl.SDL_GameControllerOpen(DeviceIndex);
         if (!Controller)
             return;
-        GControllers[Port] = {Controller, SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(Controller)), 0};
+        GControllers[Port] = {Controller, Sdl.SDL_JoystickInstanceID(Sdl.SDL_GameControllerGetJoystick(Controller)), 0};
         PadHostPlug(Port, 0, PADKIND_Analog);
         return;
     }
@@ -61,7 +109,7 @@ void Unplug(SDL_JoystickID Id)
     const INT Port = PortOf(Id);
     if (Port < 0)
         return;
-    SDL_GameControllerClose(GControllers[Port].Controller);
+    Sdl.SDL_GameControllerClose(GControllers[Port].Controller);
     GControllers[Port] = {};
     PadHostUnplug(Port, 0);
     PadHostSetButtons(Port, 0, 0);
@@ -105,7 +153,7 @@ void Rumble()
         BYTE Small, Big;
         PadHostMotors(Port, 0, Small, Big);
         if (Big || C.Big)
-            SDL_GameControllerRumble(C.Controller, (Uint16)(Big * 257), 0, Big ? RUMBLE_MS : 0);
+            Sdl.SDL_GameControllerRumble(C.Controller, (Uint16)(Big * 257), 0, Big ? RUMBLE_MS : 0);
         C.Big = Big;
     }
 }
@@ -113,7 +161,7 @@ void Rumble()
 void Fail(char* Error, INT ErrorSize, const char* What)
 {
     if (Error && ErrorSize > 0)
-        std::snprintf(Error, (size_t)ErrorSize, "cannot open the window: %s (%s)", What, SDL_GetError());
+        std::snprintf(Error, (size_t)ErrorSize, "%s (%s)", What, Sdl.SDL_GetError());
     HostWindowStop();
 }
 } // namespace
@@ -122,31 +170,33 @@ bool HostWindowStart(char* Error, INT ErrorSize)
 {
     if (GWindow)
         return true;
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
+    if (!LoadSdl(Error, ErrorSize))
+        return false;
+    if (Sdl.SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
     {
         if (Error && ErrorSize > 0)
-            std::snprintf(Error, (size_t)ErrorSize, "cannot open the window: no display (%s)", SDL_GetError());
+            std::snprintf(Error, (size_t)ErrorSize, "no display (%s)", Sdl.SDL_GetError());
         return false;
     }
     // Without a display SDL falls back to drawing nowhere; only a driver
     // asked for by name (SDL_VIDEODRIVER) may do that.
-    const char* Driver = SDL_GetCurrentVideoDriver();
+    const char* Driver = Sdl.SDL_GetCurrentVideoDriver();
     if (!std::getenv("SDL_VIDEODRIVER") && Driver &&
         (std::strcmp(Driver, "offscreen") == 0 || std::strcmp(Driver, "dummy") == 0))
     {
         if (Error && ErrorSize > 0)
-            std::snprintf(Error, (size_t)ErrorSize, "cannot open the window: no display");
-        SDL_Quit();
+            std::snprintf(Error, (size_t)ErrorSize, "no display");
+        Sdl.SDL_Quit();
         return false;
     }
-    GWindow = SDL_CreateWindow("Xn", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, GS_PICTURE_WIDTH,
+    GWindow = Sdl.SDL_CreateWindow("Xn", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, GS_PICTURE_WIDTH,
                                GS_PICTURE_HEIGHT, 0);
     if (!GWindow)
         return Fail(Error, ErrorSize, "no window"), false;
-    GRenderer = SDL_CreateRenderer(GWindow, -1, 0);
+    GRenderer = Sdl.SDL_CreateRenderer(GWindow, -1, 0);
     if (!GRenderer)
         return Fail(Error, ErrorSize, "no renderer"), false;
-    GTexture = SDL_CreateTexture(GRenderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, GS_PICTURE_WIDTH,
+    GTexture = Sdl.SDL_CreateTexture(GRenderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, GS_PICTURE_WIDTH,
                                  GS_PICTURE_HEIGHT);
     if (!GTexture)
         return Fail(Error, ErrorSize, "no picture"), false;
@@ -163,15 +213,16 @@ void HostWindowStop()
         if (C.Controller)
             Unplug(C.Id);
     if (GTexture)
-        SDL_DestroyTexture(GTexture);
+        Sdl.SDL_DestroyTexture(GTexture);
     if (GRenderer)
-        SDL_DestroyRenderer(GRenderer);
+        Sdl.SDL_DestroyRenderer(GRenderer);
     if (GWindow)
-        SDL_DestroyWindow(GWindow);
+        Sdl.SDL_DestroyWindow(GWindow);
     GTexture = nullptr;
     GRenderer = nullptr;
     GWindow = nullptr;
-    SDL_Quit();
+    if (GSdlLibrary)
+        Sdl.SDL_Quit();
 }
 
 bool HostWindowOpen()
@@ -189,7 +240,7 @@ void HostWindowBlank()
     if (!GWindow)
         return;
     SDL_Event E;
-    while (SDL_PollEvent(&E))
+    while (Sdl.SDL_PollEvent(&E))
     {
         switch (E.type)
         {
@@ -206,10 +257,10 @@ void HostWindowBlank()
     }
     Rumble();
     GsHostReadPicture(GPicture);
-    SDL_UpdateTexture(GTexture, nullptr, GPicture, GS_PICTURE_WIDTH * 3);
-    SDL_RenderClear(GRenderer);
-    SDL_RenderCopy(GRenderer, GTexture, nullptr, nullptr);
-    SDL_RenderPresent(GRenderer);
+    Sdl.SDL_UpdateTexture(GTexture, nullptr, GPicture, GS_PICTURE_WIDTH * 3);
+    Sdl.SDL_RenderClear(GRenderer);
+    Sdl.SDL_RenderCopy(GRenderer, GTexture, nullptr, nullptr);
+    Sdl.SDL_RenderPresent(GRenderer);
 }
 
 /*-----------------------------------------------------------------------------
