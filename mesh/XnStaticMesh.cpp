@@ -143,10 +143,10 @@ void UStaticMesh::Serialize(FArchive& Ar)
         Ar << RawTriangles;
     }
     Ar << ReservedWord << ReservedObject;
-    if (Ar.Loading && !Ar.ErrorFlag)
+    if (Ar.Loading)
     {
         CheckSections();
-        if (!OnlyForCollision)
+        if (!OnlyForCollision && !Ar.ErrorFlag)
             PreCachePS2StaticMesh(this);
     }
     if (Ar.LicenseeVersion >= VER_STATICMESH_TAGS)
