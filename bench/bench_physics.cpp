@@ -10,6 +10,7 @@
 #include "bench/support/BenchLevel.h"
 #include "bench/support/BenchMain.h"
 #include "bench/support/CountingMalloc.h"
+#include "bench/support/RecordedLevel.h"
 #include "core/XnPackage.h"
 #include "physics/XnPawn.h"
 #include "tools/BspBuilder.h"
@@ -19,65 +20,6 @@
 
 namespace
 {
-// One level call of a walk, as made.
-struct FLevelCall
-{
-    enum EKind
-    {
-        Start,
-        Move,
-        NoCheckMove,
-        Probe,
-        End,
-        Teleport
-    } Kind;
-    AActor* Actor;
-    FVector A, B;
-    DWORD Flags;
-};
-
-// The level, recording its calls while asked to.
-class UWalkLevel : public ULevel
-{
-    DECLARE_ENGINE_CLASS(UWalkLevel, ULevel, 0, BenchPhysics)
-public:
-    std::vector<FLevelCall>* Record = nullptr;
-    UWalkLevel() {}
-    void MoveActorStart(AActor* Actor) override
-    {
-        if (Record)
-            Record->push_back({FLevelCall::Start, Actor, {}, {}, 0});
-        ULevel::MoveActorStart(Actor);
-    }
-    UBOOL MoveActorPS2(AActor* Actor, FVector Delta, FCheckResult& Hit, UBOOL bNoCheck, UBOOL bQuickTest,
-                       UBOOL bIgnorePawns) override
-    {
-        if (Record)
-            Record->push_back({bNoCheck ? FLevelCall::NoCheckMove : FLevelCall::Move, Actor, Delta, {}, 0});
-        return ULevel::MoveActorPS2(Actor, Delta, Hit, bNoCheck, bQuickTest, bIgnorePawns);
-    }
-    void MoveAttachedEnd(AActor* Actor) override
-    {
-        if (Record)
-            Record->push_back({FLevelCall::End, Actor, {}, {}, 0});
-        ULevel::MoveAttachedEnd(Actor);
-    }
-    UBOOL FarMoveActor(AActor* Actor, FVector Dest, UBOOL bTest, UBOOL bNoCheck, UBOOL bAttachedMove,
-                       UBOOL bExactSpot) override
-    {
-        if (Record)
-            Record->push_back({FLevelCall::Teleport, Actor, Dest, {}, 0});
-        return ULevel::FarMoveActor(Actor, Dest, bTest, bNoCheck, bAttachedMove, bExactSpot);
-    }
-    UBOOL SingleLineCheck(FCheckResult& Hit, AActor* Source, const FVector& End, const FVector& Start, DWORD Flags,
-                          FVector Extent) override
-    {
-        if (Record)
-            Record->push_back({FLevelCall::Probe, Source, End, Start, Flags});
-        return ULevel::SingleLineCheck(Hit, Source, End, Start, Flags, Extent);
-    }
-};
-
 // A pawn whose ledge filter lets every move through.
 class AWalkerPawn : public APawn
 {
@@ -88,7 +30,6 @@ public:
 };
 } // namespace
 
-IMPLEMENT_CLASS(UWalkLevel)
 IMPLEMENT_CLASS(AWalkerPawn)
 
 namespace
@@ -100,7 +41,7 @@ constexpr INT IdleCount = 8000;
 
 struct FWalkScene
 {
-    UWalkLevel* Level;
+    URecordedLevel* Level;
     std::vector<APawn*> Pawns;
     std::vector<AActor*> Idle;
     std::vector<FLevelCall> Calls;
@@ -133,7 +74,7 @@ FWalkScene& Scene()
         return *S;
     BenchEngine();
     S = new FWalkScene;
-    UWalkLevel* Level = (UWalkLevel*)NewBenchLevel(UWalkLevel::StaticClass());
+    URecordedLevel* Level = (URecordedLevel*)NewBenchLevel(URecordedLevel::StaticClass());
     ALevelInfo* Info = Level->GetLevelInfo();
     Info->bWorldGeometry = 1;
     // A floor and, halfway, a 20-unit step.
@@ -189,22 +130,7 @@ void Walk(benchmark::State& State, UBOOL bReference)
                 for (APawn* P : S.Pawns)
                     P->performPhysics(StepTime);
         else
-            for (const FLevelCall& Call : S.Calls)
-            {
-                FCheckResult Hit(1.0f);
-                switch (Call.Kind)
-                {
-                case FLevelCall::Start: S.Level->ULevel::MoveActorStart(Call.Actor); break;
-                case FLevelCall::Move: S.Level->ULevel::MoveActorPS2(Call.Actor, Call.A, Hit, 0, 0, 0); break;
-                case FLevelCall::NoCheckMove: S.Level->ULevel::MoveActorPS2(Call.Actor, Call.A, Hit, 1, 0, 0); break;
-                case FLevelCall::Probe:
-                    S.Level->ULevel::SingleLineCheck(Hit, Call.Actor, Call.A, Call.B, Call.Flags,
-                                                     FVector(20, 20, 40));
-                    break;
-                case FLevelCall::End: S.Level->ULevel::MoveAttachedEnd(Call.Actor); break;
-                case FLevelCall::Teleport: S.Level->ULevel::FarMoveActor(Call.Actor, Call.A, 0, 0, 0, 0); break;
-                }
-            }
+            S.Level->Replay(S.Calls);
         Steps += (long)StepCount * PawnCount;
         State.PauseTiming();
         GMalloc = Counter.Inner;

@@ -1,9 +1,12 @@
 // Route finding on lattices of navigation points (8 neighbours, random
 // extra costs): findPathToward from one corner to the other, its pawn
 // standing at its anchor, against a std::priority_queue Dijkstra over the
-// same specs with the same usability test, stopping at the goal. Both
-// answer the goal's distance, checked equal. Counters give the searches the
-// 501-step insertion bound ended and the heap allocations per search.
+// same points and paths: it clears the points' weights along the chain as
+// the search does, keeps its distances in them, and tests each path for the
+// pawn (size, fall speed, reach flags) as it meets it, stopping at the goal.
+// Both answer the goal's distance, checked equal (also against a Dijkstra
+// over a prepared edge list). Counters give the searches the 501-step
+// insertion bound ended and the heap allocations per search.
 #include <benchmark/benchmark.h>
 
 #include <climits>
@@ -87,6 +90,7 @@ FRouteScene& Scene(INT Size)
     return *S;
 }
 
+// Over the prepared edge list: the check of the answers only.
 INT Dijkstra(const FRouteScene& S, INT Start, INT Goal, std::vector<INT>& Dist)
 {
     Dist.assign(S.Edges.size(), INT_MAX);
@@ -112,10 +116,19 @@ INT Dijkstra(const FRouteScene& S, INT Start, INT Goal, std::vector<INT>& Dist)
     return INT_MAX;
 }
 
+// The level's chain is the scene's lattice (each lattice made hangs itself
+// from the one level info).
+FRouteScene& UseScene(INT Size)
+{
+    FRouteScene& S = Scene(Size);
+    S.Pawn->Level->NavigationPointList = S.Lattice.Points[0];
+    return S;
+}
+
 void BM_FindPathToward(benchmark::State& State)
 {
     const INT Size = (INT)State.range(0);
-    FRouteScene& S = Scene(Size);
+    FRouteScene& S = UseScene(Size);
     ANavigationPoint* Goal = S.Lattice.At(Size - 1, Size - 1);
     std::vector<INT> Dist;
     const INT Expected = Dijkstra(S, 0, Size * Size - 1, Dist);
@@ -135,17 +148,65 @@ void BM_FindPathToward(benchmark::State& State)
     State.counters["HeapAllocsPerSearch"] = (double)Counter.Calls / (double)(Searches ? Searches : 1);
 }
 
+using FOpenEntry = std::pair<INT, ANavigationPoint*>;
+using FOpenQueue = std::priority_queue<FOpenEntry, std::vector<FOpenEntry>, std::greater<FOpenEntry>>;
+
+// Over the points themselves, as a search of the level would run.
+INT ObjectDijkstra(const FRouteScene& S, ANavigationPoint* Start, ANavigationPoint* Goal, FOpenQueue& Open)
+{
+    for (ANavigationPoint* N = S.Pawn->Level->NavigationPointList; N; N = N->NextNavigationPoint)
+        N->SearchWeight = INT_MAX;
+    const APawn* Pawn = S.Pawn;
+    const INT Radius = appTrunc(Pawn->CollisionRadius), Height = appTrunc(Pawn->CollisionHeight);
+    const INT MaxFall = appTrunc(Pawn->MaxFallSpeed);
+    const DWORD Moves = (DWORD)S.Pawn->calcMoveFlags();
+    Open = FOpenQueue();
+    Start->SearchWeight = 0;
+    Open.push({0, Start});
+    while (!Open.empty())
+    {
+        const auto [D, Point] = Open.top();
+        Open.pop();
+        if (Point == Goal)
+            return D;
+        if (D != Point->SearchWeight)
+            continue;
+        for (const UReachSpec* Spec : Point->ReachSpecs)
+        {
+            if (Spec->CollisionRadius < Radius || Spec->CollisionHeight < Height || (Spec->ReachFlags & 0x3FF & ~Moves) ||
+                Spec->MaxLandingVelocity > MaxFall)
+                continue;
+            ANavigationPoint* End = Spec->End;
+            const INT Weight = D + Spec->Distance + End->TraversalCost;
+            if (Weight < End->SearchWeight)
+            {
+                End->SearchWeight = Weight;
+                Open.push({Weight, End});
+            }
+        }
+    }
+    return INT_MAX;
+}
+
 void BM_PriorityQueueDijkstra(benchmark::State& State)
 {
     const INT Size = (INT)State.range(0);
-    FRouteScene& S = Scene(Size);
+    FRouteScene& S = UseScene(Size);
+    ANavigationPoint* Start = S.Lattice.At(0, 0);
+    ANavigationPoint* Goal = S.Lattice.At(Size - 1, Size - 1);
     std::vector<INT> Dist;
+    FOpenQueue Open;
+    if (ObjectDijkstra(S, Start, Goal, Open) != Dijkstra(S, 0, Size * Size - 1, Dist))
+        State.SkipWithError("the two Dijkstras disagree");
     INT Answer = 0;
     for (auto _ : State)
     {
-        Answer = Dijkstra(S, 0, Size * Size - 1, Dist);
+        Answer = ObjectDijkstra(S, Start, Goal, Open);
         benchmark::DoNotOptimize(Answer);
     }
+    // The search's state as a search leaves it.
+    for (ANavigationPoint* N : S.Lattice.Points)
+        N->ClearSearchState();
 }
 
 BENCHMARK(BM_FindPathToward)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);

@@ -43,11 +43,52 @@ struct FMpegState
     // The first sequence's frame geometry: the pictures' buffers are laid
     // out for it, so a stream that changes it is not followed.
     unsigned Geometry[4] = {};
+    // The decoder's three frames, sized from that geometry: its own would
+    // leave a fresh decoder pointing at stale memory until a picture starts.
+    std::vector<BYTE> FrameMemory;
+    BYTE* Frames[3][3] = {};
+    bool PictureStarted = false; // since the sequence header
 };
 
 FMpegState* State(sceMpeg* Mp)
 {
     return Mp ? static_cast<FMpegState*>(Mp->sys) : nullptr;
+}
+
+// Hands the decoder three frames of the sequence's size, black (it draws
+// into them from then on).
+void SetFrames(FMpegState& S, const mpeg2_sequence_t& Seq)
+{
+    const size_t Luma = (size_t)Seq.width * Seq.height, Chroma = (size_t)Seq.chroma_width * Seq.chroma_height;
+    const size_t Frame = Luma + 2 * Chroma;
+    S.FrameMemory.assign(3 * Frame + 63, 128);
+    BYTE* At = S.FrameMemory.data() + (-reinterpret_cast<uintptr_t>(S.FrameMemory.data()) & 63);
+    for (auto& Planes : S.Frames)
+    {
+        std::memset(At, 16, Luma);
+        Planes[0] = At;
+        Planes[1] = At + Luma;
+        Planes[2] = At + Luma + Chroma;
+        mpeg2_set_buf(S.Decoder, Planes, Planes);
+        At += Frame;
+    }
+}
+
+// Whether Fbuf is one of the frames SetFrames handed out.
+bool OwnFrame(const FMpegState& S, const mpeg2_fbuf_t& Fbuf)
+{
+    for (const auto& Planes : S.Frames)
+        if (Fbuf.id == Planes && std::equal(Planes, Planes + 3, Fbuf.buf))
+            return Planes[0] != nullptr;
+    return false;
+}
+
+void ForgetFrames(FMpegState& S)
+{
+    S.FrameMemory.clear();
+    for (auto& Planes : S.Frames)
+        std::fill(std::begin(Planes), std::end(Planes), nullptr);
+    S.PictureStarted = false;
 }
 
 // The length of the unit starting at P: a pack header, a PES packet or the
@@ -278,6 +319,7 @@ INT sceMpegReset(sceMpeg* Mp)
     S->Hold.clear();
     S->DemuxEnded = S->SuppliedEnd = S->Ended = false;
     std::fill(std::begin(S->Geometry), std::end(S->Geometry), 0u);
+    ForgetFrames(*S);
     Mp->width = Mp->height = Mp->frameCount = 0;
     return 0;
 }
@@ -382,6 +424,12 @@ INT sceMpegGetPicture(sceMpeg* Mp, BYTE* Rgb, INT MbCount)
                 break;
             }
             std::copy(std::begin(Geometry), std::end(Geometry), std::begin(S->Geometry));
+            // A first header (or one after the decoder restarted) takes frames.
+            if (St == STATE_SEQUENCE)
+            {
+                SetFrames(*S, Seq);
+                S->PictureStarted = false;
+            }
             Mp->width = (INT)Seq.picture_width;
             Mp->height = (INT)Seq.picture_height;
             break;
@@ -391,10 +439,9 @@ INT sceMpegGetPicture(sceMpeg* Mp, BYTE* Rgb, INT MbCount)
         case STATE_INVALID_END:
             if (St != STATE_SLICE)
                 S->Ended = true;
-            // A damaged stream can hand out a picture before any buffer
-            // holds its planes: nothing to show.
-            if (Info->display_fbuf && Info->sequence &&
-                !(Info->display_fbuf->buf[0] && Info->display_fbuf->buf[1] && Info->display_fbuf->buf[2]))
+            // A damaged stream can end before any picture started: the
+            // frame it names holds nothing.
+            if (Info->display_fbuf && Info->sequence && !(S->PictureStarted && OwnFrame(*S, *Info->display_fbuf)))
             {
                 ReportError(Mp, *S, "picture without data");
                 break;
@@ -408,6 +455,7 @@ INT sceMpegGetPicture(sceMpeg* Mp, BYTE* Rgb, INT MbCount)
             if (St == STATE_INVALID_END)
                 ReportError(Mp, *S, "invalid stream");
             break;
+        case STATE_PICTURE: S->PictureStarted = true; break;
         case STATE_INVALID: ReportError(Mp, *S, "invalid stream"); break;
         default: break;
         }

@@ -320,6 +320,37 @@ void MapRegions()
     FixedRegion = {Base + DefaultSize + kGuardSize, kFixedSize};
 }
 
+// The default region is out of bounds up to here; beyond lies memory the
+// heap has never handed out. It is marked ahead of the top chunk a step at a
+// time, not whole when the region is taken: marking 96 MB cost every start
+// of a sanitizer build a fifth of a second.
+XN_KEPT char* MarkedTo = nullptr;
+constexpr size_t kMarkStep = 1 << 20;
+
+#if XN_ASAN || XN_VALGRIND
+__attribute__((noinline)) void MarkAhead(char* Need)
+{
+    char* const End = DefaultRegion.Base + DefaultRegion.Size;
+    const uintptr_t Step = (reinterpret_cast<uintptr_t>(Need) + kMarkStep - 1) & ~uintptr_t(kMarkStep - 1);
+    char* To = reinterpret_cast<char*>(Step) < End ? reinterpret_cast<char*>(Step) : End;
+    MarkNoAccess(MarkedTo, static_cast<size_t>(To - MarkedTo));
+    MarkedTo = To;
+}
+#endif
+
+// Keeps at least half a step marked past the top chunk's header, so that
+// an access just past the highest block is still caught.
+inline void TopMoved(malloc_state* av)
+{
+#if XN_ASAN || XN_VALGRIND
+    char* const Need = reinterpret_cast<char*>(av->top) + MINSIZE + kMarkStep / 2;
+    if (av == &default_av_ && Need > MarkedTo)
+        MarkAhead(Need);
+#else
+    (void)av;
+#endif
+}
+
 // The system-memory hook of one region: the first call takes the whole
 // region, later calls can only ask where it ends.
 char* GetRegionMem(HeapRegion& Region, char*& EndOfMem, int Increment)
@@ -328,10 +359,15 @@ char* GetRegionMem(HeapRegion& Region, char*& EndOfMem, int Increment)
     {
         MapRegions();
         EndOfMem = Region.Base + Region.Size;
-        // The default region's chunks are handed out and watched; the fixed
-        // one is only counted.
+        // The default region's chunks are handed out and watched (the fixed
+        // one is only counted): what an earlier run of the heap used is out
+        // of bounds again, the rest as the top reaches it.
         if (&Region == &DefaultRegion)
-            MarkNoAccess(Region.Base, Region.Size);
+        {
+            if (!MarkedTo)
+                MarkedTo = Region.Base;
+            MarkNoAccess(Region.Base, static_cast<size_t>(MarkedTo - Region.Base));
+        }
         if (Increment > 0)
             return Region.Base;
         return Increment == 0 ? EndOfMem : MORECORE_FAILURE;
@@ -537,6 +573,7 @@ inline void* split_top(malloc_state* av, size_t nb)
     av->top = remainder;
     set_head(p, nb | PREV_INUSE);
     set_head(remainder, (size - nb) | PREV_INUSE);
+    TopMoved(av);
     return chunk2mem(p);
 }
 
@@ -965,6 +1002,7 @@ void* realloc_in_heap(void* Block, size_t Size)
             set_head_size(oldp, nb);
             av->top = chunk_at_offset(oldp, nb);
             set_head(av->top, (oldsize + nextsize - nb) | PREV_INUSE);
+            TopMoved(av);
             return Block;
         }
     }

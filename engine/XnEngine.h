@@ -71,6 +71,15 @@ public:
     INT ConsoleMessageCount;
     UBOOL bShowVersion;
     INT CurrentMapNum;
+    // The line colours of brush outlines, by kind: additive, subtractive,
+    // neither, additive with polygon flag 0x4000000, 0x8 or 0x20, volumes.
+    FColor AddBrushColor;
+    FColor SubtractBrushColor;
+    FColor OtherBrushColor;
+    FColor BrushColorFlag4000000;
+    FColor BrushColorFlag8;
+    FColor BrushColorFlag20;
+    FColor VolumeBrushColor;
     // While set, pose evaluation prints one line per animation channel on
     // the viewport's canvas.
     UBOOL bShowAnimStats;

@@ -98,11 +98,11 @@ void FlushTerrains(ULevel* Level, URenderDevice* Device)
             ATerrainInfo* Terrain = Zone->Terrains(i);
             if (!Terrain)
                 continue;
-            for (UTerrainSector* Sector : Terrain->Sectors)
+            for (UTerrainSector* Sector : Terrain->TerrainSectors)
                 if (Sector)
-                    Device->FlushResource(Sector->Vertices.GetCacheId());
-            for (FTerrainLayer& Layer : Terrain->Layers)
-                if (FRenderResource* Resource = Layer.Texture ? Layer.Texture->GetRenderInterface() : nullptr)
+                    Device->FlushResource(Sector->SectorIndices.GetCacheId());
+            for (TerrainLayer& Layer : Terrain->TerrainLayers)
+                if (FRenderResource* Resource = Layer.AlphaTexture ? Layer.AlphaTexture->GetRenderInterface() : nullptr)
                     Device->FlushResource(Resource->GetCacheId());
         }
 }

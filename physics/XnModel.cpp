@@ -3,6 +3,16 @@
 #include "core/XnArchiveFields.h"
 #include "game/XnKvProfStats.h"
 #include "ps2render/XnPS2Precache.h"
+#include "engine/XnClient.h"
+#include "engine/XnEngine.h"
+#include "engine/XnGlobalTempObjects.h"
+#include "engine/XnViewport.h"
+#include "materials/XnMaterial.h"
+#include "render/FDynamicActor.h"
+#include "render/FRenderInterface.h"
+#include "render/FSceneNode.h"
+#include "render/util/FLineBatcher.h"
+#include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 
 // Package versions that changed the node's tail.
@@ -752,4 +762,70 @@ DWORD UModel::SurfaceFlagsOfNode(INT iNode) const
         return 0;
     const INT iSurf = Nodes(iNode).iSurf;
     return iSurf >= 0 && iSurf < Surfs.Num() ? Surfs(iSurf).PolyFlags : 0;
+}
+
+/*-----------------------------------------------------------------------------
+	Brush outlines.
+-----------------------------------------------------------------------------*/
+
+UShader* UModel::BrushWireframeShader = nullptr;
+
+namespace
+{
+// The line colour of a drawn brush. A brush that is neither static nor a
+// volume (a mover) takes the static brushes' colours.
+FColor BrushLineColor(const ABrush* Brush, const UEngine* Engine)
+{
+    if (Brush->IsA(AVolume::StaticClass()))
+        return Engine->VolumeBrushColor;
+    if (Brush->bUseBrushColor)
+        return Brush->BrushColor;
+    switch (Brush->CsgOperation)
+    {
+    case CSG_Subtract:
+        return Engine->SubtractBrushColor;
+    case CSG_Add:
+        if (Brush->BrushPolyFlags & 0x4000000)
+            return Engine->BrushColorFlag4000000;
+        if (Brush->BrushPolyFlags & 0x8)
+            return Engine->BrushColorFlag8;
+        if (Brush->BrushPolyFlags & 0x20)
+            return Engine->BrushColorFlag20;
+        return Engine->AddBrushColor;
+    default:
+        return Engine->OtherBrushColor;
+    }
+}
+} // namespace
+
+void UModel::Render(FDynamicActor* Owner, FLevelSceneNode* SceneNode, FRenderInterface* RI)
+{
+    ABrush* Brush = Cast<ABrush>(Owner->Actor);
+    const UBOOL bStaticBrush = Brush->Brush && Brush->bStatic;
+    const UBOOL bVolume = Brush->IsA(AVolume::StaticClass());
+    UViewport* Viewport = SceneNode->Viewport;
+    if (bStaticBrush && !bVolume && !Viewport->IsWire() && !Brush->bHighlighted)
+        return;
+
+    FColor Color = BrushLineColor(Brush, Viewport->GetOuterUClient()->Engine);
+    if (!(Brush->bHighlighted && Viewport->Actor && (Viewport->Actor->ShowFlags & 0x20000)))
+        Color = FColor(Color.R >> 1, Color.G >> 1, Color.B >> 1, Color.A >> 1);
+
+    FMatrix LocalToWorld = Brush->LocalToWorld();
+    RI->SetTransform(TT_LocalToWorld, LocalToWorld);
+    RI->EnableLighting(0, 1, 0, nullptr, 0, FSphere(FVector(0, 0, 0), 0.0f));
+    if (!BrushWireframeShader)
+    {
+        BrushWireframeShader = ConstructObject<UShader>(UShader::StaticClass());
+        KeepUntilCollected((UObject**)&BrushWireframeShader);
+        BrushWireframeShader->bRunTime = 1;
+    }
+    RI->SetMaterial(BrushWireframeShader, nullptr, nullptr);
+
+    FLineBatcher Lines(RI, 0, 0);
+    if (Polys)
+        for (const FPoly& Poly : Polys->Element)
+            for (INT j = 0; j < Poly.NumVertices; j++)
+                Lines.DrawLine(Poly.Vertex[j], Poly.Vertex[(j + 1) % Poly.NumVertices], Color);
+    Lines.Flush(0);
 }

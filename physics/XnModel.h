@@ -13,6 +13,10 @@
 
 class AActor;
 class AKvLightProjector;
+class FDynamicActor;
+class FLevelSceneNode;
+class FRenderInterface;
+class UShader;
 class AZoneInfo;
 struct FPointRegion;
 
@@ -245,6 +249,16 @@ public:
     FVector GetEncroachCenter(AActor* Owner) override;
     // A model never stands in for a collision cylinder.
     virtual UBOOL UseCylinderCollision(const AActor*) { return 0; }
+    // Nothing to relight: a model's lighting is its light maps.
+    void Illuminate(AActor*, INT) override {}
+    // Outlines the polygons of a brush actor's model (Owner's actor, an
+    // ABrush): volumes and brushes that move in every view, other static
+    // brushes only in wireframe views or while highlighted. Lines are in
+    // the brush's colour, halved unless highlighted with show flag 0x20000.
+    void Render(FDynamicActor* Owner, FLevelSceneNode* SceneNode, FRenderInterface* RI);
+    // The one shader every brush outline is drawn with: made on first use,
+    // let go at each garbage collection.
+    static UShader* BrushWireframeShader;
     // The zone actor, leaf and zone number of a point; Zone stands for zones
     // without a zone actor. A point on a plane lies in front of it.
     void PointRegion(FPointRegion& Result, AZoneInfo* Zone, FVector Location) const;

@@ -337,6 +337,9 @@ public:
     // The largest landing speed a simulated fall met.
     FLOAT MaxLandingVelocity;
     AScout() {}
+    // Drops the scout from Start onto walkable floor (at most ten drops of
+    // 100, sliding off steep slopes); 0 when refused there or no floor.
+    UBOOL findStart(FVector Start);
 };
 
 // The game's hostage manager base: an actor with nothing of its own.

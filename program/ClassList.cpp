@@ -3,6 +3,7 @@
 #include "core/FMalloc.h"
 #include "core/XnCore.h"
 #include "ps2render/XnPSX2RenderDevice.h"
+#include "sound/XnSound.h"
 #include "engine/XnClient.h"
 #include "engine/XnEngine.h"
 #include "engine/XnGame.h"
@@ -43,7 +44,6 @@
 #include "program/XnPSX2Client.h"
 #include "render/XnProjector.h"
 #include "sound/XnAudioSubsystem.h"
-#include "sound/XnSound.h"
 #include "world/OffEngDummy.h"
 #include "world/XnActor.h"
 #include "world/XnController.h"
@@ -117,7 +117,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"ALadderVolume", "Engine", &Register<ALadderVolume>},
     {"AAutoLadder", "Engine", &Register<AAutoLadder>},
     {"USound", "Engine", &Register<USound>},
-    {"USoundGen", "Engine", nullptr},
+    {"USoundGen", "Engine", &Register<USoundGen>},
     {"UAudioSubsystem", "Engine", &Register<UAudioSubsystem>},
     {"UBeamEmitter", "Engine", nullptr},
     {"UClient", "Engine", &Register<UClient>},
@@ -191,7 +191,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"UStaticMeshInstance", "Engine", nullptr},
     {"AStaticMeshActor", "Engine", &Register<AStaticMeshActor>},
     {"UTerrainSector", "Engine", &Register<UTerrainSector>},
-    {"UTerrainPrimitive", "Engine", nullptr},
+    {"UTerrainPrimitive", "Engine", &Register<UTerrainPrimitive>},
     {"ATerrainInfo", "Engine", &Register<ATerrainInfo>},
     {"UTexture", "Engine", &Register<UTexture>},
     {"UPalette", "Engine", nullptr},

@@ -10,7 +10,7 @@ class AActor;
 // effect and brightness into the colour comes with the scene's lighting.
 // Until then a record built from an actor starts black, unplaced and with
 // both flags clear, and its owner sets what it needs; its intensity at a
-// point is the factor its owner sets in SampledIntensity.
+// point is the factor its owner sets in SampledIntensity (negative: not set).
 class FDynamicLight
 {
 public:
@@ -26,13 +26,17 @@ public:
 
     explicit FDynamicLight(AActor* InActor)
         : Actor(InActor), Color(0, 0, 0, 0), Position(0, 0, 0), Direction(0, 0, 0), Radius(0), Dynamic(0), Changed(0),
-          SortKey(0), SampledIntensity(0)
+          SortKey(0), SampledIntensity(-1.0f)
     {
     }
 
-    // The light's intensity factor at Point facing Normal; never negative.
-    FLOAT SampleIntensity(FVector /*Point*/, FVector /*Normal*/) const
+    // The light's intensity at a point with a normal, never negative: the
+    // factor set in SampledIntensity, else 1 on the side of the point facing
+    // the light and 0 behind.
+    FLOAT SampleIntensity(FVector SamplePosition, FVector SampleNormal) const
     {
-        return SampledIntensity > 0.0f ? SampledIntensity : 0.0f;
+        if (SampledIntensity >= 0.0f)
+            return SampledIntensity;
+        return ((Position - SamplePosition) | SampleNormal) > 0.0f ? 1.0f : 0.0f;
     }
 };

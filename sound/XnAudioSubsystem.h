@@ -31,6 +31,11 @@ public:
     virtual void SetBankInfo(INT /*SoundState*/) {}
     // Releases the sounds attached to a destroyed actor.
     virtual void NoteDestroy(AActor* /*Actor*/) {}
+    // A sound asset after its loading, and before its destruction.
+    virtual void RegisterSound(USound* /*Sound*/) {}
+    virtual void UnregisterSound(USound* /*Sound*/) {}
+    // Length in seconds of a sound the asset cannot time itself.
+    virtual FLOAT GetDuration(USound* /*Sound*/) { return 0.0f; }
     // The listener's viewport; the marker value (all bits set) answers true
     // and changes nothing. False when the sound engine does not start.
     virtual UBOOL SetViewport(UViewport* InViewport);

@@ -13,6 +13,7 @@
 #include "mesh/XnAnimNotify.h"
 #include "mesh/XnKvAnimInfo.h"
 #include "mesh/XnMesh.h"
+#include "mesh/XnTerrainInfo.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "script/XnStack.h"
 #include "sound/XnSound.h"
@@ -598,6 +599,34 @@ void WriteMaterials(const FCoreScript& Core)
     W.Finish();
 }
 
+// The terrain actor's settings: heightmap, scale, the layer records and the
+// flags stored maps set.
+void WriteTerrainInfo(const FCoreScript& Core)
+{
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(ATerrainInfo));
+    UStruct* Layer = W.NewStruct("TerrainLayer");
+    {
+        FScriptStructWriter L(Layer, (INT)sizeof(TerrainLayer));
+        XN_SCRIPT_MEMBER(L, TerrainLayer, LayerMaterial, T::Object(UMaterial::StaticClass()));
+        XN_SCRIPT_MEMBER(L, TerrainLayer, AlphaTexture, T::Object(UTexture::StaticClass()));
+        XN_SCRIPT_MEMBER(L, TerrainLayer, ScaleU, T::Float());
+        XN_SCRIPT_MEMBER(L, TerrainLayer, ScaleV, T::Float());
+        XN_SCRIPT_MEMBER(L, TerrainLayer, PanU, T::Float());
+        XN_SCRIPT_MEMBER(L, TerrainLayer, PanV, T::Float());
+        XN_SCRIPT_MEMBER(L, TerrainLayer, ProjectionAxis, T::Byte());
+        XN_SCRIPT_MEMBER(L, TerrainLayer, TextureYaw, T::Float());
+        XN_SCRIPT_MEMBER(L, TerrainLayer, LayerOrientation, T::Struct(Core.Rotator));
+        L.Finish();
+    }
+    XN_SCRIPT_MEMBER(W, ATerrainInfo, TerrainSectorSize, T::Int());
+    XN_SCRIPT_MEMBER(W, ATerrainInfo, TerrainMap, T::Object(UTexture::StaticClass()));
+    XN_SCRIPT_MEMBER(W, ATerrainInfo, TerrainScale, T::Struct(Core.Vector));
+    XN_SCRIPT_MEMBER(W, ATerrainInfo, TerrainLayers, T::Struct(Layer), TERRAIN_LAYERS);
+    XN_SCRIPT_BOOL(W, ATerrainInfo, bUpsideDown);
+    XN_SCRIPT_MEMBER(W, ATerrainInfo, JustLoaded, T::Int());
+    W.Finish();
+}
+
 // The animation notifies, with what stored notifies set.
 void WriteNotifies(const FCoreScript& Core)
 {
@@ -712,6 +741,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteNotifies(Core);
     WriteStaticMesh();
     WriteReachSpec();
+    WriteTerrainInfo(Core);
     if (Options.bTestClasses)
         WriteTestClasses();
     SavePackageFile(CorePackage, "Core.u");

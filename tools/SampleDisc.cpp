@@ -3,7 +3,9 @@
 #include "core/FFileManager.h"
 #include "core/XnFile.h"
 #include "core/XnPackage.h"
+#include "materials/XnTexture.h"
 #include "mesh/XnSkeletalMesh.h"
+#include "mesh/XnTerrainInfo.h"
 #include "tools/MovieClip.h"
 #include "tools/PackageFiles.h"
 #include "tools/ScriptClassWriter.h"
@@ -15,6 +17,71 @@
 #include "physics/XnPawn.h"
 #include "world/XnLevel.h"
 
+namespace
+{
+// A W x H texture of the map's in Format, texel (X, Y) from Texel (its
+// bytes in the stored order).
+UTexture* MapTexture(FMapWriter& Map, const char* Name, BYTE Format, INT W, INT H,
+                     void (*Texel)(INT X, INT Y, BYTE* Out))
+{
+    UTexture* T = ConstructObject<UTexture>(UTexture::StaticClass(), Map.Package, FName(Name));
+    T->Format = Format;
+    T->Init(W, H);
+    const INT Bytes = Format == TEXF_G16 ? 2 : Format == TEXF_RGBA8 ? 4 : 1;
+    BYTE* Data = (BYTE*)T->Mips(0).DataArray.GetData();
+    for (INT Y = 0; Y < H; Y++)
+        for (INT X = 0; X < W; X++)
+            Texel(X, Y, Data + (X + Y * W) * Bytes);
+    return T;
+}
+
+// "SampleTerrain": a 64 x 64 terrain filling the room's floor, a ramp rising
+// along X with a hill on it, built as the editor leaves it. Layer 0,
+// "TerrainGround", shows everywhere ("TerrainGroundAlpha" is all 255);
+// layer 1, "TerrainGrass", where the 8-bit alpha map "TerrainGrassAlpha" is
+// bright (a band across the hill).
+void AddSampleTerrain(FMapWriter& Map)
+{
+    constexpr INT Size = 64;
+    UTexture* Heights = MapTexture(Map, "TerrainHeight", TEXF_G16, Size, Size, [](INT X, INT Y, BYTE* Out) {
+        const INT DX = X - 40, DY = Y - 24;
+        const INT Hill = DX * DX + DY * DY < 144 ? (144 - DX * DX - DY * DY) * 6 : 0;
+        const INT h = 32767 + 16 * X + Hill;
+        Out[0] = (BYTE)h;
+        Out[1] = (BYTE)(h >> 8);
+    });
+    UTexture* Alpha = MapTexture(Map, "TerrainGrassAlpha", TEXF_L8, Size, Size,
+                                 [](INT, INT Y, BYTE* Out) { *Out = Y >= 16 && Y < 32 ? 255 : 0; });
+    UTexture* Full = MapTexture(Map, "TerrainGroundAlpha", TEXF_L8, 8, 8, [](INT, INT, BYTE* Out) { *Out = 255; });
+    UTexture* Ground = MapTexture(Map, "TerrainGround", TEXF_RGBA8, 8, 8, [](INT X, INT Y, BYTE* Out) {
+        const BYTE Shade = (BYTE)(96 + 8 * ((X ^ Y) & 3));
+        Out[0] = Out[1] = Out[2] = Shade;
+        Out[3] = 255;
+    });
+    UTexture* Grass = MapTexture(Map, "TerrainGrass", TEXF_RGBA8, 8, 8, [](INT X, INT Y, BYTE* Out) {
+        Out[0] = 40;
+        Out[1] = (BYTE)(150 + 10 * ((X + Y) & 3));
+        Out[2] = 50;
+        Out[3] = 255;
+    });
+    ATerrainInfo* Terrain = (ATerrainInfo*)Map.Add(ATerrainInfo::StaticClass(), "SampleTerrain");
+    Terrain->Location = FVector(0, 0, -480);
+    Terrain->TerrainMap = Heights;
+    Terrain->TerrainScale = FVector(64, 64, 64);
+    for (INT l = 0; l < 2; l++)
+    {
+        TerrainLayer& Layer = Terrain->TerrainLayers[l];
+        Layer.LayerMaterial = l ? Grass : Ground;
+        Layer.AlphaTexture = l ? Alpha : Full;
+        Layer.ScaleU = Layer.ScaleV = 1.0f;
+    }
+    // Built as an edit builds it; the level's zone lists are made at load.
+    Terrain->SetupSectors();
+    Terrain->UpdateCoords();
+    Terrain->Update(0.0f, 0, 0, 0, 0, 0);
+}
+} // namespace
+
 void WriteEntryMap()
 {
     UPackage* Meshes = WriteSampleMeshes();
@@ -22,6 +89,7 @@ void WriteEntryMap()
     AActor* Chain = Map.Add(AActor::StaticClass(), "SampleChain");
     Chain->DrawType = DT_Mesh;
     Chain->Mesh = FindObject<USkeletalMesh>(Meshes, "ChainMesh");
+    AddSampleTerrain(Map);
     Map.Save();
     ForgetPackage(Meshes);
 }

@@ -34,8 +34,9 @@ bool WriteSplashImages();
 bool WriteSampleMovies();
 
 // The parts, for tests that want one alone.
-// "Entry": the entry level (level info, default brush and an actor drawing
-// the sample chain mesh), with "SampleMeshes" (written first).
+// "Entry": the entry level (level info, default brush, an actor drawing
+// the sample chain mesh and "SampleTerrain", a 64 x 64 terrain on the
+// room's floor with two layers), with "SampleMeshes" (written first).
 void WriteEntryMap();
 // "SampleMeshes": "ChainMesh", a skeletal mesh of four bones in a chain
 // ("Root", "Spine", "Neck", "Head") with one model, and its default

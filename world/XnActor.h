@@ -349,9 +349,18 @@ public:
     DWORD bHashRefusalLogged : 1;
     // Blocks rigid bodies (with a parameter object).
     DWORD bBlockKarma : 1;
+    // Drawn highlighted (a brush's outline shows in solid views too).
+    DWORD bHighlighted : 1;
+    // A light that moved or changed since its lighting was baked, and a
+    // light that changes while the game runs.
+    DWORD bLightChanged : 1;
+    DWORD bDynamicLight : 1;
     DWORD HashQueryStamp;
     FVector HashLocation;
     UKarmaParamsCollision* KarmaParams;
+    // Added to the item number of hits on the actor (terrain adds its quad
+    // codes to it).
+    INT ItemBase;
     TArrayNoInit<FProjectorRelativeRenderInfo> Projectors;
 
     // Leaves what the object system filled from the defaults, names too.

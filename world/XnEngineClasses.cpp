@@ -197,6 +197,8 @@ void RegisterEngineClasses()
     AXBOXClientBeaconReceiver::StaticClass();
     AStaticMeshActor::StaticClass();
     ACollisionMeshActor::StaticClass();
+    UTerrainSector::StaticClass();
+    UTerrainPrimitive::StaticClass();
     ATerrainInfo::StaticClass();
     AMover::StaticClass();
     AProjector::StaticClass();
@@ -262,8 +264,6 @@ void AVolume::SetVolumes(TArray<AActor*>*) {}
 // nothing is associated.
 void AVolume::PostBeginPlay() {}
 void ALadderVolume::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
-void ALadderVolume::AddMyMarker(AActor*) { appNotBuiltYet("ALadderVolume::AddMyMarker"); }
-void AAIScript::AddMyMarker(AActor*) { appNotBuiltYet("AAIScript::AddMyMarker"); }
 void AKvAbstractSoundReplicationInfo::Destroy() { AActor::Destroy(); }
 void AKvActionSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 AActor* AKvColBox::GetPawnOrColBoxOwner() const { return Owner ? Owner->GetPlayerPawn() : nullptr; }
@@ -337,7 +337,6 @@ void AKvColBox::KvQueryCircumstantialAction(FLOAT, FKvCircumstantialActionQuery*
 void AKvTalvernCoverSpot::PostScriptDestroyed() { appNotBuiltYet("AKvTalvernCoverSpot::PostScriptDestroyed"); }
 void AKvTalvernCoverSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 void AKvTalvernCoverSpot::CheckForErrors() { appNotBuiltYet("AKvTalvernCoverSpot::CheckForErrors"); }
-void AWarpZoneInfo::AddMyMarker(AActor*) { appNotBuiltYet("AWarpZoneInfo::AddMyMarker"); }
 
 /*-----------------------------------------------------------------------------
 	Brushes.

@@ -32,6 +32,14 @@ struct FLensflareDeclare
 	Brushes and volumes.
 -----------------------------------------------------------------------------*/
 
+// What a brush does to the level's geometry.
+enum ECsgOper : BYTE
+{
+    CSG_Active = 0,
+    CSG_Add = 1,
+    CSG_Subtract = 2,
+};
+
 class ABrush : public AActor
 {
     DECLARE_ENGINE_CLASS(ABrush, AActor, 0, Engine)
@@ -39,6 +47,12 @@ class ABrush : public AActor
 public:
     FScale PrimaryScale;
     FScale SecondaryScale;
+    BYTE CsgOperation; // an ECsgOper; other values are neither
+    // The polygon flags the brush gives its polygons.
+    DWORD BrushPolyFlags;
+    // Outlined in BrushColor rather than by its kind.
+    DWORD bUseBrushColor : 1;
+    FColor BrushColor;
 
     ABrush() {}
 
@@ -525,6 +539,10 @@ public:
     TArrayNoInit<USound*> ZoneSoundsA;
     TArrayNoInit<USound*> ZoneSoundsB;
     TArrayNoInit<USound*> ZoneSoundsC;
+    // The zone's ambient light as hue, saturation and brightness.
+    BYTE AmbientHue;
+    BYTE AmbientSaturation;
+    BYTE AmbientBrightness;
 
     // Makes sure the class record exists for zone code that asks for it.
     AZoneInfo() { AZoneInfo::StaticClass(); }
@@ -568,6 +586,8 @@ public:
     DWORD bPlayerLoggingOut : 1;
     DWORD : 28;
     FLOAT TimeDilation;
+    // Scales the ambient light of every zone of the level.
+    FLOAT Brightness;
     FLOAT TimeSeconds;
     FLOAT PauseDelay;
     FLOAT FrameDeltaTime;

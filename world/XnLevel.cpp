@@ -341,7 +341,9 @@ void ULevel::UpdateTerrainArrays()
     for (INT i = 0; i < Actors.Num(); i++)
     {
         AActor* Actor = Actors(i);
-        if (!Actor || Actor->bDeleteMe || !Actor->IsA(ATerrainInfo::StaticClass()))
+        // A terrain being destroyed rebuilds the lists to leave them.
+        if (!Actor || Actor->bDeleteMe || (Actor->GetFlags() & OF_Destroyed) ||
+            !Actor->IsA(ATerrainInfo::StaticClass()))
             continue;
         Actor->SetZone(1, 0);
         if (Actor->Region.Zone)

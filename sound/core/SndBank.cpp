@@ -12,8 +12,10 @@
 #include "sound/core/SndPlay.h"
 #include "sound/core/SndProject.h"
 #include "sound/core/SndString.h"
+#include "sound/core/SndStrmFile.h"
 #include "sound/core/SndSubBlock.h"
 #include "sound/core/SndThread.h"
+#include "sound/render/RPS2.h"
 
 #include <cstdio>
 #include <cstring>
@@ -192,6 +194,53 @@ void CASyncBankLoader::operator delete(void* Block)
     SND_fn_vFreeSnd(Block);
 }
 
+CASyncBankLoader::CASyncBankLoader()
+{
+    ResetFields();
+}
+
+void CASyncBankLoader::ResetFields()
+{
+    m_eLoadingState = E_TEST_BANK_LOADED;
+    m_eAbortingState = E_NOT_ABORTING;
+    m_stAsyncRead = {};
+    m_stAsyncRead.hBankFile = -1;
+    m_stAsyncRead.bReadFinished = 1;
+    m_stBlockTransfer = {};
+    m_stBlockTransfer.bTransferFinished = 1;
+    m_stBlockTransfer.lReadBufferIdx = m_stBlockTransfer.lTransferBufferIdx = SND_C_INVALID_VALUE;
+    m_pstBankHeader = nullptr;
+    m_pResDisk = nullptr;
+    m_pulWaveFormSizes = nullptr;
+    m_ulFileSize = 0;
+    m_lWaveFormAllocated = m_lNextResource = m_lNextResourceToRelease = m_lNextBlockToFree = 0;
+    m_hASyncLoadRes = -1;
+}
+
+CASyncBankLoader::~CASyncBankLoader()
+{
+    // The bank layer's shut-down has run any load to its end.
+    SND_ASSERT_MSG(m_bIdle, "Bank loader destroyed while loading.");
+    CloseStream();
+    FreeTransferBuffers();
+}
+
+UBOOL CASyncBankLoader::IsIdle() const
+{
+    SND_ASSERT_MSG(!m_bIdle || !m_pBank, "Idle bank loader with a bank.");
+    return m_bIdle;
+}
+
+void CASyncBankLoader::FreeTransferBuffers()
+{
+    for (_tdstTransferBuffer& B : m_stBlockTransfer.stDoubleBuffer)
+    {
+        SND_fn_vFreeSndAligned(B.pvReadBuffer);
+        B.pvReadBuffer = nullptr;
+        B.ulSize = 0;
+    }
+}
+
 void CASyncBankLoader::Start(_tdstBankElement* pBank)
 {
     if (!pBank || !m_bIdle || pBank->eState != SND_E_BANK_LOAD_PENDING || pBank->bLoaded)
@@ -199,30 +248,34 @@ void CASyncBankLoader::Start(_tdstBankElement* pBank)
         _snd_assert_message("FALSE", __FILE__, __LINE__, "Loading already in progress.");
         return;
     }
-    m_eLoadingState = E_TEST_BANK_LOADED;
-    m_hBankFile = -1;
-    m_pResDisk = nullptr;
-    m_lWaveFormAllocated = m_lResourcesBuilt = 0;
+    BYTE* Buffers[2] = {m_stBlockTransfer.stDoubleBuffer[0].pvReadBuffer,
+                        m_stBlockTransfer.stDoubleBuffer[1].pvReadBuffer};
+    ResetFields();
     m_bIdle = 0;
     m_pBank = pBank;
+    // Transfers move whole 16-byte units, so the buffers are aligned.
+    for (INT i = 0; i < 2; i++)
+    {
+        if (!Buffers[i])
+            Buffers[i] = static_cast<BYTE*>(SND_fn_pvMallocSndAligned(SND_C_MAX_SUBBLOCK_TRANSFER_SIZE, 16));
+        m_stBlockTransfer.stDoubleBuffer[i].pvReadBuffer = Buffers[i];
+    }
+    if (!Buffers[0] || !Buffers[1])
+    {
+        SND_fn_vDisplayErrorEx(SND_ERR_OUT_OF_MEMORY, "Problem while Allocating memory.", SND_SEVERITY_ERROR);
+        Fail();
+    }
 }
 
 void CASyncBankLoader::Synchro()
 {
-    if (m_bIdle || m_eLoadingState == E_LOAD_BANK_DONE || m_eLoadingState == E_LOAD_BANK_ABORTED)
+    if (m_bIdle)
         return;
-    if (m_eLoadingState == E_LOAD_BANK_ABORTING || !LoadWhole())
+    while (Step())
     {
-        Abort();
-        return;
     }
-    m_eLoadingState = E_LOAD_BANK_DONE;
-    SND_fn_vFreeSnd(m_pResDisk);
-    m_pResDisk = nullptr;
-    if (m_hBankFile != -1)
-        SND_fn_vCloseFileSnd(m_hBankFile);
-    m_hBankFile = -1;
-    m_pBank = nullptr;
+    if (m_eLoadingState == E_LOAD_BANK_DONE)
+        LoadBankDone();
 }
 
 INT CASyncBankLoader::GetState()
@@ -239,214 +292,572 @@ INT CASyncBankLoader::GetState()
 
 void CASyncBankLoader::Cancel()
 {
-    if (m_eLoadingState != E_LOAD_BANK_ABORTED && m_eLoadingState != E_LOAD_BANK_DONE)
+    // A finished load is the bank manager's to take.
+    if (m_eLoadingState != E_LOAD_BANK_ABORTED && m_eLoadingState != E_LOAD_BANK_ABORTING &&
+        m_eLoadingState != E_LOAD_BANK_DONE)
         m_eLoadingState = E_LOAD_BANK_ABORTING;
 }
 
-bool CASyncBankLoader::LoadWhole()
+void CASyncBankLoader::LoadBankDone()
 {
-    _tdstBankElement* B = m_pBank;
-    if (B->bLoaded)
-        return true;
-    char File[SND_BANK_NAME + 8];
-    char Platform = '1';
-    SND_fn_bGetPlatformChar(&Platform);
-    std::snprintf(File, sizeof(File), "%s.SB%c", B->szName, Platform);
-    char Path[128];
-    SND_fn_vResolveFileName(File, Path, sizeof(Path));
-    m_hBankFile = SND_fn_hOpenFileReadSnd(Path);
-    if (m_hBankFile == OPENFILESND_FAILED)
-    {
-        m_hBankFile = -1;
-        SND_fn_vDisplayErrorf(SND_ERR_NOT_FOUND, 3, "Problem while opening the bank file %s.", B->szName);
-        return false;
-    }
-    _tdstBankHeader Header;
-    if (SND_fn_ulReadFileSnd(m_hBankFile, SND_BANK_HEADER_SIZE, &Header) != SND_BANK_HEADER_SIZE ||
-        Header.ulVersion != BankVersion)
-    {
-        SND_fn_vDisplayErrorf(SND_ERR_READ, 3, "The version of the bank %s is incorrect.", B->szName);
-        return false;
-    }
-    // Every count and size is checked against the file before anything is
-    // allocated for it.
-    const QWORD Tables = (QWORD)Header.ulNbEvents * SND_BANK_EVENT_SIZE +
-                         (QWORD)Header.ulNbResources * SND_RESOURCE_DISK_SIZE + Header.ulExtraDataSize +
-                         (QWORD)Header.ulNbWaveForms * SND_BANK_WAVEFORM_ENTRY_SIZE;
-    if (!SND_fn_bFileReachesSnd(m_hBankFile, SND_BANK_HEADER_SIZE + Tables))
-    {
-        SND_fn_vDisplayErrorf(SND_ERR_READ, 3, "The bank %s is shorter than its tables.", B->szName);
-        return false;
-    }
-    SND_ASSERT_MSG(!B->pHeader, "Bank header should not be valid at this moment.");
-    B->pHeader = static_cast<_tdstBankHeader*>(SND_fn_pvMallocSnd(SND_BANK_HEADER_SIZE));
-    if (!B->pHeader)
-        return false;
-    *B->pHeader = Header;
-
-    const DWORD E = Header.ulNbEvents, R = Header.ulNbResources, W = Header.ulNbWaveForms, X = Header.ulExtraDataSize;
-    // The event table is kept between loads; a changed count gets a new one.
-    if (B->pEvents && B->ulNbEventsTable != E)
-    {
-        SND_fn_vFreeSnd(B->pEvents);
-        B->pEvents = nullptr;
-        B->ulNbEventsTable = 0;
-    }
-    if (E && !B->pEvents)
-    {
-        B->pEvents = static_cast<_SND_tdstBlockEvent*>(SND_fn_pvMallocSnd(E * SND_BANK_EVENT_SIZE));
-        if (!B->pEvents)
-            return false;
-        B->ulNbEventsTable = E;
-    }
-    if (E && SND_fn_ulReadFileSnd(m_hBankFile, E * SND_BANK_EVENT_SIZE, B->pEvents) != E * SND_BANK_EVENT_SIZE)
-        return false;
-    if (R)
-    {
-        B->pResources = static_cast<_tdstBlockResourceMem*>(SND_fn_pvMallocSnd(R * (unsigned int)sizeof(_tdstBlockResourceMem)));
-        m_pResDisk = static_cast<_tdstBlockResourceDisk*>(SND_fn_pvMallocSnd(R * SND_RESOURCE_DISK_SIZE));
-        if (!B->pResources || !m_pResDisk)
-            return false;
-        std::memset(B->pResources, 0, R * sizeof(_tdstBlockResourceMem));
-        if (SND_fn_ulReadFileSnd(m_hBankFile, R * SND_RESOURCE_DISK_SIZE, m_pResDisk) != R * SND_RESOURCE_DISK_SIZE)
-            return false;
-    }
-    if (X)
-    {
-        B->pExtraData = static_cast<char*>(SND_fn_pvMallocSnd(X));
-        if (!B->pExtraData || SND_fn_ulReadFileSnd(m_hBankFile, X, B->pExtraData) != X)
-            return false;
-    }
-    // Sizes as the file gives them: the table's second words become addresses.
-    DWORD* Sizes = nullptr;
-    if (W)
-    {
-        B->pWaveForms = static_cast<_tdstWaveFormEntry*>(SND_fn_pvMallocSnd(W * SND_BANK_WAVEFORM_ENTRY_SIZE));
-        Sizes = static_cast<DWORD*>(SND_fn_pvMallocSnd(W * 4));
-        if (!B->pWaveForms || !Sizes)
-        {
-            SND_fn_vFreeSnd(Sizes);
-            return false;
-        }
-        std::memset(B->pWaveForms, 0, W * SND_BANK_WAVEFORM_ENTRY_SIZE);
-        if (SND_fn_ulReadFileSnd(m_hBankFile, W * SND_BANK_WAVEFORM_ENTRY_SIZE, B->pWaveForms) !=
-            W * SND_BANK_WAVEFORM_ENTRY_SIZE)
-        {
-            SND_fn_vFreeSnd(Sizes);
-            return false;
-        }
-        QWORD Total = SND_BANK_HEADER_SIZE + Tables;
-        for (DWORD k = 0; k < W; k++)
-        {
-            Sizes[k] = B->pWaveForms[k].ulSizeOrAddress;
-            B->pWaveForms[k].ulSizeOrAddress = 0;
-            Total += Sizes[k];
-        }
-        if (!SND_fn_bFileReachesSnd(m_hBankFile, Total))
-        {
-            SND_fn_vDisplayErrorf(SND_ERR_READ, 3, "The bank %s is shorter than its waveforms.", B->szName);
-            SND_fn_vFreeSnd(Sizes);
-            return false;
-        }
-    }
-    bool Ok = true;
-    for (; m_lWaveFormAllocated < W && Ok; m_lWaveFormAllocated++)
-    {
-        _tdstWaveFormEntry& Entry = B->pWaveForms[m_lWaveFormAllocated];
-        const DWORD Size = Sizes[m_lWaveFormAllocated];
-        if (!Size)
-            continue;
-        void* Block = SND_fn_pvMallocSubBlock(Size, &Header.lAllocParam, (INT)(Entry.ulKind & 0xFF));
-        if (!Block)
-        {
-            SND_fn_vDisplayErrorf(SND_ERR_OUT_OF_MEMORY, 3, "Problem while Allocating memory for Bank %s.", B->szName);
-            Ok = false;
-            break;
-        }
-        Entry.ulSizeOrAddress = PtrToAddr32(Block);
-        if (SND_fn_lSubBlockTransfer(m_hBankFile, (INT)Size, Block, (INT)(Entry.ulKind & 0xFF)) != (INT)Size)
-        {
-            SND_fn_vDisplayError(SND_ERR_READ, "Problem while transfering data to memory.");
-            m_lWaveFormAllocated++;
-            Ok = false;
-        }
-    }
-    for (; Ok && m_lResourcesBuilt < R; m_lResourcesBuilt++)
-    {
-        const _tdstBlockResourceDisk& Disk = m_pResDisk[m_lResourcesBuilt];
-        _tdstBlockResourceMem* Mem = &B->pResources[m_lResourcesBuilt];
-        const DWORD Type = BankWord(Disk, DISK_TYPE);
-        char* Base = B->pExtraData;
-        DWORD BaseSize = X;
-        const bool Streamed = Type == TYPE_SAMPLE ? (Disk.aucBytes[DISK_FLAGS] & DISK_FLAG_STREAMED) != 0
-                                                  : BankWord(Disk, DISK_MT_STREAMED) != 0;
-        if ((Type == TYPE_SAMPLE || Type == TYPE_MULTITRACK) && !Streamed)
-        {
-            const INT Kind = SND_fn_lGetSubBlockId(&Disk);
-            Base = nullptr;
-            BaseSize = 0;
-            for (DWORD k = 0; k < W; k++)
-                if ((INT)(B->pWaveForms[k].ulKind & 0xFF) == Kind)
-                {
-                    Base = Addr32ToPtr<char>(B->pWaveForms[k].ulSizeOrAddress);
-                    BaseSize = Sizes[k];
-                    break;
-                }
-            SND_ASSERT_MSG(Base, "Error Wave Form Block Not found.");
-            // The data a resource names must lie inside its block.
-            QWORD End;
-            if (Type == TYPE_SAMPLE)
-                End = (QWORD)BankWord(Disk, DISK_DATA_OFFSET) + BankWord(Disk, DISK_BYTES) +
-                      ((Disk.aucBytes[DISK_FLAGS] & DISK_FLAG_LOOPING) ? BankWord(Disk, DISK_LOOP_BYTES) : 0);
-            else
-            {
-                const QWORD Tracks = (QWORD)BankWord(Disk, DISK_MT_TRACKS_OFFSET) +
-                                     (QWORD)BankWord(Disk, DISK_MT_TRACKS) * MT_TRACK_ENTRY;
-                End = Tracks > BankWord(Disk, DISK_MT_BYTES) ? Tracks : BankWord(Disk, DISK_MT_BYTES);
-            }
-            if (!Base || End > BaseSize)
-            {
-                SND_fn_vDisplayError(SND_ERR_READ, "Resource data outside its waveform block.");
-                Mem->bIsLoaded = 0;
-                continue;
-            }
-        }
-        SND_fn_bLoadResBinarySnd(const_cast<_tdstBlockResourceDisk*>(&Disk), Mem, Base, Base, BaseSize);
-    }
-    SND_fn_vFreeSnd(Sizes);
-    if (!Ok)
-        return false;
-    for (DWORD i = 0; i < E; i++)
-        if (!SND_fn_bInitBinEvent(&B->pEvents[i], B->pExtraData, X))
-            _snd_assert_message("FALSE", __FILE__, __LINE__, "Problem with initilisation of BlockEvent");
-    return true;
-}
-
-void CASyncBankLoader::Abort()
-{
-    if (m_hBankFile != -1)
-        SND_fn_vCloseFileSnd(m_hBankFile);
-    m_hBankFile = -1;
-    if (_tdstBankElement* B = m_pBank)
-    {
-        for (DWORD i = 0; B->pEvents && i < B->ulNbEventsTable; i++)
-            B->pEvents[i].ulFlags &= ~(DWORD)SND_EVT_LOADED;
-        for (DWORD i = 0; B->pResources && i < m_lResourcesBuilt; i++)
-            SND_fn_vUnLoadResBinarySnd(&B->pResources[i]);
-        for (DWORD k = 0; B->pWaveForms && k < m_lWaveFormAllocated; k++)
-            if (B->pWaveForms[k].ulSizeOrAddress)
-                SND_fn_vFreeSubBlock(Addr32ToPtr(B->pWaveForms[k].ulSizeOrAddress), (INT)(B->pWaveForms[k].ulKind & 0xFF));
-        SND_fn_vFreeSnd(B->pWaveForms);
-        B->pWaveForms = nullptr;
-        FreeLoadedParts(B);
-        SND_fn_vFreeSnd(B->pHeader);
-        B->pHeader = nullptr;
-    }
+    FreeTransferBuffers();
     SND_fn_vFreeSnd(m_pResDisk);
     m_pResDisk = nullptr;
+    SND_fn_vFreeSnd(m_pulWaveFormSizes);
+    m_pulWaveFormSizes = nullptr;
+    CloseStream();
     m_pBank = nullptr;
-    m_lWaveFormAllocated = m_lResourcesBuilt = 0;
-    m_eLoadingState = E_LOAD_BANK_ABORTED;
+}
+
+void CASyncBankLoader::CloseStream()
+{
+    if (m_stAsyncRead.hBankFile == -1)
+        return;
+    if (!m_stAsyncRead.bReadFinished)
+        SND_fn_vAbortLastStreamAsyncSnd(m_stAsyncRead.hBankFile);
+    SND_fn_vDestroyStreamAsyncSnd(m_stAsyncRead.hBankFile);
+    m_stAsyncRead.hBankFile = -1;
+    m_stAsyncRead.bReadFinished = 1;
+}
+
+void CASyncBankLoader::RestartStream(DWORD ulSize)
+{
+    SND_fn_vAbortLastStreamAsyncSnd(m_stAsyncRead.hBankFile);
+    if (ulSize)
+        SND_fn_vStartStreamAsyncSnd(m_stAsyncRead.hBankFile, m_stAsyncRead.ulOffset, ulSize);
+}
+
+void CASyncBankLoader::StartSection(void* pvDest, DWORD ulSize)
+{
+    m_stAsyncRead.pvDest = m_stAsyncRead.pvSync = static_cast<BYTE*>(pvDest);
+    m_stAsyncRead.ulSize = ulSize;
+    m_stAsyncRead.ulSynched = 0;
+    m_stAsyncRead.bReadFinished = 0;
+}
+
+INT CASyncBankLoader::PullSection()
+{
+    _tdstAsyncRead& R = m_stAsyncRead;
+    // A section is asked for in pieces of at most half the stream's ring:
+    // a larger count is never delivered.
+    const DWORD Piece = SndStreamRingSizeOf(R.hBankFile) / 2;
+    while (R.ulSynched < R.ulSize)
+    {
+        const DWORD Missing = R.ulSize - R.ulSynched;
+        const DWORD Want = Piece && Missing > Piece ? Piece : Missing;
+        unsigned int Got = 0;
+        const INT Status = SND_fn_eSynchStreamAsyncSnd(R.hBankFile, Want, R.pvSync, &Got);
+        if (Status == SNDSTRMFILE_LACKOFDATA)
+            return 0;
+        if ((Status != SNDSTRMFILE_NOERROR && Status != SNDSTRMFILE_ENDOFFILE) || Got != Want ||
+            (Status == SNDSTRMFILE_ENDOFFILE && Want != Missing))
+        {
+            SND_fn_vDisplayErrorf(SND_ERR_READ, SND_SEVERITY_ERROR,
+                                  "Unexpected return value %d of SND_fn_eSynchStreamAsyncSnd.", Status);
+            R.bReadFinished = 1;
+            Fail();
+            return -1;
+        }
+        R.ulSynched += Got;
+        R.pvSync += Got;
+        R.ulOffset += Got;
+    }
+    R.bReadFinished = 1;
+    R.pvDest = R.pvSync = nullptr;
+    R.ulSize = R.ulSynched = 0;
+    return 1;
+}
+
+// Sets up a section read, or skips an empty section.
+void CASyncBankLoader::ReadBankFile(BYTE eNext, void* pvDest, DWORD ulSize)
+{
+    if (!ulSize)
+    {
+        m_eLoadingState = (BYTE)(eNext + 1);
+        return;
+    }
+    StartSection(pvDest, ulSize);
+    m_eLoadingState = eNext;
+}
+
+bool CASyncBankLoader::Step()
+{
+    _tdstBankElement* B = m_pBank;
+    switch (m_eLoadingState)
+    {
+    case E_TEST_BANK_LOADED:
+        m_eLoadingState = B->bLoaded ? E_LOAD_BANK_DONE : E_OPEN_BANK;
+        return true;
+
+    case E_OPEN_BANK:
+    {
+        char File[SND_BANK_NAME + 8];
+        char Platform = '1';
+        SND_fn_bGetPlatformChar(&Platform);
+        std::snprintf(File, sizeof(File), "%s.SB%c", B->szName, Platform);
+        char Path[128];
+        SND_fn_vResolveFileName(File, Path, sizeof(Path));
+        // Every size the file gives is checked against its length before
+        // anything is allocated or read for it.
+        if (SND_fn_bGetFileSizeSnd(Path, &m_ulFileSize))
+            m_stAsyncRead.hBankFile = SND_fn_hCreateStreamAsyncSnd(Path, -2);
+        if (m_stAsyncRead.hBankFile == SND_C_STRMFILE_FAILED)
+        {
+            m_stAsyncRead.hBankFile = -1;
+            SND_fn_vDisplayErrorf(SND_ERR_NOT_FOUND, SND_SEVERITY_ERROR, "Problem while opening the bank file %s.",
+                                  B->szName);
+            Fail();
+            return true;
+        }
+        m_eLoadingState = E_READ_BANK_HEADER;
+        return false;
+    }
+
+    case E_READ_BANK_HEADER:
+        m_pstBankHeader = static_cast<_tdstBankHeader*>(SND_fn_pvMallocSnd(SND_BANK_HEADER_SIZE));
+        if (!m_pstBankHeader || m_ulFileSize < SND_BANK_HEADER_SIZE)
+        {
+            if (m_pstBankHeader)
+                SND_fn_vDisplayErrorf(SND_ERR_READ, SND_SEVERITY_ERROR, "The version of the bank %s is incorrect.",
+                                      B->szName);
+            Fail();
+            return true;
+        }
+        m_stAsyncRead.ulOffset = 0;
+        RestartStream(SND_BANK_HEADER_SIZE);
+        StartSection(m_pstBankHeader, SND_BANK_HEADER_SIZE);
+        m_eLoadingState = E_TEST_READ_BANK_HEADER;
+        return true;
+
+    case E_TEST_READ_BANK_HEADER:
+    case E_TEST_READ_BANK_EVENTS:
+    case E_TEST_READ_BANK_RESOURCES:
+    case E_TEST_READ_BANK_EXTRADATA:
+    case E_TEST_READ_BANK_WAVEFORMS:
+    {
+        const INT Pulled = PullSection();
+        if (Pulled <= 0)
+            return Pulled < 0;
+        // Data of another platform's byte order would be converted here.
+        m_eLoadingState++;
+        return true;
+    }
+
+    case E_TEST_BANK_HEADER:
+    {
+        const _tdstBankHeader& H = *m_pstBankHeader;
+        if (H.ulVersion != BankVersion)
+        {
+            SND_fn_vDisplayErrorf(SND_ERR_READ, SND_SEVERITY_ERROR, "The version of the bank %s is incorrect.",
+                                  B->szName);
+            Fail();
+            return true;
+        }
+        const QWORD Tables = (QWORD)H.ulNbEvents * SND_BANK_EVENT_SIZE + (QWORD)H.ulNbResources * SND_RESOURCE_DISK_SIZE +
+                             H.ulExtraDataSize + (QWORD)H.ulNbWaveForms * SND_BANK_WAVEFORM_ENTRY_SIZE;
+        if (SND_BANK_HEADER_SIZE + Tables > m_ulFileSize)
+        {
+            SND_fn_vDisplayErrorf(SND_ERR_READ, SND_SEVERITY_ERROR, "The bank %s is shorter than its tables.", B->szName);
+            Fail();
+            return true;
+        }
+        SND_ASSERT_MSG(!B->pHeader, "Bank header should not be valid at this moment.");
+        SND_fn_vFreeSnd(B->pHeader);
+        B->pHeader = m_pstBankHeader;
+        m_eLoadingState = E_READ_BANK_EVENTS;
+        return true;
+    }
+
+    case E_READ_BANK_EVENTS:
+    {
+        const _tdstBankHeader& H = *B->pHeader;
+        const DWORD E = H.ulNbEvents;
+        // The event table is kept between loads; a changed count gets a new one.
+        if (B->pEvents && B->ulNbEventsTable != E)
+        {
+            SND_fn_vFreeSnd(B->pEvents);
+            B->pEvents = nullptr;
+            B->ulNbEventsTable = 0;
+        }
+        if (E && !B->pEvents)
+        {
+            B->pEvents = static_cast<_SND_tdstBlockEvent*>(SND_fn_pvMallocSnd(E * SND_BANK_EVENT_SIZE));
+            if (!B->pEvents)
+            {
+                Fail();
+                return true;
+            }
+            B->ulNbEventsTable = E;
+        }
+        RestartStream(E * SND_BANK_EVENT_SIZE + H.ulNbResources * SND_RESOURCE_DISK_SIZE + H.ulExtraDataSize +
+                      H.ulNbWaveForms * SND_BANK_WAVEFORM_ENTRY_SIZE);
+        ReadBankFile(E_TEST_READ_BANK_EVENTS, B->pEvents, E * SND_BANK_EVENT_SIZE);
+        return true;
+    }
+
+    case E_READ_BANK_RESOURCES:
+    {
+        const DWORD R = B->pHeader->ulNbResources;
+        if (R)
+        {
+            B->pResources = static_cast<_tdstBlockResourceMem*>(SND_fn_pvMallocSnd(R * (unsigned int)sizeof(_tdstBlockResourceMem)));
+            m_pResDisk = static_cast<_tdstBlockResourceDisk*>(SND_fn_pvMallocSnd(R * SND_RESOURCE_DISK_SIZE));
+            if (!B->pResources || !m_pResDisk)
+            {
+                Fail();
+                return true;
+            }
+            std::memset(B->pResources, 0, R * sizeof(_tdstBlockResourceMem));
+        }
+        ReadBankFile(E_TEST_READ_BANK_RESOURCES, m_pResDisk, R * SND_RESOURCE_DISK_SIZE);
+        return true;
+    }
+
+    case E_READ_BANK_EXTRADATA:
+    {
+        const DWORD X = B->pHeader->ulExtraDataSize;
+        if (X && !(B->pExtraData = static_cast<char*>(SND_fn_pvMallocSnd(X))))
+        {
+            Fail();
+            return true;
+        }
+        ReadBankFile(E_TEST_READ_BANK_EXTRADATA, B->pExtraData, X);
+        return true;
+    }
+
+    case E_READ_BANK_WAVEFORMS:
+    {
+        const DWORD W = B->pHeader->ulNbWaveForms;
+        if (W)
+        {
+            B->pWaveForms = static_cast<_tdstWaveFormEntry*>(SND_fn_pvMallocSnd(W * SND_BANK_WAVEFORM_ENTRY_SIZE));
+            m_pulWaveFormSizes = static_cast<DWORD*>(SND_fn_pvMallocSnd(W * 4));
+            if (!B->pWaveForms || !m_pulWaveFormSizes)
+            {
+                Fail();
+                return true;
+            }
+            std::memset(B->pWaveForms, 0, W * SND_BANK_WAVEFORM_ENTRY_SIZE);
+        }
+        ReadBankFile(E_TEST_READ_BANK_WAVEFORMS, B->pWaveForms, W * SND_BANK_WAVEFORM_ENTRY_SIZE);
+        if (!W)
+            m_eLoadingState = E_INIT_BANK_RESOURCES;
+        return true;
+    }
+
+    case E_TRANSFER_BANK_WAVEFORMS_PREPARE_TRANSFER:
+    case E_TRANSFER_BANK_WAVEFORMS_START_READ_AND_TRANSFER:
+    case E_TRANSFER_BANK_WAVEFORMS_TEST_READ_AND_TRANSFER:
+        return StepWaveForms();
+
+    case E_INIT_BANK_RESOURCES:
+        return StepResource();
+
+    case E_INIT_BANK_EVENTS:
+        for (DWORD i = 0; i < B->pHeader->ulNbEvents; i++)
+            if (!SND_fn_bInitBinEvent(&B->pEvents[i], B->pExtraData, B->pHeader->ulExtraDataSize))
+                _snd_assert_message("FALSE", __FILE__, __LINE__, "Problem with initilisation of BlockEvent");
+        m_eLoadingState = E_FREE_BANK_WAVEFORMS;
+        return true;
+
+    case E_FREE_BANK_WAVEFORMS:
+        for (DWORD k = 0; k < B->pHeader->ulNbWaveForms; k++)
+        {
+            _tdstWaveFormEntry& Entry = B->pWaveForms[k];
+            if (Entry.ulSizeOrAddress && SND_fn_bCanFreeSubBlock((INT)(Entry.ulKind & 0xFF)))
+            {
+                SND_fn_vFreeSubBlock(Addr32ToPtr(Entry.ulSizeOrAddress), (INT)(Entry.ulKind & 0xFF));
+                Entry.ulSizeOrAddress = 0;
+            }
+        }
+        m_eLoadingState = E_LOAD_BANK_DONE;
+        return false;
+
+    case E_LOAD_BANK_ABORTING:
+        AbortStep();
+        return false;
+
+    default:
+        return false;
+    }
+}
+
+bool CASyncBankLoader::StepWaveForms()
+{
+    _tdstBankElement* B = m_pBank;
+    _tdstBlockTransfer& T = m_stBlockTransfer;
+    const DWORD W = B->pHeader->ulNbWaveForms;
+    switch (m_eLoadingState)
+    {
+    case E_TRANSFER_BANK_WAVEFORMS_PREPARE_TRANSFER:
+    {
+        if (m_lWaveFormAllocated == 0)
+        {
+            // The table's sizes become addresses as the blocks are made.
+            QWORD Total = 0;
+            for (DWORD k = 0; k < W; k++)
+                Total += m_pulWaveFormSizes[k] = B->pWaveForms[k].ulSizeOrAddress;
+            if (m_stAsyncRead.ulOffset + Total > m_ulFileSize)
+            {
+                for (DWORD k = 0; k < W; k++)
+                    B->pWaveForms[k].ulSizeOrAddress = 0;
+                SND_fn_vDisplayErrorf(SND_ERR_READ, SND_SEVERITY_ERROR, "The bank %s is shorter than its waveforms.",
+                                      B->szName);
+                Fail();
+                return true;
+            }
+            RestartStream((DWORD)Total);
+        }
+        T.stDoubleBuffer[0].ulSize = T.stDoubleBuffer[1].ulSize = 0;
+        T.ulSynchedSize = T.ulTransferedSize = 0;
+        T.lReadBufferIdx = 0;
+        T.lTransferBufferIdx = SND_C_INVALID_VALUE;
+        if (m_lWaveFormAllocated >= W)
+        {
+            m_eLoadingState = E_INIT_BANK_RESOURCES;
+            return true;
+        }
+        _tdstWaveFormEntry& Entry = B->pWaveForms[m_lWaveFormAllocated];
+        T.ulTotalSize = Entry.ulSizeOrAddress;
+        Entry.ulSizeOrAddress = 0;
+        if (!T.ulTotalSize)
+        {
+            // An empty block takes no memory.
+            m_lWaveFormAllocated++;
+            return true;
+        }
+        void* Block = SND_fn_pvMallocSubBlock(T.ulTotalSize, &B->pHeader->lAllocParam, (INT)(Entry.ulKind & 0xFF));
+        if (!Block)
+        {
+            SND_fn_vDisplayErrorf(SND_ERR_OUT_OF_MEMORY, SND_SEVERITY_ERROR, "Problem while Allocating memory for Bank %s.",
+                                  B->szName);
+            Fail();
+            return true;
+        }
+        Entry.ulSizeOrAddress = PtrToAddr32(Block);
+        m_lWaveFormAllocated++;
+        m_eLoadingState = E_TRANSFER_BANK_WAVEFORMS_START_READ_AND_TRANSFER;
+        return true;
+    }
+
+    case E_TRANSFER_BANK_WAVEFORMS_START_READ_AND_TRANSFER:
+    {
+        if (T.lReadBufferIdx != SND_C_INVALID_VALUE)
+        {
+            _tdstTransferBuffer& Read = T.stDoubleBuffer[T.lReadBufferIdx];
+            SND_ASSERT_MSG(Read.ulSize == 0, "Read buffer should be empty.");
+            const DWORD Left = T.ulTotalSize - T.ulSynchedSize;
+            StartSection(Read.pvReadBuffer, Left < SND_C_MAX_SUBBLOCK_TRANSFER_SIZE ? Left : (DWORD)SND_C_MAX_SUBBLOCK_TRANSFER_SIZE);
+        }
+        if (T.lTransferBufferIdx != SND_C_INVALID_VALUE)
+        {
+            const _tdstWaveFormEntry& Entry = B->pWaveForms[m_lWaveFormAllocated - 1];
+            const _tdstTransferBuffer& Send = T.stDoubleBuffer[T.lTransferBufferIdx];
+            T.hAsyncTransfer = SND_fn_hStartAsyncSubBlockTransfer(
+                Send.pvReadBuffer, Addr32ToPtr(Entry.ulSizeOrAddress + T.ulTransferedSize), Send.ulSize,
+                (INT)(Entry.ulKind & 0xFF));
+            if (!T.hAsyncTransfer)
+            {
+                SND_fn_vDisplayErrorEx(SND_ERR_READ, "Problem while transfering data to memory.", SND_SEVERITY_ERROR);
+                Fail();
+                return true;
+            }
+            T.bTransferFinished = 0;
+        }
+        m_eLoadingState = E_TRANSFER_BANK_WAVEFORMS_TEST_READ_AND_TRANSFER;
+        return true;
+    }
+
+    default: // E_TRANSFER_BANK_WAVEFORMS_TEST_READ_AND_TRANSFER
+    {
+        if (T.lReadBufferIdx != SND_C_INVALID_VALUE && !m_stAsyncRead.bReadFinished)
+        {
+            const DWORD Size = m_stAsyncRead.ulSize;
+            const INT Pulled = PullSection();
+            if (Pulled < 0)
+                return true;
+            if (Pulled > 0)
+            {
+                T.stDoubleBuffer[T.lReadBufferIdx].ulSize = Size;
+                T.ulSynchedSize += Size;
+                T.lReadBufferIdx = T.ulSynchedSize < T.ulTotalSize ? 1 - T.lReadBufferIdx : (INT)SND_C_INVALID_VALUE;
+                if (T.lTransferBufferIdx == SND_C_INVALID_VALUE)
+                    T.lTransferBufferIdx = 0;
+            }
+        }
+        if (!T.bTransferFinished)
+        {
+            const INT Status = SND_fn_eSynchAsyncSubBlockTransfer(T.hAsyncTransfer);
+            if (Status == SND_E_TRANSFER_DONE)
+            {
+                _tdstTransferBuffer& Sent = T.stDoubleBuffer[T.lTransferBufferIdx];
+                T.ulTransferedSize += Sent.ulSize;
+                Sent.ulSize = 0;
+                T.hAsyncTransfer = nullptr;
+                T.bTransferFinished = 1;
+                T.lTransferBufferIdx = T.ulTransferedSize < T.ulTotalSize ? 1 - T.lTransferBufferIdx : (INT)SND_C_INVALID_VALUE;
+            }
+            else if (Status != SND_E_TRANSFER_RUNNING)
+            {
+                _snd_assert_message("FALSE", __FILE__, __LINE__,
+                                    Status == SND_E_TRANSFER_INVALID || Status == SND_E_TRANSFER_FAILED
+                                        ? "Problem with transfer."
+                                        : "Invalid transfer status.");
+                T.hAsyncTransfer = nullptr;
+                T.bTransferFinished = 1;
+                Fail();
+                return true;
+            }
+        }
+        if (!m_stAsyncRead.bReadFinished || !T.bTransferFinished)
+            return false;
+        m_eLoadingState = T.lReadBufferIdx == SND_C_INVALID_VALUE && T.lTransferBufferIdx == SND_C_INVALID_VALUE
+                              ? E_TRANSFER_BANK_WAVEFORMS_PREPARE_TRANSFER
+                              : E_TRANSFER_BANK_WAVEFORMS_START_READ_AND_TRANSFER;
+        return true;
+    }
+    }
+}
+
+// Builds one resource per call.
+bool CASyncBankLoader::StepResource()
+{
+    _tdstBankElement* B = m_pBank;
+    if (m_hASyncLoadRes != -1)
+    {
+        if (SND_fn_eTestASyncLoadResBinarySnd(m_hASyncLoadRes) == 2)
+            return false;
+        m_hASyncLoadRes = -1;
+        return false;
+    }
+    const DWORD R = B->pHeader->ulNbResources, W = B->pHeader->ulNbWaveForms, X = B->pHeader->ulExtraDataSize;
+    if (m_lNextResource >= R)
+    {
+        m_eLoadingState = E_INIT_BANK_EVENTS;
+        return true;
+    }
+    _tdstBlockResourceDisk& Disk = m_pResDisk[m_lNextResource];
+    _tdstBlockResourceMem* Mem = &B->pResources[m_lNextResource];
+    m_lNextResource++;
+    const DWORD Type = BankWord(Disk, DISK_TYPE);
+    char* Base = B->pExtraData;
+    DWORD BaseSize = X;
+    const bool Streamed = Type == TYPE_SAMPLE ? (Disk.aucBytes[DISK_FLAGS] & DISK_FLAG_STREAMED) != 0
+                                              : BankWord(Disk, DISK_MT_STREAMED) != 0;
+    if ((Type == TYPE_SAMPLE || Type == TYPE_MULTITRACK) && !Streamed)
+    {
+        const INT Kind = SND_fn_lGetSubBlockId(&Disk);
+        Base = nullptr;
+        BaseSize = 0;
+        for (DWORD k = 0; k < W; k++)
+            if ((INT)(B->pWaveForms[k].ulKind & 0xFF) == Kind)
+            {
+                Base = Addr32ToPtr<char>(B->pWaveForms[k].ulSizeOrAddress);
+                BaseSize = m_pulWaveFormSizes[k];
+                break;
+            }
+        SND_ASSERT_MSG(Base, "Error Wave Form Block Not found.");
+        // The data a resource names must lie inside its block.
+        QWORD End;
+        if (Type == TYPE_SAMPLE)
+            End = (QWORD)BankWord(Disk, DISK_DATA_OFFSET) + BankWord(Disk, DISK_BYTES) +
+                  ((Disk.aucBytes[DISK_FLAGS] & DISK_FLAG_LOOPING) ? BankWord(Disk, DISK_LOOP_BYTES) : 0);
+        else
+        {
+            const QWORD Tracks =
+                (QWORD)BankWord(Disk, DISK_MT_TRACKS_OFFSET) + (QWORD)BankWord(Disk, DISK_MT_TRACKS) * MT_TRACK_ENTRY;
+            End = Tracks > BankWord(Disk, DISK_MT_BYTES) ? Tracks : BankWord(Disk, DISK_MT_BYTES);
+        }
+        if (!Base || End > BaseSize)
+        {
+            SND_fn_vDisplayError(SND_ERR_READ, "Resource data outside its waveform block.");
+            Mem->bIsLoaded = 0;
+            return false;
+        }
+    }
+    m_hASyncLoadRes = SND_fn_hASyncLoadResBinarySnd(&Disk, Mem, Base, Base, BaseSize);
+    if (m_hASyncLoadRes != -1 && SND_fn_eTestASyncLoadResBinarySnd(m_hASyncLoadRes) != 2)
+        m_hASyncLoadRes = -1;
+    return false;
+}
+
+void CASyncBankLoader::AbortStep()
+{
+    _tdstBankElement* B = m_pBank;
+    _tdstBlockTransfer& T = m_stBlockTransfer;
+    if (m_eAbortingState == E_NOT_ABORTING || m_eAbortingState == E_ABORTING_DONE)
+        m_eAbortingState = E_CLOSE_BANK;
+    switch (m_eAbortingState)
+    {
+    case E_CLOSE_BANK:
+        CloseStream();
+        m_eAbortingState = E_ABORT_LAST_TRANSFER;
+        return;
+    case E_ABORT_LAST_TRANSFER:
+        // Memory goes back only once the transfer in flight has ended.
+        if (!T.bTransferFinished && T.hAsyncTransfer &&
+            SND_fn_eSynchAsyncSubBlockTransfer(T.hAsyncTransfer) == SND_E_TRANSFER_RUNNING)
+            return;
+        T.hAsyncTransfer = nullptr;
+        T.bTransferFinished = 1;
+        m_eAbortingState = B ? E_UNLOAD_EVENTS : E_FREE_MEMORY_AND_RESET_FIELDS;
+        return;
+    case E_UNLOAD_EVENTS:
+        for (DWORD i = 0; B->pEvents && i < B->ulNbEventsTable; i++)
+            B->pEvents[i].ulFlags &= ~(DWORD)SND_EVT_LOADED;
+        m_eAbortingState = E_UNLOAD_RESOURCES;
+        return;
+    case E_UNLOAD_RESOURCES:
+        if (m_hASyncLoadRes != -1)
+        {
+            if (SND_fn_eTestASyncLoadResBinarySnd(m_hASyncLoadRes) == 2)
+                return;
+            m_hASyncLoadRes = -1;
+        }
+        if (B->pResources && m_lNextResourceToRelease < m_lNextResource)
+        {
+            SND_fn_vUnLoadResBinarySnd(&B->pResources[m_lNextResourceToRelease++]);
+            return;
+        }
+        SND_fn_vFreeSnd(B->pResources);
+        B->pResources = nullptr;
+        m_eAbortingState = E_FREE_SUB_BLOCKS_DATA;
+        return;
+    case E_FREE_SUB_BLOCKS_DATA:
+        if (B->pWaveForms && m_lNextBlockToFree < m_lWaveFormAllocated)
+        {
+            const _tdstWaveFormEntry& Entry = B->pWaveForms[m_lNextBlockToFree++];
+            if (Entry.ulSizeOrAddress)
+                SND_fn_vFreeSubBlock(Addr32ToPtr(Entry.ulSizeOrAddress), (INT)(Entry.ulKind & 0xFF));
+            return;
+        }
+        SND_fn_vFreeSnd(B->pWaveForms);
+        B->pWaveForms = nullptr;
+        m_eAbortingState = E_FREE_MEMORY_AND_RESET_FIELDS;
+        return;
+    default: // E_FREE_MEMORY_AND_RESET_FIELDS
+        FreeTransferBuffers();
+        SND_fn_vFreeSnd(m_pResDisk);
+        m_pResDisk = nullptr;
+        SND_fn_vFreeSnd(m_pulWaveFormSizes);
+        m_pulWaveFormSizes = nullptr;
+        if (B && B->pHeader == m_pstBankHeader)
+            B->pHeader = nullptr;
+        SND_fn_vFreeSnd(m_pstBankHeader);
+        m_pstBankHeader = nullptr;
+        if (B)
+        {
+            SND_fn_vFreeSnd(B->pHeader);
+            B->pHeader = nullptr;
+            SND_fn_vFreeSnd(B->pExtraData);
+            B->pExtraData = nullptr;
+        }
+        m_pBank = nullptr;
+        m_lWaveFormAllocated = m_lNextResource = m_lNextResourceToRelease = m_lNextBlockToFree = 0;
+        m_eAbortingState = E_ABORTING_DONE;
+        m_eLoadingState = E_LOAD_BANK_ABORTED;
+        return;
+    }
 }
 
 void* CASyncBankUnLoader::operator new(size_t Size)
@@ -461,50 +872,75 @@ void CASyncBankUnLoader::operator delete(void* Block)
 
 void CASyncBankUnLoader::Start(_tdstBankElement* pBank)
 {
-    if (!pBank || !m_bIdle || !pBank->bLoaded)
+    if (!pBank || !m_bIdle || !pBank->bLoaded || pBank->eState != SND_E_BANK_UNLOAD_PENDING)
     {
         _snd_assert_message("FALSE", __FILE__, __LINE__, "UnLoading already in progress.");
         return;
     }
     m_bIdle = 0;
-    m_eState = 0;
+    m_eState = E_TEST_BANK_LOADED;
     m_pBank = pBank;
+    m_lNextBlock = m_lNextResource = 0;
 }
 
 void CASyncBankUnLoader::Synchro()
 {
-    if (m_bIdle || m_eState == 4 || !m_pBank)
+    if (m_bIdle || !m_pBank)
         return;
     _tdstBankElement* B = m_pBank;
-    B->bLoaded = 0;
     const DWORD R = B->pHeader ? B->pHeader->ulNbResources : 0, W = B->pHeader ? B->pHeader->ulNbWaveForms : 0;
-    for (DWORD i = 0; B->pEvents && i < B->ulNbEventsTable; i++)
+    switch (m_eState)
     {
-        SND_fn_vStopEventBeforeUnloadSound(&B->pEvents[i]);
-        B->pEvents[i].ulFlags &= ~(DWORD)SND_EVT_LOADED;
+    case E_TEST_BANK_LOADED:
+        SND_ASSERT_MSG(B->bLoaded, "Bank is not loaded.");
+        B->bLoaded = 0;
+        m_eState = E_UNLOAD_EVENTS;
+        return;
+    case E_UNLOAD_EVENTS:
+        for (DWORD i = 0; B->pEvents && i < B->ulNbEventsTable; i++)
+        {
+            SND_fn_vStopEventBeforeUnloadSound(&B->pEvents[i]);
+            B->pEvents[i].ulFlags &= ~(DWORD)SND_EVT_LOADED;
+        }
+        for (DWORD i = 0; B->pResources && i < R; i++)
+            SND_fn_vStopBeforeUnLoadResSnd(&B->pResources[i]);
+        SND_fn_vSynchroSound();
+        m_eState = E_UNLOAD_RESOURCES;
+        return;
+    case E_UNLOAD_RESOURCES:
+        if (B->pResources && m_lNextResource < R)
+        {
+            SND_fn_vUnLoadResBinarySnd(&B->pResources[m_lNextResource++]);
+            return;
+        }
+        FreeLoadedParts(B);
+        m_eState = E_FREE_SUB_BLOCKS_DATA;
+        return;
+    case E_FREE_SUB_BLOCKS_DATA:
+        if (B->pWaveForms && m_lNextBlock < W)
+        {
+            const _tdstWaveFormEntry& Entry = B->pWaveForms[m_lNextBlock++];
+            if (Entry.ulSizeOrAddress)
+                SND_fn_vFreeSubBlock(Addr32ToPtr(Entry.ulSizeOrAddress), (INT)(Entry.ulKind & 0xFF));
+            return;
+        }
+        SND_fn_vFreeSnd(B->pWaveForms);
+        B->pWaveForms = nullptr;
+        SND_fn_vFreeSnd(B->pHeader);
+        B->pHeader = nullptr;
+        m_pBank = nullptr;
+        m_eState = E_UNLOAD_BANK_DONE;
+        return;
+    default:
+        return;
     }
-    for (DWORD i = 0; B->pResources && i < R; i++)
-        SND_fn_vStopBeforeUnLoadResSnd(&B->pResources[i]);
-    SND_fn_vSynchroSound();
-    for (DWORD i = 0; B->pResources && i < R; i++)
-        SND_fn_vUnLoadResBinarySnd(&B->pResources[i]);
-    FreeLoadedParts(B);
-    for (DWORD k = 0; B->pWaveForms && k < W; k++)
-        if (B->pWaveForms[k].ulSizeOrAddress)
-            SND_fn_vFreeSubBlock(Addr32ToPtr(B->pWaveForms[k].ulSizeOrAddress), (INT)(B->pWaveForms[k].ulKind & 0xFF));
-    SND_fn_vFreeSnd(B->pWaveForms);
-    B->pWaveForms = nullptr;
-    SND_fn_vFreeSnd(B->pHeader);
-    B->pHeader = nullptr;
-    m_pBank = nullptr;
-    m_eState = 4;
 }
 
 INT CASyncBankUnLoader::GetState()
 {
     if (m_bIdle)
         return 0;
-    if (m_eState == 4)
+    if (m_eState == E_UNLOAD_BANK_DONE)
     {
         m_bIdle = 1;
         return 2;
@@ -544,6 +980,23 @@ UBOOL SND_fn_bDesInitDataLoadSnd_Bank()
         return 0;
     }
     UBOOL Result = 1;
+    // The request being carried out ends first (a load is cancelled), so no
+    // bank is left half loaded or half unloaded.
+    if (!gs_ASyncBankRequestList.IsEmpty())
+    {
+        const _tdstASyncBankRequest Head = gs_ASyncBankRequestList.GetHead();
+        if (Head.eType == E_REQUEST_LOAD_BANK && !gs_pLoader->IsIdle())
+        {
+            gs_pLoader->Cancel();
+            while (!ExecuteLoad(Head.pBank))
+            {
+            }
+        }
+        else if (Head.eType == E_REQUEST_UNLOAD_BANK && !gs_pUnLoader->IsIdle())
+            while (!ExecuteUnload(Head.pBank))
+            {
+            }
+    }
     gs_ASyncBankRequestList.RemoveAll();
     while (!gs_BankList.IsEmpty())
     {
@@ -561,6 +1014,11 @@ UBOOL SND_fn_bDesInitDataLoadSnd_Bank()
     gs_pUnLoader = nullptr;
     gs_bInitBankDone = 0;
     return Result;
+}
+
+CASyncBankLoader* SndBankLoader()
+{
+    return gs_pLoader;
 }
 
 _tdstBankElement* SndFindBank(const char* szName)
@@ -743,9 +1201,9 @@ UBOOL SND_fn_bLoadBank(const char* szName)
     UBOOL Result = 0;
     if (B)
     {
-        do
-            fn_vSynchroLoadBank();
-        while (fn_eTestLoadBank(B) == 2);
+        // Sound keeps playing while the load waits on the disc.
+        for (fn_vSynchroLoadBank(); fn_eTestLoadBank(B) == 2; fn_vSynchroLoadBank())
+            SND_fn_vUpdateRenderer();
         Result = B->eState == SND_E_BANK_LOAD_DONE;
     }
     SND_QUIT_CRITICAL();

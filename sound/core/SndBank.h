@@ -2,8 +2,8 @@
 // play, the resources' extra data and the waveform blocks that go to sound
 // memory. The bank manager keeps every bank ever named with its load state
 // and a queue of load and unload requests that one loader and one unloader
-// carry out; the synchronous load and unload run the queue until their
-// request is done.
+// carry out a step per call; the synchronous load and unload run the queue
+// until their request is done.
 #pragma once
 
 #include "sound/core/SndResource.h"
@@ -71,13 +71,18 @@ struct _tdstBankElement
     _tdeBankLoadState eState;
 };
 
-// Loads a whole bank in one step and takes one apart in one step, under the
-// names and states the bank manager drives.
+// The bank loader: a step machine the bank manager drives one step per call.
+// It reads the bank file through an asynchronous stream, sends each waveform
+// block to its memory in 32 KB pieces (the next piece is read while the last
+// one is sent) and builds the bank's resources one per call. Every failure
+// goes through the aborting steps, which give back all the load took.
 class CASyncBankLoader
 {
 public:
     static void* operator new(size_t Size);
     static void operator delete(void* Block);
+    CASyncBankLoader();
+    ~CASyncBankLoader();
 
     void Start(_tdstBankElement* pBank);
     void Synchro();
@@ -85,24 +90,111 @@ public:
     INT GetState();
     void Cancel();
     _tdstBankElement* GetBankHandle() const { return m_pBank; }
-    UBOOL IsIdle() const { return m_bIdle; }
+    UBOOL IsIdle() const;
+
+    enum : BYTE
+    {
+        E_TEST_BANK_LOADED = 0,
+        E_OPEN_BANK = 1,
+        E_READ_BANK_HEADER = 2,
+        E_TEST_READ_BANK_HEADER = 3,
+        E_TEST_BANK_HEADER = 4,
+        E_READ_BANK_EVENTS = 5,
+        E_TEST_READ_BANK_EVENTS = 6,
+        E_READ_BANK_RESOURCES = 7,
+        E_TEST_READ_BANK_RESOURCES = 8,
+        E_READ_BANK_EXTRADATA = 9,
+        E_TEST_READ_BANK_EXTRADATA = 10,
+        E_READ_BANK_WAVEFORMS = 11,
+        E_TEST_READ_BANK_WAVEFORMS = 12,
+        E_TRANSFER_BANK_WAVEFORMS_PREPARE_TRANSFER = 13,
+        E_TRANSFER_BANK_WAVEFORMS_START_READ_AND_TRANSFER = 14,
+        E_TRANSFER_BANK_WAVEFORMS_TEST_READ_AND_TRANSFER = 15,
+        E_INIT_BANK_RESOURCES = 16,
+        E_INIT_BANK_EVENTS = 17,
+        E_FREE_BANK_WAVEFORMS = 18,
+        E_LOAD_BANK_ABORTING = 19,
+        E_LOAD_BANK_ABORTED = 20,
+        E_LOAD_BANK_DONE = 21,
+    };
+    enum : BYTE
+    {
+        E_NOT_ABORTING = 0,
+        E_CLOSE_BANK = 1,
+        E_ABORT_LAST_TRANSFER = 2,
+        E_UNLOAD_EVENTS = 3,
+        E_UNLOAD_RESOURCES = 4,
+        E_FREE_SUB_BLOCKS_DATA = 5,
+        E_FREE_MEMORY_AND_RESET_FIELDS = 6,
+        E_ABORTING_DONE = 7,
+    };
+
+    struct _tdstAsyncRead
+    {
+        INT hBankFile;        // the stream, -1 none
+        UBOOL bReadFinished;
+        DWORD ulOffset;       // file offset of the next byte
+        DWORD ulSize;         // size asked
+        DWORD ulSynched;      // bytes received
+        BYTE* pvSync;         // where the next bytes go
+        BYTE* pvDest;
+    };
+    struct _tdstTransferBuffer
+    {
+        BYTE* pvReadBuffer;
+        DWORD ulSize;
+    };
+    struct _tdstBlockTransfer
+    {
+        UBOOL bTransferFinished;
+        INT lReadBufferIdx;     // 0, 1 or SND_C_INVALID_VALUE
+        INT lTransferBufferIdx; // 0, 1 or SND_C_INVALID_VALUE
+        DWORD ulTotalSize;
+        _tdstTransferBuffer stDoubleBuffer[2];
+        DWORD ulSynchedSize;
+        DWORD ulTransferedSize;
+        void* hAsyncTransfer;
+    };
+
     // The bank being loaded, whose records references name by index.
     _tdstBankElement* m_pBank = nullptr;
-
-    enum : BYTE { E_TEST_BANK_LOADED = 0, E_LOAD_BANK_ABORTING = 19, E_LOAD_BANK_ABORTED = 20, E_LOAD_BANK_DONE = 21 };
+    BYTE m_eLoadingState;
+    BYTE m_eAbortingState;
+    _tdstAsyncRead m_stAsyncRead;
+    _tdstBlockTransfer m_stBlockTransfer;
 
 private:
-    bool LoadWhole();
-    void Abort();
+    // Every field but the idle flag, the bank and the transfer buffers.
+    void ResetFields();
+    // Runs the step of the current state; false when it waits.
+    bool Step();
+    void AbortStep();
+    void Fail() { m_eLoadingState = E_LOAD_BANK_ABORTING; }
+    void StartSection(void* pvDest, DWORD ulSize);
+    // 1 the section arrived, 0 wait, -1 failed (the load aborts).
+    INT PullSection();
+    void RestartStream(DWORD ulSize);
+    void CloseStream();
+    void LoadBankDone();
+    void FreeTransferBuffers();
+    void ReadBankFile(BYTE eNext, void* pvDest, DWORD ulSize);
+    bool StepWaveForms();
+    bool StepResource();
 
     UBOOL m_bIdle = 1;
-    BYTE m_eLoadingState = E_TEST_BANK_LOADED;
-    INT m_hBankFile = -1;
-    _tdstBlockResourceDisk* m_pResDisk = nullptr;
-    DWORD m_lWaveFormAllocated = 0;
-    DWORD m_lResourcesBuilt = 0;
+    _tdstBankHeader* m_pstBankHeader;
+    _tdstBlockResourceDisk* m_pResDisk;
+    DWORD* m_pulWaveFormSizes; // each block's size in the file
+    QWORD m_ulFileSize;
+    DWORD m_lWaveFormAllocated;
+    DWORD m_lNextResource;
+    DWORD m_lNextResourceToRelease;
+    DWORD m_lNextBlockToFree;
+    INT m_hASyncLoadRes;
 };
 
+// The bank unloader: stops a bank's events, then releases its resources and
+// its waveform blocks, one per call.
 class CASyncBankUnLoader
 {
 public:
@@ -115,12 +207,25 @@ public:
     INT GetState();
     UBOOL IsIdle() const { return m_bIdle; }
 
+    enum : BYTE
+    {
+        E_TEST_BANK_LOADED = 0,
+        E_UNLOAD_EVENTS = 1,
+        E_UNLOAD_RESOURCES = 2,
+        E_FREE_SUB_BLOCKS_DATA = 3,
+        E_UNLOAD_BANK_DONE = 4,
+    };
+
 private:
     UBOOL m_bIdle = 1;
-    BYTE m_eState = 0;
+    BYTE m_eState = E_TEST_BANK_LOADED;
     _tdstBankElement* m_pBank = nullptr;
+    DWORD m_lNextBlock = 0;
+    DWORD m_lNextResource = 0;
 };
 
+// The loader, for tests (null before the bank layer starts).
+CASyncBankLoader* SndBankLoader();
 UBOOL SND_fn_bInitDataLoadSnd_Bank();
 UBOOL SND_fn_bDesInitDataLoadSnd_Bank();
 UBOOL SND_fn_bLoadBank(const char* szName);

@@ -217,34 +217,36 @@ UBOOL SND_fn_bFileHoldsSnd(INT hFile, QWORD ulSize)
 
 UBOOL SND_fn_bFileReachesSnd(INT hFile, QWORD ulEnd)
 {
-    FSndSyncFile* File = SyncFile(hFile);
-    if (!File)
-        return 0;
+    const FSndSyncFile* File = SyncFile(hFile);
     QWORD Size = 0;
+    return File && SND_fn_bGetFileSizeSnd(File->szName, &Size) && ulEnd <= Size;
+}
+
+UBOOL SND_fn_bGetFileSizeSnd(const char* szName, QWORD* pSize)
+{
+    *pSize = 0;
     if (diIsImageLoaded())
     {
         SND_ENTER_CRITICAL();
         INT FileSize = 0;
-        const INT Locator = diSearchFileEx(File->szName, &FileSize, nullptr, nullptr, nullptr);
+        const INT Locator = diSearchFileEx(szName, &FileSize, nullptr, nullptr, nullptr);
         SND_QUIT_CRITICAL();
         if (Locator < 0)
             return 0;
-        Size = FileSize > 0 ? (QWORD)FileSize : 0;
+        *pSize = FileSize > 0 ? (QWORD)FileSize : 0;
+        return 1;
     }
-    else
-    {
-        char szDevice[SND_FILE_NAME];
-        fn_vFormatFileName(File->szName, szDevice);
-        const INT Fd = sceOpen(szDevice, SCE_RDONLY);
-        if (Fd < 0)
-            return 0;
-        const INT End = sceLseek(Fd, 0, SCE_SEEK_END);
-        sceClose(Fd);
-        if (End < 0)
-            return 0;
-        Size = (QWORD)End;
-    }
-    return ulEnd <= Size;
+    char szDevice[SND_FILE_NAME];
+    fn_vFormatFileName(szName, szDevice);
+    const INT Fd = sceOpen(szDevice, SCE_RDONLY);
+    if (Fd < 0)
+        return 0;
+    const INT End = sceLseek(Fd, 0, SCE_SEEK_END);
+    sceClose(Fd);
+    if (End < 0)
+        return 0;
+    *pSize = (QWORD)End;
+    return 1;
 }
 
 void SND_fn_vCloseFileSnd(INT hFile)

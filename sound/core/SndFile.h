@@ -38,6 +38,9 @@ void SND_fn_vCloseFileSnd(INT hFile);
 // Whether the file holds at least ulEnd bytes. Loaders check a size read
 // from a file with it before allocating that much.
 UBOOL SND_fn_bFileReachesSnd(INT hFile, QWORD ulEnd);
+// The size of a file by its name, read from the directory (nothing is read);
+// false when the file can't be found.
+UBOOL SND_fn_bGetFileSizeSnd(const char* szName, QWORD* pSize);
 // Whether ulSize bytes follow the handle's position.
 UBOOL SND_fn_bFileHoldsSnd(INT hFile, QWORD ulSize);
 

@@ -3,6 +3,7 @@
 #include "sound/core/SndError.h"
 #include "sound/core/SndMalloc.h"
 #include "sound/core/SndResource.h"
+#include "sound/render/CSource.h"
 #include "sound/render/CTool.h"
 #include "sound/render/MultiTrackPath.h"
 #include "sound/render/OneShotPaths.h"
@@ -88,4 +89,33 @@ void Destroy_OneShotPath(OneShotPath** ppPath)
     SND_ASSERT_MSG((*ppPath)->m_pfnDestroy, "(*pPath)->m_pfnDestroy");
     if ((*ppPath)->m_pfnDestroy)
         (*ppPath)->m_pfnDestroy(ppPath);
+}
+
+bool OneShotSourcePath::PreSetResource(const _SND_tdstToolSourceFormat* pSrc, _tdstBlockResourceMem* pRes)
+{
+    if (!m_pSource || !pSrc)
+        return false;
+    if (pSrc->bStream == m_stSourceFormat.bStream)
+        return m_pSource->PreSetResource(pSrc);
+    SND_ASSERT_MSG(m_pNextSource == nullptr, "m_pNextSource==NULL");
+    if (m_pNextSource)
+        Destroy_Source(&m_pNextSource);
+    return Create_Source(&m_pNextSource, pSrc, pRes) == 0;
+}
+
+void OneShotSourcePath::TakeNextSource()
+{
+    if (!m_pNextSource)
+        return;
+    Destroy_Source(&m_pSource);
+    m_pSource = m_pNextSource;
+    m_pNextSource = nullptr;
+}
+
+void OneShotSourcePath::DestroySources()
+{
+    if (m_pSource)
+        Destroy_Source(&m_pSource);
+    if (m_pNextSource)
+        Destroy_Source(&m_pNextSource);
 }

@@ -9,6 +9,7 @@
 #include "sound/core/SndTypes.h"
 #include "sound/render/SndToolFormat.h"
 
+class CSource;
 class CTool;
 struct _SoundParam;
 struct _tdstBlockResourceMem;
@@ -62,6 +63,21 @@ public:
     void (*m_pfnDestroy)(OneShotPath** ppPath);
     _SND_tdstToolSourceFormat m_stSourceFormat;
     int m_lDolbyPL2Angle;
+};
+
+// A one-shot path reading its resource through a source. A next part read
+// in the other mode (streamed or in memory) gets a source of its own, which
+// takes the current one's place when the part is set.
+class OneShotSourcePath : public OneShotPath
+{
+public:
+    bool PreSetResource(const _SND_tdstToolSourceFormat* pSrc, _tdstBlockResourceMem* pRes) override;
+    // Puts the next part's source, if one was made, in place of the current.
+    void TakeNextSource();
+    void DestroySources();
+
+    CSource* m_pSource = nullptr;
+    CSource* m_pNextSource = nullptr;
 };
 
 // By the resource's type: Silence, MultiTrack or Sample; 0, or -1.

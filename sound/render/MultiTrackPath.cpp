@@ -17,7 +17,7 @@
 #include "sound/render/TVolPan.h"
 
 OneShotMULTITRACKPath::OneShotMULTITRACKPath()
-    : m_pSource(nullptr), m_pNextSource(nullptr), m_pTMultiTrack(nullptr), m_pTFinalPitch(nullptr),
+    : m_pTMultiTrack(nullptr), m_pTFinalPitch(nullptr),
       m_pTAdder(nullptr), m_pTFinalVolume(nullptr), m_pTFinalFader(nullptr), m_ppTTrackFader{}, m_ppBranchPath{},
       m_lSourceChildId(-1), m_lAdderChildId(-1), m_lFinalPitchChildId(-1), m_lFinalVolumeChildId(-1),
       m_ulNbTrack(0), m_ulMaxFrequency(0), m_pbIsNewBranch{}, m_lMTTChannel(0), m_stPrivateSoundParam{}
@@ -45,8 +45,7 @@ OneShotMULTITRACKPath::~OneShotMULTITRACKPath()
 
 void OneShotMULTITRACKPath::RemovePath()
 {
-    Destroy_Source(&m_pSource);
-    Destroy_Source(&m_pNextSource);
+    DestroySources();
     Destroy_TMultiTrack(&m_pTMultiTrack);
     for (INT i = 0; i < MAX_NB_TRACK; i++)
     {
@@ -460,18 +459,6 @@ CTool* OneShotMULTITRACKPath::GetLastTool() const
     return m_pTFinalFader;
 }
 
-bool OneShotMULTITRACKPath::PreSetResource(const _SND_tdstToolSourceFormat* pSrc, _tdstBlockResourceMem* pRes)
-{
-    if (!m_pSource || !pSrc)
-        return false;
-    if (pSrc->bStream == m_stSourceFormat.bStream)
-        return m_pSource->PreSetResource(pSrc);
-    SND_ASSERT_MSG(m_pNextSource == nullptr, "m_pNextSource==NULL");
-    if (m_pNextSource)
-        Destroy_Source(&m_pNextSource);
-    return Create_Source(&m_pNextSource, pSrc, pRes) == 0;
-}
-
 bool OneShotMULTITRACKPath::SetResource(const _SND_tdstToolSourceFormat* pSrc, _tdstBlockResourceMem* pRes)
 {
     const auto Fail = [this]
@@ -504,12 +491,7 @@ bool OneShotMULTITRACKPath::SetResource(const _SND_tdstToolSourceFormat* pSrc, _
         Tool->m_pResource = pRes;
     }
     DesAssociateTracks();
-    if (m_pNextSource)
-    {
-        Destroy_Source(&m_pSource);
-        m_pSource = m_pNextSource;
-        m_pNextSource = nullptr;
-    }
+    TakeNextSource();
     if (!m_pSource->SetResource(pSrc, pRes))
         return Fail();
     const _tdstMultiTrackResMem& M = pRes->uRes.stMultiTrack;

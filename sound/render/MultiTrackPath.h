@@ -16,7 +16,7 @@ class TFader;
 class TPitchShifter;
 class TVolPan;
 
-class OneShotMULTITRACKPath final : public OneShotPath
+class OneShotMULTITRACKPath final : public OneShotSourcePath
 {
 public:
     OneShotMULTITRACKPath();
@@ -36,7 +36,6 @@ public:
     void IndexedFadeTrack(int rVolume, int rDuration, INT eType, int lTrack, int lChannel) override;
     void GetFadeInfos(SND_tdstFadeInfo_* pInfo) override;
     void SetFadeInfos(SND_tdstFadeInfo_* pInfo) override;
-    bool PreSetResource(const _SND_tdstToolSourceFormat* pSrc, _tdstBlockResourceMem* pRes) override;
     bool SetResource(const _SND_tdstToolSourceFormat* pSrc, _tdstBlockResourceMem* pRes) override;
 
     void InitPublicSndParam(_SoundParam* pParam);
@@ -45,8 +44,6 @@ public:
     void RemovePath();
     SndReal GetFadeVolumeTrack(unsigned int ulTrack) const;
 
-    CSource* m_pSource;
-    CSource* m_pNextSource;
     TMultiTrack* m_pTMultiTrack;
     TPitchShifter* m_pTFinalPitch;
     TAdder* m_pTAdder;

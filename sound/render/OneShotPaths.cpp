@@ -15,7 +15,7 @@
 #include <cstring>
 
 OneShotSAMPLEPath::OneShotSAMPLEPath()
-    : m_lSourceChildId(-1), m_pSource(nullptr), m_pNextSource(nullptr), m_pBranchPath(nullptr)
+    : m_lSourceChildId(-1), m_pBranchPath(nullptr)
 {
     m_pfnDestroy = Destroy_OneShotSAMPLEPath;
 }
@@ -28,10 +28,7 @@ OneShotSAMPLEPath::~OneShotSAMPLEPath()
 
 void OneShotSAMPLEPath::DestroyPath()
 {
-    if (m_pSource)
-        Destroy_Source(&m_pSource);
-    if (m_pNextSource)
-        Destroy_Source(&m_pNextSource);
+    DestroySources();
     if (m_pBranchPath)
         Destroy_BranchPath(&m_pBranchPath);
     m_lSourceChildId = -1;
@@ -93,18 +90,6 @@ void OneShotSAMPLEPath::SetPublicSndParam(_SoundParam* pParam)
         m_pBranchPath->SetPrivateSndParam(&Private);
 }
 
-bool OneShotSAMPLEPath::PreSetResource(const _SND_tdstToolSourceFormat* pSrc, _tdstBlockResourceMem* pRes)
-{
-    if (!m_pSource || !pSrc)
-        return false;
-    if (pSrc->bStream == m_stSourceFormat.bStream)
-        return m_pSource->PreSetResource(pSrc);
-    SND_ASSERT_MSG(m_pNextSource == nullptr, "m_pNextSource==NULL");
-    if (m_pNextSource)
-        Destroy_Source(&m_pNextSource);
-    return Create_Source(&m_pNextSource, pSrc, pRes) == 0;
-}
-
 bool OneShotSAMPLEPath::SetResource(const _SND_tdstToolSourceFormat* pSrc, _tdstBlockResourceMem* pRes)
 {
     const auto Fail = [this]
@@ -118,12 +103,7 @@ bool OneShotSAMPLEPath::SetResource(const _SND_tdstToolSourceFormat* pSrc, _tdst
     if (m_pBranchPath && !m_pBranchPath->RemoveChild(m_lSourceChildId))
         return Fail();
     m_lSourceChildId = -1;
-    if (m_pNextSource)
-    {
-        Destroy_Source(&m_pSource);
-        m_pSource = m_pNextSource;
-        m_pNextSource = nullptr;
-    }
+    TakeNextSource();
     SND_ASSERT_MSG(m_pSource, "m_pSource");
     if (!m_pSource || !m_pSource->SetResource(pSrc, pRes))
         return Fail();

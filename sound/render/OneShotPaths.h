@@ -9,7 +9,7 @@ class BranchPath;
 class CSource;
 class TVirtualSample;
 
-class OneShotSAMPLEPath final : public OneShotPath
+class OneShotSAMPLEPath final : public OneShotSourcePath
 {
 public:
     OneShotSAMPLEPath();
@@ -28,15 +28,12 @@ public:
     void IndexedFadeTrack(int, int, INT, int, int) override {}
     void GetFadeInfos(SND_tdstFadeInfo_* pInfo) override;
     void SetFadeInfos(SND_tdstFadeInfo_* pInfo) override;
-    bool PreSetResource(const _SND_tdstToolSourceFormat* pSrc, _tdstBlockResourceMem* pRes) override;
     bool SetResource(const _SND_tdstToolSourceFormat* pSrc, _tdstBlockResourceMem* pRes) override;
 
     bool CreatePathAudible();
     void DestroyPath();
 
     INT m_lSourceChildId;
-    CSource* m_pSource;
-    CSource* m_pNextSource;
     BranchPath* m_pBranchPath;
 };
 

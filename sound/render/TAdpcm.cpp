@@ -63,7 +63,7 @@ void unpack_input(const BYTE* pBytes, DWORD* pCodes, DWORD ulBits, DWORD ulCodes
 } // namespace
 
 TAdpcm::TAdpcm()
-    : m_aulHeader{}, m_pStates(nullptr), m_pChild(nullptr), m_pInput(nullptr), m_ulInputBytes(0),
+    : m_aulHeader{}, m_pStates(nullptr), m_pInput(nullptr), m_ulInputBytes(0),
       m_pDecoded(nullptr), m_ulDecodedFrames(0), m_ulUndelivered(0), m_pCodes(nullptr), m_aucCarry{}, m_ulCarry(0),
       m_ulBytesPerFrame(0), m_bHeaderRead(0), m_bStatesInstalled(0), m_bFirstFramePending(0), m_aFirstFrame{},
       m_ulChunk(0), m_ulChunksSinceState(0), m_ulPosition(0), m_bSeekPending(0), m_ulSeekFrame(0),
@@ -100,44 +100,6 @@ bool TAdpcm::SetOutputFormat(const _SND_tdstToolFormat* pFormat)
     if (m_pStates)
         std::memset(m_pStates, 0, Channels * sizeof(state_cod));
     return m_pStates != nullptr;
-}
-
-bool TAdpcm::IsInputFormatValid(const _SND_tdstToolFormat* pFormat) const
-{
-    return pFormat && pFormat->eFormatType == SND_E_FORMAT_BYTES;
-}
-
-int TAdpcm::AddChild(CTool* pChild)
-{
-    _SND_tdstToolFormat Format;
-    pChild->GetOutputFormat(&Format);
-    if (m_pChild || !IsInputFormatValid(&Format))
-        return -1;
-    m_pChild = pChild;
-    m_lNbChildren++;
-    return 0;
-}
-
-bool TAdpcm::RemoveChild(int lIndex)
-{
-    if (lIndex != 0 || !m_pChild)
-        return false;
-    m_pChild = nullptr;
-    m_lNbChildren--;
-    return true;
-}
-
-bool TAdpcm::ChangeChild(CTool* pChild, int lIndex)
-{
-    CTool* Old = m_pChild;
-    if (!RemoveChild(lIndex))
-        return false;
-    if (AddChild(pChild) < 0)
-    {
-        AddChild(Old);
-        return false;
-    }
-    return true;
 }
 
 void TAdpcm::Reset()

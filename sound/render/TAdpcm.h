@@ -34,17 +34,12 @@ enum
     ADPCM_H_CHANNELS = 11,
 };
 
-class TAdpcm : public TDecoder
+class TAdpcm : public TByteDecoder
 {
 public:
     TAdpcm();
     ~TAdpcm() override;
 
-    int AddChild(CTool* pChild) override;
-    bool ChangeChild(CTool* pChild, int lIndex) override;
-    bool RemoveChild(int lIndex) override;
-    // A byte stream.
-    bool IsInputFormatValid(const _SND_tdstToolFormat* pFormat) const override;
     // 16 bits; one codec state per output channel.
     bool SetOutputFormat(const _SND_tdstToolFormat* pFormat) override;
     void SetPos(int rPosSeconds) override;
@@ -60,7 +55,6 @@ public:
 
     DWORD m_aulHeader[12];
     state_cod* m_pStates;
-    CTool* m_pChild;
     BYTE* m_pInput;          // the chunk being decoded
     DWORD m_ulInputBytes;
     SWORD* m_pDecoded;       // decoded frames, those not yet delivered first

@@ -8,6 +8,44 @@
 
 TDecoder::TDecoder() : m_pfnDestroy(nullptr) {}
 
+bool TByteDecoder::IsInputFormatValid(const _SND_tdstToolFormat* pFormat) const
+{
+    return pFormat && pFormat->eFormatType == SND_E_FORMAT_BYTES;
+}
+
+int TByteDecoder::AddChild(CTool* pChild)
+{
+    _SND_tdstToolFormat Format;
+    pChild->GetOutputFormat(&Format);
+    if (m_pChild || !IsInputFormatValid(&Format))
+        return -1;
+    m_pChild = pChild;
+    m_lNbChildren++;
+    return 0;
+}
+
+bool TByteDecoder::RemoveChild(int lIndex)
+{
+    if (lIndex != 0 || !m_pChild)
+        return false;
+    m_pChild = nullptr;
+    m_lNbChildren--;
+    return true;
+}
+
+bool TByteDecoder::ChangeChild(CTool* pChild, int lIndex)
+{
+    CTool* Old = m_pChild;
+    if (!RemoveChild(lIndex))
+        return false;
+    if (AddChild(pChild) < 0)
+    {
+        AddChild(Old);
+        return false;
+    }
+    return true;
+}
+
 int Create_TDecoder(TDecoder** ppDecoder, const _SND_tdstToolFormat* pOutFormat, INT eZip,
                     _tdstBlockResourceMem* pRes)
 {

@@ -16,6 +16,18 @@ public:
     void (*m_pfnDestroy)(TDecoder** ppDecoder);
 };
 
+// A decoder reading a byte stream from its one source child (index 0).
+class TByteDecoder : public TDecoder
+{
+public:
+    int AddChild(CTool* pChild) override;
+    bool ChangeChild(CTool* pChild, int lIndex) override;
+    bool RemoveChild(int lIndex) override;
+    bool IsInputFormatValid(const _SND_tdstToolFormat* pFormat) const override;
+
+    CTool* m_pChild = nullptr;
+};
+
 // The decoder of a kind of compression: 0, or -1 (error 24 for a kind
 // without one).
 int Create_TDecoder(TDecoder** ppDecoder, const _SND_tdstToolFormat* pOutFormat, INT eZip,

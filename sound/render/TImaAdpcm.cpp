@@ -48,7 +48,7 @@ void fn_vIMA_Stereo_Decoder_MMI(const BYTE* pIn, SWORD* pOut, DWORD ulCount, _ch
 }
 
 TImaAdpcm::TImaAdpcm()
-    : m_pChild(nullptr), m_ulNbChannels(0), m_ulPosSample(0), m_ulRemainUncompressedSamples(IMA_UNCOMPRESSED_FRAMES),
+    : m_ulNbChannels(0), m_ulPosSample(0), m_ulRemainUncompressedSamples(IMA_UNCOMPRESSED_FRAMES),
       m_ulInputBufferSize(0), m_pInputBuffer(nullptr), m_astState{}, m_bStereo(0), m_aucHeader{},
       m_bOddSamplePending(0), m_wOddSample(0), m_bInitHeaderDone(0), m_bEndPending(0)
 {
@@ -76,44 +76,6 @@ bool TImaAdpcm::SetOutputFormat(const _SND_tdstToolFormat* pFormat)
         return false;
     m_ulNbChannels = pFormat->uFormat.stPCM.uwNbChannels;
     m_bStereo = m_ulNbChannels != 1;
-    return true;
-}
-
-bool TImaAdpcm::IsInputFormatValid(const _SND_tdstToolFormat* pFormat) const
-{
-    return pFormat && pFormat->eFormatType == SND_E_FORMAT_BYTES;
-}
-
-int TImaAdpcm::AddChild(CTool* pChild)
-{
-    _SND_tdstToolFormat Format;
-    pChild->GetOutputFormat(&Format);
-    if (m_pChild || !IsInputFormatValid(&Format))
-        return -1;
-    m_pChild = pChild;
-    m_lNbChildren++;
-    return 0;
-}
-
-bool TImaAdpcm::RemoveChild(int lIndex)
-{
-    if (lIndex != 0 || !m_pChild)
-        return false;
-    m_pChild = nullptr;
-    m_lNbChildren--;
-    return true;
-}
-
-bool TImaAdpcm::ChangeChild(CTool* pChild, int lIndex)
-{
-    CTool* Old = m_pChild;
-    if (!RemoveChild(lIndex))
-        return false;
-    if (AddChild(pChild) < 0)
-    {
-        AddChild(Old);
-        return false;
-    }
     return true;
 }
 

@@ -44,16 +44,12 @@ void fn_vIMA_Mono_Decoder_MMI(const BYTE* pIn, SWORD* pOut, DWORD ulCount, _chan
 // Count frames, one byte each: high nibble left, low nibble right.
 void fn_vIMA_Stereo_Decoder_MMI(const BYTE* pIn, SWORD* pOut, DWORD ulCount, _channel_ima_adpcm_state* pStates);
 
-class TImaAdpcm : public TDecoder
+class TImaAdpcm : public TByteDecoder
 {
 public:
     TImaAdpcm();
     ~TImaAdpcm() override;
 
-    int AddChild(CTool* pChild) override;
-    bool ChangeChild(CTool* pChild, int lIndex) override;
-    bool RemoveChild(int lIndex) override;
-    bool IsInputFormatValid(const _SND_tdstToolFormat* pFormat) const override;
     // 16 bits; the channel count sets the kernel.
     bool SetOutputFormat(const _SND_tdstToolFormat* pFormat) override;
     // Only 0 at 0; anything else asserted and ignored.
@@ -68,7 +64,6 @@ public:
     bool AllocBuffer(DWORD ulBytes);
     void adpcm_decoder(const BYTE* pIn, SWORD* pOut, DWORD ulCount);
 
-    CTool* m_pChild;
     DWORD m_ulNbChannels;
     DWORD m_ulPosSample;
     DWORD m_ulRemainUncompressedSamples;

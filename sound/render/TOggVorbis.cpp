@@ -43,7 +43,7 @@ void* AutoFreeStack::Alloc(unsigned int ulSize)
 }
 
 TOggVorbis::TOggVorbis()
-    : m_pChild(nullptr), m_bInitDone(0), m_bInitStarted(0), m_eImminentEOS(SND_OGG_EOS_NONE),
+    : m_bInitDone(0), m_bInitStarted(0), m_eImminentEOS(SND_OGG_EOS_NONE),
       m_eEOS(SND_OGG_EOS_NONE), m_stRead{}, m_ulPosition(0), m_ulTotalBytes(0), m_lHeaders(0), m_pHeld(nullptr),
       m_ulHeldFrames(0), m_ulHeldRoom(0), m_bSyncInit(0), m_bStreamInit(0), m_bInfoInit(0), m_bDspInit(0)
 {
@@ -84,44 +84,6 @@ void TOggVorbis::ClearStates()
     m_bInitDone = m_bInitStarted = 0;
     m_lHeaders = 0;
     m_ulHeldFrames = 0;
-}
-
-bool TOggVorbis::IsInputFormatValid(const _SND_tdstToolFormat* pFormat) const
-{
-    return pFormat && pFormat->eFormatType == SND_E_FORMAT_BYTES;
-}
-
-int TOggVorbis::AddChild(CTool* pChild)
-{
-    _SND_tdstToolFormat Format;
-    pChild->GetOutputFormat(&Format);
-    if (m_pChild || !IsInputFormatValid(&Format))
-        return -1;
-    m_pChild = pChild;
-    m_lNbChildren++;
-    return 0;
-}
-
-bool TOggVorbis::RemoveChild(int lIndex)
-{
-    if (lIndex != 0 || !m_pChild)
-        return false;
-    m_pChild = nullptr;
-    m_lNbChildren--;
-    return true;
-}
-
-bool TOggVorbis::ChangeChild(CTool* pChild, int lIndex)
-{
-    CTool* Old = m_pChild;
-    if (!RemoveChild(lIndex))
-        return false;
-    if (AddChild(pChild) < 0)
-    {
-        AddChild(Old);
-        return false;
-    }
-    return true;
 }
 
 void TOggVorbis::Reset()

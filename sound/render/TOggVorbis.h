@@ -43,16 +43,12 @@ enum
     SND_OGG_MAX_REQUEST = 7168,
 };
 
-class TOggVorbis : public TDecoder
+class TOggVorbis : public TByteDecoder
 {
 public:
     TOggVorbis();
     ~TOggVorbis() override;
 
-    int AddChild(CTool* pChild) override;
-    bool ChangeChild(CTool* pChild, int lIndex) override;
-    bool RemoveChild(int lIndex) override;
-    bool IsInputFormatValid(const _SND_tdstToolFormat* pFormat) const override;
     // Only 0 (asserted otherwise); the source rewinds and decoding starts
     // again from the headers either way.
     void SetPos(int rPosSeconds) override;
@@ -69,7 +65,6 @@ public:
     // A float sample as 16 bits: x 32767, truncated toward zero, clamped.
     static SWORD ConvertSample(float fValue);
 
-    CTool* m_pChild;
     INT m_bInitDone;
     INT m_bInitStarted;
     BYTE m_eImminentEOS;

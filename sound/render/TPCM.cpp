@@ -3,7 +3,7 @@
 #include "sound/core/SndReal.h"
 #include "sound/render/SndManager.h"
 
-TPCM::TPCM() : m_pChild(nullptr), m_inBuffer{0, nullptr}, m_ulShift(0)
+TPCM::TPCM() : m_inBuffer{0, nullptr}, m_ulShift(0)
 {
     m_pfnDestroy = Destroy_TPCM;
 }
@@ -15,44 +15,6 @@ bool TPCM::SetOutputFormat(const _SND_tdstToolFormat* pFormat)
     if (!CTool::SetOutputFormat(pFormat) || pFormat->uFormat.stPCM.uwNbBitsPerSample != 16)
         return false;
     m_ulShift = pFormat->uFormat.stPCM.uwNbChannels;
-    return true;
-}
-
-bool TPCM::IsInputFormatValid(const _SND_tdstToolFormat* pFormat) const
-{
-    return pFormat && pFormat->eFormatType == SND_E_FORMAT_BYTES;
-}
-
-int TPCM::AddChild(CTool* pChild)
-{
-    _SND_tdstToolFormat Format;
-    pChild->GetOutputFormat(&Format);
-    if (m_pChild || !IsInputFormatValid(&Format))
-        return -1;
-    m_pChild = pChild;
-    m_lNbChildren++;
-    return 0;
-}
-
-bool TPCM::RemoveChild(int lIndex)
-{
-    if (lIndex != 0 || !m_pChild)
-        return false;
-    m_pChild = nullptr;
-    m_lNbChildren--;
-    return true;
-}
-
-bool TPCM::ChangeChild(CTool* pChild, int lIndex)
-{
-    CTool* Old = m_pChild;
-    if (!RemoveChild(lIndex))
-        return false;
-    if (AddChild(pChild) < 0)
-    {
-        AddChild(Old);
-        return false;
-    }
     return true;
 }
 

@@ -4,17 +4,12 @@
 
 #include "sound/render/TDecoder.h"
 
-class TPCM : public TDecoder
+class TPCM : public TByteDecoder
 {
 public:
     TPCM();
     ~TPCM() override;
 
-    int AddChild(CTool* pChild) override;
-    bool ChangeChild(CTool* pChild, int lIndex) override;
-    bool RemoveChild(int lIndex) override;
-    // A byte stream.
-    bool IsInputFormatValid(const _SND_tdstToolFormat* pFormat) const override;
     bool SetOutputFormat(const _SND_tdstToolFormat* pFormat) override;
     void SetPos(int rPosSeconds) override;
     int GetPos() override;
@@ -22,7 +17,6 @@ public:
                       unsigned int ulCaller) override;
     int lGetMaxRequestedDataSize() override;
 
-    CTool* m_pChild;
     _SND_tdstToolBufferByte m_inBuffer;
     // The channel count, used as a shift: bytes = frames << m_ulShift.
     DWORD m_ulShift;

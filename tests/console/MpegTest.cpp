@@ -2,6 +2,7 @@
 // channel and timer 0.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -253,6 +254,67 @@ TEST(MpegDecode, GarbageEndsWithErrorsNotACrash)
         EXPECT_GE(sceMpegGetPicture(&H.Mp, Rgb.data(), 8), 0);
     EXPECT_TRUE(sceMpegIsEnd(&H.Mp));
     EXPECT_EQ(sceMpegGetPicture(nullptr, Rgb.data(), 8), -1);
+}
+
+// Damaged streams after a decoder that has shown pictures was reset (its
+// memory is reused): only pictures decoded into frames of the stream's size
+// come out, and a change of size ends the stream.
+TEST(MpegDecode, DamagedStreamsShowOnlyDecodedPictures)
+{
+    const auto Video = [](INT Width, INT Pictures)
+    {
+        FMovieClipOptions Options;
+        Options.Width = Width;
+        Options.Height = 16;
+        Options.Pictures = Pictures;
+        return WriteMovieVideo(Options);
+    };
+    const BYTE PictureStart[4] = {0, 0, 1, 0};
+    // Headers up to the first picture, then no start code at all.
+    std::vector<BYTE> NoPicture = Video(48, 1);
+    NoPicture.erase(std::search(NoPicture.begin(), NoPicture.end(), PictureStart, PictureStart + 4), NoPicture.end());
+    NoPicture.insert(NoPicture.end(), 100, 0xFF);
+    NoPicture.insert(NoPicture.end(), 300, 0);
+    // Two pictures of 32x16, then a sequence of 48x16.
+    std::vector<BYTE> SizeChange = Video(32, 2);
+    SizeChange.resize(SizeChange.size() - 4);
+    const std::vector<BYTE> Wider = Video(48, 2);
+    SizeChange.insert(SizeChange.end(), Wider.begin(), Wider.end());
+    struct
+    {
+        const char* Name;
+        const std::vector<BYTE>& Stream;
+        size_t Pictures;
+        bool Error;
+    } Cases[] = {{"sequence without a picture", NoPicture, 0, true}, {"picture size changed", SizeChange, 2, false}};
+    for (const auto& C : Cases)
+        for (INT Round = 0; Round < 3; Round++)
+        {
+            SCOPED_TRACE(testing::Message() << C.Name << ", round " << Round);
+            FMovieClipOptions Options;
+            Options.Width = 48;
+            Options.Height = 16;
+            Options.Pictures = 3;
+            FDecoderHarness H(WriteMovieClip(Options));
+            ASSERT_EQ(DecodeAll(H, 3).size(), 3u);
+            sceMpegReset(&H.Mp);
+            H.Stream.clear();
+            H.Demuxed = 0;
+            std::memcpy(FDecoderHarness::Video, C.Stream.data(), C.Stream.size());
+            H.VideoEnd = (DWORD)C.Stream.size();
+            H.VideoSent = 0;
+            H.Errors = 0;
+            const auto Pictures = DecodeAll(H, 3);
+            ASSERT_EQ(Pictures.size(), C.Pictures);
+            for (size_t P = 0; P < Pictures.size(); P++)
+            {
+                BYTE Want[4];
+                ExpectedRgba(DefaultMovieTile((INT)P, 1, 0), Want);
+                EXPECT_EQ(std::memcmp(&Pictures[P][1024], Want, 4), 0) << "picture " << P;
+            }
+            EXPECT_EQ(H.Errors > 0, C.Error);
+            EXPECT_TRUE(sceMpegIsEnd(&H.Mp));
+        }
 }
 
 TEST(MpegDecode, ResetStartsTheStreamAgain)

@@ -15,7 +15,9 @@
 #include "mesh/XnSkeletalMesh.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "platform/FMemFileManagerPSX2.h"
+#include "mesh/XnTerrainInfo.h"
 #include "tests/fixtures/EngineDisc.h"
+#include "world/XnActCol.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
@@ -107,10 +109,13 @@ TEST_F(DiscWriterTest, MapsLoadBack)
 TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
 {
     ClearStandInCalls();
+    // Placing the terrain in its zone at load spawns the level's default
+    // physics volume, a script class the game has loaded by then.
+    ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 3);
+    ASSERT_EQ(Level->Actors.Num(), 5) << "info, brush, chain, terrain, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     USkeletalMesh* Mesh = Cast<USkeletalMesh>(Chain->Mesh);
@@ -175,6 +180,31 @@ TEST_F(DiscWriterTest, TheSampleChainDrawsOnce)
     EXPECT_TRUE(Has("SetTransform(")) << "placed";
     EXPECT_TRUE(Has("SetDynamicStream(0, 240, 48)")) << "five skinned wedges";
     EXPECT_TRUE(Has("SetDynamicIndexBuffer(6,")) << "two faces";
+}
+
+TEST_F(DiscWriterTest, TheEntryMapHasATerrainOfTwoLayers)
+{
+    ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
+    ATerrainInfo* Terrain = (ATerrainInfo*)UObject::StaticLoadObject(ATerrainInfo::StaticClass(), nullptr,
+                                                                     "Entry.SampleTerrain", nullptr, 0, nullptr);
+    ASSERT_NE(Terrain, nullptr);
+    ASSERT_NE(Terrain->TerrainMap, nullptr);
+    EXPECT_EQ(Terrain->TerrainMap->Format, TEXF_G16);
+    EXPECT_EQ(Terrain->HeightmapWidth, 64);
+    EXPECT_EQ(Terrain->TerrainSectors.Num(), 64);
+    EXPECT_EQ(Terrain->GridVertices.Num(), 64 * 64) << "stored as the editor built it";
+    ASSERT_NE(Terrain->TerrainLayers[1].AlphaTexture, nullptr);
+    EXPECT_EQ(Terrain->TerrainLayers[1].AlphaTexture->Format, TEXF_L8);
+    EXPECT_EQ(Terrain->TerrainLayers[2].LayerMaterial, nullptr);
+    // Down onto the hill, in the second layer's band, and onto the ramp
+    // beside it, where only the ground shows.
+    FCheckResult Hill(1.0f), Ramp(1.0f);
+    ASSERT_EQ(Terrain->LineCheck(Hill, FVector(512, -512, -600), FVector(512, -512, 500), FVector(0, 0, 0), 0), 0);
+    ASSERT_EQ(Terrain->LineCheck(Ramp, FVector(512, 1152, -600), FVector(512, 1152, 500), FVector(0, 0, 0), 0), 0);
+    EXPECT_NEAR(Hill.Location.Z, -104.0f + 0.5f, 0.01f);
+    EXPECT_NEAR(Ramp.Location.Z, -320.0f + 0.5f, 0.01f);
+    EXPECT_EQ(Hill.Material, Terrain->TerrainLayers[1].LayerMaterial);
+    EXPECT_EQ(Ramp.Material, Terrain->TerrainLayers[0].LayerMaterial);
 }
 
 TEST_F(DiscWriterTest, MeshPropsLoadBackWithoutConvexPlanes)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "WorldTestSupport.h"
+#include "materials/XnTexture.h"
 #include "mesh/XnTerrainInfo.h"
 #include "script/XnNative.h"
 #include "tests/fixtures/LevelFixture.h"
@@ -23,6 +24,27 @@ std::vector<AActor*> ActorsOf(const FCheckResult* List)
     return Result;
 }
 
+// A flat terrain at height Z, 32 x 32 vertices 64 apart around the origin.
+ATerrainInfo* SpawnFlatTerrain(FCollisionFixture& F, FLOAT Z)
+{
+    ATerrainInfo* Terrain = F.Spawn<ATerrainInfo>(FVector(0, 0, Z));
+    UTexture* Map = ConstructObject<UTexture>(UTexture::StaticClass(), F.Level->GetOuter());
+    Map->Format = TEXF_G16;
+    Map->Init(32, 32);
+    _WORD* Heights = (_WORD*)Map->Mips(0).DataArray.GetData();
+    for (INT i = 0; i < 32 * 32; i++)
+        Heights[i] = 32767;
+    Terrain->TerrainMap = Map;
+    Terrain->TerrainScale = FVector(64, 64, 64);
+    // Built as an edit would, without rebuilding the zones' terrain lists.
+    Terrain->SetupSectors();
+    Terrain->UpdateCoords();
+    Terrain->Update(0.0f, 0, 0, 0, 0, 0);
+    // Reached through its zone's terrain list only, as map terrain is.
+    Terrain->SetCollision(0, 0, 0);
+    return Terrain;
+}
+
 // A terrain zone over the whole space below z 1000 holding one flat terrain
 // at height Z.
 ATerrainInfo* AddTerrain(FCollisionFixture& F, FLOAT Z)
@@ -30,9 +52,9 @@ ATerrainInfo* AddTerrain(FCollisionFixture& F, FLOAT Z)
     AZoneInfo* Zone = F.AddZone(1, FBox(FVector(-1e5f, -1e5f, -1e5f), FVector(1e5f, 1e5f, 1000)));
     Zone->bTerrainZone = 1;
     F.Level->TerrainZones.AddItem(Zone);
-    ATerrainInfo* Terrain = F.Spawn<ATerrainInfo>(FVector(0, 0, Z));
+    ATerrainInfo* Terrain = SpawnFlatTerrain(F, Z);
     Terrain->bWorldGeometry = 1;
-    Zone->Terrains.AddItem(Terrain);
+    Zone->Terrains.AddUniqueItem(Terrain);
     return Terrain;
 }
 } // namespace
@@ -94,7 +116,7 @@ TEST(LineChecks, TerrainShortensTheRestAndCanStopIt)
     const FVector Start(0, 0, 100), End(0, 0, -100);
     FCheckResult* List = F.Level->MultiLineCheck(GMem, End, Start, Zero, F.Info, TRACE_AllColliding, nullptr);
     EXPECT_EQ(ActorsOf(List), (std::vector<AActor*>{Above, Terrain, Listed}));
-    EXPECT_FLOAT_EQ(List->Next->Time, 0.5f);
+    EXPECT_FLOAT_EQ(List->Next->Time, 0.4975f) << "half a unit before the surface";
     EXPECT_EQ(ActorsOf(F.Level->MultiLineCheck(GMem, End, Start, Zero, F.Info,
                                                TRACE_AllColliding | TRACE_StopAtFirstHit, nullptr)),
               (std::vector<AActor*>{Terrain}));
@@ -120,7 +142,7 @@ TEST(LineChecks, AtMost128HitsOfEveryKind)
     AZoneInfo* Zone = F.AddZone(1, FBox(FVector(-1e5f, -1e5f, -1e5f), FVector(1e5f, 1e5f, 1e5f)));
     Zone->bTerrainZone = 1;
     F.Level->TerrainZones.AddItem(Zone);
-    ATerrainInfo* Terrain = F.Spawn<ATerrainInfo>(FVector(0, 0, 0));
+    ATerrainInfo* Terrain = SpawnFlatTerrain(F, 0);
     for (INT i = 0; i < 130; i++)
         Zone->Terrains.AddItem(Terrain);
     // Off the terrain's plane: a terrain hit inside solid would lie in no
@@ -199,7 +221,7 @@ TEST(PointChecks, TerrainFirstThenTheBspThenActors)
     // The level info holds terrain too: it stands for every zone slot that
     // has no zone actor.
     F.Info->bTerrainZone = 1;
-    ATerrainInfo* Flat = F.Spawn<ATerrainInfo>(FVector(0, 0, -5));
+    ATerrainInfo* Flat = SpawnFlatTerrain(F, -5);
     F.Info->Terrains.AddItem(Flat);
     F.AddSolid(FBox(FVector(-100, -100, -100), FVector(100, 100, 1)));
     ALevelTestActor* Actor = F.Collider(FVector(0, 0, 0));

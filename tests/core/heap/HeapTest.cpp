@@ -645,8 +645,27 @@ TEST(HeapDeathTest, SanitizerSeesUseAfterFreeAndOverrun)
         volatile char* Block = static_cast<char*>(dlmalloc(40));
         Block[40] = 1;
     };
+    // Memory never handed out, past the highest block once the top has
+    // moved over several megabytes, and a block of the heap's run before a
+    // restart, beyond the new run's top.
+    auto PastTheHighestBlock = [] {
+        malloc_init();
+        for (int i = 0; i < 40; i++)
+            dlmalloc(100000);
+        volatile char* Block = static_cast<char*>(dlmalloc(40));
+        Block[4096] = 1;
+    };
+    auto BlockOfAnEarlierRun = [] {
+        malloc_init();
+        volatile char* Block = static_cast<char*>(dlmalloc(3 << 20));
+        malloc_init();
+        dlmalloc(40);
+        Block[2 << 20] = 1;
+    };
     EXPECT_DEATH(UseAfterFree(), "AddressSanitizer");
     EXPECT_DEATH(Overrun(), "AddressSanitizer");
+    EXPECT_DEATH(PastTheHighestBlock(), "AddressSanitizer");
+    EXPECT_DEATH(BlockOfAnEarlierRun(), "AddressSanitizer");
     // In bounds is no fault.
     malloc_init();
     char* Block = static_cast<char*>(dlmalloc(40));

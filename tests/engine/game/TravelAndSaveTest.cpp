@@ -228,16 +228,16 @@ TEST_F(SaveGameTest, ALoadRebuildsWhatTheLevelHolds)
     ATerrainInfo* Terrain = ConstructObject<ATerrainInfo>(ATerrainInfo::StaticClass(), Level);
     Terrain->AddToRoot();
     for (INT i = 0; i < 2; i++)
-        Terrain->Sectors.AddItem(ConstructObject<UTerrainSector>(UTerrainSector::StaticClass(), Level));
-    Terrain->Layers[0].Texture = ConstructObject<UTexture>(UTexture::StaticClass(), Level);
-    Terrain->Layers[5].Texture = ConstructObject<UTexture>(UTexture::StaticClass(), Level);
+        Terrain->TerrainSectors.AddItem(ConstructObject<UTerrainSector>(UTerrainSector::StaticClass(), Level));
+    Terrain->TerrainLayers[0].AlphaTexture = ConstructObject<UTexture>(UTexture::StaticClass(), Level);
+    Terrain->TerrainLayers[5].AlphaTexture = ConstructObject<UTexture>(UTexture::StaticClass(), Level);
     AZoneInfo* Zone = Level->GetLevelInfo();
     Zone->Terrains.AddItem(Terrain);
     Level->TerrainZones.AddItem(Zone);
-    const std::vector<QWORD> TerrainIds = {Terrain->Sectors(0)->Vertices.GetCacheId(),
-                                           Terrain->Sectors(1)->Vertices.GetCacheId(),
-                                           Terrain->Layers[0].Texture->GetRenderInterface()->GetCacheId(),
-                                           Terrain->Layers[5].Texture->GetRenderInterface()->GetCacheId()};
+    const std::vector<QWORD> TerrainIds = {
+        Terrain->TerrainSectors(0)->SectorIndices.GetCacheId(), Terrain->TerrainSectors(1)->SectorIndices.GetCacheId(),
+        Terrain->TerrainLayers[0].AlphaTexture->GetRenderInterface()->GetCacheId(),
+        Terrain->TerrainLayers[5].AlphaTexture->GetRenderInterface()->GetCacheId()};
 
     AEmitter* Emitter = (AEmitter*)Level->SpawnActor(AEmitter::StaticClass());
     UParticleEmitter* Spent = ConstructObject<UParticleEmitter>(UParticleEmitter::StaticClass(), Level);

@@ -3,12 +3,14 @@
 // review of points reachable from all, ladders' and doors' set-up.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "PhysicsTestPawn.h"
 #include "physics/XnMover.h"
 #include "tests/fixtures/BuilderRooms.h"
+#include "tools/PathBuilder.h"
 
 namespace
 {
@@ -421,4 +423,85 @@ TEST(PathBuilding, ReviewReportsEveryPointThatCannotReach)
     Near->SearchWeight = Goal->SearchWeight = 0;
     EXPECT_TRUE(Near->CanReach(Goal, 301.0f));
     EXPECT_FALSE(Near->CanReach(Goal, 301.0f));
+}
+
+// The path builder's whole run over an open floor: markers placed, the
+// chain relinked in actor order, door paths marked, a straight path with a
+// short enough detour pruned, the review made; a second run gives the same
+// network.
+TEST(PathBuilding, TheBuilderRunsEveryStepInOrder)
+{
+    FPathFixture F;
+    AddLevelEvents(AAIScript::StaticClass());
+    AddLevelEvents(AAIMarker::StaticClass());
+    APathNode* A = F.Point(FVector(0, 0, 100), "A");
+    APathNode* B = F.Point(FVector(600, 0, 100), "B");
+    APathNode* C = F.Point(FVector(1000, 0, 100), "C");
+    AMover* Gate = F.Spawn<AMover>(FVector(0, 2000, 100));
+    Gate->Tag = FName("Gate");
+    ADoor* Door = F.Point<ADoor>(FVector(0, 600, 100), "Door");
+    Door->DoorTag = FName("Gate");
+    APathNode* Far = F.Point(FVector(-2800, -2800, 100), "Far");
+    A->bReachableFromAll = 1;
+    AAIScript* Script = F.Spawn<AAIScript>(FVector(600, 600, 500));
+    Script->bNeedsMarker = 1;
+    // A stale chain the build replaces.
+    F.Chain({C});
+    C->NextNavigationPoint = A;
+
+    std::vector<std::vector<std::string>> First;
+    for (INT Run = 0; Run < 2; Run++)
+    {
+        SCOPED_TRACE(testing::Message() << "run " << Run);
+        F.Reports.Lines.clear();
+        const FPathBuildStats Stats = BuildPaths(F.Level, F.Scout);
+        ASSERT_NE(Script->MyMarker, nullptr);
+        AAIMarker* Marker = Script->MyMarker;
+        std::vector<ANavigationPoint*> Chain;
+        for (ANavigationPoint* Nav = F.Info->NavigationPointList; Nav && Chain.size() < 20; Nav = Nav->NextNavigationPoint)
+            Chain.push_back(Nav);
+        const std::vector<ANavigationPoint*> Expected = {A, B, C, Door, Far, Marker};
+        ASSERT_EQ(Chain, Expected);
+        EXPECT_EQ(Stats.Points, 6);
+        EXPECT_TRUE(F.Info->bPathsRebuilt);
+
+        EXPECT_NE(A->GetReachSpecTo(B), nullptr);
+        EXPECT_NE(B->GetReachSpecTo(C), nullptr);
+        EXPECT_EQ(A->GetReachSpecTo(C), nullptr); // 600 + 400 < 1.2 x 1000
+        EXPECT_GE(Stats.Pruned, 2);
+        ASSERT_NE(A->GetReachSpecTo(Door), nullptr);
+        ASSERT_NE(Door->GetReachSpecTo(A), nullptr);
+        for (ANavigationPoint* Nav : Chain)
+            for (const UReachSpec* S : Nav->ReachSpecs)
+                EXPECT_TRUE((S->Start != Door && S->End != Door) || (S->ReachFlags & REACH_Door)) << Describe(S);
+        EXPECT_FALSE(Marker->ReachSpecs.Num() == 0);
+        EXPECT_EQ(Far->ReachSpecs.Num(), 0);
+        INT Paths = 0;
+        std::vector<std::vector<std::string>> Network;
+        for (ANavigationPoint* Nav : Chain)
+        {
+            Paths += Nav->ReachSpecs.Num();
+            // The marker is a new one each run: named by its role.
+            std::vector<std::string> Lines = PathsOf(Nav);
+            for (std::string& Line : Lines)
+                if (Line.rfind(Marker->GetName(), 0) == 0)
+                    Line.replace(0, std::strlen(Marker->GetName()), "Marker");
+            Network.push_back(Lines);
+        }
+        EXPECT_EQ(Stats.Paths, Paths);
+        std::vector<std::string> Unreached;
+        for (const std::string& Line : F.Reports.Lines)
+            if (Line.find("Cannot reach") != std::string::npos)
+                Unreached.push_back(Line);
+        EXPECT_EQ(Unreached, std::vector<std::string>{"0 Far: Cannot reach A from this node!"});
+        if (Run == 0)
+            First = Network;
+        else
+            EXPECT_EQ(Network, First);
+    }
+    INT Markers = 0;
+    for (INT i = 0; i < F.Level->Actors.Num(); i++)
+        if (Cast<AAIMarker>(F.Level->Actors(i)) && !F.Level->Actors(i)->bDeleteMe)
+            Markers++;
+    EXPECT_EQ(Markers, 1);
 }

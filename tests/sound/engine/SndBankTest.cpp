@@ -1,8 +1,10 @@
 #include "fixtures/SoundEngine.h"
 
 #include "console/host/IopSoundModule.h"
+#include "console/host/SifServer.h"
 #include "sound/core/SndBank.h"
 #include "sound/core/SndPlay.h"
+#include "sound/core/SndStrmFile.h"
 #include "sound/render/SndSoundMemory.h"
 
 namespace
@@ -17,6 +19,11 @@ protected:
     {
         SoundEngineTest::SetUp();
         ASSERT_TRUE(LoadProject(SoundDataBuilder::FProject()));
+    }
+    void TearDown() override
+    {
+        SifSetDmaDelays(0, 0);
+        SoundEngineTest::TearDown();
     }
     // A mono PCM Sample of Frames frames in sound memory (block 0 of the bank).
     static std::string SpuSample(DWORD Id, DWORD Frames, DWORD Offset = 0)
@@ -113,6 +120,105 @@ TEST_F(SndBankTest, TheQueue)
     EXPECT_EQ(SndFindBank("Second")->eState, SND_E_BANK_LOAD_DONE);
     fn_vSynchroLoadBank();
     EXPECT_NE(SND_fn_hGetSoundEventHandleFromEditorId(0x700), nullptr);
+}
+
+// A 40,000-byte block goes as 32,768 + 7,232: the second piece is read while
+// the first one is being sent.
+TEST_F(SndBankTest, ABlockGoesInTwoPiecesTheSecondReadDuringTheFirstTransfer)
+{
+    const std::vector<SWORD> Pcm = SoundDataBuilder::Noise(20000, 1, 5);
+    WriteBank("Big", OneSample(0x500, Pcm));
+    SifSetDmaDelays(0, 2); // each transfer's DMA stays in flight for two polls
+    IopLogClear();
+    _tdstBankElement* B = fn_hLoadBankASync("Big");
+    ASSERT_NE(B, nullptr);
+    const CASyncBankLoader* L = SndBankLoader();
+    bool Overlapped = false;
+    INT Calls = 0;
+    for (; fn_eTestLoadBank(B) == 2 && Calls < 1000; Calls++)
+    {
+        fn_vSynchroLoadBank();
+        const CASyncBankLoader::_tdstBlockTransfer& T = L->m_stBlockTransfer;
+        if (!T.bTransferFinished && T.lTransferBufferIdx == 0 && T.ulTransferedSize == 0 &&
+            T.stDoubleBuffer[1].ulSize == 7232)
+            Overlapped = true;
+    }
+    ASSERT_EQ(fn_eTestLoadBank(B), 3);
+    EXPECT_GT(Calls, 3); // a step per call, not the whole load at once
+    EXPECT_TRUE(Overlapped);
+    const INT First = IopLogFind(SNDCMD_SpuTransfer);
+    ASSERT_GE(First, 0);
+    EXPECT_EQ(IopLogEntry(First).Word(3), 32768u);
+    const INT Second = IopLogFind(SNDCMD_SpuTransfer, First + 1);
+    ASSERT_GE(Second, 0);
+    EXPECT_EQ(IopLogEntry(Second).Word(3), 7232u);
+    const _tdstBlockResourceMem* Res = SndEvtRes(SND_fn_hGetSoundEventHandleFromEditorId(0x500), 2);
+    ASSERT_TRUE(Res && Res->bIsLoaded);
+    const std::string Bytes = SoundDataBuilder::PcmBytes(Pcm);
+    EXPECT_EQ(std::memcmp(IopSoundMemory() + PtrToAddr32(Res->uRes.stSample.stSource.pvData), Bytes.data(), Bytes.size()),
+              0);
+}
+
+// A section larger than the stream's ring arrives in pieces (it used to be
+// refused for ever, so the load never ended).
+TEST_F(SndBankTest, ASectionLargerThanTheRingLoads)
+{
+    FBank B = OneSample(0x500, SoundDataBuilder::Noise(64, 1, 3));
+    for (DWORD i = 0; i < 300000; i++)
+        B.Extra.push_back((char)(i * 7));
+    ASSERT_GT(B.Extra.size(), SndStreamRingSize(-2));
+    WriteBank("Wide", B);
+    ASSERT_TRUE(SND_fn_bLoadBank("Wide"));
+    EXPECT_EQ(std::memcmp(SndFindBank("Wide")->pExtraData, B.Extra.data(), B.Extra.size()), 0);
+    EXPECT_TRUE(SND_fn_hGetSoundEventHandleFromEditorId(0x500)->ulFlags & SND_EVT_LOADED);
+}
+
+// Load, an unload before the load ends, a load again: the first load is
+// cancelled and takes itself apart, then the queued load runs.
+TEST_F(SndBankTest, AnUnloadCancelsARunningLoadAndALoadAfterItRuns)
+{
+    const std::vector<SWORD> Pcm = SoundDataBuilder::Noise(40000, 1, 8);
+    WriteBank("Sample", OneSample(0x500, Pcm));
+    SifSetDmaDelays(0, 2);
+    const INT Cursor = SndSpuLinearCursor();
+    _tdstBankElement* B = fn_hLoadBankASync("Sample");
+    ASSERT_NE(B, nullptr);
+    const CASyncBankLoader* L = SndBankLoader();
+    // Run until the first transfer is in flight.
+    for (INT i = 0; i < 1000 && (L->IsIdle() || L->m_stBlockTransfer.bTransferFinished); i++)
+        fn_vSynchroLoadBank();
+    ASSERT_FALSE(L->m_stBlockTransfer.bTransferFinished);
+    EXPECT_EQ(fn_hUnLoadBankASync("Sample"), B);
+    EXPECT_EQ(B->eState, SND_E_BANK_UNLOAD_RUNNING);
+    EXPECT_EQ(L->m_eLoadingState, CASyncBankLoader::E_LOAD_BANK_ABORTING);
+    EXPECT_EQ(fn_hLoadBankASync("Sample"), B);
+    EXPECT_EQ(B->eState, SND_E_BANK_UNLOAD_RUNNING_AND_LOAD_PENDING);
+    EXPECT_EQ(fn_eTestLoadBank(B), 2);
+    // The block stays until the transfer in flight has ended.
+    bool FreedBeforeTransferEnded = false;
+    INT Calls = 0;
+    for (; fn_eTestLoadBank(B) == 2 && Calls < 1000; Calls++)
+    {
+        fn_vSynchroLoadBank();
+        if (!L->m_stBlockTransfer.bTransferFinished && SndSpuLinearCursor() == Cursor)
+            FreedBeforeTransferEnded = true;
+    }
+    EXPECT_FALSE(FreedBeforeTransferEnded);
+    ASSERT_EQ(B->eState, SND_E_BANK_LOAD_DONE);
+    const _tdstBlockResourceMem* Res = SndEvtRes(SND_fn_hGetSoundEventHandleFromEditorId(0x500), 2);
+    ASSERT_TRUE(Res && Res->bIsLoaded);
+    EXPECT_EQ(PtrToAddr32(Res->uRes.stSample.stSource.pvData), (DWORD)Cursor); // the cancelled block was given back
+    ASSERT_TRUE(SND_fn_bUnLoadBank("Sample"));
+    EXPECT_EQ(SndSpuLinearCursor(), Cursor);
+
+    // The project's shut-down in the middle of a load cancels it: nothing
+    // of it stays in sound memory.
+    ASSERT_NE(fn_hLoadBankASync("Sample"), nullptr);
+    for (INT i = 0; i < 1000 && (L->IsIdle() || L->m_stBlockTransfer.bTransferFinished); i++)
+        fn_vSynchroLoadBank();
+    ASSERT_FALSE(L->m_stBlockTransfer.bTransferFinished);
+    EXPECT_TRUE(SND_fn_bDesInitDataLoadSnd());
+    EXPECT_EQ(SndSpuLinearCursor(), Cursor);
 }
 
 TEST_F(SndBankTest, BadBanksFailAndGiveBackTheirMemory)
