@@ -146,6 +146,8 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
 
 TEST_F(DiscWriterTest, TheSampleChainDrawsOnce)
 {
+    // Loading the map spawns the level's default physics volume.
+    ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
