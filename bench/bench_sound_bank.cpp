@@ -78,6 +78,7 @@ void StartEngine()
     if (!mkdtemp(Template))
         std::abort();
     Root() = Template;
+    std::atexit([] { fs::remove_all(Root()); });
     ClockStart(CLOCK_Virtual);
     IopServiceStart();
     diInitialize();

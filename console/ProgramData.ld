@@ -32,3 +32,11 @@ SECTIONS
   }
 }
 INSERT BEFORE .bss;
+
+/* The engine heap's reserve at its fixed address, after the program's own
+   data (core/ps2malloc.cpp). */
+SECTIONS
+{
+  .xnheap 0x08000000 (NOLOAD) : { *(.xnheap) }
+}
+INSERT AFTER .bss;

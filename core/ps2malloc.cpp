@@ -245,7 +245,7 @@ size_t DefaultHeapBytes()
 
 // The whole low region the heap may use, reserved in every executable that
 // holds the heap: a zero-filled section placed at kPreferredBase by the link
-// (see the top-level build). The kernel maps it with the program, so nothing
+// (console/ProgramData.ld). The kernel maps it with the program, so nothing
 // else (the randomised program break above all) can ever take that room,
 // and its pages cost nothing until the heap touches them.
 asm(".pushsection .xnheap,\"aw\",@nobits\n"

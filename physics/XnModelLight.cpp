@@ -1,5 +1,7 @@
 #include "physics/XnModelLight.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <type_traits>
 
 static constexpr INT VER_LIGHTMAP_TEXTURE_SIZES = 119;
@@ -39,6 +41,24 @@ FArchive& operator<<(FArchive& Ar, FStaticLightMapTexture& T)
     if (Ar.Loading && T.Data[0].Num())
         T.Data[1].Empty();
     return Ar;
+}
+
+SQWORD FStaticLightMapTexture::TexelBytes() const
+{
+    const SQWORD Texels = (SQWORD)std::max(Width, 0) * std::max(Height, 0);
+    return Format == TEXF_P4 || Format == TEXF_P4_PADDED ? (Texels + 1) / 2 : Texels;
+}
+
+INT FStaticLightMapTexture::AlignedTexelOffset() const
+{
+    return 128 - (INT)(reinterpret_cast<uintptr_t>(Data[0].GetData()) & 127);
+}
+
+void* FStaticLightMapTexture::GetRawTextureData(INT)
+{
+    if (!Data[0].GetData() || Data[0].Num() < AlignedTexelOffset() + TexelBytes())
+        return nullptr;
+    return (BYTE*)Data[0].GetData() + AlignedTexelOffset();
 }
 
 FArchive& operator<<(FArchive& Ar, FLightMapTexture& T)

@@ -8,6 +8,7 @@
 #include "render/XnRenderInterface.h"
 
 class UObject;
+class UPalette;
 
 // The shadow bits one light casts on one light map.
 class FLightBitmap
@@ -53,7 +54,11 @@ public:
     QWORD CacheId;
     INT Revision = 0;
     FColor Palette[256]; // cleared here; the serialiser fills it
-    void* DevicePalettes[3] = {nullptr, nullptr, nullptr}; // run time only
+    // The device's palettes of the blue, green and red channels (intensity
+    // in alpha), plain and for night vision: made by the device at the
+    // first use, kept from collection, never stored.
+    UPalette* PS2Palettes[3] = {nullptr, nullptr, nullptr};
+    UPalette* PS2NVPalettes[3] = {nullptr, nullptr, nullptr};
 
     FStaticLightMapTexture() : CacheId(MakeCacheID(CID_RenderTexture))
     {
@@ -63,6 +68,26 @@ public:
 
     QWORD GetCacheId() override { return CacheId; }
     INT GetRevision() override { return Revision; }
+    INT GetWidth() override { return Width; }
+    INT GetHeight() override { return Height; }
+    INT GetNumMips() override { return 1; }
+    ETextureFormat GetFormat() override { return (ETextureFormat)Format; }
+    void* GetPS2LightmapPalette(INT Channel) override
+    {
+        return Channel >= 0 && Channel < 3 ? PS2Palettes[Channel] : nullptr;
+    }
+    void* GetPS2LightmapNVPalette(INT Channel) override
+    {
+        return Channel >= 0 && Channel < 3 ? PS2NVPalettes[Channel] : nullptr;
+    }
+    // The texels lie from the first 128-byte boundary strictly after the
+    // start of the first array (where the device moved them for DMA); null
+    // while the array does not hold them all there.
+    void* GetRawTextureData(INT Mip) override;
+    // The bytes of the texels: 4-bit formats pack two to a byte.
+    SQWORD TexelBytes() const;
+    // The offset of the texels in the first array's data.
+    INT AlignedTexelOffset() const;
 };
 
 class FLightMapTexture : public FCompositeTexture
@@ -78,6 +103,11 @@ public:
 
     QWORD GetCacheId() override { return CacheId; }
     INT GetRevision() override { return Revision; }
+    INT GetWidth() override { return StaticTexture.Width; }
+    INT GetHeight() override { return StaticTexture.Height; }
+    INT GetNumMips() override { return 1; }
+    ETextureFormat GetFormat() override { return TEXF_RRRGGGBBB; }
+    FLightMapTexture* GetLightMapTextureInterface() override { return this; }
 };
 
 FArchive& operator<<(FArchive& Ar, FLightBitmap& B);

@@ -141,12 +141,6 @@ void FlipHalf()
 }
 } // namespace
 
-void PutQword(BYTE* P, QWORD Lo, QWORD Hi)
-{
-    std::memcpy(P, &Lo, 8);
-    std::memcpy(P + 8, &Hi, 8);
-}
-
 void ResetDmaBuffer()
 {
     std::memset(dmaBuf, 0, sizeof(dmaBuf));

@@ -15,6 +15,8 @@
 // skips (ReserveSpace); KickFrame ends the chain and starts the channel.
 #pragma once
 
+#include <cstring>
+
 #include "core/XnAnsi.h"
 
 enum
@@ -58,7 +60,11 @@ inline QWORD VifCodes(DWORD First, DWORD Second)
     return (QWORD)First | (QWORD)Second << 32;
 }
 // Writes a qword (low and high halves) at P.
-void PutQword(BYTE* P, QWORD Lo, QWORD Hi);
+inline void PutQword(BYTE* P, QWORD Lo, QWORD Hi)
+{
+    std::memcpy(P, &Lo, 8);
+    std::memcpy(P + 8, &Hi, 8);
+}
 
 /*-----------------------------------------------------------------------------
 	The immediate buffer.

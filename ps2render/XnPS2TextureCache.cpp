@@ -4,8 +4,10 @@
 
 #include "console/Gs.h"
 #include "core/XnObj.h"
+#include "core/FMalloc.h"
 #include "core/FOutputDevice.h"
 #include "materials/XnTexture.h"
+#include "physics/XnModelLight.h"
 #include "ps2render/XnPS2Dma.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "render/XnRenderInterface.h"
@@ -74,9 +76,10 @@ void SendPalette(FTexItem* Slot, UPalette* Palette, INT Lightmap, bool Masked)
 }
 
 // The palette slot of Id, made resident (and sent) on a miss or when Resend.
-FTexItem* ResidentPalette(QWORD Id, UPalette* Palette, INT Lightmap, INT Revision, bool Resend)
+// Held: the slot the texture drew with last, when it still holds Id.
+FTexItem* ResidentPalette(QWORD Id, UPalette* Palette, INT Lightmap, INT Revision, bool Resend, FTexItem* Held)
 {
-    FTexItem* Slot = TextureCacheHolder.Find(Id);
+    FTexItem* Slot = Held && Held->CacheId == Id ? Held : TextureCacheHolder.Find(Id);
     if (Slot)
         Slot->LastUsed = ++timeCount;
     else
@@ -102,18 +105,25 @@ FTexItem* FTextureCacheHolder::Find(QWORD CacheId) const
 {
     if (!CacheId)
         return nullptr;
-    for (const FEntry& E : Entries)
-        if (E.CacheId == CacheId)
-            return E.Item;
+    BYTE& Hint = Hints[HintOf(CacheId)];
+    if (Entries[Hint].CacheId == CacheId)
+        return Entries[Hint].Item;
+    for (INT i = 0; i < TEXCACHE_HOLDER_ENTRIES; i++)
+        if (Entries[i].CacheId == CacheId)
+        {
+            Hint = (BYTE)i;
+            return Entries[i].Item;
+        }
     return nullptr;
 }
 
 void FTextureCacheHolder::Add(QWORD CacheId, FTexItem* Item)
 {
-    for (FEntry& E : Entries)
-        if (!E.CacheId)
+    for (INT i = 0; i < TEXCACHE_HOLDER_ENTRIES; i++)
+        if (!Entries[i].CacheId)
         {
-            E = {CacheId, Item};
+            Entries[i] = {CacheId, Item};
+            Hints[HintOf(CacheId)] = (BYTE)i;
             return;
         }
     appErrorf("TextureCacheHolder: all %d entries are in use", TEXCACHE_HOLDER_ENTRIES);
@@ -312,6 +322,8 @@ FTexItem* UploadTexture(FBaseTexture* Texture, DWORD PolyFlags, INT Lightmap, IN
     {
         PSX2RenderInterface->StatTextures++;
         const INT Width = Tex->GetWidth(), Height = Tex->GetHeight(), First = Tex->GetFirstMip();
+        Item->Width = Width;
+        Item->Height = Height;
         for (INT m = 0; m < Item->MipCount; m++)
         {
             void* Data = Tex->GetRawTextureData(First + m);
@@ -331,7 +343,8 @@ FTexItem* UploadTexture(FBaseTexture* Texture, DWORD PolyFlags, INT Lightmap, IN
         {
             UPalette* P = (UPalette*)(PSX2RenderInterface->bNightVision ? Texture->GetPS2LightmapNVPalette(i)
                                                                          : Texture->GetPS2LightmapPalette(i));
-            Item->LightmapPalettes[i] = ResidentPalette(PaletteId(P), P, 1, Revision, Changed);
+            Item->LightmapPalettes[i] =
+                ResidentPalette(PaletteId(P), P, 1, Revision, Changed, Item->LightmapPalettes[i]);
         }
     else
     {
@@ -342,12 +355,68 @@ FTexItem* UploadTexture(FBaseTexture* Texture, DWORD PolyFlags, INT Lightmap, IN
             PalId = 1;
         if (PolyFlags & 0x2)
             PalId |= (QWORD)1 << 32;
-        Item->Palette = ResidentPalette(PalId, Lightmap || PalId == 1 ? nullptr : P, Lightmap, Revision, Changed);
+        Item->Palette =
+            ResidentPalette(PalId, Lightmap || PalId == 1 ? nullptr : P, Lightmap, Revision, Changed, Item->Palette);
     }
 
     LastUpload = {Id, PalId, PolyFlags, Item};
     FlushDMA(1, 0);
     return Item;
+}
+
+namespace
+{
+// A palette of one lightmap channel: intensity in alpha (0x80 = 1.0),
+// colour 0, entries in CLUT order; Boost adds night vision's 48.
+UPalette* MakeChannelPalette(const FStaticLightMapTexture& Page, INT Channel, INT Used, bool Boost)
+{
+    UPalette* P = ConstructObject<UPalette>(UPalette::StaticClass());
+    P->SetFlags(OF_Native);
+    P->Colors.AddZeroed(256);
+    const BYTE* Clut = PSX2RenderInterface->ClutIndex;
+    for (INT k = 0; k < Used; k++)
+    {
+        const FColor& C = Page.Palette[k];
+        const INT Value = Channel == 0 ? C.B : Channel == 1 ? C.G : C.R;
+        P->Colors(Clut[k]).A = (BYTE)(Boost ? (Value >= 208 ? 255 : Value + 48) : Value);
+    }
+    return P;
+}
+} // namespace
+
+FBaseTexture* CatchLightmapTexture(FBaseTexture* Lightmap)
+{
+    if (!Lightmap)
+        return nullptr;
+    if (Lightmap->GetTextureInterface())
+        return Lightmap;
+    FCompositeTexture* Composite = Lightmap->GetCompositeTextureInterface();
+    FLightMapTexture* Page = Composite ? Composite->GetLightMapTextureInterface() : nullptr;
+    if (!Page)
+        return nullptr;
+    FStaticLightMapTexture& Static = Page->StaticTexture;
+    if (Static.PS2Palettes[0])
+        return &Static;
+    if (Static.Format != TEXF_P8 && Static.Format != TEXF_P4)
+        appErrorf("CatchLightmapTexture: a lightmap of format %d (only 8- or 4-bit indices are drawn)",
+                  (INT)Static.Format);
+
+    FMemDebugScope Scope(16);
+    // The texels move to the first 128-byte boundary past the array's start.
+    TArray<BYTE>& Data = Static.Data[0];
+    const INT Bytes = Data.Num();
+    if (Bytes)
+    {
+        Data.AddZeroed(128);
+        appMemmove((BYTE*)Data.GetData() + Static.AlignedTexelOffset(), Data.GetData(), Bytes);
+    }
+    const INT Used = Static.Format == TEXF_P4 ? 16 : 256;
+    for (INT i = 0; i < 3; i++)
+    {
+        Static.PS2Palettes[i] = MakeChannelPalette(Static, i, Used, false);
+        Static.PS2NVPalettes[i] = MakeChannelPalette(Static, i, Used, true);
+    }
+    return &Static;
 }
 
 void PSX2Render_FlushAllTextureCache()
@@ -427,8 +496,7 @@ INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*&
     }
     else
     {
-        FBaseTexture* Owner = Item->Owner;
-        const INT Width = std::max(1, Owner->GetWidth()), Height = std::max(1, Owner->GetHeight());
+        const INT Width = std::max(1, Item->Width), Height = std::max(1, Item->Height);
         const INT WidthLog = (INT)appCeilLogTwo((DWORD)Width), HeightLog = (INT)appCeilLogTwo((DWORD)Height);
         INT Dbw[4];
         Dbw[0] = std::max(1, Width / 64);

@@ -38,6 +38,8 @@ struct FTexItem
     _WORD MipCount = 0;
     _WORD BitsPerTexel = 0;
     _WORD Format = 0; // the GS pixel format
+    // The owner's size at the last upload (its registers need it per draw).
+    INT Width = 0, Height = 0;
     BYTE Mode = 0;
     BYTE Locked = 0; // not replaced while set
 };
@@ -53,12 +55,18 @@ public:
     };
     FEntry Entries[TEXCACHE_HOLDER_ENTRIES] = {};
 
+    // Searches the table, trying first the entry the id was last found at
+    // (a direct-mapped hint, checked, so a stale one costs only the search).
     FTexItem* Find(QWORD CacheId) const;
     // Maps CacheId to Item in the first free entry; a full holder is fatal.
     void Add(QWORD CacheId, FTexItem* Item);
     void Remove(QWORD CacheId);
     // Empties the holder; the slots keep their ids.
     void Flush();
+
+private:
+    static INT HintOf(QWORD CacheId) { return (INT)((CacheId >> 8 ^ CacheId >> 14 ^ CacheId >> 32) & 63); }
+    mutable BYTE Hints[64] = {};
 };
 
 extern FTextureCacheHolder TextureCacheHolder;
@@ -89,6 +97,12 @@ FTexItem* UploadTexture(FBaseTexture* Texture, DWORD PolyFlags, INT Lightmap, IN
 // red and blue exchanged, alpha halved (0x80 opaque); with Lightmap, as
 // they stand. Missing entries are zero.
 void UpdatePalette(UPalette* Palette, DWORD PolyFlags, INT Lightmap, DWORD* Dest);
+// Prepares a lightmap for drawing: an ordinary texture as it is; a light-map
+// page answers its static texture, whose texels are moved to a 128-byte
+// boundary for DMA and whose channel palettes (plain and night-vision) are
+// made at the first use. Null for no lightmap or an incomplete page; a
+// format other than 8- or 4-bit indices is fatal.
+FBaseTexture* CatchLightmapTexture(FBaseTexture* Lightmap);
 // Every slot forgets its texture; the layout stays.
 void PSX2Render_FlushAllTextureCache();
 // Forgets the last upload and the last register set.

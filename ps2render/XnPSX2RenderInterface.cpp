@@ -2,6 +2,8 @@
 
 #include "materials/XnTexture.h"
 
+#include <cmath>
+
 #include "console/Addr32.h"
 #include "console/Clock.h"
 #include "console/Dma.h"
@@ -17,6 +19,7 @@
 #include "ps2render/XnVU1Env.h"
 #include "render/XnRenderInterface.h"
 #include "ps2render/vu1/XnVU1Programs.h"
+#include "world/XnController.h"
 
 INT (*GPSX2ViewportType)(UViewport* Viewport) = nullptr;
 void** (*GPSX2ViewportGlowBuffer)(UViewport* Viewport) = nullptr;
@@ -347,6 +350,15 @@ void FPSX2RenderInterface::SetViewport(INT X, INT Y, INT InWidth, INT InHeight)
     }
     ViewOrigin[0] = (FLOAT)X;
     ViewOrigin[1] = (FLOAT)Y;
+    // The locked viewport's field of view; one outside (0, 180) degrees has
+    // no projection and counts as 90.
+    if (LockedViewport && LockedViewport->Actor)
+    {
+        FLOAT Fov = LockedViewport->Actor->FieldOfView;
+        if (!(Fov > 0.0f && Fov < 180.0f))
+            Fov = 90.0f;
+        ProjectionScale = 0.5f * (FLOAT)InWidth / std::tan(PI * Fov / 360.0f);
+    }
     for (INT& Changed : ViewportChanged)
         Changed = 1;
 }
@@ -420,10 +432,7 @@ void FPSX2RenderInterface::SetAmbientLight(FColor Color)
 void FPSX2RenderInterface::EnableLighting(INT UseDynamic, INT, INT Modulate2X, FBaseTexture* Lightmap, INT, FSphere)
 {
     LightingEnabled = UseDynamic;
-    // The texture cache prepares lightmaps for the GS; until then, as given.
-    if (Lightmap)
-        RecordStandInCall("CatchLightmapTexture", nullptr);
-    SavedLightmap = Lightmap;
+    SavedLightmap = CatchLightmapTexture(Lightmap);
     SavedLightModulate = Modulate2X ? 2.0f : 1.0f;
 }
 

@@ -17,6 +17,10 @@
 #include "render/FRenderInterface.h"
 
 class UViewport;
+class UModel;
+class UStaticMesh;
+class UStaticMeshInstance;
+struct FVU1ParticleData;
 
 // What the device reads of the console's viewport class, which lives above
 // the engine: its type (0 full screen, 1 upper half, 2 lower half) and the
@@ -95,6 +99,8 @@ public:
     UTexture* PureWhiteTexture = nullptr;
     UTexture* PureBlackTexture = nullptr;
     FLOAT ViewSize[2] = {}, ViewHalf[2] = {}, ViewHalfPlus[2] = {}, ViewOrigin[2] = {};
+    // Screen units per camera unit at depth 1: 0.5 x width / tan(FOV / 2).
+    FLOAT ProjectionScale = 1.0f;
 
     // One-time set-up at the device's creation: the vertical-blank handler,
     // the immediate buffer, the effect textures, the random table. Answers 1.
@@ -150,11 +156,22 @@ public:
     // lightmap set) resident. Answers 1 when a texture was set.
     INT SetMaterial(UMaterial* Material, FString* ErrorString, UMaterial** ErrorMaterial) override;
 
+    // The VU1 renderers of static-mesh sections, BSP nodes and particle
+    // patches: until they build packets each records its draw with the
+    // material state (GPS2GeometryDraws).
+    void RenderStaticMesh(UStaticMesh* Mesh, UStaticMeshInstance* Instance, INT SectionIndex, INT ProjectorPass);
+    void RenderBspNodes(UModel* Model, INT* Nodes, INT NumNodes, INT ProjectorPass);
+    void RenderEmitter(FVU1ParticleData* Data, INT Lines, INT Style);
+
     // Makes program Id resident for the draws that follow: the immediate
     // buffer is flushed, then the program's packet joins the frame's chain
     // unless it is the resident one.
     void UseVU1Program(INT Id);
 
+    // Draws from the first stream (and the index buffer) on the main
+    // processor: 0 triangle lists, 2 fans, 3 particle quads, 4 particle lines
+    // (MinIndex: the particle draw style); other types draw nothing.
+    void DrawPrimitive(EPrimitiveType Type, INT FirstIndex, INT NumPrimitives, INT MinIndex, INT MaxIndex) override;
     // Copies the canvas's finished DMA fragment (NumPrimitives qwords of the
     // first stream) into the frame after the texture registers.
     void DrawPrimitiveOrtho(EPrimitiveType Type, INT FirstIndex, INT NumPrimitives, INT MinIndex, INT MaxIndex,

@@ -22,11 +22,14 @@ public:
     INT Dynamic;
     INT Changed;
     INT SortKey;
+    // The light actor's light effect (20: directional), filled with the
+    // colour by the scene's lighting.
+    BYTE LightEffect;
     FLOAT SampledIntensity;
 
     explicit FDynamicLight(AActor* InActor)
         : Actor(InActor), Color(0, 0, 0, 0), Position(0, 0, 0), Direction(0, 0, 0), Radius(0), Dynamic(0), Changed(0),
-          SortKey(0), SampledIntensity(-1.0f)
+          SortKey(0), LightEffect(0), SampledIntensity(-1.0f)
     {
     }
 

@@ -132,11 +132,15 @@ public:
     virtual UCubemap* GetCubemap() { return nullptr; }
 };
 
+class FLightMapTexture;
+
 // A texture made of several parts; answers itself as its interface.
 class FCompositeTexture : public FBaseTexture
 {
 public:
     FCompositeTexture* GetCompositeTextureInterface() override { return this; }
+    // A light-map page answers itself; other composites null.
+    virtual FLightMapTexture* GetLightMapTextureInterface() { return nullptr; }
 };
 
 // Position, normal and one texture-coordinate pair: the layout of the

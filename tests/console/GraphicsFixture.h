@@ -183,7 +183,7 @@ constexpr QWORD GsTex0(DWORD Tbp, DWORD Tbw, DWORD Psm, DWORD Tw, DWORD Th, DWOR
 #include <vector>
 
 #include "GsReference.h"
-#include "console/host/HostPng.h"
+#include "tests/fixtures/GoldenPicture.h"
 
 // Draws Scene (after a reset) with the plain rasteriser and then with the
 // stand-in, and expects local memory to come out the same; the stand-in's
@@ -201,43 +201,10 @@ inline void DrawBoth(const std::function<void()>& Scene)
     EXPECT_EQ(First, Reference.size()) << "local memory differs from the plain rasteriser's first at byte " << First;
 }
 
-// The W x H picture of a frame buffer (base page Fbp) as R, G, B bytes.
-inline std::vector<BYTE> FramePicture(INT Fbp, INT Fbw, INT Psm, INT W, INT H)
-{
-    std::vector<BYTE> Rgb((size_t)W * H * 3);
-    for (INT y = 0; y < H; y++)
-        for (INT x = 0; x < W; x++)
-        {
-            const DWORD P = GsHostReadPixel(Fbp, Fbw, Psm, x, y);
-            for (INT c = 0; c < 3; c++)
-                Rgb[((size_t)y * W + x) * 3 + c] = (BYTE)(P >> (8 * c));
-        }
-    return Rgb;
-}
-
-// Compares a frame buffer's picture with tests/console/golden/Name.png, byte
-// for byte; with XN_UPDATE_GOLDEN set in the environment it writes the file
-// instead. A mismatch writes Name.actual.png beside it.
+// Compares a frame buffer's picture with tests/console/golden/Name.png.
 inline void ExpectGolden(const std::string& Name, INT Fbp, INT Fbw, INT Psm, INT W, INT H)
 {
-    const std::vector<BYTE> Rgb = FramePicture(Fbp, Fbw, Psm, W, H);
-    const std::string Dir = std::string(XN_SOURCE_DIR) + "/tests/console/golden/";
-    const std::string Path = Dir + Name + ".png";
-    if (std::getenv("XN_UPDATE_GOLDEN"))
-    {
-        ASSERT_TRUE(HostPngWrite(Path.c_str(), W, H, Rgb.data())) << Path;
-        return;
-    }
-    INT Gw = 0, Gh = 0;
-    std::vector<BYTE> Golden;
-    const bool Read = HostPngRead(Path.c_str(), Gw, Gh, Golden);
-    if (!Read || Gw != W || Gh != H || Golden != Rgb)
-    {
-        const std::string Actual = Dir + Name + ".actual.png";
-        HostPngWrite(Actual.c_str(), W, H, Rgb.data());
-        ADD_FAILURE() << Name << " differs from its golden picture (" << (Read ? "" : "missing; ") << "actual in "
-                      << Actual << ")";
-    }
+    ExpectGoldenPicture("tests/console/golden", Name, Fbp, Fbw, Psm, W, H);
 }
 
 // A call of a program's upload packet: a ret tag whose VIF codes set

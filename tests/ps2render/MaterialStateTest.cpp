@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "console/Addr32.h"
 #include "console/Gs.h"
@@ -11,6 +12,7 @@
 #include "materials/XnTexModifier.h"
 #include "materials/XnTexture.h"
 #include "ps2render/XnPS2Dma.h"
+#include "ps2render/XnPS2HandOver.h"
 #include "ps2render/XnPS2Material.h"
 #include "ps2render/XnPS2TextureCache.h"
 #include "ps2render/XnPSX2RenderInterface.h"
@@ -218,4 +220,76 @@ TEST_F(MaterialStateTest, ProgramsUploadOnlyOnAChange)
     EXPECT_EQ(Uploads(VU1_PROGRAM_TERRAIN), 1);
     EXPECT_EQ(Uploads(VU1_PROGRAM_STATIC_MESH), 2);
     EXPECT_EQ(RI.CurrentProgram, VU1_PROGRAM_STATIC_MESH);
+}
+
+TEST_F(MaterialStateTest, CombinersDrawInTwoPassesThroughTheHandOvers)
+{
+    UTexture* A = Texture();
+    UTexture* B = Texture(32);
+    UCombiner* Combiner = Make<UCombiner>();
+    Combiner->Material1 = A;
+    Combiner->Material2 = B;
+    UFinalBlend* Blend = Make<UFinalBlend>();
+    Blend->Material = Combiner;
+    Blend->FrameBufferBlending = 2;
+    Blend->bZTest = 1;
+    UTexture* Lightmap = Texture(64);
+    auto Draws = [](INT From) {
+        std::vector<FPS2GeometryDraw> Out;
+        for (INT i = From; i < GPS2GeometryDrawCount; i++)
+            Out.push_back(GPS2GeometryDraws[i % PS2_GEOMETRY_DRAWS]);
+        return Out;
+    };
+    struct FExpect
+    {
+        UMaterial* Material;
+        DWORD PolyFlags;
+        bool Lightmap;
+    };
+    struct FCase
+    {
+        const char* Name;
+        UMaterial* Material;
+        bool Bsp, Heat;
+        INT ProjectorPass;
+        std::vector<FExpect> Passes;
+    } Cases[] = {
+        // The second material first, then the first blended over it.
+        {"combiner", Combiner, false, false, 0, {{B, 0, true}, {A, 0x1000, true}}},
+        // Inside a final blend: first, then second, each with its blending.
+        {"blended combiner", Blend, false, false, 0, {{A, 0x1000, true}, {B, 0x1000, true}}},
+        // The BSP draws its lightmap with the second pass only.
+        {"combiner on bsp", Combiner, true, false, 0, {{B, 0, false}, {A, 0x1000, true}}},
+        // Once, with what was set before.
+        {"heat vision", Combiner, true, true, 0, {{nullptr, 0x4, true}}},
+        {"projector", Combiner, false, false, 1, {{nullptr, 0x4, true}}},
+        {"plain texture", A, false, false, 0, {{nullptr, 0x4, true}}},
+    };
+    for (const FCase& C : Cases)
+    {
+        UMaterial* Before = Make<UParticleMaterial>();
+        RI.SetMaterial(Before, nullptr, nullptr);
+        SavedPolyFlags = 0x4;
+        SavedLightmap = Lightmap->RenderInterface;
+        RI.bHeatVision = C.Heat;
+        const INT From = GPS2GeometryDrawCount;
+        if (C.Bsp)
+            PSX2Render_RenderBspNodes(nullptr, nullptr, 3, C.ProjectorPass, C.Material);
+        else
+            PSX2Render_RenderStaticMesh(nullptr, nullptr, 2, C.ProjectorPass, C.Material);
+        const auto Got = Draws(From);
+        ASSERT_EQ(Got.size(), C.Passes.size()) << C.Name;
+        for (size_t i = 0; i < Got.size(); i++)
+        {
+            const FExpect& E = C.Passes[i];
+            EXPECT_EQ(Got[i].Kind, C.Bsp ? PS2GEOM_BspNodes : PS2GEOM_StaticMesh) << C.Name;
+            EXPECT_EQ(Got[i].Material, E.Material ? E.Material : Before) << C.Name << " pass " << i;
+            EXPECT_EQ(Got[i].PolyFlags, E.PolyFlags) << C.Name << " pass " << i;
+            EXPECT_EQ(Got[i].Lightmap != nullptr, E.Lightmap) << C.Name << " pass " << i;
+            EXPECT_EQ(Got[i].ProjectorPass, C.ProjectorPass);
+        }
+        EXPECT_EQ(SavedLightmap, Lightmap->RenderInterface) << C.Name; // restored
+    }
+    RI.bHeatVision = 0;
+    SavedLightmap = nullptr;
 }

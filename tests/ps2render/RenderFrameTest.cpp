@@ -26,99 +26,16 @@
 #include "render/util/FCanvasUtil.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "tests/fixtures/ViewportFixture.h"
+#include "tests/ps2render/DeviceFrameFixture.h"
 #include "tools/SampleDisc.h"
+#include "world/XnController.h"
 
 namespace
 {
 using ::testing::HasSubstr;
 
-INT GType = 0;
-void* GGlow = nullptr;
-
-// The disc's effect textures, in memory for Init to find.
-void EnsureEffectTextures()
+class RenderFrameTest : public FDeviceFrameTest
 {
-    if (!FindObject<UTexture>(ANY_PACKAGE, "noise_in_alpha"))
-        BuildEffectTextures();
-}
-
-class RenderFrameTest : public ::testing::Test
-{
-protected:
-    FViewportFixture F;
-    FPSX2RenderInterface* RI = nullptr;
-
-    void SetUp() override
-    {
-        ClockStart(CLOCK_Virtual);
-        GsHostReset();
-        DmaHostReset();
-        Vif1Reset();
-        Vu1Reset();
-        GType = 0;
-        GGlow = nullptr;
-        GPSX2ViewportType = [](UViewport*) { return GType; };
-        GPSX2ViewportGlowBuffer = [](UViewport*) { return &GGlow; };
-        G_IntcHandler[INTC_HANDLER_DmaEnd] = G_IntcHandler[INTC_HANDLER_RenderVblank] = -1;
-        g_need_skip_ps2buffer = 0;
-        PSX2Render_SetMotionBlurRatio(0.0f);
-        RI = new FPSX2RenderInterface;
-        PSX2RenderInterface = RI;
-        EnsureEffectTextures();
-        RI->Init();
-    }
-    void TearDown() override
-    {
-        RemoveIntcHandler(INTC_VBLANK_S, G_IntcHandler[INTC_HANDLER_RenderVblank]);
-        RemoveDmacHandler(1, G_IntcHandler[INTC_HANDLER_DmaEnd]);
-        G_IntcHandler[INTC_HANDLER_DmaEnd] = G_IntcHandler[INTC_HANDLER_RenderVblank] = -1;
-        GPSX2ViewportType = nullptr;
-        GPSX2ViewportGlowBuffer = nullptr;
-        PSX2RenderInterface = nullptr;
-        delete RI;
-    }
-
-    // The A+D qwords (register, value) of the current renderer's chain, in
-    // order, as the frame's first block holds them.
-    static std::vector<std::pair<DWORD, QWORD>> ChainRegisters()
-    {
-        std::vector<std::pair<DWORD, QWORD>> Out;
-        const FDeferredRenderer& R = CurrentDeferredRenderer();
-        const BYTE* P = R.FirstBlock();
-        const BYTE* End = P + (size_t)R.Used() * 16;
-        while (P < End)
-        {
-            QWORD Lo, Hi;
-            std::memcpy(&Lo, P, 8);
-            std::memcpy(&Hi, P + 8, 8);
-            const DWORD Qwc = Lo & 0xFFFF;
-            P += 16;
-            if ((Hi >> 56) == (VIFCODE_DIRECT >> 24) && Qwc)
-            {
-                QWORD Gif;
-                std::memcpy(&Gif, P, 8);
-                for (DWORD i = 1; i <= (Gif & 0x7FFF); i++)
-                {
-                    QWORD V, R2;
-                    std::memcpy(&V, P + i * 16, 8);
-                    std::memcpy(&R2, P + i * 16 + 8, 8);
-                    Out.push_back({(DWORD)R2, V});
-                }
-                P += (size_t)Qwc * 16;
-            }
-        }
-        return Out;
-    }
-    // Presents; answers the vertex alpha of the back buffer's copy, the
-    // first primitive the present draws.
-    DWORD PresentCopyAlpha()
-    {
-        GsHostTrace(true);
-        RI->Present(F.Viewport);
-        const DWORD A = GsHostTraced().empty() ? 0u : GsHostTraced()[0].V[1].A;
-        GsHostTrace(false);
-        return A;
-    }
 };
 
 TEST_F(RenderFrameTest, InitKeepsTheEffectTexturesAndClampsTheHeatOnes)
@@ -378,4 +295,30 @@ TEST_F(RenderFrameTest, ProgramsStayResidentAcrossFramesButNotAcrossADiscardedOn
     RI->Lock(F.Viewport);
     RI->UseVU1Program(VU1_PROGRAM_STATIC_MESH);
     EXPECT_EQ(MeshUploads(), 1);
+}
+
+TEST_F(RenderFrameTest, TheViewportActorsFieldOfViewSetsTheProjectionScale)
+{
+    RI->Lock(F.Viewport);
+    APlayerController* const Saved = F.Viewport->Actor;
+    APlayerController* Player = ConstructObject<APlayerController>(APlayerController::StaticClass());
+    F.Viewport->Actor = Player;
+    struct FCase
+    {
+        FLOAT Fov;
+        INT Width;
+        FLOAT Scale;
+    } Cases[] = {{90.0f, 512, 256.0f}, {60.0f, 512, 443.405f}, {90.0f, 256, 128.0f}, {0.0f, 512, 256.0f},
+                 {180.0f, 512, 256.0f}};
+    for (const FCase& C : Cases)
+    {
+        Player->FieldOfView = C.Fov;
+        RI->SetViewport(0, 0, C.Width, 512);
+        EXPECT_NEAR(RI->ProjectionScale, C.Scale, 0.01f) << C.Fov;
+    }
+    // Without an actor the scale stays.
+    F.Viewport->Actor = nullptr;
+    RI->SetViewport(0, 0, 512, 512);
+    EXPECT_NEAR(RI->ProjectionScale, 256.0f, 0.01f);
+    F.Viewport->Actor = Saved;
 }

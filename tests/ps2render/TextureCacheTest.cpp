@@ -13,6 +13,7 @@
 #include "core/XnCacheID.h"
 #include "core/XnObj.h"
 #include "materials/XnTexture.h"
+#include "physics/XnModelLight.h"
 #include "ps2render/XnPS2Dma.h"
 #include "ps2render/XnPS2Material.h"
 #include "ps2render/XnPS2TextureCache.h"
@@ -378,4 +379,82 @@ TEST_F(TextureCacheTest, DrawRegistersFollowFlagsAndRepeatNothing)
     // its registers again (the blend changed under it).
     EXPECT_EQ(SetTextureRegs(nullptr, 0, 0, 0, dmaPtr, 0), 2);
     EXPECT_EQ(SetTextureRegs(Slot, 0, 0, 0, dmaPtr, 0), First);
+}
+
+TEST_F(TextureCacheTest, LightmapPagesGetChannelPalettesAndAlignedTexels)
+{
+    FLightMapTexture Page;
+    FStaticLightMapTexture& Static = Page.StaticTexture;
+    Static.Format = TEXF_P8;
+    Static.Width = Static.Height = 16;
+    for (INT i = 0; i < 256; i++)
+        Static.Data[0].AddItem((BYTE)i);
+    Static.Palette[5] = FColor(7, 210, 200, 0); // R, G, B: blue 200, green 210
+    Static.Palette[20] = FColor(255, 0, 0, 0);
+
+    FFakeTexture Plain(16, 16, TEXF_P8);
+    struct FOtherComposite : FCompositeTexture
+    {
+        QWORD GetCacheId() override { return 0; }
+        INT GetRevision() override { return 0; }
+    } Other;
+    EXPECT_EQ(CatchLightmapTexture(nullptr), nullptr);
+    EXPECT_EQ(CatchLightmapTexture(&Plain), &Plain);
+    EXPECT_EQ(CatchLightmapTexture(&Other), nullptr);
+
+    ASSERT_EQ(CatchLightmapTexture(&Page), &Static);
+    const BYTE* Texels = (const BYTE*)Static.GetRawTextureData(0);
+    ASSERT_NE(Texels, nullptr);
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(Texels) % 128, 0u);
+    EXPECT_GT(Texels, (const BYTE*)Static.Data[0].GetData());
+    for (INT i = 0; i < 256; i++)
+        ASSERT_EQ(Texels[i], i);
+    // A second use finds the page prepared: nothing moves again.
+    UPalette* Blue = Static.PS2Palettes[0];
+    EXPECT_EQ(CatchLightmapTexture(&Page), &Static);
+    EXPECT_EQ(Static.GetRawTextureData(0), Texels);
+    EXPECT_EQ(Static.PS2Palettes[0], Blue);
+    EXPECT_NE(Blue->GetFlags() & OF_Native, 0u);
+
+    // Entry k lies at CLUT position ClutIndex[k]; night vision adds 48,
+    // saturating from 208.
+    struct FCase
+    {
+        INT Channel, Entry;
+        BYTE Plain, Night;
+    } Cases[] = {{0, 5, 200, 248}, {1, 5, 210, 255}, {2, 5, 7, 55}, {2, 20, 255, 255}, {0, 20, 0, 48}};
+    for (const FCase& C : Cases)
+    {
+        const INT At = RI.ClutIndex[C.Entry];
+        EXPECT_EQ(Static.PS2Palettes[C.Channel]->Colors(At).A, C.Plain) << C.Channel << " " << C.Entry;
+        EXPECT_EQ(Static.PS2NVPalettes[C.Channel]->Colors(At).A, C.Night) << C.Channel << " " << C.Entry;
+    }
+
+    // The upload sends the channel palettes, or their night-vision twins, as
+    // they stand.
+    for (const bool Night : {false, true})
+    {
+        RI.bNightVision = Night;
+        ClearTextureStateCaches(); // a new frame
+        FTexItem* Item = UploadTexture(&Static, 0, 1, 0);
+        ASSERT_NE(Item, nullptr);
+        SendFrame();
+        EXPECT_EQ(PaletteEntry(Item->LightmapPalettes[0], 5) >> 24, Night ? 248u : 200u);
+        EXPECT_EQ(PaletteEntry(Item->LightmapPalettes[1], 5) >> 24, Night ? 255u : 210u);
+        EXPECT_EQ(GsReadPixel(SCE_GS_PSMT8, Item->MipBase[0], 1, 3, 1), 19u);
+    }
+    RI.bNightVision = 0;
+
+    // A 4-bit page fills 16 entries; another format halts.
+    FLightMapTexture Small;
+    Small.StaticTexture.Format = TEXF_P4;
+    Small.StaticTexture.Palette[9] = FColor(0, 0, 100, 0);
+    Small.StaticTexture.Palette[16] = FColor(0, 0, 100, 0);
+    ASSERT_EQ(CatchLightmapTexture(&Small), &Small.StaticTexture);
+    EXPECT_EQ(Small.StaticTexture.PS2Palettes[0]->Colors(RI.ClutIndex[9]).A, 100);
+    EXPECT_EQ(Small.StaticTexture.PS2Palettes[0]->Colors(RI.ClutIndex[16]).A, 0);
+    EXPECT_EQ(Small.StaticTexture.GetRawTextureData(0), nullptr); // no texels
+    FLightMapTexture Wrong;
+    Wrong.StaticTexture.Format = TEXF_RGBA8;
+    EXPECT_THAT(FatalMessage([&] { CatchLightmapTexture(&Wrong); }), HasSubstr("format 5"));
 }

@@ -146,13 +146,15 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
 
 TEST_F(DiscWriterTest, TheSampleChainDrawsOnce)
 {
-    // Loading the map spawns the level's default physics volume.
     ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    AActor* Chain = Level->Actors(2);
-    ASSERT_NE(Cast<USkeletalMesh>(Chain->Mesh), nullptr);
+    AActor* Chain = nullptr;
+    for (INT i = 0; i < Level->Actors.Num() && !Chain; i++)
+        if (Level->Actors(i) && Cast<USkeletalMesh>(Level->Actors(i)->Mesh))
+            Chain = Level->Actors(i);
+    ASSERT_NE(Chain, nullptr) << "the skinned chain";
     UNullViewport* Viewport = NewBareObject<UNullViewport>("ChainViewport");
     Viewport->SizeX = 640;
     APlayerController* Viewer = (APlayerController*)UObject::StaticConstructObject(

@@ -1,0 +1,53 @@
+// The hand-over functions through which the engine draws geometry on the
+// device. The material forms resolve combiners into two passes (the GS draws
+// one texture at a time); the VU1 renderers they reach record each draw with
+// the material state it saw until they build packets.
+#pragma once
+
+#include "core/XnAnsi.h"
+
+class UObject;
+class UMaterial;
+class UModel;
+class UStaticMesh;
+class UStaticMeshInstance;
+class FBaseTexture;
+struct FTexItem;
+struct FVU1ParticleData;
+
+// Draws one static-mesh section with the material already set.
+void PSX2Render_RenderStaticMesh(UStaticMesh* Mesh, UStaticMeshInstance* Instance, INT SectionIndex,
+                                 INT ProjectorPass);
+// Draws one static-mesh section with Material: a combiner (or a modifier
+// around one) in two passes, anything else once with the current state.
+// Heat vision, a projector pass or no material draw once as set.
+void PSX2Render_RenderStaticMesh(UStaticMesh* Mesh, UStaticMeshInstance* Instance, INT SectionIndex,
+                                 INT ProjectorPass, UMaterial* Material);
+// Draws BSP nodes with Material as the static-mesh form does; the lightmap is
+// drawn with the second pass only.
+void PSX2Render_RenderBspNodes(UModel* Model, INT* Nodes, INT NumNodes, INT ProjectorPass, UMaterial* Material);
+// Draws a filled run of particle patches; Lines selects line particles.
+void PSX2Render_RenderEmitter(FVU1ParticleData* Data, INT Lines, INT Style);
+
+// One draw the VU1 renderers received, with the state it was drawn with.
+enum EPS2GeometryKind
+{
+    PS2GEOM_StaticMesh,
+    PS2GEOM_BspNodes,
+    PS2GEOM_Emitter,
+};
+struct FPS2GeometryDraw
+{
+    EPS2GeometryKind Kind;
+    const void* Geometry; // the mesh, model or particle data
+    INT Section;          // section, node count or style
+    INT ProjectorPass;    // or Lines for an emitter
+    UMaterial* Material;  // SavedMaterial
+    DWORD PolyFlags;
+    FTexItem* Texture;
+    FBaseTexture* Lightmap;
+};
+enum { PS2_GEOMETRY_DRAWS = 256 };
+// Draw i of GPS2GeometryDrawCount is at i % PS2_GEOMETRY_DRAWS.
+extern FPS2GeometryDraw GPS2GeometryDraws[PS2_GEOMETRY_DRAWS];
+extern INT GPS2GeometryDrawCount;
