@@ -24,9 +24,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     const std::string Project = SoundDataBuilder::Project(P);
     WriteSoundFile(Host, "Fuzz.SP1", Project.data(), Project.size());
     WriteSoundFile(Host, "MAPS.SM1", Data, Size);
-    const INT Cursor = SndSpuLinearCursor();
     if (!SND_fn_bInitDataLoadSnd("Fuzz"))
         __builtin_trap();
+    const INT Cursor = SndSpuLinearCursor();
     if (SND_fn_bLoadMap("Fuzz"))
     {
         const _tdstMapHalf& H = gs_stCurrentMap.stNLoc;
