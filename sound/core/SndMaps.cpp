@@ -599,7 +599,8 @@ bool LoadMapInfo(const FDesc& D, bool Loc)
     if (Ok)
     {
         H.lNbResources = NbRes;
-        std::memset(H.pResources, 0, NbRes * sizeof(_tdstBlockResourceMem));
+        if (NbRes)
+            std::memset(H.pResources, 0, NbRes * sizeof(_tdstBlockResourceMem));
         for (INT i = 0; i < NbRes; i++)
             H.pResources[i].ulId = SndDiskWord(DiskRes(H)[i], 0);
         // The id is set first so that the events' references resolve.
