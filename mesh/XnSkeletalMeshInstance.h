@@ -309,6 +309,9 @@ public:
     // The mesh's own bounds, in mesh space.
     FBox GetRenderBoundingBox(const AActor* Owner) override;
     FSphere GetRenderBoundingSphere(const AActor* Owner) override;
+    // The mesh's bounds from its raw points: the box doubled about its
+    // centre (downwards only by a tenth), the sphere's radius times 1.4.
+    void MeshBuildBounds() override;
 
     /*-------------------------------------------------------------------------
 		Root motion.

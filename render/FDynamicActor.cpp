@@ -17,6 +17,11 @@ void FDynamicActor::Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Li
     USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Actor->Mesh->MeshGetInstance(Actor));
     if (!Instance)
         return;
+    // Static meshes attached to a bone or socket follow the last pose.
+    if (USkeletalMesh* Skeletal = Cast<USkeletalMesh>(Actor->Mesh))
+        for (AActor* Other : Actor->Attached)
+            if (Other && !Other->bHidden && Other->DrawType == DT_StaticMesh && Other->AttachmentBone != NAME_None)
+                Skeletal->SetAttachmentLocation(Actor, Other);
     if (Actor->LastRenderTick != (INT)GTicks)
     {
         Instance->LodIndex = Instance->LastRenderedLod;

@@ -23,8 +23,9 @@ public:
 
     explicit FDynamicActor(AActor* InActor);
 
-    // Draws a skeletal-mesh actor through its instance. A new frame (the
-    // actor's last-rendered tick differs from GTicks) first takes the model
-    // the instance chose at its last draw.
+    // Draws a skeletal-mesh actor through its instance, first placing the
+    // visible static meshes attached to its bones at their sockets. A new
+    // frame (the actor's last-rendered tick differs from GTicks) first takes
+    // the model the instance chose at its last draw.
     void Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights, FRenderInterface* RI);
 };
