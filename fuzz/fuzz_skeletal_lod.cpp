@@ -128,8 +128,9 @@ void CheckLoads(USkeletalMesh* Mesh)
     FRecordWriter Writer;
     Mesh->Serialize(Writer);
     FRecordReader Reader(Writer.Bytes);
+    static const FName CopyName("FuzzLodCopy");
     USkeletalMesh* Copy = (USkeletalMesh*)UObject::StaticConstructObject(
-        USkeletalMesh::StaticClass(), (UObject*)UObject::GetTransientPackage(), NAME_None);
+        USkeletalMesh::StaticClass(), (UObject*)UObject::GetTransientPackage(), CopyName);
     try
     {
         Copy->Serialize(Reader);
@@ -150,8 +151,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     FInput In{Data, Size};
     const BYTE Flags = In.Take<BYTE>();
     const INT Bones = In.Take<BYTE>() % 40 + 1;
+    // Fixed names: a generated name per run would fill the name pool.
+    static const FName MeshName("FuzzLodMesh");
     USkeletalMesh* Mesh = (USkeletalMesh*)UObject::StaticConstructObject(
-        USkeletalMesh::StaticClass(), (UObject*)UObject::GetTransientPackage(), NAME_None);
+        USkeletalMesh::StaticClass(), (UObject*)UObject::GetTransientPackage(), MeshName);
     for (INT b = 0; b < Bones; b++)
         (new (Mesh->RefBones) FMeshBone())->Parent = b ? b - 1 : 0;
     Mesh->LodSettings[2] = In.Take<DWORD>();

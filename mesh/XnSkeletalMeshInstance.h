@@ -181,6 +181,9 @@ public:
 
     // In-memory archives only: channels, controllers and caches.
     void Serialize(FArchive& Ar) override;
+    // Stores the actor; an actor holding a saved animation state gives it to
+    // this instance, and the state object is freed and its reference cleared.
+    void SetActor(AActor* InActor) override;
 
     // The mesh as a skeletal mesh; null for none.
     USkeletalMesh* SkelMesh() const { return Cast<USkeletalMesh>((UObject*)Mesh); }
