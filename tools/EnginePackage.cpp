@@ -627,8 +627,6 @@ void WriteTerrainInfo(const FCoreScript& Core)
     W.Finish();
 }
 
-// The navigation network's paths, stored with their level as these
-// properties.
 // The animation notifies, with what stored notifies set.
 void WriteNotifies(const FCoreScript& Core)
 {
@@ -669,6 +667,30 @@ void WriteNotifies(const FCoreScript& Core)
     W.Finish();
 }
 
+// The static mesh's switches and material slots, stored as its properties.
+void WriteStaticMesh()
+{
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(UStaticMesh));
+    UStruct* Material = W.NewStruct("StaticMeshMaterial");
+    {
+        FScriptStructWriter S(Material, (INT)sizeof(FStaticMeshMaterial));
+        XN_SCRIPT_MEMBER(S, FStaticMeshMaterial, Material, T::Object(UMaterial::StaticClass()));
+        S.Bool("EnableCollision", STRUCT_OFFSET(FStaticMeshMaterial, EnableCollision), 0x1);
+        S.Finish();
+    }
+    XN_SCRIPT_ARRAY(W, UStaticMesh, Materials, T::Struct(Material));
+    XN_SCRIPT_BOOL(W, UStaticMesh, UseSimpleLineCollision);
+    XN_SCRIPT_BOOL(W, UStaticMesh, UseSimpleBoxCollision);
+    XN_SCRIPT_BOOL(W, UStaticMesh, UseVertexColor);
+    XN_SCRIPT_BOOL(W, UStaticMesh, UseStrips);
+    XN_SCRIPT_BOOL(W, UStaticMesh, OnlyForCollision);
+    XN_SCRIPT_BOOL(W, UStaticMesh, OnlyForRender);
+    XN_SCRIPT_BOOL(W, UStaticMesh, IsStairMesh);
+    W.Finish();
+}
+
+// The navigation network's paths, stored with their level as these
+// properties.
 void WriteReachSpec()
 {
     FScriptClassWriter W(XN_NATIVE_SCRIPT(UReachSpec));
@@ -717,6 +739,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteEffects();
     WriteMaterials(Core);
     WriteNotifies(Core);
+    WriteStaticMesh();
     WriteReachSpec();
     WriteTerrainInfo(Core);
     if (Options.bTestClasses)
