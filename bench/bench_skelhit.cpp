@@ -12,6 +12,8 @@
 #include "bench/support/BenchMain.h"
 #include "bench/support/CountingMalloc.h"
 #include "mesh/XnSkeletalMeshInstance.h"
+#include "platform/FMemFileManagerPSX2.h"
+#include "world/XnActCol.h"
 #include "world/XnActor.h"
 #include "world/XnEngineClasses.h"
 
