@@ -286,6 +286,11 @@ public:
     void PostLoad() override;
     UClass* MeshGetInstanceClass() override;
     INT MemFootprint(INT RenderDataOnly) override;
+    // The per-bone line check for Owner: with bit 0x10000 of ExtraNodeFlags
+    // and a blocking owner, the bone volumes of its instance (after a box
+    // test of the pivots); otherwise the plain cylinder check.
+    virtual UBOOL KvLineCheck(FCheckResult& Result, AActor* Owner, FVector End, FVector Start, FVector Extent,
+                              DWORD ExtraNodeFlags, DWORD TraceFlags);
     // The bounds the owner's instance answers (the mesh's own, in mesh
     // space).
     FBox GetRenderBoundingBox(const AActor* Owner) override;

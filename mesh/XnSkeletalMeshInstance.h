@@ -125,7 +125,10 @@ public:
         FLOAT Age;
         BloodStain() {}
     };
-    enum { NUM_BLOOD_STAINS = 3, MAX_CHANNEL = 256 };
+    enum { NUM_BLOOD_STAINS = 3, MAX_CHANNEL = 256, NUM_HIT_RADII = 28 };
+    // The hit-volume radius of each bone by index (0: no volume); bone 7's
+    // is the head sphere's.
+    static const FLOAT m_fCylindersRadius[NUM_HIT_RADII];
 
     FSkinVertexStream SkinStream;
     TArray<MeshAnimLinkup> AnimLinkups;
@@ -273,6 +276,28 @@ public:
     virtual INT MatchRefBone(FName BoneName);
 
     /*-------------------------------------------------------------------------
+		Hit volumes: a capped cylinder from each bone to its parent, radius
+		by bone index, and a sphere on bone 7 (the head).
+    -------------------------------------------------------------------------*/
+
+    // Brings the pose up to date and, when stale, fills DebugBonePositions
+    // (world space), DebugBoneParents and PivotsBox (grown by 10).
+    void BuildPivotsList();
+    // The segment against the bone volumes of the current pivot list: the
+    // first bone in index order that it meets (not the nearest), then the
+    // head; sets the owner's hit-bone byte. Without an owner, or for a
+    // rigid-body owner, the mesh's cylinder check.
+    UBOOL LineCheck(FCheckResult& Result, AActor* Owner, FVector End, FVector Start, FVector Extent,
+                    DWORD ExtraNodeFlags, DWORD TraceFlags) override;
+    // The segment against a sphere: 1 with the entry point (or the exit, for
+    // a start inside) and its normal, 0 when it misses within the segment.
+    INT TraceHeadHit(FCheckResult& Result, const FVector& Start, const FVector& End, const FVector& Centre,
+                     const FLOAT& Radius);
+    // Draws the pivot box, the bone cylinders and the head circle in world
+    // space.
+    void DrawCollisionCylinders(FSceneNode* SceneNode);
+
+    /*-------------------------------------------------------------------------
 		Pose, bone controllers and bone queries.
     -------------------------------------------------------------------------*/
 
@@ -331,6 +356,9 @@ public:
     FRotator GetRootRotationDelta();
 
 private:
+    static UBOOL HasHitCylinder(INT Bone);
+    // Bone's cylinder from the pivot list; false when its parent is not in it.
+    UBOOL BoneCylinder(INT Bone, FCylinder& Cylinder) const;
     // Grows the channels to hold Channel (0 to 256); false past that.
     UBOOL GrowChannels(INT Channel);
     UBOOL IsValidChannel(INT Channel) const { return Channel >= 0 && Channel < Channels.Num(); }

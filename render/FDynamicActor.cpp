@@ -2,7 +2,11 @@
 
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "platform/FMemFileManagerPSX2.h"
+#include "render/FSceneNode.h"
 #include "world/XnActor.h"
+#include "world/XnEngineClasses.h"
+
+INT FDynamicActor::bCylinderDisplay = 0;
 
 FDynamicActor::FDynamicActor(AActor* InActor)
     : Actor(InActor), BoundingBox(0), BoundingSphere(FVector(0, 0, 0), 0.0f),
@@ -28,4 +32,6 @@ void FDynamicActor::Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Li
         Actor->LastRenderTick = (INT)GTicks;
     }
     Instance->Render(this, SceneNode, Lights, RI);
+    if (bCylinderDisplay && !Actor->IsA(ABrush::StaticClass()) && Actor->bCollideActors)
+        Instance->DrawCollisionCylinders(SceneNode);
 }

@@ -21,6 +21,10 @@ public:
     FSphere BoundingSphere;
     FColor AmbientColor;
 
+    // Draws the hit volumes of colliding skeletal actors (off; nothing sets
+    // it but a debugger).
+    static INT bCylinderDisplay;
+
     explicit FDynamicActor(AActor* InActor);
 
     // Draws a skeletal-mesh actor through its instance, first placing the
