@@ -5,6 +5,9 @@
 #include "mesh/XnMeshAnimation.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "ps2render/XnPS2Skeletal.h"
+#include "world/XnActCol.h"
+#include "world/XnActor.h"
+#include "world/XnLevel.h"
 
 FArchive& operator<<(FArchive& Ar, FMeshBone& B)
 {
@@ -266,18 +269,79 @@ void USkeletalMesh::PostLoad()
     PreCachePS2SkeletalMesh(*this);
 }
 
-void USkeletalMesh::SetAttachAlias(FName Alias, FName BoneName, const FCoords& Coords)
+INT USkeletalMesh::SetAttachAlias(FName Alias, FName BoneName, const FCoords& Offset)
 {
-    INT Index = TagAliases.FindItem(Alias);
+    if (Alias == NAME_None || BoneName == NAME_None)
+        return 0;
+    const INT Index = TagAliases.FindItem(Alias);
     if (Index == INDEX_NONE)
     {
-        Index = TagAliases.AddItem(Alias);
+        TagAliases.AddItem(Alias);
         TagBoneNames.AddItem(BoneName);
-        TagCoords.AddItem(Coords);
-        return;
+        TagCoords.AddItem(Offset);
     }
-    TagBoneNames(Index) = BoneName;
-    TagCoords(Index) = Coords;
+    else if (TagBoneNames.Num() == TagAliases.Num() && TagCoords.Num() == TagAliases.Num())
+    {
+        TagBoneNames(Index) = BoneName;
+        TagCoords(Index) = Offset;
+    }
+    return 1;
+}
+
+namespace
+{
+INT FindRefBone(const TArray<FMeshBone>& Bones, FName Name)
+{
+    for (INT i = 0; i < Bones.Num(); i++)
+        if (Bones(i).Name == Name)
+            return i;
+    return INDEX_NONE;
+}
+} // namespace
+
+INT USkeletalMesh::SetAttachmentLocation(AActor* Owner, AActor* Attached)
+{
+    if (!Owner || !Attached)
+        return 0;
+    const FName Name = Attached->AttachmentBone;
+    FCoords Offset = GMath.IdentityCoords;
+    INT Bone = INDEX_NONE;
+    const INT Alias = TagAliases.FindItem(Name);
+    if (Alias != INDEX_NONE)
+    {
+        // An alias stored without its bone or offset is no socket.
+        if (Alias >= TagBoneNames.Num() || Alias >= TagCoords.Num())
+            return 0;
+        Bone = FindRefBone(RefBones, TagBoneNames(Alias));
+        Offset = TagCoords(Alias);
+    }
+    else
+        Bone = FindRefBone(RefBones, Name);
+    if (Bone == INDEX_NONE)
+        return 0;
+    MeshGetInstance(Owner);
+    USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Owner->MeshInstance);
+    if (!Instance || Bone >= Instance->CachedBoneCoords.Num())
+        return 0;
+
+    FCoords Socket = Offset.ApplyPivot(Instance->CachedBoneCoords(Bone));
+    const FVector Shift = Attached->RelativeLocation.TransformVectorBy(Socket);
+    const FCoords Turn = GMath.IdentityCoords / Attached->RelativeRotation;
+    FCollisionHashBase* Hash = Attached->bCollideActors && Attached->XLevel ? Attached->XLevel->Hash : nullptr;
+    if (Hash)
+        Hash->RemoveActor(Attached);
+    Socket.Origin += Shift;
+    const FCoords& MeshCoords = Instance->CachedMeshCoords;
+    Attached->Location = (Socket.Origin - MeshCoords.Origin).TransformVectorBy(MeshCoords);
+    Socket *= Turn;
+    FCoords Inverse(-Socket.Origin.TransformVectorBy(Socket), FVector(Socket.XAxis.X, Socket.YAxis.X, Socket.ZAxis.X),
+                    FVector(Socket.XAxis.Y, Socket.YAxis.Y, Socket.ZAxis.Y),
+                    FVector(Socket.XAxis.Z, Socket.YAxis.Z, Socket.ZAxis.Z));
+    Inverse *= MeshCoords;
+    Attached->Rotation = Inverse.OrthoRotation();
+    if (Hash)
+        Hash->AddActor(Attached);
+    return 1;
 }
 
 UClass* USkeletalMesh::MeshGetInstanceClass()

@@ -11,6 +11,7 @@
 
 class UObject;
 class UMeshAnimation;
+class AActor;
 
 struct FMeshBone
 {
@@ -266,9 +267,15 @@ public:
 
     USkeletalMesh() {}
     ~USkeletalMesh() override { ConditionalDestroy(); }
-    // Names an attachment frame: Alias stands for BoneName offset by Coords
-    // (an alias given again is replaced).
-    void SetAttachAlias(FName Alias, FName BoneName, const FCoords& Coords);
+    // Names an attachment socket: Alias stands for BoneName offset by Offset
+    // (in the bone's frame). An alias given again is moved, unless the alias
+    // arrays differ in length. 0 when either name is None, else 1.
+    INT SetAttachAlias(FName Alias, FName BoneName, const FCoords& Offset);
+    // Places Attached at the socket its attach-bone name names (an alias
+    // first, else a bone) in Owner's last evaluated pose, offset by its
+    // relative location and rotation; 1 when placed, 0 (nothing changed)
+    // when there is no such socket or no pose for it.
+    INT SetAttachmentLocation(AActor* Owner, AActor* Attached);
 
     // The raw arrays and the models' lazy arrays stay on disc until their
     // Load(). A skeleton or model that later code could not follow safely
@@ -279,20 +286,47 @@ public:
     void PostLoad() override;
     UClass* MeshGetInstanceClass() override;
     INT MemFootprint(INT RenderDataOnly) override;
+    // The per-bone line check for Owner: with bit 0x10000 of ExtraNodeFlags
+    // and a blocking owner, the bone volumes of its instance (after a box
+    // test of the pivots); otherwise the plain cylinder check.
+    virtual UBOOL KvLineCheck(FCheckResult& Result, AActor* Owner, FVector End, FVector Start, FVector Extent,
+                              DWORD ExtraNodeFlags, DWORD TraceFlags);
     // The bounds the owner's instance answers (the mesh's own, in mesh
     // space).
     FBox GetRenderBoundingBox(const AActor* Owner) override;
     FSphere GetRenderBoundingSphere(const AActor* Owner) override;
 
-    // Builds or rebuilds model LodIndex (0 to 8).
+    // Builds or rebuilds model LodIndex (0 to 8) from the raw mesh: the
+    // triangles kept at Reduction (1: all, 0: removes the model when it is
+    // the last), wedges and points renumbered in first-use order, weights
+    // normalised, normals and the skinning stream, index buffer and sections.
     void GenerateLodModel(INT LodIndex, FLOAT Reduction, FLOAT DisplayFactor, INT MaxInfluences, INT SortFaces);
-    // Converts old data into the raw arrays.
+    // Converts old data (LodVersion below 2) into the raw arrays and drops
+    // the old arrays.
     void ReconstructRawMesh();
 
 private:
     // Empty when the mesh is sound, else what is wrong with it.
     void CheckLoaded(char (&Fault)[256]) const;
 };
+
+// The steps of model generation.
+// Influences by point, then heavier first, then by bone: 1 when A sorts after
+// B, -1 before, 0 equal.
+INT CompareBoneWeight(const FVertInfluence* A, const FVertInfluence* B);
+// One packed normal per raw point (nothing without raw triangles).
+void CalculateRawNormals(USkeletalMesh* Mesh);
+void RecalculateNormals(FStaticLODModel* M);
+void LODModelErase(FStaticLODModel* M);
+// Greedy reordering of the faces for vertex reuse.
+void CoherenceFaceSort(FStaticLODModel* M);
+// Wedges and points renumbered in first use by the faces (unused ones
+// dropped; influences of dropped points get point 65535), influences sorted
+// and each point's weights normalised to sum 1.
+void ModelDataReSort(FStaticLODModel* M);
+// The command stream (influence or reuse words, U, V per wedge, then the end
+// word), the index buffer and the material sections.
+void CreateSkinningStream(FStaticLODModel* M, USkeletalMesh* Mesh);
 
 // Skins model LodIndex of the instance with its cached pose into Dest (the
 // model's StreamVertexCount records of 48 bytes). An instance never posed

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "mesh/XnAnimNotify.h"
+#include "mesh/XnKvAnimInfo.h"
 #include "world/XnActor.h"
 
 FArchive& operator<<(FArchive& Ar, MeshAnimChannel& C)
@@ -53,6 +54,21 @@ void USkeletalMeshInstance::Serialize(FArchive& Ar)
     Ar << Channels << BoneScalers << BoneDirectors << LodIndex << LodMetric;
     Ar << CachedBoneQuats << CachedBonePositions << SavedInts << DebugBonePositions << DebugBoneParents;
     Ar << CachedBoneCoords << InstanceVU1Data;
+}
+
+void USkeletalMeshInstance::SetActor(AActor* InActor)
+{
+    ULodMeshInstance::SetActor(InActor);
+    if (!InActor || !InActor->SavedAnimInfo)
+        return;
+    // A loaded reference of another class (damaged data) is not ours to use
+    // or free.
+    UKvAnimInfo* Info = Cast<UKvAnimInfo>((UObject*)InActor->SavedAnimInfo);
+    InActor->SavedAnimInfo = nullptr;
+    if (!Info)
+        return;
+    Info->Give(this);
+    delete Info;
 }
 
 INT USkeletalMeshInstance::MatchRefBone(FName BoneName)

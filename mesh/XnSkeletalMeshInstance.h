@@ -125,7 +125,10 @@ public:
         FLOAT Age;
         BloodStain() {}
     };
-    enum { NUM_BLOOD_STAINS = 3, MAX_CHANNEL = 256 };
+    enum { NUM_BLOOD_STAINS = 3, MAX_CHANNEL = 256, NUM_HIT_RADII = 28 };
+    // The hit-volume radius of each bone by index (0: no volume); bone 7's
+    // is the head sphere's.
+    static const FLOAT m_fCylindersRadius[NUM_HIT_RADII];
 
     FSkinVertexStream SkinStream;
     TArray<MeshAnimLinkup> AnimLinkups;
@@ -183,6 +186,9 @@ public:
 
     // In-memory archives only: channels, controllers and caches.
     void Serialize(FArchive& Ar) override;
+    // Stores the actor; an actor holding a saved animation state gives it to
+    // this instance, and the state object is freed and its reference cleared.
+    void SetActor(AActor* InActor) override;
 
     // The mesh as a skeletal mesh; null for none.
     USkeletalMesh* SkelMesh() const { return Cast<USkeletalMesh>((UObject*)Mesh); }
@@ -272,6 +278,28 @@ public:
     virtual INT MatchRefBone(FName BoneName);
 
     /*-------------------------------------------------------------------------
+		Hit volumes: a capped cylinder from each bone to its parent, radius
+		by bone index, and a sphere on bone 7 (the head).
+    -------------------------------------------------------------------------*/
+
+    // Brings the pose up to date and, when stale, fills DebugBonePositions
+    // (world space), DebugBoneParents and PivotsBox (grown by 10).
+    void BuildPivotsList();
+    // The segment against the bone volumes of the current pivot list: the
+    // first bone in index order that it meets (not the nearest), then the
+    // head; sets the owner's hit-bone byte. Without an owner, or for a
+    // rigid-body owner, the mesh's cylinder check.
+    UBOOL LineCheck(FCheckResult& Result, AActor* Owner, FVector End, FVector Start, FVector Extent,
+                    DWORD ExtraNodeFlags, DWORD TraceFlags) override;
+    // The segment against a sphere: 1 with the entry point (or the exit, for
+    // a start inside) and its normal, 0 when it misses within the segment.
+    INT TraceHeadHit(FCheckResult& Result, const FVector& Start, const FVector& End, const FVector& Centre,
+                     const FLOAT& Radius);
+    // Draws the pivot box, the bone cylinders and the head circle in world
+    // space.
+    void DrawCollisionCylinders(FSceneNode* SceneNode);
+
+    /*-------------------------------------------------------------------------
 		Pose, bone controllers and bone queries.
     -------------------------------------------------------------------------*/
 
@@ -311,6 +339,9 @@ public:
     // The mesh's own bounds, in mesh space.
     FBox GetRenderBoundingBox(const AActor* Owner) override;
     FSphere GetRenderBoundingSphere(const AActor* Owner) override;
+    // The mesh's bounds from its raw points: the box doubled about its
+    // centre (downwards only by a tenth), the sphere's radius times 1.4.
+    void MeshBuildBounds() override;
 
     /*-------------------------------------------------------------------------
 		Root motion.
@@ -327,6 +358,9 @@ public:
     FRotator GetRootRotationDelta();
 
 private:
+    static UBOOL HasHitCylinder(INT Bone);
+    // Bone's cylinder from the pivot list; false when its parent is not in it.
+    UBOOL BoneCylinder(INT Bone, FCylinder& Cylinder) const;
     // Grows the channels to hold Channel (0 to 256); false past that.
     UBOOL GrowChannels(INT Channel);
     UBOOL IsValidChannel(INT Channel) const { return Channel >= 0 && Channel < Channels.Num(); }

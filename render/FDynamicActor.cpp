@@ -3,7 +3,11 @@
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "mesh/XnStaticMesh.h"
 #include "platform/FMemFileManagerPSX2.h"
+#include "render/FSceneNode.h"
 #include "world/XnActor.h"
+#include "world/XnEngineClasses.h"
+
+INT FDynamicActor::bCylinderDisplay = 0;
 
 FDynamicActor::FDynamicActor(AActor* InActor)
     : Actor(InActor), BoundingBox(0), BoundingSphere(FVector(0, 0, 0), 0.0f),
@@ -23,10 +27,17 @@ void FDynamicActor::Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Li
     USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Actor->Mesh->MeshGetInstance(Actor));
     if (!Instance)
         return;
+    // Static meshes attached to a bone or socket follow the last pose.
+    if (USkeletalMesh* Skeletal = Cast<USkeletalMesh>(Actor->Mesh))
+        for (AActor* Other : Actor->Attached)
+            if (Other && !Other->bHidden && Other->DrawType == DT_StaticMesh && Other->AttachmentBone != NAME_None)
+                Skeletal->SetAttachmentLocation(Actor, Other);
     if (Actor->LastRenderTick != (INT)GTicks)
     {
         Instance->LodIndex = Instance->LastRenderedLod;
         Actor->LastRenderTick = (INT)GTicks;
     }
     Instance->Render(this, SceneNode, Lights, RI);
+    if (bCylinderDisplay && !Actor->IsA(ABrush::StaticClass()) && Actor->bCollideActors)
+        Instance->DrawCollisionCylinders(SceneNode);
 }

@@ -21,11 +21,16 @@ public:
     FSphere BoundingSphere;
     FColor AmbientColor;
 
+    // Draws the hit volumes of colliding skeletal actors (off; nothing sets
+    // it but a debugger).
+    static INT bCylinderDisplay;
+
     explicit FDynamicActor(AActor* InActor);
 
-    // Draws a static-mesh actor through its mesh, a skeletal-mesh actor
-    // through its instance. A new frame (the actor's last-rendered tick
-    // differs from GTicks) first takes the model the instance chose at its
-    // last draw.
+    // Draws a static-mesh actor through its mesh; a skeletal-mesh actor
+    // through its instance, first placing the visible static meshes attached
+    // to its bones at their sockets. A new frame (the actor's last-rendered
+    // tick differs from GTicks) first takes the model the instance chose at
+    // its last draw.
     void Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights, FRenderInterface* RI);
 };

@@ -23,6 +23,14 @@ FCameraSceneNode::FCameraSceneNode(UViewport* InViewport, AActor* InViewActor, F
     AxisX = FVector(R.M[0][0], R.M[0][1], R.M[0][2]);
     AxisY = FVector(R.M[1][0], R.M[1][1], R.M[1][2]);
     AxisZ = FVector(R.M[2][0], R.M[2][1], R.M[2][2]);
+    const FVector CameraAxes[4] = {AxisY, AxisZ, AxisX, Location};
+    for (INT Row = 0; Row < 4; Row++)
+    {
+        CameraToWorld.M[Row][0] = CameraAxes[Row].X;
+        CameraToWorld.M[Row][1] = CameraAxes[Row].Y;
+        CameraToWorld.M[Row][2] = CameraAxes[Row].Z;
+        CameraToWorld.M[Row][3] = Row == 3 ? 1.0f : 0.0f;
+    }
     FLOAT SizeX, SizeY;
     ViewSize(InViewport, SizeX, SizeY);
     // A field of view outside (0, 180) degrees falls back to 90.

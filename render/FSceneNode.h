@@ -17,6 +17,11 @@ class FSceneNode
 {
 public:
     UViewport* Viewport;
+    // Camera to world: the first two rows are the view plane's axes (right,
+    // up), the third the view direction, the fourth the eye.
+    FMatrix CameraToWorld = FMatrix::Identity;
+    // Of the projection: negative for a mirrored view.
+    FLOAT Determinant = 1.0f;
 
     explicit FSceneNode(UViewport* InViewport) : Viewport(InViewport) {}
     virtual ~FSceneNode() = default;

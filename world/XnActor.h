@@ -311,6 +311,8 @@ public:
     // rotation's X axis).
     BYTE LightType;
     BYTE LightEffect;
+    // The bone the last per-bone line check hit (0: none); damage reads it.
+    BYTE HitBone;
     // Mesh detail may drop with distance; drawn without lights; lit as its
     // owner is; its skeleton view is highlighted.
     DWORD bAllowLOD : 1;

@@ -222,6 +222,9 @@ TEST_F(SaveGameTest, ALoadRebuildsWhatTheLevelHolds)
     Instance->Channels.AddZeroed(2);
     Instance->Channels(1).Frame = 0.25f;
     Dancer->MeshInstance = Instance;
+    // A mesh instance that is not skeletal saves no animation state.
+    AActor* Still = Level->SpawnActor(AActor::StaticClass(), FName("Still"));
+    Still->MeshInstance = ConstructObject<UMeshInstance>(UMeshInstance::StaticClass(), Level);
 
     // The test disc has no terrain script: a terrain outside the actor list,
     // kept by the root.
@@ -277,6 +280,19 @@ TEST_F(SaveGameTest, ALoadRebuildsWhatTheLevelHolds)
     ASSERT_NE(Dancer->SavedAnimInfo, nullptr);
     ASSERT_EQ(Dancer->SavedAnimInfo->Channels.Num(), 2);
     EXPECT_FLOAT_EQ(Dancer->SavedAnimInfo->Channels(1).Frame, 0.25f);
+    EXPECT_EQ(Still->SavedAnimInfo, nullptr);
+    // Given its next instance, the actor hands the state over and the
+    // record is freed; a second hand-over restores nothing.
+    USkeletalMeshInstance* Restored =
+        ConstructObject<USkeletalMeshInstance>(USkeletalMeshInstance::StaticClass(), Level);
+    Restored->SetActor(Dancer);
+    EXPECT_EQ(Dancer->SavedAnimInfo, nullptr);
+    EXPECT_EQ(CountAnimInfos(), 0);
+    ASSERT_EQ(Restored->Channels.Num(), 2);
+    EXPECT_FLOAT_EQ(Restored->Channels(1).Frame, 0.25f);
+    Restored->Channels(1).Frame = 0.5f;
+    Restored->SetActor(Dancer);
+    EXPECT_FLOAT_EQ(Restored->Channels(1).Frame, 0.5f);
 
     EXPECT_FALSE(Spent->bSpawnHeld);
     EXPECT_FLOAT_EQ(Spent->SpawnDelay, 30.0f);

@@ -34,6 +34,14 @@ FMeshBone& AddBone(USkeletalMesh* Mesh, const char* Name, INT Parent);
 // Bone, with the store flag when Store is set.
 DWORD OneInfluence(INT Bone, UBOOL Store = 0);
 
+// The bits of a float, as skinning streams carry U and V.
+inline DWORD Bits(FLOAT F)
+{
+    DWORD D;
+    appMemcpy(&D, &F, 4);
+    return D;
+}
+
 // A two-bone mesh ("Root", "Tip") with one model of two wedges, one per
 // bone, one face, raw arrays and extra indices [7, 8].
 USkeletalMesh* MakeTwoBoneMesh();

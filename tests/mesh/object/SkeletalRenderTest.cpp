@@ -477,3 +477,29 @@ TEST(SkeletalRender, TheBoundsAndSkeletonViews)
     ASSERT_EQ(F.RI.LineEnds.size(), 2u);
     EXPECT_EQ(F.RI.LineEnds[0].Color, FColor(220, 0, 245, 0));
 }
+
+TEST(SkeletalRender, BoneAttachmentsFollowTheLastPose)
+{
+    FRenderScene F;
+    AActor* Attached[3];
+    for (AActor*& A : Attached)
+    {
+        A = NewMeshObject<AActor>();
+        A->DrawType = DT_StaticMesh;
+        A->AttachmentBone = FName("Root");
+        A->RelativeLocation = FVector(0, 0, 3);
+        A->Location = FVector(-1, -1, -1);
+        F.Pawn->Attached.AddItem(A);
+    }
+    Attached[1]->bHidden = 1;
+    Attached[2]->DrawType = DT_Sprite;
+    // Placed before the draw, from the pose before it: none on the first.
+    GTicks++;
+    F.DA.Render(F.Scene, nullptr, &F.RI);
+    EXPECT_EQ(Attached[0]->Location, FVector(-1, -1, -1));
+    GTicks++;
+    F.DA.Render(F.Scene, nullptr, &F.RI);
+    EXPECT_NEAR((Attached[0]->Location - FVector(100, 0, 3)).Size(), 0.0f, 1e-3f);
+    EXPECT_EQ(Attached[1]->Location, FVector(-1, -1, -1)) << "hidden";
+    EXPECT_EQ(Attached[2]->Location, FVector(-1, -1, -1)) << "not a static mesh";
+}

@@ -12,13 +12,6 @@ DWORD Influence(INT Bone, FLOAT Weight)
     return (DWORD)(Bone * 8) | ((DWORD)std::lround(Weight * 65535.0f) << 12);
 }
 
-DWORD Bits(FLOAT F)
-{
-    DWORD D;
-    appMemcpy(&D, &F, 4);
-    return D;
-}
-
 // An arm of two bones (0 at the origin, 1 at (10, 0, 0)) and one model:
 // point 0 on bone 0, point 1 on bone 1, point 2 half on each; point 1 is
 // used by three wedges (one store, two copies).
