@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/XnClass.h"
 #include "core/XnProp.h"
@@ -22,6 +23,8 @@
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 #include "physics/KScript.h"
+#include "physics/XnConvexVolume.h"
+#include "physics/XnMover.h"
 #include "physics/XnPawn.h"
 #include "ps2render/XnPS2Skeletal.h"
 #include "render/FDynamicActor.h"
@@ -115,7 +118,8 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 5) << "info, brush, chain, terrain, default physics volume";
+    ASSERT_EQ(Level->Actors.Num(), 11)
+        << "info, brush, chain, terrain, door, its point, three nodes, anti-portal, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     USkeletalMesh* Mesh = Cast<USkeletalMesh>(Chain->Mesh);
@@ -209,6 +213,62 @@ TEST_F(DiscWriterTest, TheEntryMapHasATerrainOfTwoLayers)
     EXPECT_NEAR(Ramp.Location.Z, -320.0f + 0.5f, 0.01f);
     EXPECT_EQ(Hill.Material, Terrain->TerrainLayers[1].LayerMaterial);
     EXPECT_EQ(Ramp.Material, Terrain->TerrainLayers[0].LayerMaterial);
+}
+
+TEST_F(DiscWriterTest, TheEntryMapHasADoorAndABuiltNetwork)
+{
+    ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
+    ULevel* Level =
+        (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
+    ASSERT_NE(Level, nullptr);
+    ALevelInfo* Info = Level->GetLevelInfo();
+    EXPECT_TRUE(Info->bPathsRebuilt);
+    // The chain in actor order; every path as "Start>End flags".
+    std::vector<std::string> Chain, Paths;
+    for (ANavigationPoint* Nav = Info->NavigationPointList; Nav && Chain.size() < 10; Nav = Nav->NextNavigationPoint)
+    {
+        Chain.push_back(Nav->GetName());
+        for (UReachSpec* Spec : Nav->ReachSpecs)
+        {
+            ASSERT_NE(Spec, nullptr);
+            EXPECT_EQ(Spec->Start, Nav);
+            ASSERT_NE(Spec->End, nullptr);
+            Paths.push_back(std::string(Nav->GetName()) + ">" + Spec->End->GetName() + " " +
+                            std::to_string(Spec->ReachFlags) + " " + std::to_string(Spec->Distance));
+        }
+    }
+    EXPECT_EQ(Chain, (std::vector<std::string>{"DoorPoint", "DoorNorth", "DoorSouth", "RoomNode"}));
+    // Door paths both ways; the walk past the door's side kept (a detour
+    // through the door point is longer than 1.2 times it).
+    EXPECT_EQ(Paths, (std::vector<std::string>{"DoorPoint>DoorNorth 17 600", "DoorPoint>DoorSouth 17 600",
+                                               "DoorPoint>RoomNode 17 921", "DoorNorth>DoorPoint 17 600",
+                                               "DoorSouth>DoorPoint 17 600", "DoorSouth>RoomNode 1 700",
+                                               "RoomNode>DoorPoint 17 921", "RoomNode>DoorSouth 1 700"}));
+
+    AMover* Door = FindObject<AMover>(Level->GetOuter(), "SampleDoor");
+    ASSERT_NE(Door, nullptr);
+    ASSERT_NE(Door->Brush, nullptr);
+    ASSERT_NE(Door->Brush->Polys, nullptr);
+    EXPECT_EQ(Door->Brush->Polys->Element.Num(), 6);
+    EXPECT_EQ(Door->Brush->Polys->Element(5).iLink, 5) << "post-loaded";
+    EXPECT_EQ(Door->KeyPos[1], FVector(0, 0, 240));
+    EXPECT_EQ(Door->KeyNum, 1);
+    EXPECT_TRUE(Door->bInterpolating);
+    EXPECT_EQ(Door->Physics, PHYS_MovingBrush);
+    ADoor* Point = FindObject<ADoor>(Level->GetOuter(), "DoorPoint");
+    ASSERT_NE(Point, nullptr);
+    EXPECT_EQ(Point->DoorTag, FName("SampleDoor"));
+    EXPECT_EQ(Point->MyDoor, Door);
+    EXPECT_EQ(Door->MyMarker, Point);
+    EXPECT_EQ(Door->Leader, Door);
+    ASSERT_NE(Door->PathNodeA, nullptr);
+    EXPECT_STREQ(Door->PathNodeA->GetName(), "DoorNorth");
+
+    AActor* AntiPortal = FindObject<AActor>(Level->GetOuter(), "SampleAntiPortal");
+    ASSERT_NE(AntiPortal, nullptr);
+    ASSERT_NE(AntiPortal->AntiPortal, nullptr);
+    EXPECT_EQ(AntiPortal->AntiPortal->Faces.Num(), 6);
+    EXPECT_TRUE(AntiPortal->AntiPortal->IsPointInside(AntiPortal->Location, AntiPortal->LocalToWorld()));
 }
 
 TEST_F(DiscWriterTest, MeshPropsLoadBackWithoutConvexPlanes)
