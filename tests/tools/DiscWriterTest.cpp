@@ -81,6 +81,12 @@ TEST_F(DiscWriterTest, ScriptClassesLieOnTheNativeRecords)
         {"Engine.AnimNotify_Sound", "Sound", STRUCT_OFFSET(UAnimNotify_Sound, Sound)},
         {"Engine.AnimNotify_DestroyEffect", "DestroyTag", STRUCT_OFFSET(UAnimNotify_DestroyEffect, DestroyTag)},
         {"Engine.AnimNotify_Effect", "DrawScale3D", STRUCT_OFFSET(UAnimNotify_Effect, DrawScale3D)},
+        {"Engine.LevelInfo", "NavigationPointList", STRUCT_OFFSET(ALevelInfo, NavigationPointList)},
+        {"Engine.NavigationPoint", "ReachSpecs", STRUCT_OFFSET(ANavigationPoint, ReachSpecs)},
+        {"Engine.Door", "DoorTag", STRUCT_OFFSET(ADoor, DoorTag)},
+        {"Engine.Mover", "KeyRot", STRUCT_OFFSET(AMover, KeyRot)},
+        {"Engine.Mover", "GroupTag", STRUCT_OFFSET(AMover, GroupTag)},
+        {"Engine.PhysicsVolume", "Gravity", STRUCT_OFFSET(APhysicsVolume, Gravity)},
     };
     for (const FCase& Case : Cases)
     {
@@ -91,6 +97,7 @@ TEST_F(DiscWriterTest, ScriptClassesLieOnTheNativeRecords)
     EXPECT_EQ(AActor::StaticClass()->GetPropertiesSize(), (INT)sizeof(AActor));
     EXPECT_EQ(APawn::StaticClass()->GetPropertiesSize(), (INT)sizeof(APawn));
     EXPECT_EQ(ALevelInfo::StaticClass()->GetPropertiesSize(), (INT)sizeof(ALevelInfo));
+    EXPECT_EQ(AMover::StaticClass()->GetPropertiesSize(), (INT)sizeof(AMover));
     EXPECT_TRUE(((AActor*)AActor::StaticClass()->GetDefaultObject())->bKeepInActorList);
     EXPECT_TRUE(((AController*)APlayerController::StaticClass()->GetDefaultObject())->bIsPlayer);
 }
@@ -223,7 +230,7 @@ TEST_F(DiscWriterTest, TheEntryMapHasADoorAndABuiltNetwork)
     ASSERT_NE(Level, nullptr);
     ALevelInfo* Info = Level->GetLevelInfo();
     EXPECT_TRUE(Info->bPathsRebuilt);
-    // The chain in actor order; every path as "Start>End flags".
+    // The chain in actor order; every path as "Start>End flags distance".
     std::vector<std::string> Chain, Paths;
     for (ANavigationPoint* Nav = Info->NavigationPointList; Nav && Chain.size() < 10; Nav = Nav->NextNavigationPoint)
     {
@@ -238,8 +245,10 @@ TEST_F(DiscWriterTest, TheEntryMapHasADoorAndABuiltNetwork)
         }
     }
     EXPECT_EQ(Chain, (std::vector<std::string>{"DoorPoint", "DoorNorth", "DoorSouth", "RoomNode"}));
-    // Door paths both ways; the walk past the door's side kept (a detour
-    // through the door point is longer than 1.2 times it).
+    // Door paths (walk and door flags) both ways; the two sides of the
+    // closed door see each other only through its point; the walk from the
+    // south side to the room is kept (the detour through the door point is
+    // more than 1.2 times as long).
     EXPECT_EQ(Paths, (std::vector<std::string>{"DoorPoint>DoorNorth 17 600", "DoorPoint>DoorSouth 17 600",
                                                "DoorPoint>RoomNode 17 921", "DoorNorth>DoorPoint 17 600",
                                                "DoorSouth>DoorPoint 17 600", "DoorSouth>RoomNode 1 700",
