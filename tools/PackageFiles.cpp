@@ -53,6 +53,7 @@ FPathBuildStats FMapWriter::BuildPaths()
     const FPathBuildStats Stats = ::BuildPaths(Level, Scout);
 
     Level->DestroyActor(Scout);
+    // Made for the build: a loaded level makes its own.
     Volume->bNoDelete = 0;
     Level->DestroyActor(Volume);
     Info->PhysicsVolume = nullptr;

@@ -84,6 +84,7 @@ void AddSampleTerrain(FMapWriter& Map)
     Terrain->UpdateCoords();
     Terrain->Update(0.0f, 0, 0, 0, 0, 0);
 }
+
 // On the room's floor, west of its middle: "SampleDoor", a slab (256 wide,
 // 32 thick, 256 tall) that slides 240 up to open, stored opening;
 // "DoorPoint", its door point, stands in it; path nodes on either side
