@@ -69,6 +69,8 @@ public:
     INT LocalPlayerIndex;
     // Kept by the game engine's draw.
     UBOOL bPrecachePass;
+    // Frames since the last map load, counted to 3 by the audio subsystem.
+    BYTE AudioWarmUp;
     UBOOL bHeatProxyStale;
     INT FloorTag;
     INT BlankFrames;

@@ -37,8 +37,14 @@ public:
     BYTE m_bInvertLook;
     BYTE m_HorizontalSensitivity;
     BYTE m_VerticalSensitivity;
+    // Sound volumes 0 to 10 (effects, music, voices) and the audio output
+    // mode.
+    BYTE m_EffectsVolume;
+    BYTE m_MusicVolume;
+    BYTE m_VoiceVolume;
+    BYTE m_AudioOutput;
 
-    UKvGameOptions() {}
+    UKvGameOptions() : m_EffectsVolume(10), m_MusicVolume(10), m_VoiceVolume(10) {}
 };
 
 // The options as the restart block carries them across a level change.

@@ -50,6 +50,8 @@ public:
     AMover* Follower;
     ANavigationPoint* MyMarker;
     FName GroupTag;
+    // Played as the mover starts opening; a mover with one carries ambience.
+    USound* OpeningSound;
 
     AMover() {}
     ~AMover() override { ConditionalDestroy(); }

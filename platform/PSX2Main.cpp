@@ -12,6 +12,7 @@ XN_KEPT _WORD to_total = 0;
 XN_KEPT UBOOL GUseDiskImage = 0;
 UBOOL GNoSound = 0;
 char gargv0[ARGV0_SIZE] = "";
+char GCdPath[CD_PATH_SIZE] = "";
 
 INT loop_count = 0;
 INT gFrameRate = 0;

@@ -27,6 +27,10 @@ extern UBOOL GNoSound;
 // The executable's path, as the launcher gave it.
 enum { ARGV0_SIZE = 256 };
 extern char gargv0[ARGV0_SIZE];
+// The disc path prefix of data directories; empty when files come from the
+// host.
+enum { CD_PATH_SIZE = 256 };
+extern char GCdPath[CD_PATH_SIZE];
 
 // Passes of the main loop since the last map load (the map loader resets it).
 extern INT loop_count;

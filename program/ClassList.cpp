@@ -3,7 +3,9 @@
 #include "core/FMalloc.h"
 #include "core/XnCore.h"
 #include "ps2render/XnPSX2RenderDevice.h"
+#include "sound/XnOvixAudio.h"
 #include "sound/XnSound.h"
+#include "world/XnKvSoundActors.h"
 #include "engine/XnClient.h"
 #include "engine/XnEngine.h"
 #include "engine/XnGame.h"
@@ -230,7 +232,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"AEOceanInfo", "Engine", nullptr},
     {"UPSX2Client", "PSX2Drv", &Register<UPSX2Client>},
     {"UPSX2Viewport", "PSX2Drv", &Register<UPSX2Viewport>},
-    {"UOvixAudioSubsystem", "OvixAudio", nullptr},
+    {"UOvixAudioSubsystem", "OvixAudio", &Register<UOvixAudioSubsystem>},
     {"AInternetLink", "IpDrv", &Register<AInternetLink>},
     {"AUdpLink", "IpDrv", &Register<AUdpLink>},
     {"ATcpLink", "IpDrv", &Register<ATcpLink>},
@@ -243,7 +245,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"AKvAbstractGadget", "KvAbstract", nullptr},
     {"AKvAbstractFirstPersonWeapon", "KvAbstract", nullptr},
     {"UKvAbstractNoiseMgr", "KvAbstract", nullptr},
-    {"AKvPawn", "KvEngine", nullptr},
+    {"AKvPawn", "KvEngine", &Register<AKvPawn>},
     {"AKvTerrorist", "KvEngine", nullptr},
     {"AKvTalvern", "KvEngine", nullptr},
     {"AKvAIController", "KvEngine", nullptr},
@@ -267,19 +269,19 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"AKvDZoneWave", "KvEngine", nullptr},
     {"AKvStairOrientation", "KvEngine", nullptr},
     {"AKvStairVolume", "KvEngine", nullptr},
-    {"AKvInteractiveObject", "KvEngine", nullptr},
+    {"AKvInteractiveObject", "KvEngine", &Register<AKvInteractiveObject>},
     {"AKvIActionObject", "KvEngine", nullptr},
-    {"AKvIOObject", "KvEngine", nullptr},
+    {"AKvIOObject", "KvEngine", &Register<AKvIOObject>},
     {"UKvTerroristMgr", "KvEngine", nullptr},
     {"AKvLadderVolume", "KvEngine", nullptr},
-    {"AKvIORotatingDoor", "KvEngine", nullptr},
-    {"AKvSoundReplicationInfo", "KvEngine", nullptr},
+    {"AKvIORotatingDoor", "KvEngine", &Register<AKvIORotatingDoor>},
+    {"AKvSoundReplicationInfo", "KvEngine", &Register<AKvSoundReplicationInfo>},
     {"AKvBulletFizz", "KvEngine", nullptr},
-    {"AKvIOSound", "KvEngine", nullptr},
+    {"AKvIOSound", "KvEngine", &Register<AKvIOSound>},
     {"AKvGameInfo", "KvGame", nullptr},
     {"AKvHostageMgr", "KvEngine", nullptr},
     {"UKvNoiseMgr", "KvGame", nullptr},
-    {"AKvSoundVolume", "KvGame", nullptr},
+    {"AKvSoundVolume", "KvGame", &Register<AKvSoundVolume>},
     {"UKvFileManager", "KvGame", nullptr},
     {"UKvZolvaInteractionMain", "KvGame", nullptr},
     {"UKvZolvaInteractionInGame", "KvGame", nullptr},

@@ -11,6 +11,7 @@
 #include "physics/XnMover.h"
 #include "render/XnProjector.h"
 #include "script/XnNative.h"
+#include "sound/XnAudioSubsystem.h"
 #include "world/XnActCol.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
@@ -174,7 +175,8 @@ void AActor::PostEditChange()
 void AActor::Destroy()
 {
     if (g_pEngine && g_pEngine->Audio)
-        appNotBuiltYet("StopAllSoundsActor");
+        g_pEngine->Audio->StopAllSoundsActor(this, 0);
+    AmbienceZones.Empty();
     for (INT i = Projectors.Num() - 1; i >= 0; i--)
     {
         FProjectorRenderInfo* Info = Projectors(i).RenderInfo;

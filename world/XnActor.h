@@ -21,6 +21,7 @@ class AController;
 class APlayerController;
 class APawn;
 class AZoneInfo;
+class USound;
 class ALevelInfo;
 class APhysicsVolume;
 class ANavigationPoint;
@@ -349,6 +350,29 @@ public:
     // codes to it).
     INT ItemBase;
     TArrayNoInit<FProjectorRelativeRenderInfo> Projectors;
+    // Sound: heard within AudibleRadius (engine units); the roll-off's
+    // saturation, transition and inaudible distances; placed on the actor
+    // when positional; the alternate sound form (deferred voice, alternate
+    // zone ambience on a player controller).
+    FLOAT AudibleRadius;
+    FLOAT RollOffSaturation;
+    FLOAT RollOffTransition;
+    FLOAT RollOffInaudible;
+    DWORD bPositionalSound : 1;
+    DWORD bSoundAlternate : 1;
+    // Ambience the audio subsystem starts while the listener is near:
+    // playing now; only from the actor's own zone; once only; the zone list
+    // says where it is heard (else where not); needs a clear line of sight;
+    // its one play happened.
+    DWORD bAmbiencePlaying : 1;
+    DWORD bAmbienceOwnZoneOnly : 1;
+    DWORD bAmbiencePlayOnce : 1;
+    DWORD bAmbienceZonesInclusive : 1;
+    DWORD bAmbienceNeedsSight : 1;
+    DWORD bAmbiencePlayedOnce : 1;
+    USound* AmbienceSound;
+    USound* AmbienceStopSound;
+    TArrayNoInit<AZoneInfo*> AmbienceZones;
 
     // Leaves what the object system filled from the defaults, names too.
     AActor() : Tag(E_NoInit), AttachTag(E_NoInit), AttachmentBone(E_NoInit) {}
@@ -548,6 +572,9 @@ public:
     DECLARE_FUNCTION(execSetCollision)
     DECLARE_FUNCTION(execHasAnim)
     DECLARE_FUNCTION(execPlaySound)
+    // Offers a sound to the players that may hear it: every player-flagged
+    // controller, or (client only) the viewports' controllers in this level.
+    void PlayUSound(USound* Sound, INT bClientOnly, INT Slot);
     DECLARE_FUNCTION(execMove)
     DECLARE_FUNCTION(execSetLocation)
     DECLARE_FUNCTION(execSetOwner)
@@ -730,3 +757,5 @@ UBOOL WalkActorChain(const AActor* Start, TNext Next, TVisit Visit)
 // at by the game code); while it is 1, actors with bOptionExcluded are
 // available nowhere. Null: the switch is off.
 extern const BYTE* GGameOptionsExclusionSwitch;
+// The radius of sounds offered to players.
+extern FLOAT GAudioDefaultRadius;

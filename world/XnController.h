@@ -198,6 +198,10 @@ public:
     AGameReplicationInfo* GameReplicationInfo;
     UObject* CommandObject;
     AActor* ViewTraceActor;
+    // The zone info or sound volume whose ambience plays for this player,
+    // and a one-shot request to restart all ambience.
+    AActor* CurrentAmbience;
+    DWORD bRestartAmbience : 1;
     FVector AimDirection;
     FVector ViewDirection;
     FRotator SpectatorViewRotation;

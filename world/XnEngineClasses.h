@@ -536,9 +536,10 @@ public:
     TArrayNoInit<ATerrainInfo*> Terrains;
     TArrayNoInit<AEOceanInfo*> Oceans;
     TArrayNoInit<AKvLightProjector*> LightProjectors;
-    TArrayNoInit<USound*> ZoneSoundsA;
-    TArrayNoInit<USound*> ZoneSoundsB;
-    TArrayNoInit<USound*> ZoneSoundsC;
+    // Ambience of the zone: on a restart, plain, and the alternate form.
+    TArrayNoInit<USound*> ZoneAmbienceRestart;
+    TArrayNoInit<USound*> ZoneAmbience;
+    TArrayNoInit<USound*> ZoneAmbienceAlternate;
     // The zone's ambient light as hue, saturation and brightness.
     BYTE AmbientHue;
     BYTE AmbientSaturation;
@@ -607,6 +608,9 @@ public:
     TArrayNoInit<UKvMissionObjectiveBase*> MissionObjectives;
     TArrayNoInit<UTexture*> LevelTextures;
     QWORD LinkedZones[64];
+    // Bit 0: slots 1-4, 6, 8, 10, 11 may play; bit 1: ambience and in-game
+    // sounds run; bit 2: set by the audio subsystem when no fade runs.
+    BYTE SoundFlags;
     FGameTypeInfo GameTypeInfos[15];
     FStringNoInit ComputerName;
     FStringNoInit EngineVersion;

@@ -51,28 +51,6 @@ struct
 
 const DWORD BankVersion = (10u << 16) + 7u;
 
-// Resource record fields of the disk form.
-enum
-{
-    DISK_TYPE = 4,
-    DISK_DATA_OFFSET = 16,
-    DISK_FLAGS = 24,
-    DISK_BYTES = 52,
-    DISK_LOOP_BYTES = 60,
-    DISK_MT_TRACKS_OFFSET = 12,
-    DISK_MT_TRACKS = 32,
-    DISK_MT_STREAMED = 44,
-    DISK_MT_BYTES = 96,
-    MT_TRACK_ENTRY = 20,
-    DISK_FLAG_STREAMED = 0x04,
-    DISK_FLAG_LOOPING = 0x10,
-};
-
-DWORD BankWord(const _tdstBlockResourceDisk& R, INT Offset)
-{
-    return appGetLE32(R.aucBytes + Offset);
-}
-
 void FreeLoadedParts(_tdstBankElement* B)
 {
     SND_fn_vFreeSnd(B->pResources);
@@ -739,12 +717,9 @@ bool CASyncBankLoader::StepResource()
     _tdstBlockResourceDisk& Disk = m_pResDisk[m_lNextResource];
     _tdstBlockResourceMem* Mem = &B->pResources[m_lNextResource];
     m_lNextResource++;
-    const DWORD Type = BankWord(Disk, DISK_TYPE);
     char* Base = B->pExtraData;
     DWORD BaseSize = X;
-    const bool Streamed = Type == TYPE_SAMPLE ? (Disk.aucBytes[DISK_FLAGS] & DISK_FLAG_STREAMED) != 0
-                                              : BankWord(Disk, DISK_MT_STREAMED) != 0;
-    if ((Type == TYPE_SAMPLE || Type == TYPE_MULTITRACK) && !Streamed)
+    if (SndDiskNeedsBlock(Disk))
     {
         const INT Kind = SND_fn_lGetSubBlockId(&Disk);
         Base = nullptr;
@@ -758,17 +733,7 @@ bool CASyncBankLoader::StepResource()
             }
         SND_ASSERT_MSG(Base, "Error Wave Form Block Not found.");
         // The data a resource names must lie inside its block.
-        QWORD End;
-        if (Type == TYPE_SAMPLE)
-            End = (QWORD)BankWord(Disk, DISK_DATA_OFFSET) + BankWord(Disk, DISK_BYTES) +
-                  ((Disk.aucBytes[DISK_FLAGS] & DISK_FLAG_LOOPING) ? BankWord(Disk, DISK_LOOP_BYTES) : 0);
-        else
-        {
-            const QWORD Tracks =
-                (QWORD)BankWord(Disk, DISK_MT_TRACKS_OFFSET) + (QWORD)BankWord(Disk, DISK_MT_TRACKS) * MT_TRACK_ENTRY;
-            End = Tracks > BankWord(Disk, DISK_MT_BYTES) ? Tracks : BankWord(Disk, DISK_MT_BYTES);
-        }
-        if (!Base || End > BaseSize)
+        if (!Base || SndDiskDataEnd(Disk) > BaseSize)
         {
             SND_fn_vDisplayError(SND_ERR_READ, "Resource data outside its waveform block.");
             Mem->bIsLoaded = 0;

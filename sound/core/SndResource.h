@@ -237,6 +237,47 @@ struct _tdstBlockResourceDisk
     BYTE aucBytes[SND_RESOURCE_DISK_SIZE];
 };
 
+// Fields of the disk form of a resource record.
+enum
+{
+    SND_DISK_TYPE = 4,
+    SND_DISK_DATA_OFFSET = 16,
+    SND_DISK_FLAGS = 24,
+    SND_DISK_BYTES = 52,
+    SND_DISK_LOOP_BYTES = 60,
+    SND_DISK_MT_TRACKS_OFFSET = 12,
+    SND_DISK_MT_TRACKS = 32,
+    SND_DISK_MT_STREAMED = 44,
+    SND_DISK_MT_BYTES = 96,
+    SND_MT_TRACK_ENTRY = 20,
+    SND_DISK_FLAG_STREAMED = 0x04,
+    SND_DISK_FLAG_LOOPING = 0x10,
+};
+
+inline DWORD SndDiskWord(const _tdstBlockResourceDisk& R, INT Offset)
+{
+    return appGetLE32(R.aucBytes + Offset);
+}
+
+// A Sample or MultiTrack whose data lies in a memory block (not streamed).
+inline bool SndDiskNeedsBlock(const _tdstBlockResourceDisk& R)
+{
+    const DWORD Type = SndDiskWord(R, SND_DISK_TYPE);
+    if (Type == TYPE_SAMPLE)
+        return (R.aucBytes[SND_DISK_FLAGS] & SND_DISK_FLAG_STREAMED) == 0;
+    return Type == TYPE_MULTITRACK && SndDiskWord(R, SND_DISK_MT_STREAMED) == 0;
+}
+
+// The end of the data such a resource names, from the start of its block.
+inline QWORD SndDiskDataEnd(const _tdstBlockResourceDisk& R)
+{
+    if (SndDiskWord(R, SND_DISK_TYPE) == TYPE_SAMPLE)
+        return (QWORD)SndDiskWord(R, SND_DISK_DATA_OFFSET) + SndDiskWord(R, SND_DISK_BYTES) +
+               ((R.aucBytes[SND_DISK_FLAGS] & SND_DISK_FLAG_LOOPING) ? SndDiskWord(R, SND_DISK_LOOP_BYTES) : 0);
+    const QWORD Tracks = (QWORD)SndDiskWord(R, SND_DISK_MT_TRACKS_OFFSET) + (QWORD)SndDiskWord(R, SND_DISK_MT_TRACKS) * SND_MT_TRACK_ENTRY;
+    return Tracks > SndDiskWord(R, SND_DISK_MT_BYTES) ? Tracks : SndDiskWord(R, SND_DISK_MT_BYTES);
+}
+
 // The record a stored 32-bit address names (null for 0).
 inline _tdstBlockResourceMem* SndResAt(DWORD ulAddr)
 {

@@ -57,3 +57,9 @@ const _SND_tdstBlockEvent* SND_fn_hGetSoundEventHandleFromEditorId_Map(DWORD ulE
             return GStandInEvents[i];
     return nullptr;
 }
+
+UBOOL SND_fn_bLoadMap(const char* /*szName*/)
+{
+    RecordStandInCall("SND_fn_bLoadMap", nullptr);
+    return 0;
+}

@@ -17,3 +17,6 @@ void* SND_fn_pGetBinEvent_Map(INT lReference);
 const _SND_tdstBlockEvent* SND_fn_hGetSoundEventHandleFromEditorId_Map(DWORD ulEditorId);
 void SndStandInSetMapRes(void* const* ppRes, INT lCount);
 void SndStandInSetMapEvents(const _SND_tdstBlockEvent* const* ppEvents, INT lCount);
+// Loads a map by name into its slot; the least form loads nothing and
+// answers false.
+UBOOL SND_fn_bLoadMap(const char* szName);

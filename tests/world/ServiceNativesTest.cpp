@@ -20,6 +20,7 @@
 #include "render/PSX2RenderFlashBang.h"
 #include "script/XnNative.h"
 #include "sound/XnAudioSubsystem.h"
+#include "sound/XnSound.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/NullClient.h"
 #include "tests/fixtures/ScriptAssembler.h"
@@ -74,14 +75,45 @@ public:
     std::vector<std::string> Calls;
     UServiceTestAudio() {}
     UBOOL Init() override { return 1; }
-    void PlaySound(AActor* Actor, USound*, INT Slot, INT Flags) override
+    UBOOL PlaySound(AActor* Actor, USound*, INT Slot, INT Flags) override
     {
         Calls.push_back(std::string("PlaySound ") + (Actor ? Actor->GetName() : "None") + " " +
                         std::to_string(Slot) + " " + std::to_string(Flags));
+        return 1;
     }
     void SND_SetSoundOptions() override { Calls.push_back("SetSoundOptions"); }
+    void SND_ChangeVolume_TypeSound(INT Slot, FLOAT Db) override
+    {
+        Calls.push_back("ChangeVolume " + std::to_string(Slot) + " " + std::to_string((INT)Db));
+    }
+    UBOOL SND_IsSoundPlaying(AActor*, USound*) override { return 1; }
+    INT PlayMusic(USound*, INT Force) override { return Force + 1; }
 };
 IMPLEMENT_CLASS(UServiceTestAudio)
+
+// Player controllers that record the sounds offered to them.
+class AHearingController : public APlayerController
+{
+    DECLARE_ENGINE_CLASS(AHearingController, APlayerController, 0, Engine)
+public:
+    std::vector<std::string> Heard;
+    AHearingController() {}
+    void CheckHearSound(AActor* Maker, INT Slot, USound*, FVector, FLOAT Radius, INT) override
+    {
+        Heard.push_back(std::string(Maker->GetName()) + " " + std::to_string(Slot) + " " +
+                        std::to_string((INT)Radius));
+    }
+};
+IMPLEMENT_CLASS(AHearingController)
+class AHearingAI : public AAIController
+{
+    DECLARE_ENGINE_CLASS(AHearingAI, AAIController, 0, Engine)
+public:
+    INT Offers = 0;
+    AHearingAI() {}
+    void CheckHearSound(AActor*, INT, USound*, FVector, FLOAT, INT) override { Offers++; }
+};
+IMPLEMENT_CLASS(AHearingAI)
 
 namespace
 {
@@ -790,4 +822,74 @@ TEST(ServiceNatives, ClockAndVoice)
     Engine_IndexofVoice = 4;
     EXPECT_EQ(RunOn(&AActor::execGetIndexofVoice), 4);
     Engine_IndexofVoice = 0;
+}
+
+TEST(ServiceNatives, SoundNativesOfferAndForward)
+{
+    FServiceFixture F;
+    F.Level->Engine = F.Engine;
+    AddLevelEvents(AHearingController::StaticClass());
+    AddLevelEvents(AHearingAI::StaticClass());
+    USound* Sound = NewTestObject<USound>();
+    AActor* Maker = F.Spawn();
+    // The viewport's player, another player and a player-flagged AI.
+    AHearingController* Local = F.Spawn<AHearingController>();
+    Local->Player = F.Viewport;
+    F.Viewport->Actor = Local;
+    AHearingController* Remote = F.Spawn<AHearingController>();
+    AHearingAI* AI = F.Spawn<AHearingAI>();
+    for (AController* C : {(AController*)Local, (AController*)Remote, (AController*)AI})
+        C->bIsPlayer = 1;
+    F.Info->ControllerList = Local;
+    Local->nextController = Remote;
+    Remote->nextController = AI;
+
+    auto Play = [&](UObject* Played, DWORD Flags) {
+        FScriptAssembler A;
+        (Played ? A.Token(EX_ObjectConst).Object(Played) : A.Token(EX_NoObject)).Token(EX_ByteConst).Byte(3);
+        UFunction* Caller = (UFunction*)UObject::StaticConstructObject(UFunction::StaticClass(), Maker->GetClass());
+        Caller->FunctionFlags = Flags;
+        A.EndParms().Token(EX_Nothing);
+        FFrame Stack(Maker);
+        Stack.Node = Caller;
+        Stack.Code = A.Code.data();
+        Maker->execPlaySound(Stack, nullptr);
+    };
+    // Not simulated: every player-flagged controller, at the default radius.
+    Play(Sound, 0);
+    EXPECT_EQ(Local->Heard, (std::vector<std::string>{std::string(Maker->GetName()) + " 3 80"}));
+    EXPECT_EQ(Remote->Heard.size(), 1u);
+    EXPECT_EQ(AI->Offers, 1);
+    // Simulated: only the viewports' controllers, radius 0; no sound: nobody.
+    Play(Sound, 0x100);
+    Play(nullptr, 0);
+    EXPECT_EQ(Local->Heard.size(), 2u);
+    EXPECT_EQ(Local->Heard[1], std::string(Maker->GetName()) + " 3 0");
+    EXPECT_EQ(Remote->Heard.size(), 1u);
+    EXPECT_EQ(AI->Offers, 1);
+
+    // Without audio the answers are 0; with it they are forwarded, and
+    // slot 0 changes no volume.
+    FScriptAssembler IsPlaying;
+    IsPlaying.Token(EX_ObjectConst).Object(Maker).Token(EX_ObjectConst).Object(Sound);
+    EXPECT_FALSE(RunNative(Maker, &AActor::execIsPlayingSound, IsPlaying, (UBOOL)7));
+    FScriptAssembler Music;
+    Music.Token(EX_ObjectConst).Object(Sound).Token(EX_IntConst).Int(4);
+    EXPECT_EQ(RunNative(Maker, &AActor::execPlayMusic, Music, 7), 0);
+    UServiceTestAudio* Audio = NewTestObject<UServiceTestAudio>();
+    F.Engine->Audio = Audio;
+    FScriptAssembler IsPlaying2;
+    IsPlaying2.Token(EX_ObjectConst).Object(Maker).Token(EX_ObjectConst).Object(Sound);
+    EXPECT_TRUE(RunNative(Maker, &AActor::execIsPlayingSound, IsPlaying2, (UBOOL)0));
+    FScriptAssembler Music2;
+    Music2.Token(EX_ObjectConst).Object(Sound).Token(EX_IntConst).Int(4);
+    EXPECT_EQ(RunNative(Maker, &AActor::execPlayMusic, Music2, 0), 5);
+    for (BYTE Slot : {0, 3})
+    {
+        FScriptAssembler Volume;
+        Volume.Token(EX_ByteConst).Byte(Slot).Token(EX_FloatConst).Float(-12.0f);
+        RunNative<INT>(Maker, &AActor::execChangeVolumeType, Volume);
+    }
+    EXPECT_EQ(Audio->Calls, (std::vector<std::string>{"ChangeVolume 3 -12"}));
+    F.Engine->Audio = nullptr;
 }
