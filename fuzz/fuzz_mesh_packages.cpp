@@ -11,9 +11,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/FBufferArchive.h"
-#include "core/XnLazyArray.h"
-#include "core/XnName.h"
+#include "fuzz/FuzzMeshArchive.h"
 #include "mesh/XnAnimNotify.h"
 #include "mesh/XnMeshAnimation.h"
 #include "mesh/XnSkeletalMeshInstance.h"
@@ -26,106 +24,20 @@ constexpr INT NUM_NAMES = 9, NUM_OBJECTS = 4;
 FName Names[NUM_NAMES];
 UObject* Objects[NUM_OBJECTS];
 
+const FFuzzTables Tables{Names, NUM_NAMES, Objects, NUM_OBJECTS};
+
 template <typename T, INT N>
 BYTE IndexIn(T (&Table)[N], const T& Value)
 {
-    for (BYTE i = 0; i < N; i++)
-        if (Table[i] == Value)
-            return i;
-    return 0;
+    return FFuzzTables::IndexIn<T>(Table, N, Value);
 }
-
-class FFuzzMeshWriter : public FBufferArchive
-{
-public:
-    using FBufferArchive::operator<<;
-    FArchive& operator<<(FName& Name) override
-    {
-        BYTE Index = IndexIn(Names, Name);
-        Serialize(&Index, 1);
-        return *this;
-    }
-    FArchive& operator<<(UObject*& Object) override
-    {
-        BYTE Index = IndexIn(Objects, Object);
-        Serialize(&Index, 1);
-        return *this;
-    }
-};
-
-class FFuzzMeshReader : public FArchive
-{
-public:
-    const BYTE* Data;
-    INT Size;
-    INT Offset = 0;
-    std::vector<FLazyLoader*> Loaders;
-
-    FFuzzMeshReader(const BYTE* InData, INT InSize, INT Licensee) : Data(InData), Size(InSize)
-    {
-        Loading = 1;
-        Persistent = 1;
-        PackageVersion = 123;
-        LicenseeVersion = Licensee;
-    }
-    ~FFuzzMeshReader() override
-    {
-        for (FLazyLoader* Loader : Loaders)
-            Loader->LoaderArchive = nullptr, Loader->LoaderPosition = 0;
-    }
-    void Serialize(void* V, INT Length) override
-    {
-        if (Offset < 0 || Length < 0 || Length > Size - Offset)
-        {
-            ErrorFlag = 1;
-            if (Length > 0)
-                appMemset(V, 0, Length);
-            Offset = Size;
-            return;
-        }
-        if (Length)
-            appMemcpy(V, Data + Offset, Length);
-        Offset += Length;
-    }
-    FArchive& operator<<(FName& Name) override
-    {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        Name = Names[Index % NUM_NAMES];
-        return *this;
-    }
-    FArchive& operator<<(UObject*& Object) override
-    {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        Object = Objects[Index % NUM_OBJECTS];
-        return *this;
-    }
-    INT Tell() override { return Offset; }
-    INT TotalSize() override { return Size; }
-    void Seek(INT InPos) override { Offset = InPos; }
-    void AttachLazyLoader(FLazyLoader* Loader) override
-    {
-        Loaders.push_back(Loader);
-        Loader->LoaderArchive = this;
-        Loader->LoaderPosition = Offset;
-    }
-    void DetachLazyLoader(FLazyLoader* Loader) override
-    {
-        for (size_t i = 0; i < Loaders.size(); i++)
-            if (Loaders[i] == Loader)
-                Loaders.erase(Loaders.begin() + (long)i--);
-        Loader->LoaderArchive = nullptr;
-        Loader->LoaderPosition = 0;
-    }
-};
 
 // The sound stored forms: [kind][0] current, [kind][1] old.
 TArray<BYTE> Sound[2][2];
 
 TArray<BYTE> Saved(UObject* Object)
 {
-    FFuzzMeshWriter Writer;
+    FFuzzMeshWriter Writer(Tables);
     Object->Serialize(Writer);
     return Writer.Bytes;
 }
@@ -140,7 +52,7 @@ void Append(TArray<BYTE>& Bytes, const TArray<BYTE>& More)
 template <typename F>
 TArray<BYTE> Written(F Fill)
 {
-    FFuzzMeshWriter Writer;
+    FFuzzMeshWriter Writer(Tables);
     Fill(Writer);
     return Writer.Bytes;
 }
@@ -312,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     }
 
     UObject* Outer = (UObject*)UObject::GetTransientPackage();
-    FFuzzMeshReader Reader(Bytes.GetTypedData(), Bytes.Num(), Licensee);
+    FFuzzMeshReader Reader(Tables, Bytes.GetTypedData(), Bytes.Num(), Licensee);
     static const FName ObjectName("FuzzMeshObject");
     UObject* Object = UObject::StaticConstructObject(
         Kind ? UMeshAnimation::StaticClass() : USkeletalMesh::StaticClass(), Outer, ObjectName);

@@ -4,10 +4,18 @@
 // placement, then come edits to its triangle and node records (any index
 // may go out of range, nodes may loop or share subtrees, vertices may go),
 // then the queries.
+// With bit 7 of the first byte set, the stored form of a small mesh takes
+// edits (offset high and low byte, value) up to a zero byte, and is loaded
+// (bit 6: as a collision-only mesh, which keeps its indices); its source
+// triangles are read, a projector is clipped to it and the bytes after the
+// zero load as an actor's instance of it, whose lighting is recalculated.
 #include <cstddef>
 #include <cstdint>
 
 #include "core/XnCache.h"
+#include "fuzz/FuzzMeshArchive.h"
+#include "render/XnProjector.h"
+#include "render/XnStaticMeshRender.h"
 #include "mesh/XnPrimitive.h"
 #include "physics/XnStaticMeshCollision.h"
 #include "tools/MeshCollisionBuilder.h"
@@ -21,6 +29,55 @@ namespace
 // new name).
 UStaticMesh* Mesh;
 AActor* Owner;
+
+struct FBytes
+{
+    const uint8_t* Data;
+    size_t Size;
+    size_t At = 0;
+    BYTE Next() { return At < Size ? Data[At++] : 0; }
+    _WORD Word() { return (_WORD)((Next() << 8) | Next()); }
+    // -128 .. 127 units.
+    FLOAT Coord() { return (FLOAT)(INT)(signed char)Next(); }
+};
+
+FName Names[1];
+UObject* Objects[3];
+const FFuzzTables Tables{Names, 1, Objects, 3};
+TArray<BYTE> StoredMesh;
+AProjector* Projector;
+
+// Eight corners of a box, strip and list sections, colours, a UV stream,
+// two source triangles and a tag, stored.
+void StoreSampleMesh()
+{
+    UStaticMesh* Sample = (UStaticMesh*)UObject::StaticConstructObject(UStaticMesh::StaticClass());
+    for (INT i = 0; i < 8; i++)
+    {
+        FStaticMeshVertex V;
+        V.Position = FVector(i & 1 ? 10.0f : -10.0f, i & 2 ? 10.0f : -10.0f, i & 4 ? 20.0f : 0.0f);
+        V.Normal = FVector(0, 0, 1);
+        Sample->VertexStream.Vertices.AddItem(V);
+        Sample->ColorStream.Colors.AddItem(FColor(i, i, i, 255));
+    }
+    for (const _WORD Index : {0, 1, 2, 3, 6, 7, 4, 5, 6})
+        Sample->IndexBuffer.Indices.AddItem(Index);
+    FStaticMeshSection* Strip = new (Sample->Sections) FStaticMeshSection;
+    Strip->IsStrip = 1, Strip->NumPrimitives = 4, Strip->MinVertexIndex = 0, Strip->MaxVertexIndex = 7;
+    FStaticMeshSection* List = new (Sample->Sections) FStaticMeshSection;
+    List->FirstIndex = 6, List->NumPrimitives = 1, List->MinVertexIndex = 4, List->MaxVertexIndex = 6;
+    FStaticMeshUVStream* UVs = new (Sample->UVStreams) FStaticMeshUVStream;
+    UVs->Vertices.AddZeroed(8);
+    for (INT t = 0; t < 2; t++)
+        new (Sample->RawTriangles) FStaticMeshTriangle;
+    Sample->RawTriangles(1).NumUVs = 2;
+    new (Sample->Tags) FTags;
+    Sample->UseStrips = 1;
+    FFuzzMeshWriter Writer(Tables);
+    Sample->Serialize(Writer);
+    StoredMesh = Writer.Bytes;
+    delete Sample;
+}
 
 void StartOnce()
 {
@@ -39,18 +96,56 @@ void StartOnce()
     Owner->DrawScale = 1.0f;
     Owner->StaticMesh = Mesh;
     Owner->DrawType = DT_StaticMesh;
+    Names[0] = NAME_None;
+    Objects[0] = nullptr;
+    Objects[1] = Mesh;
+    Objects[2] = Owner;
+    StoreSampleMesh();
+    Projector = (AProjector*)UObject::StaticConstructObject(AProjector::StaticClass());
+    Projector->Rotation = FRotator(-16384, 0, 0);
+    for (FPlane& Plane : Projector->FrustumPlanes)
+        Plane = FPlane(0, 0, 0, -1);
+    Projector->RenderInfo = new (appMalloc(sizeof(FProjectorRenderInfo), "FuzzProjector")) FProjectorRenderInfo;
+    Projector->RenderInfo->ReferenceCount = 1;
 }
 
-struct FBytes
+// Loads the edited sample mesh and an instance of it; clips, relights.
+void RunLoaded(FBytes& In, UBOOL bCollisionOnly)
 {
-    const uint8_t* Data;
-    size_t Size;
-    size_t At = 0;
-    BYTE Next() { return At < Size ? Data[At++] : 0; }
-    _WORD Word() { return (_WORD)((Next() << 8) | Next()); }
-    // -128 .. 127 units.
-    FLOAT Coord() { return (FLOAT)(INT)(signed char)Next(); }
-};
+    TArray<BYTE> Bytes = StoredMesh;
+    while (In.At + 3 <= In.Size && In.Data[In.At])
+    {
+        const INT At = ((INT)In.Next() << 8) | In.Next();
+        Bytes(At % Bytes.Num()) = In.Next();
+    }
+    In.Next();
+    UObject* Outer = (UObject*)UObject::GetTransientPackage();
+    static const FName MeshName("FuzzLoadedMesh"), InstanceName("FuzzLoadedInstance");
+    UStaticMesh* Loaded = (UStaticMesh*)UObject::StaticConstructObject(UStaticMesh::StaticClass(), Outer, MeshName);
+    Loaded->OnlyForCollision = bCollisionOnly;
+    {
+        FFuzzMeshReader Reader(Tables, Bytes.GetTypedData(), Bytes.Num(), 21);
+        Loaded->Serialize(Reader);
+        if (GLazyLoad)
+            __builtin_trap();
+        Loaded->RawTriangles.Load();
+    }
+    UStaticMesh* Kept = Owner->StaticMesh;
+    Owner->StaticMesh = Loaded;
+    UStaticMeshInstance* Instance =
+        (UStaticMeshInstance*)UObject::StaticConstructObject(UStaticMeshInstance::StaticClass(), Outer, InstanceName);
+    Instance->AttachProjectorClipped(Owner, Projector);
+    Instance->DetachProjectorClipped(Projector);
+    {
+        FFuzzMeshReader Reader(Tables, In.Data + In.At, (INT)(In.Size - In.At), 21);
+        Instance->Serialize(Reader);
+    }
+    CalculateLighting(Loaded, Instance, Owner);
+    Instance->MemFootprint();
+    Owner->StaticMesh = Kept;
+    delete Instance;
+    delete Loaded;
+}
 
 void Shape(FMeshCollisionBuilder& B, FBytes& In)
 {
@@ -131,6 +226,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     StartOnce();
     FBytes In{Data, Size};
     const BYTE Form = In.Next();
+    if (Form & 0x80)
+    {
+        RunLoaded(In, (Form >> 6) & 1);
+        return 0;
+    }
 
     // The last run's world copy goes with its mesh data.
     GCache.Flush(0, 0, 1);

@@ -5,24 +5,7 @@
 #include "world/XnActCol.h"
 #include "world/XnActor.h"
 
-IMPLEMENT_CLASS(UStaticMesh)
-IMPLEMENT_CLASS(UStaticMeshInstance)
 IMPLEMENT_CLASS(UMeshInstance)
-
-UBOOL UStaticMesh::HasGlowMaterial() { appNotBuiltYet("UStaticMesh::HasGlowMaterial"); }
-
-void UStaticMeshInstance::AttachProjectorClipped(AActor*, AProjector* Projector)
-{
-    ClippedProjectors.AddUniqueItem(Projector);
-}
-
-FCoords* UStaticMesh::GetTag(const char* TagName)
-{
-    for (INT i = 0; i < Tags.Num(); i++)
-        if (appStricmp(*Tags(i).Name, TagName) == 0)
-            return &Tags(i).Coords;
-    return nullptr;
-}
 
 /*-----------------------------------------------------------------------------
 	The mesh instance: forwarding to its mesh.

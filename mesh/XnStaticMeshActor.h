@@ -1,6 +1,6 @@
-// The actor classes of static meshes, in the least form the collision code
-// needs until the static-mesh code lands: the static-mesh actor with its
-// trace filter, and the collision-mesh actor that stands for level geometry.
+// The actor classes of static meshes: the static-mesh actor with its trace
+// filter and its static-lighting switch, and the collision-mesh actor that
+// stands for level geometry (the blocking rules know it by class).
 #pragma once
 
 #include "world/XnActor.h"
@@ -12,6 +12,7 @@ class AStaticMeshActor : public AActor
 public:
     // TRACE_AllHits traces hit the actor.
     DWORD bTraceable : 1;
+    // Static lighting lights it; clear, lighting leaves it as it is.
     DWORD bStaticLit : 1;
     DWORD : 30;
 

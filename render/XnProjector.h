@@ -26,6 +26,8 @@ public:
     DWORD bClipBSP : 1;
     // Surfaces facing away are projected on too.
     DWORD bProjectOnBackfaces : 1;
+    // Only faces turned upward take the projection on static meshes.
+    DWORD bProjectOnlyUpward : 1;
     // Full opening angle of the frustum, in degrees.
     INT FOV;
     // The frustum's six planes, inside on their positive side.

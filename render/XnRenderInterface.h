@@ -21,6 +21,7 @@ enum EFixedVertexFunction
     FVF_Position = 0,
     FVF_Normal = 1,
     FVF_Diffuse = 2,
+    FVF_Specular = 3,
     FVF_TexCoord0 = 4,
     FVF_TexCoord1 = 5,
     FVF_TexCoord2 = 6,

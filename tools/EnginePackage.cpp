@@ -700,6 +700,28 @@ void WriteNotifies(const FCoreScript& Core)
     W.Finish();
 }
 
+// The static mesh's switches and material slots, stored as its properties.
+void WriteStaticMesh()
+{
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(UStaticMesh));
+    UStruct* Material = W.NewStruct("StaticMeshMaterial");
+    {
+        FScriptStructWriter S(Material, (INT)sizeof(FStaticMeshMaterial));
+        XN_SCRIPT_MEMBER(S, FStaticMeshMaterial, Material, T::Object(UMaterial::StaticClass()));
+        S.Bool("EnableCollision", STRUCT_OFFSET(FStaticMeshMaterial, EnableCollision), 0x1);
+        S.Finish();
+    }
+    XN_SCRIPT_ARRAY(W, UStaticMesh, Materials, T::Struct(Material));
+    XN_SCRIPT_BOOL(W, UStaticMesh, UseSimpleLineCollision);
+    XN_SCRIPT_BOOL(W, UStaticMesh, UseSimpleBoxCollision);
+    XN_SCRIPT_BOOL(W, UStaticMesh, UseVertexColor);
+    XN_SCRIPT_BOOL(W, UStaticMesh, UseStrips);
+    XN_SCRIPT_BOOL(W, UStaticMesh, OnlyForCollision);
+    XN_SCRIPT_BOOL(W, UStaticMesh, OnlyForRender);
+    XN_SCRIPT_BOOL(W, UStaticMesh, IsStairMesh);
+    W.Finish();
+}
+
 // The navigation network as a level stores it: the points' flags, chain,
 // named paths and reach specs (the route search's state is transient), the
 // door points' movers, and the movers' keys, movement and path nodes.
@@ -838,6 +860,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteEffects();
     WriteMaterials(Core);
     WriteNotifies(Core);
+    WriteStaticMesh();
     WriteReachSpec();
     WriteNavigation(Core, Options);
     WriteTerrainInfo(Core);

@@ -9,6 +9,7 @@
 #include "mesh/XnStaticMeshActor.h"
 #include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
+#include "ps2render/XnPS2StaticMesh.h"
 #include "render/XnProjector.h"
 #include "script/XnNative.h"
 #include "sound/XnAudioSubsystem.h"
@@ -156,8 +157,8 @@ void AActor::PostLoad()
         if (Brush->Polys)
             Brush->Polys->SetFlags(OF_Transactional);
     }
-    if (StaticMesh && StaticMeshInstance && !g_temp_load)
-        appNotBuiltYet("PreCachePS2StaticMeshLighting");
+    if (StaticMesh && StaticMeshInstance && !StaticMesh->OnlyForCollision && !g_temp_load)
+        PreCachePS2StaticMeshLighting(StaticMesh, StaticMeshInstance);
     for (INT i = 0; i < Attached.Num();)
         if (!Attached(i) || Attached(i)->Base != this)
             Attached.Remove(i);

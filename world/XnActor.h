@@ -317,6 +317,19 @@ public:
     DWORD bUnlit : 1;
     DWORD bLightingFromOwner : 1;
     DWORD bSkeletonHighlight : 1;
+    // Static lighting: asked for (static actors always are); kept out of it
+    // (either editor-hide flag); to be redone (set when the actor or a light
+    // moves); shadows traced. As a light: dynamic (no static lighting).
+    // Exempt from projectors that lie on upward faces only.
+    DWORD bStaticLighting : 1;
+    DWORD bHiddenEd : 1;
+    DWORD bHiddenEdGroup : 1;
+    DWORD bLightingDirty : 1;
+    DWORD bShadowCast : 1;
+    DWORD bLightIsDynamic : 1;
+    DWORD bNoUpwardOnlyProjectors : 1;
+    // A light lights an actor when the low 11 bits of their groups meet.
+    _WORD LightGroups;
     UMeshInstance* MeshInstance;
     // A skeletal instance's animation state, set only while a saved game is
     // written (and written with the actor).

@@ -696,10 +696,10 @@ void AActor::execGetTagInformations(FFrame& Stack, void* Result)
     P_FINISH;
     FVector OutLocation(0, 0, 0);
     FRotator OutRotation(0, 0, 0);
-    if (const FCoords* Tag = StaticMesh ? StaticMesh->GetTag(*TagName) : nullptr)
+    if (const FTags* Tag = StaticMesh ? StaticMesh->GetTag(TagName) : nullptr)
     {
-        OutRotation = Tag->OrthoRotation();
-        OutLocation = Tag->Origin * Scale;
+        OutRotation = Tag->Coords.OrthoRotation();
+        OutLocation = Tag->Coords.Origin * Scale;
     }
     WriteVector(TagLocationAddr, OutLocation);
     INT* Angles = (INT*)TagRotationAddr;

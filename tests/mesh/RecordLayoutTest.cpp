@@ -401,7 +401,7 @@ std::vector<FRecordCase> AllCases()
     }, {1, 1, 0, 0, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0}));
     Cases.push_back(Case<FStaticMeshLightInfo>("FStaticMeshLightInfo", [](TArray<FStaticMeshLightInfo>& A) {
         FStaticMeshLightInfo& L = *new (A) FStaticMeshLightInfo();
-        L.LightActor = Obj(0xE0), L.Value = 1;
+        L.LightActor = reinterpret_cast<AActor*>(Obj(0xE0)), L.Applied = 1;
     }, {1, 0xE0, 0, 0, 0, 0, 1, 0, 0, 0}));
     Cases.push_back(Case<FStaticMeshTriangle>("FStaticMeshTriangle", [](TArray<FStaticMeshTriangle>& A) {
         FStaticMeshTriangle& T = *new (A) FStaticMeshTriangle();

@@ -759,8 +759,8 @@ TEST(ServiceNatives, TaggedPointsOfTheStaticMesh)
     EXPECT_EQ(R, FRotator(0, 0, 0));
 
     UStaticMesh* Mesh = NewTestObject<UStaticMesh>();
-    FStaticMeshTag* Tag = new (Mesh->Tags) FStaticMeshTag;
-    Tag->Name = FName("Muzzle");
+    FTags* Tag = new (Mesh->Tags) FTags;
+    Tag->Name = FString("Muzzle");
     Tag->Coords = FCoords(FVector(1, 2, 3), FVector(0, 1, 0), FVector(-1, 0, 0), FVector(0, 0, 1));
     Actor->StaticMesh = Mesh;
     EXPECT_EQ(Query("mUZZLE", 2, L, R), FVector(5, 6, 7));
