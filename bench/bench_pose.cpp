@@ -13,37 +13,15 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
-#include "core/FMalloc.h"
+#include "bench/support/BenchSkeleton.h"
+#include "bench/support/CountingMalloc.h"
 #include "mesh/XnSkelAnim.h"
-#include "mesh/XnSkeletalMeshInstance.h"
-#include "platform/FMemFileManagerPSX2.h"
+#include "platform/FMemFileManagerPSX2.h" // GTicks
 #include "tests/fixtures/ReferencePose.h"
-#include "world/XnActor.h"
-#include "world/XnEngineClasses.h"
 
 namespace
 {
 constexpr INT Keys = 8;
-
-// Forwards to the installed allocator, counting allocations.
-class FCountingMalloc : public FMalloc
-{
-public:
-    FMalloc* Inner;
-    INT Allocations = 0;
-    explicit FCountingMalloc(FMalloc* InInner) : Inner(InInner) {}
-    void* Malloc(unsigned int Size, const char* Tag) override
-    {
-        Allocations++;
-        return Inner->Malloc(Size, Tag);
-    }
-    void* Realloc(void* Block, unsigned int Size, const char* Tag) override
-    {
-        Allocations++;
-        return Inner->Realloc(Block, Size, Tag);
-    }
-    void Free(void* Block) override { Inner->Free(Block); }
-};
 
 FQuatComp Comp(FLOAT X, FLOAT Y, FLOAT Z, FLOAT W)
 {
@@ -66,18 +44,10 @@ struct FPoseCase
 
     FPoseCase(INT InBones, INT InChannels) : Bones(InBones), Channels(InChannels)
     {
-        Mesh = (USkeletalMesh*)UObject::StaticConstructObject(USkeletalMesh::StaticClass());
+        Mesh = NewBenchSkeleton(Bones, 2, FVector(4, 1, 0));
         Anim = (UMeshAnimation*)UObject::StaticConstructObject(UMeshAnimation::StaticClass());
-        for (INT b = 0; b < Bones; b++)
-        {
-            FMeshBone& Bone = *new (Mesh->RefBones) FMeshBone();
-            char Name[16];
-            appSprintf(Name, "Bone%i", b);
-            Bone.Name = FName(Name);
-            Bone.Parent = b ? (b - 1) / 2 : 0;
-            Bone.Position = FVector(4, 1, 0);
+        for (const FMeshBone& Bone : Mesh->RefBones)
             new (Anim->AnimBones) FNamedBone{Bone.Name, 0};
-        }
         for (INT s = 0; s < 4; s++)
         {
             FMeshAnimSeq& Seq = *new (Anim->Sequences) FMeshAnimSeq();
@@ -100,13 +70,7 @@ struct FPoseCase
             }
         }
         Mesh->DefaultAnimation = Anim;
-        Mesh->LocalScale = FVector(1, 1, 1);
-        Actor = (AActor*)UObject::StaticConstructObject(AActor::StaticClass());
-        Actor->DrawType = DT_Mesh;
-        Actor->Mesh = Mesh;
-        Actor->DrawScale = 1;
-        Actor->DrawScale3D = FVector(1, 1, 1);
-        Instance = (USkeletalMeshInstance*)Mesh->MeshGetInstance(Actor);
+        Instance = NewBenchInstance(Mesh, Actor);
         for (INT c = 0; c < Channels; c++)
         {
             char Name[8] = {'S', (char)('0' + c), 0};
@@ -169,14 +133,6 @@ struct FPoseCase
 
 FPoseCase& Case(INT Bones, INT Channels)
 {
-    static bool bStarted = false;
-    if (!bStarted)
-    {
-        bStarted = true;
-        FName::StaticInit();
-        RegisterEngineClasses();
-        UObject::StaticInit();
-    }
     static std::map<std::pair<INT, INT>, FPoseCase*> Cases;
     FPoseCase*& C = Cases[{Bones, Channels}];
     if (!C)
@@ -194,7 +150,7 @@ void BM_GetFrame(benchmark::State& State)
     for (auto _ : State)
         C.Engine();
     GMalloc = Counting.Inner;
-    if (Counting.Allocations)
+    if (Counting.Calls)
         State.SkipWithError("an evaluation allocated");
     State.SetItemsProcessed((int64_t)State.iterations() * C.Bones);
 }

@@ -2,7 +2,8 @@
 // list of 1,000 on-screen triangles against a plain loop computing the same
 // A+D qwords into a reserved vector; and a draw's texture set-up (the cache
 // lookup of UploadTexture and SetTextureRegs' registers) over 50 resident
-// textures against std::unordered_map lookups and the same registers.
+// textures against std::unordered_map lookups and the same registers from
+// the same state.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -276,12 +277,13 @@ void BM_TextureSetUp(benchmark::State& State)
         State.SkipWithError("a draw wrote other registers");
 }
 
-// The reference's slot: where the texture lies and its palette.
+// The reference's slot: where the texture lies, its revision and its
+// palette.
 struct FRefSlot
 {
     _WORD MipBase[4];
     _WORD MipCount, Format;
-    INT Width, Height;
+    INT Width, Height, Revision;
     QWORD PaletteId;
     INT LastUsed;
 };
@@ -291,10 +293,67 @@ struct FRefPalette
     INT LastUsed;
 };
 
+void PutReg(BYTE*& P, DWORD Reg, QWORD Value)
+{
+    std::memcpy(P, &Value, 8);
+    const QWORD R = Reg;
+    std::memcpy(P + 8, &R, 8);
+    P += 16;
+}
+
+// A draw's registers for a resident texture, read from the same state the
+// device reads: clamp modes, filtering and mip settings, the blend by pass
+// and flags, the alpha and depth tests, depth writes and the render target.
+void ReferenceRegs(const FRefSlot& S, const FRefPalette& Pal, DWORD PolyFlags, BYTE*& P)
+{
+    const FPSX2RenderInterface& RI = Interface();
+    INT Dbw[4] = {std::max(1, S.Width / 64)};
+    for (INT i = 1; i < 4; i++)
+        Dbw[i] = std::max(1, Dbw[i - 1] / 2);
+    const QWORD Wl = appCeilLogTwo((DWORD)S.Width), Hl = appCeilLogTwo((DWORD)S.Height);
+    PutReg(P, GS_REG_MIPTBP1_1, S.MipBase[1] | (QWORD)Dbw[1] << 14 | (QWORD)S.MipBase[2] << 20 | (QWORD)Dbw[2] << 34 |
+                                    (QWORD)S.MipBase[3] << 40 | (QWORD)Dbw[3] << 54);
+    PutReg(P, GS_REG_TEX0_1, S.MipBase[0] | (QWORD)Dbw[0] << 14 | (QWORD)S.Format << 20 | Wl << 26 | Hl << 30 |
+                                 (QWORD)1 << 34 | (QWORD)Pal.Base << 37 | (QWORD)Pal.Format << 51 | (QWORD)2 << 61);
+    const QWORD U = SavedUClamp ? 2 | (QWORD)(S.Width - 1) << 14 : 3 | (QWORD)(S.Width - 1) << 4;
+    const QWORD V = SavedVClamp ? 2 << 2 | (QWORD)(S.Height - 1) << 34 : 3 << 2 | (QWORD)(S.Height - 1) << 24;
+    PutReg(P, GS_REG_CLAMP_1, U | V);
+    const QWORD Mag = (PolyFlags & 0x800) ? 0 : 1, Min = S.MipCount >= 2 ? 5 : Mag;
+    PutReg(P, GS_REG_TEX1_1, (QWORD)(S.MipCount - 1) << 2 | Mag << 5 | Min << 6 | (QWORD)(SavedMipScale & 3) << 19 |
+                                 (QWORD)(SavedMipBias & 0xFFF) << 32);
+    QWORD Alpha = 0;
+    if (SavedEnvMapMask)
+        Alpha = EnvMapPass ? 0x19 : 0x00;
+    else if (BumpPass == 1 || BumpPass == 2)
+        Alpha = (BumpPass == 1 ? 0x62 : 0x68) | (QWORD)0x30 << 32;
+    else if (PolyFlags & 0x1000)
+        Alpha = 0x44;
+    else if (PolyFlags & 0x4)
+        Alpha = 0x68 | (QWORD)0x40 << 32;
+    else if (PolyFlags & 0x400)
+        Alpha = 0x62 | (QWORD)0x40 << 32;
+    else if (PolyFlags & 0x10)
+        Alpha = 0x48;
+    else if (PolyFlags & 0x40)
+        Alpha = 0x89;
+    PutReg(P, GS_REG_ALPHA_1, Alpha);
+    const bool ZTest = SavedZTest && !RI.EffectNoZTest;
+    PutReg(P, GS_REG_TEST_1,
+           ((PolyFlags & 0x2) ? 1 | 6 << 1 | 0x79 << 4 : 0) | 1 << 15 | 1 << 16 | (QWORD)(ZTest ? 2 : 1) << 17);
+    const bool NoZWrite = SavedEnvMapMask ? RI.EffectNoZWrite != 0
+                                          : ((PolyFlags & 0x1047) && !(PolyFlags & 0x80000002)) || RI.EffectNoZWrite;
+    const _WORD* Target = RI.RenderTargetOverride;
+    const QWORD ZBase = Target[0] ? Target[4] : RI.DepthBase, ZPsm = Target[0] ? Target[5] : RI.DepthPsm;
+    PutReg(P, GS_REG_ZBUF_1, ZBase | (ZPsm & 0xF) << 24 | (QWORD)NoZWrite << 32);
+    PutReg(P, GS_REG_DIMX, (PolyFlags & 0x1046) ? (S.Format == 0 ? 0x3030121230301212ull : 0x0303212103032121ull)
+                                                : 0x1706534206174253ull);
+    PutReg(P, GS_REG_FRAME_1, Target[0] ? Target[0] | (QWORD)(Target[2] / 64) << 16 | (QWORD)Target[1] << 24
+                                        : RI.DrawnBase() | (QWORD)(RI.Width / 64) << 16 | (QWORD)RI.FramePsm << 24);
+}
+
 void BM_ReferenceSetUp(benchmark::State& State)
 {
     PrepareTextures();
-    const FPSX2RenderInterface& RI = Interface();
     std::unordered_map<QWORD, FRefSlot> Slots;
     std::unordered_map<QWORD, FRefPalette> Palettes;
     for (FBenchTexture* T : BenchTextures())
@@ -303,44 +362,28 @@ void BM_ReferenceSetUp(benchmark::State& State)
         FRefSlot S{};
         std::memcpy(S.MipBase, Item->MipBase, sizeof(S.MipBase));
         S.MipCount = Item->MipCount, S.Format = Item->Format, S.Width = T->Size, S.Height = T->Size;
+        S.Revision = T->GetRevision();
         S.PaletteId = Item->Palette->CacheId;
         Slots[T->CacheId] = S;
         Palettes[S.PaletteId] = {Item->Palette->MipBase[0], Item->Palette->Format, 0};
     }
-    const QWORD FrameValue = (QWORD)RI.DrawnBase() | (QWORD)(RI.Width / 64) << 16 | (QWORD)RI.FramePsm << 24;
     alignas(16) static BYTE Out[Textures * 9 * 16];
     INT Clock = 0;
-    auto Put = [](BYTE*& P, DWORD Reg, QWORD Value) {
-        std::memcpy(P, &Value, 8);
-        const QWORD R = Reg;
-        std::memcpy(P + 8, &R, 8);
-        P += 16;
-    };
     for (auto _ : State)
     {
         BYTE* P = Out;
         for (FBenchTexture* T : BenchTextures())
         {
-            FRefSlot& S = Slots.find(T->CacheId)->second;
+            // Through the texture's interface, as a draw finds it; a changed
+            // revision would send the texels again.
+            FTexture* Tex = T->GetTextureInterface();
+            FRefSlot& S = Slots.find(Tex->GetCacheId())->second;
+            if (S.Revision != Tex->GetRevision())
+                State.SkipWithError("a texture changed");
             S.LastUsed = ++Clock;
             FRefPalette& Pal = Palettes.find(S.PaletteId)->second;
             Pal.LastUsed = ++Clock;
-            INT Dbw[4] = {std::max(1, S.Width / 64)};
-            for (INT i = 1; i < 4; i++)
-                Dbw[i] = std::max(1, Dbw[i - 1] / 2);
-            const QWORD Wl = appCeilLogTwo((DWORD)S.Width), Hl = appCeilLogTwo((DWORD)S.Height);
-            Put(P, GS_REG_MIPTBP1_1, S.MipBase[1] | (QWORD)Dbw[1] << 14 | (QWORD)S.MipBase[2] << 20 |
-                                         (QWORD)Dbw[2] << 34 | (QWORD)S.MipBase[3] << 40 | (QWORD)Dbw[3] << 54);
-            Put(P, GS_REG_TEX0_1, S.MipBase[0] | (QWORD)Dbw[0] << 14 | (QWORD)S.Format << 20 | Wl << 26 | Hl << 30 |
-                                      (QWORD)1 << 34 | (QWORD)Pal.Base << 37 | (QWORD)Pal.Format << 51 |
-                                      (QWORD)2 << 61);
-            Put(P, GS_REG_CLAMP_1, 3 | (QWORD)(S.Width - 1) << 4 | 3 << 2 | (QWORD)(S.Height - 1) << 24);
-            Put(P, GS_REG_TEX1_1, (QWORD)(S.MipCount - 1) << 2 | 1 << 5 | (QWORD)(S.MipCount >= 2 ? 5 : 1) << 6);
-            Put(P, GS_REG_ALPHA_1, 0);
-            Put(P, GS_REG_TEST_1, 1 << 15 | 1 << 16 | (QWORD)2 << 17);
-            Put(P, GS_REG_ZBUF_1, RI.DepthBase | (QWORD)(RI.DepthPsm & 0xF) << 24);
-            Put(P, GS_REG_DIMX, 0x1706534206174253ull);
-            Put(P, GS_REG_FRAME_1, FrameValue);
+            ReferenceRegs(S, Pal, 0, P);
         }
         benchmark::DoNotOptimize(P);
     }

@@ -11,34 +11,13 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
-#include "core/FMalloc.h"
-#include "mesh/XnSkeletalMeshInstance.h"
-#include "platform/FMemFileManagerPSX2.h"
-#include "world/XnActor.h"
-#include "world/XnEngineClasses.h"
+#include "bench/support/BenchSkeleton.h"
+#include "bench/support/CountingMalloc.h"
+#include "platform/FMemFileManagerPSX2.h" // GTicks
 
 namespace
 {
 constexpr INT Bones = 60, Wedges = 2000;
-
-class FCountingMalloc : public FMalloc
-{
-public:
-    FMalloc* Inner;
-    INT Allocations = 0;
-    explicit FCountingMalloc(FMalloc* InInner) : Inner(InInner) {}
-    void* Malloc(unsigned int Size, const char* Tag) override
-    {
-        Allocations++;
-        return Inner->Malloc(Size, Tag);
-    }
-    void* Realloc(void* Block, unsigned int Size, const char* Tag) override
-    {
-        Allocations++;
-        return Inner->Realloc(Block, Size, Tag);
-    }
-    void Free(void* Block) override { Inner->Free(Block); }
-};
 
 struct FPlainWedge
 {
@@ -58,20 +37,13 @@ struct FSkinCase
 
     FSkinCase(INT Influences, bool bCopies)
     {
-        Mesh = (USkeletalMesh*)UObject::StaticConstructObject(USkeletalMesh::StaticClass());
+        Mesh = NewBenchSkeleton(Bones, 3, FVector(3, 1, 0.5f));
         for (INT b = 0; b < Bones; b++)
         {
-            FMeshBone& Bone = *new (Mesh->RefBones) FMeshBone();
-            char Name[16];
-            appSprintf(Name, "Bone%i", b);
-            Bone.Name = FName(Name);
-            Bone.Parent = b ? (b - 1) / 3 : 0;
-            Bone.Position = FVector(3, 1, 0.5f);
             const FLOAT A = 0.1f * (FLOAT)b;
             const FLOAT L = std::sqrt(0.04f + 1.0f);
-            Bone.Rotation = FQuat(0.2f * std::sin(A) / L, 0, 0.2f * std::cos(A) / L, 1.0f / L);
+            Mesh->RefBones(b).Rotation = FQuat(0.2f * std::sin(A) / L, 0, 0.2f * std::cos(A) / L, 1.0f / L);
         }
-        Mesh->LocalScale = FVector(1, 1, 1);
         FStaticLODModel& M = *new (Mesh->LodModels) FStaticLODModel();
         INT Stored = 0;
         for (INT w = 0; w < Wedges; w++)
@@ -116,12 +88,8 @@ struct FSkinCase
         M.StreamVertexCount = Wedges;
         M.SharedVertexCount = Stored;
 
-        AActor* Actor = (AActor*)UObject::StaticConstructObject(AActor::StaticClass());
-        Actor->DrawType = DT_Mesh;
-        Actor->Mesh = Mesh;
-        Actor->DrawScale = 1;
-        Actor->DrawScale3D = FVector(1, 1, 1);
-        Instance = (USkeletalMeshInstance*)Mesh->MeshGetInstance(Actor);
+        AActor* Actor = nullptr;
+        Instance = NewBenchInstance(Mesh, Actor);
         // A pose away from the reference: every bone turned a little.
         for (INT b = 1; b < Bones; b += 2)
             Instance->SetBoneRotation(Mesh->RefBones(b).Name, FRotator(0, 3000, 1000), 0, 1, 0);
@@ -191,14 +159,6 @@ struct FSkinCase
 
 FSkinCase& Case(INT Influences, bool bCopies)
 {
-    static bool bStarted = false;
-    if (!bStarted)
-    {
-        bStarted = true;
-        FName::StaticInit();
-        RegisterEngineClasses();
-        UObject::StaticInit();
-    }
     static std::map<std::pair<INT, bool>, FSkinCase*> Cases;
     FSkinCase*& C = Cases[{Influences, bCopies}];
     if (!C)
@@ -220,7 +180,7 @@ void BM_ComputeSkinVerts(benchmark::State& State)
         Calls++;
     }
     GMalloc = Counting.Inner;
-    if (Counting.Allocations > 2 * Calls)
+    if (Counting.Calls > 2 * Calls)
         State.SkipWithError("skinning allocated beyond its two scratch arrays");
     State.SetItemsProcessed((int64_t)State.iterations() * Wedges);
 }

@@ -6,6 +6,8 @@
 #include "mesh/XnSkelAnim.h"
 #include "world/XnActor.h"
 
+#include <xmmintrin.h>
+
 /*-----------------------------------------------------------------------------
 	Vertex streams.
 -----------------------------------------------------------------------------*/
@@ -120,10 +122,11 @@ namespace
 constexpr DWORD SKIN_End = 0xFFFFFFFFu;
 constexpr FLOAT SKIN_WeightScale = 3.725347e-09f;
 
-// A frame in twelve floats: origin, then the X, Y and Z axes.
-struct FFrame12
+// A blended frame as FCoords lays one out: origin, then the X, Y and Z
+// axes, a quadword each (the fourth float unused, 0).
+struct FBlend
 {
-    FLOAT O[3], X[3], Y[3], Z[3];
+    __m128 O = _mm_setzero_ps(), X = _mm_setzero_ps(), Y = _mm_setzero_ps(), Z = _mm_setzero_ps();
 };
 
 inline const FCoords& FrameOf(const BYTE* Frames, DWORD Word)
@@ -134,13 +137,15 @@ inline const FCoords& FrameOf(const BYTE* Frames, DWORD Word)
 }
 
 // Adds W times the frame into the blend (a weighted sum of frames applied
-// once is the weighted sum of the frames' results).
-inline void AddFrame(FFrame12& B, const FCoords& K, FLOAT W)
+// once is the weighted sum of the frames' results), four floats at a time:
+// each lane takes the same multiply and add as one float would.
+inline void AddFrame(FBlend& B, const FCoords& K, FLOAT Weight)
 {
-    B.O[0] += W * K.Origin.X, B.O[1] += W * K.Origin.Y, B.O[2] += W * K.Origin.Z;
-    B.X[0] += W * K.XAxis.X, B.X[1] += W * K.XAxis.Y, B.X[2] += W * K.XAxis.Z;
-    B.Y[0] += W * K.YAxis.X, B.Y[1] += W * K.YAxis.Y, B.Y[2] += W * K.YAxis.Z;
-    B.Z[0] += W * K.ZAxis.X, B.Z[1] += W * K.ZAxis.Y, B.Z[2] += W * K.ZAxis.Z;
+    const __m128 W = _mm_set1_ps(Weight);
+    B.O = _mm_add_ps(B.O, _mm_mul_ps(W, _mm_loadu_ps(&K.Origin.X)));
+    B.X = _mm_add_ps(B.X, _mm_mul_ps(W, _mm_loadu_ps(&K.XAxis.X)));
+    B.Y = _mm_add_ps(B.Y, _mm_mul_ps(W, _mm_loadu_ps(&K.YAxis.X)));
+    B.Z = _mm_add_ps(B.Z, _mm_mul_ps(W, _mm_loadu_ps(&K.ZAxis.X)));
 }
 
 inline FVector UnpackNormal(DWORD Packed)
@@ -205,17 +210,26 @@ void ComputeSkinVerts(USkeletalMesh* Mesh, USkeletalMeshInstance* Inst, void* De
         }
         else
         {
-            FFrame12 B = {};
+            FBlend B;
             AddFrame(B, FrameOf(FrameBytes, First), (FLOAT)(First & 0x0FFFFFFFu) * SKIN_WeightScale);
             AddFrame(B, FrameOf(FrameBytes, Cmd[1]), (FLOAT)(Cmd[1] & 0x0FFFFFFFu) * SKIN_WeightScale);
             for (INT i = 2; i < Count; i++)
                 AddFrame(B, FrameOf(FrameBytes, Cmd[i]), (FLOAT)(Cmd[i] & 0x0FFFFFFFu) * SKIN_WeightScale);
-            PX = B.O[0] + P.X * B.X[0] + P.Y * B.X[1] + P.Z * B.X[2];
-            PY = B.O[1] + P.X * B.Y[0] + P.Y * B.Y[1] + P.Z * B.Y[2];
-            PZ = B.O[2] + P.X * B.Z[0] + P.Y * B.Z[1] + P.Z * B.Z[2];
-            NX = N.X * B.X[0] + N.Y * B.X[1] + N.Z * B.X[2];
-            NY = N.X * B.Y[0] + N.Y * B.Y[1] + N.Z * B.Y[2];
-            NZ = N.X * B.Z[0] + N.Y * B.Z[1] + N.Z * B.Z[2];
+            // The axes as columns: lane j of column i is axis j's component i;
+            // point and normal then go through in the order one float takes,
+            // PX = ((O.X + P.X * X.X) + P.Y * X.Y) + P.Z * X.Z.
+            __m128 C0 = B.X, C1 = B.Y, C2 = B.Z, C3 = _mm_setzero_ps();
+            _MM_TRANSPOSE4_PS(C0, C1, C2, C3);
+            const __m128 Pos = _mm_add_ps(
+                _mm_add_ps(_mm_add_ps(B.O, _mm_mul_ps(_mm_set1_ps(P.X), C0)), _mm_mul_ps(_mm_set1_ps(P.Y), C1)),
+                _mm_mul_ps(_mm_set1_ps(P.Z), C2));
+            const __m128 Nrm = _mm_add_ps(
+                _mm_add_ps(_mm_mul_ps(_mm_set1_ps(N.X), C0), _mm_mul_ps(_mm_set1_ps(N.Y), C1)),
+                _mm_mul_ps(_mm_set1_ps(N.Z), C2));
+            alignas(16) FLOAT Lanes[8];
+            _mm_store_ps(Lanes, Pos);
+            _mm_store_ps(Lanes + 4, Nrm);
+            PX = Lanes[0], PY = Lanes[1], PZ = Lanes[2], NX = Lanes[4], NY = Lanes[5], NZ = Lanes[6];
         }
         if (Top & 8)
         {

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <emmintrin.h>
 
 #include "console/Gs.h"
 #include "core/FOutputDevice.h"
@@ -163,9 +164,9 @@ FStreamView ReadLayout(FVertexStream* Stream)
 // the camera plane has no finite screen position; a NaN counts as the least).
 INT SaturatedInt(double F)
 {
-    if (F >= 2147483647.0)
-        return INT_MAX;
-    return F > -2147483648.0 ? (INT)F : INT_MIN;
+    // The truncating conversion answers INT_MIN for a NaN and for anything
+    // below the range; only the top needs clamping.
+    return _mm_cvttsd_si32(_mm_set_sd(2147483647.0 < F ? 2147483647.0 : F));
 }
 
 struct FPrimVertex
@@ -173,9 +174,9 @@ struct FPrimVertex
     FVector Local;
     FColor Colour;
     bool Valid, Flagged;
-    DWORD X, Y, Z;
-    FLOAT Depth; // camera-space z
-    FLOAT S, T, Q;
+    FLOAT Q;
+    QWORD St;   // the ST register's value
+    QWORD Xyz;  // the XYZF register's value but the fog
     FLOAT U, V; // scaled texture coordinates for the helper
 };
 
@@ -197,17 +198,15 @@ public:
         Masked = (SavedPolyFlags & PS2PF_Masked) != 0;
     }
 
-    // Vertex i of the call, read and projected; one outside the buffers is
-    // invalid (and zero).
-    FPrimVertex Vertex(INT i)
+    // The stream's vertex for vertex i of the call; -1 when the index or
+    // the vertex lies outside its buffer.
+    INT Source(INT i) const
     {
-        FPrimVertex V;
-        V.Valid = V.Flagged = false;
         INT Index = First + i;
         if (Indices)
         {
             if (Index < 0 || Index >= IndexCount)
-                return FPrimVertex{};
+                return -1;
             if (IndexSize == 4)
             {
                 DWORD I;
@@ -221,27 +220,43 @@ public:
                 Index = I;
             }
         }
-        if (Index < 0 || Index >= View.Count)
-            return FPrimVertex{};
+        return Index >= 0 && Index < View.Count ? Index : -1;
+    }
+
+    // Vertex i of the call, read and projected into Out; one outside the
+    // buffers is invalid (and zero).
+    void Vertex(INT i, FPrimVertex& Out)
+    {
+        const INT Index = Source(i);
+        if (Index < 0)
+        {
+            Out = FPrimVertex{};
+            return;
+        }
+        Project(Index, Out);
+    }
+
+    // The stream's vertex Index projected into Out. Inlined into both of its
+    // callers: the list's direct path keeps only what it writes. Out is
+    // stored last (float stores could alias the matrices read here).
+    __attribute__((always_inline)) void Project(INT Index, FPrimVertex& Out)
+    {
         const BYTE* P = View.Data + (size_t)Index * View.Stride;
-        V.Valid = true;
         FLOAT Position[3];
         std::memcpy(Position, P + View.Position, 12);
-        V.Local = FVector(Position[0], Position[1], Position[2]);
+        const FVector Local(Position[0], Position[1], Position[2]);
+        FColor Colour(128, 128, 128, 128);
         if (View.Colour >= 0)
-            std::memcpy(&V.Colour, P + View.Colour, 4);
-        else
-            V.Colour = FColor(128, 128, 128, 128);
+            std::memcpy(&Colour, P + View.Colour, 4);
 
-        const FVector C = LocalToCamera.TransformFVector(V.Local);
-        V.Depth = C.Z;
+        const FVector C = LocalToCamera.TransformFVector(Local);
         const FLOAT W = 1.0f / C.Z, Scale = RI.ProjectionScale * W;
         const FLOAT Sx = RI.ViewHalfPlus[0] + C.X * Scale, Sy = RI.ViewHalfPlus[1] + C.Y * Scale;
-        V.Flagged = !(C.Z >= 0.0f) || !(Sx >= -1024.0f && Sx <= 1024.0f) || !(Sy >= -1024.0f && Sy <= 1024.0f);
-        V.X = (DWORD)(OffsetX + SaturatedInt(16.0 * Sx + 0.5));
-        V.Y = (DWORD)(OffsetY + SaturatedInt(16.0 * Sy + 0.5));
+        const bool Flagged =
+            !(C.Z >= 0.0f) || !(Sx >= -1024.0f && Sx <= 1024.0f) || !(Sy >= -1024.0f && Sy <= 1024.0f);
+        const DWORD X = (DWORD)(OffsetX + SaturatedInt(16.0 * Sx + 0.5));
+        const DWORD Y = (DWORD)(OffsetY + SaturatedInt(16.0 * Sy + 0.5));
         const SQWORD Z = (SQWORD)SaturatedInt((double)SCALEZ * W - 32768.0 + 0.5) + 32768;
-        V.Z = (DWORD)(std::max<SQWORD>(Z, 0) >> 4);
         if (Fog < 0)
             Fog = FogScale == 0.0f ? 0xFF : std::clamp(255 - SaturatedInt(FogScale * (C.Z - FogStart)), 0, 255);
 
@@ -256,18 +271,55 @@ public:
         else
         {
             // Projected texturing: the transformed position's z divides.
-            const FPlane R = LocalToTexture.TransformFPlane(FPlane(V.Local.X, V.Local.Y, V.Local.Z, 1.0f));
+            const FPlane R = LocalToTexture.TransformFPlane(FPlane(Local.X, Local.Y, Local.Z, 1.0f));
             Tu = R.X, Tv = R.Y, Tq = R.Z;
         }
-        V.U = RI.UScale * Tu;
-        V.V = RI.VScale * Tv;
-        V.S = V.U * Scale;
-        V.T = V.V * Scale;
-        V.Q = Scale * Tq;
-        return V;
+        const FLOAT U = RI.UScale * Tu, V = RI.VScale * Tv;
+
+        Out.Local = Local;
+        Out.Colour = Colour;
+        Out.Valid = true;
+        Out.Flagged = Flagged;
+        Out.Q = Scale * Tq;
+        Out.St = (QWORD)FloatBits(U * Scale) | (QWORD)FloatBits(V * Scale) << 32;
+        Out.Xyz = (QWORD)(X & 0xFFFF) | (QWORD)(Y & 0xFFFF) << 16 |
+                  (QWORD)(std::max<SQWORD>(Z, 0) >> 4 & 0xFFFFFF) << 32;
+        Out.U = U;
+        Out.V = V;
     }
 
     BYTE FogValue() const { return (BYTE)(Fog < 0 ? 0xFF : Fog); }
+
+    // A list triangle of valid vertices written straight to the immediate
+    // buffer (RGBAQ with the lit colour, ST, XYZF2 each) when none is
+    // flagged; false, with nothing written, when one is. Room for it is made
+    // first: a flagged triangle then forces a flush anyway, so the flushes
+    // come out as when the vertices are kept for the flag test first.
+    bool DirectListTriangle(const INT (&Index)[3], QWORD LitRgb, bool Lit)
+    {
+        FlushDMA(0, 9);
+        BYTE* const P = dmaPtr;
+        bool Flagged = false;
+        for (INT k = 0; k < 3; k++)
+        {
+            FPrimVertex V;
+            Project(Index[k], V);
+            Flagged |= V.Flagged;
+            const QWORD Rgb = Lit ? LitRgb : (QWORD)V.Colour.R | (QWORD)V.Colour.G << 8 | (QWORD)V.Colour.B << 16;
+            const QWORD A = Masked ? 0x80 : V.Colour.A;
+            PutQword(P + 48 * k, Rgb | A << 24 | (QWORD)FloatBits(V.Q) << 32, GS_REG_RGBAQ);
+            PutQword(P + 48 * k + 16, V.St, GS_REG_ST);
+            PutQword(P + 48 * k + 32, V.Xyz | (QWORD)FogValue() << 56, GS_REG_XYZF2);
+        }
+        if (Flagged)
+            return false;
+        dmaPtr = P + 144;
+        return true;
+    }
+
+    // True when the helper drew since the list's PRIM (the direct path then
+    // does not apply: PRIM goes out again first).
+    bool HelperDrewLast() const { return HelperDrew; }
 
     // RGBAQ, ST and the position to XyzReg.
     void Put(const FPrimVertex& V, DWORD XyzReg)
@@ -277,11 +329,8 @@ public:
         PutQword(P, (QWORD)V.Colour.R | (QWORD)V.Colour.G << 8 | (QWORD)V.Colour.B << 16 | A << 24 |
                         (QWORD)FloatBits(V.Q) << 32,
                  GS_REG_RGBAQ);
-        PutQword(P + 16, (QWORD)FloatBits(V.S) | (QWORD)FloatBits(V.T) << 32, GS_REG_ST);
-        PutQword(P + 32,
-                 (QWORD)(V.X & 0xFFFF) | (QWORD)(V.Y & 0xFFFF) << 16 | (QWORD)(V.Z & 0xFFFFFF) << 32 |
-                     (QWORD)FogValue() << 56,
-                 XyzReg);
+        PutQword(P + 16, V.St, GS_REG_ST);
+        PutQword(P + 32, V.Xyz | (QWORD)FogValue() << 56, XyzReg);
         dmaPtr = P + 48;
     }
 
@@ -334,7 +383,8 @@ void DrawFan(FPrimitiveDrawer& D, INT NumPrimitives)
     bool FirstFlagged = false, PrevFlagged = false;
     for (INT i = 0; i < NumPrimitives + 2; i++)
     {
-        const FPrimVertex V = D.Vertex(i);
+        FPrimVertex V;
+        D.Vertex(i, V);
         const bool Flagged = V.Flagged || !V.Valid;
         if (i == 0)
             FirstFlagged = Flagged;
@@ -366,13 +416,21 @@ void DrawList(FPrimitiveDrawer& D, INT NumPrimitives)
     DmaAddAD(GS_REG_PRIM, PRIM_LIST);
     const bool Lit = D.RI.LightingEnabled != 0;
     const FColor Light = Lit ? ListLight(D.RI) : FColor();
+    const QWORD LitRgb = (QWORD)Light.R | (QWORD)Light.G << 8 | (QWORD)Light.B << 16;
     for (INT p = 0; p < NumPrimitives; p++)
     {
+        // Triangles of valid vertices go straight out; the others (and those
+        // after the helper drew) take the path below, which also sets the fog
+        // from a valid vertex of a dropped triangle.
+        const INT Index[3] = {D.Source(3 * p), D.Source(3 * p + 1), D.Source(3 * p + 2)};
+        if (Index[0] >= 0 && Index[1] >= 0 && Index[2] >= 0 && !D.HelperDrewLast() &&
+            D.DirectListTriangle(Index, LitRgb, Lit))
+            continue;
         FPrimVertex V[3];
         bool Valid = true, Flagged = false;
         for (INT k = 0; k < 3; k++)
         {
-            V[k] = D.Vertex(3 * p + k);
+            D.Vertex(3 * p + k, V[k]);
             Valid &= V[k].Valid;
             Flagged |= V[k].Flagged;
             if (Lit)
@@ -418,7 +476,7 @@ void DrawParticles(FPrimitiveDrawer& D, bool Lines, INT NumPrimitives, INT Style
         bool Valid = true, Flagged = false;
         for (INT k = 0; k < Per; k++)
         {
-            V[k] = D.Vertex(Per * p + k);
+            D.Vertex(Per * p + k, V[k]);
             Valid &= V[k].Valid;
             Flagged |= V[k].Flagged;
         }

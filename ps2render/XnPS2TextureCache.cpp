@@ -481,10 +481,13 @@ INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*&
 {
     FPSX2RenderInterface& RI = *PSX2RenderInterface;
     const bool Immediate = &Out == &dmaPtr;
+    // Written through a local cursor (the caller's may be any pointer, so
+    // every store would reload it), stored back at the end.
     BYTE* const Start = Out;
-    auto Put = [&Out](DWORD Reg, QWORD Value) {
-        PutQword(Out, Value, Reg);
-        Out += 16;
+    BYTE* P = Start;
+    auto Put = [&P](DWORD Reg, QWORD Value) {
+        PutQword(P, Value, Reg);
+        P += 16;
     };
     if (!Item || !Item->Owner)
     {
@@ -511,16 +514,17 @@ INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*&
                           LastRegs.Stage == Stage && LastRegs.PolyFlags == PolyFlags && BumpPass < 0;
         if (!Same)
         {
-            Put(GS_REG_MIPTBP1_1, Item->MipBase[1] | (QWORD)Dbw[1] << 14 | (QWORD)Item->MipBase[2] << 20 |
-                                      (QWORD)Dbw[2] << 34 | (QWORD)Item->MipBase[3] << 40 | (QWORD)Dbw[3] << 54);
-            Put(GS_REG_TEX0_1, Tex0(Item, Dbw[0], WidthLog, HeightLog, Palette));
+            // The values first, then the stores (which could alias what the
+            // values are read from).
+            const QWORD MipTbp = Item->MipBase[1] | (QWORD)Dbw[1] << 14 | (QWORD)Item->MipBase[2] << 20 |
+                                 (QWORD)Dbw[2] << 34 | (QWORD)Item->MipBase[3] << 40 | (QWORD)Dbw[3] << 54;
+            const QWORD Tex0Value = Tex0(Item, Dbw[0], WidthLog, HeightLog, Palette);
             const QWORD ClampU = SavedUClamp ? 2 | (QWORD)(Width - 1) << 14 : 3 | (QWORD)(Width - 1) << 4;
             const QWORD ClampV = SavedVClamp ? 2 << 2 | (QWORD)(Height - 1) << 34 : 3 << 2 | (QWORD)(Height - 1) << 24;
-            Put(GS_REG_CLAMP_1, ClampU | ClampV);
             const QWORD Mag = (PolyFlags & 0x800) ? 0 : 1;
             const QWORD Min = Item->MipCount >= 2 ? 5 : Mag;
-            Put(GS_REG_TEX1_1, (QWORD)(Item->MipCount - 1) << 2 | Mag << 5 | Min << 6 |
-                                   (QWORD)(SavedMipScale & 3) << 19 | (QWORD)(SavedMipBias & 0xFFF) << 32);
+            const QWORD Tex1 = (QWORD)(Item->MipCount - 1) << 2 | Mag << 5 | Min << 6 |
+                               (QWORD)(SavedMipScale & 3) << 19 | (QWORD)(SavedMipBias & 0xFFF) << 32;
 
             QWORD Alpha = 0;
             if (SavedEnvMapMask)
@@ -543,11 +547,10 @@ INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*&
                 Alpha = 0x48;
             else if (PolyFlags & 0x40)
                 Alpha = 0x89;
-            Put(GS_REG_ALPHA_1, Alpha);
 
             const bool ZTest = SavedZTest && !RI.EffectNoZTest;
-            Put(GS_REG_TEST_1, ((PolyFlags & 0x2) ? 1 | 6 << 1 | 0x79 << 4 : 0) | 1 << 15 | 1 << 16 |
-                                   (QWORD)(ZTest ? 2 : 1) << 17);
+            const QWORD Test =
+                ((PolyFlags & 0x2) ? 1 | 6 << 1 | 0x79 << 4 : 0) | 1 << 15 | 1 << 16 | (QWORD)(ZTest ? 2 : 1) << 17;
             const DWORD Flags = (DWORD)PolyFlags;
             bool NoZWrite = ((Flags & 0x1047) && !(Flags & 0x80000002)) || RI.EffectNoZWrite;
             if (SavedEnvMapMask && !RI.EffectNoZWrite)
@@ -555,9 +558,16 @@ INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*&
             const _WORD* Override = RI.RenderTargetOverride;
             const QWORD ZBase = Override[0] ? Override[4] : RI.DepthBase;
             const QWORD ZPsm = Override[0] ? Override[5] : RI.DepthPsm;
+            const QWORD Dimx = (Flags & 0x1046) ? (Item->Format == 0 ? 0x3030121230301212ull : 0x0303212103032121ull)
+                                                : 0x1706534206174253ull;
+            Put(GS_REG_MIPTBP1_1, MipTbp);
+            Put(GS_REG_TEX0_1, Tex0Value);
+            Put(GS_REG_CLAMP_1, ClampU | ClampV);
+            Put(GS_REG_TEX1_1, Tex1);
+            Put(GS_REG_ALPHA_1, Alpha);
+            Put(GS_REG_TEST_1, Test);
             Put(GS_REG_ZBUF_1, ZBase | (ZPsm & 0xF) << 24 | (QWORD)NoZWrite << 32);
-            Put(GS_REG_DIMX, (Flags & 0x1046) ? (Item->Format == 0 ? 0x3030121230301212ull : 0x0303212103032121ull)
-                                              : 0x1706534206174253ull);
+            Put(GS_REG_DIMX, Dimx);
             LastRegs.CacheId = Item->CacheId;
             LastRegs.Stage = Stage;
             LastRegs.PolyFlags = PolyFlags;
@@ -587,7 +597,8 @@ INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*&
             LastRegs.bFrameValid = true;
         }
     }
-    const INT Written = (INT)((Out - Start) / 16);
+    Out = P;
+    const INT Written = (INT)((P - Start) / 16);
     if (Immediate)
         FlushDMA(1, 0);
     return Written;

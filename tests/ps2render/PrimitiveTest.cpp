@@ -243,6 +243,49 @@ TEST_F(PrimitiveTest, ListLightingAndFog)
         L = nullptr;
 }
 
+// A list whose middle triangle has a vertex behind the camera: the first
+// triangle goes out directly, the middle one to the helper (after a flush),
+// the last directly again behind PRIM sent anew. A triangle dropped for an
+// index past the stream still sets the call's fog from its valid vertex.
+TEST_F(PrimitiveTest, AListSendsItsTrianglesDirectlyOrToTheHelperInOrder)
+{
+    for (INT t = 0; t < 3; t++)
+    {
+        Stream.Add(0, 0, 2);
+        Stream.Add(1, 0, 2);
+        Stream.Add(0, 1, t == 1 ? -2.0f : 2.0f);
+    }
+    const INT Before = CurrentDeferredRenderer().Used();
+    RI->DrawPrimitive(PT_TriangleList, 0, 3, 0, 8);
+    auto Regs = Immediate();
+    ASSERT_EQ(Regs.size(), 10u); // the last triangle, behind its PRIM
+    EXPECT_EQ(Regs[0], (std::pair<DWORD, QWORD>{GS_REG_PRIM, 0x7B}));
+    EXPECT_EQ(Regs[9].first, (DWORD)GS_REG_XYZF2);
+    EXPECT_EQ(HelperPackets(HELPER_ENTRY_TRIANGLE), 1);
+    // The flushed half: texture registers, PRIM and the first triangle.
+    EXPECT_GE(CurrentDeferredRenderer().Used(), Before + 2 + 1 + 9);
+    EXPECT_EQ(DrawTraced().size(), 4u); // the helper clips the middle one into two
+
+    // Fog 255 - int(20 * z): 215 from the dropped triangle's first vertex
+    // (z 2), not 175 from the drawn triangle's (z 4).
+    Stream.Vertices.Empty();
+    Stream.Add(0, 0, 2);
+    for (INT i = 0; i < 3; i++)
+        Stream.Add((FLOAT)(i == 1), (FLOAT)(i == 2), 4);
+    FRawIndexBuffer Buffer;
+    for (_WORD I : {0, 9, 1, 1, 2, 3})
+        Buffer.Indices.AddItem(I);
+    SavedIndexBuffer = &Buffer;
+    SetEnvFog(20.0f, 0.0f, 0.0f);
+    FlushDMA(1, 0);
+    RI->DrawPrimitive(PT_TriangleList, 0, 2, 0, 3);
+    Regs = Immediate();
+    SavedIndexBuffer = nullptr;
+    ASSERT_EQ(Regs.size(), 10u);
+    for (INT v = 0; v < 3; v++)
+        EXPECT_EQ(Regs[3 + 3 * v].second >> 56, 215u) << v;
+}
+
 TEST_F(PrimitiveTest, IndicesAreCountedInEntries)
 {
     Stream.Add(0, 0, 2);
