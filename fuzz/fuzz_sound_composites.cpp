@@ -12,6 +12,7 @@
 #include "console/host/IopModules.h"
 #include "console/host/IopService.h"
 #include "core/FMalloc.h"
+#include "fixtures/SoundMemoryMap.h"
 #include "platform/IopLinkDisc.h"
 #include "platform/SndRpc.h"
 #include "sound/core/SndAsso.h"
@@ -21,7 +22,6 @@
 #include "sound/core/SndObjectType.h"
 #include "sound/core/SndPlay.h"
 #include "sound/core/SndResource.h"
-#include "sound/core/SndStandIns.h"
 #include "sound/render/SndIOPLink.h"
 #include "sound/render/SndManager.h"
 #include "sound/render/SndXdTool.h"
@@ -38,9 +38,10 @@ INT LayerOf(INT, INT lIndex, INT lKind)
     return lKind ? (INT)((GControl >> (lIndex & 31)) & 1) : (INT)(GControl & 0xFF) - 64 + lIndex;
 }
 
-enum { REFS = 6 };
-void* GRefs[REFS];
+// References 0-3 name the elements, 4 the composite itself, 5 nothing.
+FSoundMemoryMap* GMap = nullptr;
 _tdstBlockResourceMem* GElements[4];
+_tdstBlockResourceMem* GComposite = nullptr;
 INT GType = 0;
 
 _tdstBlockResourceMem* NewRes()
@@ -90,8 +91,15 @@ bool Start()
             R->eType = TYPE_SILENCE;
             R->uRes.stSilence.rDuration = 65536 / 50 * (i + 1);
         }
-        GRefs[i] = R;
     }
+    GMap = new FSoundMemoryMap;
+    for (_tdstBlockResourceMem*& R : GElements)
+    {
+        _tdstBlockResourceMem* Kept = GMap->Add(*R);
+        GMalloc->Free(R);
+        R = Kept;
+    }
+    GComposite = GMap->Add(_tdstBlockResourceMem{});
     _SND_tdstAllRetSoundObject Callbacks = {};
     Callbacks.pfnSwitch = SwitchOf;
     Callbacks.pfnMultiLayer = LayerOf;
@@ -125,10 +133,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     char* Extra = static_cast<char*>(GMalloc->Malloc((unsigned int)(ExtraSize ? ExtraSize : 1), "FuzzSound"));
     std::memcpy(Extra, Data + SND_RESOURCE_DISK_SIZE + 4, ExtraSize);
 
-    _tdstBlockResourceMem* Mem = NewRes();
-    GRefs[4] = Mem; // a composite may name itself
-    GRefs[5] = nullptr;
-    SndStandInSetMapRes(GRefs, REFS);
+    _tdstBlockResourceMem* Mem = GComposite; // a composite may name itself
+    std::memset(Mem, 0, sizeof(*Mem));
     if (SND_fn_bLoadResBinarySnd(&Disk, Mem, nullptr, Extra, (DWORD)ExtraSize))
     {
         // Played through an event, dynamic so that it is updated every frame.
@@ -167,7 +173,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     // Nothing may be left playing.
     if (SndAssoCount() != 0 || SndPlaySlotsInUse() != 0 || pManager->m_lNbVoices != 0)
         __builtin_trap();
-    GMalloc->Free(Mem);
     GMalloc->Free(Extra);
     return 0;
 }

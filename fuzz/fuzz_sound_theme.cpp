@@ -10,30 +10,30 @@
 #include <vector>
 
 #include "core/FMalloc.h"
+#include "fixtures/SoundMemoryMap.h"
 #include "sound/core/SndEngineConf.h"
 #include "sound/core/SndResource.h"
-#include "sound/core/SndStandIns.h"
 #include "sound/render/SndTheme.h"
 
 namespace
 {
-void* const* ThemeFuzzResources()
+// Installs the resources once as the current map's (references 0-3).
+void InstallThemeFuzzResources()
 {
-    static void* Table[4] = {};
-    if (!Table[0])
+    static FSoundMemoryMap* Map = nullptr;
+    if (!Map)
     {
+        Map = new FSoundMemoryMap;
         const INT Types[4] = {TYPE_SILENCE, TYPE_SAMPLE, TYPE_MULTITRACK, TYPE_RANDOM};
         for (INT i = 0; i < 4; i++)
         {
-            auto* Res = static_cast<_tdstBlockResourceMem*>(GMalloc->Malloc(sizeof(_tdstBlockResourceMem), "Fuzz"));
-            std::memset(Res, 0, sizeof(*Res));
-            Res->ulId = (DWORD)i;
-            Res->eType = Types[i];
-            Res->bIsLoaded = 1;
-            Table[i] = Res;
+            _tdstBlockResourceMem Res = {};
+            Res.ulId = (DWORD)i;
+            Res.eType = Types[i];
+            Res.bIsLoaded = 1;
+            Map->Add(Res);
         }
     }
-    return Table;
 }
 } // namespace
 
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     if (Size < SND_RESOURCE_DISK_SIZE || Size > 1 << 16)
         return 0;
     gs_eLoadProjectType = SND_E_LOAD_MAP;
-    SndStandInSetMapRes(ThemeFuzzResources(), 4);
+    InstallThemeFuzzResources();
     _tdstBlockResourceDisk Disk;
     std::memcpy(Disk.aucBytes, Data, SND_RESOURCE_DISK_SIZE);
     // The extra data, word-aligned as a bank keeps it.
@@ -64,7 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         for (DWORD Step = 0; Part && Step < 2 * Theme.GetNbPart() + 2; Step++)
             Part = Theme.GetNextPart(Part);
     }
-    SndStandInSetMapRes(nullptr, 0);
     gs_eLoadProjectType = SND_E_LOAD_NONE;
     return 0;
 }

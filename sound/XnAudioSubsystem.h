@@ -6,7 +6,7 @@
 #include "core/XnSubsystem.h"
 
 class FSceneNode;
-class FCoords;
+struct FCoords;
 class ALevelInfo;
 class AActor;
 class ULevel;

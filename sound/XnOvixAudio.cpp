@@ -20,7 +20,7 @@
 #include "sound/core/SndEngineConf.h"
 #include "sound/core/SndEvent.h"
 #include "sound/core/SndInit.h"
-#include "sound/core/SndStandIns.h"
+#include "sound/core/SndMaps.h"
 #include "sound/core/SndMicro.h"
 #include "sound/core/SndObjectType.h"
 #include "sound/core/SndProject.h"

@@ -4,7 +4,7 @@
 #include "sound/core/SndMalloc.h"
 #include "sound/core/SndPlay.h"
 #include "sound/core/SndBank.h"
-#include "sound/core/SndStandIns.h"
+#include "sound/core/SndMaps.h"
 #include "sound/render/SndXdTool.h"
 
 #include <cstring>

@@ -10,7 +10,7 @@
 #include "sound/core/SndEventName.h"
 #include "sound/core/SndFile.h"
 #include "sound/core/SndMalloc.h"
-#include "sound/core/SndStandIns.h"
+#include "sound/core/SndMaps.h"
 #include "sound/core/SndString.h"
 #include "sound/core/SndThread.h"
 #include "sound/core/SndToc.h"

@@ -429,8 +429,18 @@ TEST_F(AudioBridgeTest, EntryMapsSkipTheFadeAndTheMap)
     const DOUBLE Before = appSeconds();
     Audio->LoadBankMap(nullptr, 0);
     EXPECT_LT(appSeconds() - Before, 0.1);
-    EXPECT_EQ(CountStandInCalls("SND_fn_bLoadMap"), 0);
+    EXPECT_FALSE(SndReported(SND_ERR_REQUEST, "Project has not been initialized yet."));
     EXPECT_EQ(Audio->FadeTarget[3], 100.0f);
+
+    // Another map fades the loading sound out over two seconds (the wait
+    // idles on the virtual clock), then loads its sound map: this bank
+    // project has none, so the name stays for the next try.
+    SND_vSetSoundMapName("Level1");
+    const DOUBLE Start = appSeconds();
+    Audio->LoadBankMap(nullptr, 0);
+    EXPECT_GE(appSeconds() - Start, 2.0);
+    EXPECT_LT(appSeconds() - Start, 2.5);
+    EXPECT_TRUE(SndReported(SND_ERR_REQUEST, "Project has not been initialized yet."));
 }
 
 } // namespace

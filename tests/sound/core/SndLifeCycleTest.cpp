@@ -8,7 +8,6 @@
 #include "sound/core/SndMicro.h"
 #include "sound/core/SndObjectType.h"
 #include "sound/core/SndPlay.h"
-#include "sound/core/SndStandIns.h"
 #include "sound/render/SndXdTool.h"
 #include "sound/core/SndToc.h"
 #include "sound/core/SndVolume.h"

@@ -1,4 +1,5 @@
 #include "fixtures/SoundEngine.h"
+#include "fixtures/SoundMemoryMap.h"
 
 #include "sound/core/SndAsso.h"
 #include "sound/core/SndHandle.h"
@@ -165,9 +166,10 @@ TEST_F(SndAssoTest, ASwitchFollowsItsValueAndEndsWithoutAChoice)
     One->ulId = 0x2001;
     _SND_tdstBlockEvent* Two = PlayEvent(Silence(10.0, 0x302), SND_EVT_DYNAMIC);
     Two->ulId = 0x2002;
-    const _SND_tdstBlockEvent* Known[] = {One, Two};
     ASSERT_TRUE(LoadProject(MapProject()));
-    SndStandInSetMapEvents(Known, 2);
+    FSoundMemoryMap Map;
+    One = Map.Add(*One);
+    Two = Map.Add(*Two);
     _SND_tdstSwitchElement* Elements = New<_SND_tdstSwitchElement>(2);
     Elements[0] = {0x2001, 1};
     Elements[1] = {0x2002, 2};

@@ -1,4 +1,5 @@
 #include "fixtures/SoundEngine.h"
+#include "fixtures/SoundMemoryMap.h"
 
 #include "sound/core/SndComposite.h"
 #include "sound/core/SndEngineConf.h"
@@ -30,7 +31,7 @@ struct FDisk
 class SndCompositeTest : public SoundEngineTest
 {
 protected:
-    std::vector<void*> Bank; // reference i resolves to Bank[i]
+    FSoundMemoryMap Map; // reference i names the i-th resource given to Ref
     void SetUp() override
     {
         SoundEngineTest::SetUp();
@@ -43,9 +44,8 @@ protected:
     }
     DWORD Ref(_tdstBlockResourceMem* Res)
     {
-        Bank.push_back(Res);
-        SndStandInSetMapRes(Bank.data(), (INT)Bank.size());
-        return (DWORD)Bank.size() - 1;
+        Map.Add(*Res);
+        return (DWORD)Map.Count() - 1;
     }
     // Extra data of Words 32-bit words.
     DWORD* Extra(size_t Words) { return New<DWORD>(Words); }

@@ -1,4 +1,5 @@
 #include "fixtures/SoundEngine.h"
+#include "fixtures/SoundMemoryMap.h"
 
 #include <zlib.h>
 
@@ -83,15 +84,14 @@ TEST_F(SndProjectTest, NamesAndLanguage)
     EXPECT_FALSE(SND_fn_bInitDataLoadSnd("Short"));
     EXPECT_TRUE(SndReported(SND_ERR_READ, "ERROR: Error reading, project file is corrupted."));
 
-    // A localised project needs a language; then a language change reloads it.
+    // A localised project needs a language (a language change reloads its
+    // maps: SndMapsTest).
     FProject P = MapProject();
     P.Localised = 1;
     EXPECT_FALSE(LoadProject(P));
     EXPECT_TRUE(SndReported(SND_ERR_READ, "This project is localised and you have not set any language."));
     SND_fn_vSetCurrentLanguage("English");
     ASSERT_TRUE(LoadProject(P));
-    SND_fn_vSetCurrentLanguage("German");
-    EXPECT_EQ(CountStandInCalls("SND_fn_vReloadData_Map"), 1);
 }
 
 TEST_F(SndProjectTest, TheConfigurationGoesToTheEngine)
@@ -173,9 +173,8 @@ TEST_F(SndProjectTest, ListsOutsideTheDataBlockAreRefused)
 TEST_F(SndProjectTest, EventRecordsResolveTheirReferences)
 {
     ASSERT_TRUE(LoadProject(MapProject()));
-    _tdstBlockResourceMem* Res = Silence(1.0);
-    void* Table[] = {Res};
-    SndStandInSetMapRes(Table, 1);
+    FSoundMemoryMap Map;
+    _tdstBlockResourceMem* Res = Map.Add(*Silence(1.0));
     struct FCase
     {
         INT Type;
