@@ -29,7 +29,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     const INT Cursor = SndSpuLinearCursor();
     if (SND_fn_bLoadMap("Fuzz"))
     {
-        const _tdstMapHalf& H = gs_stCurrentMap.stNLoc;
+        // The map went to the current slot, or to the map fix's.
+        const _tdstMapMem& Slot = gs_stCurrentMap.bLoaded ? gs_stCurrentMap : gs_stMapFix;
         for (INT i = 0; i < 4; i++)
             if (const _SND_tdstBlockEvent* E = static_cast<const _SND_tdstBlockEvent*>(SND_fn_pGetBinEvent_Map(i)))
                 if ((E->ulFlags & SND_EVT_LOADED) && SND_fn_hGetSoundEventHandleFromEditorId(E->ulId))
@@ -39,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         for (INT Sub = 0; Sub < 3; Sub++)
             SND_fn_bLoadSubMap(Sub);
         SND_fn_vSynchroSound();
-        if (!H.pHeader)
+        if (!Slot.bLoaded || !Slot.stNLoc.pHeader)
             __builtin_trap();
     }
     SND_fn_bDesInitDataLoadSnd();

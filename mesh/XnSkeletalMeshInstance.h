@@ -178,6 +178,8 @@ public:
 
     USkeletalMeshInstance() {}
     ~USkeletalMeshInstance() override { ConditionalDestroy(); }
+    // Leaves the render device's list of instances skinned this frame.
+    void Destroy() override;
 
     // In-memory archives only: channels, controllers and caches.
     void Serialize(FArchive& Ar) override;

@@ -33,6 +33,12 @@ AActor* AActor::GetAmbientLightingActor()
     return Current;
 }
 
+void USkeletalMeshInstance::Destroy()
+{
+    PSX2Render_ForgetSkeletalInstance(this);
+    ULodMeshInstance::Destroy();
+}
+
 UMaterial* USkeletalMeshInstance::GetMaterial(INT Index, AActor* Owner)
 {
     if (Owner)

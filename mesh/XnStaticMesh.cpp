@@ -4,6 +4,7 @@
 
 #include "core/FMalloc.h"
 #include "core/XnMath.h"
+#include "core/XnMem.h"
 #include "materials/XnMaterial.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "ps2render/XnPS2StaticMesh.h"
@@ -485,9 +486,15 @@ void UStaticMeshInstance::AttachProjectorClipped(AActor* Owner, AProjector* Proj
     const TArray<_WORD>& Indices = Mesh->IndexBuffer.Indices;
     const TArray<FStaticMeshVertex>& Vertices = Mesh->VertexStream.Vertices;
     const FVector ProjectorX = (GMath.IdentityCoords / Projector->Rotation).XAxis;
+    // The kept indices gather in scratch memory (three per candidate at
+    // most) and go to the buffer at once: it grows by a few elements a time.
+    const INT Step = Mesh->UseStrips ? 1 : 3;
+    const INT Candidates = Mesh->UseStrips ? std::max(Indices.Num() - 2, 0) : Indices.Num() / 3;
+    FMemStackMark Mark(GMem);
+    _WORD* Kept = New<_WORD>(GMem, Candidates * 3);
+    INT NumKept = 0;
     // A list's last triangle must be whole too: both walks stop where fewer
     // than three indices are left.
-    const INT Step = Mesh->UseStrips ? 1 : 3;
     for (INT s = 0; s < Indices.Num() - 2; s += Step)
     {
         _WORD I[3] = {Indices(s), Indices(s + 1), Indices(s + 2)};
@@ -505,11 +512,17 @@ void UStaticMeshInstance::AttachProjectorClipped(AActor* Owner, AProjector* Proj
             continue;
         for (const _WORD Index : I)
         {
-            Entry.IndexBuffer->Indices.AddItem(Index);
+            Kept[NumKept++] = Index;
             Entry.MinVertexIndex = std::min<INT>(Entry.MinVertexIndex, Index);
             Entry.MaxVertexIndex = std::max<INT>(Entry.MaxVertexIndex, Index);
         }
     }
+    if (NumKept)
+    {
+        Entry.IndexBuffer->Indices.Add(NumKept);
+        appMemcpy(Entry.IndexBuffer->Indices.GetData(), Kept, NumKept * (INT)sizeof(_WORD));
+    }
+    Mark.Pop();
     if (!Entry.IndexBuffer->Indices.Num())
     {
         ReleaseClipped(Entry);

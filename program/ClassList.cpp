@@ -190,7 +190,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"USparkEmitter", "Engine", nullptr},
     {"USpriteEmitter", "Engine", nullptr},
     {"UStaticMesh", "Engine", &Register<UStaticMesh>},
-    {"UStaticMeshInstance", "Engine", nullptr},
+    {"UStaticMeshInstance", "Engine", &Register<UStaticMeshInstance>},
     {"AStaticMeshActor", "Engine", &Register<AStaticMeshActor>},
     {"UTerrainSector", "Engine", &Register<UTerrainSector>},
     {"UTerrainPrimitive", "Engine", &Register<UTerrainPrimitive>},

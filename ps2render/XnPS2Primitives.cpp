@@ -305,11 +305,7 @@ public:
             FPrimVertex V;
             Project(Index[k], V);
             Flagged |= V.Flagged;
-            const QWORD Rgb = Lit ? LitRgb : (QWORD)V.Colour.R | (QWORD)V.Colour.G << 8 | (QWORD)V.Colour.B << 16;
-            const QWORD A = Masked ? 0x80 : V.Colour.A;
-            PutQword(P + 48 * k, Rgb | A << 24 | (QWORD)FloatBits(V.Q) << 32, GS_REG_RGBAQ);
-            PutQword(P + 48 * k + 16, V.St, GS_REG_ST);
-            PutQword(P + 48 * k + 32, V.Xyz | (QWORD)FogValue() << 56, GS_REG_XYZF2);
+            PutAt(P + 48 * k, V, Lit ? LitRgb : Rgb(V.Colour), GS_REG_XYZF2);
         }
         if (Flagged)
             return false;
@@ -321,17 +317,21 @@ public:
     // does not apply: PRIM goes out again first).
     bool HelperDrewLast() const { return HelperDrew; }
 
-    // RGBAQ, ST and the position to XyzReg.
-    void Put(const FPrimVertex& V, DWORD XyzReg)
+    // The RGB part of RGBAQ.
+    static QWORD Rgb(const FColor& C) { return (QWORD)C.R | (QWORD)C.G << 8 | (QWORD)C.B << 16; }
+    // RGBAQ (with the colour Rgb), ST and the position to XyzReg, at P.
+    void PutAt(BYTE* P, const FPrimVertex& V, QWORD Rgb, DWORD XyzReg) const
     {
         const QWORD A = Masked ? 0x80 : V.Colour.A;
-        BYTE* const P = dmaPtr;
-        PutQword(P, (QWORD)V.Colour.R | (QWORD)V.Colour.G << 8 | (QWORD)V.Colour.B << 16 | A << 24 |
-                        (QWORD)FloatBits(V.Q) << 32,
-                 GS_REG_RGBAQ);
+        PutQword(P, Rgb | A << 24 | (QWORD)FloatBits(V.Q) << 32, GS_REG_RGBAQ);
         PutQword(P + 16, V.St, GS_REG_ST);
         PutQword(P + 32, V.Xyz | (QWORD)FogValue() << 56, XyzReg);
-        dmaPtr = P + 48;
+    }
+    // The same with the vertex's colour at the end of the immediate buffer.
+    void Put(const FPrimVertex& V, DWORD XyzReg)
+    {
+        PutAt(dmaPtr, V, Rgb(V.Colour), XyzReg);
+        dmaPtr += 48;
     }
 
     // Before a direct vertex: PRIM again when the helper drew since (its
@@ -416,7 +416,7 @@ void DrawList(FPrimitiveDrawer& D, INT NumPrimitives)
     DmaAddAD(GS_REG_PRIM, PRIM_LIST);
     const bool Lit = D.RI.LightingEnabled != 0;
     const FColor Light = Lit ? ListLight(D.RI) : FColor();
-    const QWORD LitRgb = (QWORD)Light.R | (QWORD)Light.G << 8 | (QWORD)Light.B << 16;
+    const QWORD LitRgb = FPrimitiveDrawer::Rgb(Light);
     for (INT p = 0; p < NumPrimitives; p++)
     {
         // Triangles of valid vertices go straight out; the others (and those

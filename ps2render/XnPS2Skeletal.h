@@ -18,9 +18,25 @@ void PreCachePS2SkeletalMesh(USkeletalMesh& Mesh);
 // draw nothing.
 extern INT gGlowReflectOnlyMode;
 
-// Builds the instance's InstanceVU1Data. Until the device builds packets it
-// records the call and stores a summary: the model count and the bone count.
+// Builds the instance's InstanceVU1Data: its own copy of the mesh's chain,
+// relocated to where it lies. Word 0 addresses the bone-matrix area (the
+// live half, then the staging half, 64 bytes per bone of the mesh), words 1
+// to S each section's chain; the area starts at 4 x (S + 1) rounded up to
+// 16. Until the device builds patches, each section's chain is only its
+// return qword (the call is recorded).
 void PreCachePS2SkeletalMeshInstance(USkeletalMesh& Mesh, USkeletalMeshInstance* Instance);
+
+// The staging half of the instance's bone matrices: each frame as four rows
+// (X.x, Y.x, Z.x, 0), (X.y, Y.y, Z.y, 0), (X.z, Y.z, Z.z, 0), (origin, 1),
+// as many as the mesh has bones; the instance joins the device's list of
+// instances skinned this frame. Nothing when the instance has no chain
+// relocated where it lies now (none built, or a copy made elsewhere).
+void StageBoneMatrices(USkeletalMeshInstance* Instance, const TArray<FCoords>& BoneFrames);
+// Copies the instance's staging half over its live half (done for the
+// listed instances when a frame is presented).
+void CopyStagedBoneMatrices(USkeletalMeshInstance* Instance);
+// Takes a destroyed instance off the device's list.
+void PSX2Render_ForgetSkeletalInstance(USkeletalMeshInstance* Instance);
 
 // A skeletal section as the device was asked to draw it: the instance, the
 // section of model LodIndex, how many bone frames came with it, the pass (0

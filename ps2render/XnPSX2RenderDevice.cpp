@@ -39,6 +39,8 @@ void UPSX2RenderDevice::Flush(UViewport*)
 {
     // Forgetting the cached textures belongs to the texture cache.
     RecordStandInCall("Flush", this);
+    if (PSX2RenderInterface)
+        PSX2RenderInterface->SkeletalInstances.Empty();
 }
 
 UBOOL UPSX2RenderDevice::Exec(const char*, FOutputDevice&)

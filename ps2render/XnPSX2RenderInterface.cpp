@@ -15,6 +15,7 @@
 #include "platform/FOutputDevicePSX2Log.h"
 #include "ps2render/XnPS2Dma.h"
 #include "ps2render/XnPS2Present.h"
+#include "ps2render/XnPS2Skeletal.h"
 #include "ps2render/XnPS2TextureCache.h"
 #include "ps2render/XnVU1Env.h"
 #include "render/XnRenderInterface.h"
@@ -541,6 +542,7 @@ void FPSX2RenderInterface::Present(UViewport*)
         CurrentDeferredRenderer().InitializeFrame();
         NeedToInitializeDeferredRenderer = 1;
         WhichDeferredRenderer ^= 1;
+        SkeletalInstances.Empty();
         if (g_need_skip_ps2buffer > 0)
             g_need_skip_ps2buffer--;
         return;
@@ -554,6 +556,10 @@ void FPSX2RenderInterface::Present(UViewport*)
     dispfb2 = (dispfb2 & ~(QWORD)0x1FF) | FrontBase;
     GsPutPrivReg(GS_DISPFB1, dispfb1);
     GsPutPrivReg(GS_DISPFB2, dispfb2);
+    // This frame's bone matrices become the ones the next frame's chain reads.
+    for (USkeletalMeshInstance* Instance : SkeletalInstances)
+        CopyStagedBoneMatrices(Instance);
+    SkeletalInstances.Empty();
     CurrentDeferredRenderer().KickFrame();
     NeedToInitializeDeferredRenderer = 1;
     WhichDeferredRenderer ^= 1;

@@ -117,6 +117,9 @@ public:
     FLOAT FogStart = 0.0f, FogEnd = 0.0f, FogScale = 0.0f;
     USkeletalMesh* SkinningMesh = nullptr;
     USkeletalMeshInstance* SkinningInstance = nullptr;
+    // The skeletal instances whose bone matrices were staged this frame:
+    // presenting the frame makes them live.
+    TArray<USkeletalMeshInstance*> SkeletalInstances;
     INT ViewportChanged[VIEWPORT_CHANGED_COUNT] = {};
     // The actor drawn now is cold in heat vision (its heat below 127).
     BYTE bColdActor = 0;

@@ -1,6 +1,7 @@
 #include "render/FDynamicActor.h"
 
 #include "mesh/XnSkeletalMeshInstance.h"
+#include "mesh/XnStaticMesh.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "world/XnActor.h"
 
@@ -12,6 +13,11 @@ FDynamicActor::FDynamicActor(AActor* InActor)
 
 void FDynamicActor::Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights, FRenderInterface* RI)
 {
+    if (Actor && Actor->DrawType == DT_StaticMesh && Actor->StaticMesh)
+    {
+        Actor->StaticMesh->Render(this, SceneNode, Lights, RI);
+        return;
+    }
     if (!Actor || !Actor->Mesh)
         return;
     USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Actor->Mesh->MeshGetInstance(Actor));

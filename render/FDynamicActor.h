@@ -12,7 +12,7 @@ class FDynamicLight;
 class FRenderInterface;
 
 // Least form: the scene renderer fills the bounds and ambient colour; drawing
-// covers skeletal-mesh actors.
+// covers skeletal-mesh and static-mesh actors.
 class FDynamicActor
 {
 public:
@@ -23,8 +23,9 @@ public:
 
     explicit FDynamicActor(AActor* InActor);
 
-    // Draws a skeletal-mesh actor through its instance. A new frame (the
-    // actor's last-rendered tick differs from GTicks) first takes the model
-    // the instance chose at its last draw.
+    // Draws a static-mesh actor through its mesh, a skeletal-mesh actor
+    // through its instance. A new frame (the actor's last-rendered tick
+    // differs from GTicks) first takes the model the instance chose at its
+    // last draw.
     void Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights, FRenderInterface* RI);
 };

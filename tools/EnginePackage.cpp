@@ -13,6 +13,8 @@
 #include "mesh/XnAnimNotify.h"
 #include "mesh/XnKvAnimInfo.h"
 #include "mesh/XnMesh.h"
+#include "mesh/XnStaticMesh.h"
+#include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnTerrainInfo.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "script/XnStack.h"
@@ -143,6 +145,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, Base, T::Object(AActor::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, PhysicsVolume, T::Object(APhysicsVolume::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, Mesh, T::Object(UMesh::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AActor, StaticMesh, T::Object(UStaticMesh::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, Brush, T::Object(UModel::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, AntiPortal, T::Object(UConvexVolume::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, Tag, T::Name());
@@ -154,6 +157,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, Rotation, T::Struct(Core.Rotator));
     XN_SCRIPT_MEMBER(W, AActor, Velocity, T::Struct(Core.Vector));
     XN_SCRIPT_MEMBER(W, AActor, Acceleration, T::Struct(Core.Vector));
+    XN_SCRIPT_MEMBER(W, AActor, DrawScale3D, T::Struct(Core.Vector));
     XN_SCRIPT_MEMBER(W, AActor, SavedAnimInfo, T::Object(UKvAnimInfo::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, XLevel, T::Object(ULevel::StaticClass()), 1, PF_Transient);
     XN_SCRIPT_MEMBER(W, AActor, KarmaParams, T::Object(UKarmaParamsCollision::StaticClass()));
@@ -700,7 +704,8 @@ void WriteNotifies(const FCoreScript& Core)
     W.Finish();
 }
 
-// The static mesh's switches and material slots, stored as its properties.
+// The static mesh's switches and material slots, and the static-mesh actors'
+// switches, stored as their properties.
 void WriteStaticMesh()
 {
     FScriptClassWriter W(XN_NATIVE_SCRIPT(UStaticMesh));
@@ -720,6 +725,24 @@ void WriteStaticMesh()
     XN_SCRIPT_BOOL(W, UStaticMesh, OnlyForRender);
     XN_SCRIPT_BOOL(W, UStaticMesh, IsStairMesh);
     W.Finish();
+
+    // The actor script's defaults (the native default objects were made
+    // before it set them).
+    auto ActorDefaults = [](AActor& Defaults) {
+        const AActor& Actor = *(AActor*)AActor::StaticClass()->GetDefaultObject();
+        Defaults.Role = Actor.Role;
+        Defaults.DrawScale = Actor.DrawScale;
+        Defaults.DrawScale3D = Actor.DrawScale3D;
+        Defaults.bKeepInActorList = Actor.bKeepInActorList;
+    };
+    FScriptClassWriter Actor(XN_NATIVE_SCRIPT(AStaticMeshActor));
+    XN_SCRIPT_BOOL(Actor, AStaticMeshActor, bTraceable);
+    XN_SCRIPT_BOOL(Actor, AStaticMeshActor, bStaticLit);
+    ActorDefaults(Actor.Defaults<AStaticMeshActor>());
+    Actor.Finish();
+    FScriptClassWriter CollisionActor(XN_NATIVE_SCRIPT(ACollisionMeshActor));
+    ActorDefaults(CollisionActor.Defaults<ACollisionMeshActor>());
+    CollisionActor.Finish();
 }
 
 // The navigation network as a level stores it: the points' flags, chain,

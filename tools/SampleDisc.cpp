@@ -5,6 +5,7 @@
 #include "core/XnPackage.h"
 #include "materials/XnTexture.h"
 #include "mesh/XnSkeletalMesh.h"
+#include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnTerrainInfo.h"
 #include "tools/MovieClip.h"
 #include "tools/PackageFiles.h"
@@ -143,6 +144,13 @@ void WriteEntryMap()
     AActor* Chain = Map.Add(AActor::StaticClass(), "SampleChain");
     Chain->DrawType = DT_Mesh;
     Chain->Mesh = FindObject<USkeletalMesh>(Meshes, "ChainMesh");
+    AStaticMeshActor* Crate = (AStaticMeshActor*)Map.Add(AStaticMeshActor::StaticClass(), "SampleCrate");
+    Crate->DrawType = DT_StaticMesh;
+    Crate->StaticMesh = FindObject<UStaticMesh>(Meshes, "Crate");
+    Crate->Location = FVector(128, 96, 0);
+    Crate->Rotation = FRotator(0, 4096, 0);
+    Crate->bStaticLit = 1;
+    Crate->bCollideActors = Crate->bBlockActors = Crate->bBlockPlayers = 1;
     AddSampleTerrain(Map);
     AddSampleDoor(Map);
     Map.BuildPaths();

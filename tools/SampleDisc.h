@@ -35,16 +35,17 @@ bool WriteSampleMovies();
 
 // The parts, for tests that want one alone.
 // "Entry": the entry level (level info, default brush, an actor drawing
-// the sample chain mesh, "SampleTerrain", a 64 x 64 terrain on the room's
-// floor with two layers, "SampleDoor", a mover door that opens as play
-// starts, with its door point and path nodes and their built network, and
-// an anti-portal holding a convex volume), with "SampleMeshes" (written
-// first).
+// the sample chain mesh, "SampleCrate" (a static-mesh actor showing the
+// crate), "SampleTerrain", a 64 x 64 terrain on the room's floor with two
+// layers, "SampleDoor", a mover door that opens as play starts, with its
+// door point and path nodes and their built network, and an anti-portal
+// holding a convex volume), with "SampleMeshes" (written first).
 void WriteEntryMap();
 // "SampleMeshes": "ChainMesh", a skeletal mesh of four bones in a chain
 // ("Root", "Spine", "Neck", "Head") with one model, and its default
 // animation "ChainAnim" with the sequences "Bend" (a notify) and "Sway";
-// "ChainProps", the chain's rigid-body shapes (one of each kind).
+// "ChainProps", the chain's rigid-body shapes (one of each kind); "Crate", a
+// static mesh (see BuildSampleCrate).
 // The package's objects stay loaded (a map can refer to them) until
 // ForgetPackage.
 UPackage* WriteSampleMeshes();
@@ -55,6 +56,11 @@ class UMeshAnimation* BuildSampleChainAnimation(UObject* Outer);
 // at X 30, a box 2 x 3 x 1, a cylinder of radius 2 and height 20, and a hull
 // of four vertices (with one plane, which is never stored).
 class UKMeshProps* BuildSampleChainProps(UObject* Outer);
+// A 64 x 64 x 64 box standing on its origin: eight corners (normals out of
+// its middle, colours, two texture streams), the sides and the lid as two
+// strip sections with a material slot each, the tag "CrateTop" on the lid
+// and box collision built by the collision builder.
+class UStaticMesh* BuildSampleCrate(UObject* Outer);
 // "KvFont.Talvern8_15pt_PAL" (the canvas's default font: one palettised page
 // drawn from a text table of glyphs), "KvHUD.KvHudTextures" (a 128 x 128
 // palettised atlas of 8 levels with its palette) and "SampleTextures" ("Small"

@@ -1,11 +1,14 @@
 // "SampleMeshes": a four-bone chain and its animation set, built by hand
 // as a mesh tool would leave them.
+#include <algorithm>
 #include <cmath>
 
 #include "core/XnPackage.h"
 #include "mesh/XnMeshAnimation.h"
 #include "mesh/XnSkeletalMesh.h"
+#include "mesh/XnStaticMesh.h"
 #include "physics/KScript.h"
+#include "tools/MeshCollisionBuilder.h"
 #include "tools/PackageFiles.h"
 #include "tools/SampleDisc.h"
 
@@ -189,12 +192,75 @@ UKMeshProps* BuildSampleChainProps(UObject* Outer)
     return Props;
 }
 
+UStaticMesh* BuildSampleCrate(UObject* Outer)
+{
+    constexpr FLOAT Half = 32.0f;
+    UStaticMesh* Crate = (UStaticMesh*)UObject::StaticConstructObject(UStaticMesh::StaticClass(), Outer, FName("Crate"),
+                                                                      OF_Public | OF_Standalone);
+    FMeshCollisionBuilder Collision;
+    Collision.AddBox(FBox(FVector(-Half, -Half, 0), FVector(Half, Half, 2 * Half)));
+    Collision.Build(Crate);
+    TArray<FStaticMeshVertex>& Vertices = Crate->VertexStream.Vertices;
+
+    // The builder's eight corners, in its order: each gets a normal out of
+    // the box's middle, a colour and two texture coordinates (the side's
+    // wrap, then the plan).
+    const FVector Middle(0, 0, Half);
+    new (Crate->UVStreams) FStaticMeshUVStream;
+    new (Crate->UVStreams) FStaticMeshUVStream;
+    FStaticMeshUVStream *Wrap = &Crate->UVStreams(0), *Plan = &Crate->UVStreams(1);
+    Plan->CoordinateIndex = 1;
+    for (FStaticMeshVertex& V : Vertices)
+    {
+        V.Normal = (V.Position - Middle).SafeNormal();
+        const UBOOL bTop = V.Position.Z > Half;
+        Crate->ColorStream.Colors.AddItem(bTop ? FColor(200, 170, 120, 255) : FColor(120, 90, 60, 255));
+        Wrap->Vertices.AddItem(FStaticMeshUV{(V.Position.X + V.Position.Y) / (4 * Half) + 0.5f, bTop ? 0.0f : 1.0f});
+        Plan->Vertices.AddItem(FStaticMeshUV{V.Position.X / (2 * Half) + 0.5f, V.Position.Y / (2 * Half) + 0.5f});
+    }
+    // Corner c: X from bit 0, Y from bit 1, Z from bit 2.
+    auto Corner = [&](INT c) {
+        const FVector P(c & 1 ? Half : -Half, c & 2 ? Half : -Half, c & 4 ? 2 * Half : 0.0f);
+        INT i = 0;
+        while (i + 1 < Vertices.Num() && Vertices(i).Position != P)
+            i++;
+        return (_WORD)i;
+    };
+    // Two strip sections: the four sides wrapped round (eight triangles), then
+    // the lid (two).
+    auto AddStrip = [&](std::initializer_list<INT> Corners) {
+        FStaticMeshSection* Section = new (Crate->Sections) FStaticMeshSection;
+        Section->IsStrip = 1;
+        Section->FirstIndex = (_WORD)Crate->IndexBuffer.Indices.Num();
+        Section->MinVertexIndex = 0xFFFF;
+        Section->MaxVertexIndex = 0;
+        for (const INT c : Corners)
+        {
+            const _WORD Index = Corner(c);
+            Crate->IndexBuffer.Indices.AddItem(Index);
+            Section->MinVertexIndex = std::min(Section->MinVertexIndex, Index);
+            Section->MaxVertexIndex = std::max(Section->MaxVertexIndex, Index);
+        }
+        Section->NumTriangles = Section->NumPrimitives = (_WORD)(Corners.size() - 2);
+        new (Crate->Materials) FStaticMeshMaterial;
+    };
+    AddStrip({0, 4, 1, 5, 3, 7, 2, 6, 0, 4});
+    AddStrip({4, 6, 5, 7});
+    Crate->UseStrips = 1;
+    Crate->BoundingSphere = FSphere(Middle, Half * std::sqrt(3.0f));
+    FTags* Lid = new (Crate->Tags) FTags;
+    Lid->Name = FString("CrateTop");
+    Lid->Coords = FCoords(FVector(0, 0, 2 * Half), FVector(1, 0, 0), FVector(0, 1, 0), FVector(0, 0, 1));
+    return Crate;
+}
+
 UPackage* WriteSampleMeshes()
 {
     UPackage* Package = UObject::CreatePackage(nullptr, "SampleMeshes");
     USkeletalMesh* Mesh = BuildSampleChainMesh(Package);
     Mesh->DefaultAnimation = BuildSampleChainAnimation(Package);
     BuildSampleChainProps(Package);
+    BuildSampleCrate(Package);
     SavePackageFile(Package, "SampleMeshes.u");
     return Package;
 }

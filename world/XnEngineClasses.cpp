@@ -196,6 +196,8 @@ void RegisterEngineClasses()
     AUdpBeacon::StaticClass();
     AXBOXServerBeacon::StaticClass();
     AXBOXClientBeaconReceiver::StaticClass();
+    UStaticMesh::StaticClass();
+    UStaticMeshInstance::StaticClass();
     AStaticMeshActor::StaticClass();
     ACollisionMeshActor::StaticClass();
     UTerrainSector::StaticClass();

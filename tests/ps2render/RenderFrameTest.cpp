@@ -18,7 +18,10 @@
 #include "core/XnObj.h"
 #include "core/XnStandIns.h"
 #include "materials/XnTexture.h"
+#include "mesh/XnSkeletalMesh.h"
+#include "mesh/XnSkeletalMeshInstance.h"
 #include "ps2render/XnPS2Present.h"
+#include "ps2render/XnPS2Skeletal.h"
 #include "ps2render/XnPSX2RenderDevice.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "ps2render/vu1/XnVU1Programs.h"
@@ -321,4 +324,118 @@ TEST_F(RenderFrameTest, TheViewportActorsFieldOfViewSetsTheProjectionScale)
     RI->SetViewport(0, 0, 512, 512);
     EXPECT_NEAR(RI->ProjectionScale, 256.0f, 0.01f);
     F.Viewport->Actor = Saved;
+}
+
+namespace
+{
+// A two-bone mesh of three sections and an instance of it.
+USkeletalMeshInstance* SkinnedInstance()
+{
+    USkeletalMesh* Mesh = (USkeletalMesh*)UObject::StaticConstructObject(USkeletalMesh::StaticClass());
+    Mesh->RefBones.AddZeroed(2);
+    FStaticLODModel& Model = *new (Mesh->LodModels) FStaticLODModel();
+    for (INT s = 0; s < 3; s++)
+        new (Model.SmoothSections) FSkelMeshSection();
+    USkeletalMeshInstance* Instance =
+        (USkeletalMeshInstance*)UObject::StaticConstructObject(USkeletalMeshInstance::StaticClass());
+    Instance->Mesh = Mesh;
+    PreCachePS2SkeletalMeshInstance(*Mesh, Instance);
+    return Instance;
+}
+
+DWORD ChainWord(USkeletalMeshInstance* Instance, INT Index)
+{
+    DWORD W;
+    std::memcpy(&W, &Instance->InstanceVU1Data(Index * 4), 4);
+    return W;
+}
+
+// Bone b's four rows in the live (Half 0) or staging (Half 1) area.
+std::vector<FLOAT> BoneRows(USkeletalMeshInstance* Instance, INT Half, INT Bone)
+{
+    const BYTE* Area = &Instance->InstanceVU1Data(ChainWord(Instance, 0) - PtrToAddr32(&Instance->InstanceVU1Data(0)));
+    std::vector<FLOAT> Rows(16);
+    std::memcpy(Rows.data(), Area + Half * 2 * 64 + Bone * 64, 64);
+    return Rows;
+}
+} // namespace
+
+TEST_F(RenderFrameTest, SkinnedInstancesGetARelocatedChainWithTwoMatrixHalves)
+{
+    USkeletalMeshInstance* Instance = SkinnedInstance();
+    const BYTE* Base = &Instance->InstanceVU1Data(0);
+    // Words 0 to 3, the matrix area at 16 (two bones, two halves), then a
+    // return qword per section.
+    ASSERT_EQ(Instance->InstanceVU1Data.Num(), 16 + 16 * (2 * 8 + 3));
+    EXPECT_EQ(ChainWord(Instance, 0), PtrToAddr32(Base) + 16);
+    for (INT s = 0; s < 3; s++)
+    {
+        const DWORD At = 16 + 256 + 16 * s;
+        EXPECT_EQ(ChainWord(Instance, 1 + s), PtrToAddr32(Base) + At);
+        QWORD Tag;
+        std::memcpy(&Tag, Base + At, 8);
+        EXPECT_EQ(Tag, DmaTag(DMATAG_RET, 0));
+    }
+}
+
+TEST_F(RenderFrameTest, StagedBoneMatricesGoLiveAtPresent)
+{
+    USkeletalMeshInstance* Instance = SkinnedInstance();
+    TArray<FCoords> Bones;
+    Bones.AddItem(FCoords(FVector(1, 2, 3), FVector(1, 0, 0), FVector(0, 0, 1), FVector(0, -1, 0)));
+    Bones.AddItem(FCoords(FVector(4, 5, 6), FVector(1, 0, 0), FVector(0, 1, 0), FVector(0, 0, 1)));
+    const std::vector<FLOAT> First = {1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, 1, 2, 3, 1};
+
+    // Drawn twice in one frame (mirrored, then as it is): the staging half
+    // takes the last, the live half waits for the present.
+    RI->Lock(F.Viewport);
+    TArray<FCoords> Mirrored = Bones;
+    Mirrored(0).Origin.Z = -3;
+    RI->RenderSkeletalMeshReflect(Instance, 0, Mirrored, 0, nullptr, 0.0f);
+    PSX2Render_RenderSkeletalMesh(Instance, 1, Bones, 0);
+    EXPECT_EQ(BoneRows(Instance, 1, 0), First);
+    EXPECT_EQ(BoneRows(Instance, 1, 1), (std::vector<FLOAT>{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 4, 5, 6, 1}));
+    EXPECT_EQ(BoneRows(Instance, 0, 0), std::vector<FLOAT>(16, 0.0f));
+    EXPECT_EQ(RI->SkeletalInstances.Num(), 2);
+    RI->Present(F.Viewport);
+    EXPECT_EQ(BoneRows(Instance, 0, 0), First);
+    EXPECT_EQ(BoneRows(Instance, 0, 1), BoneRows(Instance, 1, 1));
+    EXPECT_EQ(RI->SkeletalInstances.Num(), 0);
+
+    // A discarded frame empties the list and leaves the live half.
+    Bones(0).Origin = FVector(7, 8, 9);
+    RI->Lock(F.Viewport);
+    PSX2Render_RenderSkeletalMesh(Instance, 0, Bones, 0);
+    g_need_skip_ps2buffer = 1;
+    RI->Present(F.Viewport);
+    EXPECT_EQ(RI->SkeletalInstances.Num(), 0);
+    EXPECT_EQ(BoneRows(Instance, 0, 0), First);
+
+    // A destroyed instance leaves the list before the present.
+    RI->Lock(F.Viewport);
+    PSX2Render_RenderSkeletalMesh(Instance, 0, Bones, 0);
+    Instance->ConditionalDestroy();
+    EXPECT_EQ(RI->SkeletalInstances.Num(), 0);
+    RI->Present(F.Viewport);
+}
+
+TEST_F(RenderFrameTest, AChainCopiedElsewhereStagesNothing)
+{
+    USkeletalMeshInstance* Instance = SkinnedInstance();
+    USkeletalMeshInstance* Copy = SkinnedInstance();
+    // The other instance's chain, relocated for where it lay: its words
+    // point into the first instance's copy.
+    Copy->InstanceVU1Data = Instance->InstanceVU1Data;
+    TArray<FCoords> Bones;
+    Bones.AddItem(FCoords(FVector(1, 2, 3), FVector(1, 0, 0), FVector(0, 1, 0), FVector(0, 0, 1)));
+    RI->Lock(F.Viewport);
+    PSX2Render_RenderSkeletalMesh(Copy, 0, Bones, 0);
+    EXPECT_EQ(RI->SkeletalInstances.Num(), 0);
+    EXPECT_EQ(BoneRows(Instance, 1, 0), std::vector<FLOAT>(16, 0.0f));
+
+    // Without a chain, nothing either.
+    Copy->InstanceVU1Data.Empty();
+    PSX2Render_RenderSkeletalMesh(Copy, 0, Bones, 0);
+    EXPECT_EQ(RI->SkeletalInstances.Num(), 0);
+    RI->Present(F.Viewport);
 }

@@ -15,6 +15,8 @@
 #include "mesh/XnMeshAnimation.h"
 #include "mesh/XnSkeletalMesh.h"
 #include "mesh/XnSkeletalMeshInstance.h"
+#include "mesh/XnStaticMesh.h"
+#include "mesh/XnStaticMeshActor.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "mesh/XnTerrainInfo.h"
 #include "tests/fixtures/EngineDisc.h"
@@ -125,8 +127,8 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 11)
-        << "info, brush, chain, terrain, door, its point, three nodes, anti-portal, default physics volume";
+    ASSERT_EQ(Level->Actors.Num(), 12) << "info, brush, chain, crate, terrain, door, its point, three nodes, "
+                                          "anti-portal, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     USkeletalMesh* Mesh = Cast<USkeletalMesh>(Chain->Mesh);
@@ -195,6 +197,45 @@ TEST_F(DiscWriterTest, TheSampleChainDrawsOnce)
     EXPECT_TRUE(Has("SetTransform(")) << "placed";
     EXPECT_TRUE(Has("SetDynamicStream(0, 240, 48)")) << "five skinned wedges";
     EXPECT_TRUE(Has("SetDynamicIndexBuffer(6,")) << "two faces";
+}
+
+TEST_F(DiscWriterTest, TheEntryMapsCrateLoadsConvertedCollidesAndDraws)
+{
+    ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
+    AStaticMeshActor* Crate = (AStaticMeshActor*)UObject::StaticLoadObject(
+        AStaticMeshActor::StaticClass(), nullptr, "Entry.SampleCrate", nullptr, 0, nullptr);
+    ASSERT_NE(Crate, nullptr);
+    UStaticMesh* Mesh = Crate->StaticMesh;
+    ASSERT_NE(Mesh, nullptr);
+    EXPECT_STREQ(Mesh->GetName(), "Crate");
+    ASSERT_EQ(Mesh->Sections.Num(), 2);
+    for (const FStaticMeshSection& Section : Mesh->Sections)
+    {
+        EXPECT_TRUE(Section.IsStrip);
+        EXPECT_NE(Section.PS2Data, nullptr) << "converted for the device";
+    }
+    EXPECT_EQ(Mesh->Sections(0).NumPrimitives, 8);
+    EXPECT_EQ(Mesh->Sections(1).NumPrimitives, 2);
+    EXPECT_EQ(Mesh->UVStreams.Num(), 2);
+    EXPECT_EQ(Mesh->ColorStream.Colors.Num(), 8);
+    EXPECT_EQ(Mesh->Materials.Num(), 2);
+    ASSERT_NE(Mesh->GetTag(FString("CRATETOP")), nullptr);
+    EXPECT_EQ(Mesh->GetTag(FString("CrateTop"))->Coords.Origin, FVector(0, 0, 64));
+    EXPECT_EQ(Mesh->CollisionTriangles.Num(), 12);
+
+    // A line dropped on the lid stops there, wherever the crate stands.
+    FCheckResult Hit(1.0f);
+    const FVector Above = Crate->Location + FVector(5, -5, 200);
+    ASSERT_EQ(Mesh->LineCheck(Hit, Crate, Above - FVector(0, 0, 400), Above, FVector(0, 0, 0), 0, 0), 0);
+    EXPECT_EQ(Hit.Actor, Crate);
+    EXPECT_NEAR(Hit.Normal.Z, 1.0f, 1e-4f);
+    EXPECT_NEAR(Hit.Location.Z, Crate->Location.Z + 64.0f, 4.0f) << "short of the lid";
+
+    ClearStandInCalls();
+    FDynamicActor DA(Crate);
+    FRecordingRenderInterface RI;
+    DA.Render(nullptr, nullptr, &RI);
+    EXPECT_EQ(CountStandInCalls("RenderStaticMesh"), 1);
 }
 
 TEST_F(DiscWriterTest, TheEntryMapHasATerrainOfTwoLayers)

@@ -186,7 +186,7 @@ TEST(SkeletalRender, ALitTwoSectionDrawRecordsItsCallsInOrder)
     // Mesh and instance were precached once, on the first draw.
     F.Render(&First);
     EXPECT_EQ(CountStandInCalls("PreCachePS2SkeletalMeshInstance", F.Instance), 1);
-    EXPECT_EQ(F.Instance->InstanceVU1Data.Num(), 8);
+    EXPECT_EQ(F.Instance->InstanceVU1Data.Num(), 16 + 16 * (8 + 2)) << "one bone, two sections";
 }
 
 TEST(SkeletalRender, LightingFollowsTheRenderModeAndTheUnlitOwner)
