@@ -107,11 +107,8 @@ void StartOnce()
     if (Started)
         return;
     Started = true;
-    char Template[] = "/tmp/xnbenchmapsXXXXXX";
-    if (!mkdtemp(Template))
-        std::abort();
-    GRoot = Template;
-    static FDiscFiles Files(Template);
+    GRoot = BenchScratchDir("xnbenchmaps");
+    static FDiscFiles Files(GRoot.c_str());
     GFileManager = &Files;
     static FConfigCacheIni Config;
     Config.Init("System.ini", "User.ini", 0);

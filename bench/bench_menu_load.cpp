@@ -56,7 +56,7 @@ struct FSetUp
     std::string Xml = Text();
     FSetUp()
     {
-        menutest::Root = MakeTempDir("xnbenchmenu");
+        menutest::Root = BenchScratchDir("xnbenchmenu-");
         static FFileManagerHost Files(menutest::Root.c_str());
         GFileManager = &Files;
         MNU_CSingleton<MNU_CInterpolator>::m_pSingleton = new MNU_CInterpolator;

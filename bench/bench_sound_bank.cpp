@@ -74,11 +74,7 @@ void StartEngine()
     if (Started)
         return;
     Started = true;
-    char Template[] = "/tmp/xnbenchbankXXXXXX";
-    if (!mkdtemp(Template))
-        std::abort();
-    Root() = Template;
-    std::atexit([] { fs::remove_all(Root()); });
+    Root() = BenchScratchDir("xnbenchbank");
     ClockStart(CLOCK_Virtual);
     IopServiceStart();
     diInitialize();
@@ -87,7 +83,7 @@ void StartEngine()
     IopHostLoadModule("ovix_re.irx");
     sndSetCDMode(0);
     rpcInitialize();
-    HostFileIoSetRoot("host0:", Template);
+    HostFileIoSetRoot("host0:", Root().c_str());
     SoundDataBuilder::Write(Root(), "snd\\Bench.SP1", SoundDataBuilder::Project(SoundDataBuilder::FProject()));
     SoundDataBuilder::Write(Root(), "snd\\Big.SB1", BankBytes());
     static const _SND_tdstInitStruct Init = {1, 0, "host0:.\\"};

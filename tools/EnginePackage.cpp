@@ -26,6 +26,8 @@
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 #include "physics/KScript.h"
+#include "physics/XnConvexVolume.h"
+#include "physics/XnMover.h"
 #include "physics/XnPawn.h"
 
 namespace
@@ -36,6 +38,7 @@ using P = FScriptParm;
 // Native numbers the script bodies call.
 constexpr INT NativeSpawn = 278;
 constexpr INT NativeNotEqualObject = 119;
+constexpr INT NativeUpdateMoverPath = 2230;
 
 struct FCoreScript
 {
@@ -114,6 +117,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_BOOL(W, AActor, bNoDelete);
     XN_SCRIPT_BOOL(W, AActor, bDeleteMe, PF_Transient);
     XN_SCRIPT_BOOL(W, AActor, bTimerLoop);
+    XN_SCRIPT_BOOL(W, AActor, bWorldGeometry);
     XN_SCRIPT_BOOL(W, AActor, bLateStatic);
     XN_SCRIPT_BOOL(W, AActor, bIgnoreSpawnTag);
     XN_SCRIPT_BOOL(W, AActor, bMovable);
@@ -123,6 +127,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_BOOL(W, AActor, bBlockActors);
     XN_SCRIPT_BOOL(W, AActor, bBlockPlayers);
     XN_SCRIPT_BOOL(W, AActor, bRenderable);
+    XN_SCRIPT_BOOL(W, AActor, bInterpolating);
     XN_SCRIPT_BOOL(W, AActor, bSkipBeginPlay);
     XN_SCRIPT_BOOL(W, AActor, bKeepInActorList);
     XN_SCRIPT_BOOL(W, AActor, bHiddenUnavailable);
@@ -141,6 +146,8 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, PhysicsVolume, T::Object(APhysicsVolume::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, Mesh, T::Object(UMesh::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, StaticMesh, T::Object(UStaticMesh::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AActor, Brush, T::Object(UModel::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AActor, AntiPortal, T::Object(UConvexVolume::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, Tag, T::Name());
     XN_SCRIPT_MEMBER(W, AActor, AttachTag, T::Name());
     XN_SCRIPT_ARRAY(W, AActor, Touching, T::Object(AActor::StaticClass()));
@@ -202,21 +209,37 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     W.Finish();
 }
 
-void WriteLevelInfo(const FEnginePackageOptions& Options)
+void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Options)
 {
     FScriptClassWriter(XN_NATIVE_SCRIPT(AInfo)).Finish();
     FScriptClassWriter(XN_NATIVE_SCRIPT(ABrush)).Finish();
     FScriptClassWriter(XN_NATIVE_SCRIPT(AVolume)).Finish();
-    FScriptClassWriter(XN_NATIVE_SCRIPT(APhysicsVolume)).Finish();
+    {
+        // A level's physics: gravity and the limits of falling and walking.
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(APhysicsVolume));
+        XN_SCRIPT_MEMBER(W, APhysicsVolume, Priority, T::Int());
+        XN_SCRIPT_MEMBER(W, APhysicsVolume, GroundFriction, T::Float());
+        XN_SCRIPT_MEMBER(W, APhysicsVolume, TerminalVelocity, T::Float());
+        XN_SCRIPT_MEMBER(W, APhysicsVolume, FluidFriction, T::Float());
+        XN_SCRIPT_MEMBER(W, APhysicsVolume, Gravity, T::Struct(Core.Vector));
+        APhysicsVolume& Defaults = W.Defaults<APhysicsVolume>();
+        Defaults.GroundFriction = 8.0f;
+        Defaults.TerminalVelocity = 2500.0f;
+        Defaults.FluidFriction = 0.3f;
+        Defaults.Gravity = FVector(0, 0, -950);
+        W.Finish();
+    }
     FScriptClassWriter(XN_NATIVE_SCRIPT(ADefaultPhysicsVolume)).Finish();
     FScriptClassWriter(XN_NATIVE_SCRIPT(AZoneInfo)).Finish();
     FScriptClassWriter(XN_NATIVE_SCRIPT(ASkyZoneInfo)).Finish();
+    FScriptClassWriter(XN_NATIVE_SCRIPT(AAntiPortalActor)).Finish();
     // The game's scripted sequences derive from these.
     FScriptClassWriter(XN_NATIVE_SCRIPT(AKeypoint)).Finish();
     FScriptClassWriter(XN_NATIVE_SCRIPT(AAIScript)).Finish();
     FScriptClassWriter W(XN_NATIVE_SCRIPT(ALevelInfo));
     XN_SCRIPT_MEMBER(W, ALevelInfo, NetMode, T::Byte());
     XN_SCRIPT_MEMBER(W, ALevelInfo, HubStackDepth, T::Int());
+    XN_SCRIPT_BOOL(W, ALevelInfo, bPathsRebuilt);
     XN_SCRIPT_BOOL(W, ALevelInfo, bBegunPlay);
     XN_SCRIPT_BOOL(W, ALevelInfo, bHighDetailMode);
     XN_SCRIPT_BOOL(W, ALevelInfo, bStartup);
@@ -226,6 +249,7 @@ void WriteLevelInfo(const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, ALevelInfo, VoiceChatManager, T::Object(AActor::StaticClass()));
     XN_SCRIPT_MEMBER(W, ALevelInfo, Pauser, T::Object(AActor::StaticClass()));
     XN_SCRIPT_MEMBER(W, ALevelInfo, Game, T::Object(AGameInfo::StaticClass()));
+    XN_SCRIPT_MEMBER(W, ALevelInfo, NavigationPointList, T::Object(ANavigationPoint::StaticClass()));
     XN_SCRIPT_MEMBER(W, ALevelInfo, TerroristClasses, T::ClassOf(AActor::StaticClass()),
                      XN_SCRIPT_DIM(ALevelInfo, TerroristClasses));
     XN_SCRIPT_ARRAY(W, ALevelInfo, DeploymentZones, T::Object(AActor::StaticClass()));
@@ -247,6 +271,8 @@ void WriteLevelInfo(const FEnginePackageOptions& Options)
     FEvents Event{W, Options.bNativeEvents};
     Event("ResetLevel", {{"bClearDynamic", T::Int()}, {"bResetOnly", T::Int()}});
     W.Defaults<ALevelInfo>().TimeDilation = 1.0f;
+    // The level's BSP model collides as the level info.
+    W.Defaults<ALevelInfo>().bWorldGeometry = 1;
     W.Finish();
 }
 
@@ -303,6 +329,13 @@ void WriteControllers(const FEnginePackageOptions& Options)
         XN_SCRIPT_MEMBER(W, APawn, GrenadeEffectType, T::Byte());
         XN_SCRIPT_MEMBER(W, APawn, GrenadeEffectTime, T::Float());
         XN_SCRIPT_BOOL(W, APawn, bFlashPending);
+        W.Finish();
+    }
+    {
+        // Path building's scout: placed and moved about the level.
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(AScout));
+        W.Defaults<AScout>().bMovable = 1;
+        W.Defaults<AScout>().bCollideWorld = 1;
         W.Finish();
     }
     {
@@ -712,8 +745,96 @@ void WriteStaticMesh()
     CollisionActor.Finish();
 }
 
-// The navigation network's paths, stored with their level as these
-// properties.
+// The navigation network as a level stores it: the points' flags, chain,
+// named paths and reach specs (the route search's state is transient), the
+// door points' movers, and the movers' keys, movement and path nodes.
+void WriteNavigation(const FCoreScript& Core, const FEnginePackageOptions& Options)
+{
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(ANavigationPoint));
+        XN_SCRIPT_MEMBER(W, ANavigationPoint, SearchWeight, T::Int(), 1, PF_Transient);
+        XN_SCRIPT_MEMBER(W, ANavigationPoint, TraversalCost, T::Int(), 1, PF_Transient);
+        XN_SCRIPT_MEMBER(W, ANavigationPoint, BaseCost, T::Int());
+        XN_SCRIPT_BOOL(W, ANavigationPoint, bSpecialMove);
+        XN_SCRIPT_BOOL(W, ANavigationPoint, bPathBlocked);
+        XN_SCRIPT_BOOL(W, ANavigationPoint, bSpecialForced);
+        XN_SCRIPT_BOOL(W, ANavigationPoint, bForwardPathsOnly);
+        XN_SCRIPT_BOOL(W, ANavigationPoint, bMustReachCentre);
+        XN_SCRIPT_BOOL(W, ANavigationPoint, bNoArrivalOffset);
+        XN_SCRIPT_BOOL(W, ANavigationPoint, bExcludedFromPaths);
+        XN_SCRIPT_BOOL(W, ANavigationPoint, bNoBaseRequired);
+        XN_SCRIPT_BOOL(W, ANavigationPoint, bPathsDirty);
+        XN_SCRIPT_BOOL(W, ANavigationPoint, bNoAutoPaths);
+        XN_SCRIPT_BOOL(W, ANavigationPoint, bPathSourceOnly);
+        XN_SCRIPT_BOOL(W, ANavigationPoint, bScriptedPathCost);
+        XN_SCRIPT_BOOL(W, ANavigationPoint, bReachableFromAll);
+        XN_SCRIPT_BOOL(W, ANavigationPoint, bReachPrecisely);
+        UClass* Nav = ANavigationPoint::StaticClass();
+        XN_SCRIPT_MEMBER(W, ANavigationPoint, NextNavigationPoint, T::Object(Nav));
+        XN_SCRIPT_MEMBER(W, ANavigationPoint, NextInSearch, T::Object(Nav), 1, PF_Transient);
+        XN_SCRIPT_MEMBER(W, ANavigationPoint, PrevInSearch, T::Object(Nav), 1, PF_Transient);
+        XN_SCRIPT_MEMBER(W, ANavigationPoint, SearchParent, T::Object(Nav), 1, PF_Transient);
+        XN_SCRIPT_MEMBER(W, ANavigationPoint, ProscribedPaths, T::Name(), XN_SCRIPT_DIM(ANavigationPoint, ProscribedPaths));
+        XN_SCRIPT_MEMBER(W, ANavigationPoint, ForcedPaths, T::Name(), XN_SCRIPT_DIM(ANavigationPoint, ForcedPaths));
+        XN_SCRIPT_ARRAY(W, ANavigationPoint, ReachSpecs, T::Object(UReachSpec::StaticClass()));
+        XN_SCRIPT_BOOL(W, ANavigationPoint, bSearchGoal, PF_Transient);
+        W.Finish();
+    }
+    FScriptClassWriter(XN_NATIVE_SCRIPT(ASmallNavigationPoint)).Finish();
+    FScriptClassWriter(XN_NATIVE_SCRIPT(APathNode)).Finish();
+    FScriptClassWriter(XN_NATIVE_SCRIPT(APlayerStart)).Finish();
+    FScriptClassWriter(XN_NATIVE_SCRIPT(ALadder)).Finish();
+    FScriptClassWriter(XN_NATIVE_SCRIPT(AAutoLadder)).Finish();
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(AAIMarker));
+        XN_SCRIPT_MEMBER(W, AAIMarker, MarkedScript, T::Object(AAIScript::StaticClass()));
+        W.Finish();
+    }
+    FScriptClassWriter(XN_NATIVE_SCRIPT(AWarpZoneMarker)).Finish();
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(AMover));
+        UClass* Nav = ANavigationPoint::StaticClass();
+        UClass* Mover = AMover::StaticClass();
+        XN_SCRIPT_MEMBER(W, AMover, GlideType, T::Byte());
+        XN_SCRIPT_MEMBER(W, AMover, KeyNum, T::Byte());
+        XN_SCRIPT_MEMBER(W, AMover, WorldRaytraceKey, T::Byte());
+        XN_SCRIPT_MEMBER(W, AMover, BrushRaytraceKey, T::Byte());
+        XN_SCRIPT_MEMBER(W, AMover, PhysAlpha, T::Float());
+        XN_SCRIPT_MEMBER(W, AMover, PhysRate, T::Float());
+        XN_SCRIPT_MEMBER(W, AMover, PathNodeA, T::Object(Nav));
+        XN_SCRIPT_MEMBER(W, AMover, PathNodeB, T::Object(Nav));
+        XN_SCRIPT_MEMBER(W, AMover, KeyPos, T::Struct(Core.Vector), AMover::NUM_KEYS);
+        XN_SCRIPT_MEMBER(W, AMover, KeyRot, T::Struct(Core.Rotator), AMover::NUM_KEYS);
+        XN_SCRIPT_MEMBER(W, AMover, BasePos, T::Struct(Core.Vector));
+        XN_SCRIPT_MEMBER(W, AMover, OldPos, T::Struct(Core.Vector));
+        XN_SCRIPT_MEMBER(W, AMover, CurrentKeyPos, T::Struct(Core.Vector));
+        XN_SCRIPT_MEMBER(W, AMover, SavedPos, T::Struct(Core.Vector));
+        XN_SCRIPT_MEMBER(W, AMover, BaseRot, T::Struct(Core.Rotator));
+        XN_SCRIPT_MEMBER(W, AMover, OldRot, T::Struct(Core.Rotator));
+        XN_SCRIPT_MEMBER(W, AMover, CurrentKeyRot, T::Struct(Core.Rotator));
+        XN_SCRIPT_MEMBER(W, AMover, SavedRot, T::Struct(Core.Rotator));
+        XN_SCRIPT_MEMBER(W, AMover, Leader, T::Object(Mover));
+        XN_SCRIPT_MEMBER(W, AMover, Follower, T::Object(Mover));
+        XN_SCRIPT_MEMBER(W, AMover, MyMarker, T::Object(Nav));
+        XN_SCRIPT_MEMBER(W, AMover, GroupTag, T::Name());
+        W.Function("UpdateMoverPath", {{"bBlock", T::Bool(), P::Optional}}, nullptr, FUNC_Native, NativeUpdateMoverPath);
+        FEvents Event{W, Options.bNativeEvents};
+        Event("KeyFrameReached");
+        // Ticked, and moved by its own physics with the authority to run it
+        // (a native class's defaults start from its native record, not from
+        // Actor's).
+        W.Defaults<AMover>().bKeepInActorList = 1;
+        W.Defaults<AMover>().bMovable = 1;
+        W.Defaults<AMover>().Role = ROLE_Authority;
+        W.Finish();
+    }
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(ADoor));
+    XN_SCRIPT_BOOL(W, ADoor, bDoorCollisionSuspended, PF_Transient);
+    XN_SCRIPT_MEMBER(W, ADoor, MyDoor, T::Object(AMover::StaticClass()));
+    XN_SCRIPT_MEMBER(W, ADoor, DoorTag, T::Name());
+    W.Finish();
+}
+
 void WriteReachSpec()
 {
     FScriptClassWriter W(XN_NATIVE_SCRIPT(UReachSpec));
@@ -754,7 +875,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     UPackage* EnginePackage = UObject::CreatePackage(nullptr, "Engine");
     const FCoreScript Core = WriteCore();
     WriteActor(Core, Options);
-    WriteLevelInfo(Options);
+    WriteLevelInfo(Core, Options);
     WriteGameInfo(Options);
     WriteControllers(Options);
     WriteInteractions(Core, Options);
@@ -764,6 +885,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteNotifies(Core);
     WriteStaticMesh();
     WriteReachSpec();
+    WriteNavigation(Core, Options);
     WriteTerrainInfo(Core);
     if (Options.bTestClasses)
         WriteTestClasses();

@@ -3,6 +3,7 @@
 #include "core/FFileManager.h"
 #include "core/XnPackage.h"
 #include "tools/BspBuilder.h"
+#include "tools/PathBuilder.h"
 #include "tools/ScriptClassWriter.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
@@ -35,6 +36,36 @@ AActor* FMapWriter::Add(UClass* Class, const char* Name)
     Actor->Region = FPointRegion(Info ? Info : (ALevelInfo*)Actor);
     Level->Actors.AddItem(Actor);
     return Actor;
+}
+
+FPathBuildStats FMapWriter::BuildPaths()
+{
+    Level->SetActorCollision(1, 0);
+    APhysicsVolume* Volume = Info->GetDefaultPhysicsVolume();
+    for (AActor* Actor : Level->Actors)
+        if (Actor)
+            Actor->SetZone(1, 1);
+    Level->UpdateTerrainArrays();
+    AScout* Scout = (AScout*)Level->SpawnActor(AScout::StaticClass(), NAME_None, FVector(0, 0, 0), FRotator(0, 0, 0),
+                                               nullptr, 1);
+    if (!Scout)
+        appErrorf("%s: can't spawn the path-building scout", MapName);
+    const FPathBuildStats Stats = ::BuildPaths(Level, Scout);
+
+    Level->DestroyActor(Scout);
+    // Made for the build: a loaded level makes its own.
+    Volume->bNoDelete = 0;
+    Level->DestroyActor(Volume);
+    Info->PhysicsVolume = nullptr;
+    for (AActor* Actor : Level->Actors)
+        if (Actor)
+            Actor->PhysicsVolume = nullptr;
+    Level->SetActorCollision(0, 0);
+    Level->CleanupDestroyed(1);
+    for (INT i = Level->Actors.Num() - 1; i >= 0; i--)
+        if (!Level->Actors(i))
+            Level->Actors.Remove(i);
+    return Stats;
 }
 
 void FMapWriter::Save()

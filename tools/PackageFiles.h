@@ -8,6 +8,7 @@ class UPackage;
 class ULevel;
 class AActor;
 class UClass;
+struct FPathBuildStats;
 
 // Saves Package as Filename under the file manager's root: Base and what it
 // reaches, or (no Base) every standalone object of the package and what
@@ -27,6 +28,12 @@ struct FMapWriter
     explicit FMapWriter(const char* MapName, UClass* LevelClass = nullptr);
     // An actor of Class placed in the level (appended to its actor list).
     AActor* Add(UClass* Class, const char* Name = nullptr);
+    // Builds the level's navigation network (tools/PathBuilder.h) on the
+    // level made ready for the scout's moves as a loaded one is (collision
+    // hash, zones, default physics volume), then takes away what the build
+    // needed: the scout, the volume and the hash are not stored. Answers
+    // the build's counts.
+    FPathBuildStats BuildPaths();
     // Saves the map as MapName + ".vqm" and destroys what was made, so a
     // later load reads the file.
     void Save();

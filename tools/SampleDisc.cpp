@@ -15,7 +15,11 @@
 #include "materials/XnEmitter.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
+#include "physics/XnConvexVolume.h"
+#include "physics/XnMover.h"
 #include "physics/XnPawn.h"
+#include "tools/BspBuilder.h"
+#include "tools/PathBuilder.h"
 #include "world/XnLevel.h"
 
 namespace
@@ -81,6 +85,56 @@ void AddSampleTerrain(FMapWriter& Map)
     Terrain->UpdateCoords();
     Terrain->Update(0.0f, 0, 0, 0, 0, 0);
 }
+
+// On the room's floor, west of its middle: "SampleDoor", a slab (256 wide,
+// 32 thick, 256 tall) that slides 240 up to open, stored opening;
+// "DoorPoint", its door point, stands in it; path nodes on either side
+// ("DoorNorth", "DoorSouth") and one toward the room's middle ("RoomNode").
+// "SampleAntiPortal" holds a cube convex volume.
+void AddSampleDoor(FMapWriter& Map)
+{
+    constexpr FLOAT X = -1024.0f, Floor = -512.0f;
+    AMover* Door = (AMover*)Map.Add(AMover::StaticClass(), "SampleDoor");
+    Door->Tag = FName("SampleDoor");
+    Door->Brush = BuildBrushBox(FBuilderBox(FBox(FVector(-128, -16, -128), FVector(128, 16, 128))), Map.Package);
+    Door->Location = FVector(X, 0, Floor + 128.0f);
+    Door->BasePos = Door->OldPos = Door->Location;
+    Door->KeyPos[1] = FVector(0, 0, 240);
+    Door->bCollideActors = Door->bBlockActors = Door->bBlockPlayers = 1;
+    // Opening: from key 0 to key 1 in two seconds, easing in and out.
+    Door->Physics = PHYS_MovingBrush;
+    Door->bInterpolating = 1;
+    Door->KeyNum = 1;
+    Door->PhysRate = 0.5f;
+    Door->GlideType = 1;
+    Door->WorldRaytraceKey = AMover::NO_RAYTRACE_KEY;
+
+    auto Point = [&](UClass* Class, const char* Name, FLOAT PX, FLOAT PY) {
+        ANavigationPoint* Nav = (ANavigationPoint*)Map.Add(Class, Name);
+        Nav->Location = FVector(PX, PY, Floor + 100.0f);
+        Nav->CollisionHeight = 100.0f;
+        return Nav;
+    };
+    ADoor* DoorPoint = (ADoor*)Point(ADoor::StaticClass(), "DoorPoint", X, 0);
+    DoorPoint->DoorTag = Door->Tag;
+    Door->PathNodeA = Point(APathNode::StaticClass(), "DoorNorth", X, 600);
+    Door->PathNodeB = Point(APathNode::StaticClass(), "DoorSouth", X, -600);
+    Point(APathNode::StaticClass(), "RoomNode", X + 700, -600);
+
+    UConvexVolume* Cube = ConstructObject<UConvexVolume>(UConvexVolume::StaticClass(), Map.Package,
+                                                         FName("SampleCube"));
+    for (INT Axis = 0; Axis < 6; Axis++)
+    {
+        FConvexVolumeFace& Face = *new (Cube->Faces) FConvexVolumeFace();
+        FVector Normal(0, 0, 0);
+        (&Normal.X)[Axis / 2] = Axis & 1 ? -1.0f : 1.0f;
+        Face.Plane = FPlane(Normal, 1.0f);
+    }
+    Cube->LocalBox = FBox(FVector(-1, -1, -1), FVector(1, 1, 1));
+    AActor* AntiPortal = Map.Add(AAntiPortalActor::StaticClass(), "SampleAntiPortal");
+    AntiPortal->AntiPortal = Cube;
+    AntiPortal->Location = FVector(X, 900, Floor + 64.0f);
+}
 } // namespace
 
 void WriteEntryMap()
@@ -98,6 +152,8 @@ void WriteEntryMap()
     Crate->bStaticLit = 1;
     Crate->bCollideActors = Crate->bBlockActors = Crate->bBlockPlayers = 1;
     AddSampleTerrain(Map);
+    AddSampleDoor(Map);
+    Map.BuildPaths();
     Map.Save();
     ForgetPackage(Meshes);
 }

@@ -36,8 +36,10 @@ bool WriteSampleMovies();
 // The parts, for tests that want one alone.
 // "Entry": the entry level (level info, default brush, an actor drawing
 // the sample chain mesh, "SampleCrate" (a static-mesh actor showing the
-// crate) and "SampleTerrain", a 64 x 64 terrain on the room's floor with two
-// layers), with "SampleMeshes" (written first).
+// crate), "SampleTerrain", a 64 x 64 terrain on the room's floor with two
+// layers, "SampleDoor", a mover door that opens as play starts, with its
+// door point and path nodes and their built network, and an anti-portal
+// holding a convex volume), with "SampleMeshes" (written first).
 void WriteEntryMap();
 // "SampleMeshes": "ChainMesh", a skeletal mesh of four bones in a chain
 // ("Root", "Spine", "Neck", "Head") with one model, and its default

@@ -12,6 +12,7 @@
 #include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnTerrainInfo.h"
 #include "physics/KConstraint.h"
+#include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
 #include "render/XnProjector.h"
 #include "engine/XnInteractionMaster.h"
@@ -208,6 +209,7 @@ void RegisterEngineClasses()
     UProjectorPrimitive::StaticClass();
     UModel::StaticClass();
     UPolys::StaticClass();
+    UConvexVolume::StaticClass();
     USkeletalMesh::StaticClass();
     USkeletalMeshInstance::StaticClass();
     UKvAnimInfo::StaticClass();

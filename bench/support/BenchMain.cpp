@@ -7,8 +7,11 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "core/XnMem.h"
 #include "platform/FMallocAnsi.h"
@@ -120,4 +123,21 @@ int RunBenchmarks(int argc, char** argv, std::initializer_list<FBenchRatio> Rati
     if (Table)
         std::fclose(Table);
     return Result;
+}
+
+std::string BenchScratchDir(const char* Prefix)
+{
+    static std::vector<std::string> Dirs;
+    static std::once_flag Registered;
+    std::string Template = std::string("/tmp/") + Prefix + "XXXXXX";
+    if (!mkdtemp(Template.data()))
+        std::abort();
+    std::call_once(Registered, [] {
+        std::atexit([] {
+            for (const std::string& Dir : Dirs)
+                std::filesystem::remove_all(Dir);
+        });
+    });
+    Dirs.push_back(Template);
+    return Template;
 }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string>
 
 struct FBenchRatio
 {
@@ -26,3 +27,8 @@ int RunBenchmarks(int argc, char** argv, std::initializer_list<FBenchRatio> Rati
 // reports what it did), and brings it back.
 void BenchQuietBegin();
 void BenchQuietEnd();
+
+// A new empty directory under /tmp named after Prefix, removed with what it
+// holds when the process exits (for set-up that lives as long as the
+// benchmark binary). Aborts when none can be made.
+std::string BenchScratchDir(const char* Prefix);

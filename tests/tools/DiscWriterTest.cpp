@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/XnClass.h"
 #include "core/XnProp.h"
@@ -24,6 +25,8 @@
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 #include "physics/KScript.h"
+#include "physics/XnConvexVolume.h"
+#include "physics/XnMover.h"
 #include "physics/XnPawn.h"
 #include "ps2render/XnPS2Skeletal.h"
 #include "render/FDynamicActor.h"
@@ -80,6 +83,12 @@ TEST_F(DiscWriterTest, ScriptClassesLieOnTheNativeRecords)
         {"Engine.AnimNotify_Sound", "Sound", STRUCT_OFFSET(UAnimNotify_Sound, Sound)},
         {"Engine.AnimNotify_DestroyEffect", "DestroyTag", STRUCT_OFFSET(UAnimNotify_DestroyEffect, DestroyTag)},
         {"Engine.AnimNotify_Effect", "DrawScale3D", STRUCT_OFFSET(UAnimNotify_Effect, DrawScale3D)},
+        {"Engine.LevelInfo", "NavigationPointList", STRUCT_OFFSET(ALevelInfo, NavigationPointList)},
+        {"Engine.NavigationPoint", "ReachSpecs", STRUCT_OFFSET(ANavigationPoint, ReachSpecs)},
+        {"Engine.Door", "DoorTag", STRUCT_OFFSET(ADoor, DoorTag)},
+        {"Engine.Mover", "KeyRot", STRUCT_OFFSET(AMover, KeyRot)},
+        {"Engine.Mover", "GroupTag", STRUCT_OFFSET(AMover, GroupTag)},
+        {"Engine.PhysicsVolume", "Gravity", STRUCT_OFFSET(APhysicsVolume, Gravity)},
     };
     for (const FCase& Case : Cases)
     {
@@ -90,6 +99,7 @@ TEST_F(DiscWriterTest, ScriptClassesLieOnTheNativeRecords)
     EXPECT_EQ(AActor::StaticClass()->GetPropertiesSize(), (INT)sizeof(AActor));
     EXPECT_EQ(APawn::StaticClass()->GetPropertiesSize(), (INT)sizeof(APawn));
     EXPECT_EQ(ALevelInfo::StaticClass()->GetPropertiesSize(), (INT)sizeof(ALevelInfo));
+    EXPECT_EQ(AMover::StaticClass()->GetPropertiesSize(), (INT)sizeof(AMover));
     EXPECT_TRUE(((AActor*)AActor::StaticClass()->GetDefaultObject())->bKeepInActorList);
     EXPECT_TRUE(((AController*)APlayerController::StaticClass()->GetDefaultObject())->bIsPlayer);
 }
@@ -117,7 +127,8 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 6) << "info, brush, chain, crate, terrain, default physics volume";
+    ASSERT_EQ(Level->Actors.Num(), 12) << "info, brush, chain, crate, terrain, door, its point, three nodes, "
+                                          "anti-portal, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     USkeletalMesh* Mesh = Cast<USkeletalMesh>(Chain->Mesh);
@@ -250,6 +261,64 @@ TEST_F(DiscWriterTest, TheEntryMapHasATerrainOfTwoLayers)
     EXPECT_NEAR(Ramp.Location.Z, -320.0f + 0.5f, 0.01f);
     EXPECT_EQ(Hill.Material, Terrain->TerrainLayers[1].LayerMaterial);
     EXPECT_EQ(Ramp.Material, Terrain->TerrainLayers[0].LayerMaterial);
+}
+
+TEST_F(DiscWriterTest, TheEntryMapHasADoorAndABuiltNetwork)
+{
+    ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
+    ULevel* Level =
+        (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
+    ASSERT_NE(Level, nullptr);
+    ALevelInfo* Info = Level->GetLevelInfo();
+    EXPECT_TRUE(Info->bPathsRebuilt);
+    // The chain in actor order; every path as "Start>End flags distance".
+    std::vector<std::string> Chain, Paths;
+    for (ANavigationPoint* Nav = Info->NavigationPointList; Nav && Chain.size() < 10; Nav = Nav->NextNavigationPoint)
+    {
+        Chain.push_back(Nav->GetName());
+        for (UReachSpec* Spec : Nav->ReachSpecs)
+        {
+            ASSERT_NE(Spec, nullptr);
+            EXPECT_EQ(Spec->Start, Nav);
+            ASSERT_NE(Spec->End, nullptr);
+            Paths.push_back(std::string(Nav->GetName()) + ">" + Spec->End->GetName() + " " +
+                            std::to_string(Spec->ReachFlags) + " " + std::to_string(Spec->Distance));
+        }
+    }
+    EXPECT_EQ(Chain, (std::vector<std::string>{"DoorPoint", "DoorNorth", "DoorSouth", "RoomNode"}));
+    // Door paths (walk and door flags) both ways; the two sides of the
+    // closed door see each other only through its point; the walk from the
+    // south side to the room is kept (the detour through the door point is
+    // more than 1.2 times as long).
+    EXPECT_EQ(Paths, (std::vector<std::string>{"DoorPoint>DoorNorth 17 600", "DoorPoint>DoorSouth 17 600",
+                                               "DoorPoint>RoomNode 17 921", "DoorNorth>DoorPoint 17 600",
+                                               "DoorSouth>DoorPoint 17 600", "DoorSouth>RoomNode 1 700",
+                                               "RoomNode>DoorPoint 17 921", "RoomNode>DoorSouth 1 700"}));
+
+    AMover* Door = FindObject<AMover>(Level->GetOuter(), "SampleDoor");
+    ASSERT_NE(Door, nullptr);
+    ASSERT_NE(Door->Brush, nullptr);
+    ASSERT_NE(Door->Brush->Polys, nullptr);
+    EXPECT_EQ(Door->Brush->Polys->Element.Num(), 6);
+    EXPECT_EQ(Door->Brush->Polys->Element(5).iLink, 5) << "post-loaded";
+    EXPECT_EQ(Door->KeyPos[1], FVector(0, 0, 240));
+    EXPECT_EQ(Door->KeyNum, 1);
+    EXPECT_TRUE(Door->bInterpolating);
+    EXPECT_EQ(Door->Physics, PHYS_MovingBrush);
+    ADoor* Point = FindObject<ADoor>(Level->GetOuter(), "DoorPoint");
+    ASSERT_NE(Point, nullptr);
+    EXPECT_EQ(Point->DoorTag, FName("SampleDoor"));
+    EXPECT_EQ(Point->MyDoor, Door);
+    EXPECT_EQ(Door->MyMarker, Point);
+    EXPECT_EQ(Door->Leader, Door);
+    ASSERT_NE(Door->PathNodeA, nullptr);
+    EXPECT_STREQ(Door->PathNodeA->GetName(), "DoorNorth");
+
+    AActor* AntiPortal = FindObject<AActor>(Level->GetOuter(), "SampleAntiPortal");
+    ASSERT_NE(AntiPortal, nullptr);
+    ASSERT_NE(AntiPortal->AntiPortal, nullptr);
+    EXPECT_EQ(AntiPortal->AntiPortal->Faces.Num(), 6);
+    EXPECT_TRUE(AntiPortal->AntiPortal->IsPointInside(AntiPortal->Location, AntiPortal->LocalToWorld()));
 }
 
 TEST_F(DiscWriterTest, MeshPropsLoadBackWithoutConvexPlanes)

@@ -28,6 +28,8 @@
 #include "tests/fixtures/EngineDisc.h"
 #include "tests/fixtures/ScratchSystem.h"
 #include "tests/fixtures/ThrowingError.h"
+#include "physics/XnMover.h"
+#include "physics/XnPawn.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
@@ -288,6 +290,27 @@ TEST_F(BootTest, AReadUserFileChangesTheUserClassesDefaults)
     GMcReloadUserConfig();
     GMcReloadUserConfig = nullptr;
     EXPECT_STREQ(*(*(FString*)((BYTE*)Defaults + Key->Offset)), "ReloadedBinding");
+}
+
+TEST_F(BootTest, TheEntryLevelsDoorOpensAlongItsPaths)
+{
+    Boot("");
+    AMover* Door = FindObject<AMover>(Engine->GLevel->GetOuter(), "SampleDoor");
+    ASSERT_NE(Door, nullptr);
+    ASSERT_NE(Door->MyMarker, nullptr);
+    EXPECT_EQ(Door->MyMarker->GetReachSpecTo(Door->PathNodeA)->ReachFlags, (DWORD)(REACH_Walk | REACH_Door));
+    const FVector Closed = Door->BasePos + Door->KeyPos[0], Open = Door->BasePos + Door->KeyPos[1];
+    EXPECT_EQ(Door->Location, Closed);
+    // Two seconds of play at 50 frames a second, eased in and out: half way
+    // after one, open after two.
+    for (INT Frame = 0; Frame < 50; Frame++)
+        Engine->Tick(0.02f);
+    EXPECT_NEAR(Door->Location.Z, (Closed.Z + Open.Z) / 2, 0.5f);
+    EXPECT_TRUE(Door->bInterpolating);
+    for (INT Frame = 0; Frame < 51; Frame++)
+        Engine->Tick(0.02f);
+    EXPECT_EQ(Door->Location, Open);
+    EXPECT_FALSE(Door->bInterpolating);
 }
 
 TEST_F(BootTest, StartMenuTravelsToTheFrontEndOnTheEntryLevel)
