@@ -8,6 +8,7 @@
 
 #include "core/FBufferArchive.h"
 #include "mesh/XnKvAnimInfo.h"
+#include "platform/FMemFileManagerPSX2.h"
 #include "tools/SampleDisc.h"
 #include "world/XnActor.h"
 #include "world/XnEngineClasses.h"
