@@ -1,5 +1,7 @@
 #include "mesh/XnKvAnimInfo.h"
 
+#include "mesh/XnMeshAnimation.h"
+
 IMPLEMENT_CLASS(UKvAnimInfo)
 
 UKvAnimInfo::UKvAnimInfo()
@@ -71,6 +73,10 @@ void UKvAnimInfo::Take(USkeletalMeshInstance* Instance)
 void UKvAnimInfo::Give(USkeletalMeshInstance* Instance)
 {
     ForEachMember(*this, *Instance, [](auto& Mine, auto& Theirs) { Theirs = Mine; });
+    // A link to an object that is no animation (a damaged save) links nothing.
+    for (MeshAnimLinkup& Link : Instance->AnimLinkups)
+        if (Link.Anim && !Link.Anim->IsA(UMeshAnimation::StaticClass()))
+            Link.Anim = nullptr;
     for (MeshAnimChannel& C : Instance->Channels)
         if (C.LinkupIndex < 0 || C.LinkupIndex >= Instance->AnimLinkups.Num())
             C.LinkupIndex = INDEX_NONE;

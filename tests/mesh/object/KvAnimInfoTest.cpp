@@ -139,6 +139,7 @@ TEST(KvAnimInfo, ADamagedStateRestoresSafely)
         INT Coords, Quats, Positions;
         INT ExpectLink;
         UBOOL bKept;
+        UBOOL bLinkToMesh = 0; // the link's animation object is the mesh
     } Cases[] = {
         {"sound", 0, Bones, Bones, Bones, 0, 1},
         {"no cached pose", 0, 0, 0, 0, 0, 0},
@@ -147,6 +148,7 @@ TEST(KvAnimInfo, ADamagedStateRestoresSafely)
         {"bone frames of another skeleton", 0, Bones + 1, Bones, Bones, 0, 0},
         {"quaternions of another skeleton", 0, Bones, 2, Bones, 0, 0},
         {"positions of another skeleton", 0, Bones, Bones, Bones - 1, 0, 0},
+        {"a link to an object that is no animation", 0, Bones, Bones, Bones, 0, 1, 1},
     };
     for (const FCase& C : Cases)
     {
@@ -161,10 +163,17 @@ TEST(KvAnimInfo, ADamagedStateRestoresSafely)
         Info->CachedBonePositions.Empty();
         Info->CachedBonePositions.AddZeroed(C.Positions);
         Info->bPoseCacheValid = 1;
+        if (C.bLinkToMesh)
+        {
+            Info->AnimLinkups(0).Anim = F.Mesh;
+            Info->AnimLinkups(0).LinkedMesh = nullptr;
+        }
         USkeletalMeshInstance* Target = NewMeshObject<USkeletalMeshInstance>();
         Target->SetMesh(F.Mesh);
         Info->Give(Target);
         EXPECT_EQ(Target->Channels(0).LinkupIndex, C.ExpectLink);
+        if (C.bLinkToMesh)
+            EXPECT_EQ(Target->AnimLinkups(0).Anim, nullptr);
         EXPECT_EQ(Target->CachedBoneCoords.Num(), C.bKept ? C.Coords : 0);
         EXPECT_EQ(Target->CachedBoneQuats.Num(), C.bKept ? C.Quats : 0);
         EXPECT_EQ(Target->bPoseCacheValid, C.bKept ? 1 : 0);
