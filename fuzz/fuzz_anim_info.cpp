@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "core/FBufferArchive.h"
+#include "fuzz/FuzzMeshArchive.h"
 #include "mesh/XnKvAnimInfo.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "tools/SampleDisc.h"
@@ -21,52 +21,7 @@ UObject* Objects[NUM_OBJECTS];
 USkeletalMesh* Chain;
 AActor* Owner;
 
-class FStateReader : public FArchive
-{
-public:
-    const BYTE* Data;
-    INT Size;
-    INT Offset = 0;
-
-    FStateReader(const BYTE* InData, INT InSize) : Data(InData), Size(InSize)
-    {
-        Loading = 1;
-        Persistent = 1;
-        PackageVersion = 123;
-        LicenseeVersion = 21;
-    }
-    void Serialize(void* V, INT Length) override
-    {
-        if (Offset < 0 || Length < 0 || Length > Size - Offset)
-        {
-            ErrorFlag = 1;
-            if (Length > 0)
-                appMemset(V, 0, Length);
-            Offset = Size;
-            return;
-        }
-        if (Length)
-            appMemcpy(V, Data + Offset, Length);
-        Offset += Length;
-    }
-    FArchive& operator<<(FName& Name) override
-    {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        Name = Names[Index % NUM_NAMES];
-        return *this;
-    }
-    FArchive& operator<<(UObject*& Object) override
-    {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        Object = Objects[Index % NUM_OBJECTS];
-        return *this;
-    }
-    INT Tell() override { return Offset; }
-    INT TotalSize() override { return Size; }
-    void Seek(INT InPos) override { Offset = InPos; }
-};
+const FFuzzTables Tables{Names, NUM_NAMES, Objects, NUM_OBJECTS};
 
 void StartOnce()
 {
@@ -105,7 +60,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     UObject* Outer = (UObject*)UObject::GetTransientPackage();
     static const FName InfoName("FuzzAnimInfo"), InstanceName("FuzzAnimInstance");
     UKvAnimInfo* Info = (UKvAnimInfo*)UObject::StaticConstructObject(UKvAnimInfo::StaticClass(), Outer, InfoName);
-    FStateReader Reader(Data, (INT)Size);
+    FFuzzMeshReader Reader(Tables, Data, (INT)Size, 21);
     try
     {
         Info->Serialize(Reader);
