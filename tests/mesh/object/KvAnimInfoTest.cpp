@@ -173,7 +173,9 @@ TEST(KvAnimInfo, ADamagedStateRestoresSafely)
         Info->Give(Target);
         EXPECT_EQ(Target->Channels(0).LinkupIndex, C.ExpectLink);
         if (C.bLinkToMesh)
+        {
             EXPECT_EQ(Target->AnimLinkups(0).Anim, nullptr);
+        }
         EXPECT_EQ(Target->CachedBoneCoords.Num(), C.bKept ? C.Coords : 0);
         EXPECT_EQ(Target->CachedBoneQuats.Num(), C.bKept ? C.Quats : 0);
         EXPECT_EQ(Target->bPoseCacheValid, C.bKept ? 1 : 0);
