@@ -420,7 +420,9 @@ void WriteControllers(const FEnginePackageOptions& Options)
     Event("PlayerMove", {{"DeltaTime", T::Float()}});
     // Native code offers every sound a player may hear through this.
     W.Function("ClientHearSound",
-               {{"Actor", T::Object(AActor::StaticClass())}, {"S", T::Object(USound::StaticClass())}, {"Slot", T::Byte()}},
+               {{"Actor", T::Object(AActor::StaticClass())},
+                {"S", T::Object(USound::StaticClass())},
+                {"Slot", T::Byte()}},
                nullptr, FUNC_Native);
     W.Defaults<APlayerController>().bIsPlayer = 1;
     W.Finish();
@@ -897,7 +899,8 @@ void WriteMissionDescription(const FEnginePackageOptions& Options)
 }
 
 // "SoundSampleActor": loads the bank "Sample" as play begins, then every
-// second (re)starts its music and plays its footstep.
+// second asks for its music (which plays on once started) and plays its
+// footstep.
 void WriteSoundSample()
 {
     UPackage* Engine = UObject::CreatePackage(nullptr, "Engine");

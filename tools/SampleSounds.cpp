@@ -88,7 +88,8 @@ bool WriteSampleSounds()
     Bank.WaveForms = {{SND_E_SUBBLOCK_MAIN, AttackCode.Bytes + LoopCode.Bytes}, {SND_E_SUBBLOCK_SPU, Step}};
 
     // The map-mode files: the event names of "Entry" and its footstep.
-    const std::string Names = B::EventNameTable({{"Entry", {{"Music", SampleMusicEvent}, {"Footstep", SampleFootstepEvent}}}});
+    const std::string Names =
+        B::EventNameTable({{"Entry", {{"Music", SampleMusicEvent}, {"Footstep", SampleFootstepEvent}}}});
     B::FMap Map;
     Map.Name = "Entry";
     Map.Events = {B::PlayEventRecord(SampleFootstepEvent, 0)};
