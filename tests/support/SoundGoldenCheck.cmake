@@ -1,21 +1,28 @@
 cmake_minimum_required(VERSION 3.20)
-# Runs the program's main job twice on the virtual clock for FRAMES frames,
-# dumping its sound, and checks the WAV: the two runs byte-identical, whole
+# Runs the program's main job on the virtual clock for FRAMES frames,
+# dumping its sound, and checks the WAV: whole
 # blanks of 960 frames after the 44-byte header, silence through start-up
 # (the first second at least), sound in the last second (the sample disc's
 # music and footsteps), and its SHA-256 equal to the golden one in
-# ${GOLDEN}/sound.sha256. With -DUPDATE=1 the golden checksum is rewritten
-# instead.
-foreach(run a b)
+# ${GOLDEN}/sound.sha256 (so equal to the run that wrote it). With -DUPDATE=1
+# the golden checksum is rewritten instead, from a second run that must dump
+# the same bytes as the first.
+set(runs a)
+if(UPDATE)
+  set(runs a b)
+endif()
+foreach(run ${runs})
   execute_process(COMMAND ${XN} --virtual-clock --frames ${FRAMES} --dump-sound ${OUT}-${run}.wav
                   RESULT_VARIABLE result OUTPUT_QUIET)
   if(NOT result EQUAL 0)
     message(FATAL_ERROR "run ${run} exited with ${result}")
   endif()
 endforeach()
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}-a.wav ${OUT}-b.wav RESULT_VARIABLE differ)
-if(differ)
-  message(FATAL_ERROR "two runs dumped different sound")
+if(UPDATE)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}-a.wav ${OUT}-b.wav RESULT_VARIABLE differ)
+  if(differ)
+    message(FATAL_ERROR "two runs dumped different sound")
+  endif()
 endif()
 set(second 192000) # bytes of one second of 48 kHz 16-bit stereo
 file(SIZE ${OUT}-a.wav size)
