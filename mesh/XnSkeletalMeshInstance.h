@@ -402,6 +402,26 @@ private:
     // The system the mesh is placed in: the owner's placement with the
     // rotation Rotation, the mesh's own transform unless skipped, scaled.
     FCoords PlacementCoords(const AActor* Owner, const FRotator& Rotation, UBOOL bMeshTransform) const;
+    // What CachedMeshCoords was last made from (compared bit for bit) and
+    // what it came to: the pose evaluation makes it again only when an input
+    // changed or the field was written since.
+    struct FPlacementInputs
+    {
+        const UObject* Mesh;
+        FVector Location, PrePivot, Scale3D, LocalScale, LocalOffset;
+        FRotator Rotation, LocalRotation;
+        FLOAT DrawScale;
+        UBOOL bMeshTransform;
+    };
+    FPlacementInputs PlacementFrom;
+    FCoords PlacementMade;
+    // Sets CachedMeshCoords from the owner's placement unless it already
+    // holds what that would give.
+    void UpdateMeshCoords(const AActor* Owner, USkeletalMesh* Skel);
+    // The stale pose's evaluation and the debug outputs, apart from the
+    // checks every call makes.
+    void EvaluatePose(USkeletalMesh* Skel, INT NumBones, DWORD Mode, SQWORD Tick);
+    void ShowPoseDebug(AActor* Owner, UViewport* Viewport, USkeletalMesh* Skel, INT NumBones);
     void ApplyLocalControllers(INT NumBones);
     void ApplyWorldControllers(INT Bone);
 };
