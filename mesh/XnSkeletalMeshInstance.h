@@ -381,18 +381,21 @@ private:
         FMeshAnimSeq* Record;
     };
     TArray<FKeptRecord> KeptRecords;
-    // The sequence record a channel's passes read, looked up again after
-    // anything a handler may have changed.
+    // What an update's passes read and keep until a handler runs (it may
+    // change anything): the channel's sequence record, and whether the owner
+    // still draws this instance as its current one (-1: not known).
     struct FChannelSequence
     {
         FMeshAnimSeq* Record = nullptr;
         UBOOL bKnown = 0;
+        INT OwnerCurrent = -1;
+        void Forget() { bKnown = 0, OwnerCurrent = -1; }
     };
     // One pass of channel i's frame; false when the channel is done.
     UBOOL AdvanceChannel(INT i, FLOAT& Remaining, FChannelSequence& Seq);
     // Whether the owner reports the channel as animating (asked of its
     // current instance).
-    UBOOL OwnerAnimates(INT Channel);
+    UBOOL OwnerAnimates(INT Channel, FChannelSequence& Seq);
     FLOAT OwnerSpeed() const;
     // The entry of that name in a director list, made when missing; null
     // for an unknown bone or a full list.
