@@ -18,6 +18,7 @@
 #include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
 #include "physics/XnPawn.h"
+#include "sound/XnSound.h"
 #include "tools/BspBuilder.h"
 #include "tools/PathBuilder.h"
 #include "world/XnLevel.h"
@@ -135,6 +136,22 @@ void AddSampleDoor(FMapWriter& Map)
     AntiPortal->AntiPortal = Cube;
     AntiPortal->Location = FVector(X, 900, Floor + 64.0f);
 }
+// The player starts at the origin; the sample actor stands there with the
+// bank's two events as its sounds.
+void AddSoundSample(FMapWriter& Map)
+{
+    Map.Info->SoundFlags = 3;
+    UClass* Class = FindObject<UClass>(FindObject<UPackage>(nullptr, "Engine"), "SoundSampleActor");
+    AActor* Sample = Map.Add(Class, "SoundSample");
+    Sample->AudibleRadius = 1000.0f;
+    for (auto [Name, Event] : {std::pair("Music", SampleMusicEvent), std::pair("Footstep", SampleFootstepEvent)})
+    {
+        USound* Sound = ConstructObject<USound>(USound::StaticClass(), Map.Package, FName(Name));
+        Sound->TypeName = FName("OvixEvent");
+        Sound->EventId = Event;
+        *(USound**)((BYTE*)Sample + FindField<UProperty>(Class, Name)->Offset) = Sound;
+    }
+}
 } // namespace
 
 void WriteEntryMap()
@@ -153,6 +170,7 @@ void WriteEntryMap()
     Crate->bCollideActors = Crate->bBlockActors = Crate->bBlockPlayers = 1;
     AddSampleTerrain(Map);
     AddSampleDoor(Map);
+    AddSoundSample(Map);
     Map.BuildPaths();
     Map.Save();
     ForgetPackage(Meshes);

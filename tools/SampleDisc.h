@@ -33,13 +33,25 @@ bool WriteSplashImages();
 // written.
 bool WriteSampleMovies();
 
+// The sound data under "Sounds/": the project "Quellbar.SP1" (bank mode),
+// the bank "Sample.SB1" (event SampleMusicEvent: 4-bit ADPCM music decoded
+// by the tools, an attack then a loop; event SampleFootstepEvent: a PCM
+// footstep on a hardware voice), the event names "Quellbar.ET1" and the maps
+// file "MAPS.SM1" (map "Entry" with the footstep). False when one cannot be
+// written.
+bool WriteSampleSounds();
+constexpr unsigned SampleMusicEvent = 0x100, SampleFootstepEvent = 0x200;
+
 // The parts, for tests that want one alone.
 // "Entry": the entry level (level info, default brush, an actor drawing
 // the sample chain mesh, "SampleCrate" (a static-mesh actor showing the
 // crate), "SampleTerrain", a 64 x 64 terrain on the room's floor with two
 // layers, "SampleDoor", a mover door that opens as play starts, with its
-// door point and path nodes and their built network, and an anti-portal
-// holding a convex volume), with "SampleMeshes" (written first).
+// door point and path nodes and their built network, an anti-portal
+// holding a convex volume, and "SoundSample", a "SoundSampleActor" where the
+// player starts, heard within 1,000 units, playing the sound assets "Music"
+// and "Footstep" of the sample bank; sound flags 3), with "SampleMeshes"
+// (written first).
 void WriteEntryMap();
 // "SampleMeshes": "ChainMesh", a skeletal mesh of four bones in a chain
 // ("Root", "Spine", "Neck", "Head") with one model, and its default

@@ -31,6 +31,8 @@
 #include "ps2render/XnPS2Skeletal.h"
 #include "render/FDynamicActor.h"
 #include "render/FSceneNode.h"
+#include "sound/XnSound.h"
+#include "tools/SampleDisc.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/RecordingRenderInterface.h"
 
@@ -127,8 +129,8 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 12) << "info, brush, chain, crate, terrain, door, its point, three nodes, "
-                                          "anti-portal, default physics volume";
+    ASSERT_EQ(Level->Actors.Num(), 13) << "info, brush, chain, crate, terrain, door, its point, three nodes, "
+                                          "anti-portal, sound sample, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     USkeletalMesh* Mesh = Cast<USkeletalMesh>(Chain->Mesh);
@@ -155,6 +157,35 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     EXPECT_EQ(Anim->MotionChunks(1).Tracks(1).UniformKeyCount, 0u);
     ASSERT_NE(Anim->GetAnimSeq(FName("Sway")), nullptr);
     EXPECT_EQ(Anim->GetAnimSeq(FName("Sway"))->FrameRate, 15);
+}
+
+// The sound sample: where the player starts, heard within 1,000 units,
+// its timer looping every second, its two sounds the bank's events.
+TEST_F(DiscWriterTest, TheEntryMapHasASoundSample)
+{
+    ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
+    ULevel* Level =
+        (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
+    ASSERT_NE(Level, nullptr);
+    EXPECT_EQ(Level->GetLevelInfo()->SoundFlags, 3);
+    AActor* Sample = nullptr;
+    for (INT i = 0; i < Level->Actors.Num() && !Sample; i++)
+        if (Level->Actors(i) && appStricmp(Level->Actors(i)->GetClass()->GetName(), "SoundSampleActor") == 0)
+            Sample = Level->Actors(i);
+    ASSERT_NE(Sample, nullptr);
+    EXPECT_EQ(Sample->Location, FVector(0, 0, 0));
+    EXPECT_EQ(Sample->AudibleRadius, 1000.0f);
+    EXPECT_EQ(Sample->TimerRate, 1.0f);
+    EXPECT_TRUE(Sample->bTimerLoop);
+    for (auto [Name, Event] : {std::pair("Music", SampleMusicEvent), std::pair("Footstep", SampleFootstepEvent)})
+    {
+        UProperty* Property = FindField<UProperty>(Sample->GetClass(), Name);
+        ASSERT_NE(Property, nullptr) << Name;
+        USound* Sound = *(USound**)((BYTE*)Sample + Property->Offset);
+        ASSERT_NE(Sound, nullptr) << Name;
+        EXPECT_EQ(Sound->TypeName, FName("OvixEvent"));
+        EXPECT_EQ(Sound->EventId, Event);
+    }
 }
 
 TEST_F(DiscWriterTest, TheSampleChainDrawsOnce)
