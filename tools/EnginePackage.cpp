@@ -13,6 +13,7 @@
 #include "mesh/XnAnimNotify.h"
 #include "mesh/XnKvAnimInfo.h"
 #include "mesh/XnMesh.h"
+#include "mesh/XnMeshInstance.h"
 #include "mesh/XnStaticMesh.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "mesh/AEOceanInfo.h"
@@ -163,6 +164,8 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, Velocity, T::Struct(Core.Vector));
     XN_SCRIPT_MEMBER(W, AActor, Acceleration, T::Struct(Core.Vector));
     XN_SCRIPT_MEMBER(W, AActor, DrawScale3D, T::Struct(Core.Vector));
+    // Never stored; the reference keeps the actor's instance through collections.
+    XN_SCRIPT_MEMBER(W, AActor, MeshInstance, T::Object(UMeshInstance::StaticClass()), 1, PF_Transient);
     XN_SCRIPT_MEMBER(W, AActor, SavedAnimInfo, T::Object(UKvAnimInfo::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, XLevel, T::Object(ULevel::StaticClass()), 1, PF_Transient);
     XN_SCRIPT_MEMBER(W, AActor, KarmaParams, T::Object(UKarmaParamsCollision::StaticClass()));

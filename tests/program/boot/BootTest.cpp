@@ -18,6 +18,8 @@
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
 #include "mesh/AEOceanInfo.h"
+#include "mesh/XnMesh.h"
+#include "mesh/XnMeshInstance.h"
 #include "platform/PSX2Main.h"
 #include "engine/XnInput.h"
 #include "platform/UPSX2McManager.h"
@@ -331,6 +333,24 @@ TEST_F(BootTest, TheEntryLevelsOceanRunsWithTheLevelAndGetsItsSurfaceFromACollec
     ASSERT_NE(Ocean->OceanPrimitive, nullptr);
     EXPECT_EQ(Ocean->OceanPrimitive->GetOuter(), Ocean);
     EXPECT_EQ(Ocean->OceanPrimitive->VertexStream.Vertices(8).Position, FVector(512, 512, 0));
+}
+
+TEST_F(BootTest, ACollectionKeepsTheMeshInstancesItsActorsHold)
+{
+    Boot("");
+    Engine->Tick(0.02f);
+    AActor* Chain = FindObject<AActor>(Engine->GLevel->GetOuter(), "SampleChain");
+    ASSERT_NE(Chain, nullptr);
+    ASSERT_NE(Chain->Mesh, nullptr);
+    UMeshInstance* Instance = Chain->Mesh->MeshGetInstance(Chain);
+    const INT Index = Instance->GetIndex();
+    // The actor's reference keeps the instance: the next frames use it.
+    UObject::CollectGarbage(OF_Native);
+    ASSERT_EQ(UObject::GObjObjects(Index), Instance);
+    EXPECT_EQ(Chain->MeshInstance, Instance);
+    for (INT Frame = 0; Frame < 3; Frame++)
+        Engine->Tick(0.02f);
+    EXPECT_EQ(Chain->Mesh->MeshGetInstance(Chain), Instance);
 }
 
 TEST_F(BootTest, StartMenuTravelsToTheFrontEndOnTheEntryLevel)
