@@ -25,6 +25,7 @@
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "menu/XnKvZolvaInteraction.h"
+#include "mesh/AEOceanInfo.h"
 #include "mesh/XnAnimNotify.h"
 #include "mesh/XnLodMesh.h"
 #include "mesh/XnMesh.h"
@@ -229,7 +230,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"UEFur", "Engine", nullptr},
     {"UEModifier", "Engine", &Register<UEModifier>},
     {"UEGlow", "Engine", nullptr},
-    {"AEOceanInfo", "Engine", nullptr},
+    {"AEOceanInfo", "Engine", &Register<AEOceanInfo>},
     {"UPSX2Client", "PSX2Drv", &Register<UPSX2Client>},
     {"UPSX2Viewport", "PSX2Drv", &Register<UPSX2Viewport>},
     {"UOvixAudioSubsystem", "OvixAudio", &Register<UOvixAudioSubsystem>},

@@ -124,7 +124,14 @@ TEST(ObjectCommands, GetReadsTheClassDefaults)
 
 TEST(ObjectCommands, SetChangesEveryObjectOfTheClassAndItsDefaults)
 {
-    UNativeProps::StaticClass();
+    UNativeProps* Defaults = (UNativeProps*)UNativeProps::StaticClass()->GetDefaultObject();
+    // The commands change the class defaults: later tests of this process see them restored.
+    struct FRestore
+    {
+        UNativeProps* Defaults;
+        INT Count;
+        ~FRestore() { Defaults->Count = Count; }
+    } Restore{Defaults, Defaults->Count};
     UNativeProps* Base = (UNativeProps*)UObject::StaticConstructObject(UNativeProps::StaticClass());
     UEditedProps* Sub = (UEditedProps*)UObject::StaticConstructObject(UEditedProps::StaticClass());
     UObject* Other = UObject::StaticConstructObject(UTestObj::StaticClass());

@@ -202,6 +202,8 @@ TEST(GarbageCollection, UnroutedSerializeIsFatal)
     Bad->AddToRoot();
     EXPECT_EQ(FatalMessage([] { UObject::CollectGarbage(OF_Native); }),
               "NoSerialize Transient.GcUnrouted failed to route Serialize");
+    // Unrooted, it is no longer reached (and so not serialized) by later collections.
+    Bad->RemoveFromRoot();
 }
 
 TEST(GarbageCollection, CleaningUpLoadersForbidsLinking)

@@ -19,20 +19,23 @@ UObject* Make(UClass* Class, UObject* Outer, const char* Name, DWORD Flags = 0)
 TEST(ObjectTable, GrowsBy8200SlotsOnceFullAndKeepsNewSlotsNull)
 {
     TArray<UObject*>& Table = UObject::GObjObjects;
-    EXPECT_EQ(Table.Capacity, 32768);
+    // The table starts with 32768 slots (earlier tests of this process may
+    // have grown it already, by whole steps).
+    const INT Full = Table.Capacity;
+    EXPECT_EQ((Full - 32768) % 8200, 0) << Full;
     // Take every free slot away, then fill the table to its capacity.
     TArray<INT> Saved = UObject::GObjAvailable;
     UObject::GObjAvailable.Empty();
     const INT Before = Table.Num();
     Table.AddZeroed(Table.Capacity - Table.Num());
     UObject* Obj = Make(UTestObj::StaticClass(), UObject::GetTransientPackage(), "Grower");
-    EXPECT_EQ(Obj->GetIndex(), 32768);
-    EXPECT_EQ(Table.Capacity, 40968);
-    EXPECT_EQ(Table.Num(), 32769);
+    EXPECT_EQ(Obj->GetIndex(), Full);
+    EXPECT_EQ(Table.Capacity, Full + 8200);
+    EXPECT_EQ(Table.Num(), Full + 1);
     for (INT i = Table.Num(); i < Table.Capacity; i++)
         ASSERT_EQ(((UObject**)Table.GetData())[i], nullptr);
     // The filler slots become free slots again.
-    for (INT i = Before; i < 32768; i++)
+    for (INT i = Before; i < Full; i++)
         UObject::GObjAvailable.AddItem(i);
     for (INT Slot : Saved)
         UObject::GObjAvailable.AddItem(Slot);
