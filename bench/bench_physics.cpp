@@ -1,7 +1,9 @@
 // 100 pawns walking 1,000 steps over the level's own moves (collision hash,
 // a built BSP of a floor and a step), against the same level calls made
 // directly with the arguments recorded from a walk; and the physics step of
-// 8,000 actors in mode 0 against one virtual call per actor over a vector.
+// 8,000 actors in mode 0 against the same test written plainly (a virtual
+// call and the step's three inputs read per actor), and against one empty
+// virtual call per actor (the floor, not judged).
 // Counters give the heap allocations per pawn step (none).
 #include <benchmark/benchmark.h>
 
@@ -12,6 +14,7 @@
 #include "bench/support/CountingMalloc.h"
 #include "bench/support/RecordedLevel.h"
 #include "core/XnPackage.h"
+#include "game/XnKvProfStats.h"
 #include "physics/XnPawn.h"
 #include "tools/BspBuilder.h"
 #include "world/XnActCol.h"
@@ -152,9 +155,37 @@ void Walk(benchmark::State& State, UBOOL bReference)
 void BM_PawnsWalking(benchmark::State& State) { Walk(State, 0); }
 void BM_RecordedLevelCalls(benchmark::State& State) { Walk(State, 1); }
 
+// The idle step written plainly: the dispatch (one virtual call) and the
+// step's three inputs read to find the actor idle (no mode routine, no
+// turn, no touch waiting), counted as the step counts its runs.
+INT PlainIdleTest(const std::vector<AActor*>& Actors)
+{
+    INT Idle = 0;
+    for (AActor* Actor : Actors)
+    {
+        Actor->PostEditMove();
+        const FRotator& Turn = Actor->RotationRate;
+        Idle += Actor->Physics == PHYS_None && ((Turn.Pitch | Turn.Yaw | Turn.Roll) & 0xFFFF) == 0 &&
+                !Actor->PendingTouch;
+        stKvProfStats.ActorPhysics.Runs++;
+    }
+    return Idle;
+}
+
 void BM_IdleActorsStep(benchmark::State& State)
 {
+    // One step first: every actor stays put, every step is counted, and the
+    // plain idle test finds them all idle.
     FWalkScene& S = Scene();
+    const INT RunsBefore = stKvProfStats.ActorPhysics.Runs;
+    for (AActor* Actor : S.Idle)
+        Actor->performPhysics(StepTime);
+    if (stKvProfStats.ActorPhysics.Runs - RunsBefore != (INT)S.Idle.size() ||
+        PlainIdleTest(S.Idle) != (INT)S.Idle.size())
+        State.SkipWithError("the idle actors are not all idle, or their steps were not all counted");
+    for (AActor* Actor : S.Idle)
+        if (Actor->Location != FVector(0, -1000, 0))
+            State.SkipWithError("an idle actor moved");
     for (auto _ : State)
         for (AActor* Actor : S.Idle)
             Actor->performPhysics(StepTime);
@@ -168,10 +199,18 @@ void BM_OneVirtualCallEach(benchmark::State& State)
             Actor->PostEditMove();
 }
 
+void BM_PlainIdleTest(benchmark::State& State)
+{
+    FWalkScene& S = Scene();
+    for (auto _ : State)
+        benchmark::DoNotOptimize(PlainIdleTest(S.Idle));
+}
+
 BENCHMARK(BM_PawnsWalking)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_RecordedLevelCalls)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_IdleActorsStep)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
 BENCHMARK(BM_OneVirtualCallEach)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PlainIdleTest)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
 } // namespace
 
 int main(int argc, char** argv)
@@ -179,6 +218,9 @@ int main(int argc, char** argv)
     return RunBenchmarks(argc, argv,
                          {{"100 pawns walking 1,000 steps vs their level calls made directly", "BM_PawnsWalking",
                            "BM_RecordedLevelCalls", 1.3},
+                          {"8,000 actors' physics step in mode 0 vs the plain idle test", "BM_IdleActorsStep",
+                           "BM_PlainIdleTest", 1.5},
+                          // The floor: a call that reads nothing of the record (not judged).
                           {"8,000 actors' physics step in mode 0 vs one virtual call each", "BM_IdleActorsStep",
-                           "BM_OneVirtualCallEach", 1.5}});
+                           "BM_OneVirtualCallEach", 0}});
 }

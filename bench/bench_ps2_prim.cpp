@@ -14,6 +14,7 @@
 #include "bench/support/BenchMain.h"
 #include "console/Gs.h"
 #include "core/XnCacheID.h"
+#include "materials/XnTexture.h"
 #include "ps2render/XnPS2Dma.h"
 #include "ps2render/XnPS2Material.h"
 #include "ps2render/XnPS2TextureCache.h"
@@ -375,13 +376,19 @@ void BM_ReferenceSetUp(benchmark::State& State)
         for (FBenchTexture* T : BenchTextures())
         {
             // Through the texture's interface, as a draw finds it; a changed
-            // revision would send the texels again.
+            // revision would send the texels again, a changed palette (the
+            // owner's, or none) would be looked up afresh.
             FTexture* Tex = T->GetTextureInterface();
             FRefSlot& S = Slots.find(Tex->GetCacheId())->second;
             if (S.Revision != Tex->GetRevision())
                 State.SkipWithError("a texture changed");
             S.LastUsed = ++Clock;
-            FRefPalette& Pal = Palettes.find(S.PaletteId)->second;
+            const UTexture* Owner = Tex->GetUTexture();
+            const UPalette* Colours = Owner ? Owner->Palette : nullptr;
+            const QWORD PaletteId = ((QWORD)(Colours ? Colours->GetIndex() : 0) << 8) + PALETTE_CACHE_KIND;
+            if (PaletteId != S.PaletteId)
+                State.SkipWithError("a palette changed");
+            FRefPalette& Pal = Palettes.find(PaletteId)->second;
             Pal.LastUsed = ++Clock;
             ReferenceRegs(S, Pal, 0, P);
         }

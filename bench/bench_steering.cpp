@@ -1,7 +1,8 @@
 // Steering 1,000 walking AI pawns for a tick: moveToward their goal point
 // and rotateToward it, against a plain loop over the same pawns and goals
 // doing the same arithmetic on their fields (the reached-destination test,
-// steering with drift correction, the arrival check, the facing).
+// steering with drift correction, the arrival check, the facing) after the
+// tests of pawn, controller and goal state that arithmetic depends on.
 // Both results are checked equal before timing; the engine's pass counts
 // its heap allocations (none expected).
 #include <benchmark/benchmark.h>
@@ -105,14 +106,26 @@ void EngineTick(FSteeringScene& S)
     }
 }
 
-// The same arithmetic straight over the pawns' and goals' fields.
+// The same arithmetic straight over the pawns' and goals' fields. It holds
+// for a walking pawn whose controller is not adjusting and has no path to
+// look along, heading for its move target, a goal not to be reached
+// precisely; it tests that (as a loop that gives right answers must) and
+// leaves any other pawn to the engine (none here).
 void PlainTick(FSteeringScene& S)
 {
     const FLOAT DefaultHeight = S.DefaultHeight;
     for (size_t i = 0; i < S.Pawns.size(); i++)
     {
         APawn* P = S.Pawns[i];
-        const ANavigationPoint* Goal = S.Goals[i];
+        ANavigationPoint* Goal = S.Goals[i];
+        const AController* C = P->Controller;
+        if (P->Physics != PHYS_Walking || !C || C->bAdjusting || C->MoveTarget != Goal || C->CurrentPath ||
+            Goal->bReachPrecisely)
+        {
+            P->moveToward(Goal->Location, Goal);
+            P->rotateToward(Goal, FVector(0, 0, 0));
+            continue;
+        }
         const FVector ToGoal = Goal->Location - P->Location;
         FVector Direction = ToGoal;
         Direction.Z = 0.0f;

@@ -195,7 +195,9 @@ UBOOL UObject::IsIn(UObject* SomeOuter) const
 
 bool UObject::IsA(UClass* SomeBase) const
 {
-    if (!SomeBase)
+    // An object of the class itself is the common case: answered without
+    // the cache, so it keeps the last walked answer.
+    if (!SomeBase || Class == SomeBase)
         return true;
     if (SomeBase == IsACacheBase && Class == IsACacheClass)
         return IsACacheResult;

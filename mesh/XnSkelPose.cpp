@@ -1,6 +1,8 @@
 // Pose evaluation of a skeletal instance, its bone controllers and bone
 // queries, the mesh-to-world transform and root motion.
+#include <bit>
 #include <cstdarg>
+#include <cstring>
 #include <new>
 
 #include "core/FMalloc.h"
@@ -121,6 +123,33 @@ FLOAT ChannelWeight(const MeshAnimChannel& C)
     return C.BlendAlpha;
 }
 
+// Bit-for-bit equality (a float's sign of zero and NaN payload count); a
+// vector's fourth word does not, a frame's does (it is copied whole).
+bool SameBits(FLOAT A, FLOAT B)
+{
+    return std::bit_cast<DWORD>(A) == std::bit_cast<DWORD>(B);
+}
+bool SameBits(const FVector& A, const FVector& B)
+{
+    return SameBits(A.X, B.X) && SameBits(A.Y, B.Y) && SameBits(A.Z, B.Z);
+}
+bool SameBits(const FRotator& A, const FRotator& B)
+{
+    return A.Pitch == B.Pitch && A.Yaw == B.Yaw && A.Roll == B.Roll;
+}
+bool SameBits(const FCoords& A, const FCoords& B)
+{
+    QWORD Diff = 0;
+    for (size_t i = 0; i < sizeof(FCoords); i += sizeof(QWORD))
+    {
+        QWORD X, Y;
+        std::memcpy(&X, (const BYTE*)&A + i, sizeof(X));
+        std::memcpy(&Y, (const BYTE*)&B + i, sizeof(Y));
+        Diff |= X ^ Y;
+    }
+    return Diff == 0;
+}
+
 FCoords QuatCoords(const FQuat& Q, const FVector& Origin)
 {
     FCoords C = FQuaternionCoords(Q);
@@ -200,6 +229,27 @@ FCoords USkeletalMeshInstance::PlacementCoords(const AActor* Owner, const FRotat
     return C;
 }
 
+void USkeletalMeshInstance::UpdateMeshCoords(const AActor* Owner, USkeletalMesh* Skel)
+{
+    // The placement is a function of these inputs alone; most evaluations
+    // of a tick find them unchanged.
+    const UBOOL bMeshTransform = bRootMotionLocked || !bSkipMeshTransform;
+    const FRotator& Rotation = bRootMotionLocked ? LockedRotation : Owner->Rotation;
+    const FPlacementInputs& From = PlacementFrom;
+    if (From.Mesh == Mesh && SameBits(From.Location, Owner->Location) && SameBits(From.PrePivot, Owner->PrePivot) &&
+        SameBits(From.Scale3D, Owner->DrawScale3D) && SameBits(From.DrawScale, Owner->DrawScale) &&
+        SameBits(From.Rotation, Rotation) && From.bMeshTransform == bMeshTransform &&
+        SameBits(From.LocalScale, Skel->LocalScale) && SameBits(From.LocalOffset, Skel->LocalOffset) &&
+        SameBits(From.LocalRotation, Skel->LocalRotation) && SameBits(CachedMeshCoords, PlacementMade))
+        return;
+    CachedMeshCoords = PlacementCoords(Owner, Rotation, bMeshTransform);
+    if (bMeshTransform)
+        CachedMeshCoords.Origin += Skel->LocalOffset;
+    PlacementFrom = {Mesh,     Owner->Location,        Owner->PrePivot,     Owner->DrawScale3D, Skel->LocalScale,
+                     Skel->LocalOffset, Rotation, Skel->LocalRotation, Owner->DrawScale,   bMeshTransform};
+    PlacementMade = CachedMeshCoords;
+}
+
 void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, FVector*, INT, INT&, DWORD Mode)
 {
     USkeletalMesh* Skel = SkelMesh();
@@ -251,12 +301,7 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
             Link.LinkedMesh = Skel;
         }
     if (Owner)
-    {
-        const UBOOL bMeshTransform = bRootMotionLocked || !bSkipMeshTransform;
-        CachedMeshCoords = PlacementCoords(Owner, bRootMotionLocked ? LockedRotation : Owner->Rotation, bMeshTransform);
-        if (bMeshTransform)
-            CachedMeshCoords.Origin += Skel->LocalOffset;
-    }
+        UpdateMeshCoords(Owner, Skel);
 
     // 5. A remote pawn follows its physics mode's root-motion lock.
     if (Mode != 3 && Owner && Owner->IsA(APawn::StaticClass()) && !((APawn*)Owner)->IsLocallyControlled() &&
@@ -293,268 +338,277 @@ void USkeletalMeshInstance::GetFrame(AActor* Owner, FLevelSceneNode* SceneNode, 
 
     // 7. A fresh skeleton goes to the debug outputs.
     if (!bFresh)
+        EvaluatePose(Skel, NumBones, Mode, Tick);
+
+    // 15. Debug outputs.
+    if (UViewport* Viewport = SceneNode ? SceneNode->Viewport : nullptr)
+        ShowPoseDebug(Owner, Viewport, Skel, NumBones);
+}
+
+// Steps 8 to 14 of the evaluation: samples every channel into the local
+// pose and composes the skeleton.
+void USkeletalMeshInstance::EvaluatePose(USkeletalMesh* Skel, INT NumBones, DWORD Mode, SQWORD Tick)
+{
+    FPoseScratch& S = PoseScratch();
+    FPoolUse Use(S);
+
+    // 8. Start.
+    DebugBonePositions.Empty();
+    CurrentSkelAnim(0);
+    // (Every record taken is written whole before it is read, so the pool
+    // needs no clearing.)
+    S.Cursor = 0;
+    S.bOverflow = 0;
+    appMemset(S.FillState, FILL_None, NumBones);
+    S.GlobalChannel = -1;
+    S.Bends.Reset();
+
+    // 9. Sample every channel.
+    for (INT c = 0; Mode != 3 && c < Channels.Num(); c++)
     {
-        FPoseScratch& S = PoseScratch();
-        FPoolUse Use(S);
+        MeshAnimChannel& C = Channels(c);
+        const FLOAT Alpha = c == 0 ? 1.0f : C.BlendAlpha;
+        if (C.LinkupIndex < 0 || C.LinkupIndex >= AnimLinkups.Num() || Alpha <= 0.0f)
+            continue;
+        MeshAnimLinkup& Link = AnimLinkups(C.LinkupIndex);
+        UMeshAnimation* Anim = (UMeshAnimation*)Link.Anim;
+        if (Link.BoneMap.Num() == 0 || !Anim)
+            continue;
+        const UBOOL bTweening = C.Frame < 0.0f && bPoseCacheValid;
+        const MotionChunk* M = Anim->GetMovement(C.Sequence);
+        const FMeshAnimSeq* Q = Anim->GetAnimSeq(C.Sequence);
+        const FLOAT Time = Q && M ? M->TrackTime * Clamp01(C.bReverse ? 1.0f - C.Frame : C.Frame) : 0.0f;
+        if (!M && !bTweening)
+            continue;
+        const INT MapBones = Link.BoneMap.Num() < NumBones ? Link.BoneMap.Num() : NumBones;
 
-        // 8. Start.
-        DebugBonePositions.Empty();
-        CurrentSkelAnim(0);
-        // (Every record taken is written whole before it is read, so the pool
-        // needs no clearing.)
-        S.Cursor = 0;
-        S.bOverflow = 0;
-        appMemset(S.FillState, FILL_None, NumBones);
-        S.GlobalChannel = -1;
-        S.Bends.Reset();
+        // The bones of the channel: its start bone and every bone below.
+        for (INT b = 0; b < NumBones; b++)
+            S.InChannel[b] = b == C.StartBone ? 1 : b == 0 ? 0 : S.InChannel[Skel->RefBones(b).Parent];
 
-        // 9. Sample every channel.
-        for (INT c = 0; Mode != 3 && c < Channels.Num(); c++)
+        if (!bTweening)
         {
-            MeshAnimChannel& C = Channels(c);
-            const FLOAT Alpha = c == 0 ? 1.0f : C.BlendAlpha;
-            if (C.LinkupIndex < 0 || C.LinkupIndex >= AnimLinkups.Num() || Alpha <= 0.0f)
+            if (M->Tracks.Num == 0)
                 continue;
-            MeshAnimLinkup& Link = AnimLinkups(C.LinkupIndex);
-            UMeshAnimation* Anim = (UMeshAnimation*)Link.Anim;
-            if (Link.BoneMap.Num() == 0 || !Anim)
-                continue;
-            const UBOOL bTweening = C.Frame < 0.0f && bPoseCacheValid;
-            const MotionChunk* M = Anim->GetMovement(C.Sequence);
-            const FMeshAnimSeq* Q = Anim->GetAnimSeq(C.Sequence);
-            const FLOAT Time = Q && M ? M->TrackTime * Clamp01(C.bReverse ? 1.0f - C.Frame : C.Frame) : 0.0f;
-            if (!M && !bTweening)
-                continue;
-            const INT MapBones = Link.BoneMap.Num() < NumBones ? Link.BoneMap.Num() : NumBones;
-
-            // The bones of the channel: its start bone and every bone below.
-            for (INT b = 0; b < NumBones; b++)
-                S.InChannel[b] = b == C.StartBone ? 1 : b == 0 ? 0 : S.InChannel[Skel->RefBones(b).Parent];
-
-            if (!bTweening)
-            {
-                if (M->Tracks.Num == 0)
-                    continue;
-                for (INT b = 0; b < MapBones; b++)
-                {
-                    const INT k = Link.BoneMap(b);
-                    if (!S.InChannel[b] || k < 0)
-                        continue;
-                    if (!C.bGlobalPose)
-                    {
-                        if (Twitch* T = S.Take(b, c))
-                            SampleOrReference(Skel->RefBones(b), M, k, Time, *T, this, 0, C.bReverse, C.bLooping);
-                        continue;
-                    }
-                    if (S.GlobalChannel != c)
-                    {
-                        SetupChannelPose(*Skel, S.GlobalStart, C.StartBone, S.GlobalRotations, S.GlobalPositions, M,
-                                         &Link, Time, this);
-                        S.GlobalChannel = c;
-                    }
-                    if (b > 0 && b == C.StartBone)
-                        S.Bends.AddItem(Bend{S.GlobalStart, b, c, 0, Alpha});
-                    else if (k < S.GlobalRotations.Num())
-                        if (Twitch* T = S.Take(b, c))
-                        {
-                            T->Rotation = S.GlobalRotations(k);
-                            T->Position = S.GlobalPositions(k);
-                        }
-                }
-                continue;
-            }
-
-            if (!Q)
-            {
-                // Tweening into a sequence that is not there holds the pose.
-                appMemset(S.FillState, FILL_Hold, NumBones);
-                continue;
-            }
-            if (!M)
-                continue;
-
-            // Tween bookkeeping: p is the share of the remaining way covered
-            // since the previous evaluation.
-            FLOAT p = 1.0f - C.Frame / C.TweenBaseFrame;
-            if (C.TweenSequence != C.Sequence || p < 0.0f || p > 1.0f)
-            {
-                C.TweenBaseFrame = -1.0f / (FLOAT)Q->FrameCount;
-                C.TweenSequence = C.Sequence;
-                p = 0.0f;
-                C.TweenProgress = 0.0f;
-            }
-            else
-            {
-                C.TweenBaseFrame = C.Frame;
-                C.TweenProgress += (1.0f - C.TweenProgress) * p;
-            }
             for (INT b = 0; b < MapBones; b++)
             {
                 const INT k = Link.BoneMap(b);
                 if (!S.InChannel[b] || k < 0)
                     continue;
-                if (C.bGlobalPose && b == C.StartBone && b != 0)
+                if (!C.bGlobalPose)
                 {
-                    if (S.GlobalChannel != c)
+                    if (Twitch* T = S.Take(b, c))
+                        SampleOrReference(Skel->RefBones(b), M, k, Time, *T, this, 0, C.bReverse, C.bLooping);
+                    continue;
+                }
+                if (S.GlobalChannel != c)
+                {
+                    SetupChannelPose(*Skel, S.GlobalStart, C.StartBone, S.GlobalRotations, S.GlobalPositions, M,
+                                     &Link, Time, this);
+                    S.GlobalChannel = c;
+                }
+                if (b > 0 && b == C.StartBone)
+                    S.Bends.AddItem(Bend{S.GlobalStart, b, c, 0, Alpha});
+                else if (k < S.GlobalRotations.Num())
+                    if (Twitch* T = S.Take(b, c))
                     {
-                        SetupChannelPose(*Skel, S.GlobalStart, C.StartBone, S.GlobalRotations, S.GlobalPositions, M,
-                                         &Link, 0.0f, this);
-                        S.GlobalChannel = c;
+                        T->Rotation = S.GlobalRotations(k);
+                        T->Position = S.GlobalPositions(k);
                     }
-                    S.Bends.AddItem(Bend{S.GlobalStart, b, c, 1, C.TweenProgress});
-                    continue;
-                }
-                // Towards the sequence's first key (its last when reversed);
-                // a track without keys aims at the reference pose.
-                FQuat Target = Skel->RefBones(b).Rotation;
-                FVector TargetPosition = Skel->RefBones(b).Position;
-                if (k < M->Tracks.Num)
-                {
-                    const AnalogTrack& Track = M->Tracks(k);
-                    const INT Keys = TrackKeyCount(Track);
-                    if (Keys)
-                    {
-                        const INT Key = C.bReverse ? Keys - 1 : 0;
-                        Target = DecodeQuat(Track.KeyQuats(Key));
-                        TargetPosition = DecodePosition(Track.KeyPositions(Track.KeyPositions.Num < 2 ? 0 : Key));
-                    }
-                }
-                if (Twitch* T = S.Take(b, c))
-                {
-                    const FQuat& From = CachedBoneQuats(b);
-                    const FVector& FromPosition = CachedBonePositions(b);
-                    T->Rotation = NormalizeQuat(SlerpQuat(From, AlignQuat(Target, From), p));
-                    T->Position = FromPosition + (TargetPosition - FromPosition) * p;
-                }
             }
+            continue;
         }
 
-        // 10. The root sample of root motion.
-        if (Mode == 3 && S.Cursor == 0 && LastPoseTick != Tick && Channels.Num() && AnimLinkups.Num())
+        if (!Q)
         {
-            const MeshAnimChannel& C = Channels(0);
-            if (C.LinkupIndex >= 0 && C.LinkupIndex < AnimLinkups.Num())
-            {
-                MeshAnimLinkup& Link = AnimLinkups(C.LinkupIndex);
-                UMeshAnimation* Anim = (UMeshAnimation*)Link.Anim;
-                const MotionChunk* M = Anim ? Anim->GetMovement(C.Sequence) : nullptr;
-                if (M && Link.BoneMap.Num() && Link.BoneMap(0) >= 0)
-                {
-                    const FLOAT Time = Anim->GetAnimSeq(C.Sequence) ? M->TrackTime * Clamp01(C.Frame) : 0.0f;
-                    if (Twitch* T = S.Take(0, 0))
-                        SampleOrReference(Skel->RefBones(0), M, Link.BoneMap(0), Time, *T, this, 1, 0, 0);
-                }
-            }
+            // Tweening into a sequence that is not there holds the pose.
+            appMemset(S.FillState, FILL_Hold, NumBones);
+            continue;
         }
+        if (!M)
+            continue;
 
-        // 11. A pool too small leaves the bones it could not take out.
-        if (S.bOverflow)
-            GLog->Logf(NAME_Warning, "Plase enlarge the MAX_TRAFOHEAPSIZE");
-
-        // 12. Combine the records over the cached local pose.
-        for (INT r = 0; r < S.Cursor; r++)
+        // Tween bookkeeping: p is the share of the remaining way covered
+        // since the previous evaluation.
+        FLOAT p = 1.0f - C.Frame / C.TweenBaseFrame;
+        if (C.TweenSequence != C.Sequence || p < 0.0f || p > 1.0f)
         {
-            const Twitch& T = S.TrafoHeapArray[r];
-            const INT b = T.BoneIndex;
-            if (T.ChannelIndex == 0)
+            C.TweenBaseFrame = -1.0f / (FLOAT)Q->FrameCount;
+            C.TweenSequence = C.Sequence;
+            p = 0.0f;
+            C.TweenProgress = 0.0f;
+        }
+        else
+        {
+            C.TweenBaseFrame = C.Frame;
+            C.TweenProgress += (1.0f - C.TweenProgress) * p;
+        }
+        for (INT b = 0; b < MapBones; b++)
+        {
+            const INT k = Link.BoneMap(b);
+            if (!S.InChannel[b] || k < 0)
+                continue;
+            if (C.bGlobalPose && b == C.StartBone && b != 0)
             {
-                CachedBoneQuats(b) = T.Rotation;
-                CachedBonePositions(b) = T.Position;
-                S.FillState[b] = FILL_Set;
+                if (S.GlobalChannel != c)
+                {
+                    SetupChannelPose(*Skel, S.GlobalStart, C.StartBone, S.GlobalRotations, S.GlobalPositions, M,
+                                     &Link, 0.0f, this);
+                    S.GlobalChannel = c;
+                }
+                S.Bends.AddItem(Bend{S.GlobalStart, b, c, 1, C.TweenProgress});
                 continue;
             }
-            const FLOAT W = ChannelWeight(Channels(T.ChannelIndex));
-            if ((W < 1.0f && S.FillState[b] == FILL_None) || PoseOverride)
+            // Towards the sequence's first key (its last when reversed);
+            // a track without keys aims at the reference pose.
+            FQuat Target = Skel->RefBones(b).Rotation;
+            FVector TargetPosition = Skel->RefBones(b).Position;
+            if (k < M->Tracks.Num)
             {
-                CachedBoneQuats(b) = Skel->RefBones(b).Rotation;
-                CachedBonePositions(b) = Skel->RefBones(b).Position;
-                S.FillState[b] = FILL_Set;
+                const AnalogTrack& Track = M->Tracks(k);
+                const INT Keys = TrackKeyCount(Track);
+                if (Keys)
+                {
+                    const INT Key = C.bReverse ? Keys - 1 : 0;
+                    Target = DecodeQuat(Track.KeyQuats(Key));
+                    TargetPosition = DecodePosition(Track.KeyPositions(Track.KeyPositions.Num < 2 ? 0 : Key));
+                }
             }
-            if (W <= 0.0f)
-                continue;
-            if (W >= 1.0f)
+            if (Twitch* T = S.Take(b, c))
             {
-                CachedBoneQuats(b) = T.Rotation;
-                CachedBonePositions(b) = T.Position;
-                S.FillState[b] = FILL_Set;
-                continue;
+                const FQuat& From = CachedBoneQuats(b);
+                const FVector& FromPosition = CachedBonePositions(b);
+                T->Rotation = NormalizeQuat(SlerpQuat(From, AlignQuat(Target, From), p));
+                T->Position = FromPosition + (TargetPosition - FromPosition) * p;
             }
-            const FQuat From = CachedBoneQuats(b);
-            CachedBoneQuats(b) = NormalizeQuat(SlerpQuat(From, AlignQuat(T.Rotation, From), W));
-            CachedBonePositions(b) = CachedBonePositions(b) + (T.Position - CachedBonePositions(b)) * W;
-        }
-
-        if (Mode == 3)
-        {
-            // 13. The root only.
-            RootBoneCoords[0] = QuatCoords(CachedBoneQuats(0), CachedBonePositions(0));
-            RootBoneCoords[1] = RootBoneCoords[0];
-            RootBoneCoords[1] *= RootLockCoords;
-            RootLocation = RootBoneCoords[1].Origin;
-            RootRotation = RootBoneCoords[1].OrthoRotation();
-            bSkeletonDirty = 0;
-            return;
-        }
-
-        // 14.1 Local systems; bones no channel set show the reference pose.
-        for (INT b = 0; b < NumBones; b++)
-        {
-            if (S.FillState[b] == FILL_None || PoseOverride)
-            {
-                CachedBoneQuats(b) = Skel->RefBones(b).Rotation;
-                CachedBonePositions(b) = Skel->RefBones(b).Position;
-            }
-            CachedBoneCoords(b) = QuatCoords(CachedBoneQuats(b), CachedBonePositions(b));
-        }
-        if (bRootMotionLocked)
-            CachedBoneCoords(0).Origin = LockedRootBoneCoords[0].Origin;
-        bPoseCacheValid = 1;
-
-        // 14.2 Scalers and directors on the local systems.
-        ApplyLocalControllers(NumBones);
-
-        // 14.3 The hierarchy, with the bends and the world-space controllers
-        // of each bone once it is placed.
-        const UBOOL bWorldControllers = DirectionControllers.Num() || KarmaBoneModifs.Num();
-        for (INT b = 1; b < NumBones; b++)
-        {
-            const FCoords& Parent = CachedBoneCoords(Skel->RefBones(b).Parent);
-            CachedBoneCoords(b) = CachedBoneCoords(b).ApplyPivot(Parent);
-            for (const Bend& B : S.Bends)
-            {
-                if (B.BoneIndex != b)
-                    continue;
-                // 14.4 Slerp the composed rotation towards the bend's.
-                FLOAT W = ChannelWeight(Channels(B.ChannelIndex));
-                if (B.bTween)
-                    W *= B.TweenWeight;
-                if (W <= 0.0f)
-                    continue;
-                const FQuat Current = FCoordsQuaternion(CachedBoneCoords(b));
-                const FQuat Goal = AlignQuat(FCoordsQuaternion(B.Coords), Current);
-                FCoords& Bone = CachedBoneCoords(b);
-                const FVector Origin = Bone.Origin;
-                Bone = FQuaternionCoords(NormalizeQuat(SlerpQuat(Current, Goal, W)));
-                Bone.Origin = Origin;
-                // The local rotation that gives this system under the parent.
-                const FCoords T = TransposeCoords(Bone);
-                const FCoords& P = CachedBoneCoords(Skel->RefBones(b).Parent);
-                FCoords Local;
-                Local.XAxis = P.XAxis * T.XAxis.X + P.YAxis * T.XAxis.Y + P.ZAxis * T.XAxis.Z;
-                Local.YAxis = P.XAxis * T.YAxis.X + P.YAxis * T.YAxis.Y + P.ZAxis * T.YAxis.Z;
-                Local.ZAxis = P.XAxis * T.ZAxis.X + P.YAxis * T.ZAxis.Y + P.ZAxis * T.ZAxis.Z;
-                Local.Origin = FVector(0, 0, 0);
-                CachedBoneQuats(b) = NormalizeQuat(FCoordsQuaternion(Local));
-            }
-            if (bWorldControllers)
-                ApplyWorldControllers(b);
         }
     }
 
-    // 15. Debug outputs.
-    UViewport* Viewport = SceneNode ? SceneNode->Viewport : nullptr;
-    if (!Viewport)
+    // 10. The root sample of root motion.
+    if (Mode == 3 && S.Cursor == 0 && LastPoseTick != Tick && Channels.Num() && AnimLinkups.Num())
+    {
+        const MeshAnimChannel& C = Channels(0);
+        if (C.LinkupIndex >= 0 && C.LinkupIndex < AnimLinkups.Num())
+        {
+            MeshAnimLinkup& Link = AnimLinkups(C.LinkupIndex);
+            UMeshAnimation* Anim = (UMeshAnimation*)Link.Anim;
+            const MotionChunk* M = Anim ? Anim->GetMovement(C.Sequence) : nullptr;
+            if (M && Link.BoneMap.Num() && Link.BoneMap(0) >= 0)
+            {
+                const FLOAT Time = Anim->GetAnimSeq(C.Sequence) ? M->TrackTime * Clamp01(C.Frame) : 0.0f;
+                if (Twitch* T = S.Take(0, 0))
+                    SampleOrReference(Skel->RefBones(0), M, Link.BoneMap(0), Time, *T, this, 1, 0, 0);
+            }
+        }
+    }
+
+    // 11. A pool too small leaves the bones it could not take out.
+    if (S.bOverflow)
+        GLog->Logf(NAME_Warning, "Plase enlarge the MAX_TRAFOHEAPSIZE");
+
+    // 12. Combine the records over the cached local pose.
+    for (INT r = 0; r < S.Cursor; r++)
+    {
+        const Twitch& T = S.TrafoHeapArray[r];
+        const INT b = T.BoneIndex;
+        if (T.ChannelIndex == 0)
+        {
+            CachedBoneQuats(b) = T.Rotation;
+            CachedBonePositions(b) = T.Position;
+            S.FillState[b] = FILL_Set;
+            continue;
+        }
+        const FLOAT W = ChannelWeight(Channels(T.ChannelIndex));
+        if ((W < 1.0f && S.FillState[b] == FILL_None) || PoseOverride)
+        {
+            CachedBoneQuats(b) = Skel->RefBones(b).Rotation;
+            CachedBonePositions(b) = Skel->RefBones(b).Position;
+            S.FillState[b] = FILL_Set;
+        }
+        if (W <= 0.0f)
+            continue;
+        if (W >= 1.0f)
+        {
+            CachedBoneQuats(b) = T.Rotation;
+            CachedBonePositions(b) = T.Position;
+            S.FillState[b] = FILL_Set;
+            continue;
+        }
+        const FQuat From = CachedBoneQuats(b);
+        CachedBoneQuats(b) = NormalizeQuat(SlerpQuat(From, AlignQuat(T.Rotation, From), W));
+        CachedBonePositions(b) = CachedBonePositions(b) + (T.Position - CachedBonePositions(b)) * W;
+    }
+
+    if (Mode == 3)
+    {
+        // 13. The root only.
+        RootBoneCoords[0] = QuatCoords(CachedBoneQuats(0), CachedBonePositions(0));
+        RootBoneCoords[1] = RootBoneCoords[0];
+        RootBoneCoords[1] *= RootLockCoords;
+        RootLocation = RootBoneCoords[1].Origin;
+        RootRotation = RootBoneCoords[1].OrthoRotation();
+        bSkeletonDirty = 0;
         return;
+    }
+
+    // 14.1 Local systems; bones no channel set show the reference pose.
+    for (INT b = 0; b < NumBones; b++)
+    {
+        if (S.FillState[b] == FILL_None || PoseOverride)
+        {
+            CachedBoneQuats(b) = Skel->RefBones(b).Rotation;
+            CachedBonePositions(b) = Skel->RefBones(b).Position;
+        }
+        CachedBoneCoords(b) = QuatCoords(CachedBoneQuats(b), CachedBonePositions(b));
+    }
+    if (bRootMotionLocked)
+        CachedBoneCoords(0).Origin = LockedRootBoneCoords[0].Origin;
+    bPoseCacheValid = 1;
+
+    // 14.2 Scalers and directors on the local systems.
+    ApplyLocalControllers(NumBones);
+
+    // 14.3 The hierarchy, with the bends and the world-space controllers
+    // of each bone once it is placed.
+    const UBOOL bWorldControllers = DirectionControllers.Num() || KarmaBoneModifs.Num();
+    for (INT b = 1; b < NumBones; b++)
+    {
+        const FCoords& Parent = CachedBoneCoords(Skel->RefBones(b).Parent);
+        CachedBoneCoords(b) = CachedBoneCoords(b).ApplyPivot(Parent);
+        for (const Bend& B : S.Bends)
+        {
+            if (B.BoneIndex != b)
+                continue;
+            // 14.4 Slerp the composed rotation towards the bend's.
+            FLOAT W = ChannelWeight(Channels(B.ChannelIndex));
+            if (B.bTween)
+                W *= B.TweenWeight;
+            if (W <= 0.0f)
+                continue;
+            const FQuat Current = FCoordsQuaternion(CachedBoneCoords(b));
+            const FQuat Goal = AlignQuat(FCoordsQuaternion(B.Coords), Current);
+            FCoords& Bone = CachedBoneCoords(b);
+            const FVector Origin = Bone.Origin;
+            Bone = FQuaternionCoords(NormalizeQuat(SlerpQuat(Current, Goal, W)));
+            Bone.Origin = Origin;
+            // The local rotation that gives this system under the parent.
+            const FCoords T = TransposeCoords(Bone);
+            const FCoords& P = CachedBoneCoords(Skel->RefBones(b).Parent);
+            FCoords Local;
+            Local.XAxis = P.XAxis * T.XAxis.X + P.YAxis * T.XAxis.Y + P.ZAxis * T.XAxis.Z;
+            Local.YAxis = P.XAxis * T.YAxis.X + P.YAxis * T.YAxis.Y + P.ZAxis * T.YAxis.Z;
+            Local.ZAxis = P.XAxis * T.ZAxis.X + P.YAxis * T.ZAxis.Y + P.ZAxis * T.ZAxis.Z;
+            Local.Origin = FVector(0, 0, 0);
+            CachedBoneQuats(b) = NormalizeQuat(FCoordsQuaternion(Local));
+        }
+        if (bWorldControllers)
+            ApplyWorldControllers(b);
+    }
+}
+
+// The skeleton and the channels' stat lines for a viewport that shows them.
+void USkeletalMeshInstance::ShowPoseDebug(AActor* Owner, UViewport* Viewport, USkeletalMesh* Skel, INT NumBones)
+{
     if (Viewport->bShowSkeleton)
     {
         DebugBonePositions.Empty(CachedBoneCoords.Num());

@@ -45,9 +45,11 @@ UBOOL USkeletalMeshInstance::BoneCylinder(INT Bone, FCylinder& Cylinder) const
         return 0;
     const FVector A = DebugBonePositions(Bone), B = DebugBonePositions(Parent);
     const FVector Span = B - A;
+    // One root gives both the length and the axis (as UnitOrZero would).
+    const FLOAT SizeSquared = Span.SizeSquared(), Size = appSqrt(SizeSquared);
     Cylinder.Origin = A + Span * 0.5f;
-    Cylinder.Axis = UnitOrZero(Span);
-    Cylinder.HalfHeight = Span.Size() * 0.5f;
+    Cylinder.Axis = SizeSquared < 1e-7f ? FVector(0, 0, 0) : Span * (1.0f / Size);
+    Cylinder.HalfHeight = Size * 0.5f;
     Cylinder.Radius = m_fCylindersRadius[Bone];
     return 1;
 }

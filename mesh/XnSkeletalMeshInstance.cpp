@@ -593,12 +593,13 @@ INT USkeletalMeshInstance::PlayAnim(INT Channel, FName Sequence, FLOAT PlayRate,
     return 1;
 }
 
-UBOOL USkeletalMeshInstance::OwnerAnimates(INT Channel)
+UBOOL USkeletalMeshInstance::OwnerAnimates(INT Channel, FChannelSequence& Seq)
 {
     // The owner asks its current instance: while that is this one, ask here.
-    if (Actor->MeshInstance == this && Actor->Mesh == Mesh && Actor->DrawType == DT_Mesh && !Actor->IsPendingKill())
-        return IsAnimating(Channel);
-    return Actor->IsAnimating(Channel);
+    if (Seq.OwnerCurrent < 0)
+        Seq.OwnerCurrent = Actor->MeshInstance == this && Actor->Mesh == Mesh && Actor->DrawType == DT_Mesh &&
+                           !Actor->IsPendingKill();
+    return Seq.OwnerCurrent ? IsAnimating(Channel) : Actor->IsAnimating(Channel);
 }
 
 UBOOL USkeletalMeshInstance::AdvanceChannel(INT i, FLOAT& Remaining, FChannelSequence& Seq)
@@ -618,7 +619,7 @@ UBOOL USkeletalMeshInstance::AdvanceChannel(INT i, FLOAT& Remaining, FChannelSeq
             // A pure tween ends the animation when it arrives.
             AnimEndChannel = i;
             if (!C.bNotifyDisabled)
-                Seq.bKnown = 0, Actor->NotifyAnimEnd(i);
+                Seq.Forget(), Actor->NotifyAnimEnd(i);
         }
         return 1;
     }
@@ -644,7 +645,7 @@ UBOOL USkeletalMeshInstance::AdvanceChannel(INT i, FLOAT& Remaining, FChannelSeq
                 if (UAnimNotify* Notify = Cast<UAnimNotify>(Next->NotifyObject))
                 {
                     NotifyChannel = i;
-                    Seq.bKnown = 0;
+                    Seq.Forget();
                     Notify->Notify(this, Actor);
                 }
                 return 1;
@@ -666,7 +667,7 @@ UBOOL USkeletalMeshInstance::AdvanceChannel(INT i, FLOAT& Remaining, FChannelSeq
         {
             AnimEndChannel = i;
             if (!C.bNotifyDisabled)
-                Seq.bKnown = 0, Actor->NotifyAnimEnd(i);
+                Seq.Forget(), Actor->NotifyAnimEnd(i);
         }
         return 1;
     }
@@ -678,7 +679,7 @@ UBOOL USkeletalMeshInstance::AdvanceChannel(INT i, FLOAT& Remaining, FChannelSeq
     // Told after the rate is cleared: a handler that plays on finds the
     // channel idle, and its animation gets the rest of the time.
     if (!C.bNotifyDisabled && RateBefore > 0.0f)
-        Seq.bKnown = 0, Actor->NotifyAnimEnd(i);
+        Seq.Forget(), Actor->NotifyAnimEnd(i);
     return 1;
 }
 
@@ -689,6 +690,7 @@ INT USkeletalMeshInstance::UpdateAnimation(FLOAT DeltaSeconds)
     bSkeletonDirty = 1;
     // Handlers run inside may grow the channels, relink or replace the mesh:
     // each pass reads its channel afresh by index.
+    FChannelSequence Seq;
     for (INT i = 0; i < Channels.Num() && !(Status & MESHINST_Replaced); i++)
     {
         MeshAnimChannel& C = Channels(i);
@@ -710,11 +712,11 @@ INT USkeletalMeshInstance::UpdateAnimation(FLOAT DeltaSeconds)
                 C.bBlendingToAlpha = 0;
         }
         FLOAT Remaining = DeltaSeconds;
-        FChannelSequence Seq;
+        Seq.Record = nullptr, Seq.bKnown = 0;
         for (INT Pass = 0; Pass < 4; Pass++)
         {
             if (i >= Channels.Num() || Channels(i).LinkupIndex < 0 || Remaining <= 0.0f || !Actor ||
-                !OwnerAnimates(i) || (Status & MESHINST_Replaced))
+                !OwnerAnimates(i, Seq) || (Status & MESHINST_Replaced))
                 break;
             if (!AdvanceChannel(i, Remaining, Seq))
                 break;

@@ -381,18 +381,21 @@ private:
         FMeshAnimSeq* Record;
     };
     TArray<FKeptRecord> KeptRecords;
-    // The sequence record a channel's passes read, looked up again after
-    // anything a handler may have changed.
+    // What an update's passes read and keep until a handler runs (it may
+    // change anything): the channel's sequence record, and whether the owner
+    // still draws this instance as its current one (-1: not known).
     struct FChannelSequence
     {
         FMeshAnimSeq* Record = nullptr;
         UBOOL bKnown = 0;
+        INT OwnerCurrent = -1;
+        void Forget() { bKnown = 0, OwnerCurrent = -1; }
     };
     // One pass of channel i's frame; false when the channel is done.
     UBOOL AdvanceChannel(INT i, FLOAT& Remaining, FChannelSequence& Seq);
     // Whether the owner reports the channel as animating (asked of its
     // current instance).
-    UBOOL OwnerAnimates(INT Channel);
+    UBOOL OwnerAnimates(INT Channel, FChannelSequence& Seq);
     FLOAT OwnerSpeed() const;
     // The entry of that name in a director list, made when missing; null
     // for an unknown bone or a full list.
@@ -402,6 +405,26 @@ private:
     // The system the mesh is placed in: the owner's placement with the
     // rotation Rotation, the mesh's own transform unless skipped, scaled.
     FCoords PlacementCoords(const AActor* Owner, const FRotator& Rotation, UBOOL bMeshTransform) const;
+    // What CachedMeshCoords was last made from (compared bit for bit) and
+    // what it came to: the pose evaluation makes it again only when an input
+    // changed or the field was written since.
+    struct FPlacementInputs
+    {
+        const UObject* Mesh;
+        FVector Location, PrePivot, Scale3D, LocalScale, LocalOffset;
+        FRotator Rotation, LocalRotation;
+        FLOAT DrawScale;
+        UBOOL bMeshTransform;
+    };
+    FPlacementInputs PlacementFrom;
+    FCoords PlacementMade;
+    // Sets CachedMeshCoords from the owner's placement unless it already
+    // holds what that would give.
+    void UpdateMeshCoords(const AActor* Owner, USkeletalMesh* Skel);
+    // The stale pose's evaluation and the debug outputs, apart from the
+    // checks every call makes.
+    void EvaluatePose(USkeletalMesh* Skel, INT NumBones, DWORD Mode, SQWORD Tick);
+    void ShowPoseDebug(AActor* Owner, UViewport* Viewport, USkeletalMesh* Skel, INT NumBones);
     void ApplyLocalControllers(INT NumBones);
     void ApplyWorldControllers(INT Bone);
 };

@@ -248,6 +248,11 @@ namespace
 constexpr DWORD WallTraceFlags = 0x286;
 constexpr DWORD WallJumpTraceFlags = 0x86;
 
+FLOAT SizeSquared2D(const FVector& V)
+{
+    return V.X * V.X + V.Y * V.Y;
+}
+
 FVector UnitOrZero(const FVector& V)
 {
     return V.SizeSquared() < 0.0000001f ? FVector(0, 0, 0) : V.SafeNormal();
@@ -296,9 +301,12 @@ INT APawn::moveToward(const FVector& Dest, AActor* GoalActor)
         return 0;
     }
 
-    const FLOAT Distance = Direction.Size();
+    // Walking zeroed Direction.Z: its length is the horizontal one.
+    const FVector ToDest = Dest - Location;
+    const FLOAT Horizontal = appSqrt(SizeSquared2D(ToDest));
+    const FLOAT Distance = Physics == PHYS_Walking ? Horizontal : Direction.Size();
     const UBOOL bFacingFlight = Physics == PHYS_Flying && !bFreeFlight;
-    if (ReachedDestination(Dest - Location, GoalActor))
+    if (ReachedDestination(ToDest, Horizontal, GoalActor))
     {
         if (!bFacingFlight)
             Acceleration = FVector(0, 0, 0);
@@ -307,21 +315,19 @@ INT APawn::moveToward(const FVector& Dest, AActor* GoalActor)
         Controller->MoveResult = 1;
         return 1;
     }
+    // Asked before the arithmetic, so that nothing is kept across the call.
+    const APawn* TargetPawn =
+        !Controller->bAdjusting && Controller->MoveTarget ? Controller->MoveTarget->GetPlayerPawn() : nullptr;
     const FVector Steer = bFacingFlight ? Rotation.Vector() : (Distance > 0.0f ? Direction / Distance : Direction);
     Acceleration = Steer * AccelRate;
-
-    if (!Controller->bAdjusting)
+    if (TargetPawn)
     {
-        APawn* TargetPawn = Controller->MoveTarget ? Controller->MoveTarget->GetPlayerPawn() : nullptr;
-        if (TargetPawn)
+        if (Distance < CollisionRadius + TargetPawn->CollisionRadius)
         {
-            if (Distance < CollisionRadius + TargetPawn->CollisionRadius)
-            {
-                Controller->MoveResult = 1;
-                return 1;
-            }
-            return 0;
+            Controller->MoveResult = 1;
+            return 1;
         }
+        return 0;
     }
 
     const FLOAT Speed = Velocity.Size();
@@ -356,11 +362,11 @@ void APawn::rotateToward(AActor* Focus, FVector FocalPoint)
     FVector Point = FocalPoint;
     if (Focus)
     {
-        ANavigationPoint* Nav = Cast<ANavigationPoint>(Focus);
-        if (Nav && Controller && Controller->MoveTarget == Nav && Controller->CurrentPath &&
-            Controller->CurrentPath->Start && !(Velocity == FVector(0, 0, 0)))
+        // The type test last: the path is rarely set.
+        const UReachSpec* Path = Controller && Controller->MoveTarget == Focus ? Controller->CurrentPath : nullptr;
+        if (Path && Path->Start && !(Velocity == FVector(0, 0, 0)) && Cast<ANavigationPoint>(Focus))
             // Look along the path.
-            Point = Location + (Nav->Location - Controller->CurrentPath->Start->Location);
+            Point = Location + (Focus->Location - Path->Start->Location);
         else
             Point = Focus->Location;
     }
@@ -641,11 +647,6 @@ constexpr FLOAT ReachLedgeProbe = 35.0f;
 constexpr FLOAT ReachFloorZ = 0.7f;
 constexpr FLOAT ReachRangeSquared = 1440000.0f;
 constexpr INT ReachStepBudget = 101;
-
-FLOAT SizeSquared2D(const FVector& V)
-{
-    return V.X * V.X + V.Y * V.Y;
-}
 
 FVector GravityOf(const APawn* Pawn)
 {
@@ -980,16 +981,21 @@ UBOOL APawn::jumpLanding(FVector TestVelocity, UBOOL bStayAtLanding)
 
 UBOOL APawn::ReachedDestination(FVector Dir, AActor* GoalActor)
 {
+    return ReachedDestination(Dir, appSqrt(SizeSquared2D(Dir)), GoalActor);
+}
+
+UBOOL APawn::ReachedDestination(const FVector& Dir, FLOAT Horizontal, AActor* GoalActor)
+{
+    ANavigationPoint* Point = Cast<ANavigationPoint>(GoalActor);
     const FLOAT R = CollisionRadius;
     const FLOAT H = CollisionHeight;
     const FLOAT D = ((const AActor*)GetClass()->GetDefaultObject())->CollisionHeight;
     FLOAT Limit = R;
     FLOAT Up = 2.0f * D - H;
     FLOAT Down = H;
-    const FLOAT Horizontal = appSqrt(SizeSquared2D(Dir));
     if (GoalActor)
     {
-        if (ANavigationPoint* Point = Cast<ANavigationPoint>(GoalActor))
+        if (Point)
         {
             if (Point->bReachPrecisely)
                 return std::fabs(Dir.Z) < Up && Horizontal < 10.0f;

@@ -283,6 +283,8 @@ public:
     UBOOL ValidAnchor();
     // Whether a goal Dir away (from Location) counts as reached.
     UBOOL ReachedDestination(FVector Dir, AActor* Goal);
+    // The same with Dir's horizontal length already measured.
+    UBOOL ReachedDestination(const FVector& Dir, FLOAT Horizontal, AActor* Goal);
     // The eyes' offset from Location, as the script's "EyePosition" says.
     FVector GetEyeOffset();
 

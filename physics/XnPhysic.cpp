@@ -133,30 +133,38 @@ FVector FlattenNormal(FCheckResult& Hit)
 	Dispatch.
 -----------------------------------------------------------------------------*/
 
+namespace
+{
+// An actor's step past the idle test: its mode's routine, its turn and the
+// touch it waits for. Kept out of line so the idle test needs no frame.
+[[gnu::noinline]] void StepActiveActor(AActor* Actor, DWORD Mode, FLOAT DeltaSeconds)
+{
+    switch (Mode)
+    {
+    case PHYS_RootMotion: Actor->physRootMotion(DeltaSeconds); break;
+    case PHYS_Trailer: Actor->physTrailer(DeltaSeconds); break;
+    case PHYS_Falling: Actor->physFalling(DeltaSeconds, 0); break;
+    case PHYS_Projectile: Actor->physProjectile(DeltaSeconds, 0); break;
+    default: break;
+    }
+    if (Actor->bDeleteMe)
+        return;
+    if (!IsZeroTurn(Actor->RotationRate))
+        Actor->physicsRotation(DeltaSeconds);
+    if (!Actor->bDeleteMe)
+        DeliverPostTouch(Actor);
+}
+} // namespace
+
 void AActor::performPhysics(FLOAT DeltaSeconds)
 {
     FPhysicsTimerScope Timer(stKvProfStats.ActorPhysics);
     // Most actors have no mode routine, no turn and nothing waiting: their
     // step ends after these three reads (three cache lines of the record).
     const DWORD Mode = Physics;
-    const UBOOL bTurns = !IsZeroTurn(RotationRate);
     const UBOOL bMoves = Mode < 32 && ((1u << Mode) & ActorModeRoutines);
-    if (!bMoves && !bTurns && !PendingTouch)
-        return;
-    switch (Mode)
-    {
-    case PHYS_RootMotion: physRootMotion(DeltaSeconds); break;
-    case PHYS_Trailer: physTrailer(DeltaSeconds); break;
-    case PHYS_Falling: physFalling(DeltaSeconds, 0); break;
-    case PHYS_Projectile: physProjectile(DeltaSeconds, 0); break;
-    default: break;
-    }
-    if (bDeleteMe)
-        return;
-    if (!IsZeroTurn(RotationRate))
-        physicsRotation(DeltaSeconds);
-    if (!bDeleteMe)
-        DeliverPostTouch(this);
+    if (bMoves || !IsZeroTurn(RotationRate) || PendingTouch)
+        StepActiveActor(this, Mode, DeltaSeconds);
 }
 
 // Inside the brush placed at the volume: its point check hits.

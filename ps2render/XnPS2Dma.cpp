@@ -41,12 +41,6 @@ void CheckOverflow(INT Used)
         appErrorf("dma overflow");
 }
 
-// The half holds only its empty open packet.
-bool HalfEmpty()
-{
-    return dmaPtr == HalfStart() + 32 && dmaDmaTop == HalfStart();
-}
-
 // Copies Qwords of a closed half into the current renderer. A half that
 // fits a block goes in one piece; a longer one in pieces of whole packets,
 // and a DIRECT packet longer than a block is cut into cnt + DIRECT pieces
@@ -190,7 +184,7 @@ INT FlushDMA(INT Force, INT Reserve)
     CheckOverflow(Used);
     if (!Force && Used <= DMA_WORK_QWORDS - Reserve)
         return 0;
-    if (HalfEmpty())
+    if (DmaHalfEmpty())
         return 0;
     FlipHalf();
     return 1;
@@ -210,7 +204,7 @@ INT SendImage(SWORD DBP, SWORD DBW, SWORD PSM, SWORD Width, SWORD Height, SWORD 
     {
         const INT Used = DmaHalfUsed();
         CheckOverflow(Used);
-        if (Used > DMA_WORK_QWORDS - Qwords && !HalfEmpty())
+        if (Used > DMA_WORK_QWORDS - Qwords && !DmaHalfEmpty())
             FlipHalf();
     }
     DmaAddAD(GS_REG_BITBLTBUF, (QWORD)(_WORD)DBP << 32 | (QWORD)(_WORD)DBW << 48 | (QWORD)(_WORD)PSM << 56);

@@ -93,6 +93,12 @@ inline void DmaAddAD(DWORD Reg, QWORD Value)
 }
 // Qwords used in the current half, tags included.
 INT DmaHalfUsed();
+// The current half holds only its empty open packet (nothing to hand over).
+inline bool DmaHalfEmpty()
+{
+    const BYTE* const Start = dmaBuf + (dmaFlip & 1) * DMA_HALF_QWORDS * 16;
+    return dmaPtr == Start + 32 && dmaDmaTop == Start;
+}
 
 // Hands the current half to the current deferred renderer when Force is
 // set or fewer than Reserve qwords of the working limit remain, and the

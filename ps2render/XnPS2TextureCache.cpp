@@ -75,9 +75,8 @@ void SendPalette(FTexItem* Slot, UPalette* Palette, INT Lightmap, bool Masked)
     DmaAddAD(GS_REG_TEXFLUSH, 0);
 }
 
-// The palette slot of Id, made resident (and sent) on a miss or when Resend.
-// Held: the slot the texture drew with last, when it still holds Id.
-FTexItem* ResidentPalette(QWORD Id, UPalette* Palette, INT Lightmap, INT Revision, bool Resend, FTexItem* Held)
+// ResidentPalette's search, new slot and sending.
+FTexItem* FindOrMakePalette(QWORD Id, UPalette* Palette, INT Lightmap, INT Revision, bool Resend, FTexItem* Held)
 {
     FTexItem* Slot = Held && Held->CacheId == Id ? Held : TextureCacheHolder.Find(Id);
     if (Slot)
@@ -93,6 +92,28 @@ FTexItem* ResidentPalette(QWORD Id, UPalette* Palette, INT Lightmap, INT Revisio
         SendPalette(Slot, Palette, Lightmap, (Id >> 32) & 1);
     }
     return Slot;
+}
+
+// The palette slot of Id, made resident (and sent) on a miss or when Resend.
+// Held: the slot the texture drew with last, when it still holds Id.
+inline FTexItem* ResidentPalette(QWORD Id, UPalette* Palette, INT Lightmap, INT Revision, bool Resend, FTexItem* Held)
+{
+    // The usual case, kept short enough to inline: the slot the texture held
+    // last time still holds its palette and nothing is to be sent.
+    if (Held && Held->CacheId == Id && !Resend)
+    {
+        Held->LastUsed = ++timeCount;
+        return Held;
+    }
+    return FindOrMakePalette(Id, Palette, Lightmap, Revision, Resend, Held);
+}
+
+// Every upload hands the DMA half over; between draws it is usually empty,
+// which is tested here without the call.
+void FlushAfterUpload()
+{
+    if (!DmaHalfEmpty())
+        FlushDMA(1, 0);
 }
 
 QWORD PaletteId(UPalette* Palette)
@@ -273,7 +294,7 @@ FTexItem* UploadTexture(FBaseTexture* Texture, DWORD PolyFlags, INT Lightmap, IN
     if (LastUpload.Item && Id == LastUpload.CacheId && PolyFlags == LastUpload.PolyFlags &&
         LastUpload.Item->Revision == Revision)
     {
-        FlushDMA(1, 0);
+        FlushAfterUpload();
         return LastUpload.Item;
     }
 
@@ -360,7 +381,7 @@ FTexItem* UploadTexture(FBaseTexture* Texture, DWORD PolyFlags, INT Lightmap, IN
     }
 
     LastUpload = {Id, PalId, PolyFlags, Item};
-    FlushDMA(1, 0);
+    FlushAfterUpload();
     return Item;
 }
 
@@ -463,7 +484,7 @@ QWORD RepeatClamp(INT Width, INT Height)
     return 3 | 3 << 2 | (QWORD)(Width - 1) << 4 | (QWORD)(Height - 1) << 24;
 }
 
-QWORD Frame(const FPSX2RenderInterface& RI, DWORD Mask)
+inline QWORD Frame(const FPSX2RenderInterface& RI, DWORD Mask)
 {
     const _WORD* Override = RI.RenderTargetOverride;
     if (Override[0])

@@ -11,22 +11,12 @@ UAudioSubsystem* USound::Audio = nullptr;
 namespace
 {
 
-const FName& NameOvixEvent()
+// Whether Type is the name Text. Looked up each time, not kept: a name no
+// object refers to any more is purged by the collector and its index given
+// to another name.
+bool IsType(FName Type, const char* Text)
 {
-    static const FName Name("OvixEvent");
-    return Name;
-}
-
-const FName& NameOvixGen()
-{
-    static const FName Name("OvixGen");
-    return Name;
-}
-
-const FName& NameOvix()
-{
-    static const FName Name("OVIX");
-    return Name;
+    return Type != NAME_None && Type == FName(Text, FNAME_Find);
 }
 
 DWORD Tag(const char* Text)
@@ -143,7 +133,7 @@ void FSoundData::Load()
 
 FLOAT FSoundData::GetPeriod()
 {
-    if (Owner->TypeName != NameOvix())
+    if (!IsType(Owner->TypeName, "OVIX"))
     {
         if (!USound::Audio)
             return 0.0f;
@@ -193,7 +183,7 @@ void USound::Serialize(FArchive& Ar)
 {
     UObject::Serialize(Ar);
     Ar << TypeName;
-    if (TypeName != NameOvixEvent() && TypeName != NameOvixGen())
+    if (!IsType(TypeName, "OvixEvent") && !IsType(TypeName, "OvixGen"))
     {
         if (!Ar.Loading && !Ar.Saving)
             Ar.CountBytes((DWORD)LoadedSize, (DWORD)LoadedSize);

@@ -15,6 +15,7 @@
 #include "mesh/XnMesh.h"
 #include "mesh/XnStaticMesh.h"
 #include "mesh/XnStaticMeshActor.h"
+#include "mesh/AEOceanInfo.h"
 #include "mesh/XnTerrainInfo.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "script/XnStack.h"
@@ -39,6 +40,10 @@ using P = FScriptParm;
 constexpr INT NativeSpawn = 278;
 constexpr INT NativeNotEqualObject = 119;
 constexpr INT NativeUpdateMoverPath = 2230;
+constexpr INT NativePlaySound = 264;
+constexpr INT NativeAddSoundBank = 2716;
+constexpr INT NativeAddController = 529;
+constexpr INT NativeRemoveController = 530;
 
 struct FCoreScript
 {
@@ -161,6 +166,10 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, SavedAnimInfo, T::Object(UKvAnimInfo::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, XLevel, T::Object(ULevel::StaticClass()), 1, PF_Transient);
     XN_SCRIPT_MEMBER(W, AActor, KarmaParams, T::Object(UKarmaParamsCollision::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AActor, AudibleRadius, T::Float());
+    XN_SCRIPT_MEMBER(W, AActor, RollOffSaturation, T::Float());
+    XN_SCRIPT_MEMBER(W, AActor, RollOffTransition, T::Float());
+    XN_SCRIPT_MEMBER(W, AActor, RollOffInaudible, T::Float());
 
     UClass* Actor = AActor::StaticClass();
     UClass* Pawn = APawn::StaticClass();
@@ -173,6 +182,14 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
                 {"bNoCollisionFail", T::Bool(), P::Optional},
                 {"ReturnValue", T::Object(Actor), P::Return}},
                nullptr, FUNC_Native, NativeSpawn);
+    // The sound natives the sample script calls.
+    UClass* Sound = USound::StaticClass();
+    W.Function("PlaySound", {{"Sound", T::Object(Sound)}, {"Slot", T::Byte()}}, nullptr, FUNC_Native, NativePlaySound);
+    W.Function("AddSoundBank", {{"BankName", T::Str()}, {"Mode", T::Byte()}}, nullptr, FUNC_Native,
+               NativeAddSoundBank);
+    W.Function("PlayMusic",
+               {{"Music", T::Object(Sound)}, {"bForce", T::Int()}, {"ReturnValue", T::Int(), P::Return}}, nullptr,
+               FUNC_Native);
 
     // What native code sends every actor, with one object or no parameter.
     FEvents Event{W, Options.bNativeEvents};
@@ -256,6 +273,7 @@ void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Option
     XN_SCRIPT_ARRAY(W, ALevelInfo, ScriptedControllers, T::Object(AController::StaticClass()));
     // 64 masks of 64 bits: two script integers each.
     W.Prop("LinkedZones", STRUCT_OFFSET(ALevelInfo, LinkedZones), T::Int(), 2 * XN_SCRIPT_DIM(ALevelInfo, LinkedZones));
+    XN_SCRIPT_MEMBER(W, ALevelInfo, SoundFlags, T::Byte());
     XN_SCRIPT_MEMBER(W, ALevelInfo, ComputerName, T::Str());
     XN_SCRIPT_MEMBER(W, ALevelInfo, EngineVersion, T::Str());
     XN_SCRIPT_MEMBER(W, ALevelInfo, MinCompatibleVersion, T::Str());
@@ -343,6 +361,21 @@ void WriteControllers(const FEnginePackageOptions& Options)
         XN_SCRIPT_BOOL(W, AController, bIsPlayer);
         XN_SCRIPT_MEMBER(W, AController, Pawn, T::Object(APawn::StaticClass()));
         XN_SCRIPT_MEMBER(W, AController, nextController, T::Object(AController::StaticClass()));
+        W.Function("AddController", {}, nullptr, FUNC_Native, NativeAddController);
+        W.Function("RemoveController", {}, nullptr, FUNC_Native, NativeRemoveController);
+        if (!Options.bNativeEvents)
+        {
+            // A controller is in the level's list from before play begins
+            // until it is destroyed.
+            for (auto [Event, Native] : {std::pair("PreBeginPlay", NativeAddController),
+                                         std::pair("Destroyed", NativeRemoveController)})
+            {
+                FScriptAssembler Body;
+                Body.Native(Native).EndParms();
+                Body.Return().Nothing();
+                W.Function(Event, {}, &Body);
+            }
+        }
         W.Finish();
     }
     {
@@ -386,6 +419,12 @@ void WriteControllers(const FEnginePackageOptions& Options)
     Event("InitMultiPlayerOptions");
     Event("PlayerTick", {{"DeltaTime", T::Float()}});
     Event("PlayerMove", {{"DeltaTime", T::Float()}});
+    // Native code offers every sound a player may hear through this.
+    W.Function("ClientHearSound",
+               {{"Actor", T::Object(AActor::StaticClass())},
+                {"S", T::Object(USound::StaticClass())},
+                {"Slot", T::Byte()}},
+               nullptr, FUNC_Native);
     W.Defaults<APlayerController>().bIsPlayer = 1;
     W.Finish();
 }
@@ -664,6 +703,36 @@ void WriteTerrainInfo(const FCoreScript& Core)
     W.Finish();
 }
 
+// The actor script's defaults on a native actor class's defaults (the native
+// default objects were made before it set them).
+void ActorDefaults(AActor& Defaults)
+{
+    const AActor& Actor = *(AActor*)AActor::StaticClass()->GetDefaultObject();
+    Defaults.Role = Actor.Role;
+    Defaults.DrawScale = Actor.DrawScale;
+    Defaults.DrawScale3D = Actor.DrawScale3D;
+    Defaults.bKeepInActorList = Actor.bKeepInActorList;
+}
+
+// The ocean actor's settings. Its primitive is native only (never stored).
+void WriteOceanInfo(const FCoreScript& Core)
+{
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(AEOceanInfo));
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, OceanTexture, T::Object(UTexture::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, SizeX, T::Float());
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, SizeY, T::Float());
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, DropHeightLimit, T::Float());
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, WaveTimeStep, T::Float());
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, OceanColor, T::Struct(Core.Color));
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, Time, T::Float());
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, CellsX, T::Float());
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, CellsY, T::Float());
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, CircleCentre, T::Struct(Core.Vector));
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, bCircular, T::Int());
+    ActorDefaults(W.Defaults<AEOceanInfo>());
+    W.Finish();
+}
+
 // The animation notifies, with what stored notifies set.
 void WriteNotifies(const FCoreScript& Core)
 {
@@ -726,15 +795,6 @@ void WriteStaticMesh()
     XN_SCRIPT_BOOL(W, UStaticMesh, IsStairMesh);
     W.Finish();
 
-    // The actor script's defaults (the native default objects were made
-    // before it set them).
-    auto ActorDefaults = [](AActor& Defaults) {
-        const AActor& Actor = *(AActor*)AActor::StaticClass()->GetDefaultObject();
-        Defaults.Role = Actor.Role;
-        Defaults.DrawScale = Actor.DrawScale;
-        Defaults.DrawScale3D = Actor.DrawScale3D;
-        Defaults.bKeepInActorList = Actor.bKeepInActorList;
-    };
     FScriptClassWriter Actor(XN_NATIVE_SCRIPT(AStaticMeshActor));
     XN_SCRIPT_BOOL(Actor, AStaticMeshActor, bTraceable);
     XN_SCRIPT_BOOL(Actor, AStaticMeshActor, bStaticLit);
@@ -860,6 +920,39 @@ void WriteMissionDescription(const FEnginePackageOptions& Options)
     W.Finish();
 }
 
+// "SoundSampleActor": loads the bank "Sample" as play begins, then every
+// second asks for its music (which plays on once started) and plays its
+// footstep.
+void WriteSoundSample()
+{
+    UPackage* Engine = UObject::CreatePackage(nullptr, "Engine");
+    UClass* Actor = AActor::StaticClass();
+    FScriptClassWriter W(Engine, "SoundSampleActor", Actor);
+    UProperty* Music = W.Prop("Music", -1, T::Object(USound::StaticClass()));
+    UProperty* Footstep = W.Prop("Footstep", -1, T::Object(USound::StaticClass()));
+
+    FScriptAssembler Begin;
+    Begin.Native(NativeAddSoundBank).Token(EX_StringConst).Str("Sample").Token(EX_ByteConst).Byte(0).EndParms();
+    Begin.Return().Nothing();
+    W.Function("PostBeginPlay", {}, &Begin);
+
+    FScriptAssembler Timer;
+    Timer.Token(EX_FinalFunction).Object(FindField<UFunction>(Actor, "PlayMusic"));
+    Timer.Instance(Music).Token(EX_IntZero).EndParms();
+    Timer.Native(NativePlaySound).Instance(Footstep).Token(EX_ByteConst).Byte(3).EndParms();
+    Timer.Return().Nothing();
+    W.Function("Timer", {}, &Timer);
+
+    W.Defaults<AActor>().TimerRate = 1.0f;
+    W.Defaults<AActor>().bTimerLoop = 1;
+    // Full volume within 300 units, fading out to 2,900 (in hundredths of
+    // the sound engine's distances).
+    W.Defaults<AActor>().RollOffSaturation = 300.0f;
+    W.Defaults<AActor>().RollOffTransition = 1000.0f;
+    W.Defaults<AActor>().RollOffInaudible = 2900.0f;
+    W.Finish();
+}
+
 // Script-only classes the tests use.
 void WriteTestClasses()
 {
@@ -887,6 +980,8 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteReachSpec();
     WriteNavigation(Core, Options);
     WriteTerrainInfo(Core);
+    WriteOceanInfo(Core);
+    WriteSoundSample();
     if (Options.bTestClasses)
         WriteTestClasses();
     SavePackageFile(CorePackage, "Core.u");

@@ -1,7 +1,7 @@
 // makedisc FOLDER: writes the packages of the program's built-in sample disc
 // ("Core.u", "Engine.u", the entry map "Entry.vqm" and the meshes it shows,
-// "SampleMeshes.u"), its splash images ("Raw/*_pal.raw") and its movies
-// ("*.pss") into FOLDER.
+// "SampleMeshes.u"), its splash images ("Raw/*_pal.raw"), its sound data
+// ("Sounds/") and its movies ("*.pss") into FOLDER.
 #include <cstdio>
 #include <new>
 
@@ -14,7 +14,7 @@
 #include "platform/FOutputDeviceAnsiError.h"
 #include "platform/FOutputDevicePSX2Log.h"
 #include "tools/SampleDisc.h"
-#include "world/XnEngineClasses.h"
+#include "world/XnEngineNatives.h"
 
 int main(int argc, char** argv)
 {
@@ -45,12 +45,18 @@ int main(int argc, char** argv)
     GIsStarted = 1;
 
     FName::StaticInit();
-    RegisterEngineClasses();
+    // The classes, and the natives that script functions bind by name.
+    InstallEngineNativeLookups();
     UObject::StaticInit();
     WriteDisc(FDiscOptions());
     if (!WriteSplashImages())
     {
         std::fprintf(stderr, "makedisc: can't write the splash images into %s\n", argv[1]);
+        return 1;
+    }
+    if (!WriteSampleSounds())
+    {
+        std::fprintf(stderr, "makedisc: can't write the sound data into %s\n", argv[1]);
         return 1;
     }
     if (!WriteSampleMovies())

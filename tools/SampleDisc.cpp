@@ -4,6 +4,7 @@
 #include "core/XnFile.h"
 #include "core/XnPackage.h"
 #include "materials/XnTexture.h"
+#include "mesh/AEOceanInfo.h"
 #include "mesh/XnSkeletalMesh.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnTerrainInfo.h"
@@ -18,6 +19,7 @@
 #include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
 #include "physics/XnPawn.h"
+#include "sound/XnSound.h"
 #include "tools/BspBuilder.h"
 #include "tools/PathBuilder.h"
 #include "world/XnLevel.h"
@@ -86,6 +88,24 @@ void AddSampleTerrain(FMapWriter& Map)
     Terrain->Update(0.0f, 0, 0, 0, 0, 0);
 }
 
+// "SampleOcean": 1024 x 1024 units over the room's floor, its water texture
+// "OceanWater" (16 x 16, two blues) and the device renderer's settings.
+void AddSampleOcean(FMapWriter& Map)
+{
+    AEOceanInfo* Ocean = (AEOceanInfo*)Map.Add(AEOceanInfo::StaticClass(), "SampleOcean");
+    Ocean->Location = FVector(0, 0, -416);
+    Ocean->OceanTexture = MapTexture(Map, "OceanWater", TEXF_RGBA8, 16, 16, [](INT X, INT Y, BYTE* Out) {
+        const BYTE Light = ((X ^ Y) & 4) ? 40 : 0;
+        Out[0] = (BYTE)(20 + Light), Out[1] = (BYTE)(70 + Light), Out[2] = (BYTE)(160 + Light), Out[3] = 255;
+    });
+    Ocean->OceanTexture->bLoadMipsAtOnce = 1;
+    Ocean->SizeX = Ocean->SizeY = 1024.0f;
+    Ocean->DropHeightLimit = 8.0f;
+    Ocean->WaveTimeStep = 0.5f;
+    Ocean->OceanColor = FColor(60, 110, 200, 160);
+    Ocean->CellsX = Ocean->CellsY = 32.0f;
+}
+
 // On the room's floor, west of its middle: "SampleDoor", a slab (256 wide,
 // 32 thick, 256 tall) that slides 240 up to open, stored opening;
 // "DoorPoint", its door point, stands in it; path nodes on either side
@@ -135,6 +155,22 @@ void AddSampleDoor(FMapWriter& Map)
     AntiPortal->AntiPortal = Cube;
     AntiPortal->Location = FVector(X, 900, Floor + 64.0f);
 }
+// The player starts at the origin; the sample actor stands there with the
+// bank's two events as its sounds.
+void AddSoundSample(FMapWriter& Map)
+{
+    Map.Info->SoundFlags = 3;
+    UClass* Class = FindObject<UClass>(FindObject<UPackage>(nullptr, "Engine"), "SoundSampleActor");
+    AActor* Sample = Map.Add(Class, "SoundSample");
+    Sample->AudibleRadius = 1000.0f;
+    for (auto [Name, Event] : {std::pair("Music", SampleMusicEvent), std::pair("Footstep", SampleFootstepEvent)})
+    {
+        USound* Sound = ConstructObject<USound>(USound::StaticClass(), Map.Package, FName(Name));
+        Sound->TypeName = FName("OvixEvent");
+        Sound->EventId = Event;
+        *(USound**)((BYTE*)Sample + FindField<UProperty>(Class, Name)->Offset) = Sound;
+    }
+}
 } // namespace
 
 void WriteEntryMap()
@@ -144,6 +180,10 @@ void WriteEntryMap()
     AActor* Chain = Map.Add(AActor::StaticClass(), "SampleChain");
     Chain->DrawType = DT_Mesh;
     Chain->Mesh = FindObject<USkeletalMesh>(Meshes, "ChainMesh");
+    AActor* RawChain = Map.Add(AActor::StaticClass(), "SampleRawChain");
+    RawChain->DrawType = DT_Mesh;
+    RawChain->Mesh = FindObject<USkeletalMesh>(Meshes, "ChainMeshRaw");
+    RawChain->Location = FVector(-96, 96, 0);
     AStaticMeshActor* Crate = (AStaticMeshActor*)Map.Add(AStaticMeshActor::StaticClass(), "SampleCrate");
     Crate->DrawType = DT_StaticMesh;
     Crate->StaticMesh = FindObject<UStaticMesh>(Meshes, "Crate");
@@ -152,7 +192,9 @@ void WriteEntryMap()
     Crate->bStaticLit = 1;
     Crate->bCollideActors = Crate->bBlockActors = Crate->bBlockPlayers = 1;
     AddSampleTerrain(Map);
+    AddSampleOcean(Map);
     AddSampleDoor(Map);
+    AddSoundSample(Map);
     Map.BuildPaths();
     Map.Save();
     ForgetPackage(Meshes);

@@ -223,6 +223,10 @@ RPS2::~RPS2()
 {
     if (m_bReady)
         sceSdRemote(1, SD_REMOTE_BlockTrans, 0, SD_TRANS_MODE_STOP);
+    // The ring stays on the IOP until a level change, but its EE buffer goes
+    // now: clearing the ring later must not write through it.
+    if (g_ulEEBufferOut == m_ulEEBufferOut)
+        g_ulEEBufferOut = nullptr;
     SND_fn_vFreeSnd(m_pEEBufferBlock);
     SND_fn_vDestroyTimer(gs_lTimerId);
     gs_lTimerId = SND_C_INVALID_VALUE;

@@ -22,6 +22,7 @@
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "physics/XnPawn.h"
+#include "render/FSceneNode.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "platform/PSX2Main.h"
 #include "platform/RestartInfo.h"
@@ -99,6 +100,14 @@ public:
     void TickUpdate(FLOAT DeltaSeconds, ALevelInfo* Info) override
     {
         GOrder.push_back("TickUpdate " + Delta(DeltaSeconds) + " " + (Info ? Info->GetName() : "None"));
+    }
+    // The frame's update: with a scene or not, and the camera it was given.
+    void Update(FSceneNode* Scene) override
+    {
+        const FVector Camera = Scene ? Scene->Viewport->CameraLocation : FVector(0, 0, 0);
+        GOrder.push_back(Scene ? "Update " + std::to_string((int)Camera.X) + " " + std::to_string((int)Camera.Y) + " " +
+                                     std::to_string((int)Camera.Z)
+                               : std::string("Update None"));
     }
 };
 IMPLEMENT_CLASS(UTickAudio)
@@ -270,6 +279,27 @@ TEST_F(TickTest, AFrameTicksEverythingInOrder)
     Viewport->Actor = nullptr;
     Player->XLevel = nullptr;
     Engine->GEntry = nullptr;
+}
+
+// Each drawn frame updates the sound once, after the frame: without a
+// player, with no scene (no ambience); with one, from its view target's
+// location.
+TEST_F(TickTest, EachDrawUpdatesTheSoundFromTheViewTarget)
+{
+    AddClient();
+    Engine->Audio = ConstructObject<UTickAudio>(UTickAudio::StaticClass());
+    Engine->Draw(Viewport, 0, nullptr, nullptr);
+    FLevelFixture Viewed(UTickLevel::StaticClass());
+    APlayerController* Player = Viewed.Spawn<APlayerController>(FVector(1, 2, 3));
+    Player->FieldOfView = 90.0f;
+    Player->ViewTarget = Viewed.Spawn<AActor>(FVector(100, -200, 300));
+    Viewport->Actor = Player;
+    Engine->Draw(Viewport, 0, nullptr, nullptr);
+    Player->ViewTarget = nullptr; // the player itself
+    Engine->Draw(Viewport, 0, nullptr, nullptr);
+    EXPECT_EQ(GOrder, (std::vector<std::string>{"Lock", "Unlock", "Update None", "Present", "Lock", "Unlock",
+                                                "Update 100 -200 300", "Present", "Lock", "Unlock", "Update 1 2 3"}));
+    Viewport->Actor = nullptr;
 }
 
 TEST_F(TickTest, FrameRateFlagsFollowTheClientsLowestRate)

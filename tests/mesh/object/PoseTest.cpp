@@ -136,6 +136,68 @@ TEST(Pose, OneEvaluationPerTickAndFrame)
     EXPECT_EQ(F.Instance->WasSkeletonUpdated(), 0) << "two ticks on";
 }
 
+// The mesh's placement is made again within a tick whenever one of its
+// inputs changed, and when the field was written since: the same bits as a
+// first evaluation with those inputs.
+TEST(Pose, ThePlacementFollowsEveryInputWithinATick)
+{
+    struct FCase
+    {
+        const char* Name;
+        void (*Change)(FPoseFixture&);
+    };
+    const FCase Cases[] = {
+        {"location", [](FPoseFixture& F) { F.Actor->Location.Y += 3.0f; }},
+        {"pre-pivot", [](FPoseFixture& F) { F.Actor->PrePivot.Z = -2.0f; }},
+        {"rotation", [](FPoseFixture& F) { F.Actor->Rotation.Yaw += 4096; }},
+        {"draw scale", [](FPoseFixture& F) { F.Actor->DrawScale = 1.5f; }},
+        {"draw scale 3D", [](FPoseFixture& F) { F.Actor->DrawScale3D.X = 2.0f; }},
+        {"mesh scale", [](FPoseFixture& F) { F.Mesh->LocalScale.Z = 0.5f; }},
+        {"mesh offset", [](FPoseFixture& F) { F.Mesh->LocalOffset = FVector(0, 1, 2); }},
+        {"mesh rotation", [](FPoseFixture& F) { F.Mesh->LocalRotation.Pitch = 2000; }},
+        {"mesh transform skipped", [](FPoseFixture& F) { F.Instance->bSkipMeshTransform = 1; }},
+        {"root motion's rotation",
+         [](FPoseFixture& F) {
+             F.Instance->bRootMotionLocked = 1;
+             F.Instance->LockedRotation = FRotator(0, 9000, 0);
+         }},
+    };
+    auto Setup = [](FPoseFixture& F) {
+        F.Actor->Location = FVector(10, 20, 30);
+        F.Actor->Rotation = FRotator(100, 2000, 300);
+        F.Mesh->LocalRotation = FRotator(0, 16384, 0);
+        F.Mesh->LocalOffset = FVector(1, 0, 0);
+        F.Play(0, "A", 0.3f);
+    };
+    for (const FCase& Case : Cases)
+    {
+        FPoseFixture Changed;
+        Setup(Changed);
+        Changed.Evaluate();
+        const FCoords Before = Changed.Instance->CachedMeshCoords;
+        Case.Change(Changed);
+        INT Count = 0;
+        Changed.Instance->GetFrame(Changed.Actor, nullptr, nullptr, 0, Count, 2);
+
+        FPoseFixture First;
+        Setup(First);
+        Case.Change(First);
+        First.Evaluate();
+        EXPECT_EQ(appMemcmp(&Changed.Instance->CachedMeshCoords, &First.Instance->CachedMeshCoords, sizeof(FCoords)), 0)
+            << Case.Name;
+        EXPECT_NE(appMemcmp(&Changed.Instance->CachedMeshCoords, &Before, sizeof(FCoords)), 0) << Case.Name;
+    }
+    // Written since: made again from the same inputs.
+    FPoseFixture F;
+    Setup(F);
+    F.Evaluate();
+    const FCoords Made = F.Instance->CachedMeshCoords;
+    F.Instance->CachedMeshCoords.Origin = FVector(5, 5, 5);
+    INT Count = 0;
+    F.Instance->GetFrame(F.Actor, nullptr, nullptr, 0, Count, 2);
+    EXPECT_EQ(appMemcmp(&F.Instance->CachedMeshCoords, &Made, sizeof(FCoords)), 0);
+}
+
 TEST(Pose, ChannelsBlendByWeightFromTheirStartBones)
 {
     FLocalQ QA, QB;

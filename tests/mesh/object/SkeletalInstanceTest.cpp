@@ -452,4 +452,17 @@ TEST(Update, AnimEndHandlers)
         EXPECT_EQ(F.Actor->MeshInstance->GetMesh(), Other.Mesh);
         F.Update(0.1f);
     }
+    // A handler after which the owner no longer draws a mesh: it no longer
+    // animates, so the channels after it stay where they are.
+    {
+        FAnimFixture F;
+        F.Instance->PlayAnim(0, FName("Run"), 1, 0, 0, 0, 1);
+        F.Instance->PlayAnim(1, FName("Run"), 1, 0, 0, 0, 1);
+        F.Instance->Channels(0).Frame = 0.9f;
+        F.Instance->Channels(1).Frame = 0.5f;
+        F.Actor->OnAnimEnd = [&](AAnimTestActor* A, INT) { A->DrawType = DT_Sprite; };
+        F.Update(0.2f);
+        EXPECT_EQ(F.Actor->Ends, (std::vector<INT>{0}));
+        EXPECT_EQ(F.Instance->Channels(1).Frame, 0.5f);
+    }
 }

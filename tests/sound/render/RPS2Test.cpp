@@ -111,10 +111,13 @@ TEST_F(RPS2Test, OnlyOneRendererOfTheOneFormat)
     R->GetHwModuleInfo(&Info, &Count);
     EXPECT_EQ(Count, 1u); // no IOP stream voices
     EXPECT_EQ(Info[0].ulNbVoices, 48u);
-    // The ring outlives the renderer until a level change.
+    // The ring outlives the renderer until a level change; its EE buffer
+    // does not, so a level change's clear of the ring writes nothing.
     Destroy_RPS2(&Renderer);
     EXPECT_EQ(SpuHostState().Transferring, 0);
     EXPECT_NE(g_ulIOPBuffAddr, 0u);
+    EXPECT_EQ(g_ulEEBufferOut, nullptr);
+    mvClearMusicIOPBuffer();
 }
 
 TEST_F(RPS2Test, SampleResourcesFromTheirBank)
