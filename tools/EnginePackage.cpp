@@ -15,6 +15,7 @@
 #include "mesh/XnMesh.h"
 #include "mesh/XnStaticMesh.h"
 #include "mesh/XnStaticMeshActor.h"
+#include "mesh/AEOceanInfo.h"
 #include "mesh/XnTerrainInfo.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "script/XnStack.h"
@@ -702,6 +703,36 @@ void WriteTerrainInfo(const FCoreScript& Core)
     W.Finish();
 }
 
+// The actor script's defaults on a native actor class's defaults (the native
+// default objects were made before it set them).
+void ActorDefaults(AActor& Defaults)
+{
+    const AActor& Actor = *(AActor*)AActor::StaticClass()->GetDefaultObject();
+    Defaults.Role = Actor.Role;
+    Defaults.DrawScale = Actor.DrawScale;
+    Defaults.DrawScale3D = Actor.DrawScale3D;
+    Defaults.bKeepInActorList = Actor.bKeepInActorList;
+}
+
+// The ocean actor's settings. Its primitive is native only (never stored).
+void WriteOceanInfo(const FCoreScript& Core)
+{
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(AEOceanInfo));
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, OceanTexture, T::Object(UTexture::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, SizeX, T::Float());
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, SizeY, T::Float());
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, DropHeightLimit, T::Float());
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, WaveTimeStep, T::Float());
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, OceanColor, T::Struct(Core.Color));
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, Time, T::Float());
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, CellsX, T::Float());
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, CellsY, T::Float());
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, CircleCentre, T::Struct(Core.Vector));
+    XN_SCRIPT_MEMBER(W, AEOceanInfo, bCircular, T::Int());
+    ActorDefaults(W.Defaults<AEOceanInfo>());
+    W.Finish();
+}
+
 // The animation notifies, with what stored notifies set.
 void WriteNotifies(const FCoreScript& Core)
 {
@@ -764,15 +795,6 @@ void WriteStaticMesh()
     XN_SCRIPT_BOOL(W, UStaticMesh, IsStairMesh);
     W.Finish();
 
-    // The actor script's defaults (the native default objects were made
-    // before it set them).
-    auto ActorDefaults = [](AActor& Defaults) {
-        const AActor& Actor = *(AActor*)AActor::StaticClass()->GetDefaultObject();
-        Defaults.Role = Actor.Role;
-        Defaults.DrawScale = Actor.DrawScale;
-        Defaults.DrawScale3D = Actor.DrawScale3D;
-        Defaults.bKeepInActorList = Actor.bKeepInActorList;
-    };
     FScriptClassWriter Actor(XN_NATIVE_SCRIPT(AStaticMeshActor));
     XN_SCRIPT_BOOL(Actor, AStaticMeshActor, bTraceable);
     XN_SCRIPT_BOOL(Actor, AStaticMeshActor, bStaticLit);
@@ -958,6 +980,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteReachSpec();
     WriteNavigation(Core, Options);
     WriteTerrainInfo(Core);
+    WriteOceanInfo(Core);
     WriteSoundSample();
     if (Options.bTestClasses)
         WriteTestClasses();

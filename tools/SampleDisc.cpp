@@ -4,6 +4,7 @@
 #include "core/XnFile.h"
 #include "core/XnPackage.h"
 #include "materials/XnTexture.h"
+#include "mesh/AEOceanInfo.h"
 #include "mesh/XnSkeletalMesh.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnTerrainInfo.h"
@@ -87,6 +88,24 @@ void AddSampleTerrain(FMapWriter& Map)
     Terrain->Update(0.0f, 0, 0, 0, 0, 0);
 }
 
+// "SampleOcean": 1024 x 1024 units over the room's floor, its water texture
+// "OceanWater" (16 x 16, two blues) and the device renderer's settings.
+void AddSampleOcean(FMapWriter& Map)
+{
+    AEOceanInfo* Ocean = (AEOceanInfo*)Map.Add(AEOceanInfo::StaticClass(), "SampleOcean");
+    Ocean->Location = FVector(0, 0, -416);
+    Ocean->OceanTexture = MapTexture(Map, "OceanWater", TEXF_RGBA8, 16, 16, [](INT X, INT Y, BYTE* Out) {
+        const BYTE Light = ((X ^ Y) & 4) ? 40 : 0;
+        Out[0] = (BYTE)(20 + Light), Out[1] = (BYTE)(70 + Light), Out[2] = (BYTE)(160 + Light), Out[3] = 255;
+    });
+    Ocean->OceanTexture->bLoadMipsAtOnce = 1;
+    Ocean->SizeX = Ocean->SizeY = 1024.0f;
+    Ocean->DropHeightLimit = 8.0f;
+    Ocean->WaveTimeStep = 0.5f;
+    Ocean->OceanColor = FColor(60, 110, 200, 160);
+    Ocean->CellsX = Ocean->CellsY = 32.0f;
+}
+
 // On the room's floor, west of its middle: "SampleDoor", a slab (256 wide,
 // 32 thick, 256 tall) that slides 240 up to open, stored opening;
 // "DoorPoint", its door point, stands in it; path nodes on either side
@@ -161,6 +180,10 @@ void WriteEntryMap()
     AActor* Chain = Map.Add(AActor::StaticClass(), "SampleChain");
     Chain->DrawType = DT_Mesh;
     Chain->Mesh = FindObject<USkeletalMesh>(Meshes, "ChainMesh");
+    AActor* RawChain = Map.Add(AActor::StaticClass(), "SampleRawChain");
+    RawChain->DrawType = DT_Mesh;
+    RawChain->Mesh = FindObject<USkeletalMesh>(Meshes, "ChainMeshRaw");
+    RawChain->Location = FVector(-96, 96, 0);
     AStaticMeshActor* Crate = (AStaticMeshActor*)Map.Add(AStaticMeshActor::StaticClass(), "SampleCrate");
     Crate->DrawType = DT_StaticMesh;
     Crate->StaticMesh = FindObject<UStaticMesh>(Meshes, "Crate");
@@ -169,6 +192,7 @@ void WriteEntryMap()
     Crate->bStaticLit = 1;
     Crate->bCollideActors = Crate->bBlockActors = Crate->bBlockPlayers = 1;
     AddSampleTerrain(Map);
+    AddSampleOcean(Map);
     AddSampleDoor(Map);
     AddSoundSample(Map);
     Map.BuildPaths();

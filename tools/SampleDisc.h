@@ -44,7 +44,9 @@ constexpr unsigned SampleMusicEvent = 0x100, SampleFootstepEvent = 0x200;
 
 // The parts, for tests that want one alone.
 // "Entry": the entry level (level info, default brush, an actor drawing
-// the sample chain mesh, "SampleCrate" (a static-mesh actor showing the
+// the sample chain mesh, "SampleRawChain" drawing the chain whose models
+// loading generates, "SampleOcean" (1024 x 1024 over the room's floor,
+// texture "OceanWater"), "SampleCrate" (a static-mesh actor showing the
 // crate), "SampleTerrain", a 64 x 64 terrain on the room's floor with two
 // layers, "SampleDoor", a mover door that opens as play starts, with its
 // door point and path nodes and their built network, an anti-portal
@@ -56,13 +58,16 @@ void WriteEntryMap();
 // "SampleMeshes": "ChainMesh", a skeletal mesh of four bones in a chain
 // ("Root", "Spine", "Neck", "Head") with one model, and its default
 // animation "ChainAnim" with the sequences "Bend" (a notify) and "Sway";
+// "ChainMeshRaw", the same chain without models (loading generates them);
 // "ChainProps", the chain's rigid-body shapes (one of each kind); "Crate", a
 // static mesh (see BuildSampleCrate).
 // The package's objects stay loaded (a map can refer to them) until
 // ForgetPackage.
 UPackage* WriteSampleMeshes();
-// Its two objects, made in Outer without saving.
-class USkeletalMesh* BuildSampleChainMesh(UObject* Outer);
+// Its objects, made in Outer without saving.
+class USkeletalMesh* BuildSampleChainMesh(UObject* Outer, const char* Name = "ChainMesh");
+// The chain with its raw mesh only.
+class USkeletalMesh* BuildSampleRawChainMesh(UObject* Outer);
 class UMeshAnimation* BuildSampleChainAnimation(UObject* Outer);
 // Values 0x01010101 x (1 .. 6), offset (1.5, -2, 30), a sphere of radius 4
 // at X 30, a box 2 x 3 x 1, a cylinder of radius 2 and height 20, and a hull

@@ -46,10 +46,10 @@ void AddWedgeCommand(FStaticLODModel& M, std::initializer_list<DWORD> Words, con
 
 } // namespace
 
-USkeletalMesh* BuildSampleChainMesh(UObject* Outer)
+USkeletalMesh* BuildSampleChainMesh(UObject* Outer, const char* Name)
 {
     USkeletalMesh* Mesh = (USkeletalMesh*)UObject::StaticConstructObject(USkeletalMesh::StaticClass(), Outer,
-                                                                         FName("ChainMesh"), OF_Public | OF_Standalone);
+                                                                         FName(Name), OF_Public | OF_Standalone);
     Mesh->LodVersion = LOD_VERSION_CURRENT;
     Mesh->LocalScale = FVector(1, 1, 1);
     const FLOAT Settings[6] = {1.0f, 0.5f, 0, 0, 0, 1.0f};
@@ -115,6 +115,13 @@ USkeletalMesh* BuildSampleChainMesh(UObject* Outer)
     FSkelMeshSection& Section = *new (M.SmoothSections) FSkelMeshSection();
     Section.MaxWedgeIndex = 4;
     Section.TotalFaces = 2;
+    return Mesh;
+}
+
+USkeletalMesh* BuildSampleRawChainMesh(UObject* Outer)
+{
+    USkeletalMesh* Mesh = BuildSampleChainMesh(Outer, "ChainMeshRaw");
+    Mesh->LodModels.Empty();
     return Mesh;
 }
 
@@ -259,6 +266,7 @@ UPackage* WriteSampleMeshes()
     UPackage* Package = UObject::CreatePackage(nullptr, "SampleMeshes");
     USkeletalMesh* Mesh = BuildSampleChainMesh(Package);
     Mesh->DefaultAnimation = BuildSampleChainAnimation(Package);
+    BuildSampleRawChainMesh(Package)->DefaultAnimation = Mesh->DefaultAnimation;
     BuildSampleChainProps(Package);
     BuildSampleCrate(Package);
     SavePackageFile(Package, "SampleMeshes.u");

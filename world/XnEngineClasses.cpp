@@ -3,6 +3,7 @@
 #include "core/XnLocalize.h"
 #include "core/XnStandIns.h"
 #include "engine/XnGame.h"
+#include "mesh/AEOceanInfo.h"
 #include "mesh/XnAnimNotify.h"
 #include "sound/XnSound.h"
 #include "mesh/XnKvAnimInfo.h"
@@ -203,6 +204,8 @@ void RegisterEngineClasses()
     UTerrainSector::StaticClass();
     UTerrainPrimitive::StaticClass();
     ATerrainInfo::StaticClass();
+    UEOceanPrimitive::StaticClass();
+    AEOceanInfo::StaticClass();
     AMover::StaticClass();
     AProjector::StaticClass();
     AKvLightProjector::StaticClass();

@@ -11,6 +11,7 @@
 #include "engine/XnInteractionMaster.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
+#include "mesh/AEOceanInfo.h"
 #include "mesh/XnAnimNotify.h"
 #include "mesh/XnMeshAnimation.h"
 #include "mesh/XnSkeletalMesh.h"
@@ -129,8 +130,8 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 13) << "info, brush, chain, crate, terrain, door, its point, three nodes, "
-                                          "anti-portal, sound sample, default physics volume";
+    ASSERT_EQ(Level->Actors.Num(), 15) << "info, brush, two chains, crate, terrain, ocean, door, its point, three "
+                                          "nodes, anti-portal, sound sample, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     USkeletalMesh* Mesh = Cast<USkeletalMesh>(Chain->Mesh);
@@ -188,46 +189,77 @@ TEST_F(DiscWriterTest, TheEntryMapHasASoundSample)
     }
 }
 
-TEST_F(DiscWriterTest, TheSampleChainDrawsOnce)
+TEST_F(DiscWriterTest, TheSampleChainsDrawOnce)
 {
     ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    AActor* Chain = nullptr;
-    for (INT i = 0; i < Level->Actors.Num() && !Chain; i++)
-        if (Level->Actors(i) && Cast<USkeletalMesh>(Level->Actors(i)->Mesh))
-            Chain = Level->Actors(i);
-    ASSERT_NE(Chain, nullptr) << "the skinned chain";
-    UNullViewport* Viewport = NewBareObject<UNullViewport>("ChainViewport");
-    Viewport->SizeX = 640;
-    APlayerController* Viewer = (APlayerController*)UObject::StaticConstructObject(
-        APlayerController::StaticClass(), (UObject*)UObject::GetTransientPackage(), NAME_None);
-    Viewer->FieldOfView = 90;
-    Viewer->RenderMode = 5;
-    Viewport->Actor = Viewer;
-    FCameraSceneNode Scene(Viewport, nullptr, FVector(0, 0, 0), FRotator(0, 0, 0), 90.0f);
-    FDynamicActor DA(Chain);
-    FRecordingRenderInterface RI;
-    GSkeletalDraws.Empty();
-    GTicks++;
-    DA.Render(&Scene, nullptr, &RI);
+    // The chain as stored, and the one stored without models, whose models
+    // loading generated (four, of which the console keeps every other one).
+    for (const char* Name : {"SampleChain", "SampleRawChain"})
+    {
+        SCOPED_TRACE(Name);
+        AActor* Chain = FindObject<AActor>(Level->GetOuter(), Name);
+        ASSERT_NE(Chain, nullptr);
+        USkeletalMesh* Mesh = Cast<USkeletalMesh>(Chain->Mesh);
+        ASSERT_NE(Mesh, nullptr);
+        if (Chain->Mesh->GetFName() == FName("ChainMeshRaw"))
+        {
+            ASSERT_EQ(Mesh->LodModels.Num(), GIsUCC ? 4 : 2);
+            EXPECT_EQ(Mesh->LodModels(0).Faces.Num(), 2);
+            EXPECT_EQ(Mesh->LodModels(0).SkinCommands.Last(), 0xFFFFFFFFu);
+            EXPECT_NE(Mesh->PrecacheData.Num(), 0) << "precached after the generation";
+        }
+        UNullViewport* Viewport = NewBareObject<UNullViewport>("ChainViewport");
+        Viewport->SizeX = 640;
+        APlayerController* Viewer = (APlayerController*)UObject::StaticConstructObject(
+            APlayerController::StaticClass(), (UObject*)UObject::GetTransientPackage(), NAME_None);
+        Viewer->FieldOfView = 90;
+        Viewer->RenderMode = 5;
+        Viewport->Actor = Viewer;
+        FCameraSceneNode Scene(Viewport, nullptr, FVector(0, 0, 0), FRotator(0, 0, 0), 90.0f);
+        FDynamicActor DA(Chain);
+        FRecordingRenderInterface RI;
+        GSkeletalDraws.Empty();
+        GTicks++;
+        DA.Render(&Scene, nullptr, &RI);
 
-    ASSERT_EQ(GSkeletalDraws.Num(), 1) << "one section";
-    EXPECT_EQ(GSkeletalDraws(0).Section, 0);
-    EXPECT_EQ(GSkeletalDraws(0).FrameCount, 4) << "one frame per bone";
-    USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Chain->Mesh->MeshGetInstance(Chain));
-    ASSERT_NE(Instance, nullptr);
-    EXPECT_EQ(Instance->CachedBoneCoords.Num(), 4) << "posed";
-    auto Has = [&](const std::string& Prefix) {
-        for (const std::string& Call : RI.Calls)
-            if (Call.rfind(Prefix, 0) == 0)
-                return true;
-        return false;
-    };
-    EXPECT_TRUE(Has("SetTransform(")) << "placed";
-    EXPECT_TRUE(Has("SetDynamicStream(0, 240, 48)")) << "five skinned wedges";
-    EXPECT_TRUE(Has("SetDynamicIndexBuffer(6,")) << "two faces";
+        ASSERT_EQ(GSkeletalDraws.Num(), 1) << "one section";
+        EXPECT_EQ(GSkeletalDraws(0).Section, 0);
+        EXPECT_EQ(GSkeletalDraws(0).FrameCount, 4) << "one frame per bone";
+        USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Chain->Mesh->MeshGetInstance(Chain));
+        ASSERT_NE(Instance, nullptr);
+        EXPECT_EQ(Instance->CachedBoneCoords.Num(), 4) << "posed";
+        auto Has = [&](const std::string& Prefix) {
+            for (const std::string& Call : RI.Calls)
+                if (Call.rfind(Prefix, 0) == 0)
+                    return true;
+            return false;
+        };
+        EXPECT_TRUE(Has("SetTransform(")) << "placed";
+        EXPECT_TRUE(Has("SetDynamicStream(0, 240, 48)")) << "five skinned wedges";
+        EXPECT_TRUE(Has("SetDynamicIndexBuffer(6,")) << "two faces";
+    }
+}
+
+TEST_F(DiscWriterTest, TheEntryMapsOceanLoadsItsSettingsWithoutASurface)
+{
+    ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
+    AEOceanInfo* Ocean = (AEOceanInfo*)UObject::StaticLoadObject(AEOceanInfo::StaticClass(), nullptr,
+                                                                 "Entry.SampleOcean", nullptr, 0, nullptr);
+    ASSERT_NE(Ocean, nullptr);
+    ASSERT_NE(Ocean->OceanTexture, nullptr);
+    EXPECT_STREQ(Ocean->OceanTexture->GetName(), "OceanWater");
+    EXPECT_EQ(Ocean->OceanTexture->USize, 16);
+    EXPECT_EQ(Ocean->SizeX, 1024.0f);
+    EXPECT_EQ(Ocean->SizeY, 1024.0f);
+    EXPECT_EQ(Ocean->DropHeightLimit, 8.0f);
+    EXPECT_EQ(Ocean->WaveTimeStep, 0.5f);
+    EXPECT_EQ(Ocean->OceanColor, FColor(60, 110, 200, 160));
+    EXPECT_EQ(Ocean->CellsX, 32.0f);
+    EXPECT_EQ(Ocean->bStatic, 0u);
+    EXPECT_EQ(Ocean->OceanPrimitive, nullptr) << "made by the first reference walk, not by loading";
 }
 
 TEST_F(DiscWriterTest, TheEntryMapsCrateLoadsConvertedCollidesAndDraws)

@@ -17,6 +17,7 @@
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
+#include "mesh/AEOceanInfo.h"
 #include "platform/PSX2Main.h"
 #include "engine/XnInput.h"
 #include "platform/UPSX2McManager.h"
@@ -313,6 +314,25 @@ TEST_F(BootTest, TheEntryLevelsDoorOpensAlongItsPaths)
     EXPECT_FALSE(Door->bInterpolating);
 }
 
+TEST_F(BootTest, TheEntryLevelsOceanRunsWithTheLevelAndGetsItsSurfaceFromACollection)
+{
+    Boot("");
+    AEOceanInfo* Ocean = FindObject<AEOceanInfo>(Engine->GLevel->GetOuter(), "SampleOcean");
+    ASSERT_NE(Ocean, nullptr);
+    EXPECT_NE(Engine->GLevel->Actors.FindItem(Ocean), INDEX_NONE) << "it stays in the actor list";
+    const FLOAT Time = Ocean->Time;
+    for (INT Frame = 0; Frame < 10; Frame++)
+        Engine->Tick(0.02f);
+    EXPECT_NEAR(Ocean->Time - Time, 0.2f, 1e-5f);
+    // Loading the entry level collects nothing: no surface until the next
+    // collection.
+    EXPECT_EQ(Ocean->OceanPrimitive, nullptr);
+    UObject::CollectGarbage(OF_Native);
+    ASSERT_NE(Ocean->OceanPrimitive, nullptr);
+    EXPECT_EQ(Ocean->OceanPrimitive->GetOuter(), Ocean);
+    EXPECT_EQ(Ocean->OceanPrimitive->VertexStream.Vertices(8).Position, FVector(512, 512, 0));
+}
+
 TEST_F(BootTest, StartMenuTravelsToTheFrontEndOnTheEntryLevel)
 {
     GConfig->SetString("Engine.Engine", "MenuInteraction", "Engine.KvZolvaInteraction");
@@ -332,3 +352,4 @@ TEST_F(BootTest, StartMenuTravelsToTheFrontEndOnTheEntryLevel)
     EXPECT_EQ(Master->GlobalInteractions.Num(), Interactions + 1);
     EXPECT_EQ(Master->GlobalInteractions.Last(), Master->MenuInteraction);
 }
+
