@@ -80,25 +80,24 @@ void StepDiscarding(UStruct* Node, BYTE* Before, BYTE* Buffer, F&& Run)
     memset(Buffer, 0, DiscardSize(Drop));
 }
 
-// Zeroes a call's block (Size a multiple of 8, Block 16-aligned): the few
-// words of a small function's parameters and locals in place, anything
+// Zeroes a call's block (Size a multiple of 8): the few words of a small
+// function's parameters and locals by fixed-size stores in place, anything
 // larger through the library.
 inline void ZeroBlock(BYTE* Block, INT Size)
 {
-    QWORD* Words = (QWORD*)Block;
     switch (Size)
     {
     case 32:
-        Words[3] = 0;
+        memset(Block + 24, 0, 8);
         [[fallthrough]];
     case 24:
-        Words[2] = 0;
+        memset(Block + 16, 0, 8);
         [[fallthrough]];
     case 16:
-        Words[1] = 0;
+        memset(Block + 8, 0, 8);
         [[fallthrough]];
     case 8:
-        Words[0] = 0;
+        memset(Block, 0, 8);
         [[fallthrough]];
     case 0:
         return;
