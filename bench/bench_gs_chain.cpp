@@ -38,8 +38,6 @@ struct FChain
 {
     BYTE* First = nullptr;
     QWORD Qwords = 0; // qwords the walk sends: tags and data
-    std::vector<std::pair<DWORD, QWORD>> Writes;
-    const BYTE* LastImage = nullptr;
 };
 
 class FBuilder
@@ -97,7 +95,6 @@ const FChain& Chain()
             Data[j] = (BYTE)(j * 13 + i);
         ImageData.push_back(Data);
     }
-    C.LastImage = ImageData.back();
     std::vector<BYTE*> BlockMem;
     for (INT b = 0; b < Blocks; b++)
         BlockMem.push_back(Take(BlockQwords));
@@ -130,9 +127,7 @@ const FChain& Chain()
             {
                 Seed = Seed * 1664525u + 1013904223u;
                 const DWORD Reg = Regs[Seed % (sizeof(Regs) / sizeof(Regs[0]))];
-                const QWORD Value = Seed & 0xFFFFFFF;
-                Emit(Value, Reg);
-                C.Writes.push_back({Reg, Value});
+                Emit(Seed & 0xFFFFFFF, Reg);
             }
             for (INT c = 0; c < 2; c++)
             {
@@ -155,8 +150,8 @@ const FChain& Chain()
 // tag's two words and its data decoded as VIF codes (flushes, STCYCL,
 // V4-32 unpacks with CL/WL and TOPS, MSCNT's double buffering, DIRECT);
 // the GIF packets they carry parsed (A+D into a register array, IMAGE
-// written pixel pair by pixel pair into a 4 MB memory in the PSMCT32 page,
-// block and column layout). Anything else marks the run as failed.
+// written into a 4 MB memory in the PSMCT32 page, block and column layout).
+// Anything else marks the run as failed.
 struct FPlain
 {
     QWORD Regs[256] = {};
@@ -518,7 +513,7 @@ BENCHMARK(BM_UploadCT32Memcpy)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     return RunBenchmarks(argc, argv,
-                         {{"frame chain (20 blocks) walked vs plain A+D decode and copy", "BM_ChainWalk", "BM_ChainLoop", 2.0},
+                         {{"frame chain (20 blocks) walked vs a plain loop of the same work", "BM_ChainWalk", "BM_ChainLoop", 2.0},
                           {"frame chain (20 blocks) walked vs memcpy of its qwords", "BM_ChainWalk", "BM_ChainMemcpy"},
                           {"256x256 PSMT8 upload vs memcpy", "BM_UploadT8", "BM_UploadT8Memcpy", 4.0},
                           {"512x512 PSMCT32 upload vs memcpy", "BM_UploadCT32", "BM_UploadCT32Memcpy", 4.0}});
