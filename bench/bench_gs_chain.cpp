@@ -3,13 +3,16 @@
 //   packets, calls of VU1 patches that unpack 32 qwords each, and 64 KB
 //   images sent by reference) walked and applied: the DMA walker, VIF1,
 //   VU1 memory, the GIF and the GS's registers and uploads; against a plain
-//   loop that walks the same chain, decodes its A+D qwords into an array and
-//   copies all other data, and beside a memcpy of every qword (the floor);
+//   loop doing the same work for this chain's codes (VIF codes decoded,
+//   patches unpacked, A+D into an array, images written in the PSMCT32
+//   memory layout), its end state checked equal to the walk's before timing;
+//   and beside a memcpy of every qword (the floor);
 // - 256 x 256 PSMT8 and 512 x 512 PSMCT32 uploads into local memory against
 //   a memcpy of their bytes.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "bench/support/BenchMain.h"
@@ -17,6 +20,7 @@
 #include "console/Dma.h"
 #include "console/Gs.h"
 #include "console/host/GsHost.h"
+#include "console/host/Vu1Host.h"
 
 namespace
 {
@@ -34,8 +38,6 @@ struct FChain
 {
     BYTE* First = nullptr;
     QWORD Qwords = 0; // qwords the walk sends: tags and data
-    std::vector<std::pair<DWORD, QWORD>> Writes;
-    const BYTE* LastImage = nullptr;
 };
 
 class FBuilder
@@ -93,7 +95,6 @@ const FChain& Chain()
             Data[j] = (BYTE)(j * 13 + i);
         ImageData.push_back(Data);
     }
-    C.LastImage = ImageData.back();
     std::vector<BYTE*> BlockMem;
     for (INT b = 0; b < Blocks; b++)
         BlockMem.push_back(Take(BlockQwords));
@@ -126,9 +127,7 @@ const FChain& Chain()
             {
                 Seed = Seed * 1664525u + 1013904223u;
                 const DWORD Reg = Regs[Seed % (sizeof(Regs) / sizeof(Regs[0]))];
-                const QWORD Value = Seed & 0xFFFFFFF;
-                Emit(Value, Reg);
-                C.Writes.push_back({Reg, Value});
+                Emit(Seed & 0xFFFFFFF, Reg);
             }
             for (INT c = 0; c < 2; c++)
             {
@@ -146,8 +145,261 @@ const FChain& Chain()
     return C;
 }
 
+// The plain loop: the same walk and the same work written directly for the
+// codes this chain holds. Tags followed with a two-deep call stack; each
+// tag's two words and its data decoded as VIF codes (flushes, STCYCL,
+// V4-32 unpacks with CL/WL and TOPS, MSCNT's double buffering, DIRECT);
+// the GIF packets they carry parsed (A+D into a register array, IMAGE
+// written into a 4 MB memory in the PSMCT32 page, block and column layout).
+// Anything else marks the run as failed.
+struct FPlain
+{
+    QWORD Regs[256] = {};
+    bool Written[256] = {};
+    alignas(16) BYTE Vu[16384] = {};
+    std::vector<BYTE> Local = std::vector<BYTE>(GS_MEMORY_SIZE);
+    DWORD Cl = 1, Wl = 1, Base = 0, Offset = 0, Tops = 0, Itops = 0;
+    bool Toggle = false;
+    DWORD DirectLeft = 0, AdLeft = 0, ImageLeft = 0;
+    DWORD Dbp = 0, Dbw = 0, X0 = 0, Y0 = 0, Width = 0, X = 0, Y = 0;
+    bool Ok = true;
+};
+
+DWORD Get32(const BYTE* P)
+{
+    DWORD V;
+    std::memcpy(&V, P, 4);
+    return V;
+}
+
+QWORD Get64(const BYTE* P)
+{
+    QWORD V;
+    std::memcpy(&V, P, 8);
+    return V;
+}
+
+// Byte of PSMCT32 pixel (X, Y) in a buffer at block Bp, Bw pages wide: 64 x 32
+// pages of 8 x 8 blocks of four 8 x 2 columns.
+size_t Ct32Byte(DWORD Bp, DWORD Bw, DWORD X, DWORD Y)
+{
+    X &= 2047, Y &= 2047;
+    const DWORD Page = X / 64 + Y / 32 * Bw;
+    const DWORD Bx = (X / 8) & 7, By = (Y / 8) & 3;
+    const DWORD Block = (Bx & 1) | (By & 1) << 1 | (Bx & 2) << 1 | (By & 2) << 2 | (Bx & 4) << 2;
+    const DWORD Word = (X & 1) | (Y & 1) << 1 | (X & 6) << 1;
+    return (size_t)((Bp + Page * 32 + Block) & 16383) * 256 + ((Y / 2) & 3) * 64 + Word * 4;
+}
+
+void PlainRegister(FPlain& S, DWORD Reg, QWORD Value)
+{
+    S.Regs[Reg] = Value;
+    S.Written[Reg] = true;
+    if (Reg != 0x53)
+        return;
+    // TRXDIR 0 starts an upload of PSMCT32 rows of even width.
+    const QWORD Blt = S.Regs[0x50], Pos = S.Regs[0x51];
+    S.Dbp = (Blt >> 32) & 0x3FFF, S.Dbw = (Blt >> 48) & 0x3F;
+    S.X0 = (Pos >> 32) & 0x7FF, S.Y0 = (Pos >> 48) & 0x7FF;
+    S.Width = S.Regs[0x52] & 0xFFF;
+    S.X = S.Y = 0;
+    if ((Value & 3) != 0 || ((Blt >> 56) & 0x3F) != 0 || S.Width == 0 || (S.Width & 1))
+        S.Ok = false;
+}
+
+// Pairs pixel pairs of the upload at P, from its cursor on.
+void PlainImage(FPlain& S, const BYTE* P, DWORD Pairs)
+{
+    BYTE* const Local = S.Local.data();
+    const DWORD Bp = S.Dbp, Bw = S.Dbw, X0 = S.X0, Y0 = S.Y0, Width = S.Width;
+    DWORD X = S.X, Y = S.Y;
+    // Whole bands of 8 rows on block bounds: block by block, written in
+    // order; each 64-byte column holds two rows' pixel pairs alternately.
+    if (X == 0 && ((X0 | Y0 | Width) & 7) == 0)
+        for (; Pairs >= Width * 4; Pairs -= Width * 4, P += Width * 32, Y += 8)
+            for (DWORD Bx = 0; Bx < Width; Bx += 8)
+            {
+                BYTE* To = Local + Ct32Byte(Bp, Bw, X0 + Bx, Y0 + Y);
+                for (DWORD r = 0; r < 8; r += 2)
+                {
+                    const BYTE* Even = P + (r * Width + Bx) * 4;
+                    const BYTE* Odd = Even + Width * 4;
+                    for (DWORD k = 0; k < 32; k += 8, To += 16)
+                    {
+                        std::memcpy(To, Even + k, 8);
+                        std::memcpy(To + 8, Odd + k, 8);
+                    }
+                }
+            }
+    for (; Pairs; Pairs--, P += 8)
+    {
+        std::memcpy(Local + Ct32Byte(Bp, Bw, X0 + X, Y0 + Y), P, 8);
+        if ((X += 2) == Width)
+            X = 0, Y++;
+    }
+    S.X = X, S.Y = Y;
+}
+
+void PlainGif(FPlain& S, const BYTE* Q, DWORD N)
+{
+    while (N)
+    {
+        if (S.AdLeft)
+        {
+            const DWORD M = N < S.AdLeft ? N : S.AdLeft;
+            for (DWORD i = 0; i < M; i++, Q += 16)
+                PlainRegister(S, Q[8], Get64(Q));
+            S.AdLeft -= M, N -= M;
+            continue;
+        }
+        if (S.ImageLeft)
+        {
+            const DWORD M = N < S.ImageLeft ? N : S.ImageLeft;
+            PlainImage(S, Q, M * 2);
+            S.ImageLeft -= M, N -= M, Q += M * 16;
+            continue;
+        }
+        const QWORD Tag = Get64(Q), Regs = Get64(Q + 8);
+        const DWORD Loops = Tag & 0x7FFF, Flg = (Tag >> 58) & 3, Nreg = Tag >> 60;
+        if (Flg == 0 && Nreg == 1 && (Regs & 0xF) == 0xE)
+            S.AdLeft = Loops;
+        else if (Flg == 2)
+            S.ImageLeft = Loops;
+        else
+            S.Ok = false;
+        Q += 16, N--;
+    }
+}
+
+void PlainVif(FPlain& S, const BYTE* W, size_t Words)
+{
+    while (Words)
+    {
+        if (S.DirectLeft)
+        {
+            const DWORD N = Words / 4 < S.DirectLeft ? (DWORD)(Words / 4) : S.DirectLeft;
+            if (N == 0)
+            {
+                S.Ok = false; // DIRECT data must come in whole qwords
+                return;
+            }
+            PlainGif(S, W, N);
+            S.DirectLeft -= N, W += N * 16, Words -= N * 4;
+            continue;
+        }
+        const DWORD Code = Get32(W), Imm = Code & 0xFFFF, Num = (Code >> 16) & 0xFF ? (Code >> 16) & 0xFF : 256;
+        W += 4, Words--;
+        switch ((Code >> 24) & 0x7F)
+        {
+        case 0x00:
+        case 0x10:
+        case 0x11:
+        case 0x13: break;
+        case 0x01:
+            S.Cl = Imm & 0xFF, S.Wl = (Imm >> 8) & 0xFF;
+            break;
+        case 0x14:
+        case 0x15:
+        case 0x17:
+            S.Itops = S.Tops;
+            S.Toggle = !S.Toggle;
+            S.Tops = S.Base + (S.Toggle ? S.Offset : 0);
+            break;
+        case 0x50: S.DirectLeft = Imm ? Imm : 65536; break;
+        case 0x6C:
+        {
+            if (Words < (size_t)Num * 4 || S.Wl == 0 || S.Wl > S.Cl)
+            {
+                S.Ok = false;
+                return;
+            }
+            DWORD Addr = (Imm & 0x3FF) + ((Code >> 15) & 1 ? S.Tops : 0);
+            const DWORD Wl = S.Wl, Skip = S.Cl - S.Wl;
+            BYTE* const Vu = S.Vu;
+            for (DWORD i = 0, Cycle = 0; i < Num; i++, Addr++)
+            {
+                std::memcpy(Vu + (Addr & 1023) * 16, W + i * 16, 16);
+                if (++Cycle == Wl)
+                    Cycle = 0, Addr += Skip;
+            }
+            W += Num * 16, Words -= Num * 4;
+            break;
+        }
+        default: S.Ok = false; return;
+        }
+    }
+}
+
+void PlainWalk(FPlain& S, const BYTE* T)
+{
+    const BYTE* Stack[2];
+    INT Depth = 0;
+    while (T)
+    {
+        const QWORD Lo = Get64(T);
+        const DWORD Qwc = Lo & 0xFFFF, Id = (Lo >> 28) & 7;
+        const BYTE* Addr = Addr32ToPtr<const BYTE>((DWORD)(Lo >> 32));
+        if (Id == 3)
+        {
+            PlainVif(S, T + 8, 2);
+            PlainVif(S, Addr, (size_t)Qwc * 4);
+        }
+        else
+            PlainVif(S, T + 8, 2 + (size_t)Qwc * 4);
+        const BYTE* After = T + 16 + (size_t)Qwc * 16;
+        switch (Id)
+        {
+        case 1: T = After; break;
+        case 2: T = Addr; break;
+        case 3: T += 16; break;
+        case 5:
+            if (Depth == 2)
+            {
+                S.Ok = false;
+                return;
+            }
+            Stack[Depth++] = After;
+            T = Addr;
+            break;
+        case 6: T = Depth ? Stack[--Depth] : nullptr; break;
+        case 7: T = nullptr; break;
+        default: S.Ok = false; return;
+        }
+    }
+}
+
+// Walks the chain once from reset through the stand-ins and once through
+// the plain loop; answers whether memories, registers and VIF1 agree.
+bool SameEndState()
+{
+    const FChain& C = Chain();
+    GsHostReset();
+    Vif1Reset();
+    Vu1Reset();
+    DmaPutReg(D1_QWC, 0);
+    DmaPutReg(D1_TADR, PtrToAddr32(C.First));
+    DmaPutReg(D1_CHCR, 0x145);
+    const auto Plain = std::make_unique<FPlain>();
+    FPlain& S = *Plain;
+    PlainWalk(S, C.First);
+    bool Same = S.Ok && std::memcmp(S.Local.data(), GsHostMemory(), GS_MEMORY_SIZE) == 0 &&
+                std::memcmp(S.Vu, Vu1DataMemory(), sizeof(S.Vu)) == 0;
+    for (DWORD r = 0; r < 256; r++)
+        Same &= !S.Written[r] || GsRegister(r) == S.Regs[r];
+    const FVif1State& V = Vif1State();
+    return Same && V.Cl == S.Cl && V.Wl == S.Wl && V.Tops == S.Tops && V.Toggle == S.Toggle && Vu1Itops() == S.Itops;
+}
+
+bool ChainsAgree()
+{
+    static const bool Same = SameEndState();
+    return Same;
+}
+
 void BM_ChainWalk(benchmark::State& State)
 {
+    if (!ChainsAgree())
+        State.SkipWithError("the plain loop's end state differs");
     const FChain& C = Chain();
     for (auto _ : State)
     {
@@ -156,85 +408,24 @@ void BM_ChainWalk(benchmark::State& State)
         DmaPutReg(D1_CHCR, 0x145);
         benchmark::ClobberMemory();
     }
-    for (const auto& W : C.Writes)
-        if (GsRegister(W.first) != W.second && &W == &C.Writes.back())
-            State.SkipWithError("a register differs");
-    std::vector<BYTE> Back(ImageQwords * 16);
-    sceGsStoreImage Store;
-    sceGsSetDefStoreImage(&Store, (short)(9000 + (Blocks - 1) * 64), 2, SCE_GS_PSMCT32, 0, 0, 128, 128);
-    sceGsExecStoreImage(&Store, Back.data());
-    if (std::memcmp(Back.data(), C.LastImage, Back.size()) != 0)
-        State.SkipWithError("the last image differs");
     State.SetBytesProcessed((int64_t)State.iterations() * (int64_t)C.Qwords * 16);
 }
 
-// The plain loop: follow the tags, decode A+D packets into an array, copy
-// all other data: images into a linear 4 MB memory at their destination,
-// the rest into a 16 KB one.
 void BM_ChainLoop(benchmark::State& State)
 {
+    if (!ChainsAgree())
+        State.SkipWithError("the plain loop's end state differs");
     const FChain& C = Chain();
-    static QWORD Regs[256];
-    static std::vector<BYTE> Local(GS_MEMORY_SIZE), Vu(16384);
+    static FPlain S;
     for (auto _ : State)
     {
-        const BYTE* T = C.First;
-        const BYTE* Stack[2];
-        INT Depth = 0;
-        for (bool End = false; !End;)
-        {
-            QWORD Lo, Hi;
-            std::memcpy(&Lo, T, 8);
-            std::memcpy(&Hi, T + 8, 8);
-            const DWORD Qwc = Lo & 0xFFFF, Id = (Lo >> 28) & 7;
-            const BYTE* Addr = Addr32ToPtr<const BYTE>((DWORD)(Lo >> 32));
-            const BYTE* Data = Id == 3 ? Addr : T + 16;
-            const BYTE* Next = nullptr;
-            switch (Id)
-            {
-            case 1: Next = T + 16 + Qwc * 16; break;
-            case 2: Next = Addr; break;
-            case 3: Next = T + 16; break;
-            case 5:
-                Stack[Depth++] = T + 16 + Qwc * 16;
-                Next = Addr;
-                break;
-            case 6:
-                if (Depth)
-                    Next = Stack[--Depth];
-                else
-                    End = true;
-                break;
-            default: End = true; break;
-            }
-            if (Qwc && (Hi >> 56) == 0x50 && Id == 1)
-            {
-                // A GIF tag, then its A+D qwords or, for an IMAGE tag, nothing.
-                QWORD Gif;
-                std::memcpy(&Gif, Data, 8);
-                const DWORD N = (DWORD)(Gif & 0x7FFF);
-                const BYTE* Q = Data + 16;
-                if (((Gif >> 58) & 3) == 0)
-                    for (DWORD i = 0; i < N; i++, Q += 16)
-                    {
-                        QWORD V;
-                        std::memcpy(&V, Q, 8);
-                        Regs[Q[8]] = V;
-                    }
-            }
-            else if (Qwc && Id == 3)
-                std::memcpy(Local.data() + ((Regs[0x50] >> 32) & 0x3FFF) * 256, Data, (size_t)Qwc * 16);
-            else if (Qwc)
-                std::memcpy(Vu.data(), Data, (size_t)Qwc * 16);
-            T = Next;
-        }
-        benchmark::DoNotOptimize(Regs);
-        benchmark::DoNotOptimize(Local.data());
-        benchmark::DoNotOptimize(Vu.data());
+        PlainWalk(S, C.First);
+        benchmark::DoNotOptimize(S.Local.data());
+        benchmark::DoNotOptimize(S.Vu);
+        benchmark::ClobberMemory();
     }
-    for (const auto& W : C.Writes)
-        if (Regs[W.first] != W.second && &W == &C.Writes.back())
-            State.SkipWithError("a register differs");
+    if (!S.Ok)
+        State.SkipWithError("the plain loop failed");
     State.SetBytesProcessed((int64_t)State.iterations() * (int64_t)C.Qwords * 16);
 }
 
@@ -322,7 +513,7 @@ BENCHMARK(BM_UploadCT32Memcpy)->Unit(benchmark::kMicrosecond);
 int main(int argc, char** argv)
 {
     return RunBenchmarks(argc, argv,
-                         {{"frame chain (20 blocks) walked vs plain A+D decode and copy", "BM_ChainWalk", "BM_ChainLoop", 2.0},
+                         {{"frame chain (20 blocks) walked vs a plain loop of the same work", "BM_ChainWalk", "BM_ChainLoop", 2.0},
                           {"frame chain (20 blocks) walked vs memcpy of its qwords", "BM_ChainWalk", "BM_ChainMemcpy"},
                           {"256x256 PSMT8 upload vs memcpy", "BM_UploadT8", "BM_UploadT8Memcpy", 4.0},
                           {"512x512 PSMCT32 upload vs memcpy", "BM_UploadCT32", "BM_UploadCT32Memcpy", 4.0}});

@@ -6,7 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "fuzz/FuzzMeshArchive.h"
+#include "fuzz/support/FuzzArchive.h"
+#include "fuzz/support/FuzzObjects.h"
 #include "mesh/XnKvAnimInfo.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "tools/SampleDisc.h"
@@ -25,14 +26,8 @@ const FFuzzTables Tables{Names, NUM_NAMES, Objects, NUM_OBJECTS};
 
 void StartOnce()
 {
-    static bool Started = false;
-    if (Started)
+    if (!FuzzStartObjects(&RegisterEngineClasses))
         return;
-    Started = true;
-    GIsStarted = 1;
-    FName::StaticInit();
-    RegisterEngineClasses();
-    UObject::StaticInit();
     const char* NameTexts[NUM_NAMES] = {"None", "Root", "Spine", "Neck", "Head", "Bend", "Sway", "Loop"};
     for (INT i = 0; i < NUM_NAMES; i++)
         Names[i] = FName(NameTexts[i]);
@@ -60,7 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     UObject* Outer = (UObject*)UObject::GetTransientPackage();
     static const FName InfoName("FuzzAnimInfo"), InstanceName("FuzzAnimInstance");
     UKvAnimInfo* Info = (UKvAnimInfo*)UObject::StaticConstructObject(UKvAnimInfo::StaticClass(), Outer, InfoName);
-    FFuzzMeshReader Reader(Tables, Data, (INT)Size, 21);
+    FFuzzReader Reader(Tables, Data, (INT)Size);
     try
     {
         Info->Serialize(Reader);

@@ -8,85 +8,19 @@
 
 #include "core/FBufferArchive.h"
 #include "core/XnCoords.h"
+#include "fuzz/support/FuzzArchive.h"
+#include "fuzz/support/FuzzObjects.h"
 #include "physics/XnConvexVolume.h"
 #include "world/XnEngineClasses.h"
 
 namespace
 {
-class FFuzzVolumeReader : public FArchive
-{
-public:
-    const BYTE* Data;
-    INT Size;
-    INT Offset = 0;
-
-    FFuzzVolumeReader(const BYTE* InData, INT InSize) : Data(InData), Size(InSize)
-    {
-        Loading = 1;
-        Persistent = 1;
-    }
-    void Serialize(void* V, INT Length) override
-    {
-        if (Length < 0 || Length > Size - Offset)
-        {
-            ErrorFlag = 1;
-            if (Length > 0)
-                appMemset(V, 0, Length);
-            Offset = Size;
-            return;
-        }
-        if (Length)
-            appMemcpy(V, Data + Offset, Length);
-        Offset += Length;
-    }
-    FArchive& operator<<(FName& Name) override
-    {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        Name = NAME_None;
-        return *this;
-    }
-    FArchive& operator<<(UObject*& Object) override
-    {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        Object = nullptr;
-        return *this;
-    }
-    INT Tell() override { return Offset; }
-    INT TotalSize() override { return Size; }
-};
-
-class FFuzzVolumeWriter : public FBufferArchive
-{
-public:
-    using FBufferArchive::operator<<;
-    FArchive& operator<<(FName&) override
-    {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        return *this;
-    }
-    FArchive& operator<<(UObject*&) override
-    {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        return *this;
-    }
-};
-
 TArray<BYTE> SoundCube;
 
 void StartOnce()
 {
-    static bool Started = false;
-    if (Started)
+    if (!FuzzStartObjects(&RegisterEngineClasses))
         return;
-    Started = true;
-    GIsStarted = 1;
-    FName::StaticInit();
-    RegisterEngineClasses();
-    UObject::StaticInit();
     UConvexVolume* Cube = ConstructObject<UConvexVolume>(UConvexVolume::StaticClass());
     const FVector Normals[] = {{1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, -1, 0}, {0, 0, 1}, {0, 0, -1}};
     for (const FVector& N : Normals)
@@ -98,7 +32,7 @@ void StartOnce()
     }
     *new (Cube->Edges) FConvexVolumeEdge() = {{0, 1, 2, 3}};
     Cube->LocalBox = FBox(FVector(-32, -32, -32), FVector(32, 32, 32));
-    FFuzzVolumeWriter Writer;
+    FFuzzWriter Writer({});
     Cube->Serialize(Writer);
     SoundCube = Writer.Bytes;
     delete Cube;
@@ -123,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     // One name for every run's volume: made-up names would fill the name pool.
     UConvexVolume* Volume = ConstructObject<UConvexVolume>(UConvexVolume::StaticClass(),
                                                            (UObject*)UObject::GetTransientPackage(), FName("FuzzVolume"));
-    FFuzzVolumeReader Reader(Bytes.GetTypedData(), Bytes.Num());
+    FFuzzReader Reader({}, Bytes.GetTypedData(), Bytes.Num());
     try
     {
         Volume->Serialize(Reader);
@@ -140,7 +74,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         Volume->IsPointInside(Point, FMatrix::Identity);
         Volume->IsPointInside(Point, Mirror);
     }
-    FFuzzVolumeWriter Writer;
+    FFuzzWriter Writer({});
     Volume->Serialize(Writer);
     delete Volume;
     return 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/FConfigCacheIni.h"
+#include "fuzz/support/FuzzObjects.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "tests/fixtures/ViewportFixture.h"
 #include "world/XnEngineClasses.h"
@@ -15,17 +16,10 @@ namespace
 {
 void Start()
 {
-    static bool Done = false;
-    if (Done)
-        return;
-    Done = true;
     static FThrowingError Error;
     GError = &Error;
-    GIsStarted = 1;
-    FName::StaticInit();
-    StartClientTests(0, nullptr);
-    UObject::StaticInit();
-    EnsureInputClasses();
+    if (FuzzStartObjects([] { StartClientTests(0, nullptr); }))
+        EnsureInputClasses();
 }
 } // namespace
 

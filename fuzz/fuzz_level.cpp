@@ -6,73 +6,39 @@
 #include <cstdint>
 
 #include "core/XnName.h"
+#include "fuzz/support/FuzzArchive.h"
+#include "fuzz/support/FuzzObjects.h"
 #include "mesh/XnPrimitive.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 
 namespace
 {
-class FFuzzLevelReader : public FArchive
+FName Names[3];
+UObject* Objects[5];
+const FFuzzTables Tables{Names, 3, Objects, 5};
+
+// A reference past the table reads as none.
+class FFuzzLevelReader : public FFuzzReader
 {
 public:
-    const uint8_t* Data;
-    INT Size;
-    INT Offset = 0;
-    UObject* const* Objects;
-    INT NumObjects;
-
-    FFuzzLevelReader(const uint8_t* InData, INT InSize, UObject* const* InObjects, INT InNumObjects)
-        : Data(InData), Size(InSize), Objects(InObjects), NumObjects(InNumObjects)
-    {
-        Loading = 1;
-        Persistent = 1;
-    }
-
-    void Serialize(void* V, INT Length) override
-    {
-        if (Length < 0 || Length > Size - Offset)
-        {
-            ErrorFlag = 1;
-            if (Length > 0)
-                appMemset(V, 0, Length);
-            Offset = Size;
-            return;
-        }
-        if (Length)
-            appMemcpy(V, Data + Offset, Length);
-        Offset += Length;
-    }
-    FArchive& operator<<(FName& Name) override
-    {
-        static const FName Names[] = {NAME_None, FName("Actors"), FName("Level")};
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        Name = Names[Index % 3];
-        return *this;
-    }
+    using FFuzzReader::FFuzzReader;
+    using FFuzzReader::operator<<;
     FArchive& operator<<(UObject*& Object) override
     {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        Object = Index < NumObjects ? Objects[Index] : nullptr;
+        const BYTE Index = ReadIndex();
+        Object = Index < Tables.NumObjects ? Tables.Objects[Index] : nullptr;
         return *this;
     }
-    INT Tell() override { return Offset; }
-    INT TotalSize() override { return Size; }
 };
-
-UObject* Objects[5];
 
 void StartOnce()
 {
-    static bool Started = false;
-    if (Started)
+    if (!FuzzStartObjects(&RegisterEngineClasses))
         return;
-    Started = true;
-    GIsStarted = 1;
-    FName::StaticInit();
-    RegisterEngineClasses();
-    UObject::StaticInit();
+    Names[0] = NAME_None;
+    Names[1] = FName("Actors");
+    Names[2] = FName("Level");
     Objects[0] = nullptr;
     Objects[1] = UObject::StaticConstructObject(ALevelInfo::StaticClass());
     Objects[2] = UObject::StaticConstructObject(AActor::StaticClass());
@@ -86,7 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     if (Size < 1 || Size > 1 << 16)
         return 0;
     StartOnce();
-    FFuzzLevelReader Reader(Data + 1, (INT)Size - 1, Objects, 5);
+    FFuzzLevelReader Reader(Tables, Data + 1, (INT)Size - 1);
     static const INT PackageVersions[] = {61, 95, 118, 123};
     Reader.PackageVersion = PackageVersions[Data[0] & 3];
     Reader.LicenseeVersion = (Data[0] >> 2) & 31;

@@ -11,7 +11,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "fuzz/FuzzMeshArchive.h"
+#include "fuzz/support/FuzzArchive.h"
+#include "fuzz/support/FuzzObjects.h"
 #include "mesh/XnAnimNotify.h"
 #include "mesh/XnMeshAnimation.h"
 #include "mesh/XnSkeletalMeshInstance.h"
@@ -26,18 +27,12 @@ UObject* Objects[NUM_OBJECTS];
 
 const FFuzzTables Tables{Names, NUM_NAMES, Objects, NUM_OBJECTS};
 
-template <typename T, INT N>
-BYTE IndexIn(T (&Table)[N], const T& Value)
-{
-    return FFuzzTables::IndexIn<T>(Table, N, Value);
-}
-
 // The sound stored forms: [kind][0] current, [kind][1] old.
 TArray<BYTE> Sound[2][2];
 
 TArray<BYTE> Saved(UObject* Object)
 {
-    FFuzzMeshWriter Writer(Tables);
+    FFuzzWriter Writer(Tables);
     Object->Serialize(Writer);
     return Writer.Bytes;
 }
@@ -52,21 +47,15 @@ void Append(TArray<BYTE>& Bytes, const TArray<BYTE>& More)
 template <typename F>
 TArray<BYTE> Written(F Fill)
 {
-    FFuzzMeshWriter Writer(Tables);
+    FFuzzWriter Writer(Tables);
     Fill(Writer);
     return Writer.Bytes;
 }
 
 void StartOnce()
 {
-    static bool Started = false;
-    if (Started)
+    if (!FuzzStartObjects(&RegisterEngineClasses))
         return;
-    Started = true;
-    GIsStarted = 1;
-    FName::StaticInit();
-    RegisterEngineClasses();
-    UObject::StaticInit();
     const char* NameTexts[NUM_NAMES] = {"None", "Root", "Spine", "Neck", "Head", "Bend", "Sway", "Loop", "BendDone"};
     for (INT i = 0; i < NUM_NAMES; i++)
         Names[i] = FName(NameTexts[i]);
@@ -169,7 +158,7 @@ void FreeMadeNotifies(UMeshAnimation* Anim)
 {
     for (FMeshAnimSeq& Seq : Anim->Sequences)
         for (FMeshAnimNotify& Notify : Seq.Notifies)
-            if (Notify.NotifyObject && IndexIn(Objects, Notify.NotifyObject) == 0)
+            if (Notify.NotifyObject && Tables.ObjectIndex(Notify.NotifyObject) == 0)
             {
                 delete Notify.NotifyObject;
                 Notify.NotifyObject = nullptr;
@@ -224,7 +213,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     }
 
     UObject* Outer = (UObject*)UObject::GetTransientPackage();
-    FFuzzMeshReader Reader(Tables, Bytes.GetTypedData(), Bytes.Num(), Licensee);
+    FFuzzReader Reader(Tables, Bytes.GetTypedData(), Bytes.Num());
+    Reader.LicenseeVersion = Licensee;
     static const FName ObjectName("FuzzMeshObject");
     UObject* Object = UObject::StaticConstructObject(
         Kind ? UMeshAnimation::StaticClass() : USkeletalMesh::StaticClass(), Outer, ObjectName);

@@ -8,6 +8,7 @@
 
 #include "core/FBufferArchive.h"
 #include "core/XnName.h"
+#include "fuzz/support/FuzzObjects.h"
 #include "physics/KScript.h"
 #include "tools/SampleDisc.h"
 #include "world/XnEngineClasses.h"
@@ -19,14 +20,8 @@ TArray<BYTE> Sound;
 
 void StartOnce()
 {
-    static bool Started = false;
-    if (Started)
+    if (!FuzzStartObjects(&RegisterEngineClasses))
         return;
-    Started = true;
-    GIsStarted = 1;
-    FName::StaticInit();
-    RegisterEngineClasses();
-    UObject::StaticInit();
     UKMeshProps* Sample = BuildSampleChainProps((UObject*)UObject::GetTransientPackage());
     FBufferArchive Writer;
     Sample->Serialize(Writer);

@@ -10,6 +10,8 @@
 
 #include "core/FBufferArchive.h"
 #include "core/XnName.h"
+#include "fuzz/support/FuzzArchive.h"
+#include "fuzz/support/FuzzObjects.h"
 #include "physics/XnTrace.h"
 #include "tools/BspBuilder.h"
 #include "world/XnActor.h"
@@ -19,88 +21,14 @@ namespace
 {
 UObject* Objects[4];
 
-BYTE IndexOf(UObject* Object)
-{
-    for (BYTE i = 0; i < 4; i++)
-        if (Objects[i] == Object)
-            return i;
-    return 0;
-}
-
-class FFuzzModelWriter : public FBufferArchive
-{
-public:
-    using FBufferArchive::operator<<;
-    FArchive& operator<<(FName&) override
-    {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        return *this;
-    }
-    FArchive& operator<<(UObject*& Object) override
-    {
-        BYTE Index = IndexOf(Object);
-        Serialize(&Index, 1);
-        return *this;
-    }
-};
-
-class FFuzzModelReader : public FArchive
-{
-public:
-    const BYTE* Data;
-    INT Size;
-    INT Offset = 0;
-
-    FFuzzModelReader(const BYTE* InData, INT InSize) : Data(InData), Size(InSize)
-    {
-        Loading = 1;
-        Persistent = 1;
-    }
-    void Serialize(void* V, INT Length) override
-    {
-        if (Length < 0 || Length > Size - Offset)
-        {
-            ErrorFlag = 1;
-            if (Length > 0)
-                appMemset(V, 0, Length);
-            Offset = Size;
-            return;
-        }
-        if (Length)
-            appMemcpy(V, Data + Offset, Length);
-        Offset += Length;
-    }
-    FArchive& operator<<(FName& Name) override
-    {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        Name = NAME_None;
-        return *this;
-    }
-    FArchive& operator<<(UObject*& Object) override
-    {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        Object = Objects[Index % 4];
-        return *this;
-    }
-    INT Tell() override { return Offset; }
-    INT TotalSize() override { return Size; }
-};
+const FFuzzTables Tables{nullptr, 0, Objects, 4};
 
 TArray<BYTE> Sound[2];
 
 void StartOnce()
 {
-    static bool Started = false;
-    if (Started)
+    if (!FuzzStartObjects(&RegisterEngineClasses))
         return;
-    Started = true;
-    GIsStarted = 1;
-    FName::StaticInit();
-    RegisterEngineClasses();
-    UObject::StaticInit();
     Objects[0] = nullptr;
     Objects[1] = UObject::StaticConstructObject(UPolys::StaticClass());
     Objects[2] = UObject::StaticConstructObject(AZoneInfo::StaticClass());
@@ -119,7 +47,7 @@ void StartOnce()
     for (INT i = 0; i < 2; i++)
     {
         Models[i]->Polys = i ? (UPolys*)Objects[1] : nullptr;
-        FFuzzModelWriter Writer;
+        FFuzzWriter Writer(Tables);
         Models[i]->Serialize(Writer);
         Sound[i] = Writer.Bytes;
     }
@@ -145,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     static const FName ModelName("FuzzModel");
     UModel* Model = (UModel*)UObject::StaticConstructObject(UModel::StaticClass(),
                                                             (UObject*)UObject::GetTransientPackage(), ModelName);
-    FFuzzModelReader Reader(Bytes.GetTypedData(), Bytes.Num());
+    FFuzzReader Reader(Tables, Bytes.GetTypedData(), Bytes.Num());
     try
     {
         Model->Serialize(Reader);

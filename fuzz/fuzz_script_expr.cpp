@@ -7,27 +7,18 @@
 #include <string>
 
 #include "core/XnPackage.h"
+#include "fuzz/support/FuzzObjects.h"
 #include "tests/fixtures/NameArchive.h"
 #include "tests/fixtures/StructFixture.h"
+#include "tests/fixtures/ThrowingError.h"
 
 namespace
 {
-class FThrowingError : public FOutputDeviceError
-{
-public:
-    void Serialize(const char* V, EName) override { throw std::string(V); }
-    void HandleError() override {}
-};
-
 UStruct* Holder()
 {
     static UStruct* Struct = nullptr;
-    if (!Struct)
-    {
-        FName::StaticInit();
-        UObject::StaticInit();
+    if (FuzzStartObjects())
         Struct = MakeStruct("FuzzScript");
-    }
     return Struct;
 }
 } // namespace

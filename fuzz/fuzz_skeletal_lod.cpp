@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "core/XnLazyArray.h"
+#include "fuzz/support/FuzzObjects.h"
 #include "mesh/XnSkeletalMesh.h"
 #include "tests/fixtures/RecordArchive.h"
 #include "world/XnEngineClasses.h"
@@ -34,18 +35,6 @@ struct FInput
     _WORD Index(INT N) { return (_WORD)(Take<_WORD>() % (N + 2)); }
     INT Count() { return Take<BYTE>(); }
 };
-
-void StartOnce()
-{
-    static bool Started = false;
-    if (Started)
-        return;
-    Started = true;
-    GIsStarted = 1;
-    FName::StaticInit();
-    RegisterEngineClasses();
-    UObject::StaticInit();
-}
 
 template <typename ArrayT>
 void Points(FInput& In, ArrayT& Out)
@@ -147,7 +136,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     if (Size < 2 || Size > 1 << 14)
         return 0;
-    StartOnce();
+    FuzzStartObjects(&RegisterEngineClasses);
     FInput In{Data, Size};
     const BYTE Flags = In.Take<BYTE>();
     const INT Bones = In.Take<BYTE>() % 40 + 1;

@@ -11,6 +11,7 @@
 #include "core/XnName.h"
 #include "core/XnPSX2.h"
 #include "fixtures/RecordArchive.h"
+#include "fuzz/support/FuzzObjects.h"
 #include "sound/XnSound.h"
 
 namespace
@@ -66,13 +67,8 @@ USound* Sounds[2];
 
 void StartOnce()
 {
-    static bool Started = false;
-    if (Started)
+    if (!FuzzStartObjects())
         return;
-    Started = true;
-    GIsStarted = 1;
-    FName::StaticInit();
-    UObject::StaticInit();
     Sounds[0] = ConstructObject<USound>(USound::StaticClass());
     Sounds[1] = ConstructObject<USoundGen>(USoundGen::StaticClass());
 }

@@ -9,20 +9,15 @@
 #include <cstdint>
 #include <cstring>
 
-#include "console/host/IopModules.h"
-#include "console/host/IopService.h"
 #include "core/FMalloc.h"
 #include "fixtures/SoundMemoryMap.h"
-#include "platform/IopLinkDisc.h"
-#include "platform/SndRpc.h"
+#include "fuzz/support/FuzzSound.h"
 #include "sound/core/SndAsso.h"
 #include "sound/core/SndEngineConf.h"
 #include "sound/core/SndEvent.h"
-#include "sound/core/SndInit.h"
 #include "sound/core/SndObjectType.h"
 #include "sound/core/SndPlay.h"
 #include "sound/core/SndResource.h"
-#include "sound/render/SndIOPLink.h"
 #include "sound/render/SndManager.h"
 #include "sound/render/SndXdTool.h"
 
@@ -53,15 +48,7 @@ _tdstBlockResourceMem* NewRes()
 
 bool Start()
 {
-    IopServiceStart();
-    diInitialize();
-    SND_fn_eInitRPC();
-    IopHostLoadModule("psx2cda.irx");
-    IopHostLoadModule("ovix_re.irx");
-    sndSetCDMode(0);
-    rpcInitialize();
-    static const _SND_tdstInitStruct Init = {1, 0, "host0:.\\"};
-    if (SND_fn_eInitSound(&Init) != 1)
+    if (!StartSoundEngine())
         return false;
     gs_eLoadProjectType = SND_E_LOAD_MAP;
     // Elements: silences of a few frames and a short PCM sample.

@@ -13,7 +13,8 @@
 #include <cstdint>
 
 #include "core/XnCache.h"
-#include "fuzz/FuzzMeshArchive.h"
+#include "fuzz/support/FuzzArchive.h"
+#include "fuzz/support/FuzzObjects.h"
 #include "render/XnProjector.h"
 #include "render/XnStaticMeshRender.h"
 #include "mesh/XnPrimitive.h"
@@ -73,7 +74,7 @@ void StoreSampleMesh()
     Sample->RawTriangles(1).NumUVs = 2;
     new (Sample->Tags) FTags;
     Sample->UseStrips = 1;
-    FFuzzMeshWriter Writer(Tables);
+    FFuzzWriter Writer(Tables);
     Sample->Serialize(Writer);
     StoredMesh = Writer.Bytes;
     delete Sample;
@@ -81,14 +82,8 @@ void StoreSampleMesh()
 
 void StartOnce()
 {
-    static bool Started = false;
-    if (Started)
+    if (!FuzzStartObjects(&RegisterEngineClasses))
         return;
-    Started = true;
-    GIsStarted = 1;
-    FName::StaticInit();
-    RegisterEngineClasses();
-    UObject::StaticInit();
     GCache.Init(1 << 20, 256, nullptr, 0);
     Mesh = (UStaticMesh*)UObject::StaticConstructObject(UStaticMesh::StaticClass());
     Mesh->UseSimpleBoxCollision = 0;
@@ -124,7 +119,7 @@ void RunLoaded(FBytes& In, UBOOL bCollisionOnly)
     UStaticMesh* Loaded = (UStaticMesh*)UObject::StaticConstructObject(UStaticMesh::StaticClass(), Outer, MeshName);
     Loaded->OnlyForCollision = bCollisionOnly;
     {
-        FFuzzMeshReader Reader(Tables, Bytes.GetTypedData(), Bytes.Num(), 21);
+        FFuzzReader Reader(Tables, Bytes.GetTypedData(), Bytes.Num());
         Loaded->Serialize(Reader);
         if (GLazyLoad)
             __builtin_trap();
@@ -137,7 +132,7 @@ void RunLoaded(FBytes& In, UBOOL bCollisionOnly)
     Instance->AttachProjectorClipped(Owner, Projector);
     Instance->DetachProjectorClipped(Projector);
     {
-        FFuzzMeshReader Reader(Tables, In.Data + In.At, (INT)(In.Size - In.At), 21);
+        FFuzzReader Reader(Tables, In.Data + In.At, (INT)(In.Size - In.At));
         Instance->Serialize(Reader);
     }
     CalculateLighting(Loaded, Instance, Owner);

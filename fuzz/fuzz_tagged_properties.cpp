@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/XnPackage.h"
+#include "fuzz/support/FuzzObjects.h"
 #include "tests/fixtures/NameArchive.h"
 #include "tests/fixtures/StructFixture.h"
 
@@ -14,12 +15,8 @@ namespace
 UStruct* EveryKind()
 {
     static UStruct* Struct = nullptr;
-    if (!Struct)
-    {
-        FName::StaticInit();
-        UObject::StaticInit();
+    if (FuzzStartObjects())
         Struct = MakeEveryKindStruct("FuzzEveryKind");
-    }
     return Struct;
 }
 } // namespace

@@ -11,6 +11,8 @@
 
 #include "core/FBufferArchive.h"
 #include "core/XnName.h"
+#include "fuzz/support/FuzzArchive.h"
+#include "fuzz/support/FuzzObjects.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "mesh/XnTerrainInfo.h"
@@ -22,69 +24,7 @@ namespace
 constexpr INT NUM_OBJECTS = 7;
 UObject* Objects[NUM_OBJECTS];
 
-BYTE IndexOf(UObject* Object)
-{
-    for (BYTE i = 0; i < NUM_OBJECTS; i++)
-        if (Objects[i] == Object)
-            return i;
-    return 0;
-}
-
-class FTerrainWriter : public FBufferArchive
-{
-public:
-    using FBufferArchive::operator<<;
-    FArchive& operator<<(FName&) override
-    {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        return *this;
-    }
-    FArchive& operator<<(UObject*& Object) override
-    {
-        BYTE Index = IndexOf(Object);
-        Serialize(&Index, 1);
-        return *this;
-    }
-};
-
-class FTerrainReader : public FArchive
-{
-public:
-    const TArray<BYTE>& Data;
-    INT Offset = 0;
-    explicit FTerrainReader(const TArray<BYTE>& InData) : Data(InData) { Loading = Persistent = 1; }
-    void Serialize(void* V, INT Length) override
-    {
-        if (Length < 0 || Length > Data.Num() - Offset)
-        {
-            ErrorFlag = 1;
-            if (Length > 0)
-                appMemset(V, 0, Length);
-            Offset = Data.Num();
-            return;
-        }
-        if (Length)
-            appMemcpy(V, &Data(Offset), Length);
-        Offset += Length;
-    }
-    FArchive& operator<<(FName& Name) override
-    {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        Name = NAME_None;
-        return *this;
-    }
-    FArchive& operator<<(UObject*& Object) override
-    {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        Object = Objects[Index % NUM_OBJECTS];
-        return *this;
-    }
-    INT Tell() override { return Offset; }
-    INT TotalSize() override { return Data.Num(); }
-};
+const FFuzzTables Tables{nullptr, 0, Objects, NUM_OBJECTS};
 
 ATerrainInfo* Terrain;
 UTexture* Map;
@@ -115,14 +55,8 @@ void MakeSample()
 
 void StartOnce()
 {
-    static bool Started = false;
-    if (Started)
+    if (!FuzzStartObjects(&RegisterEngineClasses))
         return;
-    Started = true;
-    GIsStarted = 1;
-    FName::StaticInit();
-    RegisterEngineClasses();
-    UObject::StaticInit();
     // Every run's objects take new object names: names made after start-up
     // take heap blocks (freed when their objects are collected), not the
     // fixed pool.
@@ -135,11 +69,11 @@ void StartOnce()
     for (INT s = 0; s < 4; s++)
     {
         Objects[3 + s] = Terrain->TerrainSectors(s);
-        FTerrainWriter Writer;
+        FFuzzWriter Writer(Tables);
         Terrain->TerrainSectors(s)->Serialize(Writer);
         StoredSectors[s] = Writer.Bytes;
     }
-    FTerrainWriter Writer;
+    FFuzzWriter Writer(Tables);
     Terrain->Serialize(Writer);
     StoredTerrain = Writer.Bytes;
 }
@@ -149,10 +83,10 @@ void Load(TArray<BYTE> (&Sectors)[4], const TArray<BYTE>& Stored)
 {
     for (INT s = 0; s < 4; s++)
     {
-        FTerrainReader Reader(Sectors[s]);
+        FFuzzReader Reader(Tables, Sectors[s].GetTypedData(), Sectors[s].Num());
         Objects[3 + s]->Serialize(Reader);
     }
-    FTerrainReader Reader(Stored);
+    FFuzzReader Reader(Tables, (const BYTE*)Stored.GetData(), Stored.Num());
     Terrain->Serialize(Reader);
 }
 

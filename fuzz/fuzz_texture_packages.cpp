@@ -16,6 +16,8 @@
 #include "core/FBufferArchive.h"
 #include "core/XnLazyArray.h"
 #include "core/XnName.h"
+#include "fuzz/support/FuzzArchive.h"
+#include "fuzz/support/FuzzObjects.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexModifier.h"
 #include "materials/XnTexture.h"
@@ -26,103 +28,7 @@ namespace
 constexpr INT NUM_OBJECTS = 4;
 UObject* Objects[NUM_OBJECTS];
 
-BYTE IndexOf(UObject* Object)
-{
-    for (BYTE i = 0; i < NUM_OBJECTS; i++)
-        if (Objects[i] == Object)
-            return i;
-    return 0;
-}
-
-class FFuzzTextureWriter : public FBufferArchive
-{
-public:
-    using FBufferArchive::operator<<;
-    FFuzzTextureWriter()
-    {
-        Saving = 1;
-        Persistent = 1;
-        PackageVersion = 123;
-    }
-    FArchive& operator<<(FName&) override
-    {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        return *this;
-    }
-    FArchive& operator<<(UObject*& Object) override
-    {
-        BYTE Index = IndexOf(Object);
-        Serialize(&Index, 1);
-        return *this;
-    }
-};
-
-class FFuzzTextureReader : public FArchive
-{
-public:
-    const BYTE* Data;
-    INT Size;
-    INT Offset = 0;
-    std::vector<FLazyLoader*> Loaders;
-
-    FFuzzTextureReader(const BYTE* InData, INT InSize) : Data(InData), Size(InSize)
-    {
-        Loading = 1;
-        Persistent = 1;
-        PackageVersion = 123;
-    }
-    ~FFuzzTextureReader() override
-    {
-        for (FLazyLoader* Loader : Loaders)
-            Loader->LoaderArchive = nullptr, Loader->LoaderPosition = 0;
-    }
-    void Serialize(void* V, INT Length) override
-    {
-        if (Offset < 0 || Length < 0 || Length > Size - Offset)
-        {
-            ErrorFlag = 1;
-            if (Length > 0)
-                appMemset(V, 0, Length);
-            Offset = Size;
-            return;
-        }
-        if (Length)
-            appMemcpy(V, Data + Offset, Length);
-        Offset += Length;
-    }
-    FArchive& operator<<(FName& Name) override
-    {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        Name = FName(NAME_None);
-        return *this;
-    }
-    FArchive& operator<<(UObject*& Object) override
-    {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        Object = Objects[Index % NUM_OBJECTS];
-        return *this;
-    }
-    INT Tell() override { return Offset; }
-    INT TotalSize() override { return Size; }
-    void Seek(INT InPos) override { Offset = InPos; }
-    void AttachLazyLoader(FLazyLoader* Loader) override
-    {
-        Loaders.push_back(Loader);
-        Loader->LoaderArchive = this;
-        Loader->LoaderPosition = Offset;
-    }
-    void DetachLazyLoader(FLazyLoader* Loader) override
-    {
-        for (size_t i = 0; i < Loaders.size(); i++)
-            if (Loaders[i] == Loader)
-                Loaders.erase(Loaders.begin() + (long)i--);
-        Loader->LoaderArchive = nullptr;
-        Loader->LoaderPosition = 0;
-    }
-};
+const FFuzzTables Tables{nullptr, 0, Objects, NUM_OBJECTS};
 
 enum EKind
 {
@@ -147,7 +53,8 @@ UTexture* SampleTexture;
 
 TArray<BYTE> Saved(UObject* Object)
 {
-    FFuzzTextureWriter Writer;
+    FFuzzWriter Writer(Tables);
+    Writer.Persistent = 1;
     Object->Serialize(Writer);
     return Writer.Bytes;
 }
@@ -172,14 +79,8 @@ UTexture* MakeTexture(UClass* Class, BYTE Format, INT U, INT V, INT Levels)
 
 void StartOnce()
 {
-    static bool Started = false;
-    if (Started)
+    if (!FuzzStartObjects(&RegisterEngineClasses))
         return;
-    Started = true;
-    GIsStarted = 1;
-    FName::StaticInit();
-    RegisterEngineClasses();
-    UObject::StaticInit();
     // Every font page's wrapper takes a new object name: names made after
     // start-up take heap blocks, not the fixed pool.
     g_UseNamePool = 0;
@@ -340,7 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     // budget fonts load as the content tool does, without wrappers.
     static INT WrapperBudget = 100000;
     GIsUCC = Kind == KindFont && WrapperBudget <= 0;
-    FFuzzTextureReader Reader(Bytes.GetTypedData(), Bytes.Num());
+    FFuzzReader Reader(Tables, Bytes.GetTypedData(), Bytes.Num());
     bool Refused = false;
     try
     {
@@ -373,7 +274,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             Object = nullptr;
     }
     // The grey palette PostLoad made.
-    if (UTexture* T = Cast<UTexture>(Object); T && T->Palette && IndexOf(T->Palette) == 0)
+    if (UTexture* T = Cast<UTexture>(Object); T && T->Palette && Tables.ObjectIndex(T->Palette) == 0)
         delete T->Palette;
     delete Object;
     return 0;

@@ -76,7 +76,8 @@ void NativeThunk(UObject* Context, FFrame& Stack, void* Result)
 -----------------------------------------------------------------------------*/
 
 // Inlined into every handler that reads an argument: a local variable, the
-// commonest operand, costs no call; anything else goes through StepToken.
+// commonest operand, costs no call, and a native is called straight from
+// the table; anything else goes through StepToken.
 __attribute__((always_inline)) inline void FFrame::StepLocalVariable(BYTE* Operand, void* Result)
 {
     UProperty* Property = (UProperty*)(uintptr_t)Read32(Operand);
@@ -100,8 +101,14 @@ __attribute__((always_inline)) inline void FFrame::Step(UObject* Context, void* 
 {
     // Code moves once per token on the local-variable path.
     BYTE* const At = Code;
-    if (*At == EX_LocalVariable)
+    const INT Token = *At;
+    if (Token == EX_LocalVariable)
         StepLocalVariable(At + 1, Result);
+    else if (Token >= EX_FirstNative)
+    {
+        Code = At + 1;
+        GNatives[Token](Context, *this, Result);
+    }
     else
         StepToken(Context, Result);
 }
@@ -127,6 +134,12 @@ __attribute__((always_inline)) inline void FFrame::StepInt(UObject* Context, INT
         Code = At + 1;
         return;
     default:
-        StepToken(Context, Result);
+        if (*At >= EX_FirstNative)
+        {
+            Code = At + 1;
+            GNatives[*At](Context, *this, Result);
+        }
+        else
+            StepToken(Context, Result);
     }
 }

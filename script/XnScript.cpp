@@ -80,6 +80,32 @@ void StepDiscarding(UStruct* Node, BYTE* Before, BYTE* Buffer, F&& Run)
     memset(Buffer, 0, DiscardSize(Drop));
 }
 
+// Zeroes a call's block (Size a multiple of 8): the few words of a small
+// function's parameters and locals by fixed-size stores in place, anything
+// larger through the library.
+inline void ZeroBlock(BYTE* Block, INT Size)
+{
+    switch (Size)
+    {
+    case 32:
+        memset(Block + 24, 0, 8);
+        [[fallthrough]];
+    case 24:
+        memset(Block + 16, 0, 8);
+        [[fallthrough]];
+    case 16:
+        memset(Block + 8, 0, 8);
+        [[fallthrough]];
+    case 8:
+        memset(Block, 0, 8);
+        [[fallthrough]];
+    case 0:
+        return;
+    default:
+        memset(Block, 0, Size);
+    }
+}
+
 // Destroys the values of a function's locals from FromOffset on.
 void DestroyLocals(UFunction* Function, BYTE* Block, INT FromOffset)
 {
@@ -361,7 +387,7 @@ void UObject::CallFunction(FFrame& Stack, void* Result, UFunction* Function)
     const INT Size = Align(Function->PropertiesSize, 8);
     StackUse.Take(Stack, Size);
     BYTE* Block = SCRIPT_ALLOCA(Size);
-    memset(Block, 0, Size);
+    ZeroBlock(Block, Size);
     FFrame NewStack(this, Function, 0, Block);
 
     struct FOutParm

@@ -54,6 +54,29 @@ USkeletalMeshInstance* SkeletalOf(AActor* Actor)
     return Cast<USkeletalMeshInstance>(Actor->Mesh->MeshGetInstance(Actor));
 }
 
+// PlayAnim and LoopAnim: the sequence, then optional rate (1), tween time,
+// channel and the two flags.
+void PlayAnimFromScript(AActor* Actor, FFrame& Stack, INT bLoop)
+{
+    P_GET_NAME(Sequence);
+    P_GET_FLOAT_OPTX(Rate, 1.0f);
+    P_GET_FLOAT_OPTX(TweenTime, 0.0f);
+    P_GET_INT_OPTX(Channel, 0);
+    P_GET_INT_OPTX(Flag1, 0);
+    P_GET_INT_OPTX(Flag2, 0);
+    P_FINISH;
+    Actor->PlayAnim(Channel, Sequence, Rate, TweenTime, bLoop, Flag1, Flag2);
+}
+
+// What the actor's skeletal instance answers through Get (a root location
+// or rotation), zero without one.
+template <class T>
+T RootMotionOf(AActor* Actor, T (USkeletalMeshInstance::*Get)())
+{
+    USkeletalMeshInstance* Instance = SkeletalOf(Actor);
+    return Instance ? (Instance->*Get)() : T(0, 0, 0);
+}
+
 // Stops a loop so that the wait ends with the current cycle, then waits
 // while the channel plays on.
 void StartPoll(AActor* Actor, UObject* Waiter, INT Channel)
@@ -157,26 +180,12 @@ void AActor::execPollFinishInterpolation(FFrame&, void*)
 
 void AActor::execPlayAnim(FFrame& Stack, void*)
 {
-    P_GET_NAME(Sequence);
-    P_GET_FLOAT_OPTX(Rate, 1.0f);
-    P_GET_FLOAT_OPTX(TweenTime, 0.0f);
-    P_GET_INT_OPTX(Channel, 0);
-    P_GET_INT_OPTX(Flag1, 0);
-    P_GET_INT_OPTX(Flag2, 0);
-    P_FINISH;
-    PlayAnim(Channel, Sequence, Rate, TweenTime, 0, Flag1, Flag2);
+    PlayAnimFromScript(this, Stack, 0);
 }
 
 void AActor::execLoopAnim(FFrame& Stack, void*)
 {
-    P_GET_NAME(Sequence);
-    P_GET_FLOAT_OPTX(Rate, 1.0f);
-    P_GET_FLOAT_OPTX(TweenTime, 0.0f);
-    P_GET_INT_OPTX(Channel, 0);
-    P_GET_INT_OPTX(Flag1, 0);
-    P_GET_INT_OPTX(Flag2, 0);
-    P_FINISH;
-    PlayAnim(Channel, Sequence, Rate, TweenTime, 1, Flag1, Flag2);
+    PlayAnimFromScript(this, Stack, 1);
 }
 
 void AActor::execTweenAnim(FFrame& Stack, void*)
@@ -374,29 +383,25 @@ void AActor::execLockRootMotion(FFrame& Stack, void*)
 void AActor::execGetRootRotationDelta(FFrame& Stack, void* Result)
 {
     P_FINISH;
-    USkeletalMeshInstance* Instance = SkeletalOf(this);
-    StoreRotator(Result, Instance ? Instance->GetRootRotationDelta() : FRotator(0, 0, 0));
+    StoreRotator(Result, RootMotionOf(this, &USkeletalMeshInstance::GetRootRotationDelta));
 }
 
 void AActor::execGetRootLocationDelta(FFrame& Stack, void* Result)
 {
     P_FINISH;
-    USkeletalMeshInstance* Instance = SkeletalOf(this);
-    StoreVector(Result, Instance ? Instance->GetRootLocationDelta() : FVector(0, 0, 0));
+    StoreVector(Result, RootMotionOf(this, &USkeletalMeshInstance::GetRootLocationDelta));
 }
 
 void AActor::execGetRootRotation(FFrame& Stack, void* Result)
 {
     P_FINISH;
-    USkeletalMeshInstance* Instance = SkeletalOf(this);
-    StoreRotator(Result, Instance ? Instance->GetRootRotation() : FRotator(0, 0, 0));
+    StoreRotator(Result, RootMotionOf(this, &USkeletalMeshInstance::GetRootRotation));
 }
 
 void AActor::execGetRootLocation(FFrame& Stack, void* Result)
 {
     P_FINISH;
-    USkeletalMeshInstance* Instance = SkeletalOf(this);
-    StoreVector(Result, Instance ? Instance->GetRootLocation() : FVector(0, 0, 0));
+    StoreVector(Result, RootMotionOf(this, &USkeletalMeshInstance::GetRootLocation));
 }
 
 void AActor::execGetBoneRotation(FFrame& Stack, void* Result)

@@ -1987,32 +1987,47 @@ void ULevel::CleanupDestroyed(UBOOL bForce)
     }
 }
 
-void ULevel::CompactActors()
+namespace
 {
-    if (Actors.Num() <= COMPACT_THRESHOLD)
-        return;
-    const INT First = iFirstDynamicActor > 0 ? iFirstDynamicActor : 0;
-    INT Write = First;
-    for (INT Read = First; Read < Actors.Num(); Read++)
-    {
-        AActor* Actor = Actors(Read);
-        if (Actor && !Actor->bDeleteMe)
-            Actors(Write++) = Actor;
-    }
-    if (Write < Actors.Num())
-        Actors.Remove(Write, Actors.Num() - Write);
-    RefileTickGroups();
-}
-
-void ULevel::RefileTickGroups()
+// The groups keep their storage and count their controllers afresh as the
+// actors are added again.
+void EmptyTickGroups(ULevel* Level)
 {
-    // The groups keep their storage and count their controllers afresh as
-    // these are added again.
-    for (LevelGroup& Group : TickGroups)
+    for (auto& Group : Level->TickGroups)
     {
         Group.GroupActors.Reset();
         Group.ControllerCount = 0;
     }
+}
+} // namespace
+
+void ULevel::CompactActors()
+{
+    if (Actors.Num() <= COMPACT_THRESHOLD)
+        return;
+    // One pass drops the empty and destroyed slots and files each live actor
+    // again at its new slot, in slot order as a separate refile would: a
+    // re-add reads the actor, its owner and the groups, never the list.
+    EmptyTickGroups(this);
+    const INT Num = Actors.Num();
+    const INT First = iFirstDynamicActor > 0 ? iFirstDynamicActor : 0;
+    INT Write = First;
+    for (INT Read = First; Read < Num; Read++)
+    {
+        AActor* Actor = Actors(Read);
+        if (Actor && !Actor->bDeleteMe)
+        {
+            Actors(Write) = Actor;
+            AddActor(Actor, Write++);
+        }
+    }
+    if (Write < Num)
+        Actors.Remove(Write, Num - Write);
+}
+
+void ULevel::RefileTickGroups()
+{
+    EmptyTickGroups(this);
     for (INT i = iFirstDynamicActor > 0 ? iFirstDynamicActor : 0; i < Actors.Num(); i++)
         if (AActor* Actor = Actors(i); Actor && !Actor->bDeleteMe)
             AddActor(Actor, i);

@@ -16,6 +16,7 @@
 #include "core/XnFile.h"
 #include "core/XnPSX2.h"
 #include "core/XnPackage.h"
+#include "fuzz/support/FuzzObjects.h"
 #include "platform/FFileManagerHost.h"
 #include "script/XnLinker.h"
 #include "tests/fixtures/PackageWriter.h"
@@ -56,7 +57,6 @@ inline void FuzzStartPackages(void (*RegisterClasses)() = nullptr)
     static FConfigCacheIni Config;
     GConfig = &Config;
     GIsClient = 1;
-    GIsStarted = 1;
     static TArray<FString> Paths;
     Paths.AddItem(FString("*.u"));
     GPackageSearch.Paths = &Paths;
@@ -64,10 +64,7 @@ inline void FuzzStartPackages(void (*RegisterClasses)() = nullptr)
     Empty.Name("None");
     FuzzWriteFile("Core.u", Empty.Build());
     FuzzWriteFile("Engine.u", Empty.Build());
-    FName::StaticInit();
-    if (RegisterClasses)
-        RegisterClasses();
-    UObject::StaticInit();
+    FuzzStartObjects(RegisterClasses);
     // Names made after start-up take heap blocks, as once the program's
     // prune has released the pool: each run's names are purged and made
     // again.

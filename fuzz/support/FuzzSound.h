@@ -15,6 +15,21 @@
 #include "sound/render/SndIOPLink.h"
 #include "tests/fixtures/MediaTree.h"
 
+// The IOP services and modules, then the sound engine; false when the
+// engine refuses to start.
+inline bool StartSoundEngine()
+{
+    IopServiceStart();
+    diInitialize();
+    SND_fn_eInitRPC();
+    IopHostLoadModule("psx2cda.irx");
+    IopHostLoadModule("ovix_re.irx");
+    sndSetCDMode(0);
+    rpcInitialize();
+    static const _SND_tdstInitStruct Init = {1, 0, "host0:.\\"};
+    return SND_fn_eInitSound(&Init) == 1;
+}
+
 inline fs::path StartSoundFuzz(const char* Name)
 {
     static fs::path Host;
@@ -29,15 +44,7 @@ inline fs::path StartSoundFuzz(const char* Name)
     HostFileIoSetRoot("host0:", Host.c_str());
     HostFileIoSetRoot("cdrom0:", (Top / "disc").c_str());
     PSX2Host = 1;
-    IopServiceStart();
-    diInitialize();
-    SND_fn_eInitRPC();
-    IopHostLoadModule("psx2cda.irx");
-    IopHostLoadModule("ovix_re.irx");
-    sndSetCDMode(0);
-    rpcInitialize();
-    static const _SND_tdstInitStruct Init = {1, 0, "host0:.\\"};
-    if (SND_fn_eInitSound(&Init) != 1)
+    if (!StartSoundEngine())
         std::abort();
     SND_fn_vSetMasterDirectory("snd\\");
     return Host;

@@ -11,6 +11,7 @@
 #include "sound/core/SndMalloc.h"
 #include "sound/core/SndReal.h"
 #include "sound/core/SndResource.h"
+#include "sound/render/OneChild.h"
 #include "sound/render/SndSxdWave.h"
 #include "sound/render/SndManager.h"
 #include "sound/core/SndThread.h"
@@ -258,24 +259,12 @@ int RPS2::AddChild(CTool* pChild)
 
 bool RPS2::RemoveChild(int lIndex)
 {
-    if (lIndex != 0 || !m_pChild)
-        return false;
-    m_pChild = nullptr;
-    m_lNbChildren = 0;
-    return true;
+    return RemoveOnlyChild(m_pChild, m_lNbChildren, lIndex);
 }
 
 bool RPS2::ChangeChild(CTool* pChild, int lIndex)
 {
-    CTool* Old = m_pChild;
-    if (!RemoveChild(lIndex))
-        return false;
-    if (AddChild(pChild) < 0)
-    {
-        AddChild(Old);
-        return false;
-    }
-    return true;
+    return ChangeOnlyChild(*this, m_pChild, pChild, lIndex);
 }
 
 bool RPS2::IsInputFormatValid(const _SND_tdstToolFormat* pFormat) const

@@ -1,6 +1,7 @@
 #include "sound/render/TDecoder.h"
 
 #include "sound/core/SndError.h"
+#include "sound/render/OneChild.h"
 #include "sound/render/TAdpcm.h"
 #include "sound/render/TImaAdpcm.h"
 #include "sound/render/TOggVorbis.h"
@@ -26,24 +27,12 @@ int TByteDecoder::AddChild(CTool* pChild)
 
 bool TByteDecoder::RemoveChild(int lIndex)
 {
-    if (lIndex != 0 || !m_pChild)
-        return false;
-    m_pChild = nullptr;
-    m_lNbChildren--;
-    return true;
+    return RemoveOnlyChild(m_pChild, m_lNbChildren, lIndex);
 }
 
 bool TByteDecoder::ChangeChild(CTool* pChild, int lIndex)
 {
-    CTool* Old = m_pChild;
-    if (!RemoveChild(lIndex))
-        return false;
-    if (AddChild(pChild) < 0)
-    {
-        AddChild(Old);
-        return false;
-    }
-    return true;
+    return ChangeOnlyChild(*this, m_pChild, pChild, lIndex);
 }
 
 int Create_TDecoder(TDecoder** ppDecoder, const _SND_tdstToolFormat* pOutFormat, INT eZip,

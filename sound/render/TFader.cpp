@@ -2,6 +2,7 @@
 
 #include "sound/core/SndReal.h"
 #include "sound/core/SndVolume.h"
+#include "sound/render/OneChild.h"
 
 TFader::TFader()
     : m_pChild(nullptr), m_rParentFadeVol(0), m_lFramesLeft(0), m_rTargetVol(0), m_bFading(0), m_rDuration(0),
@@ -37,24 +38,12 @@ int TFader::AddChild(CTool* pChild)
 
 bool TFader::RemoveChild(int lIndex)
 {
-    if (lIndex != 0 || !m_pChild)
-        return false;
-    m_pChild = nullptr;
-    m_lNbChildren--;
-    return true;
+    return RemoveOnlyChild(m_pChild, m_lNbChildren, lIndex);
 }
 
 bool TFader::ChangeChild(CTool* pChild, int lIndex)
 {
-    CTool* Old = m_pChild;
-    if (!RemoveChild(lIndex))
-        return false;
-    if (AddChild(pChild) < 0)
-    {
-        AddChild(Old);
-        return false;
-    }
-    return true;
+    return ChangeOnlyChild(*this, m_pChild, pChild, lIndex);
 }
 
 void TFader::SetVolFade(int rFadeVoldB)

@@ -5,6 +5,7 @@
 
 #include "sound/core/SndError.h"
 #include "sound/core/SndMalloc.h"
+#include "sound/render/OneChild.h"
 
 namespace
 {
@@ -64,24 +65,12 @@ int TMultiTrack::AddChild(CTool* pChild)
 
 bool TMultiTrack::RemoveChild(int lIndex)
 {
-    if (lIndex != 0 || !m_pChild)
-        return false;
-    m_pChild = nullptr;
-    m_lNbChildren = 0;
-    return true;
+    return RemoveOnlyChild(m_pChild, m_lNbChildren, lIndex);
 }
 
 bool TMultiTrack::ChangeChild(CTool* pChild, int lIndex)
 {
-    CTool* Old = m_pChild;
-    if (!RemoveChild(lIndex))
-        return false;
-    if (AddChild(pChild) < 0)
-    {
-        AddChild(Old);
-        return false;
-    }
-    return true;
+    return ChangeOnlyChild(*this, m_pChild, pChild, lIndex);
 }
 
 void TMultiTrack::InitArray()

@@ -3,6 +3,7 @@
 #include "sound/core/SndError.h"
 #include "sound/core/SndMalloc.h"
 #include "sound/core/SndReal.h"
+#include "sound/render/OneChild.h"
 
 #include <cstring>
 
@@ -70,24 +71,12 @@ int TPitchShifter::AddChild(CTool* pChild)
 
 bool TPitchShifter::RemoveChild(int lIndex)
 {
-    if (lIndex != 0 || !m_pChild)
-        return false;
-    m_pChild = nullptr;
-    m_lNbChildren--;
-    return true;
+    return RemoveOnlyChild(m_pChild, m_lNbChildren, lIndex);
 }
 
 bool TPitchShifter::ChangeChild(CTool* pChild, int lIndex)
 {
-    CTool* Old = m_pChild;
-    if (!RemoveChild(lIndex))
-        return false;
-    if (AddChild(pChild) < 0)
-    {
-        AddChild(Old);
-        return false;
-    }
-    return true;
+    return ChangeOnlyChild(*this, m_pChild, pChild, lIndex);
 }
 
 void TPitchShifter::SetPos(int rPosSeconds)

@@ -4,6 +4,7 @@
 #include "sound/core/SndMalloc.h"
 #include "sound/core/SndReal.h"
 #include "sound/core/SndVolume.h"
+#include "sound/render/OneChild.h"
 
 #include <cstring>
 
@@ -99,24 +100,12 @@ int TVolPan::AddChild(CTool* pChild)
 
 bool TVolPan::RemoveChild(int lIndex)
 {
-    if (lIndex != 0 || !m_pChild)
-        return false;
-    m_pChild = nullptr;
-    m_lNbChildren--;
-    return true;
+    return RemoveOnlyChild(m_pChild, m_lNbChildren, lIndex);
 }
 
 bool TVolPan::ChangeChild(CTool* pChild, int lIndex)
 {
-    CTool* Old = m_pChild;
-    if (!RemoveChild(lIndex))
-        return false;
-    if (AddChild(pChild) < 0)
-    {
-        AddChild(Old);
-        return false;
-    }
-    return true;
+    return ChangeOnlyChild(*this, m_pChild, pChild, lIndex);
 }
 
 void TVolPan::SetVolFade(int rVolumedB)

@@ -358,6 +358,104 @@ TEST(Cleanup, CompactsOnlyPast8000)
     }
 }
 
+// Compaction files every actor as compacting first and then refiling the
+// whole list would: owners before and after their actors, an owner whose
+// group the same pass changes, the AI marker, a group out of range, a
+// destroyed owner, controllers, holes.
+TEST(Cleanup, CompactionFilesAsARefileAfterIt)
+{
+    FLevelFixture F;
+    ULevel* L = F.Level;
+    L->iFirstDynamicActor = L->Actors.Num();
+    std::vector<AActor*> A;
+    for (INT i = 0; i < 12; i++)
+    {
+        A.push_back(F.Spawn());
+        ASSERT_NE(A.back(), nullptr);
+        if (i % 4 == 1)
+            L->Actors.AddItem(nullptr);
+    }
+    AController* Controllers[3];
+    for (AController*& C : Controllers)
+    {
+        C = F.Spawn<APlayerController>(FVector(0, 0, 0), nullptr, APlayerController::StaticClass());
+        ASSERT_NE(C, nullptr);
+    }
+    A[1]->Owner = A[5];
+    A[5]->TickGroupIndex = 3;
+    A[6]->Owner = A[2];
+    A[2]->Owner = A[9];
+    A[9]->TickGroupIndex = 0;
+    A[7]->Owner = A[8];
+    A[8]->TickGroupIndex = 7;
+    A[4]->Owner = Controllers[1];
+    Controllers[0]->Owner = A[5];
+    Controllers[2]->Owner = A[11];
+    A[11]->TickGroupIndex = 1;
+    A[0]->TickGroupIndex = 3;
+    L->DestroyActor(A[3]);
+    A[10]->Owner = A[3];
+    while (L->Actors.Num() <= ULevel::COMPACT_THRESHOLD)
+        L->Actors.AddItem(nullptr);
+
+    // The state both ways start from.
+    const TArray<AActor*> Slots = L->Actors;
+    std::vector<INT> Groups;
+    for (AActor* Actor : A)
+        Groups.push_back(Actor->TickGroupIndex);
+    for (AController* C : Controllers)
+        Groups.push_back(C->TickGroupIndex);
+    auto SetSlots = [&](const TArray<AActor*>& From) {
+        L->Actors.Empty();
+        for (AActor* Actor : From)
+            L->Actors.AddItem(Actor);
+    };
+    auto Restore = [&] {
+        SetSlots(Slots);
+        INT i = 0;
+        for (AActor* Actor : A)
+            Actor->TickGroupIndex = Groups[i++];
+        for (AController* C : Controllers)
+            C->TickGroupIndex = Groups[i++];
+    };
+    struct FFiled
+    {
+        std::vector<std::vector<INT>> Lists;
+        std::vector<INT> Counts, Indices;
+        std::vector<AActor*> Slots;
+        bool operator==(const FFiled&) const = default;
+    };
+    auto Filed = [&] {
+        FFiled Out;
+        for (const ULevelBase::LevelGroup& Group : L->TickGroups)
+        {
+            Out.Lists.emplace_back(Group.GroupActors.begin(), Group.GroupActors.end());
+            Out.Counts.push_back(Group.ControllerCount);
+        }
+        for (AActor* Actor : L->Actors)
+        {
+            Out.Slots.push_back(Actor);
+            Out.Indices.push_back(Actor ? Actor->TickGroupIndex : -1);
+        }
+        return Out;
+    };
+
+    // Compact, then refile the compacted list.
+    TArray<AActor*> Compacted;
+    for (INT i = 0; i < L->Actors.Num(); i++)
+        if (i < L->iFirstDynamicActor || (L->Actors(i) && !L->Actors(i)->bDeleteMe))
+            Compacted.AddItem(L->Actors(i));
+    SetSlots(Compacted);
+    L->RefileTickGroups();
+    const FFiled Expected = Filed();
+    ASSERT_LT(Expected.Slots.size(), (size_t)L->iFirstDynamicActor + 20);
+    ASSERT_EQ(Expected.Counts[0] + Expected.Counts[1] + Expected.Counts[2], 3);
+
+    Restore();
+    L->CompactActors();
+    EXPECT_TRUE(Filed() == Expected);
+}
+
 TEST(ViewActor, SpawnsOrReusesACamera)
 {
     FLevelFixture F;

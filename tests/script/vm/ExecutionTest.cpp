@@ -203,6 +203,57 @@ TEST(ScriptExecution, FatalScriptErrors)
 
 // Deep recursion with large locals ends in the recursion error well before
 // the host stack runs out; a loop that never ends, in the runaway error.
+// A called function's parameters and locals start at zero whatever the
+// call before left on the stack, for blocks of every small size and a
+// larger one.
+TEST(ScriptExecution, CalledFunctionsStartWithZeroedLocals)
+{
+    UScriptTestObj* Obj = NewTestObject();
+    for (INT Count = 1; Count <= 9; Count++)
+    {
+        const std::string Suffix = std::to_string(Count);
+        // Dirty sets its locals to -1; Sum answers the sum of its own; both
+        // lay out the same block (the return value, then the locals).
+        auto Make = [&](const char* Name, bool bDirty) {
+            UFunction* F = NewFunction(TestClass(), (Name + Suffix).c_str());
+            AddParm<UIntProperty>(F, "ReturnValue", PF_ReturnParm);
+            std::vector<UIntProperty*> Locals;
+            for (INT i = 0; i < Count; i++)
+                Locals.push_back(AddProp<UIntProperty>(F, ("L" + std::to_string(i)).c_str()));
+            FScriptAssembler A;
+            if (bDirty)
+            {
+                for (UIntProperty* L : Locals)
+                    A.Let().Local(L).IntConst(-1);
+                A.Return().Token(EX_IntZero);
+            }
+            else
+            {
+                A.Return();
+                for (INT i = 1; i < Count; i++)
+                    A.Native(TEST_NATIVE_ADD);
+                A.Local(Locals[0]);
+                for (INT i = 1; i < Count; i++)
+                    A.Local(Locals[i]).EndParms();
+            }
+            return FinishFunction(F, A);
+        };
+        UFunction* Dirty = Make("Dirty", true);
+        UFunction* Sum = Make("Sum", false);
+        UFunction* Caller = NewFunction(TestClass(), ("DirtyThenSum" + Suffix).c_str());
+        UIntProperty* Ret = AddParm<UIntProperty>(Caller, "ReturnValue", PF_ReturnParm);
+        FScriptAssembler C;
+        C.Token(EX_FinalFunction).Object(Dirty).EndParms();
+        C.Return().Token(EX_FinalFunction).Object(Sum).EndParms();
+        FinishFunction(Caller, C);
+
+        std::vector<BYTE> Block = Parms(Caller);
+        At<INT>(Block, Ret) = 12345;
+        Obj->ProcessEvent(Caller, Block.data());
+        EXPECT_EQ(At<INT>(Block, Ret), 0) << Count << " locals";
+    }
+}
+
 TEST(ScriptExecution, StackBudgetAndRunawayLimit)
 {
     UScriptTestObj* Obj = NewTestObject();

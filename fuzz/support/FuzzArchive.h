@@ -1,4 +1,4 @@
-// The archives the mesh fuzz targets store and load through: names and
+// The archives the fuzz targets store and load objects through: names and
 // object references are one byte each, indexing small tables; lazy arrays
 // attach to the reader as they do to a package loader.
 #pragma once
@@ -9,13 +9,14 @@
 #include "core/XnLazyArray.h"
 #include "core/XnName.h"
 
-// The names and objects a stored byte can stand for.
+// The names and objects a stored byte can stand for. An empty table reads
+// every name as None and every reference as none.
 struct FFuzzTables
 {
-    const FName* Names;
-    INT NumNames;
-    UObject* const* Objects;
-    INT NumObjects;
+    const FName* Names = nullptr;
+    INT NumNames = 0;
+    UObject* const* Objects = nullptr;
+    INT NumObjects = 0;
 
     template <typename T>
     static BYTE IndexIn(const T* Table, INT Num, const T& Value)
@@ -25,47 +26,51 @@ struct FFuzzTables
                 return (BYTE)i;
         return 0;
     }
+    BYTE NameIndex(const FName& Name) const { return IndexIn(Names, NumNames, Name); }
+    BYTE ObjectIndex(UObject* Object) const { return IndexIn<UObject*>(Objects, NumObjects, Object); }
+    FName Name(BYTE Index) const { return NumNames ? Names[Index % NumNames] : FName(NAME_None); }
+    UObject* Object(BYTE Index) const { return NumObjects ? Objects[Index % NumObjects] : nullptr; }
 };
 
-class FFuzzMeshWriter : public FBufferArchive
+class FFuzzWriter : public FBufferArchive
 {
 public:
-    const FFuzzTables& Tables;
-    explicit FFuzzMeshWriter(const FFuzzTables& InTables) : Tables(InTables) {}
+    const FFuzzTables Tables;
+    explicit FFuzzWriter(const FFuzzTables& InTables) : Tables(InTables) {}
 
     using FBufferArchive::operator<<;
     FArchive& operator<<(FName& Name) override
     {
-        BYTE Index = FFuzzTables::IndexIn(Tables.Names, Tables.NumNames, Name);
+        BYTE Index = Tables.NameIndex(Name);
         Serialize(&Index, 1);
         return *this;
     }
     FArchive& operator<<(UObject*& Object) override
     {
-        BYTE Index = FFuzzTables::IndexIn<UObject*>(Tables.Objects, Tables.NumObjects, Object);
+        BYTE Index = Tables.ObjectIndex(Object);
         Serialize(&Index, 1);
         return *this;
     }
 };
 
-class FFuzzMeshReader : public FArchive
+// Reads Size bytes at Data as a persistent loader does; a read past the end
+// sets ErrorFlag and yields zero bytes.
+class FFuzzReader : public FArchive
 {
 public:
-    const FFuzzTables& Tables;
+    const FFuzzTables Tables;
     const BYTE* Data;
     INT Size;
     INT Offset = 0;
     std::vector<FLazyLoader*> Loaders;
 
-    FFuzzMeshReader(const FFuzzTables& InTables, const BYTE* InData, INT InSize, INT Licensee)
+    FFuzzReader(const FFuzzTables& InTables, const BYTE* InData, INT InSize)
         : Tables(InTables), Data(InData), Size(InSize)
     {
         Loading = 1;
         Persistent = 1;
-        PackageVersion = 123;
-        LicenseeVersion = Licensee;
     }
-    ~FFuzzMeshReader() override
+    ~FFuzzReader() override
     {
         for (FLazyLoader* Loader : Loaders)
             Loader->LoaderArchive = nullptr, Loader->LoaderPosition = 0;
@@ -86,16 +91,12 @@ public:
     }
     FArchive& operator<<(FName& Name) override
     {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        Name = Tables.Names[Index % Tables.NumNames];
+        Name = Tables.Name(ReadIndex());
         return *this;
     }
     FArchive& operator<<(UObject*& Object) override
     {
-        BYTE Index = 0;
-        Serialize(&Index, 1);
-        Object = Tables.Objects[Index % Tables.NumObjects];
+        Object = Tables.Object(ReadIndex());
         return *this;
     }
     INT Tell() override { return Offset; }
@@ -114,5 +115,13 @@ public:
                 Loaders.erase(Loaders.begin() + (long)i--);
         Loader->LoaderArchive = nullptr;
         Loader->LoaderPosition = 0;
+    }
+
+protected:
+    BYTE ReadIndex()
+    {
+        BYTE Index = 0;
+        Serialize(&Index, 1);
+        return Index;
     }
 };
