@@ -15,6 +15,7 @@
 #include "menu/framework/MNU_Text.h"
 #include "menu/framework/MNU_Util.h"
 #include "platform/FFileManagerHost.h"
+#include "tests/support/SourceDir.h"
 
 using namespace menutest;
 
@@ -361,7 +362,7 @@ TEST_F(LoaderTest, SamplePackageLoadsWholeAndRuns)
 {
     // The fuzz seed: a page with a button, a text, an image and a list.
     Put("Zolva/Data/Fonts/Menu.mft", Mft("Menu", 10, std::vector<SBYTE>(96, 6), 4, 4));
-    MNU_CPackage* p = Load("sample.xml", ReadFile(fs::path(XN_SOURCE_DIR) / "fuzz/corpus/fuzz_menu_packages/sample"));
+    MNU_CPackage* p = Load("sample.xml", ReadFile(fs::path(TestSourceDir()) / "fuzz/corpus/fuzz_menu_packages/sample"));
     ASSERT_NE(p, nullptr);
     ASSERT_EQ(p->m_lstAreas.size(), 2u);
     MNU_CPage* main = static_cast<MNU_CPage*>(MNU_CUtil::FindAreaInPackage(p, "Main"));

@@ -18,6 +18,7 @@
 #include "platform/SndRpc.h"
 #include "tests/fixtures/HostTree.h"
 #include "tests/support/TestBringUp.h"
+#include "tests/support/SourceDir.h"
 
 std::string GTestRoot;
 
@@ -40,7 +41,7 @@ void Before(int, char**)
     if (GTestRoot.empty())
         abort();
     ::testing::AddGlobalTestEnvironment(new FRemoveTestRoot);
-    std::filesystem::copy_file(XN_SOURCE_DIR "/system/Core.int", GTestRoot + "/Core.int");
+    std::filesystem::copy_file(TestSourceDir() + "/system/Core.int", GTestRoot + "/Core.int");
 
     static FFileManagerHost Files(GTestRoot.c_str());
     GFileManager = &Files;

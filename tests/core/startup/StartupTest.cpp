@@ -18,6 +18,7 @@
 #include "platform/FFileManagerHost.h"
 #include "platform/FMallocAnsi.h"
 #include "tests/fixtures/HostTree.h"
+#include "tests/support/SourceDir.h"
 
 namespace
 {
@@ -35,7 +36,7 @@ fs::path MakeDisc()
     WriteFile(Dir / "Default.ini", "[Engine.Engine]\nLanguage=est\n[Engine.Server]\nCurrentServerFile=DefServer.ini\n");
     WriteFile(Dir / "DefUser.ini", "[DefaultPlayer]\nName=Tester\n");
     WriteFile(Dir / "DefServer.ini", "[Engine.GameInfo]\nMaxPlayers=4\n");
-    WriteFile(Dir / "Core.int", ReadFile(fs::path(XN_SOURCE_DIR) / "system" / "Core.int"));
+    WriteFile(Dir / "Core.int", ReadFile(fs::path(TestSourceDir()) / "system" / "Core.int"));
     return Dir;
 }
 

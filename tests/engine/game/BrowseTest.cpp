@@ -25,6 +25,7 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
+#include "tests/support/SourceDir.h"
 
 namespace fs = std::filesystem;
 
@@ -76,7 +77,7 @@ protected:
     static void SetUpTestSuite()
     {
         GameEngineTest::SetUpTestSuite();
-        fs::copy_file(XN_SOURCE_DIR "/system/Engine.int", ScratchRoot() + "/Engine.int",
+        fs::copy_file(TestSourceDir() + "/system/Engine.int", ScratchRoot() + "/Engine.int",
                       fs::copy_options::overwrite_existing);
         // Link files, through the configuration cache that reads them.
         // Never written back: the death tests' children would write them at

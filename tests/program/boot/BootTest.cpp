@@ -36,6 +36,7 @@
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
+#include "tests/support/SourceDir.h"
 
 // A game engine whose first browses fail (with no error text) as often as
 // told, and that records where each went.
@@ -70,7 +71,7 @@ protected:
     static void SetUpTestSuite()
     {
         static const bool Written = [] {
-            std::filesystem::copy_file(XN_SOURCE_DIR "/system/Engine.int", ScratchRoot() + "/Engine.int",
+            std::filesystem::copy_file(TestSourceDir() + "/system/Engine.int", ScratchRoot() + "/Engine.int",
                                        std::filesystem::copy_options::overwrite_existing);
             if (!WriteDiscInChild(FDiscOptions()))
                 return false;
