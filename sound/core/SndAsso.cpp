@@ -618,6 +618,20 @@ INT CreateAssoSwitch(INT lChannel, INT lObject, INT lType, const _SND_tdstBlockE
     const _SND_tdstBlockEvent* Chosen = GetSwitchEventElement(pEvent, Value);
     if (!Chosen)
         return 1;
+    // A switch may choose another switch; a bank whose switches choose each
+    // other in a cycle would nest without end (authored banks nest a few).
+    static INT Depth = 0;
+    if (Depth >= SND_MAX_SWITCH_DEPTH)
+    {
+        SND_fn_vDisplayErrorf(SND_ERR_REQUEST, 0, "SwitchEvent 0x%x nests deeper than %d switches.", pEvent->ulId,
+                              SND_MAX_SWITCH_DEPTH);
+        return 0;
+    }
+    struct FDepth
+    {
+        FDepth() { Depth++; }
+        ~FDepth() { Depth--; }
+    } Nested;
     ASSOCIATION_DESCRIPTION_* A = AllocAsso(lChannel, lObject, lType, pEvent);
     if (!A)
         return 0;

@@ -91,6 +91,8 @@ INT CreateAsso(INT lChannel, INT lObject, INT lType, const _SND_tdstBlockEvent* 
                FLOAT fSeconds, INT eFadeType, const _SoundParam* pParam, ASSOCIATION_DESCRIPTION_** ppOut);
 INT CreateAssoPlay(INT lChannel, INT lObject, INT lType, const _SND_tdstBlockEvent* pEvent, INT lReserved,
                    FLOAT fSeconds, INT eFadeType, const _SoundParam* pParam, ASSOCIATION_DESCRIPTION_** ppOut);
+// Switches nested deeper than this refuse to play (a cycle in a bank).
+constexpr INT SND_MAX_SWITCH_DEPTH = 16;
 INT CreateAssoSwitch(INT lChannel, INT lObject, INT lType, const _SND_tdstBlockEvent* pEvent, INT lReserved,
                      FLOAT fSeconds, INT eFadeType, const _SoundParam* pParam, ASSOCIATION_DESCRIPTION_** ppOut);
 INT CreateAssoStopNGo(INT lChannel, INT lObject, INT lType, const _SND_tdstBlockEvent* pEvent, INT lReserved,

@@ -202,6 +202,26 @@ TEST_F(SndAssoTest, ASwitchFollowsItsValueAndEndsWithoutAChoice)
     EXPECT_TRUE(SndReported(SND_ERR_REQUEST, "trying to play an unloaded sound event 0x2002."));
 }
 
+TEST_F(SndAssoTest, ASwitchThatChoosesItselfIsRefused)
+{
+    const _SND_tdstAllRetSoundObject Callbacks = SwitchType();
+    const INT Type = SND_fn_lAddSoundObjectType(&Callbacks, 0);
+    ASSERT_TRUE(LoadProject(MapProject()));
+    FSoundMemoryMap Map;
+    _SND_tdstSwitchElement* Elements = New<_SND_tdstSwitchElement>(1);
+    Elements[0] = {0x2003, 1};
+    _SND_tdstBlockEvent* Switch = Event(EVT_SON_SWITCH, 0, 0x2003);
+    SetWord(Switch, 2, 1); // dynamic
+    SetWord(Switch, 5, Addr(Elements));
+    SetWord(Switch, 6, 1);
+    Switch = Map.Add(*Switch);
+
+    GSwitchValue = 1;
+    EXPECT_FALSE(SND_fn_bIsSoundRequestPlaying(Send(Switch, 1, Type)));
+    EXPECT_TRUE(SndReported(SND_ERR_REQUEST, "SwitchEvent 0x2003 nests deeper than 16 switches."));
+    EXPECT_EQ(SndPlaySlotsInUse(), 0);
+}
+
 TEST_F(SndAssoTest, AVoiceThatEndsEndsItsAssociation)
 {
     const INT Dynamic = Send(PlayEvent(Silence(0.5), SND_EVT_DYNAMIC));
