@@ -542,6 +542,9 @@ void SND_fn_vStopBeforeUnLoadResSnd(const _tdstBlockResourceMem* pRes)
         if (const FPlayerRow* Row = RowOf(Slot.pRes))
             Row->pfnStop(Slot.lPlayerVoice, Slot.pRes->eType);
         Slot.ucFlags &= (BYTE)~SND_SLOT_ASSOCIATED;
+        // The resource's memory goes with the unload: the slot keeps no
+        // pointer to it (its owner finds it not playing).
+        Slot.pRes = nullptr;
     }
 }
 

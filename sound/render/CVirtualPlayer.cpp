@@ -372,6 +372,18 @@ void CVirtualPlayer::Stop(INT hVoice)
     CheckIntegrity();
 }
 
+void CVirtualPlayer::KillVoicesOf(const _tdstBlockResourceMem* pRes)
+{
+    for (_tdstVirtualVoice* V = m_pFirst; V; V = V->pNext)
+    {
+        if (V->res != pRes || (V->ucFlags & SND_VIRTUAL_DEAD))
+            continue;
+        if (V->lVoice != SND_C_PLAY_FAILED)
+            SwitchToVirtual(V);
+        V->ucFlags |= SND_VIRTUAL_DEAD;
+    }
+}
+
 void CVirtualPlayer::Pause(INT hVoice)
 {
     _tdstVirtualVoice* Voice = VirtualVoiceOf(hVoice);

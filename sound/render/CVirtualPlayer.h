@@ -69,6 +69,9 @@ public:
     bool SetParam(INT hVoice, _SoundParam* pPar);
     bool TestIsPlaying(INT hVoice);
     void Stop(INT hVoice);
+    // Silences every voice playing pRes and marks it dead (its owner learns
+    // at its next query): the resource is about to be unloaded.
+    void KillVoicesOf(const _tdstBlockResourceMem* pRes);
     void Pause(INT hVoice);
     void Resume(INT hVoice);
     SndReal GetPos(INT hVoice);

@@ -411,6 +411,9 @@ UBOOL SND_fn_bLoadResBinarySilence(_tdstBlockResourceDisk* pDisk, _tdstBlockReso
 
 void SND_fn_vUnLoadResBinarySxd(_tdstBlockResourceMem* pMem)
 {
+    // No voice may read the resource once it is gone.
+    if (pManager)
+        pManager->KillVoicesOf(pMem);
     SndManager::UnloadResourceBinary(pMem);
 }
 

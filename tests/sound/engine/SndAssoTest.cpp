@@ -1,4 +1,7 @@
 #include "fixtures/SoundEngine.h"
+#ifdef XN_ASAN
+#include <sanitizer/asan_interface.h>
+#endif
 #include "fixtures/SoundMemoryMap.h"
 
 #include "sound/core/SndAsso.h"
@@ -243,7 +246,15 @@ TEST_F(SndAssoTest, AResourceStoppedBeforeALoadEndsItsAssociation)
     SND_fn_vStopBeforeUnLoadResSnd(Res);
     EXPECT_TRUE(SndReported(SND_ERR_REQUEST, "WARNING: Resource 0x100 needed to be stopped because a load needs"));
     EXPECT_TRUE(SND_fn_bIsSoundRequestPlaying(Handle));
+    // The unload then frees the resource's memory: nothing reads it again
+    // (the sanitizer build poisons it to see).
+#ifdef XN_ASAN
+    ASAN_POISON_MEMORY_REGION(Res, sizeof(*Res));
+#endif
     Frames(1);
+#ifdef XN_ASAN
+    ASAN_UNPOISON_MEMORY_REGION(Res, sizeof(*Res));
+#endif
     EXPECT_FALSE(SND_fn_bIsSoundRequestPlaying(Handle));
     EXPECT_EQ(SndPlaySlotsInUse(), 0);
 }
