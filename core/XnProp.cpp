@@ -1193,12 +1193,14 @@ void UArrayProperty::ExportCppItem(FOutputDevice& Out, UBOOL InitForm) const
 }
 void UArrayProperty::EmptyArray(FArray* Array) const
 {
-    if (Inner->PropertyFlags & PF_NeedsConstruct)
+    // A refused layout (a damaged package's array without its element) may
+    // still be torn down with its class: it frees its storage only.
+    if (Inner && (Inner->PropertyFlags & PF_NeedsConstruct))
         for (INT i = 0; i < Array->Num(); i++)
             Inner->DestroyValue((BYTE*)Array->GetData() + i * Inner->ElementSize);
     Array->Count = 0;
     Array->Capacity = 0;
-    Array->Realloc(Inner->ElementSize);
+    Array->Realloc(Inner ? Inner->ElementSize : 1);
 }
 void UArrayProperty::SerializeItem(FArchive& Ar, void* Value, INT MaxReadBytes) const
 {

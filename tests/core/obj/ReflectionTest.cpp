@@ -176,3 +176,18 @@ TEST(ClassForm, AClassWithoutDefaultsIsWalkedWithoutThem)
     EXPECT_FALSE(Walker.ErrorFlag);
     Class->SuperField = nullptr;
 }
+
+TEST(ClassForm, AnArrayRefusedForItsMissingElementStillFreesItsStorage)
+{
+    // A damaged package's array property without its element: refused at
+    // load, then torn down with its class; its value frees its storage only.
+    UArrayProperty* Array = (UArrayProperty*)UObject::StaticConstructObject(
+        UArrayProperty::StaticClass(), UNativeProps::StaticClass(), FName("ElementlessArray"));
+    ASSERT_EQ(Array->Inner, nullptr);
+    Array->Offset = (INT)sizeof(UObject); // a member of the class's objects
+    FArray Value;
+    Value.Add(4, 4);
+    Array->DestroyValue(&Value);
+    EXPECT_EQ(Value.Num(), 0);
+    EXPECT_EQ(Value.GetData(), nullptr);
+}
