@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "materials/XnMaterial.h"
 #include "world/XnActor.h"
 
 INT GOutOfCorner = 0;
@@ -398,7 +399,9 @@ UBOOL UModel::LineCheck(FCheckResult& Result, AActor* Owner, FVector End, FVecto
             const INT iNode = ClipNode(*this, Result.Item, Result.Location, (TraceFlags & TRACE_PassThrough) != 0);
             if (iNode != INDEX_NONE)
                 Result.Item = iNode;
-            Result.Material = Result.Item == INDEX_NONE ? nullptr : (UMaterial*)Surfs(Nodes(Result.Item).iSurf).Material;
+            // A damaged package's surface may name an object that is no material.
+            Result.Material =
+                Result.Item == INDEX_NONE ? nullptr : Cast<UMaterial>(Surfs(Nodes(Result.Item).iSurf).Material);
         }
         if (Owner)
         {
