@@ -247,6 +247,20 @@ const BYTE* FindSubMap(const _tdstMapHalf& H, INT Id)
     return nullptr;
 }
 
+// The sub-map record of Id for a load or unload, reporting why there is none.
+const BYTE* FindSubMapToLoad(const _tdstMapHalf& H, INT Id)
+{
+    if (!H.pHeader)
+    {
+        SND_fn_vDisplayError(SND_ERR_REQUEST, "ERROR: Invalid Map header.");
+        return nullptr;
+    }
+    const BYTE* Sub = FindSubMap(H, Id);
+    if (!Sub)
+        SND_fn_vDisplayError(SND_ERR_REQUEST, "ERROR: Cannot find SubMap.");
+    return Sub;
+}
+
 struct FSubMapView
 {
     const BYTE* Refs;
@@ -300,17 +314,9 @@ bool LoadBlock(INT Id, bool MapFix, bool Loc)
         SND_fn_vDisplayError(SND_ERR_REQUEST, "ERROR: A SubMap is already loaded.");
         return false;
     }
-    if (!H.pHeader)
-    {
-        SND_fn_vDisplayError(SND_ERR_REQUEST, "ERROR: Invalid Map header.");
-        return false;
-    }
-    const BYTE* Sub = FindSubMap(H, Id);
+    const BYTE* Sub = FindSubMapToLoad(H, Id);
     if (!Sub)
-    {
-        SND_fn_vDisplayError(SND_ERR_REQUEST, "ERROR: Cannot find SubMap.");
         return false;
-    }
     const FSubMapView V = ViewOf(H, Sub);
     _tdstMapSubBlocks List{};
     if (V.NbBlocks &&
@@ -460,17 +466,9 @@ bool UnloadBlock(INT Id, bool MapFix, bool Loc)
                                                   : "ERROR: Can't unload SubMap, there's no SubMap currently loaded.");
         return false;
     }
-    if (!H.pHeader)
-    {
-        SND_fn_vDisplayError(SND_ERR_REQUEST, "ERROR: Invalid Map header.");
-        return false;
-    }
-    const BYTE* Sub = FindSubMap(H, Id);
+    const BYTE* Sub = FindSubMapToLoad(H, Id);
     if (!Sub)
-    {
-        SND_fn_vDisplayError(SND_ERR_REQUEST, "ERROR: Cannot find SubMap.");
         return false;
-    }
     FreeSubBlocks(Id == SND_C_SUBMAP_FIX_ID ? H.stFix : H.stCurrent);
     bool Ok = true;
     const FSubMapView V = ViewOf(H, Sub);
