@@ -1,7 +1,10 @@
 // The level tick against plain loops: a level of 100, 1,000 and 8,000
 // actors that never tick (plus AI controllers) measures the tick's own cost
 // per actor against one virtual Tick call per actor from a std::vector of
-// the same actors; the
+// the same actors. The level of 8,000 actors holds 8,801 entries, past the
+// 8,000 beyond which a level compacts its list and files every actor in a
+// tick group again at the end of each frame: its reference does that too,
+// in a std::vector (the bare loop stays beside it for information). The
 // authoritative path (timers, no script, no physics) is a baseline in ns per
 // actor; an owner chain of 1,000 actors that needs one retry pass per link
 // is the worst case of deferral. Every run counts the heap allocations of
@@ -181,6 +184,92 @@ void BM_VirtualCallLoop(benchmark::State& State)
     State.SetItemsProcessed((int64_t)State.iterations() * Count);
 }
 
+// Tick groups as a plain program keeps them: member slots and controller
+// counts.
+struct FPlainGroups
+{
+    std::vector<INT> Members[3];
+    BYTE Controllers[3] = {};
+
+    // The AI group with fewer controllers (for a controller) or members;
+    // group 1 on a tie.
+    INT Emptier(AActor* Actor) const
+    {
+        const UBOOL bController = Actor->IsController();
+        const size_t Size0 = bController ? Controllers[0] : Members[0].size();
+        const size_t Size1 = bController ? Controllers[1] : Members[1].size();
+        return Size0 < Size1 ? 0 : 1;
+    }
+};
+
+// A list of more than 8,000 entries drops its empty and destroyed slots,
+// and files each actor left in the group of its owner, else in an AI group
+// when its class derives directly from the AI controller, else in group 2.
+void CompactAndFile(std::vector<AActor*>& Actors, FPlainGroups& Groups)
+{
+    static const FName AIController("KvAIController");
+    if (Actors.size() <= 8000)
+        return;
+    for (INT g = 0; g < 3; g++)
+    {
+        Groups.Members[g].clear();
+        Groups.Controllers[g] = 0;
+    }
+    size_t Write = 0;
+    for (AActor* Actor : Actors)
+    {
+        if (!Actor || Actor->bDeleteMe)
+            continue;
+        INT Group = 2;
+        if (Actor->Owner)
+        {
+            Group = Actor->Owner->TickGroupIndex;
+            if (Group == 3)
+                Group = Groups.Emptier(Actor);
+            else if (Group < 0 || Group > 2)
+                Group = 2;
+        }
+        else if (UClass* Super = Actor->GetClass()->GetSuperClass(); Super && Super->GetFName() == AIController)
+            Group = Groups.Emptier(Actor);
+        Actor->TickGroupIndex = Group;
+        Groups.Members[Group].push_back((INT)Write);
+        Groups.Controllers[Group] += (BYTE)(Actor->IsController() ? 1 : 0);
+        Actors[Write++] = Actor;
+    }
+    Actors.resize(Write);
+}
+
+// The frame of the level's list as a plain program writes it: every entry
+// (the level info first) gets its virtual Tick, then the list is compacted
+// and the groups filed again. Its groups are checked equal to the level's
+// after one frame of the level.
+void BM_VirtualCallLoopCompacting(benchmark::State& State)
+{
+    const INT Count = (INT)State.range(0);
+    ULevel* Level = MakeLevel(Count, EKind::NeverTick);
+    std::vector<AActor*> Objects;
+    for (INT i = 0; i < Level->Actors.Num(); i++)
+        Objects.push_back(Level->Actors(i));
+    FPlainGroups Groups;
+    for (auto _ : State)
+    {
+        INT Progress = 0;
+        for (AActor* Actor : Objects)
+            Progress += Actor->Tick(0.03f, LEVELTICK_All);
+        CompactAndFile(Objects, Groups);
+        benchmark::DoNotOptimize(Progress);
+    }
+    State.SetItemsProcessed((int64_t)State.iterations() * Count);
+    Level->Tick(LEVELTICK_All, 0.03f);
+    for (INT g = 0; g < 3; g++)
+    {
+        const TArray<INT>& Engine = Level->TickGroups[g].GroupActors;
+        if (std::vector<INT>(&Engine(0), &Engine(0) + Engine.Num()) != Groups.Members[g] ||
+            Level->TickGroups[g].ControllerCount != Groups.Controllers[g])
+            State.SkipWithError("the tick groups differ from the level's");
+    }
+}
+
 void BM_LevelTickAuthoritative(benchmark::State& State)
 {
     const INT Count = (INT)State.range(0);
@@ -222,6 +311,7 @@ void BM_OwnerChainDeferral(benchmark::State& State)
 
 BENCHMARK(BM_LevelTickNeverTick)->Arg(100)->Arg(1000)->Arg(8000);
 BENCHMARK(BM_VirtualCallLoop)->Arg(100)->Arg(1000)->Arg(8000);
+BENCHMARK(BM_VirtualCallLoopCompacting)->Arg(8000);
 BENCHMARK(BM_LevelTickAuthoritative)->Arg(100)->Arg(1000)->Arg(8000);
 BENCHMARK(BM_OwnerChainDeferral)->Unit(benchmark::kMillisecond);
 } // namespace
@@ -233,6 +323,8 @@ int main(int argc, char** argv)
                            "BM_VirtualCallLoop/100", 2.0},
                           {"level tick, 1,000 never-ticking actors vs a virtual call each",
                            "BM_LevelTickNeverTick/1000", "BM_VirtualCallLoop/1000", 2.0},
-                          {"level tick, 8,000 never-ticking actors vs a virtual call each",
-                           "BM_LevelTickNeverTick/8000", "BM_VirtualCallLoop/8000", 2.0}});
+                          {"level tick, 8,000 never-ticking actors vs a virtual call each and compaction",
+                           "BM_LevelTickNeverTick/8000", "BM_VirtualCallLoopCompacting/8000", 2.0},
+                          {"level tick, 8,000 never-ticking actors vs a bare virtual call each",
+                           "BM_LevelTickNeverTick/8000", "BM_VirtualCallLoop/8000"}});
 }
