@@ -2001,6 +2001,21 @@ void EmptyTickGroups(ULevel* Level)
 }
 } // namespace
 
+namespace
+{
+// Asks the cache for the head of an actor's record that a re-add reads: the
+// virtual table, the class, the flag words with the group index, the owner.
+// A list past the threshold outgrows the cache; fetching a few actors ahead
+// overlaps their misses.
+void PrefetchActorHead(const AActor* Actor)
+{
+    const char* Owner = (const char*)&Actor->Owner;
+    for (const char* Line = (const char*)Actor; Line < Owner; Line += 64)
+        __builtin_prefetch(Line);
+    __builtin_prefetch(Owner);
+}
+} // namespace
+
 void ULevel::CompactActors()
 {
     if (Actors.Num() <= COMPACT_THRESHOLD)
@@ -2012,8 +2027,11 @@ void ULevel::CompactActors()
     const INT Num = Actors.Num();
     const INT First = iFirstDynamicActor > 0 ? iFirstDynamicActor : 0;
     INT Write = First;
+    constexpr INT Ahead = 8;
     for (INT Read = First; Read < Num; Read++)
     {
+        if (Read + Ahead < Num && Actors(Read + Ahead))
+            PrefetchActorHead(Actors(Read + Ahead));
         AActor* Actor = Actors(Read);
         if (Actor && !Actor->bDeleteMe)
         {
