@@ -123,31 +123,45 @@ FLOAT ChannelWeight(const MeshAnimChannel& C)
     return C.BlendAlpha;
 }
 
-// Bit-for-bit equality (a float's sign of zero and NaN payload count); a
-// vector's fourth word does not, a frame's does (it is copied whole).
-bool SameBits(FLOAT A, FLOAT B)
-{
-    return std::bit_cast<DWORD>(A) == std::bit_cast<DWORD>(B);
-}
-bool SameBits(const FVector& A, const FVector& B)
-{
-    return SameBits(A.X, B.X) && SameBits(A.Y, B.Y) && SameBits(A.Z, B.Z);
-}
-bool SameBits(const FRotator& A, const FRotator& B)
-{
-    return A.Pitch == B.Pitch && A.Yaw == B.Yaw && A.Roll == B.Roll;
-}
-bool SameBits(const FCoords& A, const FCoords& B)
+// The bits in which A and B differ, folded into one word: 0 when they are
+// equal bit for bit (a float's sign of zero and NaN payload count). A
+// vector's fourth word does not take part, a frame's does (it is copied
+// whole). Folded without branches: a placement is compared whole each call.
+QWORD BitDiff(const void* A, const void* B, size_t Size)
 {
     QWORD Diff = 0;
-    for (size_t i = 0; i < sizeof(FCoords); i += sizeof(QWORD))
+    size_t i = 0;
+    for (; i + sizeof(QWORD) <= Size; i += sizeof(QWORD))
     {
         QWORD X, Y;
-        std::memcpy(&X, (const BYTE*)&A + i, sizeof(X));
-        std::memcpy(&Y, (const BYTE*)&B + i, sizeof(Y));
+        std::memcpy(&X, (const BYTE*)A + i, sizeof(X));
+        std::memcpy(&Y, (const BYTE*)B + i, sizeof(Y));
         Diff |= X ^ Y;
     }
-    return Diff == 0;
+    if (i < Size)
+    {
+        DWORD X, Y;
+        std::memcpy(&X, (const BYTE*)A + i, sizeof(X));
+        std::memcpy(&Y, (const BYTE*)B + i, sizeof(Y));
+        Diff |= X ^ Y;
+    }
+    return Diff;
+}
+QWORD BitDiff(FLOAT A, FLOAT B)
+{
+    return BitDiff(&A, &B, sizeof(FLOAT));
+}
+QWORD BitDiff(const FVector& A, const FVector& B)
+{
+    return BitDiff(&A, &B, 3 * sizeof(FLOAT));
+}
+QWORD BitDiff(const FRotator& A, const FRotator& B)
+{
+    return BitDiff(&A, &B, sizeof(FRotator));
+}
+QWORD BitDiff(const FCoords& A, const FCoords& B)
+{
+    return BitDiff(&A, &B, sizeof(FCoords));
 }
 
 FCoords QuatCoords(const FQuat& Q, const FVector& Origin)
@@ -236,11 +250,13 @@ void USkeletalMeshInstance::UpdateMeshCoords(const AActor* Owner, USkeletalMesh*
     const UBOOL bMeshTransform = bRootMotionLocked || !bSkipMeshTransform;
     const FRotator& Rotation = bRootMotionLocked ? LockedRotation : Owner->Rotation;
     const FPlacementInputs& From = PlacementFrom;
-    if (From.Mesh == Mesh && SameBits(From.Location, Owner->Location) && SameBits(From.PrePivot, Owner->PrePivot) &&
-        SameBits(From.Scale3D, Owner->DrawScale3D) && SameBits(From.DrawScale, Owner->DrawScale) &&
-        SameBits(From.Rotation, Rotation) && From.bMeshTransform == bMeshTransform &&
-        SameBits(From.LocalScale, Skel->LocalScale) && SameBits(From.LocalOffset, Skel->LocalOffset) &&
-        SameBits(From.LocalRotation, Skel->LocalRotation) && SameBits(CachedMeshCoords, PlacementMade))
+    const QWORD Diff = (QWORD)(From.Mesh != Mesh) | (QWORD)(From.bMeshTransform != bMeshTransform) |
+                       BitDiff(From.Location, Owner->Location) | BitDiff(From.PrePivot, Owner->PrePivot) |
+                       BitDiff(From.Scale3D, Owner->DrawScale3D) | BitDiff(From.DrawScale, Owner->DrawScale) |
+                       BitDiff(From.Rotation, Rotation) | BitDiff(From.LocalScale, Skel->LocalScale) |
+                       BitDiff(From.LocalOffset, Skel->LocalOffset) | BitDiff(From.LocalRotation, Skel->LocalRotation) |
+                       BitDiff(CachedMeshCoords, PlacementMade);
+    if (!Diff)
         return;
     CachedMeshCoords = PlacementCoords(Owner, Rotation, bMeshTransform);
     if (bMeshTransform)

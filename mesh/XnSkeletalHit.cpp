@@ -54,12 +54,32 @@ UBOOL USkeletalMeshInstance::BoneCylinder(INT Bone, FCylinder& Cylinder) const
     return 1;
 }
 
+UBOOL USkeletalMeshInstance::PoseCurrent(const AActor* Owner, const USkeletalMesh* Skel) const
+{
+    const INT NumBones = Skel->RefBones.Num();
+    if (NumBones > MAX_SKELETAL_BONES || Channels.Num() == 0 || LastPoseTick != (SQWORD)GTicks ||
+        !(LastPoseFrame == Channels(0).Frame) || CachedBoneQuats.Num() != NumBones ||
+        CachedBonePositions.Num() != NumBones || CachedBoneCoords.Num() != NumBones ||
+        Skel->RefPoseInverse.Num() != NumBones || (Owner->Physics == PHYS_RootMotion) != (bRootMotionLocked != 0))
+        return 0;
+    for (const MeshAnimLinkup& Link : AnimLinkups)
+        if (Link.Anim && Link.LinkedMesh != (const UObject*)Skel)
+            return 0;
+    return 1;
+}
+
 void USkeletalMeshInstance::BuildPivotsList()
 {
     if (AActor* Owner = GetActor())
     {
-        INT LOD = 0;
-        GetFrame(Owner, nullptr, nullptr, 0, LOD, 0);
+        USkeletalMesh* Skel = SkelMesh();
+        if (Skel && PoseCurrent(Owner, Skel))
+            UpdateMeshCoords(Owner, Skel);
+        else
+        {
+            INT LOD = 0;
+            GetFrame(Owner, nullptr, nullptr, 0, LOD, 0);
+        }
     }
     const INT NumBones = CachedBoneCoords.Num();
     if (DebugBonePositions.Num() == NumBones)

@@ -359,6 +359,10 @@ public:
 
 private:
     static UBOOL HasHitCylinder(INT Bone);
+    // Whether GetFrame would change nothing but the placement: the pose of
+    // this tick and base frame is made, its caches sized, links made and
+    // the root-motion lock matches the owner's physics.
+    UBOOL PoseCurrent(const AActor* Owner, const USkeletalMesh* Skel) const;
     // Bone's cylinder from the pivot list; false when its parent is not in it.
     UBOOL BoneCylinder(INT Bone, FCylinder& Cylinder) const;
     // Grows the channels to hold Channel (0 to 256); false past that.

@@ -107,6 +107,24 @@ TEST(SkeletalHit, ThePivotListFollowsThePose)
     EXPECT_NEAR(F.Instance->DebugBonePositions(2).Size(), 0.0f, 1e-3f);
 }
 
+TEST(SkeletalHit, ChecksInOneFrameFollowThePlacementAndTheBaseFrame)
+{
+    FHitFixture F;
+    FCheckResult Hit(1.0f, nullptr);
+    const FVector Beside(-100, -300, 20), BesideEnd(100, 300, 20);
+    F.Check(Hit, Beside, BesideEnd);
+    F.Instance->DebugBonePositions(2) = FVector(5000, 5000, 5000);
+    // A moved owner: the pose is kept, its placement follows the owner.
+    F.Owner->Location = FVector(50, 0, 0);
+    EXPECT_EQ(F.Check(Hit, Beside, BesideEnd), 1);
+    EXPECT_EQ(F.Instance->DebugBonePositions(2), FVector(5000, 5000, 5000));
+    EXPECT_EQ(F.Instance->CachedMeshCoords.Origin, FVector(-50, 0, 0));
+    // The base channel on another frame: the pose and the pivots are made anew.
+    F.Instance->Channels(0).Frame = 0.5f;
+    EXPECT_EQ(F.Check(Hit, Beside, BesideEnd), 1);
+    EXPECT_NEAR((F.Instance->DebugBonePositions(2) - FVector(50, 0, 0)).Size(), 0.0f, 1e-3f);
+}
+
 TEST(SkeletalHit, TheFirstBoneInOrderIsReported)
 {
     struct FCase
