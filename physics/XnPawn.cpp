@@ -302,22 +302,23 @@ INT APawn::moveToward(const FVector& Dest, AActor* GoalActor)
     }
 
     // Walking zeroed Direction.Z: its length is the horizontal one.
-    const FVector ToDest = Dest - Location;
-    const FLOAT Horizontal = appSqrt(SizeSquared2D(ToDest));
+    const FLOAT Horizontal = appSqrt(SizeSquared2D(Direction));
     const FLOAT Distance = Physics == PHYS_Walking ? Horizontal : Direction.Size();
     const UBOOL bFacingFlight = Physics == PHYS_Flying && !bFreeFlight;
-    if (ReachedDestination(ToDest, Horizontal, GoalActor))
+    ANavigationPoint* GoalPoint = Cast<ANavigationPoint>(GoalActor);
+    if (ReachedDestination(Dest.Z - Location.Z, Horizontal, GoalActor, GoalPoint))
     {
         if (!bFacingFlight)
             Acceleration = FVector(0, 0, 0);
-        if (ANavigationPoint* Nav = Cast<ANavigationPoint>(GoalActor))
-            Anchor = Nav;
+        if (GoalPoint)
+            Anchor = GoalPoint;
         Controller->MoveResult = 1;
         return 1;
     }
-    // Asked before the arithmetic, so that nothing is kept across the call.
-    const APawn* TargetPawn =
-        !Controller->bAdjusting && Controller->MoveTarget ? Controller->MoveTarget->GetPlayerPawn() : nullptr;
+    // Asked before the arithmetic, so that nothing is kept across the call;
+    // a move target that is the goal point is no pawn.
+    AActor* MoveTarget = Controller->bAdjusting ? nullptr : Controller->MoveTarget;
+    const APawn* TargetPawn = MoveTarget && MoveTarget != GoalPoint ? MoveTarget->GetPlayerPawn() : nullptr;
     const FVector Steer = bFacingFlight ? Rotation.Vector() : (Distance > 0.0f ? Direction / Distance : Direction);
     Acceleration = Steer * AccelRate;
     if (TargetPawn)
@@ -981,66 +982,68 @@ UBOOL APawn::jumpLanding(FVector TestVelocity, UBOOL bStayAtLanding)
 
 UBOOL APawn::ReachedDestination(FVector Dir, AActor* GoalActor)
 {
-    return ReachedDestination(Dir, appSqrt(SizeSquared2D(Dir)), GoalActor);
+    return ReachedDestination(Dir.Z, appSqrt(SizeSquared2D(Dir)), GoalActor, Cast<ANavigationPoint>(GoalActor));
 }
 
-UBOOL APawn::ReachedDestination(const FVector& Dir, FLOAT Horizontal, AActor* GoalActor)
+UBOOL APawn::ReachedDestination(FLOAT DirZ, FLOAT Horizontal, AActor* GoalActor, ANavigationPoint* Point)
 {
-    ANavigationPoint* Point = Cast<ANavigationPoint>(GoalActor);
+    const APawn* GoalPawn = GoalActor && !Point ? GoalActor->GetPlayerPawn() : nullptr;
     const FLOAT R = CollisionRadius;
+    // The horizontal reach first: most calls end there, before the heights.
+    const UBOOL bPrecise = Point && Point->bReachPrecisely;
+    FLOAT Limit = R;
+    if (Point)
+        Limit = R + DestinationOffset;
+    else if (GoalPawn)
+        Limit = GoalActor->CollisionRadius + R + std::min(1.5f * R, 30.0f) + DestinationOffset;
+    else if (GoalActor)
+        Limit = (GoalActor->bBlockActors ? R + GoalActor->CollisionRadius : R) + DestinationOffset;
+    if (bPrecise ? !(Horizontal < 10.0f) : Horizontal > Limit)
+        return 0;
     const FLOAT H = CollisionHeight;
     const FLOAT D = ((const AActor*)GetClass()->GetDefaultObject())->CollisionHeight;
-    FLOAT Limit = R;
     FLOAT Up = 2.0f * D - H;
     FLOAT Down = H;
-    if (GoalActor)
+    if (bPrecise)
+        return std::fabs(DirZ) < Up;
+    if (Point)
     {
-        if (Point)
+        if (Physics == PHYS_Ladder && Cast<ALadder>(Point))
         {
-            if (Point->bReachPrecisely)
-                return std::fabs(Dir.Z) < Up && Horizontal < 10.0f;
-            if (Physics == PHYS_Ladder && Cast<ALadder>(Point))
-            {
-                Up *= 0.5f;
-                Down *= 0.5f;
-            }
-            else
-            {
-                Up = std::max(Up, ReachLedgeProbe + Point->CollisionHeight - H);
-                Down = std::max(Down, ReachLedgeProbe + H - Point->CollisionHeight);
-            }
-            Limit = R + DestinationOffset;
-        }
-        else if (GoalActor->GetPlayerPawn())
-        {
-            Up = std::max(Up, GoalActor->CollisionHeight);
-            Down = std::max(Down, GoalActor->CollisionHeight);
-            Limit = GoalActor->CollisionRadius + R + std::min(1.5f * R, 30.0f) + DestinationOffset;
+            Up *= 0.5f;
+            Down *= 0.5f;
         }
         else
         {
-            Up += GoalActor->CollisionHeight;
-            Down += GoalActor->CollisionHeight;
-            Limit = (GoalActor->bBlockActors ? R + GoalActor->CollisionRadius : R) + DestinationOffset;
+            Up = std::max(Up, ReachLedgeProbe + Point->CollisionHeight - H);
+            Down = std::max(Down, ReachLedgeProbe + H - Point->CollisionHeight);
         }
     }
-    if (Horizontal > Limit)
-        return 0;
-    if ((Dir.Z > 0.0f && Dir.Z <= Up) || (Dir.Z <= 0.0f && -Dir.Z <= Down))
+    else if (GoalPawn)
+    {
+        Up = std::max(Up, GoalActor->CollisionHeight);
+        Down = std::max(Down, GoalActor->CollisionHeight);
+    }
+    else if (GoalActor)
+    {
+        Up += GoalActor->CollisionHeight;
+        Down += GoalActor->CollisionHeight;
+    }
+    if ((DirZ > 0.0f && DirZ <= Up) || (DirZ <= 0.0f && -DirZ <= Down))
         return 1;
-    if (std::fabs(Dir.Z) > 2.0f * (Dir.Z > 0.0f ? Up : Down))
+    if (std::fabs(DirZ) > 2.0f * (DirZ > 0.0f ? Up : Down))
         return 0;
     FCheckResult Hit(1.0f);
     XLevel->SingleLineCheck(Hit, this, Location - FVector(0, 0, 6.0f), Location, TRACE_PathWorld, FVector(R, R, H));
     if (!(Hit.Normal.Z >= ReachFloorZ && Hit.Normal.Z < 0.95f))
         return 0;
     const FLOAT Tangent = appSqrt(1.0f / (Hit.Normal.Z * Hit.Normal.Z) - 1.0f);
-    if (Dir.Z < 0.0f && -Dir.Z < D + R * Tangent)
+    if (DirZ < 0.0f && -DirZ < D + R * Tangent)
         return 1;
     const FLOAT G = GoalActor
                         ? GoalActor->CollisionRadius
                         : ((const AActor*)ANavigationPoint::StaticClass()->GetDefaultObject())->CollisionRadius;
-    return R < G && Dir.Z < D + (15.0f + G - R) * Tangent;
+    return R < G && DirZ < D + (15.0f + G - R) * Tangent;
 }
 
 UBOOL APawn::ValidAnchor()

@@ -283,8 +283,9 @@ public:
     UBOOL ValidAnchor();
     // Whether a goal Dir away (from Location) counts as reached.
     UBOOL ReachedDestination(FVector Dir, AActor* Goal);
-    // The same with Dir's horizontal length already measured.
-    UBOOL ReachedDestination(const FVector& Dir, FLOAT Horizontal, AActor* Goal);
+    // The same from Dir's height and horizontal length, with the goal as a
+    // navigation point (null when it is none).
+    UBOOL ReachedDestination(FLOAT DirZ, FLOAT Horizontal, AActor* Goal, ANavigationPoint* GoalPoint);
     // The eyes' offset from Location, as the script's "EyePosition" says.
     FVector GetEyeOffset();
 
