@@ -483,26 +483,15 @@ FLOAT USkeletalMeshInstance::OwnerSpeed() const
     return Actor ? Actor->Velocity.Size() : 0.0f;
 }
 
-FMeshAnimSeq* USkeletalMeshInstance::ChannelSequence(INT Channel)
+FMeshAnimSeq* USkeletalMeshInstance::KeepChannelSequence(INT Channel, UMeshAnimation* Anim)
 {
-    const MeshAnimChannel& C = Channels(Channel);
-    if (C.LinkupIndex < 0 || C.LinkupIndex >= AnimLinkups.Num() || !AnimLinkups(C.LinkupIndex).Anim)
-        return nullptr;
-    UMeshAnimation* Anim = AnimOf(AnimLinkups(C.LinkupIndex));
-    if (Channel < KeptRecords.Num())
-    {
-        const FKeptRecord& Kept = KeptRecords(Channel);
-        if (Kept.Anim == Anim && Kept.Sequence == C.Sequence && Kept.Generation == Anim->SequenceHash.Generation &&
-            Kept.List == Anim->Sequences.GetTypedData() && Kept.ListNum == Anim->Sequences.Num() &&
-            Kept.Record->Name == C.Sequence)
-            return Kept.Record;
-    }
-    FMeshAnimSeq* Record = Anim->GetAnimSeq(C.Sequence);
+    const FName Sequence = Channels(Channel).Sequence;
+    FMeshAnimSeq* Record = Anim->GetAnimSeq(Sequence);
     if (Record)
     {
         if (Channel >= KeptRecords.Num())
             KeptRecords.AddZeroed(Channel + 1 - KeptRecords.Num());
-        KeptRecords(Channel) = {Anim,          C.Sequence, Anim->SequenceHash.Generation, Anim->Sequences.GetTypedData(),
+        KeptRecords(Channel) = {Anim,          Sequence, Anim->SequenceHash.Generation, Anim->Sequences.GetTypedData(),
                                 Anim->Sequences.Num(), Record};
     }
     else if (Channel < KeptRecords.Num())
@@ -593,16 +582,36 @@ INT USkeletalMeshInstance::PlayAnim(INT Channel, FName Sequence, FLOAT PlayRate,
     return 1;
 }
 
-UBOOL USkeletalMeshInstance::OwnerAnimates(INT Channel, FChannelSequence& Seq)
+// The update's helpers are inline: they run for every channel of every
+// animated actor each tick.
+
+inline FMeshAnimSeq* USkeletalMeshInstance::ChannelSequence(INT Channel)
+{
+    const MeshAnimChannel& C = Channels(Channel);
+    if (C.LinkupIndex < 0 || C.LinkupIndex >= AnimLinkups.Num() || !AnimLinkups(C.LinkupIndex).Anim)
+        return nullptr;
+    UMeshAnimation* Anim = AnimOf(AnimLinkups(C.LinkupIndex));
+    if (Channel < KeptRecords.Num())
+    {
+        const FKeptRecord& Kept = KeptRecords(Channel);
+        if (Kept.Anim == Anim && Kept.Sequence == C.Sequence && Kept.Generation == Anim->SequenceHash.Generation &&
+            Kept.List == Anim->Sequences.GetTypedData() && Kept.ListNum == Anim->Sequences.Num() &&
+            Kept.Record->Name == C.Sequence)
+            return Kept.Record;
+    }
+    return KeepChannelSequence(Channel, Anim);
+}
+
+inline UBOOL USkeletalMeshInstance::OwnerAnimates(INT Channel, FChannelSequence& Seq)
 {
     // The owner asks its current instance: while that is this one, ask here.
     if (Seq.OwnerCurrent < 0)
-        Seq.OwnerCurrent = Actor->MeshInstance == this && Actor->Mesh == Mesh && Actor->DrawType == DT_Mesh &&
+        Seq.OwnerCurrent = Actor->MeshInstance == this && Actor->Mesh == Mesh && Mesh && Actor->DrawType == DT_Mesh &&
                            !Actor->IsPendingKill();
     return Seq.OwnerCurrent ? IsAnimating(Channel) : Actor->IsAnimating(Channel);
 }
 
-UBOOL USkeletalMeshInstance::AdvanceChannel(INT i, FLOAT& Remaining, FChannelSequence& Seq)
+[[gnu::always_inline]] inline UBOOL USkeletalMeshInstance::AdvanceChannel(INT i, FLOAT& Remaining, FChannelSequence& Seq)
 {
     MeshAnimChannel& C = Channels(i);
     const FLOAT Old = C.Frame;

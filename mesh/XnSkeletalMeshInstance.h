@@ -269,7 +269,7 @@ public:
     INT StopAnimating(INT bClearAllButBase) override;
     INT FreezeAnimAt(FLOAT Time, INT Channel) override;
     INT AnimForcePose(FName Sequence, FLOAT Frame, FLOAT Delta, INT Channel) override;
-    UBOOL IsAnimating(INT Channel) override;
+    UBOOL IsAnimating(INT Channel) override final;
     UBOOL IsAnimTweening(INT Channel) override;
     void UndoKarmaModif() override;
 
@@ -372,6 +372,8 @@ private:
     void LinkDefaultAnimation();
     // The sequence record channel Channel plays, or null.
     FMeshAnimSeq* ChannelSequence(INT Channel);
+    // Looks the record of channel Channel's sequence up in Anim and keeps it.
+    FMeshAnimSeq* KeepChannelSequence(INT Channel, UMeshAnimation* Anim);
     // A channel's last found record and what it was found from: it stands
     // while the animation, the name, the animation's hash and its sequence
     // list are the same and the record still has the name.

@@ -381,6 +381,15 @@ TEST(Update, FadesAndUnlinkedChannels)
     F.Update(0.25f);
     EXPECT_EQ(I->Channels(1).Frame, Frame);
     EXPECT_EQ(I->Channels(1).BlendAlpha, 0.25f);
+
+    // An owner without a mesh reports no channel animating, even to the
+    // instance it still holds.
+    I->PlayAnim(0, FName("Walk"), 1, 0, 1, 0, 0);
+    const FLOAT Frame0 = I->Channels(0).Frame;
+    F.Actor->Mesh = nullptr;
+    I->Mesh = nullptr;
+    I->UpdateAnimation(0.25f);
+    EXPECT_EQ(I->Channels(0).Frame, Frame0);
 }
 
 TEST(Update, FreezeStopAndForcePose)
