@@ -78,23 +78,36 @@ void NativeThunk(UObject* Context, FFrame& Stack, void* Result)
 // Inlined into every handler that reads an argument: a local variable, the
 // commonest operand, costs no call, and a native is called straight from
 // the table; anything else goes through StepToken.
-__attribute__((always_inline)) inline void FFrame::StepLocalVariable(BYTE* Operand, void* Result)
+__attribute__((always_inline)) inline UProperty* FFrame::LocateLocal(BYTE* Operand)
 {
     UProperty* Property = (UProperty*)(uintptr_t)Read32(Operand);
     Code = Operand + 4;
     GProperty = Property;
-    BYTE* const Addr = Locals + Property->Offset;
-    GPropAddr = Addr;
+    GPropAddr = Locals + Property->Offset;
     GPropObject = nullptr;
+    return Property;
+}
+
+// A function's bools are never packed, so every plain 4-byte local copies as
+// a word.
+__attribute__((always_inline)) inline bool IsPlainWord(const UProperty* Property)
+{
+    return Property->ElementSize == 4 && Property->ArrayDim == 1 && !(Property->PropertyFlags & PF_NeedsConstruct);
+}
+
+__attribute__((always_inline)) inline void FFrame::StepLocalValue(UProperty* Property, void* Result)
+{
+    if (IsPlainWord(Property))
+        memcpy(Result, GPropAddr, 4);
+    else
+        CopyLocalValue(Property, Result, GPropAddr);
+}
+
+__attribute__((always_inline)) inline void FFrame::StepLocalVariable(BYTE* Operand, void* Result)
+{
+    UProperty* Property = LocateLocal(Operand);
     if (Result)
-    {
-        // A function's bools are never packed, so every plain 4-byte local
-        // copies as a word.
-        if (Property->ElementSize == 4 && Property->ArrayDim == 1 && !(Property->PropertyFlags & PF_NeedsConstruct))
-            memcpy(Result, Addr, 4);
-        else
-            CopyLocalValue(Property, Result, Addr);
-    }
+        StepLocalValue(Property, Result);
 }
 
 __attribute__((always_inline)) inline void FFrame::Step(UObject* Context, void* Result)
@@ -113,33 +126,61 @@ __attribute__((always_inline)) inline void FFrame::Step(UObject* Context, void* 
         StepToken(Context, Result);
 }
 
-__attribute__((always_inline)) inline void FFrame::StepInt(UObject* Context, INT* Result)
+__attribute__((always_inline)) inline INT FFrame::StepInt(UObject* Context)
 {
+    // The value stays in a register on the paths without a call; any other
+    // token writes it to a word that starts at zero.
     BYTE* const At = Code;
-    switch (*At)
+    const INT Token = *At;
+    if (Token == EX_LocalVariable)
     {
-    case EX_LocalVariable:
-        StepLocalVariable(At + 1, Result);
-        return;
-    case EX_IntConstByte:
-        *Result = At[1];
-        Code = At + 2;
-        return;
-    case EX_IntZero:
-        *Result = 0;
-        Code = At + 1;
-        return;
-    case EX_IntOne:
-        *Result = 1;
-        Code = At + 1;
-        return;
-    default:
-        if (*At >= EX_FirstNative)
-        {
-            Code = At + 1;
-            GNatives[*At](Context, *this, Result);
-        }
-        else
-            StepToken(Context, Result);
+        UProperty* Property = LocateLocal(At + 1);
+        if (__builtin_expect(IsPlainWord(Property), 1))
+            return (INT)Read32(GPropAddr);
+        INT Value = 0;
+        CopyLocalValue(Property, &Value, GPropAddr);
+        return Value;
     }
+    if (Token >= EX_FirstNative)
+    {
+        Code = At + 1;
+        INT Value = 0;
+        GNatives[Token](Context, *this, &Value);
+        return Value;
+    }
+    switch (Token)
+    {
+    case EX_IntConstByte:
+        Code = At + 2;
+        return At[1];
+    case EX_IntZero:
+        Code = At + 1;
+        return 0;
+    case EX_IntOne:
+        Code = At + 1;
+        return 1;
+    default:
+    {
+        INT Value = 0;
+        StepToken(Context, &Value);
+        return Value;
+    }
+    }
+}
+
+__attribute__((always_inline)) inline INT* FFrame::StepIntRef(UObject* Context, INT* Temp)
+{
+    GPropAddr = nullptr;
+    BYTE* const At = Code;
+    if (*At == EX_LocalVariable)
+    {
+        // The local itself is the variable: its value needs no copy.
+        UProperty* Property = LocateLocal(At + 1);
+        if (__builtin_expect(IsPlainWord(Property) && GPropAddr, 1))
+            return (INT*)GPropAddr;
+        StepLocalValue(Property, Temp);
+    }
+    else
+        Step(Context, Temp);
+    return GPropAddr ? (INT*)GPropAddr : Temp;
 }

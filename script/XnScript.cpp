@@ -266,16 +266,19 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
     memset(Buffer, 0, sizeof(FString));
     UStruct* const Node = Stack.Node;
     BYTE* const Base = Node->Script.GetTypedData();
+    // The node's code and its list of discarded values stay as they are
+    // while it runs.
+    const UBOOL Discards = Node->DiscardedValues.Num() != 0;
     while (Stack.Code)
     {
-        // Native calls and jumps are the commonest statements of loops:
-        // dispatched here on the token read once.
+        // Native calls, jumps and assignments are the commonest statements
+        // of loops: dispatched here on the token read once.
         BYTE* const Before = Stack.Code;
         const INT Token = *Before;
         if (Token >= EX_FirstNative)
         {
             Stack.Code = Before + 1;
-            if (Node->DiscardedValues.Num())
+            if (Discards)
                 StepDiscarding(Node, Before, Buffer, [&] { GNatives[Token](this, Stack, Buffer); });
             else
                 GNatives[Token](this, Stack, Buffer);
@@ -302,14 +305,22 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
             }
             continue;
         }
-        else if (Token == EX_Return)
-            break;
-        else if (Token == EX_Let && !Node->DiscardedValues.Num())
+        else if (Token == EX_Let && Before[1] == EX_LocalVariable && !Discards && Stack.Locals &&
+                 !(GRuntimeUCFlags & RUNTIMEUC_DynArrayLength))
+        {
+            // An assignment to a local, as execLet runs it: the frame's own
+            // storage is there, and no object owns it.
+            Stack.LocateLocal(Before + 2);
+            Stack.Step(Stack.Object, GPropAddr);
+        }
+        else if (Token == EX_Let && !Discards)
         {
             Stack.Code = Before + 1;
             execLet(Stack, Buffer);
         }
-        else if (Node->DiscardedValues.Num())
+        else if (Token == EX_Return)
+            break;
+        else if (Discards)
             StepDiscarding(Node, Before, Buffer, [&] { Stack.Step(this, Buffer); });
         else
             Stack.Step(this, Buffer);
