@@ -1,6 +1,8 @@
 // Per-bone hit volumes of a skeletal actor: the pivot list (each bone's
 // world position and parent, and their box), the line check against a capped
 // cylinder per bone and the head sphere, and their debug drawing.
+#include <cstring>
+
 #include "engine/XnViewport.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "render/FRenderInterface.h"
@@ -68,6 +70,34 @@ UBOOL USkeletalMeshInstance::PoseCurrent(const AActor* Owner, const USkeletalMes
     return 1;
 }
 
+namespace
+{
+template <typename T>
+UBOOL SameArray(const TArray<T>& A, const TArray<T>& B)
+{
+    return A.Num() == B.Num() && (A.Num() == 0 || std::memcmp(&A(0), &B(0), A.Num() * sizeof(T)) == 0);
+}
+} // namespace
+
+const TArray<FCylinder>& USkeletalMeshInstance::HitCylinders()
+{
+    FHitVolumes& V = HitVolumes;
+    if (SameArray(V.Pivots, DebugBonePositions) && SameArray(V.Parents, DebugBoneParents))
+        return V.Cylinders;
+    V.Pivots = DebugBonePositions;
+    V.Parents = DebugBoneParents;
+    const INT NumCylinders = DebugBonePositions.Num() < NUM_HIT_RADII ? DebugBonePositions.Num() : NUM_HIT_RADII;
+    if (V.Cylinders.Num() != NumCylinders)
+    {
+        V.Cylinders.Empty(NumCylinders);
+        V.Cylinders.Add(NumCylinders);
+    }
+    for (INT i = 0; i < NumCylinders; i++)
+        if (!HasHitCylinder(i) || !BoneCylinder(i, V.Cylinders(i)))
+            V.Cylinders(i).Radius = 0.0f;
+    return V.Cylinders;
+}
+
 void USkeletalMeshInstance::BuildPivotsList()
 {
     if (AActor* Owner = GetActor())
@@ -129,12 +159,12 @@ UBOOL USkeletalMeshInstance::LineCheck(FCheckResult& Result, AActor* Owner, FVec
         return Primitive ? Primitive->UPrimitive::LineCheck(Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags)
                          : 1;
     }
-    const INT NumPivots = DebugBonePositions.Num();
-    FCylinder Cylinder;
-    for (INT i = 1; i < NumPivots; i++)
+    const TArray<FCylinder>& Cylinders = HitCylinders();
+    for (INT i = 1; i < Cylinders.Num(); i++)
     {
+        const FCylinder& Cylinder = Cylinders(i);
         FVector Hit;
-        if (!HasHitCylinder(i) || !BoneCylinder(i, Cylinder) || !Cylinder.LineCheck(Start, End, Hit))
+        if (Cylinder.Radius == 0.0f || !Cylinder.LineCheck(Start, End, Hit))
             continue;
         Owner->HitBone = (BYTE)i;
         Result.Location = Hit;
@@ -144,7 +174,7 @@ UBOOL USkeletalMeshInstance::LineCheck(FCheckResult& Result, AActor* Owner, FVec
         Result.Normal = UnitOrZero(Hit - (Cylinder.Origin + Cylinder.Axis * ((Hit - Cylinder.Origin) | Cylinder.Axis)));
         return 0;
     }
-    if (NumPivots > HEAD_BONE &&
+    if (DebugBonePositions.Num() > HEAD_BONE &&
         TraceHeadHit(Result, Start, End, DebugBonePositions(HEAD_BONE), m_fCylindersRadius[HEAD_BONE]))
     {
         Owner->HitBone = HEAD_BONE;

@@ -365,6 +365,18 @@ private:
     UBOOL PoseCurrent(const AActor* Owner, const USkeletalMesh* Skel) const;
     // Bone's cylinder from the pivot list; false when its parent is not in it.
     UBOOL BoneCylinder(INT Bone, FCylinder& Cylinder) const;
+    // The bone cylinders of the pivot list, by bone up to the radius table's
+    // end (radius 0: none), made again only when DebugBonePositions or
+    // DebugBoneParents changed since (they are compared with the copies the
+    // cylinders were made from): each pose's volumes are built once.
+    const TArray<FCylinder>& HitCylinders();
+    struct FHitVolumes
+    {
+        TArray<FVector> Pivots;
+        TArray<INT> Parents;
+        TArray<FCylinder> Cylinders;
+    };
+    FHitVolumes HitVolumes;
     // Grows the channels to hold Channel (0 to 256); false past that.
     UBOOL GrowChannels(INT Channel);
     UBOOL IsValidChannel(INT Channel) const { return Channel >= 0 && Channel < Channels.Num(); }

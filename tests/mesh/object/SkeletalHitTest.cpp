@@ -125,6 +125,23 @@ TEST(SkeletalHit, ChecksInOneFrameFollowThePlacementAndTheBaseFrame)
     EXPECT_NEAR((F.Instance->DebugBonePositions(2) - FVector(50, 0, 0)).Size(), 0.0f, 1e-3f);
 }
 
+TEST(SkeletalHit, TheVolumesFollowAPivotListWrittenSince)
+{
+    // Checks share the volumes of one pivot list; one written in place since
+    // (the skeleton's debug view refills it) gives volumes of its own.
+    FHitFixture F;
+    FCheckResult Hit(1.0f, nullptr);
+    const FVector Start(-100, -100, -5), End(100, -100, -5);
+    EXPECT_EQ(F.Check(Hit, Start, End), 1);
+    // Bone 2 hung from bone 6: its volume lies along Y, across the segment.
+    F.Instance->DebugBoneParents(2) = 6;
+    EXPECT_EQ(F.Check(Hit, Start, End), 0);
+    EXPECT_EQ(F.Owner->HitBone, 2);
+    // Bone 2 raised: its volume leaves the segment.
+    F.Instance->DebugBonePositions(2) = FVector(0, 0, 500);
+    EXPECT_EQ(F.Check(Hit, Start, End), 1);
+}
+
 TEST(SkeletalHit, TheFirstBoneInOrderIsReported)
 {
     struct FCase
