@@ -25,17 +25,49 @@ constexpr EVertexShader HeatSwappedShader = EVertexShader(8);
 
 const FSphere NoLitSphere(FVector(0, 0, 0), 0.0f);
 
-// Whether the material's class is UModifier or below it. Every material's
-// class chain passes UMaterial, which ends the walk early; the object
-// system's shared one-entry IsA cache would be rewritten on every call here.
-bool IsModifier(const UMaterial* Material)
+// The class records the heat proxy tells materials apart by, looked up once
+// (each StaticClass builds its record on first use).
+struct FMaterialClasses
 {
-    UClass* const Modifier = UModifier::StaticClass();
-    UClass* const Base = UMaterial::StaticClass();
-    for (UStruct* C = Material->GetClass(); C && C != Base; C = C->GetSuperStruct())
-        if (C == Modifier)
-            return true;
-    return false;
+    UClass* Modifier;
+    UClass* Material;
+};
+FMaterialClasses GMaterialClasses{};
+
+// The heat proxy's first material: looks the classes up, then sets it. Out
+// of line, so that SetMaterial makes no call but its last and saves nothing.
+__attribute__((noinline)) INT SetMaterialFindingClasses(FHeatVisionRIProxy* Proxy, UMaterial* Material,
+                                                        FString* ErrorString, UMaterial** ErrorMaterial)
+{
+    GMaterialClasses = {UModifier::StaticClass(), UMaterial::StaticClass()};
+    return Proxy->SetMaterial(Material, ErrorString, ErrorMaterial);
+}
+
+// The material whose heat fields decide: modifiers (UModifier and the
+// classes below it) are looked through to the material they wrap. Every
+// material's class chain passes UMaterial, which ends a walk early; most
+// materials are modifiers or derive from UMaterial directly, answered in one
+// step. (The object system's shared one-entry IsA cache would be rewritten
+// on every call here.)
+UMaterial* InnermostMaterial(UMaterial* Material)
+{
+    const FMaterialClasses Classes = GMaterialClasses;
+    while (Material)
+    {
+        const UStruct* Class = Material->GetClass();
+        if (Class != Classes.Modifier)
+        {
+            Class = Class ? Class->GetSuperStruct() : nullptr;
+            if (Class == Classes.Material)
+                return Material;
+            while (Class && Class != Classes.Modifier && Class != Classes.Material)
+                Class = Class->GetSuperStruct();
+            if (Class != Classes.Modifier)
+                return Material;
+        }
+        Material = static_cast<UModifier*>(Material)->Material;
+    }
+    return Material;
 }
 
 // Doubled, then raised; each step is computed in int and kept within a byte.
@@ -300,9 +332,9 @@ INT FHeatVisionRIProxy::SetMaterial(UMaterial* Material, FString* ErrorString, U
         PSX2Render_SetHeatTableActive(false);
         return RenderInterface->SetMaterial(Material, ErrorString, ErrorMaterial);
     }
-    // The heat fields of the innermost material decide.
-    while (Material && IsModifier(Material))
-        Material = static_cast<UModifier*>(Material)->Material;
+    if (!GMaterialClasses.Modifier)
+        return SetMaterialFindingClasses(this, Material, ErrorString, ErrorMaterial);
+    Material = InnermostMaterial(Material);
     if (!Material)
     {
         PSX2Render_SetHeatTableActive(true);

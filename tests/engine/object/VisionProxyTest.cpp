@@ -26,6 +26,15 @@ public:
 };
 IMPLEMENT_CLASS(UTestHeatMaterial)
 
+// A modifier two classes below UModifier.
+class UTestDeepModifier : public UFinalBlend
+{
+    DECLARE_CLASS(UTestDeepModifier, UFinalBlend, 0, Engine)
+public:
+    UTestDeepModifier() {}
+};
+IMPLEMENT_CLASS(UTestDeepModifier)
+
 namespace
 {
 using FCalls = std::vector<std::string>;
@@ -365,6 +374,12 @@ TEST_F(HeatProxyTest, MaterialChoiceFollowsTheInnermostMaterial)
     UTestHeatMaterial* Warm = Make<UTestHeatMaterial>();
     Warm->HeatIntensity = 77;
     Warm->HeatReferenceMaterial = Reference;
+    // Classes deeper in the material tree: two below the modifier, and two
+    // below the material base.
+    UTestDeepModifier* Blend = Make<UTestDeepModifier>();
+    Blend->Material = Hot;
+    UConstantColor* Deep = Make<UConstantColor>();
+    Deep->HeatIntensity = 33;
 
     const struct
     {
@@ -380,6 +395,8 @@ TEST_F(HeatProxyTest, MaterialChoiceFollowsTheInnermostMaterial)
         {"modifier without material", Empty, false, nullptr, true, 16, nullptr},
         {"no material", nullptr, false, nullptr, true, 16, nullptr},
         {"own heat level", Warm, false, nullptr, true, 77, Reference},
+        {"override inside a deeper modifier", Blend, true, Override, false, 0, nullptr},
+        {"own heat level of a deeper class", Deep, false, nullptr, true, 33, nullptr},
     };
     for (const auto& C : Cases)
     {
