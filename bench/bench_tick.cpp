@@ -165,15 +165,19 @@ void BM_LevelTickNeverTick(benchmark::State& State)
     RunFrames(State, Level, Count);
 }
 
+// The level's entries from slot First on, in a std::vector.
+std::vector<AActor*> Entries(ULevel* Level, INT First)
+{
+    return std::vector<AActor*>(&Level->Actors(First), &Level->Actors(0) + Level->Actors.Num());
+}
+
 // The same actors and controllers, each given its virtual Tick from a
 // std::vector, with nothing else.
 void BM_VirtualCallLoop(benchmark::State& State)
 {
     const INT Count = (INT)State.range(0);
     ULevel* Level = MakeLevel(Count, EKind::NeverTick);
-    std::vector<AActor*> Objects;
-    for (INT i = 1; i < Level->Actors.Num(); i++)
-        Objects.push_back(Level->Actors(i));
+    const std::vector<AActor*> Objects = Entries(Level, 1);
     for (auto _ : State)
     {
         INT Progress = 0;
@@ -247,9 +251,7 @@ void BM_VirtualCallLoopCompacting(benchmark::State& State)
 {
     const INT Count = (INT)State.range(0);
     ULevel* Level = MakeLevel(Count, EKind::NeverTick);
-    std::vector<AActor*> Objects;
-    for (INT i = 0; i < Level->Actors.Num(); i++)
-        Objects.push_back(Level->Actors(i));
+    std::vector<AActor*> Objects = Entries(Level, 0);
     FPlainGroups Groups;
     for (auto _ : State)
     {
