@@ -2,8 +2,9 @@
 // pivots built: 64 segments, half hitting a bone or the head, half missing
 // inside the pivot box) against a plain loop over the same cylinders and head
 // sphere made from the same pivots; and segments the pivot box rejects
-// against the mesh's cylinder check. Hit bones and locations are checked
-// equal before timing; no heap allocation once the pivots exist.
+// against the mesh's cylinder check. Before timing, hit bones and locations
+// are checked equal, and beside the box both checks miss (the hit-bone byte
+// untouched); no timed loop allocates from the heap.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -116,6 +117,11 @@ struct FHitCase
         Hit = S.Start + D * T;
         return 7;
     }
+    UBOOL CylinderCheck(const FSegment& S)
+    {
+        FCheckResult Result(1.0f, nullptr);
+        return Mesh->UPrimitive::LineCheck(Result, Owner, S.End, S.Start, FVector(0, 0, 0), 0, 0);
+    }
     INT EngineCheck(const FSegment& S, FVector& Hit)
     {
         FCheckResult Result(1.0f, nullptr);
@@ -135,6 +141,14 @@ struct FHitCase
                 return false;
             Hits += Engine != 0;
         }
+        // Beside the box both miss, and the hit-bone byte keeps its value.
+        Owner->HitBone = 99;
+        for (const FSegment& S : Beside)
+        {
+            FVector Hit;
+            if (EngineCheck(S, Hit) != 0 || Owner->HitBone != 99 || !CylinderCheck(S))
+                return false;
+        }
         return true;
     }
 };
@@ -152,61 +166,63 @@ FHitCase& Case()
     return *C;
 }
 
-void BM_KvLineCheck(benchmark::State& State)
+// Times Check over the segments; a heap allocation in it fails the run.
+template <typename FCheck>
+void TimeSegments(benchmark::State& State, const std::vector<FSegment>& Segments, FCheck&& Check)
+{
+    FCountingMalloc Counting(GMalloc);
+    GMalloc = &Counting;
+    for (auto _ : State)
+        for (const FSegment& S : Segments)
+            benchmark::DoNotOptimize(Check(S));
+    GMalloc = Counting.Inner;
+    if (Counting.Calls)
+        State.SkipWithError("the check allocated");
+    State.SetItemsProcessed((int64_t)State.iterations() * (int64_t)Segments.size());
+}
+
+// The case, its answers checked against the plain loop and the cylinder
+// check; the run fails when they disagree.
+FHitCase& CheckedCase(benchmark::State& State)
 {
     FHitCase& C = Case();
     INT Hits = 0;
     if (!C.Agree(Hits) || Hits < NumSegments / 3 || Hits > NumSegments * 2 / 3)
-        State.SkipWithError("the bone hits disagree with the plain loop, or the mix is not half hits");
-    FCountingMalloc Counting(GMalloc);
-    GMalloc = &Counting;
-    for (auto _ : State)
-        for (const FSegment& S : C.Segments)
-        {
-            FVector Hit;
-            benchmark::DoNotOptimize(C.EngineCheck(S, Hit));
-        }
-    GMalloc = Counting.Inner;
-    if (Counting.Calls)
-        State.SkipWithError("the check allocated");
-    State.SetItemsProcessed((int64_t)State.iterations() * NumSegments);
+        State.SkipWithError("the answers disagree with the references, or the mix is not half hits");
+    return C;
+}
+
+// One of the case's checks (a constant, so it is inlined as a direct call
+// would be) over one of its sets of segments.
+template <auto Check>
+void TimeChecks(benchmark::State& State, std::vector<FSegment> FHitCase::*Set)
+{
+    FHitCase& C = CheckedCase(State);
+    TimeSegments(State, C.*Set, [&C](const FSegment& S) {
+        FVector Hit;
+        return (C.*Check)(S, Hit);
+    });
+}
+
+void BM_KvLineCheck(benchmark::State& State)
+{
+    TimeChecks<&FHitCase::EngineCheck>(State, &FHitCase::Segments);
 }
 
 void BM_PlainVolumes(benchmark::State& State)
 {
-    FHitCase& C = Case();
-    for (auto _ : State)
-        for (const FSegment& S : C.Segments)
-        {
-            FVector Hit;
-            benchmark::DoNotOptimize(C.PlainCheck(S, Hit));
-        }
-    State.SetItemsProcessed((int64_t)State.iterations() * NumSegments);
+    TimeChecks<&FHitCase::PlainCheck>(State, &FHitCase::Segments);
 }
 
 void BM_KvLineCheckBesideTheBox(benchmark::State& State)
 {
-    FHitCase& C = Case();
-    for (auto _ : State)
-        for (const FSegment& S : C.Beside)
-        {
-            FVector Hit;
-            benchmark::DoNotOptimize(C.EngineCheck(S, Hit));
-        }
-    State.SetItemsProcessed((int64_t)State.iterations() * NumSegments);
+    TimeChecks<&FHitCase::EngineCheck>(State, &FHitCase::Beside);
 }
 
 void BM_CylinderCheck(benchmark::State& State)
 {
-    FHitCase& C = Case();
-    for (auto _ : State)
-        for (const FSegment& S : C.Beside)
-        {
-            FCheckResult Result(1.0f, nullptr);
-            benchmark::DoNotOptimize(
-                C.Mesh->UPrimitive::LineCheck(Result, C.Owner, S.End, S.Start, FVector(0, 0, 0), 0, 0));
-        }
-    State.SetItemsProcessed((int64_t)State.iterations() * NumSegments);
+    FHitCase& C = CheckedCase(State);
+    TimeSegments(State, C.Beside, [&C](const FSegment& S) { return C.CylinderCheck(S); });
 }
 
 BENCHMARK(BM_KvLineCheck)->Unit(benchmark::kMicrosecond);
