@@ -170,7 +170,6 @@ __attribute__((always_inline)) inline INT FFrame::StepInt(UObject* Context)
 
 __attribute__((always_inline)) inline INT* FFrame::StepIntRef(UObject* Context, INT* Temp)
 {
-    GPropAddr = nullptr;
     BYTE* const At = Code;
     if (*At == EX_LocalVariable)
     {
@@ -178,9 +177,14 @@ __attribute__((always_inline)) inline INT* FFrame::StepIntRef(UObject* Context, 
         UProperty* Property = LocateLocal(At + 1);
         if (__builtin_expect(IsPlainWord(Property) && GPropAddr, 1))
             return (INT*)GPropAddr;
+        *Temp = 0;
         StepLocalValue(Property, Temp);
     }
     else
+    {
+        GPropAddr = nullptr;
+        *Temp = 0;
         Step(Context, Temp);
+    }
     return GPropAddr ? (INT*)GPropAddr : Temp;
 }

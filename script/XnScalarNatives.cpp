@@ -180,14 +180,16 @@ void UObject::execSubtract_PreInt(FFrame& Stack, void* Result)
     *(INT*)Result = WrapSub(0, A);
 }
 
-// The binary integer operators: two ints, one int or bool result.
+// The binary integer operators: two ints, one int or bool result. The
+// result is stored before the end of the arguments is passed, so nothing
+// but the frame needs keeping across that step.
 #define XN_INT_OPERATOR(Func, Expr)                                                                                  \
     void UObject::exec##Func(FFrame& Stack, void* Result)                                                            \
     {                                                                                                                \
         P_GET_INT(A);                                                                                                \
         P_GET_INT(B);                                                                                                \
-        P_FINISH;                                                                                                    \
         *(INT*)Result = (Expr);                                                                                      \
+        P_FINISH;                                                                                                    \
     }
 XN_INT_OPERATOR(Multiply_IntInt, WrapMul(A, B))
 XN_INT_OPERATOR(Divide_IntInt, SafeDivide(A, B))

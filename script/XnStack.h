@@ -136,7 +136,7 @@ public:
     // constants without a call.
     inline INT StepInt(UObject* Context);
     // Step of an int argument taken by reference: answers the variable, or
-    // Temp holding the value when the argument is no variable.
+    // Temp (zeroed first) holding the value when the argument is no variable.
     inline INT* StepIntRef(UObject* Context, INT* Temp);
     // Step of any token but a local variable.
     void StepToken(UObject* Context, void* Result);
@@ -292,7 +292,7 @@ inline void CheckObjectArgument(FFrame& Stack, T* Value)
     INT Var = Def;                                                                                                   \
     Stack.Step(Stack.Object, &Var);
 #define P_GET_INT_REF(Var)                                                                                           \
-    INT Var##T = 0;                                                                                                  \
+    INT Var##T;                                                                                                      \
     INT* Var = Stack.StepIntRef(Stack.Object, &Var##T);
 #define P_GET_FLOAT(Var)                                                                                             \
     FLOAT Var = 0.f;                                                                                                 \
