@@ -126,7 +126,7 @@ __attribute__((always_inline)) inline void FFrame::Step(UObject* Context, void* 
         StepToken(Context, Result);
 }
 
-__attribute__((always_inline)) inline INT FFrame::StepInt(UObject* Context)
+__attribute__((always_inline)) inline INT FFrame::StepInt()
 {
     // The value stays in a register on the paths without a call; any other
     // token writes it to a word that starts at zero.
@@ -145,7 +145,7 @@ __attribute__((always_inline)) inline INT FFrame::StepInt(UObject* Context)
     {
         Code = At + 1;
         INT Value = 0;
-        GNatives[Token](Context, *this, &Value);
+        GNatives[Token](Object, *this, &Value);
         return Value;
     }
     switch (Token)
@@ -162,13 +162,13 @@ __attribute__((always_inline)) inline INT FFrame::StepInt(UObject* Context)
     default:
     {
         INT Value = 0;
-        StepToken(Context, &Value);
+        StepToken(Object, &Value);
         return Value;
     }
     }
 }
 
-__attribute__((always_inline)) inline INT* FFrame::StepIntRef(UObject* Context, INT* Temp)
+__attribute__((always_inline)) inline INT* FFrame::StepIntRef(INT* Temp)
 {
     BYTE* const At = Code;
     if (*At == EX_LocalVariable)
@@ -184,7 +184,7 @@ __attribute__((always_inline)) inline INT* FFrame::StepIntRef(UObject* Context, 
     {
         GPropAddr = nullptr;
         *Temp = 0;
-        Step(Context, Temp);
+        Step(Object, Temp);
     }
     return GPropAddr ? (INT*)GPropAddr : Temp;
 }

@@ -227,34 +227,36 @@ void UObject::execDivideEqual_IntFloat(FFrame& Stack, void* Result)
     *(INT*)Result = *A = B != 0.f ? appTrunc((FLOAT)*A / B) : 0;
 }
 
+// The compound int operators store before the end of their arguments, as
+// the binary ones do.
 void UObject::execAddEqual_IntInt(FFrame& Stack, void* Result)
 {
     P_GET_INT_REF(A);
     P_GET_INT(B);
-    P_FINISH;
     *(INT*)Result = *A = WrapAdd(*A, B);
+    P_FINISH;
 }
 
 void UObject::execSubtractEqual_IntInt(FFrame& Stack, void* Result)
 {
     P_GET_INT_REF(A);
     P_GET_INT(B);
-    P_FINISH;
     *(INT*)Result = *A = WrapSub(*A, B);
+    P_FINISH;
 }
 
 void UObject::execAddAdd_PreInt(FFrame& Stack, void* Result)
 {
     P_GET_INT_REF(A);
-    P_FINISH;
     *(INT*)Result = *A = WrapAdd(*A, 1);
+    P_FINISH;
 }
 
 void UObject::execSubtractSubtract_PreInt(FFrame& Stack, void* Result)
 {
     P_GET_INT_REF(A);
-    P_FINISH;
     *(INT*)Result = *A = WrapSub(*A, 1);
+    P_FINISH;
 }
 
 void UObject::execAddAdd_Int(FFrame& Stack, void* Result)

@@ -269,6 +269,9 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
     // The node's code and its list of discarded values stay as they are
     // while it runs.
     const UBOOL Discards = Node->DiscardedValues.Num() != 0;
+    // Assignments to locals run here when no statement's value is dropped
+    // and the frame has its locals.
+    const UBOOL LetInPlace = !Discards && Stack.Locals;
     while (Stack.Code)
     {
         // Native calls, jumps and assignments are the commonest statements
@@ -305,7 +308,7 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
             }
             continue;
         }
-        else if (Token == EX_Let && Before[1] == EX_LocalVariable && !Discards && Stack.Locals &&
+        else if (Token == EX_Let && Before[1] == EX_LocalVariable && LetInPlace &&
                  !(GRuntimeUCFlags & RUNTIMEUC_DynArrayLength))
         {
             // An assignment to a local, as execLet runs it: the frame's own

@@ -132,12 +132,12 @@ public:
     inline UProperty* LocateLocal(BYTE* Operand);
     // Copies the value of the local LocateLocal found to Result.
     inline void StepLocalValue(UProperty* Property, void* Result);
-    // Step of an int argument, answering its value: locals and small
-    // constants without a call.
-    inline INT StepInt(UObject* Context);
+    // Step of an int argument in the frame's object, answering its value:
+    // locals and small constants without a call.
+    inline INT StepInt();
     // Step of an int argument taken by reference: answers the variable, or
     // Temp (zeroed first) holding the value when the argument is no variable.
-    inline INT* StepIntRef(UObject* Context, INT* Temp);
+    inline INT* StepIntRef(INT* Temp);
     // Step of any token but a local variable.
     void StepToken(UObject* Context, void* Result);
     // The whole value of a local that is not one plain word.
@@ -287,13 +287,13 @@ inline void CheckObjectArgument(FFrame& Stack, T* Value)
 	Native argument macros.
 -----------------------------------------------------------------------------*/
 
-#define P_GET_INT(Var) INT Var = Stack.StepInt(Stack.Object);
+#define P_GET_INT(Var) INT Var = Stack.StepInt();
 #define P_GET_INT_OPTX(Var, Def)                                                                                     \
     INT Var = Def;                                                                                                   \
     Stack.Step(Stack.Object, &Var);
 #define P_GET_INT_REF(Var)                                                                                           \
     INT Var##T;                                                                                                      \
-    INT* Var = Stack.StepIntRef(Stack.Object, &Var##T);
+    INT* Var = Stack.StepIntRef(&Var##T);
 #define P_GET_FLOAT(Var)                                                                                             \
     FLOAT Var = 0.f;                                                                                                 \
     Stack.Step(Stack.Object, &Var);
