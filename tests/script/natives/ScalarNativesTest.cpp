@@ -63,6 +63,40 @@ TEST(ScalarNatives, IntegerOperatorsWrapAndNeverTrap)
         EXPECT_EQ(Eval<INT>(Call(C.Native, Ints(C.Args))), C.Expected) << "native " << C.Native;
 }
 
+TEST(ScalarNatives, IntOperandsOfEveryKindGiveTheirValue)
+{
+    // Each kind of operand the int operators read, as either operand;
+    // debug information after the end token is passed over.
+    FTestVars& V = Vars();
+    struct
+    {
+        const char* What;
+        FArgs Write;
+        INT Value;
+    } Operands[] = {
+        {"int local", [&](FScriptAssembler& A) { A.Local(V.Int); }, -12},
+        {"byte local", [&](FScriptAssembler& A) { A.Local(V.Byte); }, 200},
+        {"byte constant", [](FScriptAssembler& A) { A.Token(EX_IntConstByte).Byte(9); }, 9},
+        {"zero", [](FScriptAssembler& A) { A.Token(EX_IntZero); }, 0},
+        {"one", [](FScriptAssembler& A) { A.Token(EX_IntOne); }, 1},
+        {"constant", [](FScriptAssembler& A) { A.IntConst(-70000); }, -70000},
+        {"operator", [&](FScriptAssembler& A) { A.Native(146).IntConst(5).Local(V.Int).EndParms(); }, -7},
+    };
+    for (const auto& L : Operands)
+        for (const auto& R : Operands)
+        {
+            FVarBlock Block;
+            Block.At<INT>(V.Int) = -12;
+            Block.At<BYTE>(V.Byte) = 200;
+            FScriptAssembler A;
+            A.Native(147);
+            L.Write(A);
+            R.Write(A);
+            A.EndParms().Token(EX_DebugInfo).Int(100).Int(1).Int(2).Str("");
+            EXPECT_EQ(Eval<INT>(A, &Block), L.Value - R.Value) << L.What << " - " << R.What;
+        }
+}
+
 TEST(ScalarNatives, FloatOperatorsAndFunctions)
 {
     const FLOAT NaN = std::nanf("");
