@@ -985,7 +985,8 @@ UBOOL APawn::ReachedDestination(FVector Dir, AActor* GoalActor)
     return ReachedDestination(Dir.Z, appSqrt(SizeSquared2D(Dir)), GoalActor, Cast<ANavigationPoint>(GoalActor));
 }
 
-UBOOL APawn::ReachedDestination(FLOAT DirZ, FLOAT Horizontal, AActor* GoalActor, ANavigationPoint* Point)
+[[gnu::always_inline]] inline UBOOL APawn::ReachedDestination(FLOAT DirZ, FLOAT Horizontal, AActor* GoalActor,
+                                                              ANavigationPoint* Point)
 {
     const APawn* GoalPawn = GoalActor && !Point ? GoalActor->GetPlayerPawn() : nullptr;
     const FLOAT R = CollisionRadius;
@@ -1000,6 +1001,13 @@ UBOOL APawn::ReachedDestination(FLOAT DirZ, FLOAT Horizontal, AActor* GoalActor,
         Limit = (GoalActor->bBlockActors ? R + GoalActor->CollisionRadius : R) + DestinationOffset;
     if (bPrecise ? !(Horizontal < 10.0f) : Horizontal > Limit)
         return 0;
+    return ReachedHeight(DirZ, GoalActor, Point, GoalPawn);
+}
+
+UBOOL APawn::ReachedHeight(FLOAT DirZ, AActor* GoalActor, ANavigationPoint* Point, const APawn* GoalPawn)
+{
+    const UBOOL bPrecise = Point && Point->bReachPrecisely;
+    const FLOAT R = CollisionRadius;
     const FLOAT H = CollisionHeight;
     const FLOAT D = ((const AActor*)GetClass()->GetDefaultObject())->CollisionHeight;
     FLOAT Up = 2.0f * D - H;

@@ -283,9 +283,6 @@ public:
     UBOOL ValidAnchor();
     // Whether a goal Dir away (from Location) counts as reached.
     UBOOL ReachedDestination(FVector Dir, AActor* Goal);
-    // The same from Dir's height and horizontal length, with the goal as a
-    // navigation point (null when it is none).
-    UBOOL ReachedDestination(FLOAT DirZ, FLOAT Horizontal, AActor* Goal, ANavigationPoint* GoalPoint);
     // The eyes' offset from Location, as the script's "EyePosition" says.
     FVector GetEyeOffset();
 
@@ -331,6 +328,14 @@ public:
     DECLARE_FUNCTION(execIsEnemy)
     DECLARE_FUNCTION(execIsFriend)
     DECLARE_FUNCTION(execReachedDestination)
+
+private:
+    // ReachedDestination from Dir's height and horizontal length, with the
+    // goal as a navigation point (null when it is none); inline in
+    // XnPawn.cpp, where the steering asks it every tick.
+    UBOOL ReachedDestination(FLOAT DirZ, FLOAT Horizontal, AActor* Goal, ANavigationPoint* GoalPoint);
+    // Its part for a goal within horizontal reach: the heights.
+    UBOOL ReachedHeight(FLOAT DirZ, AActor* Goal, ANavigationPoint* GoalPoint, const APawn* GoalPawn);
 };
 
 class AScout : public APawn
