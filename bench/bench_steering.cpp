@@ -129,12 +129,12 @@ void PlainTick(FSteeringScene& S)
         const FVector ToGoal = Goal->Location - P->Location;
         FVector Direction = ToGoal;
         Direction.Z = 0.0f;
-        const FLOAT Distance = Direction.Size();
+        // Walking: the distance is the horizontal one.
+        const FLOAT Distance = appSqrt(ToGoal.X * ToGoal.X + ToGoal.Y * ToGoal.Y);
         const FLOAT Height = P->CollisionHeight;
-        const FLOAT Horizontal = appSqrt(ToGoal.X * ToGoal.X + ToGoal.Y * ToGoal.Y);
         const FLOAT Up = std::max(2.0f * DefaultHeight - Height, LedgeProbe + Goal->CollisionHeight - Height);
         const FLOAT Down = std::max(Height, LedgeProbe + Height - Goal->CollisionHeight);
-        if (Horizontal <= P->CollisionRadius + P->DestinationOffset &&
+        if (Distance <= P->CollisionRadius + P->DestinationOffset &&
             ((ToGoal.Z > 0.0f && ToGoal.Z <= Up) || (ToGoal.Z <= 0.0f && -ToGoal.Z <= Down)))
             P->Acceleration = FVector(0, 0, 0);
         else
