@@ -174,29 +174,43 @@ struct FPrimVertex
     FVector Local;
     FColor Colour;
     bool Valid, Flagged;
+    FLOAT Depth; // camera-space z
     FLOAT Q;
     QWORD St;   // the ST register's value
     QWORD Xyz;  // the XYZF register's value but the fog
     FLOAT U, V; // scaled texture coordinates for the helper
 };
 
-class FPrimitiveDrawer
+// The low word of RGBAQ for a colour: R, G, B, A from the low byte up (a
+// colour lies in memory as B, G, R, A).
+DWORD Rgba(const FColor& C)
 {
-public:
-    FPrimitiveDrawer(FPSX2RenderInterface& InRI, const FStreamView& InView, const BYTE* InIndices, INT InIndexSize,
-                     INT InIndexCount, INT InFirst)
-        : RI(InRI), View(InView), Indices(InIndices), IndexSize(InIndexSize), IndexCount(InIndexCount),
-          First(InFirst)
-    {
-        LocalToCamera = SavedLocalToWorld * SavedWorldToCamera;
-        LocalToTexture = SavedLocalToWorld * SavedTextureMatrix;
-        const INT W = RI.TargetWidth(), H = RI.TargetHeight();
-        OffsetX = SavedViewX * 16 + (4096 - W) * 8;
-        OffsetY = SavedViewY * 16 + (4096 - H) * 8;
-        FogScale = GetEnvFloat(VU1StaticMeshEnv, ENV_FOG_STATIC_MESH);
-        FogStart = GetEnvFloat(VU1StaticMeshEnv, ENV_FOG_STATIC_MESH + 4);
-        Masked = (SavedPolyFlags & PS2PF_Masked) != 0;
-    }
+    DWORD Bgra;
+    std::memcpy(&Bgra, &C, 4);
+    return __builtin_bswap32(Bgra) >> 8 | (Bgra & 0xFF000000);
+}
+
+FLOAT FloatAt(const BYTE* P)
+{
+    FLOAT F;
+    std::memcpy(&F, P, 4);
+    return F;
+}
+
+// Where the call's vertices come from and how they project: the stream's
+// layout, the indices and the call's matrices and screen constants, all
+// held by value. A copy in a local is then known not to change under the
+// stores into the immediate buffer, so the direct list path keeps it at hand
+// instead of reading it again for every vertex.
+struct FVertexSource
+{
+    FStreamView View;
+    const BYTE* Indices;
+    INT IndexSize, IndexCount, First;
+    FMatrix LocalToCamera, LocalToTexture, TextureMatrix;
+    FLOAT ProjectionScale, HalfPlusX, HalfPlusY, UScale, VScale;
+    double ScaleZ;
+    INT OffsetX, OffsetY;
 
     // The stream's vertex for vertex i of the call; -1 when the index or
     // the vertex lies outside its buffer.
@@ -222,50 +236,48 @@ public:
         }
         return Index >= 0 && Index < View.Count ? Index : -1;
     }
-
-    // Vertex i of the call, read and projected into Out; one outside the
-    // buffers is invalid (and zero).
-    void Vertex(INT i, FPrimVertex& Out)
+    // The stream vertices of list triangle p; false when one lies outside.
+    bool TriangleSources(INT p, INT (&Index)[3]) const
     {
-        const INT Index = Source(i);
-        if (Index < 0)
-        {
-            Out = FPrimVertex{};
-            return;
-        }
-        Project(Index, Out);
+        for (INT k = 0; k < 3; k++)
+            Index[k] = Source(3 * p + k);
+        return Index[0] >= 0 && Index[1] >= 0 && Index[2] >= 0;
     }
 
-    // The stream's vertex Index projected into Out. Inlined into both of its
-    // callers: the list's direct path keeps only what it writes. Out is
-    // stored last (float stores could alias the matrices read here).
-    __attribute__((always_inline)) void Project(INT Index, FPrimVertex& Out)
+    const BYTE* VertexData(INT Index) const { return View.Data + (size_t)Index * View.Stride; }
+    // The vertex's colour: (128, 128, 128, 128) without a colour component.
+    FColor Colour(INT Index) const
     {
-        const BYTE* P = View.Data + (size_t)Index * View.Stride;
-        FLOAT Position[3];
-        std::memcpy(Position, P + View.Position, 12);
-        const FVector Local(Position[0], Position[1], Position[2]);
-        FColor Colour(128, 128, 128, 128);
+        FColor C(128, 128, 128, 128);
         if (View.Colour >= 0)
-            std::memcpy(&Colour, P + View.Colour, 4);
+            std::memcpy(&C, VertexData(Index) + View.Colour, 4);
+        return C;
+    }
+
+    // The stream's vertex Index projected into Out, all but its colour.
+    // Inlined into its callers: the direct list path keeps only what it
+    // writes. Out is stored last (its float stores could alias what is
+    // read here).
+    __attribute__((always_inline)) void Project(INT Index, FPrimVertex& Out) const
+    {
+        const BYTE* P = VertexData(Index);
+        const BYTE* Position = P + View.Position;
+        const FVector Local(FloatAt(Position), FloatAt(Position + 4), FloatAt(Position + 8));
 
         const FVector C = LocalToCamera.TransformFVector(Local);
-        const FLOAT W = 1.0f / C.Z, Scale = RI.ProjectionScale * W;
-        const FLOAT Sx = RI.ViewHalfPlus[0] + C.X * Scale, Sy = RI.ViewHalfPlus[1] + C.Y * Scale;
-        const bool Flagged =
-            !(C.Z >= 0.0f) || !(Sx >= -1024.0f && Sx <= 1024.0f) || !(Sy >= -1024.0f && Sy <= 1024.0f);
+        const FLOAT W = 1.0f / C.Z, Scale = ProjectionScale * W;
+        const FLOAT Sx = HalfPlusX + C.X * Scale, Sy = HalfPlusY + C.Y * Scale;
+        // Unflagged: in front and within +-1024 (a NaN is flagged).
+        const bool OnScreen = (C.Z >= 0.0f) & (std::fabs(Sx) <= 1024.0f) & (std::fabs(Sy) <= 1024.0f);
         const DWORD X = (DWORD)(OffsetX + SaturatedInt(16.0 * Sx + 0.5));
         const DWORD Y = (DWORD)(OffsetY + SaturatedInt(16.0 * Sy + 0.5));
-        const SQWORD Z = (SQWORD)SaturatedInt((double)SCALEZ * W - 32768.0 + 0.5) + 32768;
-        if (Fog < 0)
-            Fog = FogScale == 0.0f ? 0xFF : std::clamp(255 - SaturatedInt(FogScale * (C.Z - FogStart)), 0, 255);
+        const SQWORD Z = (SQWORD)SaturatedInt(ScaleZ * W - 32768.0 + 0.5) + 32768;
 
         FLOAT Tu, Tv, Tq = 1.0f;
         if (View.TexCoord >= 0)
         {
-            FLOAT UV[2];
-            std::memcpy(UV, P + View.TexCoord, 8);
-            const FPlane R = SavedTextureMatrix.TransformFPlane(FPlane(UV[0], UV[1], 1.0f, 0.0f));
+            const BYTE* UV = P + View.TexCoord;
+            const FPlane R = TextureMatrix.TransformFPlane(FPlane(FloatAt(UV), FloatAt(UV + 4), 1.0f, 0.0f));
             Tu = R.X, Tv = R.Y;
         }
         else
@@ -274,12 +286,12 @@ public:
             const FPlane R = LocalToTexture.TransformFPlane(FPlane(Local.X, Local.Y, Local.Z, 1.0f));
             Tu = R.X, Tv = R.Y, Tq = R.Z;
         }
-        const FLOAT U = RI.UScale * Tu, V = RI.VScale * Tv;
+        const FLOAT U = UScale * Tu, V = VScale * Tv;
 
         Out.Local = Local;
-        Out.Colour = Colour;
         Out.Valid = true;
-        Out.Flagged = Flagged;
+        Out.Flagged = !OnScreen;
+        Out.Depth = C.Z;
         Out.Q = Scale * Tq;
         Out.St = (QWORD)FloatBits(U * Scale) | (QWORD)FloatBits(V * Scale) << 32;
         Out.Xyz = (QWORD)(X & 0xFFFF) | (QWORD)(Y & 0xFFFF) << 16 |
@@ -287,50 +299,129 @@ public:
         Out.U = U;
         Out.V = V;
     }
+};
+
+// RGBAQ, ST and the position to XyzReg at P: Rgba the low word of RGBAQ,
+// Fog the XYZF register's top byte.
+void PutVertex(BYTE* P, const FPrimVertex& V, DWORD Rgba, QWORD Fog, DWORD XyzReg)
+{
+    PutQword(P, Rgba | (QWORD)FloatBits(V.Q) << 32, GS_REG_RGBAQ);
+    PutQword(P + 16, V.St, GS_REG_ST);
+    PutQword(P + 32, V.Xyz | Fog << 56, XyzReg);
+}
+
+// How a list's direct vertices take their RGBA, decided once a call: the
+// vertex colour's channels Keep keeps, then the bits of Set (the lit colour,
+// the masked alpha, or the grey of a stream without colours). Colour is the
+// byte offset of the 4 bytes read for it.
+struct FListRgba
+{
+    DWORD Keep, Set;
+    INT Colour;
+};
+
+class FPrimitiveDrawer
+{
+public:
+    FPrimitiveDrawer(FPSX2RenderInterface& InRI, const FStreamView& InView, const BYTE* InIndices, INT InIndexSize,
+                     INT InIndexCount, INT InFirst)
+        : RI(InRI), View(InView)
+    {
+        S.View = InView;
+        S.Indices = InIndices;
+        S.IndexSize = InIndexSize;
+        S.IndexCount = InIndexCount;
+        S.First = InFirst;
+        S.LocalToCamera = SavedLocalToWorld * SavedWorldToCamera;
+        S.LocalToTexture = SavedLocalToWorld * SavedTextureMatrix;
+        S.TextureMatrix = SavedTextureMatrix;
+        S.ProjectionScale = RI.ProjectionScale;
+        S.HalfPlusX = RI.ViewHalfPlus[0];
+        S.HalfPlusY = RI.ViewHalfPlus[1];
+        S.UScale = RI.UScale;
+        S.VScale = RI.VScale;
+        S.ScaleZ = SCALEZ;
+        const INT W = RI.TargetWidth(), H = RI.TargetHeight();
+        S.OffsetX = SavedViewX * 16 + (4096 - W) * 8;
+        S.OffsetY = SavedViewY * 16 + (4096 - H) * 8;
+        FogScale = GetEnvFloat(VU1StaticMeshEnv, ENV_FOG_STATIC_MESH);
+        FogStart = GetEnvFloat(VU1StaticMeshEnv, ENV_FOG_STATIC_MESH + 4);
+        Masked = (SavedPolyFlags & PS2PF_Masked) != 0;
+    }
+
+    // Vertex i of the call, read and projected into Out; one outside the
+    // buffers is invalid (and zero). The first projected vertex sets the
+    // call's fog.
+    void Vertex(INT i, FPrimVertex& Out)
+    {
+        const INT Index = S.Source(i);
+        if (Index < 0)
+        {
+            Out = FPrimVertex{};
+            return;
+        }
+        S.Project(Index, Out);
+        Out.Colour = S.Colour(Index);
+        NoteFog(Out.Depth);
+    }
 
     BYTE FogValue() const { return (BYTE)(Fog < 0 ? 0xFF : Fog); }
 
-    // A list triangle of valid vertices written straight to the immediate
-    // buffer (RGBAQ with the lit colour, ST, XYZF2 each) when none is
-    // flagged; false, with nothing written, when one is. Room for it is made
-    // first: a flagged triangle then forces a flush anyway, so the flushes
-    // come out as when the vertices are kept for the flag test first.
-    bool DirectListTriangle(const INT (&Index)[3], QWORD LitRgb, bool Lit)
+    // The RGBA rule of a list's direct vertices.
+    FListRgba ListRgba(bool Lit, const FColor& Light) const
     {
-        FlushDMA(0, 9);
-        BYTE* const P = dmaPtr;
-        bool Flagged = false;
-        for (INT k = 0; k < 3; k++)
+        const bool Coloured = View.Colour >= 0;
+        FListRgba R{0, 0, Coloured ? View.Colour : View.Position};
+        if (Lit)
+            R.Set |= Rgba(Light) & 0xFFFFFF;
+        else if (Coloured)
+            R.Keep |= 0xFFFFFF;
+        else
+            R.Set |= 0x808080;
+        if (Masked || !Coloured)
+            R.Set |= 0x80000000;
+        else
+            R.Keep |= 0xFF000000;
+        return R;
+    }
+
+    // List triangles from p on written straight to the immediate buffer
+    // (RGBAQ, ST, XYZF2 a vertex) while their vertices lie in the buffers
+    // and none is flagged; answers the first triangle not written. The
+    // flushes come out as with FlushDMA(0, 9) before each triangle of valid
+    // vertices, flagged or not: it is called before the first one and again
+    // once the room it left for triangles is used up.
+    INT DirectList(INT p, INT NumPrimitives, const FListRgba& Rule)
+    {
+        INT Index[3];
+        while (p < NumPrimitives && S.TriangleSources(p, Index))
         {
-            FPrimVertex V;
-            Project(Index[k], V);
-            Flagged |= V.Flagged;
-            PutAt(P + 48 * k, V, Lit ? LitRgb : Rgb(V.Colour), GS_REG_XYZF2);
+            FlushDMA(0, 9);
+            const INT Room = (DMA_WORK_QWORDS - 9 - DmaHalfUsed()) / 9 + 1;
+            if (Fog < 0)
+            {
+                FPrimVertex First;
+                S.Project(Index[0], First);
+                NoteFog(First.Depth);
+            }
+            const INT End = std::min(NumPrimitives, p + Room);
+            const INT Stop = DirectListRoom(p, End, Rule);
+            if (Stop < End)
+                return Stop;
+            p = End;
         }
-        if (Flagged)
-            return false;
-        dmaPtr = P + 144;
-        return true;
+        return p;
     }
 
     // True when the helper drew since the list's PRIM (the direct path then
     // does not apply: PRIM goes out again first).
     bool HelperDrewLast() const { return HelperDrew; }
 
-    // The RGB part of RGBAQ.
-    static QWORD Rgb(const FColor& C) { return (QWORD)C.R | (QWORD)C.G << 8 | (QWORD)C.B << 16; }
-    // RGBAQ (with the colour Rgb), ST and the position to XyzReg, at P.
-    void PutAt(BYTE* P, const FPrimVertex& V, QWORD Rgb, DWORD XyzReg) const
-    {
-        const QWORD A = Masked ? 0x80 : V.Colour.A;
-        PutQword(P, Rgb | A << 24 | (QWORD)FloatBits(V.Q) << 32, GS_REG_RGBAQ);
-        PutQword(P + 16, V.St, GS_REG_ST);
-        PutQword(P + 32, V.Xyz | (QWORD)FogValue() << 56, XyzReg);
-    }
-    // The same with the vertex's colour at the end of the immediate buffer.
+    // The vertex's qwords at the end of the immediate buffer.
     void Put(const FPrimVertex& V, DWORD XyzReg)
     {
-        PutAt(dmaPtr, V, Rgb(V.Colour), XyzReg);
+        const DWORD C = Rgba(V.Colour);
+        PutVertex(dmaPtr, V, Masked ? (C & 0xFFFFFF) | 0x80000000 : C, FogValue(), XyzReg);
         dmaPtr += 48;
     }
 
@@ -365,10 +456,58 @@ public:
     const FStreamView& View;
 
 private:
-    const BYTE* Indices;
-    INT IndexSize, IndexCount, First;
-    FMatrix LocalToCamera, LocalToTexture;
-    INT OffsetX, OffsetY;
+    // The first projected vertex's fog is the call's.
+    void NoteFog(FLOAT Depth)
+    {
+        if (Fog < 0)
+            Fog = FogScale == 0.0f ? 0xFF : std::clamp(255 - SaturatedInt(FogScale * (Depth - FogStart)), 0, 255);
+    }
+
+    // DirectList's triangles p to End - 1, for which the buffer has room,
+    // the fog being known, from a local copy of the source. Without indices
+    // triangle p is valid and so is every one after it up to the stream's
+    // end.
+    INT DirectListRoom(INT p, INT End, const FListRgba& Rule)
+    {
+        const FVertexSource L = S;
+        if (L.Indices)
+            return DirectListTriangles(p, End, Rule, L, [&L](INT i) { return L.Source(i); });
+        End = (INT)std::min<SQWORD>(End, ((SQWORD)L.View.Count - L.First) / 3);
+        return DirectListTriangles(p, End, Rule, L, [&L](INT i) { return L.First + i; });
+    }
+    // The same, Source(i) giving vertex i of the call. Calls nothing; a
+    // flagged triangle's qwords are left past the buffer's end.
+    template <class FSource>
+    INT DirectListTriangles(INT p, INT End, const FListRgba& Rule, const FVertexSource& L, FSource Source)
+    {
+        const DWORD Keep = Rule.Keep, Set = Rule.Set;
+        const INT ColourAt = Rule.Colour;
+        const QWORD F = FogValue();
+        BYTE* Out = dmaPtr;
+        for (; p < End; p++)
+        {
+            const INT Index[3] = {Source(3 * p), Source(3 * p + 1), Source(3 * p + 2)};
+            if ((Index[0] | Index[1] | Index[2]) < 0)
+                break;
+            bool Flagged = false;
+            for (INT k = 0; k < 3; k++)
+            {
+                FPrimVertex V;
+                L.Project(Index[k], V);
+                Flagged |= V.Flagged;
+                FColor Colour;
+                std::memcpy(&Colour, L.VertexData(Index[k]) + ColourAt, 4);
+                PutVertex(Out + 48 * k, V, (Rgba(Colour) & Keep) | Set, F, GS_REG_XYZF2);
+            }
+            if (Flagged)
+                break;
+            Out += 144;
+        }
+        dmaPtr = Out;
+        return p;
+    }
+
+    FVertexSource S;
     FLOAT FogScale, FogStart;
     INT Fog = -1;
     bool Masked;
@@ -416,16 +555,15 @@ void DrawList(FPrimitiveDrawer& D, INT NumPrimitives)
     DmaAddAD(GS_REG_PRIM, PRIM_LIST);
     const bool Lit = D.RI.LightingEnabled != 0;
     const FColor Light = Lit ? ListLight(D.RI) : FColor();
-    const QWORD LitRgb = FPrimitiveDrawer::Rgb(Light);
+    const FListRgba Rule = D.ListRgba(Lit, Light);
     for (INT p = 0; p < NumPrimitives; p++)
     {
-        // Triangles of valid vertices go straight out; the others (and those
-        // after the helper drew) take the path below, which also sets the fog
-        // from a valid vertex of a dropped triangle.
-        const INT Index[3] = {D.Source(3 * p), D.Source(3 * p + 1), D.Source(3 * p + 2)};
-        if (Index[0] >= 0 && Index[1] >= 0 && Index[2] >= 0 && !D.HelperDrewLast() &&
-            D.DirectListTriangle(Index, LitRgb, Lit))
-            continue;
+        // Triangles of valid, unflagged vertices go straight out, a run at a
+        // time; the others (and those after the helper drew) take the path
+        // below, which also sets the fog from a valid vertex of a dropped
+        // triangle.
+        if (!D.HelperDrewLast() && (p = D.DirectList(p, NumPrimitives, Rule)) == NumPrimitives)
+            break;
         FPrimVertex V[3];
         bool Valid = true, Flagged = false;
         for (INT k = 0; k < 3; k++)
