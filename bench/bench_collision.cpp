@@ -227,8 +227,7 @@ void BM_MultiLineCheck(benchmark::State& State) { Run(State, 0, 1); }
 void BM_MultiLinePlain(benchmark::State& State) { Run(State, 0, 0); }
 
 #define XN_COLLISION_BENCH(F)                                                                                        \
-    BENCHMARK(F)->Arg(100)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond)->Repetitions(3)                     \
-        ->ReportAggregatesOnly(true);
+    BENCHMARK(F)->Arg(100)->Arg(1000)->Arg(8000)->Unit(benchmark::kMillisecond);
 XN_COLLISION_BENCH(BM_SingleLineCheck)
 XN_COLLISION_BENCH(BM_SingleLinePlain)
 XN_COLLISION_BENCH(BM_MultiLineCheck)

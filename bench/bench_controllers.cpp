@@ -94,8 +94,8 @@ void Run(benchmark::State& State, bool bPump)
 void BM_MoveToPolls(benchmark::State& State) { Run(State, true); }
 void BM_SteeringDirect(benchmark::State& State) { Run(State, false); }
 
-BENCHMARK(BM_MoveToPolls)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SteeringDirect)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MoveToPolls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SteeringDirect)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -368,10 +368,10 @@ void Turn(benchmark::State& State, UBOOL bReference)
 void BM_RotationStep(benchmark::State& State) { Turn(State, 0); }
 void BM_PlainTurnLoop(benchmark::State& State) { Turn(State, 1); }
 
-BENCHMARK(BM_ProjectilesAndFliers)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RecordedMoves)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RotationStep)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PlainTurnLoop)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_ProjectilesAndFliers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordedMoves)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RotationStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainTurnLoop)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

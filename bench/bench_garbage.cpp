@@ -167,10 +167,10 @@ void BM_DfsRandomGraph(benchmark::State& State) { Traverse(State, SHAPE_Random);
 void BM_CollectChain(benchmark::State& State) { Collect(State, SHAPE_Chain); }
 void BM_DfsChain(benchmark::State& State) { Traverse(State, SHAPE_Chain); }
 
-BENCHMARK(BM_CollectRandomGraph)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DfsRandomGraph)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_CollectChain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DfsChain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_CollectRandomGraph)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DfsRandomGraph)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CollectChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DfsChain)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

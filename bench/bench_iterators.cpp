@@ -313,10 +313,10 @@ void Blast(benchmark::State& State, UBOOL bReference)
 void BM_ExplosionDamage(benchmark::State& State) { Blast(State, 0); }
 void BM_RecordedBlastCalls(benchmark::State& State) { Blast(State, 1); }
 
-BENCHMARK(BM_AllActorsLoop)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PlainActorLoop)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ExplosionDamage)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RecordedBlastCalls)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_AllActorsLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainActorLoop)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ExplosionDamage)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecordedBlastCalls)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

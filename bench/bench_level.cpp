@@ -168,8 +168,8 @@ void BM_ListChurn(benchmark::State& State)
     }
 }
 
-BENCHMARK(BM_LevelChurn)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_ListChurn)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_LevelChurn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListChurn)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

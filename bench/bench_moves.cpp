@@ -127,9 +127,9 @@ void BM_MoveActorWalk(benchmark::State& State) { Walk(State, 0); }
 void BM_SweepsAndHashWalk(benchmark::State& State) { Walk(State, 1); }
 void BM_BatchedWalk(benchmark::State& State) { Walk(State, 2); }
 
-BENCHMARK(BM_MoveActorWalk)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_SweepsAndHashWalk)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BatchedWalk)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_MoveActorWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SweepsAndHashWalk)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BatchedWalk)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

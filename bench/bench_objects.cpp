@@ -205,10 +205,10 @@ void BM_DynamicCastChain(benchmark::State& State)
     }
 }
 
-BENCHMARK(BM_StaticFindObject)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_UnorderedMapFind)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_IsAChain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_DynamicCastChain)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_StaticFindObject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UnorderedMapFind)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IsAChain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DynamicCastChain)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -445,7 +445,7 @@ void BM_OctreeMoves(benchmark::State& State) { RunMoves(State, WAY_Octree); }
 void BM_GridMoves(benchmark::State& State) { RunMoves(State, WAY_Grid); }
 
 #define XN_OCTREE_BENCH(F, ...)                                                                                     \
-    BENCHMARK(F)->Args({__VA_ARGS__})->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+    BENCHMARK(F)->Args({__VA_ARGS__})->Unit(benchmark::kMicrosecond);
 XN_OCTREE_BENCH(BM_OctreeLines, 100)
 XN_OCTREE_BENCH(BM_ListLines, 100)
 XN_OCTREE_BENCH(BM_OctreeLines, 2000)

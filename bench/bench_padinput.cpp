@@ -189,8 +189,8 @@ void BM_BareStandInCalls(benchmark::State& State)
     State.counters["HeapAllocsPerPoll"] = (double)Counter.Calls / (double)(Polls ? Polls : 1);
 }
 
-BENCHMARK(BM_InputManagerTick)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_BareStandInCalls)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_InputManagerTick)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_BareStandInCalls)->Unit(benchmark::kMillisecond)->Iterations(1);
 } // namespace
 
 int main(int argc, char** argv)

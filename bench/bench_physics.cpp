@@ -206,11 +206,11 @@ void BM_PlainIdleTest(benchmark::State& State)
         benchmark::DoNotOptimize(PlainIdleTest(S.Idle));
 }
 
-BENCHMARK(BM_PawnsWalking)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_RecordedLevelCalls)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_IdleActorsStep)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_OneVirtualCallEach)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
-BENCHMARK(BM_PlainIdleTest)->Unit(benchmark::kMicrosecond)->Repetitions(3)->ReportAggregatesOnly(true);
+BENCHMARK(BM_PawnsWalking)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RecordedLevelCalls)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleActorsStep)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_OneVirtualCallEach)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PlainIdleTest)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)

@@ -539,7 +539,7 @@ void BM_CppVectorLoop(benchmark::State& State)
     }
 }
 
-#define XN_SCRIPT_BENCH(F) BENCHMARK(F)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true)
+#define XN_SCRIPT_BENCH(F) BENCHMARK(F)->Unit(benchmark::kMillisecond)
 XN_SCRIPT_BENCH(BM_ScriptIntLoop);
 XN_SCRIPT_BENCH(BM_LuaIntLoop);
 XN_SCRIPT_BENCH(BM_CppIntLoop);

@@ -127,8 +127,8 @@ void BM_TaggedLoadNameHash(benchmark::State& State)
     RunLoads<false>(State);
 }
 
-BENCHMARK(BM_TaggedLoad)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
-BENCHMARK(BM_TaggedLoadNameHash)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+BENCHMARK(BM_TaggedLoad)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TaggedLoadNameHash)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
