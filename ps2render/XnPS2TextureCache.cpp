@@ -116,6 +116,23 @@ void FlushAfterUpload()
         FlushDMA(1, 0);
 }
 
+// Records the owner's size at an upload with the registers made from it.
+void SetUploadedSize(FTexItem* Item, INT Width, INT Height)
+{
+    Item->Width = Width;
+    Item->Height = Height;
+    Width = std::max(1, Width);
+    Height = std::max(1, Height);
+    INT Dbw[4];
+    Dbw[0] = std::max(1, Width / 64);
+    for (INT i = 1; i < 4; i++)
+        Dbw[i] = std::max(1, Dbw[i - 1] / 2);
+    Item->MipTbp = Item->MipBase[1] | (QWORD)Dbw[1] << 14 | (QWORD)Item->MipBase[2] << 20 | (QWORD)Dbw[2] << 34 |
+                   (QWORD)Item->MipBase[3] << 40 | (QWORD)Dbw[3] << 54;
+    Item->Tex0 = Item->MipBase[0] | (QWORD)Dbw[0] << 14 | (QWORD)Item->Format << 20 |
+                 (QWORD)appCeilLogTwo((DWORD)Width) << 26 | (QWORD)appCeilLogTwo((DWORD)Height) << 30 | (QWORD)1 << 34;
+}
+
 QWORD PaletteId(UPalette* Palette)
 {
     return ((QWORD)(Palette ? (DWORD)Palette->GetIndex() : 0) << 8) + (QWORD)PALETTE_CACHE_KIND;
@@ -343,8 +360,7 @@ FTexItem* UploadTexture(FBaseTexture* Texture, DWORD PolyFlags, INT Lightmap, IN
     {
         PSX2RenderInterface->StatTextures++;
         const INT Width = Tex->GetWidth(), Height = Tex->GetHeight(), First = Tex->GetFirstMip();
-        Item->Width = Width;
-        Item->Height = Height;
+        SetUploadedSize(Item, Width, Height);
         for (INT m = 0; m < Item->MipCount; m++)
         {
             void* Data = Tex->GetRawTextureData(First + m);
@@ -470,10 +486,9 @@ struct FLastRegs
 
 constexpr DWORD FBMasks[7] = {0, 0xFF00FFFF, 0xFFFF00FF, 0xFFFFFF00, 0x000000FF, 0x0000FF00, 0x00FF0000};
 
-QWORD Tex0(const FTexItem* Item, INT Dbw, INT WidthLog, INT HeightLog, const FTexItem* Palette)
+QWORD Tex0(const FTexItem* Item, const FTexItem* Palette)
 {
-    QWORD V = Item->MipBase[0] | (QWORD)Dbw << 14 | (QWORD)Item->Format << 20 | (QWORD)WidthLog << 26 |
-              (QWORD)HeightLog << 30 | (QWORD)1 << 34;
+    QWORD V = Item->Tex0;
     if (Palette)
         V |= (QWORD)Palette->MipBase[0] << 37 | (QWORD)Palette->Format << 51 | (QWORD)2 << 61;
     return V;
@@ -521,11 +536,6 @@ INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*&
     else
     {
         const INT Width = std::max(1, Item->Width), Height = std::max(1, Item->Height);
-        const INT WidthLog = (INT)appCeilLogTwo((DWORD)Width), HeightLog = (INT)appCeilLogTwo((DWORD)Height);
-        INT Dbw[4];
-        Dbw[0] = std::max(1, Width / 64);
-        for (INT i = 1; i < 4; i++)
-            Dbw[i] = std::max(1, Dbw[i - 1] / 2);
         const bool Lit = Channel != 0;
         FTexItem* Palette = Item->Palette;
         if (!Palette && Channel >= 1 && Channel <= 3)
@@ -537,9 +547,8 @@ INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*&
         {
             // The values first, then the stores (which could alias what the
             // values are read from).
-            const QWORD MipTbp = Item->MipBase[1] | (QWORD)Dbw[1] << 14 | (QWORD)Item->MipBase[2] << 20 |
-                                 (QWORD)Dbw[2] << 34 | (QWORD)Item->MipBase[3] << 40 | (QWORD)Dbw[3] << 54;
-            const QWORD Tex0Value = Tex0(Item, Dbw[0], WidthLog, HeightLog, Palette);
+            const QWORD MipTbp = Item->MipTbp;
+            const QWORD Tex0Value = Tex0(Item, Palette);
             const QWORD ClampU = SavedUClamp ? 2 | (QWORD)(Width - 1) << 14 : 3 | (QWORD)(Width - 1) << 4;
             const QWORD ClampV = SavedVClamp ? 2 << 2 | (QWORD)(Height - 1) << 34 : 3 << 2 | (QWORD)(Height - 1) << 24;
             const QWORD Mag = (PolyFlags & 0x800) ? 0 : 1;
@@ -603,7 +612,7 @@ INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*&
             {
                 FTexItem* ChannelPalette =
                     Item->Palette ? Item->Palette : (Channel <= 3 ? Item->LightmapPalettes[Channel - 1] : nullptr);
-                Put(GS_REG_TEX0_1, Tex0(Item, Dbw[0], WidthLog, HeightLog, ChannelPalette));
+                Put(GS_REG_TEX0_1, Tex0(Item, ChannelPalette));
             }
             Put(GS_REG_CLAMP_1, RepeatClamp(Width, Height));
         }

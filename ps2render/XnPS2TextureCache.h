@@ -40,6 +40,9 @@ struct FTexItem
     _WORD Format = 0; // the GS pixel format
     // The owner's size at the last upload (its registers need it per draw).
     INT Width = 0, Height = 0;
+    // MIPTBP1 and TEX0 without the palette's fields, made from the slot and
+    // that size at the upload so that a draw only combines them.
+    QWORD MipTbp = 0, Tex0 = 0;
     BYTE Mode = 0;
     BYTE Locked = 0; // not replaced while set
 };
