@@ -116,11 +116,9 @@ void FlushAfterUpload()
         FlushDMA(1, 0);
 }
 
-// Records the owner's size at an upload with the registers made from it.
+// Makes the slot's registers for the owner's size at an upload.
 void SetUploadedSize(FTexItem* Item, INT Width, INT Height)
 {
-    Item->Width = Width;
-    Item->Height = Height;
     Width = std::max(1, Width);
     Height = std::max(1, Height);
     INT Dbw[4];
@@ -131,6 +129,10 @@ void SetUploadedSize(FTexItem* Item, INT Width, INT Height)
                    (QWORD)Item->MipBase[3] << 40 | (QWORD)Dbw[3] << 54;
     Item->Tex0 = Item->MipBase[0] | (QWORD)Dbw[0] << 14 | (QWORD)Item->Format << 20 |
                  (QWORD)appCeilLogTwo((DWORD)Width) << 26 | (QWORD)appCeilLogTwo((DWORD)Height) << 30 | (QWORD)1 << 34;
+    Item->ClampU[0] = 3 | (QWORD)(Width - 1) << 4;
+    Item->ClampU[1] = 2 | (QWORD)(Width - 1) << 14;
+    Item->ClampV[0] = 3 << 2 | (QWORD)(Height - 1) << 24;
+    Item->ClampV[1] = 2 << 2 | (QWORD)(Height - 1) << 34;
 }
 
 QWORD PaletteId(UPalette* Palette)
@@ -494,11 +496,6 @@ QWORD Tex0(const FTexItem* Item, const FTexItem* Palette)
     return V;
 }
 
-QWORD RepeatClamp(INT Width, INT Height)
-{
-    return 3 | 3 << 2 | (QWORD)(Width - 1) << 4 | (QWORD)(Height - 1) << 24;
-}
-
 inline QWORD Frame(const FPSX2RenderInterface& RI, DWORD Mask)
 {
     const _WORD* Override = RI.RenderTargetOverride;
@@ -535,7 +532,6 @@ INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*&
     }
     else
     {
-        const INT Width = std::max(1, Item->Width), Height = std::max(1, Item->Height);
         const bool Lit = Channel != 0;
         FTexItem* Palette = Item->Palette;
         if (!Palette && Channel >= 1 && Channel <= 3)
@@ -549,8 +545,7 @@ INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*&
             // values are read from).
             const QWORD MipTbp = Item->MipTbp;
             const QWORD Tex0Value = Tex0(Item, Palette);
-            const QWORD ClampU = SavedUClamp ? 2 | (QWORD)(Width - 1) << 14 : 3 | (QWORD)(Width - 1) << 4;
-            const QWORD ClampV = SavedVClamp ? 2 << 2 | (QWORD)(Height - 1) << 34 : 3 << 2 | (QWORD)(Height - 1) << 24;
+            const QWORD Clamp = Item->ClampU[SavedUClamp != 0] | Item->ClampV[SavedVClamp != 0];
             const QWORD Mag = (PolyFlags & 0x800) ? 0 : 1;
             const QWORD Min = Item->MipCount >= 2 ? 5 : Mag;
             const QWORD Tex1 = (QWORD)(Item->MipCount - 1) << 2 | Mag << 5 | Min << 6 |
@@ -592,7 +587,7 @@ INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*&
                                                 : 0x1706534206174253ull;
             Put(GS_REG_MIPTBP1_1, MipTbp);
             Put(GS_REG_TEX0_1, Tex0Value);
-            Put(GS_REG_CLAMP_1, ClampU | ClampV);
+            Put(GS_REG_CLAMP_1, Clamp);
             Put(GS_REG_TEX1_1, Tex1);
             Put(GS_REG_ALPHA_1, Alpha);
             Put(GS_REG_TEST_1, Test);
@@ -614,7 +609,7 @@ INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*&
                     Item->Palette ? Item->Palette : (Channel <= 3 ? Item->LightmapPalettes[Channel - 1] : nullptr);
                 Put(GS_REG_TEX0_1, Tex0(Item, ChannelPalette));
             }
-            Put(GS_REG_CLAMP_1, RepeatClamp(Width, Height));
+            Put(GS_REG_CLAMP_1, Item->ClampU[0] | Item->ClampV[0]);
         }
         // Into the immediate buffer the frame register is written only when
         // it changes (a colour mask or another channel).

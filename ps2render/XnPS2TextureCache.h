@@ -38,11 +38,11 @@ struct FTexItem
     _WORD MipCount = 0;
     _WORD BitsPerTexel = 0;
     _WORD Format = 0; // the GS pixel format
-    // The owner's size at the last upload (its registers need it per draw).
-    INT Width = 0, Height = 0;
-    // MIPTBP1 and TEX0 without the palette's fields, made from the slot and
-    // that size at the upload so that a draw only combines them.
+    // The registers that depend on the slot and the owner's size at the last
+    // upload, made then so that a draw only combines them: MIPTBP1, TEX0
+    // without the palette's fields, CLAMP's halves (repeating, clamped).
     QWORD MipTbp = 0, Tex0 = 0;
+    QWORD ClampU[2] = {}, ClampV[2] = {};
     BYTE Mode = 0;
     BYTE Locked = 0; // not replaced while set
 };
