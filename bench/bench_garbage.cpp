@@ -177,6 +177,6 @@ int main(int argc, char** argv)
 {
     return RunBenchmarks(argc, argv,
                          {{"collect a random graph of 100k objects vs DFS and sweep", "BM_CollectRandomGraph",
-                           "BM_DfsRandomGraph"},
-                          {"collect a 100k chain vs DFS and sweep", "BM_CollectChain", "BM_DfsChain"}});
+                           "BM_DfsRandomGraph", 1.5},
+                          {"collect a 100k chain vs DFS and sweep", "BM_CollectChain", "BM_DfsChain", 1.5}});
 }
