@@ -11,7 +11,6 @@
 #include "bench/support/BenchMain.h"
 #include "console/host/ClockControl.h"
 #include "console/host/HostFileIoControl.h"
-#include "console/host/IopModules.h"
 #include "console/host/IopService.h"
 #include "engine/XnViewport.h"
 #include "fixtures/SoundDataBuilder.h"
@@ -22,6 +21,7 @@
 #include "sound/core/SndEvent.h"
 #include "sound/core/SndInit.h"
 #include "sound/render/SndIOPLink.h"
+#include "tests/fixtures/SoundLink.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 
@@ -54,10 +54,7 @@ struct FAmbienceWorld
         IopServiceStart();
         diInitialize();
         SND_fn_eInitRPC();
-        IopHostLoadModule("psx2cda.irx");
-        IopHostLoadModule("ovix_re.irx");
-        sndSetCDMode(0);
-        rpcInitialize();
+        StartSoundLink();
         HostFileIoSetRoot("host0:", Template);
         SoundDataBuilder::FProject P;
         P.RollOff[0] = 3 << 16;

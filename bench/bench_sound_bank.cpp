@@ -14,7 +14,6 @@
 #include "console/host/ClockControl.h"
 #include "console/host/HostFileIoControl.h"
 #include "console/host/IopMemoryControl.h"
-#include "console/host/IopModules.h"
 #include "console/host/IopService.h"
 #include "console/host/IopSoundModule.h"
 #include "fixtures/SoundDataBuilder.h"
@@ -26,6 +25,7 @@
 #include "sound/core/SndProject.h"
 #include "sound/core/SndSubBlock.h"
 #include "sound/render/SndIOPLink.h"
+#include "tests/fixtures/SoundLink.h"
 
 namespace
 {
@@ -79,10 +79,7 @@ void StartEngine()
     IopServiceStart();
     diInitialize();
     SND_fn_eInitRPC();
-    IopHostLoadModule("psx2cda.irx");
-    IopHostLoadModule("ovix_re.irx");
-    sndSetCDMode(0);
-    rpcInitialize();
+    StartSoundLink();
     HostFileIoSetRoot("host0:", Root().c_str());
     SoundDataBuilder::Write(Root(), "snd\\Bench.SP1", SoundDataBuilder::Project(SoundDataBuilder::FProject()));
     SoundDataBuilder::Write(Root(), "snd\\Big.SB1", BankBytes());

@@ -17,7 +17,6 @@
 #include "bench/support/BenchMain.h"
 #include "bench/support/SoundVoices.h"
 #include "console/host/ClockControl.h"
-#include "console/host/IopModules.h"
 #include "console/host/IopService.h"
 #include "platform/IopLinkDisc.h"
 #include "platform/SndRpc.h"
@@ -32,6 +31,7 @@
 #include "sound/render/SndManager.h"
 #include "sound/render/SndTimer.h"
 #include "sound/render/SndXdTool.h"
+#include "tests/fixtures/SoundLink.h"
 
 using namespace SoundVoices;
 
@@ -49,10 +49,7 @@ void StartEngine()
     IopServiceStart();
     diInitialize();
     SND_fn_eInitRPC();
-    IopHostLoadModule("psx2cda.irx");
-    IopHostLoadModule("ovix_re.irx");
-    sndSetCDMode(0);
-    rpcInitialize();
+    StartSoundLink();
     static const _SND_tdstInitStruct Init = {1, 0, "host0:.\\"};
     BenchQuietBegin();
     SND_fn_eInitSound(&Init);

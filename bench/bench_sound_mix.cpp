@@ -13,13 +13,12 @@
 
 #include "bench/support/BenchMain.h"
 #include "console/host/IopMemoryControl.h"
-#include "console/host/IopModules.h"
-#include "platform/SndRpc.h"
 #include "sound/render/RPS2.h"
 #include "sound/render/SMemory.h"
 #include "sound/render/SndIOPLink.h"
 #include "sound/render/TAdder.h"
 #include "sound/render/TPCM.h"
+#include "tests/fixtures/SoundLink.h"
 
 namespace
 {
@@ -58,10 +57,7 @@ RPS2* Renderer()
 {
     static RPS2* R = [] {
         BenchQuietBegin();
-        IopHostLoadModule("psx2cda.irx");
-        IopHostLoadModule("ovix_re.irx");
-        sndSetCDMode(0);
-        rpcInitialize();
+        StartSoundLink();
         CRenderer* Out = nullptr;
         const _SND_tdstToolFormat F = Stereo();
         const _SND_tdstInitStruct Init = {1, 0, ""};

@@ -6,13 +6,13 @@
 #include <cstdlib>
 #include <string>
 
-#include "console/host/IopModules.h"
 #include "console/host/IopService.h"
 #include "platform/IopLinkDisc.h"
 #include "platform/SndRpc.h"
 #include "sound/core/SndDirectory.h"
 #include "sound/core/SndInit.h"
 #include "sound/render/SndIOPLink.h"
+#include "tests/fixtures/SoundLink.h"
 #include "tests/fixtures/MediaTree.h"
 
 // The IOP services and modules, then the sound engine; false when the
@@ -22,10 +22,7 @@ inline bool StartSoundEngine()
     IopServiceStart();
     diInitialize();
     SND_fn_eInitRPC();
-    IopHostLoadModule("psx2cda.irx");
-    IopHostLoadModule("ovix_re.irx");
-    sndSetCDMode(0);
-    rpcInitialize();
+    StartSoundLink();
     static const _SND_tdstInitStruct Init = {1, 0, "host0:.\\"};
     return SND_fn_eInitSound(&Init) == 1;
 }
