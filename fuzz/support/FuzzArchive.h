@@ -3,11 +3,9 @@
 // attach to the reader as they do to a package loader.
 #pragma once
 
-#include <vector>
-
 #include "core/FBufferArchive.h"
-#include "core/XnLazyArray.h"
 #include "core/XnName.h"
+#include "tests/fixtures/RecordArchive.h"
 
 // The names and objects a stored byte can stand for. An empty table reads
 // every name as None and every reference as none.
@@ -53,42 +51,19 @@ public:
     }
 };
 
-// Reads Size bytes at Data as a persistent loader does; a read past the end
-// sets ErrorFlag and yields zero bytes.
-class FFuzzReader : public FArchive
+// Reads Size bytes at Data as a persistent loader does, names and objects
+// through the tables.
+class FFuzzReader : public FRecordReaderBase
 {
 public:
     const FFuzzTables Tables;
-    const BYTE* Data;
-    INT Size;
-    INT Offset = 0;
-    std::vector<FLazyLoader*> Loaders;
 
     FFuzzReader(const FFuzzTables& InTables, const BYTE* InData, INT InSize)
-        : Tables(InTables), Data(InData), Size(InSize)
+        : FRecordReaderBase(InData, InSize), Tables(InTables)
     {
-        Loading = 1;
         Persistent = 1;
     }
-    ~FFuzzReader() override
-    {
-        for (FLazyLoader* Loader : Loaders)
-            Loader->LoaderArchive = nullptr, Loader->LoaderPosition = 0;
-    }
-    void Serialize(void* V, INT Length) override
-    {
-        if (Offset < 0 || Length < 0 || Length > Size - Offset)
-        {
-            ErrorFlag = 1;
-            if (Length > 0)
-                appMemset(V, 0, Length);
-            Offset = Size;
-            return;
-        }
-        if (Length)
-            appMemcpy(V, Data + Offset, Length);
-        Offset += Length;
-    }
+    using FRecordReaderBase::operator<<;
     FArchive& operator<<(FName& Name) override
     {
         Name = Tables.Name(ReadIndex());
@@ -98,23 +73,6 @@ public:
     {
         Object = Tables.Object(ReadIndex());
         return *this;
-    }
-    INT Tell() override { return Offset; }
-    INT TotalSize() override { return Size; }
-    void Seek(INT InPos) override { Offset = InPos; }
-    void AttachLazyLoader(FLazyLoader* Loader) override
-    {
-        Loaders.push_back(Loader);
-        Loader->LoaderArchive = this;
-        Loader->LoaderPosition = Offset;
-    }
-    void DetachLazyLoader(FLazyLoader* Loader) override
-    {
-        for (size_t i = 0; i < Loaders.size(); i++)
-            if (Loaders[i] == Loader)
-                Loaders.erase(Loaders.begin() + (long)i--);
-        Loader->LoaderArchive = nullptr;
-        Loader->LoaderPosition = 0;
     }
 
 protected:
