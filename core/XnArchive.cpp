@@ -9,7 +9,7 @@
 FArchive::FArchive()
     : PackageVersion(123), NetVersion(600), LicenseeVersion(21), Loading(0), Saving(0), Transacting(0), Persistent(0),
       EditorFlag(1), ClientFlag(1), ServerFlag(1), ErrorFlag(0), CriticalErrorFlag(0), MaxStringLength(0),
-      StopperPos(-1), SizeCountsContent(1)
+      StopperPos(-1), SizeCountsContent(1), TagUsed(0)
 {
 }
 

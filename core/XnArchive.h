@@ -41,6 +41,9 @@ public:
     // can be checked against the bytes left. Cleared by archives whose
     // positions count something else (compressed bytes).
     UBOOL SizeCountsContent;
+    // Set only by the collector's archive (FArchiveTagUsed, final): objects
+    // and structs serialise through it by their direct path.
+    UBOOL TagUsed;
 
     FArchive();
 

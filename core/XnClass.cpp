@@ -1,5 +1,6 @@
 #include "core/XnClass.h"
 
+#include "core/XnGarbage.h"
 #include "core/XnLocalize.h"
 #include "core/XnPackage.h"
 #include "core/XnProp.h"
@@ -65,7 +66,7 @@ UClass* UField::GetOwnerClass()
 UStruct::UStruct(UStruct* InSuperStruct)
     : UField(InSuperStruct), Children(nullptr), PropertiesSize(InSuperStruct ? InSuperStruct->GetPropertiesSize() : 0),
       StructFlags(0), ReferenceChain(nullptr), PropertyChain(nullptr), ConfigChain(nullptr), ConstructChain(nullptr),
-      MinAlignment(InSuperStruct ? InSuperStruct->MinAlignment : 4),
+      TagChain(nullptr), TagChainLinked(0), MinAlignment(InSuperStruct ? InSuperStruct->MinAlignment : 4),
       DataSize(InSuperStruct ? InSuperStruct->DataSize : 0), UniqueChainNames(0)
 {
 }
@@ -73,7 +74,7 @@ UStruct::UStruct(UStruct* InSuperStruct)
 UStruct::UStruct(EStaticConstructor, INT InSize, const char* InName, const char* InPackageName, DWORD InFlags)
     : UField(EC_StaticConstructor, InName, InPackageName, InFlags), Children(nullptr), PropertiesSize(InSize),
       StructFlags(0), ReferenceChain(nullptr), PropertyChain(nullptr), ConfigChain(nullptr), ConstructChain(nullptr),
-      MinAlignment(4), DataSize(InSize), UniqueChainNames(0)
+      TagChain(nullptr), TagChainLinked(0), MinAlignment(4), DataSize(InSize), UniqueChainNames(0)
 {
     SuperField = nullptr;
     Next = nullptr;
@@ -94,6 +95,7 @@ void UStruct::Register()
 
 void UStruct::AddCppProperty(UProperty* Property)
 {
+    TagChainLinked = 0;
     Property->Next = Children;
     Children = Property;
 }
@@ -127,6 +129,9 @@ void UStruct::Serialize(FArchive& Ar)
 {
     GMalloc->MemDebugPush(5);
     UField::Serialize(Ar);
+    // The fields change under the chains until linking ends the load.
+    if (Ar.IsLoading())
+        TagChainLinked = 0;
 
     UObject* Unused = nullptr;
     Ar << Unused;
@@ -286,6 +291,7 @@ void UStruct::Link(FArchive& Ar, UBOOL RecomputeOffsets)
     UProperty** PropertyLink = &PropertyChain;
     UProperty** ConstructLink = &ConstructChain;
     UProperty** ReferenceLink = &ReferenceChain;
+    UProperty** TagLink = &TagChain;
     for (TFieldIterator<UProperty> It(this); It; ++It)
     {
         UProperty* Property = *It;
@@ -301,10 +307,17 @@ void UStruct::Link(FArchive& Ar, UBOOL RecomputeOffsets)
             *ReferenceLink = Property;
             ReferenceLink = &Property->ReferenceChainNext;
         }
+        if (Property->HoldsReferencesOrNames())
+        {
+            *TagLink = Property;
+            TagLink = &Property->TagChainNext;
+        }
     }
     *PropertyLink = nullptr;
     *ConstructLink = nullptr;
     *ReferenceLink = nullptr;
+    *TagLink = nullptr;
+    TagChainLinked = 1;
     ConfigChain = nullptr;
 
     TMap<FName, INT> Seen;
@@ -350,6 +363,29 @@ void UStruct::CheckNativeLayout()
 
 void UStruct::SerializeBin(FArchive& Ar, BYTE* Data, INT MaxReadBytes)
 {
+    // The collector's archive does nothing with any other value (nor does it
+    // load, so no read limit applies).
+    if (Ar.TagUsed && TagChainLinked)
+    {
+        FArchiveTagUsed& Tagger = static_cast<FArchiveTagUsed&>(Ar);
+        for (UProperty* Property = TagChain; Property; Property = Property->TagChainNext)
+        {
+            if (!Property->ShouldSerialize(Ar))
+                continue;
+            // Object references (the object and class properties, which
+            // share SerializeItem) without a virtual call.
+            const bool Reference = Property->GetClass()->ClassFlags & CLASS_IsAUObjectProperty;
+            for (INT i = 0; i < Property->ArrayDim; i++)
+            {
+                BYTE* Value = Data + Property->Offset + i * Property->ElementSize;
+                if (Reference)
+                    UObjectProperty::SerializeReference(Tagger, Value);
+                else
+                    Property->SerializeItem(Ar, Value, 0);
+            }
+        }
+        return;
+    }
     const INT Start = Ar.Tell();
     const INT Limit = Start + MaxReadBytes;
     for (TFieldIterator<UProperty> It(this); It; ++It)

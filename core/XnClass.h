@@ -102,6 +102,12 @@ public:
     UProperty* PropertyChain;
     UProperty* ConfigChain;
     UProperty* ConstructChain;
+    // The properties whose values can hold object references or names, in
+    // PropertyChain order: all the collector's archive visits. Valid while
+    // TagChainLinked, which linking sets and adding a property or loading
+    // clears.
+    UProperty* TagChain;
+    UBOOL TagChainLinked;
     // The strictest alignment its instance data needs on this host (4 at
     // least): pointers, strings and arrays take 8.
     INT MinAlignment;
@@ -119,7 +125,8 @@ public:
     TArray<FScriptDiscard> DiscardedValues;
 
     UStruct() : Children(nullptr), PropertiesSize(0), StructFlags(0), ReferenceChain(nullptr), PropertyChain(nullptr),
-                ConfigChain(nullptr), ConstructChain(nullptr), MinAlignment(4), DataSize(0), UniqueChainNames(0) {}
+                ConfigChain(nullptr), ConstructChain(nullptr), TagChain(nullptr), TagChainLinked(0), MinAlignment(4), DataSize(0),
+                UniqueChainNames(0) {}
     explicit UStruct(UStruct* InSuperStruct);
     UStruct(EStaticConstructor, INT InSize, const char* InName, const char* InPackageName, DWORD InFlags);
     ~UStruct() override { ConditionalDestroy(); }

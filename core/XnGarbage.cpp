@@ -12,38 +12,13 @@ UBOOL GExitPurge = 0;
 	Tagging.
 -----------------------------------------------------------------------------*/
 
-FArchive& FArchiveTagUsed::operator<<(UObject*& Object)
-{
-    if (!Object)
-        return *this;
-    if (Object->GetFlags() & OF_EliminateReferences)
-    {
-        Object = nullptr;
-        return *this;
-    }
-    if (Object->GetFlags() & OF_Unreachable)
-    {
-        Object->ClearFlags(OF_Unreachable | OF_SerializeRouted);
-        // Its own references are followed later, from the work list.
-        if (Object->GetFlags() & OF_TagGarbage)
-            Pending.AddItem(Object);
-    }
-    return *this;
-}
-
-FArchive& FArchiveTagUsed::operator<<(FName& Name)
-{
-    if (FNameEntry* Entry = FName::GetEntry(Name.GetIndex()))
-        Entry->Flags &= ~NAMEF_Unreachable;
-    return *this;
-}
-
 void FArchiveTagUsed::Drain()
 {
     while (Pending.Num())
     {
         UObject* Object = Pending.Last();
-        Pending.Remove(Pending.Num() - 1);
+        // The last element goes; the buffer stays for the next.
+        Pending.Count--;
         UObject* SavedContext = Context;
         Context = Object;
         Object->Serialize(*this);
@@ -53,14 +28,22 @@ void FArchiveTagUsed::Drain()
     }
 }
 
-void MarkAllUnreachable()
+INT MarkAllUnreachable(TArray<INT>* Kept, DWORD KeepMask, TArray<UClass*>* ClassList)
 {
+    const bool ByClass = ClassList && ClassList->Num();
+    INT Marked = 0;
     for (INT i = 0; i < UObject::GObjObjects.Num(); i++)
-        if (UObject* Object = UObject::GObjObjects(i))
+        if (UObject* Object = UObject::GObjObjects.GetTypedData()[i])
+        {
             Object->SetFlags(OF_Unreachable | OF_TagGarbage);
+            Marked++;
+            if (Kept && ((Object->GetFlags() & KeepMask) || (ByClass && CheckDeletedClasses(Object, ClassList))))
+                Kept->AddItem(i);
+        }
     for (INT i = 0; i < FName::Names.Num(); i++)
         if (FNameEntry* Entry = FName::Names(i))
             Entry->Flags |= NAMEF_Unreachable;
+    return Marked;
 }
 
 UBOOL CheckDeletedClasses(UObject* Object, TArray<UClass*>* ClassList)
@@ -82,7 +65,13 @@ void UObject::CollectGarbage(DWORD KeepFlags, TArray<UClass*>* ClassList)
     GIsGarbageCollecting = 1;
     FArchiveTagUsed TagUsedAr;
 
-    MarkAllUnreachable();
+    // Marking lists the objects kept by flag or class; the walk over them
+    // below tests each again where the walk over every slot did. Tagging
+    // gives no object a keep flag or another class, so no other object
+    // could pass that test.
+    const DWORD KeepMask = KeepFlags | OF_KeepAlways;
+    TArray<INT> Kept;
+    const INT Marked = MarkAllUnreachable(&Kept, KeepMask, ClassList);
 
     // The root set, element by element, so an eliminated reference clears
     // its slot.
@@ -100,10 +89,9 @@ void UObject::CollectGarbage(DWORD KeepFlags, TArray<UClass*>* ClassList)
             TagUsedAr << Key << It.Value();
         }
 
-    const DWORD KeepMask = KeepFlags | OF_KeepAlways;
-    for (INT i = 0; i < GObjObjects.Num(); i++)
+    for (INT i = 0; i < Kept.Num(); i++)
     {
-        UObject* Object = GObjObjects(i);
+        UObject* Object = GObjObjects(Kept(i));
         if (!Object || !(Object->GetFlags() & OF_TagGarbage))
             continue;
         if ((Object->GetFlags() & KeepMask) || CheckDeletedClasses(Object, ClassList))
@@ -119,30 +107,35 @@ void UObject::CollectGarbage(DWORD KeepFlags, TArray<UClass*>* ClassList)
         TagUsedAr.Drain();
     }
 
-    PurgeGarbage();
+    // Only marking sets OF_Unreachable, so when tagging cleared it on as many
+    // objects as were marked, no object is left to purge.
+    PurgeGarbage(TagUsedAr.Reached == Marked);
     GIsGarbageCollecting = 0;
     appBindNativeNames();
 }
 
-void UObject::PurgeGarbage()
+void UObject::PurgeGarbage(UBOOL AllReached)
 {
     if (GNoGC)
         return;
 
     // Every unreached object is destroyed before any is deleted, so a
-    // destructor never meets a freed neighbour.
-    for (INT i = 0; i < GObjObjects.Num(); i++)
+    // destructor never meets a freed neighbour. Only marking sets
+    // OF_Unreachable: the deleting pass visits the slots the first found.
+    TArray<INT> Unreached;
+    for (INT i = 0; i < GObjObjects.Num() && !AllReached; i++)
     {
         UObject* Object = GObjObjects(i);
         if (!Object || !(Object->GetFlags() & OF_Unreachable))
             continue;
+        Unreached.AddItem(i);
         if ((Object->GetFlags() & OF_Native) && !GExitPurge)
             continue;
         Object->ConditionalDestroy();
     }
-    for (INT i = 0; i < GObjObjects.Num(); i++)
+    for (INT i = 0; i < Unreached.Num(); i++)
     {
-        UObject* Object = GObjObjects(i);
+        UObject* Object = GObjObjects(Unreached(i));
         if (Object && (Object->GetFlags() & OF_Unreachable) && !(Object->GetFlags() & OF_Native))
             delete Object;
     }

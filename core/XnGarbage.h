@@ -13,18 +13,49 @@ enum { OF_KeepAlways = 0x00000800 };
 // reached and, the first time, has the object serialise its own references
 // through the same archive. The objects waiting to serialise are held on an
 // explicit work list (not the host stack), so a long chain of first-time
-// references cannot overflow it; Drain runs them.
-class FArchiveTagUsed : public FArchive
+// references cannot overflow it; Drain runs them. The class is final and its
+// operators inline, so object serialisation, which calls it by its own type
+// (FArchive::TagUsed), reaches them without a virtual call.
+class FArchiveTagUsed final : public FArchive
 {
 public:
-    FArchiveTagUsed() = default;
-    FArchive& operator<<(FName& Name) override;
-    FArchive& operator<<(UObject*& Object) override;
+    FArchiveTagUsed() { TagUsed = 1; }
+    FArchive& operator<<(FName& Name) override
+    {
+        if (FNameEntry* Entry = FName::GetEntry(Name.GetIndex()))
+            Entry->Flags &= ~NAMEF_Unreachable;
+        return *this;
+    }
+    FArchive& operator<<(UObject*& Object) override
+    {
+        if (!Object)
+            return *this;
+        const DWORD Flags = Object->GetFlags();
+        if (Flags & OF_EliminateReferences)
+        {
+            Object = nullptr;
+            return *this;
+        }
+        if (Flags & OF_Unreachable)
+        {
+            Object->ClearFlags(OF_Unreachable | OF_SerializeRouted);
+            Reached++;
+            // Its own references are followed later, from the work list.
+            if (Flags & OF_TagGarbage)
+                Pending.AddItem(Object);
+        }
+        return *this;
+    }
+    // Nothing is loaded and nothing counted.
+    void Preload(UObject*) override {}
+    void CountBytes(DWORD, DWORD) override {}
     // Serialises every object waiting on the work list, and those they reach.
     void Drain();
 
     // The object serialising through the archive, null between objects.
     UObject* Context = nullptr;
+    // How many objects it has marked reached.
+    INT Reached = 0;
 
 private:
     TArray<UObject*> Pending;
@@ -32,7 +63,10 @@ private:
 
 // Sets OF_Unreachable and OF_TagGarbage on every object and the unreachable
 // bit on every name: what a collection and the final purge start from.
-void MarkAllUnreachable();
+// Answers how many objects were marked. With Kept, also lists by index, in
+// index order, the objects carrying a flag of KeepMask or of a class on
+// ClassList (CheckDeletedClasses).
+INT MarkAllUnreachable(TArray<INT>* Kept = nullptr, DWORD KeepMask = 0, TArray<UClass*>* ClassList = nullptr);
 
 // Whether the object's class is one of the listed classes or derives from one.
 UBOOL CheckDeletedClasses(UObject* Object, TArray<UClass*>* ClassList);

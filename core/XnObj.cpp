@@ -817,6 +817,15 @@ void UObject::ConditionalShutdownAfterError()
 
 void UObject::Serialize(FArchive& Ar)
 {
+    if (Ar.TagUsed)
+        SerializeThrough(static_cast<FArchiveTagUsed&>(Ar));
+    else
+        SerializeThrough(Ar);
+}
+
+template <class TArchive>
+void UObject::SerializeThrough(TArchive& Ar)
+{
     ObjectFlags |= OF_SerializeRouted;
     const bool IsClassRecord = Class == UClass::StaticClass();
     if (!IsClassRecord)
@@ -824,7 +833,8 @@ void UObject::Serialize(FArchive& Ar)
 
     if (!Ar.IsLoading() && !Ar.IsSaving())
     {
-        Ar << Name << Outer;
+        Ar << Name;
+        Ar << Outer;
         UObject* ClassRef = Class;
         Ar << ClassRef;
         if (!g_temp_load)
@@ -846,7 +856,8 @@ void UObject::Serialize(FArchive& Ar)
             }
             UObject* Node = StateFrame->Node;
             UObject* StateNode = StateFrame->StateNode;
-            Ar << Node << StateNode;
+            Ar << Node;
+            Ar << StateNode;
             StateFrame->Node = Cast<UStruct>(Node);
             StateFrame->StateNode = Cast<UState>(StateNode);
             Ar.ByteOrderSerialize(&StateFrame->ProbeMask, 8);

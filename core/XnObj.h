@@ -382,7 +382,10 @@ public:
     // Collection: marks from the root set, objects carrying a keep flag and
     // the objects of the listed classes; destroys and deletes the rest.
     static void CollectGarbage(DWORD KeepFlags, TArray<UClass*>* ClassList = nullptr);
-    static void PurgeGarbage();
+    // Destroys, then deletes, every object still marked unreachable, and
+    // purges unreached names. AllReached: the caller knows every object was
+    // reached, so only names are purged.
+    static void PurgeGarbage(UBOOL AllReached = 0);
     // Names are never purged on this platform: kept for its callers.
     static void PurgeFNames() {}
     // Closes every package loader; later loads by name search memory only.
@@ -407,6 +410,9 @@ public:
 
 private:
     void ClearHeaderForRegistration();
+    // Serialize's body, on the archive's own type when that is final.
+    template <class TArchive>
+    void SerializeThrough(TArchive& Ar);
 };
 
 // Objects by the template class's record.

@@ -15,13 +15,13 @@ IMPLEMENT_CLASS(UProperty)
 	UProperty.
 -----------------------------------------------------------------------------*/
 
-UProperty::UProperty() : UField(nullptr), ArrayDim(1), ReferenceChainNext(nullptr)
+UProperty::UProperty() : UField(nullptr), ArrayDim(1), ReferenceChainNext(nullptr), TagChainNext(nullptr)
 {
 }
 
 UProperty::UProperty(ECppProperty, INT InOffset, INT InNativeSize, const char* InCategory, DWORD InFlags)
     : UField(nullptr), ArrayDim(1), PropertyFlags(InFlags), Category(InCategory), Offset(InOffset),
-      ReferenceChainNext(nullptr), NativeSize(InNativeSize)
+      ReferenceChainNext(nullptr), TagChainNext(nullptr), NativeSize(InNativeSize)
 {
     CastChecked<UField>(GetOuter())->AddCppProperty(this);
 }
@@ -670,9 +670,7 @@ void UObjectProperty::ExportCppItem(FOutputDevice& Out, UBOOL) const
 }
 void UObjectProperty::SerializeItem(FArchive& Ar, void* Value, INT) const
 {
-    UObject* Object = Load<UObject*>(Value);
-    Ar << Object;
-    Store<UObject*>(Value, Object);
+    SerializeReference(Ar, Value);
 }
 UBOOL UObjectProperty::NetSerializeItem(FArchive& Ar, UPackageMap*, void* Data) const
 {

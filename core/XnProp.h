@@ -73,6 +73,7 @@ public:
     UProperty* PropertyChainNext;
     UProperty* ConstructChainNext;
     UProperty* ReferenceChainNext;
+    UProperty* TagChainNext;
     // For a native declaration, the size of the C++ member it describes
     // (0 otherwise); the layout check compares it with the linked size.
     INT NativeSize;
@@ -104,6 +105,8 @@ public:
     virtual INT GetMinAlignment() const { return 4; }
     // Whether values can hold object references (the reference chain).
     virtual UBOOL HoldsObjectReferences() const { return 0; }
+    // Whether values can hold object references or names (the tag chain).
+    virtual UBOOL HoldsReferencesOrNames() const { return HoldsObjectReferences(); }
     // The struct of a struct value, else null.
     virtual UStruct* GetValueStruct() const { return nullptr; }
     // The element property of a dynamic array, else null.
@@ -239,6 +242,7 @@ public:
     void Link(FArchive& Ar, UProperty* Prev) override;
     void CopySingleValue(void* Dest, void* Src, UObject* SuperObject = nullptr) const override;
     void CopyCompleteValue(void* Dest, void* Src, UObject* SuperObject = nullptr) const override;
+    UBOOL HoldsReferencesOrNames() const override { return 1; }
     XN_PROPERTY_VALUE_OPS
 };
 
@@ -282,6 +286,17 @@ public:
     void CopySingleValue(void* Dest, void* Src, UObject* SuperObject = nullptr) const override;
     void CopyCompleteValue(void* Dest, void* Src, UObject* SuperObject = nullptr) const override;
     XN_PROPERTY_VALUE_OPS
+
+    // What SerializeItem does with one value, on any archive type: a final
+    // archive class gets its operator called directly.
+    template <class TArchive>
+    static void SerializeReference(TArchive& Ar, void* Value)
+    {
+        UObject* Object;
+        appMemcpy(&Object, Value, sizeof(Object));
+        Ar << Object;
+        appMemcpy(Value, &Object, sizeof(Object));
+    }
 };
 
 class UClassProperty : public UObjectProperty
@@ -387,6 +402,8 @@ public:
     void Link(FArchive& Ar, UProperty* Prev) override;
     INT GetMinAlignment() const override { return Inner ? Inner->GetMinAlignment() : 4; }
     void CleanupDestroyed(BYTE* Data) override;
+    // Its elements may be references or names.
+    UBOOL HoldsReferencesOrNames() const override { return 1; }
     UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Data) const override;
     void CopySingleValue(void* Dest, void* Src, UObject* SuperObject = nullptr) const override;
     void DestroyValue(void* Dest) const override;
