@@ -30,16 +30,24 @@ void FArchiveTagUsed::Drain()
 
 INT MarkAllUnreachable(TArray<INT>* Kept, DWORD KeepMask, TArray<UClass*>* ClassList)
 {
+    // Objects lie all over the heap: each is fetched a few slots ahead.
+    constexpr INT Ahead = 32;
     const bool ByClass = ClassList && ClassList->Num();
+    UObject** Objects = UObject::GObjObjects.GetTypedData();
+    const INT Num = UObject::GObjObjects.Num();
     INT Marked = 0;
-    for (INT i = 0; i < UObject::GObjObjects.Num(); i++)
-        if (UObject* Object = UObject::GObjObjects.GetTypedData()[i])
+    for (INT i = 0; i < Num; i++)
+    {
+        if (i + Ahead < Num)
+            __builtin_prefetch(Objects[i + Ahead], 1);
+        if (UObject* Object = Objects[i])
         {
             Object->SetFlags(OF_Unreachable | OF_TagGarbage);
             Marked++;
             if (Kept && ((Object->GetFlags() & KeepMask) || (ByClass && CheckDeletedClasses(Object, ClassList))))
                 Kept->AddItem(i);
         }
+    }
     for (INT i = 0; i < FName::Names.Num(); i++)
         if (FNameEntry* Entry = FName::Names(i))
             Entry->Flags |= NAMEF_Unreachable;
