@@ -5,6 +5,7 @@
 
 #include "ObjTestSupport.h"
 #include "core/XnGarbage.h"
+#include "tests/fixtures/StructFixture.h"
 #include "core/XnLazyArray.h"
 #include "core/XnNativeNames.h"
 
@@ -30,6 +31,25 @@ public:
     }
 };
 
+// Holds references and names only inside a struct and dynamic arrays, and
+// one reference in a native property, which serialisation passes by.
+struct FGcPair
+{
+    FName Name;
+    UObject* Object;
+};
+class UGcHolder : public UObject
+{
+    DECLARE_CLASS(UGcHolder, UObject, 0, TestPkg)
+public:
+    FGcPair Pair;
+    TArrayNoInit<UObject*> Objects;
+    TArrayNoInit<FName> Names;
+    UObject* NativeOnly;
+    UGcHolder() {}
+    void StaticConstructor();
+};
+
 // Forgets to pass Serialize on to its base.
 class UNoSerialize : public UObject
 {
@@ -42,6 +62,27 @@ public:
 
 IMPLEMENT_CLASS(UTracked)
 IMPLEMENT_CLASS(UNoSerialize)
+IMPLEMENT_CLASS(UGcHolder)
+
+void UGcHolder::StaticConstructor()
+{
+    UClass* C = GetClass();
+    UStruct* PairStruct = new (C, FName("GcPair"), OF_Public) UStruct(nullptr);
+    PairStruct->PropertiesSize = (INT)sizeof(FGcPair);
+    new (PairStruct, FName("Name"), OF_Public)
+        UNameProperty(EC_CppProperty, (INT)offsetof(FGcPair, Name), (INT)sizeof(FName), "", 0);
+    new (PairStruct, FName("Object"), OF_Public) UObjectProperty(
+        EC_CppProperty, (INT)offsetof(FGcPair, Object), (INT)sizeof(UObject*), "", 0, UObject::StaticClass());
+    FArchive ArDummy;
+    PairStruct->Link(ArDummy, 0);
+    new (C, FName("Pair"), OF_Public) UStructProperty(CPP_PROPERTY(Pair), "", 0, PairStruct);
+    UArrayProperty* Objects = new (C, FName("Objects"), OF_Public) UArrayProperty(CPP_PROPERTY(Objects), "", 0);
+    new (Objects, FName("ObjectsInner"), OF_Public) UObjectProperty(EC_CppProperty, 0, 0, "", 0, UObject::StaticClass());
+    UArrayProperty* Names = new (C, FName("Names"), OF_Public) UArrayProperty(CPP_PROPERTY(Names), "", 0);
+    new (Names, FName("NamesInner"), OF_Public) UNameProperty(EC_CppProperty, 0, 0, "", 0);
+    new (C, FName("NativeOnly"), OF_Public)
+        UObjectProperty(CPP_PROPERTY(NativeOnly), "", PF_Native, UObject::StaticClass());
+}
 
 namespace
 {
@@ -193,6 +234,57 @@ TEST(GarbageCollection, LongChainsAreMarkedWithoutDeepRecursion)
     Head->RemoveFromRoot();
     UObject::CollectGarbage(OF_Native);
     EXPECT_EQ(UObject::GObjObjects(LastIndex), nullptr);
+}
+
+TEST(GarbageCollection, ReferencesAndNamesInsideStructsAndArraysAreFollowed)
+{
+    UGcHolder* Holder = (UGcHolder*)UObject::StaticConstructObject(
+        UGcHolder::StaticClass(), UObject::GetTransientPackage(), FName("GcHolderOfAll"));
+    Holder->AddToRoot();
+    UNativeProps* InStruct = MakeProps("GcInStruct");
+    UNativeProps* InArray = MakeProps("GcInArray");
+    UNativeProps* NativeOnly = MakeProps("GcNativeOnly");
+    const INT InStructIndex = InStruct->GetIndex(), InArrayIndex = InArray->GetIndex();
+    const INT NativeOnlyIndex = NativeOnly->GetIndex();
+    Holder->Pair.Name = FName("GcNameInStruct");
+    Holder->Pair.Object = InStruct;
+    Holder->Objects.AddItem(InArray);
+    Holder->Names.AddItem(FName("GcNameInArray"));
+    Holder->NativeOnly = NativeOnly;
+    FName("GcNameHeldByNothing");
+
+    UObject::CollectGarbage(OF_Native);
+
+    EXPECT_TRUE(Alive(InStruct, InStructIndex));
+    EXPECT_TRUE(Alive(InArray, InArrayIndex));
+    EXPECT_EQ(UObject::GObjObjects(NativeOnlyIndex), nullptr);
+    EXPECT_NE(FName("GcNameInStruct", FNAME_Find), FName(NAME_None));
+    EXPECT_NE(FName("GcNameInArray", FNAME_Find), FName(NAME_None));
+    EXPECT_EQ(FName("GcNameHeldByNothing", FNAME_Find), FName(NAME_None));
+    // Survivors keep the collection's mark and lose the unreachable one.
+    EXPECT_EQ(InArray->GetFlags() & (OF_TagGarbage | OF_Unreachable), (DWORD)OF_TagGarbage);
+    Holder->NativeOnly = nullptr;
+    Holder->RemoveFromRoot();
+}
+
+TEST(GarbageCollection, APropertyDeclaredSinceLinkingIsStillFollowed)
+{
+    UStruct* S = MakeStruct("GcLateStruct");
+    AddProp<UObjectProperty>(S, "First");
+    LinkStruct(S);
+    // Declared natively after linking: the struct's chains are out of date
+    // until it is linked again.
+    new (S, FName("Second"), OF_Public)
+        UObjectProperty(EC_CppProperty, (INT)sizeof(UObject*), (INT)sizeof(UObject*), "", 0, UObject::StaticClass());
+    UObject* Values[2] = {MakeProps("GcLateFirst"), MakeProps("GcLateSecond")};
+    for (UObject* Value : Values)
+        Value->SetFlags(OF_Unreachable);
+
+    FArchiveTagUsed Tagger;
+    S->SerializeBin(Tagger, (BYTE*)Values, 0);
+
+    for (UObject* Value : Values)
+        EXPECT_FALSE(Value->GetFlags() & OF_Unreachable) << Value->GetName();
 }
 
 TEST(GarbageCollection, UnroutedSerializeIsFatal)
