@@ -297,6 +297,7 @@ void UStruct::Link(FArchive& Ar, UBOOL RecomputeOffsets)
         UProperty* Property = *It;
         *PropertyLink = Property;
         PropertyLink = &Property->PropertyChainNext;
+        Property->LinkedPlainWord = Property->IsPlainWord();
         if (Property->PropertyFlags & PF_NeedsConstruct)
         {
             *ConstructLink = Property;

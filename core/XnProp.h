@@ -77,6 +77,10 @@ public:
     // For a native declaration, the size of the C++ member it describes
     // (0 otherwise); the layout check compares it with the linked size.
     INT NativeSize;
+    // Set when the owner links (with its construct chain, from the same
+    // fields, which do not change after linking) if the value is one plain
+    // word, which the script machine then reads without a test of the fields.
+    BYTE LinkedPlainWord;
 
     UProperty();
     UProperty(ECppProperty, INT InOffset, INT InNativeSize, const char* InCategory, DWORD InFlags);
@@ -120,6 +124,8 @@ public:
     // ArrayDim x ElementSize; linking keeps every property's end within
     // 31 bits.
     INT GetSize() const { return (INT)((DWORD)ArrayDim * (DWORD)ElementSize); }
+    // One 4-byte element that needs no construction: a value of one word.
+    bool IsPlainWord() const { return ElementSize == 4 && ArrayDim == 1 && !(PropertyFlags & PF_NeedsConstruct); }
     // A layout that cannot be represented: a loading archive is marked
     // broken (the load fails), any other link is a fatal error.
     void RefuseLayout(FArchive& Ar, const char* Why);

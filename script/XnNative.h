@@ -89,15 +89,20 @@ __attribute__((always_inline)) inline UProperty* FFrame::LocateLocal(BYTE* Opera
 }
 
 // A function's bools are never packed, so every plain 4-byte local copies as
-// a word.
-__attribute__((always_inline)) inline bool IsPlainWord(const UProperty* Property)
+// a word. A linked local is known by its mark; any other is tested in full.
+__attribute__((always_inline)) inline bool IsPlainLocal(const UProperty* Property)
 {
-    return Property->ElementSize == 4 && Property->ArrayDim == 1 && !(Property->PropertyFlags & PF_NeedsConstruct);
+    if (__builtin_expect(Property->LinkedPlainWord, 1))
+    {
+        XN_CHECK(Property->IsPlainWord());
+        return true;
+    }
+    return Property->IsPlainWord();
 }
 
 __attribute__((always_inline)) inline void FFrame::StepLocalValue(UProperty* Property, void* Result)
 {
-    if (IsPlainWord(Property))
+    if (IsPlainLocal(Property))
         memcpy(Result, GPropAddr, 4);
     else
         CopyLocalValue(Property, Result, GPropAddr);
@@ -135,7 +140,7 @@ __attribute__((always_inline)) inline INT FFrame::StepInt()
     if (Token == EX_LocalVariable)
     {
         UProperty* Property = LocateLocal(At + 1);
-        if (__builtin_expect(IsPlainWord(Property), 1))
+        if (__builtin_expect(IsPlainLocal(Property), 1))
             return (INT)Read32(GPropAddr);
         INT Value = 0;
         CopyLocalValue(Property, &Value, GPropAddr);
@@ -168,6 +173,63 @@ __attribute__((always_inline)) inline INT FFrame::StepInt()
     }
 }
 
+// The property of a plain one-word local whose token is at At, else null;
+// nothing else is read.
+__attribute__((always_inline)) inline UProperty* PlainLocalAt(const BYTE* At)
+{
+    if (*At != EX_LocalVariable)
+        return nullptr;
+    UProperty* Property = (UProperty*)(uintptr_t)Read32(At + 1);
+    return IsPlainLocal(Property) ? Property : nullptr;
+}
+
+__attribute__((always_inline)) inline bool FFrame::StepIntOperands(INT& A, INT& B)
+{
+    // The tokens are tested first: a pair that needs a call costs the
+    // general body little. Nothing observes the globals or Code between the
+    // two reads, so the first local's stores are left out.
+    BYTE* const At = Code;
+    if (At[0] != EX_LocalVariable)
+        return false;
+    const BYTE Second = At[5];
+    if (Second != EX_LocalVariable && Second != EX_IntConstByte)
+        return false;
+    UProperty* Last = (UProperty*)(uintptr_t)Read32(At + 1);
+    if (!IsPlainLocal(Last))
+        return false;
+    BYTE* LastAddr = Locals + Last->Offset;
+    if (Second == EX_LocalVariable)
+    {
+        UProperty* const Property = (UProperty*)(uintptr_t)Read32(At + 6);
+        if (!IsPlainLocal(Property))
+            return false;
+        A = (INT)Read32(LastAddr);
+        Last = Property;
+        LastAddr = Locals + Property->Offset;
+        B = (INT)Read32(LastAddr);
+        Code = At + 10;
+    }
+    else
+    {
+        A = (INT)Read32(LastAddr);
+        B = At[6];
+        Code = At + 7;
+    }
+    GProperty = Last;
+    GPropAddr = LastAddr;
+    GPropObject = nullptr;
+    return true;
+}
+
+__attribute__((always_inline)) inline INT* FFrame::StepIntRefLocal()
+{
+    UProperty* Property = PlainLocalAt(Code);
+    if (!Property || !((uintptr_t)Locals + (uintptr_t)(intptr_t)Property->Offset))
+        return nullptr;
+    LocateLocal(Code + 1);
+    return (INT*)GPropAddr;
+}
+
 __attribute__((always_inline)) inline INT* FFrame::StepIntRef(INT* Temp)
 {
     BYTE* const At = Code;
@@ -175,7 +237,7 @@ __attribute__((always_inline)) inline INT* FFrame::StepIntRef(INT* Temp)
     {
         // The local itself is the variable: its value needs no copy.
         UProperty* Property = LocateLocal(At + 1);
-        if (__builtin_expect(IsPlainWord(Property) && GPropAddr, 1))
+        if (__builtin_expect(IsPlainLocal(Property) && GPropAddr, 1))
             return (INT*)GPropAddr;
         *Temp = 0;
         StepLocalValue(Property, Temp);

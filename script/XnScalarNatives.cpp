@@ -182,15 +182,34 @@ void UObject::execSubtract_PreInt(FFrame& Stack, void* Result)
 
 // The binary integer operators: two ints, one int or bool result. The
 // result is stored before the end of the arguments is passed, so nothing
-// but the frame needs keeping across that step.
+// but the frame needs keeping across that step. Operands that need no call
+// are read in the handler, which then keeps nothing across a call; any
+// other pair is read by the general body, out of line.
+[[gnu::noipa]] void StepDebugInfoTail(UObject*, FFrame& Stack, void*) { Stack.Step(Stack.Object, nullptr); }
+
+// The general bodies take the handler's own arguments (its object unused),
+// so the handler passes them on in the registers they came in.
+template <INT (*Op)(INT, INT)>
+[[gnu::noipa]] void IntOperatorSteps(UObject*, FFrame& Stack, void* Result)
+{
+    P_GET_INT(A);
+    P_GET_INT(B);
+    *(INT*)Result = Op(A, B);
+    P_FINISH;
+}
+template <INT (*Op)(INT, INT)>
+__attribute__((always_inline)) inline void IntOperator(UObject* Self, FFrame& Stack, void* Result)
+{
+    INT A, B;
+    if (!Stack.StepIntOperands(A, B))
+        return IntOperatorSteps<Op>(Self, Stack, Result);
+    *(INT*)Result = Op(A, B);
+    if (*++Stack.Code == EX_DebugInfo)
+        StepDebugInfoTail(Self, Stack, Result);
+}
 #define XN_INT_OPERATOR(Func, Expr)                                                                                  \
-    void UObject::exec##Func(FFrame& Stack, void* Result)                                                            \
-    {                                                                                                                \
-        P_GET_INT(A);                                                                                                \
-        P_GET_INT(B);                                                                                                \
-        *(INT*)Result = (Expr);                                                                                      \
-        P_FINISH;                                                                                                    \
-    }
+    static INT Func##Op(INT A, INT B) { return (Expr); }                                                             \
+    void UObject::exec##Func(FFrame& Stack, void* Result) { IntOperator<Func##Op>(this, Stack, Result); }
 XN_INT_OPERATOR(Multiply_IntInt, WrapMul(A, B))
 XN_INT_OPERATOR(Divide_IntInt, SafeDivide(A, B))
 XN_INT_OPERATOR(Add_IntInt, WrapAdd(A, B))
@@ -245,19 +264,28 @@ void UObject::execSubtractEqual_IntInt(FFrame& Stack, void* Result)
     P_FINISH;
 }
 
-void UObject::execAddAdd_PreInt(FFrame& Stack, void* Result)
+// ++x and --x: a plain local is stepped in the handler, anything else by
+// the general body, out of line.
+template <INT (*Op)(INT, INT)>
+[[gnu::noipa]] void IntPreStepSteps(UObject*, FFrame& Stack, void* Result)
 {
     P_GET_INT_REF(A);
-    *(INT*)Result = *A = WrapAdd(*A, 1);
+    *(INT*)Result = *A = Op(*A, 1);
+    P_FINISH;
+}
+template <INT (*Op)(INT, INT)>
+__attribute__((always_inline)) inline void IntPreStep(UObject* Self, FFrame& Stack, void* Result)
+{
+    INT* const A = Stack.StepIntRefLocal();
+    if (!A)
+        return IntPreStepSteps<Op>(Self, Stack, Result);
+    *(INT*)Result = *A = Op(*A, 1);
     P_FINISH;
 }
 
-void UObject::execSubtractSubtract_PreInt(FFrame& Stack, void* Result)
-{
-    P_GET_INT_REF(A);
-    *(INT*)Result = *A = WrapSub(*A, 1);
-    P_FINISH;
-}
+void UObject::execAddAdd_PreInt(FFrame& Stack, void* Result) { IntPreStep<WrapAdd>(this, Stack, Result); }
+
+void UObject::execSubtractSubtract_PreInt(FFrame& Stack, void* Result) { IntPreStep<WrapSub>(this, Stack, Result); }
 
 void UObject::execAddAdd_Int(FFrame& Stack, void* Result)
 {

@@ -229,6 +229,84 @@ void UObject::ProcessEvent(UFunction* Function, void* Parms, void*)
     DestroyLocals(Function, Block, ParmSize);
 }
 
+// The statements of a function body up to its return or the end of its
+// code, each statement's value in Buffer. Native calls, jumps and
+// assignments, the commonest statements of loops, are dispatched here on the
+// token read once.
+namespace
+{
+template <bool Discards>
+[[gnu::noinline]] void RunStatements(UObject* Self, FFrame& Stack, BYTE* Buffer)
+{
+    UStruct* const Node = Stack.Node;
+    BYTE* const Base = Node->Script.GetTypedData();
+    // Assignments to locals run here when no statement's value is dropped
+    // and the frame has its locals.
+    const bool LetInPlace = !Discards && Stack.Locals;
+    BYTE* Before = Stack.Code;
+    while (Before)
+    {
+        // A jump's target is never null: it comes back here.
+    Statement:
+        const INT Token = *Before;
+        if (Token >= EX_FirstNative)
+        {
+            Stack.Code = Before + 1;
+            if (Discards)
+                StepDiscarding(Node, Before, Buffer, [&] { GNatives[Token](Self, Stack, Buffer); });
+            else
+                GNatives[Token](Self, Stack, Buffer);
+        }
+        else if (Token == EX_Jump)
+        {
+            BYTE* const To = Base + Read16(Before + 1);
+            if (To <= Before && --GScriptRunawayLeft <= 0)
+                RunawayLoop(Stack);
+            Stack.Code = Before = To;
+            goto Statement;
+        }
+        else if (Token == EX_JumpIfNot)
+        {
+            Stack.Code = Before + 3;
+            DWORD Value = 0;
+            Stack.Step(Self, &Value);
+            if (!Value)
+            {
+                BYTE* const To = Base + Read16(Before + 1);
+                if (To <= Before && --GScriptRunawayLeft <= 0)
+                    RunawayLoop(Stack);
+                Stack.Code = Before = To;
+                goto Statement;
+            }
+            Before = Stack.Code;
+            continue;
+        }
+        else if (Token == EX_Let && Before[1] == EX_LocalVariable && LetInPlace &&
+                 !(GRuntimeUCFlags & RUNTIMEUC_DynArrayLength))
+        {
+            // An assignment to a local, as execLet runs it: the frame's own
+            // storage is there, and no object owns it.
+            Stack.LocateLocal(Before + 2);
+            Stack.Step(Stack.Object, GPropAddr);
+        }
+        else if (Token == EX_Let && !Discards)
+        {
+            Stack.Code = Before + 1;
+            Self->execLet(Stack, Buffer);
+        }
+        else if (Token == EX_Return)
+            return;
+        else if (Discards)
+            StepDiscarding(Node, Before, Buffer, [&] { Stack.Step(Self, Buffer); });
+        else
+            Stack.Step(Self, Buffer);
+        if (Stack.Code == Before)
+            StalledCode(Stack);
+        Before = Stack.Code;
+    }
+}
+} // namespace
+
 void UObject::ProcessInternal(FFrame& Stack, void* Result)
 {
     UFunction* Function = (UFunction*)Stack.Node;
@@ -264,72 +342,14 @@ void UObject::ProcessInternal(FFrame& Stack, void* Result)
         Buffer = SCRIPT_ALLOCA(Align(GLargestReturnValue, 16));
     }
     memset(Buffer, 0, sizeof(FString));
-    UStruct* const Node = Stack.Node;
-    BYTE* const Base = Node->Script.GetTypedData();
     // The node's code and its list of discarded values stay as they are
     // while it runs.
-    const UBOOL Discards = Node->DiscardedValues.Num() != 0;
-    // Assignments to locals run here when no statement's value is dropped
-    // and the frame has its locals.
-    const UBOOL LetInPlace = !Discards && Stack.Locals;
-    while (Stack.Code)
-    {
-        // Native calls, jumps and assignments are the commonest statements
-        // of loops: dispatched here on the token read once.
-        BYTE* const Before = Stack.Code;
-        const INT Token = *Before;
-        if (Token >= EX_FirstNative)
-        {
-            Stack.Code = Before + 1;
-            if (Discards)
-                StepDiscarding(Node, Before, Buffer, [&] { GNatives[Token](this, Stack, Buffer); });
-            else
-                GNatives[Token](this, Stack, Buffer);
-        }
-        else if (Token == EX_Jump)
-        {
-            BYTE* const To = Base + Read16(Before + 1);
-            if (To <= Before && --GScriptRunawayLeft <= 0)
-                RunawayLoop(Stack);
-            Stack.Code = To;
-            continue;
-        }
-        else if (Token == EX_JumpIfNot)
-        {
-            Stack.Code = Before + 3;
-            DWORD Value = 0;
-            Stack.Step(this, &Value);
-            if (!Value)
-            {
-                BYTE* const To = Base + Read16(Before + 1);
-                if (To <= Before && --GScriptRunawayLeft <= 0)
-                    RunawayLoop(Stack);
-                Stack.Code = To;
-            }
-            continue;
-        }
-        else if (Token == EX_Let && Before[1] == EX_LocalVariable && LetInPlace &&
-                 !(GRuntimeUCFlags & RUNTIMEUC_DynArrayLength))
-        {
-            // An assignment to a local, as execLet runs it: the frame's own
-            // storage is there, and no object owns it.
-            Stack.LocateLocal(Before + 2);
-            Stack.Step(Stack.Object, GPropAddr);
-        }
-        else if (Token == EX_Let && !Discards)
-        {
-            Stack.Code = Before + 1;
-            execLet(Stack, Buffer);
-        }
-        else if (Token == EX_Return)
-            break;
-        else if (Discards)
-            StepDiscarding(Node, Before, Buffer, [&] { Stack.Step(this, Buffer); });
-        else
-            Stack.Step(this, Buffer);
-        if (Stack.Code == Before)
-            StalledCode(Stack);
-    }
+    if (Stack.Node->DiscardedValues.Num())
+        RunStatements<true>(this, Stack, Buffer);
+    else
+        RunStatements<false>(this, Stack, Buffer);
+    UStruct* const Node = Stack.Node;
+    BYTE* const Base = Node->Script.GetTypedData();
     if (!Stack.Code)
         return;
     Stack.Code++;
