@@ -236,7 +236,7 @@ void UObject::ProcessEvent(UFunction* Function, void* Parms, void*)
 namespace
 {
 template <bool Discards>
-[[gnu::noinline]] void RunStatements(UObject* Self, FFrame& Stack, BYTE* Buffer)
+__attribute__((always_inline)) inline void RunStatements(UObject* Self, FFrame& Stack, BYTE* Buffer)
 {
     UStruct* const Node = Stack.Node;
     BYTE* const Base = Node->Script.GetTypedData();
