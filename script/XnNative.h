@@ -185,38 +185,34 @@ __attribute__((always_inline)) inline UProperty* PlainLocalAt(const BYTE* At)
 
 __attribute__((always_inline)) inline bool FFrame::StepIntOperands(INT& A, INT& B)
 {
-    // The tokens are tested first: a pair that needs a call costs the
-    // general body little. Nothing observes the globals or Code between the
-    // two reads, so the first local's stores are left out.
+    // The tokens are tested before the properties: a pair that needs a call
+    // costs the general body little. Nothing observes the globals or Code
+    // between the two reads, so the first local's stores are left out.
     BYTE* const At = Code;
     if (At[0] != EX_LocalVariable)
         return false;
-    const BYTE Second = At[5];
-    if (Second != EX_LocalVariable && Second != EX_IntConstByte)
-        return false;
-    UProperty* Last = (UProperty*)(uintptr_t)Read32(At + 1);
-    if (!IsPlainLocal(Last))
-        return false;
-    BYTE* LastAddr = Locals + Last->Offset;
-    if (Second == EX_LocalVariable)
+    UProperty* const First = (UProperty*)(uintptr_t)Read32(At + 1);
+    UProperty* Last = First;
+    if (At[5] == EX_LocalVariable)
     {
-        UProperty* const Property = (UProperty*)(uintptr_t)Read32(At + 6);
-        if (!IsPlainLocal(Property))
+        Last = (UProperty*)(uintptr_t)Read32(At + 6);
+        if (!IsPlainLocal(First) || !IsPlainLocal(Last))
             return false;
-        A = (INT)Read32(LastAddr);
-        Last = Property;
-        LastAddr = Locals + Property->Offset;
-        B = (INT)Read32(LastAddr);
+        B = (INT)Read32(Locals + Last->Offset);
         Code = At + 10;
     }
-    else
+    else if (At[5] == EX_IntConstByte)
     {
-        A = (INT)Read32(LastAddr);
+        if (!IsPlainLocal(First))
+            return false;
         B = At[6];
         Code = At + 7;
     }
+    else
+        return false;
+    A = (INT)Read32(Locals + First->Offset);
     GProperty = Last;
-    GPropAddr = LastAddr;
+    GPropAddr = Locals + Last->Offset;
     GPropObject = nullptr;
     return true;
 }
