@@ -180,15 +180,24 @@ void UObject::execSubtract_PreInt(FFrame& Stack, void* Result)
     *(INT*)Result = WrapSub(0, A);
 }
 
+// The end of a handler's arguments as P_FINISH passes it, any debug
+// information behind them stepped out of line: a handler that reads its
+// arguments without a call then keeps no register for that step. The step
+// takes the handler's own arguments (its object and result unused), so
+// they stay in the registers they came in.
+[[gnu::noipa]] void StepDebugInfo(UObject*, FFrame& Stack, void*) { Stack.Step(Stack.Object, nullptr); }
+__attribute__((always_inline)) inline void FinishArguments(UObject* Self, FFrame& Stack, void* Result)
+{
+    if (*++Stack.Code == EX_DebugInfo)
+        StepDebugInfo(Self, Stack, Result);
+}
+
 // The binary integer operators: two ints, one int or bool result. The
 // result is stored before the end of the arguments is passed, so nothing
 // but the frame needs keeping across that step. Operands that need no call
 // are read in the handler, which then keeps nothing across a call; any
 // other pair is read by the general body, out of line.
-[[gnu::noipa]] void StepDebugInfoTail(UObject*, FFrame& Stack, void*) { Stack.Step(Stack.Object, nullptr); }
-
-// The general bodies take the handler's own arguments (its object unused),
-// so the handler passes them on in the registers they came in.
+// The general bodies take the handler's own arguments too.
 template <INT (*Op)(INT, INT)>
 [[gnu::noipa]] void IntOperatorSteps(UObject*, FFrame& Stack, void* Result)
 {
@@ -204,8 +213,7 @@ __attribute__((always_inline)) inline void IntOperator(UObject* Self, FFrame& St
     if (!Stack.StepIntOperands(A, B))
         return IntOperatorSteps<Op>(Self, Stack, Result);
     *(INT*)Result = Op(A, B);
-    if (*++Stack.Code == EX_DebugInfo)
-        StepDebugInfoTail(Self, Stack, Result);
+    FinishArguments(Self, Stack, Result);
 }
 #define XN_INT_OPERATOR(Func, Expr)                                                                                  \
     static INT Func##Op(INT A, INT B) { return (Expr); }                                                             \
@@ -280,7 +288,7 @@ __attribute__((always_inline)) inline void IntPreStep(UObject* Self, FFrame& Sta
     if (!A)
         return IntPreStepSteps<Op>(Self, Stack, Result);
     *(INT*)Result = *A = Op(*A, 1);
-    P_FINISH;
+    FinishArguments(Self, Stack, Result);
 }
 
 void UObject::execAddAdd_PreInt(FFrame& Stack, void* Result) { IntPreStep<WrapAdd>(this, Stack, Result); }

@@ -66,34 +66,47 @@ TEST(ScalarNatives, IntegerOperatorsWrapAndNeverTrap)
 TEST(ScalarNatives, IntOperandsOfEveryKindGiveTheirValue)
 {
     // Each kind of operand the int operators read, as either operand;
-    // debug information after the end token is passed over.
+    // debug information after the end token is passed over. The variable
+    // globals are left as the last local read sets them, whichever way the
+    // pair is read.
     FTestVars& V = Vars();
     struct
     {
         const char* What;
         FArgs Write;
         INT Value;
+        UProperty* LastRead;
     } Operands[] = {
-        {"int local", [&](FScriptAssembler& A) { A.Local(V.Int); }, -12},
-        {"byte local", [&](FScriptAssembler& A) { A.Local(V.Byte); }, 200},
-        {"byte constant", [](FScriptAssembler& A) { A.Token(EX_IntConstByte).Byte(9); }, 9},
-        {"zero", [](FScriptAssembler& A) { A.Token(EX_IntZero); }, 0},
-        {"one", [](FScriptAssembler& A) { A.Token(EX_IntOne); }, 1},
-        {"constant", [](FScriptAssembler& A) { A.IntConst(-70000); }, -70000},
-        {"operator", [&](FScriptAssembler& A) { A.Native(146).IntConst(5).Local(V.Int).EndParms(); }, -7},
+        {"int local", [&](FScriptAssembler& A) { A.Local(V.Int); }, -12, V.Int},
+        {"other int local", [&](FScriptAssembler& A) { A.Local(V.Int2); }, 30, V.Int2},
+        {"byte local", [&](FScriptAssembler& A) { A.Local(V.Byte); }, 200, V.Byte},
+        {"byte constant", [](FScriptAssembler& A) { A.Token(EX_IntConstByte).Byte(9); }, 9, nullptr},
+        {"zero", [](FScriptAssembler& A) { A.Token(EX_IntZero); }, 0, nullptr},
+        {"one", [](FScriptAssembler& A) { A.Token(EX_IntOne); }, 1, nullptr},
+        {"constant", [](FScriptAssembler& A) { A.IntConst(-70000); }, -70000, nullptr},
+        {"operator", [&](FScriptAssembler& A) { A.Native(146).IntConst(5).Local(V.Int).EndParms(); }, -7, V.Int},
     };
     for (const auto& L : Operands)
         for (const auto& R : Operands)
         {
             FVarBlock Block;
             Block.At<INT>(V.Int) = -12;
+            Block.At<INT>(V.Int2) = 30;
             Block.At<BYTE>(V.Byte) = 200;
             FScriptAssembler A;
             A.Native(147);
             L.Write(A);
             R.Write(A);
             A.EndParms().Token(EX_DebugInfo).Int(100).Int(1).Int(2).Str("");
+            UObject* const Before = TestObject();
+            GProperty = nullptr;
+            GPropAddr = nullptr;
+            GPropObject = Before;
             EXPECT_EQ(Eval<INT>(A, &Block), L.Value - R.Value) << L.What << " - " << R.What;
+            UProperty* const Last = R.LastRead ? R.LastRead : L.LastRead;
+            EXPECT_EQ(GProperty, Last) << L.What << " - " << R.What;
+            EXPECT_EQ(GPropAddr, Last ? Block.Data + Last->Offset : nullptr) << L.What << " - " << R.What;
+            EXPECT_EQ(GPropObject, Last ? nullptr : Before) << L.What << " - " << R.What;
         }
 }
 
