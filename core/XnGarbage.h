@@ -42,7 +42,10 @@ public:
             Reached++;
             // Its own references are followed later, from the work list.
             if (Flags & OF_TagGarbage)
-                Pending.AddItem(Object);
+            {
+                const INT Index = Pending.Add();
+                Pending.GetTypedData()[Index] = Object;
+            }
         }
         return *this;
     }
