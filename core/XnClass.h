@@ -379,12 +379,16 @@ private:
     void IterateToNext();
 };
 
-// Type tests. The generic form walks the super chain through IsA; the kinds
-// with their own class flag test it.
+// Type tests. The generic form answers an object of exactly the class in
+// line (as IsA would, without its cache) and walks the super chain through
+// IsA otherwise; the kinds with their own class flag test it.
 template <class T>
-T* Cast(UObject* Src)
+inline T* Cast(UObject* Src)
 {
-    return Src && Src->IsA(T::StaticClass()) ? (T*)Src : nullptr;
+    if (!Src)
+        return nullptr;
+    UClass* To = T::StaticClass();
+    return Src->GetClass() == To || Src->IsA(To) ? (T*)Src : nullptr;
 }
 template <>
 inline UFunction* Cast<UFunction>(UObject* Src)

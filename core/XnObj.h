@@ -142,6 +142,8 @@ public:                                                                         
         }                                                                                                            \
         return PrivateStaticClass;                                                                                   \
     }                                                                                                                \
+    /* The record, or null while not yet made (no object of the class exists then). */                               \
+    static UClass* StaticClassIfMade() { return PrivateStaticClass; }                                                \
     static const char* StaticPackage() { return #TPackage; }                                                         \
     void* operator new(size_t, UObject* InOuter = (UObject*)UObject::GetTransientPackage(), FName InName = NAME_None, \
                        DWORD InFlags = 0)                                                                            \

@@ -10,6 +10,7 @@
 #include "engine/XnViewport.h"
 #include "materials/XnCanvas.h"
 #include "mesh/XnSkelAnim.h"
+#include "mesh/XnSkelCurrent.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "physics/XnPawn.h"
 #include "platform/FMemFileManagerPSX2.h"
@@ -123,47 +124,6 @@ FLOAT ChannelWeight(const MeshAnimChannel& C)
     return C.BlendAlpha;
 }
 
-// The bits in which A and B differ, folded into one word: 0 when they are
-// equal bit for bit (a float's sign of zero and NaN payload count). A
-// vector's fourth word does not take part, a frame's does (it is copied
-// whole). Folded without branches: a placement is compared whole each call.
-QWORD BitDiff(const void* A, const void* B, size_t Size)
-{
-    QWORD Diff = 0;
-    size_t i = 0;
-    for (; i + sizeof(QWORD) <= Size; i += sizeof(QWORD))
-    {
-        QWORD X, Y;
-        std::memcpy(&X, (const BYTE*)A + i, sizeof(X));
-        std::memcpy(&Y, (const BYTE*)B + i, sizeof(Y));
-        Diff |= X ^ Y;
-    }
-    if (i < Size)
-    {
-        DWORD X, Y;
-        std::memcpy(&X, (const BYTE*)A + i, sizeof(X));
-        std::memcpy(&Y, (const BYTE*)B + i, sizeof(Y));
-        Diff |= X ^ Y;
-    }
-    return Diff;
-}
-QWORD BitDiff(FLOAT A, FLOAT B)
-{
-    return BitDiff(&A, &B, sizeof(FLOAT));
-}
-QWORD BitDiff(const FVector& A, const FVector& B)
-{
-    return BitDiff(&A, &B, 3 * sizeof(FLOAT));
-}
-QWORD BitDiff(const FRotator& A, const FRotator& B)
-{
-    return BitDiff(&A, &B, sizeof(FRotator));
-}
-QWORD BitDiff(const FCoords& A, const FCoords& B)
-{
-    return BitDiff(&A, &B, sizeof(FCoords));
-}
-
 FCoords QuatCoords(const FQuat& Q, const FVector& Origin)
 {
     FCoords C = FQuaternionCoords(Q);
@@ -247,17 +207,10 @@ void USkeletalMeshInstance::UpdateMeshCoords(const AActor* Owner, USkeletalMesh*
 {
     // The placement is a function of these inputs alone; most evaluations
     // of a tick find them unchanged.
+    if (PlacementCurrent(Owner, Skel))
+        return;
     const UBOOL bMeshTransform = bRootMotionLocked || !bSkipMeshTransform;
     const FRotator& Rotation = bRootMotionLocked ? LockedRotation : Owner->Rotation;
-    const FPlacementInputs& From = PlacementFrom;
-    const QWORD Diff = (QWORD)(From.Mesh != Mesh) | (QWORD)(From.bMeshTransform != bMeshTransform) |
-                       BitDiff(From.Location, Owner->Location) | BitDiff(From.PrePivot, Owner->PrePivot) |
-                       BitDiff(From.Scale3D, Owner->DrawScale3D) | BitDiff(From.DrawScale, Owner->DrawScale) |
-                       BitDiff(From.Rotation, Rotation) | BitDiff(From.LocalScale, Skel->LocalScale) |
-                       BitDiff(From.LocalOffset, Skel->LocalOffset) | BitDiff(From.LocalRotation, Skel->LocalRotation) |
-                       BitDiff(CachedMeshCoords, PlacementMade);
-    if (!Diff)
-        return;
     CachedMeshCoords = PlacementCoords(Owner, Rotation, bMeshTransform);
     if (bMeshTransform)
         CachedMeshCoords.Origin += Skel->LocalOffset;

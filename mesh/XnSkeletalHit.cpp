@@ -3,8 +3,10 @@
 // cylinder per bone and the head sphere, and their debug drawing.
 #include <cstring>
 
+#include <xmmintrin.h>
+
 #include "engine/XnViewport.h"
-#include "mesh/XnSkeletalMeshInstance.h"
+#include "mesh/XnSkelCurrent.h"
 #include "render/FRenderInterface.h"
 #include "render/FSceneNode.h"
 #include "render/util/FLineBatcher.h"
@@ -53,20 +55,6 @@ UBOOL USkeletalMeshInstance::BoneCylinder(INT Bone, FCylinder& Cylinder) const
     Cylinder.Axis = SizeSquared < 1e-7f ? FVector(0, 0, 0) : Span * (1.0f / Size);
     Cylinder.HalfHeight = Size * 0.5f;
     Cylinder.Radius = m_fCylindersRadius[Bone];
-    return 1;
-}
-
-UBOOL USkeletalMeshInstance::PoseCurrent(const AActor* Owner, const USkeletalMesh* Skel) const
-{
-    const INT NumBones = Skel->RefBones.Num();
-    if (NumBones > MAX_SKELETAL_BONES || Channels.Num() == 0 || LastPoseTick != (SQWORD)GTicks ||
-        !(LastPoseFrame == Channels(0).Frame) || CachedBoneQuats.Num() != NumBones ||
-        CachedBonePositions.Num() != NumBones || CachedBoneCoords.Num() != NumBones ||
-        Skel->RefPoseInverse.Num() != NumBones || (Owner->Physics == PHYS_RootMotion) != (bRootMotionLocked != 0))
-        return 0;
-    for (const MeshAnimLinkup& Link : AnimLinkups)
-        if (Link.Anim && Link.LinkedMesh != (const UObject*)Skel)
-            return 0;
     return 1;
 }
 
@@ -132,22 +120,59 @@ void USkeletalMeshInstance::BuildPivotsList()
     PivotsBox.IsValid = 1;
 }
 
+namespace
+{
+// The check against the bones of an instance whose pivots are built: a
+// segment with both ends past the same face of the pivot box on an axis
+// misses, no bone tested (ordered compares, as the scalar ones; the fourth
+// lane is not an axis).
+[[gnu::always_inline]] inline UBOOL CheckBones(USkeletalMeshInstance* Instance, FCheckResult& Result, AActor* Owner,
+                                               FVector End, FVector Start, FVector Extent, DWORD ExtraNodeFlags,
+                                               DWORD TraceFlags)
+{
+    const FBox& Box = Instance->PivotsBox;
+    const __m128 S = _mm_load_ps(&Start.X), E = _mm_load_ps(&End.X);
+    const __m128 Min = _mm_load_ps(&Box.Min.X), Max = _mm_load_ps(&Box.Max.X);
+    const __m128 Beside = _mm_or_ps(_mm_and_ps(_mm_cmpgt_ps(S, Max), _mm_cmpgt_ps(E, Max)),
+                                    _mm_and_ps(_mm_cmplt_ps(S, Min), _mm_cmplt_ps(E, Min)));
+    if (_mm_movemask_ps(Beside) & 7)
+        return 1;
+    Owner->HitBone = 0;
+    return Instance->LineCheck(Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
+}
+
+// The check through the instance MeshGetInstance gives, its pivot list
+// built; the cylinder check when that is not a skeletal instance. Out of
+// line: a check whose pivots are current does without it.
+[[gnu::noinline]] UBOOL CheckBuildingPivots(USkeletalMesh* Mesh, FCheckResult& Result, AActor* Owner, FVector End,
+                                            FVector Start, FVector Extent, DWORD ExtraNodeFlags, DWORD TraceFlags)
+{
+    USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Mesh->MeshGetInstance(Owner));
+    if (!Instance)
+        return Mesh->UPrimitive::LineCheck(Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
+    Instance->BuildPivotsList();
+    return CheckBones(Instance, Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
+}
+} // namespace
+
 UBOOL USkeletalMesh::KvLineCheck(FCheckResult& Result, AActor* Owner, FVector End, FVector Start, FVector Extent,
                                  DWORD ExtraNodeFlags, DWORD TraceFlags)
 {
     if (!(ExtraNodeFlags & TRACE_PerBone) || !Owner || !Owner->bBlockActors)
         return UPrimitive::LineCheck(Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
-    USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(MeshGetInstance(Owner));
-    if (!Instance)
-        return UPrimitive::LineCheck(Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
-    Instance->BuildPivotsList();
-    const FBox& Box = Instance->PivotsBox;
-    for (INT Axis = 0; Axis < 3; Axis++)
-        if ((Start[Axis] > Box.Max[Axis] && End[Axis] > Box.Max[Axis]) ||
-            (Start[Axis] < Box.Min[Axis] && End[Axis] < Box.Min[Axis]))
-            return 1;
-    Owner->HitBone = 0;
-    return Instance->LineCheck(Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
+    // MeshGetInstance gives a live owner its cached instance when that is the
+    // owner's own instance of this mesh. Such a skeletal instance (of the
+    // native class itself; others take the general way) whose pivots are
+    // current needs nothing built. Tested in line, with no call but in tail
+    // position, so that the segment stays in registers.
+    UMeshInstance* Cached = Owner->MeshInstance;
+    UClass* InstanceClass = USkeletalMeshInstance::StaticClassIfMade();
+    if (!Cached || !InstanceClass || Cached->GetClass() != InstanceClass || Owner->IsPendingKill())
+        return CheckBuildingPivots(this, Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
+    USkeletalMeshInstance* Instance = (USkeletalMeshInstance*)Cached;
+    if (Instance->GetActor() != Owner || Instance->GetMesh() != this || !Instance->PivotsCurrent(Owner, this))
+        return CheckBuildingPivots(this, Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
+    return CheckBones(Instance, Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
 }
 
 UBOOL USkeletalMeshInstance::LineCheck(FCheckResult& Result, AActor* Owner, FVector End, FVector Start, FVector Extent,

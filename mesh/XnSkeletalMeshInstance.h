@@ -113,7 +113,7 @@ INT LinkAnimBonesToMesh(USkeletalMesh* Mesh, const UMeshAnimation* Anim, TArray<
 // An actor's instance of a skeletal mesh: its animation channels, the links
 // to the animation sets it plays from, the bone controllers, the cached pose,
 // root motion and rendering state.
-class USkeletalMeshInstance : public ULodMeshInstance
+class USkeletalMeshInstance final : public ULodMeshInstance
 {
     DECLARE_ENGINE_CLASS(USkeletalMeshInstance, ULodMeshInstance, CLASS_Transient, Engine)
 
@@ -285,6 +285,11 @@ public:
     // Brings the pose up to date and, when stale, fills DebugBonePositions
     // (world space), DebugBoneParents and PivotsBox (grown by 10).
     void BuildPivotsList();
+    // Whether BuildPivotsList, for this instance of Skel drawn by Owner,
+    // would change nothing: the pose of this tick is made, the placement
+    // holds what the owner's gives and the pivot list is filled. In line:
+    // mesh/XnSkelCurrent.h.
+    inline UBOOL PivotsCurrent(const AActor* Owner, const USkeletalMesh* Skel) const;
     // The segment against the bone volumes of the current pivot list: the
     // first bone in index order that it meets (not the nearest), then the
     // head; sets the owner's hit-bone byte. Without an owner, or for a
@@ -362,7 +367,7 @@ private:
     // Whether GetFrame would change nothing but the placement: the pose of
     // this tick and base frame is made, its caches sized, links made and
     // the root-motion lock matches the owner's physics.
-    UBOOL PoseCurrent(const AActor* Owner, const USkeletalMesh* Skel) const;
+    inline UBOOL PoseCurrent(const AActor* Owner, const USkeletalMesh* Skel) const;
     // Bone's cylinder from the pivot list; false when its parent is not in it.
     UBOOL BoneCylinder(INT Bone, FCylinder& Cylinder) const;
     // The bone cylinders of the pivot list, by bone up to the radius table's
@@ -425,7 +430,7 @@ private:
     FCoords PlacementCoords(const AActor* Owner, const FRotator& Rotation, UBOOL bMeshTransform) const;
     // What CachedMeshCoords was last made from (compared bit for bit) and
     // what it came to: the pose evaluation makes it again only when an input
-    // changed or the field was written since.
+    // changed or the field was written since (PlacementCurrent).
     struct FPlacementInputs
     {
         const UObject* Mesh;
@@ -436,6 +441,11 @@ private:
     };
     FPlacementInputs PlacementFrom;
     FCoords PlacementMade;
+    // Whether CachedMeshCoords holds what the owner's placement gives: the
+    // inputs and the field are as they were last made, bit for bit (a
+    // vector's fourth word aside; the frame's counts). In line for the
+    // per-check paths: mesh/XnSkelCurrent.h.
+    inline UBOOL PlacementCurrent(const AActor* Owner, const USkeletalMesh* Skel) const;
     // Sets CachedMeshCoords from the owner's placement unless it already
     // holds what that would give.
     void UpdateMeshCoords(const AActor* Owner, USkeletalMesh* Skel);

@@ -399,7 +399,7 @@ public:
     void PostLoad() override;
     void Destroy() override;
     void Serialize(FArchive& Ar) override;
-    UBOOL IsPendingKill() override { return bDeleteMe; }
+    UBOOL IsPendingKill() override final { return bDeleteMe; }
     void InitExecution() override;
     void PostEditChange() override;
     UBOOL IsPendingDelete() override { return bDeleteMe || bPendingDelete; }
