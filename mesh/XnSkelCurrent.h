@@ -27,14 +27,15 @@ inline UBOOL USkeletalMeshInstance::PlacementCurrent(const AActor* Owner, const 
     const UBOOL bMeshTransform = bRootMotionLocked || !bSkipMeshTransform;
     const FRotator& Rotation = bRootMotionLocked ? LockedRotation : Owner->Rotation;
     const FPlacementInputs& From = PlacementFrom;
-    // The bits in which 16 bytes differ. Vectors and frames are aligned; a
-    // rotator is read with the 4 bytes after it in its object (masked off
-    // below with a vector's fourth word).
+    // The bits in which 16 bytes of the copy (aligned) and of the source
+    // differ. Vectors and frames are aligned; a source rotator is read with
+    // the 4 bytes after it in its object (masked off below with a vector's
+    // fourth word).
     const auto Aligned = [](const void* A, const void* B) {
         return _mm_xor_si128(_mm_load_si128((const __m128i*)A), _mm_load_si128((const __m128i*)B));
     };
     const auto Unaligned = [](const void* A, const void* B) {
-        return _mm_xor_si128(_mm_loadu_si128((const __m128i*)A), _mm_loadu_si128((const __m128i*)B));
+        return _mm_xor_si128(_mm_load_si128((const __m128i*)A), _mm_loadu_si128((const __m128i*)B));
     };
     const __m128i Inputs = _mm_or_si128(
         _mm_or_si128(_mm_or_si128(Aligned(&From.Location, &Owner->Location), Aligned(&From.PrePivot, &Owner->PrePivot)),

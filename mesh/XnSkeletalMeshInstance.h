@@ -435,7 +435,8 @@ private:
     {
         const UObject* Mesh;
         FVector Location, PrePivot, Scale3D, LocalScale, LocalOffset;
-        FRotator Rotation, LocalRotation;
+        alignas(16) FRotator Rotation;
+        alignas(16) FRotator LocalRotation;
         FLOAT DrawScale;
         UBOOL bMeshTransform;
     };

@@ -290,6 +290,7 @@ TEST(ClassTypes, IsACastAndNativeNames)
     EXPECT_FALSE(Obj->IsA(UTestOther::StaticClass()));
     EXPECT_EQ(Cast<UTestObj>(nullptr), nullptr);
     EXPECT_EQ(Cast<UTestObj>(Obj), Obj);
+    EXPECT_EQ(Cast<UTestSub>(Obj), Obj);
     EXPECT_EQ(Cast<UTestOther>(Obj), nullptr);
     EXPECT_EQ(FatalMessage([&] { CastChecked<UTestOther>(Obj); }),
               "Cast of TestSub Transient.Typed to TestOther failed");

@@ -150,16 +150,24 @@ TEST(Pose, ThePlacementFollowsEveryInputWithinATick)
         {"location", [](FPoseFixture& F) { F.Actor->Location.Y += 3.0f; }},
         {"pre-pivot", [](FPoseFixture& F) { F.Actor->PrePivot.Z = -2.0f; }},
         {"rotation", [](FPoseFixture& F) { F.Actor->Rotation.Yaw += 4096; }},
+        {"roll", [](FPoseFixture& F) { F.Actor->Rotation.Roll += 4096; }},
         {"draw scale", [](FPoseFixture& F) { F.Actor->DrawScale = 1.5f; }},
         {"draw scale 3D", [](FPoseFixture& F) { F.Actor->DrawScale3D.X = 2.0f; }},
         {"mesh scale", [](FPoseFixture& F) { F.Mesh->LocalScale.Z = 0.5f; }},
         {"mesh offset", [](FPoseFixture& F) { F.Mesh->LocalOffset = FVector(0, 1, 2); }},
         {"mesh rotation", [](FPoseFixture& F) { F.Mesh->LocalRotation.Pitch = 2000; }},
+        {"mesh roll", [](FPoseFixture& F) { F.Mesh->LocalRotation.Roll = 2000; }},
         {"mesh transform skipped", [](FPoseFixture& F) { F.Instance->bSkipMeshTransform = 1; }},
         {"root motion's rotation",
          [](FPoseFixture& F) {
              F.Instance->bRootMotionLocked = 1;
              F.Instance->LockedRotation = FRotator(0, 9000, 0);
+         }},
+        {"root motion's roll",
+         [](FPoseFixture& F) {
+             F.Instance->bRootMotionLocked = 1;
+             F.Instance->LockedRotation = F.Actor->Rotation;
+             F.Instance->LockedRotation.Roll += 50;
          }},
     };
     auto Setup = [](FPoseFixture& F) {
@@ -187,15 +195,19 @@ TEST(Pose, ThePlacementFollowsEveryInputWithinATick)
             << Case.Name;
         EXPECT_NE(appMemcmp(&Changed.Instance->CachedMeshCoords, &Before, sizeof(FCoords)), 0) << Case.Name;
     }
-    // Written since: made again from the same inputs.
-    FPoseFixture F;
-    Setup(F);
-    F.Evaluate();
-    const FCoords Made = F.Instance->CachedMeshCoords;
-    F.Instance->CachedMeshCoords.Origin = FVector(5, 5, 5);
-    INT Count = 0;
-    F.Instance->GetFrame(F.Actor, nullptr, nullptr, 0, Count, 2);
-    EXPECT_EQ(appMemcmp(&F.Instance->CachedMeshCoords, &Made, sizeof(FCoords)), 0);
+    // Written since, in any word (the last is a fourth one): made again
+    // from the same inputs.
+    for (INT Word = 0; Word < 16; Word += 5)
+    {
+        FPoseFixture F;
+        Setup(F);
+        F.Evaluate();
+        const FCoords Made = F.Instance->CachedMeshCoords;
+        ((DWORD*)&F.Instance->CachedMeshCoords)[Word] ^= 1;
+        INT Count = 0;
+        F.Instance->GetFrame(F.Actor, nullptr, nullptr, 0, Count, 2);
+        EXPECT_EQ(appMemcmp(&F.Instance->CachedMeshCoords, &Made, sizeof(FCoords)), 0) << Word;
+    }
 }
 
 TEST(Pose, ChannelsBlendByWeightFromTheirStartBones)

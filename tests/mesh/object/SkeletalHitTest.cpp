@@ -246,6 +246,54 @@ TEST(SkeletalHit, ALineBesideTheBoxTestsNoBone)
     EXPECT_EQ(F.Owner->HitBone, 2);
 }
 
+// The check uses the instance MeshGetInstance gives the owner: its own
+// cached one (current, with bone 2 moved away since: bone 5 is hit) only
+// while the owner is live and that instance is its own for this mesh; any
+// other has a fresh pose (bone 2), and a non-skeletal one gets the cylinder
+// check.
+TEST(SkeletalHit, TheInstanceIsTheOneTheMeshGivesTheOwner)
+{
+    const FVector Start(0, -100, -5), End(0, 100, -5);
+    struct FCase
+    {
+        const char* What;
+        void (*Change)(FHitFixture&);
+        BYTE HitBone;
+    } Cases[] = {
+        {"its own", [](FHitFixture&) {}, 5},
+        // The mesh's shared instance, made for the first owner to ask.
+        {"a dying owner", [](FHitFixture& F) { F.Owner->bDeleteMe = 1; }, 2},
+        {"one of another mesh", [](FHitFixture& F) { NewMeshObject<USkeletalMesh>()->MeshGetInstance(F.Owner); }, 2},
+        {"one of another actor", [](FHitFixture& F) { F.Instance->SetActor(NewMeshObject<AActor>()); }, 2},
+        {"a non-skeletal one",
+         [](FHitFixture& F) {
+             UMeshInstance* Plain = NewMeshObject<ULodMeshInstance>();
+             Plain->SetMesh(F.Mesh);
+             Plain->SetActor(F.Owner);
+             F.Owner->MeshInstance = Plain;
+         },
+         99},
+    };
+    for (const FCase& C : Cases)
+    {
+        SCOPED_TRACE(C.What);
+        FHitFixture F;
+        F.Instance->BuildPivotsList();
+        F.Instance->DebugBonePositions(2) = FVector(5000, 5000, 5000);
+        F.Owner->HitBone = 99;
+        C.Change(F);
+        FCheckResult Hit(1.0f, nullptr), Expected(1.0f, nullptr);
+        EXPECT_EQ(F.Check(Hit, Start, End), 0);
+        EXPECT_EQ(F.Owner->HitBone, C.HitBone);
+        if (C.HitBone == 99)
+        {
+            F.Mesh->UPrimitive::LineCheck(Expected, F.Owner, End, Start, FVector(0, 0, 0), 0, 0);
+            ExpectSameResult(Hit, Expected);
+        }
+        EXPECT_EQ(F.Owner->MeshInstance->GetMesh(), F.Mesh);
+    }
+}
+
 TEST(SkeletalHit, TheDebugDrawingOfTheVolumes)
 {
     FHitFixture F;
