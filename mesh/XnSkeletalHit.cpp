@@ -161,16 +161,19 @@ UBOOL USkeletalMesh::KvLineCheck(FCheckResult& Result, AActor* Owner, FVector En
     if (!(ExtraNodeFlags & TRACE_PerBone) || !Owner || !Owner->bBlockActors)
         return UPrimitive::LineCheck(Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
     // MeshGetInstance gives a live owner its cached instance when that is the
-    // owner's own instance of this mesh. Such a skeletal instance (of the
-    // native class itself; others take the general way) whose pivots are
-    // current needs nothing built. Tested in line, with no call but in tail
-    // position, so that the segment stays in registers.
+    // owner's own instance of this mesh. For a mesh and an instance of the
+    // native classes themselves (others, which may override these calls,
+    // take the general way), a current pose and pivot list need nothing
+    // built. Tested in line, with no call but in tail position, so that the
+    // segment stays in registers.
     UMeshInstance* Cached = Owner->MeshInstance;
     UClass* InstanceClass = USkeletalMeshInstance::StaticClassIfMade();
-    if (!Cached || !InstanceClass || Cached->GetClass() != InstanceClass || Owner->IsPendingKill())
+    if (GetClass() != USkeletalMesh::StaticClassIfMade() || !Cached || !InstanceClass ||
+        Cached->GetClass() != InstanceClass)
         return CheckBuildingPivots(this, Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
     USkeletalMeshInstance* Instance = (USkeletalMeshInstance*)Cached;
-    if (Instance->GetActor() != Owner || Instance->GetMesh() != this || !Instance->PivotsCurrent(Owner, this))
+    if (Owner->IsPendingKill() || Instance->USkeletalMeshInstance::GetActor() != Owner ||
+        Instance->USkeletalMeshInstance::GetMesh() != this || !Instance->PivotsCurrent(Owner, this))
         return CheckBuildingPivots(this, Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
     return CheckBones(Instance, Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
 }

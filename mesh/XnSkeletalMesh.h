@@ -232,7 +232,7 @@ struct FMeshLODChunk
 // The most bones a skeleton may have.
 inline constexpr INT MAX_SKELETAL_BONES = 512;
 
-class USkeletalMesh final : public ULodMesh
+class USkeletalMesh : public ULodMesh
 {
     DECLARE_ENGINE_CLASS(USkeletalMesh, ULodMesh, 0x40, Engine)
 

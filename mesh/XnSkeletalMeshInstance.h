@@ -113,7 +113,7 @@ INT LinkAnimBonesToMesh(USkeletalMesh* Mesh, const UMeshAnimation* Anim, TArray<
 // An actor's instance of a skeletal mesh: its animation channels, the links
 // to the animation sets it plays from, the bone controllers, the cached pose,
 // root motion and rendering state.
-class USkeletalMeshInstance final : public ULodMeshInstance
+class USkeletalMeshInstance : public ULodMeshInstance
 {
     DECLARE_ENGINE_CLASS(USkeletalMeshInstance, ULodMeshInstance, CLASS_Transient, Engine)
 

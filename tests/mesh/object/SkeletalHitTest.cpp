@@ -29,9 +29,9 @@ struct FHitFixture
     USkeletalMeshInstance* Instance;
     std::vector<FVector> Pivots;
 
-    FHitFixture()
+    explicit FHitFixture(USkeletalMesh* InMesh = NewMeshObject<USkeletalMesh>())
     {
-        Mesh = NewMeshObject<USkeletalMesh>();
+        Mesh = InMesh;
         Mesh->LocalScale = FVector(1, 1, 1);
         for (INT i = 0; i < 28; i++)
             Pivots.push_back(FVector(100.0f * i, 1000, 0));
@@ -71,6 +71,19 @@ struct FHitLineRI : FRecordingRenderInterface
     }
 };
 
+// A skeletal mesh that hands out the instance the test gives it, when any.
+class UHandingMesh : public USkeletalMesh
+{
+    DECLARE_ENGINE_CLASS(UHandingMesh, USkeletalMesh, 0, HitTest)
+public:
+    UMeshInstance* Handed = nullptr;
+    UHandingMesh() {}
+    UMeshInstance* MeshGetInstance(const AActor* Actor) override
+    {
+        return Handed ? Handed : USkeletalMesh::MeshGetInstance(Actor);
+    }
+};
+
 void ExpectSameResult(const FCheckResult& A, const FCheckResult& B)
 {
     EXPECT_EQ(A.Actor, B.Actor);
@@ -80,6 +93,7 @@ void ExpectSameResult(const FCheckResult& A, const FCheckResult& B)
     EXPECT_EQ(A.Primitive, B.Primitive);
 }
 } // namespace
+IMPLEMENT_CLASS(UHandingMesh)
 
 TEST(SkeletalHit, ThePivotListFollowsThePose)
 {
@@ -292,6 +306,17 @@ TEST(SkeletalHit, TheInstanceIsTheOneTheMeshGivesTheOwner)
         }
         EXPECT_EQ(F.Owner->MeshInstance->GetMesh(), F.Mesh);
     }
+    // A mesh class of its own may hand out another instance.
+    UHandingMesh* Handing = NewMeshObject<UHandingMesh>();
+    FHitFixture F(Handing);
+    F.Instance->BuildPivotsList();
+    F.Instance->DebugBonePositions(2) = FVector(5000, 5000, 5000);
+    Handing->Handed = NewMeshObject<USkeletalMeshInstance>();
+    Handing->Handed->SetMesh(Handing);
+    Handing->Handed->SetActor(F.Owner);
+    FCheckResult Hit(1.0f, nullptr);
+    EXPECT_EQ(F.Check(Hit, Start, End), 0);
+    EXPECT_EQ(F.Owner->HitBone, 2);
 }
 
 TEST(SkeletalHit, TheDebugDrawingOfTheVolumes)
