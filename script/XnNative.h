@@ -131,6 +131,19 @@ __attribute__((always_inline)) inline void FFrame::Step(UObject* Context, void* 
         StepToken(Context, Result);
 }
 
+__attribute__((always_inline)) inline void FFrame::StepOperator(UObject* Context, void* Result)
+{
+    BYTE* const At = Code;
+    const INT Token = *At;
+    if (Token >= EX_FirstNative)
+    {
+        Code = At + 1;
+        GNatives[Token](Context, *this, Result);
+    }
+    else
+        Step(Context, Result);
+}
+
 __attribute__((always_inline)) inline INT FFrame::StepInt()
 {
     // The value stays in a register on the paths without a call; any other

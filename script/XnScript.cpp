@@ -269,7 +269,7 @@ __attribute__((always_inline)) inline void RunStatements(UObject* Self, FFrame& 
         {
             Stack.Code = Before + 3;
             DWORD Value = 0;
-            Stack.Step(Self, &Value);
+            Stack.StepOperator(Self, &Value);
             if (!Value)
             {
                 BYTE* const To = Base + Read16(Before + 1);
@@ -287,7 +287,7 @@ __attribute__((always_inline)) inline void RunStatements(UObject* Self, FFrame& 
             // An assignment to a local, as execLet runs it: the frame's own
             // storage is there, and no object owns it.
             Stack.LocateLocal(Before + 2);
-            Stack.Step(Stack.Object, GPropAddr);
+            Stack.StepOperator(Stack.Object, GPropAddr);
         }
         else if (Token == EX_Let && !Discards)
         {

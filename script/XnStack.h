@@ -124,6 +124,9 @@ public:
     // Reads one token and executes it (defined with the native tables: a
     // local variable, the commonest operand, is read without the dispatch).
     inline void Step(UObject* Context, void* Result);
+    // Step where an operator is the likeliest token (a condition, the value
+    // of an assignment): natives are tested first.
+    inline void StepOperator(UObject* Context, void* Result);
     // A local variable's token whose operand starts at Operand; leaves Code
     // past the operand.
     inline void StepLocalVariable(BYTE* Operand, void* Result);
