@@ -386,6 +386,7 @@ public:
     void Link(FArchive& Ar, UProperty* Prev) override;
     INT GetMinAlignment() const override { return alignof(FArray); }
     UBOOL HoldsObjectReferences() const override { return 1; }
+    UBOOL HoldsReferencesOrNames() const override { return !Inner || Inner->HoldsReferencesOrNames(); }
     UProperty* GetArrayInner() const override { return Inner; }
     void CleanupDestroyed(BYTE* Data) override;
     UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Data) const override;
@@ -408,8 +409,7 @@ public:
     void Link(FArchive& Ar, UProperty* Prev) override;
     INT GetMinAlignment() const override { return Inner ? Inner->GetMinAlignment() : 4; }
     void CleanupDestroyed(BYTE* Data) override;
-    // Its elements may be references or names.
-    UBOOL HoldsReferencesOrNames() const override { return 1; }
+    UBOOL HoldsReferencesOrNames() const override { return !Inner || Inner->HoldsReferencesOrNames(); }
     UBOOL NetSerializeItem(FArchive& Ar, UPackageMap* Map, void* Data) const override;
     void CopySingleValue(void* Dest, void* Src, UObject* SuperObject = nullptr) const override;
     void DestroyValue(void* Dest) const override;

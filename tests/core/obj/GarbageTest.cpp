@@ -31,8 +31,9 @@ public:
     }
 };
 
-// Holds references and names only inside a struct and dynamic arrays, and
-// one reference in a native property, which serialisation passes by.
+// Holds references and names only inside a struct, dynamic arrays and an
+// array of structs, and one reference in a native property, which
+// serialisation passes by.
 struct FGcPair
 {
     FName Name;
@@ -45,6 +46,7 @@ public:
     FGcPair Pair;
     TArrayNoInit<UObject*> Objects;
     TArrayNoInit<FName> Names;
+    TArrayNoInit<FGcPair> Pairs;
     UObject* NativeOnly;
     UGcHolder() {}
     void StaticConstructor();
@@ -80,6 +82,9 @@ void UGcHolder::StaticConstructor()
     new (Objects, FName("ObjectsInner"), OF_Public) UObjectProperty(EC_CppProperty, 0, 0, "", 0, UObject::StaticClass());
     UArrayProperty* Names = new (C, FName("Names"), OF_Public) UArrayProperty(CPP_PROPERTY(Names), "", 0);
     new (Names, FName("NamesInner"), OF_Public) UNameProperty(EC_CppProperty, 0, 0, "", 0);
+    UArrayProperty* Pairs = new (C, FName("Pairs"), OF_Public) UArrayProperty(CPP_PROPERTY(Pairs), "", 0);
+    new (Pairs, FName("PairsInner"), OF_Public)
+        UStructProperty(EC_CppProperty, 0, (INT)sizeof(FGcPair), "", 0, PairStruct);
     new (C, FName("NativeOnly"), OF_Public)
         UObjectProperty(CPP_PROPERTY(NativeOnly), "", PF_Native, UObject::StaticClass());
 }
@@ -243,13 +248,18 @@ TEST(GarbageCollection, ReferencesAndNamesInsideStructsAndArraysAreFollowed)
     Holder->AddToRoot();
     UNativeProps* InStruct = MakeProps("GcInStruct");
     UNativeProps* InArray = MakeProps("GcInArray");
+    UNativeProps* InStructArray = MakeProps("GcInStructArray");
     UNativeProps* NativeOnly = MakeProps("GcNativeOnly");
     const INT InStructIndex = InStruct->GetIndex(), InArrayIndex = InArray->GetIndex();
+    const INT InStructArrayIndex = InStructArray->GetIndex();
     const INT NativeOnlyIndex = NativeOnly->GetIndex();
     Holder->Pair.Name = FName("GcNameInStruct");
     Holder->Pair.Object = InStruct;
     Holder->Objects.AddItem(InArray);
     Holder->Names.AddItem(FName("GcNameInArray"));
+    Holder->Pairs.AddZeroed(2);
+    Holder->Pairs(1).Name = FName("GcNameInStructArray");
+    Holder->Pairs(1).Object = InStructArray;
     Holder->NativeOnly = NativeOnly;
     FName("GcNameHeldByNothing");
 
@@ -257,9 +267,11 @@ TEST(GarbageCollection, ReferencesAndNamesInsideStructsAndArraysAreFollowed)
 
     EXPECT_TRUE(Alive(InStruct, InStructIndex));
     EXPECT_TRUE(Alive(InArray, InArrayIndex));
+    EXPECT_TRUE(Alive(InStructArray, InStructArrayIndex));
     EXPECT_EQ(UObject::GObjObjects(NativeOnlyIndex), nullptr);
     EXPECT_NE(FName("GcNameInStruct", FNAME_Find), FName(NAME_None));
     EXPECT_NE(FName("GcNameInArray", FNAME_Find), FName(NAME_None));
+    EXPECT_NE(FName("GcNameInStructArray", FNAME_Find), FName(NAME_None));
     EXPECT_EQ(FName("GcNameHeldByNothing", FNAME_Find), FName(NAME_None));
     // Survivors keep the collection's mark and lose the unreachable one.
     EXPECT_EQ(InArray->GetFlags() & (OF_TagGarbage | OF_Unreachable), (DWORD)OF_TagGarbage);
