@@ -164,8 +164,8 @@ UBOOL USkeletalMesh::KvLineCheck(FCheckResult& Result, AActor* Owner, FVector En
     // owner's own instance of this mesh. For a mesh and an instance of the
     // native classes themselves (others, which may override these calls,
     // take the general way), a current pose and pivot list need nothing
-    // built. Tested in line, with no call but in tail position, so that the
-    // segment stays in registers.
+    // built. Tested in line: no call but in tail position, so nothing is
+    // kept across one.
     UMeshInstance* Cached = Owner->MeshInstance;
     UClass* InstanceClass = USkeletalMeshInstance::StaticClassIfMade();
     if (GetClass() != USkeletalMesh::StaticClassIfMade() || !Cached || !InstanceClass ||
