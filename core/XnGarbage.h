@@ -39,10 +39,10 @@ public:
         if (Flags & OF_Unreachable)
         {
             Object->ClearFlags(OF_Unreachable | OF_SerializeRouted);
-            Reached++;
             // Its own references are followed later, from the work list.
             if (Flags & OF_TagGarbage)
             {
+                Reached++;
                 const INT Index = Pending.Add();
                 Pending.GetTypedData()[Index] = Object;
             }
@@ -57,7 +57,8 @@ public:
 
     // The object serialising through the archive, null between objects.
     UObject* Context = nullptr;
-    // How many objects it has marked reached.
+    // How many objects marked by this collection (OF_TagGarbage) it has
+    // marked reached.
     INT Reached = 0;
 
 private:
