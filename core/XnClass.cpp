@@ -364,27 +364,10 @@ void UStruct::CheckNativeLayout()
 
 void UStruct::SerializeBin(FArchive& Ar, BYTE* Data, INT MaxReadBytes)
 {
-    // The collector's archive does nothing with any other value (nor does it
-    // load, so no read limit applies).
+    // The collector's archive walks only the tag chain.
     if (Ar.TagUsed && TagChainLinked)
     {
-        FArchiveTagUsed& Tagger = static_cast<FArchiveTagUsed&>(Ar);
-        for (UProperty* Property = TagChain; Property; Property = Property->TagChainNext)
-        {
-            if (!Property->ShouldSerialize(Ar))
-                continue;
-            // Object references (the object and class properties, which
-            // share SerializeItem) without a virtual call.
-            const bool Reference = Property->GetClass()->ClassFlags & CLASS_IsAUObjectProperty;
-            for (INT i = 0; i < Property->ArrayDim; i++)
-            {
-                BYTE* Value = Data + Property->Offset + i * Property->ElementSize;
-                if (Reference)
-                    UObjectProperty::SerializeReference(Tagger, Value);
-                else
-                    Property->SerializeItem(Ar, Value, 0);
-            }
-        }
+        static_cast<FArchiveTagUsed&>(Ar).TagValues(this, Data);
         return;
     }
     const INT Start = Ar.Tell();
@@ -587,7 +570,7 @@ UClass::UClass(EStaticConstructor, DWORD InSize, DWORD InClassFlags, FGuid InGui
                void (UObject::*InStaticConstructor)())
     : UState(EC_StaticConstructor, (INT)InSize, InName, InPackageName, InFlags),
       ClassFlags(InClassFlags | CLASS_RegisterAdds), UniqueCounter(0), Guid(InGuid), WithinClass(nullptr),
-      ClassConstructor(InClassConstructor), ClassStaticConstructor(InStaticConstructor),
+      ClassConstructor(InClassConstructor), SerializesAsObject(0), ClassStaticConstructor(InStaticConstructor),
       PendingConfigName(InConfigName)
 {
 }
@@ -601,7 +584,7 @@ UClass::~UClass()
 
 UClass* UClass::MakeNativeRecord(DWORD Size, DWORD InClassFlags, const char* InName, const char* InPackageName,
                                  const char* InConfigName, void (*InClassConstructor)(void*),
-                                 void (UObject::*InStaticConstructor)())
+                                 void (UObject::*InStaticConstructor)(), UBOOL InSerializesAsObject)
 {
     GMalloc->MemDebugPush(30);
     void* Memory = appMalloc(sizeof(UClass), "UClass");
@@ -611,6 +594,7 @@ UClass* UClass::MakeNativeRecord(DWORD Size, DWORD InClassFlags, const char* InN
         UClass(EC_StaticConstructor, Size, InClassFlags, FGuid(), InName, InPackageName, InConfigName,
                OF_Native | OF_Standalone | OF_Transient | OF_Public, InClassConstructor, InStaticConstructor);
     GMalloc->MemDebugPop();
+    Result->SerializesAsObject = InSerializesAsObject;
     return Result;
 }
 
@@ -720,11 +704,13 @@ void UClass::Bind()
         if (!Found || !*Found)
             appErrorf("Can't bind to native class %s", GetPathName());
         ClassConstructor = (*Found)->ClassConstructor;
+        SerializesAsObject = (*Found)->SerializesAsObject;
     }
     if (!ClassConstructor && GetSuperClass())
     {
         GetSuperClass()->Bind();
         ClassConstructor = GetSuperClass()->ClassConstructor;
+        SerializesAsObject = GetSuperClass()->SerializesAsObject;
     }
 }
 

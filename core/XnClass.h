@@ -315,6 +315,11 @@ public:
         return Defaults.Num() >= (INT)sizeof(UObject) && Defaults.Num() >= GetPropertiesSize();
     }
     void (*ClassConstructor)(void*);
+    // Whether the objects ClassConstructor builds serialise through
+    // UObject::Serialize alone (no native class between UObject and theirs
+    // declares Serialize): the collector then runs that body without the
+    // virtual call. Kept with ClassConstructor.
+    UBOOL SerializesAsObject;
     void (UObject::*ClassStaticConstructor)();
     // Between registration and Register: the configuration name's text.
     const char* PendingConfigName;
@@ -344,7 +349,7 @@ public:
     // system runs.
     static UClass* MakeNativeRecord(DWORD Size, DWORD InClassFlags, const char* InName, const char* InPackageName,
                                     const char* InConfigName, void (*InClassConstructor)(void*),
-                                    void (UObject::*InStaticConstructor)());
+                                    void (UObject::*InStaticConstructor)(), UBOOL InSerializesAsObject);
     static void LinkNativeRecord(UClass* Record, UClass* SuperClass, UClass* InWithinClass);
 };
 

@@ -21,7 +21,12 @@ void FArchiveTagUsed::Drain()
         Pending.Count--;
         UObject* SavedContext = Context;
         Context = Object;
-        Object->Serialize(*this);
+        // The body UObject::Serialize runs, without the virtual call, where
+        // the object's class does not override it.
+        if (Object->GetClass()->SerializesAsObject)
+            Object->SerializeThrough(*this);
+        else
+            Object->Serialize(*this);
         if (!(Object->GetFlags() & OF_SerializeRouted))
             appErrorf("%s failed to route Serialize", Object->GetFullName());
         Context = SavedContext;

@@ -3,7 +3,7 @@
 // stays unreached is destroyed and deleted, and unreached names are purged.
 #pragma once
 
-#include "core/XnObj.h"
+#include "core/XnProp.h"
 
 // Always added to the caller's keep flags: an object carrying it survives
 // every collection.
@@ -52,6 +52,11 @@ public:
     // Nothing is loaded and nothing counted.
     void Preload(UObject*) override {}
     void CountBytes(DWORD, DWORD) override {}
+    // What SerializeBin does with this archive: tags the references and
+    // names the struct's data holds. Once the struct is linked, only the
+    // properties on its tag chain: the archive does nothing with any other
+    // value (nor does it load, so no read limit applies).
+    void TagValues(UStruct* Struct, BYTE* Data);
     // Serialises every object waiting on the work list, and those they reach.
     void Drain();
 
@@ -64,6 +69,30 @@ public:
 private:
     TArray<UObject*> Pending;
 };
+
+inline void FArchiveTagUsed::TagValues(UStruct* Struct, BYTE* Data)
+{
+    // Until the tag chain is linked, every field.
+    if (!Struct->TagChainLinked)
+    {
+        Struct->SerializeBin(*this, Data, 0);
+        return;
+    }
+    for (UProperty* Property = Struct->TagChain; Property; Property = Property->TagChainNext)
+    {
+        if (!Property->ShouldSerialize(*this))
+            continue;
+        BYTE* Value = Data + Property->Offset;
+        // Object references (the object and class properties, which share
+        // SerializeItem) without a virtual call.
+        if (Property->GetClass()->ClassFlags & CLASS_IsAUObjectProperty)
+            for (INT i = 0; i < Property->ArrayDim; i++)
+                UObjectProperty::SerializeReference(*this, Value + i * Property->ElementSize);
+        else
+            for (INT i = 0; i < Property->ArrayDim; i++)
+                Property->SerializeItem(*this, Value + i * Property->ElementSize, 0);
+    }
+}
 
 // Sets OF_Unreachable and OF_TagGarbage on every object and the unreachable
 // bit on every name: what a collection and the final purge start from.

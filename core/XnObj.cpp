@@ -489,6 +489,7 @@ UObject* UObject::StaticAllocateObject(UClass* InClass, UObject* InOuter, FName 
     UClass* SavedWithin = nullptr;
     DWORD SavedAbstract = 0;
     void (*SavedConstructor)(void*) = nullptr;
+    UBOOL SavedSerializesAsObject = 0;
     // Marks the native record a loaded class lies over (the check of loaded
     // script knows native classes by it).
     void (UObject::*SavedStaticConstructor)() = nullptr;
@@ -513,6 +514,7 @@ UObject* UObject::StaticAllocateObject(UClass* InClass, UObject* InOuter, FName 
             SavedWithin = OldClass->WithinClass;
             SavedAbstract = OldClass->ClassFlags & CLASS_Abstract;
             SavedConstructor = OldClass->ClassConstructor;
+            SavedSerializesAsObject = OldClass->SerializesAsObject;
             SavedStaticConstructor = OldClass->ClassStaticConstructor;
         }
         Existing->~UObject();
@@ -556,6 +558,8 @@ UObject* UObject::StaticAllocateObject(UClass* InClass, UObject* InOuter, FName 
         Flags |= SavedAbstract;
         appMemcpy(Raw + STRUCT_OFFSET(UClass, ClassFlags), &Flags, sizeof(Flags));
         appMemcpy(Raw + STRUCT_OFFSET(UClass, ClassConstructor), &SavedConstructor, sizeof(SavedConstructor));
+        appMemcpy(Raw + STRUCT_OFFSET(UClass, SerializesAsObject), &SavedSerializesAsObject,
+                  sizeof(SavedSerializesAsObject));
         appMemcpy(Raw + STRUCT_OFFSET(UClass, ClassStaticConstructor), &SavedStaticConstructor,
                   sizeof(SavedStaticConstructor));
     }
@@ -884,14 +888,21 @@ void UObject::SerializeThrough(TArchive& Ar)
 
     if (!IsClassRecord)
     {
-        if ((Ar.IsLoading() || Ar.IsSaving()) && !Ar.Transacting)
+        if constexpr (std::is_same_v<TArchive, FArchiveTagUsed>)
+            Ar.TagValues(Class, (BYTE*)this);
+        else if ((Ar.IsLoading() || Ar.IsSaving()) && !Ar.Transacting)
             Class->SerializeTaggedProperties(Ar, (BYTE*)this, Class);
         else
             Class->SerializeBin(Ar, (BYTE*)this, 0);
     }
-    const DWORD Size = (DWORD)GetPropertiesSize();
-    Ar.CountBytes(Size, Size);
+    // The collector counts nothing.
+    if constexpr (!std::is_same_v<TArchive, FArchiveTagUsed>)
+    {
+        const DWORD Size = (DWORD)GetPropertiesSize();
+        Ar.CountBytes(Size, Size);
+    }
 }
+template void UObject::SerializeThrough(FArchiveTagUsed& Ar);
 
 void UObject::Modify()
 {

@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "core/FGuid.h"
 #include "core/FOutputDevice.h"
@@ -177,6 +178,11 @@ public:                                                                         
 // The class an outer of every object of this class must belong to.
 #define DECLARE_WITHIN(TWithinClass) typedef TWithinClass StaticWithinClass;
 
+// The class declaring the Serialize(FArchive&) its argument names (only
+// named in decltype: other overloads of Serialize are passed by).
+template <class TDeclarer>
+TDeclarer* SerializeDeclarer(void (TDeclarer::*)(FArchive&));
+
 // Defines the record pointer and the two registration functions.
 #define IMPLEMENT_CLASS(TClass)                                                                                      \
     UClass* TClass::PrivateStaticClass = nullptr;                                                                    \
@@ -184,7 +190,8 @@ public:                                                                         
     {                                                                                                                \
         return UClass::MakeNativeRecord(sizeof(TClass), StaticClassFlags, &#TClass[1], Package,                      \
                                         TClass::StaticConfigName(), &TClass::InternalConstructor,                    \
-                                        static_cast<void (UObject::*)()>(&TClass::StaticConstructor));               \
+                                        static_cast<void (UObject::*)()>(&TClass::StaticConstructor),                \
+                                        std::is_same_v<decltype(SerializeDeclarer(&TClass::Serialize)), UObject*>); \
     }                                                                                                                \
     void TClass::InitializePrivateStaticClass##TClass()                                                              \
     {                                                                                                                \
@@ -410,11 +417,14 @@ public:
     // The script machine's token, conversion and native handlers.
 #include "script/XnObjNatives.inl"
 
-private:
-    void ClearHeaderForRegistration();
-    // Serialize's body, on the archive's own type when that is final.
+    // Serialize's body, on the archive's own type when that is final. The
+    // collector calls it directly for an object whose class does not
+    // override Serialize (UClass::SerializesAsObject).
     template <class TArchive>
     void SerializeThrough(TArchive& Ar);
+
+private:
+    void ClearHeaderForRegistration();
 };
 
 // Objects by the template class's record.

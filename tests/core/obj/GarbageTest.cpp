@@ -5,6 +5,7 @@
 
 #include "ObjTestSupport.h"
 #include "core/XnGarbage.h"
+#include "tests/fixtures/ScriptPackage.h"
 #include "tests/fixtures/StructFixture.h"
 #include "core/XnLazyArray.h"
 #include "core/XnNativeNames.h"
@@ -60,10 +61,25 @@ public:
     UNoSerialize() {}
     void Serialize(FArchive&) override {}
 };
+
+// Holds an object no property declares: only its own Serialize reaches it.
+class UGcOwnSerialize : public UObject
+{
+    DECLARE_CLASS(UGcOwnSerialize, UObject, 0, TestPkg)
+public:
+    UObject* Hidden;
+    UGcOwnSerialize() {}
+    void Serialize(FArchive& Ar) override
+    {
+        Super::Serialize(Ar);
+        Ar << Hidden;
+    }
+};
 } // namespace
 
 IMPLEMENT_CLASS(UTracked)
 IMPLEMENT_CLASS(UNoSerialize)
+IMPLEMENT_CLASS(UGcOwnSerialize)
 IMPLEMENT_CLASS(UGcHolder)
 
 void UGcHolder::StaticConstructor()
@@ -297,6 +313,65 @@ TEST(GarbageCollection, APropertyDeclaredSinceLinkingIsStillFollowed)
 
     for (UObject* Value : Values)
         EXPECT_FALSE(Value->GetFlags() & OF_Unreachable) << Value->GetName();
+}
+
+TEST(GarbageCollection, OverridesOfSerializeAreCalledAndObjectsWithoutOneAreTaggedWhole)
+{
+    EXPECT_TRUE(UNativeProps::StaticClass()->SerializesAsObject);
+    EXPECT_FALSE(UGcOwnSerialize::StaticClass()->SerializesAsObject);
+    // Script classes take it from their native ancestor when bound.
+    FScriptPackage OwnScript("GcOwnScriptPkg", "GcOwnScript", UGcOwnSerialize::StaticClass());
+    OwnScript.Link();
+    OwnScript.Class->Bind();
+    FScriptPackage PlainScript("GcPlainScriptPkg", "GcPlainScript", UNativeProps::StaticClass());
+    PlainScript.Link();
+    PlainScript.Class->Bind();
+    EXPECT_FALSE(OwnScript.Class->SerializesAsObject);
+    EXPECT_TRUE(PlainScript.Class->SerializesAsObject);
+
+    // Each rooted holder keeps what only its own Serialize tags.
+    std::vector<std::pair<UObject*, INT>> Hidden;
+    std::vector<UObject*> Roots;
+    for (UClass* Class : {UGcOwnSerialize::StaticClass(), OwnScript.Class})
+    {
+        auto* Holder = (UGcOwnSerialize*)UObject::StaticConstructObject(Class, UObject::GetTransientPackage());
+        Holder->AddToRoot();
+        Roots.push_back(Holder);
+        Holder->Hidden = MakeProps("GcHiddenByOverride");
+        Hidden.push_back({Holder->Hidden, Holder->Hidden->GetIndex()});
+    }
+    // An object of a script class without an override, in a package only it
+    // holds, named by a name only it holds.
+    UObject* Outer = UObject::StaticConstructObject(UPackage::StaticClass(), nullptr, FName("GcOnlyOuter"));
+    UNativeProps* Plain = MakeProps("GcOnlyName", PlainScript.Class, Outer);
+    Plain->AddToRoot();
+    Roots.push_back(Plain);
+    Plain->Target = MakeProps("GcOnlyTarget");
+    OwnScript.Pkg->ClearFlags(OF_Standalone);
+    PlainScript.Pkg->ClearFlags(OF_Standalone);
+    OwnScript.Class->ClearFlags(OF_Standalone);
+    PlainScript.Class->ClearFlags(OF_Standalone);
+    const INT OuterIndex = Outer->GetIndex(), TargetIndex = Plain->Target->GetIndex();
+    const INT ClassIndex = PlainScript.Class->GetIndex(), ClassPkgIndex = PlainScript.Pkg->GetIndex();
+
+    UObject::CollectGarbage(OF_Native);
+    for (auto& [Object, Index] : Hidden)
+        EXPECT_TRUE(Alive(Object, Index));
+    EXPECT_TRUE(Alive(Outer, OuterIndex));
+    EXPECT_TRUE(Alive(Plain->Target, TargetIndex));
+    EXPECT_TRUE(Alive(PlainScript.Class, ClassIndex));
+    EXPECT_TRUE(Alive(PlainScript.Pkg, ClassPkgIndex));
+    EXPECT_NE(FName("GcOnlyName", FNAME_Find), FName(NAME_None));
+    EXPECT_EQ(Plain->GetFlags() & (OF_Unreachable | OF_SerializeRouted | OF_TagGarbage),
+              (DWORD)(OF_SerializeRouted | OF_TagGarbage));
+
+    // Unrooted, all of them go.
+    for (UObject* Root : Roots)
+        Root->RemoveFromRoot();
+    UObject::CollectGarbage(OF_Native);
+    EXPECT_EQ(UObject::GObjObjects(OuterIndex), nullptr);
+    EXPECT_EQ(UObject::GObjObjects(ClassIndex), nullptr);
+    EXPECT_EQ(FName("GcOnlyName", FNAME_Find), FName(NAME_None));
 }
 
 TEST(GarbageCollection, UnroutedSerializeIsFatal)
