@@ -415,7 +415,7 @@ TEST(ClassTree, AClassRecordWithoutMemoryIsFatalNamingTheClass)
     GMalloc = &Refusing;
     const std::string Message = FatalMessage([] {
         UClass::MakeNativeRecord(sizeof(AActor), 0, "Unallocated", "Engine", "System", &AActor::InternalConstructor,
-                                 nullptr);
+                                 nullptr, 0);
     });
     GMalloc = Saved;
     EXPECT_NE(Message.find("Unallocated"), std::string::npos) << Message;
