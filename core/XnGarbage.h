@@ -70,7 +70,8 @@ private:
     TArray<UObject*> Pending;
 };
 
-inline void FArchiveTagUsed::TagValues(UStruct* Struct, BYTE* Data)
+// In line: per object, the call would cost as much as a reference.
+[[gnu::always_inline]] inline void FArchiveTagUsed::TagValues(UStruct* Struct, BYTE* Data)
 {
     // Until the tag chain is linked, every field.
     if (!Struct->TagChainLinked)
@@ -86,8 +87,13 @@ inline void FArchiveTagUsed::TagValues(UStruct* Struct, BYTE* Data)
         // Object references (the object and class properties, which share
         // SerializeItem) without a virtual call.
         if (Property->GetClass()->ClassFlags & CLASS_IsAUObjectProperty)
-            for (INT i = 0; i < Property->ArrayDim; i++)
-                UObjectProperty::SerializeReference(*this, Value + i * Property->ElementSize);
+        {
+            if (Property->ArrayDim == 1)
+                UObjectProperty::SerializeReference(*this, Value);
+            else
+                for (INT i = 0; i < Property->ArrayDim; i++)
+                    UObjectProperty::SerializeReference(*this, Value + i * Property->ElementSize);
+        }
         else
             for (INT i = 0; i < Property->ArrayDim; i++)
                 Property->SerializeItem(*this, Value + i * Property->ElementSize, 0);

@@ -52,17 +52,6 @@ inline bool InNamePool(const FNameEntry* Entry)
     return g_NamePool && (const BYTE*)Entry >= g_NamePool && (const BYTE*)Entry < g_NamePool + NAME_POOL_SIZE;
 }
 
-// The run-time name report: while the game runs outside loading, each name
-// is printed the first time it is touched.
-inline void ReportName(FNameEntry* Entry)
-{
-    if (GIsRunning && !GIsLoading && Entry && !(Entry->Flags & NAMEF_Reported))
-    {
-        Entry->Flags |= NAMEF_Reported;
-        std::printf("accessed name: %s\n", Entry->Name);
-    }
-}
-
 // The link that points to Entry in its bucket, or null when it is not there.
 FNameEntry** FindHashLink(FNameEntry* Entry)
 {
@@ -232,6 +221,16 @@ FNameEntry* MoveOutOfPool(INT Index, bool ToHead)
 }
 } // namespace
 
+// The run-time name report.
+void FName::ReportName(FNameEntry* Entry)
+{
+    if (GIsRunning && !GIsLoading && Entry && !(Entry->Flags & NAMEF_Reported))
+    {
+        Entry->Flags |= NAMEF_Reported;
+        std::printf("accessed name: %s\n", Entry->Name);
+    }
+}
+
 FNameEntry* AllocateNameEntry(const char* Name, DWORD Index, DWORD Flags, FNameEntry* HashNext)
 {
     const size_t Length = std::strlen(Name);
@@ -259,7 +258,7 @@ FNameEntry* AllocateNameEntry(const char* Name, DWORD Index, DWORD Flags, FNameE
     Entry->Flags = Flags & ~(DWORD)NAMEF_Reported;
     Entry->HashNext = HashNext;
     appMemcpy(EntryText(Entry), Name, (INT)Length + 1);
-    ReportName(Entry);
+    FName::ReportName(Entry);
     return Entry;
 }
 
@@ -344,7 +343,7 @@ FName::FName(const char* Name, DWORD Hash, EFindName FindType)
 
     if (FNameEntry* Found = FindInNameIndex(Name, Hash))
     {
-        ReportName(Found);
+        FName::ReportName(Found);
         Index = Found->Index;
         return;
     }
@@ -392,15 +391,6 @@ const char* FName::operator*() const
         return Buffer;
     }
     return Entry->Name;
-}
-
-FNameEntry* FName::GetEntry(INT Index)
-{
-    if (Index < 0 || Index >= Names.Num())
-        return nullptr;
-    FNameEntry* Entry = Names(Index);
-    ReportName(Entry);
-    return Entry;
 }
 
 void FName::DeleteEntry(INT Index)
@@ -483,7 +473,7 @@ void FName::Prune()
         if (Found.Index == NAME_None && !NamesMatch(Piece, "None"))
             continue;
         FNameEntry* Entry = MoveOutOfPool(Found.Index, true);
-        ReportName(Entry);
+        FName::ReportName(Entry);
         Entry->Flags |= NAMEF_Reported;
     }
 

@@ -7,6 +7,7 @@
 #include <cstddef>
 
 #include "core/CoreTypes.h"
+#include "core/FOutputDevice.h"
 #include "core/XnArray.h"
 #include "core/XnNames.h"
 
@@ -103,7 +104,18 @@ public:
     // Frees every entry, the pool and the table's storage.
     static void StaticExit();
     // The entry of an index, or null (also for an index outside the table).
-    static FNameEntry* GetEntry(INT Index);
+    static FNameEntry* GetEntry(INT Index)
+    {
+        if (Index < 0 || Index >= Names.Num())
+            return nullptr;
+        FNameEntry* Entry = Names(Index);
+        if (GIsRunning && !GIsLoading)
+            ReportName(Entry);
+        return Entry;
+    }
+    // The run-time name report: while the game runs outside loading, each
+    // name is printed the first time it is touched.
+    static void ReportName(FNameEntry* Entry);
     // For a caller looking up many texts in a row: the hash a lookup of Text
     // uses, with the load of the index slot where it begins started (so the
     // lookups of a batch wait on memory together). Changes nothing.
