@@ -12,27 +12,6 @@ UBOOL GExitPurge = 0;
 	Tagging.
 -----------------------------------------------------------------------------*/
 
-void FArchiveTagUsed::Drain()
-{
-    while (Pending.Num())
-    {
-        UObject* Object = Pending.Last();
-        // The last element goes; the buffer stays for the next.
-        Pending.Count--;
-        UObject* SavedContext = Context;
-        Context = Object;
-        // The body UObject::Serialize runs, without the virtual call, where
-        // the object's class does not override it.
-        if (Object->GetClass()->SerializesAsObject)
-            Object->SerializeThrough(*this);
-        else
-            Object->Serialize(*this);
-        if (!(Object->GetFlags() & OF_SerializeRouted))
-            appErrorf("%s failed to route Serialize", Object->GetFullName());
-        Context = SavedContext;
-    }
-}
-
 INT MarkAllUnreachable(TArray<INT>* Kept, DWORD KeepMask, TArray<UClass*>* ClassList)
 {
     // Objects lie all over the heap: each is fetched a few slots ahead.

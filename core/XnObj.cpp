@@ -902,7 +902,28 @@ void UObject::SerializeThrough(TArchive& Ar)
         Ar.CountBytes(Size, Size);
     }
 }
-template void UObject::SerializeThrough(FArchiveTagUsed& Ar);
+
+// Beside Serialize's body, which it runs in line.
+void FArchiveTagUsed::Drain()
+{
+    while (Pending.Num())
+    {
+        UObject* Object = Pending.Last();
+        // The last element goes; the buffer stays for the next.
+        Pending.Count--;
+        UObject* SavedContext = Context;
+        Context = Object;
+        // The body UObject::Serialize runs, without the virtual call, where
+        // the object's class does not override it.
+        if (Object->GetClass()->SerializesAsObject)
+            Object->SerializeThrough(*this);
+        else
+            Object->Serialize(*this);
+        if (!(Object->GetFlags() & OF_SerializeRouted))
+            appErrorf("%s failed to route Serialize", Object->GetFullName());
+        Context = SavedContext;
+    }
+}
 
 void UObject::Modify()
 {

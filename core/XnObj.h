@@ -419,9 +419,11 @@ public:
 
     // Serialize's body, on the archive's own type when that is final. The
     // collector calls it directly for an object whose class does not
-    // override Serialize (UClass::SerializesAsObject).
+    // override Serialize (UClass::SerializesAsObject). In line (in
+    // Serialize and the collector's work-list loop, both beside it): the
+    // collector runs it once an object.
     template <class TArchive>
-    void SerializeThrough(TArchive& Ar);
+    [[gnu::always_inline]] inline void SerializeThrough(TArchive& Ar);
 
 private:
     void ClearHeaderForRegistration();
