@@ -66,7 +66,7 @@ UClass* UField::GetOwnerClass()
 UStruct::UStruct(UStruct* InSuperStruct)
     : UField(InSuperStruct), Children(nullptr), PropertiesSize(InSuperStruct ? InSuperStruct->GetPropertiesSize() : 0),
       StructFlags(0), ReferenceChain(nullptr), PropertyChain(nullptr), ConfigChain(nullptr), ConstructChain(nullptr),
-      TagChain(nullptr), TagChainLinked(0), MinAlignment(InSuperStruct ? InSuperStruct->MinAlignment : 4),
+      TagStepsLinked(0), MinAlignment(InSuperStruct ? InSuperStruct->MinAlignment : 4),
       DataSize(InSuperStruct ? InSuperStruct->DataSize : 0), UniqueChainNames(0)
 {
 }
@@ -74,7 +74,7 @@ UStruct::UStruct(UStruct* InSuperStruct)
 UStruct::UStruct(EStaticConstructor, INT InSize, const char* InName, const char* InPackageName, DWORD InFlags)
     : UField(EC_StaticConstructor, InName, InPackageName, InFlags), Children(nullptr), PropertiesSize(InSize),
       StructFlags(0), ReferenceChain(nullptr), PropertyChain(nullptr), ConfigChain(nullptr), ConstructChain(nullptr),
-      TagChain(nullptr), TagChainLinked(0), MinAlignment(4), DataSize(InSize), UniqueChainNames(0)
+      TagStepsLinked(0), MinAlignment(4), DataSize(InSize), UniqueChainNames(0)
 {
     SuperField = nullptr;
     Next = nullptr;
@@ -85,6 +85,8 @@ void UStruct::Destroy()
 {
     Script.Empty();
     DiscardedValues.Empty();
+    TagStepsLinked = 0;
+    TagSteps.Empty();
     UObject::Destroy();
 }
 
@@ -95,7 +97,7 @@ void UStruct::Register()
 
 void UStruct::AddCppProperty(UProperty* Property)
 {
-    TagChainLinked = 0;
+    TagStepsLinked = 0;
     Property->Next = Children;
     Children = Property;
 }
@@ -131,7 +133,7 @@ void UStruct::Serialize(FArchive& Ar)
     UField::Serialize(Ar);
     // The fields change under the chains until linking ends the load.
     if (Ar.IsLoading())
-        TagChainLinked = 0;
+        TagStepsLinked = 0;
 
     UObject* Unused = nullptr;
     Ar << Unused;
@@ -291,7 +293,9 @@ void UStruct::Link(FArchive& Ar, UBOOL RecomputeOffsets)
     UProperty** PropertyLink = &PropertyChain;
     UProperty** ConstructLink = &ConstructChain;
     UProperty** ReferenceLink = &ReferenceChain;
-    UProperty** TagLink = &TagChain;
+    // The collector's steps, decided with an archive of its kind.
+    TagSteps.Empty();
+    FArchiveTagUsed TagProbe;
     for (TFieldIterator<UProperty> It(this); It; ++It)
     {
         UProperty* Property = *It;
@@ -308,17 +312,17 @@ void UStruct::Link(FArchive& Ar, UBOOL RecomputeOffsets)
             *ReferenceLink = Property;
             ReferenceLink = &Property->ReferenceChainNext;
         }
-        if (Property->HoldsReferencesOrNames())
+        if (Property->HoldsReferencesOrNames() && Property->ShouldSerialize(TagProbe))
         {
-            *TagLink = Property;
-            TagLink = &Property->TagChainNext;
+            const bool OneReference =
+                (Property->GetClass()->ClassFlags & CLASS_IsAUObjectProperty) && Property->ArrayDim == 1;
+            TagSteps.AddItem({Property->Offset, OneReference ? nullptr : Property});
         }
     }
     *PropertyLink = nullptr;
     *ConstructLink = nullptr;
     *ReferenceLink = nullptr;
-    *TagLink = nullptr;
-    TagChainLinked = 1;
+    TagStepsLinked = 1;
     ConfigChain = nullptr;
 
     TMap<FName, INT> Seen;
@@ -364,8 +368,8 @@ void UStruct::CheckNativeLayout()
 
 void UStruct::SerializeBin(FArchive& Ar, BYTE* Data, INT MaxReadBytes)
 {
-    // The collector's archive walks only the tag chain.
-    if (Ar.TagUsed && TagChainLinked)
+    // The collector's archive walks only its steps.
+    if (Ar.TagUsed && TagStepsLinked)
     {
         static_cast<FArchiveTagUsed&>(Ar).TagValues(this, Data);
         return;
@@ -488,6 +492,8 @@ void UState::Destroy()
 {
     Script.Empty();
     DiscardedValues.Empty();
+    TagStepsLinked = 0;
+    TagSteps.Empty();
     UObject::Destroy();
 }
 

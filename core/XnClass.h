@@ -87,6 +87,14 @@ struct FScriptDiscard
     UProperty* Property;
 };
 
+// One step of the collector's walk over a struct's data: the value at
+// Offset, through Property, or (null) one object reference tagged in place.
+struct FTagStep
+{
+    INT Offset;
+    UProperty* Property;
+};
+
 class UStruct : public UField
 {
     DECLARE_CLASS(UStruct, UField, 0, Core)
@@ -102,12 +110,12 @@ public:
     UProperty* PropertyChain;
     UProperty* ConfigChain;
     UProperty* ConstructChain;
-    // The properties whose values can hold object references or names, in
-    // PropertyChain order: all the collector's archive visits. Valid while
-    // TagChainLinked, which linking sets and adding a property or loading
-    // clears.
-    UProperty* TagChain;
-    UBOOL TagChainLinked;
+    // What the collector's archive visits, in PropertyChain order: the
+    // properties whose values can hold object references or names and that
+    // serialise through it. Valid while TagStepsLinked, which linking sets
+    // and adding a property or loading clears.
+    TArray<FTagStep> TagSteps;
+    UBOOL TagStepsLinked;
     // The strictest alignment its instance data needs on this host (4 at
     // least): pointers, strings and arrays take 8.
     INT MinAlignment;
@@ -125,7 +133,7 @@ public:
     TArray<FScriptDiscard> DiscardedValues;
 
     UStruct() : Children(nullptr), PropertiesSize(0), StructFlags(0), ReferenceChain(nullptr), PropertyChain(nullptr),
-                ConfigChain(nullptr), ConstructChain(nullptr), TagChain(nullptr), TagChainLinked(0), MinAlignment(4), DataSize(0),
+                ConfigChain(nullptr), ConstructChain(nullptr), TagStepsLinked(0), MinAlignment(4), DataSize(0),
                 UniqueChainNames(0) {}
     explicit UStruct(UStruct* InSuperStruct);
     UStruct(EStaticConstructor, INT InSize, const char* InName, const char* InPackageName, DWORD InFlags);

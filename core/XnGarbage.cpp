@@ -20,18 +20,34 @@ INT MarkAllUnreachable(TArray<INT>* Kept, DWORD KeepMask, TArray<UClass*>* Class
     UObject** Objects = UObject::GObjObjects.GetTypedData();
     const INT Num = UObject::GObjObjects.Num();
     INT Marked = 0;
-    for (INT i = 0; i < Num; i++)
+    auto ListIfKept = [&](UObject* Object, INT i) __attribute__((noinline))
     {
-        if (i + Ahead < Num)
-            __builtin_prefetch(Objects[i + Ahead], 1);
-        if (UObject* Object = Objects[i])
-        {
-            Object->SetFlags(OF_Unreachable | OF_TagGarbage);
-            Marked++;
-            if (Kept && ((Object->GetFlags() & KeepMask) || (ByClass && CheckDeletedClasses(Object, ClassList))))
-                Kept->AddItem(i);
-        }
+        if ((Object->GetFlags() & KeepMask) || (ByClass && CheckDeletedClasses(Object, ClassList)))
+            Kept->AddItem(i);
+    };
+    // Few objects can be kept: only those with a flag of Candidates (every
+    // object when classes are listed) take the test.
+    const DWORD Candidates = !Kept ? 0 : ByClass ? ~0u : KeepMask;
+    auto Mark = [&](INT i) __attribute__((always_inline))
+    {
+        UObject* Object = Objects[i];
+        if (!Object)
+            return;
+        const DWORD Flags = Object->GetFlags() | OF_Unreachable | OF_TagGarbage;
+        Object->SetFlags(Flags);
+        Marked++;
+        if (Flags & Candidates)
+            ListIfKept(Object, i);
+    };
+    // The last slots have none ahead to fetch.
+    INT i = 0;
+    for (; i < Num - Ahead; i++)
+    {
+        __builtin_prefetch(Objects[i + Ahead], 1);
+        Mark(i);
     }
+    for (; i < Num; i++)
+        Mark(i);
     for (INT i = 0; i < FName::Names.Num(); i++)
         if (FNameEntry* Entry = FName::Names(i))
             Entry->Flags |= NAMEF_Unreachable;

@@ -20,6 +20,12 @@ class FArchiveTagUsed final : public FArchive
 {
 public:
     FArchiveTagUsed() { TagUsed = 1; }
+    // It never loads, saves or records a transaction (the base's flags stay
+    // clear): as constants, bodies that run for this archive by its own type
+    // drop those branches.
+    static constexpr UBOOL IsLoading() { return 0; }
+    static constexpr UBOOL IsSaving() { return 0; }
+    static constexpr UBOOL Transacting = 0;
     FArchive& operator<<(FName& Name) override
     {
         if (FNameEntry* Entry = FName::GetEntry(Name.GetIndex()))
@@ -31,6 +37,9 @@ public:
         if (!Object)
             return *this;
         const DWORD Flags = Object->GetFlags();
+        // Mostly neither: an object reached before.
+        if (!(Flags & (OF_EliminateReferences | OF_Unreachable)))
+            return *this;
         if (Flags & OF_EliminateReferences)
         {
             Object = nullptr;
@@ -43,6 +52,10 @@ public:
             if (Flags & OF_TagGarbage)
             {
                 Reached++;
+                // Its own references are read soon: the first bytes past
+                // UObject's members, where a class's properties begin,
+                // are fetched with the flags' line.
+                __builtin_prefetch((char*)Object + sizeof(UObject));
                 const INT Index = Pending.Add();
                 Pending.GetTypedData()[Index] = Object;
             }
@@ -54,7 +67,7 @@ public:
     void CountBytes(DWORD, DWORD) override {}
     // What SerializeBin does with this archive: tags the references and
     // names the struct's data holds. Once the struct is linked, only the
-    // properties on its tag chain: the archive does nothing with any other
+    // properties on its steps: the archive does nothing with any other
     // value (nor does it load, so no read limit applies).
     void TagValues(UStruct* Struct, BYTE* Data);
     // Serialises every object waiting on the work list, and those they reach.
@@ -73,30 +86,22 @@ private:
 // In line: per object, the call would cost as much as a reference.
 [[gnu::always_inline]] inline void FArchiveTagUsed::TagValues(UStruct* Struct, BYTE* Data)
 {
-    // Until the tag chain is linked, every field.
-    if (!Struct->TagChainLinked)
+    // Until the steps are linked, every field.
+    if (!Struct->TagStepsLinked)
     {
         Struct->SerializeBin(*this, Data, 0);
         return;
     }
-    for (UProperty* Property = Struct->TagChain; Property; Property = Property->TagChainNext)
+    for (const FTagStep& Step : Struct->TagSteps)
     {
-        if (!Property->ShouldSerialize(*this))
-            continue;
-        BYTE* Value = Data + Property->Offset;
-        // Object references (the object and class properties, which share
+        BYTE* Value = Data + Step.Offset;
+        // One object reference (an object or class property, which share
         // SerializeItem) without a virtual call.
-        if (Property->GetClass()->ClassFlags & CLASS_IsAUObjectProperty)
-        {
-            if (Property->ArrayDim == 1)
-                UObjectProperty::SerializeReference(*this, Value);
-            else
-                for (INT i = 0; i < Property->ArrayDim; i++)
-                    UObjectProperty::SerializeReference(*this, Value + i * Property->ElementSize);
-        }
+        if (!Step.Property)
+            UObjectProperty::SerializeReference(*this, Value);
         else
-            for (INT i = 0; i < Property->ArrayDim; i++)
-                Property->SerializeItem(*this, Value + i * Property->ElementSize, 0);
+            for (INT i = 0; i < Step.Property->ArrayDim; i++)
+                Step.Property->SerializeItem(*this, Value + i * Step.Property->ElementSize, 0);
     }
 }
 

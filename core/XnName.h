@@ -106,7 +106,7 @@ public:
     // The entry of an index, or null (also for an index outside the table).
     static FNameEntry* GetEntry(INT Index)
     {
-        if (Index < 0 || Index >= Names.Num())
+        if ((DWORD)Index >= (DWORD)Names.Num())
             return nullptr;
         FNameEntry* Entry = Names(Index);
         if (GIsRunning && !GIsLoading)

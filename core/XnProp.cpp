@@ -15,13 +15,13 @@ IMPLEMENT_CLASS(UProperty)
 	UProperty.
 -----------------------------------------------------------------------------*/
 
-UProperty::UProperty() : UField(nullptr), ArrayDim(1), ReferenceChainNext(nullptr), TagChainNext(nullptr)
+UProperty::UProperty() : UField(nullptr), ArrayDim(1), ReferenceChainNext(nullptr)
 {
 }
 
 UProperty::UProperty(ECppProperty, INT InOffset, INT InNativeSize, const char* InCategory, DWORD InFlags)
     : UField(nullptr), ArrayDim(1), PropertyFlags(InFlags), Category(InCategory), Offset(InOffset),
-      ReferenceChainNext(nullptr), TagChainNext(nullptr), NativeSize(InNativeSize)
+      ReferenceChainNext(nullptr), NativeSize(InNativeSize)
 {
     CastChecked<UField>(GetOuter())->AddCppProperty(this);
 }

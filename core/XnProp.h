@@ -73,7 +73,6 @@ public:
     UProperty* PropertyChainNext;
     UProperty* ConstructChainNext;
     UProperty* ReferenceChainNext;
-    UProperty* TagChainNext;
     // For a native declaration, the size of the C++ member it describes
     // (0 otherwise); the layout check compares it with the linked size.
     INT NativeSize;
@@ -109,7 +108,7 @@ public:
     virtual INT GetMinAlignment() const { return 4; }
     // Whether values can hold object references (the reference chain).
     virtual UBOOL HoldsObjectReferences() const { return 0; }
-    // Whether values can hold object references or names (the tag chain).
+    // Whether values can hold object references or names (the collector's steps).
     virtual UBOOL HoldsReferencesOrNames() const { return HoldsObjectReferences(); }
     // The struct of a struct value, else null.
     virtual UStruct* GetValueStruct() const { return nullptr; }

@@ -75,9 +75,24 @@ public:
         Ar << Hidden;
     }
 };
+
+// Records the order in which the collector serialises its objects.
+class UGcRecorder : public UObject
+{
+    DECLARE_CLASS(UGcRecorder, UObject, 0, TestPkg)
+public:
+    UGcRecorder() {}
+    void Serialize(FArchive& Ar) override
+    {
+        Super::Serialize(Ar);
+        if (Ar.TagUsed)
+            GEvents.push_back(GetName());
+    }
+};
 } // namespace
 
 IMPLEMENT_CLASS(UTracked)
+IMPLEMENT_CLASS(UGcRecorder)
 IMPLEMENT_CLASS(UNoSerialize)
 IMPLEMENT_CLASS(UGcOwnSerialize)
 IMPLEMENT_CLASS(UGcHolder)
@@ -313,6 +328,46 @@ TEST(GarbageCollection, APropertyDeclaredSinceLinkingIsStillFollowed)
 
     for (UObject* Value : Values)
         EXPECT_FALSE(Value->GetFlags() & OF_Unreachable) << Value->GetName();
+}
+
+TEST(GarbageCollection, ReferencesAreTaggedInPropertyOrderEveryElementIncluded)
+{
+    // One reference, a fixed array of two and a struct holding one, then one
+    // more: tagged in property order, and the work list serialises the last
+    // tagged first.
+    UStruct* Pair = MakeStruct("GcOrderPair");
+    AddProp<UIntProperty>(Pair, "Count");
+    AddProp<UObjectProperty>(Pair, "Object");
+    LinkStruct(Pair);
+    UStruct* S = MakeStruct("GcOrderStruct");
+    UProperty* First = AddProp<UObjectProperty>(S, "First");
+    UProperty* Fixed = AddProp<UObjectProperty>(S, "Fixed", 2);
+    UStructProperty* InPair = AddProp<UStructProperty>(S, "Pair");
+    InPair->Struct = Pair;
+    UProperty* Last = AddProp<UObjectProperty>(S, "Last");
+    LinkStruct(S);
+    std::vector<BYTE> Data(S->GetPropertiesSize());
+    auto Hold = [&](INT Offset, const char* Name)
+    {
+        UObject* Object = UObject::StaticConstructObject(UGcRecorder::StaticClass(), UObject::GetTransientPackage(),
+                                                         FName(Name));
+        Object->SetFlags(OF_Unreachable | OF_TagGarbage);
+        appMemcpy(Data.data() + Offset, &Object, sizeof(Object));
+    };
+    Hold(First->Offset, "GcOrderFirst");
+    Hold(Fixed->Offset, "GcOrderFixed0");
+    Hold(Fixed->Offset + Fixed->ElementSize, "GcOrderFixed1");
+    Hold(InPair->Offset + Pair->PropertyChain->PropertyChainNext->Offset, "GcOrderInPair");
+    Hold(Last->Offset, "GcOrderLast");
+
+    GEvents.clear();
+    FArchiveTagUsed Tagger;
+    S->SerializeBin(Tagger, Data.data(), 0);
+    Tagger.Drain();
+
+    const std::vector<std::string> Expected = {"GcOrderLast", "GcOrderInPair", "GcOrderFixed1", "GcOrderFixed0",
+                                               "GcOrderFirst"};
+    EXPECT_EQ(GEvents, Expected);
 }
 
 TEST(GarbageCollection, OverridesOfSerializeAreCalledAndObjectsWithoutOneAreTaggedWhole)
