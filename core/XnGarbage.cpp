@@ -1,5 +1,7 @@
 #include "core/XnGarbage.h"
 
+#include <algorithm>
+
 #include "core/XnClass.h"
 #include "core/XnLazyArray.h"
 #include "core/XnNativeNames.h"
@@ -14,7 +16,8 @@ UBOOL GExitPurge = 0;
 
 INT MarkAllUnreachable(TArray<INT>* Kept, DWORD KeepMask, TArray<UClass*>* ClassList)
 {
-    // Objects lie all over the heap: each is fetched a few slots ahead.
+    // Objects lie all over the heap: each one's flags are fetched a few
+    // slots ahead.
     constexpr INT Ahead = 32;
     const bool ByClass = ClassList && ClassList->Num();
     UObject** Objects = UObject::GObjObjects.GetTypedData();
@@ -39,15 +42,22 @@ INT MarkAllUnreachable(TArray<INT>* Kept, DWORD KeepMask, TArray<UClass*>* Class
         if (Flags & Candidates)
             ListIfKept(Object, i);
     };
-    // The last slots have none ahead to fetch.
-    INT i = 0;
-    for (; i < Num - Ahead; i++)
+    // From the last slot down: the first objects, which the walk from the
+    // roots tends to reach first, are then the ones still in the cache. The
+    // first slots have none ahead to fetch.
+    const INT KeptBefore = Kept ? Kept->Num() : 0;
+    INT i = Num - 1;
+    for (; i >= Ahead; i--)
     {
-        __builtin_prefetch(Objects[i + Ahead], 1);
+        if (UObject* Next = Objects[i - Ahead])
+            __builtin_prefetch(&Next->ObjectFlags, 1);
         Mark(i);
     }
-    for (; i < Num; i++)
+    for (; i >= 0; i--)
         Mark(i);
+    // The kept are listed in slot order.
+    if (Kept)
+        std::reverse(Kept->GetTypedData() + KeptBefore, Kept->GetTypedData() + Kept->Num());
     for (INT i = 0; i < FName::Names.Num(); i++)
         if (FNameEntry* Entry = FName::Names(i))
             Entry->Flags |= NAMEF_Unreachable;

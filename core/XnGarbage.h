@@ -56,7 +56,8 @@ public:
                 // UObject's members, where a class's properties begin,
                 // are fetched with the flags' line.
                 __builtin_prefetch((char*)Object + sizeof(UObject));
-                const INT Index = Pending.Add();
+                // Add grows the list when it is full.
+                const INT Index = Pending.Count < Pending.Capacity ? Pending.Count++ : Pending.Add();
                 Pending.GetTypedData()[Index] = Object;
             }
         }

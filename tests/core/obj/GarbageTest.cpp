@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -209,6 +210,32 @@ TEST(GarbageCollection, KeepFlagsClassListsAndNativeObjects)
     // purge.
     EXPECT_EQ(FindObject<UObject>(ANY_PACKAGE, "GcNative"), Native);
     EXPECT_FALSE(Native->GetFlags() & OF_Destroyed);
+}
+
+TEST(GarbageCollection, ObjectsKeptByFlagAreSerialisedInSlotOrder)
+{
+    std::vector<UObject*> Kept;
+    for (const char* Name : {"GcKeptA", "GcKeptB", "GcKeptC", "GcKeptD"})
+    {
+        Kept.push_back(UObject::StaticConstructObject(UGcRecorder::StaticClass(), UObject::GetTransientPackage(),
+                                                      FName(Name)));
+        Kept.back()->SetFlags(OF_KeepAlways);
+    }
+    std::sort(Kept.begin(), Kept.end(), [](UObject* A, UObject* B) { return A->GetIndex() < B->GetIndex(); });
+    std::vector<std::string> Expected;
+    for (UObject* Object : Kept)
+        Expected.push_back(Object->GetName());
+
+    GEvents.clear();
+    UObject::CollectGarbage(OF_Native);
+
+    std::vector<std::string> Serialised;
+    for (const std::string& Event : GEvents)
+        if (Event.rfind("GcKept", 0) == 0)
+            Serialised.push_back(Event);
+    EXPECT_EQ(Serialised, Expected);
+    for (UObject* Object : Kept)
+        Object->ClearFlags(OF_KeepAlways);
 }
 
 TEST(GarbageCollection, NamesOfCollectedObjectsArePurgedAndNativeNamesRebound)
