@@ -8,29 +8,38 @@
 #include "platform/FMemFileManagerPSX2.h"
 #include "world/XnActor.h"
 
-inline UBOOL USkeletalMeshInstance::PoseCurrent(const AActor* Owner, const USkeletalMesh* Skel) const
+inline UBOOL USkeletalMeshInstance::PoseMade(const USkeletalMesh* Skel) const
 {
     const INT NumBones = Skel->RefBones.Num();
     if (NumBones > MAX_SKELETAL_BONES || Channels.Num() == 0 || LastPoseTick != (SQWORD)GTicks ||
         !(LastPoseFrame == Channels(0).Frame) || CachedBoneQuats.Num() != NumBones ||
         CachedBonePositions.Num() != NumBones || CachedBoneCoords.Num() != NumBones ||
-        Skel->RefPoseInverse.Num() != NumBones || (Owner->Physics == PHYS_RootMotion) != (bRootMotionLocked != 0))
+        Skel->RefPoseInverse.Num() != NumBones)
         return 0;
-    for (const MeshAnimLinkup& Link : AnimLinkups)
-        if (Link.Anim && Link.LinkedMesh != (const UObject*)Skel)
-            return 0;
+    // Counted down after a test of the count: no end pointer to make, and an
+    // instance without links pays the one test.
+    if (INT Left = AnimLinkups.Num(); Left > 0)
+        for (const MeshAnimLinkup* Link = AnimLinkups.GetTypedData(); Left > 0; Left--, Link++)
+            if (Link->Anim && Link->LinkedMesh != (const UObject*)Skel)
+                return 0;
     return 1;
 }
 
-inline UBOOL USkeletalMeshInstance::PlacementCurrent(const AActor* Owner, const USkeletalMesh* Skel) const
+inline UBOOL USkeletalMeshInstance::PoseCurrent(const AActor* Owner, const USkeletalMesh* Skel) const
 {
-    const UBOOL bMeshTransform = bRootMotionLocked || !bSkipMeshTransform;
-    const FRotator& Rotation = bRootMotionLocked ? LockedRotation : Owner->Rotation;
+    return (Owner->Physics == PHYS_RootMotion) == (bRootMotionLocked != 0) && PoseMade(Skel);
+}
+
+[[gnu::always_inline]] inline UBOOL USkeletalMeshInstance::PlacementInputsSame(const AActor* Owner,
+                                                                              const USkeletalMesh* Skel,
+                                                                              const FRotator& Rotation,
+                                                                              INT SkipMeshTransform) const
+{
     const FPlacementInputs& From = PlacementFrom;
     // The bits in which 16 bytes of the copy (aligned) and of the source
-    // differ. Vectors and frames are aligned; a source rotator is read with
-    // the 4 bytes after it in its object (masked off below with a vector's
-    // fourth word).
+    // differ. Vectors are aligned; a source rotator is read with the 4 bytes
+    // after it in its object. The fourth words (a vector's has no meaning)
+    // are shifted out at the end.
     const auto Aligned = [](const void* A, const void* B) {
         return _mm_xor_si128(_mm_load_si128((const __m128i*)A), _mm_load_si128((const __m128i*)B));
     };
@@ -45,18 +54,29 @@ inline UBOOL USkeletalMeshInstance::PlacementCurrent(const AActor* Owner, const 
                      _mm_or_si128(Unaligned(&From.LocalRotation, &Skel->LocalRotation),
                                   _mm_xor_si128(_mm_castps_si128(_mm_load_ss(&From.DrawScale)),
                                                 _mm_castps_si128(_mm_load_ss(&Owner->DrawScale))))));
-    const __m128i Frame =
-        _mm_or_si128(_mm_or_si128(Aligned(&PlacementMade.Origin, &CachedMeshCoords.Origin),
-                                  Aligned(&PlacementMade.XAxis, &CachedMeshCoords.XAxis)),
-                     _mm_or_si128(Aligned(&PlacementMade.YAxis, &CachedMeshCoords.YAxis),
-                                  Aligned(&PlacementMade.ZAxis, &CachedMeshCoords.ZAxis)));
-    const __m128i Diff = _mm_or_si128(_mm_and_si128(Inputs, _mm_setr_epi32(-1, -1, -1, 0)), Frame);
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(Diff, _mm_setzero_si128())) == 0xFFFF && From.Mesh == Mesh &&
-           From.bMeshTransform == bMeshTransform;
+    const __m128i Diff = _mm_slli_si128(Inputs, 4);
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(Diff, _mm_setzero_si128())) == 0xFFFF && From.Mesh == Skel &&
+           From.SkipMeshTransform == SkipMeshTransform;
 }
 
-[[gnu::always_inline]] inline UBOOL USkeletalMeshInstance::PivotsCurrent(const AActor* Owner,
-                                                                        const USkeletalMesh* Skel) const
+inline void USkeletalMeshInstance::RestorePlacement()
 {
-    return PoseCurrent(Owner, Skel) && PlacementCurrent(Owner, Skel) && DebugBonePositions.Num() == CachedBoneCoords.Num();
+    // Whole quadwords (a plain copy of the frame becomes a string move).
+    const __m128 Origin = _mm_load_ps(&PlacementMade.Origin.X), XAxis = _mm_load_ps(&PlacementMade.XAxis.X),
+                 YAxis = _mm_load_ps(&PlacementMade.YAxis.X), ZAxis = _mm_load_ps(&PlacementMade.ZAxis.X);
+    _mm_store_ps(&CachedMeshCoords.Origin.X, Origin);
+    _mm_store_ps(&CachedMeshCoords.XAxis.X, XAxis);
+    _mm_store_ps(&CachedMeshCoords.YAxis.X, YAxis);
+    _mm_store_ps(&CachedMeshCoords.ZAxis.X, ZAxis);
+}
+
+[[gnu::always_inline]] inline UBOOL USkeletalMeshInstance::RefreshCurrentPivots(const AActor* Owner,
+                                                                               const USkeletalMesh* Skel)
+{
+    if (bRootMotionLocked || Owner->Physics == PHYS_RootMotion || !PoseMade(Skel) ||
+        !PlacementInputsSame(Owner, Skel, Owner->Rotation, bSkipMeshTransform) ||
+        DebugBonePositions.Num() != CachedBoneCoords.Num())
+        return 0;
+    RestorePlacement();
+    return 1;
 }

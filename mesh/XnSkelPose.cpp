@@ -205,17 +205,20 @@ FCoords USkeletalMeshInstance::PlacementCoords(const AActor* Owner, const FRotat
 
 void USkeletalMeshInstance::UpdateMeshCoords(const AActor* Owner, USkeletalMesh* Skel)
 {
-    // The placement is a function of these inputs alone; most evaluations
-    // of a tick find them unchanged.
-    if (PlacementCurrent(Owner, Skel))
-        return;
-    const UBOOL bMeshTransform = bRootMotionLocked || !bSkipMeshTransform;
+    // Most evaluations of a tick find the inputs unchanged.
     const FRotator& Rotation = bRootMotionLocked ? LockedRotation : Owner->Rotation;
+    const INT SkipMeshTransform = bRootMotionLocked ? 0 : bSkipMeshTransform;
+    if (PlacementInputsSame(Owner, Skel, Rotation, SkipMeshTransform))
+    {
+        RestorePlacement();
+        return;
+    }
+    const UBOOL bMeshTransform = !SkipMeshTransform;
     CachedMeshCoords = PlacementCoords(Owner, Rotation, bMeshTransform);
     if (bMeshTransform)
         CachedMeshCoords.Origin += Skel->LocalOffset;
-    PlacementFrom = {Mesh,     Owner->Location,        Owner->PrePivot,     Owner->DrawScale3D, Skel->LocalScale,
-                     Skel->LocalOffset, Rotation, Skel->LocalRotation, Owner->DrawScale,   bMeshTransform};
+    PlacementFrom = {Skel,     Owner->Location,        Owner->PrePivot,     Owner->DrawScale3D, Skel->LocalScale,
+                     Skel->LocalOffset, Rotation, Skel->LocalRotation, Owner->DrawScale,   SkipMeshTransform};
     PlacementMade = CachedMeshCoords;
 }
 

@@ -163,17 +163,17 @@ UBOOL USkeletalMesh::KvLineCheck(FCheckResult& Result, AActor* Owner, FVector En
     // MeshGetInstance gives a live owner its cached instance when that is the
     // owner's own instance of this mesh. For a mesh and an instance of the
     // native classes themselves (others, which may override these calls,
-    // take the general way), a current pose and pivot list need nothing
-    // built. Tested in line: no call but in tail position, so nothing is
-    // kept across one.
+    // take the general way; a class record not made yet is null and no
+    // object's), a current pose and pivot list need nothing built but the
+    // placement set from its copy. Tested in line: no call but in tail
+    // position, so nothing is kept across one.
     UMeshInstance* Cached = Owner->MeshInstance;
-    UClass* InstanceClass = USkeletalMeshInstance::StaticClassIfMade();
-    if (GetClass() != USkeletalMesh::StaticClassIfMade() || !Cached || !InstanceClass ||
-        Cached->GetClass() != InstanceClass)
+    if (GetClass() != USkeletalMesh::StaticClassIfMade() || !Cached ||
+        Cached->GetClass() != USkeletalMeshInstance::StaticClassIfMade())
         return CheckBuildingPivots(this, Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
     USkeletalMeshInstance* Instance = (USkeletalMeshInstance*)Cached;
     if (Owner->IsPendingKill() || Instance->USkeletalMeshInstance::GetActor() != Owner ||
-        Instance->USkeletalMeshInstance::GetMesh() != this || !Instance->PivotsCurrent(Owner, this))
+        Instance->USkeletalMeshInstance::GetMesh() != this || !Instance->RefreshCurrentPivots(Owner, this))
         return CheckBuildingPivots(this, Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
     return CheckBones(Instance, Result, Owner, End, Start, Extent, ExtraNodeFlags, TraceFlags);
 }

@@ -285,11 +285,12 @@ public:
     // Brings the pose up to date and, when stale, fills DebugBonePositions
     // (world space), DebugBoneParents and PivotsBox (grown by 10).
     void BuildPivotsList();
-    // Whether BuildPivotsList, for this instance of Skel drawn by Owner,
-    // would change nothing: the pose of this tick is made, the placement
-    // holds what the owner's gives and the pivot list is filled. In line:
-    // mesh/XnSkelCurrent.h.
-    inline UBOOL PivotsCurrent(const AActor* Owner, const USkeletalMesh* Skel) const;
+    // When BuildPivotsList, for this instance of Skel drawn by Owner, would
+    // only set the placement again from its copy (the pose of this tick is
+    // made, the placement's inputs are unchanged, the pivot list is filled;
+    // no root-motion lock, which is rare), does that and answers 1; else
+    // changes nothing and answers 0. In line: mesh/XnSkelCurrent.h.
+    inline UBOOL RefreshCurrentPivots(const AActor* Owner, const USkeletalMesh* Skel);
     // The segment against the bone volumes of the current pivot list: the
     // first bone in index order that it meets (not the nearest), then the
     // head; sets the owner's hit-bone byte. Without an owner, or for a
@@ -368,6 +369,8 @@ private:
     // this tick and base frame is made, its caches sized, links made and
     // the root-motion lock matches the owner's physics.
     inline UBOOL PoseCurrent(const AActor* Owner, const USkeletalMesh* Skel) const;
+    // The same but for the root-motion lock.
+    inline UBOOL PoseMade(const USkeletalMesh* Skel) const;
     // Bone's cylinder from the pivot list; false when its parent is not in it.
     UBOOL BoneCylinder(INT Bone, FCylinder& Cylinder) const;
     // The bone cylinders of the pivot list, by bone up to the radius table's
@@ -429,8 +432,11 @@ private:
     // rotation Rotation, the mesh's own transform unless skipped, scaled.
     FCoords PlacementCoords(const AActor* Owner, const FRotator& Rotation, UBOOL bMeshTransform) const;
     // What CachedMeshCoords was last made from (compared bit for bit) and
-    // what it came to: the pose evaluation makes it again only when an input
-    // changed or the field was written since (PlacementCurrent).
+    // what it came to. The placement is a function of these inputs alone:
+    // while they are unchanged, the pose evaluation sets the field from the
+    // copy (it may have been written since) instead of making it again. The
+    // mesh transform is recorded as the skip flag it was made with, 0 under
+    // a root-motion lock (which always applies it).
     struct FPlacementInputs
     {
         const UObject* Mesh;
@@ -438,17 +444,20 @@ private:
         alignas(16) FRotator Rotation;
         alignas(16) FRotator LocalRotation;
         FLOAT DrawScale;
-        UBOOL bMeshTransform;
+        INT SkipMeshTransform;
     };
     FPlacementInputs PlacementFrom;
     FCoords PlacementMade;
-    // Whether CachedMeshCoords holds what the owner's placement gives: the
-    // inputs and the field are as they were last made, bit for bit (a
-    // vector's fourth word aside; the frame's counts). In line for the
-    // per-check paths: mesh/XnSkelCurrent.h.
-    inline UBOOL PlacementCurrent(const AActor* Owner, const USkeletalMesh* Skel) const;
-    // Sets CachedMeshCoords from the owner's placement unless it already
-    // holds what that would give.
+    // Whether the placement's inputs (Rotation and SkipMeshTransform as
+    // recorded) are those it was last made from, bit for bit (a vector's
+    // fourth word aside). In line: mesh/XnSkelCurrent.h.
+    inline UBOOL PlacementInputsSame(const AActor* Owner, const USkeletalMesh* Skel, const FRotator& Rotation,
+                                     INT SkipMeshTransform) const;
+    // CachedMeshCoords = PlacementMade (the field may have been written
+    // since the placement was made).
+    inline void RestorePlacement();
+    // Sets CachedMeshCoords to the owner's placement: from the copy when
+    // the inputs are unchanged, else made again.
     void UpdateMeshCoords(const AActor* Owner, USkeletalMesh* Skel);
     // The stale pose's evaluation and the debug outputs, apart from the
     // checks every call makes.

@@ -139,6 +139,68 @@ TEST(SkeletalHit, ChecksInOneFrameFollowThePlacementAndTheBaseFrame)
     EXPECT_NEAR((F.Instance->DebugBonePositions(2) - FVector(50, 0, 0)).Size(), 0.0f, 1e-3f);
 }
 
+// A check in the tick its pose was made leaves the placement and the pose
+// as a first check with the state it meets would (bit for bit), whether the
+// state changed since the previous check or not: the placement's inputs,
+// the field itself, the root-motion lock, the pose's caches.
+TEST(SkeletalHit, ChecksInOneTickLeaveWhatAFirstCheckWould)
+{
+    using FStep = void (*)(FHitFixture&);
+    struct FCase
+    {
+        const char* What;
+        FStep Before, Change;
+    } Cases[] = {
+        {"nothing", nullptr, [](FHitFixture&) {}},
+        {"the frame written since", nullptr, [](FHitFixture& F) { ((DWORD*)&F.Instance->CachedMeshCoords)[13] ^= 1; }},
+        {"the mesh's offset", nullptr, [](FHitFixture& F) { F.Mesh->LocalOffset = FVector(0, 3, 0); }},
+        {"the owner's draw scale", nullptr, [](FHitFixture& F) { F.Owner->DrawScale = 2.0f; }},
+        {"root motion locked",
+         nullptr,
+         [](FHitFixture& F) {
+             F.Owner->Physics = PHYS_RootMotion;
+             F.Instance->bRootMotionLocked = 1;
+             F.Instance->LockedRotation = FRotator(0, 9000, 0);
+         }},
+        // Made under the lock with the mesh transform (always applied then);
+        // released, the skip flag holds.
+        {"the lock released, the mesh transform skipped",
+         [](FHitFixture& F) {
+             F.Mesh->LocalOffset = FVector(0, 0, 7);
+             F.Instance->bSkipMeshTransform = 1;
+             F.Owner->Physics = PHYS_RootMotion;
+             F.Instance->bRootMotionLocked = 1;
+             F.Instance->LockedRotation = F.Owner->Rotation;
+         },
+         [](FHitFixture& F) {
+             F.Owner->Physics = PHYS_None;
+             F.Instance->bRootMotionLocked = 0;
+         }},
+        {"a bone cache emptied", nullptr, [](FHitFixture& F) { F.Instance->CachedBoneQuats.Empty(); }},
+    };
+    const FVector Start(-100, -300, 20), End(100, 300, 20);
+    for (const FCase& C : Cases)
+    {
+        SCOPED_TRACE(C.What);
+        FCheckResult Hit(1.0f, nullptr);
+        FHitFixture Changed;
+        if (C.Before)
+            C.Before(Changed);
+        Changed.Check(Hit, Start, End);
+        C.Change(Changed);
+        Changed.Check(Hit, Start, End);
+
+        FHitFixture First;
+        if (C.Before)
+            C.Before(First);
+        C.Change(First);
+        First.Check(Hit, Start, End);
+        EXPECT_EQ(appMemcmp(&Changed.Instance->CachedMeshCoords, &First.Instance->CachedMeshCoords, sizeof(FCoords)), 0);
+        EXPECT_EQ(Changed.Instance->CachedBoneQuats.Num(), 28);
+        EXPECT_EQ(Changed.Instance->DebugBonePositions.Num(), 28);
+    }
+}
+
 TEST(SkeletalHit, TheVolumesFollowAPivotListWrittenSince)
 {
     // Checks share the volumes of one pivot list; one written in place since
