@@ -221,6 +221,13 @@ __attribute__((always_inline)) inline bool FFrame::StepIntOperands(INT& A, INT& 
         B = At[6];
         Code = At + 7;
     }
+    else if (At[5] == EX_IntOne || At[5] == EX_IntZero)
+    {
+        if (!IsPlainLocal(First))
+            return false;
+        B = At[5] == EX_IntOne;
+        Code = At + 6;
+    }
     else
         return false;
     A = (INT)Read32(Locals + First->Offset);

@@ -4,6 +4,7 @@
 // toward zero and saturate, so no input traps.
 #include "core/XnMath.h"
 #include "script/XnNative.h"
+#include "script/XnCoreNativeList.h"
 #include "script/XnScriptCheck.h"
 
 namespace
@@ -192,12 +193,160 @@ __attribute__((always_inline)) inline void FinishArguments(UObject* Self, FFrame
         StepDebugInfo(Self, Stack, Result);
 }
 
+// The binary int operations, by their handlers' names in
+// XN_OBJECT_INT_OPERATORS.
+#define XN_INT_OPERATION(Func, Expr)                                                                                 \
+    static INT Func##Op(INT A, INT B) { return (Expr); }
+XN_INT_OPERATION(Multiply_IntInt, WrapMul(A, B))
+XN_INT_OPERATION(Divide_IntInt, SafeDivide(A, B))
+XN_INT_OPERATION(Add_IntInt, WrapAdd(A, B))
+XN_INT_OPERATION(Subtract_IntInt, WrapSub(A, B))
+XN_INT_OPERATION(LessLess_IntInt, (INT)((DWORD)A << (B & 31)))
+XN_INT_OPERATION(GreaterGreater_IntInt, A >> (B & 31))
+XN_INT_OPERATION(GreaterGreaterGreater_IntInt, (INT)((DWORD)A >> (B & 31)))
+XN_INT_OPERATION(Less_IntInt, A < B)
+XN_INT_OPERATION(Greater_IntInt, A > B)
+XN_INT_OPERATION(LessEqual_IntInt, A <= B)
+XN_INT_OPERATION(GreaterEqual_IntInt, A >= B)
+XN_INT_OPERATION(EqualEqual_IntInt, A == B)
+XN_INT_OPERATION(NotEqual_IntInt, A != B)
+XN_INT_OPERATION(And_IntInt, A & B)
+XN_INT_OPERATION(Xor_IntInt, A ^ B)
+XN_INT_OPERATION(Or_IntInt, A | B)
+XN_INT_OPERATION(Min, B < A ? B : A)
+XN_INT_OPERATION(Max, A < B ? B : A)
+#undef XN_INT_OPERATION
+
+namespace
+{
+// The handler registered for each binary int operator, by token; for any
+// other token one never registered. An operator nested in another's
+// operands is evaluated in place only while the native table holds its
+// registered handler.
+void NoIntOperator(UObject*, FFrame&, void*) {}
+struct FIntOperators
+{
+    Native Handler[256];
+};
+constexpr FIntOperators MakeIntOperators()
+{
+    FIntOperators Table{};
+    for (Native& Handler : Table.Handler)
+        Handler = &NoIntOperator;
+#define XN_INT_OPERATOR_ENTRY(Func, Number) Table.Handler[Number] = &NativeThunk<UObject, &UObject::exec##Func>;
+    XN_OBJECT_INT_OPERATORS(XN_INT_OPERATOR_ENTRY)
+#undef XN_INT_OPERATOR_ENTRY
+    return Table;
+}
+constexpr FIntOperators IntOperators = MakeIntOperators();
+
+// The tokens an operand PeekInt may read can start with.
+struct FPeekableTokens
+{
+    bool Is[256];
+};
+constexpr FPeekableTokens MakePeekableTokens()
+{
+    FPeekableTokens Tokens{};
+    for (INT Token = EX_FirstNative; Token < 256; Token++)
+        Tokens.Is[Token] = true;
+    for (INT Token : {EX_LocalVariable, EX_IntConstByte, EX_IntZero, EX_IntOne, EX_IntConst})
+        Tokens.Is[Token] = true;
+    return Tokens;
+}
+constexpr FPeekableTokens PeekableToken = MakePeekableTokens();
+
+// The operation of the int operator of that token.
+__attribute__((always_inline)) inline INT EvaluateIntOperator(BYTE Token, INT A, INT B)
+{
+    switch (Token)
+    {
+#define XN_INT_OPERATOR_CASE(Func, Number)                                                                           \
+    case Number:                                                                                                     \
+        return Func##Op(A, B);
+        XN_OBJECT_INT_OPERATORS(XN_INT_OPERATOR_CASE)
+#undef XN_INT_OPERATOR_CASE
+    default:
+        __builtin_unreachable();
+    }
+}
+
+// The int operand at At read as the handlers read it, when that needs no
+// call: a plain int local, a constant, or (Depth above 0) a binary int
+// operator whose operands are such, with no debug information behind its
+// end token. Touches nothing: answers the position behind the operand, its
+// value and the last local read (left as it was when none), or null.
+template <int Depth>
+__attribute__((always_inline)) inline const BYTE* PeekInt(const BYTE* At, BYTE* Locals, INT& Value, UProperty*& Last)
+{
+    const BYTE Token = *At;
+    if (Token == EX_LocalVariable)
+    {
+        UProperty* const Property = (UProperty*)(uintptr_t)Read32(At + 1);
+        if (!IsPlainLocal(Property))
+            return nullptr;
+        Value = (INT)Read32(Locals + Property->Offset);
+        Last = Property;
+        return At + 5;
+    }
+    if (Token == EX_IntConstByte)
+    {
+        Value = At[1];
+        return At + 2;
+    }
+    if constexpr (Depth > 0)
+    {
+        if (IntOperators.Handler[Token] == GNatives[Token])
+        {
+            INT A, B;
+            At = PeekInt<Depth - 1>(At + 1, Locals, A, Last);
+            if (!At)
+                return nullptr;
+            At = PeekInt<Depth - 1>(At, Locals, B, Last);
+            // The end token, then no debug information.
+            if (!At || At[1] == EX_DebugInfo)
+                return nullptr;
+            Value = EvaluateIntOperator(Token, A, B);
+            return At + 1;
+        }
+    }
+    switch (Token)
+    {
+    case EX_IntZero:
+        Value = 0;
+        return At + 1;
+    case EX_IntOne:
+        Value = 1;
+        return At + 1;
+    case EX_IntConst:
+        Value = (INT)Read32(At + 1);
+        return At + 5;
+    default:
+        return nullptr;
+    }
+}
+
+// Code moved to End and the variable globals set as reading the local Last
+// sets them (untouched when none was read), after PeekInt.
+__attribute__((always_inline)) inline void PassPeeked(FFrame& Stack, const BYTE* End, UProperty* Last)
+{
+    Stack.Code = (BYTE*)End;
+    if (Last)
+    {
+        GProperty = Last;
+        GPropAddr = Stack.Locals + Last->Offset;
+        GPropObject = nullptr;
+    }
+}
+} // namespace
+
 // The binary integer operators: two ints, one int or bool result. The
 // result is stored before the end of the arguments is passed, so nothing
 // but the frame needs keeping across that step. Operands that need no call
 // are read in the handler, which then keeps nothing across a call; any
-// other pair is read by the general body, out of line.
-// The general bodies take the handler's own arguments too.
+// other pair by the bodies out of line: in place when both are operands
+// PeekInt reads (operators nested two deep), else step by step. The bodies
+// take the handler's own arguments too.
 template <INT (*Op)(INT, INT)>
 [[gnu::noipa]] void IntOperatorSteps(UObject*, FFrame& Stack, void* Result)
 {
@@ -207,35 +356,32 @@ template <INT (*Op)(INT, INT)>
     P_FINISH;
 }
 template <INT (*Op)(INT, INT)>
+[[gnu::noipa]] void IntOperatorInPlace(UObject* Self, FFrame& Stack, void* Result)
+{
+    INT A, B;
+    UProperty* Last = nullptr;
+    const BYTE* At = PeekInt<2>(Stack.Code, Stack.Locals, A, Last);
+    if (At)
+        At = PeekInt<2>(At, Stack.Locals, B, Last);
+    if (!At)
+        return IntOperatorSteps<Op>(Self, Stack, Result);
+    PassPeeked(Stack, At, Last);
+    *(INT*)Result = Op(A, B);
+    FinishArguments(Self, Stack, Result);
+}
+template <INT (*Op)(INT, INT)>
 __attribute__((always_inline)) inline void IntOperator(UObject* Self, FFrame& Stack, void* Result)
 {
     INT A, B;
     if (!Stack.StepIntOperands(A, B))
-        return IntOperatorSteps<Op>(Self, Stack, Result);
+        return PeekableToken.Is[*Stack.Code] ? IntOperatorInPlace<Op>(Self, Stack, Result)
+                                             : IntOperatorSteps<Op>(Self, Stack, Result);
     *(INT*)Result = Op(A, B);
     FinishArguments(Self, Stack, Result);
 }
-#define XN_INT_OPERATOR(Func, Expr)                                                                                  \
-    static INT Func##Op(INT A, INT B) { return (Expr); }                                                             \
+#define XN_INT_OPERATOR(Func, Number)                                                                                \
     void UObject::exec##Func(FFrame& Stack, void* Result) { IntOperator<Func##Op>(this, Stack, Result); }
-XN_INT_OPERATOR(Multiply_IntInt, WrapMul(A, B))
-XN_INT_OPERATOR(Divide_IntInt, SafeDivide(A, B))
-XN_INT_OPERATOR(Add_IntInt, WrapAdd(A, B))
-XN_INT_OPERATOR(Subtract_IntInt, WrapSub(A, B))
-XN_INT_OPERATOR(LessLess_IntInt, (INT)((DWORD)A << (B & 31)))
-XN_INT_OPERATOR(GreaterGreater_IntInt, A >> (B & 31))
-XN_INT_OPERATOR(GreaterGreaterGreater_IntInt, (INT)((DWORD)A >> (B & 31)))
-XN_INT_OPERATOR(Less_IntInt, A < B)
-XN_INT_OPERATOR(Greater_IntInt, A > B)
-XN_INT_OPERATOR(LessEqual_IntInt, A <= B)
-XN_INT_OPERATOR(GreaterEqual_IntInt, A >= B)
-XN_INT_OPERATOR(EqualEqual_IntInt, A == B)
-XN_INT_OPERATOR(NotEqual_IntInt, A != B)
-XN_INT_OPERATOR(And_IntInt, A & B)
-XN_INT_OPERATOR(Xor_IntInt, A ^ B)
-XN_INT_OPERATOR(Or_IntInt, A | B)
-XN_INT_OPERATOR(Min, B < A ? B : A)
-XN_INT_OPERATOR(Max, A < B ? B : A)
+XN_OBJECT_INT_OPERATORS(XN_INT_OPERATOR)
 #undef XN_INT_OPERATOR
 
 void UObject::execMultiplyEqual_IntFloat(FFrame& Stack, void* Result)
@@ -254,23 +400,45 @@ void UObject::execDivideEqual_IntFloat(FFrame& Stack, void* Result)
     *(INT*)Result = *A = B != 0.f ? appTrunc((FLOAT)*A / B) : 0;
 }
 
-// The compound int operators store before the end of their arguments, as
-// the binary ones do.
-void UObject::execAddEqual_IntInt(FFrame& Stack, void* Result)
+// += and -= of an int store before the end of their arguments, as the
+// binary operators do. When the variable is a plain local and the value an
+// int operator, the value is evaluated in place if PeekInt reads it
+// (operators nested three deep); anything else step by step.
+template <INT (*Op)(INT, INT)>
+[[gnu::noipa]] void IntCompoundSteps(UObject*, FFrame& Stack, void* Result)
 {
     P_GET_INT_REF(A);
     P_GET_INT(B);
-    *(INT*)Result = *A = WrapAdd(*A, B);
+    *(INT*)Result = *A = Op(*A, B);
     P_FINISH;
+}
+template <INT (*Op)(INT, INT)>
+[[gnu::noipa]] void IntCompoundInPlace(UObject* Self, FFrame& Stack, void* Result)
+{
+    const BYTE* const At = Stack.Code;
+    UProperty* const Variable = PlainLocalAt(At);
+    INT* const A = Variable ? (INT*)(Stack.Locals + Variable->Offset) : nullptr;
+    INT B;
+    UProperty* Last = Variable;
+    const BYTE* const End = A ? PeekInt<3>(At + 5, Stack.Locals, B, Last) : nullptr;
+    if (!End)
+        return IntCompoundSteps<Op>(Self, Stack, Result);
+    PassPeeked(Stack, End, Last);
+    *(INT*)Result = *A = Op(*A, B);
+    FinishArguments(Self, Stack, Result);
+}
+template <INT (*Op)(INT, INT)>
+__attribute__((always_inline)) inline void IntCompound(UObject* Self, FFrame& Stack, void* Result)
+{
+    const BYTE* const At = Stack.Code;
+    if (At[0] == EX_LocalVariable && IntOperators.Handler[At[5]] == GNatives[At[5]])
+        return IntCompoundInPlace<Op>(Self, Stack, Result);
+    IntCompoundSteps<Op>(Self, Stack, Result);
 }
 
-void UObject::execSubtractEqual_IntInt(FFrame& Stack, void* Result)
-{
-    P_GET_INT_REF(A);
-    P_GET_INT(B);
-    *(INT*)Result = *A = WrapSub(*A, B);
-    P_FINISH;
-}
+void UObject::execAddEqual_IntInt(FFrame& Stack, void* Result) { IntCompound<WrapAdd>(this, Stack, Result); }
+
+void UObject::execSubtractEqual_IntInt(FFrame& Stack, void* Result) { IntCompound<WrapSub>(this, Stack, Result); }
 
 // ++x and --x: a plain local is stepped in the handler, anything else by
 // the general body, out of line.

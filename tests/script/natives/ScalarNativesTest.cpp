@@ -16,6 +16,12 @@ void CountCalls(UObject*, FFrame& Stack, void* Result)
     *(DWORD*)Result = 1;
 }
 
+FScriptAssembler& Append(FScriptAssembler& A, const FScriptAssembler& Code)
+{
+    A.Code.insert(A.Code.end(), Code.Code.begin(), Code.Code.end());
+    return A;
+}
+
 FArgs Floats(std::vector<FLOAT> Values)
 {
     return [Values](FScriptAssembler& A) {
@@ -59,8 +65,32 @@ TEST(ScalarNatives, IntegerOperatorsWrapAndNeverTrap)
         {167, {-3}, 0},                      // Rand(-3)
         {167, {1}, 0},                       // Rand(1)
     };
+    // Each directly, as the operand of another operator, nested past the
+    // depth operators are evaluated in place to, and as the value of +=.
+    FTestVars& V = Vars();
     for (const auto& C : Cases)
-        EXPECT_EQ(Eval<INT>(Call(C.Native, Ints(C.Args))), C.Expected) << "native " << C.Native;
+    {
+        const FScriptAssembler Direct = Call(C.Native, Ints(C.Args));
+        EXPECT_EQ(Eval<INT>(Direct), C.Expected) << "native " << C.Native;
+        FScriptAssembler Nested;
+        Nested.Native(146).Token(EX_IntZero);
+        Append(Nested.Native(157), Direct).Token(EX_IntZero).EndParms();
+        Nested.EndParms();
+        EXPECT_EQ(Eval<INT>(Nested), C.Expected) << "native " << C.Native << ", nested";
+        FScriptAssembler Deep;
+        for (INT Level = 0; Level < 4; Level++)
+            Deep.Native(147).Token(EX_IntZero);
+        Append(Deep, Direct);
+        for (INT Level = 0; Level < 4; Level++)
+            Deep.EndParms();
+        EXPECT_EQ(Eval<INT>(Deep), C.Expected) << "native " << C.Native << ", four deep";
+        FVarBlock Block;
+        Block.At<INT>(V.Int) = 100;
+        FScriptAssembler Compound;
+        Append(Compound.Native(161).Local(V.Int), Direct).EndParms();
+        EXPECT_EQ(Eval<INT>(Compound, &Block), (INT)((DWORD)C.Expected + 100)) << "native " << C.Native << ", +=";
+        EXPECT_EQ(Block.At<INT>(V.Int), (INT)((DWORD)C.Expected + 100)) << "native " << C.Native << ", +=";
+    }
 }
 
 TEST(ScalarNatives, IntOperandsOfEveryKindGiveTheirValue)
@@ -85,6 +115,25 @@ TEST(ScalarNatives, IntOperandsOfEveryKindGiveTheirValue)
         {"one", [](FScriptAssembler& A) { A.Token(EX_IntOne); }, 1, nullptr},
         {"constant", [](FScriptAssembler& A) { A.IntConst(-70000); }, -70000, nullptr},
         {"operator", [&](FScriptAssembler& A) { A.Native(146).IntConst(5).Local(V.Int).EndParms(); }, -7, V.Int},
+        {"nested operators",
+         [&](FScriptAssembler& A) {
+             A.Native(144).Native(147).Local(V.Int2).Token(EX_IntConstByte).Byte(5).EndParms();
+             A.Local(V.Int).EndParms();
+         },
+         -300, V.Int},
+        {"operator of constants",
+         [](FScriptAssembler& A) {
+             A.Native(145).IntConst(-70000).Token(EX_IntConstByte).Byte(7).EndParms();
+         },
+         -10000, nullptr},
+        {"operator with debug information",
+         [&](FScriptAssembler& A) {
+             A.Native(146).Local(V.Int2).Token(EX_IntOne).EndParms();
+             A.Token(EX_DebugInfo).Int(100).Int(3).Int(4).Str("");
+         },
+         31, V.Int2},
+        {"operator of a byte local",
+         [&](FScriptAssembler& A) { A.Native(146).Local(V.Byte).Local(V.Int).EndParms(); }, 188, V.Int},
     };
     for (const auto& L : Operands)
         for (const auto& R : Operands)
@@ -108,6 +157,48 @@ TEST(ScalarNatives, IntOperandsOfEveryKindGiveTheirValue)
             EXPECT_EQ(GPropAddr, Last ? Block.Data + Last->Offset : nullptr) << L.What << " - " << R.What;
             EXPECT_EQ(GPropObject, Last ? nullptr : Before) << L.What << " - " << R.What;
         }
+    // Each as the value of += on an int local.
+    for (const auto& R : Operands)
+    {
+        FVarBlock Block;
+        Block.At<INT>(V.Int) = -12;
+        Block.At<INT>(V.Int2) = 30;
+        Block.At<BYTE>(V.Byte) = 200;
+        FScriptAssembler A;
+        A.Native(161).Local(V.Int);
+        R.Write(A);
+        A.EndParms().Token(EX_DebugInfo).Int(100).Int(1).Int(2).Str("");
+        GProperty = nullptr;
+        GPropAddr = nullptr;
+        GPropObject = TestObject();
+        EXPECT_EQ(Eval<INT>(A, &Block), R.Value - 12) << "+= " << R.What;
+        EXPECT_EQ(Block.At<INT>(V.Int), R.Value - 12) << "+= " << R.What;
+        UProperty* const Last = R.LastRead ? R.LastRead : V.Int;
+        EXPECT_EQ(GProperty, Last) << "+= " << R.What;
+        EXPECT_EQ(GPropAddr, Block.Data + Last->Offset) << "+= " << R.What;
+        EXPECT_EQ(GPropObject, nullptr) << "+= " << R.What;
+    }
+}
+
+TEST(ScalarNatives, NestedIntOperatorsCallTheHandlerTheTableHolds)
+{
+    // An operator whose table entry was replaced is called, nested or not.
+    static Native Registered;
+    static INT Calls;
+    Registered = GNatives[146];
+    Calls = 0;
+    GNatives[146] = [](UObject* Context, FFrame& Stack, void* Result) {
+        Calls++;
+        Registered(Context, Stack, Result);
+    };
+    FScriptAssembler A;
+    A.Native(147).Token(EX_IntConstByte).Byte(9);
+    A.Native(144).Native(146).IntConst(2).Token(EX_IntOne).EndParms().Token(EX_IntConstByte).Byte(2).EndParms();
+    A.EndParms();
+    const INT Value = Eval<INT>(A);
+    GNatives[146] = Registered;
+    EXPECT_EQ(Value, 3);
+    EXPECT_EQ(Calls, 1);
 }
 
 TEST(ScalarNatives, FloatOperatorsAndFunctions)
