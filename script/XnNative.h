@@ -196,45 +196,46 @@ __attribute__((always_inline)) inline UProperty* PlainLocalAt(const BYTE* At)
     return IsPlainLocal(Property) ? Property : nullptr;
 }
 
-__attribute__((always_inline)) inline bool FFrame::StepIntOperands(INT& A, INT& B)
+__attribute__((always_inline)) inline BYTE* FFrame::ReadIntOperands(INT& A, INT& B)
 {
     // The tokens are tested before the properties: a pair that needs a call
     // costs the general body little. Nothing observes the globals or Code
     // between the two reads, so the first local's stores are left out.
     BYTE* const At = Code;
     if (At[0] != EX_LocalVariable)
-        return false;
+        return nullptr;
     UProperty* const First = (UProperty*)(uintptr_t)Read32(At + 1);
     UProperty* Last = First;
+    BYTE* End;
     if (At[5] == EX_LocalVariable)
     {
         Last = (UProperty*)(uintptr_t)Read32(At + 6);
         if (!IsPlainLocal(First) || !IsPlainLocal(Last))
-            return false;
+            return nullptr;
         B = (INT)Read32(Locals + Last->Offset);
-        Code = At + 10;
+        End = At + 10;
     }
     else if (At[5] == EX_IntConstByte)
     {
         if (!IsPlainLocal(First))
-            return false;
+            return nullptr;
         B = At[6];
-        Code = At + 7;
+        End = At + 7;
     }
     else if (At[5] == EX_IntOne || At[5] == EX_IntZero)
     {
         if (!IsPlainLocal(First))
-            return false;
+            return nullptr;
         B = At[5] == EX_IntOne;
-        Code = At + 6;
+        End = At + 6;
     }
     else
-        return false;
+        return nullptr;
     A = (INT)Read32(Locals + First->Offset);
     GProperty = Last;
     GPropAddr = Locals + Last->Offset;
     GPropObject = nullptr;
-    return true;
+    return End;
 }
 
 __attribute__((always_inline)) inline INT* FFrame::StepIntRefLocal()

@@ -181,15 +181,17 @@ void UObject::execSubtract_PreInt(FFrame& Stack, void* Result)
     *(INT*)Result = WrapSub(0, A);
 }
 
-// The end of a handler's arguments as P_FINISH passes it, any debug
-// information behind them stepped out of line: a handler that reads its
-// arguments without a call then keeps no register for that step. The step
-// takes the handler's own arguments (its object and result unused), so
-// they stay in the registers they came in.
+// The end of a handler's arguments, their end token at End, as P_FINISH
+// passes it, any debug information behind them stepped out of line: a
+// handler that reads its arguments without a call then keeps no register
+// for that step. The step takes the handler's own arguments (its object and
+// result unused), so they stay in the registers they came in.
 [[gnu::noipa]] void StepDebugInfo(UObject*, FFrame& Stack, void*) { Stack.Step(Stack.Object, nullptr); }
-__attribute__((always_inline)) inline void FinishArguments(UObject* Self, FFrame& Stack, void* Result)
+__attribute__((always_inline)) inline void FinishArguments(UObject* Self, FFrame& Stack, void* Result,
+                                                           const BYTE* End)
 {
-    if (*++Stack.Code == EX_DebugInfo)
+    Stack.Code = (BYTE*)End + 1;
+    if (End[1] == EX_DebugInfo)
         StepDebugInfo(Self, Stack, Result);
 }
 
@@ -271,6 +273,26 @@ __attribute__((always_inline)) inline INT EvaluateIntOperator(BYTE Token, INT A,
     }
 }
 
+template <int Depth>
+inline const BYTE* PeekInt(const BYTE* At, BYTE* Locals, INT& Value, UProperty*& Last);
+
+// PeekInt of a binary int operator the table holds as registered.
+template <int Depth>
+__attribute__((always_inline)) inline const BYTE* PeekIntOperator(const BYTE* At, BYTE* Locals, INT& Value,
+                                                                  UProperty*& Last)
+{
+    INT A, B;
+    const BYTE* Operand = PeekInt<Depth - 1>(At + 1, Locals, A, Last);
+    if (!Operand)
+        return nullptr;
+    Operand = PeekInt<Depth - 1>(Operand, Locals, B, Last);
+    // The end token, then no debug information.
+    if (!Operand || Operand[1] == EX_DebugInfo)
+        return nullptr;
+    Value = EvaluateIntOperator(*At, A, B);
+    return Operand + 1;
+}
+
 // The int operand at At read as the handlers read it, when that needs no
 // call: a plain int local, a constant, or (Depth above 0) a binary int
 // operator whose operands are such, with no debug information behind its
@@ -295,21 +317,8 @@ __attribute__((always_inline)) inline const BYTE* PeekInt(const BYTE* At, BYTE* 
         return At + 2;
     }
     if constexpr (Depth > 0)
-    {
         if (IntOperators.Handler[Token] == GNatives[Token])
-        {
-            INT A, B;
-            At = PeekInt<Depth - 1>(At + 1, Locals, A, Last);
-            if (!At)
-                return nullptr;
-            At = PeekInt<Depth - 1>(At, Locals, B, Last);
-            // The end token, then no debug information.
-            if (!At || At[1] == EX_DebugInfo)
-                return nullptr;
-            Value = EvaluateIntOperator(Token, A, B);
-            return At + 1;
-        }
-    }
+            return PeekIntOperator<Depth>(At, Locals, Value, Last);
     switch (Token)
     {
     case EX_IntZero:
@@ -326,11 +335,10 @@ __attribute__((always_inline)) inline const BYTE* PeekInt(const BYTE* At, BYTE* 
     }
 }
 
-// Code moved to End and the variable globals set as reading the local Last
-// sets them (untouched when none was read), after PeekInt.
-__attribute__((always_inline)) inline void PassPeeked(FFrame& Stack, const BYTE* End, UProperty* Last)
+// The variable globals set as reading the local Last sets them (untouched
+// when none was read), after PeekInt.
+__attribute__((always_inline)) inline void SetPeekedGlobals(FFrame& Stack, UProperty* Last)
 {
-    Stack.Code = (BYTE*)End;
     if (Last)
     {
         GProperty = Last;
@@ -365,19 +373,20 @@ template <INT (*Op)(INT, INT)>
         At = PeekInt<2>(At, Stack.Locals, B, Last);
     if (!At)
         return IntOperatorSteps<Op>(Self, Stack, Result);
-    PassPeeked(Stack, At, Last);
+    SetPeekedGlobals(Stack, Last);
     *(INT*)Result = Op(A, B);
-    FinishArguments(Self, Stack, Result);
+    FinishArguments(Self, Stack, Result, At);
 }
 template <INT (*Op)(INT, INT)>
 __attribute__((always_inline)) inline void IntOperator(UObject* Self, FFrame& Stack, void* Result)
 {
     INT A, B;
-    if (!Stack.StepIntOperands(A, B))
+    const BYTE* const End = Stack.ReadIntOperands(A, B);
+    if (!End)
         return PeekableToken.Is[*Stack.Code] ? IntOperatorInPlace<Op>(Self, Stack, Result)
                                              : IntOperatorSteps<Op>(Self, Stack, Result);
     *(INT*)Result = Op(A, B);
-    FinishArguments(Self, Stack, Result);
+    FinishArguments(Self, Stack, Result, End);
 }
 #define XN_INT_OPERATOR(Func, Number)                                                                                \
     void UObject::exec##Func(FFrame& Stack, void* Result) { IntOperator<Func##Op>(this, Stack, Result); }
@@ -412,20 +421,22 @@ template <INT (*Op)(INT, INT)>
     *(INT*)Result = *A = Op(*A, B);
     P_FINISH;
 }
+// The variable's token is a local's, the value's an int operator the table
+// holds as registered.
 template <INT (*Op)(INT, INT)>
 [[gnu::noipa]] void IntCompoundInPlace(UObject* Self, FFrame& Stack, void* Result)
 {
     const BYTE* const At = Stack.Code;
-    UProperty* const Variable = PlainLocalAt(At);
-    INT* const A = Variable ? (INT*)(Stack.Locals + Variable->Offset) : nullptr;
+    UProperty* const Variable = (UProperty*)(uintptr_t)Read32(At + 1);
+    INT* const A = IsPlainLocal(Variable) ? (INT*)(Stack.Locals + Variable->Offset) : nullptr;
     INT B;
     UProperty* Last = Variable;
-    const BYTE* const End = A ? PeekInt<3>(At + 5, Stack.Locals, B, Last) : nullptr;
+    const BYTE* const End = A ? PeekIntOperator<3>(At + 5, Stack.Locals, B, Last) : nullptr;
     if (!End)
         return IntCompoundSteps<Op>(Self, Stack, Result);
-    PassPeeked(Stack, End, Last);
+    SetPeekedGlobals(Stack, Last);
     *(INT*)Result = *A = Op(*A, B);
-    FinishArguments(Self, Stack, Result);
+    FinishArguments(Self, Stack, Result, End);
 }
 template <INT (*Op)(INT, INT)>
 __attribute__((always_inline)) inline void IntCompound(UObject* Self, FFrame& Stack, void* Result)
@@ -456,7 +467,7 @@ __attribute__((always_inline)) inline void IntPreStep(UObject* Self, FFrame& Sta
     if (!A)
         return IntPreStepSteps<Op>(Self, Stack, Result);
     *(INT*)Result = *A = Op(*A, 1);
-    FinishArguments(Self, Stack, Result);
+    FinishArguments(Self, Stack, Result, Stack.Code);
 }
 
 void UObject::execAddAdd_PreInt(FFrame& Stack, void* Result) { IntPreStep<WrapAdd>(this, Stack, Result); }

@@ -143,10 +143,10 @@ public:
     inline INT* StepIntRef(INT* Temp);
     // The operands of a binary int operator when each is a plain local or
     // (the second) a byte constant, zero or one: reads them as StepInt
-    // would, leaves Code at the end token and answers true; otherwise reads
-    // nothing and answers false. The variable globals are set once, to the
-    // last local's.
-    inline bool StepIntOperands(INT& A, INT& B);
+    // would but leaves Code for the caller to move, and answers the end
+    // token's position; otherwise reads nothing and answers null. The
+    // variable globals are set once, to the last local's.
+    inline BYTE* ReadIntOperands(INT& A, INT& B);
     // The first argument of a compound int operator when it is a plain local
     // with an address: located as StepIntRef would; otherwise null, nothing
     // read.
