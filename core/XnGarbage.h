@@ -45,21 +45,19 @@ public:
             Object = nullptr;
             return *this;
         }
-        if (Flags & OF_Unreachable)
+        // Unreachable until now.
+        Object->ClearFlags(OF_Unreachable | OF_SerializeRouted);
+        // Its own references are followed later, from the work list.
+        if (Flags & OF_TagGarbage)
         {
-            Object->ClearFlags(OF_Unreachable | OF_SerializeRouted);
-            // Its own references are followed later, from the work list.
-            if (Flags & OF_TagGarbage)
-            {
-                Reached++;
-                // Its own references are read soon: the first bytes past
-                // UObject's members, where a class's properties begin,
-                // are fetched with the flags' line.
-                __builtin_prefetch((char*)Object + sizeof(UObject));
-                // Add grows the list when it is full.
-                const INT Index = Pending.Count < Pending.Capacity ? Pending.Count++ : Pending.Add();
-                Pending.GetTypedData()[Index] = Object;
-            }
+            Reached++;
+            // Its own references are read soon: the first bytes past
+            // UObject's members, where a class's properties begin, are
+            // fetched with the flags' line.
+            __builtin_prefetch((char*)Object + sizeof(UObject));
+            // Add grows the list when it is full.
+            const INT Index = Pending.Count < Pending.Capacity ? Pending.Count++ : Pending.Add();
+            Pending.GetTypedData()[Index] = Object;
         }
         return *this;
     }
