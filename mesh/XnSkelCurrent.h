@@ -46,17 +46,19 @@ inline UBOOL USkeletalMeshInstance::PoseCurrent(const AActor* Owner, const USkel
     const auto Unaligned = [](const void* A, const void* B) {
         return _mm_xor_si128(_mm_load_si128((const __m128i*)A), _mm_loadu_si128((const __m128i*)B));
     };
-    const __m128i Inputs = _mm_or_si128(
+    const __m128i Vectors = _mm_or_si128(
         _mm_or_si128(_mm_or_si128(Aligned(&From.Location, &Owner->Location), Aligned(&From.PrePivot, &Owner->PrePivot)),
                      _mm_or_si128(Aligned(&From.Scale3D, &Owner->DrawScale3D),
                                   Aligned(&From.LocalScale, &Skel->LocalScale))),
         _mm_or_si128(_mm_or_si128(Aligned(&From.LocalOffset, &Skel->LocalOffset), Unaligned(&From.Rotation, &Rotation)),
-                     _mm_or_si128(Unaligned(&From.LocalRotation, &Skel->LocalRotation),
-                                  _mm_xor_si128(_mm_castps_si128(_mm_load_ss(&From.DrawScale)),
-                                                _mm_castps_si128(_mm_load_ss(&Owner->DrawScale))))));
-    const __m128i Diff = _mm_slli_si128(Inputs, 4);
-    return _mm_movemask_epi8(_mm_cmpeq_epi32(Diff, _mm_setzero_si128())) == 0xFFFF && From.Mesh == Skel &&
-           From.SkipMeshTransform == SkipMeshTransform;
+                     Unaligned(&From.LocalRotation, &Skel->LocalRotation)));
+    // The mesh, the skip flag and the draw scale as the record's first 16
+    // bytes hold them.
+    const __m128i Scalars = _mm_unpacklo_epi64(
+        _mm_cvtsi64_si128((long long)(uintptr_t)Skel),
+        _mm_unpacklo_epi32(_mm_cvtsi32_si128(SkipMeshTransform), _mm_castps_si128(_mm_load_ss(&Owner->DrawScale))));
+    const __m128i Diff = _mm_or_si128(_mm_slli_si128(Vectors, 4), Aligned(&From, &Scalars));
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(Diff, _mm_setzero_si128())) == 0xFFFF;
 }
 
 inline void USkeletalMeshInstance::RestorePlacement()
@@ -73,9 +75,10 @@ inline void USkeletalMeshInstance::RestorePlacement()
 [[gnu::always_inline]] inline UBOOL USkeletalMeshInstance::RefreshCurrentPivots(const AActor* Owner,
                                                                                const USkeletalMesh* Skel)
 {
+    // The pivot list filled: as many points as bones (and caches).
     if (bRootMotionLocked || Owner->Physics == PHYS_RootMotion || !PoseMade(Skel) ||
         !PlacementInputsSame(Owner, Skel, Owner->Rotation, bSkipMeshTransform) ||
-        DebugBonePositions.Num() != CachedBoneCoords.Num())
+        DebugBonePositions.Num() != Skel->RefBones.Num())
         return 0;
     RestorePlacement();
     return 1;

@@ -217,8 +217,8 @@ void USkeletalMeshInstance::UpdateMeshCoords(const AActor* Owner, USkeletalMesh*
     CachedMeshCoords = PlacementCoords(Owner, Rotation, bMeshTransform);
     if (bMeshTransform)
         CachedMeshCoords.Origin += Skel->LocalOffset;
-    PlacementFrom = {Skel,     Owner->Location,        Owner->PrePivot,     Owner->DrawScale3D, Skel->LocalScale,
-                     Skel->LocalOffset, Rotation, Skel->LocalRotation, Owner->DrawScale,   SkipMeshTransform};
+    PlacementFrom = {Skel,          SkipMeshTransform, Owner->DrawScale,  Owner->Location,    Owner->PrePivot,
+                     Owner->DrawScale3D, Skel->LocalScale,  Skel->LocalOffset, Rotation, Skel->LocalRotation};
     PlacementMade = CachedMeshCoords;
 }
 

@@ -436,15 +436,16 @@ private:
     // while they are unchanged, the pose evaluation sets the field from the
     // copy (it may have been written since) instead of making it again. The
     // mesh transform is recorded as the skip flag it was made with, 0 under
-    // a root-motion lock (which always applies it).
+    // a root-motion lock (which always applies it). The first 16 bytes (the
+    // mesh, the flag, the draw scale) are compared whole.
     struct FPlacementInputs
     {
         const UObject* Mesh;
+        INT SkipMeshTransform;
+        FLOAT DrawScale;
         FVector Location, PrePivot, Scale3D, LocalScale, LocalOffset;
         alignas(16) FRotator Rotation;
         alignas(16) FRotator LocalRotation;
-        FLOAT DrawScale;
-        INT SkipMeshTransform;
     };
     FPlacementInputs PlacementFrom;
     FCoords PlacementMade;
