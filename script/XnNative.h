@@ -78,13 +78,18 @@ void NativeThunk(UObject* Context, FFrame& Stack, void* Result)
 // Inlined into every handler that reads an argument: a local variable, the
 // commonest operand, costs no call, and a native is called straight from
 // the table; anything else goes through StepToken.
+__attribute__((always_inline)) inline void FFrame::SetLocalGlobals(UProperty* Property)
+{
+    GProperty = Property;
+    GPropAddr = Locals + Property->Offset;
+    GPropObject = nullptr;
+}
+
 __attribute__((always_inline)) inline UProperty* FFrame::LocateLocal(BYTE* Operand)
 {
     UProperty* Property = (UProperty*)(uintptr_t)Read32(Operand);
     Code = Operand + 4;
-    GProperty = Property;
-    GPropAddr = Locals + Property->Offset;
-    GPropObject = nullptr;
+    SetLocalGlobals(Property);
     return Property;
 }
 
@@ -131,17 +136,21 @@ __attribute__((always_inline)) inline void FFrame::Step(UObject* Context, void* 
         StepToken(Context, Result);
 }
 
-__attribute__((always_inline)) inline void FFrame::StepOperator(UObject* Context, void* Result)
+__attribute__((always_inline)) inline void FFrame::StepOperator(BYTE* At, UObject* Context, void* Result)
 {
-    BYTE* const At = Code;
     const INT Token = *At;
     if (Token >= EX_FirstNative)
     {
         Code = At + 1;
         GNatives[Token](Context, *this, Result);
     }
+    else if (Token == EX_LocalVariable)
+        StepLocalVariable(At + 1, Result);
     else
-        Step(Context, Result);
+    {
+        Code = At;
+        StepToken(Context, Result);
+    }
 }
 
 __attribute__((always_inline)) inline INT FFrame::StepInt()

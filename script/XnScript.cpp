@@ -267,9 +267,8 @@ __attribute__((always_inline)) inline void RunStatements(UObject* Self, FFrame& 
         }
         else if (Token == EX_JumpIfNot)
         {
-            Stack.Code = Before + 3;
             DWORD Value = 0;
-            Stack.StepOperator(Self, &Value);
+            Stack.StepOperator(Before + 3, Self, &Value);
             if (!Value)
             {
                 BYTE* const To = Base + Read16(Before + 1);
@@ -286,8 +285,8 @@ __attribute__((always_inline)) inline void RunStatements(UObject* Self, FFrame& 
         {
             // An assignment to a local, as execLet runs it: the frame's own
             // storage is there, and no object owns it.
-            Stack.LocateLocal(Before + 2);
-            Stack.StepOperator(Stack.Object, GPropAddr);
+            Stack.SetLocalGlobals((UProperty*)(uintptr_t)Read32(Before + 2));
+            Stack.StepOperator(Before + 6, Stack.Object, GPropAddr);
         }
         else if (Token == EX_Let && !Discards)
         {

@@ -124,15 +124,17 @@ public:
     // Reads one token and executes it (defined with the native tables: a
     // local variable, the commonest operand, is read without the dispatch).
     inline void Step(UObject* Context, void* Result);
-    // Step where an operator is the likeliest token (a condition, the value
-    // of an assignment): natives are tested first.
-    inline void StepOperator(UObject* Context, void* Result);
+    // Step of the expression at At where an operator is the likeliest token
+    // (a condition, the value of an assignment): natives are tested first.
+    inline void StepOperator(BYTE* At, UObject* Context, void* Result);
     // A local variable's token whose operand starts at Operand; leaves Code
     // past the operand.
     inline void StepLocalVariable(BYTE* Operand, void* Result);
     // The same token's bookkeeping alone: Code past the operand, the
     // variable globals set; answers the local's property.
     inline UProperty* LocateLocal(BYTE* Operand);
+    // The variable globals as reading the local Property sets them.
+    inline void SetLocalGlobals(UProperty* Property);
     // Copies the value of the local LocateLocal found to Result.
     inline void StepLocalValue(UProperty* Property, void* Result);
     // Step of an int argument in the frame's object, answering its value:
