@@ -64,6 +64,23 @@ INT MarkAllUnreachable(TArray<INT>* Kept, DWORD KeepMask, TArray<UClass*>* Class
     return Marked;
 }
 
+void FArchiveTagUsed::TrackNames()
+{
+    NameUnreached.Empty();
+    NameUnreached.Add(FName::Names.Num());
+    appMemset(NameUnreached.GetTypedData(), 1, NameUnreached.Num());
+}
+
+void FArchiveTagUsed::ReachNames()
+{
+    // Entries only ever lose the bit here, as the tag on the entry would.
+    for (INT i = 0; i < NameUnreached.Num(); i++)
+        if (!NameUnreached(i))
+            if (FNameEntry* Entry = FName::Names(i))
+                Entry->Flags &= ~NAMEF_Unreachable;
+    NameUnreached.Empty();
+}
+
 UBOOL CheckDeletedClasses(UObject* Object, TArray<UClass*>* ClassList)
 {
     if (!ClassList)
@@ -90,6 +107,7 @@ void UObject::CollectGarbage(DWORD KeepFlags, TArray<UClass*>* ClassList)
     const DWORD KeepMask = KeepFlags | OF_KeepAlways;
     TArray<INT> Kept;
     const INT Marked = MarkAllUnreachable(&Kept, KeepMask, ClassList);
+    TagUsedAr.TrackNames();
 
     // The root set, element by element, so an eliminated reference clears
     // its slot.
@@ -125,6 +143,7 @@ void UObject::CollectGarbage(DWORD KeepFlags, TArray<UClass*>* ClassList)
         TagUsedAr.Drain();
     }
 
+    TagUsedAr.ReachNames();
     // Only marking sets OF_Unreachable, so when tagging cleared it on as many
     // objects as were marked, no object is left to purge.
     PurgeGarbage(TagUsedAr.Reached == Marked);

@@ -28,10 +28,27 @@ public:
     static constexpr UBOOL Transacting = 0;
     FArchive& operator<<(FName& Name) override
     {
-        if (FNameEntry* Entry = FName::GetEntry(Name.GetIndex()))
+        const INT Index = Name.GetIndex();
+        // A tracked name is tagged in the dense list, which stays cached
+        // where the entries do not; the report sees the entry as GetEntry
+        // would show it.
+        if ((DWORD)Index < (DWORD)NameUnreached.Num())
+        {
+            NameUnreached.GetTypedData()[Index] = 0;
+            if (GIsRunning && !GIsLoading)
+                FName::ReportName(FName::Names(Index));
+        }
+        else if (FNameEntry* Entry = FName::GetEntry(Index))
             Entry->Flags &= ~NAMEF_Unreachable;
         return *this;
     }
+    // For a collection, between marking and the purge: from TrackNames on,
+    // the names present take their "reached" mark in a dense list of one
+    // byte a name (every one unreached), and the entries' unreachable bits
+    // are stale until ReachNames clears those of the names tagged since.
+    // Nothing but the name tag may use those bits in between.
+    void TrackNames();
+    void ReachNames();
     FArchive& operator<<(UObject*& Object) override
     {
         if (!Object)
@@ -80,6 +97,8 @@ public:
 
 private:
     TArray<UObject*> Pending;
+    // By name index, while tracked: 1 for a name not tagged yet.
+    TArray<BYTE> NameUnreached;
 };
 
 // In line: per object, the call would cost as much as a reference.

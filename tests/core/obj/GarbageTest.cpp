@@ -257,11 +257,17 @@ TEST(GarbageCollection, NamesOfCollectedObjectsArePurgedAndNativeNamesRebound)
 TEST(GarbageCollection, NoGCMarksButDestroysNothingWhileTheCommandStillCollects)
 {
     UNativeProps* Loose = MakeProps("GcUnderNoGC");
+    UNativeProps* Rooted = MakeProps("GcRootedUnderNoGC");
+    Rooted->AddToRoot();
     const INT Index = Loose->GetIndex();
     GNoGC = 1;
     UObject::CollectGarbage(OF_Native);
     EXPECT_TRUE(Alive(Loose, Index));
     EXPECT_FALSE(Loose->GetFlags() & OF_Destroyed);
+    // Nothing is purged, and the names' entries tell which were reached.
+    EXPECT_TRUE(FName::GetEntry(Loose->GetFName().GetIndex())->Flags & NAMEF_Unreachable);
+    EXPECT_FALSE(FName::GetEntry(Rooted->GetFName().GetIndex())->Flags & NAMEF_Unreachable);
+    Rooted->RemoveFromRoot();
 
     EXPECT_TRUE(UObject::StaticExec("OBJ GARBAGE", *GNull));
     EXPECT_EQ(UObject::GObjObjects(Index), nullptr);
@@ -320,6 +326,11 @@ TEST(GarbageCollection, ReferencesAndNamesInsideStructsAndArraysAreFollowed)
     Holder->Pairs(1).Object = InStructArray;
     Holder->NativeOnly = NativeOnly;
     FName("GcNameHeldByNothing");
+    const std::vector<const char*> KeptNames = {"GcHolderOfAll", "GcNameInStruct", "GcNameInArray",
+                                                "GcNameInStructArray"};
+    std::vector<DWORD> KeptFlags;
+    for (const char* Kept : KeptNames)
+        KeptFlags.push_back(FName::GetEntry(FName(Kept, FNAME_Find).GetIndex())->Flags);
 
     UObject::CollectGarbage(OF_Native);
 
@@ -331,9 +342,30 @@ TEST(GarbageCollection, ReferencesAndNamesInsideStructsAndArraysAreFollowed)
     EXPECT_NE(FName("GcNameInArray", FNAME_Find), FName(NAME_None));
     EXPECT_NE(FName("GcNameInStructArray", FNAME_Find), FName(NAME_None));
     EXPECT_EQ(FName("GcNameHeldByNothing", FNAME_Find), FName(NAME_None));
+    // The kept names' entries lose the unreachable bit, and only that.
+    for (size_t i = 0; i < KeptNames.size(); i++)
+        EXPECT_EQ(FName::GetEntry(FName(KeptNames[i], FNAME_Find).GetIndex())->Flags, KeptFlags[i]) << KeptNames[i];
     // Survivors keep the collection's mark and lose the unreachable one.
     EXPECT_EQ(InArray->GetFlags() & (OF_TagGarbage | OF_Unreachable), (DWORD)OF_TagGarbage);
     Holder->NativeOnly = nullptr;
+    Holder->RemoveFromRoot();
+}
+
+TEST(GarbageCollection, NamesTaggedWhileRunningAreReported)
+{
+    // Named before the game runs: not reported yet (object names never are).
+    const UBOOL WasRunning = GIsRunning;
+    GIsRunning = 0;
+    UGcHolder* Holder = (UGcHolder*)UObject::StaticConstructObject(UGcHolder::StaticClass(),
+                                                                   UObject::GetTransientPackage());
+    Holder->AddToRoot();
+    Holder->Names.AddItem(FName("GcReportedWhileRunning"));
+    GIsRunning = 1;
+    ::testing::internal::CaptureStdout();
+    UObject::CollectGarbage(OF_Native);
+    const std::string Output = ::testing::internal::GetCapturedStdout();
+    GIsRunning = WasRunning;
+    EXPECT_NE(Output.find("accessed name: GcReportedWhileRunning\n"), std::string::npos);
     Holder->RemoveFromRoot();
 }
 
