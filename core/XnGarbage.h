@@ -89,7 +89,8 @@ public:
     // Serialises every object waiting on the work list, and those they reach.
     void Drain();
 
-    // The object serialising through the archive, null between objects.
+    // The object serialising through the archive while Drain runs; null
+    // outside it.
     UObject* Context = nullptr;
     // How many objects marked by this collection (OF_TagGarbage) it has
     // marked reached.

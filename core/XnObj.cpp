@@ -906,12 +906,13 @@ void UObject::SerializeThrough(TArchive& Ar)
 // Beside Serialize's body, which it runs in line.
 void FArchiveTagUsed::Drain()
 {
+    // Nothing reads the context between two objects: it is put back once.
+    UObject* const SavedContext = Context;
     while (Pending.Num())
     {
         UObject* Object = Pending.Last();
         // The last element goes; the buffer stays for the next.
         Pending.Count--;
-        UObject* SavedContext = Context;
         Context = Object;
         // The body UObject::Serialize runs, without the virtual call, where
         // the object's class does not override it.
@@ -921,8 +922,8 @@ void FArchiveTagUsed::Drain()
             Object->Serialize(*this);
         if (!(Object->GetFlags() & OF_SerializeRouted))
             appErrorf("%s failed to route Serialize", Object->GetFullName());
-        Context = SavedContext;
     }
+    Context = SavedContext;
 }
 
 void UObject::Modify()
