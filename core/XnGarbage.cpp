@@ -64,18 +64,30 @@ INT MarkAllUnreachable(TArray<INT>* Kept, DWORD KeepMask, TArray<UClass*>* Class
     return Marked;
 }
 
+void FArchiveTagUsed::Grow()
+{
+    const INT Used = (INT)(Top - Bottom);
+    Pending.Count = Used;
+    Pending.Add();
+    Pending.Count = Used;
+    Bottom = Pending.GetTypedData();
+    Top = Bottom + Used;
+    End = Bottom + Pending.Capacity;
+}
+
 void FArchiveTagUsed::TrackNames()
 {
     NameUnreached.Empty();
     NameUnreached.Add(FName::Names.Num());
-    appMemset(NameUnreached.GetTypedData(), 1, NameUnreached.Num());
+    for (INT i = 0; i < NameUnreached.Num(); i++)
+        NameUnreached(i) = ENameTag::Untagged;
 }
 
 void FArchiveTagUsed::ReachNames()
 {
     // Entries only ever lose the bit here, as the tag on the entry would.
     for (INT i = 0; i < NameUnreached.Num(); i++)
-        if (!NameUnreached(i))
+        if (NameUnreached(i) == ENameTag::Tagged)
             if (FNameEntry* Entry = FName::Names(i))
                 Entry->Flags &= ~NAMEF_Unreachable;
     NameUnreached.Empty();

@@ -34,7 +34,7 @@ public:
         // would show it.
         if ((DWORD)Index < (DWORD)NameUnreached.Num())
         {
-            NameUnreached.GetTypedData()[Index] = 0;
+            NameUnreached.GetTypedData()[Index] = ENameTag::Tagged;
             if (GIsRunning && !GIsLoading)
                 FName::ReportName(FName::Names(Index));
         }
@@ -72,9 +72,9 @@ public:
             // UObject's members, where a class's properties begin, are
             // fetched with the flags' line.
             __builtin_prefetch((char*)Object + sizeof(UObject));
-            // Add grows the list when it is full.
-            const INT Index = Pending.Count < Pending.Capacity ? Pending.Count++ : Pending.Add();
-            Pending.GetTypedData()[Index] = Object;
+            if (Top == End)
+                Grow();
+            *Top++ = Object;
         }
         return *this;
     }
@@ -93,13 +93,24 @@ public:
     // outside it.
     UObject* Context = nullptr;
     // How many objects marked by this collection (OF_TagGarbage) it has
-    // marked reached.
-    INT Reached = 0;
+    // marked reached. Wider than the flags, so their stores cannot alias it.
+    SQWORD Reached = 0;
 
 private:
+    // Makes room for one more on the work list.
+    void Grow();
+    // The work list's storage; its objects run from Bottom up to Top, and
+    // End is the end of its room. As pointers, a push or a pop is a compare
+    // and a move, and no flag store (DWORD) can alias them as it can the
+    // array's count.
     TArray<UObject*> Pending;
-    // By name index, while tracked: 1 for a name not tagged yet.
-    TArray<BYTE> NameUnreached;
+    UObject** Bottom = nullptr;
+    UObject** Top = nullptr;
+    UObject** End = nullptr;
+    // By name index, while tracked. An enumeration, not a char type, whose
+    // stores the compiler must assume reach anything (the work list too).
+    enum class ENameTag : BYTE { Tagged = 0, Untagged = 1 };
+    TArray<ENameTag> NameUnreached;
 };
 
 // In line: per object, the call would cost as much as a reference.

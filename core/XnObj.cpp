@@ -908,11 +908,10 @@ void FArchiveTagUsed::Drain()
 {
     // Nothing reads the context between two objects: it is put back once.
     UObject* const SavedContext = Context;
-    while (Pending.Num())
+    while (Top != Bottom)
     {
-        UObject* Object = Pending.Last();
         // The last element goes; the buffer stays for the next.
-        Pending.Count--;
+        UObject* Object = *--Top;
         Context = Object;
         // The body UObject::Serialize runs, without the virtual call, where
         // the object's class does not override it.

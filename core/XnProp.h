@@ -299,8 +299,12 @@ public:
     {
         UObject* Object;
         appMemcpy(&Object, Value, sizeof(Object));
+        UObject* const Before = Object;
         Ar << Object;
-        appMemcpy(Value, &Object, sizeof(Object));
+        // Mostly unchanged: no store then, which the compiler would have to
+        // assume overwrites anything.
+        if (Object != Before)
+            appMemcpy(Value, &Object, sizeof(Object));
     }
 };
 

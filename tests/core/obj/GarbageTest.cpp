@@ -63,17 +63,20 @@ public:
     void Serialize(FArchive&) override {}
 };
 
-// Holds an object no property declares: only its own Serialize reaches it.
+// Holds objects no property declares: only its own Serialize reaches them.
 class UGcOwnSerialize : public UObject
 {
     DECLARE_CLASS(UGcOwnSerialize, UObject, 0, TestPkg)
 public:
     UObject* Hidden;
+    TArray<UObject*> MoreHidden;
     UGcOwnSerialize() {}
     void Serialize(FArchive& Ar) override
     {
         Super::Serialize(Ar);
         Ar << Hidden;
+        for (INT i = 0; i < MoreHidden.Num(); i++)
+            Ar << MoreHidden(i);
     }
 };
 
@@ -453,6 +456,17 @@ TEST(GarbageCollection, OverridesOfSerializeAreCalledAndObjectsWithoutOneAreTagg
         Roots.push_back(Holder);
         Holder->Hidden = MakeProps("GcHiddenByOverride");
         Hidden.push_back({Holder->Hidden, Holder->Hidden->GetIndex()});
+    }
+    // Tagged from inside an override, these grow the work list while the
+    // collector drains it.
+    auto* Many = (UGcOwnSerialize*)Roots[0];
+    for (INT i = 0; i < 1000; i++)
+    {
+        char Name[32];
+        appSnprintf(Name, sizeof(Name), "GcHiddenInBulk%d", i);
+        UObject* Object = MakeProps(Name);
+        Many->MoreHidden.AddItem(Object);
+        Hidden.push_back({Object, Object->GetIndex()});
     }
     // An object of a script class without an override, in a package only it
     // holds, named by a name only it holds.
