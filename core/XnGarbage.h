@@ -51,32 +51,49 @@ public:
     void ReachNames();
     FArchive& operator<<(UObject*& Object) override
     {
+        Tag(*this, Object);
+        return *this;
+    }
+    // The tag, through List: this archive, or the drain's FDrainList, which
+    // pushes and counts in locals.
+    template <class TList>
+    [[gnu::always_inline]] static void Tag(TList& List, UObject*& Object)
+    {
         if (!Object)
-            return *this;
+            return;
         const DWORD Flags = Object->GetFlags();
         // Mostly neither: an object reached before.
         if (!(Flags & (OF_EliminateReferences | OF_Unreachable)))
-            return *this;
+            return;
         if (Flags & OF_EliminateReferences)
         {
             Object = nullptr;
-            return *this;
+            return;
         }
         // Unreachable until now.
         Object->ClearFlags(OF_Unreachable | OF_SerializeRouted);
         // Its own references are followed later, from the work list.
         if (Flags & OF_TagGarbage)
         {
-            Reached++;
+            List.Reached++;
             // Its own references are read soon: the first bytes past
             // UObject's members, where a class's properties begin, are
             // fetched with the flags' line.
             __builtin_prefetch((char*)Object + sizeof(UObject));
-            if (Top == End)
-                Grow();
-            *Top++ = Object;
+            List.Push(Object);
         }
-        return *this;
+    }
+    // Runs a call that may use or push to the work list.
+    template <class TCall>
+    [[gnu::always_inline]] void OutOfLine(TCall&& Call)
+    {
+        Call(*this);
+    }
+    [[gnu::always_inline]] void Push(UObject* Object)
+    {
+        if (Top == End)
+            Grow();
+        *Top++ = Object;
     }
     // Nothing is loaded and nothing counted.
     void Preload(UObject*) override {}
@@ -85,7 +102,9 @@ public:
     // names the struct's data holds. Once the struct is linked, only the
     // properties on its steps: the archive does nothing with any other
     // value (nor does it load, so no read limit applies).
-    void TagValues(UStruct* Struct, BYTE* Data);
+    [[gnu::always_inline]] void TagValues(UStruct* Struct, BYTE* Data) { TagValuesThrough(*this, Struct, Data); }
+    template <class TList>
+    static void TagValuesThrough(TList& List, UStruct* Struct, BYTE* Data);
     // Serialises every object waiting on the work list, and those they reach.
     void Drain();
 
@@ -95,6 +114,8 @@ public:
     // How many objects marked by this collection (OF_TagGarbage) it has
     // marked reached. Wider than the flags, so their stores cannot alias it.
     SQWORD Reached = 0;
+
+    class FDrainList;
 
 private:
     // Makes room for one more on the work list.
@@ -113,13 +134,82 @@ private:
     TArray<ENameTag> NameUnreached;
 };
 
+// While Drain runs, the objects serialising tag through this in place of
+// the archive: it holds the work list's top, end and the reached count in
+// locals of the drain loop (they stay in registers from a pop to the pushes
+// of the object's references), and puts them back in the archive around
+// every call that may use or push to the list.
+class FArchiveTagUsed::FDrainList
+{
+public:
+    explicit FDrainList(FArchiveTagUsed& InAr) : Ar(InAr) { Reload(); }
+    static constexpr UBOOL IsLoading() { return 0; }
+    static constexpr UBOOL IsSaving() { return 0; }
+    static constexpr UBOOL Transacting = 0;
+    void Preload(UObject*) {}
+    FDrainList& operator<<(UObject*& Object)
+    {
+        Tag(*this, Object);
+        return *this;
+    }
+    // The name tag does not touch the work list.
+    FDrainList& operator<<(FName& Name)
+    {
+        Ar.FArchiveTagUsed::operator<<(Name);
+        return *this;
+    }
+    FDrainList& operator<<(FCompactIndexRef Index)
+    {
+        OutOfLine([&](FArchive& A) { A << Index; });
+        return *this;
+    }
+    void ByteOrderSerialize(void* V, INT Length)
+    {
+        OutOfLine([&](FArchive& A) { A.ByteOrderSerialize(V, Length); });
+    }
+    void TagValues(UStruct* Struct, BYTE* Data) { TagValuesThrough(*this, Struct, Data); }
+    template <class TCall>
+    [[gnu::always_inline]] void OutOfLine(TCall&& Call)
+    {
+        Sync();
+        Call(Ar);
+        Reload();
+    }
+    [[gnu::always_inline]] void Push(UObject* Object)
+    {
+        if (Top == End)
+            OutOfLine([](FArchiveTagUsed& A) { A.Grow(); });
+        *Top++ = Object;
+    }
+    // The archive's list and count take the locals' values.
+    void Sync()
+    {
+        Ar.Top = Top;
+        Ar.Reached = Reached;
+    }
+    void Reload()
+    {
+        Bottom = Ar.Bottom;
+        Top = Ar.Top;
+        End = Ar.End;
+        Reached = Ar.Reached;
+    }
+
+    FArchiveTagUsed& Ar;
+    UObject** Bottom;
+    UObject** Top;
+    UObject** End;
+    SQWORD Reached;
+};
+
 // In line: per object, the call would cost as much as a reference.
-[[gnu::always_inline]] inline void FArchiveTagUsed::TagValues(UStruct* Struct, BYTE* Data)
+template <class TList>
+[[gnu::always_inline]] inline void FArchiveTagUsed::TagValuesThrough(TList& List, UStruct* Struct, BYTE* Data)
 {
     // Until the steps are linked, every field.
     if (!Struct->TagStepsLinked)
     {
-        Struct->SerializeBin(*this, Data, 0);
+        List.OutOfLine([&](FArchiveTagUsed& Ar) { Struct->SerializeBin(Ar, Data, 0); });
         return;
     }
     for (const FTagStep& Step : Struct->TagSteps)
@@ -128,10 +218,12 @@ private:
         // One object reference (an object or class property, which share
         // SerializeItem) without a virtual call.
         if (!Step.Property)
-            UObjectProperty::SerializeReference(*this, Value);
+            UObjectProperty::SerializeReference(List, Value);
         else
-            for (INT i = 0; i < Step.Property->ArrayDim; i++)
-                Step.Property->SerializeItem(*this, Value + i * Step.Property->ElementSize, 0);
+            List.OutOfLine([&](FArchiveTagUsed& Ar) {
+                for (INT i = 0; i < Step.Property->ArrayDim; i++)
+                    Step.Property->SerializeItem(Ar, Value + i * Step.Property->ElementSize, 0);
+            });
     }
 }
 

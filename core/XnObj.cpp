@@ -827,6 +827,10 @@ void UObject::Serialize(FArchive& Ar)
         SerializeThrough(Ar);
 }
 
+// The collector's archive, or the list its drain tags through.
+template <class TArchive>
+constexpr bool IsTagArchive = std::is_same_v<TArchive, FArchiveTagUsed> || std::is_same_v<TArchive, FArchiveTagUsed::FDrainList>;
+
 template <class TArchive>
 void UObject::SerializeThrough(TArchive& Ar)
 {
@@ -888,7 +892,7 @@ void UObject::SerializeThrough(TArchive& Ar)
 
     if (!IsClassRecord)
     {
-        if constexpr (std::is_same_v<TArchive, FArchiveTagUsed>)
+        if constexpr (IsTagArchive<TArchive>)
             Ar.TagValues(Class, (BYTE*)this);
         else if ((Ar.IsLoading() || Ar.IsSaving()) && !Ar.Transacting)
             Class->SerializeTaggedProperties(Ar, (BYTE*)this, Class);
@@ -896,7 +900,7 @@ void UObject::SerializeThrough(TArchive& Ar)
             Class->SerializeBin(Ar, (BYTE*)this, 0);
     }
     // The collector counts nothing.
-    if constexpr (!std::is_same_v<TArchive, FArchiveTagUsed>)
+    if constexpr (!IsTagArchive<TArchive>)
     {
         const DWORD Size = (DWORD)GetPropertiesSize();
         Ar.CountBytes(Size, Size);
@@ -908,20 +912,25 @@ void FArchiveTagUsed::Drain()
 {
     // Nothing reads the context between two objects: it is put back once.
     UObject* const SavedContext = Context;
-    while (Top != Bottom)
+    FDrainList List(*this);
+    while (List.Top != List.Bottom)
     {
         // The last element goes; the buffer stays for the next.
-        UObject* Object = *--Top;
+        UObject* Object = *--List.Top;
         Context = Object;
         // The body UObject::Serialize runs, without the virtual call, where
         // the object's class does not override it.
         if (Object->GetClass()->SerializesAsObject)
-            Object->SerializeThrough(*this);
+            Object->SerializeThrough(List);
         else
-            Object->Serialize(*this);
+            List.OutOfLine([&](FArchiveTagUsed& Ar) { Object->Serialize(Ar); });
         if (!(Object->GetFlags() & OF_SerializeRouted))
+        {
+            List.Sync();
             appErrorf("%s failed to route Serialize", Object->GetFullName());
+        }
     }
+    List.Sync();
     Context = SavedContext;
 }
 
