@@ -433,8 +433,16 @@ UBOOL fn_bLoadResBinarySnd(_tdstBlockResourceDisk* pDisk, _tdstBlockResourceMem*
         Loaded = SND_fn_bLoadResBinaryMultiLayer(pDisk, pMem, pBase, ulBaseSize);
         break;
     case TYPE_MULTITRACK:
-        Loaded = SND_fn_bLoadResBinaryMultiTrack(pDisk, pMem, pBase);
+    {
+        // The track table is read through the pointer the loader makes: one
+        // outside the extra data fails the load, as for the composites.
+        DWORD Offset, Count;
+        std::memcpy(&Offset, pDisk->aucBytes + 12, 4);
+        std::memcpy(&Count, pDisk->aucBytes + 32, 4);
+        Loaded = (Count == 0 || SndTableInExtra<const _tdstMTTrackInfo>(pBase, ulBaseSize, Offset, Count)) &&
+                 SND_fn_bLoadResBinaryMultiTrack(pDisk, pMem, pBase);
         break;
+    }
     case TYPE_RANDOM:
         Loaded = SND_fn_bLoadResBinaryRandom(pDisk, pMem, pBase, ulBaseSize);
         break;

@@ -884,8 +884,9 @@ UBOOL SndManager::LoadBinaryResourceMultiTrack(_tdstBlockResourceDisk* pDisk, _t
                                                char* pData)
 {
     _tdstMultiTrackResMem& M = pMem->uRes.stMultiTrack;
-    M.pTracks = reinterpret_cast<const _tdstMTTrackInfo*>(pData + DiskWordAt(pDisk, 12));
     M.ulNbTrackEntries = DiskWordAt(pDisk, 32);
+    // No tracks, no table: its offset may then point anywhere.
+    M.pTracks = M.ulNbTrackEntries ? reinterpret_cast<const _tdstMTTrackInfo*>(pData + DiskWordAt(pDisk, 12)) : nullptr;
     ConvertResDiskToMemMultiTrack(pDisk, pMem, pData);
     return 1;
 }

@@ -222,6 +222,9 @@ TEST_F(SndCompositeTest, LoadersRefuseTablesOutsideTheExtraData)
         {"sequence loop past its table", FDisk(TYPE_SEQUENCE, {{3, 0}, {6, 1}, {7, 1}, {8, 4}, {10, 4}})},
         {"sequence loop backwards", FDisk(TYPE_SEQUENCE, {{3, 0}, {6, 1}, {7, 3}, {8, 1}, {10, 4}})},
         {"seventeen layers", FDisk(TYPE_MULTILAYER, {{3, 0}, {6, 17}})},
+        {"multitrack tracks past the end", FDisk(TYPE_MULTITRACK, {{3, 240}, {8, 2}})},
+        {"multitrack offset wrapping", FDisk(TYPE_MULTITRACK, {{3, 0xFFFFFFF8}, {8, 1}})},
+        {"multitrack count wrapping", FDisk(TYPE_MULTITRACK, {{3, 0}, {8, 0x40000000}})},
     };
     for (FCase& C : Cases)
         EXPECT_FALSE(Load(C.Disk, Base, Size)->bIsLoaded) << C.What;
@@ -237,6 +240,16 @@ TEST_F(SndCompositeTest, LoadersRefuseTablesOutsideTheExtraData)
     Layers[0].ulGraphOffset = Size;
     FDisk Again(TYPE_MULTILAYER, {{3, 0}, {6, 1}});
     EXPECT_FALSE(Load(Again, Base, Size)->bIsLoaded);
+    // A multitrack's track table inside the data loads; one without tracks
+    // needs no data.
+    FDisk Tracks(TYPE_MULTITRACK, {{3, 16}, {8, 2}});
+    _tdstBlockResourceMem* Loaded = Load(Tracks, Base, Size);
+    ASSERT_TRUE(Loaded->bIsLoaded);
+    EXPECT_EQ(reinterpret_cast<const char*>(Loaded->uRes.stMultiTrack.pTracks), reinterpret_cast<char*>(Base) + 16);
+    FDisk NoTracks(TYPE_MULTITRACK, {{3, 0xFF000000}});
+    Loaded = Load(NoTracks, nullptr, 0);
+    EXPECT_TRUE(Loaded->bIsLoaded);
+    EXPECT_EQ(Loaded->uRes.stMultiTrack.pTracks, nullptr);
     // Types without a loader.
     FDisk Five(5, {});
     EXPECT_FALSE(Load(Five, Base, Size)->bIsLoaded);
