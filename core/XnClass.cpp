@@ -663,6 +663,7 @@ const char* UClass::GetNameCPP()
 void UClass::Serialize(FArchive& Ar)
 {
     GMalloc->MemDebugPush(5);
+    const UField* const BoundSuper = SuperField;
     UState::Serialize(Ar);
     Ar << ClassFlags << Guid;
 
@@ -680,6 +681,14 @@ void UClass::Serialize(FArchive& Ar)
         // is a damaged file.
         if (GetPropertiesSize() < (INT)sizeof(UObject))
             appErrorf("Class %s: properties size %i is smaller than an object", GetPathName(), GetPropertiesSize());
+        // A script class bound before it was read took its constructor from
+        // the super it had then: it takes it again from the super it read.
+        if (ClassConstructor && !(GetFlags() & OF_Native) && SuperField != BoundSuper)
+        {
+            ClassConstructor = nullptr;
+            SerializesAsObject = 0;
+            Bind();
+        }
         Defaults.Empty();
         Defaults.AddZeroed(GetPropertiesSize());
         InitClassDefaultObject(Defaults.GetTypedData(), this, 0);
