@@ -689,6 +689,16 @@ void UClass::Serialize(FArchive& Ar)
             SerializesAsObject = 0;
             Bind();
         }
+        // Nor below the object its native ancestor's constructor makes.
+        if (ClassConstructor && !(GetFlags() & OF_Native))
+            for (UClass* Native = GetSuperClass(); Native; Native = Native->GetSuperClass())
+                if (Native->GetFlags() & OF_Native)
+                {
+                    if (Native->ClassConstructor == ClassConstructor && GetPropertiesSize() < Native->GetPropertiesSize())
+                        appErrorf("Class %s: properties size %i is smaller than its native class %s", GetPathName(),
+                                  GetPropertiesSize(), Native->GetPathName());
+                    break;
+                }
         Defaults.Empty();
         Defaults.AddZeroed(GetPropertiesSize());
         InitClassDefaultObject(Defaults.GetTypedData(), this, 0);
