@@ -689,7 +689,8 @@ void UClass::Serialize(FArchive& Ar)
             SerializesAsObject = 0;
             Bind();
         }
-        // Nor below the object its native ancestor's constructor makes.
+        // The block must also hold the object its native ancestor's
+        // constructor makes.
         if (ClassConstructor && !(GetFlags() & OF_Native))
             for (UClass* Native = GetSuperClass(); Native; Native = Native->GetSuperClass())
                 if (Native->GetFlags() & OF_Native)
