@@ -945,10 +945,11 @@ void SweepColBox(ULevel* Level, AActor* Actor, const FVector& TestDelta, DWORD F
     }
 }
 
-// A finished move's bumps, touches and untouches; every handler may
-// destroy the actor, which ends the rest.
-void NotifyMove(AActor* Actor, AActor* BumpActor, AActor* SecondBumpActor, UBOOL MaybeTouched,
-                const FTouchCandidates& Candidates, UBOOL bSkipJoined)
+// A finished move's bumps, its fake-backdrop notice (when it hit one),
+// touches and untouches, in that order; every handler may destroy the
+// actor, which ends the rest.
+void NotifyMove(AActor* Actor, AActor* BumpActor, AActor* SecondBumpActor, UBOOL bHitFakeBackdrop,
+                UBOOL MaybeTouched, const FTouchCandidates& Candidates, UBOOL bSkipJoined)
 {
     for (AActor* Bumped : {BumpActor, SecondBumpActor})
     {
@@ -960,6 +961,8 @@ void NotifyMove(AActor* Actor, AActor* BumpActor, AActor* SecondBumpActor, UBOOL
         if (!Actor->bDeleteMe && !Bumped->bDeleteMe)
             Actor->NotifyBump(Bumped);
     }
+    if (bHitFakeBackdrop && !Actor->bDeleteMe)
+        Actor->ProcessEvent(Actor->FindFunctionChecked(FName("HitFakeBackDrop")), nullptr);
     if (MaybeTouched || !Actor->bBlockActors || !Actor->bBlockPlayers)
         for (INT i = 0; i < Candidates.Num && !Actor->bDeleteMe; i++)
         {
@@ -1108,10 +1111,9 @@ UBOOL ULevel::MoveActor(AActor* Actor, FVector Delta, FRotator NewRotation, FChe
 
     if (!bTest)
     {
-        NotifyMove(Actor, BumpActor, SecondBumpActor, MaybeTouched, Candidates, bIgnoreBases);
-        if (!Actor->bDeleteMe && Hit.Actor == (AActor*)Info && Hit.Item != INDEX_NONE && Model &&
-            (Model->SurfaceFlagsOfNode(Hit.Item) & 0x80))
-            Actor->ProcessEvent(Actor->FindFunctionChecked(FName("HitFakeBackDrop")), nullptr);
+        const UBOOL bHitFakeBackdrop = Hit.Actor == (AActor*)Info && Hit.Item != INDEX_NONE && Model &&
+                                       (Model->SurfaceFlagsOfNode(Hit.Item) & 0x80);
+        NotifyMove(Actor, BumpActor, SecondBumpActor, bHitFakeBackdrop, MaybeTouched, Candidates, bIgnoreBases);
     }
     if (Actor->bDeleteMe)
     {
@@ -1279,7 +1281,7 @@ UBOOL ULevel::MoveActorPS2(AActor* Actor, FVector Delta, FCheckResult& Hit, UBOO
     Actor->Location += Delta;
 
     if (!bNoCheck && !bQuickTest)
-        NotifyMove(Actor, BumpActor, SecondBumpActor, MaybeTouched, Candidates, 1);
+        NotifyMove(Actor, BumpActor, SecondBumpActor, 0, MaybeTouched, Candidates, 1);
     Mark.Pop();
     return Hit.Time > 0.0f;
 }

@@ -312,11 +312,48 @@ TEST(MoveActor, BumpsTouchesAndBackdrops)
     EXPECT_EQ(LevelEventsWith("HitFakeBackDrop"), (std::vector<std::string>{std::string(A->GetName()) + ".HitFakeBackDrop"}));
 }
 
+TEST(MoveActor, NotifiesBumpsThenTheBackdropThenTouchesThenUntouches)
+{
+    // The pawn runs into a backdrop wall; its collision box, beside the
+    // wall, meets another pawn further on; a trigger lies on the way and
+    // an earlier toucher is left behind.
+    FMoveFixture F;
+    F.AddSolid(FBox(FVector(60, -20, -500), FVector(200, 20, 500)), 0x80);
+    ALevelTestPawn* P = F.Collider<ALevelTestPawn>(FVector(0, 0, 0));
+    P->bCollideWorld = P->bMovable = 1;
+    P->SetCollision(1, 1, 1);
+    AKvColBox* Box = F.Spawn<AKvColBox>(FVector(0, 40, 0));
+    Box->SetCollisionSize(10, 10);
+    Box->Owner = P;
+    P->ColBox = Box;
+    Box->Base = P;
+    Box->m_bColBoxEnabled = 1;
+    Box->SetCollision(1, 1, 1);
+    ALevelTestPawn* Q = F.Collider<ALevelTestPawn>(FVector(90, 40, 0));
+    Q->SetCollision(1, 1, 1);
+    ALevelTestActor* Trigger = F.Collider(FVector(45, 0, 0), 5, 5);
+    ALevelTestActor* Left = F.Collider(FVector(-200, 0, 0));
+    P->BeginTouch(Left);
+    GLevelEvents.clear();
+    FCheckResult Hit(1.0f);
+    F.Level->MoveActor(P, FVector(100, 0, 0), P->Rotation, Hit);
+    ASSERT_EQ(Hit.Actor, F.Info);
+    std::vector<std::string> Order;
+    for (const std::string& Event : GLevelEvents)
+        if (Event.find("Bump") != std::string::npos || Event.find("Touch") != std::string::npos ||
+            Event.find("HitFakeBackDrop") != std::string::npos)
+            Order.push_back(Event);
+    EXPECT_EQ(Order, (std::vector<std::string>{Named(Q, "Bump", P), Named(P, "Bump", Q), Named(P, "HitFakeBackDrop"),
+                                               Named(P, "Touch", Trigger), Named(Trigger, "Touch", P),
+                                               Named(P, "UnTouch", Left), Named(Left, "UnTouch", P)}));
+}
+
 TEST(MoveActor, CollisionBoxSweeps)
 {
     FMoveFixture F;
     ALevelTestPawn* P = F.Collider<ALevelTestPawn>(FVector(0, 0, 0));
     P->bCollideWorld = P->bMovable = 1;
+    P->SetCollision(1, 1, 1);
     AKvColBox* Box = F.Spawn<AKvColBox>(FVector(0, 40, 0));
     Box->SetCollisionSize(10, 10);
     Box->Owner = P;
