@@ -18,6 +18,7 @@
 #include "physics/XnModel.h"
 #include "physics/XnPawn.h"
 #include "sound/XnAudioSubsystem.h"
+#include "sound/XnSound.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
@@ -30,7 +31,8 @@ namespace
 // The level information's save-state byte while saving and loading.
 constexpr BYTE SavingState = 2;
 constexpr BYTE LoadingState = 1;
-// What the load's collection keeps besides the native objects.
+// The load's collection keeps the native objects (and the resource classes
+// it lists).
 constexpr DWORD LoadKeepFlags = 0x04000000;
 
 // A reloaded particle emitter held back with no time left starts again
@@ -40,21 +42,14 @@ constexpr FLOAT ReloadedSpawnTimeLeft = 5.0f;
 // The pawn's grenade effect of a flash-bang.
 constexpr BYTE FlashBangEffect = 3;
 
-// Everything put back whether the package code succeeded or failed.
-struct FSaveScope
+// The level's BSP model is no part of a saved game: it is held out of the
+// package code and put back whether that succeeded or failed.
+struct FModelScope
 {
     ULevel* Level;
     UModel* Model;
-    explicit FSaveScope(ULevel* InLevel) : Level(InLevel), Model(InLevel->Model)
-    {
-        GIsSavegame = 1;
-        Level->Model = nullptr;
-    }
-    ~FSaveScope()
-    {
-        Level->Model = Model;
-        GIsSavegame = 0;
-    }
+    explicit FModelScope(ULevel* InLevel) : Level(InLevel), Model(InLevel->Model) { Level->Model = nullptr; }
+    ~FModelScope() { Level->Model = Model; }
 };
 
 // The animation state of every skeletal actor, held in the actors' slots
@@ -146,11 +141,12 @@ UBOOL UGameEngine::SaveGame(const char* Filename)
         return 0;
     ULevel* Level = GLevel;
     ALevelInfo* Info = Level->GetLevelInfo();
+    GIsSavegame = 1;
     Level->CleanupDestroyed(1);
     Info->SaveGameState = SavingState;
     UBOOL Saved = 0;
     {
-        FSaveScope Scope(Level);
+        FModelScope Scope(Level);
         FAnimInfoScope AnimInfos(Level);
         UObject* Package = Level->GetOuter();
         ResetLoaders(Package, 0, 0);
@@ -165,6 +161,7 @@ UBOOL UGameEngine::SaveGame(const char* Filename)
         ResetLoaders(Package, 0, 0);
     }
     Info->SaveGameState = 0;
+    GIsSavegame = 0;
     UObject::PurgeFNames();
     return Saved;
 }
@@ -180,6 +177,7 @@ UBOOL UGameEngine::LoadGame(const char* Filename)
 
     ULevel* Level = GLevel;
     ALevelInfo* Info = Level->GetLevelInfo();
+    // Set through the whole load, its events included, until the collection.
     GIsSavegame = 1;
     {
         struct
@@ -206,8 +204,7 @@ UBOOL UGameEngine::LoadGame(const char* Filename)
 
     UObject* Loaded = nullptr;
     {
-        FSaveScope Scope(Level);
-        GIsSavegame = 1;
+        FModelScope Scope(Level);
         UObject* Package = Level->GetOuter();
         ResetLoaders(Package, 0, 0);
         try
@@ -219,7 +216,6 @@ UBOOL UGameEngine::LoadGame(const char* Filename)
             Loaded = nullptr;
         }
         ResetLoaders(Package, 0, 0);
-        GIsSavegame = 1;
     }
     // A drag begun before the load ends with it; the player's position is
     // sent again.
@@ -277,9 +273,9 @@ UBOOL UGameEngine::LoadGame(const char* Filename)
     GCompileMaterialsRevision++;
     GIsSavegame = 0;
     TArray<UClass*> Kept;
-    for (UClass* Class : {UClass::StaticClass(), UMesh::StaticClass(), UStaticMesh::StaticClass(),
-                          UStaticMeshInstance::StaticClass(), USkeletalMeshInstance::StaticClass(),
-                          UTexture::StaticClass(), UModel::StaticClass()})
+    for (UClass* Class : {UClass::StaticClass(), USound::StaticClass(), UMesh::StaticClass(),
+                          UStaticMesh::StaticClass(), UStaticMeshInstance::StaticClass(),
+                          USkeletalMeshInstance::StaticClass(), UTexture::StaticClass(), UModel::StaticClass()})
         Kept.AddItem(Class);
     CollectGarbage(LoadKeepFlags, &Kept);
     return Loaded != nullptr;

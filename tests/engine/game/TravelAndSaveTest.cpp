@@ -11,7 +11,11 @@
 #include "materials/XnTexture.h"
 #include "mesh/XnKvAnimInfo.h"
 #include "mesh/XnTerrainInfo.h"
+#include "mesh/XnSkeletalMeshInstance.h"
+#include "mesh/XnStaticMesh.h"
+#include "physics/XnModel.h"
 #include "physics/XnPawn.h"
+#include "sound/XnSound.h"
 #include "tests/fixtures/ViewportFixture.h"
 #include "world/XnController.h"
 #include "platform/FMemFileManagerPSX2.h"
@@ -188,6 +192,116 @@ TEST_F(SaveGameTest, EachSlotLoadsBackAsItWasSaved)
 
     ASSERT_TRUE(Engine->LoadGame("quicksave1.vqs"));
     EXPECT_EQ(Actor("Spinner")->Location, Where + FVector(100, 0, 0));
+    GMemFiles.Target = nullptr;
+}
+
+// A load runs as a saved game from its first event to its collection, and
+// no longer: the events in between see the flag set, whatever the outcome.
+TEST_F(SaveGameTest, TheLoadsEventsRunInsideTheSavedGame)
+{
+    UNullClient* Client = ConstructObject<UNullClient>(UNullClient::StaticClass());
+    UNullViewport* Viewport = NewBareObject<UNullViewport>("FlagViewport");
+    UConsole* Console = ConstructObject<UConsole>(UConsole::StaticClass());
+    Console->AddToRoot();
+    Viewport->Console = Console;
+    Client->Viewports.AddItem(Viewport);
+    Engine->Client = Client;
+    GMemFiles.Target = FMemFileManagerPSX2::Get();
+    ULevel* Level = LoadOrFail("BaseMap");
+    ASSERT_NE(Level, nullptr);
+    ASSERT_NE(Viewport->Actor, nullptr);
+    Viewport->Actor->Player = nullptr;
+    ASSERT_TRUE(Engine->SaveGame("quicksave0.vqs"));
+
+    std::vector<std::pair<std::string, UBOOL>> Seen;
+    GEventHook = [&](UObject*, const std::string& Event) { Seen.push_back({Event, GIsSavegame}); };
+    const auto SeenOf = [&](const char* Event) {
+        std::vector<UBOOL> Flags;
+        for (const auto& [Name, Flag] : Seen)
+            if (Name == Event)
+                Flags.push_back(Flag);
+        return Flags;
+    };
+
+    ASSERT_TRUE(Engine->LoadGame("quicksave0.vqs"));
+    EXPECT_FALSE(GIsSavegame);
+    EXPECT_EQ(SeenOf("ResetLevel"), std::vector<UBOOL>{1});
+    EXPECT_EQ(SeenOf("InitInputSystem"), std::vector<UBOOL>{1});
+    const std::vector<UBOOL> PostLoads = SeenOf("PostLoadGame");
+    EXPECT_FALSE(PostLoads.empty());
+    EXPECT_EQ(PostLoads, std::vector<UBOOL>(PostLoads.size(), 1));
+
+    // A file that is no package fails the load after its events; one that
+    // is not there fails it before any.
+    const char Damaged[] = "not a package";
+    FArchive* Writer = FMemFileManagerPSX2::Get()->CreateFileWriter("quicksave1.vqs", 0, GThrow);
+    ASSERT_NE(Writer, nullptr);
+    Writer->Serialize((void*)Damaged, sizeof(Damaged));
+    delete Writer;
+    Seen.clear();
+    EXPECT_FALSE(Engine->LoadGame("quicksave1.vqs"));
+    EXPECT_FALSE(GIsSavegame);
+    EXPECT_EQ(SeenOf("InitInputSystem"), std::vector<UBOOL>{1});
+    Seen.clear();
+    EXPECT_FALSE(Engine->LoadGame("never.vqs"));
+    EXPECT_FALSE(GIsSavegame);
+    EXPECT_TRUE(Seen.empty());
+
+    GEventHook = nullptr;
+    Client->Viewports.Empty();
+    Console->RemoveFromRoot();
+    Engine->Client = nullptr;
+    GMemFiles.Target = nullptr;
+}
+
+// The load's collection keeps, unreferenced, the native objects and every
+// object of the resource classes (classes, sounds, meshes and their
+// instances, textures, models); others go. A load that finds no file
+// collects nothing.
+TEST_F(SaveGameTest, TheLoadsCollectionKeepsItsClasses)
+{
+    GMemFiles.Target = FMemFileManagerPSX2::Get();
+    ASSERT_NE(LoadOrFail("BaseMap"), nullptr);
+    ASSERT_TRUE(Engine->SaveGame("quicksave0.vqs"));
+
+    struct FCase
+    {
+        UClass* Class;
+        DWORD Flags;
+        bool Kept;
+    };
+    const std::vector<FCase> Cases = {
+        {UClass::StaticClass(), 0, true},
+        {USound::StaticClass(), 0, true},
+        {UMesh::StaticClass(), 0, true},
+        {UStaticMesh::StaticClass(), 0, true},
+        {UStaticMeshInstance::StaticClass(), 0, true},
+        {USkeletalMeshInstance::StaticClass(), 0, true},
+        {UTexture::StaticClass(), 0, true},
+        {UModel::StaticClass(), 0, true},
+        {UMeshInstance::StaticClass(), OF_Native, true},
+        // The base of two kept classes is not kept.
+        {UMeshInstance::StaticClass(), 0, false},
+    };
+    std::vector<UObject*> Made;
+    std::vector<INT> Indices;
+    for (const FCase& Case : Cases)
+    {
+        Made.push_back(
+            UObject::StaticConstructObject(Case.Class, UObject::GetTransientPackage(), NAME_None, Case.Flags));
+        Indices.push_back(Made.back()->GetIndex());
+    }
+    const auto Alive = [&](size_t i) { return UObject::GObjObjects(Indices[i]) == Made[i]; };
+
+    EXPECT_FALSE(Engine->LoadGame("never.vqs"));
+    for (size_t i = 0; i < Cases.size(); i++)
+        EXPECT_TRUE(Alive(i)) << Cases[i].Class->GetName() << " after a load that found no file";
+
+    ASSERT_TRUE(Engine->LoadGame("quicksave0.vqs"));
+    for (size_t i = 0; i < Cases.size(); i++)
+        EXPECT_EQ(Alive(i), Cases[i].Kept) << Cases[i].Class->GetName() << " with flags " << Cases[i].Flags;
+
+    Made[8]->ClearFlags(OF_Native);
     GMemFiles.Target = nullptr;
 }
 
