@@ -283,7 +283,8 @@ void BM_TextureSetUp(benchmark::State& State)
 struct FRefSlot
 {
     _WORD MipBase[4];
-    _WORD MipCount, Format;
+    _WORD MipCount, GsFormat;
+    ETextureFormat TextureFormat;
     INT Width, Height, Revision;
     QWORD PaletteId;
     INT LastUsed;
@@ -314,7 +315,7 @@ void ReferenceRegs(const FRefSlot& S, const FRefPalette& Pal, DWORD PolyFlags, B
     const QWORD Wl = appCeilLogTwo((DWORD)S.Width), Hl = appCeilLogTwo((DWORD)S.Height);
     PutReg(P, GS_REG_MIPTBP1_1, S.MipBase[1] | (QWORD)Dbw[1] << 14 | (QWORD)S.MipBase[2] << 20 | (QWORD)Dbw[2] << 34 |
                                     (QWORD)S.MipBase[3] << 40 | (QWORD)Dbw[3] << 54);
-    PutReg(P, GS_REG_TEX0_1, S.MipBase[0] | (QWORD)Dbw[0] << 14 | (QWORD)S.Format << 20 | Wl << 26 | Hl << 30 |
+    PutReg(P, GS_REG_TEX0_1, S.MipBase[0] | (QWORD)Dbw[0] << 14 | (QWORD)S.GsFormat << 20 | Wl << 26 | Hl << 30 |
                                  (QWORD)1 << 34 | (QWORD)Pal.Base << 37 | (QWORD)Pal.Format << 51 | (QWORD)2 << 61);
     const QWORD U = SavedUClamp ? 2 | (QWORD)(S.Width - 1) << 14 : 3 | (QWORD)(S.Width - 1) << 4;
     const QWORD V = SavedVClamp ? 2 << 2 | (QWORD)(S.Height - 1) << 34 : 3 << 2 | (QWORD)(S.Height - 1) << 24;
@@ -346,8 +347,8 @@ void ReferenceRegs(const FRefSlot& S, const FRefPalette& Pal, DWORD PolyFlags, B
     const _WORD* Target = RI.RenderTargetOverride;
     const QWORD ZBase = Target[0] ? Target[4] : RI.DepthBase, ZPsm = Target[0] ? Target[5] : RI.DepthPsm;
     PutReg(P, GS_REG_ZBUF_1, ZBase | (ZPsm & 0xF) << 24 | (QWORD)NoZWrite << 32);
-    PutReg(P, GS_REG_DIMX, (PolyFlags & 0x1046) ? (S.Format == 0 ? 0x3030121230301212ull : 0x0303212103032121ull)
-                                                : 0x1706534206174253ull);
+    const QWORD Dither = S.TextureFormat == TEXF_P8 ? 0x3030121230301212ull : 0x0303212103032121ull;
+    PutReg(P, GS_REG_DIMX, (PolyFlags & 0x1046) ? Dither : 0x1706534206174253ull);
     PutReg(P, GS_REG_FRAME_1, Target[0] ? Target[0] | (QWORD)(Target[2] / 64) << 16 | (QWORD)Target[1] << 24
                                         : RI.DrawnBase() | (QWORD)(RI.Width / 64) << 16 | (QWORD)RI.FramePsm << 24);
 }
@@ -362,11 +363,12 @@ void BM_ReferenceSetUp(benchmark::State& State)
         const FTexItem* Item = TextureCacheHolder.Find(T->CacheId);
         FRefSlot S{};
         std::memcpy(S.MipBase, Item->MipBase, sizeof(S.MipBase));
-        S.MipCount = Item->MipCount, S.Format = Item->Format, S.Width = T->Size, S.Height = T->Size;
+        S.MipCount = Item->MipCount, S.GsFormat = Item->GsFormat, S.Width = T->Size, S.Height = T->Size;
         S.Revision = T->GetRevision();
+        S.TextureFormat = T->GetTextureInterface()->GetFormat();
         S.PaletteId = Item->Palette->CacheId;
         Slots[T->CacheId] = S;
-        Palettes[S.PaletteId] = {Item->Palette->MipBase[0], Item->Palette->Format, 0};
+        Palettes[S.PaletteId] = {Item->Palette->MipBase[0], Item->Palette->GsFormat, 0};
     }
     alignas(16) static BYTE Out[Textures * 9 * 16];
     INT Clock = 0;

@@ -127,7 +127,7 @@ void SetUploadedSize(FTexItem* Item, INT Width, INT Height)
         Dbw[i] = std::max(1, Dbw[i - 1] / 2);
     Item->MipTbp = Item->MipBase[1] | (QWORD)Dbw[1] << 14 | (QWORD)Item->MipBase[2] << 20 | (QWORD)Dbw[2] << 34 |
                    (QWORD)Item->MipBase[3] << 40 | (QWORD)Dbw[3] << 54;
-    Item->Tex0 = Item->MipBase[0] | (QWORD)Dbw[0] << 14 | (QWORD)Item->Format << 20 |
+    Item->Tex0 = Item->MipBase[0] | (QWORD)Dbw[0] << 14 | (QWORD)Item->GsFormat << 20 |
                  (QWORD)appCeilLogTwo((DWORD)Width) << 26 | (QWORD)appCeilLogTwo((DWORD)Height) << 30 | (QWORD)1 << 34;
     Item->ClampU[0] = 3 | (QWORD)(Width - 1) << 4;
     Item->ClampU[1] = 2 | (QWORD)(Width - 1) << 14;
@@ -258,7 +258,7 @@ void RemoveAllTextureCache()
         Info = nullptr;
 }
 
-FTexItem* createCacheSlot(INT Set, QWORD CacheId, SWORD MipCount, SWORD BitsPerTexel, SWORD Format,
+FTexItem* createCacheSlot(INT Set, QWORD CacheId, SWORD MipCount, SWORD BitsPerTexel, SWORD GsFormat,
                           SWORD SizeClass, SWORD, SWORD Mode, INT Revision, bool)
 {
     INT Class = std::max<INT>(SizeClass, 3) + (BitsPerTexel == 32 ? 1 : 0);
@@ -274,7 +274,7 @@ FTexItem* createCacheSlot(INT Set, QWORD CacheId, SWORD MipCount, SWORD BitsPerT
     Victim->LastUsed = ++timeCount;
     Victim->MipCount = (_WORD)MipCount;
     Victim->BitsPerTexel = (_WORD)BitsPerTexel;
-    Victim->Format = (_WORD)Format;
+    Victim->GsFormat = (_WORD)GsFormat;
     Victim->Mode = (BYTE)Mode;
     Victim->Revision = Revision;
     Victim->Owner = nullptr;
@@ -363,6 +363,7 @@ FTexItem* UploadTexture(FBaseTexture* Texture, DWORD PolyFlags, INT Lightmap, IN
         PSX2RenderInterface->StatTextures++;
         const INT Width = Tex->GetWidth(), Height = Tex->GetHeight(), First = Tex->GetFirstMip();
         SetUploadedSize(Item, Width, Height);
+        Item->TextureFormat = (BYTE)Format;
         for (INT m = 0; m < Item->MipCount; m++)
         {
             void* Data = Tex->GetRawTextureData(First + m);
@@ -371,7 +372,7 @@ FTexItem* UploadTexture(FBaseTexture* Texture, DWORD PolyFlags, INT Lightmap, IN
             INT Dbw = std::max(1, (Width / 64) >> m), W = std::max(1, Width >> m);
             if (Lightmap && Format == TEXF_RRRGGGBBB)
                 Dbw *= 3, W *= 3;
-            SendImage((SWORD)Item->MipBase[m], (SWORD)Dbw, (SWORD)Item->Format, (SWORD)W,
+            SendImage((SWORD)Item->MipBase[m], (SWORD)Dbw, (SWORD)Item->GsFormat, (SWORD)W,
                       (SWORD)std::max(1, Height >> m), (SWORD)Item->BitsPerTexel, Data);
         }
     }
@@ -492,7 +493,7 @@ QWORD Tex0(const FTexItem* Item, const FTexItem* Palette)
 {
     QWORD V = Item->Tex0;
     if (Palette)
-        V |= (QWORD)Palette->MipBase[0] << 37 | (QWORD)Palette->Format << 51 | (QWORD)2 << 61;
+        V |= (QWORD)Palette->MipBase[0] << 37 | (QWORD)Palette->GsFormat << 51 | (QWORD)2 << 61;
     return V;
 }
 
@@ -583,8 +584,11 @@ INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*&
             const _WORD* Override = RI.RenderTargetOverride;
             const QWORD ZBase = Override[0] ? Override[4] : RI.DepthBase;
             const QWORD ZPsm = Override[0] ? Override[5] : RI.DepthPsm;
-            const QWORD Dimx = (Flags & 0x1046) ? (Item->Format == 0 ? 0x3030121230301212ull : 0x0303212103032121ull)
-                                                : 0x1706534206174253ull;
+            // The dither matrix by the texture's own format (8-bit indexed
+            // or not), not the slot's pixel format.
+            const QWORD Dither =
+                Item->TextureFormat == TEXF_P8 ? 0x3030121230301212ull : 0x0303212103032121ull;
+            const QWORD Dimx = (Flags & 0x1046) ? Dither : 0x1706534206174253ull;
             Put(GS_REG_MIPTBP1_1, MipTbp);
             Put(GS_REG_TEX0_1, Tex0Value);
             Put(GS_REG_CLAMP_1, Clamp);

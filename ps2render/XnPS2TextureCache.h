@@ -37,7 +37,8 @@ struct FTexItem
     _WORD MipBase[4] = {};
     _WORD MipCount = 0;
     _WORD BitsPerTexel = 0;
-    _WORD Format = 0; // the GS pixel format
+    _WORD GsFormat = 0;     // the GS pixel format of the texels in the slot (PSM)
+    BYTE TextureFormat = 0; // the owner texture's own format (ETextureFormat) at the last upload
     // The registers that depend on the slot and the owner's size at the last
     // upload, made then so that a draw only combines them: MIPTBP1, TEX0
     // without the palette's fields, CLAMP's halves (repeating, clamped).
@@ -91,7 +92,7 @@ void addHeightSlots(INT Set, SWORD SizeClass, SWORD Count);
 void RemoveAllTextureCache();
 // Takes the least-recently-used unlocked slot of the texel class or the
 // next class up that has one, for CacheId.
-FTexItem* createCacheSlot(INT Set, QWORD CacheId, SWORD MipCount, SWORD BitsPerTexel, SWORD Format,
+FTexItem* createCacheSlot(INT Set, QWORD CacheId, SWORD MipCount, SWORD BitsPerTexel, SWORD GsFormat,
                           SWORD SizeClass, SWORD Width, SWORD Mode, INT Revision, bool Clamped);
 // Makes Texture resident with its palette; answers its slot, null when
 // there is no texture or no slot can hold it (drawn untextured).

@@ -381,6 +381,35 @@ TEST_F(TextureCacheTest, DrawRegistersFollowFlagsAndRepeatNothing)
     EXPECT_EQ(SetTextureRegs(Slot, 0, 0, 0, dmaPtr, 0), First);
 }
 
+TEST_F(TextureCacheTest, DitherMatrixFollowsTheTexturesFormatAndFlags)
+{
+    // The texture's own format decides (8-bit indexed against any other),
+    // not the pixel format of the slot it lies in.
+    constexpr QWORD Indexed = 0x3030121230301212ull, Other = 0x0303212103032121ull, Plain = 0x1706534206174253ull;
+    struct FCase
+    {
+        ETextureFormat Format;
+        INT PolyFlags;
+        QWORD Dimx;
+    } Cases[] = {
+        {TEXF_P8, 0x1004, Indexed},    {TEXF_P8, 0x404, Indexed},   {TEXF_P8, 0x50, Indexed},
+        {TEXF_P8, 0x40, Indexed},      {TEXF_P8, 0x1002, Indexed},  {TEXF_P8, (INT)0x80001000, Indexed},
+        {TEXF_P8, 0x2, Indexed},       {TEXF_RGBA8, 0x1000, Other}, {TEXF_RGBA8, 0x4, Other},
+        {TEXF_P4, 0x40, Other},        {TEXF_P8, 0, Plain},         {TEXF_P8, 0x10, Plain},
+        {TEXF_RGBA8, 0x800, Plain},    {TEXF_RGBA8, 0, Plain},
+    };
+    alignas(16) BYTE Packet[16 * 32];
+    for (const FCase& C : Cases)
+    {
+        FFakeTexture T(32, 32, C.Format);
+        ClearTextureRegsCache();
+        BYTE* Out = Packet;
+        const INT N = SetTextureRegs(UploadTexture(&T, C.PolyFlags, 0, 0), 0, C.PolyFlags, 0, Out, 0);
+        EXPECT_EQ(Reg(Decode(Packet, N), GS_REG_DIMX), C.Dimx) << "format " << (INT)C.Format << std::hex << " flags 0x"
+                                                               << C.PolyFlags;
+    }
+}
+
 TEST_F(TextureCacheTest, LightmapPagesGetChannelPalettesAndAlignedTexels)
 {
     FLightMapTexture Page;
