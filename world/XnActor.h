@@ -1,14 +1,16 @@
 // AActor: the native record of every object placed in a level, its flag
 // words, its virtual operations in slot order and its core operations.
 //
-// AActor's operations are defined over four files:
-//   XnActor.cpp          events, state code, archive, transforms, physics
-//                        entry points and the operations of no other file
-//   XnLevAct.cpp         zone, volume, owner, base and touch changes (with the
-//                        level's spawning)
-//   XnLevTic.cpp         the frame ticks, timers and physics step (with the
-//                        level's tick); also the controllers' and pawns' ticks
-//   XnErrorChecking.cpp  the map checks (CheckForErrors) of every actor class
+// AActor's operations are defined over these files:
+//   XnActor.cpp            events, state code, archive, transforms, physics
+//                          entry points and the operations of no other file
+//   XnLevelZones.cpp       zone and volume changes
+//   XnLevelMoves.cpp       owner, base and touch changes, bumps
+//   XnExplosionDamage.cpp  an explosion's damage around the actor
+//   XnLevTic.cpp           the frame ticks, timers and physics step (with the
+//                          level's tick); also the controllers' and pawns'
+//                          ticks
+//   XnErrorChecking.cpp    the map checks (CheckForErrors) of every actor class
 #pragma once
 
 #include "core/XnGeometry.h"

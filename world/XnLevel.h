@@ -2,13 +2,18 @@
 // address, and ULevel with the model, the level time, the collision hash,
 // the lists of spawned and destroyed actors and the renderer's lists.
 //
-// ULevel's operations are defined over three files:
-//   XnLevel.cpp   construction, archive, load and destroy, collision on and
-//                 off, commands, level time, audibility and the noise tables
-//   XnLevAct.cpp  spawning and destroying actors, clean-up of the destroyed,
-//                 placement, encroachment and line checks (with the actor's
-//                 zone, volume, owner, base and touch changes)
-//   XnLevTic.cpp  the frame tick and tick groups (with the actors' ticks)
+// ULevel's operations are defined over these files:
+//   XnLevel.cpp         construction, archive, load and destroy, collision on
+//                       and off, commands, level time, audibility and the
+//                       noise tables
+//   XnLevelZones.cpp    the sky zone's actors (with the actors' zones and
+//                       volumes and the level info's natives)
+//   XnLevelQueries.cpp  line and point checks, free spots
+//   XnLevelMoves.cpp    moves, attached moves, encroachment
+//   XnLevelSpawn.cpp    spawning actors, the view actor and the play actor
+//   XnLevelDestroy.cpp  destroying actors, clean-up of the destroyed, the
+//                       actor list's compaction and the tick groups' refile
+//   XnLevTic.cpp        the frame tick and tick groups (with the actors' ticks)
 #pragma once
 
 #include "core/XnMap.h"
