@@ -42,12 +42,15 @@ public:
     // An estimate of the mesh's memory in bytes.
     virtual INT MemFootprint(INT /*RenderDataOnly*/) { return 0; }
 
+    // A float setting of the LOD metric ([0], [1] or [4]).
     FLOAT LodSetting(INT i) const
     {
         FLOAT F;
         appMemcpy(&F, &LodSettings[i], 4);
         return F;
     }
+    // The fewest points a reduced model keeps ([2], a signed integer).
+    INT LodMinPoints() const { return (INT)LodSettings[2]; }
 };
 
 // The instance's update guard (Status): inside UpdateAnimation, and

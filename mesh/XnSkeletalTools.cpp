@@ -382,7 +382,7 @@ void USkeletalMesh::GenerateLodModel(INT LodIndex, FLOAT Reduction, FLOAT Displa
     }
     else if (RawWedgeCollapse.Num())
     {
-        FLOAT Target = LodSetting(2);
+        FLOAT Target = (FLOAT)LodMinPoints();
         if (!(Target >= Reduction * (FLOAT)NumPoints))
             Target = Reduction * (FLOAT)NumPoints;
         // NaN and everything past the points keep every point.

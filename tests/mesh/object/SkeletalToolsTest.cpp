@@ -223,12 +223,32 @@ TEST(SkeletalTools, ReductionKeepsPointsBelowTheTarget)
     Mesh->GenerateLodModel(1, 1.0f, 1.0f, 1, 0);
     EXPECT_EQ(Mesh->LodModels(1).Faces.Num(), 7);
 
-    // LodSettings[2] above the point count keeps every point; a reduced
-    // model still drops the degenerate face.
-    const FLOAT Many = 5000.0f;
-    appMemcpy(&Mesh->LodSettings[2], &Many, 4);
+    // LodSettings[2] (an integer) above the point count keeps every point;
+    // a reduced model still drops the degenerate face.
+    Mesh->LodSettings[2] = 5000;
     Mesh->GenerateLodModel(2, 0.1f, 0.5f, 1, 0);
     EXPECT_EQ(Mesh->LodModels(2).Faces.Num(), 6);
+}
+
+TEST(SkeletalTools, MinimumPointCountOutweighsASmallerReduction)
+{
+    // Half of 4 points is 2, but at least 3 are kept: (2, 0, 1) stays whole
+    // and wedge 3 collapses onto wedge 2. A minimum of 2 (or one that is
+    // ignored) would collapse point 2 and drop both faces.
+    USkeletalMesh* Mesh = MakeRawMesh({0, 1, 2, 3}, {{2, 0, 1}, {3, 0, 1}}, {}, 4);
+    for (INT C : {0, 0, 1, 2})
+        Mesh->RawWedgeCollapse.AddItem((_WORD)C);
+    struct FCase
+    {
+        INT MinPoints;
+        std::vector<INT> Points;
+    } Cases[] = {{3, {2, 0, 1}}, {2, {}}, {-7, {}}, {4, {2, 0, 1, 3}}};
+    for (const FCase& C : Cases)
+    {
+        Mesh->LodSettings[2] = (DWORD)C.MinPoints;
+        Mesh->GenerateLodModel(0, 0.5f, 0.5f, 1, 0);
+        EXPECT_EQ(RawPointsOf(Mesh->LodModels(0)), C.Points) << C.MinPoints;
+    }
 }
 
 TEST(SkeletalTools, UntrustedReductionData)
@@ -238,8 +258,7 @@ TEST(SkeletalTools, UntrustedReductionData)
     for (INT C : {0, 0, 3, 2})
         Mesh->RawWedgeCollapse.AddItem((_WORD)C); // wedge 4 has none: 0
     Mesh->RawFaceLevels.AddItem(0);                // the other faces have none: 0
-    const FLOAT Two = 2.0f;
-    appMemcpy(&Mesh->LodSettings[2], &Two, 4);
+    Mesh->LodSettings[2] = 2;
     Mesh->GenerateLodModel(0, 0.5f, 1.0f, 1, 0);
     const FStaticLODModel& M = Mesh->LodModels(0);
     // The cycle (2, 3) ends at wedge 0: faces 0 and 1 become (1, 0, 0) and
