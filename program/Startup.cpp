@@ -99,8 +99,19 @@ void ReadStartupOptions(const char* CmdLine)
 
 bool StartupMapName(const char* CmdLine, char* Map, const char** Error)
 {
-    const char* Value = appStrstr(CmdLine, "map=");
-    if (!Value)
+    // The name is read from a copy whose first 128 characters only are
+    // lower-cased: a map word reaching past them keeps its case there.
+    auto At = [CmdLine](INT Pos) { return Pos < 128 ? Lower(CmdLine[Pos]) : CmdLine[Pos]; };
+    auto IsAt = [&At](INT Pos, const char* Text) {
+        for (INT i = 0; Text[i]; i++)
+            if (At(Pos + i) != Text[i])
+                return false;
+        return true;
+    };
+    INT Value = 0;
+    while (CmdLine[Value] && !IsAt(Value, "map="))
+        Value++;
+    if (!CmdLine[Value])
     {
         appStrcpy(Map, "menu");
         return true;
@@ -108,17 +119,16 @@ bool StartupMapName(const char* CmdLine, char* Map, const char** Error)
     Value += 4;
     // The map's word ends at the first blank or "?"; its directories are
     // cut within that word only (what follows may hold paths of its own).
-    INT WordEnd = 0;
-    while (Value[WordEnd] && Value[WordEnd] != ' ' && Value[WordEnd] != '?')
+    INT WordEnd = Value;
+    while (CmdLine[WordEnd] && CmdLine[WordEnd] != ' ' && CmdLine[WordEnd] != '?')
         WordEnd++;
-    INT Start = 0;
-    for (INT i = 0; i < WordEnd; i++)
-        if (Value[i] == '/')
+    INT Start = Value;
+    for (INT i = Value; i < WordEnd; i++)
+        if (CmdLine[i] == '/')
             Start = i + 1;
     INT Length = WordEnd - Start;
     for (INT i = Start; i + 4 <= WordEnd; i++)
-        if (Lower(Value[i]) == '.' && Lower(Value[i + 1]) == 'v' && Lower(Value[i + 2]) == 'q' &&
-            Lower(Value[i + 3]) == 'm')
+        if (IsAt(i, ".vqm"))
         {
             Length = i - Start;
             break;
@@ -129,7 +139,7 @@ bool StartupMapName(const char* CmdLine, char* Map, const char** Error)
         return false;
     }
     for (INT i = 0; i < Length; i++)
-        Map[i] = Lower(Value[Start + i]);
+        Map[i] = At(Start + i);
     Map[Length] = 0;
     return true;
 }

@@ -32,8 +32,9 @@ bool BuildStartupCommandLine(int argc, char** argv, char* Out, const char** Erro
 // ("-wantload" only with "-restart"), GNoSound, GSplitScreenMenu from the
 // command line.
 void ReadStartupOptions(const char* CmdLine);
-// The map's name: the lower-cased value of "map=" (else "menu"), without
-// the directories of that word, cut at the first "?", blank or ".vqm".
+// The map's name: the value of "map=" (else "menu"), without the
+// directories of that word, cut at the first "?", blank or ".vqm"; what lies
+// in the command line's first 128 characters is read lower-cased.
 // False, with Error set, when the name is longer than MAP_NAME_MAX.
 bool StartupMapName(const char* CmdLine, char* Map, const char** Error);
 // "Raw\<key>_pal.raw": the key "menu" for the maps "menu" and "entry",

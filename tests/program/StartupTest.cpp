@@ -110,5 +110,24 @@ TEST(Startup, MapSplashAndFirstCommand)
     EXPECT_TRUE(StartupMapName(("map=" + std::string(122, 'm') + "?x").c_str(), Map, &Error));
     EXPECT_FALSE(StartupMapName(("map=" + std::string(123, 'm')).c_str(), Map, &Error));
     EXPECT_STREQ(Error, "the map's name is longer than 122 characters");
+
+    // Only the first 128 characters are lower-cased: past them a name keeps
+    // its case, and "MAP=" or ".VQM" are not found there.
+    const std::string Pad(122, 'x');
+    const struct
+    {
+        std::string CmdLine;
+        const char* Map;
+    } Lowered[] = {
+        {Pad + " map=ABC", "aBC"},
+        {Pad + " map=A.VQM", "a.VQM"},
+        {"MAP=Abc.Vqm", "abc"},
+        {Pad + Pad + " MAP=ABC", "menu"},
+    };
+    for (const auto& Case : Lowered)
+    {
+        ASSERT_TRUE(StartupMapName(Case.CmdLine.c_str(), Map, &Error)) << Case.CmdLine;
+        EXPECT_STREQ(Map, Case.Map) << Case.CmdLine;
+    }
 }
 
