@@ -199,6 +199,29 @@ public:
     static void PreloadLocalisation();
 
 private:
+    // The frame's steps (XnGameTick.cpp), in the order Tick takes them.
+    // The frame's delta (none in the frame after a load), kept as the last
+    // delta and added to the engine time.
+    FLOAT TakeFrameDelta(FLOAT DeltaSeconds);
+    // The audio's update, then the objects' and the cache's ticks.
+    void UpdateAudioAndObjects(FLOAT D, ALevelInfo* Info);
+    // The current level (with its frame-rate flags), the entry level and the
+    // level of the first viewport's actor, each ticked once.
+    void TickLevels(FLOAT D, ALevelInfo* Info, UViewport* First);
+    // The client's interactions, or the dedicated client's.
+    void TickInteractions(FLOAT D);
+    // The level's request for the next level: the players' travel items,
+    // then a soft restart or a travel in place.
+    void ServerTravel(ALevelInfo* Info, UBOOL bStandalone);
+    // The first viewport's travel request: its player's travel items, then a
+    // soft restart or a travel in place (the first after a soft restart to
+    // the restart block's address).
+    void ClientTravel(UViewport* First, UBOOL bStandalone);
+    // The client's tick, or a loading frame while the game is awaited.
+    void TickClient(UViewport* First);
+    // A pending save or load, held back one frame by bDelaySaveLoad.
+    void ServeSaveOrLoad(ALevelInfo* Info);
+
     // After a load: the level information, the second actor, the static
     // actors, then the others in fresh tick groups.
     static void ReorderLoadedActors(ULevel* Level);

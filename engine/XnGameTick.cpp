@@ -141,9 +141,85 @@ UBOOL IsWaitingForGame(UViewport* Viewport)
     FStateFrame* Frame = Actor ? Actor->GetStateFrame() : nullptr;
     return Frame && Frame->StateNode && Frame->StateNode->GetFName() == NativeNameWaitForGameRepInfo;
 }
+
+// The first client travel after a soft restart goes where the last run
+// asked: the restart block's address replaces URL and its options become
+// the game's. A block that does not read back whole holds no address: the
+// request stands, and the options stay as they are.
+void TakeRestartAddress(FURL& URL)
+{
+    TArray<BYTE> Block;
+    LoadRestartInfo(&Block);
+    FURL Stored;
+    UKvGameOptions* Scratch = ConstructObject<UKvGameOptions>(UKvGameOptions::StaticClass());
+    if (ReadTravelPayload(Block, Stored, Scratch))
+    {
+        ReadTravelPayload(Block, Stored, GGameOptions);
+        URL = Stored;
+    }
+    else
+        GLog->Logf("The restart block holds no travel address: going to %s", *URL.String());
+}
+
+// Whether a travel restarts the program: every travel after the first of
+// the run does while the global snapshot is on.
+UBOOL TravelsByRestart()
+{
+    return GLoadGVs && g_bNeedToRequestedTravel;
+}
+
+// The frame's counters: no save or load of this frame runs yet.
+void CountFrame(UBOOL bStandalone)
+{
+    g_temp_load = 0;
+    g_temp_save = 0;
+    GTicks++;
+    if (!bStandalone)
+        GBulletTracerFixedColours = 0;
+}
 } // namespace
 
 void UGameEngine::Tick(FLOAT DeltaSeconds)
+{
+    const FLOAT D = TakeFrameDelta(DeltaSeconds);
+    g_voiceEngine.UpdateEngine();
+    if (Client && !Client->Viewports.Num())
+    {
+        appRequestExit(0);
+        return;
+    }
+    ALevelInfo* Info = GLevel ? GLevel->GetLevelInfo() : nullptr;
+    UpdateAudioAndObjects(D, Info);
+    UViewport* First = FirstViewportOf(Client);
+    TickLevels(D, Info, First);
+    TickInteractions(D);
+
+    // One travel request served ends the frame; a server travel counting
+    // down holds a client travel back.
+    const UBOOL bStandalone = !Info || Info->NetMode == 0;
+    if (Info && Info->NextTravelURL.Len() && !bDelaySaveLoad)
+    {
+        Info->SwitchCountdown -= D;
+        const UBOOL bCountingDown = Info->SwitchCountdown > 0.0f;
+        if (!bCountingDown)
+        {
+            ServerTravel(Info, bStandalone);
+            return;
+        }
+    }
+    else if (First && First->PendingTravelURL.Len() && !bDelaySaveLoad)
+    {
+        ClientTravel(First, bStandalone);
+        return;
+    }
+
+    TickClient(First);
+    CountFrame(bStandalone);
+    ServeSaveOrLoad(Info);
+    bDelaySaveLoad = 0;
+}
+
+FLOAT UGameEngine::TakeFrameDelta(FLOAT DeltaSeconds)
 {
     FLOAT D = DeltaSeconds;
     g_frameTick = 0;
@@ -156,20 +232,19 @@ void UGameEngine::Tick(FLOAT DeltaSeconds)
         bSetDeltaNextTime = 1;
     LastDeltaSeconds = D;
     EngineTime += D;
-    g_voiceEngine.UpdateEngine();
+    return D;
+}
 
-    if (Client && !Client->Viewports.Num())
-    {
-        appRequestExit(0);
-        return;
-    }
-    ALevelInfo* Info = GLevel ? GLevel->GetLevelInfo() : nullptr;
+void UGameEngine::UpdateAudioAndObjects(FLOAT D, ALevelInfo* Info)
+{
     if (Audio)
         Audio->TickUpdate(D, Info);
     UObject::StaticTick();
     GCache.Tick();
+}
 
-    UViewport* First = FirstViewportOf(Client);
+void UGameEngine::TickLevels(FLOAT D, ALevelInfo* Info, UViewport* First)
+{
     if (GLevel)
     {
         if (Client && Info)
@@ -186,163 +261,145 @@ void UGameEngine::Tick(FLOAT DeltaSeconds)
     ULevel* Viewed = First && First->Actor ? First->Actor->XLevel : nullptr;
     if (Viewed && Viewed != GLevel && Viewed != GEntry)
         Viewed->Tick(LEVELTICK_All, D);
+}
+
+void UGameEngine::TickInteractions(FLOAT D)
+{
     UInteractionMaster* Master = Client && Client->InteractionMaster ? Client->InteractionMaster
                                  : DedicatedClient                    ? DedicatedClient->InteractionMaster
                                                                       : nullptr;
     if (Master)
         Master->MasterProcessTick(D);
+}
 
-    const UBOOL bStandalone = !Info || Info->NetMode == 0;
-    UBOOL bCountingDown = 0;
-    if (Info && Info->NextTravelURL.Len() && !bDelaySaveLoad)
+void UGameEngine::ServerTravel(ALevelInfo* Info, UBOOL bStandalone)
+{
+    TMap<FString, FString> Items;
+    if (bStandalone)
     {
-        Info->SwitchCountdown -= D;
-        bCountingDown = Info->SwitchCountdown > 0.0f;
-    }
-    if (Info && Info->NextTravelURL.Len() && !bDelaySaveLoad && !bCountingDown)
-    {
-        TMap<FString, FString> Items;
-        if (bStandalone)
-        {
-            if (Info->NextTravelURL == "?RESTART")
-                Items = GLevel->TravelInfo;
-            else if (Info->bTravelItems)
-            {
-                Items = GLevel->TravelInfo;
-                for (INT i = 0; i < GLevel->Actors.Num(); i++)
-                {
-                    APlayerController* Controller = Cast<APlayerController>(GLevel->Actors(i));
-                    if (!Controller || !Controller->Player || !Controller->Pawn || !Controller->PlayerReplicationInfo)
-                        continue;
-                    Items.Set(Controller->PlayerReplicationInfo->PlayerName, PawnTravelText(Controller->Pawn));
-                    if (UViewport* Viewport = Cast<UViewport>(Controller->Player))
-                        Viewport->PendingTravelURL = "";
-                }
-            }
-        }
+        if (Info->NextTravelURL == "?RESTART")
+            Items = GLevel->TravelInfo;
         else if (Info->bTravelItems)
         {
             Items = GLevel->TravelInfo;
             for (INT i = 0; i < GLevel->Actors.Num(); i++)
             {
                 APlayerController* Controller = Cast<APlayerController>(GLevel->Actors(i));
-                if (Controller && Controller->Player && Controller->PlayerReplicationInfo)
-                    Items.Set(Controller->PlayerReplicationInfo->PlayerName,
-                              ReplicationTravelText(Controller->PlayerReplicationInfo));
+                if (!Controller || !Controller->Player || !Controller->Pawn || !Controller->PlayerReplicationInfo)
+                    continue;
+                Items.Set(Controller->PlayerReplicationInfo->PlayerName, PawnTravelText(Controller->Pawn));
+                if (UViewport* Viewport = Cast<UViewport>(Controller->Player))
+                    Viewport->PendingTravelURL = "";
             }
         }
-        ServerTravelURL = *Info->NextTravelURL;
-        if (GLoadGVs && g_bNeedToRequestedTravel)
+    }
+    else if (Info->bTravelItems)
+    {
+        Items = GLevel->TravelInfo;
+        for (INT i = 0; i < GLevel->Actors.Num(); i++)
         {
-            FURL URL(*ServerTravelURL);
-            RequestTravel(URL, &Items);
-            return;
+            APlayerController* Controller = Cast<APlayerController>(GLevel->Actors(i));
+            if (Controller && Controller->Player && Controller->PlayerReplicationInfo)
+                Items.Set(Controller->PlayerReplicationInfo->PlayerName,
+                          ReplicationTravelText(Controller->PlayerReplicationInfo));
         }
-        g_bNeedToRequestedTravel++;
-        CleanupBeforeTravel();
-        FString Error;
-        Browse(FURL(&CurrentURL, *ServerTravelURL, TRAVEL_Relative), &Items, Error);
-        if (GLevel && GLevel->GetLevelInfo())
-            GLevel->GetLevelInfo()->NextTravelURL = "";
-        ServerTravelURL = "";
+    }
+    ServerTravelURL = *Info->NextTravelURL;
+    if (TravelsByRestart())
+    {
+        FURL URL(*ServerTravelURL);
+        RequestTravel(URL, &Items);
         return;
     }
+    // Travel in place.
+    g_bNeedToRequestedTravel++;
+    CleanupBeforeTravel();
+    FString Error;
+    Browse(FURL(&CurrentURL, *ServerTravelURL, TRAVEL_Relative), &Items, Error);
+    if (GLevel && GLevel->GetLevelInfo())
+        GLevel->GetLevelInfo()->NextTravelURL = "";
+    ServerTravelURL = "";
+}
 
-    if (!bCountingDown && First && First->PendingTravelURL.Len() && !bDelaySaveLoad)
+void UGameEngine::ClientTravel(UViewport* First, UBOOL bStandalone)
+{
+    TMap<FString, FString> Items;
+    APlayerController* Actor = First->Actor;
+    APlayerReplicationInfo* Replication = Actor ? Actor->PlayerReplicationInfo : nullptr;
+    if (bStandalone && First->PendingTravelURL == "?RESTART")
     {
-        TMap<FString, FString> Items;
-        APlayerController* Actor = First->Actor;
-        APlayerReplicationInfo* Replication = Actor ? Actor->PlayerReplicationInfo : nullptr;
-        if (bStandalone && First->PendingTravelURL == "?RESTART")
-        {
-            if (GLevel)
-                Items = GLevel->TravelInfo;
-        }
-        else if (First->bPendingTravelItems && Replication)
-            Items.Set(Replication->PlayerName,
-                      bStandalone ? PawnTravelText(Actor->Pawn) : ReplicationTravelText(Replication));
-        FURL URL(&CurrentURL, *First->PendingTravelURL, (ETravelType)First->PendingTravelType);
-        if (GLoadGVs && g_bNeedToRequestedTravel)
-        {
-            RequestTravel(URL, &Items);
-            return;
-        }
-        const FString Requested = First->PendingTravelURL;
-        if (GWantLoadItems)
-        {
-            // The first travel after a restart goes where the last run asked.
-            // A block that does not read back whole holds no address: the
-            // request stands, and the options stay as they are.
-            TArray<BYTE> Block;
-            LoadRestartInfo(&Block);
-            FURL Stored;
-            UKvGameOptions* Scratch = ConstructObject<UKvGameOptions>(UKvGameOptions::StaticClass());
-            if (ReadTravelPayload(Block, Stored, Scratch))
-            {
-                ReadTravelPayload(Block, Stored, GGameOptions);
-                URL = Stored;
-            }
-            else
-                GLog->Logf("The restart block holds no travel address: going to %s", *URL.String());
-            Items.Empty();
-        }
-        g_bNeedToRequestedTravel++;
-        CleanupBeforeTravel();
-        FString Error;
-        Browse(URL, &Items, Error);
-        if (First->PendingTravelURL == Requested)
-            First->PendingTravelURL = "";
+        if (GLevel)
+            Items = GLevel->TravelInfo;
+    }
+    else if (First->bPendingTravelItems && Replication)
+        Items.Set(Replication->PlayerName,
+                  bStandalone ? PawnTravelText(Actor->Pawn) : ReplicationTravelText(Replication));
+    FURL URL(&CurrentURL, *First->PendingTravelURL, (ETravelType)First->PendingTravelType);
+    if (TravelsByRestart())
+    {
+        RequestTravel(URL, &Items);
         return;
     }
-
-    if (Client)
+    // Travel in place.
+    const FString Requested = First->PendingTravelURL;
+    if (GWantLoadItems)
     {
-        if (IsWaitingForGame(First))
-            DrawLoadingFrame(First);
-        else
-        {
-            StopTickedHourGlass();
-            bPendingLevelFirstFrame = 1;
-            Client->Tick();
-        }
+        TakeRestartAddress(URL);
+        Items.Empty();
     }
+    g_bNeedToRequestedTravel++;
+    CleanupBeforeTravel();
+    FString Error;
+    Browse(URL, &Items, Error);
+    if (First->PendingTravelURL == Requested)
+        First->PendingTravelURL = "";
+}
 
-    g_temp_load = 0;
-    g_temp_save = 0;
-    GTicks++;
-    if (!bStandalone)
-        GBulletTracerFixedColours = 0;
-
-    if (bPendingSave || bPendingLoad)
+void UGameEngine::TickClient(UViewport* First)
+{
+    if (!Client)
+        return;
+    if (IsWaitingForGame(First))
+        DrawLoadingFrame(First);
+    else
     {
-        if (bDelaySaveLoad)
-            bDelaySaveLoad = 0;
-        else
-        {
-            FString Path;
-            GConfig->GetString("Engine.User", "SaveGamePath", Path);
-            const FString File = Path + "/" + SaveGameName;
-            if (bPendingSave)
-            {
-                g_temp_save = 1;
-                bPendingSave = 0;
-                SaveGame(*File);
-                if (GGameManager)
-                    GGameManager->NotifyGameSaved();
-            }
-            else
-            {
-                const BYTE Kept = Info ? (BYTE)(Info->RenderFlags & RenderFlagKeptOverLoad) : 0;
-                bPendingLoad = 0;
-                g_temp_load = 1;
-                UObject::GForbidLinkFlag = 1;
-                LoadGame(*File);
-                if (ALevelInfo* Now = GLevel ? GLevel->GetLevelInfo() : nullptr)
-                    Now->RenderFlags = (BYTE)((Now->RenderFlags & ~RenderFlagKeptOverLoad) | Kept);
-                if (GGameManager)
-                    GGameManager->NotifyGameLoaded();
-            }
-        }
+        StopTickedHourGlass();
+        bPendingLevelFirstFrame = 1;
+        Client->Tick();
     }
-    bDelaySaveLoad = 0;
+}
+
+void UGameEngine::ServeSaveOrLoad(ALevelInfo* Info)
+{
+    if (!bPendingSave && !bPendingLoad)
+        return;
+    // A request seen with the delay set waits one frame.
+    if (bDelaySaveLoad)
+    {
+        bDelaySaveLoad = 0;
+        return;
+    }
+    FString Path;
+    GConfig->GetString("Engine.User", "SaveGamePath", Path);
+    const FString File = Path + "/" + SaveGameName;
+    if (bPendingSave)
+    {
+        g_temp_save = 1;
+        bPendingSave = 0;
+        SaveGame(*File);
+        if (GGameManager)
+            GGameManager->NotifyGameSaved();
+    }
+    else
+    {
+        const BYTE Kept = Info ? (BYTE)(Info->RenderFlags & RenderFlagKeptOverLoad) : 0;
+        bPendingLoad = 0;
+        g_temp_load = 1;
+        UObject::GForbidLinkFlag = 1;
+        LoadGame(*File);
+        if (ALevelInfo* Now = GLevel ? GLevel->GetLevelInfo() : nullptr)
+            Now->RenderFlags = (BYTE)((Now->RenderFlags & ~RenderFlagKeptOverLoad) | Kept);
+        if (GGameManager)
+            GGameManager->NotifyGameLoaded();
+    }
 }
