@@ -8,7 +8,8 @@ cmake_minimum_required(VERSION 3.20)
 # "noimage": the IOP's replacement image is missing: the reboot is tried a
 # few times, then a clear last line and exit code 3. CASE
 # "badclient": the configuration names a client class that does not exist:
-# a clear error and exit code 1, no crash.
+# a clear error and exit code 1, no crash; the error's banner shows its
+# localised "History" title, no missing-text marker.
 file(REMOVE_RECURSE ${OUT})
 file(COPY ${DISC}/ DESTINATION ${OUT})
 foreach(m IN LISTS MISSING)
@@ -75,6 +76,9 @@ endif()
 if(CASE STREQUAL "badclient")
   if(NOT result EQUAL 1 OR NOT log MATCHES "Failed to find object 'Class HostDrv.NoSuchClient'")
     message(FATAL_ERROR "the run exited with ${result}:\n${log}")
+  endif()
+  if(NOT log MATCHES "\nHistory: \n\nExiting due to error" OR log MATCHES "<\\?int\\?")
+    message(FATAL_ERROR "the error's banner lacks its history title:\n${log}")
   endif()
 endif()
 if(CASE STREQUAL "noimage")
