@@ -8,7 +8,9 @@
 // edits (offset high and low byte, value) up to a zero byte, and is loaded
 // (bit 6: as a collision-only mesh, which keeps its indices); its source
 // triangles are read, a projector is clipped to it and the bytes after the
-// zero load as an actor's instance of it, whose lighting is recalculated.
+// zero load as an actor's instance of it, whose lighting is recalculated
+// and whose colour chain the device builds (a collision-only mesh is
+// converted for the device first).
 #include <cstddef>
 #include <cstdint>
 
@@ -19,6 +21,7 @@
 #include "render/XnStaticMeshRender.h"
 #include "mesh/XnPrimitive.h"
 #include "physics/XnStaticMeshCollision.h"
+#include "ps2render/geometry/XnPS2StaticMesh.h"
 #include "tools/MeshCollisionBuilder.h"
 #include "world/XnActCol.h"
 #include "world/XnActor.h"
@@ -136,6 +139,10 @@ void RunLoaded(FBytes& In, UBOOL bCollisionOnly)
         Instance->Serialize(Reader);
     }
     CalculateLighting(Loaded, Instance, Owner);
+    // A collision-only mesh kept its strips: the device converts them here.
+    if (bCollisionOnly)
+        PreCachePS2StaticMesh(Loaded);
+    PreCachePS2StaticMeshLighting(Loaded, Instance);
     Instance->MemFootprint();
     Owner->StaticMesh = Kept;
     delete Instance;

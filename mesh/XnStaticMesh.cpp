@@ -7,7 +7,7 @@
 #include "core/XnMem.h"
 #include "materials/XnMaterial.h"
 #include "mesh/XnStaticMeshActor.h"
-#include "ps2render/XnPS2StaticMesh.h"
+#include "ps2render/geometry/XnPS2StaticMesh.h"
 #include "render/XnProjector.h"
 #include "render/XnStaticMeshRender.h"
 #include "world/XnActCol.h"

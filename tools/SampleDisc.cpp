@@ -191,6 +191,11 @@ void WriteEntryMap()
     Crate->Rotation = FRotator(0, 4096, 0);
     Crate->bStaticLit = 1;
     Crate->bCollideActors = Crate->bBlockActors = Crate->bBlockPlayers = 1;
+    AStaticMeshActor* Fence = (AStaticMeshActor*)Map.Add(AStaticMeshActor::StaticClass(), "SampleStripFence");
+    Fence->DrawType = DT_StaticMesh;
+    Fence->StaticMesh = FindObject<UStaticMesh>(Meshes, "StripFence");
+    Fence->Location = FVector(-160, 160, 0);
+    Fence->bStaticLit = 1;
     AddSampleTerrain(Map);
     AddSampleOcean(Map);
     AddSampleDoor(Map);

@@ -47,7 +47,7 @@ constexpr unsigned SampleMusicEvent = 0x100, SampleFootstepEvent = 0x200;
 // the sample chain mesh, "SampleRawChain" drawing the chain whose models
 // loading generates, "SampleOcean" (1024 x 1024 over the room's floor,
 // texture "OceanWater"), "SampleCrate" (a static-mesh actor showing the
-// crate), "SampleTerrain", a 64 x 64 terrain on the room's floor with two
+// crate), "SampleStripFence" (a lit static-mesh actor showing the fence), "SampleTerrain", a 64 x 64 terrain on the room's floor with two
 // layers, "SampleDoor", a mover door that opens as play starts, with its
 // door point and path nodes and their built network, an anti-portal
 // holding a convex volume, and "SoundSample", a "SoundSampleActor" where the
@@ -60,7 +60,8 @@ void WriteEntryMap();
 // animation "ChainAnim" with the sequences "Bend" (a notify) and "Sway";
 // "ChainMeshRaw", the same chain without models (loading generates them);
 // "ChainProps", the chain's rigid-body shapes (one of each kind); "Crate", a
-// static mesh (see BuildSampleCrate).
+// static mesh (see BuildSampleCrate); "StripFence", a static mesh drawn as
+// one long strip (see BuildSampleStripFence).
 // The package's objects stay loaded (a map can refer to them) until
 // ForgetPackage.
 UPackage* WriteSampleMeshes();
@@ -78,6 +79,11 @@ class UKMeshProps* BuildSampleChainProps(UObject* Outer);
 // strip sections with a material slot each, the tag "CrateTop" on the lid
 // and box collision built by the collision builder.
 class UStaticMesh* BuildSampleCrate(UObject* Outer);
+// A folded fence of 20 columns (40 vertices with colours, normals and one
+// texture stream, UseVertexColor) whose one strip section runs 120
+// positions: the panel, a degenerate join, the top cap, the panel's back and
+// the floor band under the first 14 columns.
+class UStaticMesh* BuildSampleStripFence(UObject* Outer);
 // "KvFont.Talvern8_15pt_PAL" (the canvas's default font: one palettised page
 // drawn from a text table of glyphs), "KvHUD.KvHudTextures" (a 128 x 128
 // palettised atlas of 8 levels with its palette) and "SampleTextures" ("Small"

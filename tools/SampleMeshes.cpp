@@ -261,6 +261,63 @@ UStaticMesh* BuildSampleCrate(UObject* Outer)
     return Crate;
 }
 
+UStaticMesh* BuildSampleStripFence(UObject* Outer)
+{
+    constexpr INT Columns = 20;
+    constexpr FLOAT Spacing = 12.0f, Height = 48.0f, Zig = 6.0f;
+    UStaticMesh* Fence = (UStaticMesh*)UObject::StaticConstructObject(UStaticMesh::StaticClass(), Outer,
+                                                                      FName("StripFence"), OF_Public | OF_Standalone);
+    // Vertex 2c is the foot of column c, 2c + 1 its top; the columns step
+    // in and out by Zig, so the panel folds and the caps are not flat.
+    FStaticMeshUVStream* UVs = new (Fence->UVStreams) FStaticMeshUVStream;
+    for (INT v = 0; v < 2 * Columns; v++)
+    {
+        const INT Column = v / 2, Top = v & 1;
+        FStaticMeshVertex& Vertex = *new (Fence->VertexStream.Vertices) FStaticMeshVertex;
+        Vertex.Position = FVector(Column * Spacing, (Column & 1) ? Zig : -Zig, Top ? Height : 0.0f);
+        Vertex.Normal = FVector(0, -1, Top ? 0.5f : 0.0f).SafeNormal();
+        Fence->ColorStream.Colors.AddItem(
+            FColor((BYTE)(90 + 6 * Column), (BYTE)(70 + 40 * Top), (BYTE)(40 + 3 * Column), 255));
+        UVs->Vertices.AddItem(FStaticMeshUV{Column * 0.25f, Top ? 0.0f : 1.0f});
+    }
+    // One strip of 120 positions: the panel (40 distinct vertices), the top
+    // cap, the panel's back, then the floor band under the first 14 columns,
+    // each ribbon joined to the next by repeating the last and the first
+    // index.
+    TArray<_WORD>& Indices = Fence->IndexBuffer.Indices;
+    auto Join = [&](INT Next) {
+        Indices.AddItem(Indices.Last());
+        Indices.AddItem((_WORD)Next);
+    };
+    for (INT v = 0; v < 2 * Columns; v++)
+        Indices.AddItem((_WORD)v);
+    Join(1);
+    for (INT c = 0; c < Columns; c++)
+        Indices.AddItem((_WORD)(2 * c + 1));
+    Join(2 * Columns - 2);
+    for (INT c = Columns - 1; c >= 0; c--)
+    {
+        Indices.AddItem((_WORD)(2 * c));
+        Indices.AddItem((_WORD)(2 * c + 1));
+    }
+    Join(0);
+    for (INT c = 0; c < 14; c++)
+        Indices.AddItem((_WORD)(2 * c));
+    FStaticMeshSection* Section = new (Fence->Sections) FStaticMeshSection;
+    Section->IsStrip = 1;
+    Section->FirstIndex = 0;
+    Section->MinVertexIndex = 0;
+    Section->MaxVertexIndex = 2 * Columns - 1;
+    Section->NumTriangles = Section->NumPrimitives = (_WORD)(Indices.Num() - 2);
+    new (Fence->Materials) FStaticMeshMaterial;
+    Fence->UseStrips = 1;
+    Fence->UseVertexColor = 1;
+    const FVector Far((Columns - 1) * Spacing, Zig, Height);
+    Fence->BoundingBox = FBox(FVector(0, -Zig, 0), Far);
+    Fence->BoundingSphere = FSphere((Fence->BoundingBox.Min + Far) * 0.5f, (Far - Fence->BoundingBox.Min).Size() * 0.5f);
+    return Fence;
+}
+
 UPackage* WriteSampleMeshes()
 {
     UPackage* Package = UObject::CreatePackage(nullptr, "SampleMeshes");
@@ -269,6 +326,7 @@ UPackage* WriteSampleMeshes()
     BuildSampleRawChainMesh(Package)->DefaultAnimation = Mesh->DefaultAnimation;
     BuildSampleChainProps(Package);
     BuildSampleCrate(Package);
+    BuildSampleStripFence(Package);
     SavePackageFile(Package, "SampleMeshes.u");
     return Package;
 }

@@ -9,7 +9,7 @@
 #include "mesh/XnStaticMeshActor.h"
 #include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
-#include "ps2render/XnPS2StaticMesh.h"
+#include "ps2render/geometry/XnPS2StaticMesh.h"
 #include "render/XnProjector.h"
 #include "script/XnNative.h"
 #include "sound/XnAudioSubsystem.h"

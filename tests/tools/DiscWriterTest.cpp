@@ -8,6 +8,7 @@
 #include "core/XnClass.h"
 #include "core/XnProp.h"
 #include "core/XnStandIns.h"
+#include "ps2render/geometry/XnVU1StaticMeshPatch.h"
 #include "engine/XnInteractionMaster.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
@@ -130,8 +131,8 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 15) << "info, brush, two chains, crate, terrain, ocean, door, its point, three "
-                                          "nodes, anti-portal, sound sample, default physics volume";
+    ASSERT_EQ(Level->Actors.Num(), 16) << "info, brush, two chains, crate, fence, terrain, ocean, door, its point, "
+                                          "three nodes, anti-portal, sound sample, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     USkeletalMesh* Mesh = Cast<USkeletalMesh>(Chain->Mesh);
@@ -299,6 +300,31 @@ TEST_F(DiscWriterTest, TheEntryMapsCrateLoadsConvertedCollidesAndDraws)
     FRecordingRenderInterface RI;
     DA.Render(nullptr, nullptr, &RI);
     EXPECT_EQ(CountStandInCalls("RenderStaticMesh"), 1);
+}
+
+TEST_F(DiscWriterTest, TheEntryMapsStripFenceLoadsAsPatchesCutBothWays)
+{
+    ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
+    AStaticMeshActor* Fence = (AStaticMeshActor*)UObject::StaticLoadObject(
+        AStaticMeshActor::StaticClass(), nullptr, "Entry.SampleStripFence", nullptr, 0, nullptr);
+    ASSERT_NE(Fence, nullptr);
+    EXPECT_TRUE(Fence->bStaticLit);
+    UStaticMesh* Mesh = Fence->StaticMesh;
+    ASSERT_NE(Mesh, nullptr);
+    EXPECT_TRUE(Mesh->UseVertexColor);
+    ASSERT_EQ(Mesh->Sections.Num(), 1);
+    EXPECT_EQ(Mesh->Sections(0).NumPrimitives, 118) << "120 positions";
+    void* Block = Mesh->Sections(0).PS2Data;
+    ASSERT_NE(Block, nullptr);
+    // The panel's 32nd vertex cuts the first patch (N 32, one slot unused),
+    // 46 positions the second.
+    FVU1StaticMeshPatch* First = SectionFirstPatch(Block);
+    EXPECT_GE(SectionPatchCount(Block), 3);
+    EXPECT_EQ(First->GetVertexCount(), 32);
+    FVU1StaticMeshPatch* Second = First->Next();
+    DWORD Entries;
+    std::memcpy(&Entries, Second->Bytes() + 80 + 8, 4);
+    EXPECT_EQ(Entries & 0x7FFF, 46u - 4u) << "46 positions less the two joins' fillers";
 }
 
 TEST_F(DiscWriterTest, TheEntryMapHasATerrainOfTwoLayers)

@@ -144,12 +144,10 @@ TEST(StaticMesh, DefaultsAndStreamLayouts)
 TEST(StaticMesh, LoadedCrateIsWhatTheConversionLeaves)
 {
     UStaticMesh* Crate = MakeCrate();
-    ClearStandInCalls();
     FStored S(Crate);
     UStaticMesh* L = S.Loaded;
     ASSERT_FALSE(S.Reader.ErrorFlag);
     EXPECT_EQ(S.Reader.Offset, S.Bytes.Num());
-    EXPECT_EQ(CountStandInCalls("PreCachePS2StaticMesh", L), 1);
 
     // Kept as stored.
     ASSERT_EQ(L->Sections.Num(), 2);
@@ -208,9 +206,7 @@ TEST(StaticMesh, OnlyForRenderAndOnlyForCollision)
     EXPECT_EQ(Render.Loaded->VertexStream.Revision, 8) << "the vertex count stays known";
     EXPECT_EQ(Render.Loaded->ColorStream.Colors.Num(), 8);
 
-    ClearStandInCalls();
     FStored Collision(Crate, FRecordVersions(), 1);
-    EXPECT_EQ(CountStandInCalls("PreCachePS2StaticMesh"), 0);
     EXPECT_EQ(Collision.Loaded->IndexBuffer.Indices.Num(), 9);
     EXPECT_EQ(Collision.Loaded->CollisionTriangles.Num(), 1);
     EXPECT_EQ(Collision.Loaded->Sections(0).PS2Data, nullptr);
