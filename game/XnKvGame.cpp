@@ -5,12 +5,12 @@
 
 IMPLEMENT_CLASS(UKvGameOptions)
 IMPLEMENT_CLASS(UKvMissionDescription)
-IMPLEMENT_CLASS(UKvWeaponsManager)
 IMPLEMENT_CLASS(UKvTexturesManager)
 IMPLEMENT_CLASS(UKvHudTextures)
 IMPLEMENT_CLASS(UKvTrainingTextures)
 IMPLEMENT_CLASS(UKvAbstractGameManager)
 IMPLEMENT_CLASS(UKvGameManager)
+IMPLEMENT_CLASS(UKvPreloadClass)
 
 UKvGameOptions* GGameOptions = nullptr;
 UKvMissionDescription* GKvMissionDescription = nullptr;

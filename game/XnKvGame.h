@@ -1,12 +1,14 @@
 // The game layer's singletons that the engine creates, serialises and
 // releases: the game options, the mission description, the weapons
-// catalogue, the HUD and training textures and the game manager. Least
+// catalogue (its class is the weapons code's), the HUD and training
+// textures, the game manager and the preload object. Least
 // forms: the records with their strings; their behaviour comes with the
 // game code.
 #pragma once
 
 #include "core/XnClass.h"
 #include "game/XnKvProfStats.h"
+#include "game/pawns/XnKvWeaponsManager.h"
 
 class UTexture;
 
@@ -63,26 +65,6 @@ public:
     Fweaponsound WeaponSounds[44];
 
     UKvMissionDescription() {}
-};
-
-// One entry of the weapons catalogue.
-struct FKvWeaponClass
-{
-    FStringNoInit ClassName;
-    FStringNoInit PackageName;
-};
-
-class UKvWeaponsManager : public UObject
-{
-    DECLARE_ENGINE_CLASS(UKvWeaponsManager, UObject, 0, Engine)
-
-public:
-    TArrayNoInit<FKvWeaponClass> WeaponClasses;
-    TArrayNoInit<FKvWeaponClass> GadgetClasses;
-
-    UKvWeaponsManager() {}
-    // Builds the catalogue; empty until the weapons' classes exist.
-    virtual void GetWeaponClasses() {}
 };
 
 // One region of a texture sheet.
@@ -177,6 +159,15 @@ public:
     // game manager's code lands: each call is recorded.
     void NotifyGameSaved() override;
     void NotifyGameLoaded() override;
+};
+
+// The object the game layer preloads at start-up; its script class says what
+// it carries.
+class UKvPreloadClass : public UObject
+{
+    DECLARE_ENGINE_CLASS(UKvPreloadClass, UObject, 0, KvGame)
+public:
+    UKvPreloadClass() {}
 };
 
 // Creates the game manager singleton when there is none. Least form until the

@@ -5,7 +5,6 @@
 #include "ps2render/XnPSX2RenderDevice.h"
 #include "sound/XnOvixAudio.h"
 #include "sound/XnSound.h"
-#include "world/XnKvSoundActors.h"
 #include "engine/XnClient.h"
 #include "engine/XnEngine.h"
 #include "engine/XnGame.h"
@@ -16,9 +15,25 @@
 #include "engine/XnInteractionMaster.h"
 #include "engine/XnRenderDevice.h"
 #include "engine/XnViewport.h"
+#include "game/XnKvFileManager.h"
 #include "game/XnKvGame.h"
+#include "game/XnKvGameInfo.h"
+#include "game/XnKvInterface.h"
+#include "game/XnKvReplicationInfo.h"
+#include "game/XnKvTerroristMgr.h"
+#include "game/objects/XnKvDecal.h"
+#include "game/objects/XnKvDeploymentZone.h"
+#include "game/objects/XnKvInteractiveObject.h"
+#include "game/objects/XnKvLadder.h"
 #include "game/objects/XnKvScriptedSequence.h"
+#include "game/objects/XnKvVolumes.h"
 #include "game/objects/XnKvWallHit.h"
+#include "game/pawns/XnKvAIController.h"
+#include "game/pawns/XnKvPawn.h"
+#include "game/pawns/XnKvPlayerController.h"
+#include "game/pawns/XnKvVoiceChat.h"
+#include "game/pawns/XnKvWeapons.h"
+#include "game/pawns/XnKvWeaponsManager.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnEmitter.h"
 #include "materials/XnFont.h"
@@ -51,7 +66,6 @@
 #include "world/XnActor.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
-#include "world/XnKvPawnReplicationInfo.h"
 #include "world/XnLevel.h"
 #include "world/XnPlayer.h"
 
@@ -114,7 +128,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"AAIScript", "Engine", &Register<AAIScript>},
     {"ALineOfSightTrigger", "Engine", &Register<ALineOfSightTrigger>},
     {"AVolume", "Engine", &Register<AVolume>},
-    {"AKvMultiPurposeVolume", "Engine", nullptr},
+    {"AKvMultiPurposeVolume", "Engine", &Register<AKvMultiPurposeVolume>},
     {"APhysicsVolume", "Engine", &Register<APhysicsVolume>},
     {"ADefaultPhysicsVolume", "Engine", &Register<ADefaultPhysicsVolume>},
     {"ALadderVolume", "Engine", &Register<ALadderVolume>},
@@ -217,7 +231,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"AKvHeatShimmer", "Engine", &Register<AKvHeatShimmer>},
     {"AKvLightProjector", "Engine", nullptr},
     {"UKvLightBitmapMaterial", "Engine", nullptr},
-    {"UKvPackageWeaponsList", "Engine", nullptr},
+    {"UKvPackageWeaponsList", "Engine", &Register<UKvPackageWeaponsList>},
     {"UKvRope", "Engine", nullptr},
     {"AKvRopeActor", "Engine", nullptr},
     {"UKvSoftBody", "Engine", nullptr},
@@ -240,71 +254,71 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"AUdpBeacon", "IpDrv", &Register<AUdpBeacon>},
     {"AXBOXServerBeacon", "IpDrv", &Register<AXBOXServerBeacon>},
     {"AXBOXClientBeaconReceiver", "IpDrv", &Register<AXBOXClientBeaconReceiver>},
-    {"AKvAbstractWeapon", "KvAbstract", nullptr},
-    {"AKvAbstractGameInfo", "KvAbstract", nullptr},
-    {"AKvMissionObjectiveMgr", "KvAbstract", nullptr},
-    {"AKvAbstractGadget", "KvAbstract", nullptr},
-    {"AKvAbstractFirstPersonWeapon", "KvAbstract", nullptr},
-    {"UKvAbstractNoiseMgr", "KvAbstract", nullptr},
+    {"AKvAbstractWeapon", "KvAbstract", &Register<AKvAbstractWeapon>},
+    {"AKvAbstractGameInfo", "KvAbstract", &Register<AKvAbstractGameInfo>},
+    {"AKvMissionObjectiveMgr", "KvAbstract", &Register<AKvMissionObjectiveMgr>},
+    {"AKvAbstractGadget", "KvAbstract", &Register<AKvAbstractGadget>},
+    {"AKvAbstractFirstPersonWeapon", "KvAbstract", &Register<AKvAbstractFirstPersonWeapon>},
+    {"UKvAbstractNoiseMgr", "KvAbstract", &Register<UKvAbstractNoiseMgr>},
     {"AKvPawn", "KvEngine", &Register<AKvPawn>},
-    {"AKvTerrorist", "KvEngine", nullptr},
-    {"AKvTalvern", "KvEngine", nullptr},
-    {"AKvAIController", "KvEngine", nullptr},
-    {"AKvTalvernAI", "KvEngine", nullptr},
-    {"AKvTerroristAI", "KvEngine", nullptr},
-    {"AKvTalvernTeam", "KvEngine", nullptr},
-    {"AKvHostageAI", "KvEngine", nullptr},
-    {"AKvHostage", "KvEngine", nullptr},
-    {"AKvLadder", "KvEngine", nullptr},
-    {"AKvEnvironmentNode", "KvEngine", nullptr},
-    {"AKvDoor", "KvEngine", nullptr},
-    {"AKvStairs", "KvEngine", nullptr},
-    {"AKvDeploymentZone", "KvEngine", nullptr},
-    {"AKvDZoneRandomPoints", "KvEngine", nullptr},
-    {"AKvDZoneRandomPointNode", "KvEngine", nullptr},
-    {"AKvDZoneCircle", "KvEngine", nullptr},
-    {"AKvDZonePath", "KvEngine", nullptr},
-    {"AKvDZonePathNode", "KvEngine", nullptr},
-    {"AKvDZonePoint", "KvEngine", nullptr},
-    {"AKvDZoneRectangle", "KvEngine", nullptr},
-    {"AKvDZoneWave", "KvEngine", nullptr},
-    {"AKvStairOrientation", "KvEngine", nullptr},
-    {"AKvStairVolume", "KvEngine", nullptr},
+    {"AKvTerrorist", "KvEngine", &Register<AKvTerrorist>},
+    {"AKvTalvern", "KvEngine", &Register<AKvTalvern>},
+    {"AKvAIController", "KvEngine", &Register<AKvAIController>},
+    {"AKvTalvernAI", "KvEngine", &Register<AKvTalvernAI>},
+    {"AKvTerroristAI", "KvEngine", &Register<AKvTerroristAI>},
+    {"AKvTalvernTeam", "KvEngine", &Register<AKvTalvernTeam>},
+    {"AKvHostageAI", "KvEngine", &Register<AKvHostageAI>},
+    {"AKvHostage", "KvEngine", &Register<AKvHostage>},
+    {"AKvLadder", "KvEngine", &Register<AKvLadder>},
+    {"AKvEnvironmentNode", "KvEngine", &Register<AKvEnvironmentNode>},
+    {"AKvDoor", "KvEngine", &Register<AKvDoor>},
+    {"AKvStairs", "KvEngine", &Register<AKvStairs>},
+    {"AKvDeploymentZone", "KvEngine", &Register<AKvDeploymentZone>},
+    {"AKvDZoneRandomPoints", "KvEngine", &Register<AKvDZoneRandomPoints>},
+    {"AKvDZoneRandomPointNode", "KvEngine", &Register<AKvDZoneRandomPointNode>},
+    {"AKvDZoneCircle", "KvEngine", &Register<AKvDZoneCircle>},
+    {"AKvDZonePath", "KvEngine", &Register<AKvDZonePath>},
+    {"AKvDZonePathNode", "KvEngine", &Register<AKvDZonePathNode>},
+    {"AKvDZonePoint", "KvEngine", &Register<AKvDZonePoint>},
+    {"AKvDZoneRectangle", "KvEngine", &Register<AKvDZoneRectangle>},
+    {"AKvDZoneWave", "KvEngine", &Register<AKvDZoneWave>},
+    {"AKvStairOrientation", "KvEngine", &Register<AKvStairOrientation>},
+    {"AKvStairVolume", "KvEngine", &Register<AKvStairVolume>},
     {"AKvInteractiveObject", "KvEngine", &Register<AKvInteractiveObject>},
-    {"AKvIActionObject", "KvEngine", nullptr},
+    {"AKvIActionObject", "KvEngine", &Register<AKvIActionObject>},
     {"AKvIOObject", "KvEngine", &Register<AKvIOObject>},
-    {"UKvTerroristMgr", "KvEngine", nullptr},
-    {"AKvLadderVolume", "KvEngine", nullptr},
+    {"UKvTerroristMgr", "KvEngine", &Register<UKvTerroristMgr>},
+    {"AKvLadderVolume", "KvEngine", &Register<AKvLadderVolume>},
     {"AKvIORotatingDoor", "KvEngine", &Register<AKvIORotatingDoor>},
     {"AKvSoundReplicationInfo", "KvEngine", &Register<AKvSoundReplicationInfo>},
-    {"AKvBulletFizz", "KvEngine", nullptr},
+    {"AKvBulletFizz", "KvEngine", &Register<AKvBulletFizz>},
     {"AKvIOSound", "KvEngine", &Register<AKvIOSound>},
-    {"AKvGameInfo", "KvGame", nullptr},
-    {"AKvHostageMgr", "KvEngine", nullptr},
-    {"UKvNoiseMgr", "KvGame", nullptr},
+    {"AKvGameInfo", "KvGame", &Register<AKvGameInfo>},
+    {"AKvHostageMgr", "KvEngine", &Register<AKvHostageMgr>},
+    {"UKvNoiseMgr", "KvGame", &Register<UKvNoiseMgr>},
     {"AKvSoundVolume", "KvGame", &Register<AKvSoundVolume>},
-    {"UKvFileManager", "KvGame", nullptr},
+    {"UKvFileManager", "KvGame", &Register<UKvFileManager>},
     {"UKvZolvaInteractionMain", "KvGame", nullptr},
     {"UKvZolvaInteractionInGame", "KvGame", nullptr},
     {"UKvZolvaInteractionInGameMP", "KvGame", nullptr},
-    {"AKvWeapons", "KvWeapons", nullptr},
-    {"AKvGadget", "KvWeapons", nullptr},
-    {"AKvSmokeCloud", "KvWeapons", nullptr},
-    {"AKvPlayerController", "KvEngine", nullptr},
-    {"AKvAbstractExtractionZone", "KvAbstract", nullptr},
-    {"AKvGameReplicationInfo", "KvEngine", nullptr},
-    {"AKvAbstractHUD", "KvAbstract", nullptr},
-    {"AKvAbstractInsertionZone", "KvAbstract", nullptr},
+    {"AKvWeapons", "KvWeapons", &Register<AKvWeapons>},
+    {"AKvGadget", "KvWeapons", &Register<AKvGadget>},
+    {"AKvSmokeCloud", "KvWeapons", &Register<AKvSmokeCloud>},
+    {"AKvPlayerController", "KvEngine", &Register<AKvPlayerController>},
+    {"AKvAbstractExtractionZone", "KvAbstract", &Register<AKvAbstractExtractionZone>},
+    {"AKvGameReplicationInfo", "KvEngine", &Register<AKvGameReplicationInfo>},
+    {"AKvAbstractHUD", "KvAbstract", &Register<AKvAbstractHUD>},
+    {"AKvAbstractInsertionZone", "KvAbstract", &Register<AKvAbstractInsertionZone>},
     {"AKvHUD", "KvGame", nullptr},
-    {"AKvMultiPlayerGameInfo", "KvGame", nullptr},
-    {"AKvGrenadeWeapon", "KvWeapons", nullptr},
-    {"AKvDemolitionsGadget", "KvWeapons", nullptr},
-    {"AKvGrenade", "KvWeapons", nullptr},
+    {"AKvMultiPlayerGameInfo", "KvGame", &Register<AKvMultiPlayerGameInfo>},
+    {"AKvGrenadeWeapon", "KvWeapons", &Register<AKvGrenadeWeapon>},
+    {"AKvDemolitionsGadget", "KvWeapons", &Register<AKvDemolitionsGadget>},
+    {"AKvGrenade", "KvWeapons", &Register<AKvGrenade>},
     {"AKvFootStep", "Engine", &Register<AKvFootStep>},
-    {"AKvTeamMemberReplicationInfo", "KvEngine", nullptr},
-    {"AKvBlockingVolume", "KvEngine", nullptr},
-    {"UKvInteractionRoseDesVents", "KvEngine", nullptr},
-    {"UKvInteractionMiniMap", "KvEngine", nullptr},
+    {"AKvTeamMemberReplicationInfo", "KvEngine", &Register<AKvTeamMemberReplicationInfo>},
+    {"AKvBlockingVolume", "KvEngine", &Register<AKvBlockingVolume>},
+    {"UKvInteractionRoseDesVents", "KvEngine", &Register<UKvInteractionRoseDesVents>},
+    {"UKvInteractionMiniMap", "KvEngine", &Register<UKvInteractionMiniMap>},
     {"AKvSBPatchActor", "KvEngine", nullptr},
     {"AKvSBRopeActor", "KvEngine", nullptr},
     {"AKvSBChainActor", "KvEngine", nullptr},
@@ -314,24 +328,24 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"UKvSBChain", "KvEngine", nullptr},
     {"UKvSBStripDoor", "KvEngine", nullptr},
     {"AKvScriptedSequence", "KvGameplay", &Register<AKvScriptedSequence>},
-    {"UKvScriptedAction", "KvGameplay", nullptr},
-    {"UKvLatentScriptedAction", "KvGameplay", nullptr},
-    {"UKvACTION_MoveToPoint", "KvGameplay", nullptr},
-    {"UKvACTION_GotoActionSpot", "KvGameplay", nullptr},
-    {"AKvScriptedController", "KvGameplay", nullptr},
-    {"UKvMObjWaitForEvent", "KvGame", nullptr},
-    {"UKvPreloadClass", "KvGame", nullptr},
-    {"UKvScriptedEvent", "KvGameplay", nullptr},
-    {"AKvBlackHawk", "KvGameplay", nullptr},
+    {"UKvScriptedAction", "KvGameplay", &Register<UKvScriptedAction>},
+    {"UKvLatentScriptedAction", "KvGameplay", &Register<UKvLatentScriptedAction>},
+    {"UKvACTION_MoveToPoint", "KvGameplay", &Register<UKvACTION_MoveToPoint>},
+    {"UKvACTION_GotoActionSpot", "KvGameplay", &Register<UKvACTION_GotoActionSpot>},
+    {"AKvScriptedController", "KvGameplay", &Register<AKvScriptedController>},
+    {"UKvMObjWaitForEvent", "KvGame", &Register<UKvMObjWaitForEvent>},
+    {"UKvPreloadClass", "KvGame", &Register<UKvPreloadClass>},
+    {"UKvScriptedEvent", "KvGameplay", &Register<UKvScriptedEvent>},
+    {"AKvBlackHawk", "KvGameplay", &Register<AKvBlackHawk>},
     {"AKvGlowLight", "Engine", &Register<AKvGlowLight>},
     {"AKvTalvernCoverSpot", "Engine", &Register<AKvTalvernCoverSpot>},
     {"AKvAbstractCircumstantialActionQuery", "Engine", &Register<AKvAbstractCircumstantialActionQuery>},
-    {"AKvDecalManager", "Engine", nullptr},
-    {"AKvDecalGroup", "Engine", nullptr},
-    {"AKvDecalsBase", "Engine", nullptr},
+    {"AKvDecalManager", "Engine", &Register<AKvDecalManager>},
+    {"AKvDecalGroup", "Engine", &Register<AKvDecalGroup>},
+    {"AKvDecalsBase", "Engine", &Register<AKvDecalsBase>},
     {"AKvWallHit", "Engine", &Register<AKvWallHit>},
-    {"AKvDecal", "Engine", nullptr},
-    {"AKvGrenadeDecal", "KvEngine", nullptr},
+    {"AKvDecal", "Engine", &Register<AKvDecal>},
+    {"AKvGrenadeDecal", "KvEngine", &Register<AKvGrenadeDecal>},
     {"UKvGameOptions", "Engine", &Register<UKvGameOptions>},
     {"UKvGameplaySettings", "Engine", &Register<UKvGameplaySettings>},
     {"UKvMissionDescription", "Engine", &Register<UKvMissionDescription>},
@@ -345,7 +359,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"UKvHudTextures", "Engine", &Register<UKvHudTextures>},
     {"UKvTrainingTextures", "Engine", &Register<UKvTrainingTextures>},
     {"UTexCoordSource", "Engine", nullptr},
-    {"AKvVoiceChatGameplayManager", "KvEngine", nullptr},
+    {"AKvVoiceChatGameplayManager", "KvEngine", &Register<AKvVoiceChatGameplayManager>},
     {"AKvEngineWeapon", "Engine", &Register<AKvEngineWeapon>},
     {"AKvEngineFirstPersonWeapon", "Engine", &Register<AKvEngineFirstPersonWeapon>},
     {"AKvColBox", "Engine", &Register<AKvColBox>},

@@ -25,7 +25,10 @@
 #include "sound/core/SndObjectType.h"
 #include "sound/core/SndProject.h"
 #include "world/XnController.h"
-#include "world/XnKvSoundActors.h"
+#include "game/XnKvReplicationInfo.h"
+#include "game/objects/XnKvInteractiveObject.h"
+#include "game/objects/XnKvVolumes.h"
+#include "game/pawns/XnKvPawn.h"
 #include "world/XnLevel.h"
 #include "world/XnActCol.h"
 
@@ -926,8 +929,8 @@ void UOvixAudioSubsystem::PostLoadMap(ULevel* Level)
             else
                 for (const FstDamageState& State : Object->DamageStates)
                     bListed = bListed || State.StateSound;
-            bListed = bListed || Actor->IsA(AKvIOSound::StaticClass());
         }
+        bListed = bListed || Actor->IsA(AKvIOSound::StaticClass());
         if (!bListed && Actor->IsA(AMover::StaticClass()) && static_cast<AMover*>(Actor)->OpeningSound)
             bListed = true;
         if (bListed)

@@ -596,6 +596,7 @@ void WriteEffects()
         XN_SCRIPT_ARRAY(W, AEmitter, Emitters, T::Object(UParticleEmitter::StaticClass()));
         W.Finish();
     }
+    FScriptClassWriter(XN_NATIVE_SCRIPT(AKvDecalsBase)).Finish();
     FScriptClassWriter W(XN_NATIVE_SCRIPT(AKvWallHit));
     XN_SCRIPT_MEMBER(W, AKvWallHit, m_SparksClass, T::ClassOf(AEmitter::StaticClass()));
     W.Finish();

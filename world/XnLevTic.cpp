@@ -14,12 +14,10 @@
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 #include "physics/XnPawn.h"
-#include "world/XnKvPawnReplicationInfo.h"
+#include "game/XnKvReplicationInfo.h"
 #include "engine/XnGameplaySettings.h"
 #include "engine/XnInput.h"
 #include "mesh/XnSkeletalMeshInstance.h"
-
-IMPLEMENT_CLASS(AKvPawnReplicationInfo)
 
 INT g_bInitialFadeFromBlack = 1;
 

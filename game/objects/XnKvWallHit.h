@@ -1,17 +1,39 @@
-// AKvWallHit: an impact effect of one surface kind (a decal, a sound and a
-// sparks emitter), pooled by the level loader. Least form until the game
-// objects land: the class of its sparks emitter.
+// Impact effects: the base of the pooled effect actors, the wall hit of one
+// surface kind (a decal, a sound and a sparks emitter, pooled by the level
+// loader), the grenade's mark and the bullet's fly-by. Least forms until
+// their code lands: the class of a wall hit's sparks emitter.
 #pragma once
 
 #include "world/XnActor.h"
 
-class AKvWallHit : public AActor
+class AKvDecalsBase : public AActor
 {
-    DECLARE_ENGINE_CLASS(AKvWallHit, AActor, 0, Engine)
+    DECLARE_ENGINE_CLASS(AKvDecalsBase, AActor, 0, Engine)
+public:
+    AKvDecalsBase() {}
+};
+
+class AKvWallHit : public AKvDecalsBase
+{
+    DECLARE_ENGINE_CLASS(AKvWallHit, AKvDecalsBase, 0, Engine)
 
 public:
     // The class of the sparks emitter of this surface kind; none: no sparks.
     UClass* m_SparksClass;
 
     AKvWallHit() {}
+};
+
+class AKvGrenadeDecal : public AKvDecalsBase
+{
+    DECLARE_ENGINE_CLASS(AKvGrenadeDecal, AKvDecalsBase, 0, KvEngine)
+public:
+    AKvGrenadeDecal() {}
+};
+
+class AKvBulletFizz : public AActor
+{
+    DECLARE_ENGINE_CLASS(AKvBulletFizz, AActor, 0, KvEngine)
+public:
+    AKvBulletFizz() {}
 };

@@ -12,6 +12,7 @@
 #include "mesh/XnTerrainInfo.h"
 #include "program/ClassList.h"
 #include "program/Startup.h"
+#include "tests/fixtures/GameClasses.h"
 #include "tests/fixtures/ThrowingError.h"
 
 TEST(ClassList, HoldsTheFixedOrderUnderEachGroupsPackage)
@@ -64,6 +65,32 @@ TEST(ClassList, HoldsTheFixedOrderUnderEachGroupsPackage)
         ASSERT_TRUE(Find(Name) && Find(Name)->Register) << Name;
         EXPECT_STREQ(Find(Name)->Register()->GetOuter()->GetName(), "Engine") << Name;
     }
+}
+
+TEST(ClassList, MakesEveryGameRecordOfItsTable)
+{
+    // The table's rows made by the list itself are listed under their
+    // package and give their record; the two others are made as the
+    // superclasses of listed ones.
+    const auto Find = [](const char* Name) -> const FNativeClassEntry* {
+        for (const FNativeClassEntry& Entry : GNativeClassList)
+            if (std::string(Entry.Name) == Name)
+                return &Entry;
+        return nullptr;
+    };
+    for (const FGameClassRow& Row : GameClassRows())
+    {
+        const FNativeClassEntry* Entry = Find(Row.Name);
+        EXPECT_EQ(Entry != nullptr, Row.bMainList) << Row.Name;
+        if (!Entry)
+            continue;
+        EXPECT_STREQ(Entry->Package, Row.Package) << Row.Name;
+        ASSERT_TRUE(Entry->Register) << Row.Name;
+        EXPECT_EQ(Entry->Register(), Row.StaticClass()) << Row.Name;
+    }
+    EXPECT_STREQ(Find("AKvGrenade")->Register()->GetSuperClass()->GetName(), "KvAbstractBullet");
+    EXPECT_STREQ(Find("AKvVoiceChatGameplayManager")->Register()->GetSuperClass()->GetName(),
+                 "PSX2VoiceChatManagerInterface2");
 }
 
 TEST(EventNames, AreFoundOrAddedOnceEach)

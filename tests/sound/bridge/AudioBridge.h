@@ -17,7 +17,10 @@
 #include "sound/core/SndEvent.h"
 #include "sound/core/SndInit.h"
 #include "world/XnController.h"
-#include "world/XnKvSoundActors.h"
+#include "game/XnKvReplicationInfo.h"
+#include "game/objects/XnKvInteractiveObject.h"
+#include "game/objects/XnKvVolumes.h"
+#include "game/pawns/XnKvPawn.h"
 
 class AudioBridgeTest : public SoundMediaTest
 {

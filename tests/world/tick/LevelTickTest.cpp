@@ -17,7 +17,7 @@
 #include "tests/fixtures/ViewportFixture.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
-#include "world/XnKvPawnReplicationInfo.h"
+#include "game/XnKvReplicationInfo.h"
 #include "world/XnLevel.h"
 #include "physics/XnPawn.h"
 

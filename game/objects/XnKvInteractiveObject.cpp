@@ -1,19 +1,11 @@
-#include "world/XnKvSoundActors.h"
+#include "game/objects/XnKvInteractiveObject.h"
 
-#include "core/XnStandIns.h"
-
-IMPLEMENT_CLASS(AKvPawn)
-IMPLEMENT_CLASS(AKvSoundReplicationInfo)
 IMPLEMENT_CLASS(AKvInteractiveObject)
+IMPLEMENT_CLASS(AKvIActionObject)
 IMPLEMENT_CLASS(AKvIOObject)
 IMPLEMENT_CLASS(AKvIORotatingDoor)
 IMPLEMENT_CLASS(AKvIOSound)
-IMPLEMENT_CLASS(AKvSoundVolume)
-
-void AKvPawn::StartLipSynch(USound* /*Sound*/)
-{
-    RecordStandInCall("StartLipSynch", this);
-}
+IMPLEMENT_CLASS(AKvDoor)
 
 void AKvInteractiveObject::Destroy()
 {
@@ -25,11 +17,4 @@ FstDamageState* AKvInteractiveObject::CurrentState()
 {
     return CurrentDamageState >= 0 && CurrentDamageState < DamageStates.Num() ? &DamageStates(CurrentDamageState)
                                                                              : nullptr;
-}
-
-void AKvSoundVolume::Destroy()
-{
-    VolumeAmbience.Empty();
-    VolumeAmbienceAlternate.Empty();
-    AVolume::Destroy();
 }

@@ -1,0 +1,3 @@
+#include "game/XnKvFileManager.h"
+
+IMPLEMENT_CLASS(UKvFileManager)

@@ -1,0 +1,12 @@
+#include "game/XnKvGameInfo.h"
+
+IMPLEMENT_CLASS(AKvAbstractGameInfo)
+IMPLEMENT_CLASS(AKvGameInfo)
+IMPLEMENT_CLASS(AKvMultiPlayerGameInfo)
+IMPLEMENT_CLASS(AKvAbstractExtractionZone)
+IMPLEMENT_CLASS(AKvAbstractInsertionZone)
+IMPLEMENT_CLASS(AKvMissionObjectiveMgr)
+IMPLEMENT_CLASS(UKvMObjWaitForEvent)
+IMPLEMENT_CLASS(AKvHostageMgr)
+IMPLEMENT_CLASS(UKvAbstractNoiseMgr)
+IMPLEMENT_CLASS(UKvNoiseMgr)

@@ -1,0 +1,5 @@
+#include "game/XnKvInterface.h"
+
+IMPLEMENT_CLASS(AKvAbstractHUD)
+IMPLEMENT_CLASS(UKvInteractionMiniMap)
+IMPLEMENT_CLASS(UKvInteractionRoseDesVents)

@@ -1,0 +1,6 @@
+#include "game/XnKvReplicationInfo.h"
+
+IMPLEMENT_CLASS(AKvSoundReplicationInfo)
+IMPLEMENT_CLASS(AKvTeamMemberReplicationInfo)
+IMPLEMENT_CLASS(AKvPawnReplicationInfo)
+IMPLEMENT_CLASS(AKvGameReplicationInfo)

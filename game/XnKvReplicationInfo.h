@@ -1,0 +1,52 @@
+// The game's replication infos: a pawn's sound state, a team member's and a
+// pawn's state for the radar, and the game's state (configurable). Least
+// forms until their code lands: the fields the audio bridge and the frame
+// tick read.
+#pragma once
+
+#include "world/XnEngineClasses.h"
+
+class AKvPawn;
+
+// The sound state of a pawn: its speaker and three switch values the
+// sound engine asks for.
+class AKvSoundReplicationInfo : public AKvAbstractSoundReplicationInfo
+{
+    DECLARE_ENGINE_CLASS(AKvSoundReplicationInfo, AKvAbstractSoundReplicationInfo, 0, KvEngine)
+public:
+    AKvPawn* SpeakingPawn;
+    APawn* Pawn;
+    BYTE SoundSwitchA;
+    BYTE SoundSwitchB;
+    BYTE SoundSwitchC;
+    AKvSoundReplicationInfo() {}
+};
+
+class AKvTeamMemberReplicationInfo : public AActor
+{
+    DECLARE_ENGINE_CLASS(AKvTeamMemberReplicationInfo, AActor, 0, KvEngine)
+public:
+    AKvTeamMemberReplicationInfo() {}
+};
+
+// A pawn's state as the radar shows it.
+class AKvPawnReplicationInfo : public AActor
+{
+    DECLARE_ENGINE_CLASS(AKvPawnReplicationInfo, AActor, 0, Engine)
+public:
+    enum { PAWN_Alive = 2 };
+
+    BYTE PawnState;
+    BYTE RadarUpdateCount;
+    FLOAT LastRadarUpdateTime;
+    FVector RadarLocation;
+
+    AKvPawnReplicationInfo() {}
+};
+
+class AKvGameReplicationInfo : public AGameReplicationInfo
+{
+    DECLARE_ENGINE_CLASS(AKvGameReplicationInfo, AGameReplicationInfo, CLASS_Config, KvEngine)
+public:
+    AKvGameReplicationInfo() {}
+};

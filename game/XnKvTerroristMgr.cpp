@@ -1,0 +1,3 @@
+#include "game/XnKvTerroristMgr.h"
+
+IMPLEMENT_CLASS(UKvTerroristMgr)

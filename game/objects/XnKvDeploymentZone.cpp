@@ -1,0 +1,11 @@
+#include "game/objects/XnKvDeploymentZone.h"
+
+IMPLEMENT_CLASS(AKvDeploymentZone)
+IMPLEMENT_CLASS(AKvDZoneCircle)
+IMPLEMENT_CLASS(AKvDZonePath)
+IMPLEMENT_CLASS(AKvDZonePoint)
+IMPLEMENT_CLASS(AKvDZoneRandomPoints)
+IMPLEMENT_CLASS(AKvDZoneRectangle)
+IMPLEMENT_CLASS(AKvDZoneWave)
+IMPLEMENT_CLASS(AKvDZonePathNode)
+IMPLEMENT_CLASS(AKvDZoneRandomPointNode)

@@ -1,0 +1,12 @@
+#include "game/objects/XnKvVolumes.h"
+
+IMPLEMENT_CLASS(AKvBlockingVolume)
+IMPLEMENT_CLASS(AKvMultiPurposeVolume)
+IMPLEMENT_CLASS(AKvSoundVolume)
+
+void AKvSoundVolume::Destroy()
+{
+    VolumeAmbience.Empty();
+    VolumeAmbienceAlternate.Empty();
+    AVolume::Destroy();
+}

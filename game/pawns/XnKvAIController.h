@@ -1,0 +1,49 @@
+// The AI controllers of the game's pawns (team members, terrorists,
+// hostages), the player's team and the environment nodes the team reads.
+// Records only until the AI code lands.
+#pragma once
+
+#include "world/XnController.h"
+
+class AKvAIController : public AAIController
+{
+    DECLARE_ENGINE_CLASS(AKvAIController, AAIController, 0, KvEngine)
+public:
+    AKvAIController() {}
+};
+
+class AKvTalvernAI : public AKvAIController
+{
+    DECLARE_ENGINE_CLASS(AKvTalvernAI, AKvAIController, 0, KvEngine)
+public:
+    AKvTalvernAI() {}
+};
+
+class AKvTerroristAI : public AKvAIController
+{
+    DECLARE_ENGINE_CLASS(AKvTerroristAI, AKvAIController, 0, KvEngine)
+public:
+    AKvTerroristAI() {}
+};
+
+class AKvHostageAI : public AKvAIController
+{
+    DECLARE_ENGINE_CLASS(AKvHostageAI, AKvAIController, 0, KvEngine)
+public:
+    AKvHostageAI() {}
+};
+
+class AKvTalvernTeam : public AActor
+{
+    DECLARE_ENGINE_CLASS(AKvTalvernTeam, AActor, 0, KvEngine)
+public:
+    AKvTalvernTeam() {}
+};
+
+// A marker of the level's layout that the team reads; script alone.
+class AKvEnvironmentNode : public AActor
+{
+    DECLARE_ENGINE_CLASS(AKvEnvironmentNode, AActor, 0, KvEngine)
+public:
+    AKvEnvironmentNode() {}
+};

@@ -1,0 +1,3 @@
+#include "game/pawns/XnKvPlayerController.h"
+
+IMPLEMENT_CLASS(AKvPlayerController)

@@ -1,0 +1,4 @@
+#include "game/pawns/XnKvWeaponsManager.h"
+
+IMPLEMENT_CLASS(UKvWeaponsManager)
+IMPLEMENT_CLASS(UKvPackageWeaponsList)
