@@ -261,7 +261,7 @@ INT TextureSetUp()
     BYTE* Out = GRegs;
     INT Written = 0;
     for (FBenchTexture* T : BenchTextures())
-        Written += SetTextureRegs(UploadTexture(T, 0, 0, 0), 0, 0, 0, Out, 0);
+        Written += SetTextureRegs(UploadTexture(T, 0, 0, 0), 0, 0, 0, Out, 0, TEXREGS_Packet);
     return Written;
 }
 

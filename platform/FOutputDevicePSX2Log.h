@@ -31,7 +31,8 @@ extern FLOAT ProgressEnd;
 // A splash is on screen: loading progress is drawn.
 extern UBOOL SplashVisible;
 // Frames shown; its parity selects the displayed buffer of the double buffer
-// (the second when even, the first when odd).
+// (the second when even, the first when odd). The render device draws into
+// the buffer it selects: the device's frame state declares it again.
 extern INT frameCount;
 // Loading screens asked for since start-up (or the restart): the first only
 // counts, the splash being still on screen.

@@ -18,9 +18,6 @@ BYTE* dmaDmaTop = dmaBuf;
 BYTE* dmaGifTop = dmaBuf + 16;
 
 FDeferredRenderer DeferredRenderers[2];
-INT WhichDeferredRenderer = 0;
-INT NeedToInitializeDeferredRenderer = 1;
-INT sentDMA = 0;
 
 namespace
 {

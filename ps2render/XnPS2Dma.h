@@ -18,6 +18,7 @@
 #include <cstring>
 
 #include "core/XnAnsi.h"
+#include "ps2render/XnPS2FrameState.h"
 
 enum
 {
@@ -169,13 +170,9 @@ private:
     INT Spare = 0;
 };
 
+// The two renderers: WhichDeferredRenderer selects the one collecting the
+// current frame.
 extern FDeferredRenderer DeferredRenderers[2];
-// The renderer collecting the current frame.
-extern INT WhichDeferredRenderer;
-// Set: the next Lock starts the current renderer afresh.
-extern INT NeedToInitializeDeferredRenderer;
-// 1 once a frame's chain has been kicked.
-extern INT sentDMA;
 
 inline FDeferredRenderer& CurrentDeferredRenderer()
 {

@@ -9,20 +9,6 @@
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "world/XnLevel.h"
 
-UMaterial* SavedMaterial = nullptr;
-DWORD SavedPolyFlags = 0;
-INT SavedZTest = 1;
-FMatrix SavedTextureMatrix = FMatrix::Identity;
-FLOAT SavedUPan = 0.0f, SavedVPan = 0.0f;
-FLOAT SavedUScale = 1.0f, SavedVScale = 1.0f;
-INT SavedUClamp = 0, SavedVClamp = 0;
-INT SavedMipBias = 0, SavedMipScale = 0;
-UBitmapMaterial* SavedEnvMap = nullptr;
-INT SavedEnvMapMask = 0;
-UBitmapMaterial* SavedSelfIllumination = nullptr;
-FTexItem* SavedTextureInfo[4] = {};
-INT EnvMapPass = -1;
-INT BumpPass = -1;
 FLOAT (*GPSX2MaterialTime)() = nullptr;
 
 namespace

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "core/XnCoords.h"
+#include "ps2render/XnPS2FrameState.h"
 
 class UMaterial;
 class UBitmapMaterial;
@@ -21,23 +22,6 @@ enum EPS2PolyFlags : DWORD
     PS2PF_KeepZWrite = 0x80000000, // depth writes stay on although blended
 };
 
-extern UMaterial* SavedMaterial;
-extern DWORD SavedPolyFlags;
-extern INT SavedZTest;
-extern FMatrix SavedTextureMatrix;
-extern FLOAT SavedUPan, SavedVPan;
-extern FLOAT SavedUScale, SavedVScale;
-extern INT SavedUClamp, SavedVClamp;
-extern INT SavedMipBias, SavedMipScale;
-extern UBitmapMaterial* SavedEnvMap;
-extern INT SavedEnvMapMask;
-extern UBitmapMaterial* SavedSelfIllumination;
-// [0] the texture's slot, [1] the lightmap's.
-extern FTexItem* SavedTextureInfo[4];
-// The environment-map pass being drawn (-1 outside a draw) and the bump pass
-// (-1 when none): set by the mesh and effect passes.
-extern INT EnvMapPass;
-extern INT BumpPass;
 // The time textures animate and pan at; null: the running level's time.
 extern FLOAT (*GPSX2MaterialTime)();
 

@@ -22,15 +22,6 @@ FLOAT FlashDuration = 0.0f;
 
 namespace
 {
-// What the last UploadTexture answered, for a repeat of the same draw.
-struct FLastUpload
-{
-    QWORD CacheId = 0;
-    QWORD PaletteId = 0;
-    DWORD PolyFlags = 0;
-    FTexItem* Item = nullptr;
-} LastUpload;
-
 // A slot that no class can hold is reported once per run.
 bool GReportedOversize = false;
 
@@ -475,18 +466,6 @@ void PSX2Render_FlushAllTextureCache()
 
 namespace
 {
-// The registers last written to the immediate buffer or for a lightmap
-// channel, and the frame register last written there.
-struct FLastRegs
-{
-    QWORD CacheId = 0;
-    INT Stage = -1;
-    INT PolyFlags = 0;
-    bool bValid = false;
-    QWORD Frame = 0;
-    bool bFrameValid = false;
-} LastRegs;
-
 constexpr DWORD FBMasks[7] = {0, 0xFF00FFFF, 0xFFFF00FF, 0xFFFFFF00, 0x000000FF, 0x0000FF00, 0x00FF0000};
 
 QWORD Tex0(const FTexItem* Item, const FTexItem* Palette)
@@ -511,10 +490,12 @@ void ClearTextureRegsCache()
     LastRegs = FLastRegs();
 }
 
-INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*& Out, INT MaskColor)
+INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*& Out, INT MaskColor,
+                   ETextureRegsTarget Target)
 {
     FPSX2RenderInterface& RI = *PSX2RenderInterface;
-    const bool Immediate = &Out == &dmaPtr;
+    const bool Immediate = Target == TEXREGS_Immediate;
+    XN_CHECK(!Immediate || &Out == &dmaPtr);
     // Written through a local cursor (the caller's may be any pointer, so
     // every store would reload it), stored back at the end.
     BYTE* const Start = Out;

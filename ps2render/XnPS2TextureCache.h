@@ -112,11 +112,20 @@ void PSX2Render_FlushAllTextureCache();
 // Forgets the last upload and the last register set.
 void ClearTextureStateCaches();
 
+// Where SetTextureRegs writes: a packet of the caller's, or the immediate
+// buffer (Out is then dmaPtr).
+enum ETextureRegsTarget
+{
+    TEXREGS_Packet,
+    TEXREGS_Immediate,
+};
+
 // Appends the texture, blend, test and frame registers of a draw with Item
 // (null: untextured) at Out and answers the qwords written. Into the
-// immediate buffer (Out is dmaPtr) a repeat of the last textured draw's
-// registers is left out and the buffer is flushed afterwards. Channel 1-3
-// draws one lightmap channel (blue, green, red).
-INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*& Out, INT MaskColor);
+// immediate buffer a repeat of the last textured draw's registers is left
+// out and the buffer is flushed afterwards. Channel 1-3 draws one lightmap
+// channel (blue, green, red).
+INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*& Out, INT MaskColor,
+                   ETextureRegsTarget Target);
 // Makes the next draw write every register.
 void ClearTextureRegsCache();

@@ -27,28 +27,6 @@ void** (*GPSX2ViewportGlowBuffer)(UViewport* Viewport) = nullptr;
 
 FPSX2RenderInterface* PSX2RenderInterface = nullptr;
 
-namespace PSX2Render
-{
-INT frameVSync = 0;
-}
-INT frameShow = 0;
-QWORD dispfb1 = 0, dispfb2 = 0;
-INT MovieFade = 0;
-FLOAT G_MotionBlurRatio = 0.0f, G_MotionBlurRatioDecreaseRate = 0.0f, G_MotionBlurStartTime = 0.0f;
-INT SavedViewX = 0, SavedViewY = 0, SavedViewW = 0, SavedViewH = 0;
-FRenderTarget* SavedRenderTarget = nullptr;
-void* LockedGlowBuffer = nullptr;
-FLOAT SCALEZ = 33553920.0f;
-
-FMatrix SavedLocalToWorld = FMatrix::Identity, SavedWorldToCamera = FMatrix::Identity,
-        SavedCameraToScreen = FMatrix::Identity;
-FBaseTexture* SavedLightmap = nullptr;
-FLOAT SavedLightModulate = 1.0f;
-INT SavedCullMode = 0;
-FVertexStream* SavedVertexStreams[RENDER_VERTEX_STREAMS] = {};
-FIndexBuffer* SavedIndexBuffer = nullptr;
-INT SavedBaseIndex = 0;
-
 namespace
 {
 constexpr QWORD DimxFrame = 0x7340241751620635ull;
@@ -154,8 +132,8 @@ void FPSX2RenderInterface::LoadEffectTextures()
 
 INT FPSX2RenderInterface::Init()
 {
+    ResetDeviceFrameState();
     LockedViewport = nullptr;
-    SavedRenderTarget = nullptr;
     INT& Blank = G_IntcHandler[INTC_HANDLER_RenderVblank];
     Blank = AddIntcHandler(INTC_VBLANK_S, VSyncHandler, 0);
     EnableIntc(INTC_VBLANK_S);
@@ -373,7 +351,7 @@ void FPSX2RenderInterface::DrawPrimitiveOrtho(EPrimitiveType, INT, INT NumPrimit
     void* Data = nullptr;
     if (SavedVertexStreams[0])
         SavedVertexStreams[0]->GetRawStreamData(&Data, 0);
-    SetTextureRegs(SavedTextureInfo[0], 0, (INT)SavedPolyFlags, 0, dmaPtr, 0);
+    SetTextureRegs(SavedTextureInfo[0], 0, (INT)SavedPolyFlags, 0, dmaPtr, 0, TEXREGS_Immediate);
     if (Data)
         CurrentDeferredRenderer().AddUniqueData(Data, NumPrimitives * 16, 0);
     // The fragment sets TEX1_1 itself: the next draw writes its registers.

@@ -13,6 +13,7 @@
 #include "core/XnArray.h"
 #include "core/XnColor.h"
 #include "core/XnCoords.h"
+#include "ps2render/XnPS2FrameState.h"
 #include "ps2render/XnPS2Material.h"
 #include "render/FRenderInterface.h"
 
@@ -40,7 +41,6 @@ struct FSavedState
 enum
 {
     RENDER_STATE_STACK = 16,
-    RENDER_VERTEX_STREAMS = 4,
 };
 
 // The four environment blocks' viewport-changed flags.
@@ -201,31 +201,8 @@ private:
 
 extern FPSX2RenderInterface* PSX2RenderInterface;
 
-// The device's own count of vertical blanks (the movie player keeps another).
-namespace PSX2Render
-{
-extern INT frameVSync;
-}
-extern INT frameShow;
-extern QWORD dispfb1, dispfb2;
-extern INT MovieFade;
-extern FLOAT G_MotionBlurRatio, G_MotionBlurRatioDecreaseRate, G_MotionBlurStartTime;
-extern INT SavedViewX, SavedViewY, SavedViewW, SavedViewH;
-extern FRenderTarget* SavedRenderTarget;
-extern void* LockedGlowBuffer;
-extern FLOAT SCALEZ;
-
 // Set by the 2D drawer around its packets (defined beside it).
 extern INT GOrthoTiles;
-
-// The render state the drawing parts read.
-extern FMatrix SavedLocalToWorld, SavedWorldToCamera, SavedCameraToScreen;
-extern FBaseTexture* SavedLightmap;
-extern FLOAT SavedLightModulate;
-extern INT SavedCullMode;
-extern FVertexStream* SavedVertexStreams[RENDER_VERTEX_STREAMS];
-extern FIndexBuffer* SavedIndexBuffer;
-extern INT SavedBaseIndex;
 
 void PSX2Render_StartMotionBlur(FLOAT Ratio, FLOAT Duration);
 void PSX2Render_SetMotionBlurRatio(FLOAT Ratio);

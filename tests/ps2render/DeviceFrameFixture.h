@@ -53,7 +53,7 @@ protected:
         GPSX2ViewportGlowBuffer = [](UViewport*) { return &GGlow; };
         G_IntcHandler[INTC_HANDLER_DmaEnd] = G_IntcHandler[INTC_HANDLER_RenderVblank] = -1;
         g_need_skip_ps2buffer = 0;
-        PSX2Render_SetMotionBlurRatio(0.0f);
+        // Init puts the device's frame state back first.
         RI = new FPSX2RenderInterface;
         PSX2RenderInterface = RI;
         EnsureEffectTextures();

@@ -61,8 +61,8 @@ protected:
         DmaHostReset();
         Vif1Reset();
         Vu1Reset();
+        ResetDeviceFrameState();
         ResetDmaBuffer();
-        WhichDeferredRenderer = 0;
         CurrentDeferredRenderer().InitializeFrame();
         SavedError = GError;
         GError = &Throwing;

@@ -38,14 +38,13 @@ protected:
         PSX2RenderInterface = &RI;
         RI.Width = RI.Height = 512;
         RI.DepthBase = 192;
+        ResetDeviceFrameState();
         ResetDmaBuffer();
-        WhichDeferredRenderer = 0;
         CurrentDeferredRenderer().InitializeFrame();
         RemoveAllTextureCache();
         ResetTextureAddress(false);
         GNow = 0.0f;
         GPSX2MaterialTime = [] { return GNow; };
-        SavedLightmap = nullptr;
     }
     void TearDown() override
     {

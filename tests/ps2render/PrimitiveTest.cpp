@@ -64,16 +64,10 @@ protected:
         FDeviceFrameTest::SetUp();
         RI->Lock(F.Viewport);
         RI->ProjectionScale = Scale;
-        SavedLocalToWorld = SavedWorldToCamera = SavedCameraToScreen = FMatrix::Identity;
-        SavedTextureMatrix = FMatrix::Identity;
         SetEnvFog(0.0f, 0.0f, 0.0f);
-        SavedMaterial = nullptr;
-        SavedTextureInfo[0] = nullptr;
-        SavedPolyFlags = 0;
         HideFans = HideTiles = HideParticles = 0;
         FVertexStream* Streams[] = {&Stream};
         RI->SetVertexStreams(EVertexShader(0), Streams, 1);
-        SavedIndexBuffer = nullptr;
         GPSX2MaterialTime = [] { return 0.0f; };
         // The locked frame's set-up reaches the GS first.
         FlushDMA(1, 0);

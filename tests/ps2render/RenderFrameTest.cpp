@@ -227,6 +227,43 @@ TEST_F(RenderFrameTest, MotionBlurFadesOverItsDuration)
     RI->Lock(F.Viewport);
     EXPECT_EQ(PresentCopyAlpha(), 128u);
 }
+
+// A draw in a device just started records the same whichever draw ran in
+// the device before: the start-up puts the frame state back (here the
+// motion blur a draw starts).
+TEST_F(RenderFrameTest, DrawsAfterTheStartUpRecordTheSameInEitherOrder)
+{
+    struct FRecord
+    {
+        std::vector<std::pair<DWORD, QWORD>> Registers;
+        DWORD CopyAlpha = 0;
+        bool operator==(const FRecord&) const = default;
+    };
+    auto Blurred = [this] {
+        PSX2Render_StartMotionBlur(0.5f, 100.0f);
+        FCanvasUtil(F.Viewport, RI).DrawTile(0, 0, 64, 64, 0, 0, 64, 64, 0, nullptr, FColor(255, 0, 0, 255));
+    };
+    auto Plain = [this] {
+        FCanvasUtil(F.Viewport, RI).DrawTile(10, 20, 110, 70, 0, 0, 64, 32, 0, nullptr, FColor(255, 255, 255, 255));
+    };
+    auto Frame = [this](auto Draw) {
+        TearDown();
+        SetUp();
+        RI->Lock(F.Viewport);
+        Draw();
+        FRecord Record;
+        Record.Registers = ChainRegisters();
+        Record.CopyAlpha = PresentCopyAlpha();
+        return Record;
+    };
+    const FRecord BlurredFirst = Frame(Blurred);
+    const FRecord PlainSecond = Frame(Plain);
+    const FRecord PlainFirst = Frame(Plain);
+    const FRecord BlurredSecond = Frame(Blurred);
+    EXPECT_EQ(PlainFirst.CopyAlpha, 128u);
+    EXPECT_TRUE(PlainSecond == PlainFirst);
+    EXPECT_TRUE(BlurredSecond == BlurredFirst);
+}
 } // namespace
 
 namespace

@@ -21,10 +21,9 @@ protected:
 
     void SetUp() override
     {
+        ResetDeviceFrameState();
         ResetDmaBuffer();
-        WhichDeferredRenderer = 0;
         CurrentDeferredRenderer().InitializeFrame();
-        SavedWorldToCamera = SavedCameraToScreen = SavedLocalToWorld = FMatrix::Identity;
     }
     // Each block's fog-scale word.
     static std::vector<FLOAT> FogScales()

@@ -76,14 +76,11 @@ protected:
             RI.AlphaRamp[i] = (DWORD)RI.ClutIndex[i] << 24;
         }
         FlashDuration = 0.0f;
+        ResetDeviceFrameState();
         ResetDmaBuffer();
-        WhichDeferredRenderer = 0;
         CurrentDeferredRenderer().InitializeFrame();
         RemoveAllTextureCache();
         ResetTextureAddress(false);
-        SavedUClamp = SavedVClamp = 0;
-        SavedZTest = 1;
-        SavedEnvMapMask = 0;
     }
     void TearDown() override
     {
@@ -316,7 +313,7 @@ TEST_F(TextureCacheTest, DrawRegistersFollowFlagsAndRepeatNothing)
     alignas(16) BYTE Packet[16 * 32];
     auto Regs = [&](INT PolyFlags, INT Channel = 0) {
         BYTE* Out = Packet;
-        const INT N = SetTextureRegs(UploadTexture(&T, PolyFlags, 0, 0), 0, PolyFlags, Channel, Out, 0);
+        const INT N = SetTextureRegs(UploadTexture(&T, PolyFlags, 0, 0), 0, PolyFlags, Channel, Out, 0, TEXREGS_Packet);
         EXPECT_EQ(Out, Packet + 16 * N);
         return Decode(Packet, N);
     };
@@ -372,13 +369,13 @@ TEST_F(TextureCacheTest, DrawRegistersFollowFlagsAndRepeatNothing)
     // Into the immediate buffer a repeat writes nothing, and the frame
     // register only when it changes.
     FTexItem* Slot = UploadTexture(&T, 0, 0, 0);
-    const INT First = SetTextureRegs(Slot, 0, 0, 0, dmaPtr, 0);
+    const INT First = SetTextureRegs(Slot, 0, 0, 0, dmaPtr, 0, TEXREGS_Immediate);
     EXPECT_EQ(First, 9);
-    EXPECT_EQ(SetTextureRegs(Slot, 0, 0, 0, dmaPtr, 0), 0);
+    EXPECT_EQ(SetTextureRegs(Slot, 0, 0, 0, dmaPtr, 0, TEXREGS_Immediate), 0);
     // An untextured draw between two textured ones makes the second write
     // its registers again (the blend changed under it).
-    EXPECT_EQ(SetTextureRegs(nullptr, 0, 0, 0, dmaPtr, 0), 2);
-    EXPECT_EQ(SetTextureRegs(Slot, 0, 0, 0, dmaPtr, 0), First);
+    EXPECT_EQ(SetTextureRegs(nullptr, 0, 0, 0, dmaPtr, 0, TEXREGS_Immediate), 2);
+    EXPECT_EQ(SetTextureRegs(Slot, 0, 0, 0, dmaPtr, 0, TEXREGS_Immediate), First);
 }
 
 TEST_F(TextureCacheTest, DitherMatrixFollowsTheTexturesFormatAndFlags)
@@ -404,7 +401,7 @@ TEST_F(TextureCacheTest, DitherMatrixFollowsTheTexturesFormatAndFlags)
         FFakeTexture T(32, 32, C.Format);
         ClearTextureRegsCache();
         BYTE* Out = Packet;
-        const INT N = SetTextureRegs(UploadTexture(&T, C.PolyFlags, 0, 0), 0, C.PolyFlags, 0, Out, 0);
+        const INT N = SetTextureRegs(UploadTexture(&T, C.PolyFlags, 0, 0), 0, C.PolyFlags, 0, Out, 0, TEXREGS_Packet);
         EXPECT_EQ(Reg(Decode(Packet, N), GS_REG_DIMX), C.Dimx) << "format " << (INT)C.Format << std::hex << " flags 0x"
                                                                << C.PolyFlags;
     }

@@ -41,8 +41,8 @@ TEST(VU1Programs, EachPacketUploadsItsProgramAndSetsTheUnpackMode)
         Vif1Reset();
         Vu1Reset();
         std::memset(Vu1MicroMemory(), 0xAB, 16);
+        ResetDeviceFrameState();
         ResetDmaBuffer();
-        WhichDeferredRenderer = 0;
         FDeferredRenderer& R = CurrentDeferredRenderer();
         R.InitializeFrame();
         R.AddStaticData(const_cast<BYTE*>(P.Packet));

@@ -1,0 +1,98 @@
+#include "ps2render/XnPS2FrameState.h"
+
+namespace
+{
+// The depth scale without a stencil.
+constexpr FLOAT StartScaleZ = 33553920.0f;
+} // namespace
+
+namespace PSX2Render
+{
+INT frameVSync = 0;
+}
+INT frameShow = 0;
+QWORD dispfb1 = 0, dispfb2 = 0;
+INT MovieFade = 0;
+FLOAT G_MotionBlurRatio = 0.0f, G_MotionBlurRatioDecreaseRate = 0.0f, G_MotionBlurStartTime = 0.0f;
+void* LockedGlowBuffer = nullptr;
+FLOAT SCALEZ = StartScaleZ;
+
+INT SavedViewX = 0, SavedViewY = 0, SavedViewW = 0, SavedViewH = 0;
+FRenderTarget* SavedRenderTarget = nullptr;
+
+FMatrix SavedLocalToWorld = FMatrix::Identity, SavedWorldToCamera = FMatrix::Identity,
+        SavedCameraToScreen = FMatrix::Identity;
+FBaseTexture* SavedLightmap = nullptr;
+FLOAT SavedLightModulate = 1.0f;
+INT SavedCullMode = 0;
+FVertexStream* SavedVertexStreams[RENDER_VERTEX_STREAMS] = {};
+FIndexBuffer* SavedIndexBuffer = nullptr;
+INT SavedBaseIndex = 0;
+
+UMaterial* SavedMaterial = nullptr;
+DWORD SavedPolyFlags = 0;
+INT SavedZTest = 1;
+FMatrix SavedTextureMatrix = FMatrix::Identity;
+FLOAT SavedUPan = 0.0f, SavedVPan = 0.0f;
+FLOAT SavedUScale = 1.0f, SavedVScale = 1.0f;
+INT SavedUClamp = 0, SavedVClamp = 0;
+INT SavedMipBias = 0, SavedMipScale = 0;
+UBitmapMaterial* SavedEnvMap = nullptr;
+INT SavedEnvMapMask = 0;
+UBitmapMaterial* SavedSelfIllumination = nullptr;
+FTexItem* SavedTextureInfo[4] = {};
+INT EnvMapPass = -1;
+INT BumpPass = -1;
+
+FLastUpload LastUpload;
+FLastRegs LastRegs;
+
+INT WhichDeferredRenderer = 0;
+INT NeedToInitializeDeferredRenderer = 1;
+INT sentDMA = 0;
+
+void ResetDeviceFrameState()
+{
+    PSX2Render::frameVSync = 0;
+    frameShow = 0;
+    dispfb1 = dispfb2 = 0;
+    MovieFade = 0;
+    G_MotionBlurRatio = G_MotionBlurRatioDecreaseRate = G_MotionBlurStartTime = 0.0f;
+    LockedGlowBuffer = nullptr;
+    SCALEZ = StartScaleZ;
+
+    SavedViewX = SavedViewY = SavedViewW = SavedViewH = 0;
+    SavedRenderTarget = nullptr;
+
+    SavedLocalToWorld = SavedWorldToCamera = SavedCameraToScreen = FMatrix::Identity;
+    SavedLightmap = nullptr;
+    SavedLightModulate = 1.0f;
+    SavedCullMode = 0;
+    for (FVertexStream*& Stream : SavedVertexStreams)
+        Stream = nullptr;
+    SavedIndexBuffer = nullptr;
+    SavedBaseIndex = 0;
+
+    SavedMaterial = nullptr;
+    SavedPolyFlags = 0;
+    SavedZTest = 1;
+    SavedTextureMatrix = FMatrix::Identity;
+    SavedUPan = SavedVPan = 0.0f;
+    SavedUScale = SavedVScale = 1.0f;
+    SavedUClamp = SavedVClamp = 0;
+    SavedMipBias = SavedMipScale = 0;
+    SavedEnvMap = nullptr;
+    SavedEnvMapMask = 0;
+    SavedSelfIllumination = nullptr;
+    for (FTexItem*& Item : SavedTextureInfo)
+        Item = nullptr;
+    EnvMapPass = -1;
+    BumpPass = -1;
+
+    LastUpload = FLastUpload();
+    LastRegs = FLastRegs();
+
+    WhichDeferredRenderer = 0;
+    NeedToInitializeDeferredRenderer = 1;
+    sentDMA = 0;
+}
