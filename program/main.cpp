@@ -44,6 +44,7 @@
 #include "engine/XnEventNames.h"
 #include "engine/XnGame.h"
 #include "engine/XnViewport.h"
+#include "game/XnKvNatives.h"
 #include "game/XnVoiceEngine.h"
 #include "menu/XnMemoryCardManager.h"
 #include "mesh/XnTerrainInfo.h"
@@ -380,10 +381,11 @@ int main(int argc, char** argv)
             GIsServer = 1;
             GIsScriptable = 1;
             RegisterNativeClasses();
-            // The engine's helper classes outside the list, and the native
-            // functions' numbers.
+            // The engine's helper classes outside the list, and the engine's
+            // and the game's native functions' numbers.
             RegisterEngineClasses();
             RegisterEngineNatives();
+            RegisterGameNatives();
             GetMemFree(0);
             appInit(appPackage(), GCmdLine, GMalloc, GLog, ErrorDevice, Warn, Files, &FConfigCacheIni::Factory, 1);
             GetMemFree(0);

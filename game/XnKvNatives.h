@@ -1,0 +1,197 @@
+// The game layer's numbered natives: the vocabulary by which the game
+// packages' script calls native code. One list, in number order, of
+// X(Number, Class, Native, State); the handler of a row is the member
+// Class::exec<Native>, reached through the handler object int<Class>exec<Native>.
+// State says who registers the row:
+//   ENGINE  the engine, with its own natives (engine/XnEngine.cpp);
+//   BUILT   RegisterGameNatives: the class's code defines the handler object
+//           with XN_GAME_NATIVE;
+//   LATER   nobody yet: the class's code is not built, so the number stays on
+//           the default handler (UObject::execUndefined).
+// A class's code, when it lands, defines its handlers and turns its rows from
+// LATER to BUILT: the AI controller's code its latent polls 601 to 603, the
+// weapons' code AKvWeapons' natives, the game's start-up code those of the
+// file manager and the game infos, each class's code the rest.
+#pragma once
+
+#include "script/XnNative.h"
+
+#define XN_GAME_NATIVES(X) \
+    X(601, AKvAIController, PollMoveToPosition, LATER) \
+    X(602, AKvAIController, PollFollowPath, LATER) \
+    X(603, AKvAIController, PollFollowPathBlocked, LATER) \
+    X(1001, UKvFileManager, GetNbFile, LATER) \
+    X(1002, UKvFileManager, GetFileName, LATER) \
+    X(1008, UKvFileManager, DeleteFile, LATER) \
+    X(1011, UKvFileManager, FindFile, LATER) \
+    X(1224, AKvPlayerController, FindPlayer, LATER) \
+    X(1251, AKvMultiPlayerGameInfo, ServerSwitchToNextMap, LATER) \
+    X(1503, AKvColBox, EnableCollision, ENGINE) \
+    X(1504, AKvGameInfo, GetSystemUserName, LATER) \
+    X(1509, AKvAIController, NeedToOpenDoor, LATER) \
+    X(1510, AKvAIController, GotoOpenDoorState, LATER) \
+    X(1511, AKvIORotatingDoor, WillOpenOnTouch, LATER) \
+    X(1807, AActor, GetWeaponsManager, ENGINE) \
+    X(1810, AKvAIController, MakePathToRun, LATER) \
+    X(1811, AKvAIController, FindPlaceToTakeCover, LATER) \
+    X(1812, AKvAIController, FollowPath, LATER) \
+    X(1813, AKvAIController, PickActorAdjust, LATER) \
+    X(1814, AKvAIController, FollowPathTo, LATER) \
+    X(1815, AKvAIController, CanWalkTo, LATER) \
+    X(1816, AKvAIController, FindGrenadeDirectionToHitActor, LATER) \
+    X(1817, AKvAIController, FindPlaceToFire, LATER) \
+    X(1818, AKvAIController, FindInvestigationPoint, LATER) \
+    X(1820, AKvTerroristAI, GetNextRandomNode, LATER) \
+    X(1821, AKvTerroristAI, CallBackupForAttack, LATER) \
+    X(1822, AKvTerroristAI, MakeBackupList, LATER) \
+    X(1823, AKvTerroristAI, CallBackupForInvestigation, LATER) \
+    X(1824, AKvTerroristAI, FindBetterShotLocation, LATER) \
+    X(1825, UKvTerroristMgr, Init, LATER) \
+    X(1826, UKvTerroristMgr, FindNearestZoneForHostage, LATER) \
+    X(1827, AKvTerroristAI, HaveAClearShot, LATER) \
+    X(1828, AKvTerroristAI, CallVisibleTerrorist, LATER) \
+    X(1829, AKvTerroristAI, IsAttackSpotStillValid, LATER) \
+    X(1830, AKvDeploymentZone, FirstInit, LATER) \
+    X(1831, AKvDeploymentZone, FindRandomPointInArea, LATER) \
+    X(1832, AKvDeploymentZone, IsPointInZone, LATER) \
+    X(1833, AKvDeploymentZone, FindClosestPointTo, LATER) \
+    X(1834, AKvDeploymentZone, HaveTerrorist, LATER) \
+    X(1835, AKvDeploymentZone, HaveHostage, LATER) \
+    X(1836, AKvDeploymentZone, AddHostage, LATER) \
+    X(1837, AKvDeploymentZone, OrderTerroListFromDistanceTo, LATER) \
+    X(1838, AKvDeploymentZone, GetClosestHostage, LATER) \
+    X(1839, AKvDeploymentZone, SpawnATerrorist, LATER) \
+    X(1840, AKvPlayerController, DebugFunction, LATER) \
+    X(1841, AKvPawn, KvGetViewRotation, LATER) \
+    X(1842, AKvPawn, GetRotationOffset, LATER) \
+    X(1843, AKvPlayerController, UpdateReticule, LATER) \
+    X(1844, AKvPawn, FootStep, LATER) \
+    X(1845, AKvPawn, PawnCanBeHurtFrom, LATER) \
+    X(1846, AKvPawn, MoveHitBone, LATER) \
+    X(1860, AKvPawn, GetFiringStartPoint, LATER) \
+    X(1861, AKvWeapons, NativeInitialization, LATER) \
+    X(1862, AKvWeapons, NativeServerFireBullet, LATER) \
+    X(1863, AKvTalvernTeam, TeamHearNoise, LATER) \
+    X(1870, UKvWeaponsManager, GetNextWeaponClass, ENGINE) \
+    X(1871, UKvWeaponsManager, GetNextGadgetClass, ENGINE) \
+    X(1872, UKvWeaponsManager, GetWeaponInfo, ENGINE) \
+    X(1880, AKvActionSpot, IsNotInUse, ENGINE) \
+    X(1881, AKvPawn, ChangeAnimation, LATER) \
+    X(1890, AKvHostageAI, UpdateReference, LATER) \
+    X(1975, AKvPawn, TearGasAffected, LATER) \
+    X(1976, AKvPawn, TearGasAffectedFade, LATER) \
+    X(1982, AKvPlayerController, UpdateSettings, LATER) \
+    X(2002, AKvPawn, GetWoundResult, LATER) \
+    X(2003, AKvPawn, GetStunResult, LATER) \
+    X(2004, AKvPawn, ToggleHeatProperties, LATER) \
+    X(2006, AKvPawn, GetThroughResult, LATER) \
+    X(2010, AKvGameInfo, SetController, LATER) \
+    X(2017, AKvIORotatingDoor, SetDoorState, LATER) \
+    X(2018, AKvIORotatingDoor, AddBreach, LATER) \
+    X(2019, AKvIORotatingDoor, RemoveBreach, LATER) \
+    X(2201, AKvAIController, MoveToPosition, LATER) \
+    X(2202, AKvTalvernAI, GetTargetPosition, LATER) \
+    X(2203, AKvTalvernAI, GetLadderPosition, LATER) \
+    X(2204, AKvTalvernAI, GetGuardPosition, LATER) \
+    X(2205, AKvTalvernAI, GetEntryPosition, LATER) \
+    X(2206, AKvTalvernAI, CheckEnvironment, LATER) \
+    X(2207, AKvTalvernAI, SetOrientation, LATER) \
+    X(2209, AKvAIController, FindNearbyWaitSpot, LATER) \
+    X(2211, AKvPlayerController, UpdateCircumstantialAction, LATER) \
+    X(2214, AKvPawn, PawnLook, LATER) \
+    X(2215, AKvPawn, PawnLookAbsolute, LATER) \
+    X(2216, AKvPawn, PawnLookAt, LATER) \
+    X(2217, AKvPawn, PawnTrackActor, LATER) \
+    X(2218, AKvPawn, UpdatePawnTrackActor, LATER) \
+    X(2219, AKvTalvernAI, LookAroundRoom, LATER) \
+    X(2220, AKvAIController, ActorReachableFromLocation, LATER) \
+    X(2221, AKvTalvernAI, FindSafeSpot, LATER) \
+    X(2222, AKvTalvernAI, AClearShotIsAvailable, LATER) \
+    X(2224, AKvPawn, StartLipSynch, LATER) \
+    X(2225, AKvPawn, StopLipSynch, LATER) \
+    X(2226, AKvPawn, GetWoundMultipliers, LATER) \
+    X(2229, AKvPawn, ImmediateCrouch, LATER) \
+    X(2231, AKvTalvernAI, TalvernPickActorAdjust, LATER) \
+    X(2232, AKvIORotatingDoor, SetDoorTexturePenetration, LATER) \
+    X(2300, APSX2VoiceChatManagerInterface2, StartVoiceChatEngine, LATER) \
+    X(2301, APSX2VoiceChatManagerInterface2, StopVoiceChatEngine, LATER) \
+    X(2302, APSX2VoiceChatManagerInterface2, SetLocalChatter, LATER) \
+    X(2303, APSX2VoiceChatManagerInterface2, AddChatter, LATER) \
+    X(2304, APSX2VoiceChatManagerInterface2, RemoveChatter, LATER) \
+    X(2305, APSX2VoiceChatManagerInterface2, MuteChatter, LATER) \
+    X(2306, APSX2VoiceChatManagerInterface2, UnMuteChatter, LATER) \
+    X(2307, APSX2VoiceChatManagerInterface2, ActivateChatter, LATER) \
+    X(2308, APSX2VoiceChatManagerInterface2, DeactivateChatter, LATER) \
+    X(2309, APSX2VoiceChatManagerInterface2, AddToRemoteMuteList, LATER) \
+    X(2310, APSX2VoiceChatManagerInterface2, ChatterShouldHearUs, LATER) \
+    X(2311, APSX2VoiceChatManagerInterface2, ChatterShouldNotHearUs, LATER) \
+    X(2312, APSX2VoiceChatManagerInterface2, AllChattersShouldHearUs, LATER) \
+    X(2313, APSX2VoiceChatManagerInterface2, NoChatterShouldHearUs, LATER) \
+    X(2314, APSX2VoiceChatManagerInterface2, SetRemoteChatterHasVoicePeripheral, LATER) \
+    X(2600, AKvPawn, ToggleNightProperties, LATER) \
+    X(2605, AKvPawn, ToggleScopeProperties, LATER) \
+    X(2726, AKvPlayerController, PlayVoicesPriority, LATER) \
+    X(2727, AKvSoundReplicationInfo, PlayWeaponSound, LATER) \
+    X(2728, AKvSoundReplicationInfo, StopWeaponSound, LATER) \
+    X(2729, AKvPawn, SendPlaySound, LATER) \
+    X(2730, AKvPawn, PlayVoices, LATER) \
+    X(2731, AKvPawn, SetAudioInfo, LATER) \
+    X(2732, AKvPlayerController, StopAllVoicesPriority, LATER) \
+    X(2800, AKvPawn, TransformVectorNormalFromBoneToLocal, LATER) \
+    X(2801, AKvPawn, SetupRagDoll, LATER) \
+    X(2802, AKvPawn, NativeKvTakeDamage, LATER) \
+    X(2900, AKvDecalManager, AddDecal, ENGINE) \
+    X(2901, AKvDecalManager, ResetDecals, ENGINE) \
+    X(2902, AKvDecalGroup, AddDecal, ENGINE) \
+    X(2904, AKvDecalGroup, ActivateGroup, ENGINE) \
+    X(2905, AKvDecalGroup, DeActivateGroup, ENGINE) \
+    X(3500, AKvDeploymentZone, MoveZone, LATER) \
+    X(3501, AKvBlockingVolume, EnableCollision, LATER) \
+    X(3505, AKvPlayerController, StartVoiceRecord, LATER) \
+    X(3506, AKvPlayerController, StopVoiceRecord, LATER) \
+    X(3507, AKvPlayerController, GetVoiceNbWords, LATER) \
+    X(3508, AKvPlayerController, GetVoiceWord, LATER) \
+    X(3509, AKvPlayerController, RegisterCallback, LATER) \
+    X(3510, AKvPlayerController, SetVoiceVocabulary, LATER) \
+    X(3511, AKvPlayerController, GetCurrentVoiceVocabulary, LATER) \
+    X(3522, UKvInteractionRoseDesVents, DrawRoseDesVents, LATER) \
+    X(3526, AKvPlayerController, IsTalking, LATER) \
+    X(3527, AKvPlayerController, IsCommunicatorInserted, LATER) \
+    X(3537, AKvPlayerController, ClientStopVoices, LATER) \
+    X(3540, UKvWeaponsManager, StripPackageName, ENGINE) \
+    X(3542, AKvPlayerController, GetVoiceInfo, LATER) \
+    X(3543, AKvPlayerController, GetInGameControllerID, LATER) \
+    X(3544, AKvPlayerController, IsRecordingVoice, LATER) \
+    X(3551, AKvMultiPlayerGameInfo, EnableLobbyLaunchGame, LATER) \
+    X(4000, AKvPlayerController, SetRumble, LATER) \
+    X(4001, AKvPlayerController, SetRumbleDuration, LATER) \
+    X(4002, AKvPlayerController, SetAnalogJoystickAsDigital, LATER) \
+    X(4003, AKvPlayerController, NativeProcessMove, LATER) \
+    X(4080, AKvPlayerController, SubUpdateRotation, LATER)
+
+// Defines the handler object of a native of the game layer.
+#define XN_GAME_NATIVE(Class, Func) Native int##Class##exec##Func = &NativeThunk<Class, &Class::exec##Func>;
+
+enum EGameNativeState
+{
+    GAMENATIVE_ENGINE,
+    GAMENATIVE_BUILT,
+    GAMENATIVE_LATER,
+};
+
+struct FGameNative
+{
+    INT Number;
+    const char* Class;
+    const char* Name;
+    EGameNativeState State;
+    // The handler object of a built row; null otherwise.
+    const Native* Handler;
+};
+
+enum { GAME_NATIVE_COUNT = 151 };
+extern const FGameNative GGameNatives[GAME_NATIVE_COUNT];
+
+// Registers the handler of every built row (GRegisterNative); start-up calls
+// it once per pass, with the engine's natives, before any package loads.
+void RegisterGameNatives();
