@@ -17,6 +17,7 @@
 #include "core/XnCoords.h"
 #include "engine/XnVisionProxies.h"
 #include "materials/XnMaterial.h"
+#include "ps2render/XnPSX2RenderInterface.h"
 #include "render/PSX2RenderHeat.h"
 
 class UBenchHeatMaterial : public UMaterial
@@ -104,9 +105,25 @@ public:
     }
 };
 
+// The console device the heat-table calls reach: it keeps the table state
+// and the intensity, and counts the reference materials bound through it.
+class FBenchHeatDevice : public FPSX2RenderInterface
+{
+public:
+    INT Binds = 0;
+    UMaterial* Bound = nullptr;
+    __attribute__((noinline)) INT SetMaterial(UMaterial* Material, FString*, UMaterial**) override
+    {
+        Binds++;
+        Bound = Material;
+        return 1;
+    }
+};
+
 struct FScene
 {
     FBenchDevice Device;
+    FBenchHeatDevice HeatDevice;
     FHeatVisionRIProxy Heat;
     FNightVisionRIProxy Night;
     FMatrix Matrix;
@@ -136,6 +153,7 @@ struct FScene
         Matrix = FMatrix::Identity;
         Heat.RenderInterface = &Device;
         Night.RenderInterface = &Device;
+        PSX2RenderInterface = &HeatDevice;
     }
 };
 
@@ -224,9 +242,9 @@ public:
 
     void Record(INT Call, uint64_t A = 0, uint64_t B = 0)
     {
-        const FPSX2HeatState& Heat = GPSX2HeatState;
-        for (uint64_t Value : {(uint64_t)Call, A, B, (uint64_t)Heat.Calls, (uint64_t)Heat.Intensity,
-                               (uint64_t)Heat.bTableActive, (uint64_t)(uintptr_t)Heat.ReferenceMaterial})
+        const FBenchHeatDevice& Heat = *static_cast<FBenchHeatDevice*>(PSX2RenderInterface);
+        for (uint64_t Value : {(uint64_t)Call, A, B, (uint64_t)Heat.Binds, (uint64_t)Heat.HeatIntensity,
+                               (uint64_t)Heat.bHeatTableActive, (uint64_t)(uintptr_t)Heat.Bound})
             Digest = (Digest ^ Value) * 1099511628211ull;
         Calls++;
     }
@@ -287,11 +305,13 @@ struct FDrawnHeat
 template <class FDraw> FDrawnHeat DrawHeatOnce(FDraw Draw)
 {
     FDigestDevice Device;
-    GPSX2HeatState = {};
+    FBenchHeatDevice Heat;
+    FPSX2RenderInterface* Kept = PSX2RenderInterface;
+    PSX2RenderInterface = &Heat;
     Draw(&Device);
-    const FPSX2HeatState& Heat = GPSX2HeatState;
-    return {Device.Digest, Device.Calls, Device.Drawn, Heat.Calls, Heat.Intensity, Heat.bTableActive,
-            Heat.ReferenceMaterial};
+    PSX2RenderInterface = Kept;
+    return {Device.Digest, Device.Calls, Device.Drawn, Heat.Binds, Heat.HeatIntensity, (bool)Heat.bHeatTableActive,
+            Heat.Bound};
 }
 
 // Whether the mix through the heat proxy and the inline heat drawing leave

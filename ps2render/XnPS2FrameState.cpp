@@ -41,6 +41,7 @@ UBitmapMaterial* SavedEnvMap = nullptr;
 INT SavedEnvMapMask = 0;
 UBitmapMaterial* SavedSelfIllumination = nullptr;
 FTexItem* SavedTextureInfo[4] = {};
+AProjector* SavedProjector = nullptr;
 INT EnvMapPass = -1;
 INT BumpPass = -1;
 
@@ -86,6 +87,7 @@ void ResetDeviceFrameState()
     SavedSelfIllumination = nullptr;
     for (FTexItem*& Item : SavedTextureInfo)
         Item = nullptr;
+    SavedProjector = nullptr;
     EnvMapPass = -1;
     BumpPass = -1;
 

@@ -8,6 +8,7 @@
 
 #include "core/XnCoords.h"
 
+class AProjector;
 class UMaterial;
 class UBitmapMaterial;
 class FRenderTarget;
@@ -70,6 +71,9 @@ extern INT SavedEnvMapMask;
 extern UBitmapMaterial* SavedSelfIllumination;
 // [0] the texture's slot, [1] the lightmap's.
 extern FTexItem* SavedTextureInfo[4];
+// The projector of the current light-projector pass (set by the scene
+// renderer): the projector passes read its side planes and its flag.
+extern AProjector* SavedProjector;
 // The environment-map pass being drawn (-1 outside a draw) and the bump pass
 // (-1 when none): set by the mesh and effect passes.
 extern INT EnvMapPass;

@@ -68,12 +68,6 @@ void DrawMaterialPasses(UMaterial* Material, INT ProjectorPass, bool Bsp, FDraw 
 }
 } // namespace
 
-void FPSX2RenderInterface::RenderStaticMesh(UStaticMesh* Mesh, UStaticMeshInstance*, INT SectionIndex,
-                                            INT ProjectorPass)
-{
-    RecordGeometryDraw(PS2GEOM_StaticMesh, Mesh, SectionIndex, ProjectorPass);
-}
-
 void FPSX2RenderInterface::RenderBspNodes(UModel* Model, INT*, INT NumNodes, INT ProjectorPass)
 {
     RecordGeometryDraw(PS2GEOM_BspNodes, Model, NumNodes, ProjectorPass);

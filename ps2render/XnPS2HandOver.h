@@ -32,15 +32,14 @@ void PSX2Render_RenderEmitter(FVU1ParticleData* Data, INT Lines, INT Style);
 // One draw the VU1 renderers received, with the state it was drawn with.
 enum EPS2GeometryKind
 {
-    PS2GEOM_StaticMesh,
     PS2GEOM_BspNodes,
     PS2GEOM_Emitter,
 };
 struct FPS2GeometryDraw
 {
     EPS2GeometryKind Kind;
-    const void* Geometry; // the mesh, model or particle data
-    INT Section;          // section, node count or style
+    const void* Geometry; // the model or particle data
+    INT Section;          // node count or style
     INT ProjectorPass;    // or Lines for an emitter
     UMaterial* Material;  // SavedMaterial
     DWORD PolyFlags;

@@ -18,6 +18,7 @@
 #include "ps2render/XnPS2Skeletal.h"
 #include "ps2render/XnPS2TextureCache.h"
 #include "ps2render/XnVU1Env.h"
+#include "ps2render/geometry/XnVU1StaticMeshEnv.h"
 #include "render/XnRenderInterface.h"
 #include "ps2render/vu1/XnVU1Programs.h"
 #include "world/XnController.h"
@@ -138,6 +139,7 @@ INT FPSX2RenderInterface::Init()
     Blank = AddIntcHandler(INTC_VBLANK_S, VSyncHandler, 0);
     EnableIntc(INTC_VBLANK_S);
     ResetDmaBuffer();
+    InitVU1StaticMeshEnv();
     SetEnvDepthScale(SCALEZ);
     LoadEffectTextures();
     for (INT& R : RandomTable)

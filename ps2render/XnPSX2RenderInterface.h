@@ -15,10 +15,12 @@
 #include "core/XnCoords.h"
 #include "ps2render/XnPS2FrameState.h"
 #include "ps2render/XnPS2Material.h"
+#include "ps2render/XnVU1Env.h"
 #include "render/FRenderInterface.h"
 
 class UViewport;
 class UModel;
+class AProjector;
 class UStaticMesh;
 class UStaticMeshInstance;
 struct FVU1ParticleData;
@@ -123,6 +125,25 @@ public:
     INT ViewportChanged[VIEWPORT_CHANGED_COUNT] = {};
     // The actor drawn now is cold in heat vision (its heat below 127).
     BYTE bColdActor = 0;
+    // The heat colour table is in use for the material drawn (the heat
+    // proxy sets it and HeatIntensity).
+    BYTE bHeatTableActive = 0;
+    // The multi-pass brackets the mesh renderers read: fur (null: none), its
+    // pass, bump mapping (BumpPass is the material state's), the mesh
+    // modifier.
+    UEFur* CurrentFur = nullptr;
+    INT FurPass = 0;
+    BYTE bBumpActive = 0;
+    FLOAT BumpScale = 0.0f;
+    UEModifier* CurrentMeshModifier = nullptr;
+    // The glow target is the render target: static meshes draw with the glow
+    // program.
+    BYTE bGlowTargetActive = 0;
+    // The shadow target is the render target (a projector's casters are
+    // drawn): the projector, and the texture casters are drawn with.
+    BYTE bShadowTargetActive = 0;
+    AProjector* ShadowProjector = nullptr;
+    UTexture* ShadowCasterTexture = nullptr;
     // The camera is drawing the player's first-person weapon.
     BYTE bWeaponPass = 0;
 
@@ -151,6 +172,15 @@ public:
     INT SetIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseIndex) override;
     INT SetDynamicIndexBuffer(FIndexBuffer* IndexBuffer, INT BaseIndex) override;
     void SetSkinningInfo(USkeletalMesh* Mesh, USkeletalMeshInstance* Instance) override;
+    // The multi-pass brackets: a start inside an open bracket, or a pass or
+    // an end outside one, is fatal (SetBumpProcessingPass is not checked).
+    INT StartFurProcessing(UEFur* Fur) override;
+    void SetFurPass(INT Pass) override;
+    void EndFurProcessing() override;
+    INT StartBumpProcessing(FLOAT Scale) override;
+    void SetBumpProcessingPass(INT Pass) override;
+    void EndBumpProcessing() override;
+    void SetCurrentMeshModifier(UEModifier* Modifier) override;
     // Draws a skeletal section mirrored in the reflective surface at Height.
     void RenderSkeletalMeshReflect(USkeletalMeshInstance* Instance, INT Section, TArray<FCoords>& BoneFrames,
                                    INT Pass, FBspSurf* Surf, FLOAT Height);
@@ -159,10 +189,16 @@ public:
     // lightmap set) resident. Answers 1 when a texture was set.
     INT SetMaterial(UMaterial* Material, FString* ErrorString, UMaterial** ErrorMaterial) override;
 
-    // The VU1 renderers of static-mesh sections, BSP nodes and particle
-    // patches: until they build packets each records its draw with the
-    // material state (GPS2GeometryDraws).
+    // Draws one section of Mesh (ps2render/geometry/XnPS2StaticMeshRender.h).
     void RenderStaticMesh(UStaticMesh* Mesh, UStaticMeshInstance* Instance, INT SectionIndex, INT ProjectorPass);
+    // Fills the per-draw parts of a static-mesh environment block and makes
+    // the static-mesh, heat-vision or glow program resident.
+    void UpdateVU1StaticMeshEnv(FVU1StaticMeshEnv& Env, INT Lighting, INT& ViewportChanged, FLOAT GuardBand);
+    // Sets the environment map's texture and the block up for its pass.
+    void SetEnvMap(FVU1StaticMeshEnv& Env);
+    // The VU1 renderers of BSP nodes and particle patches: until they build
+    // packets each records its draw with the material state
+    // (GPS2GeometryDraws).
     void RenderBspNodes(UModel* Model, INT* Nodes, INT NumNodes, INT ProjectorPass);
     void RenderEmitter(FVU1ParticleData* Data, INT Lines, INT Style);
 

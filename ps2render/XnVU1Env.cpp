@@ -63,6 +63,7 @@ void SetEnvFog(FLOAT Scale, FLOAT Start, FLOAT End)
 void SetEnvDepthScale(FLOAT Scale)
 {
     SetEnvFloat(VU1StaticMeshEnv, ENV_DEPTH_STATIC_MESH, Scale);
+    SetEnvFloat(VU1BSPEnv, ENV_DEPTH_STATIC_MESH, Scale);
     SetEnvFloat(VU1TerrainEnv, ENV_DEPTH_TERRAIN, Scale);
     SetEnvFloat(VU1ParticlesEnv, ENV_DEPTH_PARTICLES, Scale);
 }

@@ -24,6 +24,10 @@ enum
     ENV_BSP_FOG_COLOUR = 0x2A0,
 };
 
+// The static-mesh block's layout, also the BSP block's
+// (ps2render/geometry/XnVU1StaticMeshEnv.h).
+using FVU1StaticMeshEnv = BYTE[VU1_STATIC_MESH_ENV_BYTES];
+
 alignas(16) extern BYTE VU1StaticMeshEnv[VU1_STATIC_MESH_ENV_BYTES];
 alignas(16) extern BYTE VU1BSPEnv[VU1_BSP_ENV_BYTES];
 alignas(16) extern BYTE VU1TerrainEnv[VU1_TERRAIN_ENV_BYTES];
@@ -39,5 +43,5 @@ INT GetEnvInt(const BYTE* Block, INT Offset);
 void SetEnvFogScale(FLOAT Scale);
 // Scale, start and end into the four blocks' fog words.
 void SetEnvFog(FLOAT Scale, FLOAT Start, FLOAT End);
-// The depth scale into the static-mesh, terrain and particle blocks.
+// The depth scale into the static-mesh, BSP, terrain and particle blocks.
 void SetEnvDepthScale(FLOAT Scale);

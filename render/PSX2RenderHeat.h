@@ -1,5 +1,5 @@
 // The PS2 render device's heat-table calls, which the heat-vision drawing
-// makes beside the render interface.
+// makes beside the render interface (the device defines them).
 #pragma once
 
 #include "core/CoreTypes.h"
@@ -7,38 +7,12 @@
 class FString;
 class UMaterial;
 
-// Least form until the PS2 render interface exists: the calls keep what they
-// were given here, and count themselves, so the heat drawing can be followed;
-// binding a reference material always succeeds.
-struct FPSX2HeatState
-{
-    bool bTableActive = false;
-    BYTE Intensity = 0;
-    UMaterial* ReferenceMaterial = nullptr;
-    INT Calls = 0;
-};
-extern FPSX2HeatState GPSX2HeatState;
-
-inline void PSX2Render_SetHeatTableActive(bool bActive)
-{
-    GPSX2HeatState.bTableActive = bActive;
-    GPSX2HeatState.Calls++;
-}
-
+// Whether the heat colour table is in use for what is drawn next.
+void PSX2Render_SetHeatTableActive(bool bActive);
 // The heat value of what is drawn next; its low byte is kept.
-inline void PSX2Render_SetHeatIntensity(INT Intensity)
-{
-    GPSX2HeatState.Intensity = (BYTE)Intensity;
-    GPSX2HeatState.Calls++;
-}
-
+void PSX2Render_SetHeatIntensity(INT Intensity);
 // Binds the material the heat table is referenced against (null: the
-// device's default heat reference material); answers as the interface's
-// SetMaterial does, passing on its error outputs.
-inline INT PSX2Render_SetHeatReferenceMaterial(UMaterial* Material, FString* /*ErrorString*/ = nullptr,
-                                               UMaterial** /*ErrorMaterial*/ = nullptr)
-{
-    GPSX2HeatState.ReferenceMaterial = Material;
-    GPSX2HeatState.Calls++;
-    return 1;
-}
+// device's default heat reference material) through the device's
+// SetMaterial, answering as it does and passing on its error outputs.
+INT PSX2Render_SetHeatReferenceMaterial(UMaterial* Material, FString* ErrorString = nullptr,
+                                        UMaterial** ErrorMaterial = nullptr);

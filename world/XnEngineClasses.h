@@ -943,10 +943,14 @@ public:
     void PostLoad() override;
 };
 
+// The mesh modifier (a vertex mover) the render device applies while a
+// mesh is drawn: its mode (0 or below: off) and seven parameters.
 class UEModifier : public UObject
 {
     DECLARE_ENGINE_CLASS(UEModifier, UObject, 0, Engine)
 public:
+    BYTE Mode = 0;
+    FLOAT Parameters[7] = {};
     UEModifier() {}
 };
 

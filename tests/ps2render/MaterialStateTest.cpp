@@ -221,7 +221,7 @@ TEST_F(MaterialStateTest, ProgramsUploadOnlyOnAChange)
     EXPECT_EQ(RI.CurrentProgram, VU1_PROGRAM_STATIC_MESH);
 }
 
-TEST_F(MaterialStateTest, CombinersDrawInTwoPassesThroughTheHandOvers)
+TEST_F(MaterialStateTest, CombinersDrawInTwoPassesThroughTheBspHandOver)
 {
     UTexture* A = Texture();
     UTexture* B = Texture(32);
@@ -249,20 +249,19 @@ TEST_F(MaterialStateTest, CombinersDrawInTwoPassesThroughTheHandOvers)
     {
         const char* Name;
         UMaterial* Material;
-        bool Bsp, Heat;
+        bool Heat;
         INT ProjectorPass;
         std::vector<FExpect> Passes;
     } Cases[] = {
-        // The second material first, then the first blended over it.
-        {"combiner", Combiner, false, false, 0, {{B, 0, true}, {A, 0x1000, true}}},
+        // The second material first, then the first blended over it; the
+        // BSP draws its lightmap with the second pass only.
+        {"combiner", Combiner, false, 0, {{B, 0, false}, {A, 0x1000, true}}},
         // Inside a final blend: first, then second, each with its blending.
-        {"blended combiner", Blend, false, false, 0, {{A, 0x1000, true}, {B, 0x1000, true}}},
-        // The BSP draws its lightmap with the second pass only.
-        {"combiner on bsp", Combiner, true, false, 0, {{B, 0, false}, {A, 0x1000, true}}},
+        {"blended combiner", Blend, false, 0, {{A, 0x1000, false}, {B, 0x1000, true}}},
         // Once, with what was set before.
-        {"heat vision", Combiner, true, true, 0, {{nullptr, 0x4, true}}},
-        {"projector", Combiner, false, false, 1, {{nullptr, 0x4, true}}},
-        {"plain texture", A, false, false, 0, {{nullptr, 0x4, true}}},
+        {"heat vision", Combiner, true, 0, {{nullptr, 0x4, true}}},
+        {"projector", Combiner, false, 1, {{nullptr, 0x4, true}}},
+        {"plain texture", A, false, 0, {{nullptr, 0x4, true}}},
     };
     for (const FCase& C : Cases)
     {
@@ -272,16 +271,13 @@ TEST_F(MaterialStateTest, CombinersDrawInTwoPassesThroughTheHandOvers)
         SavedLightmap = Lightmap->RenderInterface;
         RI.bHeatVision = C.Heat;
         const INT From = GPS2GeometryDrawCount;
-        if (C.Bsp)
-            PSX2Render_RenderBspNodes(nullptr, nullptr, 3, C.ProjectorPass, C.Material);
-        else
-            PSX2Render_RenderStaticMesh(nullptr, nullptr, 2, C.ProjectorPass, C.Material);
+        PSX2Render_RenderBspNodes(nullptr, nullptr, 3, C.ProjectorPass, C.Material);
         const auto Got = Draws(From);
         ASSERT_EQ(Got.size(), C.Passes.size()) << C.Name;
         for (size_t i = 0; i < Got.size(); i++)
         {
             const FExpect& E = C.Passes[i];
-            EXPECT_EQ(Got[i].Kind, C.Bsp ? PS2GEOM_BspNodes : PS2GEOM_StaticMesh) << C.Name;
+            EXPECT_EQ(Got[i].Kind, PS2GEOM_BspNodes) << C.Name;
             EXPECT_EQ(Got[i].Material, E.Material ? E.Material : Before) << C.Name << " pass " << i;
             EXPECT_EQ(Got[i].PolyFlags, E.PolyFlags) << C.Name << " pass " << i;
             EXPECT_EQ(Got[i].Lightmap != nullptr, E.Lightmap) << C.Name << " pass " << i;

@@ -12,6 +12,7 @@
 #include "engine/XnGlobalTempObjects.h"
 #include "engine/XnVisionProxies.h"
 #include "materials/XnMaterial.h"
+#include "ps2render/XnPSX2RenderInterface.h"
 #include "render/PSX2RenderHeat.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
@@ -237,19 +238,34 @@ TEST(VisionProxies, NightBrightensALightForTheCallOnly)
     EXPECT_EQ(Light.Color.W, 0.75f);
 }
 
+// The device the heat calls reach: it keeps the heat state and the
+// materials bound through it.
+class FHeatDevice : public FPSX2RenderInterface
+{
+public:
+    std::vector<UMaterial*> Bound;
+    INT SetMaterial(UMaterial* Material, FString*, UMaterial**) override
+    {
+        Bound.push_back(Material);
+        return 1;
+    }
+};
+
 class HeatProxyTest : public ::testing::Test
 {
 protected:
     FRecordingRenderInterface Real;
     FHeatVisionRIProxy Heat;
+    FHeatDevice Device;
 
     void SetUp() override
     {
         Heat.RenderInterface = &Real;
-        GPSX2HeatState = FPSX2HeatState();
+        PSX2RenderInterface = &Device;
         if (!GGlobalTempObjects)
             GGlobalTempObjects = Make<UGlobalTempObjects>();
     }
+    void TearDown() override { PSX2RenderInterface = nullptr; }
     template <class T> T* Make() { return ConstructObject<T>(T::StaticClass()); }
     std::string MaterialCall(UMaterial* M) { return "SetMaterial(" + FRecordingRenderInterface::MaterialText(M) + ")"; }
 };
@@ -402,19 +418,22 @@ TEST_F(HeatProxyTest, MaterialChoiceFollowsTheInnermostMaterial)
     {
         SCOPED_TRACE(C.Name);
         Real.Calls.clear();
-        GPSX2HeatState = FPSX2HeatState();
-        GPSX2HeatState.bTableActive = !C.bTableActive;
-        GPSX2HeatState.ReferenceMaterial = Hot; // must be overwritten when the table is set
+        Device.Bound.clear();
+        Device.bHeatTableActive = !C.bTableActive;
+        Device.HeatIntensity = 0;
         EXPECT_EQ(Heat.SetMaterial(C.Material, nullptr, nullptr), 1);
-        EXPECT_EQ(GPSX2HeatState.bTableActive, C.bTableActive);
+        EXPECT_EQ(Device.bHeatTableActive, C.bTableActive);
         if (C.bForwarded)
+        {
             EXPECT_EQ(Real.Calls, FCalls{MaterialCall(C.Sent)});
+            EXPECT_TRUE(Device.Bound.empty());
+        }
         else
         {
             EXPECT_TRUE(Real.Calls.empty());
-            EXPECT_EQ(GPSX2HeatState.Calls, 3);
-            EXPECT_EQ(GPSX2HeatState.Intensity, C.Intensity);
-            EXPECT_EQ(GPSX2HeatState.ReferenceMaterial, C.ReferenceMaterial);
+            EXPECT_EQ(Device.HeatIntensity, C.Intensity);
+            // Null binds the device's heat reference texture (none here).
+            EXPECT_EQ(Device.Bound, std::vector<UMaterial*>{C.ReferenceMaterial});
         }
     }
     // What the real interface answers for a forwarded material comes back.
@@ -430,12 +449,12 @@ TEST_F(HeatProxyTest, PassThroughLetsOneMaterialAndColourByAndKeepsLighting)
     Wrapped->Material = Hot;
 
     Heat.bPassThrough = 1;
-    GPSX2HeatState.bTableActive = true;
+    Device.bHeatTableActive = true;
     Heat.EnableLighting(0, 1, 1, nullptr, 1, FSphere(FVector(1, 2, 3), 4));
     EXPECT_TRUE(Heat.bPassThrough);
     Heat.SetMaterial(Wrapped, nullptr, nullptr);
     EXPECT_FALSE(Heat.bPassThrough);
-    EXPECT_FALSE(GPSX2HeatState.bTableActive);
+    EXPECT_FALSE(Device.bHeatTableActive);
     EXPECT_EQ(Real.Calls, (FCalls{"EnableLighting(0, 1, 1, none, 1, 1 2 3 4)", MaterialCall(Wrapped)}));
 
     Real.Calls.clear();

@@ -16,7 +16,7 @@
 #include "ps2render/XnPS2Terrain.h"
 #include "render/FProjectorRenderInfo.h"
 #include "render/FSceneNode.h"
-#include "render/PSX2RenderHeat.h"
+#include "ps2render/XnPSX2RenderInterface.h"
 #include "tests/fixtures/RecordingRenderInterface.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "world/XnActCol.h"
@@ -727,9 +727,11 @@ TEST(TerrainRender, EachVisibleSectorOncePerLayer)
     FTestVisibility Visibility;
     Visibility.Limit = 0.0f; // the sectors of the first two columns
     GPS2TerrainDraws.clear();
-    GPSX2HeatState.Intensity = 0;
+    FPSX2RenderInterface Device; // where the heat intensity goes
+    PSX2RenderInterface = &Device;
     T->Render(&SceneNode, &RI, &Visibility);
-    EXPECT_EQ(GPSX2HeatState.Intensity, 96);
+    PSX2RenderInterface = nullptr;
+    EXPECT_EQ(Device.HeatIntensity, 96);
     ASSERT_EQ(GPS2TerrainDraws.size(), 3u * 8u);
     for (INT l = 0; l < 3; l++)
         for (INT k = 0; k < 8; k++)

@@ -1,0 +1,18 @@
+// Drawing static-mesh sections on VU1: FPSX2RenderInterface's
+// RenderStaticMesh, UpdateVU1StaticMeshEnv and SetEnvMap fill the
+// static-mesh environment block (ps2render/geometry/XnVU1StaticMeshEnv.h)
+// and add it, then the section's patches (through the instance's colour
+// chain when there is one), to the frame's chain.
+//
+// RenderStaticMesh builds a missing colour chain, then (unless
+// HideStaticMesh) draws the section: lit unless self-illuminated, in heat
+// vision, with NoDynamicLighting or in a projector pass; once, or twice with
+// an environment map (EnvMapPass 0, 1; -1 outside). A section without PS2
+// data draws nothing. Every section is clipped.
+#pragma once
+
+#include "core/XnAnsi.h"
+
+// Debug switches of the device's console commands: no static mesh is drawn;
+// no dynamic light reaches them. SMMip: the mip setting of mesh textures.
+extern INT HideStaticMesh, NoDynamicLighting, SMMip;

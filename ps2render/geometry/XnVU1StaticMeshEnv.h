@@ -1,0 +1,54 @@
+// The static-mesh environment block (VU1StaticMeshEnv, also the layout of
+// VU1BSPEnv, which starts as its copy): 816 bytes that go whole into the
+// frame's chain before a section's patches. Qword 0 is a cnt tag (QWC 50)
+// whose VIF codes unpack qwords 1-49 to VU1 0-48; the last qword sets the
+// patches' double buffer (OFFSET 236, BASE 550) and runs the program from
+// its start (MSCALF 0). A field at byte offset B lies at VU1 address
+// B / 16 - 1.
+#pragma once
+
+#include "ps2render/XnVU1Env.h"
+
+// Byte offsets of its fields.
+enum EVU1StaticMeshEnv
+{
+    ENV_LOCAL_TO_CAMERA = 0x10, // four rows of four floats
+    ENV_LIGHTS = 0x50,          // four records of 48 bytes, directional first
+    ENV_LIGHT_BYTES = 48,       // position; direction or (radius, 0, 2 / radius); colour
+    // In heat vision the light area holds the heat parameters.
+    ENV_HEAT_VIEW = 0x60,        // the view direction, mesh-local (x, y, z, 0)
+    ENV_HEAT_DISTANCE = 0x70,    // 1000, 0.05, the heat (10 until the draw sets it), the fall-off
+    ENV_HEAT_LEVELS = 0xA0,      // 0.064, the coolest and the hottest grey
+    ENV_CENTRE = 0x120,          // x, y in 1/16 pixel
+    ENV_DEPTH_BIAS = 0x128,
+    ENV_SCALE = 0x130,           // 16 x the projection scale, twice
+    ENV_STRIP_TAG = 0x140,       // GS tag templates
+    ENV_FAN_TAG = 0x150,
+    ENV_REGS_TAG = 0x160,
+    ENV_AMBIENT = 0x170,         // R, G, B floats (128 = 1.0)
+    ENV_INSTANCE_COLOUR = 0x17C, // 1.0 with an instance colour chain
+    ENV_DIRECTIONAL_COUNT = 0x180,
+    ENV_POINT_COUNT = 0x184,
+    ENV_CLIP_SWITCH = 0x188,     // 0: clipped
+    ENV_CONSTANT_COLOUR = 0x18C, // 128.0 without an instance colour chain
+    ENV_GUARD_PLANES = 0x190,    // five camera-space planes
+    ENV_PROJECTOR_PLANES = 0x1E0, // four, in the projector pass
+    ENV_TEXTURE_SCALE = 0x240,   // U, V scale times the projection scale; then the projection scale
+    ENV_PROJECTION = 0x248,
+    ENV_TEXTURE_MATRIX = 0x250,
+    ENV_PASS = 0x28C,            // 1 projector pass, 0 normal, -1 environment map
+    ENV_BSP_UNTEXTURED_TAG = 0x290,
+    ENV_LAST_PLANE = 0x2AC,      // 4; 8 with the projector planes
+    ENV_GUARD_BAND = 0x2B4,      // 32768 / factor, then k twice
+    ENV_BUMP = 0x2C0,
+    ENV_MODIFIER = 0x2F0,
+    ENV_PAN = 0x310,             // U, V
+    ENV_ONE = 0x31C,
+    ENV_LAST_QWORD = 0x320,
+};
+
+// Frames both blocks and writes the constants and GS tag templates: the
+// strip (PRIM 0x7C, ST, RGBAQ, XYZF2), fan (0x7D) and register-upload (A+D)
+// tags; the BSP block's strip and fan use PRIM 0x5D and its untextured
+// template PRIM 0x4D. The projection scale starts at 1.
+void InitVU1StaticMeshEnv();

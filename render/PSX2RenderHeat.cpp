@@ -1,3 +1,0 @@
-#include "render/PSX2RenderHeat.h"
-
-FPSX2HeatState GPSX2HeatState;
