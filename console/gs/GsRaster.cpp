@@ -1,6 +1,7 @@
 #include "console/gs/GsRaster.h"
 
-#include "console/gs/GsMemory.h"
+#include "console/gs/GsDrawState.h"
+#include "console/gs/GsFastRaster.h"
 #include "console/host/GsHost.h"
 
 #include <algorithm>
@@ -10,324 +11,16 @@
 
 namespace
 {
-using GsBits::Field;
+using namespace GsDraw;
 
-SQWORD FloorDiv(SQWORD N, SQWORD D)
-{
-    const SQWORD Q = N / D;
-    return (N % D) && ((N < 0) != (D < 0)) ? Q - 1 : Q;
-}
-
-// Floor division of a wide numerator by a positive divisor, with its
-// remainder (0 <= R < D).
-void FloorDivMod(__int128 N, SQWORD D, SQWORD& Q, SQWORD& R)
-{
-    if (N >= INT64_MIN && N <= INT64_MAX)
-    {
-        const SQWORD M = (SQWORD)N;
-        Q = M / D;
-        R = M % D;
-    }
-    else
-    {
-        Q = (SQWORD)(N / D);
-        R = (SQWORD)(N % D);
-    }
-    if (R < 0)
-        Q--, R += D;
-}
-
-// A double to 1/16-texel fixed point: floor, saturated, 0 for not a number.
-INT ToFixed(double D)
-{
-    if (!(D == D))
-        return 0;
-    if (D >= 1073741824.0)
-        return 1 << 30;
-    if (D <= -1073741824.0)
-        return -(1 << 30);
-    return (INT)std::floor(D);
-}
-
-// An attribute that steps exactly: Q = floor(N / D) with remainder R, and
-// N growing by Step at each Next.
-struct FStep
-{
-    SQWORD Q, R, Dq, Dr, D;
-
-    void Init(SQWORD Step, SQWORD Divisor)
-    {
-        D = Divisor;
-        FloorDivMod(Step, D, Dq, Dr);
-    }
-    void Seek(__int128 N) { FloorDivMod(N, D, Q, R); }
-    void Next()
-    {
-        Q += Dq;
-        R += Dr;
-        if (R >= D)
-            Q++, R -= D;
-    }
-};
-
-/*-----------------------------------------------------------------------------
-	Drawing state.
------------------------------------------------------------------------------*/
-
-enum
-{
-    ATTR_GOURAUD = 0x08,
-    ATTR_TEXTURE = 0x10,
-    ATTR_FOG = 0x20,
-    ATTR_BLEND = 0x40,
-    ATTR_UV = 0x100,
-};
-
-struct FLevel
-{
-    DWORD Tbp, Tbw;
-    INT W, H; // texels
-    INT MinU, MaxU, MinV, MaxV;
-    DWORD Base, PageRow; // units of the base block and of a row of pages
-};
-
-// How a pixel's texture is read at a given LOD: from level M, linear or
-// nearest, blended with level M + 1 by F / 256 when F is not 0.
-struct FFilter
-{
-    INT M, F;
-    bool Linear;
-};
-
-// The texture a context samples, decoded from TEX0, TEX1, CLAMP, MIPTBP and
-// TEXA.
-struct FTexture
-{
-    INT Psm;
-    const FGsLayout* Layout;
-    INT Tw, Th; // log2 of level 0's size
-    bool Tcc;
-    INT Tfx;
-    INT Wms, Wmt;
-    bool Clut16;
-    INT Csa;
-    INT Ta0, Ta1;
-    bool Aem;
-    bool Lcm, Mmag;
-    INT Mxl, Mmin, L, K;
-    FLevel Levels[7];
-    const DWORD* Clut;
-    // Whether the LOD is needed per pixel; when not, Fixed is the filter.
-    bool PerPixelLod;
-    FFilter Fixed;
-};
-
-// The drawing state of one context, decoded from its registers.
-struct FState
-{
-    INT Fpsm;
-    const FGsLayout* FLayout;
-    DWORD Fbp, Fbw, FbMask;
-    INT Zpsm;
-    const FGsLayout* ZLayout;
-    DWORD Zbp, ZMax;
-    bool ZWrite;
-    INT OfX, OfY, ScX0, ScX1, ScY0, ScY1;
-    bool Ate, Date, Datm;
-    INT Atst, Aref, Afail, Ztst;
-    INT BlendA, BlendB, BlendC, BlendD, Fix;
-    bool Pabe, ColClamp, Dither, Fba;
-    INT Dimx[4][4];
-    INT FogR, FogG, FogB;
-    FTexture Tex;
-};
-
-FState GStates[2];
-bool GStale[2] = {true, true};
-FGsRasterStats GStats;
 FGsRasterHook GHook;
+bool GGeneralOnly;
 bool GTracing;
 std::vector<FGsTraceEntry> GTrace;
-
-// The filter at a LOD (at most 16).
-FFilter FilterAt(const FTexture& T, double Lod)
-{
-    if (!(Lod > 0))
-        return {0, 0, T.Mmag};
-    switch (T.Mmin)
-    {
-    case 2:
-    case 4:
-    {
-        const INT M = (INT)std::floor(Lod + 0.5);
-        return {M > T.Mxl ? T.Mxl : M, 0, T.Mmin == 4};
-    }
-    case 3:
-    case 5:
-    {
-        const INT M = (INT)std::floor(Lod);
-        if (M >= T.Mxl)
-            return {T.Mxl, 0, T.Mmin == 5};
-        return {M, (INT)std::floor(256.0 * (Lod - M)), T.Mmin == 5};
-    }
-    default: return {0, 0, (bool)(T.Mmin & 1)};
-    }
-}
-
-void DecodeTexture(DWORD C, FTexture& T)
-{
-    const QWORD Tex0 = GsRegister(GS_REG_TEX0_1 + C), Tex1 = GsRegister(GS_REG_TEX1_1 + C);
-    const QWORD Clamp = GsRegister(GS_REG_CLAMP_1 + C), Texa = GsRegister(GS_REG_TEXA);
-    const QWORD Mip1 = GsRegister(GS_REG_MIPTBP1_1 + C), Mip2 = GsRegister(GS_REG_MIPTBP2_1 + C);
-    T.Psm = (INT)Field(Tex0, 20, 6);
-    T.Layout = GsLayoutOf(T.Psm);
-    T.Tw = (INT)Field(Tex0, 26, 4);
-    T.Th = (INT)Field(Tex0, 30, 4);
-    T.Tw = T.Tw > 10 ? 10 : T.Tw;
-    T.Th = T.Th > 10 ? 10 : T.Th;
-    T.Tcc = Field(Tex0, 34, 1);
-    T.Tfx = (INT)Field(Tex0, 35, 2);
-    const INT Cpsm = (INT)Field(Tex0, 51, 4);
-    T.Clut16 = GsLayoutOf(Cpsm) && GsLayoutOf(Cpsm)->Bits == 16;
-    T.Csa = (INT)Field(Tex0, 56, 5);
-    T.Clut = GsClutBuffer();
-    T.Wms = (INT)Field(Clamp, 0, 2);
-    T.Wmt = (INT)Field(Clamp, 2, 2);
-    T.Ta0 = (INT)Field(Texa, 0, 8);
-    T.Aem = Field(Texa, 15, 1);
-    T.Ta1 = (INT)Field(Texa, 32, 8);
-    T.Lcm = Field(Tex1, 0, 1);
-    T.Mxl = (INT)Field(Tex1, 2, 3);
-    T.Mxl = T.Mxl > 6 ? 6 : T.Mxl;
-    T.Mmag = Field(Tex1, 5, 1);
-    T.Mmin = (INT)Field(Tex1, 6, 3);
-    T.L = (INT)Field(Tex1, 19, 2);
-    T.K = (INT)Field(Tex1, 32, 12);
-    if (T.K >= 2048)
-        T.K -= 4096;
-    const INT MinU = (INT)Field(Clamp, 4, 10), MaxU = (INT)Field(Clamp, 14, 10);
-    const INT MinV = (INT)Field(Clamp, 24, 10), MaxV = (INT)Field(Clamp, 34, 10);
-    for (INT m = 0; m < 7; m++)
-    {
-        FLevel& Lv = T.Levels[m];
-        if (m == 0)
-            Lv.Tbp = (DWORD)Field(Tex0, 0, 14), Lv.Tbw = (DWORD)Field(Tex0, 14, 6);
-        else if (m < 4)
-            Lv.Tbp = (DWORD)Field(Mip1, (m - 1) * 20, 14), Lv.Tbw = (DWORD)Field(Mip1, (m - 1) * 20 + 14, 6);
-        else
-            Lv.Tbp = (DWORD)Field(Mip2, (m - 4) * 20, 14), Lv.Tbw = (DWORD)Field(Mip2, (m - 4) * 20 + 14, 6);
-        Lv.W = 1 << (T.Tw > m ? T.Tw - m : 0);
-        Lv.H = 1 << (T.Th > m ? T.Th - m : 0);
-        Lv.MinU = MinU >> m, Lv.MaxU = MaxU >> m, Lv.MinV = MinV >> m, Lv.MaxV = MaxV >> m;
-        if (T.Layout)
-        {
-            const DWORD UnitsPerBlock = 2048 / (DWORD)T.Layout->Bits;
-            Lv.Base = Lv.Tbp * UnitsPerBlock;
-            Lv.PageRow = ((Lv.Tbw * 64 + (1u << T.Layout->PageShiftX) - 1) >> T.Layout->PageShiftX) * GS_PAGE_BLOCKS *
-                         UnitsPerBlock;
-        }
-    }
-    // The LOD matters per pixel only when it can change the filter or the
-    // level; with LCM it is constant.
-    const bool Mipmapped = T.Mmin >= 2 && T.Mmin <= 5;
-    T.PerPixelLod = !T.Lcm && (Mipmapped || (bool)(T.Mmin & 1) != T.Mmag);
-    T.Fixed = FilterAt(T, T.Lcm ? T.K / 16.0 : 0.0);
-    if (!T.Lcm && !T.PerPixelLod)
-        T.Fixed = {0, 0, T.Mmag};
-}
-
-void Decode(INT Ctx, FState& S)
-{
-    const DWORD C = (DWORD)Ctx;
-    const QWORD Frame = GsRegister(GS_REG_FRAME_1 + C), Zbuf = GsRegister(GS_REG_ZBUF_1 + C);
-    S.Fpsm = (INT)Field(Frame, 24, 6);
-    S.FLayout = GsLayoutOf(S.Fpsm);
-    // A frame of 8- or 4-bit pixels is not drawn.
-    if (S.FLayout && S.FLayout->Bits < 16)
-        S.FLayout = nullptr;
-    S.Fbp = (DWORD)Field(Frame, 0, 9) * GS_PAGE_BLOCKS;
-    S.Fbw = (DWORD)Field(Frame, 16, 6);
-    S.FbMask = (DWORD)(Frame >> 32);
-    S.Zpsm = 0x30 | (INT)Field(Zbuf, 24, 4);
-    S.ZLayout = GsLayoutOf(S.Zpsm);
-    S.Zbp = (DWORD)Field(Zbuf, 0, 9) * GS_PAGE_BLOCKS;
-    S.ZWrite = !Field(Zbuf, 32, 1) && S.ZLayout;
-    S.ZMax = S.Zpsm == SCE_GS_PSMZ32 ? 0xFFFFFFFF : S.Zpsm == SCE_GS_PSMZ24 ? 0xFFFFFF : 0xFFFF;
-
-    const QWORD Offset = GsRegister(GS_REG_XYOFFSET_1 + C), Scissor = GsRegister(GS_REG_SCISSOR_1 + C);
-    S.OfX = (INT)Field(Offset, 0, 16);
-    S.OfY = (INT)Field(Offset, 32, 16);
-    S.ScX0 = (INT)Field(Scissor, 0, 11);
-    S.ScX1 = (INT)Field(Scissor, 16, 11);
-    S.ScY0 = (INT)Field(Scissor, 32, 11);
-    S.ScY1 = (INT)Field(Scissor, 48, 11);
-
-    const QWORD Test = GsRegister(GS_REG_TEST_1 + C);
-    S.Ate = Field(Test, 0, 1);
-    S.Atst = (INT)Field(Test, 1, 3);
-    S.Aref = (INT)Field(Test, 4, 8);
-    S.Afail = (INT)Field(Test, 12, 2);
-    S.Date = Field(Test, 14, 1);
-    S.Datm = Field(Test, 15, 1);
-    S.Ztst = Field(Test, 16, 1) ? (INT)Field(Test, 17, 2) : 1;
-    if (!S.ZLayout)
-        S.Ztst = 1;
-
-    const QWORD Alpha = GsRegister(GS_REG_ALPHA_1 + C);
-    S.BlendA = (INT)Field(Alpha, 0, 2);
-    S.BlendB = (INT)Field(Alpha, 2, 2);
-    S.BlendC = (INT)Field(Alpha, 4, 2);
-    S.BlendD = (INT)Field(Alpha, 6, 2);
-    S.Fix = (INT)Field(Alpha, 32, 8);
-    S.Pabe = GsRegister(GS_REG_PABE) & 1;
-    S.ColClamp = GsRegister(GS_REG_COLCLAMP) & 1;
-    S.Fba = GsRegister(GS_REG_FBA_1 + C) & 1;
-    S.Dither = (GsRegister(GS_REG_DTHE) & 1) && S.FLayout && S.FLayout->Bits == 16;
-    const QWORD Dimx = GsRegister(GS_REG_DIMX);
-    for (INT y = 0; y < 4; y++)
-        for (INT x = 0; x < 4; x++)
-        {
-            const INT E = (INT)Field(Dimx, y * 16 + x * 4, 3);
-            S.Dimx[y][x] = E >= 4 ? E - 8 : E;
-        }
-    const QWORD FogCol = GsRegister(GS_REG_FOGCOL);
-    S.FogR = (INT)Field(FogCol, 0, 8);
-    S.FogG = (INT)Field(FogCol, 8, 8);
-    S.FogB = (INT)Field(FogCol, 16, 8);
-    DecodeTexture(C, S.Tex);
-}
-
-const FState& StateOf(INT Ctx)
-{
-    if (GStale[Ctx])
-    {
-        Decode(Ctx, GStates[Ctx]);
-        GStale[Ctx] = false;
-    }
-    return GStates[Ctx];
-}
 
 /*-----------------------------------------------------------------------------
 	Texels.
 -----------------------------------------------------------------------------*/
-
-inline DWORD Rgba(INT R, INT G, INT B, INT A)
-{
-    return (DWORD)R | (DWORD)G << 8 | (DWORD)B << 16 | (DWORD)A << 24;
-}
-
-inline INT Channel(DWORD C, INT i)
-{
-    return (INT)((C >> (i * 8)) & 0xFF);
-}
-
-// A 16-bit colour widened; its alpha through TEXA.
-inline DWORD Widen16(const FTexture& T, DWORD V)
-{
-    const DWORD Rgb = (V & 0x1F) << 3 | ((V >> 5) & 0x1F) << 11 | ((V >> 10) & 0x1F) << 19;
-    const DWORD A = (V & 0x8000) ? (DWORD)T.Ta1 : (T.Aem && !(V & 0x7FFF)) ? 0 : (DWORD)T.Ta0;
-    return Rgb | A << 24;
-}
 
 // A texel's value as a colour.
 [[gnu::always_inline]] inline DWORD Decode(const FTexture& T, DWORD A)
@@ -357,29 +50,10 @@ inline DWORD Widen16(const FTexture& T, DWORD V)
     }
 }
 
-// The unit address of row Y of a level (coordinates wrapped already): add
-// the layout's part of x.
-inline DWORD TexelRow(const FGsLayout& L, const FLevel& Lv, DWORD Y)
-{
-    Y &= GS_COORD_MASK;
-    return Lv.Base + (Y >> L.PageShiftY) * Lv.PageRow + L.YInPage[Y & ((1u << L.PageShiftY) - 1)];
-}
-
 inline DWORD Texel(const FTexture& T, const FLevel& Lv, INT X, INT Y)
 {
     const FGsLayout& L = *T.Layout;
     return Decode(T, (TexelRow(L, Lv, (DWORD)Y) + L.X[(DWORD)X & GS_COORD_MASK]) & L.UnitMask);
-}
-
-inline INT Wrap(INT C, INT Mode, INT Size, INT Min, INT Max)
-{
-    switch (Mode)
-    {
-    case 0: return C & (Size - 1);
-    case 1: return C < 0 ? 0 : C >= Size ? Size - 1 : C;
-    case 2: return C < Min ? Min : C > Max ? Max : C;
-    default: return (C & Min) | Max;
-    }
 }
 
 [[gnu::always_inline]] inline DWORD SampleLevel(const FTexture& T, INT M, INT U, INT V, bool Linear)
@@ -412,14 +86,7 @@ inline INT Wrap(INT C, INT Mode, INT Size, INT Min, INT Max)
 // The texture's colour at (U, V) (1/16 texel) for a pixel whose Q is Q.
 [[gnu::always_inline]] inline DWORD Sample(const FTexture& T, INT U, INT V, double Q)
 {
-    FFilter F = T.Fixed;
-    if (T.PerPixelLod)
-    {
-        double Lod = T.K / 16.0;
-        if (Q > 0)
-            Lod += std::log2(1.0 / Q) * (double)(1 << T.L);
-        F = FilterAt(T, Lod > 16.0 ? 16.0 : Lod);
-    }
+    const FFilter F = FilterFor(T, Q);
     const DWORD C0 = SampleLevel(T, F.M, U, V, F.Linear);
     if (!F.F)
         return C0;
@@ -468,21 +135,6 @@ DWORD Fog(const FState& S, DWORD C, INT F)
     return Rgba(R, G, B, Channel(C, 3));
 }
 
-inline bool Compare(INT Test, INT A, INT Ref)
-{
-    switch (Test)
-    {
-    case 0: return false;
-    case 1: return true;
-    case 2: return A < Ref;
-    case 3: return A <= Ref;
-    case 4: return A == Ref;
-    case 5: return A >= Ref;
-    case 6: return A > Ref;
-    default: return A != Ref;
-    }
-}
-
 // A pixel's values before the pipeline.
 struct FFragment
 {
@@ -503,13 +155,6 @@ inline FRow RowOf(const FState& S, INT Y)
 {
     return {GsRowAddress(*S.FLayout, S.Fbp, S.Fbw, (DWORD)Y),
             S.ZLayout ? GsRowAddress(*S.ZLayout, S.Zbp, S.Fbw, (DWORD)Y) : 0};
-}
-
-// Whether drawing reads the frame's pixel: to blend, test its alpha, keep
-// masked bits or a 24-bit frame's top byte.
-inline bool ReadsFrame(const FState& S, DWORD Attr)
-{
-    return (Attr & ATTR_BLEND) || S.Date || S.FbMask || S.Fpsm == SCE_GS_PSMCT24 || (S.Ate && S.Afail == 3);
 }
 
 // The value the frame keeps for colour C drawn over its value Stored at
@@ -630,14 +275,6 @@ inline bool FillsPlainly(const FState& S, DWORD Attr)
            !S.Dither;
 }
 
-// Whether a texture modulated by a black colour (its alpha taken from the
-// colour, or a zero alpha) leaves the texel without effect: such a sprite
-// (the movie player's clear) is drawn in the plain colour, no texel read.
-inline bool IgnoresTexture(const FState& S, DWORD Attr, DWORD Colour)
-{
-    return (Attr & ATTR_TEXTURE) && S.Tex.Tfx == 0 && (Colour & 0xFFFFFF) == 0 && (!S.Tex.Tcc || !(Colour >> 24));
-}
-
 void FillSpan(const FState& S, INT Y, INT X0, INT X1, DWORD Value)
 {
     const FGsLayout& L = *S.FLayout;
@@ -653,17 +290,6 @@ void FillSpan(const FState& S, INT Y, INT X0, INT X1, DWORD Value)
 /*-----------------------------------------------------------------------------
 	Primitives.
 -----------------------------------------------------------------------------*/
-
-inline DWORD ColourOf(const FGsVertex& V)
-{
-    return Rgba(V.R, V.G, V.B, V.A);
-}
-
-// 1/16-texel coordinates of s / q at a level-0 size of 2^Log texels.
-inline INT StqFixed(double S, double Q, INT Log)
-{
-    return ToFixed(S / Q * (double)(1 << (Log + 4)));
-}
 
 void DrawSprite(const FState& S, const FGsVertex* V, DWORD Attr)
 {
@@ -684,7 +310,7 @@ void DrawSprite(const FState& S, const FGsVertex* V, DWORD Attr)
     Y1 = Y1 > S.ScY1 ? S.ScY1 : Y1;
     if (X0 > X1 || Y0 > Y1)
         return;
-    GStats.Pixels += (QWORD)(X1 - X0 + 1) * (QWORD)(Y1 - Y0 + 1);
+    Stats().Pixels += (QWORD)(X1 - X0 + 1) * (QWORD)(Y1 - Y0 + 1);
     FFragment P{};
     P.Colour = ColourOf(*B);
     P.Z = B->Z;
@@ -825,7 +451,7 @@ void DrawTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         if (Lo > Hi)
             continue;
         const INT X0 = (INT)Lo, X1 = (INT)Hi;
-        GStats.Pixels += (QWORD)(X1 - X0 + 1);
+        Stats().Pixels += (QWORD)(X1 - X0 + 1);
         if (Plain)
         {
             FillSpan(S, y, X0, X1, PlainValue);
@@ -893,7 +519,7 @@ void DrawLine(const FState& S, const FGsVertex* V, DWORD Attr)
         const INT x = (INT)(XMajor ? M : N), y = (INT)(XMajor ? N : M);
         if (x < S.ScX0 || x > S.ScX1 || y < S.ScY0 || y > S.ScY1)
             continue;
-        GStats.Pixels++;
+        Stats().Pixels++;
         P.Colour = Gouraud ? Rgba((INT)Along(A->R, B->R, M), (INT)Along(A->G, B->G, M), (INT)Along(A->B, B->B, M),
                                   (INT)Along(A->A, B->A, M))
                            : Flat;
@@ -916,7 +542,7 @@ void DrawPoint(const FState& S, const FGsVertex& V, DWORD Attr)
     const INT x = (INT)FloorDiv(V.X - S.OfX + 8, 16), y = (INT)FloorDiv(V.Y - S.OfY + 8, 16);
     if (x < S.ScX0 || x > S.ScX1 || y < S.ScY0 || y > S.ScY1)
         return;
-    GStats.Pixels++;
+    Stats().Pixels++;
     FFragment P{ColourOf(V), V.Z, V.F, V.U, V.V, V.Q};
     if (!(Attr & ATTR_UV))
         P.U = StqFixed(V.S, V.Q, S.Tex.Tw), P.V = StqFixed(V.T, V.Q, S.Tex.Th);
@@ -927,7 +553,7 @@ void DrawPoint(const FState& S, const FGsVertex& V, DWORD Attr)
 
 void GsRasterDraw(INT Type, const FGsVertex* V, DWORD Attr)
 {
-    GStats.Primitives[Type & 7]++;
+    Stats().Primitives[Type & 7]++;
     if (GTracing)
     {
         FGsTraceEntry E{};
@@ -948,9 +574,17 @@ void GsRasterDraw(INT Type, const FGsVertex* V, DWORD Attr)
         Attr &= ~(DWORD)ATTR_TEXTURE;
     if (!S.FLayout)
     {
-        GStats.Undrawn++;
+        Stats().Undrawn++;
         return;
     }
+    if (!GGeneralOnly)
+    {
+        if (Type == GS_PRIM_SPRITE && FastSprite(S, V, Attr))
+            return;
+        if (Type == GS_PRIM_TRIANGLE && FastTriangle(S, V, Attr))
+            return;
+    }
+    Stats().Paths[GS_PATH_GENERAL]++;
     switch (Type)
     {
     case GS_PRIM_SPRITE: DrawSprite(S, V, Attr); break;
@@ -961,19 +595,14 @@ void GsRasterDraw(INT Type, const FGsVertex* V, DWORD Attr)
     }
 }
 
-FGsRasterStats& GsRasterStats()
-{
-    return GStats;
-}
-
-void GsRasterStateChanged()
-{
-    GStale[0] = GStale[1] = true;
-}
-
 void GsRasterSetHook(FGsRasterHook Hook)
 {
     GHook = Hook;
+}
+
+void GsRasterSetGeneralOnly(bool On)
+{
+    GGeneralOnly = On;
 }
 
 void GsHostTrace(bool On)

@@ -72,14 +72,32 @@
 // antialiasing, UV, context).
 void GsRasterDraw(INT Type, const FGsVertex* V, DWORD Attr);
 
+// The ways a primitive is drawn: the general path (every pixel through the
+// whole pipeline, the reference), and the fast paths of
+// console/gs/GsFastRaster.h: by blocks of memory (a sprite whose pixels all
+// take the same function of what they overwrite), by spans (each stage of
+// the pipeline a loop over a row's pixels).
+enum EGsRasterPath
+{
+    GS_PATH_GENERAL,
+    GS_PATH_BLOCKS,
+    GS_PATH_SPANS,
+    GS_PATH_COUNT,
+};
+
 // What drawing counts, for the host's control.
 struct FGsRasterStats
 {
-    QWORD Primitives[8]; // kicked, by type
-    QWORD Undrawn;       // primitives drawn into no memory (an unknown frame format)
-    QWORD Pixels;        // pixels that reached the pipeline's tests
+    QWORD Primitives[8];         // kicked, by type
+    QWORD Undrawn;               // primitives drawn into no memory (an unknown frame format)
+    QWORD Pixels;                // pixels that reached the pipeline's tests
+    QWORD Paths[GS_PATH_COUNT];  // drawn primitives, by path
 };
 FGsRasterStats& GsRasterStats();
+
+// With On, every primitive takes the general path (tests compare the fast
+// paths with it).
+void GsRasterSetGeneralOnly(bool On);
 
 // Called by a register write that changes drawing state, so that the
 // rasteriser decodes it afresh.

@@ -1,0 +1,269 @@
+// The rasteriser's fast paths against its general path: each case sets a
+// drawing state over local memory full of noise (frame, depth, textures and
+// CLUT alike), draws the same sprites and triangles both ways and expects
+// the same bytes, and the path it names taken.
+#include <string>
+#include <vector>
+
+#include "GraphicsFixture.h"
+
+namespace
+{
+using FWrites = std::vector<std::pair<DWORD, QWORD>>;
+
+enum
+{
+    TEX_BLOCK = 4096,  // 1 MB in: textures
+    CLUT_BLOCK = 6000,
+    Z_PAGE = 64,       // 512 KB in
+    FRAME_WIDTH = 4,   // 256 pixels
+};
+
+void Write(const FWrites& Writes)
+{
+    FQwords Packet(Writes.size() + 1);
+    Packet.Put(GifTag((DWORD)Writes.size(), true, 0, 1), 0xE);
+    for (const auto& W : Writes)
+        Packet.Put(W.second, W.first);
+    GifFeed(GIF_PATH2, Packet.At(), Packet.Size());
+}
+
+void Noise()
+{
+    BYTE* M = GsHostMemory();
+    DWORD H = 0x12345678;
+    for (size_t i = 0; i < GS_MEMORY_SIZE; i++)
+    {
+        H = H * 1664525u + 1013904223u;
+        M[i] = (BYTE)(H >> 24);
+    }
+}
+
+// A vertex with every value a primitive may read.
+struct FVertex
+{
+    INT X, Y; // 12.4
+    DWORD Rgba, Z;
+    BYTE Fog;
+    DWORD U, V;
+    FLOAT S, T, Q;
+};
+
+void PutVertex(FWrites& W, const FVertex& V)
+{
+    W.push_back({GS_REG_RGBAQ, V.Rgba | (QWORD)FloatBits(V.Q) << 32});
+    W.push_back({GS_REG_UV, GsUv(V.U, V.V)});
+    W.push_back({GS_REG_ST, FloatBits(V.S) | (QWORD)FloatBits(V.T) << 32});
+    W.push_back({GS_REG_FOG, (QWORD)V.Fog << 56});
+    W.push_back({GS_REG_XYZ2, GsXyz((DWORD)V.X, (DWORD)V.Y, V.Z)});
+}
+
+// Sprites: 1:1 over the frame and past the scissor, fractional corners,
+// reversed corners (U and V running backwards), minified, one pixel in the
+// scissor's corner, coordinates past the texture; one of them with Q 0.5.
+const FVertex Sprites[][2] = {
+    {{0, 0, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0x40, 8, 8, 0, 0, 1},
+     {4096, 3300, Rgba32(0x80, 0x80, 0x80, 0x80), 0x12345, 0x40, 4096 + 8, 3300 + 8, 4, 3.2f, 1}},
+    {{85, 37, Rgba32(10, 20, 30, 40), 5, 0, 37, 99, 0.1f, 0.3f, 1},
+     {300, 290, Rgba32(200, 150, 100, 0x90), 0xFFFFFFF0, 0xC0, 500, 211, 0.6f, 0.9f, 1}},
+    {{3000, 2500, Rgba32(1, 2, 3, 4), 7, 9, 1200, 300, 1.0f, 0.7f, 1},
+     {1000, 1800, Rgba32(250, 128, 7, 0x7F), 0x00FFFF80, 0x10, 100, 900, 0.2f, 0.1f, 0.5f}},
+    {{160, 2400, Rgba32(0, 0, 0, 0), 0, 0, 0, 0, 0, 0, 1},
+     {1920, 3040, Rgba32(60, 0x80, 255, 0x80), 0x8000, 0xFF, 3520, 1000, 2.0f, 0.5f, 1}},
+    {{4000, 3200, Rgba32(0, 0, 0, 0), 0, 0, 0, 0, 0, 0, 1},
+     {4016, 3216, Rgba32(99, 98, 97, 0xFF), 0xFFFF, 0x33, 16, 16, 0.5f, 0.5f, 1}},
+    {{700, 100, Rgba32(0, 0, 0, 0), 0, 0, 16000, 50, -1.5f, 3.0f, 1},
+     {1300, 700, Rgba32(5, 250, 128, 0x81), 0x1000000, 0x80, 100, 16300, 2.5f, -0.5f, 1}},
+};
+
+// Triangles: large, thin, past the scissor, wound both ways; Q varied.
+const FVertex Triangles[][3] = {
+    {{165, 85, Rgba32(255, 0, 0, 0x80), 0x100, 0, 20, 30, 0.0f, 0.0f, 1.0f},
+     {4003, 487, Rgba32(0, 255, 0, 0x40), 0x1234567, 0x80, 900, 60, 1.0f, 0.0f, 0.5f},
+     {641, 3390, Rgba32(0, 0, 255, 0xC0), 0xFFFFFF00, 0xFF, 300, 1000, 0.0f, 1.0f, 2.0f}},
+    {{100, 100, Rgba32(10, 20, 30, 40), 50, 10, 0, 0, 0.25f, 0.25f, 1.0f},
+     {3900, 150, Rgba32(200, 100, 50, 0x90), 60000, 20, 1000, 10, 1.75f, 0.3f, 1.0f},
+     {120, 180, Rgba32(5, 6, 7, 8), 70000, 30, 10, 60, 0.3f, 0.35f, 1.0f}},
+    {{20, 3800, Rgba32(1, 200, 3, 0x80), 0x8000, 0x40, 5, 9, 0.5f, 1.5f, 1.5f},
+     {10, 10, Rgba32(100, 100, 100, 0x80), 0x9000, 0x40, 700, 800, 0.1f, 0.2f, 0.75f},
+     {3000, 2000, Rgba32(255, 255, 255, 0x7F), 0xA000, 0x40, 400, 300, 1.0f, 1.2f, 1.0f}},
+};
+
+struct FCase
+{
+    const char* Name;
+    DWORD Attr;     // PRIM's bits 3-10
+    FWrites Regs;   // after the common state
+    bool Sprites;   // draw the sprites
+    bool Triangles; // draw the triangles
+    INT SpritePath; // the path the sprites take (GS_PATH_GENERAL: some at least)
+};
+
+// The common state: a 256-wide 32-bit frame at page 0 scissored to
+// (3..250, 2..200), a 16-bit depth at page 64 tested ALWAYS and written,
+// a 64 x 64 32-bit texture, COLCLAMP, a dither matrix, fog colour, TEXA.
+FWrites CommonState()
+{
+    return {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT32)},
+            {GS_REG_ZBUF_1, Z_PAGE | (QWORD)0x2 << 24},
+            {GS_REG_XYOFFSET_1, 0},
+            {GS_REG_SCISSOR_1, GsScissor(3, 250, 2, 200)},
+            {GS_REG_PRMODECONT, 1},
+            {GS_REG_TEST_1, 0x30000},
+            {GS_REG_COLCLAMP, 1},
+            {GS_REG_DIMX, 0x1357246013572460ull ^ 0x0000444400004444ull},
+            {GS_REG_FOGCOL, 0x204060},
+            {GS_REG_TEXA, 0x30 | (QWORD)0x70 << 32},
+            {GS_REG_ALPHA_1, 0x44},
+            {GS_REG_TEX1_1, 0},
+            {GS_REG_TEX0_1, GsTex0(TEX_BLOCK, 1, SCE_GS_PSMCT32, 6, 6, 1, 0)}};
+}
+
+QWORD Tex(DWORD Psm, DWORD Tcc = 1, DWORD Tfx = 0, DWORD Cpsm = 0, DWORD Csa = 0)
+{
+    return GsTex0(TEX_BLOCK, 1, Psm, 6, 6, Tcc, Tfx, CLUT_BLOCK, Cpsm, 0, Csa, 1);
+}
+
+QWORD Clamp(DWORD Wms, DWORD Wmt, DWORD MinU = 0, DWORD MaxU = 0, DWORD MinV = 0, DWORD MaxV = 0)
+{
+    return Wms | Wmt << 2 | (QWORD)MinU << 4 | (QWORD)MaxU << 14 | (QWORD)MinV << 24 | (QWORD)MaxV << 34;
+}
+
+// Draws the case's primitives into noise; answers the drawing counts.
+FGsRasterStats Draw(const FCase& C)
+{
+    ResetGraphics();
+    Noise();
+    FWrites W = CommonState();
+    W.insert(W.end(), C.Regs.begin(), C.Regs.end());
+    if (C.Sprites)
+    {
+        W.push_back({GS_REG_PRIM, GS_PRIM_SPRITE | C.Attr});
+        for (const auto& S : Sprites)
+            PutVertex(W, S[0]), PutVertex(W, S[1]);
+    }
+    if (C.Triangles)
+    {
+        W.push_back({GS_REG_PRIM, GS_PRIM_TRIANGLE | C.Attr});
+        for (const auto& T : Triangles)
+            PutVertex(W, T[0]), PutVertex(W, T[1]), PutVertex(W, T[2]);
+    }
+    Write(W);
+    return GsRasterStats();
+}
+
+class GsFastPathTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { GsRasterSetGeneralOnly(false); }
+};
+
+// Attributes.
+constexpr DWORD G = 0x08, T = 0x10, F = 0x20, A = 0x40, UV = 0x100;
+} // namespace
+
+TEST_F(GsFastPathTest, EveryPathDrawsAsTheGeneralPath)
+{
+    const QWORD Nearest = 0, Linear = 0x60;
+    const FCase Cases[] = {
+        // Untextured: blocks for sprites of one function of the frame.
+        {"flat", 0, {}, true, true, GS_PATH_BLOCKS},
+        {"Gouraud, fog", G | F, {}, true, true, GS_PATH_BLOCKS},
+        {"blended 0x44", A, {}, true, true, GS_PATH_BLOCKS},
+        {"0x68 FIX, no COLCLAMP", A, {{GS_REG_ALPHA_1, 0x68 | (QWORD)0x50 << 32}, {GS_REG_COLCLAMP, 0}}, true, true,
+         GS_PATH_BLOCKS},
+        {"0x89 Cd x As, PABE", A, {{GS_REG_ALPHA_1, 0x89}, {GS_REG_PABE, 1}}, true, true, GS_PATH_BLOCKS},
+        {"0x64 Cs - Cd by Ad", A, {{GS_REG_ALPHA_1, 0x64}}, true, true, GS_PATH_BLOCKS},
+        {"FBMSK, FBA", A, {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, 0, 0xF0F00F0F)}, {GS_REG_FBA_1, 1}}, true, true,
+         GS_PATH_BLOCKS},
+        {"PSMCT24", A, {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT24)}}, true, true, GS_PATH_BLOCKS},
+        {"PSMCT16, dithered", A, {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16)}, {GS_REG_DTHE, 1}}, true,
+         true, GS_PATH_SPANS},
+        {"PSMCT16S, masked", 0, {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16S, 0x80F8F8F8)}}, true, true,
+         GS_PATH_BLOCKS},
+        {"PSMZ32 and PSMZ24 depth", 0, {{GS_REG_ZBUF_1, Z_PAGE | (QWORD)1 << 24}}, true, true, GS_PATH_BLOCKS},
+        {"PSMZ32, GEQUAL", G, {{GS_REG_ZBUF_1, Z_PAGE}, {GS_REG_TEST_1, 0x50000}}, true, true, GS_PATH_SPANS},
+        {"PSMZ16S, GREATER", 0, {{GS_REG_ZBUF_1, Z_PAGE | (QWORD)0xA << 24}, {GS_REG_TEST_1, 0x70000}}, true, true,
+         GS_PATH_SPANS},
+        {"depth NEVER", 0, {{GS_REG_TEST_1, 0x10000}}, true, true, GS_PATH_BLOCKS},
+        {"depth masked", A, {{GS_REG_ZBUF_1, Z_PAGE | (QWORD)0x2 << 24 | (QWORD)1 << 32}}, true, true, GS_PATH_BLOCKS},
+        {"DATE, DATM 1, no depth", A,
+         {{GS_REG_TEST_1, 0x30000 | 1 << 14 | 1 << 15}, {GS_REG_ZBUF_1, Z_PAGE | (QWORD)1 << 32}}, true, true,
+         GS_PATH_BLOCKS},
+        {"DATE with depth", 0, {{GS_REG_TEST_1, 0x30000 | 1 << 14}}, true, true, GS_PATH_SPANS},
+        {"alpha GEQUAL 0x80, FB_ONLY", G, {{GS_REG_TEST_1, 0x30000 | 1 | 5 << 1 | 0x80 << 4 | 1 << 12}}, true, true,
+         GS_PATH_BLOCKS},
+        {"alpha LESS 0x41, KEEP", G, {{GS_REG_TEST_1, 0x30000 | 1 | 2 << 1 | 0x41 << 4}}, true, true, GS_PATH_BLOCKS},
+        // Textured, 32-bit texels, each texture function.
+        {"modulate, TCC 1, nearest", T | UV, {{GS_REG_TEX1_1, Nearest}}, true, true, GS_PATH_SPANS},
+        {"decal, TCC 0, bilinear", T | UV, {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT32, 0, 1)}, {GS_REG_TEX1_1, Linear}}, true,
+         true, GS_PATH_SPANS},
+        {"highlight, blended, fog", T | UV | A | F | G, {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT32, 1, 2)}, {GS_REG_TEX1_1, Linear}},
+         true, true, GS_PATH_SPANS},
+        {"highlight2, STQ", T | G, {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT32, 1, 3)}, {GS_REG_TEX1_1, Linear}}, true, true,
+         GS_PATH_SPANS},
+        {"decal STQ nearest, 16-bit dithered frame", T | A,
+         {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT32, 1, 1)}, {GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16S)},
+          {GS_REG_DTHE, 1}},
+         true, true, GS_PATH_SPANS},
+        // Texel formats, CLUTs, wrap modes.
+        {"PSMCT24, AEM", T | UV, {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT24)}, {GS_REG_TEXA, 0x30 | 1 << 15}}, true, true,
+         GS_PATH_SPANS},
+        {"PSMCT16 bilinear, CLAMP", T | UV,
+         {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT16)}, {GS_REG_TEX1_1, Linear}, {GS_REG_CLAMP_1, Clamp(1, 1)}}, true, true,
+         GS_PATH_SPANS},
+        {"PSMCT16S, REGION_CLAMP", T | UV,
+         {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT16S)}, {GS_REG_CLAMP_1, Clamp(2, 2, 5, 40, 3, 33)}}, true, true,
+         GS_PATH_SPANS},
+        {"PSMT8, 32-bit CLUT, bilinear, REGION_REPEAT", T | UV,
+         {{GS_REG_TEX0_1, Tex(SCE_GS_PSMT8)}, {GS_REG_TEX1_1, Linear}, {GS_REG_CLAMP_1, Clamp(3, 3, 15, 32, 7, 8)}},
+         true, true, GS_PATH_SPANS},
+        {"PSMT8, 16-bit CLUT", T | UV | A, {{GS_REG_TEX0_1, Tex(SCE_GS_PSMT8, 1, 0, SCE_GS_PSMCT16)}}, true, true,
+         GS_PATH_SPANS},
+        {"PSMT4, CSA 3, bilinear", T | UV, {{GS_REG_TEX0_1, Tex(SCE_GS_PSMT4, 1, 0, 0, 3)}, {GS_REG_TEX1_1, Linear}},
+         true, true, GS_PATH_SPANS},
+        {"PSMT4, 16-bit CLUT, CSA 21", T, {{GS_REG_TEX0_1, Tex(SCE_GS_PSMT4, 1, 0, SCE_GS_PSMCT16, 21)}}, true, true,
+         GS_PATH_SPANS},
+        {"PSMZ32 read as a texture", T | UV, {{GS_REG_TEX0_1, Tex(SCE_GS_PSMZ32)}}, true, true, GS_PATH_SPANS},
+        // Tests per pixel over textures.
+        {"alpha GREATER 0x70, ZB_ONLY, GEQUAL", T | UV,
+         {{GS_REG_TEST_1, 0x50000 | 1 | 6 << 1 | 0x70 << 4 | 2 << 12}}, true, true, GS_PATH_SPANS},
+        {"alpha NOTEQUAL 0x80, RGB_ONLY", T | UV | A, {{GS_REG_TEST_1, 0x30000 | 1 | 7 << 1 | 0x80 << 4 | 3 << 12}},
+         true, true, GS_PATH_SPANS},
+        {"DATE, PSMZ24 written", T | UV,
+         {{GS_REG_TEST_1, 0x30000 | 1 << 14 | 1 << 15}, {GS_REG_ZBUF_1, Z_PAGE | (QWORD)1 << 24}}, true, true,
+         GS_PATH_SPANS},
+        // Mipmaps: LCM's fixed LOD between levels 1 and 2; a per-pixel LOD
+        // (one for a whole sprite).
+        {"mipmapped, fixed LOD", T | UV,
+         {{GS_REG_TEX1_1, 1 | 2 << 2 | 1 << 5 | 5 << 6 | (QWORD)(16 + 5) << 32},
+          {GS_REG_MIPTBP1_1, (TEX_BLOCK + 64) | (QWORD)1 << 14 | (QWORD)(TEX_BLOCK + 96) << 20 | (QWORD)1 << 34}},
+         true, true, GS_PATH_SPANS},
+        {"mipmapped, LOD from Q", T, {{GS_REG_TEX1_1, 2 << 2 | 1 << 5 | 5 << 6 | 1 << 19}}, true, false,
+         GS_PATH_SPANS},
+        // Left to the general path: a texture in the frame's pages, a depth
+        // buffer sharing them, the reserved blend selector.
+        {"texture in the frame", T | UV, {{GS_REG_TEX0_1, GsTex0(32, 1, SCE_GS_PSMCT32, 6, 6, 1, 0)}}, true, true,
+         GS_PATH_GENERAL},
+        {"depth in the frame", 0, {{GS_REG_ZBUF_1, 1}}, true, true, GS_PATH_GENERAL},
+    };
+    for (const FCase& C : Cases)
+    {
+        SCOPED_TRACE(C.Name);
+        GsRasterSetGeneralOnly(true);
+        Draw(C);
+        GsRasterSetGeneralOnly(false);
+        const std::vector<BYTE> General(GsHostMemory(), GsHostMemory() + GS_MEMORY_SIZE);
+        const FGsRasterStats Stats = Draw(C);
+        const size_t First =
+            (size_t)(std::mismatch(General.begin(), General.end(), GsHostMemory()).first - General.begin());
+        EXPECT_EQ(First, General.size()) << "first difference at byte " << First;
+        if (C.SpritePath == GS_PATH_GENERAL)
+            EXPECT_GT(Stats.Paths[GS_PATH_GENERAL], 0u);
+        else
+        {
+            EXPECT_EQ(Stats.Paths[GS_PATH_GENERAL], 0u);
+            EXPECT_GT(Stats.Paths[C.SpritePath], 0u);
+        }
+    }
+}
