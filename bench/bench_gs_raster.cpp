@@ -1,16 +1,21 @@
-// The GS stand-in's rasteriser against the plain one of the tests (which
-// walks each bounding box and evaluates every pixel from the definitions),
-// on the same primitives from the same memory, local memory checked equal
-// after each pair: a 512 x 512 flat sprite, a 256 x 256 PSMT8 bilinear
-// sprite, a 512 x 512 ALPHA 0x44 sprite, STQ-textured bilinear triangles of
-// 10, 100 and 1000 pixels (about 256 K pixels each). Each reports Mpixel/s
-// (the effects ask for about 9 Mpixel a frame). And the sprite program's
-// clear strips against the same sprites sent as A+D, both through DMA.
+// The GS stand-in's rasteriser against the memory limit and against plain
+// loops: a 512 x 512 flat PSMCT32 sprite beside memset of its bytes, a
+// point-sampled 512 x 512 PSMCT32 copy sprite beside memcpy of its bytes, a
+// 256 x 256 PSMT8 bilinear sprite through a CLUT (and the same blended with
+// ALPHA 0x44) beside memcpy of the bytes it writes, and each sprite beside
+// the span loop a good engineer would write for it over linear memory (its
+// pixels checked equal to the stand-in's); STQ-textured bilinear triangles
+// of 10, 100 and 1000 pixels (about 256 K pixels each) beside memcpy of the
+// bytes they write. Every scene is also drawn by the plain rasteriser of the
+// tests first: local memory must come out the same. And the sprite
+// program's clear strips against the same sprites sent as A+D, both through
+// DMA.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "bench/support/BenchMain.h"
@@ -58,12 +63,21 @@ DWORD FloatBits(FLOAT F)
 }
 
 // A scene: memory and registers set up once, then primitives drawn each
-// iteration.
+// iteration; its plain loop over linear memory, when it has one.
 struct FScene
 {
     void (*Prepare)();
     std::vector<QWORD> Setup, Draw;
-    double Pixels;
+    QWORD Pixels = 0;                   // drawn each iteration
+    void (*Plain)(DWORD* Frame) = nullptr; // the plain loop: a 512-wide frame
+    INT Width = 0, Height = 0;          // of the pixels it writes, from (0, 0)
+};
+
+enum
+{
+    COPY_BLOCK = 4096,  // a 512 x 512 PSMCT32 picture (1 MB in)
+    PALETTE_BLOCK = 8192, // 256 x 256 PSMT8 (2 MB in)
+    CLUT_BLOCK = 12000,
 };
 
 FWrites Frame()
@@ -79,13 +93,47 @@ FWrites Frame()
 
 void NoMemory() {}
 
+// The textures, also kept in linear arrays for the plain loops.
+std::vector<BYTE> GIndices(256 * 256);
+std::vector<DWORD> GClut(256), GPicture(512 * 512), GBackground(512 * 512);
+
+DWORD Background(DWORD x, DWORD y)
+{
+    return (x * 0x9E3779B1u) ^ (y * 0x85EBCA77u);
+}
+
 void PaletteTexture()
 {
     for (DWORD y = 0; y < 256; y++)
         for (DWORD x = 0; x < 256; x++)
-            GsWritePixel(SCE_GS_PSMT8, 8192, 4, x, y, (x * 7 + y * 3) & 255);
+        {
+            GIndices[y * 256 + x] = (BYTE)((x * 7 + y * 3) & 255);
+            GsWritePixel(SCE_GS_PSMT8, PALETTE_BLOCK, 4, x, y, GIndices[y * 256 + x]);
+        }
+    // CSM1 keeps entry j at position j with bits 3 and 4 exchanged.
     for (DWORD j = 0; j < 256; j++)
-        GsWritePixel(SCE_GS_PSMCT32, 12000, 1, j % 16, j / 16, j * 0x01030507u | 0x80000000u);
+    {
+        GClut[j] = j * 0x01030507u | 0x80000000u;
+        const DWORD P = (j & 0xE7) | (j & 0x10) >> 1 | (j & 0x08) << 1;
+        GsWritePixel(SCE_GS_PSMCT32, CLUT_BLOCK, 1, P % 16, P / 16, GClut[j]);
+    }
+    // The frame under the sprite.
+    for (DWORD y = 0; y < 512; y++)
+        for (DWORD x = 0; x < 512; x++)
+        {
+            GBackground[y * 512 + x] = Background(x, y);
+            GsWritePixel(SCE_GS_PSMCT32, 0, 8, x, y, Background(x, y));
+        }
+}
+
+void CopyTexture()
+{
+    for (DWORD y = 0; y < 512; y++)
+        for (DWORD x = 0; x < 512; x++)
+        {
+            GPicture[y * 512 + x] = (x * 0x01020304u) ^ (y * 0x0A0B0C0Du);
+            GsWritePixel(SCE_GS_PSMCT32, COPY_BLOCK, 8, x, y, GPicture[y * 512 + x]);
+        }
 }
 
 void CheckerTexture()
@@ -95,36 +143,119 @@ void CheckerTexture()
             GsWritePixel(SCE_GS_PSMCT32, 8192, 1, x, y, ((x / 8 + y / 8) % 2 ? 0x00F0E0D0u : 0x00203040u) | x << 24);
 }
 
-FScene SpriteScene(bool Textured, bool Blend)
+/*-----------------------------------------------------------------------------
+	The plain loops: what a good engineer would write for each sprite over
+	a linear 512-wide frame.
+-----------------------------------------------------------------------------*/
+
+constexpr DWORD FlatColour = 0x40305070;
+
+void PlainFlat(DWORD* F)
 {
+    for (INT y = 0; y < 512; y++)
+        for (INT x = 0; x < 512; x++)
+            F[y * 512 + x] = FlatColour;
+}
+
+void PlainCopy(DWORD* F)
+{
+    for (INT y = 0; y < 512; y++)
+        for (INT x = 0; x < 512; x++)
+            F[y * 512 + x] = GPicture[y * 512 + x];
+}
+
+// Bilinear between texel centres half a texel apart: the four texels
+// around each pixel weigh a quarter each (REPEAT at 256).
+template <bool Blend>
+void PlainPalette(DWORD* F)
+{
+    const BYTE* I = GIndices.data();
+    const DWORD* C = GClut.data();
+    for (INT y = 0; y < 256; y++)
+    {
+        const INT V0 = ((y - 1) & 255) * 256, V1 = y * 256;
+        for (INT x = 0; x < 256; x++)
+        {
+            const INT U0 = (x - 1) & 255, U1 = x;
+            const DWORD C00 = C[I[V0 + U0]], C10 = C[I[V0 + U1]], C01 = C[I[V1 + U0]], C11 = C[I[V1 + U1]];
+            const DWORD Rb = ((C00 & 0xFF00FF) + (C10 & 0xFF00FF) + (C01 & 0xFF00FF) + (C11 & 0xFF00FF)) * 64;
+            const DWORD Ga = (((C00 >> 8) & 0xFF00FF) + ((C10 >> 8) & 0xFF00FF) + ((C01 >> 8) & 0xFF00FF) +
+                              ((C11 >> 8) & 0xFF00FF)) * 64;
+            const DWORD T = ((Rb >> 8) & 0xFF00FF) | (Ga & 0xFF00FF00);
+            if (!Blend)
+            {
+                F[y * 512 + x] = T;
+                continue;
+            }
+            const DWORD D = F[y * 512 + x];
+            const INT As = (INT)(T >> 24);
+            DWORD Out = T & 0xFF000000;
+            for (INT c = 0; c < 24; c += 8)
+            {
+                const INT Cs = (INT)((T >> c) & 255), Cd = (INT)((D >> c) & 255);
+                const INT V = (((Cs - Cd) * As) >> 7) + Cd;
+                Out |= (DWORD)(V < 0 ? 0 : V > 255 ? 255 : V) << c;
+            }
+            F[y * 512 + x] = Out;
+        }
+    }
+}
+
+FScene SpriteScene(INT Kind)
+{
+    enum
+    {
+        FLAT,
+        COPY,
+        PALETTE,
+        PALETTE_BLENDED,
+    };
     FScene S;
     FWrites Setup = Frame();
     FWrites Draw;
-    if (Textured)
+    switch (Kind)
     {
-        S.Prepare = PaletteTexture;
+    case FLAT:
+        S.Prepare = NoMemory;
+        Draw = {{GS_REG_PRIM, 6u},
+                {GS_REG_RGBAQ, FlatColour},
+                {GS_REG_XYZ2, Xyz(0, 0)},
+                {GS_REG_XYZ2, Xyz(512 * 16, 512 * 16)}};
+        S.Plain = PlainFlat;
+        S.Width = S.Height = 512;
+        break;
+    case COPY:
+        // Decal with the texel's alpha, nearest, texel centres: a copy.
+        S.Prepare = CopyTexture;
+        Setup.push_back({GS_REG_TEX0_1, COPY_BLOCK | (QWORD)8 << 14 | (QWORD)9 << 26 | (QWORD)9 << 30 |
+                                            (QWORD)1 << 34 | (QWORD)1 << 35});
+        Setup.push_back({GS_REG_TEX1_1, 0});
+        Draw = {{GS_REG_PRIM, 0x116},
+                {GS_REG_RGBAQ, 0x80808080},
+                {GS_REG_UV, 8 | 8 << 16},
+                {GS_REG_XYZ2, Xyz(0, 0)},
+                {GS_REG_UV, (512 * 16 + 8) | (QWORD)(512 * 16 + 8) << 16},
+                {GS_REG_XYZ2, Xyz(512 * 16, 512 * 16)}};
+        S.Plain = PlainCopy;
+        S.Width = S.Height = 512;
+        break;
+    default:
         // PSMT8 256 x 256 through a 32-bit CLUT, bilinear, drawn half a texel
         // off so that every pixel mixes four texels.
-        Setup.push_back({GS_REG_TEX0_1, 8192 | (QWORD)4 << 14 | (QWORD)0x13 << 20 | (QWORD)8 << 26 |
-                                            (QWORD)8 << 30 | (QWORD)1 << 34 | (QWORD)12000 << 37 | (QWORD)1 << 61});
+        S.Prepare = PaletteTexture;
+        Setup.push_back({GS_REG_ALPHA_1, 0x44});
+        Setup.push_back({GS_REG_TEX0_1, PALETTE_BLOCK | (QWORD)4 << 14 | (QWORD)0x13 << 20 | (QWORD)8 << 26 |
+                                            (QWORD)8 << 30 | (QWORD)1 << 34 | (QWORD)CLUT_BLOCK << 37 | (QWORD)1 << 61});
         Setup.push_back({GS_REG_TEX1_1, 0x60});
-        Draw = {{GS_REG_PRIM, 0x116},
+        Draw = {{GS_REG_PRIM, Kind == PALETTE ? 0x116u : 0x156u},
                 {GS_REG_RGBAQ, 0x80808080},
                 {GS_REG_UV, 0},
                 {GS_REG_XYZ2, Xyz(0, 0)},
                 {GS_REG_UV, 256 * 16 | (QWORD)(256 * 16) << 16},
                 {GS_REG_XYZ2, Xyz(256 * 16, 256 * 16)}};
-        S.Pixels = 256 * 256;
-    }
-    else
-    {
-        S.Prepare = NoMemory;
-        Setup.push_back({GS_REG_ALPHA_1, 0x44});
-        Draw = {{GS_REG_PRIM, Blend ? 0x46u : 6u},
-                {GS_REG_RGBAQ, 0x40305070},
-                {GS_REG_XYZ2, Xyz(0, 0)},
-                {GS_REG_XYZ2, Xyz(512 * 16, 512 * 16)}};
-        S.Pixels = 512 * 512;
+        S.Plain = Kind == PALETTE ? PlainPalette<false> : PlainPalette<true>;
+        S.Width = S.Height = 256;
+        break;
     }
     S.Setup = Packet(Setup);
     S.Draw = Packet(Draw);
@@ -151,14 +282,12 @@ FScene TriangleScene(double Area)
         Draw.push_back({GS_REG_RGBAQ, (QWORD)(128 + (INT)X / 8) | 0x80808000 | (QWORD)FloatBits(Q) << 32});
         Draw.push_back({GS_REG_XYZ2, Xyz((DWORD)(X * 16), (DWORD)(Y * 16))});
     };
-    S.Pixels = 0;
     for (INT j = 0; j < Cells; j++)
         for (INT i = 0; i < Cells; i++)
         {
             const double X = i * Leg, Y = j * Leg;
             Vertex(X, Y), Vertex(X + Leg, Y), Vertex(X, Y + Leg);
             Vertex(X + Leg, Y), Vertex(X + Leg, Y + Leg), Vertex(X, Y + Leg);
-            S.Pixels += 2 * Area;
         }
     S.Draw = Packet(Draw);
     return S;
@@ -171,64 +300,133 @@ void Prepare(const FScene& S)
     Send(S.Setup);
 }
 
-// Draws the scene with the stand-in and the plain rasteriser from the same
-// memory; answers whether local memory comes out the same.
-bool SameAsReference(const FScene& S)
+// Draws the scene with the stand-in and the plain rasteriser of the tests
+// from the same memory, and answers whether local memory comes out the same;
+// counts the pixels an iteration draws; and, for a scene with a plain loop,
+// whether its pixels are the stand-in's.
+bool Checked(FScene& S, std::string& Error)
 {
     Prepare(S);
+    GsRasterStats() = {};
     Send(S.Draw);
+    S.Pixels = GsRasterStats().Pixels;
     const std::vector<BYTE> Fast(GsHostMemory(), GsHostMemory() + GS_MEMORY_SIZE);
     Prepare(S);
     GsRasterSetHook(GsReferenceDraw);
     Send(S.Draw);
     GsRasterSetHook(nullptr);
-    return std::memcmp(Fast.data(), GsHostMemory(), GS_MEMORY_SIZE) == 0;
+    if (std::memcmp(Fast.data(), GsHostMemory(), GS_MEMORY_SIZE) != 0)
+    {
+        Error = "local memory differs from the plain rasteriser's";
+        return false;
+    }
+    if (!S.Plain)
+        return true;
+    std::vector<DWORD> Linear(GBackground);
+    S.Plain(Linear.data());
+    for (INT y = 0; y < S.Height; y++)
+        for (INT x = 0; x < S.Width; x++)
+            if (GsReadPixel(SCE_GS_PSMCT32, 0, 8, (DWORD)x, (DWORD)y) != Linear[(size_t)y * 512 + (size_t)x])
+            {
+                Error = "the plain loop's pixels differ from the stand-in's";
+                return false;
+            }
+    return true;
 }
 
-void Run(benchmark::State& State, const FScene& S, bool Reference)
+// The scene, checked once: Error says what failed (empty when nothing did).
+FScene& Scene(INT Which, std::string& Error)
 {
-    if (!Reference && !SameAsReference(S))
-        State.SkipWithError("local memory differs from the plain rasteriser's");
+    static FScene Scenes[] = {SpriteScene(0), SpriteScene(1), SpriteScene(2), SpriteScene(3),
+                              TriangleScene(10), TriangleScene(100), TriangleScene(1000)};
+    static std::string Errors[7];
+    static bool Done[7];
+    if (!Done[Which])
+    {
+        Done[Which] = true;
+        Checked(Scenes[Which], Errors[Which]);
+    }
+    Error = Errors[Which];
+    return Scenes[Which];
+}
+
+void Run(benchmark::State& State, INT Which)
+{
+    std::string Error;
+    FScene& S = Scene(Which, Error);
+    if (!Error.empty())
+        State.SkipWithError(Error.c_str());
     Prepare(S);
-    GsRasterSetHook(Reference ? GsReferenceDraw : nullptr);
     for (auto _ : State)
     {
         Send(S.Draw);
         benchmark::ClobberMemory();
     }
-    GsRasterSetHook(nullptr);
-    State.counters["Mpixel/s"] = benchmark::Counter(S.Pixels * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+    State.counters["Mpixel/s"] = benchmark::Counter((double)S.Pixels * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-const FScene& Flat()
+// The scene's plain loop over a linear frame holding the same background.
+void RunPlain(benchmark::State& State, INT Which)
 {
-    static const FScene S = SpriteScene(false, false);
-    return S;
-}
-const FScene& Palette()
-{
-    static const FScene S = SpriteScene(true, false);
-    return S;
-}
-const FScene& Alpha()
-{
-    static const FScene S = SpriteScene(false, true);
-    return S;
-}
-const FScene& Triangles(INT Area)
-{
-    static const FScene S10 = TriangleScene(10), S100 = TriangleScene(100), S1000 = TriangleScene(1000);
-    return Area == 10 ? S10 : Area == 100 ? S100 : S1000;
+    std::string Error;
+    FScene& S = Scene(Which, Error);
+    if (!Error.empty())
+        State.SkipWithError(Error.c_str());
+    std::vector<DWORD> Linear(GBackground);
+    for (auto _ : State)
+    {
+        S.Plain(Linear.data());
+        benchmark::ClobberMemory();
+    }
+    State.counters["Mpixel/s"] = benchmark::Counter((double)S.Pixels * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_FlatSprite(benchmark::State& State) { Run(State, Flat(), false); }
-void BM_FlatSpriteRef(benchmark::State& State) { Run(State, Flat(), true); }
-void BM_PaletteSprite(benchmark::State& State) { Run(State, Palette(), false); }
-void BM_PaletteSpriteRef(benchmark::State& State) { Run(State, Palette(), true); }
-void BM_AlphaSprite(benchmark::State& State) { Run(State, Alpha(), false); }
-void BM_AlphaSpriteRef(benchmark::State& State) { Run(State, Alpha(), true); }
-void BM_Triangles(benchmark::State& State) { Run(State, Triangles((INT)State.range(0)), false); }
-void BM_TrianglesRef(benchmark::State& State) { Run(State, Triangles((INT)State.range(0)), true); }
+// The memory limit: memset or memcpy of the bytes a scene writes.
+void RunMemory(benchmark::State& State, INT Which, bool Copy)
+{
+    std::string Error;
+    const size_t Bytes = Scene(Which, Error).Pixels * 4;
+    std::vector<BYTE> From(Bytes, 0x5A), To(Bytes);
+    for (auto _ : State)
+    {
+        if (Copy)
+            std::memcpy(To.data(), From.data(), Bytes);
+        else
+            std::memset(To.data(), (int)(State.iterations() & 255), Bytes);
+        benchmark::ClobberMemory();
+    }
+    State.SetBytesProcessed((int64_t)State.iterations() * (int64_t)Bytes);
+}
+
+enum
+{
+    SCENE_FLAT,
+    SCENE_COPY,
+    SCENE_PALETTE,
+    SCENE_PALETTE_BLENDED,
+    SCENE_TRIANGLES10,
+    SCENE_TRIANGLES100,
+    SCENE_TRIANGLES1000,
+};
+
+void BM_FlatSprite(benchmark::State& State) { Run(State, SCENE_FLAT); }
+void BM_FlatSpritePlain(benchmark::State& State) { RunPlain(State, SCENE_FLAT); }
+void BM_FlatSpriteMemset(benchmark::State& State) { RunMemory(State, SCENE_FLAT, false); }
+void BM_CopySprite(benchmark::State& State) { Run(State, SCENE_COPY); }
+void BM_CopySpritePlain(benchmark::State& State) { RunPlain(State, SCENE_COPY); }
+void BM_CopySpriteMemcpy(benchmark::State& State) { RunMemory(State, SCENE_COPY, true); }
+void BM_PaletteSprite(benchmark::State& State) { Run(State, SCENE_PALETTE); }
+void BM_PaletteSpritePlain(benchmark::State& State) { RunPlain(State, SCENE_PALETTE); }
+void BM_PaletteSpriteMemcpy(benchmark::State& State) { RunMemory(State, SCENE_PALETTE, true); }
+void BM_BlendedSprite(benchmark::State& State) { Run(State, SCENE_PALETTE_BLENDED); }
+void BM_BlendedSpritePlain(benchmark::State& State) { RunPlain(State, SCENE_PALETTE_BLENDED); }
+void BM_BlendedSpriteMemcpy(benchmark::State& State) { RunMemory(State, SCENE_PALETTE_BLENDED, true); }
+INT TriangleScene(const benchmark::State& State)
+{
+    return State.range(0) == 10 ? SCENE_TRIANGLES10 : State.range(0) == 100 ? SCENE_TRIANGLES100 : SCENE_TRIANGLES1000;
+}
+void BM_Triangles(benchmark::State& State) { Run(State, TriangleScene(State)); }
+void BM_TrianglesMemcpy(benchmark::State& State) { RunMemory(State, TriangleScene(State), true); }
 
 /*-----------------------------------------------------------------------------
 	Strips against A+D sprites, both through DMA channel 1.
@@ -339,13 +537,19 @@ void BM_Strips(benchmark::State& State) { Strips(State, true); }
 void BM_StripsAsSprites(benchmark::State& State) { Strips(State, false); }
 
 BENCHMARK(BM_FlatSprite)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_FlatSpriteRef)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlatSpritePlain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FlatSpriteMemset)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopySprite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopySpritePlain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopySpriteMemcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PaletteSprite)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_PaletteSpriteRef)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AlphaSprite)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AlphaSpriteRef)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaletteSpritePlain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaletteSpriteMemcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlendedSprite)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlendedSpritePlain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BlendedSpriteMemcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Triangles)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TrianglesRef)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TrianglesMemcpy)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Strips)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StripsAsSprites)->Unit(benchmark::kMicrosecond);
 
@@ -353,12 +557,18 @@ BENCHMARK(BM_StripsAsSprites)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    return RunBenchmarks(argc, argv,
-                         {{"512x512 flat sprite vs plain rasteriser", "BM_FlatSprite", "BM_FlatSpriteRef", 0.33},
-                          {"256x256 PSMT8 bilinear sprite vs plain", "BM_PaletteSprite", "BM_PaletteSpriteRef", 0.33},
-                          {"512x512 ALPHA 0x44 sprite vs plain", "BM_AlphaSprite", "BM_AlphaSpriteRef", 0.33},
-                          {"STQ triangles of 10 px vs plain", "BM_Triangles/10", "BM_TrianglesRef/10", 1.0},
-                          {"STQ triangles of 100 px vs plain", "BM_Triangles/100", "BM_TrianglesRef/100", 0.5},
-                          {"STQ triangles of 1000 px vs plain", "BM_Triangles/1000", "BM_TrianglesRef/1000", 0.33},
-                          {"sprite program strips vs the same A+D sprites", "BM_Strips", "BM_StripsAsSprites", 1.2}});
+    return RunBenchmarks(
+        argc, argv,
+        {{"512x512 flat sprite vs memset of its bytes", "BM_FlatSprite", "BM_FlatSpriteMemset", 2.0},
+         {"512x512 flat sprite vs a plain span loop", "BM_FlatSprite", "BM_FlatSpritePlain"},
+         {"512x512 PSMCT32 copy sprite vs memcpy of its bytes", "BM_CopySprite", "BM_CopySpriteMemcpy", 4.0},
+         {"512x512 PSMCT32 copy sprite vs a plain span loop", "BM_CopySprite", "BM_CopySpritePlain"},
+         {"256x256 PSMT8 bilinear CLUT sprite vs memcpy", "BM_PaletteSprite", "BM_PaletteSpriteMemcpy", 8.0},
+         {"256x256 PSMT8 bilinear CLUT sprite vs a plain loop", "BM_PaletteSprite", "BM_PaletteSpritePlain"},
+         {"the same blended (ALPHA 0x44) vs memcpy", "BM_BlendedSprite", "BM_BlendedSpriteMemcpy", 8.0},
+         {"the same blended (ALPHA 0x44) vs a plain loop", "BM_BlendedSprite", "BM_BlendedSpritePlain"},
+         {"STQ triangles of 10 px vs memcpy of their bytes", "BM_Triangles/10", "BM_TrianglesMemcpy/10"},
+         {"STQ triangles of 100 px vs memcpy of their bytes", "BM_Triangles/100", "BM_TrianglesMemcpy/100", 10.0},
+         {"STQ triangles of 1000 px vs memcpy of their bytes", "BM_Triangles/1000", "BM_TrianglesMemcpy/1000", 10.0},
+         {"sprite program strips vs the same A+D sprites", "BM_Strips", "BM_StripsAsSprites", 1.2}});
 }

@@ -1,12 +1,15 @@
 #include "console/gs/GsFastRaster.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
-// The span loops are written for the compiler to vectorise (this file is
-// built with -O3 and without contracted multiply-adds, so that the doubles
-// of STQ come out as the general path's); the hottest have a second, AVX2
-// body chosen when the processor starts the program.
+// The span kernels work on eight pixels at a time in vectors of eight 32-bit
+// lanes, which the compiler maps onto the vector unit it builds for: each
+// kernel has a plain x86-64 body (two SSE2 registers a vector) and an AVX2
+// one, chosen when the program starts. This file is built without
+// contracted multiply-adds, so that the doubles of STQ round as the general
+// path's do.
 #define XN_GS_KERNEL [[gnu::target_clones("avx2", "default")]]
 
 namespace GsDraw
@@ -21,6 +24,53 @@ enum
     PIXEL_Z = 2,     // the depth is written
     PIXEL_ALPHA = 4, // the frame's alpha (FBMSK aside) is written
 };
+
+/*-----------------------------------------------------------------------------
+	Eight lanes.
+-----------------------------------------------------------------------------*/
+
+typedef DWORD FV8 __attribute__((vector_size(32)));
+typedef INT FV8I __attribute__((vector_size(32)));
+typedef BYTE FB8 __attribute__((vector_size(8)));
+
+[[gnu::always_inline]] inline FV8 Load8(const DWORD* P)
+{
+    FV8 V;
+    std::memcpy(&V, P, sizeof(V));
+    return V;
+}
+[[gnu::always_inline]] inline FV8 Load8(const INT* P)
+{
+    FV8 V;
+    std::memcpy(&V, P, sizeof(V));
+    return V;
+}
+[[gnu::always_inline]] inline void Store8(DWORD* P, FV8 V)
+{
+    std::memcpy(P, &V, sizeof(V));
+}
+// Eight bytes widened.
+[[gnu::always_inline]] inline FV8 Widen8(const BYTE* P)
+{
+    FB8 B;
+    std::memcpy(&B, P, sizeof(B));
+    return __builtin_convertvector(B, FV8);
+}
+// A where Mask's lanes are set, else B.
+[[gnu::always_inline]] inline FV8 Select(FV8 Mask, FV8 A, FV8 B)
+{
+    return (A & Mask) | (B & ~Mask);
+}
+[[gnu::always_inline]] inline FV8 Min255(FV8 V)
+{
+    return Select((FV8)(V > 255u), FV8{} + 255u, V);
+}
+// Signed lanes clamped to 0..255.
+[[gnu::always_inline]] inline FV8 Clamp255(FV8I V)
+{
+    V &= ~(V < 0);
+    return Select((FV8)(V > 255), FV8{} + 255u, (FV8)V);
+}
 
 /*-----------------------------------------------------------------------------
 	Where a primitive reads and writes.
@@ -56,6 +106,326 @@ FBytes TexturePages(const FTexture& T, INT M)
 }
 
 /*-----------------------------------------------------------------------------
+	Buffer rows: loads and stores of a span's pixels, as words. A group of
+	pixels (8 of a 32-bit buffer from an x that is a multiple of 8, 16 of a
+	16-bit or 8-bit one from a multiple of 16, 32 of a 4-bit one from a
+	multiple of 32) lies at fixed offsets from its first pixel, in one block.
+-----------------------------------------------------------------------------*/
+
+typedef DWORD __attribute__((may_alias)) FUnit32;
+typedef _WORD __attribute__((may_alias)) FUnit16;
+
+constexpr BYTE GROUP32[8] = {0, 1, 4, 5, 8, 9, 12, 13};
+constexpr BYTE GROUP16[16] = {0, 2, 8, 10, 16, 18, 24, 26, 1, 3, 9, 11, 17, 19, 25, 27};
+
+inline FUnit32* Unit32(DWORD Unit)
+{
+    return (FUnit32*)(GsLocalMemory() + (size_t)Unit * 4);
+}
+inline FUnit16* Unit16(DWORD Unit)
+{
+    return (FUnit16*)(GsLocalMemory() + (size_t)Unit * 2);
+}
+
+XN_GS_KERNEL void LoadSpan32(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD* Out)
+{
+    INT i = 0;
+    for (; i < N && ((X0 + i) & 7); i++)
+        Out[i] = *Unit32((Row + L.X[X0 + i]) & L.UnitMask);
+    for (; i + 8 <= N; i += 8)
+    {
+        const FUnit32* P = Unit32((Row + L.X[X0 + i]) & L.UnitMask);
+        std::memcpy(Out + i, (const void*)P, 8);
+        std::memcpy(Out + i + 2, (const void*)(P + 4), 8);
+        std::memcpy(Out + i + 4, (const void*)(P + 8), 8);
+        std::memcpy(Out + i + 6, (const void*)(P + 12), 8);
+    }
+    for (; i < N; i++)
+        Out[i] = *Unit32((Row + L.X[X0 + i]) & L.UnitMask);
+}
+
+XN_GS_KERNEL void LoadSpan16(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD* Out)
+{
+    INT i = 0;
+    for (; i < N && ((X0 + i) & 15); i++)
+        Out[i] = *Unit16((Row + L.X[X0 + i]) & L.UnitMask);
+    for (; i + 16 <= N; i += 16)
+    {
+        const FUnit16* P = Unit16((Row + L.X[X0 + i]) & L.UnitMask);
+        for (INT k = 0; k < 16; k++)
+            Out[i + k] = P[GROUP16[k]];
+    }
+    for (; i < N; i++)
+        Out[i] = *Unit16((Row + L.X[X0 + i]) & L.UnitMask);
+}
+
+XN_GS_KERNEL void LoadSpan8(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD* Out)
+{
+    const BYTE* M = GsLocalMemory();
+    INT i = 0;
+    for (; i < N && ((X0 + i) & 15); i++)
+        Out[i] = M[(Row + L.X[X0 + i]) & L.UnitMask];
+    for (; i + 16 <= N; i += 16)
+    {
+        const BYTE* P = M + ((Row + L.X[X0 + i]) & L.UnitMask);
+        Store8(Out + i, Widen8(P));
+        Store8(Out + i + 8, Widen8(P + 8));
+    }
+    for (; i < N; i++)
+        Out[i] = M[(Row + L.X[X0 + i]) & L.UnitMask];
+}
+
+XN_GS_KERNEL void LoadSpan4(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD* Out)
+{
+    const BYTE* M = GsLocalMemory();
+    auto One = [&](INT i) {
+        const DWORD A = (Row + L.X[X0 + i]) & L.UnitMask;
+        return (DWORD)(M[A >> 1] >> ((A & 1) * 4)) & 15;
+    };
+    INT i = 0;
+    for (; i < N && ((X0 + i) & 31); i++)
+        Out[i] = One(i);
+    for (; i + 32 <= N; i += 32)
+    {
+        const BYTE* P = M + (((Row + L.X[X0 + i]) & L.UnitMask) >> 1);
+        for (INT k = 0; k < 16; k++)
+            Out[i + 2 * k] = P[k] & 15, Out[i + 2 * k + 1] = P[k] >> 4;
+    }
+    for (; i < N; i++)
+        Out[i] = One(i);
+}
+
+void LoadSpan(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD* Out)
+{
+    switch (L.Bits)
+    {
+    case 32: LoadSpan32(L, Row, X0, N, Out); break;
+    case 16: LoadSpan16(L, Row, X0, N, Out); break;
+    case 8: LoadSpan8(L, Row, X0, N, Out); break;
+    default: LoadSpan4(L, Row, X0, N, Out); break;
+    }
+}
+
+// Stores the span's values where Flags has Bit (every pixel without flags).
+XN_GS_KERNEL void StoreSpan32(const FGsLayout& L, DWORD Row, INT X0, INT N, const DWORD* V, const BYTE* Flags, BYTE Bit)
+{
+    auto One = [&](INT i) {
+        if (!Flags || (Flags[i] & Bit))
+            *Unit32((Row + L.X[X0 + i]) & L.UnitMask) = V[i];
+    };
+    INT i = 0;
+    for (; i < N && ((X0 + i) & 7); i++)
+        One(i);
+    for (; i + 8 <= N; i += 8)
+    {
+        FUnit32* P = Unit32((Row + L.X[X0 + i]) & L.UnitMask);
+        if (!Flags)
+        {
+            std::memcpy((void*)P, V + i, 8);
+            std::memcpy((void*)(P + 4), V + i + 2, 8);
+            std::memcpy((void*)(P + 8), V + i + 4, 8);
+            std::memcpy((void*)(P + 12), V + i + 6, 8);
+            continue;
+        }
+        for (INT k = 0; k < 8; k++)
+            if (Flags[i + k] & Bit)
+                P[GROUP32[k]] = V[i + k];
+    }
+    for (; i < N; i++)
+        One(i);
+}
+
+XN_GS_KERNEL void StoreSpan16(const FGsLayout& L, DWORD Row, INT X0, INT N, const DWORD* V, const BYTE* Flags, BYTE Bit)
+{
+    auto One = [&](INT i) {
+        if (!Flags || (Flags[i] & Bit))
+            *Unit16((Row + L.X[X0 + i]) & L.UnitMask) = (_WORD)V[i];
+    };
+    INT i = 0;
+    for (; i < N && ((X0 + i) & 15); i++)
+        One(i);
+    for (; i + 16 <= N; i += 16)
+    {
+        FUnit16* P = Unit16((Row + L.X[X0 + i]) & L.UnitMask);
+        if (!Flags)
+        {
+            for (INT k = 0; k < 16; k++)
+                P[GROUP16[k]] = (_WORD)V[i + k];
+            continue;
+        }
+        for (INT k = 0; k < 16; k++)
+            if (Flags[i + k] & Bit)
+                P[GROUP16[k]] = (_WORD)V[i + k];
+    }
+    for (; i < N; i++)
+        One(i);
+}
+
+void StoreSpan(const FGsLayout& L, DWORD Row, INT X0, INT N, const DWORD* V, const BYTE* Flags, BYTE Bit)
+{
+    if (L.Bits == 16)
+        StoreSpan16(L, Row, X0, N, V, Flags, Bit);
+    else
+        StoreSpan32(L, Row, X0, N, V, Flags, Bit);
+}
+
+/*-----------------------------------------------------------------------------
+	Rectangle walks: whole pages (a row of them one run of memory) and
+	whole blocks as runs, the rest row by row. Only for functions whose
+	order does not matter: every pixel takes the same function of what it
+	overwrites.
+-----------------------------------------------------------------------------*/
+
+// Calls Run(first unit, units) for each run of memory wholly inside the
+// rectangle and Row(row address, x, count) for the rest. Base in blocks.
+template <typename FRun, typename FRow>
+void WalkRectangle(const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, INT X1, INT Y0, INT Y1, const FRun& Run,
+                   const FRow& Row)
+{
+    const INT Bx = L.Bits == 32 ? 8 : 16, By = 8;
+    const INT Pw = 1 << L.PageShiftX, Ph = 1 << L.PageShiftY;
+    const INT UnitsPerBlock = GS_BLOCK_BYTES * 8 / L.Bits;
+    const bool PageAligned = !(Base % GS_PAGE_BLOCKS);
+    // Whole blocks of the band of block rows from y, and its partial ones
+    // row by row.
+    auto BlockBand = [&](INT y, INT From, INT To) {
+        const INT First = (From + Bx - 1) & ~(Bx - 1), Last = ((To + 1) & ~(Bx - 1)) - 1;
+        if (First > Last)
+        {
+            for (INT r = 0; r < By; r++)
+                Row(GsRowAddress(L, Base, Bw, (DWORD)(y + r)), From, To - From + 1);
+            return;
+        }
+        for (INT r = 0; r < By; r++)
+        {
+            const DWORD R = GsRowAddress(L, Base, Bw, (DWORD)(y + r));
+            if (First > From)
+                Row(R, From, First - From);
+            if (Last < To)
+                Row(R, Last + 1, To - Last);
+        }
+        const DWORD R = GsRowAddress(L, Base, Bw, (DWORD)y);
+        for (INT x = First; x <= Last; x += Bx)
+            Run((R + L.X[x]) & L.UnitMask, UnitsPerBlock);
+    };
+    INT y = Y0;
+    while (y <= Y1)
+    {
+        if (!(y & (Ph - 1)) && y + Ph - 1 <= Y1 && PageAligned)
+        {
+            // A band of page rows: its whole pages one run, the rest by blocks.
+            const INT First = (X0 + Pw - 1) & ~(Pw - 1), Last = ((X1 + 1) & ~(Pw - 1)) - 1;
+            if (First <= Last)
+            {
+                // Pages of a row of them lie one after another.
+                const DWORD PagesPerRow = (Bw * 64 + (DWORD)Pw - 1) >> L.PageShiftX;
+                const DWORD Page = (DWORD)(y >> L.PageShiftY) * PagesPerRow + (DWORD)(First >> L.PageShiftX);
+                const DWORD PageUnits = (DWORD)UnitsPerBlock * GS_PAGE_BLOCKS;
+                Run((Base * (DWORD)UnitsPerBlock + Page * PageUnits) & L.UnitMask, (Last - First + 1) / Pw * (INT)PageUnits);
+                for (INT b = 0; b < Ph; b += By)
+                {
+                    if (First > X0)
+                        BlockBand(y + b, X0, First - 1);
+                    if (Last < X1)
+                        BlockBand(y + b, Last + 1, X1);
+                }
+                y += Ph;
+                continue;
+            }
+        }
+        if (!(y & (By - 1)) && y + By - 1 <= Y1)
+        {
+            BlockBand(y, X0, X1);
+            y += By;
+            continue;
+        }
+        Row(GsRowAddress(L, Base, Bw, (DWORD)y), X0, X1 - X0 + 1);
+        y++;
+    }
+}
+
+alignas(64) DWORD GWalk[SPAN];
+
+XN_GS_KERNEL void Fill32(FUnit32* P, INT N, DWORD Value, DWORD Keep)
+{
+    INT i = 0;
+    const FV8 V = FV8{} + Value;
+    if (!Keep)
+        for (; i + 8 <= N; i += 8)
+            std::memcpy((void*)(P + i), &V, sizeof(V));
+    for (; i < N; i++)
+        P[i] = (P[i] & Keep) | Value;
+}
+
+XN_GS_KERNEL void Fill16(FUnit16* P, INT N, DWORD Value, DWORD Keep)
+{
+    INT i = 0;
+    const FV8 V = FV8{} + (Value | Value << 16);
+    if (!Keep)
+        for (; i + 16 <= N; i += 16)
+            std::memcpy((void*)(P + i), &V, sizeof(V));
+    for (; i < N; i++)
+        P[i] = (_WORD)((P[i] & Keep) | Value);
+}
+
+// Every pixel of the rectangle set to Value, keeping the bits of Keep.
+void FillRectangle(const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, INT X1, INT Y0, INT Y1, DWORD Value, DWORD Keep)
+{
+    const bool Bits16 = L.Bits == 16;
+    auto Run = [&](DWORD Unit, INT Count) {
+        if (Bits16)
+            Fill16(Unit16(Unit), Count, Value, Keep);
+        else
+            Fill32(Unit32(Unit), Count, Value, Keep);
+    };
+    auto Row = [&](DWORD R, INT X, INT N) {
+        if (Keep)
+            LoadSpan(L, R, X, N, GWalk);
+        for (INT i = 0; i < N; i++)
+            GWalk[i] = (GWalk[i] & Keep) | Value;
+        StoreSpan(L, R, X, N, GWalk, nullptr, 0);
+    };
+    WalkRectangle(L, Base, Bw, X0, X1, Y0, Y1, Run, Row);
+}
+
+// Map(values, count) applied to every pixel of the rectangle, its stored
+// values widened to words.
+template <typename FMap>
+void MapRectangle(const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, INT X1, INT Y0, INT Y1, const FMap& Map)
+{
+    auto Run = [&](DWORD Unit, INT Count) {
+        if (L.Bits == 32)
+        {
+            // In place, a span's worth at a time.
+            for (INT At = 0; At < Count; At += SPAN)
+            {
+                const INT N = std::min(SPAN, Count - At);
+                std::memcpy(GWalk, (const void*)Unit32(Unit + (DWORD)At), (size_t)N * 4);
+                Map(GWalk, N);
+                std::memcpy((void*)Unit32(Unit + (DWORD)At), GWalk, (size_t)N * 4);
+            }
+            return;
+        }
+        for (INT At = 0; At < Count; At += SPAN)
+        {
+            const INT N = std::min(SPAN, Count - At);
+            FUnit16* P = Unit16(Unit + (DWORD)At);
+            for (INT i = 0; i < N; i++)
+                GWalk[i] = P[i];
+            Map(GWalk, N);
+            for (INT i = 0; i < N; i++)
+                P[i] = (_WORD)GWalk[i];
+        }
+    };
+    auto Row = [&](DWORD R, INT X, INT N) {
+        LoadSpan(L, R, X, N, GWalk);
+        Map(GWalk, N);
+        StoreSpan(L, R, X, N, GWalk, nullptr, 0);
+    };
+    WalkRectangle(L, Base, Bw, X0, X1, Y0, Y1, Run, Row);
+}
+
+/*-----------------------------------------------------------------------------
 	Texels.
 -----------------------------------------------------------------------------*/
 
@@ -68,12 +438,13 @@ enum ETexelFormat
     TEXEL_4,
 };
 
-// What a texel fetch needs: the palette of an indexed texture holds its
-// entries decoded (TEXA applied to a 16-bit CLUT, CSA's offset taken).
+// What turns stored texels into colours: TEXA, and the palette of an
+// indexed texture with its entries decoded (TEXA applied to a 16-bit CLUT,
+// CSA's offset taken).
 struct FFetch
 {
-    const BYTE* Mem;
-    DWORD Mask;
+    INT Format;
+    const FGsLayout* Layout;
     DWORD Ta0, Ta1;
     bool Aem;
     DWORD Palette[256];
@@ -95,8 +466,8 @@ INT TexelFormatOf(INT Psm)
 
 void PrepareFetch(const FTexture& T, FFetch& F)
 {
-    F.Mem = GsLocalMemory();
-    F.Mask = T.Layout->UnitMask;
+    F.Format = TexelFormatOf(T.Psm);
+    F.Layout = T.Layout;
     F.Ta0 = (DWORD)T.Ta0 << 24;
     F.Ta1 = (DWORD)T.Ta1 << 24;
     F.Aem = T.Aem;
@@ -111,39 +482,79 @@ void PrepareFetch(const FTexture& T, FFetch& F)
         }
 }
 
+// Stored texels (as LoadSpan gives them) made colours, in place.
 template <INT Format>
-[[gnu::always_inline]] inline DWORD Fetch(const FFetch& F, DWORD A)
+XN_GS_KERNEL void Colours(const FFetch& F, DWORD* V, INT N)
 {
-    A &= F.Mask;
-    if constexpr (Format == TEXEL_32)
+    INT i = 0;
+    if constexpr (Format == TEXEL_24 || Format == TEXEL_16)
     {
-        DWORD V;
-        std::memcpy(&V, F.Mem + (size_t)A * 4, 4);
-        return V;
+        for (; i + 8 <= N; i += 8)
+        {
+            FV8 T = Load8(V + i);
+            if constexpr (Format == TEXEL_24)
+            {
+                T &= 0xFFFFFF;
+                const FV8 A = F.Aem ? Select((FV8)(T == 0u), FV8{}, FV8{} + F.Ta0) : FV8{} + F.Ta0;
+                T |= A;
+            }
+            else
+            {
+                const FV8 Rgb = (T & 0x1F) << 3 | ((T >> 5) & 0x1F) << 11 | ((T >> 10) & 0x1F) << 19;
+                FV8 A = FV8{} + F.Ta0;
+                if (F.Aem)
+                    A = Select((FV8)((T & 0x7FFF) == 0u), FV8{}, A);
+                A = Select((FV8)((T & 0x8000) != 0u), FV8{} + F.Ta1, A);
+                T = Rgb | A;
+            }
+            Store8(V + i, T);
+        }
     }
-    else if constexpr (Format == TEXEL_24)
+    for (; i < N; i++)
     {
-        DWORD V;
-        std::memcpy(&V, F.Mem + (size_t)A * 4, 4);
-        V &= 0xFFFFFF;
-        return V | ((F.Aem && !V) ? 0 : F.Ta0);
+        const DWORD T = V[i];
+        if constexpr (Format == TEXEL_24)
+        {
+            const DWORD W = T & 0xFFFFFF;
+            V[i] = W | ((F.Aem && !W) ? 0 : F.Ta0);
+        }
+        else if constexpr (Format == TEXEL_16)
+        {
+            const DWORD Rgb = (T & 0x1F) << 3 | ((T >> 5) & 0x1F) << 11 | ((T >> 10) & 0x1F) << 19;
+            V[i] = Rgb | ((T & 0x8000) ? F.Ta1 : (F.Aem && !(T & 0x7FFF)) ? 0 : F.Ta0);
+        }
+        else if constexpr (Format == TEXEL_8 || Format == TEXEL_4)
+            V[i] = F.Palette[T];
     }
-    else if constexpr (Format == TEXEL_16)
+}
+
+void ToColours(const FFetch& F, DWORD* V, INT N)
+{
+    switch (F.Format)
     {
-        _WORD H;
-        std::memcpy(&H, F.Mem + (size_t)A * 2, 2);
-        const DWORD V = H;
-        const DWORD Rgb = (V & 0x1F) << 3 | ((V >> 5) & 0x1F) << 11 | ((V >> 10) & 0x1F) << 19;
-        return Rgb | ((V & 0x8000) ? F.Ta1 : (F.Aem && !(V & 0x7FFF)) ? 0 : F.Ta0);
+    case TEXEL_32: break;
+    case TEXEL_24: Colours<TEXEL_24>(F, V, N); break;
+    case TEXEL_16: Colours<TEXEL_16>(F, V, N); break;
+    case TEXEL_8: Colours<TEXEL_8>(F, V, N); break;
+    default: Colours<TEXEL_4>(F, V, N); break;
     }
-    else if constexpr (Format == TEXEL_8)
-        return F.Palette[F.Mem[A]];
-    else
-        return F.Palette[(F.Mem[A >> 1] >> ((A & 1) * 4)) & 15];
+}
+
+// One texel's stored value.
+[[gnu::always_inline]] inline DWORD StoredTexel(const FGsLayout& L, DWORD A)
+{
+    A &= L.UnitMask;
+    switch (L.Bits)
+    {
+    case 32: return *Unit32(A);
+    case 16: return *Unit16(A);
+    case 8: return GsLocalMemory()[A];
+    default: return (DWORD)(GsLocalMemory()[A >> 1] >> ((A & 1) * 4)) & 15;
+    }
 }
 
 // Bilinear weighting of four texels by Fu, Fv (sixteenths), two channels a
-// word as the general path does.
+// lane as the general path does.
 [[gnu::always_inline]] inline DWORD Bilinear(DWORD C00, DWORD C10, DWORD C01, DWORD C11, DWORD Fu, DWORD Fv)
 {
     const DWORD W00 = (16 - Fu) * (16 - Fv), W10 = Fu * (16 - Fv), W01 = (16 - Fu) * Fv, W11 = Fu * Fv;
@@ -153,106 +564,138 @@ template <INT Format>
     return ((Rb >> 8) & 0xFF00FF) | (Ga & 0xFF00FF00);
 }
 
+[[gnu::always_inline]] inline FV8 Bilinear8(FV8 C00, FV8 C10, FV8 C01, FV8 C11, FV8 Fu, FV8 Fv)
+{
+    const FV8 W00 = (16 - Fu) * (16 - Fv), W10 = Fu * (16 - Fv), W01 = (16 - Fu) * Fv, W11 = Fu * Fv;
+    const FV8 Rb = (C00 & 0xFF00FF) * W00 + (C10 & 0xFF00FF) * W10 + (C01 & 0xFF00FF) * W01 + (C11 & 0xFF00FF) * W11;
+    const FV8 Ga = ((C00 >> 8) & 0xFF00FF) * W00 + ((C10 >> 8) & 0xFF00FF) * W10 + ((C01 >> 8) & 0xFF00FF) * W01 +
+                   ((C11 >> 8) & 0xFF00FF) * W11;
+    return ((Rb >> 8) & 0xFF00FF) | (Ga & 0xFF00FF00);
+}
+
 // Two levels' colours mixed by F / 256.
 XN_GS_KERNEL void MipBlend(DWORD* Out, const DWORD* Next, INT N, INT F)
 {
-    for (INT i = 0; i < N; i++)
-    {
-        DWORD C = 0;
-        for (INT c = 0; c < 4; c++)
-            C |= (DWORD)(((INT)((Out[i] >> (c * 8)) & 0xFF) * (256 - F) + (INT)((Next[i] >> (c * 8)) & 0xFF) * F) >> 8)
-                 << (c * 8);
-        Out[i] = C;
-    }
+    auto Mix = [F](auto A, auto B) {
+        decltype(A) C{};
+        for (INT c = 0; c < 32; c += 8)
+            C |= ((((A >> c) & 0xFF) * (DWORD)(256 - F) + ((B >> c) & 0xFF) * (DWORD)F) >> 8) << c;
+        return C;
+    };
+    INT i = 0;
+    for (; i + 8 <= N; i += 8)
+        Store8(Out + i, Mix(Load8(Out + i), Load8(Next + i)));
+    for (; i < N; i++)
+        Out[i] = Mix(Out[i], Next[i]);
 }
 
 /*-----------------------------------------------------------------------------
 	Sprite texturing: U depends on x alone and V on y alone, so the texel
-	columns a sprite reads are worked out once, and each texel row it reads is
-	decoded once into a line of colours that the span's pixels pick from.
+	columns of a sprite's pixels are worked out once, and each texel row it
+	reads is decoded once into a line of colours its rows filter.
 -----------------------------------------------------------------------------*/
 
 struct FSpriteLevel
 {
     INT M;
     const FLevel* Lv;
-    INT K;                   // texel columns read
-    DWORD Columns[2 * SPAN]; // their layout offsets, in order of first use
-    _WORD Left[SPAN];        // per pixel: its (left) column's index
-    _WORD Right[SPAN];       // linear: the column to the right's index
-    BYTE Fu[SPAN];           // linear: the weight of the right column
-    bool Contiguous;         // Left[i] = i (and Right[i] = i + 1)
+    // The texel columns decoded: each pixel's (nearest), or each pixel's
+    // left one and then the right ones (linear): from Right on, or one on
+    // where a pixel's right column is the next pixel's left (Right 1).
+    INT K, Right;
+    INT Columns[2 * SPAN + 1];
+    BYTE Fu[SPAN]; // linear: the weight of the right column
+    // Runs of neighbouring columns: each its first entry (the runs' ends
+    // follow one another).
+    INT Runs, RunStart[2 * SPAN + 2];
     // The last two texel rows decoded.
     INT RowOf[2];
-    DWORD Rows[2][2 * SPAN];
+    alignas(32) DWORD Rows[2][2 * SPAN + 8];
     INT Older;
 };
 
 struct FSpriteTexture
 {
     FFetch Fetch;
-    INT Format;
     FFilter Filter;
     FSpriteLevel Levels[2]; // level M, and M + 1 when blended
 };
 
 FSpriteTexture GSpriteTex;
 
-// Column slots of a level, by texel column (generation-stamped).
-INT GSlot[1024];
-DWORD GSlotStamp[1024], GStamp;
-
-DWORD ColumnSlot(FSpriteLevel& L, const FGsLayout& Layout, INT Column)
+void FindRuns(FSpriteLevel& L)
 {
-    if (GSlotStamp[Column] != GStamp)
-    {
-        GSlotStamp[Column] = GStamp;
-        GSlot[Column] = L.K;
-        L.Columns[L.K++] = Layout.X[Column];
-    }
-    return (DWORD)GSlot[Column];
+    L.Runs = 0;
+    for (INT k = 0; k < L.K; k++)
+        if (k == 0 || L.Columns[k] != L.Columns[k - 1] + 1)
+            L.RunStart[L.Runs++] = k;
+    L.RunStart[L.Runs] = L.K;
 }
 
-// The columns of level L for the span's pixels of U coordinates Us.
+// The columns of level L for a span's pixels of U coordinates Us.
 void PrepareColumns(FSpriteLevel& L, const FTexture& T, const INT* Us, INT N, bool Linear)
 {
     const FLevel& Lv = *L.Lv;
-    const FGsLayout& Layout = *T.Layout;
-    if (++GStamp == 0)
-    {
-        std::memset(GSlotStamp, 0, sizeof(GSlotStamp));
-        GStamp = 1;
-    }
-    L.K = 0;
-    L.Contiguous = true;
     L.RowOf[0] = L.RowOf[1] = -1;
     L.Older = 0;
+    auto Column = [&](INT C) { return Wrap(C, T.Wms, Lv.W, Lv.MinU, Lv.MaxU); };
+    if (!Linear)
+    {
+        for (INT i = 0; i < N; i++)
+            L.Columns[i] = Column((Us[i] >> L.M) >> 4);
+        L.K = N;
+        FindRuns(L);
+        return;
+    }
+    bool Chained = true;
     for (INT i = 0; i < N; i++)
     {
-        const INT U = Us[i] >> L.M;
-        if (!Linear)
-        {
-            L.Left[i] = (_WORD)ColumnSlot(L, Layout, Wrap(U >> 4, T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
-            L.Contiguous &= L.Left[i] == i;
-            continue;
-        }
-        const INT Su = U - 8;
-        L.Left[i] = (_WORD)ColumnSlot(L, Layout, Wrap(Su >> 4, T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
-        L.Right[i] = (_WORD)ColumnSlot(L, Layout, Wrap((Su >> 4) + 1, T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
+        const INT Su = (Us[i] >> L.M) - 8;
+        L.Columns[i] = Column(Su >> 4);
+        L.Columns[N + i] = Column((Su >> 4) + 1);
         L.Fu[i] = (BYTE)(Su & 15);
-        L.Contiguous &= L.Left[i] == i && L.Right[i] == i + 1;
+        Chained &= i == 0 || L.Columns[N + i - 1] == L.Columns[i];
     }
+    if (Chained)
+    {
+        L.Columns[N] = L.Columns[2 * N - 1];
+        L.K = N + 1, L.Right = 1;
+    }
+    else
+        L.K = 2 * N, L.Right = N;
+    FindRuns(L);
 }
 
+// Colours of Count texels of a row from column Column on.
 template <INT Format>
-XN_GS_KERNEL void DecodeRow(const FFetch& F, DWORD Row, const DWORD* Columns, INT K, DWORD* Out)
+XN_GS_KERNEL void DecodeRun(const FFetch& F, DWORD Row, INT Column, INT Count, DWORD* Out)
 {
-    for (INT k = 0; k < K; k++)
-        Out[k] = Fetch<Format>(F, Row + Columns[k]);
+    const FGsLayout& L = *F.Layout;
+    if constexpr (Format == TEXEL_8)
+    {
+        // Palette indices: 16 bytes in a row from a multiple of 16.
+        const BYTE* M = GsLocalMemory();
+        INT i = 0;
+        for (; i < Count && ((Column + i) & 15); i++)
+            Out[i] = F.Palette[M[(Row + L.X[Column + i]) & L.UnitMask]];
+        for (; i + 16 <= Count; i += 16)
+        {
+            const BYTE* P = M + ((Row + L.X[Column + i]) & L.UnitMask);
+            for (INT k = 0; k < 16; k++)
+                Out[i + k] = F.Palette[P[k]];
+        }
+        for (; i < Count; i++)
+            Out[i] = F.Palette[M[(Row + L.X[Column + i]) & L.UnitMask]];
+    }
+    else
+    {
+        LoadSpan(L, Row, Column, Count, Out);
+        Colours<Format>(F, Out, Count);
+    }
 }
 
 // The decoded texel row R of a level (wrapped already).
-const DWORD* TexelRowOf(FSpriteTexture& S, FSpriteLevel& L, const FTexture& T, INT R)
+const DWORD* TexelRowOf(FSpriteTexture& S, FSpriteLevel& L, INT R)
 {
     for (INT j = 0; j < 2; j++)
         if (L.RowOf[j] == R)
@@ -260,39 +703,38 @@ const DWORD* TexelRowOf(FSpriteTexture& S, FSpriteLevel& L, const FTexture& T, I
     const INT j = L.Older;
     L.Older ^= 1;
     L.RowOf[j] = R;
-    const DWORD Row = TexelRow(*T.Layout, *L.Lv, (DWORD)R);
-    switch (S.Format)
+    const FFetch& F = S.Fetch;
+    const DWORD Row = TexelRow(*F.Layout, *L.Lv, (DWORD)R);
+    DWORD* Out = L.Rows[j];
+    for (INT r = 0; r < L.Runs; r++)
     {
-    case TEXEL_32: DecodeRow<TEXEL_32>(S.Fetch, Row, L.Columns, L.K, L.Rows[j]); break;
-    case TEXEL_24: DecodeRow<TEXEL_24>(S.Fetch, Row, L.Columns, L.K, L.Rows[j]); break;
-    case TEXEL_16: DecodeRow<TEXEL_16>(S.Fetch, Row, L.Columns, L.K, L.Rows[j]); break;
-    case TEXEL_8: DecodeRow<TEXEL_8>(S.Fetch, Row, L.Columns, L.K, L.Rows[j]); break;
-    default: DecodeRow<TEXEL_4>(S.Fetch, Row, L.Columns, L.K, L.Rows[j]); break;
+        const INT k = L.RunStart[r], Count = L.RunStart[r + 1] - k;
+        switch (F.Format)
+        {
+        case TEXEL_32: LoadSpan32(*F.Layout, Row, L.Columns[k], Count, Out + k); break;
+        case TEXEL_24: DecodeRun<TEXEL_24>(F, Row, L.Columns[k], Count, Out + k); break;
+        case TEXEL_16: DecodeRun<TEXEL_16>(F, Row, L.Columns[k], Count, Out + k); break;
+        case TEXEL_8: DecodeRun<TEXEL_8>(F, Row, L.Columns[k], Count, Out + k); break;
+        default: DecodeRun<TEXEL_4>(F, Row, L.Columns[k], Count, Out + k); break;
+        }
     }
-    return L.Rows[j];
+    return Out;
 }
 
-XN_GS_KERNEL void PickNearest(DWORD* Out, const DWORD* Row, const _WORD* Left, INT N)
+XN_GS_KERNEL void Filter(DWORD* Out, const DWORD* R0, const DWORD* R1, INT Right, const BYTE* Fu, DWORD Fv, INT N)
 {
-    for (INT i = 0; i < N; i++)
-        Out[i] = Row[Left[i]];
+    const FV8 Fv8 = FV8{} + Fv;
+    INT i = 0;
+    for (; i + 8 <= N; i += 8)
+        Store8(Out + i, Bilinear8(Load8(R0 + i), Load8(R0 + i + Right), Load8(R1 + i), Load8(R1 + i + Right),
+                                  Widen8(Fu + i), Fv8));
+    for (; i < N; i++)
+        Out[i] = Bilinear(R0[i], R0[i + Right], R1[i], R1[i + Right], Fu[i], Fv);
 }
 
-XN_GS_KERNEL void FilterContiguous(DWORD* Out, const DWORD* R0, const DWORD* R1, const BYTE* Fu, DWORD Fv, INT N)
-{
-    for (INT i = 0; i < N; i++)
-        Out[i] = Bilinear(R0[i], R0[i + 1], R1[i], R1[i + 1], Fu[i], Fv);
-}
-
-XN_GS_KERNEL void FilterPicked(DWORD* Out, const DWORD* R0, const DWORD* R1, const _WORD* Left, const _WORD* Right,
-                               const BYTE* Fu, DWORD Fv, INT N)
-{
-    for (INT i = 0; i < N; i++)
-        Out[i] = Bilinear(R0[Left[i]], R0[Right[i]], R1[Left[i]], R1[Right[i]], Fu[i], Fv);
-}
-
-// The texture's colours of a sprite's span at V (1/16 texel).
-void SpriteTexels(FSpriteTexture& S, const FTexture& T, INT V, INT N, DWORD* Out, DWORD* Scratch)
+// The texture's colours of a sprite's span at V (1/16 texel): in Out, or
+// (nearest, one level) the decoded row itself.
+const DWORD* SpriteTexels(FSpriteTexture& S, const FTexture& T, INT V, INT N, DWORD* Out, DWORD* Scratch)
 {
     for (INT l = 0; l < (S.Filter.F ? 2 : 1); l++)
     {
@@ -300,34 +742,31 @@ void SpriteTexels(FSpriteTexture& S, const FTexture& T, INT V, INT N, DWORD* Out
         const FLevel& Lv = *L.Lv;
         DWORD* Dest = l ? Scratch : Out;
         const INT Vm = V >> L.M;
+        auto RowAt = [&](INT C) { return Wrap(C, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV); };
         if (!S.Filter.Linear)
         {
-            const DWORD* Row = TexelRowOf(S, L, T, Wrap(Vm >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
-            if (L.Contiguous)
-                std::memcpy(Dest, Row, (size_t)N * 4);
-            else
-                PickNearest(Dest, Row, L.Left, N);
+            const DWORD* Row = TexelRowOf(S, L, RowAt(Vm >> 4));
+            if (!S.Filter.F)
+                return Row;
+            std::memcpy(Dest, Row, (size_t)N * 4);
             continue;
         }
         const INT Sv = Vm - 8;
-        const INT R0 = Wrap(Sv >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), R1 = Wrap((Sv >> 4) + 1, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV);
-        const DWORD* Row0 = TexelRowOf(S, L, T, R0);
-        const DWORD* Row1 = TexelRowOf(S, L, T, R1);
-        if (L.Contiguous)
-            FilterContiguous(Dest, Row0, Row1, L.Fu, (DWORD)Sv & 15, N);
-        else
-            FilterPicked(Dest, Row0, Row1, L.Left, L.Right, L.Fu, (DWORD)Sv & 15, N);
+        const DWORD* Row0 = TexelRowOf(S, L, RowAt(Sv >> 4));
+        const DWORD* Row1 = TexelRowOf(S, L, RowAt((Sv >> 4) + 1));
+        Filter(Dest, Row0, Row1, L.Right, L.Fu, (DWORD)Sv & 15, N);
     }
     if (S.Filter.F)
         MipBlend(Out, Scratch, N, S.Filter.F);
+    return Out;
 }
 
 /*-----------------------------------------------------------------------------
 	Triangle texturing: each pixel its own coordinates.
 -----------------------------------------------------------------------------*/
 
-template <INT Format, bool Linear>
-XN_GS_KERNEL void SampleSpan(const FFetch& F, const FTexture& T, INT M, const INT* Us, const INT* Vs, INT N, DWORD* Out)
+template <bool Linear>
+XN_GS_KERNEL void SampleSpan(const FTexture& T, INT M, const INT* Us, const INT* Vs, INT N, DWORD* Out)
 {
     const FLevel& Lv = T.Levels[M];
     const FGsLayout& L = *T.Layout;
@@ -337,7 +776,7 @@ XN_GS_KERNEL void SampleSpan(const FFetch& F, const FTexture& T, INT M, const IN
         if (!Linear)
         {
             const DWORD Row = TexelRow(L, Lv, (DWORD)Wrap(V >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
-            Out[i] = Fetch<Format>(F, Row + L.X[(DWORD)Wrap(U >> 4, T.Wms, Lv.W, Lv.MinU, Lv.MaxU) & GS_COORD_MASK]);
+            Out[i] = StoredTexel(L, Row + L.X[(DWORD)Wrap(U >> 4, T.Wms, Lv.W, Lv.MinU, Lv.MaxU) & GS_COORD_MASK]);
             continue;
         }
         const INT Su = U - 8, Sv = V - 8;
@@ -345,109 +784,125 @@ XN_GS_KERNEL void SampleSpan(const FFetch& F, const FTexture& T, INT M, const IN
         const DWORD X1 = L.X[(DWORD)Wrap((Su >> 4) + 1, T.Wms, Lv.W, Lv.MinU, Lv.MaxU) & GS_COORD_MASK];
         const DWORD R0 = TexelRow(L, Lv, (DWORD)Wrap(Sv >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
         const DWORD R1 = TexelRow(L, Lv, (DWORD)Wrap((Sv >> 4) + 1, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
-        Out[i] = Bilinear(Fetch<Format>(F, R0 + X0), Fetch<Format>(F, R0 + X1), Fetch<Format>(F, R1 + X0),
-                          Fetch<Format>(F, R1 + X1), (DWORD)Su & 15, (DWORD)Sv & 15);
+        Out[4 * i] = StoredTexel(L, R0 + X0), Out[4 * i + 1] = StoredTexel(L, R0 + X1);
+        Out[4 * i + 2] = StoredTexel(L, R1 + X0), Out[4 * i + 3] = StoredTexel(L, R1 + X1);
+        Out[4 * SPAN + i] = (DWORD)(Su & 15) | (DWORD)(Sv & 15) << 4;
     }
 }
 
-void SampleSpanAny(const FFetch& F, const FTexture& T, INT Format, INT M, bool Linear, const INT* Us, const INT* Vs,
-                   INT N, DWORD* Out)
+alignas(64) DWORD GQuads[5 * SPAN];
+
+XN_GS_KERNEL void FilterQuads(const DWORD* Q, INT N, DWORD* Out)
 {
-#define XN_SAMPLE(Fmt)                                                                                                 \
-    case Fmt:                                                                                                         \
-        if (Linear)                                                                                                    \
-            SampleSpan<Fmt, true>(F, T, M, Us, Vs, N, Out);                                                           \
-        else                                                                                                          \
-            SampleSpan<Fmt, false>(F, T, M, Us, Vs, N, Out);                                                          \
-        break;
-    switch (Format)
+    for (INT i = 0; i < N; i++)
     {
-        XN_SAMPLE(TEXEL_32)
-        XN_SAMPLE(TEXEL_24)
-        XN_SAMPLE(TEXEL_16)
-        XN_SAMPLE(TEXEL_8)
-        XN_SAMPLE(TEXEL_4)
+        const DWORD W = Q[4 * SPAN + i];
+        Out[i] = Bilinear(Q[4 * i], Q[4 * i + 1], Q[4 * i + 2], Q[4 * i + 3], W & 15, W >> 4);
     }
-#undef XN_SAMPLE
+}
+
+// A span's texels of level M at coordinates Us, Vs.
+void SampleTexels(const FFetch& F, const FTexture& T, INT M, bool Linear, const INT* Us, const INT* Vs, INT N,
+                  DWORD* Out)
+{
+    if (!Linear)
+    {
+        SampleSpan<false>(T, M, Us, Vs, N, Out);
+        ToColours(F, Out, N);
+        return;
+    }
+    SampleSpan<true>(T, M, Us, Vs, N, GQuads);
+    ToColours(F, GQuads, 4 * N);
+    FilterQuads(GQuads, N, Out);
 }
 
 /*-----------------------------------------------------------------------------
 	Colour: the texture function and fog.
 -----------------------------------------------------------------------------*/
 
-template <INT Tfx, bool Tcc>
-[[gnu::always_inline]] inline DWORD CombineOne(DWORD T, DWORD F)
+// Texel T combined with the vertex colour F (lanes or words alike).
+template <INT Tfx, bool Tcc, typename FT>
+[[gnu::always_inline]] inline FT CombineOne(FT T, FT F)
 {
-    const INT Af = (INT)(F >> 24), At = (INT)(T >> 24);
-    DWORD Rgb;
+    const FT Af = F >> 24, At = T >> 24;
+    FT Rgb;
     if constexpr (Tfx == 1)
         Rgb = T & 0xFFFFFF;
     else
     {
-        const INT Add = Tfx == 0 ? 0 : Af;
-        Rgb = 0;
-        for (INT c = 0; c < 3; c++)
+        const FT Add = Tfx == 0 ? FT{} : Af;
+        Rgb = FT{};
+        for (INT c = 0; c < 24; c += 8)
         {
-            const INT C = (((INT)((T >> (c * 8)) & 0xFF) * (INT)((F >> (c * 8)) & 0xFF)) >> 7) + Add;
-            Rgb |= (DWORD)(C > 255 ? 255 : C) << (c * 8);
+            FT C = ((((T >> c) & 0xFF) * ((F >> c) & 0xFF)) >> 7) + Add;
+            if constexpr (sizeof(FT) == 4)
+                C = C > 255 ? 255 : C;
+            else
+                C = Min255(C);
+            Rgb |= C << c;
         }
     }
-    INT A = Af;
+    FT A = Af;
     if constexpr (Tcc)
     {
         A = Tfx == 0 ? (At * Af) >> 7 : Tfx == 2 ? At + Af : At;
-        A = A > 255 ? 255 : A;
+        if constexpr (sizeof(FT) == 4)
+            A = A > 255 ? 255 : A;
+        else
+            A = Min255(A);
     }
-    return Rgb | (DWORD)A << 24;
+    return Rgb | A << 24;
 }
 
-// Texels (in place) combined with the vertex colours Fs, or the one colour F.
+// Texels Ts combined with the vertex colours Fs, or the one colour F.
 template <INT Tfx, bool Tcc>
-XN_GS_KERNEL void CombineSpan(DWORD* C, const DWORD* Fs, DWORD F, INT N)
+XN_GS_KERNEL void CombineSpan(DWORD* C, const DWORD* Ts, const DWORD* Fs, DWORD F, INT N)
 {
-    if (Fs)
-        for (INT i = 0; i < N; i++)
-            C[i] = CombineOne<Tfx, Tcc>(C[i], Fs[i]);
-    else
-        for (INT i = 0; i < N; i++)
-            C[i] = CombineOne<Tfx, Tcc>(C[i], F);
+    INT i = 0;
+    for (; i + 8 <= N; i += 8)
+        Store8(C + i, CombineOne<Tfx, Tcc>(Load8(Ts + i), Fs ? Load8(Fs + i) : FV8{} + F));
+    for (; i < N; i++)
+        C[i] = CombineOne<Tfx, Tcc>(Ts[i], Fs ? Fs[i] : F);
 }
 
-void Combine(const FTexture& T, DWORD* C, const DWORD* Fs, DWORD F, INT N)
+// The colours of texels Ts with the vertex colours: in C, or Ts themselves.
+const DWORD* Combine(const FTexture& T, DWORD* C, const DWORD* Ts, const DWORD* Fs, DWORD F, INT N)
 {
     // Decal with the texel's alpha, and modulating by the unit colour 0x80,
     // leave the texel as it is.
     if (!Fs && T.Tcc && (T.Tfx == 1 || (T.Tfx == 0 && F == 0x80808080u)))
-        return;
+        return Ts;
     switch (T.Tfx * 2 + T.Tcc)
     {
-    case 0: CombineSpan<0, false>(C, Fs, F, N); break;
-    case 1: CombineSpan<0, true>(C, Fs, F, N); break;
-    case 2: CombineSpan<1, false>(C, Fs, F, N); break;
-    case 3: CombineSpan<1, true>(C, Fs, F, N); break;
-    case 4: CombineSpan<2, false>(C, Fs, F, N); break;
-    case 5: CombineSpan<2, true>(C, Fs, F, N); break;
-    case 6: CombineSpan<3, false>(C, Fs, F, N); break;
-    default: CombineSpan<3, true>(C, Fs, F, N); break;
+    case 0: CombineSpan<0, false>(C, Ts, Fs, F, N); break;
+    case 1: CombineSpan<0, true>(C, Ts, Fs, F, N); break;
+    case 2: CombineSpan<1, false>(C, Ts, Fs, F, N); break;
+    case 3: CombineSpan<1, true>(C, Ts, Fs, F, N); break;
+    case 4: CombineSpan<2, false>(C, Ts, Fs, F, N); break;
+    case 5: CombineSpan<2, true>(C, Ts, Fs, F, N); break;
+    case 6: CombineSpan<3, false>(C, Ts, Fs, F, N); break;
+    default: CombineSpan<3, true>(C, Ts, Fs, F, N); break;
     }
+    return C;
 }
 
-[[gnu::always_inline]] inline DWORD FogOne(DWORD C, INT F, INT R, INT G, INT B)
+template <typename FT>
+[[gnu::always_inline]] inline FT FogOne(FT C, FT F, DWORD R, DWORD G, DWORD B)
 {
-    const INT Cr = (F * (INT)(C & 0xFF) + (255 - F) * R) >> 8;
-    const INT Cg = (F * (INT)((C >> 8) & 0xFF) + (255 - F) * G) >> 8;
-    const INT Cb = (F * (INT)((C >> 16) & 0xFF) + (255 - F) * B) >> 8;
-    return (DWORD)Cr | (DWORD)Cg << 8 | (DWORD)Cb << 16 | (C & 0xFF000000);
+    const FT Cr = (F * (C & 0xFF) + (255 - F) * R) >> 8;
+    const FT Cg = (F * ((C >> 8) & 0xFF) + (255 - F) * G) >> 8;
+    const FT Cb = (F * ((C >> 16) & 0xFF) + (255 - F) * B) >> 8;
+    return Cr | Cg << 8 | Cb << 16 | (C & 0xFF000000);
 }
 
-XN_GS_KERNEL void FogSpan(DWORD* C, const BYTE* Fs, INT F, INT N, INT R, INT G, INT B)
+// Colours Cs fogged into C by the fog values Fs, or the one value F.
+XN_GS_KERNEL void FogSpan(DWORD* C, const DWORD* Cs, const BYTE* Fs, DWORD F, INT N, DWORD R, DWORD G, DWORD B)
 {
-    if (Fs)
-        for (INT i = 0; i < N; i++)
-            C[i] = FogOne(C[i], Fs[i], R, G, B);
-    else
-        for (INT i = 0; i < N; i++)
-            C[i] = FogOne(C[i], F, R, G, B);
+    INT i = 0;
+    for (; i + 8 <= N; i += 8)
+        Store8(C + i, FogOne<FV8>(Load8(Cs + i), Fs ? Widen8(Fs + i) : FV8{} + F, R, G, B));
+    for (; i < N; i++)
+        C[i] = FogOne<DWORD>(Cs[i], Fs ? Fs[i] : F, R, G, B);
 }
 
 /*-----------------------------------------------------------------------------
@@ -457,10 +912,13 @@ XN_GS_KERNEL void FogSpan(DWORD* C, const BYTE* Fs, INT F, INT N, INT R, INT G, 
 
 struct FFrameSetup
 {
-    bool Frame16, Ct24, Blend, Pabe, ColClamp, Fba, Dither;
+    bool Frame16, Blend, Pabe, ColClamp, Dither;
+    bool Plain;    // a 32-bit frame that keeps the colour as it is (alpha written)
+    DWORD CdKeep, CdSet; // a 32-bit frame's colour: Stored & CdKeep | CdSet
     // Blend selectors as masks: A = Cs & A0 | Cd & A1, and so on.
     DWORD A0, A1, B0, B1, D0, D1, C0, C1, C2;
     DWORD Fix;
+    DWORD FbaBit;                // FBA's 0x80 of the alpha, or 0
     DWORD Mask, MaskNoAlpha;     // kept bits of a 32-bit frame
     DWORD Mask16, Mask16NoAlpha; // of a 16-bit one
     INT Dimx[4][4];
@@ -468,161 +926,153 @@ struct FFrameSetup
 
 void PrepareFrame(const FState& S, bool Blend, FFrameSetup& F)
 {
+    const bool Ct24 = S.Fpsm == SCE_GS_PSMCT24;
     F.Frame16 = S.FLayout->Bits == 16;
-    F.Ct24 = S.Fpsm == SCE_GS_PSMCT24;
     F.Blend = Blend;
     F.Pabe = S.Pabe;
     F.ColClamp = S.ColClamp;
-    F.Fba = S.Fba;
     F.Dither = S.Dither;
+    F.CdKeep = Ct24 ? 0xFFFFFF : ~0u;
+    F.CdSet = Ct24 ? 0x80000000u : 0;
     auto Sel = [](INT V, INT Which) { return V == Which ? ~0u : 0u; };
     F.A0 = Sel(S.BlendA, 0), F.A1 = Sel(S.BlendA, 1);
     F.B0 = Sel(S.BlendB, 0), F.B1 = Sel(S.BlendB, 1);
     F.D0 = Sel(S.BlendD, 0), F.D1 = Sel(S.BlendD, 1);
     F.C0 = Sel(S.BlendC, 0), F.C1 = Sel(S.BlendC, 1), F.C2 = S.BlendC >= 2 ? ~0u : 0u;
     F.Fix = (DWORD)S.Fix;
+    F.FbaBit = S.Fba ? 0x80 : 0;
     auto To16 = [](DWORD M) {
         return ((M >> 3) & 0x1F) | ((M >> 11) & 0x1F) << 5 | ((M >> 19) & 0x1F) << 10 | ((M >> 31) & 1) << 15;
     };
-    F.Mask = S.FbMask | (F.Ct24 ? 0xFF000000u : 0);
+    F.Mask = S.FbMask | (Ct24 ? 0xFF000000u : 0);
     F.MaskNoAlpha = S.FbMask | 0xFF000000u;
     F.Mask16 = To16(S.FbMask);
     F.Mask16NoAlpha = To16(S.FbMask | 0xFF000000u);
     std::memcpy(F.Dimx, S.Dimx, sizeof(F.Dimx));
+    F.Plain = !F.Frame16 && !Ct24 && !Blend && !F.Dither && !F.FbaBit && !S.FbMask;
 }
 
 // The frame's new value for colour C over Stored, Dither added to each
-// channel.
-template <bool Frame16, bool Blend>
-[[gnu::always_inline]] inline DWORD FrameOf(const FFrameSetup& F, DWORD C, DWORD Stored, INT Dither, bool WriteAlpha)
+// channel, the alpha written where WriteAlpha is set (lanes or words alike:
+// masks of all ones or booleans).
+template <bool Frame16, bool Blend, typename FT, typename FI, typename FMask>
+[[gnu::always_inline]] inline FT FrameOf(const FFrameSetup& F, FT C, FT Stored, FI Dither, FMask WriteAlpha)
 {
-    const DWORD As = C >> 24;
-    INT Out[3];
+    const FT As = C >> 24;
+    FI Out0, Out1, Out2;
     if constexpr (Blend)
     {
-        DWORD Cd;
+        FT Cd;
         if constexpr (Frame16)
             Cd = (Stored & 0x1F) << 3 | ((Stored >> 5) & 0x1F) << 11 | ((Stored >> 10) & 0x1F) << 19 |
-                 ((Stored & 0x8000) ? 0x80u << 24 : 0);
+                 (Stored & 0x8000) << 16;
         else
-            Cd = F.Ct24 ? (Stored & 0xFFFFFF) | 0x80u << 24 : Stored;
-        const INT Cv = (INT)((As & F.C0) | ((Cd >> 24) & F.C1) | (F.Fix & F.C2));
-        const bool On = !(F.Pabe && As < 0x80);
-        for (INT c = 0; c < 3; c++)
-        {
-            const DWORD Cs = (C >> (c * 8)) & 0xFF, D = (Cd >> (c * 8)) & 0xFF;
-            const INT A = (INT)((Cs & F.A0) | (D & F.A1)), B = (INT)((Cs & F.B0) | (D & F.B1));
-            const INT Dv = (INT)((Cs & F.D0) | (D & F.D1));
-            Out[c] = On ? (((A - B) * Cv) >> 7) + Dv : (INT)Cs;
-        }
+            Cd = (Stored & F.CdKeep) | F.CdSet;
+        const FI Cv = (FI)((As & F.C0) | ((Cd >> 24) & F.C1) | (F.Fix & F.C2));
+        FT On;
+        if constexpr (sizeof(FT) == 4)
+            On = (F.Pabe && As < 0x80) ? 0 : ~0u;
+        else
+            On = F.Pabe ? (FT)(As >= 0x80u) : ~FT{};
+        auto Mix = [&](INT Shift) {
+            const FT Cs = (C >> Shift) & 0xFF, D = (Cd >> Shift) & 0xFF;
+            const FI A = (FI)((Cs & F.A0) | (D & F.A1)), B = (FI)((Cs & F.B0) | (D & F.B1));
+            const FI Dv = (FI)((Cs & F.D0) | (D & F.D1));
+            return (FI)(((FT)((((A - B) * Cv) >> 7) + Dv) & On) | (Cs & ~On));
+        };
+        Out0 = Mix(0), Out1 = Mix(8), Out2 = Mix(16);
     }
     else
-        for (INT c = 0; c < 3; c++)
-            Out[c] = (INT)((C >> (c * 8)) & 0xFF);
-    for (INT c = 0; c < 3; c++)
-    {
-        const INT V = Out[c] + Dither;
-        Out[c] = F.ColClamp ? (V < 0 ? 0 : V > 255 ? 255 : V) : (V & 0xFF);
-    }
-    const DWORD A = F.Fba ? As | 0x80 : As;
+        Out0 = (FI)(C & 0xFF), Out1 = (FI)((C >> 8) & 0xFF), Out2 = (FI)((C >> 16) & 0xFF);
+    auto Clamp = [&](FI V) -> FT {
+        V += Dither;
+        if constexpr (sizeof(FT) == 4)
+            return (FT)(F.ColClamp ? (V < 0 ? 0 : V > 255 ? 255 : V) : (V & 0xFF));
+        else
+            return F.ColClamp ? Clamp255(V) : (FT)(V & 0xFF);
+    };
+    const FT O0 = Clamp(Out0), O1 = Clamp(Out1), O2 = Clamp(Out2);
+    const FT A = As | F.FbaBit;
+    FT M, V;
     if constexpr (Frame16)
     {
-        const DWORD V = (DWORD)(Out[0] >> 3) | (DWORD)(Out[1] >> 3) << 5 | (DWORD)(Out[2] >> 3) << 10 | (A >> 7) << 15;
-        const DWORD M = WriteAlpha ? F.Mask16 : F.Mask16NoAlpha;
-        return (Stored & M) | (V & ~M);
+        V = (O0 >> 3) | (O1 >> 3) << 5 | (O2 >> 3) << 10 | (A >> 7) << 15;
+        if constexpr (sizeof(FT) == 4)
+            M = WriteAlpha ? F.Mask16 : F.Mask16NoAlpha;
+        else
+            M = Select(WriteAlpha, FT{} + F.Mask16, FT{} + F.Mask16NoAlpha);
     }
     else
     {
-        const DWORD M = WriteAlpha ? F.Mask : F.MaskNoAlpha;
-        return (Stored & M) | (((DWORD)Out[0] | (DWORD)Out[1] << 8 | (DWORD)Out[2] << 16 | A << 24) & ~M);
+        V = O0 | O1 << 8 | O2 << 16 | A << 24;
+        if constexpr (sizeof(FT) == 4)
+            M = WriteAlpha ? F.Mask : F.MaskNoAlpha;
+        else
+            M = Select(WriteAlpha, FT{} + F.Mask, FT{} + F.MaskNoAlpha);
     }
+    return (Stored & M) | (V & ~M);
 }
 
-// A span's frame values: colours Cs (or the one colour C) over Stored, the
-// dither of its row (by x & 3), the alpha written where the flags say.
-template <bool Frame16, bool Blend>
+// A span's frame values: colours Cs (or C alone) over Stored, with each
+// pixel's dither, the alpha written where Flags has PIXEL_ALPHA.
+template <bool Frame16, bool Blend, bool OneColour>
 XN_GS_KERNEL void FrameSpan(const FFrameSetup& F, DWORD* Out, const DWORD* Cs, DWORD C, const DWORD* Stored,
-                            const INT* Dither, INT X0, const BYTE* Flags, bool WriteAlpha, INT N)
+                            const INT* Dithers, const BYTE* Flags, INT N)
 {
-    for (INT i = 0; i < N; i++)
-        Out[i] = FrameOf<Frame16, Blend>(F, Cs ? Cs[i] : C, Stored[i], Dither[(X0 + i) & 3],
-                                         Flags ? (bool)(Flags[i] & PIXEL_ALPHA) : WriteAlpha);
+    INT i = 0;
+    for (; i + 8 <= N; i += 8)
+        Store8(Out + i, FrameOf<Frame16, Blend>(F, OneColour ? FV8{} + C : Load8(Cs + i), Load8(Stored + i),
+                                                (FV8I)Load8(Dithers + i), (FV8)((Widen8(Flags + i) & (DWORD)PIXEL_ALPHA) != 0u)));
+    for (; i < N; i++)
+        Out[i] = FrameOf<Frame16, Blend>(F, OneColour ? C : Cs[i], Stored[i], Dithers[i], (bool)(Flags[i] & PIXEL_ALPHA));
 }
 
-// Without flags, WriteAlpha says for every pixel whether its alpha is
-// written.
+// Flags that write every pixel's alpha, and none.
+constexpr std::array<BYTE, SPAN> AllAlpha()
+{
+    std::array<BYTE, SPAN> A{};
+    for (BYTE& B : A)
+        B = PIXEL_ALPHA;
+    return A;
+}
+alignas(64) constexpr std::array<BYTE, SPAN> GAllAlpha = AllAlpha();
+alignas(64) constexpr std::array<BYTE, SPAN> GNoAlpha{};
+alignas(64) INT GDithers[SPAN];
+bool GDithered;
+
+// The frame's values of N pixels from (X0, Y): colours Cs, or the one
+// colour C when Cs is null. Without flags, WriteAlpha says for every pixel
+// whether its alpha is written.
 void FrameValues(const FFrameSetup& F, DWORD* Out, const DWORD* Cs, DWORD C, const DWORD* Stored, INT Y, INT X0,
                  const BYTE* Flags, bool WriteAlpha, INT N)
 {
-    INT Dither[4] = {};
+    if (!Flags)
+        Flags = WriteAlpha ? GAllAlpha.data() : GNoAlpha.data();
     if (F.Dither)
-        for (INT x = 0; x < 4; x++)
-            Dither[x] = F.Dimx[Y & 3][x];
+    {
+        for (INT i = 0; i < N; i++)
+            GDithers[i] = F.Dimx[Y & 3][(X0 + i) & 3];
+        GDithered = true;
+    }
+    else if (GDithered)
+    {
+        std::memset(GDithers, 0, sizeof(GDithers));
+        GDithered = false;
+    }
+#define XN_FRAME_SPAN(Frame16, Blend)                                                                                 \
+    if (Cs)                                                                                                           \
+        FrameSpan<Frame16, Blend, false>(F, Out, Cs, C, Stored, GDithers, Flags, N);                                  \
+    else                                                                                                              \
+        FrameSpan<Frame16, Blend, true>(F, Out, Cs, C, Stored, GDithers, Flags, N);                                   \
+    break;
     switch ((F.Frame16 ? 2 : 0) + (F.Blend ? 1 : 0))
     {
-    case 0: FrameSpan<false, false>(F, Out, Cs, C, Stored, Dither, X0, Flags, WriteAlpha, N); break;
-    case 1: FrameSpan<false, true>(F, Out, Cs, C, Stored, Dither, X0, Flags, WriteAlpha, N); break;
-    case 2: FrameSpan<true, false>(F, Out, Cs, C, Stored, Dither, X0, Flags, WriteAlpha, N); break;
-    default: FrameSpan<true, true>(F, Out, Cs, C, Stored, Dither, X0, Flags, WriteAlpha, N); break;
+    case 0: XN_FRAME_SPAN(false, false)
+    case 1: XN_FRAME_SPAN(false, true)
+    case 2: XN_FRAME_SPAN(true, false)
+    default: XN_FRAME_SPAN(true, true)
     }
-}
-
-/*-----------------------------------------------------------------------------
-	Buffer rows: loads and stores of a span's pixels.
------------------------------------------------------------------------------*/
-
-XN_GS_KERNEL void LoadSpan32(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD* Out)
-{
-    const BYTE* M = GsLocalMemory();
-    for (INT i = 0; i < N; i++)
-        std::memcpy(&Out[i], M + (size_t)((Row + L.X[X0 + i]) & L.UnitMask) * 4, 4);
-}
-
-XN_GS_KERNEL void LoadSpan16(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD* Out)
-{
-    const BYTE* M = GsLocalMemory();
-    for (INT i = 0; i < N; i++)
-    {
-        _WORD H;
-        std::memcpy(&H, M + (size_t)((Row + L.X[X0 + i]) & L.UnitMask) * 2, 2);
-        Out[i] = H;
-    }
-}
-
-void LoadSpan(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD* Out)
-{
-    if (L.Bits == 16)
-        LoadSpan16(L, Row, X0, N, Out);
-    else
-        LoadSpan32(L, Row, X0, N, Out);
-}
-
-// Stores the span's values where Flags has Bit (every pixel without flags).
-XN_GS_KERNEL void StoreSpan32(const FGsLayout& L, DWORD Row, INT X0, INT N, const DWORD* V, const BYTE* Flags, BYTE Bit)
-{
-    BYTE* M = GsLocalMemory();
-    for (INT i = 0; i < N; i++)
-        if (!Flags || (Flags[i] & Bit))
-            std::memcpy(M + (size_t)((Row + L.X[X0 + i]) & L.UnitMask) * 4, &V[i], 4);
-}
-
-XN_GS_KERNEL void StoreSpan16(const FGsLayout& L, DWORD Row, INT X0, INT N, const DWORD* V, const BYTE* Flags, BYTE Bit)
-{
-    BYTE* M = GsLocalMemory();
-    for (INT i = 0; i < N; i++)
-        if (!Flags || (Flags[i] & Bit))
-        {
-            const _WORD H = (_WORD)V[i];
-            std::memcpy(M + (size_t)((Row + L.X[X0 + i]) & L.UnitMask) * 2, &H, 2);
-        }
-}
-
-void StoreSpan(const FGsLayout& L, DWORD Row, INT X0, INT N, const DWORD* V, const BYTE* Flags, BYTE Bit)
-{
-    if (L.Bits == 16)
-        StoreSpan16(L, Row, X0, N, V, Flags, Bit);
-    else
-        StoreSpan32(L, Row, X0, N, V, Flags, Bit);
+#undef XN_FRAME_SPAN
 }
 
 /*-----------------------------------------------------------------------------
@@ -638,16 +1088,17 @@ struct FBackEnd
     bool WriteFrame, WriteZ, WriteAlpha;
     // Decided per pixel.
     bool AlphaTest, DestTest, DepthTest;
-    // The depth: one value for the primitive, or per pixel.
+    // The depth of every pixel, where it is one value.
     DWORD Z;
-    // Depth written by the primitive's own pass (a sprite's unconditional
-    // constant), not span by span.
+    // The depth is written by a pass of its own (a sprite's unconditional
+    // one value), not span by span.
     bool ZElsewhere;
     FFrameSetup Frame;
 };
 
 // The span's buffers.
 alignas(64) DWORD GColour[SPAN];
+alignas(64) DWORD GTexels[SPAN];
 alignas(64) DWORD GScratch[SPAN];
 alignas(64) DWORD GStored[SPAN];
 alignas(64) DWORD GOut[SPAN];
@@ -722,112 +1173,21 @@ void BackEnd(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD* Cs, DWORD C, 
     }
     if (!B.WriteFrame)
         return;
+    // A 32-bit frame that takes the colours as they are.
+    if (B.Frame.Plain && Cs && !Flags)
+    {
+        StoreSpan32(FL, FRow, X0, N, Cs, nullptr, 0);
+        return;
+    }
     FrameValues(B.Frame, GOut, Cs, C, GStored, Y, X0, Flags, B.WriteAlpha, N);
     StoreSpan(FL, FRow, X0, N, GOut, Flags, PIXEL_FRAME);
 }
 
-/*-----------------------------------------------------------------------------
-	Block walks: a rectangle of a buffer, whole blocks as runs of memory and
-	the rest row by row. Order does not matter to the functions they apply:
-	every pixel takes the same function of what it overwrites.
------------------------------------------------------------------------------*/
-
-// Applies Map to the stored values (widened to words) of every pixel of
-// the rectangle, in place.
-template <typename FMap>
-void MapRectangle(const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, INT X1, INT Y0, INT Y1, const FMap& Map)
-{
-    BYTE* M = GsLocalMemory();
-    const bool Bits16 = L.Bits == 16;
-    const INT Bx = Bits16 ? 16 : 8, By = 8;
-    const INT Units = GS_BLOCK_BYTES * 8 / L.Bits; // units of a block: 64 words or 128 halves
-    INT y = Y0;
-    while (y <= Y1)
-    {
-        const bool Band = !(y & (By - 1)) && y + By - 1 <= Y1;
-        if (!Band)
-        {
-            const DWORD Row = GsRowAddress(L, Base, Bw, (DWORD)y);
-            LoadSpan(L, Row, X0, X1 - X0 + 1, GScratch);
-            Map(GScratch, X1 - X0 + 1);
-            StoreSpan(L, Row, X0, X1 - X0 + 1, GScratch, nullptr, 0);
-            y++;
-            continue;
-        }
-        // A band of whole block rows: its partial blocks left and right row
-        // by row, its whole blocks one run each.
-        const INT First = (X0 + Bx - 1) & ~(Bx - 1), Last = ((X1 + 1) & ~(Bx - 1)) - 1;
-        const DWORD Row = GsRowAddress(L, Base, Bw, (DWORD)y);
-        if (First > Last)
-        {
-            for (INT r = 0; r < By; r++)
-            {
-                const DWORD R = GsRowAddress(L, Base, Bw, (DWORD)(y + r));
-                LoadSpan(L, R, X0, X1 - X0 + 1, GScratch);
-                Map(GScratch, X1 - X0 + 1);
-                StoreSpan(L, R, X0, X1 - X0 + 1, GScratch, nullptr, 0);
-            }
-            y += By;
-            continue;
-        }
-        for (INT r = 0; r < By; r++)
-        {
-            const DWORD R = GsRowAddress(L, Base, Bw, (DWORD)(y + r));
-            if (First > X0)
-            {
-                LoadSpan(L, R, X0, First - X0, GScratch);
-                Map(GScratch, First - X0);
-                StoreSpan(L, R, X0, First - X0, GScratch, nullptr, 0);
-            }
-            if (Last < X1)
-            {
-                LoadSpan(L, R, Last + 1, X1 - Last, GScratch);
-                Map(GScratch, X1 - Last);
-                StoreSpan(L, R, Last + 1, X1 - Last, GScratch, nullptr, 0);
-            }
-        }
-        for (INT x = First; x <= Last; x += Bx)
-        {
-            // The block's first unit: its corner's address.
-            const DWORD Unit = (Row + L.X[x]) & L.UnitMask;
-            if (Bits16)
-            {
-                _WORD* P = (_WORD*)(M + (size_t)Unit * 2);
-                for (INT i = 0; i < Units; i++)
-                    GScratch[i] = P[i];
-                Map(GScratch, Units);
-                for (INT i = 0; i < Units; i++)
-                    P[i] = (_WORD)GScratch[i];
-            }
-            else
-                Map((DWORD*)(M + (size_t)Unit * 4), Units);
-        }
-        y += By;
-    }
-}
-
-XN_GS_KERNEL void FillWords(DWORD* P, INT N, DWORD V)
-{
-    for (INT i = 0; i < N; i++)
-        P[i] = V;
-}
-
-XN_GS_KERNEL void KeepAndSet(DWORD* P, INT N, DWORD Keep, DWORD V)
-{
-    for (INT i = 0; i < N; i++)
-        P[i] = (P[i] & Keep) | V;
-}
-
-/*-----------------------------------------------------------------------------
-	Set-up shared by sprites and triangles.
------------------------------------------------------------------------------*/
-
-// The back end's decisions for a primitive of colours whose alpha is Alpha
+// The back end's decisions for a primitive whose colours' alpha is Alpha
 // when AlphaKnown. Answers false when nothing is drawn.
 bool PrepareBackEnd(const FState& S, DWORD Attr, bool AlphaKnown, DWORD Alpha, FBackEnd& B)
 {
     B.S = &S;
-    B.ReadFrame = ReadsFrame(S, Attr);
     B.WriteFrame = true;
     B.WriteZ = S.ZWrite;
     B.WriteAlpha = true;
@@ -864,34 +1224,34 @@ bool PrepareBackEnd(const FState& S, DWORD Attr, bool AlphaKnown, DWORD Alpha, F
     return true;
 }
 
+// An unconditional depth of one value, written in a pass of its own.
+void FillDepth(const FState& S, DWORD Z, INT X0, INT X1, INT Y0, INT Y1)
+{
+    FillRectangle(*S.ZLayout, S.Zbp, S.Fbw, X0, X1, Y0, Y1, Z, S.Zpsm == SCE_GS_PSMZ24 ? 0xFF000000 : 0);
+}
+
 /*-----------------------------------------------------------------------------
 	Sprites.
 -----------------------------------------------------------------------------*/
 
-// The sprite's frame and depth through block walks: no texture, no dither,
-// no per-pixel test. Answers false when it does not apply.
+// The sprite's frame and depth by rectangle walks: no texture, no dither,
+// no test per pixel but the destination alpha's without depth. Answers
+// false when that does not apply.
 bool SpriteByBlocks(const FState& S, const FBackEnd& B, DWORD Colour, INT X0, INT X1, INT Y0, INT Y1)
 {
     if (B.Frame.Dither || B.AlphaTest || B.DepthTest || (B.DestTest && B.WriteZ))
         return false;
-    const bool Frame16 = B.Frame.Frame16;
     if (B.WriteZ)
-    {
-        const DWORD Z = B.Z;
-        if (S.Zpsm == SCE_GS_PSMZ24)
-            MapRectangle(*S.ZLayout, S.Zbp, S.Fbw, X0, X1, Y0, Y1,
-                         [Z](DWORD* P, INT N) { KeepAndSet(P, N, 0xFF000000, Z); });
-        else
-            MapRectangle(*S.ZLayout, S.Zbp, S.Fbw, X0, X1, Y0, Y1, [Z](DWORD* P, INT N) { FillWords(P, N, Z); });
-    }
+        FillDepth(S, B.Z, X0, X1, Y0, Y1);
     if (!B.WriteFrame)
         return true;
     const FFrameSetup& F = B.Frame;
+    const bool Frame16 = F.Frame16;
     if (!B.ReadFrame)
     {
-        const DWORD V = Frame16 ? FrameOf<true, false>(F, Colour, 0, 0, B.WriteAlpha)
-                                : FrameOf<false, false>(F, Colour, 0, 0, B.WriteAlpha);
-        MapRectangle(*S.FLayout, S.Fbp, S.Fbw, X0, X1, Y0, Y1, [V](DWORD* P, INT N) { FillWords(P, N, V); });
+        const DWORD V = Frame16 ? FrameOf<true, false>(F, Colour, 0u, 0, B.WriteAlpha)
+                                : FrameOf<false, false>(F, Colour, 0u, 0, B.WriteAlpha);
+        FillRectangle(*S.FLayout, S.Fbp, S.Fbw, X0, X1, Y0, Y1, V, 0);
         return true;
     }
     const bool WriteAlpha = B.WriteAlpha, DestTest = B.DestTest, Datm = S.Datm;
@@ -935,8 +1295,6 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
     if (X0 > X1 || Y0 > Y1)
         return true;
     const DWORD Colour = ColourOf(*Bv);
-    const DWORD Z = Bv->Z;
-    const INT Fog = Bv->F;
     const double Q = Bv->Q;
     if (IgnoresTexture(S, Attr, Colour))
         Attr &= ~(DWORD)ATTR_TEXTURE;
@@ -962,10 +1320,10 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
     // that is.
     DWORD Flat = Colour;
     if (!Textured && (Attr & ATTR_FOG))
-        Flat = FogOne(Flat, Fog, S.FogR, S.FogG, S.FogB);
+        Flat = FogOne<DWORD>(Flat, Bv->F, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);
     const bool AlphaKnown = !Textured || !T.Tcc;
     FBackEnd B;
-    B.Z = Z > S.ZMax ? S.ZMax : Z;
+    B.Z = Bv->Z > S.ZMax ? S.ZMax : Bv->Z;
     Stats().Pixels += (QWORD)(X1 - X0 + 1) * (QWORD)(Y1 - Y0 + 1);
     if (!PrepareBackEnd(S, Attr, AlphaKnown, Flat >> 24, B))
     {
@@ -978,23 +1336,17 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
         return true;
     }
     Stats().Paths[GS_PATH_SPANS]++;
-    // An unconditional depth of one value goes in by blocks first (it shares
-    // no memory with the frame or the texture).
+    // An unconditional depth of one value goes in first (it shares no
+    // memory with the frame or the texture).
     if (B.WriteZ && !B.AlphaTest && !B.DestTest && !B.DepthTest)
     {
-        const DWORD Zc = B.Z;
-        if (S.Zpsm == SCE_GS_PSMZ24)
-            MapRectangle(*S.ZLayout, S.Zbp, S.Fbw, X0, X1, Y0, Y1,
-                         [Zc](DWORD* P, INT N) { KeepAndSet(P, N, 0xFF000000, Zc); });
-        else
-            MapRectangle(*S.ZLayout, S.Zbp, S.Fbw, X0, X1, Y0, Y1, [Zc](DWORD* P, INT N) { FillWords(P, N, Zc); });
+        FillDepth(S, B.Z, X0, X1, Y0, Y1);
         B.ZElsewhere = true;
     }
     const INT N = X1 - X0 + 1;
     FSpriteTexture& St = GSpriteTex;
     if (Textured)
     {
-        St.Format = TexelFormatOf(T.Psm);
         St.Filter = Filter;
         PrepareFetch(T, St.Fetch);
         FStep U{};
@@ -1023,11 +1375,14 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
         }
         const INT Vy = Uv ? Va + (INT)FloorDiv((SQWORD)(Vb - Va) * (16 * y - Ya), Yb - Ya)
                           : StqFixed(Ta + (Tb - Ta) * ((double)(16 * y - Ya) / (double)(Yb - Ya)), Q, T.Th);
-        SpriteTexels(St, T, Vy, N, GColour, GScratch);
-        Combine(T, GColour, nullptr, Colour, N);
+        const DWORD* Texels = SpriteTexels(St, T, Vy, N, GTexels, GScratch);
+        const DWORD* Cs = Combine(T, GColour, Texels, nullptr, Colour, N);
         if (Attr & ATTR_FOG)
-            FogSpan(GColour, nullptr, Fog, N, S.FogR, S.FogG, S.FogB);
-        BackEnd(B, y, X0, N, GColour, 0, nullptr);
+        {
+            FogSpan(GColour, Cs, nullptr, Bv->F, N, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);
+            Cs = GColour;
+        }
+        BackEnd(B, y, X0, N, Cs, 0, nullptr);
     }
     return true;
 }
@@ -1048,8 +1403,7 @@ XN_GS_KERNEL void StepSpan(FStep& St, INT* Out, INT N)
 {
     if (St.Dq == 0 && St.Dr == 0)
     {
-        for (INT i = 0; i < N; i++)
-            Out[i] = (INT)St.Q;
+        std::fill(Out, Out + N, (INT)St.Q);
         return;
     }
     SQWORD Q = St.Q, R = St.R;
@@ -1122,13 +1476,10 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     INT Y0 = (INT)FloorDiv(MinY + 15, 16), Y1 = (INT)FloorDiv(MaxY, 16);
     Y0 = Y0 < S.ScY0 ? S.ScY0 : Y0;
     Y1 = Y1 > S.ScY1 ? S.ScY1 : Y1;
-    // Columns the triangle can cover (the rows' spans lie inside).
+    // The columns the triangle can cover (its rows' spans lie inside).
     const INT Bx0 = std::max((INT)FloorDiv(MinX, 16), S.ScX0), Bx1 = std::min((INT)FloorDiv(MaxX, 16) + 1, S.ScX1);
     if (Y0 > Y1 || Bx0 > Bx1)
-    {
-        // Nothing covered: the general path's walk finds no pixel either.
         return true;
-    }
     const FFilter Filter = Textured ? T.Fixed : FFilter{};
     const FBytes Frame = PagesOf(*S.FLayout, S.Fbp, S.Fbw, Bx0, Bx1, Y0, Y1);
     const bool Depth = S.Ztst >= 2 || S.ZWrite;
@@ -1143,6 +1494,8 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
                 return false;
         }
 
+    // The integer attributes the pixels need: colour when Gouraud, Z when
+    // tested or written, fog with FGE, U and V with UV.
     enum
     {
         AR,
@@ -1176,16 +1529,14 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     B.Z = V[2].Z > S.ZMax ? S.ZMax : V[2].Z;
     if (!PrepareBackEnd(S, Attr, AlphaKnown, Flat >> 24, B))
     {
-        // Drawn into nothing; count the pixels as the general path does.
+        // Drawn into nothing: the pixels are counted all the same.
         B.WriteFrame = B.WriteZ = false;
-        B.AlphaTest = B.DestTest = B.DepthTest = false;
-        B.ReadFrame = false;
+        B.AlphaTest = B.DestTest = B.DepthTest = B.ReadFrame = false;
     }
     Stats().Paths[GS_PATH_SPANS]++;
-    FSpriteTexture& St = GSpriteTex;
+    FFetch& Fetch = GSpriteTex.Fetch;
     if (Textured)
-        PrepareFetch(T, St.Fetch);
-    const INT Format = Textured ? TexelFormatOf(T.Psm) : 0;
+        PrepareFetch(T, Fetch);
     const bool Draws = B.WriteFrame || B.WriteZ;
     for (INT y = Y0; y <= Y1; y++)
     {
@@ -1236,12 +1587,11 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         const BYTE* Fogs = nullptr;
         if (Attr & ATTR_FOG)
         {
-            StepSpan(Step[AF], (INT*)GScratch, N);
+            StepSpan(Step[AF], GChannel[0], N);
             for (INT i = 0; i < N; i++)
-                GFogs[i] = (BYTE)GScratch[i];
+                GFogs[i] = (BYTE)GChannel[0][i];
             Fogs = GFogs;
         }
-        const DWORD* Cs;
         if (Textured)
         {
             if (Uv)
@@ -1252,29 +1602,22 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             else
                 StqSpan(Sv, Tv, Qv, (double)Wx[0], (double)Wx[1], (double)Wx[2], (double)Ae[0], (double)Ae[1],
                         (double)Ae[2], N, (double)(1 << (T.Tw + 4)), (double)(1 << (T.Th + 4)), GUs, GVs);
-            SampleSpanAny(St.Fetch, T, Format, Filter.M, Filter.Linear, GUs, GVs, N, GColour);
+            SampleTexels(Fetch, T, Filter.M, Filter.Linear, GUs, GVs, N, GTexels);
             if (Filter.F)
             {
-                SampleSpanAny(St.Fetch, T, Format, Filter.M + 1, Filter.Linear, GUs, GVs, N, GOut);
-                MipBlend(GColour, GOut, N, Filter.F);
+                SampleTexels(Fetch, T, Filter.M + 1, Filter.Linear, GUs, GVs, N, GOut);
+                MipBlend(GTexels, GOut, N, Filter.F);
             }
-            Combine(T, GColour, Vertex, Flat, N);
-            Cs = GColour;
+            if (Combine(T, GColour, GTexels, Vertex, Flat, N) != GColour)
+                std::memcpy(GColour, GTexels, (size_t)N * 4);
         }
         else if (Vertex)
-        {
             std::memcpy(GColour, Vertex, (size_t)N * 4);
-            Cs = GColour;
-        }
         else
-        {
-            for (INT i = 0; i < N; i++)
-                GColour[i] = Flat;
-            Cs = GColour;
-        }
+            std::fill(GColour, GColour + N, Flat);
         if (Fogs)
-            FogSpan(GColour, Fogs, 0, N, S.FogR, S.FogG, S.FogB);
-        BackEnd(B, y, X0, N, Cs, 0, Zs);
+            FogSpan(GColour, GColour, Fogs, 0, N, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);
+        BackEnd(B, y, X0, N, GColour, 0, Zs);
     }
     return true;
 }
