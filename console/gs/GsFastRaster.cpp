@@ -31,7 +31,7 @@ enum
 
 typedef DWORD FV8 __attribute__((vector_size(32)));
 typedef INT FV8I __attribute__((vector_size(32)));
-typedef BYTE FB8 __attribute__((vector_size(8)));
+typedef _WORD FV16 __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline FV8 Load8(const DWORD* P)
 {
@@ -48,13 +48,6 @@ typedef BYTE FB8 __attribute__((vector_size(8)));
 [[gnu::always_inline]] inline void Store8(DWORD* P, FV8 V)
 {
     std::memcpy(P, &V, sizeof(V));
-}
-// Eight bytes widened.
-[[gnu::always_inline]] inline FV8 Widen8(const BYTE* P)
-{
-    FB8 B;
-    std::memcpy(&B, P, sizeof(B));
-    return __builtin_convertvector(B, FV8);
 }
 // A where Mask's lanes are set, else B.
 [[gnu::always_inline]] inline FV8 Select(FV8 Mask, FV8 A, FV8 B)
@@ -151,9 +144,17 @@ XN_GS_KERNEL void LoadSpan16(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD
         Out[i] = *Unit16((Row + L.X[X0 + i]) & L.UnitMask);
     for (; i + 16 <= N; i += 16)
     {
-        const FUnit16* P = Unit16((Row + L.X[X0 + i]) & L.UnitMask);
-        for (INT k = 0; k < 16; k++)
-            Out[i + k] = P[GROUP16[k]];
+        // Pixels k and 8 + k share a word, the words at a 32-bit group's
+        // offsets.
+        const FUnit32* P = (const FUnit32*)Unit16((Row + L.X[X0 + i]) & L.UnitMask);
+        DWORD W[8];
+        std::memcpy(W, (const void*)P, 8);
+        std::memcpy(W + 2, (const void*)(P + 4), 8);
+        std::memcpy(W + 4, (const void*)(P + 8), 8);
+        std::memcpy(W + 6, (const void*)(P + 12), 8);
+        const FV8 Words = Load8(W);
+        Store8(Out + i, Words & 0xFFFF);
+        Store8(Out + i + 8, Words >> 16);
     }
     for (; i < N; i++)
         Out[i] = *Unit16((Row + L.X[X0 + i]) & L.UnitMask);
@@ -168,8 +169,8 @@ XN_GS_KERNEL void LoadSpan8(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD*
     for (; i + 16 <= N; i += 16)
     {
         const BYTE* P = M + ((Row + L.X[X0 + i]) & L.UnitMask);
-        Store8(Out + i, Widen8(P));
-        Store8(Out + i + 8, Widen8(P + 8));
+        for (INT k = 0; k < 16; k++)
+            Out[i + k] = P[k];
     }
     for (; i < N; i++)
         Out[i] = M[(Row + L.X[X0 + i]) & L.UnitMask];
@@ -249,8 +250,13 @@ XN_GS_KERNEL void StoreSpan16(const FGsLayout& L, DWORD Row, INT X0, INT N, cons
         FUnit16* P = Unit16((Row + L.X[X0 + i]) & L.UnitMask);
         if (!Flags)
         {
-            for (INT k = 0; k < 16; k++)
-                P[GROUP16[k]] = (_WORD)V[i + k];
+            DWORD W[8];
+            Store8(W, (Load8(V + i) & 0xFFFF) | Load8(V + i + 8) << 16);
+            FUnit32* Q = (FUnit32*)P;
+            std::memcpy((void*)Q, W, 8);
+            std::memcpy((void*)(Q + 4), W + 2, 8);
+            std::memcpy((void*)(Q + 8), W + 4, 8);
+            std::memcpy((void*)(Q + 12), W + 6, 8);
             continue;
         }
         for (INT k = 0; k < 16; k++)
@@ -564,13 +570,18 @@ void ToColours(const FFetch& F, DWORD* V, INT N)
     return ((Rb >> 8) & 0xFF00FF) | (Ga & 0xFF00FF00);
 }
 
+// The same with 16-bit products: a channel times a weight, and the four
+// weighted channels' sum, stay below 2^16.
 [[gnu::always_inline]] inline FV8 Bilinear8(FV8 C00, FV8 C10, FV8 C01, FV8 C11, FV8 Fu, FV8 Fv)
 {
-    const FV8 W00 = (16 - Fu) * (16 - Fv), W10 = Fu * (16 - Fv), W01 = (16 - Fu) * Fv, W11 = Fu * Fv;
-    const FV8 Rb = (C00 & 0xFF00FF) * W00 + (C10 & 0xFF00FF) * W10 + (C01 & 0xFF00FF) * W01 + (C11 & 0xFF00FF) * W11;
-    const FV8 Ga = ((C00 >> 8) & 0xFF00FF) * W00 + ((C10 >> 8) & 0xFF00FF) * W10 + ((C01 >> 8) & 0xFF00FF) * W01 +
-                   ((C11 >> 8) & 0xFF00FF) * W11;
-    return ((Rb >> 8) & 0xFF00FF) | (Ga & 0xFF00FF00);
+    auto Pair = [](FV8 W) { return (FV16)(W | W << 16); };
+    const FV16 W00 = Pair((16 - Fu) * (16 - Fv)), W10 = Pair(Fu * (16 - Fv)), W01 = Pair((16 - Fu) * Fv),
+               W11 = Pair(Fu * Fv);
+    const FV16 Rb = (FV16)(C00 & 0xFF00FF) * W00 + (FV16)(C10 & 0xFF00FF) * W10 + (FV16)(C01 & 0xFF00FF) * W01 +
+                    (FV16)(C11 & 0xFF00FF) * W11;
+    const FV16 Ga = (FV16)((C00 >> 8) & 0xFF00FF) * W00 + (FV16)((C10 >> 8) & 0xFF00FF) * W10 +
+                    (FV16)((C01 >> 8) & 0xFF00FF) * W01 + (FV16)((C11 >> 8) & 0xFF00FF) * W11;
+    return (((FV8)Rb >> 8) & 0xFF00FF) | ((FV8)Ga & 0xFF00FF00);
 }
 
 // Two levels' colours mixed by F / 256.
@@ -604,7 +615,7 @@ struct FSpriteLevel
     // where a pixel's right column is the next pixel's left (Right 1).
     INT K, Right;
     INT Columns[2 * SPAN + 1];
-    BYTE Fu[SPAN]; // linear: the weight of the right column
+    DWORD Fu[SPAN]; // linear: the weight of the right column
     // Runs of neighbouring columns: each its first entry (the runs' ends
     // follow one another).
     INT Runs, RunStart[2 * SPAN + 2];
@@ -653,7 +664,7 @@ void PrepareColumns(FSpriteLevel& L, const FTexture& T, const INT* Us, INT N, bo
         const INT Su = (Us[i] >> L.M) - 8;
         L.Columns[i] = Column(Su >> 4);
         L.Columns[N + i] = Column((Su >> 4) + 1);
-        L.Fu[i] = (BYTE)(Su & 15);
+        L.Fu[i] = (DWORD)Su & 15;
         Chained &= i == 0 || L.Columns[N + i - 1] == L.Columns[i];
     }
     if (Chained)
@@ -721,13 +732,13 @@ const DWORD* TexelRowOf(FSpriteTexture& S, FSpriteLevel& L, INT R)
     return Out;
 }
 
-XN_GS_KERNEL void Filter(DWORD* Out, const DWORD* R0, const DWORD* R1, INT Right, const BYTE* Fu, DWORD Fv, INT N)
+XN_GS_KERNEL void Filter(DWORD* Out, const DWORD* R0, const DWORD* R1, INT Right, const DWORD* Fu, DWORD Fv, INT N)
 {
     const FV8 Fv8 = FV8{} + Fv;
     INT i = 0;
     for (; i + 8 <= N; i += 8)
         Store8(Out + i, Bilinear8(Load8(R0 + i), Load8(R0 + i + Right), Load8(R1 + i), Load8(R1 + i + Right),
-                                  Widen8(Fu + i), Fv8));
+                                  Load8(Fu + i), Fv8));
     for (; i < N; i++)
         Out[i] = Bilinear(R0[i], R0[i + Right], R1[i], R1[i + Right], Fu[i], Fv);
 }
@@ -896,13 +907,13 @@ template <typename FT>
 }
 
 // Colours Cs fogged into C by the fog values Fs, or the one value F.
-XN_GS_KERNEL void FogSpan(DWORD* C, const DWORD* Cs, const BYTE* Fs, DWORD F, INT N, DWORD R, DWORD G, DWORD B)
+XN_GS_KERNEL void FogSpan(DWORD* C, const DWORD* Cs, const INT* Fs, DWORD F, INT N, DWORD R, DWORD G, DWORD B)
 {
     INT i = 0;
     for (; i + 8 <= N; i += 8)
-        Store8(C + i, FogOne<FV8>(Load8(Cs + i), Fs ? Widen8(Fs + i) : FV8{} + F, R, G, B));
+        Store8(C + i, FogOne<FV8>(Load8(Cs + i), Fs ? Load8(Fs + i) : FV8{} + F, R, G, B));
     for (; i < N; i++)
-        C[i] = FogOne<DWORD>(Cs[i], Fs ? Fs[i] : F, R, G, B);
+        C[i] = FogOne<DWORD>(Cs[i], Fs ? (DWORD)Fs[i] : F, R, G, B);
 }
 
 /*-----------------------------------------------------------------------------
@@ -913,6 +924,7 @@ XN_GS_KERNEL void FogSpan(DWORD* C, const DWORD* Cs, const BYTE* Fs, DWORD F, IN
 struct FFrameSetup
 {
     bool Frame16, Blend, Pabe, ColClamp, Dither;
+    INT Mode; // ALPHA's A, B, C and D as the register holds them
     bool Plain;    // a 32-bit frame that keeps the colour as it is (alpha written)
     DWORD CdKeep, CdSet; // a 32-bit frame's colour: Stored & CdKeep | CdSet
     // Blend selectors as masks: A = Cs & A0 | Cd & A1, and so on.
@@ -940,6 +952,7 @@ void PrepareFrame(const FState& S, bool Blend, FFrameSetup& F)
     F.D0 = Sel(S.BlendD, 0), F.D1 = Sel(S.BlendD, 1);
     F.C0 = Sel(S.BlendC, 0), F.C1 = Sel(S.BlendC, 1), F.C2 = S.BlendC >= 2 ? ~0u : 0u;
     F.Fix = (DWORD)S.Fix;
+    F.Mode = S.BlendA | S.BlendB << 2 | S.BlendC << 4 | S.BlendD << 6;
     F.FbaBit = S.Fba ? 0x80 : 0;
     auto To16 = [](DWORD M) {
         return ((M >> 3) & 0x1F) | ((M >> 11) & 0x1F) << 5 | ((M >> 19) & 0x1F) << 10 | ((M >> 31) & 1) << 15;
@@ -952,15 +965,35 @@ void PrepareFrame(const FState& S, bool Blend, FFrameSetup& F)
     F.Plain = !F.Frame16 && !Ct24 && !Blend && !F.Dither && !F.FbaBit && !S.FbMask;
 }
 
+// Blending as FrameOf takes it: none, any (the selectors from the set-up),
+// or one ALPHA's A, B, C and D known to the compiler.
+enum
+{
+    BLEND_NONE = -1,
+    BLEND_ANY = 0x100,
+};
+
+template <INT Which, typename FT>
+[[gnu::always_inline]] inline FT Pick(FT Cs, FT Cd)
+{
+    if constexpr (Which == 0)
+        return Cs;
+    else if constexpr (Which == 1)
+        return Cd;
+    else
+        return FT{};
+}
+
 // The frame's new value for colour C over Stored, Dither added to each
 // channel, the alpha written where WriteAlpha is set (lanes or words alike:
-// masks of all ones or booleans).
-template <bool Frame16, bool Blend, typename FT, typename FI, typename FMask>
+// masks of all ones or booleans); without Masked, no bit of the frame is
+// kept.
+template <bool Frame16, INT Blend, bool Masked, typename FT, typename FI, typename FMask>
 [[gnu::always_inline]] inline FT FrameOf(const FFrameSetup& F, FT C, FT Stored, FI Dither, FMask WriteAlpha)
 {
     const FT As = C >> 24;
     FI Out0, Out1, Out2;
-    if constexpr (Blend)
+    if constexpr (Blend != BLEND_NONE)
     {
         FT Cd;
         if constexpr (Frame16)
@@ -968,7 +1001,15 @@ template <bool Frame16, bool Blend, typename FT, typename FI, typename FMask>
                  (Stored & 0x8000) << 16;
         else
             Cd = (Stored & F.CdKeep) | F.CdSet;
-        const FI Cv = (FI)((As & F.C0) | ((Cd >> 24) & F.C1) | (F.Fix & F.C2));
+        FI Cv;
+        if constexpr (Blend == BLEND_ANY)
+            Cv = (FI)((As & F.C0) | ((Cd >> 24) & F.C1) | (F.Fix & F.C2));
+        else if constexpr (((Blend >> 4) & 3) == 0)
+            Cv = (FI)As;
+        else if constexpr (((Blend >> 4) & 3) == 1)
+            Cv = (FI)(Cd >> 24);
+        else
+            Cv = (FI)(FT{} + F.Fix);
         FT On;
         if constexpr (sizeof(FT) == 4)
             On = (F.Pabe && As < 0x80) ? 0 : ~0u;
@@ -976,8 +1017,15 @@ template <bool Frame16, bool Blend, typename FT, typename FI, typename FMask>
             On = F.Pabe ? (FT)(As >= 0x80u) : ~FT{};
         auto Mix = [&](INT Shift) {
             const FT Cs = (C >> Shift) & 0xFF, D = (Cd >> Shift) & 0xFF;
-            const FI A = (FI)((Cs & F.A0) | (D & F.A1)), B = (FI)((Cs & F.B0) | (D & F.B1));
-            const FI Dv = (FI)((Cs & F.D0) | (D & F.D1));
+            FI A, B, Dv;
+            if constexpr (Blend == BLEND_ANY)
+            {
+                A = (FI)((Cs & F.A0) | (D & F.A1)), B = (FI)((Cs & F.B0) | (D & F.B1));
+                Dv = (FI)((Cs & F.D0) | (D & F.D1));
+            }
+            else
+                A = (FI)Pick<Blend & 3>(Cs, D), B = (FI)Pick<(Blend >> 2) & 3>(Cs, D),
+                Dv = (FI)Pick<(Blend >> 6) & 3>(Cs, D);
             return (FI)(((FT)((((A - B) * Cv) >> 7) + Dv) & On) | (Cs & ~On));
         };
         Out0 = Mix(0), Out1 = Mix(8), Out2 = Mix(16);
@@ -997,6 +1045,8 @@ template <bool Frame16, bool Blend, typename FT, typename FI, typename FMask>
     if constexpr (Frame16)
     {
         V = (O0 >> 3) | (O1 >> 3) << 5 | (O2 >> 3) << 10 | (A >> 7) << 15;
+        if constexpr (!Masked)
+            return V;
         if constexpr (sizeof(FT) == 4)
             M = WriteAlpha ? F.Mask16 : F.Mask16NoAlpha;
         else
@@ -1005,6 +1055,8 @@ template <bool Frame16, bool Blend, typename FT, typename FI, typename FMask>
     else
     {
         V = O0 | O1 << 8 | O2 << 16 | A << 24;
+        if constexpr (!Masked)
+            return V;
         if constexpr (sizeof(FT) == 4)
             M = WriteAlpha ? F.Mask : F.MaskNoAlpha;
         else
@@ -1013,32 +1065,58 @@ template <bool Frame16, bool Blend, typename FT, typename FI, typename FMask>
     return (Stored & M) | (V & ~M);
 }
 
-// A span's frame values: colours Cs (or C alone) over Stored, with each
-// pixel's dither, the alpha written where Flags has PIXEL_ALPHA.
-template <bool Frame16, bool Blend, bool OneColour>
-XN_GS_KERNEL void FrameSpan(const FFrameSetup& F, DWORD* Out, const DWORD* Cs, DWORD C, const DWORD* Stored,
-                            const INT* Dithers, const BYTE* Flags, INT N)
+// A span's frame values: colours Cs over Stored, with each pixel's dither,
+// the alpha written where Alphas is all ones.
+template <bool Frame16, INT Blend, bool Masked>
+XN_GS_KERNEL void FrameSpan(const FFrameSetup& F, DWORD* Out, const DWORD* Cs, const DWORD* Stored, const INT* Dithers,
+                            const DWORD* Alphas, INT N)
 {
     INT i = 0;
     for (; i + 8 <= N; i += 8)
-        Store8(Out + i, FrameOf<Frame16, Blend>(F, OneColour ? FV8{} + C : Load8(Cs + i), Load8(Stored + i),
-                                                (FV8I)Load8(Dithers + i), (FV8)((Widen8(Flags + i) & (DWORD)PIXEL_ALPHA) != 0u)));
+        Store8(Out + i, FrameOf<Frame16, Blend, Masked>(F, Load8(Cs + i), Load8(Stored + i), (FV8I)Load8(Dithers + i),
+                                                        Load8(Alphas + i)));
     for (; i < N; i++)
-        Out[i] = FrameOf<Frame16, Blend>(F, OneColour ? C : Cs[i], Stored[i], Dithers[i], (bool)(Flags[i] & PIXEL_ALPHA));
+        Out[i] = FrameOf<Frame16, Blend, Masked>(F, Cs[i], Stored[i], Dithers[i], (bool)Alphas[i]);
 }
 
-// Flags that write every pixel's alpha, and none.
-constexpr std::array<BYTE, SPAN> AllAlpha()
+// Masks that write every pixel's alpha, and none.
+constexpr std::array<DWORD, SPAN> AllAlpha()
 {
-    std::array<BYTE, SPAN> A{};
-    for (BYTE& B : A)
-        B = PIXEL_ALPHA;
+    std::array<DWORD, SPAN> A{};
+    for (DWORD& B : A)
+        B = ~0u;
     return A;
 }
-alignas(64) constexpr std::array<BYTE, SPAN> GAllAlpha = AllAlpha();
-alignas(64) constexpr std::array<BYTE, SPAN> GNoAlpha{};
-alignas(64) INT GDithers[SPAN];
-bool GDithered;
+alignas(64) constexpr std::array<DWORD, SPAN> GAllAlpha = AllAlpha();
+alignas(64) constexpr std::array<DWORD, SPAN> GNoAlpha{};
+alignas(64) DWORD GAlphas[SPAN];
+alignas(64) DWORD GOneColour[SPAN];
+// Each row's dither by x, four rows of DIMX, and the matrix they are of;
+// a row of zeros.
+alignas(64) INT GDitherRows[4][SPAN + 4];
+INT GDitherMatrix[4][4];
+bool GDitherReady;
+alignas(64) constexpr std::array<INT, SPAN> GNoDither{};
+
+template <bool Frame16, bool Masked>
+void FrameSpanFor(const FFrameSetup& F, DWORD* Out, const DWORD* Cs, const DWORD* Stored, const INT* Dithers,
+                  const DWORD* Alphas, INT N)
+{
+    if (!F.Blend)
+    {
+        FrameSpan<Frame16, BLEND_NONE, Masked>(F, Out, Cs, Stored, Dithers, Alphas, N);
+        return;
+    }
+    // The blends the render device's effects use, and any other.
+    switch (F.Mode)
+    {
+    case 0x44: FrameSpan<Frame16, 0x44, Masked>(F, Out, Cs, Stored, Dithers, Alphas, N); break;
+    case 0x48: FrameSpan<Frame16, 0x48, Masked>(F, Out, Cs, Stored, Dithers, Alphas, N); break;
+    case 0x68: FrameSpan<Frame16, 0x68, Masked>(F, Out, Cs, Stored, Dithers, Alphas, N); break;
+    case 0x89: FrameSpan<Frame16, 0x89, Masked>(F, Out, Cs, Stored, Dithers, Alphas, N); break;
+    default: FrameSpan<Frame16, BLEND_ANY, Masked>(F, Out, Cs, Stored, Dithers, Alphas, N); break;
+    }
+}
 
 // The frame's values of N pixels from (X0, Y): colours Cs, or the one
 // colour C when Cs is null. Without flags, WriteAlpha says for every pixel
@@ -1046,33 +1124,39 @@ bool GDithered;
 void FrameValues(const FFrameSetup& F, DWORD* Out, const DWORD* Cs, DWORD C, const DWORD* Stored, INT Y, INT X0,
                  const BYTE* Flags, bool WriteAlpha, INT N)
 {
-    if (!Flags)
-        Flags = WriteAlpha ? GAllAlpha.data() : GNoAlpha.data();
-    if (F.Dither)
+    const DWORD* Alphas = WriteAlpha ? GAllAlpha.data() : GNoAlpha.data();
+    if (Flags)
     {
         for (INT i = 0; i < N; i++)
-            GDithers[i] = F.Dimx[Y & 3][(X0 + i) & 3];
-        GDithered = true;
+            GAlphas[i] = (Flags[i] & PIXEL_ALPHA) ? ~0u : 0;
+        Alphas = GAlphas;
     }
-    else if (GDithered)
+    if (!Cs)
     {
-        std::memset(GDithers, 0, sizeof(GDithers));
-        GDithered = false;
+        std::fill(GOneColour, GOneColour + N, C);
+        Cs = GOneColour;
     }
-#define XN_FRAME_SPAN(Frame16, Blend)                                                                                 \
-    if (Cs)                                                                                                           \
-        FrameSpan<Frame16, Blend, false>(F, Out, Cs, C, Stored, GDithers, Flags, N);                                  \
-    else                                                                                                              \
-        FrameSpan<Frame16, Blend, true>(F, Out, Cs, C, Stored, GDithers, Flags, N);                                   \
-    break;
-    switch ((F.Frame16 ? 2 : 0) + (F.Blend ? 1 : 0))
+    const INT* Dithers = GNoDither.data();
+    if (F.Dither)
     {
-    case 0: XN_FRAME_SPAN(false, false)
-    case 1: XN_FRAME_SPAN(false, true)
-    case 2: XN_FRAME_SPAN(true, false)
-    default: XN_FRAME_SPAN(true, true)
+        if (!GDitherReady || std::memcmp(GDitherMatrix, F.Dimx, sizeof(GDitherMatrix)))
+        {
+            std::memcpy(GDitherMatrix, F.Dimx, sizeof(GDitherMatrix));
+            for (INT y = 0; y < 4; y++)
+                for (INT x = 0; x < SPAN + 4; x++)
+                    GDitherRows[y][x] = F.Dimx[y][x & 3];
+            GDitherReady = true;
+        }
+        Dithers = GDitherRows[Y & 3] + (X0 & 3);
     }
-#undef XN_FRAME_SPAN
+    const bool Masked = (F.Frame16 ? F.Mask16 : F.Mask) || Alphas != GAllAlpha.data();
+    switch ((F.Frame16 ? 2 : 0) + (Masked ? 1 : 0))
+    {
+    case 0: FrameSpanFor<false, false>(F, Out, Cs, Stored, Dithers, Alphas, N); break;
+    case 1: FrameSpanFor<false, true>(F, Out, Cs, Stored, Dithers, Alphas, N); break;
+    case 2: FrameSpanFor<true, false>(F, Out, Cs, Stored, Dithers, Alphas, N); break;
+    default: FrameSpanFor<true, true>(F, Out, Cs, Stored, Dithers, Alphas, N); break;
+    }
 }
 
 /*-----------------------------------------------------------------------------
@@ -1249,8 +1333,8 @@ bool SpriteByBlocks(const FState& S, const FBackEnd& B, DWORD Colour, INT X0, IN
     const bool Frame16 = F.Frame16;
     if (!B.ReadFrame)
     {
-        const DWORD V = Frame16 ? FrameOf<true, false>(F, Colour, 0u, 0, B.WriteAlpha)
-                                : FrameOf<false, false>(F, Colour, 0u, 0, B.WriteAlpha);
+        const DWORD V = Frame16 ? FrameOf<true, BLEND_NONE, true>(F, Colour, 0u, 0, B.WriteAlpha)
+                                : FrameOf<false, BLEND_NONE, true>(F, Colour, 0u, 0, B.WriteAlpha);
         FillRectangle(*S.FLayout, S.Fbp, S.Fbw, X0, X1, Y0, Y1, V, 0);
         return true;
     }
@@ -1394,8 +1478,8 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
 namespace
 {
 alignas(64) INT GVs[SPAN];
+alignas(64) INT GFogs[SPAN];
 alignas(64) DWORD GGouraud[SPAN];
-alignas(64) BYTE GFogs[SPAN];
 alignas(64) INT GChannel[4][SPAN];
 
 // The attribute's values along a span, stepping exactly.
@@ -1584,12 +1668,10 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             StepSpan(Step[AZ], (INT*)GDepth, N);
             Zs = GDepth;
         }
-        const BYTE* Fogs = nullptr;
+        const INT* Fogs = nullptr;
         if (Attr & ATTR_FOG)
         {
-            StepSpan(Step[AF], GChannel[0], N);
-            for (INT i = 0; i < N; i++)
-                GFogs[i] = (BYTE)GChannel[0][i];
+            StepSpan(Step[AF], GFogs, N);
             Fogs = GFogs;
         }
         if (Textured)
