@@ -5,8 +5,8 @@
 #include "console/host/IopMemoryControl.h"
 #include "console/Addr32.h"
 
+#include <cstdlib>
 #include <cstring>
-#include <new>
 
 namespace
 {
@@ -28,6 +28,37 @@ XN_KEPT DWORD GDmaLastId = 0;
 XN_KEPT INT GDmaRefusals = 0;
 XN_KEPT INT GDmaBusyPolls = 0;
 XN_KEPT INT GDmaBusyLeft = 0;
+
+// A buffer of the C library's memory that keeps its room from call to call.
+struct FRpcBuffer
+{
+    BYTE* Data = nullptr;
+    size_t Size = 0;
+
+    // Bytes bytes, cleared.
+    BYTE* Take(size_t Bytes)
+    {
+        if (Bytes > Size)
+        {
+            BYTE* Grown = (BYTE*)std::realloc(Data, Bytes);
+            if (!Grown)
+                IopFatal("Out of host memory in a SIF RPC call");
+            Data = Grown, Size = Bytes;
+        }
+        std::memset(Data, 0, Bytes);
+        return Data;
+    }
+};
+
+struct FRpcBuffers
+{
+    FRpcBuffer Params, Reply;
+};
+
+// A server's buffers, by the depth of calls made while servers run.
+enum { MAX_RPC_DEPTH = 4 };
+FRpcBuffers GRpcBuffers[MAX_RPC_DEPTH];
+INT GRpcDepth = 0;
 
 INT FindServer(DWORD ServerId)
 {
@@ -96,25 +127,28 @@ int sceSifCallRpc(SifRpcClient* Client, DWORD Command, int, const void* Send, in
     // The server works on its own copies, as the IOP does: the parameter
     // block arrives in its receive buffer and its answer leaves from its own
     // buffer, so a caller may send from and receive into the same memory.
-    // Not calloc (nor malloc and a clear, which compilers turn into calloc):
-    // the C library's calloc skips its cache of freed blocks, which then
-    // fills up a little with every call.
-    BYTE* Params = new (std::nothrow) BYTE[SendSize + 1]();
-    BYTE* Reply = new (std::nothrow) BYTE[RecvSize + 1]();
-    if (!Params || !Reply)
-        IopFatal("Out of host memory in a SIF RPC call");
+    // Those buffers are the C library's, kept from call to call (a call made
+    // while a server runs takes buffers of its own) and cleared before use.
+    if (GRpcDepth >= MAX_RPC_DEPTH)
+        IopFatal("SIF RPC calls nested more than %d deep", MAX_RPC_DEPTH);
+    FRpcBuffers& Buffers = GRpcBuffers[GRpcDepth];
+    BYTE* Params = Buffers.Params.Take((size_t)SendSize + 1);
+    BYTE* Reply = Buffers.Reply.Take((size_t)RecvSize + 1);
     if (SendSize)
         std::memcpy(Params, Send, SendSize);
 
     const FSifServer& Server = GServers[Client->Server];
     Client->Busy = 1;
+    struct FDepth
+    {
+        FDepth() { GRpcDepth++; }
+        ~FDepth() { GRpcDepth--; }
+    } Depth;
     Server.Func(Command, Params, SendSize, Reply, RecvSize, Server.Context);
     Client->Busy = 0;
 
     if (RecvSize)
         std::memcpy(Recv, Reply, RecvSize);
-    delete[] Params;
-    delete[] Reply;
     if (End)
         End(EndParam);
     return 0;

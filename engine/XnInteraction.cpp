@@ -30,15 +30,48 @@ UViewport* FirstViewport(const UInteractionMaster* Master)
     return Viewports && Viewports->Num() ? (*Viewports)(0) : nullptr;
 }
 
+// The snapshots' storage, kept from one offer to the next (an offer made
+// while one runs takes the next), so that the offers of every frame take no
+// memory.
+TArray<UInteraction*> GSnapshots[4];
+INT GOffersRunning;
+
+void SwapArrays(TArray<UInteraction*>& A, TArray<UInteraction*>& B)
+{
+    std::swap(A.Elements, B.Elements);
+    std::swap(A.Count, B.Count);
+    std::swap(A.Capacity, B.Capacity);
+}
+
 // Offers a snapshot of List to the event: the script may change the list
-// meanwhile without disturbing what is being offered. The snapshot dies
-// with Parms.
+// meanwhile without disturbing what is being offered. Parms holds the
+// snapshot for the event only.
 template <class TParms>
 void Offer(UInteractionMaster* Master, const char* EventName, const TArray<UInteraction*>& List, TParms& Parms)
 {
-    Parms.Interactions = List;
+    if (GOffersRunning == ARRAY_COUNT(GSnapshots))
+    {
+        Parms.Interactions = List;
+        Master->ProcessEvent(Master->FindFunctionChecked(FName(EventName)), &Parms);
+        Parms.Interactions.Empty();
+        return;
+    }
+    struct FLent
+    {
+        TArray<UInteraction*>& Snapshot;
+        TArray<UInteraction*>& Parm;
+        ~FLent()
+        {
+            SwapArrays(Snapshot, Parm);
+            Parm.Empty();
+            GOffersRunning--;
+        }
+    } Lent{GSnapshots[GOffersRunning++], Parms.Interactions};
+    Lent.Snapshot.Reset();
+    for (INT i = 0; i < List.Num(); i++)
+        Lent.Snapshot.AddItem(List(i));
+    SwapArrays(Lent.Snapshot, Lent.Parm);
     Master->ProcessEvent(Master->FindFunctionChecked(FName(EventName)), &Parms);
-    Parms.Interactions.Empty();
 }
 
 // Offers the locals of each viewport and then the globals (either may be

@@ -14,6 +14,13 @@
 
 FTextureCacheHolder TextureCacheHolder;
 FTexItem* TextureSlots[TEXCACHE_SETS][TEXCACHE_CLASSES][TEXCACHE_ENTRIES] = {};
+namespace
+{
+// The slots themselves, one for each place of the table: laying the table
+// out afresh (the effect lock does so twice in a frame that pre-caches the
+// glow buffer) takes no memory.
+FTexItem TextureSlotItems[TEXCACHE_SETS][TEXCACHE_CLASSES][TEXCACHE_ENTRIES];
+} // namespace
 INT timeCount = 0;
 _WORD mipOfs = 0;
 _WORD TextureAreaTop = 0;
@@ -194,7 +201,8 @@ void addHeightSlots(INT Set, SWORD SizeClass, SWORD Count)
     const INT S1 = std::max(1, S0 / 4), S2 = std::max(1, S1 / 4), S3 = std::max(1, S2 / 4);
     for (INT i = 0; i < Count; i++)
     {
-        FTexItem* Item = new FTexItem;
+        FTexItem* Item = &TextureSlotItems[Set][SizeClass][Entry];
+        *Item = FTexItem();
         const INT Base = mipOfs + TextureBlocksAllocated;
         Item->MipBase[0] = (_WORD)Base;
         Item->MipBase[1] = (_WORD)(Base + S0);
@@ -238,10 +246,7 @@ void RemoveAllTextureCache()
     for (auto& Set : TextureSlots)
         for (auto& Class : Set)
             for (FTexItem*& Item : Class)
-            {
-                delete Item;
                 Item = nullptr;
-            }
     ClearTextureStateCaches();
     // Draws that still name a slot find it gone and make their material
     // resident again.
