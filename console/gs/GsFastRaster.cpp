@@ -7,10 +7,15 @@
 // The span kernels work on eight pixels at a time in vectors of eight 32-bit
 // lanes, which the compiler maps onto the vector unit it builds for: each
 // kernel has a plain x86-64 body (two SSE2 registers a vector) and an AVX2
-// one, chosen when the program starts. This file is built without
-// contracted multiply-adds, so that the doubles of STQ round as the general
-// path's do.
+// one, chosen when the program starts (clang, which builds the sanitizer
+// runs, makes no clones of templates: it builds the plain body alone). This
+// file is built without contracted multiply-adds, so that the doubles of STQ
+// round as the general path's do.
+#if defined(__clang__)
+#define XN_GS_KERNEL
+#else
 #define XN_GS_KERNEL [[gnu::target_clones("avx2", "default")]]
+#endif
 
 namespace GsDraw
 {
@@ -32,6 +37,7 @@ enum
 typedef DWORD FV8 __attribute__((vector_size(32)));
 typedef INT FV8I __attribute__((vector_size(32)));
 typedef _WORD FV16 __attribute__((vector_size(32)));
+typedef QWORD FV4Q __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline FV8 Load8(const DWORD* P)
 {
@@ -120,6 +126,33 @@ inline FUnit16* Unit16(DWORD Unit)
     return (FUnit16*)(GsLocalMemory() + (size_t)Unit * 2);
 }
 
+// Eight texels or stored pixels of a 32-bit group: its pairs are every
+// other 8 bytes of the 64 from the first (the others are the neighbouring
+// row's).
+[[gnu::always_inline]] inline FV8 LoadGroup32(DWORD Unit)
+{
+    const BYTE* P = GsLocalMemory() + (size_t)Unit * 4;
+    FV4Q A, B;
+    std::memcpy(&A, P, sizeof(A));
+    std::memcpy(&B, P + 32, sizeof(B));
+#if defined(__clang__)
+    return (FV8)__builtin_shufflevector(A, B, 0, 2, 4, 6);
+#else
+    return (FV8)__builtin_shuffle(A, B, FV4Q{0, 2, 4, 6});
+#endif
+}
+
+[[gnu::always_inline]] inline void StoreGroup32(DWORD Unit, FV8 V)
+{
+    FUnit32* P = Unit32(Unit);
+    DWORD W[8];
+    Store8(W, V);
+    std::memcpy((void*)P, W, 8);
+    std::memcpy((void*)(P + 4), W + 2, 8);
+    std::memcpy((void*)(P + 8), W + 4, 8);
+    std::memcpy((void*)(P + 12), W + 6, 8);
+}
+
 XN_GS_KERNEL void LoadSpan32(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD* Out)
 {
     INT i = 0;
@@ -146,13 +179,7 @@ XN_GS_KERNEL void LoadSpan16(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD
     {
         // Pixels k and 8 + k share a word, the words at a 32-bit group's
         // offsets.
-        const FUnit32* P = (const FUnit32*)Unit16((Row + L.X[X0 + i]) & L.UnitMask);
-        DWORD W[8];
-        std::memcpy(W, (const void*)P, 8);
-        std::memcpy(W + 2, (const void*)(P + 4), 8);
-        std::memcpy(W + 4, (const void*)(P + 8), 8);
-        std::memcpy(W + 6, (const void*)(P + 12), 8);
-        const FV8 Words = Load8(W);
+        const FV8 Words = LoadGroup32(((Row + L.X[X0 + i]) & L.UnitMask) >> 1);
         Store8(Out + i, Words & 0xFFFF);
         Store8(Out + i + 8, Words >> 16);
     }
@@ -985,12 +1012,13 @@ template <INT Which, typename FT>
 }
 
 // The frame's new value for colour C over Stored, Dither added to each
-// channel, the alpha written where WriteAlpha is set (lanes or words alike:
-// masks of all ones or booleans); without Masked, no bit of the frame is
-// kept.
-template <bool Frame16, INT Blend, bool Masked, typename FT, typename FI, typename FMask>
+// channel (with Dithered), the alpha written where WriteAlpha is set (lanes
+// or words alike: masks of all ones or booleans); without Masked, no bit of
+// the frame is kept.
+template <bool Frame16, INT Blend, bool Masked, bool Dithered, typename FT, typename FI, typename FMask>
 [[gnu::always_inline]] inline FT FrameOf(const FFrameSetup& F, FT C, FT Stored, FI Dither, FMask WriteAlpha)
 {
+    // A 32-bit frame takes the colour as it is, but for FBA.
     const FT As = C >> 24;
     FI Out0, Out1, Out2;
     if constexpr (Blend != BLEND_NONE)
@@ -1032,9 +1060,13 @@ template <bool Frame16, INT Blend, bool Masked, typename FT, typename FI, typena
     }
     else
         Out0 = (FI)(C & 0xFF), Out1 = (FI)((C >> 8) & 0xFF), Out2 = (FI)((C >> 16) & 0xFF);
+    // Channels of 0..255 neither blended nor dithered need no clamp.
     auto Clamp = [&](FI V) -> FT {
-        V += Dither;
-        if constexpr (sizeof(FT) == 4)
+        if constexpr (Dithered)
+            V += Dither;
+        if constexpr (!Dithered && Blend == BLEND_NONE)
+            return (FT)V;
+        else if constexpr (sizeof(FT) == 4)
             return (FT)(F.ColClamp ? (V < 0 ? 0 : V > 255 ? 255 : V) : (V & 0xFF));
         else
             return F.ColClamp ? Clamp255(V) : (FT)(V & 0xFF);
@@ -1065,18 +1097,68 @@ template <bool Frame16, INT Blend, bool Masked, typename FT, typename FI, typena
     return (Stored & M) | (V & ~M);
 }
 
+// The same; a plain 32-bit frame (Masked covers FBA there) takes the
+// colour as it is.
+template <bool Frame16, INT Blend, bool Masked, bool Dithered, typename FT, typename FI, typename FMask>
+[[gnu::always_inline]] inline FT FrameValue(const FFrameSetup& F, FT C, FT Stored, FI Dither, FMask WriteAlpha)
+{
+    if constexpr (Blend == BLEND_NONE && !Dithered && !Frame16 && !Masked)
+        return C;
+    else
+        return FrameOf<Frame16, Blend, Masked, Dithered>(F, C, Stored, Dither, WriteAlpha);
+}
+
 // A span's frame values: colours Cs over Stored, with each pixel's dither,
 // the alpha written where Alphas is all ones.
-template <bool Frame16, INT Blend, bool Masked>
+template <bool Frame16, INT Blend, bool Masked, bool Dithered>
 XN_GS_KERNEL void FrameSpan(const FFrameSetup& F, DWORD* Out, const DWORD* Cs, const DWORD* Stored, const INT* Dithers,
                             const DWORD* Alphas, INT N)
 {
     INT i = 0;
     for (; i + 8 <= N; i += 8)
-        Store8(Out + i, FrameOf<Frame16, Blend, Masked>(F, Load8(Cs + i), Load8(Stored + i), (FV8I)Load8(Dithers + i),
-                                                        Load8(Alphas + i)));
+        Store8(Out + i, FrameValue<Frame16, Blend, Masked, Dithered>(F, Load8(Cs + i), Load8(Stored + i),
+                                                                  (FV8I)Load8(Dithers + i), Load8(Alphas + i)));
     for (; i < N; i++)
-        Out[i] = FrameOf<Frame16, Blend, Masked>(F, Cs[i], Stored[i], Dithers[i], (bool)Alphas[i]);
+        Out[i] = FrameValue<Frame16, Blend, Masked, Dithered>(F, Cs[i], Stored[i], Dithers[i], (bool)Alphas[i]);
+}
+
+// Calls Fn.operator()<Frame16, Blend, Masked, Dithered>() for the set-up's
+// frame: the blends the render device's effects use compiled apart, and
+// any other.
+template <bool Frame16, bool Masked, bool Dithered, typename FFn>
+void ForBlend(const FFrameSetup& F, const FFn& Fn)
+{
+    if (!F.Blend)
+    {
+        Fn.template operator()<Frame16, BLEND_NONE, Masked, Dithered>();
+        return;
+    }
+    switch (F.Mode)
+    {
+    case 0x44: Fn.template operator()<Frame16, 0x44, Masked, Dithered>(); break;
+    case 0x48: Fn.template operator()<Frame16, 0x48, Masked, Dithered>(); break;
+    case 0x68: Fn.template operator()<Frame16, 0x68, Masked, Dithered>(); break;
+    case 0x89: Fn.template operator()<Frame16, 0x89, Masked, Dithered>(); break;
+    default: Fn.template operator()<Frame16, BLEND_ANY, Masked, Dithered>(); break;
+    }
+}
+
+// The same, Masked saying whether any bit of the frame is kept (for a
+// 32-bit frame, also whether FBA sets the alpha's top bit; dithering comes
+// with 16-bit frames only).
+template <typename FFn>
+void ForFrame(const FFrameSetup& F, bool Masked, const FFn& Fn)
+{
+    Masked |= !F.Frame16 && F.FbaBit;
+    switch ((F.Frame16 ? 4 : 0) + (Masked ? 2 : 0) + (F.Dither ? 1 : 0))
+    {
+    case 0: ForBlend<false, false, false>(F, Fn); break;
+    case 2: ForBlend<false, true, false>(F, Fn); break;
+    case 4: ForBlend<true, false, false>(F, Fn); break;
+    case 5: ForBlend<true, false, true>(F, Fn); break;
+    case 6: ForBlend<true, true, false>(F, Fn); break;
+    default: ForBlend<true, true, true>(F, Fn); break;
+    }
 }
 
 // Masks that write every pixel's alpha, and none.
@@ -1098,25 +1180,32 @@ INT GDitherMatrix[4][4];
 bool GDitherReady;
 alignas(64) constexpr std::array<INT, SPAN> GNoDither{};
 
-template <bool Frame16, bool Masked>
-void FrameSpanFor(const FFrameSetup& F, DWORD* Out, const DWORD* Cs, const DWORD* Stored, const INT* Dithers,
-                  const DWORD* Alphas, INT N)
+// The rows of the set-up's dither matrix.
+void PrepareDither(const FFrameSetup& F)
 {
-    if (!F.Blend)
-    {
-        FrameSpan<Frame16, BLEND_NONE, Masked>(F, Out, Cs, Stored, Dithers, Alphas, N);
+    if (GDitherReady && !std::memcmp(GDitherMatrix, F.Dimx, sizeof(GDitherMatrix)))
         return;
-    }
-    // The blends the render device's effects use, and any other.
-    switch (F.Mode)
-    {
-    case 0x44: FrameSpan<Frame16, 0x44, Masked>(F, Out, Cs, Stored, Dithers, Alphas, N); break;
-    case 0x48: FrameSpan<Frame16, 0x48, Masked>(F, Out, Cs, Stored, Dithers, Alphas, N); break;
-    case 0x68: FrameSpan<Frame16, 0x68, Masked>(F, Out, Cs, Stored, Dithers, Alphas, N); break;
-    case 0x89: FrameSpan<Frame16, 0x89, Masked>(F, Out, Cs, Stored, Dithers, Alphas, N); break;
-    default: FrameSpan<Frame16, BLEND_ANY, Masked>(F, Out, Cs, Stored, Dithers, Alphas, N); break;
-    }
+    std::memcpy(GDitherMatrix, F.Dimx, sizeof(GDitherMatrix));
+    for (INT y = 0; y < 4; y++)
+        for (INT x = 0; x < SPAN + 4; x++)
+            GDitherRows[y][x] = F.Dimx[y][x & 3];
+    GDitherReady = true;
 }
+
+struct FFrameCall
+{
+    const FFrameSetup& F;
+    DWORD* Out;
+    const DWORD *Cs, *Stored;
+    const INT* Dithers;
+    const DWORD* Alphas;
+    INT N;
+    template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+    void operator()() const
+    {
+        FrameSpan<Frame16, Blend, Masked, Dithered>(F, Out, Cs, Stored, Dithers, Alphas, N);
+    }
+};
 
 // The frame's values of N pixels from (X0, Y): colours Cs, or the one
 // colour C when Cs is null. Without flags, WriteAlpha says for every pixel
@@ -1139,24 +1228,11 @@ void FrameValues(const FFrameSetup& F, DWORD* Out, const DWORD* Cs, DWORD C, con
     const INT* Dithers = GNoDither.data();
     if (F.Dither)
     {
-        if (!GDitherReady || std::memcmp(GDitherMatrix, F.Dimx, sizeof(GDitherMatrix)))
-        {
-            std::memcpy(GDitherMatrix, F.Dimx, sizeof(GDitherMatrix));
-            for (INT y = 0; y < 4; y++)
-                for (INT x = 0; x < SPAN + 4; x++)
-                    GDitherRows[y][x] = F.Dimx[y][x & 3];
-            GDitherReady = true;
-        }
+        PrepareDither(F);
         Dithers = GDitherRows[Y & 3] + (X0 & 3);
     }
-    const bool Masked = (F.Frame16 ? F.Mask16 : F.Mask) || Alphas != GAllAlpha.data();
-    switch ((F.Frame16 ? 2 : 0) + (Masked ? 1 : 0))
-    {
-    case 0: FrameSpanFor<false, false>(F, Out, Cs, Stored, Dithers, Alphas, N); break;
-    case 1: FrameSpanFor<false, true>(F, Out, Cs, Stored, Dithers, Alphas, N); break;
-    case 2: FrameSpanFor<true, false>(F, Out, Cs, Stored, Dithers, Alphas, N); break;
-    default: FrameSpanFor<true, true>(F, Out, Cs, Stored, Dithers, Alphas, N); break;
-    }
+    ForFrame(F, (F.Frame16 ? F.Mask16 : F.Mask) || Alphas != GAllAlpha.data(),
+             FFrameCall{F, Out, Cs, Stored, Dithers, Alphas, N});
 }
 
 /*-----------------------------------------------------------------------------
@@ -1333,8 +1409,8 @@ bool SpriteByBlocks(const FState& S, const FBackEnd& B, DWORD Colour, INT X0, IN
     const bool Frame16 = F.Frame16;
     if (!B.ReadFrame)
     {
-        const DWORD V = Frame16 ? FrameOf<true, BLEND_NONE, true>(F, Colour, 0u, 0, B.WriteAlpha)
-                                : FrameOf<false, BLEND_NONE, true>(F, Colour, 0u, 0, B.WriteAlpha);
+        const DWORD V = Frame16 ? FrameValue<true, BLEND_NONE, true, false>(F, Colour, 0u, 0, B.WriteAlpha)
+                                : FrameValue<false, BLEND_NONE, true, false>(F, Colour, 0u, 0, B.WriteAlpha);
         FillRectangle(*S.FLayout, S.Fbp, S.Fbw, X0, X1, Y0, Y1, V, 0);
         return true;
     }
@@ -1351,6 +1427,137 @@ bool SpriteByBlocks(const FState& S, const FBackEnd& B, DWORD Colour, INT X0, IN
                 P[i] = GOut[i];
     });
     return true;
+}
+
+// Sprites that copy: texels read nearest from one level, each pixel's
+// column the one after its left neighbour's and in the same place of its
+// group, a texel's colour a fixed change of its value (T & Keep | Set), no
+// fog, no test per pixel and the depth written elsewhere. Each span goes
+// straight from the texture's groups to the frame's.
+struct FCopy
+{
+    const FGsLayout* Texels;
+    DWORD Keep, Set;
+    bool ReadFrame, WriteAlpha;
+};
+
+template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+XN_GS_KERNEL void CopySpan(const FFrameSetup& F, const FCopy& C, DWORD TexelRow, INT Column, const FGsLayout& FL,
+                           DWORD FrameRow, INT X0, INT N, const INT* Dithers)
+{
+    const FGsLayout& TL = *C.Texels;
+    const FV8 Keep = FV8{} + C.Keep, Set = FV8{} + C.Set, Alpha = C.WriteAlpha ? ~FV8{} : FV8{};
+    auto One = [&](INT i) {
+        const DWORD T = (*Unit32((TexelRow + TL.X[Column + i]) & TL.UnitMask) & C.Keep) | C.Set;
+        const DWORD A = (FrameRow + FL.X[X0 + i]) & FL.UnitMask;
+        if constexpr (Frame16)
+        {
+            const DWORD Stored = C.ReadFrame ? *Unit16(A) : 0;
+            *Unit16(A) = (_WORD)FrameValue<true, Blend, Masked, Dithered>(F, T, Stored, Dithers[i], C.WriteAlpha);
+        }
+        else
+        {
+            const DWORD Stored = C.ReadFrame ? *Unit32(A) : 0;
+            *Unit32(A) = FrameValue<false, Blend, Masked, Dithered>(F, T, Stored, Dithers[i], C.WriteAlpha);
+        }
+    };
+    auto Texels = [&](INT i) { return (LoadGroup32((TexelRow + TL.X[Column + i]) & TL.UnitMask) & Keep) | Set; };
+    constexpr INT Group = Frame16 ? 16 : 8;
+    INT i = 0;
+    for (; i < N && ((X0 + i) & (Group - 1)); i++)
+        One(i);
+    for (; i + Group <= N; i += Group)
+    {
+        const DWORD A = (FrameRow + FL.X[X0 + i]) & FL.UnitMask;
+        if constexpr (Frame16)
+        {
+            // Pixels k and 8 + k share a word of the group.
+            const FV8 Words = C.ReadFrame ? LoadGroup32(A >> 1) : FV8{};
+            const FV8 Lo = FrameValue<true, Blend, Masked, Dithered>(F, Texels(i), Words & 0xFFFF, (FV8I)Load8(Dithers + i), Alpha);
+            const FV8 Hi =
+                FrameValue<true, Blend, Masked, Dithered>(F, Texels(i + 8), Words >> 16, (FV8I)Load8(Dithers + i + 8), Alpha);
+            StoreGroup32(A >> 1, (Lo & 0xFFFF) | Hi << 16);
+        }
+        else
+        {
+            const FV8 Stored = C.ReadFrame ? LoadGroup32(A) : FV8{};
+            StoreGroup32(A, FrameValue<false, Blend, Masked, Dithered>(F, Texels(i), Stored, (FV8I)Load8(Dithers + i), Alpha));
+        }
+    }
+    for (; i < N; i++)
+        One(i);
+}
+
+struct FCopyCall
+{
+    const FFrameSetup& F;
+    const FCopy& C;
+    DWORD TexelRow;
+    INT Column;
+    const FGsLayout& FL;
+    DWORD FrameRow;
+    INT X0, N;
+    const INT* Dithers;
+    template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+    void operator()() const
+    {
+        CopySpan<Frame16, Blend, Masked, Dithered>(F, C, TexelRow, Column, FL, FrameRow, X0, N, Dithers);
+    }
+};
+
+// Whether the sprite's pixels copy their texels (see FCopy); fills Copy.
+bool CopiesTexels(const FState& S, const FBackEnd& B, const FSpriteTexture& St, DWORD Attr, DWORD Colour, INT X0,
+                  INT N, FCopy& Copy)
+{
+    const FTexture& T = S.Tex;
+    const FSpriteLevel& L = St.Levels[0];
+    const INT Format = St.Fetch.Format;
+    if (St.Filter.Linear || St.Filter.F || (Attr & ATTR_FOG) || (Format != TEXEL_32 && Format != TEXEL_24) ||
+        L.Runs != 1 || L.K != N || ((L.Columns[0] - X0) & 7) || !B.WriteFrame || B.AlphaTest || B.DestTest ||
+        B.DepthTest || (B.WriteZ && !B.ZElsewhere))
+        return false;
+    // The texture function leaves the texel's RGB: decal, or modulating by
+    // 0x80; its alpha is the colour's (TCC 0), or the texel's.
+    const DWORD Af = Colour >> 24;
+    if (T.Tfx != 1 && !(T.Tfx == 0 && (Colour & 0xFFFFFF) == 0x808080))
+        return false;
+    const bool TexelAlpha = T.Tcc && (T.Tfx == 1 || Af == 0x80);
+    if (T.Tcc && !TexelAlpha)
+        return false;
+    Copy.Texels = T.Layout;
+    if (!TexelAlpha)
+        Copy.Keep = 0xFFFFFF, Copy.Set = Af << 24;
+    else if (Format == TEXEL_24)
+    {
+        if (T.Aem)
+            return false;
+        Copy.Keep = 0xFFFFFF, Copy.Set = St.Fetch.Ta0;
+    }
+    else
+        Copy.Keep = ~0u, Copy.Set = 0;
+    Copy.ReadFrame = B.ReadFrame;
+    Copy.WriteAlpha = B.WriteAlpha;
+    return true;
+}
+
+// A copying sprite's span at V (1/16 texel).
+void CopyRow(const FState& S, const FBackEnd& B, const FCopy& C, const FSpriteLevel& L, INT V, INT Y, INT X0, INT N)
+{
+    const FTexture& T = S.Tex;
+    const FLevel& Lv = *L.Lv;
+    const INT R = Wrap((V >> L.M) >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV);
+    const DWORD TexelRow = GsDraw::TexelRow(*T.Layout, Lv, (DWORD)R);
+    const FFrameSetup& F = B.Frame;
+    const FGsLayout& FL = *S.FLayout;
+    const DWORD FrameRow = GsRowAddress(FL, S.Fbp, S.Fbw, (DWORD)Y);
+    const INT* Dithers = GNoDither.data();
+    if (F.Dither)
+    {
+        PrepareDither(F);
+        Dithers = GDitherRows[Y & 3] + (X0 & 3);
+    }
+    ForFrame(F, (F.Frame16 ? F.Mask16 : F.Mask) || !C.WriteAlpha,
+             FCopyCall{F, C, TexelRow, L.Columns[0], FL, FrameRow, X0, N, Dithers});
 }
 
 alignas(64) INT GUs[SPAN];
@@ -1419,7 +1626,6 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
         Stats().Paths[GS_PATH_BLOCKS]++;
         return true;
     }
-    Stats().Paths[GS_PATH_SPANS]++;
     // An unconditional depth of one value goes in first (it shares no
     // memory with the frame or the texture).
     if (B.WriteZ && !B.AlphaTest && !B.DestTest && !B.DepthTest)
@@ -1450,6 +1656,9 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
             PrepareColumns(L, T, GUs, N, Filter.Linear);
         }
     }
+    FCopy Copy;
+    const bool Copies = Textured && CopiesTexels(S, B, St, Attr, Colour, X0, N, Copy);
+    Stats().Paths[Copies ? GS_PATH_COPIES : GS_PATH_SPANS]++;
     for (INT y = Y0; y <= Y1; y++)
     {
         if (!Textured)
@@ -1459,6 +1668,11 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
         }
         const INT Vy = Uv ? Va + (INT)FloorDiv((SQWORD)(Vb - Va) * (16 * y - Ya), Yb - Ya)
                           : StqFixed(Ta + (Tb - Ta) * ((double)(16 * y - Ya) / (double)(Yb - Ya)), Q, T.Th);
+        if (Copies)
+        {
+            CopyRow(S, B, Copy, St.Levels[0], Vy, y, X0, N);
+            continue;
+        }
         const DWORD* Texels = SpriteTexels(St, T, Vy, N, GTexels, GScratch);
         const DWORD* Cs = Combine(T, GColour, Texels, nullptr, Colour, N);
         if (Attr & ATTR_FOG)

@@ -76,12 +76,15 @@ void GsRasterDraw(INT Type, const FGsVertex* V, DWORD Attr);
 // whole pipeline, the reference), and the fast paths of
 // console/gs/GsFastRaster.h: by blocks of memory (a sprite whose pixels all
 // take the same function of what they overwrite), by spans (each stage of
-// the pipeline a loop over a row's pixels).
+// the pipeline a loop over a row's pixels), by copies (a sprite whose
+// pixels take their texels' values, groups of texels straight into groups
+// of pixels).
 enum EGsRasterPath
 {
     GS_PATH_GENERAL,
     GS_PATH_BLOCKS,
     GS_PATH_SPANS,
+    GS_PATH_COPIES,
     GS_PATH_COUNT,
 };
 

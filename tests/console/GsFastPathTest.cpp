@@ -124,6 +124,12 @@ QWORD Tex(DWORD Psm, DWORD Tcc = 1, DWORD Tfx = 0, DWORD Cpsm = 0, DWORD Csa = 0
     return GsTex0(TEX_BLOCK, 1, Psm, 6, 6, Tcc, Tfx, CLUT_BLOCK, Cpsm, 0, Csa, 1);
 }
 
+// A 256 x 256 texture: sprites copy from it 1:1.
+QWORD Wide(DWORD Psm, DWORD Tcc, DWORD Tfx)
+{
+    return GsTex0(TEX_BLOCK, 4, Psm, 8, 8, Tcc, Tfx);
+}
+
 QWORD Clamp(DWORD Wms, DWORD Wmt, DWORD MinU = 0, DWORD MaxU = 0, DWORD MinV = 0, DWORD MaxV = 0)
 {
     return Wms | Wmt << 2 | (QWORD)MinU << 4 | (QWORD)MaxU << 14 | (QWORD)MinV << 24 | (QWORD)MaxV << 34;
@@ -206,6 +212,19 @@ TEST_F(GsFastPathTest, EveryPathDrawsAsTheGeneralPath)
          {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT32, 1, 1)}, {GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16S)},
           {GS_REG_DTHE, 1}},
          true, true, GS_PATH_SPANS},
+        // Copies: 1:1 from a texture wider than the sprite, group by group.
+        {"copy, decal", T | UV, {{GS_REG_TEX0_1, Wide(SCE_GS_PSMCT32, 1, 1)}}, true, false, GS_PATH_COPIES},
+        {"copy into a dithered 16-bit frame, alpha from the colour", T | UV,
+         {{GS_REG_TEX0_1, Wide(SCE_GS_PSMCT32, 0, 0)}, {GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16S)},
+          {GS_REG_DTHE, 1}},
+         true, false, GS_PATH_COPIES},
+        {"copy blended 0x44 under FBMSK", T | UV | A,
+         {{GS_REG_TEX0_1, Wide(SCE_GS_PSMCT32, 1, 1)}, {GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, 0, 0x0000FF00)}},
+         true, false, GS_PATH_COPIES},
+        {"copy from PSMCT24, blended with FIX into a 16-bit frame", T | UV | A,
+         {{GS_REG_TEX0_1, Wide(SCE_GS_PSMCT24, 1, 1)}, {GS_REG_ALPHA_1, 0x68 | (QWORD)0x30 << 32},
+          {GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16)}},
+         true, false, GS_PATH_COPIES},
         // Texel formats, CLUTs, wrap modes.
         {"PSMCT24, AEM", T | UV, {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT24)}, {GS_REG_TEXA, 0x30 | 1 << 15}}, true, true,
          GS_PATH_SPANS},
