@@ -9,6 +9,7 @@
 #include "console/host/GsHost.h"
 #include "console/host/HostPng.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -67,12 +68,42 @@ FCircuit CircuitOf(INT i)
     return C;
 }
 
-// The circuit's colour at picture pixel (X, Y).
-DWORD CircuitPixel(const FCircuit& C, INT X, INT Y, DWORD Background)
+// The circuit's colours of picture row Y, as GsHostReadPixel reads them, and
+// Background past its picture.
+void CircuitRow(const FCircuit& C, INT Y, DWORD Background, DWORD* Out)
 {
-    if (X >= C.Width || Y >= C.Height)
-        return Background;
-    return GsHostReadPixel(C.Fbp, C.Fbw, C.Psm, C.Dbx + X, C.Dby + Y);
+    INT x = 0;
+    if (Y < C.Height)
+    {
+        const FGsLayout& L = *GsLayoutOf(C.Psm);
+        const DWORD Row = GsRowAddress(L, (DWORD)C.Fbp * GS_PAGE_BLOCKS, (DWORD)C.Fbw, (DWORD)(C.Dby + Y));
+        auto At = [&](INT X) { return (Row + L.X[(DWORD)(C.Dbx + X) & GS_COORD_MASK]) & L.UnitMask; };
+        switch (GsTransferBits(C.Psm))
+        {
+        case 32:
+            for (; x < C.Width; x++)
+                Out[x] = GsLoad32(At(x));
+            break;
+        case 24:
+            for (; x < C.Width; x++)
+                Out[x] = (GsLoad32(At(x)) & 0xFFFFFF) | 0x80u << 24;
+            break;
+        case 16:
+            for (; x < C.Width; x++)
+                Out[x] = Widen16(GsLoad16(At(x)));
+            break;
+        case 8:
+            for (; x < C.Width; x++)
+                Out[x] = GsLocalMemory()[At(x)];
+            break;
+        default:
+            for (; x < C.Width; x++)
+                Out[x] = GsLoad4(At(x));
+            break;
+        }
+    }
+    for (; x < GS_PICTURE_WIDTH; x++)
+        Out[x] = Background;
 }
 
 } // namespace
@@ -232,25 +263,35 @@ void GsHostReadPicture(BYTE* Rgb)
     const FCircuit C1 = CircuitOf(0), C2 = CircuitOf(1);
     const bool Merge = C1.On && C2.On, FixedAlpha = Field(GPriv[GS_PMODE], 5, 1);
     const DWORD Alp = (DWORD)Field(GPriv[GS_PMODE], 8, 8);
+    DWORD Line1[GS_PICTURE_WIDTH], Line2[GS_PICTURE_WIDTH];
     for (INT y = 0; y < GS_PICTURE_HEIGHT; y++)
-        for (INT x = 0; x < GS_PICTURE_WIDTH; x++)
+    {
+        BYTE* Out = Rgb + y * GS_PICTURE_WIDTH * 3;
+        if (Merge)
         {
-            DWORD P = Background;
-            if (Merge)
+            CircuitRow(C1, y, Background, Line1);
+            CircuitRow(C2, y, Background, Line2);
+            for (INT x = 0; x < GS_PICTURE_WIDTH; x++, Out += 3)
             {
-                const DWORD P1 = CircuitPixel(C1, x, y, Background), P2 = CircuitPixel(C2, x, y, Background);
+                const DWORD P1 = Line1[x], P2 = Line2[x];
                 const DWORD A = FixedAlpha ? Alp : P1 >> 24;
-                P = 0;
                 for (INT i = 0; i < 3; i++)
-                    P |= ((((P1 >> (i * 8)) & 0xFF) * A + ((P2 >> (i * 8)) & 0xFF) * (255 - A)) / 255) << (i * 8);
+                    Out[i] = (BYTE)((((P1 >> (i * 8)) & 0xFF) * A + ((P2 >> (i * 8)) & 0xFF) * (255 - A)) / 255);
             }
-            else if (C1.On || C2.On)
-                P = CircuitPixel(C1.On ? C1 : C2, x, y, Background);
-            BYTE* Out = Rgb + (y * GS_PICTURE_WIDTH + x) * 3;
+            continue;
+        }
+        if (C1.On || C2.On)
+            CircuitRow(C1.On ? C1 : C2, y, Background, Line1);
+        else
+            std::fill(Line1, Line1 + GS_PICTURE_WIDTH, Background);
+        for (INT x = 0; x < GS_PICTURE_WIDTH; x++, Out += 3)
+        {
+            const DWORD P = Line1[x];
             Out[0] = (BYTE)P;
             Out[1] = (BYTE)(P >> 8);
             Out[2] = (BYTE)(P >> 16);
         }
+    }
 }
 
 bool GsHostWritePicturePng(const char* HostPath)

@@ -38,6 +38,9 @@ typedef DWORD FV8 __attribute__((vector_size(32)));
 typedef INT FV8I __attribute__((vector_size(32)));
 typedef _WORD FV16 __attribute__((vector_size(32)));
 typedef QWORD FV4Q __attribute__((vector_size(32)));
+typedef double FV4D __attribute__((vector_size(32)));
+typedef SQWORD FV4L __attribute__((vector_size(32)));
+typedef INT FV4I __attribute__((vector_size(16)));
 
 [[gnu::always_inline]] inline FV8 Load8(const DWORD* P)
 {
@@ -1717,10 +1720,37 @@ XN_GS_KERNEL void StepSpan(FStep& St, INT* Out, INT N)
     St.Q = Q, St.R = R;
 }
 
+// ToFixed of four lanes: not a number 0, saturated, floored.
+[[gnu::always_inline]] inline FV4I ToFixed4(FV4D D)
+{
+    const FV4D Limit = FV4D{} + 1073741824.0;
+    D = (FV4D)((FV4L)D & (FV4L)(D == D));
+    D = (FV4D)(((FV4L)D & (FV4L)(D < Limit)) | ((FV4L)Limit & ~(FV4L)(D < Limit)));
+    D = (FV4D)(((FV4L)D & (FV4L)(D > -Limit)) | ((FV4L)-Limit & ~(FV4L)(D > -Limit)));
+    const FV4I T = __builtin_convertvector(D, FV4I);
+    return T + __builtin_convertvector(__builtin_convertvector(T, FV4D) > D, FV4I);
+}
+
+// The span's texel coordinates of STQ: the vertices' S, T and Q weighted by
+// the edge functions from W0, W1, W2 (stepping by A0, A1, A2 a pixel;
+// integers a double holds exactly), divided as the general path does.
 XN_GS_KERNEL void StqSpan(const double* Sv, const double* Tv, const double* Qv, double W0, double W1, double W2,
                           double A0, double A1, double A2, INT N, double Su, double Sv16, INT* Us, INT* Vs)
 {
-    for (INT i = 0; i < N; i++)
+    INT i = 0;
+    const FV4D Step = {0, 1, 2, 3};
+    for (; i + 4 <= N; i += 4)
+    {
+        const FV4D I = Step + (double)i;
+        const FV4D w0 = W0 + I * A0, w1 = W1 + I * A1, w2 = W2 + I * A2;
+        const FV4D Sn = Sv[0] * w0 + Sv[1] * w1 + Sv[2] * w2;
+        const FV4D Tn = Tv[0] * w0 + Tv[1] * w1 + Tv[2] * w2;
+        const FV4D Qn = Qv[0] * w0 + Qv[1] * w1 + Qv[2] * w2;
+        const FV4I U = ToFixed4(Sn / Qn * Su), V = ToFixed4(Tn / Qn * Sv16);
+        std::memcpy(Us + i, &U, sizeof(U));
+        std::memcpy(Vs + i, &V, sizeof(V));
+    }
+    for (; i < N; i++)
     {
         const double w0 = W0 + (double)i * A0, w1 = W1 + (double)i * A1, w2 = W2 + (double)i * A2;
         const double Sn = Sv[0] * w0 + Sv[1] * w1 + Sv[2] * w2;

@@ -162,3 +162,80 @@ TEST_F(GsFrameTest, SpritesCoverTheirHalfOpenRectangleAndTestDepth)
     EXPECT_EQ(GsReadPixel(SCE_GS_PSMCT32, 0, 1, 1, 1), 0x04030201u);
     EXPECT_EQ(GsReadPixel(SCE_GS_PSMCT32, 0, 1, 2, 1), 0x07070707u);
 }
+
+TEST_F(GsFrameTest, ThePictureShowsEachCircuitsPixelsAsTheyRead)
+{
+    // Over memory full of noise, each display set-up's picture against its
+    // pixels read one by one.
+    struct FCircuitCase
+    {
+        bool On;
+        DWORD Psm, Dbx, Dby, Magh, Dw, Dh;
+    };
+    struct FCase
+    {
+        const char* Name;
+        FCircuitCase C1, C2;
+        bool FixedAlpha, Interlaced;
+        DWORD Alp;
+    };
+    const FCase Cases[] = {
+        {"PSMCT32 from x 2000 (x wraps at 2048)", {true, SCE_GS_PSMCT32, 2000, 5, 3, 2559, 511}, {}, false, false, 0},
+        {"PSMCT24, 300 wide, background past it", {}, {true, SCE_GS_PSMCT24, 7, 0, 3, 1199, 299}, false, false, 0},
+        {"16-bit over 32-bit, fixed alpha", {true, SCE_GS_PSMCT16S, 0, 1, 3, 2559, 510},
+         {true, SCE_GS_PSMCT32, 64, 0, 4, 2559, 400}, true, false, 0x40},
+        {"the first circuit's alpha, PSMT8 under it", {true, SCE_GS_PSMCT32, 0, 0, 3, 2559, 479},
+         {true, SCE_GS_PSMT8, 3, 9, 3, 2559, 511}, false, false, 0},
+        {"interlaced, an odd height rounded up", {true, SCE_GS_PSMCT16, 16, 2, 7, 2559, 200}, {}, false, true, 0},
+        {"neither circuit on", {}, {}, false, false, 0},
+    };
+    DWORD H = 99;
+    for (size_t i = 0; i < GS_MEMORY_SIZE; i++)
+        GsHostMemory()[i] = (BYTE)((H = H * 1664525u + 1013904223u) >> 24);
+    std::vector<BYTE> Rgb(GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3);
+    for (const FCase& C : Cases)
+    {
+        SCOPED_TRACE(C.Name);
+        GsPutPrivReg(GS_PMODE, GsPMODE(C.C1.On, C.C2.On, 0, C.FixedAlpha, 0, 0, C.Alp));
+        GsPutPrivReg(GS_SMODE2, C.Interlaced);
+        GsPutPrivReg(GS_BGCOLOR, 0x123456);
+        const FCircuitCase* Circuits[2] = {&C.C1, &C.C2};
+        for (INT i = 0; i < 2; i++)
+        {
+            const FCircuitCase& Ci = *Circuits[i];
+            GsPutPrivReg(i ? GS_DISPFB2 : GS_DISPFB1, GsDISPFB(40, 10, Ci.Psm, Ci.Dbx, Ci.Dby));
+            GsPutPrivReg(i ? GS_DISPLAY2 : GS_DISPLAY1, GsDISPLAY(652, 66, Ci.Magh, 0, Ci.Dw, Ci.Dh));
+        }
+        GsHostReadPicture(Rgb.data());
+        // A circuit's pixel, or the background's past its picture.
+        auto Pixel = [&](const FCircuitCase& Ci, INT X, INT Y) -> DWORD {
+            const INT W = std::min<INT>((INT)(Ci.Dw + 1) / (INT)(Ci.Magh + 1), GS_PICTURE_WIDTH);
+            INT Hh = (INT)Ci.Dh + 1;
+            if (C.Interlaced)
+                Hh = (Hh + 1) & ~1;
+            Hh = std::min(Hh, (INT)GS_PICTURE_HEIGHT);
+            if (X >= W || Y >= Hh)
+                return 0x123456;
+            return GsHostReadPixel(40, 10, (INT)Ci.Psm, (INT)Ci.Dbx + X, (INT)Ci.Dby + Y);
+        };
+        INT Wrong = 0;
+        for (INT y = 0; y < GS_PICTURE_HEIGHT; y++)
+            for (INT x = 0; x < GS_PICTURE_WIDTH; x++)
+            {
+                DWORD P = 0x123456;
+                if (C.C1.On && C.C2.On)
+                {
+                    const DWORD P1 = Pixel(C.C1, x, y), P2 = Pixel(C.C2, x, y);
+                    const DWORD A = C.FixedAlpha ? C.Alp : P1 >> 24;
+                    P = 0;
+                    for (INT c = 0; c < 3; c++)
+                        P |= ((((P1 >> (c * 8)) & 0xFF) * A + ((P2 >> (c * 8)) & 0xFF) * (255 - A)) / 255) << (c * 8);
+                }
+                else if (C.C1.On || C.C2.On)
+                    P = Pixel(C.C1.On ? C.C1 : C.C2, x, y);
+                const BYTE* Got = &Rgb[(size_t)(y * GS_PICTURE_WIDTH + x) * 3];
+                Wrong += Got[0] != (BYTE)P || Got[1] != (BYTE)(P >> 8) || Got[2] != (BYTE)(P >> 16);
+            }
+        EXPECT_EQ(Wrong, 0);
+    }
+}
