@@ -583,11 +583,21 @@ void EndSaveGame(UGameEngine* Engine)
 }
 
 // The actors' names in list order: what both ways must give back.
+// Each actor by its name; one named by its class and a count (spawned, not
+// stored with the map) by its class alone, as a native class's count runs on
+// from one load of the level to the next.
 std::vector<std::string> ActorNames(ULevel* Level)
 {
     std::vector<std::string> Names;
     for (AActor* Actor : Level->Actors)
-        Names.push_back(Actor ? Actor->GetName() : "");
+    {
+        std::string Name = Actor ? Actor->GetName() : "";
+        const std::string Class = Actor ? Actor->GetClass()->GetName() : "";
+        if (!Class.empty() && Name.rfind(Class, 0) == 0 &&
+            Name.find_first_not_of("0123456789", Class.size()) == std::string::npos)
+            Name = Class;
+        Names.push_back(Name);
+    }
     return Names;
 }
 

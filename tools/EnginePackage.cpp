@@ -5,7 +5,6 @@
 #include "engine/XnInteractionMaster.h"
 #include "engine/XnViewport.h"
 #include "game/XnKvGame.h"
-#include "game/objects/XnKvWallHit.h"
 #include "materials/XnEmitter.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
@@ -22,6 +21,7 @@
 #include "script/XnStack.h"
 #include "sound/XnSound.h"
 #include "tests/fixtures/ScriptAssembler.h"
+#include "tools/GamePackages.h"
 #include "tools/PackageFiles.h"
 #include "tools/ScriptClassWriter.h"
 #include "world/XnController.h"
@@ -222,6 +222,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     Event("Tick", {{"DeltaTime", T::Float()}});
     Event("AnimEnd", {{"Channel", T::Int()}});
 
+    DeclareGameNatives(W);
     W.Defaults<AActor>().Role = ROLE_Authority;
     W.Defaults<AActor>().DrawScale = 1.0f;
     W.Defaults<AActor>().DrawScale3D = FVector(1, 1, 1);
@@ -579,8 +580,8 @@ void WriteInteractions(const FCoreScript& Core, const FEnginePackageOptions& Opt
     AddInteractionBody(Core, Add, W.Class()).WriteTo(Add);
 }
 
-// The game's impact actors and the particle emitter the pools of map
-// loading hold, with the particle emitters a saved game keeps.
+// The particle emitter the impact pools of map loading hold, with the
+// particle emitters a saved game keeps.
 void WriteEffects()
 {
     {
@@ -590,15 +591,9 @@ void WriteEffects()
         XN_SCRIPT_MEMBER(W, UParticleEmitter, SpawnTimeLeft, T::Float());
         W.Finish();
     }
-    {
-        FScriptClassWriter W(XN_NATIVE_SCRIPT(AEmitter));
-        XN_SCRIPT_BOOL(W, AEmitter, bKilled);
-        XN_SCRIPT_ARRAY(W, AEmitter, Emitters, T::Object(UParticleEmitter::StaticClass()));
-        W.Finish();
-    }
-    FScriptClassWriter(XN_NATIVE_SCRIPT(AKvDecalsBase)).Finish();
-    FScriptClassWriter W(XN_NATIVE_SCRIPT(AKvWallHit));
-    XN_SCRIPT_MEMBER(W, AKvWallHit, m_SparksClass, T::ClassOf(AEmitter::StaticClass()));
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(AEmitter));
+    XN_SCRIPT_BOOL(W, AEmitter, bKilled);
+    XN_SCRIPT_ARRAY(W, AEmitter, Emitters, T::Object(UParticleEmitter::StaticClass()));
     W.Finish();
 }
 
@@ -986,6 +981,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteTerrainInfo(Core);
     WriteOceanInfo(Core);
     WriteSoundSample();
+    WriteGameEngineClasses();
     if (Options.bTestClasses)
         WriteTestClasses();
     SavePackageFile(CorePackage, "Core.u");

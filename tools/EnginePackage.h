@@ -2,7 +2,8 @@
 // package saver: script classes over the native records the engine code
 // uses (actors to the level info, brushes and volumes, pawns, controllers,
 // the game info, interactions and the console, the menu interaction, the
-// mission description), each property on its native member, with the
+// mission description) and the game's classes of the package
+// (tools/GamePackages.h), each property on its native member, with the
 // events native code sends and the few script bodies the engine relies on
 // ("Login", "AddInteraction").
 #pragma once

@@ -8,10 +8,10 @@
 #include "mesh/XnSkeletalMesh.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnTerrainInfo.h"
+#include "tools/GamePackages.h"
 #include "tools/MovieClip.h"
 #include "tools/PackageFiles.h"
 #include "tools/ScriptClassWriter.h"
-#include "game/objects/XnKvScriptedSequence.h"
 #include "game/objects/XnKvWallHit.h"
 #include "materials/XnEmitter.h"
 #include "world/XnController.h"
@@ -231,30 +231,6 @@ void WriteTestMaps()
 
 void WriteStandInPackages()
 {
-    UPackage* Game = UObject::CreatePackage(nullptr, "KvGame");
-    for (const char* Name : {"KvPracticeModeGameForSplitScreen", "KvTerroristHuntGameForSplitScreen"})
-        FScriptClassWriter(Game, Name, AGameInfo::StaticClass()).Finish();
-    FScriptClassWriter(Game, "KvTerrorist", APawn::StaticClass()).Finish();
-    SavePackageFile(Game, "KvGame.u");
-
-    UPackage* Engine = UObject::CreatePackage(nullptr, "KvEngine");
-    FScriptClassWriter(Engine, "KvVoiceChatGameplayManager", AInfo::StaticClass()).Finish();
-    FScriptClassWriter(Engine, "KvDeploymentZone", AActor::StaticClass()).Finish();
-    FScriptClassWriter(Engine, "KvInteractiveObject", AActor::StaticClass()).Finish();
-    SavePackageFile(Engine, "KvEngine.u");
-
-    // The scripted sequence over its native record, and the controllers
-    // that play sequences.
-    {
-        FScriptClassWriter Sequence(XN_NATIVE_SCRIPT(AKvScriptedSequence));
-        XN_SCRIPT_MEMBER(Sequence, AKvScriptedSequence, ScriptedPawnTag, FScriptType::Name());
-        XN_SCRIPT_MEMBER(Sequence, AKvScriptedSequence, ScriptedPawn, FScriptType::Object(APawn::StaticClass()));
-        Sequence.Finish();
-    }
-    UPackage* GamePlay = (UPackage*)AKvScriptedSequence::StaticClass()->GetOuter();
-    FScriptClassWriter(GamePlay, "KvScriptedController", AAIController::StaticClass()).Finish();
-    SavePackageFile(GamePlay, "KvGamePlay.u");
-
     // Two impact effects: bricks throw sparks, glass does not.
     UPackage* SFX = UObject::CreatePackage(nullptr, "KvSFX");
     FScriptClassWriter Sparks(SFX, "KvBrickSparks", AEmitter::StaticClass());
@@ -266,12 +242,36 @@ void WriteStandInPackages()
     SavePackageFile(SFX, "KvSFX.u");
 }
 
+void WriteSampleMission()
+{
+    FMapWriter Map("SampleMission");
+    Map.Info->DefaultGameClass = "KvGame.SampleMissionGame";
+    // The player starts at the room's middle, on its floor; path nodes
+    // around it.
+    constexpr FLOAT Floor = -512.0f;
+    auto Point = [&](UClass* Class, const char* Name, FLOAT X, FLOAT Y) {
+        ANavigationPoint* Nav = (ANavigationPoint*)Map.Add(Class, Name);
+        Nav->Location = FVector(X, Y, Floor + 100.0f);
+        Nav->CollisionHeight = 100.0f;
+        return Nav;
+    };
+    Point(APlayerStart::StaticClass(), "PlayerStart", 0, 0);
+    Point(APathNode::StaticClass(), "NodeNorth", 0, 800);
+    Point(APathNode::StaticClass(), "NodeEast", 800, 0);
+    Point(APathNode::StaticClass(), "NodeSouth", 0, -800);
+    Point(APathNode::StaticClass(), "NodeWest", -800, 0);
+    Map.BuildPaths();
+    Map.Save();
+}
+
 void WriteDisc(const FDiscOptions& Options)
 {
     FEnginePackageOptions Engine = Options.Engine;
     Engine.bTestClasses |= Options.bTestContent;
     WriteEnginePackages(Engine);
+    WriteGamePackages(Options.bTestContent);
     WriteEntryMap();
+    WriteSampleMission();
     WriteSampleTextures();
     if (Options.bTestContent)
     {

@@ -1,6 +1,6 @@
 // The packages of a disc, written with the package saver under the file
-// manager's root: the engine's script packages, the maps and the stand-in
-// packages of game code not built yet. The program's built-in sample disc
+// manager's root: the engine's and the game's script packages
+// (tools/GamePackages.h), the maps and the tests' stand-in packages. The program's built-in sample disc
 // and the tests' discs are both written here; each kind of sample data adds
 // its writer to WriteDisc.
 #pragma once
@@ -12,7 +12,8 @@ class UPackage;
 
 struct FDiscOptions
 {
-    // The tests' content: test classes, test maps and stand-in packages.
+    // The tests' content: test classes (the game's split-screen games
+    // among them), test maps and stand-in packages.
     UBOOL bTestContent = 0;
     FEnginePackageOptions Engine;
     // Writes a caller's own packages after the others.
@@ -96,8 +97,10 @@ void WriteSampleTextures();
 UPackage* BuildEffectTextures();
 // "TestMap" and "TestMap2": actors for the begin-play and base cases.
 void WriteTestMaps();
-// Script classes standing in for the game's own: "KvGame" (the two
-// split-screen games, a terrorist), "KvEngine" (the voice-chat manager, the
-// deployment zone), "KvGamePlay" (the scripted sequence and controller) and
-// "KvSFX" (a brick effect with sparks, a glass effect without).
+// Script classes standing in for the game's own: "KvSFX" (a brick effect with
+// sparks, a glass effect without).
 void WriteStandInPackages();
+// "SampleMission": the sample mission, a closed room with a player start and
+// four path nodes around it and their built network; its game is
+// "KvGame.SampleMissionGame".
+void WriteSampleMission();

@@ -1,18 +1,36 @@
 cmake_minimum_required(VERSION 3.20)
-# Runs the program on the sample disc, headless on the virtual clock for 8
-# frames, dumping its frames, and compares its log and the last frame's PNG
-# byte for byte with the golden copies: RUN "plain", or "padscript" (the
-# pads driven by tests/golden/pad-start.txt). The heap's figures ("FREE
-# MEM" and the statistics) depend on the compiler's object sizes and are
-# left out of the comparison. With -DUPDATE=1 the golden copies are
-# rewritten instead.
+# Runs the program on the sample disc, headless on the virtual clock, dumping
+# its frames, and compares its log and the last frame's PNG byte for byte
+# with the golden copies. The runs:
+#   plain      8 frames
+#   padscript  8 frames, the pads driven by tests/golden/pad-start.txt
+#   mission    60 frames on the sample mission's map, the pads driven by
+#              tests/golden/pad-mission.txt; at frame 30 the console prints
+#              the note the mission's game kept when the player logged in.
+#              (The map is named on the command line: a level change to any
+#              map but the menu leaves the demo.)
+# The heap's figures ("FREE MEM" and the statistics) depend on the compiler's
+# object sizes and are left out of the comparison. With -DUPDATE=1 the golden
+# copies are rewritten instead.
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT}/frames)
-set(args --virtual-clock --frames 8 --dump-frames ${OUT}/frames)
+set(frames 8)
+set(run_args)
 if(RUN STREQUAL "padscript")
-  list(APPEND args --pad-script ${GOLDEN}/pad-start.txt)
+  set(run_args --pad-script ${GOLDEN}/pad-start.txt)
+elseif(RUN STREQUAL "mission")
+  set(frames 60)
+  set(run_args --pad-script ${GOLDEN}/pad-mission.txt --command "30:get SampleMissionGame LoginNote"
+               map=SampleMission)
+elseif(NOT RUN STREQUAL "plain")
+  message(FATAL_ERROR "no golden run ${RUN}")
 endif()
-execute_process(COMMAND ${XN} ${args} OUTPUT_FILE ${OUT}/raw.txt ERROR_FILE ${OUT}/raw.txt RESULT_VARIABLE result)
+string(LENGTH "${frames}" digits)
+math(EXPR pad "6 - ${digits}")
+string(REPEAT "0" ${pad} zeros)
+set(last frame-${zeros}${frames}.png)
+execute_process(COMMAND ${XN} --virtual-clock --frames ${frames} --dump-frames ${OUT}/frames ${run_args}
+                OUTPUT_FILE ${OUT}/raw.txt ERROR_FILE ${OUT}/raw.txt RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "the run exited with ${result}")
 endif()
@@ -27,7 +45,7 @@ endforeach()
 file(WRITE ${OUT}/log.txt "${log}")
 if(UPDATE)
   file(COPY_FILE ${OUT}/log.txt ${GOLDEN}/${RUN}.log)
-  file(COPY_FILE ${OUT}/frames/frame-000008.png ${GOLDEN}/${RUN}-frame8.png)
+  file(COPY_FILE ${OUT}/frames/${last} ${GOLDEN}/${RUN}-frame${frames}.png)
   return()
 endif()
 foreach(pair log frame)
@@ -35,8 +53,8 @@ foreach(pair log frame)
     set(a ${OUT}/log.txt)
     set(b ${GOLDEN}/${RUN}.log)
   else()
-    set(a ${OUT}/frames/frame-000008.png)
-    set(b ${GOLDEN}/${RUN}-frame8.png)
+    set(a ${OUT}/frames/${last})
+    set(b ${GOLDEN}/${RUN}-frame${frames}.png)
   endif()
   execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${a} ${b} RESULT_VARIABLE differ)
   if(differ)

@@ -410,6 +410,36 @@ TEST_F(DiscWriterTest, TheEntryMapHasADoorAndABuiltNetwork)
     EXPECT_TRUE(AntiPortal->AntiPortal->IsPointInside(AntiPortal->Location, AntiPortal->LocalToWorld()));
 }
 
+TEST_F(DiscWriterTest, TheSampleMissionHasItsGameAPlayerStartAndABuiltNetwork)
+{
+    ULevel* Level = (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "SampleMission.MyLevel",
+                                                       nullptr, 0, nullptr);
+    ASSERT_NE(Level, nullptr);
+    ALevelInfo* Info = Level->GetLevelInfo();
+    EXPECT_EQ(Info->DefaultGameClass, FString("KvGame.SampleMissionGame"));
+    EXPECT_TRUE(Info->bPathsRebuilt);
+    ASSERT_NE(Level->Model, nullptr);
+    std::vector<std::string> Chain;
+    INT Paths = 0;
+    for (ANavigationPoint* Nav = Info->NavigationPointList; Nav && Chain.size() < 10; Nav = Nav->NextNavigationPoint)
+    {
+        Chain.push_back(Nav->GetName());
+        Paths += Nav->ReachSpecs.Num();
+    }
+    EXPECT_EQ(Chain, (std::vector<std::string>{"PlayerStart", "NodeNorth", "NodeEast", "NodeSouth", "NodeWest"}));
+    EXPECT_TRUE(FindObject<APlayerStart>(Level->GetOuter(), "PlayerStart"));
+    // In an open room every point reaches its neighbours both ways.
+    EXPECT_GE(Paths, 16);
+
+    // Its game is the game's game info, with the login of its own.
+    UClass* Game = LoadEngineClass("KvGame.SampleMissionGame");
+    ASSERT_NE(Game, nullptr);
+    EXPECT_STREQ(Game->GetSuperClass()->GetName(), "KvGameInfo");
+    UFunction* Login = FindField<UFunction>(Game, "Login");
+    ASSERT_NE(Login, nullptr);
+    EXPECT_EQ(Login->GetOuter(), Game);
+}
+
 TEST_F(DiscWriterTest, MeshPropsLoadBackWithoutConvexPlanes)
 {
     UKMeshProps* Props = (UKMeshProps*)UObject::StaticLoadObject(UKMeshProps::StaticClass(), nullptr,

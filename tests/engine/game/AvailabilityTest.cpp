@@ -228,12 +228,11 @@ TEST_F(AvailabilityTest, ARefusedDestructionLeavesTheActorAndThePassGoesOn)
     EXPECT_TRUE(Last->bDeleteMe);
 }
 
-// Needs a process that has not loaded the package yet (ctest runs each test
-// alone); the package file is set aside while it runs.
+// The package's loader is let go and its file set aside while it runs (its
+// classes' records stay).
 TEST_F(AvailabilityTest, WithoutThePackageEveryUnavailableActorLeavesTheList)
 {
-    if (UObject::StaticFindObject(UPackage::StaticClass(), nullptr, "KvEngine"))
-        GTEST_SKIP() << "KvEngine is loaded already";
+    UObject::ResetLoaders(FindObject<UPackage>(nullptr, "KvEngine"), 0, 1);
     ASSERT_TRUE(GFileManager->Move("KvEngine.hidden", "KvEngine.u", 1, 0, 0));
     FAvailabilityLevel F;
     AActor* Kept = F.Add("Kept", nullptr, 1);

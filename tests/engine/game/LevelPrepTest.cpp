@@ -175,7 +175,7 @@ TEST_F(LevelPrepTest, TerroristClassesComeNonEmptyFirst)
 {
     FLevelFixture Fixture;
     ALevelInfo* Info = Fixture.Info;
-    UClass* Terrorist = LoadedClass("KvGame.KvTerrorist");
+    UClass* Terrorist = LoadedClass("KvEngine.KvTerrorist");
     ASSERT_NE(Terrorist, nullptr);
     const struct
     {
@@ -184,10 +184,10 @@ TEST_F(LevelPrepTest, TerroristClassesComeNonEmptyFirst)
         UClass* Expected0;
         UClass* Expected1;
     } Cases[] = {
-        {"", "KvGame.KvTerrorist", Terrorist, nullptr},
-        {"KvGame.KvTerrorist", "", Terrorist, nullptr},
-        {"KvGame.NoSuchClass", "NoPackage.Nothing", nullptr, nullptr},
-        {"KvGame.KvTerrorist", "KvGame.KvTerrorist", Terrorist, Terrorist},
+        {"", "KvEngine.KvTerrorist", Terrorist, nullptr},
+        {"KvEngine.KvTerrorist", "", Terrorist, nullptr},
+        {"KvEngine.NoSuchClass", "NoPackage.Nothing", nullptr, nullptr},
+        {"KvEngine.KvTerrorist", "KvEngine.KvTerrorist", Terrorist, Terrorist},
     };
     for (const auto& Case : Cases)
     {
