@@ -10,9 +10,10 @@
 // triangles are read, a projector is clipped to it and the bytes after the
 // zero load as an actor's instance of it, whose lighting is recalculated
 // and whose colour chain the device builds (a collision-only mesh is
-// converted for the device first).
+// converted for the device first) and draws through DMA, VIF1 and VU1.
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "core/XnCache.h"
 #include "fuzz/support/FuzzArchive.h"
@@ -21,7 +22,15 @@
 #include "render/XnStaticMeshRender.h"
 #include "mesh/XnPrimitive.h"
 #include "physics/XnStaticMeshCollision.h"
+#include "console/Addr32.h"
+#include "console/host/DmaHost.h"
+#include "console/host/GsHost.h"
+#include "console/host/Vu1Host.h"
+#include "ps2render/XnPS2Dma.h"
+#include "ps2render/XnPS2FrameState.h"
 #include "ps2render/geometry/XnPS2StaticMesh.h"
+#include "ps2render/geometry/XnVU1StaticMeshEnv.h"
+#include "ps2render/vu1/XnVU1Programs.h"
 #include "tools/MeshCollisionBuilder.h"
 #include "world/XnActCol.h"
 #include "world/XnActor.h"
@@ -107,6 +116,54 @@ void StartOnce()
     Projector->RenderInfo->ReferenceCount = 1;
 }
 
+// Sends every section of the instance's colour chain, each after the
+// static-mesh environment (a camera 100 in front, clipping on), through DMA,
+// VIF1, the static-mesh program and the GS.
+void DrawThroughVu1(UStaticMesh* Mesh, UStaticMeshInstance* Instance)
+{
+    static bool bReady = false;
+    if (!bReady)
+    {
+        bReady = true;
+        GsHostReset();
+        DmaHostReset();
+        Vif1Reset();
+        Vu1Reset();
+        ResetDmaBuffer();
+        InitVU1StaticMeshEnv();
+        SetEnvDepthScale(33553920.0f);
+        BYTE* Env = VU1StaticMeshEnv;
+        const FMatrix Camera(FPlane(1, 0, 0, 0), FPlane(0, 1, 0, 0), FPlane(0, 0, 1, 0), FPlane(0, 0, 100, 1));
+        std::memcpy(Env + ENV_LOCAL_TO_CAMERA, Camera.M, 64);
+        SetEnvFloat(Env, ENV_CENTRE, 16.0f * 2048.0f);
+        SetEnvFloat(Env, ENV_CENTRE + 4, 16.0f * 2048.0f);
+        SetEnvFloat(Env, ENV_SCALE, 16.0f * 256.0f);
+        SetEnvFloat(Env, ENV_SCALE + 4, 16.0f * 256.0f);
+        SetEnvFloat(Env, ENV_INSTANCE_COLOUR, 1.0f);
+        const FLOAT K = 8.0f / 1.2f;
+        const FLOAT Planes[5][4] = {{0, 0, -1, 0}, {0, 1, -K, 0}, {0, -1, -K, 0}, {1, 0, -K, 0}, {-1, 0, -K, 0}};
+        std::memcpy(Env + ENV_GUARD_PLANES, Planes, sizeof(Planes));
+        SetEnvInt(Env, ENV_LAST_PLANE, 4);
+        for (INT i = 0; i < 3; i++)
+            SetEnvFloat(Env, ENV_TEXTURE_SCALE + 4 * i, 256.0f);
+        WhichDeferredRenderer = 0;
+        FDeferredRenderer& R = CurrentDeferredRenderer();
+        R.InitializeFrame();
+        R.AddStaticData(const_cast<BYTE*>(VU1StaticMeshCode.Packet));
+        R.KickFrame();
+    }
+    FDeferredRenderer& R = CurrentDeferredRenderer();
+    R.InitializeFrame();
+    for (INT s = 0; s < Mesh->Sections.Num(); s++)
+    {
+        DWORD Entry;
+        std::memcpy(&Entry, static_cast<BYTE*>(Instance->PS2LightingData) + 4 * s, 4);
+        R.AddUniqueData(VU1StaticMeshEnv, VU1_STATIC_MESH_ENV_BYTES, 0);
+        R.AddStaticData(Addr32ToPtr<BYTE>(Entry));
+    }
+    R.KickFrame();
+}
+
 // Loads the edited sample mesh and an instance of it; clips, relights.
 void RunLoaded(FBytes& In, UBOOL bCollisionOnly)
 {
@@ -143,6 +200,7 @@ void RunLoaded(FBytes& In, UBOOL bCollisionOnly)
     if (bCollisionOnly)
         PreCachePS2StaticMesh(Loaded);
     PreCachePS2StaticMeshLighting(Loaded, Instance);
+    DrawThroughVu1(Loaded, Instance);
     Instance->MemFootprint();
     Owner->StaticMesh = Kept;
     delete Instance;

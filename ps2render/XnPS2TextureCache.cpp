@@ -614,7 +614,8 @@ INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*&
     }
     Out = P;
     const INT Written = (INT)((P - Start) / 16);
-    if (Immediate)
+    // (A flush of the empty packet would do nothing.)
+    if (Immediate && !DmaHalfEmpty())
         FlushDMA(1, 0);
     return Written;
 }

@@ -362,7 +362,8 @@ void FPSX2RenderInterface::DrawPrimitiveOrtho(EPrimitiveType, INT, INT NumPrimit
 
 void FPSX2RenderInterface::UseVU1Program(INT Id)
 {
-    FlushDMA(1, 0);
+    if (!DmaHalfEmpty())
+        FlushDMA(1, 0);
     if (CurrentProgram == Id)
         return;
     const FVU1ProgramPacket& Program = VU1ProgramPacket(Id);

@@ -20,30 +20,6 @@ const FFogPlace FogPlaces[] = {{VU1StaticMeshEnv, ENV_FOG_STATIC_MESH},
                                {VU1ParticlesEnv, ENV_FOG_PARTICLES}};
 } // namespace
 
-void SetEnvFloat(BYTE* Block, INT Offset, FLOAT Value)
-{
-    std::memcpy(Block + Offset, &Value, 4);
-}
-
-FLOAT GetEnvFloat(const BYTE* Block, INT Offset)
-{
-    FLOAT Value;
-    std::memcpy(&Value, Block + Offset, 4);
-    return Value;
-}
-
-void SetEnvInt(BYTE* Block, INT Offset, INT Value)
-{
-    std::memcpy(Block + Offset, &Value, 4);
-}
-
-INT GetEnvInt(const BYTE* Block, INT Offset)
-{
-    INT Value;
-    std::memcpy(&Value, Block + Offset, 4);
-    return Value;
-}
-
 void SetEnvFogScale(FLOAT Scale)
 {
     for (const FFogPlace& P : FogPlaces)

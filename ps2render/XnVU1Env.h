@@ -34,10 +34,26 @@ alignas(16) extern BYTE VU1TerrainEnv[VU1_TERRAIN_ENV_BYTES];
 alignas(16) extern BYTE VU1ParticlesEnv[VU1_PARTICLES_ENV_BYTES];
 
 // A float or integer word of a block.
-void SetEnvFloat(BYTE* Block, INT Offset, FLOAT Value);
-FLOAT GetEnvFloat(const BYTE* Block, INT Offset);
-void SetEnvInt(BYTE* Block, INT Offset, INT Value);
-INT GetEnvInt(const BYTE* Block, INT Offset);
+inline void SetEnvFloat(BYTE* Block, INT Offset, FLOAT Value)
+{
+    __builtin_memcpy(Block + Offset, &Value, 4);
+}
+inline FLOAT GetEnvFloat(const BYTE* Block, INT Offset)
+{
+    FLOAT Value;
+    __builtin_memcpy(&Value, Block + Offset, 4);
+    return Value;
+}
+inline void SetEnvInt(BYTE* Block, INT Offset, INT Value)
+{
+    __builtin_memcpy(Block + Offset, &Value, 4);
+}
+inline INT GetEnvInt(const BYTE* Block, INT Offset)
+{
+    INT Value;
+    __builtin_memcpy(&Value, Block + Offset, 4);
+    return Value;
+}
 
 // The fog scale into the four blocks' fog-scale words.
 void SetEnvFogScale(FLOAT Scale);

@@ -11,3 +11,6 @@
 void Vu1HostSetProgram(DWORD Id, FVu1Program Program);
 // Takes every test program away.
 void Vu1HostClearPrograms();
+// While on, XGKICK sends nothing to the GS: it counts the packet's qwords in
+// Vu1Stats().KickedQwords (for measuring programs without the GS).
+void Vu1HostCountKicks(bool On);

@@ -120,7 +120,10 @@ void UnpackAs(DWORD Code, const BYTE* Data)
         ReadVector<Vn, Vl>(Data, i, Usn, V);
         BYTE* Q = Mem + (Addr & (VU1_DATA_QWORDS - 1)) * 16;
         if (!Masked)
-            std::memcpy(Q, V, Written * 4);
+            // Word by word: a copy of the whole array would read back the
+            // narrow stores ReadVector just made (a stalled forward).
+            for (INT c = 0; c < Written; c++)
+                appPutLE32(Q + c * 4, V[c]);
         else
         {
             const DWORD MaskRow = (S.Mask >> ((Cycle < 3 ? Cycle : 3) * 8)) & 0xFF;

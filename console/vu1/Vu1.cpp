@@ -21,6 +21,8 @@ struct FProgramEntry
     FVu1Program Program;
 };
 FProgramEntry GHostPrograms[8];
+// Set: XGKICK only counts the packet's qwords (the host measuring programs).
+bool GCountKicks;
 DWORD GReported[16];
 INT GReportedCount;
 FVu1Stats GStats;
@@ -75,10 +77,35 @@ DWORD Vu1Itops()
     return GItops;
 }
 
+namespace
+{
+// The qwords of the GIF packet at Addr, up to its EOP tag.
+QWORD PacketQwords(DWORD Addr)
+{
+    QWORD Qwords = 0;
+    for (INT Tags = 0; Tags < VU1_DATA_QWORDS; Tags++)
+    {
+        const QWORD Tag = (QWORD)Vu1GetI(Addr, 0) | (QWORD)Vu1GetI(Addr, 1) << 32;
+        const QWORD Loops = Tag & 0x7FFF, Flg = (Tag >> 58) & 3, NReg = (Tag >> 60) ? (Tag >> 60) : 16;
+        const QWORD Data = Flg == 0 ? Loops * NReg : Flg == 1 ? (Loops * NReg + 1) / 2 : Loops;
+        Qwords += 1 + Data;
+        if ((Tag >> 15) & 1)
+            return Qwords;
+        Addr = (DWORD)(Addr + 1 + Data) & (VU1_DATA_QWORDS - 1);
+    }
+    ConsoleFatalf("VU1: the GS packet kicked from qword %u does not end", Addr);
+}
+} // namespace
+
 void Vu1XgKick(DWORD Addr)
 {
     GStats.Kicks++;
     Addr &= VU1_DATA_QWORDS - 1;
+    if (GCountKicks)
+    {
+        GStats.KickedQwords += PacketQwords(Addr);
+        return;
+    }
     const DWORD Start = Addr;
     // A packet may run past the end of data memory and on from its start;
     // one that never ends is a broken program.
@@ -130,6 +157,11 @@ void Vu1HostSetProgram(DWORD Id, FVu1Program Program)
             return;
         }
     ConsoleFatalf("VU1: no room for test program %u", Id);
+}
+
+void Vu1HostCountKicks(bool On)
+{
+    GCountKicks = On;
 }
 
 void Vu1HostClearPrograms()

@@ -88,5 +88,6 @@ struct FVu1Stats
     QWORD Calls;           // programs run
     QWORD UnknownPrograms; // calls of a program id without a program
     QWORD Kicks;           // XGKICKs
+    QWORD KickedQwords;    // qwords of the packets counted instead of sent
 };
 FVu1Stats& Vu1Stats();

@@ -6,12 +6,26 @@
 
 enum
 {
+    VU1_PROGRAM_STATIC_MESH = 0,
+    VU1_PROGRAM_THERMAL = 5,
+    VU1_PROGRAM_GLOW = 6,
     VU1_PROGRAM_HELPER = 9,
     VU1_PROGRAM_SPRITE = 12,
 };
 
 // The program with that id; null when there is none.
 FVu1Program Vu1BuiltInProgram(DWORD Id);
+
+// Static meshes (id 0), in heat vision (id 5) and into the glow target
+// (id 6): entry 0 (the environment's start) answers 26; entry 26 (each
+// patch's MSCNT) runs the patch's vertex commands until code 0 (2
+// transform, 4 colour, 12 strip; another code is fatal) and answers 26.
+// The environment at data 0-48, the patch at the top VIF1 hands over; what
+// they read and send is told at console/vu1/StaticMeshProgram.cpp. Another
+// entry is fatal, naming the program.
+DWORD Vu1StaticMeshProgram(DWORD Entry);
+DWORD Vu1ThermalProgram(DWORD Entry);
+DWORD Vu1GlowProgram(DWORD Entry);
 
 // Sprite strips (id 12): entry 0 clears, entry 34 copies a strip of
 // 8-pixel sprites. The packet at data 0: a GIF tag (PRIM and register list

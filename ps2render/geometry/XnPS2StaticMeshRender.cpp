@@ -140,7 +140,8 @@ void SetLights(BYTE* Env, FDynamicLight* const (&Lights)[4])
 // instance's colour chain (its entry for the section), else one call each.
 void SendSection(UStaticMesh* Mesh, UStaticMeshInstance* Instance, INT SectionIndex)
 {
-    FlushDMA(1, 0);
+    if (!DmaHalfEmpty())
+        FlushDMA(1, 0);
     FDeferredRenderer& R = CurrentDeferredRenderer();
     R.AddUniqueData(VU1StaticMeshEnv, VU1_STATIC_MESH_ENV_BYTES, 0);
     if (Instance)
@@ -176,6 +177,28 @@ struct FKeptEnv
         std::memcpy(Env + ENV_TEXTURE_MATRIX, Matrix, 64);
     }
 };
+FKeptEnv GKeptEnv;
+
+// Local-to-world times world-to-camera, remembered for the matrices it was
+// made of (the sections of one actor share them).
+struct FLocalToCamera
+{
+    FMatrix LocalToWorld, WorldToCamera, Product;
+    bool bValid = false;
+    const FMatrix& Of(const FMatrix& L, const FMatrix& C)
+    {
+        if (!bValid || std::memcmp(&L, &LocalToWorld, sizeof(FMatrix)) != 0 ||
+            std::memcmp(&C, &WorldToCamera, sizeof(FMatrix)) != 0)
+        {
+            LocalToWorld = L;
+            WorldToCamera = C;
+            Product = L * C;
+            bValid = true;
+        }
+        return Product;
+    }
+};
+FLocalToCamera GLocalToCamera;
 } // namespace
 
 void FPSX2RenderInterface::UpdateVU1StaticMeshEnv(FVU1StaticMeshEnv& Env, INT Lighting, INT& ViewportChanged,
@@ -327,7 +350,7 @@ void FPSX2RenderInterface::RenderStaticMesh(UStaticMesh* Mesh, UStaticMeshInstan
     else
         SetTextureRegs(SavedTextureInfo[0], SMMip, (INT)SavedPolyFlags, 0, dmaPtr, 0, TEXREGS_Immediate);
     SetTextureScale(Env, *this);
-    PutMatrix(Env + ENV_LOCAL_TO_CAMERA, SavedLocalToWorld * SavedWorldToCamera);
+    PutMatrix(Env + ENV_LOCAL_TO_CAMERA, GLocalToCamera.Of(SavedLocalToWorld, SavedWorldToCamera));
     // Every section is clipped until the scene tells whole-in-view actors.
     SetEnvInt(Env, ENV_CLIP_SWITCH, 0);
     if (ProjectorPass)
@@ -343,9 +366,8 @@ void FPSX2RenderInterface::RenderStaticMesh(UStaticMesh* Mesh, UStaticMeshInstan
     }
     const INT Passes = SavedEnvMap ? 2 : 1;
     const bool Mask = SavedEnvMap && SavedEnvMapMask;
-    FKeptEnv Kept{};
     if (Mask)
-        Kept.Keep(Env);
+        GKeptEnv.Keep(Env);
     for (INT Pass = 0; Pass < Passes; Pass++)
     {
         EnvMapPass = Pass;
@@ -354,7 +376,7 @@ void FPSX2RenderInterface::RenderStaticMesh(UStaticMesh* Mesh, UStaticMeshInstan
         else if (Mask)
         {
             SetMaterial(SavedMaterial, nullptr, nullptr);
-            Kept.Restore(Env);
+            GKeptEnv.Restore(Env);
             SetTextureRegs(SavedTextureInfo[0], SMMip, PS2PF_Translucent, 0, dmaPtr, 0, TEXREGS_Immediate);
             SavedEnvMapMask = 0;
         }

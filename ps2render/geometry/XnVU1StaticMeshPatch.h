@@ -102,10 +102,11 @@ struct FVU1StaticMeshPatch
         const INT A = GetStripEntriesSize();
         return A >= 8 ? GetStripEntries() + 16 * (A / 8) : GetStripTag();
     }
-    // The patch that follows this one in a section's block.
-    FVU1StaticMeshPatch* Next() { return reinterpret_cast<FVU1StaticMeshPatch*>(GetLastQword() + 16); }
     // The QWC of the ret tag.
     INT GetQwc() const { return Bytes()[0] | Bytes()[1] << 8; }
+    // The patch that follows this one in a section's block: QWC + 1 qwords
+    // on (where GetLastQword's qword ends).
+    FVU1StaticMeshPatch* Next() { return reinterpret_cast<FVU1StaticMeshPatch*>(Bytes() + 16 * (GetQwc() + 1)); }
 };
 
 // A section's PS2 data: the patch count in the first word of qword 0, the
