@@ -107,11 +107,27 @@ void UnpackAs(DWORD Code, const BYTE* Data)
     // Components the format writes: a scalar all four, V4-5 all four.
     constexpr INT Written = (Vn == 0 || Vl == 3) ? 4 : (INT)Vn + 1;
     if constexpr (Vn == 3 && Vl == 0)
-        if (!Masked && Wl == Cl && (Addr & (VU1_DATA_QWORDS - 1)) + Count <= VU1_DATA_QWORDS)
+        if (!Masked)
         {
-            __m128i* To = (__m128i*)(Mem + (Addr & (VU1_DATA_QWORDS - 1)) * 16);
-            for (DWORD i = 0; i < Count; i++)
-                _mm_store_si128(To + i, _mm_loadu_si128((const __m128i*)Data + i));
+            if (Wl == Cl && (Addr & (VU1_DATA_QWORDS - 1)) + Count <= VU1_DATA_QWORDS)
+            {
+                __m128i* To = (__m128i*)(Mem + (Addr & (VU1_DATA_QWORDS - 1)) * 16);
+                for (DWORD i = 0; i < Count; i++)
+                    _mm_store_si128(To + i, _mm_loadu_si128((const __m128i*)Data + i));
+                return;
+            }
+            // Whole qwords, WL at a time, CL - WL skipped.
+            for (DWORD i = 0, Cycle = 0; i < Count; i++)
+            {
+                _mm_store_si128((__m128i*)(Mem + (Addr & (VU1_DATA_QWORDS - 1)) * 16),
+                                _mm_loadu_si128((const __m128i*)Data + i));
+                Addr++;
+                if (++Cycle == Wl)
+                {
+                    Cycle = 0;
+                    Addr += Cl - Wl;
+                }
+            }
             return;
         }
     for (DWORD i = 0, Cycle = 0; i < Count; i++)
