@@ -18,7 +18,7 @@
 #include "platform/FOutputDevicePSX2Log.h"
 #include "platform/PSX2Main.h"
 #include "platform/MovieHooks.h"
-#include "render/FSceneNode.h"
+#include "render/scene/FSceneNode.h"
 #include "render/FStatGraph.h"
 #include "script/XnStack.h"
 #include "sound/XnAudioSubsystem.h"
@@ -100,9 +100,10 @@ void UGameEngine::Serialize(FArchive& Ar)
 
 // Least form until the draw is built: records each call (the "last" flag
 // as its delta), presents the viewport's previous frame when one is pending,
-// then locks and unlocks it; the frame is presented at the next draw. The
-// sound's per-frame update runs with it: the camera is the player's view
-// target.
+// then locks the viewport, renders the player's camera view between the
+// lock and the unlock, and leaves the frame to be presented at the next
+// draw. The sound's per-frame update runs with the same camera: the
+// player's view target.
 void UGameEngine::Draw(UViewport* Viewport, UBOOL Blit, BYTE* HitData, INT* HitSize)
 {
     RecordStandInCall("UGameEngine::Draw", Viewport, (FLOAT)Blit);
@@ -112,21 +113,24 @@ void UGameEngine::Draw(UViewport* Viewport, UBOOL Blit, BYTE* HitData, INT* HitS
         Viewport->Present();
     if (!Viewport->Lock(HitData, HitSize))
         return;
-    Viewport->Unlock();
-    Viewport->bPresentPending = 1;
-    if (!Audio)
-        return;
     APlayerController* Player = Viewport->Actor;
     if (!Player)
     {
-        Audio->Update(nullptr);
+        Viewport->Unlock();
+        Viewport->bPresentPending = 1;
+        if (Audio)
+            Audio->Update(nullptr);
         return;
     }
     AActor* Target = Player->GetViewTarget();
     Viewport->CameraLocation = Target->Location;
     Viewport->CameraRotation = Target->Rotation;
     FCameraSceneNode Frame(Viewport, Target, Viewport->CameraLocation, Viewport->CameraRotation, Player->FieldOfView);
-    Audio->Update(&Frame);
+    Frame.Render(Viewport->RI);
+    Viewport->Unlock();
+    Viewport->bPresentPending = 1;
+    if (Audio)
+        Audio->Update(&Frame);
 }
 
 /*-----------------------------------------------------------------------------

@@ -2,7 +2,7 @@
 
 #include "engine/XnClient.h"
 #include "engine/XnInteractionMaster.h"
-#include "render/FSceneNode.h"
+#include "render/scene/FSceneNode.h"
 #include "render/util/FCanvasUtil.h"
 #include "script/XnNative.h"
 #include "world/XnController.h"
@@ -293,7 +293,8 @@ void UInteraction::execWorldToScreen(FFrame& Stack, void* Result)
     const FCanvasUtil CanvasUtil(View.Viewport, View.Viewport->RI);
     const FPlane Projected = Camera.Project(WorldLocation);
     const FPlane Canvas = CanvasUtil.ClipToPixel.TransformFPlane(FPlane(Projected.X, Projected.Y, Projected.Z, 1.0f));
-    Out = FVector(Canvas.X, Canvas.Y, Projected.Z);
+    // The depth answered is the distance along the view (the camera depth).
+    Out = FVector(Canvas.X, Canvas.Y, Projected.W);
 }
 
 void UInteraction::execScreenToWorld(FFrame& Stack, void* Result)
@@ -310,9 +311,11 @@ void UInteraction::execScreenToWorld(FFrame& Stack, void* Result)
     const FCanvasUtil CanvasUtil(View.Viewport, View.Viewport->RI);
     const FPlane Screen = CanvasUtil.PixelToClip.TransformFPlane(
         FPlane(ScreenLocation.X, ScreenLocation.Y, ScreenLocation.Z, 1.0f));
-    // The depth passes as given (the pixel transform adds 1 to it), so the
-    // two conversions invert each other.
-    Out = Camera.Deproject(FPlane(Screen.X, Screen.Y, ScreenLocation.Z, 1.0f)) - View.CameraLocation;
+    // The depth given is a distance along the view, as WorldToScreen answers
+    // it: the point at that camera depth, so the two conversions invert each
+    // other.
+    const FPlane Depth = Camera.CameraToScreen.TransformFPlane(FPlane(0, 0, ScreenLocation.Z, 1.0f));
+    Out = Camera.Deproject(FPlane(Screen.X, Screen.Y, Depth.Z / Depth.W, Depth.W)) - View.CameraLocation;
 }
 
 void UInteractionMaster::execSetFocusTo(FFrame& Stack, void*)

@@ -25,9 +25,9 @@ namespace
 {
 enum
 {
-    // The viewing actor's render mode of the precache pass, and the render
-    // flag of its modes 2 and 4.
-    REN_Precache = 8,
+    // The viewing actor's overdraw render mode, and the render flag of its
+    // modes 2 and 4.
+    REN_Overdraw = 8,
     RENDER_FLAG_Lit = 0x10000,
     // What the engine's mouse entry is told when a drag starts and ends.
     DRAG_Start = 8,
@@ -54,7 +54,7 @@ UViewport::UViewport()
     ScaleX = 1.f;
     ScaleY = 1.f;
     ColorBytes = 4;
-    ViewFactor = 1.66f;
+    LetterboxRatio = 1.66f;
     InteractionMaster = Client->InteractionMaster;
     if (InteractionMaster)
         Console = Cast<UConsole>(InteractionMaster->Console);
@@ -165,7 +165,7 @@ UBOOL UViewport::Lock(BYTE* HitData, INT* HitSize)
     FrameCount++;
     // No window yet, no device: nothing to lock.
     RI = RenderDevice ? RenderDevice->Lock(this, HitData, HitSize) : nullptr;
-    Precaching = Actor && Actor->RenderMode == REN_Precache ? 16 : 1;
+    NextStencilBit = Actor && Actor->RenderMode == REN_Overdraw ? 16 : 1;
     return RI != nullptr;
 }
 

@@ -36,6 +36,8 @@ public:
     INT SizeY;
     INT ScreenOffsetX;
     INT ScreenOffsetY;
+    // The projection's horizontal and vertical scales (1.0; the camera's
+    // letterbox sets the vertical one to the ratio while it draws).
     FLOAT ScaleX;
     FLOAT ScaleY;
     INT ColorBytes;
@@ -44,19 +46,24 @@ public:
     // down.
     FLOAT InputDelayTime;
     UBOOL bDragging;
-    // 0x10000 while the viewing actor's render mode is 2 or 4.
+    // 0x10000 while the viewing actor's render mode is 2 or 4. Bit 0 is the
+    // two-pass flag (the level's BSP sections are drawn again after the
+    // attached emitters); nothing sets it.
     DWORD RenderFlags;
     DOUBLE LockTime;
     UBOOL HitTesting;
     // The render interface of the current lock.
     FRenderInterface* RI;
-    // 16 in the precache render mode, else 1.
-    BYTE Precaching;
+    // The stencil bit the next child view takes (each takes one, then the
+    // byte shifts left): 1 after every lock, or 16 in render mode 8 (the
+    // overdraw display counts in the low four bits).
+    BYTE NextStencilBit;
     // The camera that "NV" traces from.
     FVector CameraLocation;
     FRotator CameraRotation;
     FVector ZeroVectors[3];
-    FLOAT ViewFactor; // 1.66
+    // The height ratio of the letterbox the camera draws the level in.
+    FLOAT LetterboxRatio; // 1.66
     DWORD bShotPending : 1;
     // The vision-mode render proxies: made with the viewport, freed by
     // Destroy.
@@ -99,6 +106,8 @@ public:
     INT bShowSkeleton;
     INT bHideMeshes;
     INT bShowSkinnedNormals;
+    // Non-zero: the camera draws the level letterboxed (LetterboxRatio).
+    INT bLetterbox;
 
     // Joins the client's list; builds the canvas and the input object.
     UViewport();

@@ -9,3 +9,8 @@ void FBulletTracerManager::Update(FLOAT DeltaSeconds)
 {
     RecordStandInCall("FBulletTracerManager::Update", Level, DeltaSeconds);
 }
+
+void FBulletTracerManager::Render(FLevelSceneNode*, FRenderInterface*)
+{
+    RecordStandInCall("FBulletTracerManager::Render", Level);
+}

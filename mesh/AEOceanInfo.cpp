@@ -3,7 +3,7 @@
 #include "engine/XnViewport.h"
 #include "ps2render/XnPS2Ocean.h"
 #include "render/FRenderInterface.h"
-#include "render/FSceneNode.h"
+#include "render/scene/FSceneNode.h"
 #include "world/XnController.h"
 
 IMPLEMENT_CLASS(UEOceanPrimitive)

@@ -14,7 +14,7 @@
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "physics/XnPawn.h"
 #include "platform/FMemFileManagerPSX2.h"
-#include "render/FSceneNode.h"
+#include "render/scene/FSceneNode.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"

@@ -8,7 +8,7 @@
 #include "engine/XnViewport.h"
 #include "mesh/XnSkelCurrent.h"
 #include "render/FRenderInterface.h"
-#include "render/FSceneNode.h"
+#include "render/scene/FSceneNode.h"
 #include "render/util/FLineBatcher.h"
 #include "world/XnActCol.h"
 #include "world/XnActor.h"

@@ -15,7 +15,7 @@
 #include "render/FDynamicActor.h"
 #include "render/FDynamicLight.h"
 #include "render/FProjectorRenderInfo.h"
-#include "render/FSceneNode.h"
+#include "render/scene/FSceneNode.h"
 #include "render/util/FLineBatcher.h"
 #include "render/XnStoredVertices.h"
 #include "world/XnActor.h"
@@ -340,9 +340,7 @@ void USkeletalMeshInstance::Render(FDynamicActor* DA, FLevelSceneNode* SceneNode
     {
         FStaticLODModel& Model = SkelMesh->LodModels(LodIndex);
         AActor* LightingActor = Owner->GetAmbientLightingActor();
-        const UBOOL bLit = !LightingActor->bUnlit &&
-                           (RenderMode == 5 || RenderMode == 7 || RenderMode == 8 ||
-                            (RenderMode == 16 && Viewer && Viewer->ViewMisc1 != 0));
+        const UBOOL bLit = !LightingActor->bUnlit && IsLitView(Viewport);
         if (!bLit)
             LightingOff(RI);
         else if (!bSuppress)

@@ -14,7 +14,7 @@
 #include "ps2render/XnPS2Terrain.h"
 #include "render/FDynamicLight.h"
 #include "render/FRenderInterface.h"
-#include "render/FSceneNode.h"
+#include "render/scene/FSceneNode.h"
 #include "render/PSX2RenderHeat.h"
 #include "render/FProjectorRenderInfo.h"
 #include "world/XnLevel.h"

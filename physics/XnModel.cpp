@@ -10,7 +10,7 @@
 #include "materials/XnMaterial.h"
 #include "render/FDynamicActor.h"
 #include "render/FRenderInterface.h"
-#include "render/FSceneNode.h"
+#include "render/scene/FSceneNode.h"
 #include "render/util/FLineBatcher.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"

@@ -27,6 +27,7 @@ struct FZoneBits
 
     UBOOL Contains(INT Zone) const { return (Words[Zone >> 5] >> (Zone & 31)) & 1u; }
     void Set(INT Zone) { Words[Zone >> 5] |= 1u << (Zone & 31); }
+    void ClearAll() { Words[0] = Words[1] = Words[2] = Words[3] = 0; }
     BYTE GetByte(INT Index) const { return (BYTE)(Words[Index >> 2] >> ((Index & 3) * 8)); }
     void SetByte(INT Index, BYTE Value)
     {

@@ -17,5 +17,6 @@ struct FPS2OceanDraw
     AEOceanInfo* Ocean;
     FLevelSceneNode* SceneNode;
 };
-// The draws since a test last cleared it.
+// The draws of the frame being built (emptied when the device locks the
+// next) or since a test last cleared it.
 extern std::vector<FPS2OceanDraw> GPS2OceanDraws;

@@ -53,8 +53,8 @@ struct FSkeletalDraw
     FBspSurf* ReflectSurf;
     FLOAT ReflectHeight;
 };
-// Every skeletal draw, in order (least form until VU1 skinning lands);
-// whoever reads it empties it.
+// Every skeletal draw of the frame being built, in order (least form until
+// VU1 skinning lands); emptied when the device locks the next frame.
 extern TArray<FSkeletalDraw> GSkeletalDraws;
 
 // Skins and draws one section of model LodIndex with the bone frames, the

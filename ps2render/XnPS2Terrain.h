@@ -35,6 +35,8 @@ struct FPS2TerrainDraw
     void* DeviceData;
     INT Layer, VerticesX, VerticesY, FirstColumn, FirstRow, First;
 };
-// The draws since a test last cleared it; the sectors precached likewise.
+// The draws of the frame being built (emptied when the device locks the
+// next) or since a test last cleared it; the sectors precached since a test
+// last cleared it.
 extern std::vector<FPS2TerrainDraw> GPS2TerrainDraws;
 extern std::vector<UTerrainSector*> GPS2TerrainPrecaches;

@@ -14,8 +14,10 @@
 #include "engine/XnViewport.h"
 #include "platform/FOutputDevicePSX2Log.h"
 #include "ps2render/XnPS2Dma.h"
+#include "ps2render/XnPS2Ocean.h"
 #include "ps2render/XnPS2Present.h"
 #include "ps2render/XnPS2Skeletal.h"
+#include "ps2render/XnPS2Terrain.h"
 #include "ps2render/XnPS2TextureCache.h"
 #include "ps2render/XnVU1Env.h"
 #include "ps2render/geometry/XnVU1StaticMeshEnv.h"
@@ -256,6 +258,10 @@ INT FPSX2RenderInterface::SetRes(UViewport* Viewport)
 void FPSX2RenderInterface::Lock(UViewport* Viewport)
 {
     StatTextures = StatSurfaces = 0;
+    // The draws recorded until the device draws them are the frame's.
+    GPS2TerrainDraws.clear();
+    GPS2OceanDraws.clear();
+    GSkeletalDraws.Reset();
     FlushCache(0);
     if (!LockedViewport)
         SetRes(Viewport);

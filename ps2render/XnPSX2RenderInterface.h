@@ -13,6 +13,7 @@
 #include "core/XnArray.h"
 #include "core/XnColor.h"
 #include "core/XnCoords.h"
+#include "ps2render/XnPS2Effects.h"
 #include "ps2render/XnPS2FrameState.h"
 #include "ps2render/XnPS2Material.h"
 #include "ps2render/XnVU1Env.h"
@@ -146,6 +147,8 @@ public:
     UTexture* ShadowCasterTexture = nullptr;
     // The camera is drawing the player's first-person weapon.
     BYTE bWeaponPass = 0;
+    // The heat haze (XnPS2Effects).
+    HotAirPS2 HotAir;
 
     // Sets the GS and the display up for a frame of Viewport; answers 1.
     INT SetRes(UViewport* Viewport);
@@ -219,6 +222,11 @@ public:
     INT SetRenderTarget(FRenderTarget* Target) override;
     void SetViewport(INT X, INT Y, INT Width, INT Height) override;
     void Clear(INT UseColor, FColor Color, INT UseDepth, FLOAT Depth, INT UseStencil, DWORD Stencil) override;
+
+    // The bullet holes the device keeps, and the flash-bang's after-image
+    // (XnPS2Effects).
+    void RenderBulletHoles();
+    void RenderFlashBang();
 
     // The opening and closing of an effect-memory level (SfxCounter): the
     // texture cache is laid out for effects while any is open.

@@ -3,7 +3,8 @@
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "mesh/XnStaticMesh.h"
 #include "platform/FMemFileManagerPSX2.h"
-#include "render/FSceneNode.h"
+#include "render/XnSceneHooks.h"
+#include "render/scene/FSceneNode.h"
 #include "world/XnActor.h"
 #include "world/XnEngineClasses.h"
 
@@ -11,7 +12,7 @@ INT FDynamicActor::bCylinderDisplay = 0;
 
 FDynamicActor::FDynamicActor(AActor* InActor)
     : Actor(InActor), BoundingBox(0), BoundingSphere(FVector(0, 0, 0), 0.0f),
-      AmbientColor(0, 0, 0, 0)
+      AmbientColor(0, 0, 0, 0), Visible(0), Translucent(RequiresSorting(InActor))
 {
 }
 

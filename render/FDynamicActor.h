@@ -20,6 +20,12 @@ public:
     FBox BoundingBox;
     FSphere BoundingSphere;
     FColor AmbientColor;
+    // Set by the level walk once the record is queued this frame, so that an
+    // actor met in several leaves is queued once; the level pass clears it
+    // on a kept record before the walk.
+    INT Visible;
+    // RequiresSorting at construction: drawn in the sorted translucent pass.
+    INT Translucent;
 
     // Draws the hit volumes of colliding skeletal actors (off; nothing sets
     // it but a debugger).

@@ -1,10 +1,12 @@
 // The statistics graph the engine creates and releases. Least form: it
-// answers no command yet.
+// answers no command and draws nothing yet.
 #pragma once
 
 #include "core/XnArray.h"
 
 class FOutputDevice;
+class FRenderInterface;
+class UViewport;
 
 class FStatGraph
 {
@@ -12,6 +14,8 @@ public:
     virtual ~FStatGraph() = default;
     // Whether the command was the graph's.
     virtual UBOOL Exec(const char* /*Cmd*/, FOutputDevice& /*Ar*/) { return 0; }
+    // Draws the graph over the level view.
+    virtual void Render(UViewport* /*Viewport*/, FRenderInterface* /*RI*/) {}
 };
 
 extern FStatGraph* GStatGraph;

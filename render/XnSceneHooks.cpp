@@ -2,8 +2,6 @@
 
 INT g_frameTick = 0;
 
-FCoronaRender GCoronaRender;
-
 UBOOL (*GRequiresSortingAnswer)(AActor* Actor) = nullptr;
 
 UBOOL RequiresSorting(AActor* Actor)

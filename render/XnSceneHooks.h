@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/XnAnsi.h"
+#include "render/scene/FCoronaRender.h"
 
 class AActor;
 
@@ -11,19 +12,6 @@ class AActor;
 // (when set) answers, else false.
 UBOOL RequiresSorting(AActor* Actor);
 extern UBOOL (*GRequiresSortingAnswer)(AActor* Actor);
-
-// The corona renderer: its tables of coronas seen.
-struct FCoronaRender
-{
-    enum { MAX_CORONAS = 64 };
-    INT NumCoronas;
-    AActor* Coronas[MAX_CORONAS];
-    FLOAT Brightness[MAX_CORONAS];
-
-    // Forgets every corona.
-    void Reset() { appMemset(this, 0, (INT)sizeof(*this)); }
-};
-extern FCoronaRender GCoronaRender;
 
 // The scene renderer's count within a frame; every game tick starts it at 0.
 extern INT g_frameTick;

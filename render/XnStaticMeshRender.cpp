@@ -2,6 +2,8 @@
 
 #include "core/XnStandIns.h"
 #include "mesh/XnStaticMesh.h"
+#include "render/FDynamicActor.h"
+#include "world/XnActor.h"
 
 void CalculateLighting(UStaticMesh* StaticMesh, UStaticMeshInstance* Instance, AActor*)
 {
@@ -11,7 +13,7 @@ void CalculateLighting(UStaticMesh* StaticMesh, UStaticMeshInstance* Instance, A
     RecordStandInCall("CalculateLighting", StaticMesh);
 }
 
-void RenderStaticMesh(FDynamicActor*, FLevelSceneNode*, TList<FDynamicLight*>*, FRenderInterface*)
+void RenderStaticMesh(FDynamicActor* Actor, FLevelSceneNode*, TList<FDynamicLight*>*, FRenderInterface*)
 {
-    RecordStandInCall("RenderStaticMesh", nullptr);
+    RecordStandInCall("RenderStaticMesh", Actor ? Actor->Actor : nullptr);
 }

@@ -251,7 +251,12 @@ void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Option
         W.Finish();
     }
     FScriptClassWriter(XN_NATIVE_SCRIPT(ADefaultPhysicsVolume)).Finish();
-    FScriptClassWriter(XN_NATIVE_SCRIPT(AZoneInfo)).Finish();
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(AZoneInfo));
+        XN_SCRIPT_BOOL(W, AZoneInfo, bTerrainZone);
+        XN_SCRIPT_ARRAY(W, AZoneInfo, Oceans, T::Object(AEOceanInfo::StaticClass()));
+        W.Finish();
+    }
     FScriptClassWriter(XN_NATIVE_SCRIPT(ASkyZoneInfo)).Finish();
     FScriptClassWriter(XN_NATIVE_SCRIPT(AAntiPortalActor)).Finish();
     // The game's scripted sequences derive from these.
@@ -265,6 +270,7 @@ void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Option
     XN_SCRIPT_BOOL(W, ALevelInfo, bHighDetailMode);
     XN_SCRIPT_BOOL(W, ALevelInfo, bStartup);
     XN_SCRIPT_BOOL(W, ALevelInfo, bUseTrainingTextures);
+    XN_SCRIPT_BOOL(W, ALevelInfo, bAllowPostRender);
     XN_SCRIPT_MEMBER(W, ALevelInfo, TimeDilation, T::Float());
     XN_SCRIPT_MEMBER(W, ALevelInfo, TimeSeconds, T::Float());
     XN_SCRIPT_MEMBER(W, ALevelInfo, VoiceChatManager, T::Object(AActor::StaticClass()));
@@ -293,6 +299,8 @@ void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Option
     FEvents Event{W, Options.bNativeEvents};
     Event("ResetLevel", {{"bClearDynamic", T::Int()}, {"bResetOnly", T::Int()}});
     W.Defaults<ALevelInfo>().TimeDilation = 1.0f;
+    // The world is drawn (the menus clear it while their pages are up).
+    W.Defaults<ALevelInfo>().bAllowPostRender = 1;
     // The level's BSP model collides as the level info.
     W.Defaults<ALevelInfo>().bWorldGeometry = 1;
     W.Finish();
@@ -430,6 +438,9 @@ void WriteControllers(const FEnginePackageOptions& Options)
                 {"Slot", T::Byte()}},
                nullptr, FUNC_Native);
     W.Defaults<APlayerController>().bIsPlayer = 1;
+    // The lit view of actors, static meshes, terrain, coronas and the BSP.
+    W.Defaults<APlayerController>().RenderMode = 5;
+    W.Defaults<APlayerController>().ShowFlags = 0x8 | 0x8000 | 0x40000 | 0x400000 | 0x2000000;
     W.Finish();
 }
 

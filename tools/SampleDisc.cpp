@@ -88,9 +88,26 @@ void AddSampleTerrain(FMapWriter& Map)
     Terrain->Update(0.0f, 0, 0, 0, 0, 0);
 }
 
+// "SampleZone": zone 1, a terrain zone listing the ocean, a small box on the
+// floor around the terrain's origin, below the terrain's surface. The
+// terrain stands in it and is drawn; its hits all lie outside it (in zone
+// 0), so it collides nowhere, as before it had a zone.
+AZoneInfo* AddSampleZone(FMapWriter& Map)
+{
+    FBspBuilder Room;
+    Room.Room = FBox(FVector(-2048, -2048, -512), FVector(2048, 2048, 1024));
+    Room.Zones.push_back({FBox(FVector(-64, -64, -512), FVector(64, 64, -448)), 1});
+    delete Map.Level->Model;
+    Map.Level->Model = Room.Build(Map.Level);
+    AZoneInfo* Zone = (AZoneInfo*)Map.Add(AZoneInfo::StaticClass(), "SampleZone");
+    Zone->bTerrainZone = 1;
+    Map.Level->Model->Zones[1].ZoneActor = Zone;
+    return Zone;
+}
+
 // "SampleOcean": 1024 x 1024 units over the room's floor, its water texture
 // "OceanWater" (16 x 16, two blues) and the device renderer's settings.
-void AddSampleOcean(FMapWriter& Map)
+AEOceanInfo* AddSampleOcean(FMapWriter& Map)
 {
     AEOceanInfo* Ocean = (AEOceanInfo*)Map.Add(AEOceanInfo::StaticClass(), "SampleOcean");
     Ocean->Location = FVector(0, 0, -416);
@@ -104,6 +121,7 @@ void AddSampleOcean(FMapWriter& Map)
     Ocean->WaveTimeStep = 0.5f;
     Ocean->OceanColor = FColor(60, 110, 200, 160);
     Ocean->CellsX = Ocean->CellsY = 32.0f;
+    return Ocean;
 }
 
 // On the room's floor, west of its middle: "SampleDoor", a slab (256 wide,
@@ -197,9 +215,10 @@ void WriteEntryMap()
     Fence->Location = FVector(-160, 160, 0);
     Fence->bStaticLit = 1;
     AddSampleTerrain(Map);
-    AddSampleOcean(Map);
+    AEOceanInfo* Ocean = AddSampleOcean(Map);
     AddSampleDoor(Map);
     AddSoundSample(Map);
+    AddSampleZone(Map)->Oceans.AddItem(Ocean);
     Map.BuildPaths();
     Map.Save();
     ForgetPackage(Meshes);

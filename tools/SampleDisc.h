@@ -53,8 +53,9 @@ constexpr unsigned SampleMusicEvent = 0x100, SampleFootstepEvent = 0x200;
 // door point and path nodes and their built network, an anti-portal
 // holding a convex volume, and "SoundSample", a "SoundSampleActor" where the
 // player starts, heard within 1,000 units, playing the sound assets "Music"
-// and "Footstep" of the sample bank; sound flags 3), with "SampleMeshes"
-// (written first).
+// and "Footstep" of the sample bank; sound flags 3; "SampleZone", zone 1 of
+// the room's model, a terrain zone about the terrain's origin listing the
+// ocean, so both are drawn), with "SampleMeshes" (written first).
 void WriteEntryMap();
 // "SampleMeshes": "ChainMesh", a skeletal mesh of four bones in a chain
 // ("Root", "Spine", "Neck", "Head") with one model, and its default

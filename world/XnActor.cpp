@@ -10,6 +10,8 @@
 #include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
 #include "ps2render/geometry/XnPS2StaticMesh.h"
+#include "render/FDynamicActor.h"
+#include "render/FDynamicLight.h"
 #include "render/XnProjector.h"
 #include "script/XnNative.h"
 #include "sound/XnAudioSubsystem.h"
@@ -184,16 +186,10 @@ void AActor::Destroy()
         Projectors.Remove(i);
         ReleaseProjectorRenderInfo(Info);
     }
-    if (AuxRenderBlock)
-    {
-        appFree(AuxRenderBlock);
-        AuxRenderBlock = nullptr;
-    }
-    if (RenderDataBlock)
-    {
-        appFree(RenderDataBlock);
-        RenderDataBlock = nullptr;
-    }
+    delete DynamicLight;
+    DynamicLight = nullptr;
+    delete RenderData;
+    RenderData = nullptr;
     if (OctreeNodes.Num() && XLevel && XLevel->Hash)
         XLevel->Hash->RemoveActor(this);
     if (XLevel)
@@ -399,11 +395,8 @@ void AActor::UpdateRenderData()
     if (bDeleteMe)
         return;
     GMalloc->MemDebugPush(39);
-    if (RenderDataBlock)
-    {
-        appFree(RenderDataBlock);
-        RenderDataBlock = nullptr;
-    }
+    delete RenderData;
+    RenderData = nullptr;
     // The leaves are the level model's: without a level or a model there is
     // nothing to collect or filter, and Leaves stays as it is.
     UModel* const Model = XLevel ? XLevel->Model : nullptr;

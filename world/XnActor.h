@@ -47,6 +47,7 @@ class FCameraSceneNode;
 class FLevelSceneNode;
 class FRenderInterface;
 class FDynamicActor;
+class FDynamicLight;
 class AProjector;
 class AKvLightProjector;
 struct FCheckResult;
@@ -133,8 +134,12 @@ public:
     // the record's padding, no script property.
     BYTE MarkIndex;
     INT TickGroupIndex;
-    void* AuxRenderBlock;
-    void* RenderDataBlock;
+    // The renderer's records kept on a light and on a static actor: the
+    // light's FDynamicLight (made by the level pass, freed when the actor
+    // is destroyed) and the actor's FDynamicActor (made by the level walk,
+    // freed whenever UpdateRenderData runs and when the actor is destroyed).
+    FDynamicLight* DynamicLight;
+    FDynamicActor* RenderData;
 
     // The seventeen flag bytes, as the script's boolean words lay them out:
     // flag byte n, bit b is bit 8(n-1)+b.
@@ -202,7 +207,16 @@ public:
     DWORD bTraceNodeFlag : 1;
     DWORD : 1;
     DWORD bCollisionIgnoresRotation : 1;
-    DWORD : 5;
+    // A corona light: the level walk collects it for the corona pass and it
+    // draws no sprite.
+    DWORD bCorona : 1;
+    // Drawn by its owner, not by the level walk.
+    DWORD bDrawWithOwner : 1;
+    // Seen only from its owner's view; not seen from it (unless in third
+    // person).
+    DWORD bVisibleToOwnerOnly : 1;
+    DWORD bHiddenFromOwner : 1;
+    DWORD : 1;
     DWORD bRenderable : 1;
     // Flag bytes 13 to 16.
     DWORD : 5;
@@ -332,6 +346,14 @@ public:
     DWORD bShadowCast : 1;
     DWORD bLightIsDynamic : 1;
     DWORD bNoUpwardOnlyProjectors : 1;
+    // Drawn without its zone's ambient light (the sky actors); queued by
+    // the level pass without the zone test; a light whose lighting is not
+    // baked (its record is made afresh every frame); a translucent actor
+    // kept at the far end of the sorted pass.
+    DWORD bNoAmbient : 1;
+    DWORD bAlwaysVisible : 1;
+    DWORD bLightNotBaked : 1;
+    DWORD bSortFirst : 1;
     // A light lights an actor when the low 11 bits of their groups meet.
     _WORD LightGroups;
     UMeshInstance* MeshInstance;
@@ -732,20 +754,20 @@ public:
 
 // The debug-drawing queues: script adds records, the camera's scene node
 // draws and frees them each frame.
-struct FDrawTextRecord
+struct DrawTextBuffer
 {
-    FVector Position;
+    FVector Location;
     FString Text;
 };
-struct FDrawLineRecord
+struct DrawLineBuffer
 {
     FVector Start;
     FVector End;
     FColor Color;
-    INT Value; // kept for the renderer
+    FLOAT DashLength; // 0: a solid line
 };
-extern TArray<FDrawTextRecord*> aDrawTextBuffer;
-extern TArray<FDrawLineRecord*> aDrawLineBuffer;
+extern TArray<DrawTextBuffer*> aDrawTextBuffer;
+extern TArray<DrawLineBuffer*> aDrawLineBuffer;
 
 // Visits Start and every link after it (Next(Actor)) until a null link,
 // Visit answering true, or a link met before (owner chains may loop, and a

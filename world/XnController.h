@@ -154,6 +154,8 @@ class APlayerController : public AController
     DECLARE_ENGINE_CLASS(APlayerController, AController, 0x804, Engine)
 
 public:
+    // The view's show flags and render mode; ViewMisc1 is the render mode's
+    // option word (mode 16 is lit while it is not 0).
     DWORD ShowFlags;
     INT ViewMisc1;
     INT ViewMisc2;
@@ -161,7 +163,10 @@ public:
     INT LocalPlayerIndex;
     INT ViewTraceItem;
     DWORD bAimTargetLocked : 1;
-    DWORD : 5;
+    // A third-person view; the first-person weapon is not drawn.
+    DWORD bBehindView : 1;
+    DWORD bHideWeapon : 1;
+    DWORD : 3;
     DWORD bUpdatePosition : 1;
     DWORD : 1;
     DWORD bUpdating : 1;
@@ -181,6 +186,7 @@ public:
     FLOAT aTurn;
     FLOAT aSideAxis;
     FLOAT aLookUp;
+    // The orthographic views' zoom (render modes 13 to 15).
     FLOAT ViewZoom;
     FLOAT DefaultFOV;
     FLOAT DesiredFOV;

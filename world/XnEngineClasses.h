@@ -104,7 +104,9 @@ public:
     APhysicsVolume* NextPhysicsVolume;
     // An actor landing here is thrown instead of landing.
     DWORD bBounceVelocity : 1;
-    DWORD : 31;
+    // Distance fog for a view from inside the volume.
+    DWORD bDistanceFog : 1;
+    DWORD : 30;
     FLOAT GroundFriction;
     // Largest speed of a falling actor here.
     FLOAT TerminalVelocity;
@@ -113,6 +115,9 @@ public:
     // down).
     FVector ZoneVelocity;
     FVector Gravity;
+    FColor DistanceFogColor;
+    FLOAT DistanceFogStart;
+    FLOAT DistanceFogEnd;
 
     APhysicsVolume() {}
 
@@ -532,7 +537,10 @@ public:
     DWORD bTerrainZone : 1;
     DWORD : 2;
     DWORD bRemoveNewcomers : 1;
-    DWORD : 27;
+    // Distance fog in the zone; a view starting here clears to its colour.
+    DWORD bDistanceFog : 1;
+    DWORD bClearToFogColor : 1;
+    DWORD : 25;
     TArrayNoInit<ATerrainInfo*> Terrains;
     TArrayNoInit<AEOceanInfo*> Oceans;
     TArrayNoInit<AKvLightProjector*> LightProjectors;
@@ -544,6 +552,9 @@ public:
     BYTE AmbientHue;
     BYTE AmbientSaturation;
     BYTE AmbientBrightness;
+    FColor DistanceFogColor;
+    FLOAT DistanceFogStart;
+    FLOAT DistanceFogEnd;
 
     // Makes sure the class record exists for zone code that asks for it.
     AZoneInfo() { AZoneInfo::StaticClass(); }
@@ -578,10 +589,17 @@ public:
     DWORD bUseTrainingTextures : 1;
     DWORD bRadarActive : 1;
     DWORD : 5;
+    // The vision byte: night and heat vision of the first player; the sky
+    // actors are hidden while night vision is on; the world and the
+    // post-render (HUD, fades) are drawn (the menus clear it).
     DWORD bNightVision : 1;
     DWORD : 1;
     DWORD bHeatVision : 1;
-    DWORD : 5;
+    DWORD : 1;
+    DWORD bNightVisionHidesSky : 1;
+    DWORD : 1;
+    DWORD bAllowPostRender : 1;
+    DWORD : 1;
     // Second flag word.
     DWORD : 3;
     DWORD bPlayerLoggingOut : 1;

@@ -194,13 +194,19 @@ public:
     INT bDrawLightBeams;
     INT bSkinningMaterial;
     INT bDynamicActorPass;
+    // The sky zone's actors, opaque first: a child view of the level draws
+    // these alone (dead ones are dropped as it meets them).
     TArray<AActor*> SkyZoneActors;
     FBulletTracerManager* BulletTracers;
     TMap<FString, FString> LevelStrings;
+    // The emitters attached to actors drawn by the running level pass
+    // (emptied at the start of every pass, drawn after the bullet holes).
     TArray<AActor*> RenderActors;
     TArray<AZoneInfo*> TerrainZones;
     TArray<AKvLightProjector*> LightProjectors;
     TMap<QWORD, stActorLightCache> ActorLightCache;
+    // The heat-shimmer actors the last level pass met (the engine's draw
+    // reads it while bDynamicActorPass is set).
     TArray<FDynamicActor*> DynamicActors;
     TArray<FActorBound> ActorBounds;
     TArray<FActorQueueID> ActorQueueIDs;

@@ -1073,8 +1073,8 @@ void AActor::execTraceActors(FFrame& Stack, void*)
 	drawing.
 -----------------------------------------------------------------------------*/
 
-TArray<FDrawTextRecord*> aDrawTextBuffer;
-TArray<FDrawLineRecord*> aDrawLineBuffer;
+TArray<DrawTextBuffer*> aDrawTextBuffer;
+TArray<DrawLineBuffer*> aDrawLineBuffer;
 
 void AActor::execSetTimer(FFrame& Stack, void*)
 {
@@ -1231,7 +1231,7 @@ void AActor::execDrawText3D(FFrame& Stack, void*)
     P_GET_VECTOR(Position);
     P_GET_STR(Text);
     P_FINISH;
-    aDrawTextBuffer.AddItem(new FDrawTextRecord{Position, Text});
+    aDrawTextBuffer.AddItem(new DrawTextBuffer{Position, Text});
 }
 
 void AActor::execDrawDashedLine(FFrame& Stack, void*)
@@ -1240,9 +1240,9 @@ void AActor::execDrawDashedLine(FFrame& Stack, void*)
     P_GET_VECTOR(End);
     FColor Color(0, 0, 0, 0);
     Stack.Step(Stack.Object, &Color);
-    P_GET_INT(Value);
+    P_GET_FLOAT(DashLength);
     P_FINISH;
-    aDrawLineBuffer.AddItem(new FDrawLineRecord{Start, End, Color, Value});
+    aDrawLineBuffer.AddItem(new DrawLineBuffer{Start, End, Color, DashLength});
 }
 
 /*-----------------------------------------------------------------------------

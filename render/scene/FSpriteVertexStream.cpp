@@ -8,7 +8,7 @@
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "render/FRenderInterface.h"
-#include "render/FSceneNode.h"
+#include "render/scene/FSceneNode.h"
 #include "render/util/FCanvasUtil.h"
 #include "world/XnActor.h"
 

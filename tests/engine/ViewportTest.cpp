@@ -127,7 +127,7 @@ TEST_F(ViewportTest, LockSetsRenderFlagsAndPrecacheByteAndSkipsAMissingDevice)
     {
         INT Mode;
         DWORD Flags;
-        BYTE Precache;
+        BYTE StencilBit;
     };
     for (FModeCase C : {FModeCase{0, 0, 1}, {2, 0x10000, 1}, {4, 0x10000, 1}, {8, 0, 16}})
     {
@@ -135,7 +135,7 @@ TEST_F(ViewportTest, LockSetsRenderFlagsAndPrecacheByteAndSkipsAMissingDevice)
         EXPECT_TRUE(V->Lock());
         EXPECT_EQ(V->RI, &Interface);
         EXPECT_EQ(V->RenderFlags, C.Flags) << C.Mode;
-        EXPECT_EQ(V->Precaching, C.Precache) << C.Mode;
+        EXPECT_EQ(V->NextStencilBit, C.StencilBit) << C.Mode;
     }
     BYTE Hit[4];
     INT HitSize = 4;

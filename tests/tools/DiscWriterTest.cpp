@@ -32,10 +32,11 @@
 #include "physics/XnPawn.h"
 #include "ps2render/XnPS2Skeletal.h"
 #include "render/FDynamicActor.h"
-#include "render/FSceneNode.h"
+#include "render/scene/FSceneNode.h"
 #include "sound/XnSound.h"
 #include "tools/SampleDisc.h"
 #include "tests/fixtures/LevelFixture.h"
+#include "tests/fixtures/PassRecorder.h"
 #include "tests/fixtures/RecordingRenderInterface.h"
 
 namespace
@@ -93,6 +94,7 @@ TEST_F(DiscWriterTest, ScriptClassesLieOnTheNativeRecords)
         {"Engine.Mover", "KeyRot", STRUCT_OFFSET(AMover, KeyRot)},
         {"Engine.Mover", "GroupTag", STRUCT_OFFSET(AMover, GroupTag)},
         {"Engine.PhysicsVolume", "Gravity", STRUCT_OFFSET(APhysicsVolume, Gravity)},
+        {"Engine.ZoneInfo", "Oceans", STRUCT_OFFSET(AZoneInfo, Oceans)},
     };
     for (const FCase& Case : Cases)
     {
@@ -131,8 +133,8 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 16) << "info, brush, two chains, crate, fence, terrain, ocean, door, its point, "
-                                          "three nodes, anti-portal, sound sample, default physics volume";
+    ASSERT_EQ(Level->Actors.Num(), 17) << "info, brush, two chains, crate, fence, terrain, ocean, door, its point, "
+                                          "three nodes, anti-portal, sound sample, zone, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     USkeletalMesh* Mesh = Cast<USkeletalMesh>(Chain->Mesh);
@@ -523,4 +525,54 @@ TEST_F(DiscWriterTest, TexturesAndTheDefaultFontLoadBack)
         EXPECT_EQ(Effect->Format, TEXF_RGBA8) << Name;
         EXPECT_EQ(Effect->Mips.Num(), 1) << Name;
     }
+}
+
+TEST_F(DiscWriterTest, TheEntryLevelIsDrawnFromThePlayersEyeInThePassOrder)
+{
+    ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
+    ULevel* Level =
+        (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
+    ASSERT_NE(Level, nullptr);
+    ASSERT_TRUE(Level->GetLevelInfo()->bAllowPostRender);
+    // The ocean's surface comes with the first reference walk, the terrain's
+    // device data as play begins.
+    Level->AddToRoot();
+    UObject::CollectGarbage(OF_Native);
+    Level->RemoveFromRoot();
+    ATerrainInfo* Terrain = FindObject<ATerrainInfo>(Level->GetOuter(), "SampleTerrain");
+    ASSERT_NE(Terrain, nullptr);
+    Terrain->InitExecution();
+
+    // The player as the class defaults make it: a lit view of actors, static
+    // meshes, terrain, coronas and the BSP.
+    APlayerController* Player = (APlayerController*)UObject::StaticConstructObject(
+        LoadEngineClass("Engine.PlayerController"), Level->GetOuter(), NAME_None);
+    EXPECT_EQ(Player->RenderMode, 5);
+    EXPECT_EQ(Player->ShowFlags, 0x8u | 0x8000u | 0x40000u | 0x400000u | 0x2000000u);
+    Player->XLevel = Level;
+    Player->Level = Level->GetLevelInfo();
+    UNullViewport* Viewport = NewBareObject<UNullViewport>("EntryViewport");
+    Viewport->SizeX = 640;
+    Viewport->SizeY = 448;
+    Viewport->ScaleX = Viewport->ScaleY = 1.0f;
+    Viewport->Actor = Player;
+    FPassRecorder RI;
+    Viewport->RI = &RI;
+
+    FCameraSceneNode Eye(Viewport, Player, FVector(0, 0, 0), FRotator(0, 0, 0), 90.0f);
+    EXPECT_EQ(Eye.ViewZone, 0) << "the whole level";
+    GTicks++;
+    Eye.Render(&RI);
+    // Cleared, then the terrain and the ocean of the terrain zone, then the
+    // actors: the two chains and the crate.
+    INT Last = -1;
+    for (const char* Step : {"Clear(1, (0, 0, 0, 0)", "Terrain", "Ocean", "Skeletal", "RenderStaticMesh SampleCrate"})
+    {
+        const INT At = RI.Index(Step);
+        EXPECT_GT(At, Last) << Step;
+        Last = At;
+    }
+    EXPECT_EQ(RI.Count("Skeletal"), 2);
+    Viewport->Actor = nullptr;
+    appFree(Viewport);
 }

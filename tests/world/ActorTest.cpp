@@ -7,6 +7,7 @@
 #include "WorldTestActor.h"
 #include "WorldTestSupport.h"
 #include "core/XnLazyArray.h"
+#include "render/FDynamicActor.h"
 #include "tests/fixtures/NameArchive.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "tools/BspBuilder.h"
@@ -423,9 +424,9 @@ TEST_F(ActorTest, MeshLeavesAreFilteredByTheOwnZonesMask)
     Actor->DrawType = DT_Mesh;
     Actor->Mesh = Mesh;
     Actor->Region.ZoneNumber = 5;
-    Actor->RenderDataBlock = appMalloc(16, "RenderData");
+    Actor->RenderData = new FDynamicActor(Actor);
     Actor->UpdateRenderData();
-    EXPECT_EQ(Actor->RenderDataBlock, nullptr);
+    EXPECT_EQ(Actor->RenderData, nullptr);
     // The mesh's box (the unit cube about the origin) reaches one leaf of
     // each zone; only zone 2 is seen from zone 5.
     ASSERT_EQ(Actor->Leaves.Num(), 1);

@@ -188,7 +188,7 @@ TEST(ClassTree, AbstractClassesAreRefused)
 namespace
 {
 // Bit (flag byte n, bit b) = 8(n-1)+b of the flag words after
-// RenderDataBlock.
+// RenderData.
 INT FlagBitOf(void (*Set)(AActor&))
 {
     alignas(AActor) static unsigned char Storage[sizeof(AActor)];
@@ -196,7 +196,7 @@ INT FlagBitOf(void (*Set)(AActor&))
     AActor::InternalConstructor(Storage);
     AActor& A = *(AActor*)Storage;
     Set(A);
-    const BYTE* Words = Storage + STRUCT_OFFSET(AActor, RenderDataBlock) + sizeof(void*);
+    const BYTE* Words = Storage + STRUCT_OFFSET(AActor, RenderData) + sizeof(void*);
     INT Found = -1;
     for (INT i = 0; i < 20 * 8; i++)
         if (Words[i / 8] & (1 << (i % 8)))
@@ -231,7 +231,9 @@ TEST(ActorRecord, FlagBytesFollowTheScriptBooleanWords)
         FLAG(bBlockActors, 10, 6),    FLAG(bBlockPlayers, 10, 7),    FLAG(bForceBlock, 11, 0),
         FLAG(bStaticProjTarget, 11, 1), FLAG(bProjTarget, 11, 2),    FLAG(bHonourForceBlock, 11, 3),
         FLAG(bSeeThrough, 11, 4),     FLAG(bPawnsPassThrough, 11, 5), FLAG(bShootThrough, 11, 6),
-        FLAG(bTraceNodeFlag, 11, 7),  FLAG(bCollisionIgnoresRotation, 12, 1), FLAG(bRenderable, 12, 7),
+        FLAG(bTraceNodeFlag, 11, 7),  FLAG(bCollisionIgnoresRotation, 12, 1), FLAG(bCorona, 12, 2),
+        FLAG(bDrawWithOwner, 12, 3), FLAG(bVisibleToOwnerOnly, 12, 4), FLAG(bHiddenFromOwner, 12, 5),
+        FLAG(bRenderable, 12, 7),
         FLAG(bTurnToFocus, 13, 5),    FLAG(bInterpolating, 13, 6),   FLAG(bJustTeleported, 13, 7),
         FLAG(bSkipBeginPlay, 15, 2),  FLAG(bOptionExcluded, 16, 2),  FLAG(bKeepInActorList, 16, 3),
         FLAG(bHiddenUnavailable, 16, 4), FLAG(bDestroyWhenUnavailable, 16, 5),
@@ -242,8 +244,8 @@ TEST(ActorRecord, FlagBytesFollowTheScriptBooleanWords)
         EXPECT_EQ(FlagBitOf(Case.Set), 8 * (Case.Byte - 1) + Case.Bit) << Case.Name;
     // Five words, then the floats.
     const INT LastRenderTime = STRUCT_OFFSET(AActor, LastRenderTime);
-    const INT RenderDataBlock = STRUCT_OFFSET(AActor, RenderDataBlock);
-    EXPECT_EQ(LastRenderTime, RenderDataBlock + (INT)sizeof(void*) + 20);
+    const INT RenderData = STRUCT_OFFSET(AActor, RenderData);
+    EXPECT_EQ(LastRenderTime, RenderData + (INT)sizeof(void*) + 20);
 }
 
 /*-----------------------------------------------------------------------------

@@ -5,6 +5,8 @@
 #include "WorldTestActor.h"
 #include "WorldTestSupport.h"
 #include "core/XnLocalize.h"
+#include "render/FDynamicActor.h"
+#include "render/FDynamicLight.h"
 #include "tests/fixtures/FakeConfig.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "world/XnActCol.h"
@@ -70,8 +72,8 @@ TEST(ActorLifecycle, DestroyReleasesWhatTheActorHolds)
     AWorldTestActor* Other = NewTestActor(nullptr);
     Actor->XLevel = Level;
     Actor->OctreeNodes.AddItem(7);
-    Actor->AuxRenderBlock = appMalloc(32, "Test");
-    Actor->RenderDataBlock = appMalloc(32, "Test");
+    Actor->DynamicLight = new FDynamicLight(Actor);
+    Actor->RenderData = new FDynamicActor(Actor);
     FProjectorRenderInfo* Shared = NewRenderInfo(3);
     AddProjector(Actor, Shared);
     AddProjector(Actor, NewRenderInfo(1)); // freed with the actor
@@ -85,8 +87,8 @@ TEST(ActorLifecycle, DestroyReleasesWhatTheActorHolds)
 
     EXPECT_EQ(Actor->Projectors.Num(), 0);
     EXPECT_EQ(Shared->ReferenceCount, 1);
-    EXPECT_EQ(Actor->AuxRenderBlock, nullptr);
-    EXPECT_EQ(Actor->RenderDataBlock, nullptr);
+    EXPECT_EQ(Actor->DynamicLight, nullptr);
+    EXPECT_EQ(Actor->RenderData, nullptr);
     EXPECT_EQ(Hash.Calls, (std::vector<std::string>{"remove 1.000000"}));
     ASSERT_EQ(Level->ActorBounds.Num(), 1);
     EXPECT_EQ(Level->ActorBounds(0).Actor, Other);

@@ -22,7 +22,7 @@
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "physics/XnPawn.h"
-#include "render/FSceneNode.h"
+#include "render/scene/FSceneNode.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "platform/PSX2Main.h"
 #include "platform/RestartInfo.h"

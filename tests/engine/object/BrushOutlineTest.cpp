@@ -11,7 +11,7 @@
 #include "physics/XnModel.h"
 #include "physics/XnMover.h"
 #include "render/FDynamicActor.h"
-#include "render/FSceneNode.h"
+#include "render/scene/FSceneNode.h"
 #include "render/util/FLineBatcher.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/RecordingRenderInterface.h"

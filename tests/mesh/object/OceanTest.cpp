@@ -10,7 +10,7 @@
 #include "materials/XnTexture.h"
 #include "mesh/AEOceanInfo.h"
 #include "ps2render/XnPS2Ocean.h"
-#include "render/FSceneNode.h"
+#include "render/scene/FSceneNode.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/RecordingRenderInterface.h"
 #include "world/XnController.h"

@@ -9,7 +9,7 @@
 
 #include "PoseFixture.h"
 #include "materials/XnCanvas.h"
-#include "render/FSceneNode.h"
+#include "render/scene/FSceneNode.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/NullClient.h"
 #include "world/XnController.h"

@@ -385,6 +385,7 @@ TEST(SkeletalHit, TheDebugDrawingOfTheVolumes)
 {
     FHitFixture F;
     UNullViewport* Viewport = NewBareObject<UNullViewport>("HitViewport");
+    Viewport->ScaleX = Viewport->ScaleY = 1.0f; // as a viewport is made
     FHitLineRI RI;
     Viewport->RI = &RI;
     FCameraSceneNode Scene(Viewport, nullptr, FVector(0, 0, 0), FRotator(0, 16384, 0), 90.0f);

@@ -17,7 +17,7 @@
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "render/FDynamicActor.h"
 #include "render/FProjectorRenderInfo.h"
-#include "render/FSceneNode.h"
+#include "render/scene/FSceneNode.h"
 #include "render/util/FLineBatcher.h"
 #include "core/FMalloc.h"
 #include "core/XnStandIns.h"

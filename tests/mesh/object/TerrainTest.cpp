@@ -15,7 +15,7 @@
 #include "mesh/XnTerrainInfo.h"
 #include "ps2render/XnPS2Terrain.h"
 #include "render/FProjectorRenderInfo.h"
-#include "render/FSceneNode.h"
+#include "render/scene/FSceneNode.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "tests/fixtures/RecordingRenderInterface.h"
 #include "tests/fixtures/LevelFixture.h"

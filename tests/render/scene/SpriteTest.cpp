@@ -7,7 +7,7 @@
 #include "engine/XnGlobalTempObjects.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
-#include "render/FSceneNode.h"
+#include "render/scene/FSceneNode.h"
 #include "render/scene/FSpriteVertexStream.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/NullClient.h"
@@ -77,6 +77,7 @@ protected:
         Viewport = NewBareObject<UNullViewport>("SpriteViewport");
         Viewport->SizeX = 640;
         Viewport->SizeY = 480;
+        Viewport->ScaleX = Viewport->ScaleY = 1.0f; // as a viewport is made
         Actor = NewBareObject<AActor>("SpriteActor");
         Actor->DrawScale = 1.0f;
         Actor->DrawScale3D = FVector(1, 1, 1);

@@ -1,0 +1,45 @@
+// The per-frame batches of BSP nodes the level walk fills and the level
+// pass renders: one draw list per visible render section, and the stencil
+// lists of the mirror surfaces. Records and node arrays live on GSceneMem.
+//
+// Least forms until the draw lists are built: the records, with AddNode and
+// Render doing nothing (the walk files no node yet).
+#pragma once
+
+#include "core/XnList.h"
+
+class UModel;
+class FDynamicLight;
+class FLevelSceneNode;
+class FRenderInterface;
+class FBspLightDrawList;
+class FBspProjectorDrawList;
+
+class FBspNodeList
+{
+public:
+    UModel* Model;
+    INT SectionIndex;
+    INT NumNodes;
+    INT NumTriangles;
+    INT* Nodes; // room for the section's node count
+};
+
+class FBspDrawList : public FBspNodeList
+{
+public:
+    TList<FBspLightDrawList*>* DynamicLights;
+    TList<FBspProjectorDrawList*>* Projectors;
+
+    // Adds a node with the dynamic lights that reach it.
+    void AddNode(INT /*iNode*/, TList<FDynamicLight*>* /*Lights*/) {}
+    void Render(FLevelSceneNode* /*SceneNode*/, FRenderInterface* /*RI*/) {}
+};
+
+class FBspStencilDrawList : public FBspNodeList
+{
+public:
+    DWORD StencilMask; // the mirror view's stencil bit
+
+    void Render(FLevelSceneNode* /*SceneNode*/, FRenderInterface* /*RI*/) {}
+};

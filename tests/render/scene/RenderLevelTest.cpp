@@ -1,0 +1,241 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "SceneFixture.h"
+#include "core/XnMem.h"
+#include "engine/XnGlobalTempObjects.h"
+#include "materials/XnMaterial.h"
+#include "materials/XnTexture.h"
+#include "mesh/AEOceanInfo.h"
+#include "mesh/XnSkeletalMesh.h"
+#include "mesh/XnStaticMesh.h"
+#include "mesh/XnStaticMeshActor.h"
+#include "mesh/XnTerrainInfo.h"
+#include "ps2render/XnPSX2RenderInterface.h"
+#include "render/FDynamicActor.h"
+#include "render/XnSceneHooks.h"
+#include "render/scene/FCoronaRender.h"
+#include "render/scene/RenderLevel.h"
+#include "tools/SampleDisc.h"
+
+namespace
+{
+// Actors the sorted pass takes: those named "Glass...".
+UBOOL GlassIsTranslucent(AActor* Actor)
+{
+    return std::strncmp(Actor->GetName(), "Glass", 5) == 0;
+}
+
+UTexture* Texels(INT Size, BYTE Format, BYTE Value)
+{
+    UTexture* T = ConstructObject<UTexture>(UTexture::StaticClass());
+    T->Format = Format;
+    T->Init(Size, Size);
+    std::memset(T->Mips(0).DataArray.GetData(), Value, (size_t)T->Mips(0).DataArray.Num());
+    return T;
+}
+
+class RenderLevelTest : public ::testing::Test
+{
+protected:
+    FSceneFixture F;
+    FPSX2RenderInterface Device;
+    UStaticMesh* Mesh = nullptr;
+
+    void SetUp() override
+    {
+        if (!GGlobalTempObjects)
+            GGlobalTempObjects = ConstructObject<UGlobalTempObjects>(UGlobalTempObjects::StaticClass());
+        PSX2RenderInterface = &Device;
+        GRequiresSortingAnswer = &GlassIsTranslucent;
+        Mesh = ConstructObject<UStaticMesh>(UStaticMesh::StaticClass());
+    }
+    void TearDown() override
+    {
+        GRequiresSortingAnswer = nullptr;
+        PSX2RenderInterface = nullptr;
+        GNightVisionActive = 0;
+    }
+    // A static-mesh actor of that name at Location.
+    AStaticMeshActor* Crate(const char* Name, FVector Location)
+    {
+        AStaticMeshActor* A = (AStaticMeshActor*)F.Level->SpawnActor(AStaticMeshActor::StaticClass(), FName(Name), Location);
+        A->DrawType = DT_StaticMesh;
+        A->StaticMesh = Mesh;
+        A->UpdateRenderData();
+        return A;
+    }
+    // The room as zone 1, whose actor lists a drawn terrain and ocean and
+    // clears to its fog colour.
+    AZoneInfo* TerrainRoom()
+    {
+        const FBox Room(FVector(-2000, -2000, -500), FVector(2000, 2000, 1000));
+        F.SetRoom(Room);
+        AZoneInfo* Zone = F.AddZone(1, Room);
+        Zone->bTerrainZone = 1;
+        Zone->bDistanceFog = Zone->bClearToFogColor = 1;
+        Zone->DistanceFogColor = FColor(10, 20, 30, 40);
+        ATerrainInfo* Terrain = ConstructObject<ATerrainInfo>(ATerrainInfo::StaticClass());
+        Terrain->TerrainMap = Texels(16, TEXF_G16, 0x80);
+        Terrain->TerrainScale = FVector(64, 64, 64);
+        Terrain->PostEditChange();
+        Terrain->InitExecution();
+        Terrain->TerrainLayers[0].LayerMaterial = ConstructObject<UConstantColor>(UConstantColor::StaticClass());
+        Terrain->TerrainLayers[0].AlphaTexture = Texels(16, TEXF_L8, 255);
+        Terrain->TerrainLayers[0].ScaleU = Terrain->TerrainLayers[0].ScaleV = 1.0f;
+        Zone->Terrains.AddItem(Terrain);
+        AEOceanInfo* Ocean = ConstructObject<AEOceanInfo>(AEOceanInfo::StaticClass());
+        Ocean->OceanTexture = Texels(16, TEXF_RGBA8, 90);
+        Ocean->SizeX = Ocean->SizeY = 512.0f;
+        Ocean->PostEditChange();
+        Zone->Oceans.AddItem(Ocean);
+        return Zone;
+    }
+};
+} // namespace
+
+TEST_F(RenderLevelTest, ATopLevelPassDrawsInItsFixedOrder)
+{
+    TerrainRoom();
+    Crate("Crate", FVector(500, 0, 0));
+    Crate("GlassFar", FVector(900, 0, 0));
+    Crate("GlassNear", FVector(300, 0, 0));
+    AActor* Chain = F.Spawn<AActor>(FVector(600, 100, 0), nullptr, ALevelTestActor::StaticClass());
+    Chain->DrawType = DT_Mesh;
+    Chain->Mesh = BuildSampleChainMesh((UObject*)UObject::GetTransientPackage(), "SceneChain");
+    Chain->UpdateRenderData();
+
+    struct FCase
+    {
+        const char* What;
+        UBOOL bNightVision;
+    } Cases[] = {{"plain", 0}, {"night vision", 1}};
+    for (const FCase& C : Cases)
+    {
+        SCOPED_TRACE(C.What);
+        F.RI.Reset();
+        F.RI.bNightVision = C.bNightVision;
+        FCameraSceneNode Node = F.Camera();
+        ASSERT_EQ(Node.ViewZone, 1);
+        Node.Render(&F.RI);
+        const std::vector<std::string> Order = {
+            "Clear(1, (10, 20, 30, 40)",           // the view zone's fog colour
+            "Terrain",                             // its terrain
+            "Ocean",                               // its ocean
+            "RenderStaticMesh Crate",              // the opaque actors
+            "Skeletal",                            // the mesh actors
+            "RenderLightProjectorPass",            // the light projectors
+            "FPSX2RenderInterface::RenderBulletHoles",
+            "RenderStaticMesh Glass",              // the translucent items
+            "FCoronaRender::RenderCoronas",
+            "HotAirPS2::Render",
+            "FPSX2RenderInterface::RenderFlashBang",
+            "FCoronaRender::RenderLensflares",     // the camera's, after the level
+        };
+        INT Last = -1;
+        for (const std::string& Step : Order)
+        {
+            const INT At = F.RI.Index(Step);
+            EXPECT_GT(At, Last) << Step;
+            Last = At;
+        }
+        const INT Blur = F.RI.Index("PSX2Render_DoDepthBlur");
+        if (C.bNightVision)
+        {
+            EXPECT_GT(Blur, F.RI.Index("FCoronaRender::RenderCoronas"));
+            EXPECT_LT(Blur, F.RI.Index("HotAirPS2::Render"));
+        }
+        else
+            EXPECT_EQ(Blur, -1);
+        EXPECT_EQ(F.RI.Count("RenderStaticMesh Crate"), 1) << "filed under several leaves, queued once";
+        EXPECT_EQ(F.RI.Count("RenderStaticMesh Glass"), 2);
+        EXPECT_GT(F.RI.Index("FCoronaRender::RenderCoronas"), F.RI.Index("RenderStaticMesh GlassNear"));
+        EXPECT_GT(F.RI.Index("FCoronaRender::RenderCoronas"), F.RI.Index("RenderStaticMesh GlassFar"));
+    }
+    F.RI.bNightVision = 0;
+}
+
+TEST_F(RenderLevelTest, HeatVisionClearsToBlueAndSkipsTheLightProjectors)
+{
+    Crate("Crate", FVector(500, 0, 0));
+    F.RI.bHeatVision = 1;
+    FCameraSceneNode Node = F.Camera();
+    ASSERT_EQ(Node.ViewZone, 0);
+    RenderLevel(&Node, &F.RI);
+    F.RI.bHeatVision = 0;
+    EXPECT_EQ(F.RI.Count("Clear("), 1);
+    EXPECT_GE(F.RI.Index("Clear(1, (0, 0, 255, 0), 0, 0, 0, 0)"), 0);
+    EXPECT_EQ(F.RI.Index("RenderLightProjectorPass"), -1);
+    EXPECT_GE(F.RI.Index("RenderStaticMesh Crate"), 0) << "a loose actor of the whole level";
+    EXPECT_GE(F.RI.Index("PSX2Render_DoDepthBlur"), 0);
+
+    // Without heat vision the whole level clears to black once, and the
+    // light projectors run in render mode 5 only.
+    F.RI.Reset();
+    F.Viewer->RenderMode = 7;
+    RenderLevel(&Node, &F.RI);
+    EXPECT_EQ(F.RI.Count("Clear("), 1);
+    EXPECT_GE(F.RI.Index("Clear(1, (0, 0, 0, 0), 0, 0, 0, 0)"), 0);
+    EXPECT_EQ(F.RI.Index("RenderLightProjectorPass"), -1);
+}
+
+TEST_F(RenderLevelTest, AChildViewOfALevelWithSkyActorsDrawsThemAlone)
+{
+    TerrainRoom();
+    Crate("Crate", FVector(500, 0, 0));
+    AStaticMeshActor* First = Crate("SkyFirst", FVector(0, 0, 900));
+    AStaticMeshActor* Dead = Crate("SkyDead", FVector(0, 0, 900));
+    AStaticMeshActor* Next = Crate("SkyNext", FVector(0, 0, 900));
+    AStaticMeshActor* Corona = Crate("SkyCorona", FVector(0, 0, 900));
+    Corona->bCorona = 1;
+    // A dead entry: its name index lies past the name table's end.
+    const INT Past = FName::Names.Num() + 10;
+    std::memcpy((void*)&Dead->Name, &Past, sizeof(Past));
+    for (AActor* A : {(AActor*)First, (AActor*)Dead, (AActor*)Next, (AActor*)Corona, (AActor*)nullptr})
+        F.Level->SkyZoneActors.AddItem(A);
+
+    FCameraSceneNode Parent = F.Camera();
+    FLevelSceneNode Child(&Parent, 1, FMatrix::Identity);
+    GCoronaRender.Reset();
+    const BYTE* Top = GSceneMem.Cursor;
+    RenderLevel(&Child, &F.RI);
+    std::memcpy((void*)&Dead->Name, &First->Name, sizeof(FName));
+
+    const std::vector<std::string>& Calls = F.RI.Done();
+    std::vector<std::string> Drawn;
+    for (const std::string& Call : Calls)
+        if (Call.rfind("RenderStaticMesh", 0) == 0)
+            Drawn.push_back(Call);
+    EXPECT_EQ(Drawn, (std::vector<std::string>{"RenderStaticMesh SkyFirst", "RenderStaticMesh SkyNext"}));
+    EXPECT_EQ(F.Level->SkyZoneActors.Num(), 3) << "the dead and the null entry went";
+    EXPECT_TRUE(First->bUnlit && First->bNoAmbient);
+    EXPECT_EQ(F.RI.Index("Clear("), -1);
+    EXPECT_EQ(F.RI.Index("Terrain"), -1);
+    EXPECT_GE(F.RI.Index("FCoronaRender::RenderCoronas"), 0);
+    // The corona light was seen, then taken off the visible table again.
+    EXPECT_EQ(GCoronaRender.NumVisibleLights, 1);
+    EXPECT_EQ(GCoronaRender.VisibleLights[0], nullptr);
+    EXPECT_NE(GSceneMem.Cursor, Top) << "the path's memory goes with the parent's mark";
+}
+
+TEST_F(RenderLevelTest, TheMainPathReleasesItsSceneMemoryAndKeepsStaticRecords)
+{
+    TerrainRoom();
+    AStaticMeshActor* Static = Crate("Crate", FVector(500, 0, 0));
+    Static->bStatic = 1;
+    FCameraSceneNode Node = F.Camera();
+    RenderLevel(&Node, &F.RI); // the chunks are there from now on
+    const BYTE* Top = GSceneMem.Cursor;
+    const auto* Chunks = GSceneMem.Chunks;
+    FDynamicActor* Kept = Static->RenderData;
+    ASSERT_NE(Kept, nullptr);
+    F.RI.Reset();
+    RenderLevel(&Node, &F.RI);
+    EXPECT_EQ(GSceneMem.Cursor, Top);
+    EXPECT_EQ(GSceneMem.Chunks, Chunks);
+    EXPECT_EQ(Static->RenderData, Kept) << "reused";
+    EXPECT_EQ(F.RI.Count("RenderStaticMesh Crate"), 1) << "queued again in the next frame";
+}
