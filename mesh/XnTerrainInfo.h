@@ -42,12 +42,16 @@ struct TerrainLayer
     FMatrix LayerMatrix; // computed
 };
 
-// The cull test the level renderer hands the terrain.
+// The cull test the level renderer hands the terrain. Never deleted
+// through this interface: a level pass makes 128 zone infos on its stack
+// every frame, and they need no destruction.
 class FVisibilityInterface
 {
 public:
-    virtual ~FVisibilityInterface() = default;
     virtual UBOOL Visible(const FBox& Box, AActor* Actor, void* Surf, void* Viewport) = 0;
+
+protected:
+    ~FVisibilityInterface() = default;
 };
 
 class UTerrainSector : public UObject

@@ -11,7 +11,7 @@
 #include "mesh/XnTerrainInfo.h"
 #include "render/util/FConvexVolume.h"
 
-class FZoneInfo : public FVisibilityInterface
+class FZoneInfo final : public FVisibilityInterface
 {
 public:
     TList<FConvexVolume*>* Frustums = nullptr;

@@ -169,8 +169,8 @@ void StartZones(FRenderState& State)
         return;
     FConvexVolume* Volume = New<FConvexVolume>(GSceneMem);
     new (Volume) FConvexVolume(bPrecaching ? FConvexVolume() : Node->GetViewFrustum());
-    State.ZoneInfos[Zone].Frustums = nullptr;
-    PushScene(State.ZoneInfos[Zone].Frustums, Volume);
+    State.ZoneInfo(Zone).Frustums = nullptr;
+    PushScene(State.ZoneInfo(Zone).Frustums, Volume);
 }
 
 void Clear(FRenderState& State)
@@ -232,7 +232,7 @@ void QueueLooseActors(FRenderState& State)
         FDynamicActor* Record = new (New<FDynamicActor>(GSceneMem)) FDynamicActor(Actor);
         State.ActorRecords[i] = Record;
         if (!Actor->bAlwaysVisible &&
-            !State.ZoneInfos[0].Visible(Record->BoundingBox, Actor, nullptr, Node->Viewport))
+            !State.ZoneInfo(0).Visible(Record->BoundingBox, Actor, nullptr, Node->Viewport))
             continue;
         PushScene(State.OpaqueActors, Record);
         if (Actor->HasGlowMaterial())
@@ -255,7 +255,7 @@ void RenderTerrainAndOcean(FRenderState& State)
     FLevelSceneNode* Node = State.SceneNode;
     FRenderInterface* RI = State.RI;
     const INT NumZones = State.Model ? std::min<INT>(State.Model->NumZones, UModel::MAX_ZONES) : 0;
-    auto VisibilityOf = [&](INT z) { return &State.ZoneInfos[Node->ViewZone != 0 ? z : 0]; };
+    auto VisibilityOf = [&](INT z) { return &State.ZoneInfo(Node->ViewZone != 0 ? z : 0); };
     if (ShowFlagsOfNode(Node) & SHOW_Terrain)
         for (INT z = 0; z < NumZones; z++)
         {
@@ -385,7 +385,7 @@ void RenderLevel(FLevelSceneNode* SceneNode, FRenderInterface* RI)
     if (!Level)
         return;
     GMalloc->MemDebugPush(MEMTAG_RenderLevel);
-    FRenderState State{};
+    FRenderState State;
     State.VisibleZones.ClearAll();
     State.SceneNode = SceneNode;
     State.RI = RI;
@@ -482,7 +482,8 @@ void WalkBsp(FRenderState& State)
     if (!State.Model || !State.Model->Nodes.Num())
         return;
     for (INT iLeaf = 0; iLeaf < State.Model->Leaves.Num(); iLeaf++)
-        ProcessLeaf(State, iLeaf);
+        if (State.LeafActors[iLeaf])
+            ProcessLeaf(State, iLeaf);
 }
 
 void ProcessLeaf(FRenderState& State, INT iLeaf)
@@ -492,7 +493,7 @@ void ProcessLeaf(FRenderState& State, INT iLeaf)
     const INT Zone = Node->ViewZone != 0 ? State.Model->Leaves(iLeaf).iZone : 0;
     if (Zone == Node->InvisibleZone || Zone < 0 || Zone >= UModel::MAX_ZONES)
         return;
-    FZoneInfo& ZoneInfo = State.ZoneInfos[Zone];
+    FZoneInfo& ZoneInfo = State.ZoneInfo(Zone);
     const DWORD ShowFlags = ShowFlagsOfNode(Node);
     for (TList<INT>* Cell = State.LeafActors[iLeaf]; Cell; Cell = Cell->Next)
     {

@@ -8,6 +8,8 @@
 // its end. Lists are TList cells pushed at the head.
 #pragma once
 
+#include <new>
+
 #include "core/XnList.h"
 #include "physics/XnModel.h"
 #include "render/scene/FZoneInfo.h"
@@ -27,35 +29,48 @@ extern INT GNightVisionActive;
 
 struct FRenderState
 {
-    FLevelSceneNode* SceneNode;
-    FRenderInterface* RI;
-    ULevel* Level;
-    UModel* Model;
+    FLevelSceneNode* SceneNode = nullptr;
+    FRenderInterface* RI = nullptr;
+    ULevel* Level = nullptr;
+    UModel* Model = nullptr;
     // The record made for each level actor this pass (entries 0 and 1, the
     // level info and the default brush, are never read).
-    FDynamicActor** ActorRecords;
+    FDynamicActor** ActorRecords = nullptr;
     // Per BSP leaf: the indices of the filtered actors touching it.
-    TList<INT>** LeafActors;
+    TList<INT>** LeafActors = nullptr;
     // Indices of the filtered actors not filed under leaves.
-    TList<INT>* LooseActors;
-    TList<FDynamicLight*>* DynamicLights;
-    TList<FDynamicActor*>* MeshActors;
-    TList<FDynamicActor*>* LightBeams;
-    FZoneInfo ZoneInfos[UModel::MAX_ZONES];
-    TList<INT>* ZoneList; // zones found visible, newest first
+    TList<INT>* LooseActors = nullptr;
+    TList<FDynamicLight*>* DynamicLights = nullptr;
+    TList<FDynamicActor*>* MeshActors = nullptr;
+    TList<FDynamicActor*>* LightBeams = nullptr;
+    // One zone info per zone number (ZoneInfo(z)); an entry is built when
+    // first asked for, with every entry below it, so that a pass through a
+    // model of few zones builds few.
+    alignas(FZoneInfo) BYTE ZoneInfos[UModel::MAX_ZONES * sizeof(FZoneInfo)];
+    INT NumZoneInfos = 0;
+    TList<INT>* ZoneList = nullptr; // zones found visible, newest first
     FZoneBits VisibleZones;
-    BYTE* SurfaceSeen; // a bit per BSP surface
-    TList<FLevelSceneNode*>* ChildNodes; // heap nodes owned by the pass
-    TList<FDynamicLight*>** LeafLights;
-    TList<FDynamicLight*>** NodeLights;
-    TList<FDynamicActor*>* OpaqueActors;
+    BYTE* SurfaceSeen = nullptr; // a bit per BSP surface
+    TList<FLevelSceneNode*>* ChildNodes = nullptr; // heap nodes owned by the pass
+    TList<FDynamicLight*>** LeafLights = nullptr;
+    TList<FDynamicLight*>** NodeLights = nullptr;
+    TList<FDynamicActor*>* OpaqueActors = nullptr;
     // Translucent items, farthest first: an actor index, or -1 minus a node.
-    TList<INT>* SortedItems;
-    FBspDrawList** SectionDrawLists;
-    TList<INT>* UsedSections; // sections with a draw list, newest first
-    TList<FBspStencilDrawList*>* StencilDrawLists;
-    TList<FDynamicActor*>* GlowActors;
-    TList<INT>* SortedGlowActors;
+    TList<INT>* SortedItems = nullptr;
+    FBspDrawList** SectionDrawLists = nullptr;
+    TList<INT>* UsedSections = nullptr; // sections with a draw list, newest first
+    TList<FBspStencilDrawList*>* StencilDrawLists = nullptr;
+    TList<FDynamicActor*>* GlowActors = nullptr;
+    TList<INT>* SortedGlowActors = nullptr;
+
+    // The zone info of zone number Zone (0 to 127).
+    FZoneInfo& ZoneInfo(INT Zone)
+    {
+        FZoneInfo* Infos = reinterpret_cast<FZoneInfo*>(ZoneInfos);
+        for (; NumZoneInfos <= Zone; NumZoneInfos++)
+            new (&Infos[NumZoneInfos]) FZoneInfo;
+        return Infos[Zone];
+    }
 };
 
 // Draws the node's view of its level (called by FLevelSceneNode::Render).
