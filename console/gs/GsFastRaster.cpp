@@ -39,6 +39,7 @@ typedef INT FV8I __attribute__((vector_size(32)));
 typedef _WORD FV16 __attribute__((vector_size(32)));
 typedef QWORD FV4Q __attribute__((vector_size(32)));
 typedef double FV4D __attribute__((vector_size(32)));
+typedef short FV16S __attribute__((vector_size(32)));
 typedef SQWORD FV4L __attribute__((vector_size(32)));
 typedef INT FV4I __attribute__((vector_size(16)));
 
@@ -1021,7 +1022,34 @@ template <INT Which, typename FT>
 template <bool Frame16, INT Blend, bool Masked, bool Dithered, typename FT, typename FI, typename FMask>
 [[gnu::always_inline]] inline FT FrameOf(const FFrameSetup& F, FT C, FT Stored, FI Dither, FMask WriteAlpha)
 {
-    // A 32-bit frame takes the colour as it is, but for FBA.
+    if constexpr (Frame16 && Blend == BLEND_NONE && sizeof(FT) != 4)
+    {
+        // Unblended into 16 bits, lanes at a time: red and blue, green and
+        // alpha, each pair dithered and clamped as 16-bit lanes.
+        FT Rb = C & 0x00FF00FF, Ga = (C >> 8) & 0x00FF00FF;
+        if constexpr (Dithered)
+        {
+            const FV16S D = (FV16S)(((FT)Dither & 0xFFFF) | (FT)Dither << 16);
+            FV16S Rb16 = (FV16S)Rb + D, Ga16 = (FV16S)Ga + D;
+            if (F.ColClamp)
+            {
+                auto Clamp = [](FV16S V) {
+                    V &= ~(V < 0);
+                    const FV16S Over = V > 255;
+                    return (V & ~Over) | (255 & Over);
+                };
+                Rb16 = Clamp(Rb16), Ga16 = Clamp(Ga16);
+            }
+            else
+                Rb16 &= 0xFF, Ga16 &= 0xFF;
+            Rb = (FT)Rb16, Ga = (FT)Ga16;
+        }
+        const FT V = ((Rb >> 3) & 0x1F) | ((Ga << 2) & 0x3E0) | ((Rb >> 9) & 0x7C00) | (((C >> 24) | F.FbaBit) >> 7) << 15;
+        if constexpr (!Masked)
+            return V;
+        const FT M = Select(WriteAlpha, FT{} + F.Mask16, FT{} + F.Mask16NoAlpha);
+        return (Stored & M) | (V & ~M);
+    }
     const FT As = C >> 24;
     FI Out0, Out1, Out2;
     if constexpr (Blend != BLEND_NONE)

@@ -225,6 +225,13 @@ TEST_F(GsFastPathTest, EveryPathDrawsAsTheGeneralPath)
          {{GS_REG_TEX0_1, Wide(SCE_GS_PSMCT24, 1, 1)}, {GS_REG_ALPHA_1, 0x68 | (QWORD)0x30 << 32},
           {GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16)}},
          true, false, GS_PATH_COPIES},
+        {"16-bit dithered without COLCLAMP, FBA", T | UV,
+         {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16)}, {GS_REG_DTHE, 1}, {GS_REG_COLCLAMP, 0},
+          {GS_REG_FBA_1, 1}, {GS_REG_TEX1_1, 0x60}},
+         true, true, GS_PATH_SPANS},
+        {"16-bit masked, alpha from the texture", T | UV,
+         {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16S, 0x80F800F8)}, {GS_REG_TEX1_1, 0x60}}, true, true,
+         GS_PATH_SPANS},
         // Texel formats, CLUTs, wrap modes.
         {"PSMCT24, AEM", T | UV, {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT24)}, {GS_REG_TEXA, 0x30 | 1 << 15}}, true, true,
          GS_PATH_SPANS},
