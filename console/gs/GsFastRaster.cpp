@@ -11,6 +11,9 @@
 // runs, makes no clones of templates: it builds the plain body alone). This
 // file is built without contracted multiply-adds, so that the doubles of STQ
 // round as the general path's do.
+// Lambdas that take or give vectors are always inlined: a call would pass
+// them by another convention than the clone calling it uses.
+#define XN_INLINE __attribute__((always_inline))
 #if defined(__clang__)
 #define XN_GS_KERNEL
 #else
@@ -130,6 +133,34 @@ inline FUnit16* Unit16(DWORD Unit)
     return (FUnit16*)(GsLocalMemory() + (size_t)Unit * 2);
 }
 
+// Eight 64-bit lanes of two vectors, picked.
+#if defined(__clang__)
+#define XN_PICK4Q(A, B, I0, I1, I2, I3) __builtin_shufflevector(A, B, I0, I1, I2, I3)
+#else
+#define XN_PICK4Q(A, B, I0, I1, I2, I3) __builtin_shuffle(A, B, FV4Q{I0, I1, I2, I3})
+#endif
+
+// The 64 bytes of an 8 x 2 group of a 32-bit buffer (16 x 2 of a 16-bit
+// one, its pixels k and 8 + k a word) from an even row: the rows' pixel
+// pairs alternate. Lo and Hi are its halves, the rows' eight words each.
+[[gnu::always_inline]] inline void LoadRows(DWORD Unit, FV8& Row0, FV8& Row1)
+{
+    const BYTE* P = GsLocalMemory() + (size_t)Unit * 4;
+    FV4Q A, B;
+    std::memcpy(&A, P, sizeof(A));
+    std::memcpy(&B, P + 32, sizeof(B));
+    Row0 = (FV8)XN_PICK4Q(A, B, 0, 2, 4, 6);
+    Row1 = (FV8)XN_PICK4Q(A, B, 1, 3, 5, 7);
+}
+
+[[gnu::always_inline]] inline void StoreRows(DWORD Unit, FV8 Row0, FV8 Row1)
+{
+    BYTE* P = GsLocalMemory() + (size_t)Unit * 4;
+    const FV4Q A = XN_PICK4Q((FV4Q)Row0, (FV4Q)Row1, 0, 4, 1, 5), B = XN_PICK4Q((FV4Q)Row0, (FV4Q)Row1, 2, 6, 3, 7);
+    std::memcpy(P, &A, sizeof(A));
+    std::memcpy(P + 32, &B, sizeof(B));
+}
+
 // Eight texels or stored pixels of a 32-bit group: its pairs are every
 // other 8 bytes of the 64 from the first (the others are the neighbouring
 // row's).
@@ -139,11 +170,7 @@ inline FUnit16* Unit16(DWORD Unit)
     FV4Q A, B;
     std::memcpy(&A, P, sizeof(A));
     std::memcpy(&B, P + 32, sizeof(B));
-#if defined(__clang__)
-    return (FV8)__builtin_shufflevector(A, B, 0, 2, 4, 6);
-#else
-    return (FV8)__builtin_shuffle(A, B, FV4Q{0, 2, 4, 6});
-#endif
+    return (FV8)XN_PICK4Q(A, B, 0, 2, 4, 6);
 }
 
 [[gnu::always_inline]] inline void StoreGroup32(DWORD Unit, FV8 V)
@@ -605,7 +632,7 @@ void ToColours(const FFetch& F, DWORD* V, INT N)
 // weighted channels' sum, stay below 2^16.
 [[gnu::always_inline]] inline FV8 Bilinear8(FV8 C00, FV8 C10, FV8 C01, FV8 C11, FV8 Fu, FV8 Fv)
 {
-    auto Pair = [](FV8 W) { return (FV16)(W | W << 16); };
+    auto Pair = [](FV8 W) XN_INLINE { return (FV16)(W | W << 16); };
     const FV16 W00 = Pair((16 - Fu) * (16 - Fv)), W10 = Pair(Fu * (16 - Fv)), W01 = Pair((16 - Fu) * Fv),
                W11 = Pair(Fu * Fv);
     const FV16 Rb = (FV16)(C00 & 0xFF00FF) * W00 + (FV16)(C10 & 0xFF00FF) * W10 + (FV16)(C01 & 0xFF00FF) * W01 +
@@ -618,7 +645,7 @@ void ToColours(const FFetch& F, DWORD* V, INT N)
 // Two levels' colours mixed by F / 256.
 XN_GS_KERNEL void MipBlend(DWORD* Out, const DWORD* Next, INT N, INT F)
 {
-    auto Mix = [F](auto A, auto B) {
+    auto Mix = [F](auto A, auto B) XN_INLINE {
         decltype(A) C{};
         for (INT c = 0; c < 32; c += 8)
             C |= ((((A >> c) & 0xFF) * (DWORD)(256 - F) + ((B >> c) & 0xFF) * (DWORD)F) >> 8) << c;
@@ -1033,7 +1060,7 @@ template <bool Frame16, INT Blend, bool Masked, bool Dithered, typename FT, type
             FV16S Rb16 = (FV16S)Rb + D, Ga16 = (FV16S)Ga + D;
             if (F.ColClamp)
             {
-                auto Clamp = [](FV16S V) {
+                auto Clamp = [](FV16S V) XN_INLINE {
                     V &= ~(V < 0);
                     const FV16S Over = V > 255;
                     return (V & ~Over) | (255 & Over);
@@ -1074,7 +1101,7 @@ template <bool Frame16, INT Blend, bool Masked, bool Dithered, typename FT, type
             On = (F.Pabe && As < 0x80) ? 0 : ~0u;
         else
             On = F.Pabe ? (FT)(As >= 0x80u) : ~FT{};
-        auto Mix = [&](INT Shift) {
+        auto Mix = [&](INT Shift) XN_INLINE {
             const FT Cs = (C >> Shift) & 0xFF, D = (Cd >> Shift) & 0xFF;
             FI A, B, Dv;
             if constexpr (Blend == BLEND_ANY)
@@ -1092,7 +1119,7 @@ template <bool Frame16, INT Blend, bool Masked, bool Dithered, typename FT, type
     else
         Out0 = (FI)(C & 0xFF), Out1 = (FI)((C >> 8) & 0xFF), Out2 = (FI)((C >> 16) & 0xFF);
     // Channels of 0..255 neither blended nor dithered need no clamp.
-    auto Clamp = [&](FI V) -> FT {
+    auto Clamp = [&](FI V) XN_INLINE -> FT {
         if constexpr (Dithered)
             V += Dither;
         if constexpr (!Dithered && Blend == BLEND_NONE)
@@ -1492,7 +1519,9 @@ XN_GS_KERNEL void CopySpan(const FFrameSetup& F, const FCopy& C, DWORD TexelRow,
             *Unit32(A) = FrameValue<false, Blend, Masked, Dithered>(F, T, Stored, Dithers[i], C.WriteAlpha);
         }
     };
-    auto Texels = [&](INT i) { return (LoadGroup32((TexelRow + TL.X[Column + i]) & TL.UnitMask) & Keep) | Set; };
+    auto Texels = [&](INT i) XN_INLINE {
+        return (LoadGroup32((TexelRow + TL.X[Column + i]) & TL.UnitMask) & Keep) | Set;
+    };
     constexpr INT Group = Frame16 ? 16 : 8;
     INT i = 0;
     for (; i < N && ((X0 + i) & (Group - 1)); i++)
@@ -1518,6 +1547,91 @@ XN_GS_KERNEL void CopySpan(const FFrameSetup& F, const FCopy& C, DWORD TexelRow,
     for (; i < N; i++)
         One(i);
 }
+
+// The same for two rows from an even one, texel rows and frame rows alike:
+// each group the 64 bytes of both rows.
+template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+XN_GS_KERNEL void CopyPairSpan(const FFrameSetup& F, const FCopy& C, DWORD TexelRow, INT Column, const FGsLayout& FL,
+                               DWORD FrameRow, INT X0, INT N, const INT* Dithers0, const INT* Dithers1)
+{
+    const FGsLayout& TL = *C.Texels;
+    const FV8 Keep = FV8{} + C.Keep, Set = FV8{} + C.Set, Alpha = C.WriteAlpha ? ~FV8{} : FV8{};
+    const DWORD RowUnits = Frame16 ? 4 : 2; // the odd row's offset, in the frame's units
+    auto One = [&](INT i) {
+        for (INT r = 0; r < 2; r++)
+        {
+            const DWORD T =
+                (*Unit32((TexelRow + 2 * (DWORD)r + TL.X[Column + i]) & TL.UnitMask) & C.Keep) | C.Set;
+            const DWORD A = (FrameRow + RowUnits * (DWORD)r + FL.X[X0 + i]) & FL.UnitMask;
+            const INT D = (r ? Dithers1 : Dithers0)[i];
+            if constexpr (Frame16)
+            {
+                const DWORD Stored = C.ReadFrame ? *Unit16(A) : 0;
+                *Unit16(A) = (_WORD)FrameValue<true, Blend, Masked, Dithered>(F, T, Stored, D, C.WriteAlpha);
+            }
+            else
+            {
+                const DWORD Stored = C.ReadFrame ? *Unit32(A) : 0;
+                *Unit32(A) = FrameValue<false, Blend, Masked, Dithered>(F, T, Stored, D, C.WriteAlpha);
+            }
+        }
+    };
+    auto Texels = [&](INT i, FV8& Row0, FV8& Row1) XN_INLINE {
+        LoadRows((TexelRow + TL.X[Column + i]) & TL.UnitMask, Row0, Row1);
+        Row0 = (Row0 & Keep) | Set, Row1 = (Row1 & Keep) | Set;
+    };
+    constexpr INT Group = Frame16 ? 16 : 8;
+    INT i = 0;
+    for (; i < N && ((X0 + i) & (Group - 1)); i++)
+        One(i);
+    for (; i + Group <= N; i += Group)
+    {
+        const DWORD A = (FrameRow + FL.X[X0 + i]) & FL.UnitMask;
+        if constexpr (Frame16)
+        {
+            FV8 Words0 = {}, Words1 = {}, Lo0, Lo1, Hi0, Hi1;
+            if (C.ReadFrame)
+                LoadRows(A >> 1, Words0, Words1);
+            Texels(i, Lo0, Lo1);
+            Texels(i + 8, Hi0, Hi1);
+            auto Value = [&](FV8 T, FV8 Stored, const INT* D) XN_INLINE {
+                return FrameValue<true, Blend, Masked, Dithered>(F, T, Stored, (FV8I)Load8(D), Alpha) & 0xFFFF;
+            };
+            StoreRows(A >> 1,
+                      Value(Lo0, Words0 & 0xFFFF, Dithers0 + i) | Value(Hi0, Words0 >> 16, Dithers0 + i + 8) << 16,
+                      Value(Lo1, Words1 & 0xFFFF, Dithers1 + i) | Value(Hi1, Words1 >> 16, Dithers1 + i + 8) << 16);
+        }
+        else
+        {
+            FV8 Stored0 = {}, Stored1 = {}, T0, T1;
+            if (C.ReadFrame)
+                LoadRows(A, Stored0, Stored1);
+            Texels(i, T0, T1);
+            StoreRows(A, FrameValue<false, Blend, Masked, Dithered>(F, T0, Stored0, (FV8I)Load8(Dithers0 + i), Alpha),
+                      FrameValue<false, Blend, Masked, Dithered>(F, T1, Stored1, (FV8I)Load8(Dithers1 + i), Alpha));
+        }
+    }
+    for (; i < N; i++)
+        One(i);
+}
+
+struct FCopyPairCall
+{
+    const FFrameSetup& F;
+    const FCopy& C;
+    DWORD TexelRow;
+    INT Column;
+    const FGsLayout& FL;
+    DWORD FrameRow;
+    INT X0, N;
+    const INT *Dithers0, *Dithers1;
+    template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+    void operator()() const
+    {
+        CopyPairSpan<Frame16, Blend, Masked, Dithered>(F, C, TexelRow, Column, FL, FrameRow, X0, N, Dithers0,
+                                                       Dithers1);
+    }
+};
 
 struct FCopyCall
 {
@@ -1571,24 +1685,33 @@ bool CopiesTexels(const FState& S, const FBackEnd& B, const FSpriteTexture& St, 
     return true;
 }
 
-// A copying sprite's span at V (1/16 texel).
-void CopyRow(const FState& S, const FBackEnd& B, const FCopy& C, const FSpriteLevel& L, INT V, INT Y, INT X0, INT N)
+// The texel row a copying sprite's row at V (1/16 texel) reads.
+INT CopiedRow(const FTexture& T, const FSpriteLevel& L, INT V)
 {
-    const FTexture& T = S.Tex;
-    const FLevel& Lv = *L.Lv;
-    const INT R = Wrap((V >> L.M) >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV);
-    const DWORD TexelRow = GsDraw::TexelRow(*T.Layout, Lv, (DWORD)R);
+    return Wrap((V >> L.M) >> 4, T.Wmt, L.Lv->H, L.Lv->MinV, L.Lv->MaxV);
+}
+
+// A copying sprite's row Y, from texel row R; with Pair, rows Y and Y + 1
+// (Y even) from R and R + 1 (R even).
+void CopyRow(const FState& S, const FBackEnd& B, const FCopy& C, const FSpriteLevel& L, INT R, INT Y, INT X0, INT N,
+             bool Pair)
+{
+    const DWORD TexelRow = GsDraw::TexelRow(*S.Tex.Layout, *L.Lv, (DWORD)R);
     const FFrameSetup& F = B.Frame;
     const FGsLayout& FL = *S.FLayout;
     const DWORD FrameRow = GsRowAddress(FL, S.Fbp, S.Fbw, (DWORD)Y);
-    const INT* Dithers = GNoDither.data();
+    const INT *Dithers = GNoDither.data(), *Dithers1 = GNoDither.data();
     if (F.Dither)
     {
         PrepareDither(F);
         Dithers = GDitherRows[Y & 3] + (X0 & 3);
+        Dithers1 = GDitherRows[(Y + 1) & 3] + (X0 & 3);
     }
-    ForFrame(F, (F.Frame16 ? F.Mask16 : F.Mask) || !C.WriteAlpha,
-             FCopyCall{F, C, TexelRow, L.Columns[0], FL, FrameRow, X0, N, Dithers});
+    const bool Masked = (F.Frame16 ? F.Mask16 : F.Mask) || !C.WriteAlpha;
+    if (Pair)
+        ForFrame(F, Masked, FCopyPairCall{F, C, TexelRow, L.Columns[0], FL, FrameRow, X0, N, Dithers, Dithers1});
+    else
+        ForFrame(F, Masked, FCopyCall{F, C, TexelRow, L.Columns[0], FL, FrameRow, X0, N, Dithers});
 }
 
 alignas(64) INT GUs[SPAN];
@@ -1701,7 +1824,19 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
                           : StqFixed(Ta + (Tb - Ta) * ((double)(16 * y - Ya) / (double)(Yb - Ya)), Q, T.Th);
         if (Copies)
         {
-            CopyRow(S, B, Copy, St.Levels[0], Vy, y, X0, N);
+            // Two rows at a time where they and their texel rows pair up.
+            const INT R = CopiedRow(T, St.Levels[0], Vy);
+            if (!(y & 1) && y < Y1 && !(R & 1))
+            {
+                const INT Vn = Uv ? Va + (INT)FloorDiv((SQWORD)(Vb - Va) * (16 * (y + 1) - Ya), Yb - Ya)
+                                  : StqFixed(Ta + (Tb - Ta) * ((double)(16 * (y + 1) - Ya) / (double)(Yb - Ya)), Q, T.Th);
+                if (CopiedRow(T, St.Levels[0], Vn) == R + 1)
+                {
+                    CopyRow(S, B, Copy, St.Levels[0], R, y++, X0, N, true);
+                    continue;
+                }
+            }
+            CopyRow(S, B, Copy, St.Levels[0], R, y, X0, N, false);
             continue;
         }
         const DWORD* Texels = SpriteTexels(St, T, Vy, N, GTexels, GScratch);
