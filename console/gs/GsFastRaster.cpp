@@ -834,55 +834,91 @@ const DWORD* SpriteTexels(FSpriteTexture& S, const FTexture& T, INT V, INT N, DW
 	Triangle texturing: each pixel its own coordinates.
 -----------------------------------------------------------------------------*/
 
-template <bool Linear>
-XN_GS_KERNEL void SampleSpan(const FTexture& T, INT M, const INT* Us, const INT* Vs, INT N, DWORD* Out)
+// One texel's stored value of a layout of Bits.
+template <INT Bits>
+[[gnu::always_inline]] inline DWORD StoredAt(const FGsLayout& L, DWORD A)
+{
+    A &= L.UnitMask;
+    if constexpr (Bits == 32)
+        return *Unit32(A);
+    else if constexpr (Bits == 16)
+        return *Unit16(A);
+    else if constexpr (Bits == 8)
+        return GsLocalMemory()[A];
+    else
+        return (DWORD)(GsLocalMemory()[A >> 1] >> ((A & 1) * 4)) & 15;
+}
+
+// The stored texels of a span's pixels at coordinates Us, Vs of level M:
+// nearest, one each in Out; linear, the four around each in Out, Out +
+// SPAN, Out + 2 SPAN and Out + 3 SPAN (left and right of the upper row, of
+// the lower) and their weights in Fu and Fv.
+template <INT Bits, bool Linear>
+XN_GS_KERNEL void SampleSpan(const FTexture& T, INT M, const INT* Us, const INT* Vs, INT N, DWORD* Out, DWORD* Fu,
+                             DWORD* Fv)
 {
     const FLevel& Lv = T.Levels[M];
     const FGsLayout& L = *T.Layout;
+    auto Column = [&](INT C) { return L.X[(DWORD)Wrap(C, T.Wms, Lv.W, Lv.MinU, Lv.MaxU) & GS_COORD_MASK]; };
+    auto Row = [&](INT C) { return TexelRow(L, Lv, (DWORD)Wrap(C, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV)); };
     for (INT i = 0; i < N; i++)
     {
         const INT U = Us[i] >> M, V = Vs[i] >> M;
-        if (!Linear)
+        if constexpr (!Linear)
+            Out[i] = StoredAt<Bits>(L, Row(V >> 4) + Column(U >> 4));
+        else
         {
-            const DWORD Row = TexelRow(L, Lv, (DWORD)Wrap(V >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
-            Out[i] = StoredTexel(L, Row + L.X[(DWORD)Wrap(U >> 4, T.Wms, Lv.W, Lv.MinU, Lv.MaxU) & GS_COORD_MASK]);
-            continue;
+            const INT Su = U - 8, Sv = V - 8;
+            const DWORD X0 = Column(Su >> 4), X1 = Column((Su >> 4) + 1);
+            const DWORD R0 = Row(Sv >> 4), R1 = Row((Sv >> 4) + 1);
+            Out[i] = StoredAt<Bits>(L, R0 + X0), Out[SPAN + i] = StoredAt<Bits>(L, R0 + X1);
+            Out[2 * SPAN + i] = StoredAt<Bits>(L, R1 + X0), Out[3 * SPAN + i] = StoredAt<Bits>(L, R1 + X1);
+            Fu[i] = (DWORD)Su & 15, Fv[i] = (DWORD)Sv & 15;
         }
-        const INT Su = U - 8, Sv = V - 8;
-        const DWORD X0 = L.X[(DWORD)Wrap(Su >> 4, T.Wms, Lv.W, Lv.MinU, Lv.MaxU) & GS_COORD_MASK];
-        const DWORD X1 = L.X[(DWORD)Wrap((Su >> 4) + 1, T.Wms, Lv.W, Lv.MinU, Lv.MaxU) & GS_COORD_MASK];
-        const DWORD R0 = TexelRow(L, Lv, (DWORD)Wrap(Sv >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
-        const DWORD R1 = TexelRow(L, Lv, (DWORD)Wrap((Sv >> 4) + 1, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
-        Out[4 * i] = StoredTexel(L, R0 + X0), Out[4 * i + 1] = StoredTexel(L, R0 + X1);
-        Out[4 * i + 2] = StoredTexel(L, R1 + X0), Out[4 * i + 3] = StoredTexel(L, R1 + X1);
-        Out[4 * SPAN + i] = (DWORD)(Su & 15) | (DWORD)(Sv & 15) << 4;
     }
 }
 
-alignas(64) DWORD GQuads[5 * SPAN];
+alignas(64) DWORD GQuads[4 * SPAN];
+alignas(64) DWORD GFu[SPAN], GFv[SPAN];
 
-XN_GS_KERNEL void FilterQuads(const DWORD* Q, INT N, DWORD* Out)
+XN_GS_KERNEL void FilterQuads(const DWORD* Q, const DWORD* Fu, const DWORD* Fv, INT N, DWORD* Out)
 {
-    for (INT i = 0; i < N; i++)
-    {
-        const DWORD W = Q[4 * SPAN + i];
-        Out[i] = Bilinear(Q[4 * i], Q[4 * i + 1], Q[4 * i + 2], Q[4 * i + 3], W & 15, W >> 4);
-    }
+    INT i = 0;
+    for (; i + 8 <= N; i += 8)
+        Store8(Out + i, Bilinear8(Load8(Q + i), Load8(Q + SPAN + i), Load8(Q + 2 * SPAN + i), Load8(Q + 3 * SPAN + i),
+                                  Load8(Fu + i), Load8(Fv + i)));
+    for (; i < N; i++)
+        Out[i] = Bilinear(Q[i], Q[SPAN + i], Q[2 * SPAN + i], Q[3 * SPAN + i], Fu[i], Fv[i]);
 }
 
 // A span's texels of level M at coordinates Us, Vs.
 void SampleTexels(const FFetch& F, const FTexture& T, INT M, bool Linear, const INT* Us, const INT* Vs, INT N,
                   DWORD* Out)
 {
+    DWORD* Stored = Linear ? GQuads : Out;
+#define XN_SAMPLE(Bits)                                                                                               \
+    case Bits:                                                                                                        \
+        if (Linear)                                                                                                   \
+            SampleSpan<Bits, true>(T, M, Us, Vs, N, Stored, GFu, GFv);                                                \
+        else                                                                                                          \
+            SampleSpan<Bits, false>(T, M, Us, Vs, N, Stored, GFu, GFv);                                               \
+        break;
+    switch (T.Layout->Bits)
+    {
+        XN_SAMPLE(32)
+        XN_SAMPLE(16)
+        XN_SAMPLE(8)
+        XN_SAMPLE(4)
+    }
+#undef XN_SAMPLE
     if (!Linear)
     {
-        SampleSpan<false>(T, M, Us, Vs, N, Out);
         ToColours(F, Out, N);
         return;
     }
-    SampleSpan<true>(T, M, Us, Vs, N, GQuads);
-    ToColours(F, GQuads, 4 * N);
-    FilterQuads(GQuads, N, Out);
+    for (INT k = 0; k < 4; k++)
+        ToColours(F, GQuads + k * SPAN, N);
+    FilterQuads(GQuads, GFu, GFv, N, Out);
 }
 
 /*-----------------------------------------------------------------------------
