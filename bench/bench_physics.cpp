@@ -14,7 +14,7 @@
 #include "bench/support/CountingMalloc.h"
 #include "bench/support/RecordedLevel.h"
 #include "core/XnPackage.h"
-#include "game/XnKvProfStats.h"
+#include "game/campaign/KvTimers.h"
 #include "physics/XnPawn.h"
 #include "tools/BspBuilder.h"
 #include "world/XnActCol.h"
@@ -167,7 +167,7 @@ INT PlainIdleTest(const std::vector<AActor*>& Actors)
         const FRotator& Turn = Actor->RotationRate;
         Idle += Actor->Physics == PHYS_None && ((Turn.Pitch | Turn.Yaw | Turn.Roll) & 0xFFFF) == 0 &&
                 !Actor->PendingTouch;
-        stKvProfStats.ActorPhysics.Runs++;
+        stKvProfStats[KVPROF_ActorPhysics].stop();
     }
     return Idle;
 }
@@ -177,10 +177,10 @@ void BM_IdleActorsStep(benchmark::State& State)
     // One step first: every actor stays put, every step is counted, and the
     // plain idle test finds them all idle.
     FWalkScene& S = Scene();
-    const INT RunsBefore = stKvProfStats.ActorPhysics.Runs;
+    const INT RunsBefore = stKvProfStats[KVPROF_ActorPhysics].StopCount;
     for (AActor* Actor : S.Idle)
         Actor->performPhysics(StepTime);
-    if (stKvProfStats.ActorPhysics.Runs - RunsBefore != (INT)S.Idle.size() ||
+    if (stKvProfStats[KVPROF_ActorPhysics].StopCount - RunsBefore != (INT)S.Idle.size() ||
         PlainIdleTest(S.Idle) != (INT)S.Idle.size())
         State.SkipWithError("the idle actors are not all idle, or their steps were not all counted");
     for (AActor* Actor : S.Idle)

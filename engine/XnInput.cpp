@@ -5,6 +5,7 @@
 #include "core/XnPSX2.h"
 #include "engine/XnInteraction.h"
 #include "engine/XnViewport.h"
+#include "game/campaign/KvTimers.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "physics/XnPawn.h"
@@ -18,7 +19,6 @@ FLOAT GMoveJoystick1 = 0.0f;
 FLOAT GTurnJoystick = 0.0f;
 FLOAT GLookUpJoystick = 0.0f;
 
-stProfileStatsTimer UInput::GetKeyTimer("GetKey");
 
 namespace
 {
@@ -371,7 +371,7 @@ UBOOL UInput::FindKeyName(const char* KeyName, INT& Key) const
 
 INT UInput::GetKey(const char* Command, UBOOL bAnalog)
 {
-    GetKeyTimer.Start();
+    stKvProfStats[KVPROF_GetKey].start();
     INT Found = bAnalog && Viewport ? Viewport->GetAnalogKey(Command) : 0;
     if (!Found)
     {
@@ -385,7 +385,7 @@ INT UInput::GetKey(const char* Command, UBOOL bAnalog)
             }
         }
     }
-    GetKeyTimer.Stop();
+    stKvProfStats[KVPROF_GetKey].stop();
     return Found;
 }
 

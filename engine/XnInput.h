@@ -6,7 +6,6 @@
 
 #include "core/XnProp.h"
 #include "core/XnSubsystem.h"
-#include "game/XnKvProfStats.h"
 
 class UViewport;
 class APawn;
@@ -85,9 +84,6 @@ public:
     virtual void ExecInputCommands(const char* Cmd, FOutputDevice& Ar);
     virtual void ExecInputCommandsPSX2(FOutputDevice& Ar, INT Key);
     virtual void SetScriptVar(const char* ButtonName, FOutputDevice& Ar);
-
-    // The timer of GetKey.
-    static stProfileStatsTimer GetKeyTimer;
 
 private:
     // The property of an input variable of the actor's class named Name and

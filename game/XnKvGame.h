@@ -7,7 +7,7 @@
 #pragma once
 
 #include "core/XnClass.h"
-#include "game/XnKvProfStats.h"
+#include "game/campaign/KvTimers.h"
 #include "game/pawns/XnKvWeaponsManager.h"
 
 class UTexture;

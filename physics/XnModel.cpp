@@ -1,7 +1,7 @@
 #include "physics/XnModel.h"
 
 #include "core/XnArchiveFields.h"
-#include "game/XnKvProfStats.h"
+#include "game/campaign/KvTimers.h"
 #include "ps2render/XnPS2Precache.h"
 #include "engine/XnClient.h"
 #include "engine/XnEngine.h"
@@ -639,7 +639,7 @@ void UModel::BuildBound()
 
 void UModel::BoxLeaves(FBox Box, TArray<INT>& OutLeaves)
 {
-    stKvProfStats.BoxLeaves.Start();
+    stKvProfStats[KVPROF_BoxLeaves].start();
     const FVector Extent = (Box.Max - Box.Min) * 0.5f;
     const FVector Origin = Box.Min + Extent;
     // Emptied without giving back its buffer, which the next leaves reuse
@@ -647,7 +647,7 @@ void UModel::BoxLeaves(FBox Box, TArray<INT>& OutLeaves)
     OutLeaves.Count = 0;
     if (Nodes.Num())
         BoxLeavesRecurse(this, 0, Origin, Extent, OutLeaves);
-    stKvProfStats.BoxLeaves.Stop();
+    stKvProfStats[KVPROF_BoxLeaves].stop();
 }
 
 void BoxLeavesRecurse(UModel* Model, INT iNode, FVector Origin, FVector Extent, TArray<INT>& Leaves)

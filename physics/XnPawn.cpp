@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/XnKvProfStats.h"
+#include "game/campaign/KvTimers.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "script/XnNative.h"
 #include "script/XnStack.h"
@@ -555,10 +555,10 @@ void AActor::execMakeNoise(FFrame& Stack, void*)
     P_GET_BYTE(NoiseType);
     P_GET_BYTE(NoisePawnType);
     P_FINISH;
-    stKvProfStats.AIHearCheck.Start();
+    stKvProfStats[KVPROF_AIHearCheck].start();
     if ((!Level || Level->NetMode != 3) && Instigator)
         CheckNoiseHearing(Loudness, NoiseType, NoisePawnType);
-    stKvProfStats.AIHearCheck.Stop();
+    stKvProfStats[KVPROF_AIHearCheck].stop();
 }
 
 void APawn::execNativeSetWalking(FFrame& Stack, void*)
@@ -675,7 +675,7 @@ FVector APawn::GetEyeOffset()
 
 INT APawn::Reachable(FVector Dest, AActor* GoalActor)
 {
-    stKvProfStats.PathReachable.Start();
+    stKvProfStats[KVPROF_PathReachable].start();
     const UBOOL bCrouchTest = bCanCrouch && !bIsCrouched;
     if (bCrouchTest)
         Crouch(1);
@@ -688,7 +688,7 @@ INT APawn::Reachable(FVector Dest, AActor* GoalActor)
         Result = flyReachable(Dest, 0, GoalActor);
     if (bCrouchTest)
         UnCrouch(1);
-    stKvProfStats.PathReachable.Stop();
+    stKvProfStats[KVPROF_PathReachable].stop();
     return Result;
 }
 

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "engine/XnEngine.h"
-#include "game/XnKvProfStats.h"
+#include "game/campaign/KvTimers.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "physics/XnModel.h"
 #include "physics/XnMover.h"
@@ -24,13 +24,6 @@
 
 namespace
 {
-// The profiling timers of the three steps count runs only in this build
-// (reading the clock would cost more than an idle actor's whole step).
-struct FPhysicsTimerScope
-{
-    explicit FPhysicsTimerScope(stProfileStatsTimer& Timer) { Timer.Runs++; }
-};
-
 // The modes with a routine of their own in an actor's step.
 constexpr DWORD ActorModeRoutines =
     (1u << PHYS_RootMotion) | (1u << PHYS_Trailer) | (1u << PHYS_Falling) | (1u << PHYS_Projectile);
@@ -158,7 +151,7 @@ namespace
 
 void AActor::performPhysics(FLOAT DeltaSeconds)
 {
-    FPhysicsTimerScope Timer(stKvProfStats.ActorPhysics);
+    FKvTimerScope Timer(stKvProfStats[KVPROF_ActorPhysics]);
     // Most actors have no mode routine, no turn and nothing waiting: their
     // step ends after these three reads (three cache lines of the record).
     const DWORD Mode = Physics;
@@ -178,7 +171,7 @@ UBOOL AVolume::Encompasses(FVector Point)
 
 void AMover::performPhysics(FLOAT DeltaSeconds)
 {
-    FPhysicsTimerScope Timer(stKvProfStats.MoverPhysics);
+    FKvTimerScope Timer(stKvProfStats[KVPROF_MoverPhysics]);
     switch (Physics)
     {
     case PHYS_Trailer: physTrailer(DeltaSeconds); break;
@@ -205,7 +198,7 @@ void APawn::performPhysics(FLOAT DeltaSeconds)
         SendEvent(this, FellOutOfWorld);
         return;
     }
-    FPhysicsTimerScope Timer(stKvProfStats.PawnPhysics);
+    FKvTimerScope Timer(stKvProfStats[KVPROF_PawnPhysics]);
     const FVector OldVelocity = Velocity;
 
     if (Physics == PHYS_Walking)

@@ -7,6 +7,7 @@
 #include "engine/XnEngine.h"
 #include "engine/XnInteractionMaster.h"
 #include "game/XnBulletTracer.h"
+#include "game/campaign/KvTimers.h"
 #include "mesh/XnMeshInstance.h"
 #include "script/XnNative.h"
 #include "world/XnActCol.h"
@@ -319,17 +320,6 @@ void ULevel::TickGroup(ELevelTick TickType, FLOAT DeltaSeconds)
 
 namespace
 {
-// Profiling counters of the frame ticks: on this platform they count runs
-// and measure no time.
-stProfileStatsTimer GActorTickTimer("ActorTick");
-stProfileStatsTimer GControllerTickTimer("ControllerTick");
-stProfileStatsTimer GPlayerTickTimer("PlayerControllerTick");
-
-struct FTimerScope
-{
-    explicit FTimerScope(stProfileStatsTimer& Timer) { Timer.Runs++; }
-};
-
 BYTE GroupParity(const AActor* Actor)
 {
     const ULevel* Level = Actor->XLevel;
@@ -366,7 +356,7 @@ UBOOL AActor::Tick(FLOAT DeltaSeconds, ELevelTick TickType)
 {
     if (bNeverTick)
         return 1;
-    FTimerScope Timer(GActorTickTimer);
+    FKvTimerScope Timer(stKvProfStats[KVPROF_ActorTick]);
     FMemDebugScope Tag(23);
 
     if (IsUnseenAndStill(this))
@@ -566,7 +556,7 @@ void APawn::TickSpecial(FLOAT DeltaSeconds)
 
 UBOOL AController::Tick(FLOAT DeltaSeconds, ELevelTick TickType)
 {
-    FTimerScope Timer(GControllerTickTimer);
+    FKvTimerScope Timer(stKvProfStats[KVPROF_ControllerTick]);
     const BYTE Parity = GroupParity(this);
     if (!bHearNoises || bSkipTickWhenUnseen || TickType == LEVELTICK_ViewportsOnly || (Pawn && IsUnseenAndStill(Pawn)))
     {
@@ -608,7 +598,7 @@ UBOOL AController::Tick(FLOAT DeltaSeconds, ELevelTick TickType)
 
 UBOOL APlayerController::Tick(FLOAT DeltaSeconds, ELevelTick TickType)
 {
-    FTimerScope Timer(GPlayerTickTimer);
+    FKvTimerScope Timer(stKvProfStats[KVPROF_PlayerControllerTick]);
     bTicked = GroupParity(this);
     GetViewTarget();
     if (!bFirstTickDone)

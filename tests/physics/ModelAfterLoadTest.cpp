@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "game/XnKvProfStats.h"
+#include "game/campaign/KvTimers.h"
 #include "ps2render/XnPS2Precache.h"
 #include "tests/fixtures/BuilderRooms.h"
 
@@ -150,14 +150,14 @@ TEST(ModelAfterLoad, BoxLeavesOfOneNode)
     Node->Plane = FPlane(FVector(0, 0, 1), 0.0f);
     Node->iLeaf[0] = 0;
     Node->iLeaf[1] = 1;
-    const INT Runs = stKvProfStats.BoxLeaves.Runs;
+    const INT Runs = stKvProfStats[KVPROF_BoxLeaves].StopCount;
 
     TArray<INT> Leaves;
     Model->BoxLeaves(FBox(FVector(-1, -1, 0), FVector(1, 1, 10)), Leaves);
     EXPECT_EQ(std::vector<INT>(Leaves.begin(), Leaves.end()), (std::vector<INT>{1})) << "touching reaches no further";
     Model->BoxLeaves(FBox(FVector(-1, -1, -5), FVector(1, 1, 5)), Leaves);
     EXPECT_EQ(std::vector<INT>(Leaves.begin(), Leaves.end()), (std::vector<INT>{0, 1})) << "back first";
-    EXPECT_EQ(stKvProfStats.BoxLeaves.Runs, Runs + 2);
+    EXPECT_EQ(stKvProfStats[KVPROF_BoxLeaves].StopCount, Runs + 2);
 
     // No nodes: nothing, the array keeping its buffer.
     UModel* Empty = ConstructObject<UModel>(UModel::StaticClass());

@@ -158,6 +158,9 @@ TEST_F(MapLoadTest, GameClassFromTheOptionsTheLevelOrTheGameManager)
 
 TEST_F(MapLoadTest, BeginPlayVisitsEveryActorPassByPass)
 {
+    // The load starts the extra profiling timers afresh.
+    stKvProfStats.Init();
+    stKvProfStats.ExtraTimers->Set(7, new stUnknownTimer());
     // An actor spawned in another's PreBeginPlay joins the pass.
     GEventHook = [](UObject* Receiver, const std::string& Event) {
         if (Event == "PreBeginPlay" && appStricmp(Receiver->GetName(), "Alpha") == 0)
@@ -184,7 +187,8 @@ TEST_F(MapLoadTest, BeginPlayVisitsEveryActorPassByPass)
                                                 "Rider.SetInitialState"}));
     EXPECT_TRUE(EventsWith("Skipper.").empty());
     EXPECT_EQ(EventsWith("InitGame").size(), 1u);
-    EXPECT_EQ(CountStandInCalls("stProfileStats::Init"), 1);
+    ASSERT_TRUE(stKvProfStats.ExtraTimers);
+    EXPECT_EQ(stKvProfStats.ExtraTimers->Num(), 0);
     EXPECT_EQ(Actor("Rider")->Base, Actor("Alpha"));
 }
 
