@@ -230,6 +230,12 @@ void UEngine::Destroy()
     Super::Destroy();
 }
 
+void UKvServerInfo::Serialize(FArchive& Ar)
+{
+    Super::Serialize(Ar);
+    SerializeRecordRef(Ar, MapList);
+}
+
 void UEngine::Serialize(FArchive& Ar)
 {
     Super::Serialize(Ar);
@@ -540,7 +546,27 @@ INT UServerCommandlet::Main(const char* /*Parms*/)
     X(UInteractionMaster, SetFocusTo, 3515) \
     X(AKvActionSpot, IsNotInUse, 1880) \
     X(AKvColBox, EnableCollision, 1503) \
-    X(AMover, UpdateMoverPath, 2230)
+    X(AMover, UpdateMoverPath, 2230) \
+    X(UKvAbstractGameManager, NewServerState, 2892) \
+    X(UKvAbstractGameManager, SetDisplayCountdown, 2893) \
+    X(UKvAbstractGameManager, EndMissionReached, 2894) \
+    X(UKvAbstractGameManager, PlayerJoined, 2895) \
+    X(UKvAbstractGameManager, PlayerLeft, 2896) \
+    X(UKvAbstractGameManager, GetLocalXUID, 2898) \
+    X(UKvAbstractGameManager, GetLocalXNADDR, 2899) \
+    X(UKvAbstractGameManager, GetLocalPlayerName, 2906) \
+    X(UKvAbstractGameManager, IsPlayerInFriendsList, 2907) \
+    X(UKvAbstractGameManager, LiveStats_ClearAllPlayerELOs, 2908) \
+    X(UKvAbstractGameManager, LiveStats_RemovePlayerELO, 2909) \
+    X(UKvAbstractGameManager, LiveStats_SubmitLocalPlayerStats, 2910) \
+    X(UKvAbstractGameManager, LiveStats_SendOnePlayerStats, 2911) \
+    X(UKvAbstractGameManager, IsLocalPlayerVoiceBanned, 2912) \
+    X(UKvAbstractGameManager, LiveStats_GetPlayersELO, 3533) \
+    X(UKvAbstractGameManager, LiveStats_GetPlayerELO, 3534) \
+    X(UKvAbstractGameManager, LiveStats_SendPlayersStats, 3535) \
+    X(UKvAbstractGameManager, LiveStats_ComputeMapELO, 3547) \
+    X(UKvAbstractGameManager, LiveStats_SetPlayerELO, 3548) \
+    X(UKvAbstractGameManager, LiveStats_ClearAllUnusedPlayerELOs, 3549)
 
 // Natives of classes that come with the game code: their numbers are taken
 // now by handlers that stop, naming the native.
@@ -565,26 +591,6 @@ INT UServerCommandlet::Main(const char* /*Parms*/)
     X(UKvMissionDescription, GetMissionDebriefing, 2021) \
     X(UKvMissionDescription, GetMissionName, 2022) \
     X(UKvMissionDescription, GetMissionLocation, 2023) \
-    X(UKvAbstractGameManager, NewServerState, 2892) \
-    X(UKvAbstractGameManager, SetDisplayCountdown, 2893) \
-    X(UKvAbstractGameManager, EndMissionReached, 2894) \
-    X(UKvAbstractGameManager, PlayerJoined, 2895) \
-    X(UKvAbstractGameManager, PlayerLeft, 2896) \
-    X(UKvAbstractGameManager, GetLocalXUID, 2898) \
-    X(UKvAbstractGameManager, GetLocalXNADDR, 2899) \
-    X(UKvAbstractGameManager, GetLocalPlayerName, 2906) \
-    X(UKvAbstractGameManager, IsPlayerInFriendsList, 2907) \
-    X(UKvAbstractGameManager, LiveStats_ClearAllPlayerELOs, 2908) \
-    X(UKvAbstractGameManager, LiveStats_RemovePlayerELO, 2909) \
-    X(UKvAbstractGameManager, LiveStats_SubmitLocalPlayerStats, 2910) \
-    X(UKvAbstractGameManager, LiveStats_SendOnePlayerStats, 2911) \
-    X(UKvAbstractGameManager, IsLocalPlayerVoiceBanned, 2912) \
-    X(UKvAbstractGameManager, LiveStats_GetPlayersELO, 3533) \
-    X(UKvAbstractGameManager, LiveStats_GetPlayerELO, 3534) \
-    X(UKvAbstractGameManager, LiveStats_SendPlayersStats, 3535) \
-    X(UKvAbstractGameManager, LiveStats_ComputeMapELO, 3547) \
-    X(UKvAbstractGameManager, LiveStats_SetPlayerELO, 3548) \
-    X(UKvAbstractGameManager, LiveStats_ClearAllUnusedPlayerELOs, 3549) \
     X(UKvWeaponsManager, GetNextWeaponClass, 1870) \
     X(UKvWeaponsManager, GetNextGadgetClass, 1871) \
     X(UKvWeaponsManager, GetWeaponInfo, 1872) \

@@ -18,6 +18,7 @@ class UPlayer;
 class UPrimitive;
 class URenderDevice;
 class UAudioSubsystem;
+class AKvMapList;
 class FSceneNode;
 
 // Load flags the engine's loads share: a load that must succeed, one
@@ -132,21 +133,44 @@ public:
     static void LoadNativeClassScripts();
 };
 
-// The server settings the multiplayer set-up screens save and read. Its
-// values are declared by its script class.
+// The server settings the multiplayer set-up screens save and read, and
+// the server's map rotation. Its values are declared by its script class.
 class UKvServerInfo : public UObject
 {
     DECLARE_CLASS(UKvServerInfo, UObject, CLASS_Config, Engine)
 
 public:
-    INT Values[13];
-    FStringNoInit Texts[5];
+    // Made by the game manager's start-up.
+    AKvMapList* MapList;
+    // The session's settings, copied from the game options.
+    INT MaxPlayers;
+    INT NbSecondarySlots;
+    INT Language; // 1 to 5
+    INT RoundTime; // seconds
+    INT RoundsPerMatch;
+    INT TimeBetweenRounds; // seconds, 0: unlimited
+    INT Difficulty; // 1 to 3
+    DWORD bDedicatedServer : 1;
+    DWORD bFriendlyFire : 1;
+    DWORD bPunishTeamKiller : 1;
+    DWORD bVoiceChat : 1;
+    DWORD bAllowGrenadeLaunchers : 1;
+    DWORD bAllowThermalVision : 1;
+    DWORD bAutoBalanceTeams : 1;
+    DWORD bTeamsLocked : 1;
+    // The rest of the session's values, the script's; every level change
+    // clears the last.
+    INT Values[4];
+    FStringNoInit ServerName;
+    FStringNoInit Texts[4];
     // The configuration section of the map list, and the level the server
     // settings were made for (cleared when a map loads).
     FStringNoInit MapListSection;
     UObject* LevelObject;
 
     UKvServerInfo() {}
+    // The map rotation stays while the settings do.
+    void Serialize(FArchive& Ar) override;
 };
 
 // The dedicated server's loop: ticks a game engine until exit is requested.

@@ -238,13 +238,13 @@ UClass* UGameEngine::ChooseGameClass(const FURL& URL, ULevel* Level, FString& Op
         if (GGameManager && !GSplitScreenMenu)
         {
             if (SplitScreenMode == 1)
-                GGameManager->NextGameClass = "KvGame.KvPracticeModeGameForSplitScreen";
+                GGameManager->m_szGameTypeClassName = "KvGame.KvPracticeModeGameForSplitScreen";
             else if (SplitScreenMode == 2)
-                GGameManager->NextGameClass = "KvGame.KvTerroristHuntGameForSplitScreen";
+                GGameManager->m_szGameTypeClassName = "KvGame.KvTerroristHuntGameForSplitScreen";
         }
-        if (!GGameManager || !GGameManager->NextGameClass.Len())
+        if (!GGameManager || !GGameManager->m_szGameTypeClassName.Len())
             appErrorf("No game class for the map %s", *URL.Map);
-        Name = *GGameManager->NextGameClass;
+        Name = *GGameManager->m_szGameTypeClassName;
     }
     return StaticLoadClass(AGameInfo::StaticClass(), nullptr, Name, nullptr, LoadNoFail, nullptr);
 }
@@ -767,12 +767,10 @@ void UGameEngine::UnClick(UViewport*, DWORD, INT, INT) {}
 void UGameEngine::MouseWheel(UViewport*, DWORD, INT) {}
 
 /*-----------------------------------------------------------------------------
-	Empty defaults of the menu interaction and the game manager.
+	Empty defaults of the menu interaction.
 -----------------------------------------------------------------------------*/
 
 UBOOL UKvZolvaInteraction::ForceMenuPage(const FString& /*Page*/)
 {
     return 0;
 }
-
-void UKvAbstractGameManager::SetLobbyServerState() {}

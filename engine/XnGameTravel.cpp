@@ -135,7 +135,7 @@ void UGameEngine::CleanupBeforeTravel()
             Object->SetFlags(OF_EliminateReferences);
     for (UObject* Object : GObjObjects)
         if (UKvServerInfo* Server = Cast<UKvServerInfo>(Object))
-            Server->Values[12] = 0;
+            Server->Values[ARRAY_COUNT(Server->Values) - 1] = 0;
     for (UObject* Object : GObjObjects)
         if (APlayerController* Controller = Cast<APlayerController>(Object))
             Controller->Player = nullptr;

@@ -18,6 +18,12 @@ public:
 
     // Every value comes from the class defaults (the configuration).
     UKvGameplaySettings() {}
+
+    // The float setting of that name its script class declares (among them
+    // the base turn and look-up speeds, "BaseTurnSpeed" and "BaseLookSpeed",
+    // and the speeds the options scale from them, "TurnSpeed" and
+    // "LookSpeed"); null when it declares none.
+    FLOAT* FindFloat(const char* Name);
 };
 
 // The settings singleton; null until the engine creates it.

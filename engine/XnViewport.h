@@ -165,7 +165,8 @@ public:
     virtual void AcquireKeyboard() = 0;
     virtual void ReleaseKeyboard() = 0;
     virtual UBOOL KeyPressed(INT Key) = 0;
-    virtual void SetAnalogKey(INT Key, const char* Command) = 0;
+    // Binds an analog key of a controller scheme (nothing on this platform).
+    virtual INT SetAnalogKey(const FString& Key, const FString& Value) = 0;
     virtual INT GetAnalogActionKey(INT Key) = 0;
     // The analog key bound to Command, 0 when none.
     virtual INT GetAnalogKey(const char* Command) = 0;

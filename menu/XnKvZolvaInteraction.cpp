@@ -3,6 +3,7 @@
 #include "core/XnStandIns.h"
 
 IMPLEMENT_CLASS(UKvZolvaInteraction)
+IMPLEMENT_CLASS(UKvZolvaInteractionMain)
 
 UObject* g_CurrentMenu = nullptr;
 

@@ -298,7 +298,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"UKvNoiseMgr", "KvGame", &Register<UKvNoiseMgr>},
     {"AKvSoundVolume", "KvGame", &Register<AKvSoundVolume>},
     {"UKvFileManager", "KvGame", &Register<UKvFileManager>},
-    {"UKvZolvaInteractionMain", "KvGame", nullptr},
+    {"UKvZolvaInteractionMain", "KvGame", &Register<UKvZolvaInteractionMain>},
     {"UKvZolvaInteractionInGame", "KvGame", nullptr},
     {"UKvZolvaInteractionInGameMP", "KvGame", nullptr},
     {"AKvWeapons", "KvWeapons", &Register<AKvWeapons>},

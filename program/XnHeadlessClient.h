@@ -54,7 +54,7 @@ public:
     void AcquireKeyboard() override {}
     void ReleaseKeyboard() override {}
     UBOOL KeyPressed(INT) override { return 0; }
-    void SetAnalogKey(INT, const char*) override {}
+    INT SetAnalogKey(const FString&, const FString&) override { return 0; }
     INT GetAnalogActionKey(INT) override { return 0; }
     INT GetAnalogKey(const char*) override { return 0; }
 };

@@ -429,7 +429,7 @@ void UPSX2InputManager::PollPad(INT i, QWORD Now, FLOAT& Delta, UBOOL& EndPass)
         FLOAT RY = NormalisePadStick(Pad.ReadBuffer[5]);
         GTurnJoystick = RX;
         GLookUpJoystick = RY;
-        if (GGameOptions && GGameOptions->m_bInvertLook)
+        if (GGameOptions && GGameOptions->GetFlag(GOFLAG_InvertLookUp))
             RY = -RY;
         const FLOAT Zoom =
             Controller && Controller->bZoomed ? V->ZoomLookFactor * Controller->FieldOfView / 90.f : 1.f;
@@ -438,7 +438,7 @@ void UPSX2InputManager::PollPad(INT i, QWORD Now, FLOAT& Delta, UBOOL& EndPass)
         {
             V->CauseInputEvent(0xE8, IST_Axis, RX);
             const FLOAT R = Remap(RX, DeadZone);
-            Turn = V->TurnSpeed * R * R * R * (GGameOptions ? (FLOAT)GGameOptions->m_HorizontalSensitivity : 1.f) *
+            Turn = V->TurnSpeed * R * R * R * (GGameOptions ? (FLOAT)GGameOptions->m_byTurnSensitivity : 1.f) *
                    V->HorizontalLookScale * Zoom;
         }
         FLOAT Look = 0.f;
@@ -446,7 +446,7 @@ void UPSX2InputManager::PollPad(INT i, QWORD Now, FLOAT& Delta, UBOOL& EndPass)
         {
             V->CauseInputEvent(0xE9, IST_Axis, RY);
             const FLOAT R = Remap(RY, DeadZone);
-            Look = V->LookSpeed * R * R * R * (GGameOptions ? (FLOAT)GGameOptions->m_VerticalSensitivity : 1.f) *
+            Look = V->LookSpeed * R * R * R * (GGameOptions ? (FLOAT)GGameOptions->m_byLookUpSensitivity : 1.f) *
                    V->VerticalLookScale * Zoom;
         }
         if (Controller && !Menu)
@@ -478,7 +478,7 @@ void UPSX2InputManager::PollPad(INT i, QWORD Now, FLOAT& Delta, UBOOL& EndPass)
                 Edge(B.Button, B.Code);
         else
         {
-            INT Config = GGameManager ? GGameManager->ButtonConfiguration : 0;
+            INT Config = GGameManager ? GGameManager->m_byButtonScheme : 0;
             if (Config > 2)
                 Config = 0;
             for (INT b = 0; b < 4; b++)

@@ -296,10 +296,10 @@ void UOvixAudioSubsystem::SND_SetSoundOptions()
     SND_fn_vAddPartialDirectory(Language);
     if (!GGameOptions)
         return;
-    SetAudioOutputVoice(GGameOptions->m_AudioOutput);
-    const INT Settings[3][2] = {{3, GGameOptions->m_EffectsVolume},
-                                {SLOT_Music, GGameOptions->m_MusicVolume},
-                                {6, GGameOptions->m_VoiceVolume}};
+    SetAudioOutputVoice(GGameOptions->m_eAudioOutput);
+    const INT Settings[3][2] = {{3, GGameOptions->m_bySoundVolume},
+                                {SLOT_Music, GGameOptions->m_byMusicVolume},
+                                {6, GGameOptions->m_byVoiceVolume}};
     for (const auto& Setting : Settings)
         SND_ChangeVolumeLinear_TypeSound(Setting[0], std::min(Setting[1] * 10, 100));
 }

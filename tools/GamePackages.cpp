@@ -1,5 +1,6 @@
 #include "tools/GamePackages.h"
 
+#include <algorithm>
 #include <type_traits>
 #include <vector>
 
@@ -216,6 +217,83 @@ void ScriptedSequenceMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, AKvScriptedSequence, ScriptedPawn, T::Object(APawn::StaticClass()));
 }
 
+// The game options: every option a configuration value, so the profile
+// defaults reset them.
+void GameOptionsMembers(FScriptClassWriter& W)
+{
+    using O = UKvGameOptions;
+    // A member, with the element count of an array member.
+#define XN_OPTION(Member, Type)                                                                                    \
+    W.Prop(#Member, STRUCT_OFFSET(O, Member), Type, std::max<INT>(1, std::extent_v<decltype(O::Member)>), PF_Config)
+    XN_OPTION(m_eCustomGameType, T::Byte());
+    XN_OPTION(m_eCustomDifficulty, T::Byte());
+    XN_OPTION(m_eCampaignDifficulty, T::Byte());
+    XN_OPTION(m_byTurnSensitivity, T::Byte());
+    XN_OPTION(m_byLookUpSensitivity, T::Byte());
+    XN_OPTION(m_aSplitScreenBytes, T::Byte());
+    XN_OPTION(m_bySoundVolume, T::Byte());
+    XN_OPTION(m_byScriptByte10, T::Byte());
+    XN_OPTION(m_byVoiceVolume, T::Byte());
+    XN_OPTION(m_byMusicVolume, T::Byte());
+    XN_OPTION(m_eAudioOutput, T::Byte());
+    XN_OPTION(m_eServerSearchFilter, T::Byte());
+    XN_OPTION(m_aScriptBytes, T::Byte());
+    XN_OPTION(m_eActorGameType, T::Byte());
+    XN_OPTION(m_byGamma, T::Byte());
+    XN_OPTION(m_byAppearance, T::Byte());
+    XN_OPTION(m_byHead, T::Byte());
+    XN_OPTION(m_eMapRotationGameType, T::Byte());
+    XN_OPTION(m_eCoopMapListGameType, T::Byte());
+    XN_OPTION(m_eAdvMapListGameType, T::Byte());
+    XN_OPTION(m_aSplitScreenValues, T::Int());
+    XN_OPTION(m_iMaxPlayers, T::Int());
+    XN_OPTION(m_iSessionValue, T::Int());
+    XN_OPTION(m_iLanguage, T::Int());
+    XN_OPTION(m_iRoundTime, T::Int());
+    XN_OPTION(m_iRoundsPerMatch, T::Int());
+    XN_OPTION(m_iTimeBetweenRounds, T::Int());
+    XN_OPTION(m_iSessionDifficulty, T::Int());
+    const struct
+    {
+        const char* Name;
+        INT Flag;
+    } Flags[] = {
+        {"bInvertLookUp", GOFLAG_InvertLookUp},
+        {"bVibration", GOFLAG_Vibration},
+        {"bSplitScreenFlag4", GOFLAG_SplitScreenFirst},
+        {"bSplitScreenFlag5", GOFLAG_SplitScreenFirst + 1},
+        {"bSplitScreenFlag6", GOFLAG_SplitScreenFirst + 2},
+        {"bSplitScreenFlag7", GOFLAG_SplitScreenFirst + 3},
+        {"bHudRadar", GOFLAG_HudRadar},
+        {"bDedicatedServer", GOFLAG_DedicatedServer},
+        {"bFriendlyFire", GOFLAG_FriendlyFire},
+        {"bPunishTeamKillers", GOFLAG_PunishTeamKillers},
+        {"bVoiceChat", GOFLAG_VoiceChat},
+        {"bLockTeams", GOFLAG_LockTeams},
+        {"bGrenadeLaunchers", GOFLAG_GrenadeLaunchers},
+        {"bThermalVision", GOFLAG_ThermalVision},
+        {"bAutoTeamBalance", GOFLAG_AutoTeamBalance},
+        {"bFewerDecals", GOFLAG_FewerDecals},
+    };
+    for (const auto& Flag : Flags)
+        W.Bool(Flag.Name, STRUCT_OFFSET(O, m_Flags), 1u << Flag.Flag, PF_Config);
+    XN_OPTION(m_aScriptValues, T::Int());
+    XN_OPTION(m_szLastCustomMission, T::Str());
+    XN_OPTION(m_aPlayerSetup, T::Str());
+    XN_OPTION(m_aAdvMapList, T::Str());
+    XN_OPTION(m_aCoopMapList, T::Str());
+    XN_OPTION(m_szServerName, T::Str());
+#undef XN_OPTION
+}
+
+// The game manager's campaign and training lists come from the
+// configuration.
+void GameManagerMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_ARRAY(W, UKvAbstractGameManager, m_aCampaignMissions, T::Str(), PF_Config);
+    XN_SCRIPT_ARRAY(W, UKvAbstractGameManager, m_aTrainingMissions, T::Str(), PF_Config);
+}
+
 void WriteAbstract()
 {
     WriteClass<AKvAbstractBullet>();
@@ -311,6 +389,7 @@ void WriteKvGame(UBOOL bTestClasses)
     WriteClass<UKvMObjWaitForEvent>();
     WriteClass<UKvNoiseMgr>();
     WriteClass<UKvPreloadClass>();
+    WriteClass<UKvGameManager>();
     UPackage* Game = (UPackage*)AKvGameInfo::StaticClass()->GetOuter();
     WriteSampleMissionGame(Game);
     if (bTestClasses)
@@ -376,6 +455,8 @@ void WriteGameEngineClasses()
     WriteClass<UKvWeaponsManager>();
     WriteClass<AKvColBox>();
     WriteClass<AKvActionSpot>();
+    WriteClass<UKvGameOptions>(&GameOptionsMembers);
+    WriteClass<UKvAbstractGameManager>(&GameManagerMembers);
 }
 
 void WriteGamePackages(UBOOL bTestClasses)

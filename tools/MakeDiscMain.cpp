@@ -1,7 +1,8 @@
 // makedisc FOLDER: writes the packages of the program's built-in sample disc
 // ("Core.u", "Engine.u", the entry map "Entry.vqm" and the meshes it shows,
-// "SampleMeshes.u"), its splash images ("Raw/*_pal.raw"), its sound data
-// ("Sounds/") and its movies ("*.pss") into FOLDER.
+// "SampleMeshes.u"), its splash images ("Raw/*_pal.raw"), its profile files
+// ("ProfileDefaults.ini", "controllerconfig.ini"), its sound data ("Sounds/")
+// and its movies ("*.pss") into FOLDER.
 #include <cstdio>
 #include <new>
 
@@ -52,6 +53,11 @@ int main(int argc, char** argv)
     if (!WriteSplashImages())
     {
         std::fprintf(stderr, "makedisc: can't write the splash images into %s\n", argv[1]);
+        return 1;
+    }
+    if (!WriteProfileFiles())
+    {
+        std::fprintf(stderr, "makedisc: can't write the profile files into %s\n", argv[1]);
         return 1;
     }
     if (!WriteSampleSounds())

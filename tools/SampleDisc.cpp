@@ -283,6 +283,69 @@ void WriteSampleMission()
     Map.Save();
 }
 
+bool WriteProfileFiles()
+{
+    // The profile defaults: the options a new profile starts with (the music
+    // at half volume) and the manager's mission lists (the sample disc's one
+    // map opens the campaign and is its training ground).
+    static const char ProfileDefaults[] = "[Engine.KvGameOptions]\n"
+                                          "m_eCustomGameType=1\n"
+                                          "m_eCustomDifficulty=1\n"
+                                          "m_eCampaignDifficulty=1\n"
+                                          "m_byTurnSensitivity=5\n"
+                                          "m_byLookUpSensitivity=5\n"
+                                          "m_bySoundVolume=10\n"
+                                          "m_byVoiceVolume=10\n"
+                                          "m_byMusicVolume=5\n"
+                                          "m_eAudioOutput=0\n"
+                                          "m_byGamma=5\n"
+                                          "bVibration=True\n"
+                                          "bHudRadar=True\n"
+                                          "m_iMaxPlayers=8\n"
+                                          "m_iLanguage=1\n"
+                                          "m_iRoundTime=600\n"
+                                          "m_iRoundsPerMatch=3\n"
+                                          "m_iTimeBetweenRounds=30\n"
+                                          "m_iSessionDifficulty=2\n"
+                                          "m_szServerName=Sample server\n"
+                                          "\n"
+                                          "[KvGame.KvGameManager]\n"
+                                          "m_aCampaignMissions=Entry\n"
+                                          "m_aTrainingMissions=Entry\n";
+    // Two stick layouts and three button layouts.
+    static const char ControllerConfig[] = "[AnalogConfig1]\n"
+                                           "JoyX=aStrafe\n"
+                                           "JoyY=aBaseY\n"
+                                           "JoyU=aTurn\n"
+                                           "JoyV=aLookUp\n"
+                                           "\n"
+                                           "[AnalogConfig2]\n"
+                                           "JoyX=aTurn\n"
+                                           "JoyY=aBaseY\n"
+                                           "JoyU=aStrafe\n"
+                                           "JoyV=aLookUp\n"
+                                           "\n"
+                                           "[ButtonConfig1]\n"
+                                           "Joy1=Fire\n"
+                                           "Joy2=TogglePosture\n"
+                                           "Joy3=PeekLeft\n"
+                                           "Joy4=PeekRight\n"
+                                           "\n"
+                                           "[ButtonConfig2]\n"
+                                           "Joy1=TogglePosture\n"
+                                           "Joy2=Fire\n"
+                                           "Joy3=PeekRight\n"
+                                           "Joy4=PeekLeft\n"
+                                           "\n"
+                                           "[ButtonConfig3]\n"
+                                           "Joy1=Fire\n"
+                                           "Joy2=GoCodeZulu\n"
+                                           "Joy3=PeekLeft\n"
+                                           "Joy4=PeekRight\n";
+    return appSaveStringToFile(ProfileDefaults, "ProfileDefaults.ini", GFileManager) &&
+           appSaveStringToFile(ControllerConfig, "controllerconfig.ini", GFileManager);
+}
+
 void WriteDisc(const FDiscOptions& Options)
 {
     FEnginePackageOptions Engine = Options.Engine;

@@ -22,6 +22,13 @@ struct FDiscOptions
 
 void WriteDisc(const FDiscOptions& Options);
 
+// The configuration files of the profiles: "ProfileDefaults.ini" (what a
+// new profile starts with: the game options' section, the music at 5 of 10,
+// and the game manager's, its campaign and training lists) and
+// "controllerconfig.ini" (analog schemes 1 and 2, button schemes 1 to 3).
+// False when one cannot be written.
+bool WriteProfileFiles();
+
 // The three splash images start-up shows ("Raw/menu_pal.raw",
 // "Raw/oldcity_mp_pal.raw", "Raw/loading_controller_pal.raw"): 640 x 512
 // pixels of R, G, B bytes, a gradient of each one's own colour. False when

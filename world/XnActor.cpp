@@ -4,6 +4,7 @@
 #include "core/XnStandIns.h"
 #include "engine/XnEngine.h"
 #include "engine/XnViewport.h"
+#include "game/campaign/UKvGameOptions.h"
 #include "mesh/XnMeshInstance.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "mesh/XnStaticMeshActor.h"
@@ -24,7 +25,6 @@
 
 IMPLEMENT_CLASS(AActor)
 
-const BYTE* GGameOptionsExclusionSwitch = nullptr;
 
 namespace
 {
@@ -371,7 +371,7 @@ BYTE* AActor::GetKvAvailabilityPtr(EKvGameType Type)
 
 UBOOL AActor::IsAvailableInGameType(EKvGameType Type)
 {
-    if (bOptionExcluded && GGameOptionsExclusionSwitch && *GGameOptionsExclusionSwitch == 1)
+    if (bOptionExcluded && GGameOptions && GGameOptions->m_eActorGameType == 1)
         return 0;
     if (Type == 0)
         return 1;

@@ -792,9 +792,5 @@ UBOOL WalkActorChain(const AActor* Start, TNext Next, TVisit Visit)
     return 0;
 }
 
-// The game options' exclusion switch (a byte of the game options, pointed
-// at by the game code); while it is 1, actors with bOptionExcluded are
-// available nowhere. Null: the switch is off.
-extern const BYTE* GGameOptionsExclusionSwitch;
 // The radius of sounds offered to players.
 extern FLOAT GAudioDefaultRadius;

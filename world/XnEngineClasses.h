@@ -448,7 +448,8 @@ class AKvMapList : public AMapList
     DECLARE_ENGINE_CLASS(AKvMapList, AMapList, 0x4, Engine)
 
 public:
-    FStringNoInit MapTexts[32];
+    // The game-info class of each entry of Maps.
+    FStringNoInit GameType[32];
 
     AKvMapList() {}
     ~AKvMapList() override { ConditionalDestroy(); }

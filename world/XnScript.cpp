@@ -553,7 +553,7 @@ void AActor::execSwitchController(FFrame& Stack, void*)
 {
     P_FINISH;
     if (GGameManager)
-        GGameManager->ControllerSetup = (BYTE)((GGameManager->ControllerSetup + 1) % 3);
+        GGameManager->m_byButtonScheme = (BYTE)((GGameManager->m_byButtonScheme + 1) % 3);
 }
 
 void AActor::execGetTime(FFrame& Stack, void* Result)
@@ -592,6 +592,12 @@ void AActor::execGetGameOptions(FFrame& Stack, void* Result)
     *(UObject**)Result = GGameOptions;
 }
 
+void AActor::execGetGameManager(FFrame& Stack, void* Result)
+{
+    P_FINISH;
+    *(UObject**)Result = GGameManager;
+}
+
 void AActor::execGetPlayerSetupInfo(FFrame& Stack, void*)
 {
     FString* Outputs[5];
@@ -603,9 +609,8 @@ void AActor::execGetPlayerSetupInfo(FFrame& Stack, void*)
         Outputs[i] = GPropAddr ? (FString*)GPropAddr : &Temporaries[i];
     }
     P_FINISH;
-    // The player set-up texts are the first five option texts.
     for (INT i = 0; GGameOptions && i < 5; i++)
-        *Outputs[i] = GGameOptions->OptionTexts[i];
+        *Outputs[i] = GGameOptions->m_aPlayerSetup[i];
 }
 
 void AActor::execSetFPlayerMenuInfo(FFrame& Stack, void*)

@@ -10,6 +10,7 @@
 #include "core/XnStandIns.h"
 #include "ps2render/geometry/XnVU1StaticMeshPatch.h"
 #include "engine/XnInteractionMaster.h"
+#include "game/XnKvGame.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
 #include "mesh/AEOceanInfo.h"
@@ -575,4 +576,36 @@ TEST_F(DiscWriterTest, TheEntryLevelIsDrawnFromThePlayersEyeInThePassOrder)
     EXPECT_EQ(RI.Count("Skeletal"), 2);
     Viewport->Actor = nullptr;
     appFree(Viewport);
+}
+
+TEST_F(DiscWriterTest, TheProfileFilesLoadIntoTheOptionsAndTheManager)
+{
+    ASSERT_TRUE(WriteProfileFiles());
+    // The native records first, as start-up's class list makes them.
+    UKvGameOptions::StaticClass();
+    UKvGameManager::StaticClass();
+    ASSERT_TRUE(LoadEngineClass("Engine.KvGameOptions"));
+    ASSERT_TRUE(LoadEngineClass("KvGame.KvGameManager"));
+    UClass* OptionsClass = UKvGameOptions::StaticClass();
+    const INT MusicVolume = STRUCT_OFFSET(UKvGameOptions, m_byMusicVolume);
+    const INT ServerName = STRUCT_OFFSET(UKvGameOptions, m_szServerName);
+    EXPECT_EQ(OffsetOf(OptionsClass, "m_byMusicVolume"), MusicVolume);
+    EXPECT_EQ(OffsetOf(OptionsClass, "m_szServerName"), ServerName);
+
+    UKvGameOptions* Options = ConstructObject<UKvGameOptions>(OptionsClass);
+    UKvGameManager* Manager = ConstructObject<UKvGameManager>(UKvGameManager::StaticClass());
+    UKvGameOptions* Kept = GGameOptions;
+    GGameOptions = Options;
+    Manager->LoadProfileDefaults();
+    Manager->InitializeControllerSchemes();
+    GGameOptions = Kept;
+    EXPECT_EQ(Options->m_byMusicVolume, 5);
+    EXPECT_EQ(Options->m_bySoundVolume, 10);
+    EXPECT_EQ(Options->m_Flags, (1u << GOFLAG_Vibration) | (1u << GOFLAG_HudRadar));
+    EXPECT_EQ(Options->m_szServerName, FString("Sample server"));
+    ASSERT_EQ(Manager->m_aCampaignMissions.Num(), 1);
+    EXPECT_EQ(Manager->m_aCampaignMissions(0), FString("Entry"));
+    EXPECT_EQ(Manager->m_aTrainingMissions.Num(), 1);
+    EXPECT_EQ(Manager->m_byNumAnalogSchemes, 2);
+    EXPECT_EQ(Manager->m_byNumButtonSchemes, 3);
 }

@@ -7,6 +7,7 @@
 #include "WorldTestActor.h"
 #include "WorldTestSupport.h"
 #include "core/XnLazyArray.h"
+#include "game/campaign/UKvGameOptions.h"
 #include "render/FDynamicActor.h"
 #include "tests/fixtures/NameArchive.h"
 #include "tests/fixtures/ThrowingError.h"
@@ -306,14 +307,16 @@ TEST_F(ActorTest, AvailabilityByGameType)
     EXPECT_FALSE(Actor->IsAvailableInGameType(10));
     EXPECT_TRUE(Actor->IsAvailableInGameType(0));
 
-    // The game options' exclusion switch excludes flagged actors everywhere.
-    BYTE Switch = 1;
-    GGameOptionsExclusionSwitch = &Switch;
+    // The game options' exclusion switch (byte 22) excludes flagged actors
+    // everywhere.
+    UKvGameOptions* Saved = GGameOptions;
+    GGameOptions = ConstructObject<UKvGameOptions>(UKvGameOptions::StaticClass());
+    GGameOptions->m_eActorGameType = 1;
     Actor->bOptionExcluded = 1;
     EXPECT_FALSE(Actor->IsAvailableInGameType(0));
-    Switch = 0;
+    GGameOptions->m_eActorGameType = 0;
     EXPECT_TRUE(Actor->IsAvailableInGameType(0));
-    GGameOptionsExclusionSwitch = nullptr;
+    GGameOptions = Saved;
 }
 
 TEST_F(ActorTest, CopyAvailabilityCopiesTheSevenBytesOnly)

@@ -680,10 +680,14 @@ TEST(ServiceNatives, FixedAnswersAndSingletons)
     }
 
     KvGameCreateGameManager();
-    GGameManager->ControllerSetup = 2;
+    {
+        FScriptAssembler A;
+        EXPECT_EQ(RunNative(Actor, &AActor::execGetGameManager, A, (UObject*)nullptr), GGameManager);
+    }
+    GGameManager->m_byButtonScheme = 2;
     FScriptAssembler A;
     RunNative<INT>(Actor, &AActor::execSwitchController, A);
-    EXPECT_EQ(GGameManager->ControllerSetup, 0);
+    EXPECT_EQ(GGameManager->m_byButtonScheme, 0);
 
     FScriptAssembler P;
     P.Token(EX_True);

@@ -409,8 +409,8 @@ TEST_F(BrowseTest, TravelRequestsNameTheDestinationAndWriteTheBlock)
 
     // All three switches; the block holds the address, then the options.
     PSX2Host = GNoSound = GLinearLoad = 1;
-    GGameOptions->OptionTexts[2] = "Kit";
-    GGameOptions->m_VerticalSensitivity = 7;
+    GGameOptions->m_aPlayerSetup[1] = "Kit";
+    GGameOptions->m_byLookUpSensitivity = 7;
     FURL URL(nullptr, "Mission?Name=Ann#Door", TRAVEL_Absolute);
     ASSERT_TRUE(RequestTravel(URL, nullptr));
     EXPECT_STREQ(GCmdLine, "-map=mission -host -nosound -loadgvs -ll INI=psx2game.ini USERINI=psx2user.ini");
@@ -419,8 +419,8 @@ TEST_F(BrowseTest, TravelRequestsNameTheDestinationAndWriteTheBlock)
     ReadPayload(Back, *Options);
     EXPECT_EQ(Back.String(), URL.String());
     EXPECT_EQ(Back.Portal, FString("Door"));
-    EXPECT_EQ(Options->OptionTexts[2], FString("Kit"));
-    EXPECT_EQ(Options->m_VerticalSensitivity, 7);
+    EXPECT_EQ(Options->m_aPlayerSetup[1], FString("Kit"));
+    EXPECT_EQ(Options->m_byLookUpSensitivity, 7);
 }
 
 TEST_F(BrowseTest, ATravelTheRestartCannotCarryIsRefused)
@@ -452,13 +452,21 @@ TEST_F(BrowseTest, ATravelTheRestartCannotCarryIsRefused)
     SerializeTravelPayload(Empty, URL, GGameOptions);
     // The text's length takes three bytes at this size.
     const INT Room = RESTART_PAYLOAD_MAX - Empty.Bytes.Num();
-    GGameOptions->LastOptionText = std::string(Room - 2, 'x').c_str();
+    GGameOptions->m_szServerName = std::string(Room - 2, 'x').c_str();
     FBufferArchive Full;
     SerializeTravelPayload(Full, URL, GGameOptions);
     ASSERT_EQ(Full.Bytes.Num(), RESTART_PAYLOAD_MAX + 1);
     Refused(URL, "16,377 bytes");
-    GGameOptions->LastOptionText = std::string(Room - 3, 'x').c_str();
+    GGameOptions->m_szServerName = std::string(Room - 3, 'x').c_str();
     EXPECT_TRUE(RequestTravel(URL, nullptr));
+
+    // 65 map names of 255 characters: 16,770 bytes of strings alone.
+    GGameOptions->m_szServerName = "";
+    for (INT i = 0; i < 65; i++)
+        (i < 32 ? GGameOptions->m_aAdvMapList[i] : GGameOptions->m_aCoopMapList[i - 32]) =
+            std::string(255, (char)('a' + i % 26)).c_str();
+    appStrncpy(GCmdLine, "before", COMMAND_LINE_SIZE);
+    Refused(URL, "65 long strings");
 }
 
 TEST_F(BrowseTest, OpenAndStartWithAViewportSetItsPendingTravel)

@@ -151,7 +151,7 @@ void GameEngineTest::SetUp()
     Error = "";
     // Maps without a game class of their own play the manager's next one.
     GGameManager = ConstructObject<UKvGameManager>(UKvGameManager::StaticClass());
-    GGameManager->NextGameClass = "Engine.GameInfo";
+    GGameManager->m_szGameTypeClassName = "Engine.GameInfo";
 }
 
 void GameEngineTest::TearDown()

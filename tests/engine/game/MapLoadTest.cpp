@@ -141,7 +141,7 @@ TEST_F(MapLoadTest, GameClassFromTheOptionsTheLevelOrTheGameManager)
     {
         TearDown();
         SetUp();
-        GGameManager->NextGameClass = "Engine.TestGame";
+        GGameManager->m_szGameTypeClassName = "Engine.TestGame";
         Engine->SplitScreenMode = Case.Mode;
         GSplitScreenMenu = Case.Menu;
         ASSERT_NE(LoadOrFail("TestMap2"), nullptr);

@@ -145,6 +145,17 @@ public:
 };
 IMPLEMENT_CLASS(UTickEngine)
 
+// A game manager that records the engine's notices of saves and loads.
+class UTickGameManager : public UKvGameManager
+{
+    DECLARE_CLASS(UTickGameManager, UKvGameManager, 0, LevelTest)
+public:
+    UTickGameManager() {}
+    void NotifyGameSaved() override { GOrder.push_back("NotifyGameSaved"); }
+    void NotifyGameLoaded() override { GOrder.push_back("NotifyGameLoaded"); }
+};
+IMPLEMENT_CLASS(UTickGameManager)
+
 namespace
 {
 // The travel globals the tick reads and writes, kept and put back.
@@ -189,7 +200,7 @@ protected:
         Engine->ConditionalDestroy();
         if (!GCache.IsInitialized)
             GCache.Init(1 << 20, 256, nullptr, 0);
-        GGameManager = ConstructObject<UKvGameManager>(UKvGameManager::StaticClass());
+        GGameManager = ConstructObject<UTickGameManager>(UTickGameManager::StaticClass());
         Tick = ConstructObject<UTickEngine>(UTickEngine::StaticClass());
         Tick->AddToRoot();
         Engine = Tick;
@@ -459,7 +470,7 @@ TEST_F(TickTest, AfterARestartTheFirstTravelGoesWhereTheBlockSays)
     GGameOptions = ConstructObject<UKvGameOptions>(UKvGameOptions::StaticClass());
     auto Store = [](const char* Address, const char* Option) {
         UKvGameOptions* Options = ConstructObject<UKvGameOptions>(UKvGameOptions::StaticClass());
-        Options->OptionTexts[0] = Option;
+        Options->m_szLastCustomMission = Option;
         FURL URL(nullptr, Address, TRAVEL_Absolute);
         FBufferArchive Payload;
         SerializeTravelPayload(Payload, URL, Options);
@@ -471,7 +482,7 @@ TEST_F(TickTest, AfterARestartTheFirstTravelGoesWhereTheBlockSays)
     Run();
     EXPECT_EQ(GOrder.back(), "Browse " + std::string(*FURL(nullptr, "Stored?Name=Cy", TRAVEL_Absolute).String()));
     EXPECT_TRUE(Tick->LastItems.Num() == 0);
-    EXPECT_EQ(GGameOptions->OptionTexts[0], FString("From the block"));
+    EXPECT_EQ(GGameOptions->m_szLastCustomMission, FString("From the block"));
     EXPECT_FALSE(GWantLoadItems);
     EXPECT_EQ(Viewport->PendingTravelURL, FString(""));
     EXPECT_EQ(g_bNeedToRequestedTravel, 1);
@@ -486,8 +497,18 @@ TEST_F(TickTest, AfterARestartTheFirstTravelGoesWhereTheBlockSays)
     EXPECT_TRUE(std::find(GOrder.begin(), GOrder.end(), "CleanupBeforeTravel") == GOrder.end());
 
     // A block that does not read back whole holds no address: the request
-    // is browsed and the options stay.
-    for (const std::vector<BYTE>& Bytes : {std::vector<BYTE>{1, 2, 3}, std::vector<BYTE>{}})
+    // is browsed and the options stay. So does one whose address is whole
+    // but whose options are cut short.
+    std::vector<BYTE> CutOptions;
+    {
+        UKvGameOptions* Options = ConstructObject<UKvGameOptions>(UKvGameOptions::StaticClass());
+        Options->m_szLastCustomMission = "From a cut block";
+        FURL URL(nullptr, "Cut", TRAVEL_Absolute);
+        FBufferArchive Payload;
+        SerializeTravelPayload(Payload, URL, Options);
+        CutOptions.assign(&Payload.Bytes(0), &Payload.Bytes(0) + Payload.Bytes.Num() - 10);
+    }
+    for (const std::vector<BYTE>& Bytes : {std::vector<BYTE>{1, 2, 3}, std::vector<BYTE>{}, CutOptions})
     {
         g_bRequestedTravel = 0;
         g_bNeedToRequestedTravel = 0;
@@ -501,7 +522,7 @@ TEST_F(TickTest, AfterARestartTheFirstTravelGoesWhereTheBlockSays)
         Run();
         EXPECT_EQ(GOrder.back(), "Browse " + std::string(*FURL(&Engine->CurrentURL, "Asked", TRAVEL_Absolute).String()))
             << Bytes.size();
-        EXPECT_EQ(GGameOptions->OptionTexts[0], FString("From the block"));
+        EXPECT_EQ(GGameOptions->m_szLastCustomMission, FString("From the block"));
         EXPECT_FALSE(GWantLoadItems);
     }
 }
@@ -517,9 +538,9 @@ TEST_F(TickTest, QuickSavesAndLoadsWaitATick)
     EXPECT_FALSE(Engine->bDelaySaveLoad);
     EXPECT_TRUE(Engine->bPendingSave);
     Run();
-    EXPECT_EQ(GOrder.back(), "SaveGame Save/quicksave3.vqs save=1");
+    EXPECT_EQ(GOrder.back(), "NotifyGameSaved");
+    EXPECT_EQ(GOrder[GOrder.size() - 2], "SaveGame Save/quicksave3.vqs save=1");
     EXPECT_FALSE(Engine->bPendingSave);
-    EXPECT_EQ(CountStandInCalls("UKvGameManager::NotifyGameSaved"), 1);
     Run();
     EXPECT_FALSE(g_temp_save);
 
@@ -541,9 +562,9 @@ TEST_F(TickTest, QuickSavesAndLoadsWaitATick)
         }
         if (i == 1)
         {
-            EXPECT_EQ(GOrder.back(), "LoadGame Save/quicksave3.vqs load=1 link=1");
+            EXPECT_EQ(GOrder.back(), "NotifyGameLoaded");
+            EXPECT_EQ(GOrder[GOrder.size() - 2], "LoadGame Save/quicksave3.vqs load=1 link=1");
             EXPECT_EQ(Info->RenderFlags, 0x41);
-            EXPECT_EQ(CountStandInCalls("UKvGameManager::NotifyGameLoaded"), 1);
         }
     }
 
@@ -552,7 +573,7 @@ TEST_F(TickTest, QuickSavesAndLoadsWaitATick)
     Engine->Exec("SAVEGAME 3", *GLog);
     Run();
     Run();
-    EXPECT_EQ(GOrder.back(), "SaveGame /quicksave3.vqs save=1");
+    EXPECT_EQ(GOrder[GOrder.size() - 2], "SaveGame /quicksave3.vqs save=1");
 }
 
 TEST_F(TickTest, LoadingFramesGreyTheLastPictureOnce)

@@ -100,8 +100,8 @@ TEST_F(TravelTest, TheFirstCleanUpOfARunOnlyMarksWhatIsLoaded)
     Engine->Audio = Audio;
     UKvServerInfo* Server = ConstructObject<UKvServerInfo>(UKvServerInfo::StaticClass());
     Server->AddToRoot();
-    Server->Values[12] = 9;
-    Server->Values[11] = 4;
+    Server->Values[3] = 9;
+    Server->Values[2] = 4;
 
     GFirstTravelCleanup = 1;
     Engine->CleanupBeforeTravel();
@@ -110,7 +110,7 @@ TEST_F(TravelTest, TheFirstCleanUpOfARunOnlyMarksWhatIsLoaded)
         if (Object && !(Object->GetFlags() & OF_Marked))
             ADD_FAILURE() << Object->GetFullName() << " is not marked";
     EXPECT_TRUE(Audio->Calls.empty());
-    EXPECT_EQ(Server->Values[12], 9);
+    EXPECT_EQ(Server->Values[3], 9);
 
     // The second: sounds stop, players let go of their controllers, the
     // server settings lose their last value, the old level goes and what
@@ -121,8 +121,8 @@ TEST_F(TravelTest, TheFirstCleanUpOfARunOnlyMarksWhatIsLoaded)
     Engine->GEntry = nullptr;
     Engine->CleanupBeforeTravel();
     EXPECT_EQ(Audio->Calls, (std::vector<std::string>{"StopAllSounds", "SetBankInfo 1", "CleanUp"}));
-    EXPECT_EQ(Server->Values[12], 0);
-    EXPECT_EQ(Server->Values[11], 4);
+    EXPECT_EQ(Server->Values[3], 0);
+    EXPECT_EQ(Server->Values[2], 4);
     EXPECT_EQ(Engine->GLevel, nullptr);
     EXPECT_NE(UObject::GObjObjects(OldIndex), (UObject*)Old);
     EXPECT_EQ(UObject::GObjObjects(Audio->GetIndex()), (UObject*)Audio);

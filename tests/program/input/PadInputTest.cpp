@@ -109,8 +109,8 @@ TEST_F(PadInputTest, TheLeftStickMovesThePlayerBeyondTheDeadZone)
 TEST_F(PadInputTest, TheRightStickTurnsScaledBySensitivityAndZoom)
 {
     UKvGameOptions* Options = Make<UKvGameOptions>();
-    Options->m_HorizontalSensitivity = 10;
-    Options->m_VerticalSensitivity = 10;
+    Options->m_byTurnSensitivity = 10;
+    Options->m_byLookUpSensitivity = 10;
     GGameOptions = Options;
     Tune(0.f, 2.f, 0.5f, 0.5f);
     Controller->bZoomed = 1;
@@ -129,7 +129,7 @@ TEST_F(PadInputTest, TheRightStickTurnsScaledBySensitivityAndZoom)
     Poll();
     EXPECT_EQ(TakeEvents(), Events{"E9 4 -1"});
     EXPECT_NEAR(Controller->aLookUp, 2500.f, 0.5f);
-    Options->m_bInvertLook = 1;
+    Options->SetFlag(GOFLAG_InvertLookUp, 1);
     Poll();
     EXPECT_EQ(TakeEvents(), Events{"E9 4 1"});
     EXPECT_NEAR(Controller->aLookUp, -2500.f, 0.5f);
@@ -141,14 +141,14 @@ TEST_F(PadInputTest, TheRightStickTurnsScaledBySensitivityAndZoom)
     EXPECT_EQ(Command("INVERTLOOKJOYSTICK"), "Current 'Look' Joystick: Inverted");
 }
 
-TEST_F(PadInputTest, FaceAndShoulderCodesFollowTheButtonConfiguration)
+TEST_F(PadInputTest, FaceAndShoulderCodesFollowTheButtonScheme)
 {
     UKvGameManager* Manager = Make<UKvGameManager>();
     GGameManager = Manager;
     const INT Square[] = {0xC9, 0xC8, 0xCD, 0xC9};
     for (INT Config = 0; Config < 4; Config++)
     {
-        Manager->ButtonConfiguration = (BYTE)Config;
+        Manager->m_byButtonScheme = (BYTE)Config;
         PadHostPress(0, 0, PAD_Square);
         Poll();
         PadHostRelease(0, 0, PAD_Square);

@@ -65,9 +65,9 @@ TEST_F(AudioBridgeTest, DirectoriesAndVolumeOptions)
     UKvGameOptions* Options = ConstructObject<UKvGameOptions>(UKvGameOptions::StaticClass());
     UKvGameOptions* Saved = GGameOptions;
     GGameOptions = Options;
-    Options->m_EffectsVolume = 15; // above 10: 100 percent
-    Options->m_MusicVolume = 5;
-    Options->m_VoiceVolume = 0;
+    Options->m_bySoundVolume = 15; // above 10: 100 percent
+    Options->m_byMusicVolume = 5;
+    Options->m_byVoiceVolume = 0;
     Start();
     // "Sounds\" and its language directory are the master's own.
     EXPECT_STREQ(g_czSndMasterDirectory, "Sounds\\");

@@ -1,0 +1,298 @@
+// The game manager: the one object the menus, the game engine and script ask
+// about the profile, the campaign, the mission about to be played, saving
+// within a mission and multiplayer sessions. The menus call it through its
+// virtual interface by slot, so the order of the operations below is fixed.
+// This class gives every operation a default; UKvGameManager is the one
+// that is made (GGameManager).
+#pragma once
+
+#include "core/XnMap.h"
+#include "world/XnActor.h"
+
+class USound;
+class UTexture;
+class UKvZolvaInteraction;
+
+enum EMissionDifficulty : BYTE
+{
+    MISSION_None = 0,
+    MISSION_Recruit = 1,
+    MISSION_Veteran = 2,
+    MISSION_Elite = 3,
+};
+
+enum EWeapon_Slot : BYTE
+{
+    WEAPONSLOT_Primary = 0,
+    WEAPONSLOT_Secondary = 1,
+    WEAPONSLOT_FirstGadget = 2,
+    WEAPONSLOT_SecondGadget = 3,
+};
+
+// A multiplayer server's state, a game-type filter of the server search and
+// a game mode: bytes whose values the game's script names.
+typedef BYTE EServerState;
+typedef BYTE EGameTypeSearchFilter;
+typedef BYTE EGameModeInfo;
+
+// One roster entry of the planning menus: the four equipment class paths in
+// slot order, then the operative's name.
+struct FMenuOperative
+{
+    FStringNoInit Equipment[4];
+    FStringNoInit Name;
+};
+
+// One player of the live statistics.
+struct FLivePlayerStats
+{
+    FStringNoInit PlayerName;
+    FStringNoInit Stats;
+};
+
+// One player's ratings.
+struct stELOs
+{
+    FLOAT fRating1;
+    FLOAT fRating2;
+    FLOAT fRating3;
+};
+
+// The manager's flags (m_bfManagerFlags).
+enum
+{
+    MANAGERFLAG_Profile = 1 << 1,             // cleared by a new or changed profile
+    MANAGERFLAG_NetworkDisconnected = 1 << 2, // a network session was lost
+};
+
+class UKvAbstractGameManager : public UObject
+{
+    DECLARE_ENGINE_CLASS(UKvAbstractGameManager, UObject, CLASS_Config, Engine)
+
+public:
+    // The controller schemes "controllerconfig.ini" holds, and the ones last
+    // applied (0-based, stored as the caller gives them).
+    BYTE m_byNumAnalogSchemes;
+    BYTE m_byNumButtonSchemes;
+    BYTE m_byAnalogScheme;
+    BYTE m_byButtonScheme;
+    BYTE m_eMissionDifficulty;      // EMissionDifficulty
+    BYTE m_eCurrentMissionGameType; // EKvGameType
+    // Campaign missions completed, at difficulties 1, 2 and 3.
+    BYTE m_aCampaignProgress[3];
+    // The pad whose loss is being reported; 255: none.
+    BYTE m_byLostController;
+    BYTE m_bfManagerFlags;
+    USound* m_MenuStopSound;
+    USound* m_HandcuffStopSound;
+    // The mission times of the quick saves of the current mission.
+    TArrayNoInit<FLOAT> m_afSaveMissionTimes;
+    // Map names, in campaign order and in training order (configuration).
+    TArrayNoInit<FString> m_aCampaignMissions;
+    TArrayNoInit<FString> m_aTrainingMissions;
+    TArrayNoInit<FLivePlayerStats> m_aLivePlayerStats;
+    FStringNoInit m_szCurrentMission;
+    // The game-info class of the mission being launched; the engine's map
+    // loading reads it.
+    FStringNoInit m_szGameTypeClassName;
+    FStringNoInit m_szCurrentProfile;
+
+    UKvAbstractGameManager() {}
+    ~UKvAbstractGameManager() override { ConditionalDestroy(); }
+
+    // The virtual interface, in slot order. Where this class answers, its
+    // answer is the default: nothing done, false, 0, null or empty, unless
+    // the line says otherwise.
+    virtual void Init();
+    virtual void InitProfiles() {}
+    virtual UKvZolvaInteraction* GetBaseMenu() { return nullptr; }
+    virtual void GetMapList(EKvGameType, INT, TArray<FString>&, TArray<INT>&, INT) {}
+    virtual INT GetMapMaxPlayers(EKvGameType, const FString&, INT) { return 0; }
+    virtual FString GetCurrentMissionObjectives() { return FString(); }
+    virtual FString GetCurrentMissionLocation() { return FString(); }
+    virtual FString GetCurrentMissionBriefing() { return FString("No briefing: no mission is loaded."); }
+    virtual FString GetCurrentMissionDebriefing() { return FString("No debriefing: no mission is loaded."); }
+    virtual void GetAvailableMissions(TArray<FString>&, EKvGameType) {}
+    virtual void GetMissionOperatives(TArray<FMenuOperative>&) {}
+    virtual UTexture* GetMissionBriefingTexture(const FString&) { return nullptr; }
+    virtual FString GetBriefingTextureName(const FString& Map) { return Map; }
+    virtual INT GetSoundIndex(const FString&) { return -1; }
+    virtual UTexture* GetMissionPreviewTexture(const FString&) { return nullptr; }
+    virtual FString GetPreviewTextureName(const FString& Map) { return Map; }
+    virtual void LaunchTraining() {}
+    virtual void LaunchCurrentMision() {}
+    virtual void LaunchSplitScreenMision() {}
+    virtual void RetryMission() {}
+    virtual void AcceptMissionOutcome() {}
+    virtual FString GetMissionByCampaignIndex(INT, INT) { return FString("No mission"); }
+    virtual INT GetCampaignMissionIndex(EMissionDifficulty) { return -1; }
+    virtual UBOOL IsCampaignCompleted(EMissionDifficulty) { return 0; }
+    virtual void ResetCampaign(EMissionDifficulty) {}
+    virtual UBOOL IsLastCampaignMission() { return 0; }
+    virtual UBOOL IsMissionATraining(const FString&) { return 0; }
+    virtual UBOOL IsCurrentMissionRecon() { return 0; }
+    virtual FString GetLocalizedMissionName(const FString&) { return FString(); }
+    virtual FString GetLocalizedDifficulty(EMissionDifficulty) { return FString(); }
+    virtual FString GetLocalizedGameType(EKvGameType) { return FString(); }
+    virtual FString GetLocalizedGameTypeFilter(EGameTypeSearchFilter) { return FString(); }
+    virtual FString GetLocalizedGameMode(EKvGameType) { return FString(); }
+    virtual FString GetCurrentEquipment(EWeapon_Slot, INT) { return FString("Gear_None"); }
+    virtual void SetCurrentEquipment(EWeapon_Slot, FString&, INT) {}
+    virtual void SetUpPlayerEquipment() {}
+    virtual void ReplaceCurrentEquipment(EWeapon_Slot) {}
+    virtual void EndMissonReached() {}
+    virtual void InitializeMultiplayerSettings() {}
+    virtual void NewServerState(EServerState, EServerState) {}
+    virtual void PlayerJoined(const FString&, const FString&, const FString&, INT, INT) {}
+    virtual void PlayerLeft(const FString&, const FString&, const FString&, INT, INT) {}
+    virtual FString GetLastMatchResult() const { return FString(); }
+    virtual EServerState GetServerState() const { return 1; }
+    virtual UBOOL JoinLiveServer(const FString&, const FString&, const FString&, const FString&, const FString&,
+                                 const FString&, FLOAT, FLOAT, FLOAT, INT)
+    {
+        return 0;
+    }
+    virtual UBOOL CreateLiveServer(const FString&, const FString&, const FString&, const FString&, FLOAT, FLOAT,
+                                   FLOAT, INT)
+    {
+        return 0;
+    }
+    virtual UBOOL JoinSysLinkServer(const FString&, const FString&, const FString&, const FString&, const FString&)
+    {
+        return 0;
+    }
+    virtual UBOOL CreateSysLinkServer(const FString&, const FString&, const FString&) { return 0; }
+    virtual void GetServerMaxPlayers(INT, INT, INT, INT, INT, INT*, INT*) {}
+    virtual UBOOL IsSLinkSessionOversized(EKvGameType, INT, INT, INT, INT*) { return 0; }
+    virtual UBOOL IsXLiveSessionOversized(EKvGameType, INT, INT, INT, INT*) { return 0; }
+    virtual void OnNetworkDisconnected() {}
+    virtual UBOOL IsNetworkDisconnectionOccured() { return 0; }
+    virtual void DisplayNetworkDisconnectionMsgBox(INT) {}
+    virtual void ServerSwitchToNextMap(INT) {}
+    virtual UBOOL BanPlayer(const FString&) { return 0; }
+    virtual EKvGameType GetCurrentGameType() const { return 12; }
+    virtual EKvGameType GetGameTypeFromClassName(const FString&) const { return 12; }
+    virtual FString GetGameTypeClassName(EKvGameType) const { return FString(); }
+    virtual void SetCurrentGameType(EKvGameType) {}
+    virtual EGameModeInfo GetCurrentGameMode() const { return 0; }
+    virtual void GetGameTypeList(TArray<EKvGameType>&, EGameModeInfo) {}
+    virtual INT GetCurrentDifficulty() const { return 0; }
+    virtual UBOOL IsGameTypeMultiplayer(EKvGameType) { return 0; }
+    virtual UBOOL IsGameTypeAdversarial(EKvGameType) { return 0; }
+    virtual UBOOL IsGameTypeTeamAdversarial(EKvGameType) { return 0; }
+    virtual UBOOL IsGameTypeCooperative(EKvGameType) { return 0; }
+    virtual UBOOL IsGameTypeSquad(EKvGameType) { return 0; }
+    virtual FString GetServerName() const { return FString(); }
+    virtual FString GetCurrentMap() const { return FString(); }
+    virtual void ServerTravel(const FString&, INT) {}
+    virtual FString GetCurrentReplicatedMap() const { return FString(); }
+    virtual FString GetCurrentReplicatedGameType() const { return FString(); }
+    virtual void SaveMapList(const TArray<FString>&, EKvGameType) {}
+    virtual FString GetLocalXUID() const { return FString(); }
+    virtual FString GetLocalXNADDR() const { return FString(); }
+    virtual UBOOL IsCommunicatorInserted() { return 0; }
+    virtual FString GetLocalPlayerName() const { return FString(); }
+    virtual UBOOL IsLocalPlayerVoiceBanned() const { return 0; }
+    virtual FString GetHostName() const { return FString(); }
+    virtual UBOOL IsLocalPlayerHosting() const { return 0; }
+    virtual UBOOL IsLocalPlayerInSession() const { return 0; }
+    virtual UBOOL IsDedicatedServer() const { return 0; }
+    virtual UBOOL AreTeamsLocked() const { return 0; }
+    virtual void AddLocalPlayerToRemoteMuteList(BYTE, const FString&) {}
+    virtual void RemoteMuteLocalPlayer(BYTE) {}
+    virtual void RemoteUnMuteLocalPlayer(BYTE) {}
+    virtual void NotifyRemoteChatterHasMutedUs(BYTE) {}
+    virtual void NotifyRemoteChatterHasUnMutedUs(BYTE) {}
+    virtual void NotifyChatterStartedTalking(BYTE, INT, INT) {}
+    virtual void NotifyChatterStoppedTalking(BYTE) {}
+    virtual UBOOL IsRemoteChatterTalking(BYTE) { return 0; }
+    virtual UBOOL IsPlayerInFriendsList(const FString&) { return 0; }
+    virtual void LockOnCurrentController(INT) {}
+    virtual INT GetLockedController() const { return 0; }
+    virtual INT IsCurrentControllerInserted() { return 0; }
+    virtual INT IsVibrationActive() const { return 0; }
+    virtual void SetVibration(INT) {}
+    virtual void SetRumbleDuration(FLOAT, FLOAT, FLOAT, INT) {}
+    virtual FLOAT GetRemainingTime() { return 0.0f; }
+    virtual void SetDisplayCountdown(INT) {}
+    virtual INT GetDisplayCountdown() { return 0; }
+    virtual UBOOL IsInMainMenu() { return 0; }
+    virtual void DisplayLostControllerMsgBox(BYTE) {}
+    virtual void NotifyInGamePauseMenuDisplayed() {}
+    virtual FLOAT GetMissionElapsedTime() { return 0.0f; }
+    virtual void NotifyMenuReload() {}
+    virtual void NotifyGameSaved() {}
+    virtual void NotifyGameLoaded() {}
+    virtual INT GetTotalSaveSlots() { return 3; }
+    virtual INT GetSaveCount() { return 0; }
+    virtual FLOAT GetSaveMissionTime(INT) { return 1.0f; }
+    virtual void SaveGame() {}
+    virtual void LoadGame(INT) {}
+    virtual void SetLobbyServerState() {}
+
+    // The current mission, its difficulty and game type.
+    EMissionDifficulty GetMissionDifficulty() const { return (EMissionDifficulty)m_eMissionDifficulty; }
+    void SetMissionDifficulty(EMissionDifficulty Difficulty) { m_eMissionDifficulty = Difficulty; }
+    EKvGameType GetCurrentMissionGameType() const { return m_eCurrentMissionGameType; }
+    void SetCurrentMissionGameType(EKvGameType GameType) { m_eCurrentMissionGameType = (BYTE)GameType; }
+    FString GetCurrentMission() const { return m_szCurrentMission; }
+    void SetCurrentMission(const FString& Mission) { m_szCurrentMission = Mission; }
+
+    // Profiles: a name, and the configuration the profile defaults
+    // ("ProfileDefaults.ini") reset.
+    void LoadProfileDefaults();
+    // Loads the defaults, then takes the name; always true.
+    UBOOL CreateProfile(const FString& Name);
+    // Takes the name only.
+    void ChangeProfile(const FString& Name);
+    FString GetCurrentProfile() const { return m_szCurrentProfile; }
+    // Appends the one profile of this system, "PC USER".
+    void GetProfileList(TArray<FString>& List);
+    UBOOL IsProfileValid(const FString&) { return 1; }
+    UBOOL DeleteProfile(const FString&) { return 1; }
+    UBOOL SaveCurrentProfile() { return 1; }
+
+    // Controller schemes: the sections "AnalogConfig<n>" and "ButtonConfig<n>"
+    // (n from 1) of "controllerconfig.ini". Counts them without a gap.
+    void InitializeControllerSchemes();
+    // Applies scheme Scheme (0-based) of one family: its lines in file order,
+    // analog ones to the first viewport, button ones to its key bindings. A
+    // missing section changes nothing.
+    void LoadControllerScheme(INT Scheme, INT bAnalog, INT);
+    // The scheme's localised name (section "ControllerScheme" of "KvMenu").
+    FString GetControllerSchemeLocName(INT Scheme, INT bAnalog);
+
+    // The player ratings of the live statistics.
+    FLOAT LiveStats_ComputeMapELO(FLOAT, BYTE) { return 0.0f; }
+    void LiveStats_SetPlayerELO(const FString&, FLOAT, FLOAT, FLOAT) {}
+    void LiveStats_RemovePlayerELO(const FString&) {}
+    void LiveStats_ClearAllPlayerELOs() {}
+    void LiveStats_ClearAllUnusedPlayerELOs() {}
+
+    // The numbered natives: each reads its parameters and forwards to the
+    // operation of its name.
+    DECLARE_FUNCTION(execNewServerState)
+    DECLARE_FUNCTION(execSetDisplayCountdown)
+    DECLARE_FUNCTION(execEndMissionReached)
+    DECLARE_FUNCTION(execPlayerJoined)
+    DECLARE_FUNCTION(execPlayerLeft)
+    DECLARE_FUNCTION(execGetLocalXUID)
+    DECLARE_FUNCTION(execGetLocalXNADDR)
+    DECLARE_FUNCTION(execGetLocalPlayerName)
+    DECLARE_FUNCTION(execIsPlayerInFriendsList)
+    DECLARE_FUNCTION(execLiveStats_ClearAllPlayerELOs)
+    DECLARE_FUNCTION(execLiveStats_RemovePlayerELO)
+    DECLARE_FUNCTION(execLiveStats_SubmitLocalPlayerStats)
+    DECLARE_FUNCTION(execLiveStats_SendOnePlayerStats)
+    DECLARE_FUNCTION(execIsLocalPlayerVoiceBanned)
+    DECLARE_FUNCTION(execLiveStats_GetPlayersELO)
+    DECLARE_FUNCTION(execLiveStats_GetPlayerELO)
+    DECLARE_FUNCTION(execLiveStats_SendPlayersStats)
+    DECLARE_FUNCTION(execLiveStats_ComputeMapELO)
+    DECLARE_FUNCTION(execLiveStats_SetPlayerELO)
+    DECLARE_FUNCTION(execLiveStats_ClearAllUnusedPlayerELOs)
+};
+
+// The player ratings by player name (letter case ignored); made empty by
+// the manager's Init.
+extern TMap<FString, stELOs>* g_pmapPlayerELOs;
