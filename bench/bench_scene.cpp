@@ -1,8 +1,9 @@
 // The level render pass on the sample disc's entry level, from the player's
 // eye, into a render interface that counts what it is asked, against one
 // plain loop doing the pass's actor work: the same filter and the same
-// FDynamicActor draws of the same actors. The actors drawn (skeletal draws
-// and static-mesh hand-overs) are checked equal first; the pass's heap
+// FDynamicActor draws of the same actors. The actors drawn (static-mesh
+// hand-overs; the skeletal draws need the render device, which neither
+// side has here) are checked equal first; the pass's heap
 // allocations a frame beyond the loop's (the actors' own) must be none, its
 // per-frame records living on the scene memory stack.
 #include <benchmark/benchmark.h>
@@ -26,7 +27,6 @@
 #include "platform/FFileManagerHost.h"
 #include "mesh/AEOceanInfo.h"
 #include "ps2render/XnPS2Ocean.h"
-#include "ps2render/XnPS2Skeletal.h"
 #include "ps2render/XnPS2Terrain.h"
 #include "render/FDynamicActor.h"
 #include "render/FRenderInterface.h"
@@ -184,13 +184,12 @@ void PlainPass(FEntryView& View, FLevelSceneNode& Node)
 // A frame's start: the device's recorded draws emptied.
 void StartFrame()
 {
-    GSkeletalDraws.Reset();
     GPS2TerrainDraws.clear();
     GPS2OceanDraws.clear();
 }
 
-// What one pass drew: the terrain sectors, the ocean, the skeletal instances
-// and the static meshes handed over, sorted.
+// What one pass drew: the terrain sectors, the ocean and the static meshes
+// handed over, sorted.
 std::vector<const void*> Drawn(const std::function<void()>& Pass)
 {
     StartFrame();
@@ -201,8 +200,6 @@ std::vector<const void*> Drawn(const std::function<void()>& Pass)
         Drawn.push_back(Draw.DeviceData);
     for (const FPS2OceanDraw& Draw : GPS2OceanDraws)
         Drawn.push_back(Draw.Ocean);
-    for (const FSkeletalDraw& Draw : GSkeletalDraws)
-        Drawn.push_back(Draw.Instance);
     for (INT i = 0; i < GStandInCallCount; i++)
         if (std::string(GStandInCalls[i % STANDIN_CALLS].What) == "RenderStaticMesh")
             Drawn.push_back(GStandInCalls[i % STANDIN_CALLS].Who);

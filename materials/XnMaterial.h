@@ -296,6 +296,10 @@ class UEFur : public UModifier
     DECLARE_CLASS(UEFur, UModifier, 0, Engine)
 
 public:
+    // The shells drawn (one pass each) and the length of the fur they make.
+    INT PassCount = 0;
+    FLOAT FurLength = 0.0f;
+
     UEFur() {}
     // The first fur modifier met walking down from Material; null if none.
     static UEFur* RetreiveFurModifier(UMaterial* Material);

@@ -4,7 +4,7 @@
 #include "core/XnArchiveFields.h"
 #include "mesh/XnMeshAnimation.h"
 #include "mesh/XnSkeletalMeshInstance.h"
-#include "ps2render/XnPS2Skeletal.h"
+#include "ps2render/geometry/XnPS2SkeletalMesh.h"
 #include "world/XnActCol.h"
 #include "world/XnActor.h"
 #include "world/XnLevel.h"

@@ -156,12 +156,12 @@ struct FSkelMeshSection
     _WORD MinWedgeIndex = 0;
     _WORD MaxWedgeIndex = 0;
     _WORD Word4 = 0;
-    _WORD UnstoredWord = 0;
+    _WORD PS2PatchCount = 0; // the render device's patches in SectionData
     _WORD Word6 = 0;
     _WORD Word7 = 0;
     _WORD FirstFace = 0;
     _WORD TotalFaces = 0;
-    TArray<BYTE> SectionData; // in-memory archives only
+    TArray<BYTE> SectionData; // the device's patches; in-memory archives only
 };
 
 // Nine words, a vertex stream (its vertices, then its revision) and an
@@ -262,7 +262,7 @@ public:
     TArray<FName> TagAliases;
     TArray<FName> TagBoneNames;
     TArray<FCoords> TagCoords;
-    // The render device's packets of this mesh.
+    // The render device's chain of this mesh (its PS2 chain).
     TArray<BYTE> PrecacheData;
 
     USkeletalMesh() {}

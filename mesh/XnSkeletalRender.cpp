@@ -10,7 +10,7 @@
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "physics/XnModel.h"
 #include "physics/XnPawn.h"
-#include "ps2render/XnPS2Skeletal.h"
+#include "ps2render/geometry/XnPS2SkeletalMesh.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "render/FDynamicActor.h"
 #include "render/FDynamicLight.h"

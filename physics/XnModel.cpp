@@ -2,7 +2,7 @@
 
 #include "core/XnArchiveFields.h"
 #include "game/campaign/KvTimers.h"
-#include "ps2render/XnPS2Precache.h"
+#include "ps2render/geometry/XnPS2BspNode.h"
 #include "engine/XnClient.h"
 #include "engine/XnEngine.h"
 #include "engine/XnGlobalTempObjects.h"
@@ -321,6 +321,7 @@ void UModel::ReleaseProjectors()
 void UModel::EmptyModel(INT EmptySurfInfo, INT EmptyPolys)
 {
     ReleaseProjectors();
+    ReleaseNodePatches();
     Nodes.Empty();
     Bounds.Empty();
     LeafHulls.Empty();
@@ -369,9 +370,16 @@ void UModel::Modify(INT)
         Polys->Modify();
 }
 
+void UModel::ReleaseNodePatches()
+{
+    for (FBspNode& Node : Nodes)
+        FreePS2BspNode(Node);
+}
+
 void UModel::Destroy()
 {
     ReleaseProjectors();
+    ReleaseNodePatches();
     UPrimitive::Destroy();
 }
 

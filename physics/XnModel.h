@@ -68,7 +68,7 @@ struct FBspNode
     BYTE NumVertices = 0;
     BYTE NodeFlags = 0;
     TSArray<FBspNodeProjectorInfo> Projectors; // run time only
-    void* RenderPacket = nullptr;              // run time only
+    void* RenderPacket = nullptr;              // the device's patch; run time only
 };
 
 // The polygon of one node of a reflective surface, with the 2D line through
@@ -307,6 +307,8 @@ public:
 private:
     // Every projection of every node released, last first.
     void ReleaseProjectors();
+    // The render device's patches of the nodes freed.
+    void ReleaseNodePatches();
     // Whether every stored index lies inside its array; sets Error to the
     // first fault found.
     UBOOL IsSound(char (&Error)[256]) const;

@@ -68,11 +68,6 @@ void DrawMaterialPasses(UMaterial* Material, INT ProjectorPass, bool Bsp, FDraw 
 }
 } // namespace
 
-void FPSX2RenderInterface::RenderBspNodes(UModel* Model, INT*, INT NumNodes, INT ProjectorPass)
-{
-    RecordGeometryDraw(PS2GEOM_BspNodes, Model, NumNodes, ProjectorPass);
-}
-
 void FPSX2RenderInterface::RenderEmitter(FVU1ParticleData* Data, INT Lines, INT Style)
 {
     RecordGeometryDraw(PS2GEOM_Emitter, Data, Style, Lines);

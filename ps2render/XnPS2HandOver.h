@@ -1,7 +1,7 @@
 // The hand-over functions through which the engine draws geometry on the
 // device. The material forms resolve combiners into two passes (the GS draws
-// one texture at a time); the VU1 renderers they reach record each draw with
-// the material state it saw until they build packets.
+// one texture at a time). The particle renderer records each draw with the
+// material state it saw until it builds packets.
 #pragma once
 
 #include "core/XnAnsi.h"
@@ -29,18 +29,18 @@ void PSX2Render_RenderBspNodes(UModel* Model, INT* Nodes, INT NumNodes, INT Proj
 // Draws a filled run of particle patches; Lines selects line particles.
 void PSX2Render_RenderEmitter(FVU1ParticleData* Data, INT Lines, INT Style);
 
-// One draw the VU1 renderers received, with the state it was drawn with.
+// One draw the particle renderer received, with the state it was drawn
+// with.
 enum EPS2GeometryKind
 {
-    PS2GEOM_BspNodes,
     PS2GEOM_Emitter,
 };
 struct FPS2GeometryDraw
 {
     EPS2GeometryKind Kind;
-    const void* Geometry; // the model or particle data
-    INT Section;          // node count or style
-    INT ProjectorPass;    // or Lines for an emitter
+    const void* Geometry; // the particle data
+    INT Section;          // the style
+    INT ProjectorPass;    // Lines
     UMaterial* Material;  // SavedMaterial
     DWORD PolyFlags;
     FTexItem* Texture;

@@ -490,6 +490,11 @@ inline QWORD Frame(const FPSX2RenderInterface& RI, DWORD Mask)
 }
 } // namespace
 
+QWORD CurrentTargetFrame(DWORD Mask)
+{
+    return Frame(*PSX2RenderInterface, Mask);
+}
+
 void ClearTextureRegsCache()
 {
     LastRegs = FLastRegs();

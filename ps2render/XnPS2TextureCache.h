@@ -129,3 +129,6 @@ INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*&
                    ETextureRegsTarget Target);
 // Makes the next draw write every register.
 void ClearTextureRegsCache();
+// FRAME_1 for the current target (the render-target override while one is
+// set, else the drawn buffer) with the write mask Mask.
+QWORD CurrentTargetFrame(DWORD Mask);

@@ -16,8 +16,8 @@
 #include "ps2render/XnPS2Dma.h"
 #include "ps2render/XnPS2Ocean.h"
 #include "ps2render/XnPS2Present.h"
-#include "ps2render/XnPS2Skeletal.h"
 #include "ps2render/XnPS2Terrain.h"
+#include "ps2render/geometry/XnPS2SkeletalMesh.h"
 #include "ps2render/XnPS2TextureCache.h"
 #include "ps2render/XnVU1Env.h"
 #include "ps2render/geometry/XnVU1StaticMeshEnv.h"
@@ -261,7 +261,6 @@ void FPSX2RenderInterface::Lock(UViewport* Viewport)
     // The draws recorded until the device draws them are the frame's.
     GPS2TerrainDraws.clear();
     GPS2OceanDraws.clear();
-    GSkeletalDraws.Reset();
     FlushCache(0);
     if (!LockedViewport)
         SetRes(Viewport);

@@ -184,9 +184,6 @@ public:
     void SetBumpProcessingPass(INT Pass) override;
     void EndBumpProcessing() override;
     void SetCurrentMeshModifier(UEModifier* Modifier) override;
-    // Draws a skeletal section mirrored in the reflective surface at Height.
-    void RenderSkeletalMeshReflect(USkeletalMeshInstance* Instance, INT Section, TArray<FCoords>& BoneFrames,
-                                   INT Pass, FBspSurf* Surf, FLOAT Height);
 
     // Reduces Material to the material state and makes its texture (and the
     // lightmap set) resident. Answers 1 when a texture was set.
@@ -199,10 +196,17 @@ public:
     void UpdateVU1StaticMeshEnv(FVU1StaticMeshEnv& Env, INT Lighting, INT& ViewportChanged, FLOAT GuardBand);
     // Sets the environment map's texture and the block up for its pass.
     void SetEnvMap(FVU1StaticMeshEnv& Env);
-    // The VU1 renderers of BSP nodes and particle patches: until they build
-    // packets each records its draw with the material state
-    // (GPS2GeometryDraws).
+    // Draws the listed BSP nodes with the material set
+    // (ps2render/geometry/XnPS2BspNode.h).
     void RenderBspNodes(UModel* Model, INT* Nodes, INT NumNodes, INT ProjectorPass);
+    // Draws one skeletal section with the bone frames: as posed, or mirrored
+    // in a horizontal floor at Height (the surface is not used)
+    // (ps2render/geometry/XnPS2SkeletalMesh.h).
+    void RenderSkeletalMesh(USkeletalMeshInstance* Instance, INT Section, TArray<FCoords>& BoneFrames, INT Pass);
+    void RenderSkeletalMeshReflect(USkeletalMeshInstance* Instance, INT Section, TArray<FCoords>& BoneFrames,
+                                   INT Pass, FBspSurf* Surf, FLOAT Height);
+    // The particle renderer: until it builds packets it records each draw
+    // with the material state (GPS2GeometryDraws).
     void RenderEmitter(FVU1ParticleData* Data, INT Lines, INT Style);
 
     // Makes program Id resident for the draws that follow: the immediate

@@ -9,6 +9,7 @@
 #include "core/FMalloc.h"
 #include "mesh/XnStaticMesh.h"
 #include "ps2render/XnPS2Dma.h"
+#include "ps2render/geometry/XnPS2PatchWriting.h"
 #include "ps2render/geometry/XnVU1StaticMeshPatch.h"
 
 BYTE g_bNeedReusePS2Data = 0;
@@ -54,11 +55,6 @@ struct FStrip
         return true;
     }
 };
-
-INT RoundUp(INT Value, INT To)
-{
-    return (Value + To - 1) / To * To;
-}
 
 // Cuts the strip into patches. The distinct-vertex list empties at each
 // patch start; a patch ends before position i when i would make it 46
@@ -112,27 +108,6 @@ INT PatchQwords(const FStripPatch& P)
 {
     const INT A = StripEntriesSize(P);
     return PATCH_FIXED_QWORDS - (A ? 0 : 1) + P.N + (3 * P.N + 15) / 16 + (P.N + 1) / 2 + A / 8;
-}
-
-void PutWords(BYTE* At, DWORD A, DWORD B, DWORD C, DWORD D)
-{
-    const DWORD Q[4] = {A, B, C, D};
-    std::memcpy(At, Q, 16);
-}
-
-void PutFloat(BYTE* At, FLOAT F)
-{
-    std::memcpy(At, &F, 4);
-}
-
-// 127 times a normal's component, truncated, as a signed byte (saturated;
-// 0 for what is not a number).
-BYTE NormalByte(FLOAT Component)
-{
-    const FLOAT F = 127.0f * Component;
-    if (!(F == F))
-        return 0;
-    return (BYTE)(SBYTE)(F >= 127.0f ? 127 : F <= -128.0f ? -128 : (INT)F);
 }
 
 // Writes patch P of the strip at Patch.

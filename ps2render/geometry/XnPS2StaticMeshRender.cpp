@@ -13,6 +13,7 @@
 #include "ps2render/XnPS2TextureCache.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "ps2render/effects/XnPS2ShadowBuffer.h"
+#include "ps2render/geometry/XnPS2PatchWriting.h"
 #include "ps2render/geometry/XnPS2StaticMesh.h"
 #include "ps2render/geometry/XnVU1StaticMeshEnv.h"
 #include "ps2render/geometry/XnVU1StaticMeshPatch.h"
@@ -28,23 +29,6 @@ namespace
 {
 // Warned once that an environment map could not be made resident.
 bool GEnvMapWarned = false;
-
-void PutVector(BYTE* At, const FVector& V, FLOAT W)
-{
-    const FLOAT Q[4] = {V.X, V.Y, V.Z, W};
-    std::memcpy(At, Q, 16);
-}
-
-void PutPlane(BYTE* At, const FPlane& P)
-{
-    const FLOAT Q[4] = {P.X, P.Y, P.Z, P.W};
-    std::memcpy(At, Q, 16);
-}
-
-void PutMatrix(BYTE* At, const FMatrix& M)
-{
-    std::memcpy(At, M.M, 64);
-}
 
 void SetAmbient(BYTE* Env, FLOAT R, FLOAT G, FLOAT B)
 {
@@ -201,6 +185,26 @@ struct FLocalToCamera
 FLocalToCamera GLocalToCamera;
 } // namespace
 
+void SetEnvProjectorPlanes(BYTE* Env, const AProjector& Projector)
+{
+    const FMatrix ToCamera = SavedWorldToCamera.Inverse().Transpose();
+    static constexpr INT Order[4] = {2, 4, 3, 1};
+    for (INT k = 0; k < 4; k++)
+    {
+        const FPlane& P = Projector.FrustumPlanes[Order[k]];
+        PutPlane(Env + ENV_PROJECTOR_PLANES + 16 * k, ToCamera.TransformFPlane(FPlane(-P.X, -P.Y, -P.Z, P.W)));
+    }
+}
+
+void SetEnvHeatView(BYTE* Env, const FMatrix& LocalToCamera)
+{
+    // The camera's forward axis in local space: the gradient of camera z.
+    FVector View(-LocalToCamera.M[0][2], -LocalToCamera.M[1][2], -LocalToCamera.M[2][2]);
+    const FLOAT Size2 = View.SizeSquared();
+    View = Size2 < 1e-7f ? FVector(0, 0, 0) : View * (1.0f / std::sqrt(Size2));
+    PutVector(Env + ENV_HEAT_VIEW, View, 0.0f);
+}
+
 void FPSX2RenderInterface::UpdateVU1StaticMeshEnv(FVU1StaticMeshEnv& Env, INT Lighting, INT& ViewportChanged,
                                                   FLOAT GuardBand)
 {
@@ -258,13 +262,7 @@ void FPSX2RenderInterface::UpdateVU1StaticMeshEnv(FVU1StaticMeshEnv& Env, INT Li
             std::memcpy(Env + ENV_HEAT_DISTANCE, Heat, 16);
             const FLOAT Levels[] = {0.064f, 80.0f, 210.0f};
             std::memcpy(Env + ENV_HEAT_LEVELS, Levels, 12);
-            // The camera's forward axis in mesh space: the gradient of
-            // camera z.
-            const FMatrix LocalToCamera = SavedLocalToWorld * SavedWorldToCamera;
-            FVector View(-LocalToCamera.M[0][2], -LocalToCamera.M[1][2], -LocalToCamera.M[2][2]);
-            const FLOAT Size2 = View.SizeSquared();
-            View = Size2 < 1e-7f ? FVector(0, 0, 0) : View * (1.0f / std::sqrt(Size2));
-            PutVector(Env + ENV_HEAT_VIEW, View, 0.0f);
+            SetEnvHeatView(Env, SavedLocalToWorld * SavedWorldToCamera);
             UseVU1Program(VU1_PROGRAM_THERMAL);
             return;
         }
@@ -307,6 +305,7 @@ void FPSX2RenderInterface::RenderStaticMesh(UStaticMesh* Mesh, UStaticMeshInstan
         SetMaterial(ShadowCasterTexture ? ShadowCasterTexture : PureBlackTexture, nullptr, nullptr);
 
     BYTE* const Env = VU1StaticMeshEnv;
+    SetEnvDoubleBuffer(Env, VU1_MESH_BUFFER_OFFSET, VU1_MESH_BUFFER_BASE);
     const INT Lighting = !(SavedSelfIllumination || bHeatVision || NoDynamicLighting || ProjectorPass);
     UpdateVU1StaticMeshEnv(VU1StaticMeshEnv, Lighting, ViewportChanged[VIEWPORT_CHANGED_STATIC_MESH], 1.2f);
 
@@ -314,15 +313,7 @@ void FPSX2RenderInterface::RenderStaticMesh(UStaticMesh* Mesh, UStaticMeshInstan
     {
         SetEnvInt(Env, ENV_LAST_PLANE, 8);
         if (SavedProjector)
-        {
-            const FMatrix ToCamera = SavedWorldToCamera.Inverse().Transpose();
-            static constexpr INT Order[4] = {2, 4, 3, 1};
-            for (INT k = 0; k < 4; k++)
-            {
-                const FPlane& P = SavedProjector->FrustumPlanes[Order[k]];
-                PutPlane(Env + ENV_PROJECTOR_PLANES + 16 * k, ToCamera.TransformFPlane(FPlane(-P.X, -P.Y, -P.Z, P.W)));
-            }
-        }
+            SetEnvProjectorPlanes(Env, *SavedProjector);
         SetAmbient(Env, 128.0f, 128.0f, 128.0f);
         SetEnvFloat(Env, ENV_DEPTH_BIAS, GetEnvFloat(Env, ENV_DEPTH_BIAS) + 100.0f);
     }

@@ -16,3 +16,12 @@
 // Debug switches of the device's console commands: no static mesh is drawn;
 // no dynamic light reaches them. SMMip: the mip setting of mesh textures.
 extern INT HideStaticMesh, NoDynamicLighting, SMMip;
+
+class FMatrix;
+// The heat parameters' view direction (0x60): the camera's forward axis in
+// the local space LocalToCamera starts from, unit (zero when too short).
+void SetEnvHeatView(BYTE* Env, const FMatrix& LocalToCamera);
+class AProjector;
+// The projector's four frustum side planes (its planes 2, 4, 3 and 1),
+// negated and carried into camera space (0x1E0-0x21F).
+void SetEnvProjectorPlanes(BYTE* Env, const AProjector& Projector);

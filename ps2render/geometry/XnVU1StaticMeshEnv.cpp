@@ -16,6 +16,13 @@ void PutGifTemplate(BYTE* At, DWORD Prim, DWORD NReg, QWORD Regs)
 }
 } // namespace
 
+void SetEnvDoubleBuffer(BYTE* Env, INT Offset, INT Base)
+{
+    // OFFSET, BASE, then the program from its start.
+    PutQword(Env + ENV_LAST_QWORD, VifCodes(0x02000000u + (DWORD)Offset, 0x03000000u + (DWORD)Base),
+             VifCodes(0x15000000u, 0));
+}
+
 void InitVU1StaticMeshEnv()
 {
     BYTE* const Env = VU1StaticMeshEnv;
@@ -27,9 +34,7 @@ void InitVU1StaticMeshEnv()
     PutGifTemplate(Env + ENV_FAN_TAG, 0x7D, 3, 0x412);
     PutGifTemplate(Env + ENV_REGS_TAG, 0x7D, 1, 0xE);
     SetEnvFloat(Env, ENV_PROJECTION, 1.0f);
-    // The patches' double buffer: 236 qwords from 550; then the program's
-    // start.
-    PutQword(Env + ENV_LAST_QWORD, VifCodes(0x02000000u + 236, 0x03000000u + 550), VifCodes(0x15000000u, 0));
+    SetEnvDoubleBuffer(Env, VU1_MESH_BUFFER_OFFSET, VU1_MESH_BUFFER_BASE);
 
     std::memcpy(VU1BSPEnv, VU1StaticMeshEnv, VU1_BSP_ENV_BYTES);
     PutGifTemplate(VU1BSPEnv + ENV_STRIP_TAG, 0x5D, 3, 0x412);

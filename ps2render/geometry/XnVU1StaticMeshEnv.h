@@ -41,11 +41,26 @@ enum EVU1StaticMeshEnv
     ENV_LAST_PLANE = 0x2AC,      // 4; 8 with the projector planes
     ENV_GUARD_BAND = 0x2B4,      // 32768 / factor, then k twice
     ENV_BUMP = 0x2C0,
+    ENV_FUR = 0x2E0,             // BSP fur shells: 1, the shell's length, its fade
     ENV_MODIFIER = 0x2F0,
     ENV_PAN = 0x310,             // U, V
     ENV_ONE = 0x31C,
     ENV_LAST_QWORD = 0x320,
 };
+
+// The patches' double buffer the block's last qword sets (OFFSET, BASE):
+// static meshes and BSP nodes 236 qwords from 550 (their patches take at
+// most 6 + 4 x 32 + 48 and 50 + 5 x 32 qwords); skinned patches, which may
+// take 7 + 4 x 6 + 5 x 32 + 48 = 239, 239 from 546 (halves 546-784 and
+// 785-1023).
+enum
+{
+    VU1_MESH_BUFFER_OFFSET = 236,
+    VU1_MESH_BUFFER_BASE = 550,
+    VU1_SKINNED_BUFFER_OFFSET = 239,
+    VU1_SKINNED_BUFFER_BASE = 546,
+};
+void SetEnvDoubleBuffer(BYTE* Env, INT Offset, INT Base);
 
 // Frames both blocks and writes the constants and GS tag templates: the
 // strip (PRIM 0x7C, ST, RGBAQ, XYZF2), fan (0x7D) and register-upload (A+D)

@@ -42,11 +42,20 @@ enum
     // Bit 15 of a strip entry: no triangle is drawn at the vertex.
     VU1_STRIP_NO_DRAW = 0x8000,
     VU1_PATCH_MAX_VERTICES = 32,
-    // The vertex-command codes of a static patch.
+    // The vertex-command codes of a static patch; skinned patches skin
+    // first; BSP patches send register slots and draw fans (the BSP codes
+    // are told at console/vu1/StaticMeshProgram.cpp).
     VU1_COMMAND_END = 0,
     VU1_COMMAND_TRANSFORM = 2,
     VU1_COMMAND_LIGHT = 4,
+    VU1_COMMAND_LIGHTMAP_UVS = 6,
+    VU1_COMMAND_SKIN = 10,
     VU1_COMMAND_STRIP = 12,
+    VU1_COMMAND_FAN = 14,
+    VU1_COMMAND_CLOSING_FAN = 16,
+    VU1_COMMAND_REGISTERS = 18,
+    // Skinned and BSP records are five qwords.
+    VU1_RECORD_STRIDE_5 = 5,
 };
 
 // The VIF codes the packets use.

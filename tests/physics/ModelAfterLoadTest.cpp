@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "game/campaign/KvTimers.h"
-#include "ps2render/XnPS2Precache.h"
 #include "tests/fixtures/BuilderRooms.h"
 
 namespace
@@ -55,7 +54,6 @@ TEST(ModelAfterLoad, RebuildsNodeListsAndFreesWhatThePacketsHold)
     UModel* Model = LoadModel(SaveModel(RandomRoom(12, 3).Build()));
     new (Model->LightMaps) FLightMap;
     const QWORD CacheId = Model->Sections(0).Vertices.CacheId;
-    const INT PrecachesBefore = GBspPrecacheCount;
 
     Model->PostLoad();
     std::vector<std::vector<INT>> Expected(Model->Surfs.Num());
@@ -67,14 +65,10 @@ TEST(ModelAfterLoad, RebuildsNodeListsAndFreesWhatThePacketsHold)
     for (const FBspSection& Section : Model->Sections)
         EXPECT_EQ(Section.Vertices.Vertices.Num(), 0);
     EXPECT_EQ(Model->Sections(0).Vertices.CacheId, CacheId);
-    ASSERT_EQ(GBspPrecacheCount - PrecachesBefore, Model->Nodes.Num());
+    // Every node with a polygon got its patch; the planes between cells
+    // none.
     for (INT i = 0; i < Model->Nodes.Num(); i++)
-    {
-        const FBspPrecacheRecord& Record = GBspPrecaches[(PrecachesBefore + i) % PRECACHE_RECORDS];
-        EXPECT_TRUE(Record.Model == Model && Record.iNode == i &&
-                    Record.NumVertices == Model->Nodes(i).NumVertices);
-        EXPECT_EQ(Model->Nodes(i).RenderPacket, nullptr);
-    }
+        EXPECT_EQ(Model->Nodes(i).RenderPacket != nullptr, Model->Nodes(i).NumVertices > 0) << "node " << i;
     EXPECT_EQ(Model->ReflectSurfs.Num(), 0);
 }
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "console/Addr32.h"
@@ -233,55 +234,74 @@ TEST_F(MaterialStateTest, CombinersDrawInTwoPassesThroughTheBspHandOver)
     Blend->FrameBufferBlending = 2;
     Blend->bZTest = 1;
     UTexture* Lightmap = Texture(64);
-    auto Draws = [](INT From) {
-        std::vector<FPS2GeometryDraw> Out;
-        for (INT i = From; i < GPS2GeometryDrawCount; i++)
-            Out.push_back(GPS2GeometryDraws[i % PS2_GEOMETRY_DRAWS]);
-        return Out;
-    };
-    struct FExpect
+    // Each draw's register area as its packet carries it: the base
+    // texture's TEX0_1 (slot 2) and ALPHA_1 (slot 5), and whether slots
+    // 10-19 hold the light map's registers (else the filler blend).
+    struct FPass
     {
-        UMaterial* Material;
-        DWORD PolyFlags;
+        QWORD Tex0, Alpha;
         bool Lightmap;
     };
+    auto Passes = [](INT From) {
+        std::vector<FPass> Out;
+        const FDeferredRenderer& R = CurrentDeferredRenderer();
+        for (INT q = From; q < R.Used(); q++)
+        {
+            const BYTE* P = R.FirstBlock() + 16 * q;
+            QWORD Lo;
+            DWORD Vif;
+            std::memcpy(&Lo, P, 8);
+            std::memcpy(&Vif, P + 12, 4);
+            if (((Lo >> 28) & 7) != DMATAG_REF || (Vif & 0x3FF) != 804)
+                continue;
+            const BYTE* Area = P + 32;
+            QWORD Tex0, Alpha, Slot10Reg;
+            std::memcpy(&Tex0, Area + 16 * 2, 8);
+            std::memcpy(&Alpha, Area + 16 * 5, 8);
+            std::memcpy(&Slot10Reg, Area + 16 * 10 + 8, 8);
+            Out.push_back({Tex0, Alpha, Slot10Reg != GS_REG_ALPHA_1});
+        }
+        return Out;
+    };
+    auto Tex0Of = [](UTexture* T) { return TextureCacheHolder.Find(T->GetRenderInterface()->GetCacheId())->Tex0; };
     struct FCase
     {
         const char* Name;
         UMaterial* Material;
         bool Heat;
         INT ProjectorPass;
-        std::vector<FExpect> Passes;
+        std::vector<std::pair<UTexture*, QWORD>> Drawn; // texture (none: as set before), ALPHA_1
+        std::vector<bool> Lightmap;
     } Cases[] = {
         // The second material first, then the first blended over it; the
         // BSP draws its lightmap with the second pass only.
-        {"combiner", Combiner, false, 0, {{B, 0, false}, {A, 0x1000, true}}},
+        {"combiner", Combiner, false, 0, {{B, 0x00}, {A, 0x44}}, {false, true}},
         // Inside a final blend: first, then second, each with its blending.
-        {"blended combiner", Blend, false, 0, {{A, 0x1000, false}, {B, 0x1000, true}}},
-        // Once, with what was set before.
-        {"heat vision", Combiner, true, 0, {{nullptr, 0x4, true}}},
-        {"projector", Combiner, false, 1, {{nullptr, 0x4, true}}},
-        {"plain texture", A, false, 0, {{nullptr, 0x4, true}}},
+        {"blended combiner", Blend, false, 0, {{A, 0x44}, {B, 0x44}}, {false, true}},
+        // Once, with what was set before: the flags 0x4 (Cs / 2 + Cd) on the
+        // slots left resident, no light map in heat vision.
+        {"heat vision", Combiner, true, 0, {{nullptr, 0x4000000068}}, {false}},
+        {"projector", Combiner, false, 1, {{nullptr, 0x4000000068}}, {true}},
+        {"plain texture", A, false, 0, {{nullptr, 0x4000000068}}, {true}},
     };
     for (const FCase& C : Cases)
     {
-        UMaterial* Before = Make<UParticleMaterial>();
-        RI.SetMaterial(Before, nullptr, nullptr);
+        RI.SetMaterial(Make<UParticleMaterial>(), nullptr, nullptr);
         SavedPolyFlags = 0x4;
         SavedLightmap = Lightmap->RenderInterface;
         RI.bHeatVision = C.Heat;
-        const INT From = GPS2GeometryDrawCount;
-        PSX2Render_RenderBspNodes(nullptr, nullptr, 3, C.ProjectorPass, C.Material);
-        const auto Got = Draws(From);
-        ASSERT_EQ(Got.size(), C.Passes.size()) << C.Name;
+        FlushDMA(1, 0);
+        const INT From = CurrentDeferredRenderer().Used();
+        PSX2Render_RenderBspNodes(nullptr, nullptr, 0, C.ProjectorPass, C.Material);
+        const auto Got = Passes(From);
+        ASSERT_EQ(Got.size(), C.Drawn.size()) << C.Name;
         for (size_t i = 0; i < Got.size(); i++)
         {
-            const FExpect& E = C.Passes[i];
-            EXPECT_EQ(Got[i].Kind, PS2GEOM_BspNodes) << C.Name;
-            EXPECT_EQ(Got[i].Material, E.Material ? E.Material : Before) << C.Name << " pass " << i;
-            EXPECT_EQ(Got[i].PolyFlags, E.PolyFlags) << C.Name << " pass " << i;
-            EXPECT_EQ(Got[i].Lightmap != nullptr, E.Lightmap) << C.Name << " pass " << i;
-            EXPECT_EQ(Got[i].ProjectorPass, C.ProjectorPass);
+            UTexture* Want = C.Drawn[i].first;
+            if (Want)
+                EXPECT_EQ(Got[i].Tex0 & 0x3FFF, Tex0Of(Want) & 0x3FFF) << C.Name << " pass " << i;
+            EXPECT_EQ(Got[i].Alpha, C.Drawn[i].second) << C.Name << " pass " << i;
+            EXPECT_EQ(Got[i].Lightmap, C.Lightmap[i]) << C.Name << " pass " << i;
         }
         EXPECT_EQ(SavedLightmap, Lightmap->RenderInterface) << C.Name; // restored
     }

@@ -21,12 +21,13 @@
 #include "mesh/XnSkeletalMesh.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "ps2render/XnPS2Present.h"
-#include "ps2render/XnPS2Skeletal.h"
+#include "ps2render/geometry/XnPS2SkeletalMesh.h"
 #include "ps2render/XnPSX2RenderDevice.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "ps2render/vu1/XnVU1Programs.h"
 #include "render/XnRenderInterface.h"
 #include "render/util/FCanvasUtil.h"
+#include "tests/fixtures/SkinnedMeshBuilder.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "tests/fixtures/ViewportFixture.h"
 #include "tests/ps2render/DeviceFrameFixture.h"
@@ -365,17 +366,22 @@ TEST_F(RenderFrameTest, TheViewportActorsFieldOfViewSetsTheProjectionScale)
 
 namespace
 {
-// A two-bone mesh of three sections and an instance of it.
+// A two-bone mesh of three sections (a face each) and an instance with its
+// copy of the mesh's chain.
 USkeletalMeshInstance* SkinnedInstance()
 {
-    USkeletalMesh* Mesh = (USkeletalMesh*)UObject::StaticConstructObject(USkeletalMesh::StaticClass());
-    Mesh->RefBones.AddZeroed(2);
-    FStaticLODModel& Model = *new (Mesh->LodModels) FStaticLODModel();
-    for (INT s = 0; s < 3; s++)
-        new (Model.SmoothSections) FSkelMeshSection();
-    USkeletalMeshInstance* Instance =
-        (USkeletalMeshInstance*)UObject::StaticConstructObject(USkeletalMeshInstance::StaticClass());
-    Instance->Mesh = Mesh;
+    FSkinnedMeshBuilder B(2);
+    for (INT f = 0; f < 3; f++)
+    {
+        const INT A = B.Vertex(FVector(0, 0, 0), {{0, 1.0f}}, 0, 0);
+        const INT C = B.Vertex(FVector(10, 0, 0), {{0, 0.5f}, {1, 0.5f}}, 1, 0);
+        const INT D = B.Vertex(FVector(10, 10, 0), {{1, 1.0f}}, 1, 1);
+        B.Face(A, C, D);
+        B.Section(f, 1);
+    }
+    USkeletalMesh* Mesh = B.Finish();
+    PreCachePS2SkeletalMesh(*Mesh);
+    USkeletalMeshInstance* Instance = FSkinnedMeshBuilder::Instance(Mesh);
     PreCachePS2SkeletalMeshInstance(*Mesh, Instance);
     return Instance;
 }
@@ -396,24 +402,6 @@ std::vector<FLOAT> BoneRows(USkeletalMeshInstance* Instance, INT Half, INT Bone)
     return Rows;
 }
 } // namespace
-
-TEST_F(RenderFrameTest, SkinnedInstancesGetARelocatedChainWithTwoMatrixHalves)
-{
-    USkeletalMeshInstance* Instance = SkinnedInstance();
-    const BYTE* Base = &Instance->InstanceVU1Data(0);
-    // Words 0 to 3, the matrix area at 16 (two bones, two halves), then a
-    // return qword per section.
-    ASSERT_EQ(Instance->InstanceVU1Data.Num(), 16 + 16 * (2 * 8 + 3));
-    EXPECT_EQ(ChainWord(Instance, 0), PtrToAddr32(Base) + 16);
-    for (INT s = 0; s < 3; s++)
-    {
-        const DWORD At = 16 + 256 + 16 * s;
-        EXPECT_EQ(ChainWord(Instance, 1 + s), PtrToAddr32(Base) + At);
-        QWORD Tag;
-        std::memcpy(&Tag, Base + At, 8);
-        EXPECT_EQ(Tag, DmaTag(DMATAG_RET, 0));
-    }
-}
 
 TEST_F(RenderFrameTest, StagedBoneMatricesGoLiveAtPresent)
 {

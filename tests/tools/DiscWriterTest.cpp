@@ -31,7 +31,7 @@
 #include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
 #include "physics/XnPawn.h"
-#include "ps2render/XnPS2Skeletal.h"
+#include "ps2render/geometry/XnPS2SkeletalMesh.h"
 #include "render/FDynamicActor.h"
 #include "render/scene/FSceneNode.h"
 #include "sound/XnSound.h"
@@ -39,6 +39,7 @@
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/PassRecorder.h"
 #include "tests/fixtures/RecordingRenderInterface.h"
+#include "tests/fixtures/SkeletalDrawRecorder.h"
 
 namespace
 {
@@ -144,10 +145,12 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     EXPECT_EQ(Mesh->RefBones(3).Parent, 2);
     ASSERT_EQ(Mesh->LodModels.Num(), 1);
     EXPECT_EQ(Mesh->LodModels(0).StreamVertexCount, 5);
-    EXPECT_EQ(Mesh->LodModels(0).Wedges.Num(), 0) << "on disc until loaded";
+    // Post-loaded and precached: the patches and the chain stay, the
+    // geometry on the main processor went.
+    EXPECT_NE(Mesh->PrecacheData.Num(), 0);
+    EXPECT_EQ(Mesh->LodModels(0).SmoothSections(0).PS2PatchCount, 1);
     Mesh->LodModels(0).Wedges.Load();
-    EXPECT_EQ(Mesh->LodModels(0).Wedges.Num(), 5);
-    EXPECT_EQ(CountStandInCalls("PreCachePS2SkeletalMesh", Mesh), 1) << "post-loaded and precached";
+    EXPECT_EQ(Mesh->LodModels(0).Wedges.Num(), 0);
 
     UMeshAnimation* Anim = Mesh->DefaultAnimation;
     ASSERT_NE(Anim, nullptr);
@@ -211,9 +214,9 @@ TEST_F(DiscWriterTest, TheSampleChainsDrawOnce)
         if (Chain->Mesh->GetFName() == FName("ChainMeshRaw"))
         {
             ASSERT_EQ(Mesh->LodModels.Num(), GIsUCC ? 4 : 2);
-            EXPECT_EQ(Mesh->LodModels(0).Faces.Num(), 2);
             EXPECT_EQ(Mesh->LodModels(0).SkinCommands.Last(), 0xFFFFFFFFu);
             EXPECT_NE(Mesh->PrecacheData.Num(), 0) << "precached after the generation";
+            EXPECT_EQ(Mesh->LodModels(0).SmoothSections(0).PS2PatchCount, 1) << "its faces in one patch";
         }
         UNullViewport* Viewport = NewBareObject<UNullViewport>("ChainViewport");
         Viewport->SizeX = 640;
@@ -225,15 +228,15 @@ TEST_F(DiscWriterTest, TheSampleChainsDrawOnce)
         FCameraSceneNode Scene(Viewport, nullptr, FVector(0, 0, 0), FRotator(0, 0, 0), 90.0f);
         FDynamicActor DA(Chain);
         FRecordingRenderInterface RI;
-        GSkeletalDraws.Empty();
+        FSkeletalDrawRecorder Device;
         GTicks++;
         DA.Render(&Scene, nullptr, &RI);
 
-        ASSERT_EQ(GSkeletalDraws.Num(), 1) << "one section";
-        EXPECT_EQ(GSkeletalDraws(0).Section, 0);
-        EXPECT_EQ(GSkeletalDraws(0).FrameCount, 4) << "one frame per bone";
         USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Chain->Mesh->MeshGetInstance(Chain));
         ASSERT_NE(Instance, nullptr);
+        const auto Draws = Device.Draws(Instance);
+        ASSERT_EQ(Draws.size(), 1u) << "one section";
+        EXPECT_EQ(Draws[0].Section, 0);
         EXPECT_EQ(Instance->CachedBoneCoords.Num(), 4) << "posed";
         auto Has = [&](const std::string& Prefix) {
             for (const std::string& Call : RI.Calls)
@@ -243,7 +246,7 @@ TEST_F(DiscWriterTest, TheSampleChainsDrawOnce)
         };
         EXPECT_TRUE(Has("SetTransform(")) << "placed";
         EXPECT_TRUE(Has("SetDynamicStream(0, 240, 48)")) << "five skinned wedges";
-        EXPECT_TRUE(Has("SetDynamicIndexBuffer(6,")) << "two faces";
+        EXPECT_TRUE(Has("SetDynamicIndexBuffer(0,")) << "the indices left for the device's patches";
     }
 }
 
@@ -557,6 +560,7 @@ TEST_F(DiscWriterTest, TheEntryLevelIsDrawnFromThePlayersEyeInThePassOrder)
     Viewport->SizeY = 448;
     Viewport->ScaleX = Viewport->ScaleY = 1.0f;
     Viewport->Actor = Player;
+    FSkeletalDrawRecorder Device;
     FPassRecorder RI;
     Viewport->RI = &RI;
 
@@ -565,7 +569,7 @@ TEST_F(DiscWriterTest, TheEntryLevelIsDrawnFromThePlayersEyeInThePassOrder)
     GTicks++;
     Eye.Render(&RI);
     // Cleared, then the terrain and the ocean of the terrain zone, then the
-    // actors: the two chains and the crate.
+    // actors: the two chains (two sections each) and the crate.
     INT Last = -1;
     for (const char* Step : {"Clear(1, (0, 0, 0, 0)", "Terrain", "Ocean", "Skeletal", "RenderStaticMesh SampleCrate"})
     {
@@ -573,7 +577,7 @@ TEST_F(DiscWriterTest, TheEntryLevelIsDrawnFromThePlayersEyeInThePassOrder)
         EXPECT_GT(At, Last) << Step;
         Last = At;
     }
-    EXPECT_EQ(RI.Count("Skeletal"), 2);
+    EXPECT_EQ(RI.Count("Skeletal"), 4);
     Viewport->Actor = nullptr;
     appFree(Viewport);
 }

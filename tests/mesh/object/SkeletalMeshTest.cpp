@@ -207,10 +207,9 @@ TEST(SkeletalMesh, PostLoadKeepsEveryOtherModel)
         ASSERT_EQ(Mesh->LodModels.Num(), (INT)C.Kept.size());
         for (size_t i = 0; i < C.Kept.size(); i++)
             EXPECT_EQ(Mesh->LodModels((INT)i).DisplayFactor, (FLOAT)C.Kept[i]);
-        // Precached afresh: the model count leads the device's data.
-        EXPECT_EQ(CountStandInCalls("PreCachePS2SkeletalMesh", Mesh), 1);
-        ASSERT_EQ(Mesh->PrecacheData.Num(), 4 + 8 * (INT)C.Kept.size());
-        EXPECT_EQ(Mesh->PrecacheData(0), (BYTE)C.Kept.size());
+        // The stale chain went; these models have no skinning stream, so
+        // the precache makes none.
+        EXPECT_EQ(Mesh->PrecacheData.Num(), 0);
     }
 }
 

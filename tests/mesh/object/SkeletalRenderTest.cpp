@@ -13,7 +13,7 @@
 #include "materials/XnTexModifier.h"
 #include "physics/XnPawn.h"
 #include "platform/FMemFileManagerPSX2.h"
-#include "ps2render/XnPS2Skeletal.h"
+#include "ps2render/geometry/XnPS2SkeletalMesh.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "render/FDynamicActor.h"
 #include "render/FProjectorRenderInfo.h"
@@ -24,6 +24,7 @@
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/NullClient.h"
 #include "tests/fixtures/RecordingRenderInterface.h"
+#include "tests/fixtures/SkeletalDrawRecorder.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
@@ -49,8 +50,11 @@ struct FLineRecordingRI : FRecordingRenderInterface
 // slots 0 and 1 (the first marks the stencil), drawn by a pawn 100 units in
 // front of a 640-pixel camera at the origin whose controller renders lit
 // (mode 5). LodSettings give the metric 420 x [0] / [1] at that distance.
+// The first model skins its three wedges on the bone; the render device
+// reads its draws back.
 struct FRenderScene
 {
+    FSkeletalDrawRecorder Device;
     USkeletalMesh* Mesh;
     APawn* Pawn;
     USkeletalMeshInstance* Instance;
@@ -81,7 +85,20 @@ struct FRenderScene
             }
             for (INT i = 0; i < 6; i++)
                 M.SmoothIndexBuffer.Indices.AddItem((_WORD)(i % 3));
+            M.SmoothSections(1).FirstFace = 1;
         }
+        FStaticLODModel& First = Mesh->LodModels(0);
+        for (INT i = 0; i < 3; i++)
+        {
+            const FLOAT U = (FLOAT)i, V = 0.0f;
+            DWORD Bits[2];
+            appMemcpy(&Bits[0], &U, 4);
+            appMemcpy(&Bits[1], &V, 4);
+            for (const DWORD Word : {0x0FFFF000u, Bits[0], Bits[1]})
+                First.SkinCommands.AddItem(Word);
+            new (First.SkinPoints) FSkinPoint();
+        }
+        First.SkinCommands.AddItem(0xFFFFFFFFu);
         for (INT s = 0; s < 2; s++)
         {
             Materials[s] = NewMeshObject<UShader>(s ? "Cloth" : "Skin");
@@ -112,7 +129,6 @@ struct FRenderScene
         DA = FDynamicActor(Pawn);
         DA.BoundingSphere = FSphere(FVector(100, 0, 0), 30);
         DA.AmbientColor = FColor(10, 20, 30, 0);
-        GSkeletalDraws.Empty();
     }
     ~FRenderScene() { delete Scene; }
 
@@ -126,8 +142,10 @@ struct FRenderScene
     {
         GTicks++;
         RI.Calls.clear();
+        Device.Clear();
         Instance->Render(&DA, Scene, Lights, &RI);
     }
+    std::vector<FSkeletalDrawRead> Draws() const { return Device.Draws(Instance); }
     // The recorded calls whose text starts with one of the prefixes.
     FCalls Only(std::initializer_list<const char*> Prefixes) const
     {
@@ -164,7 +182,7 @@ TEST(SkeletalRender, ALitTwoSectionDrawRecordsItsCallsInOrder)
         "SetLight(0, 1 0.5 0.25 1)", // one light allowed
         "SetAmbientLight(10, 20, 30, 0)",
         "SetDynamicStream(0, 12000, 48)",
-        "SetDynamicIndexBuffer(6, 1)",
+        "SetDynamicIndexBuffer(0, 1)", // the precache left the device's patches only
         "SetMaterial(Shader Skin)",
         StencilSection(0x80), // top-level scene, stencil-marking material
         "SetMaterial(Shader Cloth)",
@@ -174,19 +192,23 @@ TEST(SkeletalRender, ALitTwoSectionDrawRecordsItsCallsInOrder)
         "SetLight(0, none)",
     };
     EXPECT_EQ(FCalls(F.RI.Calls.begin() + 1, F.RI.Calls.end()), Expected);
-    ASSERT_EQ(GSkeletalDraws.Num(), 2);
+    const auto Draws = F.Draws();
+    ASSERT_EQ(Draws.size(), 2u);
     for (INT s = 0; s < 2; s++)
     {
-        EXPECT_EQ(GSkeletalDraws(s).Section, s);
-        EXPECT_EQ(GSkeletalDraws(s).Pass, 0);
-        EXPECT_EQ(GSkeletalDraws(s).FrameCount, 1) << "one frame per bone";
+        EXPECT_EQ(Draws[s].Section, s);
+        EXPECT_EQ(Draws[s].Pass(), 0);
     }
+    EXPECT_EQ(F.Device.Device->SkeletalInstances.Num(), 2) << "its bones staged by each draw";
     EXPECT_EQ(F.Instance->SkinStream.SkinOwner, F.Instance);
 
-    // Mesh and instance were precached once, on the first draw.
+    // Mesh and instance were precached once, on the first draw: words 0-2,
+    // one bone's two matrices, per section a patch of one bone (its ref and
+    // call) and the return.
+    const BYTE* Chain = F.Instance->InstanceVU1Data.GetTypedData();
     F.Render(&First);
-    EXPECT_EQ(CountStandInCalls("PreCachePS2SkeletalMeshInstance", F.Instance), 1);
-    EXPECT_EQ(F.Instance->InstanceVU1Data.Num(), 16 + 16 * (8 + 2)) << "one bone, two sections";
+    EXPECT_EQ(F.Instance->InstanceVU1Data.GetTypedData(), Chain);
+    EXPECT_EQ(F.Instance->InstanceVU1Data.Num(), 16 + 16 * (8 + 2 * 3));
 }
 
 TEST(SkeletalRender, LightingFollowsTheRenderModeAndTheUnlitOwner)
@@ -326,8 +348,6 @@ TEST(SkeletalRender, APawnsLightLevel)
 
 TEST(SkeletalRender, HeatVisionMaterialsAndTheColdByte)
 {
-    FPSX2RenderInterface* Device = new FPSX2RenderInterface;
-    PSX2RenderInterface = Device;
     if (!GGlobalTempObjects)
         GGlobalTempObjects = NewMeshObject<UGlobalTempObjects>();
     {
@@ -339,8 +359,8 @@ TEST(SkeletalRender, HeatVisionMaterialsAndTheColdByte)
         ASSERT_EQ(Materials.size(), 2u);
         EXPECT_EQ(Materials[0].rfind("SetMaterial(FinalBlend ", 0), 0u) << Materials[0];
         EXPECT_EQ(F.Only({"EnableLighting(0"}).size(), 2u) << "lighting off for each heat-vision section";
-        ASSERT_EQ(GSkeletalDraws.Num(), 2);
-        EXPECT_EQ(GSkeletalDraws(0).bCold, 0);
+        EXPECT_EQ(F.Draws().size(), 2u);
+        EXPECT_EQ(F.Device.Device->bColdActor, 0);
 
         // The blend's chain and its registration.
         UFinalBlend* Blend = FindObject<UFinalBlend>(ANY_PACKAGE, Materials[0].substr(23, Materials[0].size() - 24).c_str());
@@ -359,20 +379,19 @@ TEST(SkeletalRender, HeatVisionMaterialsAndTheColdByte)
         // vision is skipped; reflections stay off under the device's heat.
         FRenderScene F;
         F.RI.bHeatVision = 1;
-        Device->bHeatVision = 1;
+        F.Device.Device->bHeatVision = 1;
         F.Pawn->HeatValue = 0;
         UModifier* Wrapper = NewMeshObject<UModifier>();
         Wrapper->Material = F.Materials[1];
         F.Mesh->Materials(1) = Wrapper;
         F.Materials[1]->bHiddenInThermal = 1;
         F.Render();
-        ASSERT_EQ(GSkeletalDraws.Num(), 1);
-        EXPECT_EQ(GSkeletalDraws(0).Section, 0);
-        EXPECT_EQ(GSkeletalDraws(0).bCold, 1);
-        Device->bHeatVision = 0;
+        const auto Draws = F.Draws();
+        ASSERT_EQ(Draws.size(), 1u);
+        EXPECT_EQ(Draws[0].Section, 0);
+        EXPECT_EQ(F.Device.Device->bColdActor, 1);
+        F.Device.Device->bHeatVision = 0;
     }
-    PSX2RenderInterface = nullptr;
-    delete Device;
 }
 
 TEST(SkeletalRender, WireframeAndTheSkinningModifier)
@@ -418,8 +437,8 @@ TEST(SkeletalRender, AnExpiredProjectionIsDroppedAndTheNextStillDrawn)
     ASSERT_EQ(F.Pawn->Projectors.Num(), 1);
     EXPECT_EQ(F.Pawn->Projectors(0).RenderInfo->Expires, 0.0f);
     INT ProjectorDraws = 0;
-    for (const FSkeletalDraw& Draw : GSkeletalDraws)
-        ProjectorDraws += Draw.Pass == 1;
+    for (const FSkeletalDrawRead& Draw : F.Draws())
+        ProjectorDraws += Draw.Pass() == 1;
     EXPECT_EQ(ProjectorDraws, 2) << "the remaining record on both sections";
     EXPECT_EQ(F.Only({"SetMaterial(Shader Splat)"}).size(), 2u);
     EXPECT_EQ(F.Only({"PushState", "SetZBias(1)", "PopState"}).size(), 6u);
@@ -448,7 +467,7 @@ TEST(SkeletalRender, WhatDrawsNothing)
     F.Mesh->LodModels.Empty();
     F.Render();
     EXPECT_TRUE(F.RI.Calls.empty()) << "no model";
-    EXPECT_TRUE(GSkeletalDraws.Num() == 0);
+    EXPECT_TRUE(F.Draws().empty());
 }
 
 TEST(SkeletalRender, ASectionWithoutAMaterialEntryDrawsWithSlotZero)

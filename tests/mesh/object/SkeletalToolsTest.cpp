@@ -392,7 +392,7 @@ TEST(SkeletalTools, OldDataBecomesTheRawMesh)
     Old->LodFaces.AddItem({{0, 1, 2}, 0});
     Old->PostLoad();
     ASSERT_EQ(Old->LodModels.Num(), 2);
-    EXPECT_EQ(Old->LodModels(0).Faces.Num(), 1);
+    EXPECT_EQ(Old->LodModels(0).SmoothSections(0).PS2PatchCount, 1) << "its face precached into a patch";
     EXPECT_EQ(Old->LodModels(0).SkinCommands.Num(), 3 * 3 + 1);
 }
 

@@ -15,6 +15,7 @@
 #include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnTerrainInfo.h"
 #include "ps2render/XnPSX2RenderInterface.h"
+#include "tests/fixtures/SkeletalDrawRecorder.h"
 #include "render/FDynamicActor.h"
 #include "render/XnSceneHooks.h"
 #include "render/scene/FCoronaRender.h"
@@ -42,21 +43,19 @@ class RenderLevelTest : public ::testing::Test
 {
 protected:
     FSceneFixture F;
-    FPSX2RenderInterface Device;
+    FSkeletalDrawRecorder Device;
     UStaticMesh* Mesh = nullptr;
 
     void SetUp() override
     {
         if (!GGlobalTempObjects)
             GGlobalTempObjects = ConstructObject<UGlobalTempObjects>(UGlobalTempObjects::StaticClass());
-        PSX2RenderInterface = &Device;
         GRequiresSortingAnswer = &GlassIsTranslucent;
         Mesh = ConstructObject<UStaticMesh>(UStaticMesh::StaticClass());
     }
     void TearDown() override
     {
         GRequiresSortingAnswer = nullptr;
-        PSX2RenderInterface = nullptr;
         GNightVisionActive = 0;
     }
     // A static-mesh actor of that name at Location.
