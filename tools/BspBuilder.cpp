@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 
 namespace
 {
@@ -109,7 +110,8 @@ INT FBspBuilder::SurfaceFor(INT FaceKey, INT SurfSlot, const FBuilderSurface& Su
     return Slot;
 }
 
-INT FBspBuilder::AddPolygon(INT iNode, const FVector* Corners, INT iSurf, const FBuilderSurface& Surface)
+INT FBspBuilder::AddPolygon(INT iNode, const FVector* Corners, INT NumCorners, INT iSurf,
+                            const FBuilderSurface& Surface)
 {
     // The section of this material and these flags.
     INT iSection = 0;
@@ -129,13 +131,26 @@ INT FBspBuilder::AddPolygon(INT iNode, const FVector* Corners, INT iSurf, const 
     const FVector Normal = Model->Vectors(Surf.vNormal);
     const FVector TextureU = Model->Vectors(Surf.vTextureU), TextureV = Model->Vectors(Surf.vTextureV);
     Node.iSurf = iSurf;
-    Node.NumVertices = 4;
+    Node.NumVertices = (BYTE)NumCorners;
     Node.iVertPool = Model->Verts.Num();
     Node.iSection = iSection;
     Node.iFirstVertex = Section.Vertices.Vertices.Num();
-    Node.ExclusiveSphereBound = FSphere(Corners, 4);
+    Node.ExclusiveSphereBound = FSphere(Corners, NumCorners);
     Section.NumNodes++;
-    for (INT k = 0; k < 4; k++)
+    // The light map spans the face once.
+    FLOAT MinU = 1e30f, MaxU = -1e30f, MinV = 1e30f, MaxV = -1e30f;
+    for (INT k = 0; k < NumCorners; k++)
+    {
+        MinU = std::min(MinU, Corners[k] | TextureU), MaxU = std::max(MaxU, Corners[k] | TextureU);
+        MinV = std::min(MinV, Corners[k] | TextureV), MaxV = std::max(MaxV, Corners[k] | TextureV);
+    }
+    if (bLightMaps)
+    {
+        Node.iLightMap = Model->LightMaps.Num();
+        new (Model->LightMaps) FLightMap;
+        Section.iLightMapTexture = 0;
+    }
+    for (INT k = 0; k < NumCorners; k++)
     {
         FVert Vert;
         Vert.pVertex = Model->Points.AddItem(Corners[k]);
@@ -147,9 +162,38 @@ INT FBspBuilder::AddPolygon(INT iNode, const FVector* Corners, INT iSurf, const 
         Vertex.U = Corners[k] | TextureU;
         Vertex.V = Corners[k] | TextureV;
         Vertex.U2 = Vertex.V2 = 0.0f;
+        if (bLightMaps)
+        {
+            Vertex.U2 = MaxU > MinU ? (Vertex.U - MinU) / (MaxU - MinU) : 0.0f;
+            Vertex.V2 = MaxV > MinV ? (Vertex.V - MinV) / (MaxV - MinV) : 0.0f;
+        }
         Section.Vertices.Vertices.AddItem(Vertex);
     }
     return iNode;
+}
+
+void FBspBuilder::AddLightMapPage()
+{
+    constexpr INT Size = 64, Levels = 64;
+    FLightMapTexture& Page = *new (Model->LightMapTextures) FLightMapTexture;
+    Page.Owner = Model->GetOuter();
+    Page.SizeX = Page.SizeY = Size;
+    for (INT i = 0; i < Model->LightMaps.Num(); i++)
+        Page.LightMaps.AddItem(i);
+    FStaticLightMapTexture& Texels = Page.StaticTexture;
+    Texels.Format = TEXF_P8;
+    Texels.Width = Texels.Height = Size;
+    // Entry i: from a dim blue-grey (i 0) to a warm light above full (i 63);
+    // 128 is full intensity.
+    for (INT i = 0; i < Levels; i++)
+        Texels.Palette[i] = FColor((BYTE)(70 + 2 * i), (BYTE)(72 + 2 * i), (BYTE)(90 + i * 3 / 2), 255);
+    for (INT y = 0; y < Size; y++)
+        for (INT x = 0; x < Size; x++)
+        {
+            const FLOAT Dx = (x + 0.5f) / Size - 0.5f, Dy = (y + 0.5f) / Size - 0.5f;
+            const FLOAT Light = 1.0f - std::min(1.0f, 2.0f * std::sqrt(Dx * Dx + Dy * Dy));
+            Texels.Data[0].AddItem((BYTE)std::min(Levels - 1, (INT)(Light * Levels)));
+        }
 }
 
 INT FBspBuilder::FaceNode(const FBox& Box, INT Face, UBOOL bFacingIn, INT FaceKey, const FBuilderSurface& Surface,
@@ -170,7 +214,17 @@ INT FBspBuilder::FaceNode(const FBox& Box, INT Face, UBOOL bFacingIn, INT FaceKe
     if (LastFaceNode[FaceKey] != INDEX_NONE)
         Model->Nodes(LastFaceNode[FaceKey]).iPlane = iNode;
     LastFaceNode[FaceKey] = iNode;
-    return AddPolygon(iNode, Corners, iSurf, Surface);
+    // The room's floor with its sides cut into as many pieces as asked.
+    const INT Count = bFacingIn && Face == BF_NegZ ? std::clamp(FloorVertices, 4, 32) : 4;
+    FVector Polygon[32];
+    for (INT k = 0; k < Count; k++)
+    {
+        const INT Side = k * 4 / Count, Step = k - (Side * Count + 3) / 4;
+        const INT Steps = ((Side + 1) * Count + 3) / 4 - (Side * Count + 3) / 4;
+        const FVector &From = Corners[Side], &To = Corners[(Side + 1) % 4];
+        Polygon[k] = From + (To - From) * ((FLOAT)Step / (FLOAT)Steps);
+    }
+    return AddPolygon(iNode, Polygon, Count, iSurf, Surface);
 }
 
 /*-----------------------------------------------------------------------------
@@ -430,6 +484,8 @@ UModel* FBspBuilder::Build(UObject* Outer, FName Name)
         BuildCell(Space, Pieces, SpaceZones);
     if (Model->Nodes.Num())
         ZoneMaskOf(0);
+    if (bLightMaps)
+        AddLightMapPage();
 
     if (Room.IsValid)
     {
@@ -467,10 +523,11 @@ UModel* FBspBuilder::Build(UObject* Outer, FName Name)
     return Result;
 }
 
-UModel* BuildBrushBox(const FBuilderBox& Box, UObject* Outer)
+UModel* BuildBrushBox(const FBuilderBox& Box, UObject* Outer, UBOOL bLightMaps)
 {
     FBspBuilder Builder;
     Builder.Solids.push_back(Box);
+    Builder.bLightMaps = bLightMaps;
     return Builder.Build(Outer);
 }
 

@@ -80,6 +80,14 @@ public:
     std::vector<FBuilderBox> Solids;
     // Zone boxes: not overlapping each other.
     std::vector<FBuilderZone> Zones;
+    // Light maps: every face node gets one (its light-map UVs span the face
+    // once) on the model's one light-map page, which every section uses: a
+    // 64 x 64 page of 8-bit indices, light at the middle fading to the
+    // edges.
+    UBOOL bLightMaps = 0;
+    // The room's floor as one polygon of this many vertices (4 to 32; its
+    // sides cut evenly), the same rectangle.
+    INT FloorVertices = 4;
 
     // After Build: the cell of each leaf record, by leaf index.
     std::vector<FBox> LeafCells;
@@ -116,7 +124,8 @@ private:
     // geometry; FaceKey names its chain and surface (a solid face or a wall).
     INT FaceNode(const FBox& Box, INT Face, UBOOL bFacingIn, INT FaceKey, const FBuilderSurface& Surface,
                  INT SurfSlot);
-    INT AddPolygon(INT iNode, const FVector* Corners, INT iSurf, const FBuilderSurface& Surface);
+    INT AddPolygon(INT iNode, const FVector* Corners, INT NumCorners, INT iSurf, const FBuilderSurface& Surface);
+    void AddLightMapPage();
     INT SurfaceFor(INT FaceKey, INT SurfSlot, const FBuilderSurface& Surface, const FPlane& Plane,
                    const FVector& Base, INT Axis);
     INT Leaf(const FBox& Cell, BYTE Zone);
@@ -124,8 +133,9 @@ private:
     FZoneBits ZoneMaskOf(INT iNode);
 };
 
-// A brush's model of one solid box (RootOutside 1; node 5 owns the run).
-UModel* BuildBrushBox(const FBuilderBox& Box, UObject* Outer = nullptr);
+// A brush's model of one solid box (RootOutside 1; node 5 owns the run),
+// with light maps when asked.
+UModel* BuildBrushBox(const FBuilderBox& Box, UObject* Outer = nullptr, UBOOL bLightMaps = 0);
 
 // A room of Count solid boxes of random sizes (10 to 170 units a side),
 // placed apart at random with Seed, in a room sized to hold them.

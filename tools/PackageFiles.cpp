@@ -15,7 +15,7 @@ void SavePackageFile(UPackage* Package, const char* Filename, UObject* Base)
         appErrorf("Can't save the package %s as %s", Package->GetName(), Filename);
 }
 
-FMapWriter::FMapWriter(const char* InMapName, UClass* LevelClass) : MapName(InMapName)
+FMapWriter::FMapWriter(const char* InMapName, UClass* LevelClass, UBOOL bLitRoom) : MapName(InMapName)
 {
     Package = UObject::CreatePackage(nullptr, MapName);
     Level = (ULevel*)UObject::StaticConstructObject(LevelClass ? LevelClass : ULevel::StaticClass(), Package,
@@ -25,6 +25,8 @@ FMapWriter::FMapWriter(const char* InMapName, UClass* LevelClass) : MapName(InMa
     // The world geometry: a hollow box room around the origin.
     FBspBuilder Room;
     Room.Room = FBox(FVector(-2048, -2048, -512), FVector(2048, 2048, 1024));
+    Room.bLightMaps = bLitRoom;
+    Room.FloorVertices = bLitRoom ? 32 : 4;
     Level->Model = Room.Build(Level);
 }
 

@@ -24,8 +24,9 @@ struct FMapWriter
     ULevel* Level = nullptr;
     class ALevelInfo* Info = nullptr;
 
-    // LevelClass: the level's class (ULevel when null).
-    explicit FMapWriter(const char* MapName, UClass* LevelClass = nullptr);
+    // LevelClass: the level's class (ULevel when null). A lit room has
+    // light maps on its walls and a floor of 32 vertices.
+    explicit FMapWriter(const char* MapName, UClass* LevelClass = nullptr, UBOOL bLitRoom = 0);
     // An actor of Class placed in the level (appended to its actor list).
     AActor* Add(UClass* Class, const char* Name = nullptr);
     // Builds the level's navigation network (tools/PathBuilder.h) on the

@@ -134,7 +134,7 @@ void AddSampleDoor(FMapWriter& Map)
     constexpr FLOAT X = -1024.0f, Floor = -512.0f;
     AMover* Door = (AMover*)Map.Add(AMover::StaticClass(), "SampleDoor");
     Door->Tag = FName("SampleDoor");
-    Door->Brush = BuildBrushBox(FBuilderBox(FBox(FVector(-128, -16, -128), FVector(128, 16, 128))), Map.Package);
+    Door->Brush = BuildBrushBox(FBuilderBox(FBox(FVector(-128, -16, -128), FVector(128, 16, 128))), Map.Package, 1);
     Door->Location = FVector(X, 0, Floor + 128.0f);
     Door->BasePos = Door->OldPos = Door->Location;
     Door->KeyPos[1] = FVector(0, 0, 240);
@@ -194,7 +194,7 @@ void AddSoundSample(FMapWriter& Map)
 void WriteEntryMap()
 {
     UPackage* Meshes = WriteSampleMeshes();
-    FMapWriter Map("Entry");
+    FMapWriter Map("Entry", nullptr, 1);
     AActor* Chain = Map.Add(AActor::StaticClass(), "SampleChain");
     Chain->DrawType = DT_Mesh;
     Chain->Mesh = FindObject<USkeletalMesh>(Meshes, "ChainMesh");

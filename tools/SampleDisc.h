@@ -51,12 +51,13 @@ bool WriteSampleSounds();
 constexpr unsigned SampleMusicEvent = 0x100, SampleFootstepEvent = 0x200;
 
 // The parts, for tests that want one alone.
-// "Entry": the entry level (level info, default brush, an actor drawing
+// "Entry": the entry level (its room lit by light maps, the floor one
+// polygon of 32 vertices; level info, default brush, an actor drawing
 // the sample chain mesh, "SampleRawChain" drawing the chain whose models
 // loading generates, "SampleOcean" (1024 x 1024 over the room's floor,
 // texture "OceanWater"), "SampleCrate" (a static-mesh actor showing the
 // crate), "SampleStripFence" (a lit static-mesh actor showing the fence), "SampleTerrain", a 64 x 64 terrain on the room's floor with two
-// layers, "SampleDoor", a mover door that opens as play starts, with its
+// layers, "SampleDoor", a mover door (lit by light maps) that opens as play starts, with its
 // door point and path nodes and their built network, an anti-portal
 // holding a convex volume, and "SoundSample", a "SoundSampleActor" where the
 // player starts, heard within 1,000 units, playing the sound assets "Music"
@@ -64,9 +65,12 @@ constexpr unsigned SampleMusicEvent = 0x100, SampleFootstepEvent = 0x200;
 // the room's model, a terrain zone about the terrain's origin listing the
 // ocean, so both are drawn), with "SampleMeshes" (written first).
 void WriteEntryMap();
-// "SampleMeshes": "ChainMesh", a skeletal mesh of four bones in a chain
-// ("Root", "Spine", "Neck", "Head") with one model, and its default
-// animation "ChainAnim" with the sequences "Bend" (a notify) and "Sway";
+// "SampleMeshes": "ChainMesh", a skeletal mesh of seven bones in a chain
+// ("Root", "Spine", "Neck", "Head", "Tail1", "Tail2", "Tail3") with one model
+// of two sections (the second: a face whose first point has five influences,
+// and a face whose points reach all seven bones), and its default animation
+// "ChainAnim" (of the first four bones) with the sequences "Bend" (a notify)
+// and "Sway";
 // "ChainMeshRaw", the same chain without models (loading generates them);
 // "ChainProps", the chain's rigid-body shapes (one of each kind); "Crate", a
 // static mesh (see BuildSampleCrate); "StripFence", a static mesh drawn as

@@ -14,8 +14,11 @@
 
 namespace
 {
-constexpr INT CHAIN_BONES = 4;
+// The chain "Root", "Spine", "Neck", "Head" and the tail hanging on.
+constexpr INT CHAIN_BONES = 7;
+constexpr INT ANIMATED_BONES = 4;
 constexpr FLOAT BONE_LENGTH = 10.0f;
+const char* const ChainBoneNames[CHAIN_BONES] = {"Root", "Spine", "Neck", "Head", "Tail1", "Tail2", "Tail3"};
 
 DWORD FloatBits(FLOAT F)
 {
@@ -56,20 +59,27 @@ USkeletalMesh* BuildSampleChainMesh(UObject* Outer, const char* Name)
     for (INT i = 0; i < 6; i++)
         Mesh->LodSettings[i] = i == 2 ? 4u : FloatBits(Settings[i]);
     *new (Mesh->LodMeshMaterials) FMeshMaterial() = {0, 0};
-    static const char* BoneNames[CHAIN_BONES] = {"Root", "Spine", "Neck", "Head"};
+    *new (Mesh->LodMeshMaterials) FMeshMaterial() = {0, 1};
     for (INT b = 0; b < CHAIN_BONES; b++)
     {
         FMeshBone& Bone = *new (Mesh->RefBones) FMeshBone();
-        Bone.Name = FName(BoneNames[b]);
+        Bone.Name = FName(ChainBoneNames[b]);
         Bone.Parent = b ? b - 1 : 0;
         Bone.ChildCount = b + 1 < CHAIN_BONES ? 1 : 0;
         Bone.Position = FVector(b ? BONE_LENGTH : 0.0f, 0, 0);
         Bone.Length = BONE_LENGTH;
     }
 
-    // Four points along the chain; the second is shared by two wedges.
-    const FVector Points[4] = {FVector(0, 0, 0), FVector(10, 2, 0), FVector(20, 0, 0), FVector(30, 0, 2)};
-    const FChainWedge Wedges[5] = {{0, 0, 0}, {1, 0.25f, 0}, {1, 0.25f, 1}, {2, 0.5f, 0}, {3, 1, 0}};
+    // Section 0: four points along the chain, the second shared by two
+    // wedges. Section 1: a face whose first point has five influences (the
+    // device keeps four), and a face whose points reach all seven bones
+    // (too many for one patch).
+    const FVector Points[10] = {FVector(0, 0, 0),  FVector(10, 2, 0),  FVector(20, 0, 0),  FVector(30, 0, 2),
+                                FVector(15, 4, 1), FVector(45, 4, 0),  FVector(30, 6, 0),  FVector(10, -6, 0),
+                                FVector(35, -6, 0), FVector(55, -6, 0)};
+    const FChainWedge Wedges[11] = {{0, 0, 0},       {1, 0.25f, 0},   {1, 0.25f, 1}, {2, 0.5f, 0},
+                                    {3, 1, 0},       {4, 0.3f, 1},    {5, 0.9f, 1},  {6, 0.6f, 0.5f},
+                                    {7, 0.2f, 0.5f}, {8, 0.6f, 0.2f}, {9, 1, 0.2f}};
     FStaticLODModel& M = *new (Mesh->LodModels) FStaticLODModel();
     // One influence; two stored in slot 0; its copy; one; two.
     AddWedgeCommand(M, {Influence(0, 1.0f)}, Wedges[0]);
@@ -77,15 +87,28 @@ USkeletalMesh* BuildSampleChainMesh(UObject* Outer, const char* Name)
     AddWedgeCommand(M, {0xF0000000u}, Wedges[2]);
     AddWedgeCommand(M, {Influence(2, 1.0f)}, Wedges[3]);
     AddWedgeCommand(M, {0x10000000u | Influence(2, 0.25f), Influence(3, 0.75f)}, Wedges[4]);
+    // Five influences; one; one; three; two; two.
+    AddWedgeCommand(M,
+                    {0x40000000u | Influence(0, 0.4f), Influence(1, 0.2f), Influence(2, 0.2f), Influence(3, 0.1f),
+                     Influence(4, 0.1f)},
+                    Wedges[5]);
+    AddWedgeCommand(M, {Influence(5, 1.0f)}, Wedges[6]);
+    AddWedgeCommand(M, {Influence(3, 1.0f)}, Wedges[7]);
+    AddWedgeCommand(M, {0x20000000u | Influence(0, 0.5f), Influence(1, 0.3f), Influence(2, 0.2f)}, Wedges[8]);
+    AddWedgeCommand(M, {0x10000000u | Influence(3, 0.5f), Influence(4, 0.5f)}, Wedges[9]);
+    AddWedgeCommand(M, {0x10000000u | Influence(5, 0.5f), Influence(6, 0.5f)}, Wedges[10]);
     M.SkinCommands.AddItem(0xFFFFFFFFu);
     M.SharedVertexCount = 1;
-    M.StreamVertexCount = 5;
-    M.MaxInfluences = 2;
+    M.StreamVertexCount = 11;
+    M.MaxInfluences = 5;
     M.DisplayFactor = 1.0f;
     M.SwitchMargin = 0.01f;
-    const FVertInfluence Influences[] = {{1.0f, 0, 0}, {0.5f, 1, 0}, {0.5f, 1, 1},
-                                         {1.0f, 2, 2}, {0.25f, 3, 2}, {0.75f, 3, 3}};
-    for (INT p = 0; p < 4; p++)
+    const FVertInfluence Influences[] = {
+        {1.0f, 0, 0},  {0.5f, 1, 0}, {0.5f, 1, 1}, {1.0f, 2, 2}, {0.25f, 3, 2}, {0.75f, 3, 3},
+        {0.4f, 4, 0},  {0.2f, 4, 1}, {0.2f, 4, 2}, {0.1f, 4, 3}, {0.1f, 4, 4},  {1.0f, 5, 5},
+        {1.0f, 6, 3},  {0.5f, 7, 0}, {0.3f, 7, 1}, {0.2f, 7, 2}, {0.5f, 8, 3},  {0.5f, 8, 4},
+        {0.5f, 9, 5},  {0.5f, 9, 6}};
+    for (INT p = 0; p < 10; p++)
     {
         FSkinPoint& Point = *new (M.SkinPoints) FSkinPoint();
         Point.Point = Points[p];
@@ -104,17 +127,25 @@ USkeletalMesh* BuildSampleChainMesh(UObject* Outer, const char* Name)
         M.Influences.AddItem(I);
         Mesh->RawInfluences.AddItem(I);
     }
-    const _WORD Faces[2][3] = {{0, 1, 3}, {2, 3, 4}};
-    for (const auto& F : Faces)
+    const _WORD Faces[4][3] = {{0, 1, 3}, {2, 3, 4}, {5, 6, 7}, {8, 9, 10}};
+    for (INT f = 0; f < 4; f++)
     {
-        *new (M.Faces) FMeshFace() = {{F[0], F[1], F[2]}, 0};
-        *new (Mesh->RawFaces) VTriangle() = {{F[0], F[1], F[2]}, 0, 0, 1};
-        for (_WORD Index : F)
-            M.SmoothIndexBuffer.Indices.AddItem(Index);
+        const _WORD* F = Faces[f];
+        const BYTE Material = f < 2 ? 0 : 1;
+        *new (M.Faces) FMeshFace() = {{F[0], F[1], F[2]}, Material};
+        *new (Mesh->RawFaces) VTriangle() = {{F[0], F[1], F[2]}, Material, 0, 1};
+        for (INT k = 0; k < 3; k++)
+            M.SmoothIndexBuffer.Indices.AddItem(F[k]);
     }
     FSkelMeshSection& Section = *new (M.SmoothSections) FSkelMeshSection();
     Section.MaxWedgeIndex = 4;
     Section.TotalFaces = 2;
+    FSkelMeshSection& Second = *new (M.SmoothSections) FSkelMeshSection();
+    Second.MaterialIndex = 1;
+    Second.MinWedgeIndex = 5;
+    Second.MaxWedgeIndex = 10;
+    Second.FirstFace = 2;
+    Second.TotalFaces = 2;
     return Mesh;
 }
 
@@ -138,7 +169,7 @@ void AddChunk(UMeshAnimation* Anim, FLOAT TrackTime, std::initializer_list<BYTE>
 {
     MotionChunk& Chunk = *new (Anim->MotionChunks) MotionChunk();
     Chunk.TrackTime = TrackTime;
-    for (INT b = 0; b < CHAIN_BONES; b++)
+    for (INT b = 0; b < ANIMATED_BONES; b++)
     {
         AnalogTrack& T = *new (Chunk.Tracks) AnalogTrack();
         INT k = 0;
@@ -158,9 +189,9 @@ UMeshAnimation* BuildSampleChainAnimation(UObject* Outer)
 {
     UMeshAnimation* Anim = (UMeshAnimation*)UObject::StaticConstructObject(
         UMeshAnimation::StaticClass(), Outer, FName("ChainAnim"), OF_Public | OF_Standalone);
-    static const char* BoneNames[CHAIN_BONES] = {"Root", "Spine", "Neck", "Head"};
-    for (const char* Name : BoneNames)
-        new (Anim->AnimBones) FNamedBone{FName(Name), 0};
+    // The tail follows the head.
+    for (INT b = 0; b < ANIMATED_BONES; b++)
+        new (Anim->AnimBones) FNamedBone{FName(ChainBoneNames[b]), 0};
     // "Bend": three evenly timed keys, a notify halfway.
     AddChunk(Anim, 3.0f, {0, 1, 2}, 0.3f);
     FMeshAnimSeq& Bend = *new (Anim->Sequences) FMeshAnimSeq();

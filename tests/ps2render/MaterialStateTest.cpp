@@ -299,7 +299,9 @@ TEST_F(MaterialStateTest, CombinersDrawInTwoPassesThroughTheBspHandOver)
         {
             UTexture* Want = C.Drawn[i].first;
             if (Want)
+            {
                 EXPECT_EQ(Got[i].Tex0 & 0x3FFF, Tex0Of(Want) & 0x3FFF) << C.Name << " pass " << i;
+            }
             EXPECT_EQ(Got[i].Alpha, C.Drawn[i].second) << C.Name << " pass " << i;
             EXPECT_EQ(Got[i].Lightmap, C.Lightmap[i]) << C.Name << " pass " << i;
         }

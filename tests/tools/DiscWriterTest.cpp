@@ -141,14 +141,16 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     USkeletalMesh* Mesh = Cast<USkeletalMesh>(Chain->Mesh);
     ASSERT_NE(Mesh, nullptr);
-    EXPECT_EQ(Mesh->RefBones.Num(), 4);
+    EXPECT_EQ(Mesh->RefBones.Num(), 7);
     EXPECT_EQ(Mesh->RefBones(3).Parent, 2);
     ASSERT_EQ(Mesh->LodModels.Num(), 1);
-    EXPECT_EQ(Mesh->LodModels(0).StreamVertexCount, 5);
+    EXPECT_EQ(Mesh->LodModels(0).StreamVertexCount, 11);
     // Post-loaded and precached: the patches and the chain stay, the
-    // geometry on the main processor went.
+    // geometry on the main processor went. The second section's face on
+    // seven bones fits no patch.
     EXPECT_NE(Mesh->PrecacheData.Num(), 0);
     EXPECT_EQ(Mesh->LodModels(0).SmoothSections(0).PS2PatchCount, 1);
+    EXPECT_EQ(Mesh->LodModels(0).SmoothSections(1).PS2PatchCount, 1);
     Mesh->LodModels(0).Wedges.Load();
     EXPECT_EQ(Mesh->LodModels(0).Wedges.Num(), 0);
 
@@ -235,9 +237,10 @@ TEST_F(DiscWriterTest, TheSampleChainsDrawOnce)
         USkeletalMeshInstance* Instance = Cast<USkeletalMeshInstance>(Chain->Mesh->MeshGetInstance(Chain));
         ASSERT_NE(Instance, nullptr);
         const auto Draws = Device.Draws(Instance);
-        ASSERT_EQ(Draws.size(), 1u) << "one section";
+        ASSERT_EQ(Draws.size(), 2u) << "two sections";
         EXPECT_EQ(Draws[0].Section, 0);
-        EXPECT_EQ(Instance->CachedBoneCoords.Num(), 4) << "posed";
+        EXPECT_EQ(Draws[1].Section, 1);
+        EXPECT_EQ(Instance->CachedBoneCoords.Num(), 7) << "posed";
         auto Has = [&](const std::string& Prefix) {
             for (const std::string& Call : RI.Calls)
                 if (Call.rfind(Prefix, 0) == 0)
@@ -245,7 +248,7 @@ TEST_F(DiscWriterTest, TheSampleChainsDrawOnce)
             return false;
         };
         EXPECT_TRUE(Has("SetTransform(")) << "placed";
-        EXPECT_TRUE(Has("SetDynamicStream(0, 240, 48)")) << "five skinned wedges";
+        EXPECT_TRUE(Has("SetDynamicStream(0, 528, 48)")) << "eleven skinned wedges";
         EXPECT_TRUE(Has("SetDynamicIndexBuffer(0,")) << "the indices left for the device's patches";
     }
 }
