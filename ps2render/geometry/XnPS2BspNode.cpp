@@ -34,16 +34,11 @@ enum
     SLOT_END = 28,
     AREA_SLOTS = 32,
     // Where the two unpacks put the area: TOPS + 18 of either buffer half.
-    AREA_LOW = VU1_MESH_BUFFER_BASE + BSP_REGISTER_AREA,
-    AREA_HIGH = VU1_MESH_BUFFER_BASE + VU1_MESH_BUFFER_OFFSET + BSP_REGISTER_AREA,
+    AREA_LOW = (INT)VU1_MESH_BUFFER_BASE + (INT)BSP_REGISTER_AREA,
+    AREA_HIGH = (INT)VU1_MESH_BUFFER_BASE + (INT)VU1_MESH_BUFFER_OFFSET + (INT)BSP_REGISTER_AREA,
     // Grey 128 with the alpha bit, five bits a channel.
     NODE_COLOUR = 0xC210,
 };
-
-INT NodePatchBytes(INT n)
-{
-    return 16 * (3 * n + 24 + (n + 7) / 8);
-}
 
 // The command list of a node of n vertices.
 void PutNodeCommands(BYTE* At, INT n, bool Lightmap)
@@ -95,7 +90,7 @@ bool NodeVerticesInStream(const UModel& Model, const FBspNode& Node, INT NodeInd
 void WriteNodePatch(BYTE* Patch, const FBspNode& Node, const FBspVertex* Vertices)
 {
     const INT n = Node.NumVertices;
-    std::memset(Patch, 0, (size_t)NodePatchBytes(n));
+    std::memset(Patch, 0, (size_t)BspNodePatchBytes(n));
     FVU1StaticMeshPatch& Out = *reinterpret_cast<FVU1StaticMeshPatch*>(Patch);
     const DWORD Records = NODE_RECORDS, End = NODE_RECORDS + VU1_RECORD_STRIDE_5 * (DWORD)n;
     PutWords(Patch + 16, VU1_PATCH_COMMANDS, BSP_REGISTER_AREA, Records, End);
@@ -165,6 +160,11 @@ bool DrawsLightmap(const FPSX2RenderInterface& RI)
 }
 } // namespace
 
+INT BspNodePatchBytes(INT NumVertices)
+{
+    return 16 * (3 * NumVertices + 24 + (NumVertices + 7) / 8);
+}
+
 void PreCachePS2BspNode(UModel* Model, FBspNode& Node, INT NodeIndex)
 {
     FreePS2BspNode(Node);
@@ -176,7 +176,7 @@ void PreCachePS2BspNode(UModel* Model, FBspNode& Node, INT NodeIndex)
         return;
     void* Raw = nullptr;
     Model->Sections(Node.iSection).Vertices.GetRawStreamData(&Raw, Node.iFirstVertex);
-    BYTE* Patch = (BYTE*)appMalloc((unsigned)NodePatchBytes(Node.NumVertices), "BspNode PS2Data");
+    BYTE* Patch = (BYTE*)appMalloc((unsigned)BspNodePatchBytes(Node.NumVertices), "BspNode PS2Data");
     WriteNodePatch(Patch, Node, (const FBspVertex*)Raw);
     Node.RenderPacket = Patch;
     FlushCache(0);

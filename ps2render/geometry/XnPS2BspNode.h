@@ -43,6 +43,8 @@ extern INT HideBSP, HideLightmaps, BSPMip;
 void PreCachePS2BspNode(UModel* Model, FBspNode& Node, INT NodeIndex);
 // Frees the node's patch.
 void FreePS2BspNode(FBspNode& Node);
+// The bytes a node patch of NumVertices vertices is given.
+INT BspNodePatchBytes(INT NumVertices);
 
 // The register packet a BSP draw adds (unique data whose first qword is
 // pointed at its third): a ref of the 32-qword register area unpacked to

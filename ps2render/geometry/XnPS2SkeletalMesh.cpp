@@ -40,14 +40,6 @@ void Drop(TLazyArray<T>& Array)
     Array.Empty();
 }
 
-// Words of the stream read so far and where the rebuild stops.
-struct FStreamReader
-{
-    const TArray<DWORD>& Words;
-    INT At = 0;
-    bool Has(INT Count) const { return At + Count <= Words.Num(); }
-};
-
 bool RebuildFromStream(USkeletalMesh& Mesh, FStaticLODModel& M, const char*& Fault, INT& Value)
 {
     const TArray<DWORD>& Stream = M.SkinCommands;
@@ -130,12 +122,8 @@ FVector UnpackedNormal(DWORD Packed)
     return Size2 < 1e-7f ? N : N * (1.0f / std::sqrt(Size2));
 }
 
-// The qwords of a patch as laid out, and as the section's array sizes it.
-INT PatchQwords(const UsedPatchData& P)
-{
-    const INT N = P.NumWedges, A = RoundUp(P.NumCorners, 8);
-    return 14 + 2 * N + 2 * ((N + 1) / 2) + A / 8;
-}
+// The qwords the section's array gives a patch (its data takes 14 + 2N +
+// 2 ceil(N / 2) + A / 8 of them).
 INT PatchSlotQwords(const UsedPatchData& P)
 {
     const INT N = P.NumWedges, C = P.NumCorners;
