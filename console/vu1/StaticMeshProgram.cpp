@@ -609,7 +609,7 @@ void SendStrip(DWORD Entries, DWORD Word)
 void SendFan(DWORD Word, bool Fog, EColouring Colouring)
 {
     const FEnv& E = GEnv;
-    const INT Count = (INT)((Word & 0x7FFF) > MAX_SLOTS ? MAX_SLOTS : (Word & 0x7FFF));
+    const INT Count = (INT)((Word & 0x7FFF) > (DWORD)MAX_SLOTS ? (DWORD)MAX_SLOTS : (Word & 0x7FFF));
     const DWORD Eop = Word & 0x8000;
     if (Count < 3)
         return;
@@ -692,7 +692,7 @@ void RunPatch(EColouring Colouring)
     for (INT c = 0; c < MAX_COMMANDS; c++, At++)
     {
         const DWORD Code = Vu1GetI(At, 0), Count = Vu1GetI(At, 2), Stride = Vu1GetI(At, 3);
-        const INT Slots = (Count & 0x7FFF) > MAX_SLOTS ? MAX_SLOTS : (INT)(Count & 0x7FFF);
+        const INT Slots = (Count & 0x7FFF) > (DWORD)MAX_SLOTS ? (INT)MAX_SLOTS : (INT)(Count & 0x7FFF);
         if (Code == 2 || Code == 4 || Code == 10)
             GPatch.Stride = Stride;
         switch (Code)
