@@ -1756,8 +1756,6 @@ alignas(64) INT GUs[SPAN];
 
 bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
 {
-    if ((Attr & ATTR_BLEND) && (S.BlendA == 3 || S.BlendB == 3 || S.BlendD == 3))
-        return false;
     const bool Uv = Attr & ATTR_UV;
     const FGsVertex *A = &V[0], *Bv = &V[1];
     INT Xa = A->X - S.OfX, Xb = Bv->X - S.OfX, Ya = A->Y - S.OfY, Yb = Bv->Y - S.OfY;
@@ -1969,8 +1967,6 @@ XN_GS_KERNEL void PackGouraud(const INT* R, const INT* G, const INT* B, const IN
 
 bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
 {
-    if ((Attr & ATTR_BLEND) && (S.BlendA == 3 || S.BlendB == 3 || S.BlendD == 3))
-        return false;
     const bool Gouraud = Attr & ATTR_GOURAUD, Uv = Attr & ATTR_UV, Textured = Attr & ATTR_TEXTURE;
     const FTexture& T = S.Tex;
     if (Textured && T.PerPixelLod)

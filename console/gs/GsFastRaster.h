@@ -4,9 +4,9 @@
 // all take the same function of what they overwrite drawn a block of memory
 // at a time. Every path gives the bytes the general path gives (the
 // reference, console/gs/GsRaster.cpp); what they do not cover is left to it:
-// per-pixel LOD on triangles, the reserved blend selector 3, and buffers
-// that overlap (a texture read from, or a depth buffer sharing, the memory
-// the primitive draws into), whose pixels depend on the general path's order.
+// per-pixel LOD on triangles, and buffers that overlap (a texture read
+// from, or a depth buffer sharing, the memory the primitive draws into),
+// whose pixels depend on the general path's order.
 #pragma once
 
 #include "console/gs/GsDrawState.h"

@@ -179,7 +179,8 @@ inline FRow RowOf(const FState& S, INT Y)
         const INT Cv = S.BlendC == 0 ? As : S.BlendC == 1 ? Channel(Cd, 3) : S.Fix;
         for (INT i = 0; i < 3; i++)
         {
-            const INT Pick[3] = {Channel(C, i), Channel(Cd, i), 0};
+            // Selector 3 is reserved: it reads as 0, as 2 does.
+            const INT Pick[4] = {Channel(C, i), Channel(Cd, i), 0, 0};
             Out[i] = (((Pick[S.BlendA] - Pick[S.BlendB]) * Cv) >> 7) + Pick[S.BlendD];
         }
     }

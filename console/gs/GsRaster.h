@@ -58,7 +58,8 @@
 // FGE; alpha test (AFAIL keeps nothing, the frame, the depth, or the frame's
 // RGB); destination alpha test; depth test (ZTE off: ALWAYS; Z saturated to
 // the buffer's format) and write unless ZMSK; blending ((A - B) C / 128 + D,
-// A, B, D of Cs, Cd, 0, C of As, Ad, FIX; not where PABE and As < 0x80);
+// A, B, D of Cs, Cd, 0 (the reserved 3 also 0), C of As, Ad, FIX; not where
+// PABE and As < 0x80);
 // dithering (DIMX by (x & 3, y & 3), 16-bit frames, DTHE); COLCLAMP
 // (saturate, else the low 8 bits); FBA; the frame's format (16-bit keeps the
 // high five bits of each channel and alpha's top bit), with FBMSK.

@@ -180,6 +180,10 @@ TEST_F(GsFastPathTest, EveryPathDrawsAsTheGeneralPath)
          GS_PATH_BLOCKS},
         {"0x89 Cd x As, PABE", A, {{GS_REG_ALPHA_1, 0x89}, {GS_REG_PABE, 1}}, true, true, GS_PATH_BLOCKS},
         {"0x64 Cs - Cd by Ad", A, {{GS_REG_ALPHA_1, 0x64}}, true, true, GS_PATH_BLOCKS},
+        {"reserved selectors A 3, D 3 read as 0", A, {{GS_REG_ALPHA_1, 0xE7 | (QWORD)0x50 << 32}}, true, true,
+         GS_PATH_BLOCKS},
+        {"reserved selector B 3, textured", T | UV | A, {{GS_REG_ALPHA_1, 0x4C}, {GS_REG_TEX1_1, Linear}}, true, true,
+         GS_PATH_SPANS},
         {"FBMSK, FBA", A, {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, 0, 0xF0F00F0F)}, {GS_REG_FBA_1, 1}}, true, true,
          GS_PATH_BLOCKS},
         {"PSMCT24", A, {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT24)}}, true, true, GS_PATH_BLOCKS},
@@ -268,7 +272,7 @@ TEST_F(GsFastPathTest, EveryPathDrawsAsTheGeneralPath)
         {"mipmapped, LOD from Q", T, {{GS_REG_TEX1_1, 2 << 2 | 1 << 5 | 5 << 6 | 1 << 19}}, true, false,
          GS_PATH_SPANS},
         // Left to the general path: a texture in the frame's pages, a depth
-        // buffer sharing them, the reserved blend selector.
+        // buffer sharing them.
         {"texture in the frame", T | UV, {{GS_REG_TEX0_1, GsTex0(32, 1, SCE_GS_PSMCT32, 6, 6, 1, 0)}}, true, true,
          GS_PATH_GENERAL},
         {"depth in the frame", 0, {{GS_REG_ZBUF_1, 1}}, true, true, GS_PATH_GENERAL},
