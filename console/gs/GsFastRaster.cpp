@@ -1,8 +1,11 @@
 #include "console/gs/GsFastRaster.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <utility>
 
 // The span kernels work on eight pixels at a time in vectors of eight 32-bit
 // lanes, which the compiler maps onto the vector unit it builds for: each
@@ -13,18 +16,36 @@
 // round as the general path's do.
 // Lambdas that take or give vectors are always inlined: a call would pass
 // them by another convention than the clone calling it uses.
+// Where the processor has AVX-512 with byte permutes, the hottest kernels
+// also have a body of sixteen lanes (one register), chosen at start-up as
+// well.
 #define XN_INLINE __attribute__((always_inline))
 #if defined(__clang__)
 #define XN_GS_KERNEL
 #else
 #define XN_GS_KERNEL [[gnu::target_clones("avx2", "default")]]
 #endif
+#define XN_GS_WIDE [[gnu::target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi")]]
 
 namespace GsDraw
 {
 namespace
 {
 constexpr INT SPAN = GS_COORD_MASK + 1;
+// Slack past a span's buffers' last entry that whole vectors may read or
+// write.
+constexpr INT SLACK = 64;
+
+bool WideOnThisProcessor()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512vbmi");
+}
+const bool GWideAvailable = WideOnThisProcessor();
+// Whether the sixteen-lane kernels are used.
+bool GWide = GWideAvailable;
 
 enum
 {
@@ -37,45 +58,69 @@ enum
 	Eight lanes.
 -----------------------------------------------------------------------------*/
 
-typedef DWORD FV8 __attribute__((vector_size(32)));
-typedef INT FV8I __attribute__((vector_size(32)));
-typedef _WORD FV16 __attribute__((vector_size(32)));
+// Lanes of L 32-bit values, and the same bytes as 16-bit lanes: eight
+// (two SSE2 registers or one AVX2 one) or sixteen (one AVX-512 register).
+template <INT L>
+struct FLanes
+{
+    typedef DWORD U __attribute__((vector_size(L * 4)));
+    typedef INT I __attribute__((vector_size(L * 4)));
+    typedef _WORD U16 __attribute__((vector_size(L * 4)));
+    typedef short S16 __attribute__((vector_size(L * 4)));
+};
+template <typename FT>
+using FLanesOf = FLanes<(INT)(sizeof(FT) / 4)>;
+
+typedef FLanes<8>::U FV8;
+typedef FLanes<8>::I FV8I;
+typedef FLanes<8>::U16 FV16;
 typedef QWORD FV4Q __attribute__((vector_size(32)));
 typedef double FV4D __attribute__((vector_size(32)));
-typedef short FV16S __attribute__((vector_size(32)));
 typedef SQWORD FV4L __attribute__((vector_size(32)));
 typedef INT FV4I __attribute__((vector_size(16)));
 
-[[gnu::always_inline]] inline FV8 Load8(const DWORD* P)
+template <INT L>
+[[gnu::always_inline]] inline typename FLanes<L>::U LoadL(const void* P)
 {
-    FV8 V;
+    typename FLanes<L>::U V;
     std::memcpy(&V, P, sizeof(V));
     return V;
 }
-[[gnu::always_inline]] inline FV8 Load8(const INT* P)
-{
-    FV8 V;
-    std::memcpy(&V, P, sizeof(V));
-    return V;
-}
-[[gnu::always_inline]] inline void Store8(DWORD* P, FV8 V)
+template <typename FT>
+[[gnu::always_inline]] inline void StoreL(void* P, FT V)
 {
     std::memcpy(P, &V, sizeof(V));
 }
+[[gnu::always_inline]] inline FV8 Load8(const DWORD* P)
+{
+    return LoadL<8>(P);
+}
+[[gnu::always_inline]] inline FV8 Load8(const INT* P)
+{
+    return LoadL<8>(P);
+}
+[[gnu::always_inline]] inline void Store8(DWORD* P, FV8 V)
+{
+    StoreL(P, V);
+}
 // A where Mask's lanes are set, else B.
-[[gnu::always_inline]] inline FV8 Select(FV8 Mask, FV8 A, FV8 B)
+template <typename FT>
+[[gnu::always_inline]] inline FT Select(FT Mask, FT A, FT B)
 {
     return (A & Mask) | (B & ~Mask);
 }
-[[gnu::always_inline]] inline FV8 Min255(FV8 V)
+template <typename FT>
+[[gnu::always_inline]] inline FT Min255(FT V)
 {
-    return Select((FV8)(V > 255u), FV8{} + 255u, V);
+    return Select((FT)(V > 255u), FT{} + 255u, V);
 }
 // Signed lanes clamped to 0..255.
-[[gnu::always_inline]] inline FV8 Clamp255(FV8I V)
+template <typename FI>
+[[gnu::always_inline]] inline typename FLanesOf<FI>::U Clamp255(FI V)
 {
+    typedef typename FLanesOf<FI>::U FT;
     V &= ~(V < 0);
-    return Select((FV8)(V > 255), FV8{} + 255u, (FV8)V);
+    return Select((FT)(V > 255), FT{} + 255u, (FT)V);
 }
 
 /*-----------------------------------------------------------------------------
@@ -512,6 +557,8 @@ struct FFetch
     DWORD Ta0, Ta1;
     bool Aem;
     DWORD Palette[256];
+    // The palette's bytes by channel, for the sixteen-lane look-up.
+    alignas(64) BYTE Planes[4][256];
 };
 
 INT TexelFormatOf(INT Psm)
@@ -536,8 +583,14 @@ void PrepareFetch(const FTexture& T, FFetch& F)
     F.Ta1 = (DWORD)T.Ta1 << 24;
     F.Aem = T.Aem;
     if (T.Psm == SCE_GS_PSMT8)
+    {
         for (DWORD i = 0; i < 256; i++)
+        {
             F.Palette[i] = T.Clut16 ? Widen16(T, T.Clut[i]) : T.Clut[i];
+            for (INT c = 0; c < 4; c++)
+                F.Planes[c][i] = (BYTE)(F.Palette[i] >> (c * 8));
+        }
+    }
     else if (T.Psm == SCE_GS_PSMT4)
         for (DWORD i = 0; i < 16; i++)
         {
@@ -604,6 +657,47 @@ void ToColours(const FFetch& F, DWORD* V, INT N)
     }
 }
 
+// Where the look-up below takes its indices from so that its unpacking,
+// which interleaves within 128-bit lanes, gives the colours in order:
+// position 16 l + 4 q + j takes index 16 q + 4 l + j.
+constexpr std::array<BYTE, 64> LookUpOrder()
+{
+    std::array<BYTE, 64> O{};
+    for (INT l = 0; l < 4; l++)
+        for (INT q = 0; q < 4; q++)
+            for (INT j = 0; j < 4; j++)
+                O[(size_t)(16 * l + 4 * q + j)] = (BYTE)(16 * q + 4 * l + j);
+    return O;
+}
+alignas(64) constexpr std::array<BYTE, 64> GLookUpOrder = LookUpOrder();
+
+// The palette's colours of N indices (whole groups of 64: the lines have
+// slack): each channel's byte picked by two 128-byte permutes, then the
+// channels interleaved.
+XN_GS_WIDE void LookUpWide(const FFetch& F, const BYTE* Indices, INT N, DWORD* Out)
+{
+    __m512i Table[4][4];
+    for (INT c = 0; c < 4; c++)
+        for (INT q = 0; q < 4; q++)
+            Table[c][q] = _mm512_load_si512((const void*)(F.Planes[c] + 64 * q));
+    const __m512i Order = _mm512_load_si512((const void*)GLookUpOrder.data());
+    for (INT i = 0; i < N; i += 64)
+    {
+        const __m512i I = _mm512_maskz_permutexvar_epi8(~(__mmask64)0, Order, _mm512_loadu_si512((const void*)(Indices + i)));
+        const __mmask64 High = _mm512_movepi8_mask(I);
+        __m512i C[4];
+        for (INT c = 0; c < 4; c++)
+            C[c] = _mm512_mask_blend_epi8(High, _mm512_permutex2var_epi8(Table[c][0], I, Table[c][1]),
+                                          _mm512_permutex2var_epi8(Table[c][2], I, Table[c][3]));
+        const __m512i Rg0 = _mm512_unpacklo_epi8(C[0], C[1]), Rg1 = _mm512_unpackhi_epi8(C[0], C[1]);
+        const __m512i Ba0 = _mm512_unpacklo_epi8(C[2], C[3]), Ba1 = _mm512_unpackhi_epi8(C[2], C[3]);
+        _mm512_storeu_si512((void*)(Out + i), _mm512_unpacklo_epi16(Rg0, Ba0));
+        _mm512_storeu_si512((void*)(Out + i + 16), _mm512_unpackhi_epi16(Rg0, Ba0));
+        _mm512_storeu_si512((void*)(Out + i + 32), _mm512_unpacklo_epi16(Rg1, Ba1));
+        _mm512_storeu_si512((void*)(Out + i + 48), _mm512_unpackhi_epi16(Rg1, Ba1));
+    }
+}
+
 // One texel's stored value.
 [[gnu::always_inline]] inline DWORD StoredTexel(const FGsLayout& L, DWORD A)
 {
@@ -661,26 +755,38 @@ XN_GS_KERNEL void MipBlend(DWORD* Out, const DWORD* Next, INT N, INT F)
 /*-----------------------------------------------------------------------------
 	Sprite texturing: U depends on x alone and V on y alone, so the texel
 	columns of a sprite's pixels are worked out once, and each texel row it
-	reads is decoded once into a line of colours its rows filter.
+	reads is decoded once into a line of colours (nearest), or a line of
+	colours filtered across (linear) that its rows filter down.
 -----------------------------------------------------------------------------*/
+
+// Texel rows a level keeps: a row pair's (up to two a row) and one more.
+constexpr INT ROW_SLOTS = 3;
 
 struct FSpriteLevel
 {
     INT M;
     const FLevel* Lv;
+    INT N; // pixels of a row
     // The texel columns decoded: each pixel's (nearest), or each pixel's
     // left one and then the right ones (linear): from Right on, or one on
     // where a pixel's right column is the next pixel's left (Right 1).
     INT K, Right;
     INT Columns[2 * SPAN + 1];
     DWORD Fu[SPAN]; // linear: the weight of the right column
+    // Linear: the weights of the left and right columns (16 - Fu and Fu)
+    // in both 16-bit halves.
+    alignas(64) DWORD Wl[SPAN + SLACK];
+    alignas(64) DWORD Wr[SPAN + SLACK];
     // Runs of neighbouring columns: each its first entry (the runs' ends
     // follow one another).
     INT Runs, RunStart[2 * SPAN + 2];
-    // The last two texel rows decoded.
-    INT RowOf[2];
-    alignas(32) DWORD Rows[2][2 * SPAN + 8];
-    INT Older;
+    // The texel rows kept: which (-1 none), when last used, and their
+    // colours (nearest) or their red and blue, green and alpha filtered
+    // across (linear: from Line and from Line + SPAN + SLACK).
+    INT RowOf[ROW_SLOTS];
+    QWORD Used[ROW_SLOTS];
+    QWORD Clock;
+    alignas(64) DWORD Lines[ROW_SLOTS][2 * (SPAN + SLACK)];
 };
 
 struct FSpriteTexture
@@ -691,6 +797,10 @@ struct FSpriteTexture
 };
 
 FSpriteTexture GSpriteTex;
+// A texel row's palette indices and its colours at a level's columns
+// before they are filtered across.
+alignas(64) BYTE GIndices[2 * SPAN + SLACK];
+alignas(64) DWORD GDecoded[2 * SPAN + SLACK];
 
 void FindRuns(FSpriteLevel& L)
 {
@@ -705,8 +815,10 @@ void FindRuns(FSpriteLevel& L)
 void PrepareColumns(FSpriteLevel& L, const FTexture& T, const INT* Us, INT N, bool Linear)
 {
     const FLevel& Lv = *L.Lv;
-    L.RowOf[0] = L.RowOf[1] = -1;
-    L.Older = 0;
+    L.N = N;
+    for (INT j = 0; j < ROW_SLOTS; j++)
+        L.RowOf[j] = -1, L.Used[j] = 0;
+    L.Clock = 0;
     auto Column = [&](INT C) { return Wrap(C, T.Wms, Lv.W, Lv.MinU, Lv.MaxU); };
     if (!Linear)
     {
@@ -723,6 +835,8 @@ void PrepareColumns(FSpriteLevel& L, const FTexture& T, const INT* Us, INT N, bo
         L.Columns[i] = Column(Su >> 4);
         L.Columns[N + i] = Column((Su >> 4) + 1);
         L.Fu[i] = (DWORD)Su & 15;
+        L.Wl[i] = (16 - L.Fu[i]) * 0x10001u;
+        L.Wr[i] = L.Fu[i] * 0x10001u;
         Chained &= i == 0 || L.Columns[N + i - 1] == L.Columns[i];
     }
     if (Chained)
@@ -739,42 +853,50 @@ void PrepareColumns(FSpriteLevel& L, const FTexture& T, const INT* Us, INT N, bo
 template <INT Format>
 XN_GS_KERNEL void DecodeRun(const FFetch& F, DWORD Row, INT Column, INT Count, DWORD* Out)
 {
-    const FGsLayout& L = *F.Layout;
-    if constexpr (Format == TEXEL_8)
-    {
-        // Palette indices: 16 bytes in a row from a multiple of 16.
-        const BYTE* M = GsLocalMemory();
-        INT i = 0;
-        for (; i < Count && ((Column + i) & 15); i++)
-            Out[i] = F.Palette[M[(Row + L.X[Column + i]) & L.UnitMask]];
-        for (; i + 16 <= Count; i += 16)
-        {
-            const BYTE* P = M + ((Row + L.X[Column + i]) & L.UnitMask);
-            for (INT k = 0; k < 16; k++)
-                Out[i + k] = F.Palette[P[k]];
-        }
-        for (; i < Count; i++)
-            Out[i] = F.Palette[M[(Row + L.X[Column + i]) & L.UnitMask]];
-    }
-    else
-    {
-        LoadSpan(L, Row, Column, Count, Out);
-        Colours<Format>(F, Out, Count);
-    }
+    LoadSpan(*F.Layout, Row, Column, Count, Out);
+    Colours<Format>(F, Out, Count);
 }
 
-// The decoded texel row R of a level (wrapped already).
-const DWORD* TexelRowOf(FSpriteTexture& S, FSpriteLevel& L, INT R)
+// Palette indices of Count texels of a row from column Column on: 16 bytes
+// in a row from a multiple of 16.
+void IndexRun(const FGsLayout& L, DWORD Row, INT Column, INT Count, BYTE* Out)
 {
-    for (INT j = 0; j < 2; j++)
-        if (L.RowOf[j] == R)
-            return L.Rows[j];
-    const INT j = L.Older;
-    L.Older ^= 1;
-    L.RowOf[j] = R;
-    const FFetch& F = S.Fetch;
+    const BYTE* M = GsLocalMemory();
+    INT i = 0;
+    for (; i < Count && ((Column + i) & 15); i++)
+        Out[i] = M[(Row + L.X[Column + i]) & L.UnitMask];
+    for (; i + 16 <= Count; i += 16)
+        std::memcpy(Out + i, M + ((Row + L.X[Column + i]) & L.UnitMask), 16);
+    for (; i < Count; i++)
+        Out[i] = M[(Row + L.X[Column + i]) & L.UnitMask];
+}
+
+// The palette's colours of N indices.
+void LookUp(const FFetch& F, const BYTE* Indices, INT N, DWORD* Out)
+{
+    if (GWide)
+    {
+        LookUpWide(F, Indices, N, Out);
+        return;
+    }
+    for (INT i = 0; i < N; i++)
+        Out[i] = F.Palette[Indices[i]];
+}
+
+// Texel row R's colours at the level's columns.
+void DecodeRow(const FFetch& F, const FSpriteLevel& L, INT R, DWORD* Out)
+{
     const DWORD Row = TexelRow(*F.Layout, *L.Lv, (DWORD)R);
-    DWORD* Out = L.Rows[j];
+    if (F.Format == TEXEL_8)
+    {
+        for (INT r = 0; r < L.Runs; r++)
+        {
+            const INT k = L.RunStart[r];
+            IndexRun(*F.Layout, Row, L.Columns[k], L.RunStart[r + 1] - k, GIndices + k);
+        }
+        LookUp(F, GIndices, L.K, Out);
+        return;
+    }
     for (INT r = 0; r < L.Runs; r++)
     {
         const INT k = L.RunStart[r], Count = L.RunStart[r + 1] - k;
@@ -783,26 +905,100 @@ const DWORD* TexelRowOf(FSpriteTexture& S, FSpriteLevel& L, INT R)
         case TEXEL_32: LoadSpan32(*F.Layout, Row, L.Columns[k], Count, Out + k); break;
         case TEXEL_24: DecodeRun<TEXEL_24>(F, Row, L.Columns[k], Count, Out + k); break;
         case TEXEL_16: DecodeRun<TEXEL_16>(F, Row, L.Columns[k], Count, Out + k); break;
-        case TEXEL_8: DecodeRun<TEXEL_8>(F, Row, L.Columns[k], Count, Out + k); break;
         default: DecodeRun<TEXEL_4>(F, Row, L.Columns[k], Count, Out + k); break;
         }
     }
-    return Out;
 }
 
-XN_GS_KERNEL void Filter(DWORD* Out, const DWORD* R0, const DWORD* R1, INT Right, const DWORD* Fu, DWORD Fv, INT N)
+// A texel row filtered across: each pixel's left column (C) and right one
+// (C + Right) weighted by Wl and Wr, red and blue into Rb, green and alpha
+// into Ga, as 16-bit sums (at most 255 x 16). Whole vectors: the lines have
+// slack.
+template <INT L>
+[[gnu::always_inline]] inline void AcrossBody(DWORD* Rb, DWORD* Ga, const DWORD* C, INT Right, const DWORD* Wl,
+                                              const DWORD* Wr, INT N)
 {
-    const FV8 Fv8 = FV8{} + Fv;
-    INT i = 0;
-    for (; i + 8 <= N; i += 8)
-        Store8(Out + i, Bilinear8(Load8(R0 + i), Load8(R0 + i + Right), Load8(R1 + i), Load8(R1 + i + Right),
-                                  Load8(Fu + i), Fv8));
-    for (; i < N; i++)
-        Out[i] = Bilinear(R0[i], R0[i + Right], R1[i], R1[i + Right], Fu[i], Fv);
+    typedef typename FLanes<L>::U FT;
+    typedef typename FLanes<L>::U16 FH;
+    for (INT i = 0; i < N; i += L)
+    {
+        const FT A = LoadL<L>(C + i), B = LoadL<L>(C + i + Right);
+        const FH Wa = (FH)LoadL<L>(Wl + i), Wb = (FH)LoadL<L>(Wr + i);
+        StoreL(Rb + i, (FT)((FH)(A & 0xFF00FF) * Wa + (FH)(B & 0xFF00FF) * Wb));
+        StoreL(Ga + i, (FT)((FH)((A >> 8) & 0xFF00FF) * Wa + (FH)((B >> 8) & 0xFF00FF) * Wb));
+    }
+}
+
+XN_GS_KERNEL void Across(DWORD* Rb, DWORD* Ga, const DWORD* C, INT Right, const DWORD* Wl, const DWORD* Wr, INT N)
+{
+    AcrossBody<8>(Rb, Ga, C, Right, Wl, Wr, N);
+}
+
+XN_GS_WIDE void AcrossWide(DWORD* Rb, DWORD* Ga, const DWORD* C, INT Right, const DWORD* Wl, const DWORD* Wr, INT N)
+{
+    AcrossBody<16>(Rb, Ga, C, Right, Wl, Wr, N);
+}
+
+// Two rows filtered across, filtered down by Fv (sixteenths): the
+// bilinear colours, the general path's to the bit (its four weighted
+// texels' sum is the same sum regrouped; no 16-bit sum overflows).
+template <INT L>
+[[gnu::always_inline]] inline void DownBody(DWORD* Out, const DWORD* Rb0, const DWORD* Ga0, const DWORD* Rb1,
+                                            const DWORD* Ga1, DWORD Fv, INT N)
+{
+    typedef typename FLanes<L>::U FT;
+    typedef typename FLanes<L>::U16 FH;
+    const FH W0 = (FH)(FT{} + (16 - Fv) * 0x10001u), W1 = (FH)(FT{} + Fv * 0x10001u);
+    for (INT i = 0; i < N; i += L)
+    {
+        const FT Rb = (FT)((FH)LoadL<L>(Rb0 + i) * W0 + (FH)LoadL<L>(Rb1 + i) * W1);
+        const FT Ga = (FT)((FH)LoadL<L>(Ga0 + i) * W0 + (FH)LoadL<L>(Ga1 + i) * W1);
+        StoreL(Out + i, ((Rb >> 8) & 0xFF00FF) | (Ga & 0xFF00FF00));
+    }
+}
+
+XN_GS_KERNEL void Down(DWORD* Out, const DWORD* Rb0, const DWORD* Ga0, const DWORD* Rb1, const DWORD* Ga1, DWORD Fv,
+                       INT N)
+{
+    DownBody<8>(Out, Rb0, Ga0, Rb1, Ga1, Fv, N);
+}
+
+XN_GS_WIDE void DownWide(DWORD* Out, const DWORD* Rb0, const DWORD* Ga0, const DWORD* Rb1, const DWORD* Ga1, DWORD Fv,
+                         INT N)
+{
+    DownBody<16>(Out, Rb0, Ga0, Rb1, Ga1, Fv, N);
+}
+
+// The line of texel row R (wrapped already) of a level: kept, or decoded
+// (and filtered across) into the slot used longest ago.
+DWORD* LineOf(FSpriteTexture& S, FSpriteLevel& L, INT R)
+{
+    INT j = 0;
+    for (INT k = 0; k < ROW_SLOTS; k++)
+    {
+        if (L.RowOf[k] == R)
+        {
+            L.Used[k] = ++L.Clock;
+            return L.Lines[k];
+        }
+        j = L.Used[k] < L.Used[j] ? k : j;
+    }
+    L.RowOf[j] = R;
+    L.Used[j] = ++L.Clock;
+    DWORD* Line = L.Lines[j];
+    if (!S.Filter.Linear)
+    {
+        DecodeRow(S.Fetch, L, R, Line);
+        return Line;
+    }
+    DecodeRow(S.Fetch, L, R, GDecoded);
+    (GWide ? AcrossWide : Across)(Line, Line + SPAN + SLACK, GDecoded, L.Right, L.Wl, L.Wr, L.N);
+    return Line;
 }
 
 // The texture's colours of a sprite's span at V (1/16 texel): in Out, or
-// (nearest, one level) the decoded row itself.
+// (nearest, one level) a kept line itself, which stays until two more rows
+// are read.
 const DWORD* SpriteTexels(FSpriteTexture& S, const FTexture& T, INT V, INT N, DWORD* Out, DWORD* Scratch)
 {
     for (INT l = 0; l < (S.Filter.F ? 2 : 1); l++)
@@ -814,16 +1010,16 @@ const DWORD* SpriteTexels(FSpriteTexture& S, const FTexture& T, INT V, INT N, DW
         auto RowAt = [&](INT C) { return Wrap(C, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV); };
         if (!S.Filter.Linear)
         {
-            const DWORD* Row = TexelRowOf(S, L, RowAt(Vm >> 4));
+            const DWORD* Row = LineOf(S, L, RowAt(Vm >> 4));
             if (!S.Filter.F)
                 return Row;
             std::memcpy(Dest, Row, (size_t)N * 4);
             continue;
         }
         const INT Sv = Vm - 8;
-        const DWORD* Row0 = TexelRowOf(S, L, RowAt(Sv >> 4));
-        const DWORD* Row1 = TexelRowOf(S, L, RowAt((Sv >> 4) + 1));
-        Filter(Dest, Row0, Row1, L.Right, L.Fu, (DWORD)Sv & 15, N);
+        const DWORD* Row0 = LineOf(S, L, RowAt(Sv >> 4));
+        const DWORD* Row1 = LineOf(S, L, RowAt((Sv >> 4) + 1));
+        (GWide ? DownWide : Down)(Dest, Row0, Row0 + SPAN + SLACK, Row1, Row1 + SPAN + SLACK, (DWORD)Sv & 15, N);
     }
     if (S.Filter.F)
         MipBlend(Out, Scratch, N, S.Filter.F);
@@ -1092,13 +1288,14 @@ template <bool Frame16, INT Blend, bool Masked, bool Dithered, typename FT, type
         FT Rb = C & 0x00FF00FF, Ga = (C >> 8) & 0x00FF00FF;
         if constexpr (Dithered)
         {
-            const FV16S D = (FV16S)(((FT)Dither & 0xFFFF) | (FT)Dither << 16);
-            FV16S Rb16 = (FV16S)Rb + D, Ga16 = (FV16S)Ga + D;
+            typedef typename FLanesOf<FT>::S16 FS16;
+            const FS16 D = (FS16)(((FT)Dither & 0xFFFF) | (FT)Dither << 16);
+            FS16 Rb16 = (FS16)Rb + D, Ga16 = (FS16)Ga + D;
             if (F.ColClamp)
             {
-                auto Clamp = [](FV16S V) XN_INLINE {
+                auto Clamp = [](FS16 V) XN_INLINE {
                     V &= ~(V < 0);
-                    const FV16S Over = V > 255;
+                    const FS16 Over = V > 255;
                     return (V & ~Over) | (255 & Over);
                 };
                 Rb16 = Clamp(Rb16), Ga16 = Clamp(Ga16);
@@ -1269,10 +1466,10 @@ alignas(64) DWORD GAlphas[SPAN];
 alignas(64) DWORD GOneColour[SPAN];
 // Each row's dither by x, four rows of DIMX, and the matrix they are of;
 // a row of zeros.
-alignas(64) INT GDitherRows[4][SPAN + 4];
+alignas(64) INT GDitherRows[4][SPAN + 4 + SLACK];
 INT GDitherMatrix[4][4];
 bool GDitherReady;
-alignas(64) constexpr std::array<INT, SPAN> GNoDither{};
+alignas(64) constexpr std::array<INT, SPAN + SLACK> GNoDither{};
 
 // The rows of the set-up's dither matrix.
 void PrepareDither(const FFrameSetup& F)
@@ -1281,7 +1478,7 @@ void PrepareDither(const FFrameSetup& F)
         return;
     std::memcpy(GDitherMatrix, F.Dimx, sizeof(GDitherMatrix));
     for (INT y = 0; y < 4; y++)
-        for (INT x = 0; x < SPAN + 4; x++)
+        for (INT x = 0; x < SPAN + 4 + SLACK; x++)
             GDitherRows[y][x] = F.Dimx[y][x & 3];
     GDitherReady = true;
 }
@@ -1330,6 +1527,251 @@ void FrameValues(const FFrameSetup& F, DWORD* Out, const DWORD* Cs, DWORD C, con
 }
 
 /*-----------------------------------------------------------------------------
+	Row pairs: rows y and y + 1 (y even) of a 32- or 16-bit frame share the
+	64 bytes of each 8 columns (16 of a 16-bit frame), their pixel pairs
+	alternating. Without tests per pixel, two rows of colours go into the
+	frame a group of 64 bytes at a time.
+-----------------------------------------------------------------------------*/
+
+// The column whose pixel (a 16-bit frame's word column: pixels j and
+// j + 8) is the group's word M; its row is (M >> 1) & 1.
+constexpr INT PairedColumn(INT M)
+{
+    return (M >> 2) * 2 + (M & 1);
+}
+
+template <INT L, INT First, INT... K>
+constexpr typename FLanes<L>::U PairMask(std::integer_sequence<INT, K...>)
+{
+    return typename FLanes<L>::U{(DWORD)((((First + K) >> 1) & 1) * L + PairedColumn(First + K))...};
+}
+
+// Words First to First + L - 1 of a group from its two rows' values.
+template <INT L, INT First>
+[[gnu::always_inline]] inline typename FLanes<L>::U Paired(const DWORD* Row0, const DWORD* Row1)
+{
+#if defined(__clang__)
+    DWORD V[L];
+    for (INT k = 0; k < L; k++)
+        V[k] = (((First + k) >> 1) & 1 ? Row1 : Row0)[PairedColumn(First + k)];
+    return LoadL<L>(V);
+#else
+    return __builtin_shuffle(LoadL<L>(Row0), LoadL<L>(Row1), PairMask<L, First>(std::make_integer_sequence<INT, L>{}));
+#endif
+}
+
+struct FPairSpan
+{
+    const FGsLayout* FL;
+    DWORD FrameRow; // the even row's
+    INT X0, N;
+    const DWORD *Cs0, *Cs1; // the rows' colours (with slack)
+    const INT *Dithers0, *Dithers1;
+    bool ReadFrame, WriteAlpha;
+};
+
+// Column i of both rows, pixel by pixel.
+template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+[[gnu::always_inline]] inline void PairOne(const FFrameSetup& F, const FPairSpan& P, INT i)
+{
+    const FGsLayout& FL = *P.FL;
+    const DWORD RowUnits = Frame16 ? 4 : 2; // the odd row's offset, in the frame's units
+    for (INT r = 0; r < 2; r++)
+    {
+        const DWORD A = (P.FrameRow + RowUnits * (DWORD)r + FL.X[P.X0 + i]) & FL.UnitMask;
+        const DWORD C = (r ? P.Cs1 : P.Cs0)[i];
+        const INT D = Dithered ? (r ? P.Dithers1 : P.Dithers0)[i] : 0;
+        if constexpr (Frame16)
+        {
+            const DWORD Stored = P.ReadFrame ? *Unit16(A) : 0;
+            *Unit16(A) = (_WORD)FrameValue<true, Blend, Masked, Dithered>(F, C, Stored, D, P.WriteAlpha);
+        }
+        else
+        {
+            const DWORD Stored = P.ReadFrame ? *Unit32(A) : 0;
+            *Unit32(A) = FrameValue<false, Blend, Masked, Dithered>(F, C, Stored, D, P.WriteAlpha);
+        }
+    }
+}
+
+template <INT L, bool Frame16, INT Blend, bool Masked, bool Dithered>
+[[gnu::always_inline]] inline void PairBody(const FFrameSetup& F, const FPairSpan& P)
+{
+    typedef typename FLanes<L>::U FT;
+    typedef typename FLanes<L>::I FI;
+    const FGsLayout& FL = *P.FL;
+    const FT Alpha = P.WriteAlpha ? ~FT{} : FT{};
+    auto One = [&](INT i) { PairOne<Frame16, Blend, Masked, Dithered>(F, P, i); };
+    constexpr INT Group = Frame16 ? 16 : 8;
+    INT i = 0;
+    for (; i < P.N && ((P.X0 + i) & (Group - 1)); i++)
+        One(i);
+    for (; i + Group <= P.N; i += Group)
+    {
+        BYTE* M = GsLocalMemory() + (size_t)((P.FrameRow + FL.X[P.X0 + i]) & FL.UnitMask) * (Frame16 ? 2 : 4);
+        auto Dithers = [&]<INT First>(INT At) XN_INLINE {
+            if constexpr (Dithered)
+                return (FI)Paired<L, First>((const DWORD*)P.Dithers0 + At, (const DWORD*)P.Dithers1 + At);
+            else
+                return FI{};
+        };
+        auto Part = [&]<INT First>() XN_INLINE {
+            const FT Stored = P.ReadFrame ? LoadL<L>(M + First * 4) : FT{};
+            FT V;
+            if constexpr (Frame16)
+            {
+                const FT Lo = FrameValue<true, Blend, Masked, Dithered>(F, Paired<L, First>(P.Cs0 + i, P.Cs1 + i), Stored & 0xFFFF,
+                                                                        Dithers.template operator()<First>(i), Alpha);
+                const FT Hi = FrameValue<true, Blend, Masked, Dithered>(
+                    F, Paired<L, First>(P.Cs0 + i + 8, P.Cs1 + i + 8), Stored >> 16, Dithers.template operator()<First>(i + 8),
+                    Alpha);
+                V = (Lo & 0xFFFF) | Hi << 16;
+            }
+            else
+                V = FrameValue<false, Blend, Masked, Dithered>(F, Paired<L, First>(P.Cs0 + i, P.Cs1 + i), Stored,
+                                                               Dithers.template operator()<First>(i), Alpha);
+            StoreL(M + First * 4, V);
+        };
+        Part.template operator()<0>();
+        if constexpr (L == 8)
+            Part.template operator()<8>();
+    }
+    for (; i < P.N; i++)
+        One(i);
+}
+
+template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+XN_GS_KERNEL void PairSpan(const FFrameSetup& F, const FPairSpan& P)
+{
+    PairBody<8, Frame16, Blend, Masked, Dithered>(F, P);
+}
+
+// One of A, B or D (Which) of the blend from source and frame channels
+// (ANY: by the set-up's masks M0 and M1), sixteen lanes. Lambdas take no
+// target: the sixteen-lane helpers are functions.
+template <INT Blend>
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i PickWide(INT Which, DWORD M0, DWORD M1, __m512i Cs, __m512i Cd)
+{
+    if constexpr (Blend == BLEND_ANY)
+        return _mm512_or_si512(_mm512_and_si512(Cs, _mm512_set1_epi32((INT)M0)),
+                               _mm512_and_si512(Cd, _mm512_set1_epi32((INT)M1)));
+    else
+        return Which == 0 ? Cs : Which == 1 ? Cd : _mm512_setzero_si512();
+}
+
+// A channel pair of the blend in 16-bit lanes: (A - B) C / 128 + D, the
+// product the high half of (A - B) 128 x C 4 (Cv4); not where PABE finds
+// the alpha below 0x80; wrapped to 8 bits without COLCLAMP (the pack that
+// follows saturates).
+template <INT Blend>
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i MixWide(const FFrameSetup& F, __m512i C, __m512i Cs, __m512i Cd,
+                                                         __m512i Cv4)
+{
+    const __m512i A = PickWide<Blend>(Blend & 3, F.A0, F.A1, Cs, Cd);
+    const __m512i B = PickWide<Blend>((Blend >> 2) & 3, F.B0, F.B1, Cs, Cd);
+    const __m512i D = PickWide<Blend>((Blend >> 6) & 3, F.D0, F.D1, Cs, Cd);
+    typedef FLanes<16>::S16 FS16;
+    __m512i Out = (__m512i)((FS16)_mm512_mulhi_epi16((__m512i)(((FS16)A - (FS16)B) << 7), Cv4) + (FS16)D);
+    if (F.Pabe)
+        Out = _mm512_mask_blend_epi32(_mm512_cmpge_epu32_mask(C, _mm512_set1_epi32((INT)0x80000000u)), Cs, Out);
+    return F.ColClamp ? Out : (__m512i)((FLanes<16>::U)Out & 0x00FF00FF);
+}
+
+// Sixteen blended values of a 32-bit frame: each channel pair (red and
+// blue, green and alpha) in 16-bit lanes, packed back to bytes.
+template <INT Blend, bool Masked>
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i BlendWide(const FFrameSetup& F, __m512i C, __m512i Stored,
+                                                           __m512i Kept)
+{
+    typedef FLanes<16>::U FT;
+    const FT Cd = ((FT)Stored & F.CdKeep) | F.CdSet;
+    const __m512i SRb = (__m512i)((FT)C & 0x00FF00FF), SGa = (__m512i)(((FT)C >> 8) & 0x00FF00FF);
+    const __m512i DRb = (__m512i)(Cd & 0x00FF00FF), DGa = (__m512i)((Cd >> 8) & 0x00FF00FF);
+    // A pixel's alpha in both halves of its word.
+    const __m512i Spread = _mm512_set4_epi32((INT)0x800F800Fu, (INT)0x800B800Bu, (INT)0x80078007u, (INT)0x80038003u);
+    const __m512i Fix = _mm512_set1_epi32((INT)(F.Fix * 0x10001u));
+    __m512i Cv;
+    if constexpr (Blend == BLEND_ANY)
+        Cv = _mm512_or_si512(
+            _mm512_or_si512(_mm512_and_si512(_mm512_shuffle_epi8(C, Spread), _mm512_set1_epi32((INT)F.C0)),
+                            _mm512_and_si512(_mm512_shuffle_epi8((__m512i)Cd, Spread), _mm512_set1_epi32((INT)F.C1))),
+            _mm512_and_si512(Fix, _mm512_set1_epi32((INT)F.C2)));
+    else if constexpr (((Blend >> 4) & 3) == 0)
+        Cv = _mm512_shuffle_epi8(C, Spread);
+    else if constexpr (((Blend >> 4) & 3) == 1)
+        Cv = _mm512_shuffle_epi8((__m512i)Cd, Spread);
+    else
+        Cv = Fix;
+    Cv = (__m512i)((FLanes<16>::U16)Cv << 2);
+    // The pack gives red, blue, green and alpha of four pixels a 128-bit
+    // lane: the shuffle interleaves them.
+    const __m512i Interleave = _mm512_set4_epi32(0x0F070E06, 0x0D050C04, 0x0B030A02, 0x09010800);
+    __m512i V = _mm512_shuffle_epi8(
+        _mm512_packus_epi16(MixWide<Blend>(F, C, SRb, DRb, Cv), MixWide<Blend>(F, C, SGa, DGa, Cv)), Interleave);
+    // The alpha is the colour's, with FBA's bit.
+    V = _mm512_ternarylogic_epi32(_mm512_set1_epi32(0x00FFFFFF), V, C, 0xCA);
+    V = (__m512i)((FT)V | F.FbaBit << 24);
+    if constexpr (Masked)
+        V = _mm512_ternarylogic_epi32(Kept, Stored, V, 0xCA);
+    return V;
+}
+
+template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+XN_GS_WIDE void PairSpanWide(const FFrameSetup& F, const FPairSpan& P)
+{
+    if constexpr (Frame16 || Blend == BLEND_NONE)
+        PairBody<16, Frame16, Blend, Masked, Dithered>(F, P);
+    else
+    {
+        const FGsLayout& FL = *P.FL;
+        const __m512i Kept = _mm512_set1_epi32((INT)(P.WriteAlpha ? F.Mask : F.MaskNoAlpha));
+        const __m512i Order = (__m512i)PairMask<16, 0>(std::make_integer_sequence<INT, 16>{});
+        INT i = 0;
+        for (; i < P.N && ((P.X0 + i) & 7); i++)
+            PairOne<false, Blend, Masked, false>(F, P, i);
+        for (; i + 8 <= P.N; i += 8)
+        {
+            BYTE* M = GsLocalMemory() + (size_t)((P.FrameRow + FL.X[P.X0 + i]) & FL.UnitMask) * 4;
+            const __m512i C = _mm512_permutex2var_epi32(_mm512_loadu_si512((const void*)(P.Cs0 + i)), Order,
+                                                        _mm512_loadu_si512((const void*)(P.Cs1 + i)));
+            _mm512_storeu_si512((void*)M, BlendWide<Blend, Masked>(F, C, _mm512_loadu_si512((const void*)M), Kept));
+        }
+        for (; i < P.N; i++)
+            PairOne<false, Blend, Masked, false>(F, P, i);
+    }
+}
+
+struct FPairCall
+{
+    const FFrameSetup& F;
+    const FPairSpan& P;
+    template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+    void operator()() const
+    {
+        if (GWide)
+            PairSpanWide<Frame16, Blend, Masked, Dithered>(F, P);
+        else
+            PairSpan<Frame16, Blend, Masked, Dithered>(F, P);
+    }
+};
+
+// Rows Y and Y + 1 (Y even) of N pixels from X0, from their colours.
+void PairRows(const FState& S, const FFrameSetup& F, bool ReadFrame, bool WriteAlpha, INT Y, INT X0, INT N,
+              const DWORD* Cs0, const DWORD* Cs1)
+{
+    const INT *Dithers0 = GNoDither.data(), *Dithers1 = GNoDither.data();
+    if (F.Dither)
+    {
+        PrepareDither(F);
+        Dithers0 = GDitherRows[Y & 3] + (X0 & 3);
+        Dithers1 = GDitherRows[(Y + 1) & 3] + (X0 & 3);
+    }
+    const FPairSpan P{S.FLayout, GsRowAddress(*S.FLayout, S.Fbp, S.Fbw, (DWORD)Y), X0, N, Cs0, Cs1, Dithers0, Dithers1,
+                      ReadFrame, WriteAlpha};
+    ForFrame(F, (F.Frame16 ? F.Mask16 : F.Mask) || !WriteAlpha, FPairCall{F, P});
+}
+
+/*-----------------------------------------------------------------------------
 	The back of the pipeline for a span of colours: the tests, the depth and
 	the frame.
 -----------------------------------------------------------------------------*/
@@ -1351,12 +1793,14 @@ struct FBackEnd
 };
 
 // The span's buffers.
-alignas(64) DWORD GColour[SPAN];
-alignas(64) DWORD GTexels[SPAN];
-alignas(64) DWORD GScratch[SPAN];
-alignas(64) DWORD GStored[SPAN];
-alignas(64) DWORD GOut[SPAN];
-alignas(64) DWORD GDepth[SPAN];
+alignas(64) DWORD GColour[SPAN + SLACK];
+alignas(64) DWORD GColour1[SPAN + SLACK];
+alignas(64) DWORD GTexels[SPAN + SLACK];
+alignas(64) DWORD GTexels1[SPAN + SLACK];
+alignas(64) DWORD GScratch[SPAN + SLACK];
+alignas(64) DWORD GStored[SPAN + SLACK];
+alignas(64) DWORD GOut[SPAN + SLACK];
+alignas(64) DWORD GDepth[SPAN + SLACK];
 alignas(64) BYTE GFlags[SPAN];
 
 XN_GS_KERNEL void AlphaTestSpan(const DWORD* C, BYTE* Flags, INT N, INT Test, INT Ref, BYTE Fail)
@@ -1847,6 +2291,23 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
     FCopy Copy;
     const bool Copies = Textured && CopiesTexels(S, B, St, Attr, Colour, X0, N, Copy);
     Stats().Paths[Copies ? GS_PATH_COPIES : GS_PATH_SPANS]++;
+    // Rows in pairs where no pixel is tested.
+    const bool Pairs = Textured && B.WriteFrame && !B.AlphaTest && !B.DestTest && !B.DepthTest &&
+                       (!B.WriteZ || B.ZElsewhere);
+    auto RowV = [&](INT y) {
+        return Uv ? Va + (INT)FloorDiv((SQWORD)(Vb - Va) * (16 * y - Ya), Yb - Ya)
+                  : StqFixed(Ta + (Tb - Ta) * ((double)(16 * y - Ya) / (double)(Yb - Ya)), Q, T.Th);
+    };
+    // The colours of row y: texels, the texture function and fog.
+    auto RowColours = [&](INT y, DWORD* Texels, DWORD* Colours) {
+        const DWORD* Cs = Combine(T, Colours, SpriteTexels(St, T, RowV(y), N, Texels, GScratch), nullptr, Colour, N);
+        if (Attr & ATTR_FOG)
+        {
+            FogSpan(Colours, Cs, nullptr, Bv->F, N, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);
+            Cs = Colours;
+        }
+        return Cs;
+    };
     for (INT y = Y0; y <= Y1; y++)
     {
         if (!Textured)
@@ -1854,31 +2315,24 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
             BackEnd(B, y, X0, N, nullptr, Flat, nullptr);
             continue;
         }
-        const INT Vy = Uv ? Va + (INT)FloorDiv((SQWORD)(Vb - Va) * (16 * y - Ya), Yb - Ya)
-                          : StqFixed(Ta + (Tb - Ta) * ((double)(16 * y - Ya) / (double)(Yb - Ya)), Q, T.Th);
         if (Copies)
         {
             // Two rows at a time where they and their texel rows pair up.
-            const INT R = CopiedRow(T, St.Levels[0], Vy);
-            if (!(y & 1) && y < Y1 && !(R & 1))
+            const INT R = CopiedRow(T, St.Levels[0], RowV(y));
+            if (!(y & 1) && y < Y1 && !(R & 1) && CopiedRow(T, St.Levels[0], RowV(y + 1)) == R + 1)
             {
-                const INT Vn = Uv ? Va + (INT)FloorDiv((SQWORD)(Vb - Va) * (16 * (y + 1) - Ya), Yb - Ya)
-                                  : StqFixed(Ta + (Tb - Ta) * ((double)(16 * (y + 1) - Ya) / (double)(Yb - Ya)), Q, T.Th);
-                if (CopiedRow(T, St.Levels[0], Vn) == R + 1)
-                {
-                    CopyRow(S, B, Copy, St.Levels[0], R, y++, X0, N, true);
-                    continue;
-                }
+                CopyRow(S, B, Copy, St.Levels[0], R, y++, X0, N, true);
+                continue;
             }
             CopyRow(S, B, Copy, St.Levels[0], R, y, X0, N, false);
             continue;
         }
-        const DWORD* Texels = SpriteTexels(St, T, Vy, N, GTexels, GScratch);
-        const DWORD* Cs = Combine(T, GColour, Texels, nullptr, Colour, N);
-        if (Attr & ATTR_FOG)
+        const DWORD* Cs = RowColours(y, GTexels, GColour);
+        if (Pairs && !(y & 1) && y < Y1)
         {
-            FogSpan(GColour, Cs, nullptr, Bv->F, N, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);
-            Cs = GColour;
+            const DWORD* Cs1 = RowColours(y + 1, GTexels1, GColour1);
+            PairRows(S, B.Frame, B.ReadFrame, B.WriteAlpha, y++, X0, N, Cs, Cs1);
+            continue;
         }
         BackEnd(B, y, X0, N, Cs, 0, nullptr);
     }
@@ -2144,3 +2598,9 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
 }
 
 } // namespace GsDraw
+
+bool GsRasterSetWideKernels(bool On)
+{
+    GsDraw::GWide = On && GsDraw::GWideAvailable;
+    return GsDraw::GWide;
+}

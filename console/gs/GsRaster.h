@@ -103,6 +103,11 @@ FGsRasterStats& GsRasterStats();
 // paths with it).
 void GsRasterSetGeneralOnly(bool On);
 
+// The fast paths' hottest kernels take sixteen lanes (AVX-512 with byte
+// permutes) where the processor has them, else eight. With On false they
+// keep to eight (tests compare both); answers whether sixteen are in use.
+bool GsRasterSetWideKernels(bool On);
+
 // Called by a register write that changes drawing state, so that the
 // rasteriser decodes it afresh.
 void GsRasterStateChanged();
