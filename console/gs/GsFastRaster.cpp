@@ -759,8 +759,8 @@ XN_GS_KERNEL void MipBlend(DWORD* Out, const DWORD* Next, INT N, INT F)
 	colours filtered across (linear) that its rows filter down.
 -----------------------------------------------------------------------------*/
 
-// Texel rows a level keeps: a row pair's (up to two a row) and one more.
-constexpr INT ROW_SLOTS = 3;
+// Texel rows a level keeps: a row pair's (up to two a row).
+constexpr INT ROW_SLOTS = 4;
 
 struct FSpriteLevel
 {
@@ -777,6 +777,11 @@ struct FSpriteLevel
     // in both 16-bit halves.
     alignas(64) DWORD Wl[SPAN + SLACK];
     alignas(64) DWORD Wr[SPAN + SLACK];
+    // Sixteen lanes, linear, chained: texel rows are kept as planes (see
+    // AcrossPlanar), with each 64 pixels' weights as the planes' byte pairs
+    // take them.
+    bool Planar;
+    alignas(64) BYTE PlaneWeights[SPAN / 64 + 1][2][64];
     // Runs of neighbouring columns: each its first entry (the runs' ends
     // follow one another).
     INT Runs, RunStart[2 * SPAN + 2];
@@ -847,6 +852,21 @@ void PrepareColumns(FSpriteLevel& L, const FTexture& T, const INT* Us, INT N, bo
     else
         L.K = 2 * N, L.Right = N;
     FindRuns(L);
+    L.Planar = GWide && Chained;
+    if (!L.Planar)
+        return;
+    // Word w of lane l of an unpacked pair of planes holds pixel position
+    // 16 l + w (Lo) or 16 l + 8 + w (Hi) of the 64.
+    for (INT b = 0; b * 64 < N; b++)
+        for (INT h = 0; h < 2; h++)
+            for (INT l = 0; l < 4; l++)
+                for (INT w = 0; w < 8; w++)
+                {
+                    const INT t = b * 64 + GLookUpOrder[(size_t)(16 * l + 8 * h + w)];
+                    const DWORD Fu = t < N ? L.Fu[t] : 0;
+                    L.PlaneWeights[b][h][2 * (8 * l + w)] = (BYTE)(16 - Fu);
+                    L.PlaneWeights[b][h][2 * (8 * l + w) + 1] = (BYTE)Fu;
+                }
 }
 
 // Colours of Count texels of a row from column Column on.
@@ -883,17 +903,24 @@ void LookUp(const FFetch& F, const BYTE* Indices, INT N, DWORD* Out)
         Out[i] = F.Palette[Indices[i]];
 }
 
+// Texel row R's palette indices at the level's columns.
+void IndexRow(const FFetch& F, const FSpriteLevel& L, INT R, BYTE* Out)
+{
+    const DWORD Row = TexelRow(*F.Layout, *L.Lv, (DWORD)R);
+    for (INT r = 0; r < L.Runs; r++)
+    {
+        const INT k = L.RunStart[r];
+        IndexRun(*F.Layout, Row, L.Columns[k], L.RunStart[r + 1] - k, Out + k);
+    }
+}
+
 // Texel row R's colours at the level's columns.
 void DecodeRow(const FFetch& F, const FSpriteLevel& L, INT R, DWORD* Out)
 {
     const DWORD Row = TexelRow(*F.Layout, *L.Lv, (DWORD)R);
     if (F.Format == TEXEL_8)
     {
-        for (INT r = 0; r < L.Runs; r++)
-        {
-            const INT k = L.RunStart[r];
-            IndexRun(*F.Layout, Row, L.Columns[k], L.RunStart[r + 1] - k, GIndices + k);
-        }
+        IndexRow(F, L, R, GIndices);
         LookUp(F, GIndices, L.K, Out);
         return;
     }
@@ -969,6 +996,144 @@ XN_GS_WIDE void DownWide(DWORD* Out, const DWORD* Rb0, const DWORD* Ga0, const D
     DownBody<16>(Out, Rb0, Ga0, Rb1, Ga1, Fv, N);
 }
 
+// Planar rows (sixteen lanes, linear, chained columns): a texel row's
+// channels filtered across are four planes of 16-bit sums (at most
+// 255 x 16), each 64 pixels in the order that interleaving the planes back
+// into colours undoes: position 16 l + 4 q + j holds pixel 16 q + 4 l + j
+// (GLookUpOrder). A pixel's left and right texels' channels are paired
+// bytewise and weighted by one multiply-add.
+constexpr INT PLANE = SPAN + SLACK; // 16-bit sums a plane
+
+// Where the planes of 64 colours take each channel's byte from: position
+// p of channel c, the colour of pixel GLookUpOrder[p] (its first 32 from
+// the first pair of registers, the rest from the second).
+constexpr std::array<std::array<BYTE, 64>, 4> PlaneTables()
+{
+    std::array<std::array<BYTE, 64>, 4> T{};
+    for (INT c = 0; c < 4; c++)
+        for (INT p = 0; p < 64; p++)
+        {
+            const INT t = GLookUpOrder[(size_t)p] & 31;
+            T[(size_t)c][(size_t)p] = (BYTE)((t >= 16 ? 64 : 0) + 4 * (t & 15) + c);
+        }
+    return T;
+}
+alignas(64) constexpr std::array<std::array<BYTE, 64>, 4> GPlaneTables = PlaneTables();
+// The positions whose pixel is among the second 32.
+constexpr __mmask64 SECOND_HALF = 0xFF00FF00FF00FF00ull;
+
+// The four planes of 64 colours from C.
+XN_GS_WIDE [[gnu::always_inline]] inline void PlanesOfColours(const DWORD* C, const __m512i* Tables, __m512i* P)
+{
+    const __m512i Z0 = _mm512_loadu_si512((const void*)C), Z1 = _mm512_loadu_si512((const void*)(C + 16));
+    const __m512i Z2 = _mm512_loadu_si512((const void*)(C + 32)), Z3 = _mm512_loadu_si512((const void*)(C + 48));
+    for (INT c = 0; c < 4; c++)
+        P[c] = _mm512_mask_blend_epi8(SECOND_HALF, _mm512_permutex2var_epi8(Z0, Tables[c], Z1),
+                                      _mm512_permutex2var_epi8(Z2, Tables[c], Z3));
+}
+
+// The four planes of 64 palette indices' colours (the palette's planes in
+// Palette, four registers a channel).
+XN_GS_WIDE [[gnu::always_inline]] inline void PlanesOfIndices(const BYTE* I, const __m512i (*Palette)[4], __m512i Order,
+                                                              __m512i* P)
+{
+    const __m512i X = _mm512_maskz_permutexvar_epi8(~(__mmask64)0, Order, _mm512_loadu_si512((const void*)I));
+    const __mmask64 High = _mm512_movepi8_mask(X);
+    for (INT c = 0; c < 4; c++)
+        P[c] = _mm512_mask_blend_epi8(High, _mm512_permutex2var_epi8(Palette[c][0], X, Palette[c][1]),
+                                      _mm512_permutex2var_epi8(Palette[c][2], X, Palette[c][3]));
+}
+
+// A texel row filtered across into planes H: from its palette indices
+// (Indices, the palette's planes in F) or its colours (Colours), each
+// pixel's left texel at its entry and its right one at the next.
+XN_GS_WIDE void AcrossPlanar(_WORD* H, const FFetch& F, const BYTE* Indices, const DWORD* Colours,
+                             const BYTE (*Weights)[2][64], INT N)
+{
+    __m512i Palette[4][4], Tables[4];
+    const __m512i Order = _mm512_load_si512((const void*)GLookUpOrder.data());
+    for (INT c = 0; c < 4; c++)
+    {
+        Tables[c] = _mm512_load_si512((const void*)GPlaneTables[(size_t)c].data());
+        for (INT q = 0; q < 4; q++)
+            Palette[c][q] = _mm512_load_si512((const void*)(F.Planes[c] + 64 * q));
+    }
+    for (INT i = 0, b = 0; i < N; i += 64, b++)
+    {
+        __m512i Left[4], Right[4];
+        if (Indices)
+        {
+            PlanesOfIndices(Indices + i, Palette, Order, Left);
+            PlanesOfIndices(Indices + i + 1, Palette, Order, Right);
+        }
+        else
+        {
+            PlanesOfColours(Colours + i, Tables, Left);
+            PlanesOfColours(Colours + i + 1, Tables, Right);
+        }
+        const __m512i Lo = _mm512_load_si512((const void*)Weights[b][0]);
+        const __m512i Hi = _mm512_load_si512((const void*)Weights[b][1]);
+        for (INT c = 0; c < 4; c++)
+        {
+            _WORD* Out = H + c * PLANE + i;
+            _mm512_store_si512((void*)Out, _mm512_maddubs_epi16(_mm512_unpacklo_epi8(Left[c], Right[c]), Lo));
+            _mm512_store_si512((void*)(Out + 32), _mm512_maddubs_epi16(_mm512_unpackhi_epi8(Left[c], Right[c]), Hi));
+        }
+    }
+}
+
+// 64 pixels of two planar rows filtered down by Fv, from pixel i: each
+// channel's values (0 to 255) as 16-bit lanes, the planes' positions 16 l
+// + j (j < 8) in Lo, 16 l + 8 + j in Hi.
+XN_GS_WIDE [[gnu::always_inline]] inline void DownWords(const _WORD* H0, const _WORD* H1, DWORD Fv, INT i, __m512i* Lo,
+                                                        __m512i* Hi)
+{
+    typedef FLanes<16>::U16 FH;
+    const FH W0 = (FH)(FLanes<16>::U{} + (16 - Fv) * 0x10001u), W1 = (FH)(FLanes<16>::U{} + Fv * 0x10001u);
+    for (INT c = 0; c < 4; c++)
+    {
+        const _WORD *A = H0 + c * PLANE + i, *B = H1 + c * PLANE + i;
+        Lo[c] = (__m512i)(((FH)LoadL<16>(A) * W0 + (FH)LoadL<16>(B) * W1) >> 8);
+        Hi[c] = (__m512i)(((FH)LoadL<16>(A + 32) * W0 + (FH)LoadL<16>(B + 32) * W1) >> 8);
+    }
+}
+
+// Four planes of bytes interleaved into 64 colours in the pixels' order:
+// pixels 16 q on in D[q].
+XN_GS_WIDE [[gnu::always_inline]] inline void Interleave(const __m512i* V, __m512i* D)
+{
+    const __m512i Rg0 = _mm512_unpacklo_epi8(V[0], V[1]), Rg1 = _mm512_unpackhi_epi8(V[0], V[1]);
+    const __m512i Ba0 = _mm512_unpacklo_epi8(V[2], V[3]), Ba1 = _mm512_unpackhi_epi8(V[2], V[3]);
+    D[0] = _mm512_unpacklo_epi16(Rg0, Ba0);
+    D[1] = _mm512_unpackhi_epi16(Rg0, Ba0);
+    D[2] = _mm512_unpacklo_epi16(Rg1, Ba1);
+    D[3] = _mm512_unpackhi_epi16(Rg1, Ba1);
+}
+
+// 64 pixels of two planar rows filtered down by Fv into colours, from
+// pixel i: pixels i + 16 q on in D[q].
+XN_GS_WIDE [[gnu::always_inline]] inline void DownBatch(const _WORD* H0, const _WORD* H1, DWORD Fv, INT i, __m512i* D)
+{
+    __m512i Lo[4], Hi[4], V[4];
+    DownWords(H0, H1, Fv, i, Lo, Hi);
+    for (INT c = 0; c < 4; c++)
+        V[c] = _mm512_packus_epi16(Lo[c], Hi[c]);
+    Interleave(V, D);
+}
+
+// Two planar rows filtered down into colours, pixels From to N (whole
+// batches of 64 from From).
+XN_GS_WIDE void DownPlanar(DWORD* Out, const _WORD* H0, const _WORD* H1, DWORD Fv, INT From, INT N)
+{
+    for (INT i = From; i < N; i += 64)
+    {
+        __m512i D[4];
+        DownBatch(H0, H1, Fv, i, D);
+        for (INT q = 0; q < 4; q++)
+            _mm512_storeu_si512((void*)(Out + i + 16 * q), D[q]);
+    }
+}
+
 // The line of texel row R (wrapped already) of a level: kept, or decoded
 // (and filtered across) into the slot used longest ago.
 DWORD* LineOf(FSpriteTexture& S, FSpriteLevel& L, INT R)
@@ -989,6 +1154,20 @@ DWORD* LineOf(FSpriteTexture& S, FSpriteLevel& L, INT R)
     if (!S.Filter.Linear)
     {
         DecodeRow(S.Fetch, L, R, Line);
+        return Line;
+    }
+    if (L.Planar)
+    {
+        if (S.Fetch.Format == TEXEL_8)
+        {
+            IndexRow(S.Fetch, L, R, GIndices);
+            AcrossPlanar((_WORD*)Line, S.Fetch, GIndices, nullptr, L.PlaneWeights, L.N);
+        }
+        else
+        {
+            DecodeRow(S.Fetch, L, R, GDecoded);
+            AcrossPlanar((_WORD*)Line, S.Fetch, nullptr, GDecoded, L.PlaneWeights, L.N);
+        }
         return Line;
     }
     DecodeRow(S.Fetch, L, R, GDecoded);
@@ -1019,7 +1198,10 @@ const DWORD* SpriteTexels(FSpriteTexture& S, const FTexture& T, INT V, INT N, DW
         const INT Sv = Vm - 8;
         const DWORD* Row0 = LineOf(S, L, RowAt(Sv >> 4));
         const DWORD* Row1 = LineOf(S, L, RowAt((Sv >> 4) + 1));
-        (GWide ? DownWide : Down)(Dest, Row0, Row0 + SPAN + SLACK, Row1, Row1 + SPAN + SLACK, (DWORD)Sv & 15, N);
+        if (L.Planar)
+            DownPlanar(Dest, (const _WORD*)Row0, (const _WORD*)Row1, (DWORD)Sv & 15, 0, N);
+        else
+            (GWide ? DownWide : Down)(Dest, Row0, Row0 + SPAN + SLACK, Row1, Row1 + SPAN + SLACK, (DWORD)Sv & 15, N);
     }
     if (S.Filter.F)
         MipBlend(Out, Scratch, N, S.Filter.F);
@@ -1166,12 +1348,18 @@ XN_GS_KERNEL void CombineSpan(DWORD* C, const DWORD* Ts, const DWORD* Fs, DWORD 
         C[i] = CombineOne<Tfx, Tcc>(Ts[i], Fs ? Fs[i] : F);
 }
 
+// Whether the texture function leaves a texel as it is with the one vertex
+// colour F: decal with the texel's alpha, and modulating by the unit colour
+// 0x80.
+inline bool KeepsTexels(const FTexture& T, DWORD F)
+{
+    return T.Tcc && (T.Tfx == 1 || (T.Tfx == 0 && F == 0x80808080u));
+}
+
 // The colours of texels Ts with the vertex colours: in C, or Ts themselves.
 const DWORD* Combine(const FTexture& T, DWORD* C, const DWORD* Ts, const DWORD* Fs, DWORD F, INT N)
 {
-    // Decal with the texel's alpha, and modulating by the unit colour 0x80,
-    // leave the texel as it is.
-    if (!Fs && T.Tcc && (T.Tfx == 1 || (T.Tfx == 0 && F == 0x80808080u)))
+    if (!Fs && KeepsTexels(T, F))
         return Ts;
     switch (T.Tfx * 2 + T.Tcc)
     {
@@ -1526,6 +1714,17 @@ void FrameValues(const FFrameSetup& F, DWORD* Out, const DWORD* Cs, DWORD C, con
              FFrameCall{F, Out, Cs, Stored, Dithers, Alphas, N});
 }
 
+// The span's buffers.
+alignas(64) DWORD GColour[SPAN + SLACK];
+alignas(64) DWORD GColour1[SPAN + SLACK];
+alignas(64) DWORD GTexels[SPAN + SLACK];
+alignas(64) DWORD GTexels1[SPAN + SLACK];
+alignas(64) DWORD GScratch[SPAN + SLACK];
+alignas(64) DWORD GStored[SPAN + SLACK];
+alignas(64) DWORD GOut[SPAN + SLACK];
+alignas(64) DWORD GDepth[SPAN + SLACK];
+alignas(64) BYTE GFlags[SPAN];
+
 /*-----------------------------------------------------------------------------
 	Row pairs: rows y and y + 1 (y even) of a 32- or 16-bit frame share the
 	64 bytes of each 8 columns (16 of a 16-bit frame), their pixel pairs
@@ -1564,6 +1763,7 @@ struct FPairSpan
 {
     const FGsLayout* FL;
     DWORD FrameRow; // the even row's
+    DWORD NextRow;  // the next pair's, whose groups are fetched ahead
     INT X0, N;
     const DWORD *Cs0, *Cs1; // the rows' colours (with slack)
     const INT *Dithers0, *Dithers1;
@@ -1603,32 +1803,40 @@ template <INT L, bool Frame16, INT Blend, bool Masked, bool Dithered>
     const FT Alpha = P.WriteAlpha ? ~FT{} : FT{};
     auto One = [&](INT i) { PairOne<Frame16, Blend, Masked, Dithered>(F, P, i); };
     constexpr INT Group = Frame16 ? 16 : 8;
+    // Locals: the stores below could be to anything the span refers to.
+    const INT N = P.N;
+    const DWORD *Cs0 = P.Cs0, *Cs1 = P.Cs1, *X = FL.X + P.X0;
+    const DWORD *Dithers0 = (const DWORD*)P.Dithers0, *Dithers1 = (const DWORD*)P.Dithers1;
+    const DWORD Row = P.FrameRow, Next = P.NextRow, UnitMask = FL.UnitMask;
+    const bool ReadFrame = P.ReadFrame;
+    BYTE* const Memory = GsLocalMemory();
     INT i = 0;
-    for (; i < P.N && ((P.X0 + i) & (Group - 1)); i++)
+    for (; i < N && ((P.X0 + i) & (Group - 1)); i++)
         One(i);
-    for (; i + Group <= P.N; i += Group)
+    for (; i + Group <= N; i += Group)
     {
-        BYTE* M = GsLocalMemory() + (size_t)((P.FrameRow + FL.X[P.X0 + i]) & FL.UnitMask) * (Frame16 ? 2 : 4);
+        BYTE* M = Memory + (size_t)((Row + X[i]) & UnitMask) * (Frame16 ? 2 : 4);
+        __builtin_prefetch(Memory + (size_t)((Next + X[i]) & UnitMask) * (Frame16 ? 2 : 4), 1);
         auto Dithers = [&]<INT First>(INT At) XN_INLINE {
             if constexpr (Dithered)
-                return (FI)Paired<L, First>((const DWORD*)P.Dithers0 + At, (const DWORD*)P.Dithers1 + At);
+                return (FI)Paired<L, First>(Dithers0 + At, Dithers1 + At);
             else
                 return FI{};
         };
         auto Part = [&]<INT First>() XN_INLINE {
-            const FT Stored = P.ReadFrame ? LoadL<L>(M + First * 4) : FT{};
+            const FT Stored = ReadFrame ? LoadL<L>(M + First * 4) : FT{};
             FT V;
             if constexpr (Frame16)
             {
-                const FT Lo = FrameValue<true, Blend, Masked, Dithered>(F, Paired<L, First>(P.Cs0 + i, P.Cs1 + i), Stored & 0xFFFF,
+                const FT Lo = FrameValue<true, Blend, Masked, Dithered>(F, Paired<L, First>(Cs0 + i, Cs1 + i), Stored & 0xFFFF,
                                                                         Dithers.template operator()<First>(i), Alpha);
                 const FT Hi = FrameValue<true, Blend, Masked, Dithered>(
-                    F, Paired<L, First>(P.Cs0 + i + 8, P.Cs1 + i + 8), Stored >> 16, Dithers.template operator()<First>(i + 8),
+                    F, Paired<L, First>(Cs0 + i + 8, Cs1 + i + 8), Stored >> 16, Dithers.template operator()<First>(i + 8),
                     Alpha);
                 V = (Lo & 0xFFFF) | Hi << 16;
             }
             else
-                V = FrameValue<false, Blend, Masked, Dithered>(F, Paired<L, First>(P.Cs0 + i, P.Cs1 + i), Stored,
+                V = FrameValue<false, Blend, Masked, Dithered>(F, Paired<L, First>(Cs0 + i, Cs1 + i), Stored,
                                                                Dithers.template operator()<First>(i), Alpha);
             StoreL(M + First * 4, V);
         };
@@ -1636,7 +1844,7 @@ template <INT L, bool Frame16, INT Blend, bool Masked, bool Dithered>
         if constexpr (L == 8)
             Part.template operator()<8>();
     }
-    for (; i < P.N; i++)
+    for (; i < N; i++)
         One(i);
 }
 
@@ -1726,17 +1934,22 @@ XN_GS_WIDE void PairSpanWide(const FFrameSetup& F, const FPairSpan& P)
         const FGsLayout& FL = *P.FL;
         const __m512i Kept = _mm512_set1_epi32((INT)(P.WriteAlpha ? F.Mask : F.MaskNoAlpha));
         const __m512i Order = (__m512i)PairMask<16, 0>(std::make_integer_sequence<INT, 16>{});
+        const INT N = P.N;
+        const DWORD *Cs0 = P.Cs0, *Cs1 = P.Cs1, *X = FL.X + P.X0;
+        const DWORD Row = P.FrameRow, Next = P.NextRow, UnitMask = FL.UnitMask;
+        BYTE* const Memory = GsLocalMemory();
         INT i = 0;
-        for (; i < P.N && ((P.X0 + i) & 7); i++)
+        for (; i < N && ((P.X0 + i) & 7); i++)
             PairOne<false, Blend, Masked, false>(F, P, i);
-        for (; i + 8 <= P.N; i += 8)
+        for (; i + 8 <= N; i += 8)
         {
-            BYTE* M = GsLocalMemory() + (size_t)((P.FrameRow + FL.X[P.X0 + i]) & FL.UnitMask) * 4;
-            const __m512i C = _mm512_permutex2var_epi32(_mm512_loadu_si512((const void*)(P.Cs0 + i)), Order,
-                                                        _mm512_loadu_si512((const void*)(P.Cs1 + i)));
+            BYTE* M = Memory + (size_t)((Row + X[i]) & UnitMask) * 4;
+            __builtin_prefetch(Memory + (size_t)((Next + X[i]) & UnitMask) * 4, 1);
+            const __m512i C = _mm512_permutex2var_epi32(_mm512_loadu_si512((const void*)(Cs0 + i)), Order,
+                                                        _mm512_loadu_si512((const void*)(Cs1 + i)));
             _mm512_storeu_si512((void*)M, BlendWide<Blend, Masked>(F, C, _mm512_loadu_si512((const void*)M), Kept));
         }
-        for (; i < P.N; i++)
+        for (; i < N; i++)
             PairOne<false, Blend, Masked, false>(F, P, i);
     }
 }
@@ -1766,9 +1979,206 @@ void PairRows(const FState& S, const FFrameSetup& F, bool ReadFrame, bool WriteA
         Dithers0 = GDitherRows[Y & 3] + (X0 & 3);
         Dithers1 = GDitherRows[(Y + 1) & 3] + (X0 & 3);
     }
-    const FPairSpan P{S.FLayout, GsRowAddress(*S.FLayout, S.Fbp, S.Fbw, (DWORD)Y), X0, N, Cs0, Cs1, Dithers0, Dithers1,
-                      ReadFrame, WriteAlpha};
+    const FPairSpan P{S.FLayout, GsRowAddress(*S.FLayout, S.Fbp, S.Fbw, (DWORD)Y),
+                      GsRowAddress(*S.FLayout, S.Fbp, S.Fbw, (DWORD)Y + 2), X0, N, Cs0, Cs1, Dithers0, Dithers1, ReadFrame,
+                      WriteAlpha};
     ForFrame(F, (F.Frame16 ? F.Mask16 : F.Mask) || !WriteAlpha, FPairCall{F, P});
+}
+
+// Rows Y and Y + 1 (Y even, X0 a multiple of 8) of a bilinear sprite whose
+// texels reach a 32-bit frame as they are, from their planar rows (H0 and
+// H1 for row Y, H2 and H3 for Y + 1): each 64 pixels filtered down and put
+// straight into the frame's groups; what is left of the span goes the
+// usual way.
+struct FPlanarPair
+{
+    const FPairSpan& P;
+    const _WORD *H0, *H1, *H2, *H3;
+    DWORD Fv0, Fv1;
+};
+
+// Where the frame's colours of a row pair's 64 columns (eight groups) go
+// into planes: the bytes of row R's channel c for positions 16 l + 4 q + j
+// (the planes' order) come from groups 2 q and 2 q + 1 by this table (byte
+// 16 l + 4 c + j of the permute of the pair), then a 4 x 4 transpose of
+// words within each 128-bit lane puts them in place.
+constexpr std::array<std::array<BYTE, 64>, 2> FramePlaneTables()
+{
+    std::array<std::array<BYTE, 64>, 2> T{};
+    for (INT r = 0; r < 2; r++)
+        for (INT l = 0; l < 4; l++)
+            for (INT c = 0; c < 4; c++)
+                for (INT j = 0; j < 4; j++)
+                {
+                    const INT k = 4 * (l & 1) + j, m = (k >> 1) << 2 | r << 1 | (k & 1);
+                    T[(size_t)r][(size_t)(16 * l + 4 * c + j)] = (BYTE)((l >> 1 ? 64 : 0) + 4 * m + c);
+                }
+    return T;
+}
+alignas(64) constexpr std::array<std::array<BYTE, 64>, 2> GFramePlaneTables = FramePlaneTables();
+
+// The planes (bytes, the planes' order) of a row pair's 64 columns from
+// their eight groups G: row r's channel c in P[r][c].
+XN_GS_WIDE [[gnu::always_inline]] inline void FramePlanes(const __m512i* G, __m512i (*P)[4])
+{
+    for (INT r = 0; r < 2; r++)
+    {
+        const __m512i Table = _mm512_load_si512((const void*)GFramePlaneTables[(size_t)r].data());
+        __m512i A[4];
+        for (INT q = 0; q < 4; q++)
+            A[q] = _mm512_permutex2var_epi8(G[2 * q], Table, G[2 * q + 1]);
+        const __m512i T0 = _mm512_maskz_unpacklo_epi32(~(__mmask16)0, A[0], A[1]), T1 = _mm512_maskz_unpackhi_epi32(~(__mmask16)0, A[0], A[1]);
+        const __m512i T2 = _mm512_maskz_unpacklo_epi32(~(__mmask16)0, A[2], A[3]), T3 = _mm512_maskz_unpackhi_epi32(~(__mmask16)0, A[2], A[3]);
+        P[r][0] = _mm512_maskz_unpacklo_epi64(~(__mmask8)0, T0, T2);
+        P[r][1] = _mm512_maskz_unpackhi_epi64(~(__mmask8)0, T0, T2);
+        P[r][2] = _mm512_maskz_unpacklo_epi64(~(__mmask8)0, T1, T3);
+        P[r][3] = _mm512_maskz_unpackhi_epi64(~(__mmask8)0, T1, T3);
+    }
+}
+
+// One of A, B or D (Which) of the blend from source and frame channel
+// values in 16-bit lanes (ANY: by the set-up's masks M0 and M1).
+template <INT Blend>
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i PickWords(INT Which, DWORD M0, DWORD M1, __m512i Cs, __m512i Cd)
+{
+    return PickWide<Blend>(Which, M0, M1, Cs, Cd);
+}
+
+// A channel's blend in 16-bit lanes: (A - B) C / 128 + D (Cv4 = 4 C), the
+// source where Keep (PABE) is set, wrapped to 8 bits without COLCLAMP (the
+// pack that follows saturates).
+template <INT Blend>
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i BlendWords(const FFrameSetup& F, __m512i Cs, __m512i Cd, __m512i Cv4,
+                                                            __mmask32 Keep)
+{
+    typedef FLanes<16>::S16 FS16;
+    const __m512i A = PickWords<Blend>(Blend & 3, F.A0, F.A1, Cs, Cd);
+    const __m512i B = PickWords<Blend>((Blend >> 2) & 3, F.B0, F.B1, Cs, Cd);
+    const __m512i D = PickWords<Blend>((Blend >> 6) & 3, F.D0, F.D1, Cs, Cd);
+    __m512i Out = (__m512i)((FS16)_mm512_mulhi_epi16((__m512i)(((FS16)A - (FS16)B) << 7), Cv4) + (FS16)D);
+    if (F.Pabe)
+        Out = _mm512_mask_blend_epi16(Keep, Out, Cs);
+    return F.ColClamp ? Out : (__m512i)((FLanes<16>::U)Out & 0x00FF00FF);
+}
+
+// A row's 64 blended colours from its filtered channels (Lo and Hi) and
+// the frame's planes Cd: pixels 16 q on in D[q].
+template <INT Blend>
+XN_GS_WIDE [[gnu::always_inline]] inline void BlendRow(const FFrameSetup& F, const __m512i* Lo, const __m512i* Hi,
+                                                       const __m512i* Cd, __m512i* D)
+{
+    const __m512i Zero = _mm512_setzero_si512(), Fix = _mm512_set1_epi16((short)(F.Fix << 2));
+    __m512i V[4];
+    for (INT h = 0; h < 2; h++)
+    {
+        const __m512i* S = h ? Hi : Lo;
+        __m512i Dw[4];
+        for (INT c = 0; c < 4; c++)
+            Dw[c] = h ? _mm512_unpackhi_epi8(Cd[c], Zero) : _mm512_unpacklo_epi8(Cd[c], Zero);
+        const __m512i As4 = _mm512_slli_epi16(S[3], 2), Ad4 = _mm512_slli_epi16(Dw[3], 2);
+        __m512i Cv4;
+        if constexpr (Blend == BLEND_ANY)
+            Cv4 = _mm512_or_si512(_mm512_or_si512(_mm512_and_si512(As4, _mm512_set1_epi32((INT)F.C0)),
+                                                  _mm512_and_si512(Ad4, _mm512_set1_epi32((INT)F.C1))),
+                                  _mm512_and_si512(Fix, _mm512_set1_epi32((INT)F.C2)));
+        else if constexpr (((Blend >> 4) & 3) == 0)
+            Cv4 = As4;
+        else if constexpr (((Blend >> 4) & 3) == 1)
+            Cv4 = Ad4;
+        else
+            Cv4 = Fix;
+        const __mmask32 Keep = _mm512_cmplt_epu16_mask(S[3], _mm512_set1_epi16(0x80));
+        for (INT c = 0; c < 3; c++)
+        {
+            const __m512i W = BlendWords<Blend>(F, S[c], Dw[c], Cv4, Keep);
+            if (h)
+                V[c] = _mm512_packus_epi16(V[c], W);
+            else
+                V[c] = W;
+        }
+        V[3] = h ? _mm512_packus_epi16(V[3], S[3]) : S[3];
+    }
+    V[3] = _mm512_or_si512(V[3], _mm512_set1_epi8((char)F.FbaBit));
+    Interleave(V, D);
+}
+
+template <INT Blend, bool Masked>
+XN_GS_WIDE void DownPairPlanar(const FFrameSetup& F, const FPlanarPair& Q, INT Batches)
+{
+    const FPairSpan& P = Q.P;
+    const FGsLayout& FL = *P.FL;
+    const __m512i Kept = _mm512_set1_epi32((INT)(P.WriteAlpha ? F.Mask : F.MaskNoAlpha));
+    // A group of 8 columns from the first or second half of its 16.
+    const __m512i Order[2] = {(__m512i)PairMask<16, 0>(std::make_integer_sequence<INT, 16>{}),
+                              (__m512i)(PairMask<16, 0>(std::make_integer_sequence<INT, 16>{}) + 8)};
+    const DWORD *X = FL.X + P.X0, Row = P.FrameRow, Next = P.NextRow, UnitMask = FL.UnitMask;
+    BYTE* const Memory = GsLocalMemory();
+    for (INT b = 0; b < Batches; b++)
+    {
+        BYTE* M[8];
+        __m512i G[8], D0[4], D1[4];
+        for (INT g = 0; g < 8; g++)
+        {
+            M[g] = Memory + (size_t)((Row + X[64 * b + 8 * g]) & UnitMask) * 4;
+            __builtin_prefetch(Memory + (size_t)((Next + X[64 * b + 8 * g]) & UnitMask) * 4, 1);
+            if constexpr (Blend != BLEND_NONE || Masked)
+                G[g] = _mm512_loadu_si512((const void*)M[g]);
+        }
+        if constexpr (Blend == BLEND_NONE)
+        {
+            DownBatch(Q.H0, Q.H1, Q.Fv0, 64 * b, D0);
+            DownBatch(Q.H2, Q.H3, Q.Fv1, 64 * b, D1);
+        }
+        else
+        {
+            // Blended as planes: the frame's groups made planes too.
+            __m512i Cd[2][4], Lo[4], Hi[4], Gd[8];
+            for (INT g = 0; g < 8; g++)
+                Gd[g] = (__m512i)(((FLanes<16>::U)G[g] & F.CdKeep) | F.CdSet);
+            FramePlanes(Gd, Cd);
+            DownWords(Q.H0, Q.H1, Q.Fv0, 64 * b, Lo, Hi);
+            BlendRow<Blend>(F, Lo, Hi, Cd[0], D0);
+            DownWords(Q.H2, Q.H3, Q.Fv1, 64 * b, Lo, Hi);
+            BlendRow<Blend>(F, Lo, Hi, Cd[1], D1);
+        }
+        for (INT g = 0; g < 8; g++)
+        {
+            __m512i V = _mm512_permutex2var_epi32(D0[g >> 1], Order[g & 1], D1[g >> 1]);
+            if constexpr (Masked)
+                V = _mm512_ternarylogic_epi32(Kept, G[g], V, 0xCA);
+            _mm512_storeu_si512((void*)M[g], V);
+        }
+    }
+}
+
+struct FPlanarPairCall
+{
+    const FFrameSetup& F;
+    const FPlanarPair& Q;
+    INT Batches;
+    template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+    void operator()() const
+    {
+        if constexpr (!Frame16)
+            DownPairPlanar<Blend, Masked>(F, Q, Batches);
+    }
+};
+
+void PlanarPairRows(const FState& S, const FFrameSetup& F, bool ReadFrame, bool WriteAlpha, INT Y, INT X0, INT N,
+                    const DWORD* H0, const DWORD* H1, const DWORD* H2, const DWORD* H3, DWORD Fv0, DWORD Fv1)
+{
+    const FPairSpan P{S.FLayout, GsRowAddress(*S.FLayout, S.Fbp, S.Fbw, (DWORD)Y),
+                      GsRowAddress(*S.FLayout, S.Fbp, S.Fbw, (DWORD)Y + 2), X0, N, nullptr, nullptr, nullptr, nullptr,
+                      ReadFrame, WriteAlpha};
+    const FPlanarPair Q{P, (const _WORD*)H0, (const _WORD*)H1, (const _WORD*)H2, (const _WORD*)H3, Fv0, Fv1};
+    const INT Batches = N / 64, Done = 64 * Batches;
+    const bool Masked = F.Mask || !WriteAlpha;
+    ForFrame(F, Masked, FPlanarPairCall{F, Q, Batches});
+    if (Done == N)
+        return;
+    DownPlanar(GTexels, Q.H0, Q.H1, Fv0, Done, N);
+    DownPlanar(GTexels1, Q.H2, Q.H3, Fv1, Done, N);
+    PairRows(S, F, ReadFrame, WriteAlpha, Y, X0 + Done, N - Done, GTexels + Done, GTexels1 + Done);
 }
 
 /*-----------------------------------------------------------------------------
@@ -1792,16 +2202,6 @@ struct FBackEnd
     FFrameSetup Frame;
 };
 
-// The span's buffers.
-alignas(64) DWORD GColour[SPAN + SLACK];
-alignas(64) DWORD GColour1[SPAN + SLACK];
-alignas(64) DWORD GTexels[SPAN + SLACK];
-alignas(64) DWORD GTexels1[SPAN + SLACK];
-alignas(64) DWORD GScratch[SPAN + SLACK];
-alignas(64) DWORD GStored[SPAN + SLACK];
-alignas(64) DWORD GOut[SPAN + SLACK];
-alignas(64) DWORD GDepth[SPAN + SLACK];
-alignas(64) BYTE GFlags[SPAN];
 
 XN_GS_KERNEL void AlphaTestSpan(const DWORD* C, BYTE* Flags, INT N, INT Test, INT Ref, BYTE Fail)
 {
@@ -2195,6 +2595,8 @@ void CopyRow(const FState& S, const FBackEnd& B, const FCopy& C, const FSpriteLe
 }
 
 alignas(64) INT GUs[SPAN];
+// Each row's V of a sprite.
+INT GRowVs[SPAN];
 
 } // namespace
 
@@ -2294,10 +2696,23 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
     // Rows in pairs where no pixel is tested.
     const bool Pairs = Textured && B.WriteFrame && !B.AlphaTest && !B.DestTest && !B.DepthTest &&
                        (!B.WriteZ || B.ZElsewhere);
-    auto RowV = [&](INT y) {
-        return Uv ? Va + (INT)FloorDiv((SQWORD)(Vb - Va) * (16 * y - Ya), Yb - Ya)
-                  : StqFixed(Ta + (Tb - Ta) * ((double)(16 * y - Ya) / (double)(Yb - Ya)), Q, T.Th);
-    };
+    if (Textured)
+    {
+        FStep Vs{};
+        Vs.Init((SQWORD)(Vb - Va) * 16, Yb - Ya);
+        Vs.Seek((__int128)(Vb - Va) * (16 * Y0 - Ya));
+        for (INT y = Y0; y <= Y1; y++)
+        {
+            GRowVs[y - Y0] = Uv ? Va + (INT)Vs.Q : StqFixed(Ta + (Tb - Ta) * ((double)(16 * y - Ya) / (double)(Yb - Ya)), Q, T.Th);
+            Vs.Next();
+        }
+    }
+    auto RowV = [&](INT y) { return GRowVs[y - Y0]; };
+    // Bilinear one-level texels reaching a 32-bit frame as they are: the
+    // planar rows of a pair go straight into the frame.
+    FSpriteLevel& L0 = St.Levels[0];
+    const bool Planar = Pairs && L0.Planar && !Filter.F && !(Attr & ATTR_FOG) && KeepsTexels(T, Colour) &&
+                        !B.Frame.Frame16 && !(X0 & 7);
     // The colours of row y: texels, the texture function and fog.
     auto RowColours = [&](INT y, DWORD* Texels, DWORD* Colours) {
         const DWORD* Cs = Combine(T, Colours, SpriteTexels(St, T, RowV(y), N, Texels, GScratch), nullptr, Colour, N);
@@ -2325,6 +2740,18 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
                 continue;
             }
             CopyRow(S, B, Copy, St.Levels[0], R, y, X0, N, false);
+            continue;
+        }
+        if (Planar && !(y & 1) && y < Y1)
+        {
+            auto RowAt = [&](INT C) { return Wrap(C, T.Wmt, L0.Lv->H, L0.Lv->MinV, L0.Lv->MaxV); };
+            const INT Sv0 = (RowV(y) >> L0.M) - 8, Sv1 = (RowV(y + 1) >> L0.M) - 8;
+            const DWORD* H0 = LineOf(St, L0, RowAt(Sv0 >> 4));
+            const DWORD* H1 = LineOf(St, L0, RowAt((Sv0 >> 4) + 1));
+            const DWORD* H2 = LineOf(St, L0, RowAt(Sv1 >> 4));
+            const DWORD* H3 = LineOf(St, L0, RowAt((Sv1 >> 4) + 1));
+            PlanarPairRows(S, B.Frame, B.ReadFrame, B.WriteAlpha, y++, X0, N, H0, H1, H2, H3, (DWORD)Sv0 & 15,
+                           (DWORD)Sv1 & 15);
             continue;
         }
         const DWORD* Cs = RowColours(y, GTexels, GColour);
