@@ -879,14 +879,17 @@ XN_GS_KERNEL void DecodeRun(const FFetch& F, DWORD Row, INT Column, INT Count, D
 
 // Palette indices of Count texels of a row from column Column on: 16 bytes
 // in a row from a multiple of 16.
-void IndexRun(const FGsLayout& L, DWORD Row, INT Column, INT Count, BYTE* Out)
+void IndexRun(const FGsLayout& L, DWORD Row, DWORD Ahead, INT Column, INT Count, BYTE* Out)
 {
     const BYTE* M = GsLocalMemory();
     INT i = 0;
     for (; i < Count && ((Column + i) & 15); i++)
         Out[i] = M[(Row + L.X[Column + i]) & L.UnitMask];
     for (; i + 16 <= Count; i += 16)
+    {
         std::memcpy(Out + i, M + ((Row + L.X[Column + i]) & L.UnitMask), 16);
+        __builtin_prefetch(M + ((Ahead + L.X[Column + i]) & L.UnitMask));
+    }
     for (; i < Count; i++)
         Out[i] = M[(Row + L.X[Column + i]) & L.UnitMask];
 }
@@ -904,13 +907,15 @@ void LookUp(const FFetch& F, const BYTE* Indices, INT N, DWORD* Out)
 }
 
 // Texel row R's palette indices at the level's columns.
+// Texel row R's palette indices at the level's columns; the row four on
+// (its blocks' next 64 bytes) is fetched ahead.
 void IndexRow(const FFetch& F, const FSpriteLevel& L, INT R, BYTE* Out)
 {
-    const DWORD Row = TexelRow(*F.Layout, *L.Lv, (DWORD)R);
+    const DWORD Row = TexelRow(*F.Layout, *L.Lv, (DWORD)R), Ahead = TexelRow(*F.Layout, *L.Lv, (DWORD)R + 4);
     for (INT r = 0; r < L.Runs; r++)
     {
         const INT k = L.RunStart[r];
-        IndexRun(*F.Layout, Row, L.Columns[k], L.RunStart[r + 1] - k, Out + k);
+        IndexRun(*F.Layout, Row, Ahead, L.Columns[k], L.RunStart[r + 1] - k, Out + k);
     }
 }
 
@@ -1044,9 +1049,26 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PlanesOfIndices(const BYTE* I, con
                                       _mm512_permutex2var_epi8(Palette[c][2], X, Palette[c][3]));
 }
 
+// Where each position's next pixel is in the planes of 64 pixels (the
+// 64th's: the first of the next 64, from the second register).
+constexpr std::array<BYTE, 64> NextPixelTable()
+{
+    std::array<BYTE, 64> Where{}, T{};
+    for (INT p = 0; p < 64; p++)
+        Where[GLookUpOrder[(size_t)p]] = (BYTE)p;
+    for (INT p = 0; p < 64; p++)
+    {
+        const INT t = GLookUpOrder[(size_t)p];
+        T[(size_t)p] = t == 63 ? (BYTE)(64 + Where[0]) : Where[(size_t)(t + 1)];
+    }
+    return T;
+}
+alignas(64) constexpr std::array<BYTE, 64> GNextPixel = NextPixelTable();
+
 // A texel row filtered across into planes H: from its palette indices
 // (Indices, the palette's planes in F) or its colours (Colours), each
-// pixel's left texel at its entry and its right one at the next.
+// pixel's left texel at its entry and its right one at the next (the next
+// 64's planes are made before these are filtered).
 XN_GS_WIDE void AcrossPlanar(_WORD* H, const FFetch& F, const BYTE* Indices, const DWORD* Colours,
                              const BYTE (*Weights)[2][64], INT N)
 {
@@ -1058,19 +1080,23 @@ XN_GS_WIDE void AcrossPlanar(_WORD* H, const FFetch& F, const BYTE* Indices, con
         for (INT q = 0; q < 4; q++)
             Palette[c][q] = _mm512_load_si512((const void*)(F.Planes[c] + 64 * q));
     }
+    const __m512i NextPixel = _mm512_load_si512((const void*)GNextPixel.data());
+    __m512i Left[4], Next[4];
+    if (Indices)
+        PlanesOfIndices(Indices, Palette, Order, Next);
+    else
+        PlanesOfColours(Colours, Tables, Next);
     for (INT i = 0, b = 0; i < N; i += 64, b++)
     {
-        __m512i Left[4], Right[4];
+        __m512i Right[4];
+        for (INT c = 0; c < 4; c++)
+            Left[c] = Next[c];
         if (Indices)
-        {
-            PlanesOfIndices(Indices + i, Palette, Order, Left);
-            PlanesOfIndices(Indices + i + 1, Palette, Order, Right);
-        }
+            PlanesOfIndices(Indices + i + 64, Palette, Order, Next);
         else
-        {
-            PlanesOfColours(Colours + i, Tables, Left);
-            PlanesOfColours(Colours + i + 1, Tables, Right);
-        }
+            PlanesOfColours(Colours + i + 64, Tables, Next);
+        for (INT c = 0; c < 4; c++)
+            Right[c] = _mm512_permutex2var_epi8(Left[c], NextPixel, Next[c]);
         const __m512i Lo = _mm512_load_si512((const void*)Weights[b][0]);
         const __m512i Hi = _mm512_load_si512((const void*)Weights[b][1]);
         for (INT c = 0; c < 4; c++)
