@@ -566,7 +566,11 @@ INT UServerCommandlet::Main(const char* /*Parms*/)
     X(UKvAbstractGameManager, LiveStats_SendPlayersStats, 3535) \
     X(UKvAbstractGameManager, LiveStats_ComputeMapELO, 3547) \
     X(UKvAbstractGameManager, LiveStats_SetPlayerELO, 3548) \
-    X(UKvAbstractGameManager, LiveStats_ClearAllUnusedPlayerELOs, 3549)
+    X(UKvAbstractGameManager, LiveStats_ClearAllUnusedPlayerELOs, 3549) \
+    X(UKvMissionDescription, GetMissionBriefing, 2020) \
+    X(UKvMissionDescription, GetMissionDebriefing, 2021) \
+    X(UKvMissionDescription, GetMissionName, 2022) \
+    X(UKvMissionDescription, GetMissionLocation, 2023)
 
 // Natives of classes that come with the game code: their numbers are taken
 // now by handlers that stop, naming the native.
@@ -587,10 +591,6 @@ INT UServerCommandlet::Main(const char* /*Parms*/)
     X(UKvTexturesManager, GetOriginX, 3520) \
     X(UKvTexturesManager, GetOriginY, 3521) \
     X(UKvTexturesManager, DrawTileEx, 3523) \
-    X(UKvMissionDescription, GetMissionBriefing, 2020) \
-    X(UKvMissionDescription, GetMissionDebriefing, 2021) \
-    X(UKvMissionDescription, GetMissionName, 2022) \
-    X(UKvMissionDescription, GetMissionLocation, 2023) \
     X(UKvWeaponsManager, GetNextWeaponClass, 1870) \
     X(UKvWeaponsManager, GetNextGadgetClass, 1871) \
     X(UKvWeaponsManager, GetWeaponInfo, 1872) \

@@ -121,6 +121,7 @@ UBOOL RequestTravel(FURL& URL, TMap<FString, FString>* /*TravelInfo*/)
     if (Destination == "menu")
         GSplitScreenMenu = 0;
     SaveRestartInfo(&Payload.Bytes);
+    KvKeepCampaignState();
     appStrncpy(GCmdLine, CmdLine, COMMAND_LINE_SIZE);
     g_bRequestedTravel = 1;
     return 1;

@@ -428,11 +428,11 @@ void UGameEngine::InitializeMissionDescription(FString& MapName)
     else if (!Client)
         SendInit(GLevel->GetLevelInfo());
 
-    if (Description->MapName.Len())
+    if (Description->m_szMapName.Len())
     {
-        Description->MapName = MapName;
-        const FString End = Description->MapName.Right(2);
+        Description->m_szMapName = MapName;
+        const FString End = Description->m_szMapName.Right(2);
         if (appStricmp(*End, "_b") == 0 || appStricmp(*End, "_a") == 0)
-            Description->MapName = Description->MapName.Left(Description->MapName.Len() - 2);
+            Description->m_szMapName = Description->m_szMapName.Left(Description->m_szMapName.Len() - 2);
     }
 }

@@ -2,13 +2,11 @@
 
 #include "materials/XnTexture.h"
 
-IMPLEMENT_CLASS(UKvMissionDescription)
 IMPLEMENT_CLASS(UKvTexturesManager)
 IMPLEMENT_CLASS(UKvHudTextures)
 IMPLEMENT_CLASS(UKvTrainingTextures)
 IMPLEMENT_CLASS(UKvPreloadClass)
 
-UKvMissionDescription* GKvMissionDescription = nullptr;
 UKvWeaponsManager* GWeaponsManager = nullptr;
 UKvHudTextures* GHudTextures = nullptr;
 UKvTrainingTextures* GTrainingTextures = nullptr;

@@ -1,7 +1,7 @@
 // The game layer's singletons that the engine creates, serialises and
-// releases: the mission description, the weapons catalogue (its class is
-// the weapons code's), the HUD and training textures and the preload
-// object; with them, from game/campaign/, the game options, the game
+// releases: the weapons catalogue (its class is the weapons code's), the HUD
+// and training textures and the preload object; with them, from
+// game/campaign/, the game options, the mission description, the game
 // manager and the profiling timers. Least forms: the records with their
 // strings; their behaviour comes with the game code.
 #pragma once
@@ -10,34 +10,10 @@
 #include "game/campaign/KvTimers.h"
 #include "game/campaign/UKvGameManager.h"
 #include "game/campaign/UKvGameOptions.h"
+#include "game/campaign/UKvMissionDescription.h"
 #include "game/pawns/XnKvWeaponsManager.h"
 
 class UTexture;
-
-// A weapon's sound names.
-struct Fweaponsound
-{
-    FStringNoInit Sounds[5];
-};
-
-// One operative's equipment names.
-struct FOperativeEquipment
-{
-    FStringNoInit Items[4];
-};
-
-class UKvMissionDescription : public UObject
-{
-    DECLARE_ENGINE_CLASS(UKvMissionDescription, UObject, 0, Engine)
-
-public:
-    // The map the description was read for (its script "Init" fills it).
-    FStringNoInit MapName;
-    FStringNoInit Texts[70];
-    Fweaponsound WeaponSounds[44];
-
-    UKvMissionDescription() {}
-};
 
 // One region of a texture sheet.
 struct FKvTextureInfo
@@ -93,7 +69,6 @@ public:
     UKvPreloadClass() {}
 };
 
-extern UKvMissionDescription* GKvMissionDescription;
 extern UKvWeaponsManager* GWeaponsManager;
 extern UKvHudTextures* GHudTextures;
 extern UKvTrainingTextures* GTrainingTextures;

@@ -14,10 +14,16 @@ public:
     AKvAbstractGameInfo() {}
 };
 
+class AKvMissionObjectiveMgr;
+
 class AKvGameInfo : public AKvAbstractGameInfo
 {
     DECLARE_ENGINE_CLASS(AKvGameInfo, AKvAbstractGameInfo, CLASS_Config, KvGame)
 public:
+    // Least form: what the mission texts and the game manager read (the
+    // game type is AGameInfo's). The difficulty is an EMissionDifficulty.
+    BYTE m_eDifficulty;
+    AKvMissionObjectiveMgr* m_pMissionObjectiveMgr;
     AKvGameInfo() {}
 };
 
@@ -42,11 +48,22 @@ public:
     AKvAbstractInsertionZone() {}
 };
 
+// The mission's objectives. Least form: the mission's status, and its
+// script events naming the current objective and the reason of a failure.
 class AKvMissionObjectiveMgr : public AActor
 {
     DECLARE_ENGINE_CLASS(AKvMissionObjectiveMgr, AActor, 0, KvAbstract)
 public:
+    enum { MISSION_Accomplished = 1 };
+
+    BYTE m_eMissionStatus;
+
     AKvMissionObjectiveMgr() {}
+    // The current objective's text.
+    FString eventGetCurrentObjectiveDesc();
+    // The localisation key (section "Game" of "KvMissionObjectives") of the
+    // reason the mission failed; empty for none.
+    FString eventGetDescriptionFailure();
 };
 
 class UKvMObjWaitForEvent : public UKvMissionObjectiveBase

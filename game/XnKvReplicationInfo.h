@@ -44,9 +44,25 @@ public:
     AKvPawnReplicationInfo() {}
 };
 
+// The game's state as it is replicated. Least form: the game type and
+// difficulty, the flags and the server's map rotation.
 class AKvGameReplicationInfo : public AGameReplicationInfo
 {
     DECLARE_ENGINE_CLASS(AKvGameReplicationInfo, AGameReplicationInfo, CLASS_Config, KvEngine)
 public:
+    enum
+    {
+        GRIFLAG_TeamsLocked = 1 << 2,
+        GRIFLAG_CountdownHidden = 1 << 4,
+        GRIFLAG_MapListChanged = 1 << 7,
+    };
+
+    BYTE m_eGameType; // EKvGameType; practice mode is 2
+    INT m_iDifficulty;
+    BYTE m_bfFlags;
+    // The rotation: map names and game-info class paths, entry by entry.
+    FStringNoInit m_aMapList[32];
+    FStringNoInit m_aGameTypeList[32];
     AKvGameReplicationInfo() {}
+    ~AKvGameReplicationInfo() override { ConditionalDestroy(); }
 };

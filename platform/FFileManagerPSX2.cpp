@@ -62,6 +62,17 @@ BYTE* AllocBuffer(INT Size, const char* Tag)
 	Names.
 -----------------------------------------------------------------------------*/
 
+const char* PSX2MediaName(const char* Name)
+{
+    for (;;)
+    {
+        const INT Dots = Name[0] == '.' ? (Name[1] == '.' ? 2 : 1) : 0;
+        if (!Dots || (Name[Dots] != '\\' && Name[Dots] != '/'))
+            return Name;
+        Name += Dots + 1;
+    }
+}
+
 void FindPSX2File(const char* Name, char* Out, INT OutSize)
 {
     static const char* const Served[] = {".ini", ".omd", ".irx", ".img", ".lin", ".ico", ".raw",
@@ -71,6 +82,7 @@ void FindPSX2File(const char* Name, char* Out, INT OutSize)
     Out[0] = 0;
     if (!Name)
         return;
+    Name = PSX2MediaName(Name);
     const INT Len = appStrlen(Name);
     bool Serve = EndsWith(Name, Len, ".db");
     for (const char* Ext : Served)
@@ -106,7 +118,7 @@ FArchive* FFileManagerPSX2::CreateFileReader(const char* Filename, DWORD ReadFla
         {
             INT Size = 0, Word2 = 0, Word3 = 0, Word4 = 0;
             SND_fn_vEnterCriticalSectionThreadSnd_();
-            const INT Handle = diSearchFileEx(Filename, &Size, &Word2, &Word3, &Word4);
+            const INT Handle = diSearchFileEx(PSX2MediaName(Filename), &Size, &Word2, &Word3, &Word4);
             SND_fn_vQuitCriticalSectionThreadSnd();
             if (Handle >= 0 && Size >= 0)
             {
@@ -182,7 +194,7 @@ INT FFileManagerPSX2::FileExist(const char* Filename)
     if (diIsImageLoaded())
     {
         SND_fn_vEnterCriticalSectionThreadSnd_();
-        const INT Handle = diSearchFileEx(Filename, nullptr, nullptr, nullptr, nullptr);
+        const INT Handle = diSearchFileEx(PSX2MediaName(Filename), nullptr, nullptr, nullptr, nullptr);
         SND_fn_vQuitCriticalSectionThreadSnd();
         return Handle >= 0;
     }

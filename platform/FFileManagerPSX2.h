@@ -23,7 +23,12 @@ enum
 // Host names are used even without PSX2Host (command line "-debugcd").
 extern UBOOL DebugCD;
 
-// Out (OutSize characters) gets the media path of Name: "cdrom0:\NAME;1"
+// Name as the medium takes it: the program's names start at the medium's
+// root, which is its own parent, so leading "..\" and ".\" parts name the
+// root ("..\Maps\X.ini" and ".\Maps\X.ini" are both "Maps\X.ini").
+const char* PSX2MediaName(const char* Name);
+
+// Out (OutSize characters) gets the media path of Name (PSX2MediaName): "cdrom0:\NAME;1"
 // upper-cased on disc, "host0:name" lower-cased (one leading backslash
 // dropped) on the host; empty for names the console does not serve (only
 // ".db" and ".ini", ".omd", ".irx", ".img", ".lin", ".ico", ".raw", ".dat",

@@ -59,7 +59,9 @@ struct FExpr
 {
     FType Type;
     UBOOL Designator = 0;   // leaves the variable it names in GPropAddr
-    UBOOL LengthTarget = 0; // a dynamic array's length: only the target of a Let
+    // A dynamic array's length: read as an int, but no variable to pass out
+    // or to take a bool (its address is the array's).
+    UBOOL LengthTarget = 0;
 };
 
 UBOOL IsPlain(const FType& T)
@@ -568,7 +570,7 @@ FExpr FScriptCheck::Call(INT& At, UFunction* Declaration, INT Number)
                         "an out argument is no variable");
         }
         else
-            Require(Assignable(Arg.Type, Slot) && !Arg.LengthTarget, ArgStart, "the argument is of the wrong kind");
+            Require(Assignable(Arg.Type, Slot), ArgStart, "the argument is of the wrong kind");
         i++;
     }
     Require(!Skipped, Start, "the operator needs its skip offset");
@@ -664,8 +666,7 @@ FExpr FScriptCheck::Expr(INT& At, UClass* Context)
         if (Target.LengthTarget)
             Plain(ValueAt, Value);
         else
-            Require(Assignable(Value.Type, Target.Type) && !Value.LengthTarget, ValueAt,
-                    "the value is of the wrong kind");
+            Require(Assignable(Value.Type, Target.Type), ValueAt, "the value is of the wrong kind");
         return E;
     }
     case EX_LetBool:
@@ -943,8 +944,7 @@ void FScriptCheck::Statement(INT& At)
         const FExpr V = Expr(At, Owner);
         FParms Parms(Function);
         if (Parms.Return)
-            Require(Assignable(V.Type, TypeOf(Parms.Return)) && !V.LengthTarget, Start,
-                    "the value returned is of the wrong kind");
+            Require(Assignable(V.Type, TypeOf(Parms.Return)), Start, "the value returned is of the wrong kind");
         else
             Require(V.Type.Kind == K_None, Start, "a value returned by a function that returns none");
         if (At < Num && Base[At] == EX_DebugInfo)

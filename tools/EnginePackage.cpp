@@ -45,6 +45,15 @@ constexpr INT NativePlaySound = 264;
 constexpr INT NativeAddSoundBank = 2716;
 constexpr INT NativeAddController = 529;
 constexpr INT NativeRemoveController = 530;
+constexpr INT NativeConcat = 112;
+constexpr INT NativeComplementEqualStr = 124;
+constexpr INT NativeInStr = 126;
+constexpr INT NativeLeft = 128;
+constexpr INT NativeLessInt = 150;
+constexpr INT NativeLoadConfig = 1010;
+constexpr INT NativeGetMissionDescription = 1302;
+constexpr INT NativeGetGameManager = 2632;
+constexpr INT NativeItoa = 1227;
 
 struct FCoreScript
 {
@@ -88,6 +97,21 @@ FCoreScript WriteCore()
                      {"B", T::Object(UObject::StaticClass())},
                      {"ReturnValue", T::Bool(), P::Return}},
                     nullptr, FUNC_Native, NativeNotEqualObject);
+    // The string, comparison and configuration natives of the mission
+    // description's and the sample game's bodies.
+    auto Binary = [&](const char* Name, FScriptType Operand, FScriptType Result, INT Number) {
+        Object.Function(Name, {{"A", Operand}, {"B", Operand}, {"ReturnValue", Result, P::Return}}, nullptr,
+                        FUNC_Native, Number);
+    };
+    Binary("Concat_StringString", T::Str(), T::Str(), NativeConcat);
+    Binary("ComplementEqual_StringString", T::Str(), T::Bool(), NativeComplementEqualStr);
+    Binary("InStr", T::Str(), T::Int(), NativeInStr);
+    Binary("Less_IntInt", T::Int(), T::Bool(), NativeLessInt);
+    Object.Function("Left", {{"S", T::Str()}, {"I", T::Int()}, {"ReturnValue", T::Str(), P::Return}}, nullptr,
+                    FUNC_Native, NativeLeft);
+    Object.Function("LoadConfig", {{"File", T::Str(), P::Optional}}, nullptr, FUNC_Native, NativeLoadConfig);
+    Object.Function("Itoa", {{"I", T::Int()}, {"ReturnValue", T::Str(), P::Return}}, nullptr, FUNC_Native,
+                    NativeItoa);
     Object.Finish();
     return Core;
 }
@@ -193,6 +217,12 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     W.Function("PlayMusic",
                {{"Music", T::Object(Sound)}, {"bForce", T::Int()}, {"ReturnValue", T::Int(), P::Return}}, nullptr,
                FUNC_Native);
+    // The game's singletons.
+    W.Function("GetMissionDescription",
+               {{"ReturnValue", T::Object(UKvMissionDescription::StaticClass()), P::Return}}, nullptr, FUNC_Native,
+               NativeGetMissionDescription);
+    W.Function("GetGameManager", {{"ReturnValue", T::Object(UKvAbstractGameManager::StaticClass()), P::Return}},
+               nullptr, FUNC_Native, NativeGetGameManager);
 
     // What native code sends every actor, with one object or no parameter.
     FEvents Event{W, Options.bNativeEvents};
@@ -228,6 +258,144 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     W.Defaults<AActor>().DrawScale3D = FVector(1, 1, 1);
     W.Defaults<AActor>().bKeepInActorList = 1;
     W.Finish();
+}
+
+// The game types as the level info's script knows them: type, class, mode
+// in the level's table (0: not listed), name, and what kind of game it is.
+enum
+{
+    KIND_Squad = 1,
+    KIND_Cooperative = 2,
+    KIND_Adversarial = 4,
+    KIND_TeamAdversarial = 8,
+    KIND_Multiplayer = 16,
+};
+struct FSampleGameType
+{
+    BYTE Type;
+    const char* Class;
+    BYTE Mode;
+    const char* Name;
+    INT Kinds;
+};
+const FSampleGameType SampleGameTypes[] = {
+    {1, "KvGame.KvStoryModeGame", 1, "Story", KIND_Squad},
+    {2, "KvGame.KvPracticeModeGame", 1, "Practice", KIND_Squad},
+    {3, "KvGame.KvCoopStoryModeGame", 2, "Co-op story", KIND_Squad | KIND_Cooperative | KIND_Multiplayer},
+    {4, "KvGame.KvTerroristHuntGame", 1, "Terrorist hunt", 0},
+    {5, "KvGame.KvCoopTerroristHuntGame", 2, "Co-op terrorist hunt", KIND_Cooperative | KIND_Multiplayer},
+    {6, "KvGame.KvDeathMatch", 3, "Survival", KIND_Adversarial | KIND_Multiplayer},
+    {7, "KvGame.KvTeamDeathMatchGame", 3, "Team survival", KIND_Adversarial | KIND_TeamAdversarial | KIND_Multiplayer},
+    {8, "KvGame.KvSharpShooterGame", 3, "Sharpshooter", KIND_Adversarial | KIND_Multiplayer},
+    {9, "KvGame.KvSharpShooterGameForSplitScreen", 0, "Split-screen sharpshooter", KIND_Adversarial},
+    {10, "KvGame.KvTerroristHuntGameForSplitScreen", 0, "Split-screen terrorist hunt", 0},
+    {11, "KvGame.KvPracticeModeGameForSplitScreen", 0, "Split-screen practice", KIND_Squad},
+    {12, "KvGame.KvNoRules", 3, "No rules", KIND_Adversarial | KIND_Multiplayer},
+};
+const std::pair<const char*, INT> GameTypePredicates[] = {
+    {"IsGameTypeSquad", KIND_Squad},
+    {"IsGameTypeCooperative", KIND_Cooperative},
+    {"IsGameTypeAdversarial", KIND_Adversarial},
+    {"IsGameTypeTeamAdversarial", KIND_TeamAdversarial},
+    {"IsGameTypeMultiplayer", KIND_Multiplayer},
+};
+
+// The level info's game-type events, bodies to come (WriteGameTypeEvents):
+// the class, the game type of a class, the name, then the predicates.
+std::vector<UFunction*> DeclareGameTypeEvents(FScriptClassWriter& W)
+{
+    const FScriptParm Type{"GameType", T::Byte()};
+    std::vector<UFunction*> Events;
+    Events.push_back(W.Function("GetGameTypeClassName", {Type, {"ReturnValue", T::Str(), P::Return}}));
+    Events.push_back(W.Function("GetEKvGameTypeFromClassName",
+                                {{"ClassName", T::Str()}, {"ReturnValue", T::Byte(), P::Return}}));
+    Events.push_back(W.Function("GetGameNameLocalization", {Type, {"ReturnValue", T::Str(), P::Return}}));
+    for (const auto& Predicate : GameTypePredicates)
+    {
+        std::vector<FScriptParm> Parms{Type};
+        if (appStricmp(Predicate.first, "IsGameTypeMultiplayer") == 0)
+            Parms.push_back({"Extra", T::Int()});
+        Parms.push_back({"ReturnValue", T::Bool(), P::Return});
+        Events.push_back(W.Function(Predicate.first, Parms));
+    }
+    return Events;
+}
+
+// A switch on the function's parameter (the byte "GameType", or the string
+// "ClassName" for a value size of 0): Cases writes the cases (each with
+// WriteCase), then the default returns what Default writes.
+template <class FCases, class FDefault>
+void WriteSwitchBody(UFunction* Function, BYTE ValueSize, FCases Cases, FDefault Default)
+{
+    FScriptAssembler A;
+    A.Token(EX_Switch).Byte(ValueSize).Local(FindField<UProperty>(Function, ValueSize ? "GameType" : "ClassName"));
+    Cases(A);
+    A.Token(EX_Case).Word(0xFFFF);
+    A.Return();
+    Default(A);
+    A.Return().Nothing(); // the closing return the compiler adds
+    A.WriteTo(Function);
+}
+
+// One case: its value, then (unless it falls through) the answer returned.
+template <class FValue, class FAnswer>
+void WriteCase(FScriptAssembler& A, FValue Value, FAnswer Answer, bool bFallThrough = false)
+{
+    A.Token(EX_Case);
+    const INT Next = A.Hole();
+    Value(A);
+    if (!bFallThrough)
+    {
+        A.Return();
+        Answer(A);
+    }
+    A.Patch(Next, A.Here());
+}
+
+// The stand-in's answers: the class, type and name of each game type, and
+// the predicates by the kinds (false, empty or 0 past the table).
+void WriteGameTypeEvents(const std::vector<UFunction*>& Events)
+{
+    auto ByteValue = [](BYTE V) { return [V](FScriptAssembler& A) { A.Token(EX_ByteConst).Byte(V); }; };
+    auto StrValue = [](const char* S) { return [S](FScriptAssembler& A) { A.Token(EX_StringConst).Str(S); }; };
+    auto Empty = [](FScriptAssembler& A) { A.Token(EX_StringConst).Str(""); };
+    WriteSwitchBody(
+        Events[0], 1,
+        [&](FScriptAssembler& A) {
+            for (const FSampleGameType& Type : SampleGameTypes)
+                WriteCase(A, ByteValue(Type.Type), StrValue(Type.Class));
+        },
+        Empty);
+    WriteSwitchBody(
+        Events[1], 0,
+        [&](FScriptAssembler& A) {
+            for (const FSampleGameType& Type : SampleGameTypes)
+                WriteCase(A, StrValue(Type.Class), ByteValue(Type.Type));
+        },
+        ByteValue(0));
+    WriteSwitchBody(
+        Events[2], 1,
+        [&](FScriptAssembler& A) {
+            for (const FSampleGameType& Type : SampleGameTypes)
+                WriteCase(A, ByteValue(Type.Type), StrValue(Type.Name));
+        },
+        Empty);
+    for (size_t i = 0; i < std::size(GameTypePredicates); i++)
+    {
+        const INT Kind = GameTypePredicates[i].second;
+        std::vector<BYTE> Types;
+        for (const FSampleGameType& Type : SampleGameTypes)
+            if (Type.Kinds & Kind)
+                Types.push_back(Type.Type);
+        WriteSwitchBody(
+            Events[3 + i], 1,
+            [&](FScriptAssembler& A) {
+                for (size_t t = 0; t < Types.size(); t++)
+                    WriteCase(A, ByteValue(Types[t]), [](FScriptAssembler& B) { B.Token(EX_True); },
+                              t + 1 < Types.size());
+            },
+            [](FScriptAssembler& A) { A.Token(EX_False); });
+    }
 }
 
 void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Options)
@@ -296,14 +464,37 @@ void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Option
     XN_SCRIPT_BOOL(W, ALevelInfo, bTravelItems);
     XN_SCRIPT_MEMBER(W, ALevelInfo, SwitchCountdown, T::Float());
     XN_SCRIPT_MEMBER(W, ALevelInfo, RenderFlags, T::Byte());
+    using FGameTypeEntry = ALevelInfo::FGameTypeEntry;
+    UStruct* Entry = W.NewStruct("GameTypeEntry");
+    {
+        FScriptStructWriter S(Entry, (INT)sizeof(FGameTypeEntry));
+        XN_SCRIPT_MEMBER(S, FGameTypeEntry, GameType, T::Byte());
+        XN_SCRIPT_MEMBER(S, FGameTypeEntry, GameMode, T::Byte());
+        XN_SCRIPT_MEMBER(S, FGameTypeEntry, Name, T::Str());
+        S.Finish();
+    }
+    XN_SCRIPT_MEMBER(W, ALevelInfo, GameTypeTable, T::Struct(Entry), XN_SCRIPT_DIM(ALevelInfo, GameTypeTable));
     FEvents Event{W, Options.bNativeEvents};
     Event("ResetLevel", {{"bClearDynamic", T::Int()}, {"bResetOnly", T::Int()}});
+    const std::vector<UFunction*> GameTypeEvents = DeclareGameTypeEvents(W);
     W.Defaults<ALevelInfo>().TimeDilation = 1.0f;
     // The world is drawn (the menus clear it while their pages are up).
     W.Defaults<ALevelInfo>().bAllowPostRender = 1;
     // The level's BSP model collides as the level info.
     W.Defaults<ALevelInfo>().bWorldGeometry = 1;
+    // The game types the levels offer: the single-player ones (mode 1),
+    // the cooperative and the adversarial ones.
+    INT Row = 0;
+    for (const FSampleGameType& Type : SampleGameTypes)
+        if (Type.Mode)
+        {
+            FGameTypeEntry& Defaults = W.Defaults<ALevelInfo>().GameTypeTable[Row++];
+            Defaults.GameType = Type.Type;
+            Defaults.GameMode = Type.Mode;
+            Defaults.Name = Type.Name;
+        }
     W.Finish();
+    WriteGameTypeEvents(GameTypeEvents);
 }
 
 void WriteGameInfo(const FEnginePackageOptions& Options)
@@ -429,6 +620,7 @@ void WriteControllers(const FEnginePackageOptions& Options)
         W.Function("InitInputSystem", {}, &Init);
     }
     Event("InitMultiPlayerOptions");
+    Event("RefreshPlayerEquipment");
     Event("PlayerTick", {{"DeltaTime", T::Float()}});
     Event("PlayerMove", {{"DeltaTime", T::Float()}});
     // Native code offers every sound a player may hear through this.
@@ -920,14 +1112,93 @@ void WriteReachSpec()
     W.Finish();
 }
 
+// The mission description: its mission file's values as configuration
+// properties; "Reset" empties them, "Init" loads the mission file of the
+// map the file name it is given names ("X_a.INI" or "X.INI": the maps
+// folder's "X.ini"; the front end's "menu" runs on the entry level, whose
+// file it reads).
 void WriteMissionDescription(const FEnginePackageOptions& Options)
 {
-    FScriptClassWriter W(XN_NATIVE_SCRIPT(UKvMissionDescription));
-    XN_SCRIPT_MEMBER(W, UKvMissionDescription, MapName, T::Str());
-    FEvents Event{W, Options.bNativeEvents};
-    Event("Reset");
-    Event("Init", {{"Info", T::Object(ALevelInfo::StaticClass())}, {"MissionFile", T::Str()}});
+    using M = UKvMissionDescription;
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(M));
+    UStruct* Kit = W.NewStruct("OperativeEquipment");
+    {
+        FScriptStructWriter S(Kit, (INT)sizeof(FOperativeEquipment));
+        XN_SCRIPT_MEMBER(S, FOperativeEquipment, Items, T::Str(), XN_SCRIPT_DIM(FOperativeEquipment, Items));
+        S.Finish();
+    }
+    UStruct* Sounds = W.NewStruct("weaponsound");
+    {
+        FScriptStructWriter S(Sounds, (INT)sizeof(Fweaponsound));
+        S.Bool("bUsed", 0, 1);
+        XN_SCRIPT_MEMBER(S, Fweaponsound, ClassName, T::Str());
+        XN_SCRIPT_MEMBER(S, Fweaponsound, SoundBanks, T::Str(), XN_SCRIPT_DIM(Fweaponsound, SoundBanks));
+        S.Finish();
+    }
+    XN_SCRIPT_MEMBER(W, M, m_aNbOfSaves, T::Int(), XN_SCRIPT_DIM(M, m_aNbOfSaves), PF_Config);
+    XN_SCRIPT_BOOL(W, M, m_bReconMission, PF_Config);
+    XN_SCRIPT_BOOL(W, M, m_bOperativeA, PF_Config);
+    XN_SCRIPT_BOOL(W, M, m_bOperativeB, PF_Config);
+    XN_SCRIPT_BOOL(W, M, m_bOperativeC, PF_Config);
+    XN_SCRIPT_BOOL(W, M, m_bSuppressedTeamKit, PF_Config);
+    XN_SCRIPT_BOOL(W, M, m_bHuntSuppressed, PF_Config);
+    XN_SCRIPT_BOOL(W, M, m_bMixedTerroristVoices, PF_Config);
+    XN_SCRIPT_MEMBER(W, M, m_aTeamEquipment, T::Struct(Kit), XN_SCRIPT_DIM(M, m_aTeamEquipment));
+    XN_SCRIPT_MEMBER(W, M, m_aWeaponSounds, T::Struct(Sounds), XN_SCRIPT_DIM(M, m_aWeaponSounds));
+    UProperty* MapName = XN_SCRIPT_MEMBER(W, M, m_szMapName, T::Str(), 1, PF_Config);
+    UProperty* LocalizationFile = XN_SCRIPT_MEMBER(W, M, LocalizationFile, T::Str(), 1, PF_Config);
+    W.Prop("m_PlayerEquipment", STRUCT_OFFSET(M, m_PlayerEquipment), T::Str(), 4, PF_Config);
+    for (const auto& [Name, Number] : {std::pair{"GetMissionBriefing", 2020}, std::pair{"GetMissionDebriefing", 2021},
+                                       std::pair{"GetMissionName", 2022}, std::pair{"GetMissionLocation", 2023}})
+        W.Function(Name, {{"ReturnValue", T::Str(), P::Return}}, nullptr, FUNC_Native, Number);
+    const std::vector<FScriptParm> InitParms = {
+        {"Info", T::Object(ALevelInfo::StaticClass())},
+        {"MissionFile", T::Str()},
+        {"Cut", T::Int(), P::Local},
+        {"Mission", T::Str(), P::Local},
+    };
+    if (Options.bNativeEvents)
+    {
+        FEvents Event{W, 1};
+        Event("Reset");
+        Event("Init", {InitParms[0], InitParms[1]});
+        W.Finish();
+        return;
+    }
+    UFunction* Reset = W.Function("Reset");
+    UFunction* Init = W.Function("Init", InitParms);
     W.Finish();
+
+    FScriptAssembler R;
+    for (UProperty* Text : {MapName, LocalizationFile})
+        R.Let().Instance(Text).Token(EX_StringConst).Str("");
+    R.Return().Nothing();
+    R.WriteTo(Reset);
+
+    UProperty* File = FindField<UProperty>(Init, "MissionFile");
+    UProperty* Cut = FindField<UProperty>(Init, "Cut");
+    UProperty* Mission = FindField<UProperty>(Init, "Mission");
+    FScriptAssembler A;
+    auto CutAt = [&](const char* Tail) {
+        A.Let().Local(Cut).Native(NativeInStr).Local(File).Token(EX_StringConst).Str(Tail).EndParms();
+    };
+    CutAt("_a.INI");
+    A.Token(EX_JumpIfNot);
+    const INT Found = A.Hole();
+    A.Native(NativeLessInt).Local(Cut).Token(EX_IntZero).EndParms();
+    CutAt(".INI");
+    A.Patch(Found, A.Here());
+    A.Let().Local(Mission).Native(NativeLeft).Local(File).Local(Cut).EndParms();
+    A.Token(EX_JumpIfNot);
+    const INT NotMenu = A.Hole();
+    A.Native(NativeComplementEqualStr).Local(Mission).Token(EX_StringConst).Str("menu").EndParms();
+    A.Let().Local(Mission).Token(EX_StringConst).Str("Entry");
+    A.Patch(NotMenu, A.Here());
+    A.Native(NativeLoadConfig).Native(NativeConcat);
+    A.Native(NativeConcat).Token(EX_StringConst).Str("..\\Maps\\").Local(Mission).EndParms();
+    A.Token(EX_StringConst).Str(".ini").EndParms().EndParms();
+    A.Return().Nothing();
+    A.WriteTo(Init);
 }
 
 // "SoundSampleActor": loads the bank "Sample" as play begins, then every

@@ -109,6 +109,8 @@ const std::vector<FGameEvent>& GameEvents()
             {"AKvIORotatingDoor", "DoorOpenTowardsActor", {{"Other", Actor}, {"bCheck", T::Bool()}, Returns(T::Bool())}},
             // KvAbstract.
             {"UKvAbstractNoiseMgr", "KvMakeNoise", {{"Type", T::Byte()}, {"Source", Actor}}},
+            {"AKvMissionObjectiveMgr", "GetCurrentObjectiveDesc", {Returns(T::Str())}},
+            {"AKvMissionObjectiveMgr", "GetDescriptionFailure", {Returns(T::Str())}},
             // KvGameplay.
             {"AKvScriptedController", "LeaveScripting", {}},
             {"AKvScriptedController", "ReloadAttack", {Returns(T::Bool())}},
@@ -287,11 +289,37 @@ void GameOptionsMembers(FScriptClassWriter& W)
 }
 
 // The game manager's campaign and training lists come from the
-// configuration.
+// configuration; its natives found by name.
 void GameManagerMembers(FScriptClassWriter& W)
 {
     XN_SCRIPT_ARRAY(W, UKvAbstractGameManager, m_aCampaignMissions, T::Str(), PF_Config);
     XN_SCRIPT_ARRAY(W, UKvAbstractGameManager, m_aTrainingMissions, T::Str(), PF_Config);
+    W.Function("GetLocalizedMissionName", {{"Map", T::Str()}, {"ReturnValue", T::Str(), P::Return}}, nullptr,
+               FUNC_Native);
+    W.Function("GetAvailableMissions", {{"Missions", T::StrArray(), P::Out}, {"GameType", T::Byte()}}, nullptr,
+               FUNC_Native);
+}
+
+// The least forms' game state, as their scripts declare it.
+void GameInfoMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvGameInfo, m_eDifficulty, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvGameInfo, m_pMissionObjectiveMgr, T::Object(AKvMissionObjectiveMgr::StaticClass()));
+}
+
+void MissionObjectiveMgrMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvMissionObjectiveMgr, m_eMissionStatus, T::Byte());
+}
+
+void GameReplicationInfoMembers(FScriptClassWriter& W)
+{
+    using R = AKvGameReplicationInfo;
+    XN_SCRIPT_MEMBER(W, R, m_eGameType, T::Byte());
+    XN_SCRIPT_MEMBER(W, R, m_iDifficulty, T::Int());
+    XN_SCRIPT_MEMBER(W, R, m_bfFlags, T::Byte());
+    XN_SCRIPT_MEMBER(W, R, m_aMapList, T::Str(), XN_SCRIPT_DIM(R, m_aMapList));
+    XN_SCRIPT_MEMBER(W, R, m_aGameTypeList, T::Str(), XN_SCRIPT_DIM(R, m_aGameTypeList));
 }
 
 void WriteAbstract()
@@ -304,7 +332,7 @@ void WriteAbstract()
     WriteClass<AKvAbstractHUD>();
     WriteClass<AKvAbstractInsertionZone>();
     WriteClass<AKvAbstractWeapon>();
-    WriteClass<AKvMissionObjectiveMgr>();
+    WriteClass<AKvMissionObjectiveMgr>(&MissionObjectiveMgrMembers);
     WriteClass<UKvAbstractNoiseMgr>();
 }
 
@@ -347,7 +375,7 @@ void WriteKvEngine()
     WriteClass<AKvHostageMgr>();
     WriteClass<AKvSoundReplicationInfo>(&SoundReplicationInfoMembers);
     WriteClass<AKvTeamMemberReplicationInfo>();
-    WriteClass<AKvGameReplicationInfo>();
+    WriteClass<AKvGameReplicationInfo>(&GameReplicationInfoMembers);
     WriteClass<APSX2VoiceChatManagerInterface2>();
     WriteClass<AKvVoiceChatGameplayManager>();
     WriteClass<UKvInteractionMiniMap>();
@@ -356,8 +384,10 @@ void WriteKvEngine()
 }
 
 // "SampleMissionGame": the sample mission's game. Its "Login" keeps a note
-// that it ran in its class default "LoginNote", then returns what the
-// engine's game's "Login" returns.
+// in its class default "LoginNote" (script cannot write to the log): that
+// it ran, the mission's name as the game manager localises it and how many
+// story missions the manager offers; then it returns what the engine's
+// game's "Login" returns.
 void WriteSampleMissionGame(UPackage* Game)
 {
     FScriptClassWriter W(Game, "SampleMissionGame", AKvGameInfo::StaticClass());
@@ -365,13 +395,52 @@ void WriteSampleMissionGame(UPackage* Game)
     UFunction* Login = W.Function("Login", {{"Portal", T::Str()},
                                             {"Options", T::Str()},
                                             {"Error", T::Str(), P::Out},
-                                            {"ReturnValue", T::Object(APlayerController::StaticClass()), P::Return}});
+                                            {"ReturnValue", T::Object(APlayerController::StaticClass()), P::Return},
+                                            {"Missions", T::StrArray(), P::Local}});
     W.Finish();
+    UClass* Actor = AActor::StaticClass();
+    UClass* Manager = UKvAbstractGameManager::StaticClass();
     UFunction* EngineLogin = FindField<UFunction>(AGameInfo::StaticClass(), "Login");
-    if (!EngineLogin)
-        appErrorf("Write the engine's game before the sample mission's");
+    UFunction* GetGameManager = FindField<UFunction>(Actor, "GetGameManager");
+    UFunction* MissionName = FindField<UFunction>(Manager, "GetLocalizedMissionName");
+    UFunction* AvailableMissions = FindField<UFunction>(Manager, "GetAvailableMissions");
+    UFunction* Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
+    UFunction* Itoa = FindField<UFunction>(UObject::StaticClass(), "Itoa");
+    if (!EngineLogin || !GetGameManager || !MissionName || !AvailableMissions || !Concat || !Itoa)
+        appErrorf("Write the engine's and the manager's scripts before the sample mission's game");
+    UProperty* Missions = FindField<UProperty>(Login, "Missions");
+
     FScriptAssembler Body;
-    Body.Let().Token(EX_DefaultVariable).Object(Note).Token(EX_StringConst).Str("SampleMission: login");
+    // A call of the manager's function: the context, the call's size and
+    // its result's size, the call.
+    auto OnManager = [&](BYTE ResultSize, auto Call) {
+        Body.Token(EX_Context).Native(GetGameManager->NativeIndex).EndParms();
+        const INT Skip = Body.Hole();
+        Body.Byte(ResultSize);
+        const INT Start = Body.Here();
+        Call();
+        Body.Patch(Skip, Body.Here() - Start);
+    };
+    auto Text = [&](const char* S) { Body.Token(EX_StringConst).Str(S); };
+    OnManager(0, [&] {
+        Body.Token(EX_FinalFunction).Object(AvailableMissions).Local(Missions).Token(EX_ByteConst).Byte(1).EndParms();
+    });
+    Body.Let().Token(EX_DefaultVariable).Object(Note);
+    for (INT i = 0; i < 4; i++)
+        Body.Native(Concat->NativeIndex);
+    Text("SampleMission: login, ");
+    OnManager((BYTE)sizeof(FString), [&] {
+        Body.Token(EX_FinalFunction).Object(MissionName);
+        Text("SampleMission");
+        Body.EndParms();
+    });
+    Body.EndParms();
+    Text(", ");
+    Body.EndParms();
+    Body.Native(Itoa->NativeIndex).Token(EX_DynArrayLength).Local(Missions).EndParms();
+    Body.EndParms();
+    Text(" story missions available");
+    Body.EndParms();
     Body.Return().Token(EX_FinalFunction).Object(EngineLogin);
     for (const char* Parm : {"Portal", "Options", "Error"})
         Body.Local(FindField<UProperty>(Login, Parm));
@@ -382,7 +451,7 @@ void WriteSampleMissionGame(UPackage* Game)
 
 void WriteKvGame(UBOOL bTestClasses)
 {
-    WriteClass<AKvGameInfo>();
+    WriteClass<AKvGameInfo>(&GameInfoMembers);
     WriteClass<AKvMultiPlayerGameInfo>();
     WriteClass<AKvSoundVolume>(&SoundVolumeMembers);
     WriteClass<UKvFileManager>();

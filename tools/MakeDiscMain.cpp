@@ -1,8 +1,9 @@
 // makedisc FOLDER: writes the packages of the program's built-in sample disc
 // ("Core.u", "Engine.u", the entry map "Entry.vqm" and the meshes it shows,
 // "SampleMeshes.u"), its splash images ("Raw/*_pal.raw"), its profile files
-// ("ProfileDefaults.ini", "controllerconfig.ini"), its sound data ("Sounds/")
-// and its movies ("*.pss") into FOLDER.
+// ("ProfileDefaults.ini", "controllerconfig.ini"), the maps' mission files
+// ("Maps/*.ini"), its sound data ("Sounds/") and its movies ("*.pss") into
+// FOLDER.
 #include <cstdio>
 #include <new>
 
@@ -58,6 +59,11 @@ int main(int argc, char** argv)
     if (!WriteProfileFiles())
     {
         std::fprintf(stderr, "makedisc: can't write the profile files into %s\n", argv[1]);
+        return 1;
+    }
+    if (!WriteMissionFiles())
+    {
+        std::fprintf(stderr, "makedisc: can't write the mission files into %s\n", argv[1]);
         return 1;
     }
     if (!WriteSampleSounds())

@@ -283,11 +283,72 @@ void WriteSampleMission()
     Map.Save();
 }
 
+void WriteSampleMissionMaps()
+{
+    // Rooms with a player start on their floor.
+    for (const char* Name : {"SampleStory", "SampleHunt"})
+    {
+        FMapWriter Map(Name);
+        AActor* Start = Map.Add(APlayerStart::StaticClass(), "PlayerStart");
+        Start->Location = FVector(0, 0, -412.0f);
+        Map.Save();
+    }
+}
+
+bool WriteMissionFiles()
+{
+    // The maps' mission files: the game types that offer each, its texts
+    // ("SampleMissions") and pictures. The entry level is the training
+    // ground; "SampleStory" opens the campaign; "SampleHunt" is a terrorist
+    // hunt of 16 players (12 when the host plays too) in team games.
+    const struct
+    {
+        const char* Name;
+        const char* Text;
+    } Files[] = {
+        {"Maps/Entry.ini", "[Engine.KvMissionDescription]\n"
+                           "m_szMapName=Entry\n"
+                           "m_bPracticeModeGame=True\n"},
+        {"Maps/SampleMission.ini", "[Engine.KvMissionDescription]\n"
+                                   "m_szMapName=SampleMission\n"
+                                   "LocalizationFile=SampleMissions\n"
+                                   "m_bStoryModeGame=True\n"
+                                   "m_bPracticeModeGame=True\n"
+                                   "m_aNbOfSaves[0]=3\n"
+                                   "m_aNbOfSaves[1]=2\n"
+                                   "m_aNbOfSaves[2]=1\n"},
+        {"Maps/SampleStory.ini", "[Engine.KvMissionDescription]\n"
+                                 "m_szMapName=SampleStory\n"
+                                 "LocalizationFile=SampleMissions\n"
+                                 "m_bStoryModeGame=True\n"
+                                 "m_bOperativeA=True\n"
+                                 "m_bOperativeB=True\n"
+                                 "m_PlayerEquipment[0]=KvWeapons.KvSubMachineGun\n"
+                                 "m_PlayerEquipment[1]=KvWeapons.KvPistol\n"
+                                 "m_PlayerEquipment[2]=KvWeapons.KvFragGrenadeGadget\n"
+                                 "m_PlayerEquipment[3]=Gear_None\n"
+                                 "\n"
+                                 "[MENU]\n"
+                                 "PreviewTexture=VQ8Menus.Preview.P_SampleStory\n"
+                                 "BriefingTexture=VQ8Menus.Briefing.B_SampleStory\n"},
+        {"Maps/SampleHunt.ini", "[Engine.KvMissionDescription]\n"
+                                "m_szMapName=SampleHunt\n"
+                                "m_bTerroristHuntGame=True\n"
+                                "m_MaxNbOfPlayersTeamAdv=16\n"
+                                "m_MaxNbOfPlayersTeamAdvListen=12\n"},
+    };
+    GFileManager->MakeDirectory("Maps", 1);
+    for (const auto& File : Files)
+        if (!appSaveStringToFile(File.Text, File.Name, GFileManager))
+            return false;
+    return true;
+}
+
 bool WriteProfileFiles()
 {
     // The profile defaults: the options a new profile starts with (the music
-    // at half volume) and the manager's mission lists (the sample disc's one
-    // map opens the campaign and is its training ground).
+    // at half volume) and the manager's mission lists (the story map is the
+    // campaign, the entry level the training ground).
     static const char ProfileDefaults[] = "[Engine.KvGameOptions]\n"
                                           "m_eCustomGameType=1\n"
                                           "m_eCustomDifficulty=1\n"
@@ -310,7 +371,7 @@ bool WriteProfileFiles()
                                           "m_szServerName=Sample server\n"
                                           "\n"
                                           "[KvGame.KvGameManager]\n"
-                                          "m_aCampaignMissions=Entry\n"
+                                          "m_aCampaignMissions=SampleStory\n"
                                           "m_aTrainingMissions=Entry\n";
     // Two stick layouts and three button layouts.
     static const char ControllerConfig[] = "[AnalogConfig1]\n"
@@ -354,6 +415,7 @@ void WriteDisc(const FDiscOptions& Options)
     WriteGamePackages(Options.bTestContent);
     WriteEntryMap();
     WriteSampleMission();
+    WriteSampleMissionMaps();
     WriteSampleTextures();
     if (Options.bTestContent)
     {

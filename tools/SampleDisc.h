@@ -29,6 +29,12 @@ void WriteDisc(const FDiscOptions& Options);
 // False when one cannot be written.
 bool WriteProfileFiles();
 
+// The mission files of the maps folder ("Maps/X.ini", for "Entry",
+// "SampleMission", "SampleStory" and "SampleHunt"): the game types offering
+// each map, its localisation file, player limits and pictures. False when
+// one cannot be written.
+bool WriteMissionFiles();
+
 // The three splash images start-up shows ("Raw/menu_pal.raw",
 // "Raw/oldcity_mp_pal.raw", "Raw/loading_controller_pal.raw"): 640 x 512
 // pixels of R, G, B bytes, a gradient of each one's own colour. False when
@@ -99,8 +105,10 @@ class UStaticMesh* BuildSampleCrate(UObject* Outer);
 class UStaticMesh* BuildSampleStripFence(UObject* Outer);
 // "KvFont.Talvern8_15pt_PAL" (the canvas's default font: one palettised page
 // drawn from a text table of glyphs), "KvHUD.KvHudTextures" (a 128 x 128
-// palettised atlas of 8 levels with its palette) and "SampleTextures" ("Small"
-// 4 x 4 and "Gradient" 256 x 256 of 32-bit colour, "Cube" with six faces).
+// palettised atlas of 8 levels with its palette), "SampleTextures" ("Small"
+// 4 x 4 and "Gradient" 256 x 256 of 32-bit colour, "Cube" with six faces) and
+// "VQ8Menus" (the menus' default mission pictures "Preview.P_Default",
+// "Preview.P_None" and "Briefing.B_Default").
 // Also writes "VODazudod" (the render device's eight effect textures).
 void WriteSampleTextures();
 // "VODazudod" in memory: "noise_in_alpha", "White", "colorful_2d_4",
@@ -116,3 +124,6 @@ void WriteStandInPackages();
 // four path nodes around it and their built network; its game is
 // "KvGame.SampleMissionGame".
 void WriteSampleMission();
+// "SampleStory" and "SampleHunt": the sample campaign's mission and a
+// terrorist hunt, rooms with a player start.
+void WriteSampleMissionMaps();

@@ -122,6 +122,29 @@ void WriteTextureSamples()
     SavePackageFile(Package, "SampleTextures.u");
     ForgetPackage(Package);
 }
+
+// "VQ8Menus": the menus' default mission pictures, "Preview.P_Default",
+// "Preview.P_None" and "Briefing.B_Default", each a plain colour.
+void WriteMenuPictures()
+{
+    UPackage* Package = UObject::CreatePackage(nullptr, "VQ8Menus");
+    UPackage* Preview = UObject::CreatePackage(Package, "Preview");
+    UPackage* Briefing = UObject::CreatePackage(Package, "Briefing");
+    const struct
+    {
+        UObject* Group;
+        const char* Name;
+        void (*Texel)(INT, INT, INT, BYTE*);
+    } Pictures[] = {
+        {Preview, "P_Default", [](INT, INT, INT, BYTE* Out) { Out[0] = 160, Out[1] = 90, Out[2] = 40, Out[3] = 255; }},
+        {Preview, "P_None", [](INT, INT, INT, BYTE* Out) { Out[0] = Out[1] = Out[2] = 0, Out[3] = 255; }},
+        {Briefing, "B_Default", [](INT, INT, INT, BYTE* Out) { Out[0] = 40, Out[1] = 120, Out[2] = 60, Out[3] = 255; }},
+    };
+    for (const auto& Picture : Pictures)
+        MakeTexture(UTexture::StaticClass(), Picture.Group, Picture.Name, TEXF_RGBA8, 8, 8, 1, Picture.Texel);
+    SavePackageFile(Package, "VQ8Menus.u");
+    ForgetPackage(Package);
+}
 } // namespace
 
 UPackage* BuildEffectTextures()
@@ -171,6 +194,7 @@ void WriteSampleTextures()
     WriteFont();
     WriteHudTextures();
     WriteTextureSamples();
+    WriteMenuPictures();
     UPackage* Effects = BuildEffectTextures();
     SavePackageFile(Effects, "VODazudod.u");
     ForgetPackage(Effects);

@@ -46,6 +46,7 @@ FScriptType FScriptType::Object(UClass* Class) { return {UObjectProperty::Static
 FScriptType FScriptType::ClassOf(UClass* MetaClass) { return {UClassProperty::StaticClass(), MetaClass}; }
 FScriptType FScriptType::Struct(UStruct* Struct) { return {UStructProperty::StaticClass(), nullptr, Struct}; }
 FScriptType FScriptType::ObjectArray(UClass* Class) { return {UArrayProperty::StaticClass(), Class}; }
+FScriptType FScriptType::StrArray() { return {UArrayProperty::StaticClass(), nullptr, nullptr, true}; }
 
 UProperty* NewScriptProperty(UObject* Outer, const char* Name, const FScriptType& Type, INT Dim, DWORD Flags)
 {
@@ -64,8 +65,10 @@ UProperty* NewScriptProperty(UObject* Outer, const char* Name, const FScriptType
         ObjectRef->PropertyClass = Type.ObjectClass;
     else if (UStructProperty* Value = Cast<UStructProperty>(Property))
         Value->Struct = Type.ValueStruct;
-    else if (UArrayProperty* Array = Cast<UArrayProperty>(Property); Array && Type.ObjectClass)
-        Array->Inner = NewScriptProperty(Array, Name, FScriptType::Object(Type.ObjectClass), 1, Flags & ~PF_Config);
+    else if (UArrayProperty* Array = Cast<UArrayProperty>(Property); Array && (Type.ObjectClass || Type.bStrElements))
+        Array->Inner = NewScriptProperty(Array, Name,
+                                         Type.bStrElements ? FScriptType::Str() : FScriptType::Object(Type.ObjectClass),
+                                         1, Flags & ~PF_Config);
     return Property;
 }
 

@@ -31,6 +31,10 @@ struct FScriptType
     static FScriptType Struct(UStruct* Struct);
     // A dynamic array of object references.
     static FScriptType ObjectArray(UClass* Class);
+    // A dynamic array of strings.
+    static FScriptType StrArray();
+
+    bool bStrElements = false; // a dynamic array of strings
 };
 
 // One parameter or local of a script function, in declaration order.

@@ -666,6 +666,16 @@ public:
     FLOAT SwitchCountdown;
     // Flags the draw reads (0x40: kept over the load of a saved game).
     BYTE RenderFlags;
+    // The game types the level's script offers, with their game modes (2
+    // cooperative, 3 adversarial) and names; an entry without a name does
+    // not count.
+    struct FGameTypeEntry
+    {
+        BYTE GameType; // EKvGameType
+        BYTE GameMode; // EGameModeInfo
+        FStringNoInit Name;
+    };
+    FGameTypeEntry GameTypeTable[25];
 
     // Empties the texts of the game-type records, keeping their words.
     ALevelInfo();

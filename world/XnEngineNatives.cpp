@@ -6,6 +6,7 @@
 #include "core/XnPackage.h"
 #include "core/XnStandIns.h"
 #include "engine/XnInteractionMaster.h"
+#include "game/campaign/UKvAbstractGameManager.h"
 #include "script/XnNative.h"
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
@@ -237,6 +238,7 @@ void InstallEngineNativeLookups()
     Slots[14] = &AsLookup<&FindEngineAKConstraintNative>;
     Slots[15] = &AsLookup<&FindEngineUInteractionMasterNative>;
     Slots[16] = &AsLookup<&FindEngineAPawnNative>;
+    Slots[25] = &AsLookup<&FindKvGameUKvAbstractGameManagerNative>;
     InstallIpDrvNativeLookups();
 }
 

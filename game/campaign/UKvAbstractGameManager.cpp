@@ -1,13 +1,21 @@
 #include "game/campaign/UKvAbstractGameManager.h"
 
 #include "core/FConfigCacheIni.h"
+#include "core/FFileManager.h"
 #include "core/XnLocalize.h"
 #include "engine/XnClient.h"
 #include "engine/XnEngine.h"
 #include "engine/XnInput.h"
 #include "engine/XnViewport.h"
+#include "engine/XnGame.h"
+#include "game/XnKvGameInfo.h"
+#include "game/XnKvReplicationInfo.h"
+#include "game/campaign/KvManagerLinks.h"
 #include "game/campaign/UKvGameOptions.h"
 #include "script/XnNative.h"
+#include "world/XnController.h"
+#include "world/XnEngineNatives.h"
+#include "world/XnLevel.h"
 
 IMPLEMENT_CLASS(UKvAbstractGameManager)
 
@@ -43,6 +51,269 @@ void UKvAbstractGameManager::Init()
 {
     delete g_pmapPlayerELOs;
     g_pmapPlayerELOs = new TMap<FString, stELOs>;
+}
+
+/*-----------------------------------------------------------------------------
+	The manager's links.
+-----------------------------------------------------------------------------*/
+
+UGameEngine* KvManager::GameEngine()
+{
+    return Cast<UGameEngine>(g_pEngine);
+}
+
+UViewport* KvManager::FirstViewport()
+{
+    UClient* Client = g_pEngine ? g_pEngine->Client : nullptr;
+    return Client && Client->Viewports.Num() ? Client->Viewports(0) : nullptr;
+}
+
+ALevelInfo* KvManager::LevelInfo()
+{
+    UGameEngine* Engine = GameEngine();
+    return Engine && Engine->GLevel ? Engine->GLevel->GetLevelInfo() : nullptr;
+}
+
+AKvGameInfo* KvManager::GameInfo()
+{
+    ALevelInfo* Info = LevelInfo();
+    return Info ? Cast<AKvGameInfo>(Info->Game) : nullptr;
+}
+
+AKvGameReplicationInfo* KvManager::LocalReplicationInfo()
+{
+    UViewport* Viewport = FirstViewport();
+    APlayerController* Player = Viewport ? Viewport->Actor : nullptr;
+    return Player ? Cast<AKvGameReplicationInfo>(Player->GameReplicationInfo) : nullptr;
+}
+
+FString KvManager::LevelText(const char* Event, BYTE GameType)
+{
+    ALevelInfo* Info = LevelInfo();
+    if (!Info)
+        return FString();
+    struct
+    {
+        BYTE GameType;
+        FString ReturnValue;
+    } Parms{GameType, FString()};
+    Info->ProcessEvent(Info->FindFunctionChecked(FName(Event)), &Parms);
+    return Parms.ReturnValue;
+}
+
+UBOOL KvManager::LevelPredicate(const char* Event, BYTE GameType)
+{
+    ALevelInfo* Info = LevelInfo();
+    if (!Info)
+        return 0;
+    UFunction* Function = Info->FindFunctionChecked(FName(Event));
+    if (appStricmp(Event, "IsGameTypeMultiplayer") == 0)
+    {
+        struct
+        {
+            BYTE GameType;
+            INT Extra;
+            UBOOL ReturnValue;
+        } Parms{GameType, 0, 0};
+        Info->ProcessEvent(Function, &Parms);
+        return Parms.ReturnValue;
+    }
+    struct
+    {
+        BYTE GameType;
+        UBOOL ReturnValue;
+    } Parms{GameType, 0};
+    Info->ProcessEvent(Function, &Parms);
+    return Parms.ReturnValue;
+}
+
+FString KvManager::MapListFile(const FString& Map)
+{
+    return FString::Printf("..\\Maps\\%s.ini", *Map);
+}
+
+FString KvManager::MissionTextFile(const FString& Map)
+{
+    return FString(".\\Maps\\") + Map + ".ini";
+}
+
+UBOOL KvManager::MissionFlag(const FString& Map, const char* Key)
+{
+    UBOOL Value = 0;
+    if (GConfig)
+        GConfig->GetBool("Engine.KvMissionDescription", Key, Value, *MapListFile(Map));
+    return Value;
+}
+
+INT KvManager::MissionNumber(const FString& Map, const char* Key)
+{
+    INT Value = 0;
+    if (GConfig)
+        GConfig->GetInt("Engine.KvMissionDescription", Key, Value, *MapListFile(Map));
+    return Value;
+}
+
+FString KvManager::MissionTextKey(const FString& Map, const char* Section, const char* Key)
+{
+    FString Value;
+    if (GConfig)
+        GConfig->GetString(Section, Key, Value, *MissionTextFile(Map));
+    return Value;
+}
+
+TArray<FString> KvManager::ListMaps()
+{
+    TArray<FString> Maps = GFileManager->FindFiles("..\\maps\\*.vqm", 1, 0);
+    for (FString& Map : Maps)
+        Map = Map.LeftChop(4);
+    return Maps;
+}
+
+/*-----------------------------------------------------------------------------
+	Game types and map lists.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// The mission-file key offering a map for game types 0 to 12; null: no key
+// (0 takes every map, 9 to 11 none).
+const char* const GameTypeKeys[13] = {
+    nullptr,
+    "m_bStoryModeGame",
+    "m_bPracticeModeGame",
+    "m_bCoopStoryModeGame",
+    "m_bTerroristHuntGame",
+    "m_bTerroristHuntCoopGame",
+    "m_bSurvivalGame",
+    "m_bTeamSurvivalGame",
+    "m_bSharpShooterGame",
+    nullptr,
+    nullptr,
+    nullptr,
+    "m_bNoRulesGame",
+};
+
+// A text of one of the tables of three values; empty past them.
+FString LocalizedChoice(INT Value, const char* Section, const char* const (&Keys)[3], const char* Package)
+{
+    return Value >= 0 && Value < 3 ? FString(Localize(Section, Keys[Value], Package)) : FString();
+}
+} // namespace
+
+void UKvAbstractGameManager::GetMapList(EKvGameType GameType, INT MinPlayers, TArray<FString>& Maps,
+                                        TArray<INT>& MaxPlayers, INT bDedicated)
+{
+    Maps = KvManager::ListMaps();
+    for (INT i = 0; i < Maps.Num();)
+    {
+        const FString& Map = Maps(i);
+        UBOOL bQualifies = GameType == GAMETYPE_None;
+        if (GameType > GAMETYPE_None && GameType < KV_GAMETYPE_COUNT && GameTypeKeys[GameType])
+            bQualifies = KvManager::MissionFlag(Map, GameTypeKeys[GameType]);
+        const INT Limit = bQualifies ? GetMapMaxPlayers(GameType, Map, bDedicated) : 0;
+        if (bQualifies && Limit >= MinPlayers)
+        {
+            MaxPlayers.AddItem(Limit);
+            i++;
+        }
+        else
+            Maps.Remove(i);
+    }
+}
+
+INT UKvAbstractGameManager::GetMapMaxPlayers(EKvGameType GameType, const FString& Map, INT bDedicated)
+{
+    if (IsGameTypeTeamAdversarial(GameType))
+        return KvManager::MissionNumber(Map, bDedicated ? "m_MaxNbOfPlayersTeamAdv" : "m_MaxNbOfPlayersTeamAdvListen");
+    if (IsGameTypeAdversarial(GameType))
+        return KvManager::MissionNumber(Map, bDedicated ? "m_MaxNbOfPlayersAdv" : "m_MaxNbOfPlayersAdvListen");
+    if (IsGameTypeCooperative(GameType))
+        return 4;
+    return 0;
+}
+
+FString UKvAbstractGameManager::GetLocalizedGameMode(EKvGameType GameType)
+{
+    ALevelInfo* Info = KvManager::LevelInfo();
+    if (!Info)
+        return FString();
+    for (const ALevelInfo::FGameTypeEntry& Entry : Info->GameTypeTable)
+        if (Entry.GameType == GameType)
+        {
+            if (Entry.GameMode == GAMEMODE_Adversarial)
+                return FString(Localize("MultiPlayer", "GameMode_Adversarial", "KvMenu"));
+            if (Entry.GameMode == GAMEMODE_Cooperative)
+                return FString(Localize("MultiPlayer", "GameMode_Cooperative", "KvMenu"));
+            return FString();
+        }
+    return FString();
+}
+
+void UKvAbstractGameManager::GetGameTypeList(TArray<EKvGameType>& List, EGameModeInfo Mode)
+{
+    ALevelInfo* Info = KvManager::LevelInfo();
+    if (!Info)
+        return;
+    for (const ALevelInfo::FGameTypeEntry& Entry : Info->GameTypeTable)
+        if (Entry.Name.Len() && (Mode == 0 || Entry.GameMode == Mode))
+            List.AddItem(Entry.GameType);
+}
+
+UBOOL UKvAbstractGameManager::IsGameTypeMultiplayer(EKvGameType GameType)
+{
+    return KvManager::LevelPredicate("IsGameTypeMultiplayer", (BYTE)GameType);
+}
+
+UBOOL UKvAbstractGameManager::IsGameTypeAdversarial(EKvGameType GameType)
+{
+    return KvManager::LevelPredicate("IsGameTypeAdversarial", (BYTE)GameType);
+}
+
+UBOOL UKvAbstractGameManager::IsGameTypeTeamAdversarial(EKvGameType GameType)
+{
+    return KvManager::LevelPredicate("IsGameTypeTeamAdversarial", (BYTE)GameType);
+}
+
+UBOOL UKvAbstractGameManager::IsGameTypeCooperative(EKvGameType GameType)
+{
+    if (!KvManager::LevelInfo())
+        return GameType == GAMETYPE_CoopStoryMode || GameType == GAMETYPE_CoopTerroristHunt;
+    return KvManager::LevelPredicate("IsGameTypeCooperative", (BYTE)GameType);
+}
+
+UBOOL UKvAbstractGameManager::IsGameTypeSquad(EKvGameType GameType)
+{
+    return KvManager::LevelPredicate("IsGameTypeSquad", (BYTE)GameType);
+}
+
+const char* UKvAbstractGameManager::GetEnumValueName(const char* EnumName, BYTE Value)
+{
+    UEnum* Enum = FindObject<UEnum>(ANY_PACKAGE, EnumName);
+    return Enum && Value < Enum->Names.Num() ? *Enum->Names(Value) : nullptr;
+}
+
+FString UKvAbstractGameManager::GetLocalizedBooleanOptions(INT Value)
+{
+    static const char* const Keys[3] = {"OptionNo", "OptionYes", "OptionAll"};
+    return LocalizedChoice(Value, "SessionOptions", Keys, "XBoxLive");
+}
+
+FString UKvAbstractGameManager::GetLocalizedServerSearchMode(EServerSearchFilter Value)
+{
+    static const char* const Keys[3] = {"OptionNonDedicated", "OptionDedicated", "OptionAll"};
+    return LocalizedChoice(Value, "SessionOptions", Keys, "XBoxLive");
+}
+
+void UKvAbstractGameManager::GetAudioModeList(TArray<EGameOptionsAudioOutput>& List)
+{
+    for (EGameOptionsAudioOutput Mode = 0; Mode < 3; Mode++)
+        List.AddItem(Mode);
+}
+
+FString UKvAbstractGameManager::GetLocalizedAudioMode(EGameOptionsAudioOutput Value)
+{
+    static const char* const Keys[3] = {"OUTPUT_HEAD_SET_ONLY", "OUTPUT_SPEAKERS_ONLY", "OUTPUT_BOTH_MODE"};
+    return LocalizedChoice(Value, "AudioMode", Keys, "KvMenu");
 }
 
 /*-----------------------------------------------------------------------------
@@ -262,4 +533,36 @@ void UKvAbstractGameManager::execLiveStats_SubmitLocalPlayerStats(FFrame& Stack,
     for (INT i = 0; i < 8; i++)
         SkipWord(Stack);
     P_FINISH;
+}
+
+void UKvAbstractGameManager::execGetLocalizedMissionName(FFrame& Stack, void* Result)
+{
+    P_GET_STR(Map);
+    P_FINISH;
+    *(FString*)Result = GetLocalizedMissionName(Map);
+}
+
+void UKvAbstractGameManager::execGetAvailableMissions(FFrame& Stack, void*)
+{
+    // The list by reference: the caller's variable, or a copy when the
+    // argument is none.
+    TArray<FString> Copy;
+    GPropAddr = nullptr;
+    Stack.Step(Stack.Object, &Copy);
+    TArray<FString>* Missions = GPropAddr ? (TArray<FString>*)GPropAddr : &Copy;
+    P_GET_BYTE(GameType);
+    P_FINISH;
+    GetAvailableMissions(*Missions, GameType);
+}
+
+#define XN_ENTRY(Class, Func) {"int" #Class "exec" #Func, &NativeThunk<Class, &Class::exec##Func>},
+const FEngineNativeEntry GKvGameUKvAbstractGameManagerNatives[] = {
+    XN_ENTRY(UKvAbstractGameManager, GetLocalizedMissionName)
+    XN_ENTRY(UKvAbstractGameManager, GetAvailableMissions)
+    {nullptr, nullptr}};
+#undef XN_ENTRY
+
+const Native* FindKvGameUKvAbstractGameManagerNative(const char* Name)
+{
+    return FindInTable(GKvGameUKvAbstractGameManagerNatives, Name);
 }

@@ -29,11 +29,45 @@ enum EWeapon_Slot : BYTE
     WEAPONSLOT_SecondGadget = 3,
 };
 
-// A multiplayer server's state, a game-type filter of the server search and
-// a game mode: bytes whose values the game's script names.
+// A multiplayer server's state: a byte whose values the game's script names.
 typedef BYTE EServerState;
+// A game-type filter of the server search: 0 all game types, 1 all
+// cooperative types, 2 all adversarial types, 3 to 7 game types 3, 5, 6, 7
+// and 8.
 typedef BYTE EGameTypeSearchFilter;
+// A game mode: 2 cooperative, 3 adversarial (0, 1 and 4 have no text); as a
+// filter, 0 is any mode.
 typedef BYTE EGameModeInfo;
+enum
+{
+    GAMEMODE_Cooperative = 2,
+    GAMEMODE_Adversarial = 3,
+};
+// Servers searched: 0 non-dedicated, 1 dedicated, 2 all.
+typedef BYTE EServerSearchFilter;
+// The voice's audio output: 0 headset only, 1 speakers only, 2 both.
+typedef INT EGameOptionsAudioOutput; // as the audio subsystem takes it
+
+// The game types (EKvGameType).
+enum
+{
+    GAMETYPE_None = 0,
+    GAMETYPE_StoryMode = 1,
+    GAMETYPE_PracticeMode = 2,
+    GAMETYPE_CoopStoryMode = 3,
+    GAMETYPE_TerroristHunt = 4,
+    GAMETYPE_CoopTerroristHunt = 5,
+    GAMETYPE_Survival = 6,
+    GAMETYPE_TeamSurvival = 7,
+    GAMETYPE_SharpShooter = 8,
+    GAMETYPE_SharpShooterSplitScreen = 9,
+    GAMETYPE_TerroristHuntSplitScreen = 10,
+    GAMETYPE_PracticeModeSplitScreen = 11,
+    GAMETYPE_NoRules = 12,
+};
+
+// The map rotation's slots in each of its holders.
+enum { MAP_ROTATION_SLOTS = 32 };
 
 // One roster entry of the planning menus: the four equipment class paths in
 // slot order, then the operative's name.
@@ -106,8 +140,15 @@ public:
     virtual void Init();
     virtual void InitProfiles() {}
     virtual UKvZolvaInteraction* GetBaseMenu() { return nullptr; }
-    virtual void GetMapList(EKvGameType, INT, TArray<FString>&, TArray<INT>&, INT) {}
-    virtual INT GetMapMaxPlayers(EKvGameType, const FString&, INT) { return 0; }
+    // Maps replaces Maps by the maps that offer GameType for at least
+    // MinPlayers players, in the file manager's order; their limits are
+    // appended to MaxPlayers.
+    virtual void GetMapList(EKvGameType GameType, INT MinPlayers, TArray<FString>& Maps, TArray<INT>& MaxPlayers,
+                            INT bDedicated);
+    // The most players of a map in a game type: the mission file's
+    // team-adversarial or adversarial limit (dedicated or listen server), 4
+    // for a cooperative type, else 0.
+    virtual INT GetMapMaxPlayers(EKvGameType GameType, const FString& Map, INT bDedicated);
     virtual FString GetCurrentMissionObjectives() { return FString(); }
     virtual FString GetCurrentMissionLocation() { return FString(); }
     virtual FString GetCurrentMissionBriefing() { return FString("No briefing: no mission is loaded."); }
@@ -135,7 +176,9 @@ public:
     virtual FString GetLocalizedDifficulty(EMissionDifficulty) { return FString(); }
     virtual FString GetLocalizedGameType(EKvGameType) { return FString(); }
     virtual FString GetLocalizedGameTypeFilter(EGameTypeSearchFilter) { return FString(); }
-    virtual FString GetLocalizedGameMode(EKvGameType) { return FString(); }
+    // "GameMode_Cooperative" or "GameMode_Adversarial" by the mode of the
+    // level's first entry for the type; empty otherwise.
+    virtual FString GetLocalizedGameMode(EKvGameType GameType);
     virtual FString GetCurrentEquipment(EWeapon_Slot, INT) { return FString("Gear_None"); }
     virtual void SetCurrentEquipment(EWeapon_Slot, FString&, INT) {}
     virtual void SetUpPlayerEquipment() {}
@@ -175,13 +218,17 @@ public:
     virtual FString GetGameTypeClassName(EKvGameType) const { return FString(); }
     virtual void SetCurrentGameType(EKvGameType) {}
     virtual EGameModeInfo GetCurrentGameMode() const { return 0; }
-    virtual void GetGameTypeList(TArray<EKvGameType>&, EGameModeInfo) {}
+    // Appends the game types of the level's table (named entries of Mode, or
+    // of any mode for 0), in table order.
+    virtual void GetGameTypeList(TArray<EKvGameType>& List, EGameModeInfo Mode);
     virtual INT GetCurrentDifficulty() const { return 0; }
-    virtual UBOOL IsGameTypeMultiplayer(EKvGameType) { return 0; }
-    virtual UBOOL IsGameTypeAdversarial(EKvGameType) { return 0; }
-    virtual UBOOL IsGameTypeTeamAdversarial(EKvGameType) { return 0; }
-    virtual UBOOL IsGameTypeCooperative(EKvGameType) { return 0; }
-    virtual UBOOL IsGameTypeSquad(EKvGameType) { return 0; }
+    // What the level's script says of a game type; without a current level
+    // false, except that types 3 and 5 are cooperative.
+    virtual UBOOL IsGameTypeMultiplayer(EKvGameType GameType);
+    virtual UBOOL IsGameTypeAdversarial(EKvGameType GameType);
+    virtual UBOOL IsGameTypeTeamAdversarial(EKvGameType GameType);
+    virtual UBOOL IsGameTypeCooperative(EKvGameType GameType);
+    virtual UBOOL IsGameTypeSquad(EKvGameType GameType);
     virtual FString GetServerName() const { return FString(); }
     virtual FString GetCurrentMap() const { return FString(); }
     virtual void ServerTravel(const FString&, INT) {}
@@ -238,6 +285,17 @@ public:
     FString GetCurrentMission() const { return m_szCurrentMission; }
     void SetCurrentMission(const FString& Mission) { m_szCurrentMission = Mission; }
 
+    // The text of value Value of the script enumeration EnumName (any
+    // package); null when there is no such enumeration or value.
+    static const char* GetEnumValueName(const char* EnumName, BYTE Value);
+    // The localised texts of the yes/no/all option, the server search and
+    // the audio output (values 0 to 2; empty for others), and the audio
+    // outputs in order.
+    static FString GetLocalizedBooleanOptions(INT Value);
+    static FString GetLocalizedServerSearchMode(EServerSearchFilter Value);
+    static void GetAudioModeList(TArray<EGameOptionsAudioOutput>& List);
+    static FString GetLocalizedAudioMode(EGameOptionsAudioOutput Value);
+
     // Profiles: a name, and the configuration the profile defaults
     // ("ProfileDefaults.ini") reset.
     void LoadProfileDefaults();
@@ -291,7 +349,16 @@ public:
     DECLARE_FUNCTION(execLiveStats_ComputeMapELO)
     DECLARE_FUNCTION(execLiveStats_SetPlayerELO)
     DECLARE_FUNCTION(execLiveStats_ClearAllUnusedPlayerELOs)
+    // Script's way to the mission names and lists, bound by name (the
+    // sample mission's game shows both).
+    DECLARE_FUNCTION(execGetLocalizedMissionName)
+    DECLARE_FUNCTION(execGetAvailableMissions)
 };
+
+struct FEngineNativeEntry;
+// The manager's natives found by name, and their lookup.
+extern const FEngineNativeEntry GKvGameUKvAbstractGameManagerNatives[];
+const Native* FindKvGameUKvAbstractGameManagerNative(const char* Name);
 
 // The player ratings by player name (letter case ignored); made empty by
 // the manager's Init.

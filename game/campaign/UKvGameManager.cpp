@@ -1,15 +1,69 @@
 #include "game/campaign/UKvGameManager.h"
 
+#include "console/KeptState.h"
+#include "core/XnLocalize.h"
 #include "engine/XnClient.h"
 #include "engine/XnEngine.h"
+#include "engine/XnGame.h"
 #include "engine/XnInteractionMaster.h"
+#include "engine/XnViewport.h"
+#include "game/XnKvGame.h"
+#include "game/XnKvGameInfo.h"
+#include "game/XnKvReplicationInfo.h"
+#include "game/campaign/KvManagerLinks.h"
 #include "game/campaign/UKvGameOptions.h"
+#include "materials/XnCanvas.h"
+#include "materials/XnTexture.h"
 #include "menu/XnKvZolvaInteraction.h"
+#include "world/XnController.h"
 #include "world/XnEngineClasses.h"
+#include "world/XnLevel.h"
 
 IMPLEMENT_CLASS(UKvGameManager)
 
 UKvGameManager* GGameManager = nullptr;
+
+namespace
+{
+enum { KEPT_NAME_SIZE = 256 };
+
+// The campaign state carried over the restart in place, in plain data
+// outside the heap the restart empties.
+struct FKeptCampaign
+{
+    UBOOL bKept;
+    BYTE Progress[3];
+    BYTE Difficulty;
+    BYTE GameType;
+    char Mission[KEPT_NAME_SIZE];
+    char Profile[KEPT_NAME_SIZE];
+};
+XN_KEPT FKeptCampaign GKeptCampaign;
+
+// Copies Name into a kept buffer; a name that does not fit is not kept (an
+// empty one is), and says so.
+void KeepName(char (&Buffer)[KEPT_NAME_SIZE], const FString& Name, const char* What)
+{
+    Buffer[0] = 0;
+    if (Name.Len() >= KEPT_NAME_SIZE)
+        GLog->Logf(NAME_Warning, "The %s (%i characters) is too long to keep over the level change", What, Name.Len());
+    else
+        appStrncpy(Buffer, *Name, KEPT_NAME_SIZE);
+}
+} // namespace
+
+void KvKeepCampaignState()
+{
+    FKeptCampaign& Kept = GKeptCampaign;
+    Kept.bKept = GGameManager != nullptr;
+    if (!GGameManager)
+        return;
+    appMemcpy(Kept.Progress, GGameManager->m_aCampaignProgress, sizeof(Kept.Progress));
+    Kept.Difficulty = GGameManager->m_eMissionDifficulty;
+    Kept.GameType = GGameManager->m_eCurrentMissionGameType;
+    KeepName(Kept.Mission, GGameManager->m_szCurrentMission, "current mission's name");
+    KeepName(Kept.Profile, GGameManager->m_szCurrentProfile, "profile's name");
+}
 
 void KvGameCreateGameManager()
 {
@@ -29,6 +83,16 @@ void UKvGameManager::Init()
                                                    LoadNoFail, nullptr))
             GServerOptions->MapList = Cast<AKvMapList>(StaticConstructObject(MapListClass));
     m_bfManagerFlags &= ~MANAGERFLAG_NetworkDisconnected;
+    if (GKeptCampaign.bKept)
+    {
+        const FKeptCampaign& Kept = GKeptCampaign;
+        appMemcpy(m_aCampaignProgress, Kept.Progress, sizeof(Kept.Progress));
+        m_eMissionDifficulty = Kept.Difficulty;
+        m_eCurrentMissionGameType = Kept.GameType;
+        m_szCurrentMission = Kept.Mission;
+        m_szCurrentProfile = Kept.Profile;
+        GKeptCampaign.bKept = 0;
+    }
     LoadProfileDefaults();
     if (GGameOptions)
         GGameOptions->NotifyOptionChange();
@@ -36,6 +100,10 @@ void UKvGameManager::Init()
 
 void UKvGameManager::InitProfiles()
 {
+    appMemset(m_aCampaignProgress, 0, sizeof(m_aCampaignProgress));
+    m_eMissionDifficulty = MISSION_None;
+    m_eCurrentMissionGameType = GAMETYPE_None;
+    m_szCurrentMission = "";
     LoadProfileDefaults();
     ChangeProfile(FString("DEMO USER"));
 }
@@ -52,4 +120,522 @@ UBOOL UKvGameManager::IsInMainMenu()
 {
     UKvZolvaInteraction* Menu = GetBaseMenu();
     return Menu && Menu->IsInPregameMenus();
+}
+
+/*-----------------------------------------------------------------------------
+	Mission texts and pictures.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+constexpr DWORD PictureLoadFlags = 0x4000002; // a missing picture answers null, quietly
+
+// The last part of a picture's object path; Default when it is unset.
+FString ShortPictureName(const FString& Path, const char* Default)
+{
+    if (!Path.Len())
+        return FString(Default);
+    FString Rest = Path;
+    for (INT Dot = Rest.InStr("."); Dot > 0; Dot = Rest.InStr("."))
+        Rest = Rest.Mid(Dot + 1);
+    return Rest;
+}
+
+// The picture at Path, else the default picture; null when both are missing.
+UTexture* LoadPicture(const FString& Path, const char* Default)
+{
+    UTexture* Picture = Path.Len() ? LoadObject<UTexture>(nullptr, *Path, nullptr, PictureLoadFlags) : nullptr;
+    return Picture ? Picture : LoadObject<UTexture>(nullptr, Default, nullptr, PictureLoadFlags);
+}
+
+// The campaign's pseudo-maps of the main menu's previews.
+UBOOL IsCampaignStart(const FString& Map)
+{
+    return Map == "CAMPAIGNSTART";
+}
+UBOOL IsCampaignEnd(const FString& Map)
+{
+    return Map == "CAMPAIGNEND";
+}
+
+// Position of Name in List (letter case ignored), or -1.
+INT FindMission(const TArray<FString>& List, const FString& Name)
+{
+    for (INT i = 0; i < List.Num(); i++)
+        if (List(i) == Name)
+            return i;
+    return -1;
+}
+
+AKvMissionObjectiveMgr* ObjectiveManager()
+{
+    AKvGameInfo* Game = KvManager::GameInfo();
+    return Game ? Game->m_pMissionObjectiveMgr : nullptr;
+}
+} // namespace
+
+FString UKvGameManager::GetCurrentMissionObjectives()
+{
+    if (m_eCurrentMissionGameType == GAMETYPE_TerroristHunt)
+        return FString(Localize("TERROHUNT", "ID_MISSION_ORDER", "KvMenu"));
+    ALevelInfo* Info = KvManager::LevelInfo();
+    if (Info && Info->Game && !IsInMainMenu())
+        if (AKvMissionObjectiveMgr* Objectives = ObjectiveManager())
+            return Objectives->eventGetCurrentObjectiveDesc();
+    const FString File = KvManager::MissionTextKey(m_szCurrentMission, "Engine.KvMissionDescription", "LocalizationFile");
+    if (!File.Len())
+        return m_szCurrentMission;
+    return FString(Localize(*m_szCurrentMission, "ID_OBJECTIVE", *File));
+}
+
+FString UKvGameManager::GetCurrentMissionLocation()
+{
+    return GKvMissionDescription ? GKvMissionDescription->GetMissionLocation() : FString();
+}
+
+FString UKvGameManager::GetCurrentMissionBriefing()
+{
+    if (m_eCurrentMissionGameType == GAMETYPE_TerroristHunt)
+        return FString(Localize("TERROHUNT", "ID_MISSION_BRIEFING", "KvMenu"));
+    return GKvMissionDescription ? GKvMissionDescription->GetMissionBriefing() : FString();
+}
+
+FString UKvGameManager::GetCurrentMissionDebriefing()
+{
+    // Without an objective manager no failure is known.
+    AKvMissionObjectiveMgr* Objectives = ObjectiveManager();
+    if (Objectives && Objectives->m_eMissionStatus != AKvMissionObjectiveMgr::MISSION_Accomplished)
+    {
+        FString Text(Localize("DEBRIEF", "MISSION_FAILED", "KvMenu"));
+        const FString Reason = Objectives->eventGetDescriptionFailure();
+        if (Reason.Len())
+            Text += FString("\n") + Localize("Game", *Reason, "KvMissionObjectives");
+        return Text;
+    }
+    if (m_eCurrentMissionGameType != GAMETYPE_TerroristHunt)
+        return GKvMissionDescription ? GKvMissionDescription->GetMissionDebriefing() : FString();
+    return FString(Localize("TERROHUNT", "ID_MISSION_DEBRIEF", "KvMenu"));
+}
+
+UTexture* UKvGameManager::GetMissionBriefingTexture(const FString& Map)
+{
+    return LoadPicture(KvManager::MissionTextKey(Map, "MENU", "BriefingTexture"), "VQ8Menus.Briefing.B_Default");
+}
+
+FString UKvGameManager::GetBriefingTextureName(const FString& Map)
+{
+    return ShortPictureName(KvManager::MissionTextKey(Map, "MENU", "BriefingTexture"), "B_Default");
+}
+
+UTexture* UKvGameManager::GetMissionPreviewTexture(const FString& Map)
+{
+    const FString Path = IsCampaignStart(Map) ? FString("VQ8Menus.Preview.P_None")
+                         : IsCampaignEnd(Map) ? FString("VQ8Menus.Preview.P_Finish")
+                                              : KvManager::MissionTextKey(Map, "MENU", "PreviewTexture");
+    return LoadPicture(Path, "VQ8Menus.Preview.P_Default");
+}
+
+FString UKvGameManager::GetPreviewTextureName(const FString& Map)
+{
+    if (IsCampaignStart(Map))
+        return FString("P_None");
+    if (IsCampaignEnd(Map))
+        return FString("P_Finish");
+    return ShortPictureName(KvManager::MissionTextKey(Map, "MENU", "PreviewTexture"), "P_Default");
+}
+
+INT UKvGameManager::GetSoundIndex(const FString& Map)
+{
+    if (m_eCurrentMissionGameType != GAMETYPE_StoryMode && m_eCurrentMissionGameType != GAMETYPE_PracticeMode)
+        return -1;
+    return FindMission(m_aCampaignMissions, Map);
+}
+
+FString UKvGameManager::GetLocalizedMissionName(const FString& Map)
+{
+    if (!Map.Len())
+        return FString();
+    const FString File = KvManager::MissionTextKey(Map, "Engine.KvMissionDescription", "LocalizationFile");
+    return File.Len() ? FString(Localize(*Map, "ID_NAME", *File)) : Map;
+}
+
+/*-----------------------------------------------------------------------------
+	Missions and the campaign.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// The progress byte of a difficulty 1 to 3; null for any other.
+BYTE* Progress(UKvAbstractGameManager& Manager, EMissionDifficulty Difficulty)
+{
+    return Difficulty >= MISSION_Recruit && Difficulty <= MISSION_Elite
+               ? &Manager.m_aCampaignProgress[Difficulty - MISSION_Recruit]
+               : nullptr;
+}
+
+// Whether the current level is standalone; so it is before any level.
+UBOOL IsStandalone()
+{
+    ALevelInfo* Info = KvManager::LevelInfo();
+    return !Info || Info->NetMode == 0;
+}
+
+void SendCommand(const char* Command)
+{
+    if (g_pEngine)
+        g_pEngine->Exec(Command, *GLog);
+}
+} // namespace
+
+void UKvGameManager::GetAvailableMissions(TArray<FString>& Missions, EKvGameType GameType)
+{
+    TArray<FString> Result = m_aCampaignMissions;
+    for (const FString& Map : KvManager::ListMaps())
+    {
+        const UBOOL bPractice = KvManager::MissionFlag(Map, "m_bPracticeModeGame");
+        const UBOOL bHunt = KvManager::MissionFlag(Map, "m_bTerroristHuntGame");
+        const UBOOL bStory = KvManager::MissionFlag(Map, "m_bStoryModeGame");
+        if (!bPractice && !bHunt && !bStory)
+            continue;
+        if ((GameType == GAMETYPE_PracticeMode && !bPractice) || (GameType == GAMETYPE_TerroristHunt && !bHunt))
+            continue;
+        if (FindMission(m_aCampaignMissions, Map) >= 0 || FindMission(m_aTrainingMissions, Map) >= 0)
+            continue;
+        Result.AddItem(Map);
+    }
+    Missions = Result;
+}
+
+void UKvGameManager::AcceptMissionOutcome()
+{
+    const EMissionDifficulty Difficulty = GetMissionDifficulty();
+    INT Next = -1;
+    if (BYTE* Done = Progress(*this, Difficulty))
+        Next = ++*Done;
+    SaveCurrentProfile();
+    if (IsCampaignCompleted(Difficulty))
+    {
+        SendCommand("start menu?page=Campaign");
+        return;
+    }
+    UViewport* Viewport = KvManager::FirstViewport();
+    if (Viewport && Viewport->Canvas)
+        Viewport->Canvas->bBriefingNext = 1;
+    SetCurrentMission(GetMissionByCampaignIndex(Next, 0));
+    SetUpPlayerEquipment();
+    SendCommand("start menu?page=Briefing");
+}
+
+FString UKvGameManager::GetMissionByCampaignIndex(INT Index, INT bTraining)
+{
+    const TArray<FString>& List = bTraining ? m_aTrainingMissions : m_aCampaignMissions;
+    return Index >= 0 && Index < List.Num() ? List(Index) : FString();
+}
+
+INT UKvGameManager::GetCampaignMissionIndex(EMissionDifficulty Difficulty)
+{
+    const BYTE* Done = Progress(*this, Difficulty);
+    return Done ? *Done : -1;
+}
+
+UBOOL UKvGameManager::IsCampaignCompleted(EMissionDifficulty Difficulty)
+{
+    const BYTE* Done = Progress(*this, Difficulty);
+    return Done && *Done >= m_aCampaignMissions.Num();
+}
+
+void UKvGameManager::ResetCampaign(EMissionDifficulty Difficulty)
+{
+    if (BYTE* Done = Progress(*this, Difficulty))
+        *Done = 0;
+    SaveCurrentProfile();
+}
+
+UBOOL UKvGameManager::IsLastCampaignMission()
+{
+    return m_eCurrentMissionGameType == GAMETYPE_StoryMode && m_aCampaignMissions.Num() &&
+           m_szCurrentMission == m_aCampaignMissions.Last();
+}
+
+UBOOL UKvGameManager::IsMissionATraining(const FString& Mission)
+{
+    return FindMission(m_aTrainingMissions, Mission) >= 0;
+}
+
+UBOOL UKvGameManager::IsCurrentMissionRecon()
+{
+    return IsStandalone() &&
+           (m_eCurrentMissionGameType == GAMETYPE_StoryMode || m_eCurrentMissionGameType == GAMETYPE_PracticeMode) &&
+           GKvMissionDescription && GKvMissionDescription->m_bReconMission;
+}
+
+/*-----------------------------------------------------------------------------
+	Game types and map lists.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// The game-info classes of game types 0 to 12.
+const char* const GameTypeClasses[KV_GAMETYPE_COUNT] = {
+    "",
+    "KvGame.KvStoryModeGame",
+    "KvGame.KvPracticeModeGame",
+    "KvGame.KvCoopStoryModeGame",
+    "KvGame.KvTerroristHuntGame",
+    "KvGame.KvCoopTerroristHuntGame",
+    "KvGame.KvDeathMatch",
+    "KvGame.KvTeamDeathMatchGame",
+    "KvGame.KvSharpShooterGame",
+    "KvGame.KvSharpShooterGameForSplitScreen",
+    "KvGame.KvTerroristHuntGameForSplitScreen",
+    "KvGame.KvPracticeModeGameForSplitScreen",
+    "KvGame.KvNoRules",
+};
+} // namespace
+
+FString UKvGameManager::GetLocalizedDifficulty(EMissionDifficulty Difficulty)
+{
+    static const char* const Keys[] = {"RECRUIT", "VETERAN", "ELITE"};
+    return Progress(*this, Difficulty) ? FString(Localize("GAMEMANAGER", Keys[Difficulty - 1], "SYSTEM")) : FString();
+}
+
+FString UKvGameManager::GetLocalizedGameType(EKvGameType GameType)
+{
+    return KvManager::LevelText("GetGameNameLocalization", (BYTE)GameType);
+}
+
+FString UKvGameManager::GetLocalizedGameTypeFilter(EGameTypeSearchFilter Filter)
+{
+    static const char* const AllKeys[] = {"OptionAll", "OptionAllCoopTypes", "OptionAllAdvTypes"};
+    static const EKvGameType Types[] = {GAMETYPE_CoopStoryMode, GAMETYPE_CoopTerroristHunt, GAMETYPE_Survival,
+                                        GAMETYPE_TeamSurvival, GAMETYPE_SharpShooter};
+    if (Filter < 3)
+        return FString(Localize("SessionOptions", AllKeys[Filter], "XBoxLive")).Caps();
+    if (Filter < 8)
+        return GetLocalizedGameType(Types[Filter - 3]).Caps();
+    return FString();
+}
+
+EKvGameType UKvGameManager::GetCurrentGameType() const
+{
+    if (AKvGameReplicationInfo* Replicated = KvManager::LocalReplicationInfo())
+        return Replicated->m_eGameType;
+    ALevelInfo* Info = KvManager::LevelInfo();
+    return Info && Info->Game ? (EKvGameType)Info->Game->GameType : (EKvGameType)GAMETYPE_NoRules;
+}
+
+EKvGameType UKvGameManager::GetGameTypeFromClassName(const FString& ClassName) const
+{
+    ALevelInfo* Info = KvManager::LevelInfo();
+    if (!Info)
+        return GAMETYPE_NoRules;
+    struct
+    {
+        FString ClassName;
+        BYTE ReturnValue;
+    } Parms{ClassName, 0};
+    Info->ProcessEvent(Info->FindFunctionChecked(FName("GetEKvGameTypeFromClassName")), &Parms);
+    return Parms.ReturnValue;
+}
+
+FString UKvGameManager::GetGameTypeClassName(EKvGameType GameType) const
+{
+    const FString Answer = KvManager::LevelText("GetGameTypeClassName", (BYTE)GameType);
+    if (!Answer.Len() && GameType >= 0 && GameType < KV_GAMETYPE_COUNT)
+        return FString(GameTypeClasses[GameType]);
+    return Answer;
+}
+
+void UKvGameManager::SetCurrentGameType(EKvGameType GameType)
+{
+    if (AKvGameReplicationInfo* Replicated = KvManager::LocalReplicationInfo())
+        Replicated->m_eGameType = (BYTE)GameType;
+    else if (ALevelInfo* Info = KvManager::LevelInfo(); Info && Info->Game)
+        Info->Game->GameType = (BYTE)GameType;
+}
+
+EGameModeInfo UKvGameManager::GetCurrentGameMode() const
+{
+    ALevelInfo* Info = KvManager::LevelInfo();
+    if (!Info)
+        return 0;
+    const EKvGameType Current = GetCurrentGameType();
+    for (const ALevelInfo::FGameTypeEntry& Entry : Info->GameTypeTable)
+        if (Entry.GameType == Current)
+            return Entry.GameMode;
+    return 0;
+}
+
+INT UKvGameManager::GetCurrentDifficulty() const
+{
+    if (AKvGameReplicationInfo* Replicated = KvManager::LocalReplicationInfo())
+        return Replicated->m_iDifficulty;
+    AKvGameInfo* Game = KvManager::GameInfo();
+    return Game ? Game->m_eDifficulty : 0;
+}
+
+FString UKvGameManager::GetCurrentMap() const
+{
+    UGameEngine* Engine = KvManager::GameEngine();
+    if (!Engine)
+        return FString();
+    const FString& Map = Engine->CurrentURL.Map;
+    const INT Dot = Map.InStr(".");
+    return Dot >= 0 ? Map.Left(Dot) : Map;
+}
+
+void UKvGameManager::SaveMapList(const TArray<FString>& Maps, EKvGameType GameType)
+{
+    if (!Maps.Num())
+        return;
+    AKvGameReplicationInfo* Replicated = KvManager::LocalReplicationInfo();
+    AKvMapList* MapList = GServerOptions ? GServerOptions->MapList : nullptr;
+    const UBOOL bCooperative = IsGameTypeCooperative(GameType);
+    FStringNoInit* OptionsList =
+        GGameOptions ? (bCooperative ? GGameOptions->m_aCoopMapList : GGameOptions->m_aAdvMapList) : nullptr;
+    for (INT i = 0; i < MAP_ROTATION_SLOTS; i++)
+    {
+        if (MapList)
+            MapList->Maps[i] = MapList->GameType[i] = "";
+        if (OptionsList)
+            OptionsList[i] = "";
+        if (Replicated)
+            Replicated->m_aMapList[i] = Replicated->m_aGameTypeList[i] = "";
+    }
+    if (GGameOptions)
+        GGameOptions->m_eMapRotationGameType = (BYTE)GameType;
+
+    // The holders have 32 slots: later maps are left out.
+    const INT Count = Maps.Num() < MAP_ROTATION_SLOTS ? Maps.Num() : MAP_ROTATION_SLOTS;
+    if (Maps.Num() > Count)
+        GLog->Logf(NAME_Warning, "Map rotation of %i maps: only the first %i are kept", Maps.Num(), Count);
+    const FString ClassName = GetGameTypeClassName(GameType);
+    for (INT i = 0; i < Count; i++)
+    {
+        if (MapList)
+        {
+            MapList->Maps[i] = Maps(i);
+            MapList->GameType[i] = ClassName;
+        }
+        if (Replicated)
+        {
+            Replicated->m_aMapList[i] = Maps(i);
+            Replicated->m_aGameTypeList[i] = ClassName;
+        }
+        if (OptionsList)
+        {
+            OptionsList[i] = Maps(i);
+            (bCooperative ? GGameOptions->m_eCoopMapListGameType : GGameOptions->m_eAdvMapListGameType) =
+                (BYTE)GameType;
+        }
+    }
+    if (Replicated)
+        Replicated->m_bfFlags |= AKvGameReplicationInfo::GRIFLAG_MapListChanged;
+    if (g_pEngine)
+        g_pEngine->CurrentMapNum = 0;
+}
+
+/*-----------------------------------------------------------------------------
+	Equipment.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+constexpr INT EQUIPMENT_SLOTS = 4;
+
+// The options' equipment follows the script's text of the player's set-up.
+FStringNoInit& OptionsEquipment(EWeapon_Slot Slot)
+{
+    return GGameOptions->m_aPlayerSetup[1 + Slot];
+}
+
+// Sets the suppressed-kit flag of the mission's mode (the hunt's in a
+// terrorist hunt) by the weapon's catalogue record; an unknown weapon is
+// not suppressed.
+void SetSuppressedKit(const UKvAbstractGameManager& Manager, const FString& Weapon)
+{
+    FWeaponClass Info;
+    const UBOOL bSuppressed = GWeaponsManager && GWeaponsManager->GetWeaponInfo(Weapon, Info) && Info.bSuppressed;
+    if (Manager.GetCurrentMissionGameType() != GAMETYPE_TerroristHunt)
+        GKvMissionDescription->m_bSuppressedTeamKit = bSuppressed;
+    else
+        GKvMissionDescription->m_bHuntSuppressed = bSuppressed;
+}
+
+// Grenade-launcher ammunition and the hand grenade it becomes.
+const struct
+{
+    const char* Ammunition;
+    const char* Grenade;
+} GrenadeSwaps[] = {
+    {"KvWeapons.KvGrenadeLauncherHE", "KvWeapons.KvFragGrenadeGadget"},
+    {"KvWeapons.KvGrenadeLauncherCS", "KvWeapons.KvTearGasGrenadeGadget"},
+    {"KvWeapons.KvGrenadeLauncherRP", "KvWeapons.KvPhosphorusGrenadeGadget"},
+    {"KvWeapons.KvGrenadeLauncherSmoke", "KvWeapons.KvSmokeGrenadeGadget"},
+};
+} // namespace
+
+FString UKvGameManager::GetCurrentEquipment(EWeapon_Slot Slot, INT bFromOptions)
+{
+    if (Slot >= EQUIPMENT_SLOTS)
+        return FString();
+    if (bFromOptions || !IsStandalone())
+        return GGameOptions ? OptionsEquipment(Slot) : FString();
+    if (Slot == WEAPONSLOT_Primary && IsCurrentMissionRecon())
+        return FString("Gear_None");
+    return GKvMissionDescription ? GKvMissionDescription->m_PlayerEquipment.Items[Slot] : FString();
+}
+
+void UKvGameManager::SetCurrentEquipment(EWeapon_Slot Slot, FString& Name, INT bToOptions)
+{
+    if (bToOptions || !IsStandalone())
+    {
+        if (Slot < EQUIPMENT_SLOTS && GGameOptions)
+            OptionsEquipment(Slot) = Name;
+        SaveCurrentProfile();
+    }
+    else if (Slot < EQUIPMENT_SLOTS && GKvMissionDescription)
+    {
+        GKvMissionDescription->m_PlayerEquipment.Items[Slot] = Name;
+        if (Slot == WEAPONSLOT_Primary)
+            SetSuppressedKit(*this, Name);
+    }
+    UViewport* Viewport = KvManager::FirstViewport();
+    APlayerController* Player = Viewport ? Viewport->Actor : nullptr;
+    if (Player && Player->PlayerReplicationInfo)
+        Player->ProcessEvent(Player->FindFunctionChecked(FName("RefreshPlayerEquipment")), nullptr);
+    SaveConfig(PF_Config, nullptr);
+}
+
+void UKvGameManager::SetUpPlayerEquipment()
+{
+    if (!IsStandalone())
+        return;
+    if (UGameEngine* Engine = KvManager::GameEngine())
+    {
+        FString Mission = m_szCurrentMission;
+        Engine->InitializeMissionDescription(Mission);
+    }
+    if (!GKvMissionDescription)
+        return;
+    FString& Primary = GKvMissionDescription->m_PlayerEquipment.Items[WEAPONSLOT_Primary];
+    if (IsCurrentMissionRecon())
+    {
+        GKvMissionDescription->m_bHuntSuppressed = 1;
+        Primary = "";
+    }
+    else
+        SetSuppressedKit(*this, Primary);
+}
+
+void UKvGameManager::ReplaceCurrentEquipment(EWeapon_Slot Slot)
+{
+    const FString Current = GetCurrentEquipment(Slot, 1);
+    for (const auto& Swap : GrenadeSwaps)
+        if (Current == Swap.Ammunition)
+        {
+            FString Grenade(Swap.Grenade);
+            SetCurrentEquipment(Slot, Grenade, 1);
+            return;
+        }
 }

@@ -13,15 +13,96 @@ public:
     ~UKvGameManager() override { ConditionalDestroy(); }
 
     // The rating table, the controller schemes, the server's map list, the
-    // profile defaults and the options applied.
+    // campaign state kept over a level change, the profile defaults and the
+    // options applied.
     void Init() override;
-    // The profile defaults under the profile "DEMO USER".
+    // A new start: no campaign progress or current mission, the profile
+    // defaults under the profile "DEMO USER".
     void InitProfiles() override;
     // The menu interaction the engine's client (a dedicated server's when
     // there is one) has loaded; null at any missing link.
     UKvZolvaInteraction* GetBaseMenu() override;
     // Whether the loaded menus are the front end's.
     UBOOL IsInMainMenu() override;
+
+    // Mission texts and pictures. The mission file of a map is "X.ini" in
+    // the maps folder; a mission's texts lie in the section named after it
+    // in the file its "LocalizationFile" names.
+    // The objectives: the generic hunt text in a terrorist hunt, else the
+    // running game's current objective (outside the front end), else the
+    // mission's "ID_OBJECTIVE" (or its name without localisation file).
+    FString GetCurrentMissionObjectives() override;
+    FString GetCurrentMissionLocation() override;
+    FString GetCurrentMissionBriefing() override;
+    // A failed mission: "MISSION_FAILED" and the reason the objectives give;
+    // else the description's debriefing, or the generic hunt text.
+    FString GetCurrentMissionDebriefing() override;
+    // The pictures: the mission file's "BriefingTexture" or
+    // "PreviewTexture" (section "MENU") loaded, else the default picture,
+    // else null; their names are the paths' last parts ("B_Default",
+    // "P_Default" when unset; "CAMPAIGNSTART" and "CAMPAIGNEND" preview as
+    // "P_None" and "P_Finish").
+    UTexture* GetMissionBriefingTexture(const FString& Map) override;
+    FString GetBriefingTextureName(const FString& Map) override;
+    UTexture* GetMissionPreviewTexture(const FString& Map) override;
+    FString GetPreviewTextureName(const FString& Map) override;
+    // A campaign map's position in the campaign while the mission is a story
+    // or practice one; -1 otherwise.
+    INT GetSoundIndex(const FString& Map) override;
+    // "ID_NAME" of the map's localisation file; the map's own name without
+    // one; empty for an empty name.
+    FString GetLocalizedMissionName(const FString& Map) override;
+
+    // Missions and the campaign. Mission names compare without regard to
+    // letter case.
+    // The campaign, then the other maps of the maps folder its mission file
+    // offers for the game type (practice and terrorist hunt by their keys,
+    // any other type by any of the three single-player keys).
+    void GetAvailableMissions(TArray<FString>& Missions, EKvGameType GameType) override;
+    // One more mission done at the difficulty; the profile saved; then the
+    // campaign page when the campaign is completed, else the next mission
+    // set up and its briefing.
+    void AcceptMissionOutcome() override;
+    FString GetMissionByCampaignIndex(INT Index, INT bTraining) override;
+    INT GetCampaignMissionIndex(EMissionDifficulty Difficulty) override;
+    UBOOL IsCampaignCompleted(EMissionDifficulty Difficulty) override;
+    void ResetCampaign(EMissionDifficulty Difficulty) override;
+    UBOOL IsLastCampaignMission() override;
+    UBOOL IsMissionATraining(const FString& Mission) override;
+    // A standalone story or practice mission whose description is a recon.
+    UBOOL IsCurrentMissionRecon() override;
+
+    // Game types and map lists.
+    FString GetLocalizedDifficulty(EMissionDifficulty Difficulty) override;
+    FString GetLocalizedGameType(EKvGameType GameType) override;
+    // In capitals.
+    FString GetLocalizedGameTypeFilter(EGameTypeSearchFilter Filter) override;
+    // The local replication info's, else the running game's; 12 (0 for the
+    // difficulty) without either.
+    EKvGameType GetCurrentGameType() const override;
+    EKvGameType GetGameTypeFromClassName(const FString& ClassName) const override;
+    // The level's script's class, else the class of the table of game types.
+    FString GetGameTypeClassName(EKvGameType GameType) const override;
+    void SetCurrentGameType(EKvGameType GameType) override;
+    EGameModeInfo GetCurrentGameMode() const override;
+    INT GetCurrentDifficulty() const override;
+    // The last travel address's map, without extension.
+    FString GetCurrentMap() const override;
+    // The rotation of the server options, the local replication info and
+    // the options: the first 32 maps with the type's class (more are not
+    // stored); the rotation starts again at its first map.
+    void SaveMapList(const TArray<FString>& Maps, EKvGameType GameType) override;
+
+    // The player's equipment: in a standalone level the mission
+    // description's (unless the options' are asked for), else the options'.
+    // A recon mission's primary weapon reads "Gear_None".
+    FString GetCurrentEquipment(EWeapon_Slot Slot, INT bFromOptions) override;
+    void SetCurrentEquipment(EWeapon_Slot Slot, FString& Name, INT bToOptions) override;
+    // Loads the current mission's description and sets its suppressed kit
+    // flag by the primary weapon (the hunt flag for a recon mission).
+    void SetUpPlayerEquipment() override;
+    // Grenade-launcher ammunition in the options becomes the hand grenade.
+    void ReplaceCurrentEquipment(EWeapon_Slot Slot) override;
 
     // The operations this class adds after the inherited ones.
     using UKvAbstractGameManager::IsCommunicatorInserted;
@@ -34,6 +115,12 @@ public:
 
 // Creates the game manager when there is none, and runs its Init.
 void KvGameCreateGameManager();
+
+// A level change restarts the program and makes the manager again: the
+// travel request keeps the campaign progress, the current mission, its
+// difficulty and game type and the profile's name, and the next manager's
+// Init takes them back (once; a full start has none).
+void KvKeepCampaignState();
 
 // The manager; null until created.
 extern UKvGameManager* GGameManager;

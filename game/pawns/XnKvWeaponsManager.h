@@ -1,15 +1,25 @@
 // The weapons catalogue the engine builds at its start, and the weapons list
 // of a package. Least form until the catalogue's code lands: the catalogue's
-// two lists.
+// two lists and the lookup of a record by class path.
 #pragma once
 
 #include "core/XnClass.h"
 
 // One entry of the weapons catalogue.
-struct FKvWeaponClass
+struct FWeaponClass
 {
+    // Package, a dot and the class name.
     FStringNoInit ClassName;
-    FStringNoInit PackageName;
+    // 6 and 7: gadgets; 8: grenade launcher.
+    BYTE Category;
+    // The statistics the equipment menus show; bSuppressed is non-zero for a
+    // suppressed weapon.
+    BYTE Range;
+    BYTE Damage;
+    BYTE Accuracy;
+    BYTE bSuppressed;
+    BYTE MagazineSize;
+    FStringNoInit Zoom;
 };
 
 class UKvWeaponsManager : public UObject
@@ -17,12 +27,16 @@ class UKvWeaponsManager : public UObject
     DECLARE_ENGINE_CLASS(UKvWeaponsManager, UObject, 0, Engine)
 
 public:
-    TArrayNoInit<FKvWeaponClass> WeaponClasses;
-    TArrayNoInit<FKvWeaponClass> GadgetClasses;
+    TArrayNoInit<FWeaponClass> WeaponClasses;
+    TArrayNoInit<FWeaponClass> GadgetClasses;
 
     UKvWeaponsManager() {}
+    ~UKvWeaponsManager() override { ConditionalDestroy(); }
     // Builds the catalogue; empty until the weapons' classes exist.
     virtual void GetWeaponClasses() {}
+    // Copies the record of ClassName (letter case ignored; gadgets first,
+    // then weapons) into Info; false, Info untouched, when it is absent.
+    UBOOL GetWeaponInfo(const FString& ClassName, FWeaponClass& Info) const;
 };
 
 class UKvPackageWeaponsList : public UObject

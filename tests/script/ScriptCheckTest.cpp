@@ -139,7 +139,8 @@ TEST_F(ScriptCheckTest, CompiledCodeLoadsAndRuns)
 {
     // Total = 0; I = 0; while (I < N) { Total += I; ++I; }
     // S = "a" $ "b"; switch (S) { case "AB": Total += 1000; }
-    // if (I < 100 && I < N + 1) Total += 1;  return Total;
+    // if (I < 100 && I < N + 1) Total += 1;  List.Length = 3;
+    // I = List.Length; Total += List.Length;  return Total;
     FMainCase C("Good");
     FScriptAssembler A;
     A.Let().Instance(C.Total).Token(EX_IntZero);
@@ -180,6 +181,10 @@ TEST_F(ScriptCheckTest, CompiledCodeLoadsAndRuns)
     (void)SkipAt;
     A.Native(N_AddEqual).Instance(C.Total).Token(EX_IntOne).EndParms();
     A.Patch(Skip, A.Here());
+    // List.Length = 3; I = List.Length; Total += List.Length;
+    A.Let().Token(EX_DynArrayLength).Local(C.List).IntConst(3);
+    A.Let().Local(C.I).Token(EX_DynArrayLength).Local(C.List);
+    A.Native(N_AddEqual).Instance(C.Total).Token(EX_DynArrayLength).Local(C.List).EndParms();
     A.Return().Instance(C.Total);
     A.Return().Nothing();
     C.P.Code(C.Main, A);
@@ -193,7 +198,7 @@ TEST_F(ScriptCheckTest, CompiledCodeLoadsAndRuns)
     UObject* Obj = UObject::StaticConstructObject(Loaded);
     INT Parms[2] = {10, 0};
     Obj->ProcessEvent(Main, Parms);
-    EXPECT_EQ(Parms[1], 45 + 1000 + 1);
+    EXPECT_EQ(Parms[1], 45 + 1000 + 1 + 3);
 }
 
 TEST_F(ScriptCheckTest, HostileCodeFailsTheLoadNamingFunctionAndOffset)
@@ -263,6 +268,12 @@ TEST_F(ScriptCheckTest, HostileCodeFailsTheLoadNamingFunctionAndOffset)
              A.Return().Nothing();
          },
          "an out argument is no variable", 1},
+        {"LengthAsOutArgument",
+         [](FMainCase& C, FScriptAssembler& A) {
+             A.Native(N_AddEqual).Token(EX_DynArrayLength).Local(C.List).IntConst(1).EndParms();
+             A.Return().Nothing();
+         },
+         "the out argument is of the wrong kind", 1},
         {"SkipOffsetWrong",
          [](FMainCase&, FScriptAssembler& A) {
              A.Return().Native(N_AndAnd).Token(EX_True).Token(EX_Skip).Word(1).Token(EX_False).EndParms();

@@ -611,7 +611,7 @@ TEST_F(DiscWriterTest, TheProfileFilesLoadIntoTheOptionsAndTheManager)
     EXPECT_EQ(Options->m_Flags, (1u << GOFLAG_Vibration) | (1u << GOFLAG_HudRadar));
     EXPECT_EQ(Options->m_szServerName, FString("Sample server"));
     ASSERT_EQ(Manager->m_aCampaignMissions.Num(), 1);
-    EXPECT_EQ(Manager->m_aCampaignMissions(0), FString("Entry"));
+    EXPECT_EQ(Manager->m_aCampaignMissions(0), FString("SampleStory"));
     EXPECT_EQ(Manager->m_aTrainingMissions.Num(), 1);
     EXPECT_EQ(Manager->m_byNumAnalogSchemes, 2);
     EXPECT_EQ(Manager->m_byNumButtonSchemes, 3);

@@ -209,7 +209,7 @@ TEST_F(GameEngineTest, TheMissionDescriptionReadsTheMissionFile)
     // The description's script fills its map-name text.
     GEventHook = [](UObject* Receiver, const std::string& Event) {
         if (Event == "Init")
-            ((UKvMissionDescription*)Receiver)->MapName = "FilledIn";
+            ((UKvMissionDescription*)Receiver)->m_szMapName = "FilledIn";
     };
     const struct
     {
@@ -224,7 +224,7 @@ TEST_F(GameEngineTest, TheMissionDescriptionReadsTheMissionFile)
     for (const auto& Case : Cases)
     {
         GEvents.clear();
-        GKvMissionDescription->MapName = "";
+        GKvMissionDescription->m_szMapName = "";
         FString MapName = Case.Map;
         Engine->InitializeMissionDescription(MapName);
         EXPECT_EQ(EventsWith(Description + "."),
@@ -232,14 +232,14 @@ TEST_F(GameEngineTest, TheMissionDescriptionReadsTheMissionFile)
                                             Description + ".Init(" + Current + "," + Case.File + ")",
                                             Description + ".Init(" + Entry + "," + Case.File + ")"}))
             << Case.Map;
-        EXPECT_EQ(GKvMissionDescription->MapName, FString(Case.MapName)) << Case.Map;
+        EXPECT_EQ(GKvMissionDescription->m_szMapName, FString(Case.MapName)) << Case.Map;
     }
     // An empty text stays empty.
     GEventHook = nullptr;
-    GKvMissionDescription->MapName = "";
+    GKvMissionDescription->m_szMapName = "";
     FString MapName = "Mission";
     Engine->InitializeMissionDescription(MapName);
-    EXPECT_EQ(GKvMissionDescription->MapName, FString(""));
+    EXPECT_EQ(GKvMissionDescription->m_szMapName, FString(""));
 
     // Without a current level ("OPEN" may ask so) nothing is sent.
     Engine->GLevel = nullptr;
