@@ -168,8 +168,6 @@ bool SaveWholeFile(FFileManager* FileManager, const char* Filename, const void* 
 	Bitmaps.
 -----------------------------------------------------------------------------*/
 
-INT BitmapIndex = -1;
-
 // Pattern followed by the number and ".bmp"; false when it does not fit.
 bool BitmapName(char (&Name)[BITMAP_NAME_SIZE], const char* Pattern, INT Index)
 {
@@ -178,6 +176,8 @@ bool BitmapName(char (&Name)[BITMAP_NAME_SIZE], const char* Pattern, INT Index)
 }
 
 } // namespace
+
+INT BitmapIndex = -1;
 
 /*-----------------------------------------------------------------------------
 	Package search.

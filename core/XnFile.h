@@ -97,3 +97,6 @@ FArchive* appCreateTempFileWriter(FFileManager* FileManager, const char* Filenam
 // existing file is never overwritten: its number is passed over and the call
 // answers false. A failed write leaves no file.
 UBOOL appCreateBitmap(const char* Pattern, INT Width, INT Height, DWORD* Data, FFileManager* FileManager);
+// The number the next screenshot takes; -1 until the first call of the run
+// searches for the first free one.
+extern INT BitmapIndex;

@@ -471,6 +471,9 @@ const char* GetFullNameSafe(const UObject* Object, char* Str = nullptr);
 extern INT GNativeDuplicate;
 extern INT GCastDuplicate;
 
+// Set once StaticShutdownAfterError has run: it runs once per run.
+extern UBOOL GShutdownAfterErrorDone;
+
 // Assigns to Name the name made from an identifier: "_" becomes a blank and
 // "__" one "_".
 void appAssignName(FName& Name, const char* Ident);

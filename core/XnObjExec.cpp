@@ -11,11 +11,11 @@
 #include "core/XnProp.h"
 #include "script/XnNative.h"
 
+UBOOL GShutdownAfterErrorDone = 0;
+
 namespace
 {
 enum { EXEC_TOKEN_SIZE = 256 };
-
-UBOOL GShutdownAfterErrorDone = 0;
 
 // Imports Value into the property in every live object of the class, each
 // then told of the change, and then into the class defaults.

@@ -416,9 +416,11 @@ DWORD Le32(const FBytes& B, size_t At)
 }
 } // namespace
 
-// The numbering is searched once per run, so one test covers it all.
+// The numbering is searched once per run (here from the start again), so one
+// test covers it all.
 TEST(Bitmap, LayoutNumberingAndNoOverwrite)
 {
+    BitmapIndex = -1;
     FMemoryFiles Files;
     Files.Files["Shot00000.bmp"] = {'o', 'l', 'd'};
     DWORD Pixels[6] = {0x00112233, 0x00445566, 0x00778899, 0xFFAABBCC, 0x00DDEEFF, 0x00010203};

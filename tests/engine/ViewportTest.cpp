@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "core/FConfigCache.h"
+#include "core/XnFile.h"
 #include "materials/XnCanvas.h"
 #include "render/FRenderInterface.h"
 #include "tests/fixtures/BuilderRooms.h"
@@ -211,10 +212,18 @@ TEST_F(ViewportTest, ReadInputPollsUnlessUnpolledFrame)
 TEST_F(ViewportTest, ExecRoutesThroughInputDeviceShotAndConsole)
 {
     UViewport* V = F.Viewport;
+    // The shots are numbered from the first free number of the run (searched
+    // here afresh); the one taken is removed at the end.
+    BitmapIndex = -1;
+    const std::filesystem::path Shot = std::filesystem::path(ScratchRoot()) / "Shot00000.bmp";
+    struct FRemoveShot
+    {
+        const std::filesystem::path& Shot;
+        ~FRemoveShot() { std::filesystem::remove(Shot); }
+    } RemoveShot{Shot};
     // No device: the shot is only marked.
     EXPECT_TRUE(V->Exec("SHOT", Log));
     EXPECT_TRUE(V->bShotPending);
-    const std::filesystem::path Shot = std::filesystem::path(ScratchRoot()) / "Shot00000.bmp";
     EXPECT_FALSE(std::filesystem::exists(Shot));
 
     UTestRenderDevice* Device = AttachDevice();

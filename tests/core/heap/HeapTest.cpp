@@ -502,8 +502,9 @@ TEST_F(HeapTest, SystemMemoryHooks)
     EXPECT_EQ(PS2_GetHeapMem(-1), Failure);
     malloc_init();
 
-    // The fixed region: 252 KB, never given to anyone else.
-    char* Fixed = static_cast<char*>(PS2_GetFixedHeapMem(65536));
+    // The fixed region: 252 KB, handed over once per run (a repeated test
+    // keeps what its first pass took), never given to anyone else.
+    static char* const Fixed = static_cast<char*>(PS2_GetFixedHeapMem(65536));
     ASSERT_NE(static_cast<void*>(Fixed), Failure);
     EXPECT_FALSE(HeapContains(Fixed));
     EXPECT_EQ(PS2_GetFixedHeapMem(0), Fixed + 258048);

@@ -150,8 +150,14 @@ TEST(ObjectCommands, SetChangesEveryObjectOfTheClassAndItsDefaults)
     EXPECT_EQ(Sub->Label, FString("changed"));
     EXPECT_EQ(Base->Label, FString("Hello"));
 
-    // Without an input class, "SET INPUT" is the general form.
+    // Without an input class, "SET INPUT" is the general form: the test's
+    // own (made by an earlier test, if any) is out of the name hash meanwhile.
+    UClass* const Input = FindObject<UClass>(ANY_PACKAGE, "Input");
+    if (Input)
+        Input->UnhashObject(0);
     EXPECT_TRUE(UObject::StaticExec("SET INPUT NativeProps Count 7", Ar));
+    if (Input)
+        Input->HashObject();
     EXPECT_EQ(Base->Count, 7);
 
     EXPECT_TRUE(UObject::StaticExec("SET Nowhere Count 1", Ar));
@@ -263,6 +269,7 @@ TEST(ErrorShutdown, EveryObjectOnceAndThrowsAreSwallowed)
     UObject* A = UObject::StaticConstructObject(UShutdownCounter::StaticClass());
     UObject::StaticConstructObject(UShutdownCounter::StaticClass());
     UShutdownCounter::Calls = 0;
+    GShutdownAfterErrorDone = 0; // once per run: here from the start again
     UObject::StaticShutdownAfterError();
     EXPECT_EQ(UShutdownCounter::Calls, 2);
     EXPECT_TRUE(A->GetFlags() & OF_ErrorShutdown);

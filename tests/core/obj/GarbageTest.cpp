@@ -158,7 +158,10 @@ TEST(GarbageCollection, UnreachedObjectsGoAndEveryDestroyComesBeforeAnyDelete)
     EXPECT_EQ(Root->Target, Kept);
     EXPECT_EQ(UObject::GObjObjects(HeadIndex), nullptr);
     EXPECT_EQ(UObject::GObjObjects(TailIndex), nullptr);
-    const std::vector<std::string> Expected = {"destroy GcHead", "destroy GcTail", "delete GcHead", "delete GcTail"};
+    // In slot order (a slot freed by an earlier test may come first).
+    std::vector<std::string> Expected = {"destroy GcHead", "destroy GcTail", "delete GcHead", "delete GcTail"};
+    if (TailIndex < HeadIndex)
+        Expected = {"destroy GcTail", "destroy GcHead", "delete GcTail", "delete GcHead"};
     EXPECT_EQ(GEvents, Expected);
     EXPECT_FALSE(GIsGarbageCollecting);
     Root->RemoveFromRoot();

@@ -62,7 +62,9 @@ TEST(NativeClass, RegistrationKeepsNativeOffsetsAndDefaults)
 
 TEST(NativeClass, APropertyLargerThanItsMemberIsFatal)
 {
-    const std::string Message = FatalMessage([] { UBadNative::StaticClass(); });
+    // The first use builds the class and checks it; a repeated test checks the
+    // class built then.
+    const std::string Message = FatalMessage([] { UBadNative::StaticClass()->CheckNativeLayout(); });
     EXPECT_NE(Message.find("Native property IntProperty TestPkg.BadNative.Small does not match its member"),
               std::string::npos)
         << Message;

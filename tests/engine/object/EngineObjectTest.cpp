@@ -153,6 +153,18 @@ protected:
             Engine->ConditionalDestroy();
             delete Engine;
         }
+        // What the engine's destruction keeps for a later start-up (no longer
+        // reachable once the engine is gone) and the rooted temporary-object
+        // list go too: each test starts without them.
+        auto Release = [](auto*& Global) {
+            delete Global;
+            Global = nullptr;
+        };
+        Release(GKvMissionDescription);
+        Release(GWeaponsManager);
+        if (GGlobalTempObjects)
+            GGlobalTempObjects->RemoveFromRoot();
+        Release(GGlobalTempObjects);
     }
 
     UObjTestEngine* Engine = nullptr;
