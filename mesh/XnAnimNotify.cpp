@@ -16,6 +16,8 @@ IMPLEMENT_CLASS(UAnimNotify_Sound)
 IMPLEMENT_CLASS(UAnimNotify_DestroyEffect)
 IMPLEMENT_CLASS(UAnimNotify_Effect)
 
+TArray<UClass*> UAnimNotify_Scripted::WarnedClasses;
+
 void UAnimNotify::Notify(UMeshInstance*, AActor*) {}
 
 void UAnimNotify::PostEditChange()
@@ -33,10 +35,9 @@ void UAnimNotify_Scripted::Notify(UMeshInstance*, AActor* Owner)
     {
         // A class without the event is damaged data: said once per class,
         // and the animation plays on.
-        static TArray<UClass*> Warned;
-        if (Warned.FindItem(GetClass()) == INDEX_NONE)
+        if (WarnedClasses.FindItem(GetClass()) == INDEX_NONE)
         {
-            Warned.AddItem(GetClass());
+            WarnedClasses.AddItem(GetClass());
             GWarn->Logf("Failed to find function Notify in %s; the notify does nothing", GetClass()->GetPathName());
         }
         return;

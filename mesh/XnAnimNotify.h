@@ -33,6 +33,10 @@ public:
     UAnimNotify_Scripted() {}
     ~UAnimNotify_Scripted() override { ConditionalDestroy(); }
     void Notify(UMeshInstance* Instance, AActor* Owner) override;
+
+    // The classes already warned of a missing "Notify" event: once per class
+    // and run.
+    static TArray<UClass*> WarnedClasses;
 };
 
 // Calls the owner's script function NotifyName, when it has one.

@@ -28,7 +28,8 @@ void ExpectedRgba(const FMovieTile& T, BYTE* Out)
 
 // A decoder fed by the demultiplexer: its video packets collect in a buffer
 // of main memory, which the no-data callback hands to the IPU channel in
-// pieces of up to 4,096 bytes.
+// pieces of up to 4,096 bytes. The buffer starts cleared: the padding of the
+// last piece reads no earlier test's stream.
 struct FDecoderHarness
 {
     alignas(64) static inline BYTE Video[1 << 20];
@@ -43,6 +44,7 @@ struct FDecoderHarness
 
     explicit FDecoderHarness(std::vector<BYTE> InStream) : Stream(std::move(InStream))
     {
+        std::memset(Video, 0, sizeof(Video));
         DmaHostReset();
         sceMpegInit();
         sceMpegCreate(&Mp, nullptr, 0);

@@ -288,4 +288,8 @@ TEST_F(CanvasTest, InitLoadsTheDefaultFontWhenThePackageExists)
     EXPECT_EQ(Canvas->DefaultFont, Font);
     EXPECT_EQ(Canvas->SystemFont, Font);
     EXPECT_EQ(Canvas->Viewport, Viewport);
+    // The package goes again: a later test finds no font.
+    Canvas->DefaultFont = Canvas->SystemFont = nullptr;
+    delete Font;
+    delete Package;
 }

@@ -353,6 +353,9 @@ TEST(TexturePalettes, AnEqualPaletteInTheSameOuterReplacesANewOne)
     const INT TwinIndex = Twin->GetIndex();
     EXPECT_EQ(Twin->ReplaceWithExisting(), First);
     EXPECT_EQ(UObject::GObjObjects(TwinIndex), nullptr);
+    // Nothing stays for a later test to find.
+    for (UObject* Object : {(UObject*)First, (UObject*)Elsewhere, (UObject*)Other, (UObject*)Here, (UObject*)There})
+        delete Object;
 }
 
 TEST(TextureResources, IdentityAndRevision)

@@ -47,6 +47,9 @@ protected:
     {
         for (MNU_CPackage* p : Packages)
             delete p;
+        // The dictionaries read go with their manager, made again on need.
+        delete DICT_CDictionaryMgr::sm_poSingleton;
+        DICT_CDictionaryMgr::sm_poSingleton = nullptr;
     }
     MNU_CPackage* Load(const std::string& file, const std::string& text)
     {

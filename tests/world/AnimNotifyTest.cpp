@@ -82,8 +82,10 @@ TEST(AnimNotify, ScriptedNotifiesRunTheirOwnEventAndWarnOnceWithoutIt)
     Notify->Notify(nullptr, Owner);
     EXPECT_EQ(LevelEventsWith(".Notify"), std::vector<std::string>{Named(Notify, "Notify", Owner)});
 
-    // A class without the event: one warning naming it, nothing run.
+    // A class without the event: one warning naming it, nothing run (the
+    // run's list of warned classes starts afresh).
     UAnimNotify_Scripted* Plain = NewTestObject<UAnimNotify_Scripted>();
+    UAnimNotify_Scripted::WarnedClasses.Empty();
     GWarnings.clear();
     Plain->Notify(nullptr, Owner);
     Plain->Notify(nullptr, Owner);

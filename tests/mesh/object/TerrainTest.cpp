@@ -19,6 +19,7 @@
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "tests/fixtures/RecordingRenderInterface.h"
 #include "tests/fixtures/LevelFixture.h"
+#include "tests/fixtures/ObjectCleanup.h"
 #include "world/XnActCol.h"
 #include "world/XnController.h"
 
@@ -77,9 +78,23 @@ void SetBit(TArray<DWORD>& Bits, INT n, UBOOL Value)
     else
         Bits(n / 32) &= ~(1u << (n % 32));
 }
+
+// Every test frees what it made in the terrain package (terrains, their
+// sectors, maps and materials): repeated runs would fill the heap.
+class FTerrainTest : public ::testing::Test
+{
+protected:
+    void TearDown() override { DeleteObjectsIn(TerrainPackage()); }
+};
+using TerrainGrid = FTerrainTest;
+using TerrainSectors = FTerrainTest;
+using TerrainLayers = FTerrainTest;
+using TerrainCollision = FTerrainTest;
+using TerrainStoredForm = FTerrainTest;
+using TerrainRender = FTerrainTest;
 } // namespace
 
-TEST(TerrainGrid, SectorsCoverTheGridInEightByEightQuads)
+TEST_F(TerrainGrid, SectorsCoverTheGridInEightByEightQuads)
 {
     struct FCase
     {
@@ -112,7 +127,7 @@ TEST(TerrainGrid, SectorsCoverTheGridInEightByEightQuads)
     EXPECT_EQ(T->SectorVertexStreams(0).Vertices.Num(), 9 * 81 + 6 * 72 + 64);
 }
 
-TEST(TerrainGrid, DestroyLeavesTheZoneListsAndATornDownLevelAlone)
+TEST_F(TerrainGrid, DestroyLeavesTheZoneListsAndATornDownLevelAlone)
 {
     // The fixture's teardown frees the zone before the terrains it lists:
     // the terrains' destruction must not walk them.
@@ -135,7 +150,7 @@ TEST(TerrainGrid, DestroyLeavesTheZoneListsAndATornDownLevelAlone)
     delete Gone;
 }
 
-TEST(TerrainGrid, HeightsPlaceVerticesAroundTheActor)
+TEST_F(TerrainGrid, HeightsPlaceVerticesAroundTheActor)
 {
     ATerrainInfo* T = NewTerrain(Heightmap(256, 256, TEXF_G16, [](INT X, INT Y) { return X == 1 && Y == 0 ? 32768 : 32767; }));
     EXPECT_EQ(T->GridVertices(0), FVector(-8192, -8192, 0));
@@ -157,7 +172,7 @@ TEST(TerrainGrid, HeightsPlaceVerticesAroundTheActor)
     EXPECT_EQ(Eight->GetHeightmap(-1, 0), 0);
 }
 
-TEST(TerrainGrid, UpdateRecomputesOnlyItsRegion)
+TEST_F(TerrainGrid, UpdateRecomputesOnlyItsRegion)
 {
     ATerrainInfo* T = NewTerrain(Heightmap(64, 64, TEXF_G16, [](INT X, INT Y) { return 30000 + 37 * X + 11 * Y; }));
     const FVector Mark(1, 2, 3);
@@ -185,7 +200,7 @@ TEST(TerrainGrid, UpdateRecomputesOnlyItsRegion)
     }
 }
 
-TEST(TerrainGrid, NormalsFollowTheDiagonalAndTheSide)
+TEST_F(TerrainGrid, NormalsFollowTheDiagonalAndTheSide)
 {
     // A ridge along X = Y: each diagonal choice gives the quad other normals.
     ATerrainInfo* T = NewTerrain(Heightmap(16, 16, TEXF_G16, [](INT X, INT Y) { return 32767 + 100 * (X * Y % 5); }));
@@ -209,7 +224,7 @@ TEST(TerrainGrid, NormalsFollowTheDiagonalAndTheSide)
     EXPECT_EQ(T->GetVertexNormal(0, 0), (Corner.FirstNormal + Corner.SecondNormal).SafeNormal());
 }
 
-TEST(TerrainSectors, TrianglesStreamsAndTexelCentres)
+TEST_F(TerrainSectors, TrianglesStreamsAndTexelCentres)
 {
     ATerrainInfo* T = FlatTerrain(256);
     UTerrainSector* Full = T->TerrainSectors(0);
@@ -244,7 +259,7 @@ TEST(TerrainSectors, TrianglesStreamsAndTexelCentres)
     EXPECT_LE(T->SectorVertexStreams(0).Vertices.Num(), TERRAIN_STREAM_VERTICES);
 }
 
-TEST(TerrainSectors, AStreamOf65454VerticesTakesNo81More)
+TEST_F(TerrainSectors, AStreamOf65454VerticesTakesNo81More)
 {
     ATerrainInfo* T = FlatTerrain(16);
     T->SectorVertexStreams.Empty();
@@ -261,7 +276,7 @@ TEST(TerrainSectors, AStreamOf65454VerticesTakesNo81More)
     EXPECT_EQ(T->TerrainSectors(1)->StreamOffset, 65453);
 }
 
-TEST(TerrainLayers, MatrixFromScalePanAndAxis)
+TEST_F(TerrainLayers, MatrixFromScalePanAndAxis)
 {
     ATerrainInfo* T = FlatTerrain(16, 64.0f);
     UMaterial* Material = ConstructObject<UConstantColor>(UConstantColor::StaticClass(), TerrainPackage());
@@ -290,7 +305,7 @@ TEST(TerrainLayers, MatrixFromScalePanAndAxis)
     EXPECT_TRUE(std::isfinite(T->LayerTextureMatrix(0).M[3][0]));
 }
 
-TEST(TerrainLayers, AlphaReadsScaledTexels)
+TEST_F(TerrainLayers, AlphaReadsScaledTexels)
 {
     ATerrainInfo* T = FlatTerrain(256, 16.0f);
     UMaterial* Material = ConstructObject<UConstantColor>(UConstantColor::StaticClass(), TerrainPackage());
@@ -345,7 +360,7 @@ FOracleHit EveryQuad(ATerrainInfo* T, FVector End, FVector Start, FVector Extent
 }
 } // namespace
 
-TEST(TerrainCollision, FlatTerrainHitsAndPasses)
+TEST_F(TerrainCollision, FlatTerrainHitsAndPasses)
 {
     ATerrainInfo* T = FlatTerrain(16, 64.0f);
     FCheckResult Hit(1.0f);
@@ -401,7 +416,7 @@ TEST(TerrainCollision, FlatTerrainHitsAndPasses)
     EXPECT_EQ(Bare->LineCheck(None, FVector(0, 0, -100), FVector(0, 0, 100), FVector(0, 0, 0), 0), 1);
 }
 
-TEST(TerrainCollision, ItemAndMaterialOfTheQuad)
+TEST_F(TerrainCollision, ItemAndMaterialOfTheQuad)
 {
     ATerrainInfo* T = FlatTerrain(16, 64.0f);
     T->ItemBase = 100;
@@ -429,7 +444,7 @@ TEST(TerrainCollision, ItemAndMaterialOfTheQuad)
     EXPECT_EQ(Next.Item, 100);
 }
 
-TEST(TerrainCollision, WalksAgreeWithEveryQuadOnRampAndHill)
+TEST_F(TerrainCollision, WalksAgreeWithEveryQuadOnRampAndHill)
 {
     const INT Size = 32;
     UTexture* Ramp = Heightmap(Size, Size, TEXF_G16, [](INT X, INT Y) { return 20000 + 400 * X + 150 * Y; });
@@ -483,7 +498,7 @@ ATerrainInfo* Loaded(const TArray<BYTE>& Bytes, INT Licensee = 21)
 }
 } // namespace
 
-TEST(TerrainStoredForm, RoundTripAndLoadFixUps)
+TEST_F(TerrainStoredForm, RoundTripAndLoadFixUps)
 {
     ATerrainInfo* T = NewTerrain(Heightmap(16, 16, TEXF_G16, [](INT X, INT Y) { return 30000 + 50 * X * Y; }));
     T->QuadItemCodes(3) = 0x12345678u;
@@ -557,7 +572,7 @@ public:
 };
 } // namespace
 
-TEST(TerrainStoredForm, SectorsOfAnotherOwnerFailTheLoad)
+TEST_F(TerrainStoredForm, SectorsOfAnotherOwnerFailTheLoad)
 {
     ATerrainInfo* T = FlatTerrain(16);
     FPointerWriter Writer;
@@ -613,7 +628,7 @@ TEST(TerrainStoredForm, SectorsOfAnotherOwnerFailTheLoad)
     EXPECT_EQ(U->TerrainSectors(1)->OwnerTerrain, U);
 }
 
-TEST(TerrainStoredForm, LegacyHeightsBecomeAHeightmap)
+TEST_F(TerrainStoredForm, LegacyHeightsBecomeAHeightmap)
 {
     ATerrainInfo* T = ConstructObject<ATerrainInfo>(ATerrainInfo::StaticClass(), TerrainPackage(),
                                                     FName("OldTerrain"));
@@ -635,7 +650,7 @@ TEST(TerrainStoredForm, LegacyHeightsBecomeAHeightmap)
     EXPECT_EQ(Short->GetHeightmap(7, 7), 0);
 }
 
-TEST(TerrainStoredForm, BitmapsRoundUpAndLoadsCheckTheGrid)
+TEST_F(TerrainStoredForm, BitmapsRoundUpAndLoadsCheckTheGrid)
 {
     struct FCase
     {
@@ -698,7 +713,7 @@ struct FTestVisibility : FVisibilityInterface
 };
 } // namespace
 
-TEST(TerrainRender, EachVisibleSectorOncePerLayer)
+TEST_F(TerrainRender, EachVisibleSectorOncePerLayer)
 {
     if (!GGlobalTempObjects)
         GGlobalTempObjects = ConstructObject<UGlobalTempObjects>(UGlobalTempObjects::StaticClass());
@@ -758,7 +773,7 @@ TEST(TerrainRender, EachVisibleSectorOncePerLayer)
     EXPECT_EQ(GPS2TerrainDraws.size(), 3u * 7u);
 }
 
-TEST(TerrainSectors, ProjectionsExpireAtTheirTime)
+TEST_F(TerrainSectors, ProjectionsExpireAtTheirTime)
 {
     ATerrainInfo* T = FlatTerrain(16);
     UTerrainSector* S = T->TerrainSectors(0);
@@ -784,7 +799,7 @@ TEST(TerrainSectors, ProjectionsExpireAtTheirTime)
     EXPECT_GE(Never->LastRenderTime, Now);
 }
 
-TEST(TerrainSectors, StaticLightingAmbientAndReachingLights)
+TEST_F(TerrainSectors, StaticLightingAmbientAndReachingLights)
 {
     ATerrainInfo* T = FlatTerrain(16);
     UTerrainSector* S = T->TerrainSectors(0);

@@ -14,6 +14,7 @@
 #include "game/XnBulletTracer.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "tests/fixtures/EventStandIns.h"
+#include "tests/fixtures/ObjectCleanup.h"
 #include "tests/fixtures/ViewportFixture.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
@@ -127,12 +128,13 @@ protected:
     ALevelInfo* Info = nullptr;
     INT Serial = 0;
     UBOOL SavedScriptable = 0;
+    // Every object a test makes lives here; all of it goes at the end.
+    static inline UPackage* Package = nullptr;
 
     template <class T>
     static T* NewTestObject(const char* Name = nullptr)
     {
-        return ConstructObject<T>(T::StaticClass(), (UObject*)UObject::GetTransientPackage(),
-                                  Name ? FName(Name) : NAME_None);
+        return ConstructObject<T>(T::StaticClass(), Package, Name ? FName(Name) : NAME_None);
     }
 
     // A viewport of a client of its own, as the player's.
@@ -167,10 +169,22 @@ protected:
     {
         GIsScriptable = SavedScriptable;
         GOnTick = nullptr;
+        // The level first, as a collection takes it with its actors (their
+        // destruction reads it), then its actors, then the rest.
+        const std::vector<std::pair<INT, UObject*>> Made = ObjectsIn(Package);
+        Level->ConditionalDestroy();
+        const std::vector<AActor*> Actors(Level->Actors.begin(), Level->Actors.end());
+        for (AActor* Actor : Actors)
+            delete Actor;
+        delete Level;
+        DeleteObjects(Made);
+        delete Package;
+        Package = nullptr;
     }
 
     void SetUp() override
     {
+        Package = UObject::CreatePackage(nullptr, "LevelTickTest");
         SavedScriptable = GIsScriptable;
         GIsScriptable = 1;
         GSent.clear();
@@ -376,6 +390,7 @@ TEST_F(LevelTickTest, MarkerAndStrayGroupValuesOfADeferredActorResolve)
     // outside the groups to group 2 (where the actor already is: it stays).
     for (const FCase& Case : {FCase{3, 1}, FCase{7, 2}, FCase{-1, 2}})
     {
+        TearDown();
         SetUp();
         AActor* Owner = NewTestObject<AActor>();
         Owner->TickGroupIndex = Case.OwnerGroup;
