@@ -7,6 +7,7 @@
 #include "core/FBufferArchive.h"
 #include "core/FConfigCache.h"
 #include "platform/FMemFileManagerPSX2.h"
+#include "tests/fixtures/ObjectCleanup.h"
 
 std::vector<std::string> GLoadEvents;
 
@@ -382,6 +383,11 @@ TEST_F(PackageTest, ConfigIndirectionAndLoadFlags)
     EXPECT_NE(UObject::StaticLoadObject(ULoadObj::StaticClass(), nullptr, "Forbidden.OnDisk", nullptr, LOAD_Quiet,
                                         nullptr),
               nullptr);
+    // What was loaded goes again: a later test finds it in memory no more.
+    UPackage* Forbidden = FindObject<UPackage>(nullptr, "Forbidden");
+    ASSERT_NE(Forbidden, nullptr);
+    UObject::ResetLoaders(Forbidden, 0, 0);
+    DeleteObjectsIn(Forbidden, true);
 }
 
 TEST_F(PackageTest, InMemoryFileIsTheEmptyName)

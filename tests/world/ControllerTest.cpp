@@ -429,6 +429,7 @@ TEST(LatentMoves, StateCodeWaitsOnThePoll)
     FScriptAssembler Arguments = MoveTo(FVector(300, 0, 0));
     Code.Code.insert(Code.Code.end(), Arguments.Code.begin(), Arguments.Code.end());
     Code.EndParms().Token(EX_Stop);
+    ForgetScriptField(ALevelTestAI::StaticClass(), FName("Walking"));
     UState* State = (UState*)UObject::StaticConstructObject(UState::StaticClass(), ALevelTestAI::StaticClass(),
                                                             FName("Walking"));
     State->IgnoreMask = ~(QWORD)0;

@@ -67,6 +67,7 @@ void RegisterWorldTestNatives()
 UFunction* NewRecordedEvent(const char* Name, BYTE ParmCount)
 {
     UClass* Class = AWorldTestActor::StaticClass();
+    ForgetScriptField(Class, FName(Name));
     UFunction* F = (UFunction*)UObject::StaticConstructObject(UFunction::StaticClass(), Class, FName(Name));
     F->FunctionFlags |= FUNC_Native;
     if (ParmCount)
@@ -82,6 +83,7 @@ UFunction* NewRecordedEvent(const char* Name, BYTE ParmCount)
 UState* NewActorState(const char* Name, const FScriptAssembler& Code, DWORD Flags)
 {
     UClass* Class = AWorldTestActor::StaticClass();
+    ForgetScriptField(Class, FName(Name));
     UState* S = (UState*)UObject::StaticConstructObject(UState::StaticClass(), Class, FName(Name));
     S->IgnoreMask = ~(QWORD)0;
     S->StateFlags = Flags;

@@ -20,6 +20,7 @@ FScriptAssembler NameArg(INT Native, const char* Name)
 // Enters a state in the class's fields and function hash.
 UState* AddState(const char* Name, UState* Super, QWORD ProbeMask, QWORD IgnoreMask)
 {
+    ForgetScriptField(TestClass(), FName(Name));
     UState* S = (UState*)UObject::StaticConstructObject(UState::StaticClass(), TestClass(), FName(Name));
     S->SuperField = Super;
     S->ProbeMask = ProbeMask;
@@ -30,12 +31,7 @@ UState* AddState(const char* Name, UState* Super, QWORD ProbeMask, QWORD IgnoreM
     S->LabelTableOffset = (_WORD)(A.Here() + 1);
     A.LabelTable({{FName(NAME_Begin), 0}, {FName("Run"), 1}});
     A.WriteTo(S);
-    UState* Class = TestClass();
-    S->Next = Class->Children;
-    Class->Children = S;
-    const INT Bucket = S->GetFName().GetIndex() & (FUNCTION_HASH_SIZE - 1);
-    S->HashNext = Class->FunctionHash[Bucket];
-    Class->FunctionHash[Bucket] = S;
+    AddScriptField(TestClass(), S);
     return S;
 }
 
@@ -247,6 +243,7 @@ TEST(ObjectNatives, FindClearOuterAndLanguage)
     EXPECT_EQ(Found->GetOuter(), nullptr);
     EXPECT_EQ(Found->GetIndex(), Index);
     EXPECT_STREQ(Found->GetPathName(), "Findable");
+    delete Found; // a later test finds nothing by that name
 
     // 3552 is written 0x6D 0xE0.
     FScriptAssembler Language;

@@ -331,7 +331,10 @@ TEST(ScalarNatives, CompoundOperatorsStoreIntoTheVariableAndReturnIt)
 
 TEST(ScalarNatives, BooleanOperatorsAndShortCircuits)
 {
-    GRegisterNative(NATIVE_CountCalls, &CountCalls);
+    // Once per run: a second registration of the number counts as a
+    // duplicate.
+    static const BYTE Registered = GRegisterNative(NATIVE_CountCalls, &CountCalls);
+    (void)Registered;
     struct
     {
         INT Native;

@@ -54,6 +54,7 @@ T* AddParm(UStruct* F, const char* Name, DWORD Flags = 0)
 // A new, unlinked script function of Owner (a state or the test class).
 inline UFunction* NewFunction(UState* Owner, const char* Name)
 {
+    ForgetScriptField(Owner, FName(Name));
     return (UFunction*)UObject::StaticConstructObject(UFunction::StaticClass(), Owner, FName(Name));
 }
 
@@ -73,6 +74,7 @@ inline UFunction* FinishFunction(UFunction* F, const FScriptAssembler& Code)
 // A new state of the test class, with every probe delivered.
 inline UState* NewState(const char* Name)
 {
+    ForgetScriptField(UScriptTestObj::StaticClass(), FName(Name));
     UState* S = (UState*)UObject::StaticConstructObject(UState::StaticClass(), UScriptTestObj::StaticClass(),
                                                         FName(Name));
     S->IgnoreMask = ~(QWORD)0;
