@@ -13,14 +13,13 @@
 
 INT gs_lSoundSpeed = 300;
 UBOOL gs_bDopplerActive = 1;
+UBOOL gs_bNoMicroReported = 0;
 
 namespace
 {
 
 const SndReal Half = C_SNDREAL_1 / 2;
 _RollOffParam gs_stDefaultRollOff = {Half, SND_ROLLOFF_DISABLED, SND_ROLLOFF_DISABLED, SND_ROLLOFF_DISABLED};
-// "You should define a microphone..." is said once a run.
-UBOOL gs_bNoMicroReported = 0;
 
 bool Enabled(SndReal Distance)
 {

@@ -53,6 +53,8 @@ struct _PrivateSoundParam
 
 extern INT gs_lSoundSpeed;
 extern UBOOL gs_bDopplerActive;
+// Set once "You should define a microphone..." has been said: once a run.
+extern UBOOL gs_bNoMicroReported;
 
 void SND_fn_vSetDefaultSoundRollOff(const FLOAT afRollOff[4]);
 void SND_fn_vSetDefaultRollOff(const _RollOffParam* pRollOff);

@@ -24,6 +24,7 @@
 
 RPS2* gs_pPS2Renderer = nullptr;
 INT gs_lTimerId = SND_C_INVALID_VALUE;
+DWORD gs_ulPrevPosition = 0;
 
 namespace
 {
@@ -35,7 +36,6 @@ enum
     HW_MODULES = 2,
 };
 
-DWORD gs_ulPrevPosition = 0;
 DWORD gs_iSifTransferQueueID[RPS2_QUEUED_TRANSFERS] = {0, 0};
 DWORD gs_ulNbTransfersQueued = 0;
 _tdstHwModuleInfo gs_stHWModuleInfo[HW_MODULES];

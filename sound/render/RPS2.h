@@ -98,6 +98,9 @@ public:
 // The one renderer, or null.
 extern RPS2* gs_pPS2Renderer;
 extern INT gs_lTimerId;
+// The ring's read position the last update saw (it writes only when it
+// moved); a run starts at 0.
+extern DWORD gs_ulPrevPosition;
 
 // 0, or -1: another renderer lives, the voice player won't start, the
 // initialisation's vertical-sync mode is not 1 or 2, or the format is not

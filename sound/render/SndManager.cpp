@@ -21,6 +21,7 @@ CRenderer* SndManager::m_pRenderer = nullptr;
 BYTE SndManager::m_tdeAudioModeOVIX = SND_E_AUDIO_STEREO;
 BYTE SndManager::m_tdeAudioModeTOOL = SND_E_AUDIO_STEREO;
 BYTE SndManager::m_tdePositionFormatTOOL = SND_E_CONV_PAN;
+bool gs_bNoMicroWarned = false;
 
 namespace
 {
@@ -29,9 +30,6 @@ sndCList<stCallBackRequest_>& CallBackRequestList()
     static sndCList<stCallBackRequest_> gs_CallBackRequestList;
     return gs_CallBackRequestList;
 }
-
-// The 3D warning is given once per program run.
-bool gs_bNoMicroWarned = false;
 
 _VOICE* VoiceOf(INT hVoice)
 {

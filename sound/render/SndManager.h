@@ -157,5 +157,9 @@ private:
     void DestroyPath(_VOICE* pVoice);
 };
 
+// Set once "You are playing a 3D sound and there is no micro" has been said:
+// once per program run.
+extern bool gs_bNoMicroWarned;
+
 int Create_SndManager(SndManager** ppManager, const _SND_tdstToolFormat* pFormat, const _SND_tdstInitStruct* pInit);
 void Destroy_SndManager(SndManager** ppManager);

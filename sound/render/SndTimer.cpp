@@ -143,6 +143,12 @@ INT fn_iSndRand()
     return (INT)idum;
 }
 
+void fn_vSndRandRestart()
+{
+    idum = 0;
+    init = 0;
+}
+
 void SND_fn_vInitRandomSnd() {}
 
 SndReal SND_fn_rGetRandomSnd(SndReal rMax)

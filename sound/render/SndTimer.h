@@ -17,8 +17,12 @@ void SND_fn_vSynchroTimer();
 
 // The processor's cycle counter.
 INT fn_iSndGetTime();
-// 0..65,534.
+// 0..65,534. The first call of a run seeds the generator from the clock.
 INT fn_iSndRand();
+// The generator as at the start of a run: its next number is seeded from
+// the clock again. For tests, which would otherwise get numbers that depend
+// on the tests run before them.
+void fn_vSndRandRestart();
 void SND_fn_vInitRandomSnd();
 // In [0, rMax).
 SndReal SND_fn_rGetRandomSnd(SndReal rMax);

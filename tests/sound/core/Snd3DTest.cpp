@@ -32,14 +32,21 @@ protected:
         SndReportsClear();
         ClearStandInCalls();
         SND_fn_eInitSxdMic();
-        const _RollOffParam Default = {SND_C_INVALID_VALUE, SND_C_INVALID_VALUE, SND_C_INVALID_VALUE,
-                                       SND_C_INVALID_VALUE};
-        SND_fn_vSetDefaultRollOff(&Default);
+        StartRollOff();
+        gs_bNoMicroReported = 0; // said once a run: here from the start
     }
     void TearDown() override
     {
         if (Micro != -1)
             SND_fn_vDestroyMicroSxdMic(Micro);
+        StartRollOff(); // for the tests that follow
+    }
+    // The default roll-off a run starts with.
+    static void StartRollOff()
+    {
+        const _RollOffParam Default = {SND_C_INVALID_VALUE, SND_C_INVALID_VALUE, SND_C_INVALID_VALUE,
+                                       SND_C_INVALID_VALUE};
+        SND_fn_vSetDefaultRollOff(&Default);
     }
     void AddMicro(bool Active = true)
     {

@@ -148,8 +148,8 @@ TEST_F(SndManagerTest, CallbacksAreDeliveredInOrderAndRemovedByParameter)
 
 TEST_F(SndManagerTest, APositionedSoundWithoutMicroWarnsOnce)
 {
-    // The warning is given once per run; no other test here plays a
-    // positioned sound.
+    // The warning is given once per run (here from the start).
+    gs_bNoMicroWarned = false;
     _tdstBlockResourceMem* Res = Silence(1.0);
     _SoundParam Param = Plain();
     Param.iFlags = 0;

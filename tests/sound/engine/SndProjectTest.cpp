@@ -23,6 +23,7 @@ protected:
     void TearDown() override
     {
         fn_vDestroyEventNameConverter();
+        SND_fn_vSupportEventNameInBinaryMode(0); // a loaded project may have set it
         SoundEngineTest::TearDown();
     }
 };

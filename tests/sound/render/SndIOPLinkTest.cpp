@@ -207,12 +207,15 @@ TEST_F(SndIOPLinkTest, TransfersIntoSoundMemory)
     Open();
     const DWORD Src = rpcGetMusicIOPBuffer(128);
     IopMemoryWrite(Src, "sound memory", 12);
+    // An accepted transfer answers its id: the module numbers them from 1
+    // since it started (earlier tests may have made some).
+    const INT Id = (INT)IopSoundModuleState().NextTransferId + 1;
     struct FCase
     {
         DWORD Bytes, Dest;
         INT Answer;
-    } const Cases[] = {{128, 0x1000, 1}, {100, 0, SND_SPU_TRANSFER_REFUSED}, {64, IOP_SOUND_MEMORY - 32,
-                                                                              SND_SPU_TRANSFER_REFUSED}};
+    } const Cases[] = {{128, 0x1000, Id}, {100, 0, SND_SPU_TRANSFER_REFUSED}, {64, IOP_SOUND_MEMORY - 32,
+                                                                               SND_SPU_TRANSFER_REFUSED}};
     for (const FCase& C : Cases)
     {
         appPutLE32(GSend, 1);
@@ -223,10 +226,10 @@ TEST_F(SndIOPLinkTest, TransfersIntoSoundMemory)
         EXPECT_EQ((INT)appGetLE32(GReply), C.Answer);
     }
     EXPECT_EQ(std::memcmp(IopSoundMemory() + 0x1000, "sound memory", 12), 0);
-    appPutLE32(GSend, 1);
+    appPutLE32(GSend, (DWORD)Id);
     SND_fn_iIOPCommandRPC(SNDCMD_SpuTransferDone, GSend, 16, GReply, 64);
     EXPECT_EQ(appGetLE32(GReply), 1u);
-    appPutLE32(GSend, 99);
+    appPutLE32(GSend, (DWORD)Id + 1); // never made
     SND_fn_iIOPCommandRPC(SNDCMD_SpuTransferDone, GSend, 16, GReply, 64);
     EXPECT_EQ(appGetLE32(GReply), 0u);
 }

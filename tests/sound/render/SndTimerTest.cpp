@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "console/Clock.h"
 #include "fixtures/MediaTree.h"
 #include "sound/core/SndError.h"
@@ -59,10 +61,21 @@ TEST_F(SndTimerTest, InvalidTimers)
 
 TEST_F(SndTimerTest, RandomNumbers)
 {
+    // Restarted, the generator seeds from the clock as in a fresh run, and
+    // the same clock gives the same numbers again.
+    fn_vSndRandRestart();
     Seconds(0.5);
     const DWORD Count = GetCop0Count();
     EXPECT_EQ(fn_iSndGetTime(), (INT)Count);
     EXPECT_EQ(fn_iSndRand(), (INT)((Count * 1664525u + 1013904223u) % 65535u));
+    const std::vector<INT> First = {fn_iSndRand(), fn_iSndRand(), fn_iSndRand()};
+    StopVirtualClock();
+    StartVirtualClock();
+    fn_vSndRandRestart();
+    Seconds(0.5);
+    ASSERT_EQ(GetCop0Count(), Count);
+    fn_iSndRand();
+    EXPECT_EQ((std::vector<INT>{fn_iSndRand(), fn_iSndRand(), fn_iSndRand()}), First);
     for (INT i = 0; i < 200000; i++)
     {
         const INT Value = fn_iSndRand();
