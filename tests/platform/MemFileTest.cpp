@@ -84,6 +84,11 @@ protected:
     }
     void SetUp() override
     {
+        // IOP memory and the manager as at start-up (a test of the link may
+        // have reset IOP memory under the manager's blocks): no file, the
+        // block taken afresh.
+        IopMemoryReset();
+        *FMemFileManagerPSX2::Get() = FMemFileManagerPSX2();
         Manager = FMemFileManagerPSX2::Get();
         ASSERT_NE(Manager->IopBlock, 0u);
     }

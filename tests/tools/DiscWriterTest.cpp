@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/XnClass.h"
+#include "core/XnPackage.h"
 #include "core/XnProp.h"
 #include "core/XnStandIns.h"
 #include "ps2render/geometry/XnVU1StaticMeshPatch.h"
@@ -37,6 +38,7 @@
 #include "sound/XnSound.h"
 #include "tools/SampleDisc.h"
 #include "tests/fixtures/LevelFixture.h"
+#include "tests/fixtures/ObjectCleanup.h"
 #include "tests/fixtures/PassRecorder.h"
 #include "tests/fixtures/RecordingRenderInterface.h"
 #include "tests/fixtures/SkeletalDrawRecorder.h"
@@ -51,6 +53,17 @@ protected:
         FDiscOptions Options;
         Options.bTestContent = 1;
         ASSERT_TRUE(WriteDiscInChild(Options));
+    }
+    // The maps a test loaded (and the meshes they use) go again: every test
+    // loads them as stored.
+    void TearDown() override
+    {
+        for (const char* Name : {"Entry", "TestMap", "SampleMeshes"})
+            if (UPackage* Package = FindObject<UPackage>(nullptr, Name))
+            {
+                UObject::ResetLoaders(Package, 0, 0);
+                DeleteObjectsIn(Package, true);
+            }
     }
 };
 
