@@ -216,6 +216,9 @@ TEST(GarbageCollection, KeepFlagsClassListsAndNativeObjects)
     // purge.
     EXPECT_EQ(FindObject<UObject>(ANY_PACKAGE, "GcNative"), Native);
     EXPECT_FALSE(Native->GetFlags() & OF_Destroyed);
+    // The survivors go: a later collection must not find them.
+    for (UObject* Object : {(UObject*)Flagged, (UObject*)Listed, (UObject*)Reached, (UObject*)Native})
+        delete Object;
 }
 
 TEST(GarbageCollection, ObjectsKeptByFlagAreSerialisedInSlotOrder)

@@ -39,6 +39,7 @@ TEST(ObjectTable, GrowsBy8200SlotsOnceFullAndKeepsNewSlotsNull)
         UObject::GObjAvailable.AddItem(i);
     for (INT Slot : Saved)
         UObject::GObjAvailable.AddItem(Slot);
+    delete Obj; // made again under its name, it would take this slot
 }
 
 TEST(ObjectTable, FreedSlotsAreReusedLastInFirstOut)
@@ -56,19 +57,23 @@ TEST(ObjectTable, FreedSlotsAreReusedLastInFirstOut)
     EXPECT_EQ(D->GetIndex(), SlotA);
     EXPECT_TRUE(C->IsValid());
     EXPECT_EQ(UObject::StaticFindObject(nullptr, Pkg, "A"), nullptr);
+    delete C;
+    delete D;
 }
 
 TEST(ObjectNames, UniqueNameSkipsTakenNumbersAndKeepsCounting)
 {
     UObject* Pkg = MakePackage("LightPkg");
     UClass* Light = ULight12::StaticClass();
-    Make(Light, Pkg, "Light0");
+    UObject* Light0 = Make(Light, Pkg, "Light0");
     Light->UniqueCounter = 0;
     EXPECT_STREQ(*UObject::MakeUniqueObjectName(Pkg, Light), "Light1");
     EXPECT_EQ(Light->UniqueCounter, 2);
     // Unnamed objects take the next free number.
     UObject* Unnamed = UObject::StaticConstructObject(Light, Pkg);
     EXPECT_STREQ(Unnamed->GetName(), "Light2");
+    delete Unnamed; // the names are free again
+    delete Light0;
 }
 
 TEST(ObjectNames, TextForms)

@@ -14,6 +14,7 @@
 #include "platform/PSX2Main.h"
 #include "tests/fixtures/EngineDisc.h"
 #include "tests/fixtures/HostTree.h"
+#include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
@@ -320,4 +321,23 @@ TEST_F(MapLoadTest, TheGameInfosLoginSpawnsAPlayerController)
     EXPECT_EQ(Parms.ReturnValue->XLevel, Engine->GLevel);
     EXPECT_TRUE(Parms.ReturnValue->bIsPlayer);
     EXPECT_TRUE(Engine->GLevel->Actors.ContainsItem(Parms.ReturnValue));
+}
+
+// A level built in code by the level fixture leaves nothing behind: its
+// package goes with it, and a map loaded after it finds its level.
+TEST_F(MapLoadTest, AMapLoadAfterALevelFixtureFindsItsLevel)
+{
+    FString PackageName;
+    {
+        FLevelFixture F;
+        F.AddZone(1, FBox(FVector(-100, -100, -100), FVector(100, 100, 100)));
+        F.Spawn();
+        F.Spawn<ALevelTestPawn>(FVector(10, 0, 0));
+        PackageName = F.Package->GetName();
+    }
+    EXPECT_EQ(FindObject<UPackage>(nullptr, *PackageName), nullptr);
+    ULevel* Level = LoadOrFail("TestMap");
+    ASSERT_NE(Level, nullptr);
+    EXPECT_EQ(Engine->GLevel, Level);
+    EXPECT_STREQ(Level->GetName(), "MyLevel");
 }

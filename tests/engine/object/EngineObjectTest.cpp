@@ -155,8 +155,11 @@ protected:
         }
         // What the engine's destruction keeps for a later start-up (no longer
         // reachable once the engine is gone) and the rooted temporary-object
-        // list go too: each test starts without them.
+        // list go too: each test starts without them. Destroyed first, as a
+        // collection does: the list then nulls the references it holds.
         auto Release = [](auto*& Global) {
+            if (Global)
+                Global->ConditionalDestroy();
             delete Global;
             Global = nullptr;
         };

@@ -169,15 +169,17 @@ protected:
     {
         GIsScriptable = SavedScriptable;
         GOnTick = nullptr;
-        // The level first, as a collection takes it with its actors (their
-        // destruction reads it), then its actors, then the rest.
-        const std::vector<std::pair<INT, UObject*>> Made = ObjectsIn(Package);
+        // The level first, as a collection takes it with its actors, then its
+        // actors, then the rest; the level, which their destruction reads,
+        // is deleted last.
+        std::vector<std::pair<INT, UObject*>> Made = ObjectsIn(Package);
+        std::erase_if(Made, [this](const auto& E) { return E.second == Level; });
         Level->ConditionalDestroy();
         const std::vector<AActor*> Actors(Level->Actors.begin(), Level->Actors.end());
         for (AActor* Actor : Actors)
             delete Actor;
-        delete Level;
         DeleteObjects(Made);
+        delete Level;
         delete Package;
         Package = nullptr;
     }
