@@ -268,8 +268,7 @@ T* RunTimeMaterial(T*& Slot)
 {
     Slot = ConstructObject<T>(T::StaticClass());
     Slot->bRunTime = 1;
-    if (GGlobalTempObjects)
-        GGlobalTempObjects->AddGlobalObject((UObject**)&Slot);
+    KeepUntilCollected((UObject**)&Slot);
     return Slot;
 }
 } // namespace

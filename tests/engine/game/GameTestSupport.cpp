@@ -161,7 +161,9 @@ void GameEngineTest::TearDown()
     Engine->RemoveFromRoot();
     Engine->GLevel = Engine->GEntry = nullptr;
     // Every level goes, so the next test loads its maps from the files; the
-    // script packages stay loaded.
+    // script packages stay loaded. The impact-effect pools hold a level's
+    // actors: they let go first.
+    EmptyWallHitPools();
     for (UObject* Object : UObject::GObjObjects)
         if (Object && Object->IsA(ULevel::StaticClass()))
             UObject::ResetLoaders(Object->GetOuter(), 0, 1);

@@ -30,15 +30,16 @@ UBOOL GlassIsTranslucent(AActor* Actor)
     return std::strncmp(Actor->GetName(), "Glass", 5) == 0;
 }
 
-UTexture* Texels(INT Size, BYTE Format, BYTE Value)
+UTexture* Texels(UObject* Outer, INT Size, BYTE Format, BYTE Value)
 {
-    UTexture* T = ConstructObject<UTexture>(UTexture::StaticClass());
+    UTexture* T = ConstructObject<UTexture>(UTexture::StaticClass(), Outer);
     T->Format = Format;
     T->Init(Size, Size);
     std::memset(T->Mips(0).DataArray.GetData(), Value, (size_t)T->Mips(0).DataArray.Num());
     return T;
 }
 
+// What a test makes lives in the fixture's package, which goes with it.
 class RenderLevelTest : public ::testing::Test
 {
 protected:
@@ -51,7 +52,7 @@ protected:
         if (!GGlobalTempObjects)
             GGlobalTempObjects = ConstructObject<UGlobalTempObjects>(UGlobalTempObjects::StaticClass());
         GRequiresSortingAnswer = &GlassIsTranslucent;
-        Mesh = ConstructObject<UStaticMesh>(UStaticMesh::StaticClass());
+        Mesh = ConstructObject<UStaticMesh>(UStaticMesh::StaticClass(), F.Package);
     }
     void TearDown() override
     {
@@ -77,17 +78,17 @@ protected:
         Zone->bTerrainZone = 1;
         Zone->bDistanceFog = Zone->bClearToFogColor = 1;
         Zone->DistanceFogColor = FColor(10, 20, 30, 40);
-        ATerrainInfo* Terrain = ConstructObject<ATerrainInfo>(ATerrainInfo::StaticClass());
-        Terrain->TerrainMap = Texels(16, TEXF_G16, 0x80);
+        ATerrainInfo* Terrain = ConstructObject<ATerrainInfo>(ATerrainInfo::StaticClass(), F.Package);
+        Terrain->TerrainMap = Texels(F.Package, 16, TEXF_G16, 0x80);
         Terrain->TerrainScale = FVector(64, 64, 64);
         Terrain->PostEditChange();
         Terrain->InitExecution();
-        Terrain->TerrainLayers[0].LayerMaterial = ConstructObject<UConstantColor>(UConstantColor::StaticClass());
-        Terrain->TerrainLayers[0].AlphaTexture = Texels(16, TEXF_L8, 255);
+        Terrain->TerrainLayers[0].LayerMaterial = ConstructObject<UConstantColor>(UConstantColor::StaticClass(), F.Package);
+        Terrain->TerrainLayers[0].AlphaTexture = Texels(F.Package, 16, TEXF_L8, 255);
         Terrain->TerrainLayers[0].ScaleU = Terrain->TerrainLayers[0].ScaleV = 1.0f;
         Zone->Terrains.AddItem(Terrain);
-        AEOceanInfo* Ocean = ConstructObject<AEOceanInfo>(AEOceanInfo::StaticClass());
-        Ocean->OceanTexture = Texels(16, TEXF_RGBA8, 90);
+        AEOceanInfo* Ocean = ConstructObject<AEOceanInfo>(AEOceanInfo::StaticClass(), F.Package);
+        Ocean->OceanTexture = Texels(F.Package, 16, TEXF_RGBA8, 90);
         Ocean->SizeX = Ocean->SizeY = 512.0f;
         Ocean->PostEditChange();
         Zone->Oceans.AddItem(Ocean);
@@ -104,7 +105,7 @@ TEST_F(RenderLevelTest, ATopLevelPassDrawsInItsFixedOrder)
     Crate("GlassNear", FVector(300, 0, 0));
     AActor* Chain = F.Spawn<AActor>(FVector(600, 100, 0), nullptr, ALevelTestActor::StaticClass());
     Chain->DrawType = DT_Mesh;
-    Chain->Mesh = BuildSampleChainMesh((UObject*)UObject::GetTransientPackage(), "SceneChain");
+    Chain->Mesh = BuildSampleChainMesh(F.Package, "SceneChain");
     Chain->UpdateRenderData();
 
     struct FCase
@@ -190,7 +191,9 @@ TEST_F(RenderLevelTest, AChildViewOfALevelWithSkyActorsDrawsThemAlone)
     AStaticMeshActor* Next = Crate("SkyNext", FVector(0, 0, 900));
     AStaticMeshActor* Corona = Crate("SkyCorona", FVector(0, 0, 900));
     Corona->bCorona = 1;
-    // A dead entry: its name index lies past the name table's end.
+    // A dead entry: its name index lies past the name table's end (its own
+    // name comes back after the pass: the object hash files it under it).
+    const FName DeadName = Dead->GetFName();
     const INT Past = FName::Names.Num() + 10;
     std::memcpy((void*)&Dead->Name, &Past, sizeof(Past));
     for (AActor* A : {(AActor*)First, (AActor*)Dead, (AActor*)Next, (AActor*)Corona, (AActor*)nullptr})
@@ -201,7 +204,7 @@ TEST_F(RenderLevelTest, AChildViewOfALevelWithSkyActorsDrawsThemAlone)
     GCoronaRender.Reset();
     const BYTE* Top = GSceneMem.Cursor;
     RenderLevel(&Child, &F.RI);
-    std::memcpy((void*)&Dead->Name, &First->Name, sizeof(FName));
+    std::memcpy((void*)&Dead->Name, &DeadName, sizeof(FName));
 
     const std::vector<std::string>& Calls = F.RI.Done();
     std::vector<std::string> Drawn;
