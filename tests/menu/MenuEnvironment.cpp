@@ -15,7 +15,7 @@ class MenuEnvironment : public ::testing::Environment
 public:
     void SetUp() override
     {
-        menutest::Root = MakeTempDir("menu");
+        menutest::Root = MakeProcessScratchDir("menu");
         static FFileManagerHost Files(menutest::Root.c_str());
         GFileManager = &Files;
         MNU_CSingleton<MNU_CInterpolator>::m_pSingleton = new MNU_CInterpolator;

@@ -30,17 +30,11 @@ void WriteTestFile(const std::string& Name, const std::vector<uint8_t>& Bytes)
 
 namespace
 {
-struct FRemoveTestRoot : ::testing::Environment
-{
-    void TearDown() override { std::filesystem::remove_all(GTestRoot); }
-};
-
 void Before(int, char**)
 {
-    GTestRoot = MakeTempDir("xnpkgtest").string();
+    GTestRoot = MakeProcessScratchDir("xnpkgtest").string();
     if (GTestRoot.empty())
         abort();
-    ::testing::AddGlobalTestEnvironment(new FRemoveTestRoot);
     std::filesystem::copy_file(TestSourceDir() + "/system/Core.int", GTestRoot + "/Core.int");
 
     static FFileManagerHost Files(GTestRoot.c_str());
