@@ -264,7 +264,7 @@ static INT FrustumCorners(const FFrustum& F1, const FFrustum& F2)
     {
         INT Count = 0;
         for (INT v = 0; v < 8; v++)
-            if (F1.Planes[p].PlaneDot(F2.Vertices[v]) <= 0.0f)
+            if (F1.Planes[p].PlaneDot(F2.Corners[v]) <= 0.0f)
             {
                 Outside[v]++;
                 Count++;
@@ -278,6 +278,34 @@ static INT FrustumCorners(const FFrustum& F1, const FFrustum& F2)
     return -1;
 }
 
+void FFrustum::Build(const FMatrix& M)
+{
+    const FMatrix Inv = M.Inverse();
+    for (INT i = 0; i < 8; i++)
+    {
+        const FPlane Q = Inv.TransformFPlane(frustumVertices[i]);
+        Corners[i] = FVector(Q.X / Q.W, Q.Y / Q.W, Q.Z / Q.W);
+    }
+    // Column 3 plus or minus column c (c = 3: depth against w), and column
+    // 2 alone; the fourth row is the translation.
+    const auto Column = [&M](INT Sign, INT c) {
+        const FLOAT S = (FLOAT)Sign;
+        return FPlane(M.M[0][3] + S * M.M[0][c], M.M[1][3] + S * M.M[1][c], M.M[2][3] + S * M.M[2][c],
+                      -(M.M[3][3] + S * M.M[3][c]));
+    };
+    Planes[0] = Column(-1, 0);
+    Planes[1] = Column(1, 0);
+    Planes[2] = Column(1, 1);
+    Planes[3] = Column(-1, 1);
+    Planes[4] = Column(-1, 2);
+    Planes[5] = FPlane(M.M[0][2], M.M[1][2], M.M[2][2], -M.M[3][2]);
+    for (FPlane& P : Planes)
+    {
+        const FLOAT Length = appSqrt(P.X * P.X + P.Y * P.Y + P.Z * P.Z);
+        P = FPlane(P.X / Length, P.Y / Length, P.Z / Length, P.W / Length);
+    }
+}
+
 UBOOL IntersectFrustumWithFrustum(const FFrustum& F1, const FFrustum& F2)
 {
     INT Result = FrustumCorners(F1, F2);
@@ -289,12 +317,12 @@ UBOOL IntersectFrustumWithFrustum(const FFrustum& F1, const FFrustum& F2)
 
     for (INT i = 0; i < 6; i++)
     {
-        const FVector Face1[4] = {F1.Vertices[quadIndices[i][0]], F1.Vertices[quadIndices[i][1]],
-                                  F1.Vertices[quadIndices[i][2]], F1.Vertices[quadIndices[i][3]]};
+        const FVector Face1[4] = {F1.Corners[quadIndices[i][0]], F1.Corners[quadIndices[i][1]],
+                                  F1.Corners[quadIndices[i][2]], F1.Corners[quadIndices[i][3]]};
         for (INT j = 0; j < 6; j++)
         {
-            const FVector Face2[4] = {F2.Vertices[quadIndices[j][0]], F2.Vertices[quadIndices[j][1]],
-                                      F2.Vertices[quadIndices[j][2]], F2.Vertices[quadIndices[j][3]]};
+            const FVector Face2[4] = {F2.Corners[quadIndices[j][0]], F2.Corners[quadIndices[j][1]],
+                                      F2.Corners[quadIndices[j][2]], F2.Corners[quadIndices[j][3]]};
             if (IntersectQuadWithQuad(Face1, Face2))
                 return 1;
         }

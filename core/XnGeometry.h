@@ -55,15 +55,21 @@ struct alignas(16) FCylinder
 static_assert(sizeof(FCylinder) == 48);
 
 // A view volume: eight corners numbered as in frustumVertices, and six planes
-// whose positive side is the inside.
+// whose positive side is the inside (a point on a plane is outside).
 struct alignas(16) FFrustum
 {
-    FVector Vertices[8];
+    FVector Corners[8];
     FPlane Planes[6];
+
+    // The volume a world-to-screen projection M shows: the clip box (X and Y
+    // from -1 to 1, depth 0 to 1) taken back to world space, and its planes
+    // x' <= w', -w' <= x', -w' <= y', y' <= w', z' <= w', 0 <= z' of
+    // (P, 1) x M, each scaled to a unit normal.
+    void Build(const FMatrix& M);
 };
 
 // The corners of the canonical clip volume as homogeneous points, in the
-// order of FFrustum::Vertices; read by the frustum builder.
+// order of FFrustum::Corners; read by the frustum builder.
 inline constexpr FPlane frustumVertices[8] = {
     FPlane(1, 1, 0, 1),   FPlane(1, 1, 1, 1),   FPlane(-1, 1, 0, 1), FPlane(-1, 1, 1, 1),
     FPlane(-1, -1, 0, 1), FPlane(-1, -1, 1, 1), FPlane(1, -1, 0, 1), FPlane(1, -1, 1, 1),

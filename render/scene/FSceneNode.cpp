@@ -17,6 +17,7 @@
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "render/FRenderInterface.h"
 #include "render/FStatGraph.h"
+#include "render/XnSceneHooks.h"
 #include "render/scene/FCoronaRender.h"
 #include "render/scene/RenderLevel.h"
 #include "render/util/FCanvasUtil.h"
@@ -197,13 +198,92 @@ FLevelSceneNode::FLevelSceneNode(FLevelSceneNode* InParent, INT InZone, const FM
     UpdatePixelAxes();
 }
 
+/*-----------------------------------------------------------------------------
+	The view and overflow frustums.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// The far end of a view outside fog: 12800 units ahead.
+constexpr FLOAT DefaultFarDistance = 12800.0f;
+// The perspective overflow frustum passes through a screen rectangle this
+// much wider and higher than the real one.
+constexpr FLOAT OverflowWidening = 1.4f;
+
+// The screen point (X, Y, Z) in world space: (X, Y, Z, 1) through
+// ScreenToWorld, with no division by the resulting W.
+FVector ScreenPointToWorld(const FSceneNode& Node, FLOAT X, FLOAT Y, FLOAT Z)
+{
+    const FPlane P = Node.ScreenToWorld.TransformFPlane(FPlane(X, Y, Z, 1.0f));
+    return FVector(P.X, P.Y, P.Z);
+}
+
+// The plane through A, B and C, or through A, C and B in a mirrored view, so
+// that every normal points out of the seen region.
+FPlane FrustumPlane(const FVector& A, const FVector& B, const FVector& C, UBOOL bMirrored)
+{
+    return bMirrored ? FPlane(A, C, B) : FPlane(A, B, C);
+}
+
+// The four side planes: through the eye and the screen's edges (S from the
+// centre) in a perspective view, through the clip box's edges in an
+// orthographic one.
+FConvexVolume SidePlanes(const FLevelSceneNode& Node, FLOAT S)
+{
+    FConvexVolume Volume;
+    const UBOOL bMirrored = Node.WorldToScreen.Determinant() < 0.0f;
+    FVector A[4], B[4], C[4];
+    if (IsOrthographic(RendMapOf(Node.Viewport)))
+    {
+        const auto K = [&Node](FLOAT X, FLOAT Y, FLOAT Z) { return ScreenPointToWorld(Node, X, Y, Z); };
+        A[0] = K(-1, -1, -1), B[0] = K(1, -1, 1), C[0] = K(-1, -1, 1);
+        A[1] = K(1, -1, -1), B[1] = K(1, 1, 1), C[1] = K(1, -1, 1);
+        A[2] = K(1, 1, -1), B[2] = K(-1, 1, 1), C[2] = K(1, 1, 1);
+        A[3] = K(-1, 1, -1), B[3] = K(-1, -1, 1), C[3] = K(-1, 1, 1);
+    }
+    else
+    {
+        const auto Q = [&Node, S](FLOAT X, FLOAT Y) { return ScreenPointToWorld(Node, X * S, Y * S, 0.0f); };
+        const FVector O = Node.ViewOrigin;
+        A[0] = A[1] = A[2] = A[3] = O;
+        B[0] = Q(-1, -1), C[0] = Q(-1, 1);
+        B[1] = Q(1, -1), C[1] = Q(-1, -1);
+        B[2] = Q(1, 1), C[2] = Q(1, -1);
+        B[3] = Q(-1, 1), C[3] = Q(1, 1);
+    }
+    for (INT i = 0; i < 4; i++)
+        Volume.Planes[i] = FrustumPlane(A[i], B[i], C[i], bMirrored);
+    Volume.NumPlanes = 4;
+    return Volume;
+}
+} // namespace
+
 FConvexVolume FLevelSceneNode::GetViewFrustum()
 {
-    return FConvexVolume();
+    FConvexVolume Volume = SidePlanes(*this, 1.0f);
+    if (IsOrthographic(RendMapOf(Viewport)) || (Viewport && Viewport->IsWire()))
+        return Volume;
+    // The far plane: where the view zone's fog ends when fog is shown and
+    // neither vision mode is on, else 12800 units ahead.
+    FLOAT Far = DefaultFarDistance;
+    const AZoneInfo* Zone = ZoneActorOf(this, ViewZone);
+    const FRenderInterface* ViewportRI = Viewport ? Viewport->RI : nullptr;
+    if (Zone && Zone->bDistanceFog && (ShowFlagsOf(Viewport) & SHOW_DistanceFog) &&
+        !(ViewportRI && (ViewportRI->bHeatVision || ViewportRI->bNightVision)))
+        Far = Zone->DistanceFogEnd;
+    const FVector O = ViewOrigin;
+    const FVector N = (ScreenPointToWorld(*this, 0, 0, 0) - O).SafeNormal();
+    Volume.Planes[Volume.NumPlanes++] = FPlane(N, N | (O + N * Far));
+    return Volume;
 }
 
 FConvexVolume FLevelSceneNode::GetOverflowFrustum()
 {
+    // Built once per node and frame; later calls get the same volume.
+    if (OverflowFrustumStamp == g_frameTick)
+        return OverflowFrustum;
+    OverflowFrustum = SidePlanes(*this, IsOrthographic(RendMapOf(Viewport)) ? 1.0f : OverflowWidening);
+    OverflowFrustumStamp = g_frameTick;
     return OverflowFrustum;
 }
 

@@ -117,8 +117,14 @@ public:
     // Fog, the level pass, the frame's temporary lines, the stat graph.
     void Render(FRenderInterface* RI) override;
     FLevelSceneNode* GetLevelSceneNode() override { return this; }
-    // Least forms until the frustums are built: volumes without planes.
+    // The world volume the view shows: the four screen edges and, in a
+    // perspective view outside the wireframe modes, a far plane where the
+    // view zone's shown fog ends (12800 units ahead without fog or in a
+    // vision mode).
     virtual FConvexVolume GetViewFrustum();
+    // A wider volume without a far plane (a perspective screen 1.4 times as
+    // wide and high): what lies wholly inside it needs no clipping. Built by
+    // the node's first call in a frame; later calls return that volume.
     virtual FConvexVolume GetOverflowFrustum();
     // Whether the level walk may draw the actor from this node; clears the
     // draw type of a corona light, which passes for the corona pass.

@@ -18,7 +18,7 @@ FFrustum BoxFrustum(const FVector& Min, const FVector& Max)
     for (INT i = 0; i < 8; i++)
     {
         const FPlane& C = frustumVertices[i];
-        F.Vertices[i] = FVector(C.X > 0 ? Max.X : Min.X, C.Y > 0 ? Max.Y : Min.Y, C.Z > 0 ? Max.Z : Min.Z);
+        F.Corners[i] = FVector(C.X > 0 ? Max.X : Min.X, C.Y > 0 ? Max.Y : Min.Y, C.Z > 0 ? Max.Z : Min.Z);
     }
     F.Planes[0] = FPlane(-1, 0, 0, -Max.X);
     F.Planes[1] = FPlane(1, 0, 0, Min.X);
@@ -461,4 +461,34 @@ TEST(MathFrustum, IntersectFrustumWithFrustum)
     const FFrustum X = BoxFrustum(FVector(-3, -0.5f, -0.5f), FVector(3, 0.5f, 0.5f));
     const FFrustum Y = BoxFrustum(FVector(-0.5f, -3, -0.25f), FVector(0.5f, 3, 0.25f));
     EXPECT_EQ(IntersectFrustumWithFrustum(X, Y), 1u);
+}
+
+TEST(MathFrustum, BuildTakesTheClipBoxBackThroughTheProjection)
+{
+    const auto ExpectPlane = [](const FPlane& P, const FPlane& E) {
+        ExpectNear(P, E);
+        EXPECT_NEAR(P.W, E.W, 1e-5f);
+    };
+    FFrustum F;
+    F.Build(FMatrix::Identity);
+    for (INT i = 0; i < 8; i++)
+        EXPECT_EQ(F.Corners[i], FVector(frustumVertices[i].X, frustumVertices[i].Y, frustumVertices[i].Z)) << i;
+    const FPlane Planes[6] = {FPlane(-1, 0, 0, -1), FPlane(1, 0, 0, -1), FPlane(0, 1, 0, -1),
+                              FPlane(0, -1, 0, -1), FPlane(0, 0, -1, -1), FPlane(0, 0, 1, 0)};
+    for (INT p = 0; p < 6; p++)
+    {
+        SCOPED_TRACE(p);
+        ExpectPlane(F.Planes[p], Planes[p]);
+    }
+
+    // A projection that doubles X, Y and Z and moves depth by 3: the box is
+    // half the size and lies 1.5 units nearer; the planes keep unit normals.
+    FMatrix M = FMatrix::Identity;
+    M.M[0][0] = M.M[1][1] = M.M[2][2] = 2.0f;
+    M.M[3][2] = 3.0f;
+    F.Build(M);
+    ExpectNear(F.Corners[0], FVector(0.5f, 0.5f, -1.5f));
+    ExpectNear(F.Corners[1], FVector(0.5f, 0.5f, -1.0f));
+    ExpectPlane(F.Planes[0], FPlane(-1, 0, 0, -0.5f));
+    ExpectPlane(F.Planes[5], FPlane(0, 0, 1, -1.5f));
 }
