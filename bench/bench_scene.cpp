@@ -153,7 +153,8 @@ FCameraSceneNode Eye(FEntryView& View)
 // Sees every box.
 struct FSeesAll : FVisibilityInterface
 {
-    UBOOL Visible(const FBox&, AActor*, void*, void*) override { return 1; }
+    UBOOL Visible(const FBox&, AActor*, FBspSurf*, UViewport*) override { return 1; }
+    UBOOL Visible(const FSphere&, AActor*, FBspSurf*, UViewport*) override { return 1; }
 };
 
 // The reference: the same work as one plain loop: the clear, the terrain

@@ -14,6 +14,8 @@ class UMaterial;
 class UTexture;
 class ATerrainInfo;
 struct FCheckResult;
+struct FBspSurf;
+class UViewport;
 
 enum
 {
@@ -48,7 +50,10 @@ struct TerrainLayer
 class FVisibilityInterface
 {
 public:
-    virtual UBOOL Visible(const FBox& Box, AActor* Actor, void* Surf, void* Viewport) = 0;
+    // Whether a world box or sphere may be seen; the actor it bounds (or
+    // null), the surface and the viewport asking.
+    virtual UBOOL Visible(const FBox& Box, AActor* Actor, FBspSurf* Surf, UViewport* Viewport) = 0;
+    virtual UBOOL Visible(const FSphere& Sphere, AActor* Actor, FBspSurf* Surf, UViewport* Viewport) = 0;
 
 protected:
     ~FVisibilityInterface() = default;

@@ -14,10 +14,14 @@ struct FConvexVolumeFace
     TArray<FVector> Vertices;
 };
 
-// Four words that only the volume's own code gives meaning.
+// An edge of the shape: the two faces it joins, then for each of them the
+// index of the edge's vertex in that face's vertex list.
 struct FConvexVolumeEdge
 {
     DWORD Words[4] = {0, 0, 0, 0};
+
+    DWORD Face(INT k) const { return Words[k]; }
+    DWORD Vertex(INT k) const { return Words[2 + k]; }
 };
 
 FArchive& operator<<(FArchive& Ar, FConvexVolumeFace& F);

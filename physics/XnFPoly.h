@@ -12,7 +12,13 @@ inline constexpr INT FPOLY_MAX_VERTICES = 16;
 // Polygon flag bits (of polygons and BSP surfaces) that the engine reads.
 enum EPolyFlags : DWORD
 {
+    PF_Invisible = 0x00000001,
+    PF_FakeBackdrop = 0x00000080, // shows the zone's sky
+    PF_TwoSided = 0x00000100,
     PF_Reflective = 0x00080000, // the surface gets reflection polygons after loading
+    PF_Portal = 0x04000000,     // a zone portal: the zone behind is seen through it
+    PF_AntiPortal = 0x08000000, // hides what lies behind it
+    PF_Mirrored = 0x20000000,
 };
 
 // Answers of FPoly::SplitWithPlaneFastPrecise.

@@ -34,6 +34,14 @@ struct FZoneBits
         const DWORD Shift = (DWORD)(Index & 3) * 8;
         Words[Index >> 2] = (Words[Index >> 2] & ~(0xFFu << Shift)) | ((DWORD)Value << Shift);
     }
+    // Keeps the zones both masks hold.
+    FZoneBits& operator&=(const FZoneBits& Other)
+    {
+        for (INT i = 0; i < 4; i++)
+            Words[i] &= Other.Words[i];
+        return *this;
+    }
+    UBOOL Any() const { return (Words[0] | Words[1] | Words[2] | Words[3]) != 0; }
     bool operator==(const FZoneBits& Other) const
     {
         return Words[0] == Other.Words[0] && Words[1] == Other.Words[1] && Words[2] == Other.Words[2] &&

@@ -1,5 +1,7 @@
 #include "render/FDynamicActor.h"
 
+#include <algorithm>
+
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "mesh/XnStaticMesh.h"
 #include "platform/FMemFileManagerPSX2.h"
@@ -11,9 +13,30 @@
 INT FDynamicActor::bCylinderDisplay = 0;
 
 FDynamicActor::FDynamicActor(AActor* InActor)
-    : Actor(InActor), BoundingBox(0), BoundingSphere(FVector(0, 0, 0), 0.0f),
+    : Actor(InActor), LocalToWorld(FMatrix::Identity), BoundingBox(0), BoundingSphere(FVector(0, 0, 0), 0.0f),
       AmbientColor(0, 0, 0, 0), Visible(0), Translucent(RequiresSorting(InActor))
 {
+    if (!Actor)
+        return;
+    UMeshInstance* Instance = Actor->DrawType == DT_Mesh && Actor->Mesh ? Actor->Mesh->MeshGetInstance(Actor) : nullptr;
+    LocalToWorld = Instance ? Instance->MeshToWorld() : Actor->LocalToWorld();
+    if (UPrimitive* Primitive = Actor->GetPrimitive())
+    {
+        BoundingBox = Primitive->GetRenderBoundingBox(Actor).TransformBy(LocalToWorld);
+        const FSphere Local = Primitive->GetRenderBoundingSphere(Actor);
+        // The largest axis scale, so that a non-uniform scale never shrinks
+        // the sphere.
+        FLOAT Scale = 0.0f;
+        for (INT Axis = 0; Axis < 3; Axis++)
+            Scale = std::max(Scale, FVector(LocalToWorld.M[Axis][0], LocalToWorld.M[Axis][1], LocalToWorld.M[Axis][2])
+                                        .SizeSquared());
+        BoundingSphere = FSphere(LocalToWorld.TransformFVector(Local), Local.W * appSqrt(Scale));
+    }
+    if (!BoundingBox.IsValid)
+    {
+        BoundingBox = FBox(Actor->Location, Actor->Location);
+        BoundingSphere = FSphere(Actor->Location, 0.0f);
+    }
 }
 
 void FDynamicActor::Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights, FRenderInterface* RI)

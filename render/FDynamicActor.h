@@ -11,12 +11,17 @@ class FLevelSceneNode;
 class FDynamicLight;
 class FRenderInterface;
 
-// Least form: the scene renderer fills the bounds and ambient colour; drawing
-// covers skeletal-mesh and static-mesh actors.
+// Least form: the placement and bounds are filled (the ambient colour
+// stays black); drawing covers skeletal-mesh and static-mesh actors.
 class FDynamicActor
 {
 public:
     AActor* Actor;
+    // A mesh actor's instance's mesh-to-world, else the actor's
+    // local-to-world.
+    FMatrix LocalToWorld;
+    // The primitive's render bounds placed in the world; an actor without
+    // bounds is the point at its location.
     FBox BoundingBox;
     FSphere BoundingSphere;
     FColor AmbientColor;

@@ -401,7 +401,11 @@ void WriteGameTypeEvents(const std::vector<UFunction*>& Events)
 void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Options)
 {
     FScriptClassWriter(XN_NATIVE_SCRIPT(AInfo)).Finish();
-    FScriptClassWriter(XN_NATIVE_SCRIPT(ABrush)).Finish();
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(ABrush));
+        XN_SCRIPT_MEMBER(W, ABrush, PortalActor, T::Object(AActor::StaticClass()));
+        W.Finish();
+    }
     FScriptClassWriter(XN_NATIVE_SCRIPT(AVolume)).Finish();
     {
         // A level's physics: gravity and the limits of falling and walking.
@@ -423,6 +427,7 @@ void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Option
         FScriptClassWriter W(XN_NATIVE_SCRIPT(AZoneInfo));
         XN_SCRIPT_BOOL(W, AZoneInfo, bTerrainZone);
         XN_SCRIPT_ARRAY(W, AZoneInfo, Oceans, T::Object(AEOceanInfo::StaticClass()));
+        XN_SCRIPT_MEMBER(W, AZoneInfo, SkyZone, T::Object(AZoneInfo::StaticClass()));
         W.Finish();
     }
     FScriptClassWriter(XN_NATIVE_SCRIPT(ASkyZoneInfo)).Finish();

@@ -133,6 +133,9 @@ public:
     // A development mark the viewport's "NV" command writes (I=); kept in
     // the record's padding, no script property.
     BYTE MarkIndex;
+    // The renderer's zone tests never see the actor while this is 0 (no
+    // script property: 1 for every actor made).
+    BYTE bVisibleInZones;
     INT TickGroupIndex;
     // The renderer's records kept on a light and on a static actor: the
     // light's FDynamicLight (made by the level pass, freed when the actor
@@ -382,6 +385,11 @@ public:
     // light that changes while the game runs.
     DWORD bLightChanged : 1;
     DWORD bDynamicLight : 1;
+    // Closes the zone portals of the brushes that name it their portal
+    // actor. As a light: lights actors (the level walk hands it to the
+    // leaves it permeates).
+    DWORD bClosesPortal : 1;
+    DWORD bActorLight : 1;
     DWORD HashQueryStamp;
     FVector HashLocation;
     UKarmaParamsCollision* KarmaParams;
@@ -413,8 +421,9 @@ public:
     USound* AmbienceStopSound;
     TArrayNoInit<AZoneInfo*> AmbienceZones;
 
-    // Leaves what the object system filled from the defaults, names too.
-    AActor() : Tag(E_NoInit), AttachTag(E_NoInit), AttachmentBone(E_NoInit) {}
+    // Leaves what the object system filled from the defaults, names too;
+    // every actor is visible in zones.
+    AActor() : bVisibleInZones(1), Tag(E_NoInit), AttachTag(E_NoInit), AttachmentBone(E_NoInit) {}
     ~AActor() override;
 
     // Overrides of UObject, in slot order.

@@ -53,6 +53,8 @@ public:
     // Outlined in BrushColor rather than by its kind.
     DWORD bUseBrushColor : 1;
     FColor BrushColor;
+    // While this actor closes portals, the brush's zone portals are shut.
+    AActor* PortalActor;
 
     ABrush() {}
 
@@ -556,6 +558,8 @@ public:
     FColor DistanceFogColor;
     FLOAT DistanceFogStart;
     FLOAT DistanceFogEnd;
+    // The sky zone its sky surfaces show; null for none.
+    AZoneInfo* SkyZone;
 
     // Makes sure the class record exists for zone code that asks for it.
     AZoneInfo() { AZoneInfo::StaticClass(); }
@@ -729,6 +733,11 @@ public:
     // The zone's name, and the name of the zone it leads to.
     FName WarpTag;
     FStringNoInit OtherSideName;
+    // The other end and its level, linked by the script event "Generate";
+    // the zone number the level walk compares with a warp view's zone.
+    AWarpZoneInfo* OtherSide;
+    ULevel* OtherSideLevel;
+    INT iWarpZone;
 
     AWarpZoneInfo() {}
     ~AWarpZoneInfo() override { ConditionalDestroy(); }

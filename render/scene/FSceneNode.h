@@ -30,6 +30,7 @@ class FWarpZoneSceneNode;
 // The bits of the viewport actor's ShowFlags the scene renderer reads.
 enum EShowFlags : DWORD
 {
+    SHOW_SkyZones = 0x4,
     SHOW_Actors = 0x8,
     SHOW_InvisibleSurfaces = 0x800,
     SHOW_LeafCoronas = 0x4000,
@@ -37,6 +38,7 @@ enum EShowFlags : DWORD
     SHOW_Terrain = 0x40000,
     SHOW_DistanceFog = 0x80000,
     SHOW_Coronas = 0x400000,
+    SHOW_Bsp = 0x2000000,
 };
 
 // The fog switch of the level views (1 at start).

@@ -7,6 +7,7 @@
 #include "core/XnMem.h"
 #include "core/XnName.h"
 #include "core/XnStandIns.h"
+#include "materials/XnMaterial.h"
 #include "engine/XnViewport.h"
 #include "game/XnBulletTracer.h"
 #include "mesh/AEOceanInfo.h"
@@ -189,22 +190,6 @@ void Clear(FRenderState& State)
     AZoneInfo* Zone = ZoneActorOfZone(State, Node->ViewZone);
     if (Zone && Zone->bDistanceFog && Zone->bClearToFogColor)
         RI->Clear(1, Zone->DistanceFogColor, 0, 0.0f, 0, 0);
-}
-
-void StartWalk(FRenderState& State)
-{
-    UModel* Model = State.Model;
-    const INT NumLeaves = Model ? Model->Leaves.Num() : 0;
-    const INT NumNodes = Model ? Model->Nodes.Num() : 0;
-    const INT NumSurfs = Model ? Model->Surfs.Num() : 0;
-    const INT NumSections = Model ? Model->Sections.Num() : 0;
-    State.LeafLights = NewZeroed<TList<FDynamicLight*>*>(GSceneMem, NumLeaves);
-    State.SurfaceSeen = NewZeroed<BYTE>(GSceneMem, (NumSurfs + 7) / 8);
-    State.SectionDrawLists = NewZeroed<FBspDrawList*>(GSceneMem, NumSections);
-    State.NodeLights = NewZeroed<TList<FDynamicLight*>*>(GSceneMem, NumNodes);
-    if (NumNodes)
-        State.NodeLights[0] = State.DynamicLights;
-    WalkBsp(State);
 }
 
 // Renders and deletes the child views; answers whether there were any.
@@ -419,7 +404,7 @@ void RenderLevel(FLevelSceneNode* SceneNode, FRenderInterface* RI)
     // model keeps a list of them (the dynamic light maps are not built).
     StartZones(State);
     Clear(State);
-    StartWalk(State);
+    WalkBsp(State);
     UBOOL bChildRendered = 0;
     if (!ViewportRIOf(State)->bHeatVision)
         bChildRendered = RenderChildNodes(State);
@@ -474,25 +459,453 @@ void RenderLevel(FLevelSceneNode* SceneNode, FRenderInterface* RI)
 }
 
 /*-----------------------------------------------------------------------------
-	The walk (least form) and the queueing of a leaf's actors.
+	The BSP visibility walk.
 -----------------------------------------------------------------------------*/
+
+namespace
+{
+// The walk stack starts with this many entries and doubles when full.
+constexpr INT WalkStackEntries = 1024;
+// Child views nest at most this deep.
+constexpr INT MaxViewRecursion = 3;
+// An anti-portal actor whose volume holds the eye within this distance
+// hides nothing.
+constexpr FLOAT AntiPortalEyeRadius = 0.1f;
+// An anti-portal actor's volume goes to at most this many zones.
+constexpr INT MaxAntiPortalZones = 4;
+// A light with this effect shines along a direction, everywhere.
+constexpr BYTE LE_Directional = 20;
+
+// A node of the walk: its far child and far leaf, once expanded.
+struct FWalkEntry
+{
+    INT iNode;
+    INT iFar;
+    INT iFarLeaf;
+    INT bExpanded;
+};
+
+UBOOL InRange(INT Index, INT Count)
+{
+    return (DWORD)Index < (DWORD)Count;
+}
+
+UBOOL SurfaceSeen(const FRenderState& State, INT iSurf)
+{
+    return (State.SurfaceSeen[iSurf >> 3] >> (iSurf & 7)) & 1;
+}
+
+void MarkSurfaceSeen(FRenderState& State, INT iSurf)
+{
+    State.SurfaceSeen[iSurf >> 3] |= (BYTE)(1 << (iSurf & 7));
+}
+
+// The walk's per-leaf, per-surface, per-section and per-node arrays.
+void AllocateWalk(FRenderState& State)
+{
+    UModel* Model = State.Model;
+    State.LeafLights = NewZeroed<TList<FDynamicLight*>*>(GSceneMem, Model ? Model->Leaves.Num() : 0);
+    State.SurfaceSeen = NewZeroed<BYTE>(GSceneMem, Model ? (Model->Surfs.Num() + 7) / 8 : 0);
+    State.SectionDrawLists = NewZeroed<FBspDrawList*>(GSceneMem, Model ? Model->Sections.Num() : 0);
+    State.NodeLights = NewZeroed<TList<FDynamicLight*>*>(GSceneMem, Model ? Model->Nodes.Num() : 0);
+}
+
+// Whether the node's render bound may be seen: through zone 0 in a view of
+// the whole level, else through some visible zone its subtree touches.
+UBOOL BoundVisible(FRenderState& State, const FBspNode& Node)
+{
+    if (Node.iRenderBound == INDEX_NONE)
+        return 1;
+    if (!InRange(Node.iRenderBound, State.Model->Bounds.Num()))
+        return 0;
+    const FBox& Bound = State.Model->Bounds(Node.iRenderBound);
+    UViewport* Viewport = State.SceneNode->Viewport;
+    if (State.SceneNode->ViewZone == 0)
+        return State.ZoneInfo(0).Visible(Bound, nullptr, nullptr, Viewport);
+    for (TList<INT>* Cell = State.ZoneList; Cell; Cell = Cell->Next)
+        if (InRange(Cell->Element, UModel::MAX_ZONES) && Node.ZoneMask.Contains(Cell->Element) &&
+            State.ZoneInfo(Cell->Element).Visible(Bound, nullptr, nullptr, Viewport))
+            return 1;
+    return 0;
+}
+
+// The list of the lights reaching a node's child on one side: the child
+// node's, else the leaf's there; null for neither.
+TList<FDynamicLight*>** ChildLights(FRenderState& State, const FBspNode& Node, INT Side)
+{
+    const INT Child = Side ? Node.iFront : Node.iBack;
+    if (Child != INDEX_NONE)
+        return InRange(Child, State.Model->Nodes.Num()) ? &State.NodeLights[Child] : nullptr;
+    const INT Leaf = Node.iLeaf[Side];
+    return InRange(Leaf, State.Model->Leaves.Num()) ? &State.LeafLights[Leaf] : nullptr;
+}
+
+// Sends the node's lights on to the sides of its plane they reach; a
+// directional light reaches both.
+void SplitLights(FRenderState& State, INT iNode)
+{
+    const FBspNode& Node = State.Model->Nodes(iNode);
+    TList<FDynamicLight*>** Front = ChildLights(State, Node, 1);
+    TList<FDynamicLight*>** Back = ChildLights(State, Node, 0);
+    for (TList<FDynamicLight*>* Cell = State.NodeLights[iNode]; Cell; Cell = Cell->Next)
+    {
+        FDynamicLight* Light = Cell->Element;
+        UBOOL bFront = 1, bBack = 1;
+        if (!(Light->Actor && Light->Actor->LightEffect == LE_Directional))
+        {
+            const FLOAT D = Node.Plane.PlaneDot(Light->Position);
+            bFront = D >= -Light->Radius;
+            bBack = D <= Light->Radius;
+        }
+        if (bFront && Front)
+            PushScene(*Front, Light);
+        if (bBack && Back)
+            PushScene(*Back, Light);
+    }
+}
+
+// The surface's polygon in its brush's list, in world space.
+FPoly WorldBrushPolygon(ABrush* Brush, const FBspSurf& Surf)
+{
+    const TArray<FPoly>& Polys = Brush->Brush->Polys->Element;
+    FPoly Poly = Polys(Surf.iBrushPoly);
+    const FMatrix ToWorld = Brush->LocalToWorld();
+    Poly.Normal = ToWorld.TransformNormal(Poly.Normal);
+    for (INT i = 0; i < Poly.NumVertices; i++)
+        Poly.Vertex[i] = ToWorld.TransformFVector(Poly.Vertex[i]);
+    return Poly;
+}
+
+// The child view showing Zone already made this pass, or null. Least form
+// until the sky, mirror and warp-zone views are built: no view is made, so
+// the surfaces that would open one are drawn as ordinary ones.
+FLevelSceneNode* ChildViewOfZone(const FRenderState& State, INT Zone)
+{
+    for (TList<FLevelSceneNode*>* Cell = State.ChildNodes; Cell; Cell = Cell->Next)
+        if (Cell->Element->ViewZone == Zone)
+            return Cell->Element;
+    return nullptr;
+}
+
+// Whether the viewport has a stencil bit left for another child view at
+// this depth.
+UBOOL RoomForChildView(const FRenderState& State)
+{
+    const FLevelSceneNode* Node = State.SceneNode;
+    return Node->Recursion < MaxViewRecursion && Node->Viewport && Node->Viewport->NextStencilBit != 0;
+}
+
+// A zone portal seen from zone ViewerZone: the zone behind it gets the
+// viewer's volumes extruded through the portal's polygon and becomes
+// visible, or a warp zone behind it is linked and viewed. Answers whether
+// the portal surface is drawn.
+UBOOL OpenZonePortal(FRenderState& State, INT iNode, INT ViewerZone, UBOOL bFront)
+{
+    FBspNode& Node = State.Model->Nodes(iNode);
+    const FBspSurf& Surf = State.Model->Surfs(Node.iSurf);
+    ABrush* Brush = Cast<ABrush>(Surf.Actor);
+    UBOOL bDraw = 1;
+    const INT FarZone = Node.iZone[bFront ? 0 : 1];
+    if (Brush && Brush->Brush && Brush->Brush->Polys)
+    {
+        if (SurfaceSeen(State, Node.iSurf) || Node.iZone[0] == Node.iZone[1] ||
+            !InRange(Surf.iBrushPoly, Brush->Brush->Polys->Element.Num()) || !InRange(FarZone, UModel::MAX_ZONES))
+            bDraw = 0;
+        else
+        {
+            FPoly Poly = WorldBrushPolygon(Brush, Surf);
+            if (!bFront)
+                Poly.Reverse();
+            AWarpZoneInfo* Warp = Cast<AWarpZoneInfo>(ZoneActorOfZone(State, FarZone));
+            if (!Warp)
+            {
+                FZoneInfo& Far = State.ZoneInfo(FarZone);
+                for (TList<FConvexVolume*>* Cell = State.ZoneInfo(ViewerZone).Frustums; Cell; Cell = Cell->Next)
+                {
+                    FPoly Clipped = Cell->Element->ClipPolygonPrecise(Poly);
+                    if (Clipped.NumVertices)
+                        PushScene(Far.Frustums, ExtrudePolygon(State, Clipped, 1));
+                }
+                if (!State.VisibleZones.Contains(FarZone))
+                {
+                    PushScene(State.ZoneList, FarZone);
+                    State.VisibleZones.Set(FarZone);
+                }
+                bDraw = 0;
+            }
+            else
+            {
+                if (!Warp->OtherSideLevel || !Warp->OtherSide)
+                {
+                    Warp->OtherSideLevel = nullptr;
+                    Warp->ProcessEvent(Warp->FindFunctionChecked(FName("Generate")), nullptr);
+                }
+                // Seen through its own view, when one is made.
+                if (Warp->OtherSideLevel && Warp->OtherSide && RoomForChildView(State) &&
+                    ChildViewOfZone(State, Warp->iWarpZone))
+                    bDraw = 0;
+            }
+            MarkSurfaceSeen(State, Node.iSurf);
+        }
+    }
+    return bDraw || !(Surf.PolyFlags & PF_Invisible);
+}
+
+// Files a drawn node: its stencil mark, then the sorted pass or its
+// section's draw list.
+void FileNode(FRenderState& State, INT iNode, TList<FDynamicLight*>* Lights, DWORD StencilBit)
+{
+    UModel* Model = State.Model;
+    const FBspNode& Node = Model->Nodes(iNode);
+    const FBspSurf& Surf = Model->Surfs(Node.iSurf);
+    const INT Section = Node.iSection;
+    const INT SectionNodes = Model->Sections(Section).NumNodes;
+    if (StencilBit)
+    {
+        FBspStencilDrawList* List = nullptr;
+        for (TList<FBspStencilDrawList*>* Cell = State.StencilDrawLists; Cell && !List; Cell = Cell->Next)
+            if (Cell->Element->StencilMask == StencilBit && Cell->Element->SectionIndex == Section)
+                List = Cell->Element;
+        if (!List)
+        {
+            List = NewZeroed<FBspStencilDrawList>(GSceneMem);
+            List->Model = Model;
+            List->SectionIndex = Section;
+            List->Nodes = New<INT>(GSceneMem, SectionNodes);
+            List->StencilMask = StencilBit;
+            PushScene(State.StencilDrawLists, List);
+        }
+        List->AddNode(iNode);
+    }
+    const DWORD Flags = Surf.PolyFlags;
+    if ((Flags & PF_Mirrored) && (Flags & PF_Invisible))
+        return;
+    UMaterial* Material = Cast<UMaterial>(Surf.Material);
+    if (Material && (Material->RequiresSorting() || UEFur::RetreiveFurModifier(Material)))
+    {
+        PushScene(State.SortedItems, -1 - iNode);
+        return;
+    }
+    FBspDrawList*& List = State.SectionDrawLists[Section];
+    if (!List)
+    {
+        List = NewZeroed<FBspDrawList>(GSceneMem);
+        List->Model = Model;
+        List->SectionIndex = Section;
+        List->Nodes = New<INT>(GSceneMem, SectionNodes);
+        PushScene(State.UsedSections, Section);
+    }
+    List->AddNode(iNode, Lights);
+}
+
+// An anti-portal actor seen from outside its occlusion volume hides what
+// lies behind it in each zone its leaves are in (the first four).
+void FileAntiPortalActor(FRenderState& State, FDynamicActor* Record)
+{
+    const FVector Eye = State.SceneNode->ViewOrigin;
+    FConvexVolume* Volume = ExtrudeAntiPortal(Eye, Record);
+    if (Volume->SphereCheck(FSphere(Eye, AntiPortalEyeRadius)) != CV_Outside)
+        return;
+    INT Zones[MaxAntiPortalZones];
+    INT NumZones = 0;
+    for (INT Leaf : Record->Actor->Leaves)
+    {
+        if (!InRange(Leaf, State.Model->Leaves.Num()))
+            continue;
+        const INT Zone = State.Model->Leaves(Leaf).iZone;
+        if (!InRange(Zone, UModel::MAX_ZONES) || std::find(Zones, Zones + NumZones, Zone) != Zones + NumZones)
+            continue;
+        if (NumZones == MaxAntiPortalZones)
+            break;
+        Zones[NumZones++] = Zone;
+        PushScene(State.ZoneInfo(Zone).AntiPortals, Volume);
+    }
+}
+
+// One node of a coplanar chain: culled, opened (sky, mirror, zone portal,
+// anti-portal) and filed.
+void VisitNode(FRenderState& State, INT iNode, TList<FDynamicLight*>* Lights)
+{
+    UModel* Model = State.Model;
+    FLevelSceneNode* SceneNode = State.SceneNode;
+    UViewport* Viewport = SceneNode->Viewport;
+    const FBspNode& Node = Model->Nodes(iNode);
+    if (!InRange(Node.iSurf, Model->Surfs.Num()))
+        return;
+    const FBspSurf& Surf = Model->Surfs(Node.iSurf);
+    const DWORD Flags = Surf.PolyFlags;
+    const INT ViewZone = SceneNode->ViewZone;
+    const UBOOL bFront = Node.Plane.PlaneDot(SceneNode->ViewOrigin) > 0.0f;
+    if (!bFront && !(Flags & (PF_TwoSided | PF_Portal)) && ViewZone != 0)
+        return;
+    const INT ViewerZone = ViewZone != 0 ? Node.iZone[bFront ? 1 : 0] : 0;
+    if (!InRange(ViewerZone, UModel::MAX_ZONES) ||
+        !State.ZoneInfo(ViewerZone).Visible(Node.ExclusiveSphereBound, nullptr, (FBspSurf*)&Surf, Viewport))
+        return;
+
+    const DWORD ShowFlags = ShowFlagsOfNode(SceneNode);
+    UBOOL bDraw = 0;
+    DWORD StencilBit = 0;
+    if (Flags & PF_FakeBackdrop)
+    {
+        // The sky surface shows the zone's sky zone through a child view;
+        // drawn itself only while precaching, with the sky not shown, for a
+        // zone without a sky, or when no sky view is made.
+        AZoneInfo* Zone = ZoneActorOfZone(State, ViewerZone);
+        AZoneInfo* Sky = Zone ? Zone->SkyZone : nullptr;
+        if ((Viewport && Viewport->bPrecachePass && ViewZone != 0) || !(ShowFlags & SHOW_SkyZones) || !Sky ||
+            !ChildViewOfZone(State, Sky->Region.ZoneNumber))
+            bDraw = 1;
+    }
+    else if (Flags & PF_Mirrored)
+    {
+        // Drawn, and marked in the stencil bit of its mirror view when one
+        // is made.
+        bDraw = 1;
+    }
+    else if (ViewZone != 0 && (Flags & PF_Portal))
+    {
+        ABrush* Brush = Cast<ABrush>(Surf.Actor);
+        if (Brush && Brush->PortalActor && Brush->PortalActor->bClosesPortal)
+            return;
+        bDraw = OpenZonePortal(State, iNode, ViewerZone, bFront);
+    }
+    else if (Flags & PF_AntiPortal)
+    {
+        ABrush* Brush = Cast<ABrush>(Surf.Actor);
+        if (Brush && Brush->Brush && Brush->Brush->Polys && !SurfaceSeen(State, Node.iSurf) &&
+            InRange(Surf.iBrushPoly, Brush->Brush->Polys->Element.Num()))
+        {
+            FPoly Poly = WorldBrushPolygon(Brush, Surf);
+            if (((SceneNode->ViewOrigin - Poly.Vertex[0]) | Poly.Normal) < 0.0f)
+                Poly.Reverse();
+            PushScene(State.ZoneInfo(ViewerZone).AntiPortals, ExtrudePolygon(State, Poly, 0));
+            MarkSurfaceSeen(State, Node.iSurf);
+        }
+        bDraw = !(Flags & PF_Invisible);
+    }
+    else
+        bDraw = !(Flags & PF_Invisible) || !(ShowFlags & SHOW_InvisibleSurfaces);
+
+    if (bDraw && ViewerZone != SceneNode->InvisibleZone && InRange(Node.iSection, Model->Sections.Num()) &&
+        (ShowFlags & SHOW_Bsp))
+        FileNode(State, iNode, Lights, StencilBit);
+}
+} // namespace
 
 void WalkBsp(FRenderState& State)
 {
-    if (!State.Model || !State.Model->Nodes.Num())
+    AllocateWalk(State);
+    UModel* Model = State.Model;
+    const INT NumNodes = Model ? Model->Nodes.Num() : 0;
+    if (!NumNodes)
         return;
-    for (INT iLeaf = 0; iLeaf < State.Model->Leaves.Num(); iLeaf++)
-        if (State.LeafActors[iLeaf])
-            ProcessLeaf(State, iLeaf);
+    State.NodeLights[0] = State.DynamicLights;
+    FLevelSceneNode* SceneNode = State.SceneNode;
+    const FVector Eye = SceneNode->ViewOrigin;
+    INT Capacity = WalkStackEntries;
+    FWalkEntry* Stack = New<FWalkEntry>(GSceneMem, Capacity);
+    INT Top = 0;
+    Stack[Top++] = FWalkEntry{0, INDEX_NONE, INDEX_NONE, 0};
+    while (Top)
+    {
+        FWalkEntry& Entry = Stack[Top - 1];
+        if (Entry.bExpanded)
+        {
+            // The near side is done: the node itself, then the far side.
+            ProcessNode(State, Entry.iNode, State.NodeLights[Entry.iNode]);
+            if (Entry.iFar != INDEX_NONE)
+                Entry = FWalkEntry{Entry.iFar, INDEX_NONE, INDEX_NONE, 0};
+            else
+            {
+                const INT FarLeaf = Entry.iFarLeaf;
+                Top--;
+                if (FarLeaf != INDEX_NONE)
+                    ProcessLeaf(State, FarLeaf);
+            }
+            continue;
+        }
+        const INT iNode = Entry.iNode;
+        if (!InRange(iNode, NumNodes))
+        {
+            Top--;
+            continue;
+        }
+        const FBspNode& Node = Model->Nodes(iNode);
+        if (SceneNode->ViewZone != 0)
+        {
+            FZoneBits Shared = Node.ZoneMask;
+            Shared &= State.VisibleZones;
+            if (!Shared.Any())
+            {
+                Top--;
+                continue;
+            }
+        }
+        if (!BoundVisible(State, Node))
+        {
+            Top--;
+            continue;
+        }
+        SplitLights(State, iNode);
+        const UBOOL bFront = Node.Plane.PlaneDot(Eye) > 0.0f;
+        const INT Near = bFront ? Node.iFront : Node.iBack;
+        const INT NearLeaf = Node.iLeaf[bFront ? 1 : 0];
+        Entry = FWalkEntry{iNode, bFront ? Node.iBack : Node.iFront, Node.iLeaf[bFront ? 0 : 1], 1};
+        if (Near != INDEX_NONE)
+        {
+            // A tree is never deeper than its node count: a stack that would
+            // pass it has met a loop, and the subtree is left out.
+            if (Top == Capacity)
+            {
+                if (Capacity >= NumNodes)
+                    continue;
+                const INT Grown = std::min(Capacity * 2, NumNodes);
+                FWalkEntry* Larger = New<FWalkEntry>(GSceneMem, Grown);
+                appMemcpy(Larger, Stack, Top * (INT)sizeof(FWalkEntry));
+                Stack = Larger;
+                Capacity = Grown;
+            }
+            Stack[Top++] = FWalkEntry{Near, INDEX_NONE, INDEX_NONE, 0};
+        }
+        else if (NearLeaf != INDEX_NONE)
+            ProcessLeaf(State, NearLeaf);
+    }
+}
+
+void ProcessNode(FRenderState& State, INT iNode, TList<FDynamicLight*>* Lights)
+{
+    // The node and its coplanar chain, with the same lights. A chain never
+    // holds more nodes than the model (one that would has met a loop).
+    const INT NumNodes = State.Model->Nodes.Num();
+    for (INT Steps = 0; InRange(iNode, NumNodes) && Steps < NumNodes; Steps++)
+    {
+        VisitNode(State, iNode, Lights);
+        iNode = State.Model->Nodes(iNode).iPlane;
+    }
 }
 
 void ProcessLeaf(FRenderState& State, INT iLeaf)
 {
     FLevelSceneNode* Node = State.SceneNode;
     UViewport* Viewport = Node->Viewport;
-    const INT Zone = Node->ViewZone != 0 ? State.Model->Leaves(iLeaf).iZone : 0;
-    if (Zone == Node->InvisibleZone || Zone < 0 || Zone >= UModel::MAX_ZONES)
+    UModel* Model = State.Model;
+    if (!InRange(iLeaf, Model->Leaves.Num()))
         return;
+    const FLeaf& Leaf = Model->Leaves(iLeaf);
+    const INT Zone = Node->ViewZone != 0 ? Leaf.iZone : 0;
+    if (Zone == Node->InvisibleZone || !InRange(Zone, UModel::MAX_ZONES))
+        return;
+
+    // The lights that permeate the leaf and light actors.
+    if (Leaf.iPermeating != INDEX_NONE)
+        for (INT i = Leaf.iPermeating; InRange(i, Model->Lights.Num()) && Model->Lights(i); i++)
+        {
+            AActor* Light = Model->Lights(i);
+            if (Light->DynamicLight && Light->bActorLight)
+                PushScene(State.LeafLights[iLeaf], Light->DynamicLight);
+        }
+
     FZoneInfo& ZoneInfo = State.ZoneInfo(Zone);
     const DWORD ShowFlags = ShowFlagsOfNode(Node);
     for (TList<INT>* Cell = State.LeafActors[iLeaf]; Cell; Cell = Cell->Next)
@@ -514,8 +927,8 @@ void ProcessLeaf(FRenderState& State, INT iLeaf)
         }
         if (!Record->Visible && ZoneInfo.Visible(Record->BoundingBox, Actor, nullptr, Viewport))
         {
-            // An anti-portal actor's occlusion volume comes with the zone
-            // volumes; the actor itself is queued as an opaque one.
+            if (Actor->DrawType == DT_AntiPortal && Actor->AntiPortal)
+                FileAntiPortalActor(State, Record);
             if (Actor->DrawType == DT_Sprite && Actor->IsA(AKvLightBeam::StaticClass()))
             {
                 if (!ViewportRIOf(State)->bHeatVision)
@@ -557,6 +970,15 @@ void ProcessLeaf(FRenderState& State, INT iLeaf)
 /*-----------------------------------------------------------------------------
 	Least forms of the pass's neighbours.
 -----------------------------------------------------------------------------*/
+
+void FBspNodeList::AddNode(INT iNode)
+{
+    const FBspNode& Node = Model->Nodes(iNode);
+    if (Node.iFirstVertex == INDEX_NONE || NumNodes >= Model->Sections(SectionIndex).NumNodes)
+        return;
+    Nodes[NumNodes++] = iNode;
+    NumTriangles += Node.NumVertices - 2;
+}
 
 void RenderActor(FRenderState& State, FDynamicActor* Record)
 {

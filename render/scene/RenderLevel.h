@@ -76,13 +76,19 @@ struct FRenderState
 // Draws the node's view of its level (called by FLevelSceneNode::Render).
 void RenderLevel(FLevelSceneNode* SceneNode, FRenderInterface* RI);
 
-// The BSP visibility walk of the pass. Least form until the walk is built:
-// no node is visited or filed, and every leaf is visited in index order, so
-// that every filtered actor filed under a leaf is queued.
+// The BSP visibility walk of the pass: allocates the walk's arrays, seeds
+// node 0 with the pass's dynamic lights and visits the model front to back
+// from the node's eye, with an explicit stack (growing as deep as the
+// tree). Visible surfaces go to the section draw lists and the sorted
+// items, the leaves' actors to the pass's lists; lights are split down the
+// tree; zone portals and anti-portals grow the zones' volumes. Indices the
+// model holds outside its arrays leave their subtree, leaf or surface out.
 void WalkBsp(FRenderState& State);
-// Queues the actors of a leaf not queued yet: records them (a static actor
-// keeps its record), sorts them into the pass's lists and offers corona
-// lights to the corona renderer.
+// Visits a node and its coplanar chain with the lights that reach it.
+void ProcessNode(FRenderState& State, INT iNode, TList<FDynamicLight*>* Lights);
+// Hands the leaf's permeating actor lights to it and queues its actors not
+// queued yet: records them (a static actor keeps its record), sorts them
+// into the pass's lists and offers corona lights to the corona renderer.
 void ProcessLeaf(FRenderState& State, INT iLeaf);
 
 // Draws one queued record. Least form until actor drawing is built: the

@@ -709,7 +709,8 @@ namespace
 struct FTestVisibility : FVisibilityInterface
 {
     FLOAT Limit = 1e30f;
-    UBOOL Visible(const FBox& Box, AActor*, void*, void*) override { return Box.Min.X < Limit; }
+    UBOOL Visible(const FBox& Box, AActor*, FBspSurf*, UViewport*) override { return Box.Min.X < Limit; }
+    UBOOL Visible(const FSphere&, AActor*, FBspSurf*, UViewport*) override { return 1; }
 };
 } // namespace
 
