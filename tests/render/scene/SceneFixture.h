@@ -3,6 +3,7 @@
 #pragma once
 
 #include "engine/XnViewport.h"
+#include "physics/XnConvexVolume.h"
 #include "render/scene/FSceneNode.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/NullClient.h"
@@ -46,3 +47,51 @@ struct FSceneFixture : FLevelFixture
         return FCameraSceneNode(Viewport, Viewer, Eye, Rotation, 90.0f, bCompress);
     }
 };
+
+// A cube of half-side Half about its origin: faces +X, -X, +Y, -Y, +Z, -Z
+// with their corners, and its twelve edges.
+inline UConvexVolume* ConvexCube(FLOAT Half)
+{
+    UConvexVolume* Shape = ConstructObject<UConvexVolume>(UConvexVolume::StaticClass());
+    for (INT Face = 0; Face < 6; Face++)
+    {
+        FConvexVolumeFace& F = *new (Shape->Faces) FConvexVolumeFace();
+        FVector N(0, 0, 0);
+        N[Face / 2] = Face & 1 ? -1.0f : 1.0f;
+        F.Plane = FPlane(N, Half);
+        for (INT a = -1; a <= 1; a += 2)
+            for (INT b = -1; b <= 1; b += 2)
+            {
+                FVector V = N * Half;
+                V[(Face / 2 + 1) % 3] = a * Half;
+                V[(Face / 2 + 2) % 3] = b * Half;
+                F.Vertices.AddItem(V);
+            }
+    }
+    // Each pair of adjacent faces and their shared corners, ordered so that
+    // the plane through an eye in front of the second face and the corners
+    // faces out of the first one.
+    for (INT f0 = 0; f0 < 6; f0++)
+        for (INT f1 = f0 + 1; f1 < 6; f1++)
+        {
+            if (f0 / 2 == f1 / 2)
+                continue;
+            const FConvexVolumeFace &A = Shape->Faces(f0), &B = Shape->Faces(f1);
+            INT Shared[2][2], Count = 0;
+            for (INT i = 0; i < A.Vertices.Num(); i++)
+                for (INT j = 0; j < B.Vertices.Num(); j++)
+                    if (A.Vertices(i) == B.Vertices(j) && Count < 2)
+                        Shared[Count][0] = i, Shared[Count][1] = j, Count++;
+            const FVector Eye = FVector(B.Plane) * (Half * 10.0f);
+            const FVector P = A.Vertices(Shared[0][0]), Q = B.Vertices(Shared[1][1]);
+            const INT k = (((P - Eye) ^ (Q - Eye)) | FVector(A.Plane)) > 0.0f ? 0 : 1;
+            FConvexVolumeEdge& E = *new (Shape->Edges) FConvexVolumeEdge();
+            E.Words[0] = (DWORD)f0;
+            E.Words[1] = (DWORD)f1;
+            E.Words[2] = (DWORD)Shared[k][0];
+            E.Words[3] = (DWORD)Shared[1 - k][1];
+        }
+    Shape->LocalBox = FBox(FVector(-Half, -Half, -Half), FVector(Half, Half, Half));
+    return Shape;
+}
+

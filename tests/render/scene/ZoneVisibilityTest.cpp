@@ -2,7 +2,6 @@
 
 #include "SceneFixture.h"
 #include "core/XnMem.h"
-#include "physics/XnConvexVolume.h"
 #include "render/FDynamicActor.h"
 #include "render/scene/FZoneInfo.h"
 #include "render/scene/RenderLevel.h"
@@ -10,7 +9,7 @@
 namespace
 {
 template <class T>
-void Push(TList<T>*& List, T Element)
+void PushOnScene(TList<T>*& List, T Element)
 {
     List = new (New<TList<T>>(GSceneMem)) TList<T>(Element, List);
 }
@@ -26,53 +25,6 @@ FConvexVolume* NewVolume(std::initializer_list<FPlane> Planes)
 FBox BoxAt(FVector Centre, FLOAT Half)
 {
     return FBox(Centre - FVector(Half, Half, Half), Centre + FVector(Half, Half, Half));
-}
-
-// A cube of half-side Half about its origin: faces +X, -X, +Y, -Y, +Z, -Z
-// with their corners, and its twelve edges.
-UConvexVolume* Cube(FLOAT Half)
-{
-    UConvexVolume* Shape = ConstructObject<UConvexVolume>(UConvexVolume::StaticClass());
-    for (INT Face = 0; Face < 6; Face++)
-    {
-        FConvexVolumeFace& F = *new (Shape->Faces) FConvexVolumeFace();
-        FVector N(0, 0, 0);
-        N[Face / 2] = Face & 1 ? -1.0f : 1.0f;
-        F.Plane = FPlane(N, Half);
-        for (INT a = -1; a <= 1; a += 2)
-            for (INT b = -1; b <= 1; b += 2)
-            {
-                FVector V = N * Half;
-                V[(Face / 2 + 1) % 3] = a * Half;
-                V[(Face / 2 + 2) % 3] = b * Half;
-                F.Vertices.AddItem(V);
-            }
-    }
-    // Each pair of adjacent faces and their shared corners, ordered so that
-    // the plane through an eye in front of the second face and the corners
-    // faces out of the first one.
-    for (INT f0 = 0; f0 < 6; f0++)
-        for (INT f1 = f0 + 1; f1 < 6; f1++)
-        {
-            if (f0 / 2 == f1 / 2)
-                continue;
-            const FConvexVolumeFace &A = Shape->Faces(f0), &B = Shape->Faces(f1);
-            INT Shared[2][2], Count = 0;
-            for (INT i = 0; i < A.Vertices.Num(); i++)
-                for (INT j = 0; j < B.Vertices.Num(); j++)
-                    if (A.Vertices(i) == B.Vertices(j) && Count < 2)
-                        Shared[Count][0] = i, Shared[Count][1] = j, Count++;
-            const FVector Eye = FVector(B.Plane) * (Half * 10.0f);
-            const FVector P = A.Vertices(Shared[0][0]), Q = B.Vertices(Shared[1][1]);
-            const INT k = (((P - Eye) ^ (Q - Eye)) | FVector(A.Plane)) > 0.0f ? 0 : 1;
-            FConvexVolumeEdge& E = *new (Shape->Edges) FConvexVolumeEdge();
-            E.Words[0] = (DWORD)f0;
-            E.Words[1] = (DWORD)f1;
-            E.Words[2] = (DWORD)Shared[k][0];
-            E.Words[3] = (DWORD)Shared[1 - k][1];
-        }
-    Shape->LocalBox = BoxAt(FVector(0, 0, 0), Half);
-    return Shape;
 }
 
 // A square of side 2 Half in the plane X = At, its normal toward -X, wound
@@ -112,13 +64,13 @@ TEST_F(ZoneVisibilityTest, AZoneIsSeenOnlyThroughItsFrustums)
     FZoneInfo Zone;
     AActor* Actor = F.Spawn<AActor>();
     EXPECT_EQ(Actor->bVisibleInZones, 1) << "every actor made";
-    Push(Zone.AntiPortals, NewVolume({FPlane(1, 0, 0, -1000)}));
+    PushOnScene(Zone.AntiPortals, NewVolume({FPlane(1, 0, 0, -1000)}));
     EXPECT_FALSE(Zone.Visible(BoxAt(FVector(0, 0, 0), 1), nullptr, nullptr, nullptr)) << "no frustum";
     EXPECT_FALSE(Zone.Visible(FSphere(FVector(0, 0, 0), 1), nullptr, nullptr, nullptr));
 
     // Two frustums: X < 0 or X > 100.
-    Push(Zone.Frustums, NewVolume({FPlane(1, 0, 0, 0)}));
-    Push(Zone.Frustums, NewVolume({FPlane(-1, 0, 0, -100)}));
+    PushOnScene(Zone.Frustums, NewVolume({FPlane(1, 0, 0, 0)}));
+    PushOnScene(Zone.Frustums, NewVolume({FPlane(-1, 0, 0, -100)}));
     Zone.AntiPortals = nullptr;
     struct FCase
     {
@@ -141,9 +93,9 @@ TEST_F(ZoneVisibilityTest, AZoneIsSeenOnlyThroughItsFrustums)
 TEST_F(ZoneVisibilityTest, AnAntiPortalHidesWhatLiesWhollyInsideItsVolume)
 {
     FZoneInfo Zone;
-    Push(Zone.Frustums, NewVolume({}));
+    PushOnScene(Zone.Frustums, NewVolume({}));
     // A BSP anti-portal's volume: X > 100.
-    Push(Zone.AntiPortals, NewVolume({FPlane(-1, 0, 0, -100)}));
+    PushOnScene(Zone.AntiPortals, NewVolume({FPlane(-1, 0, 0, -100)}));
     EXPECT_FALSE(Zone.Visible(BoxAt(FVector(200, 0, 0), 10), nullptr, nullptr, nullptr)) << "wholly inside";
     EXPECT_TRUE(Zone.Visible(BoxAt(FVector(105, 0, 0), 10), nullptr, nullptr, nullptr)) << "crossing its boundary";
     EXPECT_FALSE(Zone.Visible(FSphere(FVector(200, 0, 0), 10), nullptr, nullptr, nullptr));
@@ -152,20 +104,20 @@ TEST_F(ZoneVisibilityTest, AnAntiPortalHidesWhatLiesWhollyInsideItsVolume)
     // An anti-portal actor's volume does not hide a shape whose centre lies
     // in the actor's own shape (a cube of half-side 50 at X = 300).
     FConvexVolume* Actor = NewVolume({FPlane(-1, 0, 0, -100)});
-    Actor->AntiPortalVolume = Cube(50);
+    Actor->AntiPortalVolume = ConvexCube(50);
     Actor->AntiPortalToWorld = FTranslationMatrix(FVector(300, 0, 0));
     FZoneInfo ActorZone;
-    Push(ActorZone.Frustums, NewVolume({}));
-    Push(ActorZone.AntiPortals, Actor);
+    PushOnScene(ActorZone.Frustums, NewVolume({}));
+    PushOnScene(ActorZone.AntiPortals, Actor);
     EXPECT_TRUE(ActorZone.Visible(BoxAt(FVector(300, 0, 0), 10), nullptr, nullptr, nullptr));
     EXPECT_FALSE(ActorZone.Visible(BoxAt(FVector(500, 0, 0), 10), nullptr, nullptr, nullptr));
 
     // The first wholly containing volume decides the box; for the sphere the
     // last one does: a BSP volume, then the actor's holding the centre.
     FZoneInfo Both;
-    Push(Both.Frustums, NewVolume({}));
-    Push(Both.AntiPortals, Actor);
-    Push(Both.AntiPortals, NewVolume({FPlane(-1, 0, 0, -100)}));
+    PushOnScene(Both.Frustums, NewVolume({}));
+    PushOnScene(Both.AntiPortals, Actor);
+    PushOnScene(Both.AntiPortals, NewVolume({FPlane(-1, 0, 0, -100)}));
     EXPECT_FALSE(Both.Visible(BoxAt(FVector(300, 0, 0), 10), nullptr, nullptr, nullptr));
     EXPECT_TRUE(Both.Visible(FSphere(FVector(300, 0, 0), 10), nullptr, nullptr, nullptr));
 }
@@ -212,7 +164,7 @@ TEST_F(ZoneVisibilityTest, AnAntiPortalActorHidesWhatLiesBehindItsShape)
     // and the four edges around it.
     AActor* Actor = F.Spawn<AActor>(FVector(500, 0, 0));
     Actor->DrawType = DT_AntiPortal;
-    Actor->AntiPortal = Cube(10);
+    Actor->AntiPortal = ConvexCube(10);
     Actor->DrawScale = 1.0f;
     Actor->DrawScale3D = FVector(1, 1, 1);
     FDynamicActor Record(Actor);
