@@ -585,7 +585,8 @@ TEST_F(DiscWriterTest, TheEntryLevelIsDrawnFromThePlayersEyeInThePassOrder)
     GTicks++;
     Eye.Render(&RI);
     // Cleared, then the terrain and the ocean of the terrain zone, then the
-    // actors: the two chains (two sections each) and the crate.
+    // actors: the chain around the eye (two sections) and the crate; the raw
+    // chain behind the eye lies outside the view frustum.
     INT Last = -1;
     for (const char* Step : {"Clear(1, (0, 0, 0, 0)", "Terrain", "Ocean", "Skeletal", "RenderStaticMesh SampleCrate"})
     {
@@ -593,7 +594,7 @@ TEST_F(DiscWriterTest, TheEntryLevelIsDrawnFromThePlayersEyeInThePassOrder)
         EXPECT_GT(At, Last) << Step;
         Last = At;
     }
-    EXPECT_EQ(RI.Count("Skeletal"), 4);
+    EXPECT_EQ(RI.Count("Skeletal"), 2);
     Viewport->Actor = nullptr;
     appFree(Viewport);
 }
