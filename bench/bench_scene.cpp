@@ -1,7 +1,7 @@
 // The level render pass on the sample disc's entry level, from the player's
 // eye, into a render interface that counts what it is asked, against one
-// plain loop doing the pass's actor work: the same filter and the same
-// FDynamicActor draws of the same actors. The actors drawn (static-mesh
+// plain loop doing the pass's actor work: the same filter, culling by the
+// view frustum and the same FDynamicActor draws of the same actors. The actors drawn (static-mesh
 // hand-overs; the skeletal draws need the render device, which neither
 // side has here) are checked equal first; the pass's heap
 // allocations a frame beyond the loop's (the actors' own) must be none, its
@@ -150,35 +150,49 @@ FCameraSceneNode Eye(FEntryView& View)
     return FCameraSceneNode(View.Viewport, View.Player, FVector(0, 0, 0), FRotator(0, 0, 0), 90.0f);
 }
 
-// Sees every box.
-struct FSeesAll : FVisibilityInterface
+// Sees what lies at least in part inside one convex volume (the view
+// frustum), as a renderer without zones would.
+struct FFrustumSees : FVisibilityInterface
 {
-    UBOOL Visible(const FBox&, AActor*, FBspSurf*, UViewport*) override { return 1; }
-    UBOOL Visible(const FSphere&, AActor*, FBspSurf*, UViewport*) override { return 1; }
+    FConvexVolume Frustum;
+    UBOOL Visible(const FBox& Box, AActor* Actor, FBspSurf*, UViewport*) override
+    {
+        if (Actor && !Actor->bVisibleInZones)
+            return 0;
+        const FVector Centre = (Box.Min + Box.Max) * 0.5f;
+        return (Frustum.BoxCheck(Centre, Box.Max - Centre) & CV_Inside) != 0;
+    }
+    UBOOL Visible(const FSphere& Sphere, AActor* Actor, FBspSurf*, UViewport*) override
+    {
+        return (!Actor || Actor->bVisibleInZones) && (Frustum.SphereCheck(Sphere) & CV_Inside) != 0;
+    }
 };
 
 // The reference: the same work as one plain loop: the clear, the terrain
-// and the ocean of the terrain zone, and every actor the filter passes
-// drawn by its record.
+// and the ocean of the terrain zone culled by the view frustum, and every
+// actor the filter passes whose bounds the frustum holds drawn by its
+// record.
 void PlainPass(FEntryView& View, FLevelSceneNode& Node)
 {
-    static FSeesAll SeesAll;
+    FFrustumSees Sees;
+    Sees.Frustum = Node.GetViewFrustum();
     FRenderInterface* RI = &View.RI;
     RI->Clear(1, FColor(0, 0, 0, 0), 0, 0.0f, 0, 0);
     for (INT z = 0; z < View.Level->Model->NumZones; z++)
         if (AZoneInfo* Zone = View.Level->Model->Zones[z].ZoneActor)
         {
             for (ATerrainInfo* Terrain : Zone->Terrains)
-                Terrain->Render(&Node, RI, &SeesAll);
+                Terrain->Render(&Node, RI, &Sees);
             for (AEOceanInfo* Ocean : Zone->Oceans)
-                Ocean->Render(&Node, RI, &SeesAll, nullptr);
+                Ocean->Render(&Node, RI, &Sees, nullptr);
         }
     TArray<AActor*>& Actors = View.Level->Actors;
     for (INT i = 2; i < Actors.Num(); i++)
         if (AActor* Actor = Actors(i); Actor && Node.FilterActor(Actor))
         {
             FDynamicActor Record(Actor);
-            Record.Render(&Node, nullptr, RI);
+            if (Actor->bAlwaysVisible || Sees.Visible(Record.BoundingBox, Actor, nullptr, nullptr))
+                Record.Render(&Node, nullptr, RI);
         }
 }
 
@@ -246,7 +260,8 @@ void BM_RenderLevel(benchmark::State& State)
     const auto Pass = [&] { RenderLevel(&Node, &View.RI); };
     const auto Loop = [&] { PlainPass(View, Node); };
     const std::vector<const void*> Seen = Drawn(Pass);
-    if (Seen.size() < 3 + 128 || Seen != Drawn(Loop))
+    // The crate, the fence, the ocean and the terrain sectors in view.
+    if (Seen.size() < 3 + 32 || Seen != Drawn(Loop))
     {
         State.SkipWithError("the pass and the plain loop draw different things");
         return;
