@@ -8,11 +8,6 @@ void HotAirPS2::Render()
     RecordStandInCall("HotAirPS2::Render", nullptr);
 }
 
-void PSX2Render_DoDepthBlur()
-{
-    RecordStandInCall("PSX2Render_DoDepthBlur", nullptr);
-}
-
 void FPSX2RenderInterface::RenderBulletHoles()
 {
     RecordStandInCall("FPSX2RenderInterface::RenderBulletHoles", nullptr);

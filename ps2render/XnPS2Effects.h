@@ -1,7 +1,8 @@
 // The screen effects the level pass hands to the device at its end: depth
-// blur, heat haze, the flash-bang's after-image, and the bullet holes it
-// draws after the light projectors. Least forms until the device's effects
-// land: each draws nothing and records its call as a stand-in.
+// blur (effects/XnPS2DepthBlur.cpp), heat haze, the flash-bang's
+// after-image, and the bullet holes it draws after the light projectors.
+// Least forms of the last three until their effects land: each draws
+// nothing and records its call as a stand-in.
 #pragma once
 
 #include "core/XnAnsi.h"
@@ -16,5 +17,5 @@ public:
     void Render();
 };
 
-// The depth-blur screen effect (night and heat vision).
+// The depth blur on the one interface (nothing without one).
 void PSX2Render_DoDepthBlur();

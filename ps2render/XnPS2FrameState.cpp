@@ -48,6 +48,13 @@ INT BumpPass = -1;
 FLastUpload LastUpload;
 FLastRegs LastRegs;
 
+INT NoiseFrame = 0, NightNoiseFrame = 0;
+DWORD PushData[20] = {};
+INT g_pushCount = 0;
+BYTE* GlowPtr = nullptr;
+BYTE *dmaHeaderPtr = nullptr, *gifHeaderPtr = nullptr, *gifHeaderPtr2 = nullptr;
+INT GlowDmaSize = 0;
+
 INT WhichDeferredRenderer = 0;
 INT NeedToInitializeDeferredRenderer = 1;
 INT sentDMA = 0;
@@ -93,6 +100,13 @@ void ResetDeviceFrameState()
 
     LastUpload = FLastUpload();
     LastRegs = FLastRegs();
+
+    NoiseFrame = NightNoiseFrame = 0;
+    for (DWORD& Word : PushData)
+        Word = 0;
+    g_pushCount = 0;
+    GlowPtr = dmaHeaderPtr = gifHeaderPtr = gifHeaderPtr2 = nullptr;
+    GlowDmaSize = 0;
 
     WhichDeferredRenderer = 0;
     NeedToInitializeDeferredRenderer = 1;

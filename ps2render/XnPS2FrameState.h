@@ -103,6 +103,18 @@ struct FLastRegs
 extern FLastUpload LastUpload;
 extern FLastRegs LastRegs;
 
+// The screen effects: the heat-vision grain's and the night-vision grain's
+// window indices (0..3, advanced before each use), the view the outermost
+// full-screen push saved (the view rectangle, then 16 view words) and the
+// push count; the glow chain's writer (its pointer, the open segment's
+// three header qwords) and the last chain's size in qwords.
+extern INT NoiseFrame, NightNoiseFrame;
+extern DWORD PushData[20];
+extern INT g_pushCount;
+extern BYTE* GlowPtr;
+extern BYTE *dmaHeaderPtr, *gifHeaderPtr, *gifHeaderPtr2;
+extern INT GlowDmaSize;
+
 // The deferred renderer collecting the current frame (of the two in
 // DeferredRenderers); set: the next Lock starts it afresh; 1 once a frame's
 // chain has been kicked.

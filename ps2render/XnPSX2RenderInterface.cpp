@@ -7,6 +7,7 @@
 #include "console/Addr32.h"
 #include "console/Clock.h"
 #include "console/Dma.h"
+#include "console/Fatal.h"
 #include "console/Gs.h"
 #include "console/Kernel.h"
 #include "core/XnObj.h"
@@ -20,6 +21,8 @@
 #include "ps2render/geometry/XnPS2SkeletalMesh.h"
 #include "ps2render/XnPS2TextureCache.h"
 #include "ps2render/XnVU1Env.h"
+#include "ps2render/effects/XnPS2FullScreen.h"
+#include "ps2render/effects/XnPS2Glow.h"
 #include "ps2render/geometry/XnVU1StaticMeshEnv.h"
 #include "render/XnRenderInterface.h"
 #include "ps2render/vu1/XnVU1Programs.h"
@@ -164,7 +167,7 @@ void FPSX2RenderInterface::LockShadowBuffer()
 void FPSX2RenderInterface::UnlockShadowBuffer()
 {
     if (SfxCounter <= 0)
-        appErrorf("SFX counter error");
+        ConsoleFatalf("%s", SfxCounterErrorText);
     if (--SfxCounter == 0)
         RelayTextureCache(false);
 }
@@ -251,6 +254,7 @@ INT FPSX2RenderInterface::SetRes(UViewport* Viewport)
     RecordStandInCall("ResetEffects", nullptr);
     Width2 = Width;
     Height2 = Height;
+    bDepthBlurEnabled = 1;
     RecordStandInCall("HotAirPS2::Init", nullptr);
     return 1;
 }
@@ -273,11 +277,13 @@ void FPSX2RenderInterface::Lock(UViewport* Viewport)
     for (INT i = 0; i < 7; i++)
         ViewportRecord[i] = Record[i];
 
+    // A viewport's glow chain is built on its first lock (one without a slot
+    // for it has none: its glow is built into each frame).
     void** Glow = GPSX2ViewportGlowBuffer ? GPSX2ViewportGlowBuffer(Viewport) : nullptr;
-    if (!Glow || !*Glow)
+    if (Glow && !*Glow)
     {
         LockShadowBuffer();
-        RecordStandInCall("GlowPreCache", nullptr);
+        *Glow = GlowPreCache(Width, Height, Type == 2);
         UnlockShadowBuffer();
     }
     LockedGlowBuffer = Glow ? *Glow : nullptr;

@@ -58,6 +58,7 @@ enum EViewportChanged
 
 struct FBspSurf;
 class UTexture;
+class FSceneNode;
 
 class FPSX2RenderInterface : public FRenderInterface
 {
@@ -149,6 +150,13 @@ public:
     BYTE bWeaponPass = 0;
     // The heat haze (XnPS2Effects).
     HotAirPS2 HotAir;
+    // The scope overlay's textures (null: none; effects/XnPS2FullScreen.h).
+    UTexture* ScopeMaskTexture = nullptr;
+    UTexture* ScopeAddTexture = nullptr;
+    // The depth blur runs (set by SetRes).
+    BYTE bDepthBlurEnabled = 0;
+    // The glow chain is being pre-cached: its commands go into GlowBuffer.
+    BYTE bGlowPrecaching = 0;
 
     // Sets the GS and the display up for a frame of Viewport; answers 1.
     INT SetRes(UViewport* Viewport);
@@ -231,6 +239,34 @@ public:
     // (XnPS2Effects).
     void RenderBulletHoles();
     void RenderFlashBang();
+
+    // The full-screen draw mode: an unprojected view of the whole screen;
+    // pushes nest by count, the outermost saves the view and its pop
+    // restores it.
+    void PushFullScreenDrawMode() override;
+    void PopFullScreenDrawMode() override;
+    // The glow target (effects/XnPS2Glow.h): set it as the render target and
+    // clear it; blur it at four sizes, add them over the frame and give the
+    // effect memory back.
+    void SetRenderTargetGlowTexture(INT Width, INT Height) override;
+    void GlowPostProcessing(INT Width, INT Height) override;
+    // The glow chain's steps, written at Packet (the immediate list's dmaPtr,
+    // or GlowPtr while pre-caching).
+    void CopyGlowTexture(BYTE*& Packet, INT SrcBase, INT SrcFormat, INT SrcWidth, INT SrcHeight, INT SrcWidthExp,
+                         INT SrcHeightExp, INT DstBase, INT DstFormat, INT DstWidth, INT DstHeight);
+    void BuildGlowTexture(BYTE*& Packet, INT SrcBase, INT SrcFormat, DWORD SrcWidth, INT SrcHeight, INT DstPage,
+                          INT DstFormat, INT DstWidth, INT DstHeight);
+    void ApplyGlowTexture(BYTE*& Packet, INT Level);
+    // The depth blur (effects/XnPS2DepthBlur.cpp): distant pixels take a
+    // blurred quarter-size copy of the frame.
+    void DoDepthBlur();
+    // The night-vision pass (effects/XnPS2Vision.cpp).
+    void RenderFullScreenNightVision();
+    // The scope's mask multiplied in, its additive texture added.
+    void DrawScopeOverlay();
+    // The full-screen pass after the scene: night vision, the heat-vision
+    // grain, the scope overlay. The scene node and integers are not used.
+    virtual void HandleFullScreenEffects(FSceneNode* SceneNode, INT, INT);
 
     // The opening and closing of an effect-memory level (SfxCounter): the
     // texture cache is laid out for effects while any is open.

@@ -15,6 +15,7 @@
 #include "mesh/XnStaticMeshActor.h"
 #include "mesh/XnTerrainInfo.h"
 #include "ps2render/XnPSX2RenderInterface.h"
+#include "ps2render/vu1/XnVU1Programs.h"
 #include "tests/fixtures/SkeletalDrawRecorder.h"
 #include "render/FDynamicActor.h"
 #include "render/XnSceneHooks.h"
@@ -118,6 +119,8 @@ TEST_F(RenderLevelTest, ATopLevelPassDrawsInItsFixedOrder)
         SCOPED_TRACE(C.What);
         F.RI.Reset();
         F.RI.bNightVision = C.bNightVision;
+        Device.Device->bDepthBlurEnabled = 1;
+        Device.Device->CurrentProgram = VU1_PROGRAM_STATIC_MESH;
         FCameraSceneNode Node = F.Camera();
         ASSERT_EQ(Node.ViewZone, 1);
         Node.Render(&F.RI);
@@ -142,14 +145,9 @@ TEST_F(RenderLevelTest, ATopLevelPassDrawsInItsFixedOrder)
             EXPECT_GT(At, Last) << Step;
             Last = At;
         }
-        const INT Blur = F.RI.Index("PSX2Render_DoDepthBlur");
-        if (C.bNightVision)
-        {
-            EXPECT_GT(Blur, F.RI.Index("FCoronaRender::RenderCoronas"));
-            EXPECT_LT(Blur, F.RI.Index("HotAirPS2::Render"));
-        }
-        else
-            EXPECT_EQ(Blur, -1);
+        // The depth blur runs on the device in a vision mode: its strips
+        // make the sprite program resident.
+        EXPECT_EQ(Device.Device->CurrentProgram == VU1_PROGRAM_SPRITE, (bool)C.bNightVision);
         EXPECT_EQ(F.RI.Count("RenderStaticMesh Crate"), 1) << "filed under several leaves, queued once";
         EXPECT_EQ(F.RI.Count("RenderStaticMesh Glass"), 2);
         EXPECT_GT(F.RI.Index("FCoronaRender::RenderCoronas"), F.RI.Index("RenderStaticMesh GlassNear"));
@@ -162,6 +160,7 @@ TEST_F(RenderLevelTest, HeatVisionClearsToBlueAndSkipsTheLightProjectors)
 {
     Crate("Crate", FVector(500, 0, 0));
     F.RI.bHeatVision = 1;
+    Device.Device->bDepthBlurEnabled = 1;
     FCameraSceneNode Node = F.Camera();
     ASSERT_EQ(Node.ViewZone, 0);
     RenderLevel(&Node, &F.RI);
@@ -170,7 +169,7 @@ TEST_F(RenderLevelTest, HeatVisionClearsToBlueAndSkipsTheLightProjectors)
     EXPECT_GE(F.RI.Index("Clear(1, (0, 0, 255, 0), 0, 0, 0, 0)"), 0);
     EXPECT_EQ(F.RI.Index("RenderLightProjectorPass"), -1);
     EXPECT_GE(F.RI.Index("RenderStaticMesh Crate"), 0) << "a loose actor of the whole level";
-    EXPECT_GE(F.RI.Index("PSX2Render_DoDepthBlur"), 0);
+    EXPECT_EQ(Device.Device->CurrentProgram, VU1_PROGRAM_SPRITE) << "the depth blur's strips";
 
     // Without heat vision the whole level clears to black once, and the
     // light projectors run in render mode 5 only.

@@ -1,0 +1,495 @@
+// The full-screen effects: the sprite program's strips and their packets,
+// the full-screen draw mode, the fade, the green-to-alpha copy, the grain,
+// the scope overlay, night vision, depth blur and glow, each drawn through
+// DMA, VIF1, the sprite program and the GS over a test picture.
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "console/Addr32.h"
+#include "core/FOutputDevice.h"
+#include "ps2render/XnPS2TextureCache.h"
+#include "ps2render/effects/XnPS2FullScreen.h"
+#include "ps2render/effects/XnPS2Glow.h"
+#include "ps2render/vu1/XnVU1Programs.h"
+#include "tests/fixtures/GoldenPicture.h"
+#include "tests/fixtures/ThrowingError.h"
+#include "tests/ps2render/DeviceFrameFixture.h"
+#include "world/XnController.h"
+
+namespace
+{
+// One item of a DMA chain as the effects write it.
+struct FEffectOp
+{
+    enum EKind
+    {
+        AD,      // an A+D write
+        Strip,   // a sprite-program packet (its words)
+        Program, // the sprite program's upload
+        Call,    // a call of another chain
+    } Kind = AD;
+    DWORD Reg = 0; // an A+D write's register
+    QWORD Value = 0;
+    std::vector<DWORD> Words;
+    DWORD Addr = 0;
+
+    bool IsCopy() const { return Kind == Strip && Words.size() == 36; }
+    FLOAT F(INT i) const { return std::bit_cast<FLOAT>(Words[i]); }
+};
+
+QWORD Lo64(const BYTE* P)
+{
+    QWORD V;
+    std::memcpy(&V, P, 8);
+    return V;
+}
+
+// The items from P to End (one block, or a glow chain up to its ret).
+std::vector<FEffectOp> ReadOps(const BYTE* P, const BYTE* End)
+{
+    std::vector<FEffectOp> Out;
+    while (P < End)
+    {
+        const QWORD Lo = Lo64(P), Hi = Lo64(P + 8);
+        const DWORD Id = (DWORD)(Lo >> 28) & 7, Qwc = (DWORD)Lo & 0xFFFF, Addr = (DWORD)(Lo >> 32);
+        if (Id == DMATAG_RET || Id == DMATAG_END)
+            break;
+        if (Id == DMATAG_CALL)
+        {
+            FEffectOp Op;
+            Op.Kind = Addr == PtrToAddr32(VU1SpriteCode.Packet) ? FEffectOp::Program : FEffectOp::Call;
+            Op.Addr = Addr;
+            Out.push_back(Op);
+            P += 16;
+            continue;
+        }
+        if (Id != DMATAG_CNT || Qwc == 0)
+        {
+            P += 16;
+            continue;
+        }
+        const BYTE* Gif = nullptr;
+        if ((Hi >> 56) == 0x51 || (Hi >> 56) == 0x50)
+            Gif = P + 16; // the immediate list's packets
+        else if (Hi == 0 && (Lo64(P + 24) >> 56) == 0x50)
+            Gif = P + 32; // a glow chain's segment
+        if (Gif)
+        {
+            const QWORD Nloop = Lo64(Gif) & 0x7FFF;
+            for (QWORD i = 1; i <= Nloop; i++)
+            {
+                FEffectOp Op;
+            Op.Kind = FEffectOp::AD;
+                Op.Value = Lo64(Gif + i * 16);
+                Op.Reg = (DWORD)Lo64(Gif + i * 16 + 8);
+                Out.push_back(Op);
+            }
+        }
+        else
+        {
+            FEffectOp Op;
+            Op.Kind = FEffectOp::Strip;
+            Op.Words.resize((Qwc + 1) * 4);
+            std::memcpy(Op.Words.data(), P, Op.Words.size() * 4);
+            Out.push_back(Op);
+        }
+        P += (size_t)(Qwc + 1) * 16;
+    }
+    return Out;
+}
+
+std::vector<FEffectOp> Only(const std::vector<FEffectOp>& Ops, FEffectOp::EKind Kind)
+{
+    std::vector<FEffectOp> Out;
+    for (const FEffectOp& Op : Ops)
+        if (Op.Kind == Kind)
+            Out.push_back(Op);
+    return Out;
+}
+
+// The last value written to Reg among Ops (Missing when none).
+constexpr QWORD Missing = ~0ull;
+QWORD LastReg(const std::vector<FEffectOp>& Ops, DWORD Reg)
+{
+    QWORD V = Missing;
+    for (const FEffectOp& Op : Ops)
+        if (Op.Kind == FEffectOp::AD && Op.Reg == Reg)
+            V = Op.Value;
+    return V;
+}
+
+// An RGBA8 texture of Size x Size texels (Texel(x, y)).
+template <class F>
+UTexture* EffectTexture(const char* Name, INT Size, F Texel)
+{
+    UTexture* T = FindObject<UTexture>((UObject*)UObject::GetTransientPackage(), Name);
+    if (T)
+        return T;
+    T = ConstructObject<UTexture>(UTexture::StaticClass(), (UObject*)UObject::GetTransientPackage(), FName(Name));
+    T->Format = TEXF_RGBA8;
+    T->Init(Size, Size);
+    BYTE* Texels = (BYTE*)T->Mips(0).DataArray.GetData();
+    for (INT y = 0; y < Size; y++)
+        for (INT x = 0; x < Size; x++)
+        {
+            const FColor C = Texel(x, y);
+            BYTE* P = Texels + 4 * (y * Size + x);
+            P[0] = C.R, P[1] = C.G, P[2] = C.B, P[3] = C.A;
+        }
+    return T;
+}
+
+DWORD Rgb(INT R, INT G, INT B, INT A = 0x80)
+{
+    return (DWORD)R | (DWORD)G << 8 | (DWORD)B << 16 | (DWORD)A << 24;
+}
+
+class FullScreenEffectTest : public FDeviceFrameTest
+{
+protected:
+    INT From = 0;
+
+    void SetUp() override
+    {
+        FDeviceFrameTest::SetUp();
+        RI->Lock(F.Viewport);
+        Run();
+    }
+    void TearDown() override
+    {
+        RI->bNightVision = RI->bHeatVision = RI->bScopeOverlay = 0;
+        RI->ScopeMaskTexture = RI->ScopeAddTexture = nullptr;
+        FlashDuration = 0.0f;
+        RemoveAllTextureCache();
+        FDeviceFrameTest::TearDown();
+    }
+
+    // Sends the frame's chain so far to the GS and starts it afresh.
+    void Run()
+    {
+        FlushDMA(1, 0);
+        CurrentDeferredRenderer().KickFrame();
+        WaitDma1();
+        CurrentDeferredRenderer().InitializeFrame();
+        From = 0;
+    }
+    // The chain's items since the last Run or Mark.
+    std::vector<FEffectOp> Ops()
+    {
+        FlushDMA(1, 0);
+        const FDeferredRenderer& R = CurrentDeferredRenderer();
+        EXPECT_EQ(R.BlockCount(), 1);
+        return ReadOps(R.FirstBlock() + (size_t)From * 16, R.FirstBlock() + (size_t)R.Used() * 16);
+    }
+    void Mark()
+    {
+        FlushDMA(1, 0);
+        From = CurrentDeferredRenderer().Used();
+    }
+
+    DWORD Pixel(INT X, INT Y) const { return GsHostReadPixel(RI->DrawnBase(), RI->Width / 64, RI->FramePsm, X, Y); }
+    void SetPixel(INT X, INT Y, DWORD Value) const
+    {
+        GsWritePixel(RI->FramePsm, RI->DrawnBase() * 32u, (DWORD)RI->Width / 64, X, Y, Value);
+    }
+    void SetDepth(INT X, INT Y, DWORD Z) const
+    {
+        GsWritePixel(SCE_GS_PSMZ16S, RI->DepthBase * 32u, (DWORD)RI->Width / 64, X, Y, Z);
+    }
+    // The test picture: colour ramps with a grid of bright lines, depth
+    // rising from the left edge (0: nothing drawn) to the right.
+    void TestPicture() const
+    {
+        for (INT y = 0; y < 512; y++)
+            for (INT x = 0; x < 512; x++)
+            {
+                const bool Line = x % 64 == 32 || y % 64 == 32;
+                SetPixel(x, y, Line ? Rgb(240, 240, 240) : Rgb(x / 2, y / 2, 255 - x / 2));
+                SetDepth(x, y, (DWORD)(x * 128));
+            }
+    }
+    void ExpectGolden(const char* Name) const
+    {
+        ExpectGoldenPicture("tests/ps2render/golden", Name, RI->DrawnBase(), RI->Width / 64, RI->FramePsm, 512, 512);
+    }
+};
+
+TEST(FullScreenLog2, AnswersTheExponentOfTheNextPowerOfTwo)
+{
+    const INT Cases[][2] = {{1, 1}, {2, 1}, {3, 2}, {4, 2}, {5, 3}, {256, 8}, {257, 9}, {512, 9}, {513, 10}, {1024, 10}};
+    for (const auto& C : Cases)
+        EXPECT_EQ(LOG2(C[0]), C[1]) << C[0];
+    FStringOutputDevice Log;
+    FOutputDevice* const Saved = GLog;
+    GLog = &Log;
+    const INT Big = LOG2(1025);
+    GLog = Saved;
+    EXPECT_EQ(Big, 11);
+    EXPECT_EQ(std::string(*Log), "log2: Unknown Value 1025");
+}
+
+TEST_F(FullScreenEffectTest, AClearStripsPacketAndItsSprites)
+{
+    FVU1BufferClearStrip Strip;
+    BufferClearStripSetup(Strip, 0x46, 0x3F80000080402010ull, 260, 200, 0);
+    const DWORD* W = Strip.Words;
+    const DWORD Head[8] = {0x10000006, 0, 0, 0, 0x01000101, 0x13000000, 0, 0x6C040000};
+    for (INT i = 0; i < 8; i++)
+        EXPECT_EQ(W[i], Head[i]) << i;
+    const QWORD Tag = W[8] | (QWORD)W[9] << 32;
+    EXPECT_EQ(Tag & 0x7FFF, 1u);
+    EXPECT_EQ(Tag >> 15 & 1, 1u);
+    EXPECT_EQ(Tag >> 46 & 1, 1u);
+    EXPECT_EQ(Tag >> 47 & 0x7FF, 0x46u);
+    EXPECT_EQ(Tag >> 60, 3u);
+    EXPECT_EQ(W[10], 0x551u);
+    const DWORD Colour[4] = {0x10, 0x20, 0x40, 0x80};
+    const FLOAT Floats[8] = {260.0f, 200.0f, 0.0f, 32.0f, 1792.0f, 1792.0f, 0.0f, 0.0f};
+    for (INT i = 0; i < 4; i++)
+        EXPECT_EQ(W[12 + i], Colour[i]);
+    for (INT i = 0; i < 8; i++)
+        EXPECT_EQ(std::bit_cast<FLOAT>(W[16 + i]), Floats[i]) << i;
+    const DWORD Tail[4] = {0x11000000, 0x15000000, 0x10000000, 0};
+    for (INT i = 0; i < 4; i++)
+        EXPECT_EQ(W[24 + i], Tail[i]);
+
+    // Through the program: 32 sprites of 8 pixels, the last 4 columns kept.
+    for (INT x = 0; x < 264; x++)
+        SetPixel(x, 10, Rgb(1, 2, 3));
+    DmaAddAD(GS_REG_TEST_1, 0x30002);
+    GsHostTrace(true);
+    SubmitStrip(Strip);
+    Run();
+    EXPECT_EQ(GsHostTraced().size(), 32u);
+    GsHostTrace(false);
+    EXPECT_EQ(Pixel(0, 10) & 0xFFFFFF, Rgb(0x10, 0x20, 0x40) & 0xFFFFFF);
+    EXPECT_EQ(Pixel(255, 10) & 0xFFFFFF, Rgb(0x10, 0x20, 0x40) & 0xFFFFFF);
+    for (INT x = 256; x < 260; x++)
+        EXPECT_EQ(Pixel(x, 10) & 0xFFFFFF, Rgb(1, 2, 3) & 0xFFFFFF) << x;
+}
+
+TEST_F(FullScreenEffectTest, ACopyStripMovesThePictureByItsOffsets)
+{
+    FVU1BufferCopyStrip Strip;
+    BufferCopyStripSetup(Strip, 0x116, 0x80808080, 512, 300, 256, 256, 0, 16, 0);
+    const DWORD* W = Strip.Words;
+    EXPECT_EQ(W[0], 0x10000008u);
+    EXPECT_EQ(W[7], 0x6C060000u);
+    EXPECT_EQ(W[10], 0x53531u);
+    EXPECT_EQ((W[8] | (QWORD)W[9] << 32) >> 60, 5u);
+    const FLOAT Floats[8] = {1.0f, 0.0f, 0.0f, 0.0f, 16.0f, 300.0f, 1.0f, 0.0f};
+    for (INT i = 0; i < 8; i++)
+        EXPECT_EQ(std::bit_cast<FLOAT>(W[24 + i]), Floats[i]) << i;
+    EXPECT_EQ(W[33], 0x15000022u);
+
+    // The same size onto itself, one pixel right: the texture is a copy of
+    // the frame in the effect area.
+    for (INT x = 0; x < 64; x++)
+    {
+        SetPixel(x, 0, Rgb(x * 2, 100, 7));
+        GsWritePixel(SCE_GS_PSMCT32, RI->EffectAreaBase, 1, x, 0, Rgb(x * 3, 50, 9));
+    }
+    DmaAddAD(GS_REG_TEST_1, 0x30002);
+    DmaAddAD(GS_REG_TEXFLUSH, 0);
+    DmaAddAD(GS_REG_TEX0_1, RI->EffectAreaBase | 1 << 14 | (QWORD)6 << 26 | (QWORD)1 << 30 | (QWORD)1 << 35);
+    DmaAddAD(GS_REG_TEX1_1, 0);
+    DmaAddAD(GS_REG_CLAMP_1, 5);
+    SubmitCopyStrip(0x116, 0x80808080, 64, 1, 64, 1, 0, 16, 0);
+    Run();
+    EXPECT_EQ(Pixel(0, 0) & 0xFFFFFF, Rgb(0, 100, 7) & 0xFFFFFF) << "the leftmost column keeps its contents";
+    for (INT x = 1; x < 64; x++)
+        ASSERT_EQ(Pixel(x, 0) & 0xFFFFFF, Rgb((x - 1) * 3, 50, 9) & 0xFFFFFF) << x;
+}
+
+TEST_F(FullScreenEffectTest, StripsInARowUploadTheSpriteProgramOnce)
+{
+    Mark();
+    SubmitClearStrip(6, 0, 64, 64, 0);
+    SubmitClearStrip(6, 0, 64, 64, 0);
+    const std::vector<FEffectOp> Ops = this->Ops();
+    EXPECT_EQ(Only(Ops, FEffectOp::Program).size(), 1u);
+    EXPECT_EQ(Only(Ops, FEffectOp::Strip).size(), 2u);
+    EXPECT_EQ(Ops[0].Kind, FEffectOp::Program);
+    EXPECT_EQ(RI->CurrentProgram, VU1_PROGRAM_SPRITE);
+}
+
+TEST_F(FullScreenEffectTest, FullScreenPushesNestAndTheLastPopRestoresTheView)
+{
+    ASSERT_TRUE(F.Viewport->Actor);
+    F.Viewport->Actor->FieldOfView = 70.0f;
+    RI->SetViewport(16, 256, 480, 256);
+    const FLOAT Scale = RI->ProjectionScale;
+    Mark();
+    RI->PushFullScreenDrawMode();
+    RI->PushFullScreenDrawMode();
+    RI->PopFullScreenDrawMode();
+    EXPECT_EQ(SavedViewX, 0);
+    EXPECT_EQ(SavedViewW, 512);
+    EXPECT_EQ(RI->ViewHalfPlus[0], 0.5f * (512.0f + 1.000001f));
+    EXPECT_EQ(RI->ProjectionScale, 0.5f * 512.0f / std::tan(70.0f * 3.1415925f / 360.0f));
+    EXPECT_EQ(RI->ViewportRecord[6], 9);
+    EXPECT_EQ(LastReg(Ops(), GS_REG_SCISSOR_1), (QWORD)511 << 16 | (QWORD)511 << 48);
+    Mark();
+    RI->PopFullScreenDrawMode();
+    EXPECT_EQ(SavedViewX, 16);
+    EXPECT_EQ(SavedViewY, 256);
+    EXPECT_EQ(SavedViewW, 480);
+    EXPECT_EQ(RI->ViewOrigin[1], 256.0f);
+    EXPECT_EQ(RI->ProjectionScale, Scale);
+    EXPECT_EQ(LastReg(Ops(), GS_REG_SCISSOR_1), 16 | (QWORD)495 << 16 | (QWORD)256 << 32 | (QWORD)511 << 48);
+    // An unbalanced pop changes nothing; the next push saves again.
+    RI->PopFullScreenDrawMode();
+    RI->PushFullScreenDrawMode();
+    RI->PopFullScreenDrawMode();
+    EXPECT_EQ(SavedViewX, 16);
+}
+
+TEST_F(FullScreenEffectTest, AFadeBlendsByItsAlphaWithDepthWritesMasked)
+{
+    struct
+    {
+        BYTE Alpha;
+        DWORD Expected;
+    } Cases[] = {{0, Rgb(10, 20, 30)}, {0x80, Rgb(200, 100, 50)}, {0x40, Rgb(105, 60, 40)}};
+    for (const auto& C : Cases)
+    {
+        SetPixel(5, 5, Rgb(10, 20, 30));
+        Mark();
+        PSX2Render_DoFade(FColor(200, 100, 50, C.Alpha));
+        const std::vector<FEffectOp> Ops = this->Ops();
+        // ZBUF_1 before the strip masks depth writes, after it unmasks them.
+        QWORD Before = Missing;
+        for (const FEffectOp& Op : Ops)
+        {
+            if (Op.Kind == FEffectOp::Strip)
+                break;
+            if (Op.Kind == FEffectOp::AD && Op.Reg == GS_REG_ZBUF_1)
+                Before = Op.Value;
+        }
+        EXPECT_EQ(Before >> 32 & 1, 1u);
+        EXPECT_EQ(LastReg(Ops, GS_REG_ZBUF_1) >> 32 & 1, 0u);
+        Run();
+        const DWORD P = Pixel(5, 5);
+        for (INT c = 0; c < 3; c++)
+            EXPECT_NEAR((INT)(P >> (8 * c) & 0xFF), (INT)(C.Expected >> (8 * c) & 0xFF), 1) << (INT)C.Alpha;
+    }
+}
+
+TEST_F(FullScreenEffectTest, GreenToAlphaCopiesWholeRunsOnly)
+{
+    const INT Page = RI->EffectAreaBase / 32;
+    for (INT x = 0; x < 24; x++)
+        GsWritePixel(SCE_GS_PSMCT32, (Page + 70) * 32, 1, x, 0, Rgb(0x11, 0x40, 0x22, 0x33));
+    Mark();
+    GsHostTrace(true);
+    CopyG2A(Page, (Page + 70) * 32, 20, 1);
+    EXPECT_EQ(Only(Ops(), FEffectOp::Strip).size(), 1u) << "the clear";
+    Run();
+    INT Sprites = 0;
+    for (const FGsTraceEntry& E : GsHostTraced())
+        Sprites += E.Type == GS_PRIM_SPRITE && (E.Attr & 0x10);
+    GsHostTrace(false);
+    EXPECT_EQ(Sprites, 2);
+    // The first run's 32-bit pixels: the source's red and green in blue and
+    // alpha, red and green those of the clear.
+    for (INT x = 0; x < 8; x++)
+    {
+        const DWORD P = GsReadPixel(SCE_GS_PSMCT32, Page * 32, 1, x, 0);
+        EXPECT_EQ(P, 0x40118000u) << x;
+    }
+}
+
+TEST_F(FullScreenEffectTest, TheHeatGrainCyclesItsWindowsFromEntryOne)
+{
+    RI->bHeatVision = 1;
+    const INT Windows[4][4] = {{128, 32, 32, 128}, {0, 96, 96, 0}, {128, 128, 32, 32}, {0, 0, 96, 96}};
+    for (INT Frame = 0; Frame < 4; Frame++)
+    {
+        Mark();
+        GsHostTrace(true);
+        RI->HandleFullScreenEffects(nullptr, 0, 0);
+        const std::vector<FEffectOp> Ops = this->Ops();
+        EXPECT_EQ(LastReg(Ops, GS_REG_ALPHA_1), 0x8000000089ull);
+        Run();
+        ASSERT_EQ(GsHostTraced().size(), 1u);
+        const FGsTraceEntry& E = GsHostTraced()[0];
+        GsHostTrace(false);
+        const INT Got[4] = {E.V[0].U, E.V[0].V, E.V[1].U, E.V[1].V};
+        for (INT i = 0; i < 4; i++)
+            EXPECT_EQ(Got[i], Windows[Frame][i]) << Frame << " " << i;
+        EXPECT_EQ(E.V[0].X, 1792 * 16);
+        EXPECT_EQ(E.V[1].X, (1792 + 512) * 16);
+    }
+
+    // Under a 256-wide override the origin is the override's, the far
+    // corner still the screen's size away.
+    RI->RenderTargetOverride[0] = 1;
+    RI->RenderTargetOverride[2] = RI->RenderTargetOverride[3] = 256;
+    Mark();
+    DrawNoiseGrain(NoiseFrame);
+    RI->RenderTargetOverride[0] = 0;
+    RI->RenderTargetOverride[2] = RI->RenderTargetOverride[3] = 512;
+    std::vector<QWORD> Corners;
+    for (const FEffectOp& Op : Ops())
+        if (Op.Kind == FEffectOp::AD && Op.Reg == GS_REG_XYZ2)
+            Corners.push_back(Op.Value);
+    ASSERT_EQ(Corners.size(), 2u);
+    EXPECT_EQ(Corners[0] & 0xFFFF, 1920u * 16);
+    EXPECT_EQ(Corners[1] & 0xFFFF, (1920u + 512) * 16);
+    EXPECT_EQ(Corners[1] >> 16 & 0xFFFF, (1920u + 512) * 16);
+    EXPECT_EQ(Corners[1] >> 32, 0xFFFFu);
+}
+
+TEST_F(FullScreenEffectTest, NightAndHeatVisionApplyTwoGrainsWithTheirOwnIndices)
+{
+    RI->bNightVision = RI->bHeatVision = 1;
+    RI->HandleFullScreenEffects(nullptr, 0, 0);
+    RI->HandleFullScreenEffects(nullptr, 0, 0);
+    EXPECT_EQ(NightNoiseFrame, 2);
+    EXPECT_EQ(NoiseFrame, 2);
+    EXPECT_EQ(RI->SfxCounter, 0);
+}
+
+TEST_F(FullScreenEffectTest, NightVisionBoostsGreenAndHalvesRedAndBlue)
+{
+    // The grain multiplies by an alpha of 0x80: the colours before it.
+    UTexture* const Noise = RI->NoiseTexture;
+    RI->NoiseTexture = EffectTexture("OpaqueNoise", 8, [](INT, INT) { return FColor(255, 255, 255, 0x80); });
+    struct
+    {
+        DWORD In, Out;
+    } Cases[] = {{Rgb(64, 64, 64), Rgb(32, 128, 32)}, {Rgb(255, 0, 0), Rgb(127, 0, 0)}, {Rgb(0, 255, 0), Rgb(0, 255, 0)}};
+    for (INT i = 0; i < 3; i++)
+        for (INT y = 99; y < 102; y++)
+            for (INT x = 8 * i; x < 8 * i + 8; x++)
+                SetPixel(x, y, Cases[i].In);
+    Mark();
+    const INT Counter = RI->SfxCounter;
+    RI->RenderFullScreenNightVision();
+    RI->NoiseTexture = Noise;
+    EXPECT_EQ(RI->SfxCounter, Counter);
+    const std::vector<FEffectOp> Ops = this->Ops();
+    EXPECT_EQ(LastReg(Ops, GS_REG_TEST_1), 0x50002u);
+    EXPECT_EQ(LastReg(Ops, GS_REG_ZBUF_1) >> 32, 0u) << "depth writes on";
+    EXPECT_EQ(Only(Ops, FEffectOp::Strip).size(), 4u);
+    Run();
+    for (INT i = 0; i < 3; i++)
+    {
+        const DWORD P = Pixel(8 * i + 4, 100);
+        for (INT c = 0; c < 3; c++)
+            EXPECT_NEAR((INT)(P >> (8 * c) & 0xFF), (INT)(Cases[i].Out >> (8 * c) & 0xFF), 2) << i << " " << c;
+    }
+}
+
+TEST_F(FullScreenEffectTest, AnUnbalancedEffectUnlockStops)
+{
+    EXPECT_EQ(RI->SfxCounter, 0);
+    EXPECT_EQ(FatalMessage([] { PSX2Render_UnlockShadowBuffer(); }), "SFX counter error\n");
+}
+
+} // namespace
