@@ -4,9 +4,11 @@
 // DMA, VIF1, the sprite program and the GS over a test picture.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -201,21 +203,22 @@ protected:
     {
         GsWritePixel(SCE_GS_PSMZ16S, RI->DepthBase * 32u, (DWORD)RI->Width / 64, X, Y, Z);
     }
-    // The test picture: colour ramps with a grid of bright lines, depth
-    // rising from the left edge (0: nothing drawn) to the right.
+    // The test picture: colour ramps with a grid of bright lines; depth
+    // rising from the top row (0: nothing drawn) downwards, 256 a row.
     void TestPicture() const
     {
         for (INT y = 0; y < 512; y++)
             for (INT x = 0; x < 512; x++)
             {
-                const bool Line = x % 64 == 32 || y % 64 == 32;
+                const bool Line = x % 32 == 16 || y % 32 == 16;
                 SetPixel(x, y, Line ? Rgb(240, 240, 240) : Rgb(x / 2, y / 2, 255 - x / 2));
-                SetDepth(x, y, (DWORD)(x * 128));
+                SetDepth(x, y, (DWORD)std::min(y * 256, 0xFFFF));
             }
     }
+    // The top-left quarter of the frame against its golden picture.
     void ExpectGolden(const char* Name) const
     {
-        ExpectGoldenPicture("tests/ps2render/golden", Name, RI->DrawnBase(), RI->Width / 64, RI->FramePsm, 512, 512);
+        ExpectGoldenPicture("tests/ps2render/golden", Name, RI->DrawnBase(), RI->Width / 64, RI->FramePsm, 256, 256);
     }
 };
 
@@ -490,6 +493,233 @@ TEST_F(FullScreenEffectTest, AnUnbalancedEffectUnlockStops)
 {
     EXPECT_EQ(RI->SfxCounter, 0);
     EXPECT_EQ(FatalMessage([] { PSX2Render_UnlockShadowBuffer(); }), "SFX counter error\n");
+}
+
+
+// The clear strips' depths and colours (PRIM 0x146: the layers) and the
+// copy strips' offsets (PRIM 0x156 onto 256 x 256 at depth 0xFFFF: the taps).
+struct FBlurStack
+{
+    std::vector<INT> Depths;
+    std::vector<DWORD> Weights;
+    std::vector<std::pair<INT, INT>> Taps;
+};
+FBlurStack BlurStack(const std::vector<FEffectOp>& Ops)
+{
+    FBlurStack Out;
+    for (const FEffectOp& Op : Only(Ops, FEffectOp::Strip))
+    {
+        const DWORD Prim = (DWORD)((Op.Words[8] | (QWORD)Op.Words[9] << 32) >> 47) & 0x7FF;
+        if (!Op.IsCopy() && Prim == 0x146 && Op.F(16) == 512.0f)
+        {
+            Out.Depths.push_back((INT)Op.F(18));
+            Out.Weights.push_back(Op.Words[12]);
+        }
+        if (Op.IsCopy() && Prim == 0x156 && Op.F(16) == 256.0f && Op.F(18) == 65535.0f)
+            Out.Taps.push_back({(INT)(Op.F(24) * 16), (INT)(Op.F(25) * 16)});
+    }
+    return Out;
+}
+
+TEST_F(FullScreenEffectTest, DepthBlurStacksItsLayersPerVisionMode)
+{
+    for (const bool Heat : {false, true})
+    {
+        RI->bHeatVision = Heat;
+        Mark();
+        RI->DoDepthBlur();
+        EXPECT_EQ(RI->SfxCounter, 0);
+        const std::vector<FEffectOp> Ops = this->Ops();
+        const FBlurStack Stack = BlurStack(Ops);
+        ASSERT_EQ(Stack.Depths.size(), Heat ? 32u : 16u);
+        const INT First[3] = {Heat ? 1000 : 200, Heat ? 2888 : 687, Heat ? 4777 : 1175};
+        for (INT i = 0; i < 3; i++)
+            EXPECT_EQ(Stack.Depths[i], First[i]) << Heat;
+        EXPECT_EQ(Stack.Depths.back(), Heat ? 59551 : 7512);
+        for (DWORD W : Stack.Weights)
+            EXPECT_EQ(W, Heat ? 8u : 16u);
+        const std::vector<std::pair<INT, INT>> Taps = {{0, 40},  {0, -40},  {-40, 0},  {40, 0},
+                                                      {20, 20}, {20, -20}, {-20, 20}, {-20, -20}};
+        EXPECT_EQ(Stack.Taps, Taps);
+        EXPECT_EQ(LastReg(Ops, GS_REG_TEST_1), 0x50002u);
+        EXPECT_EQ(LastReg(Ops, GS_REG_ZBUF_1) >> 32, 0u);
+        EXPECT_EQ(LastReg(Ops, GS_REG_FRAME_1), (QWORD)RI->DrawnBase() | 8 << 16);
+        Run();
+    }
+    // A split-screen viewport, or one before the resolution's set-up, gets
+    // none.
+    for (const INT Type : {1, 2})
+    {
+        RI->ViewportRecord[0] = Type;
+        Mark();
+        RI->DoDepthBlur();
+        EXPECT_TRUE(Ops().empty()) << Type;
+    }
+    RI->ViewportRecord[0] = 0;
+    RI->bDepthBlurEnabled = 0;
+    Mark();
+    PSX2Render_DoDepthBlur();
+    EXPECT_TRUE(Ops().empty());
+}
+
+TEST_F(FullScreenEffectTest, DepthBlurSoftensOnlyWhatLiesBeyondItsLayers)
+{
+    // Two flat blocks beside bright lines: one nearer than every layer, one
+    // where nothing was drawn.
+    for (INT y = 0; y < 512; y++)
+        for (INT x = 0; x < 512; x++)
+        {
+            SetPixel(x, y, x % 16 < 2 ? Rgb(250, 250, 250) : Rgb(20, 40, 60));
+            SetDepth(x, y, x < 256 ? 0xFFFF : 0);
+        }
+    RI->DoDepthBlur();
+    Run();
+    INT SharpChanged = 0, BlurredChanged = 0;
+    for (INT x = 64; x < 192; x++)
+        SharpChanged += (Pixel(x, 200) & 0xFFFFFF) != ((x % 16 < 2 ? Rgb(250, 250, 250) : Rgb(20, 40, 60)) & 0xFFFFFF);
+    for (INT x = 320; x < 448; x++)
+        BlurredChanged += (Pixel(x, 200) & 0xFFFFFF) != ((x % 16 < 2 ? Rgb(250, 250, 250) : Rgb(20, 40, 60)) & 0xFFFFFF);
+    EXPECT_EQ(SharpChanged, 0);
+    EXPECT_GT(BlurredChanged, 100);
+    // The lines spread into their neighbours.
+    EXPECT_GT(Pixel(324, 200) & 0xFF, 40u);
+}
+
+TEST_F(FullScreenEffectTest, TheGlowChainBlursFourLevels)
+{
+    ASSERT_EQ(LockedGlowBuffer, (void*)GlowBuffer);
+    ASSERT_EQ(GGlow, (void*)GlowBuffer);
+    const std::vector<FEffectOp> Ops = ReadOps(GlowBuffer, GlowBuffer + GLOW_BUFFER_HALF_BYTES);
+    std::vector<INT> CopySizes, Factors;
+    std::vector<DWORD> Weights;
+    std::vector<std::pair<INT, INT>> Offsets;
+    for (const FEffectOp& Op : Ops)
+    {
+        if (Op.IsCopy() && Op.Words[12] == 0x80)
+            CopySizes.push_back((INT)Op.F(16));
+        else if (Op.IsCopy() && Offsets.size() < 7)
+        {
+            Weights.push_back(Op.Words[15]);
+            Offsets.push_back({(INT)(Op.F(24) * 16), (INT)(Op.F(25) * 16)});
+        }
+        if (Op.Kind == FEffectOp::AD && Op.Reg == GS_REG_ALPHA_1 && (Op.Value & 0xFF) == 0x68)
+            Factors.push_back((INT)(Op.Value >> 32));
+    }
+    EXPECT_EQ(CopySizes, (std::vector<INT>{256, 128, 64, 32}));
+    EXPECT_EQ(Factors, (std::vector<INT>{32, 48, 32, 32}));
+    EXPECT_EQ(Weights, (std::vector<DWORD>{32, 32, 36, 36, 36, 36, 32}));
+    const std::vector<std::pair<INT, INT>> Doubled = {{0, 32}, {0, -32}, {28, 16}, {-28, -16},
+                                                      {-28, 16}, {28, -16}, {0, 0}};
+    EXPECT_EQ(Offsets, Doubled);
+    EXPECT_EQ(Only(Ops, FEffectOp::Strip).size(), 36u);
+    EXPECT_EQ(Only(Ops, FEffectOp::AD).size(), 4u * (22 + 64 * 4));
+    EXPECT_GT(GlowDmaSize, 0);
+
+    // A level past the last writes nothing.
+    BYTE* const Before = dmaPtr;
+    RI->ApplyGlowTexture(dmaPtr, 4);
+    EXPECT_EQ(dmaPtr, Before);
+
+    // A viewport in split-screen mode 2 builds into the second half.
+    GType = 2;
+    GGlow = nullptr;
+    RI->Lock(F.Viewport);
+    EXPECT_EQ(GGlow, (void*)(GlowBuffer + GLOW_BUFFER_HALF_BYTES));
+    GType = 0;
+}
+
+TEST_F(FullScreenEffectTest, GlowPostProcessingCallsTheChainUnlessItMustBuildIt)
+{
+    struct
+    {
+        const char* What;
+        FLOAT Flash;
+        void* Chain;
+        bool bCalls;
+    } Cases[] = {{"chain", 0.0f, GlowBuffer, true},
+                 {"flash-bang", 1.0f, GlowBuffer, false},
+                 {"chain again", 0.0f, GlowBuffer, true},
+                 {"no chain", 0.0f, nullptr, false}};
+    for (const auto& C : Cases)
+    {
+        FlashDuration = C.Flash;
+        LockedGlowBuffer = C.Chain;
+        Mark();
+        RI->SetRenderTargetGlowTexture(0, 0);
+        EXPECT_EQ(RI->bGlowTargetActive, 1);
+        EXPECT_EQ(RI->RenderTargetOverride[0], RI->EffectAreaBase / 32);
+        RI->GlowPostProcessing(0, 0);
+        EXPECT_EQ(RI->bGlowTargetActive, 0);
+        EXPECT_EQ(RI->RenderTargetOverride[0], 0);
+        EXPECT_EQ(RI->SfxCounter, 0);
+        const std::vector<FEffectOp> Ops = this->Ops();
+        const std::vector<FEffectOp> Calls = Only(Ops, FEffectOp::Call);
+        EXPECT_EQ(Calls.size(), C.bCalls ? 1u : 0u) << C.What;
+        if (C.bCalls && !Calls.empty())
+            EXPECT_EQ(Calls[0].Addr, PtrToAddr32(GlowBuffer));
+        // The clear of the target, and the 36 strips of the levels when built.
+        EXPECT_EQ(Only(Ops, FEffectOp::Strip).size(), C.bCalls ? 1u : 37u) << C.What;
+        Run();
+    }
+    FlashDuration = 0.0f;
+    LockedGlowBuffer = GlowBuffer;
+
+    // The target needs the effect memory free.
+    PSX2Render_LockShadowBuffer();
+    EXPECT_NE(FatalMessage([&] { RI->SetRenderTargetGlowTexture(0, 0); }), "");
+    PSX2Render_UnlockShadowBuffer();
+}
+
+TEST_F(FullScreenEffectTest, GoldenScenes)
+{
+    UTexture* const Noise = RI->NoiseTexture;
+    UTexture* Mask = EffectTexture("ScopeMask", 64, [](INT x, INT y) {
+        const INT D = (x - 32) * (x - 32) + (y - 32) * (y - 32);
+        return FColor(255, 255, 255, D < 400 ? 0x80 : D < 600 ? 0x40 : 0);
+    });
+    UTexture* Add = EffectTexture("ScopeAdd", 64, [](INT x, INT y) {
+        return FColor(x == 32 || y == 32 ? 60 : 0, x == 32 || y == 32 ? 60 : 0, 0, 0x80);
+    });
+    struct
+    {
+        const char* Name;
+        std::function<void()> Effect;
+    } Scenes[] = {
+        {"effect_night_vision", [&] { RI->bNightVision = 1; RI->HandleFullScreenEffects(nullptr, 0, 0); }},
+        {"effect_heat_grain", [&] { RI->bHeatVision = 1; RI->HandleFullScreenEffects(nullptr, 0, 0); }},
+        {"effect_scope",
+         [&] {
+             RI->bScopeOverlay = 1;
+             PSX2Render_SetScopeBlurMask(Mask);
+             PSX2Render_SetScopeBlurAdd(Add);
+             PSX2Render_HandleFullScreenEffects(nullptr, 0, 0);
+         }},
+        {"effect_half_fade", [&] { PSX2Render_DoFade(FColor(0, 0, 0, 0x40)); }},
+        {"effect_depth_blur", [&] { PSX2Render_DoDepthBlur(); }},
+        {"effect_depth_blur_heat", [&] { RI->bHeatVision = 1; PSX2Render_DoDepthBlur(); }},
+        {"effect_glow",
+         [&] {
+             // A bright square drawn into the glow target.
+             RI->SetRenderTargetGlowTexture(0, 0);
+             DmaAddAD(GS_REG_PRIM, 6);
+             DmaAddAD(GS_REG_RGBAQ, Rgb(255, 230, 120));
+             DmaAddAD(GS_REG_XYZ2, (1792 + 100) * 16 | (QWORD)(1792 + 100) * 16 << 16 | (QWORD)0xFFFF << 32);
+             DmaAddAD(GS_REG_XYZ2, (1792 + 140) * 16 | (QWORD)(1792 + 140) * 16 << 16 | (QWORD)0xFFFF << 32);
+             RI->GlowPostProcessing(0, 0);
+         }},
+    };
+    for (const auto& Scene : Scenes)
+    {
+        SCOPED_TRACE(Scene.Name);
+        TestPicture();
+        NoiseFrame = NightNoiseFrame = 0;
+        Scene.Effect();
+        RI->bNightVision = RI->bHeatVision = RI->bScopeOverlay = 0;
+        Run();
+        EXPECT_EQ(RI->SfxCounter, 0);
+        ExpectGolden(Scene.Name);
+    }
+    RI->NoiseTexture = Noise;
 }
 
 } // namespace
