@@ -257,6 +257,9 @@ public:
     void BuildGlowTexture(BYTE*& Packet, INT SrcBase, INT SrcFormat, DWORD SrcWidth, INT SrcHeight, INT DstPage,
                           INT DstFormat, INT DstWidth, INT DstHeight);
     void ApplyGlowTexture(BYTE*& Packet, INT Level);
+    // The four levels into the immediate list: a call of the viewport's
+    // chain, or (during a flash-bang, or without a chain) the levels built.
+    void SendGlowLevels();
     // The depth blur (effects/XnPS2DepthBlur.cpp): distant pixels take a
     // blurred quarter-size copy of the frame.
     void DoDepthBlur();

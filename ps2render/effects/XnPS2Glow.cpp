@@ -247,14 +247,8 @@ void* GlowPreCache(INT, INT, INT Index)
     return Start;
 }
 
-void FPSX2RenderInterface::GlowPostProcessing(INT, INT)
+void FPSX2RenderInterface::SendGlowLevels()
 {
-    if (CurrentProgram != VU1_PROGRAM_SPRITE)
-    {
-        CurrentProgram = VU1_PROGRAM_SPRITE;
-        CurrentDeferredRenderer().AddStaticData((void*)VU1SpriteCode.Packet);
-    }
-    DmaAddAD(GS_REG_DTHE, 0);
     if (FlashDuration <= 0.0f && LockedGlowBuffer)
     {
         // The prebuilt chain, called from the immediate list.
@@ -286,6 +280,17 @@ void FPSX2RenderInterface::GlowPostProcessing(INT, INT)
             Wexp = Hexp = GlowLevels[Level].Exp;
         }
     }
+}
+
+void FPSX2RenderInterface::GlowPostProcessing(INT, INT)
+{
+    if (CurrentProgram != VU1_PROGRAM_SPRITE)
+    {
+        CurrentProgram = VU1_PROGRAM_SPRITE;
+        CurrentDeferredRenderer().AddStaticData((void*)VU1SpriteCode.Packet);
+    }
+    DmaAddAD(GS_REG_DTHE, 0);
+    SendGlowLevels();
     DmaAddAD(GS_REG_FRAME_1, DrawnBase() | (QWORD)(Width / 64) << 16 | (QWORD)FramePsm << 24);
     DmaAddAD(GS_REG_ZBUF_1, DepthBase | (QWORD)DepthPsm << 24);
     ViewScissor();

@@ -656,7 +656,9 @@ TEST_F(FullScreenEffectTest, GlowPostProcessingCallsTheChainUnlessItMustBuildIt)
         const std::vector<FEffectOp> Calls = Only(Ops, FEffectOp::Call);
         EXPECT_EQ(Calls.size(), C.bCalls ? 1u : 0u) << C.What;
         if (C.bCalls && !Calls.empty())
+        {
             EXPECT_EQ(Calls[0].Addr, PtrToAddr32(GlowBuffer));
+        }
         // The clear of the target, and the 36 strips of the levels when built.
         EXPECT_EQ(Only(Ops, FEffectOp::Strip).size(), C.bCalls ? 1u : 37u) << C.What;
         Run();
