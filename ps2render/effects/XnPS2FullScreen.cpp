@@ -263,6 +263,8 @@ void CopyG2A(INT DstFrameBase, INT SrcTextureBase, INT Width, INT Height)
 
 void PSX2Render_DoFade(FColor Colour)
 {
+    if (!PSX2RenderInterface)
+        return;
     FPSX2RenderInterface& RI = *PSX2RenderInterface;
     const QWORD ZBuf = RI.DepthBase | (QWORD)(RI.DepthPsm & 0xF) << 24;
     FlushDMA(0, 10);
@@ -326,17 +328,20 @@ void FPSX2RenderInterface::HandleFullScreenEffects(FSceneNode*, INT, INT)
 
 void PSX2Render_HandleFullScreenEffects(FSceneNode* SceneNode, INT A, INT B)
 {
-    PSX2RenderInterface->HandleFullScreenEffects(SceneNode, A, B);
+    if (PSX2RenderInterface)
+        PSX2RenderInterface->HandleFullScreenEffects(SceneNode, A, B);
 }
 
 void PSX2Render_SetScopeBlurMask(UTexture* Texture)
 {
-    PSX2RenderInterface->ScopeMaskTexture = Texture;
+    if (PSX2RenderInterface)
+        PSX2RenderInterface->ScopeMaskTexture = Texture;
 }
 
 void PSX2Render_SetScopeBlurAdd(UTexture* Texture)
 {
-    PSX2RenderInterface->ScopeAddTexture = Texture;
+    if (PSX2RenderInterface)
+        PSX2RenderInterface->ScopeAddTexture = Texture;
 }
 
 /*-----------------------------------------------------------------------------

@@ -83,6 +83,8 @@ void DrawTexturedSpriteUV(INT X, INT Y, INT W, INT H, INT R, INT G, INT B, INT A
 // the alpha channel of the one at page DstFrameBase (Width x Height; whole
 // 8-column runs only), reading both as 16-bit images twice as wide.
 void CopyG2A(INT DstFrameBase, INT SrcTextureBase, INT Width, INT Height);
+// The PSX2Render_ calls below act on the one interface; without one they do
+// nothing.
 // Blends Colour (its alpha is the GS alpha, 0x80 opaque) over the screen.
 void PSX2Render_DoFade(FColor Colour);
 
