@@ -554,8 +554,9 @@ FStringNoInit& OptionsEquipment(EWeapon_Slot Slot)
 // not suppressed.
 void SetSuppressedKit(const UKvAbstractGameManager& Manager, const FString& Weapon)
 {
-    FWeaponClass Info;
-    const UBOOL bSuppressed = GWeaponsManager && GWeaponsManager->GetWeaponInfo(Weapon, Info) && Info.bSuppressed;
+    FWeaponClass Info = FWeaponClass(); // zeroed: its strings start empty
+    const UBOOL bSuppressed = GWeaponsManager && GWeaponsManager->GetWeaponInfo(Weapon, Info) &&
+                             Info.Stats[WEAPONSTAT_Suppressed];
     if (Manager.GetCurrentMissionGameType() != GAMETYPE_TerroristHunt)
         GKvMissionDescription->m_bSuppressedTeamKit = bSuppressed;
     else

@@ -5,21 +5,21 @@
 
 #include "core/XnClass.h"
 
+// The statistics bytes of a catalogue record: the fourth is the one the
+// gear page shows as the suppressed value (non-zero: a suppressed weapon).
+enum { WEAPON_STATS = 5, WEAPONSTAT_Suppressed = 3 };
+
 // One entry of the weapons catalogue.
 struct FWeaponClass
 {
     // Package, a dot and the class name.
     FStringNoInit ClassName;
-    // 6 and 7: gadgets; 8: grenade launcher.
+    // The weapon category; 6 and 7 are gadgets.
     BYTE Category;
-    // The statistics the equipment menus show; bSuppressed is non-zero for a
-    // suppressed weapon.
-    BYTE Range;
-    BYTE Damage;
-    BYTE Accuracy;
-    BYTE bSuppressed;
-    BYTE MagazineSize;
-    FStringNoInit Zoom;
+    // The statistics the equipment menus show as numbers and bars.
+    BYTE Stats[WEAPON_STATS];
+    // Copied with the record, not interpreted.
+    FStringNoInit Extra;
 };
 
 class UKvWeaponsManager : public UObject
