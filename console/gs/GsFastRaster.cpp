@@ -824,6 +824,7 @@ void PrepareColumns(FSpriteLevel& L, const FTexture& T, const INT* Us, INT N, bo
     for (INT j = 0; j < ROW_SLOTS; j++)
         L.RowOf[j] = -1, L.Used[j] = 0;
     L.Clock = 0;
+    L.Planar = false;
     auto Column = [&](INT C) { return Wrap(C, T.Wms, Lv.W, Lv.MinU, Lv.MaxU); };
     if (!Linear)
     {
@@ -2737,7 +2738,7 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
     // Bilinear one-level texels reaching a 32-bit frame as they are: the
     // planar rows of a pair go straight into the frame.
     FSpriteLevel& L0 = St.Levels[0];
-    const bool Planar = Pairs && L0.Planar && !Filter.F && !(Attr & ATTR_FOG) && KeepsTexels(T, Colour) &&
+    const bool Planar = Pairs && Filter.Linear && L0.Planar && !Filter.F && !(Attr & ATTR_FOG) && KeepsTexels(T, Colour) &&
                         !B.Frame.Frame16 && !(X0 & 7);
     // The colours of row y: texels, the texture function and fog.
     auto RowColours = [&](INT y, DWORD* Texels, DWORD* Colours) {

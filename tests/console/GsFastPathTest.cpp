@@ -1,7 +1,8 @@
 // The rasteriser's fast paths against its general path: each case sets a
 // drawing state over local memory full of noise (frame, depth, textures and
 // CLUT alike), draws the same sprites and triangles both ways and expects
-// the same bytes, and the path it names taken.
+// the same bytes, and the path it names taken; with the kernels of sixteen
+// lanes (where the processor has them) and of eight.
 #include <string>
 #include <vector>
 
@@ -60,7 +61,9 @@ void PutVertex(FWrites& W, const FVertex& V)
 
 // Sprites: 1:1 over the frame and past the scissor, fractional corners,
 // reversed corners (U and V running backwards), minified, one pixel in the
-// scissor's corner, coordinates past the texture; one of them with Q 0.5.
+// scissor's corner, coordinates past the texture, 1:1 between texels from
+// a column that is a multiple of 8 (rows in pairs, whole groups of the
+// frame); one of them with Q 0.5.
 const FVertex Sprites[][2] = {
     {{0, 0, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0x40, 8, 8, 0, 0, 1},
      {4096, 3300, Rgba32(0x80, 0x80, 0x80, 0x80), 0x12345, 0x40, 4096 + 8, 3300 + 8, 4, 3.2f, 1}},
@@ -74,6 +77,8 @@ const FVertex Sprites[][2] = {
      {4016, 3216, Rgba32(99, 98, 97, 0xFF), 0xFFFF, 0x33, 16, 16, 0.5f, 0.5f, 1}},
     {{700, 100, Rgba32(0, 0, 0, 0), 0, 0, 16000, 50, -1.5f, 3.0f, 1},
      {1300, 700, Rgba32(5, 250, 128, 0x81), 0x1000000, 0x80, 100, 16300, 2.5f, -0.5f, 1}},
+    {{128, 40, Rgba32(0x80, 0x80, 0x80, 0x80), 0x200, 0x20, 3, 21, 0.05f, 0.1f, 1},
+     {3456, 3000, Rgba32(0x80, 0x80, 0x80, 0x80), 0x200, 0x20, 3 + 208 * 16, 21 + 185 * 16, 0.9f, 0.8f, 1}},
 };
 
 // Triangles: large, thin, past the scissor, wound both ways; Q varied.
@@ -161,7 +166,11 @@ FGsRasterStats Draw(const FCase& C)
 class GsFastPathTest : public ::testing::Test
 {
 protected:
-    void TearDown() override { GsRasterSetGeneralOnly(false); }
+    void TearDown() override
+    {
+        GsRasterSetGeneralOnly(false);
+        GsRasterSetWideKernels(true);
+    }
 };
 
 // Attributes.
@@ -248,6 +257,15 @@ TEST_F(GsFastPathTest, EveryPathDrawsAsTheGeneralPath)
         {"PSMT8, 32-bit CLUT, bilinear, REGION_REPEAT", T | UV,
          {{GS_REG_TEX0_1, Tex(SCE_GS_PSMT8)}, {GS_REG_TEX1_1, Linear}, {GS_REG_CLAMP_1, Clamp(3, 3, 15, 32, 7, 8)}},
          true, true, GS_PATH_SPANS},
+        {"PSMT8 bilinear, blended 0x44", T | UV | A, {{GS_REG_TEX0_1, Tex(SCE_GS_PSMT8)}, {GS_REG_TEX1_1, Linear}}, true,
+         false, GS_PATH_SPANS},
+        {"bilinear 0x89 Cd x As, PABE, FBMSK, no COLCLAMP", T | UV | A,
+         {{GS_REG_TEX1_1, Linear}, {GS_REG_ALPHA_1, 0x89}, {GS_REG_PABE, 1}, {GS_REG_COLCLAMP, 0},
+          {GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, 0, 0x00FF00F0)}},
+         true, false, GS_PATH_SPANS},
+        {"bilinear 0x68 FIX, FBA", T | UV | A,
+         {{GS_REG_TEX1_1, Linear}, {GS_REG_ALPHA_1, 0x68 | (QWORD)0x50 << 32}, {GS_REG_FBA_1, 1}}, true, false,
+         GS_PATH_SPANS},
         {"PSMT8, 16-bit CLUT", T | UV | A, {{GS_REG_TEX0_1, Tex(SCE_GS_PSMT8, 1, 0, SCE_GS_PSMCT16)}}, true, true,
          GS_PATH_SPANS},
         {"PSMT4, CSA 3, bilinear", T | UV, {{GS_REG_TEX0_1, Tex(SCE_GS_PSMT4, 1, 0, 0, 3)}, {GS_REG_TEX1_1, Linear}},
@@ -277,23 +295,26 @@ TEST_F(GsFastPathTest, EveryPathDrawsAsTheGeneralPath)
          GS_PATH_GENERAL},
         {"depth in the frame", 0, {{GS_REG_ZBUF_1, 1}}, true, true, GS_PATH_GENERAL},
     };
-    for (const FCase& C : Cases)
-    {
-        SCOPED_TRACE(C.Name);
-        GsRasterSetGeneralOnly(true);
-        Draw(C);
-        GsRasterSetGeneralOnly(false);
-        const std::vector<BYTE> General(GsHostMemory(), GsHostMemory() + GS_MEMORY_SIZE);
-        const FGsRasterStats Stats = Draw(C);
-        const size_t First =
-            (size_t)(std::mismatch(General.begin(), General.end(), GsHostMemory()).first - General.begin());
-        EXPECT_EQ(First, General.size()) << "first difference at byte " << First;
-        if (C.SpritePath == GS_PATH_GENERAL)
-            EXPECT_GT(Stats.Paths[GS_PATH_GENERAL], 0u);
-        else
+    // The kernels of sixteen lanes, where the processor has them, and of eight.
+    for (const bool Wide : {true, false})
+        for (const FCase& C : Cases)
         {
-            EXPECT_EQ(Stats.Paths[GS_PATH_GENERAL], 0u);
-            EXPECT_GT(Stats.Paths[C.SpritePath], 0u);
+            GsRasterSetWideKernels(Wide);
+            SCOPED_TRACE(std::string(C.Name) + (Wide ? "" : ", eight lanes"));
+            GsRasterSetGeneralOnly(true);
+            Draw(C);
+            GsRasterSetGeneralOnly(false);
+            const std::vector<BYTE> General(GsHostMemory(), GsHostMemory() + GS_MEMORY_SIZE);
+            const FGsRasterStats Stats = Draw(C);
+            const size_t First =
+                (size_t)(std::mismatch(General.begin(), General.end(), GsHostMemory()).first - General.begin());
+            EXPECT_EQ(First, General.size()) << "first difference at byte " << First;
+            if (C.SpritePath == GS_PATH_GENERAL)
+                EXPECT_GT(Stats.Paths[GS_PATH_GENERAL], 0u);
+            else
+            {
+                EXPECT_EQ(Stats.Paths[GS_PATH_GENERAL], 0u);
+                EXPECT_GT(Stats.Paths[C.SpritePath], 0u);
+            }
         }
-    }
 }
