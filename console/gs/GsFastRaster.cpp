@@ -1296,10 +1296,122 @@ XN_GS_KERNEL void FilterQuads(const DWORD* Q, const DWORD* Fu, const DWORD* Fv, 
         Out[i] = Bilinear(Q[i], Q[SPAN + i], Q[2 * SPAN + i], Q[3 * SPAN + i], Fu[i], Fv[i]);
 }
 
+// Sixteen texel coordinates wrapped by their CLAMP mode, as Wrap does.
+// (The sixteen-lane helpers of triangles take the masked forms of
+// intrinsics where GCC would see the plain ones' undefined lanes.)
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i WrapWide(__m512i C, INT Mode, INT Size, INT Min, INT Max)
+{
+    if (Mode == 0 || Mode == 3)
+        return _mm512_or_si512(_mm512_and_si512(C, _mm512_set1_epi32(Mode == 0 ? Size - 1 : Min)),
+                               _mm512_set1_epi32(Mode == 0 ? 0 : Max));
+    const __m512i Lo = _mm512_set1_epi32(Mode == 1 ? 0 : Min), Hi = _mm512_set1_epi32(Mode == 1 ? Size - 1 : Max);
+    // Below the low limit gives it, even where the limits cross.
+    return _mm512_mask_blend_epi32(_mm512_cmplt_epi32_mask(C, Lo), _mm512_maskz_min_epi32(0xFFFF, C, Hi), Lo);
+}
+
+// The address parts of sixteen wrapped rows of a level: by the page rows
+// and the rows' part inside them (from registers where a page has 32 rows
+// at most), and of sixteen wrapped columns.
+struct FRowTable
+{
+    __m512i Lo, Hi; // YInPage's first 32 entries
+    bool Registers;
+};
+
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i RowsWide(const FGsLayout& L, const FLevel& Lv, const FRowTable& Table,
+                                                          __m512i Row)
+{
+    Row = _mm512_and_si512(Row, _mm512_set1_epi32(GS_COORD_MASK));
+    const __m512i InPage = _mm512_and_si512(Row, _mm512_set1_epi32((1 << L.PageShiftY) - 1));
+    const __m512i Part = Table.Registers
+                             ? _mm512_permutex2var_epi32(Table.Lo, InPage, Table.Hi)
+                             : _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, InPage,
+                                                           (const void*)L.YInPage, 4);
+    return _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32((INT)Lv.Base),
+                                             _mm512_mullo_epi32(_mm512_maskz_srli_epi32(0xFFFF, Row, L.PageShiftY),
+                                                                _mm512_set1_epi32((INT)Lv.PageRow))),
+                            Part);
+}
+
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i ColumnsWide(const FGsLayout& L, __m512i Column)
+{
+    return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF,
+                                       _mm512_and_si512(Column, _mm512_set1_epi32(GS_COORD_MASK)), (const void*)L.X, 4);
+}
+
+// Sixteen texels of a 32-bit layout at address parts Row and Column, made
+// colours (TEXEL_32 or TEXEL_24).
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelsWide(const FFetch& F, const FGsLayout& L, __m512i Row,
+                                                            __m512i Column)
+{
+    const __m512i Address = _mm512_and_si512(_mm512_add_epi32(Row, Column), _mm512_set1_epi32((INT)L.UnitMask));
+    __m512i T = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, Address, (const void*)GsLocalMemory(), 4);
+    if (F.Format == TEXEL_24)
+    {
+        T = _mm512_and_si512(T, _mm512_set1_epi32(0xFFFFFF));
+        const __mmask16 Black = F.Aem ? _mm512_cmpeq_epi32_mask(T, _mm512_setzero_si512()) : 0;
+        T = _mm512_or_si512(T, _mm512_maskz_mov_epi32((__mmask16)~Black, _mm512_set1_epi32((INT)F.Ta0)));
+    }
+    return T;
+}
+
+// SampleTexels of a 32-bit layout's texels (PSMCT32, PSMCT24 and their
+// depth formats), sixteen pixels at a time: each coordinate wrapped, its
+// part of the address and the texels gathered, filtered as Bilinear does.
+XN_GS_WIDE void SampleWide32(const FFetch& F, const FTexture& T, INT M, bool Linear, const INT* Us, const INT* Vs,
+                             INT N, DWORD* Out)
+{
+    typedef FLanes<16>::U FT;
+    typedef FLanes<16>::U16 FH;
+    const FLevel& Lv = T.Levels[M];
+    const FGsLayout& L = *T.Layout;
+    const __m128i Shift = _mm_cvtsi32_si128(M);
+    FRowTable Table;
+    Table.Registers = L.PageShiftY <= 5;
+    if (Table.Registers)
+        Table.Lo = _mm512_loadu_si512((const void*)L.YInPage), Table.Hi = _mm512_loadu_si512((const void*)(L.YInPage + 16));
+    for (INT i = 0; i < N; i += 16)
+    {
+        const __mmask16 Lanes = N - i >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (N - i)) - 1);
+        const __m512i U = _mm512_maskz_sra_epi32(0xFFFF, _mm512_maskz_loadu_epi32(Lanes, Us + i), Shift);
+        const __m512i V = _mm512_maskz_sra_epi32(0xFFFF, _mm512_maskz_loadu_epi32(Lanes, Vs + i), Shift);
+        if (!Linear)
+        {
+            _mm512_mask_storeu_epi32(Out + i, Lanes,
+                                     TexelsWide(F, L, RowsWide(L, Lv, Table, WrapWide(_mm512_maskz_srai_epi32(0xFFFF, V, 4), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV)),
+                                                ColumnsWide(L, WrapWide(_mm512_maskz_srai_epi32(0xFFFF, U, 4), T.Wms, Lv.W, Lv.MinU, Lv.MaxU))));
+            continue;
+        }
+        const __m512i Su = _mm512_sub_epi32(U, _mm512_set1_epi32(8)), Sv = _mm512_sub_epi32(V, _mm512_set1_epi32(8));
+        const __m512i One = _mm512_set1_epi32(1), U0 = _mm512_maskz_srai_epi32(0xFFFF, Su, 4), V0 = _mm512_maskz_srai_epi32(0xFFFF, Sv, 4);
+        const __m512i X0 = ColumnsWide(L, WrapWide(U0, T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
+        const __m512i X1 = ColumnsWide(L, WrapWide(_mm512_add_epi32(U0, One), T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
+        const __m512i R0 = RowsWide(L, Lv, Table, WrapWide(V0, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
+        const __m512i R1 = RowsWide(L, Lv, Table, WrapWide(_mm512_add_epi32(V0, One), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
+        const FT C00 = (FT)TexelsWide(F, L, R0, X0), C10 = (FT)TexelsWide(F, L, R0, X1);
+        const FT C01 = (FT)TexelsWide(F, L, R1, X0), C11 = (FT)TexelsWide(F, L, R1, X1);
+        const FT Fu = (FT)Su & 15, Fv = (FT)Sv & 15;
+        // Two channels a lane, 16-bit products and sums (below 2^16).
+        const FT P00 = (16 - Fu) * (16 - Fv), P10 = Fu * (16 - Fv), P01 = (16 - Fu) * Fv, P11 = Fu * Fv;
+        const FH W00 = (FH)(P00 | P00 << 16), W10 = (FH)(P10 | P10 << 16), W01 = (FH)(P01 | P01 << 16),
+                 W11 = (FH)(P11 | P11 << 16);
+        const FH Rb = (FH)(C00 & 0xFF00FF) * W00 + (FH)(C10 & 0xFF00FF) * W10 + (FH)(C01 & 0xFF00FF) * W01 +
+                      (FH)(C11 & 0xFF00FF) * W11;
+        const FH Ga = (FH)((C00 >> 8) & 0xFF00FF) * W00 + (FH)((C10 >> 8) & 0xFF00FF) * W10 +
+                      (FH)((C01 >> 8) & 0xFF00FF) * W01 + (FH)((C11 >> 8) & 0xFF00FF) * W11;
+        _mm512_mask_storeu_epi32(Out + i, Lanes, (__m512i)((((FT)Rb >> 8) & 0xFF00FF) | ((FT)Ga & 0xFF00FF00)));
+    }
+}
+
 // A span's texels of level M at coordinates Us, Vs.
 void SampleTexels(const FFetch& F, const FTexture& T, INT M, bool Linear, const INT* Us, const INT* Vs, INT N,
                   DWORD* Out)
 {
+    if (GWide && T.Layout->Bits == 32 && (F.Format == TEXEL_32 || F.Format == TEXEL_24))
+    {
+        SampleWide32(F, T, M, Linear, Us, Vs, N, Out);
+        return;
+    }
     DWORD* Stored = Linear ? GQuads : Out;
 #define XN_SAMPLE(Bits)                                                                                               \
     case Bits:                                                                                                        \
@@ -2866,6 +2978,35 @@ XN_GS_KERNEL void StqSpan(const double* Sv, const double* Tv, const double* Qv, 
     }
 }
 
+// ToFixed of eight lanes: not a number 0, saturated, floored.
+XN_GS_WIDE [[gnu::always_inline]] inline __m256i ToFixedWide(__m512d D)
+{
+    const __m512d Limit = _mm512_set1_pd(1073741824.0);
+    const __mmask8 Number = _mm512_cmp_pd_mask(D, D, _CMP_ORD_Q);
+    const __m512d C = _mm512_maskz_max_pd(0xFF, _mm512_maskz_min_pd(0xFF, D, Limit),
+                                          _mm512_sub_pd(_mm512_setzero_pd(), Limit));
+    return _mm512_maskz_cvtpd_epi32(Number, _mm512_maskz_roundscale_pd(0xFF, C, _MM_FROUND_TO_NEG_INF));
+}
+
+// The same, eight lanes of doubles at a time.
+XN_GS_WIDE void StqSpanWide(const double* Sv, const double* Tv, const double* Qv, double W0, double W1, double W2,
+                            double A0, double A1, double A2, INT N, double Su, double Sv16, INT* Us, INT* Vs)
+{
+    typedef double FD __attribute__((vector_size(64)));
+    const FD Step = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (INT i = 0; i < N; i += 8)
+    {
+        const __mmask8 Lanes = N - i >= 8 ? (__mmask8)0xFF : (__mmask8)((1u << (N - i)) - 1);
+        const FD I = Step + (double)i;
+        const FD w0 = W0 + I * A0, w1 = W1 + I * A1, w2 = W2 + I * A2;
+        const FD Sn = Sv[0] * w0 + Sv[1] * w1 + Sv[2] * w2;
+        const FD Tn = Tv[0] * w0 + Tv[1] * w1 + Tv[2] * w2;
+        const FD Qn = Qv[0] * w0 + Qv[1] * w1 + Qv[2] * w2;
+        _mm256_mask_storeu_epi32(Us + i, Lanes, ToFixedWide((__m512d)(Sn / Qn * Su)));
+        _mm256_mask_storeu_epi32(Vs + i, Lanes, ToFixedWide((__m512d)(Tn / Qn * Sv16)));
+    }
+}
+
 XN_GS_KERNEL void PackGouraud(const INT* R, const INT* G, const INT* B, const INT* A, DWORD* Out, INT N)
 {
     for (INT i = 0; i < N; i++)
@@ -3029,7 +3170,7 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
                 StepSpan(Step[AV], GVs, N);
             }
             else
-                StqSpan(Sv, Tv, Qv, (double)Wx[0], (double)Wx[1], (double)Wx[2], (double)Ae[0], (double)Ae[1],
+                (GWide ? StqSpanWide : StqSpan)(Sv, Tv, Qv, (double)Wx[0], (double)Wx[1], (double)Wx[2], (double)Ae[0], (double)Ae[1],
                         (double)Ae[2], N, (double)(1 << (T.Tw + 4)), (double)(1 << (T.Th + 4)), GUs, GVs);
             SampleTexels(Fetch, T, Filter.M, Filter.Linear, GUs, GVs, N, GTexels);
             if (Filter.F)
