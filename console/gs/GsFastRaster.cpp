@@ -1318,14 +1318,23 @@ struct FRowTable
     bool Registers;
 };
 
+// A page 64 columns wide (32-bit layouts): a column's part is its page's
+// and the part of its place in the page (the layout's first 64 entries, in
+// registers).
+struct FColumnTable
+{
+    __m512i Part[4];
+    DWORD Page; // units a page
+};
+
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i RowsWide(const FGsLayout& L, const FLevel& Lv, const FRowTable& Table,
-                                                          __m512i Row)
+                                                          __m512i Row, __mmask16 Lanes)
 {
     Row = _mm512_and_si512(Row, _mm512_set1_epi32(GS_COORD_MASK));
     const __m512i InPage = _mm512_and_si512(Row, _mm512_set1_epi32((1 << L.PageShiftY) - 1));
     const __m512i Part = Table.Registers
                              ? _mm512_permutex2var_epi32(Table.Lo, InPage, Table.Hi)
-                             : _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, InPage,
+                             : _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Lanes, InPage,
                                                            (const void*)L.YInPage, 4);
     return _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32((INT)Lv.Base),
                                              _mm512_mullo_epi32(_mm512_maskz_srli_epi32(0xFFFF, Row, L.PageShiftY),
@@ -1333,19 +1342,25 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i RowsWide(const FGsLayout& L, co
                             Part);
 }
 
-XN_GS_WIDE [[gnu::always_inline]] inline __m512i ColumnsWide(const FGsLayout& L, __m512i Column)
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i ColumnsWide(const FColumnTable& Table, __m512i Column)
 {
-    return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF,
-                                       _mm512_and_si512(Column, _mm512_set1_epi32(GS_COORD_MASK)), (const void*)L.X, 4);
+    Column = _mm512_and_si512(Column, _mm512_set1_epi32(GS_COORD_MASK));
+    const __m512i InPage = _mm512_and_si512(Column, _mm512_set1_epi32(63));
+    const __m512i Part =
+        _mm512_mask_blend_epi32(_mm512_test_epi32_mask(InPage, _mm512_set1_epi32(32)),
+                                _mm512_permutex2var_epi32(Table.Part[0], InPage, Table.Part[1]),
+                                _mm512_permutex2var_epi32(Table.Part[2], InPage, Table.Part[3]));
+    return _mm512_add_epi32(
+        Part, _mm512_mullo_epi32(_mm512_maskz_srli_epi32(0xFFFF, Column, 6), _mm512_set1_epi32((INT)Table.Page)));
 }
 
 // Sixteen texels of a 32-bit layout at address parts Row and Column, made
 // colours (TEXEL_32 or TEXEL_24).
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelsWide(const FFetch& F, const FGsLayout& L, __m512i Row,
-                                                            __m512i Column)
+                                                            __m512i Column, __mmask16 Lanes)
 {
     const __m512i Address = _mm512_and_si512(_mm512_add_epi32(Row, Column), _mm512_set1_epi32((INT)L.UnitMask));
-    __m512i T = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, Address, (const void*)GsLocalMemory(), 4);
+    __m512i T = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Lanes, Address, (const void*)GsLocalMemory(), 4);
     if (F.Format == TEXEL_24)
     {
         T = _mm512_and_si512(T, _mm512_set1_epi32(0xFFFFFF));
@@ -1370,6 +1385,10 @@ XN_GS_WIDE void SampleWide32(const FFetch& F, const FTexture& T, INT M, bool Lin
     Table.Registers = L.PageShiftY <= 5;
     if (Table.Registers)
         Table.Lo = _mm512_loadu_si512((const void*)L.YInPage), Table.Hi = _mm512_loadu_si512((const void*)(L.YInPage + 16));
+    FColumnTable Columns;
+    for (INT q = 0; q < 4; q++)
+        Columns.Part[q] = _mm512_loadu_si512((const void*)(L.X + 16 * q));
+    Columns.Page = L.X[64] - L.X[0];
     for (INT i = 0; i < N; i += 16)
     {
         const __mmask16 Lanes = N - i >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (N - i)) - 1);
@@ -1378,18 +1397,20 @@ XN_GS_WIDE void SampleWide32(const FFetch& F, const FTexture& T, INT M, bool Lin
         if (!Linear)
         {
             _mm512_mask_storeu_epi32(Out + i, Lanes,
-                                     TexelsWide(F, L, RowsWide(L, Lv, Table, WrapWide(_mm512_maskz_srai_epi32(0xFFFF, V, 4), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV)),
-                                                ColumnsWide(L, WrapWide(_mm512_maskz_srai_epi32(0xFFFF, U, 4), T.Wms, Lv.W, Lv.MinU, Lv.MaxU))));
+                                     TexelsWide(F, L,
+                                                RowsWide(L, Lv, Table, WrapWide(_mm512_maskz_srai_epi32(0xFFFF, V, 4), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), Lanes),
+                                                ColumnsWide(Columns, WrapWide(_mm512_maskz_srai_epi32(0xFFFF, U, 4), T.Wms, Lv.W, Lv.MinU, Lv.MaxU)),
+                                                Lanes));
             continue;
         }
         const __m512i Su = _mm512_sub_epi32(U, _mm512_set1_epi32(8)), Sv = _mm512_sub_epi32(V, _mm512_set1_epi32(8));
         const __m512i One = _mm512_set1_epi32(1), U0 = _mm512_maskz_srai_epi32(0xFFFF, Su, 4), V0 = _mm512_maskz_srai_epi32(0xFFFF, Sv, 4);
-        const __m512i X0 = ColumnsWide(L, WrapWide(U0, T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
-        const __m512i X1 = ColumnsWide(L, WrapWide(_mm512_add_epi32(U0, One), T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
-        const __m512i R0 = RowsWide(L, Lv, Table, WrapWide(V0, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
-        const __m512i R1 = RowsWide(L, Lv, Table, WrapWide(_mm512_add_epi32(V0, One), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
-        const FT C00 = (FT)TexelsWide(F, L, R0, X0), C10 = (FT)TexelsWide(F, L, R0, X1);
-        const FT C01 = (FT)TexelsWide(F, L, R1, X0), C11 = (FT)TexelsWide(F, L, R1, X1);
+        const __m512i X0 = ColumnsWide(Columns, WrapWide(U0, T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
+        const __m512i X1 = ColumnsWide(Columns, WrapWide(_mm512_add_epi32(U0, One), T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
+        const __m512i R0 = RowsWide(L, Lv, Table, WrapWide(V0, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), Lanes);
+        const __m512i R1 = RowsWide(L, Lv, Table, WrapWide(_mm512_add_epi32(V0, One), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), Lanes);
+        const FT C00 = (FT)TexelsWide(F, L, R0, X0, Lanes), C10 = (FT)TexelsWide(F, L, R0, X1, Lanes);
+        const FT C01 = (FT)TexelsWide(F, L, R1, X0, Lanes), C11 = (FT)TexelsWide(F, L, R1, X1, Lanes);
         const FT Fu = (FT)Su & 15, Fv = (FT)Sv & 15;
         // Two channels a lane, 16-bit products and sums (below 2^16).
         const FT P00 = (16 - Fu) * (16 - Fv), P10 = Fu * (16 - Fv), P01 = (16 - Fu) * Fv, P11 = Fu * Fv;
@@ -1407,7 +1428,7 @@ XN_GS_WIDE void SampleWide32(const FFetch& F, const FTexture& T, INT M, bool Lin
 void SampleTexels(const FFetch& F, const FTexture& T, INT M, bool Linear, const INT* Us, const INT* Vs, INT N,
                   DWORD* Out)
 {
-    if (GWide && T.Layout->Bits == 32 && (F.Format == TEXEL_32 || F.Format == TEXEL_24))
+    if (GWide && T.Layout->Bits == 32 && T.Layout->PageShiftX == 6 && (F.Format == TEXEL_32 || F.Format == TEXEL_24))
     {
         SampleWide32(F, T, M, Linear, Us, Vs, N, Out);
         return;
@@ -2913,7 +2934,7 @@ namespace
 {
 alignas(64) INT GVs[SPAN];
 alignas(64) INT GFogs[SPAN];
-alignas(64) DWORD GGouraud[SPAN];
+alignas(64) DWORD GGouraud[SPAN + SLACK];
 alignas(64) INT GChannel[4][SPAN];
 
 // The attribute's values along a span, stepping exactly.
@@ -3089,10 +3110,18 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         Values[AR][i] = V[i].R, Values[AG][i] = V[i].G, Values[AB][i] = V[i].B, Values[AA][i] = V[i].A;
         Values[AZ][i] = V[i].Z, Values[AF][i] = V[i].F, Values[AU][i] = V[i].U, Values[AV][i] = V[i].V;
     }
-    FStep Step[ATTRS] = {};
+    // Each attribute's steps along x and down y (only the needed ones are
+    // set and read); after the first row's seek, the steps move to each
+    // row's start from where the last row's span ended.
+    FStep Step[ATTRS], Down[ATTRS];
     for (INT k = 0; k < ATTRS; k++)
         if (Needed[k])
+        {
             Step[k].Init(Values[k][0] * Ae[0] + Values[k][1] * Ae[1] + Values[k][2] * Ae[2], W);
+            Down[k].Init(Values[k][0] * Be[0] + Values[k][1] * Be[1] + Values[k][2] * Be[2], W);
+        }
+    bool Placed = false;
+    INT AtX = 0, AtY = 0;
     const double Sv[3] = {V[0].S, V[1].S, V[2].S}, Tv[3] = {V[0].T, V[1].T, V[2].T}, Qv[3] = {V[0].Q, V[1].Q, V[2].Q};
 
     const DWORD Flat = ColourOf(V[2]);
@@ -3140,8 +3169,15 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             Wx[i] = Ce[i] + Ae[i] * X0 + Be[i] * y;
         for (INT k = 0; k < ATTRS; k++)
             if (Needed[k])
-                Step[k].Seek((__int128)Values[k][0] * Wx[0] + (__int128)Values[k][1] * Wx[1] +
-                             (__int128)Values[k][2] * Wx[2]);
+            {
+                if (Placed)
+                    Step[k].Move(X0 - AtX, Down[k], y - AtY);
+                else
+                    Step[k].Seek((__int128)Values[k][0] * Wx[0] + (__int128)Values[k][1] * Wx[1] +
+                                 (__int128)Values[k][2] * Wx[2]);
+            }
+        // The spans below step every needed attribute across all N pixels.
+        Placed = true, AtX = X0 + N, AtY = y;
         const DWORD* Vertex = nullptr;
         if (Gouraud)
         {
@@ -3178,7 +3214,8 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
                 SampleTexels(Fetch, T, Filter.M + 1, Filter.Linear, GUs, GVs, N, GOut);
                 MipBlend(GTexels, GOut, N, Filter.F);
             }
-            if (Combine(T, GColour, GTexels, Vertex, Flat, N) != GColour)
+            // Whole vectors: the buffers have slack.
+            if (Combine(T, GColour, GTexels, Vertex, Flat, (N + 7) & ~7) != GColour)
                 std::memcpy(GColour, GTexels, (size_t)N * 4);
         }
         else if (Vertex)
