@@ -55,6 +55,14 @@ TEST(FindPSX2File, MapsServedNamesToTheMedium)
         {1, "Mission.vqm", ""},
         {0, "db", ""},
         {0, "", ""},
+        // The program's names start at the medium's root, its own parent:
+        // both forms of a mission file's path name the maps folder's file.
+        {0, "..\\Maps\\Story.ini", "cdrom0:\\MAPS\\STORY.INI;1"},
+        {0, ".\\Maps\\Story.ini", "cdrom0:\\MAPS\\STORY.INI;1"},
+        {1, "..\\Maps\\Story.ini", "host0:maps\\story.ini"},
+        {1, ".\\maps\\STORY.ini", "host0:maps\\story.ini"},
+        {1, "../..\\Maps/Story.ini", "host0:maps/story.ini"},
+        {1, "..Story.ini", "host0:..story.ini"},
     };
     for (const auto& Case : Cases)
     {
@@ -107,6 +115,16 @@ TEST_F(FileManagerPSX2Test, HostReadersServeTheirOwnBlocks)
         delete RB;
     }
     EXPECT_EQ(Manager.CreateFileReader("missing.dat", 0, GNull), nullptr);
+    // A mission file by either form of its path.
+    WriteFile(Host / "maps" / "story.ini", "[MENU]\n");
+    for (const char* Name : {"..\\Maps\\Story.ini", ".\\Maps\\Story.ini"})
+    {
+        FArchive* Reader = Manager.CreateFileReader(Name, 0, GNull);
+        ASSERT_NE(Reader, nullptr) << Name;
+        EXPECT_EQ(ReadRest(*Reader), "[MENU]\n") << Name;
+        delete Reader;
+        EXPECT_TRUE(Manager.FileExist(Name)) << Name;
+    }
     WriteFile(Host / "map.vqm", "map");
     EXPECT_EQ(Manager.CreateFileReader("map.vqm", 0, GNull), nullptr);
 }

@@ -10,6 +10,7 @@
 #include "core/XnProp.h"
 #include "core/XnStandIns.h"
 #include "ps2render/geometry/XnVU1StaticMeshPatch.h"
+#include "engine/XnGame.h"
 #include "engine/XnInteractionMaster.h"
 #include "game/XnKvGame.h"
 #include "materials/XnFont.h"
@@ -629,4 +630,60 @@ TEST_F(DiscWriterTest, TheProfileFilesLoadIntoTheOptionsAndTheManager)
     EXPECT_EQ(Manager->m_aTrainingMissions.Num(), 1);
     EXPECT_EQ(Manager->m_byNumAnalogSchemes, 2);
     EXPECT_EQ(Manager->m_byNumButtonSchemes, 3);
+}
+
+TEST_F(DiscWriterTest, TheLevelInfosScriptAnswersTheManagersGameTypeQuestions)
+{
+    // The level info of a level in play, as the manager reaches it through
+    // the engine: its events take the manager's parameter blocks.
+    ASSERT_TRUE(LoadEngineClass("Engine.LevelInfo"));
+    UEngine* KeptEngine = g_pEngine;
+    UGameEngine* Engine = ConstructObject<UGameEngine>(UGameEngine::StaticClass());
+    Engine->GLevel = ConstructObject<ULevel>(ULevel::StaticClass());
+    ALevelInfo* Info = ConstructObject<ALevelInfo>(ALevelInfo::StaticClass());
+    Info->Level = Info;
+    Info->bBegunPlay = 1;
+    Engine->GLevel->Actors.AddItem(Info);
+    g_pEngine = Engine;
+    UKvGameManager* Manager = ConstructObject<UKvGameManager>(UKvGameManager::StaticClass());
+
+    const char* const Classes[] = {"",
+                                   "KvGame.KvStoryModeGame",
+                                   "KvGame.KvPracticeModeGame",
+                                   "KvGame.KvCoopStoryModeGame",
+                                   "KvGame.KvTerroristHuntGame",
+                                   "KvGame.KvCoopTerroristHuntGame",
+                                   "KvGame.KvDeathMatch",
+                                   "KvGame.KvTeamDeathMatchGame",
+                                   "KvGame.KvSharpShooterGame",
+                                   "KvGame.KvSharpShooterGameForSplitScreen",
+                                   "KvGame.KvTerroristHuntGameForSplitScreen",
+                                   "KvGame.KvPracticeModeGameForSplitScreen",
+                                   "KvGame.KvNoRules"};
+    for (EKvGameType Type = 0; Type < 13; Type++)
+    {
+        SCOPED_TRACE(Type);
+        EXPECT_STREQ(*Manager->GetGameTypeClassName(Type), Classes[Type]);
+        if (Type)
+        {
+            EXPECT_EQ(Manager->GetGameTypeFromClassName(FString(Classes[Type])), Type);
+            EXPECT_NE(Manager->GetLocalizedGameType(Type), FString(""));
+        }
+        EXPECT_EQ(Manager->IsGameTypeCooperative(Type), Type == 3 || Type == 5);
+        EXPECT_EQ(Manager->IsGameTypeTeamAdversarial(Type), Type == 7);
+        EXPECT_EQ(Manager->IsGameTypeAdversarial(Type), (Type >= 6 && Type <= 9) || Type == 12);
+        EXPECT_EQ(Manager->IsGameTypeMultiplayer(Type), Type == 3 || (Type >= 5 && Type <= 8) || Type == 12);
+        EXPECT_EQ(Manager->IsGameTypeSquad(Type), (Type >= 1 && Type <= 3) || Type == 11);
+    }
+    EXPECT_STREQ(*Manager->GetGameTypeClassName(13), "");
+    EXPECT_EQ(Manager->GetGameTypeFromClassName(FString("KvGame.Unknown")), 0);
+    // The table the levels start with: the listed types by mode.
+    TArray<EKvGameType> Types;
+    Manager->GetGameTypeList(Types, 0);
+    Manager->GetGameTypeList(Types, 2);
+    std::string Listed;
+    for (EKvGameType Type : Types)
+        Listed += std::to_string(Type) + " ";
+    EXPECT_EQ(Listed, "1 2 3 4 5 6 7 8 12 3 5 ");
+    g_pEngine = KeptEngine;
 }
