@@ -779,7 +779,12 @@ void VisitNode(FRenderState& State, INT iNode, TList<FDynamicLight*>* Lights)
             FPoly Poly = WorldBrushPolygon(Brush, Surf);
             if (((SceneNode->ViewOrigin - Poly.Vertex[0]) | Poly.Normal) < 0.0f)
                 Poly.Reverse();
-            PushScene(State.ZoneInfo(ViewerZone).AntiPortals, ExtrudePolygon(State, Poly, 0));
+            // Without a side plane for every edge (the eye in the polygon's
+            // plane, or degenerate edges) the volume would hide more than
+            // what lies behind the polygon: it hides nothing.
+            FConvexVolume* Volume = ExtrudePolygon(State, Poly, 0);
+            if (Volume->NumPlanes == 1 + std::min(Poly.NumVertices, (INT)FConvexVolume::MAX_PLANES - 2))
+                PushScene(State.ZoneInfo(ViewerZone).AntiPortals, Volume);
             MarkSurfaceSeen(State, Node.iSurf);
         }
         bDraw = !(Flags & PF_Invisible);

@@ -498,11 +498,20 @@ TEST_F(BspWalkTest, AntiPortalsHideWhatLiesBehindThem)
     Tiny.Masks();
     Actor("Hidden", FVector(400, 10, 0), {Behind});
     Actor("Beside", FVector(400, 300, 0), {Behind});
+    Actor("Near", FVector(100, 10, 0), {Before});
     FCameraSceneNode Node = F.Camera(FVector(0, 0, 0), FRotator(0, 0, 0));
     FRenderState& S = Walk(Node);
-    EXPECT_EQ(Queued(S), (std::vector<std::string>{"Beside"}));
+    EXPECT_EQ(Queued(S), (std::vector<std::string>{"Beside", "Near"}));
     EXPECT_EQ(Filed(S), (std::vector<INT>{0})) << "a visible anti-portal is drawn";
     EXPECT_EQ(Items(S.ZoneInfo(1).AntiPortals).size(), 1u);
+
+    // Seen edge-on (the eye in its plane, in a view of the whole level) it
+    // hides nothing, not the whole side of its plane.
+    FCameraSceneNode EdgeOn = F.Camera(FVector(200, -300, 0), FRotator(0, 16384, 0));
+    EdgeOn.ViewZone = 0;
+    FRenderState& T = Walk(EdgeOn);
+    EXPECT_EQ(Queued(T), (std::vector<std::string>{"Beside", "Hidden", "Near"}));
+    EXPECT_EQ(T.ZoneInfo(0).AntiPortals, nullptr);
 }
 
 TEST_F(BspWalkTest, AnAntiPortalActorHidesWhatIsBehindItUnlessTheEyeIsInIt)
