@@ -107,7 +107,95 @@ INT FBspBuilder::SurfaceFor(INT FaceKey, INT SurfSlot, const FBuilderSurface& Su
     Surf->vTextureV = Model->Vectors.AddItem(Axis(V));
     Surf->Plane = Plane;
     Surf->LightMapScale = 32.0f;
+    if ((Surface.PolyFlags & (PF_Portal | PF_AntiPortal)) && SurfaceBrush)
+    {
+        Surf->Actor = SurfaceBrush;
+        Surf->iBrushPoly = BrushPolygon(FaceKey, Surface, Plane);
+    }
     return Slot;
+}
+
+INT FBspBuilder::BrushPolygon(INT FaceKey, const FBuilderSurface& Surface, const FPlane& Plane)
+{
+    // The box and face the key names: a solid's face, a wall, or a portal
+    // (its rectangle as the face on its flat axis).
+    const INT SolidKeys = (INT)Solids.size() * 6;
+    FBox Box = Room;
+    INT A = (FaceKey - SolidKeys) / 2;
+    UBOOL bMax = (FaceKey - SolidKeys) % 2 == 0;
+    if (FaceKey < SolidKeys)
+    {
+        Box = Solids[FaceKey / 6].Box;
+        A = FaceKey % 6 / 2;
+        bMax = FaceKey % 2 == 0;
+    }
+    else if (FaceKey >= SolidKeys + 6)
+    {
+        Box = Portals[FaceKey - SolidKeys - 6].Rect;
+        A = Box.Min.X == Box.Max.X ? 0 : Box.Min.Y == Box.Max.Y ? 1 : 2;
+        bMax = 1;
+    }
+    const FVector Normal(Plane.X, Plane.Y, Plane.Z);
+    FVector Corners[4];
+    FaceCorners(Box, A, bMax ? Box.Max[A] : Box.Min[A], Normal, Corners);
+    if (!SurfaceBrushModel)
+    {
+        UObject* Outer = Model->GetOuter();
+        SurfaceBrushModel = ConstructObject<UModel>(UModel::StaticClass(), Outer);
+        SurfaceBrushModel->Polys = ConstructObject<UPolys>(UPolys::StaticClass(), Outer, NAME_None, OF_Transactional);
+    }
+    FPoly Poly;
+    Poly.Normal = Normal;
+    Poly.NumVertices = 4;
+    for (INT k = 0; k < 4; k++)
+        Poly.Vertex[k] = Corners[3 - k];
+    Poly.Base = Poly.Vertex[0];
+    Poly.PolyFlags = Surface.PolyFlags;
+    Poly.Material = Surface.Material;
+    Poly.iBrushPoly = SurfaceBrushModel->Polys->Element.Num();
+    return SurfaceBrushModel->Polys->Element.AddItem(Poly);
+}
+
+BYTE FBspBuilder::ZoneAt(const FVector& Point) const
+{
+    for (const FBuilderZone& Z : Zones)
+        if (Point.X >= Z.Box.Min.X && Point.X <= Z.Box.Max.X && Point.Y >= Z.Box.Min.Y && Point.Y <= Z.Box.Max.Y &&
+            Point.Z >= Z.Box.Min.Z && Point.Z <= Z.Box.Max.Z)
+            return Z.Zone;
+    return 0;
+}
+
+INT FBspBuilder::PortalNode(const FBox& Cell, INT A, FLOAT At)
+{
+    for (size_t k = 0; k < Portals.size(); k++)
+    {
+        const FBox& Rect = Portals[k].Rect;
+        if (Rect.Min[A] != At || Rect.Max[A] != At)
+            continue;
+        FBox Piece = Clipped(Rect, Cell);
+        INT U, V;
+        InPlaneAxes(A, U, V);
+        if (Piece.Min[U] >= Piece.Max[U] || Piece.Min[V] >= Piece.Max[V])
+            continue;
+        const FVector Normal = Axis(A);
+        const FPlane Plane(Normal, At);
+        FVector Corners[4];
+        FaceCorners(Piece, A, At, Normal, Corners);
+        const INT FaceKey = (INT)Solids.size() * 6 + 6 + (INT)k;
+        const INT iSurf = SurfaceFor(FaceKey, 0, Portals[k].Surface, Plane, Corners[0], A);
+        const INT iNode = Model->Nodes.Num();
+        FBspNode* Node = new (Model->Nodes) FBspNode;
+        Node->Plane = Plane;
+        Node->NodeFlags = 0x01;
+        const FVector Centre = (Piece.Min + Piece.Max) * 0.5f;
+        Node->iZone[0] = ZoneAt(Centre - Normal);
+        Node->iZone[1] = ZoneAt(Centre + Normal);
+        if (LastFaceNode[FaceKey] != INDEX_NONE)
+            Model->Nodes(LastFaceNode[FaceKey]).iPlane = iNode;
+        LastFaceNode[FaceKey] = iNode;
+        return AddPolygon(iNode, Corners, 4, iSurf, Portals[k].Surface);
+    }
+    return INDEX_NONE;
 }
 
 INT FBspBuilder::AddPolygon(INT iNode, const FVector* Corners, INT NumCorners, INT iSurf,
@@ -384,19 +472,23 @@ FBspBuilder::FChild FBspBuilder::BuildCell(const FBox& Cell, const std::vector<F
         appErrorf("BSP builder: boxes overlap in the cell (%g %g %g)-(%g %g %g)", Cell.Min.X, Cell.Min.Y, Cell.Min.Z,
                   Cell.Max.X, Cell.Max.Y, Cell.Max.Z);
 
-    if (SheetSurf == INDEX_NONE)
+    INT iNode = PortalNode(Cell, BestAxis, BestAt);
+    if (iNode == INDEX_NONE)
     {
-        SheetSurf = Model->Surfs.Num();
-        FBspSurf* Sheet = new (Model->Surfs) FBspSurf;
-        Sheet->pBase = Model->Points.AddItem(FVector(0, 0, 0));
-        Sheet->vNormal = Sheet->vTextureU = Sheet->vTextureV = Model->Vectors.AddItem(FVector(0, 0, 1));
-        Sheet->LightMapScale = 32.0f;
+        if (SheetSurf == INDEX_NONE)
+        {
+            SheetSurf = Model->Surfs.Num();
+            FBspSurf* Sheet = new (Model->Surfs) FBspSurf;
+            Sheet->pBase = Model->Points.AddItem(FVector(0, 0, 0));
+            Sheet->vNormal = Sheet->vTextureU = Sheet->vTextureV = Model->Vectors.AddItem(FVector(0, 0, 1));
+            Sheet->LightMapScale = 32.0f;
+        }
+        iNode = Model->Nodes.Num();
+        FBspNode* Node = new (Model->Nodes) FBspNode;
+        Node->Plane = FPlane(Axis(BestAxis), BestAt);
+        Node->NodeFlags = 0x01;
+        Node->iSurf = SheetSurf;
     }
-    const INT iNode = Model->Nodes.Num();
-    FBspNode* Node = new (Model->Nodes) FBspNode;
-    Node->Plane = FPlane(Axis(BestAxis), BestAt);
-    Node->NodeFlags = 0x01;
-    Node->iSurf = SheetSurf;
 
     for (INT Side = 0; Side < 2; Side++)
     {
@@ -456,9 +548,16 @@ UModel* FBspBuilder::Build(UObject* Outer, FName Name)
 
     Model = ConstructObject<UModel>(UModel::StaticClass(), Outer ? Outer : (UObject*)UObject::GetTransientPackage(),
                                     Name);
+    for (size_t i = 0; i < Portals.size(); i++)
+    {
+        const FBox& Rect = Portals[i].Rect;
+        if ((Rect.Min.X == Rect.Max.X) + (Rect.Min.Y == Rect.Max.Y) + (Rect.Min.Z == Rect.Max.Z) != 1)
+            appErrorf("BSP builder: portal %i is not flat along one axis", (INT)i);
+    }
     LeafCells.clear();
+    SurfaceBrushModel = nullptr;
     SheetSurf = INDEX_NONE;
-    LastFaceNode.assign(Solids.size() * 6 + 6, INDEX_NONE);
+    LastFaceNode.assign(Solids.size() * 6 + 6 + Portals.size(), INDEX_NONE);
     FaceSurf.assign(LastFaceNode.size() * 2, INDEX_NONE);
     SectionKeys.clear();
 

@@ -21,6 +21,14 @@
 //   split on purpose keeps its second piece off the tree.
 // - Empty leaves get a leaf record with the zone of their cell; solid leaves
 //   have none and zone 0.
+// - A zone portal is a flat rectangle on the boundary between two zone
+//   boxes: the cell splits on its plane carry its pieces (each split node
+//   with the piece's polygon, its surface and the zones on either side;
+//   still no solid, NodeFlags 0x01).
+// - Surfaces with the portal or anti-portal flag name SurfaceBrush as their
+//   brush and index its polygon list, SurfaceBrushModel's: each surface's
+//   whole rectangle in world space, wound as a brush's polygons are (the
+//   normal along (V0 - V1) x (V2 - V0)).
 #pragma once
 
 #include <vector>
@@ -66,6 +74,14 @@ struct FBuilderZone
     BYTE Zone;
 };
 
+// A zone portal: Rect is flat along one axis (Min and Max equal there) and
+// faces along that axis.
+struct FBuilderPortal
+{
+    FBox Rect;
+    FBuilderSurface Surface;
+};
+
 // Half the side of the world cube that bounds the open cells.
 inline constexpr FLOAT BUILDER_WORLD = 262144.0f;
 
@@ -88,9 +104,17 @@ public:
     // The room's floor as one polygon of this many vertices (4 to 32; its
     // sides cut evenly), the same rectangle.
     INT FloorVertices = 4;
+    // Zone portals, each on the boundary between two zone boxes.
+    std::vector<FBuilderPortal> Portals;
+    // The brush actor (standing at the origin, unscaled) that the portal and
+    // anti-portal surfaces name; with none they name no brush.
+    UObject* SurfaceBrush = nullptr;
 
     // After Build: the cell of each leaf record, by leaf index.
     std::vector<FBox> LeafCells;
+    // After Build: the model whose polygon list the portal and anti-portal
+    // surfaces index (for SurfaceBrush's Brush); null when there are none.
+    UModel* SurfaceBrushModel = nullptr;
 
     // A model in Outer (the transient package when null); a fatal error when
     // boxes overlap or a solid leaves the room.
@@ -129,6 +153,12 @@ private:
     INT SurfaceFor(INT FaceKey, INT SurfSlot, const FBuilderSurface& Surface, const FPlane& Plane,
                    const FVector& Base, INT Axis);
     INT Leaf(const FBox& Cell, BYTE Zone);
+    // The portal node of a split at At on Axis through Cell, or -1.
+    INT PortalNode(const FBox& Cell, INT Axis, FLOAT At);
+    // The whole rectangle of surface key FaceKey (a solid's face, a wall or
+    // a portal) appended to SurfaceBrushModel's polygons; its index.
+    INT BrushPolygon(INT FaceKey, const FBuilderSurface& Surface, const FPlane& Plane);
+    BYTE ZoneAt(const FVector& Point) const;
     void Attach(INT iParent, INT Side, const FChild& Child);
     FZoneBits ZoneMaskOf(INT iNode);
 };

@@ -88,20 +88,64 @@ void AddSampleTerrain(FMapWriter& Map)
     Terrain->Update(0.0f, 0, 0, 0, 0, 0);
 }
 
-// "SampleZone": zone 1, a terrain zone listing the ocean, a small box on the
-// floor around the terrain's origin, below the terrain's surface. The
-// terrain stands in it and is drawn; its hits all lie outside it (in zone
-// 0), so it collides nowhere, as before it had a zone.
-AZoneInfo* AddSampleZone(FMapWriter& Map)
+// The room's zones. West of a wall across the room at X = 1536 (64 thick,
+// with a doorway on the floor 256 wide and 512 high) the room stays zone 0,
+// where the player starts, with "SampleZone", zone 1: a terrain zone
+// listing the ocean, a small box on the floor around the terrain's origin,
+// below the terrain's surface. The terrain stands in it and is drawn; its
+// hits all lie outside it (in zone 0), so it collides nowhere. East of the
+// wall:
+// - "SampleHallZone", zone 2, up to X = 1792, joined to zone 0 by the
+//   doorway's zone portal;
+// - "SampleFarZone", zone 3, beyond it, seen from the hall through a zone
+//   portal across the whole room. In it stand an anti-portal pillar 128
+//   square on the floor, 512 high, from X = 1856, whose faces hide what
+//   lies behind them, "SampleFarCrate" beside it and "SampleHiddenCrate"
+//   behind it.
+// The portals are invisible; their polygons and the pillar's are in the
+// brush "SamplePortalBrush".
+AZoneInfo* AddSampleZones(FMapWriter& Map, UPackage* Meshes)
 {
+    constexpr FLOAT Wall = 1536.0f, Hall = 1792.0f, Floor = -512.0f, Door = 128.0f;
     FBspBuilder Room;
-    Room.Room = FBox(FVector(-2048, -2048, -512), FVector(2048, 2048, 1024));
-    Room.Zones.push_back({FBox(FVector(-64, -64, -512), FVector(64, 64, -448)), 1});
+    Room.Room = FBox(FVector(-2048, -2048, Floor), FVector(2048, 2048, 1024));
+    // Lit as the map writer's room is.
+    Room.bLightMaps = 1;
+    Room.FloorVertices = 32;
+    Room.Solids.push_back(FBuilderBox(FBox(FVector(Wall, -2048, Floor), FVector(Wall + 64, -Door, 1024))));
+    Room.Solids.push_back(FBuilderBox(FBox(FVector(Wall, Door, Floor), FVector(Wall + 64, 2048, 1024))));
+    Room.Solids.push_back(FBuilderBox(FBox(FVector(Wall, -Door, 0), FVector(Wall + 64, Door, 1024))));
+    FBuilderBox Pillar(FBox(FVector(Hall + 64, -64, Floor), FVector(Hall + 192, 64, 0)));
+    for (FBuilderSurface& Face : Pillar.Faces)
+        Face.PolyFlags = PF_AntiPortal;
+    Room.Solids.push_back(Pillar);
+    Room.Zones.push_back({FBox(FVector(-64, -64, Floor), FVector(64, 64, -448)), 1});
+    Room.Zones.push_back({FBox(FVector(Wall, -2048, Floor), FVector(Hall, 2048, 1024)), 2});
+    Room.Zones.push_back({FBox(FVector(Hall, -2048, Floor), FVector(2048, 2048, 1024)), 3});
+    const FBuilderSurface Portal{nullptr, PF_Portal | PF_Invisible};
+    Room.Portals.push_back({FBox(FVector(Wall, -Door, Floor), FVector(Wall, Door, 0)), Portal});
+    Room.Portals.push_back({FBox(FVector(Hall, -2048, Floor), FVector(Hall, 2048, 1024)), Portal});
+    ABrush* Brush = (ABrush*)Map.Add(ABrush::StaticClass(), "SamplePortalBrush");
+    Brush->DrawScale = 1.0f;
+    Brush->DrawScale3D = FVector(1, 1, 1);
+    Room.SurfaceBrush = Brush;
     delete Map.Level->Model;
     Map.Level->Model = Room.Build(Map.Level);
+    Brush->Brush = Room.SurfaceBrushModel;
     AZoneInfo* Zone = (AZoneInfo*)Map.Add(AZoneInfo::StaticClass(), "SampleZone");
     Zone->bTerrainZone = 1;
     Map.Level->Model->Zones[1].ZoneActor = Zone;
+    Map.Level->Model->Zones[2].ZoneActor = (AZoneInfo*)Map.Add(AZoneInfo::StaticClass(), "SampleHallZone");
+    Map.Level->Model->Zones[3].ZoneActor = (AZoneInfo*)Map.Add(AZoneInfo::StaticClass(), "SampleFarZone");
+    for (auto [Name, At] : {std::pair("SampleFarCrate", FVector(2016, 256, Floor)),
+                            std::pair("SampleHiddenCrate", FVector(2016, 0, Floor))})
+    {
+        AStaticMeshActor* Crate = (AStaticMeshActor*)Map.Add(AStaticMeshActor::StaticClass(), Name);
+        Crate->DrawType = DT_StaticMesh;
+        Crate->StaticMesh = FindObject<UStaticMesh>(Meshes, "Crate");
+        Crate->Location = At;
+        Crate->bStaticLit = 1;
+    }
     return Zone;
 }
 
@@ -218,7 +262,7 @@ void WriteEntryMap()
     AEOceanInfo* Ocean = AddSampleOcean(Map);
     AddSampleDoor(Map);
     AddSoundSample(Map);
-    AddSampleZone(Map)->Oceans.AddItem(Ocean);
+    AddSampleZones(Map, Meshes)->Oceans.AddItem(Ocean);
     Map.BuildPaths();
     Map.Save();
     ForgetPackage(Meshes);

@@ -69,7 +69,12 @@ constexpr unsigned SampleMusicEvent = 0x100, SampleFootstepEvent = 0x200;
 // player starts, heard within 1,000 units, playing the sound assets "Music"
 // and "Footstep" of the sample bank; sound flags 3; "SampleZone", zone 1 of
 // the room's model, a terrain zone about the terrain's origin listing the
-// ocean, so both are drawn), with "SampleMeshes" (written first).
+// ocean, so both are drawn; east of a wall with a doorway, "SampleHallZone"
+// and "SampleFarZone", zones 2 and 3, each seen through an invisible zone
+// portal, the far zone holding an anti-portal pillar, "SampleFarCrate" and
+// "SampleHiddenCrate" behind the pillar; "SamplePortalBrush", the brush
+// holding the polygons of the portals and the pillar), with "SampleMeshes"
+// (written first).
 void WriteEntryMap();
 // "SampleMeshes": "ChainMesh", a skeletal mesh of seven bones in a chain
 // ("Root", "Spine", "Neck", "Head", "Tail1", "Tail2", "Tail3") with one model

@@ -149,8 +149,9 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 17) << "info, brush, two chains, crate, fence, terrain, ocean, door, its point, "
-                                          "three nodes, anti-portal, sound sample, zone, default physics volume";
+    ASSERT_EQ(Level->Actors.Num(), 22) << "info, brush, two chains, crate, fence, terrain, ocean, door, its point, "
+                                          "three nodes, anti-portal, sound sample, portal brush, three zones, "
+                                          "two crates, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     USkeletalMesh* Mesh = Cast<USkeletalMesh>(Chain->Mesh);
@@ -596,6 +597,52 @@ TEST_F(DiscWriterTest, TheEntryLevelIsDrawnFromThePlayersEyeInThePassOrder)
         Last = At;
     }
     EXPECT_EQ(RI.Count("Skeletal"), 2);
+    Viewport->Actor = nullptr;
+    appFree(Viewport);
+}
+
+TEST_F(DiscWriterTest, TheEntryLevelsFarZonesAreSeenThroughTheirPortals)
+{
+    ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
+    ULevel* Level =
+        (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
+    ASSERT_NE(Level, nullptr);
+    APlayerController* Player = (APlayerController*)UObject::StaticConstructObject(
+        LoadEngineClass("Engine.PlayerController"), Level->GetOuter(), NAME_None);
+    Player->XLevel = Level;
+    Player->Level = Level->GetLevelInfo();
+    UNullViewport* Viewport = NewBareObject<UNullViewport>("HallViewport");
+    Viewport->SizeX = 640;
+    Viewport->SizeY = 448;
+    Viewport->ScaleX = Viewport->ScaleY = 1.0f;
+    Viewport->Actor = Player;
+    FPassRecorder RI;
+    Viewport->RI = &RI;
+    const auto Drawn = [&](const char* Name) { return RI.Index((std::string("RenderStaticMesh ") + Name).c_str()) >= 0; };
+
+    // In the hall (zone 2) facing the far zone: its crate beside the
+    // anti-portal pillar is drawn, the one behind the pillar is not.
+    RI.Reset();
+    {
+        FCameraSceneNode Eye(Viewport, Player, FVector(1650, 0, -300), FRotator(0, 0, 0), 90.0f);
+        ASSERT_EQ(Eye.ViewZone, 2);
+        GTicks++;
+        Eye.Render(&RI);
+        EXPECT_TRUE(Drawn("SampleFarCrate"));
+        EXPECT_FALSE(Drawn("SampleHiddenCrate"));
+        EXPECT_FALSE(Drawn("SampleCrate")) << "zone 0 lies behind the eye";
+    }
+    // Facing the doorway, the far zone's portal behind the eye: zone 0's
+    // crate is seen through the doorway, the far zone's crates are not.
+    RI.Reset();
+    {
+        FCameraSceneNode Eye(Viewport, Player, FVector(1650, 0, -300), FRotator(0, 32768, 0), 90.0f);
+        GTicks++;
+        Eye.Render(&RI);
+        EXPECT_TRUE(Drawn("SampleCrate"));
+        EXPECT_FALSE(Drawn("SampleFarCrate"));
+        EXPECT_FALSE(Drawn("SampleHiddenCrate"));
+    }
     Viewport->Actor = nullptr;
     appFree(Viewport);
 }
