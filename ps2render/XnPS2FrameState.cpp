@@ -1,5 +1,9 @@
 #include "ps2render/XnPS2FrameState.h"
 
+#include <cstring>
+
+#include "ps2render/XnVU1Env.h"
+
 namespace
 {
 // The depth scale without a stencil.
@@ -111,4 +115,11 @@ void ResetDeviceFrameState()
     WhichDeferredRenderer = 0;
     NeedToInitializeDeferredRenderer = 1;
     sentDMA = 0;
+    // The VU1 environment blocks start empty: Init writes their templates,
+    // and the static-mesh block's copy for the BSP block must not take what
+    // earlier draws left in it.
+    std::memset(VU1StaticMeshEnv, 0, sizeof(VU1StaticMeshEnv));
+    std::memset(VU1BSPEnv, 0, sizeof(VU1BSPEnv));
+    std::memset(VU1TerrainEnv, 0, sizeof(VU1TerrainEnv));
+    std::memset(VU1ParticlesEnv, 0, sizeof(VU1ParticlesEnv));
 }

@@ -122,9 +122,9 @@ extern INT WhichDeferredRenderer;
 extern INT NeedToInitializeDeferredRenderer;
 extern INT sentDMA;
 
-// Puts every global above but frameCount back to its start-up value. The
-// render interface's Init calls it first; tests that draw start from it (a
-// fresh interface's Init). The immediate buffer (ResetDmaBuffer, also in
+// Puts every global above but frameCount, and the VU1 environment blocks
+// (XnVU1Env.h), back to their start-up values. The render interface's Init
+// calls it first; tests that draw start from it (a fresh interface's Init). The immediate buffer (ResetDmaBuffer, also in
 // Init), the texture cache's slots (laid out by SetRes) and the frames the
 // world asks to skip (g_need_skip_ps2buffer) have resets of their own.
 void ResetDeviceFrameState();
