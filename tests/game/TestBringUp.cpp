@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/XnFile.h"
+#include "game/campaign/UKvAbstractGameManager.h"
 #include "tests/fixtures/EngineDisc.h"
 #include "tests/fixtures/GameClasses.h"
 #include "tests/fixtures/ScratchSystem.h"
@@ -26,7 +27,12 @@ void Before(int argc, char** argv)
     GPackageSearch.Paths = &Paths;
     RegisterEngineClasses();
     if (!FreshRecords)
+    {
+        // The engine's actor script returns the game manager, as on the
+        // engine's test disc.
         RegisterGameClasses();
+        UKvAbstractGameManager::StaticClass();
+    }
 }
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "core/XnLazyArray.h"
 #include "core/XnPackage.h"
 #include "materials/XnTexture.h"
+#include "tests/fixtures/ObjectCleanup.h"
 #include "tests/materials/MaterialFixture.h"
 
 namespace
@@ -179,6 +180,7 @@ TEST(MaterialTree, EditingMarksTheOutermostPackage)
     UTexture* Outer = Make<UTexture>();
     UShader* Shader = Make<UShader>(Outer);
     Shader->PostEditChange();
+    DeleteObjectsIn(Package, true);
 }
 
 TEST(MaterialTree, ParticleMaterialKeepsEightAlignedProjectorRecords)
