@@ -1,5 +1,7 @@
-// Feeds damaged BSP models to the model's loader, then runs what a loaded
-// model goes through (PostLoad), box-leaves queries and collision checks. The first byte picks
+// Feeds damaged BSP models to the model's loader, then runs the render
+// device's precache of every node (also with node records the input moves),
+// what a loaded model goes through (PostLoad), box-leaves queries and
+// collision checks. The first byte picks
 // the form: the rest taken as a stored model, or as edits (offset high and
 // low byte, value) to the stored form of a builder room or brush, so every
 // run starts near a sound model. Object references are one byte each,
@@ -13,6 +15,7 @@
 #include "fuzz/support/FuzzArchive.h"
 #include "fuzz/support/FuzzObjects.h"
 #include "physics/XnTrace.h"
+#include "ps2render/geometry/XnPS2BspNode.h"
 #include "tools/BspBuilder.h"
 #include "world/XnActor.h"
 #include "world/XnEngineClasses.h"
@@ -77,6 +80,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     try
     {
         Model->Serialize(Reader);
+        // The render device's precache of every node, first with node
+        // records the input moves (their first vertex and count, up to 32),
+        // then as loaded (PostLoad).
+        for (INT n = 0; n < Model->Nodes.Num(); n++)
+        {
+            FBspNode& Node = Model->Nodes(n);
+            const INT KeptFirst = Node.iFirstVertex, KeptLightMap = Node.iLightMap;
+            const BYTE KeptCount = Node.NumVertices;
+            const size_t At = 1 + (size_t)(2 * n) % (Size > 2 ? Size - 2 : 1);
+            if (At + 1 < Size)
+            {
+                Node.iFirstVertex += (SBYTE)Data[At];
+                Node.NumVertices = (BYTE)(Data[At + 1] % 33);
+                Node.iLightMap = Data[At] & 1 ? INDEX_NONE : 0;
+            }
+            PreCachePS2BspNode(Model, Node, n);
+            Node.iFirstVertex = KeptFirst;
+            Node.NumVertices = KeptCount;
+            Node.iLightMap = KeptLightMap;
+        }
         Model->PostLoad();
         TArray<INT> Leaves;
         for (size_t i = 1; i + 1 < Size && i < 64; i += 2)
