@@ -231,10 +231,13 @@ void PlanSection(USkeletalMesh& Mesh, const FSkelMeshSection& Section, TArray<BY
     FStaticLODModel& M = Mesh.LodModels(0);
     TArray<BYTE> Placed;
     Placed.AddZeroed(Section.TotalFaces);
-    for (;;)
+    // The faces before Open are all placed.
+    for (INT Open = 0;;)
     {
+        while (Open < Section.TotalFaces && Placed(Open))
+            Open++;
         UsedPatchData Patch;
-        for (INT f = 0; f < Section.TotalFaces; f++)
+        for (INT f = Open; f < Section.TotalFaces && Patch.NumCorners < UsedPatchData::MAX_CORNERS; f++)
             if (!Placed(f) && IsFaceUsable(Mesh, M.Faces(Section.FirstFace + f), Patch, PointBones))
                 Placed(f) = 1;
         if (Patch.NumCorners == 0)
@@ -306,6 +309,9 @@ UBOOL TestSkeletalMesh(USkeletalMesh& Mesh)
 UBOOL IsFaceUsable(USkeletalMesh& Mesh, FMeshFace& Face, UsedPatchData& Patch, TArray<BYTE>& PointBones)
 {
     const FStaticLODModel& M = Mesh.LodModels(0);
+    // (A full corner list takes no face: known before the copy.)
+    if (Patch.NumCorners == UsedPatchData::MAX_CORNERS)
+        return 0;
     UsedPatchData P = Patch;
     for (const _WORD W : Face.WedgeIndex)
     {
