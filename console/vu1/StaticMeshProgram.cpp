@@ -446,6 +446,24 @@ void AddLights(const FLOAT Position[3], const FLOAT N[3], FLOAT Col[3])
 void ColourSlots(DWORD Records, DWORD Stride, INT Count, EColouring Colouring)
 {
     const FEnv& E = GEnv;
+    // One colour for every slot: no record colour, no light.
+    if (Colouring != COLOUR_HEAT && E.Factor == 0.0f && (Colouring == COLOUR_GLOW || !(E.Directional + E.Points)))
+    {
+        FLOAT Col[4];
+        for (INT c = 0; c < 3; c++)
+        {
+            const FLOAT F = E.Constant + E.Ambient[c];
+            Col[c] = F < 0.0f ? 0.0f : F > 255.0f ? 255.0f : F;
+        }
+        Col[3] = 128.0f;
+        for (INT i = 0; i < Count; i++)
+        {
+            __builtin_memcpy(GSlots[i].V.Col, Col, sizeof(Col));
+            PutColour(OUTPUT + 3 * (DWORD)i + 1, Col);
+        }
+        GPatch.Coloured = Count > GPatch.Coloured ? Count : GPatch.Coloured;
+        return;
+    }
     for (INT i = 0; i < Count; i++)
     {
         const DWORD Rec = Records + Stride * (DWORD)i;

@@ -130,6 +130,52 @@ void UnpackAs(DWORD Code, const BYTE* Data)
             }
             return;
         }
+    // The formats the geometry packets use most, written straight: two
+    // 32-bit components (x, y), three or four bytes (extended to words), and
+    // 16-bit scalars into x alone through the mask that keeps y, z and w.
+    constexpr bool Pairs = Vn == 1 && Vl == 0, Bytes = Vl == 2 && Vn >= 2, Scalars = Vn == 0 && Vl == 1;
+    if constexpr (Pairs || Bytes || Scalars)
+        if (Scalars ? Masked && S.Mask == 0xFCFCFCFCu : !Masked)
+        {
+            for (DWORD i = 0, Cycle = 0; i < Count; i++)
+            {
+                BYTE* Q = Mem + (Addr & (VU1_DATA_QWORDS - 1)) * 16;
+                if constexpr (Pairs)
+                    std::memcpy(Q, Data + 8 * i, 8);
+                else if constexpr (Bytes)
+                {
+                    // Each byte spread to the top of its word, then shifted
+                    // down (in registers: narrow stores read back as a
+                    // qword would stall).
+                    const BYTE* B = Data + i * (Vn + 1);
+                    const DWORD Packed = B[0] | B[1] << 8 | B[2] << 16 | (Vn == 3 ? (DWORD)B[3] << 24 : 0u);
+                    __m128i W = _mm_cvtsi32_si128((INT)Packed);
+                    W = _mm_unpacklo_epi16(_mm_unpacklo_epi8(W, W), _mm_unpacklo_epi8(W, W));
+                    W = Usn ? _mm_srli_epi32(W, 24) : _mm_srai_epi32(W, 24);
+                    if constexpr (Vn == 3)
+                        _mm_store_si128((__m128i*)Q, W);
+                    else
+                    {
+                        _mm_storel_epi64((__m128i*)Q, W);
+                        const DWORD Z = (DWORD)_mm_cvtsi128_si32(_mm_srli_si128(W, 8));
+                        std::memcpy(Q + 8, &Z, 4);
+                    }
+                }
+                else
+                {
+                    const DWORD H = appGetLE16(Data + 2 * i);
+                    const DWORD V = Usn ? H : (DWORD)(INT)(SWORD)H;
+                    std::memcpy(Q, &V, 4);
+                }
+                Addr++;
+                if (++Cycle == Wl)
+                {
+                    Cycle = 0;
+                    Addr += Cl - Wl;
+                }
+            }
+            return;
+        }
     for (DWORD i = 0, Cycle = 0; i < Count; i++)
     {
         DWORD V[4];
