@@ -468,7 +468,8 @@ void ColourSlots(DWORD Records, DWORD Stride, INT Count, EColouring Colouring)
     {
         const DWORD Rec = Records + Stride * (DWORD)i;
         FSlot& S = GSlots[i];
-        FLOAT* Col = S.V.Col;
+        // Summed in a local (in registers): the slot is written once at the end.
+        FLOAT Col[4];
         if (Colouring == COLOUR_HEAT)
         {
             FLOAT N[3];
@@ -499,6 +500,7 @@ void ColourSlots(DWORD Records, DWORD Stride, INT Count, EColouring Colouring)
         for (INT c = 0; c < 3; c++)
             Col[c] = Col[c] < 0.0f ? 0.0f : Col[c] > 255.0f ? 255.0f : Col[c];
         Col[3] = 128.0f;
+        __builtin_memcpy(S.V.Col, Col, sizeof(Col));
         PutColour(OUTPUT + 3 * (DWORD)i + 1, Col);
     }
     GPatch.Coloured = Count > GPatch.Coloured ? Count : GPatch.Coloured;
