@@ -430,7 +430,9 @@ struct FDrawScene
 
 FDrawScene& DrawScene()
 {
-    static FDrawScene* Scene = new FDrawScene;
+    // After the program's scene, whose set-up resets the environment block
+    // the draws start from (the benchmarks run in any order).
+    static FDrawScene* Scene = (ProgramScene(), new FDrawScene);
     return *Scene;
 }
 
