@@ -142,7 +142,8 @@ FPointInfluences CollectInfluences(const FStaticLODModel& M)
     FPointInfluences Out;
     Out.Weights.AddZeroed(4 * M.Points.Num());
     Out.Bones.Add(4 * M.Points.Num());
-    std::memset(Out.Bones.GetData(), NO_BONE, (size_t)Out.Bones.Num());
+    if (Out.Bones.Num())
+        std::memset(Out.Bones.GetData(), NO_BONE, (size_t)Out.Bones.Num());
     TArray<BYTE> Count;
     Count.AddZeroed(M.Points.Num());
     for (const FVertInfluence& I : M.Influences)
