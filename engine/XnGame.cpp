@@ -346,6 +346,13 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
     UClient* Viewer = DedicatedClient ? DedicatedClient : Client;
     const UBOOL bHasViewports = Client && Client->Viewports.Num() > 0;
 
+    // A frame drawn from the old level and not yet shown is shown now: its
+    // chain reads that level's textures and meshes, which the change frees.
+    if (TArray<UViewport*>* Viewports = ViewportsOf(Client))
+        for (UViewport* Viewport : *Viewports)
+            if (Viewport->bPresentPending)
+                Viewport->Present();
+
     // The recorded linear file of the map.
     if (!bEntry)
     {
