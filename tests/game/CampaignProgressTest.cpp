@@ -325,3 +325,19 @@ TEST_F(CampaignProgressTest, TheCampaignStateOutlivesTheManagerOverALevelChange)
     EXPECT_STREQ(*Next->GetCurrentMission(), "");
     EXPECT_STREQ(*Next->m_szCurrentProfile, "DEMO USER");
 }
+
+TEST_F(CampaignProgressTest, TheCatalogueFindsGadgetsFirstIgnoringLetterCase)
+{
+    SetCatalogue({{"KvWeapons.KvShared", 1}, {"KvWeapons.KvRifle", 0}}, {"KvWeapons.KvShared"});
+    FWeaponClass Info = FWeaponClass();
+    ASSERT_TRUE(GWeaponsManager->GetWeaponInfo(FString("KVWEAPONS.KVSHARED"), Info));
+    EXPECT_EQ(Info.Category, 6);
+    EXPECT_EQ(Info.Stats[WEAPONSTAT_Suppressed], 0);
+    ASSERT_TRUE(GWeaponsManager->GetWeaponInfo(FString("kvweapons.kvrifle"), Info));
+    EXPECT_STREQ(*Info.ClassName, "KvWeapons.KvRifle");
+    // Absent: false, the record as it was.
+    Info.Category = 42;
+    EXPECT_FALSE(GWeaponsManager->GetWeaponInfo(FString("KvWeapons.KvNone"), Info));
+    EXPECT_STREQ(*Info.ClassName, "KvWeapons.KvRifle");
+    EXPECT_EQ(Info.Category, 42);
+}
