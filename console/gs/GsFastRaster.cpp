@@ -698,19 +698,6 @@ XN_GS_WIDE void LookUpWide(const FFetch& F, const BYTE* Indices, INT N, DWORD* O
     }
 }
 
-// One texel's stored value.
-[[gnu::always_inline]] inline DWORD StoredTexel(const FGsLayout& L, DWORD A)
-{
-    A &= L.UnitMask;
-    switch (L.Bits)
-    {
-    case 32: return *Unit32(A);
-    case 16: return *Unit16(A);
-    case 8: return GsLocalMemory()[A];
-    default: return (DWORD)(GsLocalMemory()[A >> 1] >> ((A & 1) * 4)) & 15;
-    }
-}
-
 // Bilinear weighting of four texels by Fu, Fv (sixteenths), two channels a
 // lane as the general path does.
 [[gnu::always_inline]] inline DWORD Bilinear(DWORD C00, DWORD C10, DWORD C01, DWORD C11, DWORD Fu, DWORD Fv)
@@ -1120,8 +1107,10 @@ XN_GS_WIDE [[gnu::always_inline]] inline void DownWords(const _WORD* H0, const _
     for (INT c = 0; c < 4; c++)
     {
         const _WORD *A = H0 + c * PLANE + i, *B = H1 + c * PLANE + i;
-        Lo[c] = (__m512i)(((FH)LoadL<16>(A) * W0 + (FH)LoadL<16>(B) * W1) >> 8);
-        Hi[c] = (__m512i)(((FH)LoadL<16>(A + 32) * W0 + (FH)LoadL<16>(B + 32) * W1) >> 8);
+        const FH A0 = (FH)_mm512_loadu_si512((const void*)A), B0 = (FH)_mm512_loadu_si512((const void*)B);
+        const FH A1 = (FH)_mm512_loadu_si512((const void*)(A + 32)), B1 = (FH)_mm512_loadu_si512((const void*)(B + 32));
+        Lo[c] = (__m512i)((A0 * W0 + B0 * W1) >> 8);
+        Hi[c] = (__m512i)((A1 * W0 + B1 * W1) >> 8);
     }
 }
 
@@ -1905,6 +1894,17 @@ constexpr typename FLanes<L>::U PairMask(std::integer_sequence<INT, K...>)
     return typename FLanes<L>::U{(DWORD)((((First + K) >> 1) & 1) * L + PairedColumn(First + K))...};
 }
 
+// PairMask<16, 0> as a table, for the sixteen-lane bodies (clang takes a
+// vector from a function of another target as of another convention).
+constexpr std::array<DWORD, 16> PairOrder()
+{
+    std::array<DWORD, 16> T{};
+    for (INT k = 0; k < 16; k++)
+        T[(size_t)k] = (DWORD)(((k >> 1) & 1) * 16 + PairedColumn(k));
+    return T;
+}
+alignas(64) constexpr std::array<DWORD, 16> GPairOrder = PairOrder();
+
 // Words First to First + L - 1 of a group from its two rows' values.
 template <INT L, INT First>
 [[gnu::always_inline]] inline typename FLanes<L>::U Paired(const DWORD* Row0, const DWORD* Row1)
@@ -2088,12 +2088,20 @@ template <bool Frame16, INT Blend, bool Masked, bool Dithered>
 XN_GS_WIDE void PairSpanWide(const FFrameSetup& F, const FPairSpan& P)
 {
     if constexpr (Frame16 || Blend == BLEND_NONE)
+    {
+#if defined(__clang__)
+        // clang takes the generic helpers' sixteen-lane vectors as of
+        // another convention than this body's: the eight-lane body instead.
+        PairSpan<Frame16, Blend, Masked, Dithered>(F, P);
+#else
         PairBody<16, Frame16, Blend, Masked, Dithered>(F, P);
+#endif
+    }
     else
     {
         const FGsLayout& FL = *P.FL;
         const __m512i Kept = _mm512_set1_epi32((INT)(P.WriteAlpha ? F.Mask : F.MaskNoAlpha));
-        const __m512i Order = (__m512i)PairMask<16, 0>(std::make_integer_sequence<INT, 16>{});
+        const __m512i Order = _mm512_load_si512((const void*)GPairOrder.data());
         const INT N = P.N;
         const DWORD *Cs0 = P.Cs0, *Cs1 = P.Cs1, *X = FL.X + P.X0;
         const DWORD Row = P.FrameRow, Next = P.NextRow, UnitMask = FL.UnitMask;
@@ -2269,8 +2277,8 @@ XN_GS_WIDE void DownPairPlanar(const FFrameSetup& F, const FPlanarPair& Q, INT B
     const FGsLayout& FL = *P.FL;
     const __m512i Kept = _mm512_set1_epi32((INT)(P.WriteAlpha ? F.Mask : F.MaskNoAlpha));
     // A group of 8 columns from the first or second half of its 16.
-    const __m512i Order[2] = {(__m512i)PairMask<16, 0>(std::make_integer_sequence<INT, 16>{}),
-                              (__m512i)(PairMask<16, 0>(std::make_integer_sequence<INT, 16>{}) + 8)};
+    const __m512i Order[2] = {_mm512_load_si512((const void*)GPairOrder.data()),
+                              _mm512_add_epi32(_mm512_load_si512((const void*)GPairOrder.data()), _mm512_set1_epi32(8))};
     const DWORD *X = FL.X + P.X0, Row = P.FrameRow, Next = P.NextRow, UnitMask = FL.UnitMask;
     BYTE* const Memory = GsLocalMemory();
     for (INT b = 0; b < Batches; b++)
