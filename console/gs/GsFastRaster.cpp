@@ -1417,7 +1417,9 @@ XN_GS_WIDE void SampleWide32(const FFetch& F, const FTexture& T, INT M, bool Lin
 void SampleTexels(const FFetch& F, const FTexture& T, INT M, bool Linear, const INT* Us, const INT* Vs, INT N,
                   DWORD* Out)
 {
-    if (GWide && T.Layout->Bits == 32 && T.Layout->PageShiftX == 6 && (F.Format == TEXEL_32 || F.Format == TEXEL_24))
+    // (Spans of a few pixels gain nothing from sixteen lanes.)
+    if (GWide && N >= 8 && T.Layout->Bits == 32 && T.Layout->PageShiftX == 6 &&
+        (F.Format == TEXEL_32 || F.Format == TEXEL_24))
     {
         SampleWide32(F, T, M, Linear, Us, Vs, N, Out);
         return;
@@ -3214,7 +3216,7 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
                 StepSpan(Step[AV], GVs, N);
             }
             else
-                (GWide ? StqSpanWide : StqSpan)(Sv, Tv, Qv, (double)Wx[0], (double)Wx[1], (double)Wx[2], (double)Ae[0], (double)Ae[1],
+                (GWide && N >= 8 ? StqSpanWide : StqSpan)(Sv, Tv, Qv, (double)Wx[0], (double)Wx[1], (double)Wx[2], (double)Ae[0], (double)Ae[1],
                         (double)Ae[2], N, (double)(1 << (T.Tw + 4)), (double)(1 << (T.Th + 4)), GUs, GVs);
             SampleTexels(Fetch, T, Filter.M, Filter.Linear, GUs, GVs, N, GTexels);
             if (Filter.F)
