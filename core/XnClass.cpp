@@ -576,7 +576,8 @@ UClass::UClass(EStaticConstructor, DWORD InSize, DWORD InClassFlags, FGuid InGui
                void (UObject::*InStaticConstructor)())
     : UState(EC_StaticConstructor, (INT)InSize, InName, InPackageName, InFlags),
       ClassFlags(InClassFlags | CLASS_RegisterAdds), UniqueCounter(0), Guid(InGuid), WithinClass(nullptr),
-      ClassConstructor(InClassConstructor), SerializesAsObject(0), ClassStaticConstructor(InStaticConstructor),
+      ClassConstructor(InClassConstructor), ConstructorSize(0), SerializesAsObject(0),
+      ClassStaticConstructor(InStaticConstructor),
       PendingConfigName(InConfigName)
 {
 }
@@ -588,8 +589,8 @@ UClass::~UClass()
     ResetIsACache();
 }
 
-UClass* UClass::MakeNativeRecord(DWORD Size, DWORD InClassFlags, const char* InName, const char* InPackageName,
-                                 const char* InConfigName, void (*InClassConstructor)(void*),
+UClass* UClass::MakeNativeRecord(DWORD Size, INT DataSize, DWORD InClassFlags, const char* InName,
+                                 const char* InPackageName, const char* InConfigName, void (*InClassConstructor)(void*),
                                  void (UObject::*InStaticConstructor)(), UBOOL InSerializesAsObject)
 {
     GMalloc->MemDebugPush(30);
@@ -601,6 +602,7 @@ UClass* UClass::MakeNativeRecord(DWORD Size, DWORD InClassFlags, const char* InN
                OF_Native | OF_Standalone | OF_Transient | OF_Public, InClassConstructor, InStaticConstructor);
     GMalloc->MemDebugPop();
     Result->SerializesAsObject = InSerializesAsObject;
+    Result->ConstructorSize = InClassConstructor ? DataSize : 0;
     return Result;
 }
 
@@ -686,6 +688,7 @@ void UClass::Serialize(FArchive& Ar)
         if (ClassConstructor && !(GetFlags() & OF_Native) && SuperField != BoundSuper)
         {
             ClassConstructor = nullptr;
+            ConstructorSize = 0;
             SerializesAsObject = 0;
             Bind();
         }
@@ -730,12 +733,14 @@ void UClass::Bind()
         if (!Found || !*Found)
             appErrorf("Can't bind to native class %s", GetPathName());
         ClassConstructor = (*Found)->ClassConstructor;
+        ConstructorSize = (*Found)->ConstructorSize;
         SerializesAsObject = (*Found)->SerializesAsObject;
     }
     if (!ClassConstructor && GetSuperClass())
     {
         GetSuperClass()->Bind();
         ClassConstructor = GetSuperClass()->ClassConstructor;
+        ConstructorSize = GetSuperClass()->ConstructorSize;
         SerializesAsObject = GetSuperClass()->SerializesAsObject;
     }
 }

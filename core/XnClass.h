@@ -323,6 +323,10 @@ public:
         return Defaults.Num() >= (INT)sizeof(UObject) && Defaults.Num() >= GetPropertiesSize();
     }
     void (*ClassConstructor)(void*);
+    // Where the data of the object ClassConstructor builds ends (its native
+    // class's members; 0 without a constructor): an object or defaults
+    // block of the class is never smaller. Kept with ClassConstructor.
+    INT ConstructorSize;
     // Whether the objects ClassConstructor builds serialise through
     // UObject::Serialize alone (no native class between UObject and theirs
     // declares Serialize): the collector then runs that body without the
@@ -349,15 +353,19 @@ public:
     const char* GetNameCPP() override;
 
     UClass* GetSuperClass() const { return (UClass*)SuperField; }
+    // Whether a block of the class's layout holds what its constructor
+    // builds in it (a loaded class with a damaged size may not).
+    UBOOL FitsConstructor() const { return !ClassConstructor || PropertiesSize >= ConstructorSize; }
     UObject* GetDefaultObject() { return Defaults.Num() ? (UObject*)Defaults.GetTypedData() : nullptr; }
     BYTE* GetDefaults() { return Defaults.Num() ? Defaults.GetTypedData() : nullptr; }
 
     // The registration pattern: builds a native class's record, then sets
     // its super, within class and class and registers it when the object
     // system runs.
-    static UClass* MakeNativeRecord(DWORD Size, DWORD InClassFlags, const char* InName, const char* InPackageName,
-                                    const char* InConfigName, void (*InClassConstructor)(void*),
-                                    void (UObject::*InStaticConstructor)(), UBOOL InSerializesAsObject);
+    static UClass* MakeNativeRecord(DWORD Size, INT DataSize, DWORD InClassFlags, const char* InName,
+                                    const char* InPackageName, const char* InConfigName,
+                                    void (*InClassConstructor)(void*), void (UObject::*InStaticConstructor)(),
+                                    UBOOL InSerializesAsObject);
     static void LinkNativeRecord(UClass* Record, UClass* SuperClass, UClass* InWithinClass);
 };
 

@@ -58,6 +58,15 @@ const char* ErrorFormat(const char* Key, const char* Package, const char* BuiltI
 {
     return LocalizeFormat(LocalizeError(Key, Package), BuiltIn);
 }
+
+// A class whose stored layout is smaller than the native object its
+// constructor builds (a damaged package): nothing of it may be built.
+[[noreturn]] void RefuseSmallerThanConstructor(UClass* Class)
+{
+    appErrorf("Class %s: properties size %i is smaller than the %i bytes of its native object; package %s is damaged",
+              Class->GetPathName(), Class->GetPropertiesSize(), Class->ConstructorSize,
+              Class->GetOuter() ? Class->GetOuter()->GetName() : "None");
+}
 } // namespace
 
 /*-----------------------------------------------------------------------------
@@ -452,6 +461,8 @@ UObject* UObject::StaticAllocateObject(UClass* InClass, UObject* InOuter, FName 
         Error->Logf("Class %s is too small for an object: %s", InClass->GetName(), *InName);
         return nullptr;
     }
+    if (!InClass->FitsConstructor())
+        RefuseSmallerThanConstructor(InClass);
     if (InClass->ClassFlags & CLASS_Abstract)
     {
         Error->Logf(ErrorFormat("Abstract", "Core", "Can't create object %s: class %s is abstract"), *InName,
@@ -489,6 +500,7 @@ UObject* UObject::StaticAllocateObject(UClass* InClass, UObject* InOuter, FName 
     UClass* SavedWithin = nullptr;
     DWORD SavedAbstract = 0;
     void (*SavedConstructor)(void*) = nullptr;
+    INT SavedConstructorSize = 0;
     UBOOL SavedSerializesAsObject = 0;
     // Marks the native record a loaded class lies over (the check of loaded
     // script knows native classes by it).
@@ -514,6 +526,7 @@ UObject* UObject::StaticAllocateObject(UClass* InClass, UObject* InOuter, FName 
             SavedWithin = OldClass->WithinClass;
             SavedAbstract = OldClass->ClassFlags & CLASS_Abstract;
             SavedConstructor = OldClass->ClassConstructor;
+            SavedConstructorSize = OldClass->ConstructorSize;
             SavedSerializesAsObject = OldClass->SerializesAsObject;
             SavedStaticConstructor = OldClass->ClassStaticConstructor;
         }
@@ -558,6 +571,7 @@ UObject* UObject::StaticAllocateObject(UClass* InClass, UObject* InOuter, FName 
         Flags |= SavedAbstract;
         appMemcpy(Raw + STRUCT_OFFSET(UClass, ClassFlags), &Flags, sizeof(Flags));
         appMemcpy(Raw + STRUCT_OFFSET(UClass, ClassConstructor), &SavedConstructor, sizeof(SavedConstructor));
+        appMemcpy(Raw + STRUCT_OFFSET(UClass, ConstructorSize), &SavedConstructorSize, sizeof(SavedConstructorSize));
         appMemcpy(Raw + STRUCT_OFFSET(UClass, SerializesAsObject), &SavedSerializesAsObject,
                   sizeof(SavedSerializesAsObject));
         appMemcpy(Raw + STRUCT_OFFSET(UClass, ClassStaticConstructor), &SavedStaticConstructor,
@@ -631,6 +645,8 @@ void UObject::InitClassDefaultObject(BYTE* Block, UClass* InClass, UBOOL SetOute
 {
     // The block becomes an object of the class (its constructor, where it
     // has one), with a header of its own.
+    if (!InClass->FitsConstructor())
+        RefuseSmallerThanConstructor(InClass);
     appMemset(Block, 0, sizeof(UObject));
     if (InClass->ClassConstructor)
         InClass->ClassConstructor(Block);

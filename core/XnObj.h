@@ -183,12 +183,22 @@ public:                                                                         
 template <class TDeclarer>
 TDeclarer* SerializeDeclarer(void (TDeclarer::*)(FArchive&));
 
+// Where the data of native class T ends: the offset a derived class's first
+// byte member gets (a script subclass's properties may fill T's tail).
+template <class T>
+struct TDataSizeProbe : T
+{
+    BYTE DataSizeProbe;
+};
+#define XN_NATIVE_DATA_SIZE(Class) STRUCT_OFFSET(TDataSizeProbe<Class>, DataSizeProbe)
+
 // Defines the record pointer and the two registration functions.
 #define IMPLEMENT_CLASS(TClass)                                                                                      \
     UClass* TClass::PrivateStaticClass = nullptr;                                                                    \
     UClass* TClass::GetPrivateStaticClass##TClass(const char* Package)                                               \
     {                                                                                                                \
-        return UClass::MakeNativeRecord(sizeof(TClass), StaticClassFlags, &#TClass[1], Package,                      \
+        return UClass::MakeNativeRecord(sizeof(TClass), XN_NATIVE_DATA_SIZE(TClass), StaticClassFlags, &#TClass[1],  \
+                                        Package,                                                                     \
                                         TClass::StaticConfigName(), &TClass::InternalConstructor,                    \
                                         static_cast<void (UObject::*)()>(&TClass::StaticConstructor),                \
                                         std::is_same_v<decltype(SerializeDeclarer(&TClass::Serialize)), UObject*>); \

@@ -272,7 +272,8 @@ void ULinkerLoad::CheckTables()
         INT Outer = E.OuterIndex;
         for (INT Steps = 0; Outer > 0; Steps++)
         {
-            if (Steps > ExportMap.Num())
+            // A later export's outer is not checked yet.
+            if (Steps > ExportMap.Num() || Outer - 1 >= ExportMap.Num())
                 BinaryFormatError(Name);
             Outer = ExportMap(Outer - 1).OuterIndex;
         }

@@ -1272,5 +1272,12 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     if (Options.bTestClasses)
         WriteTestClasses();
     SavePackageFile(CorePackage, "Core.u");
+    // The cut chain is saved only: what is written next keeps the whole
+    // class.
+    UProperty* Palette = FindField<UProperty>(UTexture::StaticClass(), "Palette");
+    UField* const AfterPalette = Palette->Next;
+    if (Options.bCutTexture)
+        Palette->Next = nullptr;
     SavePackageFile(EnginePackage, "Engine.u");
+    Palette->Next = AfterPalette;
 }

@@ -20,6 +20,9 @@ struct FEnginePackageOptions
     // Moves PlayerController's "Player" one slot on: a package whose layout
     // no longer matches the native record.
     UBOOL bMovedPlayer = 0;
+    // Ends Texture's script after its first properties: a package whose
+    // class is smaller than the object its native constructor makes.
+    UBOOL bCutTexture = 0;
 };
 
 // Builds the script of "Core" and "Engine" in memory and saves "Core.u" and

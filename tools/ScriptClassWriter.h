@@ -150,14 +150,6 @@ public:
     void Finish() override;
 };
 
-// Where the data of native class T ends: the offset a derived class's first
-// byte member gets.
-template <class T>
-struct TDataSizeProbe : T
-{
-    BYTE DataSizeProbe;
-};
-#define XN_NATIVE_DATA_SIZE(Class) STRUCT_OFFSET(TDataSizeProbe<Class>, DataSizeProbe)
 // The arguments of a writer of native class Class's script.
 #define XN_NATIVE_SCRIPT(Class) Class::StaticClass(), XN_NATIVE_DATA_SIZE(Class)
 

@@ -432,6 +432,12 @@ TEST_F(PackageTest, DamagedFilesFailWithTheirOwnErrors)
              P.Exports[0].Outer = 1;
              B = P.Build();
          }, false, "Aborted"},
+        {"LaterExportsOuterOutOfRange", [](FLoadObjPackage& P, std::vector<uint8_t>& B) {
+             P.Obj("B");
+             P.Exports[0].Outer = 2;
+             P.Exports[1].Outer = 0x10000000;
+             B = P.Build();
+         }, false, "Aborted"},
         {"ClassOutOfRange", [](FLoadObjPackage& P, std::vector<uint8_t>& B) {
              P.Exports[0].ClassIndex = -9;
              B = P.Build();

@@ -416,8 +416,8 @@ TEST(ClassTree, AClassRecordWithoutMemoryIsFatalNamingTheClass)
     FNoClassMalloc Refusing(Saved);
     GMalloc = &Refusing;
     const std::string Message = FatalMessage([] {
-        UClass::MakeNativeRecord(sizeof(AActor), 0, "Unallocated", "Engine", "System", &AActor::InternalConstructor,
-                                 nullptr, 0);
+        UClass::MakeNativeRecord(sizeof(AActor), XN_NATIVE_DATA_SIZE(AActor), 0, "Unallocated", "Engine", "System",
+                                 &AActor::InternalConstructor, nullptr, 0);
     });
     GMalloc = Saved;
     EXPECT_NE(Message.find("Unallocated"), std::string::npos) << Message;

@@ -304,6 +304,29 @@ TEST_F(MapLoadTest, AScriptLayoutThatMovedAMemberStopsTheLoad)
         ::testing::ExitedWithCode(0), "");
 }
 
+TEST_F(MapLoadTest, ANativeClassScriptSmallerThanItsObjectStopsTheStartUp)
+{
+    // Texture's script ends after its second property: the defaults block
+    // it asks for cannot hold the native texture its constructor builds.
+    EXPECT_EXIT(
+        {
+            const fs::path Root = MakeTempDir("cuttexture");
+            static FFileManagerHost Files(Root.c_str());
+            GFileManager = &Files;
+            FDiscOptions Options;
+            Options.Engine.bCutTexture = 1;
+            const bool Written = WriteDiscInChild(Options);
+            UObject::ResetLoaders(nullptr, 0, 1);
+            const std::string Message = FatalMessage([] { UEngine::LoadNativeClassScripts(); });
+            fs::remove_all(Root);
+            std::fprintf(stderr, "%s\n", Message.c_str());
+            std::exit(Written ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0),
+        "Class Engine\\.Texture: properties size [0-9]+ is smaller than the [0-9]+ bytes of its native object; "
+        "package Engine is damaged");
+}
+
 TEST_F(MapLoadTest, TheGameInfosLoginSpawnsAPlayerController)
 {
     ASSERT_NE(LoadOrFail("TestMap"), nullptr);
