@@ -1,6 +1,7 @@
 #include "core/FOutputDevice.h"
 
 #include <cstdarg>
+#include <exception>
 
 #include "core/XnName.h"
 
@@ -10,7 +11,66 @@ namespace
 constexpr int LogBufferSize = 4096;
 // appThrowf's buffer.
 constexpr int ThrowBufferSize = 1024;
+
+// The open history steps, outermost first; deeper ones are counted only.
+struct FHistoryStep
+{
+    const void* Owner;
+    char Text[96];
+};
+constexpr int MaxHistorySteps = 8;
+FHistoryStep HistorySteps[MaxHistorySteps];
+int HistoryCount = 0;
+// The innermost step an error unwound out of since the outermost step last
+// opened, unless the steps all closed normally after it: the failure a
+// caller may go on to report as fatal.
+char FailedStep[96] = "";
 } // namespace
+
+FHistoryScope::FHistoryScope(const void* Owner, const char* What, const char* Name)
+    : Unwinding(std::uncaught_exceptions())
+{
+    FHistoryStep* Top = HistoryCount > 0 && HistoryCount <= MaxHistorySteps ? &HistorySteps[HistoryCount - 1] : nullptr;
+    Nested = Top && Top->Owner == Owner;
+    if (Nested)
+        return;
+    if (HistoryCount == 0)
+        FailedStep[0] = 0;
+    if (HistoryCount < MaxHistorySteps)
+    {
+        FHistoryStep& Step = HistorySteps[HistoryCount];
+        Step.Owner = Owner;
+        appSnprintf(Step.Text, (int)sizeof(Step.Text), "%s %s", What, Name ? Name : "");
+    }
+    HistoryCount++;
+}
+
+FHistoryScope::~FHistoryScope()
+{
+    if (Nested)
+        return;
+    HistoryCount--;
+    if (std::uncaught_exceptions() > Unwinding)
+    {
+        if (!FailedStep[0] && HistoryCount < MaxHistorySteps)
+            appSnprintf(FailedStep, (int)sizeof(FailedStep), "%s (failed)", HistorySteps[HistoryCount].Text);
+    }
+    else if (HistoryCount == 0)
+        FailedStep[0] = 0;
+}
+
+void appAppendHistory(char* Out, int OutSize)
+{
+    int Length = appStrlen(Out);
+    const int Stored = HistoryCount < MaxHistorySteps ? HistoryCount : MaxHistorySteps;
+    if (Stored == 0 && FailedStep[0])
+        appSnprintf(Out + Length, OutSize - Length, "%s", FailedStep);
+    for (int i = Stored - 1; i >= 0 && Length < OutSize - 1; i--)
+    {
+        appSnprintf(Out + Length, OutSize - Length, "%s%s", i == Stored - 1 ? "" : " <- ", HistorySteps[i].Text);
+        Length += appStrlen(Out + Length);
+    }
+}
 
 void FOutputDevice::Log(const char* S)
 {

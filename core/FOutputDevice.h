@@ -119,3 +119,24 @@ extern FOutputDevice* GLogHook;
 // The error history: the first fatal error's text and what follows it.
 enum { ERROR_HISTORY_SIZE = 4096 };
 extern char GErrorHist[ERROR_HISTORY_SIZE];
+
+// A step the main thread is in the middle of, for the history of a fatal
+// error ("loading Engine.u"), open while the scope lives. A scope of the
+// owner of the innermost step adds none; a step's text is copied.
+class FHistoryScope
+{
+public:
+    FHistoryScope(const void* Owner, const char* What, const char* Name);
+    ~FHistoryScope();
+    FHistoryScope(const FHistoryScope&) = delete;
+    FHistoryScope& operator=(const FHistoryScope&) = delete;
+
+private:
+    bool Nested;
+    int Unwinding; // exceptions in flight when the scope opened
+};
+// Appends the open steps to the text in Out (OutSize bytes), innermost
+// first, joined by " <- "; when none is open, the innermost step an error
+// last unwound out of ("loading Engine.u (failed)"), unless the steps
+// closed normally since.
+void appAppendHistory(char* Out, int OutSize);

@@ -42,6 +42,8 @@ void FOutputDeviceAnsiError::Serialize(const char* Msg, EName Event)
     {
         appStrncat(GErrorHist, LocalizeError("History", "Core"), ERROR_HISTORY_SIZE);
         appStrncat(GErrorHist, ": ", ERROR_HISTORY_SIZE);
+        // What the program was in the middle of (the package being loaded).
+        appAppendHistory(GErrorHist, ERROR_HISTORY_SIZE);
         appDebugBreak();
         throw 1;
     }

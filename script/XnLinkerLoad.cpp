@@ -42,6 +42,14 @@ constexpr INT MinExportEntry = 12;
         GWarn->Logf(CoreErrorFormat("BinaryFormat", "The file '%s' contains unrecognizable data"), Filename);
     appThrowf("%s", LocalizeError("Aborted", "Core"));
 }
+// The name a loader's steps show in a fatal error's history: its file, or
+// its package for the in-memory file.
+const char* HistoryName(const ULinkerLoad* Linker)
+{
+    if ((*Linker->Filename)[0])
+        return *Linker->Filename;
+    return Linker->Root ? Linker->Root->GetName() : "None";
+}
 } // namespace
 
 DWORD ULinkerLoad::HashBucket(FName ObjectName, FName ClassName, FName ClassPackage)
@@ -108,6 +116,7 @@ ULinkerLoad* ULinkerLoad::Open(UObject* InParent, const char* InFilename, DWORD 
 
 void ULinkerLoad::OpenFile(const char* InFilename)
 {
+    const FHistoryScope History(this, "loading", HistoryName(this));
     const char* Name = InFilename;
     if (!*Name)
         Loader = GGetMemFileManager ? GGetMemFileManager()->CreateFileReader("", 0, GThrow) : nullptr;
@@ -392,6 +401,7 @@ void ULinkerLoad::CheckObjectIndex(INT Index, INT Which)
 
 UObject* ULinkerLoad::CreateExport(INT Index)
 {
+    const FHistoryScope History(this, "loading", HistoryName(this));
     CheckObjectIndex(Index, 1);
     FObjectExport& Export = ExportMap(Index);
     if (Export.LiveObject || !(Export.ObjectFlags & ContextFlags))
@@ -483,6 +493,7 @@ UObject* ULinkerLoad::CreateExport(INT Index)
 
 UObject* ULinkerLoad::CreateImport(INT Index)
 {
+    const FHistoryScope History(this, "loading", HistoryName(this));
     CheckObjectIndex(Index, -1);
     FObjectImport& Import = ImportMap(Index);
     if (!Import.ResolvedObject)
@@ -523,6 +534,7 @@ void ULinkerLoad::Verify()
 {
     if (Verified)
         return;
+    const FHistoryScope History(this, "loading", HistoryName(this));
     if (Root && Root->IsA(UPackage::StaticClass()))
         ((UPackage*)Root)->PackageFlags &= ~PKG_BrokenLinks;
     try
@@ -671,6 +683,7 @@ void ULinkerLoad::Preload(UObject* Object)
     if (!(Object->GetFlags() & OF_NeedLoad))
         return;
 
+    const FHistoryScope History(this, "loading", HistoryName(this));
     const INT Index = Object->GetLinkerIndex();
     CheckObjectIndex(Index, 1);
     const FObjectExport& Export = ExportMap(Index);
@@ -752,6 +765,7 @@ void ULinkerLoad::DetachLazyLoader(FLazyLoader* LazyLoader)
 
 void ULinkerLoad::DetachAllLazyLoaders(UBOOL Load)
 {
+    const FHistoryScope History(this, "loading", HistoryName(this));
     for (INT i = 0; i < LazyLoaders.Num(); i++)
     {
         FLazyLoader* LazyLoader = LazyLoaders(i);

@@ -46,6 +46,9 @@ protected:
         GIsCriticalError = 0;
         GIsRunning = 0;
         GErrorHist[0] = 0;
+        // A step that closes normally leaves no failed one behind.
+        int Step = 0;
+        const FHistoryScope Clear(&Step, "", "");
     }
 };
 
@@ -84,6 +87,59 @@ TEST_F(FatalErrorDevice, GuardedErrorKeepsTheHistoryAndThrows)
         EXPECT_EQ(Code, 1);
     }
     EXPECT_STREQ(GErrorHist, "Bad thing\r\n\r\nHistory: ");
+}
+
+TEST_F(FatalErrorDevice, HistoryNamesTheStepsOpenInnermostFirst)
+{
+    // A step of the owner already innermost adds none; closed steps are
+    // gone.
+    int Map = 0, Package = 0, Done = 0;
+    {
+        const FHistoryScope Closed(&Done, "loading", "Old.u");
+    }
+    const FHistoryScope Outer(&Map, "loading", "Entry.vqm");
+    const FHistoryScope Inner(&Package, "loading", "Engine.u");
+    const FHistoryScope Again(&Package, "loading", "Engine.u");
+    FOutputDeviceAnsiError Error;
+    EXPECT_THROW(Error.Logf("Bad name index 9/3"), int);
+    EXPECT_STREQ(GErrorHist, "Bad name index 9/3\r\n\r\nHistory: loading Engine.u <- loading Entry.vqm");
+}
+
+TEST_F(FatalErrorDevice, HistoryNamesTheStepAnErrorLeftWhenNoneIsOpen)
+{
+    // A load that failed and was reported as fatal by its caller, after
+    // every step had closed.
+    auto Fail = [] {
+        int Package = 0;
+        try
+        {
+            const FHistoryScope Outer(&Package, "loading", "Engine.u");
+            int Map = 0;
+            const FHistoryScope Inner(&Map, "loading", "Entry.vqm");
+            throw "Aborted";
+        }
+        catch (const char*)
+        {
+        }
+    };
+    auto History = [] {
+        char Text[128] = "";
+        appAppendHistory(Text, sizeof(Text));
+        return std::string(Text);
+    };
+    Fail();
+    EXPECT_EQ(History(), "loading Entry.vqm (failed)");
+    // Steps that close normally forget it; a new outermost step as well.
+    {
+        int Other = 0;
+        const FHistoryScope Step(&Other, "loading", "Other.u");
+        EXPECT_EQ(History(), "loading Other.u");
+    }
+    EXPECT_EQ(History(), "");
+    Fail();
+    FOutputDeviceAnsiError Error;
+    EXPECT_THROW(Error.Logf("Aborted"), int);
+    EXPECT_STREQ(GErrorHist, "Aborted\r\n\r\nHistory: loading Entry.vqm (failed)");
 }
 
 TEST_F(FatalErrorDevice, HistoryTitleComesFromTheErrorTexts)

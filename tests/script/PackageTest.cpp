@@ -489,6 +489,42 @@ TEST_F(PackageTest, DamagedFilesFailWithTheirOwnErrors)
         UObject::ResetLoaders(nullptr, 0, 0);
     }
 }
+
+TEST_F(PackageTest, AFatalErrorInAPackagesDataHasItsFileInTheHistory)
+{
+    // The history as the fatal error finds it, before the throw unwinds.
+    struct FHistoryError : FOutputDeviceError
+    {
+        std::string History;
+        void Serialize(const char* V, EName) override
+        {
+            char Text[512] = "";
+            appAppendHistory(Text, sizeof(Text));
+            History = Text;
+            throw std::string(V);
+        }
+        void HandleError() override {}
+    } Error;
+    FOutputDeviceError* const Saved = GError;
+    GError = &Error;
+    FLoadObjPackage Pkg;
+    Pkg.Obj("A");
+    Pkg.Exports[0].Data = {0x3F, 0x00};
+    WriteTestFile("NamedInHistory.u", Pkg.Build());
+    const std::string Fatal = FatalMessage([] {
+        UObject::LoadPackage(UObject::CreatePackage(nullptr, "NamedInHistory"), "NamedInHistory.u", LOAD_Throw);
+    });
+    GError = Saved;
+    UObject::GObjBeginLoadCount = 0;
+    UObject::GObjLoaded.Empty();
+    EXPECT_NE(Fatal.find("Bad name index"), std::string::npos) << Fatal;
+    EXPECT_EQ(Error.History, "loading NamedInHistory.u");
+    // Once the error has unwound, the step it left is what remains.
+    char After[64] = "";
+    appAppendHistory(After, sizeof(After));
+    EXPECT_STREQ(After, "loading NamedInHistory.u (failed)");
+}
+
 TEST_F(PackageTest, PackageNameComesFromTheLastPathPart)
 {
     std::filesystem::create_directories(GTestRoot + "/Maps");
