@@ -683,6 +683,12 @@ void UClass::Serialize(FArchive& Ar)
         // is a damaged file.
         if (GetPropertiesSize() < (INT)sizeof(UObject))
             appErrorf("Class %s: properties size %i is smaller than an object", GetPathName(), GetPropertiesSize());
+        // A native class's own script lays its native record out field for
+        // field: its data ends where the record's does, or script and native
+        // code would read each other's members.
+        if ((GetFlags() & OF_Native) && ClassConstructor && ConstructorSize && DataSize != ConstructorSize)
+            appErrorf("Class %s: its script's data ends at %i, its native record's at %i; package %s is damaged",
+                      GetPathName(), DataSize, ConstructorSize, GetOuter() ? GetOuter()->GetName() : "None");
         // A script class bound before it was read took its constructor from
         // the super it had then: it takes it again from the super it read.
         if (ClassConstructor && !(GetFlags() & OF_Native) && SuperField != BoundSuper)

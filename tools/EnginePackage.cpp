@@ -1272,12 +1272,14 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     if (Options.bTestClasses)
         WriteTestClasses();
     SavePackageFile(CorePackage, "Core.u");
-    // The cut chain is saved only: what is written next keeps the whole
-    // class.
+    // The damage is saved only: what is written next keeps the whole class.
     UProperty* Palette = FindField<UProperty>(UTexture::StaticClass(), "Palette");
     UField* const AfterPalette = Palette->Next;
-    if (Options.bCutTexture)
+    if (Options.TextureDamage == 1)
         Palette->Next = nullptr;
+    if (Options.TextureDamage == 2)
+        Palette->ArrayDim = 3;
     SavePackageFile(EnginePackage, "Engine.u");
     Palette->Next = AfterPalette;
+    Palette->ArrayDim = 1;
 }

@@ -20,9 +20,11 @@ struct FEnginePackageOptions
     // Moves PlayerController's "Player" one slot on: a package whose layout
     // no longer matches the native record.
     UBOOL bMovedPlayer = 0;
-    // Ends Texture's script after its first properties: a package whose
-    // class is smaller than the object its native constructor makes.
-    UBOOL bCutTexture = 0;
+    // Damages the saved script of Texture, a package whose layout of a
+    // native class no longer ends where the native record's data does:
+    // 1 ends it after its first two properties, 2 gives its palette
+    // reference three slots.
+    INT TextureDamage = 0;
 };
 
 // Builds the script of "Core" and "Engine" in memory and saves "Core.u" and

@@ -184,6 +184,29 @@ TEST(ObjectCreation, AllocationErrorsGoToTheCallersDevice)
     EXPECT_NE(Make(UTestWithin::StaticClass(), Host, "Inside"), nullptr);
 }
 
+TEST(ObjectCreation, AClassSmallerThanItsNativeObjectBuildsNothing)
+{
+    // A script class below a native one whose layout (a damaged package's)
+    // ends before the native object its constructor builds.
+    UPackage* Pkg = MakePackage("ShortPkg");
+    UClass* Short = (UClass*)Make(UClass::StaticClass(), Pkg, "Short");
+    Short->SuperField = UTestObj::StaticClass();
+    Short->Bind();
+    ASSERT_EQ(Short->ClassConstructor, UTestObj::StaticClass()->ClassConstructor);
+    EXPECT_EQ(Short->ConstructorSize, XN_NATIVE_DATA_SIZE(UTestObj));
+    Short->PropertiesSize = (INT)sizeof(UObject);
+    const std::string Expected = "Class ShortPkg.Short: properties size " + std::to_string(sizeof(UObject)) +
+                                 " is smaller than the " + std::to_string(XN_NATIVE_DATA_SIZE(UTestObj)) +
+                                 " bytes of its native object; package ShortPkg is damaged";
+    EXPECT_EQ(FatalMessage([&] { Make(Short, Pkg, "Object"); }), Expected);
+    TArray<BYTE> Block;
+    Block.AddZeroed(Short->PropertiesSize);
+    EXPECT_EQ(FatalMessage([&] { UObject::InitClassDefaultObject(Block.GetTypedData(), Short, 0); }), Expected);
+    // Holding the native object is enough.
+    Short->PropertiesSize = XN_NATIVE_DATA_SIZE(UTestObj);
+    EXPECT_NE(Make(Short, Pkg, "Whole"), nullptr);
+}
+
 TEST(ObjectCreation, FlagsDefaultsAndTemplates)
 {
     UObject* Transient = UObject::GetTransientPackage();

@@ -304,27 +304,30 @@ TEST_F(MapLoadTest, AScriptLayoutThatMovedAMemberStopsTheLoad)
         ::testing::ExitedWithCode(0), "");
 }
 
-TEST_F(MapLoadTest, ANativeClassScriptSmallerThanItsObjectStopsTheStartUp)
+TEST_F(MapLoadTest, ANativeClassScriptThatDoesNotEndWithItsRecordStopsTheStartUp)
 {
-    // Texture's script ends after its second property: the defaults block
-    // it asks for cannot hold the native texture its constructor builds.
-    EXPECT_EXIT(
-        {
-            const fs::path Root = MakeTempDir("cuttexture");
-            static FFileManagerHost Files(Root.c_str());
-            GFileManager = &Files;
-            FDiscOptions Options;
-            Options.Engine.bCutTexture = 1;
-            const bool Written = WriteDiscInChild(Options);
-            UObject::ResetLoaders(nullptr, 0, 1);
-            const std::string Message = FatalMessage([] { UEngine::LoadNativeClassScripts(); });
-            fs::remove_all(Root);
-            std::fprintf(stderr, "%s\n", Message.c_str());
-            std::exit(Written ? 0 : 1);
-        },
-        ::testing::ExitedWithCode(0),
-        "Class Engine\\.Texture: properties size [0-9]+ is smaller than the [0-9]+ bytes of its native object; "
-        "package Engine is damaged");
+    // Texture's script cut after its second property (its defaults block
+    // could not hold the native texture its constructor builds), or with a
+    // reference widened (every member after it moved).
+    for (INT Damage : {1, 2})
+        EXPECT_EXIT(
+            {
+                const fs::path Root = MakeTempDir("damagedtexture");
+                static FFileManagerHost Files(Root.c_str());
+                GFileManager = &Files;
+                FDiscOptions Options;
+                Options.Engine.TextureDamage = Damage;
+                const bool Written = WriteDiscInChild(Options);
+                UObject::ResetLoaders(nullptr, 0, 1);
+                const std::string Message = FatalMessage([] { UEngine::LoadNativeClassScripts(); });
+                fs::remove_all(Root);
+                std::fprintf(stderr, "%s\n", Message.c_str());
+                std::exit(Written ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0),
+            "Class Engine\\.Texture: its script's data ends at [0-9]+, its native record's at [0-9]+; package "
+            "Engine is damaged")
+            << Damage;
 }
 
 TEST_F(MapLoadTest, TheGameInfosLoginSpawnsAPlayerController)
