@@ -16,7 +16,8 @@ constexpr int ThrowBufferSize = 1024;
 struct FHistoryStep
 {
     const void* Owner;
-    char Text[96];
+    const char* What;
+    const char* Name; // the owner's: it outlives the step
 };
 constexpr int MaxHistorySteps = 8;
 FHistoryStep HistorySteps[MaxHistorySteps];
@@ -24,7 +25,7 @@ int HistoryCount = 0;
 // The innermost step an error unwound out of since the outermost step last
 // opened, unless the steps all closed normally after it: the failure a
 // caller may go on to report as fatal.
-char FailedStep[96] = "";
+char FailedStep[256] = "";
 } // namespace
 
 FHistoryScope::FHistoryScope(const void* Owner, const char* What, const char* Name)
@@ -37,11 +38,7 @@ FHistoryScope::FHistoryScope(const void* Owner, const char* What, const char* Na
     if (HistoryCount == 0)
         FailedStep[0] = 0;
     if (HistoryCount < MaxHistorySteps)
-    {
-        FHistoryStep& Step = HistorySteps[HistoryCount];
-        Step.Owner = Owner;
-        appSnprintf(Step.Text, (int)sizeof(Step.Text), "%s %s", What, Name ? Name : "");
-    }
+        HistorySteps[HistoryCount] = {Owner, What, Name ? Name : ""};
     HistoryCount++;
 }
 
@@ -53,7 +50,8 @@ FHistoryScope::~FHistoryScope()
     if (std::uncaught_exceptions() > Unwinding)
     {
         if (!FailedStep[0] && HistoryCount < MaxHistorySteps)
-            appSnprintf(FailedStep, (int)sizeof(FailedStep), "%s (failed)", HistorySteps[HistoryCount].Text);
+            appSnprintf(FailedStep, (int)sizeof(FailedStep), "%s %s (failed)", HistorySteps[HistoryCount].What,
+                        HistorySteps[HistoryCount].Name);
     }
     else if (HistoryCount == 0)
         FailedStep[0] = 0;
@@ -67,7 +65,8 @@ void appAppendHistory(char* Out, int OutSize)
         appSnprintf(Out + Length, OutSize - Length, "%s", FailedStep);
     for (int i = Stored - 1; i >= 0 && Length < OutSize - 1; i--)
     {
-        appSnprintf(Out + Length, OutSize - Length, "%s%s", i == Stored - 1 ? "" : " <- ", HistorySteps[i].Text);
+        appSnprintf(Out + Length, OutSize - Length, "%s%s %s", i == Stored - 1 ? "" : " <- ", HistorySteps[i].What,
+                    HistorySteps[i].Name);
         Length += appStrlen(Out + Length);
     }
 }

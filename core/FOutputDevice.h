@@ -122,7 +122,7 @@ extern char GErrorHist[ERROR_HISTORY_SIZE];
 
 // A step the main thread is in the middle of, for the history of a fatal
 // error ("loading Engine.u"), open while the scope lives. A scope of the
-// owner of the innermost step adds none; a step's text is copied.
+// owner of the innermost step adds none. What and Name must outlive it.
 class FHistoryScope
 {
 public:

@@ -27,6 +27,11 @@ void FOutputDeviceAnsiError::Serialize(const char* Msg, EName Event)
         EndRun();
     }
 
+    // What the program was in the middle of (the package being loaded),
+    // read before the shut-down after the error runs.
+    char Steps[512] = "";
+    appAppendHistory(Steps, (INT)sizeof(Steps));
+
     GIsCriticalError = 1;
     ErrorType = Event;
     UObject::StaticShutdownAfterError();
@@ -42,8 +47,7 @@ void FOutputDeviceAnsiError::Serialize(const char* Msg, EName Event)
     {
         appStrncat(GErrorHist, LocalizeError("History", "Core"), ERROR_HISTORY_SIZE);
         appStrncat(GErrorHist, ": ", ERROR_HISTORY_SIZE);
-        // What the program was in the middle of (the package being loaded).
-        appAppendHistory(GErrorHist, ERROR_HISTORY_SIZE);
+        appStrncat(GErrorHist, Steps, ERROR_HISTORY_SIZE);
         appDebugBreak();
         throw 1;
     }

@@ -10,10 +10,10 @@ public:
     FOutputDeviceAnsiError() : ErrorPos(0), ErrorType(NAME_None) {}
 
     // The first fatal error marks the system critical, shuts the objects
-    // down and keeps the text in GErrorHist. Guarded, it then throws the
-    // integer 1 (as does every later fatal error); unguarded, it reports
-    // through HandleError and ends the process with exit code 1. Never
-    // returns.
+    // down and keeps the text in GErrorHist. Guarded, it adds the history's
+    // title and the steps open (FHistoryScope), then throws the integer 1
+    // (as does every later fatal error); unguarded, it reports through
+    // HandleError and ends the process with exit code 1. Never returns.
     void Serialize(const char* Msg, EName Event) override;
     // Prints the error history, then "Exiting due to error".
     void HandleError() override;
