@@ -684,9 +684,11 @@ void UClass::Serialize(FArchive& Ar)
         if (GetPropertiesSize() < (INT)sizeof(UObject))
             appErrorf("Class %s: properties size %i is smaller than an object", GetPathName(), GetPropertiesSize());
         // A native class's own script lays its native record out field for
-        // field: its data ends where the record's does, or script and native
-        // code would read each other's members.
-        if ((GetFlags() & OF_Native) && ClassConstructor && ConstructorSize && DataSize != ConstructorSize)
+        // field: its data ends where the record's does (a trailing boolean
+        // takes its whole word, where the native bit field ends with its
+        // byte), or script and native code would read each other's members.
+        if ((GetFlags() & OF_Native) && ClassConstructor && ConstructorSize &&
+            (DataSize < ConstructorSize || DataSize > Align(ConstructorSize, 4)))
             appErrorf("Class %s: its script's data ends at %i, its native record's at %i; package %s is damaged",
                       GetPathName(), DataSize, ConstructorSize, GetOuter() ? GetOuter()->GetName() : "None");
         // A script class bound before it was read took its constructor from

@@ -147,8 +147,10 @@ void ActorDefaults(AActor& Defaults)
 template <class C>
 void WriteClass(void (*Members)(FScriptClassWriter&) = nullptr)
 {
+    // While its script is written the record's layout ends at its super's
+    // data: the defaults are made over the whole record before.
+    UObject::InitClassDefaultObject(C::StaticClass()->Defaults.GetTypedData(), C::StaticClass(), 0);
     FScriptClassWriter W(XN_NATIVE_SCRIPT(C));
-    UObject::InitClassDefaultObject(W.Class()->Defaults.GetTypedData(), W.Class(), 0);
     if (Members)
         Members(W);
     DeclareGameNatives(W);
