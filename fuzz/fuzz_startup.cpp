@@ -9,7 +9,9 @@
 // loads every native class's script and browses to the entry map), the
 // first command and a few ticks, then the normal end; or a fatal error,
 // which must leave a message. The client is the headless one and the sound
-// is off: the picture and the sound have targets of their own.
+// is off: the picture and the sound have targets of their own. The seeds
+// are the archive's smaller files as the build writes them, each after its
+// index byte.
 //
 // The disc is written once, by a child process (this one's native classes
 // stay as the program starts with them), and its archive is built in memory.
@@ -119,8 +121,9 @@ std::string Replaced(std::string Text, const std::string& From, const std::strin
 }
 
 // The disc's packages, written by the package writer in a child process into
-// Folder, as the build's makedisc writes them.
-void WritePackages(const std::string& Folder)
+// Folder, and its profile files into Disc, as the build's makedisc writes
+// them.
+void WritePackages(const std::string& Folder, const std::string& Disc)
 {
     std::fflush(nullptr);
     const pid_t Child = fork();
@@ -142,6 +145,10 @@ void WritePackages(const std::string& Folder)
         InstallEngineNativeLookups();
         UObject::StaticInit();
         WriteDisc(FDiscOptions());
+        static FFileManagerHost DiscFiles(Disc.c_str());
+        GFileManager = &DiscFiles;
+        if (!WriteProfileFiles())
+            _exit(1);
         std::fflush(nullptr);
         _exit(0);
     }
@@ -235,13 +242,14 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     const std::string Staging = GDisc + "/archive", System = Staging + "/System";
     if (mkdir(Staging.c_str(), 0700) != 0 || mkdir(System.c_str(), 0700) != 0)
         Fail("can't make " + System);
-    WritePackages(System);
+    WritePackages(System, GDisc);
     // The archive: the packages and the localised texts under "System".
-    for (const char* Text : {"Core.int", "Engine.int"})
-    {
-        const std::string Bytes = ReadText(std::string(XN_SOURCE_DIR) + "/system/" + Text);
-        WriteBytes(System + "/" + Text, Bytes.data(), Bytes.size());
-    }
+    for (const auto& Entry : std::filesystem::directory_iterator(std::string(XN_SOURCE_DIR) + "/system"))
+        if (Entry.path().extension() == ".int")
+        {
+            const std::string Bytes = ReadText(Entry.path().string());
+            WriteBytes(System + "/" + Entry.path().filename().string(), Bytes.data(), Bytes.size());
+        }
     std::string Error;
     if (!OmdCollect(Staging.c_str(), GArchive, Error))
         Fail(Error);
