@@ -48,6 +48,7 @@
 #include "engine/XnEventNames.h"
 #include "engine/XnGame.h"
 #include "engine/XnViewport.h"
+#include "game/XnKvNatives.h"
 #include "mesh/XnTerrainInfo.h"
 #include "platform/FFeedbackContextAnsi.h"
 #include "platform/FFileManagerArc.h"
@@ -192,6 +193,7 @@ void RunPass()
         RegisterEngineClasses();
         UHeadlessClient::StaticClass();
         RegisterEngineNatives();
+        RegisterGameNatives();
         appInit(appPackage(), GCmdLine, GMalloc, GLog, ErrorDevice, Warn, Files, &FConfigCacheIni::Factory, 1);
         CheckTerrainInfoLayout(ATerrainInfo::StaticClass());
         UClass* EngineClass = UObject::StaticLoadClass(UGameEngine::StaticClass(), nullptr,
@@ -206,6 +208,11 @@ void RunPass()
             char Command[COMMAND_LINE_SIZE + 8], Value[COMMAND_LINE_SIZE];
             StartupFirstCommand(GCmdLine, Command, sizeof(Command), Value, sizeof(Value));
             Engine->Client->Viewports(0)->Exec(Command, *GLog);
+            if (Value[0] && Engine->IsA(UGameEngine::StaticClass()))
+            {
+                FString MapValue(Value);
+                ((UGameEngine*)Engine)->InitializeMissionDescription(MapValue);
+            }
         }
         GIsRunning = 1;
         for (INT i = 0; i < TICKS && !GIsRequestingExit; i++)
