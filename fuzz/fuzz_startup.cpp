@@ -1,17 +1,16 @@
 // Runs the program's start-up over the sample disc with one file of its main
 // archive ("psx2game.omd") damaged: the first byte of the input picks the
 // file (its index, modulo their count, among the archive's files sorted by
-// name: "System\Core.int", "System\Core.u", "System\Engine.int",
-// "System\Engine.u", "System\Entry.vqm", ...), the rest is that file's new
-// content. Each run is a pass of the main job after a restart in place: the
+// name: "Maps\Entry.vqm", ..., "System\Core.int", "System\Core.u", ...),
+// the rest is that file's new content. Each run is a pass of the main job after a restart in place: the
 // engine heap emptied and the engine layers' globals put back, the file
 // chain over the disc, the classes, the core, the game engine (whose start
 // loads every native class's script and browses to the entry map), the
 // first command and a few ticks, then the normal end; or a fatal error,
 // which must leave a message. The client is the headless one and the sound
 // is off: the picture and the sound have targets of their own. The seeds
-// are the archive's smaller files as the build writes them, each after its
-// index byte.
+// are the archive's files as the build writes them (but the large texture
+// package), each after its index byte.
 //
 // The disc is written once, by a child process (this one's native classes
 // stay as the program starts with them), and its archive is built in memory.
@@ -121,9 +120,9 @@ std::string Replaced(std::string Text, const std::string& From, const std::strin
     return Text.replace(At, From.size(), To);
 }
 
-// The disc's packages, written by the package writer in a child process into
-// Folder, and its profile files into Disc, as the build's makedisc writes
-// them.
+// The disc's packages and maps, written by the package writer in a child
+// process into Folder, and its profile and mission files into Disc, as the
+// build's makedisc writes them.
 void WritePackages(const std::string& Folder, const std::string& Disc)
 {
     std::fflush(nullptr);
@@ -148,7 +147,7 @@ void WritePackages(const std::string& Folder, const std::string& Disc)
         WriteDisc(FDiscOptions());
         static FFileManagerHost DiscFiles(Disc.c_str());
         GFileManager = &DiscFiles;
-        if (!WriteProfileFiles())
+        if (!WriteProfileFiles() || !WriteMissionFiles())
             _exit(1);
         std::fflush(nullptr);
         _exit(0);
@@ -246,11 +245,15 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     if (!mkdtemp(Template))
         Fail("can't make a scratch directory");
     GDisc = Template;
-    const std::string Staging = GDisc + "/archive", System = Staging + "/System";
-    if (mkdir(Staging.c_str(), 0700) != 0 || mkdir(System.c_str(), 0700) != 0)
+    const std::string Staging = GDisc + "/archive", System = Staging + "/System", Maps = Staging + "/Maps";
+    if (mkdir(Staging.c_str(), 0700) != 0 || mkdir(System.c_str(), 0700) != 0 || mkdir(Maps.c_str(), 0700) != 0)
         Fail("can't make " + System);
     WritePackages(System, GDisc);
-    // The archive: the packages and the localised texts under "System".
+    // The archive, as the build packs it: the packages and the localised
+    // texts under "System", the maps under "Maps".
+    for (const auto& Entry : std::filesystem::directory_iterator(System))
+        if (Entry.path().extension() == ".vqm")
+            std::filesystem::rename(Entry.path(), Maps + "/" + Entry.path().filename().string());
     for (const auto& Entry : std::filesystem::directory_iterator(std::string(XN_SOURCE_DIR) + "/system"))
         if (Entry.path().extension() == ".int")
         {
