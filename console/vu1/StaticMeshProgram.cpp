@@ -414,8 +414,11 @@ void TransformSlots(DWORD Records, DWORD Stride, INT Count)
     GPatch.Coloured = 0;
 }
 
-// The light terms of a vertex at mesh-local Position with unit normal N.
-void AddLights(const FLOAT Position[3], const FLOAT N[3], FLOAT Col[3])
+// The light terms of a vertex at mesh-local (Px, Py, Pz) with unit normal
+// (Nx, Ny, Nz) added to R, G, B. Scalars throughout: the sums stay in
+// registers (arrays written a float at a time and read back whole stall).
+__attribute__((always_inline)) inline void AddLights(FLOAT Px, FLOAT Py, FLOAT Pz, FLOAT Nx, FLOAT Ny, FLOAT Nz,
+                                                     FLOAT& R, FLOAT& G, FLOAT& B)
 {
     const FEnv& E = GEnv;
     for (INT r = 0; r < E.Directional + E.Points; r++)
@@ -423,23 +426,24 @@ void AddLights(const FLOAT Position[3], const FLOAT N[3], FLOAT Col[3])
         const FLOAT(&L)[3][3] = E.Lights[r];
         FLOAT Factor;
         if (r < E.Directional)
-            Factor = N[0] * L[1][0] + N[1] * L[1][1] + N[2] * L[1][2];
+            Factor = Nx * L[1][0] + Ny * L[1][1] + Nz * L[1][2];
         else
         {
-            FLOAT To[3];
-            for (INT j = 0; j < 3; j++)
-                To[j] = L[0][j] - Position[j];
-            const FLOAT D = std::sqrt(To[0] * To[0] + To[1] * To[1] + To[2] * To[2]);
+            const FLOAT Tx = L[0][0] - Px, Ty = L[0][1] - Py, Tz = L[0][2] - Pz;
+            const FLOAT D = std::sqrt(Tx * Tx + Ty * Ty + Tz * Tz);
             // (radius, 0, 2 / radius): half the last is the reciprocal.
             const FLOAT Radius = L[1][0], InvRadius = 0.5f * L[1][2];
             if (!(Radius > 0.0f && D < Radius))
                 continue;
-            const FLOAT Facing = D > 1e-6f ? (N[0] * To[0] + N[1] * To[1] + N[2] * To[2]) * (1.0f / D) : 1.0f;
+            const FLOAT Facing = D > 1e-6f ? (Nx * Tx + Ny * Ty + Nz * Tz) * (1.0f / D) : 1.0f;
             Factor = (Facing > 0.0f ? Facing : 0.0f) * (1.0f - D * InvRadius);
         }
         if (Factor > 0.0f)
-            for (INT c = 0; c < 3; c++)
-                Col[c] += Factor * L[2][c];
+        {
+            R += Factor * L[2][0];
+            G += Factor * L[2][1];
+            B += Factor * L[2][2];
+        }
     }
 }
 
@@ -468,8 +472,8 @@ void ColourSlots(DWORD Records, DWORD Stride, INT Count, EColouring Colouring)
     {
         const DWORD Rec = Records + Stride * (DWORD)i;
         FSlot& S = GSlots[i];
-        // Summed in a local (in registers): the slot is written once at the end.
-        FLOAT Col[4];
+        // Summed in scalars (in registers): the slot is written once at the end.
+        FLOAT R, G, B;
         if (Colouring == COLOUR_HEAT)
         {
             FLOAT N[3];
@@ -479,7 +483,7 @@ void ColourSlots(DWORD Records, DWORD Stride, INT Count, EColouring Colouring)
             Fall = Fall < 0.0f ? 0.0f : Fall > 1.0f ? 1.0f : Fall;
             FLOAT Heat = E.HeatBase + (1.0f - E.HeatBase) * (Facing > 0.0f ? Facing : 0.0f) * Fall;
             Heat = Heat < 0.0f ? 0.0f : Heat > 1.0f ? 1.0f : Heat;
-            Col[0] = Col[1] = Col[2] = E.Cool + (E.Hot - E.Cool) * Heat;
+            R = G = B = E.Cool + (E.Hot - E.Cool) * Heat;
             // The heat table is read by heat across.
             S.V.Tex[0] = Heat * S.V.Tex[2];
             S.V.Tex[1] = 0.5f * S.V.Tex[2];
@@ -487,21 +491,35 @@ void ColourSlots(DWORD Records, DWORD Stride, INT Count, EColouring Colouring)
         }
         else
         {
-            for (INT c = 0; c < 3; c++)
-                Col[c] = (FLOAT)(INT)Vu1GetI(Rec + 2, c) * E.Factor + E.Constant + E.Ambient[c];
+            R = (FLOAT)(INT)Vu1GetI(Rec + 2, 0) * E.Factor + E.Constant + E.Ambient[0];
+            G = (FLOAT)(INT)Vu1GetI(Rec + 2, 1) * E.Factor + E.Constant + E.Ambient[1];
+            B = (FLOAT)(INT)Vu1GetI(Rec + 2, 2) * E.Factor + E.Constant + E.Ambient[2];
             if (Colouring == COLOUR_LIT && E.Directional + E.Points)
             {
-                FLOAT N[3];
-                Normal(i, Rec, N);
-                const FLOAT Position[3] = {Vu1GetF(Rec, 0), Vu1GetF(Rec, 1), Vu1GetF(Rec, 2)};
-                AddLights(Position, N, Col);
+                // The unit normal as Normal makes it, in scalars.
+                FLOAT Nx, Ny, Nz;
+                if (GPatch.Skinned)
+                    Nx = GPatch.Normals[i][0], Ny = GPatch.Normals[i][1], Nz = GPatch.Normals[i][2];
+                else
+                {
+                    Nx = (FLOAT)(INT)Vu1GetI(Rec + 1, 0) * (1.0f / 127.0f);
+                    Ny = (FLOAT)(INT)Vu1GetI(Rec + 1, 1) * (1.0f / 127.0f);
+                    Nz = (FLOAT)(INT)Vu1GetI(Rec + 1, 2) * (1.0f / 127.0f);
+                }
+                const FLOAT Size2 = Nx * Nx + Ny * Ny + Nz * Nz;
+                if (Size2 > 1e-12f)
+                {
+                    const FLOAT Inv = 1.0f / std::sqrt(Size2);
+                    Nx *= Inv, Ny *= Inv, Nz *= Inv;
+                }
+                AddLights(Vu1GetF(Rec, 0), Vu1GetF(Rec, 1), Vu1GetF(Rec, 2), Nx, Ny, Nz, R, G, B);
             }
         }
-        for (INT c = 0; c < 3; c++)
-            Col[c] = Col[c] < 0.0f ? 0.0f : Col[c] > 255.0f ? 255.0f : Col[c];
-        Col[3] = 128.0f;
-        __builtin_memcpy(S.V.Col, Col, sizeof(Col));
-        PutColour(OUTPUT + 3 * (DWORD)i + 1, Col);
+        R = R < 0.0f ? 0.0f : R > 255.0f ? 255.0f : R;
+        G = G < 0.0f ? 0.0f : G > 255.0f ? 255.0f : G;
+        B = B < 0.0f ? 0.0f : B > 255.0f ? 255.0f : B;
+        S.V.Col[0] = R, S.V.Col[1] = G, S.V.Col[2] = B, S.V.Col[3] = 128.0f;
+        Vu1SetQ(OUTPUT + 3 * (DWORD)i + 1, Saturate(R, 255), Saturate(G, 255), Saturate(B, 255), 128);
     }
     GPatch.Coloured = Count > GPatch.Coloured ? Count : GPatch.Coloured;
 }
