@@ -5,11 +5,11 @@
 //   levels, a fade; against the same chain drawn by the plain reference
 //   rasteriser of the tests (GS memory checked equal after one frame of
 //   each); Mpixel/s beside the pixels a frame's effects draw;
-// - a frame's glow levels through the chain the viewport's first lock
+// - a whole frame's glow (target set, a square drawn, levels, target
+//   restored) with its levels through the chain the viewport's first lock
 //   builds (one call), against building the four levels into the immediate
-//   list each frame, both handed over to the frame's chain; the GS memory a
-//   whole glow (target set, a square drawn, levels, target restored) leaves
-//   either way is checked equal.
+//   list each frame, both handed over to the frame's chain; the GS memory it
+//   leaves either way is checked equal.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -218,18 +218,17 @@ void GlowFrames(benchmark::State& State, bool bChain)
         State.SkipWithError("the chain and the live build draw different glows");
         return;
     }
-    // The levels alone, with the glow target set: the target's set-up and
-    // the effect memory's relayouts are the same either way.
+    // A whole frame's glow: the target set (the effect memory's layout
+    // taken), the square drawn, the levels, the frame's target restored (the
+    // textures' layout back), the chain handed over.
     LockedGlowBuffer = bChain ? Chain : nullptr;
-    D.RI.LockShadowBuffer();
     for (auto _ : State)
     {
-        D.RI.SendGlowLevels();
-        FlushDMA(1, 0);
+        D.RI.CurrentProgram = -1;
+        D.Glow();
         benchmark::DoNotOptimize(CurrentDeferredRenderer().Used());
         CurrentDeferredRenderer().InitializeFrame();
     }
-    D.RI.UnlockShadowBuffer();
     LockedGlowBuffer = Chain;
 }
 
@@ -255,6 +254,7 @@ int main(int argc, char** argv)
                          {{"effect layers of a frame (night vision, depth blur, glow, fade) through DMA, VIF1, the "
                            "sprite program and the GS vs the reference rasteriser",
                            "BM_EffectLayers", "BM_ReferenceEffectLayers", 0.4},
-                          {"a frame's glow levels through the prebuilt chain vs built into the immediate list",
+                          {"a frame's glow (target set, levels, target restored) through the prebuilt chain vs built into the "
+                           "immediate list",
                            "BM_GlowThroughChain", "BM_GlowBuiltLive", 0.1}});
 }

@@ -1,6 +1,7 @@
 #include "ps2render/XnPS2TextureCache.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "console/Gs.h"
 #include "core/XnObj.h"
@@ -16,10 +17,34 @@ FTextureCacheHolder TextureCacheHolder;
 FTexItem* TextureSlots[TEXCACHE_SETS][TEXCACHE_CLASSES][TEXCACHE_ENTRIES] = {};
 namespace
 {
-// The slots themselves, one for each place of the table: laying the table
-// out afresh (the effect lock does so twice in a frame that pre-caches the
-// glow buffer) takes no memory.
-FTexItem TextureSlotItems[TEXCACHE_SETS][TEXCACHE_CLASSES][TEXCACHE_ENTRIES];
+// The slots themselves, one for each place of the table, apart for the
+// frame's layout and the effects' one: laying a table out afresh takes no
+// memory, and a layout comes back as it was left when nothing took a slot of
+// it since (an effect's lock and unlock in a frame that uploads nothing).
+FTexItem TextureSlotItems[2][TEXCACHE_SETS][TEXCACHE_CLASSES][TEXCACHE_ENTRIES];
+// Which of the two addHeightSlots lays out into.
+INT SlotLayout = 0;
+// A layout as ResetTextureAddress left it on an empty table, while every
+// slot of it is still fresh: its key, the table and the blocks it took.
+struct FSavedLayout
+{
+    bool bFresh = false;
+    bool bFlash = false;
+    _WORD MipOfs = 0;
+    INT TimeCount = 0;
+    _WORD Blocks = 0;
+    FTexItem* Slots[TEXCACHE_SETS][TEXCACHE_CLASSES][TEXCACHE_ENTRIES] = {};
+};
+FSavedLayout SavedLayouts[2];
+// No slot is in the table (RemoveAllTextureCache ran, addHeightSlots not).
+bool GSlotTableEmpty = true;
+
+// A slot of the current layout is taken or the table changed: it is laid
+// out in full next time.
+void SlotsTouched()
+{
+    SavedLayouts[SlotLayout].bFresh = false;
+}
 } // namespace
 INT timeCount = 0;
 _WORD mipOfs = 0;
@@ -162,6 +187,7 @@ void FTextureCacheHolder::Add(QWORD CacheId, FTexItem* Item)
         {
             Entries[i] = {CacheId, Item};
             Hints[HintOf(CacheId)] = (BYTE)i;
+            Used = std::max(Used, i + 1);
             return;
         }
     appErrorf("TextureCacheHolder: all %d entries are in use", TEXCACHE_HOLDER_ENTRIES);
@@ -176,8 +202,9 @@ void FTextureCacheHolder::Remove(QWORD CacheId)
 
 void FTextureCacheHolder::Flush()
 {
-    for (FEntry& E : Entries)
-        E = {0, nullptr};
+    for (INT i = 0; i < Used; i++)
+        Entries[i] = {0, nullptr};
+    Used = 0;
 }
 
 void ClearTextureStateCaches()
@@ -191,6 +218,8 @@ void addHeightSlots(INT Set, SWORD SizeClass, SWORD Count)
     if (Set < 0 || Set >= TEXCACHE_SETS || SizeClass < 0 || SizeClass >= TEXCACHE_CLASSES || Count < 0 ||
         Count > TEXCACHE_ENTRIES)
         appErrorf("addHeightSlots: set %d, class %d, count %d out of range", Set, SizeClass, Count);
+    SlotsTouched();
+    GSlotTableEmpty = false;
     FTexItem** Class = TextureSlots[Set][SizeClass];
     INT Entry = 0;
     while (Entry < TEXCACHE_ENTRIES && Class[Entry])
@@ -201,7 +230,7 @@ void addHeightSlots(INT Set, SWORD SizeClass, SWORD Count)
     const INT S1 = std::max(1, S0 / 4), S2 = std::max(1, S1 / 4), S3 = std::max(1, S2 / 4);
     for (INT i = 0; i < Count; i++)
     {
-        FTexItem* Item = &TextureSlotItems[Set][SizeClass][Entry];
+        FTexItem* Item = &TextureSlotItems[SlotLayout][Set][SizeClass][Entry];
         *Item = FTexItem();
         const INT Base = mipOfs + TextureBlocksAllocated;
         Item->MipBase[0] = (_WORD)Base;
@@ -222,17 +251,42 @@ void ResetTextureAddress(bool ForEffects)
     if (Flash)
         Top -= 512;
     mipOfs = (_WORD)(RI.DepthBase * 32 + RI.Width * RI.Height / 128);
-    TextureBlocksAllocated = 0;
-    struct FClassCount
+    const INT Layout = ForEffects ? 1 : 0;
+    FSavedLayout& Saved = SavedLayouts[Layout];
+    if (GSlotTableEmpty && Saved.bFresh && Saved.bFlash == Flash && Saved.MipOfs == mipOfs &&
+        Saved.TimeCount == timeCount)
     {
-        INT Set, Class, Normal, Effect;
-    };
-    const FClassCount Layout[] = {
-        {0, 9, Flash ? 1 : 2, 1},  {0, 8, 10, Flash ? 1 : 2}, {0, 7, 10, Flash ? 1 : 3}, {0, 6, 10, 4},
-        {0, 5, 10, 4},             {1, 5, 10, 10},            {0, 4, 10, 0},
-    };
-    for (const FClassCount& C : Layout)
-        addHeightSlots(C.Set, (SWORD)C.Class, (SWORD)(ForEffects ? C.Effect : C.Normal));
+        // Every slot of the layout is as laying it out would leave it.
+        std::memcpy(TextureSlots, Saved.Slots, sizeof(TextureSlots));
+        GSlotTableEmpty = false;
+        SlotLayout = Layout;
+        TextureBlocksAllocated = Saved.Blocks;
+    }
+    else
+    {
+        const bool bWasEmpty = GSlotTableEmpty;
+        SlotLayout = Layout;
+        TextureBlocksAllocated = 0;
+        struct FClassCount
+        {
+            INT Set, Class, Normal, Effect;
+        };
+        const FClassCount Counts[] = {
+            {0, 9, Flash ? 1 : 2, 1},  {0, 8, 10, Flash ? 1 : 2}, {0, 7, 10, Flash ? 1 : 3}, {0, 6, 10, 4},
+            {0, 5, 10, 4},             {1, 5, 10, 10},            {0, 4, 10, 0},
+        };
+        for (const FClassCount& C : Counts)
+            addHeightSlots(C.Set, (SWORD)C.Class, (SWORD)(ForEffects ? C.Effect : C.Normal));
+        if (bWasEmpty)
+        {
+            Saved.bFresh = true;
+            Saved.bFlash = Flash;
+            Saved.MipOfs = mipOfs;
+            Saved.TimeCount = timeCount;
+            Saved.Blocks = TextureBlocksAllocated;
+            std::memcpy(Saved.Slots, TextureSlots, sizeof(TextureSlots));
+        }
+    }
     if (TextureBlocksAllocated > Top - mipOfs)
         appErrorf("ResetTextureAddress: %d blocks of textures do not fit below block %d", TextureBlocksAllocated,
                   Top);
@@ -243,10 +297,8 @@ void ResetTextureAddress(bool ForEffects)
 void RemoveAllTextureCache()
 {
     TextureCacheHolder.Flush();
-    for (auto& Set : TextureSlots)
-        for (auto& Class : Set)
-            for (FTexItem*& Item : Class)
-                Item = nullptr;
+    std::memset(TextureSlots, 0, sizeof(TextureSlots));
+    GSlotTableEmpty = true;
     ClearTextureStateCaches();
     // Draws that still name a slot find it gone and make their material
     // resident again.
@@ -265,6 +317,7 @@ FTexItem* createCacheSlot(INT Set, QWORD CacheId, SWORD MipCount, SWORD BitsPerT
                 Victim = Item;
     if (!Victim)
         appErrorf("createCacheSlot: no free slot of class %d or above in set %d", std::max<INT>(SizeClass, 3), Set);
+    SlotsTouched();
     Forget(Victim);
     Victim->CacheId = CacheId;
     Victim->LastUsed = ++timeCount;
@@ -457,6 +510,7 @@ FBaseTexture* CatchLightmapTexture(FBaseTexture* Lightmap)
 
 void PSX2Render_FlushAllTextureCache()
 {
+    SlotsTouched();
     for (auto& Set : TextureSlots)
         for (auto& Class : Set)
             for (FTexItem* Item : Class)

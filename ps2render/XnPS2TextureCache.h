@@ -71,6 +71,8 @@ public:
 private:
     static INT HintOf(QWORD CacheId) { return (INT)((CacheId >> 8 ^ CacheId >> 14 ^ CacheId >> 32) & 63); }
     mutable BYTE Hints[64] = {};
+    // Entries from here on are all free (Add takes the first free one).
+    INT Used = 0;
 };
 
 extern FTextureCacheHolder TextureCacheHolder;

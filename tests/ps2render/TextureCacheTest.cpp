@@ -172,6 +172,79 @@ TEST_F(TextureCacheTest, LayoutsFillTheTextureArea)
     EXPECT_THAT(FatalMessage([] { addHeightSlots(2, 4, 1); }), HasSubstr("out of range"));
 }
 
+// An effect's lock and unlock swap the layouts; each must come back with
+// every slot as laying it out afresh leaves it, whether or not a texture took
+// a slot of either layout in between.
+TEST_F(TextureCacheTest, RelayoutsLeaveEverySlotFresh)
+{
+    auto Table = [] {
+        std::vector<std::vector<INT>> Out;
+        for (const auto& Set : TextureSlots)
+            for (const auto& Class : Set)
+                for (const FTexItem* S : Class)
+                    if (S)
+                        Out.push_back({S->MipBase[0], S->MipBase[1], S->MipBase[2], S->MipBase[3]});
+        return Out;
+    };
+    auto ExpectFresh = [](const char* When) {
+        for (const auto& Set : TextureSlots)
+            for (const auto& Class : Set)
+                for (const FTexItem* S : Class)
+                    if (S)
+                    {
+                        const bool Fresh = !S->CacheId && !S->Palette && !S->LightmapPalettes[0] &&
+                                           !S->LightmapPalettes[1] && !S->LightmapPalettes[2] && !S->Owner &&
+                                           S->LastUsed == timeCount - 0x10000 && !S->Revision && !S->MipCount &&
+                                           !S->BitsPerTexel && !S->GsFormat && !S->TextureFormat && !S->MipTbp &&
+                                           !S->Tex0 && !S->ClampU[0] && !S->ClampU[1] && !S->ClampV[0] &&
+                                           !S->ClampV[1] && !S->Mode && !S->Locked;
+                        EXPECT_TRUE(Fresh) << When;
+                    }
+    };
+    const auto Normal = Table();
+    RemoveAllTextureCache();
+    ResetTextureAddress(true);
+    const auto Effects = Table();
+    const INT EffectBlocks = TextureBlocksAllocated;
+
+    FFakeTexture A(32, 32, TEXF_RGBA8), B(64, 64, TEXF_RGBA8);
+    struct FCase
+    {
+        const char* Name;
+        FFakeTexture* InNormal;
+        FFakeTexture* InEffects;
+    } Cases[] = {{"nothing uploaded", nullptr, nullptr},
+                 {"a texture in the frame's layout", &A, nullptr},
+                 {"a texture in the effects' layout", nullptr, &B},
+                 {"nothing uploaded again", nullptr, nullptr}};
+    for (const FCase& C : Cases)
+    {
+        RemoveAllTextureCache();
+        ResetTextureAddress(false);
+        EXPECT_EQ(Table(), Normal) << C.Name;
+        EXPECT_EQ(TextureBlocksAllocated, 7370) << C.Name;
+        ExpectFresh(C.Name);
+        if (C.InNormal)
+        {
+            ASSERT_NE(UploadTexture(C.InNormal, 0, 0, 0), nullptr);
+        }
+        RemoveAllTextureCache();
+        ResetTextureAddress(true);
+        EXPECT_EQ(Table(), Effects) << C.Name;
+        EXPECT_EQ(TextureBlocksAllocated, EffectBlocks) << C.Name;
+        EXPECT_EQ(RI.EffectAreaBase, 11904) << C.Name;
+        ExpectFresh(C.Name);
+        if (C.InEffects)
+        {
+            ASSERT_NE(UploadTexture(C.InEffects, 0, 0, 0), nullptr);
+        }
+    }
+    // A layout over a table still laid out appends to it, which overflows.
+    RemoveAllTextureCache();
+    ResetTextureAddress(false);
+    EXPECT_THAT(FatalMessage([] { ResetTextureAddress(false); }), HasSubstr("no room"));
+}
+
 TEST_F(TextureCacheTest, SlotClassesFollowTheLargerSide)
 {
     struct FCase
