@@ -15,6 +15,13 @@ public:
     // Cosines of the aim-assist cone, normal and zoomed view.
     FLOAT AimConeNormal;
     FLOAT AimConeZoomed;
+    // A terrorist's walking speeds: without a ready weapon, with one; its
+    // running speed, and crouched running and walking.
+    FLOAT m_fTerroristWalkRelaxed;
+    FLOAT m_fTerroristWalkAlert;
+    FLOAT m_fTerroristRun;
+    FLOAT m_fTerroristCrouchRun;
+    FLOAT m_fTerroristCrouchWalk;
 
     // Every value comes from the class defaults (the configuration).
     UKvGameplaySettings() {}

@@ -40,6 +40,11 @@ public:
     BYTE RadarUpdateCount;
     FLOAT LastRadarUpdateTime;
     FVector RadarLocation;
+    // Bit i set while hit-direction indicator i shows, for the seconds left
+    // in its time; hits scored (network games).
+    BYTE m_bHitDirections;
+    FLOAT m_fHitDirectionTime[8];
+    INT m_iRoundsHit;
 
     AKvPawnReplicationInfo() {}
 };

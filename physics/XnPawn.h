@@ -12,6 +12,7 @@ typedef INT eTypeOfDamage;
 class ANavigationPoint;
 class ALadderVolume;
 class APlayerReplicationInfo;
+class AKvPawnReplicationInfo;
 
 // Reach flags: what a path needs and what a pawn can do.
 enum EReachSpecFlags
@@ -77,8 +78,17 @@ public:
     // 0 healthy, 1 to 3 wounded, 4 and above not alive (5: out of the
     // fight, skipped by aim assistance).
     BYTE HealthState;
+    // Non-zero while the pawn fires (raised weapon, short weapon tweens).
+    BYTE bIsFiring;
+    // The grenade animation asked for: 1 throw, 2 pull the pin, 3 and 4
+    // throw while peeking left and right; 0 none.
+    BYTE GrenadeThrowPhase;
     // How hard the player pushes the stick while walking (0..255).
-    BYTE MovementIntensity;
+    BYTE AnalogWalkRate;
+    // Physics as the last animation update saw it.
+    BYTE OldPhysics;
+    // Per movement direction (forward, left, back, right): played backwards.
+    BYTE MovementAnimReversed[4];
     // Team number; its low five bits select the bit of the masks.
     INT Team;
     DWORD FriendTeamMask;
@@ -106,7 +116,11 @@ public:
     // Cleared when a move message of the player puts the pawn where its
     // client says it is.
     DWORD bServerMovePending : 1;
-    DWORD : 6;
+    // Controlled by a human player; ticks at all (a clear flag stops the
+    // game pawn's whole tick).
+    DWORD bIsPlayer : 1;
+    DWORD bPawnTickEnabled : 1;
+    DWORD : 4;
     DWORD bAnchorSearchFailed : 1;
     DWORD : 5;
     // Fraction of full speed the controller asks for, and its ceiling.
@@ -121,6 +135,10 @@ public:
     // Seconds left before a lapsing crouch request ends.
     FLOAT UncrouchTime;
     FLOAT GroundSpeed;
+    // Yaw at the last animation update; seconds for a movement channel to
+    // blend fully in or out.
+    FLOAT OldRotYaw;
+    FLOAT MovementBlendTime;
     FLOAT AirSpeed;
     FLOAT LadderSpeed;
     FLOAT AccelRate;
@@ -138,8 +156,17 @@ public:
     // The navigation point the pawn is known to stand at.
     ANavigationPoint* Anchor;
     APlayerReplicationInfo* PlayerReplicationInfo;
+    // The game's per-pawn replicated state (hit-direction indicators).
+    AKvPawnReplicationInfo* PawnReplicationInfo;
     // The ladder volume being climbed.
     ALadderVolume* OnLadder;
+    // Directional movement animations (forward, left, back, right) and the
+    // turn-in-place ones.
+    FName MovementAnims[4];
+    FName TurnLeftAnim;
+    FName TurnRightAnim;
+    // Acceleration at the last animation update.
+    FVector OldAcceleration;
     FVector LastAnchorFailLocation;
     // The normal of the floor under the pawn.
     FVector Floor;
@@ -147,9 +174,25 @@ public:
     FVector LastAcceleration;
     DWORD bFreeWeapon : 1;
     DWORD bAnimateMovement : 1;
-    DWORD : 30;
+    // The stance the game's animation code works from: no weapon pose, the
+    // weapon up, the weapon-blocked test on, turning in place, the stance
+    // of the last animation update, movement channels started, movement
+    // kept under a special animation.
+    DWORD bWeaponSlung : 1;
+    DWORD bWeaponRaised : 1;
+    DWORD bCheckWeaponBlocked : 1;
+    DWORD bTurningRight : 1;
+    DWORD bTurningLeft : 1;
+    DWORD bWasCrouched : 1;
+    DWORD bWasWalking : 1;
+    DWORD bWasOnGround : 1;
+    DWORD bMovementAnimsReady : 1;
+    DWORD bMoveWhileSpecialAnim : 1;
+    DWORD : 20;
     FLOAT CooldownTime;
     AActor* EngineWeapon;
+    // The weapon being switched to.
+    AActor* PendingWeapon;
     INT HitCount;
     INT HitMarksShown;
     INT LastHitKind;
@@ -190,7 +233,12 @@ public:
     DWORD bFlashPending : 1;
     DWORD : 31;
 
-    APawn() {}
+    // Leaves what the object system filled from the defaults, names too.
+    APawn()
+        : MovementAnims{FName(E_NoInit), FName(E_NoInit), FName(E_NoInit), FName(E_NoInit)}, TurnLeftAnim(E_NoInit),
+          TurnRightAnim(E_NoInit)
+    {
+    }
     ~APawn() override { ConditionalDestroy(); }
 
     // Overrides of AActor, in slot order.

@@ -83,13 +83,8 @@ void UObject::execDisable(FFrame& Stack, void*)
 {
     P_GET_NAME(Probe);
     P_FINISH;
-    const INT Index = Probe.GetIndex();
-    if (Index < NAME_PROBEMIN || Index >= NAME_PROBEMAX || !StateFrame)
-    {
+    if (!DisableProbe(this, Probe))
         Stack.Logf("Disable: '%s' is not a probe function", *Probe);
-        return;
-    }
-    StateFrame->ProbeMask &= ~((QWORD)1 << (Index - NAME_PROBEMIN));
 }
 
 void UObject::execGotoState(FFrame& Stack, void*)

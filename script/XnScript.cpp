@@ -184,6 +184,16 @@ UBOOL IsProbed(const UObject* Object, FName Name)
     return !Frame || ((Frame->ProbeMask >> (Index - NAME_PROBEMIN)) & 1);
 }
 
+UBOOL DisableProbe(UObject* Object, FName Name)
+{
+    const INT Index = Name.GetIndex();
+    FStateFrame* Frame = Object->GetStateFrame();
+    if (Index < NAME_PROBEMIN || Index >= NAME_PROBEMAX || !Frame)
+        return 0;
+    Frame->ProbeMask &= ~((QWORD)1 << (Index - NAME_PROBEMIN));
+    return 1;
+}
+
 /*-----------------------------------------------------------------------------
 	Events and calls.
 -----------------------------------------------------------------------------*/

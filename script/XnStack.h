@@ -281,6 +281,10 @@ UBOOL RunIteratorLoop(FFrame& Stack, TNext Next)
 // Whether an event name is delivered to Object: names 300..363 only while
 // their bit of the state frame's probe mask is set.
 UBOOL IsProbed(const UObject* Object, FName Name);
+// Stops delivering the probe event Name to Object (its bit of the state
+// frame's probe mask); false, changing nothing, for a name outside the
+// probe range or an object without a state frame.
+UBOOL DisableProbe(UObject* Object, FName Name);
 
 // An object argument a native takes as a class narrower than UObject: one of
 // another class is a script error (the check of loaded code cannot know what

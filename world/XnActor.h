@@ -245,7 +245,13 @@ public:
     DWORD bUseCylinderCollision : 1;
     DWORD : 2;
     DWORD bSkipBeginPlay : 1;
-    DWORD : 5;
+    // Turning toward DesiredRotation: a game pawn's turn step (a player's
+    // pawn takes it from its controller).
+    DWORD bTurningToDesired : 1;
+    // Both set: a game pawn destroys itself silently at its next tick.
+    DWORD bDestroyOnTick : 1;
+    DWORD bQuietDestroy : 1;
+    DWORD : 2;
     DWORD : 2;
     DWORD bOptionExcluded : 1;
     DWORD bKeepInActorList : 1;
@@ -528,6 +534,10 @@ public:
     // Whether the two actors' collision overlaps; Hit is filled by a
     // primitive test when given.
     UBOOL IsOverlapping(AActor* Other, FCheckResult* Hit = nullptr);
+    // The frame tick's work for an actor a remote player moves (RemoteRole
+    // 3): authoritative under a local player's controller, else the state
+    // code and timers (and a falling free weapon's physics).
+    void TickAutonomousProxy(FLOAT DeltaSeconds);
     // Drops the actor onto the floor below it (a floor steeper than about
     // 45 degrees is none) and bases it there.
     void PutOnGround();

@@ -728,7 +728,7 @@ void APlayerController::HandleWalking()
         return;
     if (Pawn->IsLocallyControlled())
     {
-        Pawn->MovementIntensity = 255;
+        Pawn->AnalogWalkRate = 255;
         // Without a game info (a client) the pad's own sticks count.
         const AGameInfo* Game = Level ? Level->Game : nullptr;
         const UBOOL bOwnSticks = Game && Game->bPerControllerSticks;
@@ -741,7 +741,7 @@ void APlayerController::HandleWalking()
         {
             bRun = 0;
             const FLOAT Deflection = std::clamp(std::max(Strafe, Forward) / Threshold, 0.0f, 1.0f);
-            Pawn->MovementIntensity = (BYTE)(255.0f * Deflection);
+            Pawn->AnalogWalkRate = (BYTE)(255.0f * Deflection);
         }
         else
             bRun = 1;

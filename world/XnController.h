@@ -162,6 +162,8 @@ public:
     INT RenderMode;
     INT LocalPlayerIndex;
     INT ViewTraceItem;
+    // Rotation units a second (halved) the pawn turns toward the view.
+    INT PlayerTurnRate;
     DWORD bAimTargetLocked : 1;
     // A third-person view; the first-person weapon is not drawn.
     DWORD bBehindView : 1;

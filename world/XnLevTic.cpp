@@ -381,30 +381,7 @@ UBOOL AActor::Tick(FLOAT DeltaSeconds, ELevelTick TickType)
     }
 
     if (RemoteRole == ROLE_AutonomousProxy)
-    {
-        // The top of the owner chain; a cycle counts as no local player.
-        AActor* Top = this;
-        UBOOL bCycle = 0;
-        for (INT Steps = 0; Top->Owner; Steps++)
-        {
-            Top = Top->Owner;
-            if (Top == this || Steps > XLevel->Actors.Num())
-            {
-                bCycle = 1;
-                break;
-            }
-        }
-        APlayerController* Player = bCycle ? nullptr : Cast<APlayerController>(Top);
-        if (Player && Player->LocalPlayerController())
-            TickAuthoritative(DeltaSeconds);
-        else
-        {
-            if (Instigator && Instigator->bFreeWeapon && Physics == PHYS_Falling)
-                performPhysics(DeltaSeconds);
-            ProcessState(DeltaSeconds);
-            UpdateTimers(DeltaSeconds);
-        }
-    }
+        TickAutonomousProxy(DeltaSeconds);
     else if (Role >= ROLE_AutonomousProxy)
         TickAuthoritative(DeltaSeconds);
     else if (Role == ROLE_SimulatedProxy)
@@ -416,6 +393,32 @@ UBOOL AActor::Tick(FLOAT DeltaSeconds, ELevelTick TickType)
         return 1;
     TickSpecial(DeltaSeconds);
     return 1;
+}
+
+void AActor::TickAutonomousProxy(FLOAT DeltaSeconds)
+{
+    // The top of the owner chain; a cycle counts as no local player.
+    AActor* Top = this;
+    UBOOL bCycle = 0;
+    for (INT Steps = 0; Top->Owner; Steps++)
+    {
+        Top = Top->Owner;
+        if (Top == this || Steps > XLevel->Actors.Num())
+        {
+            bCycle = 1;
+            break;
+        }
+    }
+    APlayerController* Player = bCycle ? nullptr : Cast<APlayerController>(Top);
+    if (Player && Player->LocalPlayerController())
+        TickAuthoritative(DeltaSeconds);
+    else
+    {
+        if (Instigator && Instigator->bFreeWeapon && Physics == PHYS_Falling)
+            performPhysics(DeltaSeconds);
+        ProcessState(DeltaSeconds);
+        UpdateTimers(DeltaSeconds);
+    }
 }
 
 UBOOL AActor::CheckOwnerUpdated()

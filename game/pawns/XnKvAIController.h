@@ -10,6 +10,12 @@ class AKvAIController : public AAIController
     DECLARE_ENGINE_CLASS(AKvAIController, AAIController, 0, KvEngine)
 public:
     AKvAIController() {}
+
+    // Whether a closed door stands between the pawn and DoorNode, and the
+    // script state that opens it. Until the AI's door code lands: no door is
+    // ever in the way.
+    UBOOL NeedToOpenDoor(AActor*) { return 0; }
+    void GotoOpenDoorState(AActor*) {}
 };
 
 class AKvTalvernAI : public AKvAIController

@@ -1,39 +1,376 @@
 // The pawn family: the game's pawn and its team-member, terrorist and
-// hostage kinds. Records only, beside the lip-synch request the audio bridge
-// makes; their fields and behaviour come with the pawn code.
+// hostage kinds. Their state, in the script's declared order (booleans
+// packed 32 to a word, bit 0 first), the per-frame tick with its catch-up
+// step on the resting frames of the AI groups, and the movement physics the
+// game adds to the engine pawn's: stance speeds, banking, ladders, and the
+// native moves of the AI controllers. Animation, damage, senses and aim fill
+// their virtual slots as their code lands.
 #pragma once
 
+#include "game/pawns/XnKvAIController.h"
 #include "physics/XnPawn.h"
 
 class USound;
+class UMaterial;
+class AKvDoor;
+class AKvFootStep;
+class AKvSoundReplicationInfo;
+class AKvDeploymentZone;
+class AKvHostageMgr;
+
+// The kind of pawn, kept in PawnType.
+enum EPawnType : BYTE
+{
+    PAWN_TeamMember = 1,
+    PAWN_Terrorist = 2,
+    PAWN_Hostage = 3,
+};
 
 class AKvPawn : public APawn
 {
     DECLARE_ENGINE_CLASS(AKvPawn, APawn, 0, KvEngine)
 public:
-    AKvPawn() {}
+    // The weapon animation a getter chooses and PlayWeaponAnimation plays:
+    // the animation (None: none), the bone the weapon channel takes over
+    // from, its blend-in time and rate, played once (an action) or looped
+    // (a pose), backwards from its last frame.
+    struct FSTWeaponAnim
+    {
+        FName m_AnimName;
+        FName m_BoneName;
+        FLOAT m_fTweenTime;
+        FLOAT m_fRate;
+        UBOOL m_bPlayOnce;
+        UBOOL m_bBackward;
+    };
+
+    // Ring of queued special pending actions; the last queued and the last
+    // delivered index (255: the ring is not read).
+    BYTE m_eSpecialPendingAction[5];
+    BYTE m_iPendingActionIn;
+    BYTE m_iPendingActionOut;
+    // Which arm channels carry the weapon animation (0 both, 1 the left
+    // arm's, 2 the weapon channel, 3 none), as applied and as last seen.
+    BYTE m_eWeaponAnimArms;
+    BYTE m_iTeamPosition;
+    BYTE m_eLastWeaponAnimArms;
+    BYTE m_eSeenWeaponAnimArms;
+    BYTE m_eLastHitPart;
+    BYTE m_eSideLookDir;
+    // The idle to play (0 the basic breathing one) and the basic idles left
+    // before the next random one.
+    BYTE m_iRandomWaitAnim;
+    BYTE m_iBasicWaitsLeft;
+    BYTE m_bOnFire;
+    INT m_iHealthPoints;
+    // The eye bone's index, -1 until looked up.
+    INT m_iEyeBone;
+    // First flag word.
+    DWORD m_bIsClimbingStairs : 1;
+    DWORD m_bStairsUpward : 1;
+    DWORD m_bIsClimbingLadder : 1;
+    DWORD m_bNoWaitAnim : 1;
+    DWORD : 3;
+    DWORD m_bIsKneeling : 1;
+    DWORD m_bZoomedView : 1;
+    DWORD m_bNoWeaponPose : 1;
+    DWORD m_bNoTerroOption7 : 1;
+    DWORD m_bWeaponAnimOnce : 1;
+    DWORD m_bResetUpperBody : 1;
+    DWORD m_bResetUpperBodyDone : 1;
+    DWORD m_bWeaponAnimHeld : 1;
+    DWORD m_bWeaponPoseLocked : 1;
+    DWORD m_bReloadingWeapon : 1;
+    DWORD m_bWeaponPoseToggle : 1;
+    DWORD m_bChangingWeapon : 1;
+    DWORD : 1;
+    DWORD m_bSeenReloading : 1;
+    DWORD m_bSeenChangingWeapon : 1;
+    DWORD m_bSeenWeaponPoseToggle : 1;
+    DWORD m_bTargetClose : 1;
+    DWORD m_bLastWeaponRaised : 1;
+    DWORD m_bPeekPending : 1;
+    DWORD m_bPeekTransition : 1;
+    DWORD : 1;
+    DWORD m_bTrackActorAim : 1;
+    DWORD m_bPlayingSpecialAnim : 1;
+    DWORD m_bPlayingWeaponAction : 1;
+    DWORD m_bPawnSpecificAnimOn : 1;
+    // Second flag word.
+    DWORD m_bKeepChannel1 : 1;
+    DWORD m_bNoCircumstantialAction : 1;
+    DWORD : 1;
+    DWORD m_bWaitAfterStop : 1;
+    DWORD m_bSkipMoving : 1;
+    DWORD m_bTerroOption0 : 1;
+    DWORD m_bTerroOption1 : 1;
+    DWORD m_bSeenOnce : 1;
+    DWORD : 6;
+    DWORD m_bSideLook : 1;
+    DWORD m_bNoRandomWait : 1;
+    DWORD : 1;
+    DWORD m_bSeePlayerEventFlag : 1;
+    DWORD : 1;
+    DWORD m_bHearPlayerEventFlag : 1;
+    DWORD : 1;
+    DWORD m_bArmored : 1;
+    DWORD m_bJawOpen : 1;
+    DWORD m_bLipSynching : 1;
+    DWORD m_bHostageGrabbed : 1;
+    DWORD m_bRelaxedIdle : 1;
+    DWORD m_bHostageGrabFiring : 1;
+    DWORD : 1;
+    DWORD m_bHostageGrabWaiting : 1;
+    DWORD : 3;
+    // Third flag word.
+    DWORD : 3;
+    DWORD m_bNoHitBlur : 1;
+    DWORD : 28;
+    // Skills from the character template.
+    FLOAT m_fSkillAssault;
+    FLOAT m_fSkillDemolitions;
+    FLOAT m_fSkillElectronics;
+    FLOAT m_fSkillSniper;
+    FLOAT m_fSkillStealth;
+    FLOAT m_fSkillSelfControl;
+    FLOAT m_fSkillLeadership;
+    FLOAT m_fSkillObservation;
+    FLOAT m_fWeaponBlockTime;
+    // Speed limits by stance; 0 leaves the engine's limit.
+    FLOAT m_fWalkingSpeed;
+    FLOAT m_fRunningSpeed;
+    FLOAT m_fCrouchWalkingSpeed;
+    FLOAT m_fCrouchRunningSpeed;
+    FLOAT m_fPeekingRatio;
+    FLOAT m_fInvulnerableUntil;
+    // Level time of the next movement-noise check.
+    FLOAT m_fNextMovementNoiseTime;
+    FLOAT m_fFiringPointTime;
+    FLOAT m_fViewRotationTime;
+    FLOAT m_fWeaponUpTime;
+    FLOAT m_fLeftFootTrail;
+    FLOAT m_fRightFootTrail;
+    FLOAT m_fLipSyncLastTime;
+    FLOAT m_fLipSyncInterval;
+    FLOAT m_fEffectTime;
+    AActor* m_pLadder;
+    AKvDoor* m_Door;
+    AActor* m_TrackedActor;
+    USound* m_LipSyncSound;
+    AKvSoundReplicationInfo* m_SoundRepInfo;
+    FName m_WeaponAnimName;
+    FName m_StandWaitAnim;
+    FName m_SeePlayerEvent;
+    FName m_HearPlayerEvent;
+    UClass* m_LeftFootStepClass;
+    UClass* m_RightFootStepClass;
+    // Up the stairs the pawn is on.
+    FVector m_vStairsDirection;
+    FRotator m_rLastHitDirection;
+    FRotator m_rPrevRotationOffset;
+    FVector m_vFiringStartPoint;
+    FRotator m_rViewRotation;
+
+    // Leaves what the object system filled from the defaults, names too.
+    AKvPawn()
+        : m_WeaponAnimName(E_NoInit), m_StandWaitAnim(E_NoInit), m_SeePlayerEvent(E_NoInit),
+          m_HearPlayerEvent(E_NoInit)
+    {
+    }
+
+    // Overrides, in slot order. SetBase, GetViewRotation and
+    // IsRelevantToPawnHeatVision, the ledge filter, the animation hooks,
+    // sight and damage keep the engine's bodies until their code lands.
+    // Stores the rotation as given: no collision test.
+    UBOOL SetRotation(FRotator NewRotation) override;
+    UBOOL Tick(FLOAT DeltaTime, ELevelTick TickType) override;
+    // A door point is touched only when the cylinders really overlap.
+    void BeginTouch(AActor* Other) override;
+    // The engine pawn's, then the hit-direction indicators count down.
+    void TickSpecial(FLOAT DeltaTime) override;
+    void performPhysics(FLOAT DeltaTime) override;
+    INT TickNext(FLOAT DeltaTime, ELevelTick TickType) override;
+    INT moveToward(const FVector& Dest, AActor* GoalActor) override;
+    void SetPrePivot(FVector NewPrePivot) override;
+    void physLadder(FLOAT DeltaTime, INT Iterations) override;
+    void physicsRotation(FLOAT DeltaTime, FVector OldVelocity) override;
+    // The engine's velocity update under the stance's speed limit, which
+    // GroundSpeed keeps.
+    void calcVelocity(FVector AccelDir, FLOAT DeltaTime, FLOAT MaxSpeed, FLOAT Friction, INT bFluid, INT bBrake,
+                      INT bBuoyant) override;
+
+    // The family's own virtual operations, in slot order. Until their code
+    // lands the getters find nothing and the movement sets are empty.
+    virtual void UpdateAiming(FLOAT) {}
+    virtual void UpdatePeeking(FLOAT) {}
+    virtual FRotator GetFiringRotation() { return Rotation; }
+    virtual UBOOL GetReloadWeaponAnimation(FSTWeaponAnim&) { return 0; }
+    virtual UBOOL GetChangeWeaponAnimation(FSTWeaponAnim&) { return 0; }
+    virtual UBOOL GetFireWeaponAnimation(FSTWeaponAnim&) { return 0; }
+    virtual UBOOL GetThrowGrenadeAnimation(FSTWeaponAnim&) { return 0; }
+    virtual UBOOL GetNormalWeaponAnimation(FSTWeaponAnim&) { return 0; }
+    virtual UBOOL GetPawnSpecificAnimation(FSTWeaponAnim&) { return 0; }
+    virtual UBOOL HasPawnSpecificWeaponAnimation() { return 0; }
+    virtual void AnimateClimbing() {}
+    virtual void AnimateCrouchWalking() {}
+    virtual void AnimateCrouchTurning() {}
+    virtual void AnimateCrouchRunning() {}
+    virtual void AnimateStandTurning() {}
+    virtual void AnimateWalking() {}
+    virtual void AnimateRunning() {}
     // Speaking starts the lip synchronisation; recorded until the animation
     // side exists.
     virtual void StartLipSynch(USound* Sound);
+
+    // Refreshes the pawn's sound state before a movement noise; nothing
+    // until the pawn's sounds land.
+    void SetAudioInfo();
+
+    // The AI's direct walk to a point, compared in the horizontal plane:
+    // true when the move is over (the controller's MoveResult: 1 arrived
+    // within 10 units, 2 out of time).
+    UBOOL moveToPosition(const FVector& Dest);
+    // A side-step around Blocker on the way to the controller's Destination
+    // (AdjustLoc, bAdjusting): true when none is needed or one was chosen.
+    UBOOL PickActorAdjust(AActor* Blocker);
+
+protected:
+    // The engine's velocity update under Limit (slowed on stairs), which
+    // GroundSpeed keeps.
+    void calcVelocityLimited(FLOAT Limit, FVector AccelDir, FLOAT DeltaTime, FLOAT Friction, INT bFluid, INT bBrake,
+                             INT bBuoyant);
+
+private:
+    // Whether the collision box can follow a turn to NewRotation. Until the
+    // box's placement questions land: it can.
+    UBOOL ColBoxMayTurn(const FRotator& NewRotation);
 };
 
 class AKvTalvern : public AKvPawn
 {
     DECLARE_ENGINE_CLASS(AKvTalvern, AKvPawn, 0, KvEngine)
 public:
+    // Aim wanted and applied, in 1/256 turn.
+    BYTE m_iTargetAimPitch;
+    BYTE m_iAimPitch;
+    BYTE m_iTargetAimYaw;
+    BYTE m_iAimYaw;
+    BYTE m_bLevelAimWhenLowered;
+    // 0 and 1: a pawn-specific weapon animation (0 backwards); 2 no gun.
+    BYTE m_eGunState;
+    INT m_iHUDTeamPosition;
+    INT m_iRoundsHit;
+    DWORD : 1;
+    DWORD m_bSpecificAnimBackward : 1;
+    DWORD m_bPeekLeftThrow : 1;
+    DWORD : 1;
+    DWORD m_bWeaponForcedDown : 1;
+    DWORD m_bNoWaitAnimT : 1;
+    DWORD : 1;
+    DWORD m_bChangeAnimBackward : 1;
+    DWORD : 24;
+    FRotator m_rFiringRotation;
+    FStringNoInit m_aTalvernTexts[4];
+
     AKvTalvern() {}
+    ~AKvTalvern() override;
+
+    virtual void PlayCrouchWaiting() {}
+    virtual void PreNetReceive() {}
+    virtual void PostNetReceive() {}
 };
 
 class AKvTerrorist : public AKvPawn
 {
     DECLARE_ENGINE_CLASS(AKvTerrorist, AKvPawn, 0, KvEngine)
 public:
+    // Below 4 weapon-ready poses, 4 relaxed, 5 relaxed without weapon pose.
+    BYTE m_eAlertLevel;
+    BYTE m_ePersonality;
+    BYTE m_eStrategy;
+    BYTE m_eSpawnStance;
+    BYTE m_eFirePosture;
+    BYTE m_eLastFirePosture;
+    BYTE m_iAimPitch;
+    BYTE m_iAimYaw;
+    BYTE m_iRunShootYaw;
+    INT m_iGroupID;
+    INT m_iCurrentAimPitch;
+    INT m_iCurrentAimYaw;
+    DWORD m_bBoltRifleAnim : 1;
+    DWORD m_bHaveFlashlight : 1;
+    DWORD : 1;
+    DWORD m_bSpawnedByZone : 1;
+    DWORD m_bTerroOption3 : 1;
+    DWORD m_bTerroOption4 : 1;
+    DWORD m_bTerroOption2 : 1;
+    DWORD m_bSprayFire : 1;
+    DWORD m_bRunAndShoot : 1;
+    DWORD : 1;
+    DWORD m_bCarriesRPG : 1;
+    DWORD m_bNoWeaponChannels : 1;
+    DWORD m_bPostureOnlyFire : 1;
+    DWORD m_bArrested : 1;
+    DWORD : 2;
+    DWORD m_bLeftBlindFireEnded : 1;
+    DWORD : 15;
+    AKvTerroristAI* m_pTerroristAI;
+    AKvDeploymentZone* m_DZone;
+    UMaterial* m_SpawnSkin0;
+    UMaterial* m_SpawnSkin1;
+    FRotator m_rFiringRotation;
+    FStringNoInit m_szTemplateName;
+    FStringNoInit m_szPrimaryWeapon;
+    FStringNoInit m_szGrenadeWeapon;
+
     AKvTerrorist() {}
+    ~AKvTerrorist() override;
+
+    // Walking speeds from the gameplay settings: by stance, and standing
+    // by whether the weapon is ready.
+    void calcVelocity(FVector AccelDir, FLOAT DeltaTime, FLOAT MaxSpeed, FLOAT Friction, INT bFluid, INT bBrake,
+                      INT bBuoyant) override;
+
+    virtual void PreNetReceive() {}
+    virtual void PostNetReceive() {}
+    virtual void PlayCrouchWaiting() {}
 };
 
 class AKvHostage : public AKvPawn
 {
     DECLARE_ENGINE_CLASS(AKvHostage, AKvPawn, 0, KvEngine)
 public:
-    AKvHostage() {}
+    // 0 standing idle, 2 transitioned idle; the table index of the last
+    // position animation.
+    BYTE m_eIdleTransition;
+    BYTE m_iPositionAnim;
+    DWORD m_bHostageFlag0 : 1;
+    DWORD m_bHostageFlag1 : 1;
+    DWORD m_bType3SpecialAnim : 1;
+    DWORD : 1;
+    DWORD m_bHostageFlag4 : 1;
+    DWORD m_bHostageFlag5 : 1;
+    DWORD : 1;
+    DWORD m_bHostageFlag7 : 1;
+    DWORD m_bHostageFlag8 : 1;
+    DWORD : 3;
+    DWORD m_bHostageFlag12 : 1;
+    DWORD m_bHostageFlag13 : 1;
+    DWORD : 18;
+    // The manager holding the animation table (referenced, not owned).
+    AKvHostageMgr* m_pHostageMgr;
+    AKvHostageAI* m_pHostageAI;
+    APawn* m_pEscort;
+    // Run animations forward, left, back, right; walk ones forward, back,
+    // left, right; turn ones left, right.
+    FName m_aRunAnims[4];
+    FName m_aWalkAnims[4];
+    FName m_aTurnAnims[2];
+
+    AKvHostage()
+        : m_aRunAnims{FName(E_NoInit), FName(E_NoInit), FName(E_NoInit), FName(E_NoInit)},
+          m_aWalkAnims{FName(E_NoInit), FName(E_NoInit), FName(E_NoInit), FName(E_NoInit)},
+          m_aTurnAnims{FName(E_NoInit), FName(E_NoInit)}
+    {
+    }
 };

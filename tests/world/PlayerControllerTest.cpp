@@ -255,7 +255,7 @@ TEST(HandleWalking, StickDeflectionDecidesRunningAndIntensity)
         GMoveJoystick = Case.Forward;
         F.PC->HandleWalking();
         EXPECT_EQ(F.PC->bRun, Case.bRun) << Case.Strafe << " " << Case.Forward;
-        EXPECT_EQ(F.Pawn->MovementIntensity, Case.Intensity) << Case.Strafe << " " << Case.Forward;
+        EXPECT_EQ(F.Pawn->AnalogWalkRate, Case.Intensity) << Case.Strafe << " " << Case.Forward;
         EXPECT_EQ(F.Pawn->bIsWalking, !Case.bRun);
     }
 }
@@ -277,22 +277,22 @@ TEST(HandleWalking, SticksFrozenOrNotLocalOrOwnedByTheController)
     F.Info->Game = nullptr;
     F.PC->HandleWalking();
     EXPECT_EQ(F.PC->bRun, 0);
-    EXPECT_EQ(F.Pawn->MovementIntensity, 127);
+    EXPECT_EQ(F.Pawn->AnalogWalkRate, 127);
 
     // Frozen: nothing changes.
     F.PC->bNoWalkUpdate = 1;
     F.PC->bRun = 1;
-    F.Pawn->MovementIntensity = 9;
+    F.Pawn->AnalogWalkRate = 9;
     F.PC->HandleWalking();
     EXPECT_EQ(F.PC->bRun, 1);
-    EXPECT_EQ(F.Pawn->MovementIntensity, 9);
+    EXPECT_EQ(F.Pawn->AnalogWalkRate, 9);
     EXPECT_TRUE(F.Pawn->bIsWalking);
 
     // Not a local player: only the walking flag follows bRun.
     F.PC->bNoWalkUpdate = 0;
     F.PC->Player = nullptr;
     F.PC->HandleWalking();
-    EXPECT_EQ(F.Pawn->MovementIntensity, 9);
+    EXPECT_EQ(F.Pawn->AnalogWalkRate, 9);
     EXPECT_FALSE(F.Pawn->bIsWalking);
 }
 
