@@ -344,6 +344,8 @@ public:
     // position animation.
     BYTE m_eIdleTransition;
     BYTE m_iPositionAnim;
+    // The flags start a word of their own, as script lays them out.
+    DWORD : 0;
     DWORD m_bHostageFlag0 : 1;
     DWORD m_bHostageFlag1 : 1;
     DWORD m_bType3SpecialAnim : 1;
