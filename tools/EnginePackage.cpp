@@ -5,6 +5,7 @@
 #include "engine/XnInteractionMaster.h"
 #include "engine/XnViewport.h"
 #include "game/XnKvGame.h"
+#include "game/XnKvReplicationInfo.h"
 #include "materials/XnEmitter.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
@@ -40,6 +41,9 @@ using P = FScriptParm;
 // Native numbers the script bodies call.
 constexpr INT NativeSpawn = 278;
 constexpr INT NativeNotEqualObject = 119;
+constexpr INT NativeGotoState = 113;
+constexpr INT NativeEqualInts = 154;
+constexpr INT NativeMoveTo = 500;
 constexpr INT NativeUpdateMoverPath = 2230;
 constexpr INT NativePlaySound = 264;
 constexpr INT NativeAddSoundBank = 2716;
@@ -98,7 +102,7 @@ FCoreScript WriteCore()
                      {"ReturnValue", T::Bool(), P::Return}},
                     nullptr, FUNC_Native, NativeNotEqualObject);
     // The string, comparison and configuration natives of the mission
-    // description's and the sample game's bodies.
+    // description's, the sample game's and the mission controller's bodies.
     auto Binary = [&](const char* Name, FScriptType Operand, FScriptType Result, INT Number) {
         Object.Function(Name, {{"A", Operand}, {"B", Operand}, {"ReturnValue", Result, P::Return}}, nullptr,
                         FUNC_Native, Number);
@@ -112,6 +116,9 @@ FCoreScript WriteCore()
     Object.Function("LoadConfig", {{"File", T::Str(), P::Optional}}, nullptr, FUNC_Native, NativeLoadConfig);
     Object.Function("Itoa", {{"I", T::Int()}, {"ReturnValue", T::Str(), P::Return}}, nullptr, FUNC_Native,
                     NativeItoa);
+    Binary("EqualEqual_IntInt", T::Int(), T::Bool(), NativeEqualInts);
+    Object.Function("GotoState", {{"NewState", T::Name(), P::Optional}, {"Label", T::Name(), P::Optional}}, nullptr,
+                    FUNC_Native, NativeGotoState);
     Object.Finish();
     return Core;
 }
@@ -157,8 +164,14 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_BOOL(W, AActor, bBlockActors);
     XN_SCRIPT_BOOL(W, AActor, bBlockPlayers);
     XN_SCRIPT_BOOL(W, AActor, bRenderable);
+    XN_SCRIPT_BOOL(W, AActor, bTurnToFocus);
     XN_SCRIPT_BOOL(W, AActor, bInterpolating);
+    XN_SCRIPT_BOOL(W, AActor, bIgnoreOutOfWorld);
+    XN_SCRIPT_BOOL(W, AActor, bRotateToDesired);
     XN_SCRIPT_BOOL(W, AActor, bSkipBeginPlay);
+    XN_SCRIPT_BOOL(W, AActor, bTurningToDesired);
+    XN_SCRIPT_BOOL(W, AActor, bDestroyOnTick);
+    XN_SCRIPT_BOOL(W, AActor, bQuietDestroy);
     XN_SCRIPT_BOOL(W, AActor, bKeepInActorList);
     XN_SCRIPT_BOOL(W, AActor, bHiddenUnavailable);
     XN_SCRIPT_BOOL(W, AActor, bDestroyWhenUnavailable);
@@ -188,6 +201,8 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, Velocity, T::Struct(Core.Vector));
     XN_SCRIPT_MEMBER(W, AActor, Acceleration, T::Struct(Core.Vector));
     XN_SCRIPT_MEMBER(W, AActor, DrawScale3D, T::Struct(Core.Vector));
+    XN_SCRIPT_MEMBER(W, AActor, RotationRate, T::Struct(Core.Rotator));
+    XN_SCRIPT_MEMBER(W, AActor, DesiredRotation, T::Struct(Core.Rotator));
     // Never stored; the reference keeps the actor's instance through collections.
     XN_SCRIPT_MEMBER(W, AActor, MeshInstance, T::Object(UMeshInstance::StaticClass()), 1, PF_Transient);
     XN_SCRIPT_MEMBER(W, AActor, SavedAnimInfo, T::Object(UKvAnimInfo::StaticClass()));
@@ -251,6 +266,12 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
         Event(Name);
     Event("Tick", {{"DeltaTime", T::Float()}});
     Event("AnimEnd", {{"Channel", T::Int()}});
+    // The movement steps'.
+    for (const char* Name : {"Falling", "FellOutOfWorld", "EndedRotation"})
+        Event(Name);
+    Event("PostTouch", {{"Other", T::Object(Actor)}});
+    Event("HitWall", {{"HitNormal", T::Struct(Core.Vector)}, {"Wall", T::Object(Actor)}});
+    Event("Landed", {{"HitNormal", T::Struct(Core.Vector)}});
 
     DeclareGameNatives(W);
     W.Defaults<AActor>().Role = ROLE_Authority;
@@ -420,6 +441,7 @@ void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Option
         Defaults.TerminalVelocity = 2500.0f;
         Defaults.FluidFriction = 0.3f;
         Defaults.Gravity = FVector(0, 0, -950);
+        FEvents{W, Options.bNativeEvents}("PhysicsChangedFor", {{"Other", T::Object(AActor::StaticClass())}});
         W.Finish();
     }
     FScriptClassWriter(XN_NATIVE_SCRIPT(ADefaultPhysicsVolume)).Finish();
@@ -529,10 +551,18 @@ void WriteGameInfo(const FEnginePackageOptions& Options)
     W.Finish();
 }
 
-void WriteControllers(const FEnginePackageOptions& Options)
+void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Options)
 {
     {
         FScriptClassWriter W(XN_NATIVE_SCRIPT(APawn));
+        const FScriptType Vector = T::Struct(Core.Vector);
+        XN_SCRIPT_MEMBER(W, APawn, PawnType, T::Byte());
+        XN_SCRIPT_MEMBER(W, APawn, HealthState, T::Byte());
+        XN_SCRIPT_MEMBER(W, APawn, bIsFiring, T::Byte());
+        XN_SCRIPT_MEMBER(W, APawn, GrenadeThrowPhase, T::Byte());
+        XN_SCRIPT_MEMBER(W, APawn, AnalogWalkRate, T::Byte());
+        XN_SCRIPT_MEMBER(W, APawn, OldPhysics, T::Byte());
+        XN_SCRIPT_MEMBER(W, APawn, MovementAnimReversed, T::Byte(), XN_SCRIPT_DIM(APawn, MovementAnimReversed));
         XN_SCRIPT_BOOL(W, APawn, bIsWalking);
         XN_SCRIPT_BOOL(W, APawn, bWantsToCrouch);
         XN_SCRIPT_BOOL(W, APawn, bIsCrouched);
@@ -547,14 +577,62 @@ void WriteControllers(const FEnginePackageOptions& Options)
         XN_SCRIPT_BOOL(W, APawn, bSimulateGravity);
         XN_SCRIPT_BOOL(W, APawn, bKeepVelocity);
         XN_SCRIPT_BOOL(W, APawn, bCanWalkOffLedges);
+        XN_SCRIPT_BOOL(W, APawn, bIsPeeking);
+        XN_SCRIPT_BOOL(W, APawn, bPeekLeft);
+        XN_SCRIPT_BOOL(W, APawn, bIsPlayer);
+        XN_SCRIPT_BOOL(W, APawn, bPawnTickEnabled);
         XN_SCRIPT_BOOL(W, APawn, bAnchorSearchFailed);
+        XN_SCRIPT_MEMBER(W, APawn, DesiredSpeed, T::Float());
+        XN_SCRIPT_MEMBER(W, APawn, MaxDesiredSpeed, T::Float());
+        XN_SCRIPT_MEMBER(W, APawn, AvgPhysicsTime, T::Float());
+        XN_SCRIPT_MEMBER(W, APawn, UncrouchTime, T::Float());
+        XN_SCRIPT_MEMBER(W, APawn, GroundSpeed, T::Float());
+        XN_SCRIPT_MEMBER(W, APawn, OldRotYaw, T::Float());
+        XN_SCRIPT_MEMBER(W, APawn, MovementBlendTime, T::Float());
+        XN_SCRIPT_MEMBER(W, APawn, AirSpeed, T::Float());
+        XN_SCRIPT_MEMBER(W, APawn, LadderSpeed, T::Float());
+        XN_SCRIPT_MEMBER(W, APawn, AccelRate, T::Float());
+        XN_SCRIPT_MEMBER(W, APawn, JumpSpeed, T::Float());
+        XN_SCRIPT_MEMBER(W, APawn, AirControl, T::Float());
+        XN_SCRIPT_MEMBER(W, APawn, WalkSpeedFactor, T::Float());
+        XN_SCRIPT_MEMBER(W, APawn, MaxFallSpeed, T::Float());
+        XN_SCRIPT_MEMBER(W, APawn, CrouchHeight, T::Float());
         XN_SCRIPT_MEMBER(W, APawn, CrouchRadius, T::Float());
+        XN_SCRIPT_MEMBER(W, APawn, StandPrePivotZ, T::Float());
         XN_SCRIPT_MEMBER(W, APawn, Controller, T::Object(AController::StaticClass()));
+        XN_SCRIPT_MEMBER(W, APawn, PawnReplicationInfo, T::Object(AKvPawnReplicationInfo::StaticClass()));
+        XN_SCRIPT_MEMBER(W, APawn, OnLadder, T::Object(ALadderVolume::StaticClass()));
+        XN_SCRIPT_MEMBER(W, APawn, MovementAnims, T::Name(), XN_SCRIPT_DIM(APawn, MovementAnims));
+        XN_SCRIPT_MEMBER(W, APawn, TurnLeftAnim, T::Name());
+        XN_SCRIPT_MEMBER(W, APawn, TurnRightAnim, T::Name());
+        XN_SCRIPT_MEMBER(W, APawn, OldAcceleration, Vector);
+        XN_SCRIPT_BOOL(W, APawn, bWeaponSlung);
+        XN_SCRIPT_BOOL(W, APawn, bWeaponRaised);
+        XN_SCRIPT_BOOL(W, APawn, bCheckWeaponBlocked);
+        XN_SCRIPT_BOOL(W, APawn, bTurningRight);
+        XN_SCRIPT_BOOL(W, APawn, bTurningLeft);
+        XN_SCRIPT_BOOL(W, APawn, bWasCrouched);
+        XN_SCRIPT_BOOL(W, APawn, bWasWalking);
+        XN_SCRIPT_BOOL(W, APawn, bWasOnGround);
+        XN_SCRIPT_BOOL(W, APawn, bMovementAnimsReady);
+        XN_SCRIPT_BOOL(W, APawn, bMoveWhileSpecialAnim);
+        XN_SCRIPT_MEMBER(W, APawn, EngineWeapon, T::Object(AActor::StaticClass()));
+        XN_SCRIPT_MEMBER(W, APawn, PendingWeapon, T::Object(AActor::StaticClass()));
         XN_SCRIPT_MEMBER(W, APawn, TravellingActors, T::Object(AActor::StaticClass()),
                          XN_SCRIPT_DIM(APawn, TravellingActors));
         XN_SCRIPT_MEMBER(W, APawn, GrenadeEffectType, T::Byte());
         XN_SCRIPT_MEMBER(W, APawn, GrenadeEffectTime, T::Float());
         XN_SCRIPT_BOOL(W, APawn, bFlashPending);
+        // A pawn ticks unless its script switches it off; it may go at the
+        // speed it is asked for.
+        W.Defaults<APawn>().bPawnTickEnabled = 1;
+        W.Defaults<APawn>().MaxDesiredSpeed = 1.0f;
+        W.Defaults<APawn>().DesiredSpeed = 1.0f;
+        W.Defaults<APawn>().WalkSpeedFactor = 1.0f;
+        FEvents Event{W, Options.bNativeEvents};
+        Event("StartCrouch", {{"HeightAdjust", T::Float()}});
+        Event("EndCrouch", {{"HeightAdjust", T::Float()}});
+        Event("EndClimbLadder", {{"Ladder", T::Object(ALadderVolume::StaticClass())}});
         W.Finish();
     }
     {
@@ -566,11 +644,25 @@ void WriteControllers(const FEnginePackageOptions& Options)
     }
     {
         FScriptClassWriter W(XN_NATIVE_SCRIPT(AController));
+        XN_SCRIPT_MEMBER(W, AController, MoveResult, T::Byte());
         XN_SCRIPT_BOOL(W, AController, bIsPlayer);
+        XN_SCRIPT_BOOL(W, AController, bHearNoises);
         XN_SCRIPT_MEMBER(W, AController, Pawn, T::Object(APawn::StaticClass()));
         XN_SCRIPT_MEMBER(W, AController, nextController, T::Object(AController::StaticClass()));
         W.Function("AddController", {}, nullptr, FUNC_Native, NativeAddController);
         W.Function("RemoveController", {}, nullptr, FUNC_Native, NativeRemoveController);
+        // The latent move to a point.
+        W.Function("MoveTo",
+                   {{"NewDestination", T::Struct(Core.Vector)},
+                    {"ViewFocus", T::Object(AActor::StaticClass()), P::Optional},
+                    {"Speed", T::Float(), P::Optional},
+                    {"bShouldWalk", T::Bool(), P::Optional}},
+                   nullptr, FUNC_Native, NativeMoveTo);
+        FEvents MoveEvent{W, Options.bNativeEvents};
+        MoveEvent("NotifyLanded", {{"HitNormal", T::Struct(Core.Vector)}, {"ReturnValue", T::Bool(), P::Return}});
+        MoveEvent("NotifyHitWall", {{"HitNormal", T::Struct(Core.Vector)},
+                                    {"Wall", T::Object(AActor::StaticClass())},
+                                    {"ReturnValue", T::Bool(), P::Return}});
         if (!Options.bNativeEvents)
         {
             // A controller is in the level's list from before play begins
@@ -1256,7 +1348,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteActor(Core, Options);
     WriteLevelInfo(Core, Options);
     WriteGameInfo(Options);
-    WriteControllers(Options);
+    WriteControllers(Core, Options);
     WriteInteractions(Core, Options);
     WriteMissionDescription(Options);
     WriteEffects();

@@ -26,6 +26,7 @@
 #include "game/pawns/XnKvWeapons.h"
 #include "game/pawns/XnKvWeaponsManager.h"
 #include "materials/XnEmitter.h"
+#include "materials/XnMaterial.h"
 #include "script/XnStack.h"
 #include "sound/XnSound.h"
 #include "tests/fixtures/ScriptAssembler.h"
@@ -178,6 +179,203 @@ void SoundReplicationInfoMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, SoundSwitchA, T::Byte());
     XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, SoundSwitchB, T::Byte());
     XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, SoundSwitchC, T::Byte());
+}
+
+// The pawn family's state, as native code reads and writes it.
+void PawnMembers(FScriptClassWriter& W)
+{
+    const FScriptType Vector = T::Struct(CoreStruct("Vector"));
+    const FScriptType Rotator = T::Struct(CoreStruct("Rotator"));
+    const FScriptType Actor = T::Object(AActor::StaticClass());
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_eSpecialPendingAction, T::Byte(), XN_SCRIPT_DIM(AKvPawn, m_eSpecialPendingAction));
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_iPendingActionIn, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_iPendingActionOut, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_eWeaponAnimArms, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_iTeamPosition, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_eLastWeaponAnimArms, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_eSeenWeaponAnimArms, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_eLastHitPart, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_eSideLookDir, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_iRandomWaitAnim, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_iBasicWaitsLeft, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_bOnFire, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_iHealthPoints, T::Int());
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_iEyeBone, T::Int());
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bIsClimbingStairs);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bStairsUpward);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bIsClimbingLadder);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bNoWaitAnim);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bIsKneeling);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bZoomedView);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bNoWeaponPose);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bNoTerroOption7);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bWeaponAnimOnce);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bResetUpperBody);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bResetUpperBodyDone);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bWeaponAnimHeld);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bWeaponPoseLocked);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bReloadingWeapon);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bWeaponPoseToggle);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bChangingWeapon);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bSeenReloading);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bSeenChangingWeapon);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bSeenWeaponPoseToggle);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bTargetClose);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bLastWeaponRaised);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bPeekPending);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bPeekTransition);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bTrackActorAim);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bPlayingSpecialAnim);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bPlayingWeaponAction);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bPawnSpecificAnimOn);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bKeepChannel1);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bNoCircumstantialAction);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bWaitAfterStop);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bSkipMoving);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bTerroOption0);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bTerroOption1);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bSeenOnce);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bSideLook);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bNoRandomWait);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bSeePlayerEventFlag);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bHearPlayerEventFlag);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bArmored);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bJawOpen);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bLipSynching);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bHostageGrabbed);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bRelaxedIdle);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bHostageGrabFiring);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bHostageGrabWaiting);
+    XN_SCRIPT_BOOL(W, AKvPawn, m_bNoHitBlur);
+    for (auto [Name, Offset] :
+         {std::pair("m_fSkillAssault", STRUCT_OFFSET(AKvPawn, m_fSkillAssault)),
+          std::pair("m_fSkillDemolitions", STRUCT_OFFSET(AKvPawn, m_fSkillDemolitions)),
+          std::pair("m_fSkillElectronics", STRUCT_OFFSET(AKvPawn, m_fSkillElectronics)),
+          std::pair("m_fSkillSniper", STRUCT_OFFSET(AKvPawn, m_fSkillSniper)),
+          std::pair("m_fSkillStealth", STRUCT_OFFSET(AKvPawn, m_fSkillStealth)),
+          std::pair("m_fSkillSelfControl", STRUCT_OFFSET(AKvPawn, m_fSkillSelfControl)),
+          std::pair("m_fSkillLeadership", STRUCT_OFFSET(AKvPawn, m_fSkillLeadership)),
+          std::pair("m_fSkillObservation", STRUCT_OFFSET(AKvPawn, m_fSkillObservation)),
+          std::pair("m_fWeaponBlockTime", STRUCT_OFFSET(AKvPawn, m_fWeaponBlockTime)),
+          std::pair("m_fWalkingSpeed", STRUCT_OFFSET(AKvPawn, m_fWalkingSpeed)),
+          std::pair("m_fRunningSpeed", STRUCT_OFFSET(AKvPawn, m_fRunningSpeed)),
+          std::pair("m_fCrouchWalkingSpeed", STRUCT_OFFSET(AKvPawn, m_fCrouchWalkingSpeed)),
+          std::pair("m_fCrouchRunningSpeed", STRUCT_OFFSET(AKvPawn, m_fCrouchRunningSpeed)),
+          std::pair("m_fPeekingRatio", STRUCT_OFFSET(AKvPawn, m_fPeekingRatio)),
+          std::pair("m_fInvulnerableUntil", STRUCT_OFFSET(AKvPawn, m_fInvulnerableUntil)),
+          std::pair("m_fNextMovementNoiseTime", STRUCT_OFFSET(AKvPawn, m_fNextMovementNoiseTime)),
+          std::pair("m_fFiringPointTime", STRUCT_OFFSET(AKvPawn, m_fFiringPointTime)),
+          std::pair("m_fViewRotationTime", STRUCT_OFFSET(AKvPawn, m_fViewRotationTime)),
+          std::pair("m_fWeaponUpTime", STRUCT_OFFSET(AKvPawn, m_fWeaponUpTime)),
+          std::pair("m_fLeftFootTrail", STRUCT_OFFSET(AKvPawn, m_fLeftFootTrail)),
+          std::pair("m_fRightFootTrail", STRUCT_OFFSET(AKvPawn, m_fRightFootTrail)),
+          std::pair("m_fLipSyncLastTime", STRUCT_OFFSET(AKvPawn, m_fLipSyncLastTime)),
+          std::pair("m_fLipSyncInterval", STRUCT_OFFSET(AKvPawn, m_fLipSyncInterval)),
+          std::pair("m_fEffectTime", STRUCT_OFFSET(AKvPawn, m_fEffectTime))})
+        W.Prop(Name, Offset, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_pLadder, Actor);
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_Door, T::Object(AKvDoor::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_TrackedActor, Actor);
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_LipSyncSound, T::Object(USound::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_SoundRepInfo, T::Object(AKvSoundReplicationInfo::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_WeaponAnimName, T::Name());
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_StandWaitAnim, T::Name());
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_SeePlayerEvent, T::Name());
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_HearPlayerEvent, T::Name());
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_LeftFootStepClass, T::ClassOf(AKvFootStep::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_RightFootStepClass, T::ClassOf(AKvFootStep::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_vStairsDirection, Vector);
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_rLastHitDirection, Rotator);
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_rPrevRotationOffset, Rotator);
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_vFiringStartPoint, Vector);
+    XN_SCRIPT_MEMBER(W, AKvPawn, m_rViewRotation, Rotator);
+    // Pawns turn toward where they are asked to face; the eye bone is
+    // looked up on first use. The standing size (crouching and reaching a
+    // point compare with it).
+    W.Defaults<AKvPawn>().bRotateToDesired = 1;
+    W.Defaults<AKvPawn>().CollisionRadius = 24.0f;
+    W.Defaults<AKvPawn>().CollisionHeight = 48.0f;
+    W.Defaults<AKvPawn>().m_iEyeBone = -1;
+}
+
+void TalvernMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvTalvern, m_iTargetAimPitch, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvTalvern, m_iAimPitch, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvTalvern, m_iTargetAimYaw, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvTalvern, m_iAimYaw, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvTalvern, m_bLevelAimWhenLowered, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvTalvern, m_eGunState, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvTalvern, m_iHUDTeamPosition, T::Int());
+    XN_SCRIPT_MEMBER(W, AKvTalvern, m_iRoundsHit, T::Int());
+    XN_SCRIPT_BOOL(W, AKvTalvern, m_bSpecificAnimBackward);
+    XN_SCRIPT_BOOL(W, AKvTalvern, m_bPeekLeftThrow);
+    XN_SCRIPT_BOOL(W, AKvTalvern, m_bWeaponForcedDown);
+    XN_SCRIPT_BOOL(W, AKvTalvern, m_bNoWaitAnimT);
+    XN_SCRIPT_BOOL(W, AKvTalvern, m_bChangeAnimBackward);
+    XN_SCRIPT_MEMBER(W, AKvTalvern, m_rFiringRotation, T::Struct(CoreStruct("Rotator")));
+    XN_SCRIPT_MEMBER(W, AKvTalvern, m_aTalvernTexts, T::Str(), XN_SCRIPT_DIM(AKvTalvern, m_aTalvernTexts));
+    W.Defaults<AKvTalvern>().PawnType = PAWN_TeamMember;
+}
+
+void TerroristMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_eAlertLevel, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_ePersonality, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_eStrategy, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_eSpawnStance, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_eFirePosture, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_eLastFirePosture, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_iAimPitch, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_iAimYaw, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_iRunShootYaw, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_iGroupID, T::Int());
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_iCurrentAimPitch, T::Int());
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_iCurrentAimYaw, T::Int());
+    XN_SCRIPT_BOOL(W, AKvTerrorist, m_bBoltRifleAnim);
+    XN_SCRIPT_BOOL(W, AKvTerrorist, m_bHaveFlashlight);
+    XN_SCRIPT_BOOL(W, AKvTerrorist, m_bSpawnedByZone);
+    XN_SCRIPT_BOOL(W, AKvTerrorist, m_bTerroOption3);
+    XN_SCRIPT_BOOL(W, AKvTerrorist, m_bTerroOption4);
+    XN_SCRIPT_BOOL(W, AKvTerrorist, m_bTerroOption2);
+    XN_SCRIPT_BOOL(W, AKvTerrorist, m_bSprayFire);
+    XN_SCRIPT_BOOL(W, AKvTerrorist, m_bRunAndShoot);
+    XN_SCRIPT_BOOL(W, AKvTerrorist, m_bCarriesRPG);
+    XN_SCRIPT_BOOL(W, AKvTerrorist, m_bNoWeaponChannels);
+    XN_SCRIPT_BOOL(W, AKvTerrorist, m_bPostureOnlyFire);
+    XN_SCRIPT_BOOL(W, AKvTerrorist, m_bArrested);
+    XN_SCRIPT_BOOL(W, AKvTerrorist, m_bLeftBlindFireEnded);
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_pTerroristAI, T::Object(AKvTerroristAI::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_DZone, T::Object(AKvDeploymentZone::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_SpawnSkin0, T::Object(UMaterial::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_SpawnSkin1, T::Object(UMaterial::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_rFiringRotation, T::Struct(CoreStruct("Rotator")));
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_szTemplateName, T::Str());
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_szPrimaryWeapon, T::Str());
+    XN_SCRIPT_MEMBER(W, AKvTerrorist, m_szGrenadeWeapon, T::Str());
+    W.Defaults<AKvTerrorist>().PawnType = PAWN_Terrorist;
+}
+
+void HostageMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvHostage, m_eIdleTransition, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvHostage, m_iPositionAnim, T::Byte());
+    XN_SCRIPT_BOOL(W, AKvHostage, m_bHostageFlag0);
+    XN_SCRIPT_BOOL(W, AKvHostage, m_bHostageFlag1);
+    XN_SCRIPT_BOOL(W, AKvHostage, m_bType3SpecialAnim);
+    XN_SCRIPT_BOOL(W, AKvHostage, m_bHostageFlag4);
+    XN_SCRIPT_BOOL(W, AKvHostage, m_bHostageFlag5);
+    XN_SCRIPT_BOOL(W, AKvHostage, m_bHostageFlag7);
+    XN_SCRIPT_BOOL(W, AKvHostage, m_bHostageFlag8);
+    XN_SCRIPT_BOOL(W, AKvHostage, m_bHostageFlag12);
+    XN_SCRIPT_BOOL(W, AKvHostage, m_bHostageFlag13);
+    XN_SCRIPT_MEMBER(W, AKvHostage, m_pHostageMgr, T::Object(AKvHostageMgr::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvHostage, m_pHostageAI, T::Object(AKvHostageAI::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvHostage, m_pEscort, T::Object(APawn::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvHostage, m_aRunAnims, T::Name(), XN_SCRIPT_DIM(AKvHostage, m_aRunAnims));
+    XN_SCRIPT_MEMBER(W, AKvHostage, m_aWalkAnims, T::Name(), XN_SCRIPT_DIM(AKvHostage, m_aWalkAnims));
+    XN_SCRIPT_MEMBER(W, AKvHostage, m_aTurnAnims, T::Name(), XN_SCRIPT_DIM(AKvHostage, m_aTurnAnims));
+    W.Defaults<AKvHostage>().PawnType = PAWN_Hostage;
 }
 
 void InteractiveObjectMembers(FScriptClassWriter& W)
@@ -340,10 +538,10 @@ void WriteAbstract()
 
 void WriteKvEngine()
 {
-    WriteClass<AKvPawn>();
-    WriteClass<AKvTalvern>();
-    WriteClass<AKvTerrorist>();
-    WriteClass<AKvHostage>();
+    WriteClass<AKvPawn>(&PawnMembers);
+    WriteClass<AKvTalvern>(&TalvernMembers);
+    WriteClass<AKvTerrorist>(&TerroristMembers);
+    WriteClass<AKvHostage>(&HostageMembers);
     WriteClass<AKvAIController>();
     WriteClass<AKvTalvernAI>();
     WriteClass<AKvTerroristAI>();
@@ -451,6 +649,59 @@ void WriteSampleMissionGame(UPackage* Game)
     Body.WriteTo(Login);
 }
 
+// "SampleMissionController": an AI controller whose state code walks its
+// pawn to the actor "FirstPoint", then to "SecondPoint", with the engine's
+// latent MoveTo, and on each arrival (a move that ends reached) keeps
+// "SampleMission: terrorist reached " and the point's name (its "FirstPointName" or "SecondPointName", which
+// the map sets) in its class default "ArrivalNote". It starts walking as
+// play begins.
+void WriteSampleMissionController(UPackage* Game)
+{
+    constexpr BYTE ByteToInt = 58;
+    FScriptClassWriter W(Game, "SampleMissionController", AKvAIController::StaticClass());
+    const FScriptType Actor = T::Object(AActor::StaticClass());
+    UProperty* const Points[] = {W.Prop("FirstPoint", -1, Actor), W.Prop("SecondPoint", -1, Actor)};
+    UProperty* const Names[] = {W.Prop("FirstPointName", -1, T::Str()), W.Prop("SecondPointName", -1, T::Str())};
+    UProperty* const Note = W.Prop("ArrivalNote", -1, T::Str());
+    // A controller that hears nothing does not tick.
+    W.Defaults<AController>().bHearNoises = 1;
+    UProperty* const Location = FindField<UProperty>(AActor::StaticClass(), "Location");
+    UFunction* const MoveTo = FindField<UFunction>(AController::StaticClass(), "MoveTo");
+    UFunction* const GotoState = FindField<UFunction>(UObject::StaticClass(), "GotoState");
+    UFunction* const Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
+    UFunction* const EqualInts = FindField<UFunction>(UObject::StaticClass(), "EqualEqual_IntInt");
+    UProperty* const MoveResult = FindField<UProperty>(AController::StaticClass(), "MoveResult");
+    if (!Location || !MoveTo || !GotoState || !Concat || !EqualInts || !MoveResult)
+        appErrorf("Write the engine's script before the sample mission's controller");
+
+    FScriptAssembler Begin;
+    Begin.Native(GotoState->NativeIndex).Token(EX_NameConst).Name(FName("Patrol")).Nothing().EndParms();
+    Begin.Return().Nothing();
+    W.Function("SetInitialState", {}, &Begin);
+
+    FScriptAssembler Patrol;
+    for (INT i = 0; i < 2; i++)
+    {
+        // MoveTo(Point.Location); the context skips a reference and yields
+        // the twelve bytes of a vector.
+        Patrol.Native(MoveTo->NativeIndex).Token(EX_Context).Instance(Points[i]);
+        Patrol.Word(5).Byte(12).Instance(Location);
+        Patrol.Nothing().Nothing().Nothing().EndParms();
+        // if (MoveResult == 1)
+        //     default.ArrivalNote = "SampleMission: terrorist reached " $ PointName;
+        Patrol.Token(EX_JumpIfNot);
+        const INT NotReached = Patrol.Hole();
+        Patrol.Native(EqualInts->NativeIndex).Token(EX_PrimitiveCast).Byte(ByteToInt).Instance(MoveResult);
+        Patrol.Token(EX_IntOne).EndParms();
+        Patrol.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
+        Patrol.Token(EX_StringConst).Str("SampleMission: terrorist reached ").Instance(Names[i]).EndParms();
+        Patrol.Patch(NotReached, Patrol.Here());
+    }
+    Patrol.Token(EX_Stop);
+    W.State("Patrol", Patrol);
+    W.Finish();
+}
+
 void WriteKvGame(UBOOL bTestClasses)
 {
     WriteClass<AKvGameInfo>(&GameInfoMembers);
@@ -463,6 +714,7 @@ void WriteKvGame(UBOOL bTestClasses)
     WriteClass<UKvGameManager>();
     UPackage* Game = (UPackage*)AKvGameInfo::StaticClass()->GetOuter();
     WriteSampleMissionGame(Game);
+    WriteSampleMissionController(Game);
     if (bTestClasses)
         for (const char* Name : {"KvPracticeModeGameForSplitScreen", "KvTerroristHuntGameForSplitScreen"})
             FScriptClassWriter(Game, Name, AGameInfo::StaticClass()).Finish();

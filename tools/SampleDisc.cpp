@@ -1,5 +1,7 @@
 #include "tools/SampleDisc.h"
 
+#include <vector>
+
 #include "core/FFileManager.h"
 #include "core/XnFile.h"
 #include "core/XnPackage.h"
@@ -19,6 +21,8 @@
 #include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
 #include "physics/XnPawn.h"
+#include "game/pawns/XnKvPawn.h"
+#include "game/XnKvGameInfo.h"
 #include "sound/XnSound.h"
 #include "tools/BspBuilder.h"
 #include "tools/PathBuilder.h"
@@ -235,9 +239,8 @@ void AddSoundSample(FMapWriter& Map)
 }
 } // namespace
 
-void WriteEntryMap()
+void WriteEntryMap(UPackage* Meshes)
 {
-    UPackage* Meshes = WriteSampleMeshes();
     FMapWriter Map("Entry", nullptr, 1);
     AActor* Chain = Map.Add(AActor::StaticClass(), "SampleChain");
     Chain->DrawType = DT_Mesh;
@@ -265,7 +268,6 @@ void WriteEntryMap()
     AddSampleZones(Map, Meshes)->Oceans.AddItem(Ocean);
     Map.BuildPaths();
     Map.Save();
-    ForgetPackage(Meshes);
 }
 
 void WriteTestMaps()
@@ -305,10 +307,26 @@ void WriteStandInPackages()
     SavePackageFile(SFX, "KvSFX.u");
 }
 
-void WriteSampleMission()
+UClass* SampleMissionControllerClass()
+{
+    UClass* Class = FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleMissionController");
+    if (!Class)
+        appErrorf("Write the game's packages before the sample mission");
+    return Class;
+}
+
+void WriteSampleMission(UPackage* Meshes)
 {
     FMapWriter Map("SampleMission");
     Map.Info->DefaultGameClass = "KvGame.SampleMissionGame";
+    // The room is zone 1 (an AI pawn outside every zone falls out of the
+    // world).
+    FBspBuilder Room;
+    Room.Room = FBox(FVector(-2048, -2048, -512), FVector(2048, 2048, 1024));
+    Room.Zones.push_back({Room.Room, 1});
+    delete Map.Level->Model;
+    Map.Level->Model = Room.Build(Map.Level);
+    Map.Level->Model->Zones[1].ZoneActor = (AZoneInfo*)Map.Add(AZoneInfo::StaticClass(), "MissionZone");
     // The player starts at the room's middle, on its floor; path nodes
     // around it.
     constexpr FLOAT Floor = -512.0f;
@@ -319,11 +337,42 @@ void WriteSampleMission()
         return Nav;
     };
     Point(APlayerStart::StaticClass(), "PlayerStart", 0, 0);
-    Point(APathNode::StaticClass(), "NodeNorth", 0, 800);
-    Point(APathNode::StaticClass(), "NodeEast", 800, 0);
+    ANavigationPoint* North = Point(APathNode::StaticClass(), "NodeNorth", 0, 800);
+    ANavigationPoint* East = Point(APathNode::StaticClass(), "NodeEast", 800, 0);
     Point(APathNode::StaticClass(), "NodeSouth", 0, -800);
     Point(APathNode::StaticClass(), "NodeWest", -800, 0);
     Map.BuildPaths();
+
+    // A terrorist near the east node, standing on the floor, drawn as the
+    // sample chain; its controller walks it to the east node, then the
+    // north one. The controller owns it, so both tick in one AI group.
+    UClass* ControllerClass = SampleMissionControllerClass();
+    AController* Controller = (AController*)Map.Add(ControllerClass, "SampleController");
+    AKvTerrorist* Terrorist = (AKvTerrorist*)Map.Add(AKvTerrorist::StaticClass(), "SampleTerrorist");
+    Terrorist->DrawType = DT_Mesh;
+    Terrorist->Mesh = FindObject<USkeletalMesh>(Meshes, "ChainMesh");
+    Terrorist->Location = FVector(680, 120, Floor + 48.0f);
+    Terrorist->Physics = PHYS_Walking;
+    Terrorist->bCollideWorld = Terrorist->bMovable = 1;
+    Terrorist->bTurnToFocus = 1;
+    Terrorist->RotationRate = FRotator(0, 40000, 0);
+    Terrorist->GroundSpeed = 900;
+    Terrorist->AccelRate = 3000;
+    Terrorist->Owner = Controller;
+    Terrorist->Controller = Controller;
+    Controller->Pawn = Terrorist;
+    const struct
+    {
+        const char* Point;
+        const char* Name;
+        ANavigationPoint* Node;
+    } Walk[] = {{"FirstPoint", "FirstPointName", East}, {"SecondPoint", "SecondPointName", North}};
+    for (const auto& Step : Walk)
+    {
+        *(AActor**)((BYTE*)Controller + FindField<UProperty>(ControllerClass, Step.Point)->Offset) = Step.Node;
+        *(FString*)((BYTE*)Controller + FindField<UProperty>(ControllerClass, Step.Name)->Offset) =
+            Step.Node->GetName();
+    }
     Map.Save();
 }
 
@@ -457,8 +506,24 @@ void WriteDisc(const FDiscOptions& Options)
     Engine.bTestClasses |= Options.bTestContent;
     WriteEnginePackages(Engine);
     WriteGamePackages(Options.bTestContent);
-    WriteEntryMap();
-    WriteSampleMission();
+    UPackage* Meshes = WriteSampleMeshes();
+    {
+        // Saving a map collects what nothing holds: the meshes and the
+        // mission's controller class (a script class of the game's) are held
+        // until both maps are written.
+        std::vector<UObject*> Held;
+        for (UObject* Object : UObject::GObjObjects)
+            if (Object && Object->IsIn(Meshes))
+                Held.push_back(Object);
+        Held.push_back(SampleMissionControllerClass());
+        for (UObject* Object : Held)
+            Object->AddToRoot();
+        WriteEntryMap(Meshes);
+        WriteSampleMission(Meshes);
+        for (UObject* Object : Held)
+            Object->RemoveFromRoot();
+    }
+    ForgetPackage(Meshes);
     WriteSampleMissionMaps();
     WriteSampleTextures();
     if (Options.bTestContent)

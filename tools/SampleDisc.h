@@ -73,9 +73,9 @@ constexpr unsigned SampleMusicEvent = 0x100, SampleFootstepEvent = 0x200;
 // and "SampleFarZone", zones 2 and 3, each seen through an invisible zone
 // portal, the far zone holding an anti-portal pillar, "SampleFarCrate" and
 // "SampleHiddenCrate" behind the pillar; "SamplePortalBrush", the brush
-// holding the polygons of the portals and the pillar), with "SampleMeshes"
-// (written first).
-void WriteEntryMap();
+// holding the polygons of the portals and the pillar), its meshes from
+// "SampleMeshes" (written first).
+void WriteEntryMap(UPackage* Meshes);
 // "SampleMeshes": "ChainMesh", a skeletal mesh of seven bones in a chain
 // ("Root", "Spine", "Neck", "Head", "Tail1", "Tail2", "Tail3") with one model
 // of two sections (the second: a face whose first point has five influences,
@@ -126,9 +126,14 @@ void WriteTestMaps();
 // sparks, a glass effect without).
 void WriteStandInPackages();
 // "SampleMission": the sample mission, a closed room with a player start and
-// four path nodes around it and their built network; its game is
-// "KvGame.SampleMissionGame".
-void WriteSampleMission();
+// four path nodes around it and their built network, and a terrorist (the
+// sample chain of "SampleMeshes") that its controller, a
+// "KvGame.SampleMissionController", walks to "NodeEast", then to
+// "NodeNorth"; its game is "KvGame.SampleMissionGame".
+void WriteSampleMission(UPackage* Meshes);
+// "KvGame.SampleMissionController", while the game's packages are written
+// and not yet collected; fatal when it is not there.
+class UClass* SampleMissionControllerClass();
 // "SampleStory" and "SampleHunt": the sample campaign's mission and a
 // terrorist hunt, rooms with a player start.
 void WriteSampleMissionMaps();

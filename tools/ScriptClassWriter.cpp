@@ -335,6 +335,23 @@ UFunction* FScriptClassWriter::Function(const char* Name, const std::vector<FScr
     return Function;
 }
 
+UState* FScriptClassWriter::State(const char* Name, const FScriptAssembler& Code, DWORD StateFlags)
+{
+    UState* Result = (UState*)UObject::StaticConstructObject(UState::StaticClass(), Struct, FName(Name), OF_Public);
+    Result->SuperField = nullptr;
+    Result->Children = nullptr;
+    Result->StateFlags = StateFlags;
+    Result->IgnoreMask = ~(QWORD)0;
+    FScriptAssembler Body = Code;
+    Result->LabelTableOffset = (_WORD)(Body.Here() + 1);
+    Body.LabelTable({{FName(NAME_Begin), 0}});
+    Body.WriteTo(Result);
+    FArchive Ar;
+    Result->Link(Ar, 1);
+    AddField(Result);
+    return Result;
+}
+
 void FScriptClassWriter::Finish()
 {
     FScriptStructWriter::Finish();

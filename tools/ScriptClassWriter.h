@@ -139,6 +139,9 @@ public:
                         const FScriptAssembler* Body = nullptr, DWORD FunctionFlags = 0, INT NativeIndex = 0);
     // An event with an empty body: what native code sends by name.
     UFunction* Event(const char* Name, const std::vector<FScriptParm>& Parms = {}) { return Function(Name, Parms); }
+    // A state whose code (label "Begin" at its start) is Code; it hears
+    // every event.
+    UState* State(const char* Name, const FScriptAssembler& Code, DWORD StateFlags = 0);
 
     // The default object, to set default values on before Finish.
     template <class T>

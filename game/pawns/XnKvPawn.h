@@ -179,8 +179,8 @@ public:
     }
 
     // Overrides, in slot order. SetBase, GetViewRotation and
-    // IsRelevantToPawnHeatVision, the ledge filter, the animation hooks,
-    // sight and damage keep the engine's bodies until their code lands.
+    // IsRelevantToPawnHeatVision, the animation hooks, sight and damage keep
+    // the engine's bodies until their code lands.
     // Stores the rotation as given: no collision test.
     UBOOL SetRotation(FRotator NewRotation) override;
     UBOOL Tick(FLOAT DeltaTime, ELevelTick TickType) override;
@@ -192,6 +192,9 @@ public:
     INT TickNext(FLOAT DeltaTime, ELevelTick TickType) override;
     INT moveToward(const FVector& Dest, AActor* GoalActor) override;
     void SetPrePivot(FVector NewPrePivot) override;
+    // The walking step's ledge filter. Until the ledge code lands: no
+    // ledges, the planned move goes through.
+    FVector CheckForLedges(AActor*, FVector, FVector Delta, FVector, INT&, INT&, FLOAT) override { return Delta; }
     void physLadder(FLOAT DeltaTime, INT Iterations) override;
     void physicsRotation(FLOAT DeltaTime, FVector OldVelocity) override;
     // The engine's velocity update under the stance's speed limit, which

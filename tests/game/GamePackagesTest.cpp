@@ -83,6 +83,14 @@ TEST_F(GamePackagesTest, TheLeastFormsMembersLieOnTheirNativeMembers)
          STRUCT_OFFSET(AKvSoundVolume, VolumeAmbienceAlternate)},
         {AKvWallHit::StaticClass(), "m_SparksClass", STRUCT_OFFSET(AKvWallHit, m_SparksClass)},
         {AKvScriptedSequence::StaticClass(), "ScriptedPawn", STRUCT_OFFSET(AKvScriptedSequence, ScriptedPawn)},
+        {AKvPawn::StaticClass(), "m_iEyeBone", STRUCT_OFFSET(AKvPawn, m_iEyeBone)},
+        {AKvPawn::StaticClass(), "m_fWalkingSpeed", STRUCT_OFFSET(AKvPawn, m_fWalkingSpeed)},
+        {AKvPawn::StaticClass(), "m_rViewRotation", STRUCT_OFFSET(AKvPawn, m_rViewRotation)},
+        {AKvTalvern::StaticClass(), "m_aTalvernTexts", STRUCT_OFFSET(AKvTalvern, m_aTalvernTexts)},
+        {AKvTerrorist::StaticClass(), "m_szGrenadeWeapon", STRUCT_OFFSET(AKvTerrorist, m_szGrenadeWeapon)},
+        {AKvHostage::StaticClass(), "m_aTurnAnims", STRUCT_OFFSET(AKvHostage, m_aTurnAnims)},
+        {APawn::StaticClass(), "OldAcceleration", STRUCT_OFFSET(APawn, OldAcceleration)},
+        {APawn::StaticClass(), "PendingWeapon", STRUCT_OFFSET(APawn, PendingWeapon)},
     };
     for (const auto& Member : Members)
     {
@@ -98,6 +106,38 @@ TEST_F(GamePackagesTest, TheLeastFormsMembersLieOnTheirNativeMembers)
     EXPECT_TRUE(*(DWORD*)((BYTE*)Object + Flag->Offset) & Flag->BitMask);
     Object->bAmbienceCandidate = 0;
     EXPECT_EQ(Object->CurrentDamageState, -1);
+
+    // The pawns: each kind's number, the game pawn's flags on their bits, and
+    // a pawn ticks unless its script says otherwise.
+    const struct
+    {
+        UClass* Class;
+        BYTE PawnType;
+    } Kinds[] = {{AKvTalvern::StaticClass(), PAWN_TeamMember},
+                 {AKvTerrorist::StaticClass(), PAWN_Terrorist},
+                 {AKvHostage::StaticClass(), PAWN_Hostage}};
+    for (const auto& Kind : Kinds)
+    {
+        const AKvPawn* Defaults = (const AKvPawn*)Kind.Class->GetDefaultObject();
+        EXPECT_EQ(Defaults->PawnType, Kind.PawnType) << Kind.Class->GetName();
+        EXPECT_TRUE(Defaults->bPawnTickEnabled) << Kind.Class->GetName();
+    }
+    const INT FlagWords = STRUCT_OFFSET(AKvPawn, m_iEyeBone) + 4;
+    const struct
+    {
+        const char* Name;
+        INT Offset;
+        DWORD Mask;
+    } Flags[] = {{"m_bIsKneeling", FlagWords, 1u << 7},
+                 {"m_bHostageGrabWaiting", FlagWords + 4, 1u << 28},
+                 {"m_bNoHitBlur", FlagWords + 8, 1u << 3}};
+    for (const auto& Flag : Flags)
+    {
+        UBoolProperty* Property = FindField<UBoolProperty>(AKvPawn::StaticClass(), Flag.Name);
+        ASSERT_NE(Property, nullptr) << Flag.Name;
+        EXPECT_EQ(Property->Offset, Flag.Offset) << Flag.Name;
+        EXPECT_EQ(*Property->GetBitMaskField(), Flag.Mask) << Flag.Name;
+    }
 }
 
 TEST_F(GamePackagesTest, EveryNumberedNativeIsDeclaredOnItsClassAndBound)

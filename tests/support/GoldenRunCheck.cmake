@@ -4,9 +4,11 @@ cmake_minimum_required(VERSION 3.20)
 # with the golden copies. The runs:
 #   plain      8 frames
 #   padscript  8 frames, the pads driven by tests/golden/pad-start.txt
-#   mission    60 frames on the sample mission's map, the pads driven by
+#   mission    120 frames on the sample mission's map, the pads driven by
 #              tests/golden/pad-mission.txt; at frame 30 the console prints
-#              the note the mission's game kept when the player logged in.
+#              the note the mission's game kept when the player logged in,
+#              at frames 40 and 115 the note its terrorist's controller
+#              keeps on arriving at each of the two points it walks to.
 #              (The map is named on the command line: a level change to any
 #              map but the menu leaves the demo.)
 # The heap's figures ("FREE MEM" and the statistics) depend on the compiler's
@@ -19,9 +21,10 @@ set(run_args)
 if(RUN STREQUAL "padscript")
   set(run_args --pad-script ${GOLDEN}/pad-start.txt)
 elseif(RUN STREQUAL "mission")
-  set(frames 60)
+  set(frames 120)
   set(run_args --pad-script ${GOLDEN}/pad-mission.txt --command "30:get SampleMissionGame LoginNote"
-               map=SampleMission)
+               --command "40:get SampleMissionController ArrivalNote"
+               --command "115:get SampleMissionController ArrivalNote" map=SampleMission)
 elseif(NOT RUN STREQUAL "plain")
   message(FATAL_ERROR "no golden run ${RUN}")
 endif()

@@ -13,6 +13,7 @@
 #include "engine/XnGame.h"
 #include "engine/XnInteractionMaster.h"
 #include "game/XnKvGame.h"
+#include "game/pawns/XnKvPawn.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
 #include "mesh/AEOceanInfo.h"
@@ -462,6 +463,41 @@ TEST_F(DiscWriterTest, TheSampleMissionHasItsGameAPlayerStartAndABuiltNetwork)
     UFunction* Login = FindField<UFunction>(Game, "Login");
     ASSERT_NE(Login, nullptr);
     EXPECT_EQ(Login->GetOuter(), Game);
+
+    // A terrorist in the room's zone, drawn as the sample chain, owned and
+    // driven by a controller that walks it from the east node to the north
+    // one as play begins.
+    AKvTerrorist* Terrorist = FindObject<AKvTerrorist>(Level->GetOuter(), "SampleTerrorist");
+    AController* Controller = FindObject<AController>(Level->GetOuter(), "SampleController");
+    ASSERT_NE(Terrorist, nullptr);
+    ASSERT_NE(Controller, nullptr);
+    EXPECT_EQ(Terrorist->Controller, Controller);
+    EXPECT_EQ(Terrorist->Owner, Controller);
+    EXPECT_EQ(Controller->Pawn, Terrorist);
+    EXPECT_EQ(Terrorist->PawnType, PAWN_Terrorist);
+    EXPECT_TRUE(Terrorist->bPawnTickEnabled);
+    EXPECT_EQ(Terrorist->Physics, PHYS_Walking);
+    ASSERT_NE(Terrorist->Mesh, nullptr);
+    EXPECT_STREQ(Terrorist->Mesh->GetName(), "ChainMesh");
+    ASSERT_NE(Level->Model->Zones[1].ZoneActor, nullptr);
+    UClass* Walker = Controller->GetClass();
+    EXPECT_STREQ(Walker->GetName(), "SampleMissionController");
+    EXPECT_STREQ(Walker->GetSuperClass()->GetName(), "KvAIController");
+    EXPECT_TRUE(Controller->bHearNoises);
+    EXPECT_NE(FindField<UState>(Walker, "Patrol"), nullptr);
+    EXPECT_EQ(FindField<UFunction>(Walker, "SetInitialState")->GetOuter(), Walker);
+    const char* const Points[][2] = {{"FirstPoint", "NodeEast"}, {"SecondPoint", "NodeNorth"}};
+    for (const auto& Point : Points)
+    {
+        UProperty* Reference = FindField<UProperty>(Walker, Point[0]);
+        ASSERT_NE(Reference, nullptr) << Point[0];
+        AActor* Node = *(AActor**)((BYTE*)Controller + Reference->Offset);
+        ASSERT_NE(Node, nullptr) << Point[0];
+        EXPECT_STREQ(Node->GetName(), Point[1]);
+        UProperty* Name = FindField<UProperty>(Walker, (std::string(Point[0]) + "Name").c_str());
+        ASSERT_NE(Name, nullptr) << Point[0];
+        EXPECT_STREQ(**(FString*)((BYTE*)Controller + Name->Offset), Point[1]);
+    }
 }
 
 TEST_F(DiscWriterTest, MeshPropsLoadBackWithoutConvexPlanes)
