@@ -1,0 +1,1567 @@
+// The fast paths' shared part (private to console/gs/GsFast*.cpp): lanes
+// and their kernels, memory walks by span and rectangle, texel fetch and
+// filtering, texture function and fog.
+#pragma once
+
+#include "console/gs/GsFastRaster.h"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <utility>
+
+// The span kernels work on eight pixels at a time in vectors of eight 32-bit
+// lanes, which the compiler maps onto the vector unit it builds for: each
+// kernel has a plain x86-64 body (two SSE2 registers a vector) and an AVX2
+// one, chosen when the program starts (clang, which builds the sanitizer
+// runs, makes no clones of templates: it builds the plain body alone). The
+// fast paths' files are built without contracted multiply-adds, so that the
+// doubles of STQ round as the general path's do.
+// Lambdas that take or give vectors are always inlined: a call would pass
+// them by another convention than the clone calling it uses.
+// Where the processor has AVX-512 with byte permutes, the hottest kernels
+// also have a body of sixteen lanes (one register), chosen at start-up as
+// well.
+#define XN_INLINE __attribute__((always_inline))
+#if defined(__clang__)
+#define XN_GS_KERNEL
+#else
+#define XN_GS_KERNEL [[gnu::target_clones("avx2", "default")]]
+#endif
+#define XN_GS_WIDE [[gnu::target("avx512f,avx512bw,avx512vl,avx512dq,avx512vbmi")]]
+
+// Each file of the fast paths uses part of what is here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-variable"
+#pragma GCC diagnostic ignored "-Wunused-const-variable"
+
+namespace GsDraw
+{
+namespace
+{
+constexpr INT SPAN = GS_COORD_MASK + 1;
+// Slack past a span's buffers' last entry that whole vectors may read or
+// write.
+constexpr INT SLACK = 64;
+} // namespace
+
+// The state the fast paths' files share (one of each, however many files
+// use it).
+inline bool WideOnThisProcessor()
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512dq") &&
+           __builtin_cpu_supports("avx512vbmi");
+}
+inline const bool GWideAvailable = WideOnThisProcessor();
+// Whether the sixteen-lane kernels are used.
+inline bool GWide = GWideAvailable;
+// A rectangle walk's span.
+alignas(64) inline DWORD GWalk[SPAN];
+// A texel row's palette indices and its colours at a level's columns
+// before they are filtered across.
+alignas(64) inline BYTE GIndices[2 * SPAN + SLACK];
+alignas(64) inline DWORD GDecoded[2 * SPAN + SLACK];
+// Sampling's texel quads and weights, and a span's texel columns.
+alignas(64) inline DWORD GQuads[4 * SPAN];
+alignas(64) inline DWORD GFu[SPAN], GFv[SPAN];
+alignas(64) inline INT GUs[SPAN];
+
+namespace
+{
+
+enum
+{
+    PIXEL_FRAME = 1, // the frame is written
+    PIXEL_Z = 2,     // the depth is written
+    PIXEL_ALPHA = 4, // the frame's alpha (FBMSK aside) is written
+};
+
+/*-----------------------------------------------------------------------------
+	Eight lanes.
+-----------------------------------------------------------------------------*/
+
+// Lanes of L 32-bit values, and the same bytes as 16-bit lanes: eight
+// (two SSE2 registers or one AVX2 one) or sixteen (one AVX-512 register).
+template <INT L>
+struct FLanes
+{
+    typedef DWORD U __attribute__((vector_size(L * 4)));
+    typedef INT I __attribute__((vector_size(L * 4)));
+    typedef _WORD U16 __attribute__((vector_size(L * 4)));
+    typedef short S16 __attribute__((vector_size(L * 4)));
+};
+template <typename FT>
+using FLanesOf = FLanes<(INT)(sizeof(FT) / 4)>;
+
+typedef FLanes<8>::U FV8;
+typedef FLanes<8>::I FV8I;
+typedef FLanes<8>::U16 FV16;
+typedef QWORD FV4Q __attribute__((vector_size(32)));
+typedef double FV4D __attribute__((vector_size(32)));
+typedef SQWORD FV4L __attribute__((vector_size(32)));
+typedef INT FV4I __attribute__((vector_size(16)));
+
+template <INT L>
+[[gnu::always_inline]] inline typename FLanes<L>::U LoadL(const void* P)
+{
+    typename FLanes<L>::U V;
+    std::memcpy(&V, P, sizeof(V));
+    return V;
+}
+template <typename FT>
+[[gnu::always_inline]] inline void StoreL(void* P, FT V)
+{
+    std::memcpy(P, &V, sizeof(V));
+}
+[[gnu::always_inline]] inline FV8 Load8(const DWORD* P)
+{
+    return LoadL<8>(P);
+}
+[[gnu::always_inline]] inline FV8 Load8(const INT* P)
+{
+    return LoadL<8>(P);
+}
+[[gnu::always_inline]] inline void Store8(DWORD* P, FV8 V)
+{
+    StoreL(P, V);
+}
+// A where Mask's lanes are set, else B.
+template <typename FT>
+[[gnu::always_inline]] inline FT Select(FT Mask, FT A, FT B)
+{
+    return (A & Mask) | (B & ~Mask);
+}
+template <typename FT>
+[[gnu::always_inline]] inline FT Min255(FT V)
+{
+    return Select((FT)(V > 255u), FT{} + 255u, V);
+}
+// Signed lanes clamped to 0..255.
+template <typename FI>
+[[gnu::always_inline]] inline typename FLanesOf<FI>::U Clamp255(FI V)
+{
+    typedef typename FLanesOf<FI>::U FT;
+    V &= ~(V < 0);
+    return Select((FT)(V > 255), FT{} + 255u, (FT)V);
+}
+
+/*-----------------------------------------------------------------------------
+	Where a primitive reads and writes.
+-----------------------------------------------------------------------------*/
+
+// Bytes [Lo, Hi) of local memory: the pages a buffer's pixels of a
+// rectangle lie in. Hi past the memory's end means the buffer wraps.
+struct FBytes
+{
+    QWORD Lo, Hi;
+};
+
+FBytes PagesOf(const FGsLayout& L, DWORD BaseBlock, DWORD Bw, INT X0, INT X1, INT Y0, INT Y1)
+{
+    const QWORD PagesPerRow = (Bw * 64 + (1u << L.PageShiftX) - 1) >> L.PageShiftX;
+    const QWORD Base = (QWORD)BaseBlock * GS_BLOCK_BYTES, Page = GS_PAGE_BLOCKS * GS_BLOCK_BYTES;
+    return {Base + ((QWORD)(Y0 >> L.PageShiftY) * PagesPerRow + (QWORD)(X0 >> L.PageShiftX)) * Page,
+            Base + ((QWORD)(Y1 >> L.PageShiftY) * PagesPerRow + (QWORD)(X1 >> L.PageShiftX) + 1) * Page};
+}
+
+bool Overlap(const FBytes& A, const FBytes& B)
+{
+    return A.Lo < B.Hi && B.Lo < A.Hi;
+}
+
+// The pages level M of a texture can be read from: its size, or for the
+// region modes any coordinate below 1024.
+FBytes TexturePages(const FTexture& T, INT M)
+{
+    const FLevel& Lv = T.Levels[M];
+    const INT U = T.Wms < 2 ? Lv.W - 1 : 1023, V = T.Wmt < 2 ? Lv.H - 1 : 1023;
+    return PagesOf(*T.Layout, Lv.Tbp, Lv.Tbw, 0, U, 0, V);
+}
+
+/*-----------------------------------------------------------------------------
+	Buffer rows: loads and stores of a span's pixels, as words. A group of
+	pixels (8 of a 32-bit buffer from an x that is a multiple of 8, 16 of a
+	16-bit or 8-bit one from a multiple of 16, 32 of a 4-bit one from a
+	multiple of 32) lies at fixed offsets from its first pixel, in one block.
+-----------------------------------------------------------------------------*/
+
+typedef DWORD __attribute__((may_alias)) FUnit32;
+typedef _WORD __attribute__((may_alias)) FUnit16;
+
+constexpr BYTE GROUP32[8] = {0, 1, 4, 5, 8, 9, 12, 13};
+constexpr BYTE GROUP16[16] = {0, 2, 8, 10, 16, 18, 24, 26, 1, 3, 9, 11, 17, 19, 25, 27};
+
+inline FUnit32* Unit32(DWORD Unit)
+{
+    return (FUnit32*)(GsLocalMemory() + (size_t)Unit * 4);
+}
+inline FUnit16* Unit16(DWORD Unit)
+{
+    return (FUnit16*)(GsLocalMemory() + (size_t)Unit * 2);
+}
+
+// Eight 64-bit lanes of two vectors, picked.
+#if defined(__clang__)
+#define XN_PICK4Q(A, B, I0, I1, I2, I3) __builtin_shufflevector(A, B, I0, I1, I2, I3)
+#else
+#define XN_PICK4Q(A, B, I0, I1, I2, I3) __builtin_shuffle(A, B, FV4Q{I0, I1, I2, I3})
+#endif
+
+// The 64 bytes of an 8 x 2 group of a 32-bit buffer (16 x 2 of a 16-bit
+// one, its pixels k and 8 + k a word) from an even row: the rows' pixel
+// pairs alternate. Lo and Hi are its halves, the rows' eight words each.
+[[gnu::always_inline]] inline void LoadRows(DWORD Unit, FV8& Row0, FV8& Row1)
+{
+    const BYTE* P = GsLocalMemory() + (size_t)Unit * 4;
+    FV4Q A, B;
+    std::memcpy(&A, P, sizeof(A));
+    std::memcpy(&B, P + 32, sizeof(B));
+    Row0 = (FV8)XN_PICK4Q(A, B, 0, 2, 4, 6);
+    Row1 = (FV8)XN_PICK4Q(A, B, 1, 3, 5, 7);
+}
+
+[[gnu::always_inline]] inline void StoreRows(DWORD Unit, FV8 Row0, FV8 Row1)
+{
+    BYTE* P = GsLocalMemory() + (size_t)Unit * 4;
+    const FV4Q A = XN_PICK4Q((FV4Q)Row0, (FV4Q)Row1, 0, 4, 1, 5), B = XN_PICK4Q((FV4Q)Row0, (FV4Q)Row1, 2, 6, 3, 7);
+    std::memcpy(P, &A, sizeof(A));
+    std::memcpy(P + 32, &B, sizeof(B));
+}
+
+// Eight texels or stored pixels of a 32-bit group: its pairs are every
+// other 8 bytes of the 64 from the first (the others are the neighbouring
+// row's).
+[[gnu::always_inline]] inline FV8 LoadGroup32(DWORD Unit)
+{
+    const BYTE* P = GsLocalMemory() + (size_t)Unit * 4;
+    FV4Q A, B;
+    std::memcpy(&A, P, sizeof(A));
+    std::memcpy(&B, P + 32, sizeof(B));
+    return (FV8)XN_PICK4Q(A, B, 0, 2, 4, 6);
+}
+
+[[gnu::always_inline]] inline void StoreGroup32(DWORD Unit, FV8 V)
+{
+    FUnit32* P = Unit32(Unit);
+    DWORD W[8];
+    Store8(W, V);
+    std::memcpy((void*)P, W, 8);
+    std::memcpy((void*)(P + 4), W + 2, 8);
+    std::memcpy((void*)(P + 8), W + 4, 8);
+    std::memcpy((void*)(P + 12), W + 6, 8);
+}
+
+XN_GS_KERNEL void LoadSpan32(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD* Out)
+{
+    INT i = 0;
+    for (; i < N && ((X0 + i) & 7); i++)
+        Out[i] = *Unit32((Row + L.X[X0 + i]) & L.UnitMask);
+    for (; i + 8 <= N; i += 8)
+    {
+        const FUnit32* P = Unit32((Row + L.X[X0 + i]) & L.UnitMask);
+        std::memcpy(Out + i, (const void*)P, 8);
+        std::memcpy(Out + i + 2, (const void*)(P + 4), 8);
+        std::memcpy(Out + i + 4, (const void*)(P + 8), 8);
+        std::memcpy(Out + i + 6, (const void*)(P + 12), 8);
+    }
+    for (; i < N; i++)
+        Out[i] = *Unit32((Row + L.X[X0 + i]) & L.UnitMask);
+}
+
+XN_GS_KERNEL void LoadSpan16(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD* Out)
+{
+    INT i = 0;
+    for (; i < N && ((X0 + i) & 15); i++)
+        Out[i] = *Unit16((Row + L.X[X0 + i]) & L.UnitMask);
+    for (; i + 16 <= N; i += 16)
+    {
+        // Pixels k and 8 + k share a word, the words at a 32-bit group's
+        // offsets.
+        const FV8 Words = LoadGroup32(((Row + L.X[X0 + i]) & L.UnitMask) >> 1);
+        Store8(Out + i, Words & 0xFFFF);
+        Store8(Out + i + 8, Words >> 16);
+    }
+    for (; i < N; i++)
+        Out[i] = *Unit16((Row + L.X[X0 + i]) & L.UnitMask);
+}
+
+XN_GS_KERNEL void LoadSpan8(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD* Out)
+{
+    const BYTE* M = GsLocalMemory();
+    INT i = 0;
+    for (; i < N && ((X0 + i) & 15); i++)
+        Out[i] = M[(Row + L.X[X0 + i]) & L.UnitMask];
+    for (; i + 16 <= N; i += 16)
+    {
+        const BYTE* P = M + ((Row + L.X[X0 + i]) & L.UnitMask);
+        for (INT k = 0; k < 16; k++)
+            Out[i + k] = P[k];
+    }
+    for (; i < N; i++)
+        Out[i] = M[(Row + L.X[X0 + i]) & L.UnitMask];
+}
+
+XN_GS_KERNEL void LoadSpan4(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD* Out)
+{
+    const BYTE* M = GsLocalMemory();
+    auto One = [&](INT i) {
+        const DWORD A = (Row + L.X[X0 + i]) & L.UnitMask;
+        return (DWORD)(M[A >> 1] >> ((A & 1) * 4)) & 15;
+    };
+    INT i = 0;
+    for (; i < N && ((X0 + i) & 31); i++)
+        Out[i] = One(i);
+    for (; i + 32 <= N; i += 32)
+    {
+        const BYTE* P = M + (((Row + L.X[X0 + i]) & L.UnitMask) >> 1);
+        for (INT k = 0; k < 16; k++)
+            Out[i + 2 * k] = P[k] & 15, Out[i + 2 * k + 1] = P[k] >> 4;
+    }
+    for (; i < N; i++)
+        Out[i] = One(i);
+}
+
+void LoadSpan(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD* Out)
+{
+    switch (L.Bits)
+    {
+    case 32: LoadSpan32(L, Row, X0, N, Out); break;
+    case 16: LoadSpan16(L, Row, X0, N, Out); break;
+    case 8: LoadSpan8(L, Row, X0, N, Out); break;
+    default: LoadSpan4(L, Row, X0, N, Out); break;
+    }
+}
+
+// Stores the span's values where Flags has Bit (every pixel without flags).
+XN_GS_KERNEL void StoreSpan32(const FGsLayout& L, DWORD Row, INT X0, INT N, const DWORD* V, const BYTE* Flags, BYTE Bit)
+{
+    auto One = [&](INT i) {
+        if (!Flags || (Flags[i] & Bit))
+            *Unit32((Row + L.X[X0 + i]) & L.UnitMask) = V[i];
+    };
+    INT i = 0;
+    for (; i < N && ((X0 + i) & 7); i++)
+        One(i);
+    for (; i + 8 <= N; i += 8)
+    {
+        FUnit32* P = Unit32((Row + L.X[X0 + i]) & L.UnitMask);
+        if (!Flags)
+        {
+            std::memcpy((void*)P, V + i, 8);
+            std::memcpy((void*)(P + 4), V + i + 2, 8);
+            std::memcpy((void*)(P + 8), V + i + 4, 8);
+            std::memcpy((void*)(P + 12), V + i + 6, 8);
+            continue;
+        }
+        for (INT k = 0; k < 8; k++)
+            if (Flags[i + k] & Bit)
+                P[GROUP32[k]] = V[i + k];
+    }
+    for (; i < N; i++)
+        One(i);
+}
+
+XN_GS_KERNEL void StoreSpan16(const FGsLayout& L, DWORD Row, INT X0, INT N, const DWORD* V, const BYTE* Flags, BYTE Bit)
+{
+    auto One = [&](INT i) {
+        if (!Flags || (Flags[i] & Bit))
+            *Unit16((Row + L.X[X0 + i]) & L.UnitMask) = (_WORD)V[i];
+    };
+    INT i = 0;
+    for (; i < N && ((X0 + i) & 15); i++)
+        One(i);
+    for (; i + 16 <= N; i += 16)
+    {
+        FUnit16* P = Unit16((Row + L.X[X0 + i]) & L.UnitMask);
+        if (!Flags)
+        {
+            DWORD W[8];
+            Store8(W, (Load8(V + i) & 0xFFFF) | Load8(V + i + 8) << 16);
+            FUnit32* Q = (FUnit32*)P;
+            std::memcpy((void*)Q, W, 8);
+            std::memcpy((void*)(Q + 4), W + 2, 8);
+            std::memcpy((void*)(Q + 8), W + 4, 8);
+            std::memcpy((void*)(Q + 12), W + 6, 8);
+            continue;
+        }
+        for (INT k = 0; k < 16; k++)
+            if (Flags[i + k] & Bit)
+                P[GROUP16[k]] = (_WORD)V[i + k];
+    }
+    for (; i < N; i++)
+        One(i);
+}
+
+void StoreSpan(const FGsLayout& L, DWORD Row, INT X0, INT N, const DWORD* V, const BYTE* Flags, BYTE Bit)
+{
+    if (L.Bits == 16)
+        StoreSpan16(L, Row, X0, N, V, Flags, Bit);
+    else
+        StoreSpan32(L, Row, X0, N, V, Flags, Bit);
+}
+
+/*-----------------------------------------------------------------------------
+	Rectangle walks: whole pages (a row of them one run of memory) and
+	whole blocks as runs, the rest row by row. Only for functions whose
+	order does not matter: every pixel takes the same function of what it
+	overwrites.
+-----------------------------------------------------------------------------*/
+
+// Calls Run(first unit, units) for each run of memory wholly inside the
+// rectangle and Row(row address, x, count) for the rest. Base in blocks.
+template <typename FRun, typename FRow>
+void WalkRectangle(const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, INT X1, INT Y0, INT Y1, const FRun& Run,
+                   const FRow& Row)
+{
+    const INT Bx = L.Bits == 32 ? 8 : 16, By = 8;
+    const INT Pw = 1 << L.PageShiftX, Ph = 1 << L.PageShiftY;
+    const INT UnitsPerBlock = GS_BLOCK_BYTES * 8 / L.Bits;
+    const bool PageAligned = !(Base % GS_PAGE_BLOCKS);
+    // Whole blocks of the band of block rows from y, and its partial ones
+    // row by row.
+    auto BlockBand = [&](INT y, INT From, INT To) {
+        const INT First = (From + Bx - 1) & ~(Bx - 1), Last = ((To + 1) & ~(Bx - 1)) - 1;
+        if (First > Last)
+        {
+            for (INT r = 0; r < By; r++)
+                Row(GsRowAddress(L, Base, Bw, (DWORD)(y + r)), From, To - From + 1);
+            return;
+        }
+        for (INT r = 0; r < By; r++)
+        {
+            const DWORD R = GsRowAddress(L, Base, Bw, (DWORD)(y + r));
+            if (First > From)
+                Row(R, From, First - From);
+            if (Last < To)
+                Row(R, Last + 1, To - Last);
+        }
+        const DWORD R = GsRowAddress(L, Base, Bw, (DWORD)y);
+        for (INT x = First; x <= Last; x += Bx)
+            Run((R + L.X[x]) & L.UnitMask, UnitsPerBlock);
+    };
+    INT y = Y0;
+    while (y <= Y1)
+    {
+        if (!(y & (Ph - 1)) && y + Ph - 1 <= Y1 && PageAligned)
+        {
+            // A band of page rows: its whole pages one run, the rest by blocks.
+            const INT First = (X0 + Pw - 1) & ~(Pw - 1), Last = ((X1 + 1) & ~(Pw - 1)) - 1;
+            if (First <= Last)
+            {
+                // Pages of a row of them lie one after another.
+                const DWORD PagesPerRow = (Bw * 64 + (DWORD)Pw - 1) >> L.PageShiftX;
+                const DWORD Page = (DWORD)(y >> L.PageShiftY) * PagesPerRow + (DWORD)(First >> L.PageShiftX);
+                const DWORD PageUnits = (DWORD)UnitsPerBlock * GS_PAGE_BLOCKS;
+                Run((Base * (DWORD)UnitsPerBlock + Page * PageUnits) & L.UnitMask, (Last - First + 1) / Pw * (INT)PageUnits);
+                for (INT b = 0; b < Ph; b += By)
+                {
+                    if (First > X0)
+                        BlockBand(y + b, X0, First - 1);
+                    if (Last < X1)
+                        BlockBand(y + b, Last + 1, X1);
+                }
+                y += Ph;
+                continue;
+            }
+        }
+        if (!(y & (By - 1)) && y + By - 1 <= Y1)
+        {
+            BlockBand(y, X0, X1);
+            y += By;
+            continue;
+        }
+        Row(GsRowAddress(L, Base, Bw, (DWORD)y), X0, X1 - X0 + 1);
+        y++;
+    }
+}
+
+XN_GS_KERNEL void Fill32(FUnit32* P, INT N, DWORD Value, DWORD Keep)
+{
+    INT i = 0;
+    const FV8 V = FV8{} + Value;
+    if (!Keep)
+        for (; i + 8 <= N; i += 8)
+            std::memcpy((void*)(P + i), &V, sizeof(V));
+    for (; i < N; i++)
+        P[i] = (P[i] & Keep) | Value;
+}
+
+XN_GS_KERNEL void Fill16(FUnit16* P, INT N, DWORD Value, DWORD Keep)
+{
+    INT i = 0;
+    const FV8 V = FV8{} + (Value | Value << 16);
+    if (!Keep)
+        for (; i + 16 <= N; i += 16)
+            std::memcpy((void*)(P + i), &V, sizeof(V));
+    for (; i < N; i++)
+        P[i] = (_WORD)((P[i] & Keep) | Value);
+}
+
+// Every pixel of the rectangle set to Value, keeping the bits of Keep.
+void FillRectangle(const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, INT X1, INT Y0, INT Y1, DWORD Value, DWORD Keep)
+{
+    const bool Bits16 = L.Bits == 16;
+    auto Run = [&](DWORD Unit, INT Count) {
+        if (Bits16)
+            Fill16(Unit16(Unit), Count, Value, Keep);
+        else
+            Fill32(Unit32(Unit), Count, Value, Keep);
+    };
+    auto Row = [&](DWORD R, INT X, INT N) {
+        if (Keep)
+            LoadSpan(L, R, X, N, GWalk);
+        for (INT i = 0; i < N; i++)
+            GWalk[i] = (GWalk[i] & Keep) | Value;
+        StoreSpan(L, R, X, N, GWalk, nullptr, 0);
+    };
+    WalkRectangle(L, Base, Bw, X0, X1, Y0, Y1, Run, Row);
+}
+
+// Map(values, count) applied to every pixel of the rectangle, its stored
+// values widened to words.
+template <typename FMap>
+void MapRectangle(const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, INT X1, INT Y0, INT Y1, const FMap& Map)
+{
+    auto Run = [&](DWORD Unit, INT Count) {
+        if (L.Bits == 32)
+        {
+            // In place, a span's worth at a time.
+            for (INT At = 0; At < Count; At += SPAN)
+            {
+                const INT N = std::min(SPAN, Count - At);
+                std::memcpy(GWalk, (const void*)Unit32(Unit + (DWORD)At), (size_t)N * 4);
+                Map(GWalk, N);
+                std::memcpy((void*)Unit32(Unit + (DWORD)At), GWalk, (size_t)N * 4);
+            }
+            return;
+        }
+        for (INT At = 0; At < Count; At += SPAN)
+        {
+            const INT N = std::min(SPAN, Count - At);
+            FUnit16* P = Unit16(Unit + (DWORD)At);
+            for (INT i = 0; i < N; i++)
+                GWalk[i] = P[i];
+            Map(GWalk, N);
+            for (INT i = 0; i < N; i++)
+                P[i] = (_WORD)GWalk[i];
+        }
+    };
+    auto Row = [&](DWORD R, INT X, INT N) {
+        LoadSpan(L, R, X, N, GWalk);
+        Map(GWalk, N);
+        StoreSpan(L, R, X, N, GWalk, nullptr, 0);
+    };
+    WalkRectangle(L, Base, Bw, X0, X1, Y0, Y1, Run, Row);
+}
+
+/*-----------------------------------------------------------------------------
+	Texels.
+-----------------------------------------------------------------------------*/
+
+enum ETexelFormat
+{
+    TEXEL_32,
+    TEXEL_24,
+    TEXEL_16,
+    TEXEL_8, // through the palette
+    TEXEL_4,
+};
+
+// What turns stored texels into colours: TEXA, and the palette of an
+// indexed texture with its entries decoded (TEXA applied to a 16-bit CLUT,
+// CSA's offset taken).
+struct FFetch
+{
+    INT Format;
+    const FGsLayout* Layout;
+    DWORD Ta0, Ta1;
+    bool Aem;
+    DWORD Palette[256];
+    // The palette's bytes by channel, for the sixteen-lane look-up.
+    alignas(64) BYTE Planes[4][256];
+};
+
+INT TexelFormatOf(INT Psm)
+{
+    switch (Psm)
+    {
+    case SCE_GS_PSMCT32:
+    case SCE_GS_PSMZ32: return TEXEL_32;
+    case SCE_GS_PSMCT24:
+    case SCE_GS_PSMZ24: return TEXEL_24;
+    case SCE_GS_PSMT8: return TEXEL_8;
+    case SCE_GS_PSMT4: return TEXEL_4;
+    default: return TEXEL_16;
+    }
+}
+
+void PrepareFetch(const FTexture& T, FFetch& F)
+{
+    F.Format = TexelFormatOf(T.Psm);
+    F.Layout = T.Layout;
+    F.Ta0 = (DWORD)T.Ta0 << 24;
+    F.Ta1 = (DWORD)T.Ta1 << 24;
+    F.Aem = T.Aem;
+    if (T.Psm == SCE_GS_PSMT8)
+    {
+        for (DWORD i = 0; i < 256; i++)
+        {
+            F.Palette[i] = T.Clut16 ? Widen16(T, T.Clut[i]) : T.Clut[i];
+            for (INT c = 0; c < 4; c++)
+                F.Planes[c][i] = (BYTE)(F.Palette[i] >> (c * 8));
+        }
+    }
+    else if (T.Psm == SCE_GS_PSMT4)
+        for (DWORD i = 0; i < 16; i++)
+        {
+            const DWORD I = i + (DWORD)T.Csa * 16;
+            F.Palette[i] = T.Clut16 ? Widen16(T, T.Clut[I & 511]) : T.Clut[I & 255];
+        }
+}
+
+// Stored texels (as LoadSpan gives them) made colours, in place.
+template <INT Format>
+XN_GS_KERNEL void Colours(const FFetch& F, DWORD* V, INT N)
+{
+    INT i = 0;
+    if constexpr (Format == TEXEL_24 || Format == TEXEL_16)
+    {
+        for (; i + 8 <= N; i += 8)
+        {
+            FV8 T = Load8(V + i);
+            if constexpr (Format == TEXEL_24)
+            {
+                T &= 0xFFFFFF;
+                const FV8 A = F.Aem ? Select((FV8)(T == 0u), FV8{}, FV8{} + F.Ta0) : FV8{} + F.Ta0;
+                T |= A;
+            }
+            else
+            {
+                const FV8 Rgb = (T & 0x1F) << 3 | ((T >> 5) & 0x1F) << 11 | ((T >> 10) & 0x1F) << 19;
+                FV8 A = FV8{} + F.Ta0;
+                if (F.Aem)
+                    A = Select((FV8)((T & 0x7FFF) == 0u), FV8{}, A);
+                A = Select((FV8)((T & 0x8000) != 0u), FV8{} + F.Ta1, A);
+                T = Rgb | A;
+            }
+            Store8(V + i, T);
+        }
+    }
+    for (; i < N; i++)
+    {
+        const DWORD T = V[i];
+        if constexpr (Format == TEXEL_24)
+        {
+            const DWORD W = T & 0xFFFFFF;
+            V[i] = W | ((F.Aem && !W) ? 0 : F.Ta0);
+        }
+        else if constexpr (Format == TEXEL_16)
+        {
+            const DWORD Rgb = (T & 0x1F) << 3 | ((T >> 5) & 0x1F) << 11 | ((T >> 10) & 0x1F) << 19;
+            V[i] = Rgb | ((T & 0x8000) ? F.Ta1 : (F.Aem && !(T & 0x7FFF)) ? 0 : F.Ta0);
+        }
+        else if constexpr (Format == TEXEL_8 || Format == TEXEL_4)
+            V[i] = F.Palette[T];
+    }
+}
+
+void ToColours(const FFetch& F, DWORD* V, INT N)
+{
+    switch (F.Format)
+    {
+    case TEXEL_32: break;
+    case TEXEL_24: Colours<TEXEL_24>(F, V, N); break;
+    case TEXEL_16: Colours<TEXEL_16>(F, V, N); break;
+    case TEXEL_8: Colours<TEXEL_8>(F, V, N); break;
+    default: Colours<TEXEL_4>(F, V, N); break;
+    }
+}
+
+// Where the look-up below takes its indices from so that its unpacking,
+// which interleaves within 128-bit lanes, gives the colours in order:
+// position 16 l + 4 q + j takes index 16 q + 4 l + j.
+constexpr std::array<BYTE, 64> LookUpOrder()
+{
+    std::array<BYTE, 64> O{};
+    for (INT l = 0; l < 4; l++)
+        for (INT q = 0; q < 4; q++)
+            for (INT j = 0; j < 4; j++)
+                O[(size_t)(16 * l + 4 * q + j)] = (BYTE)(16 * q + 4 * l + j);
+    return O;
+}
+alignas(64) constexpr std::array<BYTE, 64> GLookUpOrder = LookUpOrder();
+
+// The palette's colours of N indices (whole groups of 64: the lines have
+// slack): each channel's byte picked by two 128-byte permutes, then the
+// channels interleaved.
+XN_GS_WIDE void LookUpWide(const FFetch& F, const BYTE* Indices, INT N, DWORD* Out)
+{
+    __m512i Table[4][4];
+    for (INT c = 0; c < 4; c++)
+        for (INT q = 0; q < 4; q++)
+            Table[c][q] = _mm512_load_si512((const void*)(F.Planes[c] + 64 * q));
+    const __m512i Order = _mm512_load_si512((const void*)GLookUpOrder.data());
+    for (INT i = 0; i < N; i += 64)
+    {
+        const __m512i I = _mm512_maskz_permutexvar_epi8(~(__mmask64)0, Order, _mm512_loadu_si512((const void*)(Indices + i)));
+        const __mmask64 High = _mm512_movepi8_mask(I);
+        __m512i C[4];
+        for (INT c = 0; c < 4; c++)
+            C[c] = _mm512_mask_blend_epi8(High, _mm512_permutex2var_epi8(Table[c][0], I, Table[c][1]),
+                                          _mm512_permutex2var_epi8(Table[c][2], I, Table[c][3]));
+        const __m512i Rg0 = _mm512_unpacklo_epi8(C[0], C[1]), Rg1 = _mm512_unpackhi_epi8(C[0], C[1]);
+        const __m512i Ba0 = _mm512_unpacklo_epi8(C[2], C[3]), Ba1 = _mm512_unpackhi_epi8(C[2], C[3]);
+        _mm512_storeu_si512((void*)(Out + i), _mm512_unpacklo_epi16(Rg0, Ba0));
+        _mm512_storeu_si512((void*)(Out + i + 16), _mm512_unpackhi_epi16(Rg0, Ba0));
+        _mm512_storeu_si512((void*)(Out + i + 32), _mm512_unpacklo_epi16(Rg1, Ba1));
+        _mm512_storeu_si512((void*)(Out + i + 48), _mm512_unpackhi_epi16(Rg1, Ba1));
+    }
+}
+
+// Bilinear weighting of four texels by Fu, Fv (sixteenths), two channels a
+// lane as the general path does.
+[[gnu::always_inline]] inline DWORD Bilinear(DWORD C00, DWORD C10, DWORD C01, DWORD C11, DWORD Fu, DWORD Fv)
+{
+    const DWORD W00 = (16 - Fu) * (16 - Fv), W10 = Fu * (16 - Fv), W01 = (16 - Fu) * Fv, W11 = Fu * Fv;
+    const DWORD Rb = (C00 & 0xFF00FF) * W00 + (C10 & 0xFF00FF) * W10 + (C01 & 0xFF00FF) * W01 + (C11 & 0xFF00FF) * W11;
+    const DWORD Ga = ((C00 >> 8) & 0xFF00FF) * W00 + ((C10 >> 8) & 0xFF00FF) * W10 + ((C01 >> 8) & 0xFF00FF) * W01 +
+                     ((C11 >> 8) & 0xFF00FF) * W11;
+    return ((Rb >> 8) & 0xFF00FF) | (Ga & 0xFF00FF00);
+}
+
+// The same with 16-bit products: a channel times a weight, and the four
+// weighted channels' sum, stay below 2^16.
+[[gnu::always_inline]] inline FV8 Bilinear8(FV8 C00, FV8 C10, FV8 C01, FV8 C11, FV8 Fu, FV8 Fv)
+{
+    auto Pair = [](FV8 W) XN_INLINE { return (FV16)(W | W << 16); };
+    const FV16 W00 = Pair((16 - Fu) * (16 - Fv)), W10 = Pair(Fu * (16 - Fv)), W01 = Pair((16 - Fu) * Fv),
+               W11 = Pair(Fu * Fv);
+    const FV16 Rb = (FV16)(C00 & 0xFF00FF) * W00 + (FV16)(C10 & 0xFF00FF) * W10 + (FV16)(C01 & 0xFF00FF) * W01 +
+                    (FV16)(C11 & 0xFF00FF) * W11;
+    const FV16 Ga = (FV16)((C00 >> 8) & 0xFF00FF) * W00 + (FV16)((C10 >> 8) & 0xFF00FF) * W10 +
+                    (FV16)((C01 >> 8) & 0xFF00FF) * W01 + (FV16)((C11 >> 8) & 0xFF00FF) * W11;
+    return (((FV8)Rb >> 8) & 0xFF00FF) | ((FV8)Ga & 0xFF00FF00);
+}
+
+// Two levels' colours mixed by F / 256.
+XN_GS_KERNEL void MipBlend(DWORD* Out, const DWORD* Next, INT N, INT F)
+{
+    auto Mix = [F](auto A, auto B) XN_INLINE {
+        decltype(A) C{};
+        for (INT c = 0; c < 32; c += 8)
+            C |= ((((A >> c) & 0xFF) * (DWORD)(256 - F) + ((B >> c) & 0xFF) * (DWORD)F) >> 8) << c;
+        return C;
+    };
+    INT i = 0;
+    for (; i + 8 <= N; i += 8)
+        Store8(Out + i, Mix(Load8(Out + i), Load8(Next + i)));
+    for (; i < N; i++)
+        Out[i] = Mix(Out[i], Next[i]);
+}
+
+/*-----------------------------------------------------------------------------
+	Sprite texturing: U depends on x alone and V on y alone, so the texel
+	columns of a sprite's pixels are worked out once, and each texel row it
+	reads is decoded once into a line of colours (nearest), or a line of
+	colours filtered across (linear) that its rows filter down.
+-----------------------------------------------------------------------------*/
+
+// Texel rows a level keeps: a row pair's (up to two a row).
+constexpr INT ROW_SLOTS = 4;
+
+struct FSpriteLevel
+{
+    INT M;
+    const FLevel* Lv;
+    INT N; // pixels of a row
+    // The texel columns decoded: each pixel's (nearest), or each pixel's
+    // left one and then the right ones (linear): from Right on, or one on
+    // where a pixel's right column is the next pixel's left (Right 1).
+    INT K, Right;
+    INT Columns[2 * SPAN + 1];
+    DWORD Fu[SPAN]; // linear: the weight of the right column
+    // Linear: the weights of the left and right columns (16 - Fu and Fu)
+    // in both 16-bit halves.
+    alignas(64) DWORD Wl[SPAN + SLACK];
+    alignas(64) DWORD Wr[SPAN + SLACK];
+    // Sixteen lanes, linear, chained: texel rows are kept as planes (see
+    // AcrossPlanar), with each 64 pixels' weights as the planes' byte pairs
+    // take them.
+    bool Planar;
+    alignas(64) BYTE PlaneWeights[SPAN / 64 + 1][2][64];
+    // Runs of neighbouring columns: each its first entry (the runs' ends
+    // follow one another).
+    INT Runs, RunStart[2 * SPAN + 2];
+    // The texel rows kept: which (-1 none), when last used, and their
+    // colours (nearest) or their red and blue, green and alpha filtered
+    // across (linear: from Line and from Line + SPAN + SLACK).
+    INT RowOf[ROW_SLOTS];
+    QWORD Used[ROW_SLOTS];
+    QWORD Clock;
+    alignas(64) DWORD Lines[ROW_SLOTS][2 * (SPAN + SLACK)];
+};
+
+struct FSpriteTexture
+{
+    FFetch Fetch;
+    FFilter Filter;
+    FSpriteLevel Levels[2]; // level M, and M + 1 when blended
+};
+
+
+void FindRuns(FSpriteLevel& L)
+{
+    L.Runs = 0;
+    for (INT k = 0; k < L.K; k++)
+        if (k == 0 || L.Columns[k] != L.Columns[k - 1] + 1)
+            L.RunStart[L.Runs++] = k;
+    L.RunStart[L.Runs] = L.K;
+}
+
+// The columns of level L for a span's pixels of U coordinates Us.
+void PrepareColumns(FSpriteLevel& L, const FTexture& T, const INT* Us, INT N, bool Linear)
+{
+    const FLevel& Lv = *L.Lv;
+    L.N = N;
+    for (INT j = 0; j < ROW_SLOTS; j++)
+        L.RowOf[j] = -1, L.Used[j] = 0;
+    L.Clock = 0;
+    L.Planar = false;
+    auto Column = [&](INT C) { return Wrap(C, T.Wms, Lv.W, Lv.MinU, Lv.MaxU); };
+    if (!Linear)
+    {
+        for (INT i = 0; i < N; i++)
+            L.Columns[i] = Column((Us[i] >> L.M) >> 4);
+        L.K = N;
+        FindRuns(L);
+        return;
+    }
+    bool Chained = true;
+    for (INT i = 0; i < N; i++)
+    {
+        const INT Su = (Us[i] >> L.M) - 8;
+        L.Columns[i] = Column(Su >> 4);
+        L.Columns[N + i] = Column((Su >> 4) + 1);
+        L.Fu[i] = (DWORD)Su & 15;
+        L.Wl[i] = (16 - L.Fu[i]) * 0x10001u;
+        L.Wr[i] = L.Fu[i] * 0x10001u;
+        Chained &= i == 0 || L.Columns[N + i - 1] == L.Columns[i];
+    }
+    if (Chained)
+    {
+        L.Columns[N] = L.Columns[2 * N - 1];
+        L.K = N + 1, L.Right = 1;
+    }
+    else
+        L.K = 2 * N, L.Right = N;
+    FindRuns(L);
+    L.Planar = GWide && Chained;
+    if (!L.Planar)
+        return;
+    // Word w of lane l of an unpacked pair of planes holds pixel position
+    // 16 l + w (Lo) or 16 l + 8 + w (Hi) of the 64.
+    for (INT b = 0; b * 64 < N; b++)
+        for (INT h = 0; h < 2; h++)
+            for (INT l = 0; l < 4; l++)
+                for (INT w = 0; w < 8; w++)
+                {
+                    const INT t = b * 64 + GLookUpOrder[(size_t)(16 * l + 8 * h + w)];
+                    const DWORD Fu = t < N ? L.Fu[t] : 0;
+                    L.PlaneWeights[b][h][2 * (8 * l + w)] = (BYTE)(16 - Fu);
+                    L.PlaneWeights[b][h][2 * (8 * l + w) + 1] = (BYTE)Fu;
+                }
+}
+
+// Colours of Count texels of a row from column Column on.
+template <INT Format>
+XN_GS_KERNEL void DecodeRun(const FFetch& F, DWORD Row, INT Column, INT Count, DWORD* Out)
+{
+    LoadSpan(*F.Layout, Row, Column, Count, Out);
+    Colours<Format>(F, Out, Count);
+}
+
+// Palette indices of Count texels of a row from column Column on: 16 bytes
+// in a row from a multiple of 16.
+void IndexRun(const FGsLayout& L, DWORD Row, DWORD Ahead, INT Column, INT Count, BYTE* Out)
+{
+    const BYTE* M = GsLocalMemory();
+    INT i = 0;
+    for (; i < Count && ((Column + i) & 15); i++)
+        Out[i] = M[(Row + L.X[Column + i]) & L.UnitMask];
+    for (; i + 16 <= Count; i += 16)
+    {
+        std::memcpy(Out + i, M + ((Row + L.X[Column + i]) & L.UnitMask), 16);
+        __builtin_prefetch(M + ((Ahead + L.X[Column + i]) & L.UnitMask));
+    }
+    for (; i < Count; i++)
+        Out[i] = M[(Row + L.X[Column + i]) & L.UnitMask];
+}
+
+// The palette's colours of N indices.
+void LookUp(const FFetch& F, const BYTE* Indices, INT N, DWORD* Out)
+{
+    if (GWide)
+    {
+        LookUpWide(F, Indices, N, Out);
+        return;
+    }
+    for (INT i = 0; i < N; i++)
+        Out[i] = F.Palette[Indices[i]];
+}
+
+// Texel row R's palette indices at the level's columns.
+// Texel row R's palette indices at the level's columns; the row four on
+// (its blocks' next 64 bytes) is fetched ahead.
+void IndexRow(const FFetch& F, const FSpriteLevel& L, INT R, BYTE* Out)
+{
+    const DWORD Row = TexelRow(*F.Layout, *L.Lv, (DWORD)R), Ahead = TexelRow(*F.Layout, *L.Lv, (DWORD)R + 4);
+    for (INT r = 0; r < L.Runs; r++)
+    {
+        const INT k = L.RunStart[r];
+        IndexRun(*F.Layout, Row, Ahead, L.Columns[k], L.RunStart[r + 1] - k, Out + k);
+    }
+}
+
+// Texel row R's colours at the level's columns.
+void DecodeRow(const FFetch& F, const FSpriteLevel& L, INT R, DWORD* Out)
+{
+    const DWORD Row = TexelRow(*F.Layout, *L.Lv, (DWORD)R);
+    if (F.Format == TEXEL_8)
+    {
+        IndexRow(F, L, R, GIndices);
+        LookUp(F, GIndices, L.K, Out);
+        return;
+    }
+    for (INT r = 0; r < L.Runs; r++)
+    {
+        const INT k = L.RunStart[r], Count = L.RunStart[r + 1] - k;
+        switch (F.Format)
+        {
+        case TEXEL_32: LoadSpan32(*F.Layout, Row, L.Columns[k], Count, Out + k); break;
+        case TEXEL_24: DecodeRun<TEXEL_24>(F, Row, L.Columns[k], Count, Out + k); break;
+        case TEXEL_16: DecodeRun<TEXEL_16>(F, Row, L.Columns[k], Count, Out + k); break;
+        default: DecodeRun<TEXEL_4>(F, Row, L.Columns[k], Count, Out + k); break;
+        }
+    }
+}
+
+// A texel row filtered across: each pixel's left column (C) and right one
+// (C + Right) weighted by Wl and Wr, red and blue into Rb, green and alpha
+// into Ga, as 16-bit sums (at most 255 x 16). Whole vectors: the lines have
+// slack.
+template <INT L>
+[[gnu::always_inline]] inline void AcrossBody(DWORD* Rb, DWORD* Ga, const DWORD* C, INT Right, const DWORD* Wl,
+                                              const DWORD* Wr, INT N)
+{
+    typedef typename FLanes<L>::U FT;
+    typedef typename FLanes<L>::U16 FH;
+    for (INT i = 0; i < N; i += L)
+    {
+        const FT A = LoadL<L>(C + i), B = LoadL<L>(C + i + Right);
+        const FH Wa = (FH)LoadL<L>(Wl + i), Wb = (FH)LoadL<L>(Wr + i);
+        StoreL(Rb + i, (FT)((FH)(A & 0xFF00FF) * Wa + (FH)(B & 0xFF00FF) * Wb));
+        StoreL(Ga + i, (FT)((FH)((A >> 8) & 0xFF00FF) * Wa + (FH)((B >> 8) & 0xFF00FF) * Wb));
+    }
+}
+
+XN_GS_KERNEL void Across(DWORD* Rb, DWORD* Ga, const DWORD* C, INT Right, const DWORD* Wl, const DWORD* Wr, INT N)
+{
+    AcrossBody<8>(Rb, Ga, C, Right, Wl, Wr, N);
+}
+
+XN_GS_WIDE void AcrossWide(DWORD* Rb, DWORD* Ga, const DWORD* C, INT Right, const DWORD* Wl, const DWORD* Wr, INT N)
+{
+    AcrossBody<16>(Rb, Ga, C, Right, Wl, Wr, N);
+}
+
+// Two rows filtered across, filtered down by Fv (sixteenths): the
+// bilinear colours, the general path's to the bit (its four weighted
+// texels' sum is the same sum regrouped; no 16-bit sum overflows).
+template <INT L>
+[[gnu::always_inline]] inline void DownBody(DWORD* Out, const DWORD* Rb0, const DWORD* Ga0, const DWORD* Rb1,
+                                            const DWORD* Ga1, DWORD Fv, INT N)
+{
+    typedef typename FLanes<L>::U FT;
+    typedef typename FLanes<L>::U16 FH;
+    const FH W0 = (FH)(FT{} + (16 - Fv) * 0x10001u), W1 = (FH)(FT{} + Fv * 0x10001u);
+    for (INT i = 0; i < N; i += L)
+    {
+        const FT Rb = (FT)((FH)LoadL<L>(Rb0 + i) * W0 + (FH)LoadL<L>(Rb1 + i) * W1);
+        const FT Ga = (FT)((FH)LoadL<L>(Ga0 + i) * W0 + (FH)LoadL<L>(Ga1 + i) * W1);
+        StoreL(Out + i, ((Rb >> 8) & 0xFF00FF) | (Ga & 0xFF00FF00));
+    }
+}
+
+XN_GS_KERNEL void Down(DWORD* Out, const DWORD* Rb0, const DWORD* Ga0, const DWORD* Rb1, const DWORD* Ga1, DWORD Fv,
+                       INT N)
+{
+    DownBody<8>(Out, Rb0, Ga0, Rb1, Ga1, Fv, N);
+}
+
+XN_GS_WIDE void DownWide(DWORD* Out, const DWORD* Rb0, const DWORD* Ga0, const DWORD* Rb1, const DWORD* Ga1, DWORD Fv,
+                         INT N)
+{
+    DownBody<16>(Out, Rb0, Ga0, Rb1, Ga1, Fv, N);
+}
+
+// Planar rows (sixteen lanes, linear, chained columns): a texel row's
+// channels filtered across are four planes of 16-bit sums (at most
+// 255 x 16), each 64 pixels in the order that interleaving the planes back
+// into colours undoes: position 16 l + 4 q + j holds pixel 16 q + 4 l + j
+// (GLookUpOrder). A pixel's left and right texels' channels are paired
+// bytewise and weighted by one multiply-add.
+constexpr INT PLANE = SPAN + SLACK; // 16-bit sums a plane
+
+// Where the planes of 64 colours take each channel's byte from: position
+// p of channel c, the colour of pixel GLookUpOrder[p] (its first 32 from
+// the first pair of registers, the rest from the second).
+constexpr std::array<std::array<BYTE, 64>, 4> PlaneTables()
+{
+    std::array<std::array<BYTE, 64>, 4> T{};
+    for (INT c = 0; c < 4; c++)
+        for (INT p = 0; p < 64; p++)
+        {
+            const INT t = GLookUpOrder[(size_t)p] & 31;
+            T[(size_t)c][(size_t)p] = (BYTE)((t >= 16 ? 64 : 0) + 4 * (t & 15) + c);
+        }
+    return T;
+}
+alignas(64) constexpr std::array<std::array<BYTE, 64>, 4> GPlaneTables = PlaneTables();
+// The positions whose pixel is among the second 32.
+constexpr __mmask64 SECOND_HALF = 0xFF00FF00FF00FF00ull;
+
+// The four planes of 64 colours from C.
+XN_GS_WIDE [[gnu::always_inline]] inline void PlanesOfColours(const DWORD* C, const __m512i* Tables, __m512i* P)
+{
+    const __m512i Z0 = _mm512_loadu_si512((const void*)C), Z1 = _mm512_loadu_si512((const void*)(C + 16));
+    const __m512i Z2 = _mm512_loadu_si512((const void*)(C + 32)), Z3 = _mm512_loadu_si512((const void*)(C + 48));
+    for (INT c = 0; c < 4; c++)
+        P[c] = _mm512_mask_blend_epi8(SECOND_HALF, _mm512_permutex2var_epi8(Z0, Tables[c], Z1),
+                                      _mm512_permutex2var_epi8(Z2, Tables[c], Z3));
+}
+
+// The four planes of 64 palette indices' colours (the palette's planes in
+// Palette, four registers a channel).
+XN_GS_WIDE [[gnu::always_inline]] inline void PlanesOfIndices(const BYTE* I, const __m512i (*Palette)[4], __m512i Order,
+                                                              __m512i* P)
+{
+    const __m512i X = _mm512_maskz_permutexvar_epi8(~(__mmask64)0, Order, _mm512_loadu_si512((const void*)I));
+    const __mmask64 High = _mm512_movepi8_mask(X);
+    for (INT c = 0; c < 4; c++)
+        P[c] = _mm512_mask_blend_epi8(High, _mm512_permutex2var_epi8(Palette[c][0], X, Palette[c][1]),
+                                      _mm512_permutex2var_epi8(Palette[c][2], X, Palette[c][3]));
+}
+
+// Where each position's next pixel is in the planes of 64 pixels (the
+// 64th's: the first of the next 64, from the second register).
+constexpr std::array<BYTE, 64> NextPixelTable()
+{
+    std::array<BYTE, 64> Where{}, T{};
+    for (INT p = 0; p < 64; p++)
+        Where[GLookUpOrder[(size_t)p]] = (BYTE)p;
+    for (INT p = 0; p < 64; p++)
+    {
+        const INT t = GLookUpOrder[(size_t)p];
+        T[(size_t)p] = t == 63 ? (BYTE)(64 + Where[0]) : Where[(size_t)(t + 1)];
+    }
+    return T;
+}
+alignas(64) constexpr std::array<BYTE, 64> GNextPixel = NextPixelTable();
+
+// A texel row filtered across into planes H: from its palette indices
+// (Indices, the palette's planes in F) or its colours (Colours), each
+// pixel's left texel at its entry and its right one at the next (the next
+// 64's planes are made before these are filtered).
+XN_GS_WIDE void AcrossPlanar(_WORD* H, const FFetch& F, const BYTE* Indices, const DWORD* Colours,
+                             const BYTE (*Weights)[2][64], INT N)
+{
+    __m512i Palette[4][4], Tables[4];
+    const __m512i Order = _mm512_load_si512((const void*)GLookUpOrder.data());
+    for (INT c = 0; c < 4; c++)
+    {
+        Tables[c] = _mm512_load_si512((const void*)GPlaneTables[(size_t)c].data());
+        for (INT q = 0; q < 4; q++)
+            Palette[c][q] = _mm512_load_si512((const void*)(F.Planes[c] + 64 * q));
+    }
+    const __m512i NextPixel = _mm512_load_si512((const void*)GNextPixel.data());
+    __m512i Left[4], Next[4];
+    if (Indices)
+        PlanesOfIndices(Indices, Palette, Order, Next);
+    else
+        PlanesOfColours(Colours, Tables, Next);
+    for (INT i = 0, b = 0; i < N; i += 64, b++)
+    {
+        __m512i Right[4];
+        for (INT c = 0; c < 4; c++)
+            Left[c] = Next[c];
+        if (Indices)
+            PlanesOfIndices(Indices + i + 64, Palette, Order, Next);
+        else
+            PlanesOfColours(Colours + i + 64, Tables, Next);
+        for (INT c = 0; c < 4; c++)
+            Right[c] = _mm512_permutex2var_epi8(Left[c], NextPixel, Next[c]);
+        const __m512i Lo = _mm512_load_si512((const void*)Weights[b][0]);
+        const __m512i Hi = _mm512_load_si512((const void*)Weights[b][1]);
+        for (INT c = 0; c < 4; c++)
+        {
+            _WORD* Out = H + c * PLANE + i;
+            _mm512_store_si512((void*)Out, _mm512_maddubs_epi16(_mm512_unpacklo_epi8(Left[c], Right[c]), Lo));
+            _mm512_store_si512((void*)(Out + 32), _mm512_maddubs_epi16(_mm512_unpackhi_epi8(Left[c], Right[c]), Hi));
+        }
+    }
+}
+
+// 64 pixels of two planar rows filtered down by Fv, from pixel i: each
+// channel's values (0 to 255) as 16-bit lanes, the planes' positions 16 l
+// + j (j < 8) in Lo, 16 l + 8 + j in Hi.
+XN_GS_WIDE [[gnu::always_inline]] inline void DownWords(const _WORD* H0, const _WORD* H1, DWORD Fv, INT i, __m512i* Lo,
+                                                        __m512i* Hi)
+{
+    typedef FLanes<16>::U16 FH;
+    const FH W0 = (FH)(FLanes<16>::U{} + (16 - Fv) * 0x10001u), W1 = (FH)(FLanes<16>::U{} + Fv * 0x10001u);
+    for (INT c = 0; c < 4; c++)
+    {
+        const _WORD *A = H0 + c * PLANE + i, *B = H1 + c * PLANE + i;
+        const FH A0 = (FH)_mm512_loadu_si512((const void*)A), B0 = (FH)_mm512_loadu_si512((const void*)B);
+        const FH A1 = (FH)_mm512_loadu_si512((const void*)(A + 32)), B1 = (FH)_mm512_loadu_si512((const void*)(B + 32));
+        Lo[c] = (__m512i)((A0 * W0 + B0 * W1) >> 8);
+        Hi[c] = (__m512i)((A1 * W0 + B1 * W1) >> 8);
+    }
+}
+
+// Four planes of bytes interleaved into 64 colours in the pixels' order:
+// pixels 16 q on in D[q].
+XN_GS_WIDE [[gnu::always_inline]] inline void Interleave(const __m512i* V, __m512i* D)
+{
+    const __m512i Rg0 = _mm512_unpacklo_epi8(V[0], V[1]), Rg1 = _mm512_unpackhi_epi8(V[0], V[1]);
+    const __m512i Ba0 = _mm512_unpacklo_epi8(V[2], V[3]), Ba1 = _mm512_unpackhi_epi8(V[2], V[3]);
+    D[0] = _mm512_unpacklo_epi16(Rg0, Ba0);
+    D[1] = _mm512_unpackhi_epi16(Rg0, Ba0);
+    D[2] = _mm512_unpacklo_epi16(Rg1, Ba1);
+    D[3] = _mm512_unpackhi_epi16(Rg1, Ba1);
+}
+
+// 64 pixels of two planar rows filtered down by Fv into colours, from
+// pixel i: pixels i + 16 q on in D[q].
+XN_GS_WIDE [[gnu::always_inline]] inline void DownBatch(const _WORD* H0, const _WORD* H1, DWORD Fv, INT i, __m512i* D)
+{
+    __m512i Lo[4], Hi[4], V[4];
+    DownWords(H0, H1, Fv, i, Lo, Hi);
+    for (INT c = 0; c < 4; c++)
+        V[c] = _mm512_packus_epi16(Lo[c], Hi[c]);
+    Interleave(V, D);
+}
+
+// Two planar rows filtered down into colours, pixels From to N (whole
+// batches of 64 from From).
+XN_GS_WIDE void DownPlanar(DWORD* Out, const _WORD* H0, const _WORD* H1, DWORD Fv, INT From, INT N)
+{
+    for (INT i = From; i < N; i += 64)
+    {
+        __m512i D[4];
+        DownBatch(H0, H1, Fv, i, D);
+        for (INT q = 0; q < 4; q++)
+            _mm512_storeu_si512((void*)(Out + i + 16 * q), D[q]);
+    }
+}
+
+// The line of texel row R (wrapped already) of a level: kept, or decoded
+// (and filtered across) into the slot used longest ago.
+DWORD* LineOf(FSpriteTexture& S, FSpriteLevel& L, INT R)
+{
+    INT j = 0;
+    for (INT k = 0; k < ROW_SLOTS; k++)
+    {
+        if (L.RowOf[k] == R)
+        {
+            L.Used[k] = ++L.Clock;
+            return L.Lines[k];
+        }
+        j = L.Used[k] < L.Used[j] ? k : j;
+    }
+    L.RowOf[j] = R;
+    L.Used[j] = ++L.Clock;
+    DWORD* Line = L.Lines[j];
+    if (!S.Filter.Linear)
+    {
+        DecodeRow(S.Fetch, L, R, Line);
+        return Line;
+    }
+    if (L.Planar)
+    {
+        if (S.Fetch.Format == TEXEL_8)
+        {
+            IndexRow(S.Fetch, L, R, GIndices);
+            AcrossPlanar((_WORD*)Line, S.Fetch, GIndices, nullptr, L.PlaneWeights, L.N);
+        }
+        else
+        {
+            DecodeRow(S.Fetch, L, R, GDecoded);
+            AcrossPlanar((_WORD*)Line, S.Fetch, nullptr, GDecoded, L.PlaneWeights, L.N);
+        }
+        return Line;
+    }
+    DecodeRow(S.Fetch, L, R, GDecoded);
+    (GWide ? AcrossWide : Across)(Line, Line + SPAN + SLACK, GDecoded, L.Right, L.Wl, L.Wr, L.N);
+    return Line;
+}
+
+// The texture's colours of a sprite's span at V (1/16 texel): in Out, or
+// (nearest, one level) a kept line itself, which stays until two more rows
+// are read.
+const DWORD* SpriteTexels(FSpriteTexture& S, const FTexture& T, INT V, INT N, DWORD* Out, DWORD* Scratch)
+{
+    for (INT l = 0; l < (S.Filter.F ? 2 : 1); l++)
+    {
+        FSpriteLevel& L = S.Levels[l];
+        const FLevel& Lv = *L.Lv;
+        DWORD* Dest = l ? Scratch : Out;
+        const INT Vm = V >> L.M;
+        auto RowAt = [&](INT C) { return Wrap(C, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV); };
+        if (!S.Filter.Linear)
+        {
+            const DWORD* Row = LineOf(S, L, RowAt(Vm >> 4));
+            if (!S.Filter.F)
+                return Row;
+            std::memcpy(Dest, Row, (size_t)N * 4);
+            continue;
+        }
+        const INT Sv = Vm - 8;
+        const DWORD* Row0 = LineOf(S, L, RowAt(Sv >> 4));
+        const DWORD* Row1 = LineOf(S, L, RowAt((Sv >> 4) + 1));
+        if (L.Planar)
+            DownPlanar(Dest, (const _WORD*)Row0, (const _WORD*)Row1, (DWORD)Sv & 15, 0, N);
+        else
+            (GWide ? DownWide : Down)(Dest, Row0, Row0 + SPAN + SLACK, Row1, Row1 + SPAN + SLACK, (DWORD)Sv & 15, N);
+    }
+    if (S.Filter.F)
+        MipBlend(Out, Scratch, N, S.Filter.F);
+    return Out;
+}
+
+/*-----------------------------------------------------------------------------
+	Triangle texturing: each pixel its own coordinates.
+-----------------------------------------------------------------------------*/
+
+// One texel's stored value of a layout of Bits.
+template <INT Bits>
+[[gnu::always_inline]] inline DWORD StoredAt(const FGsLayout& L, DWORD A)
+{
+    A &= L.UnitMask;
+    if constexpr (Bits == 32)
+        return *Unit32(A);
+    else if constexpr (Bits == 16)
+        return *Unit16(A);
+    else if constexpr (Bits == 8)
+        return GsLocalMemory()[A];
+    else
+        return (DWORD)(GsLocalMemory()[A >> 1] >> ((A & 1) * 4)) & 15;
+}
+
+// The stored texels of a span's pixels at coordinates Us, Vs of level M:
+// nearest, one each in Out; linear, the four around each in Out, Out +
+// SPAN, Out + 2 SPAN and Out + 3 SPAN (left and right of the upper row, of
+// the lower) and their weights in Fu and Fv.
+template <INT Bits, bool Linear>
+XN_GS_KERNEL void SampleSpan(const FTexture& T, INT M, const INT* Us, const INT* Vs, INT N, DWORD* Out, DWORD* Fu,
+                             DWORD* Fv)
+{
+    const FLevel& Lv = T.Levels[M];
+    const FGsLayout& L = *T.Layout;
+    auto Column = [&](INT C) { return L.X[(DWORD)Wrap(C, T.Wms, Lv.W, Lv.MinU, Lv.MaxU) & GS_COORD_MASK]; };
+    auto Row = [&](INT C) { return TexelRow(L, Lv, (DWORD)Wrap(C, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV)); };
+    for (INT i = 0; i < N; i++)
+    {
+        const INT U = Us[i] >> M, V = Vs[i] >> M;
+        if constexpr (!Linear)
+            Out[i] = StoredAt<Bits>(L, Row(V >> 4) + Column(U >> 4));
+        else
+        {
+            const INT Su = U - 8, Sv = V - 8;
+            const DWORD X0 = Column(Su >> 4), X1 = Column((Su >> 4) + 1);
+            const DWORD R0 = Row(Sv >> 4), R1 = Row((Sv >> 4) + 1);
+            Out[i] = StoredAt<Bits>(L, R0 + X0), Out[SPAN + i] = StoredAt<Bits>(L, R0 + X1);
+            Out[2 * SPAN + i] = StoredAt<Bits>(L, R1 + X0), Out[3 * SPAN + i] = StoredAt<Bits>(L, R1 + X1);
+            Fu[i] = (DWORD)Su & 15, Fv[i] = (DWORD)Sv & 15;
+        }
+    }
+}
+
+XN_GS_KERNEL void FilterQuads(const DWORD* Q, const DWORD* Fu, const DWORD* Fv, INT N, DWORD* Out)
+{
+    INT i = 0;
+    for (; i + 8 <= N; i += 8)
+        Store8(Out + i, Bilinear8(Load8(Q + i), Load8(Q + SPAN + i), Load8(Q + 2 * SPAN + i), Load8(Q + 3 * SPAN + i),
+                                  Load8(Fu + i), Load8(Fv + i)));
+    for (; i < N; i++)
+        Out[i] = Bilinear(Q[i], Q[SPAN + i], Q[2 * SPAN + i], Q[3 * SPAN + i], Fu[i], Fv[i]);
+}
+
+// Sixteen texel coordinates wrapped by their CLAMP mode, as Wrap does.
+// (The sixteen-lane helpers of triangles take the masked forms of
+// intrinsics where GCC would see the plain ones' undefined lanes.)
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i WrapWide(__m512i C, INT Mode, INT Size, INT Min, INT Max)
+{
+    if (Mode == 0 || Mode == 3)
+        return _mm512_or_si512(_mm512_and_si512(C, _mm512_set1_epi32(Mode == 0 ? Size - 1 : Min)),
+                               _mm512_set1_epi32(Mode == 0 ? 0 : Max));
+    const __m512i Lo = _mm512_set1_epi32(Mode == 1 ? 0 : Min), Hi = _mm512_set1_epi32(Mode == 1 ? Size - 1 : Max);
+    // Below the low limit gives it, even where the limits cross.
+    return _mm512_mask_blend_epi32(_mm512_cmplt_epi32_mask(C, Lo), _mm512_maskz_min_epi32(0xFFFF, C, Hi), Lo);
+}
+
+// The address parts of sixteen wrapped rows of a level: by the page rows
+// and the rows' part inside them (from registers where a page has 32 rows
+// at most), and of sixteen wrapped columns.
+struct FRowTable
+{
+    __m512i Lo, Hi; // YInPage's first 32 entries
+    bool Registers;
+};
+
+// A page 64 columns wide (32-bit layouts): a column's part is its page's
+// and the part of its place in the page (the layout's first 64 entries, in
+// registers).
+struct FColumnTable
+{
+    __m512i Part[4];
+    DWORD Page; // units a page
+};
+
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i RowsWide(const FGsLayout& L, const FLevel& Lv, const FRowTable& Table,
+                                                          __m512i Row, __mmask16 Lanes)
+{
+    Row = _mm512_and_si512(Row, _mm512_set1_epi32(GS_COORD_MASK));
+    const __m512i InPage = _mm512_and_si512(Row, _mm512_set1_epi32((1 << L.PageShiftY) - 1));
+    const __m512i Part = Table.Registers
+                             ? _mm512_permutex2var_epi32(Table.Lo, InPage, Table.Hi)
+                             : _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Lanes, InPage,
+                                                           (const void*)L.YInPage, 4);
+    return _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32((INT)Lv.Base),
+                                             _mm512_mullo_epi32(_mm512_maskz_srli_epi32(0xFFFF, Row, L.PageShiftY),
+                                                                _mm512_set1_epi32((INT)Lv.PageRow))),
+                            Part);
+}
+
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i ColumnsWide(const FColumnTable& Table, __m512i Column)
+{
+    Column = _mm512_and_si512(Column, _mm512_set1_epi32(GS_COORD_MASK));
+    const __m512i InPage = _mm512_and_si512(Column, _mm512_set1_epi32(63));
+    const __m512i Part =
+        _mm512_mask_blend_epi32(_mm512_test_epi32_mask(InPage, _mm512_set1_epi32(32)),
+                                _mm512_permutex2var_epi32(Table.Part[0], InPage, Table.Part[1]),
+                                _mm512_permutex2var_epi32(Table.Part[2], InPage, Table.Part[3]));
+    return _mm512_add_epi32(
+        Part, _mm512_mullo_epi32(_mm512_maskz_srli_epi32(0xFFFF, Column, 6), _mm512_set1_epi32((INT)Table.Page)));
+}
+
+// Sixteen texels of a 32-bit layout at address parts Row and Column, made
+// colours (TEXEL_32 or TEXEL_24).
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelsWide(const FFetch& F, const FGsLayout& L, __m512i Row,
+                                                            __m512i Column, __mmask16 Lanes)
+{
+    const __m512i Address = _mm512_and_si512(_mm512_add_epi32(Row, Column), _mm512_set1_epi32((INT)L.UnitMask));
+    __m512i T = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Lanes, Address, (const void*)GsLocalMemory(), 4);
+    if (F.Format == TEXEL_24)
+    {
+        T = _mm512_and_si512(T, _mm512_set1_epi32(0xFFFFFF));
+        const __mmask16 Black = F.Aem ? _mm512_cmpeq_epi32_mask(T, _mm512_setzero_si512()) : 0;
+        T = _mm512_or_si512(T, _mm512_maskz_mov_epi32((__mmask16)~Black, _mm512_set1_epi32((INT)F.Ta0)));
+    }
+    return T;
+}
+
+// SampleTexels of a 32-bit layout's texels (PSMCT32, PSMCT24 and their
+// depth formats), sixteen pixels at a time: each coordinate wrapped, its
+// part of the address and the texels gathered, filtered as Bilinear does.
+XN_GS_WIDE void SampleWide32(const FFetch& F, const FTexture& T, INT M, bool Linear, const INT* Us, const INT* Vs,
+                             INT N, DWORD* Out)
+{
+    typedef FLanes<16>::U FT;
+    typedef FLanes<16>::U16 FH;
+    const FLevel& Lv = T.Levels[M];
+    const FGsLayout& L = *T.Layout;
+    const __m128i Shift = _mm_cvtsi32_si128(M);
+    FRowTable Table;
+    Table.Registers = L.PageShiftY <= 5;
+    if (Table.Registers)
+        Table.Lo = _mm512_loadu_si512((const void*)L.YInPage), Table.Hi = _mm512_loadu_si512((const void*)(L.YInPage + 16));
+    FColumnTable Columns;
+    for (INT q = 0; q < 4; q++)
+        Columns.Part[q] = _mm512_loadu_si512((const void*)(L.X + 16 * q));
+    Columns.Page = L.X[64] - L.X[0];
+    for (INT i = 0; i < N; i += 16)
+    {
+        const __mmask16 Lanes = N - i >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (N - i)) - 1);
+        const __m512i U = _mm512_maskz_sra_epi32(0xFFFF, _mm512_maskz_loadu_epi32(Lanes, Us + i), Shift);
+        const __m512i V = _mm512_maskz_sra_epi32(0xFFFF, _mm512_maskz_loadu_epi32(Lanes, Vs + i), Shift);
+        if (!Linear)
+        {
+            _mm512_mask_storeu_epi32(Out + i, Lanes,
+                                     TexelsWide(F, L,
+                                                RowsWide(L, Lv, Table, WrapWide(_mm512_maskz_srai_epi32(0xFFFF, V, 4), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), Lanes),
+                                                ColumnsWide(Columns, WrapWide(_mm512_maskz_srai_epi32(0xFFFF, U, 4), T.Wms, Lv.W, Lv.MinU, Lv.MaxU)),
+                                                Lanes));
+            continue;
+        }
+        const __m512i Su = _mm512_sub_epi32(U, _mm512_set1_epi32(8)), Sv = _mm512_sub_epi32(V, _mm512_set1_epi32(8));
+        const __m512i One = _mm512_set1_epi32(1), U0 = _mm512_maskz_srai_epi32(0xFFFF, Su, 4), V0 = _mm512_maskz_srai_epi32(0xFFFF, Sv, 4);
+        const __m512i X0 = ColumnsWide(Columns, WrapWide(U0, T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
+        const __m512i X1 = ColumnsWide(Columns, WrapWide(_mm512_add_epi32(U0, One), T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
+        const __m512i R0 = RowsWide(L, Lv, Table, WrapWide(V0, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), Lanes);
+        const __m512i R1 = RowsWide(L, Lv, Table, WrapWide(_mm512_add_epi32(V0, One), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), Lanes);
+        const FT C00 = (FT)TexelsWide(F, L, R0, X0, Lanes), C10 = (FT)TexelsWide(F, L, R0, X1, Lanes);
+        const FT C01 = (FT)TexelsWide(F, L, R1, X0, Lanes), C11 = (FT)TexelsWide(F, L, R1, X1, Lanes);
+        const FT Fu = (FT)Su & 15, Fv = (FT)Sv & 15;
+        // Two channels a lane, 16-bit products and sums (below 2^16).
+        const FT P00 = (16 - Fu) * (16 - Fv), P10 = Fu * (16 - Fv), P01 = (16 - Fu) * Fv, P11 = Fu * Fv;
+        const FH W00 = (FH)(P00 | P00 << 16), W10 = (FH)(P10 | P10 << 16), W01 = (FH)(P01 | P01 << 16),
+                 W11 = (FH)(P11 | P11 << 16);
+        const FH Rb = (FH)(C00 & 0xFF00FF) * W00 + (FH)(C10 & 0xFF00FF) * W10 + (FH)(C01 & 0xFF00FF) * W01 +
+                      (FH)(C11 & 0xFF00FF) * W11;
+        const FH Ga = (FH)((C00 >> 8) & 0xFF00FF) * W00 + (FH)((C10 >> 8) & 0xFF00FF) * W10 +
+                      (FH)((C01 >> 8) & 0xFF00FF) * W01 + (FH)((C11 >> 8) & 0xFF00FF) * W11;
+        _mm512_mask_storeu_epi32(Out + i, Lanes, (__m512i)((((FT)Rb >> 8) & 0xFF00FF) | ((FT)Ga & 0xFF00FF00)));
+    }
+}
+
+// A span's texels of level M at coordinates Us, Vs.
+void SampleTexels(const FFetch& F, const FTexture& T, INT M, bool Linear, const INT* Us, const INT* Vs, INT N,
+                  DWORD* Out)
+{
+    // (Spans of a few pixels gain nothing from sixteen lanes.)
+    if (GWide && N >= 8 && T.Layout->Bits == 32 && T.Layout->PageShiftX == 6 &&
+        (F.Format == TEXEL_32 || F.Format == TEXEL_24))
+    {
+        SampleWide32(F, T, M, Linear, Us, Vs, N, Out);
+        return;
+    }
+    DWORD* Stored = Linear ? GQuads : Out;
+#define XN_SAMPLE(Bits)                                                                                               \
+    case Bits:                                                                                                        \
+        if (Linear)                                                                                                   \
+            SampleSpan<Bits, true>(T, M, Us, Vs, N, Stored, GFu, GFv);                                                \
+        else                                                                                                          \
+            SampleSpan<Bits, false>(T, M, Us, Vs, N, Stored, GFu, GFv);                                               \
+        break;
+    switch (T.Layout->Bits)
+    {
+        XN_SAMPLE(32)
+        XN_SAMPLE(16)
+        XN_SAMPLE(8)
+        XN_SAMPLE(4)
+    }
+#undef XN_SAMPLE
+    if (!Linear)
+    {
+        ToColours(F, Out, N);
+        return;
+    }
+    for (INT k = 0; k < 4; k++)
+        ToColours(F, GQuads + k * SPAN, N);
+    FilterQuads(GQuads, GFu, GFv, N, Out);
+}
+
+/*-----------------------------------------------------------------------------
+	Colour: the texture function and fog.
+-----------------------------------------------------------------------------*/
+
+// Texel T combined with the vertex colour F (lanes or words alike).
+template <INT Tfx, bool Tcc, typename FT>
+[[gnu::always_inline]] inline FT CombineOne(FT T, FT F)
+{
+    const FT Af = F >> 24, At = T >> 24;
+    FT Rgb;
+    if constexpr (Tfx == 1)
+        Rgb = T & 0xFFFFFF;
+    else
+    {
+        const FT Add = Tfx == 0 ? FT{} : Af;
+        Rgb = FT{};
+        for (INT c = 0; c < 24; c += 8)
+        {
+            FT C = ((((T >> c) & 0xFF) * ((F >> c) & 0xFF)) >> 7) + Add;
+            if constexpr (sizeof(FT) == 4)
+                C = C > 255 ? 255 : C;
+            else
+                C = Min255(C);
+            Rgb |= C << c;
+        }
+    }
+    FT A = Af;
+    if constexpr (Tcc)
+    {
+        A = Tfx == 0 ? (At * Af) >> 7 : Tfx == 2 ? At + Af : At;
+        if constexpr (sizeof(FT) == 4)
+            A = A > 255 ? 255 : A;
+        else
+            A = Min255(A);
+    }
+    return Rgb | A << 24;
+}
+
+// Texels Ts combined with the vertex colours Fs, or the one colour F.
+template <INT Tfx, bool Tcc>
+XN_GS_KERNEL void CombineSpan(DWORD* C, const DWORD* Ts, const DWORD* Fs, DWORD F, INT N)
+{
+    INT i = 0;
+    for (; i + 8 <= N; i += 8)
+        Store8(C + i, CombineOne<Tfx, Tcc>(Load8(Ts + i), Fs ? Load8(Fs + i) : FV8{} + F));
+    for (; i < N; i++)
+        C[i] = CombineOne<Tfx, Tcc>(Ts[i], Fs ? Fs[i] : F);
+}
+
+// Whether the texture function leaves a texel as it is with the one vertex
+// colour F: decal with the texel's alpha, and modulating by the unit colour
+// 0x80.
+inline bool KeepsTexels(const FTexture& T, DWORD F)
+{
+    return T.Tcc && (T.Tfx == 1 || (T.Tfx == 0 && F == 0x80808080u));
+}
+
+// The colours of texels Ts with the vertex colours: in C, or Ts themselves.
+const DWORD* Combine(const FTexture& T, DWORD* C, const DWORD* Ts, const DWORD* Fs, DWORD F, INT N)
+{
+    if (!Fs && KeepsTexels(T, F))
+        return Ts;
+    switch (T.Tfx * 2 + T.Tcc)
+    {
+    case 0: CombineSpan<0, false>(C, Ts, Fs, F, N); break;
+    case 1: CombineSpan<0, true>(C, Ts, Fs, F, N); break;
+    case 2: CombineSpan<1, false>(C, Ts, Fs, F, N); break;
+    case 3: CombineSpan<1, true>(C, Ts, Fs, F, N); break;
+    case 4: CombineSpan<2, false>(C, Ts, Fs, F, N); break;
+    case 5: CombineSpan<2, true>(C, Ts, Fs, F, N); break;
+    case 6: CombineSpan<3, false>(C, Ts, Fs, F, N); break;
+    default: CombineSpan<3, true>(C, Ts, Fs, F, N); break;
+    }
+    return C;
+}
+
+template <typename FT>
+[[gnu::always_inline]] inline FT FogOne(FT C, FT F, DWORD R, DWORD G, DWORD B)
+{
+    const FT Cr = (F * (C & 0xFF) + (255 - F) * R) >> 8;
+    const FT Cg = (F * ((C >> 8) & 0xFF) + (255 - F) * G) >> 8;
+    const FT Cb = (F * ((C >> 16) & 0xFF) + (255 - F) * B) >> 8;
+    return Cr | Cg << 8 | Cb << 16 | (C & 0xFF000000);
+}
+
+// Colours Cs fogged into C by the fog values Fs, or the one value F.
+XN_GS_KERNEL void FogSpan(DWORD* C, const DWORD* Cs, const INT* Fs, DWORD F, INT N, DWORD R, DWORD G, DWORD B)
+{
+    INT i = 0;
+    for (; i + 8 <= N; i += 8)
+        Store8(C + i, FogOne<FV8>(Load8(Cs + i), Fs ? Load8(Fs + i) : FV8{} + F, R, G, B));
+    for (; i < N; i++)
+        C[i] = FogOne<DWORD>(Cs[i], Fs ? (DWORD)Fs[i] : F, R, G, B);
+}
+} // namespace
+} // namespace GsDraw
+
+#pragma GCC diagnostic pop

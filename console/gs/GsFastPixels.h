@@ -1,0 +1,980 @@
+// The fast paths' pixel stages (private to console/gs/GsFast*.cpp): the
+// frame's value (blending, dithering, the format, FBMSK), rows in pairs,
+// and the back end of tests and writes.
+#pragma once
+
+#include "console/gs/GsFastKernels.h"
+
+// Each file of the fast paths uses part of what is here.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-variable"
+#pragma GCC diagnostic ignored "-Wunused-const-variable"
+
+namespace GsDraw
+{
+namespace
+{
+
+} // namespace
+
+// The state the fast paths' files share.
+alignas(64) inline DWORD GAlphas[SPAN];
+alignas(64) inline DWORD GOneColour[SPAN];
+// Each row's dither by x, four rows of DIMX, and the matrix they are of.
+alignas(64) inline INT GDitherRows[4][SPAN + 4 + SLACK];
+inline INT GDitherMatrix[4][4];
+inline bool GDitherReady;
+// The span's buffers.
+alignas(64) inline DWORD GColour[SPAN + SLACK];
+alignas(64) inline DWORD GColour1[SPAN + SLACK];
+alignas(64) inline DWORD GTexels[SPAN + SLACK];
+alignas(64) inline DWORD GTexels1[SPAN + SLACK];
+alignas(64) inline DWORD GScratch[SPAN + SLACK];
+alignas(64) inline DWORD GStored[SPAN + SLACK];
+alignas(64) inline DWORD GOut[SPAN + SLACK];
+alignas(64) inline DWORD GDepth[SPAN + SLACK];
+alignas(64) inline BYTE GFlags[SPAN];
+
+namespace
+{
+
+/*-----------------------------------------------------------------------------
+	The frame's value: blending, dithering, COLCLAMP, FBA, the format and
+	FBMSK.
+-----------------------------------------------------------------------------*/
+
+struct FFrameSetup
+{
+    bool Frame16, Blend, Pabe, ColClamp, Dither;
+    INT Mode; // ALPHA's A, B, C and D as the register holds them
+    bool Plain;    // a 32-bit frame that keeps the colour as it is (alpha written)
+    DWORD CdKeep, CdSet; // a 32-bit frame's colour: Stored & CdKeep | CdSet
+    // Blend selectors as masks: A = Cs & A0 | Cd & A1, and so on.
+    DWORD A0, A1, B0, B1, D0, D1, C0, C1, C2;
+    DWORD Fix;
+    DWORD FbaBit;                // FBA's 0x80 of the alpha, or 0
+    DWORD Mask, MaskNoAlpha;     // kept bits of a 32-bit frame
+    DWORD Mask16, Mask16NoAlpha; // of a 16-bit one
+    INT Dimx[4][4];
+};
+
+void PrepareFrame(const FState& S, bool Blend, FFrameSetup& F)
+{
+    const bool Ct24 = S.Fpsm == SCE_GS_PSMCT24;
+    F.Frame16 = S.FLayout->Bits == 16;
+    F.Blend = Blend;
+    F.Pabe = S.Pabe;
+    F.ColClamp = S.ColClamp;
+    F.Dither = S.Dither;
+    F.CdKeep = Ct24 ? 0xFFFFFF : ~0u;
+    F.CdSet = Ct24 ? 0x80000000u : 0;
+    auto Sel = [](INT V, INT Which) { return V == Which ? ~0u : 0u; };
+    F.A0 = Sel(S.BlendA, 0), F.A1 = Sel(S.BlendA, 1);
+    F.B0 = Sel(S.BlendB, 0), F.B1 = Sel(S.BlendB, 1);
+    F.D0 = Sel(S.BlendD, 0), F.D1 = Sel(S.BlendD, 1);
+    F.C0 = Sel(S.BlendC, 0), F.C1 = Sel(S.BlendC, 1), F.C2 = S.BlendC >= 2 ? ~0u : 0u;
+    F.Fix = (DWORD)S.Fix;
+    F.Mode = S.BlendA | S.BlendB << 2 | S.BlendC << 4 | S.BlendD << 6;
+    F.FbaBit = S.Fba ? 0x80 : 0;
+    auto To16 = [](DWORD M) {
+        return ((M >> 3) & 0x1F) | ((M >> 11) & 0x1F) << 5 | ((M >> 19) & 0x1F) << 10 | ((M >> 31) & 1) << 15;
+    };
+    F.Mask = S.FbMask | (Ct24 ? 0xFF000000u : 0);
+    F.MaskNoAlpha = S.FbMask | 0xFF000000u;
+    F.Mask16 = To16(S.FbMask);
+    F.Mask16NoAlpha = To16(S.FbMask | 0xFF000000u);
+    std::memcpy(F.Dimx, S.Dimx, sizeof(F.Dimx));
+    F.Plain = !F.Frame16 && !Ct24 && !Blend && !F.Dither && !F.FbaBit && !S.FbMask;
+}
+
+// Blending as FrameOf takes it: none, any (the selectors from the set-up),
+// or one ALPHA's A, B, C and D known to the compiler.
+enum
+{
+    BLEND_NONE = -1,
+    BLEND_ANY = 0x100,
+};
+
+template <INT Which, typename FT>
+[[gnu::always_inline]] inline FT Pick(FT Cs, FT Cd)
+{
+    if constexpr (Which == 0)
+        return Cs;
+    else if constexpr (Which == 1)
+        return Cd;
+    else
+        return FT{};
+}
+
+// The frame's new value for colour C over Stored, Dither added to each
+// channel (with Dithered), the alpha written where WriteAlpha is set (lanes
+// or words alike: masks of all ones or booleans); without Masked, no bit of
+// the frame is kept.
+template <bool Frame16, INT Blend, bool Masked, bool Dithered, typename FT, typename FI, typename FMask>
+[[gnu::always_inline]] inline FT FrameOf(const FFrameSetup& F, FT C, FT Stored, FI Dither, FMask WriteAlpha)
+{
+    if constexpr (Frame16 && Blend == BLEND_NONE && sizeof(FT) != 4)
+    {
+        // Unblended into 16 bits, lanes at a time: red and blue, green and
+        // alpha, each pair dithered and clamped as 16-bit lanes.
+        FT Rb = C & 0x00FF00FF, Ga = (C >> 8) & 0x00FF00FF;
+        if constexpr (Dithered)
+        {
+            typedef typename FLanesOf<FT>::S16 FS16;
+            const FS16 D = (FS16)(((FT)Dither & 0xFFFF) | (FT)Dither << 16);
+            FS16 Rb16 = (FS16)Rb + D, Ga16 = (FS16)Ga + D;
+            if (F.ColClamp)
+            {
+                auto Clamp = [](FS16 V) XN_INLINE {
+                    V &= ~(V < 0);
+                    const FS16 Over = V > 255;
+                    return (V & ~Over) | (255 & Over);
+                };
+                Rb16 = Clamp(Rb16), Ga16 = Clamp(Ga16);
+            }
+            else
+                Rb16 &= 0xFF, Ga16 &= 0xFF;
+            Rb = (FT)Rb16, Ga = (FT)Ga16;
+        }
+        const FT V = ((Rb >> 3) & 0x1F) | ((Ga << 2) & 0x3E0) | ((Rb >> 9) & 0x7C00) | (((C >> 24) | F.FbaBit) >> 7) << 15;
+        if constexpr (!Masked)
+            return V;
+        const FT M = Select(WriteAlpha, FT{} + F.Mask16, FT{} + F.Mask16NoAlpha);
+        return (Stored & M) | (V & ~M);
+    }
+    const FT As = C >> 24;
+    FI Out0, Out1, Out2;
+    if constexpr (Blend != BLEND_NONE)
+    {
+        FT Cd;
+        if constexpr (Frame16)
+            Cd = (Stored & 0x1F) << 3 | ((Stored >> 5) & 0x1F) << 11 | ((Stored >> 10) & 0x1F) << 19 |
+                 (Stored & 0x8000) << 16;
+        else
+            Cd = (Stored & F.CdKeep) | F.CdSet;
+        FI Cv;
+        if constexpr (Blend == BLEND_ANY)
+            Cv = (FI)((As & F.C0) | ((Cd >> 24) & F.C1) | (F.Fix & F.C2));
+        else if constexpr (((Blend >> 4) & 3) == 0)
+            Cv = (FI)As;
+        else if constexpr (((Blend >> 4) & 3) == 1)
+            Cv = (FI)(Cd >> 24);
+        else
+            Cv = (FI)(FT{} + F.Fix);
+        FT On;
+        if constexpr (sizeof(FT) == 4)
+            On = (F.Pabe && As < 0x80) ? 0 : ~0u;
+        else
+            On = F.Pabe ? (FT)(As >= 0x80u) : ~FT{};
+        auto Mix = [&](INT Shift) XN_INLINE {
+            const FT Cs = (C >> Shift) & 0xFF, D = (Cd >> Shift) & 0xFF;
+            FI A, B, Dv;
+            if constexpr (Blend == BLEND_ANY)
+            {
+                A = (FI)((Cs & F.A0) | (D & F.A1)), B = (FI)((Cs & F.B0) | (D & F.B1));
+                Dv = (FI)((Cs & F.D0) | (D & F.D1));
+            }
+            else
+                A = (FI)Pick<Blend & 3>(Cs, D), B = (FI)Pick<(Blend >> 2) & 3>(Cs, D),
+                Dv = (FI)Pick<(Blend >> 6) & 3>(Cs, D);
+            return (FI)(((FT)((((A - B) * Cv) >> 7) + Dv) & On) | (Cs & ~On));
+        };
+        Out0 = Mix(0), Out1 = Mix(8), Out2 = Mix(16);
+    }
+    else
+        Out0 = (FI)(C & 0xFF), Out1 = (FI)((C >> 8) & 0xFF), Out2 = (FI)((C >> 16) & 0xFF);
+    // Channels of 0..255 neither blended nor dithered need no clamp.
+    auto Clamp = [&](FI V) XN_INLINE -> FT {
+        if constexpr (Dithered)
+            V += Dither;
+        if constexpr (!Dithered && Blend == BLEND_NONE)
+            return (FT)V;
+        else if constexpr (sizeof(FT) == 4)
+            return (FT)(F.ColClamp ? (V < 0 ? 0 : V > 255 ? 255 : V) : (V & 0xFF));
+        else
+            return F.ColClamp ? Clamp255(V) : (FT)(V & 0xFF);
+    };
+    const FT O0 = Clamp(Out0), O1 = Clamp(Out1), O2 = Clamp(Out2);
+    const FT A = As | F.FbaBit;
+    FT M, V;
+    if constexpr (Frame16)
+    {
+        V = (O0 >> 3) | (O1 >> 3) << 5 | (O2 >> 3) << 10 | (A >> 7) << 15;
+        if constexpr (!Masked)
+            return V;
+        if constexpr (sizeof(FT) == 4)
+            M = WriteAlpha ? F.Mask16 : F.Mask16NoAlpha;
+        else
+            M = Select(WriteAlpha, FT{} + F.Mask16, FT{} + F.Mask16NoAlpha);
+    }
+    else
+    {
+        V = O0 | O1 << 8 | O2 << 16 | A << 24;
+        if constexpr (!Masked)
+            return V;
+        if constexpr (sizeof(FT) == 4)
+            M = WriteAlpha ? F.Mask : F.MaskNoAlpha;
+        else
+            M = Select(WriteAlpha, FT{} + F.Mask, FT{} + F.MaskNoAlpha);
+    }
+    return (Stored & M) | (V & ~M);
+}
+
+// The same; a plain 32-bit frame (Masked covers FBA there) takes the
+// colour as it is.
+template <bool Frame16, INT Blend, bool Masked, bool Dithered, typename FT, typename FI, typename FMask>
+[[gnu::always_inline]] inline FT FrameValue(const FFrameSetup& F, FT C, FT Stored, FI Dither, FMask WriteAlpha)
+{
+    if constexpr (Blend == BLEND_NONE && !Dithered && !Frame16 && !Masked)
+        return C;
+    else
+        return FrameOf<Frame16, Blend, Masked, Dithered>(F, C, Stored, Dither, WriteAlpha);
+}
+
+// A span's frame values: colours Cs over Stored, with each pixel's dither,
+// the alpha written where Alphas is all ones.
+template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+XN_GS_KERNEL void FrameSpan(const FFrameSetup& F, DWORD* Out, const DWORD* Cs, const DWORD* Stored, const INT* Dithers,
+                            const DWORD* Alphas, INT N)
+{
+    INT i = 0;
+    for (; i + 8 <= N; i += 8)
+        Store8(Out + i, FrameValue<Frame16, Blend, Masked, Dithered>(F, Load8(Cs + i), Load8(Stored + i),
+                                                                  (FV8I)Load8(Dithers + i), Load8(Alphas + i)));
+    for (; i < N; i++)
+        Out[i] = FrameValue<Frame16, Blend, Masked, Dithered>(F, Cs[i], Stored[i], Dithers[i], (bool)Alphas[i]);
+}
+
+// Calls Fn.operator()<Frame16, Blend, Masked, Dithered>() for the set-up's
+// frame: the blends the render device's effects use compiled apart, and
+// any other.
+template <bool Frame16, bool Masked, bool Dithered, typename FFn>
+void ForBlend(const FFrameSetup& F, const FFn& Fn)
+{
+    if (!F.Blend)
+    {
+        Fn.template operator()<Frame16, BLEND_NONE, Masked, Dithered>();
+        return;
+    }
+    switch (F.Mode)
+    {
+    case 0x44: Fn.template operator()<Frame16, 0x44, Masked, Dithered>(); break;
+    case 0x48: Fn.template operator()<Frame16, 0x48, Masked, Dithered>(); break;
+    case 0x68: Fn.template operator()<Frame16, 0x68, Masked, Dithered>(); break;
+    case 0x89: Fn.template operator()<Frame16, 0x89, Masked, Dithered>(); break;
+    default: Fn.template operator()<Frame16, BLEND_ANY, Masked, Dithered>(); break;
+    }
+}
+
+// The same, Masked saying whether any bit of the frame is kept (for a
+// 32-bit frame, also whether FBA sets the alpha's top bit; dithering comes
+// with 16-bit frames only).
+template <typename FFn>
+void ForFrame(const FFrameSetup& F, bool Masked, const FFn& Fn)
+{
+    Masked |= !F.Frame16 && F.FbaBit;
+    switch ((F.Frame16 ? 4 : 0) + (Masked ? 2 : 0) + (F.Dither ? 1 : 0))
+    {
+    case 0: ForBlend<false, false, false>(F, Fn); break;
+    case 2: ForBlend<false, true, false>(F, Fn); break;
+    case 4: ForBlend<true, false, false>(F, Fn); break;
+    case 5: ForBlend<true, false, true>(F, Fn); break;
+    case 6: ForBlend<true, true, false>(F, Fn); break;
+    default: ForBlend<true, true, true>(F, Fn); break;
+    }
+}
+
+// Masks that write every pixel's alpha, and none.
+constexpr std::array<DWORD, SPAN> AllAlpha()
+{
+    std::array<DWORD, SPAN> A{};
+    for (DWORD& B : A)
+        B = ~0u;
+    return A;
+}
+alignas(64) constexpr std::array<DWORD, SPAN> GAllAlpha = AllAlpha();
+alignas(64) constexpr std::array<DWORD, SPAN> GNoAlpha{};
+// A row of zeros.
+alignas(64) constexpr std::array<INT, SPAN + SLACK> GNoDither{};
+
+// The rows of the set-up's dither matrix.
+void PrepareDither(const FFrameSetup& F)
+{
+    if (GDitherReady && !std::memcmp(GDitherMatrix, F.Dimx, sizeof(GDitherMatrix)))
+        return;
+    std::memcpy(GDitherMatrix, F.Dimx, sizeof(GDitherMatrix));
+    for (INT y = 0; y < 4; y++)
+        for (INT x = 0; x < SPAN + 4 + SLACK; x++)
+            GDitherRows[y][x] = F.Dimx[y][x & 3];
+    GDitherReady = true;
+}
+
+struct FFrameCall
+{
+    const FFrameSetup& F;
+    DWORD* Out;
+    const DWORD *Cs, *Stored;
+    const INT* Dithers;
+    const DWORD* Alphas;
+    INT N;
+    template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+    void operator()() const
+    {
+        FrameSpan<Frame16, Blend, Masked, Dithered>(F, Out, Cs, Stored, Dithers, Alphas, N);
+    }
+};
+
+// The frame's values of N pixels from (X0, Y): colours Cs, or the one
+// colour C when Cs is null. Without flags, WriteAlpha says for every pixel
+// whether its alpha is written.
+void FrameValues(const FFrameSetup& F, DWORD* Out, const DWORD* Cs, DWORD C, const DWORD* Stored, INT Y, INT X0,
+                 const BYTE* Flags, bool WriteAlpha, INT N)
+{
+    const DWORD* Alphas = WriteAlpha ? GAllAlpha.data() : GNoAlpha.data();
+    if (Flags)
+    {
+        for (INT i = 0; i < N; i++)
+            GAlphas[i] = (Flags[i] & PIXEL_ALPHA) ? ~0u : 0;
+        Alphas = GAlphas;
+    }
+    if (!Cs)
+    {
+        std::fill(GOneColour, GOneColour + N, C);
+        Cs = GOneColour;
+    }
+    const INT* Dithers = GNoDither.data();
+    if (F.Dither)
+    {
+        PrepareDither(F);
+        Dithers = GDitherRows[Y & 3] + (X0 & 3);
+    }
+    ForFrame(F, (F.Frame16 ? F.Mask16 : F.Mask) || Alphas != GAllAlpha.data(),
+             FFrameCall{F, Out, Cs, Stored, Dithers, Alphas, N});
+}
+
+/*-----------------------------------------------------------------------------
+	Row pairs: rows y and y + 1 (y even) of a 32- or 16-bit frame share the
+	64 bytes of each 8 columns (16 of a 16-bit frame), their pixel pairs
+	alternating. Without tests per pixel, two rows of colours go into the
+	frame a group of 64 bytes at a time.
+-----------------------------------------------------------------------------*/
+
+// The column whose pixel (a 16-bit frame's word column: pixels j and
+// j + 8) is the group's word M; its row is (M >> 1) & 1.
+constexpr INT PairedColumn(INT M)
+{
+    return (M >> 2) * 2 + (M & 1);
+}
+
+template <INT L, INT First, INT... K>
+constexpr typename FLanes<L>::U PairMask(std::integer_sequence<INT, K...>)
+{
+    return typename FLanes<L>::U{(DWORD)((((First + K) >> 1) & 1) * L + PairedColumn(First + K))...};
+}
+
+// PairMask<16, 0> as a table, for the sixteen-lane bodies (clang takes a
+// vector from a function of another target as of another convention).
+constexpr std::array<DWORD, 16> PairOrder()
+{
+    std::array<DWORD, 16> T{};
+    for (INT k = 0; k < 16; k++)
+        T[(size_t)k] = (DWORD)(((k >> 1) & 1) * 16 + PairedColumn(k));
+    return T;
+}
+alignas(64) constexpr std::array<DWORD, 16> GPairOrder = PairOrder();
+
+// Words First to First + L - 1 of a group from its two rows' values.
+template <INT L, INT First>
+[[gnu::always_inline]] inline typename FLanes<L>::U Paired(const DWORD* Row0, const DWORD* Row1)
+{
+#if defined(__clang__)
+    DWORD V[L];
+    for (INT k = 0; k < L; k++)
+        V[k] = (((First + k) >> 1) & 1 ? Row1 : Row0)[PairedColumn(First + k)];
+    return LoadL<L>(V);
+#else
+    return __builtin_shuffle(LoadL<L>(Row0), LoadL<L>(Row1), PairMask<L, First>(std::make_integer_sequence<INT, L>{}));
+#endif
+}
+
+struct FPairSpan
+{
+    const FGsLayout* FL;
+    DWORD FrameRow; // the even row's
+    DWORD NextRow;  // the next pair's, whose groups are fetched ahead
+    INT X0, N;
+    const DWORD *Cs0, *Cs1; // the rows' colours (with slack)
+    const INT *Dithers0, *Dithers1;
+    bool ReadFrame, WriteAlpha;
+};
+
+// Column i of both rows, pixel by pixel.
+template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+[[gnu::always_inline]] inline void PairOne(const FFrameSetup& F, const FPairSpan& P, INT i)
+{
+    const FGsLayout& FL = *P.FL;
+    const DWORD RowUnits = Frame16 ? 4 : 2; // the odd row's offset, in the frame's units
+    for (INT r = 0; r < 2; r++)
+    {
+        const DWORD A = (P.FrameRow + RowUnits * (DWORD)r + FL.X[P.X0 + i]) & FL.UnitMask;
+        const DWORD C = (r ? P.Cs1 : P.Cs0)[i];
+        const INT D = Dithered ? (r ? P.Dithers1 : P.Dithers0)[i] : 0;
+        if constexpr (Frame16)
+        {
+            const DWORD Stored = P.ReadFrame ? *Unit16(A) : 0;
+            *Unit16(A) = (_WORD)FrameValue<true, Blend, Masked, Dithered>(F, C, Stored, D, P.WriteAlpha);
+        }
+        else
+        {
+            const DWORD Stored = P.ReadFrame ? *Unit32(A) : 0;
+            *Unit32(A) = FrameValue<false, Blend, Masked, Dithered>(F, C, Stored, D, P.WriteAlpha);
+        }
+    }
+}
+
+template <INT L, bool Frame16, INT Blend, bool Masked, bool Dithered>
+[[gnu::always_inline]] inline void PairBody(const FFrameSetup& F, const FPairSpan& P)
+{
+    typedef typename FLanes<L>::U FT;
+    typedef typename FLanes<L>::I FI;
+    const FGsLayout& FL = *P.FL;
+    const FT Alpha = P.WriteAlpha ? ~FT{} : FT{};
+    auto One = [&](INT i) { PairOne<Frame16, Blend, Masked, Dithered>(F, P, i); };
+    constexpr INT Group = Frame16 ? 16 : 8;
+    // Locals: the stores below could be to anything the span refers to.
+    const INT N = P.N;
+    const DWORD *Cs0 = P.Cs0, *Cs1 = P.Cs1, *X = FL.X + P.X0;
+    const DWORD *Dithers0 = (const DWORD*)P.Dithers0, *Dithers1 = (const DWORD*)P.Dithers1;
+    const DWORD Row = P.FrameRow, Next = P.NextRow, UnitMask = FL.UnitMask;
+    const bool ReadFrame = P.ReadFrame;
+    BYTE* const Memory = GsLocalMemory();
+    INT i = 0;
+    for (; i < N && ((P.X0 + i) & (Group - 1)); i++)
+        One(i);
+    for (; i + Group <= N; i += Group)
+    {
+        BYTE* M = Memory + (size_t)((Row + X[i]) & UnitMask) * (Frame16 ? 2 : 4);
+        __builtin_prefetch(Memory + (size_t)((Next + X[i]) & UnitMask) * (Frame16 ? 2 : 4), 1);
+        auto Dithers = [&]<INT First>(INT At) XN_INLINE {
+            if constexpr (Dithered)
+                return (FI)Paired<L, First>(Dithers0 + At, Dithers1 + At);
+            else
+                return FI{};
+        };
+        auto Part = [&]<INT First>() XN_INLINE {
+            const FT Stored = ReadFrame ? LoadL<L>(M + First * 4) : FT{};
+            FT V;
+            if constexpr (Frame16)
+            {
+                const FT Lo = FrameValue<true, Blend, Masked, Dithered>(F, Paired<L, First>(Cs0 + i, Cs1 + i), Stored & 0xFFFF,
+                                                                        Dithers.template operator()<First>(i), Alpha);
+                const FT Hi = FrameValue<true, Blend, Masked, Dithered>(
+                    F, Paired<L, First>(Cs0 + i + 8, Cs1 + i + 8), Stored >> 16, Dithers.template operator()<First>(i + 8),
+                    Alpha);
+                V = (Lo & 0xFFFF) | Hi << 16;
+            }
+            else
+                V = FrameValue<false, Blend, Masked, Dithered>(F, Paired<L, First>(Cs0 + i, Cs1 + i), Stored,
+                                                               Dithers.template operator()<First>(i), Alpha);
+            StoreL(M + First * 4, V);
+        };
+        Part.template operator()<0>();
+        if constexpr (L == 8)
+            Part.template operator()<8>();
+    }
+    for (; i < N; i++)
+        One(i);
+}
+
+template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+XN_GS_KERNEL void PairSpan(const FFrameSetup& F, const FPairSpan& P)
+{
+    PairBody<8, Frame16, Blend, Masked, Dithered>(F, P);
+}
+
+// One of A, B or D (Which) of the blend from source and frame channels
+// (ANY: by the set-up's masks M0 and M1), sixteen lanes. Lambdas take no
+// target: the sixteen-lane helpers are functions.
+template <INT Blend>
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i PickWide(INT Which, DWORD M0, DWORD M1, __m512i Cs, __m512i Cd)
+{
+    if constexpr (Blend == BLEND_ANY)
+        return _mm512_or_si512(_mm512_and_si512(Cs, _mm512_set1_epi32((INT)M0)),
+                               _mm512_and_si512(Cd, _mm512_set1_epi32((INT)M1)));
+    else
+        return Which == 0 ? Cs : Which == 1 ? Cd : _mm512_setzero_si512();
+}
+
+// A channel pair of the blend in 16-bit lanes: (A - B) C / 128 + D, the
+// product the high half of (A - B) 128 x C 4 (Cv4); not where PABE finds
+// the alpha below 0x80; wrapped to 8 bits without COLCLAMP (the pack that
+// follows saturates).
+template <INT Blend>
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i MixWide(const FFrameSetup& F, __m512i C, __m512i Cs, __m512i Cd,
+                                                         __m512i Cv4)
+{
+    const __m512i A = PickWide<Blend>(Blend & 3, F.A0, F.A1, Cs, Cd);
+    const __m512i B = PickWide<Blend>((Blend >> 2) & 3, F.B0, F.B1, Cs, Cd);
+    const __m512i D = PickWide<Blend>((Blend >> 6) & 3, F.D0, F.D1, Cs, Cd);
+    typedef FLanes<16>::S16 FS16;
+    __m512i Out = (__m512i)((FS16)_mm512_mulhi_epi16((__m512i)(((FS16)A - (FS16)B) << 7), Cv4) + (FS16)D);
+    if (F.Pabe)
+        Out = _mm512_mask_blend_epi32(_mm512_cmpge_epu32_mask(C, _mm512_set1_epi32((INT)0x80000000u)), Cs, Out);
+    return F.ColClamp ? Out : (__m512i)((FLanes<16>::U)Out & 0x00FF00FF);
+}
+
+// Sixteen blended values of a 32-bit frame: each channel pair (red and
+// blue, green and alpha) in 16-bit lanes, packed back to bytes.
+template <INT Blend, bool Masked>
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i BlendWide(const FFrameSetup& F, __m512i C, __m512i Stored,
+                                                           __m512i Kept)
+{
+    typedef FLanes<16>::U FT;
+    const FT Cd = ((FT)Stored & F.CdKeep) | F.CdSet;
+    const __m512i SRb = (__m512i)((FT)C & 0x00FF00FF), SGa = (__m512i)(((FT)C >> 8) & 0x00FF00FF);
+    const __m512i DRb = (__m512i)(Cd & 0x00FF00FF), DGa = (__m512i)((Cd >> 8) & 0x00FF00FF);
+    // A pixel's alpha in both halves of its word.
+    const __m512i Spread = _mm512_set4_epi32((INT)0x800F800Fu, (INT)0x800B800Bu, (INT)0x80078007u, (INT)0x80038003u);
+    const __m512i Fix = _mm512_set1_epi32((INT)(F.Fix * 0x10001u));
+    __m512i Cv;
+    if constexpr (Blend == BLEND_ANY)
+        Cv = _mm512_or_si512(
+            _mm512_or_si512(_mm512_and_si512(_mm512_shuffle_epi8(C, Spread), _mm512_set1_epi32((INT)F.C0)),
+                            _mm512_and_si512(_mm512_shuffle_epi8((__m512i)Cd, Spread), _mm512_set1_epi32((INT)F.C1))),
+            _mm512_and_si512(Fix, _mm512_set1_epi32((INT)F.C2)));
+    else if constexpr (((Blend >> 4) & 3) == 0)
+        Cv = _mm512_shuffle_epi8(C, Spread);
+    else if constexpr (((Blend >> 4) & 3) == 1)
+        Cv = _mm512_shuffle_epi8((__m512i)Cd, Spread);
+    else
+        Cv = Fix;
+    Cv = (__m512i)((FLanes<16>::U16)Cv << 2);
+    // The pack gives red, blue, green and alpha of four pixels a 128-bit
+    // lane: the shuffle interleaves them.
+    const __m512i Interleave = _mm512_set4_epi32(0x0F070E06, 0x0D050C04, 0x0B030A02, 0x09010800);
+    __m512i V = _mm512_shuffle_epi8(
+        _mm512_packus_epi16(MixWide<Blend>(F, C, SRb, DRb, Cv), MixWide<Blend>(F, C, SGa, DGa, Cv)), Interleave);
+    // The alpha is the colour's, with FBA's bit.
+    V = _mm512_ternarylogic_epi32(_mm512_set1_epi32(0x00FFFFFF), V, C, 0xCA);
+    V = (__m512i)((FT)V | F.FbaBit << 24);
+    if constexpr (Masked)
+        V = _mm512_ternarylogic_epi32(Kept, Stored, V, 0xCA);
+    return V;
+}
+
+template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+XN_GS_WIDE void PairSpanWide(const FFrameSetup& F, const FPairSpan& P)
+{
+    if constexpr (Frame16 || Blend == BLEND_NONE)
+    {
+#if defined(__clang__)
+        // clang takes the generic helpers' sixteen-lane vectors as of
+        // another convention than this body's: the eight-lane body instead.
+        PairSpan<Frame16, Blend, Masked, Dithered>(F, P);
+#else
+        PairBody<16, Frame16, Blend, Masked, Dithered>(F, P);
+#endif
+    }
+    else
+    {
+        const FGsLayout& FL = *P.FL;
+        const __m512i Kept = _mm512_set1_epi32((INT)(P.WriteAlpha ? F.Mask : F.MaskNoAlpha));
+        const __m512i Order = _mm512_load_si512((const void*)GPairOrder.data());
+        const INT N = P.N;
+        const DWORD *Cs0 = P.Cs0, *Cs1 = P.Cs1, *X = FL.X + P.X0;
+        const DWORD Row = P.FrameRow, Next = P.NextRow, UnitMask = FL.UnitMask;
+        BYTE* const Memory = GsLocalMemory();
+        INT i = 0;
+        for (; i < N && ((P.X0 + i) & 7); i++)
+            PairOne<false, Blend, Masked, false>(F, P, i);
+        for (; i + 8 <= N; i += 8)
+        {
+            BYTE* M = Memory + (size_t)((Row + X[i]) & UnitMask) * 4;
+            __builtin_prefetch(Memory + (size_t)((Next + X[i]) & UnitMask) * 4, 1);
+            const __m512i C = _mm512_permutex2var_epi32(_mm512_loadu_si512((const void*)(Cs0 + i)), Order,
+                                                        _mm512_loadu_si512((const void*)(Cs1 + i)));
+            _mm512_storeu_si512((void*)M, BlendWide<Blend, Masked>(F, C, _mm512_loadu_si512((const void*)M), Kept));
+        }
+        for (; i < N; i++)
+            PairOne<false, Blend, Masked, false>(F, P, i);
+    }
+}
+
+struct FPairCall
+{
+    const FFrameSetup& F;
+    const FPairSpan& P;
+    template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+    void operator()() const
+    {
+        if (GWide)
+            PairSpanWide<Frame16, Blend, Masked, Dithered>(F, P);
+        else
+            PairSpan<Frame16, Blend, Masked, Dithered>(F, P);
+    }
+};
+
+// Rows Y and Y + 1 (Y even) of N pixels from X0, from their colours.
+void PairRows(const FState& S, const FFrameSetup& F, bool ReadFrame, bool WriteAlpha, INT Y, INT X0, INT N,
+              const DWORD* Cs0, const DWORD* Cs1)
+{
+    const INT *Dithers0 = GNoDither.data(), *Dithers1 = GNoDither.data();
+    if (F.Dither)
+    {
+        PrepareDither(F);
+        Dithers0 = GDitherRows[Y & 3] + (X0 & 3);
+        Dithers1 = GDitherRows[(Y + 1) & 3] + (X0 & 3);
+    }
+    const FPairSpan P{S.FLayout, GsRowAddress(*S.FLayout, S.Fbp, S.Fbw, (DWORD)Y),
+                      GsRowAddress(*S.FLayout, S.Fbp, S.Fbw, (DWORD)Y + 2), X0, N, Cs0, Cs1, Dithers0, Dithers1, ReadFrame,
+                      WriteAlpha};
+    ForFrame(F, (F.Frame16 ? F.Mask16 : F.Mask) || !WriteAlpha, FPairCall{F, P});
+}
+
+// Rows Y and Y + 1 (Y even, X0 a multiple of 8) of a bilinear sprite whose
+// texels reach a 32-bit frame as they are, from their planar rows (H0 and
+// H1 for row Y, H2 and H3 for Y + 1): each 64 pixels filtered down and put
+// straight into the frame's groups; what is left of the span goes the
+// usual way.
+struct FPlanarPair
+{
+    const FPairSpan& P;
+    const _WORD *H0, *H1, *H2, *H3;
+    DWORD Fv0, Fv1;
+};
+
+// Where the frame's colours of a row pair's 64 columns (eight groups) go
+// into planes: the bytes of row R's channel c for positions 16 l + 4 q + j
+// (the planes' order) come from groups 2 q and 2 q + 1 by this table (byte
+// 16 l + 4 c + j of the permute of the pair), then a 4 x 4 transpose of
+// words within each 128-bit lane puts them in place.
+constexpr std::array<std::array<BYTE, 64>, 2> FramePlaneTables()
+{
+    std::array<std::array<BYTE, 64>, 2> T{};
+    for (INT r = 0; r < 2; r++)
+        for (INT l = 0; l < 4; l++)
+            for (INT c = 0; c < 4; c++)
+                for (INT j = 0; j < 4; j++)
+                {
+                    const INT k = 4 * (l & 1) + j, m = (k >> 1) << 2 | r << 1 | (k & 1);
+                    T[(size_t)r][(size_t)(16 * l + 4 * c + j)] = (BYTE)((l >> 1 ? 64 : 0) + 4 * m + c);
+                }
+    return T;
+}
+alignas(64) constexpr std::array<std::array<BYTE, 64>, 2> GFramePlaneTables = FramePlaneTables();
+
+// The planes (bytes, the planes' order) of a row pair's 64 columns from
+// their eight groups G: row r's channel c in P[r][c].
+XN_GS_WIDE [[gnu::always_inline]] inline void FramePlanes(const __m512i* G, __m512i (*P)[4])
+{
+    for (INT r = 0; r < 2; r++)
+    {
+        const __m512i Table = _mm512_load_si512((const void*)GFramePlaneTables[(size_t)r].data());
+        __m512i A[4];
+        for (INT q = 0; q < 4; q++)
+            A[q] = _mm512_permutex2var_epi8(G[2 * q], Table, G[2 * q + 1]);
+        const __m512i T0 = _mm512_maskz_unpacklo_epi32(~(__mmask16)0, A[0], A[1]), T1 = _mm512_maskz_unpackhi_epi32(~(__mmask16)0, A[0], A[1]);
+        const __m512i T2 = _mm512_maskz_unpacklo_epi32(~(__mmask16)0, A[2], A[3]), T3 = _mm512_maskz_unpackhi_epi32(~(__mmask16)0, A[2], A[3]);
+        P[r][0] = _mm512_maskz_unpacklo_epi64(~(__mmask8)0, T0, T2);
+        P[r][1] = _mm512_maskz_unpackhi_epi64(~(__mmask8)0, T0, T2);
+        P[r][2] = _mm512_maskz_unpacklo_epi64(~(__mmask8)0, T1, T3);
+        P[r][3] = _mm512_maskz_unpackhi_epi64(~(__mmask8)0, T1, T3);
+    }
+}
+
+// One of A, B or D (Which) of the blend from source and frame channel
+// values in 16-bit lanes (ANY: by the set-up's masks M0 and M1).
+template <INT Blend>
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i PickWords(INT Which, DWORD M0, DWORD M1, __m512i Cs, __m512i Cd)
+{
+    return PickWide<Blend>(Which, M0, M1, Cs, Cd);
+}
+
+// A channel's blend in 16-bit lanes: (A - B) C / 128 + D (Cv4 = 4 C), the
+// source where Keep (PABE) is set, wrapped to 8 bits without COLCLAMP (the
+// pack that follows saturates).
+template <INT Blend>
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i BlendWords(const FFrameSetup& F, __m512i Cs, __m512i Cd, __m512i Cv4,
+                                                            __mmask32 Keep)
+{
+    typedef FLanes<16>::S16 FS16;
+    const __m512i A = PickWords<Blend>(Blend & 3, F.A0, F.A1, Cs, Cd);
+    const __m512i B = PickWords<Blend>((Blend >> 2) & 3, F.B0, F.B1, Cs, Cd);
+    const __m512i D = PickWords<Blend>((Blend >> 6) & 3, F.D0, F.D1, Cs, Cd);
+    __m512i Out = (__m512i)((FS16)_mm512_mulhi_epi16((__m512i)(((FS16)A - (FS16)B) << 7), Cv4) + (FS16)D);
+    if (F.Pabe)
+        Out = _mm512_mask_blend_epi16(Keep, Out, Cs);
+    return F.ColClamp ? Out : (__m512i)((FLanes<16>::U)Out & 0x00FF00FF);
+}
+
+// A row's 64 blended colours from its filtered channels (Lo and Hi) and
+// the frame's planes Cd: pixels 16 q on in D[q].
+template <INT Blend>
+XN_GS_WIDE [[gnu::always_inline]] inline void BlendRow(const FFrameSetup& F, const __m512i* Lo, const __m512i* Hi,
+                                                       const __m512i* Cd, __m512i* D)
+{
+    const __m512i Zero = _mm512_setzero_si512(), Fix = _mm512_set1_epi16((short)(F.Fix << 2));
+    __m512i V[4];
+    for (INT h = 0; h < 2; h++)
+    {
+        const __m512i* S = h ? Hi : Lo;
+        __m512i Dw[4];
+        for (INT c = 0; c < 4; c++)
+            Dw[c] = h ? _mm512_unpackhi_epi8(Cd[c], Zero) : _mm512_unpacklo_epi8(Cd[c], Zero);
+        const __m512i As4 = _mm512_slli_epi16(S[3], 2), Ad4 = _mm512_slli_epi16(Dw[3], 2);
+        __m512i Cv4;
+        if constexpr (Blend == BLEND_ANY)
+            Cv4 = _mm512_or_si512(_mm512_or_si512(_mm512_and_si512(As4, _mm512_set1_epi32((INT)F.C0)),
+                                                  _mm512_and_si512(Ad4, _mm512_set1_epi32((INT)F.C1))),
+                                  _mm512_and_si512(Fix, _mm512_set1_epi32((INT)F.C2)));
+        else if constexpr (((Blend >> 4) & 3) == 0)
+            Cv4 = As4;
+        else if constexpr (((Blend >> 4) & 3) == 1)
+            Cv4 = Ad4;
+        else
+            Cv4 = Fix;
+        const __mmask32 Keep = _mm512_cmplt_epu16_mask(S[3], _mm512_set1_epi16(0x80));
+        for (INT c = 0; c < 3; c++)
+        {
+            const __m512i W = BlendWords<Blend>(F, S[c], Dw[c], Cv4, Keep);
+            if (h)
+                V[c] = _mm512_packus_epi16(V[c], W);
+            else
+                V[c] = W;
+        }
+        V[3] = h ? _mm512_packus_epi16(V[3], S[3]) : S[3];
+    }
+    V[3] = _mm512_or_si512(V[3], _mm512_set1_epi8((char)F.FbaBit));
+    Interleave(V, D);
+}
+
+template <INT Blend, bool Masked>
+XN_GS_WIDE void DownPairPlanar(const FFrameSetup& F, const FPlanarPair& Q, INT Batches)
+{
+    const FPairSpan& P = Q.P;
+    const FGsLayout& FL = *P.FL;
+    const __m512i Kept = _mm512_set1_epi32((INT)(P.WriteAlpha ? F.Mask : F.MaskNoAlpha));
+    // A group of 8 columns from the first or second half of its 16.
+    const __m512i Order[2] = {_mm512_load_si512((const void*)GPairOrder.data()),
+                              _mm512_add_epi32(_mm512_load_si512((const void*)GPairOrder.data()), _mm512_set1_epi32(8))};
+    const DWORD *X = FL.X + P.X0, Row = P.FrameRow, Next = P.NextRow, UnitMask = FL.UnitMask;
+    BYTE* const Memory = GsLocalMemory();
+    for (INT b = 0; b < Batches; b++)
+    {
+        BYTE* M[8];
+        __m512i G[8], D0[4], D1[4];
+        for (INT g = 0; g < 8; g++)
+        {
+            M[g] = Memory + (size_t)((Row + X[64 * b + 8 * g]) & UnitMask) * 4;
+            __builtin_prefetch(Memory + (size_t)((Next + X[64 * b + 8 * g]) & UnitMask) * 4, 1);
+            if constexpr (Blend != BLEND_NONE || Masked)
+                G[g] = _mm512_loadu_si512((const void*)M[g]);
+        }
+        if constexpr (Blend == BLEND_NONE)
+        {
+            DownBatch(Q.H0, Q.H1, Q.Fv0, 64 * b, D0);
+            DownBatch(Q.H2, Q.H3, Q.Fv1, 64 * b, D1);
+        }
+        else
+        {
+            // Blended as planes: the frame's groups made planes too.
+            __m512i Cd[2][4], Lo[4], Hi[4], Gd[8];
+            for (INT g = 0; g < 8; g++)
+                Gd[g] = (__m512i)(((FLanes<16>::U)G[g] & F.CdKeep) | F.CdSet);
+            FramePlanes(Gd, Cd);
+            DownWords(Q.H0, Q.H1, Q.Fv0, 64 * b, Lo, Hi);
+            BlendRow<Blend>(F, Lo, Hi, Cd[0], D0);
+            DownWords(Q.H2, Q.H3, Q.Fv1, 64 * b, Lo, Hi);
+            BlendRow<Blend>(F, Lo, Hi, Cd[1], D1);
+        }
+        for (INT g = 0; g < 8; g++)
+        {
+            __m512i V = _mm512_permutex2var_epi32(D0[g >> 1], Order[g & 1], D1[g >> 1]);
+            if constexpr (Masked)
+                V = _mm512_ternarylogic_epi32(Kept, G[g], V, 0xCA);
+            _mm512_storeu_si512((void*)M[g], V);
+        }
+    }
+}
+
+struct FPlanarPairCall
+{
+    const FFrameSetup& F;
+    const FPlanarPair& Q;
+    INT Batches;
+    template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+    void operator()() const
+    {
+        if constexpr (!Frame16)
+            DownPairPlanar<Blend, Masked>(F, Q, Batches);
+    }
+};
+
+void PlanarPairRows(const FState& S, const FFrameSetup& F, bool ReadFrame, bool WriteAlpha, INT Y, INT X0, INT N,
+                    const DWORD* H0, const DWORD* H1, const DWORD* H2, const DWORD* H3, DWORD Fv0, DWORD Fv1)
+{
+    const FPairSpan P{S.FLayout, GsRowAddress(*S.FLayout, S.Fbp, S.Fbw, (DWORD)Y),
+                      GsRowAddress(*S.FLayout, S.Fbp, S.Fbw, (DWORD)Y + 2), X0, N, nullptr, nullptr, nullptr, nullptr,
+                      ReadFrame, WriteAlpha};
+    const FPlanarPair Q{P, (const _WORD*)H0, (const _WORD*)H1, (const _WORD*)H2, (const _WORD*)H3, Fv0, Fv1};
+    const INT Batches = N / 64, Done = 64 * Batches;
+    const bool Masked = F.Mask || !WriteAlpha;
+    ForFrame(F, Masked, FPlanarPairCall{F, Q, Batches});
+    if (Done == N)
+        return;
+    DownPlanar(GTexels, Q.H0, Q.H1, Fv0, Done, N);
+    DownPlanar(GTexels1, Q.H2, Q.H3, Fv1, Done, N);
+    PairRows(S, F, ReadFrame, WriteAlpha, Y, X0 + Done, N - Done, GTexels + Done, GTexels1 + Done);
+}
+
+/*-----------------------------------------------------------------------------
+	The back of the pipeline for a span of colours: the tests, the depth and
+	the frame.
+-----------------------------------------------------------------------------*/
+
+struct FBackEnd
+{
+    const FState* S;
+    bool ReadFrame;
+    // Decided for the whole primitive.
+    bool WriteFrame, WriteZ, WriteAlpha;
+    // Decided per pixel.
+    bool AlphaTest, DestTest, DepthTest;
+    // The depth of every pixel, where it is one value.
+    DWORD Z;
+    // The depth is written by a pass of its own (a sprite's unconditional
+    // one value), not span by span.
+    bool ZElsewhere;
+    FFrameSetup Frame;
+};
+
+
+XN_GS_KERNEL void AlphaTestSpan(const DWORD* C, BYTE* Flags, INT N, INT Test, INT Ref, BYTE Fail)
+{
+    for (INT i = 0; i < N; i++)
+        if (!Compare(Test, (INT)(C[i] >> 24), Ref))
+            Flags[i] &= Fail;
+}
+
+// Draws a span of colours Cs (or the one colour C) with depths Zs (or the
+// back end's one).
+void BackEnd(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD* Cs, DWORD C, const DWORD* Zs)
+{
+    const FState& S = *B.S;
+    const FGsLayout& FL = *S.FLayout;
+    const DWORD FRow = GsRowAddress(FL, S.Fbp, S.Fbw, (DWORD)Y);
+    BYTE* Flags = nullptr;
+    if (B.AlphaTest || B.DestTest || B.DepthTest)
+    {
+        Flags = GFlags;
+        const BYTE All = (BYTE)((B.WriteFrame ? PIXEL_FRAME : 0) | (B.WriteZ ? PIXEL_Z : 0) | (B.WriteAlpha ? PIXEL_ALPHA : 0));
+        std::memset(Flags, All, (size_t)N);
+        if (B.AlphaTest)
+        {
+            static const BYTE Fail[4] = {0, PIXEL_FRAME | PIXEL_ALPHA, PIXEL_Z | PIXEL_ALPHA, PIXEL_FRAME};
+            AlphaTestSpan(Cs, Flags, N, S.Atst, S.Aref, Fail[S.Afail]);
+        }
+    }
+    if (B.ReadFrame)
+        LoadSpan(FL, FRow, X0, N, GStored);
+    if (B.DestTest)
+    {
+        const bool Frame16 = FL.Bits == 16;
+        for (INT i = 0; i < N; i++)
+            if ((bool)(Frame16 ? GStored[i] & 0x8000 : GStored[i] >> 31) != S.Datm)
+                Flags[i] = 0;
+    }
+    if ((B.DepthTest || B.WriteZ) && !B.ZElsewhere)
+    {
+        const FGsLayout& ZL = *S.ZLayout;
+        const DWORD ZRow = GsRowAddress(ZL, S.Zbp, S.Fbw, (DWORD)Y);
+        DWORD* Z = GDepth;
+        if (Zs)
+            for (INT i = 0; i < N; i++)
+                Z[i] = Zs[i] > S.ZMax ? S.ZMax : Zs[i];
+        else
+            for (INT i = 0; i < N; i++)
+                Z[i] = B.Z;
+        if (B.DepthTest || S.Zpsm == SCE_GS_PSMZ24)
+        {
+            LoadSpan(ZL, ZRow, X0, N, GScratch);
+            if (B.DepthTest)
+            {
+                const DWORD Mask24 = S.Zpsm == SCE_GS_PSMZ24 ? 0xFFFFFF : 0xFFFFFFFF;
+                for (INT i = 0; i < N; i++)
+                {
+                    const DWORD Zd = GScratch[i] & Mask24;
+                    if (S.Ztst == 2 ? Z[i] < Zd : Z[i] <= Zd)
+                        Flags[i] = 0;
+                }
+            }
+            if (S.Zpsm == SCE_GS_PSMZ24)
+                for (INT i = 0; i < N; i++)
+                    Z[i] |= GScratch[i] & 0xFF000000;
+        }
+        if (B.WriteZ)
+            StoreSpan(ZL, ZRow, X0, N, Z, Flags, PIXEL_Z);
+    }
+    if (!B.WriteFrame)
+        return;
+    // A 32-bit frame that takes the colours as they are.
+    if (B.Frame.Plain && Cs && !Flags)
+    {
+        StoreSpan32(FL, FRow, X0, N, Cs, nullptr, 0);
+        return;
+    }
+    FrameValues(B.Frame, GOut, Cs, C, GStored, Y, X0, Flags, B.WriteAlpha, N);
+    StoreSpan(FL, FRow, X0, N, GOut, Flags, PIXEL_FRAME);
+}
+
+// The back end's decisions for a primitive whose colours' alpha is Alpha
+// when AlphaKnown. Answers false when nothing is drawn.
+bool PrepareBackEnd(const FState& S, DWORD Attr, bool AlphaKnown, DWORD Alpha, FBackEnd& B)
+{
+    B.S = &S;
+    B.WriteFrame = true;
+    B.WriteZ = S.ZWrite;
+    B.WriteAlpha = true;
+    B.AlphaTest = false;
+    B.DestTest = S.Date && S.Fpsm != SCE_GS_PSMCT24;
+    B.DepthTest = S.Ztst >= 2;
+    B.ZElsewhere = false;
+    if (S.Ztst == 0)
+        return false;
+    if (S.Ate)
+    {
+        if (!AlphaKnown)
+            B.AlphaTest = true;
+        else if (!Compare(S.Atst, (INT)Alpha, S.Aref))
+            switch (S.Afail)
+            {
+            case 0: return false;
+            case 1: B.WriteZ = false; break;
+            case 2: B.WriteFrame = false; break;
+            default: B.WriteZ = false, B.WriteAlpha = false; break;
+            }
+    }
+    // No blending below alpha 0x80 with PABE; and blending that gives the
+    // source colour ((Cs - X) 0x80 / 0x80 + X) is none.
+    bool Blend = Attr & ATTR_BLEND;
+    if (Blend && AlphaKnown)
+    {
+        const INT Cv = S.BlendC == 0 ? (INT)Alpha : S.BlendC >= 2 ? S.Fix : -1;
+        if ((S.Pabe && Alpha < 0x80) || (S.BlendA == 0 && S.BlendB == S.BlendD && Cv == 0x80))
+            Blend = false;
+    }
+    PrepareFrame(S, Blend, B.Frame);
+    B.ReadFrame = ReadsFrame(S, Blend ? Attr : Attr & ~(DWORD)ATTR_BLEND);
+    return true;
+}
+
+// An unconditional depth of one value, written in a pass of its own.
+void FillDepth(const FState& S, DWORD Z, INT X0, INT X1, INT Y0, INT Y1)
+{
+    FillRectangle(*S.ZLayout, S.Zbp, S.Fbw, X0, X1, Y0, Y1, Z, S.Zpsm == SCE_GS_PSMZ24 ? 0xFF000000 : 0);
+}
+} // namespace
+} // namespace GsDraw
+
+#pragma GCC diagnostic pop

@@ -1,0 +1,316 @@
+#include "console/gs/GsFastPixels.h"
+
+namespace GsDraw
+{
+/*-----------------------------------------------------------------------------
+	Triangles.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// The texture's fetch.
+FFetch GFetch;
+alignas(64) INT GVs[SPAN];
+alignas(64) INT GFogs[SPAN];
+alignas(64) DWORD GGouraud[SPAN + SLACK];
+alignas(64) INT GChannel[4][SPAN];
+
+// The attribute's values along a span, stepping exactly.
+XN_GS_KERNEL void StepSpan(FStep& St, INT* Out, INT N)
+{
+    if (St.Dq == 0 && St.Dr == 0)
+    {
+        std::fill(Out, Out + N, (INT)St.Q);
+        return;
+    }
+    SQWORD Q = St.Q, R = St.R;
+    const SQWORD Dq = St.Dq, Dr = St.Dr, D = St.D;
+    for (INT i = 0; i < N; i++)
+    {
+        Out[i] = (INT)Q;
+        Q += Dq;
+        R += Dr;
+        if (R >= D)
+            Q++, R -= D;
+    }
+    St.Q = Q, St.R = R;
+}
+
+// ToFixed of four lanes: not a number 0, saturated, floored.
+[[gnu::always_inline]] inline FV4I ToFixed4(FV4D D)
+{
+    const FV4D Limit = FV4D{} + 1073741824.0;
+    D = (FV4D)((FV4L)D & (FV4L)(D == D));
+    D = (FV4D)(((FV4L)D & (FV4L)(D < Limit)) | ((FV4L)Limit & ~(FV4L)(D < Limit)));
+    D = (FV4D)(((FV4L)D & (FV4L)(D > -Limit)) | ((FV4L)-Limit & ~(FV4L)(D > -Limit)));
+    const FV4I T = __builtin_convertvector(D, FV4I);
+    return T + __builtin_convertvector(__builtin_convertvector(T, FV4D) > D, FV4I);
+}
+
+// The span's texel coordinates of STQ: the vertices' S, T and Q weighted by
+// the edge functions from W0, W1, W2 (stepping by A0, A1, A2 a pixel;
+// integers a double holds exactly), divided as the general path does.
+XN_GS_KERNEL void StqSpan(const double* Sv, const double* Tv, const double* Qv, double W0, double W1, double W2,
+                          double A0, double A1, double A2, INT N, double Su, double Sv16, INT* Us, INT* Vs)
+{
+    INT i = 0;
+    const FV4D Step = {0, 1, 2, 3};
+    for (; i + 4 <= N; i += 4)
+    {
+        const FV4D I = Step + (double)i;
+        const FV4D w0 = W0 + I * A0, w1 = W1 + I * A1, w2 = W2 + I * A2;
+        const FV4D Sn = Sv[0] * w0 + Sv[1] * w1 + Sv[2] * w2;
+        const FV4D Tn = Tv[0] * w0 + Tv[1] * w1 + Tv[2] * w2;
+        const FV4D Qn = Qv[0] * w0 + Qv[1] * w1 + Qv[2] * w2;
+        const FV4I U = ToFixed4(Sn / Qn * Su), V = ToFixed4(Tn / Qn * Sv16);
+        std::memcpy(Us + i, &U, sizeof(U));
+        std::memcpy(Vs + i, &V, sizeof(V));
+    }
+    for (; i < N; i++)
+    {
+        const double w0 = W0 + (double)i * A0, w1 = W1 + (double)i * A1, w2 = W2 + (double)i * A2;
+        const double Sn = Sv[0] * w0 + Sv[1] * w1 + Sv[2] * w2;
+        const double Tn = Tv[0] * w0 + Tv[1] * w1 + Tv[2] * w2;
+        const double Qn = Qv[0] * w0 + Qv[1] * w1 + Qv[2] * w2;
+        Us[i] = ToFixed(Sn / Qn * Su);
+        Vs[i] = ToFixed(Tn / Qn * Sv16);
+    }
+}
+
+// ToFixed of eight lanes: not a number 0, saturated, floored.
+XN_GS_WIDE [[gnu::always_inline]] inline __m256i ToFixedWide(__m512d D)
+{
+    const __m512d Limit = _mm512_set1_pd(1073741824.0);
+    const __mmask8 Number = _mm512_cmp_pd_mask(D, D, _CMP_ORD_Q);
+    const __m512d C = _mm512_maskz_max_pd(0xFF, _mm512_maskz_min_pd(0xFF, D, Limit),
+                                          _mm512_sub_pd(_mm512_setzero_pd(), Limit));
+    return _mm512_maskz_cvtpd_epi32(Number, _mm512_maskz_roundscale_pd(0xFF, C, _MM_FROUND_TO_NEG_INF));
+}
+
+// The same, eight lanes of doubles at a time.
+XN_GS_WIDE void StqSpanWide(const double* Sv, const double* Tv, const double* Qv, double W0, double W1, double W2,
+                            double A0, double A1, double A2, INT N, double Su, double Sv16, INT* Us, INT* Vs)
+{
+    typedef double FD __attribute__((vector_size(64)));
+    const FD Step = {0, 1, 2, 3, 4, 5, 6, 7};
+    for (INT i = 0; i < N; i += 8)
+    {
+        const __mmask8 Lanes = N - i >= 8 ? (__mmask8)0xFF : (__mmask8)((1u << (N - i)) - 1);
+        const FD I = Step + (double)i;
+        const FD w0 = W0 + I * A0, w1 = W1 + I * A1, w2 = W2 + I * A2;
+        const FD Sn = Sv[0] * w0 + Sv[1] * w1 + Sv[2] * w2;
+        const FD Tn = Tv[0] * w0 + Tv[1] * w1 + Tv[2] * w2;
+        const FD Qn = Qv[0] * w0 + Qv[1] * w1 + Qv[2] * w2;
+        _mm256_mask_storeu_epi32(Us + i, Lanes, ToFixedWide((__m512d)(Sn / Qn * Su)));
+        _mm256_mask_storeu_epi32(Vs + i, Lanes, ToFixedWide((__m512d)(Tn / Qn * Sv16)));
+    }
+}
+
+XN_GS_KERNEL void PackGouraud(const INT* R, const INT* G, const INT* B, const INT* A, DWORD* Out, INT N)
+{
+    for (INT i = 0; i < N; i++)
+        Out[i] = (DWORD)R[i] | (DWORD)G[i] << 8 | (DWORD)B[i] << 16 | (DWORD)A[i] << 24;
+}
+} // namespace
+
+bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
+{
+    const bool Gouraud = Attr & ATTR_GOURAUD, Uv = Attr & ATTR_UV, Textured = Attr & ATTR_TEXTURE;
+    const FTexture& T = S.Tex;
+    if (Textured && T.PerPixelLod)
+        return false;
+    SQWORD X[3], Y[3];
+    for (INT i = 0; i < 3; i++)
+        X[i] = V[i].X - S.OfX, Y[i] = V[i].Y - S.OfY;
+    auto E = [&](INT a, INT b, SQWORD Px, SQWORD Py) { return (X[b] - X[a]) * (Py - Y[a]) - (Y[b] - Y[a]) * (Px - X[a]); };
+    const SQWORD Area = E(0, 1, X[2], Y[2]);
+    if (Area == 0)
+        return true;
+    const SQWORD Sign = Area < 0 ? -1 : 1;
+    static const INT Edges[3][2] = {{1, 2}, {2, 0}, {0, 1}};
+    SQWORD Ce[3], Ae[3], Be[3], Bias[3];
+    for (INT i = 0; i < 3; i++)
+    {
+        const INT a = Edges[i][0], b = Edges[i][1];
+        Ce[i] = Sign * E(a, b, 0, 0);
+        Ae[i] = Sign * -(Y[b] - Y[a]) * 16;
+        Be[i] = Sign * (X[b] - X[a]) * 16;
+        Bias[i] = (Ae[i] > 0 || (Ae[i] == 0 && Be[i] > 0)) ? 0 : 1;
+    }
+    const SQWORD W = Area * Sign;
+    SQWORD MinY = Y[0], MaxY = Y[0], MinX = X[0], MaxX = X[0];
+    for (INT i = 1; i < 3; i++)
+    {
+        MinY = Y[i] < MinY ? Y[i] : MinY, MaxY = Y[i] > MaxY ? Y[i] : MaxY;
+        MinX = X[i] < MinX ? X[i] : MinX, MaxX = X[i] > MaxX ? X[i] : MaxX;
+    }
+    INT Y0 = (INT)FloorDiv(MinY + 15, 16), Y1 = (INT)FloorDiv(MaxY, 16);
+    Y0 = Y0 < S.ScY0 ? S.ScY0 : Y0;
+    Y1 = Y1 > S.ScY1 ? S.ScY1 : Y1;
+    // The columns the triangle can cover (its rows' spans lie inside).
+    const INT Bx0 = std::max((INT)FloorDiv(MinX, 16), S.ScX0), Bx1 = std::min((INT)FloorDiv(MaxX, 16) + 1, S.ScX1);
+    if (Y0 > Y1 || Bx0 > Bx1)
+        return true;
+    const FFilter Filter = Textured ? T.Fixed : FFilter{};
+    const FBytes Frame = PagesOf(*S.FLayout, S.Fbp, S.Fbw, Bx0, Bx1, Y0, Y1);
+    const bool Depth = S.Ztst >= 2 || S.ZWrite;
+    const FBytes ZPages = Depth ? PagesOf(*S.ZLayout, S.Zbp, S.Fbw, Bx0, Bx1, Y0, Y1) : FBytes{0, 0};
+    if (Frame.Hi > GS_MEMORY_SIZE || ZPages.Hi > GS_MEMORY_SIZE || Overlap(Frame, ZPages))
+        return false;
+    if (Textured)
+        for (INT l = 0; l < (Filter.F ? 2 : 1); l++)
+        {
+            const FBytes Tex = TexturePages(T, Filter.M + l);
+            if (Tex.Hi > GS_MEMORY_SIZE || Overlap(Tex, Frame) || (S.ZWrite && Overlap(Tex, ZPages)))
+                return false;
+        }
+
+    // The integer attributes the pixels need: colour when Gouraud, Z when
+    // tested or written, fog with FGE, U and V with UV.
+    enum
+    {
+        AR,
+        AG,
+        AB,
+        AA,
+        AZ,
+        AF,
+        AU,
+        AV,
+        ATTRS
+    };
+    const bool NeedZ = S.Ztst > 1 || S.ZWrite;
+    const bool Needed[ATTRS] = {Gouraud, Gouraud, Gouraud, Gouraud, NeedZ, (bool)(Attr & ATTR_FOG), Textured && Uv,
+                                Textured && Uv};
+    SQWORD Values[ATTRS][3];
+    for (INT i = 0; i < 3; i++)
+    {
+        Values[AR][i] = V[i].R, Values[AG][i] = V[i].G, Values[AB][i] = V[i].B, Values[AA][i] = V[i].A;
+        Values[AZ][i] = V[i].Z, Values[AF][i] = V[i].F, Values[AU][i] = V[i].U, Values[AV][i] = V[i].V;
+    }
+    // Each attribute's steps along x and down y (only the needed ones are
+    // set and read); after the first row's seek, the steps move to each
+    // row's start from where the last row's span ended.
+    FStep Step[ATTRS], Down[ATTRS];
+    for (INT k = 0; k < ATTRS; k++)
+        if (Needed[k])
+        {
+            Step[k].Init(Values[k][0] * Ae[0] + Values[k][1] * Ae[1] + Values[k][2] * Ae[2], W);
+            Down[k].Init(Values[k][0] * Be[0] + Values[k][1] * Be[1] + Values[k][2] * Be[2], W);
+        }
+    bool Placed = false;
+    INT AtX = 0, AtY = 0;
+    const double Sv[3] = {V[0].S, V[1].S, V[2].S}, Tv[3] = {V[0].T, V[1].T, V[2].T}, Qv[3] = {V[0].Q, V[1].Q, V[2].Q};
+
+    const DWORD Flat = ColourOf(V[2]);
+    const bool AlphaKnown = !Gouraud && (!Textured || !T.Tcc);
+    FBackEnd B;
+    B.Z = V[2].Z > S.ZMax ? S.ZMax : V[2].Z;
+    if (!PrepareBackEnd(S, Attr, AlphaKnown, Flat >> 24, B))
+    {
+        // Drawn into nothing: the pixels are counted all the same.
+        B.WriteFrame = B.WriteZ = false;
+        B.AlphaTest = B.DestTest = B.DepthTest = B.ReadFrame = false;
+    }
+    Stats().Paths[GS_PATH_SPANS]++;
+    FFetch& Fetch = GFetch;
+    if (Textured)
+        PrepareFetch(T, Fetch);
+    const bool Draws = B.WriteFrame || B.WriteZ;
+    for (INT y = Y0; y <= Y1; y++)
+    {
+        SQWORD Lo = S.ScX0, Hi = S.ScX1;
+        for (INT i = 0; i < 3 && Lo <= Hi; i++)
+        {
+            const SQWORD K = Bias[i] - Ce[i] - Be[i] * y;
+            if (Ae[i] > 0)
+            {
+                const SQWORD From = -FloorDiv(-K, Ae[i]);
+                Lo = From > Lo ? From : Lo;
+            }
+            else if (Ae[i] < 0)
+            {
+                const SQWORD To = FloorDiv(K, Ae[i]);
+                Hi = To < Hi ? To : Hi;
+            }
+            else if (K > 0)
+                Hi = Lo - 1;
+        }
+        if (Lo > Hi)
+            continue;
+        const INT X0 = (INT)Lo, N = (INT)(Hi - Lo + 1);
+        Stats().Pixels += (QWORD)N;
+        if (!Draws)
+            continue;
+        SQWORD Wx[3];
+        for (INT i = 0; i < 3; i++)
+            Wx[i] = Ce[i] + Ae[i] * X0 + Be[i] * y;
+        for (INT k = 0; k < ATTRS; k++)
+            if (Needed[k])
+            {
+                if (Placed)
+                    Step[k].Move(X0 - AtX, Down[k], y - AtY);
+                else
+                    Step[k].Seek((__int128)Values[k][0] * Wx[0] + (__int128)Values[k][1] * Wx[1] +
+                                 (__int128)Values[k][2] * Wx[2]);
+            }
+        // The spans below step every needed attribute across all N pixels.
+        Placed = true, AtX = X0 + N, AtY = y;
+        const DWORD* Vertex = nullptr;
+        if (Gouraud)
+        {
+            for (INT c = 0; c < 4; c++)
+                StepSpan(Step[AR + c], GChannel[c], N);
+            PackGouraud(GChannel[0], GChannel[1], GChannel[2], GChannel[3], GGouraud, N);
+            Vertex = GGouraud;
+        }
+        const DWORD* Zs = nullptr;
+        if (NeedZ)
+        {
+            StepSpan(Step[AZ], (INT*)GDepth, N);
+            Zs = GDepth;
+        }
+        const INT* Fogs = nullptr;
+        if (Attr & ATTR_FOG)
+        {
+            StepSpan(Step[AF], GFogs, N);
+            Fogs = GFogs;
+        }
+        if (Textured)
+        {
+            if (Uv)
+            {
+                StepSpan(Step[AU], GUs, N);
+                StepSpan(Step[AV], GVs, N);
+            }
+            else
+                (GWide && N >= 8 ? StqSpanWide : StqSpan)(Sv, Tv, Qv, (double)Wx[0], (double)Wx[1], (double)Wx[2], (double)Ae[0], (double)Ae[1],
+                        (double)Ae[2], N, (double)(1 << (T.Tw + 4)), (double)(1 << (T.Th + 4)), GUs, GVs);
+            SampleTexels(Fetch, T, Filter.M, Filter.Linear, GUs, GVs, N, GTexels);
+            if (Filter.F)
+            {
+                SampleTexels(Fetch, T, Filter.M + 1, Filter.Linear, GUs, GVs, N, GOut);
+                MipBlend(GTexels, GOut, N, Filter.F);
+            }
+            // Whole vectors: the buffers have slack.
+            if (Combine(T, GColour, GTexels, Vertex, Flat, (N + 7) & ~7) != GColour)
+                std::memcpy(GColour, GTexels, (size_t)N * 4);
+        }
+        else if (Vertex)
+            std::memcpy(GColour, Vertex, (size_t)N * 4);
+        else
+            std::fill(GColour, GColour + N, Flat);
+        if (Fogs)
+            FogSpan(GColour, GColour, Fogs, 0, N, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);
+        BackEnd(B, y, X0, N, GColour, 0, Zs);
+    }
+    return true;
+}
+
+} // namespace GsDraw
+
+bool GsRasterSetWideKernels(bool On)
+{
+    GsDraw::GWide = On && GsDraw::GWideAvailable;
+    return GsDraw::GWide;
+}
