@@ -89,6 +89,9 @@ UTexEnvMap* HeatEnvMap = nullptr;
 UTexMatrix* HeatEnvMapMatrix = nullptr;
 UFinalBlend* HeatEnvMapFinalBlend = nullptr;
 UGPUSkinningMaterial* skinMtl = nullptr;
+// The skinning frames of the instance being drawn, kept between draws so
+// that a frame's draws reuse its storage.
+TArray<FCoords> GBoneFrames;
 
 template <class T>
 T* MakeTemporary(T*& Static)
@@ -277,7 +280,7 @@ void USkeletalMeshInstance::Render(FDynamicActor* DA, FLevelSceneNode* SceneNode
 
     INT LODRequest = 0;
     GetFrame(Owner, SceneNode, nullptr, 0, LODRequest, 2);
-    TArray<FCoords> BoneFrames;
+    TArray<FCoords>& BoneFrames = GBoneFrames;
     BuildSkinningFrames(this, SkelMesh, BoneFrames);
     FMatrix LocalToWorld = MeshToWorld();
     const FVector Root =

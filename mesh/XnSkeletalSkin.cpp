@@ -101,7 +101,8 @@ void BuildSkinningFrames(const USkeletalMeshInstance* Instance, const USkeletalM
     // made for another skeleton) skins with the reference pose: the unit frame.
     const INT Posed = Instance->CachedBoneCoords.Num() <= Mesh->RefPoseInverse.Num() ? Instance->CachedBoneCoords.Num() : 0;
     const INT Count = Posed > Mesh->RefBones.Num() ? Posed : Mesh->RefBones.Num();
-    Frames.Empty(Count);
+    // The array's storage is kept for the next call.
+    Frames.Reset();
     Frames.Add(Count);
     for (INT b = 0; b < Posed; b++)
     {

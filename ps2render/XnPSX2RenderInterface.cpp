@@ -534,7 +534,7 @@ void FPSX2RenderInterface::Present(UViewport*)
         CurrentDeferredRenderer().InitializeFrame();
         NeedToInitializeDeferredRenderer = 1;
         WhichDeferredRenderer ^= 1;
-        SkeletalInstances.Empty();
+        SkeletalInstances.Reset();
         if (g_need_skip_ps2buffer > 0)
             g_need_skip_ps2buffer--;
         return;
@@ -551,7 +551,8 @@ void FPSX2RenderInterface::Present(UViewport*)
     // This frame's bone matrices become the ones the next frame's chain reads.
     for (USkeletalMeshInstance* Instance : SkeletalInstances)
         CopyStagedBoneMatrices(Instance);
-    SkeletalInstances.Empty();
+    // The list's storage is kept for the next frame's.
+    SkeletalInstances.Reset();
     CurrentDeferredRenderer().KickFrame();
     NeedToInitializeDeferredRenderer = 1;
     WhichDeferredRenderer ^= 1;
