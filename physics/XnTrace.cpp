@@ -488,8 +488,10 @@ void UModel::PointRegion(FPointRegion& Result, AZoneInfo* Zone, FVector Location
     Result = FPointRegion(Zone);
     if (!Nodes.Num())
         return;
+    // A damaged model's child index outside the nodes ends the walk there,
+    // and a walk longer than the node count is a loop.
     INT iNode = 0, iLast = 0, Side = 0;
-    while (iNode != INDEX_NONE)
+    for (INT Steps = 0; Nodes.IsValidIndex(iNode) && Steps < Nodes.Num(); Steps++)
     {
         const FBspNode& Node = Nodes(iNode);
         Side = Node.Plane.PlaneDot(Location) >= 0.0f;
@@ -498,6 +500,9 @@ void UModel::PointRegion(FPointRegion& Result, AZoneInfo* Zone, FVector Location
     }
     Result.iLeaf = Nodes(iLast).iLeaf[Side];
     Result.ZoneNumber = NumZones ? Nodes(iLast).iZone[Side] : 0;
+    // A zone number past the model's zones is no zone.
+    if (Result.ZoneNumber >= MAX_ZONES)
+        Result.ZoneNumber = 0;
     if (Zones[Result.ZoneNumber].ZoneActor)
         Result.Zone = Zones[Result.ZoneNumber].ZoneActor;
 }

@@ -391,6 +391,20 @@ TEST(BspTrace, PointRegionAndFastLines)
     Open.Zones.push_back({FBox(FVector(-1000, -1000, -1000), FVector(1000, 1000, 1000)), 3});
     Open.Build()->PointRegion(Region, Given, Zero);
     EXPECT_EQ(Region.ZoneNumber, 3);
+    // A damaged model: a zone number past the zones is zone 0; a child
+    // outside the nodes or a loop ends the walk.
+    UModel* Damaged = Open.Build();
+    for (INT i = 0; i < Damaged->Nodes.Num(); i++)
+        Damaged->Nodes(i).iZone[0] = Damaged->Nodes(i).iZone[1] = 200;
+    Damaged->PointRegion(Region, Given, Zero);
+    EXPECT_EQ(Region.ZoneNumber, 0);
+    EXPECT_EQ(Region.Zone, Given);
+    Damaged->Nodes(0).iFront = Damaged->Nodes(0).iBack = 0;
+    Damaged->PointRegion(Region, Given, Zero);
+    EXPECT_EQ(Region.ZoneNumber, 0);
+    Damaged->Nodes(0).iFront = Damaged->Nodes(0).iBack = Damaged->Nodes.Num() + 5;
+    Damaged->PointRegion(Region, Given, Zero);
+    EXPECT_EQ(Region.ZoneNumber, 0);
     UModel* Empty = ConstructObject<UModel>(UModel::StaticClass());
     Empty->PointRegion(Region, Given, Zero);
     EXPECT_EQ(Region.iLeaf, INDEX_NONE);
