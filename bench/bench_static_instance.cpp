@@ -22,7 +22,7 @@
 #include "mesh/XnStaticMesh.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "physics/XnModel.h"
-#include "render/XnProjector.h"
+#include "render/projectors/AProjector.h"
 #include "world/XnActCol.h"
 
 // A level whose line checks are recorded (start, end) and answered blocked
@@ -275,15 +275,15 @@ FClipScene& ClipScene()
         AProjector* P = (AProjector*)UObject::StaticConstructObject(AProjector::StaticClass());
         P->Location = FVector(Part.Min.X, Part.Min.Y, 600);
         P->Rotation = FRotator(-14000, 3000, 0);
-        P->FrustumPlanes[0] = FPlane(1, 0, 0, Part.Min.X);
-        P->FrustumPlanes[1] = FPlane(-1, 0, 0, -Part.Max.X);
-        P->FrustumPlanes[2] = FPlane(0, 1, 0, Part.Min.Y);
-        P->FrustumPlanes[3] = FPlane(0, -1, 0, -Part.Max.Y);
-        P->FrustumPlanes[4] = FPlane(0, 0, 1, -300);
-        P->FrustumPlanes[5] = FPlane(0, 0, -1, -500);
-        P->RenderInfo = new (appMalloc(sizeof(FProjectorRenderInfo), "Bench")) FProjectorRenderInfo;
-        P->RenderInfo->ReferenceCount = 1;
-        P->RenderInfo->Projector = P;
+        P->VolumePlanes[0] = FPlane(1, 0, 0, Part.Min.X);
+        P->VolumePlanes[1] = FPlane(-1, 0, 0, -Part.Max.X);
+        P->VolumePlanes[2] = FPlane(0, 1, 0, Part.Min.Y);
+        P->VolumePlanes[3] = FPlane(0, -1, 0, -Part.Max.Y);
+        P->VolumePlanes[4] = FPlane(0, 0, 1, -300);
+        P->VolumePlanes[5] = FPlane(0, 0, -1, -500);
+        P->ProjectionRecord = new (appMalloc(sizeof(FProjectorRenderInfo), "Bench")) FProjectorRenderInfo;
+        P->ProjectionRecord->ReferenceCount = 1;
+        P->ProjectionRecord->Projector = P;
         S->Projector = P;
         S->Plain.reserve(ClipIndices * 3);
         return S;
@@ -318,7 +318,7 @@ void PlainClip(FClipScene& S, bool bStrips)
         if ((N | X) >= Limit)
             continue;
         bool bOutside = false;
-        for (const FPlane& Plane : S.Projector->FrustumPlanes)
+        for (const FPlane& Plane : S.Projector->VolumePlanes)
             bOutside = bOutside || ((Plane | V0) - Plane.W < 0.0f && (Plane | V1) - Plane.W < 0.0f &&
                                     (Plane | V2) - Plane.W < 0.0f);
         if (bOutside)

@@ -18,7 +18,7 @@
 #include "core/XnCache.h"
 #include "fuzz/support/FuzzArchive.h"
 #include "fuzz/support/FuzzObjects.h"
-#include "render/XnProjector.h"
+#include "render/projectors/AProjector.h"
 #include "render/XnStaticMeshRender.h"
 #include "mesh/XnPrimitive.h"
 #include "physics/XnStaticMeshCollision.h"
@@ -110,10 +110,10 @@ void StartOnce()
     StoreSampleMesh();
     Projector = (AProjector*)UObject::StaticConstructObject(AProjector::StaticClass());
     Projector->Rotation = FRotator(-16384, 0, 0);
-    for (FPlane& Plane : Projector->FrustumPlanes)
+    for (FPlane& Plane : Projector->VolumePlanes)
         Plane = FPlane(0, 0, 0, -1);
-    Projector->RenderInfo = new (appMalloc(sizeof(FProjectorRenderInfo), "FuzzProjector")) FProjectorRenderInfo;
-    Projector->RenderInfo->ReferenceCount = 1;
+    Projector->ProjectionRecord = new (appMalloc(sizeof(FProjectorRenderInfo), "FuzzProjector")) FProjectorRenderInfo;
+    Projector->ProjectionRecord->ReferenceCount = 1;
 }
 
 // Sends every section of the instance's colour chain, each after the

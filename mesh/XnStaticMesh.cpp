@@ -8,7 +8,7 @@
 #include "materials/XnMaterial.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "ps2render/geometry/XnPS2StaticMesh.h"
-#include "render/XnProjector.h"
+#include "render/projectors/AProjector.h"
 #include "render/XnStaticMeshRender.h"
 #include "world/XnActCol.h"
 #include "world/XnLevel.h"
@@ -440,13 +440,13 @@ UBOOL ProjectorTouches(AProjector* Projector, AActor* Owner, const FMatrix& M, c
     const FLOAT Size = N.Size();
     if (Size >= 1e-7f)
         N = N / Size;
-    if (Projector->bProjectOnlyUpward && !Owner->bNoUpwardOnlyProjectors && N.Z < 0.5f)
+    if ((Projector->ProjectorFlags & AProjector::bOnlyUpFacing) && !Owner->bNoUpwardOnlyProjectors && N.Z < 0.5f)
         return 0;
     // Faces turned more than 85 degrees from the projection are left bare.
     static const FLOAT FacingLimit = -appCos(1.48353f);
     if ((N | ProjectorX) >= FacingLimit)
         return 0;
-    for (const FPlane& Plane : Projector->FrustumPlanes)
+    for (const FPlane& Plane : Projector->VolumePlanes)
         if ((Plane | V[0]) - Plane.W < 0.0f && (Plane | V[1]) - Plane.W < 0.0f && (Plane | V[2]) - Plane.W < 0.0f)
             return 0;
     return 1;
@@ -468,7 +468,7 @@ void UStaticMeshInstance::AttachProjectorClipped(AActor* Owner, AProjector* Proj
         Info->LastRenderTime = (FLOAT)Now;
         i++;
     }
-    FProjectorRenderInfo* RenderInfo = Projector->RenderInfo;
+    FProjectorRenderInfo* RenderInfo = Projector->ProjectionRecord;
     if (!RenderInfo)
         return;
     for (const FProjectorRenderInfoClipped& Entry : ClippedProjectors)
@@ -528,7 +528,7 @@ void UStaticMeshInstance::AttachProjectorClipped(AActor* Owner, AProjector* Proj
         ReleaseClipped(Entry);
         return;
     }
-    if (Owner->bProjectorsFollow && Projector->bFollowReceivers)
+    if (Owner->bProjectorsFollow && (Projector->ProjectorFlags & AProjector::bRelativeToMovers))
     {
         const FMatrix Ra = FRotationMatrix(Owner->Rotation), Rp = FRotationMatrix(Projector->Rotation);
         const FMatrix RaT = Ra.Transpose();
@@ -545,7 +545,7 @@ void UStaticMeshInstance::AttachProjectorClipped(AActor* Owner, AProjector* Proj
 void UStaticMeshInstance::DetachProjectorClipped(AProjector* Projector)
 {
     for (INT i = 0; i < ClippedProjectors.Num(); i++)
-        if (ClippedProjectors(i).RenderInfo == Projector->RenderInfo)
+        if (ClippedProjectors(i).RenderInfo == Projector->ProjectionRecord)
         {
             ReleaseClipped(ClippedProjectors(i));
             ClippedProjectors.Remove(i);

@@ -75,7 +75,7 @@ FArchive& operator<<(FArchive& Ar, FLightMapTexture& T)
 
 #include "materials/XnMaterial.h"
 #include "physics/XnModel.h"
-#include "render/XnProjector.h"
+#include "render/projectors/AProjector.h"
 
 namespace
 {
@@ -221,7 +221,7 @@ void UModel::AttachLightProjector(AKvLightProjector* LightProjector, INT iNode, 
     const FVector N = Vectors(Surf.vNormal);
     const FVector Dir = LightProjector->Rotation.Vector();
     const FLOAT Limit =
-        LightProjector->bProjectOnBackfaces ? 1.0f : appSin((FLOAT)LightProjector->FOV * 0.5f * PI / 180.0f);
+        (LightProjector->ProjectorFlags & AProjector::bLightAnyFacing) ? 1.0f : appSin((FLOAT)LightProjector->ProjectionFov * 0.5f * PI / 180.0f);
     if ((Dir | N) > Limit || (Surf.PolyFlags & 0x80))
         return;
     if (!FrustumPlanes)

@@ -60,7 +60,7 @@
 #include "physics/XnPawn.h"
 #include "physics/XnPrim.h"
 #include "program/XnPSX2Client.h"
-#include "render/XnProjector.h"
+#include "render/projectors/AProjector.h"
 #include "sound/XnAudioSubsystem.h"
 #include "world/OffEngDummy.h"
 #include "world/XnActor.h"

@@ -2,6 +2,7 @@
 // (BSP nodes, terrain sectors, actors) it is drawn on.
 #pragma once
 
+#include "core/XnCoords.h"
 #include "core/XnPSX2.h"
 
 class UObject;
@@ -20,6 +21,13 @@ struct FProjectorRenderInfo
     FLOAT Expires = 0.0f; // appSeconds after which receivers drop it; 0 = never
     UObject* Material = nullptr;
     UObject* Projector = nullptr;
+    // World point to projected-texture and gradient-ramp coordinates,
+    // refreshed by the projector whenever it recomputes them.
+    FMatrix Matrix = FMatrix::Identity;
+    FMatrix GradientMatrix = FMatrix::Identity;
+    // The projector's place when the record was made.
+    FRotator SavedRotation{0, 0, 0};
+    FVector SavedLocation{0, 0, 0};
 
     UBOOL IsActive() const { return Expires == 0.0f || (DOUBLE)Expires > appSeconds(); }
 

@@ -13,7 +13,7 @@
 #include "ps2render/geometry/XnPS2StaticMesh.h"
 #include "render/FDynamicActor.h"
 #include "render/FDynamicLight.h"
-#include "render/XnProjector.h"
+#include "render/projectors/AProjector.h"
 #include "script/XnNative.h"
 #include "sound/XnAudioSubsystem.h"
 #include "world/XnActCol.h"

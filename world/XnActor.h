@@ -164,7 +164,8 @@ public:
     DWORD bSkipTickWhenUnseen : 1;
     DWORD bWorldGeometry : 1;
     DWORD bAcceptsProjectors : 1;
-    DWORD : 1;
+    // Receives projectors that take only marked actors.
+    DWORD bAcceptsMarkedProjectors : 1;
     DWORD : 1;
     DWORD bProjectorsFollow : 1;
     DWORD bOnlyAffectPawns : 1;

@@ -15,7 +15,7 @@
 #include "physics/KConstraint.h"
 #include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
-#include "render/XnProjector.h"
+#include "render/projectors/AProjector.h"
 #include "engine/XnInteractionMaster.h"
 #include "game/XnKvGame.h"
 #include "game/objects/XnKvScriptedSequence.h"

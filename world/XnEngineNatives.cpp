@@ -13,6 +13,7 @@
 #include "world/XnEngineClasses.h"
 #include "physics/KConstraint.h"
 #include "physics/XnPawn.h"
+#include "render/projectors/AProjector.h"
 
 /*-----------------------------------------------------------------------------
 	The tables.
@@ -234,6 +235,7 @@ void InstallEngineNativeLookups()
     Slots[7] = &AsLookup<&FindEngineAControllerNative>;
     Slots[8] = &AsLookup<&FindEngineAPlayerControllerNative>;
     Slots[10] = &AsLookup<&FindEngineUInteractionNative>;
+    Slots[11] = &AsLookup<&FindEngineAProjectorNative>;
     Slots[12] = &AsLookup<&FindEngineAVolumeNative>;
     Slots[14] = &AsLookup<&FindEngineAKConstraintNative>;
     Slots[15] = &AsLookup<&FindEngineUInteractionMasterNative>;

@@ -16,7 +16,7 @@
 #include "mesh/XnPrimitive.h"
 #include "mesh/XnSkeletalMesh.h"
 #include "render/PSX2RenderFlashBang.h"
-#include "render/XnProjector.h"
+#include "render/projectors/AProjector.h"
 #include "script/XnNative.h"
 #include "script/XnStack.h"
 #include "sound/XnAudioSubsystem.h"
@@ -1263,7 +1263,7 @@ AActor* AActor::GetProjectorBase()
 
 void AActor::AttachProjector(AProjector* Projector)
 {
-    if (DrawType == DT_StaticMesh && StaticMesh && Projector->bClipStaticMesh)
+    if (DrawType == DT_StaticMesh && StaticMesh && (Projector->ProjectorFlags & AProjector::bTrimMeshesToVolume))
     {
         if (!StaticMeshInstance)
             StaticMeshInstance =
@@ -1288,7 +1288,7 @@ void AActor::AttachProjector(AProjector* Projector)
         for (INT i = 0; i < StaticMesh->Materials.Num(); i++)
             if (StaticMesh->Materials(i).Material && StaticMesh->Materials(i).Material->IsTransparent())
                 return;
-    FProjectorRenderInfo* Info = Projector->RenderInfo;
+    FProjectorRenderInfo* Info = Projector->ProjectionRecord;
     if (!Info)
         return;
     for (INT i = 0; i < Projectors.Num(); i++)
@@ -1297,7 +1297,7 @@ void AActor::AttachProjector(AProjector* Projector)
     Info->ReferenceCount++;
     FProjectorRelativeRenderInfo* Entry = new (Projectors) FProjectorRelativeRenderInfo;
     Entry->RenderInfo = Info;
-    if (bProjectorsFollow && Projector->bFollowReceivers)
+    if (bProjectorsFollow && (Projector->ProjectorFlags & AProjector::bRelativeToMovers))
     {
         // The projector's place in this actor's frame.
         Entry->RelativeLocation = (Projector->Location - Location).TransformVectorBy(GMath.IdentityCoords / Rotation);

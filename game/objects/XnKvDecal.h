@@ -2,7 +2,7 @@
 // decals switched on together. Records only until the decals' code lands.
 #pragma once
 
-#include "render/XnProjector.h"
+#include "render/projectors/AProjector.h"
 
 class AKvDecal : public AProjector
 {

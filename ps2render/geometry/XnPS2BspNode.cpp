@@ -15,7 +15,7 @@
 #include "ps2render/geometry/XnPS2StaticMeshRender.h"
 #include "ps2render/geometry/XnVU1StaticMeshEnv.h"
 #include "ps2render/geometry/XnVU1StaticMeshPatch.h"
-#include "render/XnProjector.h"
+#include "render/projectors/AProjector.h"
 
 INT HideBSP = 0, HideLightmaps = 0, BSPMip = 0;
 
@@ -220,7 +220,7 @@ void FPSX2RenderInterface::RenderBspNodes(UModel* Model, INT* Nodes, INT NumNode
     if (ProjectorPass)
     {
         PutMatrix(Env + ENV_TEXTURE_MATRIX, SavedTextureMatrix);
-        if (SavedProjector && SavedProjector->bClipBSP)
+        if (SavedProjector && (SavedProjector->ProjectorFlags & AProjector::bTrimBspToVolume))
         {
             SetEnvInt(Env, ENV_LAST_PLANE, GetEnvInt(Env, ENV_LAST_PLANE) + 4);
             SetEnvProjectorPlanes(Env, *SavedProjector);

@@ -19,7 +19,7 @@
 #include "ps2render/geometry/XnVU1StaticMeshPatch.h"
 #include "ps2render/vu1/XnVU1Programs.h"
 #include "render/FDynamicLight.h"
-#include "render/XnProjector.h"
+#include "render/projectors/AProjector.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 
@@ -64,7 +64,7 @@ void SetViewportTerms(BYTE* Env, const FPSX2RenderInterface& RI, FLOAT GuardBand
 
     FLOAT Fov = 90.0f * 1.06f;
     if (RI.bShadowTargetActive && RI.ShadowProjector)
-        Fov = (FLOAT)RI.ShadowProjector->FOV;
+        Fov = (FLOAT)RI.ShadowProjector->ProjectionFov;
     else if (RI.LockedViewport && RI.LockedViewport->Actor)
         Fov = RI.LockedViewport->Actor->FieldOfView * 1.06f;
     // A field of view with no projection counts as 90 degrees.
@@ -191,7 +191,7 @@ void SetEnvProjectorPlanes(BYTE* Env, const AProjector& Projector)
     static constexpr INT Order[4] = {2, 4, 3, 1};
     for (INT k = 0; k < 4; k++)
     {
-        const FPlane& P = Projector.FrustumPlanes[Order[k]];
+        const FPlane& P = Projector.VolumePlanes[Order[k]];
         PutPlane(Env + ENV_PROJECTOR_PLANES + 16 * k, ToCamera.TransformFPlane(FPlane(-P.X, -P.Y, -P.Z, P.W)));
     }
 }

@@ -17,7 +17,7 @@
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "render/FDynamicActor.h"
 #include "render/FDynamicLight.h"
-#include "render/XnProjector.h"
+#include "render/projectors/AProjector.h"
 #include "render/XnSceneHooks.h"
 #include "render/scene/FBspDrawList.h"
 #include "render/scene/FCoronaRender.h"

@@ -6,7 +6,7 @@
 
 #include "materials/XnMaterial.h"
 #include "physics/XnModel.h"
-#include "render/XnProjector.h"
+#include "render/projectors/AProjector.h"
 #include "world/XnEngineClasses.h"
 
 // A material of a given size in texels.
@@ -207,7 +207,7 @@ TEST(BspProjection, LightProjectionsFacingFlagsTextureCoordinatesAndLift)
 {
     AKvLightProjector* Light = ConstructObject<AKvLightProjector>(AKvLightProjector::StaticClass());
     Light->Rotation = FRotator(0, 0, 0); // looks along +X
-    Light->FOV = 90;
+    Light->ProjectionFov = 90;
     FProjectorFrustum Frustum;
 
     // A surface whose normal . the light's direction is 0.8, above sin 45.
@@ -216,7 +216,7 @@ TEST(BspProjection, LightProjectionsFacingFlagsTextureCoordinatesAndLift)
         const INT iNode = M.Node(FPlane(0.8f, 0.6f, 0, 0), Square);
         M.Model->AttachLightProjector(Light, iNode, Frustum.Planes);
         EXPECT_EQ(Light->BspNodes.Num(), 0);
-        Light->bProjectOnBackfaces = 1;
+        Light->ProjectorFlags |= AProjector::bLightAnyFacing;
         M.Model->AttachLightProjector(Light, iNode, nullptr);
         ASSERT_EQ(Light->BspNodes.Num(), 1);
         const FLightProjectorNode& Record = Light->BspNodes(0);
@@ -224,7 +224,7 @@ TEST(BspProjection, LightProjectionsFacingFlagsTextureCoordinatesAndLift)
         EXPECT_EQ(Record.Normal, FVector(0.8f, 0.6f, 0));
         EXPECT_EQ(Record.FirstVertex, -1);
         EXPECT_EQ(Record.EndVertex, -1);
-        Light->bProjectOnBackfaces = 0;
+        Light->ProjectorFlags &= ~AProjector::bLightAnyFacing;
         Light->BspNodes.Empty();
     }
     // Flag 0x80 on the surface: nothing.
@@ -274,7 +274,7 @@ TEST(BspProjection, LightProjectionInterpolatesTextureCoordinatesAtCuts)
 {
     AKvLightProjector* Light = ConstructObject<AKvLightProjector>(AKvLightProjector::StaticClass());
     Light->Rotation = FRotator(0, 0, 0);
-    Light->FOV = 90;
+    Light->ProjectionFov = 90;
     UProjectorTestMaterial* Material = ConstructObject<UProjectorTestMaterial>(UProjectorTestMaterial::StaticClass());
     Material->Size = 10;
     FProjectorModel M;

@@ -19,7 +19,7 @@
 #include "ps2render/XnPS2TextureCache.h"
 #include "ps2render/geometry/XnPS2BspNode.h"
 #include "ps2render/geometry/XnVU1StaticMeshEnv.h"
-#include "render/XnProjector.h"
+#include "render/projectors/AProjector.h"
 #include "tests/fixtures/GoldenPicture.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "tests/ps2render/DeviceFrameFixture.h"
@@ -414,13 +414,13 @@ TEST_F(BspNodeDraw, FurShellsAndProjectorPasses)
     // bias only when it clips the BSP.
     AProjector* Projector = ConstructObject<AProjector>(AProjector::StaticClass());
     for (INT p = 0; p < 6; p++)
-        Projector->FrustumPlanes[p] = FPlane(0, 0, 1, (FLOAT)p);
+        Projector->VolumePlanes[p] = FPlane(0, 0, 1, (FLOAT)p);
     SavedProjector = Projector;
     SavedTextureMatrix = FMatrix::Identity;
     SavedTextureMatrix.M[3][0] = 7.0f;
     for (const bool Clip : {false, true})
     {
-        Projector->bClipBSP = Clip;
+        Projector->ProjectorFlags = Clip ? (Projector->ProjectorFlags | AProjector::bTrimBspToVolume) : (Projector->ProjectorFlags & ~AProjector::bTrimBspToVolume);
         From = CurrentDeferredRenderer().Used();
         Draw(1);
         const BYTE* E = Added().Env;

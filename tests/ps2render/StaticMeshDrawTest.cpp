@@ -15,7 +15,7 @@
 #include "ps2render/vu1/XnVU1Programs.h"
 #include "render/FDynamicLight.h"
 #include "render/PSX2RenderHeat.h"
-#include "render/XnProjector.h"
+#include "render/projectors/AProjector.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "tests/ps2render/DeviceFrameFixture.h"
 #include "tests/ps2render/StaticMeshFixture.h"
@@ -317,7 +317,7 @@ TEST_F(StaticMeshDrawTest, TheProjectorPassAndNightVision)
 {
     AProjector* Projector = ConstructObject<AProjector>(AProjector::StaticClass());
     for (INT i = 0; i < 6; i++)
-        Projector->FrustumPlanes[i] = FPlane((FLOAT)i, 0, 0, 10.0f * i);
+        Projector->VolumePlanes[i] = FPlane((FLOAT)i, 0, 0, 10.0f * i);
     SavedProjector = Projector;
     SavedWorldToCamera = FMatrix(FPlane(1, 0, 0, 0), FPlane(0, 1, 0, 0), FPlane(0, 0, 1, 0), FPlane(0, 0, 5, 1));
     RI->RenderStaticMesh(Mesh, Instance, 0, 1);

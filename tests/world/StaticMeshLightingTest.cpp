@@ -9,7 +9,7 @@
 #include "core/XnStandIns.h"
 #include "mesh/XnStaticMesh.h"
 #include "mesh/XnStaticMeshActor.h"
-#include "render/XnProjector.h"
+#include "render/projectors/AProjector.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/world/WorldTestSupport.h"
 
@@ -296,11 +296,11 @@ struct FClipLevel : FLightingLevel
         AProjector* P = NewTestObject<AProjector>();
         P->Rotation = FRotator(Pitch, 0, 0);
         P->Location = FVector(0, 0, 100);
-        for (FPlane& Plane : P->FrustumPlanes)
+        for (FPlane& Plane : P->VolumePlanes)
             Plane = FPlane(0, 0, 0, -1);
-        P->RenderInfo = new (appMalloc(sizeof(FProjectorRenderInfo), "Test")) FProjectorRenderInfo;
-        P->RenderInfo->ReferenceCount = 1;
-        P->RenderInfo->Projector = P;
+        P->ProjectionRecord = new (appMalloc(sizeof(FProjectorRenderInfo), "Test")) FProjectorRenderInfo;
+        P->ProjectionRecord->ReferenceCount = 1;
+        P->ProjectionRecord->Projector = P;
         return P;
     }
 
@@ -341,30 +341,30 @@ TEST(StaticMeshClipping, ListTrianglesFacingTheProjector)
     EXPECT_EQ(E.MinVertexIndex, 0);
     EXPECT_EQ(E.MaxVertexIndex, 5);
     EXPECT_EQ(E.IndexBuffer->Revision, 1);
-    EXPECT_EQ(E.RenderInfo, F.Projector->RenderInfo);
-    EXPECT_EQ(F.Projector->RenderInfo->ReferenceCount, 2);
+    EXPECT_EQ(E.RenderInfo, F.Projector->ProjectionRecord);
+    EXPECT_EQ(F.Projector->ProjectionRecord->ReferenceCount, 2);
 
     // A second attach of the same projector changes nothing.
     F.Attach(F.Projector);
     EXPECT_EQ(Instance->ClippedProjectors.Num(), 1);
-    EXPECT_EQ(F.Projector->RenderInfo->ReferenceCount, 2);
+    EXPECT_EQ(F.Projector->ProjectionRecord->ReferenceCount, 2);
 
     // Upward faces only: the steep one goes, unless the owner is exempt.
     AProjector* Upward = F.NewProjector(-16384);
-    Upward->bProjectOnlyUpward = 1;
+    Upward->ProjectorFlags |= AProjector::bOnlyUpFacing;
     F.Attach(Upward);
     EXPECT_EQ(F.Kept(1), (std::vector<_WORD>{1, 0, 2}));
     F.Owner->bNoUpwardOnlyProjectors = 1;
     AProjector* Exempt = F.NewProjector(-16384);
-    Exempt->bProjectOnlyUpward = 1;
+    Exempt->ProjectorFlags |= AProjector::bOnlyUpFacing;
     F.Attach(Exempt);
     EXPECT_EQ(F.Kept(2), (std::vector<_WORD>{1, 0, 2, 1, 0, 5}));
 
     // Detaching releases the entry and its reference.
     Instance->DetachProjectorClipped(F.Projector);
     EXPECT_EQ(Instance->ClippedProjectors.Num(), 2);
-    EXPECT_EQ(F.Projector->RenderInfo->ReferenceCount, 1);
-    EXPECT_EQ(Instance->ClippedProjectors(0).RenderInfo, Upward->RenderInfo);
+    EXPECT_EQ(F.Projector->ProjectionRecord->ReferenceCount, 1);
+    EXPECT_EQ(Instance->ClippedProjectors(0).RenderInfo, Upward->ProjectionRecord);
 }
 
 TEST(StaticMeshClipping, StripTrianglesAtOddPlacesAreTurned)
@@ -379,7 +379,7 @@ TEST(StaticMeshClipping, StripTrianglesAtOddPlacesAreTurned)
     // From above, both face away: nothing is kept and the count is back.
     F.Attach(F.Projector);
     EXPECT_EQ(F.Instance()->ClippedProjectors.Num(), 1);
-    EXPECT_EQ(F.Projector->RenderInfo->ReferenceCount, 1);
+    EXPECT_EQ(F.Projector->ProjectionRecord->ReferenceCount, 1);
 }
 
 TEST(StaticMeshClipping, FrustumExpiryAndFollowing)
@@ -387,30 +387,30 @@ TEST(StaticMeshClipping, FrustumExpiryAndFollowing)
     FClipLevel F;
     F.SetIndices({1, 0, 2}, 0);
     // All three corners outside one plane (x >= 50): dropped.
-    F.Projector->FrustumPlanes[3] = FPlane(1, 0, 0, 50);
+    F.Projector->VolumePlanes[3] = FPlane(1, 0, 0, 50);
     F.Attach(F.Projector);
     EXPECT_EQ(F.Instance()->ClippedProjectors.Num(), 0);
-    F.Projector->FrustumPlanes[3] = FPlane(1, 0, 0, 5);
+    F.Projector->VolumePlanes[3] = FPlane(1, 0, 0, 5);
     F.Attach(F.Projector);
     ASSERT_EQ(F.Instance()->ClippedProjectors.Num(), 1) << "one corner inside keeps it";
 
     // A past expiry goes at the next attach; expiry 0 never does.
     AProjector* Other = F.NewProjector(-16384);
-    F.Projector->RenderInfo->Expires = (FLOAT)appSeconds() - 1.0f;
+    F.Projector->ProjectionRecord->Expires = (FLOAT)appSeconds() - 1.0f;
     F.Attach(Other);
     ASSERT_EQ(F.Instance()->ClippedProjectors.Num(), 1);
-    EXPECT_EQ(F.Instance()->ClippedProjectors(0).RenderInfo, Other->RenderInfo);
-    EXPECT_EQ(F.Projector->RenderInfo->ReferenceCount, 1);
+    EXPECT_EQ(F.Instance()->ClippedProjectors(0).RenderInfo, Other->ProjectionRecord);
+    EXPECT_EQ(F.Projector->ProjectionRecord->ReferenceCount, 1);
     F.Attach(F.NewProjector(-16384));
     EXPECT_EQ(F.Instance()->ClippedProjectors.Num(), 2);
-    EXPECT_GT(Other->RenderInfo->LastRenderTime, 0.0f);
+    EXPECT_GT(Other->ProjectionRecord->LastRenderTime, 0.0f);
 
     // A following projector keeps its place relative to the turned owner.
     FClipLevel G;
     G.SetIndices({1, 0, 2}, 0);
     G.Owner->Rotation = FRotator(0, 16384, 0);
     G.Owner->bProjectorsFollow = 1;
-    G.Projector->bFollowReceivers = 1;
+    G.Projector->ProjectorFlags |= AProjector::bRelativeToMovers;
     G.Projector->Location = FVector(0, 10, 100);
     G.Projector->Rotation = FRotator(-16384, 16384, 0);
     G.Attach(G.Projector);
@@ -426,10 +426,10 @@ TEST(StaticMeshClipping, ADestroyedInstanceReleasesItsProjectors)
     FClipLevel F;
     F.SetIndices({1, 0, 2}, 0);
     UStaticMeshInstance* Instance = F.Attach(F.Projector);
-    ASSERT_EQ(F.Projector->RenderInfo->ReferenceCount, 2);
+    ASSERT_EQ(F.Projector->ProjectionRecord->ReferenceCount, 2);
     Instance->PS2LightingData = appMalloc(16, "Test");
     Instance->ConditionalDestroy();
-    EXPECT_EQ(F.Projector->RenderInfo->ReferenceCount, 1);
+    EXPECT_EQ(F.Projector->ProjectionRecord->ReferenceCount, 1);
     EXPECT_EQ(Instance->ClippedProjectors.Num(), 0);
     EXPECT_EQ(Instance->PS2LightingData, nullptr);
 }
