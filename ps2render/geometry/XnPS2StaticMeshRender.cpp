@@ -163,6 +163,23 @@ struct FKeptEnv
 };
 FKeptEnv GKeptEnv;
 
+// Whether A equals B and C equals D bit for bit: the words' differences
+// gathered with one branch (a compare stopping at each word costs more).
+bool SameBits(const FMatrix& A, const FMatrix& B, const FMatrix& C, const FMatrix& D)
+{
+    QWORD Diff = 0;
+    for (size_t i = 0; i < sizeof(FMatrix); i += 8)
+    {
+        QWORD Wa, Wb, Wc, Wd;
+        std::memcpy(&Wa, (const BYTE*)&A + i, 8);
+        std::memcpy(&Wb, (const BYTE*)&B + i, 8);
+        std::memcpy(&Wc, (const BYTE*)&C + i, 8);
+        std::memcpy(&Wd, (const BYTE*)&D + i, 8);
+        Diff |= (Wa ^ Wb) | (Wc ^ Wd);
+    }
+    return Diff == 0;
+}
+
 // Local-to-world times world-to-camera, remembered for the matrices it was
 // made of (the sections of one actor share them).
 struct FLocalToCamera
@@ -171,8 +188,7 @@ struct FLocalToCamera
     bool bValid = false;
     const FMatrix& Of(const FMatrix& L, const FMatrix& C)
     {
-        if (!bValid || std::memcmp(&L, &LocalToWorld, sizeof(FMatrix)) != 0 ||
-            std::memcmp(&C, &WorldToCamera, sizeof(FMatrix)) != 0)
+        if (!bValid || !SameBits(L, LocalToWorld, C, WorldToCamera))
         {
             LocalToWorld = L;
             WorldToCamera = C;
