@@ -299,6 +299,7 @@ public:
     // The shells drawn (one pass each) and the length of the fur they make.
     INT PassCount = 0;
     FLOAT FurLength = 0.0f;
+    UMaterial* FurMaterial = nullptr; // drawn over the surface in the shell passes
 
     UEFur() {}
     // The first fur modifier met walking down from Material; null if none.
@@ -310,6 +311,9 @@ class UEBumpmap : public UModifier
     DECLARE_CLASS(UEBumpmap, UModifier, 0, Engine)
 
 public:
+    FLOAT BumpScale = 0.0f;
+    UMaterial* BumpMaterial = nullptr; // the normal map drawn in the bump passes
+
     UEBumpmap() {}
     static UEBumpmap* RetreiveBumpmapModifier(UMaterial* Material);
 };

@@ -28,6 +28,9 @@ struct FProjectorRenderInfo
     // The projector's place when the record was made.
     FRotator SavedRotation{0, 0, 0};
     FVector SavedLocation{0, 0, 0};
+    // 0x02: drawn on unlit surfaces too; 0x10: drawn before the section's
+    // other projections.
+    DWORD Flags = 0;
 
     UBOOL IsActive() const { return Expires == 0.0f || (DOUBLE)Expires > appSeconds(); }
 

@@ -1,18 +1,19 @@
 // The per-frame batches of BSP nodes the level walk fills and the level
-// pass renders: one draw list per visible render section, and the stencil
-// lists of the mirror surfaces. Records and node arrays live on GSceneMem.
-//
-// Least forms until the draw lists are built: the lists record their nodes
-// (the side lists of lights and projections stay empty), and Render draws
-// nothing.
+// pass renders: one draw list per visible render section with its side lists
+// of the dynamic lights and projections that touch its nodes, and the stencil
+// lists of the mirror surfaces. Records and node arrays live on GSceneMem;
+// nothing here frees memory.
 #pragma once
 
 #include "core/XnList.h"
+#include "render/XnRenderInterface.h"
 
 class UModel;
 class FDynamicLight;
 class FLevelSceneNode;
 class FRenderInterface;
+struct FProjectorRenderInfo;
+struct FBspNodeProjectorInfo;
 class FBspLightDrawList;
 class FBspProjectorDrawList;
 
@@ -26,19 +27,45 @@ public:
     INT* Nodes; // room for the section's node count
 
     // Appends a node with a polygon (its first vertex not -1), counting its
-    // triangles; a node the section has no room left for is not listed.
+    // triangles. A node outside the model, of another section or with no
+    // room left (a damaged model listing it twice) is not listed.
     void AddNode(INT iNode);
 };
 
 class FBspDrawList : public FBspNodeList
 {
 public:
-    TList<FBspLightDrawList*>* DynamicLights;
-    TList<FBspProjectorDrawList*>* Projectors;
+    TList<FBspLightDrawList*>* DynamicLights;     // newest first
+    TList<FBspProjectorDrawList*>* Projectors;    // ascending by material pointer
 
-    // Adds a node with the dynamic lights that reach it.
-    void AddNode(INT iNode, TList<FDynamicLight*>* /*Lights*/) { FBspNodeList::AddNode(iNode); }
-    void Render(FLevelSceneNode* /*SceneNode*/, FRenderInterface* /*RI*/) {}
+    // A zeroed list of the section on GSceneMem with room for its nodes.
+    static FBspDrawList* Create(UModel* Model, INT SectionIndex);
+
+    // Adds a visible node of the section with the dynamic lights that may
+    // reach it: fills the light lists, drops the node's expired projections,
+    // places the live ones and lists the node under each.
+    void AddNode(INT iNode, TList<FDynamicLight*>* Lights);
+    // The section's material passes, then its light and projection lists.
+    void Render(FLevelSceneNode* SceneNode, FRenderInterface* RI);
+};
+
+class FBspLightDrawList : public FBspNodeList
+{
+public:
+    FDynamicLight* Light;
+
+    // Per-light BSP passes do not exist on this device: no call.
+    void Render(FLevelSceneNode*, FRenderInterface*) {}
+};
+
+class FBspProjectorDrawList : public FBspNodeList
+{
+public:
+    FProjectorRenderInfo* RenderInfo;
+    FBspNodeProjectorInfo** NodeProjectorInfos; // parallel to Nodes
+    INT ClippedVertices; // triangles counted from the clipped polygons
+
+    void Render(FLevelSceneNode* SceneNode, FRenderInterface* RI);
 };
 
 class FBspStencilDrawList : public FBspNodeList
@@ -46,5 +73,24 @@ class FBspStencilDrawList : public FBspNodeList
 public:
     DWORD StencilMask; // the mirror view's stencil bit
 
-    void Render(FLevelSceneNode* /*SceneNode*/, FRenderInterface* /*RI*/) {}
+    static FBspStencilDrawList* Create(UModel* Model, INT SectionIndex);
+    void Render(FLevelSceneNode* SceneNode, FRenderInterface* RI);
+};
+
+// The triangle list of a node list, built on the stack of the call that
+// draws it: each node a fan around its first vertex.
+class FBspIndexBuffer : public FIndexBuffer
+{
+public:
+    FBspNodeList* NodeList;
+    QWORD CacheId;
+    _WORD MinIndex;
+    _WORD MaxIndex;
+
+    explicit FBspIndexBuffer(FBspNodeList* InNodeList);
+    QWORD GetCacheId() override { return CacheId; }
+    INT GetRevision() override { return 1; }
+    INT GetSize() override { return NodeList->NumTriangles * 6; }
+    void GetContents(void* Dest) override;
+    INT GetIndexSize() override { return 2; }
 };

@@ -291,16 +291,9 @@ void RenderSortedItems(FRenderState& State)
         RI->PushState();
         FMatrix Identity = FMatrix::Identity;
         RI->SetTransform(TT_LocalToWorld, Identity);
-        INT NodeSlot[1];
-        FBspDrawList List;
-        List.Model = State.Model;
-        List.SectionIndex = State.Model->Nodes(iNode).iSection;
-        List.NumNodes = List.NumTriangles = 0;
-        List.Nodes = NodeSlot;
-        List.DynamicLights = nullptr;
-        List.Projectors = nullptr;
-        List.AddNode(iNode, State.NodeLights[iNode]);
-        List.Render(State.SceneNode, RI);
+        FBspDrawList* List = FBspDrawList::Create(State.Model, State.Model->Nodes(iNode).iSection);
+        List->AddNode(iNode, State.NodeLights[iNode]);
+        List->Render(State.SceneNode, RI);
         RI->PopState();
     }
 }
@@ -657,9 +650,11 @@ void FileNode(FRenderState& State, INT iNode, TList<FDynamicLight*>* Lights, DWO
 {
     UModel* Model = State.Model;
     const FBspNode& Node = Model->Nodes(iNode);
-    const FBspSurf& Surf = Model->Surfs(Node.iSurf);
     const INT Section = Node.iSection;
-    const INT SectionNodes = Model->Sections(Section).NumNodes;
+    // A damaged model's node outside the sections or surfaces is not drawn.
+    if (Section < 0 || Section >= Model->Sections.Num() || Node.iSurf < 0 || Node.iSurf >= Model->Surfs.Num())
+        return;
+    const FBspSurf& Surf = Model->Surfs(Node.iSurf);
     if (StencilBit)
     {
         FBspStencilDrawList* List = nullptr;
@@ -668,10 +663,7 @@ void FileNode(FRenderState& State, INT iNode, TList<FDynamicLight*>* Lights, DWO
                 List = Cell->Element;
         if (!List)
         {
-            List = NewZeroed<FBspStencilDrawList>(GSceneMem);
-            List->Model = Model;
-            List->SectionIndex = Section;
-            List->Nodes = New<INT>(GSceneMem, SectionNodes);
+            List = FBspStencilDrawList::Create(Model, Section);
             List->StencilMask = StencilBit;
             PushScene(State.StencilDrawLists, List);
         }
@@ -689,10 +681,7 @@ void FileNode(FRenderState& State, INT iNode, TList<FDynamicLight*>* Lights, DWO
     FBspDrawList*& List = State.SectionDrawLists[Section];
     if (!List)
     {
-        List = NewZeroed<FBspDrawList>(GSceneMem);
-        List->Model = Model;
-        List->SectionIndex = Section;
-        List->Nodes = New<INT>(GSceneMem, SectionNodes);
+        List = FBspDrawList::Create(Model, Section);
         PushScene(State.UsedSections, Section);
     }
     List->AddNode(iNode, Lights);
@@ -975,15 +964,6 @@ void ProcessLeaf(FRenderState& State, INT iLeaf)
 /*-----------------------------------------------------------------------------
 	Least forms of the pass's neighbours.
 -----------------------------------------------------------------------------*/
-
-void FBspNodeList::AddNode(INT iNode)
-{
-    const FBspNode& Node = Model->Nodes(iNode);
-    if (Node.iFirstVertex == INDEX_NONE || NumNodes >= Model->Sections(SectionIndex).NumNodes)
-        return;
-    Nodes[NumNodes++] = iNode;
-    NumTriangles += Node.NumVertices - 2;
-}
 
 void RenderActor(FRenderState& State, FDynamicActor* Record)
 {
