@@ -8,6 +8,7 @@
 #include "console/gs/GsMemory.h"
 #include "console/gs/GsRaster.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace GsDraw
@@ -103,6 +104,31 @@ inline SQWORD FloorDiv(SQWORD N, SQWORD D)
 {
     const SQWORD Q = N / D;
     return (N % D) && ((N < 0) != (D < 0)) ? Q - 1 : Q;
+}
+
+// A sprite's corners ordered left to right and top to bottom, each with its
+// texture coordinates, and the pixels it covers inside the scissor (empty
+// when X0 > X1 or Y0 > Y1).
+struct FSpriteRect
+{
+    INT Xa, Xb, Ya, Yb, Ua, Ub, Va, Vb;
+    double Sa, Sb, Ta, Tb;
+    INT X0, X1, Y0, Y1;
+};
+
+inline FSpriteRect SpriteRect(const FState& S, const FGsVertex* V)
+{
+    const FGsVertex &A = V[0], &B = V[1];
+    FSpriteRect R{A.X - S.OfX, B.X - S.OfX, A.Y - S.OfY, B.Y - S.OfY, A.U, B.U, A.V, B.V, A.S, B.S, A.T, B.T, 0, 0, 0, 0};
+    if (R.Xa > R.Xb)
+        std::swap(R.Xa, R.Xb), std::swap(R.Ua, R.Ub), std::swap(R.Sa, R.Sb);
+    if (R.Ya > R.Yb)
+        std::swap(R.Ya, R.Yb), std::swap(R.Va, R.Vb), std::swap(R.Ta, R.Tb);
+    R.X0 = std::max((INT)FloorDiv(R.Xa + 15, 16), S.ScX0);
+    R.X1 = std::min((INT)FloorDiv(R.Xb + 15, 16) - 1, S.ScX1);
+    R.Y0 = std::max((INT)FloorDiv(R.Ya + 15, 16), S.ScY0);
+    R.Y1 = std::min((INT)FloorDiv(R.Yb + 15, 16) - 1, S.ScY1);
+    return R;
 }
 
 // Floor division of a wide numerator by a positive divisor, with its

@@ -295,20 +295,8 @@ void FillSpan(const FState& S, INT Y, INT X0, INT X1, DWORD Value)
 void DrawSprite(const FState& S, const FGsVertex* V, DWORD Attr)
 {
     const bool Uv = Attr & ATTR_UV;
-    const FGsVertex *A = &V[0], *B = &V[1];
-    INT Xa = A->X - S.OfX, Xb = B->X - S.OfX, Ya = A->Y - S.OfY, Yb = B->Y - S.OfY;
-    INT Ua = A->U, Ub = B->U, Va = A->V, Vb = B->V;
-    double Sa = A->S, Sb = B->S, Ta = A->T, Tb = B->T;
-    if (Xa > Xb)
-        std::swap(Xa, Xb), std::swap(Ua, Ub), std::swap(Sa, Sb);
-    if (Ya > Yb)
-        std::swap(Ya, Yb), std::swap(Va, Vb), std::swap(Ta, Tb);
-    INT X0 = (INT)FloorDiv(Xa + 15, 16), X1 = (INT)FloorDiv(Xb + 15, 16) - 1;
-    INT Y0 = (INT)FloorDiv(Ya + 15, 16), Y1 = (INT)FloorDiv(Yb + 15, 16) - 1;
-    X0 = X0 < S.ScX0 ? S.ScX0 : X0;
-    X1 = X1 > S.ScX1 ? S.ScX1 : X1;
-    Y0 = Y0 < S.ScY0 ? S.ScY0 : Y0;
-    Y1 = Y1 > S.ScY1 ? S.ScY1 : Y1;
+    const FGsVertex* B = &V[1];
+    auto [Xa, Xb, Ya, Yb, Ua, Ub, Va, Vb, Sa, Sb, Ta, Tb, X0, X1, Y0, Y1] = SpriteRect(S, V);
     if (X0 > X1 || Y0 > Y1)
         return;
     Stats().Pixels += (QWORD)(X1 - X0 + 1) * (QWORD)(Y1 - Y0 + 1);
