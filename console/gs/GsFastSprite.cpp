@@ -282,7 +282,11 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
 {
     const bool Uv = Attr & ATTR_UV;
     const FGsVertex* Bv = &V[1];
-    auto [Xa, Xb, Ya, Yb, Ua, Ub, Va, Vb, Sa, Sb, Ta, Tb, X0, X1, Y0, Y1] = SpriteRect(S, V);
+    // Plain locals, not bindings: the lambdas below capture them.
+    const FSpriteRect R = SpriteRect(S, V);
+    const INT Xa = R.Xa, Xb = R.Xb, Ya = R.Ya, Yb = R.Yb, Ua = R.Ua, Ub = R.Ub, Va = R.Va, Vb = R.Vb;
+    const double Sa = R.Sa, Sb = R.Sb, Ta = R.Ta, Tb = R.Tb;
+    const INT X0 = R.X0, X1 = R.X1, Y0 = R.Y0, Y1 = R.Y1;
     if (X0 > X1 || Y0 > Y1)
         return true;
     const DWORD Colour = ColourOf(*Bv);
