@@ -1,10 +1,10 @@
 // Visibility: the convex volume's box and sphere checks of 10,000 boxes and
 // spheres against a 6-plane frustum, against a plain loop of all six dot
 // products with no early exit (the same answers, checked equal first); and
-// the BSP walk of a random 20,000-node tree holding 500 actors, recording
-// the section draw list, against a recursive front-to-back traversal doing
-// the same tests (the same nodes in the same order and the same actors,
-// checked equal first). The walk's heap allocations a pass must be the
+// the BSP walk of a random 20,000-node tree holding 500 actors, filing the
+// section draw list, against the same walk as plain recursion
+// (bench/support/PlainBspWalk.h: the same tests, filing and queueing; the
+// same nodes in the same order and the same actors, checked equal first). The walk's heap allocations a pass must be the
 // reference's (the actors' records' own); everything else lives on
 // GSceneMem.
 #include <benchmark/benchmark.h>
@@ -17,6 +17,7 @@
 #include "bench/support/BenchLevel.h"
 #include "bench/support/BenchMain.h"
 #include "bench/support/CountingMalloc.h"
+#include "bench/support/PlainBspWalk.h"
 #include "core/XnMem.h"
 #include "render/FDynamicActor.h"
 #include "render/scene/FBspDrawList.h"
@@ -294,63 +295,6 @@ TList<INT>** FiledActors(FWalkWorld& World)
     return Filed;
 }
 
-// The reference: the same tests by plain recursion: the zone mask, the
-// near side, the node and its coplanar chain (back faces skipped, the bound
-// sphere seen in the node's zone), the far side; a leaf's actors each
-// recorded once and queued when their box is seen.
-struct FPlainWalk
-{
-    FRenderState& S;
-    FVector Eye;
-    INT* Nodes;
-    INT NumNodes = 0;
-    TList<FDynamicActor*>* Queued = nullptr;
-
-    void Leaf(INT iLeaf)
-    {
-        FZoneInfo& Zone = S.ZoneInfo(S.Model->Leaves(iLeaf).iZone);
-        for (TList<INT>* Cell = S.LeafActors[iLeaf]; Cell; Cell = Cell->Next)
-        {
-            FDynamicActor*& Record = S.ActorRecords[Cell->Element];
-            if (Record)
-                continue;
-            AActor* Actor = S.Level->Actors(Cell->Element);
-            Record = new (New<FDynamicActor>(GSceneMem)) FDynamicActor(Actor);
-            if (Zone.Visible(Record->BoundingBox, Actor, nullptr, nullptr))
-            {
-                Queued = new (New<TList<FDynamicActor*>>(GSceneMem)) TList<FDynamicActor*>(Record, Queued);
-                Record->Visible = 1;
-            }
-        }
-    }
-    void Node(INT iNode)
-    {
-        const FBspNode& N = S.Model->Nodes(iNode);
-        FZoneBits Shared = N.ZoneMask;
-        Shared &= S.VisibleZones;
-        if (!Shared.Any())
-            return;
-        const INT Front = N.Plane.PlaneDot(Eye) > 0.0f;
-        Side(N, Front);
-        for (INT i = iNode; i != INDEX_NONE; i = S.Model->Nodes(i).iPlane)
-        {
-            const FBspNode& C = S.Model->Nodes(i);
-            const INT CFront = C.Plane.PlaneDot(Eye) > 0.0f;
-            if (CFront && S.ZoneInfo(C.iZone[1]).Visible(C.ExclusiveSphereBound, nullptr, nullptr, nullptr))
-                Nodes[NumNodes++] = i;
-        }
-        Side(N, !Front);
-    }
-    void Side(const FBspNode& N, INT Front)
-    {
-        const INT Child = Front ? N.iFront : N.iBack;
-        if (Child != INDEX_NONE)
-            Node(Child);
-        else if (N.iLeaf[Front] != INDEX_NONE)
-            Leaf(N.iLeaf[Front]);
-    }
-};
-
 struct FWalkResult
 {
     std::vector<INT> Nodes;
@@ -369,17 +313,11 @@ FWalkResult WalkOnce(INT bEngine)
     FRenderState S;
     StartState(S, World, Eye, Filed);
     if (bEngine)
-    {
         WalkBsp(S);
-        if (const FBspDrawList* List = S.SectionDrawLists[0])
-            Result.Nodes.assign(List->Nodes, List->Nodes + List->NumNodes);
-    }
     else
-    {
-        FPlainWalk Plain{S, Eye.ViewOrigin, New<INT>(GSceneMem, WalkNodes)};
-        Plain.Node(0);
-        Result.Nodes.assign(Plain.Nodes, Plain.Nodes + Plain.NumNodes);
-    }
+        FPlainBspWalk(S).Walk();
+    if (const FBspDrawList* List = S.SectionDrawLists[0])
+        Result.Nodes.assign(List->Nodes, List->Nodes + List->NumNodes);
     for (INT i = 2; i < World.Level->Actors.Num(); i++)
         if (S.ActorRecords[i] && S.ActorRecords[i]->Visible)
             Result.Actors.push_back(World.Level->Actors(i));
@@ -396,11 +334,8 @@ void WalkPass(INT bEngine, FWalkWorld& World, FLevelSceneNode& Eye, TList<INT>**
     if (bEngine)
         WalkBsp(S);
     else
-    {
-        FPlainWalk Plain{S, Eye.ViewOrigin, New<INT>(GSceneMem, WalkNodes)};
-        Plain.Node(0);
-        benchmark::DoNotOptimize(Plain.Queued);
-    }
+        FPlainBspWalk(S).Walk();
+    benchmark::DoNotOptimize(S.OpaqueActors);
     Mark.Pop();
 }
 

@@ -483,6 +483,45 @@ UBOOL InRange(INT Index, INT Count)
     return (DWORD)Index < (DWORD)Count;
 }
 
+// What the walk reads of the pass at every node and leaf, fetched once a
+// walk (or once a ProcessNode or ProcessLeaf call): the model's arrays and
+// their counts, the eye and the scene node's zones.
+struct FWalk
+{
+    FRenderState& State;
+    UModel* Model;
+    const FBspNode* Nodes;
+    const FBspSurf* Surfs;
+    const FLeaf* Leaves;
+    INT NumNodes, NumSurfs, NumLeaves, NumSections;
+    FLevelSceneNode* SceneNode;
+    UViewport* Viewport;
+    FVector Eye;
+    INT ViewZone, InvisibleZone;
+
+    explicit FWalk(FRenderState& InState)
+        : State(InState), Model(InState.Model),
+          Nodes(Model ? (const FBspNode*)Model->Nodes.GetData() : nullptr),
+          Surfs(Model ? (const FBspSurf*)Model->Surfs.GetData() : nullptr),
+          Leaves(Model ? (const FLeaf*)Model->Leaves.GetData() : nullptr), NumNodes(Model ? Model->Nodes.Num() : 0),
+          NumSurfs(Model ? Model->Surfs.Num() : 0), NumLeaves(Model ? Model->Leaves.Num() : 0),
+          NumSections(Model ? Model->Sections.Num() : 0), SceneNode(InState.SceneNode),
+          Viewport(SceneNode->Viewport), Eye(SceneNode->ViewOrigin), ViewZone(SceneNode->ViewZone),
+          InvisibleZone(SceneNode->InvisibleZone)
+    {
+    }
+};
+
+// Starts fetching the part of a node the walk reads (its first hundred
+// bytes, wherever the cache lines fall).
+void PrefetchNode(const FBspNode* Node)
+{
+    const char* Bytes = (const char*)Node;
+    __builtin_prefetch(Bytes);
+    __builtin_prefetch(Bytes + 48);
+    __builtin_prefetch(Bytes + 96);
+}
+
 UBOOL SurfaceSeen(const FRenderState& State, INT iSurf)
 {
     return (State.SurfaceSeen[iSurf >> 3] >> (iSurf & 7)) & 1;
@@ -646,15 +685,16 @@ UBOOL OpenZonePortal(FRenderState& State, INT iNode, INT ViewerZone, UBOOL bFron
 
 // Files a drawn node: its stencil mark, then the sorted pass or its
 // section's draw list.
-void FileNode(FRenderState& State, INT iNode, TList<FDynamicLight*>* Lights, DWORD StencilBit)
+void FileNode(const FWalk& W, INT iNode, TList<FDynamicLight*>* Lights, DWORD StencilBit)
 {
-    UModel* Model = State.Model;
-    const FBspNode& Node = Model->Nodes(iNode);
+    FRenderState& State = W.State;
+    UModel* Model = W.Model;
+    const FBspNode& Node = W.Nodes[iNode];
     const INT Section = Node.iSection;
     // A damaged model's node outside the sections or surfaces is not drawn.
-    if (Section < 0 || Section >= Model->Sections.Num() || Node.iSurf < 0 || Node.iSurf >= Model->Surfs.Num())
+    if (!InRange(Section, W.NumSections) || !InRange(Node.iSurf, W.NumSurfs))
         return;
-    const FBspSurf& Surf = Model->Surfs(Node.iSurf);
+    const FBspSurf& Surf = W.Surfs[Node.iSurf];
     if (StencilBit)
     {
         FBspStencilDrawList* List = nullptr;
@@ -711,27 +751,17 @@ void FileAntiPortalActor(FRenderState& State, FDynamicActor* Record)
     }
 }
 
-// One node of a coplanar chain: culled, opened (sky, mirror, zone portal,
-// anti-portal) and filed.
-void VisitNode(FRenderState& State, INT iNode, TList<FDynamicLight*>* Lights)
+// A node of a coplanar chain that passed the culling, seen from ViewerZone:
+// opened (sky, mirror, zone portal, anti-portal) and filed.
+void OpenNode(const FWalk& W, INT iNode, UBOOL bFront, INT ViewerZone, TList<FDynamicLight*>* Lights)
 {
-    UModel* Model = State.Model;
-    FLevelSceneNode* SceneNode = State.SceneNode;
-    UViewport* Viewport = SceneNode->Viewport;
-    const FBspNode& Node = Model->Nodes(iNode);
-    if (!InRange(Node.iSurf, Model->Surfs.Num()))
-        return;
-    const FBspSurf& Surf = Model->Surfs(Node.iSurf);
+    FRenderState& State = W.State;
+    FLevelSceneNode* SceneNode = W.SceneNode;
+    UViewport* Viewport = W.Viewport;
+    const FBspNode& Node = W.Nodes[iNode];
+    const FBspSurf& Surf = W.Surfs[Node.iSurf];
     const DWORD Flags = Surf.PolyFlags;
-    const INT ViewZone = SceneNode->ViewZone;
-    const UBOOL bFront = Node.Plane.PlaneDot(SceneNode->ViewOrigin) > 0.0f;
-    if (!bFront && !(Flags & (PF_TwoSided | PF_Portal)) && ViewZone != 0)
-        return;
-    const INT ViewerZone = ViewZone != 0 ? Node.iZone[bFront ? 1 : 0] : 0;
-    if (!InRange(ViewerZone, UModel::MAX_ZONES) ||
-        !State.ZoneInfo(ViewerZone).Visible(Node.ExclusiveSphereBound, nullptr, (FBspSurf*)&Surf, Viewport))
-        return;
-
+    const INT ViewZone = W.ViewZone;
     const DWORD ShowFlags = ShowFlagsOfNode(SceneNode);
     UBOOL bDraw = 0;
     DWORD StencilBit = 0;
@@ -781,114 +811,158 @@ void VisitNode(FRenderState& State, INT iNode, TList<FDynamicLight*>* Lights)
     else
         bDraw = !(Flags & PF_Invisible) || !(ShowFlags & SHOW_InvisibleSurfaces);
 
-    if (bDraw && ViewerZone != SceneNode->InvisibleZone && InRange(Node.iSection, Model->Sections.Num()) &&
-        (ShowFlags & SHOW_Bsp))
-        FileNode(State, iNode, Lights, StencilBit);
+    if (bDraw && ViewerZone != W.InvisibleZone && InRange(Node.iSection, W.NumSections) && (ShowFlags & SHOW_Bsp))
+        FileNode(W, iNode, Lights, StencilBit);
 }
+
+// One node of a coplanar chain: culled (from behind, or its sphere not seen
+// from the viewer's side), else opened and filed. Most nodes stop here.
+inline void VisitNode(const FWalk& W, INT iNode, TList<FDynamicLight*>* Lights)
+{
+    const FBspNode& Node = W.Nodes[iNode];
+    if (!InRange(Node.iSurf, W.NumSurfs))
+        return;
+    const FBspSurf& Surf = W.Surfs[Node.iSurf];
+    const UBOOL bFront = Node.Plane.PlaneDot(W.Eye) > 0.0f;
+    if (!bFront && !(Surf.PolyFlags & (PF_TwoSided | PF_Portal)) && W.ViewZone != 0)
+        return;
+    const INT ViewerZone = W.ViewZone != 0 ? Node.iZone[bFront ? 1 : 0] : 0;
+    if (InRange(ViewerZone, UModel::MAX_ZONES) &&
+        W.State.ZoneInfo(ViewerZone).Visible(Node.ExclusiveSphereBound, nullptr, (FBspSurf*)&Surf, W.Viewport))
+        OpenNode(W, iNode, bFront, ViewerZone, Lights);
+}
+
+// The node and its coplanar chain, with the same lights. A chain never
+// holds more nodes than the model (one that would has met a loop).
+void VisitChain(const FWalk& W, INT iNode, TList<FDynamicLight*>* Lights)
+{
+    for (INT Steps = 0; InRange(iNode, W.NumNodes) && Steps < W.NumNodes; Steps++)
+    {
+        VisitNode(W, iNode, Lights);
+        iNode = W.Nodes[iNode].iPlane;
+    }
+}
+
+void VisitLeaf(const FWalk& W, INT iLeaf);
 } // namespace
 
 void WalkBsp(FRenderState& State)
 {
     AllocateWalk(State);
-    UModel* Model = State.Model;
-    const INT NumNodes = Model ? Model->Nodes.Num() : 0;
-    if (!NumNodes)
+    const FWalk W(State);
+    if (!W.NumNodes)
         return;
     State.NodeLights[0] = State.DynamicLights;
-    FLevelSceneNode* SceneNode = State.SceneNode;
-    const FVector Eye = SceneNode->ViewOrigin;
+    // Without dynamic lights no node's list gets any: nothing to split or
+    // read.
+    const UBOOL bLights = State.DynamicLights != nullptr;
     INT Capacity = WalkStackEntries;
     FWalkEntry* Stack = New<FWalkEntry>(GSceneMem, Capacity);
     INT Top = 0;
     Stack[Top++] = FWalkEntry{0, INDEX_NONE, INDEX_NONE, 0};
     while (Top)
     {
-        FWalkEntry& Entry = Stack[Top - 1];
-        if (Entry.bExpanded)
+        FWalkEntry* Entry = &Stack[Top - 1];
+        if (Entry->bExpanded)
         {
             // The near side is done: the node itself, then the far side.
-            ProcessNode(State, Entry.iNode, State.NodeLights[Entry.iNode]);
-            if (Entry.iFar != INDEX_NONE)
-                Entry = FWalkEntry{Entry.iFar, INDEX_NONE, INDEX_NONE, 0};
-            else
+            VisitChain(W, Entry->iNode, bLights ? State.NodeLights[Entry->iNode] : nullptr);
+            if (Entry->iFar == INDEX_NONE)
             {
-                const INT FarLeaf = Entry.iFarLeaf;
+                const INT FarLeaf = Entry->iFarLeaf;
                 Top--;
                 if (FarLeaf != INDEX_NONE)
-                    ProcessLeaf(State, FarLeaf);
-            }
-            continue;
-        }
-        const INT iNode = Entry.iNode;
-        if (!InRange(iNode, NumNodes))
-        {
-            Top--;
-            continue;
-        }
-        const FBspNode& Node = Model->Nodes(iNode);
-        if (SceneNode->ViewZone != 0)
-        {
-            FZoneBits Shared = Node.ZoneMask;
-            Shared &= State.VisibleZones;
-            if (!Shared.Any())
-            {
-                Top--;
+                    VisitLeaf(W, FarLeaf);
                 continue;
             }
+            *Entry = FWalkEntry{Entry->iFar, INDEX_NONE, INDEX_NONE, 0};
         }
-        if (!BoundVisible(State, Node))
+        // First visits, from the top entry down its near sides: each node
+        // expanded, its near child pushed above it and visited next.
+        for (;;)
         {
-            Top--;
-            continue;
-        }
-        SplitLights(State, iNode);
-        const UBOOL bFront = Node.Plane.PlaneDot(Eye) > 0.0f;
-        const INT Near = bFront ? Node.iFront : Node.iBack;
-        const INT NearLeaf = Node.iLeaf[bFront ? 1 : 0];
-        Entry = FWalkEntry{iNode, bFront ? Node.iBack : Node.iFront, Node.iLeaf[bFront ? 0 : 1], 1};
-        if (Near != INDEX_NONE)
-        {
+            const INT iNode = Entry->iNode;
+            if (!InRange(iNode, W.NumNodes))
+            {
+                Top--;
+                break;
+            }
+            const FBspNode& Node = W.Nodes[iNode];
+            if (W.ViewZone != 0)
+            {
+                FZoneBits Shared = Node.ZoneMask;
+                Shared &= State.VisibleZones;
+                if (!Shared.Any())
+                {
+                    Top--;
+                    break;
+                }
+            }
+            if (!BoundVisible(State, Node))
+            {
+                Top--;
+                break;
+            }
+            if (bLights)
+                SplitLights(State, iNode);
+            const UBOOL bFront = Node.Plane.PlaneDot(W.Eye) > 0.0f;
+            const INT Near = bFront ? Node.iFront : Node.iBack;
+            const INT Far = bFront ? Node.iBack : Node.iFront;
+            // The far child is met once the near side is done: its node is
+            // fetched meanwhile. The far leaf counts only without a far child.
+            if (InRange(Far, W.NumNodes))
+                PrefetchNode(&W.Nodes[Far]);
+            *Entry = FWalkEntry{iNode, Far, Far == INDEX_NONE ? Node.iLeaf[bFront ? 0 : 1] : INDEX_NONE, 1};
+            if (Near == INDEX_NONE)
+            {
+                if (const INT NearLeaf = Node.iLeaf[bFront ? 1 : 0]; NearLeaf != INDEX_NONE)
+                    VisitLeaf(W, NearLeaf);
+                break;
+            }
             // A tree is never deeper than its node count: a stack that would
             // pass it has met a loop, and the subtree is left out.
             if (Top == Capacity)
             {
-                if (Capacity >= NumNodes)
-                    continue;
-                const INT Grown = std::min(Capacity * 2, NumNodes);
+                if (Capacity >= W.NumNodes)
+                    break;
+                const INT Grown = std::min(Capacity * 2, W.NumNodes);
                 FWalkEntry* Larger = New<FWalkEntry>(GSceneMem, Grown);
                 appMemcpy(Larger, Stack, Top * (INT)sizeof(FWalkEntry));
                 Stack = Larger;
                 Capacity = Grown;
             }
-            Stack[Top++] = FWalkEntry{Near, INDEX_NONE, INDEX_NONE, 0};
+            Entry = &Stack[Top++];
+            *Entry = FWalkEntry{Near, INDEX_NONE, INDEX_NONE, 0};
         }
-        else if (NearLeaf != INDEX_NONE)
-            ProcessLeaf(State, NearLeaf);
     }
 }
 
 void ProcessNode(FRenderState& State, INT iNode, TList<FDynamicLight*>* Lights)
 {
-    // The node and its coplanar chain, with the same lights. A chain never
-    // holds more nodes than the model (one that would has met a loop).
-    const INT NumNodes = State.Model->Nodes.Num();
-    for (INT Steps = 0; InRange(iNode, NumNodes) && Steps < NumNodes; Steps++)
-    {
-        VisitNode(State, iNode, Lights);
-        iNode = State.Model->Nodes(iNode).iPlane;
-    }
+    VisitChain(FWalk(State), iNode, Lights);
 }
 
 void ProcessLeaf(FRenderState& State, INT iLeaf)
 {
-    FLevelSceneNode* Node = State.SceneNode;
-    UViewport* Viewport = Node->Viewport;
-    UModel* Model = State.Model;
-    if (!InRange(iLeaf, Model->Leaves.Num()))
+    VisitLeaf(FWalk(State), iLeaf);
+}
+
+namespace
+{
+void VisitLeaf(const FWalk& W, INT iLeaf)
+{
+    FRenderState& State = W.State;
+    FLevelSceneNode* Node = W.SceneNode;
+    UViewport* Viewport = W.Viewport;
+    UModel* Model = W.Model;
+    if (!InRange(iLeaf, W.NumLeaves))
         return;
-    const FLeaf& Leaf = Model->Leaves(iLeaf);
-    const INT Zone = Node->ViewZone != 0 ? Leaf.iZone : 0;
-    if (Zone == Node->InvisibleZone || !InRange(Zone, UModel::MAX_ZONES))
+    const FLeaf& Leaf = W.Leaves[iLeaf];
+    const INT Zone = W.ViewZone != 0 ? Leaf.iZone : 0;
+    if (Zone == W.InvisibleZone || !InRange(Zone, UModel::MAX_ZONES))
+        return;
+    // Most leaves hold neither actors nor permeating lights.
+    if (Leaf.iPermeating == INDEX_NONE && !State.LeafActors[iLeaf])
         return;
 
     // The lights that permeate the leaf and light actors.
@@ -960,6 +1034,7 @@ void ProcessLeaf(FRenderState& State, INT iLeaf)
         }
     }
 }
+} // namespace
 
 /*-----------------------------------------------------------------------------
 	Least forms of the pass's neighbours.
