@@ -1,11 +1,14 @@
 // The level render pass on the sample disc's entry level, from the player's
-// start, into a render interface that counts what it is asked, against one
-// plain loop doing the pass's actor work: the same filter, culling by the
-// view frustum and the same FDynamicActor draws of the same actors. The
-// actors drawn (static-mesh hand-overs; the skeletal draws need the render
-// device, which neither side has here) are checked equal first; the pass's heap
-// allocations a frame beyond the loop's (the actors' own) must be none, its
-// per-frame records living on the scene memory stack.
+// start, into a render interface that counts what it is asked, against the
+// same work as plain code: the clear, the same actor filter and records,
+// the BSP walked by plain recursion into the sections' draw lists, the
+// terrain, ocean and actors culled by the same zone volumes, and the same
+// draws of the sections and actors. What both draw (terrain sectors, the
+// ocean, static-mesh hand-overs; the skeletal draws need the render device,
+// which neither side has here) and the BSP nodes the pass's walk and the
+// plain one list are checked equal first; the pass's heap allocations a
+// frame beyond the loop's (the actors' own) must be none, its per-frame
+// records living on the scene memory stack.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -15,6 +18,7 @@
 
 #include "bench/support/BenchMain.h"
 #include "bench/support/CountingMalloc.h"
+#include "bench/support/PlainBspWalk.h"
 #include "core/FConfigCacheIni.h"
 #include "core/XnFile.h"
 #include "core/XnMem.h"
@@ -30,6 +34,7 @@
 #include "ps2render/XnPS2Terrain.h"
 #include "render/FDynamicActor.h"
 #include "render/FRenderInterface.h"
+#include "render/scene/FBspDrawList.h"
 #include "render/scene/FSceneNode.h"
 #include "render/scene/RenderLevel.h"
 #include "tests/fixtures/LevelFixture.h"
@@ -146,56 +151,96 @@ FEntryView& EntryView()
 }
 
 // At the player's start, facing west, away from the anti-portal pillar of
-// the far zone (which the loop does not know).
+// the far zone (which the plain walk does not build).
 FCameraSceneNode Eye(FEntryView& View)
 {
     return FCameraSceneNode(View.Viewport, View.Player, FVector(0, 0, 0), FRotator(0, 32768, 0), 90.0f);
 }
 
-// Sees what lies at least in part inside one convex volume (the view
-// frustum), as a renderer without zones would.
-struct FFrustumSees : FVisibilityInterface
+// The pass's state as its start leaves it for a view of the whole level
+// (the entry level's player stands in zone 0): zone 0 seen through the view
+// frustum, the actor records and leaf lists made.
+void StartState(FRenderState& S, FEntryView& View, FLevelSceneNode& Node)
 {
-    FConvexVolume Frustum;
-    UBOOL Visible(const FBox& Box, AActor* Actor, FBspSurf*, UViewport*) override
-    {
-        if (Actor && !Actor->bVisibleInZones)
-            return 0;
-        const FVector Centre = (Box.Min + Box.Max) * 0.5f;
-        return (Frustum.BoxCheck(Centre, Box.Max - Centre) & CV_Inside) != 0;
-    }
-    UBOOL Visible(const FSphere& Sphere, AActor* Actor, FBspSurf*, UViewport*) override
-    {
-        return (!Actor || Actor->bVisibleInZones) && (Frustum.SphereCheck(Sphere) & CV_Inside) != 0;
-    }
-};
+    S.SceneNode = &Node;
+    S.RI = &View.RI;
+    S.Level = View.Level;
+    S.Model = View.Level->Model;
+    S.ActorRecords = NewZeroed<FDynamicActor*>(GSceneMem, View.Level->Actors.Num());
+    S.LeafActors = NewZeroed<TList<INT>*>(GSceneMem, S.Model->Leaves.Num());
+    S.ZoneList = new (New<TList<INT>>(GSceneMem)) TList<INT>(0, nullptr);
+    S.VisibleZones.Set(0);
+    FConvexVolume* Frustum = new (New<FConvexVolume>(GSceneMem)) FConvexVolume(Node.GetViewFrustum());
+    S.ZoneInfo(0).Frustums = new (New<TList<FConvexVolume*>>(GSceneMem)) TList<FConvexVolume*>(Frustum, nullptr);
+}
 
-// The reference: the same work as one plain loop: the clear, the terrain
-// and the ocean of the terrain zone culled by the view frustum, and every
-// actor the filter passes whose bounds the frustum holds drawn by its
-// record.
-void PlainPass(FEntryView& View, FLevelSceneNode& Node)
+// The BSP nodes of the sections' draw lists, sorted.
+std::vector<INT> ListedNodes(const FRenderState& S)
 {
-    FFrustumSees Sees;
-    Sees.Frustum = Node.GetViewFrustum();
+    std::vector<INT> Nodes;
+    for (const TList<INT>* Cell = S.UsedSections; Cell; Cell = Cell->Next)
+    {
+        const FBspDrawList* List = S.SectionDrawLists[Cell->Element];
+        Nodes.insert(Nodes.end(), List->Nodes, List->Nodes + List->NumNodes);
+    }
+    std::sort(Nodes.begin(), Nodes.end());
+    return Nodes;
+}
+
+// The reference: the pass's work for a view of the whole level as plain
+// code: the clear; the actors the filter passes recorded and kept when zone
+// 0's volumes see their bounds; the BSP walked by plain recursion
+// (bench/support/PlainBspWalk.h) into the sections' draw lists; the terrain
+// and the ocean culled by zone 0's volumes; the sections and the kept
+// actors drawn. With Nodes, the BSP nodes listed.
+void PlainPass(FEntryView& View, FLevelSceneNode& Node, std::vector<INT>* Nodes = nullptr)
+{
+    FMemStackMark Mark(GSceneMem);
+    FRenderState S;
+    StartState(S, View, Node);
     FRenderInterface* RI = &View.RI;
+    FZoneInfo& Seen = S.ZoneInfo(0);
     RI->Clear(1, FColor(0, 0, 0, 0), 0, 0.0f, 0, 0);
-    for (INT z = 0; z < View.Level->Model->NumZones; z++)
-        if (AZoneInfo* Zone = View.Level->Model->Zones[z].ZoneActor)
-        {
-            for (ATerrainInfo* Terrain : Zone->Terrains)
-                Terrain->Render(&Node, RI, &Sees);
-            for (AEOceanInfo* Ocean : Zone->Oceans)
-                Ocean->Render(&Node, RI, &Sees, nullptr);
-        }
     TArray<AActor*>& Actors = View.Level->Actors;
     for (INT i = 2; i < Actors.Num(); i++)
         if (AActor* Actor = Actors(i); Actor && Node.FilterActor(Actor))
         {
-            FDynamicActor Record(Actor);
-            if (Actor->bAlwaysVisible || Sees.Visible(Record.BoundingBox, Actor, nullptr, nullptr))
-                Record.Render(&Node, nullptr, RI);
+            FDynamicActor* Record = new (New<FDynamicActor>(GSceneMem)) FDynamicActor(Actor);
+            if (Actor->bAlwaysVisible || Seen.Visible(Record->BoundingBox, Actor, nullptr, nullptr))
+                S.OpaqueActors = new (New<TList<FDynamicActor*>>(GSceneMem)) TList<FDynamicActor*>(Record, S.OpaqueActors);
         }
+    FPlainBspWalk(S).Walk();
+    for (INT z = 0; z < S.Model->NumZones; z++)
+        if (AZoneInfo* Zone = S.Model->Zones[z].ZoneActor)
+        {
+            for (ATerrainInfo* Terrain : Zone->Terrains)
+                Terrain->Render(&Node, RI, &Seen);
+            for (AEOceanInfo* Ocean : Zone->Oceans)
+                Ocean->Render(&Node, RI, &Seen, nullptr);
+        }
+    RI->PushState();
+    FMatrix Identity = FMatrix::Identity;
+    RI->SetTransform(TT_LocalToWorld, Identity);
+    for (TList<INT>* Cell = S.UsedSections; Cell; Cell = Cell->Next)
+        S.SectionDrawLists[Cell->Element]->Render(&Node, RI);
+    for (TList<FDynamicActor*>* Cell = S.OpaqueActors; Cell; Cell = Cell->Next)
+        Cell->Element->Render(&Node, nullptr, RI);
+    RI->PopState();
+    if (Nodes)
+        *Nodes = ListedNodes(S);
+    Mark.Pop();
+}
+
+// The BSP nodes the pass's walk lists from the same start.
+std::vector<INT> PassNodes(FEntryView& View, FLevelSceneNode& Node)
+{
+    FMemStackMark Mark(GSceneMem);
+    FRenderState S;
+    StartState(S, View, Node);
+    WalkBsp(S);
+    std::vector<INT> Nodes = ListedNodes(S);
+    Mark.Pop();
+    return Nodes;
 }
 
 // A frame's start: the device's recorded draws emptied.
@@ -262,8 +307,11 @@ void BM_RenderLevel(benchmark::State& State)
     const auto Pass = [&] { RenderLevel(&Node, &View.RI); };
     const auto Loop = [&] { PlainPass(View, Node); };
     const std::vector<const void*> Seen = Drawn(Pass);
-    // The crate, the fence, the ocean and the terrain sectors in view.
-    if (Seen.size() < 3 + 32 || Seen != Drawn(Loop))
+    std::vector<INT> LoopNodes;
+    // The crate, the fence, the ocean and the terrain sectors in view, and
+    // the same BSP nodes listed.
+    if (Seen.size() < 3 + 32 || Seen != Drawn(Loop) || (PlainPass(View, Node, &LoopNodes), LoopNodes.empty()) ||
+        LoopNodes != PassNodes(View, Node))
     {
         State.SkipWithError("the pass and the plain loop draw different things");
         return;
@@ -294,6 +342,6 @@ BENCHMARK(BM_RenderLevel);
 int main(int argc, char** argv)
 {
     return RunBenchmarks(argc, argv,
-                         {{"level render pass of the entry level vs the same draws in a loop", "BM_RenderLevel",
+                         {{"level render pass of the entry level vs the same work as plain code", "BM_RenderLevel",
                            "BM_PlainPass", 1.3}});
 }
