@@ -1,21 +1,12 @@
-// The screen effects the level pass hands to the device at its end: depth
-// blur (effects/XnPS2DepthBlur.cpp), heat haze, the flash-bang's
-// after-image, and the bullet holes it draws after the light projectors.
-// Least forms of the last three until their effects land: each draws
-// nothing and records its call as a stand-in.
+// The screen effects the level pass hands to the device near its end: bullet
+// holes (effects/XnPS2Bullets.h), the depth blur (effects/XnPS2DepthBlur.cpp),
+// the heat haze (effects/XnPS2HotAir.h) and the flash-bang's after-image
+// (effects/XnPS2FlashBang.h).
 #pragma once
 
-#include "core/XnAnsi.h"
-
-// The heat haze: the frame redrawn through a distortion grid fed by the
-// heat particles drawn this frame. A member of the render interface.
-class HotAirPS2
-{
-public:
-    INT bEnabled = 0;
-
-    void Render();
-};
+#include "ps2render/effects/XnPS2Bullets.h"
+#include "ps2render/effects/XnPS2FlashBang.h"
+#include "ps2render/effects/XnPS2HotAir.h"
 
 // The depth blur on the one interface (nothing without one).
 void PSX2Render_DoDepthBlur();

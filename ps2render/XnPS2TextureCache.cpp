@@ -50,7 +50,6 @@ INT timeCount = 0;
 _WORD mipOfs = 0;
 _WORD TextureAreaTop = 0;
 _WORD TextureBlocksAllocated = 0;
-FLOAT FlashDuration = 0.0f;
 
 namespace
 {
@@ -246,7 +245,7 @@ void addHeightSlots(INT Set, SWORD SizeClass, SWORD Count)
 void ResetTextureAddress(bool ForEffects)
 {
     FPSX2RenderInterface& RI = *PSX2RenderInterface;
-    const bool Flash = FlashDuration > 0.0f;
+    const bool Flash = RI.FlashDuration > 0.0f;
     INT Top = ForEffects ? 11904 : 16384;
     if (Flash)
         Top -= 512;

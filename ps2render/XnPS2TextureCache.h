@@ -81,12 +81,10 @@ extern INT timeCount;
 extern _WORD mipOfs;
 extern _WORD TextureAreaTop;
 extern _WORD TextureBlocksAllocated;
-// Positive while the flash-bang after-image runs (its effect owns the
-// 512 blocks below the texture area's top); 0 until that effect exists.
-extern FLOAT FlashDuration;
-
 // Lays the slot table out afresh: the normal layout, or the smaller one
-// that leaves room for the effect buffers.
+// that leaves room for the effect buffers; while the flash-bang's
+// after-image runs (the interface's FlashDuration above 0) its buffer takes
+// the 512 blocks below the top.
 void ResetTextureAddress(bool ForEffects);
 // Appends Count slots of class SizeClass to Set.
 void addHeightSlots(INT Set, SWORD SizeClass, SWORD Count);

@@ -11,7 +11,6 @@
 #include "console/Gs.h"
 #include "console/Kernel.h"
 #include "core/XnObj.h"
-#include "core/XnStandIns.h"
 #include "engine/XnViewport.h"
 #include "platform/FOutputDevicePSX2Log.h"
 #include "ps2render/XnPS2Dma.h"
@@ -153,6 +152,12 @@ INT FPSX2RenderInterface::Init()
     return 1;
 }
 
+INT FPSX2RenderInterface::NextRandom()
+{
+    RandomCursor = RandomCursor + 1 < RANDOM_TABLE_SIZE ? RandomCursor + 1 : 0;
+    return RandomTable[RandomCursor];
+}
+
 _WORD FPSX2RenderInterface::DrawnBase() const
 {
     return (frameCount & 1) ? BackBase : FrontBase;
@@ -251,11 +256,11 @@ INT FPSX2RenderInterface::SetRes(UViewport* Viewport)
     GsPutPrivReg(GS_DISPFB2, dispfb2);
 
     ZeroVideoMemory();
-    RecordStandInCall("ResetEffects", nullptr);
+    ResetEffects();
     Width2 = Width;
     Height2 = Height;
     bDepthBlurEnabled = 1;
-    RecordStandInCall("HotAirPS2::Init", nullptr);
+    HotAir.Init();
     return 1;
 }
 

@@ -44,6 +44,7 @@ struct FSavedState
 enum
 {
     RENDER_STATE_STACK = 16,
+    RANDOM_TABLE_SIZE = 1023,
 };
 
 // The four environment blocks' viewport-changed flags.
@@ -89,9 +90,9 @@ public:
     FLOAT UScale = 1.0f, VScale = 1.0f;
     // Set by the effects around draws that must not test or write depth.
     INT EffectNoZTest = 0, EffectNoZWrite = 0;
-    // The viewport as floats for the transforms: size, half size, half of
-    // size + 1.000001, origin.
-    INT RandomTable[1023] = {};
+    // The random table Init fills (31-bit values) and its cursor
+    // (NextRandom).
+    INT RandomTable[RANDOM_TABLE_SIZE] = {};
     INT RandomCursor = 0;
     // The effect textures Init loads (kept from collection).
     UTexture* NoiseTexture = nullptr;
@@ -102,6 +103,8 @@ public:
     UTexture* BulletTraceTexture = nullptr;
     UTexture* PureWhiteTexture = nullptr;
     UTexture* PureBlackTexture = nullptr;
+    // The viewport as floats for the transforms: size, half size, half of
+    // size + 1.000001, origin.
     FLOAT ViewSize[2] = {}, ViewHalf[2] = {}, ViewHalfPlus[2] = {}, ViewOrigin[2] = {};
     // Screen units per camera unit at depth 1: 0.5 x width / tan(FOV / 2).
     FLOAT ProjectionScale = 1.0f;
@@ -148,8 +151,18 @@ public:
     UTexture* ShadowCasterTexture = nullptr;
     // The camera is drawing the player's first-person weapon.
     BYTE bWeaponPass = 0;
-    // The heat haze (XnPS2Effects).
+    // The heat haze (effects/XnPS2HotAir.h).
     HotAirPS2 HotAir;
+    // The flash-bang's after-image (effects/XnPS2FlashBang.h): when it
+    // started (seconds, moved on by pauses) and its length (0: none runs;
+    // above 0 the flash buffer is reserved), the paused clock.
+    FLOAT FlashStartTime = 0.0f, FlashDuration = 0.0f;
+    BYTE bFlashPaused = 0;
+    FLOAT FlashPauseTime = 0.0f;
+    // The ring of the latest bullet holes (effects/XnPS2Bullets.h): the
+    // holes stored (0..50) and the slot the next one overwrites.
+    BulletHoleStruc BulletHoles[BULLET_HOLE_SLOTS];
+    INT BulletHoleCount = 0, BulletHoleNext = 0;
     // The scope overlay's textures (null: none; effects/XnPS2FullScreen.h).
     UTexture* ScopeMaskTexture = nullptr;
     UTexture* ScopeAddTexture = nullptr;
@@ -235,10 +248,34 @@ public:
     void SetViewport(INT X, INT Y, INT Width, INT Height) override;
     void Clear(INT UseColor, FColor Color, INT UseDepth, FLOAT Depth, INT UseStencil, DWORD Stencil) override;
 
-    // The bullet holes the device keeps, and the flash-bang's after-image
-    // (XnPS2Effects).
+    // The bullet holes (effects/XnPS2Bullets.h): one copied into the ring;
+    // every stored one drawn as a square decal.
+    void AddBulletHole(BulletHoleStruc* Hole);
     void RenderBulletHoles();
+    // A bullet tracer: the helper program made ready once for a batch, then
+    // each tracer drawn as two crossed ribbons.
+    void StartRenderBulletTracer();
+    void RenderBulletTracerLine(const FVector& Start, const FVector& End, const FColor& StartColour,
+                                const FColor& EndColour);
+    // The flash-bang's after-image (effects/XnPS2FlashBang.h): the last
+    // presented frame captured, brightened, into the flash buffer; drawn over
+    // the frame with a falling alpha, or the effect ended when its time is up.
+    void CaptureScreenToFlashBuffer(bool bGreenTint);
     void RenderFlashBang();
+    // The flash state and the hole ring back to none (the resolution's
+    // set-up).
+    void ResetEffects();
+    // The projector shadow buffer (effects/XnPS2ShadowBuffer.h): the shadow
+    // target made the render target for a projector's casters; blurred into
+    // the shadow buffer afterwards.
+    void SetRenderTargetShadowTexture(AProjector* Projector) override;
+    void ShadowPostProcessing() override;
+    void BlurShadowBuffer();
+    // Redraws the listed BSP nodes with the shadow buffer projected by
+    // SavedProjector (stops the program without one).
+    void RenderBspNodesShadow(UModel* Model, INT* Nodes, INT NumNodes);
+    // The next value of the random table (31 bits), advancing its cursor.
+    INT NextRandom();
 
     // The full-screen draw mode: an unprojected view of the whole screen;
     // pushes nest by count, the outermost saves the view and its pop

@@ -15,7 +15,7 @@
 #include "materials/XnMaterial.h"
 #include "mesh/XnPrimitive.h"
 #include "mesh/XnSkeletalMesh.h"
-#include "render/PSX2RenderFlashBang.h"
+#include "ps2render/effects/XnPS2FlashBang.h"
 #include "render/projectors/AProjector.h"
 #include "script/XnNative.h"
 #include "script/XnStack.h"

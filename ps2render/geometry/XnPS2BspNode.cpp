@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "console/Fatal.h"
 #include "console/Gs.h"
 #include "console/Kernel.h"
 #include "core/FMalloc.h"
@@ -11,6 +12,7 @@
 #include "ps2render/XnPS2Dma.h"
 #include "ps2render/XnPS2TextureCache.h"
 #include "ps2render/XnPSX2RenderInterface.h"
+#include "ps2render/effects/XnPS2ShadowBuffer.h"
 #include "ps2render/geometry/XnPS2PatchWriting.h"
 #include "ps2render/geometry/XnPS2StaticMeshRender.h"
 #include "ps2render/geometry/XnVU1StaticMeshEnv.h"
@@ -271,6 +273,59 @@ void FPSX2RenderInterface::RenderBspNodes(UModel* Model, INT* Nodes, INT NumNode
 
     if (!DmaHalfEmpty())
         FlushDMA(1, 0);
+    FDeferredRenderer& R = CurrentDeferredRenderer();
+    R.AddUniqueData(VU1BSPEnv, VU1_BSP_ENV_BYTES, 0);
+    R.AddUniqueData(Packet, BSP_REGISTER_PACKET_BYTES, 2);
+    if (Model && Nodes)
+        for (INT i = 0; i < NumNodes; i++)
+        {
+            const INT Index = Nodes[i];
+            if (Index >= 0 && Index < Model->Nodes.Num() && Model->Nodes(Index).RenderPacket)
+                R.AddStaticData(Model->Nodes(Index).RenderPacket);
+        }
+    if (!SavedLightmap)
+        DmaAddAD(GS_REG_ALPHA_1, 0);
+    DmaAddAD(GS_REG_FRAME_1, CurrentTargetFrame(0));
+}
+
+void FPSX2RenderInterface::RenderBspNodesShadow(UModel* Model, INT* Nodes, INT NumNodes)
+{
+    if (HideBSP)
+        return;
+    if (!SavedProjector)
+        ConsoleFatalf("RenderBspNodesShadow: no projector is saved for the shadow pass");
+    BYTE* const Env = VU1BSPEnv;
+    UpdateVU1StaticMeshEnv(VU1BSPEnv, 0, ViewportChanged[VIEWPORT_CHANGED_BSP], 6.0f);
+    PutMatrix(Env + ENV_LOCAL_TO_CAMERA, SavedWorldToCamera);
+    // The texture matrix's last word is the pass flag.
+    PutMatrix(Env + ENV_TEXTURE_MATRIX, SavedTextureMatrix);
+    SetEnvInt(Env, ENV_PASS, 1);
+    SetEnvInt(Env, ENV_LAST_PLANE, GetEnvInt(Env, ENV_LAST_PLANE) + 4);
+    // Clipped to the projector's frustum whatever its own clip flag says.
+    SetEnvProjectorPlanes(Env, *SavedProjector);
+    SetEnvInt(Env, ENV_CLIP_SWITCH, 0);
+    SetEnvFloat(Env, ENV_DEPTH_BIAS, GetEnvFloat(Env, ENV_DEPTH_BIAS) + 100.0f);
+
+    alignas(16) BYTE Packet[BSP_REGISTER_PACKET_BYTES];
+    PutQword(Packet, DmaTag(DMATAG_REF, AREA_SLOTS), VifCodes(VIFCODE_NOP, VifUnpack(3, 0, AREA_SLOTS, AREA_HIGH, false)));
+    PutQword(Packet + 16, DmaTag(DMATAG_CNT, AREA_SLOTS),
+             VifCodes(VIFCODE_NOP, VifUnpack(3, 0, AREA_SLOTS, AREA_LOW, false)));
+    BYTE* const Area = Packet + 32;
+    std::memset(Area, 0, 16 * AREA_SLOTS);
+    FillSlots(Area, SLOT_BASE, SLOT_LIGHTMAP, [&](BYTE*& Out) {
+        return SetShadowBufferTextureRegs(SavedTextureInfo[0], BSPMip, (INT)SavedPolyFlags, 0, Out, TEXREGS_Packet);
+    });
+    SetEnvFloat(Env, ENV_TEXTURE_SCALE, UScale * ProjectionScale);
+    SetEnvFloat(Env, ENV_TEXTURE_SCALE + 4, VScale * ProjectionScale);
+    for (INT s = SLOT_LIGHTMAP; s < SLOT_CLOSING; s++)
+        PutQword(Area + 16 * s, 0x40, GS_REG_ALPHA_1);
+    // The closing fog pass writes nothing in this pass.
+    FillSlots(Area, SLOT_CLOSING, SLOT_END,
+              [&](BYTE*& Out) { return SetTextureRegs(nullptr, 0, 0x40, 0, Out, 1, TEXREGS_Packet); });
+    ClearTextureRegsCache();
+    DmaAddAD(GS_REG_TEXFLUSH, 0);
+    FlushDMA(1, 0);
+
     FDeferredRenderer& R = CurrentDeferredRenderer();
     R.AddUniqueData(VU1BSPEnv, VU1_BSP_ENV_BYTES, 0);
     R.AddUniqueData(Packet, BSP_REGISTER_PACKET_BYTES, 2);

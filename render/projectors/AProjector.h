@@ -143,6 +143,16 @@ class AKvLightProjector : public AProjector
     DECLARE_ENGINE_CLASS(AKvLightProjector, AProjector, 0, Engine)
 
 public:
+    // LightFlags bits.
+    enum : BYTE
+    {
+        // The light darkens what it covers (a shadow) instead of adding light.
+        LIGHT_Shadow = 0x1,
+        LIGHT_Flicker = 0x2,
+    };
+    BYTE LightFlags;
+    // What a shadow light's casters are drawn with in its view (null: black).
+    UTexture* CasterTexture;
     TArray<AActor*> LitActors;
     TArray<FLightProjectorNode> BspNodes;
     TArray<FLightProjectorVertex> BspVertices;

@@ -166,7 +166,7 @@ protected:
     {
         RI->bNightVision = RI->bHeatVision = RI->bScopeOverlay = 0;
         RI->ScopeMaskTexture = RI->ScopeAddTexture = nullptr;
-        FlashDuration = 0.0f;
+        RI->FlashDuration = 0.0f;
         RemoveAllTextureCache();
         FDeviceFrameTest::TearDown();
     }
@@ -642,7 +642,7 @@ TEST_F(FullScreenEffectTest, GlowPostProcessingCallsTheChainUnlessItMustBuildIt)
                  {"no chain", 0.0f, nullptr, false}};
     for (const auto& C : Cases)
     {
-        FlashDuration = C.Flash;
+        RI->FlashDuration = C.Flash;
         LockedGlowBuffer = C.Chain;
         Mark();
         RI->SetRenderTargetGlowTexture(0, 0);
@@ -663,7 +663,7 @@ TEST_F(FullScreenEffectTest, GlowPostProcessingCallsTheChainUnlessItMustBuildIt)
         EXPECT_EQ(Only(Ops, FEffectOp::Strip).size(), C.bCalls ? 1u : 37u) << C.What;
         Run();
     }
-    FlashDuration = 0.0f;
+    RI->FlashDuration = 0.0f;
     LockedGlowBuffer = GlowBuffer;
 
     // The target needs the effect memory free.

@@ -75,7 +75,7 @@ protected:
             RI.ClutIndex[i] = (BYTE)((i & 0xE7) + ((i & 0x10) >> 1) + ((i & 0x08) << 1));
             RI.AlphaRamp[i] = (DWORD)RI.ClutIndex[i] << 24;
         }
-        FlashDuration = 0.0f;
+        RI.FlashDuration = 0.0f;
         ResetDeviceFrameState();
         ResetDmaBuffer();
         CurrentDeferredRenderer().InitializeFrame();
@@ -147,7 +147,7 @@ TEST_F(TextureCacheTest, LayoutsFillTheTextureArea)
     };
     for (const FCase& C : Cases)
     {
-        FlashDuration = C.Flash;
+        RI.FlashDuration = C.Flash;
         RemoveAllTextureCache();
         ResetTextureAddress(C.Effects);
         EXPECT_EQ(mipOfs, 8192);
@@ -162,7 +162,7 @@ TEST_F(TextureCacheTest, LayoutsFillTheTextureArea)
         EXPECT_EQ(Nine, C.Class9);
         EXPECT_EQ(Eight, C.Class8);
     }
-    FlashDuration = 0.0f;
+    RI.FlashDuration = 0.0f;
     RemoveAllTextureCache();
     ResetTextureAddress(false);
     const FTexItem* First = TextureSlots[0][9][0];

@@ -17,7 +17,8 @@
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
 #include "mesh/XnPrimitive.h"
-#include "render/PSX2RenderFlashBang.h"
+#include "ps2render/XnPSX2RenderInterface.h"
+#include "ps2render/effects/XnPS2FlashBang.h"
 #include "script/XnNative.h"
 #include "sound/XnAudioSubsystem.h"
 #include "sound/XnSound.h"
@@ -689,10 +690,14 @@ TEST(ServiceNatives, FixedAnswersAndSingletons)
     RunNative<INT>(Actor, &AActor::execSwitchController, A);
     EXPECT_EQ(GGameManager->m_byButtonScheme, 0);
 
+    // The pause reaches the device's flash-bang clock.
+    FPSX2RenderInterface Device;
+    PSX2RenderInterface = &Device;
     FScriptAssembler P;
     P.Token(EX_True);
     RunNative<INT>(Actor, &AActor::execPauseFlashandSmoke, P);
-    EXPECT_TRUE(GPSX2FlashBangState.bPaused);
+    PSX2RenderInterface = nullptr;
+    EXPECT_EQ(Device.bFlashPaused, 1);
 
     // Sounds heard by the local player; a dying source plays from nowhere.
     UServiceTestAudio* Audio = NewTestObject<UServiceTestAudio>();

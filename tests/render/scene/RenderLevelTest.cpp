@@ -131,11 +131,8 @@ TEST_F(RenderLevelTest, ATopLevelPassDrawsInItsFixedOrder)
             "RenderStaticMesh Crate",              // the opaque actors
             "Skeletal",                            // the mesh actors
             "RenderLightProjectorPass",            // the light projectors
-            "FPSX2RenderInterface::RenderBulletHoles",
             "RenderStaticMesh Glass",              // the translucent items
             "FCoronaRender::RenderCoronas",
-            "HotAirPS2::Render",
-            "FPSX2RenderInterface::RenderFlashBang",
             "FCoronaRender::RenderLensflares",     // the camera's, after the level
         };
         INT Last = -1;

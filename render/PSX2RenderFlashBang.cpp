@@ -1,3 +1,0 @@
-#include "render/PSX2RenderFlashBang.h"
-
-FPSX2FlashBangState GPSX2FlashBangState;
