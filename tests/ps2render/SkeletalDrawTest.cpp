@@ -13,6 +13,7 @@
 #include "core/XnPackage.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
+#include "ps2render/XnPS2TextureCache.h"
 #include "ps2render/geometry/XnPS2SkeletalMesh.h"
 #include "ps2render/geometry/XnPS2StaticMeshRender.h"
 #include "ps2render/geometry/XnVU1StaticMeshEnv.h"
