@@ -6,7 +6,10 @@
 // reference, console/gs/GsRaster.cpp); what they do not cover is left to it:
 // per-pixel LOD on triangles, and buffers that overlap (a texture read
 // from, or a depth buffer sharing, the memory the primitive draws into),
-// whose pixels depend on the general path's order.
+// whose pixels depend on the general path's order. A triangle whose texels
+// lie apart from its pixels takes a fast path all the same, and so does
+// one textured from its own frame (the same buffer): each row in runs of
+// pixels that read none of the run's pixels before them.
 #pragma once
 
 #include "console/gs/GsDrawState.h"

@@ -106,6 +106,92 @@ XN_GS_WIDE void StqSpanWide(const double* Sv, const double* Tv, const double* Qv
     }
 }
 
+// How a triangle's texel reads stand to its writes.
+enum EReads
+{
+    READS_APART,    // no texel read is a pixel it draws: any order draws alike
+    READS_OWN_ROWS, // the texture is the frame's own buffer, texel (u, v) pixel (u, v)
+    READS_ENTANGLED // left to the general path
+};
+
+// Where the texels a triangle reads lie: in other pages than the pixels it
+// draws, or, where the texture is the frame's own buffer, in texels (each
+// the pixel of its coordinates) it does not draw, or anywhere in its own
+// frame. Its pixels lie in [X0, X1] x [Y0, Y1] of pages Frame;
+// Covered(x, y) says whether it draws pixel (x, y).
+template <typename FCovered>
+EReads TexelReads(const FState& S, const FGsVertex* V, bool Uv, const FFilter& Filter, const FBytes& Frame,
+                  const FBytes& ZPages, INT X0, INT X1, INT Y0, INT Y1, const FCovered& Covered)
+{
+    const FTexture& T = S.Tex;
+    // The pixels' texture coordinates lie between the vertices'.
+    INT U0 = V[0].U, U1 = V[0].U, V0 = V[0].V, V1 = V[0].V;
+    bool Known = true;
+    if (Uv)
+        for (INT i = 1; i < 3; i++)
+            U0 = std::min(U0, V[i].U), U1 = std::max(U1, V[i].U), V0 = std::min(V0, V[i].V), V1 = std::max(V1, V[i].V);
+    else
+    {
+        const FLOAT Ss[3] = {V[0].S, V[1].S, V[2].S}, Ts[3] = {V[0].T, V[1].T, V[2].T}, Qs[3] = {V[0].Q, V[1].Q, V[2].Q};
+        Known = StqRange(Ss, Qs, 3, T.Tw, U0, U1) && StqRange(Ts, Qs, 3, T.Th, V0, V1);
+    }
+    EReads Reads = READS_APART;
+    for (INT l = 0; l < (Filter.F ? 2 : 1); l++)
+    {
+        const INT M = Filter.M + l;
+        const FLevel& Lv = T.Levels[M];
+        const FTexelRect R = Known ? TexelsRead(T, M, Filter.Linear, U0, U1, V0, V1) : FTexelRect{0, Lv.W - 1, 0, Lv.H - 1};
+        const FBytes Tex = Known ? PagesOf(*T.Layout, Lv.Tbp, Lv.Tbw, R.U0, R.U1, R.V0, R.V1) : TexturePages(T, M);
+        if (Tex.Hi > GS_MEMORY_SIZE || (S.ZWrite && Overlap(Tex, ZPages)))
+            return READS_ENTANGLED;
+        if (!Overlap(Tex, Frame))
+            continue;
+        // The frame's own buffer, both inside its width (no coordinate
+        // reaching another page row); one level (runs follow its texels).
+        if (T.Layout != S.FLayout || Lv.Tbp != S.Fbp || Lv.Tbw != S.Fbw || R.U1 >= (INT)Lv.Tbw * 64 ||
+            X1 >= (INT)S.Fbw * 64 || Filter.F)
+            return READS_ENTANGLED;
+        if (R.U1 < X0 || R.U0 > X1 || R.V1 < Y0 || R.V0 > Y1)
+            continue;
+        // A few texels among the pixels' rectangle: none of them drawn.
+        bool Drawn = (R.U1 - R.U0 + 1) * (R.V1 - R.V0 + 1) > 16;
+        for (INT v = R.V0; v <= R.V1 && !Drawn; v++)
+            for (INT u = R.U0; u <= R.U1 && !Drawn; u++)
+                Drawn = Covered(u, v);
+        if (Drawn)
+            Reads = READS_OWN_ROWS;
+    }
+    return Reads;
+}
+
+// The end of a run of a row's pixels (from First, of coordinates Us, Vs)
+// none of which reads a texel among the run's pixels before it: drawn
+// together, they draw as one at a time would. The row is Y of the frame,
+// from column X0, and the texture its own buffer (level M).
+INT RunEnd(const FTexture& T, INT M, bool Linear, const INT* Us, const INT* Vs, INT First, INT N, INT X0, INT Y)
+{
+    const FLevel& Lv = T.Levels[M];
+    for (INT i = First + 1; i < N; i++)
+    {
+        INT U = Us[i] >> M, V = Vs[i] >> M;
+        if (Linear)
+            U -= 8, V -= 8;
+        const INT Tu = U >> 4, Tv = V >> 4, Extra = Linear ? 1 : 0;
+        for (INT dv = 0; dv <= Extra; dv++)
+        {
+            if (Wrap(Tv + dv, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV) != Y)
+                continue;
+            for (INT du = 0; du <= Extra; du++)
+            {
+                const INT C = Wrap(Tu + du, T.Wms, Lv.W, Lv.MinU, Lv.MaxU) - X0;
+                if (C >= First && C < i)
+                    return i;
+            }
+        }
+    }
+    return N;
+}
+
 XN_GS_KERNEL void PackGouraud(const INT* R, const INT* G, const INT* B, const INT* A, DWORD* Out, INT N)
 {
     for (INT i = 0; i < N; i++)
@@ -157,13 +243,17 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     const FBytes ZPages = Depth ? PagesOf(*S.ZLayout, S.Zbp, S.Fbw, Bx0, Bx1, Y0, Y1) : FBytes{0, 0};
     if (Frame.Hi > GS_MEMORY_SIZE || ZPages.Hi > GS_MEMORY_SIZE || Overlap(Frame, ZPages))
         return false;
-    if (Textured)
-        for (INT l = 0; l < (Filter.F ? 2 : 1); l++)
-        {
-            const FBytes Tex = TexturePages(T, Filter.M + l);
-            if (Tex.Hi > GS_MEMORY_SIZE || Overlap(Tex, Frame) || (S.ZWrite && Overlap(Tex, ZPages)))
+    auto Covered = [&](INT x, INT y) {
+        if (x < S.ScX0 || x > S.ScX1 || y < Y0 || y > Y1)
+            return false;
+        for (INT i = 0; i < 3; i++)
+            if (Ce[i] + Ae[i] * x + Be[i] * y < Bias[i])
                 return false;
-        }
+        return true;
+    };
+    const EReads Reads = Textured ? TexelReads(S, V, Uv, Filter, Frame, ZPages, Bx0, Bx1, Y0, Y1, Covered) : READS_APART;
+    if (Reads == READS_ENTANGLED)
+        return false;
 
     // The integer attributes the pixels need: colour when Gouraud, Z when
     // tested or written, fog with FGE, U and V with UV.
@@ -284,25 +374,46 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
                 StepSpan(Step[AV], GVs, N);
             }
             else
-                (GWide && N >= 8 ? StqSpanWide : StqSpan)(Sv, Tv, Qv, (double)Wx[0], (double)Wx[1], (double)Wx[2], (double)Ae[0], (double)Ae[1],
-                        (double)Ae[2], N, (double)(1 << (T.Tw + 4)), (double)(1 << (T.Th + 4)), GUs, GVs);
-            SampleTexels(Fetch, T, Filter.M, Filter.Linear, GUs, GVs, N, GTexels);
-            if (Filter.F)
-            {
-                SampleTexels(Fetch, T, Filter.M + 1, Filter.Linear, GUs, GVs, N, GOut);
-                MipBlend(GTexels, GOut, N, Filter.F);
-            }
-            // Whole vectors: the buffers have slack.
-            if (Combine(T, GColour, GTexels, Vertex, Flat, (N + 7) & ~7) != GColour)
-                std::memcpy(GColour, GTexels, (size_t)N * 4);
+                (GWide && N >= 8 ? StqSpanWide : StqSpan)(Sv, Tv, Qv, (double)Wx[0], (double)Wx[1], (double)Wx[2],
+                                                         (double)Ae[0], (double)Ae[1], (double)Ae[2], N,
+                                                         (double)(1 << (T.Tw + 4)), (double)(1 << (T.Th + 4)), GUs, GVs);
         }
-        else if (Vertex)
-            std::memcpy(GColour, Vertex, (size_t)N * 4);
-        else
-            std::fill(GColour, GColour + N, Flat);
-        if (Fogs)
-            FogSpan(GColour, GColour, Fogs, 0, N, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);
-        BackEnd(B, y, X0, N, GColour, 0, Zs);
+        // Pixels First to First + Count - 1 of the span.
+        auto Run = [&](INT First, INT Count) {
+            DWORD* Colours = GColour + First;
+            if (Textured)
+            {
+                DWORD* Texels = GTexels + First;
+                SampleTexels(Fetch, T, Filter.M, Filter.Linear, GUs + First, GVs + First, Count, Texels);
+                if (Filter.F)
+                {
+                    SampleTexels(Fetch, T, Filter.M + 1, Filter.Linear, GUs + First, GVs + First, Count, GOut);
+                    MipBlend(Texels, GOut, Count, Filter.F);
+                }
+                // Whole vectors: the buffers have slack.
+                if (Combine(T, Colours, Texels, Vertex ? Vertex + First : nullptr, Flat, (Count + 7) & ~7) != Colours)
+                    std::memcpy(Colours, Texels, (size_t)Count * 4);
+            }
+            else if (Vertex)
+                std::memcpy(Colours, Vertex + First, (size_t)Count * 4);
+            else
+                std::fill(Colours, Colours + Count, Flat);
+            if (Fogs)
+                FogSpan(Colours, Colours, Fogs + First, 0, Count, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);
+            BackEnd(B, y, X0 + First, Count, Colours, 0, Zs ? Zs + First : nullptr);
+        };
+        if (Reads != READS_OWN_ROWS)
+        {
+            Run(0, N);
+            continue;
+        }
+        // Reading its own frame: each run drawn before the next reads it.
+        for (INT First = 0; First < N;)
+        {
+            const INT End = RunEnd(T, Filter.M, Filter.Linear, GUs, GVs, First, N, X0, y);
+            Run(First, End - First);
+            First = End;
+        }
     }
     return true;
 }

@@ -324,3 +324,67 @@ TEST_F(GsFastPathTest, EveryPathDrawsAsTheGeneralPath)
             }
         }
 }
+
+// Triangles textured from their own frame (the texture the frame's buffer,
+// texel (u, v) its pixel (u, v)) draw as the general path draws them one
+// pixel after another: a pixel reading the pixel left of it in its row
+// reads what the triangle drew there (a smear along the row), one reading
+// the row above or the pixel right of it what is there. Each mapping moves
+// the texel coordinates by (Du, Dv) sixteenths from the pixel's own point,
+// or reads (Du, Dv) itself (one texel: inside the triangle's rectangle but
+// not drawn by it, or drawn); nearest and bilinear, UV and STQ, with
+// sixteen lanes and with eight.
+TEST_F(GsFastPathTest, TrianglesReadingTheirOwnFrameDrawAsTheGeneralPath)
+{
+    struct FMapping
+    {
+        const char* Name;
+        INT Du, Dv;
+        bool Linear, Stq, Fixed;
+    } const Mappings[] = {
+        {"the pixel to the left, nearest", -8, 8, false, false, false},
+        {"left, bilinear three quarters on it", -4, 8, true, false, false},
+        {"left, STQ nearest", -8, 8, false, true, false},
+        {"two to the left and the row above, bilinear", -28, -12, true, false, false},
+        {"the pixel to the right, bilinear STQ", 20, 8, true, true, false},
+        {"the pixel itself, bilinear", 0, 0, true, false, false},
+        {"rows below the triangle", 8, 3300, false, false, false},
+        {"one texel the triangle does not draw", 25 * 16, 170 * 16, false, true, true},
+        {"one texel the triangle draws", 100 * 16, 60 * 16, false, true, true},
+    };
+    // Wound both ways, one reaching past the scissor.
+    const INT Corners[][3][2] = {
+        {{12, 10}, {230, 40}, {60, 180}},
+        {{250, 190}, {20, 150}, {240, 5}},
+    };
+    for (const bool Wide : {true, false})
+        for (const FMapping& Map : Mappings)
+        {
+            GsRasterSetWideKernels(Wide);
+            SCOPED_TRACE(std::string(Map.Name) + (Wide ? "" : ", eight lanes"));
+            FWrites W = CommonState();
+            W.push_back({GS_REG_TEX0_1, GsTex0(0, FRAME_WIDTH, SCE_GS_PSMCT32, 8, 9, 1, 0)});
+            W.push_back({GS_REG_TEX1_1, Map.Linear ? 0x60u : 0u});
+            W.push_back({GS_REG_PRIM, GS_PRIM_TRIANGLE | G | T | (Map.Stq ? 0 : UV)});
+            for (const auto& Tri : Corners)
+                for (const auto& C : Tri)
+                {
+                    const INT X = C[0] * 16, Y = C[1] * 16;
+                    const INT U = Map.Fixed ? Map.Du : std::max(X + Map.Du, 0), V = Map.Fixed ? Map.Dv : std::max(Y + Map.Dv, 0);
+                    PutVertex(W, {X, Y, Rgba32((BYTE)C[0], (BYTE)C[1], 0x80, 0x80), 0x100, 0, (DWORD)U, (DWORD)V,
+                                  (FLOAT)U / 4096.0f, (FLOAT)V / 8192.0f, 1.0f});
+                }
+            auto Drawn = [&](bool General) {
+                GsRasterSetGeneralOnly(General);
+                ResetGraphics();
+                Noise();
+                Write(W);
+                GsRasterSetGeneralOnly(false);
+                return std::vector<BYTE>(GsHostMemory(), GsHostMemory() + GS_MEMORY_SIZE);
+            };
+            const std::vector<BYTE> General = Drawn(true), Fast = Drawn(false);
+            const size_t First = (size_t)(std::mismatch(General.begin(), General.end(), Fast.begin()).first - General.begin());
+            EXPECT_EQ(First, General.size()) << "first difference at byte " << First;
+            EXPECT_EQ(GsRasterStats().Paths[GS_PATH_GENERAL], 0u);
+        }
+}
