@@ -15,6 +15,8 @@ public:
     // Cosines of the aim-assist cone, normal and zoomed view.
     FLOAT AimConeNormal;
     FLOAT AimConeZoomed;
+    // Distance below which a terrorist's target counts as close.
+    FLOAT m_fCloseTargetRange;
     // A terrorist's walking speeds: without a ready weapon, with one; its
     // running speed, and crouched running and walking.
     FLOAT m_fTerroristWalkRelaxed;
@@ -22,6 +24,9 @@ public:
     FLOAT m_fTerroristRun;
     FLOAT m_fTerroristCrouchRun;
     FLOAT m_fTerroristCrouchWalk;
+    // Share of a full stick deflection (x 255) above which moving while
+    // peeking ends the peek.
+    FLOAT m_fPeekResetMoveRate;
 
     // Every value comes from the class defaults (the configuration).
     UKvGameplaySettings() {}

@@ -24,7 +24,7 @@
     X(1002, UKvFileManager, GetFileName, LATER) \
     X(1008, UKvFileManager, DeleteFile, LATER) \
     X(1011, UKvFileManager, FindFile, LATER) \
-    X(1224, AKvPlayerController, FindPlayer, LATER) \
+    X(1224, AKvPlayerController, FindPlayer, BUILT) \
     X(1251, AKvMultiPlayerGameInfo, ServerSwitchToNextMap, LATER) \
     X(1503, AKvColBox, EnableCollision, ENGINE) \
     X(1504, AKvGameInfo, GetSystemUserName, LATER) \
@@ -61,9 +61,9 @@
     X(1837, AKvDeploymentZone, OrderTerroListFromDistanceTo, LATER) \
     X(1838, AKvDeploymentZone, GetClosestHostage, LATER) \
     X(1839, AKvDeploymentZone, SpawnATerrorist, LATER) \
-    X(1840, AKvPlayerController, DebugFunction, LATER) \
-    X(1841, AKvPawn, KvGetViewRotation, LATER) \
-    X(1842, AKvPawn, GetRotationOffset, LATER) \
+    X(1840, AKvPlayerController, DebugFunction, BUILT) \
+    X(1841, AKvPawn, KvGetViewRotation, BUILT) \
+    X(1842, AKvPawn, GetRotationOffset, BUILT) \
     X(1843, AKvPlayerController, UpdateReticule, LATER) \
     X(1844, AKvPawn, FootStep, LATER) \
     X(1845, AKvPawn, PawnCanBeHurtFrom, LATER) \
@@ -80,7 +80,7 @@
     X(1890, AKvHostageAI, UpdateReference, LATER) \
     X(1975, AKvPawn, TearGasAffected, LATER) \
     X(1976, AKvPawn, TearGasAffectedFade, LATER) \
-    X(1982, AKvPlayerController, UpdateSettings, LATER) \
+    X(1982, AKvPlayerController, UpdateSettings, BUILT) \
     X(2002, AKvPawn, GetWoundResult, LATER) \
     X(2003, AKvPawn, GetStunResult, LATER) \
     X(2004, AKvPawn, ToggleHeatProperties, LATER) \
@@ -98,11 +98,11 @@
     X(2207, AKvTalvernAI, SetOrientation, LATER) \
     X(2209, AKvAIController, FindNearbyWaitSpot, LATER) \
     X(2211, AKvPlayerController, UpdateCircumstantialAction, LATER) \
-    X(2214, AKvPawn, PawnLook, LATER) \
-    X(2215, AKvPawn, PawnLookAbsolute, LATER) \
-    X(2216, AKvPawn, PawnLookAt, LATER) \
-    X(2217, AKvPawn, PawnTrackActor, LATER) \
-    X(2218, AKvPawn, UpdatePawnTrackActor, LATER) \
+    X(2214, AKvPawn, PawnLook, BUILT) \
+    X(2215, AKvPawn, PawnLookAbsolute, BUILT) \
+    X(2216, AKvPawn, PawnLookAt, BUILT) \
+    X(2217, AKvPawn, PawnTrackActor, BUILT) \
+    X(2218, AKvPawn, UpdatePawnTrackActor, BUILT) \
     X(2219, AKvTalvernAI, LookAroundRoom, LATER) \
     X(2220, AKvAIController, ActorReachableFromLocation, LATER) \
     X(2221, AKvTalvernAI, FindSafeSpot, LATER) \
@@ -160,14 +160,14 @@
     X(3537, AKvPlayerController, ClientStopVoices, LATER) \
     X(3540, UKvWeaponsManager, StripPackageName, ENGINE) \
     X(3542, AKvPlayerController, GetVoiceInfo, LATER) \
-    X(3543, AKvPlayerController, GetInGameControllerID, LATER) \
+    X(3543, AKvPlayerController, GetInGameControllerID, BUILT) \
     X(3544, AKvPlayerController, IsRecordingVoice, LATER) \
     X(3551, AKvMultiPlayerGameInfo, EnableLobbyLaunchGame, LATER) \
-    X(4000, AKvPlayerController, SetRumble, LATER) \
-    X(4001, AKvPlayerController, SetRumbleDuration, LATER) \
-    X(4002, AKvPlayerController, SetAnalogJoystickAsDigital, LATER) \
-    X(4003, AKvPlayerController, NativeProcessMove, LATER) \
-    X(4080, AKvPlayerController, SubUpdateRotation, LATER)
+    X(4000, AKvPlayerController, SetRumble, BUILT) \
+    X(4001, AKvPlayerController, SetRumbleDuration, BUILT) \
+    X(4002, AKvPlayerController, SetAnalogJoystickAsDigital, BUILT) \
+    X(4003, AKvPlayerController, NativeProcessMove, BUILT) \
+    X(4080, AKvPlayerController, SubUpdateRotation, BUILT)
 
 // Defines the handler object of a native of the game layer.
 #define XN_GAME_NATIVE(Class, Func) Native int##Class##exec##Func = &NativeThunk<Class, &Class::exec##Func>;

@@ -215,6 +215,11 @@ public:
     // Non-zero: skeletal rendering measures how brightly the pawn is lit
     // into its LightLevel.
     BYTE bMeasureLightLevel;
+    // Strength of the decaying screen effect drawn over the player's view
+    // (0..235).
+    BYTE EffectAlpha;
+    // Nonzero while the player is firing (the fire input).
+    BYTE LastWeaponSound;
     // How the pawn hears: along a clear line, anywhere in its own zone, in
     // the zones connected to its own, and muffled noises through walls.
     DWORD bLOSHearing : 1;

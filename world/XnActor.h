@@ -281,6 +281,9 @@ public:
     FLOAT SkippedTickTime;
     // Replication priority; possession sets it.
     FLOAT NetPriority;
+    // 0..1: how far the look has blended from the pawn's earlier look
+    // offset to RotationOffset (pawns not driven by a player).
+    FLOAT RotationOffsetBlend;
     AActor* Owner;
     ALevelInfo* Level;
     APawn* Instigator;

@@ -27,8 +27,10 @@ public:
     BYTE bRun;
     BYTE bDuck;
     BYTE MoveResult;
-    // A player controller's crouch input.
+    // A player controller's crouch input (held: nonzero).
     BYTE bDuckInput;
+    // The fire input (nonzero while held).
+    BYTE bFire;
     DWORD bIsPlayer : 1;
     DWORD : 2;
     DWORD bCanOpenDoors : 1;
@@ -50,6 +52,9 @@ public:
     // The cached route's length: its last point's search weight plus that
     // point's distance to the destination.
     FLOAT RouteLength;
+    // Seconds since the last bullet fly-by check; a player controller's tick
+    // advances it.
+    FLOAT FizzTimer;
     APawn* Pawn;
     AController* nextController;
     AActor* MoveTarget;
@@ -57,6 +62,8 @@ public:
     AActor* PendingMoveActor;
     AActor* GoalList[4];
     APawn* Enemy;
+    // What the controller shoots at.
+    AActor* Target;
     AActor* RouteCache[16];
     UReachSpec* CurrentPath;
     AActor* RouteGoal;
@@ -65,6 +72,8 @@ public:
     FVector AdjustLoc;
     FVector Destination;
     FVector FocalPoint;
+    // Where the enemy was seen, relative to its location.
+    FVector LastSeenOffset;
 
     AController() {}
 
@@ -177,7 +186,15 @@ public:
     DWORD bIsVoiceBanned : 1;
     DWORD : 6;
     DWORD bFirstTickDone : 1;
-    DWORD : 12;
+    // The player has no pawn actions; a script flag kept only while the
+    // game's state is 3; the rotation is left to the script's parent
+    // UpdateRotation; with bBehindView, a free camera that does not turn the
+    // pawn.
+    DWORD bSpectatorMode : 1;
+    DWORD bGameStateHold : 1;
+    DWORD bScriptRotation : 1;
+    DWORD bFreeCamera : 1;
+    DWORD : 8;
     FLOAT InputSensitivity;
     DWORD AimLockTime;
     FLOAT aStrafeStick;
@@ -188,6 +205,9 @@ public:
     FLOAT aTurn;
     FLOAT aSideAxis;
     FLOAT aLookUp;
+    // The move inputs: forward and sideways.
+    FLOAT aForward;
+    FLOAT aStrafe;
     // The orthographic views' zoom (render modes 13 to 15).
     FLOAT ViewZoom;
     FLOAT DefaultFOV;
@@ -224,6 +244,9 @@ public:
     // Set by the pad input manager: 0 normal, 1 the first pad is missing, 2
     // it is back and Start asks to resume.
     INT PadState;
+    // The pad's error state, kept for the game's controller (1: its pad was
+    // pulled out and the menus must say so).
+    INT PadErrValue;
     // The view is zoomed (the pad's turn rates then scale with the view).
     BYTE bZoomed;
 

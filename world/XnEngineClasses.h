@@ -359,6 +359,12 @@ class AKvEngineWeapon : public AActor
 
 public:
     FStringNoInit WeaponTexts[4];
+    // The weapon's kind (6 grenades, 7 other gadgets) and the arms' pose
+    // its holder takes (0 none, 1..9 the aiming poses).
+    BYTE m_eWeaponCategory;
+    BYTE m_eArmsPose;
+    // A terrorist aims it with one hand.
+    DWORD m_bOneHandedPose : 1;
 
     AKvEngineWeapon() {}
     ~AKvEngineWeapon() override { ConditionalDestroy(); }
@@ -490,6 +496,8 @@ public:
     FStringNoInit ReplicatedTexts[12];
     // Aim assistance switched off (networked levels).
     DWORD bNoAimAssist : 1;
+    // The game's state (3: the state that holds the player's script flag).
+    BYTE GameState;
 
     AGameReplicationInfo() {}
     ~AGameReplicationInfo() override { ConditionalDestroy(); }
@@ -503,6 +511,8 @@ public:
     // The player's name, and the script's other texts.
     FStringNoInit PlayerName;
     FStringNoInit PlayerTexts[7];
+    // The player's number in the game.
+    INT PlayerID;
 
     APlayerReplicationInfo() {}
     ~APlayerReplicationInfo() override { ConditionalDestroy(); }

@@ -22,6 +22,9 @@ class AKvTalvernAI : public AKvAIController
 {
     DECLARE_ENGINE_CLASS(AKvTalvernAI, AKvAIController, 0, KvEngine)
 public:
+    // Where a grenade is to be thrown (zero: nowhere).
+    FVector m_vGrenadeTarget;
+
     AKvTalvernAI() {}
 };
 

@@ -17,6 +17,8 @@ class AKvFootStep;
 class AKvSoundReplicationInfo;
 class AKvDeploymentZone;
 class AKvHostageMgr;
+class AKvEngineWeapon;
+class USkeletalMeshInstance;
 
 // The kind of pawn, kept in PawnType.
 enum EPawnType : BYTE
@@ -178,12 +180,17 @@ public:
     {
     }
 
-    // Overrides, in slot order. SetBase, GetViewRotation and
-    // IsRelevantToPawnHeatVision, the animation hooks, sight and damage keep
-    // the engine's bodies until their code lands.
+    // Overrides, in slot order. SetBase and IsRelevantToPawnHeatVision, the
+    // animation hooks, sight and damage keep the engine's bodies until their
+    // code lands.
     // Stores the rotation as given: no collision test.
     UBOOL SetRotation(FRotator NewRotation) override;
     UBOOL Tick(FLOAT DeltaTime, ELevelTick TickType) override;
+    // Where the pawn looks from and to: a player's controller rotation (or
+    // the rotation it is turning to) plus the look offset; another pawn's
+    // eye bone, or its blended look offset, once per level time. Kept in
+    // m_rViewRotation.
+    FRotator GetViewRotation() override;
     // A door point is touched only when the cylinders really overlap.
     void BeginTouch(AActor* Other) override;
     // The engine pawn's, then the hit-direction indicators count down.
@@ -206,7 +213,8 @@ public:
     // lands the getters find nothing and the movement sets are empty.
     virtual void UpdateAiming(FLOAT) {}
     virtual void UpdatePeeking(FLOAT) {}
-    virtual FRotator GetFiringRotation() { return Rotation; }
+    // The rotation a shot leaves along: the view's.
+    virtual FRotator GetFiringRotation() { return GetViewRotation(); }
     virtual UBOOL GetReloadWeaponAnimation(FSTWeaponAnim&) { return 0; }
     virtual UBOOL GetChangeWeaponAnimation(FSTWeaponAnim&) { return 0; }
     virtual UBOOL GetFireWeaponAnimation(FSTWeaponAnim&) { return 0; }
@@ -228,6 +236,43 @@ public:
     // Refreshes the pawn's sound state before a movement noise; nothing
     // until the pawn's sounds land.
     void SetAudioInfo();
+
+    // Look and aim: bones turned over the body animation (the spine and
+    // head follow the look, the clavicles point the weapon), Look relative
+    // to the pawn, each angle first wrapped into a half turn either way.
+    // bInstant: the bones take their rotation at once, else over 0.6 s.
+    // Head, spine and arms follow Look: the weapon aims along it.
+    void SetPawnLookAndAimDirection(FRotator Look, INT bInstant);
+    // Head and spine follow Look; the arms follow only a steep pitch.
+    void SetPawnLookDirection(FRotator Look, INT bInstant);
+    // One of the two: aiming when asked (not on a ladder, not during a
+    // weapon action), looking only in side-look mode while the weapon need
+    // not follow the head.
+    void PawnLook(FRotator Look, INT bAim, INT bInstant);
+    // The clavicles for the weapon's arms pose at Pitch: locked to the look
+    // (PitchFraction = |Pitch| / 12288), or following a steep look.
+    void WeaponLock(INT Pitch, FLOAT PitchFraction, FLOAT BlendTime);
+    void WeaponFollow(INT Pitch, FLOAT BlendTime);
+    UBOOL WeaponShouldFollowHead();
+    // The look offset as shown: a player's own, else blended from the
+    // earlier one by RotationOffsetBlend.
+    FRotator GetBlendedRotationOffset();
+    // Where shots start and where the eyes are. Until the sight code
+    // lands: 70 above the pawn's location, 40 crouched.
+    FVector GetFiringStartPoint();
+    FVector GetEyePosition();
+    // The weapon in hand, when it is the game's; the skeletal mesh's
+    // instance, when the mesh is skeletal.
+    AKvEngineWeapon* WeaponInHand();
+    USkeletalMeshInstance* SkeletalInstance();
+
+    DECLARE_FUNCTION(execKvGetViewRotation)
+    DECLARE_FUNCTION(execGetRotationOffset)
+    DECLARE_FUNCTION(execPawnLook)
+    DECLARE_FUNCTION(execPawnLookAbsolute)
+    DECLARE_FUNCTION(execPawnLookAt)
+    DECLARE_FUNCTION(execPawnTrackActor)
+    DECLARE_FUNCTION(execUpdatePawnTrackActor)
 
     // The AI's direct walk to a point, compared in the horizontal plane:
     // true when the move is over (the controller's MoveResult: 1 arrived
@@ -278,6 +323,13 @@ public:
     AKvTalvern() {}
     ~AKvTalvern() override;
 
+    // The wanted aim (the stairs' slope, level during a weapon action)
+    // applied to the look when it changed.
+    void UpdateAiming(FLOAT DeltaTime) override;
+    // A player's view; an AI member's grenade throw or its own firing
+    // rotation.
+    FRotator GetFiringRotation() override;
+
     virtual void PlayCrouchWaiting() {}
     virtual void PreNetReceive() {}
     virtual void PostNetReceive() {}
@@ -309,7 +361,8 @@ public:
     DWORD m_bTerroOption2 : 1;
     DWORD m_bSprayFire : 1;
     DWORD m_bRunAndShoot : 1;
-    DWORD : 1;
+    // m_bRunAndShoot as the aiming last saw it.
+    DWORD m_bRunAndShootSeen : 1;
     DWORD m_bCarriesRPG : 1;
     DWORD m_bNoWeaponChannels : 1;
     DWORD m_bPostureOnlyFire : 1;
@@ -328,6 +381,13 @@ public:
 
     AKvTerrorist() {}
     ~AKvTerrorist() override;
+
+    // The head's yaw and the body's pitch turned toward the wanted aim at
+    // their top speeds, and the run-and-shoot channels.
+    void UpdateAiming(FLOAT DeltaTime) override;
+    // Toward the AI's target (or the stored rotation while running and
+    // shooting).
+    FRotator GetFiringRotation() override;
 
     // Walking speeds from the gameplay settings: by stance, and standing
     // by whether the weapon is ready.

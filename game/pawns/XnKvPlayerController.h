@@ -1,12 +1,109 @@
-// The controller of a human player (a configurable class). Record only until
-// the player controller's code lands.
+// The controller of a human player (a configurable class): turns the pad's
+// axes into its pawn's acceleration, body rotation and look offset, keeps
+// the first-person eye point, the view shake and the field of view, turns
+// the two gradual door inputs into door events, and hosts the player's
+// natives (rumble, settings, player search).
+//
+// It sees its pawn twice: the engine's Pawn and m_pPawn, the same pawn as
+// the game's, which script sets; most of the work waits for both.
 #pragma once
 
 #include "world/XnController.h"
+
+class AKvPawn;
+class AKvTalvernTeam;
+class AKvAbstractCircumstantialActionQuery;
+struct FstSoundPriority;
 
 class AKvPlayerController : public APlayerController
 {
     DECLARE_ENGINE_CLASS(AKvPlayerController, APlayerController, CLASS_Config, KvEngine)
 public:
+    // The local player's number (0 or 1 in a split screen).
+    INT m_iPlayerIndex;
+    // The gradual door inputs held (nonzero), now and at the previous move.
+    BYTE m_bOpenDoorHeld;
+    BYTE m_bOpenDoorHeldLast;
+    BYTE m_bCloseDoorHeld;
+    BYTE m_bCloseDoorHeldLast;
+    // Start level of the decaying screen effect (0..100).
+    INT m_iEffectStart;
+    // The scope's zoom, and its half zoom.
+    DWORD m_bZoomed : 1;
+    DWORD m_bZoomHalf : 1;
+    // The first-person weapon: its ejection hidden, drawn at all.
+    DWORD m_bHideFirstPersonEjection : 1;
+    DWORD m_bFirstPersonWeapon : 1;
+    // The viewed pawn's eye point is refreshed every player tick.
+    DWORD m_bUseStoredEye : 1;
+    // The first-person weapon sways with the move and the look inputs.
+    DWORD m_bWeaponSwayMove : 1;
+    DWORD m_bWeaponSwayLook : 1;
+    DWORD : 25;
+    FLOAT m_fActionTraceRange;
+    // The decaying screen effect: its level now and the seconds over which
+    // m_iEffectStart decays to 0 (0: none running).
+    FLOAT m_fEffectLevel;
+    FLOAT m_fEffectDuration;
+    // The view shake: seconds of dying away without new jolts, seconds of
+    // shaking left, the jolts' size (rotation units), seconds to the next
+    // jolt and the longest time between two.
+    FLOAT m_fShakeRecoverTime;
+    FLOAT m_fShakeTime;
+    FLOAT m_fShakeMagnitude;
+    FLOAT m_fShakeStepTimer;
+    FLOAT m_fShakeStepInterval;
+    AKvPawn* m_pPawn;
+    AKvTalvernTeam* m_TeamManager;
+    AActor* m_AimTarget;
+    AKvAbstractCircumstantialActionQuery* m_pActionQuery;
+    // The shake's rotation; the view and the first-person weapon add it.
+    FRotator m_rWeaponKick;
+    FVector m_vAimPoint;
+    FVector m_vActionPoint;
+    // Queued voice lines.
+    TArray<FstSoundPriority*> m_aSoundPriority;
+
     AKvPlayerController() {}
+    ~AKvPlayerController() override { ConditionalDestroy(); }
+
+    // Overrides, in slot order.
+    void Destroy() override;
+    // The fly-by timer advances, then the engine's tick.
+    UBOOL Tick(FLOAT DeltaTime, ELevelTick TickType) override;
+    // A loaded game does not start firing.
+    void PostLoadGame() override;
+    AActor* GetTeamManager() override;
+    // The screen effect, the eye point, the firing flag, the weather, then
+    // the engine's input and move.
+    void PlayerTick(FLOAT DeltaTime) override;
+    // The walking move: acceleration, peek reset, crouch and door inputs.
+    void NativeProcessMoveImpl(FLOAT DeltaTime, FVector NewAccel, FRotator DeltaRot) override;
+    INT GetPadErrValue() override { return PadErrValue; }
+    void SetPadErrValue(INT Value) override { PadErrValue = Value; }
+
+    // The first-person eye point of P, the view shake and its recovery, and
+    // the field of view's ease toward the desired one.
+    void SetEyeLocation(AKvPawn* P, FLOAT DeltaTime);
+    // The turn and look-up axes into the body rotation and the pawn's look
+    // offset. Caller: the script class whose function asks (its parent's
+    // UpdateRotation runs instead while bScriptRotation is set).
+    void SubUpdateRotation(FLOAT DeltaTime, FLOAT MaxPitch, UClass* Caller);
+    // The first game player controller in the level whose player's name is
+    // Name (ignoring case), or by number: Name must be the decimal form of
+    // a nonzero number.
+    AKvPlayerController* FindPlayer(const FString& Name, UBOOL bByNumber);
+    // Reloads the gameplay settings from their file and hands the pad's
+    // values to the viewport.
+    void UpdateSettings();
+
+    DECLARE_FUNCTION(execFindPlayer)
+    DECLARE_FUNCTION(execDebugFunction)
+    DECLARE_FUNCTION(execUpdateSettings)
+    DECLARE_FUNCTION(execGetInGameControllerID)
+    DECLARE_FUNCTION(execSetRumble)
+    DECLARE_FUNCTION(execSetRumbleDuration)
+    DECLARE_FUNCTION(execSetAnalogJoystickAsDigital)
+    DECLARE_FUNCTION(execNativeProcessMove)
+    DECLARE_FUNCTION(execSubUpdateRotation)
 };
