@@ -173,6 +173,14 @@ FRotator LockedClavicle(BYTE Pose, const FRotator& At6144, const FRotator& At122
     return Lerp(At6144, At12288, (AbsPitch - 6144) / 6144.0f);
 }
 
+// The yaw of a direction in 65536ths of a turn, so that straight behind is
+// the half turn 32768 (the vector's Rotation counts 65535ths and gives
+// 32767 there).
+INT HalfTurnYaw(const FVector& Direction)
+{
+    return (INT)(std::atan2((double)Direction.Y, (double)Direction.X) * 32768.0 / 3.14159265358979323846);
+}
+
 // Moves Current toward Target by at most Step.
 INT Approach(INT Current, INT Target, INT Step)
 {
@@ -476,7 +484,7 @@ void AKvTalvern::UpdateAiming(FLOAT)
     {
         FVector Facing = Velocity;
         if (Facing.SizeSquared() == 0.0f)
-            Facing = FVector(1, 0, 0).TransformVectorBy(GMath.IdentityCoords / Rotation);
+            Facing = Rotation.Vector();
         else if (Facing.Size() >= 1e-7f)
             Facing.Normalize();
         m_bStairsUpward = (Facing | m_vStairsDirection) > 0.0f;
@@ -666,7 +674,7 @@ void AKvTerrorist::UpdateAiming(FLOAT DeltaTime)
         m_pTerroristAI->FocalPoint = m_pTerroristAI->Destination;
         if (APawn* Enemy = m_pTerroristAI->Enemy)
         {
-            D = ((Enemy->Location - Location).Rotation().Yaw - Rotation.Yaw) & 65535;
+            D = (HalfTurnYaw(Enemy->Location - Location) - Rotation.Yaw) & 65535;
             if (D > 32767)
                 D -= 65536;
             D = std::clamp(D, -RunShootLimit, RunShootLimit);

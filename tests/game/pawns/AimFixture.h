@@ -1,0 +1,56 @@
+// A game player controller driving a team member on the plane level, on a
+// viewport that records the pad calls it gets; the pawn has a skeleton with
+// the look bones ("Kv_Head" ... "Kv_PonyTail1") and, when asked, a weapon.
+// The events of the controller and pawn that the look and move code raises
+// are recorded in GLevelEvents ("PC.HandleDiagonalStrafing",
+// "Pawn.SetRotationOffset(0,-12288,0)", "Pawn.FaceRotation(0,100,0)");
+// the questions answer from GAimAnswers.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "PawnFixture.h"
+#include "game/pawns/XnKvPlayerController.h"
+#include "mesh/XnSkeletalMeshInstance.h"
+#include "world/XnEngineClasses.h"
+
+class URumbleViewport : public UNullViewport
+{
+    DECLARE_ENGINE_CLASS(URumbleViewport, UNullViewport, 0, PawnTest)
+public:
+    std::vector<std::string> PadCalls;
+    URumbleViewport() {}
+    void UpdateRealTimeSettings() override;
+    void SetRumble(FLOAT Strength, FLOAT B) override;
+    void SetRumbleDuration(FLOAT Strength, FLOAT B, FLOAT Duration, INT D) override;
+};
+
+// The questions' answers by event name ("PlayerIsFiring", "PassedYawLimit",
+// "GunShouldFollowHead"); unlisted ones answer false.
+extern std::map<std::string, UBOOL> GAimAnswers;
+
+// The controller's and pawn's events the look and move code raises (once).
+void AddAimEvents();
+// Gives the pawn a skeleton with the look bones; answers its instance.
+USkeletalMeshInstance* GiveLookSkeleton(AKvPawn* Pawn);
+// The rotation last given to the bone; (-1, -1, -1) for a bone never set.
+FRotator BoneRotation(const USkeletalMeshInstance* Instance, const char* Name);
+
+struct FAimFixture : TPawnFixture<AKvTalvern>
+{
+    AKvPlayerController* PC;
+    URumbleViewport* Viewport;
+    USkeletalMeshInstance* Instance;
+
+    FAimFixture();
+    // Puts a weapon of that category and arms pose in the pawn's hands,
+    // raised.
+    AKvEngineWeapon* GiveWeapon(BYTE Category, BYTE ArmsPose);
+    // The rotation last given to the bone, and its blend time; (-1, -1, -1)
+    // for a bone never set.
+    FRotator Bone(const char* Name) const;
+    FLOAT BoneBlend(const char* Name) const;
+    // Forgets the bones' rotations.
+    void ClearBones();
+};
