@@ -9,9 +9,17 @@
 //   restored) with its levels through the chain the viewport's first lock
 //   builds (one call), against building the four levels into the immediate
 //   list each frame, both handed over to the frame's chain; the GS memory it
-//   leaves either way is checked equal.
+//   leaves either way is checked equal;
+// - the fill of the late screen effects the same way: the flash-bang's
+//   after-image over the frame, the projector shadow buffer's blur (eight
+//   strips of 512 x 256) and the heat haze's 1,024 cells (a PATH2 packet),
+//   against the reference rasteriser, GS memory checked equal;
+// - the haze's grid for a frame (100 hot spots added, the coordinates
+//   jittered) against a plain loop doing the same arithmetic on the same
+//   grid, amplitudes and coordinates checked equal.
 #include <benchmark/benchmark.h>
 
+#include <bit>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +36,7 @@
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "ps2render/effects/XnPS2FullScreen.h"
 #include "ps2render/effects/XnPS2Glow.h"
+#include "ps2render/effects/XnPS2HotAir.h"
 #include "tests/console/GsReference.h"
 #include "tools/SampleDisc.h"
 #include "world/XnEngineClasses.h"
@@ -74,6 +83,9 @@ struct FEffectDevice
         RemoveAllTextureCache();
         ResetTextureAddress(false);
         RI.SetViewport(0, 0, 512, 512);
+        for (INT i = 0; i < RANDOM_TABLE_SIZE; i++)
+            RI.RandomTable[i] = (INT)((DWORD)i * 2654435761u >> 1);
+        RI.HotAir.Init();
         RI.LockShadowBuffer();
         LockedGlowBuffer = GlowPreCache(512, 512, 0);
         RI.UnlockShadowBuffer();
@@ -129,6 +141,25 @@ struct FEffectDevice
         FlushDMA(1, 0);
     }
 
+    // The late effects into the chain: the after-image half faded, the
+    // shadow buffer's blur, the haze around one hot spot.
+    void BuildLateFrame()
+    {
+        CurrentDeferredRenderer().InitializeFrame();
+        RI.CurrentProgram = -1;
+        RI.FlashDuration = 5.0f;
+        RI.FlashStartTime = (FLOAT)appSeconds() - 2.5f;
+        RI.RenderFlashBang();
+        RI.FlashDuration = 0.0f;
+        RI.LockShadowBuffer();
+        RI.BlurShadowBuffer();
+        RI.UnlockShadowBuffer();
+        SavedLocalToWorld = SavedWorldToCamera = FMatrix::Identity;
+        RI.HotAir.AddControlPosition(FVector(0, 40, 100), 40.0f);
+        RI.HotAir.Render();
+        FlushDMA(1, 0);
+    }
+
     // Kicks the chain from the saved GS memory; answers the memory after.
     std::vector<BYTE> DrawOnce(FGsRasterHook Hook)
     {
@@ -166,6 +197,212 @@ bool EffectFrameReady(benchmark::State& State)
     if (!Equal)
         State.SkipWithError("the stand-in and the reference rasteriser leave different GS memory");
     return Equal;
+}
+
+// The pixels of the traced primitives: sprites and triangles.
+double TracedPixels()
+{
+    double Pixels = 0.0;
+    for (const FGsTraceEntry& E : GsHostTraced())
+        if (E.Type == GS_PRIM_SPRITE)
+            Pixels += (double)(E.V[1].X - E.V[0].X) * (E.V[1].Y - E.V[0].Y) / 256.0;
+        else if (E.Type == GS_PRIM_TRIANGLE)
+            Pixels += std::abs((double)(E.V[1].X - E.V[0].X) * (E.V[2].Y - E.V[0].Y) -
+                               (double)(E.V[2].X - E.V[0].X) * (E.V[1].Y - E.V[0].Y)) /
+                      512.0;
+    return Pixels;
+}
+
+// The late effects' chain, built once beside the first frame's; its pixels.
+struct FLateFrame
+{
+    FDeferredRenderer Chain;
+    double Pixels = 0.0;
+    bool bEqual = false;
+};
+FLateFrame& LateFrame()
+{
+    static FLateFrame* L = nullptr;
+    if (!L)
+    {
+        L = new FLateFrame;
+        FEffectDevice& D = Device();
+        // Built in the other renderer so the first frame's chain stays.
+        WhichDeferredRenderer ^= 1;
+        D.BuildLateFrame();
+        GsHostTrace(true);
+        const std::vector<BYTE> Engine = D.DrawOnce(nullptr);
+        L->Pixels = TracedPixels();
+        GsHostTrace(false);
+        L->bEqual = D.DrawOnce(GsReferenceDraw) == Engine;
+        WhichDeferredRenderer ^= 1;
+    }
+    return *L;
+}
+
+void LateFrames(benchmark::State& State, FGsRasterHook Hook)
+{
+    FLateFrame& L = LateFrame();
+    if (!L.bEqual)
+    {
+        State.SkipWithError("the stand-in and the reference rasteriser leave different GS memory");
+        return;
+    }
+    WhichDeferredRenderer ^= 1;
+    GsRasterSetHook(Hook);
+    for (auto _ : State)
+        Device().Kick();
+    GsRasterSetHook(nullptr);
+    WhichDeferredRenderer ^= 1;
+    State.counters["Mpixel/s"] = benchmark::Counter((double)State.iterations() * L.Pixels / 1e6, benchmark::Counter::kIsRate);
+    State.counters["Mpixel/frame"] = L.Pixels / 1e6;
+}
+
+void BM_LateEffects(benchmark::State& State)
+{
+    LateFrames(State, nullptr);
+}
+
+void BM_ReferenceLateEffects(benchmark::State& State)
+{
+    LateFrames(State, GsReferenceDraw);
+}
+
+// The haze's grid for a frame: 100 hot spots (a 10 x 10 lattice in front of
+// the eye, 30 pixels to 170 on screen), then the coordinates jittered.
+FVector HazeSpot(INT i)
+{
+    return FVector(-90.0f + 20.0f * (FLOAT)(i % 10), -90.0f + 20.0f * (FLOAT)(i / 10), 150.0f + 3.0f * (FLOAT)i);
+}
+FLOAT HazeRadius(INT i)
+{
+    return 20.0f + 0.6f * (FLOAT)i;
+}
+
+void EngineHazeGrid()
+{
+    FPSX2RenderInterface& RI = Device().RI;
+    HotAirPS2& Haze = RI.HotAir;
+    std::memset(Haze.Grid, 0, sizeof(FLOAT) * GRID_NUM_X * GRID_NUM_Y);
+    Haze.NumControls = 0;
+    RI.RandomCursor = 0;
+    for (INT i = 0; i < 100; i++)
+        Haze.AddControlPosition(HazeSpot(i), HazeRadius(i));
+    Haze.FillGrid();
+}
+
+// The same arithmetic in plain loops over a grid and a packet of its own.
+struct FPlainHaze
+{
+    std::vector<FLOAT> Grid;
+    std::vector<BYTE> Packet;
+    FVector Position[100];
+    FLOAT Radius[100];
+    INT Count = 0;
+
+    void Frame()
+    {
+        const FPSX2RenderInterface& RI = Device().RI;
+        const INT GX = RI.Width / 16 + 1, GY = RI.Height / 16 + 1;
+        Grid.assign((size_t)GX * GY, 0.0f);
+        if (Packet.empty())
+            Packet.assign(Device().RI.HotAir.Sprites.Packet,
+                          Device().RI.HotAir.Sprites.Packet + 16 * Device().RI.HotAir.Sprites.Qwords);
+        Count = 0;
+        const FMatrix M = SavedLocalToWorld * SavedWorldToCamera;
+        for (INT i = 0; i < 100; i++)
+        {
+            const FVector Pos = HazeSpot(i);
+            const FLOAT R = HazeRadius(i);
+            const FVector P = M.TransformFVector(Pos);
+            if (P.Z < 0.1f)
+                continue;
+            bool Near = false;
+            for (INT j = 0; j < Count && !Near; j++)
+                Near = (Pos - Position[j]).SizeSquared() < (R + Radius[j]) * (R + Radius[j]) / 16.0f;
+            if (Near)
+                continue;
+            Position[Count] = Pos;
+            Radius[Count++] = R;
+            const FLOAT Size = 300.0f * R / P.Z;
+            if (Size < 50.0f)
+                continue;
+            const FLOAT X = 16.0f * (P.X * RI.ProjectionScale / P.Z + RI.ViewHalfPlus[0] +
+                                     (FLOAT)((4096 - RI.Width) / 2) + RI.ViewOrigin[0]);
+            const FLOAT Y = 16.0f * (P.Y * RI.ProjectionScale / P.Z + RI.ViewHalfPlus[1] +
+                                     (FLOAT)((4096 - RI.Height) / 2) + RI.ViewOrigin[1]);
+            const INT Px = (INT)(X / 16.0f - (FLOAT)(2048 - RI.Width / 2));
+            const INT Py = (INT)(Y / 16.0f - (FLOAT)(2048 - RI.Height / 2));
+            const FLOAT H = Size / 2.0f;
+            const INT X0 = std::max(1, (INT)((FLOAT)Px - H) / 16), X1 = std::min(GX - 1, (INT)((FLOAT)Px + H) / 16);
+            const INT Y0 = std::max(1, (INT)((FLOAT)Py - 10.0f * H) / 16), Y1 = std::min(GY - 1, (INT)((FLOAT)Py + H) / 16);
+            for (INT y = Y0; y < Y1; y++)
+                for (INT x = X0; x < X1; x++)
+                    Grid[x + y * GX] = std::min(Grid[x + y * GX] + Size / 80.0f / 1024.0f, 5.0f / 1024.0f);
+        }
+        INT Cursor = 0;
+        auto Next = [&RI, &Cursor]() {
+            Cursor = Cursor + 1 < RANDOM_TABLE_SIZE ? Cursor + 1 : 0;
+            return RI.RandomTable[Cursor];
+        };
+        const INT Cells = (GX - 1) * (GY - 1);
+        for (INT y = 2; y < GY - 2; y++)
+            for (INT x = 2; x < GX - 2; x++)
+            {
+                const FLOAT A = Grid[x + y * GX];
+                const FLOAT S = -A + 2.0f * A * (FLOAT)(Next() % 0x7FFFFFFF) / 2147483648.0f + (FLOAT)(16 * x) / 1024.0f;
+                const FLOAT T = -A + 2.0f * A * (FLOAT)(Next() % 0x7FFFFFFF) / 2147483648.0f + (FLOAT)(16 * y) / 1024.0f;
+                const QWORD St = (QWORD)std::bit_cast<DWORD>(S) | (QWORD)std::bit_cast<DWORD>(T) << 32;
+                const INT c = x + y * (GX - 1);
+                const INT Cell[4] = {c, c - 1, c - (GX - 1), c - GX};
+                const INT Slot[4] = {1, 4, 6, 8};
+                for (INT k = 0; k < 4; k++)
+                    if (Cell[k] >= 0 && Cell[k] < Cells)
+                        std::memcpy(&Packet[16 * (3 + 10 * Cell[k] + Slot[k])], &St, 8);
+            }
+    }
+};
+
+bool HazeGridsEqual(benchmark::State& State)
+{
+    static bool Checked = false, Equal = false;
+    if (!Checked)
+    {
+        Checked = true;
+        static FPlainHaze Plain;
+        EngineHazeGrid();
+        Plain.Frame();
+        const HotAirPS2& Haze = Device().RI.HotAir;
+        Equal = std::memcmp(Plain.Grid.data(), Haze.Grid, sizeof(FLOAT) * Plain.Grid.size()) == 0 &&
+                std::memcmp(Plain.Packet.data(), Haze.Sprites.Packet, Plain.Packet.size()) == 0 &&
+                Haze.NumControls == Plain.Count && Haze.bActive;
+    }
+    if (!Equal)
+        State.SkipWithError("the haze and the plain loop leave different grids");
+    return Equal;
+}
+
+void BM_HazeGrid(benchmark::State& State)
+{
+    if (!HazeGridsEqual(State))
+        return;
+    for (auto _ : State)
+    {
+        EngineHazeGrid();
+        benchmark::DoNotOptimize(Device().RI.HotAir.Sprites.Packet[64]);
+    }
+}
+
+void BM_PlainHazeGrid(benchmark::State& State)
+{
+    if (!HazeGridsEqual(State))
+        return;
+    FPlainHaze Plain;
+    for (auto _ : State)
+    {
+        Plain.Frame();
+        benchmark::DoNotOptimize(Plain.Packet[64]);
+    }
 }
 
 void FillCounters(benchmark::State& State)
@@ -246,6 +483,10 @@ BENCHMARK(BM_EffectLayers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceEffectLayers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GlowBuiltLive);
 BENCHMARK(BM_GlowThroughChain);
+BENCHMARK(BM_LateEffects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceLateEffects)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HazeGrid);
+BENCHMARK(BM_PlainHazeGrid);
 } // namespace
 
 int main(int argc, char** argv)
@@ -256,5 +497,10 @@ int main(int argc, char** argv)
                            "BM_EffectLayers", "BM_ReferenceEffectLayers", 0.4},
                           {"a frame's glow (target set, levels, target restored) through the prebuilt chain vs built into the "
                            "immediate list",
-                           "BM_GlowThroughChain", "BM_GlowBuiltLive", 0.1}});
+                           "BM_GlowThroughChain", "BM_GlowBuiltLive", 0.1},
+                          {"late effects (after-image, shadow-buffer blur, heat haze's cells) through DMA, VIF1, the "
+                           "sprite program and the GS vs the reference rasteriser",
+                           "BM_LateEffects", "BM_ReferenceLateEffects", 0.4},
+                          {"the heat haze's grid for a frame (100 hot spots, the jitter) vs a plain loop",
+                           "BM_HazeGrid", "BM_PlainHazeGrid", 1.5}});
 }
