@@ -908,11 +908,18 @@ void WalkBsp(FRenderState& State)
             const UBOOL bFront = Node.Plane.PlaneDot(W.Eye) > 0.0f;
             const INT Near = bFront ? Node.iFront : Node.iBack;
             const INT Far = bFront ? Node.iBack : Node.iFront;
-            // The far child is met once the near side is done: its node is
-            // fetched meanwhile. The far leaf counts only without a far child.
+            // The far child is met once the near side is done: its node (or
+            // without one, its leaf) is fetched meanwhile. The far leaf counts
+            // only without a far child.
+            const INT FarLeaf = Far == INDEX_NONE ? Node.iLeaf[bFront ? 0 : 1] : INDEX_NONE;
             if (InRange(Far, W.NumNodes))
                 PrefetchNode(&W.Nodes[Far]);
-            *Entry = FWalkEntry{iNode, Far, Far == INDEX_NONE ? Node.iLeaf[bFront ? 0 : 1] : INDEX_NONE, 1};
+            else if (InRange(FarLeaf, W.NumLeaves))
+            {
+                __builtin_prefetch(&W.Leaves[FarLeaf]);
+                __builtin_prefetch(&State.LeafActors[FarLeaf]);
+            }
+            *Entry = FWalkEntry{iNode, Far, FarLeaf, 1};
             if (Near == INDEX_NONE)
             {
                 if (const INT NearLeaf = Node.iLeaf[bFront ? 1 : 0]; NearLeaf != INDEX_NONE)
