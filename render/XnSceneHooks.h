@@ -1,5 +1,6 @@
 // What the world asks of the scene renderer: the sorted-pass test, the
-// corona renderer's tables and its per-frame counter.
+// corona renderer (its slots cleared on a level reset) and its per-frame
+// counter.
 #pragma once
 
 #include "core/XnAnsi.h"

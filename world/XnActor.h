@@ -342,6 +342,10 @@ public:
     BYTE LightEffect;
     // The bone the last per-bone line check hit (0: none); damage reads it.
     BYTE HitBone;
+    // As a light: its colour's hue (0 red, 85 green, 170 blue) and
+    // saturation (255 white).
+    BYTE LightHue;
+    BYTE LightSaturation;
     // Mesh detail may drop with distance; drawn without lights; lit as its
     // owner is; its skeleton view is highlighted.
     DWORD bAllowLOD : 1;
@@ -430,6 +434,14 @@ public:
     USound* AmbienceSound;
     USound* AmbienceStopSound;
     TArrayNoInit<AZoneInfo*> AmbienceZones;
+    // As a corona light: how bright its corona is, the least and greatest
+    // size of the quad's half-axes (world units), and, for a glow light,
+    // dimming as it turns away from the viewer.
+    FLOAT CoronaBrightness;
+    FLOAT MinCoronaSize;
+    FLOAT MaxCoronaSize;
+    DWORD bDirectionalCorona : 1;
+    DWORD : 31;
 
     // Leaves what the object system filled from the defaults, names too;
     // every actor is visible in zones.

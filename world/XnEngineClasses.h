@@ -21,12 +21,16 @@ class ALadder;
 class AAIMarker;
 class AMover;
 
-// A lens flare of a light: only its storage is owned here.
+// One lens-flare element of a light: where it lies on the line from the
+// light's screen position through the screen centre (-1 on the light, 0 the
+// centre, 1 mirrored through it), its size in canvas pixels and its colour.
 struct FLensflareDeclare
 {
-    UObject* Texture;
-    FLOAT Values[4];
+    FLOAT Position;
+    FLOAT Size;
+    FColor Color;
 };
+static_assert(sizeof(FLensflareDeclare) == 12);
 
 /*-----------------------------------------------------------------------------
 	Brushes and volumes.
@@ -226,16 +230,33 @@ class ALight : public AActor
     DECLARE_ENGINE_CLASS(ALight, AActor, 0, Engine)
 
 public:
+    // Drawn for each lens-flare element while the light owns a corona.
+    UMaterial* LensflareMaterial;
     TArrayNoInit<FLensflareDeclare> Lensflare;
 
     ALight() {}
     ~ALight() override { ConditionalDestroy(); }
 };
 
+// A light whose corona fades at its own rate and may be carried by a pawn
+// (seen only under night vision, never by the carrier's own player).
 class AKvGlowLight : public ALight
 {
     DECLARE_ENGINE_CLASS(AKvGlowLight, ALight, 0, Engine)
 public:
+    // The corona dims with the distance from the viewer, out to
+    // FadeDistance; keeps one size on screen between 10 and 10000 units.
+    DWORD bFadeWithDistance : 1;
+    DWORD bFixedSize : 1;
+    DWORD : 30;
+    // Half-angle (degrees) over which a directional corona dims out.
+    FLOAT ConeAngle;
+    // Brightness gained or lost per second.
+    FLOAT FadeRate;
+    FLOAT FadeDistance;
+    // The pawn carrying the light; none for a fixed light.
+    AActor* CarrierPawn;
+
     AKvGlowLight() {}
 };
 

@@ -366,7 +366,7 @@ UBOOL AProjector::ShouldTrace(AActor* Other, DWORD TraceFlags)
     return AActor::ShouldTrace(Other, TraceFlags);
 }
 
-void AProjector::TickSpecial(FLOAT DeltaSeconds)
+void AProjector::TickSpecial(FLOAT)
 {
     if (Physics == PHYS_Rotating)
         CalcMatrix();

@@ -1069,27 +1069,3 @@ void RenderLevelGlow(FLevelSceneNode*, FRenderInterface*, FRenderState* State)
 {
     RecordStandInCall("RenderLevelGlow", State ? State->Level : nullptr);
 }
-
-/*-----------------------------------------------------------------------------
-	FCoronaRender (least form).
------------------------------------------------------------------------------*/
-
-void FCoronaRender::AddVisibleLight(AActor* Light)
-{
-    INT i = 0;
-    while (i < NumVisibleLights && VisibleLights[i] != Light)
-        i++;
-    if (i == NumVisibleLights)
-        VisibleLights[NumVisibleLights++] = Light;
-    NumVisibleLights %= MAX_CORONAS;
-}
-
-void FCoronaRender::RenderCoronas(FLevelSceneNode* SceneNode, FRenderInterface*)
-{
-    RecordStandInCall("FCoronaRender::RenderCoronas", SceneNode ? (UObject*)SceneNode->Level : nullptr);
-}
-
-void FCoronaRender::RenderLensflares(FLevelSceneNode* SceneNode, FRenderInterface*)
-{
-    RecordStandInCall("FCoronaRender::RenderLensflares", SceneNode ? (UObject*)SceneNode->Level : nullptr);
-}

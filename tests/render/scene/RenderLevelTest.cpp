@@ -108,6 +108,7 @@ TEST_F(RenderLevelTest, ATopLevelPassDrawsInItsFixedOrder)
     Chain->DrawType = DT_Mesh;
     Chain->Mesh = BuildSampleChainMesh(F.Package, "SceneChain");
     Chain->UpdateRenderData();
+    F.CoronaInSlot(FVector(400, 0, 0));
 
     struct FCase
     {
@@ -132,8 +133,8 @@ TEST_F(RenderLevelTest, ATopLevelPassDrawsInItsFixedOrder)
             "Skeletal",                            // the mesh actors
             "RenderLightProjectorPass",            // the light projectors
             "RenderStaticMesh Glass",              // the translucent items
-            "FCoronaRender::RenderCoronas",
-            "FCoronaRender::RenderLensflares",     // the camera's, after the level
+            "DrawPrimitive(0, 1, 2, -1, -1)",      // the corona quad
+            "DrawPrimitiveOrtho",                  // the lens flares, the camera's, after the level
         };
         INT Last = -1;
         for (const std::string& Step : Order)
@@ -147,8 +148,8 @@ TEST_F(RenderLevelTest, ATopLevelPassDrawsInItsFixedOrder)
         EXPECT_EQ(Device.Device->CurrentProgram == VU1_PROGRAM_SPRITE, (bool)C.bNightVision);
         EXPECT_EQ(F.RI.Count("RenderStaticMesh Crate"), 1) << "filed under several leaves, queued once";
         EXPECT_EQ(F.RI.Count("RenderStaticMesh Glass"), 2);
-        EXPECT_GT(F.RI.Index("FCoronaRender::RenderCoronas"), F.RI.Index("RenderStaticMesh GlassNear"));
-        EXPECT_GT(F.RI.Index("FCoronaRender::RenderCoronas"), F.RI.Index("RenderStaticMesh GlassFar"));
+        EXPECT_GT(F.RI.Index("DrawPrimitive(0, 1, 2,"), F.RI.Index("RenderStaticMesh GlassNear"));
+        EXPECT_GT(F.RI.Index("DrawPrimitive(0, 1, 2,"), F.RI.Index("RenderStaticMesh GlassFar"));
     }
     F.RI.bNightVision = 0;
 }
@@ -187,6 +188,8 @@ TEST_F(RenderLevelTest, AChildViewOfALevelWithSkyActorsDrawsThemAlone)
     AStaticMeshActor* Next = Crate("SkyNext", FVector(0, 0, 900));
     AStaticMeshActor* Corona = Crate("SkyCorona", FVector(0, 0, 900));
     Corona->bCorona = 1;
+    Corona->Skins.AddItem(Texels(F.Package, 8, TEXF_RGBA8, 255));
+    Corona->Region.ZoneNumber = 1;
     // A dead entry: its name index lies past the name table's end (its own
     // name comes back after the pass: the object hash files it under it).
     const FName DeadName = Dead->GetFName();
@@ -212,8 +215,10 @@ TEST_F(RenderLevelTest, AChildViewOfALevelWithSkyActorsDrawsThemAlone)
     EXPECT_TRUE(First->bUnlit && First->bNoAmbient);
     EXPECT_EQ(F.RI.Index("Clear("), -1);
     EXPECT_EQ(F.RI.Index("Terrain"), -1);
-    EXPECT_GE(F.RI.Index("FCoronaRender::RenderCoronas"), 0);
-    // The corona light was seen, then taken off the visible table again.
+    // The corona light was seen: it owns a slot of the child view, and was
+    // taken off the visible table again.
+    EXPECT_EQ(GCoronaRender.Coronas[0].Actor, Corona);
+    EXPECT_EQ(GCoronaRender.Coronas[0].bChildNode, 1);
     EXPECT_EQ(GCoronaRender.NumVisibleLights, 1);
     EXPECT_EQ(GCoronaRender.VisibleLights[0], nullptr);
     EXPECT_NE(GSceneMem.Cursor, Top) << "the path's memory goes with the parent's mark";

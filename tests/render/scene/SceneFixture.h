@@ -2,8 +2,11 @@
 // player controller, drawn into a pass recorder.
 #pragma once
 
+#include "core/XnPSX2.h"
 #include "engine/XnViewport.h"
+#include "materials/XnTexture.h"
 #include "physics/XnConvexVolume.h"
+#include "render/scene/FCoronaRender.h"
 #include "render/scene/FSceneNode.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/NullClient.h"
@@ -38,8 +41,34 @@ struct FSceneFixture : FLevelFixture
     }
     ~FSceneFixture()
     {
+        GCoronaRender.Reset();
         Viewport->Actor = nullptr;
         appFree(Viewport);
+    }
+    // A corona light at Location with a lens flare, owning slot 0 at full
+    // brightness, its line check not due; the coronas' clock reads now.
+    ALight* CoronaInSlot(FVector Location)
+    {
+        ALight* Light = Spawn<ALight>(Location);
+        UTexture* Texture = ConstructObject<UTexture>(UTexture::StaticClass(), Package);
+        Texture->Format = TEXF_RGBA8;
+        Texture->Init(8, 8);
+        Light->bCorona = 1;
+        Light->Skins.AddItem(Texture);
+        Light->DrawScale = Light->CoronaBrightness = 1.0f;
+        Light->DrawScale3D = FVector(1, 1, 1);
+        Light->MaxCoronaSize = 100.0f;
+        Light->LensflareMaterial = Texture;
+        Light->Lensflare.AddItem(FLensflareDeclare{-1.0f, 32.0f, FColor(255, 255, 255, 255)});
+        FCoronaSlot& Slot = GCoronaRender.Coronas[0];
+        Slot = FCoronaSlot{};
+        Slot.Actor = Light;
+        Slot.ActorIndex = Level->Actors.FindItem(Light);
+        Slot.Brightness = 1.0f;
+        Slot.Position = Location;
+        Slot.TraceCountdown = 100.0f;
+        GCoronaRender.LastTime = (FLOAT)appSeconds();
+        return Light;
     }
     // The camera at Eye looking along Rotation.
     FCameraSceneNode Camera(FVector Eye = FVector(0, 0, 0), FRotator Rotation = FRotator(0, 0, 0), INT bCompress = 0)

@@ -294,6 +294,7 @@ TEST_F(SceneNodeTest, FilterActorRulesInOrder)
 TEST_F(SceneNodeTest, LetterboxDrawsTheLevelInACentredBand)
 {
     F.Viewport->bLetterbox = 1;
+    F.CoronaInSlot(FVector(400, 0, 0));
     FCameraSceneNode Node = F.Camera();
     Node.Render(&F.RI);
     const INT Black = F.RI.Index("Clear(1, (0, 0, 0, 255), 0, 0, 0, 0)");
@@ -301,8 +302,9 @@ TEST_F(SceneNodeTest, LetterboxDrawsTheLevelInACentredBand)
     const INT Whole = F.RI.Index("SetViewport(0, 0, 640, 448)");
     ASSERT_GE(Black, 0);
     EXPECT_GT(Band, Black);
-    EXPECT_GT(F.RI.Index("FCoronaRender::RenderCoronas"), Band) << "the level inside the band";
-    EXPECT_GT(Whole, F.RI.Index("FCoronaRender::RenderCoronas"));
+    const INT Coronas = F.RI.Index("DrawPrimitive(0, 1, 2, -1, -1)"); // the corona quad
+    EXPECT_GT(Coronas, Band) << "the level inside the band";
+    EXPECT_GT(Whole, Coronas);
     EXPECT_EQ(F.Viewport->ScaleY, 1.0f);
     EXPECT_NEAR(Node.CameraToScreen.M[1][1], 640.0f / 448.0f, 1e-6f) << "the full view's matrices again";
 }
