@@ -23,6 +23,7 @@
 #include "render/util/FLineBatcher.h"
 #include "script/XnNative.h"
 #include "script/XnScriptCheck.h"
+#include "softbody/XnSoftBodyActor.h"
 #include "sound/XnAudioSubsystem.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
@@ -570,15 +571,15 @@ INT UServerCommandlet::Main(const char* /*Parms*/)
     X(UKvMissionDescription, GetMissionBriefing, 2020) \
     X(UKvMissionDescription, GetMissionDebriefing, 2021) \
     X(UKvMissionDescription, GetMissionName, 2022) \
-    X(UKvMissionDescription, GetMissionLocation, 2023)
+    X(UKvMissionDescription, GetMissionLocation, 2023) \
+    X(AKvSoftBodyActor, SBBulletHit, 1137) \
+    X(AKvSoftBodyActor, SBExplosionHit, 1138) \
+    X(AKvSoftBodyActor, RemoveAttach, 1164) \
+    X(AKvSBAttachment, CheckSBOwner, 3525)
 
 // Natives of classes that come with the game code: their numbers are taken
 // now by handlers that stop, naming the native.
 #define XN_ENGINE_LATER_NATIVES(X) \
-    X(AKvSoftBodyActor, SBBulletHit, 1137) \
-    X(AKvSoftBodyActor, SBExplosionHit, 1138) \
-    X(AKvSoftBodyActor, RemoveAttach, 1164) \
-    X(AKvSBAttachment, CheckSBOwner, 3525) \
     X(AKvDecalManager, AddDecal, 2900) \
     X(AKvDecalManager, ResetDecals, 2901) \
     X(AKvDecalGroup, AddDecal, 2902) \

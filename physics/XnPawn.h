@@ -120,7 +120,10 @@ public:
     // game pawn's whole tick).
     DWORD bIsPlayer : 1;
     DWORD bPawnTickEnabled : 1;
-    DWORD : 4;
+    // Set by the renderer just before it destroys the actor of an unseen
+    // dead body; soft bodies no longer collide with it.
+    DWORD bRemoved : 1;
+    DWORD : 3;
     DWORD bAnchorSearchFailed : 1;
     DWORD : 5;
     // Fraction of full speed the controller asks for, and its ceiling.

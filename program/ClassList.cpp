@@ -61,6 +61,7 @@
 #include "physics/XnPrim.h"
 #include "program/XnPSX2Client.h"
 #include "render/projectors/AProjector.h"
+#include "softbody/XnSoftBodyActor.h"
 #include "sound/XnAudioSubsystem.h"
 #include "world/OffEngDummy.h"
 #include "world/XnActor.h"
@@ -234,9 +235,9 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"UKvPackageWeaponsList", "Engine", &Register<UKvPackageWeaponsList>},
     {"UKvRope", "Engine", nullptr},
     {"AKvRopeActor", "Engine", nullptr},
-    {"UKvSoftBody", "Engine", nullptr},
-    {"AKvSoftBodyActor", "Engine", nullptr},
-    {"AKvSBAttachment", "Engine", nullptr},
+    {"UKvSoftBody", "Engine", &Register<UKvSoftBody>},
+    {"AKvSoftBodyActor", "Engine", &Register<AKvSoftBodyActor>},
+    {"AKvSBAttachment", "Engine", &Register<AKvSBAttachment>},
     {"UKvAnimInfo", "Engine", &Register<UKvAnimInfo>},
     {"UKvAbstractGameManager", "Engine", &Register<UKvAbstractGameManager>},
     {"UVertexColor", "Engine", nullptr},

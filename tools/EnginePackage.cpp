@@ -20,6 +20,7 @@
 #include "mesh/XnTerrainInfo.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "script/XnStack.h"
+#include "softbody/XnSoftBodyActor.h"
 #include "sound/XnSound.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tools/GamePackages.h"
@@ -175,6 +176,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_BOOL(W, AActor, bKeepInActorList);
     XN_SCRIPT_BOOL(W, AActor, bHiddenUnavailable);
     XN_SCRIPT_BOOL(W, AActor, bDestroyWhenUnavailable);
+    XN_SCRIPT_BOOL(W, AActor, bHasSoftBody);
     XN_SCRIPT_MEMBER(W, AActor, LastRenderTime, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, TimerRate, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, TimerCounter, T::Float());
@@ -191,6 +193,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, StaticMesh, T::Object(UStaticMesh::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, Brush, T::Object(UModel::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, AntiPortal, T::Object(UConvexVolume::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AActor, Texture, T::Object(UMaterial::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, Tag, T::Name());
     XN_SCRIPT_MEMBER(W, AActor, AttachTag, T::Name());
     XN_SCRIPT_ARRAY(W, AActor, Touching, T::Object(AActor::StaticClass()));
@@ -1331,6 +1334,47 @@ void WriteSoundSample()
     W.Finish();
 }
 
+// The soft-body actor with its natives and the
+// events its body sends, and the actor meant to hang on a body. The
+// soft-body actors carry bHasSoftBody in their defaults.
+void WriteSoftBodies(const FCoreScript& Core, const FEnginePackageOptions& Options)
+{
+    {
+        using A = AKvSoftBodyActor;
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(A));
+        UStruct* Attachment = W.NewStruct("SBAttachment");
+        {
+            FScriptStructWriter S(Attachment, (INT)sizeof(FSBAttachment));
+            XN_SCRIPT_MEMBER(S, FSBAttachment, Actor, T::Object(AActor::StaticClass()));
+            XN_SCRIPT_MEMBER(S, FSBAttachment, Vertex, T::Int());
+            XN_SCRIPT_MEMBER(S, FSBAttachment, XVertex, T::Int());
+            XN_SCRIPT_MEMBER(S, FSBAttachment, ZVertex, T::Int());
+            S.Finish();
+        }
+        XN_SCRIPT_MEMBER(W, A, ExplosionHitID, T::Byte());
+        XN_SCRIPT_MEMBER(W, A, HitResponse, T::Float());
+        XN_SCRIPT_MEMBER(W, A, SoftBody, T::Object(UKvSoftBody::StaticClass()));
+        XN_SCRIPT_ARRAY(W, A, Attachments, T::Struct(Attachment));
+        XN_SCRIPT_MEMBER(W, A, ExplosionLocation, T::Struct(Core.Vector));
+        XN_SCRIPT_MEMBER(W, A, ExplosionMomentum, T::Struct(Core.Vector));
+        UClass* Actor = AActor::StaticClass();
+        W.Function("SBBulletHit", {{"HitLocation", T::Struct(Core.Vector)}}, nullptr, FUNC_Native, 1137);
+        W.Function("SBExplosionHit", {{"Location", T::Struct(Core.Vector)}, {"Momentum", T::Struct(Core.Vector)}},
+                   nullptr, FUNC_Native, 1138);
+        W.Function("RemoveAttach", {{"Actor", T::Object(Actor)}}, nullptr, FUNC_Native, 1164);
+        FEvents Event{W, Options.bNativeEvents};
+        Event("CollidedBy", {{"Other", T::Object(Actor)}});
+        Event("ReplicateExplosionHit", {{"Location", T::Struct(Core.Vector)}, {"Momentum", T::Struct(Core.Vector)}});
+        W.Defaults<AActor>().bHasSoftBody = 1;
+        W.Finish();
+    }
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(AKvSBAttachment));
+    W.Function("CheckSBOwner",
+               {{"Dir", T::Struct(Core.Vector)}, {"Scale", T::Float()}, {"ReturnValue", T::Struct(Core.Vector), P::Return}},
+               nullptr, FUNC_Native, 3525);
+    W.Finish();
+}
+
 // Script-only classes the tests use.
 void WriteTestClasses()
 {
@@ -1360,6 +1404,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteTerrainInfo(Core);
     WriteOceanInfo(Core);
     WriteSoundSample();
+    WriteSoftBodies(Core, Options);
     WriteGameEngineClasses();
     if (Options.bTestClasses)
         WriteTestClasses();

@@ -265,7 +265,10 @@ public:
     DWORD bHalfwayStop : 1;
     DWORD : 3;
     DWORD bTickOnlyWhenSeen : 1;
-    DWORD : 2;
+    // A soft-body actor: the level pass draws its body (set in the soft-body
+    // classes' defaults).
+    DWORD bHasSoftBody : 1;
+    DWORD : 1;
     DWORD bNeverTick : 1;
     DWORD : 24;
 
@@ -295,6 +298,8 @@ public:
     UStaticMeshInstance* StaticMeshInstance;
     UModel* Brush;
     UConvexVolume* AntiPortal;
+    // The material a sprite is drawn with; soft bodies draw with it too.
+    UMaterial* Texture;
     AActor* ColBox;
     // Head of the queue of actors awaiting "PostTouch", linked through
     // their own PendingTouch.

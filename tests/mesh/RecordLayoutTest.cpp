@@ -415,23 +415,23 @@ std::vector<FRecordCase> AllCases()
     // Soft bodies.
     Cases.push_back(Case<FSBVertex>("FSBVertex", [](TArray<FSBVertex>& A) {
         FSBVertex& X = *new (A) FSBVertex();
-        X.Flags = 1, X.Position = V(1), X.Vectors[2] = V(3), X.Values[1] = 2;
+        X.Flags = 1, X.Position = V(1), X.Impulse = V(3), X.V = 2;
     }, {}, 1 + 72));
     Cases.push_back(Case<FSBLengthConstraint>("FSBLengthConstraint", [](TArray<FSBLengthConstraint>& A) {
         *new (A) FSBLengthConstraint() = {0, 1, 2.5f};
     }, {}, 1 + 12));
     Cases.push_back(Case<FSBCollSphere>("FSBCollSphere", [](TArray<FSBCollSphere>& A) {
-        *new (A) FSBCollSphere() = {{1, 2, 3, 4}};
+        *new (A) FSBCollSphere() = {1, 2, 3, 4};
     }, {}, 1 + 16));
     Cases.push_back(Case<FSBCollPlane>("FSBCollPlane", [](TArray<FSBCollPlane>& A) {
-        *new (A) FSBCollPlane() = {{0, 0, 1, 4}};
+        *new (A) FSBCollPlane() = {0, 0, 1, 4};
     }, {}, 1 + 16));
     Cases.push_back(Case<FSBCollBox>("FSBCollBox", [](TArray<FSBCollBox>& A) {
         FSBCollBox& B = *new (A) FSBCollBox();
-        B.Vectors[0] = V(1), B.Vectors[1] = V(2), B.Flag = 1;
+        B.Box.Min = V(1), B.Box.Max = V(2), B.Box.IsValid = 1;
     }, {}, 1 + 25));
     Cases.push_back(Case<FSBAttachment>("FSBAttachment", [](TArray<FSBAttachment>& A) {
-        *new (A) FSBAttachment() = {Obj(0xF0), {1, -1, 2}};
+        *new (A) FSBAttachment() = {(AActor*)Obj(0xF0), 1, -1, 2};
     }, {1, 0xF0, 0, 0, 0, 1, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0}));
     Cases.push_back(Case<FSBRenderVertex>("FSBRenderVertex", [](TArray<FSBRenderVertex>& A) {
         FSBRenderVertex& X = *new (A) FSBRenderVertex();
