@@ -93,6 +93,11 @@ void AKvSoftBodyActor::execRemoveAttach(FFrame& Stack, void*)
 {
     P_GET_OBJECT(AActor, Removed);
     P_FINISH;
+    RemoveAttach(Removed);
+}
+
+void AKvSoftBodyActor::RemoveAttach(AActor* Removed)
+{
     for (INT i = 0; i < Attachments.Num(); i++)
         if (Attachments(i).Actor == Removed)
         {

@@ -57,6 +57,10 @@ public:
     virtual void PreNetReceive();
     virtual void PostNetReceive();
 
+    // Takes the actor off the list (its first entry) and asks the body to
+    // drop it; the actor's base stays.
+    void RemoveAttach(AActor* Removed);
+
     DECLARE_FUNCTION(execSBBulletHit)
     DECLARE_FUNCTION(execSBExplosionHit)
     DECLARE_FUNCTION(execRemoveAttach)

@@ -153,7 +153,8 @@ void UKvSoftBody::UpdateBounds()
                                        .TransformBy(Attachment.Actor->LocalToWorld())
                                        .TransformBy(W);
     }
-    BoundingSphere = FSphere((BoundingBox.Min + BoundingBox.Max) * 0.5f, ((BoundingBox.Max - BoundingBox.Min) * 0.5f).Size());
+    BoundingSphere =
+        FSphere((BoundingBox.Min + BoundingBox.Max) * 0.5f, ((BoundingBox.Max - BoundingBox.Min) * 0.5f).Size());
     if (Actor)
         Actor->UpdateRenderData();
     if (bRefile)

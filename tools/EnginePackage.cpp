@@ -1370,7 +1370,9 @@ void WriteSoftBodies(const FCoreScript& Core, const FEnginePackageOptions& Optio
     }
     FScriptClassWriter W(XN_NATIVE_SCRIPT(AKvSBAttachment));
     W.Function("CheckSBOwner",
-               {{"Dir", T::Struct(Core.Vector)}, {"Scale", T::Float()}, {"ReturnValue", T::Struct(Core.Vector), P::Return}},
+               {{"Dir", T::Struct(Core.Vector)},
+                {"Scale", T::Float()},
+                {"ReturnValue", T::Struct(Core.Vector), P::Return}},
                nullptr, FUNC_Native, 3525);
     W.Finish();
 }

@@ -2,7 +2,7 @@
 // controller list.
 #include <gtest/gtest.h>
 
-#include "EventHandlers.h"
+#include "tests/fixtures/EventHandlers.h"
 #include "WorldTestActor.h"
 #include "WorldTestSupport.h"
 #include "physics/XnMover.h"

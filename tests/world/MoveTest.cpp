@@ -2,7 +2,7 @@
 // boxes, encroachment, teleports, PutOnGround and attached moves.
 #include <gtest/gtest.h>
 
-#include "EventHandlers.h"
+#include "tests/fixtures/EventHandlers.h"
 #include "WorldTestSupport.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "physics/XnMover.h"

@@ -3,7 +3,7 @@
 // SetPath's goal list, chosen starts and special handling.
 #include <gtest/gtest.h>
 
-#include "EventHandlers.h"
+#include "tests/fixtures/EventHandlers.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "world/XnController.h"

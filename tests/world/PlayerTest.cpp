@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "EventHandlers.h"
+#include "tests/fixtures/EventHandlers.h"
 #include "WorldTestSupport.h"
 #include "core/XnPackage.h"
 #include "core/XnProp.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "EventHandlers.h"
+#include "tests/fixtures/EventHandlers.h"
 #include "WorldTestSupport.h"
 #include "physics/XnModel.h"
 #include "script/XnNative.h"

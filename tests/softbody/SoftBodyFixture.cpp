@@ -1,0 +1,71 @@
+#include "tests/softbody/SoftBodyFixture.h"
+
+#include <cstdio>
+
+#include "engine/XnEngineNames.h"
+#include "tests/fixtures/EventHandlers.h"
+
+std::vector<std::string> GSoftBodyEvents;
+
+namespace
+{
+void AddSoftBodyEvents()
+{
+    // The names the engine's start-up makes for the bodies' events.
+    ENGINE_CollidedBy = FName("CollidedBy");
+    ENGINE_ReplicateExplosionHit = FName("ReplicateExplosionHit");
+    // As script defaults make actors: unscaled and movable.
+    for (UClass* Class : {AKvSoftBodyActor::StaticClass(), AKvSBAttachment::StaticClass(),
+                          ALevelTestActor::StaticClass(), ALevelTestPawn::StaticClass()})
+    {
+        AddLevelEvents(Class);
+        AActor* Defaults = (AActor*)Class->GetDefaultObject();
+        Defaults->Role = ROLE_Authority;
+        Defaults->DrawScale = 1.0f;
+        Defaults->DrawScale3D = FVector(1, 1, 1);
+        Defaults->bMovable = 1;
+    }
+    FEventBuilder(AKvSoftBodyActor::StaticClass(), "CollidedBy")
+        .Object("Other")
+        .Done([](UObject*, FFrame& Stack, void*) {
+            UObject* Other = *(UObject**)Stack.Locals;
+            GSoftBodyEvents.push_back(std::string("CollidedBy ") + (Other ? Other->GetName() : "None"));
+        });
+    FEventBuilder(AKvSoftBodyActor::StaticClass(), "ReplicateExplosionHit")
+        .Vector("Location")
+        .Vector("Momentum")
+        .Done([](UObject*, FFrame& Stack, void*) {
+            const FVector* V = (const FVector*)Stack.Locals;
+            char Text[128];
+            snprintf(Text, sizeof(Text), "ReplicateExplosionHit (%g %g %g) (%g %g %g)", V[0].X, V[0].Y, V[0].Z,
+                     V[1].X, V[1].Y, V[1].Z);
+            GSoftBodyEvents.push_back(Text);
+        });
+}
+} // namespace
+
+FSoftBodyFixture::FSoftBodyFixture(FVector Location, FLOAT DeltaSeconds)
+{
+    static const bool Ready = (AddSoftBodyEvents(), true);
+    (void)Ready;
+    GSoftBodyEvents.clear();
+    SavedEngine = g_pEngine;
+    g_pEngine = Engine;
+    Engine->LastDeltaSeconds = DeltaSeconds;
+    Owner = Spawn<AKvSoftBodyActor>(Location);
+    Body = new (Level->GetOuter()) UKvSoftBody(Owner);
+    Owner->SoftBody = Body;
+}
+
+FSoftBodyFixture::~FSoftBodyFixture()
+{
+    g_pEngine = SavedEngine;
+}
+
+void FSoftBodyFixture::BuildChain(INT Count, FLOAT Spacing)
+{
+    for (INT i = 0; i < Count; i++)
+        Body->AddVertex(i ? VERTEXFLAG(0) : VERTEXFLAG_Fixed, FVector(0, 0, -Spacing * i), 0.0f, (FLOAT)i);
+    for (INT i = 1; i < Count; i++)
+        Body->AddRod(i - 1, i, Spacing);
+}
