@@ -33,6 +33,7 @@
 #include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
 #include "physics/XnPawn.h"
+#include "render/projectors/AProjector.h"
 
 namespace
 {
@@ -452,6 +453,7 @@ void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Option
         FScriptClassWriter W(XN_NATIVE_SCRIPT(AZoneInfo));
         XN_SCRIPT_BOOL(W, AZoneInfo, bTerrainZone);
         XN_SCRIPT_ARRAY(W, AZoneInfo, Oceans, T::Object(AEOceanInfo::StaticClass()));
+        XN_SCRIPT_ARRAY(W, AZoneInfo, LightProjectors, T::Object(AKvLightProjector::StaticClass()));
         XN_SCRIPT_MEMBER(W, AZoneInfo, SkyZone, T::Object(AZoneInfo::StaticClass()));
         W.Finish();
     }
@@ -1035,6 +1037,28 @@ void WriteOceanInfo(const FCoreScript& Core)
     W.Finish();
 }
 
+// The projector's settings, and a light projector's flags and caster
+// texture; both hidden.
+void WriteProjectors()
+{
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(AProjector));
+        XN_SCRIPT_MEMBER(W, AProjector, ProjectionFov, T::Int());
+        XN_SCRIPT_MEMBER(W, AProjector, ProjectionRange, T::Int());
+        XN_SCRIPT_MEMBER(W, AProjector, ProjectorFlags, T::Int());
+        XN_SCRIPT_MEMBER(W, AProjector, ProjectedMaterial, T::Object(UMaterial::StaticClass()));
+        ActorDefaults(W.Defaults<AProjector>());
+        W.Defaults<AProjector>().bHidden = 1;
+        W.Finish();
+    }
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(AKvLightProjector));
+    XN_SCRIPT_MEMBER(W, AKvLightProjector, LightFlags, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvLightProjector, CasterTexture, T::Object(UTexture::StaticClass()));
+    ActorDefaults(W.Defaults<AKvLightProjector>());
+    W.Defaults<AKvLightProjector>().bHidden = 1;
+    W.Finish();
+}
+
 // The animation notifies, with what stored notifies set.
 void WriteNotifies(const FCoreScript& Core)
 {
@@ -1405,6 +1429,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteNavigation(Core, Options);
     WriteTerrainInfo(Core);
     WriteOceanInfo(Core);
+    WriteProjectors();
     WriteSoundSample();
     WriteSoftBodies(Core, Options);
     WriteGameEngineClasses();

@@ -766,7 +766,6 @@ void WriteGameEngineClasses()
     WriteClass<AGameReplicationInfo>();
     WriteClass<ABlockingVolume>();
     WriteClass<ALadderVolume>();
-    WriteClass<AProjector>();
     WriteClass<AKvDecalsBase>();
     WriteClass<AKvWallHit>(&WallHitMembers);
     WriteClass<AKvDecal>();

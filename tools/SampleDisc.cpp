@@ -21,6 +21,7 @@
 #include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
 #include "physics/XnPawn.h"
+#include "render/projectors/AProjector.h"
 #include "game/pawns/XnKvPawn.h"
 #include "game/XnKvGameInfo.h"
 #include "sound/XnSound.h"
@@ -172,6 +173,35 @@ AEOceanInfo* AddSampleOcean(FMapWriter& Map)
     return Ocean;
 }
 
+// Two light projectors for the level pass's light-projector pass, hidden
+// and listed by Zone: "SampleCrateShadow" 384 above the crate looking down,
+// a shadow without a caster texture (its casters are drawn black);
+// "SampleWallLight" in the room throwing "LightPattern" (32 x 32, a warm
+// disc) onto its west wall.
+void AddSampleLightProjectors(FMapWriter& Map, AZoneInfo* Zone)
+{
+    AKvLightProjector* Shadow = (AKvLightProjector*)Map.Add(AKvLightProjector::StaticClass(), "SampleCrateShadow");
+    Shadow->Location = FVector(128, 96, 384);
+    Shadow->Rotation = FRotator(-16384, 0, 0);
+    Shadow->LightFlags = AKvLightProjector::LIGHT_Shadow;
+    AKvLightProjector* Light = (AKvLightProjector*)Map.Add(AKvLightProjector::StaticClass(), "SampleWallLight");
+    Light->Location = FVector(-1536, 0, 256);
+    Light->Rotation = FRotator(0, 32768, 0);
+    Light->ProjectedMaterial = MapTexture(Map, "LightPattern", TEXF_RGBA8, 32, 32, [](INT X, INT Y, BYTE* Out) {
+        const INT D = (2 * X - 31) * (2 * X - 31) + (2 * Y - 31) * (2 * Y - 31);
+        const BYTE V = (BYTE)(D < 900 ? 255 - D * 255 / 900 : 0);
+        Out[0] = V, Out[1] = (BYTE)(V * 7 / 8), Out[2] = (BYTE)(V * 5 / 8), Out[3] = 255;
+    });
+    for (AKvLightProjector* L : {Shadow, Light})
+    {
+        L->ProjectionFov = 60;
+        L->ProjectionRange = 1024;
+        L->ProjectorFlags = AProjector::bOntoBsp | AProjector::bOntoActors;
+        L->bHidden = 1;
+        Zone->LightProjectors.AddItem(L);
+    }
+}
+
 // On the room's floor, west of its middle: "SampleDoor", a slab (256 wide,
 // 32 thick, 256 tall) that slides 240 up to open, stored opening;
 // "DoorPoint", its door point, stands in it; path nodes on either side
@@ -265,7 +295,9 @@ void WriteEntryMap(UPackage* Meshes)
     AEOceanInfo* Ocean = AddSampleOcean(Map);
     AddSampleDoor(Map);
     AddSoundSample(Map);
-    AddSampleZones(Map, Meshes)->Oceans.AddItem(Ocean);
+    AZoneInfo* Zone = AddSampleZones(Map, Meshes);
+    Zone->Oceans.AddItem(Ocean);
+    AddSampleLightProjectors(Map, Zone);
     Map.BuildPaths();
     Map.Save();
 }

@@ -36,6 +36,7 @@
 #include "physics/XnPawn.h"
 #include "ps2render/geometry/XnPS2SkeletalMesh.h"
 #include "render/FDynamicActor.h"
+#include "render/projectors/AProjector.h"
 #include "render/scene/FSceneNode.h"
 #include "sound/XnSound.h"
 #include "tools/SampleDisc.h"
@@ -112,6 +113,7 @@ TEST_F(DiscWriterTest, ScriptClassesLieOnTheNativeRecords)
         {"Engine.Mover", "GroupTag", STRUCT_OFFSET(AMover, GroupTag)},
         {"Engine.PhysicsVolume", "Gravity", STRUCT_OFFSET(APhysicsVolume, Gravity)},
         {"Engine.ZoneInfo", "Oceans", STRUCT_OFFSET(AZoneInfo, Oceans)},
+        {"Engine.KvLightProjector", "CasterTexture", STRUCT_OFFSET(AKvLightProjector, CasterTexture)},
     };
     for (const FCase& Case : Cases)
     {
@@ -150,9 +152,9 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 22) << "info, brush, two chains, crate, fence, terrain, ocean, door, its point, "
+    ASSERT_EQ(Level->Actors.Num(), 24) << "info, brush, two chains, crate, fence, terrain, ocean, door, its point, "
                                           "three nodes, anti-portal, sound sample, portal brush, three zones, "
-                                          "two crates, default physics volume";
+                                          "two crates, two light projectors, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     USkeletalMesh* Mesh = Cast<USkeletalMesh>(Chain->Mesh);
@@ -286,6 +288,38 @@ TEST_F(DiscWriterTest, TheEntryMapsOceanLoadsItsSettingsWithoutASurface)
     EXPECT_EQ(Ocean->CellsX, 32.0f);
     EXPECT_EQ(Ocean->bStatic, 0u);
     EXPECT_EQ(Ocean->OceanPrimitive, nullptr) << "made by the first reference walk, not by loading";
+}
+
+TEST_F(DiscWriterTest, TheEntryMapsLightProjectorsLoadHiddenAndListedByTheirZone)
+{
+    ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
+    auto Load = [](const char* Path) {
+        return (AKvLightProjector*)UObject::StaticLoadObject(AKvLightProjector::StaticClass(), nullptr, Path, nullptr,
+                                                             0, nullptr);
+    };
+    AKvLightProjector* Shadow = Load("Entry.SampleCrateShadow");
+    AKvLightProjector* Light = Load("Entry.SampleWallLight");
+    ASSERT_NE(Shadow, nullptr);
+    ASSERT_NE(Light, nullptr);
+    EXPECT_EQ(Shadow->LightFlags, AKvLightProjector::LIGHT_Shadow);
+    EXPECT_EQ(Shadow->CasterTexture, nullptr);
+    EXPECT_EQ(Shadow->ProjectedMaterial, nullptr);
+    EXPECT_EQ(Shadow->Location, FVector(128, 96, 384));
+    EXPECT_EQ(Light->LightFlags, 0);
+    ASSERT_NE(Light->ProjectedMaterial, nullptr);
+    EXPECT_STREQ(Light->ProjectedMaterial->GetName(), "LightPattern");
+    for (AKvLightProjector* L : {Shadow, Light})
+    {
+        EXPECT_TRUE(L->bHidden);
+        EXPECT_EQ(L->ProjectionFov, 60);
+        EXPECT_EQ(L->ProjectorFlags, (DWORD)(AProjector::bOntoBsp | AProjector::bOntoActors));
+    }
+    AZoneInfo* Zone =
+        (AZoneInfo*)UObject::StaticLoadObject(AZoneInfo::StaticClass(), nullptr, "Entry.SampleZone", nullptr, 0, nullptr);
+    ASSERT_NE(Zone, nullptr);
+    ASSERT_EQ(Zone->LightProjectors.Num(), 2);
+    EXPECT_EQ(Zone->LightProjectors(0), Shadow);
+    EXPECT_EQ(Zone->LightProjectors(1), Light);
 }
 
 TEST_F(DiscWriterTest, TheEntryMapsCrateLoadsConvertedCollidesAndDraws)
