@@ -865,7 +865,16 @@ void WalkBsp(FRenderState& State)
         FWalkEntry* Entry = &Stack[Top - 1];
         if (Entry->bExpanded)
         {
-            // The near side is done: the node itself, then the far side.
+            // The near side is done: the node itself, then the far side,
+            // whose children are fetched meanwhile.
+            if (InRange(Entry->iFar, W.NumNodes))
+            {
+                const FBspNode& Far = W.Nodes[Entry->iFar];
+                if (InRange(Far.iFront, W.NumNodes))
+                    PrefetchNode(&W.Nodes[Far.iFront]);
+                if (InRange(Far.iBack, W.NumNodes))
+                    PrefetchNode(&W.Nodes[Far.iBack]);
+            }
             VisitChain(W, Entry->iNode, bLights ? State.NodeLights[Entry->iNode] : nullptr);
             if (Entry->iFar == INDEX_NONE)
             {
