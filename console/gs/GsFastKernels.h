@@ -1376,57 +1376,84 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelsWide(const FFetch& F, con
     return T;
 }
 
-// SampleTexels of a 32-bit layout's texels (PSMCT32, PSMCT24 and their
-// depth formats), sixteen pixels at a time: each coordinate wrapped, its
-// part of the address and the texels gathered, filtered as Bilinear does.
-XN_GS_WIDE void SampleWide32(const FFetch& F, const FTexture& T, INT M, bool Linear, const INT* Us, const INT* Vs,
-                             INT N, DWORD* Out)
+// The tables of a level of a 32-bit layout for sampling sixteen pixels at
+// a time.
+struct FWideLevel
+{
+    const FLevel* Lv;
+    const FGsLayout* L;
+    FRowTable Rows;
+    FColumnTable Columns;
+};
+
+XN_GS_WIDE void PrepareWideLevel(const FTexture& T, INT M, FWideLevel& W)
+{
+    const FGsLayout& L = *T.Layout;
+    W.Lv = &T.Levels[M];
+    W.L = &L;
+    W.Rows.Registers = L.PageShiftY <= 5;
+    if (W.Rows.Registers)
+        W.Rows.Lo = _mm512_loadu_si512((const void*)L.YInPage), W.Rows.Hi = _mm512_loadu_si512((const void*)(L.YInPage + 16));
+    for (INT q = 0; q < 4; q++)
+        W.Columns.Part[q] = _mm512_loadu_si512((const void*)(L.X + 16 * q));
+    W.Columns.Page = L.X[64] - L.X[0];
+}
+
+// Sixteen pixels' colours of a 32-bit layout's texels (PSMCT32, PSMCT24
+// and their depth formats) at coordinates U, V of the level (1/16 texel,
+// shifted to the level already): each coordinate wrapped, its part of the
+// address and the texels gathered, filtered as Bilinear does.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i SampleSixteen(const FFetch& F, const FTexture& T, const FWideLevel& W,
+                                                               bool Linear, __m512i U, __m512i V, __mmask16 Lanes)
 {
     typedef FLanes<16>::U FT;
     typedef FLanes<16>::U16 FH;
-    const FLevel& Lv = T.Levels[M];
-    const FGsLayout& L = *T.Layout;
+    const FLevel& Lv = *W.Lv;
+    const FGsLayout& L = *W.L;
+    if (!Linear)
+        return TexelsWide(F, L,
+                          RowsWide(L, Lv, W.Rows, WrapWide(_mm512_maskz_srai_epi32(0xFFFF, V, 4), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), Lanes),
+                          ColumnsWide(W.Columns, WrapWide(_mm512_maskz_srai_epi32(0xFFFF, U, 4), T.Wms, Lv.W, Lv.MinU, Lv.MaxU)),
+                          Lanes);
+    const __m512i Su = _mm512_sub_epi32(U, _mm512_set1_epi32(8)), Sv = _mm512_sub_epi32(V, _mm512_set1_epi32(8));
+    const __m512i One = _mm512_set1_epi32(1), U0 = _mm512_maskz_srai_epi32(0xFFFF, Su, 4), V0 = _mm512_maskz_srai_epi32(0xFFFF, Sv, 4);
+    const __m512i X0 = ColumnsWide(W.Columns, WrapWide(U0, T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
+    const __m512i X1 = ColumnsWide(W.Columns, WrapWide(_mm512_add_epi32(U0, One), T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
+    const __m512i R0 = RowsWide(L, Lv, W.Rows, WrapWide(V0, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), Lanes);
+    const __m512i R1 = RowsWide(L, Lv, W.Rows, WrapWide(_mm512_add_epi32(V0, One), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), Lanes);
+    const FT C00 = (FT)TexelsWide(F, L, R0, X0, Lanes), C10 = (FT)TexelsWide(F, L, R0, X1, Lanes);
+    const FT C01 = (FT)TexelsWide(F, L, R1, X0, Lanes), C11 = (FT)TexelsWide(F, L, R1, X1, Lanes);
+    const FT Fu = (FT)Su & 15, Fv = (FT)Sv & 15;
+    // Two channels a lane, 16-bit products and sums (below 2^16).
+    const FT P00 = (16 - Fu) * (16 - Fv), P10 = Fu * (16 - Fv), P01 = (16 - Fu) * Fv, P11 = Fu * Fv;
+    const FH W00 = (FH)(P00 | P00 << 16), W10 = (FH)(P10 | P10 << 16), W01 = (FH)(P01 | P01 << 16),
+             W11 = (FH)(P11 | P11 << 16);
+    const FH Rb = (FH)(C00 & 0xFF00FF) * W00 + (FH)(C10 & 0xFF00FF) * W10 + (FH)(C01 & 0xFF00FF) * W01 +
+                  (FH)(C11 & 0xFF00FF) * W11;
+    const FH Ga = (FH)((C00 >> 8) & 0xFF00FF) * W00 + (FH)((C10 >> 8) & 0xFF00FF) * W10 +
+                  (FH)((C01 >> 8) & 0xFF00FF) * W01 + (FH)((C11 >> 8) & 0xFF00FF) * W11;
+    return (__m512i)((((FT)Rb >> 8) & 0xFF00FF) | ((FT)Ga & 0xFF00FF00));
+}
+
+// Whether a texture's level is sampled sixteen pixels at a time.
+inline bool SampledWide(const FFetch& F, const FTexture& T)
+{
+    return GWide && T.Layout->Bits == 32 && T.Layout->PageShiftX == 6 && (F.Format == TEXEL_32 || F.Format == TEXEL_24);
+}
+
+// SampleTexels of a 32-bit layout's texels, sixteen pixels at a time.
+XN_GS_WIDE void SampleWide32(const FFetch& F, const FTexture& T, INT M, bool Linear, const INT* Us, const INT* Vs,
+                             INT N, DWORD* Out)
+{
+    FWideLevel W;
+    PrepareWideLevel(T, M, W);
     const __m128i Shift = _mm_cvtsi32_si128(M);
-    FRowTable Table;
-    Table.Registers = L.PageShiftY <= 5;
-    if (Table.Registers)
-        Table.Lo = _mm512_loadu_si512((const void*)L.YInPage), Table.Hi = _mm512_loadu_si512((const void*)(L.YInPage + 16));
-    FColumnTable Columns;
-    for (INT q = 0; q < 4; q++)
-        Columns.Part[q] = _mm512_loadu_si512((const void*)(L.X + 16 * q));
-    Columns.Page = L.X[64] - L.X[0];
     for (INT i = 0; i < N; i += 16)
     {
         const __mmask16 Lanes = N - i >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (N - i)) - 1);
         const __m512i U = _mm512_maskz_sra_epi32(0xFFFF, _mm512_maskz_loadu_epi32(Lanes, Us + i), Shift);
         const __m512i V = _mm512_maskz_sra_epi32(0xFFFF, _mm512_maskz_loadu_epi32(Lanes, Vs + i), Shift);
-        if (!Linear)
-        {
-            _mm512_mask_storeu_epi32(Out + i, Lanes,
-                                     TexelsWide(F, L,
-                                                RowsWide(L, Lv, Table, WrapWide(_mm512_maskz_srai_epi32(0xFFFF, V, 4), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), Lanes),
-                                                ColumnsWide(Columns, WrapWide(_mm512_maskz_srai_epi32(0xFFFF, U, 4), T.Wms, Lv.W, Lv.MinU, Lv.MaxU)),
-                                                Lanes));
-            continue;
-        }
-        const __m512i Su = _mm512_sub_epi32(U, _mm512_set1_epi32(8)), Sv = _mm512_sub_epi32(V, _mm512_set1_epi32(8));
-        const __m512i One = _mm512_set1_epi32(1), U0 = _mm512_maskz_srai_epi32(0xFFFF, Su, 4), V0 = _mm512_maskz_srai_epi32(0xFFFF, Sv, 4);
-        const __m512i X0 = ColumnsWide(Columns, WrapWide(U0, T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
-        const __m512i X1 = ColumnsWide(Columns, WrapWide(_mm512_add_epi32(U0, One), T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
-        const __m512i R0 = RowsWide(L, Lv, Table, WrapWide(V0, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), Lanes);
-        const __m512i R1 = RowsWide(L, Lv, Table, WrapWide(_mm512_add_epi32(V0, One), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), Lanes);
-        const FT C00 = (FT)TexelsWide(F, L, R0, X0, Lanes), C10 = (FT)TexelsWide(F, L, R0, X1, Lanes);
-        const FT C01 = (FT)TexelsWide(F, L, R1, X0, Lanes), C11 = (FT)TexelsWide(F, L, R1, X1, Lanes);
-        const FT Fu = (FT)Su & 15, Fv = (FT)Sv & 15;
-        // Two channels a lane, 16-bit products and sums (below 2^16).
-        const FT P00 = (16 - Fu) * (16 - Fv), P10 = Fu * (16 - Fv), P01 = (16 - Fu) * Fv, P11 = Fu * Fv;
-        const FH W00 = (FH)(P00 | P00 << 16), W10 = (FH)(P10 | P10 << 16), W01 = (FH)(P01 | P01 << 16),
-                 W11 = (FH)(P11 | P11 << 16);
-        const FH Rb = (FH)(C00 & 0xFF00FF) * W00 + (FH)(C10 & 0xFF00FF) * W10 + (FH)(C01 & 0xFF00FF) * W01 +
-                      (FH)(C11 & 0xFF00FF) * W11;
-        const FH Ga = (FH)((C00 >> 8) & 0xFF00FF) * W00 + (FH)((C10 >> 8) & 0xFF00FF) * W10 +
-                      (FH)((C01 >> 8) & 0xFF00FF) * W01 + (FH)((C11 >> 8) & 0xFF00FF) * W11;
-        _mm512_mask_storeu_epi32(Out + i, Lanes, (__m512i)((((FT)Rb >> 8) & 0xFF00FF) | ((FT)Ga & 0xFF00FF00)));
+        _mm512_mask_storeu_epi32(Out + i, Lanes, SampleSixteen(F, T, W, Linear, U, V, Lanes));
     }
 }
 
@@ -1435,8 +1462,7 @@ void SampleTexels(const FFetch& F, const FTexture& T, INT M, bool Linear, const 
                   DWORD* Out)
 {
     // (Spans of a few pixels gain nothing from sixteen lanes.)
-    if (GWide && N >= 8 && T.Layout->Bits == 32 && T.Layout->PageShiftX == 6 &&
-        (F.Format == TEXEL_32 || F.Format == TEXEL_24))
+    if (N >= 8 && SampledWide(F, T))
     {
         SampleWide32(F, T, M, Linear, Us, Vs, N, Out);
         return;

@@ -254,6 +254,160 @@ INT RunEnd(const FTexture& T, INT M, bool Linear, const INT* Us, const INT* Vs, 
     return N;
 }
 
+/*-----------------------------------------------------------------------------
+	The fused span: colours, texture coordinates, texels and the texture
+	function of sixteen pixels at a time in one pass.
+-----------------------------------------------------------------------------*/
+
+// Sixteen lanes of an attribute that steps exactly along a row: lane i
+// holds the row start's value and i steps, kept as a quotient and a
+// remainder of the divisor (below 2^31, so that remainders add up in
+// 32-bit lanes).
+struct FLaneSteps
+{
+    alignas(64) DWORD Q[16];
+    alignas(64) DWORD R[16];
+    DWORD Q16, R16; // sixteen steps
+};
+
+void PrepareLaneSteps(const FStep& S, FLaneSteps& L)
+{
+    SQWORD Q = 0, R = 0;
+    for (INT i = 0; i <= 16; i++)
+    {
+        (i < 16 ? L.Q[i] : L.Q16) = (DWORD)Q;
+        (i < 16 ? L.R[i] : L.R16) = (DWORD)R;
+        Q += S.Dq, R += S.Dr;
+        if (R >= S.D)
+            Q++, R -= S.D;
+    }
+}
+
+// What a triangle's fused spans draw with. The stepped attributes: the
+// colour's four channels (Gouraud), then U and V (UV).
+struct FFused
+{
+    INT Attrs, FirstUv;
+    FLaneSteps Steps[6];
+    DWORD D;
+    bool Gouraud, Textured, Uv, Linear;
+    INT M, Tfx;
+    bool Tcc;
+    DWORD Flat;
+    const FTexture* T;
+    const FFetch* Fetch;
+    FWideLevel Level;
+    double Sv[3], Tv[3], Qv[3], Su, Sv16;
+};
+FFused GFused;
+
+// Sixteen-lane helpers are functions: lambdas take no target.
+// Products of 8-bit channels in 16-bit lanes, over 128.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i Product(__m512i A, __m512i B)
+{
+    return _mm512_srli_epi16(_mm512_mullo_epi16(A, B), 7);
+}
+
+// The texture function of sixteen texels T with colours F, as CombineOne:
+// the channels' products in 16-bit lanes, two channels a lane.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i CombineWide(INT Tfx, bool Tcc, __m512i T, __m512i F)
+{
+    const __m512i Low = _mm512_set1_epi32(0x00FF00FF), Top = _mm512_set1_epi32((INT)0xFF000000);
+    const __m512i At = _mm512_maskz_srli_epi32(0xFFFF, T, 24), Af = _mm512_maskz_srli_epi32(0xFFFF, F, 24);
+    __m512i Rgb, Ga = _mm512_setzero_si512();
+    if (Tfx == 1)
+        Rgb = _mm512_maskz_andnot_epi32(0xFFFF, Top, T);
+    else
+    {
+        const __m512i Add = Tfx == 0 ? _mm512_setzero_si512() : _mm512_or_si512(Af, _mm512_maskz_slli_epi32(0xFFFF, Af, 16));
+        const __m512i Max = _mm512_set1_epi16(255);
+        const __m512i Rb = _mm512_min_epu16(
+            _mm512_add_epi16(Product(_mm512_and_si512(T, Low), _mm512_and_si512(F, Low)), Add), Max);
+        Ga = _mm512_min_epu16(_mm512_add_epi16(Product(_mm512_and_si512(_mm512_maskz_srli_epi32(0xFFFF, T, 8), Low),
+                                                       _mm512_and_si512(_mm512_maskz_srli_epi32(0xFFFF, F, 8), Low)),
+                                               Add),
+                              Max);
+        Rgb = _mm512_or_si512(Rb, _mm512_and_si512(_mm512_maskz_slli_epi32(0xFFFF, Ga, 8), _mm512_set1_epi32(0xFF00)));
+    }
+    __m512i A = Af;
+    if (Tcc)
+        A = Tfx == 0 ? _mm512_maskz_srli_epi32(0xFFFF, Ga, 16)
+                     : Tfx == 2 ? _mm512_maskz_min_epu32(0xFFFF, _mm512_add_epi32(At, Af), _mm512_set1_epi32(255)) : At;
+    return _mm512_or_si512(Rgb, _mm512_maskz_slli_epi32(0xFFFF, A, 24));
+}
+
+// A vertex value weighted by edge functions W0, W1, W2, summed in order.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512d Weighted(const double* C, __m512d W0, __m512d W1, __m512d W2)
+{
+    return _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(C[0]), W0), _mm512_mul_pd(_mm512_set1_pd(C[1]), W1)),
+                         _mm512_mul_pd(_mm512_set1_pd(C[2]), W2));
+}
+
+// Eight lanes of STQ texture coordinates, as StqSpanWide gives them, at
+// the pixels I steps on from the row's edge functions W.
+XN_GS_WIDE [[gnu::always_inline]] inline void StqEight(const FFused& K, __m512d I, const double* W, const double* A,
+                                                       __m256i& U, __m256i& V)
+{
+    const __m512d W0 = _mm512_add_pd(_mm512_set1_pd(W[0]), _mm512_mul_pd(I, _mm512_set1_pd(A[0])));
+    const __m512d W1 = _mm512_add_pd(_mm512_set1_pd(W[1]), _mm512_mul_pd(I, _mm512_set1_pd(A[1])));
+    const __m512d W2 = _mm512_add_pd(_mm512_set1_pd(W[2]), _mm512_mul_pd(I, _mm512_set1_pd(A[2])));
+    const __m512d Sn = Weighted(K.Sv, W0, W1, W2), Tn = Weighted(K.Tv, W0, W1, W2), Qn = Weighted(K.Qv, W0, W1, W2);
+    U = ToFixedWide(_mm512_mul_pd(_mm512_div_pd(Sn, Qn), _mm512_set1_pd(K.Su)));
+    V = ToFixedWide(_mm512_mul_pd(_mm512_div_pd(Tn, Qn), _mm512_set1_pd(K.Sv16)));
+}
+
+// Sixteen lanes of two halves of eight.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i Halves(__m256i Lo, __m256i Hi)
+{
+    return _mm512_maskz_inserti64x4(0xFF, _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), Lo, 0), Hi, 1);
+}
+
+// N colours of a row into Out: the stepped attributes from the row start's
+// quotients Q and remainders R (moved along), STQ from the edge functions
+// W at the row start and their steps A.
+XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, const double* A, INT N, DWORD* Out)
+{
+    const __m512i D = _mm512_set1_epi32((INT)K.D), One = _mm512_set1_epi32(1);
+    const __m128i Shift = _mm_cvtsi32_si128(K.M);
+    const __m512d Step = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
+    for (INT i = 0; i < N; i += 16)
+    {
+        const __mmask16 Lanes = N - i >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (N - i)) - 1);
+        __m512i V[6] = {};
+        for (INT k = 0; k < K.Attrs; k++)
+        {
+            const FLaneSteps& L = K.Steps[k];
+            const __m512i Rest = _mm512_add_epi32(_mm512_set1_epi32((INT)R[k]), _mm512_load_si512((const void*)L.R));
+            const __m512i Base = _mm512_add_epi32(_mm512_set1_epi32((INT)Q[k]), _mm512_load_si512((const void*)L.Q));
+            V[k] = _mm512_mask_add_epi32(Base, _mm512_cmpge_epu32_mask(Rest, D), Base, One);
+            Q[k] += L.Q16, R[k] += L.R16;
+            if (R[k] >= K.D)
+                Q[k]++, R[k] -= K.D;
+        }
+        __m512i C = _mm512_set1_epi32((INT)K.Flat);
+        if (K.Gouraud)
+            C = _mm512_or_si512(_mm512_or_si512(V[0], _mm512_maskz_slli_epi32(0xFFFF, V[1], 8)),
+                                _mm512_or_si512(_mm512_maskz_slli_epi32(0xFFFF, V[2], 16), _mm512_maskz_slli_epi32(0xFFFF, V[3], 24)));
+        if (K.Textured)
+        {
+            __m512i U, Vv;
+            if (K.Uv)
+                U = V[K.FirstUv], Vv = V[K.FirstUv + 1];
+            else
+            {
+                __m256i U0, V0, U1, V1;
+                StqEight(K, _mm512_add_pd(Step, _mm512_set1_pd((double)i)), W, A, U0, V0);
+                StqEight(K, _mm512_add_pd(Step, _mm512_set1_pd((double)(i + 8))), W, A, U1, V1);
+                U = Halves(U0, U1);
+                Vv = Halves(V0, V1);
+            }
+            U = _mm512_maskz_sra_epi32(0xFFFF, U, Shift), Vv = _mm512_maskz_sra_epi32(0xFFFF, Vv, Shift);
+            C = CombineWide(K.Tfx, K.Tcc, SampleSixteen(*K.Fetch, *K.T, K.Level, K.Linear, U, Vv, Lanes), C);
+        }
+        _mm512_mask_storeu_epi32(Out + i, Lanes, C);
+    }
+}
+
 XN_GS_KERNEL void PackGouraud(const INT* R, const INT* G, const INT* B, const INT* A, DWORD* Out, INT N)
 {
     for (INT i = 0; i < N; i++)
@@ -341,18 +495,33 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         Values[AZ][i] = V[i].Z, Values[AF][i] = V[i].F, Values[AU][i] = V[i].U, Values[AV][i] = V[i].V;
     }
     // Each attribute's steps along x and down y (only the needed ones are
-    // set and read); after the first row's seek, the steps move to each
-    // row's start from where the last row's span ended.
-    FStep Step[ATTRS], Down[ATTRS];
+    // set and read); after the first row's seek, each row's start moves on
+    // from the last one's.
+    FStep Step[ATTRS], Down[ATTRS], Start[ATTRS];
     for (INT k = 0; k < ATTRS; k++)
         if (Needed[k])
         {
             Step[k].Init(Values[k][0] * Ae[0] + Values[k][1] * Ae[1] + Values[k][2] * Ae[2], W);
             Down[k].Init(Values[k][0] * Be[0] + Values[k][1] * Be[1] + Values[k][2] * Be[2], W);
+            Start[k] = Step[k];
         }
     bool Placed = false;
     INT AtX = 0, AtY = 0;
     const double Sv[3] = {V[0].S, V[1].S, V[2].S}, Tv[3] = {V[0].T, V[1].T, V[2].T}, Qv[3] = {V[0].Q, V[1].Q, V[2].Q};
+    const double Su = (double)(1 << (T.Tw + 4)), Sv16 = (double)(1 << (T.Th + 4));
+    // Each edge's limit of a row, floor((Ce - Bias + Be y) / |Ae|) (the
+    // first column for Ae > 0, negated, the last for Ae < 0), stepped down
+    // the rows; for Ae = 0 the numerator itself, no row where it is negative.
+    FStep Limit[3];
+    SQWORD Level[3];
+    for (INT i = 0; i < 3; i++)
+    {
+        Level[i] = Ce[i] - Bias[i] + Be[i] * Y0;
+        if (Ae[i] == 0)
+            continue;
+        Limit[i].Init(Be[i], Ae[i] > 0 ? Ae[i] : -Ae[i]);
+        Limit[i].Seek(Level[i]);
+    }
 
     const DWORD Flat = ColourOf(V[2]);
     const bool AlphaKnown = !Gouraud && (!Textured || !T.Tcc);
@@ -368,25 +537,44 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     FFetch& Fetch = GFetch;
     if (Textured)
         PrepareFetch(T, Fetch);
+    // One pass a span of sixteen lanes where the remainders fit them and
+    // the texels are sampled sixteen at a time.
+    FFused& K = GFused;
+    const bool Fused = GWide && W < (1ll << 31) && (Gouraud || Textured) && Reads == READS_APART &&
+                       (!Textured || (SampledWide(Fetch, T) && !Filter.F));
+    if (Fused)
+    {
+        K.Attrs = 0;
+        for (INT k = 0; k < ATTRS; k++)
+            if (Needed[k] && k != AZ && k != AF)
+            {
+                K.FirstUv = k == AU ? K.Attrs : K.FirstUv;
+                PrepareLaneSteps(Step[k], K.Steps[K.Attrs++]);
+            }
+        K.D = (DWORD)W;
+        K.Gouraud = Gouraud, K.Textured = Textured, K.Uv = Uv, K.Linear = Filter.Linear;
+        K.M = Filter.M, K.Tfx = T.Tfx, K.Tcc = T.Tcc, K.Flat = Flat;
+        K.T = &T, K.Fetch = &Fetch;
+        if (Textured)
+            PrepareWideLevel(T, Filter.M, K.Level);
+        for (INT i = 0; i < 3; i++)
+            K.Sv[i] = Sv[i], K.Tv[i] = Tv[i], K.Qv[i] = Qv[i];
+        K.Su = Su, K.Sv16 = Sv16;
+    }
     const bool Draws = B.WriteFrame || B.WriteZ;
     for (INT y = Y0; y <= Y1; y++)
     {
         SQWORD Lo = S.ScX0, Hi = S.ScX1;
-        for (INT i = 0; i < 3 && Lo <= Hi; i++)
+        for (INT i = 0; i < 3; i++)
         {
-            const SQWORD K = Bias[i] - Ce[i] - Be[i] * y;
             if (Ae[i] > 0)
-            {
-                const SQWORD From = -FloorDiv(-K, Ae[i]);
-                Lo = From > Lo ? From : Lo;
-            }
+                Lo = std::max(Lo, -Limit[i].Q);
             else if (Ae[i] < 0)
-            {
-                const SQWORD To = FloorDiv(K, Ae[i]);
-                Hi = To < Hi ? To : Hi;
-            }
-            else if (K > 0)
+                Hi = std::min(Hi, Limit[i].Q);
+            else if (Level[i] < 0)
                 Hi = Lo - 1;
+            Limit[i].Next();
+            Level[i] += Be[i];
         }
         if (Lo > Hi)
             continue;
@@ -401,21 +589,16 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             if (Needed[k])
             {
                 if (Placed)
-                    Step[k].Move(X0 - AtX, Down[k], y - AtY);
+                    Start[k].Move(X0 - AtX, Down[k], y - AtY);
                 else
-                    Step[k].Seek((__int128)Values[k][0] * Wx[0] + (__int128)Values[k][1] * Wx[1] +
-                                 (__int128)Values[k][2] * Wx[2]);
+                    Start[k].Seek((__int128)Values[k][0] * Wx[0] + (__int128)Values[k][1] * Wx[1] +
+                                  (__int128)Values[k][2] * Wx[2]);
+                Step[k].Q = Start[k].Q, Step[k].R = Start[k].R;
             }
-        // The spans below step every needed attribute across all N pixels.
-        Placed = true, AtX = X0 + N, AtY = y;
-        const DWORD* Vertex = nullptr;
-        if (Gouraud)
-        {
-            for (INT c = 0; c < 4; c++)
-                StepSpan(Step[AR + c], GChannel[c], N);
-            PackGouraud(GChannel[0], GChannel[1], GChannel[2], GChannel[3], GGouraud, N);
-            Vertex = GGouraud;
-        }
+        Placed = true, AtX = X0, AtY = y;
+        // The row's values start from where the last row's started.
+        const double Wd[3] = {(double)Wx[0], (double)Wx[1], (double)Wx[2]};
+        const double Ad[3] = {(double)Ae[0], (double)Ae[1], (double)Ae[2]};
         const DWORD* Zs = nullptr;
         if (NeedZ)
         {
@@ -428,6 +611,26 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             StepSpan(Step[AF], GFogs, N);
             Fogs = GFogs;
         }
+        if (Fused)
+        {
+            DWORD Q[6], R[6];
+            for (INT k = 0, j = 0; k < ATTRS; k++)
+                if (Needed[k] && k != AZ && k != AF)
+                    Q[j] = (DWORD)Step[k].Q, R[j++] = (DWORD)Step[k].R;
+            FusedSpan(K, Q, R, Wd, Ad, N, GColour);
+            if (Fogs)
+                FogSpan(GColour, GColour, Fogs, 0, N, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);
+            BackEnd(B, y, X0, N, GColour, 0, Zs);
+            continue;
+        }
+        const DWORD* Vertex = nullptr;
+        if (Gouraud)
+        {
+            for (INT c = 0; c < 4; c++)
+                StepSpan(Step[AR + c], GChannel[c], N);
+            PackGouraud(GChannel[0], GChannel[1], GChannel[2], GChannel[3], GGouraud, N);
+            Vertex = GGouraud;
+        }
         if (Textured)
         {
             if (Uv)
@@ -436,9 +639,8 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
                 StepSpan(Step[AV], GVs, N);
             }
             else
-                (GWide && N >= 8 ? StqSpanWide : StqSpan)(Sv, Tv, Qv, (double)Wx[0], (double)Wx[1], (double)Wx[2],
-                                                         (double)Ae[0], (double)Ae[1], (double)Ae[2], N,
-                                                         (double)(1 << (T.Tw + 4)), (double)(1 << (T.Th + 4)), GUs, GVs);
+                (GWide && N >= 8 ? StqSpanWide : StqSpan)(Sv, Tv, Qv, Wd[0], Wd[1], Wd[2], Ad[0], Ad[1], Ad[2], N,
+                                                         Su, Sv16, GUs, GVs);
         }
         // Pixels First to First + Count - 1 of the span.
         auto Run = [&](INT First, INT Count) {
