@@ -356,6 +356,18 @@ XN_GS_WIDE [[gnu::always_inline]] inline void StqEight(const FFused& K, __m512d 
     V = ToFixedWide(_mm512_mul_pd(_mm512_div_pd(Tn, Qn), _mm512_set1_pd(K.Sv16)));
 }
 
+// The lanes of an attribute stepping from the quotient Q and remainder R
+// of its value at the first (of divisor D), which move on by sixteen.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i NextLanes(const FLaneSteps& L, DWORD D, DWORD& Q, DWORD& R)
+{
+    const __m512i Rest = _mm512_add_epi32(_mm512_set1_epi32((INT)R), _mm512_load_si512((const void*)L.R));
+    const __m512i Base = _mm512_add_epi32(_mm512_set1_epi32((INT)Q), _mm512_load_si512((const void*)L.Q));
+    Q += L.Q16, R += L.R16;
+    if (R >= D)
+        Q++, R -= D;
+    return _mm512_mask_add_epi32(Base, _mm512_cmpge_epu32_mask(Rest, _mm512_set1_epi32((INT)D)), Base, _mm512_set1_epi32(1));
+}
+
 // Sixteen lanes of two halves of eight.
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i Halves(__m256i Lo, __m256i Hi)
 {
@@ -367,32 +379,27 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i Halves(__m256i Lo, __m256i Hi)
 // W at the row start and their steps A.
 XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, const double* A, INT N, DWORD* Out)
 {
-    const __m512i D = _mm512_set1_epi32((INT)K.D), One = _mm512_set1_epi32(1);
     const __m128i Shift = _mm_cvtsi32_si128(K.M);
     const __m512d Step = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
     for (INT i = 0; i < N; i += 16)
     {
         const __mmask16 Lanes = N - i >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (N - i)) - 1);
-        __m512i V[6] = {};
-        for (INT k = 0; k < K.Attrs; k++)
-        {
-            const FLaneSteps& L = K.Steps[k];
-            const __m512i Rest = _mm512_add_epi32(_mm512_set1_epi32((INT)R[k]), _mm512_load_si512((const void*)L.R));
-            const __m512i Base = _mm512_add_epi32(_mm512_set1_epi32((INT)Q[k]), _mm512_load_si512((const void*)L.Q));
-            V[k] = _mm512_mask_add_epi32(Base, _mm512_cmpge_epu32_mask(Rest, D), Base, One);
-            Q[k] += L.Q16, R[k] += L.R16;
-            if (R[k] >= K.D)
-                Q[k]++, R[k] -= K.D;
-        }
         __m512i C = _mm512_set1_epi32((INT)K.Flat);
         if (K.Gouraud)
-            C = _mm512_or_si512(_mm512_or_si512(V[0], _mm512_maskz_slli_epi32(0xFFFF, V[1], 8)),
-                                _mm512_or_si512(_mm512_maskz_slli_epi32(0xFFFF, V[2], 16), _mm512_maskz_slli_epi32(0xFFFF, V[3], 24)));
+        {
+            const __m512i R8 = NextLanes(K.Steps[0], K.D, Q[0], R[0]), G8 = NextLanes(K.Steps[1], K.D, Q[1], R[1]);
+            const __m512i B8 = NextLanes(K.Steps[2], K.D, Q[2], R[2]), A8 = NextLanes(K.Steps[3], K.D, Q[3], R[3]);
+            C = _mm512_or_si512(_mm512_or_si512(R8, _mm512_maskz_slli_epi32(0xFFFF, G8, 8)),
+                                _mm512_or_si512(_mm512_maskz_slli_epi32(0xFFFF, B8, 16), _mm512_maskz_slli_epi32(0xFFFF, A8, 24)));
+        }
         if (K.Textured)
         {
             __m512i U, Vv;
             if (K.Uv)
-                U = V[K.FirstUv], Vv = V[K.FirstUv + 1];
+            {
+                const INT k = K.FirstUv;
+                U = NextLanes(K.Steps[k], K.D, Q[k], R[k]), Vv = NextLanes(K.Steps[k + 1], K.D, Q[k + 1], R[k + 1]);
+            }
             else
             {
                 __m256i U0, V0, U1, V1;
