@@ -186,6 +186,11 @@ EReads TexelReads(const FState& S, const FGsVertex* V, bool Uv, const FFilter& F
                   const FBytes& ZPages, INT X0, INT X1, INT Y0, INT Y1, const FCovered& Covered)
 {
     const FTexture& T = S.Tex;
+    auto Apart = [&](const FBytes& Tex) {
+        return Tex.Hi <= GS_MEMORY_SIZE && !Overlap(Tex, Frame) && !(S.ZWrite && Overlap(Tex, ZPages));
+    };
+    if (Apart(TexturePages(T, Filter.M)) && (!Filter.F || Apart(TexturePages(T, Filter.M + 1))))
+        return READS_APART;
     // The pixels' texture coordinates lie between the vertices'.
     INT U0 = V[0].U, U1 = V[0].U, V0 = V[0].V, V1 = V[0].V;
     bool Known = true;
@@ -277,9 +282,10 @@ void PrepareLaneSteps(const FStep& S, FLaneSteps& L)
     {
         (i < 16 ? L.Q[i] : L.Q16) = (DWORD)Q;
         (i < 16 ? L.R[i] : L.R16) = (DWORD)R;
+        // Without a branch: the carry comes every few steps, unforeseen.
         Q += S.Dq, R += S.Dr;
-        if (R >= S.D)
-            Q++, R -= S.D;
+        const SQWORD Carry = R >= S.D;
+        Q += Carry, R -= Carry * S.D;
     }
 }
 
@@ -402,9 +408,11 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
             }
             else
             {
-                __m256i U0, V0, U1, V1;
+                // The second eight only where the span reaches them.
+                __m256i U0, V0, U1 = _mm256_setzero_si256(), V1 = _mm256_setzero_si256();
                 StqEight(K, _mm512_add_pd(Step, _mm512_set1_pd((double)i)), W, A, U0, V0);
-                StqEight(K, _mm512_add_pd(Step, _mm512_set1_pd((double)(i + 8))), W, A, U1, V1);
+                if (N - i > 8)
+                    StqEight(K, _mm512_add_pd(Step, _mm512_set1_pd((double)(i + 8))), W, A, U1, V1);
                 U = Halves(U0, U1);
                 Vv = Halves(V0, V1);
             }
@@ -549,8 +557,10 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     FFused& K = GFused;
     const bool Fused = GWide && W < (1ll << 31) && (Gouraud || Textured) && Reads == READS_APART &&
                        (!Textured || (SampledWide(Fetch, T) && !Filter.F));
-    if (Fused)
-    {
+    // Made when the first span that takes it comes.
+    bool FusedReady = false;
+    auto PrepareFused = [&] {
+        FusedReady = true;
         K.Attrs = 0;
         for (INT k = 0; k < ATTRS; k++)
             if (Needed[k] && k != AZ && k != AF)
@@ -567,7 +577,7 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         for (INT i = 0; i < 3; i++)
             K.Sv[i] = Sv[i], K.Tv[i] = Tv[i], K.Qv[i] = Qv[i];
         K.Su = Su, K.Sv16 = Sv16;
-    }
+    };
     const bool Draws = B.WriteFrame || B.WriteZ;
     for (INT y = Y0; y <= Y1; y++)
     {
@@ -618,8 +628,11 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             StepSpan(Step[AF], GFogs, N);
             Fogs = GFogs;
         }
-        if (Fused)
+        // (Spans of a few pixels gain nothing from sixteen lanes.)
+        if (Fused && N >= 8)
         {
+            if (!FusedReady)
+                PrepareFused();
             DWORD Q[6], R[6];
             for (INT k = 0, j = 0; k < ATTRS; k++)
                 if (Needed[k] && k != AZ && k != AF)
