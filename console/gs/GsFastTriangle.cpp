@@ -590,7 +590,8 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
                 Hi = std::min(Hi, Limit[i].Q);
             else if (Level[i] < 0)
                 Hi = Lo - 1;
-            Limit[i].Next();
+            if (Ae[i] != 0)
+                Limit[i].Next();
             Level[i] += Be[i];
         }
         if (Lo > Hi)
