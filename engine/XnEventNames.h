@@ -88,6 +88,14 @@
     X(KvENGINE_, UpdateTeamFormation) \
     X(KvENGINE_, RequestFormationChange) \
     X(KvENGINE_, DrawTextCenteredInBox) \
+    X(KvENGINE_, UpdateWeatherEmitter) \
+    X(KvENGINE_, UpdateRotation) \
+    X(KvENGINE_, HandleDiagonalStrafing) \
+    X(KvENGINE_, PassedYawLimit) \
+    X(KvENGINE_, FaceRotation) \
+    X(KvENGINE_, GunShouldFollowHead) \
+    X(KvENGINE_, EyePosition) \
+    X(KvENGINE_, GetGrenadeDirection) \
     X(KvABSTRACT_, KvMakeNoise) \
     X(KvABSTRACT_, GetDescriptionFailure) \
     X(KvABSTRACT_, GetMissionObjLocation) \

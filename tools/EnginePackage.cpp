@@ -60,6 +60,8 @@ constexpr INT NativeLoadConfig = 1010;
 constexpr INT NativeGetMissionDescription = 1302;
 constexpr INT NativeGetGameManager = 2632;
 constexpr INT NativeItoa = 1227;
+constexpr INT NativeScaleVector = 213, NativeAddVectors = 215, NativeAddRotators = 316;
+constexpr INT NativePawnPossessedBy = 1882;
 
 struct FCoreScript
 {
@@ -119,6 +121,13 @@ FCoreScript WriteCore()
     Object.Function("Itoa", {{"I", T::Int()}, {"ReturnValue", T::Str(), P::Return}}, nullptr, FUNC_Native,
                     NativeItoa);
     Binary("EqualEqual_IntInt", T::Int(), T::Bool(), NativeEqualInts);
+    // The vector and rotator arithmetic of the sample player's move.
+    const FScriptType Vector = T::Struct(Core.Vector), Rotator = T::Struct(Core.Rotator);
+    Binary("Add_VectorVector", Vector, Vector, NativeAddVectors);
+    Binary("Add_RotatorRotator", Rotator, Rotator, NativeAddRotators);
+    Object.Function("Multiply_FloatVector",
+                    {{"A", T::Float()}, {"B", Vector}, {"ReturnValue", Vector, P::Return}}, nullptr, FUNC_Native,
+                    NativeScaleVector);
     Object.Function("GotoState", {{"NewState", T::Name(), P::Optional}, {"Label", T::Name(), P::Optional}}, nullptr,
                     FUNC_Native, NativeGotoState);
     Object.Finish();
@@ -635,6 +644,9 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
         W.Defaults<APawn>().DesiredSpeed = 1.0f;
         W.Defaults<APawn>().WalkSpeedFactor = 1.0f;
         FEvents Event{W, Options.bNativeEvents};
+        // Possession by a controller.
+        W.Function("PawnPossessedBy", {{"NewController", T::Object(AController::StaticClass())}}, nullptr,
+                   FUNC_Native, NativePawnPossessedBy);
         Event("StartCrouch", {{"HeightAdjust", T::Float()}});
         Event("EndCrouch", {{"HeightAdjust", T::Float()}});
         Event("EndClimbLadder", {{"Ladder", T::Object(ALadderVolume::StaticClass())}});
@@ -696,6 +708,9 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
     FScriptClassWriter W(XN_NATIVE_SCRIPT(APlayerController));
     XN_SCRIPT_MEMBER(W, APlayerController, ShowFlags, T::Int());
     XN_SCRIPT_MEMBER(W, APlayerController, RenderMode, T::Int());
+    // The move inputs the pads fill (found by name) and the move reads.
+    XN_SCRIPT_MEMBER(W, APlayerController, aForward, T::Float());
+    XN_SCRIPT_MEMBER(W, APlayerController, aStrafe, T::Float());
     // The broken variant declares "Player" where the next member lies and
     // leaves that member out.
     if (Options.bMovedPlayer)

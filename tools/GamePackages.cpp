@@ -84,6 +84,9 @@ const std::vector<FGameEvent>& GameEvents()
             {"AKvPawn", "SetWoundedHealthState", {}},
             {"AKvPawn", "StartPeeking", {{"bPeek", T::Bool()}}},
             {"AKvPawn", "WhichBodyPartWasHit", {{"HitLocation", Vector}, {"Momentum", Vector}, Returns(T::Byte())}},
+            {"AKvPawn", "FaceRotation", {{"NewRotation", Rotator}, {"DeltaTime", T::Float()}}},
+            {"AKvPawn", "GunShouldFollowHead", {Returns(T::Bool())}},
+            {"AKvPawn", "EyePosition", {Returns(Vector)}},
             {"AKvTerrorist", "FinishInitialization", {}},
             {"AKvPlayerController", "ClientPlaySoundFizz", {{"Start", Vector}, {"End", Vector}}},
             {"AKvPlayerController", "ClientPlayVoices", {}},
@@ -93,11 +96,16 @@ const std::vector<FGameEvent>& GameEvents()
             {"AKvPlayerController", "ServerStartOpeningDoor", {}},
             {"AKvPlayerController", "ServerStopControllingDoor", {}},
             {"AKvPlayerController", "ShouldDrawWeapon", {Returns(T::Bool())}},
+            {"AKvPlayerController", "UpdateWeatherEmitter", {}},
+            {"AKvPlayerController", "UpdateRotation", {{"DeltaTime", T::Float()}, {"MaxPitch", T::Float()}}},
+            {"AKvPlayerController", "HandleDiagonalStrafing", {}},
+            {"AKvPlayerController", "PassedYawLimit", {{"Offset", Rotator}, Returns(T::Bool())}},
             {"AKvAIController", "CanOpenDoor", {{"RotatingDoor", Actor}, Returns(T::Bool())}},
             {"AKvAIController", "KvSetMovement", {{"Pace", T::Byte()}}},
             {"AKvAIController", "OpenDoorFailed", {}},
             {"AKvTalvernAI", "AttackTimer", {}},
             {"AKvTalvernAI", "StopAttack", {}},
+            {"AKvTalvernAI", "GetGrenadeDirection", {{"Target", Actor}, {"TargetLocation", Vector}, Returns(Rotator)}},
             {"AKvTerroristAI", "GotoPointAndSearch", {}},
             {"AKvTerroristAI", "GotoPointToAttack", {}},
             {"AKvTerroristAI", "GotoStateAttackActionSpot", {}},
@@ -316,6 +324,14 @@ void TalvernMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, AKvTalvern, m_rFiringRotation, T::Struct(CoreStruct("Rotator")));
     XN_SCRIPT_MEMBER(W, AKvTalvern, m_aTalvernTexts, T::Str(), XN_SCRIPT_DIM(AKvTalvern, m_aTalvernTexts));
     W.Defaults<AKvTalvern>().PawnType = PAWN_TeamMember;
+    // A team member walks on the level's floor.
+    AKvTalvern& Defaults = W.Defaults<AKvTalvern>();
+    Defaults.Physics = PHYS_Walking;
+    Defaults.bCollideWorld = 1;
+    Defaults.bMovable = 1;
+    Defaults.GroundSpeed = 600;
+    Defaults.AccelRate = 2048;
+    Defaults.RotationRate = FRotator(0, 40000, 0);
 }
 
 void TerroristMembers(FScriptClassWriter& W)
@@ -376,6 +392,14 @@ void HostageMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, AKvHostage, m_aWalkAnims, T::Name(), XN_SCRIPT_DIM(AKvHostage, m_aWalkAnims));
     XN_SCRIPT_MEMBER(W, AKvHostage, m_aTurnAnims, T::Name(), XN_SCRIPT_DIM(AKvHostage, m_aTurnAnims));
     W.Defaults<AKvHostage>().PawnType = PAWN_Hostage;
+}
+
+// The player controller's pawn as the game's, which script sets; the
+// controller turns in place with the level's moves.
+void PlayerControllerMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvPlayerController, m_pPawn, T::Object(AKvPawn::StaticClass()));
+    W.Defaults<AKvPlayerController>().bMovable = 1;
 }
 
 void InteractiveObjectMembers(FScriptClassWriter& W)
@@ -548,7 +572,7 @@ void WriteKvEngine()
     WriteClass<AKvHostageAI>();
     WriteClass<AKvTalvernTeam>();
     WriteClass<AKvEnvironmentNode>();
-    WriteClass<AKvPlayerController>();
+    WriteClass<AKvPlayerController>(&PlayerControllerMembers);
     WriteClass<AKvDeploymentZone>();
     WriteClass<AKvDZoneCircle>();
     WriteClass<AKvDZonePath>();
@@ -583,12 +607,99 @@ void WriteKvEngine()
     WriteClass<UKvTerroristMgr>();
 }
 
+// A call on Object (an expression the caller writes first): the context's
+// skip and result size around Call.
+template <class TCall>
+void OnContext(FScriptAssembler& Body, BYTE ResultSize, TCall Call)
+{
+    const INT Skip = Body.Hole();
+    Body.Byte(ResultSize);
+    const INT Start = Body.Here();
+    Call();
+    Body.Patch(Skip, Body.Here() - Start);
+}
+
+// "SamplePlayerController": the sample mission's player. Possess takes the
+// pawn (the engine's possession, a player's pawn); PlayerMove accelerates it along the view
+// by the stick's forward and sideways axes (NativeProcessMove), turns the
+// body and the look by the turn axes (SubUpdateRotation) and keeps where
+// the pawn stands and where it looks in its class default
+// "PawnNote" (script cannot write to the log).
+UClass* WriteSamplePlayerController(UPackage* Game)
+{
+    constexpr BYTE RotatorToVector = 57, VectorToString = 88, RotatorToString = 89;
+    constexpr INT AddVectorVector = 215, MultiplyFloatVector = 213, AddRotatorRotator = 316, PawnPossessedBy = 1882;
+    FScriptClassWriter W(Game, "SamplePlayerController", AKvPlayerController::StaticClass());
+    UProperty* Note = W.Prop("PawnNote", -1, T::Str());
+    const FScriptType Vector = T::Struct(CoreStruct("Vector"));
+    UFunction* Possess = W.Function("Possess", {{"aPawn", T::Object(APawn::StaticClass())}});
+    UFunction* PlayerMove = W.Function("PlayerMove", {{"DeltaTime", T::Float()}, {"NewAccel", Vector, P::Local}});
+    W.Finish();
+    UClass* Controller = AController::StaticClass();
+    UClass* Player = APlayerController::StaticClass();
+    UProperty* const Pawn = FindField<UProperty>(Controller, "Pawn");
+    UProperty* const Forward = FindField<UProperty>(Player, "aForward");
+    UProperty* const Strafe = FindField<UProperty>(Player, "aStrafe");
+    UProperty* const Rotation = FindField<UProperty>(AActor::StaticClass(), "Rotation");
+    UProperty* const Location = FindField<UProperty>(AActor::StaticClass(), "Location");
+    UProperty* const IsPlayer = FindField<UProperty>(APawn::StaticClass(), "bIsPlayer");
+    UProperty* const GamePawn = FindField<UProperty>(AKvPlayerController::StaticClass(), "m_pPawn");
+    UFunction* const ViewRotation = FindField<UFunction>(AKvPawn::StaticClass(), "KvGetViewRotation");
+    UFunction* const Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
+    if (!Pawn || !Forward || !Strafe || !Rotation || !Location || !IsPlayer || !GamePawn || !ViewRotation || !Concat)
+        appErrorf("Write the engine's script before the sample player controller");
+
+    // Pawn = aPawn; aPawn.PawnPossessedBy(self); aPawn.bIsPlayer = true;
+    FScriptAssembler Take;
+    UProperty* const Taken = FindField<UProperty>(Possess, "aPawn");
+    Take.Let().Instance(Pawn).Local(Taken);
+    Take.Token(EX_Context).Local(Taken);
+    OnContext(Take, 0, [&] { Take.Native(PawnPossessedBy).Token(EX_Self).EndParms(); });
+    Take.Token(EX_LetBool).Token(EX_Context).Local(Taken);
+    OnContext(Take, 4, [&] { Take.Instance(IsPlayer); });
+    Take.Token(EX_True);
+    Take.Return().Nothing();
+    Take.WriteTo(Possess);
+
+    FScriptAssembler Move;
+    UProperty* const DeltaTime = FindField<UProperty>(PlayerMove, "DeltaTime");
+    UProperty* const NewAccel = FindField<UProperty>(PlayerMove, "NewAccel");
+    // NewAccel = aForward * vector(Rotation) + aStrafe * vector(Rotation + rot(0, 16384, 0));
+    Move.Let().Local(NewAccel).Native(AddVectorVector);
+    Move.Native(MultiplyFloatVector).Instance(Forward).Token(EX_PrimitiveCast).Byte(RotatorToVector).Instance(Rotation);
+    Move.EndParms();
+    Move.Native(MultiplyFloatVector).Instance(Strafe).Token(EX_PrimitiveCast).Byte(RotatorToVector);
+    Move.Native(AddRotatorRotator).Instance(Rotation).Token(EX_RotationConst).Int(0).Int(16384).Int(0).EndParms();
+    Move.EndParms();
+    Move.EndParms();
+    // NativeProcessMove(DeltaTime, NewAccel, rot(0, 0, 0)); SubUpdateRotation(DeltaTime, 0);
+    Move.Native(4003).Local(DeltaTime).Local(NewAccel).Token(EX_RotationConst).Int(0).Int(0).Int(0).EndParms();
+    Move.Native(4080).Local(DeltaTime).Token(EX_FloatConst).Float(0).EndParms();
+    // default.PawnNote = "SampleMission: player at " $ string(Pawn.Location) $ ", looking "
+    //     $ string(m_pPawn.KvGetViewRotation());
+    Move.Let().Token(EX_DefaultVariable).Object(Note);
+    Move.Native(Concat->NativeIndex).Native(Concat->NativeIndex).Native(Concat->NativeIndex);
+    Move.Token(EX_StringConst).Str("SampleMission: player at ");
+    Move.Token(EX_PrimitiveCast).Byte(VectorToString).Token(EX_Context).Instance(Pawn);
+    OnContext(Move, 12, [&] { Move.Instance(Location); });
+    Move.EndParms();
+    Move.Token(EX_StringConst).Str(", looking ").EndParms();
+    Move.Token(EX_PrimitiveCast).Byte(RotatorToString).Token(EX_Context).Instance(GamePawn);
+    OnContext(Move, 12, [&] { Move.Native(ViewRotation->NativeIndex).EndParms(); });
+    Move.EndParms();
+    Move.Return().Nothing();
+    Move.WriteTo(PlayerMove);
+    return W.Class();
+}
+
 // "SampleMissionGame": the sample mission's game. Its "Login" keeps a note
 // in its class default "LoginNote" (script cannot write to the log): that
 // it ran, the mission's name as the game manager localises it and how many
-// story missions the manager offers; then it returns what the engine's
-// game's "Login" returns.
-void WriteSampleMissionGame(UPackage* Game)
+// story missions the manager offers. Then it spawns the player's controller
+// (PlayerClass) and a team member at the player start (the level's first
+// navigation point), on the floor, has the controller possess it, sets the
+// controller's game pawn and returns the controller.
+void WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
 {
     FScriptClassWriter W(Game, "SampleMissionGame", AKvGameInfo::StaticClass());
     UProperty* Note = W.Prop("LoginNote", -1, T::Str());
@@ -596,17 +707,25 @@ void WriteSampleMissionGame(UPackage* Game)
                                             {"Options", T::Str()},
                                             {"Error", T::Str(), P::Out},
                                             {"ReturnValue", T::Object(APlayerController::StaticClass()), P::Return},
-                                            {"Missions", T::StrArray(), P::Local}});
+                                            {"Missions", T::StrArray(), P::Local},
+                                            {"PC", T::Object(PlayerClass), P::Local},
+                                            {"P", T::Object(AKvTalvern::StaticClass()), P::Local}});
     W.Finish();
     UClass* Actor = AActor::StaticClass();
     UClass* Manager = UKvAbstractGameManager::StaticClass();
-    UFunction* EngineLogin = FindField<UFunction>(AGameInfo::StaticClass(), "Login");
     UFunction* GetGameManager = FindField<UFunction>(Actor, "GetGameManager");
     UFunction* MissionName = FindField<UFunction>(Manager, "GetLocalizedMissionName");
     UFunction* AvailableMissions = FindField<UFunction>(Manager, "GetAvailableMissions");
     UFunction* Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
     UFunction* Itoa = FindField<UFunction>(UObject::StaticClass(), "Itoa");
-    if (!EngineLogin || !GetGameManager || !MissionName || !AvailableMissions || !Concat || !Itoa)
+    UFunction* Spawn = FindField<UFunction>(Actor, "Spawn");
+    UFunction* Possess = FindField<UFunction>(PlayerClass, "Possess");
+    UProperty* Level = FindField<UProperty>(Actor, "Level");
+    UProperty* FirstPoint = FindField<UProperty>(ALevelInfo::StaticClass(), "NavigationPointList");
+    UProperty* Location = FindField<UProperty>(Actor, "Location");
+    UProperty* GamePawn = FindField<UProperty>(AKvPlayerController::StaticClass(), "m_pPawn");
+    if (!GetGameManager || !MissionName || !AvailableMissions || !Concat || !Itoa || !Spawn || !Possess || !Level ||
+        !FirstPoint || !Location || !GamePawn)
         appErrorf("Write the engine's and the manager's scripts before the sample mission's game");
     UProperty* Missions = FindField<UProperty>(Login, "Missions");
 
@@ -641,10 +760,29 @@ void WriteSampleMissionGame(UPackage* Game)
     Body.EndParms();
     Text(" story missions available");
     Body.EndParms();
-    Body.Return().Token(EX_FinalFunction).Object(EngineLogin);
-    for (const char* Parm : {"Portal", "Options", "Error"})
-        Body.Local(FindField<UProperty>(Login, Parm));
+    UProperty* PC = FindField<UProperty>(Login, "PC");
+    UProperty* P = FindField<UProperty>(Login, "P");
+    // PC = SamplePlayerController(Spawn(class'SamplePlayerController'));
+    Body.Let().Local(PC).Token(EX_DynamicCast).Object(PlayerClass).Native(Spawn->NativeIndex);
+    Body.Token(EX_ObjectConst).Object(PlayerClass);
+    for (INT i = 0; i < 5; i++)
+        Body.Nothing();
     Body.EndParms();
+    // P = KvTalvern(Spawn(class'KvTalvern',,, Level.NavigationPointList.Location + vect(0, 0, -50)));
+    Body.Let().Local(P).Token(EX_DynamicCast).Object(AKvTalvern::StaticClass()).Native(Spawn->NativeIndex);
+    Body.Token(EX_ObjectConst).Object(AKvTalvern::StaticClass()).Nothing().Nothing();
+    Body.Native(215).Token(EX_Context).Token(EX_Context).Instance(Level);
+    OnContext(Body, 8, [&] { Body.Instance(FirstPoint); });
+    OnContext(Body, 12, [&] { Body.Instance(Location); });
+    Body.Token(EX_VectorConst).Float(0).Float(0).Float(-50).EndParms();
+    Body.Nothing().Nothing().EndParms();
+    // PC.Possess(P); PC.m_pPawn = P;
+    Body.Token(EX_Context).Local(PC);
+    OnContext(Body, 0, [&] { Body.Token(EX_FinalFunction).Object(Possess).Local(P).EndParms(); });
+    Body.Let().Token(EX_Context).Local(PC);
+    OnContext(Body, 8, [&] { Body.Instance(GamePawn); });
+    Body.Local(P);
+    Body.Return().Local(PC);
     Body.Return().Nothing(); // the closing return the compiler adds
     Body.WriteTo(Login);
 }
@@ -713,7 +851,7 @@ void WriteKvGame(UBOOL bTestClasses)
     WriteClass<UKvPreloadClass>();
     WriteClass<UKvGameManager>();
     UPackage* Game = (UPackage*)AKvGameInfo::StaticClass()->GetOuter();
-    WriteSampleMissionGame(Game);
+    WriteSampleMissionGame(Game, WriteSamplePlayerController(Game));
     WriteSampleMissionController(Game);
     if (bTestClasses)
         for (const char* Name : {"KvPracticeModeGameForSplitScreen", "KvTerroristHuntGameForSplitScreen"})
@@ -743,11 +881,56 @@ void WriteKvGameplay()
 }
 } // namespace
 
+namespace
+{
+// The script signatures of the built natives that take arguments or give a
+// result (the check of loaded code holds calls to them); the others are
+// declared bare.
+std::vector<FScriptParm> GameNativeParms(INT Number)
+{
+    const FScriptType Vector = T::Struct(CoreStruct("Vector"));
+    const FScriptType Rotator = T::Struct(CoreStruct("Rotator"));
+    auto Returns = [](FScriptType Type) { return FScriptParm{"ReturnValue", Type, P::Return}; };
+    switch (Number)
+    {
+    case 1224:
+        return {{"Name", T::Str()}, {"bByNumber", T::Bool()}, Returns(T::Object(APlayerController::StaticClass()))};
+    case 1841:
+    case 1842:
+        return {Returns(Rotator)};
+    case 2214:
+        return {{"Look", Rotator}, {"bAim", T::Bool()}, {"bInstant", T::Bool()}};
+    case 2215:
+        return {{"Direction", Rotator}, {"bAim", T::Bool()}, {"bInstant", T::Bool()}};
+    case 2216:
+        return {{"Target", Vector}, {"bAim", T::Bool()}, {"bInstant", T::Bool()}};
+    case 2217:
+        return {{"Target", T::Object(AActor::StaticClass())}, {"bAim", T::Bool()}};
+    case 2218:
+        return {{"bInstant", T::Bool()}};
+    case 3543:
+        return {Returns(T::Byte())};
+    case 4000:
+        return {{"A", T::Float()}, {"B", T::Float()}};
+    case 4001:
+        return {{"A", T::Float()}, {"B", T::Float()}, {"C", T::Float()}, {"D", T::Int()}};
+    case 4002:
+        return {{"bDigital", T::Int()}};
+    case 4003:
+        return {{"DeltaTime", T::Float()}, {"NewAccel", Vector}, {"DeltaRot", Rotator}};
+    case 4080:
+        return {{"DeltaTime", T::Float()}, {"MaxPitch", T::Float()}};
+    default:
+        return {};
+    }
+}
+} // namespace
+
 void DeclareGameNatives(FScriptClassWriter& Writer)
 {
     for (const FGameNative& Native : GGameNatives)
         if (IsNativeName(Writer.Class(), Native.Class))
-            Writer.Function(Native.Name, {}, nullptr, FUNC_Native, Native.Number);
+            Writer.Function(Native.Name, GameNativeParms(Native.Number), nullptr, FUNC_Native, Native.Number);
 }
 
 void WriteGameEngineClasses()

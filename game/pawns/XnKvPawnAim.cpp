@@ -390,9 +390,8 @@ FRotator AKvPawn::GetViewRotation()
             }
         }
     m_rViewRotation = Controller->Rotation + GetBlendedRotationOffset();
-    static const FName EyePositionEvent("EyePosition");
     FVector Eye(0, 0, 0);
-    if (UFunction* Function = FindFunction(EyePositionEvent))
+    if (UFunction* Function = FindFunction(KvENGINE_EyePosition))
         ProcessEvent(Function, &Eye);
     EyeLocation = Location + Eye;
     return m_rViewRotation;
@@ -516,14 +515,13 @@ FRotator AKvTalvern::GetFiringRotation()
         AKvTalvernAI* AI = Cast<AKvTalvernAI>(Controller);
         if (!AI || AI->m_vGrenadeTarget == FVector(0, 0, 0))
             return Controller->Rotation;
-        static const FName GrenadeDirection("GetGrenadeDirection");
         struct
         {
             AActor* Target;
             FVector Point;
             FRotator ReturnValue;
         } Parms{nullptr, AI->m_vGrenadeTarget, Controller->Rotation};
-        if (UFunction* Function = AI->FindFunction(GrenadeDirection))
+        if (UFunction* Function = AI->FindFunction(KvENGINE_GetGrenadeDirection))
             AI->ProcessEvent(Function, &Parms);
         return Parms.ReturnValue;
     }

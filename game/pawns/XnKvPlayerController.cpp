@@ -67,13 +67,12 @@ UBOOL AskPlayerEvent(UObject* Receiver, const FName& Name)
 
 void SendFaceRotation(APawn* Pawn, const FRotator& Rotation, FLOAT DeltaTime)
 {
-    static const FName FaceRotation("FaceRotation");
     struct
     {
         FRotator NewRotation;
         FLOAT DeltaTime;
     } Parms{Rotation, DeltaTime};
-    SendPlayerEvent(Pawn, FaceRotation, &Parms);
+    SendPlayerEvent(Pawn, KvENGINE_FaceRotation, &Parms);
 }
 
 // Turns the controller in place to NewRotation.
@@ -161,8 +160,7 @@ void AKvPlayerController::PlayerTick(FLOAT DeltaTime)
     }
     if (bDeleteMe)
         return;
-    static const FName UpdateWeatherEmitter("UpdateWeatherEmitter");
-    SendPlayerEvent(this, UpdateWeatherEmitter);
+    SendPlayerEvent(this, KvENGINE_UpdateWeatherEmitter);
     if (bDeleteMe)
         return;
     Super::PlayerTick(DeltaTime);
@@ -238,7 +236,11 @@ void AKvPlayerController::SubUpdateRotation(FLOAT DeltaTime, FLOAT MaxPitch, UCl
     {
         // The script's parent version, the one the calling class overrides.
         UClass* Parent = (Caller ? Caller : GetClass())->GetSuperClass();
-        if (UFunction* Function = Parent ? FindField<UFunction>(Parent, "UpdateRotation") : nullptr)
+        UFunction* Function = nullptr;
+        for (TFieldIterator<UFunction> It(Parent); It && !Function; ++It)
+            if (It->GetFName() == KvENGINE_UpdateRotation)
+                Function = *It;
+        if (Function)
         {
             struct
             {
@@ -288,15 +290,13 @@ void AKvPlayerController::SubUpdateRotation(FLOAT DeltaTime, FLOAT MaxPitch, UCl
     }
 
     const UBOOL bMoving = Body->Acceleration != FVector(0, 0, 0) || aForward != 0.0f || aStrafe != 0.0f;
-    static const FName HandleDiagonalStrafing("HandleDiagonalStrafing"), PassedYawLimit("PassedYawLimit"),
-        GunShouldFollowHead("GunShouldFollowHead");
     UBOOL bLooked = 0;
     if (bMoving && !bLadder)
     {
         // The body follows the look.
         O.Yaw = 0;
         DesiredRotation = FRotator(0, Y, 0);
-        SendPlayerEvent(this, HandleDiagonalStrafing);
+        SendPlayerEvent(this, KvENGINE_HandleDiagonalStrafing);
         if (bDeleteMe || !m_pPawn)
             return;
         if (Rotation.Yaw != DesiredRotation.Yaw)
@@ -314,7 +314,7 @@ void AKvPlayerController::SubUpdateRotation(FLOAT DeltaTime, FLOAT MaxPitch, UCl
             O.Yaw = 0;
             bLooked = 1;
         }
-        const UBOOL bGunFollows = AskPlayerEvent(m_pPawn, GunShouldFollowHead);
+        const UBOOL bGunFollows = AskPlayerEvent(m_pPawn, KvENGINE_GunShouldFollowHead);
         const UBOOL bFiring = !m_pPawn->m_bSideLook && AskPlayerEvent(this, KvENGINE_PlayerIsFiring);
         if (bGunFollows || bFiring)
         {
@@ -323,7 +323,7 @@ void AKvPlayerController::SubUpdateRotation(FLOAT DeltaTime, FLOAT MaxPitch, UCl
         }
     }
     else if (aForward == 0.0f && aStrafe == 0.0f && m_pPawn->m_bSideLook)
-        SendPlayerEvent(this, HandleDiagonalStrafing);
+        SendPlayerEvent(this, KvENGINE_HandleDiagonalStrafing);
     else
     {
         struct
@@ -331,7 +331,7 @@ void AKvPlayerController::SubUpdateRotation(FLOAT DeltaTime, FLOAT MaxPitch, UCl
             FRotator Offset;
             UBOOL ReturnValue;
         } Parms{O, 0};
-        SendPlayerEvent(this, PassedYawLimit, &Parms);
+        SendPlayerEvent(this, KvENGINE_PassedYawLimit, &Parms);
         if (Parms.ReturnValue || (O.Yaw != 0 && m_pPawn->bIsPeeking))
         {
             // The body catches up with the look.

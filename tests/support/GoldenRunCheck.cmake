@@ -8,7 +8,10 @@ cmake_minimum_required(VERSION 3.20)
 #              tests/golden/pad-mission.txt; at frame 30 the console prints
 #              the note the mission's game kept when the player logged in,
 #              at frames 40 and 115 the note its terrorist's controller
-#              keeps on arriving at each of the two points it walks to.
+#              keeps on arriving at each of the two points it walks to, and
+#              at frames 10, 20, 35, 50 and 60 the note the player's
+#              controller keeps of where its pawn stands and looks (the pad
+#              turns the look, then walks the player that way).
 #              (The map is named on the command line: a level change to any
 #              map but the menu leaves the demo.)
 # The heap's figures ("FREE MEM" and the statistics) depend on the compiler's
@@ -22,8 +25,11 @@ if(RUN STREQUAL "padscript")
   set(run_args --pad-script ${GOLDEN}/pad-start.txt)
 elseif(RUN STREQUAL "mission")
   set(frames 120)
-  set(run_args --pad-script ${GOLDEN}/pad-mission.txt --command "30:get SampleMissionGame LoginNote"
+  set(run_args --pad-script ${GOLDEN}/pad-mission.txt --command "10:get SamplePlayerController PawnNote"
+               --command "20:get SamplePlayerController PawnNote" --command "30:get SampleMissionGame LoginNote"
+               --command "35:get SamplePlayerController PawnNote"
                --command "40:get SampleMissionController ArrivalNote"
+               --command "50:get SamplePlayerController PawnNote" --command "60:get SamplePlayerController PawnNote"
                --command "115:get SampleMissionController ArrivalNote" map=SampleMission)
 elseif(NOT RUN STREQUAL "plain")
   message(FATAL_ERROR "no golden run ${RUN}")
