@@ -3,7 +3,7 @@
 // same work as plain code: the clear, the same actor filter and records,
 // the BSP walked by plain recursion into the sections' draw lists, the
 // terrain, ocean and actors culled by the same zone volumes, and the same
-// draws of the sections and actors. What both draw (terrain sectors, the
+// draws of the sections, actors and coronas. What both draw (terrain sectors, the
 // ocean, static-mesh hand-overs; the skeletal draws need the render device,
 // which neither side has here) and the BSP nodes the pass's walk and the
 // plain one list are checked equal first; the pass's heap allocations a
@@ -35,6 +35,7 @@
 #include "render/FDynamicActor.h"
 #include "render/FRenderInterface.h"
 #include "render/scene/FBspDrawList.h"
+#include "render/scene/FCoronaRender.h"
 #include "render/scene/FSceneNode.h"
 #include "render/scene/RenderLevel.h"
 #include "tests/fixtures/LevelFixture.h"
@@ -192,7 +193,7 @@ std::vector<INT> ListedNodes(const FRenderState& S)
 // 0's volumes see their bounds; the BSP walked by plain recursion
 // (bench/support/PlainBspWalk.h) into the sections' draw lists; the terrain
 // and the ocean culled by zone 0's volumes; the sections and the kept
-// actors drawn. With Nodes, the BSP nodes listed.
+// actors drawn, then the coronas. With Nodes, the BSP nodes listed.
 void PlainPass(FEntryView& View, FLevelSceneNode& Node, std::vector<INT>* Nodes = nullptr)
 {
     FMemStackMark Mark(GSceneMem);
@@ -200,6 +201,9 @@ void PlainPass(FEntryView& View, FLevelSceneNode& Node, std::vector<INT>* Nodes 
     StartState(S, View, Node);
     FRenderInterface* RI = &View.RI;
     FZoneInfo& Seen = S.ZoneInfo(0);
+    for (AActor*& Light : GCoronaRender.VisibleLights)
+        Light = nullptr;
+    GCoronaRender.NumVisibleLights = 0;
     RI->Clear(1, FColor(0, 0, 0, 0), 0, 0.0f, 0, 0);
     TArray<AActor*>& Actors = View.Level->Actors;
     for (INT i = 2; i < Actors.Num(); i++)
@@ -226,6 +230,10 @@ void PlainPass(FEntryView& View, FLevelSceneNode& Node, std::vector<INT>* Nodes 
     for (TList<FDynamicActor*>* Cell = S.OpaqueActors; Cell; Cell = Cell->Next)
         Cell->Element->Render(&Node, nullptr, RI);
     RI->PopState();
+    // The coronas of the lights seen (none are offered here: a view of the
+    // whole level walks no actor's leaves), fading out as in the pass.
+    if (View.Player->ShowFlags & SHOW_Coronas)
+        GCoronaRender.RenderCoronas(&Node, RI);
     if (Nodes)
         *Nodes = ListedNodes(S);
     Mark.Pop();
