@@ -166,6 +166,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_BOOL(W, AActor, bDeleteMe, PF_Transient);
     XN_SCRIPT_BOOL(W, AActor, bTimerLoop);
     XN_SCRIPT_BOOL(W, AActor, bWorldGeometry);
+    XN_SCRIPT_BOOL(W, AActor, bAcceptsProjectors);
     XN_SCRIPT_BOOL(W, AActor, bLateStatic);
     XN_SCRIPT_BOOL(W, AActor, bIgnoreSpawnTag);
     XN_SCRIPT_BOOL(W, AActor, bMovable);
@@ -174,6 +175,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_BOOL(W, AActor, bCollideWorld);
     XN_SCRIPT_BOOL(W, AActor, bBlockActors);
     XN_SCRIPT_BOOL(W, AActor, bBlockPlayers);
+    XN_SCRIPT_BOOL(W, AActor, bCorona);
     XN_SCRIPT_BOOL(W, AActor, bRenderable);
     XN_SCRIPT_BOOL(W, AActor, bTurnToFocus);
     XN_SCRIPT_BOOL(W, AActor, bInterpolating);
@@ -208,6 +210,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, AttachTag, T::Name());
     XN_SCRIPT_ARRAY(W, AActor, Touching, T::Object(AActor::StaticClass()));
     XN_SCRIPT_ARRAY(W, AActor, Attached, T::Object(AActor::StaticClass()));
+    XN_SCRIPT_ARRAY(W, AActor, Skins, T::Object(UMaterial::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, Region, T::Struct(PointRegion));
     XN_SCRIPT_MEMBER(W, AActor, Location, T::Struct(Core.Vector));
     XN_SCRIPT_MEMBER(W, AActor, Rotation, T::Struct(Core.Rotator));
@@ -216,6 +219,8 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, DrawScale3D, T::Struct(Core.Vector));
     XN_SCRIPT_MEMBER(W, AActor, RotationRate, T::Struct(Core.Rotator));
     XN_SCRIPT_MEMBER(W, AActor, DesiredRotation, T::Struct(Core.Rotator));
+    XN_SCRIPT_MEMBER(W, AActor, LightHue, T::Byte());
+    XN_SCRIPT_MEMBER(W, AActor, LightSaturation, T::Byte());
     // Never stored; the reference keeps the actor's instance through collections.
     XN_SCRIPT_MEMBER(W, AActor, MeshInstance, T::Object(UMeshInstance::StaticClass()), 1, PF_Transient);
     XN_SCRIPT_MEMBER(W, AActor, SavedAnimInfo, T::Object(UKvAnimInfo::StaticClass()));
@@ -225,6 +230,10 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, RollOffSaturation, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, RollOffTransition, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, RollOffInaudible, T::Float());
+    XN_SCRIPT_MEMBER(W, AActor, CoronaBrightness, T::Float());
+    XN_SCRIPT_MEMBER(W, AActor, MinCoronaSize, T::Float());
+    XN_SCRIPT_MEMBER(W, AActor, MaxCoronaSize, T::Float());
+    XN_SCRIPT_BOOL(W, AActor, bDirectionalCorona);
 
     UClass* Actor = AActor::StaticClass();
     UClass* Pawn = APawn::StaticClass();
@@ -747,9 +756,10 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
                 {"Slot", T::Byte()}},
                nullptr, FUNC_Native);
     W.Defaults<APlayerController>().bIsPlayer = 1;
-    // The lit view of actors, static meshes, terrain, coronas and the BSP.
+    // The lit view of actors, static meshes, terrain, coronas (those of the
+    // leaves seen too) and the BSP.
     W.Defaults<APlayerController>().RenderMode = 5;
-    W.Defaults<APlayerController>().ShowFlags = 0x8 | 0x8000 | 0x40000 | 0x400000 | 0x2000000;
+    W.Defaults<APlayerController>().ShowFlags = 0x8 | 0x4000 | 0x8000 | 0x40000 | 0x400000 | 0x2000000;
     W.Finish();
 }
 
@@ -1052,16 +1062,30 @@ void WriteOceanInfo(const FCoreScript& Core)
     W.Finish();
 }
 
-// The projector's settings, and a light projector's flags and caster
-// texture; both hidden.
+// The projector's settings and natives, and a light projector's flags and
+// caster texture; both hidden.
 void WriteProjectors()
 {
     {
         FScriptClassWriter W(XN_NATIVE_SCRIPT(AProjector));
+        XN_SCRIPT_MEMBER(W, AProjector, MaterialBlendOp, T::Byte());
+        XN_SCRIPT_MEMBER(W, AProjector, FrameBlendOp, T::Byte());
         XN_SCRIPT_MEMBER(W, AProjector, ProjectionFov, T::Int());
         XN_SCRIPT_MEMBER(W, AProjector, ProjectionRange, T::Int());
         XN_SCRIPT_MEMBER(W, AProjector, ProjectorFlags, T::Int());
+        XN_SCRIPT_MEMBER(W, AProjector, ProjectionAspect, T::Float());
+        XN_SCRIPT_MEMBER(W, AProjector, ReceiverAngleLimit, T::Float());
         XN_SCRIPT_MEMBER(W, AProjector, ProjectedMaterial, T::Object(UMaterial::StaticClass()));
+        XN_SCRIPT_MEMBER(W, AProjector, GradientRamp, T::Object(UTexture::StaticClass()));
+        XN_SCRIPT_MEMBER(W, AProjector, ReceiverTag, T::Name());
+        // The natives, found by name.
+        const P Actor{"Actor", T::Object(AActor::StaticClass()), P::Optional};
+        W.Function("AttachProjector", {}, nullptr, FUNC_Native);
+        W.Function("DetachProjector", {{"bClearRenderTime", T::Int(), P::Optional}}, nullptr, FUNC_Native);
+        W.Function("AbandonProjector", {{"Lifetime", T::Float(), P::Optional}}, nullptr, FUNC_Native);
+        W.Function("AttachActor", {Actor}, nullptr, FUNC_Native);
+        W.Function("DetachActor", {Actor}, nullptr, FUNC_Native);
+        W.Function("CalcMatrix", {}, nullptr, FUNC_Native);
         ActorDefaults(W.Defaults<AProjector>());
         W.Defaults<AProjector>().bHidden = 1;
         W.Finish();
@@ -1071,6 +1095,35 @@ void WriteProjectors()
     XN_SCRIPT_MEMBER(W, AKvLightProjector, CasterTexture, T::Object(UTexture::StaticClass()));
     ActorDefaults(W.Defaults<AKvLightProjector>());
     W.Defaults<AKvLightProjector>().bHidden = 1;
+    W.Finish();
+}
+
+// The lights: a light's lens flare, a glow light's fade, cone and carrier.
+void WriteLights(const FCoreScript& Core)
+{
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(ALight));
+        UStruct* Declare = W.NewStruct("LensflareDeclare");
+        {
+            FScriptStructWriter S(Declare, (INT)sizeof(FLensflareDeclare));
+            XN_SCRIPT_MEMBER(S, FLensflareDeclare, Position, T::Float());
+            XN_SCRIPT_MEMBER(S, FLensflareDeclare, Size, T::Float());
+            XN_SCRIPT_MEMBER(S, FLensflareDeclare, Color, T::Struct(Core.Color));
+            S.Finish();
+        }
+        XN_SCRIPT_MEMBER(W, ALight, LensflareMaterial, T::Object(UMaterial::StaticClass()));
+        XN_SCRIPT_ARRAY(W, ALight, Lensflare, T::Struct(Declare));
+        ActorDefaults(W.Defaults<ALight>());
+        W.Finish();
+    }
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(AKvGlowLight));
+    XN_SCRIPT_BOOL(W, AKvGlowLight, bFadeWithDistance);
+    XN_SCRIPT_BOOL(W, AKvGlowLight, bFixedSize);
+    XN_SCRIPT_MEMBER(W, AKvGlowLight, ConeAngle, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvGlowLight, FadeRate, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvGlowLight, FadeDistance, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvGlowLight, CarrierPawn, T::Object(AActor::StaticClass()));
+    ActorDefaults(W.Defaults<AKvGlowLight>());
     W.Finish();
 }
 
@@ -1416,6 +1469,19 @@ void WriteSoftBodies(const FCoreScript& Core, const FEnginePackageOptions& Optio
     W.Finish();
 }
 
+// "SampleProjector": a projector that attaches itself as play begins.
+void WriteSampleProjector()
+{
+    UPackage* Engine = UObject::CreatePackage(nullptr, "Engine");
+    UClass* Projector = AProjector::StaticClass();
+    FScriptClassWriter W(Engine, "SampleProjector", Projector);
+    FScriptAssembler Begin;
+    Begin.Token(EX_FinalFunction).Object(FindField<UFunction>(Projector, "AttachProjector")).EndParms();
+    Begin.Return().Nothing();
+    W.Function("PostBeginPlay", {}, &Begin);
+    W.Finish();
+}
+
 // Script-only classes the tests use.
 void WriteTestClasses()
 {
@@ -1445,9 +1511,11 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteTerrainInfo(Core);
     WriteOceanInfo(Core);
     WriteProjectors();
+    WriteLights(Core);
     WriteSoundSample();
     WriteSoftBodies(Core, Options);
     WriteGameEngineClasses();
+    WriteSampleProjector();
     if (Options.bTestClasses)
         WriteTestClasses();
     SavePackageFile(CorePackage, "Core.u");

@@ -1,5 +1,7 @@
 #include "tools/SampleDisc.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "core/FFileManager.h"
@@ -267,6 +269,51 @@ void AddSoundSample(FMapWriter& Map)
         *(USound**)((BYTE*)Sample + FindField<UProperty>(Class, Name)->Offset) = Sound;
     }
 }
+
+// "SampleCorona": an orange light in the far zone beside the anti-portal
+// pillar, seen from the hall, whose corona "CoronaGlow" (a soft disc,
+// 32 x 32) fades in as soon as a view from a zone sees it, with two
+// lens-flare elements of the same texture. (A view from zone 0, the player's
+// start, draws the whole level without zones and offers no corona lights.) "SampleProjector" hangs
+// above the crate and throws "ProjectorGrid" (a 16 x 16 grid) straight down
+// onto it and the floor around it, attaching itself as play begins.
+void AddSampleCoronaAndProjector(FMapWriter& Map)
+{
+    UTexture* Glow = MapTexture(Map, "CoronaGlow", TEXF_RGBA8, 32, 32, [](INT X, INT Y, BYTE* Out) {
+        const FLOAT DX = X - 15.5f, DY = Y - 15.5f;
+        const FLOAT Fall = 1.0f - std::min(1.0f, std::sqrt(DX * DX + DY * DY) / 16.0f);
+        Out[0] = Out[1] = Out[2] = (BYTE)(255.0f * Fall);
+        Out[3] = (BYTE)(255.0f * Fall * Fall);
+    });
+    ALight* Light = (ALight*)Map.Add(ALight::StaticClass(), "SampleCorona");
+    Light->Location = FVector(2000, -150, -100);
+    Light->bCorona = 1;
+    Light->Skins.AddItem(Glow);
+    Light->LightHue = 24;
+    Light->LightSaturation = 96;
+    Light->CoronaBrightness = 1.0f;
+    Light->MinCoronaSize = 8.0f;
+    Light->MaxCoronaSize = 160.0f;
+    Light->LensflareMaterial = Glow;
+    Light->Lensflare.AddItem(FLensflareDeclare{-0.4f, 48.0f, FColor(255, 200, 120, 255)});
+    Light->Lensflare.AddItem(FLensflareDeclare{0.6f, 24.0f, FColor(120, 160, 255, 255)});
+
+    UTexture* Grid = MapTexture(Map, "ProjectorGrid", TEXF_RGBA8, 16, 16, [](INT X, INT Y, BYTE* Out) {
+        const BYTE Line = (X % 8 == 0 || Y % 8 == 0) ? 255 : 40;
+        Out[0] = Out[1] = Line;
+        Out[2] = 64;
+        Out[3] = 255;
+    });
+    UClass* Class = FindObject<UClass>(FindObject<UPackage>(nullptr, "Engine"), "SampleProjector");
+    AProjector* Projector = (AProjector*)Map.Add(Class, "SampleProjector");
+    Projector->Location = FVector(128, 96, 400);
+    Projector->Rotation = FRotator(-16384, 0, 0);
+    Projector->ProjectedMaterial = Grid;
+    Projector->ProjectionFov = 40;
+    Projector->ProjectionRange = 1200;
+    Projector->ProjectorFlags = AProjector::bOntoBsp | AProjector::bOntoActors;
+    Projector->FrameBlendOp = 1;
+}
 } // namespace
 
 void WriteEntryMap(UPackage* Meshes)
@@ -286,6 +333,7 @@ void WriteEntryMap(UPackage* Meshes)
     Crate->Rotation = FRotator(0, 4096, 0);
     Crate->bStaticLit = 1;
     Crate->bCollideActors = Crate->bBlockActors = Crate->bBlockPlayers = 1;
+    Crate->bAcceptsProjectors = 1;
     AStaticMeshActor* Fence = (AStaticMeshActor*)Map.Add(AStaticMeshActor::StaticClass(), "SampleStripFence");
     Fence->DrawType = DT_StaticMesh;
     Fence->StaticMesh = FindObject<UStaticMesh>(Meshes, "StripFence");
@@ -295,6 +343,7 @@ void WriteEntryMap(UPackage* Meshes)
     AEOceanInfo* Ocean = AddSampleOcean(Map);
     AddSampleDoor(Map);
     AddSoundSample(Map);
+    AddSampleCoronaAndProjector(Map);
     AZoneInfo* Zone = AddSampleZones(Map, Meshes);
     Zone->Oceans.AddItem(Ocean);
     AddSampleLightProjectors(Map, Zone);

@@ -43,6 +43,11 @@ constexpr FLOAT CORONA_LEAST_FACTOR = 1e-6f;
 FLOAT CoronaDelta = 0.0f;
 FLOAT CoronaDelta3 = 0.0f;
 
+// Where the search for a light's slot starts: after the slot found last.
+// A light holds at most one slot, so the order of the search does not
+// matter; lights offered in the order of their slots are found at once.
+INT CoronaSearchStart = 0;
+
 // The blends the coronas and the flares are drawn through: additive,
 // without depth test or write; rebuilt after a collection.
 UFinalBlend* CoronaBlend = nullptr;
@@ -118,14 +123,28 @@ void LimitCoronaAxis(FVector& V, FLOAT Least, FLOAT Greatest)
         V = V * (Greatest / Length);
 }
 
-void AddCoronaVertex(FCoronaVertexStream& Stream, const FVector& Position, FColor Color, FLOAT U, FLOAT V)
+void SetCoronaVertex(FCoronaVertex& Vertex, const FVector& Position, FColor Color, FLOAT U, FLOAT V)
 {
-    FCoronaVertex& Vertex = Stream.Vertices[Stream.NumVertices++];
     Vertex.Position = Position;
     Vertex.Color = Color;
     Vertex.U = U;
     Vertex.V = V;
     Vertex.Unused = 0;
+}
+
+// Two triangles about P: P - R - U (0, 0), P + R - U (1, 0), P + R + U (1, 1),
+// and P - R - U, P + R + U, P - R + U (0, 1).
+void AddCoronaQuad(FCoronaVertexStream& Stream, const FVector& P, const FVector& R, const FVector& U, FColor Color)
+{
+    const FVector A = P - R - U, B = P + R - U, C = P + R + U, D = P - R + U;
+    FCoronaVertex* Vertex = &Stream.Vertices[Stream.NumVertices];
+    Stream.NumVertices += 6;
+    SetCoronaVertex(Vertex[0], A, Color, 0, 0);
+    SetCoronaVertex(Vertex[1], B, Color, 1, 0);
+    SetCoronaVertex(Vertex[2], C, Color, 1, 1);
+    SetCoronaVertex(Vertex[3], A, Color, 0, 0);
+    SetCoronaVertex(Vertex[4], C, Color, 1, 1);
+    SetCoronaVertex(Vertex[5], D, Color, 0, 1);
 }
 
 void DrawCoronaBatch(FRenderInterface* RI, FCoronaVertexStream& Stream, UMaterial* Texture)
@@ -208,10 +227,11 @@ void FCoronaRender::AddCoronaLight(FLevelSceneNode* Node, AActor* Light, FLOAT F
     FVector End = Light->Location, Start = Node->ViewOrigin, Position = Light->Location;
     DWORD TraceFlags = CORONA_TRACE;
     FCoronaSlot* Slot = nullptr;
-    for (FCoronaSlot& Each : Coronas)
-        if (Each.Actor == Light)
+    for (INT n = 0, i = CoronaSearchStart; n < MAX_CORONAS; n++, i = (i + 1) & (MAX_CORONAS - 1))
+        if (Coronas[i].Actor == Light)
         {
-            Slot = &Each;
+            Slot = &Coronas[i];
+            CoronaSearchStart = (i + 1) & (MAX_CORONAS - 1);
             break;
         }
     UBOOL bRetrace = 1;
@@ -433,13 +453,7 @@ void FCoronaRender::RenderCoronas(FLevelSceneNode* Node, FRenderInterface* RI)
         LimitCoronaAxis(U, Actor->MinCoronaSize, Actor->MaxCoronaSize);
         LimitCoronaAxis(R, Actor->MinCoronaSize, Actor->MaxCoronaSize);
 
-        const FVector P = Slot.Position;
-        AddCoronaVertex(Stream, P - R - U, Bytes, 0, 0);
-        AddCoronaVertex(Stream, P + R - U, Bytes, 1, 0);
-        AddCoronaVertex(Stream, P + R + U, Bytes, 1, 1);
-        AddCoronaVertex(Stream, P - R - U, Bytes, 0, 0);
-        AddCoronaVertex(Stream, P + R + U, Bytes, 1, 1);
-        AddCoronaVertex(Stream, P - R + U, Bytes, 0, 1);
+        AddCoronaQuad(Stream, Slot.Position, R, U, Bytes);
     }
     if (BatchTexture && Stream.NumVertices)
         DrawCoronaBatch(RI, Stream, BatchTexture);

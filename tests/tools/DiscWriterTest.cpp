@@ -35,8 +35,10 @@
 #include "physics/XnMover.h"
 #include "physics/XnPawn.h"
 #include "ps2render/geometry/XnPS2SkeletalMesh.h"
+#include "physics/XnModel.h"
 #include "render/FDynamicActor.h"
 #include "render/projectors/AProjector.h"
+#include "render/scene/FCoronaRender.h"
 #include "render/scene/FSceneNode.h"
 #include "sound/XnSound.h"
 #include "tools/SampleDisc.h"
@@ -152,9 +154,10 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 24) << "info, brush, two chains, crate, fence, terrain, ocean, door, its point, "
-                                          "three nodes, anti-portal, sound sample, portal brush, three zones, "
-                                          "two crates, two light projectors, default physics volume";
+    ASSERT_EQ(Level->Actors.Num(), 26) << "info, brush, two chains, crate, fence, terrain, ocean, door, its point, "
+                                          "three nodes, anti-portal, sound sample, corona light, projector, "
+                                          "portal brush, three zones, two crates, two light projectors, default "
+                                          "physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     USkeletalMesh* Mesh = Cast<USkeletalMesh>(Chain->Mesh);
@@ -636,11 +639,11 @@ TEST_F(DiscWriterTest, TheEntryLevelIsDrawnFromThePlayersEyeInThePassOrder)
     Terrain->InitExecution();
 
     // The player as the class defaults make it: a lit view of actors, static
-    // meshes, terrain, coronas and the BSP.
+    // meshes, terrain, coronas (those of the leaves seen too) and the BSP.
     APlayerController* Player = (APlayerController*)UObject::StaticConstructObject(
         LoadEngineClass("Engine.PlayerController"), Level->GetOuter(), NAME_None);
     EXPECT_EQ(Player->RenderMode, 5);
-    EXPECT_EQ(Player->ShowFlags, 0x8u | 0x8000u | 0x40000u | 0x400000u | 0x2000000u);
+    EXPECT_EQ(Player->ShowFlags, 0x8u | 0x4000u | 0x8000u | 0x40000u | 0x400000u | 0x2000000u);
     Player->XLevel = Level;
     Player->Level = Level->GetLevelInfo();
     UNullViewport* Viewport = NewBareObject<UNullViewport>("EntryViewport");
@@ -667,8 +670,43 @@ TEST_F(DiscWriterTest, TheEntryLevelIsDrawnFromThePlayersEyeInThePassOrder)
         Last = At;
     }
     EXPECT_EQ(RI.Count("Skeletal"), 2);
+    // A view of the whole level offers no corona light.
+    EXPECT_EQ(GCoronaRender.Coronas[0].Actor, nullptr);
     Viewport->Actor = nullptr;
     appFree(Viewport);
+}
+
+TEST_F(DiscWriterTest, TheEntryLevelsProjectorThrowsItsGridOntoTheCrateAndTheFloor)
+{
+    ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
+    ULevel* Level =
+        (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
+    ASSERT_NE(Level, nullptr);
+    AProjector* Projector = FindObject<AProjector>(Level->GetOuter(), "SampleProjector");
+    ASSERT_NE(Projector, nullptr);
+    EXPECT_EQ(Projector->ProjectorFlags, AProjector::bOntoBsp | AProjector::bOntoActors);
+    EXPECT_EQ(Projector->ProjectionFov, 40);
+    ASSERT_NE(Projector->ProjectedMaterial, nullptr);
+    // Play begins (the crate in the level's collision hash): its script
+    // attaches it.
+    AActor* Crate = FindObject<AActor>(Level->GetOuter(), "SampleCrate");
+    ASSERT_NE(Crate, nullptr);
+    EXPECT_TRUE(Crate->bAcceptsProjectors);
+    Level->Hash = GNewCollisionHash();
+    Level->Hash->AddActor(Crate);
+    UFunction* Begin = Projector->FindFunction(FName("PostBeginPlay"));
+    ASSERT_NE(Begin, nullptr);
+    Projector->UObject::ProcessEvent(Begin, nullptr);
+    ASSERT_NE(Projector->ProjectionRecord, nullptr);
+    EXPECT_EQ(Crate->Projectors.Num(), 1);
+    Level->Hash->RemoveActor(Crate);
+    delete Level->Hash;
+    Level->Hash = nullptr;
+    INT Floor = 0;
+    for (const FBspNode& Node : Level->Model->Nodes)
+        Floor += Node.Projectors.Num > 0 && Node.Plane.Z > 0.9f;
+    EXPECT_GT(Floor, 0) << "BSP nodes facing up carry the projection";
+    Projector->Detach(1);
 }
 
 TEST_F(DiscWriterTest, TheEntryLevelsFarZonesAreSeenThroughTheirPortals)
@@ -701,6 +739,16 @@ TEST_F(DiscWriterTest, TheEntryLevelsFarZonesAreSeenThroughTheirPortals)
         EXPECT_TRUE(Drawn("SampleFarCrate"));
         EXPECT_FALSE(Drawn("SampleHiddenCrate"));
         EXPECT_FALSE(Drawn("SampleCrate")) << "zone 0 lies behind the eye";
+        // The far zone's corona light beside the pillar: its corona after
+        // the actors, its two lens flares by the camera after the level.
+        ALight* Corona = FindObject<ALight>(Level->GetOuter(), "SampleCorona");
+        ASSERT_NE(Corona, nullptr);
+        EXPECT_EQ(GCoronaRender.Coronas[0].Actor, Corona);
+        EXPECT_GT(RI.Index("DrawPrimitive(0, 1, 2, -1, -1)"), RI.Index("RenderStaticMesh SampleFarCrate"));
+        EXPECT_GT(RI.Index("DrawPrimitiveOrtho"), RI.Index("DrawPrimitive(0, 1, 2, -1, -1)"));
+        ASSERT_EQ(Corona->Lensflare.Num(), 2);
+        EXPECT_EQ(Corona->Lensflare(1).Color, FColor(120, 160, 255, 255));
+        GCoronaRender.Reset();
     }
     // Facing the doorway, the far zone's portal behind the eye: zone 0's
     // crate is seen through the doorway, the far zone's crates are not.
