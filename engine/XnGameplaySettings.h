@@ -15,6 +15,29 @@ public:
     // Cosines of the aim-assist cone, normal and zoomed view.
     FLOAT AimConeNormal;
     FLOAT AimConeZoomed;
+    // Given as a float to the terrorists' search for a backup.
+    INT m_iBackupSearchValue;
+    // Wound rolls: at or below these a hit does not wound (head; chest and
+    // abdomen; legs and arms).
+    INT m_iWoundChanceHead;
+    INT m_iWoundChanceBody;
+    INT m_iWoundChanceLimbs;
+    // Wound multipliers of the attacker: a player (with the game's
+    // alternative set, without), an AI team member, a terrorist (without,
+    // with armour); and of the body part for each, stored for part 0, parts
+    // 1 and 2, part 4, part 3.
+    INT m_iPlayerDamageMultAlt;
+    INT m_iPlayerDamageMult;
+    INT m_iTeamAIDamageMult;
+    INT m_iTerroristDamageMult;
+    INT m_iArmoredTerroristDamageMult;
+    INT m_iPlayerAltPartMult[4];
+    INT m_iPlayerPartMult[4];
+    INT m_iTeamAIPartMult[4];
+    INT m_iTerroristPartMult[4];
+    INT m_iArmoredTerroristPartMult[4];
+    // A player's weapon's reserve when its refilled last clip runs empty.
+    INT m_iPlayerLastClipRefill;
     // Distance below which a terrorist's target counts as close.
     FLOAT m_fCloseTargetRange;
     // A terrorist's walking speeds: without a ready weapon, with one; its
@@ -24,6 +47,8 @@ public:
     FLOAT m_fTerroristRun;
     FLOAT m_fTerroristCrouchRun;
     FLOAT m_fTerroristCrouchWalk;
+    // Kill value per wound point.
+    FLOAT m_fDamagePerWound;
     // Share of a full stick deflection (x 255) above which moving while
     // peeking ends the peek.
     FLOAT m_fPeekResetMoveRate;

@@ -81,10 +81,10 @@
     X(1975, AKvPawn, TearGasAffected, LATER) \
     X(1976, AKvPawn, TearGasAffectedFade, LATER) \
     X(1982, AKvPlayerController, UpdateSettings, BUILT) \
-    X(2002, AKvPawn, GetWoundResult, LATER) \
-    X(2003, AKvPawn, GetStunResult, LATER) \
+    X(2002, AKvPawn, GetWoundResult, BUILT) \
+    X(2003, AKvPawn, GetStunResult, BUILT) \
     X(2004, AKvPawn, ToggleHeatProperties, LATER) \
-    X(2006, AKvPawn, GetThroughResult, LATER) \
+    X(2006, AKvPawn, GetThroughResult, BUILT) \
     X(2010, AKvGameInfo, SetController, LATER) \
     X(2017, AKvIORotatingDoor, SetDoorState, LATER) \
     X(2018, AKvIORotatingDoor, AddBreach, LATER) \
@@ -109,7 +109,7 @@
     X(2222, AKvTalvernAI, AClearShotIsAvailable, LATER) \
     X(2224, AKvPawn, StartLipSynch, LATER) \
     X(2225, AKvPawn, StopLipSynch, LATER) \
-    X(2226, AKvPawn, GetWoundMultipliers, LATER) \
+    X(2226, AKvPawn, GetWoundMultipliers, BUILT) \
     X(2229, AKvPawn, ImmediateCrouch, LATER) \
     X(2231, AKvTalvernAI, TalvernPickActorAdjust, LATER) \
     X(2232, AKvIORotatingDoor, SetDoorTexturePenetration, LATER) \

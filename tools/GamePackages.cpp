@@ -908,6 +908,14 @@ std::vector<FScriptParm> GameNativeParms(INT Number)
         return {{"Target", T::Object(AActor::StaticClass())}, {"bAim", T::Bool()}};
     case 2218:
         return {{"bInstant", T::Bool()}};
+    case 2002:
+        return {{"KillValue", T::Int()}, {"BodyPart", T::Int()}, Returns(T::Int())};
+    case 2003:
+        return {{"StunValue", T::Int()}, {"BodyPart", T::Int()}, {"bArmored", T::Int()}, Returns(T::Byte())};
+    case 2006:
+        return {{"KillValue", T::Int()}, {"BodyPart", T::Int()}, {"Direction", Vector}, Returns(T::Int())};
+    case 2226:
+        return {{"Attacker", T::Object(APawn::StaticClass())}, {"BodyPart", T::Int()}, Returns(T::Int())};
     case 3543:
         return {Returns(T::Byte())};
     case 4000:

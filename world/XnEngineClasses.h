@@ -438,6 +438,8 @@ public:
     DWORD bNoAimAssist : 1;
     DWORD bNoAimAtPlayers : 1;
     DWORD bPerControllerSticks : 1;
+    // Players wound with the gameplay settings' alternative multipliers.
+    DWORD bAltPlayerWoundMultipliers : 1;
 
     AGameInfo() {}
     ~AGameInfo() override { ConditionalDestroy(); }

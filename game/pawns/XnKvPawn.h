@@ -266,6 +266,21 @@ public:
     AKvEngineWeapon* WeaponInHand();
     USkeletalMeshInstance* SkeletalInstance();
 
+    // The rolls of a hit (appRand, appFrand): the stun grade of a stun
+    // value on a body part (armour does not count), the wound points of a
+    // kill value before multipliers, the attacker's wound multiplier (1 for
+    // none or another kind), and the energy left after this body (the side
+    // of a hit from Direction, armour). A body part outside 0..4 neither
+    // stuns nor lets the bullet through, and its wound roll's threshold is 0.
+    BYTE GetStunResult(INT StunValue, INT BodyPart, INT bArmored);
+    INT GetWoundResult(INT KillValue, INT BodyPart);
+    INT GetWoundMultipliers(AKvPawn* Attacker, INT BodyPart);
+    INT GetThroughResult(INT KillValue, INT BodyPart, FVector Direction);
+
+    DECLARE_FUNCTION(execGetStunResult)
+    DECLARE_FUNCTION(execGetWoundResult)
+    DECLARE_FUNCTION(execGetWoundMultipliers)
+    DECLARE_FUNCTION(execGetThroughResult)
     DECLARE_FUNCTION(execKvGetViewRotation)
     DECLARE_FUNCTION(execGetRotationOffset)
     DECLARE_FUNCTION(execPawnLook)
