@@ -66,7 +66,7 @@
     X(1842, AKvPawn, GetRotationOffset, BUILT) \
     X(1843, AKvPlayerController, UpdateReticule, LATER) \
     X(1844, AKvPawn, FootStep, LATER) \
-    X(1845, AKvPawn, PawnCanBeHurtFrom, LATER) \
+    X(1845, AKvPawn, PawnCanBeHurtFrom, BUILT) \
     X(1846, AKvPawn, MoveHitBone, LATER) \
     X(1860, AKvPawn, GetFiringStartPoint, LATER) \
     X(1861, AKvWeapons, NativeInitialization, LATER) \

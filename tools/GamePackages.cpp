@@ -908,6 +908,8 @@ std::vector<FScriptParm> GameNativeParms(INT Number)
         return {{"Target", T::Object(AActor::StaticClass())}, {"bAim", T::Bool()}};
     case 2218:
         return {{"bInstant", T::Bool()}};
+    case 1845:
+        return {{"Point", Vector}, Returns(T::Bool())};
     case 2002:
         return {{"KillValue", T::Int()}, {"BodyPart", T::Int()}, Returns(T::Int())};
     case 2003:

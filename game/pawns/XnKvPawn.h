@@ -276,11 +276,15 @@ public:
     INT GetWoundResult(INT KillValue, INT BodyPart);
     INT GetWoundMultipliers(AKvPawn* Attacker, INT BodyPart);
     INT GetThroughResult(INT KillValue, INT BodyPart, FVector Direction);
+    // Whether a line from Point reaches the pawn's location, or else its
+    // eyes (the script's eye position).
+    UBOOL PawnCanBeHurtFrom(FVector Point);
 
     DECLARE_FUNCTION(execGetStunResult)
     DECLARE_FUNCTION(execGetWoundResult)
     DECLARE_FUNCTION(execGetWoundMultipliers)
     DECLARE_FUNCTION(execGetThroughResult)
+    DECLARE_FUNCTION(execPawnCanBeHurtFrom)
     DECLARE_FUNCTION(execKvGetViewRotation)
     DECLARE_FUNCTION(execGetRotationOffset)
     DECLARE_FUNCTION(execPawnLook)

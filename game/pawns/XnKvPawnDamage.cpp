@@ -3,20 +3,25 @@
 #include <algorithm>
 #include <cmath>
 
+#include "engine/XnEventNames.h"
 #include "engine/XnGameplaySettings.h"
 #include "game/XnKvNatives.h"
 #include "game/pawns/XnKvCharts.h"
 #include "game/pawns/XnKvPawn.h"
 #include "script/XnStack.h"
 #include "world/XnEngineClasses.h"
+#include "world/XnLevel.h"
 
 XN_GAME_NATIVE(AKvPawn, GetStunResult)
 XN_GAME_NATIVE(AKvPawn, GetWoundResult)
 XN_GAME_NATIVE(AKvPawn, GetWoundMultipliers)
 XN_GAME_NATIVE(AKvPawn, GetThroughResult)
+XN_GAME_NATIVE(AKvPawn, PawnCanBeHurtFrom)
 
 namespace
 {
+// The traces of the hurt test: what stops a bullet.
+constexpr DWORD HurtTraceFlags = 0x40086;
 // A hit crosses the body from the side beyond 45 degrees off its
 // front-back line.
 constexpr FLOAT SideHitCosine = 0.7071f;
@@ -112,6 +117,21 @@ INT AKvPawn::GetThroughResult(INT KillValue, INT BodyPart, FVector Direction)
     return std::max(KvCharts::BulletGoesThroughCharacter(KillValue, BodyPart, m_bArmored ? 1 : 0, Side), 0);
 }
 
+UBOOL AKvPawn::PawnCanBeHurtFrom(FVector Point)
+{
+    if (!XLevel)
+        return 0;
+    FCheckResult Hit(1.0f);
+    if (XLevel->SingleLineCheck(Hit, this, Location, Point, HurtTraceFlags))
+        return 1;
+    FVector Eye(0, 0, 0);
+    if (UFunction* Function = FindFunction(KvENGINE_EyePosition))
+        ProcessEvent(Function, &Eye);
+    if (bDeleteMe)
+        return 0;
+    return XLevel->SingleLineCheck(Hit, this, Location + Eye, Point, HurtTraceFlags);
+}
+
 void AKvPawn::execGetStunResult(FFrame& Stack, void* Result)
 {
     P_GET_INT(StunValue);
@@ -144,4 +164,11 @@ void AKvPawn::execGetThroughResult(FFrame& Stack, void* Result)
     P_GET_VECTOR(Direction);
     P_FINISH;
     *(INT*)Result = GetThroughResult(KillValue, BodyPart, Direction);
+}
+
+void AKvPawn::execPawnCanBeHurtFrom(FFrame& Stack, void* Result)
+{
+    P_GET_VECTOR(Point);
+    P_FINISH;
+    *(UBOOL*)Result = PawnCanBeHurtFrom(Point);
 }

@@ -9,6 +9,7 @@
 #include "PawnFixture.h"
 #include "engine/XnGameplaySettings.h"
 #include "game/pawns/XnKvCharts.h"
+#include "tests/fixtures/EventStandIns.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "world/XnEngineClasses.h"
 
@@ -239,4 +240,31 @@ TEST(PawnDamage, WoundMultipliersByAttacker)
                     FScriptAssembler().Token(EX_ObjectConst).Object(Engine).Token(EX_IntOne), &Mult);
     EXPECT_EQ(Mult, 1);
     F.Info->Game = KeptGame;
+}
+
+TEST(PawnDamage, HurtFromAPointByBodyOrEyes)
+{
+    TPawnFixture<AKvTerrorist> F;
+    AKvTerrorist* P = F.Pawn;
+    AddEventStandIn(AKvPawn::StaticClass(), "EyePosition", (INT)sizeof(FVector),
+                    [](UObject*, FFrame& Stack, void*) { EventParms<FVector>(Stack) = FVector(0, 0, 70); });
+    const FVector Point = P->Location + FVector(300, 0, 0);
+    UBOOL bHurt = 0;
+    RunDamageNative(P, &AKvPawn::execPawnCanBeHurtFrom,
+                    FScriptAssembler().Token(EX_VectorConst).Float(Point.X).Float(Point.Y).Float(Point.Z), &bHurt);
+    EXPECT_TRUE(bHurt);
+    const std::vector<FPlaneCall> Traces = F.Planes->CallsOf("SingleLineCheck");
+    ASSERT_EQ(Traces.size(), 1u);
+    EXPECT_EQ(Traces[0].Flags, 0x40086u);
+    EXPECT_EQ(Traces[0].Delta, FVector(-300, 0, 0));
+
+    // A low wall hides the body, not the eyes; a high one both.
+    F.Planes->AddBox(FBox(FVector(90, -50, 0), FVector(110, 50, 60)));
+    EXPECT_TRUE(P->PawnCanBeHurtFrom(Point));
+    F.Planes->AddBox(FBox(FVector(140, -50, 0), FVector(160, 50, 200)));
+    EXPECT_FALSE(P->PawnCanBeHurtFrom(Point));
+    // The other tests' pawns have no eye position.
+    for (INT i = 0; i < UObject::GObjObjects.Num(); i++)
+        if (UClass* Class = Cast<UClass>(UObject::GObjObjects(i)); Class && Class->IsChildOf(AKvPawn::StaticClass()))
+            ForgetScriptField(Class, FName("EyePosition"));
 }
