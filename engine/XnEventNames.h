@@ -96,6 +96,8 @@
     X(KvENGINE_, GunShouldFollowHead) \
     X(KvENGINE_, EyePosition) \
     X(KvENGINE_, GetGrenadeDirection) \
+    X(KvENGINE_, KvDamageAttitudeTo) \
+    X(KvENGINE_, PlaySoundDamage) \
     X(KvABSTRACT_, KvMakeNoise) \
     X(KvABSTRACT_, GetDescriptionFailure) \
     X(KvABSTRACT_, GetMissionObjLocation) \

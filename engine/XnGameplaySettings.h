@@ -52,6 +52,8 @@ public:
     // Share of a full stick deflection (x 255) above which moving while
     // peeking ends the peek.
     FLOAT m_fPeekResetMoveRate;
+    // Seconds a hit-direction indicator stays on.
+    FLOAT m_fHitIndicatorTime;
 
     // Every value comes from the class defaults (the configuration).
     UKvGameplaySettings() {}

@@ -11,6 +11,9 @@ class AKvAbstractGameInfo : public AGameInfo
 {
     DECLARE_ENGINE_CLASS(AKvAbstractGameInfo, AGameInfo, CLASS_Config, KvAbstract)
 public:
+    // Level time at which the round ended.
+    FLOAT m_fGameEndTime;
+
     AKvAbstractGameInfo() {}
 };
 

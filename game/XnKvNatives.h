@@ -139,7 +139,7 @@
     X(2732, AKvPlayerController, StopAllVoicesPriority, LATER) \
     X(2800, AKvPawn, TransformVectorNormalFromBoneToLocal, LATER) \
     X(2801, AKvPawn, SetupRagDoll, LATER) \
-    X(2802, AKvPawn, NativeKvTakeDamage, LATER) \
+    X(2802, AKvPawn, NativeKvTakeDamage, BUILT) \
     X(2900, AKvDecalManager, AddDecal, ENGINE) \
     X(2901, AKvDecalManager, ResetDecals, ENGINE) \
     X(2902, AKvDecalGroup, AddDecal, ENGINE) \

@@ -910,6 +910,15 @@ std::vector<FScriptParm> GameNativeParms(INT Number)
         return {{"bInstant", T::Bool()}};
     case 1845:
         return {{"Point", Vector}, Returns(T::Bool())};
+    case 2802:
+        return {{"KillValue", T::Int()},
+                {"StunValue", T::Int()},
+                {"InstigatedBy", T::Object(APawn::StaticClass())},
+                {"HitLocation", Vector},
+                {"Momentum", Vector},
+                {"DamageType", T::Byte()},
+                {"PreviousHits", T::Int()},
+                Returns(T::Int())};
     case 2002:
         return {{"KillValue", T::Int()}, {"BodyPart", T::Int()}, Returns(T::Int())};
     case 2003:

@@ -287,6 +287,8 @@ public:
     // 0..1: how far the look has blended from the pawn's earlier look
     // offset to RotationOffset (pawns not driven by a player).
     FLOAT RotationOffsetBlend;
+    // Nonzero: a hit makes the actor react (the pending action's parameter).
+    BYTE HitReaction;
     AActor* Owner;
     ALevelInfo* Level;
     APawn* Instigator;

@@ -41,7 +41,9 @@ public:
     DWORD bControlAnimations : 1;
     DWORD : 2;
     DWORD bHearNoises : 1;
-    DWORD : 21;
+    // The controlled pawn takes no damage.
+    DWORD bGodMode : 1;
+    DWORD : 20;
     FLOAT SightCounter;
     FLOAT FieldOfView;
     FLOAT MoveTimer;

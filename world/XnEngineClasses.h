@@ -440,6 +440,11 @@ public:
     DWORD bPerControllerSticks : 1;
     // Players wound with the gameplay settings' alternative multipliers.
     DWORD bAltPlayerWoundMultipliers : 1;
+    // The round is over; hits count in the statistics; a wounded team member
+    // does not update its team's status.
+    DWORD bGameEnded : 1;
+    DWORD bCountHitStatistics : 1;
+    DWORD bNoTeamStatusUpdate : 1;
 
     AGameInfo() {}
     ~AGameInfo() override { ConditionalDestroy(); }

@@ -38,6 +38,8 @@ public:
     DWORD m_bSuppressedTeamKit : 1;
     DWORD m_bHuntSuppressed : 1;
     DWORD m_bMixedTerroristVoices : 1;
+    // Players can hurt pawns in god mode or still invulnerable.
+    DWORD m_bPlayerHurtsProtected : 1;
     // The last twelve: three operatives' kits for story missions, story
     // missions with the suppressed kit, terrorist hunts and suppressed hunts.
     FOperativeEquipment m_aTeamEquipment[14];

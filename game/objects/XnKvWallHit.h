@@ -20,8 +20,14 @@ class AKvWallHit : public AKvDecalsBase
 public:
     // The class of the sparks emitter of this surface kind; none: no sparks.
     UClass* m_SparksClass;
+    // How often the effect was played.
+    INT m_iTriggered;
 
     AKvWallHit() {}
+
+    // Plays the effect where the actor stands. Until the wall hits' effects
+    // land: it counts the times it was asked.
+    void TriggerSFX() { m_iTriggered++; }
 };
 
 class AKvGrenadeDecal : public AKvDecalsBase

@@ -20,6 +20,16 @@ class AKvHostageMgr;
 class AKvEngineWeapon;
 class USkeletalMeshInstance;
 
+// A vector in an event's parameters as script lays it out: three floats
+// (FVector fills a quadword).
+struct FEventVector
+{
+    FLOAT X, Y, Z;
+    FEventVector() = default;
+    FEventVector(const FVector& V) : X(V.X), Y(V.Y), Z(V.Z) {}
+    operator FVector() const { return FVector(X, Y, Z); }
+};
+
 // The kind of pawn, kept in PawnType.
 enum EPawnType : BYTE
 {
@@ -279,12 +289,18 @@ public:
     // Whether a line from Point reaches the pawn's location, or else its
     // eyes (the script's eye position).
     UBOOL PawnCanBeHurtFrom(FVector Point);
+    // A bullet's hit: the body part, wounds and stun, the player's feedback,
+    // blood, the hit reaction and the script's and controller's events;
+    // answers the energy that passes through the body.
+    INT KvTakeDamage(INT KillValue, INT StunValue, APawn* InstigatedBy, FVector HitLocation, FVector Momentum,
+                     eTypeOfDamage DamageType, INT PreviousHits) override;
 
     DECLARE_FUNCTION(execGetStunResult)
     DECLARE_FUNCTION(execGetWoundResult)
     DECLARE_FUNCTION(execGetWoundMultipliers)
     DECLARE_FUNCTION(execGetThroughResult)
     DECLARE_FUNCTION(execPawnCanBeHurtFrom)
+    DECLARE_FUNCTION(execNativeKvTakeDamage)
     DECLARE_FUNCTION(execKvGetViewRotation)
     DECLARE_FUNCTION(execGetRotationOffset)
     DECLARE_FUNCTION(execPawnLook)

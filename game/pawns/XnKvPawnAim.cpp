@@ -390,10 +390,10 @@ FRotator AKvPawn::GetViewRotation()
             }
         }
     m_rViewRotation = Controller->Rotation + GetBlendedRotationOffset();
-    FVector Eye(0, 0, 0);
+    FEventVector Eye(FVector(0, 0, 0));
     if (UFunction* Function = FindFunction(KvENGINE_EyePosition))
         ProcessEvent(Function, &Eye);
-    EyeLocation = Location + Eye;
+    EyeLocation = Location + (FVector)Eye;
     return m_rViewRotation;
 }
 
@@ -518,7 +518,7 @@ FRotator AKvTalvern::GetFiringRotation()
         struct
         {
             AActor* Target;
-            FVector Point;
+            FEventVector Point;
             FRotator ReturnValue;
         } Parms{nullptr, AI->m_vGrenadeTarget, Controller->Rotation};
         if (UFunction* Function = AI->FindFunction(KvENGINE_GetGrenadeDirection))

@@ -4,7 +4,16 @@
 #include <cmath>
 
 #include "engine/XnEventNames.h"
+#include "engine/XnGame.h"
 #include "engine/XnGameplaySettings.h"
+#include "engine/XnViewport.h"
+#include "game/XnKvGameInfo.h"
+#include "game/XnKvReplicationInfo.h"
+#include "game/campaign/UKvGameOptions.h"
+#include "game/campaign/UKvMissionDescription.h"
+#include "game/objects/XnKvWallHit.h"
+#include "game/pawns/XnKvPlayerController.h"
+#include "ps2render/XnPSX2RenderInterface.h"
 #include "game/XnKvNatives.h"
 #include "game/pawns/XnKvCharts.h"
 #include "game/pawns/XnKvPawn.h"
@@ -17,11 +26,57 @@ XN_GAME_NATIVE(AKvPawn, GetWoundResult)
 XN_GAME_NATIVE(AKvPawn, GetWoundMultipliers)
 XN_GAME_NATIVE(AKvPawn, GetThroughResult)
 XN_GAME_NATIVE(AKvPawn, PawnCanBeHurtFrom)
+XN_GAME_NATIVE(AKvPawn, NativeKvTakeDamage)
 
 namespace
 {
 // The traces of the hurt test: what stops a bullet.
 constexpr DWORD HurtTraceFlags = 0x40086;
+// The special kill values: a heavy stun without wounds, a quarter of the
+// most wounds, the remaining health (a kill).
+constexpr INT KillStunOnly = 999997, KillQuarter = 999998, KillAll = 999999;
+constexpr BYTE HealthDead = 4;
+constexpr BYTE PendingHitReaction = 10;
+// The wall-hit effect of blood.
+constexpr INT BloodEffect = 2;
+
+// An event of the pawn or its controller; one its script does not declare
+// is skipped (a question then keeps the answer's start value).
+void SendDamageEvent(UObject* Receiver, const FName& Name, void* Parms = nullptr)
+{
+    if (UFunction* Function = Receiver ? Receiver->FindFunction(Name) : nullptr)
+        Receiver->ProcessEvent(Function, Parms);
+}
+
+// The hit-direction indicator of d, the shot's yaw off the pawn's facing:
+// 0 for a shot from behind (d within 0x1000 of 0), 4 from the front, each
+// of the others an eighth of a turn.
+INT HitIndicator(INT D)
+{
+    if (D <= 0x1000 || D >= 0xF000)
+        return 0;
+    if (D <= 0x3000)
+        return 1;
+    if (D <= 0x5000)
+        return 2;
+    if (D <= 0x7000)
+        return 3;
+    if (D <= 0x8FFF)
+        return 4;
+    if (D <= 0xAFFF)
+        return 5;
+    if (D <= 0xCFFF)
+        return 6;
+    return 7;
+}
+
+// Whether the round ended before this frame.
+UBOOL RoundOver(const ALevelInfo* Level)
+{
+    const AKvAbstractGameInfo* Game = Level ? Cast<AKvAbstractGameInfo>(Level->Game) : nullptr;
+    return Game && Game->bGameEnded && Game->m_fGameEndTime != Level->TimeSeconds;
+}
+
 // A hit crosses the body from the side beyond 45 degrees off its
 // front-back line.
 constexpr FLOAT SideHitCosine = 0.7071f;
@@ -124,12 +179,187 @@ UBOOL AKvPawn::PawnCanBeHurtFrom(FVector Point)
     FCheckResult Hit(1.0f);
     if (XLevel->SingleLineCheck(Hit, this, Location, Point, HurtTraceFlags))
         return 1;
-    FVector Eye(0, 0, 0);
+    FEventVector Eye(FVector(0, 0, 0));
     if (UFunction* Function = FindFunction(KvENGINE_EyePosition))
         ProcessEvent(Function, &Eye);
     if (bDeleteMe)
         return 0;
-    return XLevel->SingleLineCheck(Hit, this, Location + Eye, Point, HurtTraceFlags);
+    return XLevel->SingleLineCheck(Hit, this, Location + (FVector)Eye, Point, HurtTraceFlags);
+}
+
+INT AKvPawn::KvTakeDamage(INT KillValue, INT StunValue, APawn* InstigatedBy, FVector HitLocation, FVector Momentum,
+                          eTypeOfDamage DamageType, INT PreviousHits)
+{
+    const BYTE NetMode = Level ? Level->NetMode : 0;
+    if (NetMode == 3)
+        return KillValue;
+    if (Momentum.Size() >= 1e-7f)
+        Momentum.Normalize();
+
+    // The attacker's hits on enemies, counted once a shot.
+    if (InstigatedBy && IsEnemy(InstigatedBy) && !PreviousHits)
+    {
+        if (NetMode == 0)
+        {
+            if (InstigatedBy->PawnType == PAWN_TeamMember)
+                if (AKvTalvern* Member = Cast<AKvTalvern>(InstigatedBy))
+                    Member->m_iRoundsHit++;
+        }
+        else if (const AGameInfo* Game = Level->Game; Game && Game->bCountHitStatistics && !RoundOver(Level))
+            if (InstigatedBy->PawnReplicationInfo)
+                InstigatedBy->PawnReplicationInfo->m_iRoundsHit++;
+    }
+    LastHitLocation = HitLocation;
+    if (HealthState >= HealthDead)
+        return 0;
+
+    // The player feels the hit: rumble, view shake, motion blur.
+    AKvPlayerController* Player = bIsPlayer ? Cast<AKvPlayerController>(Controller) : nullptr;
+    if (Player)
+    {
+        if (UViewport* Viewport = Cast<UViewport>(Player->Player);
+            Viewport && GGameOptions && GGameOptions->GetFlag(GOFLAG_Vibration))
+            Viewport->SetRumbleDuration(1.0f, 1.0f, 0.1f, 0);
+        Player->m_fShakeTime = 0.3f;
+        Player->m_fShakeMagnitude = 1000.0f;
+        Player->m_fShakeStepTimer = 0.0f;
+        Player->m_fShakeStepInterval = 0.05f;
+        if (!m_bNoHitBlur)
+            PSX2Render_StartMotionBlur(0.6f, 2.0f);
+    }
+    if (RoundOver(Level))
+        return 0;
+    if (PawnType == PAWN_TeamMember && !bIsPlayer && Controller)
+    {
+        struct
+        {
+            APawn* Attacker;
+        } Parms{InstigatedBy};
+        SendDamageEvent(Controller, KvENGINE_IsBeingAttacked, &Parms);
+        if (bDeleteMe)
+            return 0;
+    }
+
+    // Protection: god mode, or the time of invulnerability not yet over.
+    const FLOAT Now = Level ? Level->TimeSeconds : 0.0f;
+    const UBOOL bProtected = (Controller && Controller->bGodMode) || Now < m_fInvulnerableUntil;
+    if (bProtected && !(GKvMissionDescription && GKvMissionDescription->m_bPlayerHurtsProtected && InstigatedBy &&
+                        InstigatedBy->bIsPlayer))
+        return 0;
+
+    struct
+    {
+        FEventVector HitLocation;
+        FEventVector Momentum;
+        BYTE ReturnValue;
+    } Part{HitLocation, Momentum, 0};
+    SendDamageEvent(this, KvENGINE_WhichBodyPartWasHit, &Part);
+    if (bDeleteMe)
+        return 0;
+    const INT BodyPart = Part.ReturnValue;
+    m_eLastHitPart = Part.ReturnValue;
+
+    if (HealthState < HealthDead)
+    {
+        INT Wounds = 0;
+        BYTE Stun = STUN_Heavy;
+        if (KillValue == KillQuarter)
+        {
+            INT Most = 0;
+            SendDamageEvent(this, KvENGINE_GetMaximumWounds, &Most);
+            Wounds = Most / 4;
+        }
+        else if (KillValue == KillAll)
+            Wounds = m_iHealthPoints;
+        else if (KillValue != KillStunOnly)
+            Wounds = GetWoundResult(KillValue, BodyPart) * GetWoundMultipliers(Cast<AKvPawn>(InstigatedBy), BodyPart);
+        if (KillValue != KillStunOnly)
+            Stun = GetStunResult(StunValue, BodyPart, m_bArmored);
+
+        const FRotator HitDirection = Momentum.Rotation();
+        if (Controller && !Controller->bGodMode && Wounds > 0)
+        {
+            if (AKvWallHit* Blood = AllWallHit[BloodEffect])
+            {
+                Blood->Location = HitLocation;
+                Blood->Rotation = HitDirection;
+                Blood->TriggerSFX();
+            }
+            HitCount++;
+        }
+        if (HitReaction)
+        {
+            m_rLastHitDirection = HitDirection;
+            struct
+            {
+                BYTE Action;
+                INT Parameter;
+            } Pending{PendingHitReaction, HitReaction};
+            SendDamageEvent(this, KvENGINE_SetNextPendingAction, &Pending);
+        }
+        SendDamageEvent(this, KvENGINE_SetWoundedHealthState, &Wounds);
+        if (bDeleteMe)
+            return 0;
+        const AGameInfo* Game = Level ? Level->Game : nullptr;
+        if (NetMode == 0 && PawnType == PAWN_TeamMember && Wounds > 0 && !(Game && Game->bNoTeamStatusUpdate))
+            if (AActor* Team = Controller ? Controller->GetTeamManager() : nullptr)
+            {
+                struct
+                {
+                    APawn* Member;
+                } Parms{this};
+                SendDamageEvent(Team, KvENGINE_UpdateTeamStatus, &Parms);
+            }
+        if (Controller)
+        {
+            if (m_iHealthPoints > 0)
+            {
+                struct
+                {
+                    APawn* Attacker;
+                    BYTE Stun;
+                } Parms{InstigatedBy, Stun};
+                SendDamageEvent(Controller, KvENGINE_KvDamageAttitudeTo, &Parms);
+            }
+            if (Wounds > 0 && Controller)
+            {
+                struct
+                {
+                    APawn* Attacker;
+                    BYTE DamageType;
+                } Parms{InstigatedBy, (BYTE)DamageType};
+                SendDamageEvent(Controller, KvENGINE_PlaySoundDamage, &Parms);
+            }
+        }
+        if (bDeleteMe)
+            return 0;
+        if (Wounds > 0 && HealthState >= HealthDead)
+        {
+            UBOOL bEffected = 0;
+            if (PawnType == PAWN_Terrorist)
+                SendDamageEvent(this, KvENGINE_IsBodyEffected, &bEffected);
+            if (bEffected)
+                return GetThroughResult(KillValue, BodyPart, Momentum);
+            struct
+            {
+                APawn* Killer;
+                FEventVector Momentum;
+            } Died{InstigatedBy, Momentum * (FLOAT)StunValue};
+            SendDamageEvent(this, KvENGINE_KvDied, &Died);
+            if (bDeleteMe)
+                return 0;
+        }
+    }
+
+    // The player sees where the shot came from.
+    if (bIsPlayer && HealthState < HealthDead && PawnReplicationInfo)
+    {
+        const INT D = (Rotation.Yaw - Momentum.Rotation().Yaw) & 65535;
+        const INT Indicator = HitIndicator(D);
+        PawnReplicationInfo->m_bHitDirections |= (BYTE)(1 << Indicator);
+        PawnReplicationInfo->m_fHitDirectionTime[Indicator] = GGameplaySettings ? GGameplaySettings->m_fHitIndicatorTime : 0.0f;
+    }
+    return GetThroughResult(KillValue, BodyPart, Momentum);
 }
 
 void AKvPawn::execGetStunResult(FFrame& Stack, void* Result)
@@ -171,4 +401,17 @@ void AKvPawn::execPawnCanBeHurtFrom(FFrame& Stack, void* Result)
     P_GET_VECTOR(Point);
     P_FINISH;
     *(UBOOL*)Result = PawnCanBeHurtFrom(Point);
+}
+
+void AKvPawn::execNativeKvTakeDamage(FFrame& Stack, void* Result)
+{
+    P_GET_INT(KillValue);
+    P_GET_INT(StunValue);
+    P_GET_OBJECT(APawn, InstigatedBy);
+    P_GET_VECTOR(HitLocation);
+    P_GET_VECTOR(Momentum);
+    P_GET_BYTE(DamageType);
+    P_GET_INT(PreviousHits);
+    P_FINISH;
+    *(INT*)Result = KvTakeDamage(KillValue, StunValue, InstigatedBy, HitLocation, Momentum, DamageType, PreviousHits);
 }

@@ -5,7 +5,16 @@
 
 #include <cstdlib>
 #include <set>
+#include <string>
+#include <vector>
 
+#include "game/campaign/UKvMissionDescription.h"
+#include "game/objects/XnKvWallHit.h"
+#include "game/pawns/XnKvPlayerController.h"
+#include "game/XnKvReplicationInfo.h"
+#include "engine/XnGame.h"
+
+#include "AimFixture.h"
 #include "PawnFixture.h"
 #include "engine/XnGameplaySettings.h"
 #include "game/pawns/XnKvCharts.h"
@@ -246,8 +255,8 @@ TEST(PawnDamage, HurtFromAPointByBodyOrEyes)
 {
     TPawnFixture<AKvTerrorist> F;
     AKvTerrorist* P = F.Pawn;
-    AddEventStandIn(AKvPawn::StaticClass(), "EyePosition", (INT)sizeof(FVector),
-                    [](UObject*, FFrame& Stack, void*) { EventParms<FVector>(Stack) = FVector(0, 0, 70); });
+    AddEventStandIn(AKvPawn::StaticClass(), "EyePosition", (INT)sizeof(FEventVector),
+                    [](UObject*, FFrame& Stack, void*) { EventParms<FEventVector>(Stack) = FVector(0, 0, 70); });
     const FVector Point = P->Location + FVector(300, 0, 0);
     UBOOL bHurt = 0;
     RunDamageNative(P, &AKvPawn::execPawnCanBeHurtFrom,
@@ -267,4 +276,239 @@ TEST(PawnDamage, HurtFromAPointByBodyOrEyes)
     for (INT i = 0; i < UObject::GObjObjects.Num(); i++)
         if (UClass* Class = Cast<UClass>(UObject::GObjObjects(i)); Class && Class->IsChildOf(AKvPawn::StaticClass()))
             ForgetScriptField(Class, FName("EyePosition"));
+}
+
+namespace
+{
+// What the script and the controller answer and hear during a hit.
+struct FHitScript
+{
+    BYTE BodyPart = BP_Chest;
+    INT MaximumWounds = 8;
+    UBOOL bBodyEffected = 0;
+    std::vector<std::string> Heard;
+};
+FHitScript* GHit = nullptr;
+
+void HearHit(const std::string& Text)
+{
+    GHit->Heard.push_back(Text);
+}
+
+// The hit's events on the pawn family and the AI controllers, answered and
+// recorded through GHit; SetWoundedHealthState lowers the health as the
+// script does (0: dead).
+void AddHitEvents()
+{
+    static const UBOOL Ready = [] {
+        UClass* Pawn = AKvPawn::StaticClass();
+        UClass* AI = AKvAIController::StaticClass();
+        AddEventStandIn(Pawn, "WhichBodyPartWasHit", 2 * (INT)sizeof(FEventVector) + 1, [](UObject*, FFrame& Stack, void*) {
+            Stack.Locals[2 * sizeof(FEventVector)] = GHit->BodyPart;
+        });
+        AddEventStandIn(Pawn, "GetMaximumWounds", (INT)sizeof(INT),
+                        [](UObject*, FFrame& Stack, void*) { EventParms<INT>(Stack) = GHit->MaximumWounds; });
+        AddEventStandIn(Pawn, "IsBodyEffected", (INT)sizeof(UBOOL), [](UObject*, FFrame& Stack, void*) {
+            HearHit("IsBodyEffected");
+            EventParms<UBOOL>(Stack) = GHit->bBodyEffected;
+        });
+        AddEventStandIn(Pawn, "SetWoundedHealthState", (INT)sizeof(INT), [](UObject* Self, FFrame& Stack, void*) {
+            const INT Wounds = EventParms<INT>(Stack);
+            HearHit("SetWoundedHealthState(" + std::to_string(Wounds) + ")");
+            AKvPawn* P = (AKvPawn*)Self;
+            P->m_iHealthPoints -= Wounds;
+            if (P->m_iHealthPoints <= 0)
+                P->HealthState = 4;
+        });
+        AddEventStandIn(Pawn, "SetNextPendingAction", 8, [](UObject*, FFrame& Stack, void*) {
+            HearHit("SetNextPendingAction(" + std::to_string(Stack.Locals[0]) + "," +
+                    std::to_string(*(INT*)(Stack.Locals + 4)) + ")");
+        });
+        AddEventStandIn(Pawn, "KvDied", (INT)(sizeof(UObject*) + sizeof(FEventVector)), [](UObject*, FFrame& Stack, void*) {
+            const FEventVector M = *(FEventVector*)(Stack.Locals + sizeof(UObject*));
+            HearHit("KvDied(" + std::to_string((INT)M.X) + ")");
+        });
+        AddEventStandIn(AI, "KvDamageAttitudeTo", (INT)sizeof(UObject*) + 1, [](UObject*, FFrame& Stack, void*) {
+            HearHit("KvDamageAttitudeTo(" + std::to_string(Stack.Locals[sizeof(UObject*)]) + ")");
+        });
+        AddEventStandIn(AI, "PlaySoundDamage", (INT)sizeof(UObject*) + 1,
+                        [](UObject*, FFrame&, void*) { HearHit("PlaySoundDamage"); });
+        return 1;
+    }();
+    (void)Ready;
+}
+
+// A terrorist of 5 health points with an AI controller, hit by an enemy
+// player; the settings wound at every roll, 100 kill per wound point.
+struct FHitFixture : TPawnFixture<AKvTerrorist>
+{
+    FDamageSettings Settings;
+    FHitScript Script;
+    AKvTalvern* Attacker;
+    AKvWallHit* Blood;
+    AKvWallHit* KeptBlood = AllWallHit[2];
+    FHitFixture()
+    {
+        AddHitEvents();
+        GHit = &Script;
+        Pawn->m_iHealthPoints = 5;
+        Pawn->PawnType = PAWN_Terrorist;
+        Pawn->Rotation = FRotator(0, 16384, 0); // facing +Y
+        Attacker = Spawn<AKvTalvern>(FVector(300, 0, 42.15f));
+        Attacker->PawnType = PAWN_TeamMember;
+        Attacker->bIsPlayer = 1;
+        Attacker->Team = 1;
+        Pawn->EnemyTeamMask = 1u << 1;
+        Blood = NewBareObject<AKvWallHit>("HitTestBlood");
+        AllWallHit[2] = Blood;
+    }
+    ~FHitFixture()
+    {
+        AllWallHit[2] = KeptBlood;
+        GHit = nullptr;
+    }
+    // A hit from the attacker's side (+X), on the pawn's left.
+    INT Hit(INT KillValue, INT StunValue = 0, INT PreviousHits = 0)
+    {
+        return Pawn->KvTakeDamage(KillValue, StunValue, Attacker, FVector(1, 2, 3), FVector(-10, 0, 0), 0,
+                                  PreviousHits);
+    }
+};
+} // namespace
+
+TEST(PawnHit, SpecialKillValuesAndDeath)
+{
+    {
+        // A heavy stun: no wound, blood, sound or death.
+        FHitFixture F;
+        F.Pawn->HitReaction = 7;
+        EXPECT_EQ(F.Hit(999997, 40), 5000); // the kill value goes on, capped
+        const std::vector<std::string> Expected = {"SetNextPendingAction(10,7)", "SetWoundedHealthState(0)",
+                                                   "KvDamageAttitudeTo(3)"};
+        EXPECT_EQ(F.Script.Heard, Expected);
+        EXPECT_EQ(F.Blood->m_iTriggered, 0);
+        EXPECT_EQ(F.Pawn->HitCount, 0);
+        EXPECT_EQ(F.Pawn->LastHitLocation, FVector(1, 2, 3));
+        EXPECT_EQ(F.Pawn->m_rLastHitDirection.Yaw, 32767);
+        // The attacker's hit counted, but not again for a later pellet.
+        EXPECT_EQ(F.Attacker->m_iRoundsHit, 1);
+        F.Hit(999997, 0, 1);
+        EXPECT_EQ(F.Attacker->m_iRoundsHit, 1);
+    }
+    {
+        // The remaining health, whatever the multipliers: a kill.
+        FHitFixture F;
+        F.Settings.S->m_iPlayerDamageMult = 100;
+        F.Script.BodyPart = BP_Head;
+        F.Hit(999999, 3);
+        const std::vector<std::string> Expected = {"SetWoundedHealthState(5)", "PlaySoundDamage", "IsBodyEffected",
+                                                   "KvDied(-3)"};
+        EXPECT_EQ(F.Script.Heard, Expected);
+        EXPECT_EQ(F.Blood->m_iTriggered, 1);
+        EXPECT_EQ(F.Blood->Location, FVector(1, 2, 3));
+        EXPECT_EQ(F.Pawn->HitCount, 1);
+        EXPECT_EQ(F.Pawn->m_eLastHitPart, BP_Head);
+        // Dead: later hits do nothing but mark where they struck.
+        F.Script.Heard.clear();
+        EXPECT_EQ(F.Pawn->KvTakeDamage(1000, 0, F.Attacker, FVector(4, 5, 6), FVector(1, 0, 0), 0, 0), 0);
+        EXPECT_TRUE(F.Script.Heard.empty());
+        EXPECT_EQ(F.Pawn->LastHitLocation, FVector(4, 5, 6));
+    }
+    {
+        // A quarter of the most wounds; a body the script keeps affected
+        // does not die here.
+        FHitFixture F;
+        F.Script.MaximumWounds = 23;
+        F.Pawn->m_iHealthPoints = 5;
+        F.Hit(999998);
+        EXPECT_EQ(F.Script.Heard[0], "SetWoundedHealthState(5)");
+        F.Script.Heard.clear();
+        F.Script.bBodyEffected = 1;
+        F.Pawn->HealthState = 0;
+        F.Pawn->m_iHealthPoints = 1;
+        F.Hit(999999);
+        EXPECT_EQ(F.Script.Heard.back(), "IsBodyEffected");
+    }
+}
+
+TEST(PawnHit, EnergyThroughAndWhoMayBeHurt)
+{
+    {
+        // An ordinary hit: the roll always wounds (thresholds 0), x2 x20 for
+        // the player's chest hit; the bullet goes on from the side.
+        FHitFixture F;
+        F.Pawn->m_iHealthPoints = 100;
+        EXPECT_EQ(F.Hit(1000), 187);
+        EXPECT_EQ(F.Script.Heard[0], "SetWoundedHealthState(400)");
+    }
+    {
+        // A network client passes the bullet on untouched.
+        FHitFixture F;
+        F.Info->NetMode = 3;
+        EXPECT_EQ(F.Hit(1234), 1234);
+        EXPECT_TRUE(F.Script.Heard.empty());
+        EXPECT_EQ(F.Pawn->LastHitLocation, FVector(0, 0, 0));
+        F.Info->NetMode = 0;
+    }
+    // Protected pawns: hurt only by a player in a mission that allows it.
+    UKvMissionDescription* KeptMission = GKvMissionDescription;
+    GKvMissionDescription = NewBareObject<UKvMissionDescription>("HitTestMission");
+    struct FCase
+    {
+        const char* What;
+        UBOOL bGodMode, bHurtsProtected, bPlayerAttacker;
+        FLOAT InvulnerableUntil;
+        UBOOL bHurt;
+    } Cases[] = {
+        {"god mode", 1, 0, 1, 0, 0},
+        {"god mode, mission lets players hurt", 1, 1, 1, 0, 1},
+        {"god mode, mission lets players hurt, AI attacker", 1, 1, 0, 0, 0},
+        {"still invulnerable", 0, 0, 1, 5.0f, 0},
+        {"invulnerable until now", 0, 0, 1, 2.0f, 1},
+    };
+    for (const FCase& C : Cases)
+    {
+        FHitFixture F;
+        F.Info->TimeSeconds = 2.0f;
+        F.Controller->bGodMode = C.bGodMode;
+        GKvMissionDescription->m_bPlayerHurtsProtected = C.bHurtsProtected;
+        F.Attacker->bIsPlayer = C.bPlayerAttacker;
+        F.Pawn->m_fInvulnerableUntil = C.InvulnerableUntil;
+        F.Hit(999999);
+        EXPECT_EQ(!F.Script.Heard.empty(), (bool)C.bHurt) << C.What;
+    }
+    GKvMissionDescription = KeptMission;
+}
+
+TEST(PawnHit, PlayerFeelsAndSeesTheHit)
+{
+    struct FCase
+    {
+        INT Yaw;
+        BYTE Bit;
+    } Cases[] = {{0, 0x01}, {0x1000, 0x01}, {0x1001, 0x02}, {0x8FFF, 0x10}, {0x9000, 0x20}, {0xF000, 0x01},
+                 {0xEFFF, 0x80}};
+    AddAimEvents();
+    for (const FCase& C : Cases)
+    {
+        FHitFixture F;
+        AKvPlayerController* PC = F.Spawn<AKvPlayerController>();
+        F.Pawn->Controller = PC;
+        F.Pawn->bIsPlayer = 1;
+        F.Pawn->m_bNoHitBlur = 1;
+        F.Pawn->m_iHealthPoints = 100;
+        F.Pawn->PawnReplicationInfo = NewBareObject<AKvPawnReplicationInfo>("HitTestInfo");
+        F.Settings.S->m_fHitIndicatorTime = 1.5f;
+        F.Pawn->Rotation = FRotator(0, C.Yaw, 0);
+        // A shot travelling along +X: d is the pawn's own yaw.
+        F.Pawn->KvTakeDamage(999997, 0, F.Attacker, FVector(0, 0, 0), FVector(1, 0, 0), 0, 0);
+        EXPECT_EQ(F.Pawn->PawnReplicationInfo->m_bHitDirections, C.Bit) << C.Yaw;
+        INT Index = 0;
+        while (!(C.Bit & (1 << Index)))
+            Index++;
+        EXPECT_EQ(F.Pawn->PawnReplicationInfo->m_fHitDirectionTime[Index], 1.5f);
+        EXPECT_EQ(PC->m_fShakeTime, 0.3f);
+        EXPECT_EQ(PC->m_fShakeMagnitude, 1000.0f);
+        EXPECT_EQ(PC->m_fShakeStepInterval, 0.05f);
+    }
 }
