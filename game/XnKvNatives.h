@@ -78,8 +78,8 @@
     X(1880, AKvActionSpot, IsNotInUse, ENGINE) \
     X(1881, AKvPawn, ChangeAnimation, LATER) \
     X(1890, AKvHostageAI, UpdateReference, LATER) \
-    X(1975, AKvPawn, TearGasAffected, LATER) \
-    X(1976, AKvPawn, TearGasAffectedFade, LATER) \
+    X(1975, AKvPawn, TearGasAffected, BUILT) \
+    X(1976, AKvPawn, TearGasAffectedFade, BUILT) \
     X(1982, AKvPlayerController, UpdateSettings, BUILT) \
     X(2002, AKvPawn, GetWoundResult, BUILT) \
     X(2003, AKvPawn, GetStunResult, BUILT) \

@@ -910,6 +910,10 @@ std::vector<FScriptParm> GameNativeParms(INT Number)
         return {{"bInstant", T::Bool()}};
     case 1845:
         return {{"Point", Vector}, Returns(T::Bool())};
+    case 1975:
+        return {{"Ratio", T::Float()}};
+    case 1976:
+        return {{"Strength", T::Float()}, {"Time", T::Float()}};
     case 2802:
         return {{"KillValue", T::Int()},
                 {"StunValue", T::Int()},

@@ -301,6 +301,9 @@ public:
     DECLARE_FUNCTION(execGetThroughResult)
     DECLARE_FUNCTION(execPawnCanBeHurtFrom)
     DECLARE_FUNCTION(execNativeKvTakeDamage)
+    // Tear gas blurs the view: steadily, or fading out over a time.
+    DECLARE_FUNCTION(execTearGasAffected)
+    DECLARE_FUNCTION(execTearGasAffectedFade)
     DECLARE_FUNCTION(execKvGetViewRotation)
     DECLARE_FUNCTION(execGetRotationOffset)
     DECLARE_FUNCTION(execPawnLook)

@@ -27,6 +27,8 @@ XN_GAME_NATIVE(AKvPawn, GetWoundMultipliers)
 XN_GAME_NATIVE(AKvPawn, GetThroughResult)
 XN_GAME_NATIVE(AKvPawn, PawnCanBeHurtFrom)
 XN_GAME_NATIVE(AKvPawn, NativeKvTakeDamage)
+XN_GAME_NATIVE(AKvPawn, TearGasAffected)
+XN_GAME_NATIVE(AKvPawn, TearGasAffectedFade)
 
 namespace
 {
@@ -414,4 +416,19 @@ void AKvPawn::execNativeKvTakeDamage(FFrame& Stack, void* Result)
     P_GET_INT(PreviousHits);
     P_FINISH;
     *(INT*)Result = KvTakeDamage(KillValue, StunValue, InstigatedBy, HitLocation, Momentum, DamageType, PreviousHits);
+}
+
+void AKvPawn::execTearGasAffected(FFrame& Stack, void*)
+{
+    P_GET_FLOAT(Ratio);
+    P_FINISH;
+    PSX2Render_SetMotionBlurRatio(Ratio);
+}
+
+void AKvPawn::execTearGasAffectedFade(FFrame& Stack, void*)
+{
+    P_GET_FLOAT(Strength);
+    P_GET_FLOAT(Time);
+    P_FINISH;
+    PSX2Render_StartMotionBlur(Strength, Time);
 }

@@ -13,6 +13,7 @@
 #include "game/pawns/XnKvPlayerController.h"
 #include "game/XnKvReplicationInfo.h"
 #include "engine/XnGame.h"
+#include "ps2render/XnPS2FrameState.h"
 
 #include "AimFixture.h"
 #include "PawnFixture.h"
@@ -511,4 +512,22 @@ TEST(PawnHit, PlayerFeelsAndSeesTheHit)
         EXPECT_EQ(PC->m_fShakeMagnitude, 1000.0f);
         EXPECT_EQ(PC->m_fShakeStepInterval, 0.05f);
     }
+}
+
+TEST(PawnHit, TearGasBlursTheView)
+{
+    TPawnFixture<AKvTerrorist> F;
+    const FLOAT Kept[3] = {G_MotionBlurRatio, G_MotionBlurRatioDecreaseRate, G_MotionBlurStartTime};
+    FLOAT Nothing = 0;
+    RunDamageNative(F.Pawn, &AKvPawn::execTearGasAffectedFade, FScriptAssembler().Token(EX_FloatConst).Float(0.6f)
+                        .Token(EX_FloatConst).Float(2.0f), &Nothing);
+    EXPECT_FLOAT_EQ(G_MotionBlurRatio, 0.6f);
+    EXPECT_FLOAT_EQ(G_MotionBlurRatioDecreaseRate, 0.3f);
+    RunDamageNative(F.Pawn, &AKvPawn::execTearGasAffected, FScriptAssembler().Token(EX_FloatConst).Float(0.25f),
+                    &Nothing);
+    EXPECT_FLOAT_EQ(G_MotionBlurRatio, 0.25f);
+    EXPECT_EQ(G_MotionBlurRatioDecreaseRate, 0.0f);
+    G_MotionBlurRatio = Kept[0];
+    G_MotionBlurRatioDecreaseRate = Kept[1];
+    G_MotionBlurStartTime = Kept[2];
 }
