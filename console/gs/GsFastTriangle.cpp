@@ -277,15 +277,18 @@ struct FLaneSteps
 
 void PrepareLaneSteps(const FStep& S, FLaneSteps& L)
 {
-    SQWORD Q = 0, R = 0;
+    // Each lane on its own, no chain of carries: the quotient of i Dr by D
+    // (i Dr below 2^36, a double exactly) estimated by a double, at most
+    // one off, and put right by its remainder.
+    const double Inverse = 1.0 / (double)S.D;
     for (INT i = 0; i <= 16; i++)
     {
-        (i < 16 ? L.Q[i] : L.Q16) = (DWORD)Q;
+        const SQWORD N = i * S.Dr;
+        SQWORD Q = (SQWORD)((double)N * Inverse), R = N - Q * S.D;
+        const SQWORD Under = R < 0, Over = R >= S.D;
+        Q += Over - Under, R += (Under - Over) * S.D;
+        (i < 16 ? L.Q[i] : L.Q16) = (DWORD)(i * S.Dq + Q);
         (i < 16 ? L.R[i] : L.R16) = (DWORD)R;
-        // Without a branch: the carry comes every few steps, unforeseen.
-        Q += S.Dq, R += S.Dr;
-        const SQWORD Carry = R >= S.D;
-        Q += Carry, R -= Carry * S.D;
     }
 }
 
@@ -559,6 +562,7 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
                        (!Textured || (SampledWide(Fetch, T) && !Filter.F));
     // Made when the first span that takes it comes.
     bool FusedReady = false;
+    const INT FusedFrom = Y1 - Y0 >= 8 ? 4 : 8;
     auto PrepareFused = [&] {
         FusedReady = true;
         K.Attrs = 0;
@@ -629,8 +633,9 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             StepSpan(Step[AF], GFogs, N);
             Fogs = GFogs;
         }
-        // (Spans of a few pixels gain nothing from sixteen lanes.)
-        if (Fused && N >= 8)
+        // (Spans of a few pixels gain nothing from sixteen lanes, nor do
+        // triangles of a few rows repay making the fused span.)
+        if (Fused && N >= FusedFrom)
         {
             if (!FusedReady)
                 PrepareFused();
