@@ -259,6 +259,7 @@ void ForBlend(const FFrameSetup& F, const FFn& Fn)
     }
     switch (F.Mode)
     {
+    case 0x40: Fn.template operator()<Frame16, 0x40, Masked, Dithered>(); break;
     case 0x44: Fn.template operator()<Frame16, 0x44, Masked, Dithered>(); break;
     case 0x48: Fn.template operator()<Frame16, 0x48, Masked, Dithered>(); break;
     case 0x68: Fn.template operator()<Frame16, 0x68, Masked, Dithered>(); break;

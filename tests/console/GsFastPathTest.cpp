@@ -191,6 +191,8 @@ TEST_F(GsFastPathTest, EveryPathDrawsAsTheGeneralPath)
         {"0x64 Cs - Cd by Ad", A, {{GS_REG_ALPHA_1, 0x64}}, true, true, GS_PATH_BLOCKS},
         {"reserved selectors A 3, D 3 read as 0", A, {{GS_REG_ALPHA_1, 0xE7 | (QWORD)0x50 << 32}}, true, true,
          GS_PATH_BLOCKS},
+        {"0x40 keeps the frame's colour, textured, GEQUAL", T | UV | A | G, {{GS_REG_ALPHA_1, 0x40}, {GS_REG_TEST_1, 0x50000}},
+         true, true, GS_PATH_SPANS},
         {"reserved selector B 3, textured", T | UV | A, {{GS_REG_ALPHA_1, 0x4C}, {GS_REG_TEX1_1, Linear}}, true, true,
          GS_PATH_SPANS},
         {"FBMSK, FBA", A, {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, 0, 0xF0F00F0F)}, {GS_REG_FBA_1, 1}}, true, true,
