@@ -152,12 +152,6 @@ INT FPSX2RenderInterface::Init()
     return 1;
 }
 
-INT FPSX2RenderInterface::NextRandom()
-{
-    RandomCursor = RandomCursor + 1 < RANDOM_TABLE_SIZE ? RandomCursor + 1 : 0;
-    return RandomTable[RandomCursor];
-}
-
 _WORD FPSX2RenderInterface::DrawnBase() const
 {
     return (frameCount & 1) ? BackBase : FrontBase;

@@ -275,7 +275,11 @@ public:
     // SavedProjector (stops the program without one).
     void RenderBspNodesShadow(UModel* Model, INT* Nodes, INT NumNodes);
     // The next value of the random table (31 bits), advancing its cursor.
-    INT NextRandom();
+    INT NextRandom()
+    {
+        RandomCursor = RandomCursor + 1 < RANDOM_TABLE_SIZE ? RandomCursor + 1 : 0;
+        return RandomTable[RandomCursor];
+    }
 
     // The full-screen draw mode: an unprojected view of the whole screen;
     // pushes nest by count, the outermost saves the view and its pop
