@@ -226,8 +226,8 @@ TEST_F(ShadowBufferTest, BspNodesDrawnAgainWithTheBuffer)
     PSX2Render_RenderBspNodesShadow(M, Nodes, 2);
     const std::vector<FEffectOp> Ops = this->Ops();
     const FEffectOp* Env = nullptr;
-    for (const FEffectOp& Op : Only(Ops, FEffectOp::Strip))
-        if (Op.Words.size() == 4 * 51)
+    for (const FEffectOp& Op : Ops)
+        if (Op.Kind == FEffectOp::Strip && Op.Words.size() == 4 * 51)
             Env = &Op;
     ASSERT_TRUE(Env);
     const BYTE* E = (const BYTE*)Env->Words.data();
