@@ -20,7 +20,7 @@
 #include "ps2render/XnPS2TextureCache.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "ps2render/XnVU1Env.h"
-#include "render/FDynamicLight.h"
+#include "render/lighting/FDynamicLight.h"
 #include "render/XnRenderInterface.h"
 
 namespace
@@ -75,7 +75,6 @@ void PrepareList()
     RI.ProjectionScale = ProjScale;
     RI.LightingEnabled = 1;
     RI.AmbientColor = FColor(60, 80, 100);
-    GLight.LightEffect = 20;
     GLight.Color = FPlane(0.3f, 0.2f, 0.1f, 1.0f);
     RI.Lights[0] = &GLight;
     SetEnvFog(0.5f, 1.0f, 600.0f);
@@ -151,7 +150,7 @@ void ReferenceList(std::vector<FQ>& Out)
     for (const FDynamicLight* L : RI.Lights)
         if (L)
         {
-            const FLOAT K = L->LightEffect == 20 ? 128.0f : 32.0f;
+            const FLOAT K = L->Effect() == 20 ? 128.0f : 32.0f;
             Sum[0] += K * L->Color.X, Sum[1] += K * L->Color.Y, Sum[2] += K * L->Color.Z;
         }
     auto Channel = [](FLOAT F) { return (QWORD)(F < 0 ? 0 : F > 255 ? 255 : (INT)F); };

@@ -3,7 +3,7 @@
 #include "core/XnCoords.h"
 #include "engine/XnGlobalTempObjects.h"
 #include "materials/XnMaterial.h"
-#include "render/FDynamicLight.h"
+#include "render/lighting/FDynamicLight.h"
 #include "render/PSX2RenderHeat.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"

@@ -13,7 +13,7 @@
 #include "ps2render/geometry/XnPS2SkeletalMesh.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "render/FDynamicActor.h"
-#include "render/FDynamicLight.h"
+#include "render/lighting/FDynamicLight.h"
 #include "render/FProjectorRenderInfo.h"
 #include "render/scene/FSceneNode.h"
 #include "render/util/FLineBatcher.h"

@@ -12,7 +12,7 @@
 #include "materials/XnTexture.h"
 #include "mesh/XnTerrainInfo.h"
 #include "ps2render/XnPS2Terrain.h"
-#include "render/FDynamicLight.h"
+#include "render/lighting/FDynamicLight.h"
 #include "render/FRenderInterface.h"
 #include "render/scene/FSceneNode.h"
 #include "render/PSX2RenderHeat.h"

@@ -329,6 +329,7 @@ void UModel::EmptyModel(INT EmptySurfInfo, INT EmptyPolys)
     Verts.Empty();
     Lights.Empty();
     LightMaps.Empty();
+    DynamicLightMaps.Empty();
     LightMapTextures.Empty();
     Sections.Empty();
     if (EmptySurfInfo)
@@ -619,6 +620,7 @@ void UModel::PostLoad()
         ReflectSurfs.AddItem(i);
     }
     LightMaps.Empty();
+    DynamicLightMaps.Empty();
     for (INT i = 0; i < Nodes.Num(); i++)
         PreCachePS2BspNode(this, Nodes(i), i);
     // The packets hold the geometry now.

@@ -224,6 +224,9 @@ public:
     TArrayNoInit<FBspSection> Sections;
     TArrayNoInit<FLightMapTexture> LightMapTextures;
     TArrayNoInit<FLightMap> LightMaps;
+    // The light maps dynamic lights touched last frame (never stored; the
+    // level pass refreshes and empties it).
+    TArrayNoInit<INT> DynamicLightMaps;
     INT RootOutside; // 1: the space outside the root is empty
     INT Linked;
     INT NumSharedSides;

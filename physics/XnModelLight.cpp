@@ -2,24 +2,29 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <type_traits>
+
+#include "engine/XnClient.h"
+#include "materials/XnTexture.h"
+#include "physics/XnModel.h"
+#include "world/XnLevel.h"
 
 static constexpr INT VER_LIGHTMAP_TEXTURE_SIZES = 119;
 static constexpr INT VER_LIGHTMAP_PALETTE = 122;
 
 FArchive& operator<<(FArchive& Ar, FLightBitmap& B)
 {
-    Ar << B.Owner << B.Bits;
-    return Ar << B.Values[0] << B.Values[1] << B.Values[6] << B.Values[2] << B.Values[3] << B.Values[4]
-              << B.Values[5];
+    Ar << *reinterpret_cast<UObject**>(&B.LightActor) << B.Bits;
+    return Ar << B.MinX << B.MinY << B.Stride << B.MaxX << B.MaxY << B.SizeX << B.SizeY;
 }
 
 FArchive& operator<<(FArchive& Ar, FLightMap& L)
 {
-    for (INT& Index : L.Indices)
-        Ar << AR_INDEX(Index);
-    Ar << L.Transform << L.Vectors[0] << L.Vectors[1] << L.Scalars[0] << L.Scalars[1] << L.Word;
-    return Ar << L.Bitmaps << L.Owner << L.LastValue;
+    for (INT* Index : {&L.SurfIndex, &L.ZoneIndex, &L.TextureIndex, &L.OffsetX, &L.OffsetY, &L.SizeX, &L.SizeY})
+        Ar << AR_INDEX(*Index);
+    Ar << L.Transform << L.Pan << L.UAxis << L.VAxis << L.Bitmaps;
+    return Ar << *reinterpret_cast<UObject**>(&L.Level) << L.LastValue;
 }
 
 FArchive& operator<<(FArchive& Ar, FStaticLightMapTexture& T)
@@ -61,9 +66,50 @@ void* FStaticLightMapTexture::GetRawTextureData(INT)
     return (BYTE*)Data[0].GetData() + AlignedTexelOffset();
 }
 
+INT FStaticLightMapTexture::GetFirstMip()
+{
+    return UTexture::__Client && UTexture::__Client->LightmapDetail ? 1 : 0;
+}
+
+void FStaticLightMapTexture::GetTextureData(INT MipIndex, void* Dest, INT, ETextureFormat, UBOOL)
+{
+    TLazyArray<BYTE>& Texels = Data[MipIndex ? 1 : 0];
+    if (!Texels.Num())
+        Texels.Load();
+    if (Texels.Num())
+        std::memcpy(Dest, Texels.GetData(), (size_t)Texels.Num());
+    Texels.Unload();
+    Texels.Empty();
+}
+
+void FStaticLightMapTexture::FreeTextureData(INT MipIndex)
+{
+    Data[MipIndex ? 1 : 0].Empty();
+}
+
+FLightMap* FLightMapTexture::GetChild(INT i, INT* OffsetX, INT* OffsetY)
+{
+    UModel* Model = Level ? Level->Model : nullptr;
+    if (!Model || i < 0 || i >= LightMaps.Num() || LightMaps(i) < 0 || LightMaps(i) >= Model->LightMaps.Num())
+        return nullptr;
+    FLightMap& Child = Model->LightMaps(LightMaps(i));
+    if (OffsetX)
+        *OffsetX = Child.OffsetX;
+    if (OffsetY)
+        *OffsetY = Child.OffsetY;
+    Child.Level = Level;
+    return &Child;
+}
+
+INT FLightMapTexture::MemFootprint()
+{
+    const INT Width = StaticTexture.Width;
+    return (Width > 0 ? 4 * Width * StaticTexture.Height : 0) + 4 * LightMaps.Capacity + (INT)sizeof(FLightMapTexture);
+}
+
 FArchive& operator<<(FArchive& Ar, FLightMapTexture& T)
 {
-    Ar << T.Owner << T.LightMaps << T.CacheId << T.Revision << T.StaticTexture;
+    Ar << *reinterpret_cast<UObject**>(&T.Level) << T.LightMaps << T.CacheId << T.Revision << T.StaticTexture;
     if (Ar.Ver() >= VER_LIGHTMAP_TEXTURE_SIZES)
         Ar << T.SizeX << T.SizeY;
     return Ar;

@@ -7,40 +7,76 @@
 #include "core/XnMathArchive.h"
 #include "render/XnRenderInterface.h"
 
+class AActor;
+class ULevel;
 class UObject;
 class UPalette;
 
-// The shadow bits one light casts on one light map.
+// The shadow bits one light casts on one light map: one bit per texel of
+// the light map's rectangle MinX..MaxX, MinY..MaxY (bit (0, 0) is texel
+// (MinX, MinY)), rows of Stride bytes, a row's first texel in the least
+// significant bit of its first byte; a set bit sees the light.
 class FLightBitmap
 {
 public:
-    UObject* Owner = nullptr;
+    AActor* LightActor = nullptr; // null once the light is gone
     TArray<BYTE> Bits;
     // Kept in the order of the stored values 1, 2, 4, 5, 6, 7, 3.
-    INT Values[7] = {0, 0, 0, 0, 0, 0, 0};
+    INT MinX = 0;
+    INT MinY = 0;
+    INT MaxX = 0;
+    INT MaxY = 0;
+    INT SizeX = 0;
+    INT SizeY = 0; // rows
+    INT Stride = 0; // bytes per row
 
     virtual ~FLightBitmap() = default;
     // The bit array's capacity plus the record.
     virtual INT MemFootprint() { return Bits.Capacity + (INT)sizeof(FLightBitmap); }
 };
 
-class FLightMap : public FRenderResource
+// The light map of one BSP surface, worked out at run time from its zone's
+// ambient light and the lights its bitmaps name; kept in the memory cache.
+class FLightMap : public FTexture
 {
 public:
-    // The fourth and fifth are the map's position inside its texture.
-    INT Indices[7] = {0, 0, 0, 0, 0, 0, 0};
+    INT SurfIndex = 0;
+    INT ZoneIndex = 0;     // the zone whose ambient light is the base
+    INT TextureIndex = 0;  // the light-map page it is packed into
+    INT OffsetX = 0;       // its place inside the page, in texels
+    INT OffsetY = 0;
+    INT SizeX = 0;
+    INT SizeY = 0;
     FMatrix Transform = FMatrix::Identity;
-    FVector Vectors[2] = {{0, 0, 0}, {0, 0, 0}};
-    FLOAT Scalars[2] = {0.0f, 0.0f};
-    INT Word = 0;
+    // World position of the corner of texel (0, 0), and the world steps to
+    // the next texel of a row and to the next row.
+    FVector Pan = {0, 0, 0};
+    FVector UAxis = {0, 0, 0};
+    FVector VAxis = {0, 0, 0};
     TArray<FLightBitmap> Bitmaps;
-    TArray<UObject*> Lights; // never stored
-    UObject* Owner = nullptr;
+    // The dynamic lights that touched it this frame (never stored; the level
+    // pass empties it).
+    TArray<AActor*> DynamicLights;
+    ULevel* Level = nullptr; // stored as the owning level
     INT LastValue = 0;
+    // Raised when dynamic lights touched it, so the device asks again.
+    INT Revision = 0;
 
-    // Light maps are dropped after loading and never reach the device.
     QWORD GetCacheId() override { return 0; }
-    INT GetRevision() override { return 0; }
+    INT GetRevision() override { return Revision; }
+    INT GetWidth() override { return SizeX; }
+    INT GetHeight() override { return SizeY; }
+    INT GetNumMips() override { return 1; }
+    ETextureFormat GetFormat() override { return TEXF_RRRGGGBBB; }
+    INT GetUClamp() override { return 1; }
+    INT GetVClamp() override { return 1; }
+    // Builds the light map (or takes it from the memory cache) and copies its
+    // FColor texels to Dest, rows DestStride bytes apart, whatever the mip
+    // and format asked for.
+    void GetTextureData(INT MipIndex, void* Dest, INT DestStride, ETextureFormat DestFormat,
+                        UBOOL bColorMips) override;
+    // The record, its dynamic-light list's capacity and its bitmaps.
+    INT MemFootprint();
 };
 
 // The palettised texels of a light-map texture.
@@ -84,17 +120,25 @@ public:
     // start of the first array (where the device moved them for DMA); null
     // while the array does not hold them all there.
     void* GetRawTextureData(INT Mip) override;
+    // Reduced detail (mip 1) when the client asks for less light-map detail.
+    INT GetFirstMip() override;
+    // Copies the full (mip 0) or reduced (any other mip) texels to Dest as
+    // they are, loading them first, and drops them again: each call reloads.
+    void GetTextureData(INT MipIndex, void* Dest, INT DestStride, ETextureFormat DestFormat,
+                        UBOOL bColorMips) override;
+    void FreeTextureData(INT MipIndex) override;
     // The bytes of the texels: 4-bit formats pack two to a byte.
     SQWORD TexelBytes() const;
     // The offset of the texels in the first array's data.
     INT AlignedTexelOffset() const;
 };
 
+// A light-map page: its baked texels and the run-time light maps placed on it.
 class FLightMapTexture : public FCompositeTexture
 {
 public:
-    UObject* Owner = nullptr; // the level whose model holds the light maps
-    TArray<INT> LightMaps;
+    ULevel* Level = nullptr; // stored as the model owning the page
+    TArray<INT> LightMaps;   // indices into the model's light maps
     FStaticLightMapTexture StaticTexture;
     QWORD CacheId = 0;
     INT Revision = 0;
@@ -108,6 +152,13 @@ public:
     INT GetNumMips() override { return 1; }
     ETextureFormat GetFormat() override { return TEXF_RRRGGGBBB; }
     FLightMapTexture* GetLightMapTextureInterface() override { return this; }
+    INT GetNumChildren() { return LightMaps.Num(); }
+    // The light map of entry i of the level's model with its place on the
+    // page; it takes the page's level. Null when the level, its model or the
+    // index is missing.
+    FLightMap* GetChild(INT i, INT* OffsetX, INT* OffsetY);
+    // The page's texels as 32-bit colours, its index list and the record.
+    INT MemFootprint();
 };
 
 FArchive& operator<<(FArchive& Ar, FLightBitmap& B);

@@ -16,7 +16,7 @@
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "ps2render/XnVU1Env.h"
 #include "ps2render/vu1/XnVU1Programs.h"
-#include "render/FDynamicLight.h"
+#include "render/lighting/FDynamicLight.h"
 #include "render/XnRenderInterface.h"
 
 INT HideFans = 0, HideTiles = 0, HideParticles = 0;
@@ -541,7 +541,7 @@ FColor ListLight(const FPSX2RenderInterface& RI)
     for (const FDynamicLight* L : RI.Lights)
         if (L)
         {
-            const FLOAT K = L->LightEffect == 20 ? 128.0f : 32.0f;
+            const FLOAT K = L->Effect() == 20 ? 128.0f : 32.0f;
             Sum[0] += K * L->Color.X;
             Sum[1] += K * L->Color.Y;
             Sum[2] += K * L->Color.Z;

@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "world/XnLevel.h"
+
 namespace
 {
 FVector Axis(INT A)
@@ -264,7 +266,7 @@ void FBspBuilder::AddLightMapPage()
 {
     constexpr INT Size = 64, Levels = 64;
     FLightMapTexture& Page = *new (Model->LightMapTextures) FLightMapTexture;
-    Page.Owner = Model->GetOuter();
+    Page.Level = Cast<ULevel>(Model->GetOuter());
     Page.SizeX = Page.SizeY = Size;
     for (INT i = 0; i < Model->LightMaps.Num(); i++)
         Page.LightMaps.AddItem(i);

@@ -196,6 +196,8 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, DrawScale, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, CollisionRadius, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, CollisionHeight, T::Float());
+    XN_SCRIPT_MEMBER(W, AActor, LightBrightness, T::Float());
+    XN_SCRIPT_MEMBER(W, AActor, LightRadius, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, Owner, T::Object(AActor::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, Level, T::Object(ALevelInfo::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, Instigator, T::Object(APawn::StaticClass()));
@@ -219,12 +221,21 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, DrawScale3D, T::Struct(Core.Vector));
     XN_SCRIPT_MEMBER(W, AActor, RotationRate, T::Struct(Core.Rotator));
     XN_SCRIPT_MEMBER(W, AActor, DesiredRotation, T::Struct(Core.Rotator));
+    XN_SCRIPT_MEMBER(W, AActor, LightType, T::Byte());
+    XN_SCRIPT_MEMBER(W, AActor, LightEffect, T::Byte());
     XN_SCRIPT_MEMBER(W, AActor, LightHue, T::Byte());
     XN_SCRIPT_MEMBER(W, AActor, LightSaturation, T::Byte());
+    XN_SCRIPT_MEMBER(W, AActor, LightPeriod, T::Byte());
+    XN_SCRIPT_MEMBER(W, AActor, LightPhase, T::Byte());
+    XN_SCRIPT_MEMBER(W, AActor, LightCone, T::Byte());
+    XN_SCRIPT_BOOL(W, AActor, bLightIsDynamic);
+    XN_SCRIPT_BOOL(W, AActor, bLightNotBaked);
     // Never stored; the reference keeps the actor's instance through collections.
     XN_SCRIPT_MEMBER(W, AActor, MeshInstance, T::Object(UMeshInstance::StaticClass()), 1, PF_Transient);
     XN_SCRIPT_MEMBER(W, AActor, SavedAnimInfo, T::Object(UKvAnimInfo::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, XLevel, T::Object(ULevel::StaticClass()), 1, PF_Transient);
+    XN_SCRIPT_BOOL(W, AActor, bActorLight);
+    XN_SCRIPT_BOOL(W, AActor, bDirectional);
     XN_SCRIPT_MEMBER(W, AActor, KarmaParams, T::Object(UKarmaParamsCollision::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, AudibleRadius, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, RollOffSaturation, T::Float());

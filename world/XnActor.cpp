@@ -12,7 +12,7 @@
 #include "physics/XnMover.h"
 #include "ps2render/geometry/XnPS2StaticMesh.h"
 #include "render/FDynamicActor.h"
-#include "render/FDynamicLight.h"
+#include "render/lighting/FDynamicLight.h"
 #include "render/projectors/AProjector.h"
 #include "script/XnNative.h"
 #include "sound/XnAudioSubsystem.h"

@@ -280,6 +280,8 @@ public:
     FLOAT DrawScale;
     FLOAT CollisionRadius;
     FLOAT CollisionHeight;
+    // As a light: its brightness (255 full) and reach (WorldLightRadius).
+    FLOAT LightBrightness;
     FLOAT LightRadius;
     FLOAT SkippedTickTime;
     // Replication priority; possession sets it.
@@ -344,9 +346,15 @@ public:
     BYTE LightLevel;
     BYTE HeatValue;
     // As a light: its type (0 emits none) and effect (20 shines along its
-    // rotation's X axis).
+    // rotation's X axis); its colour's hue and saturation (255: white); the
+    // period and phase of its animation; a spot light's cone (in 1/256).
     BYTE LightType;
     BYTE LightEffect;
+    BYTE LightHue;
+    BYTE LightSaturation;
+    BYTE LightPeriod;
+    BYTE LightPhase;
+    BYTE LightCone;
     // The bone the last per-bone line check hit (0: none); damage reads it.
     BYTE HitBone;
     // As a light: its colour's hue (0 red, 85 green, 170 blue) and
@@ -411,6 +419,8 @@ public:
     // leaves it permeates).
     DWORD bClosesPortal : 1;
     DWORD bActorLight : 1;
+    // Shown with an arrow along its rotation in the editor's views.
+    DWORD bDirectional : 1;
     DWORD HashQueryStamp;
     FVector HashLocation;
     UKarmaParamsCollision* KarmaParams;

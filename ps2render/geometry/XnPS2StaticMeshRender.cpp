@@ -18,7 +18,7 @@
 #include "ps2render/geometry/XnVU1StaticMeshEnv.h"
 #include "ps2render/geometry/XnVU1StaticMeshPatch.h"
 #include "ps2render/vu1/XnVU1Programs.h"
-#include "render/FDynamicLight.h"
+#include "render/lighting/FDynamicLight.h"
 #include "render/projectors/AProjector.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
@@ -89,7 +89,7 @@ void SetLights(BYTE* Env, FDynamicLight* const (&Lights)[4])
 {
     INT Directional = 0;
     for (FDynamicLight* L : Lights)
-        Directional += L && L->LightEffect == 20;
+        Directional += L && L->Effect() == 20;
     const FMatrix WorldToLocal = SavedLocalToWorld.Inverse();
     INT D = 0, P = 0;
     for (INT i = 0; i < 4 && D + P < 4; i++)
@@ -98,7 +98,7 @@ void SetLights(BYTE* Env, FDynamicLight* const (&Lights)[4])
         if (!L)
             continue;
         BYTE* Record;
-        if (L->LightEffect == 20)
+        if (L->Effect() == 20)
         {
             FVector Dir = WorldToLocal.TransformNormal(-L->Direction);
             const FLOAT Size2 = Dir.SizeSquared();

@@ -12,7 +12,7 @@
 #include "ps2render/XnPS2FrameState.h"
 #include "ps2render/XnPS2HandOver.h"
 #include "ps2render/XnPSX2RenderInterface.h"
-#include "render/FDynamicLight.h"
+#include "render/lighting/FDynamicLight.h"
 #include "render/FProjectorRenderInfo.h"
 #include "render/FRenderInterface.h"
 #include "render/projectors/AProjector.h"
@@ -72,7 +72,7 @@ bool HasPolygon(const FBspNode& Node)
 
 bool LightReachesNode(const FDynamicLight* Light, const FBspNode& Node, DWORD SurfFlags)
 {
-    if (Light->LightEffect == LE_DirectionalSun)
+    if (Light->Effect() == LE_DirectionalSun)
     {
         const FLOAT D = (-Light->Direction) | FVector(Node.Plane.X, Node.Plane.Y, Node.Plane.Z);
         return D > 0.0f || (D < 0.0f && (SurfFlags & SURF_LitFromBehind));

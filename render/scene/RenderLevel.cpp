@@ -16,7 +16,8 @@
 #include "ps2render/XnPS2Effects.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "render/FDynamicActor.h"
-#include "render/FDynamicLight.h"
+#include "physics/XnModelLight.h"
+#include "render/lighting/FDynamicLight.h"
 #include "render/projectors/AProjector.h"
 #include "render/XnSceneHooks.h"
 #include "render/scene/FBspDrawList.h"
@@ -155,6 +156,23 @@ void QueueActorsAndLights(FRenderState& State, UBOOL bLit)
                 PushScene(State.DynamicLights, Light);
         }
     }
+}
+
+// The light maps dynamic lights touched last frame: their lists emptied and
+// their revisions and their pages' raised, so the device asks for them again.
+void RefreshDynamicLightMaps(UModel& Model)
+{
+    for (INT Index : Model.DynamicLightMaps)
+    {
+        if (Index < 0 || Index >= Model.LightMaps.Num())
+            continue;
+        FLightMap& LightMap = Model.LightMaps(Index);
+        LightMap.DynamicLights.Empty();
+        LightMap.Revision++;
+        if (LightMap.TextureIndex >= 0 && LightMap.TextureIndex < Model.LightMapTextures.Num())
+            Model.LightMapTextures(LightMap.TextureIndex).Revision++;
+    }
+    Model.DynamicLightMaps.Empty();
 }
 
 void StartZones(FRenderState& State)
@@ -392,9 +410,10 @@ void RenderLevel(FLevelSceneNode* SceneNode, FRenderInterface* RI)
     }
 
     Level->DynamicActors.Empty();
-    QueueActorsAndLights(State, IsLitView(SceneNode->Viewport));
-    // The light maps dynamic lights touched are refreshed here once the
-    // model keeps a list of them (the dynamic light maps are not built).
+    const UBOOL bLit = IsLitView(SceneNode->Viewport);
+    QueueActorsAndLights(State, bLit);
+    if (!SceneNode->Parent && bLit && State.Model)
+        RefreshDynamicLightMaps(*State.Model);
     StartZones(State);
     Clear(State);
     WalkBsp(State);

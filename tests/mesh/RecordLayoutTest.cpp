@@ -175,21 +175,19 @@ std::vector<FRecordCase> AllCases()
     }, {}, 1 + 4 + 1 + 16));
     Cases.push_back(Case<FLightBitmap>("FLightBitmap", [](TArray<FLightBitmap>& A) {
         FLightBitmap& B = *new (A) FLightBitmap();
-        B.Owner = Obj(0x50);
+        B.LightActor = (AActor*)Obj(0x50);
         B.Bits.AddItem(0xAA);
-        for (INT i = 0; i < 7; i++)
-            B.Values[i] = i + 1;
+        B.MinX = 1, B.MinY = 2, B.MaxX = 3, B.MaxY = 4, B.SizeX = 5, B.SizeY = 6, B.Stride = 7;
     }, {1, 0x50, 0, 0, 0, 1, 0xAA, 1, 0, 0, 0, 2, 0, 0, 0, 7, 0, 0, 0, 3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0, 6, 0, 0, 0}));
     Cases.push_back(Case<FLightMap>("FLightMap", [](TArray<FLightMap>& A) {
         FLightMap& L = *new (A) FLightMap();
-        for (INT i = 0; i < 7; i++)
-            L.Indices[i] = i * 5;
-        L.Vectors[1] = V(3), L.Scalars[0] = 2, L.Word = 9, L.Owner = Obj(0x60), L.LastValue = -1;
+        L.SurfIndex = 0, L.ZoneIndex = 5, L.TextureIndex = 10, L.OffsetX = 15, L.OffsetY = 20, L.SizeX = 25;
+        L.SizeY = 30, L.UAxis = V(3), L.VAxis = FVector(2, 0, 0), L.Level = (ULevel*)Obj(0x60), L.LastValue = -1;
         new (L.Bitmaps) FLightBitmap();
     }, {}, 1 + 7 + 64 + 24 + 8 + 4 + (1 + 4 + 1 + 28) + 4 + 4));
     Cases.push_back(Case<FLightMapTexture>("FLightMapTexture", [](TArray<FLightMapTexture>& A) {
         FLightMapTexture& T = *new (A) FLightMapTexture();
-        T.Owner = Obj(0x70);
+        T.Level = (ULevel*)Obj(0x70);
         T.LightMaps.AddItem(4);
         T.CacheId = 0x1234567890ull, T.Revision = 2, T.SizeX = 256, T.SizeY = 128;
         T.StaticTexture.Data[0].AddItem(5);

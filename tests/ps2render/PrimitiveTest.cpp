@@ -16,8 +16,9 @@
 #include "ps2render/XnPS2TextureCache.h"
 #include "ps2render/XnVU1Env.h"
 #include "ps2render/vu1/XnVU1Programs.h"
-#include "render/FDynamicLight.h"
+#include "render/lighting/FDynamicLight.h"
 #include "render/FRawIndexBuffer.h"
+#include "tests/fixtures/BareLightActor.h"
 #include "tests/fixtures/GoldenPicture.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "tests/ps2render/DeviceFrameFixture.h"
@@ -191,7 +192,8 @@ TEST_F(PrimitiveTest, TypesThatDrawNothingSendNothing)
 TEST_F(PrimitiveTest, ListLightingAndFog)
 {
     FDynamicLight Directional(nullptr), Point(nullptr), Half(nullptr);
-    Directional.LightEffect = Half.LightEffect = 20;
+    FBareLightActor Sun(20);
+    Directional.Actor = Half.Actor = Sun.Actor;
     Directional.Color = Point.Color = FPlane(1, 1, 1, 1);
     Half.Color = FPlane(0.5f, 0.25f, 0, 1);
     struct FCase

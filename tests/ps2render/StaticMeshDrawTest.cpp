@@ -13,9 +13,10 @@
 #include "ps2render/geometry/XnPS2StaticMeshRender.h"
 #include "ps2render/geometry/XnVU1StaticMeshEnv.h"
 #include "ps2render/vu1/XnVU1Programs.h"
-#include "render/FDynamicLight.h"
+#include "render/lighting/FDynamicLight.h"
 #include "render/PSX2RenderHeat.h"
 #include "render/projectors/AProjector.h"
+#include "tests/fixtures/BareLightActor.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "tests/ps2render/DeviceFrameFixture.h"
 #include "tests/ps2render/StaticMeshFixture.h"
@@ -167,11 +168,12 @@ TEST_F(StaticMeshDrawTest, LightsGoToRecordsDirectionalFirst)
 {
     // A mesh turned a quarter about Z and moved: world X is its -Y.
     SavedLocalToWorld = FMatrix(FPlane(0, 1, 0, 0), FPlane(-1, 0, 0, 0), FPlane(0, 0, 1, 0), FPlane(10, 20, 30, 1));
+    FBareLightActor SunActor(20);
     FDynamicLight Point(nullptr), Sun(nullptr);
     Point.Position = FVector(10, 25, 30);
     Point.Radius = 50.0f;
     Point.Color = FPlane(0.5f, 0.25f, 1.0f, 0);
-    Sun.LightEffect = 20;
+    Sun.Actor = SunActor.Actor;
     Sun.Direction = FVector(-2, 0, 0);
     Sun.Color = FPlane(1, 1, 1, 0);
     RI->EnableLighting(1, 1, 0, nullptr, 0, FSphere());

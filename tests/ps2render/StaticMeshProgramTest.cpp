@@ -12,7 +12,8 @@
 #include "ps2render/XnPS2TextureCache.h"
 #include "ps2render/geometry/XnPS2StaticMeshRender.h"
 #include "ps2render/geometry/XnVU1StaticMeshEnv.h"
-#include "render/FDynamicLight.h"
+#include "render/lighting/FDynamicLight.h"
+#include "tests/fixtures/BareLightActor.h"
 #include "tests/fixtures/GoldenPicture.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "tests/ps2render/DeviceFrameFixture.h"
@@ -240,7 +241,8 @@ TEST_F(StaticMeshProgramTest, AnEntryThatIsNotTheProgramsIsFatal)
 TEST_F(StaticMeshProgramTest, TheSampleMeshesLit)
 {
     FDynamicLight Sun(nullptr), Lamp(nullptr);
-    Sun.LightEffect = 20;
+    FBareLightActor SunActor(20);
+    Sun.Actor = SunActor.Actor;
     Sun.Direction = FVector(0.5f, 0.7f, -0.5f);
     Sun.Color = FPlane(0.6f, 0.6f, 0.5f, 0);
     Lamp.Position = FVector(-40, 100, 60);

@@ -6,7 +6,7 @@
 #include "WorldTestSupport.h"
 #include "core/XnLocalize.h"
 #include "render/FDynamicActor.h"
-#include "render/FDynamicLight.h"
+#include "render/lighting/FDynamicLight.h"
 #include "tests/fixtures/FakeConfig.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "world/XnActCol.h"

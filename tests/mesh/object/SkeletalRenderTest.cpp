@@ -328,15 +328,19 @@ TEST(SkeletalRender, APawnsLightLevel)
     F.Render();
     EXPECT_EQ(F.Pawn->LightLevel, 0) << "black ambient, no lights";
 
-    // A white light at half intensity; a directional one counts whole.
+    // A quarter-white cylinder light straight above, within reach, at full
+    // intensity 2; a directional white one counts whole.
     AActor* LightActor = NewMeshObject<AAnimTestActor>();
+    LightActor->LightEffect = 17;
+    LightActor->LightRadius = 10.0f;
+    LightActor->Location = F.Pawn->Location + FVector(0, 0, 100);
     FDynamicLight Light(LightActor);
-    Light.Color = FPlane(1, 1, 1, 1);
-    Light.SampledIntensity = 0.5f;
+    Light.Color = FPlane(0.25f, 0.25f, 0.25f, 1);
     TList<FDynamicLight*> List(&Light);
     F.Render(&List);
     EXPECT_EQ(F.Pawn->LightLevel, 127);
     LightActor->LightEffect = 20;
+    Light.Color = FPlane(1, 1, 1, 1);
     F.Render(&List);
     EXPECT_EQ(F.Pawn->LightLevel, 255);
 

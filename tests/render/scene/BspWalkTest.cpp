@@ -9,7 +9,7 @@
 #include "core/XnMem.h"
 #include "materials/XnTexture.h"
 #include "render/FDynamicActor.h"
-#include "render/FDynamicLight.h"
+#include "render/lighting/FDynamicLight.h"
 #include "render/XnSceneHooks.h"
 #include "render/scene/FBspDrawList.h"
 #include "render/scene/RenderLevel.h"

@@ -7,9 +7,10 @@
 #include "SceneFixture.h"
 #include "core/XnMem.h"
 #include "materials/XnTexture.h"
-#include "render/FDynamicLight.h"
+#include "render/lighting/FDynamicLight.h"
 #include "render/FProjectorRenderInfo.h"
 #include "render/scene/FBspDrawList.h"
+#include "tests/fixtures/BareLightActor.h"
 
 namespace
 {
@@ -114,7 +115,8 @@ TEST_F(DrawListTest, LightsJoinTheNodesTheyReach)
 {
     FDynamicLight Sun(nullptr);
     Sun.Dynamic = 1;
-    Sun.LightEffect = 20;
+    FBareLightActor SunActor(20);
+    Sun.Actor = SunActor.Actor;
     struct FCase
     {
         const char* Name;
