@@ -501,6 +501,7 @@ void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Option
     XN_SCRIPT_BOOL(W, ALevelInfo, bUseTrainingTextures);
     XN_SCRIPT_BOOL(W, ALevelInfo, bAllowPostRender);
     XN_SCRIPT_MEMBER(W, ALevelInfo, TimeDilation, T::Float());
+    XN_SCRIPT_MEMBER(W, ALevelInfo, Brightness, T::Float());
     XN_SCRIPT_MEMBER(W, ALevelInfo, TimeSeconds, T::Float());
     XN_SCRIPT_MEMBER(W, ALevelInfo, VoiceChatManager, T::Object(AActor::StaticClass()));
     XN_SCRIPT_MEMBER(W, ALevelInfo, Pauser, T::Object(AActor::StaticClass()));
@@ -539,6 +540,8 @@ void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Option
     Event("ResetLevel", {{"bClearDynamic", T::Int()}, {"bResetOnly", T::Int()}});
     const std::vector<UFunction*> GameTypeEvents = DeclareGameTypeEvents(W);
     W.Defaults<ALevelInfo>().TimeDilation = 1.0f;
+    // Zone ambient and light colours at their own strength.
+    W.Defaults<ALevelInfo>().Brightness = 1.0f;
     // The world is drawn (the menus clear it while their pages are up).
     W.Defaults<ALevelInfo>().bAllowPostRender = 1;
     // The level's BSP model collides as the level info.

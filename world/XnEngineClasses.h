@@ -648,7 +648,8 @@ public:
     DWORD bPlayerLoggingOut : 1;
     DWORD : 28;
     FLOAT TimeDilation;
-    // Scales the ambient light of every zone of the level.
+    // Scales the ambient light of every zone of the level and the colour of
+    // every light.
     FLOAT Brightness;
     FLOAT TimeSeconds;
     FLOAT PauseDelay;

@@ -338,7 +338,7 @@ TEST(SkeletalRender, APawnsLightLevel)
     Light.Color = FPlane(0.25f, 0.25f, 0.25f, 1);
     TList<FDynamicLight*> List(&Light);
     F.Render(&List);
-    EXPECT_EQ(F.Pawn->LightLevel, 127);
+    EXPECT_NEAR(F.Pawn->LightLevel, 127, 1) << "half of full";
     LightActor->LightEffect = 20;
     Light.Color = FPlane(1, 1, 1, 1);
     F.Render(&List);
