@@ -346,8 +346,9 @@ public:
     BYTE LightLevel;
     BYTE HeatValue;
     // As a light: its type (0 emits none) and effect (20 shines along its
-    // rotation's X axis); its colour's hue and saturation (255: white); the
-    // period and phase of its animation; a spot light's cone (in 1/256).
+    // rotation's X axis); its colour's hue (0 red, 85 green, 170 blue) and
+    // saturation (255: white); the period and phase of its animation; a spot
+    // light's cone (in 1/256).
     BYTE LightType;
     BYTE LightEffect;
     BYTE LightHue;
@@ -357,10 +358,6 @@ public:
     BYTE LightCone;
     // The bone the last per-bone line check hit (0: none); damage reads it.
     BYTE HitBone;
-    // As a light: its colour's hue (0 red, 85 green, 170 blue) and
-    // saturation (255 white).
-    BYTE LightHue;
-    BYTE LightSaturation;
     // Mesh detail may drop with distance; drawn without lights; lit as its
     // owner is; its skeleton view is highlighted.
     DWORD bAllowLOD : 1;

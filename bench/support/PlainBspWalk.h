@@ -19,7 +19,7 @@
 #include "engine/XnViewport.h"
 #include "materials/XnMaterial.h"
 #include "render/FDynamicActor.h"
-#include "render/FDynamicLight.h"
+#include "render/lighting/FDynamicLight.h"
 #include "render/scene/FBspDrawList.h"
 #include "render/scene/FCoronaRender.h"
 #include "render/scene/FSceneNode.h"

@@ -27,8 +27,6 @@ enum : BYTE
 {
     LE_Spot = 8,
     LE_StaticSpot = 12,
-    LE_NonIncidence = 13,
-    LE_Cylinder = 17,
     LE_Directional = 20,
 };
 
@@ -134,51 +132,6 @@ FDynamicLight::FDynamicLight(AActor* InActor)
     }
     Dynamic = A->bLightIsDynamic;
     Changed = !Dynamic && (A->bLightingDirty || A->bLightNotBaked);
-}
-
-BYTE FDynamicLight::Effect() const
-{
-    return Actor ? Actor->LightEffect : 0;
-}
-
-FLOAT FDynamicLight::SampleIntensity(FVector X, FVector N) const
-{
-    const BYTE Effect = this->Effect();
-    if (Effect == LE_Directional)
-    {
-        const FLOAT E = Direction | N;
-        return E < 0.0f ? -2.0f * E : 0.0f;
-    }
-    const FVector D = Position - X;
-    const FLOAT DistSq = D.SizeSquared(), Dist = std::sqrt(DistSq);
-    const FLOAT R = Radius;
-    if (Effect == LE_Cylinder)
-    {
-        if (!(Dist < R))
-            return 0.0f;
-        const FLOAT F = 1.0f - (D.X * D.X + D.Y * D.Y) / (R * R);
-        return F > 0.0f ? 2.0f * F : 0.0f;
-    }
-    const FLOAT Facing = D | N;
-    if (Facing <= 0.0f)
-        return 0.0f;
-    if (Effect == LE_NonIncidence)
-        return Dist < R ? 2.0f * std::sqrt(1.02f - Dist / R) : 0.0f;
-    if (Dist > R)
-        return 0.0f;
-    const FLOAT U = Dist / R;
-    const FLOAT Base = 2.0f * (Facing / Dist) * (1.0f - 3.0f * U * U + 2.0f * U * U * U);
-    if (Effect != LE_Spot && Effect != LE_StaticSpot)
-        return Base;
-    if (Base <= 0.0f)
-        return 0.0f;
-    const FLOAT Cone = Actor->LightCone / 256.0f;
-    const FLOAT Along = -(D | Direction);
-    const FLOAT Edge = 1.0f - Cone;
-    if (Along <= 0.0f || Along * Along <= Edge * Edge * DistSq)
-        return 0.0f;
-    const FLOAT F = (Along / Dist - Edge) / Cone;
-    return Base * F * F;
 }
 
 FLightingTables::FLightingTables()

@@ -3,9 +3,10 @@
 // reach; and the lookup tables of the light-map code.
 #pragma once
 
-#include "core/XnVector.h"
+#include <cmath>
 
-class AActor;
+#include "core/XnVector.h"
+#include "world/XnActor.h"
 
 class FDynamicLight
 {
@@ -32,13 +33,47 @@ public:
     // record with both flags clear.
     explicit FDynamicLight(AActor* InActor);
 
+    // The light actor's effect (20: directional); 0 without an actor.
+    BYTE Effect() const { return Actor ? Actor->LightEffect : 0; }
+
     // The light's intensity factor at a point of a surface with the unit
     // normal: 2 is full perpendicular light at the source, 0 outside the
-    // light's reach; never negative.
-    FLOAT SampleIntensity(FVector SamplePosition, FVector SampleNormal) const;
-
-    // The light actor's effect (20: directional); 0 without an actor.
-    BYTE Effect() const;
+    // light's reach; never negative. Inline: callers sample many points.
+    FLOAT SampleIntensity(FVector SamplePosition, FVector SampleNormal) const
+    {
+        const BYTE LightEffect = Effect();
+        if (LightEffect == 20) // directional
+        {
+            const FLOAT E = Direction | SampleNormal;
+            return E < 0.0f ? -2.0f * E : 0.0f;
+        }
+        const FVector D = Position - SamplePosition;
+        const FLOAT DistSq = D.SizeSquared(), Dist = std::sqrt(DistSq);
+        const FLOAT R = Radius;
+        if (LightEffect == 17) // cylinder: only the horizontal distance
+        {
+            const FLOAT F = 1.0f - (D.X * D.X + D.Y * D.Y) / (R * R);
+            return Dist < R && F > 0.0f ? 2.0f * F : 0.0f;
+        }
+        const FLOAT Facing = D | SampleNormal;
+        if (Facing <= 0.0f)
+            return 0.0f;
+        if (LightEffect == 13) // no incidence
+            return Dist < R ? 2.0f * std::sqrt(1.02f - Dist / R) : 0.0f;
+        if (Dist > R)
+            return 0.0f;
+        const FLOAT U = Dist / R;
+        const FLOAT Base = 2.0f * (Facing / Dist) * (1.0f - 3.0f * U * U + 2.0f * U * U * U);
+        if (LightEffect != 8 && LightEffect != 12) // point
+            return Base;
+        // Spot: limited to the cone around Direction.
+        const FLOAT Cone = Actor->LightCone / 256.0f;
+        const FLOAT Along = -(D | Direction), Edge = 1.0f - Cone;
+        if (Base <= 0.0f || Along <= 0.0f || Along * Along <= Edge * Edge * DistSq)
+            return 0.0f;
+        const FLOAT F = (Along / Dist - Edge) / Cone;
+        return Base * F * F;
+    }
 };
 
 // The light-map code's tables, filled once at start-up.
