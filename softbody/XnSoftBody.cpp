@@ -165,6 +165,13 @@ void UKvSoftBody::Serialize(FArchive& Ar)
             if (Attachment.Actor && !((UObject*)Attachment.Actor)->IsA(AActor::StaticClass()))
                 Attachment.Actor = nullptr;
         DropInvalidIndices();
+        if (Iterations > SB_MAX_PASSES || RodIterations > SB_MAX_PASSES)
+        {
+            GLog->Logf(NAME_Warning, "%s: %i collision and %i rod passes a step; cut to %i", GetFullName(), Iterations,
+                       RodIterations, SB_MAX_PASSES);
+            Iterations = Iterations > SB_MAX_PASSES ? SB_MAX_PASSES : Iterations;
+            RodIterations = RodIterations > SB_MAX_PASSES ? SB_MAX_PASSES : RodIterations;
+        }
     }
     if (!Ar.IsLoading() && !Ar.IsSaving() && PseudoMesh)
         PseudoMesh->ClearFlags(OF_Unreachable | OF_SerializeRouted);

@@ -133,6 +133,25 @@ template <> struct TArchiveTag<FSBRenderVertex> { static constexpr const char* N
 // Every coordinate of a vertex's position stays within this of the owner's
 // origin (the rod relaxation alone may move it further for one step).
 inline constexpr FLOAT SB_COORD_LIMIT = 2000.0f;
+// The most collision and rod passes a step makes (stored counts beyond are
+// cut to it as they load).
+inline constexpr INT SB_MAX_PASSES = 32;
+
+// A coordinate clamped to the limit; one that is not a number (stored
+// floats) becomes 0.
+inline FLOAT SBClampCoord(FLOAT V)
+{
+    if (V >= -SB_COORD_LIMIT && V <= SB_COORD_LIMIT)
+        return V;
+    return V < 0.0f ? -SB_COORD_LIMIT : V > 0.0f ? SB_COORD_LIMIT : 0.0f;
+}
+
+inline void SBClampVector(FVector& V)
+{
+    V.X = SBClampCoord(V.X);
+    V.Y = SBClampCoord(V.Y);
+    V.Z = SBClampCoord(V.Z);
+}
 
 class UKvSoftBody : public UPrimitive
 {

@@ -17,18 +17,6 @@
 
 namespace
 {
-FLOAT ClampCollisionCoord(FLOAT V)
-{
-    return V < -SB_COORD_LIMIT ? -SB_COORD_LIMIT : V > SB_COORD_LIMIT ? SB_COORD_LIMIT : V;
-}
-
-void ClampCollisionVector(FVector& V)
-{
-    V.X = ClampCollisionCoord(V.X);
-    V.Y = ClampCollisionCoord(V.Y);
-    V.Z = ClampCollisionCoord(V.Z);
-}
-
 // Trace flags of the query for actors near the body.
 constexpr DWORD TRACE_SoftBodyActors = 0x31;
 // Horizontal speed squared up to which a character is its bone capsules.
@@ -133,8 +121,8 @@ void UKvSoftBody::Collision()
         FVector& P = Vertex.Position;
         auto Pushed = [&]() {
             Vertex.OldPosition += (Vertex.Position - Vertex.OldPosition) * Friction;
-            ClampCollisionVector(Vertex.Position);
-            ClampCollisionVector(Vertex.OldPosition);
+            SBClampVector(Vertex.Position);
+            SBClampVector(Vertex.OldPosition);
         };
         for (const FSBCollPlane& Plane : CollPlanes)
         {
@@ -193,7 +181,7 @@ INT UKvSoftBody::MoveVertexOutCylinder(INT Vertex, INT LocalActor, FLOAT HalfHei
         P.Z = Bottom;
     else if (DistSq >= 1e-7f)
         P += FVector(DX, DY, 0) * (Pen / Dist);
-    ClampCollisionVector(P);
+    SBClampVector(P);
     AddImpulse(Vertex, LocalActors(LocalActor).Velocity * PushFactor);
     return 1;
 }
@@ -225,8 +213,8 @@ INT UKvSoftBody::MoveSubDivOutCylinder(INT A, INT B, INT LocalActor, FLOAT HalfH
     for (FSBVertex* End : {&VA, &VB})
         if (!End->IsFixed())
             End->Position += Move;
-    ClampCollisionVector(VA.Position);
-    ClampCollisionVector(VB.Position);
+    SBClampVector(VA.Position);
+    SBClampVector(VB.Position);
     const FVector Push = LocalActors(LocalActor).Velocity * PushFactor * 0.5f;
     AddImpulse(A, Push);
     AddImpulse(B, Push);
@@ -245,6 +233,6 @@ INT UKvSoftBody::MoveVertexOutPill(INT Vertex, INT, FVector& Start, FVector& End
         P.X += 0.1f;
     else
         P = Q + (P - Q) / (P - Q).Size() * Radius;
-    ClampCollisionVector(P);
+    SBClampVector(P);
     return 1;
 }

@@ -17,18 +17,6 @@
 
 namespace
 {
-FLOAT ClampBoundsCoord(FLOAT V)
-{
-    return V < -SB_COORD_LIMIT ? -SB_COORD_LIMIT : V > SB_COORD_LIMIT ? SB_COORD_LIMIT : V;
-}
-
-void ClampBoundsVector(FVector& V)
-{
-    V.X = ClampBoundsCoord(V.X);
-    V.Y = ClampBoundsCoord(V.Y);
-    V.Z = ClampBoundsCoord(V.Z);
-}
-
 // The unit vector from P0 toward Other, or Fallback when they coincide.
 FVector AxisToward(const FVector& P0, const FVector& Other, const FVector& Fallback)
 {
@@ -136,8 +124,8 @@ void UKvSoftBody::UpdateBounds()
     Bounds = FBox(0);
     for (FSBVertex& Vertex : Vertices)
     {
-        ClampBoundsVector(Vertex.Position);
-        ClampBoundsVector(Vertex.OldPosition);
+        SBClampVector(Vertex.Position);
+        SBClampVector(Vertex.OldPosition);
         Bounds += Vertex.Position;
     }
     const FLOAT R = Actor ? Actor->CollisionRadius : 0.0f;

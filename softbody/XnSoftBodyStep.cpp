@@ -16,18 +16,6 @@ namespace
 // Numbers the auxiliary meshes ("SB<n>_pseudo").
 INT GPseudoMeshCount = 0;
 
-FLOAT ClampCoord(FLOAT V)
-{
-    return V < -SB_COORD_LIMIT ? -SB_COORD_LIMIT : V > SB_COORD_LIMIT ? SB_COORD_LIMIT : V;
-}
-
-void ClampVector(FVector& V)
-{
-    V.X = ClampCoord(V.X);
-    V.Y = ClampCoord(V.Y);
-    V.Z = ClampCoord(V.Z);
-}
-
 // Gradient noise in two dimensions over the level's tables. A coordinate
 // that is not finite (stored floats) gives 0.
 FLOAT Noise2(const FPerlinNoise& Noise, FLOAT X, FLOAT Y)
@@ -200,8 +188,8 @@ void UKvSoftBody::Solver()
         const FVector P = Vertex.Position;
         Vertex.Position = (P * 2.0f - Vertex.OldPosition) + Vertex.Acceleration * DT2;
         Vertex.OldPosition = P;
-        ClampVector(Vertex.Position);
-        ClampVector(Vertex.OldPosition);
+        SBClampVector(Vertex.Position);
+        SBClampVector(Vertex.OldPosition);
     }
 }
 

@@ -1471,10 +1471,14 @@ void WriteSoftBodies(const FCoreScript& Core, const FEnginePackageOptions& Optio
         FEvents Event{W, Options.bNativeEvents};
         Event("CollidedBy", {{"Other", T::Object(Actor)}});
         Event("ReplicateExplosionHit", {{"Location", T::Struct(Core.Vector)}, {"Momentum", T::Struct(Core.Vector)}});
+        ActorDefaults(W.Defaults<AActor>());
         W.Defaults<AActor>().bHasSoftBody = 1;
         W.Finish();
     }
     FScriptClassWriter W(XN_NATIVE_SCRIPT(AKvSBAttachment));
+    // The body moves it onto its vertex every step.
+    ActorDefaults(W.Defaults<AActor>());
+    W.Defaults<AActor>().bMovable = 1;
     W.Function("CheckSBOwner",
                {{"Dir", T::Struct(Core.Vector)},
                 {"Scale", T::Float()},

@@ -26,6 +26,7 @@
 #include "render/projectors/AProjector.h"
 #include "game/pawns/XnKvPawn.h"
 #include "game/XnKvGameInfo.h"
+#include "softbody/XnSoftBodyActor.h"
 #include "sound/XnSound.h"
 #include "tools/BspBuilder.h"
 #include "tools/PathBuilder.h"
@@ -314,7 +315,59 @@ void AddSampleCoronaAndProjector(FMapWriter& Map)
     Projector->ProjectorFlags = AProjector::bOntoBsp | AProjector::bOntoActors;
     Projector->FrameBlendOp = 1;
 }
+
+// "SampleSoftBody": a chain of nine vertices hanging 16 apart from its top
+// (fixed) before the player start, a sphere beside it and a floor plane
+// below; "SampleLamp" hangs on its last vertex, drawn as a small crate;
+// "SampleBall" flies through it at 150 units a second.
+void AddSampleSoftBody(FMapWriter& Map, UPackage* Meshes)
+{
+    AKvSoftBodyActor* Owner = (AKvSoftBodyActor*)Map.Add(AKvSoftBodyActor::StaticClass(), "SampleSoftBody");
+    Owner->Location = FVector(160, 0, 96);
+    Owner->CollisionRadius = 8.0f;
+    Owner->CollisionHeight = 8.0f;
+    Owner->bCollideActors = 1;
+    UKvSoftBody* Body = new (Map.Level) UKvSoftBody(Owner);
+    BuildSampleSoftBody(Body);
+    Owner->SoftBody = Body;
+    AKvSBAttachment* Lamp = (AKvSBAttachment*)Map.Add(AKvSBAttachment::StaticClass(), "SampleLamp");
+    Lamp->DrawType = DT_StaticMesh;
+    Lamp->StaticMesh = FindObject<UStaticMesh>(Meshes, "Crate");
+    Lamp->DrawScale = 0.25f;
+    Lamp->Location = Owner->Location + Body->Vertices(8).Position;
+    Owner->Attachments.AddItem(FSBAttachment{Lamp, 8, 0, 0});
+    AActor* Ball = Map.Add(AActor::StaticClass(), "SampleBall");
+    Ball->Location = FVector(160, -400, 40);
+    Ball->Physics = PHYS_Projectile;
+    Ball->Velocity = FVector(0, 150, 0);
+    Ball->CollisionRadius = Ball->CollisionHeight = 12.0f;
+    Ball->bCollideActors = Ball->bProjTarget = 1;
+    Ball->bMovable = 1;
+}
 } // namespace
+
+void BuildSampleSoftBody(UKvSoftBody* Body)
+{
+    constexpr INT Count = 9;
+    constexpr FLOAT Spacing = 16.0f;
+    for (INT i = 0; i < Count; i++)
+        Body->AddVertex(i ? VERTEXFLAG(0) : VERTEXFLAG_Fixed, FVector(0, 0, -Spacing * i), 0.0f, (FLOAT)i);
+    for (INT i = 1; i < Count; i++)
+        Body->AddRod(i - 1, i, Spacing);
+    Body->Gravity = FVector(0, 0, -950);
+    Body->Iterations = 2;
+    Body->RodIterations = 4;
+    Body->CollSpheres.AddItem(FSBCollSphere{14, 0, -100, 10});
+    Body->CollPlanes.AddItem(FSBCollPlane{0, 0, 1, -150});
+    Body->bCollideWithActors = 1;
+    Body->Friction = 0.3f;
+    Body->PushFactor = 0.5f;
+    // The bounds as the first step will find them: the vertices' box grown by
+    // the owner's radius.
+    const FLOAT R = Body->Actor ? Body->Actor->CollisionRadius : 0.0f;
+    Body->Bounds = FBox(FVector(-R, -R, -Spacing * (Count - 1) - R), FVector(R, R, R));
+    Body->BoundingBox = Body->Bounds;
+}
 
 void WriteEntryMap(UPackage* Meshes)
 {
@@ -344,6 +397,7 @@ void WriteEntryMap(UPackage* Meshes)
     AddSampleDoor(Map);
     AddSoundSample(Map);
     AddSampleCoronaAndProjector(Map);
+    AddSampleSoftBody(Map, Meshes);
     AZoneInfo* Zone = AddSampleZones(Map, Meshes);
     Zone->Oceans.AddItem(Ocean);
     AddSampleLightProjectors(Map, Zone);

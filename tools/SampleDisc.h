@@ -74,8 +74,15 @@ constexpr unsigned SampleMusicEvent = 0x100, SampleFootstepEvent = 0x200;
 // portal, the far zone holding an anti-portal pillar, "SampleFarCrate" and
 // "SampleHiddenCrate" behind the pillar; "SamplePortalBrush", the brush
 // holding the polygons of the portals and the pillar), its meshes from
-// "SampleMeshes" (written first).
+// "SampleMeshes" (written first); "SampleSoftBody", a soft body before the
+// player's view (BuildSampleSoftBody) with "SampleLamp" hanging on its last
+// vertex and "SampleBall" flying through it.
 void WriteEntryMap(UPackage* Meshes);
+// The sample soft body: nine vertices hanging 16 apart down -Z from the
+// fixed first, rods of 16, gravity, two constraint passes of four rod
+// passes, a sphere beside it and a floor plane below, colliding with actors.
+class UKvSoftBody;
+void BuildSampleSoftBody(UKvSoftBody* Body);
 // "SampleMeshes": "ChainMesh", a skeletal mesh of seven bones in a chain
 // ("Root", "Spine", "Neck", "Head", "Tail1", "Tail2", "Tail3") with one model
 // of two sections (the second: a face whose first point has five influences,

@@ -40,6 +40,7 @@
 #include "render/projectors/AProjector.h"
 #include "render/scene/FCoronaRender.h"
 #include "render/scene/FSceneNode.h"
+#include "softbody/XnSoftBodyActor.h"
 #include "sound/XnSound.h"
 #include "tools/SampleDisc.h"
 #include "tests/fixtures/LevelFixture.h"
@@ -387,6 +388,46 @@ TEST_F(DiscWriterTest, TheEntryMapsStripFenceLoadsAsPatchesCutBothWays)
     DWORD Entries;
     std::memcpy(&Entries, Second->Bytes() + 80 + 8, 4);
     EXPECT_EQ(Entries & 0x7FFF, 46u - 4u) << "46 positions less the two joins' fillers";
+}
+
+TEST_F(DiscWriterTest, TheEntryMapsSoftBodyLoadsWithItsLampAndSteps)
+{
+    ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
+    AKvSoftBodyActor* Owner = (AKvSoftBodyActor*)UObject::StaticLoadObject(
+        AKvSoftBodyActor::StaticClass(), nullptr, "Entry.SampleSoftBody", nullptr, 0, nullptr);
+    ASSERT_NE(Owner, nullptr);
+    EXPECT_TRUE(Owner->bHasSoftBody);
+    UKvSoftBody* Body = Owner->SoftBody;
+    ASSERT_NE(Body, nullptr);
+    EXPECT_EQ(Body->Actor, Owner);
+    EXPECT_EQ(Body->Version, 12);
+    ASSERT_EQ(Body->Vertices.Num(), 9);
+    EXPECT_EQ(Body->Rods.Num(), 8);
+    EXPECT_EQ(Body->Vertices(8).Position, FVector(0, 0, -128));
+    EXPECT_TRUE(Body->Vertices(0).IsFixed());
+    EXPECT_EQ(Body->Iterations, 2);
+    EXPECT_EQ(Body->RodIterations, 4);
+    EXPECT_EQ(Body->CollSpheres.Num(), 1);
+    EXPECT_EQ(Body->CollPlanes.Num(), 1);
+    EXPECT_EQ(Body->Gravity, FVector(0, 0, -950));
+    ASSERT_EQ(Owner->Attachments.Num(), 1);
+    AKvSBAttachment* Lamp = Cast<AKvSBAttachment>(Owner->Attachments(0).Actor);
+    ASSERT_NE(Lamp, nullptr);
+    EXPECT_STREQ(Lamp->GetName(), "SampleLamp");
+    EXPECT_EQ(Owner->Attachments(0).Vertex, 8);
+    EXPECT_EQ(Lamp->DrawScale, 0.25f);
+    ASSERT_NE(Lamp->StaticMesh, nullptr);
+
+    // Drawn, it steps: a push on the lamp swings the last vertex.
+    const QWORD SavedTicks = GTicks;
+    GTicks = 5;
+    Body->Render(nullptr, nullptr, nullptr, nullptr);
+    GTicks = SavedTicks;
+    Owner->Tick(0.0f, LEVELTICK_TimeOnly);
+    Body->AttachedHit(Lamp, FVector(0, 100, 0));
+    Owner->Tick(0.0f, LEVELTICK_TimeOnly);
+    EXPECT_GT(Body->Vertices(8).Position.Y, 0.0f);
+    EXPECT_EQ(Body->Vertices(0).Position, FVector(0, 0, 0));
 }
 
 TEST_F(DiscWriterTest, TheEntryMapHasATerrainOfTwoLayers)
