@@ -181,6 +181,19 @@ TEST(SoftBody, StoredFormRoundTripsAndVersionElevenHasNoLocalGravity)
     EXPECT_EQ(SaveBody(Loaded).size(), Old.size() + 4);
 }
 
+TEST(SoftBody, LoadingCutsPassCountsThatWouldStallTheGame)
+{
+    FSoftBodyFixture F;
+    F.Body->Iterations = 1000000;
+    F.Body->RodIterations = 7;
+    UKvSoftBody* Loaded = ConstructObject<UKvSoftBody>(UKvSoftBody::StaticClass(), F.Level->GetOuter());
+    FLogCapture Log;
+    LoadBody(SaveBody(F.Body), Loaded);
+    EXPECT_EQ(Loaded->Iterations, SB_MAX_PASSES);
+    EXPECT_EQ(Loaded->RodIterations, 7);
+    EXPECT_EQ(Log.Lines.size(), 1u);
+}
+
 TEST(SoftBody, LoadingDropsRodsAndAttachmentsOutsideTheVertices)
 {
     FSoftBodyFixture F;
@@ -329,6 +342,14 @@ TEST(SoftBody, IntegrationClampsAndFixedVerticesStay)
     EXPECT_EQ(B->Vertices(1).Position.X, 2000.0f);
     EXPECT_EQ(B->Vertices(1).OldPosition.X, 1999.0f);
     EXPECT_FLOAT_EQ(B->Vertices(1).Position.Z, -1.0f);
+
+    // A stored coordinate that is not a number is 0 after the clamp.
+    B->Vertices(1).Position.Y = std::nanf("");
+    B->Vertices(1).OldPosition.Z = -std::nanf("");
+    B->UpdateBounds();
+    EXPECT_EQ(B->Vertices(1).Position.Y, 0.0f);
+    EXPECT_EQ(B->Vertices(1).OldPosition.Z, 0.0f);
+    EXPECT_TRUE(B->Bounds.IsValid);
 }
 
 TEST(SoftBody, Wind)
