@@ -342,6 +342,9 @@ void AddSampleSoftBody(FMapWriter& Map, UPackage* Meshes)
     Ball->Velocity = FVector(0, 150, 0);
     Ball->CollisionRadius = Ball->CollisionHeight = 12.0f;
     Ball->bCollideActors = Ball->bProjTarget = 1;
+    // The room west of the wall is zone 0, where a projectile would count as
+    // out of the world.
+    Ball->bIgnoreOutOfWorld = 1;
     Ball->bMovable = 1;
 }
 } // namespace
