@@ -35,11 +35,24 @@ FArchive& operator<<(FArchive& Ar, FSBCollBox& B)
     return Ar << B.Box;
 }
 
+namespace
+{
+// The object an attachment names, as it is stored: a loaded reference may
+// name an object of another class (UKvSoftBody::Serialize drops it), so it
+// is copied, never cast.
+UObject* AttachedObject(const FSBAttachment& A)
+{
+    UObject* Object;
+    appMemcpy(&Object, &A.Actor, sizeof(Object));
+    return Object;
+}
+} // namespace
+
 FArchive& operator<<(FArchive& Ar, FSBAttachment& A)
 {
-    UObject* Attached = (UObject*)A.Actor;
+    UObject* Attached = AttachedObject(A);
     Ar << Attached;
-    A.Actor = (AActor*)Attached;
+    appMemcpy(&A.Actor, &Attached, sizeof(Attached));
     return Ar << A.Vertex << A.XVertex << A.ZVertex;
 }
 
@@ -162,7 +175,7 @@ void UKvSoftBody::Serialize(FArchive& Ar)
     {
         Version = currentVersion;
         for (FSBAttachment& Attachment : Attachments)
-            if (Attachment.Actor && !((UObject*)Attachment.Actor)->IsA(AActor::StaticClass()))
+            if (UObject* Attached = AttachedObject(Attachment); Attached && !Attached->IsA(AActor::StaticClass()))
                 Attachment.Actor = nullptr;
         DropInvalidIndices();
         if (Iterations > SB_MAX_PASSES || RodIterations > SB_MAX_PASSES)
