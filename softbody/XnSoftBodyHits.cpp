@@ -1,6 +1,7 @@
 // What a soft body does toward the rest of the world: it carries its
 // attached actors, takes hits on them and explosions, keeps its bounds and
 // its owner's place in the collision hash, and draws the shapes' buffers.
+#include "core/XnProp.h"
 #include "engine/XnEngineNames.h"
 #include "engine/XnViewport.h"
 #include "render/FDynamicActor.h"
@@ -107,12 +108,18 @@ void UKvSoftBody::ExplosionHit(const FVector& Location, const FVector& Momentum)
     ExplosionHitReplicated(Location, Momentum);
     if (!Actor || !Actor->Level || (Actor->Level->NetMode != 1 && Actor->Level->NetMode != 2))
         return;
-    struct
-    {
-        FVector Location;
-        FVector Momentum;
-    } Parms{Location, Momentum};
-    Actor->ProcessEvent(Actor->FindFunctionChecked(ENGINE_ReplicateExplosionHit), &Parms);
+    // The two vectors go where the event's parameters lie (script lays a
+    // vector out as three floats).
+    UFunction* Event = Actor->FindFunctionChecked(ENGINE_ReplicateExplosionHit);
+    alignas(16) BYTE Parms[64] = {};
+    const FVector* Values[2] = {&Location, &Momentum};
+    INT Set = 0;
+    for (UField* Field = Event->Children; Field && Set < 2; Field = Field->Next)
+        if (UProperty* Parm = Cast<UProperty>(Field); Parm && (Parm->PropertyFlags & PF_Parm) &&
+                                                      Parm->Offset >= 0 && Parm->Offset + 12 <= (INT)sizeof(Parms))
+            appMemcpy(Parms + Parm->Offset, Values[Set++], 12);
+    if (Event->PropertiesSize <= (INT)sizeof(Parms))
+        Actor->ProcessEvent(Event, Parms);
 }
 
 void UKvSoftBody::UpdateBounds()
