@@ -32,7 +32,7 @@
 #include "mesh/AEOceanInfo.h"
 #include "ps2render/XnPS2Ocean.h"
 #include "ps2render/XnPS2Terrain.h"
-#include "render/FDynamicActor.h"
+#include "render/scene/FDynamicActor.h"
 #include "render/FRenderInterface.h"
 #include "render/scene/FBspDrawList.h"
 #include "render/scene/FCoronaRender.h"

@@ -19,7 +19,7 @@
 #include "bench/support/CountingMalloc.h"
 #include "bench/support/PlainBspWalk.h"
 #include "core/XnMem.h"
-#include "render/FDynamicActor.h"
+#include "render/scene/FDynamicActor.h"
 #include "render/scene/FBspDrawList.h"
 #include "render/scene/FSceneNode.h"
 #include "render/scene/RenderLevel.h"

@@ -81,6 +81,10 @@ public:
     FColor BrushColorFlag8;
     FColor BrushColorFlag20;
     FColor VolumeBrushColor;
+    // Collision cylinders of actors, and of actors in the root-motion
+    // physics mode, in the debug view.
+    FColor CollisionColor;
+    FColor EmitterCollisionColor;
     // While set, pose evaluation prints one line per animation channel on
     // the viewport's canvas.
     UBOOL bShowAnimStats;

@@ -3,6 +3,7 @@
 // particle emitter what reloading a saved game touches.
 #pragma once
 
+#include "core/XnList.h"
 #include "world/XnActor.h"
 
 class UParticleEmitter : public UObject
@@ -14,7 +15,10 @@ public:
     // before it starts and the time left of it (a reloaded game restarts
     // a held emitter whose time had run out).
     DWORD bSpawnHeld : 1;
-    DWORD : 31;
+    // Set by the emitter actor's tick after it updates the emitter, cleared
+    // when the emitter is drawn (or held back in heat vision).
+    DWORD bDrawn : 1;
+    DWORD : 30;
     FLOAT SpawnDelay;
     FLOAT SpawnTimeLeft;
 
@@ -29,8 +33,13 @@ public:
     DWORD bKilled : 1;
     DWORD : 31;
     TArrayNoInit<UParticleEmitter*> Emitters;
+    // The box around the particles, kept by the emitter.
+    FBox BoundingBox;
 
     AEmitter() {}
     // Stops producing particles. Least form: sets the flag.
     void Kill() { bKilled = 1; }
+    // Draws the particle emitters (Glow 1 in the glow pass). Least form:
+    // draws nothing.
+    void Render(FDynamicActor*, FLevelSceneNode*, TList<FDynamicLight*>*, FRenderInterface*, INT) {}
 };

@@ -12,7 +12,7 @@
 #include "physics/XnPawn.h"
 #include "ps2render/geometry/XnPS2SkeletalMesh.h"
 #include "ps2render/XnPSX2RenderInterface.h"
-#include "render/FDynamicActor.h"
+#include "render/scene/FDynamicActor.h"
 #include "render/lighting/FDynamicLight.h"
 #include "render/FProjectorRenderInfo.h"
 #include "render/scene/FSceneNode.h"

@@ -8,7 +8,7 @@
 #include "engine/XnGlobalTempObjects.h"
 #include "engine/XnViewport.h"
 #include "materials/XnMaterial.h"
-#include "render/FDynamicActor.h"
+#include "render/scene/FDynamicActor.h"
 #include "render/FRenderInterface.h"
 #include "render/scene/FSceneNode.h"
 #include "render/util/FLineBatcher.h"

@@ -121,9 +121,13 @@ public:
     DWORD bIsPlayer : 1;
     DWORD bPawnTickEnabled : 1;
     // Set by the renderer just before it destroys the actor of an unseen
-    // dead body; soft bodies no longer collide with it.
+    // dead body; soft bodies no longer collide with it. A body with
+    // bRemoveWhenUnseen goes once out of view for 60 ticks (or at once with
+    // bRemoveNow), at its next draw.
     DWORD bRemoved : 1;
-    DWORD : 3;
+    DWORD bRemoveWhenUnseen : 1;
+    DWORD bRemoveNow : 1;
+    DWORD : 1;
     DWORD bAnchorSearchFailed : 1;
     DWORD : 5;
     // Fraction of full speed the controller asks for, and its ceiling.

@@ -46,6 +46,7 @@ INT SavedEnvMapMask = 0;
 UBitmapMaterial* SavedSelfIllumination = nullptr;
 FTexItem* SavedTextureInfo[4] = {};
 AProjector* SavedProjector = nullptr;
+INT GStaticMeshNoClip = 0;
 INT EnvMapPass = -1;
 INT BumpPass = -1;
 

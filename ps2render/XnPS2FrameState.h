@@ -74,6 +74,9 @@ extern FTexItem* SavedTextureInfo[4];
 // The projector of the current light-projector pass (set by the scene
 // renderer): the projector passes read its side planes and its flag.
 extern AProjector* SavedProjector;
+// 1 while a static-mesh actor wholly inside the view's overflow frustum is
+// drawn (set by the scene's actor drawing): its sections skip clipping.
+extern INT GStaticMeshNoClip;
 // The environment-map pass being drawn (-1 outside a draw) and the bump pass
 // (-1 when none): set by the mesh and effect passes.
 extern INT EnvMapPass;

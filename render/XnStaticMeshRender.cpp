@@ -2,7 +2,7 @@
 
 #include "core/XnStandIns.h"
 #include "mesh/XnStaticMesh.h"
-#include "render/FDynamicActor.h"
+#include "render/scene/FDynamicActor.h"
 #include "world/XnActor.h"
 
 void CalculateLighting(UStaticMesh* StaticMesh, UStaticMeshInstance* Instance, AActor*)

@@ -4,7 +4,7 @@
 #include "core/XnProp.h"
 #include "engine/XnEngineNames.h"
 #include "engine/XnViewport.h"
-#include "render/FDynamicActor.h"
+#include "render/scene/FDynamicActor.h"
 #include "render/FRawIndexBuffer.h"
 #include "render/FRenderInterface.h"
 #include "render/scene/FSceneNode.h"

@@ -176,6 +176,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_BOOL(W, AActor, bBlockActors);
     XN_SCRIPT_BOOL(W, AActor, bBlockPlayers);
     XN_SCRIPT_BOOL(W, AActor, bCorona);
+    XN_SCRIPT_BOOL(W, AActor, bDrawWithOwner);
     XN_SCRIPT_BOOL(W, AActor, bRenderable);
     XN_SCRIPT_BOOL(W, AActor, bTurnToFocus);
     XN_SCRIPT_BOOL(W, AActor, bInterpolating);
@@ -210,6 +211,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, Texture, T::Object(UMaterial::StaticClass()));
     XN_SCRIPT_MEMBER(W, AActor, Tag, T::Name());
     XN_SCRIPT_MEMBER(W, AActor, AttachTag, T::Name());
+    XN_SCRIPT_MEMBER(W, AActor, AttachmentBone, T::Name());
     XN_SCRIPT_ARRAY(W, AActor, Touching, T::Object(AActor::StaticClass()));
     XN_SCRIPT_ARRAY(W, AActor, Attached, T::Object(AActor::StaticClass()));
     XN_SCRIPT_ARRAY(W, AActor, Skins, T::Object(UMaterial::StaticClass()));

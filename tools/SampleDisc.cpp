@@ -111,18 +111,39 @@ void AddSampleTerrain(FMapWriter& Map)
 //   lies behind them, "SampleFarCrate" beside it and "SampleHiddenCrate"
 //   behind it.
 // The portals are invisible; their polygons and the pillar's are in the
-// brush "SamplePortalBrush".
+// brush "SamplePortalBrush". The floor shows "RoomFloor" (8 x 8, a grey
+// checker), the walls and the wall across the room "RoomWall" (8 x 8, brick
+// red rows).
 AZoneInfo* AddSampleZones(FMapWriter& Map, UPackage* Meshes)
 {
     constexpr FLOAT Wall = 1536.0f, Hall = 1792.0f, Floor = -512.0f, Door = 128.0f;
+    UTexture* FloorTexture = MapTexture(Map, "RoomFloor", TEXF_RGBA8, 8, 8, [](INT X, INT Y, BYTE* Out) {
+        const BYTE Grey = (X + Y) & 1 ? 96 : 160;
+        Out[0] = Out[1] = Out[2] = Grey;
+        Out[3] = 255;
+    });
+    UTexture* WallTexture = MapTexture(Map, "RoomWall", TEXF_RGBA8, 8, 8, [](INT, INT Y, BYTE* Out) {
+        Out[0] = 40; // blue, green, red, alpha
+        Out[1] = 60;
+        Out[2] = Y % 4 == 3 ? 200 : 150;
+        Out[3] = 255;
+    });
     FBspBuilder Room;
     Room.Room = FBox(FVector(-2048, -2048, Floor), FVector(2048, 2048, 1024));
+    for (INT Face = 0; Face < 6; Face++)
+        Room.Walls[Face].Material = Face == BF_NegZ ? FloorTexture : WallTexture;
     // Lit as the map writer's room is.
     Room.bLightMaps = 1;
     Room.FloorVertices = 32;
-    Room.Solids.push_back(FBuilderBox(FBox(FVector(Wall, -2048, Floor), FVector(Wall + 64, -Door, 1024))));
-    Room.Solids.push_back(FBuilderBox(FBox(FVector(Wall, Door, Floor), FVector(Wall + 64, 2048, 1024))));
-    Room.Solids.push_back(FBuilderBox(FBox(FVector(Wall, -Door, 0), FVector(Wall + 64, Door, 1024))));
+    for (const FBox& Part : {FBox(FVector(Wall, -2048, Floor), FVector(Wall + 64, -Door, 1024)),
+                             FBox(FVector(Wall, Door, Floor), FVector(Wall + 64, 2048, 1024)),
+                             FBox(FVector(Wall, -Door, 0), FVector(Wall + 64, Door, 1024))})
+    {
+        FBuilderBox Solid(Part);
+        for (FBuilderSurface& Face : Solid.Faces)
+            Face.Material = WallTexture;
+        Room.Solids.push_back(Solid);
+    }
     FBuilderBox Pillar(FBox(FVector(Hall + 64, -64, Floor), FVector(Hall + 192, 64, 0)));
     for (FBuilderSurface& Face : Pillar.Faces)
         Face.PolyFlags = PF_AntiPortal;
@@ -390,6 +411,24 @@ void WriteEntryMap(UPackage* Meshes)
     Crate->bStaticLit = 1;
     Crate->bCollideActors = Crate->bBlockActors = Crate->bBlockPlayers = 1;
     Crate->bAcceptsProjectors = 1;
+    // A static crate: the level pass keeps its render record from frame to
+    // frame.
+    AStaticMeshActor* StaticCrate = (AStaticMeshActor*)Map.Add(AStaticMeshActor::StaticClass(), "SampleStaticCrate");
+    StaticCrate->DrawType = DT_StaticMesh;
+    StaticCrate->StaticMesh = Crate->StaticMesh;
+    StaticCrate->Location = FVector(192, -64, 0);
+    StaticCrate->bStatic = 1;
+    StaticCrate->bStaticLit = 1;
+    // A small crate on the chain's head, drawn by the chain at that bone.
+    AStaticMeshActor* Tag = (AStaticMeshActor*)Map.Add(AStaticMeshActor::StaticClass(), "SampleChainTag");
+    Tag->DrawType = DT_StaticMesh;
+    Tag->StaticMesh = Crate->StaticMesh;
+    Tag->DrawScale = 0.25f;
+    Tag->AttachmentBone = FName("Head");
+    Tag->bDrawWithOwner = 1;
+    Tag->bStaticLit = 1;
+    Tag->Base = Chain;
+    Chain->Attached.AddItem(Tag);
     AStaticMeshActor* Fence = (AStaticMeshActor*)Map.Add(AStaticMeshActor::StaticClass(), "SampleStripFence");
     Fence->DrawType = DT_StaticMesh;
     Fence->StaticMesh = FindObject<UStaticMesh>(Meshes, "StripFence");

@@ -11,7 +11,7 @@
 #include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
 #include "ps2render/geometry/XnPS2StaticMesh.h"
-#include "render/FDynamicActor.h"
+#include "render/scene/FDynamicActor.h"
 #include "render/lighting/FDynamicLight.h"
 #include "render/projectors/AProjector.h"
 #include "script/XnNative.h"

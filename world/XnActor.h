@@ -38,6 +38,7 @@ class UModel;
 class UConvexVolume;
 class UKarmaParamsCollision;
 class UMaterial;
+class UKvRope;
 class UPrimitive;
 class UReachSpec;
 class UCanvas;
@@ -82,6 +83,7 @@ enum EDrawType : BYTE
 {
     DT_Sprite = 1,
     DT_Mesh = 2,
+    DT_Brush = 3,
     DT_StaticMesh = 8,
     DT_Particle = 10,
     DT_AntiPortal = 11,
@@ -385,6 +387,31 @@ public:
     DWORD bSortFirst : 1;
     // A light lights an actor when the low 11 bits of their groups meet.
     _WORD LightGroups;
+    // Added to the zones' ambient light (255: a pulse); the ambient light's
+    // scale and offset (the result wraps at 256, not clamped).
+    BYTE AmbientGlow;
+    FColor AmbientOffset;
+    FLOAT AmbientScale;
+    // Drawing: a fade-out static mesh that expired is hidden for good; it
+    // fades out (gone once 60 ticks out of view or 20 seconds after
+    // TimeStamp); a bone attachment drawn even at coarse detail; placed by
+    // AttachMatrix when drawn with its owner; drawn by its rope; the lights
+    // reaching it are line-checked; selected in the editor.
+    DWORD bHiddenForGood : 1;
+    DWORD bFadeOut : 1;
+    DWORD bDrawAtLowDetail : 1;
+    DWORD bUseAttachMatrix : 1;
+    DWORD bHasRope : 1;
+    DWORD bTraceLights : 1;
+    DWORD bSelected : 1;
+    DWORD : 25;
+    // The engine-clock time a fade-out actor counts from.
+    FLOAT TimeStamp;
+    // As a light: its brightness (255: full).
+    FLOAT LightBrightness;
+    UKvRope* Rope;
+    // An attachment's placement relative to its owner, with bUseAttachMatrix.
+    FMatrix AttachMatrix;
     UMeshInstance* MeshInstance;
     // A skeletal instance's animation state, set only while a saved game is
     // written (and written with the actor).

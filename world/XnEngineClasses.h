@@ -581,7 +581,10 @@ public:
     // Distance fog in the zone; a view starting here clears to its colour.
     DWORD bDistanceFog : 1;
     DWORD bClearToFogColor : 1;
-    DWORD : 25;
+    // A pawn takes ambient light only from zones whose flag equals that of
+    // the zone it stands in.
+    DWORD bZoneGroup : 1;
+    DWORD : 24;
     TArrayNoInit<ATerrainInfo*> Terrains;
     TArrayNoInit<AEOceanInfo*> Oceans;
     TArrayNoInit<AKvLightProjector*> LightProjectors;
@@ -658,6 +661,8 @@ public:
     AActor* Pauser;
     AGameInfo* Game;
     ANavigationPoint* NavigationPointList;
+    // The path network shows within this distance of the viewer's pawn.
+    FLOAT PathDisplayRadius;
     AController* ControllerList;
     APhysicsVolume* PhysicsVolumeList;
     UClass* TerroristClasses[2];

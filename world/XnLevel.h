@@ -84,11 +84,14 @@ struct FActorTarget
     FVector Location;
 };
 
-// The renderer's lighting cache entry of an actor.
+// The renderer's answer whether a light reaches an actor: the level time of
+// the last line check, its result (1: nothing in between) and where the
+// actor stood then.
 struct stActorLightCache
 {
-    FLOAT Brightness;
-    FLOAT Time;
+    FLOAT LastUpdateTime = 0.0f;
+    INT Lit = 0;
+    FVector LastLocation{0, 0, 0};
 };
 
 // How a sound is occluded between its source and the listener; of a fixed

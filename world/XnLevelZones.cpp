@@ -6,6 +6,7 @@
 #include "mesh/XnStaticMeshActor.h"
 #include "physics/XnPawn.h"
 #include "render/XnSceneHooks.h"
+#include "render/scene/FDynamicActor.h"
 #include "script/XnNative.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevelPrivate.h"

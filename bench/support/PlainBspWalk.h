@@ -18,7 +18,7 @@
 #include "core/XnMem.h"
 #include "engine/XnViewport.h"
 #include "materials/XnMaterial.h"
-#include "render/FDynamicActor.h"
+#include "render/scene/FDynamicActor.h"
 #include "render/lighting/FDynamicLight.h"
 #include "render/scene/FBspDrawList.h"
 #include "render/scene/FCoronaRender.h"

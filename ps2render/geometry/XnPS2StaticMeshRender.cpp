@@ -358,8 +358,8 @@ void FPSX2RenderInterface::RenderStaticMesh(UStaticMesh* Mesh, UStaticMeshInstan
         SetTextureRegs(SavedTextureInfo[0], SMMip, (INT)SavedPolyFlags, 0, dmaPtr, 0, TEXREGS_Immediate);
     SetTextureScale(Env, *this);
     PutMatrix(Env + ENV_LOCAL_TO_CAMERA, GLocalToCamera.Of(SavedLocalToWorld, SavedWorldToCamera));
-    // Every section is clipped until the scene tells whole-in-view actors.
-    SetEnvInt(Env, ENV_CLIP_SWITCH, 0);
+    // An actor wholly inside the overflow frustum needs no clipping.
+    SetEnvInt(Env, ENV_CLIP_SWITCH, GStaticMeshNoClip);
     if (ProjectorPass)
         PutMatrix(Env + ENV_TEXTURE_MATRIX, SavedLocalToWorld * SavedTextureMatrix);
     SetEnvInt(Env, ENV_PASS, ProjectorPass);

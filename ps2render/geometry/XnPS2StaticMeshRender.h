@@ -8,7 +8,7 @@
 // HideStaticMesh) draws the section: lit unless self-illuminated, in heat
 // vision, with NoDynamicLighting or in a projector pass; once, or twice with
 // an environment map (EnvMapPass 0, 1; -1 outside). A section without PS2
-// data draws nothing. Every section is clipped.
+// data draws nothing. Sections are clipped unless GStaticMeshNoClip is set.
 #pragma once
 
 #include "core/XnAnsi.h"

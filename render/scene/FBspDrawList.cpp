@@ -153,16 +153,31 @@ void FBspDrawList::AddNode(INT iNode, TList<FDynamicLight*>* Lights)
                 if (!Light || !Light->Dynamic || !LightReachesNode(Light, Node, SurfFlags))
                     continue;
                 FBspLightDrawList* LightList = nullptr;
-                for (TList<FBspLightDrawList*>* L = DynamicLights; L && !LightList; L = L->Next)
-                    if (L->Element->Light == Light)
-                        LightList = L->Element;
+                for (INT k = 0; k < NumKnownLights && !LightList; k++)
+                    if (KnownLights[k] == Light)
+                        LightList = KnownLightLists[k];
+                if (!LightList && NumKnownLights == KNOWN_LIGHTS)
+                    for (TList<FBspLightDrawList*>* L = DynamicLights; L && !LightList; L = L->Next)
+                        if (L->Element->Light == Light)
+                            LightList = L->Element;
                 if (!LightList)
                 {
                     LightList = NewNodeList<FBspLightDrawList>(Model, SectionIndex);
                     LightList->Light = Light;
                     PushCell(DynamicLights, LightList);
+                    if (NumKnownLights < KNOWN_LIGHTS)
+                    {
+                        KnownLights[NumKnownLights] = Light;
+                        KnownLightLists[NumKnownLights++] = LightList;
+                    }
                 }
-                LightList->FBspNodeList::AddNode(iNode);
+                // The node is the section's and has a polygon: only the room
+                // is left to check.
+                if (LightList->NumNodes < Section.NumNodes)
+                {
+                    LightList->Nodes[LightList->NumNodes++] = iNode;
+                    LightList->NumTriangles += Node.NumVertices - 2;
+                }
             }
     }
 

@@ -37,6 +37,12 @@ class FBspDrawList : public FBspNodeList
 public:
     TList<FBspLightDrawList*>* DynamicLights;     // newest first
     TList<FBspProjectorDrawList*>* Projectors;    // ascending by material pointer
+    // The first lights' lists side by side, so that adding a node finds its
+    // lights' lists without walking DynamicLights.
+    enum { KNOWN_LIGHTS = 8 };
+    INT NumKnownLights;
+    FDynamicLight* KnownLights[KNOWN_LIGHTS];
+    FBspLightDrawList* KnownLightLists[KNOWN_LIGHTS];
 
     // A zeroed list of the section on GSceneMem with room for its nodes.
     static FBspDrawList* Create(UModel* Model, INT SectionIndex);

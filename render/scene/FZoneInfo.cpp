@@ -6,7 +6,7 @@
 #include "engine/XnViewport.h"
 #include "physics/XnConvexVolume.h"
 #include "physics/XnModel.h"
-#include "render/FDynamicActor.h"
+#include "render/scene/FDynamicActor.h"
 #include "render/scene/FSceneNode.h"
 #include "render/scene/RenderLevel.h"
 #include "world/XnController.h"

@@ -15,7 +15,7 @@
 #include "physics/XnPrim.h"
 #include "ps2render/XnPS2Effects.h"
 #include "ps2render/XnPSX2RenderInterface.h"
-#include "render/FDynamicActor.h"
+#include "render/scene/FDynamicActor.h"
 #include "physics/XnModelLight.h"
 #include "render/lighting/FDynamicLight.h"
 #include "render/projectors/AProjector.h"
@@ -1074,15 +1074,6 @@ void VisitLeaf(const FWalk& W, INT iLeaf)
 /*-----------------------------------------------------------------------------
 	Least forms of the pass's neighbours.
 -----------------------------------------------------------------------------*/
-
-void RenderActor(FRenderState& State, FDynamicActor* Record)
-{
-    State.RI->PushState();
-    Record->Render(State.SceneNode, nullptr, State.RI);
-    State.RI->PopState();
-}
-
-void RenderLightBeam(FRenderState&, FDynamicActor*) {}
 
 void RenderLightProjectorPass(FRenderState& State)
 {

@@ -91,10 +91,24 @@ void ProcessNode(FRenderState& State, INT iNode, TList<FDynamicLight*>* Lights);
 // into the pass's lists and offers corona lights to the corona renderer.
 void ProcessLeaf(FRenderState& State, INT iLeaf);
 
-// Draws one queued record. Least form until actor drawing is built: the
-// record draws itself with no lights, between a push and a pop of the
-// render state.
+// Draws one queued record between a push and a pop of the render state:
+// with the lights of its leaves that reach it (none for an unlit lighting
+// actor), most important first (directional lights, then by brightness and
+// nearness), the cull mode flipped for a mirrored record, and a static mesh
+// wholly inside the overflow frustum drawn without clipping.
 void RenderActor(FRenderState& State, FDynamicActor* Record);
+// The lights of the leaves the record's actor touches that may light it, on
+// GSceneMem, most important first (each light's SortKey set for this actor):
+// actor lights of a shared light group within reach of its sphere, not yet
+// baked into a static static mesh, and, for a mesh or an actor tracing its
+// lights, not blocked on the line to it (asked through the level's cache).
+TList<FDynamicLight*>* ActorLightList(FRenderState& State, FDynamicActor* Record);
+// The key of an actor and a light actor in the level's actor light cache:
+// the actor's address in the high word, the light's in the low one, each
+// without its lowest four bits (two live objects lie at least 16 bytes
+// apart), so that the map's hash of the two words spreads the keys of
+// heap-aligned objects over all of its buckets.
+QWORD ActorLightCacheKey(const AActor* Actor, const AActor* LightActor);
 // Light beams draw nothing in the level pass.
 void RenderLightBeam(FRenderState& State, FDynamicActor* Record);
 // The light projectors of the viewer's zone, lighting the scene once more.

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "materials/XnTexture.h"
-#include "render/FDynamicActor.h"
+#include "render/scene/FDynamicActor.h"
 #include "render/FRawIndexBuffer.h"
 #include "tests/fixtures/EventHandlers.h"
 #include "tests/fixtures/RecordingRenderInterface.h"

@@ -36,9 +36,9 @@
 #include "physics/XnPawn.h"
 #include "ps2render/geometry/XnPS2SkeletalMesh.h"
 #include "physics/XnModel.h"
-#include "render/FDynamicActor.h"
 #include "render/projectors/AProjector.h"
 #include "render/scene/FCoronaRender.h"
+#include "render/scene/FDynamicActor.h"
 #include "render/scene/FSceneNode.h"
 #include "softbody/XnSoftBodyActor.h"
 #include "sound/XnSound.h"
@@ -155,13 +155,30 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 29) << "info, brush, two chains, crate, fence, terrain, ocean, door, its point, "
-                                          "three nodes, anti-portal, sound sample, corona light, projector, "
-                                          "soft body, lamp, ball, "
-                                          "portal brush, three zones, two crates, two light projectors, default "
-                                          "physics volume";
+    ASSERT_EQ(Level->Actors.Num(), 31) << "info, brush, two chains, three crates, the chain's tag, fence, terrain, "
+                                          "ocean, door, its point, three nodes, anti-portal, sound sample, corona "
+                                          "light, projector, soft body, lamp, ball, portal brush, three zones, two "
+                                          "crates, two light projectors, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
+    // A static crate, and a crate on the chain's head drawn by the chain.
+    auto Named = [Level](const char* Name) -> AActor* {
+        for (AActor* A : Level->Actors)
+            if (A && appStricmp(A->GetName(), Name) == 0)
+                return A;
+        return nullptr;
+    };
+    ASSERT_NE(Named("SampleStaticCrate"), nullptr);
+    EXPECT_TRUE(Named("SampleStaticCrate")->bStatic);
+    AActor* Tag = Named("SampleChainTag");
+    ASSERT_NE(Tag, nullptr);
+    EXPECT_EQ(Tag->AttachmentBone, FName("Head"));
+    EXPECT_TRUE(Tag->bDrawWithOwner);
+    ASSERT_EQ(Chain->Attached.Num(), 1);
+    EXPECT_EQ(Chain->Attached(0), Tag);
+    // Every drawn section of the room has its material.
+    for (const FBspSection& Section : Level->Model->Sections)
+        EXPECT_TRUE(Section.Material || (Section.PolyFlags & (PF_Portal | PF_Invisible | PF_AntiPortal)));
     USkeletalMesh* Mesh = Cast<USkeletalMesh>(Chain->Mesh);
     ASSERT_NE(Mesh, nullptr);
     EXPECT_EQ(Mesh->RefBones.Num(), 7);

@@ -8,7 +8,7 @@
 #include "WorldTestSupport.h"
 #include "core/XnLazyArray.h"
 #include "game/campaign/UKvGameOptions.h"
-#include "render/FDynamicActor.h"
+#include "render/scene/FDynamicActor.h"
 #include "tests/fixtures/NameArchive.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "tools/BspBuilder.h"

@@ -5,7 +5,7 @@
 #include "WorldTestActor.h"
 #include "WorldTestSupport.h"
 #include "core/XnLocalize.h"
-#include "render/FDynamicActor.h"
+#include "render/scene/FDynamicActor.h"
 #include "render/lighting/FDynamicLight.h"
 #include "tests/fixtures/FakeConfig.h"
 #include "tests/fixtures/LevelFixture.h"

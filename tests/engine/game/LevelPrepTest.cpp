@@ -162,11 +162,9 @@ TEST_F(LevelPrepTest, TheSkyZoneListPutsSortedActorsLast)
     Place("Unseen", 5, 0);
     AEmitter* Emitter = Fixture.Spawn<AEmitter>();
     Emitter->Region.ZoneNumber = 5;
-    static AActor* Sorted;
-    Sorted = B;
-    GRequiresSortingAnswer = [](AActor* Actor) -> UBOOL { return Actor == Sorted; };
+    // A brush is drawn in the sorted pass.
+    B->DrawType = DT_Brush;
     Level->BuildSkyZoneActors();
-    GRequiresSortingAnswer = nullptr;
     EXPECT_EQ(std::vector<AActor*>(Level->SkyZoneActors.begin(), Level->SkyZoneActors.end()),
               (std::vector<AActor*>{Emitter, C, A, B}));
 }

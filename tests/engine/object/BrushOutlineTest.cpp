@@ -10,7 +10,7 @@
 #include "materials/XnMaterial.h"
 #include "physics/XnModel.h"
 #include "physics/XnMover.h"
-#include "render/FDynamicActor.h"
+#include "render/scene/FDynamicActor.h"
 #include "render/scene/FSceneNode.h"
 #include "render/util/FLineBatcher.h"
 #include "tests/fixtures/LevelFixture.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "AnimFixture.h"
-#include "render/FDynamicActor.h"
+#include "render/scene/FDynamicActor.h"
 #include "render/util/FLineBatcher.h"
 #include "tests/fixtures/RecordingRenderInterface.h"
 #include "engine/XnViewport.h"

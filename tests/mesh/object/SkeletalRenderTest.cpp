@@ -15,7 +15,7 @@
 #include "platform/FMemFileManagerPSX2.h"
 #include "ps2render/geometry/XnPS2SkeletalMesh.h"
 #include "ps2render/XnPSX2RenderInterface.h"
-#include "render/FDynamicActor.h"
+#include "render/scene/FDynamicActor.h"
 #include "render/FProjectorRenderInfo.h"
 #include "render/scene/FSceneNode.h"
 #include "render/util/FLineBatcher.h"
@@ -516,12 +516,13 @@ TEST(SkeletalRender, BoneAttachmentsFollowTheLastPose)
     }
     Attached[1]->bHidden = 1;
     Attached[2]->DrawType = DT_Sprite;
-    // Placed before the draw, from the pose before it: none on the first.
+    // Placed by the frame's record, from the pose before it: none on the
+    // first.
     GTicks++;
-    F.DA.Render(F.Scene, nullptr, &F.RI);
+    FDynamicActor(F.Pawn).Render(F.Scene, nullptr, &F.RI);
     EXPECT_EQ(Attached[0]->Location, FVector(-1, -1, -1));
     GTicks++;
-    F.DA.Render(F.Scene, nullptr, &F.RI);
+    FDynamicActor(F.Pawn).Render(F.Scene, nullptr, &F.RI);
     EXPECT_NEAR((Attached[0]->Location - FVector(100, 0, 3)).Size(), 0.0f, 1e-3f);
     EXPECT_EQ(Attached[1]->Location, FVector(-1, -1, -1)) << "hidden";
     EXPECT_EQ(Attached[2]->Location, FVector(-1, -1, -1)) << "not a static mesh";

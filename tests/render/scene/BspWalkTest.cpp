@@ -8,7 +8,7 @@
 #include "SceneFixture.h"
 #include "core/XnMem.h"
 #include "materials/XnTexture.h"
-#include "render/FDynamicActor.h"
+#include "render/scene/FDynamicActor.h"
 #include "render/lighting/FDynamicLight.h"
 #include "render/XnSceneHooks.h"
 #include "render/scene/FBspDrawList.h"
@@ -120,12 +120,6 @@ struct FTinyModel
     }
 };
 
-// Sorted-pass actors: those named "Glass...".
-UBOOL GlassSorts(AActor* Actor)
-{
-    return std::strncmp(Actor->GetName(), "Glass", 5) == 0;
-}
-
 class BspWalkTest : public ::testing::Test
 {
 protected:
@@ -133,17 +127,16 @@ protected:
     FTinyModel Tiny;
     FMemStackMark* Mark = nullptr;
     FRenderState* State = nullptr;
+    UStaticMesh* Glass = nullptr;
 
     void SetUp() override
     {
         F.Viewer->ShowFlags |= SHOW_Bsp;
         F.Level->Model = Tiny.Model;
-        GRequiresSortingAnswer = &GlassSorts;
         Mark = new FMemStackMark(GSceneMem);
     }
     void TearDown() override
     {
-        GRequiresSortingAnswer = nullptr;
         delete State;
         Mark->Pop();
         delete Mark;
@@ -153,6 +146,14 @@ protected:
     {
         AActor* A = (AActor*)F.Level->SpawnActor(ALevelTestActor::StaticClass(), FName(Name), Location);
         A->DrawType = DT_Sprite;
+        // Those named "Glass..." are drawn in the sorted pass.
+        if (std::strncmp(Name, "Glass", 5) == 0)
+        {
+            if (!Glass)
+                Glass = TranslucentMesh(F.Package);
+            A->DrawType = DT_StaticMesh;
+            A->StaticMesh = Glass;
+        }
         A->Leaves.Empty();
         for (INT Leaf : Leaves)
             A->Leaves.AddItem(Leaf);
@@ -531,12 +532,14 @@ TEST_F(BspWalkTest, AnAntiPortalActorHidesWhatIsBehindItUnlessTheEyeIsInIt)
     Actor("Beside", FVector(500, 0, 200), {Behind});
     FCameraSceneNode Node = F.Camera();
     FRenderState& S = Walk(Node);
-    EXPECT_EQ(Queued(S), (std::vector<std::string>{"Beside", "Occluder"})) << "queued as an opaque actor";
+    EXPECT_EQ(Queued(S), (std::vector<std::string>{"Beside"}));
+    ASSERT_EQ(Items(S.SortedItems).size(), 1u) << "an anti-portal actor is queued in the sorted pass";
+    EXPECT_STREQ(S.ActorRecords[Items(S.SortedItems)[0]]->Actor->GetName(), "Occluder");
     EXPECT_EQ(Items(S.ZoneInfo(1).AntiPortals).size(), 1u);
 
     // From inside its volume it hides nothing.
     FCameraSceneNode Inside = F.Camera(FVector(200, 0, 0));
     FRenderState& T = Walk(Inside);
-    EXPECT_EQ(Queued(T), (std::vector<std::string>{"Beside", "Hidden", "Occluder"}));
+    EXPECT_EQ(Queued(T), (std::vector<std::string>{"Beside", "Hidden"}));
     EXPECT_EQ(T.ZoneInfo(1).AntiPortals, nullptr);
 }

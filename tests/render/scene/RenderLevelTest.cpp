@@ -17,7 +17,7 @@
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "ps2render/vu1/XnVU1Programs.h"
 #include "tests/fixtures/SkeletalDrawRecorder.h"
-#include "render/FDynamicActor.h"
+#include "render/scene/FDynamicActor.h"
 #include "render/XnSceneHooks.h"
 #include "render/scene/FCoronaRender.h"
 #include "render/scene/RenderLevel.h"
@@ -25,12 +25,6 @@
 
 namespace
 {
-// Actors the sorted pass takes: those named "Glass...".
-UBOOL GlassIsTranslucent(AActor* Actor)
-{
-    return std::strncmp(Actor->GetName(), "Glass", 5) == 0;
-}
-
 UTexture* Texels(UObject* Outer, INT Size, BYTE Format, BYTE Value)
 {
     UTexture* T = ConstructObject<UTexture>(UTexture::StaticClass(), Outer);
@@ -47,17 +41,16 @@ protected:
     FSceneFixture F;
     FSkeletalDrawRecorder Device;
     UStaticMesh* Mesh = nullptr;
+    UStaticMesh* Glass = nullptr;
 
     void SetUp() override
     {
         if (!GGlobalTempObjects)
             GGlobalTempObjects = ConstructObject<UGlobalTempObjects>(UGlobalTempObjects::StaticClass());
-        GRequiresSortingAnswer = &GlassIsTranslucent;
         Mesh = ConstructObject<UStaticMesh>(UStaticMesh::StaticClass(), F.Package);
     }
     void TearDown() override
     {
-        GRequiresSortingAnswer = nullptr;
         GNightVisionActive = 0;
     }
     // A static-mesh actor of that name at Location.
@@ -65,7 +58,10 @@ protected:
     {
         AStaticMeshActor* A = (AStaticMeshActor*)F.Level->SpawnActor(AStaticMeshActor::StaticClass(), FName(Name), Location);
         A->DrawType = DT_StaticMesh;
-        A->StaticMesh = Mesh;
+        // Those named "Glass..." are drawn in the sorted pass.
+        if (std::strncmp(Name, "Glass", 5) == 0 && !Glass)
+            Glass = TranslucentMesh(F.Package);
+        A->StaticMesh = std::strncmp(Name, "Glass", 5) == 0 ? Glass : Mesh;
         A->UpdateRenderData();
         return A;
     }
@@ -156,7 +152,8 @@ TEST_F(RenderLevelTest, ATopLevelPassDrawsInItsFixedOrder)
 
 TEST_F(RenderLevelTest, HeatVisionClearsToBlueAndSkipsTheLightProjectors)
 {
-    Crate("Crate", FVector(500, 0, 0));
+    // A warm crate: heat vision draws only actors with heat.
+    Crate("Crate", FVector(500, 0, 0))->HeatValue = 200;
     F.RI.bHeatVision = 1;
     Device.Device->bDepthBlurEnabled = 1;
     FCameraSceneNode Node = F.Camera();

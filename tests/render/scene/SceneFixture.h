@@ -5,6 +5,7 @@
 #include "core/XnPSX2.h"
 #include "engine/XnViewport.h"
 #include "materials/XnTexture.h"
+#include "mesh/XnStaticMesh.h"
 #include "physics/XnConvexVolume.h"
 #include "render/scene/FCoronaRender.h"
 #include "render/scene/FSceneNode.h"
@@ -76,6 +77,18 @@ struct FSceneFixture : FLevelFixture
         return FCameraSceneNode(Viewport, Viewer, Eye, Rotation, 90.0f, bCompress);
     }
 };
+
+// A static mesh without geometry whose one material entry is a blended
+// texture: its actors are drawn in the sorted pass.
+inline UStaticMesh* TranslucentMesh(UObject* Outer)
+{
+    UTexture* Glass = ConstructObject<UTexture>(UTexture::StaticClass(), Outer);
+    Glass->bBlendedAlpha = 1;
+    UStaticMesh* Mesh = ConstructObject<UStaticMesh>(UStaticMesh::StaticClass(), Outer);
+    new (Mesh->Materials) FStaticMeshMaterial;
+    Mesh->Materials(0).Material = Glass;
+    return Mesh;
+}
 
 // A cube of half-side Half about its origin: faces +X, -X, +Y, -Y, +Z, -Z
 // with their corners, and its twelve edges.

@@ -2,7 +2,7 @@
 
 #include "SceneFixture.h"
 #include "core/XnMem.h"
-#include "render/FDynamicActor.h"
+#include "render/scene/FDynamicActor.h"
 #include "render/scene/FZoneInfo.h"
 #include "render/scene/RenderLevel.h"
 
