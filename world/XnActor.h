@@ -407,8 +407,6 @@ public:
     DWORD : 25;
     // The engine-clock time a fade-out actor counts from.
     FLOAT TimeStamp;
-    // As a light: its brightness (255: full).
-    FLOAT LightBrightness;
     UKvRope* Rope;
     // An attachment's placement relative to its owner, with bUseAttachMatrix.
     FMatrix AttachMatrix;
