@@ -108,10 +108,11 @@ void UKvSoftBody::Collision()
                     Hit |= MoveSubDivOutCylinder(Rods(r).A, Rods(r).B, i, Other->CollisionHeight, Radius);
         }
         if (Hit)
-        {
-            AActor* Param = Other;
-            Actor->ProcessEvent(Actor->FindFunctionChecked(ENGINE_CollidedBy), &Param);
-        }
+            if (UFunction* Event = Actor->FindFunctionChecked(ENGINE_CollidedBy))
+            {
+                AActor* Param = Other;
+                Actor->ProcessEvent(Event, &Param);
+            }
     }
 
     for (FSBVertex& Vertex : Vertices)

@@ -53,10 +53,11 @@ void UKvSoftBody::UpdateAttachments()
         const FVector P0 = L.TransformFVector(Vertices(Attachment.Vertex).Position);
         const FVector Delta = P0 - Attached->Location;
         auto Axis = [&](INT Index, const FVector& Fallback, const FVector& Default) {
-            const INT Magnitude = Index < 0 ? -Index : Index;
+            // In 64 bits: a stored index may be the most negative INT.
+            const long long Magnitude = Index < 0 ? -(long long)Index : Index;
             FVector Result = Default;
             if (Index != 0 && Magnitude < NumVertices)
-                Result = AxisToward(P0, L.TransformFVector(Vertices(Magnitude).Position), Fallback);
+                Result = AxisToward(P0, L.TransformFVector(Vertices((INT)Magnitude).Position), Fallback);
             return Index < 0 ? -Result : Result;
         };
         FVector X = Axis(Attachment.XVertex, FVector(1, 0, 0), FVector(1, 0, 0));
@@ -111,6 +112,8 @@ void UKvSoftBody::ExplosionHit(const FVector& Location, const FVector& Momentum)
     // The two vectors go where the event's parameters lie (script lays a
     // vector out as three floats).
     UFunction* Event = Actor->FindFunctionChecked(ENGINE_ReplicateExplosionHit);
+    if (!Event)
+        return;
     alignas(16) BYTE Parms[64] = {};
     const FVector* Values[2] = {&Location, &Momentum};
     INT Set = 0;

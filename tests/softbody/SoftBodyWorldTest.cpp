@@ -82,10 +82,12 @@ TEST(SoftBodyAttachments, TheActorTakesItsVertexAndAxes)
         INT XVertex;
         FVector X;
     };
-    // -3: from vertex 3 toward the anchor; 4 and -4: outside, the default
-    // (reversed for a negative index); 0: the default.
+    // -3: from vertex 3 toward the anchor; 4, -4 and the most negative
+    // index (stored): outside, the default (reversed for a negative index);
+    // 0: the default.
     for (const Case& C : {Case{3, FVector(1, 0, 0)}, Case{-3, FVector(-1, 0, 0)}, Case{2, FVector(0, 1, 0)},
-                          Case{4, FVector(1, 0, 0)}, Case{-4, FVector(-1, 0, 0)}, Case{0, FVector(1, 0, 0)}})
+                          Case{4, FVector(1, 0, 0)}, Case{-4, FVector(-1, 0, 0)}, Case{0, FVector(1, 0, 0)},
+                          Case{-2147483647 - 1, FVector(-1, 0, 0)}})
     {
         ALevelTestActor* Lamp = F.Spawn(FVector(0, 0, 0));
         B->Attachments.Reset();
