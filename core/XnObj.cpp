@@ -211,7 +211,9 @@ bool UObject::IsA(UClass* SomeBase) const
     if (SomeBase == IsACacheBase && Class == IsACacheClass)
         return IsACacheResult;
     bool Result = false;
-    for (UClass* It = Class; It; It = (UClass*)It->SuperField)
+    // Walked as fields: a damaged package can put a field of another kind
+    // (a property, say) in a class's chain before loading rejects it.
+    for (const UField* It = Class; It; It = It->SuperField)
     {
         if (It == SomeBase)
         {
