@@ -131,6 +131,50 @@ inline FSpriteRect SpriteRect(const FState& S, const FGsVertex* V)
     return R;
 }
 
+// A triangle's edge functions in pixels, w_i(x, y) = Ce_i + Ae_i x + Be_i y
+// (a pixel is inside where every w_i reaches Bias_i; the three sum to W),
+// the columns its vertices span (MinX, MaxX, in 1/16 pixel) and the rows it
+// can cover inside the scissor.
+struct FTriangleEdges
+{
+    SQWORD Ce[3], Ae[3], Be[3], Bias[3], W;
+    SQWORD MinX, MaxX;
+    INT Y0, Y1;
+};
+
+// False for a triangle of no area, which draws nothing.
+inline bool TriangleEdges(const FState& S, const FGsVertex* V, FTriangleEdges& T)
+{
+    SQWORD X[3], Y[3];
+    for (INT i = 0; i < 3; i++)
+        X[i] = V[i].X - S.OfX, Y[i] = V[i].Y - S.OfY;
+    auto E = [&](INT a, INT b, SQWORD Px, SQWORD Py) { return (X[b] - X[a]) * (Py - Y[a]) - (Y[b] - Y[a]) * (Px - X[a]); };
+    const SQWORD Area = E(0, 1, X[2], Y[2]);
+    if (Area == 0)
+        return false;
+    const SQWORD Sign = Area < 0 ? -1 : 1;
+    static const INT Edges[3][2] = {{1, 2}, {2, 0}, {0, 1}};
+    for (INT i = 0; i < 3; i++)
+    {
+        const INT a = Edges[i][0], b = Edges[i][1];
+        T.Ce[i] = Sign * E(a, b, 0, 0);
+        T.Ae[i] = Sign * -(Y[b] - Y[a]) * 16;
+        T.Be[i] = Sign * (X[b] - X[a]) * 16;
+        T.Bias[i] = (T.Ae[i] > 0 || (T.Ae[i] == 0 && T.Be[i] > 0)) ? 0 : 1;
+    }
+    T.W = Area * Sign;
+    SQWORD MinY = Y[0], MaxY = Y[0];
+    T.MinX = T.MaxX = X[0];
+    for (INT i = 1; i < 3; i++)
+    {
+        MinY = std::min(MinY, Y[i]), MaxY = std::max(MaxY, Y[i]);
+        T.MinX = std::min(T.MinX, X[i]), T.MaxX = std::max(T.MaxX, X[i]);
+    }
+    T.Y0 = std::max((INT)FloorDiv(MinY + 15, 16), S.ScY0);
+    T.Y1 = std::min((INT)FloorDiv(MaxY, 16), S.ScY1);
+    return true;
+}
+
 // Floor division of a wide numerator by a positive divisor, with its
 // remainder (0 <= R < D).
 inline void FloorDivMod(__int128 N, SQWORD D, SQWORD& Q, SQWORD& R)

@@ -439,36 +439,15 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     const FTexture& T = S.Tex;
     if (Textured && T.PerPixelLod)
         return false;
-    SQWORD X[3], Y[3];
-    for (INT i = 0; i < 3; i++)
-        X[i] = V[i].X - S.OfX, Y[i] = V[i].Y - S.OfY;
-    auto E = [&](INT a, INT b, SQWORD Px, SQWORD Py) { return (X[b] - X[a]) * (Py - Y[a]) - (Y[b] - Y[a]) * (Px - X[a]); };
-    const SQWORD Area = E(0, 1, X[2], Y[2]);
-    if (Area == 0)
+    FTriangleEdges Edges;
+    if (!TriangleEdges(S, V, Edges))
         return true;
-    const SQWORD Sign = Area < 0 ? -1 : 1;
-    static const INT Edges[3][2] = {{1, 2}, {2, 0}, {0, 1}};
-    SQWORD Ce[3], Ae[3], Be[3], Bias[3];
-    for (INT i = 0; i < 3; i++)
-    {
-        const INT a = Edges[i][0], b = Edges[i][1];
-        Ce[i] = Sign * E(a, b, 0, 0);
-        Ae[i] = Sign * -(Y[b] - Y[a]) * 16;
-        Be[i] = Sign * (X[b] - X[a]) * 16;
-        Bias[i] = (Ae[i] > 0 || (Ae[i] == 0 && Be[i] > 0)) ? 0 : 1;
-    }
-    const SQWORD W = Area * Sign;
-    SQWORD MinY = Y[0], MaxY = Y[0], MinX = X[0], MaxX = X[0];
-    for (INT i = 1; i < 3; i++)
-    {
-        MinY = Y[i] < MinY ? Y[i] : MinY, MaxY = Y[i] > MaxY ? Y[i] : MaxY;
-        MinX = X[i] < MinX ? X[i] : MinX, MaxX = X[i] > MaxX ? X[i] : MaxX;
-    }
-    INT Y0 = (INT)FloorDiv(MinY + 15, 16), Y1 = (INT)FloorDiv(MaxY, 16);
-    Y0 = Y0 < S.ScY0 ? S.ScY0 : Y0;
-    Y1 = Y1 > S.ScY1 ? S.ScY1 : Y1;
+    const SQWORD *Ce = Edges.Ce, *Ae = Edges.Ae, *Be = Edges.Be, *Bias = Edges.Bias;
+    const SQWORD W = Edges.W;
+    const INT Y0 = Edges.Y0, Y1 = Edges.Y1;
     // The columns the triangle can cover (its rows' spans lie inside).
-    const INT Bx0 = std::max((INT)FloorDiv(MinX, 16), S.ScX0), Bx1 = std::min((INT)FloorDiv(MaxX, 16) + 1, S.ScX1);
+    const INT Bx0 = std::max((INT)FloorDiv(Edges.MinX, 16), S.ScX0),
+              Bx1 = std::min((INT)FloorDiv(Edges.MaxX, 16) + 1, S.ScX1);
     if (Y0 > Y1 || Bx0 > Bx1)
         return true;
     const FFilter Filter = Textured ? T.Fixed : FFilter{};

@@ -348,32 +348,13 @@ void DrawSprite(const FState& S, const FGsVertex* V, DWORD Attr)
 void DrawTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
 {
     const bool Gouraud = Attr & ATTR_GOURAUD, Uv = Attr & ATTR_UV, Textured = Attr & ATTR_TEXTURE;
-    SQWORD X[3], Y[3];
-    for (INT i = 0; i < 3; i++)
-        X[i] = V[i].X - S.OfX, Y[i] = V[i].Y - S.OfY;
-    auto E = [&](INT a, INT b, SQWORD Px, SQWORD Py) { return (X[b] - X[a]) * (Py - Y[a]) - (Y[b] - Y[a]) * (Px - X[a]); };
-    const SQWORD Area = E(0, 1, X[2], Y[2]);
-    if (Area == 0)
-        return;
-    const SQWORD Sign = Area < 0 ? -1 : 1;
     // w_i(x, y) = C_i + A_i x + B_i y, per pixel.
-    static const INT Edges[3][2] = {{1, 2}, {2, 0}, {0, 1}};
-    SQWORD Ce[3], Ae[3], Be[3], Bias[3];
-    for (INT i = 0; i < 3; i++)
-    {
-        const INT a = Edges[i][0], b = Edges[i][1];
-        Ce[i] = Sign * E(a, b, 0, 0);
-        Ae[i] = Sign * -(Y[b] - Y[a]) * 16;
-        Be[i] = Sign * (X[b] - X[a]) * 16;
-        Bias[i] = (Ae[i] > 0 || (Ae[i] == 0 && Be[i] > 0)) ? 0 : 1;
-    }
-    const SQWORD W = Area * Sign;
-    SQWORD MinY = Y[0], MaxY = Y[0];
-    for (INT i = 1; i < 3; i++)
-        MinY = Y[i] < MinY ? Y[i] : MinY, MaxY = Y[i] > MaxY ? Y[i] : MaxY;
-    INT Y0 = (INT)FloorDiv(MinY + 15, 16), Y1 = (INT)FloorDiv(MaxY, 16);
-    Y0 = Y0 < S.ScY0 ? S.ScY0 : Y0;
-    Y1 = Y1 > S.ScY1 ? S.ScY1 : Y1;
+    FTriangleEdges Edges;
+    if (!TriangleEdges(S, V, Edges))
+        return;
+    const SQWORD *Ce = Edges.Ce, *Ae = Edges.Ae, *Be = Edges.Be, *Bias = Edges.Bias;
+    const SQWORD W = Edges.W;
+    const INT Y0 = Edges.Y0, Y1 = Edges.Y1;
 
     // The integer attributes the pixels need: colour when Gouraud, Z when
     // tested or written, fog with FGE, U and V with UV.
