@@ -155,6 +155,38 @@ void FillSlots(BYTE* Area, INT First, INT End, FWrite Write)
         std::memcpy(Area + 16 * (First + s), Run + 16 * (s < Written ? s : Written - 1), 16);
 }
 
+// The register packet's two unpacks (either buffer half), its area zeroed;
+// answers the area.
+BYTE* StartRegisterPacket(BYTE* Packet)
+{
+    PutQword(Packet, DmaTag(DMATAG_REF, AREA_SLOTS), VifCodes(VIFCODE_NOP, VifUnpack(3, 0, AREA_SLOTS, AREA_HIGH, false)));
+    PutQword(Packet + 16, DmaTag(DMATAG_CNT, AREA_SLOTS),
+             VifCodes(VIFCODE_NOP, VifUnpack(3, 0, AREA_SLOTS, AREA_LOW, false)));
+    BYTE* const Area = Packet + 32;
+    std::memset(Area, 0, 16 * AREA_SLOTS);
+    return Area;
+}
+
+// Queues the environment, the register packet and the listed nodes' patches
+// (a node outside the model or without a patch is left out), then restores
+// the blend and the frame.
+void SendNodes(const BYTE* Packet, UModel* Model, const INT* Nodes, INT NumNodes)
+{
+    FDeferredRenderer& R = CurrentDeferredRenderer();
+    R.AddUniqueData(VU1BSPEnv, VU1_BSP_ENV_BYTES, 0);
+    R.AddUniqueData(Packet, BSP_REGISTER_PACKET_BYTES, 2);
+    if (Model && Nodes)
+        for (INT i = 0; i < NumNodes; i++)
+        {
+            const INT Index = Nodes[i];
+            if (Index >= 0 && Index < Model->Nodes.Num() && Model->Nodes(Index).RenderPacket)
+                R.AddStaticData(Model->Nodes(Index).RenderPacket);
+        }
+    if (!SavedLightmap)
+        DmaAddAD(GS_REG_ALPHA_1, 0);
+    DmaAddAD(GS_REG_FRAME_1, CurrentTargetFrame(0));
+}
+
 bool DrawsLightmap(const FPSX2RenderInterface& RI)
 {
     return SavedLightmap && SavedTextureInfo[1] && !RI.CurrentFur && (!RI.bBumpActive || BumpPass == 2) &&
@@ -234,11 +266,7 @@ void FPSX2RenderInterface::RenderBspNodes(UModel* Model, INT* Nodes, INT NumNode
 
     // The register packet: both unpacks, then the area.
     alignas(16) BYTE Packet[BSP_REGISTER_PACKET_BYTES];
-    PutQword(Packet, DmaTag(DMATAG_REF, AREA_SLOTS), VifCodes(VIFCODE_NOP, VifUnpack(3, 0, AREA_SLOTS, AREA_HIGH, false)));
-    PutQword(Packet + 16, DmaTag(DMATAG_CNT, AREA_SLOTS),
-             VifCodes(VIFCODE_NOP, VifUnpack(3, 0, AREA_SLOTS, AREA_LOW, false)));
-    BYTE* const Area = Packet + 32;
-    std::memset(Area, 0, 16 * AREA_SLOTS);
+    BYTE* const Area = StartRegisterPacket(Packet);
     FillSlots(Area, SLOT_BASE, SLOT_LIGHTMAP, [&](BYTE*& Out) {
         return SetTextureRegs(SavedTextureInfo[0], BSPMip, (INT)SavedPolyFlags, 0, Out, 0, TEXREGS_Packet);
     });
@@ -273,19 +301,7 @@ void FPSX2RenderInterface::RenderBspNodes(UModel* Model, INT* Nodes, INT NumNode
 
     if (!DmaHalfEmpty())
         FlushDMA(1, 0);
-    FDeferredRenderer& R = CurrentDeferredRenderer();
-    R.AddUniqueData(VU1BSPEnv, VU1_BSP_ENV_BYTES, 0);
-    R.AddUniqueData(Packet, BSP_REGISTER_PACKET_BYTES, 2);
-    if (Model && Nodes)
-        for (INT i = 0; i < NumNodes; i++)
-        {
-            const INT Index = Nodes[i];
-            if (Index >= 0 && Index < Model->Nodes.Num() && Model->Nodes(Index).RenderPacket)
-                R.AddStaticData(Model->Nodes(Index).RenderPacket);
-        }
-    if (!SavedLightmap)
-        DmaAddAD(GS_REG_ALPHA_1, 0);
-    DmaAddAD(GS_REG_FRAME_1, CurrentTargetFrame(0));
+    SendNodes(Packet, Model, Nodes, NumNodes);
 }
 
 void FPSX2RenderInterface::RenderBspNodesShadow(UModel* Model, INT* Nodes, INT NumNodes)
@@ -307,11 +323,7 @@ void FPSX2RenderInterface::RenderBspNodesShadow(UModel* Model, INT* Nodes, INT N
     SetEnvFloat(Env, ENV_DEPTH_BIAS, GetEnvFloat(Env, ENV_DEPTH_BIAS) + 100.0f);
 
     alignas(16) BYTE Packet[BSP_REGISTER_PACKET_BYTES];
-    PutQword(Packet, DmaTag(DMATAG_REF, AREA_SLOTS), VifCodes(VIFCODE_NOP, VifUnpack(3, 0, AREA_SLOTS, AREA_HIGH, false)));
-    PutQword(Packet + 16, DmaTag(DMATAG_CNT, AREA_SLOTS),
-             VifCodes(VIFCODE_NOP, VifUnpack(3, 0, AREA_SLOTS, AREA_LOW, false)));
-    BYTE* const Area = Packet + 32;
-    std::memset(Area, 0, 16 * AREA_SLOTS);
+    BYTE* const Area = StartRegisterPacket(Packet);
     FillSlots(Area, SLOT_BASE, SLOT_LIGHTMAP, [&](BYTE*& Out) {
         return SetShadowBufferTextureRegs(SavedTextureInfo[0], BSPMip, (INT)SavedPolyFlags, 0, Out, TEXREGS_Packet);
     });
@@ -326,17 +338,5 @@ void FPSX2RenderInterface::RenderBspNodesShadow(UModel* Model, INT* Nodes, INT N
     DmaAddAD(GS_REG_TEXFLUSH, 0);
     FlushDMA(1, 0);
 
-    FDeferredRenderer& R = CurrentDeferredRenderer();
-    R.AddUniqueData(VU1BSPEnv, VU1_BSP_ENV_BYTES, 0);
-    R.AddUniqueData(Packet, BSP_REGISTER_PACKET_BYTES, 2);
-    if (Model && Nodes)
-        for (INT i = 0; i < NumNodes; i++)
-        {
-            const INT Index = Nodes[i];
-            if (Index >= 0 && Index < Model->Nodes.Num() && Model->Nodes(Index).RenderPacket)
-                R.AddStaticData(Model->Nodes(Index).RenderPacket);
-        }
-    if (!SavedLightmap)
-        DmaAddAD(GS_REG_ALPHA_1, 0);
-    DmaAddAD(GS_REG_FRAME_1, CurrentTargetFrame(0));
+    SendNodes(Packet, Model, Nodes, NumNodes);
 }
