@@ -19,7 +19,7 @@
 #include "fuzz/support/FuzzArchive.h"
 #include "fuzz/support/FuzzObjects.h"
 #include "render/projectors/AProjector.h"
-#include "render/XnStaticMeshRender.h"
+#include "render/lighting/XnStaticMeshRender.h"
 #include "mesh/XnPrimitive.h"
 #include "physics/XnStaticMeshCollision.h"
 #include "console/Addr32.h"

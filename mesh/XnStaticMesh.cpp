@@ -9,7 +9,7 @@
 #include "mesh/XnStaticMeshActor.h"
 #include "ps2render/geometry/XnPS2StaticMesh.h"
 #include "render/projectors/AProjector.h"
-#include "render/XnStaticMeshRender.h"
+#include "render/lighting/XnStaticMeshRender.h"
 #include "world/XnActCol.h"
 #include "world/XnLevel.h"
 

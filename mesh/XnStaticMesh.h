@@ -206,8 +206,8 @@ public:
     FVector GetEncroachExtent(AActor* Owner) override;
     FVector GetEncroachCenter(AActor* Owner) override;
 
-    // The collision data are made by the tool that built the mesh.
-    void Build() {}
+    // The collision data are made by the tool that built the mesh: nothing.
+    void Build();
     // Whether any material slot carries a glow modifier.
     UBOOL HasGlowMaterial();
     // The first tag of that name (letter case ignored), or null.

@@ -38,6 +38,7 @@
 #include "materials/XnEmitter.h"
 #include "materials/XnFont.h"
 #include "materials/XnMaterial.h"
+#include "render/resources/XnRenderResources.h"
 #include "materials/XnTexture.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "mesh/AEOceanInfo.h"
@@ -190,15 +191,15 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"UPrimitive", "Engine", &Register<UPrimitive>},
     {"UProjectorPrimitive", "Engine", &Register<UProjectorPrimitive>},
     {"AProjector", "Engine", &Register<AProjector>},
-    {"URenderResource", "Engine", nullptr},
-    {"UVertexStreamBase", "Engine", nullptr},
-    {"UVertexStreamVECTOR", "Engine", nullptr},
-    {"UVertexStreamCOLOR", "Engine", nullptr},
-    {"UVertexStreamUV", "Engine", nullptr},
-    {"UVertexStreamPosNormTex", "Engine", nullptr},
-    {"UVertexBuffer", "Engine", nullptr},
-    {"UIndexBuffer", "Engine", nullptr},
-    {"USkinVertexBuffer", "Engine", nullptr},
+    {"URenderResource", "Engine", &Register<URenderResource>},
+    {"UVertexStreamBase", "Engine", &Register<UVertexStreamBase>},
+    {"UVertexStreamVECTOR", "Engine", &Register<UVertexStreamVECTOR>},
+    {"UVertexStreamCOLOR", "Engine", &Register<UVertexStreamCOLOR>},
+    {"UVertexStreamUV", "Engine", &Register<UVertexStreamUV>},
+    {"UVertexStreamPosNormTex", "Engine", &Register<UVertexStreamPosNormTex>},
+    {"UVertexBuffer", "Engine", &Register<UVertexBuffer>},
+    {"UIndexBuffer", "Engine", &Register<UIndexBuffer>},
+    {"USkinVertexBuffer", "Engine", &Register<USkinVertexBuffer>},
     {"UMeshAnimation", "Engine", &Register<UMeshAnimation>},
     {"UAnimation", "Engine", &Register<UAnimation>},
     {"USkeletalMesh", "Engine", &Register<USkeletalMesh>},

@@ -23,6 +23,10 @@ public:
             appMemcpy(Dest, Indices.GetData(), GetSize());
     }
     INT GetIndexSize() override { return (INT)sizeof(_WORD); }
+    // Strip building and vertex-cache ordering are the mesh tools' work: the
+    // indices stay as stored (no strips made: 0).
+    virtual INT Stripify() { return 0; }
+    virtual void CacheOptimize() {}
 };
 
 // The indices (compact count, 2 bytes each), then the revision.

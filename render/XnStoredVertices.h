@@ -64,3 +64,9 @@ template <> struct TArchiveTag<FColorHack> { static constexpr const char* Name =
 template <> struct TArchiveTag<FUntransformedVertex> { static constexpr const char* Name = "FUntransformedVertex"; };
 template <> struct TArchiveTag<FSkinVertex> { static constexpr const char* Name = "FSkinVertex"; };
 template <> struct TArchiveTag<FProjectorRelativeRenderInfo> { static constexpr const char* Name = "FProjectorRelativeRenderInfo"; };
+// Stored sizes: a loaded count needing more bytes than are left is refused.
+template <> constexpr INT ArchiveStoredSize<FPosNormTexData>() { return 40; }
+template <> constexpr INT ArchiveStoredSize<FUV2Data>() { return 8; }
+template <> constexpr INT ArchiveStoredSize<FColorHack>() { return 4; }
+template <> constexpr INT ArchiveStoredSize<FUntransformedVertex>() { return 44; }
+template <> constexpr INT ArchiveStoredSize<FSkinVertex>() { return 64; }

@@ -32,6 +32,7 @@ class ULevel;
 class UMesh;
 class UStaticMesh;
 class UStaticMeshInstance;
+class UEModifier;
 class UMeshInstance;
 class UKvAnimInfo;
 class UModel;
@@ -302,6 +303,8 @@ public:
     UMesh* Mesh;
     UStaticMesh* StaticMesh;
     UStaticMeshInstance* StaticMeshInstance;
+    // Handed to the render interface while the static mesh is drawn.
+    UEModifier* MeshModifier;
     UModel* Brush;
     UConvexVolume* AntiPortal;
     // The material a sprite is drawn with; soft bodies draw with it too.
@@ -385,6 +388,8 @@ public:
     DWORD bAlwaysVisible : 1;
     DWORD bLightNotBaked : 1;
     DWORD bSortFirst : 1;
+    // A light never handed to the render interface for meshes or BSP.
+    DWORD bExcludeGeometry : 1;
     // A light lights an actor when the low 11 bits of their groups meet.
     _WORD LightGroups;
     // Added to the zones' ambient light (255: a pulse); the ambient light's

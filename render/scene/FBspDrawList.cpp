@@ -150,7 +150,8 @@ void FBspDrawList::AddNode(INT iNode, TList<FDynamicLight*>* Lights)
             for (TList<FDynamicLight*>* Cell = Lights; Cell; Cell = Cell->Next)
             {
                 FDynamicLight* Light = Cell->Element;
-                if (!Light || !Light->Dynamic || !LightReachesNode(Light, Node, SurfFlags))
+                if (!Light || !Light->Dynamic || (Light->Actor && Light->Actor->bExcludeGeometry) ||
+                    !LightReachesNode(Light, Node, SurfFlags))
                     continue;
                 FBspLightDrawList* LightList = nullptr;
                 for (INT k = 0; k < NumKnownLights && !LightList; k++)

@@ -15,6 +15,7 @@
 #include "physics/XnPawn.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "render/FRenderInterface.h"
+#include "render/lighting/XnStaticMeshRender.h"
 #include "render/PSX2RenderHeat.h"
 #include "render/scene/FCoronaRender.h"
 #include "render/scene/FSceneNode.h"
@@ -138,17 +139,6 @@ FColor AmbientOf(AActor* Actor)
     return Result;
 }
 
-// The material of static-mesh entry i as the actor draws it.
-UMaterial* SectionMaterial(AActor* Actor, INT i)
-{
-    if (UMaterial* Skin = Actor->GetSkin(i))
-        return Skin;
-    if (UMaterial* Own = Actor->StaticMesh->Materials(i).Material)
-        return Own;
-    BYTE* Defaults = (BYTE*)UMaterial::StaticClass()->GetDefaultObject();
-    return Defaults ? *(UMaterial**)(Defaults + STRUCT_OFFSET(UMaterial, DefaultMaterial)) : nullptr;
-}
-
 UBOOL RequiresSortingOf(AActor* Actor, INT Depth);
 
 UBOOL AttachmentRequiresSorting(AActor* Actor, INT Depth)
@@ -170,7 +160,7 @@ UBOOL RequiresSortingOf(AActor* Actor, INT Depth)
     if (Actor->DrawType == DT_StaticMesh && Actor->StaticMesh && Actor->StaticMesh->Materials.Num())
     {
         for (INT i = 0; i < Actor->StaticMesh->Materials.Num(); i++)
-            if (UMaterial* Material = SectionMaterial(Actor, i); Material && Material->RequiresSorting())
+            if (UMaterial* Material = StaticMeshSectionMaterial(Actor, i); Material && Material->RequiresSorting())
                 return 1;
         return 0;
     }

@@ -1,0 +1,540 @@
+#include "render/lighting/XnStaticMeshRender.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/XnCacheID.h"
+#include "core/XnMem.h"
+#include "engine/XnViewport.h"
+#include "materials/XnMaterial.h"
+#include "mesh/XnStaticMesh.h"
+#include "mesh/XnStaticMeshActor.h"
+#include "ps2render/effects/XnPS2ShadowBuffer.h"
+#include "ps2render/XnPS2FrameState.h"
+#include "ps2render/XnPS2HandOver.h"
+#include "ps2render/XnPSX2RenderInterface.h"
+#include "render/FProjectorRenderInfo.h"
+#include "render/FRenderInterface.h"
+#include "render/lighting/FDynamicLight.h"
+#include "render/projectors/AProjector.h"
+#include "render/scene/FDynamicActor.h"
+#include "render/scene/FSceneNode.h"
+#include "world/XnController.h"
+
+BYTE g_LightProjectorProcess = 0;
+FMatrix g_LightProjectorTextureMatrix = FMatrix::Identity;
+
+namespace
+{
+// Show flag: projections are drawn.
+constexpr DWORD SHOW_MeshProjectors = 0x20000000;
+// Sections whose sphere centre lies within 8192 units are sorted.
+constexpr FLOAT SortDistanceSquared = 67108864.0f;
+// Lights an actor lit from its owner takes at most.
+constexpr INT MaxLightsFromOwner = 4;
+
+void MeshStencilOp(FRenderInterface* RI, DWORD Ref, INT PassOp)
+{
+    RI->SetStencilOp((ECompareFunction)8, Ref, 128, (EStencilOp)1, (EStencilOp)1, (EStencilOp)PassOp, 128);
+}
+
+// The stencil mark of a draw with Material: only in the top-level view.
+void StencilMark(FLevelSceneNode* SceneNode, FRenderInterface* RI, UMaterial* Material)
+{
+    if (!SceneNode->Parent)
+        MeshStencilOp(RI, Material && Material->bStencilWriter ? 128 : 0, 3);
+}
+
+// The mark of a projection draw: the projector's projected material's, else
+// one that keeps the stencil.
+void ProjectionStencilMark(FLevelSceneNode* SceneNode, FRenderInterface* RI, FProjectorRenderInfo* Record)
+{
+    if (SceneNode->Parent)
+        return;
+    AProjector* Projector = Cast<AProjector>(Record->Projector);
+    if (Projector && Projector->ProjectedMaterial)
+        StencilMark(SceneNode, RI, Projector->ProjectedMaterial);
+    else
+        MeshStencilOp(RI, 0, 1);
+}
+
+// Whether the innermost material of Material's modifier chain is hidden in
+// heat vision.
+UBOOL HiddenInHeat(UMaterial* Material)
+{
+    UMaterial* Inner = Material;
+    for (INT Depth = 0; Inner && Inner->IsA(UModifier::StaticClass()) && Depth < 64; Depth++)
+        Inner = ((UModifier*)Inner)->Material;
+    return Inner && Inner->bHiddenInThermal;
+}
+
+UBOOL ValidSection(UStaticMesh* Mesh, INT i)
+{
+    return Mesh && i >= 0 && i < Mesh->Sections.Num() && Mesh->Sections(i).NumPrimitives != 0;
+}
+
+APlayerController* ViewerOfNode(FLevelSceneNode* SceneNode)
+{
+    UViewport* Viewport = SceneNode ? SceneNode->Viewport : nullptr;
+    return Viewport ? Cast<APlayerController>(Viewport->Actor) : nullptr;
+}
+
+// Whether the projections of a draw are shown: not in wireframe, with the
+// viewer's projection flag.
+UBOOL ProjectionsShown(FLevelSceneNode* SceneNode)
+{
+    APlayerController* Viewer = ViewerOfNode(SceneNode);
+    UViewport* Viewport = SceneNode->Viewport;
+    return Viewer && (Viewer->ShowFlags & SHOW_MeshProjectors) && !(Viewport && Viewport->IsWire());
+}
+
+const FSphere ZeroSphere(FVector(0, 0, 0), 0.0f);
+
+// M6: the projections of the projectors attached to the projector base.
+void RenderAttachedProjections(FDynamicActor* DA, FLevelSceneNode* SceneNode, FRenderInterface* RI,
+                               UStaticMeshInstance* Baked, UStaticMeshInstance* Saved)
+{
+    AActor* Actor = DA->Actor;
+    UStaticMesh* Mesh = Actor->StaticMesh;
+    AActor* Base = Actor->GetProjectorBase();
+    if (!Base || !Base->Projectors.Num() || !ProjectionsShown(SceneNode))
+        return;
+    for (INT j = 0; j < Base->Projectors.Num();)
+    {
+        const FProjectorRelativeRenderInfo Entry = Base->Projectors(j);
+        FProjectorRenderInfo* Record = Entry.RenderInfo;
+        if (!Record)
+        {
+            j++;
+            continue;
+        }
+        if (!Record->IsActive())
+        {
+            ReleaseProjectorRenderInfo(Record);
+            Base->Projectors.Remove(j);
+            continue;
+        }
+        Record->LastRenderTime = (FLOAT)appSeconds();
+        Record->PreRender(Actor, Entry.RelativeLocation, Entry.RelativeRotation);
+        RI->EnableLighting(0, 0, 0, nullptr, 0, ZeroSphere);
+        ProjectionStencilMark(SceneNode, RI, Record);
+        Actor->StaticMeshInstance = Baked;
+        SavedProjector = Cast<AProjector>(Record->Projector);
+        for (INT i = 0; i < Mesh->Sections.Num(); i++)
+            if (Mesh->Sections(i).NumPrimitives)
+                DrawSection(Mesh, DA, i, Record->GetMaterial(SceneNode, StaticMeshSectionMaterial(Actor, i)), RI, 1);
+        Actor->StaticMeshInstance = Saved;
+        SavedProjector = nullptr;
+        j++;
+    }
+    RI->SetLight(0, nullptr);
+}
+
+// M7: the projections clipped to the actor's instance.
+void RenderClippedProjections(FDynamicActor* DA, FLevelSceneNode* SceneNode, FRenderInterface* RI)
+{
+    AActor* Actor = DA->Actor;
+    UStaticMeshInstance* Instance = Actor->StaticMeshInstance;
+    UViewport* Viewport = SceneNode->Viewport;
+    if (!Instance || !Instance->ClippedProjectors.Num() || !ProjectionsShown(SceneNode) ||
+        (Viewport && (Viewport->RenderFlags & 1)))
+        return;
+    RI->EnableLighting(0, 0, 0, nullptr, 0, ZeroSphere);
+    for (INT j = 0; j < Instance->ClippedProjectors.Num();)
+    {
+        FProjectorRenderInfoClipped& Entry = Instance->ClippedProjectors(j);
+        FProjectorRenderInfo* Record = Entry.RenderInfo;
+        if (!Record)
+        {
+            j++;
+            continue;
+        }
+        if (!Record->IsActive())
+        {
+            delete Entry.IndexBuffer;
+            ReleaseProjectorRenderInfo(Record);
+            Instance->ClippedProjectors.Remove(j);
+            continue;
+        }
+        Record->LastRenderTime = (FLOAT)appSeconds();
+        ProjectionStencilMark(SceneNode, RI, Record);
+        Record->PreRender(Actor, Entry.RelativeLocation, Entry.RelativeRotation);
+        UMaterial* Material = Record->GetMaterial(SceneNode, nullptr);
+        const INT Count = Entry.IndexBuffer ? Entry.IndexBuffer->Indices.Num() : 0;
+        RI->SetIndexBuffer(Entry.IndexBuffer, 0);
+        RI->SetMaterial(Material, nullptr, nullptr);
+        RI->IncrementZBias();
+        RI->DrawPrimitive(PT_TriangleList, 0, Count / 3, Entry.MinVertexIndex, Entry.MaxVertexIndex);
+        j++;
+    }
+}
+
+// The one-sided comparison of the sort: positive when Y is at least 1.0
+// farther than X, negative when at least 1.0 nearer (the sign of the
+// truncated difference, without converting a large one).
+inline INT CompareFarthest(const FSortedIndexBuffer::FTriangleSortInfo& X,
+                           const FSortedIndexBuffer::FTriangleSortInfo& Y)
+{
+    const FLOAT D = Y.DistanceSquared - X.DistanceSquared;
+    return D >= 1.0f ? 1 : D <= -1.0f ? -1 : 0;
+}
+} // namespace
+
+UMaterial* StaticMeshSectionMaterial(AActor* Actor, INT i)
+{
+    if (UMaterial* Skin = Actor->GetSkin(i))
+        return Skin;
+    UStaticMesh* Mesh = Actor->StaticMesh;
+    if (Mesh && i >= 0 && i < Mesh->Materials.Num() && Mesh->Materials(i).Material)
+        return Mesh->Materials(i).Material;
+    BYTE* Defaults = (BYTE*)UMaterial::StaticClass()->GetDefaultObject();
+    return Defaults ? *(UMaterial**)(Defaults + STRUCT_OFFSET(UMaterial, DefaultMaterial)) : nullptr;
+}
+
+void RenderStaticMesh(FDynamicActor* DA, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,
+                      FRenderInterface* RI)
+{
+    AActor* Actor = DA ? DA->Actor : nullptr;
+    UStaticMesh* Mesh = Actor ? Actor->StaticMesh : nullptr;
+    if (!Mesh || !SceneNode || !RI)
+        return;
+    APlayerController* Viewer = ViewerOfNode(SceneNode);
+    const INT LightingOnly = Viewer && Viewer->RenderMode == 7;
+
+    // M1: lighting.
+    AActor* LightingActor = Actor->GetAmbientLightingActor();
+    UStaticMeshInstance* Baked = nullptr;
+    INT NumLights = 0;
+    if (LightingActor->bUnlit || !IsLitView(SceneNode->Viewport))
+    {
+        RI->EnableLighting(1, 1, 0, nullptr, LightingOnly, DA->BoundingSphere);
+        RI->SetAmbientLight(FColor(255, 255, 255, 255));
+    }
+    else
+    {
+        UStaticMeshInstance* Instance = Actor->StaticMeshInstance;
+        if (Instance && !Actor->bLightingDirty &&
+            Instance->ColorStream.Colors.Num() == Mesh->VertexStream.Vertices.Num())
+            Baked = Instance;
+        RI->EnableLighting(1, 1, 1, nullptr, LightingOnly, DA->BoundingSphere);
+        RI->SetAmbientLight(DA->AmbientColor);
+        for (TList<FDynamicLight*>* Link = Lights; Link; Link = Link->Next)
+        {
+            if (Actor->bLightingFromOwner && NumLights >= MaxLightsFromOwner)
+                break;
+            FDynamicLight* Light = Link->Element;
+            if (!Light || (Baked && !Light->Dynamic && !Light->Changed) ||
+                (Light->Actor && Light->Actor->bExcludeGeometry))
+                continue;
+            RI->SetLight(NumLights++, Light);
+        }
+    }
+
+    // M2, M3.
+    RI->SetTransform(TT_LocalToWorld, DA->LocalToWorld);
+    AActor* ProjectorBase = Actor->GetProjectorBase();
+    const UBOOL bPushed = ProjectorBase && ProjectorBase->Projectors.Num() > 0;
+    if (bPushed)
+        RI->PushState();
+    UStaticMeshInstance* const Saved = Actor->StaticMeshInstance;
+    Actor->StaticMeshInstance = Baked;
+    RI->SetCurrentMeshModifier(Actor->MeshModifier);
+
+    // M4: opaque and far sections, then near translucent ones sorted.
+    const UBOOL bNear = (FVector(DA->BoundingSphere) - SceneNode->ViewOrigin).SizeSquared() < SortDistanceSquared;
+    for (INT Pass = 0; Pass < 2; Pass++)
+        for (INT i = 0; i < Mesh->Sections.Num(); i++)
+        {
+            UMaterial* Material = StaticMeshSectionMaterial(Actor, i);
+            const UBOOL bSorted = bNear && Material && Material->RequiresSorting();
+            if (Pass == 0 && !bSorted)
+            {
+                StencilMark(SceneNode, RI, Material);
+                DrawSection(Mesh, DA, i, Material, RI, 0);
+            }
+            else if (Pass == 1 && bSorted)
+            {
+                StencilMark(SceneNode, RI, Material);
+                DrawSortedSection(SceneNode, DA, Mesh, i, Material, RI);
+            }
+        }
+
+    // M5.
+    RI->SetCurrentMeshModifier(nullptr);
+    Actor->StaticMeshInstance = Saved;
+    if (bPushed)
+        RI->PopState();
+    for (INT k = 0; k < NumLights; k++)
+        RI->SetLight(k, nullptr);
+
+    // M6, M7.
+    RenderAttachedProjections(DA, SceneNode, RI, Baked, Saved);
+    RenderClippedProjections(DA, SceneNode, RI);
+
+    // M8.
+    MeshStencilOp(RI, 0, 1);
+    for (INT k = 0; k < NumLights; k++)
+        RI->SetLight(k, nullptr);
+}
+
+void DrawSection(UStaticMesh* Mesh, FDynamicActor* DA, INT SectionIndex, UMaterial* Material, FRenderInterface* RI,
+                 INT ZBias)
+{
+    if (!ValidSection(Mesh, SectionIndex))
+        return;
+    RI->SetMaterial(Material, nullptr, nullptr);
+    if (ZBias)
+        RI->IncrementZBias();
+    if (RI->bHeatVision && HiddenInHeat(Material))
+        return;
+    if (SavedProjector && g_LightProjectorProcess)
+        PSX2Render_SetTextureMatrix(g_LightProjectorTextureMatrix);
+    UStaticMeshInstance* Instance = DA->Actor->StaticMeshInstance;
+    if (PSX2RenderInterface)
+        PSX2Render_RenderStaticMesh(Mesh, Instance, SectionIndex, SavedProjector ? 1 : 0, Material);
+    if (SavedProjector || RI->bHeatVision)
+        return;
+    UEBumpmap* Bump = Material ? UEBumpmap::RetreiveBumpmapModifier(Material) : nullptr;
+    if (!Bump || !Bump->BumpMaterial || !RI->StartBumpProcessing(Bump->BumpScale))
+        return;
+    for (INT Pass = 1; Pass <= 2; Pass++)
+    {
+        RI->SetBumpProcessingPass(Pass);
+        RI->SetMaterial(Bump->BumpMaterial, nullptr, nullptr);
+        if (PSX2RenderInterface)
+            PSX2Render_RenderStaticMesh(Mesh, Instance, SectionIndex, 0);
+    }
+    RI->EndBumpProcessing();
+}
+
+void DrawSortedSection(FLevelSceneNode* SceneNode, FDynamicActor* DA, UStaticMesh* Mesh, INT SectionIndex,
+                       UMaterial* Material, FRenderInterface* RI)
+{
+    if (!ValidSection(Mesh, SectionIndex))
+        return;
+    RI->SetMaterial(Material, nullptr, nullptr);
+    const FVector ViewOrigin = DA->LocalToWorld.Inverse().TransformFVector(SceneNode->ViewOrigin);
+    FSortedIndexBuffer Sorted(Mesh, SectionIndex, ViewOrigin);
+    RI->SetDynamicIndexBuffer(&Sorted, 0);
+    if (!(RI->bHeatVision && HiddenInHeat(Material)) && PSX2RenderInterface)
+        PSX2Render_RenderStaticMesh(Mesh, DA->Actor->StaticMeshInstance, SectionIndex, 0, Material);
+    // The buffer ends here: the interface keeps no pointer to it.
+    RI->SetIndexBuffer(nullptr, 0);
+}
+
+/*-----------------------------------------------------------------------------
+	FSortedIndexBuffer.
+-----------------------------------------------------------------------------*/
+
+FSortedIndexBuffer::FSortedIndexBuffer(UStaticMesh* InMesh, INT InSection, FVector InViewOrigin)
+    : StaticMesh(InMesh), SectionIndex(InSection), ViewOrigin(InViewOrigin), CacheId(MakeCacheID(CID_RenderIndices))
+{
+}
+
+INT FSortedIndexBuffer::GetSize()
+{
+    return StaticMesh->Sections(SectionIndex).NumTriangles * 3 * 2;
+}
+
+void FSortedIndexBuffer::GetContents(void* Dest)
+{
+    FStaticMeshSection& Section = StaticMesh->Sections(SectionIndex);
+    // What GetSize gave the consumer: never more is written.
+    const INT Room = Section.NumTriangles;
+    const TArray<_WORD>& Indices = StaticMesh->IndexBuffer.Indices;
+    const TArray<FStaticMeshVertex>& Vertices = StaticMesh->VertexStream.Vertices;
+    const INT NumVertices = Vertices.Num();
+    const INT Step = Section.IsStrip ? 1 : 3;
+
+    FMemStackMark Mark(GSceneMem);
+    FTriangleSortInfo* Records = New<FTriangleSortInfo>(GSceneMem, std::max<INT>(Section.NumPrimitives, 1), 16);
+    INT Count = 0;
+    for (INT p = 0; p < Section.NumPrimitives; p++)
+    {
+        const INT First = Section.FirstIndex + p * Step;
+        if (First + 2 >= Indices.Num())
+            break;
+        INT a = Indices(First), b = Indices(First + 1);
+        const INT c = Indices(First + 2);
+        if (a == b || b == c || a == c || a >= NumVertices || b >= NumVertices || c >= NumVertices)
+            continue;
+        if (Section.IsStrip && (p & 1))
+            std::swap(a, b);
+        FTriangleSortInfo& R = Records[Count++];
+        R.Index0 = a;
+        R.Index1 = b;
+        R.Index2 = c;
+        R.DistanceSquared = std::max({(Vertices(a).Position - ViewOrigin).SizeSquared(),
+                                      (Vertices(b).Position - ViewOrigin).SizeSquared(),
+                                      (Vertices(c).Position - ViewOrigin).SizeSquared()});
+    }
+    if (Count > Section.NumTriangles)
+        Section.NumTriangles = (_WORD)Count;
+    Sort(Records, Count);
+
+    _WORD* Out = (_WORD*)Dest;
+    const INT Written = std::min(Count, Room);
+    for (INT t = 0; t < Written; t++)
+    {
+        *Out++ = (_WORD)Records[t].Index0;
+        *Out++ = (_WORD)Records[t].Index1;
+        *Out++ = (_WORD)Records[t].Index2;
+    }
+    // A section with fewer triangles than it claims: the rest degenerate.
+    for (INT t = Written; t < Room; t++)
+        *Out++ = 0, *Out++ = 0, *Out++ = 0;
+    Mark.Pop();
+}
+
+void FSortedIndexBuffer::Sort(FTriangleSortInfo* First, INT Count)
+{
+    if (Count < 2)
+        return;
+    struct FRange
+    {
+        INT Min, Max;
+    } Stack[32];
+    INT Top = 0;
+    Stack[Top++] = {0, Count - 1};
+    const auto Compare = [First](INT X, INT Y) { return CompareFarthest(First[X], First[Y]); };
+    while (Top > 0)
+    {
+        FRange R = Stack[--Top];
+        for (;;)
+        {
+            const INT Size = R.Max - R.Min + 1;
+            if (Size <= 8)
+            {
+                // Selection: the nearest to the end, one by one.
+                for (INT Max = R.Max; Max > R.Min; Max--)
+                {
+                    INT Best = R.Min;
+                    for (INT j = R.Min + 1; j <= Max; j++)
+                        if (Compare(j, Best) > 0)
+                            Best = j;
+                    std::swap(First[Best], First[Max]);
+                }
+                break;
+            }
+            std::swap(First[R.Min + Size / 2], First[R.Min]);
+            INT A = R.Min, Z = R.Max + 1;
+            for (;;)
+            {
+                while (++A <= R.Max && Compare(A, R.Min) <= 0)
+                    ;
+                while (--Z > R.Min && Compare(Z, R.Min) >= 0)
+                    ;
+                if (A > Z)
+                    break;
+                std::swap(First[A], First[Z]);
+            }
+            std::swap(First[R.Min], First[Z]);
+            // The larger part waits on the stack; the smaller goes on.
+            if (Z - 1 - R.Min >= R.Max - A)
+            {
+                if (R.Min + 1 < Z)
+                    Stack[Top++] = {R.Min, Z - 1};
+                if (R.Max > A)
+                    R.Min = A;
+                else
+                    break;
+            }
+            else
+            {
+                if (R.Max > A)
+                    Stack[Top++] = {A, R.Max};
+                if (R.Min + 1 < Z)
+                    R.Max = Z - 1;
+                else
+                    break;
+            }
+        }
+    }
+}
+
+/*-----------------------------------------------------------------------------
+	CalculateLighting.
+-----------------------------------------------------------------------------*/
+
+void CalculateLighting(UStaticMesh* StaticMesh, UStaticMeshInstance* Instance, AActor* Owner)
+{
+    if (!StaticMesh || !Instance)
+        return;
+    if (AStaticMeshActor* MeshActor = Cast<AStaticMeshActor>(Owner); MeshActor && !MeshActor->bStaticLit)
+        return;
+    TArray<FColor>& Colors = Instance->ColorStream.Colors;
+    for (FColor& C : Colors)
+        C = FColor(0, 0, 0, 0);
+    Instance->ColorStream.Revision++;
+
+    // Each vertex placed once; every light samples the same points.
+    const TArray<FStaticMeshVertex>& Vertices = StaticMesh->VertexStream.Vertices;
+    const INT Lit = std::min(Colors.Num(), Vertices.Num());
+    const FMatrix M = Owner ? Owner->LocalToWorld() : FMatrix::Identity;
+    FMemStackMark Mark(GSceneMem);
+    FVector* Placed = New<FVector>(GSceneMem, std::max(Lit, 1) * 2, 16);
+    for (INT v = 0; v < Lit; v++)
+    {
+        Placed[2 * v] = M.TransformFVector(Vertices(v).Position);
+        const FVector N = M.TransformNormal(Vertices(v).Normal);
+        const FLOAT SizeSquared = N.SizeSquared();
+        Placed[2 * v + 1] = SizeSquared < 1e-7f ? FVector(0, 0, 0) : N * (1.0f / appSqrt(SizeSquared));
+    }
+
+    for (INT l = 0; l < Instance->LightInfos.Num();)
+    {
+        FStaticMeshLightInfo& Info = Instance->LightInfos(l);
+        if (!Info.LightActor)
+        {
+            Instance->LightInfos.Remove(l);
+            continue;
+        }
+        const FDynamicLight* D = Info.LightActor->DynamicLight;
+        if (!D || D->Dynamic || D->Changed)
+        {
+            Info.Applied = 0;
+            l++;
+            continue;
+        }
+        const INT Count = std::min(Lit, Info.VisibilityBits.Num() * 8);
+        const BYTE* Bits = (const BYTE*)Info.VisibilityBits.GetData();
+        const FLOAT Scale = 255.0f * 0.5f;
+        const FLOAT CR = Scale * D->Color.X, CG = Scale * D->Color.Y, CB = Scale * D->Color.Z;
+        for (INT v = 0; v < Count; v++)
+        {
+            if (!(Bits[v >> 3] & (1 << (v & 7))))
+                continue;
+            const FLOAT I = D->SampleIntensity(Placed[2 * v], Placed[2 * v + 1]);
+            FColor& C = Colors(v);
+            const auto Add = [I](BYTE& Channel, FLOAT Colour) {
+                const FLOAT Amount = std::clamp(I * Colour, 0.0f, 255.0f);
+                Channel = (BYTE)std::min(255, Channel + (INT)Amount);
+            };
+            Add(C.R, CR);
+            Add(C.G, CG);
+            Add(C.B, CB);
+        }
+        Info.Applied = 1;
+        l++;
+    }
+    Mark.Pop();
+
+    const TArray<FColor>& MeshColors = StaticMesh->ColorStream.Colors;
+    const INT Modulated = std::min(Colors.Num(), MeshColors.Num());
+    for (INT v = 0; v < Modulated; v++)
+    {
+        FColor& C = Colors(v);
+        const FColor& Mesh = MeshColors(v);
+        if (StaticMesh->UseVertexColor)
+        {
+            C.R = (BYTE)((C.R * Mesh.R) >> 8);
+            C.G = (BYTE)((C.G * Mesh.G) >> 8);
+            C.B = (BYTE)((C.B * Mesh.B) >> 8);
+        }
+        C.A = Mesh.A;
+    }
+}
+
+void UStaticMesh::Build()
+{
+}
