@@ -1,6 +1,7 @@
 #include "render/lighting/XnStaticMeshRender.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "core/XnCacheID.h"
@@ -169,14 +170,17 @@ void RenderClippedProjections(FDynamicActor* DA, FLevelSceneNode* SceneNode, FRe
     }
 }
 
-// The one-sided comparison of the sort: positive when Y is at least 1.0
-// farther than X, negative when at least 1.0 nearer (the sign of the
-// truncated difference, without converting a large one).
+// The order of the sort: positive when Y lies farther than X by whole
+// units of squared distance, negative when nearer, 0 in the same unit. A
+// plain difference truncated would call a and b equal and b and c equal
+// with a and c 1.5 apart, and a partition could then put c before a; whole
+// units keep the order transitive, so records 1.0 or more apart always come
+// farther first.
 inline INT CompareFarthest(const FSortedIndexBuffer::FTriangleSortInfo& X,
                            const FSortedIndexBuffer::FTriangleSortInfo& Y)
 {
-    const FLOAT D = Y.DistanceSquared - X.DistanceSquared;
-    return D >= 1.0f ? 1 : D <= -1.0f ? -1 : 0;
+    const FLOAT UnitX = std::floor(X.DistanceSquared), UnitY = std::floor(Y.DistanceSquared);
+    return UnitY > UnitX ? 1 : UnitY < UnitX ? -1 : 0;
 }
 } // namespace
 

@@ -67,6 +67,29 @@ TEST(ClassList, HoldsTheFixedOrderUnderEachGroupsPackage)
     }
 }
 
+TEST(ClassList, RegistersTheStoredRenderResourcesInTheirOrder)
+{
+    const char* Names[] = {"URenderResource",         "UVertexStreamBase", "UVertexStreamVECTOR",
+                           "UVertexStreamCOLOR",      "UVertexStreamUV",   "UVertexStreamPosNormTex",
+                           "UVertexBuffer",           "UIndexBuffer",      "USkinVertexBuffer"};
+    INT First = -1;
+    for (INT i = 0; i < NATIVE_CLASS_COUNT && First < 0; i++)
+        if (std::string(GNativeClassList[i].Name) == Names[0])
+            First = i;
+    ASSERT_GE(First, 0);
+    for (INT k = 0; k < 9; k++)
+    {
+        const FNativeClassEntry& Entry = GNativeClassList[First + k];
+        ASSERT_STREQ(Entry.Name, Names[k]);
+        ASSERT_TRUE(Entry.Register) << Names[k];
+        UClass* Class = Entry.Register();
+        EXPECT_STREQ(Class->GetOuter()->GetName(), "Engine");
+        EXPECT_EQ((Class->ClassFlags & CLASS_Abstract) != 0, k < 2) << Names[k];
+        EXPECT_STREQ(Class->GetSuperClass()->GetName(),
+                     k == 0 ? "Object" : k < 2 || k >= 7 ? "RenderResource" : "VertexStreamBase");
+    }
+}
+
 TEST(ClassList, MakesEveryGameRecordOfItsTable)
 {
     // The table's rows made by the list itself are listed under their
