@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -55,7 +56,22 @@ public:
     long States = 0, Transforms = 0, Draws = 0, Other = 0;
     void PushState() override { States++; }
     void PopState() override { States++; }
-    void SetTransform(ETransformType, FMatrix&) override { Transforms++; }
+    void SetTransform(ETransformType Type, FMatrix& M) override
+    {
+        Transforms++;
+        if (Type == TT_LocalToWorld)
+            Place = FVector(M.M[3][0], M.M[3][1], M.M[3][2]);
+    }
+    // A static-mesh draw hands its mesh modifier on, then takes it back:
+    // where each was placed, while Meshes is set.
+    void SetCurrentMeshModifier(UEModifier*) override
+    {
+        if (Meshes && (bInMesh = !bInMesh))
+            Meshes->push_back(Place);
+    }
+    std::vector<FVector>* Meshes = nullptr;
+    FVector Place{0, 0, 0};
+    bool bInMesh = false;
     void DrawPrimitive(EPrimitiveType, INT, INT, INT, INT) override { Draws++; }
     void Clear(INT, FColor, INT, FLOAT, INT, DWORD) override { Other++; }
     void SetCullMode(ECullMode) override { Other++; }
@@ -258,21 +274,23 @@ void StartFrame()
     GPS2OceanDraws.clear();
 }
 
-// What one pass drew: the terrain sectors, the ocean and the static meshes
-// handed over, sorted.
-std::vector<const void*> Drawn(const std::function<void()>& Pass)
+// What one pass drew: the terrain sectors, the ocean and where the static
+// meshes were placed, sorted.
+std::vector<std::string> Drawn(FCountingRI& RI, const std::function<void()>& Pass)
 {
     StartFrame();
-    ClearStandInCalls();
+    std::vector<FVector> Meshes;
+    RI.Meshes = &Meshes;
     Pass();
-    std::vector<const void*> Drawn;
+    RI.Meshes = nullptr;
+    std::vector<std::string> Drawn;
+    char Text[96];
     for (const FPS2TerrainDraw& Draw : GPS2TerrainDraws)
-        Drawn.push_back(Draw.DeviceData);
+        Drawn.push_back((snprintf(Text, sizeof(Text), "terrain %p", Draw.DeviceData), Text));
     for (const FPS2OceanDraw& Draw : GPS2OceanDraws)
-        Drawn.push_back(Draw.Ocean);
-    for (INT i = 0; i < GStandInCallCount; i++)
-        if (std::string(GStandInCalls[i % STANDIN_CALLS].What) == "RenderStaticMesh")
-            Drawn.push_back(GStandInCalls[i % STANDIN_CALLS].Who);
+        Drawn.push_back((snprintf(Text, sizeof(Text), "ocean %p", (const void*)Draw.Ocean), Text));
+    for (const FVector& P : Meshes)
+        Drawn.push_back((snprintf(Text, sizeof(Text), "mesh %g %g %g", P.X, P.Y, P.Z), Text));
     std::sort(Drawn.begin(), Drawn.end());
     return Drawn;
 }
@@ -314,11 +332,11 @@ void BM_RenderLevel(benchmark::State& State)
     FCameraSceneNode Node = Eye(View);
     const auto Pass = [&] { RenderLevel(&Node, &View.RI); };
     const auto Loop = [&] { PlainPass(View, Node); };
-    const std::vector<const void*> Seen = Drawn(Pass);
+    const std::vector<std::string> Seen = Drawn(View.RI, Pass);
     std::vector<INT> LoopNodes;
     // The crate, the fence, the ocean and the terrain sectors in view, and
     // the same BSP nodes listed.
-    if (Seen.size() < 3 + 32 || Seen != Drawn(Loop) || (PlainPass(View, Node, &LoopNodes), LoopNodes.empty()) ||
+    if (Seen.size() < 3 + 32 || Seen != Drawn(View.RI, Loop) || (PlainPass(View, Node, &LoopNodes), LoopNodes.empty()) ||
         LoopNodes != PassNodes(View, Node))
     {
         State.SkipWithError("the pass and the plain loop draw different things");

@@ -411,6 +411,14 @@ void WriteEntryMap(UPackage* Meshes)
     Crate->bStaticLit = 1;
     Crate->bCollideActors = Crate->bBlockActors = Crate->bBlockPlayers = 1;
     Crate->bAcceptsProjectors = 1;
+    // A warm lamp just above the crate's glass lid, lighting actors.
+    ALight* CrateLight = (ALight*)Map.Add(ALight::StaticClass(), "SampleCrateLight");
+    CrateLight->Location = Crate->Location + FVector(-48, 0, 120);
+    CrateLight->bActorLight = 1;
+    CrateLight->LightHue = 28;
+    CrateLight->LightSaturation = 80;
+    CrateLight->LightBrightness = 255.0f;
+    CrateLight->LightRadius = 24.0f;
     // A static crate: the level pass keeps its render record from frame to
     // frame.
     AStaticMeshActor* StaticCrate = (AStaticMeshActor*)Map.Add(AStaticMeshActor::StaticClass(), "SampleStaticCrate");

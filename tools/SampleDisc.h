@@ -91,8 +91,11 @@ void BuildSampleSoftBody(UKvSoftBody* Body);
 // and "Sway";
 // "ChainMeshRaw", the same chain without models (loading generates them);
 // "ChainProps", the chain's rigid-body shapes (one of each kind); "Crate", a
-// static mesh (see BuildSampleCrate); "StripFence", a static mesh drawn as
-// one long strip (see BuildSampleStripFence).
+// static mesh with a glass lid, "CrateLidGlass" (see BuildSampleCrate);
+// "StripFence", a static mesh drawn as one long strip (see
+// BuildSampleStripFence); one object of each stored render-resource class
+// ("SampleVectors", "SampleColors", "SampleUVs", "SamplePosNormTex",
+// "SampleVertexBuffer", "SampleIndices", "SampleSkinVertices").
 // The package's objects stay loaded (a map can refer to them) until
 // ForgetPackage.
 UPackage* WriteSampleMeshes();

@@ -7,7 +7,9 @@
 #include "mesh/XnMeshAnimation.h"
 #include "mesh/XnSkeletalMesh.h"
 #include "mesh/XnStaticMesh.h"
+#include "materials/XnTexture.h"
 #include "physics/KScript.h"
+#include "render/resources/XnRenderResources.h"
 #include "tools/MeshCollisionBuilder.h"
 #include "tools/PackageFiles.h"
 #include "tools/SampleDisc.h"
@@ -284,6 +286,23 @@ UStaticMesh* BuildSampleCrate(UObject* Outer)
     };
     AddStrip({0, 4, 1, 5, 3, 7, 2, 6, 0, 4});
     AddStrip({4, 6, 5, 7});
+    // The lid is of tinted glass: half see-through, drawn blended after the
+    // opaque sides, its triangles sorted back to front.
+    UTexture* Glass = (UTexture*)UObject::StaticConstructObject(UTexture::StaticClass(), Outer, FName("CrateLidGlass"),
+                                                                OF_Public | OF_Standalone);
+    Glass->Format = TEXF_RGBA8;
+    Glass->Init(8, 8);
+    BYTE* Texels = (BYTE*)Glass->Mips(0).DataArray.GetData();
+    for (INT i = 0; i < 64; i++)
+    {
+        const BYTE Rim = (i % 8 == 0 || i % 8 == 7 || i < 8 || i >= 56) ? 1 : 0;
+        Texels[4 * i + 0] = Rim ? 90 : 220;
+        Texels[4 * i + 1] = Rim ? 70 : 200;
+        Texels[4 * i + 2] = Rim ? 50 : 120;
+        Texels[4 * i + 3] = Rim ? 255 : 128;
+    }
+    Glass->bBlendedAlpha = 1;
+    Crate->Materials(1).Material = Glass;
     Crate->UseStrips = 1;
     Crate->BoundingSphere = FSphere(Middle, Half * std::sqrt(3.0f));
     FTags* Lid = new (Crate->Tags) FTags;
@@ -349,6 +368,34 @@ UStaticMesh* BuildSampleStripFence(UObject* Outer)
     return Fence;
 }
 
+// One object of each stored render-resource class, a few elements each.
+void BuildSampleRenderResources(UObject* Outer)
+{
+    const auto Make = [Outer](UClass* Class, const char* Name) {
+        return UObject::StaticConstructObject(Class, Outer, FName(Name), OF_Public | OF_Standalone);
+    };
+    UVertexStreamVECTOR* Vectors = (UVertexStreamVECTOR*)Make(UVertexStreamVECTOR::StaticClass(), "SampleVectors");
+    Vectors->Data.AddItem(FVector(0, 0, 0));
+    Vectors->Data.AddItem(FVector(64, 0, 0));
+    Vectors->Data.AddItem(FVector(0, 64, 0));
+    UVertexStreamCOLOR* Colors = (UVertexStreamCOLOR*)Make(UVertexStreamCOLOR::StaticClass(), "SampleColors");
+    Colors->Data.AddItem(FColorHack{{255, 128, 0, 255}});
+    UVertexStreamUV* UVs = (UVertexStreamUV*)Make(UVertexStreamUV::StaticClass(), "SampleUVs");
+    UVs->Data.AddItem(FUV2Data{0.0f, 1.0f});
+    UVs->Data.AddItem(FUV2Data{1.0f, 0.0f});
+    UVertexStreamPosNormTex* PosNormTex =
+        (UVertexStreamPosNormTex*)Make(UVertexStreamPosNormTex::StaticClass(), "SamplePosNormTex");
+    PosNormTex->Data.AddItem(FPosNormTexData{FVector(1, 2, 3), FVector(0, 0, 1), {0.5f, 0.5f, 0, 0}});
+    UVertexBuffer* Buffer = (UVertexBuffer*)Make(UVertexBuffer::StaticClass(), "SampleVertexBuffer");
+    Buffer->Data.AddItem(FUntransformedVertex{FVector(4, 5, 6), FVector(1, 0, 0), {1, 2, 3, 4, 5}});
+    Buffer->ResourceWord = 1;
+    UIndexBuffer* Indices = (UIndexBuffer*)Make(UIndexBuffer::StaticClass(), "SampleIndices");
+    for (_WORD I : {0, 1, 2, 65535})
+        Indices->Indices.AddItem(I);
+    USkinVertexBuffer* Skin = (USkinVertexBuffer*)Make(USkinVertexBuffer::StaticClass(), "SampleSkinVertices");
+    Skin->Vertices.AddItem(FSkinVertex{FVector(0, 0, 8), FVector(0, 0, 1), {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}});
+}
+
 UPackage* WriteSampleMeshes()
 {
     UPackage* Package = UObject::CreatePackage(nullptr, "SampleMeshes");
@@ -358,6 +405,7 @@ UPackage* WriteSampleMeshes()
     BuildSampleChainProps(Package);
     BuildSampleCrate(Package);
     BuildSampleStripFence(Package);
+    BuildSampleRenderResources(Package);
     SavePackageFile(Package, "SampleMeshes.u");
     return Package;
 }

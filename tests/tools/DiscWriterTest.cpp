@@ -376,11 +376,11 @@ TEST_F(DiscWriterTest, TheEntryMapsCrateLoadsConvertedCollidesAndDraws)
     EXPECT_NEAR(Hit.Normal.Z, 1.0f, 1e-4f);
     EXPECT_NEAR(Hit.Location.Z, Crate->Location.Z + 64.0f, 4.0f) << "short of the lid";
 
-    ClearStandInCalls();
+    // Without a view the record draws nothing.
     FDynamicActor DA(Crate);
     FRecordingRenderInterface RI;
     DA.Render(nullptr, nullptr, &RI);
-    EXPECT_EQ(CountStandInCalls("RenderStaticMesh"), 1);
+    EXPECT_TRUE(RI.Calls.empty());
 }
 
 TEST_F(DiscWriterTest, TheEntryMapsStripFenceLoadsAsPatchesCutBothWays)
@@ -722,7 +722,11 @@ TEST_F(DiscWriterTest, TheEntryLevelIsDrawnFromThePlayersEyeInThePassOrder)
     // actors: the chain around the eye (two sections) and the crate; the raw
     // chain behind the eye lies outside the view frustum.
     INT Last = -1;
-    for (const char* Step : {"Clear(1, (0, 0, 0, 0)", "Terrain", "Ocean", "Skeletal", "RenderStaticMesh SampleCrate"})
+    AActor* Crate = FindObject<AActor>(Level->GetOuter(), "SampleCrate");
+    ASSERT_NE(Crate, nullptr);
+    for (const std::string& Step :
+         {std::string("Clear(1, (0, 0, 0, 0)"), std::string("Terrain"), std::string("Ocean"), std::string("Skeletal"),
+          FPassRecorder::Placed(Crate)})
     {
         const INT At = RI.Index(Step);
         EXPECT_GT(At, Last) << Step;
@@ -785,7 +789,8 @@ TEST_F(DiscWriterTest, TheEntryLevelsFarZonesAreSeenThroughTheirPortals)
     Viewport->Actor = Player;
     FPassRecorder RI;
     Viewport->RI = &RI;
-    const auto Drawn = [&](const char* Name) { return RI.Index((std::string("RenderStaticMesh ") + Name).c_str()) >= 0; };
+    const auto Placed = [&](const char* Name) { return FPassRecorder::Placed(FindObject<AActor>(Level->GetOuter(), Name)); };
+    const auto Drawn = [&](const char* Name) { return RI.Index(Placed(Name)) >= 0; };
 
     // In the hall (zone 2) facing the far zone: its crate beside the
     // anti-portal pillar is drawn, the one behind the pillar is not.
@@ -803,7 +808,7 @@ TEST_F(DiscWriterTest, TheEntryLevelsFarZonesAreSeenThroughTheirPortals)
         ALight* Corona = FindObject<ALight>(Level->GetOuter(), "SampleCorona");
         ASSERT_NE(Corona, nullptr);
         EXPECT_EQ(GCoronaRender.Coronas[0].Actor, Corona);
-        EXPECT_GT(RI.Index("DrawPrimitive(0, 1, 2, -1, -1)"), RI.Index("RenderStaticMesh SampleFarCrate"));
+        EXPECT_GT(RI.Index("DrawPrimitive(0, 1, 2, -1, -1)"), RI.Index(Placed("SampleFarCrate")));
         EXPECT_GT(RI.Index("DrawPrimitiveOrtho"), RI.Index("DrawPrimitive(0, 1, 2, -1, -1)"));
         ASSERT_EQ(Corona->Lensflare.Num(), 2);
         EXPECT_EQ(Corona->Lensflare(1).Color, FColor(120, 160, 255, 255));

@@ -127,8 +127,7 @@ TEST(StaticMeshLighting, VisibilityBitsAndShadowTraces)
     EXPECT_EQ(Info.Applied, 0);
     EXPECT_TRUE(F.Traces->Traces.empty());
     EXPECT_EQ(Instance->ColorStream.Colors.Num(), 13);
-    EXPECT_EQ(Instance->ColorStream.Revision, 1);
-    EXPECT_EQ(CountStandInCalls("CalculateLighting"), 1);
+    EXPECT_EQ(Instance->ColorStream.Revision, 2) << "made, then lit";
 
     // With it, each facing vertex traces from the light to 4 units short of
     // the vertex; a blocked trace leaves the vertex dark.

@@ -51,7 +51,8 @@ protected:
         F.RI.Reset();
         FCameraSceneNode Node = F.Camera();
         FDynamicActor(A).Render(&Node, nullptr, &F.RI);
-        return F.RI.Count("RenderStaticMesh");
+        // Each static-mesh draw hands its mesh modifier on and takes it back.
+        return F.RI.Count("SetCurrentMeshModifier") / 2;
     }
 };
 } // namespace

@@ -97,9 +97,11 @@ protected:
 TEST_F(RenderLevelTest, ATopLevelPassDrawsInItsFixedOrder)
 {
     TerrainRoom();
-    Crate("Crate", FVector(500, 0, 0));
-    Crate("GlassFar", FVector(900, 0, 0));
-    Crate("GlassNear", FVector(300, 0, 0));
+    AActor* Opaque = Crate("Crate", FVector(500, 0, 0));
+    AActor* GlassFar = Crate("GlassFar", FVector(900, 0, 0));
+    AActor* GlassNear = Crate("GlassNear", FVector(300, 0, 0));
+    const std::string Drawn = FPassRecorder::Placed(Opaque), DrawnFar = FPassRecorder::Placed(GlassFar),
+                      DrawnNear = FPassRecorder::Placed(GlassNear);
     AActor* Chain = F.Spawn<AActor>(FVector(600, 100, 0), nullptr, ALevelTestActor::StaticClass());
     Chain->DrawType = DT_Mesh;
     Chain->Mesh = BuildSampleChainMesh(F.Package, "SceneChain");
@@ -125,10 +127,11 @@ TEST_F(RenderLevelTest, ATopLevelPassDrawsInItsFixedOrder)
             "Clear(1, (10, 20, 30, 40)",           // the view zone's fog colour
             "Terrain",                             // its terrain
             "Ocean",                               // its ocean
-            "RenderStaticMesh Crate",              // the opaque actors
+            Drawn,                                 // the opaque actors
             "Skeletal",                            // the mesh actors
             "RenderLightProjectorPass",            // the light projectors
-            "RenderStaticMesh Glass",              // the translucent items
+            DrawnFar,                              // the translucent items, back to front
+            DrawnNear,
             "DrawPrimitive(0, 1, 2, -1, -1)",      // the corona quad
             "DrawPrimitiveOrtho",                  // the lens flares, the camera's, after the level
         };
@@ -142,10 +145,10 @@ TEST_F(RenderLevelTest, ATopLevelPassDrawsInItsFixedOrder)
         // The depth blur runs on the device in a vision mode: its strips
         // make the sprite program resident.
         EXPECT_EQ(Device.Device->CurrentProgram == VU1_PROGRAM_SPRITE, (bool)C.bNightVision);
-        EXPECT_EQ(F.RI.Count("RenderStaticMesh Crate"), 1) << "filed under several leaves, queued once";
-        EXPECT_EQ(F.RI.Count("RenderStaticMesh Glass"), 2);
-        EXPECT_GT(F.RI.Index("DrawPrimitive(0, 1, 2,"), F.RI.Index("RenderStaticMesh GlassNear"));
-        EXPECT_GT(F.RI.Index("DrawPrimitive(0, 1, 2,"), F.RI.Index("RenderStaticMesh GlassFar"));
+        EXPECT_EQ(F.RI.Count(Drawn), 1) << "filed under several leaves, queued once";
+        EXPECT_EQ(F.RI.Count(DrawnFar), 1);
+        EXPECT_EQ(F.RI.Count(DrawnNear), 1);
+        EXPECT_GT(F.RI.Index("DrawPrimitive(0, 1, 2,"), F.RI.Index(DrawnNear));
     }
     F.RI.bNightVision = 0;
 }
@@ -153,7 +156,8 @@ TEST_F(RenderLevelTest, ATopLevelPassDrawsInItsFixedOrder)
 TEST_F(RenderLevelTest, HeatVisionClearsToBlueAndSkipsTheLightProjectors)
 {
     // A warm crate: heat vision draws only actors with heat.
-    Crate("Crate", FVector(500, 0, 0))->HeatValue = 200;
+    AActor* Warm = Crate("Crate", FVector(500, 0, 0));
+    Warm->HeatValue = 200;
     F.RI.bHeatVision = 1;
     Device.Device->bDepthBlurEnabled = 1;
     FCameraSceneNode Node = F.Camera();
@@ -163,7 +167,7 @@ TEST_F(RenderLevelTest, HeatVisionClearsToBlueAndSkipsTheLightProjectors)
     EXPECT_EQ(F.RI.Count("Clear("), 1);
     EXPECT_GE(F.RI.Index("Clear(1, (0, 0, 255, 0), 0, 0, 0, 0)"), 0);
     EXPECT_EQ(F.RI.Index("RenderLightProjectorPass"), -1);
-    EXPECT_GE(F.RI.Index("RenderStaticMesh Crate"), 0) << "a loose actor of the whole level";
+    EXPECT_GE(F.RI.Index(FPassRecorder::Placed(Warm)), 0) << "a loose actor of the whole level";
     EXPECT_EQ(Device.Device->CurrentProgram, VU1_PROGRAM_SPRITE) << "the depth blur's strips";
 
     // Without heat vision the whole level clears to black once, and the
@@ -202,12 +206,10 @@ TEST_F(RenderLevelTest, AChildViewOfALevelWithSkyActorsDrawsThemAlone)
     RenderLevel(&Child, &F.RI);
     std::memcpy((void*)&Dead->Name, &DeadName, sizeof(FName));
 
-    const std::vector<std::string>& Calls = F.RI.Done();
-    std::vector<std::string> Drawn;
-    for (const std::string& Call : Calls)
-        if (Call.rfind("RenderStaticMesh", 0) == 0)
-            Drawn.push_back(Call);
-    EXPECT_EQ(Drawn, (std::vector<std::string>{"RenderStaticMesh SkyFirst", "RenderStaticMesh SkyNext"}));
+    // The two live sky actors (both placed alike); the dead entry and the
+    // corona are not drawn, nor the level's crate.
+    EXPECT_EQ(F.RI.Count(FPassRecorder::Placed(First)), 2);
+    EXPECT_EQ(F.RI.Count("SetTransform(0,"), 2);
     EXPECT_EQ(F.Level->SkyZoneActors.Num(), 3) << "the dead and the null entry went";
     EXPECT_TRUE(First->bUnlit && First->bNoAmbient);
     EXPECT_EQ(F.RI.Index("Clear("), -1);
@@ -237,5 +239,5 @@ TEST_F(RenderLevelTest, TheMainPathReleasesItsSceneMemoryAndKeepsStaticRecords)
     EXPECT_EQ(GSceneMem.Cursor, Top);
     EXPECT_EQ(GSceneMem.Chunks, Chunks);
     EXPECT_EQ(Static->RenderData, Kept) << "reused";
-    EXPECT_EQ(F.RI.Count("RenderStaticMesh Crate"), 1) << "queued again in the next frame";
+    EXPECT_EQ(F.RI.Count(FPassRecorder::Placed(Static)), 1) << "queued again in the next frame";
 }
