@@ -155,7 +155,7 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 31) << "info, brush, two chains, three crates, the chain's tag, fence, terrain, "
+    ASSERT_EQ(Level->Actors.Num(), 32) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, fence, terrain, "
                                           "ocean, door, its point, three nodes, anti-portal, sound sample, corona "
                                           "light, projector, soft body, lamp, ball, portal brush, three zones, two "
                                           "crates, two light projectors, default physics volume";
@@ -739,7 +739,7 @@ TEST_F(DiscWriterTest, TheEntryLevelIsDrawnFromThePlayersEyeInThePassOrder)
     appFree(Viewport);
 }
 
-TEST_F(DiscWriterTest, TheEntryLevelsProjectorThrowsItsGridOntoTheCrateAndTheFloor)
+TEST_F(DiscWriterTest, TheEntryLevelsProjectorThrowsItsGridOntoTheFloorNotTheGlassLiddedCrate)
 {
     ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
     ULevel* Level =
@@ -761,7 +761,7 @@ TEST_F(DiscWriterTest, TheEntryLevelsProjectorThrowsItsGridOntoTheCrateAndTheFlo
     ASSERT_NE(Begin, nullptr);
     Projector->UObject::ProcessEvent(Begin, nullptr);
     ASSERT_NE(Projector->ProjectionRecord, nullptr);
-    EXPECT_EQ(Crate->Projectors.Num(), 1);
+    EXPECT_EQ(Crate->Projectors.Num(), 0) << "its glass lid keeps projections off it";
     Level->Hash->RemoveActor(Crate);
     delete Level->Hash;
     Level->Hash = nullptr;

@@ -253,7 +253,7 @@ TEST(StaticMeshLighting, ChangedOnlyRedoesTheChangedLights)
     EXPECT_EQ(Instance->LightInfos(0).VisibilityBits(0), 0xFF);
     EXPECT_EQ(Instance->LightInfos(1).LightActor, Moved);
     EXPECT_EQ(Instance->LightInfos(1).VisibilityBits(0), 0) << "redone from below";
-    EXPECT_EQ(Instance->ColorStream.Revision, Revision + 1);
+    EXPECT_EQ(Instance->ColorStream.Revision, Revision + 2) << "raised, then lit";
 
     // The actor itself changed: a full relight.
     Moved->bLightingDirty = 0;
