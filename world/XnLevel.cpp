@@ -228,6 +228,17 @@ void ULevel::Serialize(FArchive& Ar)
         Ar << LevelStrings;
     if (!Ar.IsLoading() && !Ar.IsSaving())
     {
+        // The destroyed actors behind the head are linked through the actors
+        // alone: they are the level's until CleanupDestroyed frees them, so
+        // the collector must not free them first. A damaged list may loop:
+        // no walk is longer than there are objects.
+        INT Left = UObject::GObjObjects.Num();
+        for (AActor* Next = FirstDeleted ? FirstDeleted->Deleted : nullptr; Next && Left-- > 0;)
+        {
+            AActor* Actor = Next;
+            Next = Next->Deleted;
+            SerializeRecordRef(Ar, Actor);
+        }
         Ar.CountBytes((DWORD)SkyZoneActors.Num() * (DWORD)sizeof(AActor*),
                       (DWORD)SkyZoneActors.Capacity * (DWORD)sizeof(AActor*));
         for (AActor*& Actor : SkyZoneActors)

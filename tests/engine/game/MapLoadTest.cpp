@@ -230,6 +230,33 @@ TEST_F(MapLoadTest, TheNextMapCollectsTheOldOneAndKeepsTheEntryLevel)
     EXPECT_EQ(Engine->GLevel->LevelURL.Map, FString("TestMap2"));
 }
 
+TEST_F(MapLoadTest, ActorsDestroyedInTheEntryLevelAreGoneBeforeTheNextMapCollects)
+{
+    ASSERT_NE(LoadOrFail("Entry"), nullptr);
+    ULevel* Entry = Engine->GEntry = Engine->GLevel;
+    // Three on the destroyed list: only its head is a reference the
+    // collector follows, the rest hang on the actors' own links.
+    std::vector<std::string> Names;
+    for (const char* Name : {"GoneA", "GoneB", "GoneC"})
+    {
+        AActor* Gone = Entry->SpawnActor(AActor::StaticClass(), FName(Name));
+        ASSERT_NE(Gone, nullptr);
+        Names.push_back(Gone->GetPathName());
+        ASSERT_TRUE(Entry->DestroyActor(Gone));
+    }
+    ASSERT_NE(Entry->FirstDeleted, nullptr);
+    ASSERT_NE(LoadOrFail("TestMap"), nullptr);
+    EXPECT_EQ(Entry->FirstDeleted, nullptr);
+    for (const std::string& Name : Names)
+        EXPECT_EQ(FindObject<AActor>(ANY_PACKAGE, Name.c_str()), nullptr) << Name;
+    // The entry level goes on ticking and cleaning up.
+    AActor* Later = Entry->SpawnActor(AActor::StaticClass(), FName("Later"));
+    ASSERT_NE(Later, nullptr);
+    EXPECT_TRUE(Entry->DestroyActor(Later));
+    Entry->CleanupDestroyed(1);
+    EXPECT_EQ(Entry->FirstDeleted, nullptr);
+}
+
 TEST_F(MapLoadTest, PlayerOptionsAreSavedWithoutControlCharacters)
 {
     ASSERT_NE(LoadOrFail("TestMap?Name=Ann?Team=1"), nullptr);
