@@ -19,7 +19,7 @@
 #include "materials/XnTexture.h"
 #include "menu/framework/MNU_PageStack.h"
 #include "mesh/XnPrimitive.h"
-#include "render/FStatGraph.h"
+#include "render/util/XnStatGraph.h"
 #include "render/util/FLineBatcher.h"
 #include "script/XnNative.h"
 #include "script/XnScriptCheck.h"

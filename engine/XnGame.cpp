@@ -19,7 +19,7 @@
 #include "platform/PSX2Main.h"
 #include "platform/MovieHooks.h"
 #include "render/scene/FSceneNode.h"
-#include "render/FStatGraph.h"
+#include "render/util/XnStatGraph.h"
 #include "script/XnStack.h"
 #include "sound/XnAudioSubsystem.h"
 #include "world/XnController.h"
@@ -546,6 +546,8 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
     UViewport* First = FirstViewportOf(Client);
     if (First && First->RenderDevice && !First->RenderDevice->HighDetailActors)
         Info->bHighDetailMode = 0;
+    if (GStatGraph)
+        GStatGraph->Reset();
     GLevel->iFirstDynamicActor = 0;
 
     if (!Info->bBegunPlay)

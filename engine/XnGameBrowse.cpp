@@ -16,6 +16,7 @@
 #include "platform/FFileManagerLinear.h"
 #include "platform/PSX2Main.h"
 #include "platform/RestartInfo.h"
+#include "render/util/XnStats.h"
 #include "sound/XnAudioSubsystem.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
@@ -153,6 +154,7 @@ UBOOL UGameEngine::Browse(FURL URL, const TMap<FString, FString>* TravelInfo, FS
         Error = ErrorText("InvalidUrl", "Invalid URL: %s", *URL.String());
         return 0;
     }
+    slMapName = URL.Map;
 
     if (URL.HasOption("failed") || URL.HasOption("entry") || URL.HasOption("userdisconnect") ||
         URL.HasOption("serverquit"))

@@ -10,7 +10,6 @@
 #include "core/FMalloc.h"
 #include "core/XnAddr.h"
 #include "physics/XnPrim.h"
-#include "render/FStatGraph.h"
 #include "render/util/FLineBatcher.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"

@@ -16,7 +16,7 @@
 #include "physics/XnPawn.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "render/FRenderInterface.h"
-#include "render/FStatGraph.h"
+#include "render/util/XnStatGraph.h"
 #include "render/XnSceneHooks.h"
 #include "render/scene/FCoronaRender.h"
 #include "render/scene/RenderLevel.h"

@@ -19,6 +19,7 @@
 #include "platform/PSX2Main.h"
 #include "physics/XnModel.h"
 #include "platform/RestartInfo.h"
+#include "render/util/XnStats.h"
 #include "tests/fixtures/NullClient.h"
 #include "tests/fixtures/ScratchSystem.h"
 #include "tests/fixtures/ThrowingError.h"
@@ -188,6 +189,20 @@ TEST_F(BrowseTest, AnInvalidAddressNamesItself)
 {
     EXPECT_FALSE(Browse("Mission/Door/x"));
     EXPECT_EQ(Error, FString("Invalid URL: ") + *FURL(nullptr, "Mission/Door/x", TRAVEL_Absolute).String());
+}
+
+TEST_F(BrowseTest, TheStatsMapNameIsTheLastAddressTravelledTo)
+{
+    EXPECT_TRUE(Browse("TestMap"));
+    EXPECT_EQ(slMapName, FString("TestMap"));
+    // An address that is not travelled to leaves it.
+    EXPECT_FALSE(Browse("Mission/Door/x"));
+    EXPECT_EQ(slMapName, FString("TestMap"));
+    // An address without a map empties it.
+    FURL Empty(nullptr, "TestMap?failed", TRAVEL_Absolute);
+    Empty.Map = "";
+    Engine->Browse(Empty, nullptr, Error);
+    EXPECT_EQ(slMapName, FString(""));
 }
 
 TEST_F(BrowseTest, FailedAndEntryReturnToTheEntryLevel)

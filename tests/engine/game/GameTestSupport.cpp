@@ -12,6 +12,7 @@
 #include "tests/fixtures/PackageWriter.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "game/XnKvGame.h"
+#include "render/util/XnStats.h"
 #include "tools/PackageFiles.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
@@ -169,6 +170,7 @@ void GameEngineTest::TearDown()
             UObject::ResetLoaders(Object->GetOuter(), 0, 1);
     UObject::CollectGarbage(OF_Native);
     GIsLoading = 0;
+    slMapName = "";
 }
 
 ULevel* GameEngineTest::Load(const char* Address)

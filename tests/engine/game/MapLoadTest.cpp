@@ -12,6 +12,7 @@
 #include "platform/FFileManagerHost.h"
 #include "platform/FFileManagerLinear.h"
 #include "platform/PSX2Main.h"
+#include "render/util/XnStatGraph.h"
 #include "tests/fixtures/EngineDisc.h"
 #include "tests/fixtures/HostTree.h"
 #include "tests/fixtures/LevelFixture.h"
@@ -167,7 +168,15 @@ TEST_F(MapLoadTest, BeginPlayVisitsEveryActorPassByPass)
         if (Event == "PreBeginPlay" && appStricmp(Receiver->GetName(), "Alpha") == 0)
             ((AActor*)Receiver)->XLevel->SpawnActor(AActor::StaticClass(), FName("Spawned"));
     };
+    // The stat graph's lines go with the map load.
+    FStatGraph Graph;
+    FStatGraph* const OldGraph = GStatGraph;
+    GStatGraph = &Graph;
+    new (Graph.Lines) FStatGraphLine();
+    Graph.LineIndex.Set("Old", 0);
     ASSERT_NE(LoadOrFail("TestMap"), nullptr);
+    GStatGraph = OldGraph;
+    EXPECT_EQ(Graph.Lines.Num() + Graph.LineIndex.Num(), 0);
     ALevelInfo* Info = Engine->GLevel->GetLevelInfo();
     auto Pre = [](UObject* Actor) { return std::string(Actor->GetName()) + ".PreBeginPlay"; };
     // Spawning sends the first PreBeginPlay itself, the pass the second; the

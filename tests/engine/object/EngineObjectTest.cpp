@@ -19,7 +19,7 @@
 #include "game/XnKvGame.h"
 #include "materials/XnTexture.h"
 #include "mesh/XnPrimitive.h"
-#include "render/FStatGraph.h"
+#include "render/util/XnStatGraph.h"
 #include "render/util/FLineBatcher.h"
 #include "sound/XnAudioSubsystem.h"
 #include "tests/fixtures/NullClient.h"

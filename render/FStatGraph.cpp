@@ -1,3 +1,0 @@
-#include "render/FStatGraph.h"
-
-FStatGraph* GStatGraph = nullptr;

@@ -1,0 +1,3 @@
+#include "render/util/XnStats.h"
+
+FString slMapName;
