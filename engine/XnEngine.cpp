@@ -19,6 +19,7 @@
 #include "materials/XnTexture.h"
 #include "menu/framework/MNU_PageStack.h"
 #include "mesh/XnPrimitive.h"
+#include "render/util/XnRenderEditorActor.h"
 #include "render/util/XnStatGraph.h"
 #include "render/util/FLineBatcher.h"
 #include "script/XnNative.h"
@@ -139,6 +140,7 @@ void UEngine::Init()
     bShowFrameRate = 0;
     appRandInit((INT)appCycles());
 
+    InstallActorEditorDraw();
     if (!GStatGraph)
         GStatGraph = new FStatGraph;
     if (!GTempLineBatcher)

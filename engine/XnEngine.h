@@ -85,6 +85,9 @@ public:
     // physics mode, in the debug view.
     FColor CollisionColor;
     FColor EmitterCollisionColor;
+    // Direction arrows, sound and light radii and target lines of the
+    // editor overlays.
+    FColor ArrowColor;
     // While set, pose evaluation prints one line per animation channel on
     // the viewport's canvas.
     UBOOL bShowAnimStats;

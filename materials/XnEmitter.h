@@ -37,6 +37,8 @@ public:
     FBox BoundingBox;
 
     AEmitter() {}
+    // The actor's editor overlays, then the emitter's sprite.
+    void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
     // Stops producing particles. Least form: sets the flag.
     void Kill() { bKilled = 1; }
     // Draws the particle emitters (Glow 1 in the glow pass). Least form:

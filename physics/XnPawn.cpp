@@ -9,6 +9,7 @@
 #include "script/XnStack.h"
 #include "world/XnActCol.h"
 #include "world/XnController.h"
+#include "world/XnEditorDraw.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 
@@ -32,6 +33,13 @@ void SendFloatEvent(UObject* Receiver, FName Name, FLOAT Value)
 /*-----------------------------------------------------------------------------
 	Predicates.
 -----------------------------------------------------------------------------*/
+
+void APawn::RenderEditorSelected(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA)
+{
+    AActor::RenderEditorSelected(SceneNode, RI, FDA);
+    if (GActorEditorDraw.PawnLinks)
+        GActorEditorDraw.PawnLinks(this, SceneNode, RI, FDA);
+}
 
 UBOOL APawn::IsFriend(INT OtherTeam) const
 {

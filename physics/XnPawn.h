@@ -244,11 +244,13 @@ public:
     FLOAT GrenadeEffectTime;
     DWORD bFlashPending : 1;
     DWORD : 31;
+    // Editor data: a selected pawn shows lines to the actors tagged so.
+    FName LinkTag;
 
     // Leaves what the object system filled from the defaults, names too.
     APawn()
         : MovementAnims{FName(E_NoInit), FName(E_NoInit), FName(E_NoInit), FName(E_NoInit)}, TurnLeftAnim(E_NoInit),
-          TurnRightAnim(E_NoInit)
+          TurnRightAnim(E_NoInit), LinkTag(E_NoInit)
     {
     }
     ~APawn() override { ConditionalDestroy(); }
@@ -268,6 +270,8 @@ public:
     void TickSimulated(FLOAT DeltaSeconds) override;
     void TickSpecial(FLOAT DeltaSeconds) override;
     UBOOL PlayerControlled() override { return IsLocallyControlled(); }
+    // The actor's selection overlays, then the link lines.
+    void RenderEditorSelected(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
     void SetZone(UBOOL bTest, UBOOL bForceRefresh) override;
     void performPhysics(FLOAT DeltaSeconds) override;
     void processHitWall(FVector HitNormal, AActor* HitActor) override;

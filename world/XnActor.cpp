@@ -21,6 +21,7 @@
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 #include "physics/XnPawn.h"
+#include "world/XnEditorDraw.h"
 #include "world/XnPlayer.h"
 
 IMPLEMENT_CLASS(AActor)
@@ -42,8 +43,19 @@ AActor::~AActor()
 	physics and editor code.
 -----------------------------------------------------------------------------*/
 
-void AActor::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
-void AActor::RenderEditorSelected(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
+FActorEditorDraw GActorEditorDraw;
+
+void AActor::RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA)
+{
+    if (GActorEditorDraw.Info)
+        GActorEditorDraw.Info(this, SceneNode, RI, FDA);
+}
+
+void AActor::RenderEditorSelected(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA)
+{
+    if (GActorEditorDraw.Selected)
+        GActorEditorDraw.Selected(this, SceneNode, RI, FDA);
+}
 
 /*-----------------------------------------------------------------------------
 	Events and state code.

@@ -409,7 +409,10 @@ public:
     DWORD bHasRope : 1;
     DWORD bTraceLights : 1;
     DWORD bSelected : 1;
-    DWORD : 25;
+    // Editor marks: the actor may not be moved; it is kept on the terrain.
+    DWORD bLockLocation : 1;
+    DWORD bAutoAlignToTerrain : 1;
+    DWORD : 23;
     // The engine-clock time a fade-out actor counts from.
     FLOAT TimeStamp;
     UKvRope* Rope;
@@ -486,10 +489,19 @@ public:
     FLOAT MaxCoronaSize;
     DWORD bDirectionalCorona : 1;
     DWORD : 31;
+    // Editor data: the tag of the actors it points at, the sound heard
+    // within AmbientSoundRadius around it, and two label numbers.
+    FName TargetTag;
+    USound* AmbientSound;
+    FLOAT AmbientSoundRadius;
+    INT EditorLabel[2];
 
     // Leaves what the object system filled from the defaults, names too;
     // every actor is visible in zones.
-    AActor() : bVisibleInZones(1), Tag(E_NoInit), AttachTag(E_NoInit), AttachmentBone(E_NoInit) {}
+    AActor()
+        : bVisibleInZones(1), Tag(E_NoInit), AttachTag(E_NoInit), AttachmentBone(E_NoInit), TargetTag(E_NoInit)
+    {
+    }
     ~AActor() override;
 
     // Overrides of UObject, in slot order.

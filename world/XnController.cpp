@@ -18,6 +18,7 @@
 #include "sound/XnAudioSubsystem.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
+#include "world/XnEditorDraw.h"
 #include "world/XnPlayer.h"
 
 IMPLEMENT_CLASS(AController)
@@ -39,7 +40,13 @@ void AAIController::SetAdjustLocation(FVector NewLoc)
     bAdjusting = 1;
     AdjustLoc = NewLoc;
 }
-void ACamera::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
+void ACamera::RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA)
+{
+    AActor::RenderEditorInfo(SceneNode, RI, FDA);
+    if (GActorEditorDraw.CameraArrow)
+        GActorEditorDraw.CameraArrow(this, SceneNode, RI, FDA);
+}
+// A selected camera shows no selection overlays.
 void ACamera::RenderEditorSelected(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 
 /*-----------------------------------------------------------------------------

@@ -30,6 +30,7 @@
 #include "world/XnLevel.h"
 #include "physics/XnPawn.h"
 #include "physics/XnPrim.h"
+#include "world/XnEditorDraw.h"
 #include "world/XnPlayer.h"
 #include "script/XnNative.h"
 
@@ -270,7 +271,12 @@ void AVolume::SetVolumes(TArray<AActor*>*) {}
 // The volume code hooks up its associated actor here; until it lands
 // nothing is associated.
 void AVolume::PostBeginPlay() {}
-void ALadderVolume::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
+void ALadderVolume::RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA)
+{
+    APhysicsVolume::RenderEditorInfo(SceneNode, RI, FDA);
+    if (GActorEditorDraw.LadderArrow)
+        GActorEditorDraw.LadderArrow(this, SceneNode, RI, FDA);
+}
 void AKvAbstractSoundReplicationInfo::Destroy() { AActor::Destroy(); }
 void AKvActionSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 AActor* AKvColBox::GetPawnOrColBoxOwner() const { return Owner ? Owner->GetPlayerPawn() : nullptr; }

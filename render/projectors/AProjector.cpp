@@ -400,6 +400,12 @@ void AProjector::PostEditMove()
     }
 }
 
+void AProjector::RenderEditorSelected(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA)
+{
+    RenderWireframe(RI);
+    AActor::RenderEditorSelected(SceneNode, RI, FDA);
+}
+
 void AProjector::RenderWireframe(FRenderInterface* RI)
 {
     FMatrix Identity = FMatrix::Identity;

@@ -79,6 +79,8 @@ public:
     // The shared projector primitive.
     UPrimitive* GetPrimitive() const override;
     void TickSpecial(FLOAT DeltaSeconds) override;
+    // The wireframe, then the actor's selection overlays.
+    void RenderEditorSelected(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
 
     // Computes the volume and matrices and hands the record to every
     // receiver inside the volume.
