@@ -47,11 +47,28 @@ public:
     FLOAT m_fTerroristRun;
     FLOAT m_fTerroristCrouchRun;
     FLOAT m_fTerroristCrouchWalk;
+    // Share of the spread between standing and moving an AI team member
+    // keeps.
+    FLOAT m_fTeamAccuracyFactor;
     // Kill value per wound point.
     FLOAT m_fDamagePerWound;
     // Share of a full stick deflection (x 255) above which moving while
     // peeking ends the peek.
     FLOAT m_fPeekResetMoveRate;
+    // The player's reticule scales: still, moving, walking (also the aiming
+    // radius's), and the extra one while crouch is held.
+    FLOAT m_fReticuleScaleStationary;
+    FLOAT m_fReticuleScaleMoving;
+    FLOAT m_fReticuleScaleAimed;
+    FLOAT m_fReticuleScaleMode;
+    // The scope zoom's reticule bands: a zoom value above 2.5, up to 2.5,
+    // up to 1.75, up to 1.0, up to 0.75.
+    FLOAT m_fZoomReticuleBand[5];
+    // The player's spread: its cap (x the weapon's moving spread), its
+    // recovery per second and its kick per tick that fired (x the cap).
+    FLOAT m_fRecoilCapFactor;
+    FLOAT m_fRecoilRecovery;
+    FLOAT m_fRecoilKick;
     // Seconds a hit-direction indicator stays on.
     FLOAT m_fHitIndicatorTime;
 

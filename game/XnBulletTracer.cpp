@@ -14,3 +14,14 @@ void FBulletTracerManager::Render(FLevelSceneNode*, FRenderInterface*)
 {
     RecordStandInCall("FBulletTracerManager::Render", Level);
 }
+
+void AActor::AddBulletTracer(const FVector& Start, const FVector& End, APawn* Shooter)
+{
+    FBulletTracerManager* Tracers = XLevel ? XLevel->BulletTracers : nullptr;
+    if (!Tracers)
+        return;
+    Tracers->Requested++;
+    Tracers->LastStart = Start;
+    Tracers->LastEnd = End;
+    Tracers->LastShooter = Shooter;
+}

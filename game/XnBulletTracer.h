@@ -2,8 +2,10 @@
 #pragma once
 
 #include "core/XnAnsi.h"
+#include "core/XnVector.h"
 
 class ULevel;
+class APawn;
 class FLevelSceneNode;
 class FRenderInterface;
 
@@ -15,8 +17,14 @@ class FBulletTracerManager
 {
 public:
     ULevel* Level;
+    // The tracers asked for (AActor::AddBulletTracer) and the last one's
+    // path and shooter; recorded until the tracers land.
+    INT Requested;
+    FVector LastStart;
+    FVector LastEnd;
+    APawn* LastShooter;
 
-    FBulletTracerManager() : Level(nullptr) {}
+    FBulletTracerManager() : Level(nullptr), Requested(0), LastStart(0, 0, 0), LastEnd(0, 0, 0), LastShooter(nullptr) {}
     ~FBulletTracerManager() {}
 
     // Advances the tracers by a frame; until the tracers land the call is

@@ -69,8 +69,8 @@
     X(1845, AKvPawn, PawnCanBeHurtFrom, BUILT) \
     X(1846, AKvPawn, MoveHitBone, LATER) \
     X(1860, AKvPawn, GetFiringStartPoint, LATER) \
-    X(1861, AKvWeapons, NativeInitialization, LATER) \
-    X(1862, AKvWeapons, NativeServerFireBullet, LATER) \
+    X(1861, AKvWeapons, NativeInitialization, BUILT) \
+    X(1862, AKvWeapons, NativeServerFireBullet, BUILT) \
     X(1863, AKvTalvernTeam, TeamHearNoise, LATER) \
     X(1870, UKvWeaponsManager, GetNextWeaponClass, ENGINE) \
     X(1871, UKvWeaponsManager, GetNextGadgetClass, ENGINE) \
@@ -83,7 +83,7 @@
     X(1982, AKvPlayerController, UpdateSettings, BUILT) \
     X(2002, AKvPawn, GetWoundResult, BUILT) \
     X(2003, AKvPawn, GetStunResult, BUILT) \
-    X(2004, AKvPawn, ToggleHeatProperties, LATER) \
+    X(2004, AKvPawn, ToggleHeatProperties, BUILT) \
     X(2006, AKvPawn, GetThroughResult, BUILT) \
     X(2010, AKvGameInfo, SetController, LATER) \
     X(2017, AKvIORotatingDoor, SetDoorState, LATER) \
@@ -128,8 +128,8 @@
     X(2312, APSX2VoiceChatManagerInterface2, AllChattersShouldHearUs, LATER) \
     X(2313, APSX2VoiceChatManagerInterface2, NoChatterShouldHearUs, LATER) \
     X(2314, APSX2VoiceChatManagerInterface2, SetRemoteChatterHasVoicePeripheral, LATER) \
-    X(2600, AKvPawn, ToggleNightProperties, LATER) \
-    X(2605, AKvPawn, ToggleScopeProperties, LATER) \
+    X(2600, AKvPawn, ToggleNightProperties, BUILT) \
+    X(2605, AKvPawn, ToggleScopeProperties, BUILT) \
     X(2726, AKvPlayerController, PlayVoicesPriority, LATER) \
     X(2727, AKvSoundReplicationInfo, PlayWeaponSound, LATER) \
     X(2728, AKvSoundReplicationInfo, StopWeaponSound, LATER) \

@@ -70,4 +70,6 @@ public:
     FStringNoInit m_aGameTypeList[32];
     AKvGameReplicationInfo() {}
     ~AKvGameReplicationInfo() override { ConditionalDestroy(); }
+    // Nothing follows a replicated update of the game's state.
+    virtual void PostNetReceive() {}
 };

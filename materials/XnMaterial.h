@@ -12,6 +12,7 @@ class UFinalBlend;
 class UCombiner;
 class UShader;
 class UBitmapMaterial;
+class UTexture;
 
 // The base of every material.
 class UMaterial : public UObject
@@ -39,6 +40,15 @@ public:
     UMaterial* ThermalMaterial;
     // Read on the innermost material of a chain: not drawn in thermal vision.
     BYTE bHiddenInThermal;
+    // What bullets meet: the energy a bullet needs to pass (0: none passes)
+    // and the energy it loses per unit inside; the impact effect's class;
+    // the bullet hole's size, kind and texture (none: no hole).
+    INT m_iPenetrationResistance;
+    INT m_iPenetrationDensity;
+    UClass* m_pHitEffectClass;
+    FLOAT m_fBulletHoleSize;
+    BYTE m_eBulletHoleType;
+    UTexture* m_pBulletHoleTexture;
 
     UMaterial() {}
 

@@ -233,9 +233,12 @@ public:
     DWORD bSameZoneHearing : 1;
     DWORD bAdjacentZoneHearing : 1;
     DWORD bMuffledHearing : 1;
-    // A blast of this pawn's hurts friends, neutrals (in network games).
+    // A blast of this pawn's hurts friends, neutrals (in network games); its
+    // bullets hit them (else they stop at them unharmed).
     DWORD bCanHurtFriends : 1;
     DWORD bCanHurtNeutrals : 1;
+    // A terrorist's shots leave along its view, not its firing rotation.
+    DWORD bFireAlongView : 1;
     // The actors that travel with the pawn (its kit), in slot order.
     AActor* TravellingActors[4];
     // A grenade's effect on the pawn: its kind (3 the flash-bang) and the

@@ -45,6 +45,7 @@ constexpr INT NativeSpawn = 278;
 constexpr INT NativeNotEqualObject = 119;
 constexpr INT NativeGotoState = 113;
 constexpr INT NativeEqualInts = 154;
+constexpr INT NativeNotEqualInts = 155, NativeLessEqualInts = 152, NativeSubtractInts = 147;
 constexpr INT NativeMoveTo = 500;
 constexpr INT NativeUpdateMoverPath = 2230;
 constexpr INT NativePlaySound = 264;
@@ -121,6 +122,10 @@ FCoreScript WriteCore()
     Object.Function("Itoa", {{"I", T::Int()}, {"ReturnValue", T::Str(), P::Return}}, nullptr, FUNC_Native,
                     NativeItoa);
     Binary("EqualEqual_IntInt", T::Int(), T::Bool(), NativeEqualInts);
+    // The sample mission's shots and wounds.
+    Binary("NotEqual_IntInt", T::Int(), T::Bool(), NativeNotEqualInts);
+    Binary("LessEqual_IntInt", T::Int(), T::Bool(), NativeLessEqualInts);
+    Binary("Subtract_IntInt", T::Int(), T::Int(), NativeSubtractInts);
     // The vector and rotator arithmetic of the sample player's move.
     const FScriptType Vector = T::Struct(Core.Vector), Rotator = T::Struct(Core.Rotator);
     Binary("Add_VectorVector", Vector, Vector, NativeAddVectors);
@@ -175,6 +180,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_BOOL(W, AActor, bCollideWorld);
     XN_SCRIPT_BOOL(W, AActor, bBlockActors);
     XN_SCRIPT_BOOL(W, AActor, bBlockPlayers);
+    XN_SCRIPT_BOOL(W, AActor, bProjTarget);
     XN_SCRIPT_BOOL(W, AActor, bCorona);
     XN_SCRIPT_BOOL(W, AActor, bDrawWithOwner);
     XN_SCRIPT_BOOL(W, AActor, bRenderable);
@@ -602,6 +608,9 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
         XN_SCRIPT_MEMBER(W, APawn, AnalogWalkRate, T::Byte());
         XN_SCRIPT_MEMBER(W, APawn, OldPhysics, T::Byte());
         XN_SCRIPT_MEMBER(W, APawn, MovementAnimReversed, T::Byte(), XN_SCRIPT_DIM(APawn, MovementAnimReversed));
+        XN_SCRIPT_MEMBER(W, APawn, Team, T::Int());
+        XN_SCRIPT_MEMBER(W, APawn, FriendTeamMask, T::Int());
+        XN_SCRIPT_MEMBER(W, APawn, EnemyTeamMask, T::Int());
         XN_SCRIPT_BOOL(W, APawn, bIsWalking);
         XN_SCRIPT_BOOL(W, APawn, bWantsToCrouch);
         XN_SCRIPT_BOOL(W, APawn, bIsCrouched);

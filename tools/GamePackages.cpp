@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/XnPackage.h"
+#include "engine/XnInput.h"
 #include "game/XnKvFileManager.h"
 #include "game/XnKvGame.h"
 #include "game/XnKvGameInfo.h"
@@ -27,6 +28,7 @@
 #include "game/pawns/XnKvWeaponsManager.h"
 #include "materials/XnEmitter.h"
 #include "materials/XnMaterial.h"
+#include "materials/XnTexture.h"
 #include "script/XnStack.h"
 #include "sound/XnSound.h"
 #include "tests/fixtures/ScriptAssembler.h"
@@ -81,7 +83,8 @@ const std::vector<FGameEvent>& GameEvents()
             {"AKvPawn", "RemovePotentialOpenDoor", {{"DoorNode", Actor}}},
             {"AKvPawn", "SetNextPendingAction", {{"Action", T::Byte()}, {"Parameter", T::Int()}}},
             {"AKvPawn", "SetRotationOffset", {{"Offset", Rotator}}},
-            {"AKvPawn", "SetWoundedHealthState", {}},
+            {"AKvPawn", "SetWoundedHealthState", {{"Wounds", T::Int()}}},
+            {"AKvPawn", "GetSkill", {{"Kind", T::Byte()}, Returns(T::Float())}},
             {"AKvPawn", "StartPeeking", {{"bPeek", T::Bool()}}},
             {"AKvPawn", "WhichBodyPartWasHit", {{"HitLocation", Vector}, {"Momentum", Vector}, Returns(T::Byte())}},
             {"AKvPawn", "FaceRotation", {{"NewRotation", Rotator}, {"DeltaTime", T::Float()}}},
@@ -116,6 +119,7 @@ const std::vector<FGameEvent>& GameEvents()
             {"AKvDeploymentZone", "TriggerNoTerroristsLeft", {}},
             {"AKvInteractiveObject", "PlayNextAnimation", {}},
             {"AKvIORotatingDoor", "DoorOpenTowardsActor", {{"Other", Actor}, {"bCheck", T::Bool()}, Returns(T::Bool())}},
+            {"AKvGameInfo", "IncrementRoundsFired", {{"Shooter", Pawn}}},
             // KvAbstract.
             {"UKvAbstractNoiseMgr", "KvMakeNoise", {{"Type", T::Byte()}, {"Source", Actor}}},
             {"AKvMissionObjectiveMgr", "GetCurrentObjectiveDesc", {Returns(T::Str())}},
@@ -332,6 +336,8 @@ void TalvernMembers(FScriptClassWriter& W)
     Defaults.GroundSpeed = 600;
     Defaults.AccelRate = 2048;
     Defaults.RotationRate = FRotator(0, 40000, 0);
+    // Terrorists (team 1) are its enemies.
+    Defaults.EnemyTeamMask = 1u << 1;
 }
 
 void TerroristMembers(FScriptClassWriter& W)
@@ -370,6 +376,52 @@ void TerroristMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, AKvTerrorist, m_szPrimaryWeapon, T::Str());
     XN_SCRIPT_MEMBER(W, AKvTerrorist, m_szGrenadeWeapon, T::Str());
     W.Defaults<AKvTerrorist>().PawnType = PAWN_Terrorist;
+}
+
+void EngineWeaponMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvEngineWeapon, m_eWeaponCategory, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvEngineWeapon, m_eArmsPose, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvEngineWeapon, m_iNbBulletsInWeapon, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvEngineWeapon, m_iNbBulletsShown, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvEngineWeapon, m_iReserveOnEmpty, T::Int());
+    XN_SCRIPT_MEMBER(W, AKvEngineWeapon, m_iNbOfClips, T::Int());
+    XN_SCRIPT_BOOL(W, AKvEngineWeapon, m_bShowParticlesPending);
+    XN_SCRIPT_BOOL(W, AKvEngineWeapon, m_bScopedWeapon);
+    XN_SCRIPT_BOOL(W, AKvEngineWeapon, m_bJustFired);
+    XN_SCRIPT_BOOL(W, AKvEngineWeapon, m_bNoMuzzleLight);
+    XN_SCRIPT_BOOL(W, AKvEngineWeapon, m_bRefillLastClip);
+    XN_SCRIPT_BOOL(W, AKvEngineWeapon, m_bOneHandedPose);
+    XN_SCRIPT_BOOL(W, AKvEngineWeapon, m_bNoWeaponSway);
+    XN_SCRIPT_BOOL(W, AKvEngineWeapon, m_bHalfWeaponSway);
+    XN_SCRIPT_MEMBER(W, AKvEngineWeapon, m_fZoomLevel, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvEngineWeapon, m_szWeaponName, T::Str());
+    XN_SCRIPT_MEMBER(W, AKvEngineWeapon, m_szWeaponShortName, T::Str());
+}
+
+void WeaponsMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvWeapons, m_iTracerFrequency, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvWeapons, m_iBulletCount, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvWeapons, m_eRateOfFire, T::Byte());
+    XN_SCRIPT_BOOL(W, AKvWeapons, m_bAutoSoundPlaying);
+    XN_SCRIPT_BOOL(W, AKvWeapons, m_bLastClipRefilled);
+    XN_SCRIPT_MEMBER(W, AKvWeapons, m_fReticuleStationary, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvWeapons, m_fReticuleMoving, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvWeapons, m_fReticuleAimed, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvWeapons, m_fEffectiveAccuracy, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvWeapons, m_fMuzzleEnergy, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvWeapons, m_fRange, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvWeapons, m_fAccuracyStand, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvWeapons, m_fAccuracyWalk, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvWeapons, m_fAccuracyMoveTeam, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvWeapons, m_fAccuracyMove, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvWeapons, m_fStabilityTime, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvWeapons, m_fRecoilPerShot, T::Float());
+    // A weapon is carried, not drawn in the world.
+    AKvWeapons& Defaults = W.Defaults<AKvWeapons>();
+    Defaults.DrawType = 0;
+    Defaults.bHidden = 1;
 }
 
 void HostageMembers(FScriptClassWriter& W)
@@ -631,6 +683,9 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     constexpr INT AddVectorVector = 215, MultiplyFloatVector = 213, AddRotatorRotator = 316, PawnPossessedBy = 1882;
     FScriptClassWriter W(Game, "SamplePlayerController", AKvPlayerController::StaticClass());
     UProperty* Note = W.Prop("PawnNote", -1, T::Str());
+    UProperty* ShotNote = W.Prop("ShotNote", -1, T::Str());
+    // The fire button (R1) holds it.
+    UProperty* Fire = W.Prop("bFire", STRUCT_OFFSET(AController, bFire), T::Byte(), 1, PF_Input);
     const FScriptType Vector = T::Struct(CoreStruct("Vector"));
     UFunction* Possess = W.Function("Possess", {{"aPawn", T::Object(APawn::StaticClass())}});
     UFunction* PlayerMove = W.Function("PlayerMove", {{"DeltaTime", T::Float()}, {"NewAccel", Vector, P::Local}});
@@ -646,8 +701,14 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     UProperty* const GamePawn = FindField<UProperty>(AKvPlayerController::StaticClass(), "m_pPawn");
     UFunction* const ViewRotation = FindField<UFunction>(AKvPawn::StaticClass(), "KvGetViewRotation");
     UFunction* const Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
-    if (!Pawn || !Forward || !Strafe || !Rotation || !Location || !IsPlayer || !GamePawn || !ViewRotation || !Concat)
-        appErrorf("Write the engine's script before the sample player controller");
+    UFunction* const NotEqualInts = FindField<UFunction>(UObject::StaticClass(), "NotEqual_IntInt");
+    UFunction* const Itoa = FindField<UFunction>(UObject::StaticClass(), "Itoa");
+    UProperty* const Weapon = FindField<UProperty>(APawn::StaticClass(), "EngineWeapon");
+    UProperty* const Clip = FindField<UProperty>(AKvEngineWeapon::StaticClass(), "m_iNbBulletsInWeapon");
+    UFunction* const FireBullet = FindField<UFunction>(AKvWeapons::StaticClass(), "NativeServerFireBullet");
+    if (!Pawn || !Forward || !Strafe || !Rotation || !Location || !IsPlayer || !GamePawn || !ViewRotation || !Concat ||
+        !NotEqualInts || !Itoa || !Weapon || !Clip || !FireBullet)
+        appErrorf("Write the engine's and the weapons' scripts before the sample player controller");
 
     // Pawn = aPawn; aPawn.PawnPossessedBy(self); aPawn.bIsPlayer = true;
     FScriptAssembler Take;
@@ -675,6 +736,33 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     // NativeProcessMove(DeltaTime, NewAccel, rot(0, 0, 0)); SubUpdateRotation(DeltaTime, 0);
     Move.Native(4003).Local(DeltaTime).Local(NewAccel).Token(EX_RotationConst).Int(0).Int(0).Int(0).EndParms();
     Move.Native(4080).Local(DeltaTime).Token(EX_FloatConst).Float(0).EndParms();
+    // if (bFire != 0)
+    // {
+    //     KvWeapons(Pawn.EngineWeapon).NativeServerFireBullet(0);
+    //     default.ShotNote = "SampleMission: player fired, " $ string(int(KvWeapons(Pawn.EngineWeapon)
+    //         .m_iNbBulletsInWeapon)) $ " rounds left";
+    // }
+    constexpr BYTE ByteToInt = 58;
+    auto PawnWeapon = [&] {
+        Move.Token(EX_DynamicCast).Object(AKvWeapons::StaticClass()).Token(EX_Context).Instance(Pawn);
+        OnContext(Move, 8, [&] { Move.Instance(Weapon); });
+    };
+    Move.Token(EX_JumpIfNot);
+    const INT NotFiring = Move.Hole();
+    Move.Native(NotEqualInts->NativeIndex).Token(EX_PrimitiveCast).Byte(ByteToInt).Instance(Fire);
+    Move.Token(EX_IntZero).EndParms();
+    Move.Token(EX_Context);
+    PawnWeapon();
+    OnContext(Move, 0, [&] { Move.Native(FireBullet->NativeIndex).Token(EX_FloatConst).Float(0).EndParms(); });
+    Move.Let().Token(EX_DefaultVariable).Object(ShotNote);
+    Move.Native(Concat->NativeIndex).Native(Concat->NativeIndex);
+    Move.Token(EX_StringConst).Str("SampleMission: player fired, ");
+    Move.Native(Itoa->NativeIndex).Token(EX_PrimitiveCast).Byte(ByteToInt).Token(EX_Context);
+    PawnWeapon();
+    OnContext(Move, 1, [&] { Move.Instance(Clip); });
+    Move.EndParms().EndParms();
+    Move.Token(EX_StringConst).Str(" rounds left").EndParms();
+    Move.Patch(NotFiring, Move.Here());
     // default.PawnNote = "SampleMission: player at " $ string(Pawn.Location) $ ", looking "
     //     $ string(m_pPawn.KvGetViewRotation());
     Move.Let().Token(EX_DefaultVariable).Object(Note);
@@ -776,6 +864,22 @@ void WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
     OnContext(Body, 12, [&] { Body.Instance(Location); });
     Body.Token(EX_VectorConst).Float(0).Float(0).Float(-50).EndParms();
     Body.Nothing().Nothing().EndParms();
+    // P.EngineWeapon = Spawn(class'KvSampleRifle', P); P.EngineWeapon.Instigator = P;
+    UClass* Rifle = FindObject<UClass>(AKvWeapons::StaticClass()->GetOuter(), "KvSampleRifle");
+    UProperty* Weapon = FindField<UProperty>(APawn::StaticClass(), "EngineWeapon");
+    UProperty* Instigator = FindField<UProperty>(Actor, "Instigator");
+    if (!Rifle || !Weapon || !Instigator)
+        appErrorf("Write the weapons' script before the sample mission's game");
+    Body.Let().Token(EX_Context).Local(P);
+    OnContext(Body, 8, [&] { Body.Instance(Weapon); });
+    Body.Native(Spawn->NativeIndex).Token(EX_ObjectConst).Object(Rifle).Local(P);
+    for (INT i = 0; i < 4; i++)
+        Body.Nothing();
+    Body.EndParms();
+    Body.Let().Token(EX_Context).Token(EX_Context).Local(P);
+    OnContext(Body, 8, [&] { Body.Instance(Weapon); });
+    OnContext(Body, 8, [&] { Body.Instance(Instigator); });
+    Body.Local(P);
     // PC.Possess(P); PC.m_pPawn = P;
     Body.Token(EX_Context).Local(PC);
     OnContext(Body, 0, [&] { Body.Token(EX_FinalFunction).Object(Possess).Local(P).EndParms(); });
@@ -840,6 +944,60 @@ void WriteSampleMissionController(UPackage* Game)
     W.Finish();
 }
 
+// "SampleMissionTerrorist": the sample mission's terrorist. Every hit is on
+// the chest; the wounds lower its health points, which at 0 or below leave it
+// dead; each wound and its death are kept in its class default "HitNote"
+// (script cannot write to the log).
+void WriteSampleMissionTerrorist(UPackage* Game)
+{
+    FScriptClassWriter W(Game, "SampleMissionTerrorist", AKvTerrorist::StaticClass());
+    UProperty* const Note = W.Prop("HitNote", -1, T::Str());
+    const FScriptType Vector = T::Struct(CoreStruct("Vector"));
+    UFunction* const Part = W.Function("WhichBodyPartWasHit", {{"HitLocation", Vector},
+                                                                {"Momentum", Vector},
+                                                                {"ReturnValue", T::Byte(), P::Return}});
+    UFunction* const Wounded = W.Function("SetWoundedHealthState", {{"Wounds", T::Int()}});
+    UFunction* const Died = W.Function("KvDied", {{"Killer", T::Object(APawn::StaticClass())}, {"Momentum", Vector}});
+    *(FString*)((BYTE*)W.Class()->GetDefaultObject() + Note->Offset) = "SampleMission: terrorist";
+    W.Finish();
+    UFunction* const Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
+    UFunction* const Itoa = FindField<UFunction>(UObject::StaticClass(), "Itoa");
+    UFunction* const Subtract = FindField<UFunction>(UObject::StaticClass(), "Subtract_IntInt");
+    UFunction* const LessEqual = FindField<UFunction>(UObject::StaticClass(), "LessEqual_IntInt");
+    UProperty* const Health = FindField<UProperty>(AKvPawn::StaticClass(), "m_iHealthPoints");
+    UProperty* const State = FindField<UProperty>(APawn::StaticClass(), "HealthState");
+    if (!Concat || !Itoa || !Subtract || !LessEqual || !Health || !State)
+        appErrorf("Write the engine's script before the sample mission's terrorist");
+
+    FScriptAssembler Chest;
+    Chest.Return().Token(EX_ByteConst).Byte(1);
+    Chest.Return().Nothing();
+    Chest.WriteTo(Part);
+
+    // m_iHealthPoints = m_iHealthPoints - Wounds; if (m_iHealthPoints <= 0) HealthState = 4;
+    // default.HitNote = default.HitNote $ ", wounded " $ string(Wounds);
+    FScriptAssembler Wound;
+    UProperty* const Wounds = FindField<UProperty>(Wounded, "Wounds");
+    Wound.Let().Instance(Health).Native(Subtract->NativeIndex).Instance(Health).Local(Wounds).EndParms();
+    Wound.Token(EX_JumpIfNot);
+    const INT Alive = Wound.Hole();
+    Wound.Native(LessEqual->NativeIndex).Instance(Health).Token(EX_IntZero).EndParms();
+    Wound.Let().Instance(State).Token(EX_ByteConst).Byte(4);
+    Wound.Patch(Alive, Wound.Here());
+    Wound.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex).Native(Concat->NativeIndex);
+    Wound.Token(EX_DefaultVariable).Object(Note).Token(EX_StringConst).Str(", wounded ").EndParms();
+    Wound.Native(Itoa->NativeIndex).Local(Wounds).EndParms().EndParms();
+    Wound.Return().Nothing();
+    Wound.WriteTo(Wounded);
+
+    // default.HitNote = default.HitNote $ ", KvDied";
+    FScriptAssembler Death;
+    Death.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
+    Death.Token(EX_DefaultVariable).Object(Note).Token(EX_StringConst).Str(", KvDied").EndParms();
+    Death.Return().Nothing();
+    Death.WriteTo(Died);
+}
+
 void WriteKvGame(UBOOL bTestClasses)
 {
     WriteClass<AKvGameInfo>(&GameInfoMembers);
@@ -853,19 +1011,43 @@ void WriteKvGame(UBOOL bTestClasses)
     UPackage* Game = (UPackage*)AKvGameInfo::StaticClass()->GetOuter();
     WriteSampleMissionGame(Game, WriteSamplePlayerController(Game));
     WriteSampleMissionController(Game);
+    WriteSampleMissionTerrorist(Game);
     if (bTestClasses)
         for (const char* Name : {"KvPracticeModeGameForSplitScreen", "KvTerroristHuntGameForSplitScreen"})
             FScriptClassWriter(Game, Name, AGameInfo::StaticClass()).Finish();
 }
 
+// "KvSampleRifle": the sample disc's rifle, a script class over the
+// weapons' record: a clip of 30 fired full auto, 1500 energy at the muzzle,
+// 50 m of range.
+void WriteSampleRifle()
+{
+    FScriptClassWriter W((UPackage*)AKvWeapons::StaticClass()->GetOuter(), "KvSampleRifle",
+                         AKvWeapons::StaticClass());
+    AKvWeapons& Rifle = W.Defaults<AKvWeapons>();
+    Rifle.m_eWeaponCategory = 3;
+    Rifle.m_iNbBulletsInWeapon = 30;
+    Rifle.m_iNbOfClips = 4;
+    Rifle.m_eRateOfFire = 2;
+    Rifle.m_fMuzzleEnergy = 1500.0f;
+    Rifle.m_fRange = 50.0f;
+    Rifle.m_fAccuracyStand = 1.0f;
+    Rifle.m_fAccuracyWalk = 2.0f;
+    Rifle.m_fAccuracyMoveTeam = 3.0f;
+    Rifle.m_fAccuracyMove = 4.0f;
+    Rifle.m_fStabilityTime = 1.0f;
+    W.Finish();
+}
+
 void WriteKvWeapons()
 {
-    WriteClass<AKvWeapons>();
+    WriteClass<AKvWeapons>(&WeaponsMembers);
     WriteClass<AKvGadget>();
     WriteClass<AKvGrenadeWeapon>();
     WriteClass<AKvDemolitionsGadget>();
     WriteClass<AKvGrenade>();
     WriteClass<AKvSmokeCloud>();
+    WriteSampleRifle();
 }
 
 void WriteKvGameplay()
@@ -923,6 +1105,13 @@ std::vector<FScriptParm> GameNativeParms(INT Number)
                 {"DamageType", T::Byte()},
                 {"PreviousHits", T::Int()},
                 Returns(T::Int())};
+    case 1862:
+        return {{"fAimCone", T::Float()}};
+    case 2004:
+    case 2600:
+        return {{"bOn", T::Bool()}, {"Unused", T::Int()}};
+    case 2605:
+        return {{"bOn", T::Bool()}, {"Mask", T::Object(UTexture::StaticClass())}};
     case 2002:
         return {{"KillValue", T::Int()}, {"BodyPart", T::Int()}, Returns(T::Int())};
     case 2003:
@@ -961,7 +1150,7 @@ void WriteGameEngineClasses()
     // The engine's classes below which the game's lie: a record whose
     // script is not written keeps its whole size, which the game's class
     // may not begin inside.
-    WriteClass<AKvEngineWeapon>();
+    WriteClass<AKvEngineWeapon>(&EngineWeaponMembers);
     WriteClass<AKvEngineFirstPersonWeapon>();
     WriteClass<AKvAbstractSoundReplicationInfo>();
     WriteClass<AKvAbstractHostageMgr>();
@@ -991,8 +1180,9 @@ void WriteGamePackages(UBOOL bTestClasses)
 {
     WriteAbstract();
     WriteKvEngine();
-    WriteKvGame(bTestClasses);
+    // The sample mission's game gives its player the sample rifle.
     WriteKvWeapons();
+    WriteKvGame(bTestClasses);
     WriteKvGameplay();
     const struct
     {

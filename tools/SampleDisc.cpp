@@ -25,6 +25,7 @@
 #include "physics/XnPawn.h"
 #include "render/projectors/AProjector.h"
 #include "game/pawns/XnKvPawn.h"
+#include "game/pawns/XnKvWeapons.h"
 #include "game/XnKvGameInfo.h"
 #include "softbody/XnSoftBodyActor.h"
 #include "sound/XnSound.h"
@@ -533,7 +534,11 @@ void WriteSampleMission(UPackage* Meshes)
     // north one. The controller owns it, so both tick in one AI group.
     UClass* ControllerClass = SampleMissionControllerClass();
     AController* Controller = (AController*)Map.Add(ControllerClass, "SampleController");
-    AKvTerrorist* Terrorist = (AKvTerrorist*)Map.Add(AKvTerrorist::StaticClass(), "SampleTerrorist");
+    UClass* TerroristClass = FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleMissionTerrorist");
+    UClass* RifleClass = FindObject<UClass>(AKvWeapons::StaticClass()->GetOuter(), "KvSampleRifle");
+    if (!TerroristClass || !RifleClass)
+        appErrorf("Write the game's packages before the sample mission");
+    AKvTerrorist* Terrorist = (AKvTerrorist*)Map.Add(TerroristClass, "SampleTerrorist");
     Terrorist->DrawType = DT_Mesh;
     Terrorist->Mesh = FindObject<USkeletalMesh>(Meshes, "ChainMesh");
     Terrorist->Location = FVector(680, 120, Floor + 48.0f);
@@ -546,6 +551,17 @@ void WriteSampleMission(UPackage* Meshes)
     Terrorist->Owner = Controller;
     Terrorist->Controller = Controller;
     Controller->Pawn = Terrorist;
+    // Bullets hit it; it is of the terrorists' team (1), the team members'
+    // enemy, with 5 health points; it carries the sample rifle.
+    Terrorist->bCollideActors = Terrorist->bProjTarget = 1;
+    Terrorist->Team = 1;
+    Terrorist->EnemyTeamMask = 1u << 0;
+    Terrorist->m_iHealthPoints = 5;
+    AKvWeapons* Rifle = (AKvWeapons*)Map.Add(RifleClass, "SampleTerroristRifle");
+    Rifle->Location = Terrorist->Location;
+    Rifle->Owner = Terrorist;
+    Rifle->Instigator = Terrorist;
+    Terrorist->EngineWeapon = Rifle;
     const struct
     {
         const char* Point;
@@ -694,13 +710,17 @@ void WriteDisc(const FDiscOptions& Options)
     UPackage* Meshes = WriteSampleMeshes();
     {
         // Saving a map collects what nothing holds: the meshes and the
-        // mission's controller class (a script class of the game's) are held
-        // until both maps are written.
+        // mission's controller, terrorist and rifle classes (script classes
+        // of the game's) are held until both maps are written.
         std::vector<UObject*> Held;
         for (UObject* Object : UObject::GObjObjects)
             if (Object && Object->IsIn(Meshes))
                 Held.push_back(Object);
         Held.push_back(SampleMissionControllerClass());
+        for (UObject* Class : {(UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleMissionTerrorist"),
+                               (UObject*)FindObject<UClass>(AKvWeapons::StaticClass()->GetOuter(), "KvSampleRifle")})
+            if (Class)
+                Held.push_back(Class);
         for (UObject* Object : Held)
             Object->AddToRoot();
         WriteEntryMap(Meshes);

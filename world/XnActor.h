@@ -225,8 +225,11 @@ public:
     DWORD bHiddenFromOwner : 1;
     DWORD : 1;
     DWORD bRenderable : 1;
-    // Flag bytes 13 to 16.
-    DWORD : 5;
+    // Flag bytes 13 to 16. Bullets hit the actor (besides bProjTarget and
+    // bWorldGeometry); a bullet's hit sends it no KvTakeDamage event.
+    DWORD m_bBulletTarget : 1;
+    DWORD m_bNoBulletDamageEvent : 1;
+    DWORD : 3;
     DWORD bTurnToFocus : 1;
     DWORD bInterpolating : 1;
     DWORD bJustTeleported : 1;
@@ -624,6 +627,9 @@ public:
     UBOOL IsAnimating(INT Channel = 0);
     void AnimBlendParams(INT Stage, FLOAT BlendAlpha, FLOAT InTime, FLOAT OutTime, FName BoneName);
     void KvMakeNoise(INT Type);
+    // Asks the level's tracers for a bullet tracer from Start to End shot by
+    // Shooter (the tracers' code, with the level's tracer manager).
+    void AddBulletTracer(const FVector& Start, const FVector& End, APawn* Shooter);
     // Lets the controllers that can hear react to a noise of this actor
     // (made by its Instigator).
     void CheckNoiseHearing(FLOAT Loudness, BYTE NoiseType, BYTE PawnType);

@@ -379,15 +379,54 @@ class AKvEngineWeapon : public AActor
     DECLARE_ENGINE_CLASS(AKvEngineWeapon, AActor, 0, Engine)
 
 public:
-    FStringNoInit WeaponTexts[4];
-    // The weapon's kind (6 grenades, 7 other gadgets) and the arms' pose
-    // its holder takes (0 none, 1..9 the aiming poses).
+    // The weapon's kind (0 handgun, 3 and 4 the rifles the accuracy and
+    // zoom rules name, 6 grenades, 7 other gadgets) and the arms' pose its
+    // holder takes (0 none, 1..9 the aiming poses).
     BYTE m_eWeaponCategory;
     BYTE m_eArmsPose;
+    // Bullets in the clip, and the count the effects code last saw.
+    BYTE m_iNbBulletsInWeapon;
+    BYTE m_iNbBulletsShown;
+    // The reserve a refilled last clip gives, and the clips left.
+    INT m_iReserveOnEmpty;
+    INT m_iNbOfClips;
+    DWORD m_bShowParticlesPending : 1;
+    DWORD m_bScopedWeapon : 1;
+    DWORD : 1;
+    DWORD m_bJustFired : 1;
+    DWORD : 1;
+    DWORD m_bNoMuzzleLight : 1;
+    // The last clip is refilled when it runs empty.
+    DWORD m_bRefillLastClip : 1;
     // A terrorist aims it with one hand.
     DWORD m_bOneHandedPose : 1;
+    DWORD m_bNoWeaponSway : 1;
+    DWORD m_bHalfWeaponSway : 1;
+    DWORD : 22;
+    // The scope's magnification.
+    FLOAT m_fZoomLevel;
+    USound* m_PullPinSound;
+    USound* m_ThrowSound;
+    // The holder's animations and where it carries the weapon.
+    FName m_PawnWaitAnimLow;
+    FName m_PawnWaitAnimHigh;
+    FName m_PawnFiringAnim;
+    FName m_PawnReloadAnim;
+    FName m_PawnReloadAnimTactical;
+    FName m_AttachPoint;
+    FVector m_vFPWeaponOffset;
+    FStringNoInit m_szWeaponText0;
+    // The localised name and short name (NativeInitialization).
+    FStringNoInit m_szWeaponName;
+    FStringNoInit m_szWeaponShortName;
+    FStringNoInit m_szWeaponText3;
 
-    AKvEngineWeapon() {}
+    // Leaves what the object system filled from the defaults, names too.
+    AKvEngineWeapon()
+        : m_PawnWaitAnimLow(E_NoInit), m_PawnWaitAnimHigh(E_NoInit), m_PawnFiringAnim(E_NoInit),
+          m_PawnReloadAnim(E_NoInit), m_PawnReloadAnimTactical(E_NoInit), m_AttachPoint(E_NoInit)
+    {
+    }
     ~AKvEngineWeapon() override { ConditionalDestroy(); }
     virtual void DrawFirstPerson(UCanvas*) {}
     virtual void DrawFirstPersonGlow(UCanvas*) {}
@@ -635,15 +674,17 @@ public:
     DWORD bUseTrainingTextures : 1;
     DWORD bRadarActive : 1;
     DWORD : 5;
-    // The vision byte: night and heat vision of the first player; the sky
-    // actors are hidden while night vision is on; the world and the
-    // post-render (HUD, fades) are drawn (the menus clear it).
-    DWORD bNightVision : 1;
-    DWORD : 1;
-    DWORD bHeatVision : 1;
-    DWORD : 1;
+    // The vision byte: night and heat vision of the first player (the full
+    // screen or upper viewport) and of the second (the lower split-screen
+    // viewport); the sky actors are hidden while night vision is on; the
+    // scope's blur is drawn; the world and the post-render (HUD, fades) are
+    // drawn (the menus clear it).
+    DWORD bNightVisionPlayer0 : 1;
+    DWORD bNightVisionPlayer1 : 1;
+    DWORD bHeatVisionPlayer0 : 1;
+    DWORD bHeatVisionPlayer1 : 1;
     DWORD bNightVisionHidesSky : 1;
-    DWORD : 1;
+    DWORD bScopeVision : 1;
     DWORD bAllowPostRender : 1;
     DWORD : 1;
     // Second flag word.
@@ -724,6 +765,8 @@ public:
         FStringNoInit Name;
     };
     FGameTypeEntry GameTypeTable[25];
+    // The mask of the scope's blur (bScopeVision); set by script with it.
+    UTexture* ScopeBlurMask;
 
     // Empties the texts of the game-type records, keeping their words.
     ALevelInfo();

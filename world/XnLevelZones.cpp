@@ -184,8 +184,8 @@ void ALevelInfo::PostLoad()
 {
     if (!GIsSavegame)
     {
-        bNightVision = 0;
-        bHeatVision = 0;
+        bNightVisionPlayer0 = bNightVisionPlayer1 = 0;
+        bHeatVisionPlayer0 = bHeatVisionPlayer1 = 0;
     }
     AActor::PostLoad();
 }

@@ -18,6 +18,14 @@ class AKvWallHit : public AKvDecalsBase
     DECLARE_ENGINE_CLASS(AKvWallHit, AKvDecalsBase, 0, Engine)
 
 public:
+    // The AI noise of an impact; how the last bullet met the surface
+    // (EHitType) and whether its sound plays (a repeated hit of one shot is
+    // silent), both written before each trigger.
+    BYTE m_eNoiseType;
+    BYTE m_eHitType;
+    DWORD : 0;
+    DWORD m_bPlaySound : 1;
+    DWORD : 31;
     // The class of the sparks emitter of this surface kind; none: no sparks.
     UClass* m_SparksClass;
     // How often the effect was played.

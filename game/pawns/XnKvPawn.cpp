@@ -104,6 +104,11 @@ UBOOL AKvPawn::SetRotation(FRotator NewRotation)
     return 1;
 }
 
+void AKvPawn::PawnWeaponSound(BYTE Sound)
+{
+    RecordStandInCall("PawnWeaponSound", this, Sound);
+}
+
 void AKvPawn::StartLipSynch(USound* /*Sound*/)
 {
     RecordStandInCall("StartLipSynch", this);

@@ -246,6 +246,9 @@ public:
     // Refreshes the pawn's sound state before a movement noise; nothing
     // until the pawn's sounds land.
     void SetAudioInfo();
+    // Plays a shot's sound (EWeaponSound) for the weapon in hand; recorded
+    // until the pawn's sounds land.
+    void PawnWeaponSound(BYTE Sound);
 
     // Look and aim: bones turned over the body animation (the spine and
     // head follow the look, the clavicles point the weapon), Look relative
@@ -304,6 +307,10 @@ public:
     // Tear gas blurs the view: steadily, or fading out over a time.
     DECLARE_FUNCTION(execTearGasAffected)
     DECLARE_FUNCTION(execTearGasAffectedFade)
+    // The vision switches of a player's pawn: scope, night and heat vision.
+    DECLARE_FUNCTION(execToggleScopeProperties)
+    DECLARE_FUNCTION(execToggleNightProperties)
+    DECLARE_FUNCTION(execToggleHeatProperties)
     DECLARE_FUNCTION(execKvGetViewRotation)
     DECLARE_FUNCTION(execGetRotationOffset)
     DECLARE_FUNCTION(execPawnLook)
@@ -476,4 +483,10 @@ public:
           m_aTurnAnims{FName(E_NoInit), FName(E_NoInit)}
     {
     }
+    ~AKvHostage() override { ConditionalDestroy(); }
+
+    // A hostage without a mesh yet is set up (Spawned) first.
+    void CheckForErrors() override;
+    void PostBeginPlay() override;
+    void Spawned() override {}
 };

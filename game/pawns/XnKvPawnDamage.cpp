@@ -14,6 +14,10 @@
 #include "game/objects/XnKvWallHit.h"
 #include "game/pawns/XnKvPlayerController.h"
 #include "ps2render/XnPSX2RenderInterface.h"
+#include "console/KeptState.h"
+#include "engine/XnClient.h"
+#include "materials/XnTexture.h"
+#include "render/scene/RenderLevel.h"
 #include "game/XnKvNatives.h"
 #include "game/pawns/XnKvCharts.h"
 #include "game/pawns/XnKvPawn.h"
@@ -29,6 +33,9 @@ XN_GAME_NATIVE(AKvPawn, PawnCanBeHurtFrom)
 XN_GAME_NATIVE(AKvPawn, NativeKvTakeDamage)
 XN_GAME_NATIVE(AKvPawn, TearGasAffected)
 XN_GAME_NATIVE(AKvPawn, TearGasAffectedFade)
+XN_GAME_NATIVE(AKvPawn, ToggleScopeProperties)
+XN_GAME_NATIVE(AKvPawn, ToggleNightProperties)
+XN_GAME_NATIVE(AKvPawn, ToggleHeatProperties)
 
 namespace
 {
@@ -127,7 +134,8 @@ INT AKvPawn::GetWoundResult(INT KillValue, INT BodyPart)
         }
     if (Roll + Bonus <= Threshold)
         return 0;
-    const FLOAT PerWound = Settings ? Settings->m_fDamagePerWound : 0.0f;
+    // Without a kill value per wound point every point of it wounds.
+    const FLOAT PerWound = Settings && Settings->m_fDamagePerWound > 0.0f ? Settings->m_fDamagePerWound : 1.0f;
     return appCeil((FLOAT)KillValue / PerWound);
 }
 
@@ -431,4 +439,91 @@ void AKvPawn::execTearGasAffectedFade(FFrame& Stack, void*)
     P_GET_FLOAT(Time);
     P_FINISH;
     PSX2Render_StartMotionBlur(Strength, Time);
+}
+
+namespace
+{
+// The view actor of the player's viewport (split screen: by player).
+APlayerController* ViewActorOf(INT PlayerIndex)
+{
+    UClient* Client = g_pEngine ? g_pEngine->Client : nullptr;
+    if (!Client || PlayerIndex < 0 || PlayerIndex >= Client->Viewports.Num() || !Client->Viewports(PlayerIndex))
+        return nullptr;
+    return Client->Viewports(PlayerIndex)->Actor;
+}
+
+// The render-map mode a view had before night vision, for the whole run.
+XN_KEPT INT GNightVisionKeptRendMap = 5;
+constexpr INT NightVisionRendMap = 5;
+} // namespace
+
+void AKvPawn::execToggleScopeProperties(FFrame& Stack, void*)
+{
+    P_GET_UBOOL(bOn);
+    P_GET_OBJECT(UTexture, Mask);
+    P_FINISH;
+    if (Level)
+    {
+        Level->bScopeVision = bOn ? 1 : 0;
+        Level->ScopeBlurMask = Mask;
+    }
+    GCompileMaterialsRevision++;
+}
+
+void AKvPawn::execToggleNightProperties(FFrame& Stack, void*)
+{
+    P_GET_UBOOL(bOn);
+    P_GET_INT(Unused);
+    P_FINISH;
+    (void)Unused;
+    AKvPlayerController* Player = Cast<AKvPlayerController>(Controller);
+    if (!Player)
+        return;
+    const INT Index = Player->m_iPlayerIndex;
+    GNightVisionActive = bOn ? 1 : 0;
+    if (Level && Index == 0)
+        Level->bNightVisionPlayer0 = bOn ? 1 : 0;
+    else if (Level && Index == 1)
+        Level->bNightVisionPlayer1 = bOn ? 1 : 0;
+    if (APlayerController* View = ViewActorOf(Index))
+    {
+        if (bOn)
+        {
+            GNightVisionKeptRendMap = View->RenderMode;
+            View->RenderMode = NightVisionRendMap;
+        }
+        else
+            View->RenderMode = GNightVisionKeptRendMap;
+    }
+    GCompileMaterialsRevision++;
+}
+
+void AKvPawn::execToggleHeatProperties(FFrame& Stack, void*)
+{
+    P_GET_UBOOL(bOn);
+    P_GET_INT(Unused);
+    P_FINISH;
+    (void)Unused;
+    AKvPlayerController* Player = Cast<AKvPlayerController>(Controller);
+    if (!Player)
+        return;
+    if (Level && Player->m_iPlayerIndex == 0)
+        Level->bHeatVisionPlayer0 = bOn ? 1 : 0;
+    else if (Level && Player->m_iPlayerIndex == 1)
+        Level->bHeatVisionPlayer1 = bOn ? 1 : 0;
+    GCompileMaterialsRevision++;
+}
+
+void AKvHostage::CheckForErrors()
+{
+    if (!Mesh)
+        Spawned();
+    APawn::CheckForErrors();
+}
+
+void AKvHostage::PostBeginPlay()
+{
+    if (!Mesh)
+        Spawned();
+    AActor::PostBeginPlay();
 }

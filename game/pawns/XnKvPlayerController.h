@@ -96,6 +96,10 @@ public:
     // Reloads the gameplay settings from their file and hands the pad's
     // values to the viewport.
     void UpdateSettings();
+    // The auto-aim's search for a target within the cone, into m_AimTarget
+    // and m_vAimPoint. Until the reticule's target search lands it finds
+    // nothing new: what the fields hold stays.
+    void UpdateReticule(FLOAT) {}
 
     DECLARE_FUNCTION(execFindPlayer)
     DECLARE_FUNCTION(execDebugFunction)

@@ -264,10 +264,13 @@ TEST(LevelInfo, PostLoadClearsVisionUnlessASavedGame)
     for (UBOOL Savegame : {0, 1})
     {
         GIsSavegame = Savegame;
-        F.Info->bNightVision = F.Info->bHeatVision = 1;
+        F.Info->bNightVisionPlayer0 = F.Info->bNightVisionPlayer1 = 1;
+        F.Info->bHeatVisionPlayer0 = F.Info->bHeatVisionPlayer1 = 1;
         F.Info->PostLoad();
-        EXPECT_EQ(F.Info->bNightVision, (DWORD)Savegame);
-        EXPECT_EQ(F.Info->bHeatVision, (DWORD)Savegame);
+        EXPECT_EQ(F.Info->bNightVisionPlayer0, (DWORD)Savegame);
+        EXPECT_EQ(F.Info->bNightVisionPlayer1, (DWORD)Savegame);
+        EXPECT_EQ(F.Info->bHeatVisionPlayer0, (DWORD)Savegame);
+        EXPECT_EQ(F.Info->bHeatVisionPlayer1, (DWORD)Savegame);
         F.Info->ClearFlags(OF_PostLoadRouted);
     }
     GIsSavegame = 0;
