@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/XnPackage.h"
+#include "engine/XnGameplaySettings.h"
 #include "engine/XnInput.h"
 #include "game/XnKvFileManager.h"
 #include "game/XnKvGame.h"
@@ -378,6 +379,27 @@ void TerroristMembers(FScriptClassWriter& W)
     W.Defaults<AKvTerrorist>().PawnType = PAWN_Terrorist;
 }
 
+// The settings the damage rolls read, from the configuration.
+void GameplaySettingsMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iWoundChanceHead, T::Int(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iWoundChanceBody, T::Int(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iWoundChanceLimbs, T::Int(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iPlayerDamageMultAlt, T::Int(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iPlayerDamageMult, T::Int(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iTeamAIDamageMult, T::Int(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iTerroristDamageMult, T::Int(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iArmoredTerroristDamageMult, T::Int(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iPlayerAltPartMult, T::Int(), 4, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iPlayerPartMult, T::Int(), 4, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iTeamAIPartMult, T::Int(), 4, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iTerroristPartMult, T::Int(), 4, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iArmoredTerroristPartMult, T::Int(), 4, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iPlayerLastClipRefill, T::Int(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fDamagePerWound, T::Float(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fHitIndicatorTime, T::Float(), 1, PF_Config);
+}
+
 void EngineWeaponMembers(FScriptClassWriter& W)
 {
     XN_SCRIPT_MEMBER(W, AKvEngineWeapon, m_eWeaponCategory, T::Byte());
@@ -672,7 +694,8 @@ void OnContext(FScriptAssembler& Body, BYTE ResultSize, TCall Call)
 }
 
 // "SamplePlayerController": the sample mission's player. Possess takes the
-// pawn (the engine's possession, a player's pawn); PlayerMove accelerates it along the view
+// pawn (the engine's possession, a player's pawn) and reads the gameplay
+// settings; PlayerMove accelerates it along the view
 // by the stick's forward and sideways axes (NativeProcessMove), turns the
 // body and the look by the turn axes (SubUpdateRotation) and keeps where
 // the pawn stands and where it looks in its class default
@@ -719,6 +742,8 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     Take.Token(EX_LetBool).Token(EX_Context).Local(Taken);
     OnContext(Take, 4, [&] { Take.Instance(IsPlayer); });
     Take.Token(EX_True);
+    // UpdateSettings(): the gameplay settings from the configuration.
+    Take.Native(1982).EndParms();
     Take.Return().Nothing();
     Take.WriteTo(Possess);
 
@@ -958,8 +983,8 @@ void WriteSampleMissionTerrorist(UPackage* Game)
                                                                 {"ReturnValue", T::Byte(), P::Return}});
     UFunction* const Wounded = W.Function("SetWoundedHealthState", {{"Wounds", T::Int()}});
     UFunction* const Died = W.Function("KvDied", {{"Killer", T::Object(APawn::StaticClass())}, {"Momentum", Vector}});
-    *(FString*)((BYTE*)W.Class()->GetDefaultObject() + Note->Offset) = "SampleMission: terrorist";
     W.Finish();
+    *(FString*)((BYTE*)W.Class()->GetDefaultObject() + Note->Offset) = "SampleMission: terrorist";
     UFunction* const Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
     UFunction* const Itoa = FindField<UFunction>(UObject::StaticClass(), "Itoa");
     UFunction* const Subtract = FindField<UFunction>(UObject::StaticClass(), "Subtract_IntInt");
@@ -1150,6 +1175,7 @@ void WriteGameEngineClasses()
     // The engine's classes below which the game's lie: a record whose
     // script is not written keeps its whole size, which the game's class
     // may not begin inside.
+    WriteClass<UKvGameplaySettings>(&GameplaySettingsMembers);
     WriteClass<AKvEngineWeapon>(&EngineWeaponMembers);
     WriteClass<AKvEngineFirstPersonWeapon>();
     WriteClass<AKvAbstractSoundReplicationInfo>();

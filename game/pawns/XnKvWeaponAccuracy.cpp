@@ -4,6 +4,7 @@
 // and the player's reticule.
 #include <algorithm>
 
+#include "engine/XnEngineNames.h"
 #include "engine/XnEventNames.h"
 #include "engine/XnGameplaySettings.h"
 #include "game/pawns/XnKvPawn.h"
@@ -32,8 +33,7 @@ FLOAT AskSkill(UObject* Receiver, BYTE Kind)
         BYTE Kind;
         FLOAT ReturnValue;
     } Parms{Kind, 0.0f};
-    static const FName GetSkill("GetSkill");
-    Receiver->ProcessEvent(Receiver->FindFunctionChecked(GetSkill), &Parms);
+    Receiver->ProcessEvent(Receiver->FindFunctionChecked(ENGINE_GetSkill), &Parms);
     return Parms.ReturnValue;
 }
 } // namespace
@@ -120,10 +120,9 @@ FLOAT AKvWeapons::ComputeEffectiveAccuracy(FLOAT DeltaTime, FLOAT fStanceModifie
     if (m_fAccuracyFloor == m_fEffectiveAccuracy)
         return m_fEffectiveAccuracy;
     // No recovery while firing.
-    static const FName NormalFire("NormalFire");
     if (GetStateFrame())
         for (UField* Node = GetStateFrame()->StateNode; Node; Node = Node->SuperField)
-            if (Node->GetFName() == NormalFire)
+            if (appStricmp(Node->GetName(), "NormalFire") == 0)
                 return m_fEffectiveAccuracy;
     if (m_fEffectiveAccuracy <= m_fAccuracyFloor)
         return m_fAccuracyFloor;

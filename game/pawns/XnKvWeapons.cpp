@@ -11,6 +11,7 @@
 #include "core/XnMem.h"
 #include "engine/XnClient.h"
 #include "engine/XnEngine.h"
+#include "engine/XnEngineNames.h"
 #include "engine/XnEventNames.h"
 #include "engine/XnGame.h"
 #include "engine/XnGameplaySettings.h"
@@ -171,8 +172,7 @@ void SendObjectDamage(AActor* Target, INT Kill, INT Stun, APawn* Instigator, con
         INT PreviousHits;
         INT ReturnValue;
     } Parms{Kill, Stun, Instigator, HitLocation, Momentum, 1, PreviousHits, 0};
-    static const FName KvTakeDamage("KvTakeDamage");
-    Target->ProcessEvent(Target->FindFunctionChecked(KvTakeDamage), &Parms);
+    Target->ProcessEvent(Target->FindFunctionChecked(ENGINE_KvTakeDamage), &Parms);
 }
 
 // The surface of a BSP hit takes holes and effects unless flagged.
@@ -260,8 +260,7 @@ void AKvWeapons::ServerFireBullet(FLOAT fAimCone)
         {
             APawn* Shooter;
         } Parms{Pawn};
-        static const FName IncrementRoundsFired("IncrementRoundsFired");
-        Level->Game->ProcessEvent(Level->Game->FindFunctionChecked(IncrementRoundsFired), &Parms);
+        Level->Game->ProcessEvent(Level->Game->FindFunctionChecked(ENGINE_IncrementRoundsFired), &Parms);
     }
     m_fPendingRecoil += m_fRecoilPerShot;
     KvMakeNoise(NoiseGunshot);

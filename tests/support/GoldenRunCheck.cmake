@@ -4,14 +4,16 @@ cmake_minimum_required(VERSION 3.20)
 # with the golden copies. The runs:
 #   plain      8 frames
 #   padscript  8 frames, the pads driven by tests/golden/pad-start.txt
-#   mission    120 frames on the sample mission's map, the pads driven by
+#   mission    140 frames on the sample mission's map, the pads driven by
 #              tests/golden/pad-mission.txt; at frame 30 the console prints
 #              the note the mission's game kept when the player logged in,
 #              at frames 40 and 115 the note its terrorist's controller
-#              keeps on arriving at each of the two points it walks to, and
+#              keeps on arriving at each of the two points it walks to,
 #              at frames 10, 20, 35, 50 and 60 the note the player's
 #              controller keeps of where its pawn stands and looks (the pad
-#              turns the look, then walks the player that way).
+#              turns the look, then walks the player that way), and at
+#              frames 138 and 139 the terrorist's note of its wounds and
+#              death and the player's of the rounds left after his shots.
 #              (The map is named on the command line: a level change to any
 #              map but the menu leaves the demo.)
 # The heap's figures ("FREE MEM" and the statistics) depend on the compiler's
@@ -24,13 +26,15 @@ set(run_args)
 if(RUN STREQUAL "padscript")
   set(run_args --pad-script ${GOLDEN}/pad-start.txt)
 elseif(RUN STREQUAL "mission")
-  set(frames 120)
+  set(frames 140)
   set(run_args --pad-script ${GOLDEN}/pad-mission.txt --command "10:get SamplePlayerController PawnNote"
                --command "20:get SamplePlayerController PawnNote" --command "30:get SampleMissionGame LoginNote"
                --command "35:get SamplePlayerController PawnNote"
                --command "40:get SampleMissionController ArrivalNote"
                --command "50:get SamplePlayerController PawnNote" --command "60:get SamplePlayerController PawnNote"
-               --command "115:get SampleMissionController ArrivalNote" map=SampleMission)
+               --command "115:get SampleMissionController ArrivalNote"
+               --command "138:get SampleMissionTerrorist HitNote"
+               --command "139:get SamplePlayerController ShotNote" map=SampleMission)
 elseif(NOT RUN STREQUAL "plain")
   message(FATAL_ERROR "no golden run ${RUN}")
 endif()

@@ -14,6 +14,7 @@
 #include "AimFixture.h"
 #include "PawnFixture.h"
 #include "core/XnStandIns.h"
+#include "engine/XnEngineNames.h"
 #include "engine/XnGame.h"
 #include "engine/XnGameplaySettings.h"
 #include "game/XnBulletTracer.h"
@@ -139,6 +140,10 @@ std::string VectorText(const FEventVector& V)
 void AddShotEvents()
 {
     static const UBOOL Ready = [] {
+        // The engine's start names these.
+        ENGINE_KvTakeDamage = FName("KvTakeDamage");
+        ENGINE_IncrementRoundsFired = FName("IncrementRoundsFired");
+        ENGINE_GetSkill = FName("GetSkill");
         AddPawnEvents();
         AddAimEvents();
         for (UClass* Class : {AKvWeapons::StaticClass(), AKvShotgun::StaticClass(), AKvPumpShotgun::StaticClass(),
