@@ -129,6 +129,9 @@ FLOAT AKvWeapons::ComputeEffectiveAccuracy(FLOAT DeltaTime, FLOAT fStanceModifie
     AKvPawn* Pawn = OwnerPawn();
     const FLOAT Skill = Pawn ? AskSkill(Pawn, m_eWeaponCategory == WCAT_Sniper ? 3 : 0) : 0.0f;
     const FLOAT F = std::max(5.5f - 5.0f * Skill, 0.0f);
+    // A stance modifier of 0 stretches the recovery without end.
+    if (fStanceModifier == 0.0f)
+        return m_fEffectiveAccuracy;
     const FLOAT Divisor = 0.25f * m_fStabilityTime * F / fStanceModifier;
     // A skill that leaves nothing to recover over drops to the floor at once.
     if (!(Divisor > 0.0f) && !(Divisor < 0.0f))
