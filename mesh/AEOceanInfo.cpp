@@ -1,7 +1,7 @@
 #include "mesh/AEOceanInfo.h"
 
 #include "engine/XnViewport.h"
-#include "ps2render/XnPS2Ocean.h"
+#include "ps2render/effects/XnPS2Ocean.h"
 #include "render/FRenderInterface.h"
 #include "render/scene/FSceneNode.h"
 #include "world/XnController.h"

@@ -7,7 +7,7 @@
 #include "render/FProjectorRenderInfo.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
-#include "ps2render/XnPS2Terrain.h"
+#include "ps2render/geometry/XnPS2Terrain.h"
 #include "world/XnActCol.h"
 #include "world/XnLevel.h"
 

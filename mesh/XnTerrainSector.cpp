@@ -11,7 +11,7 @@
 #include "materials/XnTexModifier.h"
 #include "materials/XnTexture.h"
 #include "mesh/XnTerrainInfo.h"
-#include "ps2render/XnPS2Terrain.h"
+#include "ps2render/geometry/XnPS2Terrain.h"
 #include "render/lighting/FDynamicLight.h"
 #include "render/FRenderInterface.h"
 #include "render/scene/FSceneNode.h"

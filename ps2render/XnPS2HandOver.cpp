@@ -5,17 +5,8 @@
 #include "ps2render/XnPS2Material.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 
-FPS2GeometryDraw GPS2GeometryDraws[PS2_GEOMETRY_DRAWS];
-INT GPS2GeometryDrawCount = 0;
-
 namespace
 {
-void RecordGeometryDraw(EPS2GeometryKind Kind, const void* Geometry, INT Section, INT ProjectorPass)
-{
-    GPS2GeometryDraws[GPS2GeometryDrawCount++ % PS2_GEOMETRY_DRAWS] = {
-        Kind, Geometry, Section, ProjectorPass, SavedMaterial, SavedPolyFlags, SavedTextureInfo[0], SavedLightmap};
-}
-
 // Draws with Material's passes. A combiner inside a modifier draws its first
 // material, then its second, each with the final blend's settings when the
 // modifier is one; a combiner itself draws its second material, then its
@@ -67,11 +58,6 @@ void DrawMaterialPasses(UMaterial* Material, INT ProjectorPass, bool Bsp, FDraw 
     Draw();
 }
 } // namespace
-
-void FPSX2RenderInterface::RenderEmitter(FVU1ParticleData* Data, INT Lines, INT Style)
-{
-    RecordGeometryDraw(PS2GEOM_Emitter, Data, Style, Lines);
-}
 
 void PSX2Render_RenderStaticMesh(UStaticMesh* Mesh, UStaticMeshInstance* Instance, INT SectionIndex,
                                  INT ProjectorPass)

@@ -1,7 +1,6 @@
 // The hand-over functions through which the engine draws geometry on the
 // device. The material forms resolve combiners into two passes (the GS draws
-// one texture at a time). The particle renderer records each draw with the
-// material state it saw until it builds packets.
+// one texture at a time).
 #pragma once
 
 #include "core/XnAnsi.h"
@@ -28,25 +27,3 @@ void PSX2Render_RenderStaticMesh(UStaticMesh* Mesh, UStaticMeshInstance* Instanc
 void PSX2Render_RenderBspNodes(UModel* Model, INT* Nodes, INT NumNodes, INT ProjectorPass, UMaterial* Material);
 // Draws a filled run of particle patches; Lines selects line particles.
 void PSX2Render_RenderEmitter(FVU1ParticleData* Data, INT Lines, INT Style);
-
-// One draw the particle renderer received, with the state it was drawn
-// with.
-enum EPS2GeometryKind
-{
-    PS2GEOM_Emitter,
-};
-struct FPS2GeometryDraw
-{
-    EPS2GeometryKind Kind;
-    const void* Geometry; // the particle data
-    INT Section;          // the style
-    INT ProjectorPass;    // Lines
-    UMaterial* Material;  // SavedMaterial
-    DWORD PolyFlags;
-    FTexItem* Texture;
-    FBaseTexture* Lightmap;
-};
-enum { PS2_GEOMETRY_DRAWS = 256 };
-// Draw i of GPS2GeometryDrawCount is at i % PS2_GEOMETRY_DRAWS.
-extern FPS2GeometryDraw GPS2GeometryDraws[PS2_GEOMETRY_DRAWS];
-extern INT GPS2GeometryDrawCount;

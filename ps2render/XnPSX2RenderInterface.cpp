@@ -14,9 +14,9 @@
 #include "engine/XnViewport.h"
 #include "platform/FOutputDevicePSX2Log.h"
 #include "ps2render/XnPS2Dma.h"
-#include "ps2render/XnPS2Ocean.h"
 #include "ps2render/XnPS2Present.h"
-#include "ps2render/XnPS2Terrain.h"
+#include "ps2render/geometry/XnPS2Particles.h"
+#include "ps2render/geometry/XnPS2Terrain.h"
 #include "ps2render/geometry/XnPS2SkeletalMesh.h"
 #include "ps2render/XnPS2TextureCache.h"
 #include "ps2render/XnVU1Env.h"
@@ -144,6 +144,8 @@ INT FPSX2RenderInterface::Init()
     EnableIntc(INTC_VBLANK_S);
     ResetDmaBuffer();
     InitVU1StaticMeshEnv();
+    InitVU1TerrainEnv();
+    InitVU1ParticlesEnv();
     SetEnvDepthScale(SCALEZ);
     LoadEffectTextures();
     for (INT& R : RandomTable)
@@ -261,9 +263,6 @@ INT FPSX2RenderInterface::SetRes(UViewport* Viewport)
 void FPSX2RenderInterface::Lock(UViewport* Viewport)
 {
     StatTextures = StatSurfaces = 0;
-    // The draws recorded until the device draws them are the frame's.
-    GPS2TerrainDraws.clear();
-    GPS2OceanDraws.clear();
     FlushCache(0);
     if (!LockedViewport)
         SetRes(Viewport);

@@ -25,6 +25,8 @@ class AProjector;
 class UStaticMesh;
 class UStaticMeshInstance;
 struct FVU1ParticleData;
+class AEOceanInfo;
+class FLevelSceneNode;
 
 // What the device reads of the console's viewport class, which lives above
 // the engine: its type (0 full screen, 1 upper half, 2 lower half) and the
@@ -226,9 +228,17 @@ public:
     void RenderSkeletalMesh(USkeletalMeshInstance* Instance, INT Section, TArray<FCoords>& BoneFrames, INT Pass);
     void RenderSkeletalMeshReflect(USkeletalMeshInstance* Instance, INT Section, TArray<FCoords>& BoneFrames,
                                    INT Pass, FBspSurf* Surf, FLOAT Height);
-    // The particle renderer: until it builds packets it records each draw
-    // with the material state (GPS2GeometryDraws).
+    // Draws one layer of a packed terrain sector: its chain, after the
+    // environment block and the texture's registers when SetUp is set
+    // (ps2render/geometry/XnPS2Terrain.h).
+    void RenderTerrainSector(void* Data, INT Layer, INT Columns, INT Rows, INT OffsetX, INT OffsetY, INT SetUp,
+                             INT FullTextureMatrix);
+    // Draws a filled run of particle patches under the blend of the draw
+    // style (ps2render/geometry/XnPS2Particles.h).
     void RenderEmitter(FVU1ParticleData* Data, INT Lines, INT Style);
+    // Draws one ocean through the ocean program; the scene node is not used
+    // (ps2render/effects/XnPS2Ocean.h).
+    void RenderOcean(AEOceanInfo* Ocean, FLevelSceneNode* SceneNode);
 
     // Makes program Id resident for the draws that follow: the immediate
     // buffer is flushed, then the program's packet joins the frame's chain

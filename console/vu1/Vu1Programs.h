@@ -7,9 +7,13 @@
 enum
 {
     VU1_PROGRAM_STATIC_MESH = 0,
+    VU1_PROGRAM_TERRAIN = 1,
+    VU1_PROGRAM_PARTICLES = 3,
     VU1_PROGRAM_THERMAL = 5,
     VU1_PROGRAM_GLOW = 6,
+    VU1_PROGRAM_TERRAIN_THERMAL = 7,
     VU1_PROGRAM_HELPER = 9,
+    VU1_PROGRAM_OCEAN = 10,
     VU1_PROGRAM_SPRITE = 12,
 };
 
@@ -51,3 +55,18 @@ DWORD Vu1SpriteProgram(DWORD Entry);
 // vertex's RGBAQ carries its own Q). Nothing is sent when less than a
 // triangle is left.
 DWORD Vu1HelperProgram(DWORD Entry);
+
+// Terrain sectors (id 1), in heat vision (id 7): entry 0 answers 20; entry
+// 20 (each layer's MSCNT) draws the layer at the top VIF1 hands over, one
+// strip a grid row; told at console/vu1/TerrainProgram.cpp.
+DWORD Vu1TerrainProgram(DWORD Entry);
+DWORD Vu1TerrainThermalProgram(DWORD Entry);
+
+// Particles (id 3): entry 0 answers 37, or 162 for lines; either draws the
+// patch at the top (console/Vu1ParticlePatch.h) as sprites or lines; told at
+// console/vu1/ParticleProgram.cpp.
+DWORD Vu1ParticleProgram(DWORD Entry);
+
+// The ocean (id 10): entry 0 draws the grid of the ocean block at data
+// 0-208; told at console/vu1/OceanProgram.cpp.
+DWORD Vu1OceanProgram(DWORD Entry);

@@ -9,7 +9,7 @@
 #include "engine/XnViewport.h"
 #include "materials/XnTexture.h"
 #include "mesh/AEOceanInfo.h"
-#include "ps2render/XnPS2Ocean.h"
+#include "ps2render/effects/XnPS2Ocean.h"
 #include "render/scene/FSceneNode.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/RecordingRenderInterface.h"

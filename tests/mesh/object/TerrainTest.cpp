@@ -13,7 +13,7 @@
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "mesh/XnTerrainInfo.h"
-#include "ps2render/XnPS2Terrain.h"
+#include "ps2render/geometry/XnPS2Terrain.h"
 #include "render/FProjectorRenderInfo.h"
 #include "render/scene/FSceneNode.h"
 #include "ps2render/XnPSX2RenderInterface.h"
