@@ -33,6 +33,7 @@
 #include "mesh/AEOceanInfo.h"
 #include "ps2render/effects/XnPS2Ocean.h"
 #include "ps2render/geometry/XnPS2Terrain.h"
+#include "ps2render/vu1/XnVU1Programs.h"
 #include "render/scene/FDynamicActor.h"
 #include "render/FRenderInterface.h"
 #include "render/scene/FBspDrawList.h"
@@ -40,7 +41,9 @@
 #include "render/scene/FSceneNode.h"
 #include "render/scene/RenderLevel.h"
 #include "tests/fixtures/LevelFixture.h"
+#include "tests/fixtures/DeviceChain.h"
 #include "tests/fixtures/NullClient.h"
+#include "tests/fixtures/SkeletalDrawRecorder.h"
 #include "tools/SampleDisc.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
@@ -267,15 +270,22 @@ std::vector<INT> PassNodes(FEntryView& View, FLevelSceneNode& Node)
     return Nodes;
 }
 
-// A frame's start: the device's recorded draws emptied.
-void StartFrame()
+// The device the terrain and the ocean are drawn on, on its bare frame
+// state.
+FSkeletalDrawRecorder& SceneDevice()
 {
-    GPS2TerrainDraws.clear();
-    GPS2OceanDraws.clear();
+    static FSkeletalDrawRecorder* Device = new FSkeletalDrawRecorder;
+    return *Device;
 }
 
-// What one pass drew: the terrain sectors, the ocean and where the static
-// meshes were placed, sorted.
+// A frame's start: the device's chain emptied.
+void StartFrame()
+{
+    SceneDevice().Clear();
+}
+
+// What one pass drew: the terrain layers' chains and the oceans the device
+// took, and where the static meshes were placed, sorted.
 std::vector<std::string> Drawn(FCountingRI& RI, const std::function<void()>& Pass)
 {
     StartFrame();
@@ -285,10 +295,16 @@ std::vector<std::string> Drawn(FCountingRI& RI, const std::function<void()>& Pas
     RI.Meshes = nullptr;
     std::vector<std::string> Drawn;
     char Text[96];
-    for (const FPS2TerrainDraw& Draw : GPS2TerrainDraws)
-        Drawn.push_back((snprintf(Text, sizeof(Text), "terrain %p", Draw.DeviceData), Text));
-    for (const FPS2OceanDraw& Draw : GPS2OceanDraws)
-        Drawn.push_back((snprintf(Text, sizeof(Text), "ocean %p", (const void*)Draw.Ocean), Text));
+    for (const FChainEntry& Entry : ReadDeviceChain())
+    {
+        bool Program = false;
+        for (INT Id = 0; Id < 16; Id++)
+            Program |= Entry.At == VU1ProgramPacket(Id).Packet;
+        if (Entry.bCall && !Program)
+            Drawn.push_back((snprintf(Text, sizeof(Text), "terrain %p", (const void*)Entry.At), Text));
+        else if (Entry.IsOceanEnv())
+            Drawn.push_back("ocean");
+    }
     for (const FVector& P : Meshes)
         Drawn.push_back((snprintf(Text, sizeof(Text), "mesh %g %g %g", P.X, P.Y, P.Z), Text));
     std::sort(Drawn.begin(), Drawn.end());

@@ -154,6 +154,8 @@ public:
     INT Used() const { return UsedQwords; }
     INT BlockCount() const { return Blocks; }
     BYTE* FirstBlock() const { return First; }
+    // Just past the chain's last addition.
+    BYTE* CurrentEnd() const { return Current ? Current + (size_t)UsedQwords * 16 : nullptr; }
 
 private:
     // Appends a qword at the current position.

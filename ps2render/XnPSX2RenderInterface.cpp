@@ -15,8 +15,6 @@
 #include "platform/FOutputDevicePSX2Log.h"
 #include "ps2render/XnPS2Dma.h"
 #include "ps2render/XnPS2Present.h"
-#include "ps2render/geometry/XnPS2Particles.h"
-#include "ps2render/geometry/XnPS2Terrain.h"
 #include "ps2render/geometry/XnPS2SkeletalMesh.h"
 #include "ps2render/XnPS2TextureCache.h"
 #include "ps2render/XnVU1Env.h"
@@ -144,8 +142,6 @@ INT FPSX2RenderInterface::Init()
     EnableIntc(INTC_VBLANK_S);
     ResetDmaBuffer();
     InitVU1StaticMeshEnv();
-    InitVU1TerrainEnv();
-    InitVU1ParticlesEnv();
     SetEnvDepthScale(SCALEZ);
     LoadEffectTextures();
     for (INT& R : RandomTable)

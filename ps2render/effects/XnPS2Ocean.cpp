@@ -132,5 +132,6 @@ void FPSX2RenderInterface::RenderOcean(AEOceanInfo* Ocean, FLevelSceneNode*)
 
 void PSX2Render_RenderOcean(AEOceanInfo* Ocean, FLevelSceneNode* SceneNode)
 {
-    PSX2RenderInterface->RenderOcean(Ocean, SceneNode);
+    if (PSX2RenderInterface)
+        PSX2RenderInterface->RenderOcean(Ocean, SceneNode);
 }

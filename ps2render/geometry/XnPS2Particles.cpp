@@ -41,18 +41,22 @@ bool AdditiveStyle(INT Style)
 }
 } // namespace
 
-void InitVU1ParticlesEnv()
+namespace
+{
+// The block's framing and constants (written by each draw: the frame
+// state's reset clears the block).
+void FrameParticlesEnv()
 {
     BYTE* const Env = VU1ParticlesEnv;
     PutQword(Env, DmaTag(DMATAG_CNT, VU1_PARTICLES_ENV_BYTES / 16 - 1),
              VifCodes(VIFCODE_NOP, VifUnpack(3, 0, VU1_PARTICLES_ENV_BYTES / 16 - 2, 0, false)));
     SetEnvInt(Env, 0x68, 0);
     SetEnvFloat(Env, 0x88, 1.0f);
-    SetEnvFloat(Env, PARTICLE_ENV_TEXTURE_SCALE + 12, 1.0f);
     PutQword(Env + PARTICLE_ENV_LAST_QWORD,
              VifCodes(0x02000000u + ParticleBufferOffset, 0x03000000u + ParticleBufferBase),
              VifCodes(0x15000000u, 0));
 }
+} // namespace
 
 BYTE* AllocatePS2ParticlePatches(INT Count, INT VerticesPerItem, FVU1ParticleData* Out)
 {
@@ -105,6 +109,7 @@ void FPSX2RenderInterface::RenderEmitter(FVU1ParticleData* Data, INT Lines, INT 
         SetEnvFloat(Env, PARTICLE_ENV_SCALE + 4, 16.0f * ProjectionScale);
         SetEnvFloat(Env, PARTICLE_ENV_TEXTURE_SCALE + 12, ProjectionScale);
     }
+    FrameParticlesEnv();
     PutMatrix(Env + PARTICLE_ENV_LOCAL_TO_CAMERA, SavedLocalToWorld * SavedWorldToCamera);
     const bool Additive = AdditiveStyle(Style);
     const DWORD Prim = (Lines ? PRIM_PARTICLE_LINE : PRIM_PARTICLE_STRIP) | PRIM_GOURAUD | PRIM_TEXTURED |

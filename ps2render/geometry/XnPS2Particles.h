@@ -33,9 +33,6 @@ enum EVU1ParticlesEnv
     PARTICLE_ENV_LAST_QWORD = 0xA0,
 };
 
-// Frames the particle block and writes its constants.
-void InitVU1ParticlesEnv();
-
 // Reserves ceil(Count x VerticesPerItem / 64) patches in the current
 // deferred renderer, writes each one's tag qword (cnt, QWC 194, unpacking
 // its 193 data qwords to the top; the last one a ret) and closing qword

@@ -53,7 +53,11 @@ FLOAT FloorOrigin(FLOAT F)
 }
 } // namespace
 
-void InitVU1TerrainEnv()
+namespace
+{
+// The block's framing and constants (written by each set-up draw: the frame
+// state's reset clears the block).
+void FrameTerrainEnv()
 {
     BYTE* const Env = VU1TerrainEnv;
     PutQword(Env, DmaTag(DMATAG_CNT, VU1_TERRAIN_ENV_BYTES / 16 - 1),
@@ -62,12 +66,11 @@ void InitVU1TerrainEnv()
     SetEnvFloat(Env, 0x9C, 0.0f);
     SetEnvFloat(Env, 0xAC, 1.0f);
     SetEnvFloat(Env, 0xB8, 1.0f);
-    SetEnvFloat(Env, TERRAIN_ENV_TEXTURE_SCALE + 12, 1.0f);
-    PutTerrainTemplate(Env + TERRAIN_ENV_STRIP_TAG, 0, 0x7C);
     PutTerrainTemplate(Env + TERRAIN_ENV_FAN_TAG, 0, 0x7D);
     PutQword(Env + TERRAIN_ENV_LAST_QWORD,
              VifCodes(0x02000000u + TerrainBufferOffset, 0x03000000u + TerrainBufferBase), VifCodes(0x15000000u, 0));
 }
+} // namespace
 
 void PreCachePS2Terrain(UTerrainSector* Sector)
 {
@@ -204,6 +207,7 @@ void FPSX2RenderInterface::RenderTerrainSector(void* Data, INT Layer, INT Column
     }
     if (SetUp)
     {
+        FrameTerrainEnv();
         PutMatrix(Env + TERRAIN_ENV_LOCAL_TO_CAMERA, SavedLocalToWorld * SavedWorldToCamera);
         FMatrix Texture = SavedLocalToWorld * SavedTextureMatrix;
         if (!FullTextureMatrix)
@@ -245,6 +249,7 @@ void FPSX2RenderInterface::RenderTerrainSector(void* Data, INT Layer, INT Column
 void PSX2Render_RenderTerrainSector(void* DeviceData, INT Layer, INT Columns, INT Rows, INT OffsetX, INT OffsetY,
                                     INT SetUp, INT FullTextureMatrix)
 {
-    PSX2RenderInterface->RenderTerrainSector(DeviceData, Layer, Columns, Rows, OffsetX, OffsetY, SetUp,
-                                             FullTextureMatrix);
+    if (PSX2RenderInterface)
+        PSX2RenderInterface->RenderTerrainSector(DeviceData, Layer, Columns, Rows, OffsetX, OffsetY, SetUp,
+                                                 FullTextureMatrix);
 }

@@ -38,9 +38,6 @@ enum EVU1TerrainEnv
 // While set, terrain draws nothing.
 extern INT HideTerrain;
 
-// Frames the terrain block and writes its constants and templates.
-void InitVU1TerrainEnv();
-
 // Packs the sector into its DeviceData (freeing an earlier block; the
 // allocator's tag "TerrainDataPS2", 256 x L + 512 bytes for L layers, L one
 // more than the highest layer with an alpha map): per layer a header (rows,

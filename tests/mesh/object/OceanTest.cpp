@@ -11,8 +11,10 @@
 #include "mesh/AEOceanInfo.h"
 #include "ps2render/effects/XnPS2Ocean.h"
 #include "render/scene/FSceneNode.h"
+#include "tests/fixtures/DeviceChain.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/RecordingRenderInterface.h"
+#include "tests/fixtures/SkeletalDrawRecorder.h"
 #include "world/XnController.h"
 
 namespace
@@ -199,15 +201,24 @@ struct FOceanView
     APlayerController* Viewer = NewBareObject<APlayerController>("OceanViewer");
     FCameraSceneNode Node{Viewport, nullptr, FVector(0, 0, 0), FRotator(0, 0, 0), 90.0f};
     FRecordingRenderInterface RI;
+    FSkeletalDrawRecorder Device;
 
     FOceanView() { Viewport->Actor = Viewer; }
-    // The calls one draw makes; the device's draws are in GPS2OceanDraws.
+    // The calls one draw makes; the device's draws are in its chain.
     std::vector<std::string> Draw(AEOceanInfo* Ocean, FLevelSceneNode* SceneNode = nullptr)
     {
         RI.Calls.clear();
-        GPS2OceanDraws.clear();
+        Device.Clear();
         Ocean->Render(SceneNode ? SceneNode : &Node, &RI, nullptr, nullptr);
         return RI.Calls;
+    }
+    // The oceans the device drew since the last draw began.
+    INT DeviceOceans() const
+    {
+        INT N = 0;
+        for (const FChainEntry& E : ReadDeviceChain())
+            N += E.IsOceanEnv();
+        return N;
     }
 };
 } // namespace
@@ -229,9 +240,7 @@ TEST(OceanRender, SetsUpTheInterfaceAndHandsTheOceanToTheDevice)
     EXPECT_EQ(Calls[2], "SetCullMode(0)");
     EXPECT_EQ(Calls[3], "SetIndexBuffer(0)");
     EXPECT_EQ(Calls[4], "SetOceanMaterial");
-    ASSERT_EQ(GPS2OceanDraws.size(), 1u);
-    EXPECT_EQ(GPS2OceanDraws[0].Ocean, Ocean);
-    EXPECT_EQ(GPS2OceanDraws[0].SceneNode, &View.Node);
+    EXPECT_EQ(View.DeviceOceans(), 1);
 
     // Render modes that leave the texture alone; the rest of the draw stays.
     for (const INT Mode : {1, 13, 14, 15})
@@ -240,7 +249,7 @@ TEST(OceanRender, SetsUpTheInterfaceAndHandsTheOceanToTheDevice)
         const std::vector<std::string> Skipped = View.Draw(Ocean);
         ASSERT_EQ(Skipped.size(), 4u) << Mode;
         EXPECT_EQ(Skipped[0].rfind("SetTransform", 0), 0u) << Mode;
-        EXPECT_EQ(GPS2OceanDraws.size(), 1u) << Mode;
+        EXPECT_EQ(View.DeviceOceans(), 1) << Mode;
     }
     View.Viewer->RenderMode = 5;
     // A mirrored scene turns the cull mode.
@@ -276,6 +285,6 @@ TEST(OceanRender, DrawsNothingWithoutTextureOrPrimitiveOrFromAChildNode)
             Ocean->OceanPrimitive = nullptr;
         }
         EXPECT_TRUE(View.Draw(Ocean, C.Node).empty()) << C.Case;
-        EXPECT_TRUE(GPS2OceanDraws.empty()) << C.Case;
+        EXPECT_EQ(View.DeviceOceans(), 0) << C.Case;
     }
 }

@@ -14,6 +14,8 @@
 #include "materials/XnTexture.h"
 #include "mesh/XnTerrainInfo.h"
 #include "ps2render/geometry/XnPS2Terrain.h"
+#include "tests/fixtures/DeviceChain.h"
+#include "tests/fixtures/SkeletalDrawRecorder.h"
 #include "render/FProjectorRenderInfo.h"
 #include "render/scene/FSceneNode.h"
 #include "ps2render/XnPSX2RenderInterface.h"
@@ -719,6 +721,13 @@ TEST_F(TerrainRender, EachVisibleSectorOncePerLayer)
     if (!GGlobalTempObjects)
         GGlobalTempObjects = ConstructObject<UGlobalTempObjects>(UGlobalTempObjects::StaticClass());
     ATerrainInfo* T = FlatTerrain(32);
+    UMaterial* Material = ConstructObject<UConstantColor>(UConstantColor::StaticClass(), TerrainPackage());
+    for (INT l = 0; l < 3; l++)
+    {
+        T->TerrainLayers[l].LayerMaterial = Material;
+        T->TerrainLayers[l].AlphaTexture = Heightmap(32, 32, TEXF_L8, [](INT, INT) { return 255; });
+        T->TerrainLayers[l].ScaleU = T->TerrainLayers[l].ScaleV = 1.0f;
+    }
     T->InitExecution();
     ASSERT_EQ(T->TerrainSectors.Num(), 16);
     for (UTerrainSector* S : T->TerrainSectors)
@@ -727,13 +736,6 @@ TEST_F(TerrainRender, EachVisibleSectorOncePerLayer)
     EXPECT_EQ(T->TerrainSectors(0)->SectorIndices.Indices.Num(), 0);
     EXPECT_EQ(T->GridVertices.Num(), 32 * 32) << "collision keeps the grid";
 
-    UMaterial* Material = ConstructObject<UConstantColor>(UConstantColor::StaticClass(), TerrainPackage());
-    for (INT l = 0; l < 3; l++)
-    {
-        T->TerrainLayers[l].LayerMaterial = Material;
-        T->TerrainLayers[l].AlphaTexture = Heightmap(32, 32, TEXF_L8, [](INT, INT) { return 255; });
-        T->TerrainLayers[l].ScaleU = T->TerrainLayers[l].ScaleV = 1.0f;
-    }
     UNullViewport* Viewport = NewBareObject<UNullViewport>("TerrainViewport");
     APlayerController* Viewer = NewBareObject<APlayerController>("TerrainViewer");
     Viewport->Actor = Viewer;
@@ -742,36 +744,58 @@ TEST_F(TerrainRender, EachVisibleSectorOncePerLayer)
     FRecordingRenderInterface RI;
     FTestVisibility Visibility;
     Visibility.Limit = 0.0f; // the sectors of the first two columns
-    GPS2TerrainDraws.clear();
-    FPSX2RenderInterface Device; // where the heat intensity goes
-    PSX2RenderInterface = &Device;
+    FSkeletalDrawRecorder Device; // where the heat intensity and the sectors go
+    // The device's draws: per layer chain called, its sector and layer;
+    // whether an environment block (a set-up draw) came before it.
+    struct FDrawn
+    {
+        INT Sector, Layer;
+        bool bSetUp;
+    };
+    auto Drawn = [&] {
+        std::vector<FDrawn> Out;
+        bool SetUp = false;
+        for (const FChainEntry& E : ReadDeviceChain())
+        {
+            SetUp |= E.IsTerrainEnv();
+            for (INT s = 0; E.bCall && s < T->TerrainSectors.Num(); s++)
+            {
+                const BYTE* Data = (const BYTE*)T->TerrainSectors(s)->DeviceData;
+                // Three layers: headers 3 x 48 bytes, then a chain of 112 each.
+                if (Data && E.At >= Data + 144 && E.At < Data + 144 + 3 * 112)
+                {
+                    Out.push_back({s, (INT)(E.At - Data - 144) / 112, SetUp});
+                    SetUp = false;
+                }
+            }
+        }
+        Device.Clear();
+        return Out;
+    };
     T->Render(&SceneNode, &RI, &Visibility);
-    PSX2RenderInterface = nullptr;
-    EXPECT_EQ(Device.HeatIntensity, 96);
-    ASSERT_EQ(GPS2TerrainDraws.size(), 3u * 8u);
+    EXPECT_EQ(Device.Device->HeatIntensity, 96);
+    std::vector<FDrawn> Draws = Drawn();
+    ASSERT_EQ(Draws.size(), 3u * 8u);
     for (INT l = 0; l < 3; l++)
         for (INT k = 0; k < 8; k++)
         {
-            const FPS2TerrainDraw& D = GPS2TerrainDraws[l * 8 + k];
-            EXPECT_EQ(D.Layer, l);
-            EXPECT_EQ(D.First, k == 0 ? 1 : 0);
+            EXPECT_EQ(Draws[l * 8 + k].Layer, l);
+            EXPECT_EQ(Draws[l * 8 + k].bSetUp, k == 0);
         }
-    EXPECT_EQ(GPS2TerrainDraws[0].DeviceData, T->TerrainSectors(13)->DeviceData) << "last sector first";
+    EXPECT_EQ(Draws[0].Sector, 13) << "last sector first";
     EXPECT_EQ(RI.Calls.front(), "PushState");
     EXPECT_EQ(RI.Calls.back(), "PopState");
 
     // Wireframe: the set-up only, no layer drawn.
     Viewer->RenderMode = 1;
-    GPS2TerrainDraws.clear();
     T->Render(&SceneNode, &RI, &Visibility);
-    EXPECT_TRUE(GPS2TerrainDraws.empty());
+    EXPECT_TRUE(Drawn().empty());
     Viewer->RenderMode = 5;
     // A sector the device has not converted is skipped.
     FreePS2Terrain(T->TerrainSectors(13)->DeviceData);
     T->TerrainSectors(13)->DeviceData = nullptr;
-    GPS2TerrainDraws.clear();
     T->Render(&SceneNode, &RI, &Visibility);
-    EXPECT_EQ(GPS2TerrainDraws.size(), 3u * 7u);
+    EXPECT_EQ(Drawn().size(), 3u * 7u);
 }
 
 TEST_F(TerrainSectors, ProjectionsExpireAtTheirTime)

@@ -79,10 +79,10 @@ protected:
         Terrain->TerrainMap = Texels(F.Package, 16, TEXF_G16, 0x80);
         Terrain->TerrainScale = FVector(64, 64, 64);
         Terrain->PostEditChange();
-        Terrain->InitExecution();
         Terrain->TerrainLayers[0].LayerMaterial = ConstructObject<UConstantColor>(UConstantColor::StaticClass(), F.Package);
         Terrain->TerrainLayers[0].AlphaTexture = Texels(F.Package, 16, TEXF_L8, 255);
         Terrain->TerrainLayers[0].ScaleU = Terrain->TerrainLayers[0].ScaleV = 1.0f;
+        Terrain->InitExecution();
         Zone->Terrains.AddItem(Terrain);
         AEOceanInfo* Ocean = ConstructObject<AEOceanInfo>(AEOceanInfo::StaticClass(), F.Package);
         Ocean->OceanTexture = Texels(F.Package, 16, TEXF_RGBA8, 90);
