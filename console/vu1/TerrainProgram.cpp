@@ -19,7 +19,8 @@
 // vertex's alpha, h = the heat (0x70) x max(0, 1 - z / the distance (0x50))
 // limited to 0..1, cool and hot at 0x64 and 0x74. Each grid row is one
 // strip of 2 x columns vertices, (c, r) then (c, r + 1) for c from 0, with
-// the strip template (its NLOOP, at most 2 x columns); each vertex is sent as
+// the strip template, its NLOOP and EOP the header's strip word (at most 2 x
+// columns: the template's NLOOP is the set-up sector's); each vertex is sent as
 // ST (by 1 / z, Q = 1 / z), RGBAQ and XYZF2 (X, Y = centre + 16 scale x / z,
 // Z = depth scale / z, the fog byte 255 - (z - start) x scale limited to
 // 0..255). A triangle outside one plane is not kicked; one crossing planes
@@ -232,11 +233,14 @@ DWORD Layer(bool Heat)
                 V.Outside |= (DWORD)!(PlaneDistance(E, p, V.P) <= 0.0f) << p;
         }
 
-    // The template's NLOOP, within the row's vertices.
-    const DWORD Length = (E.StripTag[0] & 0x7FFF) < 2 * (DWORD)Columns ? E.StripTag[0] & 0x7FFF : 2 * (DWORD)Columns;
+    // The header's strip word (its length, within the row's vertices, and
+    // EOP) in place of the template's NLOOP: sectors of one layer differ.
+    const DWORD Word = Vu1GetI(Top + HEADER, 2);
+    const DWORD Length = (Word & 0x7FFF) < 2 * (DWORD)Columns ? Word & 0x7FFF : 2 * (DWORD)Columns;
     for (INT r = 0; r + 1 < Rows; r++)
     {
-        Vu1SetQ(STRIP_OUT, (E.StripTag[0] & ~0x7FFFu) | Length, E.StripTag[1], E.StripTag[2], E.StripTag[3]);
+        Vu1SetQ(STRIP_OUT, (E.StripTag[0] & ~0xFFFFu) | (Word & 0x8000) | Length, E.StripTag[1], E.StripTag[2],
+                E.StripTag[3]);
         INT Strip[2 * MAX_COLUMNS];
         INT Clipped[2 * MAX_COLUMNS], ClippedCount = 0;
         for (INT k = 0; (DWORD)k < Length; k++)
