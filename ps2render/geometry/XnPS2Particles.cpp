@@ -64,8 +64,8 @@ BYTE* AllocatePS2ParticlePatches(INT Count, INT VerticesPerItem, FVU1ParticleDat
         return nullptr;
     const SQWORD Vertices = (SQWORD)Count * VerticesPerItem;
     const SQWORD Patches = (Vertices + VU1_PARTICLE_PATCH_VERTICES - 1) / VU1_PARTICLE_PATCH_VERTICES;
-    // More than a block holds cannot be reserved.
-    if (Patches * VU1_PARTICLE_PATCH_QWORDS >= DEFERRED_BLOCK_LIMIT)
+    // Far more than a block holds (the renderer refuses what it cannot hold).
+    if (Patches > DEFERRED_BLOCK_NUM_QWORDS)
         return nullptr;
     FDeferredRenderer& R = CurrentDeferredRenderer();
     BYTE* const First = (BYTE*)R.ReserveSpace((INT)Patches * VU1_PARTICLE_PATCH_BYTES, nullptr);
