@@ -175,17 +175,14 @@ TEST_F(ParticleDraw, EachStyleSetsItsBlendTheDepthMaskAndTheBlockFields)
             FVU1ParticleData Data = Sprites(4, 0, 0, Lines);
             ClearTextureRegsCache();
             RI->RenderEmitter(&Data, Lines, C.Style);
-            INT Alphas = 0;
-            bool ZMasked = false;
-            for (const auto& [Reg, Value] : ChainRegisters())
-            {
-                if (Reg == GS_REG_ALPHA_1 && Value == C.Alpha)
-                    Alphas++;
-                if (Reg == GS_REG_ZBUF_1)
-                    ZMasked = (Value >> 32) & 1;
-            }
-            EXPECT_EQ(Alphas > 0, C.bAlpha) << C.Style;
-            EXPECT_TRUE(ZMasked) << C.Style;
+            // The style's ALPHA_1 (none from style 7 on), then ZBUF_1 with
+            // depth writes masked, after the texture's registers.
+            const std::vector<std::pair<DWORD, QWORD>> Regs = ChainRegisters();
+            ASSERT_GE(Regs.size(), 2u);
+            EXPECT_EQ(Regs.back().first, (DWORD)GS_REG_ZBUF_1) << C.Style;
+            EXPECT_EQ((Regs.back().second >> 32) & 1, 1u) << C.Style;
+            const auto& Before = Regs[Regs.size() - 2];
+            EXPECT_EQ(Before.first == GS_REG_ALPHA_1 && Before.second == C.Alpha, C.bAlpha) << C.Style;
             const std::vector<FChainEntry> Chain = ReadDeviceChain();
             ASSERT_GE(Chain.size(), 2u);
             const FChainEntry& Env = Chain[Chain.size() - 2];
