@@ -303,12 +303,13 @@ void ATerrainInfo::Render(FLevelSceneNode* SceneNode, FRenderInterface* RI, FVis
         if (!GTerrainLayerBlend)
         {
             UFinalBlend* Blend = RunTimeMaterial(GTerrainLayerBlend);
-            Blend->FrameBufferBlending = i == 0 ? 0 : 2;
             Blend->bZWrite = 1;
             Blend->bZTest = 1;
             Blend->bAlphaTest = 0;
             Blend->AlphaRef = 0;
         }
+        // The first layer covers, the others blend over it by their alphas.
+        GTerrainLayerBlend->FrameBufferBlending = i == 0 ? 0 : 2;
         GTerrainLayerBlend->Material = GTerrainLayerMatrix;
         GTerrainLayerMatrix->M = Matrices[i];
         GTerrainLayerMatrix->Material = Layer.LayerMaterial;

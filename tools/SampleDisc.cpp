@@ -198,6 +198,22 @@ AEOceanInfo* AddSampleOcean(FMapWriter& Map)
     return Ocean;
 }
 
+// "SampleRoundOcean": a round pool 768 across beyond the square ocean, with
+// its texture, 48 cells a side.
+AEOceanInfo* AddSampleRoundOcean(FMapWriter& Map, UTexture* Water)
+{
+    AEOceanInfo* Ocean = (AEOceanInfo*)Map.Add(AEOceanInfo::StaticClass(), "SampleRoundOcean");
+    Ocean->Location = FVector(1000, 300, -416);
+    Ocean->OceanTexture = Water;
+    Ocean->SizeX = Ocean->SizeY = 768.0f;
+    Ocean->DropHeightLimit = 12.0f;
+    Ocean->WaveTimeStep = 0.5f;
+    Ocean->OceanColor = FColor(90, 160, 220, 200);
+    Ocean->CellsX = Ocean->CellsY = 48.0f;
+    Ocean->bCircular = 1;
+    return Ocean;
+}
+
 // Two light projectors for the level pass's light-projector pass, hidden
 // and listed by Zone: "SampleCrateShadow" 384 above the crate looking down,
 // a shadow without a caster texture (its casters are drawn black);
@@ -445,12 +461,14 @@ void WriteEntryMap(UPackage* Meshes)
     Fence->bStaticLit = 1;
     AddSampleTerrain(Map);
     AEOceanInfo* Ocean = AddSampleOcean(Map);
+    AEOceanInfo* RoundOcean = AddSampleRoundOcean(Map, Ocean->OceanTexture);
     AddSampleDoor(Map);
     AddSoundSample(Map);
     AddSampleCoronaAndProjector(Map);
     AddSampleSoftBody(Map, Meshes);
     AZoneInfo* Zone = AddSampleZones(Map, Meshes);
     Zone->Oceans.AddItem(Ocean);
+    Zone->Oceans.AddItem(RoundOcean);
     AddSampleLightProjectors(Map, Zone);
     Map.BuildPaths();
     Map.Save();

@@ -61,7 +61,8 @@ constexpr unsigned SampleMusicEvent = 0x100, SampleFootstepEvent = 0x200;
 // polygon of 32 vertices; level info, default brush, an actor drawing
 // the sample chain mesh, "SampleRawChain" drawing the chain whose models
 // loading generates, "SampleOcean" (1024 x 1024 over the room's floor,
-// texture "OceanWater"), "SampleCrate" (a static-mesh actor showing the
+// texture "OceanWater"), "SampleRoundOcean" (a round one beside it, 768
+// across), "SampleCrate" (a static-mesh actor showing the
 // crate), "SampleStripFence" (a lit static-mesh actor showing the fence), "SampleTerrain", a 64 x 64 terrain on the room's floor with two
 // layers, "SampleDoor", a mover door (lit by light maps) that opens as play starts, with its
 // door point and path nodes and their built network, an anti-portal
@@ -69,7 +70,7 @@ constexpr unsigned SampleMusicEvent = 0x100, SampleFootstepEvent = 0x200;
 // player starts, heard within 1,000 units, playing the sound assets "Music"
 // and "Footstep" of the sample bank; sound flags 3; "SampleZone", zone 1 of
 // the room's model, a terrain zone about the terrain's origin listing the
-// ocean, so both are drawn; east of a wall with a doorway, "SampleHallZone"
+// oceans, so all are drawn; east of a wall with a doorway, "SampleHallZone"
 // and "SampleFarZone", zones 2 and 3, each seen through an invisible zone
 // portal, the far zone holding an anti-portal pillar, "SampleFarCrate" and
 // "SampleHiddenCrate" behind the pillar; "SamplePortalBrush", the brush
