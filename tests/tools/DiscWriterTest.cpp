@@ -155,8 +155,8 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 32) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, fence, terrain, "
-                                          "ocean, door, its point, three nodes, anti-portal, sound sample, corona "
+    ASSERT_EQ(Level->Actors.Num(), 33) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, fence, terrain, "
+                                          "two oceans, door, its point, three nodes, anti-portal, sound sample, corona "
                                           "light, projector, soft body, lamp, ball, portal brush, three zones, two "
                                           "crates, two light projectors, default physics volume";
     AActor* Chain = Level->Actors(2);
