@@ -48,6 +48,15 @@ struct stUnknownTimer : stProfileStatsTimer
 enum EKvProfTimer
 {
     KVPROF_BoxLeaves = 8,
+    KVPROF_LightingLineCheck = 9,
+    KVPROF_AttachProjector = 10,
+    KVPROF_AttachProjectorCalcMatrix = 11,
+    KVPROF_AttachProjectorMalloc = 12,
+    KVPROF_AttachProjectorTerrain = 13,
+    KVPROF_AttachProjectorBSP = 14,
+    KVPROF_AttachProjectorStaticMesh = 15,
+    KVPROF_SkyboxDraw = 21,
+    KVPROF_FirstPersonGunDraw = 23,
     KVPROF_PathReachable = 31,
     KVPROF_AIHearCheck = 34,
     KVPROF_GetKey = 35,

@@ -1,6 +1,7 @@
 #include "render/projectors/AProjector.h"
 
 #include "core/FMalloc.h"
+#include "game/campaign/KvTimers.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "mesh/XnTerrainInfo.h"
@@ -193,8 +194,12 @@ void AProjector::BuildVolume(FLOAT TexWidth, FLOAT TexHeight)
 
 void AProjector::Attach()
 {
-    CalcMatrix();
-    if (!ProjectionRecord)
+    FKvTimerScope Whole(stKvProfStats[KVPROF_AttachProjector]);
+    {
+        FKvTimerScope Timer(stKvProfStats[KVPROF_AttachProjectorCalcMatrix]);
+        CalcMatrix();
+    }
+    if (FKvTimerScope Timer(stKvProfStats[KVPROF_AttachProjectorMalloc]); !ProjectionRecord)
     {
         void* Mem = appMalloc(sizeof(FProjectorRenderInfo), "FProjectorRenderInfo");
         FProjectorRenderInfo* Record = new (Mem) FProjectorRenderInfo;
@@ -211,7 +216,7 @@ void AProjector::Attach()
     if (!Level)
         return;
 
-    if (ProjectorFlags & bOntoTerrain)
+    if (FKvTimerScope Timer(stKvProfStats[KVPROF_AttachProjectorTerrain]); ProjectorFlags & bOntoTerrain)
     {
         for (AZoneInfo* Zone : Level->TerrainZones)
         {
@@ -237,7 +242,7 @@ void AProjector::Attach()
         }
     }
 
-    if ((ProjectorFlags & bOntoBsp) && Level->Model)
+    if (FKvTimerScope Timer(stKvProfStats[KVPROF_AttachProjectorBSP]); (ProjectorFlags & bOntoBsp) && Level->Model)
     {
         FLOAT Threshold = appSin((FLOAT)ProjectionFov * ProjectorDegToRad * 0.5f);
         const FLOAT Limit = appSin(ReceiverAngleLimit * ProjectorDegToRad);
@@ -262,7 +267,8 @@ void AProjector::Attach()
         }
     }
 
-    if ((ProjectorFlags & bOntoActors) && Level->Hash)
+    if (FKvTimerScope Timer(stKvProfStats[KVPROF_AttachProjectorStaticMesh]);
+        (ProjectorFlags & bOntoActors) && Level->Hash)
     {
         FMemStackMark Mark(GMem);
         for (FCheckResult* Hit = Level->Hash->ActorEncroachmentCheck(GMem, this, Location, Rotation, 0x8002, 0); Hit;

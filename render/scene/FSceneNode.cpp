@@ -8,6 +8,7 @@
 #include "engine/XnInteractionMaster.h"
 #include "engine/XnRenderDevice.h"
 #include "engine/XnViewport.h"
+#include "game/campaign/KvTimers.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
@@ -493,6 +494,7 @@ void FCameraSceneNode::Render(FRenderInterface* RI)
     ViewportRI->SetDistanceFog(0, 0.0f, 0.0f, FColor(0, 0, 0, 255));
     if (Viewer->ShowFlags & SHOW_Actors)
     {
+        FKvTimerScope Timer(stKvProfStats[KVPROF_FirstPersonGunDraw]);
         GUglyHackFlags |= HACK_FirstPersonWeapon;
         if (Info && Info->bAllowPostRender)
             RenderFirstPersonWeapon();

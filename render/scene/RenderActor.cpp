@@ -7,6 +7,7 @@
 
 #include "console/Addr32.h"
 #include "core/XnMem.h"
+#include "game/campaign/KvTimers.h"
 #include "mesh/XnMesh.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "ps2render/XnPS2FrameState.h"
@@ -56,6 +57,7 @@ INT MeshDetailOf(AActor* Actor)
 // passed and its mesh is fine enough; a pair met the first time is traced.
 UBOOL LightReachesActor(ULevel* Level, AActor* Actor, FDynamicLight* Light)
 {
+    FKvTimerScope Timer(stKvProfStats[KVPROF_LightingLineCheck]);
     AActor* LightActor = Light->Actor;
     const QWORD Key = ActorLightCacheKey(Actor, LightActor);
     const FLOAT Now = Level->TimeSeconds;

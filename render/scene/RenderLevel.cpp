@@ -10,6 +10,7 @@
 #include "materials/XnMaterial.h"
 #include "engine/XnViewport.h"
 #include "game/XnBulletTracer.h"
+#include "game/campaign/KvTimers.h"
 #include "mesh/AEOceanInfo.h"
 #include "mesh/XnTerrainInfo.h"
 #include "physics/XnPrim.h"
@@ -401,10 +402,15 @@ void RenderLevel(FLevelSceneNode* SceneNode, FRenderInterface* RI)
     State.ActorRecords = New<FDynamicActor*>(GSceneMem, Level->Actors.Num());
     State.LeafActors = NewZeroed<TList<INT>*>(GSceneMem, State.Model ? State.Model->Leaves.Num() : 0);
 
+    // A child view's pass runs under its profiling timer.
+    stProfileStatsTimer& ChildTimer = stKvProfStats[KVPROF_SkyboxDraw];
+    if (SceneNode->Parent)
+        ChildTimer.start();
     // The sky actors' path leaves its memory to the parent's mark.
     if (SceneNode->Parent && Level->SkyZoneActors.Num())
     {
         RenderSkyActors(State);
+        ChildTimer.stop();
         GMalloc->MemDebugPop();
         return;
     }
@@ -461,6 +467,8 @@ void RenderLevel(FLevelSceneNode* SceneNode, FRenderInterface* RI)
             RenderLightBeam(State, Cell->Element);
     RenderSortedItems(State);
     RenderEffects(State);
+    if (SceneNode->Parent)
+        ChildTimer.stop();
 
     // Child views left (the heat vision skipped them) go with the pass.
     for (TList<FLevelSceneNode*>* Cell = State.ChildNodes; Cell; Cell = Cell->Next)

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/XnPackage.h"
+#include "game/campaign/KvTimers.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "render/projectors/AProjector.h"
@@ -337,4 +338,22 @@ TEST(ProjectorActor, ActorNativesWithoutAnActorDoNothing)
     Detach.IntConst(1);
     RunProjectorNative(P, &AProjector::execDetachProjector, Detach);
     EXPECT_EQ(P->ProjectionRecord, nullptr);
+}
+
+TEST(ProjectorActor, AttachingRunsUnderItsTimers)
+{
+    AProjector* P = NewProjector(0);
+    const EKvProfTimer Slots[] = {KVPROF_AttachProjector,        KVPROF_AttachProjectorCalcMatrix,
+                                  KVPROF_AttachProjectorMalloc,  KVPROF_AttachProjectorTerrain,
+                                  KVPROF_AttachProjectorBSP,     KVPROF_AttachProjectorStaticMesh};
+    INT Before[6];
+    for (INT i = 0; i < 6; i++)
+        Before[i] = stKvProfStats[Slots[i]].StopCount;
+    P->Attach();
+    // The receivers' stages need a level.
+    const INT Staged = P->XLevel ? 1 : 0;
+    const INT Expected[6] = {1, 1, 1, Staged, Staged, Staged};
+    for (INT i = 0; i < 6; i++)
+        EXPECT_EQ(stKvProfStats[Slots[i]].StopCount - Before[i], Expected[i]) << stKvProfStats[Slots[i]].Name;
+    P->Detach(1);
 }

@@ -7,6 +7,7 @@
 #include "SceneFixture.h"
 #include "core/XnMem.h"
 #include "engine/XnGlobalTempObjects.h"
+#include "game/campaign/KvTimers.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "mesh/AEOceanInfo.h"
@@ -203,8 +204,10 @@ TEST_F(RenderLevelTest, AChildViewOfALevelWithSkyActorsDrawsThemAlone)
     FLevelSceneNode Child(&Parent, 1, FMatrix::Identity);
     GCoronaRender.Reset();
     const BYTE* Top = GSceneMem.Cursor;
+    const INT ChildPasses = stKvProfStats[KVPROF_SkyboxDraw].StopCount;
     RenderLevel(&Child, &F.RI);
     std::memcpy((void*)&Dead->Name, &DeadName, sizeof(FName));
+    EXPECT_EQ(stKvProfStats[KVPROF_SkyboxDraw].StopCount, ChildPasses + 1) << "timed as a child pass";
 
     // The two live sky actors (both placed alike); the dead entry and the
     // corona are not drawn, nor the level's crate.
