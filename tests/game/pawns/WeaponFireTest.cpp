@@ -658,6 +658,26 @@ TEST(WeaponShot, FiringDirectionSpread)
         Widest = std::max(Widest, Angle);
     }
     EXPECT_GT(Widest, 0.8f * Most);
+    // At a player the horizontal miss goes to one side only (level aim: the
+    // side along -P, P = D x Z, here -X); at anyone else to both.
+    AKvTerroristAI* AI = F.Spawn<AKvTerroristAI>();
+    F.Shooter->Controller = AI;
+    AI->Pawn = F.Shooter;
+    AI->Enemy = F.Spawn<AKvTalvern>(FVector(0, 6000, 0));
+    for (UBOOL bPlayer : {1, 0})
+    {
+        AI->Enemy->bIsPlayer = bPlayer;
+        INT Left = 0, Right = 0;
+        for (unsigned Seed = 1; Seed <= 100; Seed++)
+        {
+            std::srand(Seed);
+            F.Weapon->GetFiringDirection(Start, R, 0, 10.0f);
+            Left += R.Vector().X < -1e-4f;
+            Right += R.Vector().X > 1e-4f;
+        }
+        EXPECT_GT(Left, 0) << bPlayer;
+        EXPECT_EQ(Right > 0, !bPlayer) << bPlayer;
+    }
 }
 
 TEST(WeaponShot, NamesAndBlocking)
