@@ -20,6 +20,7 @@
 #include "console/vu1/Vu1Programs.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace
 {
@@ -44,12 +45,6 @@ enum
     PACKET_QWORDS = 3 + 6 * 2 * PACKET_CELLS,
     BUFFER0 = HEIGHTS + TABLE / 4,
     BUFFER1 = BUFFER0 + PACKET_QWORDS,
-};
-
-struct FCorner
-{
-    DWORD U, V;
-    DWORD X, Y, Z;
 };
 
 DWORD Fixed(FLOAT F)
@@ -81,6 +76,38 @@ void Send(FPacket& P)
     P.Cells = 0;
 }
 
+// A grid point seen by the camera: its camera depth, whether it projects
+// within 1024 pixels of the frame's corner, its XYZ2 words.
+struct FPoint
+{
+    FLOAT Depth;
+    bool OnScreen;
+    DWORD X, Y, Z;
+};
+
+// Row j of grid points (Columns + 1 of them).
+void ProjectRow(const FLOAT (&M)[4][3], FLOAT X0, FLOAT Y, FLOAT Dx, INT Columns, FLOAT S, FLOAT Cx, FLOAT Cy,
+                FLOAT Ox, FLOAT Oy, FPoint* Row)
+{
+    for (INT i = 0; i <= Columns; i++)
+    {
+        const FLOAT Px = X0 + (FLOAT)i * Dx;
+        FLOAT Cam[3];
+        for (INT a = 0; a < 3; a++)
+            Cam[a] = Px * M[0][a] + Y * M[1][a] + M[3][a];
+        const FLOAT Sx = Cam[0] * S / Cam[2] + Cx, Sy = Cam[1] * S / Cam[2] + Cy;
+        FPoint& P = Row[i];
+        P.Depth = Cam[2];
+        P.OnScreen = std::fabs(Sx) <= 1024.0f && std::fabs(Sy) <= 1024.0f;
+        P.X = Fixed(Sx + Ox), P.Y = Fixed(Sy + Oy), P.Z = (DWORD)Vu1Ftoi0(1048576.0f / Cam[2]);
+    }
+}
+
+enum
+{
+    MAX_CELLS = 1024,
+};
+
 DWORD Draw()
 {
     FLOAT M[4][3];
@@ -94,58 +121,61 @@ DWORD Draw()
     const FLOAT Cx = Vu1GetF(VIEW, 0), Cy = Vu1GetF(VIEW, 1), S = Vu1GetF(VIEW, 2);
     const FLOAT Ox = 2048.0f - Vu1GetF(FRAME, 0) / 2.0f, Oy = 2048.0f - Vu1GetF(FRAME, 1) / 2.0f;
     const FLOAT Tw = Vu1GetF(TEXTURE, 0), Th = Vu1GetF(TEXTURE, 1);
-    if (N1 <= 0 || N2 <= 0)
+    if (N1 <= 0 || N2 <= 0 || N1 > MAX_CELLS)
         return 0;
     const FLOAT Dx = A / (FLOAT)N1, Dy = B / (FLOAT)N2, Radius2 = (A / 2.0f) * (A / 2.0f);
-    FLOAT H[TABLE];
-    for (INT k = 0; k < TABLE; k++)
-        H[k] = Vu1GetF(HEIGHTS + (DWORD)(k / 4), k % 4);
+    // The heights, the first 29 again after them (positions past 783 wrap).
+    FLOAT H[TABLE + 29];
+    std::memcpy(H, Vu1DataMemory() + HEIGHTS * 16, TABLE * sizeof(FLOAT));
+    std::memcpy(H + TABLE, H, 29 * sizeof(FLOAT));
+    // The texture's U of each grid column.
+    static FLOAT GridU[MAX_CELLS + 1];
+    for (INT i = 0; i <= N1; i++)
+        GridU[i] = (FLOAT)i * Tw / (FLOAT)N1;
 
+    // Two rows of grid points, the lower one carried to the next row.
+    static FPoint Rows[2][MAX_CELLS + 1];
+    FPoint* Lower = Rows[0];
+    FPoint* Upper = Rows[1];
+    ProjectRow(M, -A / 2.0f, -B / 2.0f, Dx, N1, S, Cx, Cy, Ox, Oy, Lower);
     FPacket P;
     for (INT j = 0; j < N2; j++)
+    {
+        const FLOAT Y = -B / 2.0f + (FLOAT)j * Dy;
+        ProjectRow(M, -A / 2.0f, -B / 2.0f + (FLOAT)(j + 1) * Dy, Dx, N1, S, Cx, Cy, Ox, Oy, Upper);
+        const DWORD V0 = Fixed((FLOAT)j * Th / (FLOAT)N2), V1 = Fixed((FLOAT)(j + 1) * Th / (FLOAT)N2);
+        const INT Row = GRID * (j % GRID);
         for (INT i = 0; i < N1; i++)
         {
-            const FLOAT X = -A / 2.0f + (FLOAT)i * Dx, Y = -B / 2.0f + (FLOAT)j * Dy;
-            if (Circular && !((X - Vx) * (X - Vx) + (Y - Vy) * (Y - Vy) < Radius2))
-                continue;
-            const INT K = GRID * (j % GRID) + i % GRID;
-            static constexpr INT CornerDx[4] = {0, 1, 1, 0}, CornerDy[4] = {0, 0, 1, 1}, Step[4] = {0, 1, 29, 28};
-            FCorner C[4];
-            bool Drawn = true;
-            for (INT c = 0; c < 4 && Drawn; c++)
+            if (Circular)
             {
-                const FLOAT Px = X + (FLOAT)CornerDx[c] * Dx, Py = Y + (FLOAT)CornerDy[c] * Dy;
-                FLOAT Cam[3];
-                for (INT a = 0; a < 3; a++)
-                    Cam[a] = Px * M[0][a] + Py * M[1][a] + M[3][a];
-                if (Cam[2] < (c == 0 ? -2048.0f : 0.0f))
-                {
-                    Drawn = false;
-                    break;
-                }
-                const FLOAT Sx = Cam[0] * S / Cam[2] + Cx, Sy = Cam[1] * S / Cam[2] + Cy;
-                if (!(std::fabs(Sx) <= 1024.0f && std::fabs(Sy) <= 1024.0f))
-                {
-                    Drawn = false;
-                    break;
-                }
-                const FLOAT U = (FLOAT)(i + CornerDx[c]) * Tw / (FLOAT)N1 + H[(K + Step[c]) % TABLE];
-                const FLOAT V = (FLOAT)(j + CornerDy[c]) * Th / (FLOAT)N2;
-                C[c] = {Fixed(U), Fixed(V), Fixed(Sx + Ox), Fixed(Sy + Oy), (DWORD)Vu1Ftoi0(1048576.0f / Cam[2])};
+                const FLOAT X = -A / 2.0f + (FLOAT)i * Dx;
+                if (!((X - Vx) * (X - Vx) + (Y - Vy) * (Y - Vy) < Radius2))
+                    continue;
             }
-            if (!Drawn)
+            const FPoint* const C[4] = {&Lower[i], &Lower[i + 1], &Upper[i + 1], &Upper[i]};
+            if (C[0]->Depth < -2048.0f || C[1]->Depth < 0.0f || C[2]->Depth < 0.0f || C[3]->Depth < 0.0f ||
+                !(C[0]->OnScreen && C[1]->OnScreen && C[2]->OnScreen && C[3]->OnScreen))
                 continue;
+            const INT K = Row + i % GRID;
+            const DWORD U[4] = {Fixed(GridU[i] + H[K]), Fixed(GridU[i + 1] + H[K + 1]),
+                                Fixed(GridU[i + 1] + H[K + 29]), Fixed(GridU[i] + H[K + 28])};
+            const DWORD V[4] = {V0, V0, V1, V1};
             static constexpr INT Order[6] = {0, 1, 2, 2, 3, 0};
             DWORD At = P.Buffer + 3 + 12 * (DWORD)P.Cells;
             for (INT v = 0; v < 6; v++, At += 2)
             {
-                const FCorner& Q = C[Order[v]];
-                Vu1SetQ(At, Q.U, Q.V, 0, 0);
-                Vu1SetQ(At + 1, Q.X, Q.Y, Q.Z, 0);
+                const INT c = Order[v];
+                Vu1SetQ(At, U[c], V[c], 0, 0);
+                Vu1SetQ(At + 1, C[c]->X, C[c]->Y, C[c]->Z, 0);
             }
             if (++P.Cells == PACKET_CELLS)
                 Send(P);
         }
+        FPoint* const Swap = Lower;
+        Lower = Upper;
+        Upper = Swap;
+    }
     Send(P);
     return 0;
 }

@@ -27,6 +27,8 @@
 // is not kicked in the strip but clipped and sent as a fan with the fan
 // template.
 #include "console/Fatal.h"
+
+#include <cstring>
 #include "console/vu1/Vu1Programs.h"
 
 namespace
@@ -125,17 +127,26 @@ FLOAT PlaneDistance(const FEnv& E, INT Plane, const FLOAT P[3])
     return A[0] * P[0] + A[1] * P[1] + A[2] * P[2] + A[3];
 }
 
-// ST, RGBAQ and XYZF2 of a vertex at Addr.
-void PutVertex(const FEnv& E, DWORD Addr, const FVertex& V, DWORD Adc)
+// ST, RGBAQ and XYZF2 of a vertex as 12 words.
+void MakeVertex(const FEnv& E, const FVertex& V, DWORD Out[12])
 {
     const FLOAT W = 1.0f / (V.P[2] > 1e-6f ? V.P[2] : 1e-6f);
-    Vu1SetQ(Addr, Bits(V.Tex[0] * W), Bits(V.Tex[1] * W), Bits(W), 0);
-    Vu1SetQ(Addr + 1, Saturate(V.Col[0], 255), Saturate(V.Col[1], 255), Saturate(V.Col[2], 255),
-            Saturate(V.Col[3], 255));
-    const DWORD Fog = Saturate(255.0f - (V.P[2] - E.FogStart) * E.FogScale, 255);
-    Vu1SetQ(Addr + 2, Saturate(E.Centre[0] + E.Scale[0] * V.P[0] * W, 0xFFFF),
-            Saturate(E.Centre[1] + E.Scale[1] * V.P[1] * W, 0xFFFF), Saturate(E.ScaleZ * W, 0x0FFFFFFF),
-            Fog << 4 | Adc);
+    Out[0] = Bits(V.Tex[0] * W), Out[1] = Bits(V.Tex[1] * W), Out[2] = Bits(W), Out[3] = 0;
+    Out[4] = Saturate(V.Col[0], 255), Out[5] = Saturate(V.Col[1], 255), Out[6] = Saturate(V.Col[2], 255);
+    Out[7] = Saturate(V.Col[3], 255);
+    Out[8] = Saturate(E.Centre[0] + E.Scale[0] * V.P[0] * W, 0xFFFF);
+    Out[9] = Saturate(E.Centre[1] + E.Scale[1] * V.P[1] * W, 0xFFFF);
+    Out[10] = Saturate(E.ScaleZ * W, 0x0FFFFFFF);
+    Out[11] = Saturate(255.0f - (V.P[2] - E.FogStart) * E.FogScale, 255) << 4;
+}
+
+// The same at Addr.
+void PutVertex(const FEnv& E, DWORD Addr, const FVertex& V, DWORD)
+{
+    DWORD Q[12];
+    MakeVertex(E, V, Q);
+    for (INT q = 0; q < 3; q++)
+        Vu1SetQ(Addr + (DWORD)q, Q[4 * q], Q[4 * q + 1], Q[4 * q + 2], Q[4 * q + 3]);
 }
 
 FVertex Lerp(const FVertex& A, const FVertex& B, FLOAT T)
@@ -197,8 +208,9 @@ DWORD Layer(bool Heat)
     const FLOAT OffsetX = Vu1GetF(Top + HEADER + 1, 0), OffsetY = Vu1GetF(Top + HEADER + 1, 1);
     const FLOAT OriginU = Vu1GetF(Top + HEADER + 2, 0), OriginV = Vu1GetF(Top + HEADER + 2, 1);
 
-    // Every vertex once.
+    // Every vertex once, with its output words.
     FVertex Grid[MAX_VERTICES];
+    DWORD Out[MAX_VERTICES][12];
     for (INT r = 0; r < Rows; r++)
         for (INT c = 0; c < Columns; c++)
         {
@@ -231,6 +243,8 @@ DWORD Layer(bool Heat)
             V.Outside = 0;
             for (INT p = 0; p < PLANE_COUNT; p++)
                 V.Outside |= (DWORD)!(PlaneDistance(E, p, V.P) <= 0.0f) << p;
+            // Its three output qwords once; each strip copies them.
+            MakeVertex(E, V, Out[i]);
         }
 
     // The header's strip word (its length, within the row's vertices, and
@@ -259,7 +273,10 @@ DWORD Layer(bool Heat)
                     Clipped[ClippedCount++] = k;
                 }
             }
-            PutVertex(E, STRIP_OUT + 1 + 3 * (DWORD)k, Grid[i], NoKick ? 0x8000u : 0u);
+            BYTE* const To = Vu1DataMemory() + (STRIP_OUT + 1 + 3 * (DWORD)k) * 16;
+            std::memcpy(To, Out[i], 48);
+            if (NoKick)
+                To[45] |= 0x80;
         }
         Vu1XgKick(STRIP_OUT);
         for (INT n = 0; n < ClippedCount; n++)
