@@ -77,6 +77,9 @@ FShot& Scene()
     S->Shooter = (AKvTalvern*)Level->SpawnActor(AKvTalvern::StaticClass(), NAME_None, FVector(0, 0, 0));
     S->Shooter->PawnType = PAWN_TeamMember;
     S->Shooter->EnemyTeamMask = 1u << 1;
+    // Its firing point is worked out at the first shot, as the game's pawns
+    // default.
+    S->Shooter->m_fFiringPointTime = -1.0f;
     for (INT i = 0; i < 50; i++)
     {
         const FVector At(300.0f + 250.0f * (i / 5), -60.0f + 30.0f * (i % 5), 70.0f);

@@ -38,6 +38,20 @@ public:
     INT m_iArmoredTerroristPartMult[4];
     // A player's weapon's reserve when its refilled last clip runs empty.
     INT m_iPlayerLastClipRefill;
+    // Sight: the factor's base and its share of the observation skill; the
+    // factors of a moving looker that is no team member (walking, running),
+    // of a moving seen pawn that is none (walking, running), and of a seen
+    // pawn lit darkly or dimly.
+    FLOAT m_fSightBase;
+    FLOAT m_fSightObservationScale;
+    FLOAT m_fSightMovingWalk;
+    FLOAT m_fSightMovingRun;
+    FLOAT m_fSeenMovingWalk;
+    FLOAT m_fSeenMovingRun;
+    FLOAT m_fSeenDark;
+    FLOAT m_fSeenDim;
+    // Play rate of a team member's reload animation.
+    FLOAT m_fTeamReloadRate;
     // Distance below which a terrorist's target counts as close.
     FLOAT m_fCloseTargetRange;
     // A terrorist's walking speeds: without a ready weapon, with one; its

@@ -68,7 +68,7 @@
     X(1844, AKvPawn, FootStep, LATER) \
     X(1845, AKvPawn, PawnCanBeHurtFrom, BUILT) \
     X(1846, AKvPawn, MoveHitBone, LATER) \
-    X(1860, AKvPawn, GetFiringStartPoint, LATER) \
+    X(1860, AKvPawn, GetFiringStartPoint, BUILT) \
     X(1861, AKvWeapons, NativeInitialization, BUILT) \
     X(1862, AKvWeapons, NativeServerFireBullet, BUILT) \
     X(1863, AKvTalvernTeam, TeamHearNoise, LATER) \

@@ -155,6 +155,9 @@ public:
     // Speed factor when walking or crouched.
     FLOAT WalkSpeedFactor;
     FLOAT MaxFallSpeed;
+    // Sight: the base range, the cosine of the view cone's half-angle.
+    FLOAT SightRadius;
+    FLOAT PeripheralVision;
     // The collision size while crouched, and the pivot height standing.
     FLOAT CrouchHeight;
     FLOAT CrouchRadius;
@@ -222,6 +225,8 @@ public:
     // Non-zero: skeletal rendering measures how brightly the pawn is lit
     // into its LightLevel.
     BYTE bMeasureLightLevel;
+    // How visible the pawn is to others' sight (128 neutral).
+    BYTE Visibility;
     // Strength of the decaying screen effect drawn over the player's view
     // (0..235).
     BYTE EffectAlpha;

@@ -184,6 +184,12 @@ UBOOL IsProbed(const UObject* Object, FName Name)
     return !Frame || ((Frame->ProbeMask >> (Index - NAME_PROBEMIN)) & 1);
 }
 
+QWORD ProbeBit(FName Name)
+{
+    const INT Index = Name.GetIndex();
+    return Index < NAME_PROBEMIN || Index >= NAME_PROBEMAX ? 0 : (QWORD)1 << (Index - NAME_PROBEMIN);
+}
+
 UBOOL DisableProbe(UObject* Object, FName Name)
 {
     const INT Index = Name.GetIndex();

@@ -285,6 +285,8 @@ UBOOL IsProbed(const UObject* Object, FName Name);
 // frame's probe mask); false, changing nothing, for a name outside the
 // probe range or an object without a state frame.
 UBOOL DisableProbe(UObject* Object, FName Name);
+// The probe-mask bit of an event name; 0 for a name outside the probe range.
+QWORD ProbeBit(FName Name);
 
 // An object argument a native takes as a class narrower than UObject: one of
 // another class is a script error (the check of loaded code cannot know what

@@ -644,6 +644,8 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
         XN_SCRIPT_MEMBER(W, APawn, AirControl, T::Float());
         XN_SCRIPT_MEMBER(W, APawn, WalkSpeedFactor, T::Float());
         XN_SCRIPT_MEMBER(W, APawn, MaxFallSpeed, T::Float());
+        XN_SCRIPT_MEMBER(W, APawn, SightRadius, T::Float());
+        XN_SCRIPT_MEMBER(W, APawn, PeripheralVision, T::Float());
         XN_SCRIPT_MEMBER(W, APawn, CrouchHeight, T::Float());
         XN_SCRIPT_MEMBER(W, APawn, CrouchRadius, T::Float());
         XN_SCRIPT_MEMBER(W, APawn, StandPrePivotZ, T::Float());
@@ -666,6 +668,7 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
         XN_SCRIPT_BOOL(W, APawn, bMoveWhileSpecialAnim);
         XN_SCRIPT_MEMBER(W, APawn, EngineWeapon, T::Object(AActor::StaticClass()));
         XN_SCRIPT_MEMBER(W, APawn, PendingWeapon, T::Object(AActor::StaticClass()));
+        XN_SCRIPT_MEMBER(W, APawn, Visibility, T::Byte());
         XN_SCRIPT_MEMBER(W, APawn, TravellingActors, T::Object(AActor::StaticClass()),
                          XN_SCRIPT_DIM(APawn, TravellingActors));
         XN_SCRIPT_MEMBER(W, APawn, GrenadeEffectType, T::Byte());
@@ -677,6 +680,8 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
         W.Defaults<APawn>().MaxDesiredSpeed = 1.0f;
         W.Defaults<APawn>().DesiredSpeed = 1.0f;
         W.Defaults<APawn>().WalkSpeedFactor = 1.0f;
+        // Others see it as they see any pawn.
+        W.Defaults<APawn>().Visibility = 128;
         FEvents Event{W, Options.bNativeEvents};
         // Possession by a controller.
         W.Function("PawnPossessedBy", {{"NewController", T::Object(AController::StaticClass())}}, nullptr,

@@ -309,6 +309,8 @@ void PawnMembers(FScriptClassWriter& W)
     W.Defaults<AKvPawn>().CollisionRadius = 24.0f;
     W.Defaults<AKvPawn>().CollisionHeight = 48.0f;
     W.Defaults<AKvPawn>().m_iEyeBone = -1;
+    // The firing point is worked out at its first use, also at level time 0.
+    W.Defaults<AKvPawn>().m_fFiringPointTime = -1.0f;
 }
 
 void TalvernMembers(FScriptClassWriter& W)
@@ -396,6 +398,17 @@ void GameplaySettingsMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iTerroristPartMult, T::Int(), 4, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iArmoredTerroristPartMult, T::Int(), 4, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iPlayerLastClipRefill, T::Int(), 1, PF_Config);
+    for (auto [Name, Offset] :
+         {std::pair("m_fSightBase", STRUCT_OFFSET(UKvGameplaySettings, m_fSightBase)),
+          std::pair("m_fSightObservationScale", STRUCT_OFFSET(UKvGameplaySettings, m_fSightObservationScale)),
+          std::pair("m_fSightMovingWalk", STRUCT_OFFSET(UKvGameplaySettings, m_fSightMovingWalk)),
+          std::pair("m_fSightMovingRun", STRUCT_OFFSET(UKvGameplaySettings, m_fSightMovingRun)),
+          std::pair("m_fSeenMovingWalk", STRUCT_OFFSET(UKvGameplaySettings, m_fSeenMovingWalk)),
+          std::pair("m_fSeenMovingRun", STRUCT_OFFSET(UKvGameplaySettings, m_fSeenMovingRun)),
+          std::pair("m_fSeenDark", STRUCT_OFFSET(UKvGameplaySettings, m_fSeenDark)),
+          std::pair("m_fSeenDim", STRUCT_OFFSET(UKvGameplaySettings, m_fSeenDim)),
+          std::pair("m_fTeamReloadRate", STRUCT_OFFSET(UKvGameplaySettings, m_fTeamReloadRate))})
+        W.Prop(Name, Offset, T::Float(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fDamagePerWound, T::Float(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fHitIndicatorTime, T::Float(), 1, PF_Config);
 }
@@ -472,6 +485,7 @@ void HostageMembers(FScriptClassWriter& W)
 // controller turns in place with the level's moves.
 void PlayerControllerMembers(FScriptClassWriter& W)
 {
+    XN_SCRIPT_BOOL(W, AKvPlayerController, m_bUseStoredEye);
     XN_SCRIPT_MEMBER(W, AKvPlayerController, m_pPawn, T::Object(AKvPawn::StaticClass()));
     W.Defaults<AKvPlayerController>().bMovable = 1;
 }
@@ -707,6 +721,8 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     FScriptClassWriter W(Game, "SamplePlayerController", AKvPlayerController::StaticClass());
     UProperty* Note = W.Prop("PawnNote", -1, T::Str());
     UProperty* ShotNote = W.Prop("ShotNote", -1, T::Str());
+    // The pawn's eyes (where its shots start) follow it every player tick.
+    W.Defaults<AKvPlayerController>().m_bUseStoredEye = 1;
     // The fire button (R1) holds it.
     UProperty* Fire = W.Prop("bFire", STRUCT_OFFSET(AController, bFire), T::Byte(), 1, PF_Input);
     const FScriptType Vector = T::Struct(CoreStruct("Vector"));
@@ -921,7 +937,8 @@ void WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
 // latent MoveTo, and on each arrival (a move that ends reached) keeps
 // "SampleMission: terrorist reached " and the point's name (its "FirstPointName" or "SecondPointName", which
 // the map sets) in its class default "ArrivalNote". It starts walking as
-// play begins.
+// play begins. When its pawn sees the player ("SeePlayer") it keeps
+// "SampleMission: terrorist sees player" in "SightNote".
 void WriteSampleMissionController(UPackage* Game)
 {
     constexpr BYTE ByteToInt = 58;
@@ -930,6 +947,7 @@ void WriteSampleMissionController(UPackage* Game)
     UProperty* const Points[] = {W.Prop("FirstPoint", -1, Actor), W.Prop("SecondPoint", -1, Actor)};
     UProperty* const Names[] = {W.Prop("FirstPointName", -1, T::Str()), W.Prop("SecondPointName", -1, T::Str())};
     UProperty* const Note = W.Prop("ArrivalNote", -1, T::Str());
+    UProperty* const SightNote = W.Prop("SightNote", -1, T::Str());
     // A controller that hears nothing does not tick.
     W.Defaults<AController>().bHearNoises = 1;
     UProperty* const Location = FindField<UProperty>(AActor::StaticClass(), "Location");
@@ -940,6 +958,13 @@ void WriteSampleMissionController(UPackage* Game)
     UProperty* const MoveResult = FindField<UProperty>(AController::StaticClass(), "MoveResult");
     if (!Location || !MoveTo || !GotoState || !Concat || !EqualInts || !MoveResult)
         appErrorf("Write the engine's script before the sample mission's controller");
+
+    // SeePlayer: default.SightNote = "SampleMission: terrorist sees player";
+    FScriptAssembler Sees;
+    Sees.Let().Token(EX_DefaultVariable).Object(SightNote);
+    Sees.Token(EX_StringConst).Str("SampleMission: terrorist sees player");
+    Sees.Return().Nothing();
+    W.Function("SeePlayer", {{"Seen", T::Object(APawn::StaticClass())}}, &Sees);
 
     FScriptAssembler Begin;
     Begin.Native(GotoState->NativeIndex).Token(EX_NameConst).Name(FName("Patrol")).Nothing().EndParms();
@@ -1105,6 +1130,8 @@ std::vector<FScriptParm> GameNativeParms(INT Number)
     case 1841:
     case 1842:
         return {Returns(Rotator)};
+    case 1860:
+        return {Returns(Vector)};
     case 2214:
         return {{"Look", Rotator}, {"bAim", T::Bool()}, {"bInstant", T::Bool()}};
     case 2215:

@@ -566,6 +566,11 @@ void WriteSampleMission(UPackage* Meshes)
     Terrorist->RotationRate = FRotator(0, 40000, 0);
     Terrorist->GroundSpeed = 900;
     Terrorist->AccelRate = 3000;
+    // Another team than the player's; it sees 3000 ahead, 90 degrees either
+    // side.
+    Terrorist->Team = 1;
+    Terrorist->SightRadius = 3000;
+    Terrorist->PeripheralVision = 0.0f;
     Terrorist->Owner = Controller;
     Terrorist->Controller = Controller;
     Controller->Pawn = Terrorist;

@@ -4,6 +4,7 @@
 
 #include "core/XnClass.h"
 #include "core/XnPackage.h"
+#include "script/XnStack.h"
 #include "tests/fixtures/ScriptAssembler.h"
 
 namespace
@@ -315,7 +316,13 @@ UFunction* FScriptClassWriter::Function(const char* Name, const std::vector<FScr
             NativeCode.Token(EX_NativeParm).Object(Property);
     }
     if (Body)
+    {
         Body->WriteTo(Function);
+        // A probe event the class or state handles in script is probed, as
+        // the compiler marks it.
+        if (Struct->IsA(UState::StaticClass()))
+            ((UState*)Struct)->ProbeMask |= ProbeBit(Function->GetFName());
+    }
     else if (!(FunctionFlags & FUNC_Native))
     {
         FScriptAssembler Empty;

@@ -276,7 +276,10 @@ public:
     DWORD bHasSoftBody : 1;
     DWORD : 1;
     DWORD bNeverTick : 1;
-    DWORD : 24;
+    // Reported to a pawn's controller ("SeeActor") when it blocks the pawn's
+    // view of its enemy.
+    DWORD bNotifySightBlocked : 1;
+    DWORD : 23;
 
     FLOAT LastRenderTime;
     FLOAT TimerRate;

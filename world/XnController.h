@@ -43,7 +43,13 @@ public:
     DWORD bHearNoises : 1;
     // The controlled pawn takes no damage.
     DWORD bGodMode : 1;
-    DWORD : 20;
+    // The pawn only idles; its animation is left alone.
+    DWORD bPawnIdlesOnly : 1;
+    DWORD bHoldPawnAnimation : 1;
+    // Flips with every sight check of a pawn that is not the enemy: which
+    // points the next line-of-sight check aims at.
+    DWORD bSightCheckPhase : 1;
+    DWORD : 17;
     FLOAT SightCounter;
     FLOAT FieldOfView;
     FLOAT MoveTimer;
@@ -51,6 +57,9 @@ public:
     // is at most this.
     FLOAT MinHitWall;
     FLOAT LastSeenTime;
+    // The last view-cone test: its dot product minus the pawn's
+    // PeripheralVision.
+    FLOAT SightMargin;
     // The cached route's length: its last point's search weight plus that
     // point's distance to the destination.
     FLOAT RouteLength;
@@ -74,8 +83,11 @@ public:
     FVector AdjustLoc;
     FVector Destination;
     FVector FocalPoint;
-    // Where the enemy was seen, relative to its location.
+    // Where the enemy was last seen, that point relative to its location,
+    // and where the pawn stood then.
+    FVector LastSeenPos;
     FVector LastSeenOffset;
+    FVector LastSeeingPos;
 
     AController() {}
 
@@ -179,7 +191,9 @@ public:
     // A third-person view; the first-person weapon is not drawn.
     DWORD bBehindView : 1;
     DWORD bHideWeapon : 1;
-    DWORD : 3;
+    // The player looks through heat vision.
+    DWORD bHeatVisionOn : 1;
+    DWORD : 2;
     DWORD bUpdatePosition : 1;
     DWORD : 1;
     DWORD bUpdating : 1;

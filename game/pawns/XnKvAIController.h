@@ -5,6 +5,8 @@
 
 #include "world/XnController.h"
 
+class AKvTalvernTeam;
+
 class AKvAIController : public AAIController
 {
     DECLARE_ENGINE_CLASS(AKvAIController, AAIController, 0, KvEngine)
@@ -22,6 +24,11 @@ class AKvTalvernAI : public AKvAIController
 {
     DECLARE_ENGINE_CLASS(AKvTalvernAI, AKvAIController, 0, KvEngine)
 public:
+    // An order to keep the weapon lowered.
+    DWORD : 5;
+    DWORD m_bLowerWeapon : 1;
+    DWORD : 26;
+    AKvTalvernTeam* m_TeamManager;
     // Where a grenade is to be thrown (zero: nowhere).
     FVector m_vGrenadeTarget;
 
@@ -46,6 +53,10 @@ class AKvTalvernTeam : public AActor
 {
     DECLARE_ENGINE_CLASS(AKvTalvernTeam, AActor, 0, KvEngine)
 public:
+    // The members, by team position (0 the leader).
+    INT m_iMemberCount;
+    APawn* m_Team[4];
+
     AKvTalvernTeam() {}
 };
 

@@ -190,9 +190,8 @@ public:
     {
     }
 
-    // Overrides, in slot order. SetBase and IsRelevantToPawnHeatVision, the
-    // animation hooks, sight and damage keep the engine's bodies until their
-    // code lands.
+    // Overrides, in slot order. SetBase and the animation hooks keep the
+    // engine's bodies until their code lands.
     // Stores the rotation as given: no collision test.
     UBOOL SetRotation(FRotator NewRotation) override;
     UBOOL Tick(FLOAT DeltaTime, ELevelTick TickType) override;
@@ -206,6 +205,9 @@ public:
     // The engine pawn's, then the hit-direction indicators count down.
     void TickSpecial(FLOAT DeltaTime) override;
     void performPhysics(FLOAT DeltaTime) override;
+    // Drawn in the heat vision of Viewer, a player looking through it: in
+    // its view cone (widened by 10 degrees) and within 3500.
+    UBOOL IsRelevantToPawnHeatVision(APawn* Viewer) override;
     INT TickNext(FLOAT DeltaTime, ELevelTick TickType) override;
     INT moveToward(const FVector& Dest, AActor* GoalActor) override;
     void SetPrePivot(FVector NewPrePivot) override;
@@ -214,6 +216,13 @@ public:
     FVector CheckForLedges(AActor*, FVector, FVector Delta, FVector, INT&, INT&, FLOAT) override { return Delta; }
     void physLadder(FLOAT DeltaTime, INT Iterations) override;
     void physicsRotation(FLOAT DeltaTime, FVector OldVelocity) override;
+    // Whether the pawn sees Other now: fog, the seen-once and team rules,
+    // then for the enemy a line of sight alone, for another pawn
+    // CheckSeePawn (bFlag is passed on).
+    INT KvSeePawn(APawn* Other, INT bFlag) override;
+    // A clear line from the eyes to Other (CheckLineOfSight); the enemy's
+    // sighting is remembered in the controller.
+    INT KvLineOfSightTo(AActor* Other, INT bAlternate) override;
     // The engine's velocity update under the stance's speed limit, which
     // GroundSpeed keeps.
     void calcVelocity(FVector AccelDir, FLOAT DeltaTime, FLOAT MaxSpeed, FLOAT Friction, INT bFluid, INT bBrake,
@@ -270,10 +279,33 @@ public:
     // The look offset as shown: a player's own, else blended from the
     // earlier one by RotationOffsetBlend.
     FRotator GetBlendedRotationOffset();
-    // Where shots start and where the eyes are. Until the sight code
-    // lands: 70 above the pawn's location, 40 crouched.
-    FVector GetFiringStartPoint();
+    // Sight (XnKvPawnSight.cpp). The traces from ViewLocation toward
+    // Target's points (its location, head, two corners of its cylinder and
+    // feet; for the enemy its head and location), the first clear one
+    // wins and its point is left in SeenPoint; a hit of Target or of
+    // AlsoAccepted counts as clear. bAlternate: the controller's
+    // bSightCheckPhase picks the head trace alone or the body traces.
+    UBOOL CheckLineOfSight(AActor* ViewActor, FVector& ViewLocation, INT bAlternate, AActor* Target,
+                           FVector& TargetLocation, AActor* AlsoAccepted, FVector& SeenPoint);
+    // Range (by the scope), view cone, the sight factors on SightRadius,
+    // then the line of sight; the cone's margin is left in the controller's
+    // SightMargin.
+    UBOOL CheckSeePawn(APawn* Other, FVector& OtherLocation, INT bFlag);
+    // The point of Other that sight aims at.
+    FVector GetHeadLocation(AActor* Other);
+    // The eyes: the eye bone's world position (a standalone game, or dead),
+    // else the stance height above the location (70, 40 crouched, 20
+    // kneeling), moved aside while peeking.
     FVector GetEyePosition();
+    // Where bullets start, computed once per level time.
+    FVector GetFiringStartPoint();
+    // For a still AI team member: lowers the weapon when a teammate stands
+    // close in front of it; false when its order keeps the weapon lowered.
+    UBOOL LowerWeaponIfFacingATeammate();
+    // Whether Goal is reachable, judged from From: range, a clear line from
+    // the eyes there, then the pawn's reachability.
+    UBOOL actorReachableFromLocation(AActor* Goal, FVector From);
+    DECLARE_FUNCTION(execGetFiringStartPoint)
     // The weapon in hand, when it is the game's; the skeletal mesh's
     // instance, when the mesh is skeletal.
     AKvEngineWeapon* WeaponInHand();

@@ -10,6 +10,7 @@
 #include <cmath>
 
 #include "core/XnCoords.h"
+#include "core/XnNativeNames.h"
 #include "engine/XnEventNames.h"
 #include "engine/XnGameplaySettings.h"
 #include "game/XnKvNatives.h"
@@ -60,11 +61,11 @@ INT WrapLook(INT Angle)
 
 const FName& BoneName(INT Index)
 {
-    static const FName Names[] = {FName("Kv_Head"),       FName("Kv_Neck"),       FName("Kv_Spine"),
-                                  FName("Kv_Spine1"),     FName("Kv_Spine2"),     FName("Kv_R_Clavicle"),
-                                  FName("Kv_L_Clavicle"), FName("Kv_L_Forearm"),  FName("Kv_L_Hand"),
-                                  FName("Kv_R_Hand"),     FName("Kv_PonyTail1")};
-    return Names[Index];
+    static const FName* const Names[] = {&NativeNameKv_Head,     &NativeNameKv_Neck,       &NativeNameKv_Spine,
+                                         &NativeNameKv_Spine1,   &NativeNameKv_Spine2,     &NativeNameKv_R_Clavicle,
+                                         &NativeNameKv_L_Clavicle, &NativeNameKv_L_Forearm, &NativeNameKv_L_Hand,
+                                         &NativeNameKv_R_Hand,   &NativeNameKv_PonyTail1};
+    return *Names[Index];
 }
 enum
 {
@@ -347,16 +348,6 @@ FRotator AKvPawn::GetBlendedRotationOffset()
     if (bIsPlayer)
         return RotationOffset;
     return m_rPrevRotationOffset + (RotationOffset - m_rPrevRotationOffset) * RotationOffsetBlend;
-}
-
-FVector AKvPawn::GetEyePosition()
-{
-    return Location + FVector(0, 0, bIsCrouched ? 40.0f : 70.0f);
-}
-
-FVector AKvPawn::GetFiringStartPoint()
-{
-    return GetEyePosition();
 }
 
 FRotator AKvPawn::GetViewRotation()
@@ -653,12 +644,14 @@ void AKvTerrorist::UpdateAiming(FLOAT DeltaTime)
         ChangeAnimation();
         if (bDeleteMe)
             return;
-        static const FName Left("StandRunShootLeft__nt"), Right("StandRunShootRight__nt"), Spine("Kv_Spine");
         for (INT Channel : {RunShootChannelLeft, RunShootChannelRight})
             if (m_bRunAndShoot)
             {
-                Instance->PlayAnim(Channel, Channel == RunShootChannelLeft ? Left : Right, 1.0f, 0.1f, 1, 0, 0);
-                Instance->SetBlendParams(Channel, 0.0f, 0.0f, 0.0f, Spine, 0);
+                Instance->PlayAnim(Channel,
+                                   Channel == RunShootChannelLeft ? NativeNameStandRunShootLeft__nt
+                                                                  : NativeNameStandRunShootRight__nt,
+                                   1.0f, 0.1f, 1, 0, 0);
+                Instance->SetBlendParams(Channel, 0.0f, 0.0f, 0.0f, NativeNameKv_Spine, 0);
             }
             else
                 Instance->AnimStopLooping(Channel);

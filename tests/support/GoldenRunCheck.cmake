@@ -8,7 +8,8 @@ cmake_minimum_required(VERSION 3.20)
 #              tests/golden/pad-mission.txt; at frame 30 the console prints
 #              the note the mission's game kept when the player logged in,
 #              at frames 40 and 115 the note its terrorist's controller
-#              keeps on arriving at each of the two points it walks to,
+#              keeps on arriving at each of the two points it walks to, at
+#              frame 118 the note it keeps once its pawn has seen the player,
 #              at frames 10, 20, 35, 50 and 60 the note the player's
 #              controller keeps of where its pawn stands and looks (the pad
 #              turns the look, then walks the player that way), and at
@@ -33,6 +34,7 @@ elseif(RUN STREQUAL "mission")
                --command "40:get SampleMissionController ArrivalNote"
                --command "50:get SamplePlayerController PawnNote" --command "60:get SamplePlayerController PawnNote"
                --command "115:get SampleMissionController ArrivalNote"
+               --command "118:get SampleMissionController SightNote"
                --command "138:get SampleMissionTerrorist HitNote"
                --command "139:get SamplePlayerController ShotNote" map=SampleMission)
 elseif(NOT RUN STREQUAL "plain")

@@ -102,11 +102,18 @@ const char* const LookBones[] = {"Kv_Head",       "Kv_Neck",      "Kv_Spine",  "
 const MeshBoneDirector* FindDirector(const USkeletalMeshInstance* Instance, const char* Name)
 {
     for (INT i = 0; i < Instance->BoneDirectors.Num(); i++)
-        if (Instance->BoneDirectors(i).BoneName == FName(Name))
+        if (Instance->BoneDirectors(i).BoneName == NativeStyleName(Name))
             return &Instance->BoneDirectors(i);
     return nullptr;
 }
 } // namespace
+
+FName NativeStyleName(const char* Text)
+{
+    FName Name;
+    appAssignName(Name, Text);
+    return Name;
+}
 
 void URumbleViewport::UpdateRealTimeSettings()
 {
@@ -143,7 +150,7 @@ USkeletalMeshInstance* GiveLookSkeleton(AKvPawn* Pawn)
     AddAimEvents();
     FSkinnedMeshBuilder Skeleton(11);
     for (INT b = 0; b < 11; b++)
-        Skeleton.Mesh->RefBones(b).Name = FName(LookBones[b]);
+        Skeleton.Mesh->RefBones(b).Name = NativeStyleName(LookBones[b]);
     Pawn->Mesh = Skeleton.Mesh;
     return Pawn->SkeletalInstance();
 }

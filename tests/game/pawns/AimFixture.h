@@ -32,6 +32,9 @@ extern std::map<std::string, UBOOL> GAimAnswers;
 
 // The controller's and pawn's events the look and move code raises (once).
 void AddAimEvents();
+// The name that native code holds for a name's source text ("Kv_Head"
+// holds "Kv Head", "Relax__nt" holds "Relax_nt").
+FName NativeStyleName(const char* Text);
 // Gives the pawn a skeleton with the look bones; answers its instance.
 USkeletalMeshInstance* GiveLookSkeleton(AKvPawn* Pawn);
 // The rotation last given to the bone; (-1, -1, -1) for a bone never set.

@@ -134,7 +134,7 @@ TEST(PawnLook, LookingOnlyTurnsHeadAndFollowsSteepPitches)
         F.Weapon->m_eArmsPose = 0;
         F.Pawn->WeaponLock(-12288, 1.0f, 0); // pose 0: nothing
         EXPECT_EQ(F.Bone("Kv_R_Clavicle"), Unset);
-        F.Instance->SetBoneRotation(FName("Kv_R_Clavicle"), FRotator(1, 2, 3), 0, 1.0f, 0);
+        F.Instance->SetBoneRotation(NativeStyleName("Kv_R_Clavicle"), FRotator(1, 2, 3), 0, 1.0f, 0);
         F.Pawn->SetPawnLookDirection(FRotator(Pitch, 0, 0), 1);
         EXPECT_EQ(F.Bone("Kv_R_Clavicle"), Pitch == 4096 ? FRotator(0, 0, 0) : FRotator(1, 2, 3));
     }
@@ -315,10 +315,14 @@ TEST(PawnView, ViewAndFiringRotations)
 TEST(TerroristAim, FiringRotationTowardTheTarget)
 {
     TPawnFixture<AKvTerrorist> F;
+    AddAimEvents();
     UKvGameplaySettings* Kept = GGameplaySettings;
     GGameplaySettings = NewBareObject<UKvGameplaySettings>("AimSettings");
     GGameplaySettings->m_fCloseTargetRange = 500.0f;
     AKvTerrorist* T = F.Pawn;
+    // A terrorist fires from its eyes.
+    T->EyeLocation = T->Location + FVector(0, 0, 70);
+    T->m_fFiringPointTime = -1.0f;
     T->Rotation = FRotator(0, 1234, 0);
     EXPECT_EQ(T->GetFiringRotation(), FRotator(0, 1234, 0));
     EXPECT_EQ(T->m_iAimPitch, 0);

@@ -227,6 +227,9 @@ struct TShotFixture : FLevelFixture
         Shooter->PawnType = PAWN_TeamMember;
         Shooter->Team = 0;
         Shooter->EnemyTeamMask = 1u << 1;
+        // Its firing point is worked out at the first shot, as the game's
+        // pawns default.
+        Shooter->m_fFiringPointTime = -1.0f;
         Weapon = Spawn<TWeapon>(FVector(0, 0, 0), Shooter);
         Weapon->Instigator = Shooter;
         Weapon->m_fMuzzleEnergy = 1000.0f;
