@@ -1,7 +1,6 @@
 #include "render/lighting/XnStaticMeshRender.h"
 
 #include <algorithm>
-#include <cmath>
 #include <utility>
 
 #include "core/XnCacheID.h"
@@ -170,17 +169,15 @@ void RenderClippedProjections(FDynamicActor* DA, FLevelSceneNode* SceneNode, FRe
     }
 }
 
-// The order of the sort: positive when Y lies farther than X by whole
-// units of squared distance, negative when nearer, 0 in the same unit. A
-// plain difference truncated would call a and b equal and b and c equal
+// The sort's key: the squared distance in whole units. A plain difference
+// truncated (equal within 1.0) would call a and b equal and b and c equal
 // with a and c 1.5 apart, and a partition could then put c before a; whole
 // units keep the order transitive, so records 1.0 or more apart always come
-// farther first.
-inline INT CompareFarthest(const FSortedIndexBuffer::FTriangleSortInfo& X,
-                           const FSortedIndexBuffer::FTriangleSortInfo& Y)
+// farther first. Truncation is the floor for the squares, and every float
+// from 2^23 up is whole already (a NaN stays itself).
+inline FLOAT WholeUnits(FLOAT D)
 {
-    const FLOAT UnitX = std::floor(X.DistanceSquared), UnitY = std::floor(Y.DistanceSquared);
-    return UnitY > UnitX ? 1 : UnitY < UnitX ? -1 : 0;
+    return D >= 0.0f && D < 8388608.0f ? (FLOAT)(INT)D : D;
 }
 } // namespace
 
@@ -394,13 +391,14 @@ void FSortedIndexBuffer::Sort(FTriangleSortInfo* First, INT Count)
 {
     if (Count < 2)
         return;
+    for (INT i = 0; i < Count; i++)
+        First[i].DistanceSquared = WholeUnits(First[i].DistanceSquared);
     struct FRange
     {
         INT Min, Max;
     } Stack[32];
     INT Top = 0;
     Stack[Top++] = {0, Count - 1};
-    const auto Compare = [First](INT X, INT Y) { return CompareFarthest(First[X], First[Y]); };
     while (Top > 0)
     {
         FRange R = Stack[--Top];
@@ -409,24 +407,31 @@ void FSortedIndexBuffer::Sort(FTriangleSortInfo* First, INT Count)
             const INT Size = R.Max - R.Min + 1;
             if (Size <= 8)
             {
-                // Selection: the nearest to the end, one by one.
+                // Selection: the nearest to the end, one by one (the first
+                // of equal ones kept).
                 for (INT Max = R.Max; Max > R.Min; Max--)
                 {
                     INT Best = R.Min;
+                    FLOAT Least = First[Best].DistanceSquared;
                     for (INT j = R.Min + 1; j <= Max; j++)
-                        if (Compare(j, Best) > 0)
-                            Best = j;
+                    {
+                        const FLOAT D = First[j].DistanceSquared;
+                        const bool bNearer = D < Least;
+                        Best = bNearer ? j : Best;
+                        Least = bNearer ? D : Least;
+                    }
                     std::swap(First[Best], First[Max]);
                 }
                 break;
             }
             std::swap(First[R.Min + Size / 2], First[R.Min]);
+            const FLOAT Pivot = First[R.Min].DistanceSquared;
             INT A = R.Min, Z = R.Max + 1;
             for (;;)
             {
-                while (++A <= R.Max && Compare(A, R.Min) <= 0)
+                while (++A <= R.Max && First[A].DistanceSquared >= Pivot)
                     ;
-                while (--Z > R.Min && Compare(Z, R.Min) >= 0)
+                while (--Z > R.Min && First[Z].DistanceSquared <= Pivot)
                     ;
                 if (A > Z)
                     break;
@@ -471,19 +476,21 @@ void CalculateLighting(UStaticMesh* StaticMesh, UStaticMeshInstance* Instance, A
         C = FColor(0, 0, 0, 0);
     Instance->ColorStream.Revision++;
 
-    // Each vertex placed once; every light samples the same points.
+    // Each vertex placed once, when the first light is applied; every light
+    // samples the same points.
     const TArray<FStaticMeshVertex>& Vertices = StaticMesh->VertexStream.Vertices;
     const INT Lit = std::min(Colors.Num(), Vertices.Num());
-    const FMatrix M = Owner ? Owner->LocalToWorld() : FMatrix::Identity;
     FMemStackMark Mark(GSceneMem);
-    FVector* Placed = New<FVector>(GSceneMem, std::max(Lit, 1) * 2, 16);
-    for (INT v = 0; v < Lit; v++)
-    {
-        Placed[2 * v] = M.TransformFVector(Vertices(v).Position);
-        const FVector N = M.TransformNormal(Vertices(v).Normal);
-        const FLOAT SizeSquared = N.SizeSquared();
-        Placed[2 * v + 1] = SizeSquared < 1e-7f ? FVector(0, 0, 0) : N * (1.0f / appSqrt(SizeSquared));
-    }
+    FVector* Placed = nullptr;
+    const auto Place = [&] {
+        const FMatrix M = Owner ? Owner->LocalToWorld() : FMatrix::Identity;
+        Placed = New<FVector>(GSceneMem, std::max(Lit, 1) * 2, 16);
+        for (INT v = 0; v < Lit; v++)
+        {
+            Placed[2 * v] = M.TransformFVector(Vertices(v).Position);
+            Placed[2 * v + 1] = M.TransformNormal(Vertices(v).Normal).SafeNormal();
+        }
+    };
 
     for (INT l = 0; l < Instance->LightInfos.Num();)
     {
@@ -500,6 +507,8 @@ void CalculateLighting(UStaticMesh* StaticMesh, UStaticMeshInstance* Instance, A
             l++;
             continue;
         }
+        if (!Placed)
+            Place();
         const INT Count = std::min(Lit, Info.VisibilityBits.Num() * 8);
         const BYTE* Bits = (const BYTE*)Info.VisibilityBits.GetData();
         const FLOAT Scale = 255.0f * 0.5f;
