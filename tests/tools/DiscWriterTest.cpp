@@ -2,6 +2,7 @@
 // records without moving a member, and the maps load back.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,7 @@
 #include "ps2render/geometry/XnPS2SkeletalMesh.h"
 #include "physics/XnModel.h"
 #include "render/projectors/AProjector.h"
+#include "render/resources/XnRenderResources.h"
 #include "render/scene/FCoronaRender.h"
 #include "render/scene/FDynamicActor.h"
 #include "render/scene/FSceneNode.h"
@@ -48,6 +50,7 @@
 #include "tests/fixtures/PassRecorder.h"
 #include "tests/fixtures/RecordingRenderInterface.h"
 #include "tests/fixtures/SkeletalDrawRecorder.h"
+#include "tests/fixtures/ThrowingError.h"
 
 namespace
 {
@@ -615,6 +618,85 @@ TEST_F(DiscWriterTest, MeshPropsLoadBackWithoutConvexPlanes)
     ASSERT_EQ(Props->Convexes(0).VertexData.Num(), 4);
     EXPECT_EQ(Props->Convexes(0).VertexData(3), FVector(0, 0, 10));
     EXPECT_EQ(Props->Convexes(0).PlaneData.Num(), 0);
+}
+
+TEST_F(DiscWriterTest, RenderResourcesLoadBackAndADamagedCountFailsTheLoad)
+{
+    // Registered as start-up registers them.
+    for (UClass* Class : {UVertexStreamVECTOR::StaticClass(), UVertexStreamCOLOR::StaticClass(),
+                          UVertexStreamUV::StaticClass(), UVertexStreamPosNormTex::StaticClass(),
+                          UVertexBuffer::StaticClass(), UIndexBuffer::StaticClass(), USkinVertexBuffer::StaticClass()})
+        ASSERT_NE(Class, nullptr);
+    UVertexStreamVECTOR* Vectors = (UVertexStreamVECTOR*)UObject::StaticLoadObject(
+        UVertexStreamVECTOR::StaticClass(), nullptr, "SampleMeshes.SampleVectors", nullptr, 0, nullptr);
+    ASSERT_NE(Vectors, nullptr);
+    ASSERT_EQ(Vectors->Data.Num(), 3);
+    EXPECT_EQ(Vectors->Data(1), FVector(64, 0, 0));
+    EXPECT_EQ(Vectors->GetDataSize(), 48);
+    UIndexBuffer* Indices = (UIndexBuffer*)UObject::StaticLoadObject(UIndexBuffer::StaticClass(), nullptr,
+                                                                    "SampleMeshes.SampleIndices", nullptr, 0, nullptr);
+    ASSERT_NE(Indices, nullptr);
+    ASSERT_EQ(Indices->Indices.Num(), 4);
+    EXPECT_EQ(Indices->Indices(3), 65535);
+    UVertexBuffer* Buffer = (UVertexBuffer*)UObject::StaticLoadObject(
+        UVertexBuffer::StaticClass(), nullptr, "SampleMeshes.SampleVertexBuffer", nullptr, 0, nullptr);
+    ASSERT_NE(Buffer, nullptr);
+    EXPECT_EQ(Buffer->ResourceWord, 1u);
+    EXPECT_EQ(Buffer->Data(0).Values[4], 5u);
+    for (const char* Name : {"SampleMeshes.SampleColors", "SampleMeshes.SampleUVs", "SampleMeshes.SamplePosNormTex",
+                             "SampleMeshes.SampleSkinVertices"})
+        EXPECT_NE(UObject::StaticLoadObject(URenderResource::StaticClass(), nullptr, Name, nullptr, 0, nullptr), nullptr)
+            << Name;
+
+    // A stream of one UV pair saved, then its count raised to 63: more
+    // bytes than the file has left.
+    UPackage* Package = UObject::CreatePackage(nullptr, "DamagedStreams");
+    UVertexStreamUV* Saved = ConstructObject<UVertexStreamUV>(UVertexStreamUV::StaticClass(), Package,
+                                                              FName("Stream"), OF_Public | OF_Standalone);
+    Saved->Data.AddItem(FUV2Data{1.0f, 2.0f});
+    ASSERT_TRUE(UObject::SavePackage(Package, nullptr, OF_Standalone, "DamagedStreams.u", GNull, nullptr, GFileManager));
+    DeleteObjectsIn(Package, true);
+    TArray<BYTE> Bytes;
+    {
+        FArchive* Reader = GFileManager->CreateFileReader("DamagedStreams.u", 0, GNull);
+        ASSERT_NE(Reader, nullptr);
+        Bytes.AddZeroed(Reader->TotalSize());
+        Reader->Serialize(Bytes.GetData(), Bytes.Num());
+        delete Reader;
+    }
+    const BYTE Pattern[] = {1, 0x00, 0x00, 0x80, 0x3F, 0x00, 0x00, 0x00, 0x40};
+    INT At = -1;
+    for (INT i = 0; i + (INT)sizeof(Pattern) <= Bytes.Num() && At < 0; i++)
+        if (std::memcmp(&Bytes(i), Pattern, sizeof(Pattern)) == 0)
+            At = i;
+    ASSERT_GE(At, 0);
+    ASSERT_LT(Bytes.Num() - At, 63 * 8) << "the count must claim more than is left";
+    Bytes(At) = 63;
+    {
+        FArchive* Writer = GFileManager->CreateFileWriter("DamagedStreams.u", 0, GNull);
+        ASSERT_NE(Writer, nullptr);
+        Writer->Serialize(Bytes.GetData(), Bytes.Num());
+        delete Writer;
+    }
+    UVertexStreamUV* Loaded = nullptr;
+    FThrowingError Throwing;
+    FOutputDeviceError* const Error = GError;
+    GError = &Throwing;
+    const std::string Message = FatalMessage([&] {
+        Loaded = (UVertexStreamUV*)UObject::StaticLoadObject(UVertexStreamUV::StaticClass(), nullptr,
+                                                             "DamagedStreams.Stream", nullptr, 0, nullptr);
+    });
+    GError = Error;
+    EXPECT_NE(Message.find("Stream"), std::string::npos) << Message;
+    EXPECT_EQ(Loaded, nullptr);
+    UVertexStreamUV* Made = FindObject<UVertexStreamUV>(FindObject<UPackage>(nullptr, "DamagedStreams"), "Stream");
+    if (Made)
+        EXPECT_EQ(Made->Data.GetData(), nullptr) << "nothing allocated for the elements";
+    if (UPackage* Damaged = FindObject<UPackage>(nullptr, "DamagedStreams"))
+    {
+        UObject::ResetLoaders(Damaged, 0, 0);
+        DeleteObjectsIn(Damaged, true);
+    }
 }
 
 TEST_F(DiscWriterTest, TexturesAndTheDefaultFontLoadBack)
