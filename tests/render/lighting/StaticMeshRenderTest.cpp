@@ -12,6 +12,7 @@
 #include "ps2render/XnPS2FrameState.h"
 #include "render/lighting/FDynamicLight.h"
 #include "render/lighting/XnStaticMeshRender.h"
+#include "render/projectors/AProjector.h"
 #include "render/scene/FDynamicActor.h"
 #include "tests/render/scene/SceneFixture.h"
 
@@ -250,6 +251,66 @@ TEST_F(StaticMeshRenderTest, ProjectionsDropExpiredRecordsAndMirrorsMarkNoStenci
     ReleaseProjectorRenderInfo(Live);
     A->Projectors.Empty();
     F.Viewer->XLevel = Level;
+}
+
+TEST_F(StaticMeshRenderTest, ClippedProjectionsDrawTheirTrianglesUnlessTwoPass)
+{
+    AStaticMeshActor* A = Crate(FVector(200, 0, 0));
+    UStaticMeshInstance* Instance = ConstructObject<UStaticMeshInstance>(UStaticMeshInstance::StaticClass(), F.Package);
+    A->StaticMeshInstance = Instance;
+    F.Viewer->ShowFlags |= 0x20000000;
+    ULevel* const Level = F.Viewer->XLevel;
+    F.Viewer->XLevel = nullptr;
+    UTexture* Grid = Named(F.Package, "Grid", 0);
+    appSleep(0.001f);
+    const FLOAT Past = (FLOAT)appSeconds() * 0.5f;
+    for (FLOAT Expires : {Past, 0.0f})
+    {
+        FProjectorRenderInfoClipped& Entry = *new (Instance->ClippedProjectors) FProjectorRenderInfoClipped;
+        Entry.RenderInfo = new (appMalloc(sizeof(FProjectorRenderInfo), "FProjectorRenderInfo")) FProjectorRenderInfo;
+        Entry.RenderInfo->ReferenceCount = 1;
+        Entry.RenderInfo->Expires = Expires;
+        Entry.RenderInfo->Material = Grid;
+        Entry.IndexBuffer = new FRawIndexBuffer;
+        for (_WORD I : {0, 1, 2, 1, 2, 3, 4})
+            Entry.IndexBuffer->Indices.AddItem(I);
+        Entry.MinVertexIndex = 0;
+        Entry.MaxVertexIndex = 4;
+    }
+    auto Calls = Draw(A);
+    EXPECT_EQ(Instance->ClippedProjectors.Num(), 1) << "the expired entry went";
+    const INT At = IndexOf(Calls, "DrawPrimitive(0, 0, 2, 0, 4)");
+    ASSERT_GE(At, 5);
+    EXPECT_EQ(Calls[At - 1], "IncrementZBias");
+    EXPECT_EQ(Calls[At - 2], "SetMaterial(Texture Grid)");
+    EXPECT_EQ(Calls[At - 3], "SetIndexBuffer(0)");
+    EXPECT_EQ(Calls[At - 5], "SetStencilOp(8, 0x0, 0x80, 1, 1, 1, 0x80)") << "no projector: the stencil is kept";
+
+    F.Viewport->RenderFlags |= 1;
+    Calls = Draw(A);
+    F.Viewport->RenderFlags &= ~1u;
+    EXPECT_EQ(IndexOf(Calls, "DrawPrimitive"), -1) << "the two-pass view draws none";
+    F.Viewer->XLevel = Level;
+}
+
+TEST_F(StaticMeshRenderTest, ALightProjectorsDrawHandsItsTextureMatrixOn)
+{
+    AStaticMeshActor* A = Crate(FVector(200, 0, 0));
+    FDynamicActor Record(A);
+    AProjector* Projector = (AProjector*)F.Level->SpawnActor(AProjector::StaticClass(), NAME_None, FVector(0, 0, 0));
+    const FMatrix Before = SavedTextureMatrix;
+    g_LightProjectorTextureMatrix = FScaleMatrix(FVector(2, 3, 4));
+    SavedProjector = Projector;
+    DrawSection(Mesh, &Record, 1, Mesh->Materials(1).Material, &F.RI, 1);
+    EXPECT_EQ(SavedTextureMatrix.M[1][1], Before.M[1][1]) << "not while no light projector is applied";
+    g_LightProjectorProcess = 1;
+    DrawSection(Mesh, &Record, 1, Mesh->Materials(1).Material, &F.RI, 1);
+    EXPECT_EQ(SavedTextureMatrix.M[1][1], 3.0f);
+    g_LightProjectorProcess = 0;
+    SavedProjector = nullptr;
+    SavedTextureMatrix = Before;
+    g_LightProjectorTextureMatrix = FMatrix::Identity;
+    EXPECT_EQ(F.RI.Index("StartBumpProcessing"), -1) << "no bump pass in a projection";
 }
 
 TEST_F(StaticMeshRenderTest, HeatVisionHidesAFlaggedSectionAfterItsMaterial)
