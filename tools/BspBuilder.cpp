@@ -227,19 +227,6 @@ INT FBspBuilder::AddPolygon(INT iNode, const FVector* Corners, INT NumCorners, I
     Node.iFirstVertex = Section.Vertices.Vertices.Num();
     Node.ExclusiveSphereBound = FSphere(Corners, NumCorners);
     Section.NumNodes++;
-    // The light map spans the face once.
-    FLOAT MinU = 1e30f, MaxU = -1e30f, MinV = 1e30f, MaxV = -1e30f;
-    for (INT k = 0; k < NumCorners; k++)
-    {
-        MinU = std::min(MinU, Corners[k] | TextureU), MaxU = std::max(MaxU, Corners[k] | TextureU);
-        MinV = std::min(MinV, Corners[k] | TextureV), MaxV = std::max(MaxV, Corners[k] | TextureV);
-    }
-    if (bLightMaps)
-    {
-        Node.iLightMap = Model->LightMaps.Num();
-        new (Model->LightMaps) FLightMap;
-        Section.iLightMapTexture = 0;
-    }
     for (INT k = 0; k < NumCorners; k++)
     {
         FVert Vert;
@@ -251,39 +238,11 @@ INT FBspBuilder::AddPolygon(INT iNode, const FVector* Corners, INT NumCorners, I
         Vertex.Normal = Normal;
         Vertex.U = Corners[k] | TextureU;
         Vertex.V = Corners[k] | TextureV;
+        // Placed on the light-map page when the light maps are baked.
         Vertex.U2 = Vertex.V2 = 0.0f;
-        if (bLightMaps)
-        {
-            Vertex.U2 = MaxU > MinU ? (Vertex.U - MinU) / (MaxU - MinU) : 0.0f;
-            Vertex.V2 = MaxV > MinV ? (Vertex.V - MinV) / (MaxV - MinV) : 0.0f;
-        }
         Section.Vertices.Vertices.AddItem(Vertex);
     }
     return iNode;
-}
-
-void FBspBuilder::AddLightMapPage()
-{
-    constexpr INT Size = 64, Levels = 64;
-    FLightMapTexture& Page = *new (Model->LightMapTextures) FLightMapTexture;
-    Page.Level = Cast<ULevel>(Model->GetOuter());
-    Page.SizeX = Page.SizeY = Size;
-    for (INT i = 0; i < Model->LightMaps.Num(); i++)
-        Page.LightMaps.AddItem(i);
-    FStaticLightMapTexture& Texels = Page.StaticTexture;
-    Texels.Format = TEXF_P8;
-    Texels.Width = Texels.Height = Size;
-    // Entry i: from a dim blue-grey (i 0) to a warm light above full (i 63);
-    // 128 is full intensity.
-    for (INT i = 0; i < Levels; i++)
-        Texels.Palette[i] = FColor((BYTE)(70 + 2 * i), (BYTE)(72 + 2 * i), (BYTE)(90 + i * 3 / 2), 255);
-    for (INT y = 0; y < Size; y++)
-        for (INT x = 0; x < Size; x++)
-        {
-            const FLOAT Dx = (x + 0.5f) / Size - 0.5f, Dy = (y + 0.5f) / Size - 0.5f;
-            const FLOAT Light = 1.0f - std::min(1.0f, 2.0f * std::sqrt(Dx * Dx + Dy * Dy));
-            Texels.Data[0].AddItem((BYTE)std::min(Levels - 1, (INT)(Light * Levels)));
-        }
 }
 
 INT FBspBuilder::FaceNode(const FBox& Box, INT Face, UBOOL bFacingIn, INT FaceKey, const FBuilderSurface& Surface,
@@ -585,8 +544,12 @@ UModel* FBspBuilder::Build(UObject* Outer, FName Name)
         BuildCell(Space, Pieces, SpaceZones);
     if (Model->Nodes.Num())
         ZoneMaskOf(0);
+    for (const FBuilderZone& Z : Zones)
+        if (Z.ZoneActor)
+            Model->Zones[Z.Zone].ZoneActor = Z.ZoneActor;
+    AddPermeatingLights();
     if (bLightMaps)
-        AddLightMapPage();
+        BakeLightMaps();
 
     if (Room.IsValid)
     {

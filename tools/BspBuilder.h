@@ -67,11 +67,14 @@ struct FBuilderBox
     explicit FBuilderBox(const FBox& InBox) : Box(InBox) {}
 };
 
-// Zone Zone fills Box (clipped to the room); elsewhere the zone is 0.
+// Zone Zone fills Box (clipped to the room); elsewhere the zone is 0. The
+// zone actor, when given, goes into the model's zone table (its ambient light
+// is the base of the zone's light maps).
 struct FBuilderZone
 {
     FBox Box;
     BYTE Zone;
+    AZoneInfo* ZoneActor = nullptr;
 };
 
 // A zone portal: Rect is flat along one axis (Min and Max equal there) and
@@ -96,11 +99,20 @@ public:
     std::vector<FBuilderBox> Solids;
     // Zone boxes: not overlapping each other.
     std::vector<FBuilderZone> Zones;
-    // Light maps: every face node gets one (its light-map UVs span the face
-    // once) on the model's one light-map page, which every section uses: a
-    // 64 x 64 page of 8-bit indices, light at the middle fading to the
-    // edges.
+    // Light maps: every face node that is not invisible gets one, a texel
+    // every LightMapScale units of its surface (at most 256 a side), packed
+    // on its section's page (format 0, at most 1024 x 1024: a fatal error
+    // beyond) with its second coordinates placed there. Each is baked from
+    // its zone's ambient light at half strength (the level info's for zones
+    // without an actor; a model outside a level shows its faces unchanged)
+    // and the lights of Lights that are static (not bLightIsDynamic nor
+    // bLightNotBaked), each through a shadow bitmap of line checks through
+    // the model, as a run-time light map is built; then each page is reduced
+    // to 256 colours. The same static lights are listed (the model's Lights,
+    // each run ended by null) for every leaf whose cell they reach, light
+    // maps or not: the lights actors there are lit by.
     UBOOL bLightMaps = 0;
+    std::vector<AActor*> Lights;
     // The room's floor as one polygon of this many vertices (4 to 32; its
     // sides cut evenly), the same rectangle.
     INT FloorVertices = 4;
@@ -149,7 +161,9 @@ private:
     INT FaceNode(const FBox& Box, INT Face, UBOOL bFacingIn, INT FaceKey, const FBuilderSurface& Surface,
                  INT SurfSlot);
     INT AddPolygon(INT iNode, const FVector* Corners, INT NumCorners, INT iSurf, const FBuilderSurface& Surface);
-    void AddLightMapPage();
+    // In BspLightMaps.cpp.
+    void AddPermeatingLights();
+    void BakeLightMaps();
     INT SurfaceFor(INT FaceKey, INT SurfSlot, const FBuilderSurface& Surface, const FPlane& Plane,
                    const FVector& Base, INT Axis);
     INT Leaf(const FBox& Cell, BYTE Zone);
@@ -166,6 +180,11 @@ private:
 // A brush's model of one solid box (RootOutside 1; node 5 owns the run),
 // with light maps when asked.
 UModel* BuildBrushBox(const FBuilderBox& Box, UObject* Outer = nullptr, UBOOL bLightMaps = 0);
+
+// Texels reduced to at most 256 palette entries by median cut (the box of
+// colours widest in red, green or blue split at its median texel), one
+// index a texel; entries past those used are left as they were.
+void ReduceToPalette(const std::vector<FColor>& Texels, FColor* Palette, TArray<BYTE>& Indices);
 
 // A room of Count solid boxes of random sizes (10 to 170 units a side),
 // placed apart at random with Seed, in a room sized to hold them.

@@ -229,6 +229,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, DrawScale3D, T::Struct(Core.Vector));
     XN_SCRIPT_MEMBER(W, AActor, RotationRate, T::Struct(Core.Rotator));
     XN_SCRIPT_MEMBER(W, AActor, DesiredRotation, T::Struct(Core.Rotator));
+    XN_SCRIPT_MEMBER(W, AActor, MaxLights, T::Byte());
     XN_SCRIPT_MEMBER(W, AActor, LightType, T::Byte());
     XN_SCRIPT_MEMBER(W, AActor, LightEffect, T::Byte());
     XN_SCRIPT_MEMBER(W, AActor, LightHue, T::Byte());
@@ -238,6 +239,8 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, LightCone, T::Byte());
     XN_SCRIPT_BOOL(W, AActor, bLightIsDynamic);
     XN_SCRIPT_BOOL(W, AActor, bLightNotBaked);
+    // Sixteen bits, stored as their two bytes (the low first).
+    W.Prop("LightGroups", STRUCT_OFFSET(AActor, LightGroups), T::Byte(), 2);
     // Never stored; the reference keeps the actor's instance through collections.
     XN_SCRIPT_MEMBER(W, AActor, MeshInstance, T::Object(UMeshInstance::StaticClass()), 1, PF_Transient);
     XN_SCRIPT_MEMBER(W, AActor, SavedAnimInfo, T::Object(UKvAnimInfo::StaticClass()));
@@ -319,6 +322,10 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     W.Defaults<AActor>().DrawScale = 1.0f;
     W.Defaults<AActor>().DrawScale3D = FVector(1, 1, 1);
     W.Defaults<AActor>().bKeepInActorList = 1;
+    // Every actor and light in the first light group, lit by up to four
+    // lights (as many as the device takes).
+    W.Defaults<AActor>().LightGroups = 1;
+    W.Defaults<AActor>().MaxLights = 4;
     W.Finish();
 }
 
@@ -1071,6 +1078,8 @@ void ActorDefaults(AActor& Defaults)
     Defaults.DrawScale = Actor.DrawScale;
     Defaults.DrawScale3D = Actor.DrawScale3D;
     Defaults.bKeepInActorList = Actor.bKeepInActorList;
+    Defaults.LightGroups = Actor.LightGroups;
+    Defaults.MaxLights = Actor.MaxLights;
 }
 
 // The ocean actor's settings. Its primitive is native only (never stored).

@@ -152,6 +152,8 @@ void ActorDefaults(AActor& Defaults)
     Defaults.DrawScale = Actor.DrawScale;
     Defaults.DrawScale3D = Actor.DrawScale3D;
     Defaults.bKeepInActorList = Actor.bKeepInActorList;
+    Defaults.LightGroups = Actor.LightGroups;
+    Defaults.MaxLights = Actor.MaxLights;
 }
 
 // The script of native class C: its defaults start from its superclass's

@@ -97,6 +97,41 @@ void AddSampleTerrain(FMapWriter& Map)
     Terrain->Update(0.0f, 0, 0, 0, 0, 0);
 }
 
+// A dim grey ambient light (a quarter of full brightness).
+void SetSampleAmbient(AZoneInfo* Zone)
+{
+    Zone->AmbientHue = 0;
+    Zone->AmbientSaturation = 255;
+    Zone->AmbientBrightness = 64;
+}
+
+// The room's two lights: "SampleRoomLight", a steady white point light
+// 768 above the floor west of the doorway, reaching 1800 units, baked into
+// the room's light maps; "SamplePulseLight", a pulsing blue dynamic light
+// beside the crate (never baked; its record lights the actors near it),
+// reaching 625 units, its pulse a little under a second long.
+std::vector<AActor*> AddSampleLights(FMapWriter& Map)
+{
+    ALight* Room = (ALight*)Map.Add(ALight::StaticClass(), "SampleRoomLight");
+    Room->Location = FVector(512, 0, 256);
+    Room->LightType = 1;
+    Room->LightSaturation = 255;
+    Room->LightBrightness = 255.0f;
+    Room->LightRadius = 71.0f;
+    ALight* Pulse = (ALight*)Map.Add(ALight::StaticClass(), "SamplePulseLight");
+    Pulse->Location = FVector(256, 0, 64);
+    Pulse->LightType = 2;
+    Pulse->LightHue = 160;
+    Pulse->LightSaturation = 64;
+    Pulse->LightBrightness = 255.0f;
+    Pulse->LightRadius = 24.0f;
+    Pulse->LightPeriod = 40;
+    Pulse->bLightIsDynamic = 1;
+    for (ALight* Light : {Room, Pulse})
+        Light->bActorLight = 1;
+    return {Room, Pulse};
+}
+
 // The room's zones. West of a wall across the room at X = 1536 (64 thick,
 // with a doorway on the floor 256 wide and 512 high) the room stays zone 0,
 // where the player starts, with "SampleZone", zone 1: a terrain zone
@@ -114,8 +149,9 @@ void AddSampleTerrain(FMapWriter& Map)
 // The portals are invisible; their polygons and the pillar's are in the
 // brush "SamplePortalBrush". The floor shows "RoomFloor" (8 x 8, a grey
 // checker), the walls and the wall across the room "RoomWall" (8 x 8, brick
-// red rows).
-AZoneInfo* AddSampleZones(FMapWriter& Map, UPackage* Meshes)
+// red rows). The room's light-map pages are baked with Lights; the level
+// and every zone have the same dim grey ambient light.
+AZoneInfo* AddSampleZones(FMapWriter& Map, UPackage* Meshes, const std::vector<AActor*>& Lights)
 {
     constexpr FLOAT Wall = 1536.0f, Hall = 1792.0f, Floor = -512.0f, Door = 128.0f;
     UTexture* FloorTexture = MapTexture(Map, "RoomFloor", TEXF_RGBA8, 8, 8, [](INT X, INT Y, BYTE* Out) {
@@ -149,9 +185,16 @@ AZoneInfo* AddSampleZones(FMapWriter& Map, UPackage* Meshes)
     for (FBuilderSurface& Face : Pillar.Faces)
         Face.PolyFlags = PF_AntiPortal;
     Room.Solids.push_back(Pillar);
-    Room.Zones.push_back({FBox(FVector(-64, -64, Floor), FVector(64, 64, -448)), 1});
-    Room.Zones.push_back({FBox(FVector(Wall, -2048, Floor), FVector(Hall, 2048, 1024)), 2});
-    Room.Zones.push_back({FBox(FVector(Hall, -2048, Floor), FVector(2048, 2048, 1024)), 3});
+    AZoneInfo* Zone = (AZoneInfo*)Map.Add(AZoneInfo::StaticClass(), "SampleZone");
+    Zone->bTerrainZone = 1;
+    AZoneInfo* HallZone = (AZoneInfo*)Map.Add(AZoneInfo::StaticClass(), "SampleHallZone");
+    AZoneInfo* FarZone = (AZoneInfo*)Map.Add(AZoneInfo::StaticClass(), "SampleFarZone");
+    for (AZoneInfo* Info : {(AZoneInfo*)Map.Info, Zone, HallZone, FarZone})
+        SetSampleAmbient(Info);
+    Room.Zones.push_back({FBox(FVector(-64, -64, Floor), FVector(64, 64, -448)), 1, Zone});
+    Room.Zones.push_back({FBox(FVector(Wall, -2048, Floor), FVector(Hall, 2048, 1024)), 2, HallZone});
+    Room.Zones.push_back({FBox(FVector(Hall, -2048, Floor), FVector(2048, 2048, 1024)), 3, FarZone});
+    Room.Lights = Lights;
     const FBuilderSurface Portal{nullptr, PF_Portal | PF_Invisible};
     Room.Portals.push_back({FBox(FVector(Wall, -Door, Floor), FVector(Wall, Door, 0)), Portal});
     Room.Portals.push_back({FBox(FVector(Hall, -2048, Floor), FVector(Hall, 2048, 1024)), Portal});
@@ -162,11 +205,6 @@ AZoneInfo* AddSampleZones(FMapWriter& Map, UPackage* Meshes)
     delete Map.Level->Model;
     Map.Level->Model = Room.Build(Map.Level);
     Brush->Brush = Room.SurfaceBrushModel;
-    AZoneInfo* Zone = (AZoneInfo*)Map.Add(AZoneInfo::StaticClass(), "SampleZone");
-    Zone->bTerrainZone = 1;
-    Map.Level->Model->Zones[1].ZoneActor = Zone;
-    Map.Level->Model->Zones[2].ZoneActor = (AZoneInfo*)Map.Add(AZoneInfo::StaticClass(), "SampleHallZone");
-    Map.Level->Model->Zones[3].ZoneActor = (AZoneInfo*)Map.Add(AZoneInfo::StaticClass(), "SampleFarZone");
     for (auto [Name, At] : {std::pair("SampleFarCrate", FVector(2016, 256, Floor)),
                             std::pair("SampleHiddenCrate", FVector(2016, 0, Floor))})
     {
@@ -466,7 +504,7 @@ void WriteEntryMap(UPackage* Meshes)
     AddSoundSample(Map);
     AddSampleCoronaAndProjector(Map);
     AddSampleSoftBody(Map, Meshes);
-    AZoneInfo* Zone = AddSampleZones(Map, Meshes);
+    AZoneInfo* Zone = AddSampleZones(Map, Meshes, AddSampleLights(Map));
     Zone->Oceans.AddItem(Ocean);
     Zone->Oceans.AddItem(RoundOcean);
     AddSampleLightProjectors(Map, Zone);

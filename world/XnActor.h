@@ -396,7 +396,9 @@ public:
     DWORD bSortFirst : 1;
     // A light never handed to the render interface for meshes or BSP.
     DWORD bExcludeGeometry : 1;
-    // A light lights an actor when the low 11 bits of their groups meet.
+    DWORD : 16;
+    // A light lights an actor when the low 11 bits of their groups meet
+    // (script stores them as two bytes, the low first).
     _WORD LightGroups;
     // Added to the zones' ambient light (255: a pulse); the ambient light's
     // scale and offset (the result wraps at 256, not clamped).

@@ -465,13 +465,24 @@ protected:
             B.Walls[Face].Material = Face == BF_NegZ ? Floor : Wall;
         B.bLightMaps = 1;
         B.FloorVertices = 32;
+        // A steady white light near the far corner, baked into the pages.
+        static AActor* Light = [] {
+            AActor* L = ConstructObject<AActor>(AActor::StaticClass());
+            L->Location = FVector(-120, 150, 190);
+            L->LightType = 1;
+            L->LightSaturation = 255;
+            L->LightBrightness = 255.0f;
+            L->LightRadius = 15.0f;
+            return L;
+        }();
+        B.Lights.push_back(Light);
         UModel* M = B.Build();
         for (INT n = 0; n < M->Nodes.Num(); n++)
             PreCachePS2BspNode(M, M->Nodes(n), n);
         return M;
     }
     // One frame of the room from Eye towards Target: per section its nodes,
-    // with its material and the room's light map unless Unlit.
+    // with its material and its light-map page unless Unlit.
     void DrawRoom(UModel* M, const FVector& Eye, const FVector& Target, bool Unlit = false)
     {
         FMatrix Camera = BspLookAt(Eye, Target);
@@ -482,7 +493,8 @@ protected:
             for (INT n = 0; n < M->Nodes.Num(); n++)
                 if (M->Nodes(n).iSection == s)
                     Nodes.push_back(n);
-            RI->EnableLighting(0, 0, 1, Unlit ? nullptr : &M->LightMapTextures(0), 0, FSphere());
+            const INT Page = M->Sections(s).iLightMapTexture;
+            RI->EnableLighting(0, 0, 1, Unlit || Page < 0 ? nullptr : &M->LightMapTextures(Page), 0, FSphere());
             RI->SetMaterial((UMaterial*)M->Sections(s).Material, nullptr, nullptr);
             RI->RenderBspNodes(M, Nodes.data(), (INT)Nodes.size(), 0);
         }

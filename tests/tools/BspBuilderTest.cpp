@@ -2,10 +2,16 @@
 // walls, planes between cells, split faces and zones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cmath>
+#include <set>
 
 #include "tests/fixtures/BuilderRooms.h"
 #include "tests/fixtures/ThrowingError.h"
+#include "physics/XnModelLight.h"
+#include "render/lighting/XnLightMap.h"
+#include "world/XnActor.h"
 
 namespace
 {
@@ -140,4 +146,220 @@ TEST(BspBuilder, RefusesOverlappingBoxes)
     GError = &Error;
     EXPECT_NE(FatalMessage([&] { Builder.Build(); }).find("overlap"), std::string::npos);
     GError = Saved;
+}
+
+/*-----------------------------------------------------------------------------
+	Light maps.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// A steady white point light.
+AActor* PointLight(const FVector& At, FLOAT LightRadius, UBOOL bDynamic = 0)
+{
+    AActor* Light = ConstructObject<AActor>(AActor::StaticClass());
+    Light->Location = At;
+    Light->LightType = 1;
+    Light->LightSaturation = 255;
+    Light->LightBrightness = 255.0f;
+    Light->LightRadius = LightRadius;
+    Light->bLightIsDynamic = bDynamic;
+    return Light;
+}
+
+// A room 1024 square and 512 high with a pillar on its floor east of the
+// middle (its east face in the light's shadow), lit by Lights.
+UModel* LitRoom(std::vector<AActor*> Lights, FBspBuilder* Out = nullptr)
+{
+    FBspBuilder Builder;
+    Builder.Room = FBox(FVector(-512, -512, 0), FVector(512, 512, 512));
+    Builder.Solids.push_back(FBuilderBox(FBox(FVector(0, -64, 0), FVector(64, 64, 384))));
+    Builder.Portals.push_back({FBox(FVector(-512, -512, 500), FVector(512, 512, 500)), {nullptr, PF_Invisible}});
+    Builder.bLightMaps = 1;
+    Builder.Lights = std::move(Lights);
+    UModel* Model = Builder.Build();
+    if (Out)
+        *Out = Builder;
+    return Model;
+}
+
+// The page's colour (red, green, blue; alpha 0) at a point of the face of
+// node iNode.
+FColor PageColour(UModel* Model, INT iNode, const FVector& At)
+{
+    const FLightMap& Map = Model->LightMaps(Model->Nodes(iNode).iLightMap);
+    const FVector D = At - Map.Pan;
+    const INT X = (INT)((D | Map.UAxis) / Map.UAxis.SizeSquared()), Y = (INT)((D | Map.VAxis) / Map.VAxis.SizeSquared());
+    FStaticLightMapTexture& Page = Model->LightMapTextures(Map.TextureIndex).StaticTexture;
+    const FColor& C = Page.Palette[Page.Data[0]((Map.OffsetY + Y) * Page.Width + Map.OffsetX + X)];
+    return FColor(C.R, C.G, C.B, 0);
+}
+
+// The node of the floor piece under a point.
+INT FloorNode(UModel* Model, const FVector& At)
+{
+    for (INT i = 0; i < Model->Nodes.Num(); i++)
+    {
+        const FBspNode& Node = Model->Nodes(i);
+        if (!Node.NumVertices || Node.Plane.Z < 0.9f || Node.Plane.W != 0.0f)
+            continue;
+        FBox Box(0);
+        for (INT k = 0; k < Node.NumVertices; k++)
+            Box += Model->Points(Model->Verts(Node.iVertPool + k).pVertex);
+        if (At.X >= Box.Min.X && At.X <= Box.Max.X && At.Y >= Box.Min.Y && At.Y <= Box.Max.Y)
+            return i;
+    }
+    return INDEX_NONE;
+}
+} // namespace
+
+TEST(BspBuilderLightMaps, EveryDrawnFaceHasALightMapPlacedOnItsSectionsPage)
+{
+    UModel* Model = LitRoom({});
+    for (INT s = 0; s < Model->Sections.Num(); s++)
+    {
+        const FBspSection& Section = Model->Sections(s);
+        if (Section.PolyFlags & PF_Invisible)
+        {
+            EXPECT_EQ(Section.iLightMapTexture, INDEX_NONE) << "the invisible sheet";
+            continue;
+        }
+        ASSERT_GE(Section.iLightMapTexture, 0);
+        FLightMapTexture& Page = Model->LightMapTextures(Section.iLightMapTexture);
+        const INT W = Page.StaticTexture.Width, H = Page.StaticTexture.Height;
+        EXPECT_EQ(Page.StaticTexture.Format, TEXF_P8);
+        EXPECT_TRUE(std::has_single_bit((DWORD)W) && std::has_single_bit((DWORD)H) && H <= W);
+        EXPECT_EQ(Page.StaticTexture.Data[0].Num(), W * H);
+        // The page's light maps lie on it apart from each other.
+        std::vector<BYTE> Used((size_t)W * H, 0);
+        for (INT i : Page.LightMaps)
+        {
+            const FLightMap& Map = Model->LightMaps(i);
+            EXPECT_EQ(Map.TextureIndex, Section.iLightMapTexture);
+            ASSERT_LE(Map.OffsetX + Map.SizeX, W);
+            ASSERT_LE(Map.OffsetY + Map.SizeY, H);
+            for (INT y = 0; y < Map.SizeY; y++)
+                for (INT x = 0; x < Map.SizeX; x++)
+                    EXPECT_EQ(Used[(size_t)(Map.OffsetY + y) * W + Map.OffsetX + x]++, 0);
+        }
+        // Without lights, outside a level: the faces as they are (127, the
+        // device's 1.0).
+        for (BYTE Index : Page.StaticTexture.Data[0])
+            EXPECT_EQ(Page.StaticTexture.Palette[Index], FColor(127, 127, 127, 127));
+    }
+    // Each face's corners fall on the centres of its light map's corner
+    // texels, a texel every 32 units at most.
+    INT Faces = 0;
+    for (const FBspNode& Node : Model->Nodes)
+    {
+        if (!Node.NumVertices || (Model->Surfs(Node.iSurf).PolyFlags & PF_Invisible))
+            continue;
+        Faces++;
+        ASSERT_GE(Node.iLightMap, 0);
+        const FLightMap& Map = Model->LightMaps(Node.iLightMap);
+        EXPECT_LE(Map.UAxis.Size(), 32.0f);
+        EXPECT_LE(Map.VAxis.Size(), 32.0f);
+        const FLightMapTexture& Page = Model->LightMapTextures(Map.TextureIndex);
+        const FBspSection& Section = Model->Sections(Node.iSection);
+        for (INT k = 0; k < Node.NumVertices; k++)
+        {
+            const FBspVertex& V = Section.Vertices.Vertices(Node.iFirstVertex + k);
+            const FLOAT X = V.U2 * Page.StaticTexture.Width - Map.OffsetX, Y = V.V2 * Page.StaticTexture.Height - Map.OffsetY;
+            EXPECT_TRUE(std::fabs(X - 0.5f) < 1e-3f || std::fabs(X - (Map.SizeX - 0.5f)) < 1e-3f) << X;
+            EXPECT_TRUE(std::fabs(Y - 0.5f) < 1e-3f || std::fabs(Y - (Map.SizeY - 0.5f)) < 1e-3f) << Y;
+        }
+    }
+    EXPECT_EQ(Faces, Model->LightMaps.Num());
+}
+
+TEST(BspBuilderLightMaps, StaticLightsAreBakedWithTheirShadowsAndListedByTheLeavesTheyReach)
+{
+    AActor* Light = PointLight(FVector(-256, 0, 96), 15.0f); // reaches 400
+    FBspBuilder Builder;
+    UModel* Model = LitRoom({Light}, &Builder);
+    const INT Under = FloorNode(Model, FVector(-256, 0, 0));
+    const INT Behind = FloorNode(Model, FVector(150, 0, 0));
+    const INT Far = FloorNode(Model, FVector(-256, 450, 0));
+    ASSERT_GE(Under, 0);
+    ASSERT_GE(Behind, 0);
+    ASSERT_GE(Far, 0);
+    // At the light's foot: full light on the neutral base (127 + 254, held
+    // at 255); in the pillar's shadow and out of reach, the base alone.
+    EXPECT_EQ(PageColour(Model, Under, FVector(-256, 0, 0)), FColor(255, 255, 255, 0));
+    EXPECT_EQ(PageColour(Model, Behind, FVector(150, 0, 0)), FColor(127, 127, 127, 0)) << "shadowed";
+    EXPECT_EQ(PageColour(Model, Far, FVector(-256, 500, 0)), FColor(127, 127, 127, 0)) << "out of reach";
+    const FColor Side = PageColour(Model, Under, FVector(-256, 250, 0));
+    EXPECT_GT(Side.R, 127);
+    EXPECT_LT(Side.R, 255);
+    // The floor piece under the light keeps the light's shadow bitmap: its
+    // rectangle inside the light map, the light's foot seeing it.
+    const FLightMap& Map = Model->LightMaps(Model->Nodes(Under).iLightMap);
+    ASSERT_EQ(Map.Bitmaps.Num(), 1);
+    const FLightBitmap& B = Map.Bitmaps(0);
+    EXPECT_EQ(B.LightActor, Light);
+    EXPECT_TRUE(LightBitmapFits(Map, B, false));
+    for (const FBspNode& Node : Model->Nodes)
+        if (Node.NumVertices && Node.Plane.X < -0.9f && Node.Plane.W == -512.0f)
+            EXPECT_EQ(Model->LightMaps(Node.iLightMap).Bitmaps.Num(), 0) << "the east wall lies out of reach";
+
+    // The leaves whose cells the light reaches list it, the others nothing.
+    for (INT i = 0; i < Model->Leaves.Num(); i++)
+    {
+        const FBox& Cell = Builder.LeafCells[i];
+        const FVector Nearest(std::clamp(-256.0f, Cell.Min.X, Cell.Max.X), std::clamp(0.0f, Cell.Min.Y, Cell.Max.Y),
+                              std::clamp(96.0f, Cell.Min.Z, Cell.Max.Z));
+        const INT First = Model->Leaves(i).iPermeating;
+        if ((Nearest - Light->Location).SizeSquared() < 400.0f * 400.0f)
+        {
+            ASSERT_GE(First, 0) << i;
+            EXPECT_EQ(Model->Lights(First), Light);
+            EXPECT_EQ(Model->Lights(First + 1), nullptr);
+        }
+        else
+            EXPECT_EQ(First, INDEX_NONE) << i;
+    }
+}
+
+TEST(BspBuilderLightMaps, DynamicLightsAreNeitherBakedNorListed)
+{
+    UModel* Model = LitRoom({PointLight(FVector(-256, 0, 96), 15.0f, 1)});
+    for (FLightMapTexture& Page : Model->LightMapTextures)
+        for (BYTE Index : Page.StaticTexture.Data[0])
+            EXPECT_EQ(Page.StaticTexture.Palette[Index], FColor(127, 127, 127, 127));
+    EXPECT_EQ(Model->Lights.Num(), 0);
+    for (const FLeaf& Leaf : Model->Leaves)
+        EXPECT_EQ(Leaf.iPermeating, INDEX_NONE);
+}
+
+TEST(BspBuilderLightMaps, PagesAreReducedTo256Colours)
+{
+    // A few colours keep their exact values; a 64 x 64 gradient of 4,096
+    // takes all 256 entries, each texel within a few steps of its colour.
+    const struct
+    {
+        INT Colours;
+        INT Tolerance;
+    } Cases[] = {{3, 0}, {256, 0}, {4096, 8}};
+    for (const auto& Case : Cases)
+    {
+        SCOPED_TRACE(Case.Colours);
+        std::vector<FColor> Texels;
+        for (INT i = 0; i < Case.Colours; i++)
+            Texels.push_back(FColor((BYTE)(4 * (i % 64)), (BYTE)(4 * (i / 64)), 90, 255));
+        Texels.push_back(Texels[0]);
+        FColor Palette[256];
+        TArray<BYTE> Indices;
+        ReduceToPalette(Texels, Palette, Indices);
+        ASSERT_EQ(Indices.Num(), (INT)Texels.size());
+        INT Worst = 0;
+        std::set<BYTE> Used;
+        for (size_t i = 0; i < Texels.size(); i++)
+        {
+            const FColor& P = Palette[Indices((INT)i)];
+            Used.insert(Indices((INT)i));
+            Worst = std::max({Worst, std::abs(P.R - Texels[i].R), std::abs(P.G - Texels[i].G), std::abs(P.B - Texels[i].B)});
+        }
+        EXPECT_LE(Worst, Case.Tolerance);
+        EXPECT_EQ((INT)Used.size(), std::min(Case.Colours, 256));
+    }
 }

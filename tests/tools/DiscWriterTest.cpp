@@ -32,6 +32,8 @@
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 #include "physics/KScript.h"
+#include "physics/XnModelLight.h"
+#include "render/lighting/FDynamicLight.h"
 #include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
 #include "physics/XnPawn.h"
@@ -158,10 +160,10 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 33) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, fence, terrain, "
+    ASSERT_EQ(Level->Actors.Num(), 35) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, fence, terrain, "
                                           "two oceans, door, its point, three nodes, anti-portal, sound sample, corona "
-                                          "light, projector, soft body, lamp, ball, portal brush, three zones, two "
-                                          "crates, two light projectors, default physics volume";
+                                          "light, projector, soft body, lamp, ball, two lights, three zones, portal "
+                                          "brush, two crates, two light projectors, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     // A static crate, and a crate on the chain's head drawn by the chain.
@@ -817,6 +819,95 @@ TEST_F(DiscWriterTest, TheEntryLevelIsDrawnFromThePlayersEyeInThePassOrder)
     EXPECT_EQ(RI.Count("Skeletal"), 2);
     // A view of the whole level offers no corona light.
     EXPECT_EQ(GCoronaRender.Coronas[0].Actor, nullptr);
+    Viewport->Actor = nullptr;
+    appFree(Viewport);
+}
+
+// The entry room's two lights: a steady white one baked into the room's
+// light-map pages and a pulsing blue dynamic one whose record the level pass
+// remakes every frame and hands to the actors near it.
+TEST_F(DiscWriterTest, TheEntryRoomsLightsBakeItsPagesAndPulseOnItsActors)
+{
+    ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
+    ULevel* Level =
+        (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
+    ASSERT_NE(Level, nullptr);
+    ALight* Room = FindObject<ALight>(Level->GetOuter(), "SampleRoomLight");
+    ALight* Pulse = FindObject<ALight>(Level->GetOuter(), "SamplePulseLight");
+    ASSERT_NE(Room, nullptr);
+    ASSERT_NE(Pulse, nullptr);
+    EXPECT_EQ(Room->LightType, 1);
+    EXPECT_FALSE(Room->bLightIsDynamic);
+    EXPECT_EQ(Pulse->LightType, 2);
+    EXPECT_TRUE(Pulse->bLightIsDynamic);
+    for (AActor* A : {(AActor*)Room, (AActor*)Pulse, FindObject<AActor>(Level->GetOuter(), "SampleCrate")})
+    {
+        ASSERT_NE(A, nullptr);
+        EXPECT_EQ(A->LightGroups, 1) << A->GetName();
+        EXPECT_EQ(A->MaxLights, 4) << A->GetName();
+    }
+    EXPECT_TRUE(Room->bActorLight && Pulse->bActorLight);
+
+    // Every drawn section of the room has a page of 8-bit indices (its light
+    // maps were dropped after loading, the pages kept); some texels are lit
+    // above the ambient grey (64 / 255 at half strength: 31).
+    const INT Ambient = 255 * 64 / 255 / 2;
+    INT Brightest = 0;
+    for (const FBspSection& Section : Level->Model->Sections)
+    {
+        if (Section.PolyFlags & PF_Invisible)
+            continue;
+        ASSERT_GE(Section.iLightMapTexture, 0);
+        ASSERT_LT(Section.iLightMapTexture, Level->Model->LightMapTextures.Num());
+        FStaticLightMapTexture& Page = Level->Model->LightMapTextures(Section.iLightMapTexture).StaticTexture;
+        EXPECT_EQ(Page.Format, TEXF_P8);
+        EXPECT_EQ(Page.Data[0].Num(), Page.Width * Page.Height);
+        for (BYTE Index : Page.Data[0])
+        {
+            const FColor& C = Page.Palette[Index];
+            EXPECT_GE(C.R, Ambient - 1);
+            Brightest = std::max<INT>(Brightest, C.R);
+            EXPECT_EQ(C.R, C.G) << "white light on grey";
+        }
+    }
+    EXPECT_GT(Brightest, 2 * Ambient);
+
+    // Both reach the chain around the eye: the room light through the leaves'
+    // lists of static lights, the pulse through the walk, its colour blue and
+    // changing as its angle moves.
+    APlayerController* Player = (APlayerController*)UObject::StaticConstructObject(
+        LoadEngineClass("Engine.PlayerController"), Level->GetOuter(), NAME_None);
+    Player->XLevel = Level;
+    Player->Level = Level->GetLevelInfo();
+    UNullViewport* Viewport = NewBareObject<UNullViewport>("LightViewport");
+    Viewport->SizeX = 640;
+    Viewport->SizeY = 448;
+    Viewport->ScaleX = Viewport->ScaleY = 1.0f;
+    Viewport->Actor = Player;
+    FSkeletalDrawRecorder Device;
+    FPassRecorder RI;
+    Viewport->RI = &RI;
+    std::vector<std::string> Lit[2];
+    for (const FLOAT Time : {0.0f, 0.25f})
+    {
+        RI.Reset();
+        Level->GetLevelInfo()->TimeSeconds = Time;
+        FCameraSceneNode Eye(Viewport, Player, FVector(0, 0, 0), FRotator(0, 0, 0), 90.0f);
+        GTicks++;
+        Eye.Render(&RI);
+        const INT Skeletal = RI.Index("Skeletal");
+        for (INT i = 0; i < 2; i++)
+        {
+            const INT At = RI.Index("SetLight(" + std::to_string(i) + ", ");
+            ASSERT_GT(At, RI.Index("EnableLighting(1, "));
+            EXPECT_LT(At, Skeletal);
+            Lit[i].push_back(RI.Done()[At]);
+        }
+        EXPECT_LT(RI.Index("SetLight(2, "), 0) << "two lights";
+        ASSERT_NE(Pulse->DynamicLight, nullptr);
+        EXPECT_GT(Pulse->DynamicLight->Color.Z, Pulse->DynamicLight->Color.X) << "blue";
+    }
+    EXPECT_EQ(Lit[0][0] == Lit[0][1], Lit[1][0] != Lit[1][1]) << "the steady light stays, the pulse changes";
     Viewport->Actor = nullptr;
     appFree(Viewport);
 }
