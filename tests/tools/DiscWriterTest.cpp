@@ -796,6 +796,7 @@ TEST_F(DiscWriterTest, TheEntryLevelIsDrawnFromThePlayersEyeInThePassOrder)
     Viewport->Actor = Player;
     FSkeletalDrawRecorder Device;
     FPassRecorder RI;
+    RI.bReadsDeviceChain = true;
     Viewport->RI = &RI;
 
     FCameraSceneNode Eye(Viewport, Player, FVector(0, 0, 0), FRotator(0, 0, 0), 90.0f);

@@ -117,6 +117,7 @@ TEST_F(RenderLevelTest, ATopLevelPassDrawsInItsFixedOrder)
     for (const FCase& C : Cases)
     {
         SCOPED_TRACE(C.What);
+        F.RI.bReadsDeviceChain = true;
         F.RI.Reset();
         F.RI.bNightVision = C.bNightVision;
         Device.Device->bDepthBlurEnabled = 1;
