@@ -2,6 +2,7 @@
 // charts and their natives.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "engine/XnEventNames.h"
 #include "engine/XnGame.h"
@@ -50,11 +51,26 @@ constexpr BYTE PendingHitReaction = 10;
 constexpr INT BloodEffect = 2;
 
 // An event of the pawn or its controller; one its script does not declare
-// is skipped (a question then keeps the answer's start value).
-void SendDamageEvent(UObject* Receiver, const FName& Name, void* Parms = nullptr)
+// is skipped (a question then keeps the answer's start value). The event
+// runs on a block at least as large as its script's parameters, whatever
+// the native record's size; the answer of a script that declares one is
+// read back from where the script keeps it (into Answer, AnswerSize bytes).
+template <class TParms>
+void SendDamageEvent(UObject* Receiver, const FName& Name, TParms* Parms, void* Answer = nullptr,
+                     INT AnswerSize = 0)
 {
-    if (UFunction* Function = Receiver ? Receiver->FindFunction(Name) : nullptr)
-        Receiver->ProcessEvent(Function, Parms);
+    UFunction* Function = Receiver ? Receiver->FindFunction(Name) : nullptr;
+    if (!Function)
+        return;
+    alignas(16) BYTE Block[256] = {};
+    if (Function->ParameterSize > (INT)sizeof(Block))
+        return;
+    std::memcpy(Block, Parms, sizeof(TParms));
+    Receiver->ProcessEvent(Function, Block);
+    std::memcpy(Parms, Block, sizeof(TParms));
+    if (Answer && Function->ReturnValueOffset != 0xFFFF &&
+        Function->ReturnValueOffset + AnswerSize <= (INT)sizeof(Block))
+        std::memcpy(Answer, Block + Function->ReturnValueOffset, (size_t)AnswerSize);
 }
 
 // The hit-direction indicator of d, the shot's yaw off the pawn's facing:
@@ -263,7 +279,7 @@ INT AKvPawn::KvTakeDamage(INT KillValue, INT StunValue, APawn* InstigatedBy, FVe
         FEventVector Momentum;
         BYTE ReturnValue;
     } Part{HitLocation, Momentum, 0};
-    SendDamageEvent(this, KvENGINE_WhichBodyPartWasHit, &Part);
+    SendDamageEvent(this, KvENGINE_WhichBodyPartWasHit, &Part, &Part.ReturnValue, 1);
     if (bDeleteMe)
         return 0;
     const INT BodyPart = Part.ReturnValue;
