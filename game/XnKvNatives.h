@@ -76,7 +76,7 @@
     X(1871, UKvWeaponsManager, GetNextGadgetClass, ENGINE) \
     X(1872, UKvWeaponsManager, GetWeaponInfo, ENGINE) \
     X(1880, AKvActionSpot, IsNotInUse, ENGINE) \
-    X(1881, AKvPawn, ChangeAnimation, LATER) \
+    X(1881, AKvPawn, ChangeAnimation, BUILT) \
     X(1890, AKvHostageAI, UpdateReference, LATER) \
     X(1975, AKvPawn, TearGasAffected, BUILT) \
     X(1976, AKvPawn, TearGasAffectedFade, BUILT) \

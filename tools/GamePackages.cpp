@@ -70,6 +70,9 @@ const std::vector<FGameEvent>& GameEvents()
         return std::vector<FGameEvent>{
             // KvEngine.
             {"AKvPawn", "AttenuateEffect", {}},
+            {"AKvPawn", "PlayLandingAnimation", {{"ImpactVel", T::Float()}}},
+            {"AKvPawn", "PlayJump", {}},
+            {"AKvPawn", "PlayFalling", {}},
             {"AKvPawn", "EndOfGrenadeEffect", {{"Effect", T::Byte()}}},
             {"AKvPawn", "GetMaximumWounds", {Returns(T::Int())}},
             {"AKvPawn", "GetStanceReticuleModifier", {Returns(T::Float())}},

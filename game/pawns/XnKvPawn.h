@@ -190,8 +190,8 @@ public:
     {
     }
 
-    // Overrides, in slot order. SetBase and the animation hooks keep the
-    // engine's bodies until their code lands.
+    // Overrides, in slot order. SetBase and the weapon and idle animations
+    // keep the engine's bodies until their code lands.
     // Stores the rotation as given: no collision test.
     UBOOL SetRotation(FRotator NewRotation) override;
     UBOOL Tick(FLOAT DeltaTime, ELevelTick TickType) override;
@@ -216,6 +216,10 @@ public:
     FVector CheckForLedges(AActor*, FVector, FVector Delta, FVector, INT&, INT&, FLOAT) override { return Delta; }
     void physLadder(FLOAT DeltaTime, INT Iterations) override;
     void physicsRotation(FLOAT DeltaTime, FVector OldVelocity) override;
+    // The frame's movement animation (XnKvPawnAnim.cpp): queued special
+    // actions, the effect timer, lip-sync, turning in place, the
+    // directional blend, falling, the weapon raised or lowered.
+    void UpdateMovementAnimation(FLOAT DeltaTime) override;
     // Whether the pawn sees Other now: fog, the seen-once and team rules,
     // then for the enemy a line of sight alone, for another pawn
     // CheckSeePawn (bFlag is passed on).
@@ -241,13 +245,15 @@ public:
     virtual UBOOL GetNormalWeaponAnimation(FSTWeaponAnim&) { return 0; }
     virtual UBOOL GetPawnSpecificAnimation(FSTWeaponAnim&) { return 0; }
     virtual UBOOL HasPawnSpecificWeaponAnimation() { return 0; }
-    virtual void AnimateClimbing() {}
-    virtual void AnimateCrouchWalking() {}
-    virtual void AnimateCrouchTurning() {}
-    virtual void AnimateCrouchRunning() {}
-    virtual void AnimateStandTurning() {}
-    virtual void AnimateWalking() {}
-    virtual void AnimateRunning() {}
+    // The movement sets: MovementAnims (forward, left, back, right), the
+    // turns, and which directions play backwards.
+    virtual void AnimateClimbing();
+    virtual void AnimateCrouchWalking();
+    virtual void AnimateCrouchTurning();
+    virtual void AnimateCrouchRunning();
+    virtual void AnimateStandTurning();
+    virtual void AnimateWalking();
+    virtual void AnimateRunning();
     // Speaking starts the lip synchronisation; recorded until the animation
     // side exists.
     virtual void StartLipSynch(USound* Sound);
@@ -306,6 +312,7 @@ public:
     // the eyes there, then the pawn's reachability.
     UBOOL actorReachableFromLocation(AActor* Goal, FVector From);
     DECLARE_FUNCTION(execGetFiringStartPoint)
+    DECLARE_FUNCTION(execChangeAnimation)
     // The weapon in hand, when it is the game's; the skeletal mesh's
     // instance, when the mesh is skeletal.
     AKvEngineWeapon* WeaponInHand();
@@ -329,6 +336,10 @@ public:
     // answers the energy that passes through the body.
     INT KvTakeDamage(INT KillValue, INT StunValue, APawn* InstigatedBy, FVector HitLocation, FVector Momentum,
                      eTypeOfDamage DamageType, INT PreviousHits) override;
+    // A stance change: the weapon pose, the idle, the movement set.
+    void ChangeAnimation() override;
+    // The movement set for the stance (the idle without one).
+    void PlayMoving() override;
 
     DECLARE_FUNCTION(execGetStunResult)
     DECLARE_FUNCTION(execGetWoundResult)
@@ -366,6 +377,13 @@ protected:
                              INT bBuoyant);
 
 private:
+    // The frame update's pieces: the special pending actions; standing
+    // (turning in place) and moving (the directional blend), false when an
+    // event destroyed the pawn; the weapon raised or lowered.
+    void DeliverPendingActions();
+    UBOOL StandStill(USkeletalMeshInstance* Instance, FLOAT DeltaTime, FLOAT Step);
+    UBOOL MoveOn(USkeletalMeshInstance* Instance, FLOAT Step);
+    void UpdateWeaponRaised(FLOAT DeltaTime);
     // Whether the collision box can follow a turn to NewRotation. Until the
     // box's placement questions land: it can.
     UBOOL ColBoxMayTurn(const FRotator& NewRotation);
@@ -406,6 +424,7 @@ public:
     // A player's view; an AI member's grenade throw or its own firing
     // rotation.
     FRotator GetFiringRotation() override;
+    void AnimateStandTurning() override;
 
     virtual void PlayCrouchWaiting() {}
     virtual void PreNetReceive() {}
@@ -470,6 +489,13 @@ public:
     // by whether the weapon is ready.
     void calcVelocity(FVector AccelDir, FLOAT DeltaTime, FLOAT MaxSpeed, FLOAT Friction, INT bFluid, INT bBrake,
                       INT bBuoyant) override;
+    // Movement sets by the weapon's readiness and stance.
+    void AnimateCrouchRunning() override;
+    void AnimateStandTurning() override;
+    void AnimateWalking() override;
+    void AnimateRunning() override;
+    // A weapon in hand, not slung, alert below 4.
+    UBOOL HasReadyWeapon();
 
     virtual void PreNetReceive() {}
     virtual void PostNetReceive() {}
@@ -508,6 +534,12 @@ public:
     FName m_aRunAnims[4];
     FName m_aWalkAnims[4];
     FName m_aTurnAnims[2];
+
+    // Movement sets from the hostage's own animation names.
+    void AnimateCrouchWalking() override;
+    void AnimateStandTurning() override;
+    void AnimateWalking() override;
+    void AnimateRunning() override;
 
     AKvHostage()
         : m_aRunAnims{FName(E_NoInit), FName(E_NoInit), FName(E_NoInit), FName(E_NoInit)},
