@@ -9,7 +9,7 @@
 #include "game/objects/XnKvScriptedSequence.h"
 #include "game/objects/XnKvWallHit.h"
 #include "materials/XnCanvas.h"
-#include "materials/XnEmitter.h"
+#include "materials/particles/XnParticleSystem.h"
 #include "materials/XnFont.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
@@ -143,7 +143,7 @@ void InitAllWallHit(ULevel* Level)
         {
             AllmSparksIn[i] = Sparks;
             Sparks->RemoteRole = ROLE_None;
-            Sparks->bKilled = 0;
+            Sparks->bAutoDestroy = 0;
             Sparks->LifeSpan = 0.0f;
         }
     }

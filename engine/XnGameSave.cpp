@@ -9,7 +9,7 @@
 #include "engine/XnViewport.h"
 #include "console/KeptState.h"
 #include "engine/XnRenderDevice.h"
-#include "materials/XnEmitter.h"
+#include "materials/particles/XnParticleSystem.h"
 #include "materials/XnTexture.h"
 #include "mesh/XnKvAnimInfo.h"
 #include "mesh/XnPrimitive.h"
@@ -35,10 +35,10 @@ constexpr BYTE LoadingState = 1;
 // it lists).
 constexpr DWORD LoadKeepFlags = 0x04000000;
 
-// A reloaded particle emitter held back with no time left starts again
-// after these.
-constexpr FLOAT ReloadedSpawnDelay = 30.0f;
-constexpr FLOAT ReloadedSpawnTimeLeft = 5.0f;
+// A reloaded particle emitter whose automatic-reset timer has run out is
+// set to initialise again at its next tick, with these two timers.
+constexpr FLOAT ReloadedStartDelay = 30.0f;
+constexpr FLOAT ReloadedAutoResetDelay = 5.0f;
 // The pawn's grenade effect of a flash-bang.
 constexpr BYTE FlashBangEffect = 3;
 
@@ -252,11 +252,11 @@ UBOOL UGameEngine::LoadGame(const char* Filename)
         }
     for (AEmitter* Emitter : Emitters)
         for (UParticleEmitter* Particles : Emitter->Emitters)
-            if (Particles && Particles->bSpawnHeld && Particles->SpawnTimeLeft == 0.0f)
+            if (Particles && (Particles->EmitterFlags & EF_Initialized) && Particles->AutoResetLeft == 0.0f)
             {
-                Particles->bSpawnHeld = 0;
-                Particles->SpawnDelay = ReloadedSpawnDelay;
-                Particles->SpawnTimeLeft = ReloadedSpawnTimeLeft;
+                Particles->EmitterFlags &= ~EF_Initialized;
+                Particles->StartDelayLeft = ReloadedStartDelay;
+                Particles->AutoResetLeft = ReloadedAutoResetDelay;
             }
     Info->SaveGameState = 0;
     Level->BuildSkyZoneActors();

@@ -2,7 +2,7 @@
 
 #include "core/XnCoords.h"
 #include "engine/XnEngine.h"
-#include "materials/XnEmitter.h"
+#include "materials/particles/XnParticleSystem.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "physics/XnPawn.h"
 #include "sound/XnAudioSubsystem.h"

@@ -35,7 +35,7 @@
 #include "game/pawns/XnKvWeapons.h"
 #include "game/pawns/XnKvWeaponsManager.h"
 #include "materials/XnCanvas.h"
-#include "materials/XnEmitter.h"
+#include "materials/particles/XnParticleSystem.h"
 #include "materials/XnFont.h"
 #include "materials/XnMaterial.h"
 #include "render/resources/XnRenderResources.h"

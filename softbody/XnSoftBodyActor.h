@@ -2,20 +2,10 @@
 // to it; and the plain actor meant to hang on a soft body.
 #pragma once
 
+#include "materials/particles/XnRange.h"
 #include "script/XnStack.h"
 #include "softbody/XnSoftBody.h"
 #include "world/XnActor.h"
-
-struct FRange
-{
-    FLOAT Min = 0.0f;
-    FLOAT Max = 0.0f;
-};
-
-struct FRangeVector
-{
-    FRange X, Y, Z;
-};
 
 class AKvSoftBodyActor : public AActor
 {

@@ -6,7 +6,7 @@
 #include "engine/XnViewport.h"
 #include "game/XnKvGame.h"
 #include "game/XnKvReplicationInfo.h"
-#include "materials/XnEmitter.h"
+#include "materials/particles/XnParticleSystem.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
@@ -256,6 +256,9 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, MinCoronaSize, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, MaxCoronaSize, T::Float());
     XN_SCRIPT_BOOL(W, AActor, bDirectionalCorona);
+    XN_SCRIPT_MEMBER(W, AActor, ForceType, T::Byte());
+    XN_SCRIPT_MEMBER(W, AActor, ForceRadius, T::Float());
+    XN_SCRIPT_MEMBER(W, AActor, ForceScale, T::Float());
 
     UClass* Actor = AActor::StaticClass();
     UClass* Pawn = APawn::StaticClass();
@@ -947,21 +950,153 @@ void WriteInteractions(const FCoreScript& Core, const FEnginePackageOptions& Opt
     AddInteractionBody(Core, Add, W.Class()).WriteTo(Add);
 }
 
-// The particle emitter the impact pools of map loading hold, with the
-// particle emitters a saved game keeps.
-void WriteEffects()
+// The particle emitter with its designer settings (the run-time state is
+// native only), and the emitter actor that owns a list of them.
+void WriteEffects(const FCoreScript& Core)
 {
-    {
-        FScriptClassWriter W(XN_NATIVE_SCRIPT(UParticleEmitter));
-        XN_SCRIPT_BOOL(W, UParticleEmitter, bSpawnHeld);
-        XN_SCRIPT_MEMBER(W, UParticleEmitter, SpawnDelay, T::Float());
-        XN_SCRIPT_MEMBER(W, UParticleEmitter, SpawnTimeLeft, T::Float());
-        W.Finish();
-    }
-    FScriptClassWriter W(XN_NATIVE_SCRIPT(AEmitter));
-    XN_SCRIPT_BOOL(W, AEmitter, bKilled);
-    XN_SCRIPT_ARRAY(W, AEmitter, Emitters, T::Object(UParticleEmitter::StaticClass()));
+    using E = UParticleEmitter;
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(UParticleEmitter));
+    const FScriptType Vector = T::Struct(Core.Vector), Float = T::Float(), Int = T::Int(), Byte = T::Byte();
+    auto Struct = [&](const char* Name, INT Size, std::initializer_list<std::pair<const char*, std::pair<INT, FScriptType>>> Members) {
+        UStruct* S = W.NewStruct(Name);
+        FScriptStructWriter SW(S, Size);
+        for (const auto& [Member, Place] : Members)
+            SW.Prop(Member, Place.first, Place.second);
+        SW.Finish();
+        return T::Struct(S);
+    };
+    const FScriptType Range = Struct("Range", (INT)sizeof(FRange),
+                                     {{"Min", {STRUCT_OFFSET(FRange, Min), Float}}, {"Max", {STRUCT_OFFSET(FRange, Max), Float}}});
+    const FScriptType RangeVector =
+        Struct("RangeVector", (INT)sizeof(FRangeVector),
+               {{"X", {STRUCT_OFFSET(FRangeVector, X), Range}},
+                {"Y", {STRUCT_OFFSET(FRangeVector, Y), Range}},
+                {"Z", {STRUCT_OFFSET(FRangeVector, Z), Range}}});
+    const FScriptType Plane = Struct("Plane", (INT)sizeof(FPlane),
+                                     {{"X", {STRUCT_OFFSET(FPlane, X), Float}},
+                                      {"Y", {STRUCT_OFFSET(FPlane, Y), Float}},
+                                      {"Z", {STRUCT_OFFSET(FPlane, Z), Float}},
+                                      {"W", {STRUCT_OFFSET(FPlane, W), Float}}});
+    const FScriptType ColorScale =
+        Struct("ParticleColorScale", (INT)sizeof(FParticleColorScale),
+               {{"RelativeTime", {STRUCT_OFFSET(FParticleColorScale, RelativeTime), Float}},
+                {"Color", {STRUCT_OFFSET(FParticleColorScale, Color), T::Struct(Core.Color)}}});
+    const FScriptType TimeScale =
+        Struct("ParticleTimeScale", (INT)sizeof(FParticleTimeScale),
+               {{"RelativeTime", {STRUCT_OFFSET(FParticleTimeScale, RelativeTime), Float}},
+                {"RelativeSize", {STRUCT_OFFSET(FParticleTimeScale, RelativeSize), Float}}});
+    const FScriptType Sound =
+        Struct("ParticleSound", (INT)sizeof(FParticleSound),
+               {{"Sound", {STRUCT_OFFSET(FParticleSound, Sound), T::Object(USound::StaticClass())}},
+                {"Probability", {STRUCT_OFFSET(FParticleSound, Probability), Range}}});
+    XN_SCRIPT_MEMBER(W, E, CollisionSound, Byte);
+    XN_SCRIPT_MEMBER(W, E, CoordinateSystem, Byte);
+    XN_SCRIPT_MEMBER(W, E, NormalAxis, Byte);
+    XN_SCRIPT_MEMBER(W, E, StartShape, Byte);
+    XN_SCRIPT_MEMBER(W, E, OrientationSource, Byte);
+    XN_SCRIPT_MEMBER(W, E, DrawStyle, Byte);
+    XN_SCRIPT_MEMBER(W, E, VelocityDirection, Byte);
+    XN_SCRIPT_MEMBER(W, E, CollisionSpawnEmitter, Int);
+    XN_SCRIPT_MEMBER(W, E, CollisionSpawnCount, Int);
+    XN_SCRIPT_MEMBER(W, E, MaxParticles, Int);
+    XN_SCRIPT_MEMBER(W, E, LocationSourceEmitter, Int);
+    XN_SCRIPT_MEMBER(W, E, AlphaRef, Int);
+    XN_SCRIPT_MEMBER(W, E, USubdivisions, Int);
+    XN_SCRIPT_MEMBER(W, E, VSubdivisions, Int);
+    XN_SCRIPT_MEMBER(W, E, SubdivisionStart, Int);
+    XN_SCRIPT_MEMBER(W, E, SubdivisionEnd, Int);
+    XN_SCRIPT_MEMBER(W, E, VelocitySourceEmitter, Int);
+    XN_SCRIPT_MEMBER(W, E, PredictFloor, Int);
+    XN_SCRIPT_MEMBER(W, E, SpawningDisabled, Int);
+    XN_SCRIPT_BOOL(W, E, bCollideWorld);
+    XN_SCRIPT_BOOL(W, E, bCollidePlanes);
+    XN_SCRIPT_BOOL(W, E, bLimitBounces);
+    XN_SCRIPT_BOOL(W, E, bScaleSpawnedVelocity);
+    XN_SCRIPT_BOOL(W, E, bColorScale);
+    XN_SCRIPT_BOOL(W, E, bFadeOut);
+    XN_SCRIPT_BOOL(W, E, bFadeIn);
+    XN_SCRIPT_BOOL(W, E, bActorForces);
+    XN_SCRIPT_BOOL(W, E, bResetOnEdit);
+    XN_SCRIPT_BOOL(W, E, bRespawnDead);
+    XN_SCRIPT_BOOL(W, E, bDisableWhenDead);
+    XN_SCRIPT_BOOL(W, E, bAutoReset);
+    XN_SCRIPT_BOOL(W, E, bDisabled);
+    XN_SCRIPT_BOOL(W, E, bAlphaTest);
+    XN_SCRIPT_BOOL(W, E, bAcceptsProjectors);
+    XN_SCRIPT_BOOL(W, E, bZTest);
+    XN_SCRIPT_BOOL(W, E, bZWrite);
+    XN_SCRIPT_BOOL(W, E, bSpin);
+    XN_SCRIPT_BOOL(W, E, bDampSpinOnBounce);
+    XN_SCRIPT_BOOL(W, E, bSizeScale);
+    XN_SCRIPT_BOOL(W, E, bSizeByAge);
+    XN_SCRIPT_BOOL(W, E, bUniformSize);
+    XN_SCRIPT_BOOL(W, E, bAutoInitialRate);
+    XN_SCRIPT_BOOL(W, E, bBlendSubdivisions);
+    XN_SCRIPT_BOOL(W, E, bSubdivisionScale);
+    XN_SCRIPT_BOOL(W, E, bRandomSubdivision);
+    XN_SCRIPT_BOOL(W, E, bNoStencilMark);
+    XN_SCRIPT_MEMBER(W, E, ColorScaleRepeats, Float);
+    XN_SCRIPT_MEMBER(W, E, FadeOutStart, Float);
+    XN_SCRIPT_MEMBER(W, E, FadeInEnd, Float);
+    XN_SCRIPT_MEMBER(W, E, SizeScaleRepeats, Float);
+    XN_SCRIPT_MEMBER(W, E, SpawnRate, Float);
+    XN_SCRIPT_MEMBER(W, E, InitialSpawnRate, Float);
+    XN_SCRIPT_MEMBER(W, E, InactiveTimeout, Float);
+    XN_SCRIPT_MEMBER(W, E, RestSpeedSquared, Float);
+    XN_SCRIPT_MEMBER(W, E, MaxUpdateTime, Float);
+    XN_SCRIPT_MEMBER(W, E, WarmupRate, Float);
+    XN_SCRIPT_MEMBER(W, E, WarmupLifetimes, Float);
+    XN_SCRIPT_MEMBER(W, E, Texture, T::Object(UMaterial::StaticClass()));
+    XN_SCRIPT_MEMBER(W, E, GlowMaterial, T::Object(UMaterial::StaticClass()));
+    XN_SCRIPT_ARRAY(W, E, CollisionPlanes, Plane);
+    XN_SCRIPT_ARRAY(W, E, Sounds, Sound);
+    XN_SCRIPT_ARRAY(W, E, ColorScale, ColorScale);
+    XN_SCRIPT_ARRAY(W, E, SizeScale, TimeScale);
+    XN_SCRIPT_ARRAY(W, E, SubdivisionScale, Float);
+    XN_SCRIPT_MEMBER(W, E, Acceleration, Vector);
+    XN_SCRIPT_MEMBER(W, E, CollisionExtent, Vector);
+    XN_SCRIPT_MEMBER(W, E, BounceDamping, RangeVector);
+    XN_SCRIPT_MEMBER(W, E, MaxBounces, Range);
+    XN_SCRIPT_MEMBER(W, E, SpawnedVelocityScale, RangeVector);
+    XN_SCRIPT_MEMBER(W, E, CollisionSoundIndex, Range);
+    XN_SCRIPT_MEMBER(W, E, CollisionSoundChance, Range);
+    XN_SCRIPT_MEMBER(W, E, ColorMultiplierRange, RangeVector);
+    XN_SCRIPT_MEMBER(W, E, FadeOutFactor, Plane);
+    XN_SCRIPT_MEMBER(W, E, FadeInFactor, Plane);
+    XN_SCRIPT_MEMBER(W, E, AutoResetDelay, Range);
+    XN_SCRIPT_MEMBER(W, E, StartOffset, Vector);
+    XN_SCRIPT_MEMBER(W, E, StartBoxRange, RangeVector);
+    XN_SCRIPT_MEMBER(W, E, StartSphereRadius, Range);
+    XN_SCRIPT_MEMBER(W, E, StartPolarRange, RangeVector);
+    XN_SCRIPT_MEMBER(W, E, MassRange, Range);
+    XN_SCRIPT_MEMBER(W, E, OrientationOffset, T::Struct(Core.Rotator));
+    XN_SCRIPT_MEMBER(W, E, SpinDirectionChance, Vector);
+    XN_SCRIPT_MEMBER(W, E, SpinRateRange, RangeVector);
+    XN_SCRIPT_MEMBER(W, E, StartSpinRange, RangeVector);
+    XN_SCRIPT_MEMBER(W, E, SpinDamping, RangeVector);
+    XN_SCRIPT_MEMBER(W, E, OrientationNormal, Vector);
+    XN_SCRIPT_MEMBER(W, E, StartSizeRange, RangeVector);
+    XN_SCRIPT_MEMBER(W, E, StartAge, Range);
+    XN_SCRIPT_MEMBER(W, E, Lifetime, Range);
+    XN_SCRIPT_MEMBER(W, E, StartDelay, Range);
+    XN_SCRIPT_MEMBER(W, E, StartVelocityRange, RangeVector);
+    XN_SCRIPT_MEMBER(W, E, StartRadialSpeed, Range);
+    XN_SCRIPT_MEMBER(W, E, MaxVelocity, Vector);
+    XN_SCRIPT_MEMBER(W, E, VelocityLoss, RangeVector);
+    XN_SCRIPT_MEMBER(W, E, InheritedVelocityScale, RangeVector);
+    XN_SCRIPT_MEMBER(W, E, EmitterName, T::Str());
+    W.Function("SpawnParticle", {{"Amount", Int}}, nullptr, FUNC_Native);
     W.Finish();
+
+    FScriptClassWriter A(XN_NATIVE_SCRIPT(AEmitter));
+    XN_SCRIPT_BOOL(A, AEmitter, bAutoDestroy);
+    XN_SCRIPT_BOOL(A, AEmitter, bAutoReset);
+    XN_SCRIPT_MEMBER(A, AEmitter, SpawnDuration, Float);
+    XN_SCRIPT_ARRAY(A, AEmitter, Emitters, T::Object(UParticleEmitter::StaticClass()));
+    XN_SCRIPT_MEMBER(A, AEmitter, GlobalOffsetRange, RangeVector);
+    XN_SCRIPT_MEMBER(A, AEmitter, ResetDelayRange, Range);
+    A.Function("Kill", {}, nullptr, FUNC_Native);
+    A.Finish();
 }
 
 // The material classes with the fields stored packages set: sizes and
@@ -1545,7 +1680,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteControllers(Core, Options);
     WriteInteractions(Core, Options);
     WriteMissionDescription(Options);
-    WriteEffects();
+    WriteEffects(Core);
     WriteMaterials(Core);
     WriteNotifies(Core);
     WriteStaticMesh();

@@ -27,7 +27,7 @@
 #include "game/pawns/XnKvVoiceChat.h"
 #include "game/pawns/XnKvWeapons.h"
 #include "game/pawns/XnKvWeaponsManager.h"
-#include "materials/XnEmitter.h"
+#include "materials/particles/XnParticleSystem.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "script/XnStack.h"

@@ -17,7 +17,7 @@
 #include "tools/PackageFiles.h"
 #include "tools/ScriptClassWriter.h"
 #include "game/objects/XnKvWallHit.h"
-#include "materials/XnEmitter.h"
+#include "materials/particles/XnParticleSystem.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "physics/XnConvexVolume.h"

@@ -4,6 +4,7 @@
 #include "core/XnStandIns.h"
 #include "engine/XnEngine.h"
 #include "engine/XnViewport.h"
+#include "materials/particles/XnParticleSystem.h"
 #include "game/campaign/UKvGameOptions.h"
 #include "mesh/XnMeshInstance.h"
 #include "mesh/XnSkeletalMeshInstance.h"
@@ -338,8 +339,8 @@ UBOOL AActor::HasGlowMaterial()
 {
     if (DrawType == DT_StaticMesh && StaticMesh)
         return StaticMesh->HasGlowMaterial();
-    if (DrawType == DT_Particle && IsOfClassNamed(this, "Emitter"))
-        appNotBuiltYet("AEmitter glow materials");
+    if (DrawType == DT_Particle && IsA(AEmitter::StaticClass()))
+        return ((AEmitter*)this)->HasGlowingEmitter();
     return 0;
 }
 
@@ -440,8 +441,13 @@ void AActor::UpdateRenderData()
                     i++;
             }
     }
-    else if (DrawType == DT_Particle && IsOfClassNamed(this, "Emitter"))
-        appNotBuiltYet("AEmitter bounding box");
+    else if (DrawType == DT_Particle && IsA(AEmitter::StaticClass()))
+    {
+        // The particles' box, all leaves of it; an emitter without live
+        // particles stands at its location.
+        const FBox& Box = ((AEmitter*)this)->BoundingBox;
+        Model->BoxLeaves(Box.IsValid ? Box : FBox(Location, Location), Leaves);
+    }
     else if (UPrimitive* Primitive = GetPrimitive())
     {
         const FBox Local = Primitive->GetRenderBoundingBox(this);

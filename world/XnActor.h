@@ -503,6 +503,12 @@ public:
     USound* AmbientSound;
     FLOAT AmbientSoundRadius;
     INT EditorLabel[2];
+    // Particle forces: 1 pushes the particles of emitters it touches along
+    // its motion (other non-zero values only take part), within ForceRadius,
+    // scaled by ForceScale.
+    BYTE ForceType;
+    FLOAT ForceRadius;
+    FLOAT ForceScale;
 
     // Leaves what the object system filled from the defaults, names too;
     // every actor is visible in zones.

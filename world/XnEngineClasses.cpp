@@ -22,7 +22,7 @@
 #include "game/objects/XnKvWallHit.h"
 #include "engine/XnInput.h"
 #include "materials/XnCanvas.h"
-#include "materials/XnEmitter.h"
+#include "materials/particles/XnParticleSystem.h"
 #include "materials/XnMaterial.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "world/OffEngDummy.h"

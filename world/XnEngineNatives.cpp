@@ -7,6 +7,7 @@
 #include "core/XnStandIns.h"
 #include "engine/XnInteractionMaster.h"
 #include "game/campaign/UKvAbstractGameManager.h"
+#include "materials/particles/XnParticleSystem.h"
 #include "script/XnNative.h"
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
@@ -237,9 +238,11 @@ void InstallEngineNativeLookups()
     Slots[10] = &AsLookup<&FindEngineUInteractionNative>;
     Slots[11] = &AsLookup<&FindEngineAProjectorNative>;
     Slots[12] = &AsLookup<&FindEngineAVolumeNative>;
+    Slots[13] = &AsLookup<&FindEngineUParticleEmitterNative>;
     Slots[14] = &AsLookup<&FindEngineAKConstraintNative>;
     Slots[15] = &AsLookup<&FindEngineUInteractionMasterNative>;
     Slots[16] = &AsLookup<&FindEngineAPawnNative>;
+    Slots[17] = &AsLookup<&FindEngineAEmitterNative>;
     Slots[25] = &AsLookup<&FindKvGameUKvAbstractGameManagerNative>;
     InstallIpDrvNativeLookups();
 }

@@ -42,9 +42,8 @@ const Native* FindEngineAVolumeNative(const char* Name);
 const Native* FindEngineUInteractionNative(const char* Name);
 const Native* FindEngineUInteractionMasterNative(const char* Name);
 
-// Enters the core's two lookups (slots 0 and 1), the engine's twelve in their
-// slots of the packages' lookup list (2 to 8, 10, 12, 14, 15 and 16), the
-// network stubs' six (18 to 23) and the game manager's (25). Slots 9, 11, 13,
-// 17 and 24 (canvas, projector, particle emitter, emitter and menu
-// interaction natives) stay as they are until those natives exist.
+// Enters the core's two lookups (slots 0 and 1), the engine's in their
+// slots of the packages' lookup list (2 to 8 and 10 to 17), the network
+// stubs' six (18 to 23) and the game manager's (25). Slots 9 and 24 (canvas
+// and menu interaction natives) stay as they are until those natives exist.
 void InstallEngineNativeLookups();

@@ -6,7 +6,7 @@
 #include "engine/XnEngine.h"
 #include "engine/XnViewport.h"
 #include "materials/XnCanvas.h"
-#include "materials/XnEmitter.h"
+#include "materials/particles/XnParticleSystem.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "mesh/XnSkeletalMeshInstance.h"
@@ -472,7 +472,7 @@ void FDynamicActor::Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Li
         if (IsEmitter(Actor))
             for (UParticleEmitter* Emitter : ((AEmitter*)Actor)->Emitters)
                 if (Emitter)
-                    Emitter->bDrawn = 0;
+                    Emitter->EmitterFlags &= ~EF_Unseen;
         return;
     }
     Actor->LastRenderTime = LevelTimeOf(Actor);

@@ -3,7 +3,7 @@
 #include "engine/XnEngine.h"
 #include "engine/XnViewport.h"
 #include "materials/XnCanvas.h"
-#include "materials/XnEmitter.h"
+#include "materials/particles/XnParticleSystem.h"
 #include "materials/XnTexture.h"
 #include "physics/XnConvexVolume.h"
 #include "physics/XnPawn.h"

@@ -8,7 +8,7 @@
 #include "WorldTestActor.h"
 #include "WorldTestSupport.h"
 #include "engine/XnEngine.h"
-#include "materials/XnEmitter.h"
+#include "materials/particles/XnParticleSystem.h"
 #include "mesh/XnAnimNotify.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "sound/XnSound.h"
@@ -154,7 +154,7 @@ TEST(AnimNotify, DestroyEffectRemovesOnlyTheOwnersTaggedEffects)
         EXPECT_FALSE(Theirs->bDeleteMe) << "another owner's";
         EXPECT_FALSE(Untagged->bDeleteMe);
         EXPECT_EQ(Emitter->bDeleteMe, !bExpire);
-        EXPECT_EQ(Emitter->bKilled, bExpire) << "stopped instead of destroyed";
+        EXPECT_EQ(Emitter->bAutoDestroy, bExpire) << "stopped instead of destroyed";
     }
 }
 

@@ -9,7 +9,7 @@
 #include "game/objects/XnKvScriptedSequence.h"
 #include "game/objects/XnKvWallHit.h"
 #include "materials/XnCanvas.h"
-#include "materials/XnEmitter.h"
+#include "materials/particles/XnParticleSystem.h"
 #include "materials/XnFont.h"
 #include "render/XnSceneHooks.h"
 #include "world/XnEngineClasses.h"
@@ -276,7 +276,7 @@ TEST_F(LevelPrepTest, ThePoolsHoldOneImpactActorPerEffectClassFound)
     AEmitter* Sparks = AllmSparksIn[0];
     EXPECT_STREQ(Sparks->GetClass()->GetName(), "KvBrickSparks");
     EXPECT_EQ(Sparks->RemoteRole, ROLE_None);
-    EXPECT_FALSE(Sparks->bKilled);
+    EXPECT_FALSE(Sparks->bAutoDestroy);
     EXPECT_EQ(Sparks->LifeSpan, 0.0f);
 
     // The collector keeps them, and the level they lie in, even when nothing

@@ -7,7 +7,7 @@
 #include "core/XnPackage.h"
 #include "engine/XnInteraction.h"
 #include "engine/XnViewport.h"
-#include "materials/XnEmitter.h"
+#include "materials/particles/XnParticleSystem.h"
 #include "materials/XnTexture.h"
 #include "mesh/XnKvAnimInfo.h"
 #include "mesh/XnTerrainInfo.h"
@@ -364,11 +364,10 @@ TEST_F(SaveGameTest, ALoadRebuildsWhatTheLevelHolds)
 
     APawn* Pawn = (APawn*)Level->SpawnActor(ALevelTestPawn::StaticClass());
     Controller->Pawn = Pawn;
-    // Saved, and so loaded back: the particle emitters' timings and the
-    // pawn's grenade effect.
-    Spent->bSpawnHeld = 1;
-    Waiting->bSpawnHeld = 1;
-    Waiting->SpawnTimeLeft = 2.0f;
+    // Saved, and so loaded back: the particle emitters' settings (a loaded
+    // emitter initialises, drawing its automatic-reset timer) and the pawn's
+    // grenade effect.
+    Waiting->AutoResetDelay = {2.0f, 2.0f};
     Pawn->GrenadeEffectType = 3;
     Pawn->GrenadeEffectTime = 1.5f;
 
@@ -408,12 +407,14 @@ TEST_F(SaveGameTest, ALoadRebuildsWhatTheLevelHolds)
     Restored->SetActor(Dancer);
     EXPECT_FLOAT_EQ(Restored->Channels(1).Frame, 0.5f);
 
-    EXPECT_FALSE(Spent->bSpawnHeld);
-    EXPECT_FLOAT_EQ(Spent->SpawnDelay, 30.0f);
-    EXPECT_FLOAT_EQ(Spent->SpawnTimeLeft, 5.0f);
-    EXPECT_TRUE(Waiting->bSpawnHeld);
-    EXPECT_FLOAT_EQ(Waiting->SpawnDelay, 0.0f);
-    EXPECT_FLOAT_EQ(Waiting->SpawnTimeLeft, 2.0f);
+    // An emitter whose reset timer ran out initialises again at its next
+    // tick; one with time left is left as it is.
+    EXPECT_FALSE(Spent->EmitterFlags & EF_Initialized);
+    EXPECT_FLOAT_EQ(Spent->StartDelayLeft, 30.0f);
+    EXPECT_FLOAT_EQ(Spent->AutoResetLeft, 5.0f);
+    EXPECT_TRUE(Waiting->EmitterFlags & EF_Initialized);
+    EXPECT_FLOAT_EQ(Waiting->StartDelayLeft, 0.0f);
+    EXPECT_FLOAT_EQ(Waiting->AutoResetLeft, 2.0f);
 
     EXPECT_TRUE(Pawn->bFlashPending);
     EXPECT_FALSE(bStartFlash);

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "SceneFixture.h"
-#include "materials/XnEmitter.h"
+#include "materials/particles/XnParticleSystem.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "mesh/XnStaticMesh.h"
@@ -229,7 +229,7 @@ TEST_F(DynamicActorTest, HeatVisionSkipsActorsWithoutHeat)
     AEmitter* Emitter = F.Spawn<AEmitter>();
     Emitter->DrawType = DT_Particle;
     UParticleEmitter* Particles = ConstructObject<UParticleEmitter>(UParticleEmitter::StaticClass(), F.Package);
-    Particles->bDrawn = 1;
+    Particles->EmitterFlags = EF_Unseen;
     Emitter->Emitters.AddItem(Particles);
     A->LastRenderTime = 3.0f;
     A->LastRenderTick = 7;
@@ -239,7 +239,7 @@ TEST_F(DynamicActorTest, HeatVisionSkipsActorsWithoutHeat)
     EXPECT_EQ(A->LastRenderTime, 3.0f);
     EXPECT_EQ(A->LastRenderTick, 7);
     Draw(Emitter);
-    EXPECT_FALSE(Particles->bDrawn) << "an emitter held back clears its emitters' drawn flags";
+    EXPECT_FALSE(Particles->EmitterFlags & EF_Unseen) << "an emitter held back clears its emitters' drawn flags";
 
     A->HeatValue = 200;
     EXPECT_EQ(Draw(A), 1);

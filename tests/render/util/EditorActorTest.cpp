@@ -8,7 +8,7 @@
 
 #include "engine/XnGlobalTempObjects.h"
 #include "materials/XnCanvas.h"
-#include "materials/XnEmitter.h"
+#include "materials/particles/XnParticleSystem.h"
 #include "physics/XnMover.h"
 #include "physics/XnPawn.h"
 #include "render/projectors/AProjector.h"
