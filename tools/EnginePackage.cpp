@@ -950,6 +950,8 @@ void WriteInteractions(const FCoreScript& Core, const FEnginePackageOptions& Opt
     AddInteractionBody(Core, Add, W.Class()).WriteTo(Add);
 }
 
+void ActorDefaults(AActor& Defaults);
+
 // The particle emitter with its designer settings (the run-time state is
 // native only), and the emitter actor that owns a list of them.
 void WriteEffects(const FCoreScript& Core)
@@ -1086,6 +1088,20 @@ void WriteEffects(const FCoreScript& Core)
     XN_SCRIPT_MEMBER(W, E, InheritedVelocityScale, RangeVector);
     XN_SCRIPT_MEMBER(W, E, EmitterName, T::Str());
     W.Function("SpawnParticle", {{"Amount", Int}}, nullptr, FUNC_Native);
+    // The defaults: no source emitters, plain colour, undamped bounces, fades
+    // to nothing, particles that never freeze.
+    UParticleEmitter& D = W.Defaults<UParticleEmitter>();
+    D.CollisionSpawnEmitter = D.LocationSourceEmitter = D.VelocitySourceEmitter = -1;
+    D.MaxParticles = 10;
+    D.Lifetime = {4.0f, 4.0f};
+    D.MaxUpdateTime = 1e9f;
+    D.bZTest = 1;
+    const FRange One{1.0f, 1.0f};
+    D.ColorMultiplierRange = D.BounceDamping = D.SpinDamping = D.SpawnedVelocityScale = D.InheritedVelocityScale =
+        FRangeVector{One, One, One};
+    D.StartSizeRange = FRangeVector{{10.0f, 10.0f}, {10.0f, 10.0f}, {10.0f, 10.0f}};
+    D.CollisionSoundChance = One;
+    D.FadeOutFactor = D.FadeInFactor = FPlane(1, 1, 1, 1);
     W.Finish();
 
     FScriptClassWriter A(XN_NATIVE_SCRIPT(AEmitter));
@@ -1096,6 +1112,8 @@ void WriteEffects(const FCoreScript& Core)
     XN_SCRIPT_MEMBER(A, AEmitter, GlobalOffsetRange, RangeVector);
     XN_SCRIPT_MEMBER(A, AEmitter, ResetDelayRange, Range);
     A.Function("Kill", {}, nullptr, FUNC_Native);
+    ActorDefaults(A.Defaults<AEmitter>());
+    A.Defaults<AEmitter>().DrawType = DT_Particle;
     A.Finish();
 }
 

@@ -448,6 +448,51 @@ void BuildSampleSoftBody(UKvSoftBody* Body)
     Body->BoundingBox = Body->Bounds;
 }
 
+// A particle emitter in Outer with the package's defaults.
+UParticleEmitter* NewSampleEmitter(UObject* Outer, const char* Name)
+{
+    return (UParticleEmitter*)UObject::StaticConstructObject(UParticleEmitter::StaticClass(), Outer, FName(Name));
+}
+
+// A fountain of sprites, sparks bouncing on the floor and a beam's points:
+// three emitters of one effect (their kinds' drawing comes later).
+void AddSampleEmitter(FMapWriter& Map)
+{
+    AEmitter* Effect = (AEmitter*)Map.Add(AEmitter::StaticClass(), "SampleEmitter");
+    Effect->Location = FVector(-128, -128, 64);
+    UParticleEmitter* Sprites = NewSampleEmitter(Map.Level, "SampleSprites");
+    Sprites->MaxParticles = 40;
+    Sprites->StartShape = PSS_Box;
+    Sprites->StartBoxRange = {{-16, 16}, {-16, 16}, {0, 8}};
+    Sprites->InitialSpawnRate = Sprites->SpawnRate = 20.0f;
+    Sprites->Lifetime = {2.0f, 2.0f};
+    Sprites->bRespawnDead = 1;
+    Sprites->StartVelocityRange = {{-10, 10}, {-10, 10}, {40, 60}};
+    Sprites->Acceleration = FVector(0, 0, -20);
+    Sprites->bColorScale = 1;
+    Sprites->ColorScale.AddItem({0.5f, FColor(255, 160, 64, 255)});
+    Sprites->ColorScale.AddItem({1.0f, FColor(64, 64, 64, 255)});
+    UParticleEmitter* Sparks = NewSampleEmitter(Map.Level, "SampleSparks");
+    Sparks->MaxParticles = 16;
+    Sparks->InitialSpawnRate = 16.0f;
+    Sparks->SpawnRate = 8.0f;
+    Sparks->Lifetime = {0.5f, 1.5f};
+    Sparks->StartVelocityRange = {{-80, 80}, {-80, 80}, {100, 200}};
+    Sparks->Acceleration = FVector(0, 0, -400);
+    Sparks->bCollidePlanes = 1;
+    Sparks->CollisionPlanes.AddItem(FPlane(0, 0, 1, -64));
+    Sparks->BounceDamping = {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}};
+    Sparks->bLimitBounces = 1;
+    Sparks->MaxBounces = {3.0f, 3.0f};
+    UParticleEmitter* Beam = NewSampleEmitter(Map.Level, "SampleBeam");
+    Beam->MaxParticles = 4;
+    Beam->InitialSpawnRate = Beam->SpawnRate = 4.0f;
+    Beam->Lifetime = {1.0f, 1.0f};
+    Beam->StartVelocityRange = {{100, 100}, {0, 0}, {0, 0}};
+    for (UParticleEmitter* E : {Sprites, Sparks, Beam})
+        Effect->Emitters.AddItem(E);
+}
+
 void WriteEntryMap(UPackage* Meshes)
 {
     FMapWriter Map("Entry", nullptr, 1);
@@ -503,6 +548,7 @@ void WriteEntryMap(UPackage* Meshes)
     AddSampleDoor(Map);
     AddSoundSample(Map);
     AddSampleCoronaAndProjector(Map);
+    AddSampleEmitter(Map);
     AddSampleSoftBody(Map, Meshes);
     AZoneInfo* Zone = AddSampleZones(Map, Meshes, AddSampleLights(Map));
     Zone->Oceans.AddItem(Ocean);
@@ -540,7 +586,18 @@ void WriteStandInPackages()
 {
     // Two impact effects: bricks throw sparks, glass does not.
     UPackage* SFX = UObject::CreatePackage(nullptr, "KvSFX");
+    // The bricks' sparks: one burst that fills its pool, then dies out; the
+    // effect destroys itself (the pooled one is kept).
     FScriptClassWriter Sparks(SFX, "KvBrickSparks", AEmitter::StaticClass());
+    UParticleEmitter* Burst = NewSampleEmitter(SFX, "BrickSparksBurst");
+    Burst->MaxParticles = 12;
+    Burst->InitialSpawnRate = 60.0f;
+    Burst->SpawnRate = 0.0f;
+    Burst->Lifetime = {0.3f, 0.6f};
+    Burst->StartVelocityRange = {{50, 150}, {-50, 50}, {-50, 50}};
+    Burst->Acceleration = FVector(0, 0, -400);
+    Sparks.Defaults<AEmitter>().bAutoDestroy = 1;
+    Sparks.Defaults<AEmitter>().Emitters.AddItem(Burst);
     Sparks.Finish();
     FScriptClassWriter Brick(SFX, "KvBrickEffect", AKvWallHit::StaticClass());
     Brick.Defaults<AKvWallHit>().m_SparksClass = Sparks.Class();

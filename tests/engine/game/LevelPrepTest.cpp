@@ -4,6 +4,8 @@
 // pools and the closing fade.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "GameTestSupport.h"
 #include "core/XnPackage.h"
 #include "game/objects/XnKvScriptedSequence.h"
@@ -278,6 +280,22 @@ TEST_F(LevelPrepTest, ThePoolsHoldOneImpactActorPerEffectClassFound)
     EXPECT_EQ(Sparks->RemoteRole, ROLE_None);
     EXPECT_FALSE(Sparks->bAutoDestroy);
     EXPECT_EQ(Sparks->LifeSpan, 0.0f);
+    // Its class's burst of sparks, in an emitter of its own: it fills its
+    // pool, dies out and the pooled effect waits, finished.
+    ASSERT_EQ(Sparks->Emitters.Num(), 1);
+    UParticleEmitter* Burst = Sparks->Emitters(0);
+    ASSERT_NE(Burst, nullptr);
+    EXPECT_NE(Burst, ((AEmitter*)Sparks->GetClass()->GetDefaultObject())->Emitters(0));
+    EXPECT_TRUE(Sparks->EmitterActorFlags & AF_SpawnedAtRunTime);
+    INT Most = 0;
+    for (INT Tick = 0; Tick < 50; Tick++)
+    {
+        Sparks->Tick(0.05f, LEVELTICK_All);
+        Most = std::max(Most, Burst->ActiveParticles);
+    }
+    EXPECT_EQ(Most, 12);
+    EXPECT_TRUE(Sparks->EmitterActorFlags & AF_Finished);
+    EXPECT_FALSE(Sparks->bDeleteMe);
 
     // The collector keeps them, and the level they lie in, even when nothing
     // else refers to it.

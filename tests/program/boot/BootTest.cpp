@@ -17,6 +17,7 @@
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
+#include "materials/particles/XnParticleSystem.h"
 #include "mesh/AEOceanInfo.h"
 #include "mesh/XnMesh.h"
 #include "mesh/XnMeshInstance.h"
@@ -315,6 +316,36 @@ TEST_F(BootTest, TheEntryLevelsDoorOpensAlongItsPaths)
         Engine->Tick(0.02f);
     EXPECT_EQ(Door->Location, Open);
     EXPECT_FALSE(Door->bInterpolating);
+}
+
+TEST_F(BootTest, TheEntryLevelsEmittersRunTheirParticles)
+{
+    Boot("");
+    AEmitter* Effect = FindObject<AEmitter>(Engine->GLevel->GetOuter(), "SampleEmitter");
+    ASSERT_NE(Effect, nullptr);
+    ASSERT_EQ(Effect->Emitters.Num(), 3);
+    // The run's generator, seeded: the counts are the same on every run.
+    appRandInit(116);
+    SRandSeed = 0;
+    auto Live = [](const UParticleEmitter* E) {
+        INT Count = 0;
+        for (INT i = 0; i < E->ActiveParticles; i++)
+            Count += (E->Particles(i).Flags & PTF_Active) != 0;
+        return Count;
+    };
+    std::vector<INT> Counts;
+    for (INT Frame = 1; Frame <= 100; Frame++)
+    {
+        Engine->Tick(0.02f);
+        if (Frame % 25 == 0)
+        {
+            for (const UParticleEmitter* E : Effect->Emitters)
+                Counts.push_back(Live(E));
+        }
+    }
+    // Every half second: sprites at 20 a second for 2 s each (the first tick
+    // initialises), sparks of random lives and bounces, the beam's points.
+    EXPECT_EQ(Counts, (std::vector<INT>{9, 8, 1, 19, 15, 3, 29, 11, 4, 39, 11, 4}));
 }
 
 TEST_F(BootTest, TheEntryLevelsOceanRunsWithTheLevelAndGetsItsSurfaceFromACollection)
