@@ -160,10 +160,11 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 35) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, fence, terrain, "
-                                          "two oceans, door, its point, three nodes, anti-portal, sound sample, corona "
-                                          "light, projector, soft body, lamp, ball, two lights, three zones, portal "
-                                          "brush, two crates, two light projectors, default physics volume";
+    ASSERT_EQ(Level->Actors.Num(), 36) << "info, brush, two chains, three crates, the crate's lamp, the chain's "
+                                          "tag, fence, terrain, two oceans, door, its point, three nodes, "
+                                          "anti-portal, sound sample, corona light, projector, particle effect, "
+                                          "soft body, lamp, ball, two lights, three zones, portal brush, two "
+                                          "crates, two light projectors, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     // A static crate, and a crate on the chain's head drawn by the chain.

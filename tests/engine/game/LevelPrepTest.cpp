@@ -164,11 +164,12 @@ TEST_F(LevelPrepTest, TheSkyZoneListPutsSortedActorsLast)
     Place("Unseen", 5, 0);
     AEmitter* Emitter = Fixture.Spawn<AEmitter>();
     Emitter->Region.ZoneNumber = 5;
-    // A brush is drawn in the sorted pass.
+    // A brush is drawn in the sorted pass, and so is an emitter (of the
+    // particle draw type by default).
     B->DrawType = DT_Brush;
     Level->BuildSkyZoneActors();
     EXPECT_EQ(std::vector<AActor*>(Level->SkyZoneActors.begin(), Level->SkyZoneActors.end()),
-              (std::vector<AActor*>{Emitter, C, A, B}));
+              (std::vector<AActor*>{C, A, B, Emitter}));
 }
 
 TEST_F(LevelPrepTest, TerroristClassesComeNonEmptyFirst)
