@@ -1111,6 +1111,8 @@ void WriteEffects(const FCoreScript& Core)
     XN_SCRIPT_ARRAY(A, AEmitter, Emitters, T::Object(UParticleEmitter::StaticClass()));
     XN_SCRIPT_MEMBER(A, AEmitter, GlobalOffsetRange, RangeVector);
     XN_SCRIPT_MEMBER(A, AEmitter, ResetDelayRange, Range);
+    // Never stored; the reference keeps the shared material through collections.
+    XN_SCRIPT_MEMBER(A, AEmitter, ParticleMaterial, T::Object(UParticleMaterial::StaticClass()), 1, PF_Transient);
     A.Function("Kill", {}, nullptr, FUNC_Native);
     ActorDefaults(A.Defaults<AEmitter>());
     A.Defaults<AEmitter>().DrawType = DT_Particle;
