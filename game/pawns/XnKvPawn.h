@@ -7,6 +7,8 @@
 // their virtual slots as their code lands.
 #pragma once
 
+#include <cstring>
+
 #include "game/pawns/XnKvAIController.h"
 #include "physics/XnPawn.h"
 
@@ -29,6 +31,29 @@ struct FEventVector
     FEventVector(const FVector& V) : X(V.X), Y(V.Y), Z(V.Z) {}
     operator FVector() const { return FVector(X, Y, Z); }
 };
+
+// A script event of a game object; one its script does not declare
+// is skipped (a question then keeps the answer's start value). The event
+// runs on a block at least as large as its script's parameters, whatever
+// the native record's size; the answer of a script that declares one is
+// read back from where the script keeps it (into Answer, AnswerSize bytes).
+template <class TParms>
+inline void SendKvEvent(UObject* Receiver, const FName& Name, TParms* Parms, void* Answer = nullptr,
+                        INT AnswerSize = 0)
+{
+    UFunction* Function = Receiver ? Receiver->FindFunction(Name) : nullptr;
+    if (!Function)
+        return;
+    alignas(16) BYTE Block[256] = {};
+    if (Function->ParameterSize > (INT)sizeof(Block))
+        return;
+    std::memcpy(Block, Parms, sizeof(TParms));
+    Receiver->ProcessEvent(Function, Block);
+    std::memcpy(Parms, Block, sizeof(TParms));
+    if (Answer && Function->ReturnValueOffset != 0xFFFF &&
+        Function->ReturnValueOffset + AnswerSize <= (INT)sizeof(Block))
+        std::memcpy(Answer, Block + Function->ReturnValueOffset, (size_t)AnswerSize);
+}
 
 // The kind of pawn, kept in PawnType.
 enum EPawnType : BYTE

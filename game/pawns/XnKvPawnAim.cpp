@@ -382,8 +382,7 @@ FRotator AKvPawn::GetViewRotation()
         }
     m_rViewRotation = Controller->Rotation + GetBlendedRotationOffset();
     FEventVector Eye(FVector(0, 0, 0));
-    if (UFunction* Function = FindFunction(KvENGINE_EyePosition))
-        ProcessEvent(Function, &Eye);
+    SendKvEvent(this, KvENGINE_EyePosition, &Eye);
     EyeLocation = Location + (FVector)Eye;
     return m_rViewRotation;
 }
@@ -512,8 +511,7 @@ FRotator AKvTalvern::GetFiringRotation()
             FEventVector Point;
             FRotator ReturnValue;
         } Parms{nullptr, AI->m_vGrenadeTarget, Controller->Rotation};
-        if (UFunction* Function = AI->FindFunction(KvENGINE_GetGrenadeDirection))
-            AI->ProcessEvent(Function, &Parms);
+        SendKvEvent(AI, KvENGINE_GetGrenadeDirection, &Parms, &Parms.ReturnValue, (INT)sizeof(FRotator));
         return Parms.ReturnValue;
     }
     return m_rFiringRotation;

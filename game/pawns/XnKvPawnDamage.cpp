@@ -50,29 +50,6 @@ constexpr BYTE PendingHitReaction = 10;
 // The wall-hit effect of blood.
 constexpr INT BloodEffect = 2;
 
-// An event of the pawn or its controller; one its script does not declare
-// is skipped (a question then keeps the answer's start value). The event
-// runs on a block at least as large as its script's parameters, whatever
-// the native record's size; the answer of a script that declares one is
-// read back from where the script keeps it (into Answer, AnswerSize bytes).
-template <class TParms>
-void SendDamageEvent(UObject* Receiver, const FName& Name, TParms* Parms, void* Answer = nullptr,
-                     INT AnswerSize = 0)
-{
-    UFunction* Function = Receiver ? Receiver->FindFunction(Name) : nullptr;
-    if (!Function)
-        return;
-    alignas(16) BYTE Block[256] = {};
-    if (Function->ParameterSize > (INT)sizeof(Block))
-        return;
-    std::memcpy(Block, Parms, sizeof(TParms));
-    Receiver->ProcessEvent(Function, Block);
-    std::memcpy(Parms, Block, sizeof(TParms));
-    if (Answer && Function->ReturnValueOffset != 0xFFFF &&
-        Function->ReturnValueOffset + AnswerSize <= (INT)sizeof(Block))
-        std::memcpy(Answer, Block + Function->ReturnValueOffset, (size_t)AnswerSize);
-}
-
 // The hit-direction indicator of d, the shot's yaw off the pawn's facing:
 // 0 for a shot from behind (d within 0x1000 of 0), 4 from the front, each
 // of the others an eighth of a turn.
@@ -206,8 +183,7 @@ UBOOL AKvPawn::PawnCanBeHurtFrom(FVector Point)
     if (XLevel->SingleLineCheck(Hit, this, Location, Point, HurtTraceFlags))
         return 1;
     FEventVector Eye(FVector(0, 0, 0));
-    if (UFunction* Function = FindFunction(KvENGINE_EyePosition))
-        ProcessEvent(Function, &Eye);
+    SendKvEvent(this, KvENGINE_EyePosition, &Eye);
     if (bDeleteMe)
         return 0;
     return XLevel->SingleLineCheck(Hit, this, Location + (FVector)Eye, Point, HurtTraceFlags);
@@ -261,7 +237,7 @@ INT AKvPawn::KvTakeDamage(INT KillValue, INT StunValue, APawn* InstigatedBy, FVe
         {
             APawn* Attacker;
         } Parms{InstigatedBy};
-        SendDamageEvent(Controller, KvENGINE_IsBeingAttacked, &Parms);
+        SendKvEvent(Controller, KvENGINE_IsBeingAttacked, &Parms);
         if (bDeleteMe)
             return 0;
     }
@@ -279,7 +255,7 @@ INT AKvPawn::KvTakeDamage(INT KillValue, INT StunValue, APawn* InstigatedBy, FVe
         FEventVector Momentum;
         BYTE ReturnValue;
     } Part{HitLocation, Momentum, 0};
-    SendDamageEvent(this, KvENGINE_WhichBodyPartWasHit, &Part, &Part.ReturnValue, 1);
+    SendKvEvent(this, KvENGINE_WhichBodyPartWasHit, &Part, &Part.ReturnValue, 1);
     if (bDeleteMe)
         return 0;
     const INT BodyPart = Part.ReturnValue;
@@ -292,7 +268,7 @@ INT AKvPawn::KvTakeDamage(INT KillValue, INT StunValue, APawn* InstigatedBy, FVe
         if (KillValue == KillQuarter)
         {
             INT Most = 0;
-            SendDamageEvent(this, KvENGINE_GetMaximumWounds, &Most);
+            SendKvEvent(this, KvENGINE_GetMaximumWounds, &Most);
             Wounds = Most / 4;
         }
         else if (KillValue == KillAll)
@@ -321,9 +297,9 @@ INT AKvPawn::KvTakeDamage(INT KillValue, INT StunValue, APawn* InstigatedBy, FVe
                 BYTE Action;
                 INT Parameter;
             } Pending{PendingHitReaction, HitReaction};
-            SendDamageEvent(this, KvENGINE_SetNextPendingAction, &Pending);
+            SendKvEvent(this, KvENGINE_SetNextPendingAction, &Pending);
         }
-        SendDamageEvent(this, KvENGINE_SetWoundedHealthState, &Wounds);
+        SendKvEvent(this, KvENGINE_SetWoundedHealthState, &Wounds);
         if (bDeleteMe)
             return 0;
         const AGameInfo* Game = Level ? Level->Game : nullptr;
@@ -334,7 +310,7 @@ INT AKvPawn::KvTakeDamage(INT KillValue, INT StunValue, APawn* InstigatedBy, FVe
                 {
                     APawn* Member;
                 } Parms{this};
-                SendDamageEvent(Team, KvENGINE_UpdateTeamStatus, &Parms);
+                SendKvEvent(Team, KvENGINE_UpdateTeamStatus, &Parms);
             }
         if (Controller)
         {
@@ -345,7 +321,7 @@ INT AKvPawn::KvTakeDamage(INT KillValue, INT StunValue, APawn* InstigatedBy, FVe
                     APawn* Attacker;
                     BYTE Stun;
                 } Parms{InstigatedBy, Stun};
-                SendDamageEvent(Controller, KvENGINE_KvDamageAttitudeTo, &Parms);
+                SendKvEvent(Controller, KvENGINE_KvDamageAttitudeTo, &Parms);
             }
             if (Wounds > 0 && Controller)
             {
@@ -354,7 +330,7 @@ INT AKvPawn::KvTakeDamage(INT KillValue, INT StunValue, APawn* InstigatedBy, FVe
                     APawn* Attacker;
                     BYTE DamageType;
                 } Parms{InstigatedBy, (BYTE)DamageType};
-                SendDamageEvent(Controller, KvENGINE_PlaySoundDamage, &Parms);
+                SendKvEvent(Controller, KvENGINE_PlaySoundDamage, &Parms);
             }
         }
         if (bDeleteMe)
@@ -363,7 +339,7 @@ INT AKvPawn::KvTakeDamage(INT KillValue, INT StunValue, APawn* InstigatedBy, FVe
         {
             UBOOL bEffected = 0;
             if (PawnType == PAWN_Terrorist)
-                SendDamageEvent(this, KvENGINE_IsBodyEffected, &bEffected);
+                SendKvEvent(this, KvENGINE_IsBodyEffected, &bEffected);
             if (bEffected)
                 return GetThroughResult(KillValue, BodyPart, Momentum);
             struct
@@ -371,7 +347,7 @@ INT AKvPawn::KvTakeDamage(INT KillValue, INT StunValue, APawn* InstigatedBy, FVe
                 APawn* Killer;
                 FEventVector Momentum;
             } Died{InstigatedBy, Momentum * (FLOAT)StunValue};
-            SendDamageEvent(this, KvENGINE_KvDied, &Died);
+            SendKvEvent(this, KvENGINE_KvDied, &Died);
             if (bDeleteMe)
                 return 0;
         }
