@@ -62,6 +62,8 @@
 #include "physics/XnPrim.h"
 #include "program/XnPSX2Client.h"
 #include "render/projectors/AProjector.h"
+#include "softbody/XnKvRope.h"
+#include "softbody/XnSBRope.h"
 #include "softbody/XnSoftBodyActor.h"
 #include "sound/XnAudioSubsystem.h"
 #include "world/OffEngDummy.h"
@@ -234,8 +236,8 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"AKvLightProjector", "Engine", nullptr},
     {"UKvLightBitmapMaterial", "Engine", nullptr},
     {"UKvPackageWeaponsList", "Engine", &Register<UKvPackageWeaponsList>},
-    {"UKvRope", "Engine", nullptr},
-    {"AKvRopeActor", "Engine", nullptr},
+    {"UKvRope", "Engine", &Register<UKvRope>},
+    {"AKvRopeActor", "Engine", &Register<AKvRopeActor>},
     {"UKvSoftBody", "Engine", &Register<UKvSoftBody>},
     {"AKvSoftBodyActor", "Engine", &Register<AKvSoftBodyActor>},
     {"AKvSBAttachment", "Engine", &Register<AKvSBAttachment>},
@@ -322,12 +324,12 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"UKvInteractionRoseDesVents", "KvEngine", &Register<UKvInteractionRoseDesVents>},
     {"UKvInteractionMiniMap", "KvEngine", &Register<UKvInteractionMiniMap>},
     {"AKvSBPatchActor", "KvEngine", nullptr},
-    {"AKvSBRopeActor", "KvEngine", nullptr},
-    {"AKvSBChainActor", "KvEngine", nullptr},
+    {"AKvSBRopeActor", "KvEngine", &Register<AKvSBRopeActor>},
+    {"AKvSBChainActor", "KvEngine", &Register<AKvSBChainActor>},
     {"AKvSBStripDoorActor", "KvEngine", nullptr},
     {"UKvSBPatch", "KvEngine", nullptr},
-    {"UKvSBRope", "KvEngine", nullptr},
-    {"UKvSBChain", "KvEngine", nullptr},
+    {"UKvSBRope", "KvEngine", &Register<UKvSBRope>},
+    {"UKvSBChain", "KvEngine", &Register<UKvSBChain>},
     {"UKvSBStripDoor", "KvEngine", nullptr},
     {"AKvScriptedSequence", "KvGameplay", &Register<AKvScriptedSequence>},
     {"UKvScriptedAction", "KvGameplay", &Register<UKvScriptedAction>},

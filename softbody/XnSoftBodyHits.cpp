@@ -202,6 +202,9 @@ void UKvSoftBody::RenderBuffer(FSBRenderVertexBuffer& VertexBuffer, FRawIndexBuf
         return;
     if (VertexBuffer.Vertices.Num() == 0 || Indices.Indices.Num() == 0)
         UpdateBuffers();
+    // A shape that could not fill them draws nothing.
+    if (VertexBuffer.Vertices.Num() == 0 || Indices.Indices.Num() == 0)
+        return;
     RI->PushState();
     RI->SetCullMode(CM_BothFaces);
     const APlayerController* ViewActor = SceneNode && SceneNode->Viewport ? SceneNode->Viewport->Actor : nullptr;

@@ -39,7 +39,6 @@ class UModel;
 class UConvexVolume;
 class UKarmaParamsCollision;
 class UMaterial;
-class UKvRope;
 class UPrimitive;
 class UReachSpec;
 class UCanvas;
@@ -423,7 +422,6 @@ public:
     DWORD : 23;
     // The engine-clock time a fade-out actor counts from.
     FLOAT TimeStamp;
-    UKvRope* Rope;
     // An attachment's placement relative to its owner, with bUseAttachMatrix.
     FMatrix AttachMatrix;
     UMeshInstance* MeshInstance;

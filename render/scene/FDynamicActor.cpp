@@ -508,8 +508,9 @@ void FDynamicActor::Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Li
         }
         else if (Actor->bHasRope)
         {
-            if (Actor->Rope)
-                Actor->Rope->Render(this, SceneNode, Lights, RI);
+            AKvRopeActor* Rope = Cast<AKvRopeActor>(Actor);
+            if (Rope && Rope->Rope)
+                Rope->Rope->Render(this, SceneNode, Lights, RI);
         }
         else if (Actor->DrawType == DT_Brush && Actor->IsA(ABrush::StaticClass()) && Actor->Brush)
             Actor->Brush->Render(this, SceneNode, RI);
