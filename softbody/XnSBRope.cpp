@@ -128,10 +128,10 @@ void UKvSBRope::UpdateBuffers()
     const INT N = SegmentCount();
     if (N < 1 || N > SB_ROPE_MAX_SEGMENTS || N + 1 != Vertices.Num())
     {
-        if (!bLoggedMismatch)
+        if (!bBufferFaultLogged)
             GLog->Logf(NAME_Warning, "%s: %i segments for %i vertices; the rope is not drawn", GetFullName(), N,
                        Vertices.Num());
-        bLoggedMismatch = 1;
+        bBufferFaultLogged = 1;
         return;
     }
     const AKvSBRopeActor* Owner = (const AKvSBRopeActor*)Actor;
@@ -259,7 +259,7 @@ void UKvSBRope::SerializeExtra(FArchive& Ar)
     {
         RenderVertices.Vertices.Empty();
         RenderIndices.Indices.Empty();
-        bLoggedMismatch = 0;
+        bBufferFaultLogged = 0;
         return;
     }
     if (Ar.IsSaving())

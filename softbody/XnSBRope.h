@@ -60,10 +60,6 @@ public:
     // The owner's segment count the tube is built for; the vertices it has
     // must number one more.
     INT SegmentCount() const;
-
-private:
-    // A tube that could not be built was logged (once per body).
-    UBOOL bLoggedMismatch = 0;
 };
 
 class AKvSBRopeActor : public AKvSoftBodyActor

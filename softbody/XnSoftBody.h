@@ -213,6 +213,8 @@ public:
     // step.
     UStaticMesh* PseudoMesh;
     BYTE bPrecached;
+    // The shape logged that it could not fill its buffers (once per body).
+    BYTE bBufferFaultLogged;
     // The one purge of attachments without an actor ran since the last load.
     INT bAttachmentsPurged;
 

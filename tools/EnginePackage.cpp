@@ -20,6 +20,7 @@
 #include "mesh/XnTerrainInfo.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "script/XnStack.h"
+#include "softbody/XnKvRope.h"
 #include "softbody/XnSoftBodyActor.h"
 #include "sound/XnSound.h"
 #include "tests/fixtures/ScriptAssembler.h"
@@ -1621,8 +1622,9 @@ void WriteSoundSample()
 }
 
 // The soft-body actor with its natives and the
-// events its body sends, and the actor meant to hang on a body. The
-// soft-body actors carry bHasSoftBody in their defaults.
+// events its body sends, the static rope's actor and the actor meant to
+// hang on a body. The soft-body actors carry bHasSoftBody in their
+// defaults, the rope actor bHasRope.
 void WriteSoftBodies(const FCoreScript& Core, const FEnginePackageOptions& Options)
 {
     {
@@ -1653,6 +1655,19 @@ void WriteSoftBodies(const FCoreScript& Core, const FEnginePackageOptions& Optio
         Event("ReplicateExplosionHit", {{"Location", T::Struct(Core.Vector)}, {"Momentum", T::Struct(Core.Vector)}});
         ActorDefaults(W.Defaults<AActor>());
         W.Defaults<AActor>().bHasSoftBody = 1;
+        W.Finish();
+    }
+    {
+        // The static rope's actor: its primitive and the tube's sizes.
+        using A = AKvRopeActor;
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(A));
+        XN_SCRIPT_MEMBER(W, A, NumSegments, T::Int());
+        XN_SCRIPT_MEMBER(W, A, RopeRadius, T::Float());
+        XN_SCRIPT_MEMBER(W, A, TexUScale, T::Float());
+        XN_SCRIPT_MEMBER(W, A, TexVLength, T::Float());
+        XN_SCRIPT_MEMBER(W, A, Rope, T::Object(UKvRope::StaticClass()));
+        ActorDefaults(W.Defaults<AActor>());
+        W.Defaults<AActor>().bHasRope = 1;
         W.Finish();
     }
     FScriptClassWriter W(XN_NATIVE_SCRIPT(AKvSBAttachment));

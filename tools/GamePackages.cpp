@@ -30,7 +30,9 @@
 #include "materials/particles/XnParticleSystem.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
+#include "mesh/XnStaticMesh.h"
 #include "script/XnStack.h"
+#include "softbody/XnSBRope.h"
 #include "sound/XnSound.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tools/PackageFiles.h"
@@ -639,6 +641,28 @@ void GameReplicationInfoMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, R, m_aGameTypeList, T::Str(), XN_SCRIPT_DIM(R, m_aGameTypeList));
 }
 
+// The soft rope's replicated hit and sizes, and the event its bullet hits
+// send; the chain's link mesh.
+void SBRopeActorMembers(FScriptClassWriter& W)
+{
+    using A = AKvSBRopeActor;
+    const FScriptType Vector = T::Struct(CoreStruct("Vector"));
+    XN_SCRIPT_MEMBER(W, A, BulletHitID, T::Byte());
+    XN_SCRIPT_MEMBER(W, A, NumSegments, T::Int());
+    XN_SCRIPT_MEMBER(W, A, BulletHitVertices, T::Int(), 2);
+    XN_SCRIPT_MEMBER(W, A, TexUScale, T::Float());
+    XN_SCRIPT_MEMBER(W, A, TexVLength, T::Float());
+    XN_SCRIPT_MEMBER(W, A, SegmentLength, T::Float());
+    XN_SCRIPT_MEMBER(W, A, RopeRadius, T::Float());
+    XN_SCRIPT_MEMBER(W, A, BulletHitImpulse, Vector);
+    W.Event("ReplicateBulletHit", {{"Impulse", Vector}, {"A", T::Int()}, {"B", T::Int()}});
+}
+
+void SBChainActorMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvSBChainActor, LinkMesh, T::Object(UStaticMesh::StaticClass()));
+}
+
 void WriteAbstract()
 {
     WriteClass<AKvAbstractBullet>();
@@ -698,6 +722,10 @@ void WriteKvEngine()
     WriteClass<UKvInteractionMiniMap>();
     WriteClass<UKvInteractionRoseDesVents>();
     WriteClass<UKvTerroristMgr>();
+    WriteClass<UKvSBRope>();
+    WriteClass<UKvSBChain>();
+    WriteClass<AKvSBRopeActor>(&SBRopeActorMembers);
+    WriteClass<AKvSBChainActor>(&SBChainActorMembers);
 }
 
 // A call on Object (an expression the caller writes first): the context's

@@ -27,6 +27,8 @@
 #include "game/pawns/XnKvPawn.h"
 #include "game/pawns/XnKvWeapons.h"
 #include "game/XnKvGameInfo.h"
+#include "softbody/XnKvRope.h"
+#include "softbody/XnSBRope.h"
 #include "softbody/XnSoftBodyActor.h"
 #include "sound/XnSound.h"
 #include "tools/BspBuilder.h"
@@ -423,7 +425,122 @@ void AddSampleSoftBody(FMapWriter& Map, UPackage* Meshes)
     Ball->bIgnoreOutOfWorld = 1;
     Ball->bMovable = 1;
 }
+
+// Beside "SampleSoftBody": "SampleRope" with "SampleRopeWeight" on its last
+// vertex, "SampleHangingChain" and "SampleStaticRope", the ropes textured
+// with "RopeTexture".
+void AddSampleRopes(FMapWriter& Map, UPackage* Meshes)
+{
+    UTexture* RopeTexture = MapTexture(Map, "RopeTexture", TEXF_RGBA8, 8, 8, [](INT X, INT Y, BYTE* Out) {
+        const BYTE Twist = ((X + Y) & 3) < 2 ? 200 : 150;
+        Out[0] = Twist;
+        Out[1] = (BYTE)(Twist * 3 / 4);
+        Out[2] = (BYTE)(Twist / 3);
+        Out[3] = 255;
+    });
+    UStaticMesh* Crate = FindObject<UStaticMesh>(Meshes, "Crate");
+
+    AKvSBRopeActor* Rope = (AKvSBRopeActor*)Map.Add(AKvSBRopeActor::StaticClass(), "SampleRope");
+    Rope->Location = FVector(160, 40, 96);
+    Rope->DrawType = DT_Sprite;
+    Rope->Texture = RopeTexture;
+    BuildSampleRope(Rope);
+    AKvSBAttachment* Weight = (AKvSBAttachment*)Map.Add(AKvSBAttachment::StaticClass(), "SampleRopeWeight");
+    Weight->DrawType = DT_StaticMesh;
+    Weight->StaticMesh = Crate;
+    Weight->DrawScale = 0.2f;
+    Weight->Location = Rope->Location + Rope->SoftBody->Vertices(Rope->NumSegments).Position;
+    Rope->Attachments.AddItem(FSBAttachment{Weight, Rope->NumSegments, 0, 0});
+
+    AKvSBChainActor* Chain = (AKvSBChainActor*)Map.Add(AKvSBChainActor::StaticClass(), "SampleHangingChain");
+    Chain->Location = FVector(160, -40, 96);
+    Chain->DrawType = DT_Sprite;
+    Chain->LinkMesh = FindObject<UStaticMesh>(Meshes, "ChainLink");
+    BuildSampleHangingChain(Chain);
+
+    AKvRopeActor* Static = (AKvRopeActor*)Map.Add(AKvRopeActor::StaticClass(), "SampleStaticRope");
+    Static->Location = FVector(192, -48, 112);
+    Static->DrawType = DT_Sprite;
+    Static->Texture = RopeTexture;
+    BuildSampleStaticRope(Static);
+}
 } // namespace
+
+namespace
+{
+// Gravity, a light wind along X and Y, and the bounds the first step will
+// find (the vertices' box grown by the owner's radius).
+void HangSampleBody(UKvSoftBody* Body)
+{
+    Body->Gravity = FVector(0, 0, -950);
+    Body->WindMin = FVector(-30, -15, 0);
+    Body->WindMax = FVector(60, 15, 0);
+    Body->WindScaleU = 0.3f;
+    Body->WindScaleV = 0.5f;
+    Body->WindSpeedU = 2.0f;
+    Body->WindSpeedV = 1.0f;
+    FBox Box(0);
+    for (const FSBVertex& V : Body->Vertices)
+        Box += V.Position;
+    const FLOAT R = Body->Actor ? Body->Actor->CollisionRadius : 0.0f;
+    Body->Bounds = FBox(Box.Min - FVector(R, R, R), Box.Max + FVector(R, R, R));
+    Body->BoundingBox = Body->Bounds;
+    Body->BoundingSphere = FSphere((Box.Min + Box.Max) * 0.5f, ((Box.Max - Box.Min) * 0.5f).Size() + R);
+}
+
+// A soft-body actor that collides (traces find it in the collision hash).
+void PlaceSampleBodyActor(AKvSoftBodyActor* Owner)
+{
+    Owner->CollisionRadius = 4.0f;
+    Owner->CollisionHeight = 4.0f;
+    Owner->bCollideActors = 1;
+}
+} // namespace
+
+void BuildSampleRope(AKvSBRopeActor* Rope)
+{
+    PlaceSampleBodyActor(Rope);
+    Rope->NumSegments = 12;
+    Rope->SegmentLength = 12.0f;
+    Rope->RopeRadius = 2.0f;
+    Rope->TexUScale = 1.0f;
+    Rope->TexVLength = 64.0f;
+    Rope->Build();
+    HangSampleBody(Rope->SoftBody);
+}
+
+void BuildSampleHangingChain(AKvSBChainActor* Chain)
+{
+    PlaceSampleBodyActor(Chain);
+    Chain->NumSegments = 10;
+    Chain->SegmentLength = 8.0f;
+    Chain->RopeRadius = 1.0f;
+    Chain->TexUScale = 1.0f;
+    Chain->TexVLength = 64.0f;
+    Chain->Build();
+    HangSampleBody(Chain->SoftBody);
+}
+
+void BuildSampleStaticRope(AKvRopeActor* Rope)
+{
+    constexpr INT Segments = 8;
+    Rope->NumSegments = Segments;
+    Rope->RopeRadius = 2.0f;
+    Rope->TexUScale = 1.0f;
+    Rope->TexVLength = 64.0f;
+    UKvRope* Primitive = new (Rope->XLevel) UKvRope(Segments);
+    // Sagging 24 in the middle of its 96 along Y.
+    FBox Box(0);
+    for (INT i = 0; i <= Segments; i++)
+    {
+        Primitive->Points[i] = FVector(0, 12.0f * i, -24.0f * std::sin(3.14159265f * i / Segments));
+        Box += Primitive->Points[i];
+    }
+    const FVector R(Rope->RopeRadius, Rope->RopeRadius, Rope->RopeRadius);
+    Primitive->BoundingBox = FBox(Box.Min - R, Box.Max + R);
+    Primitive->BoundingSphere = FSphere((Box.Min + Box.Max) * 0.5f, ((Box.Max - Box.Min) * 0.5f).Size() + R.X);
+    Rope->Rope = Primitive;
+}
 
 void BuildSampleSoftBody(UKvSoftBody* Body)
 {
@@ -550,6 +667,7 @@ void WriteEntryMap(UPackage* Meshes)
     AddSampleCoronaAndProjector(Map);
     AddSampleEmitter(Map);
     AddSampleSoftBody(Map, Meshes);
+    AddSampleRopes(Map, Meshes);
     AZoneInfo* Zone = AddSampleZones(Map, Meshes, AddSampleLights(Map));
     Zone->Oceans.AddItem(Ocean);
     Zone->Oceans.AddItem(RoundOcean);

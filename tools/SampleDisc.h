@@ -77,13 +77,26 @@ constexpr unsigned SampleMusicEvent = 0x100, SampleFootstepEvent = 0x200;
 // holding the polygons of the portals and the pillar), its meshes from
 // "SampleMeshes" (written first); "SampleSoftBody", a soft body before the
 // player's view (BuildSampleSoftBody) with "SampleLamp" hanging on its last
-// vertex and "SampleBall" flying through it.
+// vertex and "SampleBall" flying through it; beside it "SampleRope" with
+// "SampleRopeWeight" on its last vertex, "SampleHangingChain" and
+// "SampleStaticRope" (BuildSampleRope and the two after it).
 void WriteEntryMap(UPackage* Meshes);
 // The sample soft body: nine vertices hanging 16 apart down -Z from the
 // fixed first, rods of 16, gravity, two constraint passes of four rod
 // passes, a sphere beside it and a floor plane below, colliding with actors.
 class UKvSoftBody;
 void BuildSampleSoftBody(UKvSoftBody* Body);
+// The sample ropes beside it, each in its actor's level, swaying in a
+// light wind under gravity: "SampleRope", 12 segments of 12 (radius 2,
+// texture U 1 a turn, V 1 per 64) built by its actor; "SampleHangingChain",
+// 10 links of 8 ("ChainLink" of "SampleMeshes" drawn per link); and
+// "SampleStaticRope", 8 segments of 12 along Y sagging 24 in the middle.
+class AKvSBRopeActor;
+class AKvSBChainActor;
+class AKvRopeActor;
+void BuildSampleRope(AKvSBRopeActor* Rope);
+void BuildSampleHangingChain(AKvSBChainActor* Chain);
+void BuildSampleStaticRope(AKvRopeActor* Rope);
 // "SampleMeshes": "ChainMesh", a skeletal mesh of seven bones in a chain
 // ("Root", "Spine", "Neck", "Head", "Tail1", "Tail2", "Tail3") with one model
 // of two sections (the second: a face whose first point has five influences,
@@ -93,10 +106,11 @@ void BuildSampleSoftBody(UKvSoftBody* Body);
 // "ChainMeshRaw", the same chain without models (loading generates them);
 // "ChainProps", the chain's rigid-body shapes (one of each kind); "Crate", a
 // static mesh with a glass lid, "CrateLidGlass" (see BuildSampleCrate);
-// "StripFence", a static mesh drawn as one long strip (see
-// BuildSampleStripFence); one object of each stored render-resource class
-// ("SampleVectors", "SampleColors", "SampleUVs", "SamplePosNormTex",
-// "SampleVertexBuffer", "SampleIndices", "SampleSkinVertices").
+// "ChainLink", a box of side 6 built as the crate's body; "StripFence", a
+// static mesh drawn as one long strip (see BuildSampleStripFence); one
+// object of each stored render-resource class ("SampleVectors",
+// "SampleColors", "SampleUVs", "SamplePosNormTex", "SampleVertexBuffer",
+// "SampleIndices", "SampleSkinVertices").
 // The package's objects stay loaded (a map can refer to them) until
 // ForgetPackage.
 UPackage* WriteSampleMeshes();

@@ -232,10 +232,13 @@ UKMeshProps* BuildSampleChainProps(UObject* Outer)
     return Props;
 }
 
-UStaticMesh* BuildSampleCrate(UObject* Outer)
+namespace
 {
-    constexpr FLOAT Half = 32.0f;
-    UStaticMesh* Crate = (UStaticMesh*)UObject::StaticConstructObject(UStaticMesh::StaticClass(), Outer, FName("Crate"),
+// A box of side 2 x Half standing on its base's middle, coloured and
+// textured as a crate.
+UStaticMesh* BuildSampleBox(UObject* Outer, const char* Name, const FLOAT Half)
+{
+    UStaticMesh* Crate = (UStaticMesh*)UObject::StaticConstructObject(UStaticMesh::StaticClass(), Outer, FName(Name),
                                                                       OF_Public | OF_Standalone);
     FMeshCollisionBuilder Collision;
     Collision.AddBox(FBox(FVector(-Half, -Half, 0), FVector(Half, Half, 2 * Half)));
@@ -286,6 +289,16 @@ UStaticMesh* BuildSampleCrate(UObject* Outer)
     };
     AddStrip({0, 4, 1, 5, 3, 7, 2, 6, 0, 4});
     AddStrip({4, 6, 5, 7});
+    Crate->UseStrips = 1;
+    Crate->BoundingSphere = FSphere(Middle, Half * std::sqrt(3.0f));
+    return Crate;
+}
+} // namespace
+
+UStaticMesh* BuildSampleCrate(UObject* Outer)
+{
+    constexpr FLOAT Half = 32.0f;
+    UStaticMesh* Crate = BuildSampleBox(Outer, "Crate", Half);
     // The lid is of tinted glass: half see-through, drawn blended after the
     // opaque sides, its triangles sorted back to front.
     UTexture* Glass = (UTexture*)UObject::StaticConstructObject(UTexture::StaticClass(), Outer, FName("CrateLidGlass"),
@@ -303,8 +316,6 @@ UStaticMesh* BuildSampleCrate(UObject* Outer)
     }
     Glass->bBlendedAlpha = 1;
     Crate->Materials(1).Material = Glass;
-    Crate->UseStrips = 1;
-    Crate->BoundingSphere = FSphere(Middle, Half * std::sqrt(3.0f));
     FTags* Lid = new (Crate->Tags) FTags;
     Lid->Name = FString("CrateTop");
     Lid->Coords = FCoords(FVector(0, 0, 2 * Half), FVector(1, 0, 0), FVector(0, 1, 0), FVector(0, 0, 1));
@@ -404,6 +415,8 @@ UPackage* WriteSampleMeshes()
     BuildSampleRawChainMesh(Package)->DefaultAnimation = Mesh->DefaultAnimation;
     BuildSampleChainProps(Package);
     BuildSampleCrate(Package);
+    // The hanging chain's link.
+    BuildSampleBox(Package, "ChainLink", 3.0f);
     BuildSampleStripFence(Package);
     BuildSampleRenderResources(Package);
     SavePackageFile(Package, "SampleMeshes.u");
