@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "core/XnProp.h"
 #include "engine/XnEngineNames.h"
 #include "tests/fixtures/EventHandlers.h"
 
@@ -16,7 +17,9 @@ void AddSoftBodyEvents()
     ENGINE_ReplicateExplosionHit = FName("ReplicateExplosionHit");
     // As script defaults make actors: unscaled and movable.
     for (UClass* Class : {AKvSoftBodyActor::StaticClass(), AKvSBAttachment::StaticClass(),
-                          ALevelTestActor::StaticClass(), ALevelTestPawn::StaticClass()})
+                          AKvSBRopeActor::StaticClass(), AKvSBChainActor::StaticClass(),
+                          AKvRopeActor::StaticClass(), ALevelTestActor::StaticClass(),
+                          ALevelTestPawn::StaticClass()})
     {
         AddLevelEvents(Class);
         AActor* Defaults = (AActor*)Class->GetDefaultObject();
@@ -39,6 +42,19 @@ void AddSoftBodyEvents()
             char Text[128];
             snprintf(Text, sizeof(Text), "ReplicateExplosionHit (%g %g %g) (%g %g %g)", V[0].X, V[0].Y, V[0].Z,
                      V[1].X, V[1].Y, V[1].Z);
+            GSoftBodyEvents.push_back(Text);
+        });
+    FEventBuilder(AKvSBRopeActor::StaticClass(), "ReplicateBulletHit")
+        .Vector("Impulse")
+        .Int("A")
+        .Int("B")
+        .Done([](UObject*, FFrame& Stack, void*) {
+            const FVector* I = (const FVector*)Stack.Locals;
+            INT AB[2];
+            for (INT n = 0; n < 2; n++)
+                appMemcpy(&AB[n], Stack.Locals + FindField<UProperty>(Stack.Node, n ? "B" : "A")->Offset, 4);
+            char Text[128];
+            snprintf(Text, sizeof(Text), "ReplicateBulletHit (%g %g %g) %d %d", I->X, I->Y, I->Z, AB[0], AB[1]);
             GSoftBodyEvents.push_back(Text);
         });
 }

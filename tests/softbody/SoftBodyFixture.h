@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "engine/XnEngine.h"
+#include "softbody/XnKvRope.h"
+#include "softbody/XnSBRope.h"
 #include "softbody/XnSoftBodyActor.h"
 #include "tests/fixtures/LevelFixture.h"
 
-// The script events the bodies sent: "CollidedBy Other" and
-// "ReplicateExplosionHit (x y z) (x y z)".
+// The script events the bodies sent: "CollidedBy Other",
+// "ReplicateExplosionHit (x y z) (x y z)" and "ReplicateBulletHit (x y z) A B".
 extern std::vector<std::string> GSoftBodyEvents;
 
 struct FSoftBodyFixture : FCollisionFixture
