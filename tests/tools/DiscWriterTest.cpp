@@ -26,7 +26,11 @@
 #include "mesh/XnStaticMeshActor.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "mesh/XnTerrainInfo.h"
+#include "script/XnNative.h"
+#include "softbody/XnKvRope.h"
+#include "softbody/XnSBRope.h"
 #include "tests/fixtures/EngineDisc.h"
+#include "tests/fixtures/ScriptAssembler.h"
 #include "world/XnActCol.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
@@ -160,11 +164,12 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 36) << "info, brush, two chains, three crates, the crate's lamp, the chain's "
-                                          "tag, fence, terrain, two oceans, door, its point, three nodes, "
-                                          "anti-portal, sound sample, corona light, projector, particle effect, "
-                                          "soft body, lamp, ball, two lights, three zones, portal brush, two "
-                                          "crates, two light projectors, default physics volume";
+    ASSERT_EQ(Level->Actors.Num(), 40) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, "
+                                          "fence, terrain, two oceans, door, its point, three nodes, anti-portal, "
+                                          "sound sample, corona light, projector, particle effect, soft body, lamp, "
+                                          "ball, rope, its weight, hanging chain, static rope, two lights, three "
+                                          "zones, portal brush, two crates, two light projectors, default physics "
+                                          "volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     // A static crate, and a crate on the chain's head drawn by the chain.
@@ -452,6 +457,67 @@ TEST_F(DiscWriterTest, TheEntryMapsSoftBodyLoadsWithItsLampAndSteps)
     Owner->Tick(0.0f, LEVELTICK_TimeOnly);
     EXPECT_GT(Body->Vertices(8).Position.Y, 0.0f);
     EXPECT_EQ(Body->Vertices(0).Position, FVector(0, 0, 0));
+}
+
+TEST_F(DiscWriterTest, TheEntryMapsRopesLoadAndTheRopeTakesABulletHit)
+{
+    ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
+    auto Load = [](UClass* Class, const char* Name) {
+        return UObject::StaticLoadObject(Class, nullptr, Name, nullptr, 0, nullptr);
+    };
+    AKvSBRopeActor* Rope = (AKvSBRopeActor*)Load(AKvSBRopeActor::StaticClass(), "Entry.SampleRope");
+    ASSERT_NE(Rope, nullptr);
+    EXPECT_TRUE(Rope->bHasSoftBody);
+    EXPECT_EQ(Rope->NumSegments, 12);
+    EXPECT_EQ(Rope->RopeRadius, 2.0f);
+    ASSERT_NE(Rope->Texture, nullptr);
+    UKvSBRope* Body = Cast<UKvSBRope>(Rope->SoftBody);
+    ASSERT_NE(Body, nullptr);
+    EXPECT_EQ(Body->Actor, Rope);
+    ASSERT_EQ(Body->Vertices.Num(), 13);
+    EXPECT_EQ(Body->Vertices(12).Position, FVector(0, 0, -144));
+    EXPECT_EQ(Body->RodIterations, 8);
+    EXPECT_EQ(Body->Gravity, FVector(0, 0, -950));
+    EXPECT_NE(Body->WindMax, FVector(0, 0, 0));
+    ASSERT_EQ(Rope->Attachments.Num(), 1);
+    EXPECT_STREQ(Rope->Attachments(0).Actor->GetName(), "SampleRopeWeight");
+    EXPECT_EQ(Rope->Attachments(0).Vertex, 12);
+
+    // A trace across the rope 56 below its top hits rod 4; the bullet-hit
+    // native pushes that rod's ends along the shot.
+    FCheckResult Hit;
+    ASSERT_EQ(Body->LineCheck(Hit, nullptr, FVector(160, 80, 40), FVector(160, 0, 40), FVector(0, 0, 0), 0, 0x400000),
+              0);
+    EXPECT_EQ(Body->HitVertices[0], 4);
+    EXPECT_EQ(Body->HitVertices[1], 5);
+    EXPECT_EQ(Hit.Location, FVector(160, 40, 42));
+    UFunction* SBBulletHit = Rope->FindFunctionChecked(FName("SBBulletHit"));
+    ASSERT_TRUE(SBBulletHit && SBBulletHit->NativeIndex == 1137);
+    FScriptAssembler Shot;
+    Shot.Token(EX_VectorConst).Float(0).Float(1).Float(0).EndParms();
+    FFrame Stack(Rope);
+    Stack.Code = Shot.Code.data();
+    GNatives[1137](Rope, Stack, nullptr);
+    EXPECT_GT(Body->Vertices(4).Impulse.Y, 0.0f);
+    EXPECT_EQ(Body->Vertices(4).Impulse, Body->Vertices(5).Impulse);
+    EXPECT_EQ(Body->Vertices(6).Impulse, FVector(0, 0, 0));
+    EXPECT_EQ(Body->HitVertices[0], -1);
+
+    AKvSBChainActor* Chain = (AKvSBChainActor*)Load(AKvSBChainActor::StaticClass(), "Entry.SampleHangingChain");
+    ASSERT_NE(Chain, nullptr);
+    ASSERT_NE(Chain->LinkMesh, nullptr);
+    EXPECT_STREQ(Chain->LinkMesh->GetName(), "ChainLink");
+    ASSERT_TRUE(Chain->SoftBody && Chain->SoftBody->IsA(UKvSBChain::StaticClass()));
+    EXPECT_EQ(Chain->SoftBody->Vertices.Num(), 11);
+
+    AKvRopeActor* Static = (AKvRopeActor*)Load(AKvRopeActor::StaticClass(), "Entry.SampleStaticRope");
+    ASSERT_NE(Static, nullptr);
+    EXPECT_TRUE(Static->bHasRope);
+    ASSERT_NE(Static->Rope, nullptr);
+    EXPECT_EQ(Static->Rope->NumSegments, 8);
+    EXPECT_EQ(Static->Rope->Points[8], FVector(0, 96, Static->Rope->Points[8].Z));
+    EXPECT_TRUE(Static->Rope->BoundingBox.IsValid);
+    EXPECT_EQ(Static->Rope->RenderVertices.Vertices.Num(), 0) << "built at its first draw";
 }
 
 TEST_F(DiscWriterTest, TheEntryMapHasATerrainOfTwoLayers)
