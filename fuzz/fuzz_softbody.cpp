@@ -1,12 +1,17 @@
-// Feeds damaged soft bodies to their loader, then runs what a loaded body
-// goes through in a level: ten drawn ticks among a cylinder actor and a
-// skeletal actor (a chain of 40 bones), an explosion, a hit on an attached
-// actor and the bounds queries. The first byte picks the sample's stored
-// form (bits 0 and 1: the sample disc's body, the same at version 11, a body
+// Feeds damaged soft bodies, ropes, chains and static ropes to their
+// loaders, then runs what a loaded body goes through in a level: ten drawn
+// ticks among a cylinder actor and a skeletal actor (a chain of 40 bones),
+// an explosion, a hit on an attached actor and the bounds queries; a rope
+// or chain also takes traces, bullet hits and replayed hits on fuzzed
+// vertices; a static rope builds and draws its tube and answers its bounds.
+// The first byte picks the class (0 the soft body, 1 the rope, 2 the chain,
+// 3 the static rope); the second the sample's stored form (bits 0 and 1,
+// soft bodies only: the sample disc's body, the same at version 11, a body
 // with every array), the level's network mode (bits 2 and 3) and bone
 // capsules (bit 4); then come edits (offset high and low byte, value) up to
-// a zero count byte. Object references are one byte each, indexing a small
-// table (none, the owner, the two actors, a texture).
+// a zero count byte, then the rest is appended. Object references are one
+// byte each, indexing a small table (none, the owner, the two actors, a
+// texture, the rope, the chain, the static rope).
 #include <cstddef>
 #include <cstdint>
 
@@ -15,6 +20,10 @@
 #include "fuzz/support/FuzzObjects.h"
 #include "materials/XnTexture.h"
 #include "platform/FMemFileManagerPSX2.h"
+#include "render/scene/FDynamicActor.h"
+#include "tests/fixtures/RecordingRenderInterface.h"
+#include "softbody/XnKvRope.h"
+#include "softbody/XnSBRope.h"
 #include "softbody/XnSoftBodyActor.h"
 #include "tests/fixtures/EventHandlers.h"
 #include "tests/fixtures/LevelFixture.h"
@@ -23,7 +32,7 @@
 
 namespace
 {
-constexpr INT NUM_OBJECTS = 5;
+constexpr INT NUM_OBJECTS = 8;
 UObject* Objects[NUM_OBJECTS];
 const FFuzzTables Tables{nullptr, 0, Objects, NUM_OBJECTS};
 
@@ -33,8 +42,17 @@ AActor* Cylinder;
 AActor* Skeletal;
 UKvSoftBody* Body;
 TArray<BYTE> Stored[3];
+// The sample rope, chain and static rope, stored; their owners and the
+// bodies they load into.
+AKvSBRopeActor* RopeOwner;
+AKvSBChainActor* ChainOwner;
+AKvRopeActor* StaticOwner;
+UKvSBRope* RopeBody;
+UKvSBChain* ChainBody;
+UKvRope* StaticBody;
+TArray<BYTE> StoredRope, StoredChain, StoredStatic;
 
-TArray<BYTE> Saved(UKvSoftBody* Sample)
+TArray<BYTE> Saved(UObject* Sample)
 {
     FFuzzWriter Writer(Tables);
     Writer.Persistent = 1;
@@ -52,7 +70,13 @@ void StartOnce()
     UClass* Class = AKvSoftBodyActor::StaticClass();
     FEventBuilder(Class, "CollidedBy").Object("Other").Done([](UObject*, FFrame&, void*) {});
     FEventBuilder(Class, "ReplicateExplosionHit").Vector("Location").Vector("Momentum").Done([](UObject*, FFrame&, void*) {});
-    for (UClass* Placed : {Class, ALevelTestActor::StaticClass()})
+    FEventBuilder(AKvSBRopeActor::StaticClass(), "ReplicateBulletHit")
+        .Vector("Impulse")
+        .Int("A")
+        .Int("B")
+        .Done([](UObject*, FFrame&, void*) {});
+    for (UClass* Placed : {Class, AKvSBRopeActor::StaticClass(), AKvSBChainActor::StaticClass(),
+                           AKvRopeActor::StaticClass(), ALevelTestActor::StaticClass()})
     {
         AddLevelEvents(Placed);
         AActor* Defaults = (AActor*)Placed->GetDefaultObject();
@@ -99,6 +123,32 @@ void StartOnce()
     Stored[2] = Saved(Sample);
     Body = ConstructObject<UKvSoftBody>(UKvSoftBody::StaticClass(), Level->Package);
     Owner->SoftBody = Body;
+
+    // The sample disc's ropes, built by their actors.
+    RopeOwner = Level->Spawn<AKvSBRopeActor>(FVector(100, 0, 200));
+    ChainOwner = Level->Spawn<AKvSBChainActor>(FVector(-100, 0, 200));
+    StaticOwner = Level->Spawn<AKvRopeActor>(FVector(0, 100, 200));
+    BuildSampleRope(RopeOwner);
+    BuildSampleHangingChain(ChainOwner);
+    BuildSampleStaticRope(StaticOwner);
+    Objects[5] = RopeOwner;
+    Objects[6] = ChainOwner;
+    Objects[7] = StaticOwner;
+    RopeOwner->Attachments.AddItem(FSBAttachment{Cylinder, 12, 0, 0});
+    RopeOwner->SoftBody->Attachments = RopeOwner->Attachments;
+    StoredRope = Saved(RopeOwner->SoftBody);
+    StoredChain = Saved(ChainOwner->SoftBody);
+    StoredStatic = Saved(StaticOwner->Rope);
+    RopeOwner->Attachments.Empty();
+    RopeBody = ConstructObject<UKvSBRope>(UKvSBRope::StaticClass(), Level->Package);
+    ChainBody = ConstructObject<UKvSBChain>(UKvSBChain::StaticClass(), Level->Package);
+    StaticBody = ConstructObject<UKvRope>(UKvRope::StaticClass(), Level->Package);
+    RopeOwner->SoftBody = RopeBody;
+    ChainOwner->SoftBody = ChainBody;
+    StaticOwner->Rope = StaticBody;
+    ChainOwner->LinkMesh = ConstructObject<UStaticMesh>(UStaticMesh::StaticClass(), Level->Package);
+    for (AActor* Drawn : {(AActor*)RopeOwner, (AActor*)StaticOwner})
+        Drawn->Texture = Texture;
 }
 
 struct FInput
@@ -110,19 +160,77 @@ struct FInput
 };
 } // namespace
 
+namespace
+{
+// A static rope's load (which may refuse the stored form), tube, draws and
+// bounds.
+void RunStaticRope(FFuzzReader& Reader)
+{
+    try
+    {
+        StaticBody->Serialize(Reader);
+    }
+    catch (const char*)
+    {
+        return;
+    }
+    FDynamicActor Record(StaticOwner);
+    FRecordingRenderInterface RI;
+    for (INT Draw = 0; Draw < 2; Draw++)
+    {
+        StaticBody->Render(&Record, nullptr, nullptr, &RI);
+        RI.Calls.clear();
+    }
+    StaticBody->GetRenderBoundingBox(StaticOwner);
+    StaticBody->GetRenderBoundingSphere(StaticOwner);
+    StaticBody->GetCollisionBoundingBox(StaticOwner);
+}
+
+// A rope's or chain's traces (down its length, across it, of no length)
+// and hits on vertices the input names.
+void HitRope(UKvSBRope* Rope, AKvSBRopeActor* RopeActor, FInput& In)
+{
+    const FVector At = RopeActor->Location;
+    const FVector Traces[3][2] = {{At + FVector(1, 0, 20), At - FVector(-1, 0, 200)},
+                                  {At + FVector(0, -100, -60), At + FVector(0, 100, -60)},
+                                  {At - FVector(0, 0, 30), At - FVector(0, 0, 30)}};
+    for (const auto& Trace : Traces)
+    {
+        FCheckResult Hit;
+        Rope->LineCheck(Hit, nullptr, Trace[1], Trace[0], FVector(2, 2, 2), 0, 0x400000);
+        Rope->BulletHit(FVector(0, 1, 0));
+    }
+    const INT A = (signed char)In.Next(), B = (signed char)In.Next();
+    Rope->HitVertices[0] = A;
+    Rope->HitVertices[1] = B;
+    Rope->BulletHit(FVector(1, 0, 0));
+    Rope->BulletHitReplicated(FVector(0, 0, 50), B, A);
+    RopeActor->PreNetReceive();
+    RopeActor->BulletHitID++;
+    RopeActor->BulletHitVertices[0] = A;
+    RopeActor->BulletHitVertices[1] = B;
+    RopeActor->PostNetReceive();
+}
+} // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
 {
     if (Size < 1 || Size > 4096)
         return 0;
     StartOnce();
     FInput In{Data, Size};
+    const BYTE Kind = In.Next() % 4;
     const BYTE Form = In.Next();
-    TArray<BYTE> Bytes = Stored[Form % 3];
+    const TArray<BYTE>* Sample[4] = {&Stored[Form % 3], &StoredRope, &StoredChain, &StoredStatic};
+    TArray<BYTE> Bytes = *Sample[Kind];
     for (INT Edits = In.Next(); Edits > 0 && Bytes.Num(); Edits--)
     {
         const INT Offset = ((In.Next() << 8) | In.Next()) % Bytes.Num();
         Bytes(Offset) = In.Next();
     }
+    // Two bytes name the vertices a rope's hits push.
+    FInput Vertices{In.Data, In.Size, In.At};
+    In.At = In.At + 2 < In.Size ? In.At + 2 : In.Size;
     // The rest is appended: a stored form may run on past the sample's.
     while (In.At < In.Size)
         Bytes.AddItem(In.Next());
@@ -134,29 +242,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     Level->Info->NetMode = (Form >> 2) & 3;
 
     FFuzzReader Reader(Tables, Bytes.GetTypedData(), Bytes.Num());
-    Body->Serialize(Reader);
+    if (Kind == 3)
+    {
+        RunStaticRope(Reader);
+        return 0;
+    }
+    UKvSoftBody* Bodies[3] = {Body, RopeBody, ChainBody};
+    AKvSoftBodyActor* Owners[3] = {Owner, RopeOwner, ChainOwner};
+    UKvSoftBody* Loaded = Bodies[Kind];
+    AKvSoftBodyActor* Actor = Owners[Kind];
+    Loaded->Serialize(Reader);
     if (Form & 0x10)
-        Body->bUseBonePills = 1;
-    Owner->Attachments = Body->Attachments;
+        Loaded->bUseBonePills = 1;
+    Actor->Attachments = Loaded->Attachments;
 
+    FDynamicActor Record(Actor);
+    FRecordingRenderInterface RI;
     const QWORD SavedTicks = GTicks;
     for (INT Tick = 0; Tick < 10; Tick++)
     {
         GTicks = 2 + Tick;
         Level->Info->TimeSeconds += 0.05f;
-        Body->Render(nullptr, nullptr, nullptr, nullptr);
-        Body->Actor = Owner;
-        Body->Tick();
+        Loaded->Render(&Record, nullptr, nullptr, &RI);
+        RI.Calls.clear();
+        Loaded->Actor = Actor;
+        Loaded->Tick();
         Skeletal->Velocity = FVector(Tick & 1 ? 20.0f : 0.0f, 0, 0);
     }
     GTicks = SavedTicks;
-    Body->ExplosionHit(FVector(0, 0, 150), FVector(0, 0, 1000));
-    Body->AttachedHit(Cylinder, FVector(100, 0, 0));
-    Body->UpdateBounds();
-    Body->GetRenderBoundingBox(Owner);
-    Body->GetRenderBoundingSphere(Owner);
-    Body->GetCollisionBoundingBox(Owner);
-    Body->GetEncroachExtent(Owner);
-    Owner->Attachments.Empty();
+    Loaded->ExplosionHit(FVector(0, 0, 150), FVector(0, 0, 1000));
+    Loaded->AttachedHit(Cylinder, FVector(100, 0, 0));
+    if (Kind != 0)
+        HitRope((UKvSBRope*)Loaded, (AKvSBRopeActor*)Actor, Vertices);
+    Loaded->UpdateBounds();
+    Loaded->GetRenderBoundingBox(Actor);
+    Loaded->GetRenderBoundingSphere(Actor);
+    Loaded->GetCollisionBoundingBox(Actor);
+    Loaded->GetEncroachExtent(Actor);
+    Actor->Attachments.Empty();
     return 0;
 }
