@@ -453,13 +453,13 @@ void AddSampleRopes(FMapWriter& Map, UPackage* Meshes)
     Rope->Attachments.AddItem(FSBAttachment{Weight, Rope->NumSegments, 0, 0});
 
     AKvSBChainActor* Chain = (AKvSBChainActor*)Map.Add(AKvSBChainActor::StaticClass(), "SampleHangingChain");
-    Chain->Location = FVector(160, -40, 96);
+    Chain->Location = FVector(160, 64, 26);
     Chain->DrawType = DT_Sprite;
     Chain->LinkMesh = FindObject<UStaticMesh>(Meshes, "ChainLink");
     BuildSampleHangingChain(Chain);
 
     AKvRopeActor* Static = (AKvRopeActor*)Map.Add(AKvRopeActor::StaticClass(), "SampleStaticRope");
-    Static->Location = FVector(192, -48, 112);
+    Static->Location = FVector(160, -100, -4);
     Static->DrawType = DT_Sprite;
     Static->Texture = RopeTexture;
     BuildSampleStaticRope(Static);
