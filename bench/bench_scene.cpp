@@ -34,6 +34,7 @@
 #include "ps2render/effects/XnPS2Ocean.h"
 #include "ps2render/geometry/XnPS2Terrain.h"
 #include "ps2render/vu1/XnVU1Programs.h"
+#include "render/lighting/FDynamicLight.h"
 #include "render/scene/FDynamicActor.h"
 #include "render/FRenderInterface.h"
 #include "render/scene/FBspDrawList.h"
@@ -226,12 +227,21 @@ void PlainPass(FEntryView& View, FLevelSceneNode& Node, std::vector<INT>* Nodes 
     RI->Clear(1, FColor(0, 0, 0, 0), 0, 0.0f, 0, 0);
     TArray<AActor*>& Actors = View.Level->Actors;
     for (INT i = 2; i < Actors.Num(); i++)
-        if (AActor* Actor = Actors(i); Actor && Node.FilterActor(Actor))
+    {
+        AActor* Actor = Actors(i);
+        // A dynamic light's record is made again every frame, as the pass does.
+        if (Actor && Actor->LightType && Actor->bLightIsDynamic)
+        {
+            delete Actor->DynamicLight;
+            Actor->DynamicLight = new FDynamicLight(Actor);
+        }
+        if (Actor && Node.FilterActor(Actor))
         {
             FDynamicActor* Record = new (New<FDynamicActor>(GSceneMem)) FDynamicActor(Actor);
             if (Actor->bAlwaysVisible || Seen.Visible(Record->BoundingBox, Actor, nullptr, nullptr))
                 S.OpaqueActors = new (New<TList<FDynamicActor*>>(GSceneMem)) TList<FDynamicActor*>(Record, S.OpaqueActors);
         }
+    }
     FPlainBspWalk(S).Walk();
     for (INT z = 0; z < S.Model->NumZones; z++)
         if (AZoneInfo* Zone = S.Model->Zones[z].ZoneActor)
