@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/GsTrace.h"
 #include "console/Addr32.h"
 #include "console/Dma.h"
 #include "console/Gs.h"
@@ -313,26 +314,6 @@ struct FReference
         }
     }
 };
-
-// The primitives a run leaves in the GS's trace.
-std::vector<FGsTraceEntry> Traced(void (*Run)())
-{
-    GsHostTrace(true);
-    Run();
-    std::vector<FGsTraceEntry> Out = GsHostTraced();
-    GsHostTrace(false);
-    return Out;
-}
-
-bool SameTrace(const std::vector<FGsTraceEntry>& A, const std::vector<FGsTraceEntry>& B)
-{
-    if (A.size() != B.size())
-        return false;
-    for (size_t i = 0; i < A.size(); i++)
-        if (A[i].Type != B[i].Type || std::memcmp(A[i].V, B[i].V, sizeof(A[i].V)) != 0)
-            return false;
-    return true;
-}
 
 void BM_StaticMeshProgram(benchmark::State& State)
 {

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
+#include "bench/support/GsTrace.h"
 #include "console/Addr32.h"
 #include "console/Dma.h"
 #include "console/Kernel.h"
@@ -60,25 +61,6 @@ void KickChain(const BYTE* Chain)
 void Upload(const FVU1ProgramPacket& Program)
 {
     KickChain(Program.Packet);
-}
-
-std::vector<FGsTraceEntry> Traced(const std::function<void()>& Run)
-{
-    GsHostTrace(true);
-    Run();
-    std::vector<FGsTraceEntry> Out = GsHostTraced();
-    GsHostTrace(false);
-    return Out;
-}
-
-bool SameTrace(const std::vector<FGsTraceEntry>& A, const std::vector<FGsTraceEntry>& B)
-{
-    if (A.size() != B.size())
-        return false;
-    for (size_t i = 0; i < A.size(); i++)
-        if (A[i].Type != B[i].Type || std::memcmp(A[i].V, B[i].V, sizeof(A[i].V)) != 0)
-            return false;
-    return true;
 }
 
 void ResetStandIns()

@@ -56,10 +56,6 @@ FLOAT TableCos(DOUBLE Angle)
 {
     return GMath.CosLookup((INT)(SQWORD)std::fmod(Angle, 4294967296.0));
 }
-FLOAT RadSin(DOUBLE Radians)
-{
-    return TableSin(Radians * 65536.0 / (2.0 * Pi));
-}
 FLOAT RadCos(DOUBLE Radians)
 {
     return TableCos(Radians * 65536.0 / (2.0 * Pi));
