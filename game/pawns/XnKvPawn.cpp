@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "core/XnProp.h"
 #include "core/XnStandIns.h"
 #include "engine/XnEventNames.h"
 #include "engine/XnGameplaySettings.h"
@@ -83,6 +84,111 @@ INT DecayedRoll(INT Roll, FLOAT DeltaTime)
     return R < 32768 ? appTrunc((FLOAT)R * (1.0f - S)) : appTrunc((FLOAT)R + (FLOAT)(65536 - R) * S);
 }
 } // namespace
+
+/*-----------------------------------------------------------------------------
+	Script events on packed records.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// How a native record holds one element of a parameter: its size and
+// alignment there (0: no native form, the parameter and those after it are
+// left at zero).
+struct FPackedForm
+{
+    INT Size = 0;
+    INT Alignment = 1;
+};
+
+FPackedForm PackedFormOf(UProperty* Property)
+{
+    if (Cast<UByteProperty>(Property))
+        return {1, 1};
+    if (Cast<UIntProperty>(Property) || Cast<UFloatProperty>(Property) || Cast<UBoolProperty>(Property))
+        return {4, 4};
+    if (Cast<UNameProperty>(Property))
+        return {(INT)sizeof(FName), (INT)alignof(FName)};
+    if (Cast<UObjectProperty>(Property))
+        return {(INT)sizeof(UObject*), (INT)alignof(UObject*)};
+    // A flat struct (a vector, a rotator): its members packed, without the
+    // rounding of a vector to a quadword. One that holds a vector is laid
+    // out differently inside and has no packed form.
+    if (UStructProperty* StructProperty = Cast<UStructProperty>(Property))
+        if (UStruct* Struct = StructProperty->Struct; Struct && !(Struct->StructFlags & STRUCT_Align16))
+            return {Struct->DataSize, std::min(std::max(Struct->MinAlignment, 1), 8)};
+    return {};
+}
+
+// Copies one parameter between the packed record and the script's block.
+void CopyPacked(UProperty* Property, const FPackedForm& Form, BYTE* Packed, BYTE* Block, bool bIntoBlock)
+{
+    for (INT i = 0; i < Property->ArrayDim; i++)
+    {
+        BYTE* Native = Packed + i * Form.Size;
+        BYTE* Script = Block + Property->Offset + i * Property->ElementSize;
+        if (UBoolProperty* Bool = Cast<UBoolProperty>(Property))
+        {
+            DWORD Word, Value;
+            std::memcpy(&Word, Script, sizeof(Word));
+            std::memcpy(&Value, Native, sizeof(Value));
+            if (bIntoBlock)
+                Word = Value ? (Word | Bool->BitMask) : (Word & ~Bool->BitMask);
+            else
+                Value = (Word & Bool->BitMask) ? 1 : 0;
+            std::memcpy(bIntoBlock ? Script : Native, bIntoBlock ? &Word : &Value, sizeof(DWORD));
+        }
+        else
+        {
+            const size_t Bytes = (size_t)std::min<INT>(Form.Size, Property->ElementSize);
+            if (bIntoBlock)
+                std::memcpy(Script, Native, Bytes);
+            else
+                std::memcpy(Native, Script, Bytes);
+        }
+    }
+}
+
+// Walks the function's parameters with their places in a packed record of
+// ParmsSize bytes, calling Visit(Property, Form, OffsetInRecord).
+template <class TVisit>
+void ForEachPackedParm(UFunction* Function, INT ParmsSize, TVisit&& Visit)
+{
+    INT At = 0;
+    for (UField* Field = Function->Children; Field; Field = Field->Next)
+    {
+        UProperty* Property = Cast<UProperty>(Field);
+        if (!Property || !(Property->PropertyFlags & PF_Parm))
+            return;
+        const FPackedForm Form = PackedFormOf(Property);
+        if (!Form.Size)
+            return;
+        At = (At + Form.Alignment - 1) / Form.Alignment * Form.Alignment;
+        if (At + Form.Size * Property->ArrayDim > ParmsSize)
+            return;
+        Visit(Property, Form, At);
+        At += Form.Size * Property->ArrayDim;
+    }
+}
+} // namespace
+
+void ProcessPackedEvent(UObject* Receiver, UFunction* Function, void* Parms, INT ParmsSize, void* Answer,
+                        INT AnswerSize)
+{
+    alignas(16) BYTE Block[256] = {};
+    if (!Receiver || !Function || Function->ParameterSize > (INT)sizeof(Block))
+        return;
+    BYTE* const Packed = (BYTE*)Parms;
+    ForEachPackedParm(Function, ParmsSize, [&](UProperty* Property, const FPackedForm& Form, INT At) {
+        CopyPacked(Property, Form, Packed + At, Block, true);
+    });
+    Receiver->ProcessEvent(Function, Block);
+    ForEachPackedParm(Function, ParmsSize, [&](UProperty* Property, const FPackedForm& Form, INT At) {
+        CopyPacked(Property, Form, Packed + At, Block, false);
+    });
+    if (Answer && AnswerSize > 0 && Function->ReturnValueOffset != 0xFFFF &&
+        Function->ReturnValueOffset + AnswerSize <= Function->ParameterSize)
+        std::memcpy(Answer, Block + Function->ReturnValueOffset, (size_t)AnswerSize);
+}
 
 /*-----------------------------------------------------------------------------
 	Records.

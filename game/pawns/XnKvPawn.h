@@ -32,11 +32,23 @@ struct FEventVector
     operator FVector() const { return FVector(X, Y, Z); }
 };
 
+// Runs Function on Receiver with the parameters of a native record packed
+// as C++ lays out the same members in order (BYTE, INT, FLOAT, UBOOL, FName,
+// object pointers, FEventVector, FRotator and other flat structs). Each
+// parameter is written at the offset the script function gives it (a vector
+// there fills an aligned quadword) and read back from there afterwards; a
+// parameter past the record's end, or of a kind no record holds, starts at
+// zero. The script's answer, if it declares one, is also copied into Answer
+// (at most AnswerSize bytes, as the script keeps it). A function with more
+// than 256 bytes of parameters is not run.
+void ProcessPackedEvent(UObject* Receiver, UFunction* Function, void* Parms, INT ParmsSize, void* Answer = nullptr,
+                        INT AnswerSize = 0);
+
 // A script event of a game object; one its script does not declare
-// is skipped (a question then keeps the answer's start value). The event
-// runs on a block at least as large as its script's parameters, whatever
-// the native record's size; the answer of a script that declares one is
-// read back from where the script keeps it (into Answer, AnswerSize bytes).
+// is skipped (a question then keeps the answer's start value). The native
+// record's members are written where the script function keeps its
+// parameters (ProcessPackedEvent) and read back from there; the answer of a
+// script that declares one is also copied into Answer (AnswerSize bytes).
 template <class TParms>
 inline void SendKvEvent(UObject* Receiver, const FName& Name, TParms* Parms, void* Answer = nullptr,
                         INT AnswerSize = 0)
@@ -44,15 +56,7 @@ inline void SendKvEvent(UObject* Receiver, const FName& Name, TParms* Parms, voi
     UFunction* Function = Receiver ? Receiver->FindFunction(Name) : nullptr;
     if (!Function)
         return;
-    alignas(16) BYTE Block[256] = {};
-    if (Function->ParameterSize > (INT)sizeof(Block))
-        return;
-    std::memcpy(Block, Parms, sizeof(TParms));
-    Receiver->ProcessEvent(Function, Block);
-    std::memcpy(Parms, Block, sizeof(TParms));
-    if (Answer && Function->ReturnValueOffset != 0xFFFF &&
-        Function->ReturnValueOffset + AnswerSize <= (INT)sizeof(Block))
-        std::memcpy(Answer, Block + Function->ReturnValueOffset, (size_t)AnswerSize);
+    ProcessPackedEvent(Receiver, Function, Parms, (INT)sizeof(TParms), Answer, AnswerSize);
 }
 
 // The kind of pawn, kept in PawnType.

@@ -150,13 +150,6 @@ UBOOL IsClassNamed(const UObject* Object, const char* Name)
     return appStricmp(Object->GetClass()->GetName(), Name) == 0;
 }
 
-// A vector in an event's parameters, as script lays it out.
-struct FShotVector
-{
-    FLOAT X, Y, Z;
-    FShotVector(const FVector& V) : X(V.X), Y(V.Y), Z(V.Z) {}
-};
-
 // A bullet's hit of an object that is not a pawn: its script hears of it.
 void SendObjectDamage(AActor* Target, INT Kill, INT Stun, APawn* Instigator, const FVector& HitLocation,
                       const FVector& Momentum, INT PreviousHits)
@@ -166,13 +159,13 @@ void SendObjectDamage(AActor* Target, INT Kill, INT Stun, APawn* Instigator, con
         INT Kill;
         INT Stun;
         APawn* Instigator;
-        FShotVector HitLocation;
-        FShotVector Momentum;
+        FEventVector HitLocation;
+        FEventVector Momentum;
         BYTE DamageType;
         INT PreviousHits;
         INT ReturnValue;
     } Parms{Kill, Stun, Instigator, HitLocation, Momentum, 1, PreviousHits, 0};
-    Target->ProcessEvent(Target->FindFunctionChecked(ENGINE_KvTakeDamage), &Parms);
+    ProcessPackedEvent(Target, Target->FindFunctionChecked(ENGINE_KvTakeDamage), &Parms, (INT)sizeof(Parms));
 }
 
 // The surface of a BSP hit takes holes and effects unless flagged.
@@ -429,10 +422,11 @@ void AKvWeapons::FireBullets(INT NumBullets, FLOAT fAimCone)
                 {
                     struct
                     {
-                        FShotVector From;
-                        FShotVector To;
+                        FEventVector From;
+                        FEventVector To;
                     } Parms{Start + D * (T - 50.0f), Start + D * (T + 100.0f)};
-                    C->ProcessEvent(C->FindFunctionChecked(KvENGINE_ClientPlaySoundFizz), &Parms);
+                    ProcessPackedEvent(C, C->FindFunctionChecked(KvENGINE_ClientPlaySoundFizz), &Parms,
+                                       (INT)sizeof(Parms));
                     if (bDeleteMe)
                         break;
                 }

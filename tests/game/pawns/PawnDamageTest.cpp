@@ -256,8 +256,8 @@ TEST(PawnDamage, HurtFromAPointByBodyOrEyes)
 {
     TPawnFixture<AKvTerrorist> F;
     AKvTerrorist* P = F.Pawn;
-    AddEventStandIn(AKvPawn::StaticClass(), "EyePosition", (INT)sizeof(FEventVector),
-                    [](UObject*, FFrame& Stack, void*) { EventParms<FEventVector>(Stack) = FVector(0, 0, 70); });
+    AddEventStandIn(AKvPawn::StaticClass(), "EyePosition", {{"ReturnValue", FStandInParm::Vector, true}},
+                    [](UObject*, FFrame& Stack, void*) { EventParm<FVector>(Stack, "ReturnValue") = FVector(0, 0, 70); });
     const FVector Point = P->Location + FVector(300, 0, 0);
     UBOOL bHurt = 0;
     RunDamageNative(P, &AKvPawn::execPawnCanBeHurtFrom,
@@ -288,6 +288,9 @@ struct FHitScript
     INT MaximumWounds = 8;
     UBOOL bBodyEffected = 0;
     std::vector<std::string> Heard;
+    // The parameters as the script read them.
+    FVector SeenLocation, SeenMomentum;
+    UObject* SeenKiller = nullptr;
 };
 FHitScript* GHit = nullptr;
 
@@ -304,35 +307,50 @@ void AddHitEvents()
     static const UBOOL Ready = [] {
         UClass* Pawn = AKvPawn::StaticClass();
         UClass* AI = AKvAIController::StaticClass();
-        AddEventStandIn(Pawn, "WhichBodyPartWasHit", 2 * (INT)sizeof(FEventVector) + 1, [](UObject*, FFrame& Stack, void*) {
-            Stack.Locals[2 * sizeof(FEventVector)] = GHit->BodyPart;
-        });
-        AddEventStandIn(Pawn, "GetMaximumWounds", (INT)sizeof(INT),
-                        [](UObject*, FFrame& Stack, void*) { EventParms<INT>(Stack) = GHit->MaximumWounds; });
-        AddEventStandIn(Pawn, "IsBodyEffected", (INT)sizeof(UBOOL), [](UObject*, FFrame& Stack, void*) {
-            HearHit("IsBodyEffected");
-            EventParms<UBOOL>(Stack) = GHit->bBodyEffected;
-        });
-        AddEventStandIn(Pawn, "SetWoundedHealthState", (INT)sizeof(INT), [](UObject* Self, FFrame& Stack, void*) {
-            const INT Wounds = EventParms<INT>(Stack);
+        AddEventStandIn(Pawn, "WhichBodyPartWasHit",
+                        {{"HitLocation", FStandInParm::Vector},
+                         {"Momentum", FStandInParm::Vector},
+                         {"ReturnValue", FStandInParm::Byte, true}},
+                        [](UObject*, FFrame& Stack, void*) {
+                            GHit->SeenLocation = EventParm<FVector>(Stack, "HitLocation");
+                            GHit->SeenMomentum = EventParm<FVector>(Stack, "Momentum");
+                            EventParm<BYTE>(Stack, "ReturnValue") = GHit->BodyPart;
+                        });
+        AddEventStandIn(Pawn, "GetMaximumWounds", {{"ReturnValue", FStandInParm::Int, true}},
+                        [](UObject*, FFrame& Stack, void*) {
+                            EventParm<INT>(Stack, "ReturnValue") = GHit->MaximumWounds;
+                        });
+        AddEventStandIn(Pawn, "IsBodyEffected", {{"ReturnValue", FStandInParm::Bool, true}},
+                        [](UObject*, FFrame& Stack, void*) {
+                            HearHit("IsBodyEffected");
+                            EventParm<UBOOL>(Stack, "ReturnValue") = GHit->bBodyEffected;
+                        });
+        AddEventStandIn(Pawn, "SetWoundedHealthState", {{"Wounds", FStandInParm::Int}}, [](UObject* Self, FFrame& Stack,
+                                                                                          void*) {
+            const INT Wounds = EventParm<INT>(Stack, "Wounds");
             HearHit("SetWoundedHealthState(" + std::to_string(Wounds) + ")");
             AKvPawn* P = (AKvPawn*)Self;
             P->m_iHealthPoints -= Wounds;
             if (P->m_iHealthPoints <= 0)
                 P->HealthState = 4;
         });
-        AddEventStandIn(Pawn, "SetNextPendingAction", 8, [](UObject*, FFrame& Stack, void*) {
-            HearHit("SetNextPendingAction(" + std::to_string(Stack.Locals[0]) + "," +
-                    std::to_string(*(INT*)(Stack.Locals + 4)) + ")");
-        });
-        AddEventStandIn(Pawn, "KvDied", (INT)(sizeof(UObject*) + sizeof(FEventVector)), [](UObject*, FFrame& Stack, void*) {
-            const FEventVector M = *(FEventVector*)(Stack.Locals + sizeof(UObject*));
-            HearHit("KvDied(" + std::to_string((INT)M.X) + ")");
-        });
-        AddEventStandIn(AI, "KvDamageAttitudeTo", (INT)sizeof(UObject*) + 1, [](UObject*, FFrame& Stack, void*) {
-            HearHit("KvDamageAttitudeTo(" + std::to_string(Stack.Locals[sizeof(UObject*)]) + ")");
-        });
-        AddEventStandIn(AI, "PlaySoundDamage", (INT)sizeof(UObject*) + 1,
+        AddEventStandIn(Pawn, "SetNextPendingAction", {{"Action", FStandInParm::Byte}, {"Parameter", FStandInParm::Int}},
+                        [](UObject*, FFrame& Stack, void*) {
+                            HearHit("SetNextPendingAction(" + std::to_string(EventParm<BYTE>(Stack, "Action")) + "," +
+                                    std::to_string(EventParm<INT>(Stack, "Parameter")) + ")");
+                        });
+        AddEventStandIn(Pawn, "KvDied", {{"Killer", FStandInParm::Object}, {"Momentum", FStandInParm::Vector}},
+                        [](UObject*, FFrame& Stack, void*) {
+                            const FVector M = EventParm<FVector>(Stack, "Momentum");
+                            GHit->SeenKiller = EventParm<UObject*>(Stack, "Killer");
+                            HearHit("KvDied(" + std::to_string((INT)M.X) + "," + std::to_string((INT)M.Y) + "," +
+                                    std::to_string((INT)M.Z) + ")");
+                        });
+        AddEventStandIn(AI, "KvDamageAttitudeTo", {{"Attacker", FStandInParm::Object}, {"Stun", FStandInParm::Byte}},
+                        [](UObject*, FFrame& Stack, void*) {
+                            HearHit("KvDamageAttitudeTo(" + std::to_string(EventParm<BYTE>(Stack, "Stun")) + ")");
+                        });
+        AddEventStandIn(AI, "PlaySoundDamage", {{"Attacker", FStandInParm::Object}, {"DamageType", FStandInParm::Byte}},
                         [](UObject*, FFrame&, void*) { HearHit("PlaySoundDamage"); });
         return 1;
     }();
@@ -403,12 +421,16 @@ TEST(PawnHit, SpecialKillValuesAndDeath)
         F.Script.BodyPart = BP_Head;
         F.Hit(999999, 3);
         const std::vector<std::string> Expected = {"SetWoundedHealthState(5)", "PlaySoundDamage", "IsBodyEffected",
-                                                   "KvDied(-3)"};
+                                                   "KvDied(-3,0,0)"};
         EXPECT_EQ(F.Script.Heard, Expected);
         EXPECT_EQ(F.Blood->m_iTriggered, 1);
         EXPECT_EQ(F.Blood->Location, FVector(1, 2, 3));
         EXPECT_EQ(F.Pawn->HitCount, 1);
         EXPECT_EQ(F.Pawn->m_eLastHitPart, BP_Head);
+        // The script reads each parameter where it declares it.
+        EXPECT_EQ(F.Script.SeenLocation, FVector(1, 2, 3));
+        EXPECT_EQ(F.Script.SeenMomentum, FVector(-1, 0, 0));
+        EXPECT_EQ(F.Script.SeenKiller, F.Attacker);
         // Dead: later hits do nothing but mark where they struck.
         F.Script.Heard.clear();
         EXPECT_EQ(F.Pawn->KvTakeDamage(1000, 0, F.Attacker, FVector(4, 5, 6), FVector(1, 0, 0), 0, 0), 0);
@@ -430,6 +452,110 @@ TEST(PawnHit, SpecialKillValuesAndDeath)
         F.Hit(999999);
         EXPECT_EQ(F.Script.Heard.back(), "IsBodyEffected");
     }
+}
+
+namespace
+{
+// What the mixed event's script saw, and answers.
+struct FMixedSeen
+{
+    BYTE Kind = 0;
+    FVector From, To;
+    INT Count = 0;
+    UObject* Who = nullptr;
+    UBOOL bFlag = 0;
+    FLOAT Scale = 0;
+    FRotator Facing;
+    BYTE Tail = 0;
+    INT Calls = 0;
+};
+FMixedSeen GMixed;
+} // namespace
+
+// Parameters of every kind a native record packs, in an order where the
+// script's places differ from the record's (vectors and the object aligned
+// past what packing gives them): the script sees every value, its answer
+// comes back into the record, and script parameters the record does not
+// reach start at zero.
+TEST(PawnEvents, ParametersReadWhereTheScriptKeepsThem)
+{
+    TPawnFixture<AKvTerrorist> F;
+    AddEventStandIn(AKvPawn::StaticClass(), "MixedEvent",
+                    {{"Kind", FStandInParm::Byte},
+                     {"From", FStandInParm::Vector},
+                     {"Count", FStandInParm::Int},
+                     {"Who", FStandInParm::Object},
+                     {"bFlag", FStandInParm::Bool},
+                     {"To", FStandInParm::Vector},
+                     {"Scale", FStandInParm::Float},
+                     {"Facing", FStandInParm::Rotator},
+                     {"Tail", FStandInParm::Byte},
+                     {"ReturnValue", FStandInParm::Int, true}},
+                    [](UObject*, FFrame& Stack, void*) {
+                        GMixed.Kind = EventParm<BYTE>(Stack, "Kind");
+                        GMixed.From = EventParm<FVector>(Stack, "From");
+                        GMixed.Count = EventParm<INT>(Stack, "Count");
+                        GMixed.Who = EventParm<UObject*>(Stack, "Who");
+                        GMixed.bFlag = EventParm<UBOOL>(Stack, "bFlag");
+                        GMixed.To = EventParm<FVector>(Stack, "To");
+                        GMixed.Scale = EventParm<FLOAT>(Stack, "Scale");
+                        GMixed.Facing = EventParm<FRotator>(Stack, "Facing");
+                        GMixed.Tail = EventParm<BYTE>(Stack, "Tail");
+                        GMixed.Calls++;
+                        EventParm<INT>(Stack, "ReturnValue") = GMixed.Count * 2 + GMixed.Tail;
+                    });
+    struct
+    {
+        BYTE Kind;
+        FEventVector From;
+        INT Count;
+        UObject* Who;
+        UBOOL bFlag;
+        FEventVector To;
+        FLOAT Scale;
+        FRotator Facing;
+        BYTE Tail;
+        INT ReturnValue;
+    } Parms{7, FVector(1, 2, 3), -41, F.Pawn, 1, FVector(-4, 5.5f, 6), 0.25f, FRotator(10, -20, 30), 9, 0};
+    INT Answer = 0;
+    SendKvEvent(F.Pawn, FName("MixedEvent"), &Parms, &Answer, (INT)sizeof(Answer));
+    EXPECT_EQ(GMixed.Kind, 7);
+    EXPECT_EQ(GMixed.From, FVector(1, 2, 3));
+    EXPECT_EQ(GMixed.Count, -41);
+    EXPECT_EQ(GMixed.Who, F.Pawn);
+    EXPECT_EQ(GMixed.bFlag, 1u);
+    EXPECT_EQ(GMixed.To, FVector(-4, 5.5f, 6));
+    EXPECT_EQ(GMixed.Scale, 0.25f);
+    EXPECT_EQ(GMixed.Facing, FRotator(10, -20, 30));
+    EXPECT_EQ(GMixed.Tail, 9);
+    EXPECT_EQ(Parms.ReturnValue, -73);
+    EXPECT_EQ(Answer, -73);
+
+    // A record that stops short: the rest starts at zero, nothing past the
+    // record is read or written.
+    struct
+    {
+        BYTE Kind;
+        FEventVector From;
+        INT Count;
+    } Short{3, FVector(7, 8, 9), 5};
+    GMixed = {};
+    SendKvEvent(F.Pawn, FName("MixedEvent"), &Short);
+    EXPECT_EQ(GMixed.Calls, 1);
+    EXPECT_EQ(GMixed.Kind, 3);
+    EXPECT_EQ(GMixed.From, FVector(7, 8, 9));
+    EXPECT_EQ(GMixed.Count, 5);
+    EXPECT_EQ(GMixed.Who, nullptr);
+    EXPECT_EQ(GMixed.To, FVector(0, 0, 0));
+    EXPECT_EQ(GMixed.Tail, 0);
+
+    // An event the class does not declare is skipped.
+    GMixed = {};
+    SendKvEvent(F.Pawn, FName("NoSuchMixedEvent"), &Short);
+    EXPECT_EQ(GMixed.Calls, 0);
+    for (INT i = 0; i < UObject::GObjObjects.Num(); i++)
+        if (UClass* Class = Cast<UClass>(UObject::GObjObjects(i)); Class && Class->IsChildOf(AKvPawn::StaticClass()))
+            ForgetScriptField(Class, FName("MixedEvent"));
 }
 
 TEST(PawnHit, EnergyThroughAndWhoMayBeHurt)

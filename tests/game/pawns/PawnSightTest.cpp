@@ -42,8 +42,10 @@ struct FSightFixture : TPawnFixture<AKvTerrorist>
         AddSightSpawnEvents();
         // The view is worked out afresh at the first look.
         Pawn->m_fViewRotationTime = -1.0f;
-        AddEventStandIn(AKvPawn::StaticClass(), "EyePosition", (INT)sizeof(FEventVector),
-                        [](UObject*, FFrame& Stack, void*) { EventParms<FEventVector>(Stack) = FVector(0, 0, EyeHeight); });
+        AddEventStandIn(AKvPawn::StaticClass(), "EyePosition", {{"ReturnValue", FStandInParm::Vector, true}},
+                        [](UObject*, FFrame& Stack, void*) {
+                            EventParm<FVector>(Stack, "ReturnValue") = FVector(0, 0, EyeHeight);
+                        });
         AddEventStandIn(AController::StaticClass(), "SeeActor", (INT)sizeof(UObject*), &RecordSeeActor);
         Controller = Pawn->Controller;
         Pawn->PawnType = PAWN_Terrorist;

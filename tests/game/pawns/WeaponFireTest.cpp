@@ -127,10 +127,13 @@ struct FShotScript
     FLOAT Skill = 0.0f;
     FLOAT StanceModifier = 1.0f;
     UBOOL bStationary = 0;
+    // Where the last object event said it was struck, and how.
+    FVector DamageAt;
+    BYTE DamageType = 0;
 };
 FShotScript* GShot = nullptr;
 
-std::string VectorText(const FEventVector& V)
+std::string VectorText(const FVector& V)
 {
     char Text[64];
     snprintf(Text, sizeof(Text), "%.0f,%.0f,%.0f", V.X, V.Y, V.Z);
@@ -150,24 +153,28 @@ void AddShotEvents()
                               AKvWallHit::StaticClass(), ASpyTarget::StaticClass(), AShotObject::StaticClass()})
             AddLevelEvents(Class);
         AddEventStandIn(AKvWeapons::StaticClass(), "Tick", 4, [](UObject*, FFrame&, void*) {});
-        AddEventStandIn(AShotObject::StaticClass(), "KvTakeDamage", 4 + 4 + 8 + 12 + 12 + 1 + 4 + 4,
+        AddEventStandIn(AShotObject::StaticClass(), "KvTakeDamage",
+                        {{"Kill", FStandInParm::Int},
+                         {"Stun", FStandInParm::Int},
+                         {"InstigatedBy", FStandInParm::Object},
+                         {"HitLocation", FStandInParm::Vector},
+                         {"Momentum", FStandInParm::Vector},
+                         {"DamageType", FStandInParm::Byte},
+                         {"PreviousHits", FStandInParm::Int},
+                         {"ReturnValue", FStandInParm::Int, true}},
                         [](UObject*, FFrame& Stack, void*) {
-                            struct FParms
-                            {
-                                INT Kill, Stun;
-                                APawn* By;
-                                FEventVector Location, Momentum;
-                                BYTE Type;
-                                INT Previous;
-                            };
-                            const FParms& P = EventParms<FParms>(Stack);
-                            GShot->Heard.push_back("KvTakeDamage(" + std::to_string(P.Kill) + "," +
-                                                   std::to_string(P.Stun) + "," + std::to_string(P.Previous) + ")");
+                            GShot->Heard.push_back("KvTakeDamage(" + std::to_string(EventParm<INT>(Stack, "Kill")) +
+                                                   "," + std::to_string(EventParm<INT>(Stack, "Stun")) + "," +
+                                                   std::to_string(EventParm<INT>(Stack, "PreviousHits")) + ")");
+                            GShot->DamageAt = EventParm<FVector>(Stack, "HitLocation");
+                            GShot->DamageType = EventParm<BYTE>(Stack, "DamageType");
                         });
-        AddEventStandIn(AKvPlayerController::StaticClass(), "ClientPlaySoundFizz", 24, [](UObject*, FFrame& Stack, void*) {
-            const FEventVector* Points = (FEventVector*)Stack.Locals;
-            GShot->Heard.push_back("Fizz(" + VectorText(Points[0]) + " " + VectorText(Points[1]) + ")");
-        });
+        AddEventStandIn(AKvPlayerController::StaticClass(), "ClientPlaySoundFizz",
+                        {{"Start", FStandInParm::Vector}, {"End", FStandInParm::Vector}},
+                        [](UObject*, FFrame& Stack, void*) {
+                            GShot->Heard.push_back("Fizz(" + VectorText(EventParm<FVector>(Stack, "Start")) + " " +
+                                                   VectorText(EventParm<FVector>(Stack, "End")) + ")");
+                        });
         AddEventStandIn(AKvPawn::StaticClass(), "GetSkill", 8,
                         [](UObject*, FFrame& Stack, void*) { *(FLOAT*)(Stack.Locals + 4) = GShot->Skill; });
         AddEventStandIn(AKvPawn::StaticClass(), "GetStanceReticuleModifier", 4,
@@ -567,6 +574,9 @@ TEST(WeaponShot, ObjectEventsEffectsAndGoingThrough)
     const std::vector<std::string> Heard = {"KvTakeDamage(900,1125,0)", "KvTakeDamage(700,875,1)",
                                             "KvTakeDamage(600,750,0)"};
     EXPECT_EQ(F.Script.Heard, Heard);
+    // The script reads the place and kind where it declares them.
+    EXPECT_EQ(F.Script.DamageAt, FVector(400, 0, 70));
+    EXPECT_EQ(F.Script.DamageType, 1);
     EXPECT_EQ(AllWallHit[1]->m_iTriggered, 3);
     EXPECT_TRUE(Behind->Taken.empty());
 }
