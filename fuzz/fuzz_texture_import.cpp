@@ -71,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     const BYTE* Buffer = Bytes.data();
     const BYTE* End = Buffer + Size;
     UObject* Made = Factory->FactoryCreateBinary(UTexture::StaticClass(), (UObject*)UObject::GetTransientPackage(),
-                                                 FName(Names[Size % 4]), OF_Public, nullptr, "", Buffer, End, GNull);
+                                                 FName(Names[Size % 4]), OF_Public, nullptr, "", Buffer, End, nullptr);
     if (!Made)
     {
         if (LiveObjects() != Before || Buffer != Bytes.data())
@@ -88,9 +88,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     // one), then the texture; the standing sibling's link goes with it.
     for (UObject* Object : UObject::GObjObjects)
         if (Object && Object != T && Object->IsA(UPalette::StaticClass()) &&
-            Object->GetOuter() == UObject::GetTransientPackage())
+            Object->GetOuter() == (UObject*)UObject::GetTransientPackage())
             delete Object;
     Sibling->AnimNext = nullptr;
     delete T;
+    // Unnamed palettes count up from 0 again: names are never freed.
+    UPalette::StaticClass()->UniqueCounter = 0;
     return 0;
 }
