@@ -35,6 +35,7 @@
 #include "game/pawns/XnKvWeapons.h"
 #include "game/pawns/XnKvWeaponsManager.h"
 #include "materials/XnCanvas.h"
+#include "materials/particles/XnMeshEmitter.h"
 #include "materials/particles/XnParticleSystem.h"
 #include "materials/XnFont.h"
 #include "materials/XnMaterial.h"
@@ -181,7 +182,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"UFinalBlend", "Engine", nullptr},
     {"UMeshInstance", "Engine", &Register<UMeshInstance>},
     {"UMesh", "Engine", &Register<UMesh>},
-    {"UMeshEmitter", "Engine", nullptr},
+    {"UMeshEmitter", "Engine", &Register<UMeshEmitter>},
     {"UModel", "Engine", &Register<UModel>},
     {"AMover", "Engine", &Register<AMover>},
     {"UParticleEmitter", "Engine", &Register<UParticleEmitter>},

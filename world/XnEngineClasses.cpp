@@ -22,6 +22,7 @@
 #include "game/objects/XnKvWallHit.h"
 #include "engine/XnInput.h"
 #include "materials/XnCanvas.h"
+#include "materials/particles/XnMeshEmitter.h"
 #include "materials/particles/XnParticleSystem.h"
 #include "materials/XnMaterial.h"
 #include "menu/XnKvZolvaInteraction.h"
@@ -185,6 +186,7 @@ void RegisterEngineClasses()
     UInteractionMaster::StaticClass();
     UKvZolvaInteraction::StaticClass();
     UParticleEmitter::StaticClass();
+    UMeshEmitter::StaticClass();
     AEmitter::StaticClass();
     RegisterMaterialClasses();
     UInput::StaticClass();
