@@ -6,6 +6,7 @@
 #include "engine/XnViewport.h"
 #include "game/XnKvGame.h"
 #include "game/XnKvReplicationInfo.h"
+#include "materials/particles/XnMeshEmitter.h"
 #include "materials/particles/XnParticleSystem.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
@@ -1118,6 +1119,13 @@ void WriteEffects(const FCoreScript& Core)
     ActorDefaults(A.Defaults<AEmitter>());
     A.Defaults<AEmitter>().DrawType = DT_Particle;
     A.Finish();
+
+    FScriptClassWriter MW(XN_NATIVE_SCRIPT(UMeshEmitter));
+    XN_SCRIPT_BOOL(MW, UMeshEmitter, bUseMeshMaterials);
+    XN_SCRIPT_BOOL(MW, UMeshEmitter, bParticleSwitch);
+    XN_SCRIPT_BOOL(MW, UMeshEmitter, bModulateMaterial);
+    XN_SCRIPT_MEMBER(MW, UMeshEmitter, StaticMesh, T::Object(UStaticMesh::StaticClass()));
+    MW.Finish();
 }
 
 // The material classes with the fields stored packages set: sizes and

@@ -17,6 +17,7 @@
 #include "tools/PackageFiles.h"
 #include "tools/ScriptClassWriter.h"
 #include "game/objects/XnKvWallHit.h"
+#include "materials/particles/XnMeshEmitter.h"
 #include "materials/particles/XnParticleSystem.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
@@ -610,6 +611,29 @@ void AddSampleEmitter(FMapWriter& Map)
         Effect->Emitters.AddItem(E);
 }
 
+// Three small crates turning slowly on the floor in front of the view: a
+// mesh emitter over the sample crate (two sections), with its materials.
+void AddSampleCrateEmitter(FMapWriter& Map, UPackage* Meshes)
+{
+    AEmitter* Effect = (AEmitter*)Map.Add(AEmitter::StaticClass(), "SampleCrateEmitter");
+    Effect->Location = FVector(120, -20, -40);
+    UMeshEmitter* Crates = (UMeshEmitter*)UObject::StaticConstructObject(UMeshEmitter::StaticClass(), Map.Level,
+                                                                        FName("SampleCrates"));
+    Crates->StaticMesh = FindObject<UStaticMesh>(Meshes, "Crate");
+    Crates->bUseMeshMaterials = 1;
+    Crates->MaxParticles = 3;
+    Crates->InitialSpawnRate = Crates->SpawnRate = 30.0f;
+    Crates->Lifetime = {1000.0f, 1000.0f};
+    Crates->bRespawnDead = 1;
+    Crates->StartBoxRange = {{-8, 8}, {-40, 40}, {0, 0}};
+    Crates->StartSizeRange = {{0.3f, 0.3f}, {0.3f, 0.3f}, {0.3f, 0.3f}};
+    Crates->bUniformSize = 1;
+    Crates->bSpin = 1;
+    Crates->StartSpinRange = {{0, 1}, {0, 0}, {0, 0}};
+    Crates->SpinRateRange = {{0.1f, 0.2f}, {0, 0}, {0, 0}};
+    Effect->Emitters.AddItem(Crates);
+}
+
 void WriteEntryMap(UPackage* Meshes)
 {
     FMapWriter Map("Entry", nullptr, 1);
@@ -666,6 +690,7 @@ void WriteEntryMap(UPackage* Meshes)
     AddSoundSample(Map);
     AddSampleCoronaAndProjector(Map);
     AddSampleEmitter(Map);
+    AddSampleCrateEmitter(Map, Meshes);
     AddSampleSoftBody(Map, Meshes);
     AddSampleRopes(Map, Meshes);
     AZoneInfo* Zone = AddSampleZones(Map, Meshes, AddSampleLights(Map));
