@@ -164,9 +164,10 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 40) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, "
+    ASSERT_EQ(Level->Actors.Num(), 41) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, "
                                           "fence, terrain, two oceans, door, its point, three nodes, anti-portal, "
-                                          "sound sample, corona light, projector, particle effect, soft body, lamp, "
+                                          "sound sample, corona light, projector, particle effect, crate emitter, "
+                                          "soft body, lamp, "
                                           "ball, rope, its weight, hanging chain, static rope, two lights, three "
                                           "zones, portal brush, two crates, two light projectors, default physics "
                                           "volume";

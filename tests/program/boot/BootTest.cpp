@@ -17,6 +17,7 @@
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
+#include "materials/particles/XnMeshEmitter.h"
 #include "materials/particles/XnParticleSystem.h"
 #include "mesh/AEOceanInfo.h"
 #include "mesh/XnMesh.h"
@@ -345,7 +346,13 @@ TEST_F(BootTest, TheEntryLevelsEmittersRunTheirParticles)
     }
     // Every half second: sprites at 20 a second for 2 s each (the first tick
     // initialises), sparks of random lives and bounces, the beam's points.
-    EXPECT_EQ(Counts, (std::vector<INT>{9, 8, 1, 19, 15, 3, 29, 11, 4, 39, 11, 4}));
+    EXPECT_EQ(Counts, (std::vector<INT>{9, 8, 1, 19, 14, 3, 29, 11, 4, 39, 8, 4}));
+    // The crate emitter keeps its three crates, sized from the crate mesh.
+    AEmitter* Crates = FindObject<AEmitter>(Engine->GLevel->GetOuter(), "SampleCrateEmitter");
+    ASSERT_NE(Crates, nullptr);
+    ASSERT_EQ(Crates->Emitters.Num(), 1);
+    EXPECT_EQ(Live(Crates->Emitters(0)), 3);
+    EXPECT_EQ(((UMeshEmitter*)Crates->Emitters(0))->MeshExtent, FVector(32, 32, 32));
 }
 
 TEST_F(BootTest, TheEntryLevelsOceanRunsWithTheLevelAndGetsItsSurfaceFromACollection)
