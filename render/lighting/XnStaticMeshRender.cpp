@@ -179,6 +179,141 @@ inline FLOAT WholeUnits(FLOAT D)
 {
     return D >= 0.0f && D < 8388608.0f ? (FLOAT)(INT)D : D;
 }
+
+// Partitions First[Min + 1 .. Max] around Pivot, the key at Min, as the
+// scanning loop at the end does by itself: its left scan stops at a key not
+// at least the pivot, its right scan at a key not at most the pivot, and the
+// two stops are swapped until the scans cross. Large ranges first find the
+// stops a block at a time, without branching, and swap them pair by pair in
+// the order the scans would meet them; the loop then goes on from the last
+// pair swapped, so every swap and the crossing point are the loop's own.
+// Returns the crossing: A the left scan's stop, Z the right scan's.
+using FSortInfo = FSortedIndexBuffer::FTriangleSortInfo;
+
+void PartitionFarthestFirst(FSortInfo* First, INT Min, INT Max, FLOAT Pivot, INT& OutA, INT& OutZ)
+{
+    constexpr INT Block = 64;
+    INT A = Min, Z = Max + 1;
+    INT Left = Min + 1, Right = Max; // not scanned yet
+    BYTE StopsL[Block], StopsR[Block];
+    INT NumL = 0, NumR = 0, NextL = 0, NextR = 0, BaseL = 0, BaseR = 0;
+    for (;;)
+    {
+        const INT Needed = (NumL == 0 ? Block : 0) + (NumR == 0 ? Block : 0);
+        if (Right - Left + 1 < Needed)
+            break;
+        if (NumL == 0)
+        {
+            NextL = 0;
+            BaseL = Left;
+            for (INT j = 0; j < Block; j++)
+            {
+                StopsL[NumL] = (BYTE)j;
+                NumL += !(First[Left + j].DistanceSquared >= Pivot);
+            }
+            Left += Block;
+        }
+        if (NumR == 0)
+        {
+            NextR = 0;
+            BaseR = Right;
+            for (INT j = 0; j < Block; j++)
+            {
+                StopsR[NumR] = (BYTE)j;
+                NumR += !(First[Right - j].DistanceSquared <= Pivot);
+            }
+            Right -= Block;
+        }
+        const INT Pairs = std::min(NumL, NumR);
+        for (INT k = 0; k < Pairs; k++)
+        {
+            A = BaseL + StopsL[NextL + k];
+            Z = BaseR - StopsR[NextR + k];
+            std::swap(First[A], First[Z]);
+        }
+        NumL -= Pairs;
+        NumR -= Pairs;
+        NextL += Pairs;
+        NextR += Pairs;
+    }
+    for (;;)
+    {
+        while (++A <= Max && First[A].DistanceSquared >= Pivot)
+            ;
+        while (--Z > Min && First[Z].DistanceSquared <= Pivot)
+            ;
+        if (A > Z)
+            break;
+        std::swap(First[A], First[Z]);
+    }
+    OutA = A;
+    OutZ = Z;
+}
+
+// Sorts by decreasing key without recursion or heap memory: quicksort on the
+// middle element, the larger part of each range waiting on a stack of 32,
+// ranges of up to 8 by selection. Keys must already be whole units.
+void SortFarthestFirst(FSortInfo* First, INT Count)
+{
+    if (Count < 2)
+        return;
+    struct FRange
+    {
+        INT Min, Max;
+    } Stack[32];
+    INT Top = 0;
+    Stack[Top++] = {0, Count - 1};
+    while (Top > 0)
+    {
+        FRange R = Stack[--Top];
+        for (;;)
+        {
+            const INT Size = R.Max - R.Min + 1;
+            if (Size <= 8)
+            {
+                // Selection: the nearest to the end, one by one (the first
+                // of equal ones kept).
+                for (INT Max = R.Max; Max > R.Min; Max--)
+                {
+                    INT Best = R.Min;
+                    FLOAT Least = First[Best].DistanceSquared;
+                    for (INT j = R.Min + 1; j <= Max; j++)
+                    {
+                        const FLOAT D = First[j].DistanceSquared;
+                        const bool bNearer = D < Least;
+                        Best = bNearer ? j : Best;
+                        Least = bNearer ? D : Least;
+                    }
+                    std::swap(First[Best], First[Max]);
+                }
+                break;
+            }
+            std::swap(First[R.Min + Size / 2], First[R.Min]);
+            INT A, Z;
+            PartitionFarthestFirst(First, R.Min, R.Max, First[R.Min].DistanceSquared, A, Z);
+            std::swap(First[R.Min], First[Z]);
+            // The larger part waits on the stack; the smaller goes on.
+            if (Z - 1 - R.Min >= R.Max - A)
+            {
+                if (R.Min + 1 < Z)
+                    Stack[Top++] = {R.Min, Z - 1};
+                if (R.Max > A)
+                    R.Min = A;
+                else
+                    break;
+            }
+            else
+            {
+                if (R.Max > A)
+                    Stack[Top++] = {A, R.Max};
+                if (R.Min + 1 < Z)
+                    R.Max = Z - 1;
+                else
+                    break;
+            }
+        }
+    }
+}
 } // namespace
 
 UMaterial* StaticMeshSectionMaterial(AActor* Actor, INT i)
@@ -389,76 +524,9 @@ void FSortedIndexBuffer::GetContents(void* Dest)
 
 void FSortedIndexBuffer::Sort(FTriangleSortInfo* First, INT Count)
 {
-    if (Count < 2)
-        return;
     for (INT i = 0; i < Count; i++)
         First[i].DistanceSquared = WholeUnits(First[i].DistanceSquared);
-    struct FRange
-    {
-        INT Min, Max;
-    } Stack[32];
-    INT Top = 0;
-    Stack[Top++] = {0, Count - 1};
-    while (Top > 0)
-    {
-        FRange R = Stack[--Top];
-        for (;;)
-        {
-            const INT Size = R.Max - R.Min + 1;
-            if (Size <= 8)
-            {
-                // Selection: the nearest to the end, one by one (the first
-                // of equal ones kept).
-                for (INT Max = R.Max; Max > R.Min; Max--)
-                {
-                    INT Best = R.Min;
-                    FLOAT Least = First[Best].DistanceSquared;
-                    for (INT j = R.Min + 1; j <= Max; j++)
-                    {
-                        const FLOAT D = First[j].DistanceSquared;
-                        const bool bNearer = D < Least;
-                        Best = bNearer ? j : Best;
-                        Least = bNearer ? D : Least;
-                    }
-                    std::swap(First[Best], First[Max]);
-                }
-                break;
-            }
-            std::swap(First[R.Min + Size / 2], First[R.Min]);
-            const FLOAT Pivot = First[R.Min].DistanceSquared;
-            INT A = R.Min, Z = R.Max + 1;
-            for (;;)
-            {
-                while (++A <= R.Max && First[A].DistanceSquared >= Pivot)
-                    ;
-                while (--Z > R.Min && First[Z].DistanceSquared <= Pivot)
-                    ;
-                if (A > Z)
-                    break;
-                std::swap(First[A], First[Z]);
-            }
-            std::swap(First[R.Min], First[Z]);
-            // The larger part waits on the stack; the smaller goes on.
-            if (Z - 1 - R.Min >= R.Max - A)
-            {
-                if (R.Min + 1 < Z)
-                    Stack[Top++] = {R.Min, Z - 1};
-                if (R.Max > A)
-                    R.Min = A;
-                else
-                    break;
-            }
-            else
-            {
-                if (R.Max > A)
-                    Stack[Top++] = {A, R.Max};
-                if (R.Min + 1 < Z)
-                    R.Max = Z - 1;
-                else
-                    break;
-            }
-        }
-    }
+    SortFarthestFirst(First, Count);
 }
 
 /*-----------------------------------------------------------------------------

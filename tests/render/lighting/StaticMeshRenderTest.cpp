@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <random>
 #include <string>
 #include <vector>
@@ -414,6 +415,91 @@ TEST(SortedIndexBuffer, SortOrdersByFarthestDistanceWithinOneUnit)
     FSortedIndexBuffer::Sort(Few.data(), 3);
     EXPECT_EQ(Few[0].Index0, 2);
     EXPECT_EQ(Few[2].Index0, 1);
+}
+
+namespace
+{
+// The sort written as the plain scanning quicksort, one comparison at a time:
+// the order the block-scanning sort must reproduce exactly, ties included.
+void PlainFarthestFirst(std::vector<FSortedIndexBuffer::FTriangleSortInfo>& R)
+{
+    struct FRange
+    {
+        INT Min, Max;
+    };
+    std::vector<FRange> Stack = {{0, (INT)R.size() - 1}};
+    while (!Stack.empty() && R.size() > 1)
+    {
+        FRange Range = Stack.back();
+        Stack.pop_back();
+        for (;;)
+        {
+            const INT Size = Range.Max - Range.Min + 1;
+            if (Size <= 8)
+            {
+                for (INT Max = Range.Max; Max > Range.Min; Max--)
+                {
+                    INT Best = Range.Min;
+                    for (INT j = Range.Min + 1; j <= Max; j++)
+                        if (R[j].DistanceSquared < R[Best].DistanceSquared)
+                            Best = j;
+                    std::swap(R[Best], R[Max]);
+                }
+                break;
+            }
+            std::swap(R[Range.Min + Size / 2], R[Range.Min]);
+            const FLOAT Pivot = R[Range.Min].DistanceSquared;
+            INT A = Range.Min, Z = Range.Max + 1;
+            for (;;)
+            {
+                while (++A <= Range.Max && R[A].DistanceSquared >= Pivot)
+                    ;
+                while (--Z > Range.Min && R[Z].DistanceSquared <= Pivot)
+                    ;
+                if (A > Z)
+                    break;
+                std::swap(R[A], R[Z]);
+            }
+            std::swap(R[Range.Min], R[Z]);
+            const bool bLeftLarger = Z - 1 - Range.Min >= Range.Max - A;
+            const FRange Low = {Range.Min, Z - 1}, High = {A, Range.Max};
+            const FRange Larger = bLeftLarger ? Low : High, Smaller = bLeftLarger ? High : Low;
+            if (Larger.Max > Larger.Min)
+                Stack.push_back(Larger);
+            if (Smaller.Max <= Smaller.Min)
+                break;
+            Range = Smaller;
+        }
+    }
+}
+} // namespace
+
+TEST(SortedIndexBuffer, SortKeepsThePlainQuicksortOrderWithTies)
+{
+    using FInfo = FSortedIndexBuffer::FTriangleSortInfo;
+    std::mt19937 Random(11);
+    // Few distinct keys (long runs of ties), many, sorted and reversed input,
+    // and keys no comparison holds for.
+    for (INT Count : {9, 64, 127, 128, 129, 300, 1000, 5000})
+        for (INT Kind = 0; Kind < 5; Kind++)
+        {
+            SCOPED_TRACE(testing::Message() << Count << " kind " << Kind);
+            std::vector<FInfo> Records(Count);
+            for (INT i = 0; i < Count; i++)
+            {
+                const FLOAT Key = Kind == 0   ? (FLOAT)(Random() % 3)
+                                  : Kind == 1 ? (FLOAT)(Random() % 100000)
+                                  : Kind == 2 ? (FLOAT)i
+                                  : Kind == 3 ? (FLOAT)(Count - i)
+                                              : (Random() % 7 == 0 ? std::nanf("") : (FLOAT)(Random() % 50));
+                Records[i] = {Key, i, i, i};
+            }
+            std::vector<FInfo> Plain = Records;
+            PlainFarthestFirst(Plain);
+            FSortedIndexBuffer::Sort(Records.data(), Count);
+            for (INT i = 0; i < Count; i++)
+                ASSERT_EQ(Records[i].Index0, Plain[i].Index0) << i;
+        }
 }
 
 namespace
