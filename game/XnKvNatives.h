@@ -17,9 +17,9 @@
 #include "script/XnNative.h"
 
 #define XN_GAME_NATIVES(X) \
-    X(601, AKvAIController, PollMoveToPosition, LATER) \
-    X(602, AKvAIController, PollFollowPath, LATER) \
-    X(603, AKvAIController, PollFollowPathBlocked, LATER) \
+    X(601, AKvAIController, PollMoveToPosition, BUILT) \
+    X(602, AKvAIController, PollFollowPath, BUILT) \
+    X(603, AKvAIController, PollFollowPathBlocked, BUILT) \
     X(1001, UKvFileManager, GetNbFile, LATER) \
     X(1002, UKvFileManager, GetFileName, LATER) \
     X(1008, UKvFileManager, DeleteFile, LATER) \
@@ -32,25 +32,25 @@
     X(1510, AKvAIController, GotoOpenDoorState, LATER) \
     X(1511, AKvIORotatingDoor, WillOpenOnTouch, LATER) \
     X(1807, AActor, GetWeaponsManager, ENGINE) \
-    X(1810, AKvAIController, MakePathToRun, LATER) \
+    X(1810, AKvAIController, MakePathToRun, BUILT) \
     X(1811, AKvAIController, FindPlaceToTakeCover, LATER) \
-    X(1812, AKvAIController, FollowPath, LATER) \
-    X(1813, AKvAIController, PickActorAdjust, LATER) \
-    X(1814, AKvAIController, FollowPathTo, LATER) \
-    X(1815, AKvAIController, CanWalkTo, LATER) \
+    X(1812, AKvAIController, FollowPath, BUILT) \
+    X(1813, AKvAIController, PickActorAdjust, BUILT) \
+    X(1814, AKvAIController, FollowPathTo, BUILT) \
+    X(1815, AKvAIController, CanWalkTo, BUILT) \
     X(1816, AKvAIController, FindGrenadeDirectionToHitActor, LATER) \
     X(1817, AKvAIController, FindPlaceToFire, LATER) \
     X(1818, AKvAIController, FindInvestigationPoint, LATER) \
-    X(1820, AKvTerroristAI, GetNextRandomNode, LATER) \
-    X(1821, AKvTerroristAI, CallBackupForAttack, LATER) \
-    X(1822, AKvTerroristAI, MakeBackupList, LATER) \
-    X(1823, AKvTerroristAI, CallBackupForInvestigation, LATER) \
-    X(1824, AKvTerroristAI, FindBetterShotLocation, LATER) \
+    X(1820, AKvTerroristAI, GetNextRandomNode, BUILT) \
+    X(1821, AKvTerroristAI, CallBackupForAttack, BUILT) \
+    X(1822, AKvTerroristAI, MakeBackupList, BUILT) \
+    X(1823, AKvTerroristAI, CallBackupForInvestigation, BUILT) \
+    X(1824, AKvTerroristAI, FindBetterShotLocation, BUILT) \
     X(1825, UKvTerroristMgr, Init, LATER) \
     X(1826, UKvTerroristMgr, FindNearestZoneForHostage, LATER) \
-    X(1827, AKvTerroristAI, HaveAClearShot, LATER) \
-    X(1828, AKvTerroristAI, CallVisibleTerrorist, LATER) \
-    X(1829, AKvTerroristAI, IsAttackSpotStillValid, LATER) \
+    X(1827, AKvTerroristAI, HaveAClearShot, BUILT) \
+    X(1828, AKvTerroristAI, CallVisibleTerrorist, BUILT) \
+    X(1829, AKvTerroristAI, IsAttackSpotStillValid, BUILT) \
     X(1830, AKvDeploymentZone, FirstInit, LATER) \
     X(1831, AKvDeploymentZone, FindRandomPointInArea, LATER) \
     X(1832, AKvDeploymentZone, IsPointInZone, LATER) \
@@ -89,14 +89,14 @@
     X(2017, AKvIORotatingDoor, SetDoorState, LATER) \
     X(2018, AKvIORotatingDoor, AddBreach, LATER) \
     X(2019, AKvIORotatingDoor, RemoveBreach, LATER) \
-    X(2201, AKvAIController, MoveToPosition, LATER) \
+    X(2201, AKvAIController, MoveToPosition, BUILT) \
     X(2202, AKvTalvernAI, GetTargetPosition, LATER) \
     X(2203, AKvTalvernAI, GetLadderPosition, LATER) \
     X(2204, AKvTalvernAI, GetGuardPosition, LATER) \
     X(2205, AKvTalvernAI, GetEntryPosition, LATER) \
     X(2206, AKvTalvernAI, CheckEnvironment, LATER) \
     X(2207, AKvTalvernAI, SetOrientation, LATER) \
-    X(2209, AKvAIController, FindNearbyWaitSpot, LATER) \
+    X(2209, AKvAIController, FindNearbyWaitSpot, BUILT) \
     X(2211, AKvPlayerController, UpdateCircumstantialAction, LATER) \
     X(2214, AKvPawn, PawnLook, BUILT) \
     X(2215, AKvPawn, PawnLookAbsolute, BUILT) \
@@ -104,7 +104,7 @@
     X(2217, AKvPawn, PawnTrackActor, BUILT) \
     X(2218, AKvPawn, UpdatePawnTrackActor, BUILT) \
     X(2219, AKvTalvernAI, LookAroundRoom, LATER) \
-    X(2220, AKvAIController, ActorReachableFromLocation, LATER) \
+    X(2220, AKvAIController, ActorReachableFromLocation, BUILT) \
     X(2221, AKvTalvernAI, FindSafeSpot, LATER) \
     X(2222, AKvTalvernAI, AClearShotIsAvailable, LATER) \
     X(2224, AKvPawn, StartLipSynch, LATER) \

@@ -8,5 +8,7 @@ class UKvTerroristMgr : public UKvAbstractTerroristMgr
 {
     DECLARE_ENGINE_CLASS(UKvTerroristMgr, UKvAbstractTerroristMgr, 0, KvEngine)
 public:
+    // Numbers the terrorists' backup calls.
+    INT m_iBackupCallCount;
     UKvTerroristMgr() {}
 };

@@ -115,10 +115,16 @@ const std::vector<FGameEvent>& GameEvents()
             {"AKvTalvernAI", "AttackTimer", {}},
             {"AKvTalvernAI", "StopAttack", {}},
             {"AKvTalvernAI", "GetGrenadeDirection", {{"Target", Actor}, {"TargetLocation", Vector}, Returns(Rotator)}},
-            {"AKvTerroristAI", "GotoPointAndSearch", {}},
-            {"AKvTerroristAI", "GotoPointToAttack", {}},
+            {"AKvTerroristAI",
+             "GotoPointAndSearch",
+             {{"Location", Vector},
+              {"Pace", T::Byte()},
+              {"Unused", T::Int()},
+              {"SearchValue", T::Float()},
+              {"Mode", T::Byte()}}},
+            {"AKvTerroristAI", "GotoPointToAttack", {{"Destination", Vector}, {"Enemy", Pawn}}},
             {"AKvTerroristAI", "GotoStateAttackActionSpot", {}},
-            {"AKvTerroristAI", "GotoStateEngageByThreat", {}},
+            {"AKvTerroristAI", "GotoStateEngageByThreat", {{"ThreatLocation", Vector}}},
             {"AKvTerroristAI", "IsReadyToFire", {{"Target", Pawn}, Returns(T::Bool())}},
             {"AKvTalvernTeam", "RequestFormationChange", {{"Formation", T::Byte()}}},
             {"AKvTalvernTeam", "UpdateTeamStatus", {{"Member", Pawn}}},
@@ -320,6 +326,65 @@ void PawnMembers(FScriptClassWriter& W)
     W.Defaults<AKvPawn>().m_fFiringPointTime = -1.0f;
 }
 
+// The AI controllers' state that native code reads and writes.
+void AIControllerMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvAIController, m_iRouteCacheIndex, T::Int());
+    XN_SCRIPT_MEMBER(W, AKvAIController, m_pawn, T::Object(AKvPawn::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvAIController, m_OpenDoorStateData, T::Int());
+    XN_SCRIPT_MEMBER(W, AKvAIController, m_OpenDoorReturnState, T::Name());
+    XN_SCRIPT_BOOL(W, AKvAIController, m_bNoBackupCalls);
+    W.Defaults<AKvAIController>().m_iRouteCacheIndex = -1;
+}
+
+void TerroristAIMembers(FScriptClassWriter& W)
+{
+    using A = AKvTerroristAI;
+    XN_SCRIPT_MEMBER(W, A, m_eAlertState, T::Byte());
+    XN_SCRIPT_MEMBER(W, A, m_iBackupCallID, T::Int());
+    XN_SCRIPT_MEMBER(W, A, m_iBackupCount, T::Int());
+    XN_SCRIPT_BOOL(W, A, m_bHearsNoiseTypes1And4);
+    XN_SCRIPT_BOOL(W, A, m_bHearsNoiseType2);
+    XN_SCRIPT_BOOL(W, A, m_bHearsNoiseType3);
+    XN_SCRIPT_BOOL(W, A, m_bSpawnedByWave);
+    XN_SCRIPT_BOOL(W, A, m_bAimWhileGrabbing);
+    XN_SCRIPT_MEMBER(W, A, m_pBackupCaller, T::Object(A::StaticClass()));
+    XN_SCRIPT_MEMBER(W, A, m_pTerrorist, T::Object(AKvTerrorist::StaticClass()));
+    XN_SCRIPT_MEMBER(W, A, m_pTerroristMgr, T::Object(UKvTerroristMgr::StaticClass()));
+    XN_SCRIPT_MEMBER(W, A, m_pAttackSpot, T::Object(AKvActionSpot::StaticClass()));
+    XN_SCRIPT_MEMBER(W, A, m_aVisitedNodes, T::Object(ANavigationPoint::StaticClass()), XN_SCRIPT_DIM(A, m_aVisitedNodes));
+    XN_SCRIPT_ARRAY(W, A, m_BackupList, T::Object(A::StaticClass()));
+    XN_SCRIPT_MEMBER(W, A, m_szDebugState, T::Str());
+}
+
+void LadderMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_BOOL(W, AKvLadder, m_bIsTopOfLadder);
+}
+
+void DoorMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvDoor, m_eRoomLayout, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvDoor, m_CorrespondingDoor, T::Object(AKvDoor::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvDoor, m_RotatingDoor, T::Object(AKvIORotatingDoor::StaticClass()));
+}
+
+void DeploymentZoneMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_ARRAY(W, AKvDeploymentZone, m_aiBackupGroups, T::Int());
+}
+
+void TerroristMgrMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, UKvTerroristMgr, m_iBackupCallCount, T::Int());
+}
+
+void ActionSpotMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvActionSpot, m_eFire, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvActionSpot, m_pCurrentUser, T::Object(APawn::StaticClass()));
+}
+
 void TalvernMembers(FScriptClassWriter& W)
 {
     XN_SCRIPT_MEMBER(W, AKvTalvern, m_iTargetAimPitch, T::Byte());
@@ -391,6 +456,7 @@ void TerroristMembers(FScriptClassWriter& W)
 // The settings the damage rolls read, from the configuration.
 void GameplaySettingsMembers(FScriptClassWriter& W)
 {
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iBackupSearchValue, T::Int(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iWoundChanceHead, T::Int(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iWoundChanceBody, T::Int(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iWoundChanceLimbs, T::Int(), 1, PF_Config);
@@ -683,14 +749,14 @@ void WriteKvEngine()
     WriteClass<AKvTalvern>(&TalvernMembers);
     WriteClass<AKvTerrorist>(&TerroristMembers);
     WriteClass<AKvHostage>(&HostageMembers);
-    WriteClass<AKvAIController>();
+    WriteClass<AKvAIController>(&AIControllerMembers);
     WriteClass<AKvTalvernAI>();
-    WriteClass<AKvTerroristAI>();
+    WriteClass<AKvTerroristAI>(&TerroristAIMembers);
     WriteClass<AKvHostageAI>();
     WriteClass<AKvTalvernTeam>();
     WriteClass<AKvEnvironmentNode>();
     WriteClass<AKvPlayerController>(&PlayerControllerMembers);
-    WriteClass<AKvDeploymentZone>();
+    WriteClass<AKvDeploymentZone>(&DeploymentZoneMembers);
     WriteClass<AKvDZoneCircle>();
     WriteClass<AKvDZonePath>();
     WriteClass<AKvDZonePoint>();
@@ -704,8 +770,8 @@ void WriteKvEngine()
     WriteClass<AKvIOObject>(&IOObjectMembers);
     WriteClass<AKvIORotatingDoor>(&RotatingDoorMembers);
     WriteClass<AKvIOSound>();
-    WriteClass<AKvDoor>();
-    WriteClass<AKvLadder>();
+    WriteClass<AKvDoor>(&DoorMembers);
+    WriteClass<AKvLadder>(&LadderMembers);
     WriteClass<AKvLadderVolume>();
     WriteClass<AKvStairs>();
     WriteClass<AKvStairVolume>();
@@ -721,7 +787,7 @@ void WriteKvEngine()
     WriteClass<AKvVoiceChatGameplayManager>();
     WriteClass<UKvInteractionMiniMap>();
     WriteClass<UKvInteractionRoseDesVents>();
-    WriteClass<UKvTerroristMgr>();
+    WriteClass<UKvTerroristMgr>(&TerroristMgrMembers);
     WriteClass<UKvSBRope>();
     WriteClass<UKvSBChain>();
     WriteClass<AKvSBRopeActor>(&SBRopeActorMembers);
@@ -1207,6 +1273,36 @@ std::vector<FScriptParm> GameNativeParms(INT Number)
         return {{"Attacker", T::Object(APawn::StaticClass())}, {"BodyPart", T::Int()}, Returns(T::Int())};
     case 3543:
         return {Returns(T::Byte())};
+    // The AI controllers'.
+    case 1810:
+    case 1822:
+    case 1829:
+        return {Returns(T::Bool())};
+    case 1812:
+        return {{"ePace", T::Byte(), P::Optional}, {"Label", T::Name()}, {"bContinue", T::Bool()}};
+    case 1813:
+        return {{"Blocker", T::Object(AActor::StaticClass())}, Returns(T::Bool())};
+    case 1814:
+        return {{"Dest", Vector},
+                {"ePace", T::Byte(), P::Optional},
+                {"Goal", T::Object(AActor::StaticClass()), P::Optional}};
+    case 1815:
+        return {{"Dest", Vector}, {"Unused", T::Int(), P::Optional}, Returns(T::Bool())};
+    case 2201:
+        return {{"Position", Vector}, {"Facing", Rotator}};
+    case 2209:
+        return {{"Target", T::Object(AActor::StaticClass())}, {"Spot", Vector, P::Out}};
+    case 2220:
+        return {{"Goal", T::Object(AActor::StaticClass())}, {"From", Vector}, Returns(T::Bool())};
+    case 1820:
+        return {Returns(T::Object(ANavigationPoint::StaticClass()))};
+    case 1821:
+    case 1823:
+        return {{"Location", Vector}, {"Pace", T::Byte()}};
+    case 1824:
+        return {{"Target", T::Object(APawn::StaticClass())}, Returns(Vector)};
+    case 1827:
+        return {{"Start", Vector}, {"Target", T::Object(APawn::StaticClass())}, Returns(T::Bool())};
     case 4000:
         return {{"A", T::Float()}, {"B", T::Float()}};
     case 4001:
@@ -1257,7 +1353,7 @@ void WriteGameEngineClasses()
     WriteClass<UKvPackageWeaponsList>();
     WriteClass<UKvWeaponsManager>();
     WriteClass<AKvColBox>();
-    WriteClass<AKvActionSpot>();
+    WriteClass<AKvActionSpot>(&ActionSpotMembers);
     WriteClass<UKvGameOptions>(&GameOptionsMembers);
     WriteClass<UKvAbstractGameManager>(&GameManagerMembers);
 }

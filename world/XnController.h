@@ -78,6 +78,8 @@ public:
     AActor* RouteCache[16];
     UReachSpec* CurrentPath;
     AActor* RouteGoal;
+    // The label script goes to at the end of a route walk.
+    FName PathEndLabel;
     APlayerReplicationInfo* PlayerReplicationInfo;
     AKvPawnReplicationInfo* PawnReplicationInfo;
     FVector AdjustLoc;
@@ -89,7 +91,7 @@ public:
     FVector LastSeenOffset;
     FVector LastSeeingPos;
 
-    AController() {}
+    AController() : PathEndLabel(E_NoInit) {}
 
     UBOOL IsController() override { return 1; }
     UBOOL Tick(FLOAT DeltaTime, ELevelTick TickType) override;

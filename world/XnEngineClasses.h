@@ -326,6 +326,9 @@ class AKvActionSpot : public AActor
 {
     DECLARE_ENGINE_CLASS(AKvActionSpot, AActor, 0, Engine)
 public:
+    // Nonzero: a firing position. The pawn holding the spot (None: free).
+    BYTE m_eFire;
+    APawn* m_pCurrentUser;
     AKvActionSpot() {}
     void CheckForErrors() override;
     void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;

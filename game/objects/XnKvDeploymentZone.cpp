@@ -1,5 +1,8 @@
 #include "game/objects/XnKvDeploymentZone.h"
 
+#include "game/pawns/XnKvPawn.h"
+#include "world/XnLevel.h"
+
 IMPLEMENT_CLASS(AKvDeploymentZone)
 IMPLEMENT_CLASS(AKvDZoneCircle)
 IMPLEMENT_CLASS(AKvDZonePath)
@@ -9,3 +12,11 @@ IMPLEMENT_CLASS(AKvDZoneRectangle)
 IMPLEMENT_CLASS(AKvDZoneWave)
 IMPLEMENT_CLASS(AKvDZonePathNode)
 IMPLEMENT_CLASS(AKvDZoneRandomPointNode)
+
+UBOOL AKvDeploymentZone::HavePlaceForPawnAt(FVector& Location)
+{
+    // The box of a terrorist as its class makes it.
+    const AKvTerrorist* Terrorist = (const AKvTerrorist*)AKvTerrorist::StaticClass()->GetDefaultObject();
+    const FVector Extent(Terrorist->CollisionRadius, Terrorist->CollisionRadius, Terrorist->CollisionHeight);
+    return XLevel->FindSpot(Extent, Location, 0, nullptr);
+}

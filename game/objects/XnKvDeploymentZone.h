@@ -1,6 +1,7 @@
 // Deployment zones: the areas terrorists and hostages are spawned in, their
 // shapes and waves, and the nodes of the path and random-point shapes.
-// Records only until the zones' code lands.
+// Records only until the zones' code lands (the backup groups and the room
+// test the terrorists' backup calls use).
 #pragma once
 
 #include "world/XnActor.h"
@@ -9,7 +10,14 @@ class AKvDeploymentZone : public AActor
 {
     DECLARE_ENGINE_CLASS(AKvDeploymentZone, AActor, 0, KvEngine)
 public:
+    // The groups a terrorist of group 0 from this zone may call for backup.
+    TArrayNoInit<INT> m_aiBackupGroups;
     AKvDeploymentZone() {}
+    ~AKvDeploymentZone() override { ConditionalDestroy(); }
+
+    // Whether a terrorist fits at Location (which may move to the spot
+    // found).
+    UBOOL HavePlaceForPawnAt(FVector& Location);
 };
 
 class AKvDZoneCircle : public AKvDeploymentZone

@@ -64,5 +64,10 @@ class AKvDoor : public ANavigationPoint
 {
     DECLARE_ENGINE_CLASS(AKvDoor, ANavigationPoint, 0, KvEngine)
 public:
+    // The room's layout behind the node, the node on the door's other side
+    // and the door itself.
+    BYTE m_eRoomLayout;
+    AKvDoor* m_CorrespondingDoor;
+    AKvIORotatingDoor* m_RotatingDoor;
     AKvDoor() {}
 };

@@ -1,5 +1,6 @@
 // Ladders and stairs: the game's ladder node and volume, the stair node,
-// volume and orientation marker. Records only until their code lands.
+// volume and orientation marker. Records only until their code lands (the
+// ladder marker with the end it marks, which the AI reads).
 #pragma once
 
 #include "world/XnEngineClasses.h"
@@ -8,6 +9,9 @@ class AKvLadder : public ALadder
 {
     DECLARE_ENGINE_CLASS(AKvLadder, ALadder, 0, KvEngine)
 public:
+    // The marker at the ladder's top (else its foot).
+    DWORD m_bIsTopOfLadder : 1;
+    DWORD : 31;
     AKvLadder() {}
 };
 

@@ -5,6 +5,16 @@
 #include "tests/fixtures/EventStandIns.h"
 
 IMPLEMENT_CLASS(ASpyTerrorist)
+IMPLEMENT_CLASS(ASteeredTerrorist)
+
+INT ASteeredTerrorist::moveToward(const FVector& Dest, AActor*)
+{
+    Sent.push_back(Dest);
+    if (!Arrival)
+        return 0;
+    Controller->MoveResult = Arrival;
+    return 1;
+}
 
 std::string StepText(const char* Step, FLOAT Delta)
 {
@@ -69,7 +79,8 @@ void AddPawnEvents()
 {
     static const UBOOL Ready = [] {
         UClass* Family[] = {AKvPawn::StaticClass(), AKvTalvern::StaticClass(), AKvTerrorist::StaticClass(),
-                            AKvHostage::StaticClass(), ASpyTerrorist::StaticClass()};
+                            AKvHostage::StaticClass(), ASpyTerrorist::StaticClass(),
+                            ASteeredTerrorist::StaticClass()};
         for (UClass* Class : Family)
             AddLevelEvents(Class);
         UClass* Pawn = AKvPawn::StaticClass();
@@ -157,3 +168,4 @@ template struct TPawnFixture<AKvTalvern>;
 template struct TPawnFixture<AKvTerrorist>;
 template struct TPawnFixture<AKvHostage>;
 template struct TPawnFixture<ASpyTerrorist>;
+template struct TPawnFixture<ASteeredTerrorist>;

@@ -25,6 +25,18 @@ public:
     void physicsRotation(FLOAT DeltaTime, FVector OldVelocity) override;
 };
 
+// A terrorist its AI steers by hand: each move toward a point is kept, and
+// goes on (Arrival 0), arrives (1) or gives up (2).
+class ASteeredTerrorist : public AKvTerrorist
+{
+    DECLARE_ENGINE_CLASS(ASteeredTerrorist, AKvTerrorist, 0, PawnTest)
+public:
+    std::vector<FVector> Sent;
+    BYTE Arrival = 0;
+    ASteeredTerrorist() {}
+    INT moveToward(const FVector& Dest, AActor* Goal) override;
+};
+
 // A step as the spy records it: the name and the delta to two places.
 std::string StepText(const char* Step, FLOAT Delta);
 
