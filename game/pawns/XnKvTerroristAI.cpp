@@ -288,7 +288,7 @@ void AKvTerroristAI::CallBackupForInvestigation(FVector Location, BYTE Pace)
             INT Zero;
             FLOAT SearchValue;
             BYTE Two;
-        } Parms{Location, Pace, 0, (FLOAT)GGameplaySettings->m_iBackupSearchValue, 2};
+        } Parms{Location, Pace, 0, GGameplaySettings ? (FLOAT)GGameplaySettings->m_iBackupSearchValue : 0.0f, 2};
         SendKvEvent(Called, FName("GotoPointAndSearch"), &Parms);
     }
 }

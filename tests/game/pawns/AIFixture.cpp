@@ -4,6 +4,7 @@
 
 #include "tests/fixtures/EventHandlers.h"
 #include "tests/fixtures/EventStandIns.h"
+#include "game/objects/XnKvDeploymentZone.h"
 #include "game/objects/XnKvLadder.h"
 #include "tools/PathBuilder.h"
 
@@ -16,12 +17,6 @@ std::string EventVectorText(const FEventVector& V)
     return Text;
 }
 
-template <class TParm>
-const TParm& EventParm(FFrame& Stack, const char* Name)
-{
-    return *(const TParm*)(Stack.Locals + FindField<UProperty>((UStruct*)Stack.Node, Name)->Offset);
-}
-
 void RecordAIEvent(UObject* Receiver, FFrame& Stack, const std::string& Parms)
 {
     GLevelEvents.push_back(std::string(Receiver->GetName()) + "." + Stack.Node->GetName() + "(" + Parms + ")");
@@ -32,14 +27,10 @@ void AddTerroristAIEvents()
 {
     static const UBOOL Ready = [] {
         UClass* AI = AKvTerroristAI::StaticClass();
-        for (UClass* Class : {AI, AKvLadder::StaticClass(), APathNode::StaticClass(), AScout::StaticClass()})
+        for (UClass* Class : {AI, AKvLadder::StaticClass(), APathNode::StaticClass(), AScout::StaticClass(),
+                              AKvActionSpot::StaticClass(), AKvDeploymentZone::StaticClass()})
             AddLevelEvents(Class);
         AddPhysicsEvents(AScout::StaticClass());
-        // The eyes 30 above the middle.
-        for (UClass* Class : {(UClass*)ASteeredTerrorist::StaticClass(), AKvTerrorist::StaticClass()})
-            FEventBuilder(Class, "EyePosition").ReturnVector().Done([](UObject*, FFrame&, void* Result) {
-                *(FVector*)Result = FVector(0, 0, 30);
-            });
         FEventBuilder(AI, "GotoPointToAttack").Vector("Destination").Object("Enemy").Done([](UObject* R, FFrame& S, void*) {
             UObject* Enemy = EventParm<UObject*>(S, "Enemy");
             RecordAIEvent(R, S, EventVectorText(EventParm<FEventVector>(S, "Destination")) + " " + (Enemy ? Enemy->GetName() : "None"));
@@ -70,6 +61,12 @@ void AddTerroristAIEvents()
 FAIFixture::FAIFixture() : TPawnFixture<ASteeredTerrorist>(EPawnController::None)
 {
     AddTerroristAIEvents();
+    // The eyes 30 above the middle (other tests may have given the pawns
+    // other eyes).
+    for (UClass* Class : {(UClass*)ASteeredTerrorist::StaticClass(), AKvTerrorist::StaticClass()})
+        FEventBuilder(Class, "EyePosition").ReturnVector().Done([](UObject*, FFrame&, void* Result) {
+            *(FVector*)Result = FVector(0, 0, 30);
+        });
     AI = Spawn<AKvTerroristAI>();
     // The controller marks a route's end by moving there.
     AI->bMovable = 1;
