@@ -64,6 +64,7 @@
 #include "program/XnPSX2Client.h"
 #include "render/projectors/AProjector.h"
 #include "softbody/XnKvRope.h"
+#include "softbody/XnSBPatch.h"
 #include "softbody/XnSBRope.h"
 #include "softbody/XnSoftBodyActor.h"
 #include "sound/XnAudioSubsystem.h"
@@ -324,14 +325,14 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"AKvBlockingVolume", "KvEngine", &Register<AKvBlockingVolume>},
     {"UKvInteractionRoseDesVents", "KvEngine", &Register<UKvInteractionRoseDesVents>},
     {"UKvInteractionMiniMap", "KvEngine", &Register<UKvInteractionMiniMap>},
-    {"AKvSBPatchActor", "KvEngine", nullptr},
+    {"AKvSBPatchActor", "KvEngine", &Register<AKvSBPatchActor>},
     {"AKvSBRopeActor", "KvEngine", &Register<AKvSBRopeActor>},
     {"AKvSBChainActor", "KvEngine", &Register<AKvSBChainActor>},
-    {"AKvSBStripDoorActor", "KvEngine", nullptr},
-    {"UKvSBPatch", "KvEngine", nullptr},
+    {"AKvSBStripDoorActor", "KvEngine", &Register<AKvSBStripDoorActor>},
+    {"UKvSBPatch", "KvEngine", &Register<UKvSBPatch>},
     {"UKvSBRope", "KvEngine", &Register<UKvSBRope>},
     {"UKvSBChain", "KvEngine", &Register<UKvSBChain>},
-    {"UKvSBStripDoor", "KvEngine", nullptr},
+    {"UKvSBStripDoor", "KvEngine", &Register<UKvSBStripDoor>},
     {"AKvScriptedSequence", "KvGameplay", &Register<AKvScriptedSequence>},
     {"UKvScriptedAction", "KvGameplay", &Register<UKvScriptedAction>},
     {"UKvLatentScriptedAction", "KvGameplay", &Register<UKvLatentScriptedAction>},

@@ -122,14 +122,19 @@ void AKvSBChainActor::Build()
         BuildBody(new (XLevel) UKvSBChain(this));
 }
 
-UBOOL AKvSBChainActor::ShouldTrace(AActor* Other, DWORD TraceFlags)
+UBOOL ShouldTraceBulletTarget(AKvSoftBodyActor* Self, AActor* Other, DWORD TraceFlags)
 {
     if (TraceFlags & (TRACE_AllHits | TRACE_Projectors))
         return 1;
-    if (!SoftBody)
+    if (!Self->SoftBody)
         return 0;
     if (TraceFlags & TRACE_Bullets)
         return 1;
     UClass* Bullet = Other ? ChainBulletClass() : nullptr;
-    return Bullet && Other->IsA(Bullet) && bProjTarget;
+    return Bullet && Other->IsA(Bullet) && Self->bProjTarget;
+}
+
+UBOOL AKvSBChainActor::ShouldTrace(AActor* Other, DWORD TraceFlags)
+{
+    return ShouldTraceBulletTarget(this, Other, TraceFlags);
 }

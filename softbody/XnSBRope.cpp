@@ -40,29 +40,27 @@ INT RopeTubeVertices(INT N)
 {
     return 7 * (N + 1) + 14;
 }
+} // namespace
 
-// Hands the hit to script as "ReplicateBulletHit" (impulse, A, B), where the
-// event's parameters lie.
-void SendReplicateBulletHit(AActor* Owner, const FVector& Impulse, INT A, INT B)
+void SendReplicateBulletHit(AActor* Owner, const FVector& Impulse, const INT* Indices, INT NumIndices)
 {
     UFunction* Event = Owner->FindFunctionChecked(FName("ReplicateBulletHit"));
-    if (!Event)
+    if (!Event || NumIndices < 0 || NumIndices > 5)
         return;
-    alignas(16) BYTE Parms[64] = {};
-    const void* Values[3] = {&Impulse, &A, &B};
-    const INT Sizes[3] = {12, 4, 4};
+    alignas(16) BYTE Parms[96] = {};
     INT Set = 0;
-    for (UField* Field = Event->Children; Field && Set < 3; Field = Field->Next)
-        if (UProperty* Parm = Cast<UProperty>(Field);
-            Parm && (Parm->PropertyFlags & PF_Parm) && Parm->Offset >= 0 && Parm->Offset + Sizes[Set] <= (INT)sizeof(Parms))
-        {
-            appMemcpy(Parms + Parm->Offset, Values[Set], Sizes[Set]);
-            Set++;
-        }
+    for (UField* Field = Event->Children; Field && Set <= NumIndices; Field = Field->Next)
+    {
+        UProperty* Parm = Cast<UProperty>(Field);
+        const INT Size = Set ? 4 : 12;
+        if (!Parm || !(Parm->PropertyFlags & PF_Parm) || Parm->Offset < 0 || Parm->Offset + Size > (INT)sizeof(Parms))
+            continue;
+        appMemcpy(Parms + Parm->Offset, Set ? (const void*)&Indices[Set - 1] : (const void*)&Impulse, Size);
+        Set++;
+    }
     if (Event->PropertiesSize <= (INT)sizeof(Parms))
         Owner->ProcessEvent(Event, Parms);
 }
-} // namespace
 
 UBOOL SegmentMeetsBox(const FBox& Box, const FVector& S, const FVector& D)
 {
@@ -321,7 +319,10 @@ void UKvSBRope::BulletHit(const FVector& Direction)
     AddImpulse(A, Impulse);
     AddImpulse(B, Impulse);
     if (Actor->Level && (Actor->Level->NetMode == 1 || Actor->Level->NetMode == 2))
-        SendReplicateBulletHit(Actor, Impulse, A, B);
+    {
+        const INT Ends[2] = {A, B};
+        SendReplicateBulletHit(Actor, Impulse, Ends, 2);
+    }
     HitVertices[0] = HitVertices[1] = -1;
 }
 

@@ -146,3 +146,11 @@ extern BYTE GBulletHitID2;
 // inside, or when the entry point at the latest entry time (0 to 1) lies
 // strictly inside the box grown by 0.1.
 UBOOL SegmentMeetsBox(const FBox& Box, const FVector& S, const FVector& D);
+// Hands a bullet hit to the owner's script event "ReplicateBulletHit": the
+// impulse, then the ints (at most five), each where the event's parameters
+// lie.
+void SendReplicateBulletHit(AActor* Owner, const FVector& Impulse, const INT* Indices, INT NumIndices);
+// The trace filter of chains, patches and strip doors: all-hit and
+// projector traces; with a body, bullet traces, and others from a bullet
+// when the actor is a projectile target.
+UBOOL ShouldTraceBulletTarget(AKvSoftBodyActor* Self, AActor* Other, DWORD TraceFlags);

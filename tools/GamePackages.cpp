@@ -32,6 +32,7 @@
 #include "materials/XnTexture.h"
 #include "mesh/XnStaticMesh.h"
 #include "script/XnStack.h"
+#include "softbody/XnSBPatch.h"
 #include "softbody/XnSBRope.h"
 #include "sound/XnSound.h"
 #include "tests/fixtures/ScriptAssembler.h"
@@ -724,6 +725,37 @@ void SBRopeActorMembers(FScriptClassWriter& W)
     W.Event("ReplicateBulletHit", {{"Impulse", Vector}, {"A", T::Int()}, {"B", T::Int()}});
 }
 
+// The patch's replicated hit, grid, pins, texture scales and spacings, and
+// the event its bullet hits send (the strip door reads the same).
+void SBPatchActorMembers(FScriptClassWriter& W)
+{
+    using A = AKvSBPatchActor;
+    const FScriptType Vector = T::Struct(CoreStruct("Vector"));
+    XN_SCRIPT_MEMBER(W, A, BulletHitID, T::Byte());
+    XN_SCRIPT_MEMBER(W, A, NumColumns, T::Int());
+    XN_SCRIPT_MEMBER(W, A, NumRows, T::Int());
+    XN_SCRIPT_MEMBER(W, A, BulletHitVertices, T::Int(), 4);
+    XN_SCRIPT_BOOL(W, A, bPinTopLeft);
+    XN_SCRIPT_BOOL(W, A, bPinTopRight);
+    XN_SCRIPT_BOOL(W, A, bPinBottomLeft);
+    XN_SCRIPT_BOOL(W, A, bPinBottomRight);
+    XN_SCRIPT_BOOL(W, A, bPinTopRow);
+    XN_SCRIPT_BOOL(W, A, bPinBottomRow);
+    XN_SCRIPT_BOOL(W, A, bPinLeftColumn);
+    XN_SCRIPT_BOOL(W, A, bPinRightColumn);
+    XN_SCRIPT_MEMBER(W, A, TexUScale, T::Float());
+    XN_SCRIPT_MEMBER(W, A, TexVScale, T::Float());
+    XN_SCRIPT_MEMBER(W, A, ColumnSpacing, T::Float());
+    XN_SCRIPT_MEMBER(W, A, RowSpacing, T::Float());
+    XN_SCRIPT_MEMBER(W, A, BulletHitImpulse, Vector);
+    W.Event("ReplicateBulletHit", {{"Impulse", Vector},
+                                   {"Count", T::Int()},
+                                   {"A", T::Int()},
+                                   {"B", T::Int()},
+                                   {"C", T::Int()},
+                                   {"D", T::Int()}});
+}
+
 void SBChainActorMembers(FScriptClassWriter& W)
 {
     XN_SCRIPT_MEMBER(W, AKvSBChainActor, LinkMesh, T::Object(UStaticMesh::StaticClass()));
@@ -792,6 +824,10 @@ void WriteKvEngine()
     WriteClass<UKvSBChain>();
     WriteClass<AKvSBRopeActor>(&SBRopeActorMembers);
     WriteClass<AKvSBChainActor>(&SBChainActorMembers);
+    WriteClass<UKvSBPatch>();
+    WriteClass<UKvSBStripDoor>();
+    WriteClass<AKvSBPatchActor>(&SBPatchActorMembers);
+    WriteClass<AKvSBStripDoorActor>();
 }
 
 // A call on Object (an expression the caller writes first): the context's

@@ -29,6 +29,7 @@
 #include "game/pawns/XnKvWeapons.h"
 #include "game/XnKvGameInfo.h"
 #include "softbody/XnKvRope.h"
+#include "softbody/XnSBPatch.h"
 #include "softbody/XnSBRope.h"
 #include "softbody/XnSoftBodyActor.h"
 #include "sound/XnSound.h"
@@ -416,7 +417,7 @@ void AddSampleSoftBody(FMapWriter& Map, UPackage* Meshes)
     Lamp->Location = Owner->Location + Body->Vertices(8).Position;
     Owner->Attachments.AddItem(FSBAttachment{Lamp, 8, 0, 0});
     AActor* Ball = Map.Add(AActor::StaticClass(), "SampleBall");
-    Ball->Location = FVector(160, -400, 40);
+    Ball->Location = FVector(160, -60, -8);
     Ball->Physics = PHYS_Projectile;
     Ball->Velocity = FVector(0, 150, 0);
     Ball->CollisionRadius = Ball->CollisionHeight = 12.0f;
@@ -469,6 +470,39 @@ void AddSampleRopes(FMapWriter& Map, UPackage* Meshes)
 
 namespace
 {
+// The cloth turned 45 degrees: its middle column crosses the ball's path
+// (X 160) at Y -100, where the ball meets it in its first frames.
+constexpr FLOAT SampleClothX = 126.0f, SampleClothY = -74.0f, SampleClothZ = 16.0f;
+constexpr INT SampleClothYaw = 8192;
+constexpr FLOAT SampleDoorX = 220.0f, SampleDoorY = -190.0f, SampleDoorZ = 24.0f;
+constexpr INT SampleDoorYaw = 16384;
+
+// "SampleCloth" across "SampleBall"'s path, turned toward the view, and
+// "SampleStripDoor" beside the ropes, both textured with "ClothTexture".
+void AddSampleCloth(FMapWriter& Map)
+{
+    UTexture* Texture = MapTexture(Map, "ClothTexture", TEXF_RGBA8, 16, 16, [](INT X, INT Y, BYTE* Out) {
+        const bool Stripe = ((X / 4) + (Y / 4)) % 2 == 0;
+        Out[0] = Stripe ? 220 : 160;
+        Out[1] = Stripe ? 200 : 40;
+        Out[2] = Stripe ? 60 : 40;
+        Out[3] = 255;
+    });
+    AKvSBPatchActor* Cloth = (AKvSBPatchActor*)Map.Add(AKvSBPatchActor::StaticClass(), "SampleCloth");
+    Cloth->Location = FVector(SampleClothX, SampleClothY, SampleClothZ);
+    Cloth->Rotation = FRotator(0, SampleClothYaw, 0);
+    Cloth->DrawType = DT_Sprite;
+    Cloth->Texture = Texture;
+    BuildSampleCloth(Cloth);
+
+    AKvSBStripDoorActor* Door = (AKvSBStripDoorActor*)Map.Add(AKvSBStripDoorActor::StaticClass(), "SampleStripDoor");
+    Door->Location = FVector(SampleDoorX, SampleDoorY, SampleDoorZ);
+    Door->Rotation = FRotator(0, SampleDoorYaw, 0);
+    Door->DrawType = DT_Sprite;
+    Door->Texture = Texture;
+    BuildSampleStripDoor(Door);
+}
+
 // Gravity, a light wind along X and Y, and the bounds the first step will
 // find (the vertices' box grown by the owner's radius).
 void HangSampleBody(UKvSoftBody* Body)
@@ -497,6 +531,34 @@ void PlaceSampleBodyActor(AKvSoftBodyActor* Owner)
     Owner->bCollideActors = 1;
 }
 } // namespace
+
+void BuildSampleCloth(AKvSBPatchActor* Cloth)
+{
+    PlaceSampleBodyActor(Cloth);
+    Cloth->NumColumns = 8;
+    Cloth->NumRows = 6;
+    Cloth->ColumnSpacing = Cloth->RowSpacing = 12.0f;
+    Cloth->bPinTopRow = 1;
+    Cloth->TexUScale = 2.0f;
+    Cloth->TexVScale = 1.5f;
+    Cloth->Build();
+    HangSampleBody(Cloth->SoftBody);
+    Cloth->SoftBody->bCollideWithActors = 1;
+}
+
+void BuildSampleStripDoor(AKvSBStripDoorActor* Door)
+{
+    PlaceSampleBodyActor(Door);
+    Door->NumColumns = 4;
+    Door->NumRows = 6;
+    Door->ColumnSpacing = 24.0f;
+    Door->RowSpacing = 16.0f;
+    Door->TexUScale = 1.0f;
+    Door->TexVScale = 1.0f;
+    Door->Build();
+    HangSampleBody(Door->SoftBody);
+    Door->SoftBody->bCollideWithActors = 1;
+}
 
 void BuildSampleRope(AKvSBRopeActor* Rope)
 {
@@ -693,6 +755,7 @@ void WriteEntryMap(UPackage* Meshes)
     AddSampleCrateEmitter(Map, Meshes);
     AddSampleSoftBody(Map, Meshes);
     AddSampleRopes(Map, Meshes);
+    AddSampleCloth(Map);
     AZoneInfo* Zone = AddSampleZones(Map, Meshes, AddSampleLights(Map));
     Zone->Oceans.AddItem(Ocean);
     Zone->Oceans.AddItem(RoundOcean);

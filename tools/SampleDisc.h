@@ -97,6 +97,14 @@ class AKvRopeActor;
 void BuildSampleRope(AKvSBRopeActor* Rope);
 void BuildSampleHangingChain(AKvSBChainActor* Chain);
 void BuildSampleStaticRope(AKvRopeActor* Rope);
+// "SampleCloth": 8 x 6 quads of 12 with the top row pinned, hanging across
+// "SampleBall"'s path; "SampleStripDoor": 4 strips of 6 segments of 16,
+// each 24 wide. Built by their actors, under gravity, colliding with
+// actors.
+class AKvSBPatchActor;
+class AKvSBStripDoorActor;
+void BuildSampleCloth(AKvSBPatchActor* Cloth);
+void BuildSampleStripDoor(AKvSBStripDoorActor* Door);
 // "SampleMeshes": "ChainMesh", a skeletal mesh of seven bones in a chain
 // ("Root", "Spine", "Neck", "Head", "Tail1", "Tail2", "Tail3") with one model
 // of two sections (the second: a face whose first point has five influences,
