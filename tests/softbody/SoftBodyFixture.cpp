@@ -18,7 +18,8 @@ void AddSoftBodyEvents()
     // As script defaults make actors: unscaled and movable.
     for (UClass* Class : {AKvSoftBodyActor::StaticClass(), AKvSBAttachment::StaticClass(),
                           AKvSBRopeActor::StaticClass(), AKvSBChainActor::StaticClass(),
-                          AKvRopeActor::StaticClass(), ALevelTestActor::StaticClass(),
+                          AKvRopeActor::StaticClass(), AKvSBPatchActor::StaticClass(),
+                          AKvSBStripDoorActor::StaticClass(), ALevelTestActor::StaticClass(),
                           ALevelTestPawn::StaticClass()})
     {
         AddLevelEvents(Class);
@@ -57,6 +58,27 @@ void AddSoftBodyEvents()
             snprintf(Text, sizeof(Text), "ReplicateBulletHit (%g %g %g) %d %d", I->X, I->Y, I->Z, AB[0], AB[1]);
             GSoftBodyEvents.push_back(Text);
         });
+    // Patches and doors (the door's class looks its events up in its own
+    // record).
+    for (UClass* Class : {AKvSBPatchActor::StaticClass(), AKvSBStripDoorActor::StaticClass()})
+        FEventBuilder(Class, "ReplicateBulletHit")
+            .Vector("Impulse")
+            .Int("Count")
+            .Int("A")
+            .Int("B")
+            .Int("C")
+            .Int("D")
+            .Done([](UObject*, FFrame& Stack, void*) {
+                const FVector* I = (const FVector*)Stack.Locals;
+                INT N[5];
+                const char* Names[5] = {"Count", "A", "B", "C", "D"};
+                for (INT n = 0; n < 5; n++)
+                    appMemcpy(&N[n], Stack.Locals + FindField<UProperty>(Stack.Node, Names[n])->Offset, 4);
+                char Text[160];
+                snprintf(Text, sizeof(Text), "ReplicateBulletHit (%g %g %g) %d: %d %d %d %d", I->X, I->Y, I->Z, N[0],
+                         N[1], N[2], N[3], N[4]);
+                GSoftBodyEvents.push_back(Text);
+            });
 }
 } // namespace
 

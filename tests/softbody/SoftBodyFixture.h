@@ -7,12 +7,14 @@
 
 #include "engine/XnEngine.h"
 #include "softbody/XnKvRope.h"
+#include "softbody/XnSBPatch.h"
 #include "softbody/XnSBRope.h"
 #include "softbody/XnSoftBodyActor.h"
 #include "tests/fixtures/LevelFixture.h"
 
 // The script events the bodies sent: "CollidedBy Other",
-// "ReplicateExplosionHit (x y z) (x y z)" and "ReplicateBulletHit (x y z) A B".
+// "ReplicateExplosionHit (x y z) (x y z)", "ReplicateBulletHit (x y z) A B"
+// (ropes) and "ReplicateBulletHit (x y z) Count: A B C D" (patches).
 extern std::vector<std::string> GSoftBodyEvents;
 
 struct FSoftBodyFixture : FCollisionFixture
