@@ -399,7 +399,8 @@ void AddSampleCoronaAndProjector(FMapWriter& Map)
 // "SampleSoftBody": a chain of nine vertices hanging 16 apart from its top
 // (fixed) before the player start, a sphere beside it and a floor plane
 // below; "SampleLamp" hangs on its last vertex, drawn as a small crate;
-// "SampleBall" flies through it at 150 units a second.
+// "SampleBall" flies through it at 150 units a second, low enough to meet
+// its lower links, through "SampleCloth" first.
 void AddSampleSoftBody(FMapWriter& Map, UPackage* Meshes)
 {
     AKvSoftBodyActor* Owner = (AKvSoftBodyActor*)Map.Add(AKvSoftBodyActor::StaticClass(), "SampleSoftBody");
@@ -471,14 +472,15 @@ void AddSampleRopes(FMapWriter& Map, UPackage* Meshes)
 namespace
 {
 // The cloth turned 45 degrees: its middle column crosses the ball's path
-// (X 160) at Y -100, where the ball meets it in its first frames.
+// (X 160, Z -8) at Y -40, where the ball meets it in its first frames; the
+// door faces the view behind it.
 constexpr FLOAT SampleClothX = 126.0f, SampleClothY = -74.0f, SampleClothZ = 16.0f;
 constexpr INT SampleClothYaw = 8192;
 constexpr FLOAT SampleDoorX = 220.0f, SampleDoorY = -190.0f, SampleDoorZ = 24.0f;
 constexpr INT SampleDoorYaw = 16384;
 
 // "SampleCloth" across "SampleBall"'s path, turned toward the view, and
-// "SampleStripDoor" beside the ropes, both textured with "ClothTexture".
+// "SampleStripDoor" behind it, both textured with "ClothTexture".
 void AddSampleCloth(FMapWriter& Map)
 {
     UTexture* Texture = MapTexture(Map, "ClothTexture", TEXF_RGBA8, 16, 16, [](INT X, INT Y, BYTE* Out) {

@@ -79,7 +79,9 @@ constexpr unsigned SampleMusicEvent = 0x100, SampleFootstepEvent = 0x200;
 // player's view (BuildSampleSoftBody) with "SampleLamp" hanging on its last
 // vertex and "SampleBall" flying through it; beside it "SampleRope" with
 // "SampleRopeWeight" on its last vertex, "SampleHangingChain" and
-// "SampleStaticRope" (BuildSampleRope and the two after it).
+// "SampleStaticRope" (BuildSampleRope and the two after it); "SampleCloth"
+// across the ball's path and "SampleStripDoor" behind it on the view's left
+// (BuildSampleCloth, BuildSampleStripDoor).
 void WriteEntryMap(UPackage* Meshes);
 // The sample soft body: nine vertices hanging 16 apart down -Z from the
 // fixed first, rods of 16, gravity, two constraint passes of four rod

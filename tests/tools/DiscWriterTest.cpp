@@ -28,6 +28,7 @@
 #include "mesh/XnTerrainInfo.h"
 #include "script/XnNative.h"
 #include "softbody/XnKvRope.h"
+#include "softbody/XnSBPatch.h"
 #include "softbody/XnSBRope.h"
 #include "tests/fixtures/EngineDisc.h"
 #include "tests/fixtures/ScriptAssembler.h"
@@ -519,6 +520,64 @@ TEST_F(DiscWriterTest, TheEntryMapsRopesLoadAndTheRopeTakesABulletHit)
     EXPECT_EQ(Static->Rope->Points[8], FVector(0, 96, Static->Rope->Points[8].Z));
     EXPECT_TRUE(Static->Rope->BoundingBox.IsValid);
     EXPECT_EQ(Static->Rope->RenderVertices.Vertices.Num(), 0) << "built at its first draw";
+}
+
+TEST_F(DiscWriterTest, TheEntryMapsClothAndStripDoorLoadAndTheClothTakesABulletHit)
+{
+    ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);
+    auto Load = [](UClass* Class, const char* Name) {
+        return UObject::StaticLoadObject(Class, nullptr, Name, nullptr, 0, nullptr);
+    };
+    AKvSBPatchActor* Cloth = (AKvSBPatchActor*)Load(AKvSBPatchActor::StaticClass(), "Entry.SampleCloth");
+    ASSERT_NE(Cloth, nullptr);
+    EXPECT_TRUE(Cloth->bHasSoftBody);
+    EXPECT_EQ(Cloth->NumColumns, 8);
+    EXPECT_EQ(Cloth->NumRows, 6);
+    EXPECT_TRUE(Cloth->bPinTopRow);
+    EXPECT_FALSE(Cloth->bPinTopLeft);
+    ASSERT_NE(Cloth->Texture, nullptr);
+    UKvSBPatch* Body = Cast<UKvSBPatch>(Cloth->SoftBody);
+    ASSERT_NE(Body, nullptr);
+    EXPECT_EQ(Body->Actor, Cloth);
+    ASSERT_EQ(Body->Vertices.Num(), 63);
+    for (INT v = 0; v < 63; v++)
+        EXPECT_EQ(Body->Vertices(v).IsFixed(), v < 9) << v;
+    EXPECT_EQ(Body->Vertices(62).Position, FVector(96, 0, -72));
+    EXPECT_EQ(Body->Iterations, 3);
+    EXPECT_EQ(Body->Gravity, FVector(0, 0, -950));
+    EXPECT_TRUE(Body->bCollideWithActors);
+    EXPECT_EQ(Body->HitVertices[0], -1);
+
+    // A shot through quad (3, 2) across the cloth's normal: its corners take
+    // the bullet-hit native's push.
+    const FMatrix L = Cloth->LocalToWorld();
+    FCheckResult Hit;
+    ASSERT_EQ(Body->LineCheck(Hit, nullptr, L.TransformFVector(FVector(42, 40, -30)),
+                              L.TransformFVector(FVector(42, -40, -30)), FVector(0, 0, 0), 0, 0x400000),
+              0);
+    EXPECT_EQ(std::vector<INT>(Body->HitVertices, Body->HitVertices + 4), std::vector<INT>({21, 22, 30, 31}));
+    EXPECT_EQ(Hit.Material, Cloth->Texture);
+    EXPECT_TRUE(Cloth->ShouldTrace(nullptr, 0x400000));
+    FScriptAssembler Shot;
+    // Along the cloth's own Y, which its turn puts on the world's (-1, 1, 0).
+    Shot.Token(EX_VectorConst).Float(-1).Float(1).Float(0).EndParms();
+    FFrame Stack(Cloth);
+    Stack.Code = Shot.Code.data();
+    GNatives[1137](Cloth, Stack, nullptr);
+    for (INT v : {21, 22, 30, 31})
+        EXPECT_GT(Body->Vertices(v).Impulse.Y, 0.0f) << v;
+    EXPECT_EQ(Body->Vertices(23).Impulse, FVector(0, 0, 0));
+    EXPECT_EQ(Body->HitVertices[0], -1);
+
+    AKvSBStripDoorActor* Door = (AKvSBStripDoorActor*)Load(AKvSBStripDoorActor::StaticClass(), "Entry.SampleStripDoor");
+    ASSERT_NE(Door, nullptr);
+    UKvSBPatch* Strips = Cast<UKvSBStripDoor>(Door->SoftBody);
+    ASSERT_NE(Strips, nullptr);
+    ASSERT_EQ(Strips->Vertices.Num(), 56);
+    EXPECT_EQ(Strips->Vertices(13).Position, FVector(24, 0, 0));
+    EXPECT_TRUE(Strips->Vertices(13).IsFixed());
+    EXPECT_EQ(Strips->Vertices(6).Position, FVector(0, 0, -96));
+    EXPECT_EQ(Strips->Rods.Num(), 4 * 18);
 }
 
 TEST_F(DiscWriterTest, TheEntryMapHasATerrainOfTwoLayers)
