@@ -3,15 +3,19 @@
 // ticks among a cylinder actor and a skeletal actor (a chain of 40 bones),
 // an explosion, a hit on an attached actor and the bounds queries; a rope
 // or chain also takes traces, bullet hits and replayed hits on fuzzed
-// vertices; a static rope builds and draws its tube and answers its bounds.
+// vertices; a static rope builds and draws its tube and answers its bounds;
+// a cloth patch or strip door, whose actor's sizes the input may change
+// after the load, also takes traces, bullet hits and replayed hits.
 // The first byte picks the class (0 the soft body, 1 the rope, 2 the chain,
-// 3 the static rope); the second the sample's stored form (bits 0 and 1,
+// 3 the static rope, 4 the patch, 5 the strip door); the second the sample's stored form (bits 0 and 1,
 // soft bodies only: the sample disc's body, the same at version 11, a body
 // with every array), the level's network mode (bits 2 and 3) and bone
 // capsules (bit 4); then come edits (offset high and low byte, value) up to
 // a zero count byte, then the rest is appended. Object references are one
 // byte each, indexing a small table (none, the owner, the two actors, a
-// texture, the rope, the chain, the static rope).
+// texture, the rope, the chain, the static rope, the patch, the door). A
+// patch or door takes two more bytes after the rope's two: signed changes
+// of its actor's column and row counts.
 #include <cstddef>
 #include <cstdint>
 
@@ -19,10 +23,12 @@
 #include "fuzz/support/FuzzArchive.h"
 #include "fuzz/support/FuzzObjects.h"
 #include "materials/XnTexture.h"
+#include "mesh/XnStaticMesh.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "render/scene/FDynamicActor.h"
 #include "tests/fixtures/RecordingRenderInterface.h"
 #include "softbody/XnKvRope.h"
+#include "softbody/XnSBPatch.h"
 #include "softbody/XnSBRope.h"
 #include "softbody/XnSoftBodyActor.h"
 #include "tests/fixtures/EventHandlers.h"
@@ -32,7 +38,7 @@
 
 namespace
 {
-constexpr INT NUM_OBJECTS = 8;
+constexpr INT NUM_OBJECTS = 10;
 UObject* Objects[NUM_OBJECTS];
 const FFuzzTables Tables{nullptr, 0, Objects, NUM_OBJECTS};
 
@@ -51,6 +57,12 @@ UKvSBRope* RopeBody;
 UKvSBChain* ChainBody;
 UKvRope* StaticBody;
 TArray<BYTE> StoredRope, StoredChain, StoredStatic;
+// The sample cloth and strip door, stored; their owners and bodies.
+AKvSBPatchActor* PatchOwner;
+AKvSBStripDoorActor* DoorOwner;
+UKvSBPatch* PatchBody;
+UKvSBStripDoor* DoorBody;
+TArray<BYTE> StoredPatch, StoredDoor;
 
 TArray<BYTE> Saved(UObject* Sample)
 {
@@ -75,8 +87,18 @@ void StartOnce()
         .Int("A")
         .Int("B")
         .Done([](UObject*, FFrame&, void*) {});
+    for (UClass* Cloth : {AKvSBPatchActor::StaticClass(), AKvSBStripDoorActor::StaticClass()})
+        FEventBuilder(Cloth, "ReplicateBulletHit")
+            .Vector("Impulse")
+            .Int("Count")
+            .Int("A")
+            .Int("B")
+            .Int("C")
+            .Int("D")
+            .Done([](UObject*, FFrame&, void*) {});
     for (UClass* Placed : {Class, AKvSBRopeActor::StaticClass(), AKvSBChainActor::StaticClass(),
-                           AKvRopeActor::StaticClass(), ALevelTestActor::StaticClass()})
+                           AKvRopeActor::StaticClass(), AKvSBPatchActor::StaticClass(),
+                           AKvSBStripDoorActor::StaticClass(), ALevelTestActor::StaticClass()})
     {
         AddLevelEvents(Placed);
         AActor* Defaults = (AActor*)Placed->GetDefaultObject();
@@ -149,6 +171,22 @@ void StartOnce()
     ChainOwner->LinkMesh = ConstructObject<UStaticMesh>(UStaticMesh::StaticClass(), Level->Package);
     for (AActor* Drawn : {(AActor*)RopeOwner, (AActor*)StaticOwner})
         Drawn->Texture = Texture;
+
+    // The sample disc's cloth and strip door, built by their actors.
+    PatchOwner = Level->Spawn<AKvSBPatchActor>(FVector(0, -100, 200));
+    DoorOwner = Level->Spawn<AKvSBStripDoorActor>(FVector(0, 100, 100));
+    BuildSampleCloth(PatchOwner);
+    BuildSampleStripDoor(DoorOwner);
+    Objects[8] = PatchOwner;
+    Objects[9] = DoorOwner;
+    StoredPatch = Saved(PatchOwner->SoftBody);
+    StoredDoor = Saved(DoorOwner->SoftBody);
+    PatchBody = ConstructObject<UKvSBPatch>(UKvSBPatch::StaticClass(), Level->Package);
+    DoorBody = ConstructObject<UKvSBStripDoor>(UKvSBStripDoor::StaticClass(), Level->Package);
+    PatchOwner->SoftBody = PatchBody;
+    DoorOwner->SoftBody = DoorBody;
+    for (AActor* Drawn : {(AActor*)PatchOwner, (AActor*)DoorOwner})
+        Drawn->Texture = Texture;
 }
 
 struct FInput
@@ -211,6 +249,32 @@ void HitRope(UKvSBRope* Rope, AKvSBRopeActor* RopeActor, FInput& In)
     RopeActor->BulletHitVertices[1] = B;
     RopeActor->PostNetReceive();
 }
+
+// A patch's or door's traces (across it, along it, of no length) and hits
+// on vertices the input names.
+void HitPatch(UKvSBPatch* Patch, AKvSBPatchActor* PatchActor, FInput& In)
+{
+    const FVector At = PatchActor->Location;
+    const FVector Traces[3][2] = {{At + FVector(30, -100, -30), At + FVector(30, 100, -30)},
+                                  {At + FVector(-10, 0, -20), At + FVector(200, 0, -20)},
+                                  {At + FVector(20, 0, -20), At + FVector(20, 0, -20)}};
+    for (const auto& Trace : Traces)
+    {
+        FCheckResult Hit;
+        Patch->LineCheck(Hit, nullptr, Trace[1], Trace[0], FVector(0, 0, 0), 0, 0x400000);
+        Patch->BulletHit(FVector(0, 1, 0));
+    }
+    const INT A = (signed char)In.Next(), B = (signed char)In.Next();
+    Patch->HitVertices[0] = A;
+    Patch->HitVertices[3] = B;
+    Patch->BulletHit(FVector(1, 0, 0));
+    Patch->BulletHitReplicated(FVector(0, 0, 50), B, A, -1, A);
+    PatchActor->PreNetReceive();
+    PatchActor->BulletHitID++;
+    PatchActor->BulletHitVertices[0] = A;
+    PatchActor->BulletHitVertices[1] = B;
+    PatchActor->PostNetReceive();
+}
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
@@ -219,18 +283,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         return 0;
     StartOnce();
     FInput In{Data, Size};
-    const BYTE Kind = In.Next() % 4;
+    const BYTE Kind = In.Next() % 6;
     const BYTE Form = In.Next();
-    const TArray<BYTE>* Sample[4] = {&Stored[Form % 3], &StoredRope, &StoredChain, &StoredStatic};
+    const TArray<BYTE>* Sample[6] = {&Stored[Form % 3], &StoredRope,  &StoredChain,
+                                     &StoredStatic,     &StoredPatch, &StoredDoor};
     TArray<BYTE> Bytes = *Sample[Kind];
     for (INT Edits = In.Next(); Edits > 0 && Bytes.Num(); Edits--)
     {
         const INT Offset = ((In.Next() << 8) | In.Next()) % Bytes.Num();
         Bytes(Offset) = In.Next();
     }
-    // Two bytes name the vertices a rope's hits push.
+    // Two bytes name the vertices a rope's or patch's hits push; two more
+    // change a patch's or door's sizes.
     FInput Vertices{In.Data, In.Size, In.At};
     In.At = In.At + 2 < In.Size ? In.At + 2 : In.Size;
+    const INT ColumnChange = (signed char)In.Next(), RowChange = (signed char)In.Next();
     // The rest is appended: a stored form may run on past the sample's.
     while (In.At < In.Size)
         Bytes.AddItem(In.Next());
@@ -247,11 +314,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
         RunStaticRope(Reader);
         return 0;
     }
-    UKvSoftBody* Bodies[3] = {Body, RopeBody, ChainBody};
-    AKvSoftBodyActor* Owners[3] = {Owner, RopeOwner, ChainOwner};
+    UKvSoftBody* Bodies[6] = {Body, RopeBody, ChainBody, nullptr, PatchBody, DoorBody};
+    AKvSoftBodyActor* Owners[6] = {Owner, RopeOwner, ChainOwner, nullptr, PatchOwner, DoorOwner};
     UKvSoftBody* Loaded = Bodies[Kind];
     AKvSoftBodyActor* Actor = Owners[Kind];
     Loaded->Serialize(Reader);
+    if (Kind >= 4)
+    {
+        // The sample's sizes, changed as the input says.
+        AKvSBPatchActor* Cloth = (AKvSBPatchActor*)Actor;
+        Cloth->NumColumns = (Kind == 4 ? 8 : 4) + ColumnChange;
+        Cloth->NumRows = 6 + RowChange;
+        // A fresh mesh for each run, as a loaded body gets: the strip is
+        // built once per mesh.
+        if (UStaticMesh* Old = Loaded->PseudoMesh)
+        {
+            Loaded->PseudoMesh = nullptr;
+            Old->ConditionalDestroy();
+            delete Old;
+        }
+        Loaded->PseudoMesh = new (Loaded, FName("FuzzPseudo"), 0x00080004) UStaticMesh();
+    }
     if (Form & 0x10)
         Loaded->bUseBonePills = 1;
     Actor->Attachments = Loaded->Attachments;
@@ -272,8 +355,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     GTicks = SavedTicks;
     Loaded->ExplosionHit(FVector(0, 0, 150), FVector(0, 0, 1000));
     Loaded->AttachedHit(Cylinder, FVector(100, 0, 0));
-    if (Kind != 0)
+    if (Kind == 1 || Kind == 2)
         HitRope((UKvSBRope*)Loaded, (AKvSBRopeActor*)Actor, Vertices);
+    else if (Kind >= 4)
+        HitPatch((UKvSBPatch*)Loaded, (AKvSBPatchActor*)Actor, Vertices);
     Loaded->UpdateBounds();
     Loaded->GetRenderBoundingBox(Actor);
     Loaded->GetRenderBoundingSphere(Actor);
