@@ -165,13 +165,12 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 41) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, "
+    ASSERT_EQ(Level->Actors.Num(), 43) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, "
                                           "fence, terrain, two oceans, door, its point, three nodes, anti-portal, "
                                           "sound sample, corona light, projector, particle effect, crate emitter, "
-                                          "soft body, lamp, "
-                                          "ball, rope, its weight, hanging chain, static rope, two lights, three "
-                                          "zones, portal brush, two crates, two light projectors, default physics "
-                                          "volume";
+                                          "soft body, lamp, ball, rope, its weight, hanging chain, static rope, "
+                                          "cloth, strip door, two lights, three zones, portal brush, two crates, "
+                                          "two light projectors, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     // A static crate, and a crate on the chain's head drawn by the chain.
