@@ -1316,32 +1316,39 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i WrapWide(__m512i C, INT Mode, I
 }
 
 // The address parts of sixteen wrapped rows of a level: by the page rows
-// and the rows' part inside them (from registers where a page has 32 rows
+// and the rows' part inside them (from registers where a page has 64 rows
 // at most), and of sixteen wrapped columns.
 struct FRowTable
 {
-    __m512i Lo, Hi; // YInPage's first 32 entries
+    __m512i Part[4]; // YInPage's first 64 entries
     bool Registers;
 };
 
-// A page 64 columns wide (32-bit layouts): a column's part is its page's
-// and the part of its place in the page (the layout's first 64 entries, in
-// registers).
+// A page 64 or 128 columns wide: a column's part is its page's and the
+// part of its place in the page (the layout's first entries, in registers).
 struct FColumnTable
 {
-    __m512i Part[4];
+    __m512i Part[8];
     DWORD Page; // units a page
+    INT Shift;  // log2 of the page's width
 };
+
+// Entry I (below 64) of a table of four registers.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i LookUp64(const __m512i* Part, __m512i I)
+{
+    return _mm512_mask_blend_epi32(_mm512_test_epi32_mask(I, _mm512_set1_epi32(32)),
+                                   _mm512_permutex2var_epi32(Part[0], I, Part[1]),
+                                   _mm512_permutex2var_epi32(Part[2], I, Part[3]));
+}
 
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i RowsWide(const FGsLayout& L, const FLevel& Lv, const FRowTable& Table,
                                                           __m512i Row, __mmask16 Lanes)
 {
     Row = _mm512_and_si512(Row, _mm512_set1_epi32(GS_COORD_MASK));
     const __m512i InPage = _mm512_and_si512(Row, _mm512_set1_epi32((1 << L.PageShiftY) - 1));
-    const __m512i Part = Table.Registers
-                             ? _mm512_permutex2var_epi32(Table.Lo, InPage, Table.Hi)
-                             : _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Lanes, InPage,
-                                                           (const void*)L.YInPage, 4);
+    const __m512i Part = Table.Registers ? LookUp64(Table.Part, InPage)
+                                         : _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Lanes, InPage,
+                                                                       (const void*)L.YInPage, 4);
     return _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32((INT)Lv.Base),
                                              _mm512_mullo_epi32(_mm512_maskz_srli_epi32(0xFFFF, Row, L.PageShiftY),
                                                                 _mm512_set1_epi32((INT)Lv.PageRow))),
@@ -1351,20 +1358,63 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i RowsWide(const FGsLayout& L, co
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i ColumnsWide(const FColumnTable& Table, __m512i Column)
 {
     Column = _mm512_and_si512(Column, _mm512_set1_epi32(GS_COORD_MASK));
-    const __m512i InPage = _mm512_and_si512(Column, _mm512_set1_epi32(63));
-    const __m512i Part =
-        _mm512_mask_blend_epi32(_mm512_test_epi32_mask(InPage, _mm512_set1_epi32(32)),
-                                _mm512_permutex2var_epi32(Table.Part[0], InPage, Table.Part[1]),
-                                _mm512_permutex2var_epi32(Table.Part[2], InPage, Table.Part[3]));
-    return _mm512_add_epi32(
-        Part, _mm512_mullo_epi32(_mm512_maskz_srli_epi32(0xFFFF, Column, 6), _mm512_set1_epi32((INT)Table.Page)));
+    const __m512i InPage = _mm512_and_si512(Column, _mm512_set1_epi32((1 << Table.Shift) - 1));
+    __m512i Part = LookUp64(Table.Part, InPage);
+    if (Table.Shift == 7)
+        Part = _mm512_mask_blend_epi32(_mm512_test_epi32_mask(InPage, _mm512_set1_epi32(64)), Part,
+                                       LookUp64(Table.Part + 4, InPage));
+    return _mm512_add_epi32(Part, _mm512_mullo_epi32(_mm512_maskz_srl_epi32(0xFFFF, Column, _mm_cvtsi32_si128(Table.Shift)),
+                                                     _mm512_set1_epi32((INT)Table.Page)));
 }
 
-// Sixteen texels of a 32-bit layout at address parts Row and Column, made
-// colours (TEXEL_32 or TEXEL_24).
+// Sixteen palette indices of an 8-bit layout at address parts Row and
+// Column: the byte from its aligned word.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i IndicesWide(const FGsLayout& L, __m512i Row, __m512i Column,
+                                                             __mmask16 Lanes)
+{
+    const __m512i Address = _mm512_and_si512(_mm512_add_epi32(Row, Column), _mm512_set1_epi32((INT)L.UnitMask));
+    const __m512i Word = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Lanes,
+                                                     _mm512_maskz_andnot_epi32(0xFFFF, _mm512_set1_epi32(3), Address),
+                                                     (const void*)GsLocalMemory(), 1);
+    const __m512i Shift = _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512(Address, _mm512_set1_epi32(3)), 3);
+    return _mm512_and_si512(_mm512_maskz_srlv_epi32(0xFFFF, Word, Shift), _mm512_set1_epi32(255));
+}
+
+// The palette's colours of four sets of sixteen indices (0 to 255): their
+// bytes in one vector, each channel's byte picked by two 128-byte permutes
+// (LookUpWide's way), the channels interleaved back in order.
+XN_GS_WIDE [[gnu::always_inline]] inline void PaletteWide(const FFetch& F, const __m512i* Index, __m512i* Out)
+{
+    __m512i I = _mm512_zextsi128_si512(_mm512_maskz_cvtepi32_epi8(0xFFFF, Index[0]));
+    I = _mm512_maskz_inserti32x4(0xFFFF, I, _mm512_maskz_cvtepi32_epi8(0xFFFF, Index[1]), 1);
+    I = _mm512_maskz_inserti32x4(0xFFFF, I, _mm512_maskz_cvtepi32_epi8(0xFFFF, Index[2]), 2);
+    I = _mm512_maskz_inserti32x4(0xFFFF, I, _mm512_maskz_cvtepi32_epi8(0xFFFF, Index[3]), 3);
+    I = _mm512_maskz_permutexvar_epi8(~(__mmask64)0, _mm512_load_si512((const void*)GLookUpOrder.data()), I);
+    const __mmask64 High = _mm512_movepi8_mask(I);
+    __m512i C[4];
+    for (INT c = 0; c < 4; c++)
+    {
+        const BYTE* P = F.Planes[c];
+        C[c] = _mm512_mask_blend_epi8(High,
+                                      _mm512_permutex2var_epi8(_mm512_load_si512((const void*)P), I,
+                                                               _mm512_load_si512((const void*)(P + 64))),
+                                      _mm512_permutex2var_epi8(_mm512_load_si512((const void*)(P + 128)), I,
+                                                               _mm512_load_si512((const void*)(P + 192))));
+    }
+    const __m512i Rg0 = _mm512_unpacklo_epi8(C[0], C[1]), Rg1 = _mm512_unpackhi_epi8(C[0], C[1]);
+    const __m512i Ba0 = _mm512_unpacklo_epi8(C[2], C[3]), Ba1 = _mm512_unpackhi_epi8(C[2], C[3]);
+    Out[0] = _mm512_unpacklo_epi16(Rg0, Ba0), Out[1] = _mm512_unpackhi_epi16(Rg0, Ba0);
+    Out[2] = _mm512_unpacklo_epi16(Rg1, Ba1), Out[3] = _mm512_unpackhi_epi16(Rg1, Ba1);
+}
+
+// Sixteen texels of a layout at address parts Row and Column, made colours
+// (TEXEL_32 or TEXEL_24 of a 32-bit layout, TEXEL_8 through the palette).
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelsWide(const FFetch& F, const FGsLayout& L, __m512i Row,
                                                             __m512i Column, __mmask16 Lanes)
 {
+    if (F.Format == TEXEL_8)
+        return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Lanes, IndicesWide(L, Row, Column, Lanes),
+                                           (const void*)F.Palette, 4);
     const __m512i Address = _mm512_and_si512(_mm512_add_epi32(Row, Column), _mm512_set1_epi32((INT)L.UnitMask));
     __m512i T = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Lanes, Address, (const void*)GsLocalMemory(), 4);
     if (F.Format == TEXEL_24)
@@ -1376,8 +1426,7 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelsWide(const FFetch& F, con
     return T;
 }
 
-// The tables of a level of a 32-bit layout for sampling sixteen pixels at
-// a time.
+// The tables of a level for sampling sixteen pixels at a time.
 struct FWideLevel
 {
     const FLevel* Lv;
@@ -1391,16 +1440,17 @@ XN_GS_WIDE void PrepareWideLevel(const FTexture& T, INT M, FWideLevel& W)
     const FGsLayout& L = *T.Layout;
     W.Lv = &T.Levels[M];
     W.L = &L;
-    W.Rows.Registers = L.PageShiftY <= 5;
-    if (W.Rows.Registers)
-        W.Rows.Lo = _mm512_loadu_si512((const void*)L.YInPage), W.Rows.Hi = _mm512_loadu_si512((const void*)(L.YInPage + 16));
+    W.Rows.Registers = L.PageShiftY <= 6;
     for (INT q = 0; q < 4; q++)
+        W.Rows.Part[q] = _mm512_loadu_si512((const void*)(L.YInPage + 16 * q));
+    W.Columns.Shift = L.PageShiftX;
+    for (INT q = 0; q < 8; q++)
         W.Columns.Part[q] = _mm512_loadu_si512((const void*)(L.X + 16 * q));
-    W.Columns.Page = L.X[64] - L.X[0];
+    W.Columns.Page = L.X[1 << L.PageShiftX] - L.X[0];
 }
 
-// Sixteen pixels' colours of a 32-bit layout's texels (PSMCT32, PSMCT24
-// and their depth formats) at coordinates U, V of the level (1/16 texel,
+// Sixteen pixels' colours of a layout's texels (PSMCT32, PSMCT24 and their
+// depth formats, PSMT8) at coordinates U, V of the level (1/16 texel,
 // shifted to the level already): each coordinate wrapped, its part of the
 // address and the texels gathered, filtered as Bilinear does.
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i SampleSixteen(const FFetch& F, const FTexture& T, const FWideLevel& W,
@@ -1421,8 +1471,19 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i SampleSixteen(const FFetch& F, 
     const __m512i X1 = ColumnsWide(W.Columns, WrapWide(_mm512_add_epi32(U0, One), T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
     const __m512i R0 = RowsWide(L, Lv, W.Rows, WrapWide(V0, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), Lanes);
     const __m512i R1 = RowsWide(L, Lv, W.Rows, WrapWide(_mm512_add_epi32(V0, One), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), Lanes);
-    const FT C00 = (FT)TexelsWide(F, L, R0, X0, Lanes), C10 = (FT)TexelsWide(F, L, R0, X1, Lanes);
-    const FT C01 = (FT)TexelsWide(F, L, R1, X0, Lanes), C11 = (FT)TexelsWide(F, L, R1, X1, Lanes);
+    __m512i C[4];
+    if (F.Format == TEXEL_8)
+    {
+        const __m512i Index[4] = {IndicesWide(L, R0, X0, Lanes), IndicesWide(L, R0, X1, Lanes),
+                                  IndicesWide(L, R1, X0, Lanes), IndicesWide(L, R1, X1, Lanes)};
+        PaletteWide(F, Index, C);
+    }
+    else
+    {
+        C[0] = TexelsWide(F, L, R0, X0, Lanes), C[1] = TexelsWide(F, L, R0, X1, Lanes);
+        C[2] = TexelsWide(F, L, R1, X0, Lanes), C[3] = TexelsWide(F, L, R1, X1, Lanes);
+    }
+    const FT C00 = (FT)C[0], C10 = (FT)C[1], C01 = (FT)C[2], C11 = (FT)C[3];
     const FT Fu = (FT)Su & 15, Fv = (FT)Sv & 15;
     // Two channels a lane, 16-bit products and sums (below 2^16).
     const FT P00 = (16 - Fu) * (16 - Fv), P10 = Fu * (16 - Fv), P01 = (16 - Fu) * Fv, P11 = Fu * Fv;
@@ -1438,10 +1499,11 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i SampleSixteen(const FFetch& F, 
 // Whether a texture's level is sampled sixteen pixels at a time.
 inline bool SampledWide(const FFetch& F, const FTexture& T)
 {
-    return GWide && T.Layout->Bits == 32 && T.Layout->PageShiftX == 6 && (F.Format == TEXEL_32 || F.Format == TEXEL_24);
+    return GWide && ((T.Layout->Bits == 32 && T.Layout->PageShiftX == 6 && (F.Format == TEXEL_32 || F.Format == TEXEL_24)) ||
+                     (T.Layout->Bits == 8 && T.Layout->PageShiftX == 7 && F.Format == TEXEL_8));
 }
 
-// SampleTexels of a 32-bit layout's texels, sixteen pixels at a time.
+// SampleTexels of the formats SampledWide takes, sixteen pixels at a time.
 XN_GS_WIDE void SampleWide32(const FFetch& F, const FTexture& T, INT M, bool Linear, const INT* Us, const INT* Vs,
                              INT N, DWORD* Out)
 {
