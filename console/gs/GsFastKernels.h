@@ -174,13 +174,18 @@ bool Overlap(const FBytes& A, const FBytes& B)
     return A.Lo < B.Hi && B.Lo < A.Hi;
 }
 
-// The pages level M of a texture can be read from: its size, or for the
-// region modes any coordinate below 1024.
+// The pages level M of a texture can be read from: the texel coordinates
+// its wrap modes give (its size; REGION_CLAMP's limits, which may cross;
+// REGION_REPEAT's (c & MIN) | MAX).
 FBytes TexturePages(const FTexture& T, INT M)
 {
     const FLevel& Lv = T.Levels[M];
-    const INT U = T.Wms < 2 ? Lv.W - 1 : 1023, V = T.Wmt < 2 ? Lv.H - 1 : 1023;
-    return PagesOf(*T.Layout, Lv.Tbp, Lv.Tbw, 0, U, 0, V);
+    auto First = [](INT Mode, INT Min, INT Max) { return Mode < 2 ? 0 : Mode == 2 ? std::min(Min, Max) : Max; };
+    auto Last = [](INT Mode, INT Size, INT Min, INT Max) {
+        return Mode < 2 ? Size - 1 : Mode == 2 ? std::max(Min, Max) : Min | Max;
+    };
+    return PagesOf(*T.Layout, Lv.Tbp, Lv.Tbw, First(T.Wms, Lv.MinU, Lv.MaxU), Last(T.Wms, Lv.W, Lv.MinU, Lv.MaxU),
+                   First(T.Wmt, Lv.MinV, Lv.MaxV), Last(T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
 }
 
 /*-----------------------------------------------------------------------------

@@ -246,6 +246,13 @@ XN_GS_KERNEL void FrameSpan(const FFrameSetup& F, DWORD* Out, const DWORD* Cs, c
         Out[i] = FrameValue<Frame16, Blend, Masked, Dithered>(F, Cs[i], Stored[i], Dithers[i], (bool)Alphas[i]);
 }
 
+// Attr without blending where the blend gives the source colour itself
+// (A and B one selector, D the source): the frame is not read for it.
+inline DWORD WithoutIdleBlend(const FState& S, DWORD Attr)
+{
+    return S.BlendA == S.BlendB && S.BlendD == 0 ? Attr & ~(DWORD)ATTR_BLEND : Attr;
+}
+
 // Calls Fn.operator()<Frame16, Blend, Masked, Dithered>() for the set-up's
 // frame: the blends the render device's effects use compiled apart, and
 // any other.
@@ -263,6 +270,7 @@ void ForBlend(const FFrameSetup& F, const FFn& Fn)
     case 0x44: Fn.template operator()<Frame16, 0x44, Masked, Dithered>(); break;
     case 0x48: Fn.template operator()<Frame16, 0x48, Masked, Dithered>(); break;
     case 0x68: Fn.template operator()<Frame16, 0x68, Masked, Dithered>(); break;
+    case 0x09: Fn.template operator()<Frame16, 0x09, Masked, Dithered>(); break;
     case 0x89: Fn.template operator()<Frame16, 0x89, Masked, Dithered>(); break;
     default: Fn.template operator()<Frame16, BLEND_ANY, Masked, Dithered>(); break;
     }

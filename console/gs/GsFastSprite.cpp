@@ -280,6 +280,7 @@ INT GRowVs[SPAN];
 
 bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
 {
+    Attr = WithoutIdleBlend(S, Attr);
     const bool Uv = Attr & ATTR_UV;
     const FGsVertex* Bv = &V[1];
     // Plain locals, not bindings: the lambdas below capture them.

@@ -435,6 +435,7 @@ XN_GS_KERNEL void PackGouraud(const INT* R, const INT* G, const INT* B, const IN
 
 bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
 {
+    Attr = WithoutIdleBlend(S, Attr);
     const bool Gouraud = Attr & ATTR_GOURAUD, Uv = Attr & ATTR_UV, Textured = Attr & ATTR_TEXTURE;
     const FTexture& T = S.Tex;
     if (Textured && T.PerPixelLod)
