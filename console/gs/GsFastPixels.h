@@ -3,7 +3,7 @@
 // and the back end of tests and writes.
 #pragma once
 
-#include "console/gs/GsFastKernels.h"
+#include "console/gs/GsFastTexturing.h"
 
 // Each file of the fast paths uses part of what is here.
 #pragma GCC diagnostic push
