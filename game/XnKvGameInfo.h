@@ -76,10 +76,46 @@ public:
     UKvMObjWaitForEvent() {}
 };
 
+// One animation of the hostages' table: played once (type 1, or 3 which
+// the hostage remembers), a looped position (2), or a looped idle.
+struct FHostageAnimInfo
+{
+    FName m_AnimName;
+    BYTE m_iParam;
+    BYTE m_eAnimType;
+    // Leaves what the object system filled (a member of the manager).
+    FHostageAnimInfo() : m_AnimName(E_NoInit) {}
+    FHostageAnimInfo(const FName& Name, BYTE Param, BYTE Type) : m_AnimName(Name), m_iParam(Param), m_eAnimType(Type)
+    {
+    }
+};
+
+// The hostages' animation table and the entries each idle plays; what fills
+// them is the game info's.
 class AKvHostageMgr : public AKvAbstractHostageMgr
 {
     DECLARE_ENGINE_CLASS(AKvHostageMgr, AKvAbstractHostageMgr, 0, KvEngine)
 public:
+    static constexpr INT AnimInfoCount = 36;
+    INT m_iCrouchIdle;
+    INT m_iCrouchIdleRare;
+    INT m_iFlag0IdleA;
+    INT m_iFlag0IdleB;
+    INT m_iFlag8Idle;
+    INT m_iKneelFlag1Idle;
+    INT m_iKneelIdleA;
+    INT m_iKneelIdleB;
+    INT m_iKneelIdleC;
+    INT m_iEscortTransition;
+    INT m_iEscortTransitionRare;
+    INT m_iFlag1Idle;
+    INT m_iFlag4Transition;
+    INT m_iStandTransition;
+    INT m_iTransitionedIdle;
+    INT m_iFlag4IdleRare;
+    INT m_iFlag4Idle;
+    FHostageAnimInfo m_aAnimInfo[AnimInfoCount];
+
     AKvHostageMgr() {}
 };
 

@@ -212,15 +212,18 @@ public:
     FVector m_vFiringStartPoint;
     FRotator m_rViewRotation;
 
-    // Leaves what the object system filled from the defaults, names too.
+    // Leaves what the object system filled from the defaults, names too,
+    // but the per-level-time caches start empty: a time no level has, so
+    // the first ask fills them, at level time 0 too.
     AKvPawn()
         : m_WeaponAnimName(E_NoInit), m_StandWaitAnim(E_NoInit), m_SeePlayerEvent(E_NoInit),
           m_HearPlayerEvent(E_NoInit)
     {
+        m_fFiringPointTime = m_fViewRotationTime = -1.0f;
     }
 
-    // Overrides, in slot order. SetBase and the weapon and idle animations
-    // keep the engine's bodies until their code lands.
+    // Overrides, in slot order. SetBase keeps the engine's body until its
+    // code lands.
     // Stores the rotation as given: no collision test.
     UBOOL SetRotation(FRotator NewRotation) override;
     UBOOL Tick(FLOAT DeltaTime, ELevelTick TickType) override;
@@ -365,10 +368,24 @@ public:
     // answers the energy that passes through the body.
     INT KvTakeDamage(INT KillValue, INT StunValue, APawn* InstigatedBy, FVector HitLocation, FVector Momentum,
                      eTypeOfDamage DamageType, INT PreviousHits) override;
+    // The arm channels' animation (XnKvPawnWeaponAnim.cpp): the first
+    // getter that applies (none in hand, pawn-specific, reload, change, fire,
+    // grenade throw, the pose) fills a record, played on channel 14 and, for
+    // a clavicle record, 15; an unchanged pose is not played again.
+    void PlayWeaponAnimation() override;
     // A stance change: the weapon pose, the idle, the movement set.
     void ChangeAnimation() override;
     // The movement set for the stance (the idle without one).
     void PlayMoving() override;
+    // The standing idle of a pawn without its own: m_StandWaitAnim looped.
+    void PlayWaiting() override;
+
+    // The random idle draw, on the authority only: the basic idle (0) while
+    // basic idles are left (unless bForceNew), then a new count of 1 to 5
+    // and a variant below NbWaitAnims; always 0 with m_bNoRandomWait.
+    void SetRandomWaiting(INT NbWaitAnims, INT bForceNew);
+    // The look-and-aim bones back to their rest rotation over 0.4 s.
+    void ResetBoneRotation();
 
     DECLARE_FUNCTION(execGetStunResult)
     DECLARE_FUNCTION(execGetWoundResult)
@@ -416,6 +433,11 @@ private:
     // Whether the collision box can follow a turn to NewRotation. Until the
     // box's placement questions land: it can.
     UBOOL ColBoxMayTurn(const FRotator& NewRotation);
+
+protected:
+    // Falling plays the fall pose, on a ladder (when asked) a still frame of
+    // the ladder pose, both with the arm channels off: true when one did.
+    UBOOL PlayFallingOrLadderWait(UBOOL bLadderToo);
 };
 
 class AKvTalvern : public AKvPawn
@@ -455,7 +477,24 @@ public:
     FRotator GetFiringRotation() override;
     void AnimateStandTurning() override;
 
-    virtual void PlayCrouchWaiting() {}
+    // While its own animation runs (channel 18), a reload, change, shot or
+    // throw ends it first.
+    void PlayWeaponAnimation() override;
+    // Weapon poses by the gun state and the weapon's poses, reloads at the
+    // settings' rate, the change animations by the two weapons' categories,
+    // fire, grenade-throw phases.
+    UBOOL HasPawnSpecificWeaponAnimation() override;
+    UBOOL GetPawnSpecificAnimation(FSTWeaponAnim& Anim) override;
+    UBOOL GetReloadWeaponAnimation(FSTWeaponAnim& Anim) override;
+    UBOOL GetChangeWeaponAnimation(FSTWeaponAnim& Anim) override;
+    UBOOL GetFireWeaponAnimation(FSTWeaponAnim& Anim) override;
+    UBOOL GetThrowGrenadeAnimation(FSTWeaponAnim& Anim) override;
+    UBOOL GetNormalWeaponAnimation(FSTWeaponAnim& Anim) override;
+    // Falling, ladder, crouched; the peek pose; a player's breathing idle,
+    // else one of nine drawn idles.
+    void PlayWaiting() override;
+
+    virtual void PlayCrouchWaiting();
     virtual void PreNetReceive() {}
     virtual void PostNetReceive() {}
 };
@@ -525,10 +564,23 @@ public:
     void AnimateRunning() override;
     // A weapon in hand, not slung, alert below 4.
     UBOOL HasReadyWeapon();
+    // Whether the controller aims while holding a hostage.
+    UBOOL AimsWhileGrabbing();
+
+    // No arm channels in a fire posture that owns them, without weapon
+    // channels, running and shooting, or during its own animation.
+    void PlayWeaponAnimation() override;
+    // Poses by alert, stance and grip; reloads and shots by weapon kind.
+    UBOOL GetReloadWeaponAnimation(FSTWeaponAnim& Anim) override;
+    UBOOL GetFireWeaponAnimation(FSTWeaponAnim& Anim) override;
+    UBOOL GetNormalWeaponAnimation(FSTWeaponAnim& Anim) override;
+    // Falling, arrested, kneeling, crouched, ladder, the hold poses; else
+    // only the idle variant is drawn (by alert).
+    void PlayWaiting() override;
 
     virtual void PreNetReceive() {}
     virtual void PostNetReceive() {}
-    virtual void PlayCrouchWaiting() {}
+    virtual void PlayCrouchWaiting();
 };
 
 class AKvHostage : public AKvPawn
@@ -563,6 +615,14 @@ public:
     FName m_aRunAnims[4];
     FName m_aWalkAnims[4];
     FName m_aTurnAnims[2];
+
+    // The idles of the manager's table by the hostage's flags and stance;
+    // none without a manager or during a special animation.
+    void PlayWaiting() override;
+    // Plays entry Index of the manager's table: a special one-shot on
+    // channel 1 or a looped idle on channel 0 (and, on a networked
+    // authority, tells the clients).
+    void SetAnimInfo(INT Index);
 
     // Movement sets from the hostage's own animation names.
     void AnimateCrouchWalking() override;

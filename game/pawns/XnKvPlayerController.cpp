@@ -15,6 +15,7 @@
 #include "game/campaign/UKvGameOptions.h"
 #include "game/pawns/XnKvPawn.h"
 #include "script/XnStack.h"
+#include "world/XnActCol.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 
