@@ -287,6 +287,14 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
                NativeGetMissionDescription);
     W.Function("GetGameManager", {{"ReturnValue", T::Object(UKvAbstractGameManager::StaticClass()), P::Return}},
                nullptr, FUNC_Native, NativeGetGameManager);
+    // The animation a channel of the actor's mesh plays: sequence, frame and
+    // rate.
+    W.Function("GetAnimParams",
+               {{"Channel", T::Int()},
+                {"OutSeqName", T::Name(), P::Out},
+                {"OutAnimFrame", T::Float(), P::Out},
+                {"OutAnimRate", T::Float(), P::Out}},
+               nullptr, FUNC_Native);
 
     // What native code sends every actor, with one object or no parameter.
     FEvents Event{W, Options.bNativeEvents};
@@ -668,6 +676,7 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
         XN_SCRIPT_MEMBER(W, APawn, TurnLeftAnim, T::Name());
         XN_SCRIPT_MEMBER(W, APawn, TurnRightAnim, T::Name());
         XN_SCRIPT_MEMBER(W, APawn, OldAcceleration, Vector);
+        XN_SCRIPT_BOOL(W, APawn, bAnimateMovement);
         XN_SCRIPT_BOOL(W, APawn, bWeaponSlung);
         XN_SCRIPT_BOOL(W, APawn, bWeaponRaised);
         XN_SCRIPT_BOOL(W, APawn, bCheckWeaponBlocked);

@@ -1071,9 +1071,11 @@ void WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
 // pawn to the actor "FirstPoint", then to "SecondPoint", with the engine's
 // latent MoveTo, and on each arrival (a move that ends reached) keeps
 // "SampleMission: terrorist reached " and the point's name (its "FirstPointName" or "SecondPointName", which
-// the map sets) in its class default "ArrivalNote". It starts walking as
-// play begins. When its pawn sees the player ("SeePlayer") it keeps
-// "SampleMission: terrorist sees player" in "SightNote".
+// the map sets) in its class default "ArrivalNote"; every tick it keeps the
+// sequence and frame its pawn's forward movement channel (4) plays in
+// "WalkAnim" and "WalkFrame". It starts walking as play begins. When its pawn sees the
+// player ("SeePlayer") it keeps "SampleMission: terrorist sees player" in
+// "SightNote".
 void WriteSampleMissionController(UPackage* Game)
 {
     constexpr BYTE ByteToInt = 58;
@@ -1083,6 +1085,8 @@ void WriteSampleMissionController(UPackage* Game)
     UProperty* const Names[] = {W.Prop("FirstPointName", -1, T::Str()), W.Prop("SecondPointName", -1, T::Str())};
     UProperty* const Note = W.Prop("ArrivalNote", -1, T::Str());
     UProperty* const SightNote = W.Prop("SightNote", -1, T::Str());
+    UProperty* const Walk[] = {W.Prop("WalkAnim", -1, T::Name()), W.Prop("WalkFrame", -1, T::Float()),
+                               W.Prop("WalkRate", -1, T::Float())};
     // A controller that hears nothing does not tick.
     W.Defaults<AController>().bHearNoises = 1;
     UProperty* const Location = FindField<UProperty>(AActor::StaticClass(), "Location");
@@ -1091,7 +1095,11 @@ void WriteSampleMissionController(UPackage* Game)
     UFunction* const Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
     UFunction* const EqualInts = FindField<UFunction>(UObject::StaticClass(), "EqualEqual_IntInt");
     UProperty* const MoveResult = FindField<UProperty>(AController::StaticClass(), "MoveResult");
-    if (!Location || !MoveTo || !GotoState || !Concat || !EqualInts || !MoveResult)
+    UProperty* const Pawn = FindField<UProperty>(AController::StaticClass(), "Pawn");
+    UFunction* const GetAnimParams = FindField<UFunction>(AActor::StaticClass(), "GetAnimParams");
+    UFunction* const NotEqualObjects = FindField<UFunction>(UObject::StaticClass(), "NotEqual_ObjectObject");
+    if (!Location || !MoveTo || !GotoState || !Concat || !EqualInts || !MoveResult || !Pawn || !GetAnimParams ||
+        !NotEqualObjects)
         appErrorf("Write the engine's script before the sample mission's controller");
 
     // SeePlayer: default.SightNote = "SampleMission: terrorist sees player";
@@ -1100,6 +1108,22 @@ void WriteSampleMissionController(UPackage* Game)
     Sees.Token(EX_StringConst).Str("SampleMission: terrorist sees player");
     Sees.Return().Nothing();
     W.Function("SeePlayer", {{"Seen", T::Object(APawn::StaticClass())}}, &Sees);
+
+    // Tick: if (Pawn != None) Pawn.GetAnimParams(4, default.WalkAnim, default.WalkFrame, default.WalkRate);
+    FScriptAssembler Watch;
+    Watch.Token(EX_JumpIfNot);
+    const INT NoPawn = Watch.Hole();
+    Watch.Native(NotEqualObjects->NativeIndex).Instance(Pawn).Token(EX_NoObject).EndParms();
+    Watch.Token(EX_Context).Instance(Pawn);
+    OnContext(Watch, 0, [&] {
+        Watch.Token(EX_FinalFunction).Object(GetAnimParams).IntConst(4);
+        for (UProperty* Out : Walk)
+            Watch.Token(EX_DefaultVariable).Object(Out);
+        Watch.EndParms();
+    });
+    Watch.Patch(NoPawn, Watch.Here());
+    Watch.Return().Nothing();
+    W.Function("Tick", {{"DeltaTime", T::Float()}}, &Watch);
 
     FScriptAssembler Begin;
     Begin.Native(GotoState->NativeIndex).Token(EX_NameConst).Name(FName("Patrol")).Nothing().EndParms();

@@ -851,8 +851,8 @@ void WriteSampleMission(UPackage* Meshes)
     Map.BuildPaths();
 
     // A terrorist near the east node, standing on the floor, drawn as the
-    // sample chain; its controller walks it to the east node, then the
-    // north one. The controller owns it, so both tick in one AI group.
+    // sample pawn mesh and animated as it moves; its controller walks it to
+    // the east node, then the north one. The controller owns it, so both tick in one AI group.
     UClass* ControllerClass = SampleMissionControllerClass();
     AController* Controller = (AController*)Map.Add(ControllerClass, "SampleController");
     UClass* TerroristClass = FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleMissionTerrorist");
@@ -861,7 +861,15 @@ void WriteSampleMission(UPackage* Meshes)
         appErrorf("Write the game's packages before the sample mission");
     AKvTerrorist* Terrorist = (AKvTerrorist*)Map.Add(TerroristClass, "SampleTerrorist");
     Terrorist->DrawType = DT_Mesh;
-    Terrorist->Mesh = FindObject<USkeletalMesh>(Meshes, "ChainMesh");
+    Terrorist->Mesh = FindObject<USkeletalMesh>(Meshes, "KvPawnMesh");
+    Terrorist->bAnimateMovement = 1;
+    // Its movement set from the start (its first animation update starts
+    // the movement channels with it).
+    const char* const MoveSet[] = {"StandWalkForward", "StandWalkLeft", "StandWalkBack", "StandWalkRight"};
+    for (INT i = 0; i < 4; i++)
+        appAssignName(Terrorist->MovementAnims[i], MoveSet[i]);
+    appAssignName(Terrorist->TurnLeftAnim, "StandTurnLeft");
+    appAssignName(Terrorist->TurnRightAnim, "StandTurnRight");
     Terrorist->Location = FVector(680, 120, Floor + 48.0f);
     Terrorist->Physics = PHYS_Walking;
     Terrorist->bCollideWorld = Terrorist->bMovable = 1;

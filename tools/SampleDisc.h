@@ -114,6 +114,7 @@ void BuildSampleStripDoor(AKvSBStripDoorActor* Door);
 // "ChainAnim" (of the first four bones) with the sequences "Bend" (a notify)
 // and "Sway";
 // "ChainMeshRaw", the same chain without models (loading generates them);
+// "KvPawnMesh" (see BuildSamplePawnMesh), the sample pawns' mesh;
 // "ChainProps", the chain's rigid-body shapes (one of each kind); "Crate", a
 // static mesh with a glass lid, "CrateLidGlass" (see BuildSampleCrate);
 // "ChainLink", a box of side 6 built as the crate's body; "StripFence", a
@@ -126,6 +127,15 @@ void BuildSampleStripDoor(AKvSBStripDoorActor* Door);
 UPackage* WriteSampleMeshes();
 // Its objects, made in Outer without saving.
 class USkeletalMesh* BuildSampleChainMesh(UObject* Outer, const char* Name = "ChainMesh");
+// The chain's model on bones of other names (source texts: "Kv_Head" names
+// the bone "Kv Head"); bones past the seventh carry no vertex.
+class USkeletalMesh* BuildSampleChainMesh(UObject* Outer, const char* Name, const char* const* BoneNames,
+                                          INT BoneCount);
+// "KvPawnMesh": the chain's model on the pawns' bones ("Kv_Spine",
+// "Kv_Spine1", "Kv_Spine2", "Kv_Neck", "Kv_Head", "Kv_PonyTail1",
+// "Kv_R_Clavicle", "Kv_L_Clavicle") with its animation "KvPawnAnim": the
+// movement, turn, idle and weapon-pose sequences the pawns play, short loops.
+class USkeletalMesh* BuildSamplePawnMesh(UObject* Outer);
 // The chain with its raw mesh only.
 class USkeletalMesh* BuildSampleRawChainMesh(UObject* Outer);
 class UMeshAnimation* BuildSampleChainAnimation(UObject* Outer);

@@ -53,6 +53,11 @@ void AddWedgeCommand(FStaticLODModel& M, std::initializer_list<DWORD> Words, con
 
 USkeletalMesh* BuildSampleChainMesh(UObject* Outer, const char* Name)
 {
+    return BuildSampleChainMesh(Outer, Name, ChainBoneNames, CHAIN_BONES);
+}
+
+USkeletalMesh* BuildSampleChainMesh(UObject* Outer, const char* Name, const char* const* BoneNames, INT BoneCount)
+{
     USkeletalMesh* Mesh = (USkeletalMesh*)UObject::StaticConstructObject(USkeletalMesh::StaticClass(), Outer,
                                                                          FName(Name), OF_Public | OF_Standalone);
     Mesh->LodVersion = LOD_VERSION_CURRENT;
@@ -62,12 +67,12 @@ USkeletalMesh* BuildSampleChainMesh(UObject* Outer, const char* Name)
         Mesh->LodSettings[i] = i == 2 ? 4u : FloatBits(Settings[i]);
     *new (Mesh->LodMeshMaterials) FMeshMaterial() = {0, 0};
     *new (Mesh->LodMeshMaterials) FMeshMaterial() = {0, 1};
-    for (INT b = 0; b < CHAIN_BONES; b++)
+    for (INT b = 0; b < BoneCount; b++)
     {
         FMeshBone& Bone = *new (Mesh->RefBones) FMeshBone();
-        Bone.Name = FName(ChainBoneNames[b]);
+        appAssignName(Bone.Name, BoneNames[b]);
         Bone.Parent = b ? b - 1 : 0;
-        Bone.ChildCount = b + 1 < CHAIN_BONES ? 1 : 0;
+        Bone.ChildCount = b + 1 < BoneCount ? 1 : 0;
         Bone.Position = FVector(b ? BONE_LENGTH : 0.0f, 0, 0);
         Bone.Length = BONE_LENGTH;
     }
@@ -167,11 +172,12 @@ FQuatComp TurnZ(FLOAT Angle)
     return {0, 0, (SWORD)(std::sin(Angle * 0.5f) * 32767.0f), (SWORD)(std::cos(Angle * 0.5f) * 32767.0f)};
 }
 
-void AddChunk(UMeshAnimation* Anim, FLOAT TrackTime, std::initializer_list<BYTE> Times, FLOAT Turn)
+void AddChunk(UMeshAnimation* Anim, FLOAT TrackTime, std::initializer_list<BYTE> Times, FLOAT Turn,
+              INT Bones = ANIMATED_BONES)
 {
     MotionChunk& Chunk = *new (Anim->MotionChunks) MotionChunk();
     Chunk.TrackTime = TrackTime;
-    for (INT b = 0; b < ANIMATED_BONES; b++)
+    for (INT b = 0; b < Bones; b++)
     {
         AnalogTrack& T = *new (Chunk.Tracks) AnalogTrack();
         INT k = 0;
@@ -209,6 +215,59 @@ UMeshAnimation* BuildSampleChainAnimation(UObject* Outer)
     Sway.FrameCount = 20;
     Sway.FrameRate = 15;
     return Anim;
+}
+
+namespace
+{
+// The pawns' skeleton: the chain's geometry on the bones the pawn code
+// turns and reads (the spine, neck, head, the eye bone, the clavicles).
+const char* const PawnBoneNames[] = {"Kv_Spine",     "Kv_Spine1",     "Kv_Spine2",    "Kv_Neck",
+                                     "Kv_Head",      "Kv_PonyTail1",  "Kv_R_Clavicle", "Kv_L_Clavicle"};
+constexpr INT PAWN_BONES = sizeof(PawnBoneNames) / sizeof(PawnBoneNames[0]);
+
+// The sequences the pawns play, by their source names: each a short loop
+// of two keys bending the spine by its own angle, so each shows.
+struct FPawnSequence
+{
+    const char* Name;
+    FLOAT Turn;
+};
+const FPawnSequence PawnSequences[] = {
+    {"StandWalkForward", 0.25f},   {"StandWalkBack", -0.25f},   {"StandWalkLeft", 0.35f},
+    {"StandWalkRight", -0.35f},    {"StandRunForward", 0.45f},  {"StandRunBack", -0.45f},
+    {"StandRunLeft", 0.5f},        {"StandRunRight", -0.5f},    {"StandRunHandGun", 0.4f},
+    {"StandRunSubGunForward", 0.4f}, {"RelaxWalkForward", 0.2f}, {"StandTurnLeft", 0.3f},
+    {"StandTurnRight", -0.3f},     {"RelaxTurnLeft", 0.3f},     {"RelaxTurnRight", -0.3f},
+    {"CrouchWalkForward", 0.15f},  {"CrouchWalkBack", -0.15f},  {"CrouchWalkLeft", 0.2f},
+    {"CrouchWalkRight", -0.2f},    {"CrouchRunForward", 0.3f},  {"CrouchTurnLeft", 0.2f},
+    {"CrouchTurnRight", -0.2f},    {"StandWaitBreathe", 0.05f}, {"RelaxWaitBreathe", 0.05f},
+    {"CrouchWaitBreathe01", 0.05f}, {"Relax__nt", 0.1f},        {"StandNoGun__nt", 0.1f},
+    {"StandSubGunLow__nt", 0.15f}, {"StandSubGunHigh__nt", 0.2f}, {"RelaxSubGun__nt", 0.1f},
+    {"StandFireSubGun", 0.3f},     {"StandReloadSubGun", 0.3f},
+};
+} // namespace
+
+USkeletalMesh* BuildSamplePawnMesh(UObject* Outer)
+{
+    USkeletalMesh* Mesh = BuildSampleChainMesh(Outer, "KvPawnMesh", PawnBoneNames, PAWN_BONES);
+    UMeshAnimation* Anim = (UMeshAnimation*)UObject::StaticConstructObject(
+        UMeshAnimation::StaticClass(), Outer, FName("KvPawnAnim"), OF_Public | OF_Standalone);
+    for (INT b = 0; b < PAWN_BONES; b++)
+    {
+        FNamedBone& Bone = *new (Anim->AnimBones) FNamedBone{NAME_None, 0};
+        appAssignName(Bone.Name, PawnBoneNames[b]);
+    }
+    for (const FPawnSequence& Sequence : PawnSequences)
+    {
+        AddChunk(Anim, 10.0f, {0, 5}, Sequence.Turn, PAWN_BONES);
+        FMeshAnimSeq& Seq = *new (Anim->Sequences) FMeshAnimSeq();
+        appAssignName(Seq.Name, Sequence.Name);
+        Seq.GroupNames.AddItem(FName("Loop"));
+        Seq.FrameCount = 10;
+        Seq.FrameRate = 10;
+    }
+    Mesh->DefaultAnimation = Anim;
+    return Mesh;
 }
 
 UKMeshProps* BuildSampleChainProps(UObject* Outer)
@@ -413,6 +472,7 @@ UPackage* WriteSampleMeshes()
     USkeletalMesh* Mesh = BuildSampleChainMesh(Package);
     Mesh->DefaultAnimation = BuildSampleChainAnimation(Package);
     BuildSampleRawChainMesh(Package)->DefaultAnimation = Mesh->DefaultAnimation;
+    BuildSamplePawnMesh(Package);
     BuildSampleChainProps(Package);
     BuildSampleCrate(Package);
     // The hanging chain's link.

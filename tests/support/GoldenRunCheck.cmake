@@ -9,7 +9,8 @@ cmake_minimum_required(VERSION 3.20)
 #              the note the mission's game kept when the player logged in,
 #              at frames 40 and 115 the note its terrorist's controller
 #              keeps on arriving at each of the two points it walks to, at
-#              frame 118 the note it keeps once its pawn has seen the player,
+#              frames 80 and 85 the sequence and frame its pawn's forward
+#              movement channel plays on the way, at frame 118 the note it keeps once its pawn has seen the player,
 #              at frames 10, 20, 35, 50 and 60 the note the player's
 #              controller keeps of where its pawn stands and looks (the pad
 #              turns the look, then walks the player that way), and at
@@ -32,6 +33,9 @@ elseif(RUN STREQUAL "mission")
                --command "20:get SamplePlayerController PawnNote" --command "30:get SampleMissionGame LoginNote"
                --command "35:get SamplePlayerController PawnNote"
                --command "40:get SampleMissionController ArrivalNote"
+               --command "80:get SampleMissionController WalkAnim"
+               --command "80:get SampleMissionController WalkFrame"
+               --command "85:get SampleMissionController WalkFrame"
                --command "50:get SamplePlayerController PawnNote" --command "60:get SamplePlayerController PawnNote"
                --command "115:get SampleMissionController ArrivalNote"
                --command "118:get SampleMissionController SightNote"

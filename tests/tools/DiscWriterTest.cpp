@@ -691,9 +691,9 @@ TEST_F(DiscWriterTest, TheSampleMissionHasItsGameAPlayerStartAndABuiltNetwork)
     ASSERT_NE(Login, nullptr);
     EXPECT_EQ(Login->GetOuter(), Game);
 
-    // A terrorist in the room's zone, drawn as the sample chain, owned and
-    // driven by a controller that walks it from the east node to the north
-    // one as play begins.
+    // A terrorist in the room's zone, drawn as the sample pawn mesh and
+    // animated as it moves, owned and driven by a controller that walks it
+    // from the east node to the north one as play begins.
     AKvTerrorist* Terrorist = FindObject<AKvTerrorist>(Level->GetOuter(), "SampleTerrorist");
     AController* Controller = FindObject<AController>(Level->GetOuter(), "SampleController");
     ASSERT_NE(Terrorist, nullptr);
@@ -705,7 +705,33 @@ TEST_F(DiscWriterTest, TheSampleMissionHasItsGameAPlayerStartAndABuiltNetwork)
     EXPECT_TRUE(Terrorist->bPawnTickEnabled);
     EXPECT_EQ(Terrorist->Physics, PHYS_Walking);
     ASSERT_NE(Terrorist->Mesh, nullptr);
-    EXPECT_STREQ(Terrorist->Mesh->GetName(), "ChainMesh");
+    EXPECT_STREQ(Terrorist->Mesh->GetName(), "KvPawnMesh");
+    EXPECT_TRUE(Terrorist->bAnimateMovement);
+    EXPECT_EQ(Terrorist->MovementAnims[0], FName("StandWalkForward"));
+    // Its skeleton has the bones the pawn code turns and reads, its
+    // animation the sequences it plays (as native code names them).
+    USkeletalMesh* PawnMesh = Cast<USkeletalMesh>(Terrorist->Mesh);
+    ASSERT_NE(PawnMesh, nullptr);
+    UMeshAnimation* PawnAnim = Cast<UMeshAnimation>(PawnMesh->DefaultAnimation);
+    ASSERT_NE(PawnAnim, nullptr);
+    auto HasBone = [&](const char* Name) {
+        for (INT b = 0; b < PawnMesh->RefBones.Num(); b++)
+            if (PawnMesh->RefBones(b).Name == FName(Name))
+                return true;
+        return false;
+    };
+    auto HasSequence = [&](const char* Name) {
+        for (INT i = 0; i < PawnAnim->Sequences.Num(); i++)
+            if (PawnAnim->Sequences(i).Name == FName(Name))
+                return true;
+        return false;
+    };
+    for (const char* Bone : {"Kv PonyTail1", "Kv Head", "Kv Spine1", "Kv R Clavicle", "Kv L Clavicle"})
+        EXPECT_TRUE(HasBone(Bone)) << Bone;
+    for (const char* Sequence : {"StandWalkForward", "StandRunSubGunForward", "StandTurnLeft", "StandWaitBreathe",
+                                 "Relax_nt"})
+        EXPECT_TRUE(HasSequence(Sequence)) << Sequence;
+    EXPECT_EQ(PawnAnim->Sequences.Num(), PawnAnim->MotionChunks.Num());
     ASSERT_NE(Level->Model->Zones[1].ZoneActor, nullptr);
     UClass* Walker = Controller->GetClass();
     EXPECT_STREQ(Walker->GetName(), "SampleMissionController");
