@@ -805,5 +805,5 @@ void AKvHostage::SetAnimInfo(INT Index)
 
 UBOOL AKvTerrorist::AimsWhileGrabbing()
 {
-    return 0;
+    return m_pTerroristAI && m_pTerroristAI->m_bAimWhileGrabbing;
 }

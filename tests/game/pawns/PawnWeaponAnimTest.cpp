@@ -23,7 +23,8 @@ const char* const WeaponAnimSequences[] = {
     "LowPose",             "HighPose",                  "StandFireHandGun",      "StandWaitBreathe",
     "StandWaitCrackNeck",  "StandWaitUpDown01",         "CrouchWaitBreathe01",   "CrouchWaitLookUp",
     "StandFall__nt",       "StandLadder__nt",           "Idle",                  "Special",
-    "Position",            "StandAugMid__nt",           "Fire",                  "StandHandGunHigh__nt"};
+    "Position",            "StandAugMid__nt",           "Fire",                  "StandHandGunHigh__nt",
+    "GrabHostage__wait",   "GrabHostageAim__wait"};
 
 // The look skeleton with an animation holding the sequences above.
 USkeletalMeshInstance* GiveAnimatedSkeleton(AKvPawn* Pawn)
@@ -395,6 +396,21 @@ TEST(PawnWeaponAnim, TerroristPosesReloadsAndShots)
     EXPECT_FALSE(P->GetFireWeaponAnimation(A));
     P->PlayWeaponAnimation();
     EXPECT_EQ(ChannelText(Instance, 14), "-");
+
+    // Holding a hostage while firing: the aiming hold only when the
+    // controller aims while grabbing.
+    P->m_bRunAndShoot = 0;
+    P->bIsCrouched = 0;
+    P->m_eFirePosture = 0;
+    P->m_bHostageGrabFiring = 1;
+    P->PlayWaiting();
+    EXPECT_EQ(Instance->Channels(0).Sequence, NativeStyleName("GrabHostage__wait"));
+    AKvTerroristAI* AI = NewBareObject<AKvTerroristAI>("WeaponAnimTerroristAI");
+    AI->m_bAimWhileGrabbing = 1;
+    P->m_pTerroristAI = AI;
+    P->PlayWaiting();
+    EXPECT_EQ(Instance->Channels(0).Sequence, NativeStyleName("GrabHostageAim__wait"));
+    P->m_pTerroristAI = nullptr;
 }
 
 TEST(PawnWeaponAnim, RandomIdleDraw)
