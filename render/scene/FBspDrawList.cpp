@@ -70,16 +70,23 @@ bool HasPolygon(const FBspNode& Node)
     return Node.iFirstVertex != INDEX_NONE;
 }
 
-bool LightReachesNode(const FDynamicLight* Light, const FBspNode& Node, DWORD SurfFlags)
+// A directional light lights a node that faces it, or one it lies behind
+// when the node's surface asks for that; edge-on is unlit.
+bool DirectionalLightReachesNode(const FDynamicLight* Light, const FBspNode& Node, const UModel* Model)
 {
-    if (Light->Effect() == LE_DirectionalSun)
-    {
-        const FLOAT D = (-Light->Direction) | FVector(Node.Plane.X, Node.Plane.Y, Node.Plane.Z);
-        return D > 0.0f || (D < 0.0f && (SurfFlags & SURF_LitFromBehind));
-    }
-    const FSphere& Sphere = Node.ExclusiveSphereBound;
-    const FLOAT Reach = Light->Radius + Sphere.W;
-    return (Light->Position - FVector(Sphere.X, Sphere.Y, Sphere.Z)).SizeSquared() <= Reach * Reach;
+    const FLOAT D = (-Light->Direction) | FVector(Node.Plane.X, Node.Plane.Y, Node.Plane.Z);
+    if (D > 0.0f)
+        return true;
+    const DWORD SurfFlags = Node.iSurf >= 0 && Node.iSurf < Model->Surfs.Num() ? Model->Surfs(Node.iSurf).PolyFlags : 0;
+    return D < 0.0f && (SurfFlags & SURF_LitFromBehind);
+}
+
+// Where a light's list is looked for first in a draw list's table of known
+// lights: three bits of the light's address, well mixed.
+INT KnownLightSlot(const FDynamicLight* Light)
+{
+    static_assert(FBspDrawList::KNOWN_LIGHTS == 8, "three bits name a slot");
+    return (INT)(((uintptr_t)Light * 0x9E3779B97F4A7C15ull) >> 61);
 }
 
 UMaterial* SectionMaterial(const FBspNodeList& List)
@@ -139,49 +146,78 @@ void FBspDrawList::AddNode(INT iNode, TList<FDynamicLight*>* Lights)
         return;
     FBspNode& Node = Model->Nodes(iNode);
     const FBspSection& Section = Model->Sections(SectionIndex);
-    const DWORD SurfFlags = Node.iSurf >= 0 && Node.iSurf < Model->Surfs.Num() ? Model->Surfs(Node.iSurf).PolyFlags : 0;
     const bool bUnlit = (Section.PolyFlags & SECTION_Unlit) != 0;
     if (HasPolygon(Node))
     {
+        const INT Triangles = Node.NumVertices - 2;
         Nodes[NumNodes++] = iNode;
-        NumTriangles += Node.NumVertices - 2;
-
+        NumTriangles += Triangles;
         if (!bUnlit && Section.iLightMapTexture != INDEX_NONE)
+        {
+            const FSphere& Sphere = Node.ExclusiveSphereBound;
+            const FVector Centre(Sphere.X, Sphere.Y, Sphere.Z);
+            const FLOAT SphereRadius = Sphere.W;
             for (TList<FDynamicLight*>* Cell = Lights; Cell; Cell = Cell->Next)
             {
                 FDynamicLight* Light = Cell->Element;
-                if (!Light || !Light->Dynamic || (Light->Actor && Light->Actor->bExcludeGeometry) ||
-                    !LightReachesNode(Light, Node, SurfFlags))
+                if (!Light)
                     continue;
-                FBspLightDrawList* LightList = nullptr;
-                for (INT k = 0; k < NumKnownLights && !LightList; k++)
-                    if (KnownLights[k] == Light)
-                        LightList = KnownLightLists[k];
-                if (!LightList && NumKnownLights == KNOWN_LIGHTS)
-                    for (TList<FBspLightDrawList*>* L = DynamicLights; L && !LightList; L = L->Next)
-                        if (L->Element->Light == Light)
-                            LightList = L->Element;
-                if (!LightList)
-                {
-                    LightList = NewNodeList<FBspLightDrawList>(Model, SectionIndex);
-                    LightList->Light = Light;
-                    PushCell(DynamicLights, LightList);
-                    if (NumKnownLights < KNOWN_LIGHTS)
-                    {
-                        KnownLights[NumKnownLights] = Light;
-                        KnownLightLists[NumKnownLights++] = LightList;
-                    }
-                }
+                // Most lights miss most nodes: one test, on the reach and
+                // the effect, turns those away; the light's flags are read
+                // for the others only.
+                const FLOAT Reach = Light->Radius + SphereRadius;
+                const bool bNear = (Light->Position - Centre).SizeSquared() <= Reach * Reach;
+                const AActor* LightActor = Light->Actor;
+                const bool bDirectional = LightActor && LightActor->LightEffect == LE_DirectionalSun;
+                if (!bNear && !bDirectional)
+                    continue;
+                if (!Light->Dynamic || (LightActor && LightActor->bExcludeGeometry))
+                    continue;
+                if (bDirectional && !DirectionalLightReachesNode(Light, Node, Model))
+                    continue;
+                const INT Slot = KnownLightSlot(Light);
+                FBspLightDrawList* LightList =
+                    KnownLights[Slot] == Light ? KnownLightLists[Slot] : LightListOf(Light);
                 // The node is the section's and has a polygon: only the room
                 // is left to check.
                 if (LightList->NumNodes < Section.NumNodes)
                 {
                     LightList->Nodes[LightList->NumNodes++] = iNode;
-                    LightList->NumTriangles += Node.NumVertices - 2;
+                    LightList->NumTriangles += Triangles;
                 }
             }
+        }
     }
+    if (Node.Projectors.Num > 0)
+        AddNodeProjections(iNode, Node, bUnlit);
+}
 
+FBspLightDrawList* FBspDrawList::LightListOf(FDynamicLight* Light)
+{
+    INT Slot = KnownLightSlot(Light);
+    for (INT Probe = 0; Probe < KNOWN_LIGHTS && KnownLights[Slot]; Probe++, Slot = (Slot + 1) % KNOWN_LIGHTS)
+        if (KnownLights[Slot] == Light)
+            return KnownLightLists[Slot];
+    if (NumKnownLights == KNOWN_LIGHTS)
+        for (TList<FBspLightDrawList*>* L = DynamicLights; L; L = L->Next)
+            if (L->Element->Light == Light)
+                return L->Element;
+    FBspLightDrawList* LightList = NewNodeList<FBspLightDrawList>(Model, SectionIndex);
+    LightList->Light = Light;
+    PushCell(DynamicLights, LightList);
+    if (NumKnownLights < KNOWN_LIGHTS)
+    {
+        // The probe above stopped at a free slot.
+        KnownLights[Slot] = Light;
+        KnownLightLists[Slot] = LightList;
+        NumKnownLights++;
+    }
+    return LightList;
+}
+
+void FBspDrawList::AddNodeProjections(INT iNode, FBspNode& Node, bool bUnlit)
+{
+    const FBspSection& Section = Model->Sections(SectionIndex);
     // Expired projections leave the node; live ones are placed for
     // world-space BSP.
     for (INT i = 0; i < Node.Projectors.Num;)

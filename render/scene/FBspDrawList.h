@@ -9,6 +9,7 @@
 #include "render/XnRenderInterface.h"
 
 class UModel;
+struct FBspNode;
 class FDynamicLight;
 class FLevelSceneNode;
 class FRenderInterface;
@@ -37,8 +38,9 @@ class FBspDrawList : public FBspNodeList
 public:
     TList<FBspLightDrawList*>* DynamicLights;     // newest first
     TList<FBspProjectorDrawList*>* Projectors;    // ascending by material pointer
-    // The first lights' lists side by side, so that adding a node finds its
-    // lights' lists without walking DynamicLights.
+    // The first lights' lists in a small table placed by the light's
+    // address (null where free), so that adding a node finds its lights'
+    // lists at the first look rather than by walking DynamicLights.
     enum { KNOWN_LIGHTS = 8 };
     INT NumKnownLights;
     FDynamicLight* KnownLights[KNOWN_LIGHTS];
@@ -53,6 +55,12 @@ public:
     void AddNode(INT iNode, TList<FDynamicLight*>* Lights);
     // The section's material passes, then its light and projection lists.
     void Render(FLevelSceneNode* SceneNode, FRenderInterface* RI);
+
+private:
+    // The light's list, made and pushed on DynamicLights when it has none.
+    FBspLightDrawList* LightListOf(FDynamicLight* Light);
+    // The node's projection upkeep and lists.
+    void AddNodeProjections(INT iNode, FBspNode& Node, bool bUnlit);
 };
 
 class FBspLightDrawList : public FBspNodeList
