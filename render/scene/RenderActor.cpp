@@ -38,9 +38,24 @@ constexpr FLOAT DirectionalTraceDistance = 65536.0f;
 
 } // namespace
 
+namespace
+{
+// A one-to-one shuffle of a 32-bit address: every bit of the address
+// reaches the low bits the map's bucket is taken from.
+DWORD MixAddress(DWORD X)
+{
+    X ^= X >> 16;
+    X *= 0x7FEB352Du;
+    X ^= X >> 15;
+    X *= 0x846CA68Bu;
+    X ^= X >> 16;
+    return X;
+}
+} // namespace
+
 QWORD ActorLightCacheKey(const AActor* Actor, const AActor* LightActor)
 {
-    return ((QWORD)(PtrToAddr32(Actor) >> 4) << 32) | (PtrToAddr32(LightActor) >> 4);
+    return ((QWORD)MixAddress(PtrToAddr32(Actor)) << 32) | MixAddress(PtrToAddr32(LightActor));
 }
 
 namespace
@@ -64,10 +79,13 @@ UBOOL LightReachesActor(ULevel* Level, AActor* Actor, FDynamicLight* Light)
     stActorLightCache* Entry = Level->ActorLightCache.Find(Key);
     if (Entry)
     {
+        // The cheapest test first: most answers are younger than the
+        // recheck time.
+        if (!(Now - Entry->LastUpdateTime > LightRecheckSeconds))
+            return Entry->Lit != 0;
         const FVector Moved = Entry->LastLocation - Actor->Location;
         const UBOOL bMoved = std::fabs(Moved.X) >= 1.0f || std::fabs(Moved.Y) >= 1.0f || std::fabs(Moved.Z) >= 1.0f;
-        if (!(Now - Entry->LastUpdateTime > LightRecheckSeconds && bMoved &&
-              MeshDetailOf(Actor) < LightRecheckCoarseDetail))
+        if (!bMoved || MeshDetailOf(Actor) >= LightRecheckCoarseDetail)
             return Entry->Lit != 0;
     }
     else
@@ -83,6 +101,13 @@ UBOOL LightReachesActor(ULevel* Level, AActor* Actor, FDynamicLight* Light)
     return Lit != 0;
 }
 
+// One of 64 bits picked by the light's address, well mixed: a list's
+// signature is the OR of its lights' bits.
+QWORD ListedSignatureBit(const FDynamicLight* Light)
+{
+    return 1ull << (((uintptr_t)Light * 0x9E3779B97F4A7C15ull) >> 58);
+}
+
 } // namespace
 
 TList<FDynamicLight*>* ActorLightList(FRenderState& State, FDynamicActor* Record)
@@ -93,6 +118,7 @@ TList<FDynamicLight*>* ActorLightList(FRenderState& State, FDynamicActor* Record
     const FVector Centre(Record->BoundingSphere.X, Record->BoundingSphere.Y, Record->BoundingSphere.Z);
     const UBOOL bBaked = Actor->DrawType == DT_StaticMesh && Actor->bStatic && !Actor->bLightingDirty;
     const UBOOL bTraced = Actor->DrawType == DT_Mesh || Actor->bTraceLights;
+    QWORD Listed = 0;
     for (INT Leaf : Actor->Leaves)
     {
         if (Leaf < 0 || Leaf >= NumLeaves)
@@ -113,11 +139,17 @@ TList<FDynamicLight*>* ActorLightList(FRenderState& State, FDynamicActor* Record
             const FLOAT Reach = Light->Radius + Record->BoundingSphere.W;
             if (!bDirectional && DistSquared > Reach * Reach)
                 continue;
-            UBOOL bListed = 0;
-            for (TList<FDynamicLight*>* Other = Lights; Other && !bListed; Other = Other->Next)
-                bListed = Other->Element == Light;
-            if (bListed)
-                continue;
+            // A light is looked for in the list only when its bit of the
+            // listed lights' signature is set.
+            const QWORD Bit = ListedSignatureBit(Light);
+            if (Listed & Bit)
+            {
+                UBOOL bListed = 0;
+                for (TList<FDynamicLight*>* Other = Lights; Other && !bListed; Other = Other->Next)
+                    bListed = Other->Element == Light;
+                if (bListed)
+                    continue;
+            }
             if (bTraced && !LightReachesActor(State.Level, Actor, Light))
                 continue;
             Light->SortKey =
@@ -130,6 +162,7 @@ TList<FDynamicLight*>* ActorLightList(FRenderState& State, FDynamicActor* Record
             while (*At && (*At)->Element->SortKey > Light->SortKey)
                 At = &(*At)->Next;
             *At = new (New<TList<FDynamicLight*>>(GSceneMem)) TList<FDynamicLight*>(Light, *At);
+            Listed |= Bit;
         }
     }
     return Lights;

@@ -105,9 +105,9 @@ void RenderActor(FRenderState& State, FDynamicActor* Record);
 TList<FDynamicLight*>* ActorLightList(FRenderState& State, FDynamicActor* Record);
 // The key of an actor and a light actor in the level's actor light cache:
 // the actor's address in the high word, the light's in the low one, each
-// without its lowest four bits (two live objects lie at least 16 bytes
-// apart), so that the map's hash of the two words spreads the keys of
-// heap-aligned objects over all of its buckets.
+// shuffled one-to-one (distinct pairs keep distinct keys) so that the map's
+// hash of the two words spreads the keys of heap-aligned objects evenly
+// over its buckets.
 QWORD ActorLightCacheKey(const AActor* Actor, const AActor* LightActor);
 // Light beams draw nothing in the level pass.
 void RenderLightBeam(FRenderState& State, FDynamicActor* Record);
