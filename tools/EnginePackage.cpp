@@ -281,6 +281,8 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     W.Function("PlayMusic",
                {{"Music", T::Object(Sound)}, {"bForce", T::Int()}, {"ReturnValue", T::Int(), P::Return}}, nullptr,
                FUNC_Native);
+    // The latent wait.
+    W.Function("Sleep", {{"Seconds", T::Float()}}, nullptr, FUNC_Native, 256);
     // The game's singletons.
     W.Function("GetMissionDescription",
                {{"ReturnValue", T::Object(UKvMissionDescription::StaticClass()), P::Return}}, nullptr, FUNC_Native,
@@ -726,6 +728,8 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
         XN_SCRIPT_BOOL(W, AController, bHearNoises);
         XN_SCRIPT_MEMBER(W, AController, Pawn, T::Object(APawn::StaticClass()));
         XN_SCRIPT_MEMBER(W, AController, nextController, T::Object(AController::StaticClass()));
+        XN_SCRIPT_MEMBER(W, AController, Enemy, T::Object(APawn::StaticClass()));
+        XN_SCRIPT_MEMBER(W, AController, Target, T::Object(AActor::StaticClass()));
         W.Function("AddController", {}, nullptr, FUNC_Native, NativeAddController);
         W.Function("RemoveController", {}, nullptr, FUNC_Native, NativeRemoveController);
         // The latent move to a point.

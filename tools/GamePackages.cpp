@@ -335,7 +335,9 @@ void AIControllerMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, AKvAIController, m_OpenDoorStateData, T::Int());
     XN_SCRIPT_MEMBER(W, AKvAIController, m_OpenDoorReturnState, T::Name());
     XN_SCRIPT_BOOL(W, AKvAIController, m_bNoBackupCalls);
+    // The controller marks the end of a route to a point by moving there.
     W.Defaults<AKvAIController>().m_iRouteCacheIndex = -1;
+    W.Defaults<AKvAIController>().bMovable = 1;
 }
 
 void TerroristAIMembers(FScriptClassWriter& W)
@@ -1067,47 +1069,104 @@ void WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
     Body.WriteTo(Login);
 }
 
-// "SampleMissionController": an AI controller whose state code walks its
-// pawn to the actor "FirstPoint", then to "SecondPoint", with the engine's
-// latent MoveTo, and on each arrival (a move that ends reached) keeps
-// "SampleMission: terrorist reached " and the point's name (its "FirstPointName" or "SecondPointName", which
-// the map sets) in its class default "ArrivalNote"; every tick it keeps the
+// "SampleMissionController": the sample mission's terrorist controller. Its
+// state code patrols: it takes the next node (GetNextRandomNode), walks the
+// route there (FollowPathTo) and keeps in its class default "ArrivalNote"
+// (script cannot write to the log) each node it heads for and whether it
+// got there, resting a second when there is no way. The first time its
+// pawn sees the player ("SeePlayer") it checks the shot from its pawn's
+// firing point (HaveAClearShot), fires the rifle at him when clear, keeps
+// "SampleMission: terrorist sees player, " and "clear shot, fires" or "no
+// clear shot" in "SightNote", and calls its group (MakeBackupList,
+// CallBackupForAttack at the player's place). Every tick it keeps the
 // sequence and frame its pawn's forward movement channel (4) plays in
-// "WalkAnim" and "WalkFrame". It starts walking as play begins. When its pawn sees the
-// player ("SeePlayer") it keeps "SampleMission: terrorist sees player" in
-// "SightNote".
+// "WalkAnim" and "WalkFrame".
 void WriteSampleMissionController(UPackage* Game)
 {
-    constexpr BYTE ByteToInt = 58;
-    FScriptClassWriter W(Game, "SampleMissionController", AKvAIController::StaticClass());
-    const FScriptType Actor = T::Object(AActor::StaticClass());
-    UProperty* const Points[] = {W.Prop("FirstPoint", -1, Actor), W.Prop("SecondPoint", -1, Actor)};
-    UProperty* const Names[] = {W.Prop("FirstPointName", -1, T::Str()), W.Prop("SecondPointName", -1, T::Str())};
+    constexpr BYTE ByteToInt = 58, VectorToString = 88;
+    FScriptClassWriter W(Game, "SampleMissionController", AKvTerroristAI::StaticClass());
+    UProperty* const Node = W.Prop("PatrolNode", -1, T::Object(ANavigationPoint::StaticClass()));
+    UProperty* const Sightings = W.Prop("Sightings", -1, T::Int());
     UProperty* const Note = W.Prop("ArrivalNote", -1, T::Str());
     UProperty* const SightNote = W.Prop("SightNote", -1, T::Str());
     UProperty* const Walk[] = {W.Prop("WalkAnim", -1, T::Name()), W.Prop("WalkFrame", -1, T::Float()),
                                W.Prop("WalkRate", -1, T::Float())};
     // A controller that hears nothing does not tick.
     W.Defaults<AController>().bHearNoises = 1;
-    UProperty* const Location = FindField<UProperty>(AActor::StaticClass(), "Location");
-    UFunction* const MoveTo = FindField<UFunction>(AController::StaticClass(), "MoveTo");
+    UClass* const Actor = AActor::StaticClass();
+    UClass* const Controller = AController::StaticClass();
+    UProperty* const Location = FindField<UProperty>(Actor, "Location");
+    UProperty* const MoveResult = FindField<UProperty>(Controller, "MoveResult");
+    UProperty* const Pawn = FindField<UProperty>(Controller, "Pawn");
+    UProperty* const Enemy = FindField<UProperty>(Controller, "Enemy");
+    UProperty* const Target = FindField<UProperty>(Controller, "Target");
+    UProperty* const GamePawn = FindField<UProperty>(AKvAIController::StaticClass(), "m_pawn");
+    UProperty* const Weapon = FindField<UProperty>(APawn::StaticClass(), "EngineWeapon");
     UFunction* const GotoState = FindField<UFunction>(UObject::StaticClass(), "GotoState");
     UFunction* const Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
     UFunction* const EqualInts = FindField<UFunction>(UObject::StaticClass(), "EqualEqual_IntInt");
-    UProperty* const MoveResult = FindField<UProperty>(AController::StaticClass(), "MoveResult");
-    UProperty* const Pawn = FindField<UProperty>(AController::StaticClass(), "Pawn");
-    UFunction* const GetAnimParams = FindField<UFunction>(AActor::StaticClass(), "GetAnimParams");
+    UFunction* const Sleep = FindField<UFunction>(Actor, "Sleep");
+    UFunction* const FireBullet = FindField<UFunction>(AKvWeapons::StaticClass(), "NativeServerFireBullet");
+    UFunction* const GetAnimParams = FindField<UFunction>(Actor, "GetAnimParams");
     UFunction* const NotEqualObjects = FindField<UFunction>(UObject::StaticClass(), "NotEqual_ObjectObject");
-    if (!Location || !MoveTo || !GotoState || !Concat || !EqualInts || !MoveResult || !Pawn || !GetAnimParams ||
-        !NotEqualObjects)
-        appErrorf("Write the engine's script before the sample mission's controller");
+    if (!Location || !MoveResult || !Pawn || !Enemy || !Target || !GamePawn || !Weapon || !GotoState || !Concat ||
+        !EqualInts || !Sleep || !FireBullet || !GetAnimParams || !NotEqualObjects)
+        appErrorf("Write the engine's and the weapons' scripts before the sample mission's controller");
+    constexpr INT GetNextRandomNode = 1820, FollowPathTo = 1814, HaveAClearShot = 1827, MakeBackupList = 1822,
+                  CallBackupForAttack = 1821, GetFiringStartPoint = 1860;
 
-    // SeePlayer: default.SightNote = "SampleMission: terrorist sees player";
+    // SeePlayer(Seen):
+    // if (Sightings == 0)
+    // {
+    //     Sightings = 1;
+    //     if (HaveAClearShot(m_pawn.GetFiringStartPoint(), Seen))
+    //     {
+    //         Enemy = Seen; Target = Seen;
+    //         KvWeapons(Pawn.EngineWeapon).NativeServerFireBullet(0);
+    //         default.SightNote = "SampleMission: terrorist sees player, clear shot, fires";
+    //     }
+    //     else
+    //         default.SightNote = "SampleMission: terrorist sees player, no clear shot";
+    //     if (MakeBackupList())
+    //         CallBackupForAttack(Seen.Location, 0);
+    // }
     FScriptAssembler Sees;
+    UFunction* const SeePlayer = W.Function("SeePlayer", {{"Seen", T::Object(APawn::StaticClass())}});
+    UProperty* const Seen = FindField<UProperty>(SeePlayer, "Seen");
+    Sees.Token(EX_JumpIfNot);
+    const INT SeenBefore = Sees.Hole();
+    Sees.Native(EqualInts->NativeIndex).Instance(Sightings).Token(EX_IntZero).EndParms();
+    Sees.Let().Instance(Sightings).Token(EX_IntOne);
+    Sees.Token(EX_JumpIfNot);
+    const INT NoShot = Sees.Hole();
+    Sees.Native(HaveAClearShot).Token(EX_Context).Instance(GamePawn);
+    OnContext(Sees, 12, [&] { Sees.Native(GetFiringStartPoint).EndParms(); });
+    Sees.Local(Seen).EndParms();
+    Sees.Let().Instance(Enemy).Local(Seen);
+    Sees.Let().Instance(Target).Local(Seen);
+    Sees.Token(EX_Context).Token(EX_DynamicCast).Object(AKvWeapons::StaticClass()).Token(EX_Context).Instance(Pawn);
+    OnContext(Sees, 8, [&] { Sees.Instance(Weapon); });
+    OnContext(Sees, 0, [&] { Sees.Native(FireBullet->NativeIndex).Token(EX_FloatConst).Float(0).EndParms(); });
     Sees.Let().Token(EX_DefaultVariable).Object(SightNote);
-    Sees.Token(EX_StringConst).Str("SampleMission: terrorist sees player");
+    Sees.Token(EX_StringConst).Str("SampleMission: terrorist sees player, clear shot, fires");
+    Sees.Token(EX_Jump);
+    const INT Shot = Sees.Hole();
+    Sees.Patch(NoShot, Sees.Here());
+    Sees.Let().Token(EX_DefaultVariable).Object(SightNote);
+    Sees.Token(EX_StringConst).Str("SampleMission: terrorist sees player, no clear shot");
+    Sees.Patch(Shot, Sees.Here());
+    Sees.Token(EX_JumpIfNot);
+    const INT NoBackup = Sees.Hole();
+    Sees.Native(MakeBackupList).EndParms();
+    Sees.Native(CallBackupForAttack).Token(EX_Context).Local(Seen);
+    OnContext(Sees, 12, [&] { Sees.Instance(Location); });
+    Sees.Token(EX_ByteConst).Byte(0).EndParms();
+    Sees.Patch(NoBackup, Sees.Here());
+    Sees.Patch(SeenBefore, Sees.Here());
     Sees.Return().Nothing();
-    W.Function("SeePlayer", {{"Seen", T::Object(APawn::StaticClass())}}, &Sees);
+    Sees.WriteTo(SeePlayer);
+    // Handled in script: probed, as the compiler marks it.
+    W.Class()->ProbeMask |= ProbeBit(SeePlayer->GetFName());
 
     // Tick: if (Pawn != None) Pawn.GetAnimParams(4, default.WalkAnim, default.WalkFrame, default.WalkRate);
     FScriptAssembler Watch;
@@ -1130,27 +1189,72 @@ void WriteSampleMissionController(UPackage* Game)
     Begin.Return().Nothing();
     W.Function("SetInitialState", {}, &Begin);
 
+    // Begin:
+    //     PatrolNode = GetNextRandomNode();
+    //     default.ArrivalNote = default.ArrivalNote $ ", to " $ string(PatrolNode.Location);
+    //     FollowPathTo(PatrolNode.Location,, PatrolNode);
+    //     if (MoveResult == 1)
+    //         default.ArrivalNote = default.ArrivalNote $ " reached";
+    //     else
+    //         Sleep(1.0);
+    //     goto Begin;
     FScriptAssembler Patrol;
-    for (INT i = 0; i < 2; i++)
-    {
-        // MoveTo(Point.Location); the context skips a reference and yields
-        // the twelve bytes of a vector.
-        Patrol.Native(MoveTo->NativeIndex).Token(EX_Context).Instance(Points[i]);
-        Patrol.Word(5).Byte(12).Instance(Location);
-        Patrol.Nothing().Nothing().Nothing().EndParms();
-        // if (MoveResult == 1)
-        //     default.ArrivalNote = "SampleMission: terrorist reached " $ PointName;
-        Patrol.Token(EX_JumpIfNot);
-        const INT NotReached = Patrol.Hole();
-        Patrol.Native(EqualInts->NativeIndex).Token(EX_PrimitiveCast).Byte(ByteToInt).Instance(MoveResult);
-        Patrol.Token(EX_IntOne).EndParms();
-        Patrol.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
-        Patrol.Token(EX_StringConst).Str("SampleMission: terrorist reached ").Instance(Names[i]).EndParms();
-        Patrol.Patch(NotReached, Patrol.Here());
-    }
-    Patrol.Token(EX_Stop);
+    auto NodeLocation = [&] {
+        Patrol.Token(EX_Context).Instance(Node);
+        OnContext(Patrol, 12, [&] { Patrol.Instance(Location); });
+    };
+    Patrol.Let().Instance(Node).Native(GetNextRandomNode).EndParms();
+    Patrol.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex).Native(Concat->NativeIndex);
+    Patrol.Token(EX_DefaultVariable).Object(Note).Token(EX_StringConst).Str(", to ").EndParms();
+    Patrol.Token(EX_PrimitiveCast).Byte(VectorToString);
+    NodeLocation();
+    Patrol.EndParms();
+    Patrol.Native(FollowPathTo);
+    NodeLocation();
+    Patrol.Nothing().Instance(Node).EndParms();
+    Patrol.Token(EX_JumpIfNot);
+    const INT NotReached = Patrol.Hole();
+    Patrol.Native(EqualInts->NativeIndex).Token(EX_PrimitiveCast).Byte(ByteToInt).Instance(MoveResult);
+    Patrol.Token(EX_IntOne).EndParms();
+    Patrol.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
+    Patrol.Token(EX_DefaultVariable).Object(Note).Token(EX_StringConst).Str(" reached").EndParms();
+    Patrol.Jump(0);
+    Patrol.Patch(NotReached, Patrol.Here());
+    Patrol.Native(Sleep->NativeIndex).Token(EX_FloatConst).Float(1.0f).EndParms();
+    Patrol.Jump(0);
     W.State("Patrol", Patrol);
     W.Finish();
+    *(FString*)((BYTE*)W.Class()->GetDefaultObject() + Note->Offset) = "SampleMission: terrorist patrols";
+}
+
+// "SampleBackupController": the controller of the sample mission's second
+// terrorist, of the first one's group. Called to attack
+// ("GotoPointToAttack") it keeps "SampleMission: backup terrorist called to
+// attack at " and the place in its class default "BackupNote"; it pays no
+// heed to seeing the player.
+void WriteSampleBackupController(UPackage* Game)
+{
+    constexpr BYTE VectorToString = 88;
+    FScriptClassWriter W(Game, "SampleBackupController", AKvTerroristAI::StaticClass());
+    UProperty* const Note = W.Prop("BackupNote", -1, T::Str());
+    const FScriptType Vector = T::Struct(CoreStruct("Vector"));
+    UFunction* const Attack = W.Function("GotoPointToAttack", {{"Destination", Vector},
+                                                              {"Enemy", T::Object(APawn::StaticClass())}});
+    UFunction* const SeePlayer = W.Function("SeePlayer", {{"Seen", T::Object(APawn::StaticClass())}});
+    W.Finish();
+    UFunction* const Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
+    if (!Concat)
+        appErrorf("Write the core's script before the sample mission's backup controller");
+    FScriptAssembler Called;
+    Called.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
+    Called.Token(EX_StringConst).Str("SampleMission: backup terrorist called to attack at ");
+    Called.Token(EX_PrimitiveCast).Byte(VectorToString).Local(FindField<UProperty>(Attack, "Destination"));
+    Called.EndParms();
+    Called.Return().Nothing();
+    Called.WriteTo(Attack);
+    FScriptAssembler Ignore;
+    Ignore.Return().Nothing();
+    Ignore.WriteTo(SeePlayer);
 }
 
 // "SampleMissionTerrorist": the sample mission's terrorist. Every hit is on
@@ -1220,6 +1324,7 @@ void WriteKvGame(UBOOL bTestClasses)
     UPackage* Game = (UPackage*)AKvGameInfo::StaticClass()->GetOuter();
     WriteSampleMissionGame(Game, WriteSamplePlayerController(Game));
     WriteSampleMissionController(Game);
+    WriteSampleBackupController(Game);
     WriteSampleMissionTerrorist(Game);
     if (bTestClasses)
         for (const char* Name : {"KvPracticeModeGameForSplitScreen", "KvTerroristHuntGameForSplitScreen"})

@@ -850,64 +850,65 @@ void WriteSampleMission(UPackage* Meshes)
     Point(APathNode::StaticClass(), "NodeWest", -800, 0);
     Map.BuildPaths();
 
-    // A terrorist near the east node, standing on the floor, drawn as the
-    // sample pawn mesh and animated as it moves; its controller walks it to
-    // the east node, then the north one. The controller owns it, so both tick in one AI group.
+    // A terrorist near the west node, standing on the floor, drawn as the
+    // sample pawn mesh and animated as it moves; its controller patrols the
+    // nodes, looking where it goes. The controller owns it, so both tick in
+    // one AI group.
     UClass* ControllerClass = SampleMissionControllerClass();
-    AController* Controller = (AController*)Map.Add(ControllerClass, "SampleController");
+    UClass* BackupClass = FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleBackupController");
     UClass* TerroristClass = FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleMissionTerrorist");
     UClass* RifleClass = FindObject<UClass>(AKvWeapons::StaticClass()->GetOuter(), "KvSampleRifle");
-    if (!TerroristClass || !RifleClass)
+    if (!BackupClass || !TerroristClass || !RifleClass)
         appErrorf("Write the game's packages before the sample mission");
-    AKvTerrorist* Terrorist = (AKvTerrorist*)Map.Add(TerroristClass, "SampleTerrorist");
-    Terrorist->DrawType = DT_Mesh;
-    Terrorist->Mesh = FindObject<USkeletalMesh>(Meshes, "KvPawnMesh");
-    Terrorist->bAnimateMovement = 1;
-    // Its movement set from the start (its first animation update starts
-    // the movement channels with it).
-    const char* const MoveSet[] = {"StandWalkForward", "StandWalkLeft", "StandWalkBack", "StandWalkRight"};
-    for (INT i = 0; i < 4; i++)
-        appAssignName(Terrorist->MovementAnims[i], MoveSet[i]);
-    appAssignName(Terrorist->TurnLeftAnim, "StandTurnLeft");
-    appAssignName(Terrorist->TurnRightAnim, "StandTurnRight");
-    Terrorist->Location = FVector(680, 120, Floor + 48.0f);
-    Terrorist->Physics = PHYS_Walking;
-    Terrorist->bCollideWorld = Terrorist->bMovable = 1;
-    Terrorist->bTurnToFocus = 1;
-    Terrorist->RotationRate = FRotator(0, 40000, 0);
-    Terrorist->GroundSpeed = 900;
-    Terrorist->AccelRate = 3000;
-    // Another team than the player's; it sees 3000 ahead, 90 degrees either
-    // side.
-    Terrorist->Team = 1;
-    Terrorist->SightRadius = 3000;
-    Terrorist->PeripheralVision = 0.0f;
-    Terrorist->Owner = Controller;
-    Terrorist->Controller = Controller;
-    Controller->Pawn = Terrorist;
-    // Bullets hit it; it is of the terrorists' team (1), the team members'
-    // enemy, with 5 health points; it carries the sample rifle.
-    Terrorist->bCollideActors = Terrorist->bProjTarget = 1;
-    Terrorist->Team = 1;
-    Terrorist->EnemyTeamMask = 1u << 0;
-    Terrorist->m_iHealthPoints = 5;
+    auto AddTerrorist = [&](UClass* Class, const char* ControllerName, const char* Name, FVector Location) {
+        AKvTerroristAI* Controller = (AKvTerroristAI*)Map.Add(Class, ControllerName);
+        AKvTerrorist* Terrorist = (AKvTerrorist*)Map.Add(TerroristClass, Name);
+        Terrorist->DrawType = DT_Mesh;
+        Terrorist->Mesh = FindObject<USkeletalMesh>(Meshes, "KvPawnMesh");
+        Terrorist->bAnimateMovement = 1;
+        // Its movement set from the start (its first animation update starts
+        // the movement channels with it).
+        const char* const MoveSet[] = {"StandWalkForward", "StandWalkLeft", "StandWalkBack", "StandWalkRight"};
+        for (INT i = 0; i < 4; i++)
+            appAssignName(Terrorist->MovementAnims[i], MoveSet[i]);
+        appAssignName(Terrorist->TurnLeftAnim, "StandTurnLeft");
+        appAssignName(Terrorist->TurnRightAnim, "StandTurnRight");
+        Terrorist->Location = Location;
+        Terrorist->Physics = PHYS_Walking;
+        Terrorist->bCollideWorld = Terrorist->bMovable = 1;
+        Terrorist->bTurnToFocus = 1;
+        Terrorist->bCanWalk = 1;
+        Terrorist->RotationRate = FRotator(0, 40000, 0);
+        Terrorist->GroundSpeed = 900;
+        Terrorist->AccelRate = 3000;
+        // Another team than the player's (1, the team members' enemy); it
+        // sees 3000 ahead, 90 degrees either side; bullets hit it; 5 health
+        // points; group 1.
+        Terrorist->Team = 1;
+        Terrorist->EnemyTeamMask = 1u << 0;
+        Terrorist->SightRadius = 3000;
+        Terrorist->PeripheralVision = 0.0f;
+        Terrorist->bCollideActors = Terrorist->bProjTarget = 1;
+        Terrorist->m_iHealthPoints = 5;
+        Terrorist->m_iGroupID = 1;
+        Terrorist->Owner = Controller;
+        Terrorist->Controller = Controller;
+        Terrorist->m_pTerroristAI = Controller;
+        Controller->Pawn = Terrorist;
+        Controller->m_pawn = Terrorist;
+        Controller->m_pTerrorist = Terrorist;
+        return Terrorist;
+    };
+    // It carries the sample rifle.
+    AKvTerrorist* Terrorist = AddTerrorist(ControllerClass, "SampleController", "SampleTerrorist",
+                                           FVector(-680, 120, Floor + 48.0f));
     AKvWeapons* Rifle = (AKvWeapons*)Map.Add(RifleClass, "SampleTerroristRifle");
     Rifle->Location = Terrorist->Location;
     Rifle->Owner = Terrorist;
     Rifle->Instigator = Terrorist;
     Terrorist->EngineWeapon = Rifle;
-    const struct
-    {
-        const char* Point;
-        const char* Name;
-        ANavigationPoint* Node;
-    } Walk[] = {{"FirstPoint", "FirstPointName", East}, {"SecondPoint", "SecondPointName", North}};
-    for (const auto& Step : Walk)
-    {
-        *(AActor**)((BYTE*)Controller + FindField<UProperty>(ControllerClass, Step.Point)->Offset) = Step.Node;
-        *(FString*)((BYTE*)Controller + FindField<UProperty>(ControllerClass, Step.Name)->Offset) =
-            Step.Node->GetName();
-    }
+    // Its backup, in a corner behind the player's start.
+    AddTerrorist(BackupClass, "SampleBackup", "SampleBackupTerrorist", FVector(-1500, -1500, Floor + 48.0f));
     Map.Save();
 }
 
@@ -1044,7 +1045,7 @@ void WriteDisc(const FDiscOptions& Options)
     UPackage* Meshes = WriteSampleMeshes();
     {
         // Saving a map collects what nothing holds: the meshes and the
-        // mission's controller, terrorist and rifle classes (script classes
+        // mission's controllers, terrorist and rifle classes (script classes
         // of the game's) are held until both maps are written.
         std::vector<UObject*> Held;
         for (UObject* Object : UObject::GObjObjects)
@@ -1052,6 +1053,7 @@ void WriteDisc(const FDiscOptions& Options)
                 Held.push_back(Object);
         Held.push_back(SampleMissionControllerClass());
         for (UObject* Class : {(UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleMissionTerrorist"),
+                               (UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleBackupController"),
                                (UObject*)FindObject<UClass>(AKvWeapons::StaticClass()->GetOuter(), "KvSampleRifle")})
             if (Class)
                 Held.push_back(Class);

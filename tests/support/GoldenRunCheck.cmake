@@ -8,14 +8,16 @@ cmake_minimum_required(VERSION 3.20)
 #              tests/golden/pad-mission.txt; at frame 30 the console prints
 #              the note the mission's game kept when the player logged in,
 #              at frames 40 and 115 the note its terrorist's controller
-#              keeps on arriving at each of the two points it walks to, at
+#              keeps of the patrol nodes it heads for and reaches, at
 #              frames 80 and 85 the sequence and frame its pawn's forward
-#              movement channel plays on the way, at frame 118 the note it keeps once its pawn has seen the player,
-#              at frames 10, 20, 35, 50 and 60 the note the player's
-#              controller keeps of where its pawn stands and looks (the pad
-#              turns the look, then walks the player that way), and at
-#              frames 138 and 139 the terrorist's note of its wounds and
-#              death and the player's of the rounds left after his shots.
+#              movement channel plays on the way, at frames 100 and 101 the
+#              notes of its first sight of the player (the clear shot it
+#              fires) and of the backup call its group's second terrorist
+#              answers, at frames 10, 20, 35, 50 and 60 the note the
+#              player's controller keeps of where its pawn stands and looks
+#              (the pad turns the look, then walks the player that way), and
+#              at frames 138 and 139 the terrorist's note of its wounds and
+#              the player's of the rounds left after his shots.
 #              (The map is named on the command line: a level change to any
 #              map but the menu leaves the demo.)
 # The heap's figures ("FREE MEM" and the statistics) depend on the compiler's
@@ -36,9 +38,10 @@ elseif(RUN STREQUAL "mission")
                --command "80:get SampleMissionController WalkAnim"
                --command "80:get SampleMissionController WalkFrame"
                --command "85:get SampleMissionController WalkFrame"
+               --command "100:get SampleMissionController SightNote"
+               --command "101:get SampleBackupController BackupNote"
                --command "50:get SamplePlayerController PawnNote" --command "60:get SamplePlayerController PawnNote"
                --command "115:get SampleMissionController ArrivalNote"
-               --command "118:get SampleMissionController SightNote"
                --command "138:get SampleMissionTerrorist HitNote"
                --command "139:get SamplePlayerController ShotNote" map=SampleMission)
 elseif(NOT RUN STREQUAL "plain")

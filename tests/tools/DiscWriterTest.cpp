@@ -692,15 +692,21 @@ TEST_F(DiscWriterTest, TheSampleMissionHasItsGameAPlayerStartAndABuiltNetwork)
     EXPECT_EQ(Login->GetOuter(), Game);
 
     // A terrorist in the room's zone, drawn as the sample pawn mesh and
-    // animated as it moves, owned and driven by a controller that walks it
-    // from the east node to the north one as play begins.
+    // animated as it moves, owned and driven by a terrorist controller that
+    // patrols as play begins; a second one of its group, whose controller
+    // answers backup calls.
     AKvTerrorist* Terrorist = FindObject<AKvTerrorist>(Level->GetOuter(), "SampleTerrorist");
-    AController* Controller = FindObject<AController>(Level->GetOuter(), "SampleController");
+    AKvTerroristAI* Controller = FindObject<AKvTerroristAI>(Level->GetOuter(), "SampleController");
+    AKvTerrorist* Backup = FindObject<AKvTerrorist>(Level->GetOuter(), "SampleBackupTerrorist");
     ASSERT_NE(Terrorist, nullptr);
     ASSERT_NE(Controller, nullptr);
+    ASSERT_NE(Backup, nullptr);
     EXPECT_EQ(Terrorist->Controller, Controller);
     EXPECT_EQ(Terrorist->Owner, Controller);
     EXPECT_EQ(Controller->Pawn, Terrorist);
+    EXPECT_EQ(Controller->m_pawn, Terrorist);
+    EXPECT_EQ(Controller->m_pTerrorist, Terrorist);
+    EXPECT_EQ(Terrorist->m_pTerroristAI, Controller);
     EXPECT_EQ(Terrorist->PawnType, PAWN_Terrorist);
     EXPECT_TRUE(Terrorist->bPawnTickEnabled);
     EXPECT_EQ(Terrorist->Physics, PHYS_Walking);
@@ -735,22 +741,14 @@ TEST_F(DiscWriterTest, TheSampleMissionHasItsGameAPlayerStartAndABuiltNetwork)
     ASSERT_NE(Level->Model->Zones[1].ZoneActor, nullptr);
     UClass* Walker = Controller->GetClass();
     EXPECT_STREQ(Walker->GetName(), "SampleMissionController");
-    EXPECT_STREQ(Walker->GetSuperClass()->GetName(), "KvAIController");
+    EXPECT_STREQ(Walker->GetSuperClass()->GetName(), "KvTerroristAI");
     EXPECT_TRUE(Controller->bHearNoises);
     EXPECT_NE(FindField<UState>(Walker, "Patrol"), nullptr);
     EXPECT_EQ(FindField<UFunction>(Walker, "SetInitialState")->GetOuter(), Walker);
-    const char* const Points[][2] = {{"FirstPoint", "NodeEast"}, {"SecondPoint", "NodeNorth"}};
-    for (const auto& Point : Points)
-    {
-        UProperty* Reference = FindField<UProperty>(Walker, Point[0]);
-        ASSERT_NE(Reference, nullptr) << Point[0];
-        AActor* Node = *(AActor**)((BYTE*)Controller + Reference->Offset);
-        ASSERT_NE(Node, nullptr) << Point[0];
-        EXPECT_STREQ(Node->GetName(), Point[1]);
-        UProperty* Name = FindField<UProperty>(Walker, (std::string(Point[0]) + "Name").c_str());
-        ASSERT_NE(Name, nullptr) << Point[0];
-        EXPECT_STREQ(**(FString*)((BYTE*)Controller + Name->Offset), Point[1]);
-    }
+    EXPECT_EQ(Backup->m_iGroupID, Terrorist->m_iGroupID);
+    EXPECT_NE(Backup->m_iGroupID, 0);
+    ASSERT_NE(Backup->m_pTerroristAI, nullptr);
+    EXPECT_STREQ(Backup->m_pTerroristAI->GetClass()->GetName(), "SampleBackupController");
 }
 
 TEST_F(DiscWriterTest, MeshPropsLoadBackWithoutConvexPlanes)
