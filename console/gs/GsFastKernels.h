@@ -343,6 +343,15 @@ void LoadSpan(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD* Out)
 }
 
 // Stores the span's values where Flags has Bit (every pixel without flags).
+// All ones in the lanes of eight pixels whose flags have Bit.
+[[gnu::always_inline]] inline FV8 FlagMask8(const BYTE* Flags, BYTE Bit)
+{
+    typedef BYTE FB8 __attribute__((vector_size(8)));
+    FB8 F;
+    std::memcpy(&F, Flags, sizeof(F));
+    return (FV8)__builtin_convertvector((F & Bit) != 0, FV8I);
+}
+
 XN_GS_KERNEL void StoreSpan32(const FGsLayout& L, DWORD Row, INT X0, INT N, const DWORD* V, const BYTE* Flags, BYTE Bit)
 {
     auto One = [&](INT i) {
@@ -363,9 +372,8 @@ XN_GS_KERNEL void StoreSpan32(const FGsLayout& L, DWORD Row, INT X0, INT N, cons
             std::memcpy((void*)(P + 12), V + i + 6, 8);
             continue;
         }
-        for (INT k = 0; k < 8; k++)
-            if (Flags[i + k] & Bit)
-                P[GROUP32[k]] = V[i + k];
+        const DWORD Unit = (Row + L.X[X0 + i]) & L.UnitMask;
+        StoreGroup32(Unit, Select(FlagMask8(Flags + i, Bit), Load8(V + i), LoadGroup32(Unit)));
     }
     for (; i < N; i++)
         One(i);
@@ -394,9 +402,11 @@ XN_GS_KERNEL void StoreSpan16(const FGsLayout& L, DWORD Row, INT X0, INT N, cons
             std::memcpy((void*)(Q + 12), W + 6, 8);
             continue;
         }
-        for (INT k = 0; k < 16; k++)
-            if (Flags[i + k] & Bit)
-                P[GROUP16[k]] = (_WORD)V[i + k];
+        // Pixels k and 8 + k share a word.
+        const DWORD Unit = ((Row + L.X[X0 + i]) & L.UnitMask) >> 1;
+        const FV8 Words = (Load8(V + i) & 0xFFFF) | Load8(V + i + 8) << 16;
+        const FV8 Mask = (FlagMask8(Flags + i, Bit) & 0xFFFF) | (FlagMask8(Flags + i + 8, Bit) & 0xFFFF0000);
+        StoreGroup32(Unit, Select(Mask, Words, LoadGroup32(Unit)));
     }
     for (; i < N; i++)
         One(i);

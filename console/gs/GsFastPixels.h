@@ -866,6 +866,31 @@ XN_GS_KERNEL void AlphaTestSpan(const DWORD* C, BYTE* Flags, INT N, INT Test, IN
             Flags[i] &= Fail;
 }
 
+// The span's depths: each pixel's of Zs saturated to ZMax, or the one
+// depth Z.
+XN_GS_KERNEL void DepthsOf(DWORD* Out, const DWORD* Zs, DWORD Z, DWORD ZMax, INT N)
+{
+    if (!Zs)
+    {
+        std::fill(Out, Out + N, Z);
+        return;
+    }
+    for (INT i = 0; i < N; i++)
+        Out[i] = std::min(Zs[i], ZMax);
+}
+
+// The depth test: the pixels whose depth Z lies below the stored one
+// (Mask of it compared), or at it for GREATER, lose their flags.
+XN_GS_KERNEL void DepthTestSpan(const DWORD* Z, const DWORD* Stored, DWORD Mask, bool Greater, BYTE* Flags, INT N)
+{
+    if (Greater)
+        for (INT i = 0; i < N; i++)
+            Flags[i] = Z[i] <= (Stored[i] & Mask) ? 0 : Flags[i];
+    else
+        for (INT i = 0; i < N; i++)
+            Flags[i] = Z[i] < (Stored[i] & Mask) ? 0 : Flags[i];
+}
+
 // Draws a span of colours Cs (or the one colour C) with depths Zs (or the
 // back end's one).
 void BackEnd(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD* Cs, DWORD C, const DWORD* Zs)
@@ -899,25 +924,12 @@ void BackEnd(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD* Cs, DWORD C, 
         const FGsLayout& ZL = *S.ZLayout;
         const DWORD ZRow = GsRowAddress(ZL, S.Zbp, S.Fbw, (DWORD)Y);
         DWORD* Z = GDepth;
-        if (Zs)
-            for (INT i = 0; i < N; i++)
-                Z[i] = Zs[i] > S.ZMax ? S.ZMax : Zs[i];
-        else
-            for (INT i = 0; i < N; i++)
-                Z[i] = B.Z;
+        DepthsOf(Z, Zs, B.Z, S.ZMax, N);
         if (B.DepthTest || S.Zpsm == SCE_GS_PSMZ24)
         {
             LoadSpan(ZL, ZRow, X0, N, GScratch);
             if (B.DepthTest)
-            {
-                const DWORD Mask24 = S.Zpsm == SCE_GS_PSMZ24 ? 0xFFFFFF : 0xFFFFFFFF;
-                for (INT i = 0; i < N; i++)
-                {
-                    const DWORD Zd = GScratch[i] & Mask24;
-                    if (S.Ztst == 2 ? Z[i] < Zd : Z[i] <= Zd)
-                        Flags[i] = 0;
-                }
-            }
+                DepthTestSpan(Z, GScratch, S.Zpsm == SCE_GS_PSMZ24 ? 0xFFFFFF : 0xFFFFFFFF, S.Ztst == 3, Flags, N);
             if (S.Zpsm == SCE_GS_PSMZ24)
                 for (INT i = 0; i < N; i++)
                     Z[i] |= GScratch[i] & 0xFF000000;

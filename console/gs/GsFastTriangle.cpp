@@ -277,27 +277,25 @@ struct FLaneSteps
 
 void PrepareLaneSteps(const FStep& S, FLaneSteps& L)
 {
-    // Each lane on its own, no chain of carries: the quotient of i Dr by D
-    // (i Dr below 2^36, a double exactly) estimated by a double, at most
-    // one off, and put right by its remainder.
-    const double Inverse = 1.0 / (double)S.D;
-    for (INT i = 0; i <= 16; i++)
+    // i steps of the remainder from 0 (Dr below D: one carry a step).
+    DWORD Q = 0, R = 0;
+    const DWORD Dq = (DWORD)S.Dq, Dr = (DWORD)S.Dr, D = (DWORD)S.D;
+    for (INT i = 0; i < 16; i++)
     {
-        const SQWORD N = i * S.Dr;
-        SQWORD Q = (SQWORD)((double)N * Inverse), R = N - Q * S.D;
-        const SQWORD Under = R < 0, Over = R >= S.D;
-        Q += Over - Under, R += (Under - Over) * S.D;
-        (i < 16 ? L.Q[i] : L.Q16) = (DWORD)(i * S.Dq + Q);
-        (i < 16 ? L.R[i] : L.R16) = (DWORD)R;
+        L.Q[i] = Q, L.R[i] = R;
+        Q += Dq, R += Dr;
+        const DWORD Carry = R >= D;
+        Q += Carry, R -= Carry * D;
     }
+    L.Q16 = Q, L.R16 = R;
 }
 
 // What a triangle's fused spans draw with. The stepped attributes: the
-// colour's four channels (Gouraud), then U and V (UV).
+// colour's four channels (Gouraud), depth, fog, then U and V (UV).
 struct FFused
 {
-    INT Attrs, FirstUv;
-    FLaneSteps Steps[6];
+    INT Attrs, FirstUv, DepthAt, FogAt; // (-1: not stepped)
+    FLaneSteps Steps[8];
     DWORD D;
     bool Gouraud, Textured, Uv, Linear;
     INT M, Tfx;
@@ -383,16 +381,28 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i Halves(__m256i Lo, __m256i Hi)
     return _mm512_maskz_inserti64x4(0xFF, _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), Lo, 0), Hi, 1);
 }
 
-// N colours of a row into Out: the stepped attributes from the row start's
-// quotients Q and remainders R (moved along), STQ from the edge functions
-// W at the row start and their steps A.
-XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, const double* A, INT N, DWORD* Out)
+// N colours of a row into Out, and their depths and fog into Zs and Fogs
+// where stepped: the stepped attributes from the row start's quotients Q
+// and remainders R (moved along), STQ from the edge functions W at the row
+// start and their steps A.
+XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, const double* A, INT N, DWORD* Out,
+                          DWORD* Zs, INT* Fogs)
 {
     const __m128i Shift = _mm_cvtsi32_si128(K.M);
     const __m512d Step = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
     for (INT i = 0; i < N; i += 16)
     {
         const __mmask16 Lanes = N - i >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (N - i)) - 1);
+        if (K.DepthAt >= 0)
+        {
+            const INT k = K.DepthAt;
+            _mm512_mask_storeu_epi32(Zs + i, Lanes, NextLanes(K.Steps[k], K.D, Q[k], R[k]));
+        }
+        if (K.FogAt >= 0)
+        {
+            const INT k = K.FogAt;
+            _mm512_mask_storeu_epi32(Fogs + i, Lanes, NextLanes(K.Steps[k], K.D, Q[k], R[k]));
+        }
         __m512i C = _mm512_set1_epi32((INT)K.Flat);
         if (K.Gouraud)
         {
@@ -546,10 +556,13 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     auto PrepareFused = [&] {
         FusedReady = true;
         K.Attrs = 0;
+        K.DepthAt = K.FogAt = -1;
         for (INT k = 0; k < ATTRS; k++)
-            if (Needed[k] && k != AZ && k != AF)
+            if (Needed[k])
             {
                 K.FirstUv = k == AU ? K.Attrs : K.FirstUv;
+                K.DepthAt = k == AZ ? K.Attrs : K.DepthAt;
+                K.FogAt = k == AF ? K.Attrs : K.FogAt;
                 PrepareLaneSteps(Step[k], K.Steps[K.Attrs++]);
             }
         K.D = (DWORD)W;
@@ -601,34 +614,28 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         // The row's values start from where the last row's started.
         const double Wd[3] = {(double)Wx[0], (double)Wx[1], (double)Wx[2]};
         const double Ad[3] = {(double)Ae[0], (double)Ae[1], (double)Ae[2]};
-        const DWORD* Zs = nullptr;
-        if (NeedZ)
-        {
-            StepSpan(Step[AZ], (INT*)GDepth, N);
-            Zs = GDepth;
-        }
-        const INT* Fogs = nullptr;
-        if (Attr & ATTR_FOG)
-        {
-            StepSpan(Step[AF], GFogs, N);
-            Fogs = GFogs;
-        }
+        const DWORD* Zs = NeedZ ? GDepth : nullptr;
+        const INT* Fogs = Attr & ATTR_FOG ? GFogs : nullptr;
         // (Spans of a few pixels gain nothing from sixteen lanes, nor do
         // triangles of a few rows repay making the fused span.)
         if (Fused && N >= FusedFrom)
         {
             if (!FusedReady)
                 PrepareFused();
-            DWORD Q[6], R[6];
+            DWORD Q[ATTRS], R[ATTRS];
             for (INT k = 0, j = 0; k < ATTRS; k++)
-                if (Needed[k] && k != AZ && k != AF)
+                if (Needed[k])
                     Q[j] = (DWORD)Step[k].Q, R[j++] = (DWORD)Step[k].R;
-            FusedSpan(K, Q, R, Wd, Ad, N, GColour);
+            FusedSpan(K, Q, R, Wd, Ad, N, GColour, GDepth, GFogs);
             if (Fogs)
                 FogSpan(GColour, GColour, Fogs, 0, N, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);
             BackEnd(B, y, X0, N, GColour, 0, Zs);
             continue;
         }
+        if (NeedZ)
+            StepSpan(Step[AZ], (INT*)GDepth, N);
+        if (Fogs)
+            StepSpan(Step[AF], GFogs, N);
         const DWORD* Vertex = nullptr;
         if (Gouraud)
         {
