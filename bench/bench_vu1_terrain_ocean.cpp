@@ -173,9 +173,11 @@ FTerrainScene& TerrainScene()
 {
     static FTerrainScene* Scene = [] {
         ResetStandIns();
-        Upload(VU1TerrainCode);
         return new FTerrainScene;
     }();
+    // The terrain program is made resident before each run (the ocean's may
+    // be).
+    Upload(VU1TerrainCode);
     return *Scene;
 }
 
