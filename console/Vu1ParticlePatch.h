@@ -21,6 +21,9 @@ enum
     VU1_PARTICLE_DATA_QWORDS = 193,
     VU1_PARTICLE_PATCH_VERTICES = 64,
     VU1_PARTICLE_VERTEX_QWORDS = 3,
+    // The patch tag's ids: go on with the next patch, or end the call.
+    VU1_PARTICLE_TAG_CNT = 1,
+    VU1_PARTICLE_TAG_RET = 6,
 };
 
 // One vertex as it lies in the data (48 bytes).
@@ -45,4 +48,27 @@ inline void Vu1SetParticleCount(BYTE* Patch, INT Count)
 inline FVU1ParticleVertex* Vu1ParticleVertices(BYTE* Patch)
 {
     return reinterpret_cast<FVU1ParticleVertex*>(Vu1ParticleData(Patch) + 16);
+}
+
+// Vertex Index of the patch, written word by word (little-endian, as the
+// unit reads it): the position, the texture coordinates and the four colour
+// integers; the fourth word of the first two qwords is left as it is.
+inline void Vu1SetParticleVertex(BYTE* Patch, INT Index, FLOAT X, FLOAT Y, FLOAT Z, FLOAT S, FLOAT T,
+                                 const INT Colour[4])
+{
+    BYTE* const At = Vu1ParticleData(Patch) + 16 + (size_t)Index * VU1_PARTICLE_VERTEX_QWORDS * 16;
+    const FLOAT Position[3] = {X, Y, Z}, Texture[2] = {S, T};
+    std::memcpy(At, Position, 12);
+    std::memcpy(At + 16, Texture, 8);
+    std::memcpy(At + 32, Colour, 16);
+}
+
+// The DMA tag id of the patch (bits 28-30 of its tag): 1 continues with the
+// next patch, 6 returns from the call.
+inline void Vu1SetParticleTagId(BYTE* Patch, DWORD Id)
+{
+    DWORD Word;
+    std::memcpy(&Word, Patch, 4);
+    Word = (Word & ~(7u << 28)) | (Id & 7u) << 28;
+    std::memcpy(Patch, &Word, 4);
 }

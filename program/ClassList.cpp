@@ -37,6 +37,7 @@
 #include "materials/XnCanvas.h"
 #include "materials/particles/XnMeshEmitter.h"
 #include "materials/particles/XnParticleSystem.h"
+#include "materials/particles/XnSparkEmitter.h"
 #include "materials/XnFont.h"
 #include "materials/XnMaterial.h"
 #include "render/resources/XnRenderResources.h"
@@ -208,8 +209,8 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"UAnimation", "Engine", &Register<UAnimation>},
     {"USkeletalMesh", "Engine", &Register<USkeletalMesh>},
     {"USkeletalMeshInstance", "Engine", &Register<USkeletalMeshInstance>},
-    {"USparkEmitter", "Engine", nullptr},
-    {"USpriteEmitter", "Engine", nullptr},
+    {"USparkEmitter", "Engine", &Register<USparkEmitter>},
+    {"USpriteEmitter", "Engine", &Register<USpriteEmitter>},
     {"UStaticMesh", "Engine", &Register<UStaticMesh>},
     {"UStaticMeshInstance", "Engine", &Register<UStaticMeshInstance>},
     {"AStaticMeshActor", "Engine", &Register<AStaticMeshActor>},

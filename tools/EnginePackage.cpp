@@ -8,6 +8,7 @@
 #include "game/XnKvReplicationInfo.h"
 #include "materials/particles/XnMeshEmitter.h"
 #include "materials/particles/XnParticleSystem.h"
+#include "materials/particles/XnSparkEmitter.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
@@ -1104,20 +1105,37 @@ void WriteEffects(const FCoreScript& Core)
     XN_SCRIPT_MEMBER(W, E, EmitterName, T::Str());
     W.Function("SpawnParticle", {{"Amount", Int}}, nullptr, FUNC_Native);
     // The defaults: no source emitters, plain colour, undamped bounces, fades
-    // to nothing, particles that never freeze.
-    UParticleEmitter& D = W.Defaults<UParticleEmitter>();
-    D.CollisionSpawnEmitter = D.LocationSourceEmitter = D.VelocitySourceEmitter = -1;
-    D.MaxParticles = 10;
-    D.Lifetime = {4.0f, 4.0f};
-    D.MaxUpdateTime = 1e9f;
-    D.bZTest = 1;
-    const FRange One{1.0f, 1.0f};
-    D.ColorMultiplierRange = D.BounceDamping = D.SpinDamping = D.SpawnedVelocityScale = D.InheritedVelocityScale =
-        FRangeVector{One, One, One};
-    D.StartSizeRange = FRangeVector{{10.0f, 10.0f}, {10.0f, 10.0f}, {10.0f, 10.0f}};
-    D.CollisionSoundChance = One;
-    D.FadeOutFactor = D.FadeInFactor = FPlane(1, 1, 1, 1);
+    // to nothing, particles that never freeze; every kind of emitter starts
+    // from them.
+    auto EmitterDefaults = [](UParticleEmitter& D) {
+        D.CollisionSpawnEmitter = D.LocationSourceEmitter = D.VelocitySourceEmitter = -1;
+        D.MaxParticles = 10;
+        D.Lifetime = {4.0f, 4.0f};
+        D.MaxUpdateTime = 1e9f;
+        D.bZTest = 1;
+        const FRange One{1.0f, 1.0f};
+        D.ColorMultiplierRange = D.BounceDamping = D.SpinDamping = D.SpawnedVelocityScale =
+            D.InheritedVelocityScale = FRangeVector{One, One, One};
+        D.StartSizeRange = FRangeVector{{10.0f, 10.0f}, {10.0f, 10.0f}, {10.0f, 10.0f}};
+        D.CollisionSoundChance = One;
+        D.FadeOutFactor = D.FadeInFactor = FPlane(1, 1, 1, 1);
+    };
+    EmitterDefaults(W.Defaults<UParticleEmitter>());
     W.Finish();
+
+    // The sprite and spark emitters: their designer settings over the
+    // emitter's (what Initialize derives from them is native only).
+    FScriptClassWriter Sprite(XN_NATIVE_SCRIPT(USpriteEmitter));
+    XN_SCRIPT_MEMBER(Sprite, USpriteEmitter, Facing, Byte);
+    XN_SCRIPT_MEMBER(Sprite, USpriteEmitter, FacingNormal, Vector);
+    EmitterDefaults(Sprite.Defaults<USpriteEmitter>());
+    Sprite.Finish();
+    FScriptClassWriter Spark(XN_NATIVE_SCRIPT(USparkEmitter));
+    XN_SCRIPT_MEMBER(Spark, USparkEmitter, SegmentCountRange, Range);
+    XN_SCRIPT_MEMBER(Spark, USparkEmitter, VisibleDelayRange, Range);
+    XN_SCRIPT_MEMBER(Spark, USparkEmitter, SegmentIntervalRange, Range);
+    EmitterDefaults(Spark.Defaults<USparkEmitter>());
+    Spark.Finish();
 
     FScriptClassWriter A(XN_NATIVE_SCRIPT(AEmitter));
     XN_SCRIPT_BOOL(A, AEmitter, bAutoDestroy);

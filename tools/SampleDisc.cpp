@@ -19,6 +19,7 @@
 #include "game/objects/XnKvWallHit.h"
 #include "materials/particles/XnMeshEmitter.h"
 #include "materials/particles/XnParticleSystem.h"
+#include "materials/particles/XnSparkEmitter.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "physics/XnConvexVolume.h"
@@ -630,19 +631,27 @@ void BuildSampleSoftBody(UKvSoftBody* Body)
     Body->BoundingBox = Body->Bounds;
 }
 
-// A particle emitter in Outer with the package's defaults.
-UParticleEmitter* NewSampleEmitter(UObject* Outer, const char* Name)
+// A particle emitter of Class in Outer with the package's defaults.
+UParticleEmitter* NewSampleEmitter(UObject* Outer, const char* Name,
+                                   UClass* Class = UParticleEmitter::StaticClass())
 {
-    return (UParticleEmitter*)UObject::StaticConstructObject(UParticleEmitter::StaticClass(), Outer, FName(Name));
+    return (UParticleEmitter*)UObject::StaticConstructObject(Class, Outer, FName(Name));
 }
 
 // A fountain of sprites, sparks bouncing on the floor and a beam's points:
-// three emitters of one effect (their kinds' drawing comes later).
+// three emitters of one effect in front of the player's view, warmed up so
+// the first frames show it running. The sprites face the camera and step
+// through the eight spots of their texture as they age, cross-fading; the
+// sparks draw trails of three segments.
 void AddSampleEmitter(FMapWriter& Map)
 {
     AEmitter* Effect = (AEmitter*)Map.Add(AEmitter::StaticClass(), "SampleEmitter");
-    Effect->Location = FVector(-128, -128, 64);
-    UParticleEmitter* Sprites = NewSampleEmitter(Map.Level, "SampleSprites");
+    Effect->Location = FVector(120, -24, -40);
+    UTexture* Sparkle = FindObject<UTexture>(ANY_PACKAGE, "Sparkle");
+    UTexture* SparkWhite = FindObject<UTexture>(ANY_PACKAGE, "SparkWhite");
+    if (!Sparkle || !SparkWhite)
+        appErrorf("Write the sample textures before the entry map");
+    USpriteEmitter* Sprites = (USpriteEmitter*)NewSampleEmitter(Map.Level, "SampleSprites", USpriteEmitter::StaticClass());
     Sprites->MaxParticles = 40;
     Sprites->StartShape = PSS_Box;
     Sprites->StartBoxRange = {{-16, 16}, {-16, 16}, {0, 8}};
@@ -654,7 +663,16 @@ void AddSampleEmitter(FMapWriter& Map)
     Sprites->bColorScale = 1;
     Sprites->ColorScale.AddItem({0.5f, FColor(255, 160, 64, 255)});
     Sprites->ColorScale.AddItem({1.0f, FColor(64, 64, 64, 255)});
-    UParticleEmitter* Sparks = NewSampleEmitter(Map.Level, "SampleSparks");
+    Sprites->Facing = SF_Camera;
+    Sprites->StartSizeRange = {{5, 8}, {5, 8}, {5, 8}};
+    Sprites->USubdivisions = 4;
+    Sprites->VSubdivisions = 2;
+    Sprites->bBlendSubdivisions = 1;
+    Sprites->DrawStyle = DS_AlphaBlend;
+    Sprites->Texture = Sparkle;
+    Sprites->WarmupRate = 10.0f;
+    Sprites->WarmupLifetimes = 1.0f;
+    USparkEmitter* Sparks = (USparkEmitter*)NewSampleEmitter(Map.Level, "SampleSparks", USparkEmitter::StaticClass());
     Sparks->MaxParticles = 16;
     Sparks->InitialSpawnRate = 16.0f;
     Sparks->SpawnRate = 8.0f;
@@ -666,12 +684,18 @@ void AddSampleEmitter(FMapWriter& Map)
     Sparks->BounceDamping = {{0.5f, 0.5f}, {0.5f, 0.5f}, {0.5f, 0.5f}};
     Sparks->bLimitBounces = 1;
     Sparks->MaxBounces = {3.0f, 3.0f};
+    Sparks->SegmentCountRange = {3.0f, 3.0f};
+    Sparks->SegmentIntervalRange = {0.03f, 0.03f};
+    Sparks->DrawStyle = DS_Translucent;
+    Sparks->Texture = SparkWhite;
+    Sparks->WarmupRate = 10.0f;
+    Sparks->WarmupLifetimes = 1.0f;
     UParticleEmitter* Beam = NewSampleEmitter(Map.Level, "SampleBeam");
     Beam->MaxParticles = 4;
     Beam->InitialSpawnRate = Beam->SpawnRate = 4.0f;
     Beam->Lifetime = {1.0f, 1.0f};
     Beam->StartVelocityRange = {{100, 100}, {0, 0}, {0, 0}};
-    for (UParticleEmitter* E : {Sprites, Sparks, Beam})
+    for (UParticleEmitter* E : {(UParticleEmitter*)Sprites, (UParticleEmitter*)Sparks, Beam})
         Effect->Emitters.AddItem(E);
 }
 
@@ -1040,6 +1064,9 @@ void WriteDisc(const FDiscOptions& Options)
 {
     FEnginePackageOptions Engine = Options.Engine;
     Engine.bTestClasses |= Options.bTestContent;
+    // The sample textures first (writing them collects what nothing holds):
+    // the entry map's effect draws with them.
+    UPackage* Textures = WriteSampleTextures();
     WriteEnginePackages(Engine);
     WriteGamePackages(Options.bTestContent);
     UPackage* Meshes = WriteSampleMeshes();
@@ -1065,8 +1092,11 @@ void WriteDisc(const FDiscOptions& Options)
             Object->RemoveFromRoot();
     }
     ForgetPackage(Meshes);
+    for (UObject* Object : UObject::GObjObjects)
+        if (Object && Object->IsIn(Textures))
+            Object->RemoveFromRoot();
+    ForgetPackage(Textures);
     WriteSampleMissionMaps();
-    WriteSampleTextures();
     if (Options.bTestContent)
     {
         WriteTestMaps();

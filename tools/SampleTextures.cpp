@@ -101,7 +101,7 @@ void WriteHudTextures()
     ForgetPackage(Package);
 }
 
-void WriteTextureSamples()
+UPackage* WriteTextureSamples()
 {
     UPackage* Package = UObject::CreatePackage(nullptr, "SampleTextures");
     auto Colour = [](INT L, INT X, INT Y, BYTE* Out) {
@@ -119,8 +119,28 @@ void WriteTextureSamples()
         appSprintf(Name, "CubeFace%i", Face);
         Cube->Faces[Face] = MakeTexture(UTexture::StaticClass(), Package, Name, TEXF_RGBA8, 4, 4, 1, Colour);
     }
+    // Eight soft round spots on a 4 x 2 grid (cells of 16 x 16 numbered down
+    // each column first), warming from blue to yellow, for the sample
+    // sprites' sub-images; a plain warm white for the sparks.
+    MakeTexture(UTexture::StaticClass(), Package, "Sparkle", TEXF_RGBA8, 64, 32, 1, [](INT, INT X, INT Y, BYTE* Out) {
+        const INT Cell = (X / 16) * 2 + Y / 16;
+        const FLOAT Dx = (FLOAT)(X % 16) - 7.5f, Dy = (FLOAT)(Y % 16) - 7.5f;
+        const FLOAT Rim = 1.0f - appSqrt(Dx * Dx + Dy * Dy) / 8.0f;
+        Out[0] = (BYTE)(255 - Cell * 30);
+        Out[1] = (BYTE)(120 + Cell * 16);
+        Out[2] = (BYTE)(60 + Cell * 27);
+        Out[3] = (BYTE)(Rim > 0.0f ? 255.0f * Rim : 0.0f);
+    });
+    MakeTexture(UTexture::StaticClass(), Package, "SparkWhite", TEXF_RGBA8, 8, 8, 1, [](INT, INT, INT, BYTE* Out) {
+        Out[0] = 200;
+        Out[1] = Out[2] = Out[3] = 255;
+    });
     SavePackageFile(Package, "SampleTextures.u");
-    ForgetPackage(Package);
+    // Held through the collections of the packages written next.
+    for (UObject* Object : UObject::GObjObjects)
+        if (Object && Object->IsIn(Package))
+            Object->AddToRoot();
+    return Package;
 }
 
 // "VQ8Menus": the menus' default mission pictures, "Preview.P_Default",
@@ -189,13 +209,14 @@ UPackage* BuildEffectTextures()
     return Package;
 }
 
-void WriteSampleTextures()
+UPackage* WriteSampleTextures()
 {
     WriteFont();
     WriteHudTextures();
-    WriteTextureSamples();
+    UPackage* Samples = WriteTextureSamples();
     WriteMenuPictures();
     UPackage* Effects = BuildEffectTextures();
     SavePackageFile(Effects, "VODazudod.u");
     ForgetPackage(Effects);
+    return Samples;
 }

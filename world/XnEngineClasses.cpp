@@ -24,6 +24,7 @@
 #include "materials/XnCanvas.h"
 #include "materials/particles/XnMeshEmitter.h"
 #include "materials/particles/XnParticleSystem.h"
+#include "materials/particles/XnSparkEmitter.h"
 #include "materials/XnMaterial.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "world/OffEngDummy.h"
@@ -186,6 +187,8 @@ void RegisterEngineClasses()
     UInteractionMaster::StaticClass();
     UKvZolvaInteraction::StaticClass();
     UParticleEmitter::StaticClass();
+    USpriteEmitter::StaticClass();
+    USparkEmitter::StaticClass();
     UMeshEmitter::StaticClass();
     AEmitter::StaticClass();
     RegisterMaterialClasses();

@@ -118,14 +118,19 @@ UParticleEmitter* UParticleEmitter::MakeCopy(UObject* InOuter) const
 {
     UParticleEmitter* Copy = (UParticleEmitter*)StaticConstructObject(GetClass(), InOuter, NAME_None, 0,
                                                                       (UObject*)this);
+    Copy->ForgetCopiedState();
+    return Copy;
+}
+
+void UParticleEmitter::ForgetCopiedState()
+{
     // The settings are copied with their arrays; the native pool and render
     // buffer came along as the original's pointers: the copy has none.
-    appMemset(&Copy->Particles, 0, (INT)sizeof(Copy->Particles));
-    Copy->RenderData = nullptr;
-    Copy->Owner = nullptr;
-    Copy->EmitterFlags = 0;
-    Copy->ActiveParticles = Copy->ParticleIndex = Copy->MaxActiveParticles = 0;
-    return Copy;
+    appMemset(&Particles, 0, (INT)sizeof(Particles));
+    RenderData = nullptr;
+    Owner = nullptr;
+    EmitterFlags = 0;
+    ActiveParticles = ParticleIndex = MaxActiveParticles = 0;
 }
 
 void UParticleEmitter::Scale(FLOAT Factor)

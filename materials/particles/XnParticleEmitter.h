@@ -300,6 +300,12 @@ public:
 
     DECLARE_FUNCTION(execSpawnParticle)
 
+protected:
+    // A copy made by MakeCopy drops what it took from the original that is
+    // the original's alone (native arrays and buffers); a kind with native
+    // arrays of its own adds them.
+    virtual void ForgetCopiedState();
+
 private:
     // The emitter of the owner's list at Index, null when there is none.
     UParticleEmitter* OwnerEmitter(INT Index) const;
