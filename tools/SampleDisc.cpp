@@ -646,7 +646,7 @@ UParticleEmitter* NewSampleEmitter(UObject* Outer, const char* Name,
 void AddSampleEmitter(FMapWriter& Map)
 {
     AEmitter* Effect = (AEmitter*)Map.Add(AEmitter::StaticClass(), "SampleEmitter");
-    Effect->Location = FVector(120, -24, -40);
+    Effect->Location = FVector(110, 40, -40);
     UTexture* Sparkle = FindObject<UTexture>(ANY_PACKAGE, "Sparkle");
     UTexture* SparkWhite = FindObject<UTexture>(ANY_PACKAGE, "SparkWhite");
     if (!Sparkle || !SparkWhite)
@@ -664,7 +664,7 @@ void AddSampleEmitter(FMapWriter& Map)
     Sprites->ColorScale.AddItem({0.5f, FColor(255, 160, 64, 255)});
     Sprites->ColorScale.AddItem({1.0f, FColor(64, 64, 64, 255)});
     Sprites->Facing = SF_Camera;
-    Sprites->StartSizeRange = {{5, 8}, {5, 8}, {5, 8}};
+    Sprites->StartSizeRange = {{8, 12}, {8, 12}, {8, 12}};
     Sprites->USubdivisions = 4;
     Sprites->VSubdivisions = 2;
     Sprites->bBlendSubdivisions = 1;
@@ -1064,11 +1064,10 @@ void WriteDisc(const FDiscOptions& Options)
 {
     FEnginePackageOptions Engine = Options.Engine;
     Engine.bTestClasses |= Options.bTestContent;
-    // The sample textures first (writing them collects what nothing holds):
-    // the entry map's effect draws with them.
-    UPackage* Textures = WriteSampleTextures();
     WriteEnginePackages(Engine);
     WriteGamePackages(Options.bTestContent);
+    // The entry map's effect draws with the sample textures.
+    UPackage* Textures = WriteSampleTexturePackage();
     UPackage* Meshes = WriteSampleMeshes();
     {
         // Saving a map collects what nothing holds: the meshes and the
@@ -1097,6 +1096,7 @@ void WriteDisc(const FDiscOptions& Options)
             Object->RemoveFromRoot();
     ForgetPackage(Textures);
     WriteSampleMissionMaps();
+    WriteSampleTextures();
     if (Options.bTestContent)
     {
         WriteTestMaps();

@@ -155,15 +155,17 @@ class UStaticMesh* BuildSampleCrate(UObject* Outer);
 class UStaticMesh* BuildSampleStripFence(UObject* Outer);
 // "KvFont.Talvern8_15pt_PAL" (the canvas's default font: one palettised page
 // drawn from a text table of glyphs), "KvHUD.KvHudTextures" (a 128 x 128
-// palettised atlas of 8 levels with its palette), "SampleTextures" ("Small"
-// 4 x 4 and "Gradient" 256 x 256 of 32-bit colour, "Cube" with six faces,
-// the particle textures "Sparkle" 64 x 32 of 4 x 2 spots and "SparkWhite")
-// and "VQ8Menus" (the menus' default mission pictures "Preview.P_Default",
-// "Preview.P_None" and "Briefing.B_Default").
+// palettised atlas of 8 levels with its palette) and "VQ8Menus" (the menus'
+// default mission pictures "Preview.P_Default", "Preview.P_None" and
+// "Briefing.B_Default").
 // Also writes "VODazudod" (the render device's eight effect textures).
-// Answers "SampleTextures", its objects held in memory for the maps to
-// refer to (the caller lets them go and forgets it).
-UPackage* WriteSampleTextures();
+void WriteSampleTextures();
+// "SampleTextures" ("Small" 4 x 4 and "Gradient" 256 x 256 of 32-bit colour,
+// "Cube" with six faces, the particle textures "Sparkle" 64 x 32 of 4 x 2
+// spots and "SparkWhite"), written after the engine's package (which gives
+// the texture its stored fields) and answered with its objects held in
+// memory for the maps to refer to: the caller lets them go and forgets it.
+UPackage* WriteSampleTexturePackage();
 // "VODazudod" in memory: "noise_in_alpha", "White", "colorful_2d_4",
 // "actor_heat_map", "HandHeatTex", "bullet_trace", "pure_white",
 // "pure_black" (32-bit colour, one level each).

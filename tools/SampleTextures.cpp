@@ -209,14 +209,17 @@ UPackage* BuildEffectTextures()
     return Package;
 }
 
-UPackage* WriteSampleTextures()
+UPackage* WriteSampleTexturePackage()
+{
+    return WriteTextureSamples();
+}
+
+void WriteSampleTextures()
 {
     WriteFont();
     WriteHudTextures();
-    UPackage* Samples = WriteTextureSamples();
     WriteMenuPictures();
     UPackage* Effects = BuildEffectTextures();
     SavePackageFile(Effects, "VODazudod.u");
     ForgetPackage(Effects);
-    return Samples;
 }

@@ -5,11 +5,13 @@
 #include "core/XnVector.h"
 
 // A draw is Max + (Min - Max) * appFrand(), written so everywhere: a fixed
-// random sequence gives fixed results.
+// random sequence gives fixed results. No member initialisers: an object's
+// ranges come from its class defaults before its constructor runs, which
+// must leave them as they are.
 struct FRange
 {
-    FLOAT Min = 0.0f;
-    FLOAT Max = 0.0f;
+    FLOAT Min;
+    FLOAT Max;
 
     FLOAT Draw() const;
 };

@@ -428,7 +428,10 @@ void FCameraSceneNode::UpdateMatrices(INT bCompressDepth)
     {
         // Half the horizontal field of view: 1.5707964 is the float of bits
         // 0x3FC90FDB. The far depth is 1.0000781 (bits 0x3F80028F), not 1.
-        const FLOAT T = appTan(ViewFOV * 1.5707964f / 180.0f);
+        // A field of view outside (0, 180) degrees has no projection and
+        // counts as 90, as on the device.
+        const FLOAT Fov = ViewFOV > 0.0f && ViewFOV < 180.0f ? ViewFOV : 90.0f;
+        const FLOAT T = appTan(Fov * 1.5707964f / 180.0f);
         constexpr FLOAT Z = 1.0000781f;
         CameraToScreen = FMatrix(FPlane(1.0f / T, 0, 0, 0), FPlane(0, SizeX / (T * SizeY), 0, 0),
                                  FPlane(0, 0, Z, 1), FPlane(0, 0, -Z, 0));

@@ -543,3 +543,22 @@ TEST_F(ParticleEmitterTest, BulkSpawningAndTheNativesName)
     E->SpawnIndividualParticles(2);
     EXPECT_EQ(E->ActiveParticles, 2) << "bulk spawning ignores the stop";
 }
+
+TEST_F(ParticleEmitterTest, RangesComeFromTheClassDefaultsAndSurviveConstruction)
+{
+    // A map stores only what differs from the class defaults: a range left
+    // at its default must load as it, not as the constructor's zero.
+    UParticleEmitter* Defaults = (UParticleEmitter*)UParticleEmitter::StaticClass()->GetDefaultObject();
+    ASSERT_NE(Defaults, nullptr);
+    const FRangeVector KeptMultiplier = Defaults->ColorMultiplierRange;
+    const FRange KeptLifetime = Defaults->Lifetime;
+    Defaults->ColorMultiplierRange = {{1, 1}, {0.5f, 1}, {1, 2}};
+    Defaults->Lifetime = {3.0f, 5.0f};
+    UParticleEmitter* E = ConstructObject<UParticleEmitter>(UParticleEmitter::StaticClass(), F.Package);
+    Defaults->ColorMultiplierRange = KeptMultiplier;
+    Defaults->Lifetime = KeptLifetime;
+    EXPECT_EQ(E->ColorMultiplierRange.Y.Min, 0.5f);
+    EXPECT_EQ(E->ColorMultiplierRange.Z.Max, 2.0f);
+    EXPECT_EQ(E->Lifetime.Min, 3.0f);
+    EXPECT_EQ(E->Lifetime.Max, 5.0f);
+}

@@ -19,6 +19,7 @@
 #include "materials/XnTexture.h"
 #include "materials/particles/XnMeshEmitter.h"
 #include "materials/particles/XnParticleSystem.h"
+#include "materials/particles/XnSparkEmitter.h"
 #include "mesh/AEOceanInfo.h"
 #include "mesh/XnMesh.h"
 #include "mesh/XnMeshInstance.h"
@@ -325,6 +326,19 @@ TEST_F(BootTest, TheEntryLevelsEmittersRunTheirParticles)
     AEmitter* Effect = FindObject<AEmitter>(Engine->GLevel->GetOuter(), "SampleEmitter");
     ASSERT_NE(Effect, nullptr);
     ASSERT_EQ(Effect->Emitters.Num(), 3);
+    // A sprite and a spark emitter over the sample textures; what the map
+    // left at the class defaults loads as the defaults (every particle's
+    // colour multiplier 1, not 0).
+    USpriteEmitter* Sprites = Cast<USpriteEmitter>(Effect->Emitters(0));
+    USparkEmitter* Sparks = Cast<USparkEmitter>(Effect->Emitters(1));
+    ASSERT_NE(Sprites, nullptr);
+    ASSERT_NE(Sparks, nullptr);
+    ASSERT_NE(Sprites->Texture, nullptr);
+    EXPECT_STREQ(Sprites->Texture->GetFullName(), "Texture SampleTextures.Sparkle");
+    EXPECT_EQ(Sprites->USubdivisions * Sprites->VSubdivisions, 8);
+    EXPECT_EQ(Sparks->SegmentCount, 3);
+    for (const UParticleEmitter* E : Effect->Emitters)
+        EXPECT_EQ(E->ColorMultiplierRange.Z.Max, 1.0f) << E->GetName();
     // The run's generator, seeded: the counts are the same on every run.
     appRandInit(116);
     SRandSeed = 0;
@@ -344,9 +358,10 @@ TEST_F(BootTest, TheEntryLevelsEmittersRunTheirParticles)
                 Counts.push_back(Live(E));
         }
     }
-    // Every half second: sprites at 20 a second for 2 s each (the first tick
-    // initialises), sparks of random lives and bounces, the beam's points.
-    EXPECT_EQ(Counts, (std::vector<INT>{9, 8, 1, 19, 14, 3, 29, 11, 4, 39, 8, 4}));
+    // Every half second: the sprites' pool full from the start (warmed up
+    // over a lifetime), sparks of random lives and bounces, the beam's
+    // points.
+    EXPECT_EQ(Counts, (std::vector<INT>{40, 9, 1, 40, 9, 3, 40, 8, 4, 40, 7, 4}));
     // The crate emitter keeps its three crates, sized from the crate mesh.
     AEmitter* Crates = FindObject<AEmitter>(Engine->GLevel->GetOuter(), "SampleCrateEmitter");
     ASSERT_NE(Crates, nullptr);

@@ -113,6 +113,16 @@ TEST_F(SceneNodeTest, NinetyDegreesOnTheViewportProjectsAndDeprojects)
     const FPlane Side = F.Camera(FVector(0, 0, 0), FRotator(0, 16384, 0)).Project(FVector(0, 100, 0));
     EXPECT_NEAR(Side.X, 0.0f, 1e-5f);
     EXPECT_NEAR(Side.W, 100.0f, 1e-3f);
+
+    // A field of view with no projection (a player's not yet set, or past
+    // a half turn) counts as 90 degrees, as on the device.
+    for (const FLOAT Fov : {0.0f, -10.0f, 180.0f})
+    {
+        const FCameraSceneNode Unset(F.Viewport, F.Viewer, FVector(0, 0, 0), FRotator(0, 0, 0), Fov);
+        for (INT r = 0; r < 4; r++)
+            for (INT c = 0; c < 4; c++)
+                EXPECT_EQ(Unset.ScreenToWorld.M[r][c], Node.ScreenToWorld.M[r][c]) << Fov << " " << r << "," << c;
+    }
 }
 
 TEST_F(SceneNodeTest, OrthographicModesTakeTheWorldCoordinateAlongTheirAxisAsDepth)
