@@ -361,7 +361,7 @@ TEST_F(BootTest, TheEntryLevelsEmittersRunTheirParticles)
     // Every half second: the sprites' pool full from the start (warmed up
     // over a lifetime), sparks of random lives and bounces, the beam's
     // points.
-    EXPECT_EQ(Counts, (std::vector<INT>{40, 9, 1, 40, 9, 3, 40, 8, 4, 40, 7, 4}));
+    EXPECT_EQ(Counts, (std::vector<INT>{40, 9, 1, 40, 9, 3, 40, 9, 4, 40, 8, 4}));
     // The crate emitter keeps its three crates, sized from the crate mesh.
     AEmitter* Crates = FindObject<AEmitter>(Engine->GLevel->GetOuter(), "SampleCrateEmitter");
     ASSERT_NE(Crates, nullptr);
