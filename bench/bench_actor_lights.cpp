@@ -3,8 +3,8 @@
 // light group, one directional, one blocked in the cache), drawn through
 // RenderActor, against a plain loop doing the same range, group and sort-key
 // tests with a std::unordered_map cache and a sorted std::vector per actor,
-// pushing and popping the render state and setting the cull mode as the
-// engine does. The light lists of both are checked equal first.
+// pushing and popping the render state, setting the cull mode and drawing
+// each record (heat value, time stamps, attachments) as the engine does. The light lists of both are checked equal first.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -18,8 +18,10 @@
 #include "console/Addr32.h"
 #include "core/XnMem.h"
 #include "physics/XnModel.h"
+#include "platform/FMemFileManagerPSX2.h"
 #include "render/lighting/FDynamicLight.h"
 #include "render/FRenderInterface.h"
+#include "render/PSX2RenderHeat.h"
 #include "render/scene/FDynamicActor.h"
 #include "render/scene/FSceneNode.h"
 #include "render/scene/RenderLevel.h"
@@ -201,6 +203,19 @@ void PlainLights(FLightScene& S, FPlain& P, const FDynamicActor& R)
         }
 }
 
+// What drawing a record of an actor with nothing of its own to draw does
+// besides its lights: the heat value handed on, the time stamps, the walk of
+// its attachments.
+void PlainDrawRecord(FLightScene& S, AActor* A, long& Handed)
+{
+    S.RI.HeatIntensity = A->HeatValue;
+    PSX2Render_SetHeatIntensity(A->HeatValue);
+    A->LastRenderTime = A->Level ? A->Level->TimeSeconds : 0.0f;
+    for (INT i = 0; i < A->Attached.Num(); i++)
+        Handed += A->Attached(i) != nullptr;
+    A->LastRenderTick = (INT)(DWORD)GTicks;
+}
+
 void PlainPass(FLightScene& S, FPlain& P, long& Handed)
 {
     for (const FDynamicActor& R : S.Records)
@@ -209,6 +224,7 @@ void PlainPass(FLightScene& S, FPlain& P, long& Handed)
         PlainLights(S, P, R);
         S.RI.SetCullMode(R.Determinant * S.Node->Determinant < 0.0f ? CM_Mirrored : CM_Normal);
         Handed += (long)P.List.size();
+        PlainDrawRecord(S, R.Actor, Handed);
         S.RI.PopState();
     }
 }
