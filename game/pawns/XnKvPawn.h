@@ -430,6 +430,10 @@ private:
     UBOOL StandStill(USkeletalMeshInstance* Instance, FLOAT DeltaTime, FLOAT Step);
     UBOOL MoveOn(USkeletalMeshInstance* Instance, FLOAT Step);
     void UpdateWeaponRaised(FLOAT DeltaTime);
+    // Whether the lip-synched voice still plays (true without an audio
+    // device); a remote player's look and upper-body reset as replicated.
+    UBOOL LipSyncSoundPlays();
+    void ShowReplicatedLook();
     // Whether the collision box can follow a turn to NewRotation. Until the
     // box's placement questions land: it can.
     UBOOL ColBoxMayTurn(const FRotator& NewRotation);

@@ -1,8 +1,8 @@
 // The pawns' movement animation: the per-frame update of the movement
-// channels (queued special actions, the effect timer, lip-sync, turning in
-// place, the directional blend with its crossfade channels, falling, the
-// weapon raised or lowered), the stance change, and each class's movement
-// sets.
+// channels (queued special actions, the effect timer, lip-sync, a remote
+// player's replicated look, turning in place, the directional blend with its
+// crossfade channels, falling, the weapon raised or lowered), the stance
+// change, and each class's movement sets.
 //
 // Channels: 2 and 3 turn right and left, 4 to 7 move forward, left, back and
 // right, 8 to 11 fade out what 4 to 7 played before, 18 a team member's own
@@ -10,13 +10,16 @@
 #include <cmath>
 
 #include "core/XnNativeNames.h"
+#include "engine/XnEngine.h"
 #include "engine/XnEngineNames.h"
 #include "engine/XnEventNames.h"
 #include "game/XnKvNatives.h"
+#include "game/XnKvReplicationInfo.h"
 #include "game/pawns/XnKvPawn.h"
 #include "mesh/XnSkeletalMesh.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "script/XnStack.h"
+#include "sound/XnAudioSubsystem.h"
 #include "world/XnActCol.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
@@ -32,6 +35,18 @@ constexpr BYTE PendingToTheDead = 40, PendingRingLast = 4, PendingRingOff = 255;
 constexpr INT TurnRightChannel = 2, TurnLeftChannel = 3, FirstMoveChannel = 4, FirstCopyChannel = 8,
               EndMoveChannels = 12, PawnSpecificChannel = 18;
 constexpr FLOAT AnimTiny = 1e-7f;
+
+// Puts a movement or turn sequence on its channel. A channel the first
+// update could not start (its set had no sequence yet) is not looping and
+// would stop at once: it is started looped, as that update would have;
+// a running channel only changes its sequence.
+void PutMovementSequence(USkeletalMeshInstance* Instance, INT Channel, FName Anim)
+{
+    if (Instance->IsAnimLooping(Channel))
+        Instance->SetAnimSequence(Channel, Anim);
+    else
+        Instance->PlayAnim(Channel, Anim, 1.0f, 0.1f, 1, 0, 0);
+}
 
 UBOOL IsStill(const FVector& V)
 {
@@ -271,6 +286,37 @@ void AKvPawn::DeliverPendingActions()
     }
 }
 
+UBOOL AKvPawn::LipSyncSoundPlays()
+{
+    UAudioSubsystem* Audio = XLevel && XLevel->Engine ? XLevel->Engine->Audio : nullptr;
+    if (!Audio)
+        return 1;
+    // Voices play on the pawn's sound replication info when it has one.
+    AActor* Speaker = m_SoundRepInfo ? (AActor*)m_SoundRepInfo : this;
+    return Audio->SND_IsSoundPlaying(Speaker, m_LipSyncSound);
+}
+
+void AKvPawn::ShowReplicatedLook()
+{
+    if (!IsStill(Acceleration) && !m_bSideLook)
+        RotationOffset.Yaw = 0;
+    // Firing or with the weapon up, the remote player aims (unless side
+    // looking, on a ladder or during a weapon action); otherwise it looks.
+    if (bIsFiring || m_fWeaponUpTime > 0.0f)
+        PawnLook(RotationOffset, 1, 1);
+    else
+        SetPawnLookDirection(RotationOffset, 0);
+    if (bDeleteMe || m_bResetUpperBody == m_bResetUpperBodyDone)
+        return;
+    m_eWeaponAnimArms = 0;
+    m_bPlayingSpecialAnim = 0;
+    AnimBlendParams(1, 0.0f, 0.0f, 0.0f, NAME_None);
+    if (USkeletalMeshInstance* Instance = SkeletalInstance())
+        Instance->ClearChannel(1);
+    PlayWeaponAnimation();
+    m_bResetUpperBodyDone = m_bResetUpperBody;
+}
+
 void AKvPawn::UpdateMovementAnimation(FLOAT DeltaTime)
 {
     DeliverPendingActions();
@@ -293,18 +339,35 @@ void AKvPawn::UpdateMovementAnimation(FLOAT DeltaTime)
     const FLOAT Step = MovementBlendTime > 0.0f ? DeltaTime / MovementBlendTime : 1.0f;
     const FLOAT Now = Level ? Level->TimeSeconds : 0.0f;
 
-    // Lip-sync: the jaw opens and closes at random intervals.
+    // Lip-sync: the jaw opens and closes at random intervals until the
+    // voice has ended.
     if (m_bLipSynching && Now >= m_fLipSyncLastTime + m_fLipSyncInterval)
     {
-        m_fLipSyncInterval = (2 + appRand() % 4) / 20.0f;
-        const FRotator Jaw = m_bJawOpen ? FRotator(0, 900 + 300 * (1 + appRand() % 3), 0) : FRotator(0, 0, 0);
-        Instance->SetBoneRotation(NativeNameKv_Jaw, Jaw, 0, 1.0f, m_fLipSyncInterval);
-        m_bJawOpen = !m_bJawOpen;
-        m_fLipSyncLastTime = Now;
+        if (m_LipSyncSound && !LipSyncSoundPlays())
+        {
+            m_bLipSynching = 0;
+            m_LipSyncSound = nullptr;
+            m_fLipSyncLastTime = 0.0f;
+            Instance->SetBoneRotation(NativeNameKv_Jaw, FRotator(0, 0, 0), 0, 1.0f, 0.2f);
+        }
+        else
+        {
+            m_fLipSyncInterval = (2 + appRand() % 4) / 20.0f;
+            const FRotator Jaw = m_bJawOpen ? FRotator(0, 900 + 300 * (1 + appRand() % 3), 0) : FRotator(0, 0, 0);
+            Instance->SetBoneRotation(NativeNameKv_Jaw, Jaw, 0, 1.0f, m_fLipSyncInterval);
+            m_bJawOpen = !m_bJawOpen;
+            m_fLipSyncLastTime = Now;
+        }
     }
 
     if (PawnType == PAWN_TeamMember)
     {
+        if (bIsPlayer && !IsLocallyControlled())
+        {
+            ShowReplicatedLook();
+            if (bDeleteMe)
+                return;
+        }
         const UBOOL bWasUp = m_fWeaponUpTime > 0.0f;
         m_fWeaponUpTime = std::max(m_fWeaponUpTime - DeltaTime, 0.0f);
         if (bWasUp && m_fWeaponUpTime == 0.0f && !bIsPlayer)
@@ -437,7 +500,7 @@ UBOOL AKvPawn::StandStill(USkeletalMeshInstance* Instance, FLOAT DeltaTime, FLOA
             if (Turn.bTurning)
             {
                 if (Instance->GetAnimSequence(Turn.Channel) != Turn.Anim)
-                    Instance->SetAnimSequence(Turn.Channel, Turn.Anim);
+                    PutMovementSequence(Instance, Turn.Channel, Turn.Anim);
                 Instance->UpdateBlendAlpha(Turn.Channel, 1.0f, Step);
                 Instance->SetAnimRate(Turn.Channel, std::fabs(Rate) / 16384.0f);
             }
@@ -509,7 +572,7 @@ UBOOL AKvPawn::MoveOn(USkeletalMeshInstance* Instance, FLOAT Step)
         // The old sequence fades out on the copy channel.
         if (Instance->GetBlendAlpha(Channel + 4) < Instance->GetBlendAlpha(Channel))
             Instance->CopyAnimation(Channel, Channel + 4);
-        Instance->SetAnimSequence(Channel, MovementAnims[i]);
+        PutMovementSequence(Instance, Channel, MovementAnims[i]);
     }
     Instance->UpdateBlendAlpha(4, F >= 0.0f ? F * F : 0.0f, Step);
     Instance->UpdateBlendAlpha(6, F >= 0.0f ? 0.0f : F * F, Step);

@@ -1,7 +1,9 @@
 #include "AimFixture.h"
 
 #include <cstdio>
+#include <iterator>
 
+#include "mesh/XnMeshAnimation.h"
 #include "tests/fixtures/EventStandIns.h"
 #include "tests/fixtures/SkinnedMeshBuilder.h"
 
@@ -97,7 +99,7 @@ namespace
 {
 const char* const LookBones[] = {"Kv_Head",       "Kv_Neck",      "Kv_Spine",  "Kv_Spine1",
                                  "Kv_Spine2",     "Kv_R_Clavicle", "Kv_L_Clavicle", "Kv_L_Forearm",
-                                 "Kv_L_Hand",     "Kv_R_Hand",    "Kv_PonyTail1"};
+                                 "Kv_L_Hand",     "Kv_R_Hand",    "Kv_PonyTail1", "Kv_Jaw"};
 
 const MeshBoneDirector* FindDirector(const USkeletalMeshInstance* Instance, const char* Name)
 {
@@ -148,11 +150,39 @@ FAimFixture::FAimFixture() : TPawnFixture<AKvTalvern>(EPawnController::None)
 USkeletalMeshInstance* GiveLookSkeleton(AKvPawn* Pawn)
 {
     AddAimEvents();
-    FSkinnedMeshBuilder Skeleton(11);
-    for (INT b = 0; b < 11; b++)
+    FSkinnedMeshBuilder Skeleton((INT)std::size(LookBones));
+    for (INT b = 0; b < (INT)std::size(LookBones); b++)
         Skeleton.Mesh->RefBones(b).Name = NativeStyleName(LookBones[b]);
     Pawn->Mesh = Skeleton.Mesh;
     return Pawn->SkeletalInstance();
+}
+
+USkeletalMeshInstance* GiveAnimatedSkeleton(AKvPawn* Pawn, std::span<const char* const> Sequences)
+{
+    USkeletalMeshInstance* Instance = GiveLookSkeleton(Pawn);
+    USkeletalMesh* Mesh = (USkeletalMesh*)Pawn->Mesh;
+    UMeshAnimation* Anim = (UMeshAnimation*)UObject::StaticConstructObject(UMeshAnimation::StaticClass(),
+                                                                          UObject::GetTransientPackage(), NAME_None);
+    for (INT b = 0; b < Mesh->RefBones.Num(); b++)
+        new (Anim->AnimBones) FNamedBone{Mesh->RefBones(b).Name, 0};
+    for (const char* Name : Sequences)
+    {
+        MotionChunk& Chunk = *new (Anim->MotionChunks) MotionChunk();
+        Chunk.TrackTime = 1;
+        for (INT b = 0; b < Mesh->RefBones.Num(); b++)
+        {
+            AnalogTrack& Track = *new (Chunk.Tracks) AnalogTrack();
+            new (Track.KeyQuats) FQuatComp{0, 0, 0, 32767};
+            new (Track.KeyPositions) FVectorComp{0, 0, 0};
+            Track.UniformKeyCount = 1;
+        }
+        FMeshAnimSeq& Seq = *new (Anim->Sequences) FMeshAnimSeq();
+        Seq.Name = NativeStyleName(Name);
+        Seq.FrameCount = 10;
+        Seq.FrameRate = 10;
+    }
+    Mesh->DefaultAnimation = Anim;
+    return Instance;
 }
 
 FRotator BoneRotation(const USkeletalMeshInstance* Instance, const char* Name)
@@ -176,10 +206,15 @@ FRotator FAimFixture::Bone(const char* Name) const
     return BoneRotation(Instance, Name);
 }
 
-FLOAT FAimFixture::BoneBlend(const char* Name) const
+FLOAT BoneBlend(const USkeletalMeshInstance* Instance, const char* Name)
 {
     const MeshBoneDirector* D = FindDirector(Instance, Name);
     return D ? D->BlendTime : -1.0f;
+}
+
+FLOAT FAimFixture::BoneBlend(const char* Name) const
+{
+    return ::BoneBlend(Instance, Name);
 }
 
 void FAimFixture::ClearBones()

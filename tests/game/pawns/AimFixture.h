@@ -1,6 +1,6 @@
 // A game player controller driving a team member on the plane level, on a
 // viewport that records the pad calls it gets; the pawn has a skeleton with
-// the look bones ("Kv_Head" ... "Kv_PonyTail1") and, when asked, a weapon.
+// the look bones ("Kv_Head" ... "Kv_PonyTail1", "Kv_Jaw") and, when asked, a weapon.
 // The events of the controller and pawn that the look and move code raises
 // are recorded in GLevelEvents ("PC.HandleDiagonalStrafing",
 // "Pawn.SetRotationOffset(0,-12288,0)", "Pawn.FaceRotation(0,100,0)");
@@ -8,6 +8,7 @@
 #pragma once
 
 #include <map>
+#include <span>
 #include <string>
 
 #include "PawnFixture.h"
@@ -37,8 +38,14 @@ void AddAimEvents();
 FName NativeStyleName(const char* Text);
 // Gives the pawn a skeleton with the look bones; answers its instance.
 USkeletalMeshInstance* GiveLookSkeleton(AKvPawn* Pawn);
+// The look skeleton with an animation holding the named sequences (source
+// texts), each of 10 frames at 10 per second (so a channel's rate is the
+// rate asked for).
+USkeletalMeshInstance* GiveAnimatedSkeleton(AKvPawn* Pawn, std::span<const char* const> Sequences);
 // The rotation last given to the bone; (-1, -1, -1) for a bone never set.
 FRotator BoneRotation(const USkeletalMeshInstance* Instance, const char* Name);
+// The blend time last given to the bone; -1 for a bone never set.
+FLOAT BoneBlend(const USkeletalMeshInstance* Instance, const char* Name);
 
 struct FAimFixture : TPawnFixture<AKvTalvern>
 {

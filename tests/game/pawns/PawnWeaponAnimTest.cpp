@@ -9,7 +9,6 @@
 #include "engine/XnGameplaySettings.h"
 #include "game/XnKvGameInfo.h"
 #include "game/pawns/XnKvWeapons.h"
-#include "mesh/XnMeshAnimation.h"
 #include "tests/fixtures/EventStandIns.h"
 
 namespace
@@ -29,30 +28,7 @@ const char* const WeaponAnimSequences[] = {
 // The look skeleton with an animation holding the sequences above.
 USkeletalMeshInstance* GiveAnimatedSkeleton(AKvPawn* Pawn)
 {
-    USkeletalMeshInstance* Instance = GiveLookSkeleton(Pawn);
-    USkeletalMesh* Mesh = (USkeletalMesh*)Pawn->Mesh;
-    UMeshAnimation* Anim = (UMeshAnimation*)UObject::StaticConstructObject(UMeshAnimation::StaticClass(),
-                                                                          UObject::GetTransientPackage(), NAME_None);
-    for (INT b = 0; b < Mesh->RefBones.Num(); b++)
-        new (Anim->AnimBones) FNamedBone{Mesh->RefBones(b).Name, 0};
-    for (const char* Name : WeaponAnimSequences)
-    {
-        MotionChunk& Chunk = *new (Anim->MotionChunks) MotionChunk();
-        Chunk.TrackTime = 1;
-        for (INT b = 0; b < Mesh->RefBones.Num(); b++)
-        {
-            AnalogTrack& Track = *new (Chunk.Tracks) AnalogTrack();
-            new (Track.KeyQuats) FQuatComp{0, 0, 0, 32767};
-            new (Track.KeyPositions) FVectorComp{0, 0, 0};
-            Track.UniformKeyCount = 1;
-        }
-        FMeshAnimSeq& Seq = *new (Anim->Sequences) FMeshAnimSeq();
-        Seq.Name = NativeStyleName(Name);
-        Seq.FrameCount = 10;
-        Seq.FrameRate = 10;
-    }
-    Mesh->DefaultAnimation = Anim;
-    return Instance;
+    return GiveAnimatedSkeleton(Pawn, WeaponAnimSequences);
 }
 
 // A channel's state as text: sequence, rate, looped or once, backwards,
