@@ -35,6 +35,7 @@
 #include "game/pawns/XnKvWeapons.h"
 #include "game/pawns/XnKvWeaponsManager.h"
 #include "materials/XnCanvas.h"
+#include "materials/particles/XnBeamEmitter.h"
 #include "materials/particles/XnMeshEmitter.h"
 #include "materials/particles/XnParticleSystem.h"
 #include "materials/particles/XnSparkEmitter.h"
@@ -143,7 +144,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"USound", "Engine", &Register<USound>},
     {"USoundGen", "Engine", &Register<USoundGen>},
     {"UAudioSubsystem", "Engine", &Register<UAudioSubsystem>},
-    {"UBeamEmitter", "Engine", nullptr},
+    {"UBeamEmitter", "Engine", &Register<UBeamEmitter>},
     {"UClient", "Engine", &Register<UClient>},
     {"UViewport", "Engine", &Register<UViewport>},
     {"UCanvas", "Engine", &Register<UCanvas>},

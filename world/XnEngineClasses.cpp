@@ -22,6 +22,7 @@
 #include "game/objects/XnKvWallHit.h"
 #include "engine/XnInput.h"
 #include "materials/XnCanvas.h"
+#include "materials/particles/XnBeamEmitter.h"
 #include "materials/particles/XnMeshEmitter.h"
 #include "materials/particles/XnParticleSystem.h"
 #include "materials/particles/XnSparkEmitter.h"
@@ -190,6 +191,7 @@ void RegisterEngineClasses()
     USpriteEmitter::StaticClass();
     USparkEmitter::StaticClass();
     UMeshEmitter::StaticClass();
+    UBeamEmitter::StaticClass();
     AEmitter::StaticClass();
     RegisterMaterialClasses();
     UInput::StaticClass();
