@@ -6,6 +6,7 @@
 #include "engine/XnViewport.h"
 #include "game/XnKvGame.h"
 #include "game/XnKvReplicationInfo.h"
+#include "materials/particles/XnBeamEmitter.h"
 #include "materials/particles/XnMeshEmitter.h"
 #include "materials/particles/XnParticleSystem.h"
 #include "materials/particles/XnSparkEmitter.h"
@@ -1151,12 +1152,59 @@ void WriteEffects(const FCoreScript& Core)
     A.Defaults<AEmitter>().DrawType = DT_Particle;
     A.Finish();
 
+    // The mesh and beam emitters' settings (their run-time state is native
+    // only).
     FScriptClassWriter MW(XN_NATIVE_SCRIPT(UMeshEmitter));
     XN_SCRIPT_BOOL(MW, UMeshEmitter, bUseMeshMaterials);
     XN_SCRIPT_BOOL(MW, UMeshEmitter, bParticleSwitch);
     XN_SCRIPT_BOOL(MW, UMeshEmitter, bModulateMaterial);
     XN_SCRIPT_MEMBER(MW, UMeshEmitter, StaticMesh, T::Object(UStaticMesh::StaticClass()));
+    EmitterDefaults(MW.Defaults<UMeshEmitter>());
     MW.Finish();
+
+    using B = UBeamEmitter;
+    FScriptClassWriter BW(XN_NATIVE_SCRIPT(UBeamEmitter));
+    auto BeamStruct = [&](const char* Name, INT Size,
+                          std::initializer_list<std::pair<const char*, std::pair<INT, FScriptType>>> Members) {
+        FScriptStructWriter SW(BW.NewStruct(Name), Size);
+        for (const auto& [Member, Place] : Members)
+            SW.Prop(Member, Place.first, Place.second);
+        SW.Finish();
+        return T::Struct(SW.Struct);
+    };
+    const FScriptType EndPoint =
+        BeamStruct("ParticleBeamEndPoint", (INT)sizeof(FParticleBeamEndPoint),
+                   {{"TargetTag", {STRUCT_OFFSET(FParticleBeamEndPoint, TargetTag), T::Name()}},
+                    {"OffsetRange", {STRUCT_OFFSET(FParticleBeamEndPoint, OffsetRange), RangeVector}},
+                    {"Weight", {STRUCT_OFFSET(FParticleBeamEndPoint, Weight), Float}}});
+    const FScriptType BeamScale =
+        BeamStruct("ParticleBeamScale", (INT)sizeof(FParticleBeamScale),
+                   {{"NoiseScale", {STRUCT_OFFSET(FParticleBeamScale, NoiseScale), Vector}},
+                    {"RelativePosition", {STRUCT_OFFSET(FParticleBeamScale, RelativePosition), Float}}});
+    XN_SCRIPT_MEMBER(BW, B, EndMode, Byte);
+    XN_SCRIPT_MEMBER(BW, B, SheetCount, Int);
+    XN_SCRIPT_MEMBER(BW, B, CoarsePointCount, Int);
+    XN_SCRIPT_MEMBER(BW, B, FinePointCount, Int);
+    XN_SCRIPT_MEMBER(BW, B, BranchEmitter, Int);
+    XN_SCRIPT_BOOL(BW, B, bFineNoiseScale);
+    XN_SCRIPT_BOOL(BW, B, bCoarseNoiseScale);
+    XN_SCRIPT_BOOL(BW, B, bFreeEnd);
+    XN_SCRIPT_BOOL(BW, B, bBranch);
+    XN_SCRIPT_BOOL(BW, B, bBranchKeepsAge);
+    XN_SCRIPT_MEMBER(BW, B, UTiling, Float);
+    XN_SCRIPT_MEMBER(BW, B, VTiling, Float);
+    XN_SCRIPT_MEMBER(BW, B, CoarseScaleRepeats, Float);
+    XN_SCRIPT_MEMBER(BW, B, FineScaleRepeats, Float);
+    XN_SCRIPT_ARRAY(BW, B, EndPoints, EndPoint);
+    XN_SCRIPT_ARRAY(BW, B, CoarseNoiseScales, BeamScale);
+    XN_SCRIPT_ARRAY(BW, B, FineNoiseScales, BeamScale);
+    XN_SCRIPT_MEMBER(BW, B, BeamDistance, Range);
+    XN_SCRIPT_MEMBER(BW, B, CoarseNoise, RangeVector);
+    XN_SCRIPT_MEMBER(BW, B, FineNoise, RangeVector);
+    XN_SCRIPT_MEMBER(BW, B, BranchChance, Range);
+    XN_SCRIPT_MEMBER(BW, B, BranchCount, Range);
+    EmitterDefaults(BW.Defaults<UBeamEmitter>());
+    BW.Finish();
 }
 
 // The material classes with the fields stored packages set: sizes and

@@ -17,6 +17,7 @@
 #include "tools/PackageFiles.h"
 #include "tools/ScriptClassWriter.h"
 #include "game/objects/XnKvWallHit.h"
+#include "materials/particles/XnBeamEmitter.h"
 #include "materials/particles/XnMeshEmitter.h"
 #include "materials/particles/XnParticleSystem.h"
 #include "materials/particles/XnSparkEmitter.h"
@@ -690,12 +691,43 @@ void AddSampleEmitter(FMapWriter& Map)
     Sparks->Texture = SparkWhite;
     Sparks->WarmupRate = 10.0f;
     Sparks->WarmupLifetimes = 1.0f;
-    UParticleEmitter* Beam = NewSampleEmitter(Map.Level, "SampleBeam");
+    // Beams across the view above them, each to a point about 160 units
+    // along Y (pinned), in two sheets bent by coarse and fine noise; now and
+    // then a fine point throws a spark.
+    UTexture* BeamTexture = MapTexture(Map, "BeamTexture", TEXF_RGBA8, 8, 8, [](INT, INT Y, BYTE* Out) {
+        const INT Glow = 255 - 60 * (Y < 4 ? 3 - Y : Y - 4);
+        Out[0] = (BYTE)Glow;
+        Out[1] = (BYTE)(Glow * 4 / 5);
+        Out[2] = (BYTE)(Glow * 3 / 5);
+        Out[3] = 255;
+    });
+    UBeamEmitter* Beam = (UBeamEmitter*)NewSampleEmitter(Map.Level, "SampleBeam", UBeamEmitter::StaticClass());
     Beam->MaxParticles = 4;
-    Beam->InitialSpawnRate = Beam->SpawnRate = 4.0f;
+    Beam->InitialSpawnRate = 40.0f;
+    Beam->SpawnRate = 4.0f;
     Beam->Lifetime = {1.0f, 1.0f};
-    Beam->StartVelocityRange = {{100, 100}, {0, 0}, {0, 0}};
-    for (UParticleEmitter* E : {(UParticleEmitter*)Sprites, (UParticleEmitter*)Sparks, Beam})
+    Beam->StartOffset = FVector(-20, -66, 34);
+    Beam->EndMode = BEM_RelativeOffset;
+    FParticleBeamEndPoint End{};
+    End.OffsetRange = {{-10, 10}, {150, 170}, {-10, 10}};
+    End.Weight = 1.0f;
+    Beam->EndPoints.AddItem(End);
+    Beam->SheetCount = 2;
+    Beam->CoarsePointCount = 5;
+    Beam->FinePointCount = 16;
+    Beam->CoarseNoise = {{-6, 6}, {-6, 6}, {-10, 10}};
+    Beam->FineNoise = {{-2, 2}, {-2, 2}, {-2, 2}};
+    Beam->bBranch = 1;
+    Beam->BranchEmitter = 1;
+    Beam->BranchChance = {0.05f, 0.05f};
+    Beam->BranchCount = {1.0f, 1.0f};
+    Beam->StartSizeRange = {{3, 3}, {3, 3}, {3, 3}};
+    Beam->UTiling = 2.0f;
+    Beam->VTiling = 1.0f;
+    Beam->DrawStyle = DS_Translucent;
+    Beam->Texture = BeamTexture;
+    Beam->ColorMultiplierRange = {{0.8f, 1}, {0.8f, 1}, {1, 1}};
+    for (UParticleEmitter* E : {(UParticleEmitter*)Sprites, (UParticleEmitter*)Sparks, (UParticleEmitter*)Beam})
         Effect->Emitters.AddItem(E);
 }
 
@@ -704,16 +736,15 @@ void AddSampleEmitter(FMapWriter& Map)
 void AddSampleCrateEmitter(FMapWriter& Map, UPackage* Meshes)
 {
     AEmitter* Effect = (AEmitter*)Map.Add(AEmitter::StaticClass(), "SampleCrateEmitter");
-    Effect->Location = FVector(120, -20, -40);
-    UMeshEmitter* Crates = (UMeshEmitter*)UObject::StaticConstructObject(UMeshEmitter::StaticClass(), Map.Level,
-                                                                        FName("SampleCrates"));
+    Effect->Location = FVector(150, 70, -40);
+    UMeshEmitter* Crates = (UMeshEmitter*)NewSampleEmitter(Map.Level, "SampleCrates", UMeshEmitter::StaticClass());
     Crates->StaticMesh = FindObject<UStaticMesh>(Meshes, "Crate");
     Crates->bUseMeshMaterials = 1;
     Crates->MaxParticles = 3;
     Crates->InitialSpawnRate = Crates->SpawnRate = 30.0f;
     Crates->Lifetime = {1000.0f, 1000.0f};
     Crates->bRespawnDead = 1;
-    Crates->StartBoxRange = {{-8, 8}, {-40, 40}, {0, 0}};
+    Crates->StartBoxRange = {{-8, 8}, {-24, 24}, {0, 0}};
     Crates->StartSizeRange = {{0.3f, 0.3f}, {0.3f, 0.3f}, {0.3f, 0.3f}};
     Crates->bUniformSize = 1;
     Crates->bSpin = 1;
