@@ -401,8 +401,15 @@ INT UBeamEmitter::RenderParticles(FDynamicActor* DynActor, FLevelSceneNode* Scen
                 }
                 Side *= HalfWidth;
                 const FLOAT U = B[j].BeamPosition * UTiling;
-                *Out++ = FBeamVertex{Point + Side, P.Color, U, 0.0f};
-                *Out++ = FBeamVertex{Point - Side, P.Color, U, VTiling};
+                Out[0].Position = Point + Side;
+                Out[0].Color = P.Color;
+                Out[0].U = U;
+                Out[0].V = 0.0f;
+                Out[1].Position = Point - Side;
+                Out[1].Color = P.Color;
+                Out[1].U = U;
+                Out[1].V = VTiling;
+                Out += 2;
                 Prev = Point;
             }
             const INT First = Beam * VerticesPerBeam + 2 * Sheet * M;
