@@ -9,7 +9,9 @@
 #include "materials/particles/XnMeshEmitter.h"
 #include "materials/particles/XnParticleSystem.h"
 #include "mesh/XnStaticMesh.h"
+#include "physics/XnModel.h"
 #include "render/lighting/FDynamicLight.h"
+#include "render/scene/FDynamicActor.h"
 #include "render/scene/FSceneNode.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/NullClient.h"
@@ -229,4 +231,57 @@ TEST_F(MeshEmitterTest, MeshMaterialsAreLitByTheFirstTwoListedLights)
         delete List;
         List = Next;
     }
+}
+
+TEST_F(MeshEmitterTest, WithoutAListTheTouchedLeavesLightTheMesh)
+{
+    E->bUseMeshMaterials = 1;
+    Live(0, FVector(0, 0, 0));
+    E->BoundingBox = FBox(FVector(-20, -20, -20), FVector(20, 20, 20));
+    // One run of lights for every leaf: a dynamic light, a light without a
+    // record (it takes a slot with no light), a static one and a directional
+    // one (both passed over).
+    ALight* Lights[4];
+    for (INT i = 0; i < 4; i++)
+        Lights[i] = F.Spawn<ALight>(FVector(0, 0, 50));
+    Lights[0]->bLightIsDynamic = Lights[3]->bLightIsDynamic = 1;
+    Lights[3]->LightEffect = 20;
+    for (INT i : {0, 2, 3})
+        Lights[i]->DynamicLight = new FDynamicLight(Lights[i]);
+    UModel* Model = F.Level->Model;
+    Model->Lights.Empty();
+    for (ALight* Light : Lights)
+        Model->Lights.AddItem(Light);
+    Model->Lights.AddItem(nullptr);
+    for (FLeaf& Leaf : Model->Leaves)
+        Leaf.iPermeating = 0;
+    TArray<INT> Touched;
+    Model->BoxLeaves(E->BoundingBox, Touched);
+    ASSERT_GT(Touched.Num(), 0);
+
+    FCameraSceneNode Node(Viewport, Viewer, FVector(-200, 0, 0), FRotator(0, 0, 0), 90.0f, 0);
+    FDynamicActor* Record = new FDynamicActor(Owner);
+    RI.Calls.clear();
+    EXPECT_EQ(E->RenderParticles(Record, &Node, nullptr, &RI, 0), 2);
+    INT Lit = 0, Empty = 0;
+    for (const std::string& Call : RI.Calls)
+        if (Call.rfind("SetLight(", 0) == 0)
+            (Call.find("none") == std::string::npos ? Lit : Empty)++;
+    EXPECT_EQ(Lit, Touched.Num()) << "the dynamic light, once a leaf";
+    // Eight cleared first, a no-light slot a leaf, then every filled slot
+    // cleared at the end.
+    EXPECT_EQ(Empty, 8 + Touched.Num() + 2 * Touched.Num());
+    delete Record;
+    for (INT i : {0, 2, 3})
+    {
+        delete Lights[i]->DynamicLight;
+        Lights[i]->DynamicLight = nullptr;
+    }
+
+    // The particle material in render mode 7: no texture, lighting only.
+    E->bUseMeshMaterials = 0;
+    Viewer->RenderMode = 7;
+    Render();
+    EXPECT_EQ(Owner->ParticleMaterial->RenderMaterial, nullptr);
+    EXPECT_EQ(RI.Calls.front().rfind("EnableLighting(0, 0, 0, none, 1,", 0), 0u) << RI.Calls.front();
 }
