@@ -726,7 +726,6 @@ void AddSampleEmitter(FMapWriter& Map)
     Beam->VTiling = 1.0f;
     Beam->DrawStyle = DS_Translucent;
     Beam->Texture = BeamTexture;
-    Beam->ColorMultiplierRange = {{0.8f, 1}, {0.8f, 1}, {1, 1}};
     for (UParticleEmitter* E : {(UParticleEmitter*)Sprites, (UParticleEmitter*)Sparks, (UParticleEmitter*)Beam})
         Effect->Emitters.AddItem(E);
 }

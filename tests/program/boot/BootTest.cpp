@@ -17,6 +17,7 @@
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
+#include "materials/particles/XnBeamEmitter.h"
 #include "materials/particles/XnMeshEmitter.h"
 #include "materials/particles/XnParticleSystem.h"
 #include "materials/particles/XnSparkEmitter.h"
@@ -359,9 +360,15 @@ TEST_F(BootTest, TheEntryLevelsEmittersRunTheirParticles)
         }
     }
     // Every half second: the sprites' pool full from the start (warmed up
-    // over a lifetime), sparks of random lives and bounces, the beam's
-    // points.
-    EXPECT_EQ(Counts, (std::vector<INT>{40, 9, 1, 40, 9, 3, 40, 9, 4, 40, 8, 4}));
+    // over a lifetime), sparks of random lives and bounces (and the beams'
+    // branches), the beams, four a second while the pool fills at forty.
+    EXPECT_EQ(Counts, (std::vector<INT>{40, 14, 4, 40, 11, 4, 40, 7, 4, 40, 7, 4}));
+    // The beams: two sheets of sixteen points, pinned to their end along Y.
+    const UBeamEmitter* Beam = Cast<UBeamEmitter>(Effect->Emitters(2));
+    ASSERT_NE(Beam, nullptr);
+    EXPECT_EQ(Beam->VerticesPerBeam, 64);
+    const FVector Start = Beam->BeamPoints(0).Location, End = Beam->BeamPoints(15).Location;
+    EXPECT_NEAR(End.Y - Start.Y, 160.0f, 10.5f);
     // The crate emitter keeps its three crates, sized from the crate mesh.
     AEmitter* Crates = FindObject<AEmitter>(Engine->GLevel->GetOuter(), "SampleCrateEmitter");
     ASSERT_NE(Crates, nullptr);
