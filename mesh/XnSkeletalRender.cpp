@@ -14,7 +14,7 @@
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "render/scene/FDynamicActor.h"
 #include "render/lighting/FDynamicLight.h"
-#include "render/FProjectorRenderInfo.h"
+#include "render/projectors/FProjectorRenderInfo.h"
 #include "render/scene/FSceneNode.h"
 #include "render/util/FLineBatcher.h"
 #include "render/XnStoredVertices.h"

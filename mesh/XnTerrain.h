@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/XnMathArchive.h"
-#include "render/FProjectorRenderInfo.h"
+#include "render/projectors/FProjectorRenderInfo.h"
 #include "render/FRawIndexBuffer.h"
 
 class UObject;

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/FOutputDevice.h"
-#include "render/FProjectorRenderInfo.h"
+#include "render/projectors/FProjectorRenderInfo.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "ps2render/geometry/XnPS2Terrain.h"

@@ -16,7 +16,7 @@
 #include "render/FRenderInterface.h"
 #include "render/scene/FSceneNode.h"
 #include "render/PSX2RenderHeat.h"
-#include "render/FProjectorRenderInfo.h"
+#include "render/projectors/FProjectorRenderInfo.h"
 #include "world/XnLevel.h"
 
 void UTerrainSector::Place(ATerrainInfo* InTerrain, INT InFirstColumn, INT InFirstRow, INT InQuadColumns,

@@ -8,7 +8,7 @@
 #include "physics/XnFPoly.h"
 #include "physics/XnModelLight.h"
 #include "physics/XnPrim.h"
-#include "render/FProjectorRenderInfo.h"
+#include "render/projectors/FProjectorRenderInfo.h"
 #include "render/XnRenderInterface.h"
 
 class AActor;

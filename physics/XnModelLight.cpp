@@ -121,7 +121,7 @@ FArchive& operator<<(FArchive& Ar, FLightMapTexture& T)
 
 #include "materials/XnMaterial.h"
 #include "physics/XnModel.h"
-#include "render/projectors/AProjector.h"
+#include "render/projectors/AKvLightProjector.h"
 
 namespace
 {
@@ -272,7 +272,7 @@ void UModel::AttachLightProjector(AKvLightProjector* LightProjector, INT iNode, 
         return;
     if (!FrustumPlanes)
     {
-        LightProjector->BspNodes.AddItem({iNode, N, -1, -1});
+        LightProjector->LitNodes.AddItem({iNode, N, -1, -1});
         return;
     }
     // Texture coordinates in the surface's texture frame, over the size of
@@ -291,12 +291,12 @@ void UModel::AttachLightProjector(AKvLightProjector* LightProjector, INT iNode, 
         Polygon.AddItem({P, USize ? T.X / (FLOAT)USize : 0.0f, VSize ? T.Y / (FLOAT)VSize : 0.0f});
     }
     ClipToFrustum(Polygon, FrustumPlanes);
-    const INT First = LightProjector->BspVertices.Num();
+    const INT First = LightProjector->LitVertices.Num();
     const FVector Lift = static_cast<const FVector&>(Node.Plane) * 0.5f;
     for (FLightProjectorVertex& V : Polygon)
     {
         V.Position += Lift;
-        LightProjector->BspVertices.AddItem(V);
+        LightProjector->LitVertices.AddItem(V);
     }
-    LightProjector->BspNodes.AddItem({iNode, N, First, LightProjector->BspVertices.Num()});
+    LightProjector->LitNodes.AddItem({iNode, N, First, LightProjector->LitVertices.Num()});
 }

@@ -64,7 +64,7 @@
 #include "physics/XnPawn.h"
 #include "physics/XnPrim.h"
 #include "program/XnPSX2Client.h"
-#include "render/projectors/AProjector.h"
+#include "render/projectors/AKvLightProjector.h"
 #include "softbody/XnKvRope.h"
 #include "softbody/XnSBPatch.h"
 #include "softbody/XnSBRope.h"
@@ -237,7 +237,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"UKvZolvaInteraction", "Engine", &Register<UKvZolvaInteraction>},
     {"AKvLightBeam", "Engine", &Register<AKvLightBeam>},
     {"AKvHeatShimmer", "Engine", &Register<AKvHeatShimmer>},
-    {"AKvLightProjector", "Engine", nullptr},
+    {"AKvLightProjector", "Engine", &Register<AKvLightProjector>},
     {"UKvLightBitmapMaterial", "Engine", nullptr},
     {"UKvPackageWeaponsList", "Engine", &Register<UKvPackageWeaponsList>},
     {"UKvRope", "Engine", &Register<UKvRope>},

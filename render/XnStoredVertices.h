@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/XnMathArchive.h"
-#include "render/FProjectorRenderInfo.h"
+#include "render/projectors/FProjectorRenderInfo.h"
 
 // Position, normal and four words of texture data (40 bytes stored).
 struct FPosNormTexData

@@ -37,7 +37,7 @@
 #include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
 #include "physics/XnPawn.h"
-#include "render/projectors/AProjector.h"
+#include "render/projectors/AKvLightProjector.h"
 
 namespace
 {

@@ -26,7 +26,7 @@
 #include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
 #include "physics/XnPawn.h"
-#include "render/projectors/AProjector.h"
+#include "render/projectors/AKvLightProjector.h"
 #include "game/pawns/XnKvPawn.h"
 #include "game/pawns/XnKvWeapons.h"
 #include "game/XnKvGameInfo.h"

@@ -15,7 +15,7 @@
 #include "physics/KConstraint.h"
 #include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
-#include "render/projectors/AProjector.h"
+#include "render/projectors/AKvLightProjector.h"
 #include "engine/XnInteractionMaster.h"
 #include "game/XnKvGame.h"
 #include "game/objects/XnKvScriptedSequence.h"

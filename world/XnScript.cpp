@@ -16,7 +16,7 @@
 #include "mesh/XnPrimitive.h"
 #include "mesh/XnSkeletalMesh.h"
 #include "ps2render/effects/XnPS2FlashBang.h"
-#include "render/projectors/AProjector.h"
+#include "render/projectors/AKvLightProjector.h"
 #include "script/XnNative.h"
 #include "script/XnStack.h"
 #include "sound/XnAudioSubsystem.h"

@@ -9,7 +9,7 @@
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "ps2render/effects/XnPS2FullScreen.h"
 #include "ps2render/vu1/XnVU1Programs.h"
-#include "render/projectors/AProjector.h"
+#include "render/projectors/AKvLightProjector.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "ps2render/XnPS2FrameState.h"
 #include "ps2render/XnPS2HandOver.h"
 #include "ps2render/XnPSX2RenderInterface.h"
-#include "render/FProjectorRenderInfo.h"
+#include "render/projectors/FProjectorRenderInfo.h"
 #include "render/FRenderInterface.h"
 #include "render/lighting/FDynamicLight.h"
 #include "render/projectors/AProjector.h"

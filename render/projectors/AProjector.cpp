@@ -15,10 +15,6 @@
 #include "world/XnLevel.h"
 
 IMPLEMENT_CLASS(AProjector)
-IMPLEMENT_CLASS(AKvLightProjector)
-IMPLEMENT_CLASS(UProjectorPrimitive)
-
-UProjectorPrimitive* GProjectorPrimitive = nullptr;
 
 UPrimitive* AProjector::GetPrimitive() const
 {
@@ -29,41 +25,6 @@ UPrimitive* AProjector::GetPrimitive() const
         GProjectorPrimitive->AddToRoot();
     }
     return GProjectorPrimitive;
-}
-
-namespace
-{
-const AProjector* ProjectorOf(const AActor* Owner)
-{
-    return Owner && Owner->IsA(AProjector::StaticClass()) ? (const AProjector*)Owner : nullptr;
-}
-} // namespace
-
-UBOOL UProjectorPrimitive::PointCheck(FCheckResult& Result, AActor* Owner, FVector Location, FVector Extent, DWORD)
-{
-    const AProjector* Projector = ProjectorOf(Owner);
-    if (!Projector || BoxPointCheck(Result, Projector->VolumeBox, Location, Extent))
-        return 1;
-    Result.Actor = Owner;
-    Result.Primitive = this;
-    return 0;
-}
-
-UBOOL UProjectorPrimitive::LineCheck(FCheckResult& Result, AActor* Owner, FVector End, FVector Start, FVector Extent,
-                                     DWORD, DWORD)
-{
-    const AProjector* Projector = ProjectorOf(Owner);
-    if (!Projector || BoxLineCheck(Result, Projector->VolumeBox, End, Start, Extent))
-        return 1;
-    Result.Actor = Owner;
-    Result.Primitive = this;
-    return 0;
-}
-
-FBox UProjectorPrimitive::GetCollisionBoundingBox(const AActor* Owner) const
-{
-    const AProjector* Projector = ProjectorOf(Owner);
-    return Projector ? Projector->VolumeBox : BoundingBox;
 }
 
 /*-----------------------------------------------------------------------------
@@ -101,33 +62,51 @@ void AProjector::CalcMatrix()
 {
     if (!ProjectedMaterial)
         return;
-    BuildVolume((FLOAT)ProjectedMaterial->MaterialUSize(), (FLOAT)ProjectedMaterial->MaterialVSize());
+    CalcMatrixSized((FLOAT)ProjectedMaterial->MaterialUSize(), (FLOAT)ProjectedMaterial->MaterialVSize());
 }
 
 void AProjector::CalcMatrix2(INT Width, INT Height)
 {
-    BuildVolume((FLOAT)Width, (FLOAT)Height);
+    CalcMatrixSized((FLOAT)Width, (FLOAT)Height);
 }
 
-void AProjector::BuildVolume(FLOAT TexWidth, FLOAT TexHeight)
+void AProjector::CalcMatrixSized(FLOAT TexWidth, FLOAT TexHeight)
 {
     if (ProjectionAspect == 0.0f)
         ProjectionAspect = 1.0f;
-    const FLOAT S = ProjectionAspect;
+    BuildVolume(DrawScale * DrawScale3D.X * TexWidth, DrawScale * DrawScale3D.Y * TexHeight, ProjectionAspect,
+                Physics == PHYS_Rotating);
+    if ((ProjectorFlags & bUseGradient) && GradientRamp)
+    {
+        const INT N = GradientRamp->MaterialVSize();
+        if (N > 0)
+        {
+            FCoords Axes = GMath.IdentityCoords;
+            Axes /= Rotation;
+            const FVector X = Axes.XAxis;
+            const FLOAT K = 1.0f / ((FLOAT)(ProjectionRange * N) / (FLOAT)(N - 2));
+            const FLOAT B = (FLOAT)(ProjectionRange / N);
+            GradientRampMatrix = CoordsMatrix(Location - X * B, X * K, FVector(0, 0, 0), FVector(0, 0, 0));
+            if (ProjectionRecord)
+                ProjectionRecord->GradientMatrix = GradientRampMatrix;
+        }
+    }
+    if (ProjectionRecord)
+        ProjectionRecord->Matrix = TextureMatrix;
+}
 
+void AProjector::BuildVolume(FLOAT W, FLOAT H, FLOAT S, UBOOL bSpinning)
+{
     FCoords Axes = GMath.IdentityCoords;
     Axes /= Rotation;
     const FVector X = Axes.XAxis;
     const FVector U = Axes.ZAxis;
     const FVector V = -Axes.YAxis * S;
 
-    const FLOAT W = DrawScale * DrawScale3D.X * TexWidth;
-    const FLOAT H = DrawScale * DrawScale3D.Y * TexHeight;
     const FLOAT Half = appSqrt(0.25f * W * W + 0.25f * H * H);
     const FVector L = Location;
 
     const FVector Dir[4] = {U + V, U - V, -U - V, -U + V};
-    const UBOOL bSpinning = Physics == PHYS_Rotating;
     FVector* C = VolumeCorners;
     for (INT i = 0; i < 4; i++)
         C[i] = L + (bSpinning ? Dir[i] : Dir[i].SafeNormal()) * Half;
@@ -168,24 +147,9 @@ void AProjector::BuildVolume(FLOAT TexWidth, FLOAT TexHeight)
     }
     VolumePlanes[5] = PlaneAt(-X, C[7]);
 
-    if ((ProjectorFlags & bUseGradient) && GradientRamp)
-    {
-        const INT N = GradientRamp->MaterialVSize();
-        if (N > 0)
-        {
-            const FLOAT K = 1.0f / ((FLOAT)(ProjectionRange * N) / (FLOAT)(N - 2));
-            const FLOAT B = (FLOAT)(ProjectionRange / N);
-            GradientRampMatrix = CoordsMatrix(L - X * B, X * K, FVector(0, 0, 0), FVector(0, 0, 0));
-            if (ProjectionRecord)
-                ProjectionRecord->GradientMatrix = GradientRampMatrix;
-        }
-    }
-
     VolumeBox = FBox();
     for (INT i = 0; i < 8; i++)
         VolumeBox += C[i];
-    if (ProjectionRecord)
-        ProjectionRecord->Matrix = TextureMatrix;
 }
 
 /*-----------------------------------------------------------------------------
@@ -202,11 +166,7 @@ void AProjector::Attach()
     if (FKvTimerScope Timer(stKvProfStats[KVPROF_AttachProjectorMalloc]); !ProjectionRecord)
     {
         void* Mem = appMalloc(sizeof(FProjectorRenderInfo), "FProjectorRenderInfo");
-        FProjectorRenderInfo* Record = new (Mem) FProjectorRenderInfo;
-        Record->Material = (UObject*)ProjectedMaterial;
-        Record->Projector = (ProjectorFlags & bDetachedRecord) ? nullptr : this;
-        Record->Matrix = TextureMatrix;
-        Record->GradientMatrix = GradientRampMatrix;
+        FProjectorRenderInfo* Record = new (Mem) FProjectorRenderInfo(this, 0.0f);
         Record->ReferenceCount = 1;
         Record->SavedRotation = Rotation;
         Record->SavedLocation = Location;

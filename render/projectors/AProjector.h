@@ -1,12 +1,12 @@
 // The projector actor: the volume and matrices it throws its material
 // along, the shared record it hands to the receivers in that volume, its
-// script natives; the one primitive every projector collides through (which
-// answers from the volume's box), and the light projector's lists.
+// script natives.
 #pragma once
 
 #include "mesh/XnPrimitive.h"
 #include "script/XnStack.h"
-#include "render/FProjectorRenderInfo.h"
+#include "render/projectors/FProjectorRenderInfo.h"
+#include "render/projectors/UProjectorPrimitive.h"
 #include "world/XnActor.h"
 
 class UMaterial;
@@ -111,72 +111,15 @@ public:
     DECLARE_FUNCTION(execDetachActor)
     DECLARE_FUNCTION(execCalcMatrix)
 
+protected:
+    // The volume's planes and corners, TextureMatrix and VolumeBox for a
+    // near rectangle of Width x Height (aspect S on the projection).
+    void BuildVolume(FLOAT Width, FLOAT Height, FLOAT S, UBOOL bSpinning);
+
 private:
-    void BuildVolume(FLOAT Width, FLOAT Height);
+    void CalcMatrixSized(FLOAT TexWidth, FLOAT TexHeight);
 };
 
 // The projector natives found by name ("int" + class + "exec" + function);
 // null for any other name.
 const Native* FindEngineAProjectorNative(const char* Name);
-
-// One vertex of a light projection on the BSP: texture coordinates in
-// units of the surface material's size.
-struct FLightProjectorVertex
-{
-    FVector Position;
-    FLOAT U, V;
-};
-
-// One BSP node a light projection lies on: its vertices are
-// [FirstVertex, EndVertex) of the projector's BspVertices, both -1 when the
-// projector does not clip.
-struct FLightProjectorNode
-{
-    INT iNode;
-    FVector Normal;
-    INT FirstVertex;
-    INT EndVertex;
-};
-
-// A projector of light: it keeps the actors it lights and the BSP
-// polygons it lies on.
-class AKvLightProjector : public AProjector
-{
-    DECLARE_ENGINE_CLASS(AKvLightProjector, AProjector, 0, Engine)
-
-public:
-    // LightFlags bits.
-    enum : BYTE
-    {
-        // The light darkens what it covers (a shadow) instead of adding light.
-        LIGHT_Shadow = 0x1,
-        LIGHT_Flicker = 0x2,
-    };
-    BYTE LightFlags;
-    // What a shadow light's casters are drawn with in its view (null: black).
-    UTexture* CasterTexture;
-    TArray<AActor*> LitActors;
-    TArray<FLightProjectorNode> BspNodes;
-    TArray<FLightProjectorVertex> BspVertices;
-
-    AKvLightProjector() {}
-    ~AKvLightProjector() override { ConditionalDestroy(); }
-};
-
-class UProjectorPrimitive : public UPrimitive
-{
-    DECLARE_ENGINE_CLASS(UProjectorPrimitive, UPrimitive, 0, Engine)
-
-public:
-    UProjectorPrimitive() {}
-
-    // The owning projector's VolumeBox; other owners are hit nowhere.
-    UBOOL PointCheck(FCheckResult& Result, AActor* Owner, FVector Location, FVector Extent,
-                     DWORD ExtraNodeFlags) override;
-    UBOOL LineCheck(FCheckResult& Result, AActor* Owner, FVector End, FVector Start, FVector Extent,
-                    DWORD ExtraNodeFlags, DWORD TraceFlags) override;
-    FBox GetCollisionBoundingBox(const AActor* Owner) const override;
-};
-
-// The one projector primitive; made on first use.
-extern UProjectorPrimitive* GProjectorPrimitive;

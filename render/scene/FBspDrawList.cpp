@@ -13,7 +13,7 @@
 #include "ps2render/XnPS2HandOver.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "render/lighting/FDynamicLight.h"
-#include "render/FProjectorRenderInfo.h"
+#include "render/projectors/FProjectorRenderInfo.h"
 #include "render/FRenderInterface.h"
 #include "render/projectors/AProjector.h"
 #include "render/scene/FSceneNode.h"
@@ -27,9 +27,6 @@ constexpr DWORD SECTION_TwoSidedAlt = 0x04000000;
 constexpr DWORD SECTION_Unlit = 0x00400000;
 // Surface flag: a directional light behind the node still lights it.
 constexpr DWORD SURF_LitFromBehind = 0x100;
-// Projection flags.
-constexpr DWORD PROJ_OnUnlit = 0x02;
-constexpr DWORD PROJ_First = 0x10;
 // A light actor's light effect that makes it directional.
 constexpr BYTE LE_DirectionalSun = 20;
 // The show flag that draws projections.
@@ -353,7 +350,7 @@ void FBspDrawList::Render(FLevelSceneNode* SceneNode, FRenderInterface* RI)
                 for (TList<FBspProjectorDrawList*>* L = Projectors; L; L = L->Next)
                 {
                     FProjectorRenderInfo* Info = L->Element->RenderInfo;
-                    if (Info && ((Info->Flags & PROJ_First) != 0) == (Round == 0))
+                    if (Info && ((Info->Flags & PROJ_Detached) != 0) == (Round == 0))
                         L->Element->Render(SceneNode, RI);
                 }
     }

@@ -19,7 +19,7 @@
 #include "render/scene/FDynamicActor.h"
 #include "physics/XnModelLight.h"
 #include "render/lighting/FDynamicLight.h"
-#include "render/projectors/AProjector.h"
+#include "render/projectors/AKvLightProjector.h"
 #include "render/XnSceneHooks.h"
 #include "render/scene/FBspDrawList.h"
 #include "render/scene/FCoronaRender.h"

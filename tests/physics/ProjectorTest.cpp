@@ -6,7 +6,7 @@
 
 #include "materials/XnMaterial.h"
 #include "physics/XnModel.h"
-#include "render/projectors/AProjector.h"
+#include "render/projectors/AKvLightProjector.h"
 #include "world/XnEngineClasses.h"
 
 // A material of a given size in texels.
@@ -215,24 +215,24 @@ TEST(BspProjection, LightProjectionsFacingFlagsTextureCoordinatesAndLift)
         FProjectorModel M;
         const INT iNode = M.Node(FPlane(0.8f, 0.6f, 0, 0), Square);
         M.Model->AttachLightProjector(Light, iNode, Frustum.Planes);
-        EXPECT_EQ(Light->BspNodes.Num(), 0);
+        EXPECT_EQ(Light->LitNodes.Num(), 0);
         Light->ProjectorFlags |= AProjector::bLightAnyFacing;
         M.Model->AttachLightProjector(Light, iNode, nullptr);
-        ASSERT_EQ(Light->BspNodes.Num(), 1);
-        const FLightProjectorNode& Record = Light->BspNodes(0);
+        ASSERT_EQ(Light->LitNodes.Num(), 1);
+        const FLightProjectorNodeInfo& Record = Light->LitNodes(0);
         EXPECT_EQ(Record.iNode, iNode);
         EXPECT_EQ(Record.Normal, FVector(0.8f, 0.6f, 0));
         EXPECT_EQ(Record.FirstVertex, -1);
         EXPECT_EQ(Record.EndVertex, -1);
         Light->ProjectorFlags &= ~AProjector::bLightAnyFacing;
-        Light->BspNodes.Empty();
+        Light->LitNodes.Empty();
     }
     // Flag 0x80 on the surface: nothing.
     {
         FProjectorModel M;
         const INT iNode = M.Node(FPlane(0, 0, 1, 0), Square, 0x80);
         M.Model->AttachLightProjector(Light, iNode, Frustum.Planes);
-        EXPECT_EQ(Light->BspNodes.Num(), 0);
+        EXPECT_EQ(Light->LitNodes.Num(), 0);
     }
     // A 64 x 64 material: a point 32 along the U axis from the base has U
     // 0.5; the vertices lie 0.5 off the face, reversed; a clip to nothing
@@ -250,23 +250,23 @@ TEST(BspProjection, LightProjectionsFacingFlagsTextureCoordinatesAndLift)
             M.Model->Nodes(iNode).iSection = 0;
         }
         M.Model->AttachLightProjector(Light, iNode, Frustum.Planes);
-        ASSERT_EQ(Light->BspNodes.Num(), 1);
-        EXPECT_EQ(Light->BspNodes(0).FirstVertex, 0);
-        ASSERT_EQ(Light->BspNodes(0).EndVertex, 3);
-        const FLightProjectorVertex& Last = Light->BspVertices(0); // the polygon's last vertex first
+        ASSERT_EQ(Light->LitNodes.Num(), 1);
+        EXPECT_EQ(Light->LitNodes(0).FirstVertex, 0);
+        ASSERT_EQ(Light->LitNodes(0).EndVertex, 3);
+        const FLightProjectorVertex& Last = Light->LitVertices(0); // the polygon's last vertex first
         EXPECT_EQ(Last.Position, FVector(0, 16, 0.5f));
-        const FLightProjectorVertex& First = Light->BspVertices(2);
+        const FLightProjectorVertex& First = Light->LitVertices(2);
         EXPECT_EQ(First.Position, FVector(32, 0, 0.5f));
         EXPECT_EQ(First.U, Size == 64 ? 0.5f : 0.0f) << Size;
         EXPECT_EQ(Last.V, Size == 64 ? 0.25f : 0.0f) << Size;
         const FPlane Away(1, 0, 0, 50);
         FProjectorFrustum Outside(&Away);
         M.Model->AttachLightProjector(Light, iNode, Outside.Planes);
-        ASSERT_EQ(Light->BspNodes.Num(), 2);
-        EXPECT_EQ(Light->BspNodes(1).FirstVertex, 3);
-        EXPECT_EQ(Light->BspNodes(1).EndVertex, 3);
-        Light->BspNodes.Empty();
-        Light->BspVertices.Empty();
+        ASSERT_EQ(Light->LitNodes.Num(), 2);
+        EXPECT_EQ(Light->LitNodes(1).FirstVertex, 3);
+        EXPECT_EQ(Light->LitNodes(1).EndVertex, 3);
+        Light->LitNodes.Empty();
+        Light->LitVertices.Empty();
     }
 }
 
@@ -285,9 +285,9 @@ TEST(BspProjection, LightProjectionInterpolatesTextureCoordinatesAtCuts)
     const FPlane HalfX(-1, 0, 0, -5);
     FProjectorFrustum Frustum(&HalfX);
     M.Model->AttachLightProjector(Light, iNode, Frustum.Planes);
-    ASSERT_EQ(Light->BspVertices.Num(), 4);
+    ASSERT_EQ(Light->LitVertices.Num(), 4);
     // The cut at x = 5 lies halfway along U.
-    EXPECT_EQ(Light->BspVertices(1).Position, FVector(5, 10, 0.5f));
-    EXPECT_FLOAT_EQ(Light->BspVertices(1).U, 0.5f);
-    EXPECT_FLOAT_EQ(Light->BspVertices(1).V, 1.0f);
+    EXPECT_EQ(Light->LitVertices(1).Position, FVector(5, 10, 0.5f));
+    EXPECT_FLOAT_EQ(Light->LitVertices(1).U, 0.5f);
+    EXPECT_FLOAT_EQ(Light->LitVertices(1).V, 1.0f);
 }

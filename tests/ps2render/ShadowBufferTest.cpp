@@ -11,7 +11,7 @@
 #include "ps2render/effects/XnPS2ShadowBuffer.h"
 #include "ps2render/geometry/XnPS2BspNode.h"
 #include "ps2render/geometry/XnVU1StaticMeshEnv.h"
-#include "render/projectors/AProjector.h"
+#include "render/projectors/AKvLightProjector.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "tests/ps2render/EffectChainFixture.h"
 #include "tools/BspBuilder.h"

@@ -7,7 +7,7 @@
 #include "mesh/XnStaticMesh.h"
 #include "mesh/XnTerrain.h"
 #include "physics/XnModel.h"
-#include "render/FProjectorRenderInfo.h"
+#include "render/projectors/FProjectorRenderInfo.h"
 #include "render/XnStoredVertices.h"
 #include "softbody/XnSoftBody.h"
 #include "tests/fixtures/RecordBytes.h"
@@ -15,8 +15,8 @@
 TEST(RecordProjectors, ReferenceWalkSkipsExpiredProjections)
 {
     FProjectorRenderInfo Live, Expired;
-    Live.Material = Obj(0x10), Live.Projector = Obj(0x20);
-    Expired.Material = Obj(0x30), Expired.Projector = Obj(0x40);
+    Live.Material = (UMaterial*)Obj(0x10), Live.Projector = (AProjector*)Obj(0x20);
+    Expired.Material = (UMaterial*)Obj(0x30), Expired.Projector = (AProjector*)Obj(0x40);
     Expired.Expires = (FLOAT)(appSeconds() - 10.0);
 
     FTerrainSectorProjectorInfo Infos[2];

@@ -44,7 +44,7 @@
 #include "physics/XnPawn.h"
 #include "ps2render/geometry/XnPS2SkeletalMesh.h"
 #include "physics/XnModel.h"
-#include "render/projectors/AProjector.h"
+#include "render/projectors/AKvLightProjector.h"
 #include "render/resources/XnRenderResources.h"
 #include "render/scene/FCoronaRender.h"
 #include "render/scene/FDynamicActor.h"

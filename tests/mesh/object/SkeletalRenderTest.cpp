@@ -16,7 +16,7 @@
 #include "ps2render/geometry/XnPS2SkeletalMesh.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "render/scene/FDynamicActor.h"
-#include "render/FProjectorRenderInfo.h"
+#include "render/projectors/FProjectorRenderInfo.h"
 #include "render/scene/FSceneNode.h"
 #include "render/util/FLineBatcher.h"
 #include "core/FMalloc.h"

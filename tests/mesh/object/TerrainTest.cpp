@@ -16,7 +16,7 @@
 #include "ps2render/geometry/XnPS2Terrain.h"
 #include "tests/fixtures/DeviceChain.h"
 #include "tests/fixtures/SkeletalDrawRecorder.h"
-#include "render/FProjectorRenderInfo.h"
+#include "render/projectors/FProjectorRenderInfo.h"
 #include "render/scene/FSceneNode.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "tests/fixtures/RecordingRenderInterface.h"

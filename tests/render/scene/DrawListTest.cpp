@@ -8,7 +8,7 @@
 #include "core/XnMem.h"
 #include "materials/XnTexture.h"
 #include "render/lighting/FDynamicLight.h"
-#include "render/FProjectorRenderInfo.h"
+#include "render/projectors/FProjectorRenderInfo.h"
 #include "render/scene/FBspDrawList.h"
 #include "tests/fixtures/BareLightActor.h"
 
@@ -58,7 +58,7 @@ FProjectorRenderInfo* NewProjection(UObject* Material, DWORD Flags, FLOAT Expire
     FProjectorRenderInfo* Info =
         new (appMalloc(sizeof(FProjectorRenderInfo), "FProjectorRenderInfo")) FProjectorRenderInfo();
     Info->ReferenceCount = 1;
-    Info->Material = Material;
+    Info->Material = (UMaterial*)Material;
     Info->Flags = Flags;
     Info->Expires = Expires;
     return Info;
