@@ -10,7 +10,11 @@
 //   finds nodes whose plane, not polygon, crosses the box);
 // - the in-place six-plane clip against a straightforward clip that builds
 //   a new polygon for each plane (fixed buffers, no heap), on polygons of 3
-//   to 16 vertices, outputs checked equal first.
+//   to 16 vertices, outputs checked equal first;
+// - the projector primitive's line check of 100,000 segments (a fifth of
+//   them swept boxes) against one projector's volume, against a plain slab
+//   test over the same six planes moved out by the extent, hits and times
+//   checked equal first.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -22,12 +26,26 @@
 #include "bench/support/BenchMain.h"
 #include "bench/support/CountingMalloc.h"
 #include "physics/XnModel.h"
+#include "render/projectors/AProjector.h"
+#include "world/XnActCol.h"
 #include "tools/BspBuilder.h"
 #include "world/XnEngineClasses.h"
 
 namespace
 {
 constexpr INT FrustumCount = 500;
+
+void StartObjects()
+{
+    static bool Started = false;
+    if (!Started)
+    {
+        Started = true;
+        FName::StaticInit();
+        RegisterEngineClasses();
+        UObject::StaticInit();
+    }
+}
 
 DWORD GSeed = 56;
 FLOAT Random(FLOAT Range)
@@ -85,14 +103,7 @@ FProjectorRoom& Room(INT Boxes)
     for (auto& Entry : Rooms)
         if (Entry.first == Boxes)
             return *Entry.second;
-    static bool Started = false;
-    if (!Started)
-    {
-        Started = true;
-        FName::StaticInit();
-        RegisterEngineClasses();
-        UObject::StaticInit();
-    }
+    StartObjects();
     FProjectorRoom* R = new FProjectorRoom;
     FBspBuilder Builder = RandomRoom(Boxes, 56);
     R->Model = Builder.Build();
@@ -354,6 +365,152 @@ void BM_ClipInPlace(benchmark::State& State) { RunClip(State, 1); }
 void BM_ClipPlain(benchmark::State& State) { RunClip(State, 0); }
 BENCHMARK(BM_ClipInPlace)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ClipPlain)->Unit(benchmark::kMicrosecond);
+// Line checks against one projector: 60 degrees, 1,000 deep, looking down
+// from 500 up; segments between random points of a box a little larger
+// than the volume's.
+constexpr INT SegmentCount = 100000;
+
+struct FLineCase
+{
+    FVector Start, End, Extent;
+};
+
+struct FLineScene
+{
+    AProjector* Projector = nullptr;
+    std::vector<FLineCase> Cases;
+};
+
+FLineScene& LineScene()
+{
+    static FLineScene Scene;
+    if (Scene.Projector)
+        return Scene;
+    StartObjects();
+    AProjector* P = ConstructObject<AProjector>(AProjector::StaticClass());
+    P->Location = FVector(0, 0, 500);
+    P->Rotation = FRotator(-16384, 0, 0);
+    P->DrawScale = 1.0f;
+    P->DrawScale3D = FVector(1, 1, 1);
+    P->ProjectionFov = 60;
+    P->ProjectionRange = 1000;
+    P->CalcMatrix2(128, 128);
+    Scene.Projector = P;
+    const FBox& B = P->VolumeBox;
+    const FVector Size = (B.Max - B.Min) * 1.5f, Low = B.Min - (B.Max - B.Min) * 0.25f;
+    auto Point = [&] { return Low + FVector(Random(Size.X), Random(Size.Y), Random(Size.Z)); };
+    GSeed = 106;
+    for (INT i = 0; i < SegmentCount; i++)
+    {
+        FLineCase C{Point(), Point(), FVector(0, 0, 0)};
+        if (i % 5 == 0)
+            C.Extent = FVector(Random(30), Random(30), Random(30));
+        Scene.Cases.push_back(C);
+    }
+    return Scene;
+}
+
+// The slab test: the segment's parameter range inside each moved-out plane,
+// intersected; a start inside every plane reports the exit (time 0 when the
+// end is inside too), else the entry, never behind the start.
+UBOOL SlabLineCheck(const AProjector* P, const FLineCase& C, FLOAT& Time)
+{
+    static constexpr INT Corner[6] = {0, 0, 1, 2, 3, 4};
+    const FVector D = C.End - C.Start;
+    FLOAT Enter = -1e30f, Exit = 1e30f;
+    UBOOL bStartInside = 1, bEndInside = 1;
+    for (INT i = 0; i < 6; i++)
+    {
+        const FPlane& N = P->VolumePlanes[i];
+        const FLOAT Reach = fabsf(N.X * C.Extent.X) + fabsf(N.Y * C.Extent.Y) + fabsf(N.Z * C.Extent.Z);
+        const FVector& Q = P->VolumeCorners[Corner[i]];
+        const FLOAT Distance = N.X * Q.X + N.Y * Q.Y + N.Z * Q.Z - Reach;
+        const FLOAT A = N.X * C.Start.X + N.Y * C.Start.Y + N.Z * C.Start.Z - Distance;
+        const FLOAT B = N.X * D.X + N.Y * D.Y + N.Z * D.Z;
+        bStartInside = bStartInside && A >= 0.0f;
+        bEndInside = bEndInside && A + B >= 0.0f;
+        if (fabsf(B) <= 1e-5f)
+        {
+            if (A < 0.0f)
+                Exit = -1.0f;
+            continue;
+        }
+        const FLOAT T = -A / B;
+        if (B > 0.0f)
+            Enter = std::max(Enter, T);
+        else
+            Exit = std::min(Exit, T);
+    }
+    if (bStartInside && bEndInside)
+        return Time = 0.0f, 1;
+    if (Enter > Exit || Exit <= 0.0f)
+        return 0;
+    Time = bStartInside ? Exit : Enter;
+    return Time > 0.0f;
+}
+
+void CheckLines()
+{
+    static bool Checked = false;
+    if (Checked)
+        return;
+    Checked = true;
+    FLineScene& S = LineScene();
+    UPrimitive* Prim = S.Projector->GetPrimitive();
+    INT Hits = 0;
+    for (const FLineCase& C : S.Cases)
+    {
+        FCheckResult Hit;
+        const UBOOL bHit = Prim->LineCheck(Hit, S.Projector, C.End, C.Start, C.Extent, 0, 0) == 0;
+        FLOAT Time = 0.0f;
+        const UBOOL bSlab = SlabLineCheck(S.Projector, C, Time);
+        if (bHit != bSlab || (bHit && fabsf(Hit.Time - Time) > 1e-3f * std::max(1.0f, Time)))
+        {
+            fprintf(stderr, "bench_projector: the line checks disagree (%d %f vs %d %f)\n", bHit, Hit.Time, bSlab,
+                    Time);
+            exit(1);
+        }
+        Hits += bHit;
+    }
+    if (Hits < SegmentCount / 10 || Hits > SegmentCount * 9 / 10)
+    {
+        fprintf(stderr, "bench_projector: %d of the segments hit\n", Hits);
+        exit(1);
+    }
+}
+
+void RunLines(benchmark::State& State, UBOOL bPrimitive)
+{
+    CheckLines();
+    FLineScene& S = LineScene();
+    UPrimitive* Prim = S.Projector->GetPrimitive();
+    FLOAT Sum = 0.0f;
+    for (auto _ : State)
+    {
+        for (const FLineCase& C : S.Cases)
+        {
+            if (bPrimitive)
+            {
+                FCheckResult Hit;
+                if (Prim->LineCheck(Hit, S.Projector, C.End, C.Start, C.Extent, 0, 0) == 0)
+                    Sum += Hit.Time;
+            }
+            else
+            {
+                FLOAT Time;
+                if (SlabLineCheck(S.Projector, C, Time))
+                    Sum += Time;
+            }
+        }
+    }
+    benchmark::DoNotOptimize(Sum);
+    State.SetItemsProcessed(State.iterations() * SegmentCount);
+}
+
+void BM_ProjectorLineCheck(benchmark::State& State) { RunLines(State, 1); }
+void BM_SlabLineCheck(benchmark::State& State) { RunLines(State, 0); }
+BENCHMARK(BM_ProjectorLineCheck)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SlabLineCheck)->Unit(benchmark::kMicrosecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -363,5 +520,7 @@ int main(int argc, char** argv)
                            "BM_ConvexVolumePlain/1000", 0.25},
                           {"convex volume, 100 boxes, vs every node", "BM_ConvexVolumeWalk/100",
                            "BM_ConvexVolumePlain/100"},
-                          {"six-plane clip in place vs new polygon per plane", "BM_ClipInPlace", "BM_ClipPlain", 1.2}});
+                          {"six-plane clip in place vs new polygon per plane", "BM_ClipInPlace", "BM_ClipPlain", 1.2},
+                          {"projector line check of 100,000 segments vs a slab test", "BM_ProjectorLineCheck",
+                           "BM_SlabLineCheck", 1.2}});
 }

@@ -1344,9 +1344,9 @@ void WriteOceanInfo(const FCoreScript& Core)
     W.Finish();
 }
 
-// The projector's settings and natives, and a light projector's flags and
-// caster texture; both hidden.
-void WriteProjectors()
+// The projector's settings and natives, and a light projector's flags, size,
+// flicker, caster texture, pass actors and colour; both hidden.
+void WriteProjectors(const FCoreScript& Core)
 {
     {
         FScriptClassWriter W(XN_NATIVE_SCRIPT(AProjector));
@@ -1374,7 +1374,12 @@ void WriteProjectors()
     }
     FScriptClassWriter W(XN_NATIVE_SCRIPT(AKvLightProjector));
     XN_SCRIPT_MEMBER(W, AKvLightProjector, LightFlags, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvLightProjector, LightSize, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvLightProjector, FlickerPeriod, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvLightProjector, FlickerClock, T::Float());
     XN_SCRIPT_MEMBER(W, AKvLightProjector, CasterTexture, T::Object(UTexture::StaticClass()));
+    XN_SCRIPT_ARRAY(W, AKvLightProjector, PassActors, T::Object(AActor::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvLightProjector, LightColor, T::Struct(Core.Color));
     ActorDefaults(W.Defaults<AKvLightProjector>());
     W.Defaults<AKvLightProjector>().bHidden = 1;
     W.Finish();
@@ -1769,17 +1774,21 @@ void WriteSoftBodies(const FCoreScript& Core, const FEnginePackageOptions& Optio
     W.Finish();
 }
 
-// "SampleProjector": a projector that attaches itself as play begins.
+// "SampleProjector" and "SampleLightProjector": a projector and a light
+// projector that attach themselves as play begins.
 void WriteSampleProjector()
 {
     UPackage* Engine = UObject::CreatePackage(nullptr, "Engine");
-    UClass* Projector = AProjector::StaticClass();
-    FScriptClassWriter W(Engine, "SampleProjector", Projector);
-    FScriptAssembler Begin;
-    Begin.Token(EX_FinalFunction).Object(FindField<UFunction>(Projector, "AttachProjector")).EndParms();
-    Begin.Return().Nothing();
-    W.Function("PostBeginPlay", {}, &Begin);
-    W.Finish();
+    for (auto [Name, Base] : {std::pair{"SampleProjector", AProjector::StaticClass()},
+                              std::pair{"SampleLightProjector", AKvLightProjector::StaticClass()}})
+    {
+        FScriptClassWriter W(Engine, Name, Base);
+        FScriptAssembler Begin;
+        Begin.Token(EX_FinalFunction).Object(FindField<UFunction>(Base, "AttachProjector")).EndParms();
+        Begin.Return().Nothing();
+        W.Function("PostBeginPlay", {}, &Begin);
+        W.Finish();
+    }
 }
 
 // Script-only classes the tests use.
@@ -1810,7 +1819,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteNavigation(Core, Options);
     WriteTerrainInfo(Core);
     WriteOceanInfo(Core);
-    WriteProjectors();
+    WriteProjectors(Core);
     WriteLights(Core);
     WriteSoundSample();
     WriteSoftBodies(Core, Options);

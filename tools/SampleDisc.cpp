@@ -258,18 +258,25 @@ AEOceanInfo* AddSampleRoundOcean(FMapWriter& Map, UTexture* Water)
     return Ocean;
 }
 
-// Two light projectors for the level pass's light-projector pass, hidden
-// and listed by Zone: "SampleCrateShadow" 384 above the crate looking down,
+// Three light projectors for the level pass's light-projector pass, hidden,
+// listed by Zone and attached as play begins: "SampleCrateShadow" 384 above the crate looking down,
 // a shadow without a caster texture (its casters are drawn black);
-// "SampleWallLight" in the room throwing "LightPattern" (32 x 32, a warm
-// disc) onto its west wall.
+// "SampleCrateSpot" below it, a warm square of light 192 wide on the crate
+// and the floor around it; "SampleWallLight" in the room throwing
+// "LightPattern" (32 x 32, a warm disc) onto its west wall.
 void AddSampleLightProjectors(FMapWriter& Map, AZoneInfo* Zone)
 {
-    AKvLightProjector* Shadow = (AKvLightProjector*)Map.Add(AKvLightProjector::StaticClass(), "SampleCrateShadow");
+    UClass* Class = FindObject<UClass>(FindObject<UPackage>(nullptr, "Engine"), "SampleLightProjector");
+    AKvLightProjector* Shadow = (AKvLightProjector*)Map.Add(Class, "SampleCrateShadow");
     Shadow->Location = FVector(128, 96, 384);
     Shadow->Rotation = FRotator(-16384, 0, 0);
     Shadow->LightFlags = AKvLightProjector::LIGHT_Shadow;
-    AKvLightProjector* Light = (AKvLightProjector*)Map.Add(AKvLightProjector::StaticClass(), "SampleWallLight");
+    AKvLightProjector* CrateLight = (AKvLightProjector*)Map.Add(Class, "SampleCrateSpot");
+    CrateLight->Location = FVector(128, 96, 320);
+    CrateLight->Rotation = FRotator(-16384, 0, 0);
+    CrateLight->LightSize = 192.0f;
+    CrateLight->LightColor = FColor(255, 200, 140, 255);
+    AKvLightProjector* Light = (AKvLightProjector*)Map.Add(Class, "SampleWallLight");
     Light->Location = FVector(-1536, 0, 256);
     Light->Rotation = FRotator(0, 32768, 0);
     Light->ProjectedMaterial = MapTexture(Map, "LightPattern", TEXF_RGBA8, 32, 32, [](INT X, INT Y, BYTE* Out) {
@@ -277,7 +284,10 @@ void AddSampleLightProjectors(FMapWriter& Map, AZoneInfo* Zone)
         const BYTE V = (BYTE)(D < 900 ? 255 - D * 255 / 900 : 0);
         Out[0] = V, Out[1] = (BYTE)(V * 7 / 8), Out[2] = (BYTE)(V * 5 / 8), Out[3] = 255;
     });
-    for (AKvLightProjector* L : {Shadow, Light})
+    Shadow->LightSize = 256.0f;
+    Light->LightSize = 128.0f;
+    Light->LightColor = FColor(255, 230, 180, 255);
+    for (AKvLightProjector* L : {Shadow, CrateLight, Light})
     {
         L->ProjectionFov = 60;
         L->ProjectionRange = 1024;
@@ -394,8 +404,12 @@ void AddSampleCoronaAndProjector(FMapWriter& Map)
     Projector->ProjectedMaterial = Grid;
     Projector->ProjectionFov = 40;
     Projector->ProjectionRange = 1200;
-    Projector->ProjectorFlags = AProjector::bOntoBsp | AProjector::bOntoActors;
+    Projector->ProjectorFlags = AProjector::bOntoBsp | AProjector::bOntoActors | AProjector::bUseGradient;
     Projector->FrameBlendOp = 1;
+    Projector->GradientRamp = MapTexture(Map, "ProjectorRamp", TEXF_RGBA8, 64, 64, [](INT X, INT, BYTE* Out) {
+        Out[0] = Out[1] = Out[2] = (BYTE)(255 - X * 4);
+        Out[3] = (BYTE)(255 - X * 4);
+    });
 }
 
 // "SampleSoftBody": a chain of nine vertices hanging 16 apart from its top

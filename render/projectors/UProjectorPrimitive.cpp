@@ -54,59 +54,59 @@ UBOOL UProjectorPrimitive::LineCheck(FCheckResult& Result, AActor* Owner, FVecto
     if (!Owner)
         return 1;
     const AProjector* Projector = (const AProjector*)Owner;
-    // The planes moved outward by the box's push-out, through their corners.
-    FLOAT Distance[6];
+    const FVector D = End - Start;
+    // Against each plane moved outward by the box's push-out (through its
+    // corner), a point Start + D t lies at A + B t. The volume is convex, so
+    // the crossings lying inside every other plane are the last entry and
+    // the first exit along the line, when the entry comes first: the
+    // nearest of them strictly ahead of Start is the hit (on equal times the
+    // earlier plane's). Planes the segment runs parallel to cross nowhere.
+    INT Entry = INDEX_NONE, Exit = INDEX_NONE;
+    FLOAT EntryTime = 0.0f, ExitTime = 0.0f;
+    UBOOL bStartInside = 1, bEndInside = 1, bParallelOutside = 0;
     for (INT i = 0; i < 6; i++)
     {
         const FPlane& P = Projector->VolumePlanes[i];
-        Distance[i] = Dot(P, Projector->VolumeCorners[PlaneCorner[i]]) - PushOut(P, Extent);
+        const FLOAT Distance = Dot(P, Projector->VolumeCorners[PlaneCorner[i]]) - PushOut(P, Extent);
+        const FLOAT A = Dot(P, Start) - Distance;
+        const FLOAT B = Dot(P, D);
+        bStartInside = bStartInside && A >= 0.0f;
+        bEndInside = bEndInside && A + B >= 0.0f;
+        if (std::fabs(B) <= 1e-5f)
+        {
+            bParallelOutside = bParallelOutside || A < 0.0f;
+            continue;
+        }
+        const FLOAT T = -A / B;
+        if (B > 0.0f && (Entry == INDEX_NONE || T > EntryTime))
+            Entry = i, EntryTime = T;
+        else if (B < 0.0f && (Exit == INDEX_NONE || T < ExitTime))
+            Exit = i, ExitTime = T;
     }
-    auto Inside = [&](INT i, const FVector& X) { return Dot(Projector->VolumePlanes[i], X) - Distance[i] >= 0.0f; };
-
-    UBOOL bAllInside = 1;
-    for (INT i = 0; i < 6 && bAllInside; i++)
-        bAllInside = Inside(i, Start) && Inside(i, End);
-    if (bAllInside)
+    if (bStartInside && bEndInside)
     {
-        const FVector Back = Start - End;
-        const FLOAT SizeSquared = Back.SizeSquared();
+        const FLOAT SizeSquared = D.SizeSquared();
         Result.Time = 0.0f;
         Result.Location = Start;
         Result.Actor = Owner;
         Result.Primitive = nullptr;
-        Result.Normal = SizeSquared < 1e-7f ? FVector(0, 0, 0) : Back * (1.0f / appSqrt(SizeSquared));
+        Result.Normal = SizeSquared < 1e-7f ? FVector(0, 0, 0) : D * (-1.0f / appSqrt(SizeSquared));
         return 0;
     }
-
-    const FVector D = End - Start;
-    INT Best = INDEX_NONE;
-    FVector BestPoint(0, 0, 0);
-    FLOAT BestDistSquared = 0.0f;
-    for (INT i = 0; i < 6; i++)
-    {
-        const FPlane& P = Projector->VolumePlanes[i];
-        const FLOAT Along = Dot(P, D);
-        if (std::fabs(Along) <= 1e-5f)
-            continue;
-        const FVector Point = Start + D * ((Distance[i] - Dot(P, Start)) / Along);
-        if (((Point - Start) | D) <= 0.0f)
-            continue;
-        UBOOL bCandidate = 1;
-        for (INT j = 0; j < 6 && bCandidate; j++)
-            bCandidate = j == i || Inside(j, Point);
-        const FLOAT DistSquared = (Point - Start).SizeSquared();
-        if (bCandidate && (Best == INDEX_NONE || DistSquared < BestDistSquared))
-            Best = i, BestPoint = Point, BestDistSquared = DistSquared;
-    }
-    if (Best == INDEX_NONE)
+    if (bParallelOutside || (Entry != INDEX_NONE && Exit != INDEX_NONE && EntryTime > ExitTime))
+        return 1;
+    const INT Best = Entry != INDEX_NONE && EntryTime > 0.0f ? Entry : Exit;
+    const FLOAT Time = Best == Entry ? EntryTime : ExitTime;
+    if (Best == INDEX_NONE || Time <= 0.0f)
         return 1;
     const FPlane& P = Projector->VolumePlanes[Best];
     const FVector N(P.X, P.Y, P.Z);
-    Result.Time = ((BestPoint - Start) | D) / (D | D);
-    Result.Location = BestPoint;
+    Result.Time = Time;
+    Result.Location = Start + D * Time;
     Result.Actor = Owner;
     Result.Primitive = nullptr;
-    Result.Normal = (N | D) > 0.0f ? -N : N;
+    // The crossed plane's normal, turned against the sweep.
+    Result.Normal = Best == Entry ? -N : N;
     return 0;
 }
 

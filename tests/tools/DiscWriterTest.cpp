@@ -127,6 +127,7 @@ TEST_F(DiscWriterTest, ScriptClassesLieOnTheNativeRecords)
         {"Engine.PhysicsVolume", "Gravity", STRUCT_OFFSET(APhysicsVolume, Gravity)},
         {"Engine.ZoneInfo", "Oceans", STRUCT_OFFSET(AZoneInfo, Oceans)},
         {"Engine.KvLightProjector", "CasterTexture", STRUCT_OFFSET(AKvLightProjector, CasterTexture)},
+        {"Engine.KvLightProjector", "LightColor", STRUCT_OFFSET(AKvLightProjector, LightColor)},
     };
     for (const FCase& Case : Cases)
     {
@@ -165,12 +166,12 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 43) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, "
+    ASSERT_EQ(Level->Actors.Num(), 44) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, "
                                           "fence, terrain, two oceans, door, its point, three nodes, anti-portal, "
                                           "sound sample, corona light, projector, particle effect, crate emitter, "
                                           "soft body, lamp, ball, rope, its weight, hanging chain, static rope, "
                                           "cloth, strip door, two lights, three zones, portal brush, two crates, "
-                                          "two light projectors, default physics volume";
+                                          "three light projectors, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     // A static crate, and a crate on the chain's head drawn by the chain.
@@ -351,9 +352,10 @@ TEST_F(DiscWriterTest, TheEntryMapsLightProjectorsLoadHiddenAndListedByTheirZone
     AZoneInfo* Zone =
         (AZoneInfo*)UObject::StaticLoadObject(AZoneInfo::StaticClass(), nullptr, "Entry.SampleZone", nullptr, 0, nullptr);
     ASSERT_NE(Zone, nullptr);
-    ASSERT_EQ(Zone->LightProjectors.Num(), 2);
+    ASSERT_EQ(Zone->LightProjectors.Num(), 3);
     EXPECT_EQ(Zone->LightProjectors(0), Shadow);
-    EXPECT_EQ(Zone->LightProjectors(1), Light);
+    EXPECT_EQ(Zone->LightProjectors(1), Load("Entry.SampleCrateSpot"));
+    EXPECT_EQ(Zone->LightProjectors(2), Light);
 }
 
 TEST_F(DiscWriterTest, TheEntryMapsCrateLoadsConvertedCollidesAndDraws)
@@ -1071,7 +1073,8 @@ TEST_F(DiscWriterTest, TheEntryLevelsProjectorThrowsItsGridOntoTheFloorNotTheGla
     ASSERT_NE(Level, nullptr);
     AProjector* Projector = FindObject<AProjector>(Level->GetOuter(), "SampleProjector");
     ASSERT_NE(Projector, nullptr);
-    EXPECT_EQ(Projector->ProjectorFlags, AProjector::bOntoBsp | AProjector::bOntoActors);
+    EXPECT_EQ(Projector->ProjectorFlags, AProjector::bOntoBsp | AProjector::bOntoActors | AProjector::bUseGradient);
+    EXPECT_NE(Projector->GradientRamp, nullptr);
     EXPECT_EQ(Projector->ProjectionFov, 40);
     ASSERT_NE(Projector->ProjectedMaterial, nullptr);
     // Play begins (the crate in the level's collision hash): its script

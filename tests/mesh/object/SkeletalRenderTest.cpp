@@ -444,7 +444,7 @@ TEST(SkeletalRender, AnExpiredProjectionIsDroppedAndTheNextStillDrawn)
     for (const FSkeletalDrawRead& Draw : F.Draws())
         ProjectorDraws += Draw.Pass() == 1;
     EXPECT_EQ(ProjectorDraws, 2) << "the remaining record on both sections";
-    EXPECT_EQ(F.Only({"SetMaterial(Shader Splat)"}).size(), 2u);
+    EXPECT_EQ(F.Only({"SetMaterial(FinalBlend"}).size(), 2u);
     EXPECT_EQ(F.Only({"PushState", "SetZBias(1)", "PopState"}).size(), 6u);
     ReleaseProjectorRenderInfo(F.Pawn->Projectors(0).RenderInfo);
     F.Pawn->Projectors.Empty();

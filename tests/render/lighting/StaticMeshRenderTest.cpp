@@ -236,7 +236,7 @@ TEST_F(StaticMeshRenderTest, ProjectionsDropExpiredRecordsAndMirrorsMarkNoStenci
     EXPECT_EQ(A->Projectors(0).RenderInfo, Live);
     EXPECT_EQ(Matching(Calls, "EnableLighting(0, 0, 0, none, 0, 0 0 0 0)").size(), 1u);
     // One projection draw per section, each raising the depth bias.
-    EXPECT_EQ(Matching(Calls, "SetMaterial(Texture Grid)").size(), 2u);
+    EXPECT_EQ(Matching(Calls, "SetMaterial(FinalBlend").size(), 2u);
     EXPECT_EQ(Matching(Calls, "IncrementZBias").size(), 2u);
     EXPECT_GE(IndexOf(Calls, "SetStencilOp(8, 0x0, 0x80, 1, 1, 1, 0x80)"), 0);
     EXPECT_EQ(SavedProjector, nullptr);
@@ -248,7 +248,7 @@ TEST_F(StaticMeshRenderTest, ProjectionsDropExpiredRecordsAndMirrorsMarkNoStenci
     FLevelSceneNode Mirror(&Parent, 0, FMatrix::Identity);
     Calls = Draw(A, FVector(0, 0, 0), &Mirror);
     EXPECT_EQ(Matching(Calls, "SetStencilOp"), std::vector<std::string>{"SetStencilOp(8, 0x0, 0x80, 1, 1, 1, 0x80)"});
-    EXPECT_EQ(Matching(Calls, "SetMaterial(Texture Grid)").size(), 2u);
+    EXPECT_EQ(Matching(Calls, "SetMaterial(FinalBlend").size(), 2u);
     ReleaseProjectorRenderInfo(Live);
     A->Projectors.Empty();
     F.Viewer->XLevel = Level;
@@ -283,9 +283,9 @@ TEST_F(StaticMeshRenderTest, ClippedProjectionsDrawTheirTrianglesUnlessTwoPass)
     const INT At = IndexOf(Calls, "DrawPrimitive(0, 0, 2, 0, 4)");
     ASSERT_GE(At, 5);
     EXPECT_EQ(Calls[At - 1], "IncrementZBias");
-    EXPECT_EQ(Calls[At - 2], "SetMaterial(Texture Grid)");
+    EXPECT_EQ(Calls[At - 2].rfind("SetMaterial(FinalBlend", 0), 0u) << "the record's material chain";
     EXPECT_EQ(Calls[At - 3], "SetIndexBuffer(0)");
-    EXPECT_EQ(Calls[At - 5], "SetStencilOp(8, 0x0, 0x80, 1, 1, 1, 0x80)") << "no projector: the stencil is kept";
+    EXPECT_EQ(Calls[At - 4], "SetStencilOp(8, 0x0, 0x80, 1, 1, 1, 0x80)") << "no projector: the stencil is kept";
 
     F.Viewport->RenderFlags |= 1;
     Calls = Draw(A);
