@@ -258,37 +258,33 @@ FLOAT FindReflectionSurface(UModel* Model, FVector Point, FBspSurf*& Surf, FLOAT
     FLOAT Height = 0.0f;
     if (!Model)
         return Height;
-    FLOAT Best = MaxDistance;
+    FLOAT Best = 100000.0f;
     for (INT iReflect = 0; iReflect < Model->ReflectSurfs.Num(); iReflect++)
     {
         const INT iSurf = Model->ReflectSurfs(iReflect);
         if (!Model->Surfs.IsValidIndex(iSurf))
             continue;
         FBspSurf& Candidate = Model->Surfs(iSurf);
-        const FPlane& Plane = Candidate.Plane;
-        if (!Candidate.ReflectInfo || (Plane.Z < 0.0f ? -Plane.Z : Plane.Z) < 1e-4f)
-            continue;
-        const FLOAT Z = (Plane.W - Plane.X * Point.X - Plane.Y * Point.Y) / Plane.Z;
-        const FLOAT Distance = Point.Z - Z;
-        if (Distance < 0.0f || Distance > Best)
+        if (!Candidate.ReflectInfo)
             continue;
         for (INT k = 0; k < Candidate.ReflectInfo->Count; k++)
         {
             const FReflectPoly& Poly = Candidate.ReflectInfo->Polys[k];
-            // Inside when on one side of every edge, whichever way it winds.
-            INT Left = 0, Right = 0;
-            for (INT e = 0; e < Poly.NumVertices; e++)
-            {
-                const FLOAT Side = Poly.EdgeLines[e][0] * Point.X + Poly.EdgeLines[e][1] * Point.Y + Poly.EdgeLines[e][2];
-                Left += Side >= 0.0f;
-                Right += Side <= 0.0f;
-            }
-            if (Poly.NumVertices >= 3 && (Left == Poly.NumVertices || Right == Poly.NumVertices))
+            if (Poly.NumVertices < 1)
+                continue;
+            // Inside in plan view: on the positive side of every edge line.
+            UBOOL bInside = 1;
+            for (INT e = 0; e < Poly.NumVertices && bInside; e++)
+                bInside = Poly.EdgeLines[e][0] * Point.X + Poly.EdgeLines[e][1] * Point.Y + Poly.EdgeLines[e][2] >= 0.0f;
+            if (!bInside)
+                continue;
+            const FLOAT Z = Poly.Vertices[0].Z;
+            const FLOAT Distance = Point.Z - Z;
+            if (Distance > 0.0f && (MaxDistance == 0.0f || Distance < MaxDistance) && Distance < Best)
             {
                 Surf = &Candidate;
-                Height = Z;
                 Best = Distance;
-                break;
+                Height = Z;
             }
         }
     }

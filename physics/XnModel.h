@@ -328,9 +328,11 @@ private:
 // Builds Surf's reflection polygons when it is reflective (0x80000), else
 // clears its ReflectInfo; the edge lines are PostLoad's.
 void ProcessReflectSurf(UModel* Model, FBspSurf& Surf);
-// The reflective surface whose polygon holds Point in X and Y and lies below
-// it by at most MaxDistance, the nearest first; Surf is null when none. Answers
-// that surface's height under Point (0 when none).
+// The reflective surface with an outline polygon holding Point in plan view
+// (on the positive side of each edge line) whose first vertex lies strictly
+// below Point, by less than MaxDistance (0: no limit) and 100000; the
+// nearest wins, the first found on equal distances. Answers that vertex's
+// height, 0 with Surf null when none qualifies.
 FLOAT FindReflectionSurface(UModel* Model, FVector Point, FBspSurf*& Surf, FLOAT MaxDistance);
 // The descent behind UModel::BoxLeaves, from node iNode.
 void BoxLeavesRecurse(UModel* Model, INT iNode, FVector Origin, FVector Extent, TArray<INT>& Leaves);

@@ -65,6 +65,7 @@
 #include "physics/XnPrim.h"
 #include "program/XnPSX2Client.h"
 #include "render/projectors/AKvLightProjector.h"
+#include "render/projectors/XnLightProjectorPass.h"
 #include "softbody/XnKvRope.h"
 #include "softbody/XnSBPatch.h"
 #include "softbody/XnSBRope.h"
@@ -238,7 +239,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"AKvLightBeam", "Engine", &Register<AKvLightBeam>},
     {"AKvHeatShimmer", "Engine", &Register<AKvHeatShimmer>},
     {"AKvLightProjector", "Engine", &Register<AKvLightProjector>},
-    {"UKvLightBitmapMaterial", "Engine", nullptr},
+    {"UKvLightBitmapMaterial", "Engine", &Register<UKvLightBitmapMaterial>},
     {"UKvPackageWeaponsList", "Engine", &Register<UKvPackageWeaponsList>},
     {"UKvRope", "Engine", &Register<UKvRope>},
     {"AKvRopeActor", "Engine", &Register<AKvRopeActor>},

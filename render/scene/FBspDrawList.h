@@ -17,6 +17,7 @@ struct FProjectorRenderInfo;
 struct FBspNodeProjectorInfo;
 class FBspLightDrawList;
 class FBspProjectorDrawList;
+class AKvLightProjector;
 
 class FBspNodeList
 {
@@ -79,6 +80,22 @@ public:
     FBspNodeProjectorInfo** NodeProjectorInfos; // parallel to Nodes
     INT ClippedVertices; // triangles counted from the clipped polygons
 
+    void Render(FLevelSceneNode* SceneNode, FRenderInterface* RI);
+};
+
+// A light projector's lit nodes of one section, drawn by the device's
+// shadow-buffer path with the light's texture matrix.
+class FBspLightProjectorDrawList : public FBspNodeList
+{
+public:
+    AKvLightProjector* LightProjector;
+    INT ClippedVertices; // the light's clipped polygons count, not the nodes'
+
+    static FBspLightProjectorDrawList* Create(UModel* Model, INT SectionIndex, AKvLightProjector* LightProjector);
+    // Whole nodes: as every list. Clipped: every node is kept, its triangles
+    // those of its first LitNodes record (none without one).
+    void AddNode(INT iNode);
+    // Makes no call on RI: the device draws the nodes with the shadow buffer.
     void Render(FLevelSceneNode* SceneNode, FRenderInterface* RI);
 };
 

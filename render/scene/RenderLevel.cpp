@@ -1083,15 +1083,6 @@ void VisitLeaf(const FWalk& W, INT iLeaf)
 	Least forms of the pass's neighbours.
 -----------------------------------------------------------------------------*/
 
-void RenderLightProjectorPass(FRenderState& State)
-{
-    static INT bDynLightEnabled = 1;
-    const UViewport* Viewport = State.SceneNode->Viewport;
-    const INT RendMap = Viewport && Viewport->Actor ? Viewport->Actor->RenderMode : 0;
-    if (bDynLightEnabled && !State.RI->bHeatVision && RendMap == RENDMAP_LightProjectors)
-        RecordStandInCall("RenderLightProjectorPass", State.Level);
-}
-
 void RenderLevelGlow(FLevelSceneNode*, FRenderInterface*, FRenderState* State)
 {
     RecordStandInCall("RenderLevelGlow", State ? State->Level : nullptr);

@@ -111,9 +111,11 @@ TList<FDynamicLight*>* ActorLightList(FRenderState& State, FDynamicActor* Record
 QWORD ActorLightCacheKey(const AActor* Actor, const AActor* LightActor);
 // Light beams draw nothing in the level pass.
 void RenderLightBeam(FRenderState& State, FDynamicActor* Record);
-// The light projectors of the viewer's zone, lighting the scene once more.
-// Least form until the light-projector pass is built: when its gate opens
-// (render mode 5, no heat vision) it records its call as a stand-in.
+// The light projectors of the viewer's zone, in render mode 5 without heat
+// vision: each whose view overlaps the node's renders its light view, then
+// lights its BSP nodes and pass actors once more through the pass interface
+// with one directional light; the shadow buffer stays locked meanwhile
+// (only when the zone lists a light projector).
 void RenderLightProjectorPass(FRenderState& State);
 // The glow pass of the visible glowing actors. Least form: records its call
 // as a stand-in.

@@ -18,6 +18,7 @@
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "ps2render/vu1/XnVU1Programs.h"
 #include "tests/fixtures/SkeletalDrawRecorder.h"
+#include "render/projectors/AKvLightProjector.h"
 #include "render/scene/FDynamicActor.h"
 #include "render/XnSceneHooks.h"
 #include "render/scene/FCoronaRender.h"
@@ -97,7 +98,13 @@ protected:
 
 TEST_F(RenderLevelTest, ATopLevelPassDrawsInItsFixedOrder)
 {
-    TerrainRoom();
+    AZoneInfo* Zone = TerrainRoom();
+    AKvLightProjector* Light = F.Spawn<AKvLightProjector>(FVector(600, 0, 300));
+    Light->Rotation = FRotator(-16384, 0, 0);
+    Light->LightSize = 128.0f;
+    Light->ProjectionFov = 60;
+    Light->ProjectionRange = 1000;
+    Zone->LightProjectors.AddItem(Light);
     AActor* Opaque = Crate("Crate", FVector(500, 0, 0));
     AActor* GlassFar = Crate("GlassFar", FVector(900, 0, 0));
     AActor* GlassNear = Crate("GlassNear", FVector(300, 0, 0));
@@ -131,7 +138,7 @@ TEST_F(RenderLevelTest, ATopLevelPassDrawsInItsFixedOrder)
             "Ocean",                               // its ocean
             Drawn,                                 // the opaque actors
             "Skeletal",                            // the mesh actors
-            "RenderLightProjectorPass",            // the light projectors
+            "SetRenderTargetShadowTexture",        // the light projectors
             DrawnFar,                              // the translucent items, back to front
             DrawnNear,
             "DrawPrimitive(0, 1, 2, -1, -1)",      // the corona quad
@@ -168,7 +175,7 @@ TEST_F(RenderLevelTest, HeatVisionClearsToBlueAndSkipsTheLightProjectors)
     F.RI.bHeatVision = 0;
     EXPECT_EQ(F.RI.Count("Clear("), 1);
     EXPECT_GE(F.RI.Index("Clear(1, (0, 0, 255, 0), 0, 0, 0, 0)"), 0);
-    EXPECT_EQ(F.RI.Index("RenderLightProjectorPass"), -1);
+    EXPECT_EQ(F.RI.Index("SetRenderTargetShadowTexture"), -1);
     EXPECT_GE(F.RI.Index(FPassRecorder::Placed(Warm)), 0) << "a loose actor of the whole level";
     EXPECT_EQ(Device.Device->CurrentProgram, VU1_PROGRAM_SPRITE) << "the depth blur's strips";
 
@@ -179,7 +186,7 @@ TEST_F(RenderLevelTest, HeatVisionClearsToBlueAndSkipsTheLightProjectors)
     RenderLevel(&Node, &F.RI);
     EXPECT_EQ(F.RI.Count("Clear("), 1);
     EXPECT_GE(F.RI.Index("Clear(1, (0, 0, 0, 0), 0, 0, 0, 0)"), 0);
-    EXPECT_EQ(F.RI.Index("RenderLightProjectorPass"), -1);
+    EXPECT_EQ(F.RI.Index("SetRenderTargetShadowTexture"), -1);
 }
 
 TEST_F(RenderLevelTest, AChildViewOfALevelWithSkyActorsDrawsThemAlone)
