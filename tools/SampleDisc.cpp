@@ -261,7 +261,7 @@ AEOceanInfo* AddSampleRoundOcean(FMapWriter& Map, UTexture* Water)
 // Three light projectors for the level pass's light-projector pass, hidden,
 // listed by Zone and attached as play begins: "SampleCrateShadow" 384 above the crate looking down,
 // a shadow without a caster texture (its casters are drawn black);
-// "SampleCrateSpot" below it, a warm square of light 192 wide on the crate
+// "SampleCrateSpot" below it (listed by the level info too), a warm square of light 192 wide on the crate
 // and the floor around it; "SampleWallLight" in the room throwing
 // "LightPattern" (32 x 32, a warm disc) onto its west wall.
 void AddSampleLightProjectors(FMapWriter& Map, AZoneInfo* Zone)
@@ -295,6 +295,8 @@ void AddSampleLightProjectors(FMapWriter& Map, AZoneInfo* Zone)
         L->bHidden = 1;
         Zone->LightProjectors.AddItem(L);
     }
+    // The player's start sees the whole level as zone 0, the level info's.
+    Map.Info->LightProjectors.AddItem(CrateLight);
 }
 
 // On the room's floor, west of its middle: "SampleDoor", a slab (256 wide,
