@@ -1056,7 +1056,9 @@ TEST_F(DiscWriterTest, TheEntryRoomsLightsBakeItsPagesAndPulseOnItsActors)
             EXPECT_LT(At, Skeletal);
             Lit[i].push_back(RI.Done()[At]);
         }
-        EXPECT_LT(RI.Index("SetLight(2, "), 0) << "two lights";
+        for (const std::string& Call : RI.Done())
+            if (Call.rfind("SetLight(2, ", 0) == 0)
+                EXPECT_EQ(Call, "SetLight(2, none)") << "two lights (the light projector's pass clears the rest)";
         ASSERT_NE(Pulse->DynamicLight, nullptr);
         EXPECT_GT(Pulse->DynamicLight->Color.Z, Pulse->DynamicLight->Color.X) << "blue";
     }
