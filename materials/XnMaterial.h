@@ -333,6 +333,9 @@ class UEGlow : public UModifier
     DECLARE_CLASS(UEGlow, UModifier, 0, Engine)
 
 public:
+    UMaterial* GlowMaterial = nullptr; // drawn in place of the material in the glow pass
+    FColor GlowColor = FColor(0, 0, 0, 0); // the ambient light of that draw
+
     UEGlow() {}
     static UEGlow* RetreiveGlowModifier(UMaterial* Material);
 };

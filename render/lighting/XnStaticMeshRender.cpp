@@ -28,6 +28,8 @@ namespace
 {
 // Show flag: projections are drawn.
 constexpr DWORD SHOW_MeshProjectors = 0x20000000;
+// Show flag: selected actors are highlighted.
+constexpr DWORD SHOW_SelectedHighlight = 0x20000;
 // Sections whose sphere centre lies within 8192 units are sorted.
 constexpr FLOAT SortDistanceSquared = 67108864.0f;
 // Lights an actor lit from its owner takes at most.
@@ -91,8 +93,10 @@ UBOOL ProjectionsShown(FLevelSceneNode* SceneNode)
 const FSphere ZeroSphere(FVector(0, 0, 0), 0.0f);
 
 // M6: the projections of the projectors attached to the projector base.
+// The glow pass marks no stencil, keeps the instance and names no current
+// projector.
 void RenderAttachedProjections(FDynamicActor* DA, FLevelSceneNode* SceneNode, FRenderInterface* RI,
-                               UStaticMeshInstance* Baked, UStaticMeshInstance* Saved)
+                               UStaticMeshInstance* Baked, UStaticMeshInstance* Saved, UBOOL bGlow = 0)
 {
     AActor* Actor = DA->Actor;
     UStaticMesh* Mesh = Actor->StaticMesh;
@@ -117,21 +121,32 @@ void RenderAttachedProjections(FDynamicActor* DA, FLevelSceneNode* SceneNode, FR
         Record->LastRenderTime = (FLOAT)appSeconds();
         Record->PreRender(Actor, Entry.RelativeLocation, Entry.RelativeRotation);
         RI->EnableLighting(0, 0, 0, nullptr, 0, ZeroSphere);
-        ProjectionStencilMark(SceneNode, RI, Record);
-        Actor->StaticMeshInstance = Baked;
-        SavedProjector = Cast<AProjector>(Record->Projector);
+        if (bGlow)
+            RI->SetCurrentMeshModifier(Actor->MeshModifier);
+        else
+        {
+            ProjectionStencilMark(SceneNode, RI, Record);
+            Actor->StaticMeshInstance = Baked;
+            SavedProjector = Cast<AProjector>(Record->Projector);
+        }
         for (INT i = 0; i < Mesh->Sections.Num(); i++)
             if (Mesh->Sections(i).NumPrimitives)
                 DrawSection(Mesh, DA, i, Record->GetMaterial(SceneNode, StaticMeshSectionMaterial(Actor, i)), RI, 1);
-        Actor->StaticMeshInstance = Saved;
-        SavedProjector = nullptr;
+        if (bGlow)
+            RI->SetCurrentMeshModifier(nullptr);
+        else
+        {
+            Actor->StaticMeshInstance = Saved;
+            SavedProjector = nullptr;
+        }
         j++;
     }
     RI->SetLight(0, nullptr);
 }
 
 // M7: the projections clipped to the actor's instance.
-void RenderClippedProjections(FDynamicActor* DA, FLevelSceneNode* SceneNode, FRenderInterface* RI)
+void RenderClippedProjections(FDynamicActor* DA, FLevelSceneNode* SceneNode, FRenderInterface* RI,
+                              UBOOL bGlow = 0)
 {
     AActor* Actor = DA->Actor;
     UStaticMeshInstance* Instance = Actor->StaticMeshInstance;
@@ -157,7 +172,8 @@ void RenderClippedProjections(FDynamicActor* DA, FLevelSceneNode* SceneNode, FRe
             continue;
         }
         Record->LastRenderTime = (FLOAT)appSeconds();
-        ProjectionStencilMark(SceneNode, RI, Record);
+        if (!bGlow)
+            ProjectionStencilMark(SceneNode, RI, Record);
         Record->PreRender(Actor, Entry.RelativeLocation, Entry.RelativeRotation);
         UMaterial* Material = Record->GetMaterial(SceneNode, nullptr);
         const INT Count = Entry.IndexBuffer ? Entry.IndexBuffer->Indices.Num() : 0;
@@ -409,6 +425,87 @@ void RenderStaticMesh(FDynamicActor* DA, FLevelSceneNode* SceneNode, TList<FDyna
 
     // M8.
     MeshStencilOp(RI, 0, 1);
+    for (INT k = 0; k < NumLights; k++)
+        RI->SetLight(k, nullptr);
+}
+
+void RenderStaticMeshGlow(FDynamicActor* DA, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,
+                          FRenderInterface* RI)
+{
+    AActor* Actor = DA ? DA->Actor : nullptr;
+    UStaticMesh* Mesh = Actor ? Actor->StaticMesh : nullptr;
+    if (!Mesh || !SceneNode || !RI)
+        return;
+    APlayerController* Viewer = ViewerOfNode(SceneNode);
+    const INT LightingOnly = Viewer && Viewer->RenderMode == 7;
+    const UBOOL bHighlighted = Actor->bSelected && Viewer && (Viewer->ShowFlags & SHOW_SelectedHighlight);
+    const UBOOL bWire = SceneNode->Viewport && SceneNode->Viewport->IsWire();
+
+    // Lighting: the selection highlight, unlit, or ambient with the lights
+    // (only dynamic or changed ones over baked colours).
+    AActor* LightingActor = Actor->GetAmbientLightingActor();
+    INT NumLights = 0;
+    if (bHighlighted)
+    {
+        RI->EnableLighting(1, 1, 0, nullptr, LightingOnly, DA->BoundingSphere);
+        RI->SetAmbientLight(FColor(102, 255, 102, 255));
+    }
+    else if (LightingActor->bUnlit || !IsLitView(SceneNode->Viewport))
+    {
+        RI->EnableLighting(1, 1, 0, nullptr, LightingOnly, DA->BoundingSphere);
+        RI->SetAmbientLight(FColor(255, 255, 255, 255));
+    }
+    else if (!bWire)
+    {
+        UStaticMeshInstance* Instance = Actor->StaticMeshInstance;
+        const UBOOL bBaked = Instance && !Actor->bLightingDirty &&
+                             Instance->ColorStream.Colors.Num() == Mesh->VertexStream.Vertices.Num();
+        RI->EnableLighting(1, 1, 1, nullptr, LightingOnly, DA->BoundingSphere);
+        RI->SetAmbientLight(DA->AmbientColor);
+        for (TList<FDynamicLight*>* Link = Lights; Link; Link = Link->Next)
+        {
+            FDynamicLight* Light = Link->Element;
+            if (!Light || (bBaked && !Light->Dynamic && !Light->Changed) ||
+                (Light->Actor && Light->Actor->bExcludeGeometry))
+                continue;
+            RI->SetLight(NumLights++, Light);
+        }
+    }
+    RI->SetTransform(TT_LocalToWorld, DA->LocalToWorld);
+
+    if (!bWire)
+    {
+        AActor* ProjectorBase = Actor->GetProjectorBase();
+        const UBOOL bPushed = ProjectorBase && ProjectorBase->Projectors.Num() > 0;
+        if (bPushed)
+            RI->PushState();
+        // Only the sections whose material carries a glow modifier with a
+        // glow material, drawn with it under the modifier's colour.
+        const UBOOL bNear = (FVector(DA->BoundingSphere) - SceneNode->ViewOrigin).SizeSquared() < SortDistanceSquared;
+        for (INT Pass = 0; Pass < 2; Pass++)
+            for (INT i = 0; i < Mesh->Sections.Num(); i++)
+            {
+                UMaterial* Material = StaticMeshSectionMaterial(Actor, i);
+                UEGlow* Glow = Material ? UEGlow::RetreiveGlowModifier(Material) : nullptr;
+                if (!Glow || !Glow->GlowMaterial)
+                    continue;
+                const UBOOL bSorted = bNear && Material->RequiresSorting();
+                if (Pass == 0 && !bSorted)
+                {
+                    RI->SetAmbientLight(Glow->GlowColor);
+                    DrawSection(Mesh, DA, i, Glow->GlowMaterial, RI, 0);
+                }
+                else if (Pass == 1 && bSorted)
+                {
+                    RI->SetAmbientLight(Glow->GlowColor);
+                    DrawSortedSection(SceneNode, DA, Mesh, i, Glow->GlowMaterial, RI);
+                }
+            }
+        if (bPushed)
+            RI->PopState();
+        RenderAttachedProjections(DA, SceneNode, RI, nullptr, nullptr, 1);
+        RenderClippedProjections(DA, SceneNode, RI, 1);
+    }
     for (INT k = 0; k < NumLights; k++)
         RI->SetLight(k, nullptr);
 }

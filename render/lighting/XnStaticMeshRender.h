@@ -35,6 +35,13 @@ UMaterial* StaticMeshSectionMaterial(AActor* Actor, INT i);
 // ones. Lights may be null.
 void RenderStaticMesh(FDynamicActor* Actor, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,
                       FRenderInterface* RI);
+// Draws a static-mesh actor's glow: with the same lighting, only the sections
+// whose material carries a glow modifier with a glow material, drawn with
+// that material and the modifier's colour as ambient light (near translucent
+// ones sorted), then the projections, without stencil marks. Nothing in
+// wireframe but the lighting. Lights may be null.
+void RenderStaticMeshGlow(FDynamicActor* Actor, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,
+                          FRenderInterface* RI);
 // One section with Material (nothing for a section without primitives or
 // hidden in heat vision), its light-projector texture matrix and bump
 // passes; ZBias raises the depth bias first.

@@ -49,6 +49,11 @@ constexpr QWORD RemoveUnseenTicks = 61;
 // A mesh instance at this level of detail or coarser draws only emitters and
 // bDrawAtLowDetail actors of its bone attachments.
 constexpr INT CoarseDetail = 2;
+// In heat vision an actor glows only this hot or hotter.
+constexpr BYTE HeatGlowThreshold = 128;
+
+void RenderBoneAttachments(FDynamicActor* Record, USkeletalMeshInstance* Skeletal, FLevelSceneNode* SceneNode,
+                           TList<FDynamicLight*>* Lights, FRenderInterface* RI, UBOOL bGlow);
 
 UBOOL IsEmitter(const AActor* Actor)
 {
@@ -221,6 +226,20 @@ UBOOL RenderMesh(FDynamicActor* Record, FLevelSceneNode* SceneNode, TList<FDynam
     if (Instance)
         Instance->Render(Record, SceneNode, Lights, RI);
 
+    RenderBoneAttachments(Record, Skeletal, SceneNode, Lights, RI, 0);
+    if (FDynamicActor::bCylinderDisplay && Skeletal && !Actor->IsA(ABrush::StaticClass()) && Actor->bCollideActors)
+        Skeletal->DrawCollisionCylinders(SceneNode);
+    Actor->Location = SavedLocation;
+    return 1;
+}
+
+// The static meshes and emitters on the bones of a skeletal mesh actor, the
+// ones the viewer's filter accepts, placed at their sockets; a coarse mesh
+// draws only the attachments meant for low detail, except in the glow pass.
+void RenderBoneAttachments(FDynamicActor* Record, USkeletalMeshInstance* Skeletal, FLevelSceneNode* SceneNode,
+                           TList<FDynamicLight*>* Lights, FRenderInterface* RI, UBOOL bGlow)
+{
+    AActor* Actor = Record->Actor;
     USkeletalMesh* Mesh = Cast<USkeletalMesh>(Actor->Mesh);
     if (Mesh)
         for (INT i = 0; i < Actor->Attached.Num(); i++)
@@ -228,7 +247,8 @@ UBOOL RenderMesh(FDynamicActor* Record, FLevelSceneNode* SceneNode, TList<FDynam
             AActor* A = Actor->Attached(i);
             if (!A || A->bDeleteMe || A->AttachmentBone == NAME_None)
                 continue;
-            if (Skeletal && Skeletal->LodIndex >= CoarseDetail && A->DrawType != DT_Particle && !A->bDrawAtLowDetail)
+            if (!bGlow && Skeletal && Skeletal->LodIndex >= CoarseDetail && A->DrawType != DT_Particle &&
+                !A->bDrawAtLowDetail)
                 continue;
             const FName Bone = A->AttachmentBone;
             const DWORD bWithOwner = A->bDrawWithOwner, bFromOwner = A->bLightingFromOwner;
@@ -241,19 +261,19 @@ UBOOL RenderMesh(FDynamicActor* Record, FLevelSceneNode* SceneNode, TList<FDynam
             if (bAccepted && Mesh->SetAttachmentLocation(Actor, A))
             {
                 FDynamicActor Attachment(A);
-                Attachment.Render(SceneNode, Lights, RI);
+                if (bGlow)
+                    Attachment.RenderGlow(SceneNode, Lights, RI);
+                else
+                    Attachment.Render(SceneNode, Lights, RI);
             }
             A->bLightingFromOwner = bFromOwner;
         }
-    if (FDynamicActor::bCylinderDisplay && Skeletal && !Actor->IsA(ABrush::StaticClass()) && Actor->bCollideActors)
-        Skeletal->DrawCollisionCylinders(SceneNode);
-    Actor->Location = SavedLocation;
-    return 1;
 }
 
 // Step D5: the attachments drawn with their owner, placed relative to it.
+// The glow pass draws each one's glow and knows no corona.
 void RenderAttachedWithOwner(FDynamicActor* Record, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,
-                             FRenderInterface* RI)
+                             FRenderInterface* RI, UBOOL bGlow)
 {
     AActor* Owner = Record->Actor;
     FCoords OwnerCoords;
@@ -308,12 +328,15 @@ void RenderAttachedWithOwner(FDynamicActor* Record, FLevelSceneNode* SceneNode, 
             if (A->XLevel)
                 A->XLevel->RenderActors.AddItem(A);
         }
-        else if (A->bCorona)
+        else if (A->bCorona && !bGlow)
             GCoronaRender.AddVisibleLight(A);
         else
         {
             FDynamicActor Attachment(A);
-            Attachment.Render(SceneNode, Lights, RI);
+            if (bGlow)
+                Attachment.RenderGlow(SceneNode, Lights, RI);
+            else
+                Attachment.Render(SceneNode, Lights, RI);
         }
     }
 }
@@ -491,7 +514,7 @@ void FDynamicActor::Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Li
             }
         }
         Actor->StaticMesh->Render(this, SceneNode, Lights, RI);
-        RenderAttachedWithOwner(this, SceneNode, Lights, RI);
+        RenderAttachedWithOwner(this, SceneNode, Lights, RI, 0);
     }
     else if (Actor->DrawType == DT_Mesh && Actor->Mesh)
     {
@@ -518,7 +541,7 @@ void FDynamicActor::Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Li
             DrawSprite(Actor, Actor->Location, Actor->Texture, SceneNode, RI);
         else if (IsEmitter(Actor))
             ((AEmitter*)Actor)->Render(this, SceneNode, Lights, RI, 0);
-        RenderAttachedWithOwner(this, SceneNode, Lights, RI);
+        RenderAttachedWithOwner(this, SceneNode, Lights, RI, 0);
     }
 
     // The debug overlays of the viewer's show flags and the viewport's bounds
@@ -535,6 +558,40 @@ void FDynamicActor::Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Li
     if (Viewport && Viewport->bShowBounds)
         RenderBounds(Actor, RI);
     Actor->LastRenderTick = (INT)(DWORD)GTicks;
+}
+
+void FDynamicActor::RenderGlow(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights, FRenderInterface* RI)
+{
+    if (!Actor)
+        return;
+    // The device's heat intensity is left as it is: only the interface's
+    // byte is set.
+    RI->HeatIntensity = Actor->HeatValue;
+    if (RI->bHeatVision && Actor->HeatValue < HeatGlowThreshold)
+        return;
+    Actor->LastRenderTime = LevelTimeOf(Actor);
+    if (Actor->DrawType == DT_StaticMesh && Actor->StaticMesh)
+        RenderStaticMeshGlow(this, SceneNode, Lights, RI);
+    else if (Actor->DrawType == DT_Mesh && Actor->Mesh)
+    {
+        APawn* Pawn = Cast<APawn>(Actor);
+        if (Pawn && Pawn->bRemoveWhenUnseen && Pawn->bRemoved)
+            return;
+        UMeshInstance* Instance = Actor->Mesh->MeshGetInstance(Actor);
+        if (Instance)
+            Instance->RenderGlow(this, SceneNode, Lights, RI);
+        RenderBoneAttachments(this, Cast<USkeletalMeshInstance>(Instance), SceneNode, Lights, RI, 1);
+        return;
+    }
+    else if (Actor->DrawType == DT_Particle && IsEmitter(Actor))
+        ((AEmitter*)Actor)->Render(this, SceneNode, Lights, RI, 1);
+    else if (Actor->bHasSoftBody)
+    {
+        AKvSoftBodyActor* Body = Cast<AKvSoftBodyActor>(Actor);
+        if (Body && Body->SoftBody)
+            Body->SoftBody->Render(this, SceneNode, Lights, RI);
+    }
+    RenderAttachedWithOwner(this, SceneNode, Lights, RI, 1);
 }
 
 UBOOL RequiresSorting(AActor* Actor)

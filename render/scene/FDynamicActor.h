@@ -48,6 +48,12 @@ public:
     // overlays the viewer's show flags ask for. The caller has pushed the
     // render state and set the cull mode.
     void Render(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights, FRenderInterface* RI);
+    // Draws the actor's glow: nothing in heat vision below heat 128; a
+    // static mesh's glowing sections, a skeletal mesh's bone attachments
+    // (the mesh instance's own glow draws nothing), an emitter's glow, a soft
+    // body, then the attachments drawn with their owner (not for a mesh).
+    // No debug overlays; the last-rendered tick is left.
+    void RenderGlow(FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights, FRenderInterface* RI);
 };
 
 // True when the actor must be drawn in the sorted (translucent) pass: a

@@ -189,4 +189,21 @@ void RenderActor(FRenderState& State, FDynamicActor* Record)
     RI->PopState();
 }
 
+void RenderActorGlow(FRenderState& State, FDynamicActor* Record)
+{
+    FLevelSceneNode* Node = State.SceneNode;
+    FRenderInterface* RI = State.RI;
+    RI->PushState();
+    RI->SetCullMode(Record->Determinant * Node->Determinant < 0.0f ? CM_Mirrored : CM_Normal);
+    if (Record->Actor && Record->Actor->DrawType == DT_StaticMesh)
+    {
+        const FConvexVolume Overflow = Node->GetOverflowFrustum();
+        const FBox& Box = Record->BoundingBox;
+        GStaticMeshNoClip = Overflow.BoxCheck((Box.Min + Box.Max) * 0.5f, (Box.Max - Box.Min) * 0.5f) == 1;
+    }
+    Record->RenderGlow(Node, nullptr, RI);
+    GStaticMeshNoClip = 0;
+    RI->PopState();
+}
+
 void RenderLightBeam(FRenderState&, FDynamicActor*) {}

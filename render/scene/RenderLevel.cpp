@@ -1080,10 +1080,22 @@ void VisitLeaf(const FWalk& W, INT iLeaf)
 } // namespace
 
 /*-----------------------------------------------------------------------------
-	Least forms of the pass's neighbours.
+	The glow pass.
 -----------------------------------------------------------------------------*/
 
-void RenderLevelGlow(FLevelSceneNode*, FRenderInterface*, FRenderState* State)
+void RenderLevelGlow(FLevelSceneNode* SceneNode, FRenderInterface* RI, FRenderState* State)
 {
-    RecordStandInCall("RenderLevelGlow", State ? State->Level : nullptr);
+    if (!SceneNode || !RI || !State || RI->bHeatVision)
+        return;
+    UViewport* Viewport = SceneNode->Viewport;
+    const INT Width = Viewport ? Viewport->SizeX : 0, Height = Viewport ? Viewport->SizeY : 0;
+    RI->SetRenderTargetGlowTexture(Width, Height);
+    for (TList<FDynamicActor*>* Link = State->GlowActors; Link; Link = Link->Next)
+        RenderActorGlow(*State, Link->Element);
+    // Sorted actors are listed by number; a negative number names no record.
+    for (TList<INT>* Link = State->SortedGlowActors; Link; Link = Link->Next)
+        if (Link->Element >= 0 && State->ActorRecords &&
+            (!State->Level || Link->Element < State->Level->Actors.Num()) && State->ActorRecords[Link->Element])
+            RenderActorGlow(*State, State->ActorRecords[Link->Element]);
+    RI->GlowPostProcessing(Width, Height);
 }

@@ -97,6 +97,9 @@ void ProcessLeaf(FRenderState& State, INT iLeaf);
 // nearness), the cull mode flipped for a mirrored record, and a static mesh
 // wholly inside the overflow frustum drawn without clipping.
 void RenderActor(FRenderState& State, FDynamicActor* Record);
+// Draws one glowing record between a push and a pop of the render state,
+// without lights, with RenderActor's cull mode and no-clip hint.
+void RenderActorGlow(FRenderState& State, FDynamicActor* Record);
 // The lights of the leaves the record's actor touches that may light it, on
 // GSceneMem, most important first (each light's SortKey set for this actor):
 // actor lights of a shared light group within reach of its sphere, not yet
@@ -117,6 +120,8 @@ void RenderLightBeam(FRenderState& State, FDynamicActor* Record);
 // with one directional light; the shadow buffer stays locked meanwhile
 // (only when the zone lists a light projector).
 void RenderLightProjectorPass(FRenderState& State);
-// The glow pass of the visible glowing actors. Least form: records its call
-// as a stand-in.
+// The glow pass of the visible glowing actors (none in heat vision): the
+// glowing records, then the sorted ones by number (negative numbers
+// skipped), drawn into the device's glow target, which is then blurred onto
+// the frame.
 void RenderLevelGlow(FLevelSceneNode* SceneNode, FRenderInterface* RI, FRenderState* State);

@@ -603,3 +603,49 @@ TEST(StaticMeshLightingColours, ShortArraysAreWalkedOnlyAsFarAsTheyGo)
     EXPECT_EQ(C(0).A, 99);
     EXPECT_EQ(C(1).A, 0) << "no mesh colour for it";
 }
+
+TEST_F(StaticMeshRenderTest, OnlySectionsWithAGlowMaterialDrawInTheGlowPassUnderTheirColour)
+{
+    // Four sections: plain, glowing, a glow modifier without a glow material,
+    // plain again.
+    Mesh = MeshOf(F.Package, {0, 1, 2, 1, 2, 3},
+                  {ListSection(0, 1, 1), ListSection(3, 1, 1), ListSection(0, 1, 1), ListSection(3, 1, 1)});
+    const auto GlowOf = [&](const char* Inner, UMaterial* GlowMaterial, FColor Colour) {
+        UEGlow* Glow = ConstructObject<UEGlow>(UEGlow::StaticClass(), F.Package);
+        Glow->Material = Named(F.Package, Inner, 0);
+        Glow->GlowMaterial = GlowMaterial;
+        Glow->GlowColor = Colour;
+        return Glow;
+    };
+    UMaterial* Section[4] = {Named(F.Package, "Plain", 0), GlowOf("Lid", Named(F.Package, "Shine", 0), FColor(9, 8, 7, 6)),
+                             GlowOf("Dull", nullptr, FColor(1, 2, 3, 4)), Named(F.Package, "Other", 0)};
+    for (UMaterial* M : Section)
+        (new (Mesh->Materials) FStaticMeshMaterial)->Material = M;
+    AStaticMeshActor* A = Crate(FVector(200, 0, 0));
+    Light(1, 1, 0);
+    ULevel* const Level = F.Viewer->XLevel;
+    F.Viewer->XLevel = nullptr; // a level without nodes shows as wireframe
+    const auto Glow = [&] {
+        F.RI.Reset();
+        FCameraSceneNode Camera = F.Camera(FVector(0, 0, 0));
+        FDynamicActor Record(A);
+        RenderStaticMeshGlow(&Record, &Camera, LightList, &F.RI);
+        return F.RI.Done();
+    };
+    auto Calls = Glow();
+    EXPECT_EQ(Matching(Calls, "SetMaterial"), std::vector<std::string>{"SetMaterial(Texture Shine)"});
+    const INT Drawn = IndexOf(Calls, "SetMaterial(Texture Shine)");
+    ASSERT_GT(Drawn, 0);
+    EXPECT_EQ(Calls[Drawn - 1], "SetAmbientLight(9, 8, 7, 6)") << "the glow colour right before its section";
+    EXPECT_EQ(IndexOf(Calls, "SetAmbientLight(1, 2, 3, 4)"), -1) << "a modifier without glow material changes nothing";
+    EXPECT_EQ(IndexOf(Calls, "SetStencilOp"), -1);
+    EXPECT_GE(IndexOf(Calls, "SetLight(0, 1 0 0 1)"), 0);
+    EXPECT_EQ(Calls.back(), "SetLight(0, none)") << "no light left set";
+
+    // Wireframe draws no section.
+    F.Viewer->RenderMode = 1;
+    Calls = Glow();
+    EXPECT_EQ(IndexOf(Calls, "SetMaterial"), -1);
+    F.Viewer->RenderMode = 5;
+    F.Viewer->XLevel = Level;
+}

@@ -328,3 +328,64 @@ TEST_F(DynamicActorTest, AttachmentsDrawnWithTheirOwner)
     EXPECT_EQ(GCoronaRender.NumVisibleLights, 0);
     F.Level->RenderActors.Empty();
 }
+
+TEST_F(DynamicActorTest, GlowFollowsHeatRemovalAndAttachments)
+{
+    const auto Glow = [&](AActor* A) {
+        F.RI.Reset();
+        FCameraSceneNode Node = F.Camera();
+        FDynamicActor(A).RenderGlow(&Node, nullptr, &F.RI);
+        // Each static-mesh glow draw places its mesh once.
+        return F.RI.Count("SetTransform(0,");
+    };
+    AActor* A = Crate(FVector(500, 0, 0), Opaque);
+    A->LastRenderTick = 7;
+    F.Info->TimeSeconds = 9.0f;
+
+    // In heat vision an actor glows from heat 128 on; the device's own heat
+    // intensity is not touched.
+    const struct
+    {
+        UBOOL bHeatVision;
+        BYTE Heat;
+        INT Draws;
+    } Cases[] = {{1, 127, 0}, {1, 128, 1}, {0, 0, 1}};
+    for (const auto& C : Cases)
+    {
+        SCOPED_TRACE(C.Heat);
+        F.RI.bHeatVision = C.bHeatVision;
+        A->HeatValue = C.Heat;
+        A->LastRenderTime = 3.0f;
+        EXPECT_EQ(Glow(A), C.Draws);
+        EXPECT_EQ(F.RI.HeatIntensity, C.Heat);
+        EXPECT_EQ(A->LastRenderTime, C.Draws ? 9.0f : 3.0f);
+        EXPECT_EQ(A->LastRenderTick, 7) << "the glow draw leaves the last-rendered tick";
+    }
+    F.RI.bHeatVision = 0;
+
+    // A body removed while unseen glows no more: neither it nor its bone
+    // attachments.
+    USkeletalMesh* Mesh = BuildSampleChainMesh(F.Package, "GlowChain");
+    APawn* Body = F.Spawn<APawn>(FVector(500, 0, 0));
+    Body->DrawType = DT_Mesh;
+    Body->Mesh = Mesh;
+    AActor* OnBone = Crate(FVector(0, 0, 0), Opaque);
+    OnBone->AttachmentBone = FName("Root");
+    Body->Attached.AddItem(OnBone);
+    Body->bRemoveWhenUnseen = Body->bRemoved = 1;
+    EXPECT_EQ(Glow(Body), 0);
+    EXPECT_FALSE(Body->bDeleteMe);
+
+    // Attachments drawn with their owner glow too; a corona one is not
+    // offered as a corona light.
+    AActor* Child = Crate(FVector(0, 0, 0), Opaque);
+    AActor* Corona = F.Spawn();
+    Corona->bCorona = 1;
+    for (AActor* Attached : {Child, Corona})
+    {
+        Attached->bDrawWithOwner = 1;
+        A->Attached.AddItem(Attached);
+    }
+    EXPECT_EQ(Glow(A), 2);
+    EXPECT_EQ(GCoronaRender.NumVisibleLights, 0);
+}

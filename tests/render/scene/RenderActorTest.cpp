@@ -259,3 +259,40 @@ TEST_F(RenderActorTest, CullModeAndTheNoClipHint)
     F.Viewport->RI = &F.RI;
     F.Viewport->bShowBounds = 0;
 }
+
+TEST_F(RenderActorTest, TheLevelGlowPassDrawsBothListsIntoTheGlowTarget)
+{
+    AActor* Unsorted = Lit(FVector(1000, 0, 0));
+    AActor* Sorted = Lit(FVector(1000, 0, 0));
+    FDynamicActor* Records[2] = {new (New<FDynamicActor>(GSceneMem)) FDynamicActor(Unsorted),
+                                 new (New<FDynamicActor>(GSceneMem)) FDynamicActor(Sorted)};
+    Records[0]->Determinant = -1.0f; // mirrored
+    const INT SortedIndex = F.Level->Actors.FindItem(Sorted);
+    State->ActorRecords = New<FDynamicActor*>(GSceneMem, F.Level->Actors.Num());
+    for (INT i = 0; i < F.Level->Actors.Num(); i++)
+        State->ActorRecords[i] = nullptr;
+    State->ActorRecords[SortedIndex] = Records[1];
+    State->GlowActors = new (New<TList<FDynamicActor*>>(GSceneMem)) TList<FDynamicActor*>(Records[0], nullptr);
+    State->SortedGlowActors = new (New<TList<INT>>(GSceneMem)) TList<INT>(-1, nullptr);
+    State->SortedGlowActors = new (New<TList<INT>>(GSceneMem)) TList<INT>(SortedIndex, State->SortedGlowActors);
+    Unsorted->LastRenderTime = Sorted->LastRenderTime = 0.0f;
+    F.Info->TimeSeconds = 4.0f;
+
+    RenderLevelGlow(Node, &F.RI, State);
+    const std::vector<std::string> Calls = F.RI.Done();
+    ASSERT_FALSE(Calls.empty());
+    EXPECT_EQ(Calls.front(), "SetRenderTargetGlowTexture");
+    EXPECT_EQ(Calls.back(), "GlowPostProcessing");
+    EXPECT_EQ(F.RI.Count("PushState"), 2) << "the negative number is skipped";
+    EXPECT_EQ(F.RI.Count("PopState"), 2);
+    EXPECT_EQ(F.RI.Index("SetCullMode(1)"), 2) << "the mirrored record first";
+    EXPECT_EQ(Unsorted->LastRenderTime, 4.0f);
+    EXPECT_EQ(Sorted->LastRenderTime, 4.0f);
+
+    // Heat vision: no target, nothing drawn.
+    F.RI.Reset();
+    F.RI.bHeatVision = 1;
+    RenderLevelGlow(Node, &F.RI, State);
+    EXPECT_TRUE(F.RI.Done().empty());
+    F.RI.bHeatVision = 0;
+}
