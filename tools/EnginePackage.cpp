@@ -1273,6 +1273,12 @@ void WriteMaterials(const FCoreScript& Core)
         W.Finish();
     }
     {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UEGlow));
+        XN_SCRIPT_MEMBER(W, UEGlow, GlowMaterial, T::Object(Material));
+        XN_SCRIPT_MEMBER(W, UEGlow, GlowColor, T::Struct(Core.Color));
+        W.Finish();
+    }
+    {
         FScriptClassWriter W(XN_NATIVE_SCRIPT(UFinalBlend));
         XN_SCRIPT_MEMBER(W, UFinalBlend, FrameBufferBlending, T::Byte());
         XN_SCRIPT_MEMBER(W, UFinalBlend, AlphaRef, T::Byte());

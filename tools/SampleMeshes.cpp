@@ -374,7 +374,13 @@ UStaticMesh* BuildSampleCrate(UObject* Outer)
         Texels[4 * i + 3] = Rim ? 255 : 128;
     }
     Glass->bBlendedAlpha = 1;
-    Crate->Materials(1).Material = Glass;
+    // The glass glows warm: drawn once more into the glow target.
+    UEGlow* Glow = (UEGlow*)UObject::StaticConstructObject(UEGlow::StaticClass(), Outer, FName("CrateLidGlow"),
+                                                           OF_Public | OF_Standalone);
+    Glow->Material = Glass;
+    Glow->GlowMaterial = Glass;
+    Glow->GlowColor = FColor(255, 180, 90, 255);
+    Crate->Materials(1).Material = Glow;
     FTags* Lid = new (Crate->Tags) FTags;
     Lid->Name = FString("CrateTop");
     Lid->Coords = FCoords(FVector(0, 0, 2 * Half), FVector(1, 0, 0), FVector(0, 1, 0), FVector(0, 0, 1));
