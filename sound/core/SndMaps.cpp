@@ -652,14 +652,19 @@ bool UnloadMapInfo(_tdstMapMem& Slot, bool Loc)
         SND_fn_vDisplayError(SND_ERR_REQUEST, "ERROR: Can't unload Map, map Id specified is invalid.");
         return false;
     }
+    // The events' associations go first, as a bank's do: one still listed
+    // after the header is freed would be read by the next update.
+    for (INT i = 0; H.pHeader && i < Count(H, HDR_NB_EVENTS); i++)
+    {
+        SND_fn_vStopEventBeforeUnloadSound(&Events(H)[i]);
+        Events(H)[i].ulFlags &= ~(DWORD)SND_EVT_LOADED;
+    }
     for (INT i = 0; i < H.lNbResources; i++)
         if (H.pResources[i].bIsLoaded)
         {
             SND_fn_vStopBeforeUnLoadResSnd(&H.pResources[i]);
             SND_fn_vUnLoadResBinarySnd(&H.pResources[i]);
         }
-    for (INT i = 0; H.pHeader && i < Count(H, HDR_NB_EVENTS); i++)
-        Events(H)[i].ulFlags &= ~(DWORD)SND_EVT_LOADED;
     ReleaseHalf(H);
     return true;
 }
