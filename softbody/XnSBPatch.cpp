@@ -27,13 +27,6 @@ BYTE GBulletHitID = 0xFF;
 
 namespace
 {
-// V over its length, or zero when it is nearly zero.
-FVector PatchUnit(const FVector& V)
-{
-    const FLOAT SizeSquared = V.SizeSquared();
-    return SizeSquared < 1e-7f ? FVector(0, 0, 0) : V / appSqrt(SizeSquared);
-}
-
 // Whether the innermost material of Material's modifier chain hides in heat
 // vision, as static-mesh sections test it.
 UBOOL PatchHiddenInHeat(UMaterial* Material)

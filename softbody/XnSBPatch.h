@@ -162,6 +162,14 @@ public:
     void Build() override;
 };
 
+// V over its length, or zero when it is nearly zero (the patch's and the
+// door's normals and traces).
+inline FVector PatchUnit(const FVector& V)
+{
+    const FLOAT SizeSquared = V.SizeSquared();
+    return SizeSquared < 1e-7f ? FVector(0, 0, 0) : V / appSqrt(SizeSquared);
+}
+
 // BulletHitID as it stood before the network update in progress (shared by
 // every patch and strip door).
 extern BYTE GBulletHitID;

@@ -12,15 +12,6 @@
 IMPLEMENT_CLASS(UKvSBStripDoor)
 IMPLEMENT_CLASS(AKvSBStripDoorActor)
 
-namespace
-{
-FVector DoorUnit(const FVector& V)
-{
-    const FLOAT SizeSquared = V.SizeSquared();
-    return SizeSquared < 1e-7f ? FVector(0, 0, 0) : V / appSqrt(SizeSquared);
-}
-} // namespace
-
 INT UKvSBStripDoor::GridVertices() const
 {
     const AKvSBPatchActor* Owner = PatchOwner();
@@ -87,20 +78,20 @@ void UKvSBStripDoor::UpdateBuffers()
             const FVector ToR = PR - PL, ToL = PL - PR;
             if (k > 0)
             {
-                SumL += DoorUnit((V[L - 1].Position - PL) ^ ToR);
-                SumR += DoorUnit(ToL ^ (V[R + 1].Position - PR));
+                SumL += PatchUnit((V[L - 1].Position - PL) ^ ToR);
+                SumR += PatchUnit(ToL ^ (V[R + 1].Position - PR));
             }
             if (k < N)
             {
-                SumL += DoorUnit(ToR ^ (V[L + 1].Position - PL));
-                SumR += DoorUnit((V[R - 1].Position - PR) ^ ToL);
+                SumL += PatchUnit(ToR ^ (V[L + 1].Position - PL));
+                SumR += PatchUnit((V[R - 1].Position - PR) ^ ToL);
             }
             Out[L].Position = PL;
-            Out[L].Normal = DoorUnit(SumL);
+            Out[L].Normal = PatchUnit(SumL);
             UV[L].U = ULeft;
             UV[L].V = V[L].V * VScale;
             Out[R].Position = PR;
-            Out[R].Normal = DoorUnit(SumR);
+            Out[R].Normal = PatchUnit(SumR);
             UV[R].U = URight;
             UV[R].V = V[R].V * VScale;
         }
@@ -116,7 +107,7 @@ UBOOL UKvSBStripDoor::LineCheck(FCheckResult& Result, AActor*, FVector End, FVec
     const FVector LS = WorldToLocal.TransformFVector(Start);
     const FVector D = WorldToLocal.TransformFVector(End) - LS;
     const FLOAT Len = D.Size();
-    const FVector U = DoorUnit(D);
+    const FVector U = PatchUnit(D);
     if (!SegmentMeetsBox(BoundingBox, LS, D) || !GridMatches())
         return 1;
     const AKvSBPatchActor* Owner = PatchOwner();
@@ -131,9 +122,9 @@ UBOOL UKvSBStripDoor::LineCheck(FCheckResult& Result, AActor*, FVector End, FVec
             FLOAT T;
             // The halves share the diagonal A1-B; the first half's normal is
             // taken from A, A1 and B1.
-            UBOOL bMet = MeetsTriangle(LS, U, PA, PA1, PB, DoorUnit((PB1 - PA) ^ (PA1 - PA)), T);
+            UBOOL bMet = MeetsTriangle(LS, U, PA, PA1, PB, PatchUnit((PB1 - PA) ^ (PA1 - PA)), T);
             if (!bMet)
-                bMet = MeetsTriangle(LS, U, PB1, PB, PA1, DoorUnit((PA1 - PB1) ^ (PB1 - PB)), T);
+                bMet = MeetsTriangle(LS, U, PB1, PB, PA1, PatchUnit((PA1 - PB1) ^ (PB1 - PB)), T);
             if (bMet && T < Len)
             {
                 TakeHit(Result, LS, U, T, Len, A, A1, B1, B);
