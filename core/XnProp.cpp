@@ -668,9 +668,24 @@ void UObjectProperty::ExportCppItem(FOutputDevice& Out, UBOOL) const
 {
     Out.Logf("class %s*", PropertyClass ? PropertyClass->GetNameCPP() : "UObject");
 }
+UBOOL UObjectProperty::AcceptsObject(UObject* Object) const
+{
+    return !Object || !PropertyClass || Object->IsA(PropertyClass);
+}
 void UObjectProperty::SerializeItem(FArchive& Ar, void* Value, INT) const
 {
     SerializeReference(Ar, Value);
+    // Damaged or mismatched data never gives a typed reference the wrong class.
+    if (Ar.IsLoading())
+    {
+        UObject* Object = Load<UObject*>(Value);
+        if (!AcceptsObject(Object))
+        {
+            if (GWarn)
+                GWarn->Logf(NAME_Warning, "%s cannot hold %s: cleared", GetFullName(), Object->GetFullName());
+            Store<UObject*>(Value, nullptr);
+        }
+    }
 }
 UBOOL UObjectProperty::NetSerializeItem(FArchive& Ar, UPackageMap*, void* Data) const
 {
@@ -708,12 +723,13 @@ const char* UObjectProperty::ImportText(const char* Buffer, BYTE* Data, INT) con
         if (!ObjectClass)
             return nullptr;
         // Loading by path comes with package loading; a find must do here.
+        // A found object the property may not hold is read as None.
         UObject* Found = UObject::StaticFindObject(ObjectClass, ANY_PACKAGE, Path);
-        Store<UObject*>(Data, Found);
+        Store<UObject*>(Data, AcceptsObject(Found) ? Found : nullptr);
         return Found ? After + 1 : nullptr;
     }
     UObject* Found = UObject::StaticFindObject(PropertyClass, ANY_PACKAGE, Token);
-    Store<UObject*>(Data, Found);
+    Store<UObject*>(Data, AcceptsObject(Found) ? Found : nullptr);
     return Found ? After : nullptr;
 }
 void UObjectProperty::CopySingleValue(void* Dest, void* Src, UObject*) const
@@ -762,17 +778,12 @@ void UClassProperty::Serialize(FArchive& Ar)
     UObjectProperty::Serialize(Ar);
     SerializeRecordRef(Ar, MetaClass);
 }
-const char* UClassProperty::ImportText(const char* Buffer, BYTE* Data, INT TextFlags) const
+// Only classes derived from the meta class.
+UBOOL UClassProperty::AcceptsObject(UObject* Object) const
 {
-    const char* Result = UObjectProperty::ImportText(Buffer, Data, TextFlags);
-    UObject* Value = Load<UObject*>(Data);
-    if (Result && Value)
-    {
-        const bool IsClass = Value->GetClass() == UClass::StaticClass();
-        if (!IsClass || !MetaClass || !((UClass*)Value)->IsChildOf(MetaClass))
-            Store<UObject*>(Data, nullptr);
-    }
-    return Result;
+    if (!Object)
+        return 1;
+    return Object->GetClass() == UClass::StaticClass() && MetaClass && ((UClass*)Object)->IsChildOf(MetaClass);
 }
 
 /*-----------------------------------------------------------------------------

@@ -291,6 +291,9 @@ public:
     void CopySingleValue(void* Dest, void* Src, UObject* SuperObject = nullptr) const override;
     void CopyCompleteValue(void* Dest, void* Src, UObject* SuperObject = nullptr) const override;
     XN_PROPERTY_VALUE_OPS
+    // Whether the property may hold Object (null always may): native code reads
+    // the value as a pointer to its declared class.
+    virtual UBOOL AcceptsObject(UObject* Object) const;
 
     // What SerializeItem does with one value, on any archive type: a final
     // archive class gets its operator called directly.
@@ -321,7 +324,7 @@ public:
     {
     }
     void Serialize(FArchive& Ar) override;
-    const char* ImportText(const char* Buffer, BYTE* Data, INT TextFlags) const override;
+    UBOOL AcceptsObject(UObject* Object) const override;
     BYTE GetID() const override { return NAME_ObjectProperty; }
 };
 

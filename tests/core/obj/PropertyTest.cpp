@@ -225,6 +225,65 @@ TEST(TaggedProperties, HugeArrayCountsFailTheLoad)
     }
 }
 
+// A stored reference to an object of another class (damaged or edited data)
+// loads as None: native code reads the value as its declared class.
+TEST(TaggedProperties, ReferencesOfTheWrongClassLoadAsNone)
+{
+    UStruct* S = MakeStruct("TypedRefs");
+    UObjectProperty* Ref = AddProp<UObjectProperty>(S, "Typed");
+    Ref->PropertyClass = UTestObj::StaticClass();
+    UClassProperty* ClassRef = AddProp<UClassProperty>(S, "TypedClass");
+    ClassRef->PropertyClass = UClass::StaticClass();
+    ClassRef->MetaClass = UTestObj::StaticClass();
+    LinkStruct(S);
+    UObject* Pkg = UObject::GetTransientPackage();
+    UObject* Sub = UObject::StaticConstructObject(UTestSub::StaticClass(), Pkg, FName("RightKind"));
+    UObject* Other = UObject::StaticConstructObject(UTestOther::StaticClass(), Pkg, FName("WrongKind"));
+    struct Case
+    {
+        UObject* Stored;
+        UObject* StoredClass;
+        UObject* Loaded;
+        UObject* LoadedClass;
+    };
+    const Case Cases[] = {
+        {Sub, UTestSub::StaticClass(), Sub, UTestSub::StaticClass()},
+        {Other, UTestOther::StaticClass(), nullptr, nullptr},
+        {Other, Sub, nullptr, nullptr},
+    };
+    for (const Case& C : Cases)
+    {
+        // Written through a property of no declared class, read back through the typed ones.
+        std::vector<BYTE> Data(S->PropertiesSize, 0);
+        UClass* SavedClass = Ref->PropertyClass;
+        UClass* SavedMeta = ClassRef->MetaClass;
+        Ref->PropertyClass = nullptr;
+        ClassRef->MetaClass = nullptr;
+        ClassRef->PropertyClass = nullptr;
+        *(UObject**)&Data[Ref->Offset] = C.Stored;
+        *(UObject**)&Data[ClassRef->Offset] = C.StoredClass;
+        FNameWriter Saved;
+        S->SerializeTaggedProperties(Saved, Data.data(), nullptr);
+        Ref->PropertyClass = SavedClass;
+        ClassRef->MetaClass = SavedMeta;
+        ClassRef->PropertyClass = UClass::StaticClass();
+
+        std::vector<BYTE> Loaded(S->PropertiesSize, 0);
+        FNameReader In(Saved.Bytes);
+        S->SerializeTaggedProperties(In, Loaded.data(), nullptr);
+        EXPECT_FALSE(In.ErrorFlag);
+        EXPECT_EQ(*(UObject**)&Loaded[Ref->Offset], C.Loaded) << C.Stored->GetName();
+        EXPECT_EQ(*(UObject**)&Loaded[ClassRef->Offset], C.LoadedClass) << C.StoredClass->GetName();
+    }
+
+    // Text naming an object of another class by its path reads as None too.
+    std::vector<BYTE> Data(S->PropertiesSize, 0);
+    ASSERT_NE(Ref->ImportText("TestOther'Transient.WrongKind'", &Data[Ref->Offset], 0), nullptr);
+    EXPECT_EQ(*(UObject**)&Data[Ref->Offset], nullptr);
+    ASSERT_NE(Ref->ImportText("TestSub'Transient.RightKind'", &Data[Ref->Offset], 0), nullptr);
+    EXPECT_EQ(*(UObject**)&Data[Ref->Offset], Sub);
+}
+
 TEST(PropertyText, ScalarAndArrayForms)
 {
     UStruct* S = MakeStruct("TextForms");
