@@ -36,11 +36,20 @@ DWORD Widen16(DWORD V)
     return R | G << 8 | B << 16 | (V & 0x8000 ? 0x80u << 24 : 0);
 }
 
-// One read circuit of the display: its frame buffer and the picture's size.
+// The picture's top-left corner on the screen, in the display's units (DX in
+// video clocks, four to a picture pixel; DY in lines): where the program's
+// own display registers put it.
+constexpr INT PictureDx = 652, PictureDy = 66, ClocksPerPixel = 4;
+
+// One read circuit of the display: its frame buffer, and for each picture
+// column the frame-buffer column it shows (-1 outside its picture), and the
+// picture lines it covers and their magnification.
 struct FCircuit
 {
     bool On;
-    INT Fbp, Fbw, Psm, Dbx, Dby, Width, Height;
+    INT Fbp, Fbw, Psm, Dbx, Dby;
+    INT Column[GS_PICTURE_WIDTH];
+    INT Top, Lines, Magv;
 };
 
 FCircuit CircuitOf(INT i)
@@ -54,56 +63,52 @@ FCircuit CircuitOf(INT i)
     C.Psm = (INT)Field(Dispfb, 15, 5);
     C.Dbx = (INT)Field(Dispfb, 32, 11);
     C.Dby = (INT)Field(Dispfb, 43, 11);
-    const INT Magh = (INT)Field(Display, 23, 4), Magv = (INT)Field(Display, 27, 2);
-    const INT Dw = (INT)Field(Display, 32, 12), Dh = (INT)Field(Display, 44, 11);
-    C.Width = (Dw + 1) / (Magh + 1);
-    C.Height = (Dh + 1) / (Magv + 1);
-    if (GPriv[GS_SMODE2] & 1)
-        C.Height = (C.Height + 1) & ~1;
-    C.Width = C.Width < GS_PICTURE_WIDTH ? C.Width : GS_PICTURE_WIDTH;
-    C.Height = C.Height < GS_PICTURE_HEIGHT ? C.Height : GS_PICTURE_HEIGHT;
+    const INT Dx = (INT)Field(Display, 0, 12), Dy = (INT)Field(Display, 12, 11);
+    const INT Magh = (INT)Field(Display, 23, 4) + 1;
+    const INT Dw = (INT)Field(Display, 32, 12) + 1, Dh = (INT)Field(Display, 44, 11) + 1;
+    // Each frame-buffer pixel lasts MAGH + 1 video clocks, DW + 1 clocks from
+    // DX on; a picture pixel shows the one under its first clock.
+    for (INT x = 0; x < GS_PICTURE_WIDTH; x++)
+    {
+        const INT Clock = PictureDx + x * ClocksPerPixel - Dx;
+        C.Column[x] = Clock >= 0 && Clock < Dw ? Clock / Magh : -1;
+    }
+    // DH + 1 lines from DY on (an interlaced mode shows them in pairs), each
+    // frame-buffer row MAGV + 1 of them.
+    C.Top = Dy - PictureDy;
+    C.Lines = GPriv[GS_SMODE2] & 1 ? (Dh + 1) & ~1 : Dh;
+    C.Magv = (INT)Field(Display, 27, 2) + 1;
     // A format the GS does not store shows the background.
     if (!GsIsKnownFormat(C.Psm))
-        C.Width = C.Height = 0;
+        C.Lines = 0;
     return C;
 }
 
 // The circuit's colours of picture row Y, as GsHostReadPixel reads them, and
-// Background past its picture.
+// Background outside its picture.
 void CircuitRow(const FCircuit& C, INT Y, DWORD Background, DWORD* Out)
 {
-    INT x = 0;
-    if (Y < C.Height)
+    const INT Line = Y - C.Top;
+    if (Line < 0 || Line >= C.Lines)
     {
-        const FGsLayout& L = *GsLayoutOf(C.Psm);
-        const DWORD Row = GsRowAddress(L, (DWORD)C.Fbp * GS_PAGE_BLOCKS, (DWORD)C.Fbw, (DWORD)(C.Dby + Y));
-        auto At = [&](INT X) { return (Row + L.X[(DWORD)(C.Dbx + X) & GS_COORD_MASK]) & L.UnitMask; };
-        switch (GsTransferBits(C.Psm))
-        {
-        case 32:
-            for (; x < C.Width; x++)
-                Out[x] = GsLoad32(At(x));
-            break;
-        case 24:
-            for (; x < C.Width; x++)
-                Out[x] = (GsLoad32(At(x)) & 0xFFFFFF) | 0x80u << 24;
-            break;
-        case 16:
-            for (; x < C.Width; x++)
-                Out[x] = Widen16(GsLoad16(At(x)));
-            break;
-        case 8:
-            for (; x < C.Width; x++)
-                Out[x] = GsLocalMemory()[At(x)];
-            break;
-        default:
-            for (; x < C.Width; x++)
-                Out[x] = GsLoad4(At(x));
-            break;
-        }
+        std::fill(Out, Out + GS_PICTURE_WIDTH, Background);
+        return;
     }
-    for (; x < GS_PICTURE_WIDTH; x++)
-        Out[x] = Background;
+    const FGsLayout& L = *GsLayoutOf(C.Psm);
+    const DWORD Row = GsRowAddress(L, (DWORD)C.Fbp * GS_PAGE_BLOCKS, (DWORD)C.Fbw, (DWORD)(C.Dby + Line / C.Magv));
+    auto Each = [&](auto Read) {
+        for (INT x = 0; x < GS_PICTURE_WIDTH; x++)
+            Out[x] = C.Column[x] < 0 ? Background
+                                     : Read((Row + L.X[(DWORD)(C.Dbx + C.Column[x]) & GS_COORD_MASK]) & L.UnitMask);
+    };
+    switch (GsTransferBits(C.Psm))
+    {
+    case 32: Each([](DWORD A) { return GsLoad32(A); }); break;
+    case 24: Each([](DWORD A) { return (GsLoad32(A) & 0xFFFFFF) | 0x80u << 24; }); break;
+    case 16: Each([](DWORD A) { return Widen16(GsLoad16(A)); }); break;
+    case 8: Each([](DWORD A) { return (DWORD)GsLocalMemory()[A]; }); break;
+    default: Each([](DWORD A) { return (DWORD)GsLoad4(A); }); break;
+    }
 }
 
 } // namespace

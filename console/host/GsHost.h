@@ -29,13 +29,15 @@ BYTE* GsHostMemory();
 // with base page Fbp, width Fbw and format Psm, as the display reads it
 // (16-bit channels widened by 3 bits, their alpha bit as 0x80).
 DWORD GsHostReadPixel(INT Fbp, INT Fbw, INT Psm, INT X, INT Y);
-// The 640 x 512 picture as R, G, B bytes, row 0 first. Each enabled read
-// circuit shows the frame buffer its DISPFB selects from (DBX, DBY) on, over
-// the width DW and height DH of its DISPLAY divided by the magnifications
-// (an interlaced mode shows lines in pairs), and BGCOLOR elsewhere. With both
-// circuits on they merge as (C1 x ALP + C2 x (255 - ALP)) / 255, ALP from
-// PMODE (MMOD 1) or circuit 1's pixel alpha (MMOD 0). All BGCOLOR when
-// neither is on.
+// The 640 x 512 picture as R, G, B bytes, row 0 first, as a screen shows the
+// display's output: its top-left corner is where DX 652, DY 66 put a circuit,
+// each picture pixel four video clocks wide and one line high. Each enabled
+// read circuit shows the frame buffer its DISPFB selects from (DBX, DBY) on,
+// from its DISPLAY's (DX, DY) over DW + 1 clocks and DH + 1 lines (an
+// interlaced mode shows lines in pairs), each pixel MAGH + 1 clocks wide and
+// MAGV + 1 lines high, and BGCOLOR elsewhere. With both circuits on they
+// merge as (C1 x ALP + C2 x (255 - ALP)) / 255, ALP from PMODE (MMOD 1) or
+// circuit 1's pixel alpha (MMOD 0). All BGCOLOR when neither is on.
 void GsHostReadPicture(BYTE* Rgb);
 // Writes the picture as an 8-bit RGB PNG file; false when it cannot.
 bool GsHostWritePicturePng(const char* HostPath);

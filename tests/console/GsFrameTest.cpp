@@ -125,9 +125,9 @@ TEST_F(GsFrameTest, TheDisplayBlendsItsTwoCircuitsALineApart)
             for (INT c = 0; c < 3; c++)
             {
                 const BYTE V = Rgb[(y * GS_PICTURE_WIDTH + x) * 3 + c];
-                if (x < 512 && y == 99)
+                if (y == 99)
                     EXPECT_EQ(V, 123) << x;
-                else if (x < 512 && y == 100)
+                else if (y == 100)
                     EXPECT_EQ(V, 124) << x;
                 else
                     Rest &= V == 0;
@@ -209,14 +209,12 @@ TEST_F(GsFrameTest, ThePictureShowsEachCircuitsPixelsAsTheyRead)
         GsHostReadPicture(Rgb.data());
         // A circuit's pixel, or the background's past its picture.
         auto Pixel = [&](const FCircuitCase& Ci, INT X, INT Y) -> DWORD {
-            const INT W = std::min<INT>((INT)(Ci.Dw + 1) / (INT)(Ci.Magh + 1), GS_PICTURE_WIDTH);
             INT Hh = (INT)Ci.Dh + 1;
             if (C.Interlaced)
                 Hh = (Hh + 1) & ~1;
-            Hh = std::min(Hh, (INT)GS_PICTURE_HEIGHT);
-            if (X >= W || Y >= Hh)
+            if (X * 4 > (INT)Ci.Dw || Y >= Hh)
                 return 0x123456;
-            return GsHostReadPixel(40, 10, (INT)Ci.Psm, (INT)Ci.Dbx + X, (INT)Ci.Dby + Y);
+            return GsHostReadPixel(40, 10, (INT)Ci.Psm, (INT)Ci.Dbx + X * 4 / (INT)(Ci.Magh + 1), (INT)Ci.Dby + Y);
         };
         INT Wrong = 0;
         for (INT y = 0; y < GS_PICTURE_HEIGHT; y++)
@@ -236,6 +234,80 @@ TEST_F(GsFrameTest, ThePictureShowsEachCircuitsPixelsAsTheyRead)
                 const BYTE* Got = &Rgb[(size_t)(y * GS_PICTURE_WIDTH + x) * 3];
                 Wrong += Got[0] != (BYTE)P || Got[1] != (BYTE)(P >> 8) || Got[2] != (BYTE)(P >> 16);
             }
+        EXPECT_EQ(Wrong, 0);
+    }
+}
+
+TEST_F(GsFrameTest, TheCircuitSpreadsItsFrameOverThePictureByItsMagnification)
+{
+    // Each pixel of a 640 x 512 PSMCT32 buffer holds its column (R, G) and its
+    // row (B), so the picture tells which one each of its pixels shows.
+    for (DWORD y = 0; y < 512; y++)
+        for (DWORD x = 0; x < 640; x++)
+            GsWritePixel(SCE_GS_PSMCT32, 0, 10, x, y, x | (y & 0xFF) << 16);
+    struct FCase
+    {
+        const char* Name;
+        DWORD Dx, Dy, Magh, Magv, Dw, Dh;
+        INT Left, Top, FirstColumn, Columns, Right, Bottom; // Right, Bottom: the last picture column, line shown
+    };
+    const FCase Cases[] = {
+        {"640 wide, MAGH 3", 652, 66, 3, 0, 2559, 511, 0, 0, 0, 640, 639, 511},
+        {"512 wide, MAGH 4", 652, 66, 4, 0, 2559, 510, 0, 0, 0, 512, 639, 510},
+        {"320 wide, MAGH 7", 652, 66, 7, 0, 2559, 511, 0, 0, 0, 320, 639, 511},
+        {"256 wide, MAGH 9", 652, 66, 9, 0, 2559, 511, 0, 0, 0, 256, 639, 511},
+        {"half the display width", 652, 66, 3, 0, 1279, 299, 0, 0, 0, 320, 319, 299},
+        {"four pixels right, eight lines down", 668, 74, 4, 0, 2559, 510, 4, 8, 0, 509, 639, 511},
+        {"sixteen clocks left", 636, 66, 4, 0, 2559, 510, 0, 0, 3, 509, 635, 510},
+        {"MAGV 1", 652, 66, 3, 1, 2559, 511, 0, 0, 0, 640, 639, 511},
+    };
+    GsPutPrivReg(GS_PMODE, GsPMODE(1, 0, 0, 0, 0, 0, 0));
+    GsPutPrivReg(GS_SMODE2, 0);
+    GsPutPrivReg(GS_BGCOLOR, 0x123456);
+    GsPutPrivReg(GS_DISPFB1, GsDISPFB(0, 10, SCE_GS_PSMCT32, 0, 0));
+    std::vector<BYTE> Rgb(GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3);
+    for (const FCase& C : Cases)
+    {
+        SCOPED_TRACE(C.Name);
+        GsPutPrivReg(GS_DISPLAY1, GsDISPLAY(C.Dx, C.Dy, C.Magh, C.Magv, C.Dw, C.Dh));
+        GsHostReadPicture(Rgb.data());
+        auto At = [&](INT X, INT Y) {
+            const BYTE* P = &Rgb[(size_t)(Y * GS_PICTURE_WIDTH + X) * 3];
+            return (INT)(P[0] | P[1] << 8 | P[2] << 16);
+        };
+        constexpr INT Background = 0x123456;
+        // Across a shown line: the background, then every column from the
+        // first on, each over MAGH + 1 clocks, then the background again.
+        const INT Y = C.Top;
+        INT Wrong = 0, Last = C.FirstColumn - 1;
+        for (INT x = 0; x < GS_PICTURE_WIDTH; x++)
+        {
+            const INT P = At(x, Y);
+            if (x < C.Left || x > C.Right)
+                Wrong += P != Background;
+            else
+            {
+                const INT Column = P & 0xFFFF, Clocks = (INT)C.Magh + 1;
+                Wrong += Column != Last && Column != Last + 1;
+                // The picture pixel's first clock lies in its column's clocks.
+                const INT Clock = 652 + 4 * x - (INT)C.Dx;
+                Wrong += Clock < Column * Clocks || Clock >= (Column + 1) * Clocks;
+                Last = Column;
+            }
+        }
+        EXPECT_EQ(Wrong, 0);
+        EXPECT_EQ(Last, C.FirstColumn + C.Columns - 1);
+        // Down the first shown column: the background, each row over MAGV + 1
+        // lines, the background below.
+        Wrong = 0;
+        for (INT y = 0; y < GS_PICTURE_HEIGHT; y++)
+        {
+            const INT P = At(C.Left, y);
+            if (y < C.Top || y > C.Bottom)
+                Wrong += P != Background;
+            else
+                Wrong += P >> 16 != ((y - C.Top) / (INT)(C.Magv + 1) & 0xFF);
+        }
         EXPECT_EQ(Wrong, 0);
     }
 }

@@ -32,18 +32,17 @@ TEST(GsTest, TransfersLandWhereTheDisplayReadsThem)
     EXPECT_EQ(Rgb[0], 1);
     EXPECT_EQ(Rgb[Rgb.size() - 1], 3);
 
-    // Circuit 2 on the 32-bit buffer from (4, 7), 320 wide (MAGH 7), 100 high:
-    // the rest of the picture shows the background.
+    // Circuit 2 on the 32-bit buffer from (4, 7), 320 wide (MAGH 7, each
+    // pixel two picture pixels), 100 high: the rest shows the background.
     GsPutPrivReg(GS_PMODE, GsPMODE(0, 1, 1, 0, 0, 0, 0));
     GsPutPrivReg(GS_SMODE2, GsSMODE2(0, 1, 0));
     GsPutPrivReg(GS_DISPFB2, GsDISPFB(20, 2, SCE_GS_PSMCT32, 4, 7));
     GsPutPrivReg(GS_DISPLAY2, GsDISPLAY(652, 66, 7, 0, 2559, 99));
     GsHostReadPicture(Rgb.data());
-    EXPECT_EQ(Rgb[3 + 0], 0x11);
-    EXPECT_EQ(Rgb[3 + 2], 0x33);
-    EXPECT_EQ(Rgb[6 + 1], 0x55);
-    EXPECT_EQ(Rgb[(99 * 640 + 319) * 3], 0);
-    EXPECT_EQ(Rgb[(99 * 640 + 320) * 3], 1);
+    EXPECT_EQ(Rgb[3 * 3 + 0], 0x11);
+    EXPECT_EQ(Rgb[3 * 3 + 2], 0x33);
+    EXPECT_EQ(Rgb[4 * 3 + 1], 0x55);
+    EXPECT_EQ(Rgb[(99 * 640 + 639) * 3], 0);
     EXPECT_EQ(Rgb[(100 * 640) * 3], 1);
 
     // The picture survives a PNG round trip.
