@@ -6,7 +6,9 @@
 #include "engine/XnViewport.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
+#include "world/XnController.h"
 #include "render/FRenderInterface.h"
+#include "render/scene/FActorSceneNode.h"
 #include "render/util/FCanvasUtil.h"
 
 IMPLEMENT_CLASS(UCanvas)
@@ -262,4 +264,35 @@ void UCanvas::StartFade(FColor First, FColor Second, FLOAT Duration, INT Flag)
     FadeStartColor = First;
     FadeEndColor = Second;
     bFadeEnds = Flag & 1;
+}
+
+namespace
+{
+// The actor scene node of the canvas's viewport for Actor, rendered into
+// the viewport's render interface (the glow when bGlow).
+void DrawCanvasActor(UViewport* Viewport, AActor* Actor, UBOOL bGlow)
+{
+    APlayerController* Viewer = Viewport ? Viewport->Actor : nullptr;
+    FRenderInterface* RI = ViewportRI(Viewport);
+    if (!Actor || !Viewer || !RI)
+        return;
+    FActorSceneNode Node(Viewport, Actor, Viewer, Viewport->CameraLocation, Viewport->CameraRotation,
+                         Viewer->FieldOfView, 1);
+    if (bGlow)
+        Node.RenderGlow(RI);
+    else
+        Node.Render(RI);
+}
+} // namespace
+
+void UCanvas::DrawActor(AActor* Actor, INT, INT)
+{
+    DrawCanvasActor(Viewport, Actor, 0);
+}
+
+void UCanvas::DrawActorGlow(AActor* Actor, INT, INT)
+{
+    GDontUseWBuffer = 1;
+    DrawCanvasActor(Viewport, Actor, 1);
+    GDontUseWBuffer = 0;
 }

@@ -7,6 +7,7 @@
 #include "core/XnProp.h"
 
 class UViewport;
+class AActor;
 class UFont;
 class UMaterial;
 class UFinalBlend;
@@ -101,6 +102,14 @@ public:
     // Starts a fade from First to Second over Duration seconds; bit 0 of
     // Flag ends it when done.
     void StartFade(FColor First, FColor Second, FLOAT Duration, INT Flag);
+
+    // One actor over the view, from the camera the viewport kept from the
+    // engine's last draw, through an actor scene node with compressed depth;
+    // DrawActorGlow draws its glow, with GDontUseWBuffer set meanwhile.
+    // Nothing without a viewport, its actor or its render interface. (The
+    // two switches are not read yet.)
+    void DrawActor(AActor* Actor, INT bRendMapOne, INT bClearDepth);
+    void DrawActorGlow(AActor* Actor, INT bRendMapOne, INT bClearDepth);
 
     // The blend textured tiles are drawn through; remade after a collection.
     static UFinalBlend* GetTileBlend();

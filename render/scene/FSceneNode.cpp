@@ -29,6 +29,7 @@
 #include "world/XnLevel.h"
 
 INT GEdShowFogInViewports = 1;
+INT GDontUseWBuffer = 0;
 
 namespace
 {
@@ -124,6 +125,17 @@ UBOOL IsLitView(const UViewport* Viewport)
         return 0;
     const INT Mode = Viewer->RenderMode;
     return Mode == 5 || Mode == 7 || Mode == 8 || (Mode == 16 && Viewer->ViewMisc1 != 0);
+}
+
+FMatrix ApplyInverseViewRotation(const FMatrix& M, const FRotator& Rotation)
+{
+    const FLOAT SY = GMath.SinLookup(-Rotation.Yaw), CY = GMath.CosLookup(-Rotation.Yaw);
+    const FLOAT SP = GMath.SinLookup(-Rotation.Pitch), CP = GMath.CosLookup(-Rotation.Pitch);
+    const FLOAT SR = GMath.SinLookup(-Rotation.Roll), CR = GMath.CosLookup(-Rotation.Roll);
+    const FMatrix Ry(FPlane(CY, SY, 0, 0), FPlane(-SY, CY, 0, 0), FPlane(0, 0, 1, 0), FPlane(0, 0, 0, 1));
+    const FMatrix Rp(FPlane(CP, 0, SP, 0), FPlane(0, 1, 0, 0), FPlane(-SP, 0, CP, 0), FPlane(0, 0, 0, 1));
+    const FMatrix Rr(FPlane(1, 0, 0, 0), FPlane(0, CR, -SR, 0), FPlane(0, SR, CR, 0), FPlane(0, 0, 0, 1));
+    return M * Ry * Rp * Rr;
 }
 
 /*-----------------------------------------------------------------------------
@@ -383,16 +395,7 @@ void FCameraSceneNode::UpdateMatrices(INT bCompressDepth)
 
     WorldToCamera = FTranslationMatrix(-O);
     if (!IsOrthographic(RendMap))
-    {
-        // Yaw, then pitch, then roll, each by its negated angle.
-        const FLOAT SY = GMath.SinLookup(-ViewRotation.Yaw), CY = GMath.CosLookup(-ViewRotation.Yaw);
-        const FLOAT SP = GMath.SinLookup(-ViewRotation.Pitch), CP = GMath.CosLookup(-ViewRotation.Pitch);
-        const FLOAT SR = GMath.SinLookup(-ViewRotation.Roll), CR = GMath.CosLookup(-ViewRotation.Roll);
-        const FMatrix Ry(FPlane(CY, SY, 0, 0), FPlane(-SY, CY, 0, 0), FPlane(0, 0, 1, 0), FPlane(0, 0, 0, 1));
-        const FMatrix Rp(FPlane(CP, 0, SP, 0), FPlane(0, 1, 0, 0), FPlane(-SP, 0, CP, 0), FPlane(0, 0, 0, 1));
-        const FMatrix Rr(FPlane(1, 0, 0, 0), FPlane(0, CR, -SR, 0), FPlane(0, SR, CR, 0), FPlane(0, 0, 0, 1));
-        WorldToCamera = WorldToCamera * Ry * Rp * Rr;
-    }
+        WorldToCamera = ApplyInverseViewRotation(WorldToCamera, ViewRotation);
     // World forward becomes camera Z, right camera X, up camera Y; the
     // orthographic modes look down -Z, along -Y and along +X, their depth
     // the plain world coordinate along the view axis.

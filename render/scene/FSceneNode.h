@@ -44,9 +44,18 @@ enum EShowFlags : DWORD
 // The fog switch of the level views (1 at start).
 extern INT GEdShowFogInViewports;
 
+// Set while a pass draws over the level with squeezed depths (the canvas's
+// actor glow, the see-through pawns of heat vision); 0 otherwise.
+extern INT GDontUseWBuffer;
+
 // The lit view: the viewport's actor has render mode 5, 7 or 8, or 16 with
 // its render-mode option word set. Dynamic lights are gathered only then.
 UBOOL IsLitView(const UViewport* Viewport);
+
+// M followed by the turn undoing Rotation: yaw, then pitch, then roll, each
+// by its negated angle, from the engine's sine table (the camera's view and
+// the sky zone's placement).
+FMatrix ApplyInverseViewRotation(const FMatrix& M, const FRotator& Rotation);
 
 class FSceneNode
 {

@@ -16,6 +16,7 @@
 #include "render/scene/FDynamicActor.h"
 #include "render/scene/FSceneNode.h"
 #include "render/scene/RenderLevel.h"
+#include "world/XnActCol.h"
 #include "world/XnActor.h"
 #include "world/XnLevel.h"
 
@@ -67,10 +68,9 @@ INT MeshDetailOf(AActor* Actor)
     return Skeletal ? Skeletal->LodIndex : 0;
 }
 
-// Whether the light reaches the actor: the cached line check, traced again
-// when the actor has moved by a unit or more, more than half a second has
-// passed and its mesh is fine enough; a pair met the first time is traced.
-UBOOL LightReachesActor(ULevel* Level, AActor* Actor, FDynamicLight* Light)
+} // namespace
+
+UBOOL LightReachesActor(ULevel* Level, AActor* Actor, FDynamicLight* Light, UBOOL bDetailLimit)
 {
     FKvTimerScope Timer(stKvProfStats[KVPROF_LightingLineCheck]);
     AActor* LightActor = Light->Actor;
@@ -85,7 +85,7 @@ UBOOL LightReachesActor(ULevel* Level, AActor* Actor, FDynamicLight* Light)
             return Entry->Lit != 0;
         const FVector Moved = Entry->LastLocation - Actor->Location;
         const UBOOL bMoved = std::fabs(Moved.X) >= 1.0f || std::fabs(Moved.Y) >= 1.0f || std::fabs(Moved.Z) >= 1.0f;
-        if (!bMoved || MeshDetailOf(Actor) >= LightRecheckCoarseDetail)
+        if (!bMoved || (bDetailLimit && MeshDetailOf(Actor) >= LightRecheckCoarseDetail))
             return Entry->Lit != 0;
     }
     else
@@ -101,6 +101,8 @@ UBOOL LightReachesActor(ULevel* Level, AActor* Actor, FDynamicLight* Light)
     return Lit != 0;
 }
 
+namespace
+{
 // One of 64 bits picked by the light's address, well mixed: a list's
 // signature is the OR of its lights' bits.
 QWORD ListedSignatureBit(const FDynamicLight* Light)
@@ -150,7 +152,7 @@ TList<FDynamicLight*>* ActorLightList(FRenderState& State, FDynamicActor* Record
                 if (bListed)
                     continue;
             }
-            if (bTraced && !LightReachesActor(State.Level, Actor, Light))
+            if (bTraced && !LightReachesActor(State.Level, Actor, Light, 1))
                 continue;
             Light->SortKey =
                 bDirectional

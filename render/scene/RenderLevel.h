@@ -15,6 +15,7 @@
 #include "render/scene/FZoneInfo.h"
 
 class ULevel;
+class AActor;
 class UModel;
 class FLevelSceneNode;
 class FRenderInterface;
@@ -112,6 +113,13 @@ TList<FDynamicLight*>* ActorLightList(FRenderState& State, FDynamicActor* Record
 // hash of the two words spreads the keys of heap-aligned objects evenly
 // over its buckets.
 QWORD ActorLightCacheKey(const AActor* Actor, const AActor* LightActor);
+// Whether the light reaches the actor, as the level's actor light cache
+// answers: a pair met the first time is traced (a directional light from
+// 65536 units back along its direction); a kept answer is traced again only
+// when more than half a second of level time has passed and the actor has
+// moved by a unit or more along some axis (and, with bDetailLimit, its mesh
+// is finer than the second level of detail).
+UBOOL LightReachesActor(ULevel* Level, AActor* Actor, FDynamicLight* Light, UBOOL bDetailLimit);
 // Light beams draw nothing in the level pass.
 void RenderLightBeam(FRenderState& State, FDynamicActor* Record);
 // The light projectors of the viewer's zone, in render mode 5 without heat
