@@ -143,7 +143,7 @@ UBOOL UGameEngine::SaveGame(const char* Filename)
     ALevelInfo* Info = Level->GetLevelInfo();
     GIsSavegame = 1;
     Level->CleanupDestroyed(1);
-    Info->SaveGameState = SavingState;
+    Info->ActivityState = SavingState;
     UBOOL Saved = 0;
     {
         FModelScope Scope(Level);
@@ -160,7 +160,7 @@ UBOOL UGameEngine::SaveGame(const char* Filename)
         }
         ResetLoaders(Package, 0, 0);
     }
-    Info->SaveGameState = 0;
+    Info->ActivityState = 0;
     GIsSavegame = 0;
     UObject::PurgeFNames();
     return Saved;
@@ -192,7 +192,7 @@ UBOOL UGameEngine::LoadGame(const char* Filename)
         Audio->StopAllSounds();
     }
     Level->CleanupDestroyed(1);
-    Info->SaveGameState = LoadingState;
+    Info->ActivityState = LoadingState;
     Info->ResetPending = 0;
 
     UViewport* Viewport = Client && Client->Viewports.Num() ? Client->Viewports(0) : nullptr;
@@ -258,7 +258,7 @@ UBOOL UGameEngine::LoadGame(const char* Filename)
                 Particles->StartDelayLeft = ReloadedStartDelay;
                 Particles->AutoResetLeft = ReloadedAutoResetDelay;
             }
-    Info->SaveGameState = 0;
+    Info->ActivityState = 0;
     Level->BuildSkyZoneActors();
 
     // A flash-bang still working on the player flashes again; its deafness

@@ -531,7 +531,9 @@ void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Option
     XN_SCRIPT_BOOL(W, ALevelInfo, bHighDetailMode);
     XN_SCRIPT_BOOL(W, ALevelInfo, bStartup);
     XN_SCRIPT_BOOL(W, ALevelInfo, bUseTrainingTextures);
-    XN_SCRIPT_BOOL(W, ALevelInfo, bAllowPostRender);
+    // The vision byte as one number (bit 6 bAllowPostRender), so that "SET
+    // LevelInfo VisionFlags" switches vision.
+    XN_SCRIPT_MEMBER(W, ALevelInfo, VisionFlags, T::Byte());
     XN_SCRIPT_MEMBER(W, ALevelInfo, TimeDilation, T::Float());
     XN_SCRIPT_MEMBER(W, ALevelInfo, Brightness, T::Float());
     XN_SCRIPT_MEMBER(W, ALevelInfo, TimeSeconds, T::Float());
@@ -556,6 +558,8 @@ void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Option
     XN_SCRIPT_BOOL(W, ALevelInfo, bLowFrameRate);
     XN_SCRIPT_BOOL(W, ALevelInfo, bVeryLowFrameRate);
     XN_SCRIPT_BOOL(W, ALevelInfo, bTravelItems);
+    XN_SCRIPT_BOOL(W, ALevelInfo, bNoPrecachePass);
+    XN_SCRIPT_MEMBER(W, ALevelInfo, ActivityState, T::Byte());
     XN_SCRIPT_MEMBER(W, ALevelInfo, SwitchCountdown, T::Float());
     XN_SCRIPT_MEMBER(W, ALevelInfo, RenderFlags, T::Byte());
     using FGameTypeEntry = ALevelInfo::FGameTypeEntry;
@@ -568,6 +572,12 @@ void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Option
         S.Finish();
     }
     XN_SCRIPT_MEMBER(W, ALevelInfo, GameTypeTable, T::Struct(Entry), XN_SCRIPT_DIM(ALevelInfo, GameTypeTable));
+    XN_SCRIPT_MEMBER(W, ALevelInfo, ScopeBlurMask, T::Object(UTexture::StaticClass()));
+    XN_SCRIPT_MEMBER(W, ALevelInfo, ScopeBlurAdd, T::Object(UTexture::StaticClass()));
+    XN_SCRIPT_MEMBER(W, ALevelInfo, MotionBlurIntensity, T::Int());
+    XN_SCRIPT_MEMBER(W, ALevelInfo, EffectAmount, T::Float());
+    XN_SCRIPT_MEMBER(W, ALevelInfo, FloorTagLow, T::Int());
+    XN_SCRIPT_MEMBER(W, ALevelInfo, FloorTagHigh, T::Int());
     FEvents Event{W, Options.bNativeEvents};
     Event("ResetLevel", {{"bClearDynamic", T::Int()}, {"bResetOnly", T::Int()}});
     const std::vector<UFunction*> GameTypeEvents = DeclareGameTypeEvents(W);

@@ -681,15 +681,23 @@ public:
     // screen or upper viewport) and of the second (the lower split-screen
     // viewport); the sky actors are hidden while night vision is on; the
     // scope's blur is drawn; the world and the post-render (HUD, fades) are
-    // drawn (the menus clear it).
-    DWORD bNightVisionPlayer0 : 1;
-    DWORD bNightVisionPlayer1 : 1;
-    DWORD bHeatVisionPlayer0 : 1;
-    DWORD bHeatVisionPlayer1 : 1;
-    DWORD bNightVisionHidesSky : 1;
-    DWORD bScopeVision : 1;
-    DWORD bAllowPostRender : 1;
-    DWORD : 1;
+    // drawn (the menus clear it); the draw leaves motion blur off for one
+    // frame (the console sets it while it shows).
+    union
+    {
+        BYTE VisionFlags;
+        struct
+        {
+            DWORD bNightVisionPlayer0 : 1;
+            DWORD bNightVisionPlayer1 : 1;
+            DWORD bHeatVisionPlayer0 : 1;
+            DWORD bHeatVisionPlayer1 : 1;
+            DWORD bNightVisionHidesSky : 1;
+            DWORD bScopeVision : 1;
+            DWORD bAllowPostRender : 1;
+            DWORD bSkipMotionBlurOnce : 1;
+        };
+    };
     // Second flag word.
     DWORD : 3;
     DWORD bPlayerLoggingOut : 1;
@@ -749,11 +757,14 @@ public:
     DWORD bVeryLowFrameRate : 1;
     // The players' items travel with them on a server travel.
     DWORD bTravelItems : 1;
-    DWORD : 28;
+    // The draw never runs the device's precache passes for this level.
+    DWORD bNoPrecachePass : 1;
+    DWORD : 27;
     // Set while the talk keys may start and stop talking.
     BYTE bTalkEnabled;
-    // 0 in play; 2 while the level is saved, 1 while a saved game loads.
-    BYTE SaveGameState;
+    // 0 in play; 2 while the level is saved, 1 while a saved game loads, 4
+    // while the draw renders a frame in which the device precaches.
+    BYTE ActivityState;
     // Seconds left before the travel to NextTravelURL starts.
     FLOAT SwitchCountdown;
     // Flags the draw reads (0x40: kept over the load of a saved game).
@@ -768,8 +779,17 @@ public:
         FStringNoInit Name;
     };
     FGameTypeEntry GameTypeTable[25];
-    // The mask of the scope's blur (bScopeVision); set by script with it.
+    // The mask of the scope's blur (bScopeVision), set by script with it,
+    // and the texture the blur adds.
     UTexture* ScopeBlurMask;
+    UTexture* ScopeBlurAdd;
+    // The motion blur the full-screen effects draw, 0 (off) to 255.
+    INT MotionBlurIntensity;
+    // Any value but 0 makes the full-screen effects run.
+    FLOAT EffectAmount;
+    // The terrain items a downward trace accepts as floor tags.
+    INT FloorTagLow;
+    INT FloorTagHigh;
 
     // Empties the texts of the game-type records, keeping their words.
     ALevelInfo();

@@ -162,7 +162,7 @@ TEST_F(SaveGameTest, EachSlotLoadsBackAsItWasSaved)
     ASSERT_TRUE(Engine->SaveGame("quicksave0.vqs"));
     EXPECT_EQ(Level->Model, Model);
     EXPECT_FALSE(GIsSavegame);
-    EXPECT_EQ(Level->GetLevelInfo()->SaveGameState, 0);
+    EXPECT_EQ(Level->GetLevelInfo()->ActivityState, 0);
     Spinner->Location = Where + FVector(100, 0, 0);
     ASSERT_TRUE(Engine->SaveGame("quicksave1.vqs"));
     Spinner->Location = Where + FVector(200, 0, 0);
