@@ -429,8 +429,10 @@ INT UBeamEmitter::RenderParticles(FDynamicActor* DynActor, FLevelSceneNode* Scen
     RI->SetMaterial(Owner->ParticleMaterial, nullptr, nullptr);
     const INT FirstVertex = RI->SetDynamicStream((EVertexShader)0, &Stream);
     const INT FirstIndex = RI->SetDynamicIndexBuffer(&Indices, FirstVertex);
+    // The device counts a particle primitive as one quad of six indices (two
+    // triangles): a count in triangles would draw each piece twice over.
     for (INT Sheet = 0; Sheet < Sheets; Sheet++)
         RI->DrawPrimitive((EPrimitiveType)3, FirstIndex + Sheet * (Beams * IndicesPerBeam / Sheets),
-                          Beams * TrianglesPerBeam / Sheets, DrawStyle, Beams * VerticesPerBeam - 1);
+                          Beams * TrianglesPerBeam / Sheets / 2, DrawStyle, Beams * VerticesPerBeam - 1);
     return Beams;
 }

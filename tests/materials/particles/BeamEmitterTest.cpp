@@ -400,7 +400,8 @@ TEST_F(BeamEmitterTest, LiveBeamsDrawAsRibbonsOneCallPerSheet)
     EXPECT_EQ(std::count_if(RI.Calls.begin(), RI.Calls.end(),
                             [](const std::string& C) { return C.rfind("DrawPrimitive", 0) == 0; }),
               1);
-    EXPECT_EQ(RI.Calls.back(), "DrawPrimitive(3, 1, 18, 3, 23)");
+    // Nine quads of six indices each: the whole index buffer, once.
+    EXPECT_EQ(RI.Calls.back(), "DrawPrimitive(3, 1, 9, 3, 23)");
     EXPECT_EQ((std::vector<_WORD>(RI.Indices.begin() + 18, RI.Indices.begin() + 24)),
               (std::vector<_WORD>{8, 9, 10, 9, 11, 10}));
     // Seen from -Y along X: the ribbon spreads along Z by the half-width,
@@ -421,8 +422,8 @@ TEST_F(BeamEmitterTest, LiveBeamsDrawAsRibbonsOneCallPerSheet)
     ASSERT_EQ(RI.Vertices.size(), 16u);
     ExpectNear(RI.Vertices[2].Position, FVector(200.0f / 3.0f, 0, 4));
     ExpectNear(RI.Vertices[8 + 2].Position, FVector(200.0f / 3.0f, -4, 0));
-    EXPECT_EQ(RI.Calls[RI.Calls.size() - 2], "DrawPrimitive(3, 1, 6, 0, 15)");
-    EXPECT_EQ(RI.Calls.back(), "DrawPrimitive(3, 19, 6, 0, 15)");
+    EXPECT_EQ(RI.Calls[RI.Calls.size() - 2], "DrawPrimitive(3, 1, 3, 0, 15)");
+    EXPECT_EQ(RI.Calls.back(), "DrawPrimitive(3, 19, 3, 0, 15)");
 
     // Nothing in the glow pass, nor without a texture.
     EXPECT_EQ(Render(FVector(0, -500, 0), 1), 0);
