@@ -16,6 +16,7 @@
 #include "engine/XnRenderDevice.h"
 #include "engine/XnViewport.h"
 #include "game/XnKvGame.h"
+#include "materials/XnCanvas.h"
 #include "materials/XnTexture.h"
 #include "menu/framework/MNU_PageStack.h"
 #include "mesh/XnPrimitive.h"
@@ -219,6 +220,7 @@ void UEngine::Destroy()
     Audio = nullptr;
     Client = nullptr;
     FURL::StaticExit();
+    UCanvas::StaticExit();
     FMemStack::Exit();
     GCache.Exit(1);
     DeleteSingleton(GGameOptions);
@@ -577,7 +579,35 @@ INT UServerCommandlet::Main(const char* /*Parms*/)
     X(AKvSoftBodyActor, SBBulletHit, 1137) \
     X(AKvSoftBodyActor, SBExplosionHit, 1138) \
     X(AKvSoftBodyActor, RemoveAttach, 1164) \
-    X(AKvSBAttachment, CheckSBOwner, 3525)
+    X(AKvSBAttachment, CheckSBOwner, 3525) \
+    X(UCanvas, StrLen, 464) \
+    X(UCanvas, DrawText, 465) \
+    X(UCanvas, DrawTile, 466) \
+    X(UCanvas, DrawTileClipped, 468) \
+    X(UCanvas, DrawTextClipped, 469) \
+    X(UCanvas, TextSize, 470) \
+    X(UCanvas, DrawPortal, 480) \
+    X(UCanvas, UseVirtualSize, 1606) \
+    X(UCanvas, Draw3DLine, 2403) \
+    X(UCanvas, EnableAlphaWrite, 2500) \
+    X(UCanvas, PushFullScreenMode, 2510) \
+    X(UCanvas, PopFullScreenMode, 2511) \
+    X(UCanvas, SetPos, 2623) \
+    X(UCanvas, SetOrigin, 2624) \
+    X(UCanvas, SetClip, 2625) \
+    X(UCanvas, SetDrawColor, 2626) \
+    X(UCanvas, DrawStretchedTextureSegmentNative, 2627) \
+    X(UCanvas, ClipTextNative, 2628) \
+    X(UCanvas, DrawCircle, 3502) \
+    X(UCanvas, DrawString, 3524) \
+    X(UCanvas, DrawLine, 3528) \
+    X(UKvTexturesManager, DrawTile, 3516) \
+    X(UKvTexturesManager, GetTextureInfo, 3517) \
+    X(UKvTexturesManager, GetWidth, 3518) \
+    X(UKvTexturesManager, GetHeight, 3519) \
+    X(UKvTexturesManager, GetOriginX, 3520) \
+    X(UKvTexturesManager, GetOriginY, 3521) \
+    X(UKvTexturesManager, DrawTileEx, 3523)
 
 // Natives of classes that come with the game code: their numbers are taken
 // now by handlers that stop, naming the native.
@@ -587,13 +617,6 @@ INT UServerCommandlet::Main(const char* /*Parms*/)
     X(AKvDecalGroup, AddDecal, 2902) \
     X(AKvDecalGroup, ActivateGroup, 2904) \
     X(AKvDecalGroup, DeActivateGroup, 2905) \
-    X(UKvTexturesManager, DrawTile, 3516) \
-    X(UKvTexturesManager, GetTextureInfo, 3517) \
-    X(UKvTexturesManager, GetWidth, 3518) \
-    X(UKvTexturesManager, GetHeight, 3519) \
-    X(UKvTexturesManager, GetOriginX, 3520) \
-    X(UKvTexturesManager, GetOriginY, 3521) \
-    X(UKvTexturesManager, DrawTileEx, 3523) \
     X(UKvWeaponsManager, GetNextWeaponClass, 1870) \
     X(UKvWeaponsManager, GetNextGadgetClass, 1871) \
     X(UKvWeaponsManager, GetWeaponInfo, 1872) \

@@ -20,6 +20,7 @@
 #include "platform/MovieHooks.h"
 #include "render/scene/FSceneNode.h"
 #include "render/util/XnStatGraph.h"
+#include "script/XnNative.h"
 #include "script/XnStack.h"
 #include "sound/XnAudioSubsystem.h"
 #include "world/XnController.h"
@@ -493,10 +494,15 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
     }
     else if (!Info->bUseTrainingTextures && GTrainingTextures)
     {
+        // Linear-file reading pauses while the atlas goes.
+        if (pPauseLinear)
+            pPauseLinear(1);
         delete GTrainingTextures->Texture;
         GTrainingTextures->Texture = nullptr;
         delete GTrainingTextures;
         GTrainingTextures = nullptr;
+        if (pPauseLinear)
+            pPauseLinear(0);
     }
     if (!URL.GetOption("load", nullptr))
         GLevel->LevelURL = URL;

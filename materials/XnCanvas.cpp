@@ -125,18 +125,6 @@ void UCanvas::DrawPattern(UMaterial* Material, FLOAT X, FLOAT Y, FLOAT XL, FLOAT
              Fog, 0.0f);
 }
 
-INT UCanvas::_DrawString(UFont*, INT, INT, const char*, FPlane, UBOOL, UBOOL, INT)
-{
-    return 0;
-}
-
-void UCanvas::WrappedStrLenf(UFont*, INT& XL, INT& YL, const char*, ...)
-{
-    XL = YL = 0;
-}
-
-void UCanvas::WrappedPrintf(UFont*, UBOOL, const char*, ...) {}
-
 void UCanvas::SetClip(INT X, INT Y, INT XL, INT YL)
 {
     PosX = PosY = 0.0f;

@@ -5,12 +5,15 @@
 
 #include "core/XnColor.h"
 #include "core/XnProp.h"
+#include "core/XnVector.h"
+#include "script/XnStack.h"
 
 class UViewport;
 class AActor;
 class UFont;
 class UMaterial;
 class UFinalBlend;
+struct FEngineNativeEntry;
 
 class UCanvas : public UObject
 {
@@ -79,12 +82,14 @@ public:
                           FPlane Fog);
     virtual void DrawPattern(UMaterial* Material, FLOAT X, FLOAT Y, FLOAT XL, FLOAT YL, FLOAT Scale, FLOAT OrX,
                              FLOAT OrY, FLOAT InZ, FPlane Color, FPlane Fog);
-    // Text: drawn and measured by the text layout (not built yet: nothing
-    // drawn, zero sizes).
+    // DrawString with no character limit.
     virtual INT _DrawString(UFont* InFont, INT DrawX, INT DrawY, const char* Text, FPlane Color, UBOOL bClip,
                             UBOOL bHandleAmpersand, INT FixedWidth);
-    virtual void WrappedStrLenf(UFont* InFont, INT& XL, INT& YL, const char* Fmt, ...);
-    virtual void WrappedPrintf(UFont* InFont, UBOOL bInCenter, const char* Fmt, ...);
+    // The size of the formatted text wrapped to the clip width (the pen
+    // moves as drawing it would).
+    virtual void WrappedStrLenf(UFont* InFont, INT& XL, INT& YL, const char* Fmt, ...) XN_PRINTF(5, 6);
+    // The formatted text wrapped to the clip width at the pen.
+    virtual void WrappedPrintf(UFont* InFont, UBOOL bInCenter, const char* Fmt, ...) XN_PRINTF(4, 5);
     virtual void SetClip(INT X, INT Y, INT XL, INT YL);
     // One line in pixels, in DrawColor.
     virtual void DrawLine(FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2);
@@ -111,8 +116,54 @@ public:
     void DrawActor(AActor* Actor, INT bRendMapOne, INT bClearDepth);
     void DrawActorGlow(AActor* Actor, INT bRendMapOne, INT bClearDepth);
 
+    // Text at (X, Y) from the origin, glyph by glyph in the font's page
+    // blends: clipped to the clip rectangle (bClip), with '&' marking the
+    // next character as a hot key drawn underlined ("&&" is one '&'), in
+    // cells of FixedWidth (0: each glyph's width), at most MaxChars
+    // characters (0: all). Answers the pen's advance in canvas units; draws
+    // only while Style is not 0.
+    INT DrawString(UFont* InFont, INT X, INT Y, const char* Text, FPlane Color, UBOOL bClip, UBOOL bHandleAmpersand,
+                   INT FixedWidth, INT MaxChars);
+    // Text broken into lines that fit the clip width, at the pen, each drawn
+    // (InStyle not 0) or only measured; the pen ends on the line after the
+    // block. XL, YL: the widest line and the lines' heights. A line that
+    // fits nothing (or is empty) ends the text.
+    void WrappedPrint(BYTE InStyle, INT& XL, INT& YL, UFont* InFont, UBOOL bInCenter, const char* Text);
+
+    // Scene views. The screen position of a world point seen from the view
+    // (always written); whether it lies on the screen and before the eye.
+    // Leaves the virtual size off.
+    INT GetScreenCoordinate(UViewport* InViewport, FLOAT* OutX, FLOAT* OutY, FVector Point, FVector ViewLocation,
+                            FRotator ViewRotation, FLOAT FOV);
+
+    // Script natives.
+    DECLARE_FUNCTION(execStrLen)
+    DECLARE_FUNCTION(execDrawText)
+    DECLARE_FUNCTION(execDrawTile)
+    DECLARE_FUNCTION(execDrawTileClipped)
+    DECLARE_FUNCTION(execDrawTextClipped)
+    DECLARE_FUNCTION(execTextSize)
+    DECLARE_FUNCTION(execDrawPortal)
+    DECLARE_FUNCTION(execUseVirtualSize)
+    DECLARE_FUNCTION(execDraw3DLine)
+    DECLARE_FUNCTION(execEnableAlphaWrite)
+    DECLARE_FUNCTION(execPushFullScreenMode)
+    DECLARE_FUNCTION(execPopFullScreenMode)
+    DECLARE_FUNCTION(execSetPos)
+    DECLARE_FUNCTION(execSetOrigin)
+    DECLARE_FUNCTION(execSetClip)
+    DECLARE_FUNCTION(execSetDrawColor)
+    DECLARE_FUNCTION(execDrawStretchedTextureSegmentNative)
+    DECLARE_FUNCTION(execClipTextNative)
+    DECLARE_FUNCTION(execDrawCircle)
+    DECLARE_FUNCTION(execDrawString)
+    DECLARE_FUNCTION(execDrawLine)
+    DECLARE_FUNCTION(execSetVirtualSize)
+
     // The blend textured tiles are drawn through; remade after a collection.
     static UFinalBlend* GetTileBlend();
+    // Releases the text's page drawers (at engine exit).
+    static void StaticExit();
 
 private:
     void RecomputeHalfClip()
@@ -121,3 +172,8 @@ private:
         HalfClipY = ClipY * 0.5f;
     }
 };
+
+// The canvas's natives found by name ("intUCanvasexec" and the function's
+// name; case-sensitive), and their lookup: the entry's handler or null.
+extern const FEngineNativeEntry GEngineUCanvasNatives[];
+const Native* FindEngineUCanvasNative(const char* Name);

@@ -7,6 +7,7 @@
 #include "core/XnStandIns.h"
 #include "engine/XnInteractionMaster.h"
 #include "game/campaign/UKvAbstractGameManager.h"
+#include "materials/XnCanvas.h"
 #include "materials/particles/XnParticleSystem.h"
 #include "script/XnNative.h"
 #include "world/OffEngDummy.h"
@@ -235,6 +236,7 @@ void InstallEngineNativeLookups()
     Slots[6] = &AsLookup<&FindEngineAWarpZoneInfoNative>;
     Slots[7] = &AsLookup<&FindEngineAControllerNative>;
     Slots[8] = &AsLookup<&FindEngineAPlayerControllerNative>;
+    Slots[9] = &AsLookup<&FindEngineUCanvasNative>;
     Slots[10] = &AsLookup<&FindEngineUInteractionNative>;
     Slots[11] = &AsLookup<&FindEngineAProjectorNative>;
     Slots[12] = &AsLookup<&FindEngineAVolumeNative>;

@@ -1,0 +1,101 @@
+// Texture atlases: one texture holding many small pictures (regions), each
+// drawn by its index, optionally scaled, mirrored and turned. The HUD's atlas
+// lives as long as the engine; the training atlas only while a level with
+// the training flag is loaded.
+#pragma once
+
+#include "core/XnColor.h"
+#include "core/XnProp.h"
+#include "script/XnStack.h"
+
+class UTexture;
+class UFinalBlend;
+class FCanvasUtil;
+
+// One picture of an atlas: its top-left texel and size.
+struct FSTextureInfo
+{
+    FStringNoInit Name; // for the designers; native code does not read it
+    FLOAT OriginX;
+    FLOAT OriginY;
+    FLOAT Width;
+    FLOAT Height;
+};
+
+class UKvTexturesManager : public UObject
+{
+    DECLARE_ENGINE_CLASS(UKvTexturesManager, UObject, 0, Engine)
+
+public:
+    UTexture* Texture; // set by the engine after the object is made
+    TArrayNoInit<FSTextureInfo> Regions;
+
+    UKvTexturesManager() {}
+    // The atlas stays reachable while its manager is.
+    void Serialize(FArchive& Ar) override;
+
+    // A region index names a region: 0 up to the table's count.
+    UBOOL IsValidRegion(INT Index) const { return Index >= 0 && Index < Regions.Num(); }
+    // A region's field truncated toward zero; 0 for an index naming none.
+    INT GetOriginX(INT Index) const;
+    INT GetOriginY(INT Index) const;
+    INT GetWidth(INT Index) const;
+    INT GetHeight(INT Index) const;
+    // The screen rectangle (X, Y in: the position; XL, YL out) and texel
+    // rectangle of region Index (for an index naming none, U, V, UL, VL come
+    // in from the caller): the position scales with the size; a flip starts
+    // at the far edge and runs back.
+    void GetDrawParams(INT Index, FLOAT* X, FLOAT* Y, FLOAT* XL, FLOAT* YL, FLOAT* U, FLOAT* V, FLOAT* UL, FLOAT* VL,
+                       FLOAT ScaleX, FLOAT ScaleY, UBOOL bFlipU, UBOOL bFlipV) const;
+    // Region Index at (X, Y) through Util, drawn with Blend, which must
+    // already wrap this atlas's texture (any other blend draws nothing).
+    void DrawTileEx(FCanvasUtil* Util, UFinalBlend* Blend, INT Index, const FColor& Color, FLOAT X, FLOAT Y,
+                    FLOAT ScaleX, FLOAT ScaleY, FLOAT Rotation, UBOOL bFlipU, UBOOL bFlipV) const;
+    // A given texel rectangle of the atlas, under the same checks (Index is
+    // checked for its sign only).
+    void DrawTile(FCanvasUtil* Util, UFinalBlend* Blend, INT Index, const FColor& Color, FLOAT X, FLOAT Y, FLOAT XL,
+                  FLOAT YL, FLOAT U, FLOAT V, FLOAT UL, FLOAT VL, FLOAT Rotation) const;
+
+    DECLARE_FUNCTION(execGetOriginX)
+    DECLARE_FUNCTION(execGetOriginY)
+    DECLARE_FUNCTION(execGetWidth)
+    DECLARE_FUNCTION(execGetHeight)
+    DECLARE_FUNCTION(execGetTextureInfo)
+    DECLARE_FUNCTION(execDrawTileEx)
+    DECLARE_FUNCTION(execDrawTile)
+
+private:
+    // Whether Blend draws this atlas.
+    UBOOL CanDraw(const UFinalBlend* Blend) const;
+};
+
+// Pad key codes 200 to 233 have at most one icon each in an atlas.
+enum { KV_KEY_ICON_FIRST = 200, KV_KEY_ICON_COUNT = 34 };
+
+class UKvHudTextures : public UKvTexturesManager
+{
+    DECLARE_ENGINE_CLASS(UKvHudTextures, UKvTexturesManager, 0, Engine)
+
+public:
+    // The icon index of each pad key code from KV_KEY_ICON_FIRST.
+    BYTE KeyIcons[KV_KEY_ICON_COUNT];
+
+    UKvHudTextures() {}
+};
+
+class UKvTrainingTextures : public UKvTexturesManager
+{
+    DECLARE_ENGINE_CLASS(UKvTrainingTextures, UKvTexturesManager, 0, Engine)
+
+public:
+    // The training view's icon index of each pad key code from
+    // KV_KEY_ICON_FIRST.
+    BYTE KeyIcons[KV_KEY_ICON_COUNT];
+
+    UKvTrainingTextures() {}
+};
+
+// The HUD's atlas (from the engine's start-up on) and the training atlas
+// (while a training level is loaded); null when there is none.
+extern UKvHudTextures* GHudTextures;
+extern UKvTrainingTextures* GTrainingTextures;
