@@ -2,7 +2,10 @@
 // tiles over three page drawers re-targeted for the string, into a recording
 // interface that copies every packet out as the device does. The reference
 // is a straightforward packet writer: quadwords built by shifts into a
-// std::vector per batch, the header filled at the flush, copied out.
+// std::vector per batch, the header filled at the flush, copied out. Then
+// the canvas's text: a 64-character line on a three-page font drawn 10,000
+// times, against a plain loop that looks the same glyphs up and writes the
+// same quads with the plain writers.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,7 +13,15 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
+#include "core/XnPackage.h"
+#include "materials/XnCanvas.h"
+#include "materials/XnFont.h"
+#include "materials/XnMaterial.h"
+#include "materials/XnTexture.h"
 #include "render/util/FCanvasUtil.h"
+#include "tests/fixtures/LevelFixture.h"
+#include "tests/fixtures/NullClient.h"
+#include "world/XnEngineClasses.h"
 
 namespace
 {
@@ -222,10 +233,120 @@ void BM_PlainGlyphs(benchmark::State& State)
     State.SetItemsProcessed(State.iterations() * Glyphs);
 }
 
+// The text scene: a canvas on a 640 x 480 viewport whose interface copies
+// the packets out, and a font of three pages of 86 codes (widths 5 to 9).
+constexpr INT Strings = 10000;
+struct FTextScene
+{
+    FSinkInterface RI;
+    UCanvas* Canvas;
+    UFont* Font;
+    char Line[65];
+};
+
+FTextScene& TextScene()
+{
+    static FTextScene* S = nullptr;
+    if (S)
+        return *S;
+    FName::StaticInit();
+    RegisterEngineClasses();
+    UObject::StaticInit();
+    S = new FTextScene;
+    UNullViewport* Viewport = NewBareObject<UNullViewport>("TextBenchViewport");
+    Viewport->SizeX = 640;
+    Viewport->SizeY = 480;
+    Viewport->RI = &S->RI;
+    S->Canvas = (UCanvas*)UObject::StaticConstructObject(UCanvas::StaticClass());
+    S->Canvas->AddToRoot();
+    S->Canvas->Viewport = Viewport;
+    S->Canvas->Update();
+    S->Canvas->Style = 1;
+    S->Canvas->DrawColor = TileColor;
+    S->Font = (UFont*)UObject::StaticConstructObject(UFont::StaticClass(), UObject::GetTransientPackage(),
+                                                     FName("BenchFont_PAL"));
+    S->Font->AddToRoot();
+    S->Font->CharsPerPage = 86;
+    for (INT Page = 0; Page < Pages; Page++)
+    {
+        FFontPage& P = *new (S->Font->Pages) FFontPage;
+        P.Texture = (UTexture*)UObject::StaticConstructObject(UTexture::StaticClass());
+        P.Material = (UFinalBlend*)UObject::StaticConstructObject(UFinalBlend::StaticClass());
+        for (INT i = 0; i < 86; i++)
+            P.Characters.AddItem(FFontCharacter{(i % 16) * 8, (i / 16) * 16, 5 + i % 5, 15});
+    }
+    for (INT i = 0; i < 64; i++)
+        S->Line[i] = (char)(33 + (i * 37) % 220);
+    S->Line[64] = 0;
+    return *S;
+}
+
+void EngineText(FTextScene& S)
+{
+    S.RI.Sink.Out.clear();
+    S.Canvas->DrawString(S.Font, 12, 40, S.Line, S.Canvas->DrawColor.Plane(), 0, 0, 0, 0);
+}
+
+// The plain loop: each character's glyph looked up by its page and index,
+// its quad written to its page's writer, the pages flushed in order.
+void PlainText(FTextScene& S, FPacketSink& Sink, std::vector<FPlainWriter>& Writers)
+{
+    Sink.Out.clear();
+    const FColor Color(S.Canvas->DrawColor.Plane());
+    INT Pen = 0;
+    for (const char* C = S.Line; *C; C++)
+    {
+        const INT Code = (BYTE)*C, Page = Code / S.Font->CharsPerPage, Index = Code % S.Font->CharsPerPage;
+        if (Page >= S.Font->Pages.Num() || Index >= S.Font->Pages(Page).Characters.Num())
+            continue;
+        const FFontCharacter& G = S.Font->Pages(Page).Characters(Index);
+        const FLOAT X = (FLOAT)(12 + Pen), Y = 40.0f;
+        Writers[Page].Tile({X, Y, X + (FLOAT)G.USize, Y + (FLOAT)G.VSize, (FLOAT)G.StartU, (FLOAT)G.StartV,
+                            (FLOAT)(G.StartU + G.USize), (FLOAT)(G.StartV + G.VSize)},
+                           Color);
+        Pen += G.USize;
+    }
+    for (FPlainWriter& W : Writers)
+        W.Flush();
+}
+
+void BM_DrawString(benchmark::State& State)
+{
+    FTextScene& S = TextScene();
+    for (auto _ : State)
+        for (INT i = 0; i < Strings; i++)
+        {
+            EngineText(S);
+            benchmark::DoNotOptimize(S.RI.Sink.Out.data());
+        }
+    FPacketSink Plain;
+    std::vector<FPlainWriter> Writers(Pages, FPlainWriter(Plain));
+    PlainText(S, Plain, Writers);
+    if (!SameQuadwords(S.RI.Sink.Out, Plain.Out))
+        State.SkipWithError("the string's packets differ from the plain loop's");
+    State.SetItemsProcessed(State.iterations() * Strings);
+}
+
+void BM_PlainText(benchmark::State& State)
+{
+    FTextScene& S = TextScene();
+    FPacketSink Sink;
+    std::vector<FPlainWriter> Writers(Pages, FPlainWriter(Sink));
+    for (auto _ : State)
+        for (INT i = 0; i < Strings; i++)
+        {
+            PlainText(S, Sink, Writers);
+            benchmark::DoNotOptimize(Sink.Out.data());
+        }
+    State.SetItemsProcessed(State.iterations() * Strings);
+}
+
 BENCHMARK(BM_DrawerTiles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainTiles)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_DrawerGlyphs)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_PlainGlyphs)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_DrawString)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainText)->Unit(benchmark::kMillisecond);
 } // namespace
 
 int main(int argc, char** argv)
@@ -234,5 +355,7 @@ int main(int argc, char** argv)
                          {{"10,000 tiles of one material vs a plain packet writer", "BM_DrawerTiles", "BM_PlainTiles",
                            1.5},
                           {"1,000 glyphs over 3 page drawers vs plain writers", "BM_DrawerGlyphs", "BM_PlainGlyphs",
-                           1.5}});
+                           1.5},
+                          {"DrawString, 64 characters on 3 pages, x10,000 vs a plain loop", "BM_DrawString",
+                           "BM_PlainText", 1.5}});
 }

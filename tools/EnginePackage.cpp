@@ -1300,6 +1300,85 @@ void WriteMaterials(const FCoreScript& Core)
     W.Finish();
 }
 
+// The texture atlases: the region table and the natives on the manager; the
+// HUD's and the training atlas's regions and key-icon bytes as their
+// defaults.
+void WriteTextureAtlases()
+{
+    using M = UKvTexturesManager;
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(M));
+        UStruct* Region = W.NewStruct("STextureInfo");
+        {
+            FScriptStructWriter S(Region, (INT)sizeof(FSTextureInfo));
+            XN_SCRIPT_MEMBER(S, FSTextureInfo, Name, T::Str());
+            XN_SCRIPT_MEMBER(S, FSTextureInfo, OriginX, T::Float());
+            XN_SCRIPT_MEMBER(S, FSTextureInfo, OriginY, T::Float());
+            XN_SCRIPT_MEMBER(S, FSTextureInfo, Width, T::Float());
+            XN_SCRIPT_MEMBER(S, FSTextureInfo, Height, T::Float());
+            S.Finish();
+        }
+        XN_SCRIPT_MEMBER(W, M, Texture, T::Object(UTexture::StaticClass()));
+        XN_SCRIPT_ARRAY(W, M, Regions, T::Struct(Region));
+        const FScriptParm Index{"Index", T::Int()};
+        const FScriptParm ReturnsInt{"ReturnValue", T::Int(), P::Return};
+        for (const auto& [Name, Number] : {std::pair{"GetOriginX", 3520}, std::pair{"GetOriginY", 3521},
+                                           std::pair{"GetWidth", 3518}, std::pair{"GetHeight", 3519}})
+            W.Function(Name, {Index, ReturnsInt}, nullptr, FUNC_Native, Number);
+        W.Function("GetTextureInfo",
+                   {Index, {"X", T::Float(), P::Out}, {"Y", T::Float(), P::Out}, {"Width", T::Float(), P::Out},
+                    {"Height", T::Float(), P::Out}},
+                   nullptr, FUNC_Native, 3517);
+        const FScriptParm Canvas{"Canvas", T::Object(UCanvas::StaticClass())};
+        W.Function("DrawTileEx",
+                   {Canvas, Index, {"X", T::Float()}, {"Y", T::Float()}, {"ScaleX", T::Float(), P::Optional},
+                    {"ScaleY", T::Float(), P::Optional}, {"Rotation", T::Float(), P::Optional},
+                    {"bFlipU", T::Bool(), P::Optional}, {"bFlipV", T::Bool(), P::Optional}},
+                   nullptr, FUNC_Native, 3523);
+        std::vector<FScriptParm> TileParms = {Canvas, Index};
+        for (const char* Name : {"X", "Y", "XL", "YL", "U", "V", "UL", "VL", "Rotation"})
+            TileParms.push_back({Name, T::Float()});
+        W.Function("DrawTile", TileParms, nullptr, FUNC_Native, 3516);
+        W.Finish();
+    }
+    struct FRegion
+    {
+        const char* Name;
+        FLOAT X, Y, W, H;
+    };
+    const auto Regions = [](UKvTexturesManager& Defaults, std::initializer_list<FRegion> Table) {
+        Defaults.Regions.Empty();
+        for (const FRegion& R : Table)
+        {
+            FSTextureInfo& Region = *new (Defaults.Regions) FSTextureInfo();
+            Region.Name = R.Name;
+            Region.OriginX = R.X;
+            Region.OriginY = R.Y;
+            Region.Width = R.W;
+            Region.Height = R.H;
+        }
+    };
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UKvHudTextures));
+        XN_SCRIPT_MEMBER(W, UKvHudTextures, KeyIcons, T::Byte(), KV_KEY_ICON_COUNT);
+        // The atlas "KvHUD.KvHudTextures" is 128 x 128.
+        Regions(W.Defaults<UKvHudTextures>(), {{"Frame", 0, 0, 64, 16},
+                                               {"Reticule", 64, 0, 31.9f, 32},
+                                               {"Button", 0, 64, 32, 32},
+                                               {"Bar", 32, 96, 96, 8}});
+        W.Finish();
+    }
+    {
+        FScriptClassWriter W(XN_NATIVE_SCRIPT(UKvTrainingTextures));
+        XN_SCRIPT_MEMBER(W, UKvTrainingTextures, KeyIcons, T::Byte(), KV_KEY_ICON_COUNT);
+        // The atlas "KvHUD.KvTrainingTextures" is 64 x 64.
+        Regions(W.Defaults<UKvTrainingTextures>(), {{"PadCross", 0, 0, 32, 32},
+                                                    {"PadCircle", 32, 0, 32, 32},
+                                                    {"Stick", 0, 32, 64, 32}});
+        W.Finish();
+    }
+}
+
 // The terrain actor's settings: heightmap, scale, the layer records and the
 // flags stored maps set.
 void WriteTerrainInfo(const FCoreScript& Core)
@@ -1829,6 +1908,7 @@ void WriteEnginePackages(const FEnginePackageOptions& Options)
     WriteMissionDescription(Options);
     WriteEffects(Core);
     WriteMaterials(Core);
+    WriteTextureAtlases();
     WriteNotifies(Core);
     WriteStaticMesh();
     WriteReachSpec();

@@ -858,6 +858,13 @@ void WriteTestMaps()
         Map.Add(AActor::StaticClass(), "Other");
         Map.Save();
     }
+    {
+        // A training level: the engine keeps the training atlas while it is
+        // loaded.
+        FMapWriter Map("TrainingMap");
+        Map.Info->bUseTrainingTextures = 1;
+        Map.Save();
+    }
 }
 
 void WriteStandInPackages()

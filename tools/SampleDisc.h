@@ -155,11 +155,19 @@ class UStaticMesh* BuildSampleCrate(UObject* Outer);
 class UStaticMesh* BuildSampleStripFence(UObject* Outer);
 // "KvFont.Talvern8_15pt_PAL" (the canvas's default font: one palettised page
 // drawn from a text table of glyphs), "KvHUD.KvHudTextures" (a 128 x 128
-// palettised atlas of 8 levels with its palette) and "VQ8Menus" (the menus'
+// palettised atlas of 8 levels with its palette) and "KvHUD.KvTrainingTextures"
+// (64 x 64), and "VQ8Menus" (the menus'
 // default mission pictures "Preview.P_Default", "Preview.P_None" and
 // "Briefing.B_Default").
 // Also writes "VODazudod" (the render device's eight effect textures).
 void WriteSampleTextures();
+// "KvFont" in memory: the font "Talvern8_15pt_PAL" (one page of 16 x 16
+// cells of 8 x 16 texels: letters, digits, punctuation, '_' and '&').
+UPackage* BuildSampleFont();
+// "KvHUD" in memory: the HUD's atlas "KvHudTextures" (128 x 128 palettised,
+// 8 levels) and the training atlas "KvTrainingTextures" (64 x 64, rings in
+// four cells).
+UPackage* BuildHudTextures();
 // "SampleTextures" ("Small" 4 x 4 and "Gradient" 256 x 256 of 32-bit colour,
 // "Cube" with six faces, the particle textures "Sparkle" 64 x 32 of 4 x 2
 // spots and "SparkWhite"), written after the engine's package (which gives

@@ -13,13 +13,15 @@ namespace
 constexpr DWORD SampleFlags = OF_Public | OF_Standalone;
 
 // The font's glyphs: a character and its 3 x 5 bitmap, one octal digit per
-// row, top row first (bit 2 the left column). Lower case draws as upper.
+// row, top row first (bit 2 the left column); a sixth row lies below the
+// line (the underline). Lower case draws as upper.
 const char* const GlyphTable[] = {
     "A 25755", "B 65656", "C 34443", "D 65556", "E 74647", "F 74644", "G 34553", "H 55755", "I 72227",
     "J 11152", "K 55655", "L 44447", "M 57755", "N 65555", "O 25552", "P 65644", "Q 25563", "R 65655",
     "S 34216", "T 72222", "U 55557", "V 55552", "W 55775", "X 55255", "Y 55222", "Z 71247", "0 75557",
     "1 26227", "2 61247", "3 61216", "4 55711", "5 74616", "6 34757", "7 71222", "8 75757", "9 75716",
     ". 00002", ", 00024", "! 22202", "? 61202", "- 00700", ": 02020", "' 22000", "/ 11244", "+ 02720",
+    "_ 000007", "& 25253",
 };
 
 UPalette* MakePalette(UObject* Outer, const char* Name, INT Count, FColor (*Colour)(INT))
@@ -54,15 +56,17 @@ UTexture* MakeTexture(UClass* Class, UObject* Outer, const char* Name, BYTE Form
     return T;
 }
 
-void WriteFont()
+} // namespace
+
+UPackage* BuildSampleFont()
 {
     UPackage* Package = UObject::CreatePackage(nullptr, "KvFont");
     // 16 x 16 cells of 8 x 16 texels; each glyph doubled into its cell at
     // (1, 3). Index 1 is white, 0 transparent.
-    static BYTE Cells[256][5];
+    static BYTE Cells[256][6];
     std::memset(Cells, 0, sizeof(Cells));
     for (const char* Entry : GlyphTable)
-        for (INT Row = 0; Row < 5; Row++)
+        for (INT Row = 0; Row < 6 && Entry[2 + Row]; Row++)
         {
             const BYTE Bits = (BYTE)(Entry[2 + Row] - '0');
             Cells[(BYTE)Entry[0]][Row] = Bits;
@@ -73,7 +77,7 @@ void WriteFont()
                                  [](INT, INT X, INT Y, BYTE* Out) {
                                      const INT Code = (Y / 16) * 16 + X / 8;
                                      const INT CX = (X % 8 - 1) / 2, CY = (Y % 16 - 3) / 2;
-                                     const bool Inside = X % 8 >= 1 && CX < 3 && Y % 16 >= 3 && CY < 5;
+                                     const bool Inside = X % 8 >= 1 && CX < 3 && Y % 16 >= 3 && CY < 6;
                                      *Out = Inside && (Cells[Code][CY] >> (2 - CX) & 1) ? 1 : 0;
                                  });
     Page->bMaskedAlpha = 1;
@@ -86,17 +90,41 @@ void WriteFont()
     FontPage.Texture = Page;
     for (INT Code = 0; Code < 256; Code++)
         *new (FontPage.Characters) FFontCharacter() = {(Code % 16) * 8, (Code / 16) * 16, 8, 16};
-    SavePackageFile(Package, "KvFont.u");
-    ForgetPackage(Package);
+    return Package;
 }
 
-void WriteHudTextures()
+UPackage* BuildHudTextures()
 {
     UPackage* Package = UObject::CreatePackage(nullptr, "KvHUD");
     UTexture* Atlas = MakeTexture(UTexture::StaticClass(), Package, "KvHudTextures", TEXF_P8, 128, 128, 8,
                                   [](INT L, INT X, INT Y, BYTE* Out) { *Out = (BYTE)(((X ^ Y) << L) + 16 * L); });
     Atlas->Palette = MakePalette(Package, "KvHudTexturesPal", 256,
                                  [](INT i) { return FColor((BYTE)i, (BYTE)(255 - i), (BYTE)(i * 4), 255); });
+    // The training atlas: rings round each 32 x 32 cell's centre.
+    MakeTexture(UTexture::StaticClass(), Package, "KvTrainingTextures", TEXF_RGBA8, 64, 64, 1,
+                [](INT, INT X, INT Y, BYTE* Out) {
+                    const INT Dx = X % 32 - 16, Dy = Y % 32 - 16;
+                    const INT Ring = (Dx * Dx + Dy * Dy) / 40;
+                    Out[0] = (BYTE)(Ring & 1 ? 230 : 40); // blue, green, red, alpha
+                    Out[1] = (BYTE)(120 + 30 * (X / 32));
+                    Out[2] = (BYTE)(200 - 60 * (Y / 32));
+                    Out[3] = 255;
+                });
+    return Package;
+}
+
+namespace
+{
+void WriteFont()
+{
+    UPackage* Package = BuildSampleFont();
+    SavePackageFile(Package, "KvFont.u");
+    ForgetPackage(Package);
+}
+
+void WriteHudTextures()
+{
+    UPackage* Package = BuildHudTextures();
     SavePackageFile(Package, "KvHUD.u");
     ForgetPackage(Package);
 }

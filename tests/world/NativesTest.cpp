@@ -8,6 +8,8 @@
 #include "WorldTestSupport.h"
 #include "core/XnPSX2.h"
 #include "engine/XnInteractionMaster.h"
+#include "materials/UKvTexturesManager.h"
+#include "materials/XnCanvas.h"
 #include "script/XnNative.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "world/XnController.h"
@@ -31,6 +33,9 @@ TEST(EngineNatives, NumbersRunTheirHandlers)
     EXPECT_EQ(GNatives[3515], (Thunk<UInteractionMaster, &UInteractionMaster::execSetFocusTo>()));
     EXPECT_EQ(GNatives[384], (Thunk<AActor, &AActor::execPollSleep>()));
     EXPECT_EQ(GNatives[511], (Thunk<AAIController, &AAIController::execPollWaitToSeeEnemy>()));
+    EXPECT_EQ(GNatives[3524], (Thunk<UCanvas, &UCanvas::execDrawString>()));
+    EXPECT_EQ(GNatives[464], (Thunk<UCanvas, &UCanvas::execStrLen>()));
+    EXPECT_EQ(GNatives[3518], (Thunk<UKvTexturesManager, &UKvTexturesManager::execGetWidth>()));
     // Two classes' AddDecal under their own numbers.
     EXPECT_NE(GNatives[2900], GNatives[2902]);
 }
@@ -46,7 +51,7 @@ TEST(EngineNatives, TheEngineTakesItsNumbersOnceEach)
             EXPECT_TRUE(i >= 233 && i <= 3971) << i;
             EXPECT_EQ(GNativesBeforeEngine[i], GNativesBeforeEngine[4095]) << "taken before: " << i;
         }
-    EXPECT_EQ(Taken, 198);
+    EXPECT_EQ(Taken, 219);
     EXPECT_EQ(GNativeDuplicate, 0);
     EXPECT_FALSE(GNativeDuplicateZero);
 }

@@ -13,6 +13,8 @@
 #include "platform/FFileManagerLinear.h"
 #include "platform/PSX2Main.h"
 #include "render/util/XnStatGraph.h"
+#include "script/XnNative.h"
+#include "tests/fixtures/ScriptAssembler.h"
 #include "tests/fixtures/EngineDisc.h"
 #include "tests/fixtures/HostTree.h"
 #include "tests/fixtures/LevelFixture.h"
@@ -237,6 +239,32 @@ TEST_F(MapLoadTest, TheNextMapCollectsTheOldOneAndKeepsTheEntryLevel)
     EXPECT_NE(FindObject<ULevel>(ANY_PACKAGE, "Entry.MyLevel"), nullptr);
     EXPECT_EQ(Engine->CurrentURL.Map, FString("TestMap2"));
     EXPECT_EQ(Engine->GLevel->LevelURL.Map, FString("TestMap2"));
+}
+
+TEST_F(MapLoadTest, TheTrainingAtlasLivesWhileATrainingLevelIsLoaded)
+{
+    ASSERT_NE(LoadOrFail("TrainingMap"), nullptr);
+    ASSERT_NE(GTrainingTextures, nullptr);
+    UKvTrainingTextures* First = GTrainingTextures;
+    ASSERT_NE(LoadOrFail("TrainingMap"), nullptr);
+    EXPECT_EQ(GTrainingTextures, First) << "kept from one training level to the next";
+    // Leaving for a level without the flag destroys it with linear-file
+    // reading paused around it.
+    static std::vector<INT> Pauses;
+    Pauses.clear();
+    void (*const SavedPause)(INT) = pPauseLinear;
+    pPauseLinear = [](INT Pause) { Pauses.push_back(Pause); };
+    ASSERT_NE(LoadOrFail("TestMap2"), nullptr);
+    pPauseLinear = SavedPause;
+    EXPECT_EQ(GTrainingTextures, nullptr);
+    EXPECT_EQ(Pauses, (std::vector<INT>{1, 0}));
+    FScriptAssembler A;
+    A.EndParms();
+    FFrame Stack(Engine->GLevel->GetLevelInfo());
+    Stack.Code = A.Code.data();
+    UObject* Answer = First;
+    Engine->GLevel->GetLevelInfo()->execGetTrainingTextures(Stack, &Answer);
+    EXPECT_EQ(Answer, nullptr);
 }
 
 TEST_F(MapLoadTest, ActorsDestroyedInTheEntryLevelAreGoneBeforeTheNextMapCollects)
