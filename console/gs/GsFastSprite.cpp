@@ -304,13 +304,41 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
     const FBytes ZPages = Depth ? PagesOf(*S.ZLayout, S.Zbp, S.Fbw, X0, X1, Y0, Y1) : FBytes{0, 0};
     if (Frame.Hi > GS_MEMORY_SIZE || ZPages.Hi > GS_MEMORY_SIZE || Overlap(Frame, ZPages))
         return false;
+    // The texture coordinates of the columns and rows, and the texels they
+    // read: none of them may lie in the pages drawn.
+    const INT N = X1 - X0 + 1;
     if (Textured)
+    {
+        FStep U{};
+        U.Init((SQWORD)(Ub - Ua) * 16, Xb - Xa);
+        U.Seek((__int128)(Ub - Ua) * (16 * X0 - Xa));
+        for (INT i = 0; i < N; i++)
+        {
+            const INT x = X0 + i;
+            GUs[i] = Uv ? Ua + (INT)U.Q : StqFixed(Sa + (Sb - Sa) * ((double)(16 * x - Xa) / (double)(Xb - Xa)), Q, T.Tw);
+            U.Next();
+        }
+        FStep Vs{};
+        Vs.Init((SQWORD)(Vb - Va) * 16, Yb - Ya);
+        Vs.Seek((__int128)(Vb - Va) * (16 * Y0 - Ya));
+        for (INT y = Y0; y <= Y1; y++)
+        {
+            GRowVs[y - Y0] = Uv ? Va + (INT)Vs.Q : StqFixed(Ta + (Tb - Ta) * ((double)(16 * y - Ya) / (double)(Yb - Ya)), Q, T.Th);
+            Vs.Next();
+        }
+        const INT U0 = *std::min_element(GUs, GUs + N), U1 = *std::max_element(GUs, GUs + N);
+        const INT V0 = *std::min_element(GRowVs, GRowVs + (Y1 - Y0 + 1)),
+                  V1 = *std::max_element(GRowVs, GRowVs + (Y1 - Y0 + 1));
         for (INT l = 0; l < (Filter.F ? 2 : 1); l++)
         {
-            const FBytes Tex = TexturePages(T, Filter.M + l);
+            const INT M = Filter.M + l;
+            const FLevel& Lv = T.Levels[M];
+            const FTexelRect Read = TexelsRead(T, M, Filter.Linear, U0, U1, V0, V1);
+            const FBytes Tex = PagesOf(*T.Layout, Lv.Tbp, Lv.Tbw, Read.U0, Read.U1, Read.V0, Read.V1);
             if (Tex.Hi > GS_MEMORY_SIZE || Overlap(Tex, Frame) || (S.ZWrite && Overlap(Tex, ZPages)))
                 return false;
         }
+    }
 
     // The colour, where it is the same for every pixel; the alpha, where
     // that is.
@@ -338,21 +366,11 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
         FillDepth(S, B.Z, X0, X1, Y0, Y1);
         B.ZElsewhere = true;
     }
-    const INT N = X1 - X0 + 1;
     FSpriteTexture& St = GSpriteTex;
     if (Textured)
     {
         St.Filter = Filter;
         PrepareFetch(T, St.Fetch);
-        FStep U{};
-        U.Init((SQWORD)(Ub - Ua) * 16, Xb - Xa);
-        U.Seek((__int128)(Ub - Ua) * (16 * X0 - Xa));
-        for (INT i = 0; i < N; i++)
-        {
-            const INT x = X0 + i;
-            GUs[i] = Uv ? Ua + (INT)U.Q : StqFixed(Sa + (Sb - Sa) * ((double)(16 * x - Xa) / (double)(Xb - Xa)), Q, T.Tw);
-            U.Next();
-        }
         for (INT l = 0; l < (Filter.F ? 2 : 1); l++)
         {
             FSpriteLevel& L = St.Levels[l];
@@ -367,17 +385,6 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
     // Rows in pairs where no pixel is tested.
     const bool Pairs = Textured && B.WriteFrame && !B.AlphaTest && !B.DestTest && !B.DepthTest &&
                        (!B.WriteZ || B.ZElsewhere);
-    if (Textured)
-    {
-        FStep Vs{};
-        Vs.Init((SQWORD)(Vb - Va) * 16, Yb - Ya);
-        Vs.Seek((__int128)(Vb - Va) * (16 * Y0 - Ya));
-        for (INT y = Y0; y <= Y1; y++)
-        {
-            GRowVs[y - Y0] = Uv ? Va + (INT)Vs.Q : StqFixed(Ta + (Tb - Ta) * ((double)(16 * y - Ya) / (double)(Yb - Ya)), Q, T.Th);
-            Vs.Next();
-        }
-    }
     auto RowV = [&](INT y) { return GRowVs[y - Y0]; };
     // Bilinear one-level texels reaching a 32-bit frame as they are: the
     // planar rows of a pair go straight into the frame.

@@ -106,68 +106,6 @@ XN_GS_WIDE void StqSpanWide(const double* Sv, const double* Tv, const double* Qv
     }
 }
 
-// The texels of a level a primitive reads along one axis, wrapped by the
-// axis's mode: from the range [Lo, Hi] of its pixels' coordinates (1/16
-// texel of level 0), [First, Last] holds every texel coordinate read
-// (the whole range of the mode where the texels read are not one run).
-void AxisTexels(INT Lo, INT Hi, INT M, bool Linear, INT Mode, INT Size, INT Min, INT Max, INT& First, INT& Last)
-{
-    INT A = Lo >> M, B = Hi >> M;
-    if (Linear)
-        A = (A - 8) >> 4, B = ((B - 8) >> 4) + 1;
-    else
-        A >>= 4, B >>= 4;
-    if (Mode == 0)
-    {
-        const INT Wa = A & (Size - 1), Wb = B & (Size - 1);
-        const bool Whole = B - A + 1 >= Size || Wa > Wb;
-        First = Whole ? 0 : Wa, Last = Whole ? Size - 1 : Wb;
-    }
-    else if (Mode == 3)
-        First = Max, Last = Min | Max; // (C & MIN) | MAX
-    else
-    {
-        // Clamps are monotonic (crossed region limits give one or the other).
-        const INT Wa = Wrap(A, Mode, Size, Min, Max), Wb = Wrap(B, Mode, Size, Min, Max);
-        First = std::min(Wa, Wb), Last = std::max(Wa, Wb);
-    }
-}
-
-// The rectangle of texels of level M that pixels of coordinates
-// [U0, U1] x [V0, V1] (1/16 texel of level 0) read.
-struct FTexelRect
-{
-    INT U0, U1, V0, V1;
-};
-
-FTexelRect TexelsRead(const FTexture& T, INT M, bool Linear, INT U0, INT U1, INT V0, INT V1)
-{
-    const FLevel& Lv = T.Levels[M];
-    FTexelRect R;
-    AxisTexels(U0, U1, M, Linear, T.Wms, Lv.W, Lv.MinU, Lv.MaxU, R.U0, R.U1);
-    AxisTexels(V0, V1, M, Linear, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV, R.V0, R.V1);
-    return R;
-}
-
-// The range of a coordinate s / q of STQ over a primitive whose pixels
-// weigh its vertices' values (the pixels' s / q lie between the vertices'
-// when every q is positive), in 1/16 texel at a level-0 size of 2^Log,
-// widened past the doubles' rounding. Answers false where it is not known.
-bool StqRange(const FLOAT* S, const FLOAT* Q, INT Count, INT Log, INT& Lo, INT& Hi)
-{
-    double A = 0, B = 0;
-    for (INT i = 0; i < Count; i++)
-    {
-        if (!(Q[i] > 0) || !std::isfinite(Q[i]) || !std::isfinite(S[i]))
-            return false;
-        const double R = (double)S[i] / (double)Q[i] * (double)(1 << (Log + 4));
-        A = i ? std::min(A, R) : R, B = i ? std::max(B, R) : R;
-    }
-    const double Slack = (std::fabs(A) + std::fabs(B)) * 0x1p-30;
-    Lo = ToFixed(A - Slack), Hi = ToFixed(B + Slack);
-    return true;
-}
-
 // How a triangle's texel reads stand to its writes.
 enum EReads
 {

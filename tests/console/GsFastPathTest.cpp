@@ -311,6 +311,12 @@ TEST_F(GsFastPathTest, EveryPathDrawsAsTheGeneralPath)
          true, true, GS_PATH_SPANS},
         {"mipmapped, LOD from Q", T, {{GS_REG_TEX1_1, 2 << 2 | 1 << 5 | 5 << 6 | 1 << 19}}, true, false,
          GS_PATH_SPANS},
+        // A texture declared over the frame's pages whose texels read lie
+        // below them: spans all the same.
+        {"texture from the frame's base, REGION_CLAMP to rows below it, bilinear", T | UV,
+         {{GS_REG_TEX0_1, GsTex0(0, FRAME_WIDTH, SCE_GS_PSMCT32, 8, 10, 1, 0)}, {GS_REG_TEX1_1, Linear},
+          {GS_REG_CLAMP_1, Clamp(2, 2, 0, 255, 300, 400)}},
+         true, true, GS_PATH_SPANS},
         // Left to the general path: a texture in the frame's pages, a depth
         // buffer sharing them.
         {"texture in the frame", T | UV, {{GS_REG_TEX0_1, GsTex0(32, 1, SCE_GS_PSMCT32, 6, 6, 1, 0)}}, true, true,
