@@ -1,9 +1,15 @@
 // The BSP draw lists of one frame: 20,000 visible nodes over 50 sections,
 // each added with the 4 dynamic lights of the frame, into per-section draw
-// lists with their light side lists on the scene memory stack, against
-// appending the same nodes to std::vectors (one per section and one per
-// section and light, kept between frames) after the same range tests. The
-// node and light lists of both are checked equal first.
+// lists with their light side lists on the scene memory stack, against a
+// plain AddNode appending to std::vectors kept between frames. The plain one
+// does what adding a node asks: it checks the node index, the node's section
+// and the list's room, leaves out a node without a polygon, gives lights only
+// to a lit, light-mapped section, skips lights that are missing, not dynamic
+// or excluded from geometry, tests directional lights by the node's plane and
+// the others by its bounding sphere, finds the light's list by a linear
+// search and reads the node's projection count (the scene has none, so the
+// projection upkeep is not timed). The node
+// and light lists of both are checked equal first.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -68,7 +74,8 @@ FListScene& Scene()
         }
         for (INT l = 0; l < LightCount; l++)
         {
-            FDynamicLight* L = new FDynamicLight(nullptr);
+            AActor* A = (AActor*)UObject::StaticConstructObject(AActor::StaticClass());
+            FDynamicLight* L = new FDynamicLight(A);
             L->Position = FVector(Random(2000.0f), Random(2000.0f), 100.0f);
             L->Radius = 300.0f + Random(300.0f);
             L->Dynamic = 1;
@@ -84,13 +91,94 @@ FListScene& Scene()
 	The plain lists.
 -----------------------------------------------------------------------------*/
 
+struct FPlainLightNodes
+{
+    const FDynamicLight* Light = nullptr; // null: free, kept for its vector's capacity
+    std::vector<INT> Nodes;
+    INT Triangles = 0;
+};
+
 struct FPlainSection
 {
     std::vector<INT> Nodes;
     INT Triangles = 0;
-    // Per light, in the order of the frame's light list.
-    std::vector<INT> LightNodes[LightCount];
+    std::vector<FPlainLightNodes> Lights;
+    INT ProjectedNodes = 0;
+
+    void Clear()
+    {
+        Nodes.clear();
+        Triangles = 0;
+        ProjectedNodes = 0;
+        for (FPlainLightNodes& L : Lights)
+        {
+            L.Light = nullptr;
+            L.Nodes.clear();
+            L.Triangles = 0;
+        }
+    }
+
+    FPlainLightNodes& LightNodes(const FDynamicLight* Light)
+    {
+        for (FPlainLightNodes& L : Lights)
+            if (L.Light == Light)
+                return L;
+        for (FPlainLightNodes& L : Lights)
+            if (!L.Light)
+            {
+                L.Light = Light;
+                return L;
+            }
+        Lights.emplace_back();
+        Lights.back().Light = Light;
+        return Lights.back();
+    }
 };
+
+bool PlainLightReaches(const UModel& Model, const FBspNode& Node, const FDynamicLight& Light)
+{
+    if (Light.Actor && Light.Actor->LightEffect == 20)
+    {
+        const FLOAT D = (-Light.Direction) | FVector(Node.Plane.X, Node.Plane.Y, Node.Plane.Z);
+        if (D > 0.0f)
+            return true;
+        return D < 0.0f && Node.iSurf >= 0 && Node.iSurf < Model.Surfs.Num() &&
+               (Model.Surfs(Node.iSurf).PolyFlags & 0x100);
+    }
+    const FSphere& Sphere = Node.ExclusiveSphereBound;
+    const FLOAT Reach = Light.Radius + Sphere.W;
+    return (Light.Position - FVector(Sphere.X, Sphere.Y, Sphere.Z)).SizeSquared() <= Reach * Reach;
+}
+
+void PlainAddNode(const UModel& Model, INT iSection, FPlainSection& List, INT iNode, TList<FDynamicLight*>* Lights)
+{
+    if (iNode < 0 || iNode >= Model.Nodes.Num())
+        return;
+    const FBspNode& Node = Model.Nodes(iNode);
+    const FBspSection& Section = Model.Sections(iSection);
+    if (Node.iSection != iSection || (INT)List.Nodes.size() >= Section.NumNodes)
+        return;
+    if (Node.iFirstVertex != INDEX_NONE)
+    {
+        const INT Triangles = Node.NumVertices - 2;
+        List.Nodes.push_back(iNode);
+        List.Triangles += Triangles;
+        if (!(Section.PolyFlags & 0x00400000) && Section.iLightMapTexture != INDEX_NONE)
+            for (TList<FDynamicLight*>* Cell = Lights; Cell; Cell = Cell->Next)
+            {
+                const FDynamicLight* Light = Cell->Element;
+                if (!Light || !Light->Dynamic || (Light->Actor && Light->Actor->bExcludeGeometry) ||
+                    !PlainLightReaches(Model, Node, *Light))
+                    continue;
+                FPlainLightNodes& LightNodes = List.LightNodes(Light);
+                LightNodes.Nodes.push_back(iNode);
+                LightNodes.Triangles += Triangles;
+            }
+    }
+    // The projection upkeep would follow; the scene's nodes carry none, which
+    // the check of both frames asserts.
+    List.ProjectedNodes += Node.Projectors.Num > 0;
+}
 
 struct FPlain
 {
@@ -100,30 +188,12 @@ struct FPlain
 void PlainFrame(FListScene& S, FPlain& P)
 {
     for (FPlainSection& Section : P.Sections)
+        Section.Clear();
+    const UModel& Model = *S.Model;
+    for (INT n = 0; n < Model.Nodes.Num(); n++)
     {
-        Section.Nodes.clear();
-        Section.Triangles = 0;
-        for (std::vector<INT>& L : Section.LightNodes)
-            L.clear();
-    }
-    UModel* Model = S.Model;
-    for (INT n = 0; n < Model->Nodes.Num(); n++)
-    {
-        const FBspNode& Node = Model->Nodes(n);
-        if (Node.iFirstVertex == INDEX_NONE)
-            continue;
-        FPlainSection& Section = P.Sections[(size_t)Node.iSection];
-        Section.Nodes.push_back(n);
-        Section.Triangles += Node.NumVertices - 2;
-        INT l = 0;
-        for (TList<FDynamicLight*>* Cell = S.LightList; Cell; Cell = Cell->Next, l++)
-        {
-            const FDynamicLight* Light = Cell->Element;
-            const FSphere& Sphere = Node.ExclusiveSphereBound;
-            const FLOAT Reach = Light->Radius + Sphere.W;
-            if ((Light->Position - FVector(Sphere.X, Sphere.Y, Sphere.Z)).SizeSquared() <= Reach * Reach)
-                Section.LightNodes[l].push_back(n);
-        }
+        const INT iSection = Model.Nodes(n).iSection;
+        PlainAddNode(Model, iSection, P.Sections[(size_t)iSection], n, S.LightList);
     }
 }
 
@@ -154,21 +224,25 @@ bool CheckedEqual()
         const FBspDrawList* List = Lists[s];
         const FPlainSection& Section = P.Sections[(size_t)s];
         if (std::vector<INT>(List->Nodes, List->Nodes + List->NumNodes) != Section.Nodes ||
-            List->NumTriangles != Section.Triangles)
+            List->NumTriangles != Section.Triangles || List->Projectors || Section.ProjectedNodes)
             return false;
-        INT l = 0;
-        for (TList<FDynamicLight*>* Cell = S.LightList; Cell; Cell = Cell->Next, l++)
+        INT Listed = 0;
+        for (TList<FBspLightDrawList*>* L = List->DynamicLights; L; L = L->Next, Listed++)
         {
-            const FBspLightDrawList* Found = nullptr;
-            for (TList<FBspLightDrawList*>* L = List->DynamicLights; L; L = L->Next)
-                if (L->Element->Light == Cell->Element)
-                    Found = L->Element;
-            const std::vector<INT> Nodes = Found ? std::vector<INT>(Found->Nodes, Found->Nodes + Found->NumNodes)
-                                                 : std::vector<INT>();
-            if (Nodes != Section.LightNodes[l])
+            const FBspLightDrawList* Found = L->Element;
+            const FPlainLightNodes* Plain = nullptr;
+            for (const FPlainLightNodes& Candidate : Section.Lights)
+                if (Candidate.Light && Candidate.Light == Found->Light)
+                    Plain = &Candidate;
+            if (!Plain || std::vector<INT>(Found->Nodes, Found->Nodes + Found->NumNodes) != Plain->Nodes ||
+                Found->NumTriangles != Plain->Triangles)
                 return false;
-            Lit += (INT)Nodes.size();
+            Lit += Found->NumNodes;
         }
+        for (const FPlainLightNodes& Candidate : Section.Lights)
+            Listed -= Candidate.Light != nullptr;
+        if (Listed != 0)
+            return false;
     }
     return Lit > 0;
 }
