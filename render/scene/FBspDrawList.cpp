@@ -175,13 +175,10 @@ void FBspDrawList::AddNode(INT iNode, TList<FDynamicLight*>* Lights)
                 const INT Slot = KnownLightSlot(Light);
                 FBspLightDrawList* LightList =
                     KnownLights[Slot] == Light ? KnownLightLists[Slot] : LightListOf(Light);
-                // The node is the section's and has a polygon: only the room
-                // is left to check.
-                if (LightList->NumNodes < Section.NumNodes)
-                {
-                    LightList->Nodes[LightList->NumNodes++] = iNode;
-                    LightList->NumTriangles += Triangles;
-                }
+                // A light list only takes nodes this list took, so it has
+                // room for this one.
+                LightList->Nodes[LightList->NumNodes++] = iNode;
+                LightList->NumTriangles += Triangles;
             }
         }
     }
