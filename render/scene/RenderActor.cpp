@@ -52,11 +52,16 @@ DWORD MixAddress(DWORD X)
     X ^= X >> 16;
     return X;
 }
+
+inline QWORD CacheKey(const AActor* Actor, const AActor* LightActor)
+{
+    return ((QWORD)MixAddress(PtrToAddr32(Actor)) << 32) | MixAddress(PtrToAddr32(LightActor));
+}
 } // namespace
 
 QWORD ActorLightCacheKey(const AActor* Actor, const AActor* LightActor)
 {
-    return ((QWORD)MixAddress(PtrToAddr32(Actor)) << 32) | MixAddress(PtrToAddr32(LightActor));
+    return CacheKey(Actor, LightActor);
 }
 
 namespace
@@ -74,7 +79,7 @@ UBOOL LightReachesActor(ULevel* Level, AActor* Actor, FDynamicLight* Light, UBOO
 {
     FKvTimerScope Timer(stKvProfStats[KVPROF_LightingLineCheck]);
     AActor* LightActor = Light->Actor;
-    const QWORD Key = ActorLightCacheKey(Actor, LightActor);
+    const QWORD Key = CacheKey(Actor, LightActor);
     const FLOAT Now = Level->TimeSeconds;
     stActorLightCache* Entry = Level->ActorLightCache.Find(Key);
     if (Entry)
@@ -129,17 +134,21 @@ TList<FDynamicLight*>* ActorLightList(FRenderState& State, FDynamicActor* Record
         {
             FDynamicLight* Light = Cell->Element;
             AActor* LightActor = Light->Actor;
-            if (!LightActor || !LightActor->bActorLight)
+            if (!LightActor)
                 continue;
-            if (bBaked && !Light->Dynamic && !Light->Changed)
-                continue;
-            if (!(Actor->LightGroups & LightActor->LightGroups & LightGroupMask))
-                continue;
+            // The reach first: it needs the light record and one field of
+            // its actor, and turns most lights of the leaf away.
             const UBOOL bDirectional = LightActor->LightEffect == LE_DirectionalLight;
             const FVector Delta = Light->Position - Centre;
             const FLOAT DistSquared = Delta | Delta;
             const FLOAT Reach = Light->Radius + Record->BoundingSphere.W;
             if (!bDirectional && DistSquared > Reach * Reach)
+                continue;
+            if (!LightActor->bActorLight)
+                continue;
+            if (bBaked && !Light->Dynamic && !Light->Changed)
+                continue;
+            if (!(Actor->LightGroups & LightActor->LightGroups & LightGroupMask))
                 continue;
             // A light is looked for in the list only when its bit of the
             // listed lights' signature is set.
