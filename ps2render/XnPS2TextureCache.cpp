@@ -567,7 +567,7 @@ INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*&
         PutQword(P, Value, Reg);
         P += 16;
     };
-    if (!Item || !Item->Owner)
+    if (!SetsTexture(Item))
     {
         Put(GS_REG_ALPHA_1, 0x44);
         Put(GS_REG_FRAME_1, Frame(RI, MaskColor ? 0xFFFFFFFFu : 0));

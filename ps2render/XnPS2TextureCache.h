@@ -127,6 +127,12 @@ enum ETextureRegsTarget
 // channel (blue, green, red).
 INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*& Out, INT MaskColor,
                    ETextureRegsTarget Target);
+// Whether SetTextureRegs sets a texture for Item; without one it writes only
+// the blend and frame registers, and the draw must itself go untextured.
+inline bool SetsTexture(const FTexItem* Item)
+{
+    return Item && Item->Owner;
+}
 // Makes the next draw write every register.
 void ClearTextureRegsCache();
 // FRAME_1 for the current target (the render-target override while one is

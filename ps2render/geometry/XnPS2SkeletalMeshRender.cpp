@@ -127,6 +127,9 @@ void DrawSkinned(FPSX2RenderInterface& RI, USkeletalMeshInstance* Instance, INT 
     SetEnvFloat(Env, ENV_INSTANCE_COLOUR, 0.0f);
     SetEnvFloat(Env, ENV_CONSTANT_COLOUR, 128.0f);
     SetTextureRegs(SavedTextureInfo[0], SMMip, (INT)SavedPolyFlags, 0, dmaPtr, 0, TEXREGS_Immediate);
+    // The block is shared with static meshes: texturing as these registers
+    // say.
+    SetEnvTextured(Env, SetsTexture(SavedTextureInfo[0]));
     PutMatrix(Env + ENV_LOCAL_TO_CAMERA, LocalToWorld * SavedWorldToCamera);
     if (ProjectorPass)
         PutMatrix(Env + ENV_TEXTURE_MATRIX, LocalToWorld * SavedTextureMatrix);

@@ -302,6 +302,7 @@ void FPSX2RenderInterface::SetEnvMap(FVU1StaticMeshEnv& Env)
         return;
     }
     SetTextureRegs(Item, SMMip, (INT)Flags, 0, dmaPtr, 0, TEXREGS_Immediate);
+    SetEnvTextured(Env, SetsTexture(Item));
     SetTextureScale(Env, *this);
     SetEnvInt(Env, ENV_PASS, -1);
     SetEnvInt(Env, ENV_CLIP_SWITCH, 0);
@@ -356,6 +357,9 @@ void FPSX2RenderInterface::RenderStaticMesh(UStaticMesh* Mesh, UStaticMeshInstan
         SetShadowBufferTextureRegs(SavedTextureInfo[0], SMMip, (INT)SavedPolyFlags, 0, dmaPtr, TEXREGS_Immediate);
     else
         SetTextureRegs(SavedTextureInfo[0], SMMip, (INT)SavedPolyFlags, 0, dmaPtr, 0, TEXREGS_Immediate);
+    // The shadow buffer always textures; a section without a texture (no
+    // material and no default one) draws untextured.
+    SetEnvTextured(Env, ProjectorPass || SetsTexture(SavedTextureInfo[0]));
     SetTextureScale(Env, *this);
     PutMatrix(Env + ENV_LOCAL_TO_CAMERA, GLocalToCamera.Of(SavedLocalToWorld, SavedWorldToCamera));
     // An actor wholly inside the overflow frustum needs no clipping.
@@ -385,6 +389,7 @@ void FPSX2RenderInterface::RenderStaticMesh(UStaticMesh* Mesh, UStaticMeshInstan
             SetMaterial(SavedMaterial, nullptr, nullptr);
             GKeptEnv.Restore(Env);
             SetTextureRegs(SavedTextureInfo[0], SMMip, PS2PF_Translucent, 0, dmaPtr, 0, TEXREGS_Immediate);
+            SetEnvTextured(Env, SetsTexture(SavedTextureInfo[0]));
             SavedEnvMapMask = 0;
         }
         else if (Pass == 1)

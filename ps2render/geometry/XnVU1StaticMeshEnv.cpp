@@ -23,6 +23,19 @@ void SetEnvDoubleBuffer(BYTE* Env, INT Offset, INT Base)
              VifCodes(0x15000000u, 0));
 }
 
+void SetEnvTextured(BYTE* Env, bool bTextured)
+{
+    // TME, bit 4 of PRIM, which the tag holds from bit 47.
+    constexpr QWORD TextureBit = (QWORD)0x10 << 47;
+    for (const INT Offset : {ENV_STRIP_TAG, ENV_FAN_TAG})
+    {
+        QWORD Tag;
+        std::memcpy(&Tag, Env + Offset, 8);
+        Tag = bTextured ? Tag | TextureBit : Tag & ~TextureBit;
+        std::memcpy(Env + Offset, &Tag, 8);
+    }
+}
+
 void InitVU1StaticMeshEnv()
 {
     BYTE* const Env = VU1StaticMeshEnv;

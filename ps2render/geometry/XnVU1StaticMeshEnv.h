@@ -62,6 +62,11 @@ enum
 };
 void SetEnvDoubleBuffer(BYTE* Env, INT Offset, INT Base);
 
+// Turns the texture of the strip and fan templates on (PRIM 0x7C, 0x7D) or
+// off (0x6C, 0x6D) for the draws that follow: registers that set no texture
+// leave the GS with the last draw's, which a textured template would use.
+void SetEnvTextured(BYTE* Env, bool bTextured);
+
 // Frames both blocks and writes the constants and GS tag templates: the
 // strip (PRIM 0x7C, ST, RGBAQ, XYZF2), fan (0x7D) and register-upload (A+D)
 // tags; the BSP block's strip and fan use PRIM 0x5D and its untextured

@@ -199,6 +199,34 @@ TEST_F(StaticMeshProgramTest, UnlitPatchesShowTheirChainColoursOrGrey)
     }
 }
 
+TEST_F(StaticMeshProgramTest, ASectionWithoutATextureDrawsUntexturedWhateverTheLastDrawLeft)
+{
+    // The same quad with a texture, then with no material (and no default
+    // one: no texture at all), then textured again. The registers of the
+    // untextured draw set no texture, so its primitives must not read one:
+    // the GS still holds the first draw's.
+    UStaticMesh* Mesh = MakeStripMesh(4, {0, 1, 2, 3});
+    for (INT v = 0; v < 4; v++)
+        Mesh->VertexStream.Vertices(v).Position = FVector(v & 1 ? 20.0f : -20.0f, 0, v & 2 ? 20.0f : -20.0f);
+    PreCachePS2StaticMesh(Mesh);
+    NoDynamicLighting = 1;
+    GsHostTrace(true);
+    Begin(FVector(0, -200, 0), FVector(0, 0, 0));
+    const struct
+    {
+        UMaterial* Material;
+        bool bTextured;
+    } Draws[] = {{Samples().Wood, true}, {nullptr, false}, {Samples().Wood, true}};
+    for (const auto& D : Draws)
+        Draw(Mesh, nullptr, FMatrix::Identity, D.Material);
+    End();
+    const std::vector<FGsTraceEntry> Traced = Triangles();
+    ASSERT_EQ(Traced.size(), 6u);
+    // TME, bit 4 of the primitive's attributes.
+    for (size_t i = 0; i < Traced.size(); i++)
+        EXPECT_EQ((Traced[i].Attr & 0x10) != 0, Draws[i / 2].bTextured) << "triangle " << i;
+}
+
 TEST_F(StaticMeshProgramTest, ClippingKeepsEveryVertexInsideTheGuardBand)
 {
     // A wide ribbon from behind the camera to far beside it.
