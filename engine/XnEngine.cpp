@@ -588,6 +588,7 @@ INT UServerCommandlet::Main(const char* /*Parms*/)
     X(UCanvas, TextSize, 470) \
     X(UCanvas, DrawPortal, 480) \
     X(UCanvas, UseVirtualSize, 1606) \
+    X(UCanvas, SetMotionBlurIntensity, 2005) \
     X(UCanvas, Draw3DLine, 2403) \
     X(UCanvas, EnableAlphaWrite, 2500) \
     X(UCanvas, PushFullScreenMode, 2510) \

@@ -253,34 +253,3 @@ void UCanvas::StartFade(FColor First, FColor Second, FLOAT Duration, INT Flag)
     FadeEndColor = Second;
     bFadeEnds = Flag & 1;
 }
-
-namespace
-{
-// The actor scene node of the canvas's viewport for Actor, rendered into
-// the viewport's render interface (the glow when bGlow).
-void DrawCanvasActor(UViewport* Viewport, AActor* Actor, UBOOL bGlow)
-{
-    APlayerController* Viewer = Viewport ? Viewport->Actor : nullptr;
-    FRenderInterface* RI = ViewportRI(Viewport);
-    if (!Actor || !Viewer || !RI)
-        return;
-    FActorSceneNode Node(Viewport, Actor, Viewer, Viewport->CameraLocation, Viewport->CameraRotation,
-                         Viewer->FieldOfView, 1);
-    if (bGlow)
-        Node.RenderGlow(RI);
-    else
-        Node.Render(RI);
-}
-} // namespace
-
-void UCanvas::DrawActor(AActor* Actor, INT, INT)
-{
-    DrawCanvasActor(Viewport, Actor, 0);
-}
-
-void UCanvas::DrawActorGlow(AActor* Actor, INT, INT)
-{
-    GDontUseWBuffer = 1;
-    DrawCanvasActor(Viewport, Actor, 1);
-    GDontUseWBuffer = 0;
-}

@@ -109,10 +109,14 @@ public:
     void StartFade(FColor First, FColor Second, FLOAT Duration, INT Flag);
 
     // One actor over the view, from the camera the viewport kept from the
-    // engine's last draw, through an actor scene node with compressed depth;
-    // DrawActorGlow draws its glow, with GDontUseWBuffer set meanwhile.
-    // Nothing without a viewport, its actor or its render interface. (The
-    // two switches are not read yet.)
+    // engine's last draw, through an actor scene node with compressed depth
+    // into the interface of the vision in use; DrawActorGlow draws its glow,
+    // with GDontUseWBuffer set meanwhile. bRendMapOne draws in render map 1;
+    // bClearDepth clears the depth first. The actor ends hidden. Nothing
+    // without a viewport, its actor or its render interface, while the
+    // viewport draws no actors, or (DrawActor) while the shadow buffer holds
+    // the menus' textures or the actor's level draws no post-render,
+    // (DrawActorGlow) in a view from behind.
     void DrawActor(AActor* Actor, INT bRendMapOne, INT bClearDepth);
     void DrawActorGlow(AActor* Actor, INT bRendMapOne, INT bClearDepth);
 
@@ -145,6 +149,7 @@ public:
     DECLARE_FUNCTION(execTextSize)
     DECLARE_FUNCTION(execDrawPortal)
     DECLARE_FUNCTION(execUseVirtualSize)
+    DECLARE_FUNCTION(execSetMotionBlurIntensity)
     DECLARE_FUNCTION(execDraw3DLine)
     DECLARE_FUNCTION(execEnableAlphaWrite)
     DECLARE_FUNCTION(execPushFullScreenMode)

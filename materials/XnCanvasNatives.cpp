@@ -340,6 +340,7 @@ const FEngineNativeEntry GEngineUCanvasNatives[] = {
     XN_CANVAS_ENTRY(TextSize)
     XN_CANVAS_ENTRY(DrawPortal)
     XN_CANVAS_ENTRY(UseVirtualSize)
+    XN_CANVAS_ENTRY(SetMotionBlurIntensity)
     XN_CANVAS_ENTRY(Draw3DLine)
     XN_CANVAS_ENTRY(PushFullScreenMode)
     XN_CANVAS_ENTRY(PopFullScreenMode)

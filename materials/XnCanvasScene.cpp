@@ -1,13 +1,88 @@
-// The canvas's views into the 3D scene: world points projected to the
-// screen, second camera views into a rectangle, 3D lines, and the alpha
-// write switch.
+// The canvas's views into the 3D scene: actors and their glow drawn over
+// the view, world points projected to the screen, second camera views into a
+// rectangle, 3D lines, the motion blur and the alpha write switch.
+#include <algorithm>
+
+#include "engine/XnRenderDevice.h"
 #include "engine/XnViewport.h"
+#include "engine/XnVisionProxies.h"
 #include "materials/XnCanvas.h"
 #include "render/FRenderInterface.h"
+#include "render/PSX2RenderMotionBlur.h"
+#include "render/scene/FActorSceneNode.h"
 #include "render/scene/FSceneNode.h"
 #include "render/util/FCanvasUtil.h"
 #include "render/util/FLineBatcher.h"
 #include "world/XnController.h"
+#include "world/XnEngineClasses.h"
+
+namespace
+{
+// The interface actors are drawn with: the viewport's heat- or night-vision
+// proxy while that vision is on, else the viewport's own.
+FRenderInterface* ActorInterface(UViewport* Viewport, FRenderInterface* RI)
+{
+    if (RI->bHeatVision && Viewport->HeatVisionProxy)
+        return Viewport->HeatVisionProxy;
+    if (RI->bNightVision && Viewport->NightVisionProxy)
+        return Viewport->NightVisionProxy;
+    return RI;
+}
+
+// One actor over the view from the camera the viewport kept, through an
+// actor scene node with compressed depth (its glow when bGlow). The actor is
+// shown while it draws and hidden afterwards (the level pass leaves it to
+// the canvas); the viewer's render map is its own again afterwards.
+void DrawCanvasActor(UViewport* Viewport, AActor* Actor, INT bRendMapOne, INT bClearDepth, UBOOL bGlow)
+{
+    APlayerController* Viewer = Viewport->Actor;
+    FRenderInterface* RI = Viewport->RI;
+    if (!Actor || !Viewer || !RI)
+        return;
+    FRenderInterface* DrawRI = ActorInterface(Viewport, RI);
+    RI->SetCullMode(CM_Normal);
+    const INT SavedRendMap = Viewer->RenderMode;
+    if (bRendMapOne)
+        Viewer->RenderMode = 1;
+    if (bClearDepth)
+        RI->Clear(0, FColor(0, 0, 0, 255), 1, 1.0f, 0, 0);
+    Actor->bHidden = 0;
+    {
+        FActorSceneNode Node(Viewport, Actor, Viewer, Viewport->CameraLocation, Viewport->CameraRotation,
+                             Viewer->FieldOfView, 1);
+        if (bGlow)
+        {
+            GDontUseWBuffer = 1;
+            Node.RenderGlow(DrawRI);
+            GDontUseWBuffer = 0;
+        }
+        else
+            Node.Render(DrawRI);
+    }
+    Actor->bHidden = 1;
+    Viewer->RenderMode = SavedRendMap;
+    RI->SetStencilOp((ECompareFunction)8, 0, 0, (EStencilOp)1, (EStencilOp)1, (EStencilOp)1, 0);
+}
+} // namespace
+
+void UCanvas::DrawActor(AActor* Actor, INT bRendMapOne, INT bClearDepth)
+{
+    // Not while the viewport draws no actors, the shadow buffer holds the
+    // menus' textures, or the level draws neither world nor post-render.
+    if (!Viewport || (Viewport->RenderFlags & 1) || GUsingZolvaTexturesInShadowBuffer)
+        return;
+    if (!Actor || !Actor->Level || !Actor->Level->bAllowPostRender)
+        return;
+    DrawCanvasActor(Viewport, Actor, bRendMapOne, bClearDepth, 0);
+}
+
+void UCanvas::DrawActorGlow(AActor* Actor, INT bRendMapOne, INT bClearDepth)
+{
+    // A view from behind has no first-person glow.
+    if (!Viewport || (Viewport->RenderFlags & 1) || (Viewport->Actor && Viewport->Actor->bBehindView))
+        return;
+    DrawCanvasActor(Viewport, Actor, bRendMapOne, bClearDepth, 1);
+}
 
 INT UCanvas::GetScreenCoordinate(UViewport* InViewport, FLOAT* OutX, FLOAT* OutY, FVector Point,
                                  FVector ViewLocation, FRotator ViewRotation, FLOAT FOV)
@@ -82,6 +157,17 @@ void UCanvas::execDraw3DLine(FFrame& Stack, void*)
     RI->SetTransform(TT_LocalToWorld, Identity);
     FLineBatcher Lines(RI, 1, 0);
     Lines.DrawLine(Start, End, Color);
+}
+
+void UCanvas::execSetMotionBlurIntensity(FFrame& Stack, void*)
+{
+    P_GET_INT(Intensity);
+    P_FINISH;
+    Intensity = std::clamp(Intensity, 0, 255);
+    if (APlayerController* Viewer = Viewport ? Viewport->Actor : nullptr)
+        if (Viewer->Level)
+            Viewer->Level->MotionBlurIntensity = Intensity;
+    PSX2Render_SetMotionBlurRatio((FLOAT)Intensity / 255.0f);
 }
 
 void UCanvas::execEnableAlphaWrite(FFrame& Stack, void*)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -254,11 +255,12 @@ TEST_F(ActorSceneNodeTest, TheCanvasDrawsActorsThroughTheNode)
 
     Canvas->DrawActor(A, 0, 1);
     EXPECT_EQ(RI.Seen.size() ? RI.Seen[0] : -1, 0);
-    ASSERT_GE(RI.Calls.size(), 3u);
-    // Compressed depth: the third row's depth term is 1.0000781 / 1200.
+    // Compressed depth: the projection's third row's depth term is
+    // 1.0000781 / 1200.
     char Expected[32];
     snprintf(Expected, sizeof(Expected), " %g 1 0 0 %g 0)", 1.0000781f / 1200.0f, -1.0000781f / 1200.0f);
-    EXPECT_NE(RI.Calls[2].find(Expected), std::string::npos) << RI.Calls[2];
+    EXPECT_TRUE(std::any_of(RI.Calls.begin(), RI.Calls.end(),
+                            [&](const std::string& Call) { return Call.find(Expected) != std::string::npos; }));
 
     RI.Seen.clear();
     Canvas->DrawActorGlow(A, 0, 1);
