@@ -47,7 +47,6 @@ constexpr BYTE LoadingGrey = 128;
 // The blending mode that modulates the frame buffer.
 constexpr BYTE BlendModulate = 8;
 // The render flag a load of a saved game keeps.
-constexpr BYTE RenderFlagKeptOverLoad = 0x40;
 
 FLOAT ClampRate(FLOAT Rate)
 {
@@ -392,13 +391,13 @@ void UGameEngine::ServeSaveOrLoad(ALevelInfo* Info)
     }
     else
     {
-        const BYTE Kept = Info ? (BYTE)(Info->RenderFlags & RenderFlagKeptOverLoad) : 0;
+        const BYTE Kept = Info ? (BYTE)(Info->RenderFlags & ALevelInfo::RENDERFLAG_InPlay) : 0;
         bPendingLoad = 0;
         g_temp_load = 1;
         UObject::GForbidLinkFlag = 1;
         LoadGame(*File);
         if (ALevelInfo* Now = GLevel ? GLevel->GetLevelInfo() : nullptr)
-            Now->RenderFlags = (BYTE)((Now->RenderFlags & ~RenderFlagKeptOverLoad) | Kept);
+            Now->RenderFlags = (BYTE)((Now->RenderFlags & ~ALevelInfo::RENDERFLAG_InPlay) | Kept);
         if (GGameManager)
             GGameManager->NotifyGameLoaded();
     }

@@ -85,6 +85,9 @@ public:
     FLOAT m_fRecoilKick;
     // Seconds a hit-direction indicator stays on.
     FLOAT m_fHitIndicatorTime;
+    // The map rating's factors: levels 1 to 3, sessions of 1 to 4 players,
+    // and friendly fire off.
+    FLOAT m_fMapRatingFactors[8];
 
     // Every value comes from the class defaults (the configuration).
     UKvGameplaySettings() {}

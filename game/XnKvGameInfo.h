@@ -23,10 +23,17 @@ class AKvGameInfo : public AKvAbstractGameInfo
 {
     DECLARE_ENGINE_CLASS(AKvGameInfo, AKvAbstractGameInfo, CLASS_Config, KvGame)
 public:
+    enum { GAMEFLAG_FriendlyFire = 1 << 0 };
+
     // Least form: what the mission texts and the game manager read (the
     // game type is AGameInfo's). The difficulty is an EMissionDifficulty.
     BYTE m_eDifficulty;
     AKvMissionObjectiveMgr* m_pMissionObjectiveMgr;
+    // The level time the mission started at; the session's flags; the
+    // game's replication info (null until the game makes one).
+    FLOAT m_fMissionStartTime;
+    BYTE m_bfGameFlags;
+    AGameReplicationInfo* GameReplicationInfo;
     AKvGameInfo() {}
 };
 

@@ -50,7 +50,8 @@ public:
 };
 
 // The game's state as it is replicated. Least form: the game type and
-// difficulty, the flags and the server's map rotation.
+// difficulty, the flags, the session's state and names, the remaining time,
+// the last result and the server's map rotation.
 class AKvGameReplicationInfo : public AGameReplicationInfo
 {
     DECLARE_ENGINE_CLASS(AKvGameReplicationInfo, AGameReplicationInfo, CLASS_Config, KvEngine)
@@ -65,6 +66,14 @@ public:
     BYTE m_eGameType; // EKvGameType; practice mode is 2
     INT m_iDifficulty;
     BYTE m_bfFlags;
+    // The server's state, the round's seconds left, who hosts and the
+    // server's name, and the last match's result: a text, then a key of
+    // section "Game" of "KvGameInfo".
+    BYTE m_eServerState;
+    FLOAT m_fRemainingTime;
+    FStringNoInit m_szHostName;
+    FStringNoInit m_szServerName;
+    FStringNoInit m_aszLastMatchResult[2];
     // The rotation: map names and game-info class paths, entry by entry.
     FStringNoInit m_aMapList[32];
     FStringNoInit m_aGameTypeList[32];

@@ -487,6 +487,7 @@ void GameplaySettingsMembers(FScriptClassWriter& W)
         W.Prop(Name, Offset, T::Float(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fDamagePerWound, T::Float(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fHitIndicatorTime, T::Float(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fMapRatingFactors, T::Float(), 8, PF_Config);
 }
 
 void EngineWeaponMembers(FScriptClassWriter& W)
@@ -693,6 +694,9 @@ void GameInfoMembers(FScriptClassWriter& W)
 {
     XN_SCRIPT_MEMBER(W, AKvGameInfo, m_eDifficulty, T::Byte());
     XN_SCRIPT_MEMBER(W, AKvGameInfo, m_pMissionObjectiveMgr, T::Object(AKvMissionObjectiveMgr::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvGameInfo, m_fMissionStartTime, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvGameInfo, m_bfGameFlags, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvGameInfo, GameReplicationInfo, T::Object(AGameReplicationInfo::StaticClass()));
 }
 
 void MissionObjectiveMgrMembers(FScriptClassWriter& W)
@@ -706,6 +710,11 @@ void GameReplicationInfoMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, R, m_eGameType, T::Byte());
     XN_SCRIPT_MEMBER(W, R, m_iDifficulty, T::Int());
     XN_SCRIPT_MEMBER(W, R, m_bfFlags, T::Byte());
+    XN_SCRIPT_MEMBER(W, R, m_eServerState, T::Byte());
+    XN_SCRIPT_MEMBER(W, R, m_fRemainingTime, T::Float());
+    XN_SCRIPT_MEMBER(W, R, m_szHostName, T::Str());
+    XN_SCRIPT_MEMBER(W, R, m_szServerName, T::Str());
+    XN_SCRIPT_MEMBER(W, R, m_aszLastMatchResult, T::Str(), XN_SCRIPT_DIM(R, m_aszLastMatchResult));
     XN_SCRIPT_MEMBER(W, R, m_aMapList, T::Str(), XN_SCRIPT_DIM(R, m_aMapList));
     XN_SCRIPT_MEMBER(W, R, m_aGameTypeList, T::Str(), XN_SCRIPT_DIM(R, m_aGameTypeList));
 }

@@ -767,7 +767,9 @@ public:
     BYTE ActivityState;
     // Seconds left before the travel to NextTravelURL starts.
     FLOAT SwitchCountdown;
-    // Flags the draw reads (0x40: kept over the load of a saved game).
+    // Flags the draw reads. In play: the menus' pages are gone (the front
+    // end clears it while they show); kept over the load of a saved game.
+    enum { RENDERFLAG_InPlay = 0x40 };
     BYTE RenderFlags;
     // The game types the level's script offers, with their game modes (2
     // cooperative, 3 adversarial) and names; an entry without a name does

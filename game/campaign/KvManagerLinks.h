@@ -7,7 +7,10 @@
 #include "core/XnString.h"
 
 class UGameEngine;
+class UObject;
+class ULevel;
 class UViewport;
+class APlayerController;
 class ALevelInfo;
 class AKvGameInfo;
 class AKvGameReplicationInfo;
@@ -18,12 +21,22 @@ namespace KvManager
 UGameEngine* GameEngine();
 // The first viewport of the engine's client.
 UViewport* FirstViewport();
-// The current level's level info.
+// The player controller of the first viewport.
+APlayerController* FirstPlayer();
+// The current level, and its level info.
+ULevel* Level();
 ALevelInfo* LevelInfo();
 // The current level's game info, when it is the game's.
 AKvGameInfo* GameInfo();
 // The game replication info of the first viewport's player controller.
 AKvGameReplicationInfo* LocalReplicationInfo();
+
+// Runs a console command on the engine, output to the log; nothing
+// without an engine.
+void Command(const FString& Cmd);
+// Calls Object's script event Name, which takes no parameter; false when
+// there is no object or its script has no such function.
+UBOOL Event(UObject* Object, const char* Name);
 
 // The level info's event Event with a game type: its text, and its answer
 // as a predicate ("IsGameTypeMultiplayer" also passes a 0 after the type).

@@ -1,5 +1,7 @@
 #include "game/campaign/UKvAbstractGameManager.h"
 
+#include <cmath>
+
 #include "core/FConfigCacheIni.h"
 #include "core/FFileManager.h"
 #include "core/XnLocalize.h"
@@ -8,6 +10,7 @@
 #include "engine/XnInput.h"
 #include "engine/XnViewport.h"
 #include "engine/XnGame.h"
+#include "engine/XnGameplaySettings.h"
 #include "game/XnKvGameInfo.h"
 #include "game/XnKvReplicationInfo.h"
 #include "game/campaign/KvManagerLinks.h"
@@ -68,10 +71,38 @@ UViewport* KvManager::FirstViewport()
     return Client && Client->Viewports.Num() ? Client->Viewports(0) : nullptr;
 }
 
-ALevelInfo* KvManager::LevelInfo()
+APlayerController* KvManager::FirstPlayer()
+{
+    UViewport* Viewport = FirstViewport();
+    return Viewport ? Viewport->Actor : nullptr;
+}
+
+ULevel* KvManager::Level()
 {
     UGameEngine* Engine = GameEngine();
-    return Engine && Engine->GLevel ? Engine->GLevel->GetLevelInfo() : nullptr;
+    return Engine ? Engine->GLevel : nullptr;
+}
+
+ALevelInfo* KvManager::LevelInfo()
+{
+    ULevel* Current = Level();
+    return Current ? Current->GetLevelInfo() : nullptr;
+}
+
+void KvManager::Command(const FString& Cmd)
+{
+    if (g_pEngine)
+        g_pEngine->Exec(*Cmd, *GLog);
+}
+
+UBOOL KvManager::Event(UObject* Object, const char* Name)
+{
+    const FName EventName(Name, FNAME_Find);
+    UFunction* Function = Object && EventName != NAME_None ? Object->FindFunction(EventName) : nullptr;
+    if (!Function)
+        return 0;
+    Object->ProcessEvent(Function, nullptr);
+    return 1;
 }
 
 AKvGameInfo* KvManager::GameInfo()
@@ -385,6 +416,79 @@ void UKvAbstractGameManager::LoadControllerScheme(INT Scheme, INT bAnalog, INT)
 FString UKvAbstractGameManager::GetControllerSchemeLocName(INT Scheme, INT bAnalog)
 {
     return Localize("ControllerScheme", *SchemeSection(Scheme, bAnalog), "KvMenu");
+}
+
+/*-----------------------------------------------------------------------------
+	Sessions and player ratings.
+-----------------------------------------------------------------------------*/
+
+void UKvAbstractGameManager::GetServerMaxPlayers(INT A, INT bCooperative, INT B, INT Bandwidth, INT Requested,
+                                                 INT* MaxPlayers, INT* Oversized)
+{
+    const FLOAT Extra = (FLOAT)(INT)(B ? 2048.0f : 0.0f);
+    INT Cap, Fitting;
+    if (A)
+    {
+        Cap = bCooperative ? 4 : 16;
+        Fitting = (INT)sqrtf((FLOAT)(Bandwidth / 409));
+    }
+    else
+    {
+        // The positive root of 409 n^2 + Extra n = Bandwidth.
+        Cap = bCooperative ? 2 : 8;
+        Fitting = (INT)fabsf((-Extra + sqrtf(1636.0f * (FLOAT)Bandwidth + Extra * Extra)) / 818.0f);
+    }
+    if (MaxPlayers)
+        *MaxPlayers = Fitting < Cap ? Fitting : Cap;
+    if (Oversized)
+        *Oversized = Fitting < Requested;
+}
+
+FLOAT UKvAbstractGameManager::LiveStats_ComputeMapELO(FLOAT BaseRating, BYTE Level)
+{
+    const FLOAT* Factors = GGameplaySettings ? GGameplaySettings->m_fMapRatingFactors : nullptr;
+    const INT Players = m_aLivePlayerStats.Num();
+    const FLOAT LevelFactor = Factors && Level >= 1 && Level <= 3 ? Factors[Level - 1] : 0.0f;
+    const FLOAT PlayerFactor = Factors && Players >= 1 && Players <= 4 ? Factors[3 + Players - 1] : 0.0f;
+    AKvGameInfo* Game = KvManager::GameInfo();
+    const FLOAT FireFactor =
+        Factors && Game && !(Game->m_bfGameFlags & AKvGameInfo::GAMEFLAG_FriendlyFire) ? Factors[7] : 1.0f;
+    return 1000.0f + BaseRating * LevelFactor * PlayerFactor * FireFactor;
+}
+
+void UKvAbstractGameManager::LiveStats_SetPlayerELO(const FString& Name, FLOAT R1, FLOAT R2, FLOAT R3)
+{
+    if (g_pmapPlayerELOs)
+        g_pmapPlayerELOs->Set(Name, stELOs{R1, R2, R3});
+}
+
+void UKvAbstractGameManager::LiveStats_RemovePlayerELO(const FString& Name)
+{
+    if (g_pmapPlayerELOs)
+        g_pmapPlayerELOs->Remove(Name);
+}
+
+void UKvAbstractGameManager::LiveStats_ClearAllPlayerELOs()
+{
+    if (g_pmapPlayerELOs)
+        g_pmapPlayerELOs->Empty();
+}
+
+void UKvAbstractGameManager::LiveStats_ClearAllUnusedPlayerELOs()
+{
+    if (!g_pmapPlayerELOs)
+        return;
+    TArray<FString> Unlisted;
+    for (TMap<FString, stELOs>::TConstIterator It(*g_pmapPlayerELOs); It; ++It)
+    {
+        UBOOL bListed = 0;
+        for (const FLivePlayerStats& Player : m_aLivePlayerStats)
+            bListed |= Player.PlayerName == It.Key();
+        if (!bListed)
+            Unlisted.AddItem(It.Key());
+    }
+    for (const FString& Name : Unlisted)
+        g_pmapPlayerELOs->Remove(Name);
 }
 
 /*-----------------------------------------------------------------------------

@@ -205,7 +205,11 @@ public:
         return 0;
     }
     virtual UBOOL CreateSysLinkServer(const FString&, const FString&, const FString&) { return 0; }
-    virtual void GetServerMaxPlayers(INT, INT, INT, INT, INT, INT*, INT*) {}
+    // The players a session's bandwidth carries: A chooses the first
+    // formula, the caps are 16 (4 cooperative) with A, else 8 (2); Oversized
+    // is 1 when fewer than Requested fit.
+    virtual void GetServerMaxPlayers(INT A, INT bCooperative, INT B, INT Bandwidth, INT Requested, INT* MaxPlayers,
+                                     INT* Oversized);
     virtual UBOOL IsSLinkSessionOversized(EKvGameType, INT, INT, INT, INT*) { return 0; }
     virtual UBOOL IsXLiveSessionOversized(EKvGameType, INT, INT, INT, INT*) { return 0; }
     virtual void OnNetworkDisconnected() {}
@@ -320,12 +324,16 @@ public:
     // The scheme's localised name (section "ControllerScheme" of "KvMenu").
     FString GetControllerSchemeLocName(INT Scheme, INT bAnalog);
 
-    // The player ratings of the live statistics.
-    FLOAT LiveStats_ComputeMapELO(FLOAT, BYTE) { return 0.0f; }
-    void LiveStats_SetPlayerELO(const FString&, FLOAT, FLOAT, FLOAT) {}
-    void LiveStats_RemovePlayerELO(const FString&) {}
-    void LiveStats_ClearAllPlayerELOs() {}
-    void LiveStats_ClearAllUnusedPlayerELOs() {}
+    // The player ratings of the live statistics, by player name.
+    // A map's rating: 1000 + Base x the level's factor x the player count's
+    // factor x the no-friendly-fire factor (the gameplay settings'); exactly
+    // 1000 for a level outside 1 to 3 or a count outside 1 to 4.
+    FLOAT LiveStats_ComputeMapELO(FLOAT BaseRating, BYTE Level);
+    void LiveStats_SetPlayerELO(const FString& Name, FLOAT R1, FLOAT R2, FLOAT R3);
+    void LiveStats_RemovePlayerELO(const FString& Name);
+    void LiveStats_ClearAllPlayerELOs();
+    // Removes the players m_aLivePlayerStats does not list.
+    void LiveStats_ClearAllUnusedPlayerELOs();
 
     // The numbered natives: each reads its parameters and forwards to the
     // operation of its name.

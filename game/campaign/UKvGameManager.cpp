@@ -14,6 +14,8 @@
 #include "game/campaign/UKvGameOptions.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnTexture.h"
+#include "platform/PSX2Main.h"
+#include "sound/XnAudioSubsystem.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
@@ -35,8 +37,10 @@ struct FKeptCampaign
     BYTE Progress[3];
     BYTE Difficulty;
     BYTE GameType;
+    INT Voice;
     char Mission[KEPT_NAME_SIZE];
     char Profile[KEPT_NAME_SIZE];
+    char GameClass[KEPT_NAME_SIZE];
 };
 XN_KEPT FKeptCampaign GKeptCampaign;
 
@@ -63,6 +67,8 @@ void KvKeepCampaignState()
     Kept.GameType = GGameManager->m_eCurrentMissionGameType;
     KeepName(Kept.Mission, GGameManager->m_szCurrentMission, "current mission's name");
     KeepName(Kept.Profile, GGameManager->m_szCurrentProfile, "profile's name");
+    KeepName(Kept.GameClass, GGameManager->m_szGameTypeClassName, "game class's name");
+    Kept.Voice = Engine_IndexofVoice;
 }
 
 void KvGameCreateGameManager()
@@ -91,6 +97,8 @@ void UKvGameManager::Init()
         m_eCurrentMissionGameType = Kept.GameType;
         m_szCurrentMission = Kept.Mission;
         m_szCurrentProfile = Kept.Profile;
+        m_szGameTypeClassName = Kept.GameClass;
+        Engine_IndexofVoice = Kept.Voice;
         GKeptCampaign.bKept = 0;
     }
     LoadProfileDefaults();
@@ -639,4 +647,314 @@ void UKvGameManager::ReplaceCurrentEquipment(EWeapon_Slot Slot)
             SetCurrentEquipment(Slot, Grenade, 1);
             return;
         }
+}
+
+/*-----------------------------------------------------------------------------
+	Mission launch.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// The squad's three roster names, in roster order.
+const char* const RosterNames[3] = {"Operative A", "Operative B", "Operative C"};
+
+// Starts the current mission's map.
+void StartMissionMap(const UKvAbstractGameManager& Manager)
+{
+    KvManager::Command(FString("start ") + Manager.m_szCurrentMission + "_b");
+}
+} // namespace
+
+void UKvGameManager::LaunchCurrentMision()
+{
+    m_afSaveMissionTimes.Empty();
+    m_szGameTypeClassName = GetGameTypeClassName(m_eCurrentMissionGameType);
+    const INT Draw = appRand() % 100;
+    const UBOOL bMixed = GKvMissionDescription && GKvMissionDescription->m_bMixedTerroristVoices;
+    Engine_IndexofVoice = (bMixed ? 1 : 5) + Draw / 25;
+    GSplitScreenMenu = 0;
+    StartMissionMap(*this);
+}
+
+void UKvGameManager::LaunchSplitScreenMision()
+{
+    m_afSaveMissionTimes.Empty();
+    if (m_eCurrentMissionGameType == GAMETYPE_TerroristHunt)
+    {
+        m_eCurrentMissionGameType = GAMETYPE_TerroristHuntSplitScreen;
+        m_szGameTypeClassName = "KvGame.KvTerroristHuntGameForSplitScreen";
+    }
+    else
+    {
+        m_eCurrentMissionGameType = GAMETYPE_PracticeModeSplitScreen;
+        m_szGameTypeClassName = "KvGame.KvPracticeModeGameForSplitScreen";
+    }
+    GSplitScreenMenu = 1;
+    StartMissionMap(*this);
+}
+
+void UKvGameManager::LaunchTraining()
+{
+    if (!m_aTrainingMissions.Num())
+    {
+        GLog->Logf(NAME_Warning, "No training mission to launch: the training list is empty");
+        return;
+    }
+    m_eCurrentMissionGameType = GAMETYPE_PracticeMode;
+    m_szCurrentMission = m_aTrainingMissions(0);
+    m_eMissionDifficulty = MISSION_Veteran;
+    SetUpPlayerEquipment();
+    LaunchCurrentMision();
+}
+
+void UKvGameManager::RetryMission()
+{
+    if (UGameEngine* Engine = KvManager::GameEngine())
+        KvManager::Command(FString("start ") + Engine->CurrentURL.Map);
+}
+
+void UKvGameManager::EndMissonReached()
+{
+    const INT Training = FindMission(m_aTrainingMissions, m_szCurrentMission);
+    if (Training >= 0)
+    {
+        AKvGameReplicationInfo* Replicated = KvManager::LocalReplicationInfo();
+        if (Training < m_aTrainingMissions.Num() - 1 &&
+            !(Replicated && Replicated->m_eGameType == GAMETYPE_PracticeMode))
+        {
+            m_szCurrentMission = m_aTrainingMissions(Training + 1);
+            SetUpPlayerEquipment();
+            LaunchCurrentMision();
+        }
+        else
+            KvManager::Command(FString("start menu?page=") + "Main");
+        return;
+    }
+    UKvZolvaInteraction* Menu = GetBaseMenu();
+    if (!Menu)
+        return;
+    if (IsLastCampaignMission())
+        if (UViewport* Viewport = KvManager::FirstViewport(); Viewport && Viewport->Canvas)
+            Viewport->Canvas->bCampaignComplete = 1;
+    Menu->ThrowMenuEvent(0);
+}
+
+void UKvGameManager::GetMissionOperatives(TArray<FMenuOperative>& Operatives)
+{
+    if (!GKvMissionDescription)
+        return;
+    const UKvMissionDescription& Description = *GKvMissionDescription;
+    const UBOOL bHunt = m_eCurrentMissionGameType == GAMETYPE_TerroristHunt;
+    const UBOOL bSuppressed = bHunt ? Description.m_bHuntSuppressed : Description.m_bSuppressedTeamKit;
+    // The squads' kits follow the player's two: story, suppressed story,
+    // hunt, suppressed hunt, three records each.
+    const INT First = 2 + 3 * (bHunt * 2 + (bSuppressed ? 1 : 0));
+    const INT Records[3] = {First + 1, First, First + 2};
+    const UBOOL bPresent[3] = {Description.m_bOperativeA, Description.m_bOperativeB, Description.m_bOperativeC};
+    for (INT i = 0; i < 3; i++)
+    {
+        if (!bHunt && !bPresent[i])
+            continue;
+        FMenuOperative& Entry = Operatives(Operatives.AddZeroed());
+        for (INT Slot = 0; Slot < EQUIPMENT_SLOTS; Slot++)
+            Entry.Equipment[Slot] = Description.m_aTeamEquipment[Records[i]].Items[Slot];
+        Entry.Name = RosterNames[i];
+    }
+}
+
+/*-----------------------------------------------------------------------------
+	Saving, loading and in-game notices.
+-----------------------------------------------------------------------------*/
+
+CGameManagerMsgBoxHandler g_GameManagerMsgBoxHandler;
+
+namespace
+{
+enum
+{
+    MSGBOX_NetworkDisconnection = 33,
+    MSGBOX_LostController = 35,
+    MSGBOX_Loading = 47,
+    MSGBOX_Saving = 48,
+    MSGBOX_ReloadingMenus = 49,
+    MENUKEY_Start = 8,
+};
+
+// A notice without buttons and handler, texts from one section.
+void ShowNotice(INT Id, const char* Section, const char* TitleKey, const char* TextKey, const char* Package,
+                unsigned Priority)
+{
+    if (g_pMsgBoxManager)
+        g_pMsgBoxManager->DisplayMsgBox(Id, FString(Localize(Section, TitleKey, Package)),
+                                        FString(Localize(Section, TextKey, Package)),
+                                        KvZolvaMessageBoxManager::MSGBOX_NoButton, Priority, nullptr, FString(),
+                                        FString(), 0, 0);
+}
+
+void CloseBox(INT Id)
+{
+    if (g_pMsgBoxManager)
+        g_pMsgBoxManager->CloseMsgBox(Id);
+}
+
+UBOOL IsLevelPaused()
+{
+    ULevel* Level = KvManager::Level();
+    return Level && Level->IsPaused();
+}
+
+// Toggles the pause through the loaded menus.
+void TogglePause(UKvZolvaInteraction* Menu)
+{
+    if (Menu)
+        Menu->ConsoleCommand(FString("Pause"));
+}
+
+// The running game's replication info when it is the game layer's.
+AKvGameReplicationInfo* ServerReplicationInfo()
+{
+    AKvGameInfo* Game = KvManager::GameInfo();
+    return Game ? Cast<AKvGameReplicationInfo>(Game->GameReplicationInfo) : nullptr;
+}
+} // namespace
+
+FLOAT UKvGameManager::GetMissionElapsedTime()
+{
+    ALevelInfo* Info = KvManager::LevelInfo();
+    AKvGameInfo* Game = KvManager::GameInfo();
+    return Info && Game ? Info->TimeSeconds - Game->m_fMissionStartTime : 0.0f;
+}
+
+void UKvGameManager::SaveGame()
+{
+    ShowNotice(MSGBOX_Saving, "SAVELOADMBOX", "SAVETITLE", "SAVEMSG", "KvMenu", 3);
+    const FLOAT Seconds = GetMissionElapsedTime();
+    const INT Slot = m_afSaveMissionTimes.AddItem((FLOAT)(INT)(Seconds / 60.0f) + (FLOAT)((INT)Seconds % 60) / 100.0f);
+    KvManager::Command(FString::Printf("SAVEGAME %i", Slot));
+}
+
+void UKvGameManager::LoadGame(INT Slot)
+{
+    if (UAudioSubsystem* Audio = g_pEngine ? g_pEngine->Audio : nullptr)
+        Audio->SND_FadeSoundAndStop(5.0f, (ESoundSlot)5);
+    ShowNotice(MSGBOX_Loading, "SAVELOADMBOX", "LOADTITLE", "LOADMSG", "KvMenu", 3);
+    KvManager::Command(FString::Printf("LOADGAME %i", Slot));
+    if (ALevelInfo* Info = KvManager::LevelInfo())
+        Info->RenderFlags |= ALevelInfo::RENDERFLAG_InPlay;
+}
+
+void UKvGameManager::NotifyGameSaved()
+{
+    CloseBox(MSGBOX_Saving);
+}
+
+void UKvGameManager::NotifyGameLoaded()
+{
+    if (APlayerController* Player = KvManager::FirstPlayer(); Player && Player->PlayerHUD)
+        KvManager::Event(Player->PlayerHUD, "StopFadeToBlack");
+    if (IsLevelPaused())
+        TogglePause(GetBaseMenu());
+    CloseBox(MSGBOX_Loading);
+}
+
+void UKvGameManager::NotifyMenuReload()
+{
+    ShowNotice(MSGBOX_ReloadingMenus, "MSGBOX", "RELOADINGMENUS_T", "RELOADINGMENUS_M", "KvMenu", 0);
+}
+
+INT UKvGameManager::GetTotalSaveSlots()
+{
+    const BYTE* Done = Progress(*this, GetMissionDifficulty());
+    return Done && GKvMissionDescription ? GKvMissionDescription->m_aNbOfSaves[m_eMissionDifficulty - 1] : 0;
+}
+
+FLOAT UKvGameManager::GetSaveMissionTime(INT Index)
+{
+    return Index >= 0 && Index < m_afSaveMissionTimes.Num() ? m_afSaveMissionTimes(Index) : 0.0f;
+}
+
+FLOAT UKvGameManager::GetRemainingTime()
+{
+    // A running game answers alone, with its replication info or without.
+    if (KvManager::GameInfo())
+    {
+        AKvGameReplicationInfo* Replicated = ServerReplicationInfo();
+        return Replicated ? Replicated->m_fRemainingTime : 0.0f;
+    }
+    UClient* Client = g_pEngine ? (g_pEngine->Client ? g_pEngine->Client : g_pEngine->DedicatedClient) : nullptr;
+    UViewport* Viewport = Client && Client->Viewports.Num() ? Client->Viewports(0) : nullptr;
+    APlayerController* Player = Viewport ? Viewport->Actor : nullptr;
+    AKvGameReplicationInfo* Replicated = Player ? Cast<AKvGameReplicationInfo>(Player->GameReplicationInfo) : nullptr;
+    return Replicated ? Replicated->m_fRemainingTime : 0.0f;
+}
+
+INT UKvGameManager::GetDisplayCountdown()
+{
+    AKvGameReplicationInfo* Replicated = KvManager::LocalReplicationInfo();
+    if (!Replicated)
+        Replicated = ServerReplicationInfo();
+    return Replicated && !(Replicated->m_bfFlags & AKvGameReplicationInfo::GRIFLAG_CountdownHidden);
+}
+
+INT UKvGameManager::IsVibrationActive() const
+{
+    return GGameOptions && GGameOptions->GetFlag(GOFLAG_Vibration);
+}
+
+void UKvGameManager::SetVibration(INT bOn)
+{
+    if (GGameOptions)
+        GGameOptions->SetFlag(GOFLAG_Vibration, bOn & 1);
+}
+
+void UKvGameManager::DisplayLostControllerMsgBox(BYTE Port)
+{
+    m_byLostController = Port;
+    UKvZolvaInteraction* Menu = GetBaseMenu();
+    if (!Menu || IsInMainMenu() || !g_pMsgBoxManager || g_pMsgBoxManager->IsMsgBoxDisplayed(MSGBOX_LostController))
+        return;
+    if (!IsLevelPaused())
+    {
+        g_GameManagerMsgBoxHandler.m_bPausedGame = 1;
+        TogglePause(Menu);
+    }
+    else
+        g_GameManagerMsgBoxHandler.m_bPausedGame = 0;
+    const FString Title = FString(Localize("MSGBOX", "CONTROLLERLOSTTITLE", "InGameMenus")).Caps();
+    const FString Text = FString::Printf("%s%d%s", Localize("MSGBOX", "CONTROLLERLOSTMSG1", "InGameMenus"),
+                                         (INT)m_byLostController,
+                                         Localize("MSGBOX", "CONTROLLERLOSTMSG2", "InGameMenus"))
+                             .Caps();
+    g_pMsgBoxManager->DisplayMsgBox(MSGBOX_LostController, Title, Text, KvZolvaMessageBoxManager::MSGBOX_NoButton, 3,
+                                    &g_GameManagerMsgBoxHandler, FString(), FString(), 1, 0);
+}
+
+void UKvGameManager::NotifyInGamePauseMenuDisplayed()
+{
+    APlayerController* Player = KvManager::FirstPlayer();
+    if (!Player || !Player->PlayerHUD)
+        return;
+    KvManager::Event(Player->PlayerHUD, "CloseFriendsInvNotication");
+    KvManager::Event(Player, "CloseInteractions");
+}
+
+void CGameManagerMsgBoxHandler::MsgBoxCancel(int Id)
+{
+    UKvZolvaInteraction* Menu = GGameManager ? GGameManager->GetBaseMenu() : nullptr;
+    if (Id != MSGBOX_NetworkDisconnection || !Menu)
+        return;
+    GGameManager->m_bfManagerFlags &= ~MANAGERFLAG_NetworkDisconnected;
+    Menu->OnNetworkDisconnected();
+}
+
+void CGameManagerMsgBoxHandler::MsgBoxKeyInput(int Id, MNU_CWidget::TKey Key)
+{
+    UKvZolvaInteraction* Menu = GGameManager ? GGameManager->GetBaseMenu() : nullptr;
+    if (Id != MSGBOX_LostController || Key != MENUKEY_Start || !Menu)
+        return;
+    if (IsLevelPaused() && m_bPausedGame)
+        TogglePause(Menu);
+    GGameManager->m_byLostController = 255;
+    m_bPausedGame = 0;
+    CloseBox(MSGBOX_LostController);
 }

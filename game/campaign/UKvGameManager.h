@@ -3,6 +3,7 @@
 #pragma once
 
 #include "game/campaign/UKvAbstractGameManager.h"
+#include "menu/XnKvMessageBox.h"
 
 class UKvGameManager : public UKvAbstractGameManager
 {
@@ -104,6 +105,87 @@ public:
     // Grenade-launcher ammunition in the options becomes the hand grenade.
     void ReplaceCurrentEquipment(EWeapon_Slot Slot) override;
 
+    // Launch. Every launch empties the quick saves and sends "start " with
+    // the mission's map (its name and "_b") to the engine.
+    // The mission's game-info class from the level's script, a terrorist
+    // voice drawn at random (1 to 4 for mixed languages, else 5 to 8).
+    void LaunchCurrentMision() override;
+    // The split-screen class of a hunt or a practice game; the voice kept.
+    void LaunchSplitScreenMision() override;
+    // The first training mission as a veteran practice game; nothing without
+    // a training list.
+    void LaunchTraining() override;
+    // The map of the engine's last travel address again.
+    void RetryMission() override;
+    // A training mission launches the next one (outside a practice game),
+    // or the last returns to the main menu; any other mission tells the
+    // loaded menus, the campaign completed when it was its last.
+    void EndMissonReached() override;
+    // Appends the squad's three roster entries (only the operatives the
+    // mission has, except in a terrorist hunt).
+    void GetMissionOperatives(TArray<FMenuOperative>& Operatives) override;
+
+    // Saving, loading and in-game notices.
+    // Saves happen within a mission; each one's mission time is kept as
+    // minutes + seconds / 100, and the save goes to the next slot.
+    void SaveGame() override;
+    void LoadGame(INT Slot) override;
+    void NotifyGameSaved() override;
+    // Ends the quick load: the fade stopped, the game unpaused, box 47 closed.
+    void NotifyGameLoaded() override;
+    void NotifyMenuReload() override;
+    INT GetTotalSaveSlots() override;
+    INT GetSaveCount() override { return m_afSaveMissionTimes.Num(); }
+    // 0.0 outside the list.
+    FLOAT GetSaveMissionTime(INT Index) override;
+    // Seconds since the running game's mission started; 0.0 without a game.
+    FLOAT GetMissionElapsedTime() override;
+    // The running game's, else the local replication info's; 0.0 without.
+    FLOAT GetRemainingTime() override;
+    INT GetDisplayCountdown() override;
+    void SetDisplayCountdown(INT) override {}
+    void LockOnCurrentController(INT) override {}
+    INT GetLockedController() const override { return 0; }
+    INT IsCurrentControllerInserted() override { return 1; }
+    INT IsVibrationActive() const override;
+    void SetVibration(INT bOn) override;
+    void SetRumbleDuration(FLOAT, FLOAT, FLOAT, INT) override {}
+    // Stores the pad and, in play, pauses the game and shows box 35 (once).
+    void DisplayLostControllerMsgBox(BYTE Port) override;
+    void NotifyInGamePauseMenuDisplayed() override;
+
+    // Multiplayer sessions (the replication info of the local player is the
+    // client source, the running game's the server source).
+    FString GetLastMatchResult() const override;
+    EServerState GetServerState() const override;
+    UBOOL JoinLiveServer(const FString& A, const FString& B, const FString& C, const FString& D, const FString& E,
+                         const FString& F, FLOAT EloC, FLOAT EloM, FLOAT EloW, INT bWasInvited) override;
+    UBOOL CreateLiveServer(const FString&, const FString&, const FString&, const FString&, FLOAT, FLOAT, FLOAT,
+                           INT) override
+    {
+        return 1;
+    }
+    UBOOL JoinSysLinkServer(const FString& A, const FString& B, const FString& C, const FString& D,
+                            const FString& E) override;
+    UBOOL CreateSysLinkServer(const FString&, const FString&, const FString&) override { return 1; }
+    UBOOL IsSLinkSessionOversized(EKvGameType GameType, INT A, INT B, INT Requested, INT* MaxPlayers) override;
+    UBOOL IsXLiveSessionOversized(EKvGameType GameType, INT A, INT B, INT Requested, INT* MaxPlayers) override;
+    void OnNetworkDisconnected() override { m_bfManagerFlags |= MANAGERFLAG_NetworkDisconnected; }
+    UBOOL IsNetworkDisconnectionOccured() override { return (m_bfManagerFlags & MANAGERFLAG_NetworkDisconnected) != 0; }
+    void DisplayNetworkDisconnectionMsgBox(INT bClearOnly) override;
+    UBOOL BanPlayer(const FString& Name) override;
+    FString GetServerName() const override;
+    void ServerTravel(const FString& URL, INT bItems) override;
+    FString GetCurrentReplicatedMap() const override;
+    FString GetCurrentReplicatedGameType() const override;
+    FString GetLocalPlayerName() const override { return m_szCurrentProfile; }
+    UBOOL IsLocalPlayerVoiceBanned() const override { return m_szCurrentProfile.Len() != 0; }
+    FString GetHostName() const override;
+    UBOOL IsLocalPlayerHosting() const override;
+    UBOOL IsLocalPlayerInSession() const override;
+    UBOOL IsDedicatedServer() const override;
+    UBOOL AreTeamsLocked() const override;
+
     // The operations this class adds after the inherited ones.
     using UKvAbstractGameManager::IsCommunicatorInserted;
     using UKvAbstractGameManager::PlayerJoined;
@@ -113,12 +195,31 @@ public:
     virtual UBOOL IsCommunicatorInserted() const { return 0; }
 };
 
+// The game manager's answers to its message boxes: the lost controller's
+// (box 35) and the network disconnection's (box 33).
+class CGameManagerMsgBoxHandler : public KvZolvaMessageBoxHandler
+{
+public:
+    // Set while box 35 is up after pausing the game itself.
+    INT m_bPausedGame = 0;
+
+    void MsgBoxAccept(int) override {}
+    // Box 33: the disconnection forgotten, the menus told.
+    void MsgBoxCancel(int Id) override;
+    // Box 35 and Start: the game unpaused if the box paused it, the pad
+    // forgotten, the box closed.
+    void MsgBoxKeyInput(int Id, MNU_CWidget::TKey Key) override;
+};
+
+extern CGameManagerMsgBoxHandler g_GameManagerMsgBoxHandler;
+
 // Creates the game manager when there is none, and runs its Init.
 void KvGameCreateGameManager();
 
 // A level change restarts the program and makes the manager again: the
 // travel request keeps the campaign progress, the current mission, its
-// difficulty and game type and the profile's name, and the next manager's
+// difficulty and game type, the game-info class of the map it travels to,
+// the terrorist voice and the profile's name, and the next manager's
 // Init takes them back (once; a full start has none).
 void KvKeepCampaignState();
 

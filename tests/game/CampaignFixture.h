@@ -43,6 +43,24 @@ public:
     UBOOL Init() override { return 1; }
     void SND_ChangeVolumeLinear_TypeSound(ESoundSlot Slot, INT Percent) override { Calls.push_back({Slot, Percent}); }
     void SetAudioOutputVoice(EGameOptionsAudioOutput Mode) override { Calls.push_back({-1, Mode}); }
+    // The fades, bank states, stops, resets and music, in order.
+    std::vector<std::string> Events;
+    void SND_FadeSoundAndStop(FLOAT Seconds, ESoundSlot Slot) override
+    {
+        Events.push_back("fade " + std::to_string(Slot) + " " + std::to_string(Seconds).substr(0, 3));
+    }
+    void SetBankInfo(EKvSoundState State) override { Events.push_back("bank " + std::to_string((INT)State)); }
+    void StopAllSounds() override { Events.push_back("stop"); }
+    void SND_ResetVolume_AllTypeSound() override { Events.push_back("reset all"); }
+    void SND_ResetVolume_ButOneTypeSound(ESoundSlot Slot) override
+    {
+        Events.push_back("reset but " + std::to_string(Slot));
+    }
+    INT PlayMusic(USound*, INT) override
+    {
+        Events.push_back("music");
+        return 1;
+    }
 };
 
 class UCampaignTestSettings : public UKvGameplaySettings

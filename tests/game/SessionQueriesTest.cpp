@@ -1,0 +1,290 @@
+// The game manager's multiplayer session queries and actions, over a level
+// of the mission fixture, the player's replication info (the client
+// source) and the game's (the server source).
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine/XnClient.h"
+#include "engine/XnInteractionMaster.h"
+#include "menu/XnKvMenuScreens.h"
+#include "menu/XnKvMessageBox.h"
+#include "menu/XnKvZolvaInteraction.h"
+#include "tests/fixtures/EventStandIns.h"
+#include "tests/game/MissionFixture.h"
+
+namespace
+{
+class USessionTestMenu : public UKvZolvaInteraction
+{
+    DECLARE_CLASS(USessionTestMenu, UKvZolvaInteraction, 0, CampaignTest)
+public:
+    INT Disconnections = 0;
+    USessionTestMenu() {}
+    void OnNetworkDisconnected() override { Disconnections++; }
+};
+IMPLEMENT_CLASS(USessionTestMenu)
+
+// Records the names it bans and the travels it is asked for.
+class ASessionTestGame : public AKvGameInfo
+{
+    DECLARE_CLASS(ASessionTestGame, AKvGameInfo, 0, CampaignTest)
+public:
+    std::vector<std::string> Bans;
+    ASessionTestGame() {}
+};
+IMPLEMENT_CLASS(ASessionTestGame)
+
+std::vector<std::string> GTravels;
+
+void RegisterSessionEvents()
+{
+    static const bool Done = [] {
+        struct FNameParms
+        {
+            FString Name;
+        };
+        AddEventStandIn(ASessionTestGame::StaticClass(), "BanPlayer", sizeof(FNameParms),
+                        [](UObject* Self, FFrame& Stack, void*) {
+                            ((ASessionTestGame*)Self)->Bans.push_back(*EventParms<FNameParms>(Stack).Name);
+                        });
+        struct FTravelParms
+        {
+            FString URL;
+            UBOOL bItems;
+        };
+        AddEventStandIn(AMissionTestLevelInfo::StaticClass(), "ServerTravel", sizeof(FTravelParms),
+                        [](UObject*, FFrame& Stack, void*) {
+                            const FTravelParms& Parms = EventParms<FTravelParms>(Stack);
+                            GTravels.push_back(std::string(*Parms.URL) + " " + std::to_string(Parms.bItems));
+                        });
+        return true;
+    }();
+    (void)Done;
+}
+} // namespace
+
+class SessionQueriesTest : public MissionTest
+{
+protected:
+    KvZolvaMessageBoxManager Boxes;
+    KvZolvaMessageBoxManager* KeptBoxes = g_pMsgBoxManager;
+    UBOOL KeptVoiceBan = GIsVoiceBanned;
+    USessionTestMenu* Menu = nullptr;
+    AMissionTestPlayer* Player = nullptr;
+    ASessionTestGame* Session = nullptr;
+
+    void SetUp() override
+    {
+        MissionTest::SetUp();
+        RegisterSessionEvents();
+        GTravels.clear();
+        g_pMsgBoxManager = &Boxes;
+        GServerOptions = ConstructObject<UKvServerInfo>(UKvServerInfo::StaticClass());
+    }
+    void TearDown() override
+    {
+        g_pMsgBoxManager = KeptBoxes;
+        GIsVoiceBanned = KeptVoiceBan;
+        MissionTest::TearDown();
+    }
+    // A level in network mode NetMode, with a game when bGame, the player
+    // and the menus.
+    void InSession(BYTE NetMode, UBOOL bGame)
+    {
+        AMissionTestLevelInfo* Info = AddLevel(NetMode);
+        if (bGame)
+        {
+            Session = ConstructObject<ASessionTestGame>(ASessionTestGame::StaticClass());
+            Session->Level = Info;
+            Info->Game = Session;
+        }
+        Player = AddPlayer(0);
+        Game->Client->InteractionMaster->Client = Game->Client;
+        Menu = ConstructObject<USessionTestMenu>(USessionTestMenu::StaticClass());
+        Menu->Master = Game->Client->InteractionMaster;
+        Game->Client->InteractionMaster->MenuInteraction = Menu;
+    }
+    AKvGameReplicationInfo* NewReplicationInfo()
+    {
+        return ConstructObject<AKvGameReplicationInfo>(AKvGameReplicationInfo::StaticClass());
+    }
+};
+
+TEST_F(SessionQueriesTest, MaximumPlayersFollowTheBandwidthUnderTheCaps)
+{
+    const struct
+    {
+        INT A, bCooperative, B, Bandwidth, Requested, Max, Oversized;
+    } Cases[] = {
+        {0, 0, 0, 65536, 13, 8, 1},      // n = 12
+        {0, 0, 1, 65536, 11, 8, 1},      // n = 10
+        {1, 0, 0, 65536, 12, 12, 0},     // n = 12
+        {0, 1, 0, 65536, 2, 2, 0},       //
+        {0, 0, 0, 104857600, 16, 8, 0},  // far above every cap
+        {0, 1, 0, 104857600, 16, 2, 0},  //
+        {1, 0, 0, 104857600, 16, 16, 0}, //
+        {1, 1, 1, 104857600, 16, 4, 0},  //
+        {0, 0, 0, 0, 1, 0, 1},           // nothing fits
+    };
+    for (const auto& Case : Cases)
+    {
+        INT Max = -1, Oversized = -1;
+        Manager->GetServerMaxPlayers(Case.A, Case.bCooperative, Case.B, Case.Bandwidth, Case.Requested, &Max,
+                                     &Oversized);
+        EXPECT_EQ(Max, Case.Max) << Case.A << Case.bCooperative << Case.B << " " << Case.Bandwidth;
+        EXPECT_EQ(Oversized, Case.Oversized) << Case.A << Case.bCooperative << Case.B << " " << Case.Bandwidth;
+    }
+    // The session checks: online at 64 KiB, system link at 100 MiB; type 5
+    // is cooperative.
+    AddLevel();
+    INT Max = 0;
+    EXPECT_TRUE(Manager->IsXLiveSessionOversized(GAMETYPE_Survival, 0, 0, 13, &Max));
+    EXPECT_EQ(Max, 8);
+    EXPECT_FALSE(Manager->IsSLinkSessionOversized(GAMETYPE_CoopTerroristHunt, 1, 0, 13, &Max));
+    EXPECT_EQ(Max, 4);
+}
+
+TEST_F(SessionQueriesTest, JoinsSendEveryKeyOnlyWithMenus)
+{
+    Manager->m_szCurrentProfile = "Me";
+    // Without menus: nothing sent; system link answers true, online false.
+    EXPECT_TRUE(Manager->JoinSysLinkServer(FString("k"), FString("y"), FString("a"), FString("u"), FString("x")));
+    EXPECT_FALSE(Manager->JoinLiveServer(FString(), FString(), FString(), FString(), FString(), FString(), 0.0f,
+                                         0.0f, 0.0f, 0));
+    EXPECT_TRUE(Game->Commands.empty());
+
+    InSession(0, 0);
+    EXPECT_TRUE(Manager->JoinSysLinkServer(FString(), FString(), FString(), FString(), FString()));
+    EXPECT_EQ(Game->Commands.back(),
+              "START xbox.host.join?REMOTEXNKID=?REMOTEXNKEY=?REMOTEXNADDR=?Name=Me?XUID=?XNADDR=");
+    GIsVoiceBanned = 1;
+    EXPECT_TRUE(Manager->JoinLiveServer(FString("k"), FString("y"), FString("a"), FString("Tag"), FString("u"),
+                                        FString("x"), 1499.5f, 20.4f, 0.0f, 1));
+    EXPECT_EQ(Game->Commands.back(), "START xbox.host.join?REMOTEXNKID=k?REMOTEXNKEY=y?REMOTEXNADDR=a?Name=Tag"
+                                     "?XGAMERTAG=Tag?XUID=u?XNADDR=x?ISVOICEBANNED=true?EloC=1500?EloM=20?EloW=0"
+                                     "?WasInvited=true?live");
+    EXPECT_TRUE(Manager->CreateSysLinkServer(FString(), FString(), FString()));
+    EXPECT_EQ(Game->Commands.size(), 2u);
+}
+
+TEST_F(SessionQueriesTest, QueriesReadTheClientSourceThenTheServerSource)
+{
+    Manager->m_szCurrentProfile = "Host";
+    // No level: every answer is empty.
+    EXPECT_EQ(Manager->GetServerState(), 0);
+    EXPECT_STREQ(*Manager->GetLastMatchResult(), "");
+    EXPECT_STREQ(*Manager->GetHostName(), "");
+    EXPECT_FALSE(Manager->IsLocalPlayerHosting());
+    EXPECT_FALSE(Manager->AreTeamsLocked());
+
+    InSession(2, 1);
+    AddFile("KvGameInfo.int", "[Game]\nRedWins=, red team wins\n");
+    AKvGameReplicationInfo* Server = NewReplicationInfo();
+    Server->m_eServerState = 4;
+    Server->m_aszLastMatchResult[0] = "Round 3";
+    Server->m_bfFlags = AKvGameReplicationInfo::GRIFLAG_TeamsLocked;
+    Session->GameReplicationInfo = Server;
+    GServerOptions->ServerName = "Options server";
+    EXPECT_EQ(Manager->GetServerState(), 4);
+    EXPECT_STREQ(*Manager->GetLastMatchResult(), "Round 3");
+    Server->m_aszLastMatchResult[1] = "RedWins";
+    EXPECT_STREQ(*Manager->GetLastMatchResult(), "Round 3, red team wins");
+    EXPECT_STREQ(*Manager->GetServerName(), "Options server");
+    EXPECT_STREQ(*Manager->GetHostName(), "Host");
+    EXPECT_TRUE(Manager->IsLocalPlayerHosting());
+    EXPECT_TRUE(Manager->IsLocalPlayerInSession());
+    EXPECT_TRUE(Manager->AreTeamsLocked());
+    EXPECT_TRUE(Manager->IsLocalPlayerVoiceBanned());
+
+    // A joined client: the local replication info answers.
+    AKvGameReplicationInfo* Client = NewReplicationInfo();
+    Client->m_szHostName = "Remote host";
+    Client->m_szServerName = "Remote server";
+    Player->GameReplicationInfo = Client;
+    Game->GLevel->GetLevelInfo()->Game = nullptr;
+    Game->GLevel->GetLevelInfo()->NetMode = 3;
+    EXPECT_EQ(Manager->GetServerState(), 0);
+    EXPECT_FALSE(Manager->AreTeamsLocked());
+    EXPECT_STREQ(*Manager->GetServerName(), "Remote server");
+    EXPECT_STREQ(*Manager->GetHostName(), "Remote host");
+    EXPECT_FALSE(Manager->IsLocalPlayerHosting());
+    EXPECT_TRUE(Manager->IsLocalPlayerInSession());
+    EXPECT_STREQ(*Manager->GetLastMatchResult(), "");
+    Manager->m_szCurrentProfile = "";
+    EXPECT_FALSE(Manager->IsLocalPlayerVoiceBanned());
+}
+
+TEST_F(SessionQueriesTest, RotationQueriesReadTheEntryOfTheCurrentIndex)
+{
+    InSession(2, 1);
+    AKvMapList* MapList = ConstructObject<AKvMapList>(AKvMapList::StaticClass());
+    GServerOptions->MapList = MapList;
+    MapList->Maps[5] = "Harbour";
+    MapList->GameType[5] = "KvGame.KvDeathMatch";
+    Game->CurrentMapNum = 5;
+    EXPECT_STREQ(*Manager->GetCurrentReplicatedMap(), "Harbour");
+    EXPECT_STREQ(*Manager->GetCurrentReplicatedGameType(), "KvGame.KvDeathMatch");
+
+    // A client: the local replication info's type, the current map's name.
+    AKvGameReplicationInfo* Client = NewReplicationInfo();
+    Client->m_aGameTypeList[5] = "KvGame.KvTeamDeathMatchGame";
+    Player->GameReplicationInfo = Client;
+    Game->CurrentURL.Map = "Docks.vqm";
+    EXPECT_STREQ(*Manager->GetCurrentReplicatedMap(), "Docks");
+    EXPECT_STREQ(*Manager->GetCurrentReplicatedGameType(), "KvGame.KvTeamDeathMatchGame");
+    Player->GameReplicationInfo = nullptr;
+    Game->GLevel->GetLevelInfo()->Game = nullptr;
+    EXPECT_STREQ(*Manager->GetCurrentReplicatedMap(), "");
+    EXPECT_STREQ(*Manager->GetCurrentReplicatedGameType(), "");
+}
+
+TEST_F(SessionQueriesTest, BansGoThroughTheConsoleOrTheDedicatedServersGame)
+{
+    InSession(3, 1);
+    EXPECT_FALSE(Manager->BanPlayer(FString("Cheat")));
+    Game->GLevel->GetLevelInfo()->NetMode = 2;
+    EXPECT_TRUE(Manager->BanPlayer(FString("Cheat")));
+    EXPECT_EQ(Game->Commands, std::vector<std::string>{"Ban Cheat"});
+    Game->DedicatedClient = Game->Client;
+    EXPECT_TRUE(Manager->IsDedicatedServer());
+    EXPECT_TRUE(Manager->BanPlayer(FString("Other")));
+    EXPECT_EQ(Session->Bans, std::vector<std::string>{"Other"});
+    Game->GLevel->GetLevelInfo()->Game = nullptr;
+    EXPECT_FALSE(Manager->BanPlayer(FString("Third")));
+
+    Manager->ServerTravel(FString("Harbour?live"), 1);
+    EXPECT_EQ(GTravels, std::vector<std::string>{"Harbour?live 1"});
+}
+
+TEST_F(SessionQueriesTest, TheDisconnectionBoxShowsOnceAndItsCancelForgetsIt)
+{
+    AddFile("XBOXLive.int", "[WinsockErrors]\nWSAEACCES=Connection lost\n");
+    Manager->OnNetworkDisconnected();
+    EXPECT_TRUE(Manager->IsNetworkDisconnectionOccured());
+    // Without menus nothing shows.
+    Manager->DisplayNetworkDisconnectionMsgBox(0);
+    EXPECT_EQ(Boxes.GetCurrentMsgBox(), -1);
+
+    InSession(2, 0);
+    Manager->DisplayNetworkDisconnectionMsgBox(0);
+    Manager->DisplayNetworkDisconnectionMsgBox(0);
+    const KvZolvaMessageBoxManager::STMsgBoxParams* Box = Boxes.CurrentMsgBox();
+    ASSERT_TRUE(Box);
+    EXPECT_EQ(Box->Id, 33);
+    EXPECT_STREQ(*Box->Text, "Connection lost");
+    EXPECT_EQ(Box->Style, 4u);
+    EXPECT_EQ(Box->Priority, 2u);
+    // Accept keeps the flag; cancel forgets it and tells the menus.
+    g_GameManagerMsgBoxHandler.MsgBoxAccept(33);
+    EXPECT_TRUE(Manager->IsNetworkDisconnectionOccured());
+    g_GameManagerMsgBoxHandler.MsgBoxCancel(35);
+    EXPECT_EQ(Menu->Disconnections, 0);
+    g_GameManagerMsgBoxHandler.MsgBoxCancel(33);
+    EXPECT_FALSE(Manager->IsNetworkDisconnectionOccured());
+    EXPECT_EQ(Menu->Disconnections, 1);
+
+    Manager->OnNetworkDisconnected();
+    Manager->DisplayNetworkDisconnectionMsgBox(1);
+    EXPECT_FALSE(Manager->IsNetworkDisconnectionOccured());
+}
