@@ -687,6 +687,8 @@ void GameManagerMembers(FScriptClassWriter& W)
                FUNC_Native);
     W.Function("GetAvailableMissions", {{"Missions", T::StrArray(), P::Out}, {"GameType", T::Byte()}}, nullptr,
                FUNC_Native);
+    // The end of a mission, which the practice game reports.
+    W.Function("EndMissionReached", {}, nullptr, FUNC_Native, 2894);
 }
 
 // The least forms' game state, as their scripts declare it.
@@ -1320,6 +1322,28 @@ void WriteSampleMissionTerrorist(UPackage* Game)
     Death.WriteTo(Died);
 }
 
+// "KvPracticeModeGame": the training maps' game; two seconds after play
+// starts it tells the game manager that the mission's end is reached.
+void WritePracticeModeGame(UPackage* Game)
+{
+    constexpr INT NativeEndMissionReached = 2894;
+    UFunction* GetGameManager = FindField<UFunction>(AActor::StaticClass(), "GetGameManager");
+    if (!GetGameManager)
+        appErrorf("Write the engine's script before the practice game");
+    FScriptClassWriter W(Game, "KvPracticeModeGame", AKvGameInfo::StaticClass());
+    FScriptAssembler Timer;
+    Timer.Token(EX_Context).Native(GetGameManager->NativeIndex).EndParms();
+    const INT Skip = Timer.Hole();
+    Timer.Byte(0);
+    const INT Call = Timer.Here();
+    Timer.Native(NativeEndMissionReached).EndParms();
+    Timer.Patch(Skip, Timer.Here() - Call);
+    Timer.Return().Nothing();
+    W.Function("Timer", {}, &Timer);
+    W.Defaults<AActor>().TimerRate = 2.0f;
+    W.Finish();
+}
+
 void WriteKvGame(UBOOL bTestClasses)
 {
     WriteClass<AKvGameInfo>(&GameInfoMembers);
@@ -1335,6 +1359,7 @@ void WriteKvGame(UBOOL bTestClasses)
     WriteSampleMissionController(Game);
     WriteSampleBackupController(Game);
     WriteSampleMissionTerrorist(Game);
+    WritePracticeModeGame(Game);
     if (bTestClasses)
         for (const char* Name : {"KvPracticeModeGameForSplitScreen", "KvTerroristHuntGameForSplitScreen"})
             FScriptClassWriter(Game, Name, AGameInfo::StaticClass()).Finish();

@@ -991,8 +991,9 @@ void WriteSampleMission(UPackage* Meshes)
 
 void WriteSampleMissionMaps()
 {
-    // Rooms with a player start on their floor.
-    for (const char* Name : {"SampleStory", "SampleHunt"})
+    // Rooms with a player start on their floor: the campaign's, the hunt's
+    // and the playable maps of the two training missions.
+    for (const char* Name : {"SampleStory", "SampleHunt", "SampleDrill_b", "SampleRange_b"})
     {
         FMapWriter Map(Name);
         AActor* Start = Map.Add(APlayerStart::StaticClass(), "PlayerStart");
@@ -1004,17 +1005,22 @@ void WriteSampleMissionMaps()
 bool WriteMissionFiles()
 {
     // The maps' mission files: the game types that offer each, its texts
-    // ("SampleMissions") and pictures. The entry level is the training
-    // ground; "SampleStory" opens the campaign; "SampleHunt" is a terrorist
-    // hunt of 16 players (12 when the host plays too) in team games.
+    // ("SampleMissions") and pictures. "SampleDrill" and "SampleRange" are
+    // the training; "SampleStory" opens the campaign; "SampleHunt" is a
+    // terrorist hunt of 16 players (12 when the host plays too) in team games.
     const struct
     {
         const char* Name;
         const char* Text;
     } Files[] = {
         {"Maps/Entry.ini", "[Engine.KvMissionDescription]\n"
-                           "m_szMapName=Entry\n"
-                           "m_bPracticeModeGame=True\n"},
+                           "m_szMapName=Entry\n"},
+        {"Maps/SampleDrill.ini", "[Engine.KvMissionDescription]\n"
+                                 "m_szMapName=SampleDrill\n"
+                                 "m_bPracticeModeGame=True\n"},
+        {"Maps/SampleRange.ini", "[Engine.KvMissionDescription]\n"
+                                 "m_szMapName=SampleRange\n"
+                                 "m_bPracticeModeGame=True\n"},
         {"Maps/SampleMission.ini", "[Engine.KvMissionDescription]\n"
                                    "m_szMapName=SampleMission\n"
                                    "LocalizationFile=SampleMissions\n"
@@ -1054,7 +1060,7 @@ bool WriteProfileFiles()
 {
     // The profile defaults: the options a new profile starts with (the music
     // at half volume) and the manager's mission lists (the story map is the
-    // campaign, the entry level the training ground).
+    // campaign, two small rooms the training).
     static const char ProfileDefaults[] = "[Engine.KvGameOptions]\n"
                                           "m_eCustomGameType=1\n"
                                           "m_eCustomDifficulty=1\n"
@@ -1078,7 +1084,8 @@ bool WriteProfileFiles()
                                           "\n"
                                           "[KvGame.KvGameManager]\n"
                                           "m_aCampaignMissions=SampleStory\n"
-                                          "m_aTrainingMissions=Entry\n";
+                                          "m_aTrainingMissions=SampleDrill\n"
+                                          "m_aTrainingMissions=SampleRange\n";
     // Two stick layouts and three button layouts.
     static const char ControllerConfig[] = "[AnalogConfig1]\n"
                                            "JoyX=aStrafe\n"

@@ -414,3 +414,71 @@ TEST_F(MissionLaunchTest, SmallNoticesAnswerFromOptionsAndReplicationInfo)
     Info()->Game = nullptr;
     EXPECT_FLOAT_EQ(Manager->GetRemainingTime(), 7.0f);
 }
+
+TEST_F(MissionLaunchTest, MessageBoxesWaitBehindABoxOfEqualOrHigherPriority)
+{
+    AddFile("System.int", "[MsgBox]\nDefaultAccept=OK\nDefaultCancel=Back\n");
+    const FString None;
+    Boxes.DisplayMsgBox(47, None, None, 1, 3, nullptr, None, FString("Go"), 0, 0);
+    Boxes.DisplayMsgBox(49, None, None, 1, 0, nullptr, None, None, 0, 0);
+    Boxes.DisplayMsgBox(35, None, None, 1, 3, nullptr, None, None, 0, 0);
+    EXPECT_EQ(Boxes.GetCurrentMsgBox(), 47);
+    EXPECT_STREQ(*Boxes.CurrentMsgBox()->AcceptLabel, "OK");
+    EXPECT_STREQ(*Boxes.CurrentMsgBox()->CancelLabel, "Go");
+    Boxes.DisplayMsgBox(33, None, None, 4, 4, nullptr, None, None, 0, 0);
+    EXPECT_EQ(Boxes.GetCurrentMsgBox(), 33);
+    const INT Order[] = {47, 35, 49, -1};
+    for (INT Next : Order)
+    {
+        Boxes.CloseMsgBox(Boxes.GetCurrentMsgBox());
+        EXPECT_EQ(Boxes.GetCurrentMsgBox(), Next);
+    }
+    EXPECT_FALSE(Boxes.IsMsgBoxDisplayed(47));
+}
+
+TEST_F(MissionLaunchTest, TrainingRunsThroughItsLevelChangesKeepingTheCampaignState)
+{
+    // Each level change makes the manager again; its lists come from the
+    // configuration, the rest from the kept state.
+    auto Configure = [](UKvGameManager* Next) {
+        Next->m_aTrainingMissions.Empty();
+        Next->m_aTrainingMissions.AddItem(FString("SampleDrill"));
+        Next->m_aTrainingMissions.AddItem(FString("SampleRange"));
+    };
+    auto ChangeLevel = [&] {
+        KvKeepCampaignState();
+        Engine_IndexofVoice = 0;
+        GGameManager = nullptr;
+        KvGameCreateGameManager();
+        Configure(GGameManager);
+        return GGameManager;
+    };
+    AddLevel();
+    Configure(Manager);
+    Manager->m_szCurrentProfile = "Player One";
+    Manager->m_aCampaignProgress[0] = 2;
+    Manager->m_aCampaignProgress[2] = 1;
+
+    Manager->LaunchTraining();
+    const INT Voice = Engine_IndexofVoice;
+    UKvGameManager* Next = ChangeLevel();
+    EXPECT_STREQ(*Next->m_szGameTypeClassName, "KvGame.KvPracticeModeGame");
+    EXPECT_EQ(Engine_IndexofVoice, Voice);
+    EXPECT_STREQ(*Next->GetCurrentMission(), "SampleDrill");
+    Next->EndMissonReached();
+    Next = ChangeLevel();
+    EXPECT_STREQ(*Next->GetCurrentMission(), "SampleRange");
+    EXPECT_STREQ(*Next->m_szGameTypeClassName, "KvGame.KvPracticeModeGame");
+    Next->EndMissonReached();
+    Next = ChangeLevel();
+    // The travels, among the options' gamma that each new manager applies.
+    std::vector<std::string> Travels;
+    for (const std::string& Command : Game->Commands)
+        if (Command.rfind("start ", 0) == 0)
+            Travels.push_back(Command);
+    EXPECT_EQ(Travels, (std::vector<std::string>{"start SampleDrill_b", "start SampleRange_b", "start menu?page=Main"}));
+    EXPECT_STREQ(*Next->m_szCurrentProfile, "Player One");
+    EXPECT_EQ(Next->m_aCampaignProgress[0], 2);
+    EXPECT_EQ(Next->m_aCampaignProgress[2], 1);
+    EXPECT_EQ(Next->GetMissionDifficulty(), MISSION_Veteran);
+}

@@ -1185,7 +1185,8 @@ TEST_F(DiscWriterTest, TheProfileFilesLoadIntoTheOptionsAndTheManager)
     EXPECT_EQ(Options->m_szServerName, FString("Sample server"));
     ASSERT_EQ(Manager->m_aCampaignMissions.Num(), 1);
     EXPECT_EQ(Manager->m_aCampaignMissions(0), FString("SampleStory"));
-    EXPECT_EQ(Manager->m_aTrainingMissions.Num(), 1);
+    ASSERT_EQ(Manager->m_aTrainingMissions.Num(), 2);
+    EXPECT_EQ(Manager->m_aTrainingMissions(1), FString("SampleRange"));
     EXPECT_EQ(Manager->m_byNumAnalogSchemes, 2);
     EXPECT_EQ(Manager->m_byNumButtonSchemes, 3);
 }
