@@ -19,7 +19,7 @@ extern STLastChosenSessionSettings g_sLastChosenSessionSettings;
 class CServerUIMapListManager
 {
 public:
-    FStringNoInit m_szCurrentMap;
+    FString m_szCurrentMap;
     BYTE m_eGameType = 0;
 };
 // Null while the page is not built.

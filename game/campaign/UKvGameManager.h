@@ -156,6 +156,10 @@ public:
 
     // Multiplayer sessions (the replication info of the local player is the
     // client source, the running game's the server source).
+    // Copies the chosen session (the options' map list of its game type and
+    // its settings) into the server options and the menus' last choice, and
+    // names the player in the travel address.
+    void InitializeMultiplayerSettings() override;
     FString GetLastMatchResult() const override;
     EServerState GetServerState() const override;
     UBOOL JoinLiveServer(const FString& A, const FString& B, const FString& C, const FString& D, const FString& E,

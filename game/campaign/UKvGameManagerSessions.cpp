@@ -5,12 +5,14 @@
 #include "engine/XnClient.h"
 #include "engine/XnEngine.h"
 #include "engine/XnGame.h"
+#include "engine/XnURL.h"
 #include "engine/XnViewport.h"
 #include "game/XnKvGame.h"
 #include "game/XnKvGameInfo.h"
 #include "game/XnKvReplicationInfo.h"
 #include "game/campaign/KvManagerLinks.h"
 #include "game/campaign/UKvGameManager.h"
+#include "game/campaign/UKvGameOptions.h"
 #include "menu/XnKvMenuScreens.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "world/XnController.h"
@@ -154,7 +156,7 @@ void UKvGameManager::ServerTravel(const FString& URL, INT bItems)
     {
         FString URL;
         UBOOL bItems;
-    } Parms{URL, bItems};
+    } Parms{URL, (UBOOL)bItems};
     Info->ProcessEvent(Info->FindFunctionChecked(FName("ServerTravel")), &Parms);
 }
 
@@ -210,4 +212,59 @@ UBOOL UKvGameManager::AreTeamsLocked() const
     if (!Replicated)
         Replicated = Cast<AKvGameReplicationInfo>(ServerSource());
     return Replicated && (Replicated->m_bfFlags & AKvGameReplicationInfo::GRIFLAG_TeamsLocked);
+}
+
+void UKvGameManager::InitializeMultiplayerSettings()
+{
+    AKvMapList* MapList = GServerOptions ? GServerOptions->MapList : nullptr;
+    if (MapList)
+        for (INT i = 0; i < MAP_ROTATION_SLOTS; i++)
+            MapList->Maps[i] = MapList->GameType[i] = "";
+    if (!GGameOptions)
+        return;
+    UKvGameOptions& Options = *GGameOptions;
+    const EKvGameType GameType = Options.m_eMapRotationGameType;
+    const FStringNoInit* Maps = IsGameTypeCooperative(GameType) ? Options.m_aCoopMapList : Options.m_aAdvMapList;
+    const FString ClassName = GetGameTypeClassName(GameType);
+    if (MapList)
+        for (INT i = 0; i < MAP_ROTATION_SLOTS; i++)
+            if (Maps[i].Len())
+            {
+                MapList->Maps[i] = Maps[i];
+                MapList->GameType[i] = ClassName;
+            }
+    if (UKvServerInfo* Server = GServerOptions)
+    {
+        Server->MaxPlayers = Options.m_iMaxPlayers;
+        Server->NbSecondarySlots = Options.m_iSessionValue;
+        Server->Language = Options.m_iLanguage;
+        Server->RoundTime = Options.m_iRoundTime;
+        Server->RoundsPerMatch = Options.m_iRoundsPerMatch;
+        Server->TimeBetweenRounds = Options.m_iTimeBetweenRounds;
+        Server->Difficulty = Options.m_iSessionDifficulty;
+        Server->ServerName = Options.m_szServerName;
+        Server->bDedicatedServer = Options.GetFlag(GOFLAG_DedicatedServer);
+        Server->bFriendlyFire = Options.GetFlag(GOFLAG_FriendlyFire);
+        Server->bPunishTeamKiller = Options.GetFlag(GOFLAG_PunishTeamKillers);
+        Server->bVoiceChat = Options.GetFlag(GOFLAG_VoiceChat);
+        Server->bAllowGrenadeLaunchers = Options.GetFlag(GOFLAG_GrenadeLaunchers);
+        Server->bAllowThermalVision = Options.GetFlag(GOFLAG_ThermalVision);
+        Server->bAutoBalanceTeams = Options.GetFlag(GOFLAG_AutoTeamBalance);
+    }
+
+    // The menus' last choice holds a map name of up to 31 characters.
+    const FString FirstMap = MapList ? FString(MapList->Maps[0]) : FString();
+    if (FirstMap.Len() >= STLastChosenSessionSettings::MAP_NAME_SIZE)
+        GLog->Logf(NAME_Warning, "The session's map name %s is too long for the menus' last choice", *FirstMap);
+    appStrncpy(g_sLastChosenSessionSettings.m_szMapName, *FirstMap, STLastChosenSessionSettings::MAP_NAME_SIZE);
+    if (g_pServerMapListManager)
+        g_pServerMapListManager->m_szCurrentMap = FirstMap;
+    if (UGameEngine* Engine = KvManager::GameEngine())
+    {
+        g_sLastChosenSessionSettings.m_eGameType = GameType;
+        if (g_pServerMapListManager)
+            g_pServerMapListManager->m_eGameType = GameType;
+        Engine->CurrentURL.AddOption(*FString::Printf("Name=%s", *m_szCurrentProfile));
+        Engine->CurrentURL.SaveURLConfig("DefaultPlayer", "Name", "User");
+    }
 }

@@ -288,3 +288,49 @@ TEST_F(SessionQueriesTest, TheDisconnectionBoxShowsOnceAndItsCancelForgetsIt)
     Manager->DisplayNetworkDisconnectionMsgBox(1);
     EXPECT_FALSE(Manager->IsNetworkDisconnectionOccured());
 }
+
+TEST_F(SessionQueriesTest, TheChosenSessionBecomesTheServersRotationAndSettings)
+{
+    AddLevel();
+    AKvMapList* MapList = ConstructObject<AKvMapList>(AKvMapList::StaticClass());
+    GServerOptions->MapList = MapList;
+    MapList->Maps[7] = "Stale";
+    UKvGameOptions& Options = *GGameOptions;
+    // Type 5 is cooperative: the cooperative list, with a gap.
+    Options.m_eMapRotationGameType = GAMETYPE_CoopTerroristHunt;
+    Options.m_aCoopMapList[0] = "Harbour";
+    Options.m_aCoopMapList[2] = "Docks";
+    Options.m_aAdvMapList[1] = "Arena";
+    Options.m_iMaxPlayers = 4;
+    Options.m_iSessionValue = 1;
+    Options.m_iRoundTime = 600;
+    Options.m_iSessionDifficulty = 3;
+    Options.m_szServerName = "Ours";
+    Options.m_Flags = (1u << GOFLAG_FriendlyFire) | (1u << GOFLAG_LockTeams) | (1u << GOFLAG_AutoTeamBalance);
+    Manager->m_szCurrentProfile = "Me";
+    CServerUIMapListManager Page;
+    g_pServerMapListManager = &Page;
+    Manager->InitializeMultiplayerSettings();
+    g_pServerMapListManager = nullptr;
+
+    EXPECT_STREQ(*MapList->Maps[0], "Harbour");
+    EXPECT_STREQ(*MapList->Maps[1], "");
+    EXPECT_STREQ(*MapList->Maps[2], "Docks");
+    EXPECT_STREQ(*MapList->Maps[7], "");
+    EXPECT_STREQ(*MapList->GameType[2], "KvGame.KvCoopTerroristHuntGame");
+    EXPECT_STREQ(*MapList->GameType[1], "");
+    EXPECT_EQ(GServerOptions->MaxPlayers, 4);
+    EXPECT_EQ(GServerOptions->NbSecondarySlots, 1);
+    EXPECT_EQ(GServerOptions->RoundTime, 600);
+    EXPECT_EQ(GServerOptions->Difficulty, 3);
+    EXPECT_STREQ(*GServerOptions->ServerName, "Ours");
+    EXPECT_TRUE(GServerOptions->bFriendlyFire);
+    EXPECT_TRUE(GServerOptions->bAutoBalanceTeams);
+    EXPECT_FALSE(GServerOptions->bTeamsLocked);
+    EXPECT_FALSE(GServerOptions->bDedicatedServer);
+    EXPECT_STREQ(g_sLastChosenSessionSettings.m_szMapName, "Harbour");
+    EXPECT_EQ(g_sLastChosenSessionSettings.m_eGameType, GAMETYPE_CoopTerroristHunt);
+    EXPECT_STREQ(*Page.m_szCurrentMap, "Harbour");
+    EXPECT_EQ(Page.m_eGameType, GAMETYPE_CoopTerroristHunt);
+    EXPECT_STREQ(*Game->CurrentURL.Options.Last(), "Name=Me");
+}
