@@ -950,7 +950,7 @@ void CGameManagerMsgBoxHandler::MsgBoxCancel(int Id)
 void CGameManagerMsgBoxHandler::MsgBoxKeyInput(int Id, MNU_CWidget::TKey Key)
 {
     UKvZolvaInteraction* Menu = GGameManager ? GGameManager->GetBaseMenu() : nullptr;
-    if (Id != MSGBOX_LostController || Key != MENUKEY_Start || !Menu)
+    if (Id != MSGBOX_LostController || (INT)Key != MENUKEY_Start || !Menu)
         return;
     if (IsLevelPaused() && m_bPausedGame)
         TogglePause(Menu);
