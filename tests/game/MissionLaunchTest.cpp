@@ -249,8 +249,10 @@ TEST_F(MissionLaunchTest, TheRosterTakesTheModesSquadSecondFirstThird)
     {
         Manager->SetCurrentMissionGameType(Case.Type);
         Description->m_bSuppressedTeamKit = Description->m_bHuntSuppressed = 0;
-        (Case.Type == GAMETYPE_TerroristHunt ? Description->m_bHuntSuppressed : Description->m_bSuppressedTeamKit) =
-            Case.bSuppressed;
+        if (Case.Type == GAMETYPE_TerroristHunt)
+            Description->m_bHuntSuppressed = Case.bSuppressed;
+        else
+            Description->m_bSuppressedTeamKit = Case.bSuppressed;
         // Appended after what the list holds.
         TArray<FMenuOperative> Roster;
         Roster.AddZeroed();
