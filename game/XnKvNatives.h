@@ -51,16 +51,16 @@
     X(1827, AKvTerroristAI, HaveAClearShot, BUILT) \
     X(1828, AKvTerroristAI, CallVisibleTerrorist, BUILT) \
     X(1829, AKvTerroristAI, IsAttackSpotStillValid, BUILT) \
-    X(1830, AKvDeploymentZone, FirstInit, LATER) \
-    X(1831, AKvDeploymentZone, FindRandomPointInArea, LATER) \
-    X(1832, AKvDeploymentZone, IsPointInZone, LATER) \
-    X(1833, AKvDeploymentZone, FindClosestPointTo, LATER) \
-    X(1834, AKvDeploymentZone, HaveTerrorist, LATER) \
-    X(1835, AKvDeploymentZone, HaveHostage, LATER) \
-    X(1836, AKvDeploymentZone, AddHostage, LATER) \
-    X(1837, AKvDeploymentZone, OrderTerroListFromDistanceTo, LATER) \
-    X(1838, AKvDeploymentZone, GetClosestHostage, LATER) \
-    X(1839, AKvDeploymentZone, SpawnATerrorist, LATER) \
+    X(1830, AKvDeploymentZone, FirstInit, BUILT) \
+    X(1831, AKvDeploymentZone, FindRandomPointInArea, BUILT) \
+    X(1832, AKvDeploymentZone, IsPointInZone, BUILT) \
+    X(1833, AKvDeploymentZone, FindClosestPointTo, BUILT) \
+    X(1834, AKvDeploymentZone, HaveTerrorist, BUILT) \
+    X(1835, AKvDeploymentZone, HaveHostage, BUILT) \
+    X(1836, AKvDeploymentZone, AddHostage, BUILT) \
+    X(1837, AKvDeploymentZone, OrderTerroListFromDistanceTo, BUILT) \
+    X(1838, AKvDeploymentZone, GetClosestHostage, BUILT) \
+    X(1839, AKvDeploymentZone, SpawnATerrorist, BUILT) \
     X(1840, AKvPlayerController, DebugFunction, BUILT) \
     X(1841, AKvPawn, KvGetViewRotation, BUILT) \
     X(1842, AKvPawn, GetRotationOffset, BUILT) \
@@ -145,7 +145,7 @@
     X(2902, AKvDecalGroup, AddDecal, ENGINE) \
     X(2904, AKvDecalGroup, ActivateGroup, ENGINE) \
     X(2905, AKvDecalGroup, DeActivateGroup, ENGINE) \
-    X(3500, AKvDeploymentZone, MoveZone, LATER) \
+    X(3500, AKvDeploymentZone, MoveZone, BUILT) \
     X(3501, AKvBlockingVolume, EnableCollision, LATER) \
     X(3505, AKvPlayerController, StartVoiceRecord, LATER) \
     X(3506, AKvPlayerController, StopVoiceRecord, LATER) \

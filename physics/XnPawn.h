@@ -198,7 +198,10 @@ public:
     DWORD bWasOnGround : 1;
     DWORD bMovementAnimsReady : 1;
     DWORD bMoveWhileSpecialAnim : 1;
-    DWORD : 20;
+    // Equipped by a deployment zone: a gas mask; a zone option for script.
+    DWORD bHasGasMask : 1;
+    DWORD bTerroOption8 : 1;
+    DWORD : 18;
     FLOAT CooldownTime;
     AActor* EngineWeapon;
     // The weapon being switched to.

@@ -30,6 +30,7 @@
 #include "materials/particles/XnParticleSystem.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
+#include "mesh/XnMesh.h"
 #include "mesh/XnStaticMesh.h"
 #include "script/XnStack.h"
 #include "softbody/XnSBPatch.h"
@@ -374,7 +375,69 @@ void DoorMembers(FScriptClassWriter& W)
 
 void DeploymentZoneMembers(FScriptClassWriter& W)
 {
-    XN_SCRIPT_ARRAY(W, AKvDeploymentZone, m_aiBackupGroups, T::Int());
+    using Z = AKvDeploymentZone;
+    XN_SCRIPT_MEMBER(W, Z, m_eAlertLevel, T::Byte());
+    XN_SCRIPT_MEMBER(W, Z, m_iGroupID, T::Int());
+    XN_SCRIPT_MEMBER(W, Z, m_iMinTerrorist, T::Int());
+    XN_SCRIPT_MEMBER(W, Z, m_iMaxTerrorist, T::Int());
+    XN_SCRIPT_BOOL(W, Z, m_bTerroOption0);
+    XN_SCRIPT_BOOL(W, Z, m_bTerroOption1);
+    XN_SCRIPT_BOOL(W, Z, m_bTerroOption2);
+    XN_SCRIPT_BOOL(W, Z, m_bTerroOption3);
+    XN_SCRIPT_BOOL(W, Z, m_bTerroOption4);
+    XN_SCRIPT_BOOL(W, Z, m_bTerroOption5);
+    XN_SCRIPT_BOOL(W, Z, m_bTerroOption6);
+    XN_SCRIPT_BOOL(W, Z, m_bTerroOption7);
+    XN_SCRIPT_BOOL(W, Z, m_bTerroOption8);
+    XN_SCRIPT_BOOL(W, Z, m_bFirstInitDone);
+    XN_SCRIPT_BOOL(W, Z, m_bKeepKneelingTerrorists);
+    XN_SCRIPT_BOOL(W, Z, m_bWatchTerrorists);
+    XN_SCRIPT_BOOL(W, Z, m_bSeePlayerEventFlag);
+    XN_SCRIPT_BOOL(W, Z, m_bHearPlayerEventFlag);
+    XN_SCRIPT_MEMBER(W, Z, m_Skin0, T::Object(UMaterial::StaticClass()));
+    XN_SCRIPT_MEMBER(W, Z, m_Skin1, T::Object(UMaterial::StaticClass()));
+    XN_SCRIPT_MEMBER(W, Z, m_Mesh, T::Object(UMesh::StaticClass()));
+    XN_SCRIPT_MEMBER(W, Z, m_TerroristTag, T::Name());
+    XN_SCRIPT_MEMBER(W, Z, m_SeePlayerEvent, T::Name());
+    XN_SCRIPT_MEMBER(W, Z, m_HearPlayerEvent, T::Name());
+    XN_SCRIPT_ARRAY(W, Z, m_aiBackupGroups, T::Int());
+    XN_SCRIPT_ARRAY(W, Z, m_aHostages, T::Object(AKvHostage::StaticClass()));
+    XN_SCRIPT_ARRAY(W, Z, m_aHostageAI, T::Object(AKvHostageAI::StaticClass()));
+    XN_SCRIPT_ARRAY(W, Z, m_aActionSpots, T::Object(AKvActionSpot::StaticClass()));
+    XN_SCRIPT_ARRAY(W, Z, m_aTerrorists, T::Object(AKvTerrorist::StaticClass()));
+    XN_SCRIPT_ARRAY(W, Z, m_aAddedHostages, T::Object(AKvHostage::StaticClass()));
+    UStruct* Slot = W.NewStruct("STTemplate");
+    {
+        FScriptStructWriter S(Slot, (INT)sizeof(FSTTemplate));
+        XN_SCRIPT_MEMBER(S, FSTTemplate, m_szName, T::Str());
+        XN_SCRIPT_MEMBER(S, FSTTemplate, m_iChance, T::Int());
+        S.Finish();
+    }
+    XN_SCRIPT_MEMBER(W, Z, m_Templates, T::Struct(Slot), XN_SCRIPT_DIM(Z, m_Templates));
+    XN_SCRIPT_MEMBER(W, Z, m_vPreviousLocation, T::Struct(CoreStruct("Vector")));
+}
+
+void DZoneRectangleMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvDZoneRectangle, m_fWidth, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvDZoneRectangle, m_fDepth, T::Float());
+}
+
+void DZoneCircleMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvDZoneCircle, m_fRadius, T::Float());
+}
+
+void DZonePathMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_BOOL(W, AKvDZonePath, m_bClosedPath);
+    XN_SCRIPT_BOOL(W, AKvDZonePath, m_bSelectAllNodes);
+    XN_SCRIPT_BOOL(W, AKvDZonePath, m_bSpawnNearFirst);
+}
+
+void HostageAIMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvHostageAI, m_pHostage, T::Object(AKvHostage::StaticClass()));
 }
 
 void TerroristMgrMembers(FScriptClassWriter& W)
@@ -797,16 +860,16 @@ void WriteKvEngine()
     WriteClass<AKvAIController>(&AIControllerMembers);
     WriteClass<AKvTalvernAI>();
     WriteClass<AKvTerroristAI>(&TerroristAIMembers);
-    WriteClass<AKvHostageAI>();
+    WriteClass<AKvHostageAI>(&HostageAIMembers);
     WriteClass<AKvTalvernTeam>();
     WriteClass<AKvEnvironmentNode>();
     WriteClass<AKvPlayerController>(&PlayerControllerMembers);
     WriteClass<AKvDeploymentZone>(&DeploymentZoneMembers);
-    WriteClass<AKvDZoneCircle>();
-    WriteClass<AKvDZonePath>();
+    WriteClass<AKvDZoneCircle>(&DZoneCircleMembers);
+    WriteClass<AKvDZonePath>(&DZonePathMembers);
     WriteClass<AKvDZonePoint>();
     WriteClass<AKvDZoneRandomPoints>();
-    WriteClass<AKvDZoneRectangle>();
+    WriteClass<AKvDZoneRectangle>(&DZoneRectangleMembers);
     WriteClass<AKvDZoneWave>();
     WriteClass<AKvDZonePathNode>();
     WriteClass<AKvDZoneRandomPointNode>();
@@ -1441,7 +1504,24 @@ std::vector<FScriptParm> GameNativeParms(INT Number)
     case 2218:
         return {{"bInstant", T::Bool()}};
     case 1845:
+    case 1832:
         return {{"Point", Vector}, Returns(T::Bool())};
+    // The deployment zones'.
+    case 1831:
+        return {Returns(Vector)};
+    case 1833:
+        return {{"Point", Vector}, Returns(Vector)};
+    case 1834:
+    case 1835:
+        return {Returns(T::Bool())};
+    case 1836:
+        return {{"Hostage", T::Object(AKvHostage::StaticClass())}};
+    case 1837:
+        return {{"Point", Vector}};
+    case 1838:
+        return {{"Point", Vector}, Returns(T::Object(AKvHostage::StaticClass()))};
+    case 3500:
+        return {{"NewLocation", Vector}};
     case 1975:
         return {{"Ratio", T::Float()}};
     case 1976:

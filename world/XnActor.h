@@ -586,7 +586,7 @@ public:
     virtual UBOOL IsRelevantToPawnRadar(APawn*) { return 0; }
     virtual UBOOL IsRelevantToPawnHeatVision(APawn*) { return 0; }
     virtual UBOOL TickThisFrame(FLOAT DeltaSeconds);
-    virtual UBOOL GetUsedWeaponList(TArray<UClass*>&) { return 0; }
+    virtual UBOOL GetUsedWeaponList(TArray<FString>&) { return 0; }
     virtual void CheckForErrors();
     virtual void PrePath() {}
     virtual void PostPath() {}

@@ -8,6 +8,7 @@
 #include "world/XnActor.h"
 
 class AGameInfo;
+class AGameReplicationInfo;
 class UTexture;
 class USound;
 class ATerrainInfo;
@@ -487,6 +488,8 @@ public:
     DWORD bGameEnded : 1;
     DWORD bCountHitStatistics : 1;
     DWORD bNoTeamStatusUpdate : 1;
+    // The replicated game state (zones tick on a server only in state 3).
+    AGameReplicationInfo* GameReplicationInfo;
 
     AGameInfo() {}
     ~AGameInfo() override { ConditionalDestroy(); }

@@ -13,6 +13,7 @@ class AKvTalvernTeam;
 class AKvPawn;
 class AKvTerrorist;
 class AKvActionSpot;
+class AKvHostage;
 class UKvTerroristMgr;
 
 // The latent moves of the game's AI controllers (their poll natives).
@@ -160,6 +161,8 @@ class AKvHostageAI : public AKvAIController
 {
     DECLARE_ENGINE_CLASS(AKvHostageAI, AKvAIController, 0, KvEngine)
 public:
+    // The hostage it controls.
+    AKvHostage* m_pHostage;
     AKvHostageAI() {}
 };
 
