@@ -147,7 +147,7 @@ void WritePackages(const std::string& Folder, const std::string& Disc)
         WriteDisc(FDiscOptions());
         static FFileManagerHost DiscFiles(Disc.c_str());
         GFileManager = &DiscFiles;
-        if (!WriteProfileFiles() || !WriteMissionFiles())
+        if (!WriteProfileFiles() || !WriteMissionFiles() || !WriteSampleTemplates())
             _exit(1);
         std::fflush(nullptr);
         _exit(0);

@@ -46,6 +46,7 @@ using P = FScriptParm;
 
 // Native numbers the script bodies call.
 constexpr INT NativeSpawn = 278;
+constexpr INT NativeAllActors = 304;
 constexpr INT NativeNotEqualObject = 119;
 constexpr INT NativeGotoState = 113;
 constexpr INT NativeEqualInts = 154;
@@ -275,6 +276,11 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
                 {"bNoCollisionFail", T::Bool(), P::Optional},
                 {"ReturnValue", T::Object(Actor), P::Return}},
                nullptr, FUNC_Native, NativeSpawn);
+    // The actor iterator the sample mission's game walks its zones with.
+    W.Function("AllActors",
+               {{"BaseClass", T::ClassOf(Actor)}, {"Actor", T::Object(Actor), P::Out},
+                {"MatchTag", T::Name(), P::Optional}},
+               nullptr, FUNC_Native, NativeAllActors);
     // The sound natives the sample script calls.
     UClass* Sound = USound::StaticClass();
     W.Function("PlaySound", {{"Sound", T::Object(Sound)}, {"Slot", T::Byte()}}, nullptr, FUNC_Native, NativePlaySound);

@@ -1032,7 +1032,8 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     return W.Class();
 }
 
-// "SampleMissionGame": the sample mission's game. Its "Login" keeps a note
+// "SampleMissionGame": the sample mission's game. Its "Login" starts the
+// level's deployment zones (FirstInit), then keeps a note
 // in its class default "LoginNote" (script cannot write to the log): that
 // it ran, the mission's name as the game manager localises it and how many
 // story missions the manager offers. Then it spawns the player's controller
@@ -1049,7 +1050,8 @@ void WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
                                             {"ReturnValue", T::Object(APlayerController::StaticClass()), P::Return},
                                             {"Missions", T::StrArray(), P::Local},
                                             {"PC", T::Object(PlayerClass), P::Local},
-                                            {"P", T::Object(AKvTalvern::StaticClass()), P::Local}});
+                                            {"P", T::Object(AKvTalvern::StaticClass()), P::Local},
+                                            {"Zone", T::Object(AKvDeploymentZone::StaticClass()), P::Local}});
     W.Finish();
     UClass* Actor = AActor::StaticClass();
     UClass* Manager = UKvAbstractGameManager::StaticClass();
@@ -1068,8 +1070,22 @@ void WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
         !FirstPoint || !Location || !GamePawn)
         appErrorf("Write the engine's and the manager's scripts before the sample mission's game");
     UProperty* Missions = FindField<UProperty>(Login, "Missions");
+    UProperty* Zone = FindField<UProperty>(Login, "Zone");
+    UFunction* AllActors = FindField<UFunction>(Actor, "AllActors");
+    UFunction* FirstInit = FindField<UFunction>(AKvDeploymentZone::StaticClass(), "FirstInit");
+    if (!AllActors || !FirstInit)
+        appErrorf("Write the engine's and the zones' scripts before the sample mission's game");
 
     FScriptAssembler Body;
+    // foreach AllActors(class'KvDeploymentZone', Zone) Zone.FirstInit();
+    Body.Token(EX_Iterator).Native(AllActors->NativeIndex).Token(EX_ObjectConst);
+    Body.Object(AKvDeploymentZone::StaticClass()).Local(Zone).Nothing().EndParms();
+    const INT LoopEnd = Body.Hole();
+    Body.Token(EX_Context).Local(Zone);
+    OnContext(Body, 0, [&] { Body.Native(FirstInit->NativeIndex).EndParms(); });
+    Body.Token(EX_IteratorNext);
+    Body.Patch(LoopEnd, Body.Here());
+    Body.Token(EX_IteratorPop);
     // A call of the manager's function: the context, the call's size and
     // its result's size, the call.
     auto OnManager = [&](BYTE ResultSize, auto Call) {
@@ -1331,15 +1347,56 @@ void WriteSampleBackupController(UPackage* Game)
     Ignore.WriteTo(SeePlayer);
 }
 
+UClass* SampleControllerClass(UPackage* Game, const char* Name)
+{
+    UClass* Class = FindObject<UClass>(Game, Name);
+    if (!Class)
+        appErrorf("Write the sample mission's controllers before its terrorist");
+    return Class;
+}
+
 // "SampleMissionTerrorist": the sample mission's terrorist. Every hit is on
 // the chest; the wounds lower its health points, which at 0 or below leave it
 // dead; each wound and its death are kept in its class default "HitNote"
-// (script cannot write to the log).
+// (script cannot write to the log). Spawned by a deployment zone, it takes
+// a patrolling controller and its template's weapon, and keeps its template
+// and weapon in "SpawnNote".
 void WriteSampleMissionTerrorist(UPackage* Game)
 {
     FScriptClassWriter W(Game, "SampleMissionTerrorist", AKvTerrorist::StaticClass());
     UProperty* const Note = W.Prop("HitNote", -1, T::Str());
+    UProperty* const SpawnNote = W.Prop("SpawnNote", -1, T::Str());
     const FScriptType Vector = T::Struct(CoreStruct("Vector"));
+    UClass* const ControllerClass = SampleControllerClass(Game, "SampleMissionController");
+    UFunction* const Finish =
+        W.Function("FinishInitialization", {{"C", T::Object(ControllerClass), P::Local}});
+    // As a deployment zone spawns it (the zone gives the mesh): drawn as a
+    // mesh animated as it moves, walking, turning to its focus; another team
+    // than the player's (1), seeing 3000 ahead, 90 degrees either side;
+    // bullets hit it; 5 health points.
+    {
+        AKvTerrorist& D = W.Defaults<AKvTerrorist>();
+        D.DrawType = DT_Mesh;
+        D.bAnimateMovement = 1;
+        const char* const MoveSet[] = {"StandWalkForward", "StandWalkLeft", "StandWalkBack", "StandWalkRight"};
+        for (INT i = 0; i < 4; i++)
+            appAssignName(D.MovementAnims[i], MoveSet[i]);
+        appAssignName(D.TurnLeftAnim, "StandTurnLeft");
+        appAssignName(D.TurnRightAnim, "StandTurnRight");
+        D.Physics = PHYS_Walking;
+        D.bCollideWorld = D.bMovable = 1;
+        D.bTurnToFocus = 1;
+        D.bCanWalk = 1;
+        D.RotationRate = FRotator(0, 40000, 0);
+        D.GroundSpeed = 900;
+        D.AccelRate = 3000;
+        D.Team = 1;
+        D.EnemyTeamMask = 1u << 0;
+        D.SightRadius = 3000;
+        D.PeripheralVision = 0.0f;
+        D.bCollideActors = D.bProjTarget = 1;
+        D.m_iHealthPoints = 5;
+    }
     UFunction* const Part = W.Function("WhichBodyPartWasHit", {{"HitLocation", Vector},
                                                                 {"Momentum", Vector},
                                                                 {"ReturnValue", T::Byte(), P::Return}});
@@ -1383,6 +1440,64 @@ void WriteSampleMissionTerrorist(UPackage* Game)
     Death.Token(EX_DefaultVariable).Object(Note).Token(EX_StringConst).Str(", KvDied").EndParms();
     Death.Return().Nothing();
     Death.WriteTo(Died);
+
+    // FinishInitialization, once its zone has equipped it:
+    //     C = SampleMissionController(Spawn(class'SampleMissionController'));
+    //     Owner = C; Controller = C; m_pTerroristAI = C;
+    //     C.Pawn = self; C.m_pawn = self; C.m_pTerrorist = self;
+    //     EngineWeapon = Spawn(class<Actor>(DynamicLoadObject(m_szPrimaryWeapon, class'Class')), self);
+    //     EngineWeapon.Instigator = self;
+    //     default.SpawnNote = "SampleMission: zone spawned a terrorist of template " $ m_szTemplateName
+    //         $ " with " $ m_szPrimaryWeapon;
+    UClass* const Actor = AActor::StaticClass();
+    UFunction* const Spawn = FindField<UFunction>(Actor, "Spawn");
+    UFunction* const Load = FindField<UFunction>(UObject::StaticClass(), "DynamicLoadObject");
+    UProperty* const Owner = FindField<UProperty>(Actor, "Owner");
+    UProperty* const Instigator = FindField<UProperty>(Actor, "Instigator");
+    UProperty* const Controller = FindField<UProperty>(APawn::StaticClass(), "Controller");
+    UProperty* const Weapon = FindField<UProperty>(APawn::StaticClass(), "EngineWeapon");
+    UProperty* const AI = FindField<UProperty>(AKvTerrorist::StaticClass(), "m_pTerroristAI");
+    UProperty* const Template = FindField<UProperty>(AKvTerrorist::StaticClass(), "m_szTemplateName");
+    UProperty* const Primary = FindField<UProperty>(AKvTerrorist::StaticClass(), "m_szPrimaryWeapon");
+    UProperty* const Pawn = FindField<UProperty>(AController::StaticClass(), "Pawn");
+    UProperty* const GamePawn = FindField<UProperty>(AKvAIController::StaticClass(), "m_pawn");
+    UProperty* const Terrorist = FindField<UProperty>(AKvTerroristAI::StaticClass(), "m_pTerrorist");
+    if (!Spawn || !Load || !Owner || !Instigator || !Controller || !Weapon || !AI || !Template || !Primary || !Pawn ||
+        !GamePawn || !Terrorist)
+        appErrorf("Write the engine's and the terrorists' scripts before the sample mission's terrorist");
+    UProperty* const C = FindField<UProperty>(Finish, "C");
+    FScriptAssembler Init;
+    Init.Let().Local(C).Token(EX_DynamicCast).Object(ControllerClass).Native(Spawn->NativeIndex);
+    Init.Token(EX_ObjectConst).Object(ControllerClass);
+    for (INT i = 0; i < 5; i++)
+        Init.Nothing();
+    Init.EndParms();
+    for (UProperty* Own : {Owner, Controller, AI})
+        Init.Let().Instance(Own).Local(C);
+    for (UProperty* Back : {Pawn, GamePawn, Terrorist})
+    {
+        Init.Let().Token(EX_Context).Local(C);
+        OnContext(Init, 8, [&] { Init.Instance(Back); });
+        Init.Token(EX_Self);
+    }
+    Init.Let().Instance(Weapon).Native(Spawn->NativeIndex).Token(EX_MetaCast).Object(Actor);
+    Init.Token(EX_FinalFunction).Object(Load).Instance(Primary);
+    Init.Token(EX_ObjectConst).Object(UClass::StaticClass()).Nothing().EndParms();
+    Init.Token(EX_Self);
+    for (INT i = 0; i < 4; i++)
+        Init.Nothing();
+    Init.EndParms();
+    Init.Let().Token(EX_Context).Instance(Weapon);
+    OnContext(Init, 8, [&] { Init.Instance(Instigator); });
+    Init.Token(EX_Self);
+    Init.Let().Token(EX_DefaultVariable).Object(SpawnNote);
+    Init.Native(Concat->NativeIndex).Native(Concat->NativeIndex).Native(Concat->NativeIndex);
+    Init.Token(EX_StringConst).Str("SampleMission: zone spawned a terrorist of template ");
+    Init.Instance(Template).EndParms();
+    Init.Token(EX_StringConst).Str(" with ").EndParms();
+    Init.Instance(Primary).EndParms();
+    Init.Return().Nothing();
+    Init.WriteTo(Finish);
 }
 
 // "KvPracticeModeGame": the training maps' game; two seconds after play
@@ -1450,6 +1565,32 @@ void WriteSampleRifle()
     W.Finish();
 }
 
+// "Kv3rdWeapons.KvSampleMP5": the weapon of the sample disc's older
+// template, in the package of the third-person weapons: the sample rifle's
+// figures.
+void WriteSampleMP5()
+{
+    UPackage* Third = UObject::CreatePackage(nullptr, "Kv3rdWeapons");
+    FScriptClassWriter W(Third, "KvSampleMP5", AKvWeapons::StaticClass());
+    UClass* Rifle = FindObject<UClass>(AKvWeapons::StaticClass()->GetOuter(), "KvSampleRifle");
+    if (!Rifle)
+        appErrorf("Write the sample rifle before the sample MP5");
+    AKvWeapons& MP5 = W.Defaults<AKvWeapons>();
+    const AKvWeapons& Same = *(AKvWeapons*)Rifle->GetDefaultObject();
+    MP5.m_eWeaponCategory = Same.m_eWeaponCategory;
+    MP5.m_iNbBulletsInWeapon = Same.m_iNbBulletsInWeapon;
+    MP5.m_iNbOfClips = Same.m_iNbOfClips;
+    MP5.m_eRateOfFire = Same.m_eRateOfFire;
+    MP5.m_fMuzzleEnergy = Same.m_fMuzzleEnergy;
+    MP5.m_fRange = Same.m_fRange;
+    MP5.m_fAccuracyStand = Same.m_fAccuracyStand;
+    MP5.m_fAccuracyWalk = Same.m_fAccuracyWalk;
+    MP5.m_fAccuracyMoveTeam = Same.m_fAccuracyMoveTeam;
+    MP5.m_fAccuracyMove = Same.m_fAccuracyMove;
+    MP5.m_fStabilityTime = Same.m_fStabilityTime;
+    W.Finish();
+}
+
 void WriteKvWeapons()
 {
     WriteClass<AKvWeapons>(&WeaponsMembers);
@@ -1459,6 +1600,7 @@ void WriteKvWeapons()
     WriteClass<AKvGrenade>();
     WriteClass<AKvSmokeCloud>();
     WriteSampleRifle();
+    WriteSampleMP5();
 }
 
 void WriteKvGameplay()
@@ -1656,4 +1798,5 @@ void WriteGamePackages(UBOOL bTestClasses)
     };
     for (const auto& Package : Packages)
         SavePackageFile((UPackage*)Package.Member->GetOuter(), Package.File);
+    SavePackageFile(FindObject<UPackage>(nullptr, "Kv3rdWeapons"), "Kv3rdWeapons.u");
 }

@@ -66,6 +66,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "makedisc: can't write the mission files into %s\n", argv[1]);
         return 1;
     }
+    if (!WriteSampleTemplates())
+    {
+        std::fprintf(stderr, "makedisc: can't write the character templates into %s\n", argv[1]);
+        return 1;
+    }
     if (!WriteSampleSounds())
     {
         std::fprintf(stderr, "makedisc: can't write the sound data into %s\n", argv[1]);

@@ -27,6 +27,7 @@
 #include "physics/XnMover.h"
 #include "physics/XnPawn.h"
 #include "render/projectors/AKvLightProjector.h"
+#include "game/objects/XnKvDeploymentZone.h"
 #include "game/pawns/XnKvPawn.h"
 #include "game/pawns/XnKvWeapons.h"
 #include "game/XnKvGameInfo.h"
@@ -927,15 +928,12 @@ void WriteSampleMission(UPackage* Meshes)
     Point(APathNode::StaticClass(), "NodeWest", -800, 0);
     Map.BuildPaths();
 
-    // A terrorist near the west node, standing on the floor, drawn as the
-    // sample pawn mesh and animated as it moves; its controller patrols the
-    // nodes, looking where it goes. The controller owns it, so both tick in
-    // one AI group.
-    UClass* ControllerClass = SampleMissionControllerClass();
+    // A terrorist standing on the floor, drawn as the sample pawn mesh and
+    // animated as it moves, with its controller, which owns it (both tick
+    // in one AI group).
     UClass* BackupClass = FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleBackupController");
     UClass* TerroristClass = FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleMissionTerrorist");
-    UClass* RifleClass = FindObject<UClass>(AKvWeapons::StaticClass()->GetOuter(), "KvSampleRifle");
-    if (!BackupClass || !TerroristClass || !RifleClass)
+    if (!BackupClass || !TerroristClass)
         appErrorf("Write the game's packages before the sample mission");
     auto AddTerrorist = [&](UClass* Class, const char* ControllerName, const char* Name, FVector Location) {
         AKvTerroristAI* Controller = (AKvTerroristAI*)Map.Add(Class, ControllerName);
@@ -976,15 +974,23 @@ void WriteSampleMission(UPackage* Meshes)
         Controller->m_pTerrorist = Terrorist;
         return Terrorist;
     };
-    // It carries the sample rifle.
-    AKvTerrorist* Terrorist = AddTerrorist(ControllerClass, "SampleController", "SampleTerrorist",
-                                           FVector(-680, 120, Floor + 48.0f));
-    AKvWeapons* Rifle = (AKvWeapons*)Map.Add(RifleClass, "SampleTerroristRifle");
-    Rifle->Location = Terrorist->Location;
-    Rifle->Owner = Terrorist;
-    Rifle->Instigator = Terrorist;
-    Terrorist->EngineWeapon = Rifle;
-    // Its backup, in a corner behind the player's start.
+    // The patrolling terrorist comes from a deployment zone near the west
+    // node when the mission starts: one terrorist of group 1 drawn as the
+    // sample pawn mesh, from one of the two sample templates (30 and 70 in
+    // a hundred). The level's terrorist class is the sample terrorist's.
+    Map.Info->TerroristClassNames[0] = TerroristClass->GetPathName();
+    Map.Info->TerroristClasses[0] = TerroristClass;
+    AKvDZoneRectangle* Zone = (AKvDZoneRectangle*)Map.Add(AKvDZoneRectangle::StaticClass(), "SampleZone");
+    Zone->Location = FVector(-680, 120, Floor + 48.0f);
+    Zone->m_fWidth = Zone->m_fDepth = 200.0f;
+    Zone->m_iMinTerrorist = Zone->m_iMaxTerrorist = 1;
+    Zone->m_iGroupID = 1;
+    Zone->m_Mesh = FindObject<USkeletalMesh>(Meshes, "KvPawnMesh");
+    Zone->m_Templates[0].m_szName = "Sample_THT";
+    Zone->m_Templates[0].m_iChance = 30;
+    Zone->m_Templates[1].m_szName = "Sample-T-MP5";
+    Zone->m_Templates[1].m_iChance = 70;
+    // The backup terrorist, in a corner behind the player's start.
     AddTerrorist(BackupClass, "SampleBackup", "SampleBackupTerrorist", FVector(-1500, -1500, Floor + 48.0f));
     Map.Save();
 }
@@ -1000,6 +1006,67 @@ void WriteSampleMissionMaps()
         Start->Location = FVector(0, 0, -412.0f);
         Map.Save();
     }
+}
+
+const char SampleTemplateTHT[] = "// Sample terrorist: the sample rifle.\r\n"
+                                "Version=8\r\n"
+                                "Type=\"Terrorist\"\r\n"
+                                "NbOfWeapon=1\r\n"
+                                "100, KvWeapons.KvSampleRifle\r\n"
+                                "NbOfGrenade=1\r\n"
+                                "100, None.None\r\n"
+                                "NbOfTag=1\r\n"
+                                "SampleGuard\r\n"
+                                "NbOfSeePlayerEvent=0\r\n"
+                                "NbOfHearPlayerEvent=0\r\n"
+                                "Coward=0\r\nDeskJockey=0\r\nNormal=100\r\nHardened=0\r\n"
+                                "SuicideBomber=0\r\nPSniper=0\r\n"
+                                "RndVariation=10\r\n"
+                                "Assault=60\r\nDemolitions=20\r\nElectronics=20\r\nSSniper=40\r\n"
+                                "Stealth=30\r\nSelfControl=50\r\nLeadership=20\r\nObservation=60\r\n"
+                                "Flashlight=1\r\n"
+                                "GasMask=0\r\n";
+
+const char SampleTemplateMP5[] = "// Older sample terrorist: a silenced MP5 as old files name it.\r\n"
+                                "Version=6\r\n"
+                                "Type=\"Terrorist\"\r\n"
+                                "NbOfPawn=1\r\n"
+                                "KvGame.SampleMissionTerrorist\r\n"
+                                "NbOfWeapon=1\r\n"
+                                "100, Kv3rdWeapons.SilencedKvSampleMP5\r\n"
+                                "NbOfGrenade=1\r\n"
+                                "100, None.None\r\n"
+                                "NbOfTag=1\r\n"
+                                "SampleSentry // the tag of its group\r\n"
+                                "NbOfSeePlayerEvent=1\r\n"
+                                "1, SampleSeesPlayer\r\n"
+                                "NbOfHearPlayerEvent=0\r\n"
+                                "Coward=10\r\nDeskJockey=0\r\nNormal=70\r\nHardened=20\r\n"
+                                "SuicideBomber=0\r\nPSniper=0\r\n"
+                                "RndVariation=0\r\n"
+                                "Assault=50\r\nDemolitions=10\r\nElectronics=10\r\nSSniper=30\r\n"
+                                "Stealth=40\r\nSelfControl=40\r\nLeadership=10\r\nObservation=0\r\n"
+                                "Flashlight=0\r\n"
+                                "GasMask=1\r\n";
+
+bool WriteSampleTemplates()
+{
+    // The character templates start-up preloads: a current one with the
+    // sample rifle, and an older one (its pawn lines, an old weapon name
+    // that reading cleans) with a tag and a see-player event.
+    const struct
+    {
+        const char* Name;
+        const char* Text;
+    } Files[] = {
+        {"template/Sample_THT.tpt", SampleTemplateTHT},
+        {"template/Sample-T-MP5.tpt", SampleTemplateMP5},
+    };
+    GFileManager->MakeDirectory("template", 1);
+    for (const auto& File : Files)
+        if (!appSaveStringToFile(File.Text, File.Name, GFileManager))
+            return false;
+    return true;
 }
 
 bool WriteMissionFiles()

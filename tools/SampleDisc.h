@@ -35,6 +35,15 @@ bool WriteProfileFiles();
 // one cannot be written.
 bool WriteMissionFiles();
 
+// The character templates start-up preloads, "template/Sample_THT.tpt" (a
+// version 8 file equipping the sample rifle) and "template/Sample-T-MP5.tpt"
+// (a version 6 file: pawn lines, an old "Kv3rdWeapons." weapon name, a tag
+// and a see-player event), and their texts. False when one cannot be
+// written.
+extern const char SampleTemplateTHT[];
+extern const char SampleTemplateMP5[];
+bool WriteSampleTemplates();
+
 // The three splash images start-up shows ("Raw/menu_pal.raw",
 // "Raw/oldcity_mp_pal.raw", "Raw/loading_controller_pal.raw"): 640 x 512
 // pixels of R, G, B bytes, a gradient of each one's own colour. False when

@@ -7,6 +7,8 @@ cmake_minimum_required(VERSION 3.20)
 #   mission    140 frames on the sample mission's map, the pads driven by
 #              tests/golden/pad-mission.txt; at frame 30 the console prints
 #              the note the mission's game kept when the player logged in,
+#              at frame 31 the note of the terrorist its deployment zone
+#              spawned then (its template and weapon),
 #              at frames 40 and 115 the note its terrorist's controller
 #              keeps of the patrol nodes it heads for and reaches, at
 #              frames 80 and 85 the sequence and frame its pawn's forward
@@ -33,6 +35,7 @@ elseif(RUN STREQUAL "mission")
   set(frames 140)
   set(run_args --pad-script ${GOLDEN}/pad-mission.txt --command "10:get SamplePlayerController PawnNote"
                --command "20:get SamplePlayerController PawnNote" --command "30:get SampleMissionGame LoginNote"
+               --command "31:get SampleMissionTerrorist SpawnNote"
                --command "35:get SamplePlayerController PawnNote"
                --command "40:get SampleMissionController ArrivalNote"
                --command "80:get SampleMissionController WalkAnim"

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,10 @@
 #include "softbody/XnSoftBodyActor.h"
 #include "sound/XnSound.h"
 #include "tools/SampleDisc.h"
+#include "game/objects/FTextFile.h"
+#include "game/objects/XnKvCharTemplate.h"
+#include "game/objects/XnKvDeploymentZone.h"
+#include "tests/support/SourceDir.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/ObjectCleanup.h"
 #include "tests/fixtures/PassRecorder.h"
@@ -693,32 +699,41 @@ TEST_F(DiscWriterTest, TheSampleMissionHasItsGameAPlayerStartAndABuiltNetwork)
     ASSERT_NE(Login, nullptr);
     EXPECT_EQ(Login->GetOuter(), Game);
 
-    // A terrorist in the room's zone, drawn as the sample pawn mesh and
-    // animated as it moves, owned and driven by a terrorist controller that
-    // patrols as play begins; a second one of its group, whose controller
-    // answers backup calls.
-    AKvTerrorist* Terrorist = FindObject<AKvTerrorist>(Level->GetOuter(), "SampleTerrorist");
-    AKvTerroristAI* Controller = FindObject<AKvTerroristAI>(Level->GetOuter(), "SampleController");
+    // A deployment zone spawns the patrolling terrorist from the two sample
+    // templates: one of group 1, drawn as the sample pawn mesh; the level's
+    // terrorist class is the sample terrorist, animated as it moves, whose
+    // spawn makes its patrolling controller. A second one of its group,
+    // placed by hand, answers backup calls.
+    AKvDZoneRectangle* Zone = FindObject<AKvDZoneRectangle>(Level->GetOuter(), "SampleZone");
     AKvTerrorist* Backup = FindObject<AKvTerrorist>(Level->GetOuter(), "SampleBackupTerrorist");
-    ASSERT_NE(Terrorist, nullptr);
-    ASSERT_NE(Controller, nullptr);
+    ASSERT_NE(Zone, nullptr);
     ASSERT_NE(Backup, nullptr);
-    EXPECT_EQ(Terrorist->Controller, Controller);
-    EXPECT_EQ(Terrorist->Owner, Controller);
-    EXPECT_EQ(Controller->Pawn, Terrorist);
-    EXPECT_EQ(Controller->m_pawn, Terrorist);
-    EXPECT_EQ(Controller->m_pTerrorist, Terrorist);
-    EXPECT_EQ(Terrorist->m_pTerroristAI, Controller);
+    EXPECT_EQ(FindObject<AKvTerrorist>(Level->GetOuter(), "SampleTerrorist"), nullptr);
+    EXPECT_EQ(Zone->m_iMinTerrorist, 1);
+    EXPECT_EQ(Zone->m_iMaxTerrorist, 1);
+    EXPECT_EQ(Zone->m_iGroupID, 1);
+    EXPECT_STREQ(*Zone->m_Templates[0].m_szName, "Sample_THT");
+    EXPECT_EQ(Zone->m_Templates[0].m_iChance, 30);
+    EXPECT_STREQ(*Zone->m_Templates[1].m_szName, "Sample-T-MP5");
+    EXPECT_EQ(Zone->m_Templates[1].m_iChance, 70);
+    ASSERT_NE(Zone->m_Mesh, nullptr);
+    EXPECT_STREQ(Zone->m_Mesh->GetName(), "KvPawnMesh");
+    UClass* TerroristClass = LoadEngineClass("KvGame.SampleMissionTerrorist");
+    ASSERT_NE(TerroristClass, nullptr);
+    EXPECT_EQ(Info->TerroristClasses[0], TerroristClass);
+    EXPECT_STREQ(*Info->TerroristClassNames[0], "KvGame.SampleMissionTerrorist");
+    const AKvTerrorist* Terrorist = (const AKvTerrorist*)TerroristClass->GetDefaultObject();
     EXPECT_EQ(Terrorist->PawnType, PAWN_Terrorist);
-    EXPECT_TRUE(Terrorist->bPawnTickEnabled);
     EXPECT_EQ(Terrorist->Physics, PHYS_Walking);
-    ASSERT_NE(Terrorist->Mesh, nullptr);
-    EXPECT_STREQ(Terrorist->Mesh->GetName(), "KvPawnMesh");
     EXPECT_TRUE(Terrorist->bAnimateMovement);
     EXPECT_EQ(Terrorist->MovementAnims[0], FName("StandWalkForward"));
+    EXPECT_EQ(FindField<UFunction>(TerroristClass, "FinishInitialization")->GetOuter(), TerroristClass);
+    ASSERT_NE(Backup->Mesh, nullptr);
+    EXPECT_STREQ(Backup->Mesh->GetName(), "KvPawnMesh");
+    EXPECT_TRUE(Backup->bPawnTickEnabled);
     // Its skeleton has the bones the pawn code turns and reads, its
     // animation the sequences it plays (as native code names them).
-    USkeletalMesh* PawnMesh = Cast<USkeletalMesh>(Terrorist->Mesh);
+    USkeletalMesh* PawnMesh = Cast<USkeletalMesh>(Zone->m_Mesh);
     ASSERT_NE(PawnMesh, nullptr);
     UMeshAnimation* PawnAnim = Cast<UMeshAnimation>(PawnMesh->DefaultAnimation);
     ASSERT_NE(PawnAnim, nullptr);
@@ -741,16 +756,62 @@ TEST_F(DiscWriterTest, TheSampleMissionHasItsGameAPlayerStartAndABuiltNetwork)
         EXPECT_TRUE(HasSequence(Sequence)) << Sequence;
     EXPECT_EQ(PawnAnim->Sequences.Num(), PawnAnim->MotionChunks.Num());
     ASSERT_NE(Level->Model->Zones[1].ZoneActor, nullptr);
-    UClass* Walker = Controller->GetClass();
-    EXPECT_STREQ(Walker->GetName(), "SampleMissionController");
+    UClass* Walker = LoadEngineClass("KvGame.SampleMissionController");
+    ASSERT_NE(Walker, nullptr);
     EXPECT_STREQ(Walker->GetSuperClass()->GetName(), "KvTerroristAI");
-    EXPECT_TRUE(Controller->bHearNoises);
+    EXPECT_TRUE(((AController*)Walker->GetDefaultObject())->bHearNoises);
     EXPECT_NE(FindField<UState>(Walker, "Patrol"), nullptr);
     EXPECT_EQ(FindField<UFunction>(Walker, "SetInitialState")->GetOuter(), Walker);
-    EXPECT_EQ(Backup->m_iGroupID, Terrorist->m_iGroupID);
-    EXPECT_NE(Backup->m_iGroupID, 0);
+    EXPECT_EQ(Backup->m_iGroupID, Zone->m_iGroupID);
     ASSERT_NE(Backup->m_pTerroristAI, nullptr);
     EXPECT_STREQ(Backup->m_pTerroristAI->GetClass()->GetName(), "SampleBackupController");
+}
+
+// The sample templates read without a report, their weapons the disc's
+// classes (the older one's name cleaned); the template fuzz target starts
+// from them as they are written.
+TEST_F(DiscWriterTest, TheSampleTemplatesReadCleanlyAndSeedTheirFuzzTarget)
+{
+    struct FReports : FOutputDevice
+    {
+        std::vector<std::string> Lines;
+        FOutputDevice* Kept = GLog;
+        FReports() { GLog = this; }
+        ~FReports() override { GLog = Kept; }
+        void Serialize(const char* Text, EName) override { Lines.push_back(Text); }
+    };
+    const struct
+    {
+        const char* Name;
+        const char* Text;
+        const char* Weapon;
+    } Samples[] = {{"Sample_THT", SampleTemplateTHT, "KvWeapons.KvSampleRifle"},
+                   {"Sample-T-MP5", SampleTemplateMP5, "Kv3rdWeapons.KvSampleMP5"}};
+    const TArray<FTextFile*> Kept = tptfile;
+    for (const auto& Sample : Samples)
+    {
+        SCOPED_TRACE(Sample.Name);
+        FTextFile File;
+        File.FileName = FString("..\\template\\") + Sample.Name + ".tpt";
+        File.Text = Sample.Text;
+        File.bLoaded = 1;
+        tptfile.Empty();
+        tptfile.AddItem(&File);
+        FReports Reports;
+        FKvCharTemplate Template;
+        ASSERT_TRUE(Template.Init(Sample.Name));
+        EXPECT_TRUE(Reports.Lines.empty()) << Reports.Lines[0];
+        EXPECT_STREQ(*Template.GetWeapon(), Sample.Weapon);
+        EXPECT_EQ(Template.m_aTags.Num(), 1);
+        tptfile.Empty();
+
+        std::ifstream Seed(TestSourceDir() + "/fuzz/corpus/fuzz_char_template/" + Sample.Name + ".tpt",
+                           std::ios::binary);
+        std::stringstream Bytes;
+        Bytes << Seed.rdbuf();
+        EXPECT_EQ(Bytes.str(), std::string(Sample.Text));
+    }
+    tptfile = Kept;
 }
 
 TEST_F(DiscWriterTest, MeshPropsLoadBackWithoutConvexPlanes)
