@@ -26,6 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     {
         static FQuietLog Quiet;
         GLog = &Quiet;
+        // Every class name tried makes a package and names: on the heap,
+        // collected now and then, not in the console's fixed name pool.
+        g_UseNamePool = 0;
     }
     FTextFile File;
     File.FileName = "..\\template\\Fuzz.tpt";
@@ -58,5 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     TArray<FString> Names;
     (void)FKvCharTemplate::GetUsedWeaponList("Fuzz", Names);
     tptfile.Empty();
+    static INT Runs = 0;
+    if (++Runs % 256 == 0)
+        UObject::CollectGarbage(0);
     return 0;
 }

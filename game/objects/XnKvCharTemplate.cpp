@@ -71,6 +71,32 @@ INT ScanItem(const char* Line, INT Width, INT& Number, char* Name, UBOOL& bTooLo
     return 2;
 }
 
+// A class path: words of letters, digits and underscores joined by single
+// dots, at least two. Anything else names no class (and loading it would
+// make a package of a generated name each time).
+bool IsClassPath(const char* Name)
+{
+    INT Words = 0, Length = 0;
+    for (const char* C = Name;; C++)
+    {
+        if (*C == '.' || !*C)
+        {
+            if (!Length)
+                return false;
+            Words++;
+            Length = 0;
+            if (!*C)
+                return Words >= 2;
+            continue;
+        }
+        const bool Word = (*C >= 'a' && *C <= 'z') || (*C >= 'A' && *C <= 'Z') || (*C >= '0' && *C <= '9') ||
+                          *C == '_';
+        if (!Word)
+            return false;
+        Length++;
+    }
+}
+
 // Adds Value to Sum (kept within an INT) and makes Value the sum so far.
 void RunningSum(INT& Value, SQWORD& Sum)
 {
@@ -251,8 +277,9 @@ UBOOL FKvCharTemplate::Init(const char* Name)
             UClass* Class = KV_NO_WEAPON;
             if (appStrcmp(ClassName, NoWeaponName) != 0)
             {
-                Class = Cast<UClass>(
-                    UObject::StaticLoadObject(UClass::StaticClass(), nullptr, ClassName, nullptr, LOAD_Quiet, nullptr));
+                Class = IsClassPath(ClassName) ? Cast<UClass>(UObject::StaticLoadObject(
+                                                     UClass::StaticClass(), nullptr, ClassName, nullptr, LOAD_Quiet, nullptr))
+                                               : nullptr;
                 if (!Class)
                 {
                     Reader.Report("Class %s in template %s doesn't exist.", ClassName, *m_szName);

@@ -270,7 +270,8 @@ TEST(CharTemplate, LongNamesAndTagsStayInTheirBuffers)
 TEST(CharTemplate, AnEarlyEndAddsNoEntriesAndBadLinesAreReported)
 {
     FTemplateFiles Files;
-    Files.Add("Cut", "Version=8\nType=T\nNbOfWeapon=2000000000\n100, KvEngine.KvTerrorist\nno comma here\n1000, None.None\n");
+    Files.Add("Cut", "Version=8\nType=T\nNbOfWeapon=2000000000\n100, KvEngine.KvTerrorist\nno comma here\n1000, None.None\n"
+                     "050, .KvTerrorist\n050, KvEngine..KvTerrorist\n050, Kv-Engine.X\n");
     Files.Add("Empty", "");
     FTemplateLog Log;
     FKvCharTemplate Cut, Empty;
@@ -280,6 +281,8 @@ TEST(CharTemplate, AnEarlyEndAddsNoEntriesAndBadLinesAreReported)
     ASSERT_EQ(Cut.m_aWeapons.Num(), 1);
     EXPECT_TRUE(Logged(Log, "Line \"no comma here\" in template Cut is not a number, a comma and a name"));
     EXPECT_TRUE(Logged(Log, "Line \"1000, None.None\" in template Cut is not a number, a comma and a name"));
+    for (const char* Bad : {".KvTerrorist", "KvEngine..KvTerrorist", "Kv-Engine.X"})
+        EXPECT_TRUE(Logged(Log, std::string("Class ") + Bad + " in template Cut doesn't exist.")) << Bad;
     EXPECT_EQ(Cut.m_aGrenades.Num(), 0);
     EXPECT_EQ(Cut.m_iGasMask, 0);
     ASSERT_TRUE(Empty.Init("Empty")) << "a file that exists is read, whatever it holds";
