@@ -88,10 +88,14 @@ DWORD Bits(FLOAT F)
     return B;
 }
 
+// Rounded to the nearest integer within 0..Max (0 for not a number), by
+// selects rather than branches.
 DWORD Saturate(FLOAT F, DWORD Max)
 {
     const FLOAT R = F + 0.5f;
-    return !(R >= 1.0f) ? 0u : R >= (FLOAT)Max ? Max : (DWORD)(INT)R;
+    const FLOAT In = R >= 1.0f ? (R < (FLOAT)Max ? R : 0.0f) : 0.0f;
+    const DWORD T = (DWORD)_mm_cvttss_si32(_mm_set_ss(In));
+    return R >= (FLOAT)Max ? Max : T;
 }
 
 FLOAT Clamp01(FLOAT F)

@@ -15,6 +15,8 @@
 
 #include "console/BaseTypes.h"
 
+#include <immintrin.h>
+
 enum
 {
     VU1_DATA_QWORDS = 1024,
@@ -63,13 +65,12 @@ inline void Vu1SetQ(DWORD Addr, DWORD X, DWORD Y, DWORD Z, DWORD W)
 // 32-bit range (0 for not a number).
 inline INT Vu1Ftoi0(FLOAT F)
 {
-    if (!(F == F))
-        return 0;
-    if (F >= 2147483647.0f)
-        return 0x7FFFFFFF;
-    if (F <= -2147483648.0f)
-        return INT32_MIN;
-    return (INT)F;
+    // The processor's truncation gives INT32_MIN for every value out of
+    // range and for not a number: only those take the second look.
+    const INT R = _mm_cvttss_si32(_mm_set_ss(F));
+    if (__builtin_expect(R != INT32_MIN, 1))
+        return R;
+    return F > 0.0f ? 0x7FFFFFFF : F == F ? INT32_MIN : 0;
 }
 // The double-buffer top that VIF1 handed the running program at its call.
 DWORD Vu1Itops();

@@ -330,3 +330,26 @@ TEST_F(DmaVifTest, XgkickSendsAPacketFromVuMemoryAcrossItsEnd)
     EXPECT_EQ(GsRegister(GS_REG_DIMX), 0u);
     EXPECT_EQ(Vu1Stats().Kicks, 1u);
 }
+
+TEST(Vu1Ftoi0Test, TruncatesAndSaturatesAsTheVuDoes)
+{
+    const struct
+    {
+        FLOAT F;
+        INT Expected;
+    } Cases[] = {
+        {1.9f, 1},
+        {-1.9f, -1},
+        {-0.5f, 0},
+        {2147483520.0f, 2147483520},
+        {2147483648.0f, 0x7FFFFFFF},
+        {1e20f, 0x7FFFFFFF},
+        {__builtin_inff(), 0x7FFFFFFF},
+        {-2147483648.0f, INT32_MIN},
+        {-1e20f, INT32_MIN},
+        {-__builtin_inff(), INT32_MIN},
+        {__builtin_nanf(""), 0},
+    };
+    for (const auto& C : Cases)
+        EXPECT_EQ(Vu1Ftoi0(C.F), C.Expected) << C.F;
+}
