@@ -75,19 +75,14 @@ INT MeshDetailOf(AActor* Actor)
 
 } // namespace
 
-UBOOL LightReachesActor(ULevel* Level, AActor* Actor, FDynamicLight* Light, UBOOL bDetailLimit)
+namespace
 {
-    FKvTimerScope Timer(stKvProfStats[KVPROF_LightingLineCheck]);
-    AActor* LightActor = Light->Actor;
-    const QWORD Key = CacheKey(Actor, LightActor);
-    const FLOAT Now = Level->TimeSeconds;
-    stActorLightCache* Entry = Level->ActorLightCache.Find(Key);
+// The cache's slow path: a kept answer that may be stale, or none yet.
+__attribute__((noinline)) UBOOL TraceLightToActor(ULevel* Level, AActor* Actor, FDynamicLight* Light, QWORD Key,
+                                                  stActorLightCache* Entry, UBOOL bDetailLimit)
+{
     if (Entry)
     {
-        // The cheapest test first: most answers are younger than the
-        // recheck time.
-        if (!(Now - Entry->LastUpdateTime > LightRecheckSeconds))
-            return Entry->Lit != 0;
         const FVector Moved = Entry->LastLocation - Actor->Location;
         const UBOOL bMoved = std::fabs(Moved.X) >= 1.0f || std::fabs(Moved.Y) >= 1.0f || std::fabs(Moved.Z) >= 1.0f;
         if (!bMoved || (bDetailLimit && MeshDetailOf(Actor) >= LightRecheckCoarseDetail))
@@ -95,15 +90,35 @@ UBOOL LightReachesActor(ULevel* Level, AActor* Actor, FDynamicLight* Light, UBOO
     }
     else
         Entry = &Level->ActorLightCache.Set(Key, stActorLightCache());
-    const FVector Source = LightActor->LightEffect == LE_DirectionalLight
+    const FVector Source = Light->Actor->LightEffect == LE_DirectionalLight
                                ? Actor->Location - Light->Direction * DirectionalTraceDistance
                                : Light->Position;
     FCheckResult Hit;
     const INT Lit = Level->SingleLineCheck(Hit, Actor, Source, Actor->Location, LightTraceFlags, FVector(0, 0, 0));
     Entry->Lit = Lit;
-    Entry->LastUpdateTime = Now;
+    Entry->LastUpdateTime = Level->TimeSeconds;
     Entry->LastLocation = Actor->Location;
     return Lit != 0;
+}
+
+// LightReachesActor with the actor's half of the key made by the caller:
+// an answer younger than the recheck time (most are) is returned here,
+// the rest is the slow path's.
+inline UBOOL CachedLightReachesActor(ULevel* Level, AActor* Actor, DWORD ActorKey, FDynamicLight* Light,
+                                     UBOOL bDetailLimit)
+{
+    FKvTimerScope Timer(stKvProfStats[KVPROF_LightingLineCheck]);
+    const QWORD Key = (QWORD)ActorKey << 32 | MixAddress(PtrToAddr32(Light->Actor));
+    stActorLightCache* Entry = Level->ActorLightCache.Find(Key);
+    if (Entry && !(Level->TimeSeconds - Entry->LastUpdateTime > LightRecheckSeconds))
+        return Entry->Lit != 0;
+    return TraceLightToActor(Level, Actor, Light, Key, Entry, bDetailLimit);
+}
+} // namespace
+
+UBOOL LightReachesActor(ULevel* Level, AActor* Actor, FDynamicLight* Light, UBOOL bDetailLimit)
+{
+    return CachedLightReachesActor(Level, Actor, MixAddress(PtrToAddr32(Actor)), Light, bDetailLimit);
 }
 
 namespace
@@ -125,6 +140,7 @@ TList<FDynamicLight*>* ActorLightList(FRenderState& State, FDynamicActor* Record
     const FVector Centre(Record->BoundingSphere.X, Record->BoundingSphere.Y, Record->BoundingSphere.Z);
     const UBOOL bBaked = Actor->DrawType == DT_StaticMesh && Actor->bStatic && !Actor->bLightingDirty;
     const UBOOL bTraced = Actor->DrawType == DT_Mesh || Actor->bTraceLights;
+    const DWORD ActorKey = MixAddress(PtrToAddr32(Actor));
     QWORD Listed = 0;
     for (INT Leaf : Actor->Leaves)
     {
@@ -161,7 +177,7 @@ TList<FDynamicLight*>* ActorLightList(FRenderState& State, FDynamicActor* Record
                 if (bListed)
                     continue;
             }
-            if (bTraced && !LightReachesActor(State.Level, Actor, Light, 1))
+            if (bTraced && !CachedLightReachesActor(State.Level, Actor, ActorKey, Light, 1))
                 continue;
             Light->SortKey =
                 bDirectional
