@@ -151,6 +151,7 @@ struct FPlain
     std::unordered_map<uint64_t, FPlainCacheEntry> Cache;
     std::vector<FDynamicLight*> List;
     std::vector<INT> Keys;
+    INT Untraced = 0; // answers a line check would have to give
 };
 
 FPlain& Plain()
@@ -165,7 +166,8 @@ FPlain& Plain()
     return *P;
 }
 
-// The same tests as the engine's, on a warm cache (no line checks).
+// The same tests as the engine's, on a warm cache (no line checks: the
+// age of each answer is checked, and none is old).
 void PlainLights(FLightScene& S, FPlain& P, const FDynamicActor& R)
 {
     AActor* A = R.Actor;
@@ -190,8 +192,16 @@ void PlainLights(FLightScene& S, FPlain& P, const FDynamicActor& R)
                 bListed |= Other == L;
             if (bListed)
                 continue;
+            // A warm cache: every answer is found and younger than the half
+            // second after which a moved actor is traced again (the check of
+            // both passes asserts it).
             const auto Found = P.Cache.find(ActorLightCacheKey(A, LA));
-            if (Found == P.Cache.end() || !Found->second.Lit)
+            if (Found == P.Cache.end() || S.Level->TimeSeconds - Found->second.LastUpdateTime > 0.5f)
+            {
+                P.Untraced++;
+                continue;
+            }
+            if (!Found->second.Lit)
                 continue;
             const INT Key =
                 bDirectional ? 0x7FFFFFFF : (INT)(0.5f + 1024.0f * LA->LightBrightness * (1.0f - D2 / (L->Radius * L->Radius)));
@@ -251,7 +261,7 @@ bool CheckedEqual()
         Total += (long)Engine.size();
     }
     // Most actors get a few lights; none is traced again.
-    return Total > ActorCount && Total < ActorCount * LightsPerLeaf;
+    return Total > ActorCount && Total < ActorCount * LightsPerLeaf && P.Untraced == 0;
 }
 
 void BM_RenderActorLights(benchmark::State& St)
