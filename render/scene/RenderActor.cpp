@@ -52,16 +52,11 @@ DWORD MixAddress(DWORD X)
     X ^= X >> 16;
     return X;
 }
-
-inline QWORD CacheKey(const AActor* Actor, const AActor* LightActor)
-{
-    return ((QWORD)MixAddress(PtrToAddr32(Actor)) << 32) | MixAddress(PtrToAddr32(LightActor));
-}
 } // namespace
 
 QWORD ActorLightCacheKey(const AActor* Actor, const AActor* LightActor)
 {
-    return CacheKey(Actor, LightActor);
+    return ((QWORD)MixAddress(PtrToAddr32(Actor)) << 32) | MixAddress(PtrToAddr32(LightActor));
 }
 
 namespace
