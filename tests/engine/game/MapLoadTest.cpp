@@ -259,7 +259,7 @@ TEST_F(MapLoadTest, TheTrainingAtlasLivesWhileATrainingLevelIsLoaded)
     EXPECT_EQ(GTrainingTextures, nullptr);
     EXPECT_EQ(Pauses, (std::vector<INT>{1, 0}));
     FScriptAssembler A;
-    A.EndParms();
+    A.EndParms().Token(EX_Nothing); // the look past the end of the arguments
     FFrame Stack(Engine->GLevel->GetLevelInfo());
     Stack.Code = A.Code.data();
     UObject* Answer = First;
