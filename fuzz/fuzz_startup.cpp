@@ -47,6 +47,7 @@
 #include "engine/XnEventNames.h"
 #include "engine/XnGame.h"
 #include "engine/XnViewport.h"
+#include "game/XnKvGame.h"
 #include "game/XnKvNatives.h"
 #include "mesh/XnTerrainInfo.h"
 #include "platform/FFeedbackContextAnsi.h"
@@ -201,6 +202,7 @@ void RunPass()
         appStrncpy(GCmdLine, SavedCmdLine, COMMAND_LINE_SIZE);
         Engine->Init();
         InitScriptEventNames();
+        KvGameInit();
         ReloadClassConfigs();
         if (Engine->Client && Engine->Client->Viewports.Num())
         {

@@ -28,5 +28,11 @@ extern UKvWeaponsManager* GWeaponsManager;
 extern INT GSignedInLive;
 // The voice chosen for the mission being played (set when it launches).
 extern INT Engine_IndexofVoice;
-// The class the game layer preloads at start-up.
-extern UClass* GPreloadClass;
+// The object the game layer preloads at start-up (KvGameInit).
+extern UKvPreloadClass* GPreloadClass;
+
+// Completes the game layer once the engine is up, before the classes reload
+// their configuration: the game manager's two stop sounds (only into empty
+// fields), its configuration file "KvGameSettings.ini", and the preload
+// object. Without a game manager only the preload object is made.
+void KvGameInit();

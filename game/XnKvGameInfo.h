@@ -1,20 +1,30 @@
-// The game's rules: the game infos (configurable), the mission objectives,
-// the insertion and extraction zones, the hostage manager and the noise
-// managers that route noises to the AI. Records only until the game info's
-// code lands.
+// The game's rules: the game infos (configurable) with the noise routing and
+// the player binding, the mission objectives, the insertion and extraction
+// zones, the hostage manager and the noise managers that route noises to
+// the AI. Most of their behaviour is the game packages' script; this is
+// what native code does with them.
 #pragma once
 
 #include "physics/XnPawn.h"
 #include "world/XnEngineClasses.h"
 
+class UKvAbstractNoiseMgr;
+class AKvTerrorist;
+
 class AKvAbstractGameInfo : public AGameInfo
 {
     DECLARE_ENGINE_CLASS(AKvAbstractGameInfo, AGameInfo, CLASS_Config, KvAbstract)
 public:
+    // The level's noise manager, made at its first noise (a subobject of
+    // this game info).
+    UKvAbstractNoiseMgr* m_pNoiseMgr;
+    // Texts the script gives meaning to.
+    FStringNoInit m_aszAbstractTexts[2];
     // Level time at which the round ended.
     FLOAT m_fGameEndTime;
 
     AKvAbstractGameInfo() {}
+    void Destroy() override;
 };
 
 class AKvMissionObjectiveMgr;
@@ -25,8 +35,14 @@ class AKvGameInfo : public AKvAbstractGameInfo
 public:
     enum { GAMEFLAG_FriendlyFire = 1 << 0 };
 
-    // Least form: what the mission texts and the game manager read (the
-    // game type is AGameInfo's). The difficulty is an EMissionDifficulty.
+    // The hostages' voice sets and the level's terrorists, two lists of
+    // texts and two texts, all filled by script.
+    TArrayNoInit<UObject*> m_aHostageVoices;
+    TArrayNoInit<AKvTerrorist*> m_aTerrorists;
+    TArrayNoInit<FString> m_aszGameLists[2];
+    FStringNoInit m_aszGameTexts[2];
+    // What the mission texts and the game manager read (the game type is
+    // AGameInfo's). The difficulty is an EMissionDifficulty.
     BYTE m_eDifficulty;
     AKvMissionObjectiveMgr* m_pMissionObjectiveMgr;
     // The level time the mission started at; the session's flags; the
@@ -34,21 +50,40 @@ public:
     FLOAT m_fMissionStartTime;
     BYTE m_bfGameFlags;
     AGameReplicationInfo* GameReplicationInfo;
+
     AKvGameInfo() {}
+    void Destroy() override;
+    // Hands a noise of Type (0: none) made by Source to the level's noise
+    // manager, made (and its Init sent) at the first noise.
+    void KvGameInfoMakeNoise(INT Type, AActor* Source) override;
+
+    // Natives.
+    DECLARE_FUNCTION(execGetSystemUserName)
+    DECLARE_FUNCTION(execSetController)
 };
 
 class AKvMultiPlayerGameInfo : public AKvGameInfo
 {
     DECLARE_ENGINE_CLASS(AKvMultiPlayerGameInfo, AKvGameInfo, CLASS_Config, KvGame)
 public:
+    FStringNoInit m_szMultiPlayerText;
+
     AKvMultiPlayerGameInfo() {}
+    void Destroy() override;
+
+    // Natives.
+    DECLARE_FUNCTION(execServerSwitchToNextMap)
+    DECLARE_FUNCTION(execEnableLobbyLaunchGame)
 };
 
+// The map check of both zones: after the navigation point's own, a warning
+// for a zone on no planning floor (-1).
 class AKvAbstractExtractionZone : public ANavigationPoint
 {
     DECLARE_ENGINE_CLASS(AKvAbstractExtractionZone, ANavigationPoint, 0, KvAbstract)
 public:
     AKvAbstractExtractionZone() {}
+    void CheckForErrors() override;
 };
 
 class AKvAbstractInsertionZone : public APlayerStart
@@ -56,6 +91,7 @@ class AKvAbstractInsertionZone : public APlayerStart
     DECLARE_ENGINE_CLASS(AKvAbstractInsertionZone, APlayerStart, 0, KvAbstract)
 public:
     AKvAbstractInsertionZone() {}
+    void CheckForErrors() override;
 };
 
 // The mission's objectives. Least form: the mission's status, and its
@@ -66,9 +102,13 @@ class AKvMissionObjectiveMgr : public AActor
 public:
     enum { MISSION_Accomplished = 1 };
 
+    // The mission's objectives and two texts, kept by script.
+    TArrayNoInit<UKvMissionObjectiveBase*> m_aMissionObjectives;
+    FStringNoInit m_aszObjectiveTexts[2];
     BYTE m_eMissionStatus;
 
     AKvMissionObjectiveMgr() {}
+    void Destroy() override;
     // The current objective's text.
     FString eventGetCurrentObjectiveDesc();
     // The localisation key (section "Game" of "KvMissionObjectives") of the
@@ -76,11 +116,17 @@ public:
     FString eventGetDescriptionFailure();
 };
 
+// An objective met by an event: either of its two tags.
 class UKvMObjWaitForEvent : public UKvMissionObjectiveBase
 {
     DECLARE_ENGINE_CLASS(UKvMObjWaitForEvent, UKvMissionObjectiveBase, 0, KvGame)
 public:
+    FName m_EventTag;
+    FName m_AltEventTag;
+
     UKvMObjWaitForEvent() {}
+    // Whether Tag is the alternative tag or the tag.
+    UBOOL CheckForTag(FName Tag) override;
 };
 
 // One animation of the hostages' table: played once (type 1, or 3 which
@@ -97,13 +143,23 @@ struct FHostageAnimInfo
     }
 };
 
-// The hostages' animation table and the entries each idle plays; what fills
-// them is the game info's.
+// A threat the hostages react to: a text among plain words, which script
+// reads and writes.
+struct FThreatDefinition
+{
+    INT m_iThreatWord;
+    FStringNoInit m_szThreatText;
+    INT m_aiThreatWords[4];
+};
+
+// The hostages' animation table, threats and reaction tables, and the
+// entries each idle plays; what fills them is the game info's.
 class AKvHostageMgr : public AKvAbstractHostageMgr
 {
     DECLARE_ENGINE_CLASS(AKvHostageMgr, AKvAbstractHostageMgr, 0, KvEngine)
 public:
     static constexpr INT AnimInfoCount = 36;
+    static constexpr INT ThreatCount = 18;
     INT m_iCrouchIdle;
     INT m_iCrouchIdleRare;
     INT m_iFlag0IdleA;
@@ -122,8 +178,14 @@ public:
     INT m_iFlag4IdleRare;
     INT m_iFlag4Idle;
     FHostageAnimInfo m_aAnimInfo[AnimInfoCount];
+    FThreatDefinition m_aThreatDefinitions[ThreatCount];
+    // Records of four and of seven words that script gives meaning to.
+    INT m_aReactionWords[12][4];
+    INT m_aReactionTable[32][7];
 
-    AKvHostageMgr() {}
+    // The threats' texts start empty.
+    AKvHostageMgr();
+    void Destroy() override;
 };
 
 class UKvAbstractNoiseMgr : public UObject

@@ -25,9 +25,9 @@
     X(1008, UKvFileManager, DeleteFile, LATER) \
     X(1011, UKvFileManager, FindFile, LATER) \
     X(1224, AKvPlayerController, FindPlayer, BUILT) \
-    X(1251, AKvMultiPlayerGameInfo, ServerSwitchToNextMap, LATER) \
+    X(1251, AKvMultiPlayerGameInfo, ServerSwitchToNextMap, BUILT) \
     X(1503, AKvColBox, EnableCollision, ENGINE) \
-    X(1504, AKvGameInfo, GetSystemUserName, LATER) \
+    X(1504, AKvGameInfo, GetSystemUserName, BUILT) \
     X(1509, AKvAIController, NeedToOpenDoor, LATER) \
     X(1510, AKvAIController, GotoOpenDoorState, LATER) \
     X(1511, AKvIORotatingDoor, WillOpenOnTouch, LATER) \
@@ -85,7 +85,7 @@
     X(2003, AKvPawn, GetStunResult, BUILT) \
     X(2004, AKvPawn, ToggleHeatProperties, BUILT) \
     X(2006, AKvPawn, GetThroughResult, BUILT) \
-    X(2010, AKvGameInfo, SetController, LATER) \
+    X(2010, AKvGameInfo, SetController, BUILT) \
     X(2017, AKvIORotatingDoor, SetDoorState, LATER) \
     X(2018, AKvIORotatingDoor, AddBreach, LATER) \
     X(2019, AKvIORotatingDoor, RemoveBreach, LATER) \
@@ -162,7 +162,7 @@
     X(3542, AKvPlayerController, GetVoiceInfo, LATER) \
     X(3543, AKvPlayerController, GetInGameControllerID, BUILT) \
     X(3544, AKvPlayerController, IsRecordingVoice, LATER) \
-    X(3551, AKvMultiPlayerGameInfo, EnableLobbyLaunchGame, LATER) \
+    X(3551, AKvMultiPlayerGameInfo, EnableLobbyLaunchGame, BUILT) \
     X(4000, AKvPlayerController, SetRumble, BUILT) \
     X(4001, AKvPlayerController, SetRumbleDuration, BUILT) \
     X(4002, AKvPlayerController, SetAnalogJoystickAsDigital, BUILT) \

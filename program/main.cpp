@@ -44,6 +44,7 @@
 #include "engine/XnEventNames.h"
 #include "engine/XnGame.h"
 #include "engine/XnViewport.h"
+#include "game/XnKvGame.h"
 #include "game/XnKvNatives.h"
 #include "game/XnVoiceEngine.h"
 #include "menu/XnMemoryCardManager.h"
@@ -406,6 +407,7 @@ int main(int argc, char** argv)
             appStrncpy(GCmdLine, SavedCmdLine, COMMAND_LINE_SIZE);
             Engine->Init();
             InitScriptEventNames();
+            KvGameInit();
 
             GetMemFree(0);
             GLog->Logf("Starting Engine");

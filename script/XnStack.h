@@ -369,6 +369,11 @@ inline void CheckObjectArgument(FFrame& Stack, T* Value)
     GPropAddr = nullptr;                                                                                             \
     Stack.Step(Stack.Object, &Var##T);                                                                               \
     FName* Var = GPropAddr ? (FName*)GPropAddr : &Var##T;
+#define P_GET_STR_REF(Var)                                                                                           \
+    FString Var##T;                                                                                                  \
+    GPropAddr = nullptr;                                                                                             \
+    Stack.Step(Stack.Object, &Var##T);                                                                               \
+    FString* Var = GPropAddr ? (FString*)GPropAddr : &Var##T;
 #define P_GET_BYTE_REF(Var)                                                                                          \
     DWORD Var##Word = 0;                                                                                             \
     GPropAddr = nullptr;                                                                                             \

@@ -264,6 +264,7 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, ForceType, T::Byte());
     XN_SCRIPT_MEMBER(W, AActor, ForceRadius, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, ForceScale, T::Float());
+    XN_SCRIPT_MEMBER(W, AActor, m_iPlanningFloor, T::Int());
 
     UClass* Actor = AActor::StaticClass();
     UClass* Pawn = APawn::StaticClass();

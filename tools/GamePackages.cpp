@@ -39,6 +39,7 @@
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tools/PackageFiles.h"
 #include "tools/ScriptClassWriter.h"
+#include "world/XnPlayer.h"
 
 namespace
 {
@@ -135,6 +136,7 @@ const std::vector<FGameEvent>& GameEvents()
             {"AKvIORotatingDoor", "DoorOpenTowardsActor", {{"Other", Actor}, {"bCheck", T::Bool()}, Returns(T::Bool())}},
             {"AKvGameInfo", "IncrementRoundsFired", {{"Shooter", Pawn}}},
             // KvAbstract.
+            {"UKvAbstractNoiseMgr", "Init", {}},
             {"UKvAbstractNoiseMgr", "KvMakeNoise", {{"Type", T::Byte()}, {"Source", Actor}}},
             {"AKvMissionObjectiveMgr", "GetCurrentObjectiveDesc", {Returns(T::Str())}},
             {"AKvMissionObjectiveMgr", "GetDescriptionFailure", {Returns(T::Str())}},
@@ -755,8 +757,14 @@ void GameManagerMembers(FScriptClassWriter& W)
 }
 
 // The least forms' game state, as their scripts declare it.
+void AbstractGameInfoMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvAbstractGameInfo, m_pNoiseMgr, T::Object(UKvAbstractNoiseMgr::StaticClass()));
+}
+
 void GameInfoMembers(FScriptClassWriter& W)
 {
+    XN_SCRIPT_ARRAY(W, AKvGameInfo, m_aTerrorists, T::Object(AKvTerrorist::StaticClass()));
     XN_SCRIPT_MEMBER(W, AKvGameInfo, m_eDifficulty, T::Byte());
     XN_SCRIPT_MEMBER(W, AKvGameInfo, m_pMissionObjectiveMgr, T::Object(AKvMissionObjectiveMgr::StaticClass()));
     XN_SCRIPT_MEMBER(W, AKvGameInfo, m_fMissionStartTime, T::Float());
@@ -766,7 +774,14 @@ void GameInfoMembers(FScriptClassWriter& W)
 
 void MissionObjectiveMgrMembers(FScriptClassWriter& W)
 {
+    XN_SCRIPT_ARRAY(W, AKvMissionObjectiveMgr, m_aMissionObjectives, T::Object(UKvMissionObjectiveBase::StaticClass()));
     XN_SCRIPT_MEMBER(W, AKvMissionObjectiveMgr, m_eMissionStatus, T::Byte());
+}
+
+void WaitForEventMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, UKvMObjWaitForEvent, m_EventTag, T::Name());
+    XN_SCRIPT_MEMBER(W, UKvMObjWaitForEvent, m_AltEventTag, T::Name());
 }
 
 void GameReplicationInfoMembers(FScriptClassWriter& W)
@@ -843,7 +858,7 @@ void WriteAbstract()
     WriteClass<AKvAbstractExtractionZone>();
     WriteClass<AKvAbstractFirstPersonWeapon>();
     WriteClass<AKvAbstractGadget>();
-    WriteClass<AKvAbstractGameInfo>();
+    WriteClass<AKvAbstractGameInfo>(&AbstractGameInfoMembers);
     WriteClass<AKvAbstractHUD>();
     WriteClass<AKvAbstractInsertionZone>();
     WriteClass<AKvAbstractWeapon>();
@@ -1528,7 +1543,7 @@ void WriteKvGame(UBOOL bTestClasses)
     WriteClass<AKvMultiPlayerGameInfo>();
     WriteClass<AKvSoundVolume>(&SoundVolumeMembers);
     WriteClass<UKvFileManager>();
-    WriteClass<UKvMObjWaitForEvent>();
+    WriteClass<UKvMObjWaitForEvent>(&WaitForEventMembers);
     WriteClass<UKvNoiseMgr>();
     WriteClass<UKvPreloadClass>();
     WriteClass<UKvGameManager>();
@@ -1633,6 +1648,17 @@ std::vector<FScriptParm> GameNativeParms(INT Number)
     case 1841:
     case 1842:
         return {Returns(Rotator)};
+    // The game infos'.
+    case 1251:
+        return {{"Index", T::Int()}};
+    case 1504:
+        return {{"Name", T::Str(), P::Out}};
+    case 2010:
+        return {{"PC", T::Object(APlayerController::StaticClass())},
+                {"P", T::Object(UPlayer::StaticClass())},
+                Returns(T::Int())};
+    case 3551:
+        return {{"bEnable", T::Bool()}};
     case 1860:
         return {Returns(Vector)};
     case 2214:

@@ -507,6 +507,8 @@ public:
     BYTE ForceType;
     FLOAT ForceRadius;
     FLOAT ForceScale;
+    // The actor's floor on the mission's planning map; -1: none.
+    INT m_iPlanningFloor;
 
     // Leaves what the object system filled from the defaults, names too;
     // every actor is visible in zones.

@@ -76,6 +76,11 @@ void KvGameCreateGameManager()
     if (GGameManager)
         return;
     GGameManager = ConstructObject<UKvGameManager>(UKvGameManager::StaticClass());
+    if (!GGameManager)
+    {
+        GLog->Logf("KvGameCreateGameManager: the game manager could not be made");
+        return;
+    }
     GGameManager->Init();
 }
 

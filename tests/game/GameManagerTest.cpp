@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "core/FConfigCacheIni.h"
+#include "core/XnFile.h"
 #include "engine/XnInteractionMaster.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "script/XnNative.h"
+#include "sound/XnSound.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tests/game/CampaignFixture.h"
 #include "world/XnEngineClasses.h"
@@ -330,4 +332,85 @@ TEST_F(GameManagerTest, NumberedNativesReadTheirArgumentsAndForward)
         Str(A, "P").Token(EX_FloatConst).Float(1.f).Token(EX_FloatConst).Float(2.f).Token(EX_FloatConst).Float(3.f);
         RunNative<INT>(Manager, &UKvAbstractGameManager::execLiveStats_SetPlayerELO, A);
     }
+}
+
+namespace
+{
+// The preload object KvGameInit made, deleted.
+void DeletePreloadObject()
+{
+    delete GPreloadClass;
+    GPreloadClass = nullptr;
+}
+} // namespace
+
+TEST_F(GameManagerTest, GameInitFillsOnlyEmptyStopSoundsAndMakesThePreloadObject)
+{
+    UKvGameManager* Manager = ConstructObject<UKvGameManager>(UKvGameManager::StaticClass());
+    GGameManager = Manager;
+    const FName KeptConfig = UKvGameManager::StaticClass()->ConfigName;
+    USound* Menu = ConstructObject<USound>(USound::StaticClass());
+    USound* Cuffs = ConstructObject<USound>(USound::StaticClass());
+    Manager->m_MenuStopSound = Menu;
+    Manager->m_HandcuffStopSound = Cuffs;
+    KvGameInit();
+    EXPECT_EQ(Manager->m_MenuStopSound, Menu);
+    EXPECT_EQ(Manager->m_HandcuffStopSound, Cuffs);
+    ASSERT_NE(GPreloadClass, nullptr);
+    EXPECT_EQ(GPreloadClass->GetClass(), UKvPreloadClass::StaticClass());
+    EXPECT_EQ(GPreloadClass->GetOuter(), UObject::GetTransientPackage());
+    DeletePreloadObject();
+    // Empty fields: no package holds the sounds, so they stay empty.
+    Manager->m_MenuStopSound = nullptr;
+    Manager->m_HandcuffStopSound = nullptr;
+    KvGameInit();
+    EXPECT_EQ(Manager->m_MenuStopSound, nullptr);
+    EXPECT_EQ(Manager->m_HandcuffStopSound, nullptr);
+    DeletePreloadObject();
+    // Without a manager only the preload object is made.
+    GGameManager = nullptr;
+    KvGameInit();
+    EXPECT_NE(GPreloadClass, nullptr);
+    DeletePreloadObject();
+    UKvGameManager::StaticClass()->ConfigName = KeptConfig;
+}
+
+TEST_F(GameManagerTest, GameInitPointsTheManagerAtTheGameSettingsFile)
+{
+    UProfileTestManager* Manager = ConstructObject<UProfileTestManager>(UProfileTestManager::StaticClass());
+    GGameManager = Manager;
+    UClass* Class = Manager->GetClass();
+    const FName KeptConfig = Class->ConfigName;
+    // The file holds the manager's section; the system file another list.
+    ASSERT_TRUE(appSaveStringToFile(FString("[CampaignTest.ProfileTestManager]\nm_aCampaignMissions=FromSettings\n"),
+                                    "KvGameSettings.ini", GFileManager));
+    GConfig->SetString("CampaignTest.ProfileTestManager", "m_aCampaignMissions", "FromSystem", "System");
+    const FName Settings("KvGameSettings", FNAME_Add);
+    KvGameInit();
+    EXPECT_EQ(Class->ConfigName, Settings);
+    Manager->LoadConfig(0, nullptr, nullptr);
+    ASSERT_EQ(Manager->m_aCampaignMissions.Num(), 1);
+    EXPECT_STREQ(*Manager->m_aCampaignMissions(0), "FromSettings");
+    // The player controller's spelling of the file names the same one.
+    const char* Section = "CampaignTest.ProfileTestManager";
+    EXPECT_EQ(GConfig->GetSectionPrivate(Section, 0, 1, "KvGAMESETTINGS.ini"),
+              GConfig->GetSectionPrivate(Section, 0, 1, "KvGameSettings.ini"));
+    GConfig->Flush(1, "KvGameSettings.ini");
+    GFileManager->Delete("KvGameSettings.ini", 0, 0);
+    Class->ConfigName = KeptConfig;
+    DeletePreloadObject();
+}
+
+// Alone in its process: no earlier test has made the name.
+TEST_F(GameManagerTest, GameInitWithoutTheSettingsNameGivesNone)
+{
+    UProfileTestManager* Manager = ConstructObject<UProfileTestManager>(UProfileTestManager::StaticClass());
+    GGameManager = Manager;
+    const FName KeptConfig = Manager->GetClass()->ConfigName;
+    ASSERT_EQ(FName("KvGameSettings", FNAME_Find), NAME_None);
+    KvGameInit();
+    EXPECT_EQ(Manager->GetClass()->ConfigName, NAME_None);
+    EXPECT_EQ(FName("KvGameSettings", FNAME_Find), NAME_None);
+    Manager->GetClass()->ConfigName = KeptConfig;
+    DeletePreloadObject();
 }

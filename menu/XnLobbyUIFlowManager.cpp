@@ -1,0 +1,3 @@
+#include "menu/XnLobbyUIFlowManager.h"
+
+CLobbyUIFlowManager* g_pLobbyUIFlowManager = nullptr;
