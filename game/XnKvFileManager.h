@@ -1,6 +1,6 @@
-// UKvFileManager: script's view of the file system (lists, finds and
-// deletes files). Least form until its natives land: the name list of the
-// last search, which a new object starts empty.
+// UKvFileManager: script's view of the file system through the engine's
+// file manager: the names that match a path and an extension, handed out one
+// by one in upper case, whether a file can be opened, and deleting a file.
 #pragma once
 
 #include "core/XnClass.h"
@@ -14,4 +14,20 @@ public:
 
     UKvFileManager() {}
     ~UKvFileManager() override { ConditionalDestroy(); }
+    void Destroy() override;
+
+    // Name = the listed name of Index in upper case; "" for an index
+    // outside the list.
+    virtual void GetFileName(INT Index, FString* Name);
+    // Lists the files (not directories) matching Path followed by "*.*"
+    // (no Extension) or "*." and Extension; an extension holding "*." adds
+    // nothing to Path. Answers how many.
+    virtual INT GetNbFile(FString* Path, FString* Extension);
+    // Whether the file opens for reading (it is closed at once, unread).
+    virtual UBOOL FindFile(FString* Path);
+
+    DECLARE_FUNCTION(execGetNbFile)
+    DECLARE_FUNCTION(execGetFileName)
+    DECLARE_FUNCTION(execDeleteFile)
+    DECLARE_FUNCTION(execFindFile)
 };

@@ -20,17 +20,17 @@
     X(601, AKvAIController, PollMoveToPosition, BUILT) \
     X(602, AKvAIController, PollFollowPath, BUILT) \
     X(603, AKvAIController, PollFollowPathBlocked, BUILT) \
-    X(1001, UKvFileManager, GetNbFile, LATER) \
-    X(1002, UKvFileManager, GetFileName, LATER) \
-    X(1008, UKvFileManager, DeleteFile, LATER) \
-    X(1011, UKvFileManager, FindFile, LATER) \
+    X(1001, UKvFileManager, GetNbFile, BUILT) \
+    X(1002, UKvFileManager, GetFileName, BUILT) \
+    X(1008, UKvFileManager, DeleteFile, BUILT) \
+    X(1011, UKvFileManager, FindFile, BUILT) \
     X(1224, AKvPlayerController, FindPlayer, BUILT) \
     X(1251, AKvMultiPlayerGameInfo, ServerSwitchToNextMap, BUILT) \
     X(1503, AKvColBox, EnableCollision, ENGINE) \
     X(1504, AKvGameInfo, GetSystemUserName, BUILT) \
     X(1509, AKvAIController, NeedToOpenDoor, LATER) \
     X(1510, AKvAIController, GotoOpenDoorState, LATER) \
-    X(1511, AKvIORotatingDoor, WillOpenOnTouch, LATER) \
+    X(1511, AKvIORotatingDoor, WillOpenOnTouch, BUILT) \
     X(1807, AActor, GetWeaponsManager, ENGINE) \
     X(1810, AKvAIController, MakePathToRun, BUILT) \
     X(1811, AKvAIController, FindPlaceToTakeCover, LATER) \
@@ -86,9 +86,9 @@
     X(2004, AKvPawn, ToggleHeatProperties, BUILT) \
     X(2006, AKvPawn, GetThroughResult, BUILT) \
     X(2010, AKvGameInfo, SetController, BUILT) \
-    X(2017, AKvIORotatingDoor, SetDoorState, LATER) \
-    X(2018, AKvIORotatingDoor, AddBreach, LATER) \
-    X(2019, AKvIORotatingDoor, RemoveBreach, LATER) \
+    X(2017, AKvIORotatingDoor, SetDoorState, BUILT) \
+    X(2018, AKvIORotatingDoor, AddBreach, BUILT) \
+    X(2019, AKvIORotatingDoor, RemoveBreach, BUILT) \
     X(2201, AKvAIController, MoveToPosition, BUILT) \
     X(2202, AKvTalvernAI, GetTargetPosition, LATER) \
     X(2203, AKvTalvernAI, GetLadderPosition, LATER) \
@@ -112,7 +112,7 @@
     X(2226, AKvPawn, GetWoundMultipliers, BUILT) \
     X(2229, AKvPawn, ImmediateCrouch, LATER) \
     X(2231, AKvTalvernAI, TalvernPickActorAdjust, LATER) \
-    X(2232, AKvIORotatingDoor, SetDoorTexturePenetration, LATER) \
+    X(2232, AKvIORotatingDoor, SetDoorTexturePenetration, BUILT) \
     X(2300, APSX2VoiceChatManagerInterface2, StartVoiceChatEngine, LATER) \
     X(2301, APSX2VoiceChatManagerInterface2, StopVoiceChatEngine, LATER) \
     X(2302, APSX2VoiceChatManagerInterface2, SetLocalChatter, LATER) \

@@ -927,7 +927,7 @@ void UOvixAudioSubsystem::PostLoadMap(ULevel* Level)
             else if (Actor->IsA(AKvIOObject::StaticClass()) && static_cast<AKvIOObject*>(Actor)->bAmbienceCandidate)
                 bListed = true;
             else
-                for (const FstDamageState& State : Object->DamageStates)
+                for (const FstDamageState& State : Object->m_StateList)
                     bListed = bListed || State.StateSound;
         }
         bListed = bListed || Actor->IsA(AKvIOSound::StaticClass());

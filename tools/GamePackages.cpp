@@ -641,9 +641,22 @@ void InteractiveObjectMembers(FScriptClassWriter& W)
         XN_SCRIPT_MEMBER(S, FstDamageState, StateStopSound, T::Object(USound::StaticClass()));
         S.Finish();
     }
-    XN_SCRIPT_ARRAY(W, AKvInteractiveObject, DamageStates, T::Struct(State));
-    XN_SCRIPT_MEMBER(W, AKvInteractiveObject, CurrentDamageState, T::Int());
-    W.Defaults<AKvInteractiveObject>().CurrentDamageState = -1;
+    using O = AKvInteractiveObject;
+    XN_SCRIPT_BOOL(W, O, m_bDoorPathFlagOff1);
+    XN_SCRIPT_BOOL(W, O, m_bDoorPathFlagOff2);
+    XN_SCRIPT_BOOL(W, O, m_bHitByTrace2000);
+    XN_SCRIPT_MEMBER(W, O, m_fEditorSphereRadius, T::Float());
+    XN_SCRIPT_MEMBER(W, O, m_fEditorSphereShown, T::Float());
+    XN_SCRIPT_MEMBER(W, O, m_fNextAnimationTimer, T::Float());
+    XN_SCRIPT_ARRAY(W, O, m_ActionList, T::Object(UObject::StaticClass()));
+    XN_SCRIPT_ARRAY(W, O, m_MaterialList, T::Object(UMaterial::StaticClass()));
+    XN_SCRIPT_ARRAY(W, O, m_NameList, T::Name());
+    XN_SCRIPT_ARRAY(W, O, m_StateList, T::Struct(State));
+    XN_SCRIPT_ARRAY(W, O, m_ActorList, T::Object(AActor::StaticClass()));
+    XN_SCRIPT_MEMBER(W, O, CurrentDamageState, T::Int());
+    W.Defaults<O>().CurrentDamageState = -1;
+    // No animation timer runs until script sets one.
+    W.Defaults<O>().m_fNextAnimationTimer = -1.0f;
 }
 
 void IOObjectMembers(FScriptClassWriter& W)
@@ -653,7 +666,20 @@ void IOObjectMembers(FScriptClassWriter& W)
 
 void RotatingDoorMembers(FScriptClassWriter& W)
 {
-    XN_SCRIPT_MEMBER(W, AKvIORotatingDoor, DoorSound, T::Object(USound::StaticClass()));
+    using D = AKvIORotatingDoor;
+    const FScriptType Vector = T::Struct(CoreStruct("Vector"));
+    XN_SCRIPT_MEMBER(W, D, m_iMaxOpening, T::Int());
+    XN_SCRIPT_MEMBER(W, D, m_iYawInit, T::Int());
+    XN_SCRIPT_BOOL(W, D, m_bNoPassage);
+    XN_SCRIPT_BOOL(W, D, m_bOpenTowardNormal);
+    XN_SCRIPT_BOOL(W, D, m_bIsDoorLocked);
+    XN_SCRIPT_BOOL(W, D, m_bIsDoorClosed);
+    XN_SCRIPT_MEMBER(W, D, m_DoorActorA, T::Object(AKvDoor::StaticClass()));
+    XN_SCRIPT_MEMBER(W, D, m_DoorActorB, T::Object(AKvDoor::StaticClass()));
+    XN_SCRIPT_ARRAY(W, D, m_BreachAttached, T::Object(AKvAbstractBullet::StaticClass()));
+    XN_SCRIPT_MEMBER(W, D, m_vDoorNormal, Vector);
+    XN_SCRIPT_MEMBER(W, D, m_vDoorCentre, Vector);
+    XN_SCRIPT_MEMBER(W, D, DoorSound, T::Object(USound::StaticClass()));
 }
 
 void SoundVolumeMembers(FScriptClassWriter& W)
@@ -1659,6 +1685,22 @@ std::vector<FScriptParm> GameNativeParms(INT Number)
                 Returns(T::Int())};
     case 3551:
         return {{"bEnable", T::Bool()}};
+    // The doors'.
+    case 1511:
+        return {{"Pawn", T::Object(AKvPawn::StaticClass())}, Returns(T::Bool())};
+    case 2017:
+        return {{"bClosed", T::Bool(), P::Optional}};
+    case 2018:
+    case 2019:
+        return {{"Charge", T::Object(AKvAbstractBullet::StaticClass())}};
+    // The file manager's.
+    case 1001:
+        return {{"Path", T::Str()}, {"Extension", T::Str()}, Returns(T::Int())};
+    case 1002:
+        return {{"Index", T::Int()}, {"Name", T::Str(), P::Out}};
+    case 1008:
+    case 1011:
+        return {{"Path", T::Str(), P::Out}, Returns(T::Bool())};
     case 1860:
         return {Returns(Vector)};
     case 2214:

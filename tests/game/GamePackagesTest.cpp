@@ -75,7 +75,7 @@ TEST_F(GamePackagesTest, TheLeastFormsMembersLieOnTheirNativeMembers)
         {AKvSoundReplicationInfo::StaticClass(), "SpeakingPawn", STRUCT_OFFSET(AKvSoundReplicationInfo, SpeakingPawn)},
         {AKvSoundReplicationInfo::StaticClass(), "SoundSwitchC", STRUCT_OFFSET(AKvSoundReplicationInfo, SoundSwitchC)},
         {AKvPawnReplicationInfo::StaticClass(), "RadarLocation", STRUCT_OFFSET(AKvPawnReplicationInfo, RadarLocation)},
-        {AKvInteractiveObject::StaticClass(), "DamageStates", STRUCT_OFFSET(AKvInteractiveObject, DamageStates)},
+        {AKvInteractiveObject::StaticClass(), "m_StateList", STRUCT_OFFSET(AKvInteractiveObject, m_StateList)},
         {AKvInteractiveObject::StaticClass(), "CurrentDamageState",
          STRUCT_OFFSET(AKvInteractiveObject, CurrentDamageState)},
         {AKvIORotatingDoor::StaticClass(), "DoorSound", STRUCT_OFFSET(AKvIORotatingDoor, DoorSound)},
@@ -106,6 +106,7 @@ TEST_F(GamePackagesTest, TheLeastFormsMembersLieOnTheirNativeMembers)
     EXPECT_TRUE(*(DWORD*)((BYTE*)Object + Flag->Offset) & Flag->BitMask);
     Object->bAmbienceCandidate = 0;
     EXPECT_EQ(Object->CurrentDamageState, -1);
+    EXPECT_EQ(Object->m_fNextAnimationTimer, -1.0f);
 
     // The pawns: each kind's number, the game pawn's flags on their bits, and
     // a pawn ticks unless its script says otherwise.

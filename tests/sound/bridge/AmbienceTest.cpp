@@ -4,6 +4,17 @@
 
 namespace
 {
+// A damage state that plays Sound while current.
+FstDamageState StateWithSound(USound* Sound)
+{
+    FstDamageState State;
+    State.StateSound = Sound;
+    return State;
+}
+} // namespace
+
+namespace
+{
 
 class AmbienceTest : public AudioBridgeTest
 {
@@ -50,8 +61,8 @@ TEST_F(AmbienceTest, TheMapLoadListsTheActorsThatMayCarryAmbience)
     AKvIOObject* Candidate = Emitter<AKvIOObject>();
     Candidate->bAmbienceCandidate = 1;
     AKvInteractiveObject* Stateful = Emitter<AKvInteractiveObject>();
-    Stateful->DamageStates.AddItem(FstDamageState{nullptr, nullptr});
-    Stateful->DamageStates.AddItem(FstDamageState{Hum, nullptr});
+    Stateful->m_StateList.AddItem(StateWithSound(nullptr));
+    Stateful->m_StateList.AddItem(StateWithSound(Hum));
     Emitter<AKvInteractiveObject>(); // no state sound
     AKvIOSound* IOSound = Emitter<AKvIOSound>();
     AMover* Mover = Emitter<AMover>();
@@ -155,8 +166,8 @@ TEST_F(AmbienceTest, ADamageStateChangeSwapsTheSoundAFrameLater)
 {
     AKvInteractiveObject* Object = Emitter<AKvInteractiveObject>(FVector(100, 0, 0), 500);
     USound* Broken = Sound(ShortEvent);
-    Object->DamageStates.AddItem(FstDamageState{Hum, nullptr});
-    Object->DamageStates.AddItem(FstDamageState{Broken, nullptr});
+    Object->m_StateList.AddItem(StateWithSound(Hum));
+    Object->m_StateList.AddItem(StateWithSound(Broken));
     Object->CurrentDamageState = 0;
     LoadAndWarmUp();
     Update(); // takes the state's sound
