@@ -1175,7 +1175,17 @@ void UArrayProperty::Link(FArchive& Ar, UProperty*)
 {
     if (!Inner && Ar.IsLoading())
         RefuseLayout(Ar, "array without its element");
+    // Damaged data can make an array its own element, or nest arrays in a
+    // ring: linking would recurse without end. No real layout nests this deep.
+    static INT NestedArrays = 0;
+    if (Inner == this || NestedArrays >= 16)
+    {
+        RefuseLayout(Ar, "arrays nested without end");
+        Inner = nullptr;
+    }
+    NestedArrays++;
     LinkInner(Ar, Inner);
+    NestedArrays--;
     Offset = NextOffset(alignof(FArray));
     ElementSize = sizeof(FArray);
     if (!(PropertyFlags & PF_Native))
