@@ -288,9 +288,20 @@ struct FListLevel
         StartOnce();
         Level = ConstructObject<ULevel>(ULevel::StaticClass());
         Level->AddToRoot();
+        // Names never leave the name table: 8,000 generated ones would fill
+        // it. The actors take 80 names over 100 packages instead.
+        constexpr INT PerPackage = 80;
+        UObject* Outer = nullptr;
         for (INT i = 0; i < ListActors; i++)
         {
-            AActor* Actor = ConstructObject<AActor>(AActor::StaticClass(), Level->GetOuter());
+            char Name[32];
+            if (i % PerPackage == 0)
+            {
+                appSnprintf(Name, sizeof(Name), "OrderList%i", i / PerPackage);
+                Outer = UObject::CreatePackage(nullptr, Name);
+            }
+            appSnprintf(Name, sizeof(Name), "Listed%i", i % PerPackage);
+            AActor* Actor = ConstructObject<AActor>(AActor::StaticClass(), Outer, FName(Name));
             Actor->bStatic = i % 5 == 0;
             Actor->bKeepInActorList = 1;
             Actors.push_back(Actor);
