@@ -384,11 +384,18 @@ UBOOL ADoor::HasAssociatedLevelGeometry(AActor* Other)
 
 INT ANavigationPoint::PrunePaths()
 {
+    const INT Pruned = MarkRedundantPaths(nullptr);
+    CleanUpPruned();
+    return Pruned;
+}
+
+INT ANavigationPoint::MarkRedundantPaths(const AActor* KeepEnd)
+{
     INT Pruned = 0;
     for (INT i = 0; i < ReachSpecs.Num(); i++)
     {
         UReachSpec* Straight = ReachSpecs(i);
-        if (!Straight || !Straight->End)
+        if (!Straight || !Straight->End || (KeepEnd && Straight->End == KeepEnd))
             continue;
         for (INT j = 0; j < ReachSpecs.Num(); j++)
         {
@@ -401,7 +408,6 @@ INT ANavigationPoint::PrunePaths()
             break;
         }
     }
-    RemovePruned(ReachSpecs);
     return Pruned;
 }
 

@@ -931,6 +931,9 @@ public:
     // redundant (and those already marked bPruned); answers how many it
     // found redundant.
     virtual INT PrunePaths();
+    // PrunePaths' marking (bPruned) without the removal; a path ending at
+    // KeepEnd is never marked.
+    INT MarkRedundantPaths(const AActor* KeepEnd);
     virtual UBOOL IsIdentifiedAs(FName ActorName);
     // Reports each point of the level's chain that cannot reach this
     // bReachableFromAll point; always 1.

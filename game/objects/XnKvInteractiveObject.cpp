@@ -278,23 +278,8 @@ void AKvDoor::addReachSpecs(APawn* Scout, INT bOnlyChanged)
 
 INT AKvDoor::PrunePaths()
 {
-    INT Pruned = 0;
-    for (INT i = 0; i < ReachSpecs.Num(); i++)
-    {
-        UReachSpec* Straight = ReachSpecs(i);
-        if (!Straight || Straight->End == m_CorrespondingDoor)
-            continue;
-        for (INT j = 0; j < ReachSpecs.Num(); j++)
-        {
-            UReachSpec* First = ReachSpecs(j);
-            if (j == i || !First || First->bPruned || !First->End || !(*First <= *Straight) ||
-                !First->End->FindAlternatePath(Straight, First->Distance))
-                continue;
-            Straight->bPruned = 1;
-            Pruned++;
-            break;
-        }
-    }
+    // The link to the door's other node is never redundant.
+    const INT Pruned = MarkRedundantPaths(m_CorrespondingDoor);
     CleanUpPruned();
     return Pruned;
 }
