@@ -10,6 +10,7 @@
 #include "core/FOutputDevice.h"
 #include "core/XnColor.h"
 #include "core/XnCoords.h"
+#include "core/XnMem.h"
 #include "ps2render/XnPS2Dma.h"
 #include "ps2render/XnPS2Material.h"
 #include "ps2render/XnPS2TextureCache.h"
@@ -703,25 +704,26 @@ void FPSX2RenderInterface::DrawPrimitive(EPrimitiveType Type, INT FirstIndex, IN
     if (View.Position < 0 || View.Count <= 0)
         return;
 
-    // The stream's own data, or a copy for the call.
+    // The stream's own data, or a copy for the call; copies are scratch
+    // memory, released on return.
+    FMemStackMark Mark(GMem);
     void* Raw = nullptr;
     Stream->GetRawStreamData(&Raw, 0);
-    void* Copy = nullptr;
     if (!Raw)
     {
-        Copy = appMalloc(Stream->GetSize(), "DrawPrimitive vertices");
-        Stream->GetStreamData(Copy);
+        Raw = New<BYTE>(GMem, std::max(Stream->GetSize(), 1));
+        Stream->GetStreamData(Raw);
     }
-    View.Data = (const BYTE*)(Raw ? Raw : Copy);
+    View.Data = (const BYTE*)Raw;
     // The indices, counted in entries (the buffer's size is in bytes).
-    void* Indices = nullptr;
+    BYTE* Indices = nullptr;
     INT IndexSize = 0, IndexCount = 0;
     if (SavedIndexBuffer)
     {
         IndexSize = SavedIndexBuffer->GetIndexSize() == 4 ? 4 : 2;
         const INT Bytes = SavedIndexBuffer->GetSize();
         IndexCount = Bytes / IndexSize;
-        Indices = appMalloc(std::max(Bytes, 1), "DrawPrimitive indices");
+        Indices = New<BYTE>(GMem, std::max(Bytes, 1));
         if (Bytes > 0)
             SavedIndexBuffer->GetContents(Indices);
     }
@@ -731,16 +733,12 @@ void FPSX2RenderInterface::DrawPrimitive(EPrimitiveType Type, INT FirstIndex, IN
         SetMaterial(SavedMaterial, nullptr, nullptr);
     SetTextureRegs(SavedTextureInfo[0], 0, (INT)SavedPolyFlags, 0, dmaPtr, 0, TEXREGS_Immediate);
 
-    FPrimitiveDrawer Drawer(*this, View, (const BYTE*)Indices, IndexSize, IndexCount, FirstIndex);
+    FPrimitiveDrawer Drawer(*this, View, Indices, IndexSize, IndexCount, FirstIndex);
     if (Type == 2)
         DrawFan(Drawer, NumPrimitives);
     else if (Type == 0)
         DrawList(Drawer, NumPrimitives);
     else
         DrawParticles(Drawer, Type == 4, NumPrimitives, MinIndex);
-
-    if (Copy)
-        appFree(Copy);
-    if (Indices)
-        appFree(Indices);
+    Mark.Pop();
 }

@@ -115,13 +115,19 @@ UStaticMesh* UKvSBPatch::PrepareMesh(INT I, INT Triangles)
 
 void UKvSBPatch::RefillStreams(INT N)
 {
+    // The arrays keep their storage from tick to tick.
     UStaticMesh* Mesh = PseudoMesh;
-    Mesh->VertexStream.Vertices.Empty();
+    Mesh->VertexStream.Vertices.Reset();
     Mesh->VertexStream.Vertices.Add(N);
-    Mesh->UVStreams.Empty();
-    FStaticMeshUVStream* UVs = new (Mesh->UVStreams) FStaticMeshUVStream;
-    UVs->Vertices.Empty();
-    UVs->Vertices.Add(N);
+    if (Mesh->UVStreams.Num() != 1)
+    {
+        Mesh->UVStreams.Empty();
+        new (Mesh->UVStreams) FStaticMeshUVStream;
+    }
+    FStaticMeshUVStream& UVs = Mesh->UVStreams(0);
+    UVs.Vertices.Reset();
+    UVs.Vertices.Add(N);
+    UVs.Revision++;
 }
 
 void UKvSBPatch::UpdateBuffers()

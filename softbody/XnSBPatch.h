@@ -73,8 +73,8 @@ protected:
     // when they are missing; the strip's fields from its index count I and
     // its triangle count. Answers the mesh.
     UStaticMesh* PrepareMesh(INT I, INT Triangles);
-    // Releases and refills the mesh's vertex stream and its one UV stream
-    // with N records each.
+    // Sizes the mesh's vertex stream and its one UV stream to N records
+    // each, their contents to be written.
     void RefillStreams(INT N);
     // The owner-frame trace LS to LE against the triangle (P0, P1, P2) of
     // that normal: the distance along the unit direction, when met.

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
+#include "core/XnMem.h"
 #include "materials/XnMaterial.h"
 #include "materials/particles/XnParticleSystem.h"
 #include "materials/particles/XnSpriteEmitter.h"
-#include "render/FRawIndexBuffer.h"
+#include "render/XnRenderInterface.h"
 #include "render/FRenderInterface.h"
 #include "render/scene/FSceneNode.h"
 #include "world/XnActCol.h"
@@ -52,6 +54,43 @@ void ScaleRange(FRangeVector& R, FLOAT Factor)
     for (FRange* Axis : {&R.X, &R.Y, &R.Z})
         ScaleRange(*Axis, Factor);
 }
+
+// A draw's ribbon vertices, in scratch memory.
+class FBeamVertexStream : public FVertexStream
+{
+public:
+    FBeamVertex* Vertices;
+    INT Count;
+    QWORD CacheId = MakeCacheID(CID_RenderVertices);
+
+    FBeamVertexStream(FBeamVertex* InVertices, INT InCount) : Vertices(InVertices), Count(InCount) {}
+    QWORD GetCacheId() override { return CacheId; }
+    INT GetRevision() override { return 1; }
+    INT GetStride() override { return (INT)sizeof(FBeamVertex); }
+    INT GetSize() override { return Count * (INT)sizeof(FBeamVertex); }
+    INT GetComponents(FVertexComponent* Components) override { return FBeamVertex::GetComponents(Components); }
+    void GetStreamData(void* Dest) override { std::memcpy(Dest, Vertices, (size_t)GetSize()); }
+    void GetRawStreamData(void** Dest, INT FirstVertex) override
+    {
+        *Dest = FirstVertex >= 0 && FirstVertex < Count ? Vertices + FirstVertex : nullptr;
+    }
+};
+
+// A draw's ribbon indices, in scratch memory.
+class FBeamIndexBuffer : public FIndexBuffer
+{
+public:
+    _WORD* Indices;
+    INT Count;
+    QWORD CacheId = MakeCacheID(CID_RenderIndices);
+
+    FBeamIndexBuffer(_WORD* InIndices, INT InCount) : Indices(InIndices), Count(InCount) {}
+    QWORD GetCacheId() override { return CacheId; }
+    INT GetRevision() override { return 0; }
+    INT GetSize() override { return Count * (INT)sizeof(_WORD); }
+    void GetContents(void* Dest) override { std::memcpy(Dest, Indices, (size_t)GetSize()); }
+    INT GetIndexSize() override { return (INT)sizeof(_WORD); }
+};
 } // namespace
 
 UBeamEmitter::~UBeamEmitter() { ConditionalDestroy(); }
@@ -366,12 +405,11 @@ INT UBeamEmitter::RenderParticles(FDynamicActor* DynActor, FLevelSceneNode* Scen
     if (CoordinateSystem == PCS_Relative)
         View = (View - Owner->Location).TransformVectorBy(GMath.IdentityCoords / Owner->Rotation);
 
-    FParticleVertexStream<FBeamVertex> Stream;
-    FRawIndexBuffer Indices;
-    Stream.Vertices.Add(Beams * VerticesPerBeam);
-    Indices.Indices.Add(Beams * IndicesPerBeam);
-    FBeamVertex* Out = Stream.Vertices.GetTypedData();
-    _WORD* Index = Indices.Indices.GetTypedData();
+    FMemStackMark Mark(GMem);
+    FBeamVertexStream Stream(New<FBeamVertex>(GMem, Beams * VerticesPerBeam), Beams * VerticesPerBeam);
+    FBeamIndexBuffer Indices(New<_WORD>(GMem, Beams * IndicesPerBeam), Beams * IndicesPerBeam);
+    FBeamVertex* Out = Stream.Vertices;
+    _WORD* Index = Indices.Indices;
     const INT Sheets = SheetsInUse;
     INT Beam = 0;
     for (INT i = 0; i < ActiveParticles && i < Particles.Num(); i++)
@@ -434,5 +472,6 @@ INT UBeamEmitter::RenderParticles(FDynamicActor* DynActor, FLevelSceneNode* Scen
     for (INT Sheet = 0; Sheet < Sheets; Sheet++)
         RI->DrawPrimitive((EPrimitiveType)3, FirstIndex + Sheet * (Beams * IndicesPerBeam / Sheets),
                           Beams * TrianglesPerBeam / Sheets / 2, DrawStyle, Beams * VerticesPerBeam - 1);
+    Mark.Pop();
     return Beams;
 }

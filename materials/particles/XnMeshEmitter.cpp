@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/XnMem.h"
 #include "engine/XnGlobalTempObjects.h"
 #include "engine/XnViewport.h"
 #include "materials/XnMaterial.h"
@@ -154,11 +155,14 @@ INT UMeshEmitter::RenderParticles(FDynamicActor* DynActor, FLevelSceneNode* Scen
             Drawn++;
             if (!bStreamsSet)
             {
-                TArray<FVertexStream*> Streams;
-                Streams.AddItem(&StaticMesh->VertexStream);
-                for (FStaticMeshUVStream& UV : StaticMesh->UVStreams)
-                    Streams.AddItem(&UV);
-                RI->SetVertexStreams((EVertexShader)0, Streams.GetTypedData(), Streams.Num());
+                FMemStackMark Mark(GMem);
+                const INT NumStreams = 1 + StaticMesh->UVStreams.Num();
+                FVertexStream** Streams = New<FVertexStream*>(GMem, NumStreams);
+                Streams[0] = &StaticMesh->VertexStream;
+                for (INT UV = 1; UV < NumStreams; UV++)
+                    Streams[UV] = &StaticMesh->UVStreams(UV - 1);
+                RI->SetVertexStreams((EVertexShader)0, Streams, NumStreams);
+                Mark.Pop();
                 RI->SetIndexBuffer(&StaticMesh->IndexBuffer, 0);
                 bStreamsSet = 1;
             }

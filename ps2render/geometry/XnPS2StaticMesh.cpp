@@ -7,6 +7,7 @@
 #include "console/Addr32.h"
 #include "console/Kernel.h"
 #include "core/FMalloc.h"
+#include "core/XnMem.h"
 #include "mesh/XnStaticMesh.h"
 #include "ps2render/XnPS2Dma.h"
 #include "ps2render/geometry/XnPS2PatchWriting.h"
@@ -238,13 +239,13 @@ void PrecacheSection(UStaticMesh& Mesh, INT SectionIndex)
         return;
     const FStrip Strip{&Mesh.IndexBuffer.Indices(Section.FirstIndex), Section.NumPrimitives + 2};
     // At most one patch a position (each takes three or more positions
-    // beyond the previous one's start).
-    TArray<FStripPatch> Plan;
-    Plan.AddZeroed(Strip.Length);
-    Plan.Count = PlanStrip(Strip, Plan.GetTypedData(), Strip.Length);
+    // beyond the previous one's start); the plan is scratch memory.
+    FMemStackMark Mark(GMem);
+    FStripPatch* const Plan = NewZeroed<FStripPatch>(GMem, Strip.Length);
+    const INT Patches = PlanStrip(Strip, Plan, Strip.Length);
     INT Bytes = 16;
-    for (const FStripPatch& P : Plan)
-        Bytes += 16 * PatchQwords(P);
+    for (INT i = 0; i < Patches; i++)
+        Bytes += 16 * PatchQwords(Plan[i]);
     // A block being reused keeps its place when the plan fills it exactly.
     if (Section.PS2Data && SectionBlockBytes(Section.PS2Data) != Bytes)
     {
@@ -254,14 +255,15 @@ void PrecacheSection(UStaticMesh& Mesh, INT SectionIndex)
     if (!Section.PS2Data)
         Section.PS2Data = appMalloc((unsigned)Bytes, "StaticMesh PS2Data");
     BYTE* Block = static_cast<BYTE*>(Section.PS2Data);
-    PutWords(Block, (DWORD)Plan.Num(), 0, 0, 0);
+    PutWords(Block, (DWORD)Patches, 0, 0, 0);
     BYTE* At = Block + 16;
-    for (const FStripPatch& P : Plan)
+    for (INT i = 0; i < Patches; i++)
     {
-        EmitPatch(Mesh, Strip, P, At);
-        At += 16 * PatchQwords(P);
+        EmitPatch(Mesh, Strip, Plan[i], At);
+        At += 16 * PatchQwords(Plan[i]);
     }
     FlushCache(0);
+    Mark.Pop();
 }
 } // namespace
 

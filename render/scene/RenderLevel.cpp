@@ -143,16 +143,15 @@ void QueueActorsAndLights(FRenderState& State, UBOOL bLit)
         }
         if (bLit && Actor->LightType)
         {
+            // A light that changes is evaluated again in its record: no
+            // allocation a frame.
             FDynamicLight*& Light = Actor->DynamicLight;
-            if (!Node->Parent && Light &&
-                (Actor->bLightIsDynamic || Light->Dynamic || Actor->bLightingDirty || Actor->bLightNotBaked ||
-                 Light->Changed))
-            {
-                delete Light;
-                Light = nullptr;
-            }
             if (!Light)
                 Light = new FDynamicLight(Actor);
+            else if (!Node->Parent &&
+                     (Actor->bLightIsDynamic || Light->Dynamic || Actor->bLightingDirty || Actor->bLightNotBaked ||
+                      Light->Changed))
+                *Light = FDynamicLight(Actor);
             if (Light->Dynamic || Light->Changed)
                 PushScene(State.DynamicLights, Light);
         }
