@@ -71,7 +71,7 @@
     X(1860, AKvPawn, GetFiringStartPoint, BUILT) \
     X(1861, AKvWeapons, NativeInitialization, BUILT) \
     X(1862, AKvWeapons, NativeServerFireBullet, BUILT) \
-    X(1863, AKvTalvernTeam, TeamHearNoise, LATER) \
+    X(1863, AKvTalvernTeam, TeamHearNoise, BUILT) \
     X(1870, UKvWeaponsManager, GetNextWeaponClass, ENGINE) \
     X(1871, UKvWeaponsManager, GetNextGadgetClass, ENGINE) \
     X(1872, UKvWeaponsManager, GetWeaponInfo, ENGINE) \
@@ -90,12 +90,12 @@
     X(2018, AKvIORotatingDoor, AddBreach, BUILT) \
     X(2019, AKvIORotatingDoor, RemoveBreach, BUILT) \
     X(2201, AKvAIController, MoveToPosition, BUILT) \
-    X(2202, AKvTalvernAI, GetTargetPosition, LATER) \
-    X(2203, AKvTalvernAI, GetLadderPosition, LATER) \
-    X(2204, AKvTalvernAI, GetGuardPosition, LATER) \
-    X(2205, AKvTalvernAI, GetEntryPosition, LATER) \
-    X(2206, AKvTalvernAI, CheckEnvironment, LATER) \
-    X(2207, AKvTalvernAI, SetOrientation, LATER) \
+    X(2202, AKvTalvernAI, GetTargetPosition, BUILT) \
+    X(2203, AKvTalvernAI, GetLadderPosition, BUILT) \
+    X(2204, AKvTalvernAI, GetGuardPosition, BUILT) \
+    X(2205, AKvTalvernAI, GetEntryPosition, BUILT) \
+    X(2206, AKvTalvernAI, CheckEnvironment, BUILT) \
+    X(2207, AKvTalvernAI, SetOrientation, BUILT) \
     X(2209, AKvAIController, FindNearbyWaitSpot, BUILT) \
     X(2211, AKvPlayerController, UpdateCircumstantialAction, LATER) \
     X(2214, AKvPawn, PawnLook, BUILT) \
@@ -103,15 +103,15 @@
     X(2216, AKvPawn, PawnLookAt, BUILT) \
     X(2217, AKvPawn, PawnTrackActor, BUILT) \
     X(2218, AKvPawn, UpdatePawnTrackActor, BUILT) \
-    X(2219, AKvTalvernAI, LookAroundRoom, LATER) \
+    X(2219, AKvTalvernAI, LookAroundRoom, BUILT) \
     X(2220, AKvAIController, ActorReachableFromLocation, BUILT) \
-    X(2221, AKvTalvernAI, FindSafeSpot, LATER) \
-    X(2222, AKvTalvernAI, AClearShotIsAvailable, LATER) \
+    X(2221, AKvTalvernAI, FindSafeSpot, BUILT) \
+    X(2222, AKvTalvernAI, AClearShotIsAvailable, BUILT) \
     X(2224, AKvPawn, StartLipSynch, LATER) \
     X(2225, AKvPawn, StopLipSynch, LATER) \
     X(2226, AKvPawn, GetWoundMultipliers, BUILT) \
     X(2229, AKvPawn, ImmediateCrouch, LATER) \
-    X(2231, AKvTalvernAI, TalvernPickActorAdjust, LATER) \
+    X(2231, AKvTalvernAI, TalvernPickActorAdjust, BUILT) \
     X(2232, AKvIORotatingDoor, SetDoorTexturePenetration, BUILT) \
     X(2300, APSX2VoiceChatManagerInterface2, StartVoiceChatEngine, LATER) \
     X(2301, APSX2VoiceChatManagerInterface2, StopVoiceChatEngine, LATER) \

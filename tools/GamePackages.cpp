@@ -363,6 +363,49 @@ void TerroristAIMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, A, m_szDebugState, T::Str());
 }
 
+// The team member's controller and its team, as script reads and writes them.
+void TalvernAIMembers(FScriptClassWriter& W)
+{
+    using A = AKvTalvernAI;
+    const FScriptType Vector = T::Struct(CoreStruct("Vector"));
+    XN_SCRIPT_MEMBER(W, A, m_eFormation, T::Byte());
+    XN_SCRIPT_MEMBER(W, A, m_ePawnOrientation, T::Byte());
+    XN_SCRIPT_MEMBER(W, A, m_eEntryRoomLayout, T::Byte());
+    XN_SCRIPT_MEMBER(W, A, m_iEntryLookSlot, T::Byte());
+    XN_SCRIPT_MEMBER(W, A, m_iLookSide, T::Int());
+    XN_SCRIPT_BOOL(W, A, m_bLowerWeapon);
+    XN_SCRIPT_BOOL(W, A, m_bSweepPause);
+    XN_SCRIPT_BOOL(W, A, m_bSweepBack);
+    XN_SCRIPT_BOOL(W, A, m_bTurnToNoise);
+    XN_SCRIPT_MEMBER(W, A, m_fLookSweep, T::Float());
+    XN_SCRIPT_MEMBER(W, A, m_fAttackPeriod, T::Float());
+    XN_SCRIPT_MEMBER(W, A, m_fAttackTimer, T::Float());
+    XN_SCRIPT_MEMBER(W, A, m_fBurstLength, T::Float());
+    XN_SCRIPT_MEMBER(W, A, m_TalvernPawn, T::Object(AKvTalvern::StaticClass()));
+    XN_SCRIPT_MEMBER(W, A, m_TeamManager, T::Object(AKvTalvernTeam::StaticClass()));
+    XN_SCRIPT_MEMBER(W, A, m_PaceMember, T::Object(AKvPawn::StaticClass()));
+    XN_SCRIPT_MEMBER(W, A, m_HoldOrientationActor, T::Object(AActor::StaticClass()));
+    XN_SCRIPT_MEMBER(W, A, m_vGrenadeTarget, Vector);
+    XN_SCRIPT_MEMBER(W, A, m_vDangerLocation, Vector);
+    XN_SCRIPT_MEMBER(W, A, m_vHeardNoiseLocation, Vector);
+    XN_SCRIPT_MEMBER(W, A, m_vPreEntryPointA, Vector);
+    XN_SCRIPT_MEMBER(W, A, m_vPreEntryPointB, Vector);
+}
+
+void TalvernTeamMembers(FScriptClassWriter& W)
+{
+    using M = AKvTalvernTeam;
+    XN_SCRIPT_MEMBER(W, M, m_eEntryOrder, T::Byte());
+    XN_SCRIPT_MEMBER(W, M, m_iMemberCount, T::Int());
+    XN_SCRIPT_MEMBER(W, M, m_iFormationDistance, T::Int());
+    XN_SCRIPT_MEMBER(W, M, m_iDiagonalDistance, T::Int());
+    XN_SCRIPT_BOOL(W, M, m_bSkipLeaderSlot);
+    XN_SCRIPT_MEMBER(W, M, m_Team, T::Object(APawn::StaticClass()), XN_SCRIPT_DIM(M, m_Team));
+    XN_SCRIPT_MEMBER(W, M, m_Door, T::Object(AKvDoor::StaticClass()));
+    XN_SCRIPT_MEMBER(W, M, m_rTeamDirection, T::Struct(CoreStruct("Rotator")));
+    XN_SCRIPT_MEMBER(W, M, m_vNoiseLocation, T::Struct(CoreStruct("Vector")));
+}
+
 void LadderMembers(FScriptClassWriter& W)
 {
     XN_SCRIPT_BOOL(W, AKvLadder, m_bIsTopOfLadder);
@@ -899,10 +942,10 @@ void WriteKvEngine()
     WriteClass<AKvTerrorist>(&TerroristMembers);
     WriteClass<AKvHostage>(&HostageMembers);
     WriteClass<AKvAIController>(&AIControllerMembers);
-    WriteClass<AKvTalvernAI>();
+    WriteClass<AKvTalvernAI>(&TalvernAIMembers);
     WriteClass<AKvTerroristAI>(&TerroristAIMembers);
     WriteClass<AKvHostageAI>(&HostageAIMembers);
-    WriteClass<AKvTalvernTeam>();
+    WriteClass<AKvTalvernTeam>(&TalvernTeamMembers);
     WriteClass<AKvEnvironmentNode>();
     WriteClass<AKvPlayerController>(&PlayerControllerMembers);
     WriteClass<AKvDeploymentZone>(&DeploymentZoneMembers);
@@ -1792,6 +1835,25 @@ std::vector<FScriptParm> GameNativeParms(INT Number)
         return {{"Target", T::Object(APawn::StaticClass())}, Returns(Vector)};
     case 1827:
         return {{"Start", Vector}, {"Target", T::Object(APawn::StaticClass())}, Returns(T::Bool())};
+    // The team member's controller's and the team's.
+    case 2202:
+    case 2203:
+    case 2204:
+        return {Returns(Vector)};
+    case 2205:
+        return {{"bInRoom", T::Bool()}, Returns(Vector)};
+    case 2207:
+        return {{"Orientation", T::Byte(), P::Optional}};
+    case 2219:
+        return {{"bMode", T::Int()}};
+    case 2221:
+        return {Returns(T::Object(ANavigationPoint::StaticClass()))};
+    case 2222:
+        return {{"Target", T::Object(APawn::StaticClass())}, {"Start", Vector}, Returns(T::Bool())};
+    case 2231:
+        return {{"Blocker", T::Object(AActor::StaticClass())}, Returns(T::Bool())};
+    case 1863:
+        return {{"NoiseMaker", T::Object(AActor::StaticClass())}};
     case 4000:
         return {{"A", T::Float()}, {"B", T::Float()}};
     case 4001:

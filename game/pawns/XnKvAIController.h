@@ -4,12 +4,18 @@
 // latent moves 601 to 603), finds a way to run from the enemy, a spot to
 // wait beside an actor, and tests whether a point can be walked to
 // (XnKvAIController.cpp); the terrorist's controller answers its shooting
-// and patrol questions and calls its backup (XnKvTerroristAI.cpp).
+// and patrol questions and calls its backup (XnKvTerroristAI.cpp); the team
+// member's controller gives the points where it stands for the team's orders
+// (XnKvTalvernAI.cpp) and where it looks, what it hears and how it fights
+// (XnKvTalvernAILook.cpp).
 #pragma once
 
 #include "world/XnController.h"
 
 class AKvTalvernTeam;
+class AKvTalvern;
+class AKvDoor;
+class ANavigationPoint;
 class AKvPawn;
 class AKvTerrorist;
 class AKvActionSpot;
@@ -88,19 +94,130 @@ protected:
     UBOOL NextRouteStep();
 };
 
+// Something a team member's controller owns and deletes as it is destroyed.
+struct FKvOwnedObject
+{
+    virtual ~FKvOwnedObject() = default;
+};
+
+// The formation a team member keeps (the free space to its sides).
+enum EKvFormation : BYTE
+{
+    FORM_SingleFile = 0,
+    FORM_Narrow = 1,
+    FORM_WallRight = 2,
+    FORM_WallLeft = 3,
+    FORM_Open = 4,
+};
+
+// Where a team member looks (SetOrientation).
+enum EKvPawnOrientation : BYTE
+{
+    PO_Front = 0,
+    PO_FrontRight = 1,
+    PO_Right = 2,
+    PO_Left = 3,
+    PO_FrontLeft = 4,
+    PO_Rear = 5,
+    PO_PeekTrue = 6,
+    PO_PeekFalse = 7,
+};
+
+// A team member's controller: the points where it stands for the team's
+// orders (follow, door, room entry, guard, ladder) and the formation it
+// keeps (XnKvTalvernAI.cpp); where it looks, which member answers a noise,
+// its reaction to a hit, safe spots, clear shots and its firing bursts
+// (XnKvTalvernAILook.cpp).
 class AKvTalvernAI : public AKvAIController
 {
     DECLARE_ENGINE_CLASS(AKvTalvernAI, AKvAIController, 0, KvEngine)
 public:
-    // An order to keep the weapon lowered.
-    DWORD : 5;
+    BYTE m_eFormation;
+    BYTE m_ePawnOrientation;
+    // The layout of the room being entered (LookAroundRoom) and the look
+    // code 0-3 of the member's room-entry slot.
+    BYTE m_eEntryRoomLayout;
+    BYTE m_iEntryLookSlot;
+    // LookAroundRoom's angle: 0 the first, 1 the second, else straight ahead.
+    INT m_iLookSide;
+    // An order to keep the weapon lowered (the orientation is held).
     DWORD m_bLowerWeapon : 1;
-    DWORD : 26;
+    // The look sweep holds for one call at a bound; runs toward negative
+    // angles; a noise the team hears is looked at.
+    DWORD m_bSweepPause : 1;
+    DWORD m_bSweepBack : 1;
+    DWORD m_bTurnToNoise : 1;
+    DWORD : 28;
+    // The sweep's angle, within plus or minus its limit.
+    FLOAT m_fLookSweep;
+    // The AttackTimer event's period (0 or less: none), the time counted
+    // toward it, and the burst's length after which firing stops.
+    FLOAT m_fAttackPeriod;
+    FLOAT m_fAttackTimer;
+    FLOAT m_fBurstLength;
+    AKvTalvern* m_TalvernPawn;
     AKvTalvernTeam* m_TeamManager;
+    // The member this one follows.
+    AKvPawn* m_PaceMember;
+    // While the weapon is kept lowered, the orientation stays while this is set.
+    AActor* m_HoldOrientationActor;
+    FKvOwnedObject* m_pOwnedObject;
     // Where a grenade is to be thrown (zero: nowhere).
     FVector m_vGrenadeTarget;
+    // The point FindSafeSpot runs from, the last noise given to this member.
+    FVector m_vDangerLocation;
+    FVector m_vHeardNoiseLocation;
+    // The way points of the walk to a pre-entry position.
+    FVector m_vPreEntryPointA;
+    FVector m_vPreEntryPointB;
 
     AKvTalvernAI() {}
+
+    void Destroy() override;
+    void UpdateTimers(FLOAT DeltaSeconds) override;
+    AActor* GetTeamManager() override;
+
+    // The points (the own pawn's location when there is none to give).
+    FVector getTargetPosition();
+    FVector getLadderPosition();
+    FVector getGuardPosition();
+    FVector getEntryPosition();
+    FVector getPreEntryPosition();
+    // The slots beside Door: its node's left and right, Slot 0 to 3.
+    FVector GetTeamLeftOfDoorPosition(INT Slot, AKvDoor* Door);
+    FVector GetTeamRightOfDoorPosition(INT Slot, AKvDoor* Door);
+    // Picks the formation from the free space to the pawn's sides and
+    // tells the team.
+    void checkEnvironment();
+
+    // The look the formation gives this member, and applying a look (with
+    // the random sweep of the upper body).
+    BYTE updatePawnOrientation();
+    void setMemberOrientation(BYTE Orientation);
+    // A hit by Attacker: an enemy becomes the focus and the enemy.
+    void IsBeingAttacked(APawn* Attacker);
+    // The look angles a member checks as it enters a room.
+    void LookAroundRoom(INT bMode);
+    ANavigationPoint* FindSafeSpot();
+    UBOOL AClearShotIsAvailable(APawn* Target, FVector Start);
+    // The step around Blocker on the way to Destination; false when the
+    // walk skips a destination Blocker stands on.
+    UBOOL TalvernPickActorAdjust(AActor* Blocker);
+
+    DECLARE_FUNCTION(execGetTargetPosition)
+    DECLARE_FUNCTION(execGetLadderPosition)
+    DECLARE_FUNCTION(execGetGuardPosition)
+    DECLARE_FUNCTION(execGetEntryPosition)
+    DECLARE_FUNCTION(execCheckEnvironment)
+    DECLARE_FUNCTION(execSetOrientation)
+    DECLARE_FUNCTION(execLookAroundRoom)
+    DECLARE_FUNCTION(execFindSafeSpot)
+    DECLARE_FUNCTION(execAClearShotIsAvailable)
+    DECLARE_FUNCTION(execTalvernPickActorAdjust)
+
+private:
+    // The slot beside Door on side Sign (-1 left, +1 right).
+    FVector DoorSidePosition(INT Slot, AKvDoor* Door, FLOAT Sign);
 };
 
 class AKvTerroristAI : public AKvAIController
@@ -166,15 +283,39 @@ public:
     AKvHostageAI() {}
 };
 
+// The player's team: its members by team position (0 the leader), the
+// heading and spacing of its formation, the door it works.
 class AKvTalvernTeam : public AActor
 {
     DECLARE_ENGINE_CLASS(AKvTalvernTeam, AActor, 0, KvEngine)
 public:
-    // The members, by team position (0 the leader).
+    enum
+    {
+        MAX_MEMBERS = 4,
+    };
+    // Which member takes the first room-entry slot (0-2).
+    BYTE m_eEntryOrder;
     INT m_iMemberCount;
-    APawn* m_Team[4];
+    // The column's spacing and the diagonal one.
+    INT m_iFormationDistance;
+    INT m_iDiagonalDistance;
+    // The leader takes no slot at doors (the members use their position - 1).
+    DWORD m_bSkipLeaderSlot : 1;
+    DWORD : 31;
+    APawn* m_Team[MAX_MEMBERS];
+    AKvDoor* m_Door;
+    FRotator m_rTeamDirection;
+    // Where the last noise the team heard was made.
+    FVector m_vNoiseLocation;
 
     AKvTalvernTeam() {}
+
+    // The team hears NoiseMaker: the nearest AI member within 10000 is told.
+    void TeamHearNoise(AActor* NoiseMaker);
+    // The member at team position Index, or None past the array.
+    APawn* Member(INT Index) const { return Index >= 0 && Index < MAX_MEMBERS ? m_Team[Index] : nullptr; }
+
+    DECLARE_FUNCTION(execTeamHearNoise)
 };
 
 // A marker of the level's layout that the team reads; script alone.

@@ -231,16 +231,9 @@ INT AKvPawn::KvTakeDamage(INT KillValue, INT StunValue, APawn* InstigatedBy, FVe
     }
     if (RoundOver(Level))
         return 0;
-    if (PawnType == PAWN_TeamMember && !bIsPlayer && Controller)
-    {
-        struct
-        {
-            APawn* Attacker;
-        } Parms{InstigatedBy};
-        SendKvEvent(Controller, KvENGINE_IsBeingAttacked, &Parms);
-        if (bDeleteMe)
-            return 0;
-    }
+    if (PawnType == PAWN_TeamMember && !bIsPlayer)
+        if (AKvTalvernAI* AI = Cast<AKvTalvernAI>(Controller))
+            AI->IsBeingAttacked(InstigatedBy);
 
     // Protection: god mode, or the time of invulnerability not yet over.
     const FLOAT Now = Level ? Level->TimeSeconds : 0.0f;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "AIFixture.h"
+#include "engine/XnGameplaySettings.h"
 #include "game/XnKvTerroristMgr.h"
 #include "game/objects/XnKvDeploymentZone.h"
 
