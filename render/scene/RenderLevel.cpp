@@ -22,6 +22,7 @@
 #include "render/projectors/AKvLightProjector.h"
 #include "render/XnSceneHooks.h"
 #include "render/scene/FBspDrawList.h"
+#include "render/scene/FChildSceneNodes.h"
 #include "render/scene/FCoronaRender.h"
 #include "render/scene/FSceneNode.h"
 #include "world/XnController.h"
@@ -405,8 +406,9 @@ void RenderLevel(FLevelSceneNode* SceneNode, FRenderInterface* RI)
     stProfileStatsTimer& ChildTimer = stKvProfStats[KVPROF_SkyboxDraw];
     if (SceneNode->Parent)
         ChildTimer.start();
-    // The sky actors' path leaves its memory to the parent's mark.
-    if (SceneNode->Parent && Level->SkyZoneActors.Num())
+    // The sky actors' path leaves its memory to the parent's mark. A mirror
+    // or warp-zone view walks the level.
+    if (SceneNode->GetSkySceneNode() && Level->SkyZoneActors.Num())
     {
         RenderSkyActors(State);
         ChildTimer.stop();
@@ -634,14 +636,25 @@ FPoly WorldBrushPolygon(ABrush* Brush, const FBspSurf& Surf)
     return Poly;
 }
 
-// The child view showing Zone already made this pass, or null. Least form
-// until the sky, mirror and warp-zone views are built: no view is made, so
-// the surfaces that would open one are drawn as ordinary ones.
+// The child view showing Zone already made this pass, or null.
 FLevelSceneNode* ChildViewOfZone(const FRenderState& State, INT Zone)
 {
     for (TList<FLevelSceneNode*>* Cell = State.ChildNodes; Cell; Cell = Cell->Next)
         if (Cell->Element->ViewZone == Zone)
             return Cell->Element;
+    return nullptr;
+}
+
+// The mirror view of that surface seen from Zone already made this pass, or
+// null.
+FMirrorSceneNode* MirrorViewOf(const FRenderState& State, INT iSurf, INT Zone)
+{
+    for (TList<FLevelSceneNode*>* Cell = State.ChildNodes; Cell; Cell = Cell->Next)
+    {
+        FMirrorSceneNode* Mirror = Cell->Element->GetMirrorSceneNode();
+        if (Mirror && Mirror->SurfIndex == iSurf && Mirror->ViewZone == Zone)
+            return Mirror;
+    }
     return nullptr;
 }
 
@@ -698,10 +711,14 @@ UBOOL OpenZonePortal(FRenderState& State, INT iNode, INT ViewerZone, UBOOL bFron
                     Warp->OtherSideLevel = nullptr;
                     Warp->ProcessEvent(Warp->FindFunctionChecked(FName("Generate")), nullptr);
                 }
-                // Seen through its own view, when one is made.
-                if (Warp->OtherSideLevel && Warp->OtherSide && RoomForChildView(State) &&
-                    ChildViewOfZone(State, Warp->iWarpZone))
+                // Seen through its own view when there is room for one; a
+                // warp zone still without its other side is drawn as it is.
+                if (Warp->OtherSideLevel && Warp->OtherSide && RoomForChildView(State))
+                {
                     bDraw = 0;
+                    if (!ChildViewOfZone(State, Warp->iWarpZone))
+                        PushScene(State.ChildNodes, (FLevelSceneNode*)new FWarpZoneSceneNode(State.SceneNode, Warp));
+                }
             }
             MarkSurfaceSeen(State, Node.iSurf);
         }
@@ -793,20 +810,35 @@ void OpenNode(const FWalk& W, INT iNode, UBOOL bFront, INT ViewerZone, TList<FDy
     DWORD StencilBit = 0;
     if (Flags & PF_FakeBackdrop)
     {
-        // The sky surface shows the zone's sky zone through a child view;
-        // drawn itself only while precaching, with the sky not shown, for a
-        // zone without a sky, or when no sky view is made.
+        // The sky surface shows the zone's sky zone through a child view (one
+        // per sky zone); drawn itself only while precaching, with the sky
+        // not shown, for a zone without a sky, or in a view nested so deep
+        // that it makes no more children (a sky zone seen from its own sky
+        // would nest without end).
         AZoneInfo* Zone = ZoneActorOfZone(State, ViewerZone);
         AZoneInfo* Sky = Zone ? Zone->SkyZone : nullptr;
         if ((Viewport && Viewport->bPrecachePass && ViewZone != 0) || !(ShowFlags & SHOW_SkyZones) || !Sky ||
-            !ChildViewOfZone(State, Sky->Region.ZoneNumber))
+            SceneNode->Recursion >= MaxViewRecursion)
             bDraw = 1;
+        else if (!ChildViewOfZone(State, Sky->Region.ZoneNumber))
+            PushScene(State.ChildNodes,
+                      (FLevelSceneNode*)new FSkySceneNode(SceneNode, Sky->Region.ZoneNumber));
     }
     else if (Flags & PF_Mirrored)
     {
-        // Drawn, and marked in the stencil bit of its mirror view when one
-        // is made.
+        // Drawn, and marked in the stencil bit of its mirror view (one per
+        // surface and viewer zone) when there is room for one.
         bDraw = 1;
+        if (RoomForChildView(State))
+        {
+            FMirrorSceneNode* Mirror = MirrorViewOf(State, Node.iSurf, ViewerZone);
+            if (!Mirror)
+            {
+                Mirror = new FMirrorSceneNode(SceneNode, Node.Plane, ViewerZone, Node.iSurf);
+                PushScene(State.ChildNodes, (FLevelSceneNode*)Mirror);
+            }
+            StencilBit = (DWORD)Mirror->StencilBit;
+        }
     }
     else if (ViewZone != 0 && (Flags & PF_Portal))
     {

@@ -12,6 +12,7 @@
 #include "render/lighting/FDynamicLight.h"
 #include "render/XnSceneHooks.h"
 #include "render/scene/FBspDrawList.h"
+#include "render/scene/FChildSceneNodes.h"
 #include "render/scene/RenderLevel.h"
 
 namespace
@@ -137,6 +138,7 @@ protected:
     }
     void TearDown() override
     {
+        DeleteChildViews();
         delete State;
         Mark->Pop();
         delete Mark;
@@ -192,8 +194,16 @@ protected:
     }
     // The walk from Node: the level's actors filed under their leaves, the
     // view zone seen through the view frustum, the lights given.
+    // The child views the last walk made (the pass deletes them).
+    void DeleteChildViews()
+    {
+        if (State)
+            for (FLevelSceneNode* Child : Items(State->ChildNodes))
+                delete Child;
+    }
     FRenderState& Walk(FLevelSceneNode& Node, std::initializer_list<FDynamicLight*> Lights = {})
     {
+        DeleteChildViews();
         delete State;
         State = new FRenderState;
         FRenderState& S = *State;
@@ -542,4 +552,90 @@ TEST_F(BspWalkTest, AnAntiPortalActorHidesWhatIsBehindItUnlessTheEyeIsInIt)
     FRenderState& T = Walk(Inside);
     EXPECT_EQ(Queued(T), (std::vector<std::string>{"Beside", "Hidden"}));
     EXPECT_EQ(T.ZoneInfo(1).AntiPortals, nullptr);
+}
+
+TEST_F(BspWalkTest, SkyAndMirrorSurfacesOpenOneChildViewEach)
+{
+    // Two coplanar pieces of one surface facing the eye at the origin.
+    const INT L0 = Tiny.Leaf(0), L1 = Tiny.Leaf(0);
+    const INT Surf = Tiny.Surf(0);
+    Tiny.Node(FPlane(-1, 0, 0, -100), Surf, FSphere(FVector(100, 0, 0), 50), 0, 0);
+    Tiny.Node(FPlane(-1, 0, 0, -100), Surf, FSphere(FVector(100, 20, 0), 50), 0, 0);
+    Tiny.Model->Nodes(0).iPlane = 1;
+    Tiny.Leaves(0, L1, L0);
+    Tiny.Masks();
+    ASkyZoneInfo* Sky = F.Spawn<ASkyZoneInfo>(FVector(0, 0, 5000));
+    Sky->Region.ZoneNumber = 2;
+    F.Info->SkyZone = Sky;
+    F.Viewer->ShowFlags |= SHOW_SkyZones;
+
+    // The sky: one view of the sky zone for both pieces, neither filed.
+    Tiny.Model->Surfs(Surf).PolyFlags = PF_FakeBackdrop;
+    FCameraSceneNode Node = F.Camera();
+    FRenderState* S = &Walk(Node);
+    std::vector<FLevelSceneNode*> Children = Items(S->ChildNodes);
+    ASSERT_EQ(Children.size(), 1u);
+    ASSERT_NE(Children[0]->GetSkySceneNode(), nullptr);
+    EXPECT_EQ(Children[0]->ViewZone, 2);
+    EXPECT_EQ(Children[0]->Parent, &Node);
+    EXPECT_TRUE(Filed(*S).empty());
+    // Three views deep no further view is made: the sky surface is drawn.
+    FLevelSceneNode Deep1(&Node, 0, FMatrix::Identity), Deep2(&Deep1, 0, FMatrix::Identity),
+        Deep3(&Deep2, 0, FMatrix::Identity);
+    S = &Walk(Deep3);
+    EXPECT_EQ(S->ChildNodes, nullptr);
+    EXPECT_EQ(Filed(*S).size(), 2u);
+
+    // A mirror: one view for the surface, its stencil bit marking both
+    // pieces, which are drawn as well; none once the viewport has no stencil
+    // bit left.
+    Tiny.Model->Surfs(Surf).PolyFlags = PF_Mirrored;
+    F.Viewport->NextStencilBit = 4;
+    S = &Walk(Node);
+    Children = Items(S->ChildNodes);
+    ASSERT_EQ(Children.size(), 1u);
+    FMirrorSceneNode* Mirror = Children[0]->GetMirrorSceneNode();
+    ASSERT_NE(Mirror, nullptr);
+    EXPECT_EQ(Mirror->SurfIndex, Surf);
+    EXPECT_EQ(Mirror->ViewZone, 0);
+    EXPECT_EQ(Mirror->StencilBit, 4);
+    EXPECT_LT(Mirror->Determinant * Node.Determinant, 0.0f);
+    const std::vector<FBspStencilDrawList*> Marks = Items(S->StencilDrawLists);
+    ASSERT_EQ(Marks.size(), 1u);
+    EXPECT_EQ(Marks[0]->StencilMask, 4u);
+    EXPECT_EQ(Filed(*S).size(), 2u);
+    F.Viewport->NextStencilBit = 0;
+    S = &Walk(Node);
+    EXPECT_EQ(S->ChildNodes, nullptr);
+    EXPECT_EQ(S->StencilDrawLists, nullptr);
+    EXPECT_EQ(Filed(*S).size(), 2u);
+}
+
+TEST_F(BspWalkTest, AWarpZoneWithItsOtherSideIsSeenThroughItsView)
+{
+    PortalModel(PF_Portal | PF_Invisible, 0); // drawn only when no view opens
+    AWarpZoneInfo* Here = F.Spawn<AWarpZoneInfo>(FVector(500, 0, 0));
+    AWarpZoneInfo* There = F.Spawn<AWarpZoneInfo>(FVector(9000, 0, 0));
+    There->Region.ZoneNumber = 1;
+    Here->OtherSide = There;
+    Here->OtherSideLevel = F.Level;
+    for (AWarpZoneInfo* W : {Here, There})
+        W->WarpCoords = FCoords(W->Location, FVector(1, 0, 0), FVector(0, 1, 0), FVector(0, 0, 1));
+    Tiny.Model->Zones[2].ZoneActor = Here;
+    FCameraSceneNode Node = F.Camera(FVector(-500, 10, 0));
+    Node.ViewZone = 1;
+    FRenderState* S = &Walk(Node);
+    std::vector<FLevelSceneNode*> Children = Items(S->ChildNodes);
+    ASSERT_EQ(Children.size(), 1u);
+    FWarpZoneSceneNode* Warp = Children[0]->GetWarpZoneSceneNode();
+    ASSERT_NE(Warp, nullptr);
+    EXPECT_EQ(Warp->ViewZone, 1);
+    EXPECT_EQ(Warp->InvisibleZone, 1);
+    EXPECT_EQ(Filed(*S), (std::vector<INT>{1})) << "the portal is not drawn, nor the far zone";
+
+    // Without room for another view the portal is drawn as it is.
+    F.Viewport->NextStencilBit = 0;
+    S = &Walk(Node);
+    EXPECT_EQ(S->ChildNodes, nullptr);
+    EXPECT_EQ(Filed(*S).size(), 2u);
 }

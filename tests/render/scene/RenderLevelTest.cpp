@@ -19,6 +19,7 @@
 #include "ps2render/vu1/XnVU1Programs.h"
 #include "tests/fixtures/SkeletalDrawRecorder.h"
 #include "render/projectors/AKvLightProjector.h"
+#include "render/scene/FChildSceneNodes.h"
 #include "render/scene/FDynamicActor.h"
 #include "render/XnSceneHooks.h"
 #include "render/scene/FCoronaRender.h"
@@ -192,7 +193,7 @@ TEST_F(RenderLevelTest, HeatVisionClearsToBlueAndSkipsTheLightProjectors)
 TEST_F(RenderLevelTest, AChildViewOfALevelWithSkyActorsDrawsThemAlone)
 {
     TerrainRoom();
-    Crate("Crate", FVector(500, 0, 0));
+    AStaticMeshActor* Level = Crate("Crate", FVector(500, 0, 0));
     AStaticMeshActor* First = Crate("SkyFirst", FVector(0, 0, 900));
     AStaticMeshActor* Dead = Crate("SkyDead", FVector(0, 0, 900));
     AStaticMeshActor* Next = Crate("SkyNext", FVector(0, 0, 900));
@@ -209,7 +210,7 @@ TEST_F(RenderLevelTest, AChildViewOfALevelWithSkyActorsDrawsThemAlone)
         F.Level->SkyZoneActors.AddItem(A);
 
     FCameraSceneNode Parent = F.Camera();
-    FLevelSceneNode Child(&Parent, 1, FMatrix::Identity);
+    FSkySceneNode Child(&Parent, 1);
     GCoronaRender.Reset();
     const BYTE* Top = GSceneMem.Cursor;
     const INT ChildPasses = stKvProfStats[KVPROF_SkyboxDraw].StopCount;
@@ -232,6 +233,13 @@ TEST_F(RenderLevelTest, AChildViewOfALevelWithSkyActorsDrawsThemAlone)
     EXPECT_EQ(GCoronaRender.NumVisibleLights, 1);
     EXPECT_EQ(GCoronaRender.VisibleLights[0], nullptr);
     EXPECT_NE(GSceneMem.Cursor, Top) << "the path's memory goes with the parent's mark";
+
+    // A mirror view of the same level walks it: the level's crate is drawn.
+    EXPECT_EQ(F.RI.Index(FPassRecorder::Placed(Level)), -1);
+    F.RI.Reset();
+    FMirrorSceneNode Mirror(&Parent, FPlane(1, 0, 0, 1000), 0, 0);
+    RenderLevel(&Mirror, &F.RI);
+    EXPECT_EQ(F.RI.Count(FPassRecorder::Placed(Level)), 1);
 }
 
 TEST_F(RenderLevelTest, TheMainPathReleasesItsSceneMemoryAndKeepsStaticRecords)
