@@ -833,7 +833,7 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
     // The lit view of actors, static meshes, terrain, coronas (those of the
     // leaves seen too) and the BSP.
     W.Defaults<APlayerController>().RenderMode = 5;
-    W.Defaults<APlayerController>().ShowFlags = 0x8 | 0x4000 | 0x8000 | 0x40000 | 0x400000 | 0x2000000;
+    W.Defaults<APlayerController>().ShowFlags = 0x4 | 0x8 | 0x4000 | 0x8000 | 0x40000 | 0x400000 | 0x2000000;
     W.Finish();
 }
 

@@ -153,6 +153,11 @@ std::vector<AActor*> AddSampleLights(FMapWriter& Map)
 //   square on the floor, 512 high, from X = 1856, whose faces hide what
 //   lies behind them, "SampleFarCrate" beside it and "SampleHiddenCrate"
 //   behind it.
+// In the room's upper corner at -X, -Y, closed off by two walls and a
+// floor, "SampleSkyZone", zone 4, the sky zone of every zone: the room's
+// ceiling shows it, with "SampleSkyCrate", a crate of one and a half times
+// the size ahead of and above its zone actor, drawn ahead of and above the
+// viewer.
 // The portals are invisible; their polygons and the pillar's are in the
 // brush "SamplePortalBrush". The floor shows "RoomFloor" (8 x 8, a grey
 // checker), the walls and the wall across the room "RoomWall" (8 x 8, brick
@@ -161,6 +166,7 @@ std::vector<AActor*> AddSampleLights(FMapWriter& Map)
 AZoneInfo* AddSampleZones(FMapWriter& Map, UPackage* Meshes, const std::vector<AActor*>& Lights)
 {
     constexpr FLOAT Wall = 1536.0f, Hall = 1792.0f, Floor = -512.0f, Door = 128.0f;
+    constexpr FLOAT SkyEdge = -1600.0f, SkyFloor = 600.0f;
     UTexture* FloorTexture = MapTexture(Map, "RoomFloor", TEXF_RGBA8, 8, 8, [](INT X, INT Y, BYTE* Out) {
         const BYTE Grey = (X + Y) & 1 ? 96 : 160;
         Out[0] = Out[1] = Out[2] = Grey;
@@ -188,6 +194,17 @@ AZoneInfo* AddSampleZones(FMapWriter& Map, UPackage* Meshes, const std::vector<A
             Face.Material = WallTexture;
         Room.Solids.push_back(Solid);
     }
+
+    // The sky zone's walls and floor, closing off the room's upper corner.
+    for (const FBox& Part : {FBox(FVector(SkyEdge, -2048, SkyFloor - 64), FVector(SkyEdge + 64, SkyEdge + 64, 1024)),
+                             FBox(FVector(-2048, SkyEdge, SkyFloor - 64), FVector(SkyEdge, SkyEdge + 64, 1024)),
+                             FBox(FVector(-2048, -2048, SkyFloor - 64), FVector(SkyEdge, SkyEdge, SkyFloor))})
+    {
+        FBuilderBox Solid(Part);
+        for (FBuilderSurface& Face : Solid.Faces)
+            Face.Material = WallTexture;
+        Room.Solids.push_back(Solid);
+    }
     FBuilderBox Pillar(FBox(FVector(Hall + 64, -64, Floor), FVector(Hall + 192, 64, 0)));
     for (FBuilderSurface& Face : Pillar.Faces)
         Face.PolyFlags = PF_AntiPortal;
@@ -196,11 +213,27 @@ AZoneInfo* AddSampleZones(FMapWriter& Map, UPackage* Meshes, const std::vector<A
     Zone->bTerrainZone = 1;
     AZoneInfo* HallZone = (AZoneInfo*)Map.Add(AZoneInfo::StaticClass(), "SampleHallZone");
     AZoneInfo* FarZone = (AZoneInfo*)Map.Add(AZoneInfo::StaticClass(), "SampleFarZone");
-    for (AZoneInfo* Info : {(AZoneInfo*)Map.Info, Zone, HallZone, FarZone})
+    AZoneInfo* SkyZone = (AZoneInfo*)Map.Add(ASkyZoneInfo::StaticClass(), "SampleSkyZone");
+    SkyZone->Location = FVector((-2048 + SkyEdge) / 2, (-2048 + SkyEdge) / 2, (SkyFloor + 1024) / 2);
+    for (AZoneInfo* Info : {(AZoneInfo*)Map.Info, Zone, HallZone, FarZone, SkyZone})
+    {
         SetSampleAmbient(Info);
+        Info->SkyZone = SkyZone;
+    }
+    // The sky zone's mesh: a large crate ahead of and above the zone
+    // actor, so that it shows ahead of and above the viewer.
+    AStaticMeshActor* SkyCrate = (AStaticMeshActor*)Map.Add(AStaticMeshActor::StaticClass(), "SampleSkyCrate");
+    SkyCrate->DrawType = DT_StaticMesh;
+    SkyCrate->StaticMesh = FindObject<UStaticMesh>(Meshes, "Crate");
+    SkyCrate->Location = SkyZone->Location + FVector(180, 0, 150);
+    SkyCrate->DrawScale = 1.5f;
+    SkyCrate->Rotation = FRotator(0, 8192, 0);
     Room.Zones.push_back({FBox(FVector(-64, -64, Floor), FVector(64, 64, -448)), 1, Zone});
     Room.Zones.push_back({FBox(FVector(Wall, -2048, Floor), FVector(Hall, 2048, 1024)), 2, HallZone});
     Room.Zones.push_back({FBox(FVector(Hall, -2048, Floor), FVector(2048, 2048, 1024)), 3, FarZone});
+    Room.Zones.push_back({FBox(FVector(-2048, -2048, SkyFloor), FVector(SkyEdge, SkyEdge, 1024)), 4, SkyZone});
+    // The room's ceiling shows the sky zone.
+    Room.Walls[BF_PosZ].PolyFlags = PF_FakeBackdrop;
     Room.Lights = Lights;
     const FBuilderSurface Portal{nullptr, PF_Portal | PF_Invisible};
     Room.Portals.push_back({FBox(FVector(Wall, -Door, Floor), FVector(Wall, Door, 0)), Portal});

@@ -223,6 +223,10 @@ UBOOL RenderChildNodes(FRenderState& State)
         bRendered = 1;
     }
     State.ChildNodes = nullptr;
+    // A child's pass set its own cull mode (a mirror's is the opposite),
+    // which the render state does not keep: the pass's again.
+    if (bRendered)
+        State.RI->SetCullMode(State.SceneNode->Determinant < 0.0f ? CM_Mirrored : CM_Normal);
     return bRendered;
 }
 
@@ -827,9 +831,11 @@ void OpenNode(const FWalk& W, INT iNode, UBOOL bFront, INT ViewerZone, TList<FDy
     else if (Flags & PF_Mirrored)
     {
         // Drawn, and marked in the stencil bit of its mirror view (one per
-        // surface and viewer zone) when there is room for one.
+        // surface and viewer zone) when there is room for one. Seen from
+        // behind (only a view of the whole level gets so far) it reflects
+        // nothing.
         bDraw = 1;
-        if (RoomForChildView(State))
+        if (bFront && RoomForChildView(State))
         {
             FMirrorSceneNode* Mirror = MirrorViewOf(State, Node.iSurf, ViewerZone);
             if (!Mirror)
