@@ -172,11 +172,11 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 44) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, "
+    ASSERT_EQ(Level->Actors.Num(), 46) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, "
                                           "fence, terrain, two oceans, door, its point, three nodes, anti-portal, "
                                           "sound sample, corona light, projector, particle effect, crate emitter, "
                                           "soft body, lamp, ball, rope, its weight, hanging chain, static rope, "
-                                          "cloth, strip door, two lights, three zones, portal brush, two crates, "
+                                          "cloth, strip door, two lights, four zones, the sky crate, portal brush, two crates, "
                                           "three light projectors, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
@@ -999,7 +999,7 @@ TEST_F(DiscWriterTest, TheEntryLevelIsDrawnFromThePlayersEyeInThePassOrder)
     APlayerController* Player = (APlayerController*)UObject::StaticConstructObject(
         LoadEngineClass("Engine.PlayerController"), Level->GetOuter(), NAME_None);
     EXPECT_EQ(Player->RenderMode, 5);
-    EXPECT_EQ(Player->ShowFlags, 0x8u | 0x4000u | 0x8000u | 0x40000u | 0x400000u | 0x2000000u);
+    EXPECT_EQ(Player->ShowFlags, 0x4u | 0x8u | 0x4000u | 0x8000u | 0x40000u | 0x400000u | 0x2000000u);
     Player->XLevel = Level;
     Player->Level = Level->GetLevelInfo();
     UNullViewport* Viewport = NewBareObject<UNullViewport>("EntryViewport");
