@@ -115,6 +115,9 @@ USkeletalMesh* BuildSampleChainMesh(UObject* Outer, const char* Name, const char
         {0.4f, 4, 0},  {0.2f, 4, 1}, {0.2f, 4, 2}, {0.1f, 4, 3}, {0.1f, 4, 4},  {1.0f, 5, 5},
         {1.0f, 6, 3},  {0.5f, 7, 0}, {0.3f, 7, 1}, {0.2f, 7, 2}, {0.5f, 8, 3},  {0.5f, 8, 4},
         {0.5f, 9, 5},  {0.5f, 9, 6}};
+    // Its bounds, as an import gives them: the box and sphere of its points.
+    Mesh->BoundingBox = FBox(Points, 10);
+    Mesh->BoundingSphere = FSphere(Points, 10);
     for (INT p = 0; p < 10; p++)
     {
         FSkinPoint& Point = *new (M.SkinPoints) FSkinPoint();

@@ -180,6 +180,11 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
                                           "three light projectors, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
+    // Its mesh has the bounds of its points, so the chain lies in leaves of
+    // the level (and is lit from them) even though a plane of the level's
+    // tree passes through its origin.
+    EXPECT_TRUE(Chain->Mesh->BoundingBox.IsValid);
+    EXPECT_FALSE(Chain->Leaves.Num() == 0);
     // A static crate, and a crate on the chain's head drawn by the chain.
     auto Named = [Level](const char* Name) -> AActor* {
         for (AActor* A : Level->Actors)
