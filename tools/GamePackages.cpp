@@ -1135,7 +1135,8 @@ void WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
                                             {"Missions", T::StrArray(), P::Local},
                                             {"PC", T::Object(PlayerClass), P::Local},
                                             {"P", T::Object(AKvTalvern::StaticClass()), P::Local},
-                                            {"Zone", T::Object(AKvDeploymentZone::StaticClass()), P::Local}});
+                                            {"Zone", T::Object(AKvDeploymentZone::StaticClass()), P::Local},
+                                            {"Team", T::Object(AKvTalvernTeam::StaticClass()), P::Local}});
     W.Finish();
     UClass* Actor = AActor::StaticClass();
     UClass* Manager = UKvAbstractGameManager::StaticClass();
@@ -1232,6 +1233,18 @@ void WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
     OnContext(Body, 8, [&] { Body.Instance(Weapon); });
     OnContext(Body, 8, [&] { Body.Instance(Instigator); });
     Body.Local(P);
+    // foreach AllActors(class'KvTalvernTeam', Team) Team.m_Team[0] = P; (the player leads the team)
+    UProperty* Team = FindField<UProperty>(Login, "Team");
+    UProperty* Members = FindField<UProperty>(AKvTalvernTeam::StaticClass(), "m_Team");
+    Body.Token(EX_Iterator).Native(AllActors->NativeIndex).Token(EX_ObjectConst);
+    Body.Object(AKvTalvernTeam::StaticClass()).Local(Team).Nothing().EndParms();
+    const INT TeamsEnd = Body.Hole();
+    Body.Let().Token(EX_Context).Local(Team);
+    OnContext(Body, 8, [&] { Body.Token(EX_ArrayElement).Token(EX_IntZero).Instance(Members); });
+    Body.Local(P);
+    Body.Token(EX_IteratorNext);
+    Body.Patch(TeamsEnd, Body.Here());
+    Body.Token(EX_IteratorPop);
     // PC.Possess(P); PC.m_pPawn = P;
     Body.Token(EX_Context).Local(PC);
     OnContext(Body, 0, [&] { Body.Token(EX_FinalFunction).Object(Possess).Local(P).EndParms(); });
@@ -1431,6 +1444,87 @@ void WriteSampleBackupController(UPackage* Game)
     Ignore.WriteTo(SeePlayer);
 }
 
+// "SampleTeam": the player's team on the sample mission. It keeps the
+// formations its member asks for ("RequestFormationChange") in its class
+// default "FormationNote".
+void WriteSampleTeam(UPackage* Game)
+{
+    constexpr BYTE ByteToInt = 58;
+    FScriptClassWriter W(Game, "SampleTeam", AKvTalvernTeam::StaticClass());
+    UProperty* const Note = W.Prop("FormationNote", -1, T::Str());
+    UFunction* const Request = W.Function("RequestFormationChange", {{"Formation", T::Byte()}});
+    W.Finish();
+    *(FString*)((BYTE*)W.Class()->GetDefaultObject() + Note->Offset) = "SampleMission: team formation requests";
+    UFunction* const Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
+    UFunction* const Itoa = FindField<UFunction>(UObject::StaticClass(), "Itoa");
+    if (!Concat || !Itoa)
+        appErrorf("Write the core's script before the sample team");
+    // default.FormationNote = default.FormationNote $ " " $ string(int(Formation));
+    FScriptAssembler Body;
+    Body.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex).Native(Concat->NativeIndex);
+    Body.Token(EX_DefaultVariable).Object(Note).Token(EX_StringConst).Str(" ").EndParms();
+    Body.Native(Itoa->NativeIndex).Token(EX_PrimitiveCast).Byte(ByteToInt);
+    Body.Local(FindField<UProperty>(Request, "Formation")).EndParms().EndParms();
+    Body.Return().Nothing();
+    Body.WriteTo(Request);
+}
+
+// "SampleTeamController": the controller of the sample mission's team
+// member. Its state code follows the leader (its team's first member): the
+// formation's heading is the leader's, the formation is checked
+// (CheckEnvironment), the member walks to its place in it
+// (GetTargetPosition, MoveToPosition) and rests half a second.
+void WriteSampleTeamController(UPackage* Game)
+{
+    FScriptClassWriter W(Game, "SampleTeamController", AKvTalvernAI::StaticClass());
+    // A controller that hears nothing does not tick.
+    W.Defaults<AController>().bHearNoises = 1;
+    W.Defaults<AKvTalvernAI>().m_eFormation = FORM_Open;
+    UClass* const Actor = AActor::StaticClass();
+    UProperty* const Rotation = FindField<UProperty>(Actor, "Rotation");
+    UProperty* const Pace = FindField<UProperty>(AKvTalvernAI::StaticClass(), "m_PaceMember");
+    UProperty* const TeamManager = FindField<UProperty>(AKvTalvernAI::StaticClass(), "m_TeamManager");
+    UProperty* const Members = FindField<UProperty>(AKvTalvernTeam::StaticClass(), "m_Team");
+    UProperty* const Heading = FindField<UProperty>(AKvTalvernTeam::StaticClass(), "m_rTeamDirection");
+    UFunction* const GotoState = FindField<UFunction>(UObject::StaticClass(), "GotoState");
+    UFunction* const Sleep = FindField<UFunction>(Actor, "Sleep");
+    if (!Rotation || !Pace || !TeamManager || !Members || !Heading || !GotoState || !Sleep)
+        appErrorf("Write the engine's and the team's scripts before the sample team's controller");
+    constexpr INT GetTargetPosition = 2202, CheckEnvironment = 2206, MoveToPosition = 2201;
+
+    FScriptAssembler Begin;
+    Begin.Native(GotoState->NativeIndex).Token(EX_NameConst).Name(FName("Follow")).Nothing().EndParms();
+    Begin.Return().Nothing();
+    W.Function("SetInitialState", {}, &Begin);
+
+    // Begin:
+    //     m_PaceMember = KvPawn(m_TeamManager.m_Team[0]);
+    //     m_TeamManager.m_rTeamDirection = m_PaceMember.Rotation;
+    //     CheckEnvironment();
+    //     MoveToPosition(GetTargetPosition(), m_PaceMember.Rotation);
+    //     Sleep(0.5);
+    //     goto Begin;
+    FScriptAssembler Follow;
+    auto PaceRotation = [&] {
+        Follow.Token(EX_Context).Instance(Pace);
+        OnContext(Follow, 12, [&] { Follow.Instance(Rotation); });
+    };
+    Follow.Let().Instance(Pace).Token(EX_DynamicCast).Object(AKvPawn::StaticClass());
+    Follow.Token(EX_Context).Instance(TeamManager);
+    OnContext(Follow, 8, [&] { Follow.Token(EX_ArrayElement).Token(EX_IntZero).Instance(Members); });
+    Follow.Let().Token(EX_Context).Instance(TeamManager);
+    OnContext(Follow, 12, [&] { Follow.Instance(Heading); });
+    PaceRotation();
+    Follow.Native(CheckEnvironment).EndParms();
+    Follow.Native(MoveToPosition).Native(GetTargetPosition).EndParms();
+    PaceRotation();
+    Follow.EndParms();
+    Follow.Native(Sleep->NativeIndex).Token(EX_FloatConst).Float(0.5f).EndParms();
+    Follow.Jump(0);
+    W.State("Follow", Follow);
+    W.Finish();
+}
+
 UClass* SampleControllerClass(UPackage* Game, const char* Name)
 {
     UClass* Class = FindObject<UClass>(Game, Name);
@@ -1620,6 +1714,8 @@ void WriteKvGame(UBOOL bTestClasses)
     WriteSampleMissionGame(Game, WriteSamplePlayerController(Game));
     WriteSampleMissionController(Game);
     WriteSampleBackupController(Game);
+    WriteSampleTeam(Game);
+    WriteSampleTeamController(Game);
     WriteSampleMissionTerrorist(Game);
     WritePracticeModeGame(Game);
     if (bTestClasses)

@@ -1025,6 +1025,43 @@ void WriteSampleMission(UPackage* Meshes)
     Zone->m_Templates[1].m_iChance = 70;
     // The backup terrorist, in a corner behind the player's start.
     AddTerrorist(BackupClass, "SampleBackup", "SampleBackupTerrorist", FVector(-1500, -1500, Floor + 48.0f));
+
+    // The player's team: the player leads it (the game puts him first as he
+    // logs in) and one AI member, behind the player's start, follows him in
+    // the open formation, spaced 200 along the heading and 150 across.
+    UClass* TeamClass = FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleTeam");
+    UClass* MemberAIClass = FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleTeamController");
+    if (!TeamClass || !MemberAIClass)
+        appErrorf("Write the game's packages before the sample mission");
+    AKvTalvernTeam* Team = (AKvTalvernTeam*)Map.Add(TeamClass, "SampleTeam");
+    Team->m_iMemberCount = 2;
+    Team->m_iFormationDistance = 200;
+    Team->m_iDiagonalDistance = 150;
+    AKvTalvernAI* MemberAI = (AKvTalvernAI*)Map.Add(MemberAIClass, "SampleTeamAI");
+    AKvTalvern* Member = (AKvTalvern*)Map.Add(AKvTalvern::StaticClass(), "SampleTeamMember");
+    Member->DrawType = DT_Mesh;
+    Member->Mesh = FindObject<USkeletalMesh>(Meshes, "KvPawnMesh");
+    Member->bAnimateMovement = 1;
+    const char* const WalkSet[] = {"StandWalkForward", "StandWalkLeft", "StandWalkBack", "StandWalkRight"};
+    for (INT i = 0; i < 4; i++)
+        appAssignName(Member->MovementAnims[i], WalkSet[i]);
+    appAssignName(Member->TurnLeftAnim, "StandTurnLeft");
+    appAssignName(Member->TurnRightAnim, "StandTurnRight");
+    Member->Location = FVector(130, -150, Floor + 48.0f);
+    Member->bTurnToFocus = 1;
+    Member->bCanWalk = 1;
+    Member->GroundSpeed = 400;
+    Member->bCollideActors = Member->bProjTarget = 1;
+    Member->m_iTeamPosition = 1;
+    // No random idles: the patrol's draws stay the mission's own.
+    Member->m_bNoRandomWait = 1;
+    Member->Owner = MemberAI;
+    Member->Controller = MemberAI;
+    MemberAI->Pawn = Member;
+    MemberAI->m_pawn = Member;
+    MemberAI->m_TalvernPawn = Member;
+    MemberAI->m_TeamManager = Team;
+    Team->m_Team[1] = Member;
     Map.Save();
 }
 
@@ -1240,6 +1277,8 @@ void WriteDisc(const FDiscOptions& Options)
         Held.push_back(SampleMissionControllerClass());
         for (UObject* Class : {(UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleMissionTerrorist"),
                                (UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleBackupController"),
+                               (UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleTeam"),
+                               (UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleTeamController"),
                                (UObject*)FindObject<UClass>(AKvWeapons::StaticClass()->GetOuter(), "KvSampleRifle")})
             if (Class)
                 Held.push_back(Class);

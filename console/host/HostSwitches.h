@@ -17,7 +17,7 @@
 
 #include "console/BaseTypes.h"
 
-enum { HOST_COMMANDS_MAX = 16 };
+enum { HOST_COMMANDS_MAX = 24 };
 
 struct FHostCommand
 {

@@ -19,7 +19,9 @@ cmake_minimum_required(VERSION 3.20)
 #              player's controller keeps of where its pawn stands and looks
 #              (the pad turns the look, then walks the player that way), and
 #              at frames 138 and 139 the terrorist's note of its wounds and
-#              the player's of the rounds left after his shots.
+#              the player's of the rounds left after his shots, and at frame
+#              139 the formations the player's team member asked its team
+#              for as it followed him.
 #              (The map is named on the command line: a level change to any
 #              map but the menu leaves the demo.)
 # The heap's figures ("FREE MEM" and the statistics) depend on the compiler's
@@ -46,7 +48,8 @@ elseif(RUN STREQUAL "mission")
                --command "50:get SamplePlayerController PawnNote" --command "60:get SamplePlayerController PawnNote"
                --command "115:get SampleMissionController ArrivalNote"
                --command "138:get SampleMissionTerrorist HitNote"
-               --command "139:get SamplePlayerController ShotNote" map=SampleMission)
+               --command "139:get SamplePlayerController ShotNote"
+               --command "139:get SampleTeam FormationNote" map=SampleMission)
 elseif(NOT RUN STREQUAL "plain")
   message(FATAL_ERROR "no golden run ${RUN}")
 endif()
