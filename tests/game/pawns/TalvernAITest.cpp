@@ -844,6 +844,40 @@ TEST(TalvernCombat, SafeSpotAwayFromTheDanger)
     }
 }
 
+TEST(TalvernCombat, SafeSpotAmongTheAnchorsNeighbours)
+{
+    // The anchor under the pawn links to nodes at X 300 and 500; the
+    // level's list holds only a node out of range.
+    const struct
+    {
+        const char* What;
+        FLOAT DangerX;
+        INT Want; // 0 the node at 300, 1 the one at 500
+    } Cases[] = {
+        {"the first farther from the danger, at once", -800, 0},
+        {"all nearer the danger: the nearest to it", 800, 1},
+    };
+    for (const auto& Case : Cases)
+    {
+        FMemberFixture F;
+        F.Pawn->bCanWalk = 1;
+        APathNode* Anchor = F.Spawn<APathNode>(F.Pawn->Location);
+        APathNode* Nodes[2] = {F.Spawn<APathNode>(FVector(300, 0, 42.15f)), F.Spawn<APathNode>(FVector(500, 0, 42.15f))};
+        for (APathNode* Node : Nodes)
+        {
+            UReachSpec* Spec = ConstructObject<UReachSpec>(UReachSpec::StaticClass());
+            Spec->Init();
+            Spec->Start = Anchor;
+            Spec->End = Node;
+            Anchor->ReachSpecs.AddItem(Spec);
+        }
+        F.Pawn->Anchor = Anchor;
+        F.Info->NavigationPointList = F.Spawn<APathNode>(FVector(-1500, 0, 42.15f));
+        F.AI->m_vDangerLocation = FVector(Case.DangerX, 0, 42.15f);
+        EXPECT_EQ(F.AI->FindSafeSpot(), Nodes[Case.Want]) << Case.What;
+    }
+}
+
 TEST(TalvernCombat, ClearShotPastWhatStandsInTheLine)
 {
     const struct
