@@ -206,25 +206,6 @@ struct FStep
         FloorDivMod(Step, D, Dq, Dr);
     }
     void Seek(__int128 N) { FloorDivMod(N, D, Q, R); }
-    // Moves by Dx of its steps and Dy of Other's (of the same divisor):
-    // where Seek would put it, without a division for short moves. (Q's
-    // sum wraps as Seek's quotient would; the remainders' stay small.)
-    void Move(SQWORD Dx, const FStep& Other, SQWORD Dy)
-    {
-        Q = (SQWORD)((QWORD)Q + (QWORD)Dx * (QWORD)Dq + (QWORD)Dy * (QWORD)Other.Dq);
-        R += Dx * Dr + Dy * Other.Dr;
-        if ((Dx < 0 ? -Dx : Dx) + (Dy < 0 ? -Dy : Dy) > 4)
-        {
-            SQWORD Carry, Rest;
-            FloorDivMod(R, D, Carry, Rest);
-            Q += Carry, R = Rest;
-            return;
-        }
-        for (; R >= D; R -= D)
-            Q++;
-        for (; R < 0; R += D)
-            Q--;
-    }
     void Next()
     {
         Q += Dq;

@@ -442,14 +442,55 @@ template <bool Frame16, INT Blend, bool Masked, bool Dithered>
     }
 }
 
+// One group of both rows at M from the colours (and dithers) of its first
+// column on. With Put, only the bits Put sets take the new values (a group
+// the span covers in part); the others keep the memory's.
+template <INT L, bool Frame16, INT Blend, bool Masked, bool Dithered>
+[[gnu::always_inline]] inline void PairGroup(const FFrameSetup& F, BYTE* M, const DWORD* Cs0, const DWORD* Cs1,
+                                             const DWORD* Dithers0, const DWORD* Dithers1, bool ReadFrame,
+                                             typename FLanes<L>::U Alpha, const DWORD* Put)
+{
+    typedef typename FLanes<L>::U FT;
+    typedef typename FLanes<L>::I FI;
+    auto Dithers = [&]<INT First>(INT At) XN_INLINE {
+        if constexpr (Dithered)
+            return (FI)Paired<L, First>(Dithers0 + At, Dithers1 + At);
+        else
+            return FI{};
+    };
+    auto Part = [&]<INT First>() XN_INLINE {
+        const FT Memory = ReadFrame || Put ? LoadL<L>(M + First * 4) : FT{};
+        const FT Stored = ReadFrame ? Memory : FT{};
+        FT V;
+        if constexpr (Frame16)
+        {
+            const FT Lo = FrameValue<true, Blend, Masked, Dithered>(F, Paired<L, First>(Cs0, Cs1), Stored & 0xFFFF,
+                                                                    Dithers.template operator()<First>(0), Alpha);
+            const FT Hi = FrameValue<true, Blend, Masked, Dithered>(F, Paired<L, First>(Cs0 + 8, Cs1 + 8), Stored >> 16,
+                                                                    Dithers.template operator()<First>(8), Alpha);
+            V = (Lo & 0xFFFF) | Hi << 16;
+        }
+        else
+            V = FrameValue<false, Blend, Masked, Dithered>(F, Paired<L, First>(Cs0, Cs1), Stored,
+                                                           Dithers.template operator()<First>(0), Alpha);
+        if (Put)
+        {
+            const FT Mask = LoadL<L>(Put + First);
+            V = (V & Mask) | (Memory & ~Mask);
+        }
+        StoreL(M + First * 4, V);
+    };
+    Part.template operator()<0>();
+    if constexpr (L == 8)
+        Part.template operator()<8>();
+}
+
 template <INT L, bool Frame16, INT Blend, bool Masked, bool Dithered>
 [[gnu::always_inline]] inline void PairBody(const FFrameSetup& F, const FPairSpan& P)
 {
     typedef typename FLanes<L>::U FT;
-    typedef typename FLanes<L>::I FI;
     const FGsLayout& FL = *P.FL;
     const FT Alpha = P.WriteAlpha ? ~FT{} : FT{};
-    auto One = [&](INT i) { PairOne<Frame16, Blend, Masked, Dithered>(F, P, i); };
     constexpr INT Group = Frame16 ? 16 : 8;
     // Locals: the stores below could be to anything the span refers to.
     const INT N = P.N;
@@ -458,42 +499,45 @@ template <INT L, bool Frame16, INT Blend, bool Masked, bool Dithered>
     const DWORD Row = P.FrameRow, Next = P.NextRow, UnitMask = FL.UnitMask;
     const bool ReadFrame = P.ReadFrame;
     BYTE* const Memory = GsLocalMemory();
+    // The pixels From to To - 1 of one group: its colours gathered in a
+    // group's order, the pixels outside the span kept.
+    auto Partial = [&](INT From, INT To) XN_INLINE {
+        const INT G = (P.X0 + From) & ~(Group - 1), Skip = P.X0 - G;
+        alignas(64) DWORD C0[16] = {}, C1[16] = {}, D0[16] = {}, D1[16] = {}, Put[16];
+        for (INT i = From; i < To; i++)
+        {
+            const INT c = i + Skip;
+            C0[c] = Cs0[i], C1[c] = Cs1[i];
+            if constexpr (Dithered)
+                D0[c] = Dithers0[i], D1[c] = Dithers1[i];
+        }
+        const INT Lo = From + Skip, Hi = To + Skip;
+        for (INT k = 0; k < 16; k++)
+        {
+            const INT c = PairedColumn(k);
+            if constexpr (Frame16)
+                Put[k] = (c >= Lo && c < Hi ? 0xFFFFu : 0u) | (c + 8 >= Lo && c + 8 < Hi ? 0xFFFF0000u : 0u);
+            else
+                Put[k] = c >= Lo && c < Hi ? ~0u : 0u;
+        }
+        BYTE* M = Memory + (size_t)((Row + FL.X[G]) & UnitMask) * (Frame16 ? 2 : 4);
+        PairGroup<L, Frame16, Blend, Masked, Dithered>(F, M, C0, C1, D0, D1, ReadFrame, Alpha, Put);
+    };
     INT i = 0;
-    for (; i < N && ((P.X0 + i) & (Group - 1)); i++)
-        One(i);
+    if (const INT Into = P.X0 & (Group - 1); Into && N > 0)
+    {
+        i = std::min(N, Group - Into);
+        Partial(0, i);
+    }
     for (; i + Group <= N; i += Group)
     {
         BYTE* M = Memory + (size_t)((Row + X[i]) & UnitMask) * (Frame16 ? 2 : 4);
         __builtin_prefetch(Memory + (size_t)((Next + X[i]) & UnitMask) * (Frame16 ? 2 : 4), 1);
-        auto Dithers = [&]<INT First>(INT At) XN_INLINE {
-            if constexpr (Dithered)
-                return (FI)Paired<L, First>(Dithers0 + At, Dithers1 + At);
-            else
-                return FI{};
-        };
-        auto Part = [&]<INT First>() XN_INLINE {
-            const FT Stored = ReadFrame ? LoadL<L>(M + First * 4) : FT{};
-            FT V;
-            if constexpr (Frame16)
-            {
-                const FT Lo = FrameValue<true, Blend, Masked, Dithered>(F, Paired<L, First>(Cs0 + i, Cs1 + i), Stored & 0xFFFF,
-                                                                        Dithers.template operator()<First>(i), Alpha);
-                const FT Hi = FrameValue<true, Blend, Masked, Dithered>(
-                    F, Paired<L, First>(Cs0 + i + 8, Cs1 + i + 8), Stored >> 16, Dithers.template operator()<First>(i + 8),
-                    Alpha);
-                V = (Lo & 0xFFFF) | Hi << 16;
-            }
-            else
-                V = FrameValue<false, Blend, Masked, Dithered>(F, Paired<L, First>(Cs0 + i, Cs1 + i), Stored,
-                                                               Dithers.template operator()<First>(i), Alpha);
-            StoreL(M + First * 4, V);
-        };
-        Part.template operator()<0>();
-        if constexpr (L == 8)
-            Part.template operator()<8>();
+        PairGroup<L, Frame16, Blend, Masked, Dithered>(F, M, Cs0 + i, Cs1 + i, Dithers0 + i, Dithers1 + i, ReadFrame,
+                                                       Alpha, nullptr);
     }
-    for (; i < N; i++)
-        One(i);
+    if (i < N)
+        Partial(i, N);
 }
 
 template <bool Frame16, INT Blend, bool Masked, bool Dithered>

@@ -453,6 +453,31 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         }
     bool Placed = false;
     INT AtX = 0, AtY = 0;
+    // The moves from one row's start to the next, each attribute's whole
+    // and remainder parts (the remainder below the divisor): a row start
+    // mostly moves as one of the last two did, without a division.
+    struct FRowMove
+    {
+        SQWORD Dx = 0, Dy = 0;
+        SQWORD Q[ATTRS], R[ATTRS];
+        bool Made = false;
+    } Moves[2];
+    INT LastMove = 0;
+    auto MoveOf = [&](SQWORD Dx, SQWORD Dy) -> const FRowMove& {
+        for (INT m = 0; m < 2; m++)
+            if (Moves[m].Made && Moves[m].Dx == Dx && Moves[m].Dy == Dy)
+                return Moves[LastMove = m];
+        FRowMove& M = Moves[LastMove ^= 1];
+        M.Dx = Dx, M.Dy = Dy, M.Made = true;
+        for (INT k = 0; k < ATTRS; k++)
+            if (Needed[k])
+            {
+                SQWORD Carry;
+                FloorDivMod((__int128)Dx * Step[k].Dr + (__int128)Dy * Down[k].Dr, W, Carry, M.R[k]);
+                M.Q[k] = (SQWORD)((QWORD)Dx * (QWORD)Step[k].Dq + (QWORD)Dy * (QWORD)Down[k].Dq + (QWORD)Carry);
+            }
+        return M;
+    };
     const double Sv[3] = {V[0].S, V[1].S, V[2].S}, Tv[3] = {V[0].T, V[1].T, V[2].T}, Qv[3] = {V[0].Q, V[1].Q, V[2].Q};
     const double Su = (double)(1 << (T.Tw + 4)), Sv16 = (double)(1 << (T.Th + 4));
     // Each edge's limit of a row, floor((Ce - Bias + Be y) / |Ae|) (the
@@ -538,15 +563,22 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         SQWORD Wx[3];
         for (INT i = 0; i < 3; i++)
             Wx[i] = Ce[i] + Ae[i] * X0 + Be[i] * y;
+        const FRowMove* Move = Placed ? &MoveOf(X0 - AtX, y - AtY) : nullptr;
         for (INT k = 0; k < ATTRS; k++)
             if (Needed[k])
             {
-                if (Placed)
-                    Start[k].Move(X0 - AtX, Down[k], y - AtY);
+                FStep& At = Start[k];
+                if (Move)
+                {
+                    At.Q = (SQWORD)((QWORD)At.Q + (QWORD)Move->Q[k]);
+                    At.R += Move->R[k];
+                    if (At.R >= W)
+                        At.Q++, At.R -= W;
+                }
                 else
-                    Start[k].Seek((__int128)Values[k][0] * Wx[0] + (__int128)Values[k][1] * Wx[1] +
-                                  (__int128)Values[k][2] * Wx[2]);
-                Step[k].Q = Start[k].Q, Step[k].R = Start[k].R;
+                    At.Seek((__int128)Values[k][0] * Wx[0] + (__int128)Values[k][1] * Wx[1] +
+                            (__int128)Values[k][2] * Wx[2]);
+                Step[k].Q = At.Q, Step[k].R = At.R;
             }
         Placed = true, AtX = X0, AtY = y;
         // The row's values start from where the last row's started.
