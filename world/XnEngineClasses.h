@@ -581,11 +581,26 @@ class APlayerReplicationInfo : public AReplicationInfo
     DECLARE_ENGINE_CLASS(APlayerReplicationInfo, AReplicationInfo, 0x800, Engine)
 
 public:
-    // The player's name, and the script's other texts.
+    // The player's name, a second and a third name, the identity text of
+    // the online service, and the script's other texts.
     FStringNoInit PlayerName;
-    FStringNoInit PlayerTexts[7];
+    FStringNoInit SecondName;
+    FStringNoInit ThirdName;
+    FStringNoInit PlayerXUID;
+    FStringNoInit PlayerTexts[4];
     // The player's number in the game.
     INT PlayerID;
+    // The connection's ping (-1: not measured), the kills and the count
+    // that follows them, and the team (3 is the second team).
+    INT Ping;
+    INT Kills;
+    INT SecondCount;
+    INT Team;
+    // The lobby's state (lives used), a flag byte, and the status flags
+    // (bit 1, bit 2, bit 5: ready).
+    BYTE PlayerState;
+    BYTE PlayerFlag;
+    BYTE StatusFlags;
 
     APlayerReplicationInfo() {}
     ~APlayerReplicationInfo() override { ConditionalDestroy(); }

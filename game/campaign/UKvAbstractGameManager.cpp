@@ -444,6 +444,34 @@ void UKvAbstractGameManager::GetServerMaxPlayers(INT A, INT bCooperative, INT B,
         *Oversized = Fitting < Requested;
 }
 
+void UKvAbstractGameManager::GetPlayerList(TArray<STPlayerInfo*>& List)
+{
+    ALevelInfo* Info = KvManager::LevelInfo();
+    if (!Info)
+        return;
+    for (INT i = 0; i < Info->PlayerReplicationInfos.Num(); i++)
+    {
+        const APlayerReplicationInfo* Player = Info->PlayerReplicationInfos(i);
+        if (!Player || !Player->PlayerName.Len())
+            continue;
+        STPlayerInfo* Entry = new STPlayerInfo;
+        Entry->bStatusA = (Player->StatusFlags >> 5) & 1;
+        Entry->iPing = Player->Ping;
+        Entry->iState = Player->PlayerState;
+        Entry->iKills = Player->Kills;
+        Entry->iSecondCount = Player->SecondCount;
+        Entry->iTeam = Player->Team == 3 ? 3 : 2;
+        Entry->szName = Player->PlayerName;
+        Entry->szSecondName = Player->SecondName;
+        Entry->szThirdName = Player->ThirdName;
+        Entry->szPlayerID = Player->PlayerXUID;
+        Entry->byFlag = Player->PlayerFlag;
+        Entry->bStatusB = (Player->StatusFlags >> 1) & 1;
+        Entry->bStatusC = (Player->StatusFlags >> 2) & 1;
+        List.AddItem(Entry);
+    }
+}
+
 FLOAT UKvAbstractGameManager::LiveStats_ComputeMapELO(FLOAT BaseRating, BYTE Level)
 {
     const FLOAT* Factors = GGameplaySettings ? GGameplaySettings->m_fMapRatingFactors : nullptr;

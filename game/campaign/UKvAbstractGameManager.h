@@ -281,6 +281,28 @@ public:
     virtual void LoadGame(INT) {}
     virtual void SetLobbyServerState() {}
 
+    // One player of the lobby's list, as GetPlayerList reads it from the
+    // player's replication info.
+    struct STPlayerInfo
+    {
+        BYTE bStatusA = 0; // status bit 5: ready
+        INT iPing = 0;     // -1: not measured
+        INT iState = 0;
+        INT iKills = 0;
+        INT iSecondCount = 0;
+        INT iTeam = 0; // 3 for the second team, else 2
+        FString szName;
+        FString szSecondName;
+        FString szThirdName;
+        FString szPlayerID;
+        BYTE byFlag = 0;
+        BYTE bStatusB = 0; // status bit 1
+        BYTE bStatusC = 0; // status bit 2
+    };
+    // Appends a new record (the caller deletes it) for each named player of
+    // the current level, in the level's order; List is not emptied first.
+    void GetPlayerList(TArray<STPlayerInfo*>& List);
+
     // The current mission, its difficulty and game type.
     EMissionDifficulty GetMissionDifficulty() const { return (EMissionDifficulty)m_eMissionDifficulty; }
     void SetMissionDifficulty(EMissionDifficulty Difficulty) { m_eMissionDifficulty = Difficulty; }

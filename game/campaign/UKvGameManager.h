@@ -160,6 +160,9 @@ public:
     // its settings) into the server options and the menus' last choice, and
     // names the player in the travel address.
     void InitializeMultiplayerSettings() override;
+    // The voice chat's state, sound and the in-play flag by the state, and
+    // the lobby told.
+    void NewServerState(EServerState Old, EServerState New) override;
     FString GetLastMatchResult() const override;
     EServerState GetServerState() const override;
     UBOOL JoinLiveServer(const FString& A, const FString& B, const FString& C, const FString& D, const FString& E,
@@ -177,6 +180,10 @@ public:
     void OnNetworkDisconnected() override { m_bfManagerFlags |= MANAGERFLAG_NetworkDisconnected; }
     UBOOL IsNetworkDisconnectionOccured() override { return (m_bfManagerFlags & MANAGERFLAG_NetworkDisconnected) != 0; }
     void DisplayNetworkDisconnectionMsgBox(INT bClearOnly) override;
+    // Moves the hosting server to entry Index of its rotation (-1: the next
+    // one), skipping empty entries; nothing outside the lobby or without a
+    // map in the rotation.
+    void ServerSwitchToNextMap(INT Index) override;
     UBOOL BanPlayer(const FString& Name) override;
     FString GetServerName() const override;
     void ServerTravel(const FString& URL, INT bItems) override;
@@ -189,6 +196,9 @@ public:
     UBOOL IsLocalPlayerInSession() const override;
     UBOOL IsDedicatedServer() const override;
     UBOOL AreTeamsLocked() const override;
+    void NotifyChatterStartedTalking(BYTE Index, INT A, INT B) override;
+    void NotifyChatterStoppedTalking(BYTE Index) override;
+    void SetLobbyServerState() override;
 
     // The operations this class adds after the inherited ones.
     using UKvAbstractGameManager::IsCommunicatorInserted;

@@ -14,6 +14,8 @@
 #include "game/campaign/UKvGameManager.h"
 #include "game/campaign/UKvGameOptions.h"
 #include "menu/XnKvMenuScreens.h"
+#include "menu/XnLobbyUIFlowManager.h"
+#include "sound/XnAudioSubsystem.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "world/XnController.h"
 #include "world/XnLevel.h"
@@ -267,4 +269,118 @@ void UKvGameManager::InitializeMultiplayerSettings()
         Engine->CurrentURL.AddOption(*FString::Printf("Name=%s", *m_szCurrentProfile));
         Engine->CurrentURL.SaveURLConfig("DefaultPlayer", "Name", "User");
     }
+}
+
+void UKvGameManager::NewServerState(EServerState Old, EServerState New)
+{
+    ALevelInfo* Info = KvManager::LevelInfo();
+    const FName BetweenRound("BetweenRound", FNAME_Find);
+    const FName InGame("InGame", FNAME_Find);
+    if (BetweenRound != NAME_None && InGame != NAME_None && Info && Info->VoiceChatManager)
+        Info->VoiceChatManager->GotoState(New >= 2 && New <= 6 ? InGame : BetweenRound);
+
+    UAudioSubsystem* Audio = g_pEngine ? g_pEngine->Audio : nullptr;
+    APlayerController* Player = KvManager::FirstPlayer();
+    auto SetInPlay = [Info](UBOOL bInPlay) {
+        if (Info)
+            Info->RenderFlags = bInPlay ? Info->RenderFlags | ALevelInfo::RENDERFLAG_InPlay
+                                        : Info->RenderFlags & ~ALevelInfo::RENDERFLAG_InPlay;
+    };
+    auto TellLobby = [Old, New] {
+        if (g_pLobbyUIFlowManager)
+            g_pLobbyUIFlowManager->NewServerState(Old, New);
+    };
+    switch (New)
+    {
+    case 1:
+        if (Audio)
+        {
+            Audio->SetBankInfo((EKvSoundState)0);
+            Audio->StopAllSounds();
+            Audio->SND_ResetVolume_AllTypeSound();
+            Audio->PlayMusic(m_MenuStopSound, 0);
+        }
+        SetInPlay(0);
+        TellLobby();
+        KvManager::Event(Player, "SetPlayerInGameReady");
+        break;
+    case 2:
+    case 3:
+    case 6:
+        // A round begins: the weapons' sound banks load again, the music
+        // fades out.
+        if ((New == 6 || (New == 2 && Old != 2) || (New == 3 && Old != 6)) && Audio)
+        {
+            KvManager::Event(Player, "ServerSendBankToLoad");
+            KvManager::Event(Player, "ServerReadyToLoadWeaponSound");
+            Audio->SND_ResetVolume_ButOneTypeSound((ESoundSlot)5);
+            Audio->SND_FadeSoundAndStop(3.0f, (ESoundSlot)5);
+        }
+        SetInPlay(1);
+        TellLobby();
+        GMalloc->FreeExtraMem();
+        break;
+    case 4:
+        SetInPlay(1);
+        TellLobby();
+        break;
+    case 5:
+        SetInPlay(0);
+        TellLobby();
+        break;
+    default:
+        break;
+    }
+}
+
+void UKvGameManager::ServerSwitchToNextMap(INT Index)
+{
+    if (!g_pLobbyUIFlowManager || !g_pEngine)
+        return;
+    AKvMapList* MapList = GServerOptions ? GServerOptions->MapList : nullptr;
+    // Any index comes into the rotation's 0 to 31, a negative one too.
+    INT Entry = (Index == -1 ? g_pEngine->CurrentMapNum + 1 : Index) % MAP_ROTATION_SLOTS;
+    if (Entry < 0)
+        Entry += MAP_ROTATION_SLOTS;
+    INT Probes = 0;
+    while (Probes < MAP_ROTATION_SLOTS && !(MapList && MapList->Maps[Entry].Len()))
+    {
+        Entry = (Entry + 1) % MAP_ROTATION_SLOTS;
+        Probes++;
+    }
+    if (Probes == MAP_ROTATION_SLOTS)
+    {
+        GLog->Logf(NAME_Warning, "No map to switch the server to: its rotation is empty");
+        return;
+    }
+    g_pEngine->CurrentMapNum = Entry;
+    FString Map = MapList->Maps[Entry];
+    if (!g_pLobbyUIFlowManager->m_bReconfigure)
+        Map += "?live";
+    ServerTravel(Map, 0);
+    if (g_pMsgBoxManager)
+        g_pMsgBoxManager->DisplayMsgBox(0, FString(Localize("Lobby", "MsgBoxTitleChangingMap", "KvInGameMP")),
+                                        FString(Localize("Lobby", "MsgChangingMap", "KvInGameMP")),
+                                        KvZolvaMessageBoxManager::MSGBOX_NoButton, 0, nullptr, FString(), FString(),
+                                        0, 0);
+}
+
+void UKvGameManager::NotifyChatterStartedTalking(BYTE Index, INT A, INT B)
+{
+    if (g_pLobbyUIFlowManager)
+        g_pLobbyUIFlowManager->m_PlayerListManager.PlayerStartedTalking(Index, A);
+    Super::NotifyChatterStartedTalking(Index, A, B);
+}
+
+void UKvGameManager::NotifyChatterStoppedTalking(BYTE Index)
+{
+    if (g_pLobbyUIFlowManager)
+        g_pLobbyUIFlowManager->m_PlayerListManager.PlayerStoppedTalking(Index);
+    Super::NotifyChatterStoppedTalking(Index);
+}
+
+void UKvGameManager::SetLobbyServerState()
+{
+    if (g_pLobbyUIFlowManager)
+        g_pLobbyUIFlowManager->NewServerState(0, GetServerState());
 }

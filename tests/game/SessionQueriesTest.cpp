@@ -10,6 +10,7 @@
 #include "menu/XnKvMenuScreens.h"
 #include "menu/XnKvMessageBox.h"
 #include "menu/XnKvZolvaInteraction.h"
+#include "menu/XnLobbyUIFlowManager.h"
 #include "tests/fixtures/EventStandIns.h"
 #include "tests/game/MissionFixture.h"
 
@@ -36,6 +37,33 @@ public:
 IMPLEMENT_CLASS(ASessionTestGame)
 
 std::vector<std::string> GTravels;
+std::vector<std::string> GPlayerEvents;
+
+// A voice-chat manager that records the states it is sent to.
+class ASessionTestVoiceChat : public AActor
+{
+    DECLARE_CLASS(ASessionTestVoiceChat, AActor, 0, CampaignTest)
+public:
+    std::vector<std::string> States;
+    ASessionTestVoiceChat() {}
+    INT GotoState(FName State) override
+    {
+        States.push_back(*State);
+        return 1;
+    }
+};
+IMPLEMENT_CLASS(ASessionTestVoiceChat)
+
+// Records the states it is told.
+class FTestLobby : public CLobbyUIFlowManager
+{
+public:
+    std::vector<std::string> States;
+    void NewServerState(unsigned char Old, unsigned char New) override
+    {
+        States.push_back(std::to_string(Old) + ">" + std::to_string(New));
+    }
+};
 
 void RegisterSessionEvents()
 {
@@ -58,6 +86,10 @@ void RegisterSessionEvents()
                             const FTravelParms& Parms = EventParms<FTravelParms>(Stack);
                             GTravels.push_back(std::string(*Parms.URL) + " " + std::to_string(Parms.bItems));
                         });
+        for (const char* Name : {"SetPlayerInGameReady", "ServerSendBankToLoad", "ServerReadyToLoadWeaponSound"})
+            AddEventStandIn(AMissionTestPlayer::StaticClass(), Name, 0, [](UObject*, FFrame& Stack, void*) {
+                GPlayerEvents.push_back(*Stack.Node->GetFName());
+            });
         return true;
     }();
     (void)Done;
@@ -84,6 +116,7 @@ protected:
     }
     void TearDown() override
     {
+        g_pLobbyUIFlowManager = nullptr;
         g_pMsgBoxManager = KeptBoxes;
         GIsVoiceBanned = KeptVoiceBan;
         MissionTest::TearDown();
@@ -333,4 +366,180 @@ TEST_F(SessionQueriesTest, TheChosenSessionBecomesTheServersRotationAndSettings)
     EXPECT_STREQ(*Page.m_szCurrentMap, "Harbour");
     EXPECT_EQ(Page.m_eGameType, GAMETYPE_CoopTerroristHunt);
     EXPECT_STREQ(*Game->CurrentURL.Options.Last(), "Name=Me");
+}
+
+TEST_F(SessionQueriesTest, TheServerSwitchesToTheNextFilledEntryOfItsRotation)
+{
+    InSession(2, 1);
+    AKvMapList* MapList = ConstructObject<AKvMapList>(AKvMapList::StaticClass());
+    GServerOptions->MapList = MapList;
+    FTestLobby Lobby;
+    const struct
+    {
+        INT Index, Current;
+        std::vector<INT> Filled;
+        UBOOL bSystemLink;
+        INT Expected; // the entry travelled to; -1: none
+    } Cases[] = {
+        {-1, 31, {0, 7}, 1, 0},  {-1, 0, {0, 5}, 1, 5}, {40, 3, {8}, 0, 8},
+        {-5, 3, {27}, 0, 27},    {0, 9, {}, 1, -1},
+    };
+    for (const auto& Case : Cases)
+    {
+        for (INT i = 0; i < MAP_ROTATION_SLOTS; i++)
+            MapList->Maps[i] = "";
+        for (INT Entry : Case.Filled)
+            MapList->Maps[Entry] = FString::Printf("Map%i", Entry);
+        Game->CurrentMapNum = Case.Current;
+        Lobby.m_bReconfigure = Case.bSystemLink;
+        GTravels.clear();
+        Boxes.CloseMsgBox(0);
+        // Outside the lobby nothing changes.
+        g_pLobbyUIFlowManager = nullptr;
+        Manager->ServerSwitchToNextMap(Case.Index);
+        EXPECT_TRUE(GTravels.empty());
+        g_pLobbyUIFlowManager = &Lobby;
+        Manager->ServerSwitchToNextMap(Case.Index);
+        if (Case.Expected < 0)
+        {
+            EXPECT_TRUE(GTravels.empty()) << Case.Index;
+            EXPECT_EQ(Game->CurrentMapNum, Case.Current);
+            continue;
+        }
+        EXPECT_EQ(Game->CurrentMapNum, Case.Expected) << Case.Index;
+        const std::string Map = "Map" + std::to_string(Case.Expected) + (Case.bSystemLink ? "" : "?live");
+        EXPECT_EQ(GTravels, std::vector<std::string>{Map + " 0"}) << Case.Index;
+        EXPECT_EQ(Boxes.GetCurrentMsgBox(), 0);
+    }
+}
+
+TEST_F(SessionQueriesTest, AServerStateReloadsTheBanksOnlyWhenARoundBegins)
+{
+    InSession(2, 1);
+    Game->Audio = Audio;
+    FTestLobby Lobby;
+    g_pLobbyUIFlowManager = &Lobby;
+    ALevelInfo* Info = Game->GLevel->GetLevelInfo();
+    // Round states send the voice chat in game, the others between rounds.
+    FName("BetweenRound");
+    FName("InGame");
+    ASessionTestVoiceChat* VoiceChat = ConstructObject<ASessionTestVoiceChat>(ASessionTestVoiceChat::StaticClass());
+    Info->VoiceChatManager = VoiceChat;
+    for (BYTE New = 0; New < 10; New++)
+        Manager->NewServerState(0, New);
+    EXPECT_EQ(VoiceChat->States,
+              (std::vector<std::string>{"BetweenRound", "BetweenRound", "InGame", "InGame", "InGame", "InGame", "InGame",
+                                        "BetweenRound", "BetweenRound", "BetweenRound"}));
+    Info->VoiceChatManager = nullptr;
+
+    const struct
+    {
+        BYTE Old, New;
+        UBOOL bReload, bInPlay;
+    } Cases[] = {
+        {2, 2, 0, 1}, {1, 2, 1, 1}, {6, 3, 0, 1}, {2, 3, 1, 1}, {6, 6, 1, 1}, {0, 6, 1, 1}, {1, 4, 0, 1}, {1, 5, 0, 0},
+    };
+    for (const auto& Case : Cases)
+    {
+        Audio->Events.clear();
+        GPlayerEvents.clear();
+        Lobby.States.clear();
+        Info->RenderFlags = Case.bInPlay ? 0 : ALevelInfo::RENDERFLAG_InPlay;
+        Manager->NewServerState(Case.Old, Case.New);
+        const std::vector<std::string> Reload = {"reset but 5", "fade 5 3.0"};
+        EXPECT_EQ(Audio->Events, Case.bReload ? Reload : std::vector<std::string>{}) << (INT)Case.Old << (INT)Case.New;
+        EXPECT_EQ(GPlayerEvents.size(), Case.bReload ? 2u : 0u) << (INT)Case.Old << (INT)Case.New;
+        EXPECT_EQ((Info->RenderFlags & ALevelInfo::RENDERFLAG_InPlay) != 0, (bool)Case.bInPlay);
+        EXPECT_EQ(Lobby.States, std::vector<std::string>{std::to_string(Case.Old) + ">" + std::to_string(Case.New)});
+    }
+
+    // Back to the lobby: the menus' sound, out of play, the player ready.
+    Audio->Events.clear();
+    GPlayerEvents.clear();
+    Manager->NewServerState(3, 1);
+    EXPECT_EQ(Audio->Events, (std::vector<std::string>{"bank 0", "stop", "reset all", "music"}));
+    EXPECT_EQ(GPlayerEvents, std::vector<std::string>{"SetPlayerInGameReady"});
+    EXPECT_FALSE(Info->RenderFlags & ALevelInfo::RENDERFLAG_InPlay);
+    // States 0 and 7 on change nothing but the voice chat.
+    Lobby.States.clear();
+    Audio->Events.clear();
+    Manager->NewServerState(1, 0);
+    Manager->NewServerState(1, 9);
+    EXPECT_TRUE(Lobby.States.empty());
+    EXPECT_TRUE(Audio->Events.empty());
+
+    // The map loading tells the lobby the server's state.
+    AKvGameReplicationInfo* Server = NewReplicationInfo();
+    Server->m_eServerState = 4;
+    Session->GameReplicationInfo = Server;
+    Manager->SetLobbyServerState();
+    EXPECT_EQ(Lobby.States, std::vector<std::string>{"0>4"});
+}
+
+TEST_F(SessionQueriesTest, ThePlayerListHoldsTheNamedPlayersInTheLevelsOrder)
+{
+    InSession(2, 1);
+    ALevelInfo* Info = Game->GLevel->GetLevelInfo();
+    auto AddPlayerInfo = [Info](const char* Name, INT Team, BYTE Status) {
+        APlayerReplicationInfo* Player =
+            ConstructObject<APlayerReplicationInfo>(APlayerReplicationInfo::StaticClass());
+        Player->PlayerName = Name;
+        Player->Team = Team;
+        Player->StatusFlags = Status;
+        Info->PlayerReplicationInfos.AddItem(Player);
+        return Player;
+    };
+    APlayerReplicationInfo* First = AddPlayerInfo("Ash", 3, 0x26);
+    First->Ping = -1;
+    First->Kills = 7;
+    First->SecondCount = 9;
+    First->PlayerState = 2;
+    First->PlayerFlag = 0x81;
+    First->SecondName = "Second";
+    First->ThirdName = "Third";
+    First->PlayerXUID = "00AB";
+    AddPlayerInfo("", 3, 0xFF); // not yet named: left out
+    Info->PlayerReplicationInfos.AddItem(nullptr);
+    AddPlayerInfo("Birch", 1, 0x20)->Ping = 150;
+    AddPlayerInfo("Cedar", 0, 0x02);
+
+    // The list is appended to, not emptied.
+    TArray<UKvAbstractGameManager::STPlayerInfo*> List;
+    List.AddItem(nullptr);
+    Manager->GetPlayerList(List);
+    ASSERT_EQ(List.Num(), 4);
+    EXPECT_EQ(List(0), nullptr);
+    const UKvAbstractGameManager::STPlayerInfo& A = *List(1);
+    EXPECT_STREQ(*A.szName, "Ash");
+    EXPECT_STREQ(*A.szSecondName, "Second");
+    EXPECT_STREQ(*A.szThirdName, "Third");
+    EXPECT_STREQ(*A.szPlayerID, "00AB");
+    EXPECT_EQ(A.iPing, -1);
+    EXPECT_EQ(A.iKills, 7);
+    EXPECT_EQ(A.iSecondCount, 9);
+    EXPECT_EQ(A.iState, 2);
+    EXPECT_EQ(A.byFlag, 0x81);
+    EXPECT_EQ(A.iTeam, 3);
+    EXPECT_EQ(A.bStatusA, 1);
+    EXPECT_EQ(A.bStatusB, 1);
+    EXPECT_EQ(A.bStatusC, 1);
+    const struct
+    {
+        const char* Name;
+        INT Ping, Team;
+        BYTE StatusA, StatusB, StatusC;
+    } Rest[] = {{"Birch", 150, 2, 1, 0, 0}, {"Cedar", 0, 2, 0, 1, 0}};
+    for (INT i = 0; i < 2; i++)
+    {
+        const UKvAbstractGameManager::STPlayerInfo& Entry = *List(i + 2);
+        EXPECT_STREQ(*Entry.szName, Rest[i].Name);
+        EXPECT_EQ(Entry.iPing, Rest[i].Ping);
+        EXPECT_EQ(Entry.iTeam, Rest[i].Team);
+        EXPECT_EQ(Entry.bStatusA, Rest[i].StatusA);
+        EXPECT_EQ(Entry.bStatusB, Rest[i].StatusB);
+        EXPECT_EQ(Entry.bStatusC, Rest[i].StatusC);
+        EXPECT_EQ(Entry.szPlayerID.Len(), 0);
+    }
+    for (INT i = 1; i < List.Num(); i++)
+        delete List(i);
 }
