@@ -1123,11 +1123,14 @@ UClass* WriteSamplePlayerController(UPackage* Game)
 // story missions the manager offers. Then it spawns the player's controller
 // (PlayerClass) and a team member at the player start (the level's first
 // navigation point), on the floor, has the controller possess it, sets the
-// controller's game pawn and returns the controller.
-void WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
+// controller's game pawn and returns the controller. Its class defaults
+// also keep the notes of the level's noise manager.
+UClass* WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
 {
     FScriptClassWriter W(Game, "SampleMissionGame", AKvGameInfo::StaticClass());
     UProperty* Note = W.Prop("LoginNote", -1, T::Str());
+    W.Prop("NoiseInitNote", -1, T::Str());
+    W.Prop("NoiseNote", -1, T::Str());
     UFunction* Login = W.Function("Login", {{"Portal", T::Str()},
                                             {"Options", T::Str()},
                                             {"Error", T::Str(), P::Out},
@@ -1254,6 +1257,7 @@ void WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
     Body.Return().Local(PC);
     Body.Return().Nothing(); // the closing return the compiler adds
     Body.WriteTo(Login);
+    return W.Class();
 }
 
 // "SampleMissionController": the sample mission's terrorist controller. Its
@@ -1700,6 +1704,79 @@ void WritePracticeModeGame(UPackage* Game)
     W.Finish();
 }
 
+// "SampleDoor": the sample mission's door, locked in its map. As play
+// begins it shuts itself on the path network and keeps in its class
+// default "DoorNote" (script cannot write to the log) the cost its first
+// node then has:
+//     SetDoorState(true);
+//     default.DoorNote = "SampleMission: door shut and locked, node cost " $ string(m_DoorActorA.BaseCost);
+void WriteSampleDoor(UPackage* Game)
+{
+    constexpr INT NativeSetDoorState = 2017;
+    UClass* const Door = AKvIORotatingDoor::StaticClass();
+    UFunction* const Itoa = FindField<UFunction>(UObject::StaticClass(), "Itoa");
+    UFunction* const Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
+    UProperty* const NodeA = FindField<UProperty>(Door, "m_DoorActorA");
+    UProperty* const Cost = FindField<UProperty>(ANavigationPoint::StaticClass(), "BaseCost");
+    if (!Itoa || !Concat || !NodeA || !Cost)
+        appErrorf("Write the engine's and the doors' scripts before the sample door");
+    FScriptClassWriter W(Game, "SampleDoor", Door);
+    UProperty* const Note = W.Prop("DoorNote", -1, T::Str());
+    FScriptAssembler Begin;
+    Begin.Native(NativeSetDoorState).Token(EX_True).EndParms();
+    Begin.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
+    Begin.Token(EX_StringConst).Str("SampleMission: door shut and locked, node cost ");
+    Begin.Native(Itoa->NativeIndex).Token(EX_Context).Instance(NodeA);
+    OnContext(Begin, 4, [&] { Begin.Instance(Cost); });
+    Begin.EndParms().EndParms();
+    Begin.Return().Nothing();
+    W.Function("PostBeginPlay", {}, &Begin);
+    W.Finish();
+}
+
+// The noise manager's script declares its two events; the sample mission
+// fills their bodies.
+void NoiseMgrMembers(FScriptClassWriter& W)
+{
+    W.Function("Init");
+    W.Function("KvMakeNoise", {{"Type", T::Byte()}, {"Source", T::Object(AActor::StaticClass())}});
+}
+
+// The noise manager's events keep their notes in the class defaults of the
+// sample mission's game, which owns the manager (script cannot write to the
+// log):
+//     Init: class'SampleMissionGame'.default.NoiseInitNote = "SampleMission: NoiseMgr Init";
+//     KvMakeNoise: class'SampleMissionGame'.default.NoiseNote = "SampleMission: Noise " $ string(int(Type));
+void WriteNoiseMgrNotes(UClass* GameClass)
+{
+    constexpr BYTE ByteToInt = 58;
+    UClass* const Manager = UKvNoiseMgr::StaticClass();
+    UFunction* const Init = FindField<UFunction>(Manager, "Init");
+    UFunction* const MakeNoise = FindField<UFunction>(Manager, "KvMakeNoise");
+    UFunction* const Itoa = FindField<UFunction>(UObject::StaticClass(), "Itoa");
+    UFunction* const Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
+    UProperty* const InitNote = FindField<UProperty>(GameClass, "NoiseInitNote");
+    UProperty* const NoiseNote = FindField<UProperty>(GameClass, "NoiseNote");
+    if (!Init || !MakeNoise || Init->GetOuter() != Manager || !Itoa || !Concat || !InitNote || !NoiseNote)
+        appErrorf("Write the noise manager and the sample mission's game before the noise manager's notes");
+    auto GameDefault = [&](FScriptAssembler& Body, UProperty* Note) {
+        Body.Let().Token(EX_ClassContext).Token(EX_ObjectConst).Object(GameClass);
+        OnContext(Body, (BYTE)sizeof(FString), [&] { Body.Token(EX_DefaultVariable).Object(Note); });
+    };
+    FScriptAssembler Started;
+    GameDefault(Started, InitNote);
+    Started.Token(EX_StringConst).Str("SampleMission: NoiseMgr Init");
+    Started.Return().Nothing();
+    Started.WriteTo(Init);
+    FScriptAssembler Heard;
+    GameDefault(Heard, NoiseNote);
+    Heard.Native(Concat->NativeIndex).Token(EX_StringConst).Str("SampleMission: Noise ");
+    Heard.Native(Itoa->NativeIndex).Token(EX_PrimitiveCast).Byte(ByteToInt);
+    Heard.Local(FindField<UProperty>(MakeNoise, "Type")).EndParms().EndParms();
+    Heard.Return().Nothing();
+    Heard.WriteTo(MakeNoise);
+}
+
 void WriteKvGame(UBOOL bTestClasses)
 {
     WriteClass<AKvGameInfo>(&GameInfoMembers);
@@ -1707,11 +1784,12 @@ void WriteKvGame(UBOOL bTestClasses)
     WriteClass<AKvSoundVolume>(&SoundVolumeMembers);
     WriteClass<UKvFileManager>();
     WriteClass<UKvMObjWaitForEvent>(&WaitForEventMembers);
-    WriteClass<UKvNoiseMgr>();
+    WriteClass<UKvNoiseMgr>(&NoiseMgrMembers);
     WriteClass<UKvPreloadClass>();
     WriteClass<UKvGameManager>();
     UPackage* Game = (UPackage*)AKvGameInfo::StaticClass()->GetOuter();
-    WriteSampleMissionGame(Game, WriteSamplePlayerController(Game));
+    WriteNoiseMgrNotes(WriteSampleMissionGame(Game, WriteSamplePlayerController(Game)));
+    WriteSampleDoor(Game);
     WriteSampleMissionController(Game);
     WriteSampleBackupController(Game);
     WriteSampleTeam(Game);

@@ -28,6 +28,7 @@
 #include "physics/XnPawn.h"
 #include "render/projectors/AKvLightProjector.h"
 #include "game/objects/XnKvDeploymentZone.h"
+#include "game/objects/XnKvInteractiveObject.h"
 #include "game/pawns/XnKvPawn.h"
 #include "game/pawns/XnKvWeapons.h"
 #include "game/XnKvGameInfo.h"
@@ -959,6 +960,24 @@ void WriteSampleMission(UPackage* Meshes)
     ANavigationPoint* East = Point(APathNode::StaticClass(), "NodeEast", 800, 0);
     Point(APathNode::StaticClass(), "NodeSouth", 0, -800);
     Point(APathNode::StaticClass(), "NodeWest", -800, 0);
+    // A rotating door near the north-east corner, hidden, locked, with its
+    // two nodes linked across it; its script shuts it on the path network
+    // as play begins. Its nodes lie beyond the patrol nodes' reach.
+    UClass* DoorClass = FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleDoor");
+    if (!DoorClass)
+        appErrorf("Write the game's packages before the sample mission");
+    AKvIORotatingDoor* Door = (AKvIORotatingDoor*)Map.Add(DoorClass, "SampleRotatingDoor");
+    Door->Location = FVector(1700, 1600, Floor + 100.0f);
+    Door->bHidden = 1;
+    Door->m_iMaxOpening = 90;
+    Door->m_bIsDoorLocked = Door->m_bIsDoorClosed = 1;
+    AKvDoor* DoorA = (AKvDoor*)Point(AKvDoor::StaticClass(), "DoorNodeA", 1636, 1450);
+    AKvDoor* DoorB = (AKvDoor*)Point(AKvDoor::StaticClass(), "DoorNodeB", 1636, 1750);
+    DoorA->m_CorrespondingDoor = DoorB;
+    DoorB->m_CorrespondingDoor = DoorA;
+    DoorA->m_RotatingDoor = DoorB->m_RotatingDoor = Door;
+    Door->m_DoorActorA = DoorA;
+    Door->m_DoorActorB = DoorB;
     Map.BuildPaths();
 
     // A terrorist standing on the floor, drawn as the sample pawn mesh and
@@ -1268,8 +1287,8 @@ void WriteDisc(const FDiscOptions& Options)
     UPackage* Meshes = WriteSampleMeshes();
     {
         // Saving a map collects what nothing holds: the meshes and the
-        // mission's controllers, terrorist and rifle classes (script classes
-        // of the game's) are held until both maps are written.
+        // mission's controllers, terrorist, door and rifle classes (script
+        // classes of the game's) are held until both maps are written.
         std::vector<UObject*> Held;
         for (UObject* Object : UObject::GObjObjects)
             if (Object && Object->IsIn(Meshes))
@@ -1279,6 +1298,7 @@ void WriteDisc(const FDiscOptions& Options)
                                (UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleBackupController"),
                                (UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleTeam"),
                                (UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleTeamController"),
+                               (UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleDoor"),
                                (UObject*)FindObject<UClass>(AKvWeapons::StaticClass()->GetOuter(), "KvSampleRifle")})
             if (Class)
                 Held.push_back(Class);

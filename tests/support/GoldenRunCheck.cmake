@@ -15,7 +15,11 @@ cmake_minimum_required(VERSION 3.20)
 #              movement channel plays on the way, at frames 100 and 101 the
 #              notes of its first sight of the player (the clear shot it
 #              fires) and of the backup call its group's second terrorist
-#              answers, at frames 10, 20, 35, 50 and 60 the note the
+#              answers, at frame 102 the notes of the level's noise
+#              manager (made by that first shot's noise) and of the noise,
+#              at frame 31 the note of the locked door the map holds (its
+#              nodes' cost once shut as play began), at frames 10, 20, 35,
+#              50 and 60 the note the
 #              player's controller keeps of where its pawn stands and looks
 #              (the pad turns the look, then walks the player that way), and
 #              at frames 138 and 139 the terrorist's note of its wounds and
@@ -38,6 +42,7 @@ elseif(RUN STREQUAL "mission")
   set(run_args --pad-script ${GOLDEN}/pad-mission.txt --command "10:get SamplePlayerController PawnNote"
                --command "20:get SamplePlayerController PawnNote" --command "30:get SampleMissionGame LoginNote"
                --command "31:get SampleMissionTerrorist SpawnNote"
+               --command "31:get SampleDoor DoorNote"
                --command "35:get SamplePlayerController PawnNote"
                --command "40:get SampleMissionController ArrivalNote"
                --command "80:get SampleMissionController WalkAnim"
@@ -45,6 +50,8 @@ elseif(RUN STREQUAL "mission")
                --command "85:get SampleMissionController WalkFrame"
                --command "100:get SampleMissionController SightNote"
                --command "101:get SampleBackupController BackupNote"
+               --command "102:get SampleMissionGame NoiseInitNote"
+               --command "102:get SampleMissionGame NoiseNote"
                --command "50:get SamplePlayerController PawnNote" --command "60:get SamplePlayerController PawnNote"
                --command "115:get SampleMissionController ArrivalNote"
                --command "138:get SampleMissionTerrorist HitNote"

@@ -16,6 +16,7 @@
 #include "engine/XnGame.h"
 #include "engine/XnInteractionMaster.h"
 #include "game/XnKvGame.h"
+#include "game/objects/XnKvInteractiveObject.h"
 #include "game/pawns/XnKvPawn.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
@@ -691,10 +692,31 @@ TEST_F(DiscWriterTest, TheSampleMissionHasItsGameAPlayerStartAndABuiltNetwork)
         Chain.push_back(Nav->GetName());
         Paths += Nav->ReachSpecs.Num();
     }
-    EXPECT_EQ(Chain, (std::vector<std::string>{"PlayerStart", "NodeNorth", "NodeEast", "NodeSouth", "NodeWest"}));
+    EXPECT_EQ(Chain, (std::vector<std::string>{"PlayerStart", "NodeNorth", "NodeEast", "NodeSouth", "NodeWest",
+                                               "DoorNodeA", "DoorNodeB"}));
     EXPECT_TRUE(FindObject<APlayerStart>(Level->GetOuter(), "PlayerStart"));
     // In an open room every point reaches its neighbours both ways.
     EXPECT_GE(Paths, 16);
+
+    // A locked door, hidden, whose two nodes link across it each way and
+    // reach no patrol node; its script shuts it as play begins.
+    AKvIORotatingDoor* Door = FindObject<AKvIORotatingDoor>(Level->GetOuter(), "SampleRotatingDoor");
+    ASSERT_NE(Door, nullptr);
+    EXPECT_STREQ(Door->GetClass()->GetName(), "SampleDoor");
+    EXPECT_TRUE(Door->bHidden);
+    EXPECT_TRUE(Door->m_bIsDoorLocked);
+    EXPECT_EQ(FindField<UFunction>(Door->GetClass(), "PostBeginPlay")->GetOuter(), Door->GetClass());
+    ASSERT_NE(Door->m_DoorActorA, nullptr);
+    ASSERT_NE(Door->m_DoorActorB, nullptr);
+    for (AKvDoor* Node : {Door->m_DoorActorA, Door->m_DoorActorB})
+    {
+        EXPECT_EQ(Node->m_RotatingDoor, Door);
+        ASSERT_GE(Node->ReachSpecs.Num(), 1) << Node->GetName();
+        EXPECT_TRUE(Node->ReachSpecs(0)->ReachFlags & REACH_Door);
+        for (UReachSpec* Spec : Node->ReachSpecs)
+            EXPECT_EQ(Spec->End, Node->m_CorrespondingDoor) << Node->GetName();
+    }
+    EXPECT_EQ(Door->m_DoorActorA->m_CorrespondingDoor, Door->m_DoorActorB);
 
     // Its game is the game's game info, with the login of its own.
     UClass* Game = LoadEngineClass("KvGame.SampleMissionGame");
