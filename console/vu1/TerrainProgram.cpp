@@ -81,6 +81,14 @@ struct FEnv
     DWORD StripTag[4], FanTag[4];
 };
 
+// Where the layer lies and its header's fields.
+struct FLayerHeader
+{
+    DWORD Top;
+    INT Columns;
+    FLOAT OffsetX, OffsetY, OriginU, OriginV;
+};
+
 DWORD Bits(FLOAT F)
 {
     DWORD B;
@@ -200,84 +208,282 @@ void SendClipped(const FEnv& E, const FVertex& A, const FVertex& B, const FVerte
     Vu1XgKick(FAN_OUT);
 }
 
+// The vertex at index i of the layer, as the program computes it one at a
+// time (for clipping; Layer computes the grid four vertices at once, with
+// the same operations in the same order).
+FVertex GridVertex(const FEnv& E, const FLayerHeader& L, INT i, bool Heat)
+{
+    FVertex V;
+    const INT r = i / L.Columns, c = i % L.Columns;
+    const FLOAT X = L.OffsetX + (FLOAT)c, Y = L.OffsetY + (FLOAT)r;
+    const FLOAT Z = (FLOAT)Vu1GetI(L.Top + HEIGHTS + (DWORD)i, 0);
+    for (INT j = 0; j < 3; j++)
+        V.P[j] = X * E.Matrix[0][j] + Y * E.Matrix[1][j] + Z * E.Matrix[2][j] + E.Matrix[3][j];
+    const DWORD Colour = L.Top + COLOURS + (DWORD)i;
+    V.Col[3] = (FLOAT)(INT)Vu1GetI(Colour, 3);
+    if (Heat)
+    {
+        const FLOAT H = Clamp01(E.Heat * Clamp01(1.0f - V.P[2] / E.HeatDistance));
+        V.Col[0] = V.Col[1] = V.Col[2] = E.Cool + (E.Hot - E.Cool) * H;
+        V.Tex[0] = H;
+        V.Tex[1] = 0.5f;
+    }
+    else
+    {
+        for (INT j = 0; j < 3; j++)
+            V.Col[j] = (FLOAT)(INT)Vu1GetI(Colour, j);
+        for (INT j = 0; j < 2; j++)
+        {
+            const FLOAT T =
+                X * E.TexMatrix[0][j] + Y * E.TexMatrix[1][j] + Z * E.TexMatrix[2][j] + E.TexMatrix[3][j];
+            V.Tex[j] = (T - (j ? L.OriginV : L.OriginU)) * E.TexScale[j];
+        }
+    }
+    V.Outside = 0;
+    for (INT p = 0; p < PLANE_COUNT; p++)
+        V.Outside |= (DWORD)!(PlaneDistance(E, p, V.P) <= 0.0f) << p;
+    return V;
+}
+
+// Four lanes of Saturate: R = F + 0.5 clamped to 0..Max (0 for not a
+// number: the maximum with 0 gives its second operand then) and truncated.
+// Max 0x0FFFFFFF is 2^28 as a float, which truncates to one above it.
+__m128i Saturate4(__m128 F, DWORD Max)
+{
+    const __m128 R = _mm_add_ps(F, _mm_set1_ps(0.5f));
+    const __m128i T = _mm_cvttps_epi32(_mm_min_ps(_mm_max_ps(R, _mm_setzero_ps()), _mm_set1_ps((FLOAT)Max)));
+    if ((DWORD)(FLOAT)Max == Max)
+        return T;
+    return _mm_add_epi32(T, _mm_cmpeq_epi32(T, _mm_set1_epi32((INT)(DWORD)(FLOAT)Max)));
+}
+
+// Four lanes of Clamp01.
+__m128 Clamp014(__m128 F)
+{
+    const __m128 One = _mm_set1_ps(1.0f);
+    const __m128 Below = _mm_cmplt_ps(F, One);
+    const __m128 Upto = _mm_or_ps(_mm_and_ps(Below, F), _mm_andnot_ps(Below, One));
+    return _mm_and_ps(_mm_cmpgt_ps(F, _mm_setzero_ps()), Upto);
+}
+
+// The environment and the layer's header, each value in all four lanes.
+struct FLanes
+{
+    __m128 Matrix[4][3], TexMatrix[4][3], Planes[PLANE_COUNT][4];
+    __m128 Centre[2], Scale[2], ScaleZ, TexScale[2], Origin[2], FogScale, FogStart;
+    __m128 HeatDistance, Cool, HotLessCool, Heat;
+    __m128 OffsetX, OffsetY;
+
+    FLanes(const FEnv& E, const FLayerHeader& L)
+    {
+        for (INT r = 0; r < 4; r++)
+            for (INT j = 0; j < 3; j++)
+                Matrix[r][j] = _mm_set1_ps(E.Matrix[r][j]), TexMatrix[r][j] = _mm_set1_ps(E.TexMatrix[r][j]);
+        for (INT p = 0; p < PLANE_COUNT; p++)
+            for (INT f = 0; f < 4; f++)
+                Planes[p][f] = _mm_set1_ps(E.Planes[p][f]);
+        for (INT j = 0; j < 2; j++)
+        {
+            Centre[j] = _mm_set1_ps(E.Centre[j]), Scale[j] = _mm_set1_ps(E.Scale[j]);
+            TexScale[j] = _mm_set1_ps(E.TexScale[j]);
+        }
+        Origin[0] = _mm_set1_ps(L.OriginU), Origin[1] = _mm_set1_ps(L.OriginV);
+        ScaleZ = _mm_set1_ps(E.ScaleZ), FogScale = _mm_set1_ps(E.FogScale), FogStart = _mm_set1_ps(E.FogStart);
+        HeatDistance = _mm_set1_ps(E.HeatDistance), Cool = _mm_set1_ps(E.Cool);
+        HotLessCool = _mm_set1_ps(E.Hot - E.Cool), Heat = _mm_set1_ps(E.Heat);
+        OffsetX = _mm_set1_ps(L.OffsetX), OffsetY = _mm_set1_ps(L.OffsetY);
+    }
+};
+
+// A X + B Y + C Z + D, left to right, in four lanes.
+__m128 Dot4(__m128 X, __m128 Y, __m128 Z, const __m128& A, const __m128& B, const __m128& C, const __m128& D)
+{
+    const __m128 S = _mm_add_ps(_mm_mul_ps(X, A), _mm_mul_ps(Y, B));
+    return _mm_add_ps(_mm_add_ps(S, _mm_mul_ps(Z, C)), D);
+}
+
+// The colour qword at Addr, its four integers saturated to 0..255 (as
+// Saturate of their float values gives them).
+__m128i ColourWords(DWORD Addr)
+{
+    const __m128i C = _mm_load_si128((const __m128i*)(Vu1DataMemory() + (Addr & (VU1_DATA_QWORDS - 1)) * 16));
+    const __m128i Bytes = _mm_packus_epi16(_mm_packs_epi32(C, C), _mm_setzero_si128());
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(Bytes, _mm_setzero_si128()), _mm_setzero_si128());
+}
+
+// Word 0 of the four qwords from Addr as floats (the unsigned integers'
+// values).
+inline __m128 Heights4(DWORD Addr)
+{
+    auto At = [Addr](DWORD k) {
+        return _mm_load_si128((const __m128i*)(Vu1DataMemory() + ((Addr + k) & (VU1_DATA_QWORDS - 1)) * 16));
+    };
+    const __m128i V = _mm_unpacklo_epi64(_mm_unpacklo_epi32(At(0), At(1)), _mm_unpacklo_epi32(At(2), At(3)));
+    if (__builtin_expect(_mm_movemask_ps(_mm_castsi128_ps(V)) == 0, 1))
+        return _mm_cvtepi32_ps(V);
+    alignas(16) DWORD H[4];
+    _mm_store_si128((__m128i*)H, V);
+    return _mm_setr_ps((FLOAT)H[0], (FLOAT)H[1], (FLOAT)H[2], (FLOAT)H[3]);
+}
+
+// Column and row of each vertex of a grid of 2 to 9 columns, as floats.
+struct FGridPlaces
+{
+    alignas(16) FLOAT Column[MAX_COLUMNS + 1][MAX_VERTICES + 3], Row[MAX_COLUMNS + 1][MAX_VERTICES + 3];
+};
+constexpr FGridPlaces MakeGridPlaces()
+{
+    FGridPlaces G{};
+    for (INT Columns = 2; Columns <= MAX_COLUMNS; Columns++)
+        for (INT i = 0; i < MAX_VERTICES + 3; i++)
+            G.Column[Columns][i] = (FLOAT)(i % Columns), G.Row[Columns][i] = (FLOAT)(i / Columns);
+    return G;
+}
+constexpr FGridPlaces GGridPlaces = MakeGridPlaces();
+
+// The output words (MakeVertex's: ST, RGBAQ, XYZF2) and outside bits of
+// vertices i to i + 3 of the grid, column c and row r the first's.
+template <bool Heat>
+inline void GridVertices4(const FLanes& E, DWORD Top, INT i, const FLOAT* Column, const FLOAT* Row, DWORD Out[4][12],
+                   DWORD Outside[4])
+{
+    const __m128 X = _mm_add_ps(E.OffsetX, _mm_load_ps(Column + i));
+    const __m128 Y = _mm_add_ps(E.OffsetY, _mm_load_ps(Row + i));
+    const __m128 Z = Heights4(Top + HEIGHTS + (DWORD)i);
+    __m128 P[3];
+    for (INT j = 0; j < 3; j++)
+        P[j] = Dot4(X, Y, Z, E.Matrix[0][j], E.Matrix[1][j], E.Matrix[2][j], E.Matrix[3][j]);
+
+    __m128 Tex[2];
+    __m128i Grey = _mm_setzero_si128();
+    if constexpr (Heat)
+    {
+        const __m128 Level = _mm_sub_ps(_mm_set1_ps(1.0f), _mm_div_ps(P[2], E.HeatDistance));
+        const __m128 H = Clamp014(_mm_mul_ps(E.Heat, Clamp014(Level)));
+        Grey = Saturate4(_mm_add_ps(E.Cool, _mm_mul_ps(E.HotLessCool, H)), 255);
+        Tex[0] = H;
+        Tex[1] = _mm_set1_ps(0.5f);
+    }
+    else
+        for (INT j = 0; j < 2; j++)
+        {
+            const __m128 T = Dot4(X, Y, Z, E.TexMatrix[0][j], E.TexMatrix[1][j], E.TexMatrix[2][j], E.TexMatrix[3][j]);
+            Tex[j] = _mm_mul_ps(_mm_sub_ps(T, E.Origin[j]), E.TexScale[j]);
+        }
+
+    __m128i Bits = _mm_setzero_si128();
+    for (INT p = 0; p < PLANE_COUNT; p++)
+    {
+        const __m128* A = E.Planes[p];
+        const __m128 D = Dot4(P[0], P[1], P[2], A[0], A[1], A[2], A[3]);
+        Bits = _mm_or_si128(Bits, _mm_and_si128(_mm_castps_si128(_mm_cmpnle_ps(D, _mm_setzero_ps())),
+                                                _mm_set1_epi32(1 << p)));
+    }
+    _mm_storeu_si128((__m128i*)Outside, Bits);
+
+    const __m128 W = _mm_div_ps(_mm_set1_ps(1.0f), _mm_max_ps(P[2], _mm_set1_ps(1e-6f)));
+    __m128 St0 = _mm_mul_ps(Tex[0], W), St1 = _mm_mul_ps(Tex[1], W), St2 = W, St3 = _mm_setzero_ps();
+    const __m128 ScreenX = _mm_add_ps(E.Centre[0], _mm_mul_ps(_mm_mul_ps(E.Scale[0], P[0]), W));
+    const __m128 ScreenY = _mm_add_ps(E.Centre[1], _mm_mul_ps(_mm_mul_ps(E.Scale[1], P[1]), W));
+    const __m128 Fog = _mm_sub_ps(_mm_set1_ps(255.0f), _mm_mul_ps(_mm_sub_ps(P[2], E.FogStart), E.FogScale));
+    __m128 Xyz0 = _mm_castsi128_ps(Saturate4(ScreenX, 0xFFFF));
+    __m128 Xyz1 = _mm_castsi128_ps(Saturate4(ScreenY, 0xFFFF));
+    __m128 Xyz2 = _mm_castsi128_ps(Saturate4(_mm_mul_ps(E.ScaleZ, W), 0x0FFFFFFF));
+    __m128 Xyz3 = _mm_castsi128_ps(_mm_slli_epi32(Saturate4(Fog, 255), 4));
+    _MM_TRANSPOSE4_PS(St0, St1, St2, St3);
+    _MM_TRANSPOSE4_PS(Xyz0, Xyz1, Xyz2, Xyz3);
+    const __m128 St[4] = {St0, St1, St2, St3}, Xyz[4] = {Xyz0, Xyz1, Xyz2, Xyz3};
+    // In heat vision the grey in place of R, G and B.
+    const __m128i Rgb = _mm_setr_epi32(-1, -1, -1, 0);
+    const __m128i Greys[4] = {_mm_shuffle_epi32(Grey, 0x00), _mm_shuffle_epi32(Grey, 0x55),
+                              _mm_shuffle_epi32(Grey, 0xAA), _mm_shuffle_epi32(Grey, 0xFF)};
+    for (INT k = 0; k < 4; k++)
+    {
+        __m128i Rgba = ColourWords(Top + COLOURS + (DWORD)(i + k));
+        if constexpr (Heat)
+            Rgba = _mm_or_si128(_mm_andnot_si128(Rgb, Rgba), _mm_and_si128(Rgb, Greys[k]));
+        _mm_store_ps((FLOAT*)Out[k], St[k]);
+        _mm_store_si128((__m128i*)(Out[k] + 4), Rgba);
+        _mm_store_ps((FLOAT*)(Out[k] + 8), Xyz[k]);
+    }
+}
+
 DWORD Layer(bool Heat)
 {
     FEnv E;
     ReadEnv(E);
-    const DWORD Top = Vu1Itops();
-    const INT Rows = (INT)Vu1GetI(Top + HEADER, 0);
-    const INT Columns = (INT)Vu1GetI(Top + HEADER + 1, 2);
-    if (Rows < 2 || Columns < 2 || Columns > MAX_COLUMNS || Rows * Columns > MAX_VERTICES)
+    FLayerHeader L;
+    L.Top = Vu1Itops();
+    const INT Rows = (INT)Vu1GetI(L.Top + HEADER, 0);
+    L.Columns = (INT)Vu1GetI(L.Top + HEADER + 1, 2);
+    if (Rows < 2 || L.Columns < 2 || L.Columns > MAX_COLUMNS || Rows * L.Columns > MAX_VERTICES)
         return ENTRY_LAYER;
-    const FLOAT OffsetX = Vu1GetF(Top + HEADER + 1, 0), OffsetY = Vu1GetF(Top + HEADER + 1, 1);
-    const FLOAT OriginU = Vu1GetF(Top + HEADER + 2, 0), OriginV = Vu1GetF(Top + HEADER + 2, 1);
+    const INT Columns = L.Columns;
+    L.OffsetX = Vu1GetF(L.Top + HEADER + 1, 0), L.OffsetY = Vu1GetF(L.Top + HEADER + 1, 1);
+    L.OriginU = Vu1GetF(L.Top + HEADER + 2, 0), L.OriginV = Vu1GetF(L.Top + HEADER + 2, 1);
 
-    // Every vertex once, with its output words.
-    FVertex Grid[MAX_VERTICES];
-    DWORD Out[MAX_VERTICES][12];
-    for (INT r = 0; r < Rows; r++)
-        for (INT c = 0; c < Columns; c++)
-        {
-            const INT i = r * Columns + c;
-            FVertex& V = Grid[i];
-            const FLOAT X = OffsetX + (FLOAT)c, Y = OffsetY + (FLOAT)r;
-            const FLOAT Z = (FLOAT)Vu1GetI(Top + HEIGHTS + (DWORD)i, 0);
-            for (INT j = 0; j < 3; j++)
-                V.P[j] = X * E.Matrix[0][j] + Y * E.Matrix[1][j] + Z * E.Matrix[2][j] + E.Matrix[3][j];
-            const DWORD Colour = Top + COLOURS + (DWORD)i;
-            V.Col[3] = (FLOAT)(INT)Vu1GetI(Colour, 3);
+    // Every vertex once, four at a time (those past the grid are never
+    // read): its output words and outside bits.
+    alignas(16) DWORD Out[MAX_VERTICES + 3][12];
+    alignas(16) DWORD Outside[MAX_VERTICES + 3];
+    {
+        const FLOAT* const Column = GGridPlaces.Column[Columns];
+        const FLOAT* const Row = GGridPlaces.Row[Columns];
+        const FLanes Lanes(E, L);
+        for (INT i = 0; i < Rows * Columns; i += 4)
             if (Heat)
-            {
-                const FLOAT H = Clamp01(E.Heat * Clamp01(1.0f - V.P[2] / E.HeatDistance));
-                V.Col[0] = V.Col[1] = V.Col[2] = E.Cool + (E.Hot - E.Cool) * H;
-                V.Tex[0] = H;
-                V.Tex[1] = 0.5f;
-            }
+                GridVertices4<true>(Lanes, L.Top, i, Column, Row, Out + i, Outside + i);
             else
-            {
-                for (INT j = 0; j < 3; j++)
-                    V.Col[j] = (FLOAT)(INT)Vu1GetI(Colour, j);
-                for (INT j = 0; j < 2; j++)
-                {
-                    const FLOAT T = X * E.TexMatrix[0][j] + Y * E.TexMatrix[1][j] + Z * E.TexMatrix[2][j] +
-                                    E.TexMatrix[3][j];
-                    V.Tex[j] = (T - (j ? OriginV : OriginU)) * E.TexScale[j];
-                }
-            }
-            V.Outside = 0;
-            for (INT p = 0; p < PLANE_COUNT; p++)
-                V.Outside |= (DWORD)!(PlaneDistance(E, p, V.P) <= 0.0f) << p;
-            // Its three output qwords once; each strip copies them.
-            MakeVertex(E, V, Out[i]);
-        }
+                GridVertices4<false>(Lanes, L.Top, i, Column, Row, Out + i, Outside + i);
+    }
+    // Whether any vertex of a row lies outside a plane.
+    bool RowOutside[MAX_VERTICES];
+    for (INT r = 0; r < Rows; r++)
+    {
+        DWORD Any = 0;
+        for (INT c = 0; c < Columns; c++)
+            Any |= Outside[r * Columns + c];
+        RowOutside[r] = Any != 0;
+    }
 
     // The header's strip word (its length, within the row's vertices, and
     // EOP) in place of the template's NLOOP: sectors of one layer differ.
-    const DWORD Word = Vu1GetI(Top + HEADER, 2);
+    const DWORD Word = Vu1GetI(L.Top + HEADER, 2);
     const DWORD Length = (Word & 0x7FFF) < 2 * (DWORD)Columns ? Word & 0x7FFF : 2 * (DWORD)Columns;
+    BYTE* const Strip = Vu1DataMemory() + (STRIP_OUT + 1) * 16;
     for (INT r = 0; r + 1 < Rows; r++)
     {
         Vu1SetQ(STRIP_OUT, (E.StripTag[0] & ~0xFFFFu) | (Word & 0x8000) | Length, E.StripTag[1], E.StripTag[2],
                 E.StripTag[3]);
-        INT Strip[2 * MAX_COLUMNS];
+        const DWORD* const Row[2] = {Out[r * Columns], Out[(r + 1) * Columns]};
+        if (!RowOutside[r] && !RowOutside[r + 1])
+        {
+            // Both rows wholly inside: every triangle kicked.
+            __m128i* To = (__m128i*)Strip;
+            for (DWORD k = 0; k < Length; k++, To += 3)
+            {
+                const __m128i* From = (const __m128i*)(Row[k & 1] + 12 * (k / 2));
+                const __m128i A = _mm_load_si128(From), B = _mm_load_si128(From + 1), C = _mm_load_si128(From + 2);
+                _mm_store_si128(To, A), _mm_store_si128(To + 1, B), _mm_store_si128(To + 2, C);
+            }
+            Vu1XgKick(STRIP_OUT);
+            continue;
+        }
         INT Clipped[2 * MAX_COLUMNS], ClippedCount = 0;
+        DWORD Before = 0, Last = 0;
         for (INT k = 0; (DWORD)k < Length; k++)
         {
             const INT i = (r + (k & 1)) * Columns + k / 2;
-            Strip[k] = i;
+            const DWORD Now = Outside[i];
             bool NoKick = false;
-            if (k >= 2)
+            if (k >= 2 && (Before | Last | Now))
             {
-                const FVertex &A = Grid[Strip[k - 2]], &B = Grid[Strip[k - 1]], &C = Grid[i];
-                if (A.Outside & B.Outside & C.Outside)
-                    NoKick = true;
-                else if (A.Outside | B.Outside | C.Outside)
-                {
-                    NoKick = true;
+                NoKick = true;
+                if (!(Before & Last & Now))
                     Clipped[ClippedCount++] = k;
-                }
             }
-            BYTE* const To = Vu1DataMemory() + (STRIP_OUT + 1 + 3 * (DWORD)k) * 16;
+            Before = Last, Last = Now;
+            BYTE* const To = Strip + 48 * k;
             std::memcpy(To, Out[i], 48);
             if (NoKick)
                 To[45] |= 0x80;
@@ -285,8 +491,10 @@ DWORD Layer(bool Heat)
         Vu1XgKick(STRIP_OUT);
         for (INT n = 0; n < ClippedCount; n++)
         {
+            // Strip vertex k is grid vertex (r + (k & 1)) x columns + k / 2.
             const INT k = Clipped[n];
-            SendClipped(E, Grid[Strip[k - 2]], Grid[Strip[k - 1]], Grid[Strip[k]]);
+            auto At = [&](INT K) { return GridVertex(E, L, (r + (K & 1)) * Columns + K / 2, Heat); };
+            SendClipped(E, At(k - 2), At(k - 1), At(k));
         }
     }
     return ENTRY_LAYER;

@@ -131,18 +131,35 @@ void UnpackAs(DWORD Code, const BYTE* Data)
             return;
         }
     // The formats the geometry packets use most, written straight: two
-    // 32-bit components (x, y), three or four bytes (extended to words), and
-    // 16-bit scalars into x alone through the mask that keeps y, z and w.
-    constexpr bool Pairs = Vn == 1 && Vl == 0, Bytes = Vl == 2 && Vn >= 2, Scalars = Vn == 0 && Vl == 1;
-    if constexpr (Pairs || Bytes || Scalars)
-        if (Scalars ? Masked && S.Mask == 0xFCFCFCFCu : !Masked)
+    // 32-bit components (x, y) and three or four bytes (extended to words).
+    constexpr bool Pairs = Vn == 1 && Vl == 0, Bytes = Vl == 2 && Vn >= 2;
+    if constexpr (Pairs || Bytes)
+        if (!Masked)
         {
-            for (DWORD i = 0, Cycle = 0; i < Count; i++)
+            DWORD i = 0;
+            // Four bytes (colours) four vectors at a time into qwords in a
+            // row.
+            if constexpr (Vn == 3 && Vl == 2)
+                if (Wl == Cl && (Addr & (VU1_DATA_QWORDS - 1)) + Count <= VU1_DATA_QWORDS)
+                {
+                    __m128i* To = (__m128i*)(Mem + (Addr & (VU1_DATA_QWORDS - 1)) * 16);
+                    for (; i + 4 <= Count; i += 4, To += 4)
+                    {
+                        const __m128i B = _mm_loadu_si128((const __m128i*)(Data + 4 * i));
+                        const __m128i Lo = _mm_unpacklo_epi8(B, B), Hi = _mm_unpackhi_epi8(B, B);
+                        const __m128i W[4] = {_mm_unpacklo_epi16(Lo, Lo), _mm_unpackhi_epi16(Lo, Lo),
+                                              _mm_unpacklo_epi16(Hi, Hi), _mm_unpackhi_epi16(Hi, Hi)};
+                        for (INT k = 0; k < 4; k++)
+                            _mm_store_si128(To + k, Usn ? _mm_srli_epi32(W[k], 24) : _mm_srai_epi32(W[k], 24));
+                    }
+                    Addr += i;
+                }
+            for (DWORD Cycle = i % Wl; i < Count; i++)
             {
                 BYTE* Q = Mem + (Addr & (VU1_DATA_QWORDS - 1)) * 16;
                 if constexpr (Pairs)
                     std::memcpy(Q, Data + 8 * i, 8);
-                else if constexpr (Bytes)
+                else
                 {
                     // Each byte spread to the top of its word, then shifted
                     // down (in registers: narrow stores read back as a
@@ -161,12 +178,6 @@ void UnpackAs(DWORD Code, const BYTE* Data)
                         std::memcpy(Q + 8, &Z, 4);
                     }
                 }
-                else
-                {
-                    const DWORD H = appGetLE16(Data + 2 * i);
-                    const DWORD V = Usn ? H : (DWORD)(INT)(SWORD)H;
-                    std::memcpy(Q, &V, 4);
-                }
                 Addr++;
                 if (++Cycle == Wl)
                 {
@@ -176,6 +187,109 @@ void UnpackAs(DWORD Code, const BYTE* Data)
             }
             return;
         }
+    // Scalars (heights, alphas), masked or not, a qword at a time: the
+    // scalar in the words that take the data, the row or column register in
+    // those that take it, the rest of the qword kept; each write cycle's
+    // mask row made into those three once.
+    if constexpr (Vn == 0 && Vl != 3)
+    {
+        __m128i Keep[4], Take[4], Put[4];
+        for (DWORD r = 0; r < 4; r++)
+        {
+            const DWORD MaskRow = Masked ? (S.Mask >> (r * 8)) & 0xFF : 0;
+            auto Sel = [MaskRow](INT c) { return (MaskRow >> (c * 2)) & 3; };
+            auto K = [&](INT c) { return Sel(c) == 3 ? -1 : 0; };
+            auto T = [&](INT c) { return Sel(c) == 0 ? -1 : 0; };
+            auto P = [&](INT c) { return (INT)(Sel(c) == 1 ? S.Row[c] : Sel(c) == 2 ? S.Col[r] : 0u); };
+            Keep[r] = _mm_setr_epi32(K(0), K(1), K(2), K(3));
+            Take[r] = _mm_setr_epi32(T(0), T(1), T(2), T(3));
+            Put[r] = _mm_setr_epi32(P(0), P(1), P(2), P(3));
+        }
+        DWORD i = 0;
+        // Four scalars at a time into qwords in a row, when every write
+        // cycle's mask row is the same.
+        auto SameRows = [](const __m128i* R) {
+            const __m128i Eq = _mm_and_si128(_mm_and_si128(_mm_cmpeq_epi32(R[0], R[1]), _mm_cmpeq_epi32(R[0], R[2])),
+                                             _mm_cmpeq_epi32(R[0], R[3]));
+            return _mm_movemask_epi8(Eq) == 0xFFFF;
+        };
+        const bool Uniform = Wl == 1 || (SameRows(Keep) && SameRows(Take) && SameRows(Put));
+        if (Uniform && Wl == Cl && (Addr & (VU1_DATA_QWORDS - 1)) + Count <= VU1_DATA_QWORDS)
+        {
+            // The word taken when the mask row takes one and keeps the
+            // other three (an alpha into w); -1 otherwise.
+            INT OneWord = -1;
+            const DWORD Row0 = Masked ? S.Mask & 0xFF : 0;
+            for (INT c = 0; c < 4; c++)
+                if (Row0 == (0xFFu & ~(3u << (2 * c))))
+                    OneWord = c;
+            __m128i* To = (__m128i*)(Mem + (Addr & (VU1_DATA_QWORDS - 1)) * 16);
+            for (; i + 4 <= Count; i += 4, To += 4)
+            {
+                __m128i V;
+                if constexpr (Vl == 0)
+                    V = _mm_loadu_si128((const __m128i*)(Data + 4 * i));
+                else if constexpr (Vl == 1)
+                {
+                    const __m128i H = _mm_loadl_epi64((const __m128i*)(Data + 2 * i));
+                    V = Usn ? _mm_unpacklo_epi16(H, _mm_setzero_si128()) : _mm_srai_epi32(_mm_unpacklo_epi16(H, H), 16);
+                }
+                else
+                {
+                    const __m128i B = _mm_cvtsi32_si128((INT)appGetLE32(Data + i));
+                    const __m128i W = _mm_unpacklo_epi16(_mm_unpacklo_epi8(B, B), _mm_unpacklo_epi8(B, B));
+                    V = Usn ? _mm_srli_epi32(W, 24) : _mm_srai_epi32(W, 24);
+                }
+                if (OneWord >= 0)
+                {
+                    // One word of each qword takes the scalar, the rest is
+                    // kept.
+                    alignas(16) DWORD Words[4];
+                    _mm_store_si128((__m128i*)Words, V);
+                    for (INT k = 0; k < 4; k++)
+                        std::memcpy((BYTE*)(To + k) + 4 * OneWord, &Words[k], 4);
+                    continue;
+                }
+                const __m128i Lanes[4] = {_mm_shuffle_epi32(V, 0x00), _mm_shuffle_epi32(V, 0x55),
+                                          _mm_shuffle_epi32(V, 0xAA), _mm_shuffle_epi32(V, 0xFF)};
+                for (INT k = 0; k < 4; k++)
+                    if (!Masked)
+                        _mm_store_si128(To + k, Lanes[k]);
+                    else
+                    {
+                        const __m128i Old = _mm_and_si128(_mm_load_si128(To + k), Keep[0]);
+                        _mm_store_si128(To + k,
+                                        _mm_or_si128(_mm_or_si128(Old, _mm_and_si128(Lanes[k], Take[0])), Put[0]));
+                    }
+            }
+            Addr += i;
+        }
+        for (DWORD Cycle = i % Wl; i < Count; i++)
+        {
+            DWORD V;
+            if constexpr (Vl == 0)
+                V = appGetLE32(Data + 4 * i);
+            else if constexpr (Vl == 1)
+            {
+                const DWORD H = appGetLE16(Data + 2 * i);
+                V = Usn ? H : (DWORD)(INT)(SWORD)H;
+            }
+            else
+                V = Usn ? Data[i] : (DWORD)(INT)(SBYTE)Data[i];
+            __m128i* Q = (__m128i*)(Mem + (Addr & (VU1_DATA_QWORDS - 1)) * 16);
+            const DWORD r = Cycle < 3 ? Cycle : 3;
+            const __m128i Old = _mm_and_si128(_mm_load_si128(Q), Keep[r]);
+            const __m128i New = _mm_and_si128(_mm_set1_epi32((INT)V), Take[r]);
+            _mm_store_si128(Q, _mm_or_si128(_mm_or_si128(Old, New), Put[r]));
+            Addr++;
+            if (++Cycle == Wl)
+            {
+                Cycle = 0;
+                Addr += Cl - Wl;
+            }
+        }
+        return;
+    }
     for (DWORD i = 0, Cycle = 0; i < Count; i++)
     {
         DWORD V[4];
