@@ -18,7 +18,7 @@
 #include "game/XnKvGame.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnTexture.h"
-#include "menu/framework/MNU_PageStack.h"
+#include "menu/XnKvZolvaInteraction.h"
 #include "mesh/XnPrimitive.h"
 #include "render/util/XnRenderEditorActor.h"
 #include "render/util/XnStatGraph.h"

@@ -4,6 +4,8 @@
 
 STLastChosenSessionSettings g_sLastChosenSessionSettings;
 CServerUIMapListManager* g_pServerMapListManager = nullptr;
+UBOOL GSystemLinkGame = 0;
+UBOOL GBrowsingInLiveMenus = 0;
 
 FString GetErrorMessage(long, int)
 {

@@ -1,6 +1,7 @@
 // What the game manager needs of the menu screens, in least form until the
 // screens land: the session settings chosen last, the hosting map-list
-// page and the error texts of the match lists.
+// page, the error texts of the match lists, and the menu context the
+// system-link and online screens set.
 #pragma once
 
 #include "core/XnString.h"
@@ -27,3 +28,8 @@ extern CServerUIMapListManager* g_pServerMapListManager;
 
 // The text of a session error: the one access error for every code.
 FString GetErrorMessage(long Code, int);
+
+// Set by the system-link screens while the player is in them; by the online
+// screens while the player browses them. Nothing sets them yet.
+extern UBOOL GSystemLinkGame;
+extern UBOOL GBrowsingInLiveMenus;

@@ -3,6 +3,7 @@
 #include "core/XnLocalize.h"
 
 KvZolvaMessageBoxManager* g_pMsgBoxManager = nullptr;
+KvOptionsPopupManager* g_pOptionsPopupManager = nullptr;
 
 void KvZolvaMessageBoxManager::DisplayMsgBox(int Id, const FString& Title, const FString& Text, unsigned Style,
                                              unsigned Priority, KvZolvaMessageBoxHandler* Handler,

@@ -1,11 +1,15 @@
-// The menus' message boxes: the handler interface the box's owner answers
-// through, and the one message-box manager (g_pMsgBoxManager). Least form
-// until the menus' message-box page lands: the manager keeps the requested
-// boxes by id in priority order and draws nothing.
+// The menus' pop-ups: the handler interface a message box's owner answers
+// through, the one message-box manager (g_pMsgBoxManager) and the options
+// pop-up manager (g_pOptionsPopupManager). Least forms until the menus'
+// message-box and options pages land: the message-box manager keeps the
+// requested boxes by id in priority order, and neither draws anything.
 #pragma once
 
 #include "core/XnString.h"
 #include "menu/framework/MNU_Widget.h"
+
+class MNU_CPackage;
+class UKvZolvaInteraction;
 
 // Answers the player's choice on a box it was given with.
 class KvZolvaMessageBoxHandler
@@ -46,6 +50,13 @@ public:
 
     virtual ~KvZolvaMessageBoxManager() {}
 
+    // Takes the box page of that name in the package for the interaction;
+    // the least form keeps nothing and answers true.
+    virtual bool Initialize(const char* /*PageName*/, UKvZolvaInteraction* /*Interaction*/, MNU_CPackage* /*Package*/)
+    {
+        return true;
+    }
+
     // Queues a box by ascending priority; the last one is shown, and a box of
     // lower or equal priority than the shown one waits. Empty labels take the
     // localised defaults.
@@ -67,3 +78,21 @@ private:
 
 // The message-box manager; null while the menus are not loaded.
 extern KvZolvaMessageBoxManager* g_pMsgBoxManager;
+
+// The options pop-up of the pause and front-end menus. Least form until the
+// pop-up lands: nothing is shown.
+class KvOptionsPopupManager
+{
+public:
+    virtual ~KvOptionsPopupManager() {}
+    virtual bool Initialize(const char* /*PageName*/, UKvZolvaInteraction* /*Interaction*/, MNU_CPackage* /*Package*/)
+    {
+        return true;
+    }
+    virtual void Tick(FLOAT /*DeltaTime*/) {}
+    // Whether the pop-up is shown.
+    virtual bool DisplayOptions() const { return false; }
+};
+
+// The options pop-up manager; null while the menus are not loaded.
+extern KvOptionsPopupManager* g_pOptionsPopupManager;

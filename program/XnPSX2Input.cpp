@@ -9,7 +9,7 @@
 #include "engine/XnGameplaySettings.h"
 #include "engine/XnInput.h"
 #include "game/XnKvGame.h"
-#include "menu/framework/MNU_PageStack.h"
+#include "menu/XnKvZolvaInteraction.h"
 #include "program/XnPSX2Client.h"
 #include "world/XnController.h"
 #include "world/XnLevel.h"

@@ -9,6 +9,7 @@
 #include "game/campaign/UKvAbstractGameManager.h"
 #include "materials/XnCanvas.h"
 #include "materials/particles/XnParticleSystem.h"
+#include "menu/XnKvZolvaInteraction.h"
 #include "script/XnNative.h"
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
@@ -245,6 +246,7 @@ void InstallEngineNativeLookups()
     Slots[15] = &AsLookup<&FindEngineUInteractionMasterNative>;
     Slots[16] = &AsLookup<&FindEngineAPawnNative>;
     Slots[17] = &AsLookup<&FindEngineAEmitterNative>;
+    Slots[24] = &AsLookup<&FindEngineUKvZolvaInteractionNative>;
     Slots[25] = &AsLookup<&FindKvGameUKvAbstractGameManagerNative>;
     InstallIpDrvNativeLookups();
 }

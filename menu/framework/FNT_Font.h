@@ -72,6 +72,10 @@ public:
     BYTE* m_pPixels = nullptr; // (255, coverage) per texel, until the renderer takes it
 
     ~FNT_CPixmapFont() override { delete[] m_pPixels; }
+    // Reads directory + name + ".mft" through the engine's file manager, then
+    // hands the coverage to the renderer. False when the file is missing,
+    // cannot be read, or holds less coverage than its texture size asks.
+    bool Load(const char* directory, const char* name) override;
     // 0 for characters below 32 as signed characters (control characters and
     // every byte from 128 up).
     INT GetCharLength(char c) const override;
@@ -79,6 +83,7 @@ public:
     bool IsScalable() const override { return true; }
     EType GetType() const override { return Pixmap; }
     void Accept(MNU_CVisitor& visitor) override { visitor.VisitPixmapFont(this); }
+    // Takes the loaded coverage for drawing; the library has no renderer.
     virtual void InitializeRenderer() {}
 };
 

@@ -1,8 +1,5 @@
 #include "menu/framework/MNU_PageStack.h"
 
-MNU_CPageStack* g_pDisplayPageStack = nullptr;
-INT g_bSonyDemoControl = 0;
-
 // Handlers may push or pop pages while they run: every walk re-reads the
 // stack by index and stops at its current end.
 

@@ -42,7 +42,3 @@ private:
     }
 };
 
-// The stack of displayed pages; null before the menus load.
-extern MNU_CPageStack* g_pDisplayPageStack;
-// Set by every input event; the menu interaction reads it.
-extern INT g_bSonyDemoControl;

@@ -27,7 +27,11 @@ public:
     ULaunchTestMenu() {}
     void ThrowMenuEvent(EMenuEvent Event) override { Calls.push_back("event " + std::to_string(Event)); }
     UBOOL IsInPregameMenus() override { return bMainMenu; }
-    void OnNetworkDisconnected() override { Calls.push_back("disconnected"); }
+    UBOOL OnNetworkDisconnected() override
+    {
+        Calls.push_back("disconnected");
+        return 1;
+    }
 };
 IMPLEMENT_CLASS(ULaunchTestMenu)
 

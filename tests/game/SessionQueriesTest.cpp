@@ -22,7 +22,11 @@ class USessionTestMenu : public UKvZolvaInteraction
 public:
     INT Disconnections = 0;
     USessionTestMenu() {}
-    void OnNetworkDisconnected() override { Disconnections++; }
+    UBOOL OnNetworkDisconnected() override
+    {
+        Disconnections++;
+        return 1;
+    }
 };
 IMPLEMENT_CLASS(USessionTestMenu)
 

@@ -14,7 +14,7 @@ TEST(FontTest, PixmapFileAndMeasures)
     advances['B' - 32] = 10;
     advances['C' - 32] = -3;
     Put("Fonts/Big.mft", Mft("Big", 12, advances, 4, 2));
-    FNT_CPixmapFontOstral font;
+    TestPixmapFont font;
     ASSERT_TRUE(font.Load("Fonts\\", "Big"));
     EXPECT_STREQ(font.m_szName, "Big");
     EXPECT_EQ(font.m_nSize, 12);
@@ -34,7 +34,7 @@ TEST(FontTest, BrokenFontFilesAreRefused)
 {
     // A stored name of 64 characters without its end is cut to 63.
     Put("Fonts/Long.mft", Mft(std::string(70, 'n'), 10, {}, 1, 1));
-    FNT_CPixmapFontOstral longName;
+    TestPixmapFont longName;
     EXPECT_TRUE(longName.Load("Fonts\\", "Long"));
     EXPECT_EQ(std::string(longName.m_szName), std::string(63, 'n'));
 
@@ -50,11 +50,11 @@ TEST(FontTest, BrokenFontFilesAreRefused)
     for (const auto& b : bad)
     {
         Put(std::string("Fonts/") + b.file + ".mft", b.bytes);
-        FNT_CPixmapFontOstral font;
+        TestPixmapFont font;
         EXPECT_FALSE(font.Load("Fonts\\", b.file)) << b.file;
         EXPECT_EQ(font.m_pPixels, nullptr) << b.file;
     }
-    FNT_CPixmapFontOstral missing;
+    TestPixmapFont missing;
     EXPECT_FALSE(missing.Load("Fonts\\", "Nowhere"));
 }
 

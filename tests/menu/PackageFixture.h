@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "menu/framework/FNT_FontServer.h"
-#include "menu/framework/FNT_PixmapFontOstral.h"
 #include "menu/framework/MNU_Factory.h"
 #include "menu/framework/MNU_LoadVisitor.h"
 #include "menu/framework/MNU_Material.h"
@@ -41,6 +40,13 @@ public:
     MNU_CPoint GetTextureSize() const override { return File.empty() ? MNU_CPoint{} : MNU_CPoint{128, 64}; }
 };
 
+// A pixmap font that draws nothing (the library has no renderer).
+class TestPixmapFont : public FNT_CPixmapFont
+{
+public:
+    void DrawString(const char*, int, int, float, unsigned int, bool, bool, bool, int) const override {}
+};
+
 class TestWidgetFactory : public MNU_CWidgetFactory
 {
 public:
@@ -53,7 +59,7 @@ public:
     FNT_CFont* MakeFont(FNT_CFont::EType type) const override
     {
         if (type == FNT_CFont::Pixmap)
-            return new FNT_CPixmapFontOstral;
+            return new TestPixmapFont;
         if (type == FNT_CFont::External)
             return new FNT_CExternalFont;
         return nullptr;

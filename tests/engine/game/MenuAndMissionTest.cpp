@@ -18,25 +18,31 @@
 #include "tests/fixtures/HostTree.h"
 #include "tests/fixtures/ScratchSystem.h"
 
-// One menu interaction class per kind, so a test sees which was added.
-class UTestFrontEndMenus : public UKvZolvaInteraction
+// One menu interaction class per kind, so a test sees which was added; each
+// counts the pages its Load built and keeps the engine error shown last.
+namespace
 {
-    DECLARE_CLASS(UTestFrontEndMenus, UKvZolvaInteraction, 0, GameTest)
-public:
-    UTestFrontEndMenus() {}
-};
-class UTestInGameMenus : public UKvZolvaInteraction
-{
-    DECLARE_CLASS(UTestInGameMenus, UKvZolvaInteraction, 0, GameTest)
-public:
-    UTestInGameMenus() {}
-};
-class UTestInGameMPMenus : public UKvZolvaInteraction
-{
-    DECLARE_CLASS(UTestInGameMPMenus, UKvZolvaInteraction, 0, GameTest)
-public:
-    UTestInGameMPMenus() {}
-};
+INT GPagesBuilt = 0;
+INT GErrorsShown = 0;
+FString GShownError;
+} // namespace
+#define XN_TEST_MENUS(Name)                                                                                          \
+    class Name : public UKvZolvaInteraction                                                                          \
+    {                                                                                                                \
+        DECLARE_CLASS(Name, UKvZolvaInteraction, 0, GameTest)                                                        \
+    public:                                                                                                          \
+        Name() {}                                                                                                    \
+        void InitPages() override { GPagesBuilt++; }                                                                 \
+        void DisplayEngineError(const FString& Text) override                                                        \
+        {                                                                                                            \
+            GShownError = Text;                                                                                      \
+            GErrorsShown++;                                                                                          \
+        }                                                                                                            \
+    };
+XN_TEST_MENUS(UTestFrontEndMenus)
+XN_TEST_MENUS(UTestInGameMenus)
+XN_TEST_MENUS(UTestInGameMPMenus)
+#undef XN_TEST_MENUS
 IMPLEMENT_CLASS(UTestFrontEndMenus)
 IMPLEMENT_CLASS(UTestInGameMenus)
 IMPLEMENT_CLASS(UTestInGameMPMenus)
@@ -75,12 +81,21 @@ protected:
     }
     void TearDown() override
     {
+        UnloadMenus();
         Client->Viewports.Empty();
         Engine->Client = nullptr;
         GameEngineTest::TearDown();
     }
+    // The menu system of the last LoadMenu goes, as before a travel.
+    void UnloadMenus()
+    {
+        if (UKvZolvaInteraction* Menus = Cast<UKvZolvaInteraction>(Master->MenuInteraction))
+            Menus->Unload();
+        Master->MenuInteraction = nullptr;
+    }
     UBOOL LoadMenu(const char* Address, INT bMultiplayer = 0, INT bActive = 1)
     {
+        UnloadMenus();
         return Engine->LoadMenu(FURL(nullptr, Address, TRAVEL_Absolute), bMultiplayer, bActive);
     }
 };
@@ -123,14 +138,15 @@ TEST_F(MenuTest, TheMenuMapGetsTheFrontEndOtherMapsTheInGameMenus)
     };
     for (const auto& Case : Cases)
     {
-        ClearStandInCalls();
+        GPagesBuilt = 0;
         Master->GlobalInteractions.Empty();
         EXPECT_EQ(LoadMenu(Case.Map, Case.bMultiplayer), Case.FrontEnd) << Case.Map;
         ASSERT_NE(Master->MenuInteraction, nullptr) << Case.Map;
         EXPECT_STREQ(Master->MenuInteraction->GetClass()->GetName(), Case.Class) << Case.Map;
         EXPECT_EQ(Master->GlobalInteractions.Num(), 1) << Case.Map;
         EXPECT_EQ(Master->MenuInteraction->Master, Master);
-        EXPECT_EQ(CountStandInCalls("UKvZolvaInteraction::Load", Master->MenuInteraction), 1) << Case.Map;
+        EXPECT_EQ(GPagesBuilt, 1) << Case.Map;
+        EXPECT_NE(g_pDisplayPageStack, nullptr) << Case.Map;
         EXPECT_TRUE(Master->MenuInteraction->bFocusEnabled && Master->MenuInteraction->bFocusShown);
     }
     // An inactive menu system takes no focus.
@@ -144,13 +160,13 @@ TEST_F(MenuTest, AnErrorOptionShowsTheConsolesLastText)
     LoadMenu("menu?error=x");
     UKvZolvaInteraction* Menus = Cast<UKvZolvaInteraction>(Master->MenuInteraction);
     ASSERT_NE(Menus, nullptr);
-    EXPECT_EQ(Menus->EngineError, FString("Connection lost"));
+    EXPECT_EQ(GShownError, FString("Connection lost"));
     // An empty option, or no console, shows nothing.
-    ClearStandInCalls();
+    GErrorsShown = 0;
     LoadMenu("menu?error=");
     Viewport->Console = nullptr;
     LoadMenu("menu?error=y");
-    EXPECT_EQ(CountStandInCalls("UKvZolvaInteraction::DisplayEngineError"), 0);
+    EXPECT_EQ(GErrorsShown, 0);
 }
 
 TEST_F(MenuTest, WithoutAClientNoMenuLoads)
