@@ -128,7 +128,7 @@ bool FNT_CExternalFontOstral::Load(const char*, const char* name)
         lower += "_pal";
     SetName(lower.c_str());
     m_pFont = Cast<UFont>(UObject::StaticLoadObject(UFont::StaticClass(), ANY_PACKAGE, m_szName, nullptr, 2, nullptr));
-    if (!m_pFont)
+    if (!m_pFont && GWarn)
         GWarn->Logf("Cast of NULL to %s failed", UFont::StaticClass()->GetName());
     return m_pFont != nullptr;
 }
