@@ -1,18 +1,30 @@
-// Feeds arbitrary text to the menu package loader (with test widget and font
-// factories), then pushes each page of what loads on a display stack, ticks
-// it, sends it keys and draws it.
+// Feeds arbitrary text to the menu package loader twice: with the library's
+// test widget and font factories alone, then through the engine binding
+// (engine packages, materials on engine textures, engine fonts). Each page of
+// what loads is pushed on a display stack, ticked, sent keys and drawn; the
+// engine binding's pages draw into a recording render interface.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
+#include "engine/XnEngine.h"
+#include "fuzz/support/FuzzObjects.h"
+#include "materials/XnCanvas.h"
+#include "menu/MNU_EngineOstral.h"
 #include "menu/framework/MNU_Interpolator.h"
 #include "menu/framework/MNU_PageStack.h"
 #include "menu/framework/MNU_Util.h"
 #include "platform/FFileManagerHost.h"
+#include "tests/fixtures/LevelFixture.h"
+#include "tests/fixtures/NullClient.h"
+#include "tests/fixtures/OrthoRecorder.h"
 #include "tests/menu/PackageFixture.h"
+#include "world/XnEngineClasses.h"
 
 namespace
 {
+FOrthoRecorder* GRecorder = nullptr;
+
 void Init()
 {
     static bool Done = false;
@@ -24,23 +36,31 @@ void Init()
         std::abort();
     static FFileManagerHost Files(menutest::Root.c_str());
     GFileManager = &Files;
-    MNU_CSingleton<MNU_CInterpolator>::m_pSingleton = new MNU_CInterpolator;
-    MNU_CFactory::CreateSingleton(new menutest::TestWidgetFactory, new MNU_CVisitorFactory);
-    FNT_CFontServer::CreateSingleton(new menutest::TestFontFactory);
     menutest::Put("Zolva/Data/Fonts/Menu.mft", menutest::Mft("Menu", 10, std::vector<SBYTE>(96, 6), 4, 4));
+    // The engine the binding draws through: one 640 x 480 viewport.
+    FuzzStartObjects(&RegisterEngineClasses);
+    UNullEngine* Engine = ConstructObject<UNullEngine>(UNullEngine::StaticClass());
+    UNullClient* Client = ConstructObject<UNullClient>(UNullClient::StaticClass());
+    UCanvas* Canvas = ConstructObject<UCanvas>(UCanvas::StaticClass());
+    for (UObject* Object : {(UObject*)Engine, (UObject*)Client, (UObject*)Canvas})
+        Object->AddToRoot();
+    UNullViewport* Viewport = NewBareObject<UNullViewport>("FuzzMenuViewport");
+    GRecorder = new FOrthoRecorder;
+    Viewport->SizeX = 640;
+    Viewport->SizeY = 480;
+    Viewport->RI = GRecorder;
+    Canvas->Viewport = Viewport;
+    Canvas->Update();
+    Canvas->Style = 1;
+    Viewport->Canvas = Canvas;
+    Client->Viewports.AddItem(Viewport);
+    Engine->Client = Client;
+    g_pEngine = Engine;
 }
-} // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+// Every page of the package on a display stack: keys, ticks and draws.
+void Exercise(MNU_CPackage* package)
 {
-    if (Size > 1 << 16)
-        return 0;
-    Init();
-    menutest::Put("Zolva/Data/Fuzz.xml", std::string((const char*)Data, Size));
-    std::list<MNU_CPackage*> packages;
-    MNU_CPackage* package = menutest::LoadPackage("Zolva\\Data", "Fuzz.xml", packages);
-    if (!package)
-        return 0;
     MNU_CPageStack stack(true, true);
     for (MNU_CArea* area : package->m_lstAreas)
     {
@@ -63,6 +83,49 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
     stack.Pop(true);
     while (stack.Peek(false))
         stack.Pop(false);
-    delete package;
+}
+
+void LibraryRun()
+{
+    MNU_CSingleton<MNU_CInterpolator>::m_pSingleton = new MNU_CInterpolator;
+    MNU_CFactory::CreateSingleton(new menutest::TestWidgetFactory, new MNU_CVisitorFactory);
+    FNT_CFontServer::CreateSingleton(new menutest::TestFontFactory);
+    std::list<MNU_CPackage*> packages;
+    if (MNU_CPackage* package = menutest::LoadPackage("Zolva\\Data", "Fuzz.xml", packages))
+    {
+        Exercise(package);
+        delete package;
+    }
+    FNT_CFontServer::DeleteSingleton();
+    MNU_CFactory::DeleteSingleton();
+    delete MNU_CSingleton<MNU_CInterpolator>::m_pSingleton;
+    MNU_CSingleton<MNU_CInterpolator>::m_pSingleton = nullptr;
+}
+
+void EngineRun()
+{
+    MNU_CEngineOstral binding;
+    if (MNU_CPackage* package = binding.LoadPackage("Zolva\\Data", "Fuzz.xml"))
+    {
+        Exercise(package);
+        binding.UnloadPackage(package);
+    }
+    GRecorder->Batches.clear();
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
+{
+    if (Size > 1 << 16)
+        return 0;
+    Init();
+    menutest::Put("Zolva/Data/Fuzz.xml", std::string((const char*)Data, Size));
+    LibraryRun();
+    EngineRun();
+    // The engine objects the runs made (packages' texture importers, font
+    // textures) go now and then.
+    static INT Runs = 0;
+    if (++Runs % 256 == 0)
+        UObject::CollectGarbage(OF_Native);
     return 0;
 }
