@@ -22,6 +22,7 @@
 #include "mesh/AEOceanInfo.h"
 #include "mesh/XnTerrainInfo.h"
 #include "menu/XnKvZolvaInteraction.h"
+#include "tools/SampleDisc.h"
 #include "script/XnStack.h"
 #include "softbody/XnKvRope.h"
 #include "softbody/XnSoftBodyActor.h"
@@ -953,7 +954,21 @@ void WriteInteractions(const FCoreScript& Core, const FEnginePackageOptions& Opt
         W.Finish();
     }
     {
+        // The menus: their packages and sounds, and the natives the master's
+        // routing reaches them through.
         FScriptClassWriter W(XN_NATIVE_SCRIPT(UKvZolvaInteraction));
+        XN_SCRIPT_MEMBER(W, UKvZolvaInteraction, AcceptSound, T::Object(USound::StaticClass()));
+        XN_SCRIPT_MEMBER(W, UKvZolvaInteraction, BackSound, T::Object(USound::StaticClass()));
+        XN_SCRIPT_MEMBER(W, UKvZolvaInteraction, FocusSound, T::Object(USound::StaticClass()));
+        XN_SCRIPT_ARRAY(W, UKvZolvaInteraction, MenuPackages, T::Str());
+        W.Function("KeyEvent",
+                   {{"Key", T::Byte()}, {"Action", T::Byte()}, {"Delta", T::Float()}, {"ReturnValue", T::Bool(), P::Return}},
+                   nullptr, FUNC_Native);
+        W.Function("Tick", {{"DeltaTime", T::Float()}}, nullptr, FUNC_Native);
+        W.Function("PostRender", {{"Canvas", T::Object(UCanvas::StaticClass())}}, nullptr, FUNC_Native);
+        W.Function("DisplayEngineError", {{"Message", T::Str()}}, nullptr, FUNC_Native);
+        for (const char* Package : SampleMenuPackages)
+            new (W.Defaults<UKvZolvaInteraction>().MenuPackages) FString(Package);
         W.Finish();
     }
     FScriptClassWriter W(XN_NATIVE_SCRIPT(UInteractionMaster));

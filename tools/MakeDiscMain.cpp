@@ -2,8 +2,8 @@
 // ("Core.u", "Engine.u", the entry map "Entry.vqm" and the meshes it shows,
 // "SampleMeshes.u"), its splash images ("Raw/*_pal.raw"), its profile files
 // ("ProfileDefaults.ini", "controllerconfig.ini"), the maps' mission files
-// ("Maps/*.ini"), its sound data ("Sounds/") and its movies ("*.pss") into
-// FOLDER.
+// ("Maps/*.ini"), its sound data ("Sounds/"), its movies ("*.pss") and its
+// menus ("Zolva/Data/", "Zolva.u") into FOLDER.
 #include <cstdio>
 #include <new>
 
@@ -79,6 +79,11 @@ int main(int argc, char** argv)
     if (!WriteSampleMovies())
     {
         std::fprintf(stderr, "makedisc: can't write the movies into %s\n", argv[1]);
+        return 1;
+    }
+    if (!WriteSampleMenus())
+    {
+        std::fprintf(stderr, "makedisc: can't write the menus into %s\n", argv[1]);
         return 1;
     }
     return 0;

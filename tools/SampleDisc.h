@@ -170,8 +170,18 @@ class UStaticMesh* BuildSampleStripFence(UObject* Outer);
 // "Briefing.B_Default").
 // Also writes "VODazudod" (the render device's eight effect textures).
 void WriteSampleTextures();
-// "KvFont" in memory: the font "Talvern8_15pt_PAL" (one page of 16 x 16
-// cells of 8 x 16 texels: letters, digits, punctuation, '_' and '&').
+// The menus' data: the packages "Zolva/Data/Shared.xml" (the navigation bar
+// area "A_NavigationBar" with the pictures and hints of the buttons A, B, X
+// and Y, and the page "P_Shared": a background picture, a title and an
+// "A_Navigation" showing the bar) and "Zolva/Data/Main.xml" (the page
+// "P_Main" showing the shared bar), the pixmap font "Zolva/Data/Fonts/Menu.mft"
+// and the picture "Zolva.BG.menu" ("Zolva.u"). False when a file cannot be
+// written. SampleMenuPackages: the packages in the menus' load order.
+extern const char* const SampleMenuPackages[2];
+bool WriteSampleMenus();
+// "KvFont" in memory: the fonts "Talvern8_15pt_PAL" and "Talvern8_22pt_PAL"
+// (one shared page of 16 x 16 cells of 8 x 16 texels: letters, digits,
+// punctuation, '_' and '&').
 UPackage* BuildSampleFont();
 // "KvHUD" in memory: the HUD's atlas "KvHudTextures" (128 x 128 palettised,
 // 8 levels) and the training atlas "KvTrainingTextures" (64 x 64, rings in

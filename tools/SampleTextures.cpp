@@ -1,7 +1,10 @@
-// The disc's textures and fonts: the default canvas font, the HUD atlas and
-// a package of sample textures, all generated here.
+// The disc's textures and fonts: the default canvas font, the HUD atlas, a
+// package of sample textures and the menus' data, all generated here.
 #include <cstring>
+#include <string>
 
+#include "core/FFileManager.h"
+#include "core/XnFile.h"
 #include "core/XnPackage.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
@@ -56,7 +59,142 @@ UTexture* MakeTexture(UClass* Class, UObject* Outer, const char* Name, BYTE Form
     return T;
 }
 
+// The menus' pixmap font file: 96 glyphs in cells of 8 x 16 texels on a
+// 128 x 128 coverage bitmap, each glyph of the table doubled into its cell
+// at (1, 2); advance 8, the baseline 12 texels below the cell's top.
+std::string MenuFontFile()
+{
+    enum { Size = 128 };
+    static BYTE Cells[96][6];
+    std::memset(Cells, 0, sizeof(Cells));
+    for (const char* Entry : GlyphTable)
+        for (INT Row = 0; Row < 6 && Entry[2 + Row]; Row++)
+        {
+            const BYTE Bits = (BYTE)(Entry[2 + Row] - '0');
+            Cells[Entry[0] - 32][Row] = Bits;
+            if (Entry[0] >= 'A' && Entry[0] <= 'Z')
+                Cells[Entry[0] - 'A' + 'a' - 32][Row] = Bits;
+        }
+    std::string File(64, '\0');
+    std::memcpy(File.data(), "Menu", 4);
+    File += (char)12;
+    File += std::string(4, '\0');
+    auto Float = [&File](FLOAT F) { File.append((const char*)&F, 4); };
+    for (INT g = 0; g < 96; g++)
+    {
+        const INT X0 = (g % 16) * 8, Y0 = (g / 16) * 16;
+        const char Record[6] = {0, 8, 14, 0, 12, 8};
+        File.append(Record, 6);
+        Float((FLOAT)X0 / Size);
+        Float((FLOAT)(Y0 + 1) / Size);
+        Float((FLOAT)(X0 + 8) / Size);
+        Float((FLOAT)(Y0 + 15) / Size);
+    }
+    Float(-2.0f); // underline offset and thickness
+    Float(1.0f);
+    File += (char)(Size & 0xFF);
+    File += (char)(Size >> 8);
+    File += (char)(Size & 0xFF);
+    File += (char)(Size >> 8);
+    for (INT Y = 0; Y < Size; Y++)
+        for (INT X = 0; X < Size; X++)
+        {
+            const INT g = (Y / 16) * 16 + X / 8;
+            const INT CX = (X % 8 - 1) / 2, CY = (Y % 16 - 2) / 2;
+            const bool Inside = g < 96 && X % 8 >= 1 && CX < 3 && Y % 16 >= 2 && CY < 6;
+            File += (char)(Inside && (Cells[g][CY] >> (2 - CX) & 1) ? 255 : 0);
+        }
+    return File;
+}
+
+// A rectangle keyframe of an image or text element (its state's fields
+// before the rectangle).
+std::string RectKey(const std::string& Before, INT L, INT T, INT R, INT B, INT Frame = 0)
+{
+    return "<KEY><IDX>" + std::to_string(Frame) + "</IDX><INTERPOLATION>None</INTERPOLATION>" + Before + "<LEFT>" +
+           std::to_string(L) + "</LEFT><RIGHT>" + std::to_string(R) + "</RIGHT><TOP>" + std::to_string(T) +
+           "</TOP><BOTTOM>" + std::to_string(B) + "</BOTTOM></KEY>";
+}
+
+std::string Area(const char* Tag, const char* Name, const std::string& Children)
+{
+    return std::string("<") + Tag + "><NAME>" + Name + "</NAME><FRAMERATE>10</FRAMERATE><CURRENTFRAME>0</CURRENTFRAME>" +
+           "<CHILDREN>" + Children + "</CHILDREN></" + Tag + ">";
+}
+
+std::string Image(const char* Name, const char* Material, INT L, INT T, INT R, INT B, bool Hides = false)
+{
+    // A hiding image has a second keyframe at frame 5, far off the screen.
+    return std::string("<IMAGE><NAME>") + Name + "</NAME><KEYFRAMES>" + RectKey("", L, T, R, B) +
+           (Hides ? RectKey("", -200, -200, -100, -100, 5) : std::string()) + "</KEYFRAMES><MATERIAL>" + Material +
+           "</MATERIAL></IMAGE>";
+}
+
+std::string Text(const char* Name, INT L, INT T, INT R, INT B, const char* String)
+{
+    return std::string("<TEXT><NAME>") + Name + "</NAME><KEYFRAMES>" +
+           RectKey("<COLOR>255 255 255 255</COLOR><SHADOWCOLOR>0 0 0 255</SHADOWCOLOR><HEIGHT>12</HEIGHT>", L, T, R, B) +
+           "</KEYFRAMES><FONT>Menu</FONT><STRING>" + String + "</STRING></TEXT>";
+}
+
+std::string NavigationLink()
+{
+    return "<AREAINST><NAME>A_Navigation</NAME><KEYFRAMES><KEY><IDX>0</IDX><INTERPOLATION>None</INTERPOLATION>"
+           "<POSITION>0 0</POSITION></KEY></KEYFRAMES><SYNCHRONIZED>1</SYNCHRONIZED><LINK><PACKAGE>Shared</PACKAGE>"
+           "<AREA>A_NavigationBar</AREA></LINK></AREAINST>";
+}
+
+std::string MenuPackage(const char* Name, const std::string& Materials, const std::string& Children)
+{
+    return std::string("<?xml version=\"1.0\"?><PACKAGE><NAME>") + Name + "</NAME><VERSION>4.01</VERSION>" +
+           "<MATERIALS>" + Materials + "</MATERIALS><FONTS><Pixmap><NAME>Menu</NAME></Pixmap>" +
+           "<External><NAME>KvFont.Talvern8_15pt</NAME><SIZE>15</SIZE><OFFSETY>0</OFFSETY></External></FONTS>" +
+           "<CHILDREN>" + Children + "</CHILDREN></PACKAGE>";
+}
 } // namespace
+
+const char* const SampleMenuPackages[2] = {"Shared.xml", "Main.xml"};
+
+bool WriteSampleMenus()
+{
+    // "Zolva.BG.menu": the menus' background picture.
+    UPackage* Pictures = UObject::CreatePackage(nullptr, "Zolva");
+    MakeTexture(UTexture::StaticClass(), UObject::CreatePackage(Pictures, "BG"), "menu", TEXF_RGBA8, 64, 64, 1,
+                [](INT, INT X, INT Y, BYTE* Out) {
+                    Out[0] = (BYTE)(90 + X), Out[1] = (BYTE)(40 + Y / 2), Out[2] = 30, Out[3] = 255;
+                });
+    SavePackageFile(Pictures, "Zolva.u");
+    ForgetPackage(Pictures);
+
+    const std::string Materials = "<M><NAME>Background</NAME><STAGE><BLENDOP>0</BLENDOP><FILE>BG\\menu.tga</FILE>"
+                                  "</STAGE></M><M><NAME>Buttons</NAME><STAGE><BLENDOP>1</BLENDOP>"
+                                  "<FILE>BG\\menu.tga</FILE><REGION>0 0 16 16</REGION></STAGE></M>";
+    std::string Bar;
+    const char* const Buttons[] = {"A", "B", "X", "Y"};
+    for (INT i = 0; i < 4; i++)
+    {
+        const INT X = 40 + i * 150;
+        Bar += Image((std::string(Buttons[i]) + "_Image").c_str(), "Buttons", X, 430, X + 16, 446, true);
+        Bar += Text((std::string(Buttons[i]) + "_Text").c_str(), X + 22, 432, X + 140, 446, "");
+    }
+    const std::string Shared =
+        MenuPackage("Shared", Materials,
+                    Area("AREA", "A_NavigationBar", Bar) +
+                        Area("PAGE", "P_Shared",
+                             Image("I_Background", "Background", 0, 0, 640, 480) +
+                                 Text("L_Title", 60, 60, 580, 80, "SAMPLE MENU") + NavigationLink()));
+    const std::string Main = MenuPackage(
+        "Main", Materials,
+        Area("PAGE", "P_Main", Image("I_Background", "Background", 0, 0, 640, 480) + NavigationLink()));
+    GFileManager->MakeDirectory("Zolva/Data/Fonts", 1);
+    const std::string Font = MenuFontFile();
+    TArray<BYTE> FontBytes;
+    FontBytes.Add((INT)Font.size());
+    std::memcpy(FontBytes.GetData(), Font.data(), Font.size());
+    return appSaveStringToFile(FString(Shared.c_str()), "Zolva/Data/Shared.xml", GFileManager) &&
+           appSaveStringToFile(FString(Main.c_str()), "Zolva/Data/Main.xml", GFileManager) &&
+           appSaveArrayToFile(FontBytes, "Zolva/Data/Fonts/Menu.mft", GFileManager);
+}
 
 UPackage* BuildSampleFont()
 {
@@ -84,12 +222,16 @@ UPackage* BuildSampleFont()
     Page->Palette = MakePalette(Package, "Talvern8_15pt_PAL_Pal", 2,
                                 [](INT i) { return i ? FColor(255, 255, 255, 255) : FColor(0, 0, 0, 0); });
 
-    UFont* Font = ConstructObject<UFont>(UFont::StaticClass(), Package, FName("Talvern8_15pt_PAL"), SampleFlags);
-    Font->CharsPerPage = 256;
-    FFontPage& FontPage = *new (Font->Pages) FFontPage();
-    FontPage.Texture = Page;
-    for (INT Code = 0; Code < 256; Code++)
-        *new (FontPage.Characters) FFontCharacter() = {(Code % 16) * 8, (Code / 16) * 16, 8, 16};
+    // The large font shares the small one's page.
+    for (const char* Name : {"Talvern8_15pt_PAL", "Talvern8_22pt_PAL"})
+    {
+        UFont* Font = ConstructObject<UFont>(UFont::StaticClass(), Package, FName(Name), SampleFlags);
+        Font->CharsPerPage = 256;
+        FFontPage& FontPage = *new (Font->Pages) FFontPage();
+        FontPage.Texture = Page;
+        for (INT Code = 0; Code < 256; Code++)
+            *new (FontPage.Characters) FFontCharacter() = {(Code % 16) * 8, (Code / 16) * 16, 8, 16};
+    }
     return Package;
 }
 
