@@ -127,7 +127,12 @@ bool FNT_CExternalFontOstral::Load(const char*, const char* name)
     if (lower.find("talvern") != std::string::npos)
         lower += "_pal";
     SetName(lower.c_str());
-    m_pFont = Cast<UFont>(UObject::StaticLoadObject(UFont::StaticClass(), ANY_PACKAGE, m_szName, nullptr, 2, nullptr));
+    // A name without a package is looked for among the loaded fonts (the
+    // loader takes "any package" only with a dotted name).
+    UObject* found = strchr(m_szName, '.')
+                         ? UObject::StaticLoadObject(UFont::StaticClass(), ANY_PACKAGE, m_szName, nullptr, 2, nullptr)
+                         : UObject::StaticFindObject(UFont::StaticClass(), ANY_PACKAGE, m_szName);
+    m_pFont = Cast<UFont>(found);
     if (!m_pFont && GWarn)
         GWarn->Logf("Cast of NULL to %s failed", UFont::StaticClass()->GetName());
     return m_pFont != nullptr;

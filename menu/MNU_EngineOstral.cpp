@@ -120,8 +120,10 @@ void MNU_CMaterialOstral::LoadTexture(MNU_CPackage*, const char* directory, cons
                                                           nullptr));
     if (!m_pTexture)
     {
-        UMaterial* defaults = (UMaterial*)UMaterial::StaticClass()->GetDefaultObject();
-        m_pTexture = defaults ? Cast<UTexture>(defaults->DefaultMaterial) : nullptr;
+        // The abstract class's defaults are its property block.
+        BYTE* defaults = (BYTE*)UMaterial::StaticClass()->GetDefaultObject();
+        m_pTexture =
+            defaults ? Cast<UTexture>(*(UMaterial**)(defaults + STRUCT_OFFSET(UMaterial, DefaultMaterial))) : nullptr;
     }
 }
 

@@ -59,14 +59,15 @@ TEST_F(EngineBindingTest, MaterialsFindTheirTextureOrShowTheDefault)
 {
     UTexture* Menu = MakeTexture(32, 16, "Zolva.BG", "menu");
     UTexture* Fallback = MakeTexture(8, 8);
-    UMaterial* Defaults = (UMaterial*)UMaterial::StaticClass()->GetDefaultObject();
-    UMaterial* SavedDefault = Defaults->DefaultMaterial;
-    Defaults->DefaultMaterial = Fallback;
+    UMaterial*& DefaultMaterial =
+        *(UMaterial**)((BYTE*)UMaterial::StaticClass()->GetDefaultObject() + STRUCT_OFFSET(UMaterial, DefaultMaterial));
+    UMaterial* SavedDefault = DefaultMaterial;
+    DefaultMaterial = Fallback;
     MNU_CMaterialOstral Found, Unknown;
     Found.m_xRegion = MNU_CRect{1, 2, 3, 4};
     Found.LoadTexture(nullptr, "..\\Zolva\\Data", "BG\\menu.tga");
     Unknown.LoadTexture(nullptr, "..\\Zolva\\Data", "\\gear\\nothing.tga");
-    Defaults->DefaultMaterial = SavedDefault;
+    DefaultMaterial = SavedDefault;
     EXPECT_EQ(Found.m_pTexture, Menu);
     EXPECT_EQ(Found.m_xRegion.RIGHT, 2) << "the region is not changed";
     EXPECT_EQ(Unknown.m_pTexture, Fallback);
