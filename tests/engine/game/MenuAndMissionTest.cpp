@@ -203,7 +203,10 @@ TEST_F(MenuTest, TheFrontEndReadsItsUnlocalisedBanksWhole)
     GFileManager = &Files;
     LoadMenu("menu");
     GFileManager = Saved;
-    EXPECT_EQ(Files.Opened, (std::vector<std::string>{"Raw\\Menu.raw", "..\\Sounds\\Bullet_PassBys.SB2",
+    // The menus read their packages (the disc's script class lists them)
+    // before the banks.
+    EXPECT_EQ(Files.Opened, (std::vector<std::string>{"Raw\\Menu.raw", "..\\Zolva\\Data\\Shared.xml",
+                                                      "..\\Zolva\\Data\\Main.xml", "..\\Sounds\\Bullet_PassBys.SB2",
                                                       "..\\Sounds\\Music.SB2", "..\\Sounds\\Ambiences_Menus.SB2",
                                                       "..\\Sounds\\Briefing_Voices.SB2", "..\\Sounds\\X_Comm.SB2"}));
     fs::remove_all(fs::path(ScratchRoot()) / "Sounds");
