@@ -28,19 +28,19 @@
     X(1251, AKvMultiPlayerGameInfo, ServerSwitchToNextMap, BUILT) \
     X(1503, AKvColBox, EnableCollision, ENGINE) \
     X(1504, AKvGameInfo, GetSystemUserName, BUILT) \
-    X(1509, AKvAIController, NeedToOpenDoor, LATER) \
-    X(1510, AKvAIController, GotoOpenDoorState, LATER) \
+    X(1509, AKvAIController, NeedToOpenDoor, BUILT) \
+    X(1510, AKvAIController, GotoOpenDoorState, BUILT) \
     X(1511, AKvIORotatingDoor, WillOpenOnTouch, BUILT) \
     X(1807, AActor, GetWeaponsManager, ENGINE) \
     X(1810, AKvAIController, MakePathToRun, BUILT) \
-    X(1811, AKvAIController, FindPlaceToTakeCover, LATER) \
+    X(1811, AKvAIController, FindPlaceToTakeCover, BUILT) \
     X(1812, AKvAIController, FollowPath, BUILT) \
     X(1813, AKvAIController, PickActorAdjust, BUILT) \
     X(1814, AKvAIController, FollowPathTo, BUILT) \
     X(1815, AKvAIController, CanWalkTo, BUILT) \
-    X(1816, AKvAIController, FindGrenadeDirectionToHitActor, LATER) \
-    X(1817, AKvAIController, FindPlaceToFire, LATER) \
-    X(1818, AKvAIController, FindInvestigationPoint, LATER) \
+    X(1816, AKvAIController, FindGrenadeDirectionToHitActor, BUILT) \
+    X(1817, AKvAIController, FindPlaceToFire, BUILT) \
+    X(1818, AKvAIController, FindInvestigationPoint, BUILT) \
     X(1820, AKvTerroristAI, GetNextRandomNode, BUILT) \
     X(1821, AKvTerroristAI, CallBackupForAttack, BUILT) \
     X(1822, AKvTerroristAI, MakeBackupList, BUILT) \
@@ -110,7 +110,7 @@
     X(2224, AKvPawn, StartLipSynch, LATER) \
     X(2225, AKvPawn, StopLipSynch, LATER) \
     X(2226, AKvPawn, GetWoundMultipliers, BUILT) \
-    X(2229, AKvPawn, ImmediateCrouch, LATER) \
+    X(2229, AKvPawn, ImmediateCrouch, BUILT) \
     X(2231, AKvTalvernAI, TalvernPickActorAdjust, BUILT) \
     X(2232, AKvIORotatingDoor, SetDoorTexturePenetration, BUILT) \
     X(2300, APSX2VoiceChatManagerInterface2, StartVoiceChatEngine, LATER) \

@@ -89,6 +89,8 @@ public:
     BYTE OldPhysics;
     // Per movement direction (forward, left, back, right): played backwards.
     BYTE MovementAnimReversed[4];
+    // Nonzero: the collision box never limits how high the pawn steps up.
+    BYTE StepUpOverride;
     // Team number; its low five bits select the bit of the masks.
     INT Team;
     DWORD FriendTeamMask;
@@ -106,7 +108,10 @@ public:
     DWORD bCanFly : 1;
     DWORD bCanClimbLadders : 1;
     DWORD bFreeFlight : 1;
-    DWORD : 2;
+    // At a ledge: back away from its face rather than slide along it, and
+    // then end the AI's move.
+    DWORD bAvoidLedges : 1;
+    DWORD bStopAtLedges : 1;
     DWORD bSimulateGravity : 1;
     DWORD bKeepVelocity : 1;
     DWORD bCanWalkOffLedges : 1;

@@ -492,8 +492,13 @@ void TerroristMgrMembers(FScriptClassWriter& W)
 
 void ActionSpotMembers(FScriptClassWriter& W)
 {
+    XN_SCRIPT_MEMBER(W, AKvActionSpot, m_eCover, T::Byte());
     XN_SCRIPT_MEMBER(W, AKvActionSpot, m_eFire, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvActionSpot, m_iInvestigateLevel, T::Int());
+    XN_SCRIPT_BOOL(W, AKvActionSpot, m_bInvestigate);
+    XN_SCRIPT_MEMBER(W, AKvActionSpot, m_Anchor, T::Object(ANavigationPoint::StaticClass()));
     XN_SCRIPT_MEMBER(W, AKvActionSpot, m_pCurrentUser, T::Object(APawn::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvActionSpot, m_NextSpot, T::Object(AKvActionSpot::StaticClass()));
 }
 
 void TalvernMembers(FScriptClassWriter& W)

@@ -112,10 +112,12 @@ struct FPointRegion
     explicit FPointRegion(AZoneInfo* InZone) : Zone(InZone), iLeaf(INDEX_NONE), ZoneNumber(0) {}
 };
 
-// The query a circumstantial-action check fills; only its flag is known here.
+// The query a circumstantial-action check fills: whether there is an action,
+// and the actor the answer is given for.
 struct FKvCircumstantialActionQuery
 {
     UBOOL bHasAction;
+    AActor* m_aQueryTarget;
 };
 
 class AActor : public UObject
@@ -509,6 +511,8 @@ public:
     FLOAT ForceScale;
     // The actor's floor on the mission's planning map; -1: none.
     INT m_iPlanningFloor;
+    // How near the player must be to use the actor's circumstantial action.
+    FLOAT CircumstantialRange;
 
     // Leaves what the object system filled from the defaults, names too;
     // every actor is visible in zones.

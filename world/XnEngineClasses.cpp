@@ -324,6 +324,9 @@ void AKvColBox::EnableCollision(UBOOL bEnable, UBOOL bCheckLedges, UBOOL bLimitS
     }
     else if (!bEnable && Base)
         AActor::SetBase(nullptr, FVector(0, 0, 0), 1);
+    // The box offers its pawn's action within the pawn's range.
+    if (bEnable && Base)
+        CircumstantialRange = Base->CircumstantialRange;
     m_bColBoxEnabled = bEnable != 0;
     bCollideWorld = bEnable != 0;
     SetCollision(bEnable, bEnable, bEnable);
@@ -332,15 +335,44 @@ void AKvColBox::EnableCollision(UBOOL bEnable, UBOOL bCheckLedges, UBOOL bLimitS
             if (AKvColBox* Box = Cast<AKvColBox>(Attached(i)))
                 Box->EnableCollision(0, 0, 0);
 }
-UBOOL GStandInColBoxCanStepUp = 1;
-FLOAT GStandInColBoxMaxStepUp = 33.0f;
-UBOOL AKvColBox::CanStepUp(FVector)
+// How high the box may rise above its pawn: 25, or 50 on terrain.
+static FLOAT ColBoxStepLimit(const APawn* Pawn)
 {
-    return GStandInColBoxCanStepUp;
+    return Pawn->Base && Pawn->Base->IsA(ATerrainInfo::StaticClass()) ? 50.0f : 25.0f;
 }
-FLOAT AKvColBox::GetMaxStepUp(UBOOL, FLOAT)
+UBOOL AKvColBox::CanStepUp(FVector Delta)
 {
-    return GStandInColBoxMaxStepUp;
+    APawn* Pawn = BasePawn();
+    if (!m_bLimitStepUp || !Pawn || Pawn->StepUpOverride || !m_bColBoxEnabled)
+        return 1;
+    return Location.Z - Pawn->Location.Z + Delta.Z < ColBoxStepLimit(Pawn);
+}
+FLOAT AKvColBox::GetMaxStepUp(UBOOL bUseHeight, FLOAT Height)
+{
+    if (!bUseHeight && !(m_bLimitStepUp && m_bColBoxEnabled))
+        return 33.0f;
+    APawn* Pawn = BasePawn();
+    if (!Pawn || Pawn->StepUpOverride)
+        return 33.0f;
+    const FLOAT H = bUseHeight ? Height : Location.Z - Pawn->Location.Z;
+    const FLOAT Limit = ColBoxStepLimit(Pawn);
+    return H < Limit ? Limit - H : 0.0f;
+}
+void AKvColBox::GetDestination(FVector& Dest, FRotator& NewRotation)
+{
+    APawn* Pawn = BasePawn();
+    if (!Pawn)
+    {
+        Dest = Location;
+        return;
+    }
+    // The box's offset turned with the pawn by the change of rotation: the
+    // axes of the turn, with the offset's components along them.
+    const FRotator Turn(NewRotation.Pitch - Pawn->Rotation.Pitch, NewRotation.Yaw - Pawn->Rotation.Yaw,
+                        NewRotation.Roll - Pawn->Rotation.Roll);
+    const FCoords C = GMath.IdentityCoords / Turn;
+    const FVector V = Location - Pawn->Location - C.Origin;
+    Dest = Pawn->Location + C.XAxis * V.X + C.YAxis * V.Y + C.ZAxis * V.Z;
 }
 void AKvColBox::execEnableCollision(FFrame& Stack, void*)
 {
@@ -350,13 +382,74 @@ void AKvColBox::execEnableCollision(FFrame& Stack, void*)
     P_FINISH;
     EnableCollision(bEnable, bCheckLedges, bLimitStepUp);
 }
-void AKvColBox::KvQueryCircumstantialAction(FLOAT, FKvCircumstantialActionQuery*, APlayerController*)
+// The box answers for its pawn: the query names the pawn, which answers.
+void AKvColBox::KvQueryCircumstantialAction(FLOAT Distance, FKvCircumstantialActionQuery* Query,
+                                            APlayerController* PlayerController)
 {
-    appNotBuiltYet("AKvColBox::KvQueryCircumstantialAction");
+    APawn* Pawn = BasePawn();
+    if (!Pawn)
+        return;
+    if (Query)
+        Query->m_aQueryTarget = Pawn;
+    Pawn->KvQueryCircumstantialAction(Distance, Query, PlayerController);
 }
-void AKvTalvernCoverSpot::PostScriptDestroyed() { appNotBuiltYet("AKvTalvernCoverSpot::PostScriptDestroyed"); }
+UBOOL AKvActionSpot::IsNotInUse()
+{
+    // A dead holder lets go of the spot.
+    if (m_pCurrentUser && !m_pCurrentUser->IsAlive())
+        m_pCurrentUser = nullptr;
+    return !m_pCurrentUser;
+}
+void AKvActionSpot::execIsNotInUse(FFrame& Stack, void* Result)
+{
+    P_FINISH;
+    *(UBOOL*)Result = IsNotInUse();
+}
+// A destroyed spot leaves its group whole: the head's first member heads
+// what is left, a member is taken off its head's list.
+void AKvTalvernCoverSpot::PostScriptDestroyed()
+{
+    if (m_bCoverGroupHead)
+    {
+        AKvTalvernCoverSpot* First = m_CoverGroup[0];
+        if (!First)
+            return;
+        AKvTalvernCoverSpot* Second = m_CoverGroup[1];
+        First->m_bCoverGroupHead = 1;
+        if (Second)
+            Second->m_CoverGroupHead = First;
+        First->m_CoverGroup[0] = Second;
+        First->m_CoverGroup[1] = nullptr;
+    }
+    else if (AKvTalvernCoverSpot* Head = m_CoverGroupHead)
+    {
+        if (Head->m_CoverGroup[0] == this)
+        {
+            Head->m_CoverGroup[0] = Head->m_CoverGroup[1];
+            Head->m_CoverGroup[1] = nullptr;
+        }
+        else if (Head->m_CoverGroup[1] == this)
+            Head->m_CoverGroup[1] = nullptr;
+    }
+}
 void AKvTalvernCoverSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
-void AKvTalvernCoverSpot::CheckForErrors() { appNotBuiltYet("AKvTalvernCoverSpot::CheckForErrors"); }
+void AKvTalvernCoverSpot::CheckForErrors()
+{
+    AActor::CheckForErrors();
+    if (m_bCoverGroupHead)
+    {
+        if (m_CoverGroup[0] && m_CoverGroup[0] == m_CoverGroup[1])
+            GWarn->MapCheck_Add(1, this,
+                                *FString::Printf("CoverSpot %s has identical references in m_CoverGroup[0] & [1]",
+                                                 GetName()));
+        else if (m_CoverGroup[0] == this)
+            GWarn->MapCheck_Add(1, this, *FString::Printf("CoverSpot %s references itself in CoverGroup[0]", GetName()));
+        else if (m_CoverGroup[1] == this)
+            GWarn->MapCheck_Add(1, this, *FString::Printf("CoverSpot %s references itself in CoverGroup[1]", GetName()));
+    }
+    if (!m_Anchor)
+        GWarn->MapCheck_Add(1, this, *FString::Printf("No paths from %s", GetName()));
+}
 
 /*-----------------------------------------------------------------------------
 	Brushes.

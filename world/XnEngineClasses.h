@@ -323,16 +323,34 @@ public:
     void Destroy() override;
 };
 
+// A place by a navigation point where the AI fires from, takes cover or
+// investigates; one pawn holds it at a time. It faces the yaw of its
+// Rotation.
 class AKvActionSpot : public AActor
 {
     DECLARE_ENGINE_CLASS(AKvActionSpot, AActor, 0, Engine)
 public:
-    // Nonzero: a firing position. The pawn holding the spot (None: free).
+    // Nonzero: the spot gives cover; a firing position.
+    BYTE m_eCover;
     BYTE m_eFire;
+    // An investigation spot serves a search whose limit is above this.
+    INT m_iInvestigateLevel;
+    DWORD m_bInvestigate : 1;
+    DWORD : 31;
+    // The point the path search reaches the spot through.
+    ANavigationPoint* m_Anchor;
+    // The pawn holding the spot (None: free).
     APawn* m_pCurrentUser;
+    AKvActionSpot* m_NextSpot;
+
     AKvActionSpot() {}
     void CheckForErrors() override;
+    // The editor's icons for the spot's kinds; selected, its box, the line
+    // to its anchor and the edges of its facing window.
     void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
+
+    // Free: no holder, or a dead one (then released).
+    UBOOL IsNotInUse();
 
     // Natives.
     DECLARE_FUNCTION(execIsNotInUse)
@@ -361,11 +379,14 @@ public:
     void EnableCollision(UBOOL bEnable, UBOOL bCheckLedges, UBOOL bLimitStepUp);
     // The pawn the box is based on, or null.
     APawn* BasePawn() const;
-    // Whether the box may rise by Delta relative to its pawn, and how much
-    // higher it may still step. Until the pawn code lands: the stand-ins'
-    // answers (GStandInColBoxCanStepUp, GStandInColBoxMaxStepUp).
+    // Whether the box may rise by Delta relative to its pawn (below 25 above
+    // it, 50 on terrain, while it limits step-ups), and how much higher the
+    // pawn may still step (33 when the box sets no limit); Height stands for
+    // the box's own height above the pawn when bUseHeight is set.
     UBOOL CanStepUp(FVector Delta);
     FLOAT GetMaxStepUp(UBOOL bUseHeight, FLOAT Height);
+    // Where the box would be were its pawn turned to NewRotation.
+    void GetDestination(FVector& Dest, FRotator& NewRotation);
 
     // Natives.
     DECLARE_FUNCTION(execEnableCollision)
@@ -445,10 +466,19 @@ public:
     AKvFootStep() {}
 };
 
+// A team member's cover marker; markers come in groups of three, the head
+// naming the other two.
 class AKvTalvernCoverSpot : public AActor
 {
     DECLARE_ENGINE_CLASS(AKvTalvernCoverSpot, AActor, 0, Engine)
 public:
+    DWORD m_bCoverGroupHead : 1;
+    DWORD : 31;
+    AKvTalvernCoverSpot* m_CoverGroupHead;
+    ANavigationPoint* m_Anchor;
+    // On the head: the group's other two spots.
+    AKvTalvernCoverSpot* m_CoverGroup[2];
+
     AKvTalvernCoverSpot() {}
     void PostScriptDestroyed() override;
     void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
@@ -735,6 +765,8 @@ public:
     FLOAT PathDisplayRadius;
     AController* ControllerList;
     APhysicsVolume* PhysicsVolumeList;
+    // The first of the level's action spots, chained by their m_NextSpot.
+    AKvActionSpot* m_ActionSpotList;
     UClass* TerroristClasses[2];
     TArrayNoInit<AActor*> DeploymentZones;
     TArrayNoInit<AController*> ScriptedControllers;
@@ -1180,8 +1212,6 @@ public:
     UCheatManager() {}
 };
 
-extern UBOOL GStandInColBoxCanStepUp;
-extern FLOAT GStandInColBoxMaxStepUp;
 
 // Creates and links the record of every class of the engine and "IpDrv"
 // packages that is not there yet; every binary calls it before the object

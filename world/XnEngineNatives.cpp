@@ -259,5 +259,4 @@ void InstallEngineNativeLookups()
 #define XN_NOT_BUILT_EXEC(Class, Func)                                                                               \
     void Class::exec##Func(FFrame&, void*) { appNotBuiltYet(#Class "::exec" #Func); }
 XN_NOT_BUILT_EXEC(AActor, GetWeaponsManager)
-XN_NOT_BUILT_EXEC(AKvActionSpot, IsNotInUse)
 #undef XN_NOT_BUILT_EXEC

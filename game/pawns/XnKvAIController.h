@@ -22,6 +22,26 @@ class AKvActionSpot;
 class AKvHostage;
 class UKvTerroristMgr;
 
+// What a spot search asks: the threat or target point, the target actor,
+// the investigation limit. Each search fills what its test reads.
+struct STActionSpotCheck
+{
+    FVector m_vLocation;
+    AActor* m_pTarget;
+    INT m_iMaxLevel;
+};
+// A spot test of the search.
+typedef UBOOL (*FActionSpotTest)(AKvActionSpot* Spot, STActionSpotCheck& Query);
+
+// The state of the running spot search, which reaches the node evaluator
+// through these: the test, the query, the spot found, the squared maximum
+// distance and the point distances are measured from.
+extern FActionSpotTest GSpotEval;
+extern STActionSpotCheck* GSpotCheckInfo;
+extern AKvActionSpot* GSpotResult;
+extern FLOAT GMaxDistSquared;
+extern FVector GSearchStart;
+
 // The latent moves of the game's AI controllers (their poll natives).
 enum EKvLatentMove
 {
@@ -55,10 +75,38 @@ public:
     void AdjustFromWall(FVector HitNormal, AActor* HitActor) override;
 
     // Whether a closed door stands between the pawn and DoorNode, and the
-    // script state that opens it. Until the AI's door code lands: no door is
-    // ever in the way.
-    UBOOL NeedToOpenDoor(AActor*) { return 0; }
-    void GotoOpenDoorState(AActor*) {}
+    // script state "OpenDoor" that opens it (XnKvAIDoors.cpp).
+    UBOOL NeedToOpenDoor(AActor* DoorNode);
+    void GotoOpenDoorState(AActor* DoorNode);
+    // Hearing: the maker's team, the zones' audibility, the listener's skill
+    // on the loudness, then its zone and muffled-hearing flags.
+    UBOOL CanHear(FVector NoiseLoc, FLOAT Loudness, AActor* NoiseMaker, INT NoiseType, INT MakerType) override;
+    // The pitch and yaw that throw a grenade at Speed onto Target's feet
+    // (or TargetLocation); the 45-degree throw when it cannot reach.
+    FRotator FindGrenadeDirectionToHitActor(AActor* Target, FVector TargetLocation, FLOAT Speed);
+
+    // Action spots (XnKvActionSpots.cpp): the spot nearest along the path
+    // network whose anchor is within MaxDistance of the pawn's route and the
+    // spot itself within MaxDistance of Start, passing Test; against a human
+    // enemy none near the player's squad.
+    AKvActionSpot* FindNearestActionSpot(FLOAT MaxDistance, FVector Start, FActionSpotTest Test,
+                                         STActionSpotCheck& Query);
+    AKvActionSpot* FindPlaceToFire(AActor* Target, FVector TargetLocation, FLOAT MaxDistance);
+    AKvActionSpot* FindPlaceToTakeCover(FVector ThreatLocation, FLOAT MaxDistance);
+    AKvActionSpot* FindInvestigationPoint(INT MaxLevel, FLOAT MaxDistance, UBOOL bFromLocation, FVector Location);
+    static UBOOL CheckSpotValidForFire(AKvActionSpot* Spot, STActionSpotCheck& Query);
+    static UBOOL CheckSpotValidForCover(AKvActionSpot* Spot, STActionSpotCheck& Query);
+    static UBOOL CheckSpotValidForInvestigation(AKvActionSpot* Spot, STActionSpotCheck& Query);
+    // The path search's node evaluator: 1 ends the search (a spot found at
+    // Node, or Node beyond the range).
+    static FLOAT FindActionSpot(ANavigationPoint* Node, APawn* Pawn, FLOAT Unused);
+
+    DECLARE_FUNCTION(execNeedToOpenDoor)
+    DECLARE_FUNCTION(execGotoOpenDoorState)
+    DECLARE_FUNCTION(execFindGrenadeDirectionToHitActor)
+    DECLARE_FUNCTION(execFindPlaceToFire)
+    DECLARE_FUNCTION(execFindPlaceToTakeCover)
+    DECLARE_FUNCTION(execFindInvestigationPoint)
 
     // Starts the walk along RouteCache (latent 602); bContinue goes on from
     // where the pawn's anchor lies on the route.
@@ -249,6 +297,9 @@ public:
 
     AKvTerroristAI() {}
     ~AKvTerroristAI() override { ConditionalDestroy(); }
+
+    // The noise-type gates (types 1 and 4, 2, 3), then the common test.
+    UBOOL CanHear(FVector NoiseLoc, FLOAT Loudness, AActor* NoiseMaker, INT NoiseType, INT MakerType) override;
 
     // Whether a shot from Start at Target is clear: within 90% of the fog
     // range, and nothing but Target, a neutral pawn or a new enemy (which

@@ -544,7 +544,7 @@ void AKvPawn::physicsRotation(FLOAT DeltaTime, FVector OldVelocity)
 
     if (NewRotation == Rotation)
         return;
-    if (ColBoxMayTurn(NewRotation))
+    if (ColBoxMayTurn(NewRotation, DeltaTime))
     {
         FCheckResult Hit(1.0f);
         XLevel->MoveActor(this, FVector(0, 0, 0), NewRotation, Hit, 0, 0, 0, 0, 0);
@@ -559,9 +559,39 @@ void AKvPawn::physicsRotation(FLOAT DeltaTime, FVector OldVelocity)
     }
 }
 
-UBOOL AKvPawn::ColBoxMayTurn(const FRotator&)
+UBOOL AKvPawn::ColBoxMayTurn(const FRotator& NewRotation, FLOAT DeltaTime)
 {
-    return 1;
+    AKvColBox* Box = Cast<AKvColBox>(ColBox);
+    if (!Box || !Box->bCollideActors)
+        return 1;
+    FRotator Turned = NewRotation;
+    FVector Dest;
+    Box->GetDestination(Dest, Turned);
+    // A test move of the box alone: nothing moves.
+    FCheckResult Hit(1.0f);
+    if (!XLevel->MoveActor(Box, Dest - Box->Location, Box->Rotation, Hit, 1, 0, 0, 0, 1))
+        return 0;
+    if (Hit.Actor && Box->m_bLimitStepUp && XLevel->Hash)
+    {
+        // Bumped while it may not rise: try it standing on the floor below
+        // its destination.
+        FCheckResult Floor(1.0f);
+        const FVector Extent(Box->CollisionRadius, Box->CollisionRadius, Box->CollisionHeight);
+        if (XLevel->SingleLineCheck(Floor, Box, Dest - FVector(0, 0, 33.0f), Box->Location, 0x2000df, Extent))
+            return 0;
+        XLevel->Hash->RemoveActor(Box);
+        const FLOAT SavedZ = Box->Location.Z;
+        Box->Location.Z = Floor.Location.Z + 2.15f + Box->CollisionHeight;
+        Box->GetDestination(Dest, Turned);
+        const UBOOL bFits = XLevel->MoveActor(Box, Dest - Box->Location, Box->Rotation, Hit, 1, 0, 0, 0, 1);
+        Box->Location.Z = SavedZ;
+        XLevel->Hash->AddActor(Box);
+        if (!bFits)
+            return 0;
+    }
+    if (Hit.Time < 1.0f)
+        return 0;
+    return !(Box->m_bCheckLedges && IsOverLedge(Box, Dest - Box->Location, DeltaTime));
 }
 
 void AKvPawn::physLadder(FLOAT DeltaTime, INT)

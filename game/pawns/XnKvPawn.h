@@ -59,6 +59,15 @@ inline void SendKvEvent(UObject* Receiver, const FName& Name, TParms* Parms, voi
     ProcessPackedEvent(Receiver, Function, Parms, (INT)sizeof(TParms), Answer, AnswerSize);
 }
 
+// A script event of a game object without parameters (skipped when its
+// script does not declare it).
+inline void SendKvEvent(UObject* Receiver, const FName& Name)
+{
+    UFunction* Function = Receiver ? Receiver->FindFunction(Name) : nullptr;
+    if (Function)
+        ProcessPackedEvent(Receiver, Function, nullptr, 0);
+}
+
 // The kind of pawn, kept in PawnType.
 enum EPawnType : BYTE
 {
@@ -243,9 +252,14 @@ public:
     INT TickNext(FLOAT DeltaTime, ELevelTick TickType) override;
     INT moveToward(const FVector& Dest, AActor* GoalActor) override;
     void SetPrePivot(FVector NewPrePivot) override;
-    // The walking step's ledge filter. Until the ledge code lands: no
-    // ledges, the planned move goes through.
-    FVector CheckForLedges(AActor*, FVector, FVector Delta, FVector, INT&, INT&, FLOAT) override { return Delta; }
+    // The walking step's ledge filter (XnKvPawnLedges.cpp) for Mover, the
+    // pawn or its collision box: Delta when there is ground ahead, else a
+    // slide along the edge, a step back, a jump (bMustJump) or a stop.
+    FVector CheckForLedges(AActor* Mover, FVector AccelDir, FVector Delta, FVector GravDir, INT& bCheckedFall,
+                           INT& bMustJump, FLOAT DeltaTime) override;
+    // The engine's base change, then the stairs: ClimbStairs on a stair
+    // mesh, EndClimbStairs on leaving one.
+    void SetBase(AActor* NewBase, FVector NewFloor = FVector(0, 0, 1), INT bNotifyActor = 1) override;
     void physLadder(FLOAT DeltaTime, INT Iterations) override;
     void physicsRotation(FLOAT DeltaTime, FVector OldVelocity) override;
     // The frame's movement animation (XnKvPawnAnim.cpp): queued special
@@ -267,7 +281,9 @@ public:
     // The family's own virtual operations, in slot order. Until their code
     // lands the getters find nothing and the movement sets are empty.
     virtual void UpdateAiming(FLOAT) {}
-    virtual void UpdatePeeking(FLOAT) {}
+    // The peek flags into m_fPeekingRatio, the collision box leaned out and
+    // the peek animation asked of script (XnKvPawnPeek.cpp).
+    virtual void UpdatePeeking(FLOAT DeltaTime);
     // The rotation a shot leaves along: the view's.
     virtual FRotator GetFiringRotation() { return GetViewRotation(); }
     virtual UBOOL GetReloadWeaponAnimation(FSTWeaponAnim&) { return 0; }
@@ -289,6 +305,14 @@ public:
     // Speaking starts the lip synchronisation; recorded until the animation
     // side exists.
     virtual void StartLipSynch(USound* Sound);
+
+    // Whether CheckForLedges would change the move Delta of Mover (nothing
+    // it changes is kept).
+    UBOOL IsOverLedge(AActor* Mover, FVector Delta, FLOAT DeltaTime);
+    // Leans the collision box out to the side for a peeking ratio (-1 full
+    // left .. 1 full right); InsufficientRoomToPeek when it does not fit.
+    void UpdateColBoxPeeking(FLOAT Ratio);
+    DECLARE_FUNCTION(execImmediateCrouch)
 
     // Refreshes the pawn's sound state before a movement noise; nothing
     // until the pawn's sounds land.
@@ -434,9 +458,9 @@ private:
     // device); a remote player's look and upper-body reset as replicated.
     UBOOL LipSyncSoundPlays();
     void ShowReplicatedLook();
-    // Whether the collision box can follow a turn to NewRotation. Until the
-    // box's placement questions land: it can.
-    UBOOL ColBoxMayTurn(const FRotator& NewRotation);
+    // Whether the collision box can follow a turn to NewRotation: it fits
+    // there, all the way, and not over a ledge when it checks ledges.
+    UBOOL ColBoxMayTurn(const FRotator& NewRotation, FLOAT DeltaTime);
 
 protected:
     // Falling plays the fall pose, on a ladder (when asked) a still frame of
@@ -556,6 +580,9 @@ public:
     // Toward the AI's target (or the stored rotation while running and
     // shooting).
     FRotator GetFiringRotation() override;
+    // A new fire posture plays its animation on the peek channel (an ended
+    // one plays the last posture's backwards).
+    void UpdatePeeking(FLOAT DeltaTime) override;
 
     // Walking speeds from the gameplay settings: by stance, and standing
     // by whether the weapon is ready.

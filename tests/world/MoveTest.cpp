@@ -128,8 +128,6 @@ struct FMoveFixture : FCollisionFixture
         static const UBOOL Ready = (AddMoveEvents(), 1);
         (void)Ready;
         GNotifyBumpAnswer = GEncroachAnswer = 0;
-        GStandInColBoxCanStepUp = 1;
-        GStandInColBoxMaxStepUp = 33.0f;
         Counting = new FCountingHash(Level->Hash);
         Level->Hash = Counting;
     }
@@ -322,7 +320,8 @@ TEST(MoveActor, NotifiesBumpsThenTheBackdropThenTouchesThenUntouches)
     ALevelTestPawn* P = F.Collider<ALevelTestPawn>(FVector(0, 0, 0));
     P->bCollideWorld = P->bMovable = 1;
     P->SetCollision(1, 1, 1);
-    AKvColBox* Box = F.Spawn<AKvColBox>(FVector(0, 40, 0));
+    // A box 30 above its pawn that limits step-ups: none left.
+    AKvColBox* Box = F.Spawn<AKvColBox>(FVector(0, 40, 30));
     Box->SetCollisionSize(10, 10);
     Box->Owner = P;
     P->ColBox = Box;
@@ -354,30 +353,32 @@ TEST(MoveActor, CollisionBoxSweeps)
     ALevelTestPawn* P = F.Collider<ALevelTestPawn>(FVector(0, 0, 0));
     P->bCollideWorld = P->bMovable = 1;
     P->SetCollision(1, 1, 1);
-    AKvColBox* Box = F.Spawn<AKvColBox>(FVector(0, 40, 0));
+    // A box 30 above its pawn that limits step-ups: none left.
+    AKvColBox* Box = F.Spawn<AKvColBox>(FVector(0, 40, 30));
     Box->SetCollisionSize(10, 10);
     Box->Owner = P;
     P->ColBox = Box;
     Box->Base = P;
     Box->m_bColBoxEnabled = 1;
     Box->bCollideWorld = 1;
+    Box->m_bLimitStepUp = 1;
     F.AddSolid(FBox(FVector(60, 30, -500), FVector(200, 500, 500)));
     FCheckResult Hit(1.0f);
     // No step left: blocked outright by the level.
-    GStandInColBoxMaxStepUp = 0.0f;
     EXPECT_EQ(F.Level->MoveActor(P, FVector(100, 0, 0), P->Rotation, Hit), 0);
     EXPECT_EQ(Hit.Actor, F.Info);
     EXPECT_EQ(Hit.Normal, FVector(0, 0, 0));
     EXPECT_EQ(P->Location, FVector(0, 0, 0));
     EXPECT_TRUE(Box->m_bBlockedLastMove);
-    // Steps left: the box's block stops the pawn.
-    GStandInColBoxMaxStepUp = 33.0f;
+    // Steps left (the box sets no limit): the box's block stops the pawn.
+    Box->m_bLimitStepUp = 0;
     EXPECT_EQ(F.Level->MoveActor(P, FVector(100, 0, 0), P->Rotation, Hit), 1);
     EXPECT_TRUE(Box->m_bBlockedLastMove);
     // The box's sweep backs off 4 units from the wall.
     EXPECT_NEAR(P->Location.X, 44.19f, 0.01f);
-    // A probe of a box that may not step up: nothing moves.
-    GStandInColBoxCanStepUp = 0;
+    // A probe of a box that may not step up (30 + 10 is not below 25):
+    // nothing moves.
+    Box->m_bLimitStepUp = 1;
     const FVector Before = Box->Location;
     EXPECT_EQ(F.Level->MoveActor(Box, FVector(0, 0, 10), Box->Rotation, Hit, 0, 0, 0, 0, 1), 0);
     EXPECT_EQ(Box->Location, Before);
