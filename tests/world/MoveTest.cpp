@@ -320,8 +320,7 @@ TEST(MoveActor, NotifiesBumpsThenTheBackdropThenTouchesThenUntouches)
     ALevelTestPawn* P = F.Collider<ALevelTestPawn>(FVector(0, 0, 0));
     P->bCollideWorld = P->bMovable = 1;
     P->SetCollision(1, 1, 1);
-    // A box 30 above its pawn that limits step-ups: none left.
-    AKvColBox* Box = F.Spawn<AKvColBox>(FVector(0, 40, 30));
+    AKvColBox* Box = F.Spawn<AKvColBox>(FVector(0, 40, 0));
     Box->SetCollisionSize(10, 10);
     Box->Owner = P;
     P->ColBox = Box;
