@@ -135,9 +135,10 @@ AKvActionSpot* AKvAIController::FindNearestActionSpot(FLOAT MaxDistance, FVector
     AKvTalvernTeam* Squad = Human ? Human->m_TeamManager : nullptr;
     if (!Squad)
         return Spot;
-    const INT Count = std::min(Squad->m_iMemberCount, 4);
+    // A squad that skips its leader's slot is judged by its first member.
+    const INT Count = Squad->m_bSkipLeaderSlot ? 1 : std::min<INT>(Squad->m_iMemberCount, AKvTalvernTeam::MAX_MEMBERS);
     for (INT i = 0; i < Count; i++)
-        if (const APawn* Member = Squad->m_Team[i]; Member && SpotNearMember(this, Spot, Member))
+        if (const APawn* Member = Squad->Member(i); Member && SpotNearMember(this, Spot, Member))
             return nullptr;
     return Spot;
 }

@@ -421,6 +421,13 @@ TEST(ActionSpots, AgainstAHumanEnemyTheSquadIsKeptClear)
     // The route passing within 500 of a member.
     Member->Location = FVector(300, -480, 42.15f);
     EXPECT_EQ(F.AI->FindPlaceToTakeCover(FVector(-1000, 0, 42), 1000.0f), nullptr);
+    // Only the first entry counts when the squad skips its leader's slot.
+    Squad->m_Team[0] = nullptr;
+    Squad->m_Team[1] = Member;
+    Squad->m_iMemberCount = 2;
+    EXPECT_EQ(F.AI->FindPlaceToTakeCover(FVector(-1000, 0, 42), 1000.0f), nullptr);
+    Squad->m_bSkipLeaderSlot = 1;
+    EXPECT_EQ(F.AI->FindPlaceToTakeCover(FVector(-1000, 0, 42), 1000.0f), AtB);
 }
 
 TEST(ActionSpots, AFireSpotWithoutTargetComesFromTheTerroristsZone)
