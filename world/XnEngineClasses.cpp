@@ -16,6 +16,8 @@
 #include "physics/XnConvexVolume.h"
 #include "physics/XnMover.h"
 #include "render/projectors/AKvLightProjector.h"
+#include "render/scene/FSpriteVertexStream.h"
+#include "render/util/FLineBatcher.h"
 #include "engine/XnInteractionMaster.h"
 #include "game/XnKvGame.h"
 #include "game/objects/XnKvScriptedSequence.h"
@@ -27,6 +29,7 @@
 #include "materials/particles/XnParticleSystem.h"
 #include "materials/particles/XnSparkEmitter.h"
 #include "materials/XnMaterial.h"
+#include "materials/XnTexture.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
@@ -285,7 +288,6 @@ void ALadderVolume::RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterfac
         GActorEditorDraw.LadderArrow(this, SceneNode, RI, FDA);
 }
 void AKvAbstractSoundReplicationInfo::Destroy() { AActor::Destroy(); }
-void AKvActionSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
 AActor* AKvColBox::GetPawnOrColBoxOwner() const { return Owner ? Owner->GetPlayerPawn() : nullptr; }
 APawn* AKvColBox::BasePawn() const
 {
@@ -432,7 +434,66 @@ void AKvTalvernCoverSpot::PostScriptDestroyed()
             Head->m_CoverGroup[1] = nullptr;
     }
 }
-void AKvTalvernCoverSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface*, FDynamicActor*) {}
+// The spots' editor overlays, in world space.
+namespace
+{
+void SpotLinesInWorld(FRenderInterface* RI)
+{
+    FMatrix Identity = FMatrix::Identity;
+    RI->SetTransform(TT_LocalToWorld, Identity);
+}
+// A line of 75 from the spot at its facing turned by Yaw.
+void SpotFacingLine(FLineBatcher& Lines, const AActor* Spot, INT Yaw, FColor Colour)
+{
+    const FRotator Edge(0, Spot->Rotation.Yaw + Yaw, 0);
+    Lines.DrawLine(Spot->Location, Spot->Location + Edge.Vector() * 75.0f, Colour);
+}
+} // namespace
+void AKvActionSpot::RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor*)
+{
+    // The icons by kind (looked up at each draw: the editor's view only).
+    auto Icon = [](const char* Name) { return FindObject<UTexture>(ANY_PACKAGE, Name); };
+    if (m_bInvestigate)
+        DrawSprite(this, Location, Icon("Engine.ASInvest"), SceneNode, RI);
+    if (m_eFire)
+        DrawSprite(this, Location, Icon("Engine.ASFire"), SceneNode, RI);
+    else if (m_eCover)
+        DrawSprite(this, Location, Icon("Engine.ASCover"), SceneNode, RI);
+    if (!bSelected)
+        return;
+    SpotLinesInWorld(RI);
+    FLineBatcher Lines(RI);
+    const FColor Colour(255, 255, 0, 255);
+    Lines.DrawBox(FBox(Location - FVector(40, 40, 85), Location + FVector(40, 40, 85)), Colour);
+    if (m_Anchor)
+        Lines.DrawLine(Location, m_Anchor->Location, Colour);
+    // The facing window's edges.
+    if (m_eCover)
+    {
+        SpotFacingLine(Lines, this, 12500, Colour);
+        SpotFacingLine(Lines, this, -12500, Colour);
+    }
+    if (m_eFire)
+    {
+        SpotFacingLine(Lines, this, 10000, Colour);
+        SpotFacingLine(Lines, this, -10000, Colour);
+    }
+}
+void AKvTalvernCoverSpot::RenderEditorInfo(FLevelSceneNode*, FRenderInterface* RI, FDynamicActor*)
+{
+    if (!bSelected)
+        return;
+    SpotLinesInWorld(RI);
+    FLineBatcher Lines(RI);
+    Lines.DrawBox(FBox(Location - FVector(40, 40, 80), Location + FVector(40, 40, 80)), FColor(255, 0, 0, 255));
+    // The group: from its head to both members.
+    const FColor Blue(0, 0, 255, 255);
+    const AKvTalvernCoverSpot* Head = m_bCoverGroupHead ? this : m_CoverGroupHead;
+    if (Head)
+        for (const AKvTalvernCoverSpot* Member : Head->m_CoverGroup)
+            if (Member)
+                Lines.DrawLine(Head->Location, Member->Location, Blue);
+}
 void AKvTalvernCoverSpot::CheckForErrors()
 {
     AActor::CheckForErrors();
