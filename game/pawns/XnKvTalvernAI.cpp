@@ -213,12 +213,14 @@ FVector AKvTalvernAI::getPreEntryPosition()
     AKvDoor* Door = Team->m_Door;
     const UBOOL bSkip = Team->m_bSkipLeaderSlot;
     const INT Slot = TeamPosition(this) - (bSkip ? 1 : 0);
-    AKvIORotatingDoor* Panel = Door->m_RotatingDoor;
-    if (!Door->m_CorrespondingDoor || !Panel)
+    if (!Door->m_CorrespondingDoor)
         return OwnPosition(this);
     const BYTE L = Door->m_CorrespondingDoor->m_eRoomLayout;
     if (L == ROOM_None && Slot == 0)
         return Door->Location;
+    AKvIORotatingDoor* Panel = Door->m_RotatingDoor;
+    if (!Panel)
+        return OwnPosition(this);
     struct
     {
         AActor* Other;

@@ -366,6 +366,9 @@ TEST(TalvernDoor, PreEntryPositions)
     F.Team->m_Door = nullptr;
     EXPECT_EQ(F.AI->getPreEntryPosition(), FVector(0, 0, 0));
     F.Team->m_Door = F.Node;
+    F.Node->m_RotatingDoor = nullptr;
+    F.Position(1);
+    ExpectNear(F.AI->getPreEntryPosition(), Own, "no panel");
     F.Node->m_CorrespondingDoor = nullptr;
     ExpectNear(F.AI->getPreEntryPosition(), Own, "no node across");
 }
