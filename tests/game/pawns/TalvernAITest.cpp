@@ -588,7 +588,9 @@ struct FMemberLookFixture : FMemberFixture
             Code.Token(EX_ByteConst).Byte((BYTE)Orientation);
         else
             Code.Token(EX_Nothing);
-        Code.EndParms();
+        // The end of the arguments, and a statement after it (the native's
+        // end looks one token on).
+        Code.EndParms().Token(EX_Nothing);
         FFrame Stack(AI);
         Stack.Code = Code.Code.data();
         AI->execSetOrientation(Stack, nullptr);
@@ -940,7 +942,7 @@ TEST(TalvernCombat, StepAroundABlocker)
     // Without a pawn the native answers nothing.
     F.AI->Pawn = nullptr;
     FScriptAssembler Code;
-    Code.Token(EX_ObjectConst).Object(Blocker).EndParms();
+    Code.Token(EX_ObjectConst).Object(Blocker).EndParms().Token(EX_Nothing);
     FFrame Stack(F.AI);
     Stack.Code = Code.Code.data();
     DWORD Result = 0xABCD;
