@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "core/FMalloc.h"
 #include "core/XnMem.h"
@@ -33,6 +34,13 @@ INT GNightVisionActive = 0;
 
 FCoronaRender GCoronaRender;
 
+void ReleaseChildViews(FRenderState& State)
+{
+    for (TList<FLevelSceneNode*>* Cell = State.ChildNodes; Cell; Cell = Cell->Next)
+        Cell->Element->~FLevelSceneNode();
+    State.ChildNodes = nullptr;
+}
+
 namespace
 {
 // The memory-debug tag of the pass.
@@ -45,6 +53,14 @@ template <class T>
 void PushScene(TList<T>*& List, T Element)
 {
     List = new (New<TList<T>>(GSceneMem)) TList<T>(Element, List);
+}
+
+// A child view of the pass, in scene memory (ReleaseChildViews ends it).
+template <typename T, typename... FArgs>
+T* NewChildView(FArgs&&... Args)
+{
+    constexpr INT Alignment = alignof(T) > DEFAULT_ALIGNMENT ? (INT)alignof(T) : (INT)DEFAULT_ALIGNMENT;
+    return new (New<T>(GSceneMem, 1, Alignment)) T(std::forward<FArgs>(Args)...);
 }
 
 DWORD ShowFlagsOfNode(const FLevelSceneNode* Node)
@@ -211,18 +227,16 @@ void Clear(FRenderState& State)
         RI->Clear(1, Zone->DistanceFogColor, 0, 0.0f, 0, 0);
 }
 
-// Renders and deletes the child views; answers whether there were any.
+// Renders and ends the child views; answers whether there were any.
 UBOOL RenderChildNodes(FRenderState& State)
 {
     UBOOL bRendered = 0;
     for (TList<FLevelSceneNode*>* Cell = State.ChildNodes; Cell; Cell = Cell->Next)
     {
         Cell->Element->Render(State.RI);
-        delete Cell->Element;
-        Cell->Element = nullptr;
         bRendered = 1;
     }
-    State.ChildNodes = nullptr;
+    ReleaseChildViews(State);
     // A child's pass set its own cull mode (a mirror's is the opposite),
     // which the render state does not keep: the pass's again.
     if (bRendered)
@@ -476,9 +490,7 @@ void RenderLevel(FLevelSceneNode* SceneNode, FRenderInterface* RI)
         ChildTimer.stop();
 
     // Child views left (the heat vision skipped them) go with the pass.
-    for (TList<FLevelSceneNode*>* Cell = State.ChildNodes; Cell; Cell = Cell->Next)
-        delete Cell->Element;
-    State.ChildNodes = nullptr;
+    ReleaseChildViews(State);
     Mark.Pop();
     GMalloc->MemDebugPop();
 }
@@ -721,7 +733,7 @@ UBOOL OpenZonePortal(FRenderState& State, INT iNode, INT ViewerZone, UBOOL bFron
                 {
                     bDraw = 0;
                     if (!ChildViewOfZone(State, Warp->iWarpZone))
-                        PushScene(State.ChildNodes, (FLevelSceneNode*)new FWarpZoneSceneNode(State.SceneNode, Warp));
+                        PushScene(State.ChildNodes, (FLevelSceneNode*)NewChildView<FWarpZoneSceneNode>(State.SceneNode, Warp));
                 }
             }
             MarkSurfaceSeen(State, Node.iSurf);
@@ -826,7 +838,7 @@ void OpenNode(const FWalk& W, INT iNode, UBOOL bFront, INT ViewerZone, TList<FDy
             bDraw = 1;
         else if (!ChildViewOfZone(State, Sky->Region.ZoneNumber))
             PushScene(State.ChildNodes,
-                      (FLevelSceneNode*)new FSkySceneNode(SceneNode, Sky->Region.ZoneNumber));
+                      (FLevelSceneNode*)NewChildView<FSkySceneNode>(SceneNode, Sky->Region.ZoneNumber));
     }
     else if (Flags & PF_Mirrored)
     {
@@ -840,7 +852,7 @@ void OpenNode(const FWalk& W, INT iNode, UBOOL bFront, INT ViewerZone, TList<FDy
             FMirrorSceneNode* Mirror = MirrorViewOf(State, Node.iSurf, ViewerZone);
             if (!Mirror)
             {
-                Mirror = new FMirrorSceneNode(SceneNode, Node.Plane, ViewerZone, Node.iSurf);
+                Mirror = NewChildView<FMirrorSceneNode>(SceneNode, Node.Plane, ViewerZone, Node.iSurf);
                 PushScene(State.ChildNodes, (FLevelSceneNode*)Mirror);
             }
             StencilBit = (DWORD)Mirror->StencilBit;

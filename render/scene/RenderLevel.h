@@ -52,7 +52,7 @@ struct FRenderState
     TList<INT>* ZoneList = nullptr; // zones found visible, newest first
     FZoneBits VisibleZones;
     BYTE* SurfaceSeen = nullptr; // a bit per BSP surface
-    TList<FLevelSceneNode*>* ChildNodes = nullptr; // heap nodes owned by the pass
+    TList<FLevelSceneNode*>* ChildNodes = nullptr; // in scene memory, owned by the pass
     TList<FDynamicLight*>** LeafLights = nullptr;
     TList<FDynamicLight*>** NodeLights = nullptr;
     TList<FDynamicActor*>* OpaqueActors = nullptr;
@@ -85,6 +85,9 @@ void RenderLevel(FLevelSceneNode* SceneNode, FRenderInterface* RI);
 // tree; zone portals and anti-portals grow the zones' volumes. Indices the
 // model holds outside its arrays leave their subtree, leaf or surface out.
 void WalkBsp(FRenderState& State);
+// Ends the child views the walk made (they live in scene memory) and empties
+// the pass's list of them.
+void ReleaseChildViews(FRenderState& State);
 // Visits a node and its coplanar chain with the lights that reach it.
 void ProcessNode(FRenderState& State, INT iNode, TList<FDynamicLight*>* Lights);
 // Hands the leaf's permeating actor lights to it and queues its actors not

@@ -194,12 +194,11 @@ protected:
     }
     // The walk from Node: the level's actors filed under their leaves, the
     // view zone seen through the view frustum, the lights given.
-    // The child views the last walk made (the pass deletes them).
+    // The child views the last walk made (the pass ends them).
     void DeleteChildViews()
     {
         if (State)
-            for (FLevelSceneNode* Child : Items(State->ChildNodes))
-                delete Child;
+            ReleaseChildViews(*State);
     }
     FRenderState& Walk(FLevelSceneNode& Node, std::initializer_list<FDynamicLight*> Lights = {})
     {
