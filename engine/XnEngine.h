@@ -20,6 +20,7 @@ class URenderDevice;
 class UAudioSubsystem;
 class AKvMapList;
 class FSceneNode;
+class FLevelSceneNode;
 
 // Load flags the engine's loads share: a load that must succeed, one
 // without a warning, one without a warning or log line, and the HUD
@@ -135,6 +136,11 @@ public:
     // Creates the audio subsystem named by the configuration, unless sound is
     // off; one whose Init fails is dropped.
     virtual void InitAudio();
+    // After the scene of a frame (XnPostRenderEffects.cpp): heat vision
+    // draws the warm pawns just behind see-through obstacles again, over
+    // everything, and closes the heat proxy; night vision pops the state the
+    // draw pushed for the night proxy.
+    void PostRenderFullScreenEffects(FLevelSceneNode* SceneNode, UViewport* Viewport);
     // Attaches the script part of every native class whose package is not
     // loaded yet.
     static void LoadNativeClassScripts();

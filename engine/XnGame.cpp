@@ -99,41 +99,6 @@ void UGameEngine::Serialize(FArchive& Ar)
 }
 
 
-// Least form until the draw is built: records each call (the "last" flag
-// as its delta), presents the viewport's previous frame when one is pending,
-// then locks the viewport, renders the player's camera view between the
-// lock and the unlock, and leaves the frame to be presented at the next
-// draw. The sound's per-frame update runs with the same camera: the
-// player's view target.
-void UGameEngine::Draw(UViewport* Viewport, UBOOL Blit, BYTE* HitData, INT* HitSize)
-{
-    RecordStandInCall("UGameEngine::Draw", Viewport, (FLOAT)Blit);
-    if (!Viewport)
-        return;
-    if (Viewport->bPresentPending)
-        Viewport->Present();
-    if (!Viewport->Lock(HitData, HitSize))
-        return;
-    APlayerController* Player = Viewport->Actor;
-    if (!Player)
-    {
-        Viewport->Unlock();
-        Viewport->bPresentPending = 1;
-        if (Audio)
-            Audio->Update(nullptr);
-        return;
-    }
-    AActor* Target = Player->GetViewTarget();
-    Viewport->CameraLocation = Target->Location;
-    Viewport->CameraRotation = Target->Rotation;
-    FCameraSceneNode Frame(Viewport, Target, Viewport->CameraLocation, Viewport->CameraRotation, Player->FieldOfView);
-    Frame.Render(Viewport->RI);
-    Viewport->Unlock();
-    Viewport->bPresentPending = 1;
-    if (Audio)
-        Audio->Update(&Frame);
-}
-
 /*-----------------------------------------------------------------------------
 	Level change notices.
 -----------------------------------------------------------------------------*/
@@ -349,10 +314,12 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
 
     // A frame drawn from the old level and not yet shown is shown now: its
     // chain reads that level's textures and meshes, which the change frees.
-    if (TArray<UViewport*>* Viewports = ViewportsOf(Client))
-        for (UViewport* Viewport : *Viewports)
-            if (Viewport->bPresentPending)
-                Viewport->Present();
+    if (PendingPresent)
+    {
+        PendingPresent = 0;
+        if (UViewport* Viewport = FirstViewportOf(Client))
+            Viewport->Present();
+    }
 
     // The recorded linear file of the map.
     if (!bEntry)

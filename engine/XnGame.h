@@ -1,7 +1,8 @@
 // UGameEngine: the engine object of the running game: its levels (the
 // current one and the entry level), map loading, the level change notices
 // to the player console and the fields its tick, draw and travel use.
-// XnGame.cpp defines map loading; XnGamePrep.cpp the level preparation map
+// XnGame.cpp defines map loading; XnGameDraw.cpp the draw (with
+// XnGameDrawFlash.cpp and XnGameDrawOverlay.cpp); XnGamePrep.cpp the level preparation map
 // loading runs (and the impact-effect pools); XnGameInit.cpp start-up and
 // shutdown, menus and the mission description; XnGameBrowse.cpp browsing and
 // travel requests; XnGameExec.cpp the console commands; XnGameTick.cpp the
@@ -77,8 +78,8 @@ public:
     FURL CurrentURL;
     // The next-level address a server travel took; empty otherwise.
     FStringNoInit ServerTravelURL;
-    // A drawn frame still has to be presented.
-    UBOOL bFramePending;
+    // The last draw finished a frame that the next one presents first.
+    UBOOL PendingPresent;
     // The last progress message, and the travel text the tick takes from
     // the level before it travels.
     FStringNoInit ProgressText;
@@ -110,6 +111,8 @@ public:
     // cache, the levels, the interactions, one pending travel (which ends
     // the frame), the client or a loading frame, a pending save or load.
     void Tick(FLOAT DeltaSeconds) override;
+    // One viewport's frame (XnGameDraw.cpp); the frame it finishes is
+    // presented at the start of the next call.
     void Draw(UViewport* Viewport, UBOOL Blit, BYTE* HitData, INT* HitSize) override;
     // The mouse (XnGame.cpp): the pointer's position is kept; a drag (8)
     // captures the only, windowed viewport of a running level, its end (16)

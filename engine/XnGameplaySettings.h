@@ -88,6 +88,8 @@ public:
     // The map rating's factors: levels 1 to 3, sessions of 1 to 4 players,
     // and friendly fire off.
     FLOAT m_fMapRatingFactors[8];
+    // Seconds a flickering HUD takes to come back to full alpha.
+    FLOAT m_fHUDFlickerRecoveryTime;
 
     // Every value comes from the class defaults (the configuration).
     UKvGameplaySettings() {}

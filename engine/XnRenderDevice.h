@@ -7,6 +7,7 @@
 #include "core/XnSubsystem.h"
 
 class UViewport;
+class UCanvas;
 class FRenderInterface;
 
 // What a device can do; the console's device sets the first word to 1.
@@ -56,13 +57,17 @@ public:
     virtual FRenderCaps* GetRenderCaps() = 0;
 
     // Defaults of the operations most devices leave alone: they do nothing.
-    virtual UBOOL OpenVideo(const char* /*Filename*/) { return 0; }
-    virtual void CloseVideo() {}
-    virtual void m_vVideoSetFrame(INT /*Frame*/) {}
-    virtual void DisplayVideo() {}
-    virtual void StartVideo() {}
-    virtual void StopVideo() {}
-    virtual void ChangeDrawingSurface(INT /*Surface*/) {}
+    // A movie shown in the canvas: opened (Name may be rewritten in place;
+    // 0 when nothing opened), started at (X, Y), its picture drawn into the
+    // frame between a lock and an unlock, stopped, closed.
+    virtual INT OpenVideo(UCanvas* /*Canvas*/, char* /*Name*/, INT /*Flags*/) { return 0; }
+    virtual void CloseVideo(UCanvas* /*Canvas*/) {}
+    virtual void m_vVideoSetFrame(UCanvas* /*Canvas*/, INT /*Frame*/) {}
+    virtual void DisplayVideo(UCanvas* /*Canvas*/, void* /*Buffer*/, INT /*Loop*/) {}
+    virtual void StartVideo(UCanvas* /*Canvas*/, INT /*X*/, INT /*Y*/, INT /*Flags*/) {}
+    virtual void StopVideo(UCanvas* /*Canvas*/) {}
+    // Which surface the frame draws into (the effects' or the screen).
+    virtual void ChangeDrawingSurface(INT /*Surface*/, INT /*Flag*/) {}
     virtual void HandleFullScreenEffects(UViewport*) {}
     virtual void PerformReticuleVisibilityChecks() {}
     virtual void AnalyzeReticuleVisibilityChecks() {}

@@ -21,6 +21,8 @@
 
 IMPLEMENT_CLASS(UViewport)
 
+INT (*GPSX2ViewportType)(UViewport* Viewport) = nullptr;
+
 namespace
 {
 enum
@@ -180,7 +182,6 @@ void UViewport::Present()
     if (RenderDevice)
         RenderDevice->Present(this);
     LastPresentTime = LockTime;
-    bPresentPending = 0;
 }
 
 UBOOL UViewport::SetDrag(UBOOL NewDrag)

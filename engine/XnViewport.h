@@ -17,6 +17,11 @@ class FRenderInterface;
 class FNightVisionRIProxy;
 class FHeatVisionRIProxy;
 
+// The type of a console viewport, which lives above the engine: 0 full
+// screen, 1 the upper and 2 the lower half of a split screen. The client
+// installs it; without it every viewport is a full-screen one.
+extern INT (*GPSX2ViewportType)(UViewport* Viewport);
+
 class UViewport : public UPlayer
 {
     DECLARE_ABSTRACT_CLASS(UViewport, UPlayer, CLASS_Abstract | CLASS_Transient, Engine)
@@ -31,7 +36,6 @@ public:
     URenderDevice* RenderDevice;
     UObject* MiscRes;
     DOUBLE LastPresentTime;
-    UBOOL bPresentPending;
     INT SizeX;
     INT SizeY;
     INT ScreenOffsetX;
@@ -58,9 +62,12 @@ public:
     // byte shifts left): 1 after every lock, or 16 in render mode 8 (the
     // overdraw display counts in the low four bits).
     BYTE NextStencilBit;
-    // The camera that "NV" traces from.
+    // The camera of the last drawn frame (that "NV" traces from): its
+    // place, rotation, field of view (degrees) and the cosine of half of it.
     FVector CameraLocation;
     FRotator CameraRotation;
+    FLOAT CameraFOV;
+    FLOAT CameraCosHalfFOV;
     FVector ZeroVectors[3];
     // The height ratio of the letterbox the camera draws the level in.
     FLOAT LetterboxRatio; // 1.66

@@ -51,9 +51,11 @@ public:
     FLOAT VirtualSizeY;
     FLOAT SavedClipX;
     FLOAT SavedClipY;
+    // The state word's first three bits last a frame each: the engine's draw
+    // clears the lowest one set at the end of every frame.
     DWORD bCampaignComplete : 1;
     DWORD bBriefingNext : 1;
-    DWORD : 1;
+    DWORD bStateFlag2 : 1;
     DWORD bFading : 1;
     DWORD bFadeEnds : 1;
     DWORD : 27;

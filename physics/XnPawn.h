@@ -13,6 +13,7 @@ class ANavigationPoint;
 class ALadderVolume;
 class APlayerReplicationInfo;
 class AKvPawnReplicationInfo;
+class USound;
 
 // Reach flags: what a path needs and what a pawn can do.
 enum EReachSpecFlags
@@ -260,6 +261,19 @@ public:
     FLOAT GrenadeEffectTime;
     DWORD bFlashPending : 1;
     DWORD : 31;
+    // Where the flash went off, its place on the screen (pixels) and its
+    // distance from the camera (x 0.001), written by the draw that takes it
+    // up; the strength of the screen flash (10 at the start); the sounds of
+    // the deafness's start and end.
+    FVector FlashLocation;
+    FLOAT FlashScreenX;
+    FLOAT FlashScreenY;
+    FLOAT FlashDistance;
+    FLOAT FlashLevel;
+    USound* FlashSound;
+    USound* FlashRecoverSound;
+    // The floor tag under the pawn when it is viewed (the viewport's copy).
+    INT FloorTag;
     // Editor data: a selected pawn shows lines to the actors tagged so.
     FName LinkTag;
 

@@ -43,67 +43,13 @@ void UPSX2RenderDevice::Flush(UViewport*)
         PSX2RenderInterface->SkeletalInstances.Empty();
 }
 
-UBOOL UPSX2RenderDevice::Exec(const char*, FOutputDevice&)
-{
-    RecordStandInCall("UPSX2RenderDevice::Exec", this);
-    return 0;
-}
-
 FRenderInterface* UPSX2RenderDevice::Lock(UViewport* Viewport, BYTE*, INT*)
 {
     PSX2RenderInterface->Lock(Viewport);
     return PSX2RenderInterface;
 }
 
-void UPSX2RenderDevice::Unlock(FRenderInterface*)
-{
-    // The immediate buffer goes over only when nearly full.
-    FlushDMA(0, 0);
-    if (MovieFade)
-    {
-        RecordStandInCall("MovieFade", this);
-        MovieFade = 0;
-    }
-}
-
 void UPSX2RenderDevice::Present(UViewport* Viewport)
 {
     PSX2RenderInterface->Present(Viewport);
-}
-
-void UPSX2RenderDevice::ReadPixels(UViewport*, FColor*)
-{
-    RecordStandInCall("ReadPixels", this);
-}
-
-UBOOL UPSX2RenderDevice::OpenVideo(const char*)
-{
-    RecordStandInCall("OpenVideo", this);
-    return 0;
-}
-
-void UPSX2RenderDevice::CloseVideo()
-{
-    RecordStandInCall("CloseVideo", this);
-}
-
-void UPSX2RenderDevice::DisplayVideo()
-{
-    RecordStandInCall("DisplayVideo", this);
-}
-
-void UPSX2RenderDevice::StartVideo()
-{
-    RecordStandInCall("StartVideo", this);
-}
-
-void UPSX2RenderDevice::StopVideo()
-{
-    RecordStandInCall("StopVideo", this);
-}
-
-FString UPSX2RenderDevice::GetStats(INT, FLOAT)
-{
-    return FString::Printf("Thrases: %d, Surfs: %d", PSX2RenderInterface->StatTextures,
-                           PSX2RenderInterface->StatSurfaces);
 }

@@ -25,7 +25,6 @@
 #include "ps2render/vu1/XnVU1Programs.h"
 #include "world/XnController.h"
 
-INT (*GPSX2ViewportType)(UViewport* Viewport) = nullptr;
 void** (*GPSX2ViewportGlowBuffer)(UViewport* Viewport) = nullptr;
 
 FPSX2RenderInterface* PSX2RenderInterface = nullptr;

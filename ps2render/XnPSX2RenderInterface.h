@@ -13,6 +13,7 @@
 #include "core/XnArray.h"
 #include "core/XnColor.h"
 #include "core/XnCoords.h"
+#include "core/XnString.h"
 #include "ps2render/XnPS2Effects.h"
 #include "ps2render/XnPS2FrameState.h"
 #include "ps2render/XnPS2Material.h"
@@ -20,6 +21,7 @@
 #include "render/FRenderInterface.h"
 
 class UViewport;
+class FOutputDevice;
 class UModel;
 class AProjector;
 class UStaticMesh;
@@ -29,10 +31,8 @@ class AEOceanInfo;
 class FLevelSceneNode;
 
 // What the device reads of the console's viewport class, which lives above
-// the engine: its type (0 full screen, 1 upper half, 2 lower half) and the
-// slot of its glow buffer. The client installs both; without them every
-// viewport is a full-screen one with no slot.
-extern INT (*GPSX2ViewportType)(UViewport* Viewport);
+// the engine: the slot of its glow buffer (its type is GPSX2ViewportType).
+// The client installs it; without it no viewport has a slot.
 extern void** (*GPSX2ViewportGlowBuffer)(UViewport* Viewport);
 
 // One PushState's record.
@@ -172,6 +172,9 @@ public:
     BYTE bDepthBlurEnabled = 0;
     // The glow chain is being pre-cached: its commands go into GlowBuffer.
     BYTE bGlowPrecaching = 0;
+    // Debug values the console commands store; nothing drawn reads them.
+    INT RemapRedModulatedToGreen = 0, TexDebug = 0, DebugA = 0, DebugB = 0;
+    FString DebugText;
 
     // Sets the GS and the display up for a frame of Viewport; answers 1.
     INT SetRes(UViewport* Viewport);
@@ -183,6 +186,13 @@ public:
     void Present(UViewport* Viewport);
     // Copies the back buffer into the front buffer with the motion blur.
     void PresentBackBuffer();
+    // The device's console commands (XnPS2DeviceServices.cpp): the debug
+    // switches, the mip settings and the debug values; 1 when the command
+    // was one of them. Nothing is written to Ar.
+    INT Exec(const char* Cmd, FOutputDevice& Ar);
+    // Reads the front buffer back as width x height colours (16-bit pixels,
+    // each channel's five bits times 8, alpha 255).
+    void ReadPixels(UViewport* Viewport, FColor* Pixels);
 
     void PushState() override;
     void PopState() override;

@@ -638,6 +638,41 @@ void WriteGameInfo(const FEnginePackageOptions& Options)
     W.Finish();
 }
 
+// PlayerCalcView(out ViewActor, out CameraLocation, out CameraRotation): the
+// camera is the view target's place and rotation, when there is one (the
+// draw starts from the controller's own).
+void WritePlayerCalcView(const FCoreScript& Core, FScriptClassWriter& W, const FEnginePackageOptions& Options)
+{
+    const std::vector<FScriptParm> Parms = {{"ViewActor", T::Object(AActor::StaticClass()), FScriptParm::Out},
+                                            {"CameraLocation", T::Struct(Core.Vector), FScriptParm::Out},
+                                            {"CameraRotation", T::Struct(Core.Rotator), FScriptParm::Out}};
+    if (Options.bNativeEvents)
+    {
+        W.Function("PlayerCalcView", Parms, nullptr, FUNC_Native);
+        return;
+    }
+    UFunction* Function = W.Function("PlayerCalcView", Parms, nullptr, 0);
+    UProperty* ViewTarget = FindField<UProperty>(W.Class(), "ViewTarget");
+    FScriptAssembler A;
+    A.Token(EX_JumpIfNot);
+    const INT NoTarget = A.Hole();
+    A.Native(NativeNotEqualObject).Instance(ViewTarget).Token(EX_NoObject).EndParms();
+    A.Let().Local(FindField<UProperty>(Function, "ViewActor")).Instance(ViewTarget);
+    for (const char* Member : {"Location", "Rotation"})
+    {
+        A.Let().Local(FindField<UProperty>(Function, *(FString("Camera") + Member))).Token(EX_Context);
+        A.Instance(ViewTarget);
+        const INT Skip = A.Hole();
+        A.Byte(12);
+        const INT Start = A.Here();
+        A.Instance(FindField<UProperty>(AActor::StaticClass(), Member));
+        A.Patch(Skip, A.Here() - Start);
+    }
+    A.Patch(NoTarget, A.Here());
+    A.Return().Nothing();
+    A.WriteTo(Function);
+}
+
 void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Options)
 {
     {
@@ -822,6 +857,7 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
     }
     Event("InitMultiPlayerOptions");
     Event("RefreshPlayerEquipment");
+    WritePlayerCalcView(Core, W, Options);
     Event("PlayerTick", {{"DeltaTime", T::Float()}});
     Event("PlayerMove", {{"DeltaTime", T::Float()}});
     // Native code offers every sound a player may hear through this.

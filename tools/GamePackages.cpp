@@ -601,6 +601,7 @@ void GameplaySettingsMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fDamagePerWound, T::Float(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fHitIndicatorTime, T::Float(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fMapRatingFactors, T::Float(), 8, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fHUDFlickerRecoveryTime, T::Float(), 1, PF_Config);
 }
 
 void EngineWeaponMembers(FScriptClassWriter& W)

@@ -421,7 +421,15 @@ public:
     // Editor marks: the actor may not be moved; it is kept on the terrain.
     DWORD bLockLocation : 1;
     DWORD bAutoAlignToTerrain : 1;
-    DWORD : 23;
+    // Heat vision sees warm pawns through the actor; the viewport's
+    // marked-actor pass draws it again after the scene.
+    DWORD bHeatSeeThrough : 1;
+    DWORD bMarked : 1;
+    DWORD : 21;
+    // The floor tags of a floor trace that hits the actor: taken when moving
+    // down and when moving up; -1 none.
+    INT LowerFloorTag;
+    INT UpperFloorTag;
     // The engine-clock time a fade-out actor counts from.
     FLOAT TimeStamp;
     // An attachment's placement relative to its owner, with bUseAttachMatrix.

@@ -212,7 +212,9 @@ public:
     DWORD bGameStateHold : 1;
     DWORD bScriptRotation : 1;
     DWORD bFreeCamera : 1;
-    DWORD : 8;
+    // The HUD's centred messages start lower (in a standalone game).
+    DWORD bLowerCentreMessages : 1;
+    DWORD : 7;
     FLOAT InputSensitivity;
     DWORD AimLockTime;
     FLOAT aStrafeStick;

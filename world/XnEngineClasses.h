@@ -178,9 +178,18 @@ class AHUD : public AActor
     DECLARE_ENGINE_CLASS(AHUD, AActor, 0, Engine)
 
 public:
-    FStringNoInit HUDTextsA[6];
-    FStringNoInit HUDTextsB[4];
-    FStringNoInit HUDTextsC[3];
+    // The timed message lists the draw ages and shows: along the top, on the
+    // right and in the centre; packed from index 0 (an empty text ends a
+    // list), each with its seconds left.
+    FStringNoInit TopMessages[6];
+    FStringNoInit RightMessages[4];
+    FStringNoInit CentreMessages[3];
+    FLOAT TopMessageLifetimes[6];
+    FLOAT RightMessageLifetimes[4];
+    FLOAT CentreMessageLifetimes[3];
+    // The HUD's alpha while it flickers (255 steady); the draw brings it
+    // back to 255 over the gameplay settings' recovery time.
+    BYTE FlickerAlpha;
     // The icons of the two team-order keys, for the normal and the training
     // view.
     INT ClearOrderIcon;

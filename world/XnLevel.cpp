@@ -199,7 +199,8 @@ void ULevelBase::Destroy()
 ULevel::ULevel()
     : Model(nullptr), TextBlocks{}, TimeSeconds(0.0f), Hash(nullptr), FirstDeleted(nullptr), NewlySpawned(nullptr),
       InTick(0), FrameParity(0), iFirstDynamicActor(0), ZoneDistance{}, bDrawZeroExtentLineChecks(0),
-      bDrawExtentLineChecks(0), bDrawPointChecks(0), bPostRenderInteractions(0), bDrawLightBeams(0),
+      bDrawExtentLineChecks(0), bDrawPointChecks(0), bPostRenderInteractions(0), bRenderedThisFrame(0),
+      bDrawLightBeams(0),
       bSkinningMaterial(0), bDynamicActorPass(0), BulletTracers(nullptr)
 {
 }

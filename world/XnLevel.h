@@ -194,6 +194,8 @@ public:
     INT bDrawExtentLineChecks;
     INT bDrawPointChecks;
     INT bPostRenderInteractions;
+    // Set by every drawn frame of the level.
+    INT bRenderedThisFrame;
     INT bDrawLightBeams;
     INT bSkinningMaterial;
     INT bDynamicActorPass;

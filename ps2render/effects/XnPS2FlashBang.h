@@ -6,6 +6,7 @@
 #pragma once
 
 #include "core/XnAnsi.h"
+#include "render/PSX2RenderDraw.h"
 
 enum
 {
@@ -14,11 +15,10 @@ enum
     FLASH_BUFFER_PAGE = FLASH_BUFFER_BLOCK / 32,
 };
 
-// Starts an after-image of Duration seconds (nothing when not above 0): the
-// texture cache is emptied and laid out around the flash buffer, and the
-// last presented frame is captured, with a green tint when asked. The
-// PSX2Render_ calls act on the one interface; without one they do nothing.
-void PSX2Render_FlashBangExploded(FLOAT Duration, bool bGreenTint);
+// PSX2Render_FlashBangExploded (render/PSX2RenderDraw.h) starts an
+// after-image: the texture cache is emptied and laid out around the flash
+// buffer, and the last presented frame is captured. The PSX2Render_ calls
+// act on the one interface; without one they do nothing.
 // Stops (true) or restarts (false) the effect's clock, whether or not an
 // effect runs. A second pause, or a resume while not paused, is ignored: a
 // resume moves the start on by the time paused, never by a stale pause.

@@ -9,6 +9,7 @@
 
 #include "core/XnAnsi.h"
 #include "core/XnColor.h"
+#include "render/PSX2RenderDraw.h"
 
 class FSceneNode;
 class UTexture;
@@ -83,20 +84,9 @@ void DrawTexturedSpriteUV(INT X, INT Y, INT W, INT H, INT R, INT G, INT B, INT A
 // the alpha channel of the one at page DstFrameBase (Width x Height; whole
 // 8-column runs only), reading both as 16-bit images twice as wide.
 void CopyG2A(INT DstFrameBase, INT SrcTextureBase, INT Width, INT Height);
-// The PSX2Render_ calls below act on the one interface; without one they do
-// nothing.
-// Blends Colour (its alpha is the GS alpha, 0x80 opaque) over the screen.
-void PSX2Render_DoFade(FColor Colour);
-
 // The film grain multiplied into the frame: NoiseTexture over the screen
 // through the window table's entry Frame after advancing it (0..3).
 void DrawNoiseGrain(INT& Frame);
-
-// The scope textures the engine's draw sets every frame (null: none).
-void PSX2Render_SetScopeBlurMask(UTexture* Texture);
-void PSX2Render_SetScopeBlurAdd(UTexture* Texture);
-// The full-screen pass on the one interface.
-void PSX2Render_HandleFullScreenEffects(FSceneNode* SceneNode, INT, INT);
 
 
 // The effect-memory lock's misuse stops the program with this text.

@@ -142,11 +142,9 @@ TEST_F(ViewportTest, LockSetsRenderFlagsAndPrecacheByteAndSkipsAMissingDevice)
     INT HitSize = 4;
     V->Lock(Hit, &HitSize);
     EXPECT_TRUE(V->HitTesting);
-    V->bPresentPending = 1;
     V->Unlock();
     V->Present();
     EXPECT_EQ(V->LastPresentTime, V->LockTime);
-    EXPECT_FALSE(V->bPresentPending);
     EXPECT_EQ(Device->Calls, (std::vector<std::string>{"Lock", "Lock", "Lock", "Lock", "Lock", "Unlock", "Present"}));
 }
 

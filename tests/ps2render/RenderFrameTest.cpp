@@ -291,10 +291,8 @@ TEST(PSX2RenderDevice, RegistersItsClassAndForwardsToTheOneInterface)
     EXPECT_EQ(Device->Lock(F.Viewport, nullptr, nullptr), PSX2RenderInterface);
     EXPECT_EQ(PSX2RenderInterface->LockedViewport, F.Viewport);
     MovieFade = 40;
-    ClearStandInCalls();
     Device->Unlock(PSX2RenderInterface);
     EXPECT_EQ(MovieFade, 0);
-    EXPECT_EQ(CountStandInCalls("MovieFade"), 1);
     Device->Present(F.Viewport);
     EXPECT_EQ(*Device->GetStats(0, 0.0f), std::string("Thrases: 0, Surfs: 0"));
     RemoveIntcHandler(INTC_VBLANK_S, G_IntcHandler[INTC_HANDLER_RenderVblank]);

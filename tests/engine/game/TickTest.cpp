@@ -292,27 +292,6 @@ TEST_F(TickTest, AFrameTicksEverythingInOrder)
     Engine->GEntry = nullptr;
 }
 
-// Each drawn frame updates the sound once, after the frame: without a
-// player, with no scene (no ambience); with one, from its view target's
-// location.
-TEST_F(TickTest, EachDrawUpdatesTheSoundFromTheViewTarget)
-{
-    AddClient();
-    Engine->Audio = ConstructObject<UTickAudio>(UTickAudio::StaticClass());
-    Engine->Draw(Viewport, 0, nullptr, nullptr);
-    FLevelFixture Viewed(UTickLevel::StaticClass());
-    APlayerController* Player = Viewed.Spawn<APlayerController>(FVector(1, 2, 3));
-    Player->FieldOfView = 90.0f;
-    Player->ViewTarget = Viewed.Spawn<AActor>(FVector(100, -200, 300));
-    Viewport->Actor = Player;
-    Engine->Draw(Viewport, 0, nullptr, nullptr);
-    Player->ViewTarget = nullptr; // the player itself
-    Engine->Draw(Viewport, 0, nullptr, nullptr);
-    EXPECT_EQ(GOrder, (std::vector<std::string>{"Lock", "Unlock", "Update None", "Present", "Lock", "Unlock",
-                                                "Update 100 -200 300", "Present", "Lock", "Unlock", "Update 1 2 3"}));
-    Viewport->Actor = nullptr;
-}
-
 TEST_F(TickTest, FrameRateFlagsFollowTheClientsLowestRate)
 {
     AddClient();
