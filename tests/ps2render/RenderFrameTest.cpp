@@ -20,7 +20,11 @@
 #include "materials/XnTexture.h"
 #include "mesh/XnSkeletalMesh.h"
 #include "mesh/XnSkeletalMeshInstance.h"
+#include "platform/MovieHooks.h"
 #include "ps2render/XnPS2Present.h"
+#include "ps2render/XnPS2Primitives.h"
+#include "ps2render/geometry/XnPS2BspNode.h"
+#include "ps2render/geometry/XnPS2StaticMeshRender.h"
 #include "ps2render/geometry/XnPS2SkeletalMesh.h"
 #include "ps2render/XnPSX2RenderDevice.h"
 #include "ps2render/XnPSX2RenderInterface.h"
@@ -300,6 +304,55 @@ TEST(PSX2RenderDevice, RegistersItsClassAndForwardsToTheOneInterface)
     G_IntcHandler[INTC_HANDLER_DmaEnd] = G_IntcHandler[INTC_HANDLER_RenderVblank] = -1;
     Device->Exit(F.Viewport);
     EXPECT_EQ(PSX2RenderInterface, nullptr);
+}
+
+TEST(PSX2RenderDevice, ConsoleCommandsSetTheSwitchesAndMipSettings)
+{
+    FPSX2RenderInterface RI;
+    const INT Tiles = HideTiles, Bsp = BSPMip, Mesh = SMMip;
+    const struct
+    {
+        const char* Cmd;
+        INT Answer;
+        INT Tiles, BspMip, MeshMip;
+    } Steps[] = {
+        {"PS2Toggle tiles", 1, 1, 0, 0}, {"ps2toggle TILES", 1, 0, 0, 0}, {"PS2Toggle Nothing", 1, 0, 0, 0},
+        {"am 2", 1, 0, 2, 2},            {"bm", 1, 0, 0, 2},              {"sm 5", 1, 0, 0, 5},
+        {"BM 3", 1, 0, 3, 5},            {"Unknown 4", 0, 0, 3, 5},       {"tt some text", 1, 0, 3, 5},
+    };
+    HideTiles = BSPMip = SMMip = 0;
+    for (const auto& S : Steps)
+    {
+        EXPECT_EQ(RI.Exec(S.Cmd, *GNull), S.Answer) << S.Cmd;
+        EXPECT_EQ(HideTiles, S.Tiles) << S.Cmd;
+        EXPECT_EQ(BSPMip, S.BspMip) << S.Cmd;
+        EXPECT_EQ(SMMip, S.MeshMip) << S.Cmd;
+    }
+    EXPECT_EQ(*RI.DebugText, std::string("some text"));
+    HideTiles = Tiles;
+    BSPMip = Bsp;
+    SMMip = Mesh;
+}
+
+TEST(PSX2RenderDevice, OpensFactMoviesSmallAndOthersLarge)
+{
+    static std::vector<std::string> Opened;
+    const FMovieHooks Saved = GMovieHooks;
+    GMovieHooks.OpenInGame = [](const char* Name, INT W, INT H)
+    {
+        Opened.push_back(std::string(Name) + " " + std::to_string(W) + "x" + std::to_string(H));
+        return 1;
+    };
+    UPSX2RenderDevice* Device = ConstructObject<UPSX2RenderDevice>(UPSX2RenderDevice::StaticClass());
+    char Fact[] = "Movies\\f01.bik", Intro[] = "Movies\\intro.bik", Short[] = "ab";
+    EXPECT_EQ(Device->OpenVideo(nullptr, Fact, 0), 1);
+    EXPECT_STREQ(Fact, "Movies\\f01.pss");
+    EXPECT_EQ(Device->OpenVideo(nullptr, Intro, 0), 1);
+    // A name without room for the extension opens nothing.
+    EXPECT_EQ(Device->OpenVideo(nullptr, Short, 0), 0);
+    EXPECT_STREQ(Short, "ab");
+    EXPECT_EQ(Opened, (std::vector<std::string>{"facts\\eng_f01.pss 352x288", "intro.pss 512x512"}));
+    GMovieHooks = Saved;
 }
 } // namespace
 

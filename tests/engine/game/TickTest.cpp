@@ -23,6 +23,7 @@
 #include "materials/XnTexture.h"
 #include "physics/XnPawn.h"
 #include "render/scene/FSceneNode.h"
+#include "platform/FArchiveFileWriter.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "platform/PSX2Main.h"
 #include "platform/RestartInfo.h"
