@@ -28,9 +28,10 @@ cmake_minimum_required(VERSION 3.20)
 #              for as it followed him.
 #              (The map is named on the command line: a level change to any
 #              map but the menu leaves the demo.)
-#   effects    40 frames: the statistics overlay from frame 2, night vision
-#              from frame 10, heat vision from frame 20, the static meshes
-#              hidden from frame 30; frames 8, 18, 28 and 38 are compared.
+#   effects    40 frames: night vision from frame 10, heat vision from
+#              frame 20, the static meshes hidden from frame 30; frames 8,
+#              18, 28 and 38 are compared. (The statistics overlay is left
+#              out: its memory figures differ between compilers.)
 # The heap's figures ("FREE MEM" and the statistics) depend on the compiler's
 # object sizes and are left out of the comparison. With -DUPDATE=1 the golden
 # copies are rewritten instead.
@@ -65,7 +66,7 @@ elseif(RUN STREQUAL "mission")
 elseif(RUN STREQUAL "effects")
   set(frames 40)
   set(compared 8 18 28 38)
-  set(run_args --command "2:STAT FPS" --command "10:SET LevelInfo VisionFlags 65"
+  set(run_args --command "10:SET LevelInfo VisionFlags 65"
                --command "20:SET LevelInfo VisionFlags 68" --command "30:PS2Toggle StaticMesh")
 elseif(NOT RUN STREQUAL "plain")
   message(FATAL_ERROR "no golden run ${RUN}")
