@@ -199,10 +199,11 @@ bool KvZolvaVideoPageHandler::OnEnter(MNU_CPage&)
     UViewport* Viewport = MNU_OstralViewport();
     if (!Viewport || !Viewport->RenderDevice)
         return false;
-    // The device writes over the name's extension.
+    // The device writes over the name's extension; the movie shows from the
+    // canvas's corner.
     std::string Name = *m_strMovie;
-    Viewport->RenderDevice->OpenVideo(Name.data());
-    Viewport->RenderDevice->StartVideo();
+    Viewport->RenderDevice->OpenVideo(Viewport->Canvas, Name.data(), 0);
+    Viewport->RenderDevice->StartVideo(Viewport->Canvas, 0, 0, 0);
     return false;
 }
 

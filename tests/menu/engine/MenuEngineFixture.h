@@ -59,12 +59,12 @@ class UMenuTestDevice : public UTestRenderDevice
     DECLARE_CLASS(UMenuTestDevice, UTestRenderDevice, 0, Engine)
 public:
     UMenuTestDevice() {}
-    UBOOL OpenVideo(const char* Name) override
+    INT OpenVideo(UCanvas*, char* Name, INT) override
     {
         Calls.push_back(std::string("OpenVideo ") + Name);
         return 1;
     }
-    void StartVideo() override { Calls.push_back("StartVideo"); }
+    void StartVideo(UCanvas*, INT, INT, INT) override { Calls.push_back("StartVideo"); }
 };
 
 template <class T>
