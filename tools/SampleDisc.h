@@ -179,6 +179,10 @@ void WriteSampleTextures();
 // written. SampleMenuPackages: the packages in the menus' load order.
 extern const char* const SampleMenuPackages[2];
 bool WriteSampleMenus();
+// The menus' files alone (packages and font), and their picture package
+// "Zolva" in memory.
+bool WriteSampleMenuFiles();
+UPackage* BuildMenuPictures();
 // "KvFont" in memory: the fonts "Talvern8_15pt_PAL" and "Talvern8_22pt_PAL"
 // (one shared page of 16 x 16 cells of 8 x 16 texels: letters, digits,
 // punctuation, '_' and '&').

@@ -155,27 +155,36 @@ std::string MenuPackage(const char* Name, const std::string& Materials, const st
 
 const char* const SampleMenuPackages[2] = {"Shared.xml", "Main.xml"};
 
-bool WriteSampleMenus()
+UPackage* BuildMenuPictures()
 {
-    // "Zolva.BG.menu": the menus' background picture.
     UPackage* Pictures = UObject::CreatePackage(nullptr, "Zolva");
     MakeTexture(UTexture::StaticClass(), UObject::CreatePackage(Pictures, "BG"), "menu", TEXF_RGBA8, 64, 64, 1,
                 [](INT, INT X, INT Y, BYTE* Out) {
                     Out[0] = (BYTE)(90 + X), Out[1] = (BYTE)(40 + Y / 2), Out[2] = 30, Out[3] = 255;
                 });
+    return Pictures;
+}
+
+bool WriteSampleMenus()
+{
+    UPackage* Pictures = BuildMenuPictures();
     SavePackageFile(Pictures, "Zolva.u");
     ForgetPackage(Pictures);
+    return WriteSampleMenuFiles();
+}
 
+bool WriteSampleMenuFiles()
+{
     const std::string Materials = "<M><NAME>Background</NAME><STAGE><BLENDOP>0</BLENDOP><FILE>BG\\menu.tga</FILE>"
-                                  "</STAGE></M><M><NAME>Buttons</NAME><STAGE><BLENDOP>1</BLENDOP>"
+                                  "<REGION>0 0 64 64</REGION></STAGE></M><M><NAME>Buttons</NAME><STAGE><BLENDOP>1</BLENDOP>"
                                   "<FILE>BG\\menu.tga</FILE><REGION>0 0 16 16</REGION></STAGE></M>";
     std::string Bar;
     const char* const Buttons[] = {"A", "B", "X", "Y"};
     for (INT i = 0; i < 4; i++)
     {
         const INT X = 40 + i * 150;
-        Bar += Image((std::string(Buttons[i]) + "_Image").c_str(), "Buttons", X, 430, X + 16, 446, true);
-        Bar += Text((std::string(Buttons[i]) + "_Text").c_str(), X + 22, 432, X + 140, 446, "");
+        Bar += Image((std::string(Buttons[i]) + "_Image").c_str(), "Buttons", X, 400, X + 16, 416, true);
+        Bar += Text((std::string(Buttons[i]) + "_Text").c_str(), X + 22, 402, X + 140, 416, "");
     }
     const std::string Shared =
         MenuPackage("Shared", Materials,
