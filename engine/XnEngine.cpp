@@ -16,6 +16,7 @@
 #include "engine/XnRenderDevice.h"
 #include "engine/XnViewport.h"
 #include "game/XnKvGame.h"
+#include "game/objects/XnKvDecal.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnTexture.h"
 #include "menu/XnKvZolvaInteraction.h"
@@ -608,16 +609,16 @@ INT UServerCommandlet::Main(const char* /*Parms*/)
     X(UKvTexturesManager, GetHeight, 3519) \
     X(UKvTexturesManager, GetOriginX, 3520) \
     X(UKvTexturesManager, GetOriginY, 3521) \
-    X(UKvTexturesManager, DrawTileEx, 3523)
-
-// Natives of classes that come with the game code: their numbers are taken
-// now by handlers that stop, naming the native.
-#define XN_ENGINE_LATER_NATIVES(X) \
+    X(UKvTexturesManager, DrawTileEx, 3523) \
     X(AKvDecalManager, AddDecal, 2900) \
     X(AKvDecalManager, ResetDecals, 2901) \
     X(AKvDecalGroup, AddDecal, 2902) \
     X(AKvDecalGroup, ActivateGroup, 2904) \
-    X(AKvDecalGroup, DeActivateGroup, 2905) \
+    X(AKvDecalGroup, DeActivateGroup, 2905)
+
+// Natives of classes that come with the game code: their numbers are taken
+// now by handlers that stop, naming the native.
+#define XN_ENGINE_LATER_NATIVES(X) \
     X(UKvWeaponsManager, GetNextWeaponClass, 1870) \
     X(UKvWeaponsManager, GetNextGadgetClass, 1871) \
     X(UKvWeaponsManager, GetWeaponInfo, 1872) \

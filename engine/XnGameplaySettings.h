@@ -3,6 +3,7 @@
 #pragma once
 
 #include "core/XnClass.h"
+#include "core/XnColor.h"
 
 class UKvGameplaySettings : public UObject
 {
@@ -90,6 +91,18 @@ public:
     FLOAT m_fMapRatingFactors[8];
     // Seconds a flickering HUD takes to come back to full alpha.
     FLOAT m_fHUDFlickerRecoveryTime;
+    // Bullet tracers: their speed, their length (also what their flight is
+    // shortened by) and the colours of their tail and head, for the
+    // player's team and for everybody else.
+    FLOAT m_fTracerSpeed;
+    FLOAT m_fTracerLength;
+    FColor m_TracerColourTeamTail;
+    FColor m_TracerColourTeamHead;
+    FColor m_TracerColourOtherTail;
+    FColor m_TracerColourOtherHead;
+    // The reticule's target is sought in the zoomed view too.
+    DWORD m_bAimAssistZoomed : 1;
+    DWORD : 31;
 
     // Every value comes from the class defaults (the configuration).
     UKvGameplaySettings() {}

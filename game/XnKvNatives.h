@@ -65,7 +65,7 @@
     X(1841, AKvPawn, KvGetViewRotation, BUILT) \
     X(1842, AKvPawn, GetRotationOffset, BUILT) \
     X(1843, AKvPlayerController, UpdateReticule, LATER) \
-    X(1844, AKvPawn, FootStep, LATER) \
+    X(1844, AKvPawn, FootStep, BUILT) \
     X(1845, AKvPawn, PawnCanBeHurtFrom, BUILT) \
     X(1846, AKvPawn, MoveHitBone, LATER) \
     X(1860, AKvPawn, GetFiringStartPoint, BUILT) \
@@ -107,8 +107,8 @@
     X(2220, AKvAIController, ActorReachableFromLocation, BUILT) \
     X(2221, AKvTalvernAI, FindSafeSpot, BUILT) \
     X(2222, AKvTalvernAI, AClearShotIsAvailable, BUILT) \
-    X(2224, AKvPawn, StartLipSynch, LATER) \
-    X(2225, AKvPawn, StopLipSynch, LATER) \
+    X(2224, AKvPawn, StartLipSynch, BUILT) \
+    X(2225, AKvPawn, StopLipSynch, BUILT) \
     X(2226, AKvPawn, GetWoundMultipliers, BUILT) \
     X(2229, AKvPawn, ImmediateCrouch, BUILT) \
     X(2231, AKvTalvernAI, TalvernPickActorAdjust, BUILT) \
@@ -133,9 +133,9 @@
     X(2726, AKvPlayerController, PlayVoicesPriority, LATER) \
     X(2727, AKvSoundReplicationInfo, PlayWeaponSound, LATER) \
     X(2728, AKvSoundReplicationInfo, StopWeaponSound, LATER) \
-    X(2729, AKvPawn, SendPlaySound, LATER) \
-    X(2730, AKvPawn, PlayVoices, LATER) \
-    X(2731, AKvPawn, SetAudioInfo, LATER) \
+    X(2729, AKvPawn, SendPlaySound, BUILT) \
+    X(2730, AKvPawn, PlayVoices, BUILT) \
+    X(2731, AKvPawn, SetAudioInfo, BUILT) \
     X(2732, AKvPlayerController, StopAllVoicesPriority, LATER) \
     X(2800, AKvPawn, TransformVectorNormalFromBoneToLocal, LATER) \
     X(2801, AKvPawn, SetupRagDoll, LATER) \

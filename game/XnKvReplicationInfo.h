@@ -8,18 +8,31 @@
 
 class AKvPawn;
 
-// The sound state of a pawn: its speaker and three switch values the
-// sound engine asks for.
+// The sound actor of a pawn: it follows the pawn and plays its sounds.
+// Least form until its own code lands: the fields the pawn writes and the
+// audio bridge reads. The last weapon sound as replicated (bits 5-7 a
+// counter, bit 4 the full-auto loop, bits 0-3 the sound); the pawn's audio
+// state for network clients (zone code x 16 + movement code); the three
+// sound switches (surface, movement, zone); the last weapon sound (6: the
+// full-auto loop runs); the pawn followed and its weapon's sound set.
 class AKvSoundReplicationInfo : public AKvAbstractSoundReplicationInfo
 {
     DECLARE_ENGINE_CLASS(AKvSoundReplicationInfo, AKvAbstractSoundReplicationInfo, 0, KvEngine)
 public:
-    AKvPawn* SpeakingPawn;
-    APawn* Pawn;
-    BYTE SoundSwitchA;
-    BYTE SoundSwitchB;
-    BYTE SoundSwitchC;
+    BYTE m_iSoundVariant;
+    BYTE m_u8ReplicatedSound;
+    BYTE m_u8ReplicatedSwitches;
+    BYTE m_eSurfaceSwitch;
+    BYTE m_eMovementSwitch;
+    BYTE m_eZoneSwitch;
+    BYTE m_eLastWeaponSound;
+    AKvPawn* m_PawnOwner;
+    UObject* m_WeaponSoundSet;
     AKvSoundReplicationInfo() {}
+
+    // Plays a weapon sound's layers (EWeaponSound) in variant Variant.
+    // Until its code lands: recorded, and the sound kept as the last.
+    void PlayWeaponSound(BYTE Sound, BYTE Variant);
 };
 
 class AKvTeamMemberReplicationInfo : public AActor

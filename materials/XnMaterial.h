@@ -49,6 +49,10 @@ public:
     FLOAT m_fBulletHoleSize;
     BYTE m_eBulletHoleType;
     UTexture* m_pBulletHoleTexture;
+    // The surface kind a footstep on it reports to the sound engine, and the
+    // class of the prints it takes (an AKvFootStep class; none: no prints).
+    BYTE SurfaceType;
+    UClass* m_pFootStepClass;
 
     UMaterial() {}
 

@@ -274,6 +274,8 @@ public:
     USound* FlashRecoverSound;
     // The floor tag under the pawn when it is viewed (the viewport's copy).
     INT FloorTag;
+    // The material under the last footstep (none: none was hit).
+    UMaterial* FootStepMaterial;
     // Editor data: a selected pawn shows lines to the actors tagged so.
     FName LinkTag;
 

@@ -152,19 +152,22 @@ INT GetActorSwitch(INT Object, INT Switch)
         switch (Switch)
         {
         case 0:
-            return Info->SoundSwitchA;
+            return Info->m_eSurfaceSwitch;
         case 1:
-            return Info->SoundSwitchB;
+            return Info->m_eMovementSwitch;
         case 2:
-            return Info->SoundSwitchC;
+            return Info->m_eZoneSwitch;
         case 6:
-            return Info->Pawn && Info->Pawn->Controller && Info->Pawn->Controller->LocalPlayerController() ? 1 : 0;
+            return Info->m_PawnOwner && Info->m_PawnOwner->Controller &&
+                           Info->m_PawnOwner->Controller->LocalPlayerController()
+                       ? 1
+                       : 0;
         default:
             return 0;
         }
     }
-    // Switch 2: whether the actor stands in an outdoor (terrain) zone.
-    return Switch == 2 && Actor->Region.Zone && Actor->Region.Zone->bTerrainZone ? 1 : 0;
+    // Switch 2: whether the actor's zone takes the alternate sounds.
+    return Switch == 2 && Actor->Region.Zone && Actor->Region.Zone->bAltSoundZone ? 1 : 0;
 }
 
 INT GetActorMultiLayer(INT, INT, INT)
@@ -412,7 +415,7 @@ UBOOL UOvixAudioSubsystem::PlaySound(AActor* Actor, USound* Sound, ESoundSlot Sl
         return 0;
     }
     if ((Slot == 6 || Slot == 8) && Actor->IsA(AKvSoundReplicationInfo::StaticClass()))
-        if (AKvPawn* Speaker = static_cast<AKvSoundReplicationInfo*>(Actor)->SpeakingPawn)
+        if (AKvPawn* Speaker = static_cast<AKvSoundReplicationInfo*>(Actor)->m_PawnOwner)
             Speaker->StartLipSynch(Sound);
     if (!IsSoundKind(Sound))
         return 0;

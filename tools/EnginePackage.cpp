@@ -521,6 +521,7 @@ void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Option
     {
         FScriptClassWriter W(XN_NATIVE_SCRIPT(AZoneInfo));
         XN_SCRIPT_BOOL(W, AZoneInfo, bTerrainZone);
+        XN_SCRIPT_BOOL(W, AZoneInfo, bAltSoundZone);
         XN_SCRIPT_ARRAY(W, AZoneInfo, Oceans, T::Object(AEOceanInfo::StaticClass()));
         XN_SCRIPT_ARRAY(W, AZoneInfo, LightProjectors, T::Object(AKvLightProjector::StaticClass()));
         XN_SCRIPT_MEMBER(W, AZoneInfo, SkyZone, T::Object(AZoneInfo::StaticClass()));
@@ -553,6 +554,7 @@ void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Option
                      XN_SCRIPT_DIM(ALevelInfo, TerroristClasses));
     XN_SCRIPT_ARRAY(W, ALevelInfo, DeploymentZones, T::Object(AActor::StaticClass()));
     XN_SCRIPT_ARRAY(W, ALevelInfo, ScriptedControllers, T::Object(AController::StaticClass()));
+    XN_SCRIPT_MEMBER(W, ALevelInfo, m_DecalManager, T::Object(AActor::StaticClass()));
     // 64 masks of 64 bits: two script integers each.
     W.Prop("LinkedZones", STRUCT_OFFSET(ALevelInfo, LinkedZones), T::Int(), 2 * XN_SCRIPT_DIM(ALevelInfo, LinkedZones));
     XN_SCRIPT_MEMBER(W, ALevelInfo, SoundFlags, T::Byte());

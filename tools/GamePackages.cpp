@@ -101,7 +101,14 @@ const std::vector<FGameEvent>& GameEvents()
             {"AKvPawn", "EyePosition", {Returns(Vector)}},
             {"AKvTerrorist", "FinishInitialization", {}},
             {"AKvPlayerController", "ClientPlaySoundFizz", {{"Start", Vector}, {"End", Vector}}},
-            {"AKvPlayerController", "ClientPlayVoices", {}},
+            {"AKvPlayerController",
+             "ClientPlayVoices",
+             {{"Source", Actor},
+              {"Line", T::Object(USound::StaticClass())},
+              {"Slot", T::Byte()},
+              {"Priority", T::Byte()},
+              {"bWaitToFinish", T::Bool()},
+              {"Delay", T::Float()}}},
             {"AKvPlayerController", "PlayerIsFiring", {Returns(T::Bool())}},
             {"AKvPlayerController", "ResetPeeking", {}},
             {"AKvPlayerController", "ServerStartClosingDoor", {}},
@@ -204,11 +211,15 @@ void PawnReplicationInfoMembers(FScriptClassWriter& W)
 
 void SoundReplicationInfoMembers(FScriptClassWriter& W)
 {
-    XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, SpeakingPawn, T::Object(AKvPawn::StaticClass()));
-    XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, Pawn, T::Object(APawn::StaticClass()));
-    XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, SoundSwitchA, T::Byte());
-    XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, SoundSwitchB, T::Byte());
-    XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, SoundSwitchC, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, m_iSoundVariant, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, m_u8ReplicatedSound, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, m_u8ReplicatedSwitches, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, m_eSurfaceSwitch, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, m_eMovementSwitch, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, m_eZoneSwitch, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, m_eLastWeaponSound, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, m_PawnOwner, T::Object(AKvPawn::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, m_WeaponSoundSet, T::Object(UObject::StaticClass()));
 }
 
 // The pawn family's state, as native code reads and writes it.
@@ -602,6 +613,13 @@ void GameplaySettingsMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fHitIndicatorTime, T::Float(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fMapRatingFactors, T::Float(), 8, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fHUDFlickerRecoveryTime, T::Float(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fTracerSpeed, T::Float(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fTracerLength, T::Float(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_TracerColourTeamTail, T::Struct(CoreStruct("Color")), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_TracerColourTeamHead, T::Struct(CoreStruct("Color")), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_TracerColourOtherTail, T::Struct(CoreStruct("Color")), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_TracerColourOtherHead, T::Struct(CoreStruct("Color")), 1, PF_Config);
+    XN_SCRIPT_BOOL(W, UKvGameplaySettings, m_bAimAssistZoomed, PF_Config);
 }
 
 void EngineWeaponMembers(FScriptClassWriter& W)
@@ -739,7 +757,53 @@ void SoundVolumeMembers(FScriptClassWriter& W)
 
 void WallHitMembers(FScriptClassWriter& W)
 {
+    XN_SCRIPT_MEMBER(W, AKvWallHit, m_eNoiseType, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvWallHit, m_eHitType, T::Byte());
+    XN_SCRIPT_BOOL(W, AKvWallHit, m_bPlaySound);
+    XN_SCRIPT_MEMBER(W, AKvWallHit, m_ImpactSound, T::Object(USound::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvWallHit, m_ExitSound, T::Object(USound::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvWallHit, m_RicochetSound, T::Object(USound::StaticClass()));
     XN_SCRIPT_MEMBER(W, AKvWallHit, m_SparksClass, T::ClassOf(AEmitter::StaticClass()));
+    XN_SCRIPT_ARRAY(W, AKvWallHit, m_DecalTextures, T::Object(UTexture::StaticClass()));
+}
+
+void GrenadeDecalMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvGrenadeDecal, m_DecalTexture, T::Object(UTexture::StaticClass()));
+}
+
+void BulletFizzMembers(FScriptClassWriter& W)
+{
+    const FScriptType Vector = T::Struct(CoreStruct("Vector"));
+    XN_SCRIPT_MEMBER(W, AKvBulletFizz, m_fFizzLength, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvBulletFizz, m_fFizzTime, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvBulletFizz, m_vFizzStart, Vector);
+    XN_SCRIPT_MEMBER(W, AKvBulletFizz, m_vFizzEnd, Vector);
+    XN_SCRIPT_MEMBER(W, AKvBulletFizz, m_vFizzPosition, Vector);
+    XN_SCRIPT_MEMBER(W, AKvBulletFizz, m_vFizzDirection, Vector);
+}
+
+void DecalMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_BOOL(W, AKvDecal, m_bDecalInUse);
+    XN_SCRIPT_BOOL(W, AKvDecal, m_bDecalScaling);
+    XN_SCRIPT_MEMBER(W, AKvDecal, m_fScaleTime, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvDecal, m_fScaleValue, T::Float());
+}
+
+void DecalGroupMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvDecalGroup, m_eDecalType, T::Byte());
+    XN_SCRIPT_MEMBER(W, AKvDecalGroup, m_iNbDecals, T::Int());
+    XN_SCRIPT_MEMBER(W, AKvDecalGroup, m_iNextDecal, T::Int());
+    XN_SCRIPT_BOOL(W, AKvDecalGroup, m_bActive);
+    XN_SCRIPT_ARRAY(W, AKvDecalGroup, m_Decals, T::Object(AKvDecal::StaticClass()));
+}
+
+void DecalManagerMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvDecalManager, m_DecalGroups, T::Object(AKvDecalGroup::StaticClass()), DECAL_TypeCount);
+    XN_SCRIPT_ARRAY(W, AKvDecalManager, m_WallHits, T::Object(AKvWallHit::StaticClass()));
 }
 
 void ScriptedSequenceMembers(FScriptClassWriter& W)
@@ -975,8 +1039,8 @@ void WriteKvEngine()
     WriteClass<AKvStairVolume>();
     WriteClass<AKvStairOrientation>();
     WriteClass<AKvBlockingVolume>();
-    WriteClass<AKvGrenadeDecal>();
-    WriteClass<AKvBulletFizz>();
+    WriteClass<AKvGrenadeDecal>(&GrenadeDecalMembers);
+    WriteClass<AKvBulletFizz>(&BulletFizzMembers);
     WriteClass<AKvHostageMgr>();
     WriteClass<AKvSoundReplicationInfo>(&SoundReplicationInfoMembers);
     WriteClass<AKvTeamMemberReplicationInfo>();
@@ -2076,9 +2140,9 @@ void WriteGameEngineClasses()
     WriteClass<ALadderVolume>();
     WriteClass<AKvDecalsBase>();
     WriteClass<AKvWallHit>(&WallHitMembers);
-    WriteClass<AKvDecal>();
-    WriteClass<AKvDecalManager>();
-    WriteClass<AKvDecalGroup>();
+    WriteClass<AKvDecal>(&DecalMembers);
+    WriteClass<AKvDecalManager>(&DecalManagerMembers);
+    WriteClass<AKvDecalGroup>(&DecalGroupMembers);
     WriteClass<AKvMultiPurposeVolume>();
     WriteClass<AKvPawnReplicationInfo>(&PawnReplicationInfoMembers);
     WriteClass<UKvPackageWeaponsList>();

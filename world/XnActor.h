@@ -173,7 +173,9 @@ public:
     DWORD : 1;
     DWORD bProjectorsFollow : 1;
     DWORD bOnlyAffectPawns : 1;
-    DWORD : 4;
+    DWORD : 3;
+    // Something to replicate changed.
+    DWORD bNetDirty : 1;
     DWORD bNetUpdatePending : 1;
     // Flag bytes 5 to 8.
     DWORD bLateStatic : 1;
@@ -650,9 +652,9 @@ public:
     UBOOL IsAnimating(INT Channel = 0);
     void AnimBlendParams(INT Stage, FLOAT BlendAlpha, FLOAT InTime, FLOAT OutTime, FName BoneName);
     void KvMakeNoise(INT Type);
-    // Asks the level's tracers for a bullet tracer from Start to End shot by
-    // Shooter (the tracers' code, with the level's tracer manager).
-    void AddBulletTracer(const FVector& Start, const FVector& End, APawn* Shooter);
+    // Adds a bullet tracer from Start to End to the level's tracers (none
+    // without a level or tracer manager); Instigator fired it.
+    void AddBulletTracer(const FVector& Start, const FVector& End, AActor* Instigator);
     // Lets the controllers that can hear react to a noise of this actor
     // (made by its Instigator).
     void CheckNoiseHearing(FLOAT Loudness, BYTE NoiseType, BYTE PawnType);

@@ -15,6 +15,7 @@ class ATerrainInfo;
 class AEOceanInfo;
 class AKvLightProjector;
 class AKvWallHit;
+class AKvDecalManager;
 class APlayerReplicationInfo;
 class AKvAbstractSoundReplicationInfo;
 class UKvMissionObjectiveBase;
@@ -317,10 +318,24 @@ public:
     UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) override;
 };
 
+// One answer to "what could the player do with what he aims at": the
+// action codes offered (entries 0-2 and 3-5; 0 none), the selected one (-1
+// after a reset), the HUD icon, the flags and the actor it is about.
 class AKvAbstractCircumstantialActionQuery : public AActor
 {
     DECLARE_ENGINE_CLASS(AKvAbstractCircumstantialActionQuery, AActor, 0x800, Engine)
 public:
+    BYTE m_aActionCode[6];
+    INT m_iSelectedAction;
+    INT m_iIcon;
+    DWORD m_bHasAction : 1;
+    DWORD m_bInRange : 1;
+    DWORD m_bPawnAction : 1;
+    DWORD m_bNoSurfaceAction : 1;
+    DWORD m_bActionFlag5 : 1;
+    DWORD : 27;
+    INT m_iActionValue;
+    AActor* m_aQueryTarget;
     AKvAbstractCircumstantialActionQuery() {}
 };
 
@@ -468,10 +483,21 @@ public:
     virtual INT GetRateOfFire() { return 0; }
 };
 
+// The prints a floor leaves (a class named by the material; its defaults
+// are read): the lifetime of a print on the surface and of a trailing print
+// after stepping off it, the trail value a foot takes (0: no trail), and
+// the print textures of each foot.
 class AKvFootStep : public AActor
 {
     DECLARE_ENGINE_CLASS(AKvFootStep, AActor, 0, Engine)
 public:
+    FLOAT m_fDuration;
+    FLOAT m_fTrailDuration;
+    FLOAT m_fTrailLength;
+    UTexture* m_LeftPrint;
+    UTexture* m_RightPrint;
+    UTexture* m_LeftTrailPrint;
+    UTexture* m_RightTrailPrint;
     AKvFootStep() {}
 };
 
@@ -675,7 +701,9 @@ public:
 
     DWORD : 1;
     DWORD bTerrainZone : 1;
-    DWORD : 2;
+    // The zone's sounds take their alternate form (sound switch 2).
+    DWORD bAltSoundZone : 1;
+    DWORD : 1;
     DWORD bRemoveNewcomers : 1;
     // Distance fog in the zone; a view starting here clears to its colour.
     DWORD bDistanceFog : 1;
@@ -780,6 +808,8 @@ public:
     TArrayNoInit<AActor*> DeploymentZones;
     TArrayNoInit<AController*> ScriptedControllers;
     TArrayNoInit<AKvWallHit*> WallHits;
+    // The level's decal manager (none until one is spawned).
+    AKvDecalManager* m_DecalManager;
     TArrayNoInit<APlayerController*> PlayerControllers;
     TArrayNoInit<APlayerReplicationInfo*> PlayerReplicationInfos;
     TArrayNoInit<AKvAbstractSoundReplicationInfo*> SoundReplicationInfos;

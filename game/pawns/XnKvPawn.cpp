@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "core/XnProp.h"
-#include "core/XnStandIns.h"
 #include "engine/XnEventNames.h"
 #include "engine/XnGameplaySettings.h"
 #include "game/XnKvReplicationInfo.h"
@@ -208,20 +207,6 @@ UBOOL AKvPawn::SetRotation(FRotator NewRotation)
 {
     Rotation = NewRotation;
     return 1;
-}
-
-void AKvPawn::PawnWeaponSound(BYTE Sound)
-{
-    RecordStandInCall("PawnWeaponSound", this, Sound);
-}
-
-void AKvPawn::StartLipSynch(USound* /*Sound*/)
-{
-    RecordStandInCall("StartLipSynch", this);
-}
-
-void AKvPawn::SetAudioInfo()
-{
 }
 
 /*-----------------------------------------------------------------------------

@@ -302,8 +302,8 @@ public:
     virtual void AnimateStandTurning();
     virtual void AnimateWalking();
     virtual void AnimateRunning();
-    // Speaking starts the lip synchronisation; recorded until the animation
-    // side exists.
+    // Speaking Sound starts the lip synchronisation from now (the jaw moves
+    // in the movement animation's update).
     virtual void StartLipSynch(USound* Sound);
 
     // Whether CheckForLedges would change the move Delta of Mover (nothing
@@ -314,12 +314,40 @@ public:
     void UpdateColBoxPeeking(FLOAT Ratio);
     DECLARE_FUNCTION(execImmediateCrouch)
 
-    // Refreshes the pawn's sound state before a movement noise; nothing
-    // until the pawn's sounds land.
-    void SetAudioInfo();
-    // Plays a shot's sound (EWeaponSound) for the weapon in hand; recorded
-    // until the pawn's sounds land.
+    // Sounds (XnKvPawnSound.cpp). Publishes the pawn's audio state on its
+    // sound actor: for network clients (the authority in a network game with
+    // a player that has a pawn) and, but on a dedicated server, as the
+    // listener's switches (floor surface, movement, zone); true when it
+    // wrote anything.
+    UBOOL SetAudioInfo();
+    // A shot's sound (EWeaponSound) through the sound actor: replicated by
+    // a network authority, played standalone and on a listen server.
     void PawnWeaponSound(BYTE Sound);
+    // Sound on the sound actor in Slot (none on a dedicated server, nor for
+    // a locally controlled pawn when asked to skip it).
+    void SendPlaySound(USound* Sound, BYTE Slot, UBOOL bSkipLocallyControlled);
+    // A voice line to the game's player controllers the speaker reaches:
+    // all for an AI terrorist or hostage and in a standalone game, else by
+    // Audience (2 all, 1 the speaker's team number, 0 the speaker's team).
+    void PlayVoices(USound* Line, BYTE Slot, BYTE Priority, BYTE Audience, UBOOL bWaitToFinish, FLOAT Delay);
+    // A step of the foot at BoneName: the floor's material under it, a print
+    // (or a trailing print after a print-leaving floor) through the level's
+    // decal manager, then the script's PlaySurfaceSwitch.
+    void FootStep(FName BoneName, UBOOL bLeftFoot);
+    // Ends lip-synch and closes the jaw over 0.2 s.
+    void StopLipSynch();
+    // The movement code of the sound switches (13 special move, 8 and 9 on
+    // stairs up and otherwise, 0 still, 1 walking, 2 running).
+    BYTE MovementCode() const;
+    // The floor material's surface kind, unwrapping modifiers in
+    // FootStepMaterial; 0 without a material.
+    BYTE FloorSurfaceType();
+    DECLARE_FUNCTION(execSendPlaySound)
+    DECLARE_FUNCTION(execPlayVoices)
+    DECLARE_FUNCTION(execSetAudioInfo)
+    DECLARE_FUNCTION(execFootStep)
+    DECLARE_FUNCTION(execStartLipSynch)
+    DECLARE_FUNCTION(execStopLipSynch)
 
     // Look and aim: bones turned over the body animation (the spine and
     // head follow the look, the clavicles point the weapon), Look relative

@@ -72,8 +72,8 @@ TEST_F(GamePackagesTest, TheLeastFormsMembersLieOnTheirNativeMembers)
         const char* Member;
         INT Offset;
     } Members[] = {
-        {AKvSoundReplicationInfo::StaticClass(), "SpeakingPawn", STRUCT_OFFSET(AKvSoundReplicationInfo, SpeakingPawn)},
-        {AKvSoundReplicationInfo::StaticClass(), "SoundSwitchC", STRUCT_OFFSET(AKvSoundReplicationInfo, SoundSwitchC)},
+        {AKvSoundReplicationInfo::StaticClass(), "m_PawnOwner", STRUCT_OFFSET(AKvSoundReplicationInfo, m_PawnOwner)},
+        {AKvSoundReplicationInfo::StaticClass(), "m_eZoneSwitch", STRUCT_OFFSET(AKvSoundReplicationInfo, m_eZoneSwitch)},
         {AKvPawnReplicationInfo::StaticClass(), "RadarLocation", STRUCT_OFFSET(AKvPawnReplicationInfo, RadarLocation)},
         {AKvInteractiveObject::StaticClass(), "m_StateList", STRUCT_OFFSET(AKvInteractiveObject, m_StateList)},
         {AKvInteractiveObject::StaticClass(), "CurrentDamageState",

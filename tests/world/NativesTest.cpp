@@ -8,6 +8,7 @@
 #include "WorldTestSupport.h"
 #include "core/XnPSX2.h"
 #include "engine/XnInteractionMaster.h"
+#include "game/objects/XnKvDecal.h"
 #include "materials/UKvTexturesManager.h"
 #include "materials/XnCanvas.h"
 #include "script/XnNative.h"
@@ -37,7 +38,9 @@ TEST(EngineNatives, NumbersRunTheirHandlers)
     EXPECT_EQ(GNatives[464], (Thunk<UCanvas, &UCanvas::execStrLen>()));
     EXPECT_EQ(GNatives[3518], (Thunk<UKvTexturesManager, &UKvTexturesManager::execGetWidth>()));
     // Two classes' AddDecal under their own numbers.
-    EXPECT_NE(GNatives[2900], GNatives[2902]);
+    EXPECT_EQ(GNatives[2900], (Thunk<AKvDecalManager, &AKvDecalManager::execAddDecal>()));
+    EXPECT_EQ(GNatives[2902], (Thunk<AKvDecalGroup, &AKvDecalGroup::execAddDecal>()));
+    EXPECT_EQ(GNatives[2905], (Thunk<AKvDecalGroup, &AKvDecalGroup::execDeActivateGroup>()));
 }
 
 TEST(EngineNatives, TheEngineTakesItsNumbersOnceEach)
@@ -60,12 +63,13 @@ TEST(EngineNatives, LaterNativesStopNamingThemselves)
 {
     AInfo* Context = NewTestObject<AInfo>();
     FFrame Stack(Context);
-    for (INT Number : {1807, 2900})
+    for (INT Number : {1807, 1870})
     {
         const std::string Message = FatalMessage([&] { GNatives[Number](Context, Stack, nullptr); });
         EXPECT_NE(Message.find("not built yet"), std::string::npos) << Number;
     }
-    EXPECT_NE(FatalMessage([&] { GNatives[2900](Context, Stack, nullptr); }).find("intAKvDecalManagerexecAddDecal"),
+    EXPECT_NE(FatalMessage([&] { GNatives[1870](Context, Stack, nullptr); })
+                  .find("intUKvWeaponsManagerexecGetNextWeaponClass"),
               std::string::npos);
 }
 

@@ -405,7 +405,7 @@ TEST(PawnHit, SpecialKillValuesAndDeath)
         const std::vector<std::string> Expected = {"SetNextPendingAction(10,7)", "SetWoundedHealthState(0)",
                                                    "KvDamageAttitudeTo(3)"};
         EXPECT_EQ(F.Script.Heard, Expected);
-        EXPECT_EQ(F.Blood->m_iTriggered, 0);
+        EXPECT_EQ(F.Blood->Location, FVector(0, 0, 0));
         EXPECT_EQ(F.Pawn->HitCount, 0);
         EXPECT_EQ(F.Pawn->LastHitLocation, FVector(1, 2, 3));
         EXPECT_EQ(F.Pawn->m_rLastHitDirection.Yaw, 32767);
@@ -423,7 +423,6 @@ TEST(PawnHit, SpecialKillValuesAndDeath)
         const std::vector<std::string> Expected = {"SetWoundedHealthState(5)", "PlaySoundDamage", "IsBodyEffected",
                                                    "KvDied(-3,0,0)"};
         EXPECT_EQ(F.Script.Heard, Expected);
-        EXPECT_EQ(F.Blood->m_iTriggered, 1);
         EXPECT_EQ(F.Blood->Location, FVector(1, 2, 3));
         EXPECT_EQ(F.Pawn->HitCount, 1);
         EXPECT_EQ(F.Pawn->m_eLastHitPart, BP_Head);

@@ -18,6 +18,7 @@
 #include "engine/XnGame.h"
 #include "engine/XnGameplaySettings.h"
 #include "game/XnBulletTracer.h"
+#include "game/XnKvReplicationInfo.h"
 #include "game/objects/XnKvWallHit.h"
 #include "game/pawns/XnKvPlayerController.h"
 #include "game/pawns/XnKvWeapons.h"
@@ -237,6 +238,9 @@ struct TShotFixture : FLevelFixture
         // Its firing point is worked out at the first shot, as the game's
         // pawns default.
         Shooter->m_fFiringPointTime = -1.0f;
+        // Its sound actor, with a sound set: the shot's sound is played.
+        Shooter->m_SoundRepInfo = Spawn<AKvSoundReplicationInfo>(FVector(0, 0, 0));
+        Shooter->m_SoundRepInfo->m_WeaponSoundSet = Shooter->m_SoundRepInfo;
         Weapon = Spawn<TWeapon>(FVector(0, 0, 0), Shooter);
         Weapon->Instigator = Shooter;
         Weapon->m_fMuzzleEnergy = 1000.0f;
@@ -300,9 +304,14 @@ struct TShotFixture : FLevelFixture
 };
 using FShotFixture = TShotFixture<>;
 
-INT LastSound(AActor* Pawn)
+// The weapon sounds the shooter's sound actor played, and the last one (-1:
+// none).
+const char* const PlayedSound = "AKvSoundReplicationInfo::PlayWeaponSound";
+INT LastSound(AKvPawn* Pawn)
 {
-    return CountStandInCalls("PawnWeaponSound", Pawn) ? appTrunc(LastStandInDelta("PawnWeaponSound", Pawn)) : -1;
+    return CountStandInCalls(PlayedSound, Pawn->m_SoundRepInfo)
+               ? appTrunc(LastStandInDelta(PlayedSound, Pawn->m_SoundRepInfo)) / 16
+               : -1;
 }
 } // namespace
 
@@ -318,7 +327,7 @@ TEST(WeaponShot, ClipSoundAndRecoil)
         F.Weapon->ServerFireBullet(0);
         EXPECT_TRUE(F.Shots->Traces.empty());
         EXPECT_EQ(F.Weapon->m_iNbBulletsInWeapon, 5);
-        EXPECT_EQ(CountStandInCalls("PawnWeaponSound"), 0);
+        EXPECT_EQ(CountStandInCalls(PlayedSound), 0);
     }
     // The sound by bullets left and rate of fire; whether it starts the
     // automatic sound, which silences the shots after it.
@@ -349,7 +358,7 @@ TEST(WeaponShot, ClipSoundAndRecoil)
         if (C.bAuto && C.Clip > 1)
         {
             F.Weapon->ServerFireBullet(0);
-            EXPECT_EQ(CountStandInCalls("PawnWeaponSound", F.Shooter), 1) << "later shots are silent";
+            EXPECT_EQ(CountStandInCalls(PlayedSound, F.Shooter->m_SoundRepInfo), 1) << "later shots are silent";
         }
     }
 }
@@ -407,11 +416,10 @@ TEST(WeaponShot, EnergyFallsWithDistanceToTheRange)
     EXPECT_EQ(F.Shots->Traces[0].Start, FVector(0, 0, 70));
     EXPECT_EQ(F.Shots->Traces[0].End, FVector(1000, 0, 70));
     EXPECT_EQ(F.Shots->Traces[0].Flags, 0x51109Fu);
-    EXPECT_EQ(AllWallHit[0]->m_iTriggered, 0);
+    EXPECT_EQ(AllWallHit[0]->Location, FVector(0, 0, 0));
     // Exactly at the range: energy 0, the impact shows.
     F.Shots->Hits[0].Location.X = 1000.0f;
     F.Fire();
-    EXPECT_EQ(AllWallHit[0]->m_iTriggered, 1);
     EXPECT_EQ(AllWallHit[0]->Location, FVector(1000, 0, 70));
     // A pawn at 300 takes 700, stun 1.25 x 700; what passes through it goes
     // on and falls further with distance.
@@ -577,7 +585,7 @@ TEST(WeaponShot, ObjectEventsEffectsAndGoingThrough)
     // The script reads the place and kind where it declares them.
     EXPECT_EQ(F.Script.DamageAt, FVector(400, 0, 70));
     EXPECT_EQ(F.Script.DamageType, 1);
-    EXPECT_EQ(AllWallHit[1]->m_iTriggered, 3);
+    EXPECT_NE(AllWallHit[1]->Location, FVector(0, 0, 0));
     EXPECT_TRUE(Behind->Taken.empty());
 }
 
@@ -609,7 +617,7 @@ TEST(WeaponShot, WorldHitsStopTheBullet)
     F.Fire();
     F.Shots->Hits[0].Item = 0;
     F.Fire();
-    EXPECT_EQ(AllWallHit[0]->m_iTriggered, 0);
+    EXPECT_EQ(AllWallHit[0]->Location, FVector(0, 0, 0));
     EXPECT_TRUE(Behind->Taken.empty());
     EXPECT_TRUE(F.Shots->Probes.empty());
 }

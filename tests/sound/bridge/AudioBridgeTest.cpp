@@ -137,13 +137,23 @@ TEST_F(AudioBridgeTest, ListenerAndObjectPlacement)
     Type.pfnInfo(-1, Text, 4);
     EXPECT_EQ(std::string(Text, 5), "Dadax");
     AKvSoundReplicationInfo* Info = Emitter<AKvSoundReplicationInfo>();
-    Info->SoundSwitchA = 4;
-    Info->SoundSwitchC = 7;
+    Info->m_eSurfaceSwitch = 4;
+    Info->m_eMovementSwitch = 5;
+    Info->m_eZoneSwitch = 7;
     EXPECT_EQ(Type.stCallbacks.pfnSwitch(Obj(Info), 0), 4);
+    EXPECT_EQ(Type.stCallbacks.pfnSwitch(Obj(Info), 1), 5);
     EXPECT_EQ(Type.stCallbacks.pfnSwitch(Obj(Info), 2), 7);
     EXPECT_EQ(Type.stCallbacks.pfnSwitch(Obj(Info), 6), 0);
     EXPECT_EQ(Type.stCallbacks.pfnSwitch(Obj(Target), 0), 0);
     EXPECT_EQ(Type.stCallbacks.pfnSwitch(-1, 2), 0);
+    // Any other actor: switch 2 is its zone's alternate-sound flag.
+    Target->Region.Zone = L->Info;
+    L->Info->bAltSoundZone = 0;
+    EXPECT_EQ(Type.stCallbacks.pfnSwitch(Obj(Target), 2), 0);
+    L->Info->bAltSoundZone = 1;
+    EXPECT_EQ(Type.stCallbacks.pfnSwitch(Obj(Target), 2), 1);
+    EXPECT_EQ(Type.stCallbacks.pfnSwitch(Obj(Target), 1), 0);
+    L->Info->bAltSoundZone = 0;
 }
 
 TEST_F(AudioBridgeTest, PlayRulesBySlotDistanceAndWarmUp)
@@ -206,11 +216,13 @@ TEST_F(AudioBridgeTest, SpeechDeferredSlotAndSoundObjects)
 {
     Start();
     AKvSoundReplicationInfo* Info = Emitter<AKvSoundReplicationInfo>();
-    Info->SpeakingPawn = L->Spawn<AKvPawn>();
-    ClearStandInCalls();
+    AKvPawn* Speaker = L->Spawn<AKvPawn>();
+    Info->m_PawnOwner = Speaker;
     // Lip synchronisation starts even for a sound that is then refused.
-    EXPECT_FALSE(Audio->PlaySound(Info, Sound(ShortEvent, "OVIX"), 6, 0));
-    EXPECT_EQ(CountStandInCalls("StartLipSynch"), 1);
+    USound* Line = Sound(ShortEvent, "OVIX");
+    EXPECT_FALSE(Audio->PlaySound(Info, Line, 6, 0));
+    EXPECT_TRUE(Speaker->m_bLipSynching);
+    EXPECT_EQ(Speaker->m_LipSyncSound, Line);
 
     // Deferred slot 10: the first call holds its sound, the next plays it.
     AActor* A = Emitter();

@@ -257,6 +257,9 @@ TEST_F(LevelTickTest, TheFrameDeltaIsDilatedAndClampedForActorsButNotForTheClock
     for (const FCase& Case : Cases)
     {
         SCOPED_TRACE(Case.Delta);
+        // A tracer that outlives every tick here ages by the delta it gets.
+        Tracers.Tracers.Empty();
+        Tracers.Tracers.AddItem(FBulletTracerVertex{FVector(0, 0, 0), FVector(1, 0, 0), 0.0f, 1e30f, 0.0f, 0});
         GSent.clear();
         ClearStandInCalls();
         Level->Cleanups = 0;
@@ -270,7 +273,8 @@ TEST_F(LevelTickTest, TheFrameDeltaIsDilatedAndClampedForActorsButNotForTheClock
         // The tracers get the frame's delta as it came.
         if (std::isfinite(Case.Delta))
         {
-            EXPECT_FLOAT_EQ(LastStandInDelta("FBulletTracerManager::Update", Level), Case.Delta);
+            ASSERT_EQ(Tracers.Tracers.Num(), 1);
+            EXPECT_FLOAT_EQ(Tracers.Tracers(0).Age, Case.Delta);
         }
         EXPECT_EQ(Level->Cleanups, 1);
         EXPECT_EQ(Level->ForcedCleanups, 0);
