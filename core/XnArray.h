@@ -231,6 +231,14 @@ public:
         DestructAll();
         Count = 0;
     }
+    // Destroys the elements from NewCount on, keeping the storage.
+    void Truncate(INT NewCount)
+    {
+        XN_CHECK(NewCount >= 0 && NewCount <= Count);
+        for (INT i = NewCount; i < Count; i++)
+            (&(*this)(i))->~T();
+        Count = NewCount;
+    }
 
     INT FindItem(const T& Item) const
     {

@@ -80,8 +80,8 @@ void FBulletTracerManager::Update(FLOAT DeltaSeconds)
             Data[Kept] = T;
         Kept++;
     }
-    if (Kept < Count)
-        Tracers.Remove(Kept, Count - Kept);
+    // The storage stays for the tracers to come.
+    Tracers.Truncate(Kept);
 }
 
 void FBulletTracerManager::Colours(INT bTeamShot, FColor& Tail, FColor& Head)
