@@ -63,25 +63,27 @@ void FBulletTracerManager::Add(const FVector& Start, const FVector& End, AActor*
 
 void FBulletTracerManager::Update(FLOAT DeltaSeconds)
 {
-    // One pass: each record moves once, the expired ones close up behind
-    // the survivors, which keep their order.
+    // Every record moves, then the expired ones close up behind the
+    // survivors, which keep their order: the same as removing each at once
+    // and going on with the one that moved into its place.
     FBulletTracerVertex* Data = Tracers.GetTypedData();
     const INT Count = Tracers.Num();
-    INT Kept = 0;
     for (INT i = 0; i < Count; i++)
     {
         FBulletTracerVertex& T = Data[i];
         T.Position += T.Direction * (T.Speed * DeltaSeconds);
         T.Age += DeltaSeconds;
         T.LifeTime -= DeltaSeconds;
-        if (T.LifeTime < 0.0f)
-            continue;
-        if (Kept != i)
-            Data[Kept] = T;
-        Kept++;
     }
+    INT Kept = 0;
+    while (Kept < Count && !(Data[Kept].LifeTime < 0.0f))
+        Kept++;
+    for (INT i = Kept + 1; i < Count; i++)
+        if (!(Data[i].LifeTime < 0.0f))
+            Data[Kept++] = Data[i];
     // The storage stays for the tracers to come.
-    Tracers.Truncate(Kept);
+    if (Kept < Count)
+        Tracers.Truncate(Kept);
 }
 
 void FBulletTracerManager::Colours(INT bTeamShot, FColor& Tail, FColor& Head)
