@@ -1,9 +1,10 @@
 // The level render pass on the sample disc's entry level, from the player's
 // start, into a render interface that counts what it is asked, against the
 // same work as plain code: the clear, the same actor filter and records,
-// the BSP walked by plain recursion into the sections' draw lists, the
-// terrain, ocean and actors culled by the same zone volumes, and the same
-// draws of the sections, actors and coronas. What both draw (terrain sectors, the
+// the BSP walked by plain recursion into the sections' draw lists, the sky
+// view the ceiling opens drawing the sky zone's actors, the terrain, ocean
+// and actors culled by the same zone volumes, and the same draws of the
+// sections, actors and coronas. What both draw (terrain sectors, the
 // ocean, static-mesh hand-overs; the skeletal draws need the render device,
 // which neither side has here) and the BSP nodes the pass's walk and the
 // plain one list are checked equal first; the pass's heap allocations a
@@ -38,6 +39,7 @@
 #include "render/scene/FDynamicActor.h"
 #include "render/FRenderInterface.h"
 #include "render/scene/FBspDrawList.h"
+#include "render/scene/FChildSceneNodes.h"
 #include "render/scene/FCoronaRender.h"
 #include "render/scene/FSceneNode.h"
 #include "render/scene/RenderLevel.h"
@@ -154,6 +156,8 @@ FEntryView& EntryView()
     View->Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     View->Level->AddToRoot();
+    // As a level's load does: the sky zone's actors, which its sky view draws.
+    View->Level->BuildSkyZoneActors();
     UObject::CollectGarbage(OF_Native);
     if (ATerrainInfo* Terrain = FindObject<ATerrainInfo>(View->Level->GetOuter(), "SampleTerrain"))
         Terrain->InitExecution();
@@ -211,7 +215,8 @@ std::vector<INT> ListedNodes(const FRenderState& S)
 // The reference: the pass's work for a view of the whole level as plain
 // code: the clear; the actors the filter passes recorded and kept when zone
 // 0's volumes see their bounds; the BSP walked by plain recursion
-// (bench/support/PlainBspWalk.h) into the sections' draw lists; the terrain
+// (bench/support/PlainBspWalk.h) into the sections' draw lists; the sky
+// zone's actors drawn through the sky view of the ceiling; the terrain
 // and the ocean culled by zone 0's volumes; the sections and the kept
 // actors drawn, then the coronas. With Nodes, the BSP nodes listed.
 void PlainPass(FEntryView& View, FLevelSceneNode& Node, std::vector<INT>* Nodes = nullptr)
@@ -229,11 +234,14 @@ void PlainPass(FEntryView& View, FLevelSceneNode& Node, std::vector<INT>* Nodes 
     for (INT i = 2; i < Actors.Num(); i++)
     {
         AActor* Actor = Actors(i);
-        // A dynamic light's record is made again every frame, as the pass does.
+        // A dynamic light's record is evaluated again every frame, in place
+        // as the pass does.
         if (Actor && Actor->LightType && Actor->bLightIsDynamic)
         {
-            delete Actor->DynamicLight;
-            Actor->DynamicLight = new FDynamicLight(Actor);
+            if (!Actor->DynamicLight)
+                Actor->DynamicLight = new FDynamicLight(Actor);
+            else
+                *Actor->DynamicLight = FDynamicLight(Actor);
         }
         if (Actor && Node.FilterActor(Actor))
         {
@@ -242,7 +250,31 @@ void PlainPass(FEntryView& View, FLevelSceneNode& Node, std::vector<INT>* Nodes 
                 S.OpaqueActors = new (New<TList<FDynamicActor*>>(GSceneMem)) TList<FDynamicActor*>(Record, S.OpaqueActors);
         }
     }
-    FPlainBspWalk(S).Walk();
+    FPlainBspWalk Walk(S);
+    Walk.Walk();
+    // The sky the ceiling shows: a view from the sky zone drawing the sky
+    // zone's actors unlit, then the depths cleared for the level drawn over
+    // it.
+    if (Walk.SkyZone >= 0)
+    {
+        FSkySceneNode Sky(&Node, Walk.SkyZone);
+        RI->PushState();
+        RI->SetTransform(TT_WorldToCamera, Sky.WorldToCamera);
+        RI->SetTransform(TT_CameraToScreen, Sky.CameraToScreen);
+        RI->SetCullMode(CM_Normal);
+        for (AActor* Actor : View.Level->SkyZoneActors)
+        {
+            Actor->bUnlit = 1;
+            Actor->bNoAmbient = 1;
+            FDynamicActor Record(Actor);
+            Record.Render(&Sky, nullptr, RI);
+        }
+        if (View.Player->ShowFlags & SHOW_Coronas)
+            GCoronaRender.RenderCoronas(&Sky, RI);
+        RI->PopState();
+        RI->Clear(0, FColor(0, 0, 0, 255), 1, 1.0f, 1, 0);
+        RI->SetCullMode(CM_Normal);
+    }
     for (INT z = 0; z < S.Model->NumZones; z++)
         if (AZoneInfo* Zone = S.Model->Zones[z].ZoneActor)
         {
@@ -288,10 +320,13 @@ FSkeletalDrawRecorder& SceneDevice()
     return *Device;
 }
 
-// A frame's start: the device's chain emptied.
+// A frame's start: the device's chain emptied, and its list of skeletal
+// instances staged last frame emptied, storage kept, as the device's frame
+// end leaves it.
 void StartFrame()
 {
     SceneDevice().Clear();
+    SceneDevice().Device->SkeletalInstances.Reset();
 }
 
 // What one pass drew: the terrain layers' chains and the oceans the device

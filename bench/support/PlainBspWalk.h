@@ -8,9 +8,11 @@
 // far side; a leaf's lights (split and permeating) and its actors, each
 // recorded once (a static actor keeping its record), queued by kind when
 // its box is seen, coronas offered. Visible nodes go into the sections'
-// draw lists. Sky, mirror, zone-portal and anti-portal surfaces are drawn
-// as ordinary ones: the views measured meet none that would open a view or
-// a volume (the benchmarks check that both walks find the same).
+// draw lists. A sky surface with the sky shown, in a zone with a sky zone,
+// is not drawn: its sky zone is noted for the caller's sky view. Mirror,
+// zone-portal and anti-portal surfaces are drawn as ordinary ones: the
+// views measured meet none that would open a view or a volume (the
+// benchmarks check that both walks find the same).
 #pragma once
 
 #include <new>
@@ -35,6 +37,8 @@ struct FPlainBspWalk
     INT ViewZone, InvisibleZone;
     DWORD ShowFlags;
     UViewport* Viewport;
+    // The sky zone a sky surface seen shows, or -1.
+    INT SkyZone = -1;
 
     explicit FPlainBspWalk(FRenderState& State)
         : S(State), Model(State.Model), Eye(State.SceneNode->ViewOrigin), ViewZone(State.SceneNode->ViewZone),
@@ -119,6 +123,16 @@ struct FPlainBspWalk
         const INT Zone = ViewZone != 0 ? N.iZone[bFront] : 0;
         if (!S.ZoneInfo(Zone).Visible(N.ExclusiveSphereBound, nullptr, (FBspSurf*)&Surf, Viewport))
             return;
+        if ((Flags & PF_FakeBackdrop) && (ShowFlags & SHOW_SkyZones))
+        {
+            AZoneInfo* ZoneActor = Model->Zones[Zone].ZoneActor ? Model->Zones[Zone].ZoneActor
+                                                                 : S.Level->GetLevelInfo();
+            if (ZoneActor && ZoneActor->SkyZone)
+            {
+                SkyZone = ZoneActor->SkyZone->Region.ZoneNumber;
+                return;
+            }
+        }
         if (((Flags & PF_Invisible) && (ShowFlags & SHOW_InvisibleSurfaces)) || Zone == InvisibleZone ||
             N.iSection == INDEX_NONE || !(ShowFlags & SHOW_Bsp))
             return;
