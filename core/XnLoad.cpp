@@ -281,6 +281,12 @@ UObject* UObject::LoadPackage(UObject* InOuter, const char* Filename, DWORD Load
 	Loading by name.
 -----------------------------------------------------------------------------*/
 
+// An outer's path for the load errors; "any package" is no object.
+static const char* OuterPathName(UObject* Outer)
+{
+    return Outer == ANY_PACKAGE ? "Any" : Outer ? Outer->GetPathName() : "None";
+}
+
 UObject* UObject::StaticLoadObject(UClass* ObjectClass, UObject* InOuter, const char* InName, const char* Filename,
                                    DWORD LoadFlags, void* Sandbox)
 {
@@ -290,8 +296,10 @@ UObject* UObject::StaticLoadObject(UClass* ObjectClass, UObject* InOuter, const 
     try
     {
         ResolveName(InOuter, Name, 1, 1);
-        UObject* TopOuter = Outermost(InOuter);
-        if (GForbidLinkFlag)
+        UObject* TopOuter = InOuter == ANY_PACKAGE ? nullptr : Outermost(InOuter);
+        // "Any package" with a bare name names no file to load from: only an
+        // object already loaded can answer.
+        if (GForbidLinkFlag || InOuter == ANY_PACKAGE)
             Result = StaticFindObject(ObjectClass, ANY_PACKAGE, Name);
         else
         {
@@ -307,13 +315,13 @@ UObject* UObject::StaticLoadObject(UClass* ObjectClass, UObject* InOuter, const 
         }
         if (!Result)
             appThrowf(CoreErrorFormat("ObjectNotFound", "Failed to find object '%s %s.%s'"), ObjectClass->GetName(),
-                      InOuter ? InOuter->GetPathName() : "None", Name);
+                      OuterPathName(InOuter), Name);
         Scope.End();
     }
     catch (const char* Error)
     {
         const FCaughtLoadError Caught(Error, &Scope);
-        if (InOuter && !(LoadFlags & LOAD_NoRemap) && !Filename && GObjPackageRemap)
+        if (InOuter && InOuter != ANY_PACKAGE && !(LoadFlags & LOAD_NoRemap) && !Filename && GObjPackageRemap)
         {
             TArray<FName> Remaps;
             GObjPackageRemap->MultiFind(InOuter->GetFName(), Remaps);
@@ -330,7 +338,7 @@ UObject* UObject::StaticLoadObject(UClass* ObjectClass, UObject* InOuter, const 
             }
         }
         SafeLoadError(LoadFlags, Caught.Text, CoreErrorFormat("FailedLoadObject", "Failed to load '%s %s.%s': %s"),
-                      ObjectClass->GetName(), InOuter ? InOuter->GetPathName() : "None", Name, Caught.Text);
+                      ObjectClass->GetName(), OuterPathName(InOuter), Name, Caught.Text);
         return nullptr;
     }
     return Result;

@@ -330,6 +330,23 @@ TEST_F(PackageTest, EveryPreloadRunsBeforeTheFirstPostLoad)
     EXPECT_NE(UObject::GetPackageLinker(A->GetOuter(), nullptr, LOAD_Throw, nullptr, nullptr), nullptr);
 }
 
+TEST_F(PackageTest, AnyPackageWithABareNameFindsOnlyLoadedObjects)
+{
+    // No package names a file here: a loaded object answers, anything else
+    // fails as not found (the outer is no object to walk or name).
+    EXPECT_EQ(UObject::StaticLoadObject(UClass::StaticClass(), ANY_PACKAGE, "LoadObj", nullptr, LOAD_Throw, nullptr),
+              ULoadObj::StaticClass());
+    EXPECT_EQ(ThrownMessage([] {
+                  UObject::StaticLoadObject(UClass::StaticClass(), ANY_PACKAGE, "NoSuchLoadObj", nullptr, LOAD_Throw,
+                                            nullptr);
+              }),
+              "Failed to find object 'Class Any.NoSuchLoadObj'");
+    EXPECT_EQ(UObject::StaticLoadObject(UClass::StaticClass(), ANY_PACKAGE, "NoSuchLoadObj", nullptr, LOAD_Quiet,
+                                        nullptr),
+              nullptr);
+    UObject::GObjBeginLoadCount = 0;
+}
+
 TEST_F(PackageTest, ConfigIndirectionAndLoadFlags)
 {
     GConfig->SetString("Engine.Engine", "GameEngine", "LoadTest.LoadObj", "System");
