@@ -22,6 +22,8 @@ enum
 {
     MB_BYTES = 16 * 16 * 4,
     MAX_UNIT = 6 + 65535, // the longest PES packet
+    MAX_WIDTH = 1920,     // the largest picture the decoder takes
+    MAX_HEIGHT = 1152,
 };
 
 const BYTE GSequenceEnd[4] = {0, 0, 1, 0xB7};
@@ -420,6 +422,15 @@ INT sceMpegGetPicture(sceMpeg* Mp, BYTE* Rgb, INT MbCount)
             if (S->Geometry[0] && !std::equal(std::begin(Geometry), std::end(Geometry), std::begin(S->Geometry)))
             {
                 ReportError(Mp, *S, "picture size changed");
+                S->Ended = true;
+                break;
+            }
+            // The decoder goes no further than MPEG-2's main profile at high
+            // level; a larger header (damaged, most likely) would ask for
+            // frames of up to a gigabyte.
+            if (Seq.width > MAX_WIDTH || Seq.height > MAX_HEIGHT)
+            {
+                ReportError(Mp, *S, "picture too large");
                 S->Ended = true;
                 break;
             }

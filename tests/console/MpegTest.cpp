@@ -260,7 +260,8 @@ TEST(MpegDecode, GarbageEndsWithErrorsNotACrash)
 
 // Damaged streams after a decoder that has shown pictures was reset (its
 // memory is reused): only pictures decoded into frames of the stream's size
-// come out, and a change of size ends the stream.
+// come out, and a change of size or a picture larger than the decoder takes
+// ends the stream.
 TEST(MpegDecode, DamagedStreamsShowOnlyDecodedPictures)
 {
     const auto Video = [](INT Width, INT Pictures)
@@ -282,13 +283,16 @@ TEST(MpegDecode, DamagedStreamsShowOnlyDecodedPictures)
     SizeChange.resize(SizeChange.size() - 4);
     const std::vector<BYTE> Wider = Video(48, 2);
     SizeChange.insert(SizeChange.end(), Wider.begin(), Wider.end());
+    const std::vector<BYTE> TooWide = Video(1936, 1);
     struct
     {
         const char* Name;
         const std::vector<BYTE>& Stream;
         size_t Pictures;
         bool Error;
-    } Cases[] = {{"sequence without a picture", NoPicture, 0, true}, {"picture size changed", SizeChange, 2, false}};
+    } Cases[] = {{"sequence without a picture", NoPicture, 0, true},
+                 {"picture size changed", SizeChange, 2, false},
+                 {"picture too large", TooWide, 0, true}};
     for (const auto& C : Cases)
         for (INT Round = 0; Round < 3; Round++)
         {
