@@ -6,6 +6,7 @@
 #include "core/XnPSX2.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "platform/PSX2Main.h"
+#include "script/XnNative.h"
 
 namespace
 {

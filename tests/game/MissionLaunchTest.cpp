@@ -14,6 +14,7 @@
 #include "menu/XnKvZolvaInteraction.h"
 #include "platform/PSX2Main.h"
 #include "tests/fixtures/EventStandIns.h"
+#include "tests/fixtures/MenuPages.h"
 #include "tests/game/MissionFixture.h"
 
 namespace
@@ -63,6 +64,7 @@ void RegisterHUDEvents()
 class MissionLaunchTest : public MissionTest
 {
 protected:
+    MNU_CPackage BoxPackage{"Shared"};
     KvZolvaMessageBoxManager Boxes;
     KvZolvaMessageBoxManager* KeptBoxes = g_pMsgBoxManager;
     const UBOOL KeptSplitScreen = GSplitScreenMenu;
@@ -75,6 +77,7 @@ protected:
     {
         MissionTest::SetUp();
         RegisterHUDEvents();
+        ASSERT_TRUE(menupages::InitMsgBoxes(Boxes, BoxPackage));
         g_pMsgBoxManager = &Boxes;
         Manager->m_aTrainingMissions.Empty();
         Manager->m_aCampaignMissions.Empty();
@@ -82,6 +85,7 @@ protected:
     void TearDown() override
     {
         g_pMsgBoxManager = KeptBoxes;
+        menupages::DropMenuHandlers();
         GSplitScreenMenu = KeptSplitScreen;
         Engine_IndexofVoice = KeptVoice;
         MissionTest::TearDown();
@@ -284,6 +288,10 @@ TEST_F(MissionLaunchTest, SavesKeepTheirMissionTimesAndTakeTheNextSlot)
     }
     EXPECT_EQ(Game->Commands, (std::vector<std::string>{"SAVEGAME 0", "SAVEGAME 1", "SAVEGAME 2"}));
     EXPECT_EQ(Boxes.GetCurrentMsgBox(), 48);
+    // One notice a save; each save's end closes one.
+    Manager->NotifyGameSaved();
+    Manager->NotifyGameSaved();
+    EXPECT_TRUE(Boxes.IsMsgBoxDisplayed(48));
     Manager->NotifyGameSaved();
     EXPECT_FALSE(Boxes.IsMsgBoxDisplayed(48));
     EXPECT_FLOAT_EQ(Manager->GetSaveMissionTime(-1), 0.0f);

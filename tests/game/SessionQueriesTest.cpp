@@ -12,6 +12,7 @@
 #include "menu/XnKvZolvaInteraction.h"
 #include "menu/XnLobbyUIFlowManager.h"
 #include "tests/fixtures/EventStandIns.h"
+#include "tests/fixtures/MenuPages.h"
 #include "tests/game/MissionFixture.h"
 
 namespace
@@ -103,6 +104,7 @@ void RegisterSessionEvents()
 class SessionQueriesTest : public MissionTest
 {
 protected:
+    MNU_CPackage BoxPackage{"Shared"};
     KvZolvaMessageBoxManager Boxes;
     KvZolvaMessageBoxManager* KeptBoxes = g_pMsgBoxManager;
     UBOOL KeptVoiceBan = GIsVoiceBanned;
@@ -115,6 +117,7 @@ protected:
         MissionTest::SetUp();
         RegisterSessionEvents();
         GTravels.clear();
+        ASSERT_TRUE(menupages::InitMsgBoxes(Boxes, BoxPackage));
         g_pMsgBoxManager = &Boxes;
         GServerOptions = ConstructObject<UKvServerInfo>(UKvServerInfo::StaticClass());
     }
@@ -122,6 +125,7 @@ protected:
     {
         g_pLobbyUIFlowManager = nullptr;
         g_pMsgBoxManager = KeptBoxes;
+        menupages::DropMenuHandlers();
         GIsVoiceBanned = KeptVoiceBan;
         MissionTest::TearDown();
     }
@@ -310,7 +314,7 @@ TEST_F(SessionQueriesTest, TheDisconnectionBoxShowsOnceAndItsCancelForgetsIt)
     ASSERT_TRUE(Box);
     EXPECT_EQ(Box->Id, 33);
     EXPECT_STREQ(*Box->Text, "Connection lost");
-    EXPECT_EQ(Box->Style, 4u);
+    EXPECT_EQ(Box->Buttons, 4u);
     EXPECT_EQ(Box->Priority, 2u);
     // Accept keeps the flag; cancel forgets it and tells the menus.
     g_GameManagerMsgBoxHandler.MsgBoxAccept(33);
