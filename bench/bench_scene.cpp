@@ -10,6 +10,10 @@
 // plain one list are checked equal first; the pass's heap allocations a
 // frame beyond the loop's (the actors' own) must be none, its per-frame
 // records living on the scene memory stack.
+// Beside it, one whole frame of the game engine's draw of the same view with
+// no effects, against its own parts called in a row (the last frame
+// presented, the lock, the camera's scene render, the unlock): both draw the
+// same things, checked first.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -28,7 +32,9 @@
 #include "core/XnStandIns.h"
 #include "core/XnSystem.h"
 #include "engine/XnEngine.h"
+#include "engine/XnGame.h"
 #include "engine/XnGlobalTempObjects.h"
+#include "engine/XnRenderDevice.h"
 #include "mesh/XnTerrainInfo.h"
 #include "platform/FFileManagerHost.h"
 #include "mesh/AEOceanInfo.h"
@@ -52,6 +58,30 @@
 #include "world/XnEngineClasses.h"
 #include "world/XnEngineNatives.h"
 #include "world/XnLevel.h"
+
+// A device that hands the benchmark's interface out at the lock.
+class UBenchSceneDevice : public URenderDevice
+{
+    DECLARE_CLASS(UBenchSceneDevice, URenderDevice, 0, Engine)
+public:
+    FRenderInterface* RI = nullptr;
+    UBenchSceneDevice() {}
+    UBOOL Init() override { return 1; }
+    UBOOL SetRes(UViewport*, INT, INT, UBOOL, INT) override { return 1; }
+    void Exit(UViewport*) override {}
+    void Flush(UViewport*) override {}
+    void FlushResource(QWORD) override {}
+    void UpdateGamma(UViewport*) override {}
+    void RestoreGamma() override {}
+    UBOOL Exec(const char*, FOutputDevice&) override { return 0; }
+    FRenderInterface* Lock(UViewport*, BYTE*, INT*) override { return RI; }
+    void Unlock(FRenderInterface*) override {}
+    void Present(UViewport*) override {}
+    void ReadPixels(UViewport*, FColor*) override {}
+    void SetEmulationMode(INT) override {}
+    FRenderCaps* GetRenderCaps() override { return nullptr; }
+};
+IMPLEMENT_CLASS(UBenchSceneDevice)
 
 namespace
 {
@@ -421,14 +451,87 @@ void BM_RenderLevel(benchmark::State& State)
         State.SkipWithError("the pass allocates on the heap beyond what it draws");
     State.counters["pass allocs/frame beyond its draws'"] = (double)(PassAllocs - LoopAllocs);
 }
+
+// The game engine whose draw looks through the viewport at the entry level
+// from the eye's place, the viewport's device handing out the counting
+// interface; once.
+UGameEngine* DrawingEngine(FEntryView& View)
+{
+    static UGameEngine* Engine = nullptr;
+    if (Engine)
+        return Engine;
+    Engine = ConstructObject<UGameEngine>(UGameEngine::StaticClass());
+    Engine->AddToRoot();
+    Engine->GLevel = View.Level;
+    UBenchSceneDevice* Device = ConstructObject<UBenchSceneDevice>(UBenchSceneDevice::StaticClass());
+    Device->AddToRoot();
+    Device->RI = &View.RI;
+    View.Viewport->RenderDevice = Device;
+    View.Player->Rotation = FRotator(0, 32768, 0);
+    View.Player->FieldOfView = 90.0f;
+    GIsRunning = 1;
+    return Engine;
+}
+
+void DrawFrame(FEntryView& View)
+{
+    DrawingEngine(View)->Draw(View.Viewport, 1, nullptr, nullptr);
+}
+
+// The draw's parts in a row: the last frame presented, the lock, the scene
+// from the camera, the unlock.
+void DrawParts(FEntryView& View)
+{
+    UViewport* Viewport = View.Viewport;
+    Viewport->Present();
+    if (!Viewport->Lock(nullptr, nullptr))
+        return;
+    FCameraSceneNode Node(Viewport, View.Player, View.Player->Location, View.Player->Rotation,
+                          View.Player->FieldOfView);
+    Node.Render(Viewport->RI);
+    Viewport->Unlock();
+}
+
+void BM_DrawParts(benchmark::State& State)
+{
+    FEntryView& View = EntryView();
+    DrawingEngine(View);
+    RunPasses(State, [&] { DrawParts(View); });
+}
+
+void BM_Draw(benchmark::State& State)
+{
+    FEntryView& View = EntryView();
+    DrawingEngine(View);
+    // The same things drawn by both, and no effects.
+    const long Draws = View.RI.Draws;
+    const std::vector<std::string> Seen = Drawn(View.RI, [&] { DrawFrame(View); });
+    const long FrameDraws = View.RI.Draws - Draws;
+    if (View.RI.bEffectsActive)
+    {
+        State.SkipWithError("the entry level's draw runs effects");
+        return;
+    }
+    const std::vector<std::string> Parts = Drawn(View.RI, [&] { DrawParts(View); });
+    if (Seen.size() < 3 || Seen != Parts || View.RI.Draws - Draws - FrameDraws != FrameDraws)
+    {
+        State.SkipWithError("the draw and its parts draw different things");
+        return;
+    }
+    RunPasses(State, [&] { DrawFrame(View); });
+}
 } // namespace
 
 BENCHMARK(BM_PlainPass);
 BENCHMARK(BM_RenderLevel);
+BENCHMARK(BM_DrawParts);
+BENCHMARK(BM_Draw);
 
 int main(int argc, char** argv)
 {
     return RunBenchmarks(argc, argv,
                          {{"level render pass of the entry level vs the same work as plain code", "BM_RenderLevel",
-                           "BM_PlainPass", 1.3}});
+                           "BM_PlainPass", 1.3},
+                          {"one draw of the entry level vs its lock, scene, unlock and present", "BM_Draw",
+                           "BM_DrawParts", 1.1}});
 }

@@ -5,14 +5,20 @@
 #pragma once
 
 #include "core/XnColor.h"
+#include "core/XnVector.h"
 
 class APawn;
 class APlayerController;
 class FCameraSceneNode;
+class FConvexVolume;
+class FDynamicActor;
+class ULevel;
 class FSceneNode;
 class UGameEngine;
 class UTexture;
 class UViewport;
+template <class T>
+class TArray;
 
 // The PS2 device's calls the draw makes beside the render interface
 // (render/PSX2RenderDraw.h); a test may point them elsewhere.
@@ -39,6 +45,12 @@ APawn* StartDrawFlashBang(UGameEngine* Engine, UViewport* Viewport, FCameraScene
 void EndDrawFlashBang(UGameEngine* Engine, APlayerController* Controller);
 // The floor tag under the viewer, into the viewport and the view pawn.
 void UpdateDrawFloorTag(UViewport* Viewport, FCameraSceneNode& SceneNode);
+
+// The see-through pass's candidates, appended to Out in the level's actor
+// order: warm pawns shown with a mesh, not the viewer's own, within range of
+// the camera (less their radius) and inside or across the frustum.
+void CollectSeeThroughCandidates(ULevel* Level, APlayerController* Viewer, const FVector& Camera,
+                                 const FConvexVolume& Frustum, TArray<FDynamicActor>& Out);
 
 // The overlays of a client frame: the HUD's timed messages, the version
 // line, the console and the statistics.

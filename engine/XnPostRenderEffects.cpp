@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "engine/XnGameDraw.h"
+
 #include "core/XnMem.h"
 #include "engine/XnRenderDevice.h"
 #include "engine/XnViewport.h"
@@ -49,19 +51,6 @@ FSphere WorldBoundingSphere(AActor* Actor)
     return FSphere(Centre, Local.W * Longest);
 }
 
-// Whether the actor may be seen through an obstacle by this viewer.
-bool IsSeeThroughCandidate(AActor* Actor, APlayerController* Viewer, const FVector& Camera,
-                           const FConvexVolume& Frustum)
-{
-    if (!Actor || Actor->HeatValue < WarmHeat || Actor->bHidden || Actor->GetPlayerPawn() != Actor || !Actor->Mesh)
-        return false;
-    if (Cast<APlayerController>(Actor->Owner) == Viewer)
-        return false;
-    if ((Actor->Location - Camera).Size() - Actor->CollisionRadius >= SeeThroughRange)
-        return false;
-    return (Frustum.SphereCheck(WorldBoundingSphere(Actor)) & 1) != 0;
-}
-
 // The alpha of a pawn behind its obstacle, or -1 when it is not drawn: in
 // plain sight, behind the world, behind something opaque, behind two
 // obstacles or too far behind the one.
@@ -94,9 +83,7 @@ void DrawSeeThroughPawns(FLevelSceneNode* SceneNode, UViewport* Viewport)
     RI->PushState();
     RI->SetDistanceFog(0, 0.0f, 0.0f, FColor(0, 0, 0, 0));
     TArray<FDynamicActor> Candidates;
-    for (INT i = 0; i < Level->Actors.Num(); i++)
-        if (IsSeeThroughCandidate(Level->Actors(i), Viewer, Camera, Frustum))
-            new (Candidates) FDynamicActor(Level->Actors(i));
+    CollectSeeThroughCandidates(Level, Viewer, Camera, Frustum, Candidates);
     RI->PopState();
 
     RI->PushState();
@@ -123,6 +110,23 @@ void DrawSeeThroughPawns(FLevelSceneNode* SceneNode, UViewport* Viewport)
     RI->PopState();
 }
 } // namespace
+
+void CollectSeeThroughCandidates(ULevel* Level, APlayerController* Viewer, const FVector& Camera,
+                                 const FConvexVolume& Frustum, TArray<FDynamicActor>& Out)
+{
+    for (INT i = 0; i < Level->Actors.Num(); i++)
+    {
+        AActor* Actor = Level->Actors(i);
+        if (!Actor || Actor->HeatValue < WarmHeat || Actor->bHidden || Actor->GetPlayerPawn() != Actor || !Actor->Mesh)
+            continue;
+        if (Cast<APlayerController>(Actor->Owner) == Viewer)
+            continue;
+        if ((Actor->Location - Camera).Size() - Actor->CollisionRadius >= SeeThroughRange)
+            continue;
+        if (Frustum.SphereCheck(WorldBoundingSphere(Actor)) & 1)
+            new (Out) FDynamicActor(Actor);
+    }
+}
 
 void UEngine::PostRenderFullScreenEffects(FLevelSceneNode* SceneNode, UViewport* Viewport)
 {

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -355,6 +356,86 @@ TEST(PSX2RenderDevice, OpensFactMoviesSmallAndOthersLarge)
     GMovieHooks = Saved;
 }
 } // namespace
+
+namespace
+{
+// The front buffer as ReadPixels gives it back.
+std::vector<FColor> ReadBack(UViewport* Viewport)
+{
+    std::vector<FColor> Pixels((size_t)(Viewport->SizeX * Viewport->SizeY));
+    PSX2RenderInterface->ReadPixels(Viewport, Pixels.data());
+    return Pixels;
+}
+} // namespace
+
+TEST_F(RenderFrameTest, ReadPixelsWidensTheFrontBuffersFiveBitChannels)
+{
+    const struct
+    {
+        _WORD Pixel;
+        FColor Read;
+    } Cases[] = {
+        {0x7FFF, FColor(248, 248, 248, 255)}, {0x001F, FColor(248, 0, 0, 255)}, {0x7C00, FColor(0, 0, 248, 255)},
+        {0x0421, FColor(8, 8, 8, 255)},       {0x8000, FColor(0, 0, 0, 255)},
+    };
+    const INT W = F.Viewport->SizeX, H = F.Viewport->SizeY;
+    std::vector<_WORD> Words((size_t)(W * H));
+    for (const auto& C : Cases)
+    {
+        std::fill(Words.begin(), Words.end(), C.Pixel);
+        sceGsLoadImage Load;
+        sceGsSetDefLoadImage(&Load, 0, (short)(W / 64), SCE_GS_PSMCT16, 0, 0, (short)W, (short)H);
+        sceGsExecLoadImage(&Load, Words.data());
+        const std::vector<FColor> Pixels = ReadBack(F.Viewport);
+        EXPECT_EQ(std::count(Pixels.begin(), Pixels.end(), C.Read), W * H) << std::hex << C.Pixel;
+    }
+}
+
+TEST_F(RenderFrameTest, AMovieFadeDarkensTheNextFrameOnly)
+{
+    // A movie whose own packets only return, at fade 64.
+    alignas(16) static QWORD Chain[2] = {(QWORD)6 << 28, 0};
+    static BYTE Repeat, Playing;
+    static INT Fade;
+    const FMovieHooks Saved = GMovieHooks;
+    GMovieHooks.Current = [](FMoviePlayerView& Out)
+    {
+        Out = {&Repeat, &Playing, &Fade, PtrToAddr32(Chain)};
+        return true;
+    };
+    Fade = 64;
+    UPSX2RenderDevice* Device = ConstructObject<UPSX2RenderDevice>(UPSX2RenderDevice::StaticClass());
+    // A frame is shown by the present after its own; the grey clear reads
+    // back as 120 or 128 where nothing darkens it.
+    const auto Frame = [&](bool bMovie)
+    {
+        Device->Lock(F.Viewport, nullptr, nullptr);
+        if (bMovie)
+            Device->DisplayVideo(nullptr, nullptr, 1);
+        Device->Unlock(RI);
+        Device->Present(F.Viewport);
+    };
+    const auto Brightness = [&]
+    {
+        INT Sum = 0, Count = 0;
+        for (const FColor& Pixel : ReadBack(F.Viewport))
+        {
+            Sum += Pixel.R;
+            Count++;
+        }
+        return Sum / Count;
+    };
+    Frame(true);
+    EXPECT_EQ(Repeat, 1);
+    EXPECT_EQ(MovieFade, 0);
+    Frame(false);
+    const INT Faded = Brightness();
+    Frame(false);
+    const INT Plain = Brightness();
+    EXPECT_GE(Plain, 120);
+    EXPECT_NEAR(Faded, Plain / 2, 4);
+    GMovieHooks = Saved;
+}
 
 TEST_F(RenderFrameTest, ProgramsStayResidentAcrossFramesButNotAcrossADiscardedOne)
 {

@@ -12,12 +12,17 @@
 #include "GameTestSupport.h"
 #include "core/FOutputDevice.h"
 #include "engine/XnGameDraw.h"
+#include "engine/XnGlobalTempObjects.h"
 #include "engine/XnInteraction.h"
 #include "engine/XnRenderDevice.h"
+#include "engine/XnVisionProxies.h"
 #include "materials/XnCanvas.h"
+#include "mesh/XnMesh.h"
+#include "mesh/XnMeshInstance.h"
 #include "physics/XnPawn.h"
 #include "platform/MovieHooks.h"
 #include "platform/PSX2Main.h"
+#include "render/scene/FSceneNode.h"
 #include "sound/XnSound.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/RecordingRenderInterface.h"
@@ -106,6 +111,40 @@ public:
     }
 };
 IMPLEMENT_CLASS(UDrawTestAudio)
+
+// A pawn mesh with one instance, placed at the actor it was last asked for,
+// that records the draws made with the depth buffer off (the see-through
+// pass): the actor and the heat the interface carries.
+class UDrawTestMeshInstance : public UMeshInstance
+{
+    DECLARE_CLASS(UDrawTestMeshInstance, UMeshInstance, 0, LevelTest)
+public:
+    const AActor* Current = nullptr;
+    std::vector<std::string> SeenThrough;
+    UDrawTestMeshInstance() {}
+    FMatrix MeshToWorld() override { return FTranslationMatrix(Current->Location); }
+    void Render(FDynamicActor*, FLevelSceneNode*, TList<FDynamicLight*>*, FRenderInterface* RI) override
+    {
+        if (GDontUseWBuffer)
+            SeenThrough.push_back(std::string(Current->GetName()) + " " + std::to_string(RI->HeatIntensity));
+    }
+};
+IMPLEMENT_CLASS(UDrawTestMeshInstance)
+
+class UDrawTestMesh : public UMesh
+{
+    DECLARE_CLASS(UDrawTestMesh, UMesh, 0, LevelTest)
+public:
+    UDrawTestMeshInstance* Instance = nullptr;
+    UDrawTestMesh() {}
+    UMeshInstance* MeshGetInstance(const AActor* Actor) override
+    {
+        Instance->Current = Actor;
+        return Instance;
+    }
+    FSphere GetRenderBoundingSphere(const AActor*) override { return FSphere(FVector(0, 0, 0), 40.0f); }
+};
+IMPLEMENT_CLASS(UDrawTestMesh)
 
 INT GViewportType = 0;
 
@@ -594,4 +633,87 @@ TEST_F(DrawTest, AFailedLockDrawsNothingButServesThePrecacheRequestState)
     EXPECT_FALSE(Engine->PendingPresent);
     EXPECT_EQ(Info->ActivityState, 2);
     EXPECT_EQ(Viewport->Restores, 1);
+}
+
+TEST_F(DrawTest, HeatVisionShowsAWarmPawnJustBehindOneSeeThroughObstacle)
+{
+    // The level's real line checks over a collision hash; the camera at the
+    // origin looking down +X, a see-through door whose face is at x 490.
+    UScriptedLevel* Scripted = Level->Level;
+    Scripted->bScripted = 0;
+    Scripted->SetActorCollision(1);
+    UDrawTestMesh* Mesh = ConstructObject<UDrawTestMesh>(UDrawTestMesh::StaticClass());
+    Mesh->Instance = ConstructObject<UDrawTestMeshInstance>(UDrawTestMeshInstance::StaticClass());
+    Controller->Location = FVector(0, 0, 0);
+    Controller->Rotation = FRotator(0, 0, 0);
+    Viewport->ScaleX = Viewport->ScaleY = 1.0f;
+    Viewport->HeatVisionProxy = new FHeatVisionRIProxy;
+    Info->VisionFlags = 0x44; // heat vision, post-render allowed
+    // The heat light is kept among the global temporary objects.
+    UGlobalTempObjects* const SavedTemps = GGlobalTempObjects;
+    if (!GGlobalTempObjects)
+        GGlobalTempObjects = ConstructObject<UGlobalTempObjects>(UGlobalTempObjects::StaticClass()); // heat vision, post-render allowed
+    const auto AddCollider = [&](FVector Location, FLOAT Radius, AActor* Owner = nullptr) -> AActor*
+    {
+        AActor* Actor = Owner ? (AActor*)Level->Spawn<ALevelTestPawn>(Location, Owner) : Level->Spawn(Location);
+        Actor->Mesh = Mesh;
+        Actor->SetCollisionSize(Radius, 100.0f);
+        Actor->SetCollision(1, 0, 0);
+        return Actor;
+    };
+    const auto AddDoor = [&](FLOAT FaceX)
+    {
+        AActor* Door = AddCollider(FVector(FaceX + 10.0f, 0, 0), 10.0f);
+        Door->bWorldGeometry = 1;
+        Door->bHeatSeeThrough = 1;
+        return Door;
+    };
+    const auto AddWarmPawn = [&](FLOAT X, AActor* Owner)
+    {
+        APawn* Pawn = (APawn*)AddCollider(FVector(X, 0, 0), 20.0f, Owner);
+        Pawn->DrawType = DT_Mesh;
+        Pawn->HeatValue = 200;
+        return Pawn;
+    };
+    const auto SeenThrough = [&]
+    {
+        Mesh->Instance->SeenThrough.clear();
+        Draw();
+        EXPECT_FALSE(GDontUseWBuffer);
+        return Mesh->Instance->SeenThrough;
+    };
+    using Lines = std::vector<std::string>;
+
+    AActor* Door = AddDoor(490.0f);
+    // 200 behind the door: alpha 255 - 128 x 200 / 300, its heat as it was
+    // afterwards; 350 behind it: not drawn.
+    APawn* Near = AddWarmPawn(690.0f, Level->Info);
+    APawn* Far = AddWarmPawn(840.0f, Level->Info);
+    EXPECT_EQ(SeenThrough(), (Lines{std::string(Near->GetName()) + " 169"}));
+    EXPECT_EQ(Near->HeatValue, 200);
+    // A pause request keeps the pass from drawing.
+    Info->Pauser = Controller;
+    EXPECT_EQ(SeenThrough(), Lines{});
+    Info->Pauser = nullptr;
+    Scripted->DestroyActor(Near);
+    Scripted->DestroyActor(Far);
+
+    // The viewer's own pawn is never drawn; neither is one in plain sight,
+    // nor one behind two obstacles.
+    APawn* Own = AddWarmPawn(690.0f, Controller);
+    EXPECT_EQ(SeenThrough(), Lines{});
+    Scripted->DestroyActor(Own);
+    APawn* InSight = AddWarmPawn(300.0f, Level->Info);
+    EXPECT_EQ(SeenThrough(), Lines{});
+    Scripted->DestroyActor(InSight);
+    AddDoor(590.0f);
+    APawn* Behind = AddWarmPawn(690.0f, Level->Info);
+    EXPECT_EQ(SeenThrough(), Lines{});
+    (void)Behind;
+    (void)Door;
+
+    delete Viewport->HeatVisionProxy;
+    Viewport->HeatVisionProxy = nullptr;
+    Scripted->SetActorCollision(0);
+    GGlobalTempObjects = SavedTemps;
 }
