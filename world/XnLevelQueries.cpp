@@ -49,7 +49,9 @@ UBOOL IsSourceOrOwner(AActor* SourceActor, const AActor* Hit)
 FCheckResult* ULevel::MultiLineCheck(FMemStack& Mem, FVector End, FVector Start, FVector Extent,
                                      ALevelInfo* LevelInfo, DWORD TraceFlags, AActor* SourceActor)
 {
-    FCheckResult Hits[MAX_LINE_HITS];
+    // Constructed as they are found: most queries find a few of the 128.
+    alignas(FCheckResult) BYTE HitStore[MAX_LINE_HITS * sizeof(FCheckResult)];
+    FCheckResult* Hits = (FCheckResult*)HitStore;
     INT Count = 0;
     const FVector FullEnd = End;
     FLOAT Scale = 1.0f;
@@ -70,7 +72,7 @@ FCheckResult* ULevel::MultiLineCheck(FMemStack& Mem, FVector End, FVector Start,
             for (INT t = 0; Zone && t < Zone->Terrains.Num() && Count < MAX_LINE_HITS; t++)
             {
                 ATerrainInfo* Terrain = Zone->Terrains(t);
-                FCheckResult& Hit = Hits[Count] = FCheckResult(1.0f);
+                FCheckResult& Hit = *new (&Hits[Count]) FCheckResult(1.0f);
                 if (!Terrain || Terrain->LineCheck(Hit, End, Start, Extent, 0) || ZoneAt(this, Hit.Location) != Zone)
                     continue;
                 Hit.Actor = Terrain;
@@ -83,7 +85,7 @@ FCheckResult* ULevel::MultiLineCheck(FMemStack& Mem, FVector End, FVector Start,
         UModel* BspModel = LevelInfo && LevelInfo->XLevel ? LevelInfo->XLevel->Model : nullptr;
         if ((TraceFlags & TRACE_Level) && BspModel && Count < MAX_LINE_HITS)
         {
-            FCheckResult& Hit = Hits[Count] = FCheckResult(1.0f);
+            FCheckResult& Hit = *new (&Hits[Count]) FCheckResult(1.0f);
             if (!BspModel->LineCheck(Hit, nullptr, End, Start, Extent, 0, TraceFlags))
             {
                 Hit.Actor = LevelInfo;
@@ -95,7 +97,7 @@ FCheckResult* ULevel::MultiLineCheck(FMemStack& Mem, FVector End, FVector Start,
                                                           TraceFlags & TRACE_NodeFlag, SourceActor);
                  Hit && Count < MAX_LINE_HITS; Hit = Hit->Next)
             {
-                Hits[Count] = *Hit;
+                new (&Hits[Count]) FCheckResult(*Hit);
                 Hits[Count++].Time *= Scale;
             }
     }
