@@ -12,6 +12,7 @@
 #include "GameTestSupport.h"
 #include "core/FOutputDevice.h"
 #include "engine/XnGameDraw.h"
+#include "engine/XnGameplaySettings.h"
 #include "engine/XnGlobalTempObjects.h"
 #include "engine/XnInteraction.h"
 #include "engine/XnRenderDevice.h"
@@ -22,8 +23,11 @@
 #include "physics/XnPawn.h"
 #include "platform/MovieHooks.h"
 #include "platform/PSX2Main.h"
+#include "ps2render/XnPSX2RenderDevice.h"
 #include "render/scene/FSceneNode.h"
+#include "render/util/FCanvasUtil.h"
 #include "sound/XnSound.h"
+#include "tests/fixtures/EventStandIns.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/RecordingRenderInterface.h"
 #include "world/XnController.h"
@@ -33,8 +37,21 @@
 namespace
 {
 // Everything the frame reaches, in order: the viewport's and the device's
-// calls and the render interface's.
-FRecordingRenderInterface GDrawRI;
+// calls and the render interface's, with the alpha modulation's arguments
+// and the opacity of each 2D batch (its first vertex's, halved as the 2D
+// drawer packs it).
+class FDrawRecordingRI : public FRecordingRenderInterface
+{
+public:
+    void SetAlphaModulateMode(INT On, BYTE Alpha) override { Record("SetAlphaModulateMode(%d, %d)", On, Alpha); }
+    INT SetDynamicStream(EVertexShader Shader, FVertexStream* Stream) override
+    {
+        if (const FCanvasUtil* Batch = dynamic_cast<FCanvasUtil*>(Stream))
+            Record("Batch alpha %d", (INT)(Batch->Packet[8] >> 24 & 0xFF));
+        return FRecordingRenderInterface::SetDynamicStream(Shader, Stream);
+    }
+};
+FDrawRecordingRI GDrawRI;
 
 void DrawLog(const std::string& Line)
 {
@@ -145,6 +162,29 @@ public:
     FSphere GetRenderBoundingSphere(const AActor*) override { return FSphere(FVector(0, 0, 0), 40.0f); }
 };
 IMPLEMENT_CLASS(UDrawTestMesh)
+
+// A HUD that records its radar and its two script events.
+class ADrawTestHUD : public AHUD
+{
+    DECLARE_CLASS(ADrawTestHUD, AHUD, 0, LevelTest)
+public:
+    std::vector<std::string> Calls;
+    ADrawTestHUD() {}
+    void DrawRadar(FCameraSceneNode*, UViewport*) override { Calls.push_back("DrawRadar"); }
+};
+IMPLEMENT_CLASS(ADrawTestHUD)
+
+void RegisterDrawHUDEvents()
+{
+    static const bool Done = [] {
+        for (const char* Name : {"PostRender", "PostFadeRender"})
+            AddEventStandIn(ADrawTestHUD::StaticClass(), Name, (INT)sizeof(UCanvas*),
+                            [](UObject* Self, FFrame& Stack, void*)
+                            { ((ADrawTestHUD*)Self)->Calls.push_back(*Stack.Node->GetFName()); });
+        return true;
+    }();
+    (void)Done;
+}
 
 INT GViewportType = 0;
 
@@ -623,16 +663,126 @@ TEST_F(DrawTest, OpeningTheConsoleResetsInputAndHoldsTheMotionBlur)
     Viewport->Console = nullptr;
 }
 
-TEST_F(DrawTest, AFailedLockDrawsNothingButServesThePrecacheRequestState)
+TEST_F(DrawTest, ConsoleFadesInAt512AndOutAt1024ASecondDrawnWithTheLastFramesOpacity)
 {
-    Viewport->bCanLock = 0;
-    Engine->PendingPresent = 1;
-    Info->ActivityState = 2;
-    Draw();
-    EXPECT_EQ(FrameOrder(), (std::vector<std::string>{"Present", "Lock"}));
-    EXPECT_FALSE(Engine->PendingPresent);
-    EXPECT_EQ(Info->ActivityState, 2);
+    AddCanvas();
+    UConsole* Console = ConstructObject<UConsole>(UConsole::StaticClass());
+    Viewport->Console = Console;
+    // 0.1 s a frame: +51.2 a frame up to 216 open, -102.4 a frame closed;
+    // each frame's background shows the opacity the frame before left.
+    const struct
+    {
+        UBOOL bOpen;
+        INT Alpha; // the background's, -1 for none
+    } Frames[] = {{1, 0}, {1, 51}, {1, 102}, {1, 153}, {1, 204}, {1, 216}, {1, 216},
+                  {0, 216}, {0, 113}, {0, 11}, {0, -1}, {0, -1}};
+    for (const auto& F : Frames)
+    {
+        Console->bFocusEnabled = Console->bKeepsPlace = F.bOpen;
+        GDrawRI.Calls.clear();
+        Draw();
+        const std::vector<std::string> Expected =
+            F.Alpha < 0 ? std::vector<std::string>{} : std::vector<std::string>{"Batch alpha " + std::to_string(F.Alpha / 2)};
+        EXPECT_EQ(CallsWith("Batch alpha"), Expected) << F.bOpen << " " << F.Alpha;
+    }
+    Viewport->Console = nullptr;
+}
+
+TEST_F(DrawTest, OnlyAHUDFlickersDrawsItsRadarAndEventsAndAgesItsMessages)
+{
+    RegisterDrawHUDEvents();
+    UDrawTestCanvas* Canvas = AddCanvas();
+    UKvGameplaySettings* const SavedSettings = GGameplaySettings;
+    GGameplaySettings = ConstructObject<UKvGameplaySettings>(UKvGameplaySettings::StaticClass());
+    GGameplaySettings->m_fHUDFlickerRecoveryTime = 1.0f;
+    ADrawTestHUD* HUD = (ADrawTestHUD*)Level->Level->SpawnActor(ADrawTestHUD::StaticClass(), NAME_None, FVector(0, 0, 0),
+                                                                FRotator(0, 0, 0), nullptr, 0, 0, Controller);
+    using Lines = std::vector<std::string>;
+    const struct
+    {
+        UBOOL bHUD, bAllowPostRender;
+        Lines Events;
+        bool bModulated;
+        INT FlickerAlpha; // after the frame, from 55
+        FLOAT Lifetime;   // of the message, from 5
+    } Cases[] = {
+        // 55 + 255 x 0.1 s / 1 s of recovery.
+        {1, 1, {"DrawRadar", "PostRender", "PostFadeRender"}, true, 80, 4.9f},
+        {1, 0, {}, false, 80, 4.9f},
+        {0, 1, {}, false, 55, 5.0f},
+    };
+    for (const auto& C : Cases)
+    {
+        Controller->PlayerHUD = C.bHUD ? HUD : nullptr;
+        Info->bAllowPostRender = C.bAllowPostRender;
+        HUD->FlickerAlpha = 55;
+        HUD->Calls.clear();
+        HUD->TopMessages[0] = "message";
+        HUD->TopMessageLifetimes[0] = 5.0f;
+        Canvas->Texts.clear();
+        GDrawRI.Calls.clear();
+        Draw();
+        EXPECT_EQ(HUD->Calls, C.Events) << C.bHUD << C.bAllowPostRender;
+        // The modulation lies between the flicker's alpha and full; the
+        // frame always ends it.
+        Lines Modulations = CallsWith("SetAlphaModulateMode");
+        ASSERT_FALSE(Modulations.empty());
+        EXPECT_EQ(Modulations.back(), "SetAlphaModulateMode(0, 255)");
+        INT Alpha = -1;
+        EXPECT_EQ(std::sscanf(Modulations.front().c_str(), "SetAlphaModulateMode(1, %d)", &Alpha) == 1, C.bModulated)
+            << C.bHUD << C.bAllowPostRender;
+        if (C.bModulated)
+        {
+            EXPECT_TRUE(Alpha >= 55 && Alpha < 255) << Alpha;
+        }
+        EXPECT_EQ(HUD->FlickerAlpha, C.FlickerAlpha) << C.bHUD << C.bAllowPostRender;
+        EXPECT_FLOAT_EQ(HUD->TopMessageLifetimes[0], C.Lifetime) << C.bHUD << C.bAllowPostRender;
+        EXPECT_EQ(Canvas->Texts.size(), C.bHUD ? 1u : 0u) << C.bHUD << C.bAllowPostRender;
+        EXPECT_EQ(FrameOrder().back(), "Unlock"); // drawn in every case
+    }
+    Controller->PlayerHUD = nullptr;
+    GGameplaySettings = SavedSettings;
+}
+
+TEST_F(DrawTest, APrecacheRequestIsServedOnceEvenWhenTheLockFails)
+{
+    UPSX2RenderDevice* Device = ConstructObject<UPSX2RenderDevice>(UPSX2RenderDevice::StaticClass());
+    Viewport->RenderDevice = Device;
+    using Lines = std::vector<std::string>;
+    const struct
+    {
+        UBOOL bCanLock, bViewportSkips, bLevelSkips;
+        Lines Order;       // of the calls after the last frame's present
+        INT Precaches;     // scenes rendered in a precache mode
+        UBOOL bStillAsked; // the request after the call
+    } Cases[] = {
+        {1, 0, 0, {"Lock", "Unlock", "Lock", "Unlock"}, 2, 0},
+        {0, 0, 0, {"Lock", "Lock"}, 0, 0},
+        {1, 0, 1, {"Lock", "Unlock"}, 0, 0},
+        {1, 1, 0, {"Lock", "Unlock"}, 0, 1},
+    };
+    for (const auto& C : Cases)
+    {
+        Viewport->bCanLock = C.bCanLock;
+        Viewport->bNoPrecachePass = C.bViewportSkips;
+        Info->bNoPrecachePass = C.bLevelSkips;
+        Device->bPrecacheRequest = 1;
+        Info->ActivityState = 2;
+        Engine->PendingPresent = 1;
+        GDrawRI.Calls.clear();
+        Draw();
+        Lines Order = FrameOrder();
+        ASSERT_EQ(Order.front(), "Present");
+        Order.erase(Order.begin());
+        EXPECT_EQ(Order, C.Order) << C.bCanLock << C.bViewportSkips << C.bLevelSkips;
+        EXPECT_EQ((INT)CallsWith("SetPrecacheMode").size(), C.Precaches);
+        EXPECT_EQ(Device->bPrecacheRequest, C.bStillAsked);
+        // The frame's activity state is put back whatever happened.
+        EXPECT_EQ(Info->ActivityState, 2);
+        EXPECT_EQ(Engine->PendingPresent, C.bCanLock);
+    }
     EXPECT_EQ(Viewport->Restores, 1);
+    Viewport->RenderDevice = nullptr;
 }
 
 TEST_F(DrawTest, HeatVisionShowsAWarmPawnJustBehindOneSeeThroughObstacle)
@@ -652,7 +802,7 @@ TEST_F(DrawTest, HeatVisionShowsAWarmPawnJustBehindOneSeeThroughObstacle)
     // The heat light is kept among the global temporary objects.
     UGlobalTempObjects* const SavedTemps = GGlobalTempObjects;
     if (!GGlobalTempObjects)
-        GGlobalTempObjects = ConstructObject<UGlobalTempObjects>(UGlobalTempObjects::StaticClass()); // heat vision, post-render allowed
+        GGlobalTempObjects = ConstructObject<UGlobalTempObjects>(UGlobalTempObjects::StaticClass());
     const auto AddCollider = [&](FVector Location, FLOAT Radius, AActor* Owner = nullptr) -> AActor*
     {
         AActor* Actor = Owner ? (AActor*)Level->Spawn<ALevelTestPawn>(Location, Owner) : Level->Spawn(Location);
