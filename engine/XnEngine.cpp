@@ -616,14 +616,6 @@ INT UServerCommandlet::Main(const char* /*Parms*/)
     X(AKvDecalGroup, ActivateGroup, 2904) \
     X(AKvDecalGroup, DeActivateGroup, 2905)
 
-// Natives of classes that come with the game code: their numbers are taken
-// now by handlers that stop, naming the native.
-#define XN_ENGINE_LATER_NATIVES(X) \
-    X(UKvWeaponsManager, GetNextWeaponClass, 1870) \
-    X(UKvWeaponsManager, GetNextGadgetClass, 1871) \
-    X(UKvWeaponsManager, GetWeaponInfo, 1872) \
-    X(UKvWeaponsManager, StripPackageName, 3540)
-
 // The handler objects, named "int" + class + "exec" + function.
 #define XN_DEFINE_HANDLER(Class, Func, Number) Native int##Class##exec##Func = &NativeThunk<Class, &Class::exec##Func>;
 XN_ENGINE_NUMBERED_NATIVES(XN_DEFINE_HANDLER)
@@ -642,8 +634,4 @@ void RegisterEngineNatives()
     // followed by the loop's end offset.
     for (INT Number : {304, 305, 306, 307, 308, 309, 310, 311, 312, 313, 321})
         GRegisterIteratorNative(Number);
-#define XN_REGISTER_LATER(Class, Func, Number)                                                                       \
-    GRegisterNative(Number, [](UObject*, FFrame&, void*) { appNotBuiltYet("int" #Class "exec" #Func); });
-    XN_ENGINE_LATER_NATIVES(XN_REGISTER_LATER)
-#undef XN_REGISTER_LATER
 }

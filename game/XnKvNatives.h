@@ -72,9 +72,9 @@
     X(1861, AKvWeapons, NativeInitialization, BUILT) \
     X(1862, AKvWeapons, NativeServerFireBullet, BUILT) \
     X(1863, AKvTalvernTeam, TeamHearNoise, BUILT) \
-    X(1870, UKvWeaponsManager, GetNextWeaponClass, ENGINE) \
-    X(1871, UKvWeaponsManager, GetNextGadgetClass, ENGINE) \
-    X(1872, UKvWeaponsManager, GetWeaponInfo, ENGINE) \
+    X(1870, UKvWeaponsManager, GetNextWeaponClass, BUILT) \
+    X(1871, UKvWeaponsManager, GetNextGadgetClass, BUILT) \
+    X(1872, UKvWeaponsManager, GetWeaponInfo, BUILT) \
     X(1880, AKvActionSpot, IsNotInUse, ENGINE) \
     X(1881, AKvPawn, ChangeAnimation, BUILT) \
     X(1890, AKvHostageAI, UpdateReference, LATER) \
@@ -158,7 +158,7 @@
     X(3526, AKvPlayerController, IsTalking, LATER) \
     X(3527, AKvPlayerController, IsCommunicatorInserted, LATER) \
     X(3537, AKvPlayerController, ClientStopVoices, LATER) \
-    X(3540, UKvWeaponsManager, StripPackageName, ENGINE) \
+    X(3540, UKvWeaponsManager, StripPackageName, BUILT) \
     X(3542, AKvPlayerController, GetVoiceInfo, LATER) \
     X(3543, AKvPlayerController, GetInGameControllerID, BUILT) \
     X(3544, AKvPlayerController, IsRecordingVoice, LATER) \

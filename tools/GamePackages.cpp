@@ -200,6 +200,48 @@ void WriteClass(void (*Members)(FScriptClassWriter&) = nullptr)
     W.Finish();
 }
 
+// The sample disc's weapons catalogue: the sample rifle, the older
+// template's MP5 and the sample grenade.
+void SampleWeaponsList(TArray<FWeaponClass>& List)
+{
+    const struct
+    {
+        const char* Path;
+        BYTE Category;
+        BYTE Stats[WEAPON_STATS];
+    } Entries[] = {
+        {"KvWeapons.KvSampleRifle", WCAT_Rifle, {60, 50, 70, 0, 40}},
+        {"Kv3rdWeapons.KvSampleMP5", WCAT_Rifle, {50, 40, 80, 1, 60}},
+        {"KvWeapons.KvSampleGrenade", WCAT_Grenade, {90, 10, 0, 0, 20}},
+    };
+    for (const auto& Entry : Entries)
+    {
+        FWeaponClass& Record = List(List.AddZeroed());
+        Record.ClassName = Entry.Path;
+        Record.Category = Entry.Category;
+        for (INT i = 0; i < WEAPON_STATS; i++)
+            Record.Stats[i] = Entry.Stats[i];
+    }
+}
+
+// The catalogue's record, declared by the weapons list.
+UStruct* GWeaponClassStruct = nullptr;
+
+void PackageWeaponsListMembers(FScriptClassWriter& W)
+{
+    GWeaponClassStruct = W.NewStruct("WeaponClass");
+    {
+        FScriptStructWriter S(GWeaponClassStruct, (INT)sizeof(FWeaponClass));
+        XN_SCRIPT_MEMBER(S, FWeaponClass, ClassName, T::Str());
+        XN_SCRIPT_MEMBER(S, FWeaponClass, Category, T::Byte());
+        XN_SCRIPT_MEMBER(S, FWeaponClass, Stats, T::Byte(), XN_SCRIPT_DIM(FWeaponClass, Stats));
+        XN_SCRIPT_MEMBER(S, FWeaponClass, Extra, T::Str());
+        S.Finish();
+    }
+    XN_SCRIPT_ARRAY(W, UKvPackageWeaponsList, m_aWeaponClasses, T::Struct(GWeaponClassStruct));
+    SampleWeaponsList(W.Defaults<UKvPackageWeaponsList>().m_aWeaponClasses);
+}
+
 // The least forms' fields, as their script declares them.
 void PawnReplicationInfoMembers(FScriptClassWriter& W)
 {
@@ -489,6 +531,59 @@ void DZonePathMembers(FScriptClassWriter& W)
     XN_SCRIPT_BOOL(W, AKvDZonePath, m_bClosedPath);
     XN_SCRIPT_BOOL(W, AKvDZonePath, m_bSelectAllNodes);
     XN_SCRIPT_BOOL(W, AKvDZonePath, m_bSpawnNearFirst);
+    XN_SCRIPT_ARRAY(W, AKvDZonePath, m_aNodes, T::Object(AKvDZonePathNode::StaticClass()));
+}
+
+void DZonePathNodeMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvDZonePathNode, m_fRadius, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvDZonePathNode, m_pPath, T::Object(AKvDZonePath::StaticClass()));
+}
+
+void DZonePointMembers(FScriptClassWriter& W)
+{
+    using Z = AKvDZonePoint;
+    XN_SCRIPT_MEMBER(W, Z, m_eStance, T::Byte());
+    XN_SCRIPT_BOOL(W, Z, m_bUseArea);
+    XN_SCRIPT_MEMBER(W, Z, m_fAreaWidth, T::Float());
+    XN_SCRIPT_MEMBER(W, Z, m_fAreaDepth, T::Float());
+    XN_SCRIPT_MEMBER(W, Z, m_pWave, T::Object(AKvDZoneWave::StaticClass()));
+    XN_SCRIPT_MEMBER(W, Z, m_vAreaCenter, T::Struct(CoreStruct("Vector")));
+}
+
+void DZoneRandomPointsMembers(FScriptClassWriter& W)
+{
+    using Z = AKvDZoneRandomPoints;
+    XN_SCRIPT_BOOL(W, Z, m_bSelectAllNodes);
+    XN_SCRIPT_BOOL(W, Z, m_bInFirstInit);
+    XN_SCRIPT_ARRAY(W, Z, m_aNodes, T::Object(AKvDZoneRandomPointNode::StaticClass()));
+    XN_SCRIPT_ARRAY(W, Z, m_aFirstNodes, T::Object(AKvDZoneRandomPointNode::StaticClass()));
+    XN_SCRIPT_ARRAY(W, Z, m_aOtherNodes, T::Object(AKvDZoneRandomPointNode::StaticClass()));
+}
+
+void DZoneRandomPointNodeMembers(FScriptClassWriter& W)
+{
+    using N = AKvDZoneRandomPointNode;
+    XN_SCRIPT_MEMBER(W, N, m_eStance, T::Byte());
+    XN_SCRIPT_MEMBER(W, N, m_iGroupID, T::Int());
+    XN_SCRIPT_BOOL(W, N, m_bSpawnFirst);
+    XN_SCRIPT_MEMBER(W, N, m_pZone, T::Object(AKvDZoneRandomPoints::StaticClass()));
+}
+
+void DZoneWaveMembers(FScriptClassWriter& W)
+{
+    using Z = AKvDZoneWave;
+    XN_SCRIPT_MEMBER(W, Z, m_iExtraVeteran, T::Int());
+    XN_SCRIPT_MEMBER(W, Z, m_iExtraElite, T::Int());
+    XN_SCRIPT_MEMBER(W, Z, m_iNbSpawned, T::Int());
+    XN_SCRIPT_MEMBER(W, Z, m_iNbToSpawn, T::Int());
+    XN_SCRIPT_MEMBER(W, Z, m_iSpawnThreshold, T::Int());
+    XN_SCRIPT_ARRAY(W, Z, m_aSpawningPoints, T::Object(AKvDZonePoint::StaticClass()));
+    XN_SCRIPT_ARRAY(W, Z, m_aStartingPoints, T::Object(AKvDZonePoint::StaticClass()));
+    XN_SCRIPT_MEMBER(W, Z, m_iMinBatch, T::Int());
+    XN_SCRIPT_MEMBER(W, Z, m_iMaxBatch, T::Int());
+    XN_SCRIPT_MEMBER(W, Z, m_iMinThreshold, T::Int());
+    XN_SCRIPT_MEMBER(W, Z, m_iMaxThreshold, T::Int());
 }
 
 void HostageAIMembers(FScriptClassWriter& W)
@@ -1021,12 +1116,12 @@ void WriteKvEngine()
     WriteClass<AKvDeploymentZone>(&DeploymentZoneMembers);
     WriteClass<AKvDZoneCircle>(&DZoneCircleMembers);
     WriteClass<AKvDZonePath>(&DZonePathMembers);
-    WriteClass<AKvDZonePoint>();
-    WriteClass<AKvDZoneRandomPoints>();
+    WriteClass<AKvDZonePoint>(&DZonePointMembers);
+    WriteClass<AKvDZoneRandomPoints>(&DZoneRandomPointsMembers);
     WriteClass<AKvDZoneRectangle>(&DZoneRectangleMembers);
-    WriteClass<AKvDZoneWave>();
-    WriteClass<AKvDZonePathNode>();
-    WriteClass<AKvDZoneRandomPointNode>();
+    WriteClass<AKvDZoneWave>(&DZoneWaveMembers);
+    WriteClass<AKvDZonePathNode>(&DZonePathNodeMembers);
+    WriteClass<AKvDZoneRandomPointNode>(&DZoneRandomPointNodeMembers);
     WriteClass<AKvInteractiveObject>(&InteractiveObjectMembers);
     WriteClass<AKvIActionObject>();
     WriteClass<AKvIOObject>(&IOObjectMembers);
@@ -1919,6 +2014,23 @@ void WriteSampleMP5()
     W.Finish();
 }
 
+// "KvWeapons.KvSampleGrenade": the grenade the sample mission's player
+// carries, thrown as "KvWeapons.KvSampleGrenadeShell".
+void WriteSampleGrenade()
+{
+    UPackage* Weapons = (UPackage*)AKvWeapons::StaticClass()->GetOuter();
+    {
+        FScriptClassWriter W(Weapons, "KvSampleGrenade", AKvGrenadeWeapon::StaticClass());
+        AKvGrenadeWeapon& Grenade = W.Defaults<AKvGrenadeWeapon>();
+        Grenade.m_eWeaponCategory = WCAT_Grenade;
+        Grenade.m_iNbBulletsInWeapon = 1;
+        Grenade.m_iNbOfClips = 2;
+        W.Finish();
+    }
+    FScriptClassWriter W(Weapons, "KvSampleGrenadeShell", AKvGrenade::StaticClass());
+    W.Finish();
+}
+
 void WriteKvWeapons()
 {
     WriteClass<AKvWeapons>(&WeaponsMembers);
@@ -1929,6 +2041,7 @@ void WriteKvWeapons()
     WriteClass<AKvSmokeCloud>();
     WriteSampleRifle();
     WriteSampleMP5();
+    WriteSampleGrenade();
 }
 
 void WriteKvGameplay()
@@ -2034,6 +2147,16 @@ std::vector<FScriptParm> GameNativeParms(INT Number)
                 Returns(T::Int())};
     case 1862:
         return {{"fAimCone", T::Float()}};
+    // The weapons catalogue's.
+    case 1807:
+        return {Returns(T::Object(UKvWeaponsManager::StaticClass()))};
+    case 1870:
+    case 1871:
+        return {{"Current", T::Str()}, {"bPrevious", T::Int()}, Returns(T::Str())};
+    case 1872:
+        return {{"ClassName", T::Str()}, {"Ignored", T::Int()}, Returns(T::Struct(GWeaponClassStruct))};
+    case 3540:
+        return {{"Path", T::Str()}, Returns(T::Str())};
     case 2004:
     case 2600:
         return {{"bOn", T::Bool()}, {"Unused", T::Int()}};
@@ -2145,7 +2268,7 @@ void WriteGameEngineClasses()
     WriteClass<AKvDecalGroup>(&DecalGroupMembers);
     WriteClass<AKvMultiPurposeVolume>();
     WriteClass<AKvPawnReplicationInfo>(&PawnReplicationInfoMembers);
-    WriteClass<UKvPackageWeaponsList>();
+    WriteClass<UKvPackageWeaponsList>(&PackageWeaponsListMembers);
     WriteClass<UKvWeaponsManager>();
     WriteClass<AKvColBox>();
     WriteClass<AKvActionSpot>(&ActionSpotMembers);

@@ -1,11 +1,12 @@
 // The engine classes' natives found by name: one table per class, ended by
 // a null name, and its lookup; the one call that enters the lookups in the
-// packages' list. Also the bodies of the natives that come with later code.
+// packages' list. Also the actor's query of the weapons catalogue.
 #include "world/XnEngineNatives.h"
 
 #include "core/XnPackage.h"
 #include "core/XnStandIns.h"
 #include "engine/XnInteractionMaster.h"
+#include "game/XnKvGame.h"
 #include "game/campaign/UKvAbstractGameManager.h"
 #include "materials/XnCanvas.h"
 #include "materials/particles/XnParticleSystem.h"
@@ -252,11 +253,11 @@ void InstallEngineNativeLookups()
 }
 
 /*-----------------------------------------------------------------------------
-	Natives whose bodies come with the movement, collision, animation, sound,
-	path, controller, zone and game code.
+	The weapons catalogue's query.
 -----------------------------------------------------------------------------*/
 
-#define XN_NOT_BUILT_EXEC(Class, Func)                                                                               \
-    void Class::exec##Func(FFrame&, void*) { appNotBuiltYet(#Class "::exec" #Func); }
-XN_NOT_BUILT_EXEC(AActor, GetWeaponsManager)
-#undef XN_NOT_BUILT_EXEC
+void AActor::execGetWeaponsManager(FFrame& Stack, void* Result)
+{
+    P_FINISH;
+    *(UKvWeaponsManager**)Result = GWeaponsManager;
+}

@@ -159,26 +159,6 @@ void AKvDeploymentZone::FirstInit()
     m_bFirstInitDone = 1;
 }
 
-FVector AKvDeploymentZone::FindRandomPointInArea()
-{
-    return Location;
-}
-
-FVector AKvDeploymentZone::FindSpawningPoint(FRotator*, INT*, INT*)
-{
-    return FindRandomPointInArea();
-}
-
-UBOOL AKvDeploymentZone::IsPointInZone(FVector Point)
-{
-    return HorizontalDistSquared(Point, Location) <= CollisionRadius * CollisionRadius;
-}
-
-FVector AKvDeploymentZone::FindClosestPointTo(FVector)
-{
-    return Location;
-}
-
 UClass* AKvDeploymentZone::GetTerroristClass()
 {
     UClass* Candidates[2];

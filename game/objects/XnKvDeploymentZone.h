@@ -2,10 +2,9 @@
 // shapes and waves, and the nodes of the path and random-point shapes.
 // The base zone spawns terrorists from character templates, places and
 // equips them, keeps the list of those that still count and answers
-// script's questions about it and about its hostages. The shapes' own
-// geometry is not built yet: the base answers its Location as the random
-// point and the closest point, and a point within CollisionRadius
-// (horizontally) as inside.
+// script's questions about it and about its hostages. The area questions of
+// rectangles and circles are the base's, which tells the two apart by class;
+// the path, point and random-points shapes answer their own.
 #pragma once
 
 #include "world/XnActor.h"
@@ -86,6 +85,8 @@ public:
     // of them equips gas masks.
     UBOOL GetUsedWeaponList(TArray<FString>& Names) override;
     void CheckForErrors() override {}
+    // Selected: the rectangle or circle's outline, a line to each action spot.
+    void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
 
     virtual INT GetNbOfTerroristToSpawn();
     // Once: the chances made running sums, the hostages' controllers
@@ -141,33 +142,10 @@ class AKvDZoneCircle : public AKvDeploymentZone
 {
     DECLARE_ENGINE_CLASS(AKvDZoneCircle, AKvDeploymentZone, 0, KvEngine)
 public:
+    // Radius around Location.
     FLOAT m_fRadius;
     AKvDZoneCircle() {}
-};
-
-class AKvDZonePath : public AKvDeploymentZone
-{
-    DECLARE_ENGINE_CLASS(AKvDZonePath, AKvDeploymentZone, 0, KvEngine)
-public:
-    DWORD m_bClosedPath : 1;
-    DWORD m_bSelectAllNodes : 1;
-    // Terrorists after the first spawn beside the first one.
-    DWORD m_bSpawnNearFirst : 1;
-    AKvDZonePath() {}
-};
-
-class AKvDZonePoint : public AKvDeploymentZone
-{
-    DECLARE_ENGINE_CLASS(AKvDZonePoint, AKvDeploymentZone, 0, KvEngine)
-public:
-    AKvDZonePoint() {}
-};
-
-class AKvDZoneRandomPoints : public AKvDeploymentZone
-{
-    DECLARE_ENGINE_CLASS(AKvDZoneRandomPoints, AKvDeploymentZone, 0, KvEngine)
-public:
-    AKvDZoneRandomPoints() {}
+    ~AKvDZoneCircle() override { ConditionalDestroy(); }
 };
 
 class AKvDZoneRectangle : public AKvDeploymentZone
@@ -178,25 +156,167 @@ public:
     FLOAT m_fWidth;
     FLOAT m_fDepth;
     AKvDZoneRectangle() {}
+    ~AKvDZoneRectangle() override { ConditionalDestroy(); }
 };
 
+class AKvDZonePathNode;
+class AKvDZoneRandomPointNode;
+class AKvDZoneWave;
+
+// A chain of nodes, each with a circle: terrorists appear near a random
+// node, facing its direction.
+class AKvDZonePath : public AKvDeploymentZone
+{
+    DECLARE_ENGINE_CLASS(AKvDZonePath, AKvDeploymentZone, 0, KvEngine)
+public:
+    // The editor joins the last node to the first.
+    DWORD m_bClosedPath : 1;
+    // Selecting the path in the editor selects all its nodes.
+    DWORD m_bSelectAllNodes : 1;
+    // Terrorists after the first spawn beside the first one.
+    DWORD m_bSpawnNearFirst : 1;
+    // The nodes, in path order; the path creates and destroys them.
+    TArrayNoInit<AKvDZonePathNode*> m_aNodes;
+
+    AKvDZonePath() {}
+    ~AKvDZonePath() override { ConditionalDestroy(); }
+    void Destroy() override;
+    // Placed in the editor: two nodes beside it.
+    void Spawned() override;
+    void PostScriptDestroyed() override;
+    void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
+    void CheckForErrors() override;
+    FVector FindRandomPointInArea() override;
+    FVector FindSpawningPoint(FRotator* Rotation, INT* GroupID, INT* Stance) override;
+    UBOOL IsPointInZone(FVector) override { return 0; }
+    FVector FindClosestPointTo(FVector Point) override;
+    // Takes Node off the list and destroys it (unless already going).
+    void DeleteANode(AKvDZonePathNode* Node);
+
+private:
+    // The random node and point of the random-point and spawning draws.
+    FVector DrawNearNode(AKvDZonePathNode*& Node);
+};
+
+// One fixed spot with a stance; may serve a wave and carry a rectangle that
+// only the inside and closest-point questions use.
+class AKvDZonePoint : public AKvDeploymentZone
+{
+    DECLARE_ENGINE_CLASS(AKvDZonePoint, AKvDeploymentZone, 0, KvEngine)
+public:
+    BYTE m_eStance;
+    // A word of its own, as script lays it out.
+    DWORD : 0;
+    DWORD m_bUseArea : 1;
+    FLOAT m_fAreaWidth;
+    FLOAT m_fAreaDepth;
+    // The wave the point serves.
+    AKvDZoneWave* m_pWave;
+    // Centre of the rectangle: where the point was placed.
+    FVector m_vAreaCenter;
+
+    AKvDZonePoint() {}
+    ~AKvDZonePoint() override { ConditionalDestroy(); }
+    void Spawned() override;
+    void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
+    // A wave that no longer lists the point is let go.
+    void CheckForErrors() override;
+    FVector FindRandomPointInArea() override { return Location; }
+    FVector FindSpawningPoint(FRotator* Rotation, INT* GroupID, INT* Stance) override;
+    UBOOL IsPointInZone(FVector Point) override;
+    FVector FindClosestPointTo(FVector Point) override;
+    // The base spawn; the terrorist also counts for the point's wave.
+    AKvTerrorist* SpawnATerrorist(INT Index) override;
+};
+
+// A set of fixed spots: at mission start each terrorist gets one of its own,
+// the flagged ones first.
+class AKvDZoneRandomPoints : public AKvDeploymentZone
+{
+    DECLARE_ENGINE_CLASS(AKvDZoneRandomPoints, AKvDeploymentZone, 0, KvEngine)
+public:
+    DWORD m_bSelectAllNodes : 1;
+    // Set only while FirstInit runs.
+    DWORD m_bInFirstInit : 1;
+    TArrayNoInit<AKvDZoneRandomPointNode*> m_aNodes;
+    // FirstInit's work lists: the nodes flagged to be used first, the rest.
+    TArrayNoInit<AKvDZoneRandomPointNode*> m_aFirstNodes;
+    TArrayNoInit<AKvDZoneRandomPointNode*> m_aOtherNodes;
+
+    AKvDZoneRandomPoints() {}
+    ~AKvDZoneRandomPoints() override { ConditionalDestroy(); }
+    void Destroy() override;
+    // Placed in the editor: one node beside it.
+    void Spawned() override;
+    void PostScriptDestroyed() override;
+    void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
+    void CheckForErrors() override {}
+    // At most one terrorist a node.
+    INT GetNbOfTerroristToSpawn() override;
+    void FirstInit() override;
+    FVector FindRandomPointInArea() override;
+    FVector FindSpawningPoint(FRotator* Rotation, INT* GroupID, INT* Stance) override;
+    UBOOL IsPointInZone(FVector) override { return 0; }
+    FVector FindClosestPointTo(FVector Point) override;
+    void DeleteANode(AKvDZoneRandomPointNode* Node);
+};
+
+// A zone that keeps terrorists coming during play through its spawning
+// points; its starting points answer the area questions.
 class AKvDZoneWave : public AKvDeploymentZone
 {
     DECLARE_ENGINE_CLASS(AKvDZoneWave, AKvDeploymentZone, 0, KvEngine)
 public:
+    // Added to the wave's size at difficulty 2 and 3.
+    INT m_iExtraVeteran;
+    INT m_iExtraElite;
+    INT m_iNbSpawned;
+    INT m_iNbToSpawn;
+    // A batch comes when at most this many of the wave's terrorists count.
+    INT m_iSpawnThreshold;
+    TArrayNoInit<AKvDZonePoint*> m_aSpawningPoints;
+    TArrayNoInit<AKvDZonePoint*> m_aStartingPoints;
+    INT m_iMinBatch;
+    INT m_iMaxBatch;
+    INT m_iMinThreshold;
+    INT m_iMaxThreshold;
+
     AKvDZoneWave() {}
+    ~AKvDZoneWave() override { ConditionalDestroy(); }
+    void Destroy() override;
+    // Point is one of the wave's spawning or starting points.
+    UBOOL IsPointInWave(const AKvDZonePoint* Point) const;
 };
 
 class AKvDZonePathNode : public AActor
 {
     DECLARE_ENGINE_CLASS(AKvDZonePathNode, AActor, 0, KvEngine)
 public:
+    FLOAT m_fRadius;
+    // The owner.
+    AKvDZonePath* m_pPath;
+
     AKvDZonePathNode() {}
+    ~AKvDZonePathNode() override { ConditionalDestroy(); }
+    void PostScriptDestroyed() override;
+    void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
+    void CheckForErrors() override;
 };
 
 class AKvDZoneRandomPointNode : public AActor
 {
     DECLARE_ENGINE_CLASS(AKvDZoneRandomPointNode, AActor, 0, KvEngine)
 public:
+    BYTE m_eStance;
+    INT m_iGroupID;
+    // Used before the other nodes at mission start.
+    DWORD m_bSpawnFirst : 1;
+    // The owner.
+    AKvDZoneRandomPoints* m_pZone;
+
     AKvDZoneRandomPointNode() {}
+    ~AKvDZoneRandomPointNode() override { ConditionalDestroy(); }
+    void PostScriptDestroyed() override;
+    void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
+    void CheckForErrors() override;
 };

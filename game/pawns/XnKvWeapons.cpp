@@ -209,11 +209,11 @@ UBOOL AKvWeapons::IsBlockedBy(const AActor* Other) const
 void AKvWeapons::execNativeInitialization(FFrame& Stack, void*)
 {
     P_FINISH;
-    // Until the catalogue carries localised names, the class's path stands
-    // for both.
     const FString Path = GetClass()->GetPathName();
-    m_szWeaponName = Path;
-    m_szWeaponShortName = Path;
+    m_szWeaponName = UKvWeaponsManager::GetWeaponName(Path);
+    m_szWeaponShortName = m_eWeaponCategory == WCAT_Grenade || m_eWeaponCategory == WCAT_Gadget
+                              ? m_szWeaponName
+                              : UKvWeaponsManager::GetWeaponShortName(Path);
 }
 
 void AKvWeapons::execNativeServerFireBullet(FFrame& Stack, void*)

@@ -18,6 +18,7 @@
 #include "game/objects/XnKvWallHit.h"
 #include "game/pawns/XnKvAIController.h"
 #include "game/pawns/XnKvPawn.h"
+#include "game/pawns/XnKvWeaponsManager.h"
 #include "script/XnLinker.h"
 #include "tests/fixtures/EngineDisc.h"
 #include "tests/fixtures/GameClasses.h"
@@ -190,4 +191,22 @@ TEST_F(GamePackagesTest, TheEventsNativeCodeRaisesAreThere)
     GIsScriptable = 1;
     EXPECT_EQ(FatalMessage([&] { Noise->FindFunctionChecked(FName("NoSuchEvent")); }),
               std::string("Failed to find function NoSuchEvent in ") + Noise->GetFullName());
+}
+
+TEST_F(GamePackagesTest, TheCatalogueComesFromTheWeaponsListsDefaults)
+{
+    UKvWeaponsManager* Manager = ConstructObject<UKvWeaponsManager>(UKvWeaponsManager::StaticClass());
+    Manager->GetWeaponClasses();
+    TArray<FString> Weapons, Gadgets;
+    Manager->GetWeaponList(Weapons, 0);
+    Manager->GetWeaponList(Gadgets, 1);
+    ASSERT_EQ(Weapons.Num(), 2);
+    EXPECT_STREQ(*Weapons(0), "KvWeapons.KvSampleRifle");
+    EXPECT_STREQ(*Weapons(1), "Kv3rdWeapons.KvSampleMP5");
+    ASSERT_EQ(Gadgets.Num(), 1);
+    EXPECT_STREQ(*Gadgets(0), "KvWeapons.KvSampleGrenade");
+    FWeaponClass Info = FWeaponClass();
+    ASSERT_TRUE(Manager->GetWeaponInfo(FString("kv3rdweapons.kvsamplemp5"), Info));
+    EXPECT_EQ(Info.Stats[WEAPONSTAT_Suppressed], 1);
+    delete Manager;
 }

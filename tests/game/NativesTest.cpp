@@ -27,7 +27,7 @@ TEST(GameNatives, AreUniqueNumbersOfTheGameRangeInOrder)
         // and the weapons catalogue's query declared on the actor.
         const std::string Class = Row.Class;
         const bool EngineRow = Class == "AKvColBox" || Class == "AKvActionSpot" || Class == "AKvDecalManager" ||
-                               Class == "AKvDecalGroup" || Class == "UKvWeaponsManager" || Row.Number == 1807;
+                               Class == "AKvDecalGroup" || Row.Number == 1807;
         EXPECT_EQ(Row.State == GAMENATIVE_ENGINE, EngineRow) << Row.Number;
         EXPECT_EQ(Row.Handler != nullptr, Row.State == GAMENATIVE_BUILT) << Row.Number;
     }

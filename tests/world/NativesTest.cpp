@@ -59,20 +59,6 @@ TEST(EngineNatives, TheEngineTakesItsNumbersOnceEach)
     EXPECT_FALSE(GNativeDuplicateZero);
 }
 
-TEST(EngineNatives, LaterNativesStopNamingThemselves)
-{
-    AInfo* Context = NewTestObject<AInfo>();
-    FFrame Stack(Context);
-    for (INT Number : {1807, 1870})
-    {
-        const std::string Message = FatalMessage([&] { GNatives[Number](Context, Stack, nullptr); });
-        EXPECT_NE(Message.find("not built yet"), std::string::npos) << Number;
-    }
-    EXPECT_NE(FatalMessage([&] { GNatives[1870](Context, Stack, nullptr); })
-                  .find("intUKvWeaponsManagerexecGetNextWeaponClass"),
-              std::string::npos);
-}
-
 TEST(EngineNatives, TablesAnswerExactNamesOnly)
 {
     struct FCase

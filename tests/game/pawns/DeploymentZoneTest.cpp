@@ -4,7 +4,9 @@
 // move.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
+#include <vector>
 
 #include "AIFixture.h"
 #include "TemplateFiles.h"
@@ -13,6 +15,7 @@
 #include "materials/XnMaterial.h"
 #include "mesh/XnMesh.h"
 #include "tests/fixtures/EventStandIns.h"
+#include "tests/fixtures/RecordingRenderInterface.h"
 
 namespace
 {
@@ -60,7 +63,9 @@ struct FZoneFixture : FPlaneFixture
             AddPawnEvents();
             for (UClass* Class : {AKvDeploymentZone::StaticClass(), AKvDZoneRectangle::StaticClass(),
                                   AKvDZoneCircle::StaticClass(), AKvDZonePath::StaticClass(),
-                                  AKvDZonePoint::StaticClass(), AKvHostageAI::StaticClass(),
+                                  AKvDZonePoint::StaticClass(), AKvDZoneRandomPoints::StaticClass(),
+                                  AKvDZoneWave::StaticClass(), AKvDZonePathNode::StaticClass(),
+                                  AKvDZoneRandomPointNode::StaticClass(), AKvHostageAI::StaticClass(),
                                   AGameReplicationInfo::StaticClass()})
                 AddLevelEvents(Class);
             AddEventStandIn(AKvDeploymentZone::StaticClass(), "TriggerNoTerroristsLeft", 0, &RecordZoneEvent);
@@ -74,7 +79,6 @@ struct FZoneFixture : FPlaneFixture
         GLastTerroristClass = nullptr;
         GLastTerroristSkin = nullptr;
         Zone = Spawn<AKvDZoneRectangle>(FVector(0, 0, 100));
-        Zone->CollisionRadius = 300;
         for (const char* Name : {"A", "B", "C"})
             Templates.Add(Name, ZoneTemplate());
         GLevelEvents.clear();
@@ -386,12 +390,12 @@ TEST(DeploymentZone, TerroristInZoneAndTheListNearestFirst)
     EXPECT_EQ(F.Zone->m_aTerrorists(2)->Location.X, 300);
     EXPECT_EQ(F.Zone->m_aTerrorists(3), nullptr) << "empty entries last";
 
-    // In the zone: within its radius; the dead and empty entries go.
-    F.Zone->CollisionRadius = 250;
+    // In the zone: within its rectangle; the dead and empty entries go.
+    F.Zone->m_fWidth = F.Zone->m_fDepth = 500;
     F.Zone->m_aTerrorists(0)->HealthState = 4;
     EXPECT_TRUE(F.Zone->HaveTerrorist());
     EXPECT_EQ(F.Zone->m_aTerrorists.Num(), 4);
-    F.Zone->CollisionRadius = 50;
+    F.Zone->m_fWidth = F.Zone->m_fDepth = 100;
     EXPECT_FALSE(F.Zone->HaveTerrorist());
     EXPECT_EQ(F.Zone->m_aTerrorists.Num(), 2);
 }
@@ -470,4 +474,326 @@ TEST(DeploymentZone, APathSpawnsTheRestBesideItsFirstTerrorist)
         EXPECT_EQ(T->m_iGroupID, 7);
         EXPECT_EQ(T->m_eSpawnStance, 1);
     }
+}
+
+/*-----------------------------------------------------------------------------
+	Zone shapes.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+class FZoneMapCheck : public FWarnLines
+{
+public:
+    FFeedbackContext* Old;
+    std::vector<std::string> Entries;
+    FZoneMapCheck() : Old(GWarn) { GWarn = this; }
+    ~FZoneMapCheck() override { GWarn = Old; }
+    void MapCheck_Add(int Kind, void*, const char* Text) override { Entries.push_back(std::to_string(Kind) + " " + Text); }
+};
+
+// A zone of each shape at L, sized as the edge cases name them.
+struct FShapes
+{
+    AKvDZoneCircle* Circle;
+    AKvDZoneRectangle* Rectangle;
+    AKvDZonePoint* Point;
+    AKvDZonePoint* Area;
+    AKvDZonePath* Path;
+    AKvDZoneRandomPoints* Random;
+    AKvDeploymentZone* Base;
+
+    FShapes(FZoneFixture& F, FVector L)
+    {
+        Circle = F.Spawn<AKvDZoneCircle>(L);
+        Circle->m_fRadius = 200;
+        Rectangle = F.Spawn<AKvDZoneRectangle>(L);
+        Rectangle->m_fWidth = 400;
+        Rectangle->m_fDepth = 100;
+        Point = F.Spawn<AKvDZonePoint>(L);
+        Area = F.Spawn<AKvDZonePoint>(L + FVector(1000, 0, 0));
+        Area->m_vAreaCenter = L;
+        Area->m_bUseArea = 1;
+        Area->m_fAreaWidth = 100;
+        Area->m_fAreaDepth = 40;
+        Path = F.Spawn<AKvDZonePath>(L);
+        Random = F.Spawn<AKvDZoneRandomPoints>(L);
+        Base = F.Spawn<AKvDeploymentZone>(L);
+        Base->CollisionRadius = 500;
+    }
+};
+} // namespace
+
+TEST(ZoneShapes, InsideIsTheAreaWithinAHundredUnitsOfHeight)
+{
+    FZoneFixture F;
+    const FVector L(30, -20, 100);
+    FShapes S(F, L);
+    const struct
+    {
+        AKvDeploymentZone* Zone;
+        FVector Offset;
+        UBOOL bInside;
+    } Cases[] = {
+        {S.Circle, FVector(150, 0, 99), 1},      {S.Circle, FVector(150, 0, 100), 0},
+        {S.Circle, FVector(150, 0, -99), 1},     {S.Circle, FVector(150, 150, 0), 0},
+        {S.Circle, FVector(0, -200, 0), 1},      {S.Rectangle, FVector(199, 50, 0), 1},
+        {S.Rectangle, FVector(201, 0, 0), 0},    {S.Rectangle, FVector(-200, -51, 0), 0},
+        {S.Point, FVector(49, 0, 0), 1},         {S.Point, FVector(0, 51, 0), 0},
+        {S.Point, FVector(30, 40, 0), 1},        {S.Point, FVector(0, 0, 100), 0},
+        {S.Area, FVector(50, -20, 0), 1},        {S.Area, FVector(51, 0, 0), 0},
+        {S.Area, FVector(0, 21, 0), 0},          {S.Path, FVector(0, 0, 0), 0},
+        {S.Random, FVector(0, 0, 0), 0},         {S.Base, FVector(0, 0, 0), 0},
+    };
+    for (const auto& Case : Cases)
+        EXPECT_EQ(Case.Zone->IsPointInZone(L + Case.Offset), Case.bInside)
+            << Case.Zone->GetClass()->GetName() << " at " << Case.Offset.X << "," << Case.Offset.Y << ","
+            << Case.Offset.Z;
+}
+
+TEST(ZoneShapes, ClosestPoints)
+{
+    FZoneFixture F;
+    const FVector L(30, -20, 100);
+    FShapes S(F, L);
+    const struct
+    {
+        AKvDeploymentZone* Zone;
+        FVector Query, Closest;
+    } Cases[] = {
+        // A circle: the rim towards the query, inside or out; its centre for itself.
+        {S.Circle, L + FVector(50, 0, 40), L + FVector(200, 0, 0)},
+        {S.Circle, L + FVector(0, -900, -40), L + FVector(0, -200, 0)},
+        {S.Circle, L + FVector(0, 0, 70), L},
+        // Clamped into the rectangle at its height; into a point's area at the query's.
+        {S.Rectangle, L + FVector(500, 10, 300), L + FVector(200, 10, 0)},
+        {S.Rectangle, L + FVector(-10, -80, 0), L + FVector(-10, -50, 0)},
+        {S.Area, L + FVector(90, 5, 300), L + FVector(50, 5, 300)},
+        {S.Point, L + FVector(90, 5, 300), L},
+        {S.Base, FVector(7, 8, 9), FVector(7, 8, L.Z)},
+    };
+    for (const auto& Case : Cases)
+    {
+        const FVector Got = Case.Zone->FindClosestPointTo(Case.Query);
+        EXPECT_NEAR(Got.X, Case.Closest.X, 1e-3f) << Case.Zone->GetClass()->GetName();
+        EXPECT_NEAR(Got.Y, Case.Closest.Y, 1e-3f) << Case.Zone->GetClass()->GetName();
+        EXPECT_NEAR(Got.Z, Case.Closest.Z, 1e-3f) << Case.Zone->GetClass()->GetName();
+    }
+
+    // A path: the nearest of its nodes' rims; random points: the nearest node.
+    ASSERT_EQ(S.Path->m_aNodes.Num(), 2);
+    S.Path->m_aNodes(0)->m_fRadius = 10;
+    S.Path->m_aNodes(1)->m_fRadius = 30;
+    EXPECT_EQ(S.Path->FindClosestPointTo(L + FVector(0, 300, 0)), L + FVector(0, 130, 0));
+    EXPECT_EQ(S.Path->FindClosestPointTo(L + FVector(0, -300, 0)), L + FVector(0, 10, 0));
+    AKvDZoneRandomPointNode* Far = F.Spawn<AKvDZoneRandomPointNode>(L + FVector(500, 0, 0));
+    S.Random->m_aNodes.AddItem(Far);
+    EXPECT_EQ(S.Random->FindClosestPointTo(L + FVector(400, 0, 0)), Far->Location);
+    EXPECT_EQ(S.Random->FindClosestPointTo(L), L + FVector(0, 100, 0));
+}
+
+TEST(ZoneShapes, RandomPointsOfARectangleAndACircleHaveRoomInsideTheArea)
+{
+    FZoneFixture F;
+    const FVector L(30.5f, -20.25f, 100);
+    FShapes S(F, L);
+    for (INT Seed = 1; Seed <= 20; Seed++)
+    {
+        appRandInit(Seed);
+        const FVector R = S.Rectangle->FindRandomPointInArea();
+        EXPECT_EQ(R.X, (FLOAT)(INT)R.X) << "whole numbers";
+        EXPECT_EQ(R.Y, (FLOAT)(INT)R.Y);
+        EXPECT_LE(std::fabs(R.X - L.X), 201.0f);
+        EXPECT_LE(std::fabs(R.Y - L.Y), 51.0f);
+        const FVector C = S.Circle->FindRandomPointInArea();
+        EXPECT_LE(FVector(C.X - L.X, C.Y - L.Y, 0).Size(), 200.01f);
+    }
+    // A rectangle or circle zone spawns there, facing rotation zero.
+    S.Circle->m_Templates[0].m_szName = "A";
+    S.Circle->m_iMinTerrorist = S.Circle->m_iMaxTerrorist = 2;
+    S.Circle->FirstInit();
+    ASSERT_EQ(S.Circle->m_aTerrorists.Num(), 2);
+    for (AKvTerrorist* T : S.Circle->m_aTerrorists)
+    {
+        EXPECT_LE(FVector(T->Location.X - L.X, T->Location.Y - L.Y, 0).Size(), 200.01f);
+        EXPECT_EQ(T->Rotation, FRotator(0, 0, 0));
+    }
+}
+
+TEST(ZoneShapes, AOneNodePathOfRadiusZeroSpawnsOnItsNodeWithItsRotation)
+{
+    FZoneFixture F;
+    AKvDZonePath* Path = F.Spawn<AKvDZonePath>(FVector(0, 0, 100));
+    ASSERT_EQ(Path->m_aNodes.Num(), 2) << "placed with two nodes";
+    EXPECT_EQ(Path->m_aNodes(0)->Location, FVector(0, 20, 100));
+    EXPECT_EQ(Path->m_aNodes(1)->Location, FVector(0, 100, 100));
+    EXPECT_EQ(Path->m_aNodes(1)->m_pPath, Path);
+    AKvDZonePathNode* Gone = Path->m_aNodes(0);
+    F.Level->DestroyActor(Gone);
+    ASSERT_EQ(Path->m_aNodes.Num(), 1) << "a destroyed node leaves its path";
+    AKvDZonePathNode* Node = Path->m_aNodes(0);
+    Node->m_fRadius = 0;
+    Node->Rotation = FRotator(0, 16384, 0);
+    for (INT Seed = 1; Seed <= 5; Seed++)
+    {
+        appRandInit(Seed);
+        FRotator Rotation(0, 0, 0);
+        INT Group = -1, Stance = -1;
+        EXPECT_EQ(Path->FindSpawningPoint(&Rotation, &Group, &Stance), Node->Location);
+        EXPECT_EQ(Rotation, Node->Rotation);
+        EXPECT_EQ(Group, -1);
+        EXPECT_EQ(Stance, -1);
+    }
+    F.Level->DestroyActor(Path);
+    EXPECT_TRUE(Node->bDeleteMe) << "the path takes its nodes";
+    EXPECT_EQ(Path->m_aNodes.Num(), 0);
+}
+
+TEST(ZoneShapes, RandomPointsGiveEachFirstTerroristANodeOfItsOwnFlaggedFirst)
+{
+    UBOOL Orders[2] = {0, 0};
+    for (INT Seed = 1; Seed <= 12; Seed++)
+    {
+        FZoneFixture F;
+        AKvDZoneRandomPoints* Zone = F.Spawn<AKvDZoneRandomPoints>(FVector(0, 0, 100));
+        Zone->m_Templates[0].m_szName = "A";
+        Zone->m_iMinTerrorist = Zone->m_iMaxTerrorist = 5;
+        ASSERT_EQ(Zone->m_aNodes.Num(), 1);
+        Zone->m_aNodes(0)->Location = FVector(-300, 0, 100);
+        for (INT i = 1; i < 3; i++)
+        {
+            AKvDZoneRandomPointNode* Node = F.Spawn<AKvDZoneRandomPointNode>(FVector(300.0f * i - 300, 300, 100));
+            Node->m_pZone = Zone;
+            Zone->m_aNodes.AddItem(Node);
+        }
+        AKvDZoneRandomPointNode* Flagged = Zone->m_aNodes(1);
+        Flagged->m_bSpawnFirst = 1;
+        for (INT i = 0; i < 3; i++)
+        {
+            Zone->m_aNodes(i)->m_iGroupID = 10 + i;
+            Zone->m_aNodes(i)->m_eStance = (BYTE)(2 + i);
+            Zone->m_aNodes(i)->Rotation = FRotator(0, 1000 * i, 0);
+        }
+        EXPECT_EQ(Zone->GetNbOfTerroristToSpawn(), 3);
+        appRandInit(Seed);
+        Zone->FirstInit();
+        EXPECT_FALSE(Zone->m_bInFirstInit);
+        ASSERT_EQ(Zone->m_aTerrorists.Num(), 3);
+        INT Used[3] = {-1, -1, -1};
+        for (INT t = 0; t < 3; t++)
+        {
+            AKvTerrorist* T = Zone->m_aTerrorists(t);
+            Used[t] = T->m_iGroupID - 10;
+            ASSERT_GE(Used[t], 0);
+            ASSERT_LT(Used[t], 3);
+            const AKvDZoneRandomPointNode* Node = Zone->m_aNodes(Used[t]);
+            EXPECT_EQ(T->m_eSpawnStance, Node->m_eStance);
+            EXPECT_EQ(T->Rotation.Yaw, Node->Rotation.Yaw);
+            EXPECT_NEAR(T->Location.X, Node->Location.X, 1.0f);
+        }
+        EXPECT_EQ(Used[0], 1) << "the flagged node first";
+        EXPECT_NE(Used[1], Used[2]);
+        Orders[Used[1] == 0] = 1;
+    }
+    EXPECT_TRUE(Orders[0] && Orders[1]) << "the others in random order";
+}
+
+TEST(ZoneShapes, PathAndRandomPointsWithoutNodes)
+{
+    FZoneFixture F;
+    FZoneMapCheck Checks;
+    AKvDZonePath* Path = F.Spawn<AKvDZonePath>(FVector(40, 50, 100));
+    AKvDZoneRandomPoints* Random = F.Spawn<AKvDZoneRandomPoints>(FVector(60, 70, 100));
+    for (AKvDZonePathNode* Node : TArray<AKvDZonePathNode*>(Path->m_aNodes))
+        F.Level->DestroyActor(Node);
+    F.Level->DestroyActor(Random->m_aNodes(0));
+    ASSERT_EQ(Path->m_aNodes.Num() + Random->m_aNodes.Num(), 0);
+    for (AKvDeploymentZone* Zone : {(AKvDeploymentZone*)Path, (AKvDeploymentZone*)Random})
+    {
+        FRotator Rotation(1, 2, 3);
+        INT Group = -1, Stance = -1;
+        EXPECT_EQ(Zone->FindRandomPointInArea(), FVector(0, 0, 0));
+        EXPECT_EQ(Zone->FindSpawningPoint(&Rotation, &Group, &Stance), FVector(0, 0, 0));
+        EXPECT_EQ(Rotation, FRotator(1, 2, 3));
+        EXPECT_EQ(Group + Stance, -2);
+        EXPECT_EQ(Zone->FindClosestPointTo(FVector(900, 900, 0)), Zone->Location);
+    }
+    Path->CheckForErrors();
+    ASSERT_EQ(Checks.Entries.size(), 1u);
+    EXPECT_EQ(Checks.Entries[0], std::string("0 ") + Path->GetName() + " don't have any node!");
+
+    // A selected path without nodes draws nothing.
+    FRecordingRenderInterface RI;
+    Path->bSelected = 1;
+    Path->RenderEditorInfo(nullptr, &RI, nullptr);
+    for (const std::string& Call : RI.Calls)
+        EXPECT_EQ(Call.find("DrawPrimitive"), std::string::npos) << Call;
+}
+
+TEST(ZoneShapes, NodesReportWhereTheyDoNotBelong)
+{
+    FZoneFixture F;
+    FZoneMapCheck Checks;
+    AKvDZonePath* Path = F.Spawn<AKvDZonePath>(FVector(0, 0, 100));
+    AKvDZonePathNode* Listed = Path->m_aNodes(0);
+    Listed->CollisionRadius = 10;
+    Listed->CollisionHeight = 40;
+    Listed->CheckForErrors();
+    EXPECT_TRUE(Checks.Entries.empty()) << "a listed node on the floor";
+    EXPECT_NE(Listed->Base, nullptr) << "put on the ground";
+    AKvDZonePathNode* Stray = F.Spawn<AKvDZonePathNode>(FVector(0, 0, 5000));
+    Stray->CheckForErrors();
+    ASSERT_EQ(Checks.Entries.size(), 2u);
+    EXPECT_EQ(Checks.Entries[0], std::string("0 ") + Stray->GetName() + " is not part of a path.");
+    EXPECT_EQ(Checks.Entries[1], "0 Path node not on valid base.");
+    AKvDZoneRandomPointNode* High = F.Spawn<AKvDZoneRandomPointNode>(FVector(0, 0, 5000));
+    High->CheckForErrors();
+    ASSERT_EQ(Checks.Entries.size(), 3u);
+    EXPECT_EQ(Checks.Entries[2], "0 Random point not on valid base.");
+
+    // A node added to the list in the editor is adopted beside the
+    // next-to-last node, and alone selected.
+    AKvDZonePathNode* Added = F.Spawn<AKvDZonePathNode>(FVector(500, 500, 100));
+    Path->m_aNodes.AddItem(Added);
+    Path->bSelected = 1;
+    FRecordingRenderInterface RI;
+    Path->RenderEditorInfo(nullptr, &RI, nullptr);
+    EXPECT_EQ(Added->m_pPath, Path);
+    EXPECT_NEAR(Added->Location.X, Path->m_aNodes(1)->Location.X + 25, 0.01f);
+    EXPECT_NEAR(Added->Location.Y, Path->m_aNodes(1)->Location.Y + 25, 0.01f);
+    EXPECT_TRUE(Added->bSelected);
+    EXPECT_FALSE(Path->bSelected);
+}
+
+TEST(ZoneShapes, APointServingAWaveCountsItsSpawnsForTheWaveWhileListed)
+{
+    FZoneFixture F;
+    AKvDZoneWave* Wave = F.Spawn<AKvDZoneWave>(FVector(0, 0, 100));
+    AKvDZonePoint* Point = F.Spawn<AKvDZonePoint>(FVector(100, 0, 100));
+    EXPECT_EQ(Point->m_vAreaCenter, Point->Location);
+    Point->m_Templates[0].m_szName = "A";
+    Point->m_eStance = 2;
+    Point->Rotation = FRotator(0, 8192, 0);
+    Point->m_pWave = Wave;
+    Wave->m_aStartingPoints.AddItem(Point);
+    EXPECT_TRUE(Wave->IsPointInWave(Point));
+    Point->CheckForErrors();
+    ASSERT_EQ(Point->m_pWave, Wave);
+    AKvTerrorist* T = Point->SpawnATerrorist(0);
+    ASSERT_NE(T, nullptr);
+    EXPECT_EQ(T->m_eSpawnStance, 2);
+    EXPECT_EQ(T->Rotation.Yaw, 8192);
+    EXPECT_EQ(Wave->m_iNbSpawned, 1);
+    ASSERT_EQ(Wave->m_aTerrorists.Num(), 1);
+    EXPECT_EQ(Wave->m_aTerrorists(0), T);
+
+    Wave->m_aStartingPoints.Empty();
+    Wave->m_aSpawningPoints.AddItem(nullptr);
+    EXPECT_FALSE(Wave->IsPointInWave(Point));
+    Point->CheckForErrors();
+    EXPECT_EQ(Point->m_pWave, nullptr);
+    T->SetLocation(FVector(-400, 0, 100));
+    ASSERT_NE(Point->SpawnATerrorist(0), nullptr);
+    EXPECT_EQ(Wave->m_iNbSpawned, 1) << "no longer the wave's";
+    EXPECT_EQ(Wave->m_aTerrorists.Num(), 1);
 }

@@ -22,6 +22,7 @@
 #include "game/objects/XnKvWallHit.h"
 #include "game/pawns/XnKvPlayerController.h"
 #include "game/pawns/XnKvWeapons.h"
+#include "game/pawns/XnKvWeaponsManager.h"
 #include "materials/XnTexture.h"
 #include "render/scene/RenderLevel.h"
 #include "tests/fixtures/EventStandIns.h"
@@ -708,10 +709,18 @@ TEST(WeaponShot, NamesAndBlocking)
     Code.EndParms().Token(EX_Nothing);
     FFrame Stack(F.Weapon);
     Stack.Code = Code.Code.data();
-    F.Weapon->execNativeInitialization(Stack, nullptr);
+    // The catalogue's name and short name of the class; a gadget's short
+    // name is its name.
     const FString Path = F.Weapon->GetClass()->GetPathName();
-    EXPECT_EQ(F.Weapon->m_szWeaponName, Path);
-    EXPECT_EQ(F.Weapon->m_szWeaponShortName, Path);
+    for (const BYTE Category : {3, 6, 7})
+    {
+        F.Weapon->m_eWeaponCategory = Category;
+        Stack.Code = Code.Code.data();
+        F.Weapon->execNativeInitialization(Stack, nullptr);
+        EXPECT_EQ(F.Weapon->m_szWeaponName, UKvWeaponsManager::GetWeaponName(Path));
+        EXPECT_EQ(F.Weapon->m_szWeaponShortName, Category == 3 ? UKvWeaponsManager::GetWeaponShortName(Path)
+                                                                  : UKvWeaponsManager::GetWeaponName(Path));
+    }
     ALevelTestActor* Other = F.Spawn<ALevelTestActor>();
     Other->bBlockActors = 1;
     const UBOOL Blocked = F.Weapon->AActor::IsBlockedBy(Other);
