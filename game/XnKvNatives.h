@@ -64,7 +64,7 @@
     X(1840, AKvPlayerController, DebugFunction, BUILT) \
     X(1841, AKvPawn, KvGetViewRotation, BUILT) \
     X(1842, AKvPawn, GetRotationOffset, BUILT) \
-    X(1843, AKvPlayerController, UpdateReticule, LATER) \
+    X(1843, AKvPlayerController, UpdateReticule, BUILT) \
     X(1844, AKvPawn, FootStep, BUILT) \
     X(1845, AKvPawn, PawnCanBeHurtFrom, BUILT) \
     X(1846, AKvPawn, MoveHitBone, LATER) \
@@ -97,7 +97,7 @@
     X(2206, AKvTalvernAI, CheckEnvironment, BUILT) \
     X(2207, AKvTalvernAI, SetOrientation, BUILT) \
     X(2209, AKvAIController, FindNearbyWaitSpot, BUILT) \
-    X(2211, AKvPlayerController, UpdateCircumstantialAction, LATER) \
+    X(2211, AKvPlayerController, UpdateCircumstantialAction, BUILT) \
     X(2214, AKvPawn, PawnLook, BUILT) \
     X(2215, AKvPawn, PawnLookAbsolute, BUILT) \
     X(2216, AKvPawn, PawnLookAt, BUILT) \

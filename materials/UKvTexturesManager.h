@@ -71,6 +71,15 @@ private:
 
 // Pad key codes 200 to 233 have at most one icon each in an atlas.
 enum { KV_KEY_ICON_FIRST = 200, KV_KEY_ICON_COUNT = 34 };
+// The HUD atlas's pictures read by their place in its table of icon numbers.
+enum
+{
+    KV_HUD_ICON_COUNT = 124,
+    KV_HUD_ICON_TEAM_ORDER = 101,
+    KV_HUD_ICON_PAWN_ACTION = 111,
+    KV_HUD_ICON_HOSTAGE_FOLLOW = 118,
+    KV_HUD_ICON_SPECTATOR = 123,
+};
 
 class UKvHudTextures : public UKvTexturesManager
 {
@@ -79,6 +88,9 @@ class UKvHudTextures : public UKvTexturesManager
 public:
     // The icon index of each pad key code from KV_KEY_ICON_FIRST.
     BYTE KeyIcons[KV_KEY_ICON_COUNT];
+    // The region index of each picture the HUD draws, by its place (the
+    // circumstantial actions' icons among them).
+    BYTE Icons[KV_HUD_ICON_COUNT];
 
     UKvHudTextures() {}
 };

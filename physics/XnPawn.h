@@ -221,10 +221,12 @@ public:
     FVector EyeLocation;
     // Added to the controller's rotation where the pawn aims.
     FRotator RotationOffset;
-    // The replication info's name, taken on possession, and two texts of
-    // the pawn's script.
+    // The replication info's name, taken on possession; a team member's own
+    // name (the player's reticule shows it on friends); a text of the pawn's
+    // script.
     FStringNoInit PlayerName;
-    FStringNoInit PawnTexts[2];
+    FStringNoInit CharacterName;
+    FStringNoInit PawnText;
     // The last noise the pawn instigated: level time, loudness, where its
     // maker stood and its type.
     FLOAT NoiseTime;

@@ -363,10 +363,10 @@ UBOOL AActor::TickThisFrame(FLOAT DeltaSeconds)
     return Tick;
 }
 
-void AActor::KvQueryCircumstantialAction(FLOAT, FKvCircumstantialActionQuery* Query, APlayerController*)
+void AActor::KvQueryCircumstantialAction(FLOAT, AKvAbstractCircumstantialActionQuery* Query, APlayerController*)
 {
     if (Query)
-        Query->bHasAction = 0;
+        Query->m_bHasAction = 0;
 }
 
 /*-----------------------------------------------------------------------------

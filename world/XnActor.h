@@ -21,6 +21,7 @@ class AActor;
 class ABrush;
 class AController;
 class APlayerController;
+class AKvAbstractCircumstantialActionQuery;
 class APawn;
 class AZoneInfo;
 class USound;
@@ -110,14 +111,6 @@ struct FPointRegion
 
     FPointRegion() {}
     explicit FPointRegion(AZoneInfo* InZone) : Zone(InZone), iLeaf(INDEX_NONE), ZoneNumber(0) {}
-};
-
-// The query a circumstantial-action check fills: whether there is an action,
-// and the actor the answer is given for.
-struct FKvCircumstantialActionQuery
-{
-    UBOOL bHasAction;
-    AActor* m_aQueryTarget;
 };
 
 class AActor : public UObject
@@ -523,6 +516,12 @@ public:
     INT m_iPlanningFloor;
     // How near the player must be to use the actor's circumstantial action.
     FLOAT CircumstantialRange;
+    // The actor whose circumstantial action this one stands for (the chain
+    // is followed to its end).
+    AActor* ActionParent;
+    // A static mesh whose upward faces take the player's point actions.
+    DWORD bActionSurface : 1;
+    DWORD : 31;
 
     // Leaves what the object system filled from the defaults, names too;
     // every actor is visible in zones.
@@ -612,8 +611,10 @@ public:
     AActor* GetAmbientLightingActor();
     virtual AActor* GetVolume() { return nullptr; }
     virtual APhysicsVolume* GetPhysicsVolume() { return nullptr; }
-    virtual void KvQueryCircumstantialAction(FLOAT Distance, FKvCircumstantialActionQuery* Query,
-                                             APlayerController* PlayerController);
+    // What the player asking could do with this actor, into Query; a plain
+    // actor offers nothing.
+    virtual void KvQueryCircumstantialAction(FLOAT Distance, AKvAbstractCircumstantialActionQuery* Query,
+                                             APlayerController* Asker);
 
     // Plain operations.
     // Changes the owner: "LostChild" to the old owner, "GainedChild" to the

@@ -385,7 +385,7 @@ void AKvColBox::execEnableCollision(FFrame& Stack, void*)
     EnableCollision(bEnable, bCheckLedges, bLimitStepUp);
 }
 // The box answers for its pawn: the query names the pawn, which answers.
-void AKvColBox::KvQueryCircumstantialAction(FLOAT Distance, FKvCircumstantialActionQuery* Query,
+void AKvColBox::KvQueryCircumstantialAction(FLOAT Distance, AKvAbstractCircumstantialActionQuery* Query,
                                             APlayerController* PlayerController)
 {
     APawn* Pawn = BasePawn();

@@ -197,6 +197,9 @@ public:
     INT ZuluOrderIcon;
     INT TrainingClearOrderIcon;
     INT TrainingZuluOrderIcon;
+    // Shown while the player holds the talk input.
+    DWORD bVoiceRecording : 1;
+    DWORD : 31;
 
     AHUD() {}
     ~AHUD() override { ConditionalDestroy(); }
@@ -396,7 +399,7 @@ public:
     UBOOL IsBlockedBy(const AActor* Other) const override;
     UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) override;
     void SetBase(AActor* NewBase, FVector NewFloor = FVector(0, 0, 1), INT bNotifyActor = 1) override;
-    void KvQueryCircumstantialAction(FLOAT Distance, FKvCircumstantialActionQuery* Query,
+    void KvQueryCircumstantialAction(FLOAT Distance, AKvAbstractCircumstantialActionQuery* Query,
                                      APlayerController* PlayerController) override;
 
     // Switches the box on (placed behind its owner and based on it) or off.

@@ -352,7 +352,10 @@ public:
     INT m_iDiagonalDistance;
     // The leader takes no slot at doors (the members use their position - 1).
     DWORD m_bSkipLeaderSlot : 1;
-    DWORD : 31;
+    // The team holds at the player's order (the floor action offers the
+    // go code instead of the move).
+    DWORD m_bTeamHoldOrder : 1;
+    DWORD : 30;
     APawn* m_Team[MAX_MEMBERS];
     AKvDoor* m_Door;
     FRotator m_rTeamDirection;

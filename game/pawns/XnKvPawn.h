@@ -601,6 +601,9 @@ public:
 
     AKvTerrorist() {}
     ~AKvTerrorist() override;
+    // A kneeling, living terrorist that allows it can be arrested.
+    void KvQueryCircumstantialAction(FLOAT Distance, AKvAbstractCircumstantialActionQuery* Query,
+                                     APlayerController* Asker) override;
 
     // The head's yaw and the body's pitch turned toward the wanted aim at
     // their top speeds, and the run-and-shoot channels.
@@ -697,6 +700,10 @@ public:
     }
     ~AKvHostage() override { ConditionalDestroy(); }
 
+    // A free, living, friendly hostage that allows it can be taken along
+    // (or, with m_bHostageFlag7, acted on as a pawn).
+    void KvQueryCircumstantialAction(FLOAT Distance, AKvAbstractCircumstantialActionQuery* Query,
+                                     APlayerController* Asker) override;
     // A hostage without a mesh yet is set up (Spawned) first.
     void CheckForErrors() override;
     void PostBeginPlay() override;

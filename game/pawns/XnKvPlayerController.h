@@ -73,6 +73,10 @@ public:
     UBOOL Tick(FLOAT DeltaTime, ELevelTick TickType) override;
     // A loaded game does not start firing.
     void PostLoadGame() override;
+    // A point on the floor: the team's move or hold order (or, spectating,
+    // the spectator's icon).
+    void KvQueryCircumstantialAction(FLOAT Distance, AKvAbstractCircumstantialActionQuery* Query,
+                                     APlayerController* Asker) override;
     AActor* GetTeamManager() override;
     // The screen effect, the eye point, the firing flag, the weather, then
     // the engine's input and move.
@@ -96,10 +100,17 @@ public:
     // Reloads the gameplay settings from their file and hands the pad's
     // values to the viewport.
     void UpdateSettings();
-    // The auto-aim's search for a target within the cone, into m_AimTarget
-    // and m_vAimPoint. Until the reticule's target search lands it finds
-    // nothing new: what the fields hold stays.
-    void UpdateReticule(FLOAT) {}
+    // The auto-aim's target: the living, standing enemy pawn whose head
+    // bone or origin lies nearest the view axis within the cone (half-angle
+    // 0.785695 x ConeScale radians) and in clear sight, into m_AimTarget and
+    // m_vAimPoint (None when there is none).
+    void UpdateReticule(FLOAT ConeScale);
+    // What the player could do with what he looks at, into m_pActionQuery
+    // and m_vActionPoint; the weapon is told who is under the reticule.
+    void UpdateCircumstantialAction();
+    // Tells the weapon the name and side of the pawn under the reticule
+    // (a friendly team member's name; an empty name otherwise).
+    void UpdateReticuleIdentification(APawn* Target);
 
     DECLARE_FUNCTION(execFindPlayer)
     DECLARE_FUNCTION(execDebugFunction)
@@ -110,4 +121,6 @@ public:
     DECLARE_FUNCTION(execSetAnalogJoystickAsDigital)
     DECLARE_FUNCTION(execNativeProcessMove)
     DECLARE_FUNCTION(execSubUpdateRotation)
+    DECLARE_FUNCTION(execUpdateReticule)
+    DECLARE_FUNCTION(execUpdateCircumstantialAction)
 };

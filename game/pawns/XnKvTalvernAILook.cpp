@@ -12,6 +12,8 @@
 #include "game/pawns/XnKvAIController.h"
 #include "game/pawns/XnKvPawn.h"
 #include "mesh/XnSkeletalMesh.h"
+#include "world/XnActCol.h"
+#include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 
 XN_GAME_NATIVE(AKvTalvernAI, SetOrientation)

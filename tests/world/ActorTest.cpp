@@ -15,6 +15,7 @@
 #include "world/XnLevel.h"
 #include "physics/XnPawn.h"
 #include "world/XnController.h"
+#include "world/XnEngineClasses.h"
 
 namespace
 {
@@ -346,9 +347,10 @@ TEST_F(ActorTest, SmallDefaults)
     EXPECT_EQ(Actor->WorldLightRadius(), 100.0f);
     EXPECT_EQ(Actor->GetPrimitive(), nullptr); // no level, no engine
     EXPECT_FALSE(Actor->IsMovingBrush());
-    FKvCircumstantialActionQuery Query{1};
-    Actor->KvQueryCircumstantialAction(10.0f, &Query, nullptr);
-    EXPECT_FALSE(Query.bHasAction);
+    auto* Query = NewTestObject<AKvAbstractCircumstantialActionQuery>();
+    Query->m_bHasAction = 1;
+    Actor->KvQueryCircumstantialAction(10.0f, Query, nullptr);
+    EXPECT_FALSE(Query->m_bHasAction);
 
     // A pawn's controller gives the view rotation.
     APawn* Pawn = NewTestObject<APawn>();

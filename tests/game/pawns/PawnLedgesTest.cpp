@@ -154,16 +154,18 @@ TEST(ColBox, PredictsItsPlaceAfterATurnAndAnswersForItsPawn)
     EXPECT_EQ(Text(Dest - F.Pawn->Location), "40.0,0.0,0.0");
 
     // The query names the pawn, which answers (no action here).
-    FKvCircumstantialActionQuery Query{1, nullptr};
-    F.Box->KvQueryCircumstantialAction(10.0f, &Query, nullptr);
-    EXPECT_EQ(Query.m_aQueryTarget, F.Pawn);
-    EXPECT_FALSE(Query.bHasAction);
+    auto* Query = F.Spawn<AKvAbstractCircumstantialActionQuery>();
+    Query->m_bHasAction = 1;
+    F.Box->KvQueryCircumstantialAction(10.0f, Query, nullptr);
+    EXPECT_EQ(Query->m_aQueryTarget, F.Pawn);
+    EXPECT_FALSE(Query->m_bHasAction);
     // Without its pawn the box answers nothing.
     F.Box->EnableCollision(0, 0, 0);
-    FKvCircumstantialActionQuery Untouched{1, nullptr};
-    F.Box->KvQueryCircumstantialAction(10.0f, &Untouched, nullptr);
-    EXPECT_EQ(Untouched.m_aQueryTarget, nullptr);
-    EXPECT_TRUE(Untouched.bHasAction);
+    Query->m_aQueryTarget = nullptr;
+    Query->m_bHasAction = 1;
+    F.Box->KvQueryCircumstantialAction(10.0f, Query, nullptr);
+    EXPECT_EQ(Query->m_aQueryTarget, nullptr);
+    EXPECT_TRUE(Query->m_bHasAction);
     EXPECT_EQ(F.Box->GetPawnOrColBoxOwner(), F.Pawn);
 }
 
