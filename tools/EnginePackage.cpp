@@ -1421,6 +1421,7 @@ void WriteTextureAtlases()
     {
         FScriptClassWriter W(XN_NATIVE_SCRIPT(UKvHudTextures));
         XN_SCRIPT_MEMBER(W, UKvHudTextures, KeyIcons, T::Byte(), KV_KEY_ICON_COUNT);
+        XN_SCRIPT_MEMBER(W, UKvHudTextures, Icons, T::Byte(), KV_HUD_ICON_COUNT);
         // The atlas "KvHUD.KvHudTextures" is 128 x 128.
         Regions(W.Defaults<UKvHudTextures>(), {{"Frame", 0, 0, 64, 16},
                                                {"Reticule", 64, 0, 31.9f, 32},

@@ -453,6 +453,7 @@ void TalvernTeamMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, M, m_iFormationDistance, T::Int());
     XN_SCRIPT_MEMBER(W, M, m_iDiagonalDistance, T::Int());
     XN_SCRIPT_BOOL(W, M, m_bSkipLeaderSlot);
+    XN_SCRIPT_BOOL(W, M, m_bTeamHoldOrder);
     XN_SCRIPT_MEMBER(W, M, m_Team, T::Object(APawn::StaticClass()), XN_SCRIPT_DIM(M, m_Team));
     XN_SCRIPT_MEMBER(W, M, m_Door, T::Object(AKvDoor::StaticClass()));
     XN_SCRIPT_MEMBER(W, M, m_rTeamDirection, T::Struct(CoreStruct("Rotator")));

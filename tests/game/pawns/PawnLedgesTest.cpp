@@ -154,7 +154,7 @@ TEST(ColBox, PredictsItsPlaceAfterATurnAndAnswersForItsPawn)
     EXPECT_EQ(Text(Dest - F.Pawn->Location), "40.0,0.0,0.0");
 
     // The query names the pawn, which answers (no action here).
-    auto* Query = F.Spawn<AKvAbstractCircumstantialActionQuery>();
+    auto* Query = NewBareObject<AKvAbstractCircumstantialActionQuery>("LedgeQuery");
     Query->m_bHasAction = 1;
     F.Box->KvQueryCircumstantialAction(10.0f, Query, nullptr);
     EXPECT_EQ(Query->m_aQueryTarget, F.Pawn);
