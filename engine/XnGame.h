@@ -168,9 +168,8 @@ public:
     UBOOL LoadMenu(const FURL& URL, INT bMultiplayer, INT bActive);
     // Adds one menu system through the interaction master.
     void LoadMenu(eMenuType Type, INT bActive);
-    // Reads the front end's sound banks that have no localised copy, each
-    // start to end (false when the file does not open).
-    static void PreReadFrontEndBanks();
+    // Reads a file start to end and drops its bytes, so that a recorded
+    // linear file holds it (false when the file does not open).
     static UBOOL PreReadFile(const char* Filename);
 
     // The steps of map loading.

@@ -348,24 +348,6 @@ void UGameEngine::LoadMenu(eMenuType Type, INT bActive)
         Menus->bFocusEnabled = bActive & 1;
         Menus->bFocusShown = bActive & 1;
     }
-    if (Type == MENU_FrontEnd)
-        PreReadFrontEndBanks();
-}
-
-void UGameEngine::PreReadFrontEndBanks()
-{
-    // The front end's banks come through the file chain once, so that a
-    // recorded linear file holds them; localised banks are not touched.
-    static const char* const Banks[] = {"Bullet_PassBys", "SFX_Menus", "Music", "Ambiences_Menus", "Briefing_Voices",
-                                        "X_Comm"};
-    for (const char* Bank : Banks)
-    {
-        char Localised[128], Plain[128];
-        appSnprintf(Localised, sizeof(Localised), "..\\Sounds\\int\\%s.SB2", Bank);
-        appSnprintf(Plain, sizeof(Plain), "..\\Sounds\\%s.SB2", Bank);
-        if (GFileManager->FileSize(Localised) < 0)
-            PreReadFile(Plain);
-    }
 }
 
 UBOOL UGameEngine::PreReadFile(const char* Filename)

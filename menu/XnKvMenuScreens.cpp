@@ -1,6 +1,7 @@
 #include "menu/XnKvMenuScreens.h"
 
 #include "core/XnLocalize.h"
+#include "menu/framework/MNU_PageStack.h"
 
 STLastChosenSessionSettings g_sLastChosenSessionSettings;
 CServerUIMapListManager* g_pServerMapListManager = nullptr;
@@ -10,4 +11,65 @@ UBOOL GBrowsingInLiveMenus = 0;
 FString GetErrorMessage(long, int)
 {
     return FString(Localize("WinsockErrors", "WSAEACCES", "XBOXLive"));
+}
+
+VirtualKeyBoardManager* g_pVKBManager = nullptr;
+MemoryCardMenuManager* g_pMemoryCardMenuManager = nullptr;
+MCProfileMenuManager* g_pMCProfileMenuManager = nullptr;
+CStartMenuManager* g_pStartMenuManager = nullptr;
+PGZolvaManager* g_pPGZolvaManager = nullptr;
+CustomMenuManager* g_pCustomMenuManager = nullptr;
+CampaignMenuManager* g_pCampaignMenuManager = nullptr;
+COptionsMenuManager* g_pOptionsManager = nullptr;
+SpecialFeatureMenuManager* g_pSFMenuManager = nullptr;
+XLZolvaManager* g_pXLZolvaManager = nullptr;
+CCreateMatchManager* g_pCreateMatchManager = nullptr;
+BYTE bIsPadErrMsgDisplayed = 0;
+
+void CStartMenuManager::DisplayStartMenu(INT Show)
+{
+    m_nDisplayed++;
+    m_nLastArgument = Show;
+    if (Show)
+        return;
+    for (MNU_CPageStack* Stack : {m_pDisplayStack, m_pInputStack})
+    {
+        MNU_CPage* Top = Stack ? Stack->Peek(false) : nullptr;
+        if (Top && appStricmp(Top->m_szName, "P_StartMenu") == 0)
+            Stack->Pop(false);
+    }
+}
+
+void CPadBoxAnswer::MsgBoxAccept(int Id)
+{
+    if (Id == KvZolvaMessageBoxManager::PadRemovedId)
+        bIsPadErrMsgDisplayed = 0;
+}
+
+void CPadBoxAnswer::MsgBoxCancel(int Id)
+{
+    MsgBoxAccept(Id);
+}
+
+void CPadBoxAnswer::MsgBoxKeyInput(int Id, MNU_CWidget::TKey Key)
+{
+    // The box takes raw keys: confirm, back or Start answers it.
+    if (Id != KvZolvaMessageBoxManager::PadRemovedId ||
+        (Key != MNU_CWidget::KEY_Confirm && Key != MNU_CWidget::KEY_Back && Key != (MNU_CWidget::TKey)8))
+        return;
+    bIsPadErrMsgDisplayed = 0;
+    if (g_pMsgBoxManager)
+        g_pMsgBoxManager->CloseMsgBox(Id);
+}
+
+bool KvZolvaMainMenuPageHandler::OnEnter(MNU_CPage&)
+{
+    GSystemLinkGame = 0;
+    GBrowsingInLiveMenus = 0;
+    return false;
+}
+
+bool KvZolvaMainMenuPageHandler::OnUnOverlapped(MNU_CPage& Page, MNU_CPage&)
+{
+    return OnEnter(Page);
 }

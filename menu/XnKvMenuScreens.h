@@ -1,10 +1,17 @@
-// What the game manager needs of the menu screens, in least form until the
-// screens land: the session settings chosen last, the hosting map-list
-// page, the error texts of the match lists, and the menu context the
-// system-link and online screens set.
+// What the game manager and the menu interactions need of the menu screens,
+// in least form until the screens land: the session settings chosen last,
+// the hosting map-list page, the error texts of the match lists, the menu
+// context the system-link and online screens set, and the screens'
+// managers and handlers.
 #pragma once
 
 #include "core/XnString.h"
+#include "menu/XnKvMessageBox.h"
+#include "menu/framework/MNU_Handler.h"
+
+class MNU_CPackage;
+class MNU_CPageStack;
+class UKvZolvaInteraction;
 
 // The session settings the menus chose last; zeroed at start. Only the map
 // name and the game type are kept here.
@@ -33,3 +40,264 @@ FString GetErrorMessage(long Code, int);
 // screens while the player browses them. Nothing sets them yet.
 extern UBOOL GSystemLinkGame;
 extern UBOOL GBrowsingInLiveMenus;
+
+/*-----------------------------------------------------------------------------
+	The screens' managers and handlers the menu interactions make. Least
+	forms until the screens land: each manager keeps its stacks, package
+	and interaction and counts what it was asked to do; the handlers
+	consume nothing, and those that answer the pad-removed box re-arm it.
+-----------------------------------------------------------------------------*/
+
+// What a screen manager in least form keeps and was asked.
+class CMenuScreenManager
+{
+public:
+    MNU_CPageStack* m_pDisplayStack;
+    MNU_CPageStack* m_pInputStack;
+    UKvZolvaInteraction* m_pInteraction;
+    MNU_CPackage* m_pPackage;
+    INT m_nInitialized = 0; // InitializePages / Initialize / InitPages calls
+    INT m_nDisplayed = 0;   // Display calls
+    INT m_nLastArgument = 0;
+
+    CMenuScreenManager(MNU_CPageStack* Display, MNU_CPageStack* Input, UKvZolvaInteraction* Interaction,
+                       MNU_CPackage* Package = nullptr)
+        : m_pDisplayStack(Display), m_pInputStack(Input), m_pInteraction(Interaction), m_pPackage(Package)
+    {
+    }
+    virtual ~CMenuScreenManager() {}
+    void Display() { m_nDisplayed++; }
+};
+
+class VirtualKeyBoardManager : public CMenuScreenManager
+{
+public:
+    VirtualKeyBoardManager(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M, MNU_CPackage* P)
+        : CMenuScreenManager(D, I, M, P)
+    {
+    }
+    void Initialize() { m_nInitialized++; }
+};
+
+class MemoryCardMenuManager : public CMenuScreenManager
+{
+public:
+    MemoryCardMenuManager(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M, MNU_CPackage* P)
+        : CMenuScreenManager(D, I, M, P)
+    {
+    }
+};
+
+class MCProfileMenuManager : public CMenuScreenManager
+{
+public:
+    MCProfileMenuManager(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M) : CMenuScreenManager(D, I, M) {}
+    void InitPages() { m_nInitialized++; }
+};
+
+class CStartMenuManager : public CMenuScreenManager
+{
+public:
+    CStartMenuManager(MNU_CPageStack* D, MNU_CPageStack* I, MNU_CPackage* P, UKvZolvaInteraction* M)
+        : CMenuScreenManager(D, I, M, P)
+    {
+    }
+    // 0 hides the start menu: its page leaves both stacks.
+    void DisplayStartMenu(INT Show);
+};
+
+class PGZolvaManager : public CMenuScreenManager
+{
+public:
+    PGZolvaManager(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M) : CMenuScreenManager(D, I, M) {}
+    void InitializePages(INT bLobbyMode, MNU_CEventHandler* /*GearHandler*/)
+    {
+        m_nInitialized++;
+        m_nLastArgument = bLobbyMode;
+    }
+};
+
+class CustomMenuManager : public CMenuScreenManager
+{
+public:
+    CustomMenuManager(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M) : CMenuScreenManager(D, I, M) {}
+    void InitializePages() { m_nInitialized++; }
+};
+
+class CampaignMenuManager : public CMenuScreenManager
+{
+public:
+    PGZolvaManager* m_pPreGame;
+    CampaignMenuManager(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M, PGZolvaManager* PreGame)
+        : CMenuScreenManager(D, I, M), m_pPreGame(PreGame)
+    {
+    }
+    void InitializePages() { m_nInitialized++; }
+};
+
+class COptionsMenuManager : public CMenuScreenManager
+{
+public:
+    COptionsMenuManager(MNU_CPageStack* D, MNU_CPageStack* I, MNU_CPackage* P, UKvZolvaInteraction* M)
+        : CMenuScreenManager(D, I, M, P)
+    {
+    }
+    void InitializePages(bool bFrontEnd)
+    {
+        m_nInitialized++;
+        m_nLastArgument = bFrontEnd;
+    }
+};
+
+class SpecialFeatureMenuManager : public CMenuScreenManager
+{
+public:
+    SpecialFeatureMenuManager(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M)
+        : CMenuScreenManager(D, I, M)
+    {
+    }
+    void InitPages() { m_nInitialized++; }
+};
+
+// The online screens and the create-match screen: nothing makes them.
+class XLZolvaManager : public CMenuScreenManager
+{
+public:
+    using CMenuScreenManager::CMenuScreenManager;
+    void DisplaySystemLink() { m_nDisplayed++; }
+};
+class CCreateMatchManager : public CMenuScreenManager
+{
+public:
+    using CMenuScreenManager::CMenuScreenManager;
+    void DisplayCreateMatch(INT Mode)
+    {
+        m_nDisplayed++;
+        m_nLastArgument = Mode;
+    }
+};
+
+extern VirtualKeyBoardManager* g_pVKBManager;
+extern MemoryCardMenuManager* g_pMemoryCardMenuManager;
+extern MCProfileMenuManager* g_pMCProfileMenuManager;
+extern CStartMenuManager* g_pStartMenuManager;
+extern PGZolvaManager* g_pPGZolvaManager;
+extern CustomMenuManager* g_pCustomMenuManager;
+extern CampaignMenuManager* g_pCampaignMenuManager;
+extern COptionsMenuManager* g_pOptionsManager;
+extern SpecialFeatureMenuManager* g_pSFMenuManager;
+extern XLZolvaManager* g_pXLZolvaManager;
+extern CCreateMatchManager* g_pCreateMatchManager;
+
+// Set while the pad-removed box is open; its handlers clear it.
+extern BYTE bIsPadErrMsgDisplayed;
+
+// The screens' handlers: they consume nothing.
+class CMenuScreenEventHandler : public MNU_CEventHandler
+{
+public:
+    MNU_CPageStack* m_pDisplayStack = nullptr;
+    MNU_CPageStack* m_pInputStack = nullptr;
+    MNU_CPackage* m_pPackage = nullptr;
+    UKvZolvaInteraction* m_pInteraction = nullptr;
+};
+class CMenuScreenPageHandler : public MNU_CPageHandler
+{
+public:
+    MNU_CPageStack* m_pDisplayStack = nullptr;
+    MNU_CPageStack* m_pInputStack = nullptr;
+    MNU_CPackage* m_pPackage = nullptr;
+    UKvZolvaInteraction* m_pInteraction = nullptr;
+};
+
+// Answers the pad-removed box: any answer closes it and re-arms the notice.
+class CPadBoxAnswer : public KvZolvaMessageBoxHandler
+{
+public:
+    void MsgBoxAccept(int Id) override;
+    void MsgBoxCancel(int Id) override;
+    void MsgBoxKeyInput(int Id, MNU_CWidget::TKey Key) override;
+};
+
+class KvZolvaPressStartHandler : public CMenuScreenEventHandler
+{
+public:
+    KvZolvaPressStartHandler(MNU_CPageStack* D, MNU_CPageStack* I, MNU_CPackage* P, UKvZolvaInteraction* M)
+    {
+        m_pDisplayStack = D, m_pInputStack = I, m_pPackage = P, m_pInteraction = M;
+    }
+};
+class KvPressStartPageHandler : public CMenuScreenPageHandler
+{
+public:
+    explicit KvPressStartPageHandler(UKvZolvaInteraction* M) { m_pInteraction = M; }
+};
+class KvZolvaMainMenuButtonHandler : public CMenuScreenEventHandler, public CPadBoxAnswer
+{
+public:
+    KvZolvaMainMenuButtonHandler(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M)
+    {
+        m_pDisplayStack = D, m_pInputStack = I, m_pInteraction = M;
+    }
+};
+// Back on the main page the player has left the system-link and online
+// screens.
+class KvZolvaMainMenuPageHandler : public CMenuScreenPageHandler
+{
+public:
+    KvZolvaMainMenuPageHandler(MNU_CPageStack* D, MNU_CPageStack* I, MNU_CPackage* P, UKvZolvaInteraction* M)
+    {
+        m_pDisplayStack = D, m_pInputStack = I, m_pPackage = P, m_pInteraction = M;
+    }
+    bool OnEnter(MNU_CPage&) override;
+    bool OnUnOverlapped(MNU_CPage&, MNU_CPage&) override;
+};
+class KvCampaignPageHandler : public CMenuScreenPageHandler
+{
+public:
+    CampaignMenuManager* m_pCampaign;
+    explicit KvCampaignPageHandler(CampaignMenuManager* Campaign) : m_pCampaign(Campaign) {}
+};
+class KvZolvaSinglePlayerEscHandler : public CMenuScreenEventHandler
+{
+public:
+    KvZolvaSinglePlayerEscHandler(MNU_CPageStack* D, MNU_CPageStack* I, MNU_CPackage* P, UKvZolvaInteraction* M)
+    {
+        m_pDisplayStack = D, m_pInputStack = I, m_pPackage = P, m_pInteraction = M;
+    }
+};
+class KvZolvaSonyDemoFinishHandler : public CMenuScreenEventHandler
+{
+public:
+    explicit KvZolvaSonyDemoFinishHandler(UKvZolvaInteraction* M) { m_pInteraction = M; }
+};
+class KvZolvaDebriefEventHandler : public CMenuScreenEventHandler
+{
+public:
+    explicit KvZolvaDebriefEventHandler(UKvZolvaInteraction* M) { m_pInteraction = M; }
+};
+class KvZolvaAcceptOutcomeHandler : public CMenuScreenEventHandler
+{
+public:
+    explicit KvZolvaAcceptOutcomeHandler(UKvZolvaInteraction* M) { m_pInteraction = M; }
+};
+class KvZolvaLoadGamesListHandler : public CMenuScreenEventHandler
+{
+public:
+    KvZolvaLoadGamesListHandler(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M)
+    {
+        m_pDisplayStack = D, m_pInputStack = I, m_pInteraction = M;
+    }
+};
+// The in-game menus' message-box handler.
+class KvZolvaIGMBoxHandler : public CPadBoxAnswer
+{
+public:
+    UKvZolvaInteraction* m_pInteraction;
+    MNU_CPageStack* m_pDisplayStack;
+    MNU_CPageStack* m_pInputStack;
+    KvZolvaIGMBoxHandler(UKvZolvaInteraction* M, MNU_CPageStack* D, MNU_CPageStack* I)
+        : m_pInteraction(M), m_pDisplayStack(D), m_pInputStack(I)
+    {
+    }
+};

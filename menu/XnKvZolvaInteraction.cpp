@@ -7,6 +7,7 @@
 #include "materials/XnCanvas.h"
 #include "menu/FNT_PixmapFontOstral.h"
 #include "menu/MNU_EngineOstral.h"
+#include "menu/MNU_ImageOstral.h"
 #include "menu/XnKvMenuScreens.h"
 #include "menu/XnKvMessageBox.h"
 #include "menu/XnKvZolvaHandlers.h"
@@ -15,7 +16,6 @@
 #include "world/XnEngineNatives.h"
 
 IMPLEMENT_CLASS(UKvZolvaInteraction)
-IMPLEMENT_CLASS(UKvZolvaInteractionMain)
 
 UObject* g_CurrentMenu = nullptr;
 
@@ -271,6 +271,32 @@ UBOOL UKvZolvaInteraction::PushPageForInput(MNU_CPage* Page, UBOOL bExclusive)
 UBOOL UKvZolvaInteraction::IsSystemLinkMenuContext()
 {
     return GSystemLinkGame;
+}
+
+UViewport* UKvZolvaInteraction::FirstViewport()
+{
+    return MNU_OstralViewport();
+}
+
+UBOOL UKvZolvaInteraction::PopMenuContext(UBOOL (UKvZolvaInteraction::*InContext)(), UBOOL bStartMenuRule)
+{
+    if (g_pMsgBoxManager)
+        g_pMsgBoxManager->ClosePendingMsgBoxes();
+    while ((this->*InContext)() && CurrentPageName.Len())
+    {
+        MNU_CPage* Top = g_pDisplayPageStack->Peek(false);
+        if (bStartMenuRule && Top && appStricmp(Top->m_szName, "P_StartMenu") == 0 && g_pStartMenuManager)
+            g_pStartMenuManager->DisplayStartMenu(0);
+        else
+        {
+            if (Top == g_pInputPageStack->Peek(false))
+                g_pInputPageStack->Pop(false);
+            g_pDisplayPageStack->Pop(false);
+        }
+        MNU_CPage* Now = g_pDisplayPageStack->Peek(false);
+        CurrentPageName = Now ? FString(Now->m_szName) : FString();
+    }
+    return !(this->*InContext)();
 }
 
 UBOOL UKvZolvaInteraction::IsLiveMenuContext()

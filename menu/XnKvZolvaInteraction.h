@@ -137,21 +137,19 @@ public:
     DECLARE_FUNCTION(execPostRender)
     DECLARE_FUNCTION(execDisplayEngineError)
 
+protected:
+    // Drops every message box, then pops pages off both stacks while the
+    // context test holds and a page is current; with the start-menu rule the
+    // start menu hides itself instead of being popped. True when the
+    // context was left.
+    UBOOL PopMenuContext(UBOOL (UKvZolvaInteraction::*InContext)(), UBOOL bStartMenuRule);
+    // The first viewport of the engine's client; null without one.
+    static UViewport* FirstViewport();
+
 private:
     UBOOL PushPageBelowBoxes(MNU_CPageStack* Stack, MNU_CPage* Page, UBOOL bExclusive);
     // Clears the latch of every stick back under the threshold.
     void ReleaseLatches(FLOAT Threshold);
-};
-
-// The front end's menus. Least form until the menus land: the base menus
-// that know they are the front end.
-class UKvZolvaInteractionMain : public UKvZolvaInteraction
-{
-    DECLARE_ENGINE_CLASS(UKvZolvaInteractionMain, UKvZolvaInteraction, 0, KvGame)
-
-public:
-    UKvZolvaInteractionMain() {}
-    UBOOL IsInPregameMenus() override { return 1; }
 };
 
 // The interaction's natives by name, and their lookup (slot 24 of the

@@ -44,6 +44,8 @@
 #include "render/resources/XnRenderResources.h"
 #include "materials/XnTexture.h"
 #include "menu/XnKvZolvaInteraction.h"
+#include "menu/XnKvZolvaInteractionInGame.h"
+#include "menu/XnKvZolvaInteractionMain.h"
 #include "mesh/AEOceanInfo.h"
 #include "mesh/XnAnimNotify.h"
 #include "mesh/XnLodMesh.h"
@@ -308,7 +310,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"AKvSoundVolume", "KvGame", &Register<AKvSoundVolume>},
     {"UKvFileManager", "KvGame", &Register<UKvFileManager>},
     {"UKvZolvaInteractionMain", "KvGame", &Register<UKvZolvaInteractionMain>},
-    {"UKvZolvaInteractionInGame", "KvGame", nullptr},
+    {"UKvZolvaInteractionInGame", "KvGame", &Register<UKvZolvaInteractionInGame>},
     {"UKvZolvaInteractionInGameMP", "KvGame", nullptr},
     {"AKvWeapons", "KvWeapons", &Register<AKvWeapons>},
     {"AKvGadget", "KvWeapons", &Register<AKvGadget>},

@@ -9,6 +9,7 @@
 #include "core/XnFile.h"
 #include "engine/XnInteractionMaster.h"
 #include "menu/XnKvZolvaInteraction.h"
+#include "menu/XnKvZolvaInteractionMain.h"
 #include "script/XnNative.h"
 #include "sound/XnSound.h"
 #include "tests/fixtures/ScriptAssembler.h"
