@@ -176,42 +176,6 @@ TEST_F(MenuTest, WithoutAClientNoMenuLoads)
     EXPECT_EQ(Master->MenuInteraction, nullptr);
 }
 
-TEST_F(MenuTest, TheFrontEndReadsItsUnlocalisedBanksWhole)
-{
-    // A file manager that records what is read, over the scratch root with
-    // "..\" standing for it.
-    struct FRecordingFiles : FFileManagerHost
-    {
-        std::vector<std::string> Opened;
-        using FFileManagerHost::FFileManagerHost;
-        static std::string Plain(const char* Name)
-        {
-            std::string S(Name);
-            return S.rfind("..\\", 0) == 0 ? S.substr(3) : S;
-        }
-        FArchive* CreateFileReader(const char* Name, DWORD Flags, FOutputDevice* Error) override
-        {
-            Opened.push_back(Name);
-            return FFileManagerHost::CreateFileReader(Plain(Name).c_str(), Flags, Error);
-        }
-        INT FileSize(const char* Name) override { return FFileManagerHost::FileSize(Plain(Name).c_str()); }
-    } Files(ScratchRoot().c_str());
-    WriteFile(fs::path(ScratchRoot()) / "Sounds" / "SFX_Menus.SB2", "localised elsewhere");
-    WriteFile(fs::path(ScratchRoot()) / "Sounds" / "int" / "SFX_Menus.SB2", "localised");
-    WriteFile(fs::path(ScratchRoot()) / "Sounds" / "Music.SB2", std::string(10000, 'm'));
-    FFileManager* Saved = GFileManager;
-    GFileManager = &Files;
-    LoadMenu("menu");
-    GFileManager = Saved;
-    // The menus read their packages (the disc's script class lists them)
-    // before the banks.
-    EXPECT_EQ(Files.Opened, (std::vector<std::string>{"Raw\\Menu.raw", "..\\Zolva\\Data\\Shared.xml",
-                                                      "..\\Zolva\\Data\\Main.xml", "..\\Sounds\\Bullet_PassBys.SB2",
-                                                      "..\\Sounds\\Music.SB2", "..\\Sounds\\Ambiences_Menus.SB2",
-                                                      "..\\Sounds\\Briefing_Voices.SB2", "..\\Sounds\\X_Comm.SB2"}));
-    fs::remove_all(fs::path(ScratchRoot()) / "Sounds");
-}
-
 TEST_F(GameEngineTest, TheMissionDescriptionReadsTheMissionFile)
 {
     if (!GKvMissionDescription)

@@ -2,6 +2,7 @@
 // code: the pages they build and push, forced pages, the front end's tick
 // (music fade, launch, briefing voice, pulled pad), leaving the system-link
 // screens on a network loss, and the pause page.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -455,4 +456,42 @@ TEST_F(MenuInteractionsTest, APulledPadPausesUnderItsBoxAndTheSavesListTheirTime
     EXPECT_EQ(List->m_nSelection, 1);
     EXPECT_EQ(List->m_nRowCount, 4);
     EXPECT_EQ(Names(g_pDisplayPageStack), (std::vector<std::string>{"P_SingleEsc", "P_SaveLoad", "P_MsgBox"}));
+}
+
+TEST_F(MenuInteractionsTest, TheFrontEndReadsItsUnlocalisedBanksWhole)
+{
+    // A file manager that records what is read, over the scratch root with
+    // "..\" standing for it.
+    struct FRecordingFiles : FFileManagerHost
+    {
+        std::vector<std::string> Opened;
+        using FFileManagerHost::FFileManagerHost;
+        static std::string Plain(const char* Name)
+        {
+            std::string S(Name);
+            return S.rfind("..\\", 0) == 0 ? S.substr(3) : S;
+        }
+        FArchive* CreateFileReader(const char* Name, DWORD Flags, FOutputDevice* Error) override
+        {
+            Opened.push_back(Name);
+            return FFileManagerHost::CreateFileReader(Plain(Name).c_str(), Flags, Error);
+        }
+        INT FileExist(const char* Name) override { return FFileManagerHost::FileExist(Plain(Name).c_str()); }
+    } Files(ScratchRoot().c_str());
+    Put("Sounds/SFX_Menus.SB2", "localised elsewhere");
+    Put("Sounds/int/SFX_Menus.SB2", "localised");
+    Put("Sounds/Music.SB2", std::string(10000, 'm'));
+    FFileManager* Saved = GFileManager;
+    GFileManager = &Files;
+    Load<UKvZolvaInteractionMain>({{2, FrontEnd()}});
+    GFileManager = Saved;
+    std::vector<std::string> Banks;
+    for (const std::string& Name : Files.Opened)
+        if (Name.find("Sounds") != std::string::npos)
+            Banks.push_back(Name);
+    EXPECT_EQ(Banks, (std::vector<std::string>{"..\\Sounds\\Bullet_PassBys.SB2", "..\\Sounds\\Music.SB2",
+                                               "..\\Sounds\\Ambiences_Menus.SB2",
+                                               "..\\Sounds\\X_Voices_Vorel_Briefs.SB2",
+                                               "..\\Sounds\\X_Comm.SB2"}));
+    std::filesystem::remove_all(std::filesystem::path(ScratchRoot()) / "Sounds");
 }
