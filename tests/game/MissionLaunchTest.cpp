@@ -7,11 +7,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/XnLocalize.h"
 #include "engine/XnClient.h"
 #include "engine/XnInteractionMaster.h"
 #include "engine/XnViewport.h"
 #include "menu/XnKvMessageBox.h"
 #include "menu/XnKvZolvaInteraction.h"
+#include "menu/XnKvZolvaInteractionInGame.h"
+#include "menu/framework/MNU_Util.h"
 #include "platform/PSX2Main.h"
 #include "tests/fixtures/EventStandIns.h"
 #include "tests/fixtures/MenuPages.h"
@@ -347,6 +350,51 @@ TEST_F(MissionLaunchTest, ALoadFadesTheMusicAndItsEndUnpausesAndClosesTheBox)
     g_pMsgBoxManager = &Boxes;
     Manager->NotifyMenuReload();
     EXPECT_EQ(Boxes.GetCurrentMsgBox(), 49);
+}
+
+TEST_F(MissionLaunchTest, ThePausePageShowsTheMissionsOutcome)
+{
+    InPlay(1, 0);
+    UKvZolvaInteractionInGame* Pause =
+        ConstructObject<UKvZolvaInteractionInGame>(UKvZolvaInteractionInGame::StaticClass());
+    Pause->Master = Game->Client->InteractionMaster;
+    Game->Client->InteractionMaster->MenuInteraction = Pause;
+    MNU_CPackage InGame{"InGame"};
+    g_pSingleEsc = menupages::AddPageOf(InGame, "P_SingleEsc", {"B_Resume", "B_Save", "B_Load", "B_Briefing",
+                                                                "B_Abort", "L_CurrentObjective"});
+    g_pDisplayPageStack = new MNU_CPageStack(true, true);
+    g_pInputPageStack = new MNU_CPageStack(false, false);
+    auto Objective = [] {
+        return static_cast<MNU_CText*>(MNU_CUtil::FindElementInArea(g_pSingleEsc, "L_CurrentObjective")->m_pWidget)
+            ->m_strText;
+    };
+    auto Abort = [] {
+        return static_cast<MNU_CFocusable*>(MNU_CUtil::FindElementInArea(g_pSingleEsc, "B_Abort"))->IsEnabled();
+    };
+    const struct
+    {
+        BYTE Status;
+        const char* Key;
+        bool Abort;
+    } Cases[] = {{1, "MISSIONSUCCESS", false}, {2, "MISSIONFAILED", false}};
+    for (const auto& Case : Cases)
+    {
+        Objectives()->m_eMissionStatus = Case.Status;
+        static_cast<MNU_CText*>(MNU_CUtil::FindElementInArea(g_pSingleEsc, "L_CurrentObjective")->m_pWidget)
+            ->m_strText = "before";
+        Pause->DisplayEsc();
+        EXPECT_EQ(Objective(), Localize("P_Debriefing", Case.Key, "InGameMenus")) << Case.Key;
+        EXPECT_EQ(Abort(), Case.Abort);
+        EXPECT_EQ(g_pDisplayPageStack->Peek(false), g_pSingleEsc);
+    }
+    // The running level is paused by the console command (the running
+    // mission's objective line and Abort: MenuInteractionsTest).
+    EXPECT_EQ(Game->Commands, (std::vector<std::string>{"PauseESC", "PauseESC"}));
+    delete g_pDisplayPageStack;
+    delete g_pInputPageStack;
+    g_pDisplayPageStack = g_pInputPageStack = nullptr;
+    g_pSingleEsc = nullptr;
+    Game->Client->InteractionMaster->MenuInteraction = nullptr;
 }
 
 TEST_F(MissionLaunchTest, TheLostControllerBoxPausesOnlyARunningGameAndStartUnpausesOnlyThat)
