@@ -31,7 +31,9 @@ cmake_minimum_required(VERSION 3.20)
 #   effects    40 frames: night vision from frame 10, heat vision from
 #              frame 20, the static meshes hidden from frame 30; frames 8,
 #              18, 28 and 38 are compared. (The statistics overlay is left
-#              out: its memory figures differ between compilers.)
+#              out: its free-memory and largest-block figures follow every
+#              start-up allocation to 10 KB, so a change in heap use anywhere
+#              would move these frames; the draw's tests check the overlay.)
 # The heap's figures ("FREE MEM" and the statistics) depend on the compiler's
 # object sizes and are left out of the comparison. With -DUPDATE=1 the golden
 # copies are rewritten instead.
