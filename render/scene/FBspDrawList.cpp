@@ -5,8 +5,10 @@
 
 #include "core/XnCacheID.h"
 #include "core/XnMem.h"
+#include "engine/XnGlobalTempObjects.h"
 #include "engine/XnViewport.h"
 #include "materials/XnMaterial.h"
+#include "materials/XnTexture.h"
 #include "physics/XnModel.h"
 #include "physics/XnModelLight.h"
 #include "ps2render/XnPS2FrameState.h"
@@ -17,6 +19,7 @@
 #include "render/FRenderInterface.h"
 #include "render/projectors/AProjector.h"
 #include "render/scene/FSceneNode.h"
+#include "render/util/FSolidColorTexture.h"
 #include "world/XnController.h"
 
 namespace
@@ -102,6 +105,35 @@ void StencilOp(FRenderInterface* RI, INT Test, DWORD Ref, DWORD Mask, INT PassOp
 }
 
 const FSphere NoSphere(FVector(0, 0, 0), 0.0f);
+
+// The mirror marks' material: mid grey through a proxy, under a blend that
+// writes depth and draws both faces. Both go at every collection and are
+// made again by the next marks drawn.
+UProxyBitmapMaterial* StencilTextureMaterial = nullptr;
+UFinalBlend* StencilFinalBlend = nullptr;
+
+UFinalBlend* StencilMarkMaterial()
+{
+    static FSolidColorTexture StencilTexture(FColor(128, 128, 128, 255));
+    if (!StencilTextureMaterial)
+    {
+        StencilTextureMaterial = ConstructObject<UProxyBitmapMaterial>(UProxyBitmapMaterial::StaticClass());
+        KeepUntilCollected((UObject**)&StencilTextureMaterial);
+        StencilTextureMaterial->bRunTime = 1;
+        StencilTextureMaterial->SetTextureInterface(&StencilTexture);
+    }
+    if (!StencilFinalBlend)
+    {
+        StencilFinalBlend = ConstructObject<UFinalBlend>(UFinalBlend::StaticClass());
+        KeepUntilCollected((UObject**)&StencilFinalBlend);
+        StencilFinalBlend->bRunTime = 1;
+        StencilFinalBlend->Material = StencilTextureMaterial;
+        StencilFinalBlend->FrameBufferBlending = 0;
+        StencilFinalBlend->bZWrite = 1;
+        StencilFinalBlend->bTwoSided = 1;
+    }
+    return StencilFinalBlend;
+}
 
 // The device draws the nodes in one call; without a device (a bare render
 // interface) nothing reaches the screen.
@@ -384,8 +416,9 @@ void FBspStencilDrawList::Render(FLevelSceneNode* SceneNode, FRenderInterface* R
     if (NumTriangles <= 0)
         return;
     RI->PushState();
+    UFinalBlend* Material = StencilMarkMaterial();
     RI->EnableLighting(0, 0, 0, nullptr, 0, NoSphere);
-    RI->SetMaterial(nullptr, nullptr, nullptr);
+    RI->SetMaterial(Material, nullptr, nullptr);
     if (SceneNode->StencilBit)
     {
         const DWORD S = (DWORD)SceneNode->StencilBit;

@@ -252,4 +252,60 @@ TEST_F(DrawListTest, TheStencilListDrawsFansOfItsNodes)
     EXPECT_NE(std::find(F.RI.Calls.begin(), F.RI.Calls.end(), "SetStencilOp(3, 0xfffffffd, 0xfffffffd, 1, 1, 3, 0x2)"),
               F.RI.Calls.end());
 }
+
+// Keeps the material of the last SetMaterial.
+struct FMaterialKeeper : FRecordingRenderInterface
+{
+    UMaterial* Last = nullptr;
+    INT SetMaterial(UMaterial* Material, FString* Error, UMaterial** ErrorMaterial) override
+    {
+        Last = Material;
+        return FRecordingRenderInterface::SetMaterial(Material, Error, ErrorMaterial);
+    }
+};
+
+// The marks are drawn in mid grey through a blend of their own that writes
+// depth on both faces (a device without stencil shows them); the next marks
+// take the same blend.
+TEST_F(DrawListTest, StencilMarksDrawMidGreyThroughTheirOwnBlend)
+{
+    FListModel M({4}, 1);
+    FBspStencilDrawList* List = FBspStencilDrawList::Create(M.Model, 0);
+    List->StencilMask = 1;
+    List->AddNode(0);
+    FCameraSceneNode Node = F.Camera();
+    // The depth test stays as a new blend has it.
+    const UBOOL bZTest = ConstructObject<UFinalBlend>(UFinalBlend::StaticClass())->bZTest;
+    UMaterial* First = nullptr;
+    for (INT Pass = 0; Pass < 2; Pass++)
+    {
+        FMaterialKeeper RI;
+        List->Render(&Node, &RI);
+        UFinalBlend* Blend = Cast<UFinalBlend>(RI.Last);
+        ASSERT_NE(Blend, nullptr) << Pass;
+        EXPECT_EQ(Blend->FrameBufferBlending, 0);
+        EXPECT_TRUE(Blend->bZWrite && Blend->bTwoSided && Blend->bRunTime);
+        EXPECT_EQ(Blend->bZTest, bZTest);
+        UProxyBitmapMaterial* Proxy = Cast<UProxyBitmapMaterial>(Blend->Material);
+        ASSERT_NE(Proxy, nullptr);
+        EXPECT_TRUE(Proxy->bRunTime);
+        ASSERT_NE(Proxy->TextureInterface, nullptr);
+        EXPECT_EQ(Proxy->USize, 1);
+        EXPECT_EQ(Proxy->VSize, 1);
+        BYTE Texel[4] = {};
+        Proxy->TextureInterface->GetTextureInterface()->GetTextureData(0, Texel, 4, TEXF_RGBA8, 0);
+        EXPECT_EQ(Texel[0], 128);
+        EXPECT_EQ(Texel[1], 128);
+        EXPECT_EQ(Texel[2], 128);
+        EXPECT_EQ(Texel[3], 255);
+        // The draw follows the material.
+        const auto At = std::find(RI.Calls.begin(), RI.Calls.end(), "SetMaterial(" + RI.MaterialText(Blend) + ")");
+        ASSERT_NE(At, RI.Calls.end());
+        EXPECT_NE(std::find_if(At, RI.Calls.end(), [](const std::string& C) { return C.rfind("DrawPrimitive", 0) == 0; }),
+                  RI.Calls.end());
+        if (Pass)
+            EXPECT_EQ(Blend, First);
+        First = Blend;
+    }
+}
 } // namespace
