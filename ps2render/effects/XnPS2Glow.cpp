@@ -118,6 +118,11 @@ void FPSX2RenderInterface::SetRenderTargetGlowTexture(INT, INT)
     if (Needed > 16384)
         ConsoleFatalf("Glow texture overflow %d\n", Needed);
     bGlowTargetActive = 1;
+    // The scene's depth is tested, never written, until the glow is added:
+    // the glowing draws would set depth writes again, and the strips of the
+    // blur (drawn nearest) would then cover the scene's depth, hiding what
+    // is drawn after the glow.
+    EffectNoZWrite = 1;
     RenderTargetOverride[0] = (_WORD)P;
     RenderTargetOverride[1] = SCE_GS_PSMCT16S;
     RenderTargetOverride[2] = (_WORD)Width;
@@ -297,6 +302,7 @@ void FPSX2RenderInterface::GlowPostProcessing(INT, INT)
     DmaAddAD(GS_REG_TEST_1, 0x50002);
     FlushDMA(1, 0);
     bGlowTargetActive = 0;
+    EffectNoZWrite = 0;
     RenderTargetOverride[0] = RenderTargetOverride[1] = RenderTargetOverride[4] = RenderTargetOverride[5] = 0;
     RenderTargetOverride[2] = (_WORD)Width;
     RenderTargetOverride[3] = (_WORD)Height;

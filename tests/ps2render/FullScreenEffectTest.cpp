@@ -18,6 +18,7 @@
 #include "ps2render/effects/XnPS2FullScreen.h"
 #include "ps2render/effects/XnPS2Glow.h"
 #include "ps2render/vu1/XnVU1Programs.h"
+#include "render/util/FSolidColorTexture.h"
 #include "tests/fixtures/GoldenPicture.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "tests/ps2render/DeviceFrameFixture.h"
@@ -478,6 +479,34 @@ TEST_F(FullScreenEffectTest, GlowPostProcessingCallsTheChainUnlessItMustBuildIt)
     PSX2Render_LockShadowBuffer();
     EXPECT_NE(FatalMessage([&] { RI->SetRenderTargetGlowTexture(0, 0); }), "");
     PSX2Render_UnlockShadowBuffer();
+}
+
+// The glow pass keeps the scene's depth: a glowing opaque draw sets its
+// texture registers (which would turn depth writes on) and the blur's strips,
+// drawn nearest, must not reach the depth buffer, or whatever the level
+// draws after its glow (a child view's parent, the first-person weapon) is
+// hidden. Depth writes come back once the glow is added.
+TEST_F(FullScreenEffectTest, TheGlowPassLeavesTheScenesDepth)
+{
+    TestPicture();
+    // Static: the uploads send texels from where they lie, in the console's
+    // 32-bit address space.
+    static FSolidColorTexture Bright(FColor(255, 230, 120, 255)), Plain(FColor(1, 2, 3, 255));
+    RI->SetRenderTargetGlowTexture(0, 0);
+    SetTextureRegs(UploadTexture(&Bright, 0, 0, 0), 0, 0, 0, dmaPtr, 0, TEXREGS_Immediate);
+    DmaAddAD(GS_REG_PRIM, 6);
+    DmaAddAD(GS_REG_RGBAQ, Rgb(255, 230, 120));
+    DmaAddAD(GS_REG_XYZ2, (1792 + 100) * 16 | (QWORD)(1792 + 100) * 16 << 16 | (QWORD)0xFFFF << 32);
+    DmaAddAD(GS_REG_XYZ2, (1792 + 140) * 16 | (QWORD)(1792 + 140) * 16 << 16 | (QWORD)0xFFFF << 32);
+    RI->GlowPostProcessing(0, 0);
+    Run();
+    for (const INT y : {0, 40, 120, 300, 511})
+        for (const INT x : {0, 120, 400})
+            EXPECT_EQ(GsReadPixel(SCE_GS_PSMZ16S, RI->DepthBase * 32u, (DWORD)RI->Width / 64, x, y), (DWORD)std::min(y * 256, 0xFFFF))
+                << x << ", " << y;
+    Mark();
+    SetTextureRegs(UploadTexture(&Plain, 0, 0, 0), 0, 0, 0, dmaPtr, 0, TEXREGS_Immediate);
+    EXPECT_EQ(LastReg(Ops(), GS_REG_ZBUF_1), RI->DepthBase | (QWORD)(RI->DepthPsm & 0xF) << 24);
 }
 
 TEST_F(FullScreenEffectTest, GoldenScenes)
