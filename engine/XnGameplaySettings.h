@@ -100,6 +100,13 @@ public:
     FColor m_TracerColourTeamHead;
     FColor m_TracerColourOtherTail;
     FColor m_TracerColourOtherHead;
+    // The fastest a thrown grenade flies.
+    FLOAT m_fGrenadeMaxSpeed;
+    // How far the first-person weapon sways with the move and look sticks.
+    FLOAT m_fWeaponSwayMove;
+    FLOAT m_fWeaponSwayLook;
+    // Seconds between two tracers of a remote shooter's bullets.
+    FLOAT m_fTracerMinInterval;
     // The reticule's target is sought in the zoomed view too.
     DWORD m_bAimAssistZoomed : 1;
     DWORD : 31;

@@ -91,8 +91,9 @@ void AKvWeapons::UpdatePlayerReticule(AKvPawn* Pawn, AKvPlayerController* PC)
 void AKvWeapons::ProcessState(FLOAT DeltaSeconds)
 {
     AActor::ProcessState(DeltaSeconds);
-    // The weapon's particles (the first-person effects) come here once
-    // they are built.
+    if (bDeleteMe)
+        return;
+    ShowWeaponParticles();
     if (bDeleteMe || !Level || Level->NetMode == 3)
         return;
     APawn* Player = Owner ? Owner->GetPlayerPawn() : nullptr;

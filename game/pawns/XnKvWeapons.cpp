@@ -206,6 +206,39 @@ UBOOL AKvWeapons::IsBlockedBy(const AActor* Other) const
     return AActor::IsBlockedBy(Other);
 }
 
+/*-----------------------------------------------------------------------------
+	Grenades and smoke.
+-----------------------------------------------------------------------------*/
+
+UBOOL AKvGrenade::IsBlockedBy(const AActor* Other) const
+{
+    if (!Other)
+        return 0;
+    if (Other->bBlockActors)
+        return 1;
+    // Every other actor but the world lets the grenade through.
+    if (Other != (const AActor*)Level)
+        return 0;
+    return AActor::IsBlockedBy(Other);
+}
+
+void AKvGrenade::BoundProjectileVelocity()
+{
+    if (!GGameplaySettings)
+        return;
+    const FLOAT MaxSpeed = GGameplaySettings->m_fGrenadeMaxSpeed;
+    if (Velocity.SizeSquared() <= MaxSpeed * MaxSpeed)
+        return;
+    Velocity = Velocity.SafeNormal() * MaxSpeed;
+}
+
+UBOOL AKvSmokeCloud::ShouldTrace(AActor*, DWORD TraceFlags)
+{
+    if (TraceFlags & TRACE_NoTriggers)
+        return 0;
+    return (TraceFlags & TRACE_LineOfSight) != 0;
+}
+
 void AKvWeapons::execNativeInitialization(FFrame& Stack, void*)
 {
     P_FINISH;

@@ -8,7 +8,8 @@
 
 class AKvPawn;
 class AKvPlayerController;
-class UEmitter;
+class AEmitter;
+class UCanvas;
 
 // How a bullet meets a surface, for its impact effect.
 enum EHitType : BYTE
@@ -109,8 +110,10 @@ public:
     FLOAT m_fMuzzleEnergy;
     FLOAT m_fRange;
     FLOAT m_fSwayInput[4];
-    UEmitter* m_pMuzzleEmitter1P;
-    UEmitter* m_pMuzzleEmitter3P;
+    // The muzzle effects seen in first and in third person; each holds its
+    // sub-emitters (flash, smoke, ejection).
+    AEmitter* m_pMuzzleEmitter1P;
+    AEmitter* m_pMuzzleEmitter3P;
     // The spread standing, walking, moving as a team member, moving
     // otherwise (also its ceiling); the AI's recovery time scale; the
     // recoil of a shot.
@@ -132,6 +135,13 @@ public:
     // The AI's spread, or the player's reticule.
     void TickAuthoritative(FLOAT DeltaSeconds) override;
     INT NumberOfBulletsLeftInClip() override { return m_iNbBulletsInWeapon; }
+    // The first-person model placed at the viewer's eye with its sway and
+    // drawn over the view (the main pass and the glow pass).
+    void DrawFirstPerson(UCanvas* Canvas) override;
+    void DrawFirstPersonGlow(UCanvas* Canvas) override;
+    // Every tick: the muzzle effects of each shot, one shot a tick; a
+    // remote shooter's shots are told from its falling clip count.
+    void ShowWeaponParticles();
     INT GetRateOfFire() override { return m_eRateOfFire; }
 
     // One shot: the clip, the sound, the bullets, the recoil and the noise.
@@ -161,6 +171,11 @@ private:
     AKvPawn* OwnerPawn() const;
     // The player's reticule (TickAuthoritative of a player's weapon).
     void UpdatePlayerReticule(AKvPawn* Pawn, AKvPlayerController* PC);
+    // Places the first-person model; the model when it is to be drawn.
+    AActor* PlaceFirstPersonModel();
+    // On a network client: whether a remote shot's bullet gets a tracer,
+    // and that tracer.
+    void RemoteShotTracer(APawn* Shooter);
 };
 
 // The memory a gadget's, grenade's and demolition gadget's records free.
@@ -188,16 +203,27 @@ public:
     ~AKvDemolitionsGadget() override { ConditionalDestroy(); }
 };
 
+// A thrown grenade: stopped only by actors that block actors (and by the
+// world as the engine's rule says), and never faster than the settings'
+// grenade speed.
 class AKvGrenade : public AKvAbstractBullet
 {
     DECLARE_ENGINE_CLASS(AKvGrenade, AKvAbstractBullet, 0, KvWeapons)
 public:
     AKvGrenade() {}
+    ~AKvGrenade() override { ConditionalDestroy(); }
+    UBOOL IsBlockedBy(const AActor* Other) const override;
+    void BoundProjectileVelocity() override;
 };
 
+// A smoke cloud's volume: only traces that look (0x20000, without 0x80000)
+// meet it, and nothing collides with it.
 class AKvSmokeCloud : public AActor
 {
     DECLARE_ENGINE_CLASS(AKvSmokeCloud, AActor, 0, KvWeapons)
 public:
     AKvSmokeCloud() {}
+    ~AKvSmokeCloud() override { ConditionalDestroy(); }
+    UBOOL IsBlockedBy(const AActor*) const override { return 0; }
+    UBOOL ShouldTrace(AActor* SourceActor, DWORD TraceFlags) override;
 };

@@ -929,3 +929,55 @@ TEST(PawnVision, NightHeatAndScopeSwitches)
     EXPECT_EQ((BYTE)(GCompileMaterialsRevision - Revision), 4);
     GNightVisionActive = KeptActive;
 }
+
+TEST(Grenade, KeepsItsSpeedUpToTheLimitAndPassesWhatDoesNotBlockActors)
+{
+    FShotSettings Settings;
+    Settings.S->m_fGrenadeMaxSpeed = 1000.0f;
+    AKvGrenade* Grenade = NewBareObject<AKvGrenade>("Grenade");
+    const struct
+    {
+        FVector Velocity, Bounded;
+    } Speeds[] = {
+        {FVector(600, 0, 800), FVector(600, 0, 800)},
+        {FVector(1200, 0, 1600), FVector(600, 0, 800)},
+        {FVector(0, -999, 0), FVector(0, -999, 0)},
+        {FVector(0, 0, 0), FVector(0, 0, 0)},
+    };
+    for (const auto& Case : Speeds)
+    {
+        Grenade->Velocity = Case.Velocity;
+        Grenade->BoundProjectileVelocity();
+        EXPECT_NEAR(Grenade->Velocity.X, Case.Bounded.X, 1e-3f);
+        EXPECT_NEAR(Grenade->Velocity.Y, Case.Bounded.Y, 1e-3f);
+        EXPECT_NEAR(Grenade->Velocity.Z, Case.Bounded.Z, 1e-3f);
+    }
+
+    AActor* Wall = NewBareObject<AActor>("GrenadeWall");
+    Wall->bBlockActors = 1;
+    AActor* Soft = NewBareObject<AActor>("GrenadeSoft");
+    Soft->bCollideActors = Soft->bBlockPlayers = 1;
+    ALevelInfo* World = NewBareObject<ALevelInfo>("GrenadeWorld");
+    Grenade->Level = World;
+    EXPECT_TRUE(Grenade->IsBlockedBy(Wall));
+    EXPECT_FALSE(Grenade->IsBlockedBy(Soft));
+    EXPECT_EQ(Grenade->IsBlockedBy(World), Grenade->AActor::IsBlockedBy(World)) << "the world: the engine's rule";
+    World->bBlockActors = 1;
+    EXPECT_TRUE(Grenade->IsBlockedBy(World));
+}
+
+TEST(SmokeCloud, OnlyLookingTracesMeetItAndNothingCollides)
+{
+    AKvSmokeCloud* Cloud = NewBareObject<AKvSmokeCloud>("Smoke");
+    const struct
+    {
+        DWORD Flags;
+        UBOOL bHit;
+    } Traces[] = {{0x20000, 1}, {0x20000 | 0x80000, 0}, {0x51109F, 0}, {0x20000 | 0x51109F, 1}, {0, 0}};
+    for (const auto& Trace : Traces)
+        EXPECT_EQ(Cloud->ShouldTrace(nullptr, Trace.Flags), Trace.bHit) << std::hex << Trace.Flags;
+    AActor* Wall = NewBareObject<AActor>("SmokeWall");
+    Wall->bBlockActors = Wall->bBlockPlayers = Wall->bCollideActors = 1;
+    EXPECT_FALSE(Cloud->IsBlockedBy(Wall));
+    EXPECT_FALSE(Cloud->IsBlockedBy(nullptr));
+}
