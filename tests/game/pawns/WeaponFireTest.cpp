@@ -17,6 +17,7 @@
 #include "engine/XnEngineNames.h"
 #include "engine/XnGame.h"
 #include "engine/XnGameplaySettings.h"
+#include "engine/XnInput.h"
 #include "game/XnBulletTracer.h"
 #include "game/XnKvReplicationInfo.h"
 #include "game/objects/XnKvWallHit.h"
@@ -24,8 +25,11 @@
 #include "game/pawns/XnKvWeapons.h"
 #include "game/pawns/XnKvWeaponsManager.h"
 #include "materials/XnTexture.h"
+#include "materials/particles/XnParticleSystem.h"
+#include "materials/particles/XnSpriteEmitter.h"
 #include "render/scene/RenderLevel.h"
 #include "tests/fixtures/EventStandIns.h"
+#include "tests/fixtures/NullClient.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "world/XnActCol.h"
 
@@ -980,4 +984,207 @@ TEST(SmokeCloud, OnlyLookingTracesMeetItAndNothingCollides)
     Wall->bBlockActors = Wall->bBlockPlayers = Wall->bCollideActors = 1;
     EXPECT_FALSE(Cloud->IsBlockedBy(Wall));
     EXPECT_FALSE(Cloud->IsBlockedBy(nullptr));
+}
+
+/*-----------------------------------------------------------------------------
+	The first-person model and the muzzle effects.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+// The player's weapon with a first-person model, its eye stored, looking
+// along +Y; the sticks put back afterwards.
+struct FFirstPersonFixture : FAimFixture
+{
+    FShotSettings Settings;
+    AKvWeapons* Weapon;
+    AActor* Model;
+    const FLOAT KeptSticks[4] = {GStrafeJoystick, GMoveJoystick, GTurnJoystick, GLookUpJoystick};
+
+    FFirstPersonFixture()
+    {
+        AddShotEvents();
+        Weapon = Spawn<AKvWeapons>(FVector(0, 0, 0), Pawn);
+        Model = Spawn<ALevelTestActor>(FVector(500, 500, 500));
+        Weapon->m_FPWeapon = Model;
+        Weapon->m_vFPWeaponOffset = FVector(10, 4, -2);
+        PC->m_bFirstPersonWeapon = PC->m_bUseStoredEye = 1;
+        PC->m_bWeaponSwayMove = PC->m_bWeaponSwayLook = 1;
+        PC->Rotation = FRotator(0, 16384, 0);
+        Pawn->EyeLocation = FVector(100, 200, 60);
+        Settings.S->m_fWeaponSwayMove = 10.0f;
+        Settings.S->m_fWeaponSwayLook = 2.0f;
+        GStrafeJoystick = GMoveJoystick = GTurnJoystick = GLookUpJoystick = 0.0f;
+    }
+    ~FFirstPersonFixture()
+    {
+        GStrafeJoystick = KeptSticks[0];
+        GMoveJoystick = KeptSticks[1];
+        GTurnJoystick = KeptSticks[2];
+        GLookUpJoystick = KeptSticks[3];
+    }
+};
+} // namespace
+
+TEST(FirstPersonWeapon, FollowsTheEyeWithTheSticksSway)
+{
+    FFirstPersonFixture F;
+    GStrafeJoystick = 1.0f;
+    GTurnJoystick = -1.0f;
+    F.Weapon->DrawFirstPerson(nullptr);
+    EXPECT_NEAR(F.Weapon->m_fSwayInput[0], 0.33f, 1e-5f);
+    EXPECT_NEAR(F.Weapon->m_fSwayInput[2], -0.33f, 1e-5f);
+    // Along the view (+Y) 10, to its right (-X) 4, down 2; the strafe sway
+    // 0.33 x 10 along the horizontal side (X' x Z, here +X).
+    EXPECT_NEAR(F.Model->Location.X, 100 - 4 + 3.3f, 1e-3f);
+    EXPECT_NEAR(F.Model->Location.Y, 200 + 10, 1e-3f);
+    EXPECT_NEAR(F.Model->Location.Z, 60 - 2, 1e-3f);
+    EXPECT_NEAR(F.Model->Rotation.Yaw, 16384 - 512 * 0.33f * 2.0f, 1.0f);
+
+    // Half sway halves the targets; the kick turns the model, not its offset.
+    F.Weapon->m_bHalfWeaponSway = 1;
+    F.PC->m_rWeaponKick = FRotator(100, 0, 0);
+    GStrafeJoystick = GTurnJoystick = 0.0f;
+    GMoveJoystick = 1.0f;
+    F.Weapon->DrawFirstPerson(nullptr);
+    EXPECT_NEAR(F.Weapon->m_fSwayInput[1], 0.33f * 0.5f, 1e-5f);
+    EXPECT_EQ(F.Model->Rotation.Pitch, 100);
+}
+
+TEST(FirstPersonWeapon, WithoutSwayTheSticksDecayAndSomeViewsDrawNothing)
+{
+    FFirstPersonFixture F;
+    F.PC->m_bWeaponSwayMove = F.PC->m_bWeaponSwayLook = 0;
+    GStrafeJoystick = GMoveJoystick = 1.0f;
+    const FLOAT Start[4] = {1.0f, -2.0f, 0.5f, 4.0f};
+    for (INT i = 0; i < 4; i++)
+        F.Weapon->m_fSwayInput[i] = Start[i];
+    for (INT Frame = 1; Frame <= 3; Frame++)
+    {
+        F.Weapon->DrawFirstPersonGlow(nullptr);
+        for (INT i = 0; i < 4; i++)
+            EXPECT_NEAR(F.Weapon->m_fSwayInput[i], Start[i] * std::pow(0.67f, (FLOAT)Frame), 1e-4f) << Frame;
+    }
+
+    // From behind, or without a model: nothing placed, nothing smoothed.
+    const FVector Placed = F.Model->Location;
+    const FLOAT Kept = F.Weapon->m_fSwayInput[0];
+    F.PC->bBehindView = 1;
+    F.Weapon->DrawFirstPerson(nullptr);
+    F.PC->bBehindView = 0;
+    F.Weapon->m_FPWeapon = nullptr;
+    F.Weapon->DrawFirstPerson(nullptr);
+    EXPECT_EQ(F.Weapon->m_fSwayInput[0], Kept);
+    EXPECT_EQ(F.Model->Location, Placed);
+}
+
+namespace
+{
+// A remote shooter's weapon on a network client: muzzle effects with eight
+// sub-emitters each; the engine's first viewport is the viewer's.
+struct FRemoteShotFixture : FShotFixture
+{
+    UNullEngine* Engine = NewBareObject<UNullEngine>("RemoteShotEngine");
+    UNullClient* Client = NewBareObject<UNullClient>("RemoteShotClient");
+    UNullViewport* Viewport = NewBareObject<UNullViewport>("RemoteShotViewport");
+    AKvPlayerController* Viewer = NewBareObject<AKvPlayerController>("RemoteShotViewer");
+    UEngine* KeptEngine = g_pEngine;
+    AEmitter* Outside = NewBareObject<AEmitter>("Muzzle3P");
+    AEmitter* Inside = NewBareObject<AEmitter>("Muzzle1P");
+
+    FRemoteShotFixture()
+    {
+        g_pEngine = Engine;
+        Engine->Client = Client;
+        Client->Viewports.AddItem(Viewport);
+        Viewport->Actor = Viewer;
+        Info->NetMode = 3;
+        Level->BulletTracers = new FBulletTracerManager;
+        for (AEmitter* E : {Outside, Inside})
+            for (INT i = 0; i < 8; i++)
+                E->Emitters.AddItem(NewBareObject<USpriteEmitter>(*FString::Printf("MuzzleSub%d", i)));
+        Weapon->m_pMuzzleEmitter3P = Outside;
+        Weapon->m_pMuzzleEmitter1P = Inside;
+        Weapon->m_iNbBulletsShown = Weapon->m_iNbBulletsInWeapon;
+        Weapon->Rotation = FRotator(0, 0, 0);
+    }
+    ~FRemoteShotFixture()
+    {
+        delete Level->BulletTracers;
+        Level->BulletTracers = nullptr;
+        Info->NetMode = 0;
+        Client->Viewports.Empty();
+        g_pEngine = KeptEngine;
+    }
+    // One tick: whether a flash showed (the muzzle light changed).
+    UBOOL Tick()
+    {
+        Outside->bLightChanged = 0;
+        Weapon->ShowWeaponParticles();
+        return Outside->bLightChanged;
+    }
+    INT Tracers() const { return Level->BulletTracers->Tracers.Num(); }
+};
+} // namespace
+
+TEST(RemoteShots, OneFlashATickUntilTheCountsMeetAndNoneForAReload)
+{
+    FRemoteShotFixture F;
+    F.Weapon->m_bNoMuzzleLight = 0;
+    F.Weapon->m_iNbBulletsInWeapon -= 3;
+    std::vector<UBOOL> Flashes;
+    for (INT i = 0; i < 5; i++)
+        Flashes.push_back(F.Tick());
+    EXPECT_EQ(Flashes, (std::vector<UBOOL>{1, 1, 1, 0, 0}));
+    EXPECT_EQ(F.Weapon->m_iNbBulletsShown, F.Weapon->m_iNbBulletsInWeapon);
+    EXPECT_TRUE(F.Weapon->m_bJustFired);
+    EXPECT_EQ(F.Outside->DrawType, DT_Particle) << "shown from its first shot on";
+    EXPECT_FALSE(F.Outside->bDynamicLight) << "the light off again once no shot is pending";
+
+    F.Weapon->m_iNbBulletsInWeapon = 30;
+    EXPECT_FALSE(F.Tick()) << "a reload";
+    EXPECT_EQ(F.Weapon->m_iNbBulletsShown, 30);
+
+    // The shooter's own view in first person, and a spectator's from
+    // behind, see the shot; a spectator watching it in first person does not.
+    F.Viewer->ViewTarget = F.Shooter;
+    F.Weapon->m_iNbBulletsInWeapon = 29;
+    EXPECT_FALSE(F.Tick());
+    EXPECT_FALSE(F.Weapon->m_bShowParticlesPending) << "the shot is spent all the same";
+    F.Viewer->bBehindView = 1;
+    F.Weapon->m_iNbBulletsInWeapon = 28;
+    EXPECT_TRUE(F.Tick());
+}
+
+TEST(RemoteShots, TracersOfARifleEveryFrequencyBulletsOthersByTheInterval)
+{
+    const struct
+    {
+        BYTE Category;
+        std::vector<INT> Expected; // tracers after each bullet
+    } Cases[] = {
+        {WCAT_Rifle, {0, 0, 1, 1, 1, 2}},
+        // Another kind: each bullet while the interval has passed (the time
+        // is taken at every fourth), then every third within it.
+        {WCAT_Handgun, {1, 2, 3, 4, 4, 5}},
+    };
+    for (const auto& Case : Cases)
+    {
+        FRemoteShotFixture F;
+        F.Settings.S->m_fTracerMinInterval = 0.5f;
+        F.Settings.S->m_fTracerSpeed = 6000.0f;
+        F.Weapon->m_eWeaponCategory = Case.Category;
+        F.Weapon->m_iTracerFrequency = 3;
+        F.Weapon->m_iBulletCount = 0;
+        F.Weapon->m_fLastTracerTime = -10.0f;
+        F.Info->TimeSeconds = 0.0f;
+        std::vector<INT> Got;
+        for (INT i = 0; i < 6; i++)
+        {
+            F.Weapon->m_iNbBulletsInWeapon--;
+            F.Tick();
+            Got.push_back(F.Tracers());
+        }
+        EXPECT_EQ(Got, Case.Expected) << (INT)Case.Category;
+    }
 }
