@@ -934,6 +934,33 @@ UClass* SampleMissionControllerClass()
     return Class;
 }
 
+// The sample mission's zone shapes beside its spawning zone: a circle of
+// radius 200 in the south-east and random points of three nodes in the
+// north-west, the middle one used first. They spawn nobody: their sizes and
+// nodes are there for the area questions.
+void AddSampleZoneShapes(FMapWriter& Map, FLOAT Floor)
+{
+    AKvDZoneCircle* Circle = (AKvDZoneCircle*)Map.Add(AKvDZoneCircle::StaticClass(), "SampleCircleZone");
+    Circle->Location = FVector(900, -900, Floor + 48.0f);
+    Circle->m_fRadius = 200.0f;
+    Circle->m_iGroupID = 2;
+    AKvDZoneRandomPoints* Points =
+        (AKvDZoneRandomPoints*)Map.Add(AKvDZoneRandomPoints::StaticClass(), "SampleRandomPoints");
+    Points->Location = FVector(-900, 900, Floor + 48.0f);
+    Points->m_iGroupID = 3;
+    for (INT i = 0; i < 3; i++)
+    {
+        AKvDZoneRandomPointNode* Node = (AKvDZoneRandomPointNode*)Map.Add(AKvDZoneRandomPointNode::StaticClass());
+        Node->Location = Points->Location + FVector(150.0f * (i - 1), 0, 0);
+        Node->Rotation = FRotator(0, 16384 * i, 0);
+        Node->m_iGroupID = 3;
+        Node->m_eStance = 1;
+        Node->m_bSpawnFirst = i == 1;
+        Node->m_pZone = Points;
+        Points->m_aNodes.AddItem(Node);
+    }
+}
+
 void WriteSampleMission(UPackage* Meshes)
 {
     FMapWriter Map("SampleMission");
@@ -1042,6 +1069,7 @@ void WriteSampleMission(UPackage* Meshes)
     Zone->m_Templates[0].m_iChance = 30;
     Zone->m_Templates[1].m_szName = "Sample-T-MP5";
     Zone->m_Templates[1].m_iChance = 70;
+    AddSampleZoneShapes(Map, Floor);
     // The backup terrorist, in a corner behind the player's start.
     AddTerrorist(BackupClass, "SampleBackup", "SampleBackupTerrorist", FVector(-1500, -1500, Floor + 48.0f));
 

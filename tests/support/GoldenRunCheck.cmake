@@ -5,7 +5,9 @@ cmake_minimum_required(VERSION 3.20)
 #   plain      8 frames
 #   padscript  8 frames, the pads driven by tests/golden/pad-start.txt
 #   mission    140 frames on the sample mission's map, the pads driven by
-#              tests/golden/pad-mission.txt; at frame 30 the console prints
+#              tests/golden/pad-mission.txt; at frame 2 the console prints
+#              the weapons catalogue's list (two weapons and a grenade),
+#              at frame 30 the console prints
 #              the note the mission's game kept when the player logged in,
 #              at frame 31 the note of the terrorist its deployment zone
 #              spawned then (its template and weapon),
@@ -47,7 +49,8 @@ if(RUN STREQUAL "padscript")
   set(run_args --pad-script ${GOLDEN}/pad-start.txt)
 elseif(RUN STREQUAL "mission")
   set(frames 140)
-  set(run_args --pad-script ${GOLDEN}/pad-mission.txt --command "10:get SamplePlayerController PawnNote"
+  set(run_args --pad-script ${GOLDEN}/pad-mission.txt --command "2:get KvPackageWeaponsList m_aWeaponClasses"
+               --command "10:get SamplePlayerController PawnNote"
                --command "20:get SamplePlayerController PawnNote" --command "30:get SampleMissionGame LoginNote"
                --command "31:get SampleMissionTerrorist SpawnNote"
                --command "31:get SampleDoor DoorNote"
