@@ -279,6 +279,13 @@ inline FUnit16* Unit16(DWORD Unit)
 #define XN_PICK4Q(A, B, I0, I1, I2, I3) __builtin_shuffle(A, B, FV4Q{I0, I1, I2, I3})
 #endif
 
+// The column whose pixel (a 16-bit buffer's word column: pixels j and
+// j + 8) is word M of a group of two rows (below); its row is (M >> 1) & 1.
+constexpr INT PairedColumn(INT M)
+{
+    return (M >> 2) * 2 + (M & 1);
+}
+
 // The 64 bytes of an 8 x 2 group of a 32-bit buffer (16 x 2 of a 16-bit
 // one, its pixels k and 8 + k a word) from an even row: the rows' pixel
 // pairs alternate. Lo and Hi are its halves, the rows' eight words each.
@@ -490,10 +497,12 @@ void StoreSpan(const FGsLayout& L, DWORD Row, INT X0, INT N, const DWORD* V, con
 -----------------------------------------------------------------------------*/
 
 // Calls Run(first unit, units) for each run of memory wholly inside the
-// rectangle and Row(row address, x, count) for the rest. Base in blocks.
-template <typename FRun, typename FRow>
+// rectangle and Row(row address, x, count) for the rest, or Pair(even row's
+// address, x, count) for that row and the next where Pair answers true.
+// Base in blocks.
+template <typename FRun, typename FRow, typename FPair>
 void WalkRectangle(const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, INT X1, INT Y0, INT Y1, const FRun& Run,
-                   const FRow& Row)
+                   const FRow& Row, const FPair& Pair)
 {
     const INT Bx = L.Bits == 32 ? 8 : 16, By = 8;
     const INT Pw = 1 << L.PageShiftX, Ph = 1 << L.PageShiftY;
@@ -503,20 +512,24 @@ void WalkRectangle(const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, INT X1, INT
     // row by row.
     auto BlockBand = [&](INT y, INT From, INT To) {
         const INT First = (From + Bx - 1) & ~(Bx - 1), Last = ((To + 1) & ~(Bx - 1)) - 1;
+        // Columns X to X + N - 1 of the band's rows.
+        auto Rows = [&](INT X, INT N) {
+            for (INT r = 0; r < By; r += 2)
+            {
+                const DWORD R = GsRowAddress(L, Base, Bw, (DWORD)(y + r));
+                if (!Pair(R, X, N))
+                    Row(R, X, N), Row(GsRowAddress(L, Base, Bw, (DWORD)(y + r + 1)), X, N);
+            }
+        };
         if (First > Last)
         {
-            for (INT r = 0; r < By; r++)
-                Row(GsRowAddress(L, Base, Bw, (DWORD)(y + r)), From, To - From + 1);
+            Rows(From, To - From + 1);
             return;
         }
-        for (INT r = 0; r < By; r++)
-        {
-            const DWORD R = GsRowAddress(L, Base, Bw, (DWORD)(y + r));
-            if (First > From)
-                Row(R, From, First - From);
-            if (Last < To)
-                Row(R, Last + 1, To - Last);
-        }
+        if (First > From)
+            Rows(From, First - From);
+        if (Last < To)
+            Rows(Last + 1, To - Last);
         const DWORD R = GsRowAddress(L, Base, Bw, (DWORD)y);
         for (INT x = First; x <= Last; x += Bx)
             Run((R + L.X[x]) & L.UnitMask, UnitsPerBlock);
@@ -552,8 +565,45 @@ void WalkRectangle(const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, INT X1, INT
             y += By;
             continue;
         }
-        Row(GsRowAddress(L, Base, Bw, (DWORD)y), X0, X1 - X0 + 1);
+        const DWORD R = GsRowAddress(L, Base, Bw, (DWORD)y);
+        if (!(y & 1) && y < Y1 && Pair(R, X0, X1 - X0 + 1))
+        {
+            y += 2;
+            continue;
+        }
+        Row(R, X0, X1 - X0 + 1);
         y++;
+    }
+}
+
+// Rows y and y + 1 (y even, Row the even one's address) of columns X to
+// X + N - 1 set to Value keeping the bits of Keep, a group of both rows'
+// 64 bytes at a time (a group's words outside the columns kept).
+XN_GS_KERNEL void FillPairs(const FGsLayout& L, DWORD Row, INT X, INT N, DWORD Value, DWORD Keep)
+{
+    const bool Bits16 = L.Bits == 16;
+    const INT Group = Bits16 ? 16 : 8;
+    const FV8 Word = FV8{} + (Bits16 ? (Value & 0xFFFF) * 0x10001u : Value);
+    const FV8 Kept = FV8{} + (Bits16 ? (Keep & 0xFFFF) * 0x10001u : Keep);
+    // Each word's column (its low half's, of a 16-bit buffer).
+    const FV8I C0 = {PairedColumn(0), PairedColumn(1), PairedColumn(2),  PairedColumn(3),
+                     PairedColumn(4), PairedColumn(5), PairedColumn(6),  PairedColumn(7)};
+    const FV8I C1 = C0 + 4;
+    for (INT G = X & ~(Group - 1); G < X + N; G += Group)
+    {
+        const INT Lo = std::max(X, G) - G, Hi = std::min(X + N, G + Group) - G;
+        auto Put = [&](FV8I C) XN_INLINE {
+            const FV8 In = (FV8)((C >= Lo) & (C < Hi));
+            if (!Bits16)
+                return In;
+            return (In & 0xFFFF) | ((FV8)((C + 8 >= Lo) & (C + 8 < Hi)) & 0xFFFF0000u);
+        };
+        const DWORD Unit = (Row + L.X[G]) & L.UnitMask;
+        BYTE* P = GsLocalMemory() + (size_t)Unit * (Bits16 ? 2 : 4);
+        const FV8 Put0 = Put(C0), Put1 = Put(C1);
+        const FV8 M0 = LoadL<8>(P), M1 = LoadL<8>(P + 32);
+        StoreL(P, Select(Put0, (M0 & Kept) | Word, M0));
+        StoreL(P + 32, Select(Put1, (M1 & Kept) | Word, M1));
     }
 }
 
@@ -596,7 +646,11 @@ void FillRectangle(const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, INT X1, INT
             GWalk[i] = (GWalk[i] & Keep) | Value;
         StoreSpan(L, R, X, N, GWalk, nullptr, 0);
     };
-    WalkRectangle(L, Base, Bw, X0, X1, Y0, Y1, Run, Row);
+    auto Pair = [&](DWORD R, INT X, INT N) {
+        FillPairs(L, R, X, N, Value, Keep);
+        return true;
+    };
+    WalkRectangle(L, Base, Bw, X0, X1, Y0, Y1, Run, Row, Pair);
 }
 
 // Map(values, count) applied to every pixel of the rectangle, its stored
@@ -633,7 +687,7 @@ void MapRectangle(const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, INT X1, INT 
         Map(GWalk, N);
         StoreSpan(L, R, X, N, GWalk, nullptr, 0);
     };
-    WalkRectangle(L, Base, Bw, X0, X1, Y0, Y1, Run, Row);
+    WalkRectangle(L, Base, Bw, X0, X1, Y0, Y1, Run, Row, [](DWORD, INT, INT) { return false; });
 }
 
 /*-----------------------------------------------------------------------------
@@ -937,7 +991,7 @@ void PrepareColumns(FSpriteLevel& L, const FTexture& T, const INT* Us, INT N, bo
     else
         L.K = 2 * N, L.Right = N;
     FindRuns(L);
-    L.Planar = GWide && Chained;
+    L.Planar = GWide && Chained && N >= 64;
     if (!L.Planar)
         return;
     // Word w of lane l of an unpacked pair of planes holds pixel position
@@ -1012,6 +1066,20 @@ void DecodeRow(const FFetch& F, const FSpriteLevel& L, INT R, DWORD* Out)
     {
         IndexRow(F, L, R, GIndices);
         LookUp(F, GIndices, L.K, Out);
+        return;
+    }
+    // Columns mostly apart (a sprite that skips texels): each texel on its
+    // own, then all made colours at once.
+    if (L.Runs * 2 > L.K)
+    {
+        const FGsLayout& TL = *F.Layout;
+        const BYTE* M = GsLocalMemory();
+        for (INT k = 0; k < L.K; k++)
+        {
+            const DWORD A = (Row + TL.X[L.Columns[k]]) & TL.UnitMask;
+            Out[k] = TL.Bits == 32 ? *Unit32(A) : TL.Bits == 16 ? *Unit16(A) : (DWORD)(M[A >> 1] >> ((A & 1) * 4)) & 15;
+        }
+        ToColours(F, Out, L.K);
         return;
     }
     for (INT r = 0; r < L.Runs; r++)

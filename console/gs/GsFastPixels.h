@@ -369,13 +369,6 @@ void FrameValues(const FFrameSetup& F, DWORD* Out, const DWORD* Cs, DWORD C, con
 	frame a group of 64 bytes at a time.
 -----------------------------------------------------------------------------*/
 
-// The column whose pixel (a 16-bit frame's word column: pixels j and
-// j + 8) is the group's word M; its row is (M >> 1) & 1.
-constexpr INT PairedColumn(INT M)
-{
-    return (M >> 2) * 2 + (M & 1);
-}
-
 template <INT L, INT First, INT... K>
 constexpr typename FLanes<L>::U PairMask(std::integer_sequence<INT, K...>)
 {
@@ -503,7 +496,9 @@ template <INT L, bool Frame16, INT Blend, bool Masked, bool Dithered>
     // group's order, the pixels outside the span kept.
     auto Partial = [&](INT From, INT To) XN_INLINE {
         const INT G = (P.X0 + From) & ~(Group - 1), Skip = P.X0 - G;
-        alignas(64) DWORD C0[16] = {}, C1[16] = {}, D0[16] = {}, D1[16] = {}, Put[16];
+        // (Sixteen lanes of a 16-bit frame load a group's high halves from
+        // its ninth colour: sixteen words, of which the first eight count.)
+        alignas(64) DWORD C0[24] = {}, C1[24] = {}, D0[24] = {}, D1[24] = {}, Put[16];
         for (INT i = From; i < To; i++)
         {
             const INT c = i + Skip;
