@@ -755,34 +755,35 @@ void PrepareFetch(const FTexture& T, FFetch& F)
         }
 }
 
+// Lanes of stored 24- or 16-bit texels made colours.
+template <INT Format, typename FT>
+[[gnu::always_inline]] inline FT ColoursOf(const FFetch& F, FT T)
+{
+    if constexpr (Format == TEXEL_24)
+    {
+        T &= 0xFFFFFF;
+        const FT A = F.Aem ? Select((FT)(T == 0u), FT{}, FT{} + F.Ta0) : FT{} + F.Ta0;
+        return T | A;
+    }
+    else
+    {
+        const FT Rgb = (T & 0x1F) << 3 | ((T >> 5) & 0x1F) << 11 | ((T >> 10) & 0x1F) << 19;
+        FT A = FT{} + F.Ta0;
+        if (F.Aem)
+            A = Select((FT)((T & 0x7FFF) == 0u), FT{}, A);
+        A = Select((FT)((T & 0x8000) != 0u), FT{} + F.Ta1, A);
+        return Rgb | A;
+    }
+}
+
 // Stored texels (as LoadSpan gives them) made colours, in place.
 template <INT Format>
 XN_GS_KERNEL void Colours(const FFetch& F, DWORD* V, INT N)
 {
     INT i = 0;
     if constexpr (Format == TEXEL_24 || Format == TEXEL_16)
-    {
         for (; i + 8 <= N; i += 8)
-        {
-            FV8 T = Load8(V + i);
-            if constexpr (Format == TEXEL_24)
-            {
-                T &= 0xFFFFFF;
-                const FV8 A = F.Aem ? Select((FV8)(T == 0u), FV8{}, FV8{} + F.Ta0) : FV8{} + F.Ta0;
-                T |= A;
-            }
-            else
-            {
-                const FV8 Rgb = (T & 0x1F) << 3 | ((T >> 5) & 0x1F) << 11 | ((T >> 10) & 0x1F) << 19;
-                FV8 A = FV8{} + F.Ta0;
-                if (F.Aem)
-                    A = Select((FV8)((T & 0x7FFF) == 0u), FV8{}, A);
-                A = Select((FV8)((T & 0x8000) != 0u), FV8{} + F.Ta1, A);
-                T = Rgb | A;
-            }
-            Store8(V + i, T);
-        }
-    }
+            Store8(V + i, ColoursOf<Format>(F, Load8(V + i)));
     for (; i < N; i++)
     {
         const DWORD T = V[i];
@@ -915,6 +916,11 @@ struct FSpriteLevel
     // where a pixel's right column is the next pixel's left (Right 1).
     INT K, Right;
     INT Columns[2 * SPAN + 1];
+    // Narrow (linear, sixteen lanes, 16 pixels and 32 columns at most, 32-,
+    // 24- or 16-bit texels): each column's part of a texel's address, for
+    // NarrowLine.
+    bool Narrow;
+    alignas(64) DWORD ColumnX[32];
     DWORD Fu[SPAN]; // linear: the weight of the right column
     // Linear: the weights of the left and right columns (16 - Fu and Fu)
     // in both 16-bit halves.
@@ -962,7 +968,7 @@ void PrepareColumns(FSpriteLevel& L, const FTexture& T, const INT* Us, INT N, bo
     for (INT j = 0; j < ROW_SLOTS; j++)
         L.RowOf[j] = -1, L.Used[j] = 0;
     L.Clock = 0;
-    L.Planar = false;
+    L.Planar = L.Narrow = false;
     auto Column = [&](INT C) { return Wrap(C, T.Wms, Lv.W, Lv.MinU, Lv.MaxU); };
     if (!Linear)
     {
@@ -991,7 +997,15 @@ void PrepareColumns(FSpriteLevel& L, const FTexture& T, const INT* Us, INT N, bo
     else
         L.K = 2 * N, L.Right = N;
     FindRuns(L);
+    // Planes are made 64 pixels at a time: narrower spans filter sixteen
+    // lanes at a time.
     L.Planar = GWide && Chained && N >= 64;
+    const INT Format = TexelFormatOf(T.Psm);
+    L.Narrow = GWide && N <= 16 && L.K <= 32 && Format != TEXEL_8 && Format != TEXEL_4 &&
+               (T.Layout->Bits == 32 || T.Layout->Bits == 16);
+    if (L.Narrow)
+        for (INT k = 0; k < L.K; k++)
+            L.ColumnX[k] = T.Layout->X[L.Columns[k]];
     if (!L.Planar)
         return;
     // Word w of lane l of an unpacked pair of planes holds pixel position
@@ -1315,6 +1329,60 @@ XN_GS_WIDE void DownPlanar(DWORD* Out, const _WORD* H0, const _WORD* H1, DWORD F
     }
 }
 
+// Count (at most 16) stored texels of a row at column parts ColumnX, as
+// sixteen words in Out (0 past Count).
+XN_GS_WIDE [[gnu::always_inline]] inline void NarrowTexels(const FGsLayout& TL, const DWORD* ColumnX, DWORD Row, INT Count,
+                                                           DWORD* Out)
+{
+    const __mmask16 Lanes = Count >= 16 ? (__mmask16)0xFFFF : Count <= 0 ? (__mmask16)0 : (__mmask16)((1u << Count) - 1);
+    const __m512i A = _mm512_and_si512(_mm512_add_epi32(_mm512_set1_epi32((INT)Row), _mm512_maskz_loadu_epi32(Lanes, ColumnX)),
+                                       _mm512_set1_epi32((INT)TL.UnitMask));
+    __m512i T;
+    if (TL.Bits == 32)
+        T = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Lanes, A, (const void*)GsLocalMemory(), 4);
+    else
+    {
+        // A 16-bit texel from its aligned word.
+        const __m512i Word = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Lanes, _mm512_maskz_srli_epi32(0xFFFF, A, 1),
+                                                         (const void*)GsLocalMemory(), 4);
+        const __m512i Shift = _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512(A, _mm512_set1_epi32(1)), 4);
+        T = _mm512_and_si512(_mm512_maskz_srlv_epi32(0xFFFF, Word, Shift), _mm512_set1_epi32(0xFFFF));
+    }
+    _mm512_store_si512((void*)Out, T);
+}
+
+// The texels T (K of them, then slack) made colours and filtered across
+// as Across does: each pixel's left one at its entry, its right one Right on.
+template <INT Format>
+[[gnu::always_inline]] inline void NarrowAcross(DWORD* Rb, DWORD* Ga, const FFetch& F, const FSpriteLevel& L, DWORD* T)
+{
+    typedef FLanes<16>::U FT;
+    typedef FLanes<16>::U16 FH;
+    if constexpr (Format != TEXEL_32)
+        for (INT h = 0; h < 32; h += 16)
+            StoreL(T + h, ColoursOf<Format>(F, LoadL<16>(T + h)));
+    const FT A = LoadL<16>(T), B = LoadL<16>(T + L.Right);
+    const FH Wa = (FH)LoadL<16>(L.Wl), Wb = (FH)LoadL<16>(L.Wr);
+    StoreL(Rb, (FT)((FH)(A & 0xFF00FF) * Wa + (FH)(B & 0xFF00FF) * Wb));
+    StoreL(Ga, (FT)((FH)((A >> 8) & 0xFF00FF) * Wa + (FH)((B >> 8) & 0xFF00FF) * Wb));
+}
+
+// A narrow level's texel row (its address Row) decoded and filtered across
+// in one pass, as DecodeRow and Across do: red and blue into Rb, green and
+// alpha into Ga.
+XN_GS_WIDE void NarrowLine(DWORD* Rb, DWORD* Ga, const FFetch& F, const FSpriteLevel& L, DWORD Row)
+{
+    alignas(64) DWORD T[32];
+    NarrowTexels(*F.Layout, L.ColumnX, Row, L.K, T);
+    NarrowTexels(*F.Layout, L.ColumnX + 16, Row, L.K - 16, T + 16);
+    switch (F.Format)
+    {
+    case TEXEL_32: NarrowAcross<TEXEL_32>(Rb, Ga, F, L, T); break;
+    case TEXEL_24: NarrowAcross<TEXEL_24>(Rb, Ga, F, L, T); break;
+    default: NarrowAcross<TEXEL_16>(Rb, Ga, F, L, T); break;
+    }
+}
+
 // The line of texel row R (wrapped already) of a level: kept, or decoded
 // (and filtered across) into the slot used longest ago.
 DWORD* LineOf(FSpriteTexture& S, FSpriteLevel& L, INT R)
@@ -1349,6 +1417,11 @@ DWORD* LineOf(FSpriteTexture& S, FSpriteLevel& L, INT R)
             DecodeRow(S.Fetch, L, R, GDecoded);
             AcrossPlanar((_WORD*)Line, S.Fetch, nullptr, GDecoded, L.PlaneWeights, L.N);
         }
+        return Line;
+    }
+    if (L.Narrow)
+    {
+        NarrowLine(Line, Line + SPAN + SLACK, S.Fetch, L, TexelRow(*S.Fetch.Layout, *L.Lv, (DWORD)R));
         return Line;
     }
     DecodeRow(S.Fetch, L, R, GDecoded);

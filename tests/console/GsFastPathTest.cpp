@@ -63,8 +63,9 @@ void PutVertex(FWrites& W, const FVertex& V)
 // reversed corners (U and V running backwards), minified, one pixel in the
 // scissor's corner, coordinates past the texture, 1:1 between texels from
 // a column that is a multiple of 8 (rows in pairs, whole groups of the
-// frame), a narrow one inside a group of the frame (from an odd row); one
-// of them with Q 0.5.
+// frame), a narrow one inside a group of the frame (from an odd row), a
+// strip of a group's width reading every other texel column; one of them
+// with Q 0.5.
 const FVertex Sprites[][2] = {
     {{0, 0, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0x40, 8, 8, 0, 0, 1},
      {4096, 3300, Rgba32(0x80, 0x80, 0x80, 0x80), 0x12345, 0x40, 4096 + 8, 3300 + 8, 4, 3.2f, 1}},
@@ -82,6 +83,8 @@ const FVertex Sprites[][2] = {
      {3456, 3000, Rgba32(0x80, 0x80, 0x80, 0x80), 0x200, 0x20, 3 + 208 * 16, 21 + 185 * 16, 0.9f, 0.8f, 1}},
     {{37 * 16, 51 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0x300, 0x20, 40, 8, 0.3f, 0.2f, 1},
      {43 * 16, 120 * 16, Rgba32(90, 0x80, 200, 0x60), 0x300, 0x20, 40 + 6 * 16, 8 + 69 * 16, 0.35f, 0.9f, 1}},
+    {{64 * 16, 10 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0x400, 0x20, 100, 50, 0.5f, 0.1f, 1},
+     {72 * 16, 90 * 16, Rgba32(40, 0x80, 220, 0x70), 0x400, 0x20, 100 + 16 * 16, 50 + 40 * 16, 0.75f, 0.6f, 1}},
 };
 
 // Triangles: large, thin, past the scissor, wound both ways; Q varied.
