@@ -52,7 +52,7 @@ constexpr INT NativeNotEqualObject = 119;
 constexpr INT NativeGotoState = 113;
 constexpr INT NativeEqualInts = 154;
 constexpr INT NativeNotEqualInts = 155, NativeLessEqualInts = 152, NativeSubtractInts = 147;
-constexpr INT NativeMoveTo = 500;
+constexpr INT NativeMoveTo = 500, NativeMoveToward = 502;
 constexpr INT NativeUpdateMoverPath = 2230;
 constexpr INT NativePlaySound = 264;
 constexpr INT NativeAddSoundBank = 2716;
@@ -187,6 +187,8 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_BOOL(W, AActor, bBlockActors);
     XN_SCRIPT_BOOL(W, AActor, bBlockPlayers);
     XN_SCRIPT_BOOL(W, AActor, bProjTarget);
+    XN_SCRIPT_BOOL(W, AActor, bSeeThrough);
+    XN_SCRIPT_BOOL(W, AActor, bShootThrough);
     XN_SCRIPT_BOOL(W, AActor, bCorona);
     XN_SCRIPT_BOOL(W, AActor, bDrawWithOwner);
     XN_SCRIPT_BOOL(W, AActor, bRenderable);
@@ -550,6 +552,7 @@ void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Option
     XN_SCRIPT_MEMBER(W, ALevelInfo, Pauser, T::Object(AActor::StaticClass()));
     XN_SCRIPT_MEMBER(W, ALevelInfo, Game, T::Object(AGameInfo::StaticClass()));
     XN_SCRIPT_MEMBER(W, ALevelInfo, NavigationPointList, T::Object(ANavigationPoint::StaticClass()));
+    XN_SCRIPT_MEMBER(W, ALevelInfo, m_ActionSpotList, T::Object(AKvActionSpot::StaticClass()));
     XN_SCRIPT_MEMBER(W, ALevelInfo, TerroristClasses, T::ClassOf(AActor::StaticClass()),
                      XN_SCRIPT_DIM(ALevelInfo, TerroristClasses));
     XN_SCRIPT_ARRAY(W, ALevelInfo, DeploymentZones, T::Object(AActor::StaticClass()));
@@ -749,6 +752,10 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
         XN_SCRIPT_MEMBER(W, APawn, EngineWeapon, T::Object(AActor::StaticClass()));
         XN_SCRIPT_MEMBER(W, APawn, PendingWeapon, T::Object(AActor::StaticClass()));
         XN_SCRIPT_MEMBER(W, APawn, Visibility, T::Byte());
+        XN_SCRIPT_BOOL(W, APawn, bLOSHearing);
+        XN_SCRIPT_BOOL(W, APawn, bSameZoneHearing);
+        XN_SCRIPT_BOOL(W, APawn, bAdjacentZoneHearing);
+        XN_SCRIPT_BOOL(W, APawn, bMuffledHearing);
         XN_SCRIPT_MEMBER(W, APawn, TravellingActors, T::Object(AActor::StaticClass()),
                          XN_SCRIPT_DIM(APawn, TravellingActors));
         XN_SCRIPT_MEMBER(W, APawn, GrenadeEffectType, T::Byte());
@@ -796,6 +803,15 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
                     {"Speed", T::Float(), P::Optional},
                     {"bShouldWalk", T::Bool(), P::Optional}},
                    nullptr, FUNC_Native, NativeMoveTo);
+        // The latent move to an actor.
+        W.Function("MoveToward",
+                   {{"NewTarget", T::Object(AActor::StaticClass())},
+                    {"ViewFocus", T::Object(AActor::StaticClass()), P::Optional},
+                    {"Speed", T::Float(), P::Optional},
+                    {"DestinationOffset", T::Float(), P::Optional},
+                    {"bUseStrafing", T::Bool(), P::Optional},
+                    {"bShouldWalk", T::Bool(), P::Optional}},
+                   nullptr, FUNC_Native, NativeMoveToward);
         FEvents MoveEvent{W, Options.bNativeEvents};
         MoveEvent("NotifyLanded", {{"HitNormal", T::Struct(Core.Vector)}, {"ReturnValue", T::Bool(), P::Return}});
         MoveEvent("NotifyHitWall", {{"HitNormal", T::Struct(Core.Vector)},

@@ -1430,6 +1430,16 @@ UClass* WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
     return W.Class();
 }
 
+// The sample terrorists' controllers hear noises of types 1, 2 and 4, not
+// 3 (their pawns' hearing, the sample terrorist's defaults: in their zone,
+// in the zones connected to it, and muffled noises).
+void SampleTerroristHearing(FScriptClassWriter& W)
+{
+    AKvTerroristAI& AI = W.Defaults<AKvTerroristAI>();
+    AI.m_bHearsNoiseTypes1And4 = AI.m_bHearsNoiseType2 = 1;
+    AI.m_bHearsNoiseType3 = 0;
+}
+
 // "SampleMissionController": the sample mission's terrorist controller. Its
 // state code patrols: it takes the next node (GetNextRandomNode), walks the
 // route there (FollowPathTo) and keeps in its class default "ArrivalNote"
@@ -1446,6 +1456,7 @@ void WriteSampleMissionController(UPackage* Game)
 {
     constexpr BYTE ByteToInt = 58, VectorToString = 88;
     FScriptClassWriter W(Game, "SampleMissionController", AKvTerroristAI::StaticClass());
+    SampleTerroristHearing(W);
     UProperty* const Node = W.Prop("PatrolNode", -1, T::Object(ANavigationPoint::StaticClass()));
     UProperty* const Sightings = W.Prop("Sightings", -1, T::Int());
     UProperty* const Note = W.Prop("ArrivalNote", -1, T::Str());
@@ -1597,6 +1608,7 @@ void WriteSampleBackupController(UPackage* Game)
 {
     constexpr BYTE VectorToString = 88;
     FScriptClassWriter W(Game, "SampleBackupController", AKvTerroristAI::StaticClass());
+    SampleTerroristHearing(W);
     UProperty* const Note = W.Prop("BackupNote", -1, T::Str());
     const FScriptType Vector = T::Struct(CoreStruct("Vector"));
     UFunction* const Attack = W.Function("GotoPointToAttack", {{"Destination", Vector},
@@ -1641,6 +1653,133 @@ void WriteSampleTeam(UPackage* Game)
     Body.Local(FindField<UProperty>(Request, "Formation")).EndParms().EndParms();
     Body.Return().Nothing();
     Body.WriteTo(Request);
+}
+
+// The sample door unlocks itself 0.8 s into play (its timer fires once):
+//     m_bIsDoorLocked = false;
+void SampleDoorUnlock(FScriptClassWriter& W)
+{
+    UProperty* const Locked = FindField<UProperty>(AKvIORotatingDoor::StaticClass(), "m_bIsDoorLocked");
+    if (!Locked)
+        appErrorf("Write the doors' scripts before the sample door");
+    FScriptAssembler Unlock;
+    Unlock.Token(EX_LetBool).Instance(Locked).Token(EX_False);
+    Unlock.Return().Nothing();
+    W.Function("Timer", {}, &Unlock);
+    W.Defaults<AActor>().TimerRate = 0.8f;
+}
+
+// The sample team member's door: its pawn's m_Door names the node beyond
+// a door on its way (the map sets it). Answers the note's property. Every half second its timer asks
+// whether that door stands shut between pawn and node, and if so sends the
+// controller to "OpenDoor"; the controller may open it only once it is
+// unlocked. The controller keeps what happened in its class default
+// "OpenDoorNote" (script cannot write to the log):
+//     function Timer()
+//     {
+//         if (NeedToOpenDoor(m_pawn.m_Door))
+//             GotoOpenDoorState(m_pawn.m_Door);
+//     }
+//     function bool CanOpenDoor(Actor RotatingDoor)
+//     {
+//         if (KvIORotatingDoor(RotatingDoor).m_bIsDoorLocked)
+//             return false;
+//         return true;
+//     }
+//     function OpenDoorFailed()
+//     {
+//         default.OpenDoorNote = default.OpenDoorNote $ ", door locked";
+//     }
+//     state OpenDoor
+//     {
+//     Begin:
+//         default.OpenDoorNote = default.OpenDoorNote $ ", OpenDoor";
+//         m_pawn.m_Door.m_RotatingDoor.SetDoorState(false);
+//         MoveToward(m_pawn.m_Door);
+//         default.OpenDoorNote = default.OpenDoorNote $ ", crossed to " $ string(m_pawn.Location);
+//         m_pawn.m_Door = None;
+//         GotoState(m_OpenDoorReturnState);
+//     }
+UProperty* SampleFollowerDoor(FScriptClassWriter& W)
+{
+    constexpr INT NativeNeedToOpenDoor = 1509, NativeGotoOpenDoorState = 1510, NativeSetDoorState = 2017,
+                  NativeMoveToward = 502;
+    constexpr BYTE VectorToString = 88;
+    UProperty* const Pawn = FindField<UProperty>(AKvAIController::StaticClass(), "m_pawn");
+    UProperty* const ReturnState = FindField<UProperty>(AKvAIController::StaticClass(), "m_OpenDoorReturnState");
+    UProperty* const DoorNode = FindField<UProperty>(AKvPawn::StaticClass(), "m_Door");
+    UProperty* const Door = FindField<UProperty>(AKvDoor::StaticClass(), "m_RotatingDoor");
+    UProperty* const Locked = FindField<UProperty>(AKvIORotatingDoor::StaticClass(), "m_bIsDoorLocked");
+    UProperty* const Location = FindField<UProperty>(AActor::StaticClass(), "Location");
+    UFunction* const Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
+    UFunction* const GotoState = FindField<UFunction>(UObject::StaticClass(), "GotoState");
+    if (!Pawn || !ReturnState || !DoorNode || !Door || !Locked || !Location || !Concat || !GotoState)
+        appErrorf("Write the engine's, the pawns' and the doors' scripts before the sample team's controller");
+    UProperty* const Note = W.Prop("OpenDoorNote", -1, T::Str());
+    W.Defaults<AActor>().TimerRate = 0.5f;
+    W.Defaults<AActor>().bTimerLoop = 1;
+    auto PawnDoor = [&](FScriptAssembler& Body) {
+        Body.Token(EX_Context).Instance(Pawn);
+        OnContext(Body, 8, [&] { Body.Instance(DoorNode); });
+    };
+    auto AddToNote = [&](FScriptAssembler& Body, const char* Text) {
+        Body.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
+        Body.Token(EX_DefaultVariable).Object(Note).Token(EX_StringConst).Str(Text).EndParms();
+    };
+
+    FScriptAssembler Timer;
+    Timer.Token(EX_JumpIfNot);
+    const INT NoDoor = Timer.Hole();
+    Timer.Native(NativeNeedToOpenDoor);
+    PawnDoor(Timer);
+    Timer.EndParms();
+    Timer.Native(NativeGotoOpenDoorState);
+    PawnDoor(Timer);
+    Timer.EndParms();
+    Timer.Patch(NoDoor, Timer.Here());
+    Timer.Return().Nothing();
+    W.Function("Timer", {}, &Timer);
+
+    UFunction* const CanOpen =
+        W.Function("CanOpenDoor", {{"RotatingDoor", T::Object(AActor::StaticClass())}, {"ReturnValue", T::Bool(), P::Return}});
+    FScriptAssembler Ask;
+    Ask.Token(EX_JumpIfNot);
+    const INT Unlocked = Ask.Hole();
+    Ask.Token(EX_Context).Token(EX_DynamicCast).Object(AKvIORotatingDoor::StaticClass());
+    Ask.Local(FindField<UProperty>(CanOpen, "RotatingDoor"));
+    OnContext(Ask, 4, [&] { Ask.Instance(Locked); });
+    Ask.Return().Token(EX_False);
+    Ask.Patch(Unlocked, Ask.Here());
+    Ask.Return().Token(EX_True);
+    Ask.Return().Nothing();
+    Ask.WriteTo(CanOpen);
+
+    FScriptAssembler Failed;
+    AddToNote(Failed, ", door locked");
+    Failed.Return().Nothing();
+    W.Function("OpenDoorFailed", {}, &Failed);
+
+    FScriptAssembler Open;
+    AddToNote(Open, ", OpenDoor");
+    Open.Token(EX_Context).Token(EX_Context);
+    PawnDoor(Open);
+    OnContext(Open, 8, [&] { Open.Instance(Door); });
+    OnContext(Open, 0, [&] { Open.Native(NativeSetDoorState).Token(EX_False).EndParms(); });
+    Open.Native(NativeMoveToward);
+    PawnDoor(Open);
+    Open.EndParms();
+    Open.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
+    Open.Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
+    Open.Token(EX_StringConst).Str(", crossed to ").Token(EX_PrimitiveCast).Byte(VectorToString);
+    Open.Token(EX_Context).Instance(Pawn);
+    OnContext(Open, 12, [&] { Open.Instance(Location); });
+    Open.EndParms().EndParms();
+    Open.Let();
+    PawnDoor(Open);
+    Open.Token(EX_NoObject);
+    Open.Native(GotoState->NativeIndex).Instance(ReturnState).Nothing().EndParms();
+    W.State("OpenDoor", Open);
+    return Note;
 }
 
 // "SampleTeamController": the controller of the sample mission's team
@@ -1696,7 +1835,9 @@ void WriteSampleTeamController(UPackage* Game)
     Follow.Native(Sleep->NativeIndex).Token(EX_FloatConst).Float(0.5f).EndParms();
     Follow.Jump(0);
     W.State("Follow", Follow);
+    UProperty* const DoorNote = SampleFollowerDoor(W);
     W.Finish();
+    *(FString*)((BYTE*)W.Class()->GetDefaultObject() + DoorNote->Offset) = "SampleMission: follower";
 }
 
 UClass* SampleControllerClass(UPackage* Game, const char* Name)
@@ -1748,6 +1889,7 @@ void WriteSampleMissionTerrorist(UPackage* Game)
         D.PeripheralVision = 0.0f;
         D.bCollideActors = D.bProjTarget = 1;
         D.m_iHealthPoints = 5;
+        D.bSameZoneHearing = D.bAdjacentZoneHearing = D.bLOSHearing = D.bMuffledHearing = 1;
     }
     UFunction* const Part = W.Function("WhichBodyPartWasHit", {{"HitLocation", Vector},
                                                                 {"Momentum", Vector},
@@ -1901,6 +2043,7 @@ void WriteSampleDoor(UPackage* Game)
     Begin.EndParms().EndParms();
     Begin.Return().Nothing();
     W.Function("PostBeginPlay", {}, &Begin);
+    SampleDoorUnlock(W);
     W.Finish();
 }
 
@@ -2194,6 +2337,28 @@ std::vector<FScriptParm> GameNativeParms(INT Number)
         return {{"Dest", Vector}, {"Unused", T::Int(), P::Optional}, Returns(T::Bool())};
     case 2201:
         return {{"Position", Vector}, {"Facing", Rotator}};
+    // Doors, hearing, grenades; action spots.
+    case 1509:
+        return {{"DoorNode", T::Object(AActor::StaticClass())}, Returns(T::Bool())};
+    case 1510:
+        return {{"DoorNode", T::Object(AActor::StaticClass())}};
+    case 1816:
+        return {{"Target", T::Object(AActor::StaticClass())}, {"TargetLocation", Vector}, {"Speed", T::Float()},
+                Returns(Rotator)};
+    case 1817:
+        return {{"Target", T::Object(AActor::StaticClass())}, {"TargetLocation", Vector}, {"MaxDistance", T::Float()},
+                Returns(T::Object(AKvActionSpot::StaticClass()))};
+    case 1811:
+        return {{"ThreatLocation", Vector}, {"MaxDistance", T::Float()},
+                Returns(T::Object(AKvActionSpot::StaticClass()))};
+    case 1818:
+        return {{"MaxLevel", T::Int()},
+                {"MaxDistance", T::Float()},
+                {"bFromLocation", T::Bool()},
+                {"Location", Vector, P::Optional},
+                Returns(T::Object(AKvActionSpot::StaticClass()))};
+    case 1880:
+        return {Returns(T::Bool())};
     case 2209:
         return {{"Target", T::Object(AActor::StaticClass())}, {"Spot", Vector, P::Out}};
     case 2220:

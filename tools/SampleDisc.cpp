@@ -961,21 +961,82 @@ void AddSampleZoneShapes(FMapWriter& Map, FLOAT Floor)
     }
 }
 
+// The sample mission's drop: the room's floor lies 64 lower and slabs make
+// the walking floor, leaving a pit 64 deep north of the player's start, at
+// the end of his walk (X -64 to 256, Y 128 to 384).
+void AddMissionDrop(FBspBuilder& Room, FLOAT Floor)
+{
+    constexpr FLOAT Drop = 64.0f, PitX0 = -64.0f, PitX1 = 256.0f, PitY0 = 128.0f, PitY1 = 384.0f;
+    const FVector Min = Room.Room.Min, Max = Room.Room.Max;
+    Room.Room.Min.Z = Floor - Drop;
+    auto Slab = [&](FLOAT X0, FLOAT Y0, FLOAT X1, FLOAT Y1) {
+        Room.Solids.push_back(FBuilderBox(FBox(FVector(X0, Y0, Floor - Drop), FVector(X1, Y1, Floor))));
+    };
+    Slab(Min.X, Min.Y, Max.X, PitY0);
+    Slab(Min.X, PitY1, Max.X, Max.Y);
+    Slab(Min.X, PitY0, PitX0, PitY1);
+    Slab(PitX1, PitY0, Max.X, PitY1);
+}
+
+// A staircase by the room's west wall.
+void AddMissionStairs(FMapWriter& Map, UPackage* Meshes, FLOAT Floor)
+{
+    AStaticMeshActor* Stairs = (AStaticMeshActor*)Map.Add(AStaticMeshActor::StaticClass(), "SampleStairs");
+    Stairs->DrawType = DT_StaticMesh;
+    Stairs->StaticMesh = FindObject<UStaticMesh>(Meshes, "Stairs");
+    Stairs->Location = FVector(-1900, 1200, Floor);
+    Stairs->bCollideActors = Stairs->bBlockActors = Stairs->bBlockPlayers = 1;
+}
+
+// Two action spots on the path network, both chained from the level info:
+// a firing spot by the east node and a cover spot by the west node, each
+// facing the room's middle (editor markers, hidden in play).
+void AddMissionActionSpots(FMapWriter& Map, ANavigationPoint* East, ANavigationPoint* West)
+{
+    AKvActionSpot* Fire = (AKvActionSpot*)Map.Add(AKvActionSpot::StaticClass(), "SampleFireSpot");
+    AKvActionSpot* Cover = (AKvActionSpot*)Map.Add(AKvActionSpot::StaticClass(), "SampleCoverSpot");
+    Fire->Location = East->Location + FVector(64, 0, 0);
+    Fire->Rotation = FRotator(0, 32768, 0);
+    Fire->m_eFire = 1;
+    Fire->m_Anchor = East;
+    Cover->Location = West->Location + FVector(-64, 0, 0);
+    Cover->Rotation = FRotator(0, 0, 0);
+    Cover->m_eCover = 1;
+    Cover->m_Anchor = West;
+    for (AKvActionSpot* Spot : {Fire, Cover})
+        Spot->bHidden = 1;
+    Map.Info->m_ActionSpotList = Fire;
+    Fire->m_NextSpot = Cover;
+}
+
+// The mission's door stands in the traces that look for doors (a cylinder
+// as wide as its panel); pawns, sight and shots pass through its hidden
+// panel. Its nodes are path sources only.
+void MakeMissionDoorSolid(AKvIORotatingDoor* Door, AKvDoor* A, AKvDoor* B)
+{
+    Door->bCollideActors = 1;
+    Door->bSeeThrough = Door->bShootThrough = 1;
+    Door->CollisionRadius = 48.0f;
+    Door->CollisionHeight = 100.0f;
+    A->bPathSourceOnly = B->bPathSourceOnly = 1;
+}
+
 void WriteSampleMission(UPackage* Meshes)
 {
     FMapWriter Map("SampleMission");
     Map.Info->DefaultGameClass = "KvGame.SampleMissionGame";
     // The room is zone 1 (an AI pawn outside every zone falls out of the
     // world).
+    constexpr FLOAT Floor = -512.0f;
     FBspBuilder Room;
-    Room.Room = FBox(FVector(-2048, -2048, -512), FVector(2048, 2048, 1024));
+    Room.Room = FBox(FVector(-2048, -2048, Floor), FVector(2048, 2048, 1024));
+    AddMissionDrop(Room, Floor);
     Room.Zones.push_back({Room.Room, 1});
     delete Map.Level->Model;
     Map.Level->Model = Room.Build(Map.Level);
     Map.Level->Model->Zones[1].ZoneActor = (AZoneInfo*)Map.Add(AZoneInfo::StaticClass(), "MissionZone");
     // The player starts at the room's middle, on its floor; path nodes
     // around it.
-    constexpr FLOAT Floor = -512.0f;
     auto Point = [&](UClass* Class, const char* Name, FLOAT X, FLOAT Y) {
         ANavigationPoint* Nav = (ANavigationPoint*)Map.Add(Class, Name);
         Nav->Location = FVector(X, Y, Floor + 100.0f);
@@ -983,23 +1044,25 @@ void WriteSampleMission(UPackage* Meshes)
         return Nav;
     };
     Point(APlayerStart::StaticClass(), "PlayerStart", 0, 0);
-    ANavigationPoint* North = Point(APathNode::StaticClass(), "NodeNorth", 0, 800);
+    Point(APathNode::StaticClass(), "NodeNorth", 0, 800);
     ANavigationPoint* East = Point(APathNode::StaticClass(), "NodeEast", 800, 0);
     Point(APathNode::StaticClass(), "NodeSouth", 0, -800);
-    Point(APathNode::StaticClass(), "NodeWest", -800, 0);
-    // A rotating door near the north-east corner, hidden, locked, with its
-    // two nodes linked across it; its script shuts it on the path network
-    // as play begins. Its nodes lie beyond the patrol nodes' reach.
+    ANavigationPoint* West = Point(APathNode::StaticClass(), "NodeWest", -800, 0);
+    // A rotating door west of the player's start, on the team member's way,
+    // hidden, locked, with its two nodes linked across it; its script shuts
+    // it on the path network as play begins and unlocks it 0.8 s later.
+    // Its nodes are path sources only: no patrol node links to them.
     UClass* DoorClass = FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleDoor");
     if (!DoorClass)
         appErrorf("Write the game's packages before the sample mission");
     AKvIORotatingDoor* Door = (AKvIORotatingDoor*)Map.Add(DoorClass, "SampleRotatingDoor");
-    Door->Location = FVector(1700, 1600, Floor + 100.0f);
+    Door->Location = FVector(-130, 0, Floor + 100.0f);
     Door->bHidden = 1;
     Door->m_iMaxOpening = 90;
     Door->m_bIsDoorLocked = Door->m_bIsDoorClosed = 1;
-    AKvDoor* DoorA = (AKvDoor*)Point(AKvDoor::StaticClass(), "DoorNodeA", 1636, 1450);
-    AKvDoor* DoorB = (AKvDoor*)Point(AKvDoor::StaticClass(), "DoorNodeB", 1636, 1750);
+    AKvDoor* DoorA = (AKvDoor*)Point(AKvDoor::StaticClass(), "DoorNodeA", -130, -90);
+    AKvDoor* DoorB = (AKvDoor*)Point(AKvDoor::StaticClass(), "DoorNodeB", -130, 90);
+    MakeMissionDoorSolid(Door, DoorA, DoorB);
     DoorA->m_CorrespondingDoor = DoorB;
     DoorB->m_CorrespondingDoor = DoorA;
     DoorA->m_RotatingDoor = DoorB->m_RotatingDoor = Door;
@@ -1109,6 +1172,10 @@ void WriteSampleMission(UPackage* Meshes)
     MemberAI->m_TalvernPawn = Member;
     MemberAI->m_TeamManager = Team;
     Team->m_Team[1] = Member;
+    // The member's way crosses the door: its far node is the one to pass.
+    Member->m_Door = DoorB;
+    AddMissionStairs(Map, Meshes, Floor);
+    AddMissionActionSpots(Map, East, West);
     Map.Save();
 }
 

@@ -127,7 +127,8 @@ void BuildSampleStripDoor(AKvSBStripDoorActor* Door);
 // "ChainProps", the chain's rigid-body shapes (one of each kind); "Crate", a
 // static mesh with a glass lid, "CrateLidGlass" (see BuildSampleCrate);
 // "ChainLink", a box of side 6 built as the crate's body; "StripFence", a
-// static mesh drawn as one long strip (see BuildSampleStripFence); one
+// static mesh drawn as one long strip (see BuildSampleStripFence); "Stairs",
+// a staircase (see BuildSampleStairs); one
 // object of each stored render-resource class ("SampleVectors",
 // "SampleColors", "SampleUVs", "SamplePosNormTex", "SampleVertexBuffer",
 // "SampleIndices", "SampleSkinVertices").
@@ -162,6 +163,10 @@ class UStaticMesh* BuildSampleCrate(UObject* Outer);
 // positions: the panel, a degenerate join, the top cap, the panel's back and
 // the floor band under the first 14 columns.
 class UStaticMesh* BuildSampleStripFence(UObject* Outer);
+// A flight of four steps 16 high and 32 deep, 128 wide, rising along +X from
+// its origin: box collision per step, one list section over the collision
+// triangles (colours, one texture stream), marked as a staircase.
+class UStaticMesh* BuildSampleStairs(UObject* Outer);
 // "KvFont.Talvern8_15pt_PAL" (the canvas's default font: one palettised page
 // drawn from a text table of glyphs), "KvHUD.KvHudTextures" (a 128 x 128
 // palettised atlas of 8 levels with its palette) and "KvHUD.KvTrainingTextures"

@@ -475,6 +475,43 @@ void BuildSampleRenderResources(UObject* Outer)
     Skin->Vertices.AddItem(FSkinVertex{FVector(0, 0, 8), FVector(0, 0, 1), {1, 0, 0, 0, 0, 0, 0, 0, 0, 0}});
 }
 
+UStaticMesh* BuildSampleStairs(UObject* Outer)
+{
+    constexpr INT Steps = 4;
+    constexpr FLOAT Rise = 16.0f, Tread = 32.0f, HalfWidth = 64.0f;
+    UStaticMesh* Stairs = (UStaticMesh*)UObject::StaticConstructObject(UStaticMesh::StaticClass(), Outer,
+                                                                       FName("Stairs"), OF_Public | OF_Standalone);
+    // Each step a slab from its front edge to the back of the flight.
+    FMeshCollisionBuilder Collision;
+    for (INT i = 0; i < Steps; i++)
+        Collision.AddBox(FBox(FVector(i * Tread, -HalfWidth, i * Rise), FVector(Steps * Tread, HalfWidth, (i + 1) * Rise)));
+    Collision.Build(Stairs);
+    const FVector Middle(Steps * Tread / 2, 0, Steps * Rise / 2);
+    new (Stairs->UVStreams) FStaticMeshUVStream;
+    for (FStaticMeshVertex& V : Stairs->VertexStream.Vertices)
+    {
+        V.Normal = (V.Position - Middle).SafeNormal();
+        Stairs->ColorStream.Colors.AddItem(FColor(150, 150, 140, 255));
+        Stairs->UVStreams(0).Vertices.AddItem(FStaticMeshUV{V.Position.X / Tread, V.Position.Z / Rise});
+    }
+    // One list section drawing the collision triangles.
+    FStaticMeshSection* Section = new (Stairs->Sections) FStaticMeshSection;
+    Section->MaxVertexIndex = 0;
+    for (const FStaticMeshCollisionTriangle& T : Stairs->CollisionTriangles)
+        for (INT c = 2; c >= 0; c--)
+        {
+            const _WORD Index = T.VertexIndices[c];
+            Stairs->IndexBuffer.Indices.AddItem(Index);
+            Section->MinVertexIndex = std::min(Section->MinVertexIndex, Index);
+            Section->MaxVertexIndex = std::max(Section->MaxVertexIndex, Index);
+        }
+    Section->NumTriangles = Section->NumPrimitives = (_WORD)Stairs->CollisionTriangles.Num();
+    new (Stairs->Materials) FStaticMeshMaterial;
+    Stairs->BoundingSphere = FSphere(Middle, Middle.Size());
+    Stairs->IsStairMesh = 1;
+    return Stairs;
+}
+
 UPackage* WriteSampleMeshes()
 {
     UPackage* Package = UObject::CreatePackage(nullptr, "SampleMeshes");
@@ -487,6 +524,7 @@ UPackage* WriteSampleMeshes()
     // The hanging chain's link.
     BuildSampleBox(Package, "ChainLink", 3.0f);
     BuildSampleStripFence(Package);
+    BuildSampleStairs(Package);
     BuildSampleRenderResources(Package);
     SavePackageFile(Package, "SampleMeshes.u");
     return Package;

@@ -21,13 +21,16 @@ cmake_minimum_required(VERSION 3.20)
 #              manager (made by that first shot's noise) and of the noise,
 #              at frame 31 the note of the locked door the map holds (its
 #              nodes' cost once shut as play began), at frames 10, 20, 35,
-#              50 and 60 the note the
+#              50, 55 and 60 the note the
 #              player's controller keeps of where its pawn stands and looks
 #              (the pad turns the look, then walks the player that way), and
 #              at frames 138 and 139 the terrorist's note of its wounds and
 #              the player's of the rounds left after his shots, and at frame
 #              139 the formations the player's team member asked its team
-#              for as it followed him.
+#              for as it followed him and its note of the door on its way
+#              (refused while locked, then "OpenDoor": opened and crossed).
+#              The player walks into the drop's edge and stops dead there
+#              (frames 55 and 60: held, no fall).
 #              (The map is named on the command line: a level change to any
 #              map but the menu leaves the demo.)
 #   effects    40 frames: night vision from frame 10, heat vision from
@@ -63,11 +66,13 @@ elseif(RUN STREQUAL "mission")
                --command "101:get SampleBackupController BackupNote"
                --command "102:get SampleMissionGame NoiseInitNote"
                --command "102:get SampleMissionGame NoiseNote"
-               --command "50:get SamplePlayerController PawnNote" --command "60:get SamplePlayerController PawnNote"
+               --command "50:get SamplePlayerController PawnNote" --command "55:get SamplePlayerController PawnNote"
+               --command "60:get SamplePlayerController PawnNote"
                --command "115:get SampleMissionController ArrivalNote"
                --command "138:get SampleMissionTerrorist HitNote"
                --command "139:get SamplePlayerController ShotNote"
-               --command "139:get SampleTeam FormationNote" map=SampleMission)
+               --command "139:get SampleTeam FormationNote"
+               --command "139:get SampleTeamController OpenDoorNote" map=SampleMission)
 elseif(RUN STREQUAL "effects")
   set(frames 40)
   set(compared 8 18 28 38)

@@ -81,7 +81,7 @@ protected:
     // loads them as stored.
     void TearDown() override
     {
-        for (const char* Name : {"Entry", "TestMap", "SampleMeshes"})
+        for (const char* Name : {"Entry", "TestMap", "SampleMission", "SampleMeshes"})
             if (UPackage* Package = FindObject<UPackage>(nullptr, Name))
             {
                 UObject::ResetLoaders(Package, 0, 0);
@@ -698,25 +698,35 @@ TEST_F(DiscWriterTest, TheSampleMissionHasItsGameAPlayerStartAndABuiltNetwork)
     // In an open room every point reaches its neighbours both ways.
     EXPECT_GE(Paths, 16);
 
-    // A locked door, hidden, whose two nodes link across it each way and
-    // reach no patrol node; its script shuts it as play begins.
+    // A locked door, hidden, whose two nodes link across it each way; no
+    // other node links to them (path sources only). Its script shuts it as
+    // play begins and unlocks it by its timer.
     AKvIORotatingDoor* Door = FindObject<AKvIORotatingDoor>(Level->GetOuter(), "SampleRotatingDoor");
     ASSERT_NE(Door, nullptr);
     EXPECT_STREQ(Door->GetClass()->GetName(), "SampleDoor");
     EXPECT_TRUE(Door->bHidden);
     EXPECT_TRUE(Door->m_bIsDoorLocked);
     EXPECT_EQ(FindField<UFunction>(Door->GetClass(), "PostBeginPlay")->GetOuter(), Door->GetClass());
+    EXPECT_EQ(FindField<UFunction>(Door->GetClass(), "Timer")->GetOuter(), Door->GetClass());
+    EXPECT_GT(((AActor*)Door->GetClass()->GetDefaultObject())->TimerRate, 0.0f);
     ASSERT_NE(Door->m_DoorActorA, nullptr);
     ASSERT_NE(Door->m_DoorActorB, nullptr);
     for (AKvDoor* Node : {Door->m_DoorActorA, Door->m_DoorActorB})
     {
         EXPECT_EQ(Node->m_RotatingDoor, Door);
+        EXPECT_TRUE(Node->bPathSourceOnly);
         ASSERT_GE(Node->ReachSpecs.Num(), 1) << Node->GetName();
         EXPECT_TRUE(Node->ReachSpecs(0)->ReachFlags & REACH_Door);
-        for (UReachSpec* Spec : Node->ReachSpecs)
-            EXPECT_EQ(Spec->End, Node->m_CorrespondingDoor) << Node->GetName();
+        EXPECT_EQ(Node->ReachSpecs(0)->End, Node->m_CorrespondingDoor);
     }
+    for (ANavigationPoint* Nav = Info->NavigationPointList; Nav; Nav = Nav->NextNavigationPoint)
+        for (UReachSpec* Spec : Nav->ReachSpecs)
+            if (Spec->End == Door->m_DoorActorA || Spec->End == Door->m_DoorActorB)
+                EXPECT_EQ(((AKvDoor*)Spec->End)->m_CorrespondingDoor, Nav) << Nav->GetName();
     EXPECT_EQ(Door->m_DoorActorA->m_CorrespondingDoor, Door->m_DoorActorB);
+    // It stands in the traces that look for doors, not in sight or shots.
+    EXPECT_TRUE(Door->bCollideActors && Door->bSeeThrough && Door->bShootThrough);
+    EXPECT_FALSE(Door->bBlockActors);
 
     // Its game is the game's game info, with the login of its own.
     UClass* Game = LoadEngineClass("KvGame.SampleMissionGame");
@@ -792,6 +802,75 @@ TEST_F(DiscWriterTest, TheSampleMissionHasItsGameAPlayerStartAndABuiltNetwork)
     EXPECT_EQ(Backup->m_iGroupID, Zone->m_iGroupID);
     ASSERT_NE(Backup->m_pTerroristAI, nullptr);
     EXPECT_STREQ(Backup->m_pTerroristAI->GetClass()->GetName(), "SampleBackupController");
+}
+
+// The sample mission's floor drops 64 into a pit ahead of the player's
+// start; a staircase stands by the west wall; two action spots (fire and
+// cover) hang on the level's chain, anchored on path nodes; the terrorists
+// hear by their gates; the team member's door is the far node of the
+// mission's door, and its controller opens doors in its "OpenDoor" state
+// once they are unlocked.
+TEST_F(DiscWriterTest, TheSampleMissionHasADropStairsActionSpotsHearingAndTheMembersDoor)
+{
+    ULevel* Level = (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "SampleMission.MyLevel",
+                                                       nullptr, 0, nullptr);
+    ASSERT_NE(Level, nullptr);
+    ALevelInfo* Info = Level->GetLevelInfo();
+    UObject* Map = Level->GetOuter();
+    auto FloorBelow = [&](FLOAT X, FLOAT Y) {
+        FCheckResult Hit(1.0f);
+        const FVector Zero(0, 0, 0);
+        return Level->Model->LineCheck(Hit, nullptr, FVector(X, Y, -1000), FVector(X, Y, 0), Zero, 0, 0) ? 1e9f
+                                                                                                       : Hit.Location.Z;
+    };
+    EXPECT_NEAR(FloorBelow(0, 0), -512.0f, 1.0f);
+    EXPECT_NEAR(FloorBelow(0, 200), -576.0f, 1.0f);
+    EXPECT_NEAR(FloorBelow(-200, 200), -512.0f, 1.0f);
+    EXPECT_NEAR(FloorBelow(0, 500), -512.0f, 1.0f);
+
+    AStaticMeshActor* Stairs = FindObject<AStaticMeshActor>(Map, "SampleStairs");
+    ASSERT_NE(Stairs, nullptr);
+    UStaticMesh* Flight = (UStaticMesh*)UObject::StaticLoadObject(UStaticMesh::StaticClass(), nullptr,
+                                                                  "SampleMeshes.Stairs", nullptr, 0, nullptr);
+    ASSERT_NE(Flight, nullptr);
+    EXPECT_EQ(Stairs->StaticMesh, Flight);
+    EXPECT_TRUE(Flight->IsStairMesh);
+    // Four steps of box collision; one list section draws its triangles.
+    EXPECT_EQ(Flight->CollisionTriangles.Num() % 12, 0);
+    EXPECT_GE(Flight->CollisionTriangles.Num(), 48);
+    ASSERT_EQ(Flight->Sections.Num(), 1);
+    EXPECT_FALSE(Flight->Sections(0).IsStrip);
+    EXPECT_EQ(Flight->Sections(0).NumTriangles, Flight->CollisionTriangles.Num());
+    EXPECT_TRUE(Stairs->bCollideActors && Stairs->bBlockActors);
+
+    AKvActionSpot* Fire = Info->m_ActionSpotList;
+    ASSERT_NE(Fire, nullptr);
+    AKvActionSpot* Cover = Fire->m_NextSpot;
+    ASSERT_NE(Cover, nullptr);
+    EXPECT_EQ(Cover->m_NextSpot, nullptr);
+    EXPECT_TRUE(Fire->m_eFire && !Fire->m_eCover);
+    EXPECT_TRUE(Cover->m_eCover && !Cover->m_eFire);
+    EXPECT_EQ(Fire->m_Anchor, FindObject<ANavigationPoint>(Map, "NodeEast"));
+    EXPECT_EQ(Cover->m_Anchor, FindObject<ANavigationPoint>(Map, "NodeWest"));
+    EXPECT_TRUE(Fire->IsNotInUse() && Cover->IsNotInUse());
+
+    for (const char* Name : {"KvGame.SampleMissionController", "KvGame.SampleBackupController"})
+    {
+        const AKvTerroristAI* AI = (const AKvTerroristAI*)LoadEngineClass(Name)->GetDefaultObject();
+        EXPECT_TRUE(AI->m_bHearsNoiseTypes1And4 && AI->m_bHearsNoiseType2 && !AI->m_bHearsNoiseType3) << Name;
+    }
+    const APawn* Terrorist = (const APawn*)LoadEngineClass("KvGame.SampleMissionTerrorist")->GetDefaultObject();
+    EXPECT_TRUE(Terrorist->bSameZoneHearing && Terrorist->bAdjacentZoneHearing && Terrorist->bLOSHearing &&
+                Terrorist->bMuffledHearing);
+
+    AKvPawn* Member = FindObject<AKvPawn>(Map, "SampleTeamMember");
+    ASSERT_NE(Member, nullptr);
+    EXPECT_EQ(Member->m_Door, FindObject<AKvDoor>(Map, "DoorNodeB"));
+    UClass* MemberAI = LoadEngineClass("KvGame.SampleTeamController");
+    ASSERT_NE(MemberAI, nullptr);
+    EXPECT_NE(FindField<UState>(MemberAI, "OpenDoor"), nullptr);
+    for (const char* Function : {"Timer", "CanOpenDoor", "OpenDoorFailed"})
+        EXPECT_EQ(FindField<UFunction>(MemberAI, Function)->GetOuter(), MemberAI) << Function;
 }
 
 // The sample templates read without a report, their weapons the disc's
