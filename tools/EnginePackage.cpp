@@ -63,6 +63,7 @@ constexpr INT NativeComplementEqualStr = 124;
 constexpr INT NativeInStr = 126;
 constexpr INT NativeLeft = 128;
 constexpr INT NativeLessInt = 150;
+constexpr INT NativeAddInts = 146;
 constexpr INT NativeLoadConfig = 1010;
 constexpr INT NativeGetMissionDescription = 1302;
 constexpr INT NativeGetGameManager = 2632;
@@ -132,6 +133,7 @@ FCoreScript WriteCore()
     Binary("NotEqual_IntInt", T::Int(), T::Bool(), NativeNotEqualInts);
     Binary("LessEqual_IntInt", T::Int(), T::Bool(), NativeLessEqualInts);
     Binary("Subtract_IntInt", T::Int(), T::Int(), NativeSubtractInts);
+    Binary("Add_IntInt", T::Int(), T::Int(), NativeAddInts);
     // The vector and rotator arithmetic of the sample player's move.
     const FScriptType Vector = T::Struct(Core.Vector), Rotator = T::Struct(Core.Rotator);
     Binary("Add_VectorVector", Vector, Vector, NativeAddVectors);
@@ -933,6 +935,59 @@ FScriptAssembler AddInteractionBody(const FCoreScript& Core, UFunction* Function
     return A;
 }
 
+// A routing event's body: calls the interaction function Call with the
+// event's parameters Args on each interaction of the offered list in order.
+// With a result (the key event), the first true result is returned at once.
+FScriptAssembler OfferEachBody(const FCoreScript&, UFunction* Event, const char* Call, std::initializer_list<const char*> Args)
+{
+    UProperty* List = FindField<UProperty>(Event, "Interactions");
+    UProperty* Index = FindField<UProperty>(Event, "i");
+    const UBOOL bResult = FindField<UProperty>(Event, "ReturnValue") != nullptr;
+
+    FScriptAssembler A;
+    A.Let().Local(Index).IntConst(0);
+    const INT Loop = A.Here();
+    A.Token(EX_JumpIfNot);
+    const INT Done = A.Hole();
+    A.Native(NativeLessInt).Local(Index).Token(EX_DynArrayLength).Local(List).EndParms();
+    if (bResult)
+    {
+        A.Token(EX_JumpIfNot);
+        const INT Next = A.Hole();
+        A.Token(EX_Context).Token(EX_DynArrayElement).Local(Index).Local(List);
+        const INT Skip = A.Hole();
+        A.Byte(4);
+        const INT Start = A.Here();
+        A.Token(EX_VirtualFunction).Name(FName(Call));
+        for (const char* Arg : Args)
+            A.Local(FindField<UProperty>(Event, Arg));
+        A.EndParms();
+        A.Patch(Skip, A.Here() - Start);
+        A.Return().Token(EX_True);
+        A.Patch(Next, A.Here());
+    }
+    else
+    {
+        A.Token(EX_Context).Token(EX_DynArrayElement).Local(Index).Local(List);
+        const INT Skip = A.Hole();
+        A.Byte(0);
+        const INT Start = A.Here();
+        A.Token(EX_VirtualFunction).Name(FName(Call));
+        for (const char* Arg : Args)
+            A.Local(FindField<UProperty>(Event, Arg));
+        A.EndParms();
+        A.Patch(Skip, A.Here() - Start);
+    }
+    A.Let().Local(Index).Native(NativeAddInts).Local(Index).IntConst(1).EndParms();
+    A.Jump(Loop);
+    A.Patch(Done, A.Here());
+    if (bResult)
+        A.Return().Token(EX_False);
+    else
+        A.Return().Nothing();
+    return A;
+}
+
 // The names of the input keys, "IK_" and the key's name: the keyboard's
 // letters, digits and editing keys, the pad's buttons and sticks, and a
 // numbered name for every other code.
@@ -994,6 +1049,12 @@ void WriteInteractions(const FCoreScript& Core, const FEnginePackageOptions& Opt
         XN_SCRIPT_MEMBER(W, UInteraction, Master, T::Object(UInteractionMaster::StaticClass()));
         FEvents Event{W, Options.bNativeEvents};
         Event("Initialized");
+        // What the master offers every interaction of a list; an interaction
+        // that does not override them ignores the event.
+        W.Function("KeyEvent", {{"Key", T::Byte()}, {"Action", T::Byte()}, {"Delta", T::Float()},
+                                {"ReturnValue", T::Bool(), P::Return}});
+        W.Function("Tick", {{"DeltaTime", T::Float()}});
+        W.Function("PostRender", {{"Canvas", T::Object(UCanvas::StaticClass())}});
         W.Finish();
     }
     {
@@ -1033,13 +1094,31 @@ void WriteInteractions(const FCoreScript& Core, const FEnginePackageOptions& Opt
     // The routing events take the offered list as an array of interactions.
     FEvents Event{W, Options.bNativeEvents};
     const FScriptParm List{"Interactions", T::ObjectArray(UInteraction::StaticClass())};
-    Event("Process_KeyEvent", {List, {"Key", T::Byte(), P::Out}, {"Action", T::Byte(), P::Out},
-                               {"Delta", T::Float()}, {"ReturnValue", T::Bool(), P::Return}});
+    const FScriptParm Index{"i", T::Int(), P::Local};
+    const std::vector<FScriptParm> KeyEventParms{List, {"Key", T::Byte(), P::Out}, {"Action", T::Byte(), P::Out},
+                                                 {"Delta", T::Float()}, {"ReturnValue", T::Bool(), P::Return}, Index};
+    const std::vector<FScriptParm> TickParms{List, {"DeltaTime", T::Float()}, Index};
+    const std::vector<FScriptParm> PostRenderParms{List, {"Canvas", T::Object(UCanvas::StaticClass())}, Index};
+    if (Options.bNativeEvents)
+    {
+        Event("Process_KeyEvent", KeyEventParms);
+        Event("Process_Tick", TickParms);
+        Event("Process_PostRender", PostRenderParms);
+    }
+    else
+    {
+        // Each interaction of the list in turn; a key event ends with the
+        // first that takes it.
+        UFunction* KeyEvent = W.Function("Process_KeyEvent", KeyEventParms);
+        OfferEachBody(Core, KeyEvent, "KeyEvent", {"Key", "Action", "Delta"}).WriteTo(KeyEvent);
+        UFunction* Tick = W.Function("Process_Tick", TickParms);
+        OfferEachBody(Core, Tick, "Tick", {"DeltaTime"}).WriteTo(Tick);
+        UFunction* PostRender = W.Function("Process_PostRender", PostRenderParms);
+        OfferEachBody(Core, PostRender, "PostRender", {"Canvas"}).WriteTo(PostRender);
+    }
     Event("Process_KeyType", {List, {"Key", T::Byte(), P::Out}, {"ReturnValue", T::Bool(), P::Return}});
     Event("Process_Message", {{"Msg", T::Str()}, {"MsgLife", T::Float()}, List});
-    Event("Process_Tick", {List, {"DeltaTime", T::Float()}});
     Event("Process_PreRender", {List, {"Canvas", T::Object(UCanvas::StaticClass())}});
-    Event("Process_PostRender", {List, {"Canvas", T::Object(UCanvas::StaticClass())}});
     Event("RemoveInteraction", {{"RemoveMe", T::Object(UInteraction::StaticClass())}});
     // AddInteraction's body refers to its own parameters and locals: the
     // function is made first, then given its body.

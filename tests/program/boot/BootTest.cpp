@@ -21,6 +21,7 @@
 #include "materials/particles/XnMeshEmitter.h"
 #include "materials/particles/XnParticleSystem.h"
 #include "materials/particles/XnSparkEmitter.h"
+#include "menu/XnKvZolvaInteraction.h"
 #include "mesh/AEOceanInfo.h"
 #include "mesh/XnMesh.h"
 #include "mesh/XnMeshInstance.h"
@@ -167,6 +168,43 @@ TEST_F(BootTest, TheSampleDiscBootsIntoTheEntryLevel)
     EXPECT_EQ(g_pEngine, nullptr);
     delete Engine;
     Engine = nullptr;
+}
+
+// The master's script routing offers each interaction of its lists the
+// tick, the draw and the keys: the console ignores them, the menus take them.
+TEST_F(BootTest, TheMasterOffersTheMenusTicksDrawsAndKeys)
+{
+    Boot("");
+    UInteractionMaster* Master = Engine->Client->InteractionMaster;
+    GConfig->SetString("Engine.Engine", "MenuInteraction", "Engine.KvZolvaInteraction");
+    Engine->LoadMenu(MENU_FrontEnd, 1);
+    UKvZolvaInteraction* Menus = Cast<UKvZolvaInteraction>(Master->MenuInteraction);
+    ASSERT_NE(Menus, nullptr);
+    ASSERT_EQ(Master->GlobalInteractions.Num(), 2);
+    EXPECT_EQ(Master->GlobalInteractions(0), Master->Console);
+    EXPECT_EQ(Master->GlobalInteractions(1), Menus);
+
+    // The first menu tick is skipped; the next counts idle time.
+    EXPECT_EQ(g_bIgnoreFirstTick, 1);
+    Master->MasterProcessTick(0.5f);
+    EXPECT_EQ(g_bIgnoreFirstTick, 0);
+    EXPECT_FLOAT_EQ(Menus->IdleTime, 0.0f);
+    Master->MasterProcessTick(0.5f);
+    EXPECT_FLOAT_EQ(Menus->IdleTime, 0.5f);
+
+    // A key resets it; without a page on the input stack the menus leave it
+    // to the bindings.
+    UViewport* Viewport = Viewports()(0);
+    EXPECT_FALSE(Master->MasterProcessKeyEvent(Viewport, (EInputKey)'A', IST_Press, 0.0f));
+    EXPECT_FLOAT_EQ(Menus->IdleTime, 0.0f);
+
+    // The draw sets the menus' drawing style on the canvas.
+    UCanvas* Canvas = Viewport->Canvas;
+    Canvas->Style = 0;
+    Master->MasterProcessPostRender(Canvas);
+    EXPECT_EQ(Canvas->Style, 1);
+    Menus->Unload();
+    Master->MenuInteraction = nullptr;
 }
 
 TEST_F(BootTest, SplitScreenMakesTwoViewports)
