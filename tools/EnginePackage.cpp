@@ -48,7 +48,7 @@ using P = FScriptParm;
 // Native numbers the script bodies call.
 constexpr INT NativeSpawn = 278;
 constexpr INT NativeAllActors = 304;
-constexpr INT NativeNotEqualObject = 119;
+constexpr INT NativeNotEqualObject = 119, NativeEqualObject = 114;
 constexpr INT NativeGotoState = 113;
 constexpr INT NativeEqualInts = 154;
 constexpr INT NativeNotEqualInts = 155, NativeLessEqualInts = 152, NativeSubtractInts = 147;
@@ -113,6 +113,11 @@ FCoreScript WriteCore()
                      {"B", T::Object(UObject::StaticClass())},
                      {"ReturnValue", T::Bool(), P::Return}},
                     nullptr, FUNC_Native, NativeNotEqualObject);
+    Object.Function("EqualEqual_ObjectObject",
+                    {{"A", T::Object(UObject::StaticClass())},
+                     {"B", T::Object(UObject::StaticClass())},
+                     {"ReturnValue", T::Bool(), P::Return}},
+                    nullptr, FUNC_Native, NativeEqualObject);
     // The string, comparison and configuration natives of the mission
     // description's, the sample game's and the mission controller's bodies.
     auto Binary = [&](const char* Name, FScriptType Operand, FScriptType Result, INT Number) {
@@ -647,7 +652,10 @@ void WriteGameInfo(const FEnginePackageOptions& Options)
 
 // PlayerCalcView(out ViewActor, out CameraLocation, out CameraRotation): the
 // camera is the view target's place and rotation, when there is one (the
-// draw starts from the controller's own).
+// draw starts from the controller's own); viewing its own pawn, the
+// controller looks out of the pawn's eyes (the place the game keeps for
+// them) along the look: its own rotation turned by the pawn's look offset
+// (the pawn's body turns only as it walks).
 void WritePlayerCalcView(const FCoreScript& Core, FScriptClassWriter& W, const FEnginePackageOptions& Options)
 {
     const std::vector<FScriptParm> Parms = {{"ViewActor", T::Object(AActor::StaticClass()), FScriptParm::Out},
@@ -660,10 +668,17 @@ void WritePlayerCalcView(const FCoreScript& Core, FScriptClassWriter& W, const F
     }
     UFunction* Function = W.Function("PlayerCalcView", Parms, nullptr, 0);
     UProperty* ViewTarget = FindField<UProperty>(W.Class(), "ViewTarget");
+    UProperty* Pawn = FindField<UProperty>(AController::StaticClass(), "Pawn");
+    UProperty* Rotation = FindField<UProperty>(AActor::StaticClass(), "Rotation");
+    UProperty* LookOffset = FindField<UProperty>(APawn::StaticClass(), "RotationOffset");
+    UProperty* EyeLocation = FindField<UProperty>(APawn::StaticClass(), "EyeLocation");
+    UProperty* CameraRotation = FindField<UProperty>(Function, "CameraRotation");
     FScriptAssembler A;
+    // if (ViewTarget != None)
     A.Token(EX_JumpIfNot);
     const INT NoTarget = A.Hole();
     A.Native(NativeNotEqualObject).Instance(ViewTarget).Token(EX_NoObject).EndParms();
+    // ViewActor = ViewTarget; CameraLocation = ViewTarget.Location; CameraRotation = ViewTarget.Rotation;
     A.Let().Local(FindField<UProperty>(Function, "ViewActor")).Instance(ViewTarget);
     for (const char* Member : {"Location", "Rotation"})
     {
@@ -675,6 +690,28 @@ void WritePlayerCalcView(const FCoreScript& Core, FScriptClassWriter& W, const F
         A.Instance(FindField<UProperty>(AActor::StaticClass(), Member));
         A.Patch(Skip, A.Here() - Start);
     }
+    // if (ViewTarget == Pawn)
+    // {
+    //     CameraLocation = Pawn.EyeLocation;
+    //     CameraRotation = Rotation + Pawn.RotationOffset;
+    // }
+    A.Token(EX_JumpIfNot);
+    const INT NotOwnPawn = A.Hole();
+    A.Native(NativeEqualObject).Instance(ViewTarget).Instance(Pawn).EndParms();
+    auto PawnMember = [&](UProperty* Member, BYTE Size) {
+        A.Token(EX_Context).Instance(Pawn);
+        const INT Skip = A.Hole();
+        A.Byte(Size);
+        const INT Start = A.Here();
+        A.Instance(Member);
+        A.Patch(Skip, A.Here() - Start);
+    };
+    A.Let().Local(FindField<UProperty>(Function, "CameraLocation"));
+    PawnMember(EyeLocation, 12);
+    A.Let().Local(CameraRotation).Native(NativeAddRotators).Instance(Rotation);
+    PawnMember(LookOffset, 12);
+    A.EndParms();
+    A.Patch(NotOwnPawn, A.Here());
     A.Patch(NoTarget, A.Here());
     A.Return().Nothing();
     A.WriteTo(Function);
@@ -753,6 +790,8 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
         XN_SCRIPT_BOOL(W, APawn, bMoveWhileSpecialAnim);
         XN_SCRIPT_MEMBER(W, APawn, EngineWeapon, T::Object(AActor::StaticClass()));
         XN_SCRIPT_MEMBER(W, APawn, PendingWeapon, T::Object(AActor::StaticClass()));
+        XN_SCRIPT_MEMBER(W, APawn, EyeLocation, Vector);
+        XN_SCRIPT_MEMBER(W, APawn, RotationOffset, T::Struct(Core.Rotator));
         XN_SCRIPT_MEMBER(W, APawn, Visibility, T::Byte());
         XN_SCRIPT_BOOL(W, APawn, bLOSHearing);
         XN_SCRIPT_BOOL(W, APawn, bSameZoneHearing);

@@ -1019,6 +1019,58 @@ void MakeMissionDoorSolid(AKvIORotatingDoor* Door, AKvDoor* A, AKvDoor* B)
     Door->CollisionRadius = 48.0f;
     Door->CollisionHeight = 100.0f;
     A->bPathSourceOnly = B->bPathSourceOnly = 1;
+
+// The mission room's look: a grey checker floor ("MissionFloor", 8 x 8),
+// sandstone walls and ceiling ("MissionWall", 8 x 8, darker every fourth
+// row), lit by "MissionLight" and the level's dim ambient light through light
+// maps (baked from the level's, as the room's zone actor is placed after
+// the build), so that walls, floor and the pawns stand apart.
+void DressSampleMissionRoom(FMapWriter& Map, FBspBuilder& Room)
+{
+    UTexture* Floor = MapTexture(Map, "MissionFloor", TEXF_RGBA8, 8, 8, [](INT X, INT Y, BYTE* Out) {
+        const BYTE Grey = (X + Y) & 1 ? 112 : 128;
+        Out[0] = Out[1] = Out[2] = Grey;
+        Out[3] = 255;
+    });
+    UTexture* Wall = MapTexture(Map, "MissionWall", TEXF_RGBA8, 8, 8, [](INT, INT Y, BYTE* Out) {
+        const BYTE Dark = Y % 4 == 3 ? 40 : 0;
+        Out[0] = (BYTE)(120 - Dark); // blue, green, red, alpha
+        Out[1] = (BYTE)(170 - Dark);
+        Out[2] = (BYTE)(200 - Dark);
+        Out[3] = 255;
+    });
+    for (INT Face = 0; Face < 6; Face++)
+        Room.Walls[Face].Material = Face == BF_NegZ ? Floor : Wall;
+    // The solids in the room (the floor's slabs) are floor on top, wall on
+    // their sides.
+    for (FBuilderBox& Solid : Room.Solids)
+        for (INT Face = 0; Face < 6; Face++)
+            if (!Solid.Faces[Face].Material)
+                Solid.Faces[Face].Material = Face == BF_PosZ ? Floor : Wall;
+    // A steady white light high over the middle, reaching the whole room.
+    ALight* Light = (ALight*)Map.Add(ALight::StaticClass(), "MissionLight");
+    Light->Location = FVector(0, 0, 700);
+    Light->LightType = 1;
+    Light->LightSaturation = 255;
+    Light->LightBrightness = 255.0f;
+    Light->LightRadius = 160.0f;
+    Light->bActorLight = 1;
+    Room.Lights = {Light};
+    Room.bLightMaps = 1;
+    SetSampleAmbient(Map.Info);
+}
+
+// The team member's skin: plain olive green, so that it shows against the
+// room (the terrorists keep the mesh's own look).
+void DressSampleTeamMember(FMapWriter& Map, AKvTalvern* Member)
+{
+    UTexture* Skin = MapTexture(Map, "TeamMemberSkin", TEXF_RGBA8, 4, 4, [](INT, INT, BYTE* Out) {
+        Out[0] = 40; // blue, green, red, alpha
+        Out[1] = 140;
+        Out[2] = 90;
+        Out[3] = 255;
+    });
+    Member->Skins.AddItem(Skin);
 }
 
 void WriteSampleMission(UPackage* Meshes)
@@ -1032,9 +1084,11 @@ void WriteSampleMission(UPackage* Meshes)
     Room.Room = FBox(FVector(-2048, -2048, Floor), FVector(2048, 2048, 1024));
     AddMissionDrop(Room, Floor);
     Room.Zones.push_back({Room.Room, 1});
+    DressSampleMissionRoom(Map, Room);
     delete Map.Level->Model;
     Map.Level->Model = Room.Build(Map.Level);
     Map.Level->Model->Zones[1].ZoneActor = (AZoneInfo*)Map.Add(AZoneInfo::StaticClass(), "MissionZone");
+    SetSampleAmbient(Map.Level->Model->Zones[1].ZoneActor);
     // The player starts at the room's middle, on its floor; path nodes
     // around it.
     auto Point = [&](UClass* Class, const char* Name, FLOAT X, FLOAT Y) {
@@ -1151,6 +1205,7 @@ void WriteSampleMission(UPackage* Meshes)
     AKvTalvern* Member = (AKvTalvern*)Map.Add(AKvTalvern::StaticClass(), "SampleTeamMember");
     Member->DrawType = DT_Mesh;
     Member->Mesh = FindObject<USkeletalMesh>(Meshes, "KvPawnMesh");
+    DressSampleTeamMember(Map, Member);
     Member->bAnimateMovement = 1;
     const char* const WalkSet[] = {"StandWalkForward", "StandWalkLeft", "StandWalkBack", "StandWalkRight"};
     for (INT i = 0; i < 4; i++)

@@ -31,6 +31,8 @@ cmake_minimum_required(VERSION 3.20)
 #              (refused while locked, then "OpenDoor": opened and crossed).
 #              The player walks into the drop's edge and stops dead there
 #              (frames 55 and 60: held, no fall).
+#              The last frame is seen through the player's eyes, under
+#              the fade from black every level opens with.
 #              (The map is named on the command line: a level change to any
 #              map but the menu leaves the demo.)
 #   effects    40 frames: night vision from frame 10, heat vision from
