@@ -69,6 +69,8 @@ constexpr INT NativeGetMissionDescription = 1302;
 constexpr INT NativeGetGameManager = 2632;
 constexpr INT NativeItoa = 1227;
 constexpr INT NativeScaleVector = 213, NativeAddVectors = 215, NativeAddRotators = 316;
+constexpr INT NativeSubtractVectors = 216, NativeDotVectors = 219, NativeCrossVectors = 220;
+constexpr INT NativeGreaterFloats = 177, NativeXorBools = 131;
 constexpr INT NativePawnPossessedBy = 1882;
 
 struct FCoreScript
@@ -143,6 +145,12 @@ FCoreScript WriteCore()
     const FScriptType Vector = T::Struct(Core.Vector), Rotator = T::Struct(Core.Rotator);
     Binary("Add_VectorVector", Vector, Vector, NativeAddVectors);
     Binary("Add_RotatorRotator", Rotator, Rotator, NativeAddRotators);
+    // The swing test of the sample door's answer.
+    Binary("Subtract_VectorVector", Vector, Vector, NativeSubtractVectors);
+    Binary("Dot_VectorVector", Vector, T::Float(), NativeDotVectors);
+    Binary("Cross_VectorVector", Vector, Vector, NativeCrossVectors);
+    Binary("Greater_FloatFloat", T::Float(), T::Bool(), NativeGreaterFloats);
+    Binary("XorXor_BoolBool", T::Bool(), T::Bool(), NativeXorBools);
     Object.Function("Multiply_FloatVector",
                     {{"A", T::Float()}, {"B", Vector}, {"ReturnValue", Vector, P::Return}}, nullptr, FUNC_Native,
                     NativeScaleVector);

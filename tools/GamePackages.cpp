@@ -2016,6 +2016,48 @@ void WritePracticeModeGame(UPackage* Game)
     W.Finish();
 }
 
+// The sample door's answer to the team's question whether it swings towards
+// an actor, the swing test of the door's native side on the actor's place
+// (the panel's middle 64 back from the hinge along the door's heading X, the
+// panel's normal X x (0, 0, 1), both kept as the native test keeps them):
+//     event bool DoorOpenTowardsActor(Actor Other, bool bCheck)
+//     {
+//         m_vDoorCentre = Location - 64 * vector(Rotation);
+//         m_vDoorNormal = vector(Rotation) cross vect(0, 0, 1);
+//         return ((m_vDoorCentre - Other.Location) dot m_vDoorNormal > 0) ^^ m_bOpenTowardNormal;
+//     }
+void WriteSampleDoorSwing(FScriptClassWriter& W)
+{
+    constexpr BYTE RotatorToVector = 57;
+    constexpr INT Subtract = 216, Scale = 213, Dot = 219, Cross = 220, Greater = 177, Xor = 131;
+    UClass* const Door = AKvIORotatingDoor::StaticClass();
+    UProperty* const Centre = FindField<UProperty>(Door, "m_vDoorCentre");
+    UProperty* const Normal = FindField<UProperty>(Door, "m_vDoorNormal");
+    UProperty* const Sense = FindField<UProperty>(Door, "m_bOpenTowardNormal");
+    UProperty* const Location = FindField<UProperty>(AActor::StaticClass(), "Location");
+    UProperty* const Rotation = FindField<UProperty>(AActor::StaticClass(), "Rotation");
+    if (!Centre || !Normal || !Sense || !Location || !Rotation)
+        appErrorf("Write the doors' scripts before the sample door");
+    UFunction* const Answer =
+        W.Function("DoorOpenTowardsActor", {{"Other", T::Object(AActor::StaticClass())}, {"bCheck", T::Bool()},
+                                            {"ReturnValue", T::Bool(), P::Return}});
+    auto Heading = [&](FScriptAssembler& A) { A.Token(EX_PrimitiveCast).Byte(RotatorToVector).Instance(Rotation); };
+    FScriptAssembler A;
+    A.Let().Instance(Centre).Native(Subtract).Instance(Location);
+    A.Native(Scale).Token(EX_FloatConst).Float(64.0f);
+    Heading(A);
+    A.EndParms().EndParms();
+    A.Let().Instance(Normal).Native(Cross);
+    Heading(A);
+    A.Token(EX_VectorConst).Float(0).Float(0).Float(1).EndParms();
+    A.Return().Native(Xor).Native(Greater).Native(Dot).Native(Subtract).Instance(Centre);
+    A.Token(EX_Context).Local(FindField<UProperty>(Answer, "Other"));
+    OnContext(A, 12, [&] { A.Instance(Location); });
+    A.EndParms().Instance(Normal).EndParms().Token(EX_FloatConst).Float(0.0f).EndParms().Instance(Sense).EndParms();
+    A.Return().Nothing();
+    A.WriteTo(Answer);
+}
+
 // "SampleDoor": the sample mission's door, locked in its map. As play
 // begins it shuts itself on the path network and keeps in its class
 // default "DoorNote" (script cannot write to the log) the cost its first
@@ -2044,6 +2086,7 @@ void WriteSampleDoor(UPackage* Game)
     Begin.Return().Nothing();
     W.Function("PostBeginPlay", {}, &Begin);
     SampleDoorUnlock(W);
+    WriteSampleDoorSwing(W);
     W.Finish();
 }
 

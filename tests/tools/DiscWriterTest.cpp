@@ -873,6 +873,65 @@ TEST_F(DiscWriterTest, TheSampleMissionHasADropStairsActionSpotsHearingAndTheMem
         EXPECT_EQ(FindField<UFunction>(MemberAI, Function)->GetOuter(), MemberAI) << Function;
 }
 
+// The team asks the mission's door whether it swings towards an actor: the
+// door's script answers with the native swing test on the actor's place, for
+// either swing sense, turned doors and a point on the panel's own line.
+TEST_F(DiscWriterTest, TheSampleDoorAnswersWhetherItSwingsTowardsAnActor)
+{
+    ULevel* Level = (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "SampleMission.MyLevel",
+                                                       nullptr, 0, nullptr);
+    ASSERT_NE(Level, nullptr);
+    AKvIORotatingDoor* Door = FindObject<AKvIORotatingDoor>(Level->GetOuter(), "SampleRotatingDoor");
+    ASSERT_NE(Door, nullptr);
+    UFunction* Answer = Door->FindFunctionChecked(FName("DoorOpenTowardsActor"));
+    EXPECT_EQ(Answer->GetOuter(), Door->GetClass());
+    AActor* Asker = Door->m_DoorActorA;
+    const FVector KeptAsker = Asker->Location;
+    const FRotator KeptDoor = Door->Rotation;
+    const struct
+    {
+        INT Yaw;
+        FVector At; // from the door's hinge
+    } Cases[] = {{0, FVector(-64, -150, 0)}, {0, FVector(-64, 150, 0)}, {16384, FVector(150, -64, 0)},
+                 {16384, FVector(-150, -64, 0)}, {-8192, FVector(100, 40, 0)}, {0, FVector(-300, 0, 0)}};
+    for (const auto& Case : Cases)
+        for (const UBOOL bSense : {0, 1})
+        {
+            SCOPED_TRACE(testing::Message() << Case.Yaw << " " << Case.At.X << "," << Case.At.Y << " " << bSense);
+            Door->Rotation = FRotator(0, Case.Yaw, 0);
+            Door->m_bOpenTowardNormal = bSense;
+            Asker->Location = Door->Location + Case.At;
+            struct
+            {
+                AActor* Other;
+                UBOOL bCheck;
+                UBOOL ReturnValue;
+            } Parms{Asker, 1, 7};
+            Door->UObject::ProcessEvent(Answer, &Parms);
+            const FVector Centre = Door->m_vDoorCentre, Normal = Door->m_vDoorNormal;
+            Door->m_vDoorCentre = Door->m_vDoorNormal = FVector(0, 0, 0);
+            const UBOOL bNative = Door->DoorOpenTowards(Asker->Location);
+            EXPECT_EQ(!!Parms.ReturnValue, !!bNative);
+            EXPECT_LT((Centre - Door->m_vDoorCentre).Size(), 0.01f) << Centre.X << "," << Centre.Y;
+            EXPECT_LT((Normal - Door->m_vDoorNormal).Size(), 0.001f) << Normal.X << "," << Normal.Y;
+        }
+    // Heading east, the panel's normal points south: an actor south of the
+    // panel is on its normal's side.
+    Door->Rotation = FRotator(0, 0, 0);
+    Door->m_bOpenTowardNormal = 1;
+    Asker->Location = Door->Location + FVector(-64, -150, 0);
+    struct
+    {
+        AActor* Other;
+        UBOOL bCheck;
+        UBOOL ReturnValue;
+    } South{Asker, 0, 0};
+    Door->UObject::ProcessEvent(Answer, &South);
+    EXPECT_TRUE(South.ReturnValue);
+    Asker->Location = KeptAsker;
+    Door->Rotation = KeptDoor;
+}
+
 // The sample templates read without a report, their weapons the disc's
 // classes (the older one's name cleaned); the template fuzz target starts
 // from them as they are written.
