@@ -1019,6 +1019,7 @@ void MakeMissionDoorSolid(AKvIORotatingDoor* Door, AKvDoor* A, AKvDoor* B)
     Door->CollisionRadius = 48.0f;
     Door->CollisionHeight = 100.0f;
     A->bPathSourceOnly = B->bPathSourceOnly = 1;
+}
 
 // The mission room's look: a grey checker floor ("MissionFloor", 8 x 8),
 // sandstone walls and ceiling ("MissionWall", 8 x 8, darker every fourth
