@@ -27,7 +27,9 @@ cmake_minimum_required(VERSION 3.20)
 #              at frames 138 and 139 the terrorist's note of its wounds and
 #              the player's of the rounds left after his shots, and at frame
 #              139 the formations the player's team member asked its team
-#              for as it followed him and its note of the door on its way
+#              for as it followed him and its note of the door on its way;
+#              frames 140 (the lit room) and 240 (the player has turned
+#              round to his team member) are compared
 #              (refused while locked, then "OpenDoor": opened and crossed).
 #              The player walks into the drop's edge and stops dead there
 #              (frames 55 and 60: held, no fall).
@@ -53,7 +55,8 @@ set(compared)
 if(RUN STREQUAL "padscript")
   set(run_args --pad-script ${GOLDEN}/pad-start.txt)
 elseif(RUN STREQUAL "mission")
-  set(frames 140)
+  set(frames 240)
+  set(compared 140 240)
   set(run_args --pad-script ${GOLDEN}/pad-mission.txt --command "2:get KvPackageWeaponsList m_aWeaponClasses"
                --command "10:get SamplePlayerController PawnNote"
                --command "20:get SamplePlayerController PawnNote" --command "30:get SampleMissionGame LoginNote"
