@@ -45,11 +45,11 @@ struct FTerrainBlock
     INT Bytes() const { return 256 * Layers + 512; }
 };
 
-// Rounded down: truncated, one less when negative.
+// Rounded down (a layer's texture matrix may put the origin far outside
+// an int's range: a float that large is already whole).
 FLOAT FloorOrigin(FLOAT F)
 {
-    const FLOAT T = (FLOAT)(INT)F;
-    return T > F ? T - 1.0f : T;
+    return std::floor(F);
 }
 } // namespace
 
