@@ -26,12 +26,6 @@ MNU_CText* TextOf(MNU_CElement* Element)
     return static_cast<MNU_CText*>(Element->m_pWidget);
 }
 
-MNU_CFocusable* FocusableIn(MNU_CPage* Page, const char* Name)
-{
-    MNU_CElement* Element = MNU_CUtil::FindElementInArea(Page, Name);
-    return Element && MNU_CUtil::IsFocusable(Element) ? static_cast<MNU_CFocusable*>(Element) : nullptr;
-}
-
 void ShowButton(MNU_CFocusable* Button, bool bShow)
 {
     Button->m_bVisible = bShow;
@@ -150,13 +144,11 @@ bool KvZolvaMessageBoxManager::Initialize(const FString& PageName, UKvZolvaInter
         return false;
     m_pInteraction = Interaction;
     m_pPackage = Package;
-    MNU_CArea* Area = MNU_CUtil::FindAreaInPackage(Package, *PageName);
-    if (!Area || Area->GetType() != MNU_CArea::PAGE)
+    if (!(m_pPage = MNU_CUtil::FindPageInPackage(Package, *PageName)))
         return false;
-    m_pPage = static_cast<MNU_CPage*>(Area);
     MNU_CUtil::SelectDefaultElement(m_pPage);
-    if (!(m_pOK = FocusableIn(m_pPage, "B_OK")) || !(m_pOKAlone = FocusableIn(m_pPage, "B_OKALONE")) ||
-        !(m_pCancel = FocusableIn(m_pPage, "B_CANCEL")) ||
+    if (!(m_pOK = MNU_CUtil::FindFocusableInArea(m_pPage, "B_OK")) || !(m_pOKAlone = MNU_CUtil::FindFocusableInArea(m_pPage, "B_OKALONE")) ||
+        !(m_pCancel = MNU_CUtil::FindFocusableInArea(m_pPage, "B_CANCEL")) ||
         !(m_pTitle = TextOf(MNU_CUtil::FindElementInArea(m_pPage, "L_Title"))) ||
         !(m_pMessage = TextOf(MNU_CUtil::FindElementInArea(m_pPage, "L_MSG"))))
         return false;

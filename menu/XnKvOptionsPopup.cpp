@@ -110,10 +110,8 @@ bool KvOptionsPopupManager::Initialize(const FString& PageName, UKvZolvaInteract
         return false;
     m_pInteraction = Interaction;
     m_pPackage = Package;
-    MNU_CArea* Area = MNU_CUtil::FindAreaInPackage(Package, *PageName);
-    if (!Area || Area->GetType() != MNU_CArea::PAGE)
+    if (!(m_pPage = MNU_CUtil::FindPageInPackage(Package, *PageName)))
         return false;
-    m_pPage = static_cast<MNU_CPage*>(Area);
     MNU_CUtil::SelectDefaultElement(m_pPage);
     MNU_CElement* ListElement = MNU_CUtil::FindElementInArea(m_pPage, "LST_Options");
     if (!ListElement || !MNU_CUtil::IsFocusable(ListElement) || !ListElement->m_pWidget ||

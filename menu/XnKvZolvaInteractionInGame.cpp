@@ -41,19 +41,12 @@ MNU_CPage* InGamePage(const char* Name)
     MNU_CPackage* Package = g_pMenuPackages.size() > UKvZolvaInteractionInGame::PACKAGE_InGame
                                 ? g_pMenuPackages[UKvZolvaInteractionInGame::PACKAGE_InGame]
                                 : nullptr;
-    MNU_CArea* Area = MNU_CUtil::FindAreaInPackage(Package, Name);
-    return Area && Area->GetType() == MNU_CArea::PAGE ? static_cast<MNU_CPage*>(Area) : nullptr;
+    return MNU_CUtil::FindPageInPackage(Package, Name);
 }
 
 MNU_CElement* InGameElement(MNU_CPage* Page, const char* Name)
 {
     return Page ? MNU_CUtil::FindElementInArea(Page, Name) : nullptr;
-}
-
-MNU_CFocusable* InGameFocusable(MNU_CPage* Page, const char* Name)
-{
-    MNU_CElement* Element = InGameElement(Page, Name);
-    return Element && MNU_CUtil::IsFocusable(Element) ? static_cast<MNU_CFocusable*>(Element) : nullptr;
 }
 
 // A button's label, or a text's text.
@@ -76,7 +69,7 @@ void LocalizeLabel(MNU_CPage* Page, const char* Section, const char* Name)
 
 void EnableInGame(MNU_CPage* Page, const char* Name, bool bEnable)
 {
-    if (MNU_CFocusable* F = InGameFocusable(Page, Name))
+    if (MNU_CFocusable* F = MNU_CUtil::FindFocusableInArea(Page, Name))
         F->Enable(bEnable);
 }
 
@@ -185,7 +178,7 @@ void UKvZolvaInteractionInGame::InitDebrief()
         g_pMenuHandlers.push_back(Ticks);
     }
     LocalizeLabel(Page, "P_Debriefing", "B_AcceptOutcome");
-    if (MNU_CFocusable* Accept = InGameFocusable(Page, "B_AcceptOutcome"))
+    if (MNU_CFocusable* Accept = MNU_CUtil::FindFocusableInArea(Page, "B_AcceptOutcome"))
     {
         KvZolvaAcceptOutcomeHandler* Outcome = new KvZolvaAcceptOutcomeHandler(this);
         Accept->PushEventHandler(Outcome);
@@ -200,7 +193,7 @@ void UKvZolvaInteractionInGame::InitDebrief()
             Stats->UseAsColumn(Column);
     LocalizeLabel(Page, "P_Debriefing", "L_Title");
     for (const char* Name : {"B_MainMenu", "B_Retry", "B_RetryLast", "B_Briefing", "B_AcceptOutcome"})
-        if (MNU_CFocusable* Button = InGameFocusable(Page, Name))
+        if (MNU_CFocusable* Button = MNU_CUtil::FindFocusableInArea(Page, Name))
         {
             Button->Enable(false);
             Button->m_bVisible = 0;
@@ -217,7 +210,7 @@ void UKvZolvaInteractionInGame::InitLoad()
     LocalizeLabel(Page, "P_SaveLoad", "L_TITLE");
     KvNavigationPageHandler* Navigation = new KvNavigationPageHandler(this, FString("A,LOAD_A,B,LOAD_B"), Page);
     Page->PushPageHandler(Navigation);
-    if (MNU_CFocusable* List = InGameFocusable(Page, "LST_SAVE"))
+    if (MNU_CFocusable* List = MNU_CUtil::FindFocusableInArea(Page, "LST_SAVE"))
     {
         KvZolvaLoadGamesListHandler* Games =
             new KvZolvaLoadGamesListHandler(g_pDisplayPageStack, g_pInputPageStack, this);

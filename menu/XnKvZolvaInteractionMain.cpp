@@ -40,18 +40,6 @@ const char* const FrontEndBanks[] = {"Bullet_PassBys", "SFX_Menus", "Music", "Am
 const char* const MainButtons[] = {"B_Campaign", "B_Custom", "B_Training", "B_Live", "B_splitscreen",
                                    "B_Options", "B_Movies"};
 
-MNU_CPage* PageIn(MNU_CPackage* Package, const char* Name)
-{
-    MNU_CArea* Area = MNU_CUtil::FindAreaInPackage(Package, Name);
-    return Area && Area->GetType() == MNU_CArea::PAGE ? static_cast<MNU_CPage*>(Area) : nullptr;
-}
-
-MNU_CFocusable* MainFocusable(MNU_CPage* Page, const char* Name)
-{
-    MNU_CElement* Element = Page ? MNU_CUtil::FindElementInArea(Page, Name) : nullptr;
-    return Element && MNU_CUtil::IsFocusable(Element) ? static_cast<MNU_CFocusable*>(Element) : nullptr;
-}
-
 // A button's label, or a text's text.
 void SetMainLabel(MNU_CPage* Page, const char* Name, const char* Text)
 {
@@ -66,7 +54,7 @@ void SetMainLabel(MNU_CPage* Page, const char* Name, const char* Text)
 
 void EnableMain(MNU_CPage* Page, const char* Name, bool bEnable)
 {
-    if (MNU_CFocusable* F = MainFocusable(Page, Name))
+    if (MNU_CFocusable* F = MNU_CUtil::FindFocusableInArea(Page, Name))
         F->Enable(bEnable);
 }
 
@@ -170,7 +158,7 @@ void UKvZolvaInteractionMain::InitPages()
 void UKvZolvaInteractionMain::InitPressStart()
 {
     MNU_CPackage* FrontEnd = Package(PACKAGE_FrontEnd);
-    MNU_CPage* Page = PageIn(FrontEnd, "P_PressStart");
+    MNU_CPage* Page = MNU_CUtil::FindPageInPackage(FrontEnd, "P_PressStart");
     if (!Page)
         return;
     MNU_CUtil::SelectDefaultElement(Page);
@@ -190,7 +178,7 @@ void UKvZolvaInteractionMain::InitPressStart()
 void UKvZolvaInteractionMain::InitMain()
 {
     MNU_CPackage* FrontEnd = Package(PACKAGE_FrontEnd);
-    MNU_CPage* Page = PageIn(FrontEnd, "P_Main");
+    MNU_CPage* Page = MNU_CUtil::FindPageInPackage(FrontEnd, "P_Main");
     if (!Page)
         return;
     MNU_CUtil::SelectDefaultElement(Page);
@@ -353,7 +341,7 @@ void UKvZolvaInteractionMain::NativeTick(FLOAT DeltaTime)
 
 MNU_CPage* UKvZolvaInteractionMain::PushMainPage()
 {
-    MNU_CPage* Page = PageIn(Package(PACKAGE_FrontEnd), "P_Main");
+    MNU_CPage* Page = MNU_CUtil::FindPageInPackage(Package(PACKAGE_FrontEnd), "P_Main");
     PushPageForDisplay(Page, 1);
     PushPageForInput(Page, 1);
     return Page;
@@ -400,7 +388,7 @@ UBOOL UKvZolvaInteractionMain::ForceMenuPage(const FString& Name)
         // shows.
         if (g_pXLZolvaManager)
         {
-            if (MNU_CFocusable* Link = MainFocusable(Page, "B_SystemLink"))
+            if (MNU_CFocusable* Link = MNU_CUtil::FindFocusableInArea(Page, "B_SystemLink"))
             {
                 if (Page->m_pFocusedElement)
                     Page->m_pFocusedElement->KillFocus();

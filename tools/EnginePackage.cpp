@@ -997,33 +997,25 @@ FScriptAssembler OfferEachBody(const FCoreScript&, UFunction* Event, const char*
     A.Token(EX_JumpIfNot);
     const INT Done = A.Hole();
     A.Native(NativeLessInt).Local(Index).Token(EX_DynArrayLength).Local(List).EndParms();
+    INT Next = 0;
     if (bResult)
     {
         A.Token(EX_JumpIfNot);
-        const INT Next = A.Hole();
-        A.Token(EX_Context).Token(EX_DynArrayElement).Local(Index).Local(List);
-        const INT Skip = A.Hole();
-        A.Byte(4);
-        const INT Start = A.Here();
-        A.Token(EX_VirtualFunction).Name(FName(Call));
-        for (const char* Arg : Args)
-            A.Local(FindField<UProperty>(Event, Arg));
-        A.EndParms();
-        A.Patch(Skip, A.Here() - Start);
+        Next = A.Hole();
+    }
+    A.Token(EX_Context).Token(EX_DynArrayElement).Local(Index).Local(List);
+    const INT Skip = A.Hole();
+    A.Byte(bResult ? 4 : 0); // the size of the call's result
+    const INT Start = A.Here();
+    A.Token(EX_VirtualFunction).Name(FName(Call));
+    for (const char* Arg : Args)
+        A.Local(FindField<UProperty>(Event, Arg));
+    A.EndParms();
+    A.Patch(Skip, A.Here() - Start);
+    if (bResult)
+    {
         A.Return().Token(EX_True);
         A.Patch(Next, A.Here());
-    }
-    else
-    {
-        A.Token(EX_Context).Token(EX_DynArrayElement).Local(Index).Local(List);
-        const INT Skip = A.Hole();
-        A.Byte(0);
-        const INT Start = A.Here();
-        A.Token(EX_VirtualFunction).Name(FName(Call));
-        for (const char* Arg : Args)
-            A.Local(FindField<UProperty>(Event, Arg));
-        A.EndParms();
-        A.Patch(Skip, A.Here() - Start);
     }
     A.Let().Local(Index).Native(NativeAddInts).Local(Index).IntConst(1).EndParms();
     A.Jump(Loop);

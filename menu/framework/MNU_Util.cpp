@@ -67,6 +67,18 @@ MNU_CMaterial* MNU_CUtil::FindMaterialInPackage(MNU_CPackage* package, const cha
     return nullptr;
 }
 
+MNU_CPage* MNU_CUtil::FindPageInPackage(MNU_CPackage* package, const char* name)
+{
+    MNU_CArea* area = FindAreaInPackage(package, name);
+    return area && area->GetType() == MNU_CArea::PAGE ? static_cast<MNU_CPage*>(area) : nullptr;
+}
+
+MNU_CFocusable* MNU_CUtil::FindFocusableInArea(MNU_CArea* area, const char* name)
+{
+    MNU_CElement* element = FindElementInArea(area, name);
+    return element && IsFocusable(element) ? static_cast<MNU_CFocusable*>(element) : nullptr;
+}
+
 bool MNU_CUtil::IsRectState(MNU_CWidget::TType type)
 {
     return type == MNU_CWidget::IMAGE || type == MNU_CWidget::MOVIE || type == MNU_CWidget::TEXT ||

@@ -8,6 +8,7 @@
 
 class MNU_CArea;
 class MNU_CElement;
+class MNU_CFocusable;
 class MNU_CMaterial;
 class MNU_CPackage;
 class MNU_CPage;
@@ -42,6 +43,9 @@ public:
     static MNU_CArea* FindAreaInPackage(MNU_CPackage* package, const char* name);
     static MNU_CElement* FindElementInArea(MNU_CArea* area, const char* name);
     static MNU_CMaterial* FindMaterialInPackage(MNU_CPackage* package, const char* name);
+    // Also null when the name stands for something else.
+    static MNU_CPage* FindPageInPackage(MNU_CPackage* package, const char* name);
+    static MNU_CFocusable* FindFocusableInArea(MNU_CArea* area, const char* name);
 
     // Widget types whose state is a rectangle.
     static bool IsRectState(MNU_CWidget::TType type);

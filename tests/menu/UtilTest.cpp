@@ -9,6 +9,7 @@
 #include "menu/framework/MNU_Image.h"
 #include "menu/framework/MNU_Keyframe.h"
 #include "menu/framework/MNU_List.h"
+#include "menu/framework/MNU_Page.h"
 #include "menu/framework/MNU_Placeholder.h"
 #include "menu/framework/MNU_Text.h"
 #include "menu/framework/MNU_Util.h"
@@ -49,6 +50,18 @@ TEST(UtilTest, LookUpsByName)
     MNU_CElement* first = AddElement(*area, "Same");
     AddElement(*area, "same");
     EXPECT_EQ(MNU_CUtil::FindElementInArea(area, "SAME"), first);
+    // Pages and focusables: null for a name that stands for something else.
+    MNU_CPage* page = new MNU_CPage;
+    page->SetName("P_Main");
+    a.m_lstAreas.push_back(page);
+    EXPECT_EQ(MNU_CUtil::FindPageInPackage(&a, "p_main"), page);
+    EXPECT_EQ(MNU_CUtil::FindPageInPackage(&a, "Main"), nullptr);
+    EXPECT_EQ(MNU_CUtil::FindPageInPackage(nullptr, "P_Main"), nullptr);
+    MNU_CFocusable* button = AddFocusable(*page, "B_OK");
+    AddElement(*page, "L_Title");
+    EXPECT_EQ(MNU_CUtil::FindFocusableInArea(page, "b_ok"), button);
+    EXPECT_EQ(MNU_CUtil::FindFocusableInArea(page, "L_Title"), nullptr);
+    EXPECT_EQ(MNU_CUtil::FindFocusableInArea(nullptr, "B_OK"), nullptr);
     TestMaterial* m = new TestMaterial;
     m->m_strName = "Back";
     a.m_lstMaterials.push_back(m);
