@@ -156,7 +156,7 @@ void AddShotEvents()
         AddPawnEvents();
         AddAimEvents();
         for (UClass* Class : {AKvWeapons::StaticClass(), AKvShotgun::StaticClass(), AKvPumpShotgun::StaticClass(),
-                              AKvWallHit::StaticClass(), ASpyTarget::StaticClass(), AShotObject::StaticClass()})
+                              AKvWallHit::StaticClass(), AKvSoundReplicationInfo::StaticClass(), ASpyTarget::StaticClass(), AShotObject::StaticClass()})
             AddLevelEvents(Class);
         AddEventStandIn(AKvWeapons::StaticClass(), "Tick", 4, [](UObject*, FFrame&, void*) {});
         AddEventStandIn(AShotObject::StaticClass(), "KvTakeDamage",
