@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "core/XnName.h"
 #include "engine/XnEngine.h"
 #include "fuzz/support/FuzzObjects.h"
 #include "materials/XnCanvas.h"
@@ -39,6 +40,10 @@ void Init()
     menutest::Put("Zolva/Data/Fonts/Menu.mft", menutest::Mft("Menu", 10, std::vector<SBYTE>(96, 6), 4, 4));
     // The engine the binding draws through: one 640 x 480 viewport.
     FuzzStartObjects(&RegisterEngineClasses);
+    // Every run's packages, materials and texture importers take new names:
+    // names made after start-up take heap blocks, not the fixed pool (which
+    // a long run fills).
+    g_UseNamePool = 0;
     UNullEngine* Engine = ConstructObject<UNullEngine>(UNullEngine::StaticClass());
     UNullClient* Client = ConstructObject<UNullClient>(UNullClient::StaticClass());
     UCanvas* Canvas = ConstructObject<UCanvas>(UCanvas::StaticClass());
