@@ -94,7 +94,7 @@ INT FStaticTexture::GetRevision()
     if (Texture->bRealtimeChanged)
     {
         Texture->bRealtimeChanged = 0;
-        Revision++;
+        NextRevision(Revision);
     }
     return Revision;
 }
@@ -293,13 +293,13 @@ INT FStaticCubemap::GetRevision()
     if (Cubemap->bRealtimeChanged)
     {
         Cubemap->bRealtimeChanged = 0;
-        Revision++;
+        NextRevision(Revision);
     }
     for (UTexture* Face : Cubemap->Faces)
         if (Face && Face->bRealtimeChanged)
         {
             Face->bRealtimeChanged = 0;
-            Revision++;
+            NextRevision(Revision);
         }
     return Revision;
 }

@@ -43,7 +43,7 @@ UEOceanPrimitive::UEOceanPrimitive(AEOceanInfo* InOcean) : Ocean(InOcean)
             V.V0 = V.V1 = i * 0.5f;
             Vertices.AddItem(V);
         }
-    VertexStream.Revision++;
+    NextRevision(VertexStream.Revision);
 
     // Two triangles per cell.
     TArray<_WORD>& Indices = IndexBuffer.Indices;
@@ -56,7 +56,7 @@ UEOceanPrimitive::UEOceanPrimitive(AEOceanInfo* InOcean) : Ocean(InOcean)
                                       (_WORD)(v + 4)})
                 Indices.AddItem(Index);
         }
-    IndexBuffer.Revision++;
+    NextRevision(IndexBuffer.Revision);
 }
 
 void AEOceanInfo::PostLoad()

@@ -23,7 +23,7 @@ void UAnimNotify::Notify(UMeshInstance*, AActor*) {}
 void UAnimNotify::PostEditChange()
 {
     UObject::PostEditChange();
-    Revision++;
+    NextRevision(Revision);
 }
 
 void UAnimNotify_Scripted::Notify(UMeshInstance*, AActor* Owner)

@@ -317,7 +317,7 @@ void CreateSkinningStream(FStaticLODModel* M, USkeletalMesh* Mesh)
     for (const FMeshFace& F : M->Faces)
         for (const _WORD Corner : F.WedgeIndex)
             M->SmoothIndexBuffer.Indices.AddItem(Corner);
-    M->SmoothIndexBuffer.Revision++;
+    NextRevision(M->SmoothIndexBuffer.Revision);
     M->StreamVertexCount = NumWedges;
 
     M->SmoothSections.Empty();

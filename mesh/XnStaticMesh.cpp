@@ -347,13 +347,13 @@ void UStaticMesh::Illuminate(AActor* Owner, INT ChangedOnly)
             if (Light && Light->bLightingDirty)
                 Instance->LightInfos.Remove(i);
         }
-        Instance->ColorStream.Revision++;
+        NextRevision(Instance->ColorStream.Revision);
     }
     else
     {
         Instance = NewInstance(Owner);
         Instance->ColorStream.Colors.AddZeroed(NumVertices);
-        Instance->ColorStream.Revision++;
+        NextRevision(Instance->ColorStream.Revision);
     }
 
     for (AActor* Light : Lights)
@@ -479,7 +479,7 @@ void UStaticMeshInstance::AttachProjectorClipped(AActor* Owner, AProjector* Proj
     Entry.RenderInfo = RenderInfo;
     RenderInfo->ReferenceCount++;
     Entry.IndexBuffer = new FRawIndexBuffer;
-    Entry.IndexBuffer->Revision++;
+    NextRevision(Entry.IndexBuffer->Revision);
 
     const FMatrix M = Owner->LocalToWorld();
     UStaticMesh* Mesh = Owner->StaticMesh;

@@ -134,7 +134,7 @@ void UTerrainSector::GenerateTriangles()
             }
         }
         SectorBounds = FBox(Min, Max);
-        T->SectorVertexStreams(StreamIndex).Revision++;
+        NextRevision(T->SectorVertexStreams(StreamIndex).Revision);
     }
     TArray<_WORD>& Indices = SectorIndices.Indices;
     const INT IndexCount = QuadColumns * QuadRows * 6;
@@ -155,7 +155,7 @@ void UTerrainSector::GenerateTriangles()
             else
                 Six[0] = V00, Six[1] = V01, Six[2] = V11, Six[3] = V00, Six[4] = V11, Six[5] = V10;
         }
-    SectorIndices.Revision++;
+    NextRevision(SectorIndices.Revision);
 }
 
 void UTerrainSector::StaticLight(INT Changed)
@@ -206,7 +206,7 @@ void UTerrainSector::StaticLight(INT Changed)
             V.Color.A = (BYTE)std::min(255, V.Color.A + ToByte(Light.Color.W * I));
         }
     }
-    T->SectorVertexStreams(StreamIndex).Revision++;
+    NextRevision(T->SectorVertexStreams(StreamIndex).Revision);
     if (T->GridVertexColors.Num() >= T->HeightmapWidth * T->HeightmapHeight)
         for (INT y = 0; y <= QuadRows; y++)
             for (INT x = 0; x <= QuadColumns; x++)

@@ -153,7 +153,7 @@ void UKvRope::UpdateBuffers(AKvRopeActor* Owner)
                 for (INT t = 0; t < 6; t++)
                     *Index++ = (_WORD)Triangles[t];
             }
-        RenderIndices.Revision++;
+        NextRevision(RenderIndices.Revision);
     }
 
     TArray<FSBRenderVertex>& Out = RenderVertices.Vertices;
@@ -196,7 +196,7 @@ void UKvRope::UpdateBuffers(AKvRopeActor* Owner)
         Ring[6] = Ring[0];
         Ring[6].U = Owner->TexUScale;
     }
-    RenderVertices.Revision++;
+    NextRevision(RenderVertices.Revision);
 }
 
 void UKvRope::Render(FDynamicActor* DynamicActor, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,

@@ -127,7 +127,7 @@ void UKvSBPatch::RefillStreams(INT N)
     FStaticMeshUVStream& UVs = Mesh->UVStreams(0);
     UVs.Vertices.Reset();
     UVs.Vertices.Add(N);
-    UVs.Revision++;
+    NextRevision(UVs.Revision);
 }
 
 void UKvSBPatch::UpdateBuffers()
@@ -192,7 +192,7 @@ void UKvSBPatch::UpdateBuffers()
             UV[v].U = V[v].U * UScale;
             UV[v].V = V[v].V * VScale;
         }
-    RenderVertices.Revision++;
+    NextRevision(RenderVertices.Revision);
 }
 
 void UKvSBPatch::Render(FDynamicActor* DynamicActor, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,

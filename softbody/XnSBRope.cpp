@@ -156,7 +156,7 @@ void UKvSBRope::UpdateBuffers()
             Triangle(R + 1 + (s + 1) % 6, R + 1 + s, R);
         for (INT s = 0; s < 6; s++)
             Triangle(R + 8 + s, R + 8 + (s + 1) % 6, R + 7);
-        RenderIndices.Revision++;
+        NextRevision(RenderIndices.Revision);
     }
 
     TArray<FSBRenderVertex>& Out = RenderVertices.Vertices;
@@ -235,7 +235,7 @@ void UKvSBRope::UpdateBuffers()
             Rim.V = Vs[Cap];
         }
     }
-    RenderVertices.Revision++;
+    NextRevision(RenderVertices.Revision);
 }
 
 void UKvSBRope::Render(FDynamicActor* DynamicActor, FLevelSceneNode* SceneNode, TList<FDynamicLight*>* Lights,

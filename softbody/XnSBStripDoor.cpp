@@ -56,7 +56,7 @@ void UKvSBStripDoor::UpdateBuffers()
                 Index++;
             }
         }
-        RenderIndices.Revision++;
+        NextRevision(RenderIndices.Revision);
     }
 
     RefillStreams(Vertices.Num());
@@ -96,7 +96,7 @@ void UKvSBStripDoor::UpdateBuffers()
             UV[R].V = V[R].V * VScale;
         }
     }
-    RenderVertices.Revision++;
+    NextRevision(RenderVertices.Revision);
 }
 
 UBOOL UKvSBStripDoor::LineCheck(FCheckResult& Result, AActor*, FVector End, FVector Start, FVector, DWORD, DWORD)

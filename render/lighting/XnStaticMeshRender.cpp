@@ -639,7 +639,7 @@ void CalculateLighting(UStaticMesh* StaticMesh, UStaticMeshInstance* Instance, A
     TArray<FColor>& Colors = Instance->ColorStream.Colors;
     for (FColor& C : Colors)
         C = FColor(0, 0, 0, 0);
-    Instance->ColorStream.Revision++;
+    NextRevision(Instance->ColorStream.Revision);
 
     // Each vertex placed once, when the first light is applied; every light
     // samples the same points.

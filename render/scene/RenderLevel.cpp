@@ -185,9 +185,9 @@ void RefreshDynamicLightMaps(UModel& Model)
             continue;
         FLightMap& LightMap = Model.LightMaps(Index);
         LightMap.DynamicLights.Empty();
-        LightMap.Revision++;
+        NextRevision(LightMap.Revision);
         if (LightMap.TextureIndex >= 0 && LightMap.TextureIndex < Model.LightMapTextures.Num())
-            Model.LightMapTextures(LightMap.TextureIndex).Revision++;
+            NextRevision(Model.LightMapTextures(LightMap.TextureIndex).Revision);
     }
     Model.DynamicLightMaps.Empty();
 }
