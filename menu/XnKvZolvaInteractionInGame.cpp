@@ -44,15 +44,10 @@ MNU_CPage* InGamePage(const char* Name)
     return MNU_CUtil::FindPageInPackage(Package, Name);
 }
 
-MNU_CElement* InGameElement(MNU_CPage* Page, const char* Name)
-{
-    return Page ? MNU_CUtil::FindElementInArea(Page, Name) : nullptr;
-}
-
 // A button's label, or a text's text.
 void SetInGameLabel(MNU_CPage* Page, const char* Name, const FString& Text)
 {
-    MNU_CElement* Element = InGameElement(Page, Name);
+    MNU_CElement* Element = MNU_CUtil::FindElementInArea(Page, Name);
     if (!Element || !Element->m_pWidget)
         return;
     if (MNU_CButtonInstance* Button = dynamic_cast<MNU_CButtonInstance*>(Element->m_pWidget))
@@ -162,7 +157,7 @@ void UKvZolvaInteractionInGame::InitDebrief()
     LocalizeLabel(Page, "P_Debriefing", "B_MainMenu");
     LocalizeLabel(Page, "P_Debriefing", "B_RetryLast");
 
-    if (MNU_CElement* Text = InGameElement(Page, "L_Debriefing"))
+    if (MNU_CElement* Text = MNU_CUtil::FindElementInArea(Page, "L_Debriefing"))
     {
         delete g_pTextScroller;
         g_pTextScroller = new MNU_CTextScroller(Text, 10, 2);
@@ -187,7 +182,7 @@ void UKvZolvaInteractionInGame::InitDebrief()
     LocalizeLabel(Page, "P_Debriefing", "B_Briefing");
     LocalizeLabel(Page, "P_Debriefing", "B_Retry");
     LocalizeLabel(Page, "P_Debriefing", "L_retryfrom");
-    if (MNU_CList* Stats = ListOf(InGameElement(Page, "SL_OperativeStats")))
+    if (MNU_CList* Stats = ListOf(MNU_CUtil::FindElementInArea(Page, "SL_OperativeStats")))
         for (const char* Column : {"L_OperativeName", "I_Life0", "I_Life1", "I_Life2", "I_Life3", "L_KillCount",
                                    "L_HitAverage", "L_ShotCount", "L_HitCount"})
             Stats->UseAsColumn(Column);
@@ -239,7 +234,7 @@ void UKvZolvaInteractionInGame::UnInitPages()
 void UKvZolvaInteractionInGame::DisplayLoad()
 {
     MNU_CPage* Page = InGamePage("P_SaveLoad");
-    MNU_CList* List = ListOf(InGameElement(Page, "LST_SAVE"));
+    MNU_CList* List = ListOf(MNU_CUtil::FindElementInArea(Page, "LST_SAVE"));
     if (!List || !GGameManager)
         return;
     const INT Used = GGameManager->GetSaveCount();

@@ -43,7 +43,7 @@ const char* const MainButtons[] = {"B_Campaign", "B_Custom", "B_Training", "B_Li
 // A button's label, or a text's text.
 void SetMainLabel(MNU_CPage* Page, const char* Name, const char* Text)
 {
-    MNU_CElement* Element = Page ? MNU_CUtil::FindElementInArea(Page, Name) : nullptr;
+    MNU_CElement* Element = MNU_CUtil::FindElementInArea(Page, Name);
     if (!Element || !Element->m_pWidget)
         return;
     if (MNU_CButtonInstance* Button = dynamic_cast<MNU_CButtonInstance*>(Element->m_pWidget))
