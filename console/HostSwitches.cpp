@@ -15,7 +15,7 @@ const char HostSwitchesUsage[] =
     "  --dump-frames DIR      write the picture of every frame to DIR/frame-NNNNNN.png\n"
     "  --dump-sound FILE.wav  write the sound output to FILE.wav\n"
     "  --attract              start as the demo-disc launcher's attract mode does\n"
-    "  --command N:TEXT       run the console command TEXT at frame N (up to 24)\n"
+    "  --command N:TEXT       run the console command TEXT at frame N (up to 48)\n"
     "  --help                 print this and exit\n";
 
 namespace

@@ -28,6 +28,14 @@ UCanvas::UCanvas()
     StretchX = StretchY = 1.0f;
 }
 
+void UCanvas::Serialize(FArchive& Ar)
+{
+    Super::Serialize(Ar);
+    SerializeRecordRef(Ar, Font);
+    SerializeRecordRef(Ar, DefaultFont);
+    SerializeRecordRef(Ar, SystemFont);
+}
+
 UFinalBlend* UCanvas::GetTileBlend()
 {
     if (!GCanvasTileBlend)

@@ -66,6 +66,9 @@ public:
 
     UCanvas();
     ~UCanvas() override { ConditionalDestroy(); }
+    // Reports the fonts to the collector: the canvas is transient and its
+    // script declares none of them.
+    void Serialize(FArchive& Ar) override;
 
     // The default font's package path.
     static constexpr const char* DefaultFontName = "KvFont.Talvern8_15pt_PAL";

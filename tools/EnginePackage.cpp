@@ -69,6 +69,7 @@ constexpr INT NativeGetMissionDescription = 1302;
 constexpr INT NativeGetGameManager = 2632;
 constexpr INT NativeItoa = 1227;
 constexpr INT NativeScaleVector = 213, NativeAddVectors = 215, NativeAddRotators = 316;
+constexpr INT NativeVectorSize = 225;
 constexpr INT NativeSubtractVectors = 216, NativeDotVectors = 219, NativeCrossVectors = 220;
 constexpr INT NativeGreaterFloats = 177, NativeXorBools = 131;
 constexpr INT NativePawnPossessedBy = 1882;
@@ -154,6 +155,9 @@ FCoreScript WriteCore()
     Object.Function("Multiply_FloatVector",
                     {{"A", T::Float()}, {"B", Vector}, {"ReturnValue", Vector, P::Return}}, nullptr, FUNC_Native,
                     NativeScaleVector);
+    // The sample grenade's speed.
+    Object.Function("VSize", {{"A", Vector}, {"ReturnValue", T::Float(), P::Return}}, nullptr, FUNC_Native,
+                    NativeVectorSize);
     Object.Function("GotoState", {{"NewState", T::Name(), P::Optional}, {"Label", T::Name(), P::Optional}}, nullptr,
                     FUNC_Native, NativeGotoState);
     Object.Finish();
@@ -907,6 +911,8 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
         XN_SCRIPT_MEMBER(W, APlayerController, AimTarget, T::Object(APawn::StaticClass()));
     }
     XN_SCRIPT_MEMBER(W, APlayerController, ViewTarget, T::Object(AActor::StaticClass()));
+    // The player's HUD, which the game's script spawns for it.
+    XN_SCRIPT_MEMBER(W, APlayerController, PlayerHUD, T::Object(AHUD::StaticClass()));
     UProperty* PlayerInput =
         XN_SCRIPT_MEMBER(W, APlayerController, PlayerInput, T::Object(UPlayerInput::StaticClass()));
     FEvents Event{W, Options.bNativeEvents};

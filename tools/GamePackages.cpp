@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "core/XnPackage.h"
@@ -739,6 +740,7 @@ void EngineWeaponMembers(FScriptClassWriter& W)
     XN_SCRIPT_BOOL(W, AKvEngineWeapon, m_bNoWeaponSway);
     XN_SCRIPT_BOOL(W, AKvEngineWeapon, m_bHalfWeaponSway);
     XN_SCRIPT_MEMBER(W, AKvEngineWeapon, m_fZoomLevel, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvEngineWeapon, m_vFPWeaponOffset, T::Struct(CoreStruct("Vector")));
     XN_SCRIPT_MEMBER(W, AKvEngineWeapon, m_szWeaponName, T::Str());
     XN_SCRIPT_MEMBER(W, AKvEngineWeapon, m_szWeaponShortName, T::Str());
 }
@@ -794,7 +796,10 @@ void HostageMembers(FScriptClassWriter& W)
 // controller turns in place with the level's moves.
 void PlayerControllerMembers(FScriptClassWriter& W)
 {
+    XN_SCRIPT_BOOL(W, AKvPlayerController, m_bFirstPersonWeapon);
     XN_SCRIPT_BOOL(W, AKvPlayerController, m_bUseStoredEye);
+    XN_SCRIPT_BOOL(W, AKvPlayerController, m_bWeaponSwayMove);
+    XN_SCRIPT_BOOL(W, AKvPlayerController, m_bWeaponSwayLook);
     XN_SCRIPT_MEMBER(W, AKvPlayerController, m_pPawn, T::Object(AKvPawn::StaticClass()));
     W.Defaults<AKvPlayerController>().bMovable = 1;
 }
@@ -1100,7 +1105,8 @@ void WriteAbstract()
     WriteClass<AKvAbstractGameInfo>(&AbstractGameInfoMembers);
     WriteClass<AKvAbstractHUD>();
     WriteClass<AKvAbstractInsertionZone>();
-    WriteClass<AKvAbstractWeapon>();
+    WriteClass<AKvAbstractWeapon>(
+        [](FScriptClassWriter& W) { XN_SCRIPT_MEMBER(W, AKvAbstractWeapon, m_FPWeapon, T::Object(AActor::StaticClass())); });
     WriteClass<AKvMissionObjectiveMgr>(&MissionObjectiveMgrMembers);
     WriteClass<UKvAbstractNoiseMgr>();
 }
@@ -1172,13 +1178,159 @@ void OnContext(FScriptAssembler& Body, BYTE ResultSize, TCall Call)
     Body.Patch(Skip, Body.Here() - Start);
 }
 
+// The sample player's weapons: declares on his controller's class
+// ShouldDrawWeapon (always), the exec function CycleWeapon (L1) and
+// ThrowGrenade; answers ThrowGrenade.
+UFunction* WriteSampleWeaponChoice(FScriptClassWriter& W)
+{
+    FScriptAssembler Always;
+    Always.Return().Token(EX_True);
+    Always.Return().Nothing();
+    W.Function("ShouldDrawWeapon", {{"ReturnValue", T::Bool(), P::Return}}, &Always);
+    W.Function("CycleWeapon", {}, nullptr, FUNC_Exec);
+    return W.Function("ThrowGrenade", {{"Shell", T::Object(AActor::StaticClass()), P::Local}});
+}
+
+// CycleWeapon: the holstered weapon and the one in hand change places,
+// through the pawn's pending weapon; the controller's class default
+// "WeaponNote" keeps the category and rounds of the weapon now in hand:
+//     if (Holstered != None)
+//     {
+//         Pawn.PendingWeapon = Holstered; Holstered = Pawn.EngineWeapon;
+//         Pawn.EngineWeapon = Pawn.PendingWeapon; Pawn.PendingWeapon = None;
+//         default.WeaponNote = "SampleMission: player takes a weapon of category "
+//             $ string(int(KvWeapons(Pawn.EngineWeapon).m_eWeaponCategory)) $ ", "
+//             $ string(int(KvWeapons(Pawn.EngineWeapon).m_iNbBulletsInWeapon)) $ " in hand";
+//     }
+// ThrowGrenade: a grenade in hand that is not yet thrown flies from before
+// the pawn's chest along the controller's rotation at 2000 units a second
+// (faster than the settings allow: the shell bounds its speed as it flies),
+// and "WeaponNote" gains the speed it was thrown at:
+//     if (int(KvWeapons(Pawn.EngineWeapon).m_iNbBulletsInWeapon) != 0)
+//     {
+//         KvWeapons(Pawn.EngineWeapon).m_iNbBulletsInWeapon = 0;
+//         Shell = Spawn(class'KvSampleGrenadeShell', Pawn,, Pawn.Location + vect(0, 0, 24)
+//             + 40 * vector(Rotation), Rotation);
+//         Shell.Velocity = 2000 * vector(Rotation);
+//         default.WeaponNote = default.WeaponNote $ ", thrown at " $ string(VSize(Shell.Velocity));
+//     }
+void WriteSampleWeaponChoiceBodies(UClass* Class)
+{
+    constexpr BYTE ByteToInt = 58, FloatToString = 85, RotatorToVector = 57;
+    constexpr INT AddVectorVector = 215, MultiplyFloatVector = 213, VSize = 225;
+    UClass* const Actor = AActor::StaticClass();
+    UProperty* const Pawn = FindField<UProperty>(AController::StaticClass(), "Pawn");
+    UProperty* const Weapon = FindField<UProperty>(APawn::StaticClass(), "EngineWeapon");
+    UProperty* const Pending = FindField<UProperty>(APawn::StaticClass(), "PendingWeapon");
+    UProperty* const Category = FindField<UProperty>(AKvEngineWeapon::StaticClass(), "m_eWeaponCategory");
+    UProperty* const Clip = FindField<UProperty>(AKvEngineWeapon::StaticClass(), "m_iNbBulletsInWeapon");
+    UProperty* const Location = FindField<UProperty>(Actor, "Location");
+    UProperty* const Rotation = FindField<UProperty>(Actor, "Rotation");
+    UProperty* const Velocity = FindField<UProperty>(Actor, "Velocity");
+    UFunction* const Spawn = FindField<UFunction>(Actor, "Spawn");
+    UFunction* const Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
+    UFunction* const Itoa = FindField<UFunction>(UObject::StaticClass(), "Itoa");
+    UFunction* const NotEqualInts = FindField<UFunction>(UObject::StaticClass(), "NotEqual_IntInt");
+    UFunction* const NotEqualObjects = FindField<UFunction>(UObject::StaticClass(), "NotEqual_ObjectObject");
+    UClass* const ShellClass = FindObject<UClass>(AKvWeapons::StaticClass()->GetOuter(), "KvSampleGrenadeShell");
+    UProperty* const Holstered = FindField<UProperty>(Class, "Holstered");
+    UProperty* const WeaponNote = FindField<UProperty>(Class, "WeaponNote");
+    UFunction* const Cycle = FindField<UFunction>(Class, "CycleWeapon");
+    UFunction* const Throw = FindField<UFunction>(Class, "ThrowGrenade");
+    if (!Pawn || !Weapon || !Pending || !Category || !Clip || !Location || !Rotation || !Velocity || !Spawn ||
+        !Concat || !Itoa || !NotEqualInts || !NotEqualObjects || !ShellClass || !Holstered || !WeaponNote || !Cycle ||
+        !Throw)
+        appErrorf("Write the engine's and the weapons' scripts before the sample player's weapons");
+    UProperty* const Shell = FindField<UProperty>(Throw, "Shell");
+
+    // Pawn.<Member>, and a member of the weapon in the pawn's hand.
+    auto OfPawn = [&](FScriptAssembler& A, UProperty* Member) {
+        A.Token(EX_Context).Instance(Pawn);
+        OnContext(A, 8, [&] { A.Instance(Member); });
+    };
+    auto OfWeapon = [&](FScriptAssembler& A, UProperty* Member, BYTE Size) {
+        A.Token(EX_Context).Token(EX_DynamicCast).Object(AKvWeapons::StaticClass());
+        OfPawn(A, Weapon);
+        OnContext(A, Size, [&] { A.Instance(Member); });
+    };
+
+    FScriptAssembler Swap;
+    Swap.Token(EX_JumpIfNot);
+    const INT NoOther = Swap.Hole();
+    Swap.Native(NotEqualObjects->NativeIndex).Instance(Holstered).Token(EX_NoObject).EndParms();
+    Swap.Let();
+    OfPawn(Swap, Pending);
+    Swap.Instance(Holstered);
+    Swap.Let().Instance(Holstered);
+    OfPawn(Swap, Weapon);
+    Swap.Let();
+    OfPawn(Swap, Weapon);
+    OfPawn(Swap, Pending);
+    Swap.Let();
+    OfPawn(Swap, Pending);
+    Swap.Token(EX_NoObject);
+    Swap.Let().Token(EX_DefaultVariable).Object(WeaponNote);
+    for (INT i = 0; i < 4; i++)
+        Swap.Native(Concat->NativeIndex);
+    Swap.Token(EX_StringConst).Str("SampleMission: player takes a weapon of category ");
+    Swap.Native(Itoa->NativeIndex).Token(EX_PrimitiveCast).Byte(ByteToInt);
+    OfWeapon(Swap, Category, 1);
+    Swap.EndParms().EndParms();
+    Swap.Token(EX_StringConst).Str(", ").EndParms();
+    Swap.Native(Itoa->NativeIndex).Token(EX_PrimitiveCast).Byte(ByteToInt);
+    OfWeapon(Swap, Clip, 1);
+    Swap.EndParms().EndParms();
+    Swap.Token(EX_StringConst).Str(" in hand").EndParms();
+    Swap.Patch(NoOther, Swap.Here());
+    Swap.Return().Nothing();
+    Swap.WriteTo(Cycle);
+
+    FScriptAssembler Toss;
+    auto Ahead = [&](FLOAT Scale) {
+        Toss.Native(MultiplyFloatVector).Token(EX_FloatConst).Float(Scale);
+        Toss.Token(EX_PrimitiveCast).Byte(RotatorToVector).Instance(Rotation).EndParms();
+    };
+    Toss.Token(EX_JumpIfNot);
+    const INT Spent = Toss.Hole();
+    Toss.Native(NotEqualInts->NativeIndex).Token(EX_PrimitiveCast).Byte(ByteToInt);
+    OfWeapon(Toss, Clip, 1);
+    Toss.Token(EX_IntZero).EndParms();
+    Toss.Let();
+    OfWeapon(Toss, Clip, 1);
+    Toss.Token(EX_ByteConst).Byte(0);
+    Toss.Let().Local(Shell).Native(Spawn->NativeIndex).Token(EX_ObjectConst).Object(ShellClass).Instance(Pawn);
+    Toss.Nothing();
+    Toss.Native(AddVectorVector).Native(AddVectorVector);
+    Toss.Token(EX_Context).Instance(Pawn);
+    OnContext(Toss, 12, [&] { Toss.Instance(Location); });
+    Toss.Token(EX_VectorConst).Float(0).Float(0).Float(24).EndParms();
+    Ahead(40.0f);
+    Toss.EndParms();
+    Toss.Instance(Rotation).Nothing().EndParms();
+    Toss.Let().Token(EX_Context).Local(Shell);
+    OnContext(Toss, 12, [&] { Toss.Instance(Velocity); });
+    Ahead(2000.0f);
+    Toss.Let().Token(EX_DefaultVariable).Object(WeaponNote).Native(Concat->NativeIndex);
+    Toss.Native(Concat->NativeIndex).Token(EX_DefaultVariable).Object(WeaponNote);
+    Toss.Token(EX_StringConst).Str(", thrown at ").EndParms();
+    Toss.Token(EX_PrimitiveCast).Byte(FloatToString).Native(VSize).Token(EX_Context).Local(Shell);
+    OnContext(Toss, 12, [&] { Toss.Instance(Velocity); });
+    Toss.EndParms().EndParms();
+    Toss.Patch(Spent, Toss.Here());
+    Toss.Return().Nothing();
+    Toss.WriteTo(Throw);
+}
+
 // "SamplePlayerController": the sample mission's player. Possess takes the
 // pawn (the engine's possession, a player's pawn) and reads the gameplay
 // settings; PlayerMove accelerates it along the view
 // by the stick's forward and sideways axes (NativeProcessMove), turns the
 // body and the look by the turn axes (SubUpdateRotation) and keeps where
 // the pawn stands and where it looks in its class default
-// "PawnNote" (script cannot write to the log).
+// "PawnNote" (script cannot write to the log). It carries a second weapon,
+// "Holstered", which CycleWeapon swaps for the one in hand; holding fire
+// fires the weapon in hand or, for a grenade, throws it (ThrowGrenade). Its
+// first-person weapon is drawn and sways with both sticks.
 UClass* WriteSamplePlayerController(UPackage* Game)
 {
     constexpr BYTE RotatorToVector = 57, VectorToString = 88, RotatorToString = 89;
@@ -1188,12 +1340,19 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     UProperty* ShotNote = W.Prop("ShotNote", -1, T::Str());
     // The pawn's eyes (where its shots start) follow it every player tick.
     W.Defaults<AKvPlayerController>().m_bUseStoredEye = 1;
+    W.Defaults<AKvPlayerController>().m_bFirstPersonWeapon = 1;
+    W.Defaults<AKvPlayerController>().m_bWeaponSwayMove = 1;
+    W.Defaults<AKvPlayerController>().m_bWeaponSwayLook = 1;
+    W.Prop("Holstered", -1, T::Object(AActor::StaticClass()));
+    W.Prop("WeaponNote", -1, T::Str());
     // The fire button (R1) holds it.
     UProperty* Fire = W.Prop("bFire", STRUCT_OFFSET(AController, bFire), T::Byte(), 1, PF_Input);
     const FScriptType Vector = T::Struct(CoreStruct("Vector"));
     UFunction* Possess = W.Function("Possess", {{"aPawn", T::Object(APawn::StaticClass())}});
     UFunction* PlayerMove = W.Function("PlayerMove", {{"DeltaTime", T::Float()}, {"NewAccel", Vector, P::Local}});
+    UFunction* const Throw = WriteSampleWeaponChoice(W);
     W.Finish();
+    WriteSampleWeaponChoiceBodies(W.Class());
     UClass* Controller = AController::StaticClass();
     UClass* Player = APlayerController::StaticClass();
     UProperty* const Pawn = FindField<UProperty>(Controller, "Pawn");
@@ -1210,8 +1369,9 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     UProperty* const Weapon = FindField<UProperty>(APawn::StaticClass(), "EngineWeapon");
     UProperty* const Clip = FindField<UProperty>(AKvEngineWeapon::StaticClass(), "m_iNbBulletsInWeapon");
     UFunction* const FireBullet = FindField<UFunction>(AKvWeapons::StaticClass(), "NativeServerFireBullet");
+    UFunction* const NotEqualObjects = FindField<UFunction>(UObject::StaticClass(), "NotEqual_ObjectObject");
     if (!Pawn || !Forward || !Strafe || !Rotation || !Location || !IsPlayer || !GamePawn || !ViewRotation || !Concat ||
-        !NotEqualInts || !Itoa || !Weapon || !Clip || !FireBullet)
+        !NotEqualInts || !Itoa || !Weapon || !Clip || !FireBullet || !NotEqualObjects)
         appErrorf("Write the engine's and the weapons' scripts before the sample player controller");
 
     // Pawn = aPawn; aPawn.PawnPossessedBy(self); aPawn.bIsPlayer = true;
@@ -1244,6 +1404,7 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     Move.Native(4080).Local(DeltaTime).Token(EX_FloatConst).Float(0).EndParms();
     // if (bFire != 0)
     // {
+    //     if (KvGrenadeWeapon(Pawn.EngineWeapon) != None) { ThrowGrenade(); } else {
     //     KvWeapons(Pawn.EngineWeapon).NativeServerFireBullet(0);
     //     default.ShotNote = "SampleMission: player fired, " $ string(int(KvWeapons(Pawn.EngineWeapon)
     //         .m_iNbBulletsInWeapon)) $ " rounds left";
@@ -1257,6 +1418,16 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     const INT NotFiring = Move.Hole();
     Move.Native(NotEqualInts->NativeIndex).Token(EX_PrimitiveCast).Byte(ByteToInt).Instance(Fire);
     Move.Token(EX_IntZero).EndParms();
+    Move.Token(EX_JumpIfNot);
+    const INT Firearm = Move.Hole();
+    Move.Native(NotEqualObjects->NativeIndex).Token(EX_DynamicCast).Object(AKvGrenadeWeapon::StaticClass());
+    Move.Token(EX_Context).Instance(Pawn);
+    OnContext(Move, 8, [&] { Move.Instance(Weapon); });
+    Move.Token(EX_NoObject).EndParms();
+    Move.Token(EX_FinalFunction).Object(Throw).EndParms();
+    Move.Token(EX_Jump);
+    const INT Thrown = Move.Hole();
+    Move.Patch(Firearm, Move.Here());
     Move.Token(EX_Context);
     PawnWeapon();
     OnContext(Move, 0, [&] { Move.Native(FireBullet->NativeIndex).Token(EX_FloatConst).Float(0).EndParms(); });
@@ -1269,6 +1440,7 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     Move.EndParms().EndParms();
     Move.Token(EX_StringConst).Str(" rounds left").EndParms();
     Move.Patch(NotFiring, Move.Here());
+    Move.Patch(Thrown, Move.Here());
     // default.PawnNote = "SampleMission: player at " $ string(Pawn.Location) $ ", looking "
     //     $ string(m_pPawn.KvGetViewRotation());
     Move.Let().Token(EX_DefaultVariable).Object(Note);
@@ -1284,6 +1456,63 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     Move.Return().Nothing();
     Move.WriteTo(PlayerMove);
     return W.Class();
+}
+
+// The sample player's HUD and kit beyond his rifle, in the game's Login
+// (PC the controller's and P the pawn's local):
+//     PC.PlayerHUD = Spawn(class'HUD', PC);
+//     KvWeapons(P.EngineWeapon).m_FPWeapon = Spawn(class'KvSampleRifleModel', P.EngineWeapon);
+//     PC.Holstered = Spawn(class'KvSampleGrenade', P);
+//     PC.Holstered.Instigator = P;
+//     KvWeapons(PC.Holstered).m_FPWeapon = Spawn(class'KvSampleGrenadeModel', PC.Holstered);
+void WriteSamplePlayerKit(FScriptAssembler& Body, UProperty* PC, UProperty* P, UClass* PlayerClass)
+{
+    UClass* const Actor = AActor::StaticClass();
+    UObject* const Weapons = AKvWeapons::StaticClass()->GetOuter();
+    UFunction* const Spawn = FindField<UFunction>(Actor, "Spawn");
+    UProperty* const HUD = FindField<UProperty>(APlayerController::StaticClass(), "PlayerHUD");
+    UProperty* const Weapon = FindField<UProperty>(APawn::StaticClass(), "EngineWeapon");
+    UProperty* const Instigator = FindField<UProperty>(Actor, "Instigator");
+    UProperty* const Model = FindField<UProperty>(AKvAbstractWeapon::StaticClass(), "m_FPWeapon");
+    UProperty* const Holstered = FindField<UProperty>(PlayerClass, "Holstered");
+    UClass* const RifleModel = FindObject<UClass>(Weapons, "KvSampleRifleModel");
+    UClass* const GrenadeModel = FindObject<UClass>(Weapons, "KvSampleGrenadeModel");
+    UClass* const Grenade = FindObject<UClass>(Weapons, "KvSampleGrenade");
+    if (!Spawn || !HUD || !Weapon || !Instigator || !Model || !Holstered || !RifleModel || !GrenadeModel || !Grenade)
+        appErrorf("Write the engine's and the weapons' scripts before the sample player's kit");
+    // Spawn(Class, Owner), Owner written by the caller.
+    auto SpawnOf = [&](UClass* Class, auto Owner) {
+        Body.Native(Spawn->NativeIndex).Token(EX_ObjectConst).Object(Class);
+        Owner();
+        for (INT i = 0; i < 4; i++)
+            Body.Nothing();
+        Body.EndParms();
+    };
+    auto Member = [&](UProperty* Outer, UProperty* Inner) {
+        Body.Token(EX_Context).Local(Outer);
+        OnContext(Body, 8, [&] { Body.Instance(Inner); });
+    };
+    auto ModelOf = [&](UProperty* Outer, UProperty* Inner) {
+        Body.Token(EX_Context).Token(EX_DynamicCast).Object(AKvWeapons::StaticClass());
+        Member(Outer, Inner);
+        OnContext(Body, 8, [&] { Body.Instance(Model); });
+    };
+    Body.Let();
+    Member(PC, HUD);
+    SpawnOf(AHUD::StaticClass(), [&] { Body.Local(PC); });
+    Body.Let();
+    ModelOf(P, Weapon);
+    SpawnOf(RifleModel, [&] { Member(P, Weapon); });
+    Body.Let();
+    Member(PC, Holstered);
+    SpawnOf(Grenade, [&] { Body.Local(P); });
+    Body.Let().Token(EX_Context);
+    Member(PC, Holstered);
+    OnContext(Body, 8, [&] { Body.Instance(Instigator); });
+    Body.Local(P);
+    Body.Let();
+    ModelOf(PC, Holstered);
+    SpawnOf(GrenadeModel, [&] { Member(PC, Holstered); });
 }
 
 // "SampleMissionGame": the sample mission's game. Its "Login" starts the
@@ -1406,6 +1635,7 @@ UClass* WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
     OnContext(Body, 8, [&] { Body.Instance(Weapon); });
     OnContext(Body, 8, [&] { Body.Instance(Instigator); });
     Body.Local(P);
+    WriteSamplePlayerKit(Body, PC, P, PlayerClass);
     // foreach AllActors(class'KvTalvernTeam', Team) Team.m_Team[0] = P; (the player leads the team)
     UProperty* Team = FindField<UProperty>(Login, "Team");
     UProperty* Members = FindField<UProperty>(AKvTalvernTeam::StaticClass(), "m_Team");
@@ -2176,6 +2406,8 @@ void WriteSampleRifle()
     Rifle.m_fAccuracyMoveTeam = 3.0f;
     Rifle.m_fAccuracyMove = 4.0f;
     Rifle.m_fStabilityTime = 1.0f;
+    // Its first-person model: ahead of the eye, to the right and below.
+    Rifle.m_vFPWeaponOffset = FVector(24.0f, 7.0f, -9.0f);
     W.Finish();
 }
 
@@ -2205,8 +2437,34 @@ void WriteSampleMP5()
     W.Finish();
 }
 
+// The sample weapons' models are the sample meshes' chain link (a box of
+// side 6 standing on its base), which the game's packages cannot refer to
+// (the meshes are written after them): an actor's PostBeginPlay loads it.
+//     StaticMesh = StaticMesh(DynamicLoadObject("SampleMeshes.ChainLink", class'StaticMesh'));
+void LoadSampleModelMesh(FScriptClassWriter& W)
+{
+    UProperty* const Mesh = FindField<UProperty>(AActor::StaticClass(), "StaticMesh");
+    UFunction* const Load = FindField<UFunction>(UObject::StaticClass(), "DynamicLoadObject");
+    if (!Mesh || !Load)
+        appErrorf("Write the engine's script before the sample weapons' models");
+    FScriptAssembler Begin;
+    Begin.Let().Instance(Mesh).Token(EX_DynamicCast).Object(UStaticMesh::StaticClass());
+    Begin.Token(EX_FinalFunction).Object(Load).Token(EX_StringConst).Str("SampleMeshes.ChainLink");
+    Begin.Token(EX_ObjectConst).Object(UStaticMesh::StaticClass()).Nothing().EndParms();
+    Begin.Return().Nothing();
+    W.Function("PostBeginPlay", {}, &Begin);
+    AActor& Defaults = W.Defaults<AActor>();
+    Defaults.DrawType = DT_StaticMesh;
+    Defaults.bMovable = 1;
+}
+
 // "KvWeapons.KvSampleGrenade": the grenade the sample mission's player
-// carries, thrown as "KvWeapons.KvSampleGrenadeShell".
+// carries, thrown as "KvWeapons.KvSampleGrenadeShell"; the first-person
+// models "KvSampleRifleModel" (a long bar) and "KvSampleGrenadeModel" (a
+// small block) below "KvSampleWeaponModel". The shell flies as a projectile
+// under gravity; every tick it keeps its speed in its class default
+// "FlightNote" (script cannot write to the log):
+//     default.FlightNote = "SampleMission: grenade flying at " $ string(VSize(Velocity));
 void WriteSampleGrenade()
 {
     UPackage* Weapons = (UPackage*)AKvWeapons::StaticClass()->GetOuter();
@@ -2216,10 +2474,49 @@ void WriteSampleGrenade()
         Grenade.m_eWeaponCategory = WCAT_Grenade;
         Grenade.m_iNbBulletsInWeapon = 1;
         Grenade.m_iNbOfClips = 2;
+        Grenade.m_vFPWeaponOffset = FVector(16.0f, 6.0f, -7.0f);
         W.Finish();
     }
+    UClass* Model;
+    {
+        FScriptClassWriter W(Weapons, "KvSampleWeaponModel", AKvAbstractFirstPersonWeapon::StaticClass());
+        LoadSampleModelMesh(W);
+        // Drawn only over the view, by its weapon.
+        W.Defaults<AActor>().bHidden = 1;
+        W.Finish();
+        Model = W.Class();
+    }
+    for (const auto& [Name, Scale] : {std::pair{"KvSampleRifleModel", FVector(4.0f, 0.6f, 0.6f)},
+                                      std::pair{"KvSampleGrenadeModel", FVector(0.8f, 0.8f, 0.8f)}})
+    {
+        FScriptClassWriter W(Weapons, Name, Model);
+        W.Defaults<AActor>().DrawScale3D = Scale;
+        W.Finish();
+    }
+    UFunction* const Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
+    UProperty* const Velocity = FindField<UProperty>(AActor::StaticClass(), "Velocity");
+    if (!Concat || !Velocity)
+        appErrorf("Write the engine's script before the sample grenade");
+    constexpr BYTE FloatToString = 85;
+    constexpr INT VSize = 225;
     FScriptClassWriter W(Weapons, "KvSampleGrenadeShell", AKvGrenade::StaticClass());
+    UProperty* const Note = W.Prop("FlightNote", -1, T::Str());
+    LoadSampleModelMesh(W);
+    AActor& Shell = W.Defaults<AActor>();
+    Shell.Physics = PHYS_Projectile;
+    Shell.Acceleration = FVector(0.0f, 0.0f, -600.0f);
+    Shell.bCollideWorld = 1;
+    Shell.bIgnoreOutOfWorld = 1;
+    Shell.DrawScale3D = FVector(2.0f, 2.0f, 2.0f);
+    UFunction* const Tick = W.Function("Tick", {{"DeltaTime", T::Float()}});
     W.Finish();
+    FScriptAssembler Fly;
+    Fly.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
+    Fly.Token(EX_StringConst).Str("SampleMission: grenade flying at ");
+    Fly.Token(EX_PrimitiveCast).Byte(FloatToString).Native(VSize).Instance(Velocity).EndParms();
+    Fly.EndParms();
+    Fly.Return().Nothing();
+    Fly.WriteTo(Tick);
 }
 
 void WriteKvWeapons()
@@ -2469,7 +2766,11 @@ void WriteGameEngineClasses()
     WriteClass<AKvAbstractHostageMgr>();
     WriteClass<UKvAbstractTerroristMgr>();
     WriteClass<UKvMissionObjectiveBase>();
-    WriteClass<AHUD>();
+    WriteClass<AHUD>([](FScriptClassWriter& W) {
+        // A HUD is steady until something makes it flicker.
+        XN_SCRIPT_MEMBER(W, AHUD, FlickerAlpha, T::Byte());
+        W.Defaults<AHUD>().FlickerAlpha = 255;
+    });
     WriteClass<AReplicationInfo>();
     WriteClass<AGameReplicationInfo>();
     WriteClass<ABlockingVolume>();

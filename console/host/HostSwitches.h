@@ -17,7 +17,7 @@
 
 #include "console/BaseTypes.h"
 
-enum { HOST_COMMANDS_MAX = 24 };
+enum { HOST_COMMANDS_MAX = 48 };
 
 struct FHostCommand
 {

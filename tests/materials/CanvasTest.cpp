@@ -170,6 +170,22 @@ TEST_F(CanvasTest, TheSharedBlendIsRemadeAfterACollection)
     Texture->RemoveFromRoot();
 }
 
+TEST_F(CanvasTest, ItsFontsOutliveACollection)
+{
+    // Held by nothing but the canvas, as the default font loaded at Init.
+    UFont* Fonts[3] = {Make<UFont>(), Make<UFont>(), Make<UFont>()};
+    Canvas->Font = Fonts[0];
+    Canvas->DefaultFont = Fonts[1];
+    Canvas->SystemFont = Fonts[2];
+    INT Indices[3];
+    for (INT i = 0; i < 3; i++)
+        Indices[i] = Fonts[i]->GetIndex();
+    UObject::CollectGarbage(OF_Native);
+    for (INT i = 0; i < 3; i++)
+        EXPECT_EQ(UObject::GObjObjects(Indices[i]), Fonts[i]) << "font " << i;
+    Canvas->Font = Canvas->DefaultFont = Canvas->SystemFont = nullptr;
+}
+
 TEST_F(CanvasTest, StretchRotationIconsAndPatterns)
 {
     UTexture* Texture = Make<UTexture>();

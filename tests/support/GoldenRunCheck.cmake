@@ -4,7 +4,7 @@ cmake_minimum_required(VERSION 3.20)
 # with the golden copies. The runs:
 #   plain      8 frames
 #   padscript  8 frames, the pads driven by tests/golden/pad-start.txt
-#   mission    140 frames on the sample mission's map, the pads driven by
+#   mission    262 frames on the sample mission's map, the pads driven by
 #              tests/golden/pad-mission.txt; at frame 2 the console prints
 #              the weapons catalogue's list (two weapons and a grenade),
 #              at frame 30 the console prints
@@ -27,10 +27,16 @@ cmake_minimum_required(VERSION 3.20)
 #              at frames 138 and 139 the terrorist's note of its wounds and
 #              the player's of the rounds left after his shots, and at frame
 #              139 the formations the player's team member asked its team
-#              for as it followed him and its note of the door on its way;
-#              frames 140 (the lit room) and 240 (the player has turned
-#              round to his team member) are compared
-#              (refused while locked, then "OpenDoor": opened and crossed).
+#              for as it followed him and its note of the door on its way
+#              (refused while locked, then "OpenDoor": opened and crossed);
+#              at frame 261 the player's note of his switch (L1) from his
+#              rifle to his grenade and of the speed he threw it at (R1,
+#              2000), and the grenade's of its speed in flight (bounded to
+#              1500); frames 140 (the lit room, the first-person rifle on
+#              the right), 240 (the player has turned round to his team
+#              member) and 262 (the grenade in flight, the first-person
+#              grenade swaying with the left stick as he strafes) are
+#              compared.
 #              The player walks into the drop's edge and stops dead there
 #              (frames 55 and 60: held, no fall).
 #              The last frame is seen through the player's eyes, under
@@ -55,8 +61,8 @@ set(compared)
 if(RUN STREQUAL "padscript")
   set(run_args --pad-script ${GOLDEN}/pad-start.txt)
 elseif(RUN STREQUAL "mission")
-  set(frames 240)
-  set(compared 140 240)
+  set(frames 262)
+  set(compared 140 240 262)
   set(run_args --pad-script ${GOLDEN}/pad-mission.txt --command "2:get KvPackageWeaponsList m_aWeaponClasses"
                --command "10:get SamplePlayerController PawnNote"
                --command "20:get SamplePlayerController PawnNote" --command "30:get SampleMissionGame LoginNote"
@@ -77,7 +83,9 @@ elseif(RUN STREQUAL "mission")
                --command "138:get SampleMissionTerrorist HitNote"
                --command "139:get SamplePlayerController ShotNote"
                --command "139:get SampleTeam FormationNote"
-               --command "139:get SampleTeamController OpenDoorNote" map=SampleMission)
+               --command "139:get SampleTeamController OpenDoorNote"
+               --command "261:get SamplePlayerController WeaponNote"
+               --command "261:get KvSampleGrenadeShell FlightNote" map=SampleMission)
 elseif(RUN STREQUAL "effects")
   set(frames 40)
   set(compared 8 18 28 38)
