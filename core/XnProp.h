@@ -2,6 +2,8 @@
 // or function, with the per-type operations on its values.
 #pragma once
 
+#include <type_traits>
+
 #include "core/XnClass.h"
 
 class UPackageMap;
@@ -300,6 +302,13 @@ public:
     template <class TArchive>
     static void SerializeReference(TArchive& Ar, void* Value)
     {
+        // A general archive meets the reference in its place (an archive that
+        // finds references keeps where they are).
+        if constexpr (std::is_same_v<TArchive, FArchive>)
+        {
+            Ar << *(UObject**)Value;
+            return;
+        }
         UObject* Object;
         appMemcpy(&Object, Value, sizeof(Object));
         UObject* const Before = Object;

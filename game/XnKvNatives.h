@@ -46,8 +46,8 @@
     X(1822, AKvTerroristAI, MakeBackupList, BUILT) \
     X(1823, AKvTerroristAI, CallBackupForInvestigation, BUILT) \
     X(1824, AKvTerroristAI, FindBetterShotLocation, BUILT) \
-    X(1825, UKvTerroristMgr, Init, LATER) \
-    X(1826, UKvTerroristMgr, FindNearestZoneForHostage, LATER) \
+    X(1825, UKvTerroristMgr, Init, BUILT) \
+    X(1826, UKvTerroristMgr, FindNearestZoneForHostage, BUILT) \
     X(1827, AKvTerroristAI, HaveAClearShot, BUILT) \
     X(1828, AKvTerroristAI, CallVisibleTerrorist, BUILT) \
     X(1829, AKvTerroristAI, IsAttackSpotStillValid, BUILT) \
@@ -77,7 +77,7 @@
     X(1872, UKvWeaponsManager, GetWeaponInfo, BUILT) \
     X(1880, AKvActionSpot, IsNotInUse, ENGINE) \
     X(1881, AKvPawn, ChangeAnimation, BUILT) \
-    X(1890, AKvHostageAI, UpdateReference, LATER) \
+    X(1890, AKvHostageAI, UpdateReference, BUILT) \
     X(1975, AKvPawn, TearGasAffected, BUILT) \
     X(1976, AKvPawn, TearGasAffectedFade, BUILT) \
     X(1982, AKvPlayerController, UpdateSettings, BUILT) \

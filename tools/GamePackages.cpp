@@ -591,11 +591,13 @@ void DZoneWaveMembers(FScriptClassWriter& W)
 void HostageAIMembers(FScriptClassWriter& W)
 {
     XN_SCRIPT_MEMBER(W, AKvHostageAI, m_pHostage, T::Object(AKvHostage::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvHostageAI, m_pReferencedPawn, T::Object(APawn::StaticClass()));
 }
 
 void TerroristMgrMembers(FScriptClassWriter& W)
 {
     XN_SCRIPT_MEMBER(W, UKvTerroristMgr, m_iBackupCallCount, T::Int());
+    XN_SCRIPT_ARRAY(W, UKvTerroristMgr, m_aHostageZones, T::Object(AKvDeploymentZone::StaticClass()));
 }
 
 void ActionSpotMembers(FScriptClassWriter& W)
@@ -2618,6 +2620,13 @@ std::vector<FScriptParm> GameNativeParms(INT Number)
         return {{"Point", Vector}};
     case 1838:
         return {{"Point", Vector}, Returns(T::Object(AKvHostage::StaticClass()))};
+    // The terrorist manager's and the hostage controller's.
+    case 1825:
+        return {{"Actor", T::Object(AActor::StaticClass())}};
+    case 1826:
+        return {{"Pawn", T::Object(APawn::StaticClass())}, Returns(T::Object(AKvDeploymentZone::StaticClass()))};
+    case 1890:
+        return {{"bRecord", T::Bool()}};
     case 3500:
         return {{"NewLocation", Vector}};
     case 1975:

@@ -157,7 +157,9 @@ public:
     DWORD bTimerLoop : 1;
     DWORD : 2;
     DWORD bTickWhilePaused : 1;
-    DWORD : 1;
+    // Kept out of play by script (a weapon not yet handed out); cleared as a
+    // wave sends its terrorist in.
+    DWORD bSkipTick : 1;
     DWORD bSkipTickWhenUnseen : 1;
     DWORD bWorldGeometry : 1;
     DWORD bAcceptsProjectors : 1;
@@ -166,7 +168,10 @@ public:
     DWORD : 1;
     DWORD bProjectorsFollow : 1;
     DWORD bOnlyAffectPawns : 1;
-    DWORD : 3;
+    // Set by script: the actor's game tick does nothing (a wave spawns no
+    // one).
+    DWORD bStasis : 1;
+    DWORD : 2;
     // Something to replicate changed.
     DWORD bNetDirty : 1;
     DWORD bNetUpdatePending : 1;

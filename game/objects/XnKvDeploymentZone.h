@@ -284,6 +284,29 @@ public:
     AKvDZoneWave() {}
     ~AKvDZoneWave() override { ConditionalDestroy(); }
     void Destroy() override;
+    // Until the wave is complete: drops the terrorists that no longer count
+    // (dead or kneeling) and spawns a batch whenever few enough are left;
+    // then the base zone's tick.
+    UBOOL Tick(FLOAT DeltaTime, ELevelTick TickType) override;
+    // The base drawing, the spawning and starting points' icons and, when
+    // selected, a line to each point.
+    void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
+    void CheckForErrors() override {}
+    // The wave spawns nobody at mission start.
+    INT GetNbOfTerroristToSpawn() override { return 0; }
+    // The base's, then the wave's size and first threshold (also when the
+    // zone is not available in the game type).
+    void FirstInit() override;
+    // A random starting point; the zero vector with none.
+    FVector FindRandomPointInArea() override;
+    // A random spawning point, with its rotation; the zero vector with none.
+    FVector FindSpawningPoint(FRotator* Rotation, INT* GroupID, INT* Stance) override;
+    UBOOL IsPointInZone(FVector) override { return 0; }
+    // The starting point nearest Point; the zero vector with none.
+    FVector FindClosestPointTo(FVector Point) override;
+    // One terrorist through a spawning point (those with a free action spot
+    // first), sent to attack from an action spot; null when none spawned.
+    AKvTerrorist* SpawnATerrorist(INT Index) override;
     // Point is one of the wave's spawning or starting points.
     UBOOL IsPointInWave(const AKvDZonePoint* Point) const;
 };

@@ -8,3 +8,9 @@ IMPLEMENT_CLASS(UKvLatentScriptedAction)
 IMPLEMENT_CLASS(UKvACTION_GotoActionSpot)
 IMPLEMENT_CLASS(UKvACTION_MoveToPoint)
 IMPLEMENT_CLASS(UKvScriptedEvent)
+
+void UKvScriptedAction::Destroy()
+{
+    GKvScriptedActionsGone++;
+    UObject::Destroy();
+}

@@ -40,6 +40,10 @@ class UKvScriptedAction : public UObject
     DECLARE_ENGINE_CLASS(UKvScriptedAction, UObject, 0, KvGameplay)
 public:
     UKvScriptedAction() {}
+    ~UKvScriptedAction() override { ConditionalDestroy(); }
+    // Counted in GKvScriptedActionsGone: the hostage controllers drop the
+    // places they recorded inside scripted actions.
+    void Destroy() override;
 };
 
 class UKvLatentScriptedAction : public UKvScriptedAction

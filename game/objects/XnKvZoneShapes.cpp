@@ -1,7 +1,7 @@
 // The deployment zones' area questions: the rectangle and circle (answered
 // by the base zone, by class), the path and its nodes, the point, the
 // random points and their nodes; the nodes' bookkeeping and the editor
-// drawing of each shape.
+// drawing of each shape. The wave's are with its spawning.
 #include <algorithm>
 #include <cmath>
 
@@ -553,26 +553,4 @@ void AKvDZoneRandomPointNode::RenderEditorInfo(FLevelSceneNode* SceneNode, FRend
     ZoneLinesInWorld(RI);
     FLineBatcher Lines(RI);
     Lines.DrawBox(FBox(Location - FVector(40, 40, 85), Location + FVector(40, 40, 85)), RandomNodeColour);
-}
-
-/*-----------------------------------------------------------------------------
-	Wave (its spawning is the waves' own).
------------------------------------------------------------------------------*/
-
-void AKvDZoneWave::Destroy()
-{
-    m_aSpawningPoints.Empty();
-    m_aStartingPoints.Empty();
-    AKvDeploymentZone::Destroy();
-}
-
-UBOOL AKvDZoneWave::IsPointInWave(const AKvDZonePoint* Point) const
-{
-    for (const AKvDZonePoint* Listed : m_aSpawningPoints)
-        if (Listed == Point)
-            return 1;
-    for (const AKvDZonePoint* Listed : m_aStartingPoints)
-        if (Listed == Point)
-            return 1;
-    return 0;
 }

@@ -325,13 +325,51 @@ public:
     DECLARE_FUNCTION(execCallVisibleTerrorist)
 };
 
+// Counts the scripted actions destroyed so far: places recorded inside
+// scripted actions are good only while this has not moved.
+extern DWORD GKvScriptedActionsGone;
+
 class AKvHostageAI : public AKvAIController
 {
     DECLARE_ENGINE_CLASS(AKvHostageAI, AKvAIController, 0, KvEngine)
 public:
     // The hostage it controls.
     AKvHostage* m_pHostage;
+    // The pawn the recorded references point at.
+    APawn* m_pReferencedPawn;
+    // Places inside scripted actions that held m_pReferencedPawn when they
+    // were recorded (host addresses: native only).
+    TArrayNoInit<UObject**> m_aPawnReferences;
+    // GKvScriptedActionsGone when the places were recorded.
+    DWORD m_RecordedActionsGone;
+
     AKvHostageAI() {}
+    ~AKvHostageAI() override { ConditionalDestroy(); }
+    void Destroy() override;
+
+    // bRecord: the controller's pawn becomes the referenced pawn and every
+    // reference to it inside the scripted actions is recorded (once each).
+    // Otherwise, when the pawn has changed, the recorded references that
+    // still hold the old pawn or None are pointed at the new one. Places
+    // recorded before a scripted action was destroyed are dropped first.
+    void UpdateReference(UBOOL bRecord);
+
+    DECLARE_FUNCTION(execUpdateReference)
+};
+
+// An archive that finds the references to one object: the place of each
+// reference that holds it goes on a list once, and every one is counted.
+// Nothing else is read or written.
+class FArchiveFindRef : public FArchive
+{
+public:
+    FArchiveFindRef(UObject* InSearched, TArray<UObject**>& InFound) : Found(InFound), Searched(InSearched), Count(0) {}
+    using FArchive::operator<<;
+    FArchive& operator<<(UObject*& Object) override;
+
+    TArray<UObject**>& Found;
+    UObject* Searched;
+    INT Count;
 };
 
 // The player's team: its members by team position (0 the leader), the

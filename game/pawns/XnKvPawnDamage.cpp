@@ -15,6 +15,7 @@
 #include "game/objects/XnKvWallHit.h"
 #include "game/pawns/XnKvPlayerController.h"
 #include "ps2render/XnPSX2RenderInterface.h"
+#include "world/XnActCol.h"
 #include "console/KeptState.h"
 #include "engine/XnClient.h"
 #include "materials/XnTexture.h"

@@ -12,6 +12,7 @@
 #include "game/objects/XnKvLadder.h"
 #include "game/pawns/XnKvAIController.h"
 #include "game/pawns/XnKvPawn.h"
+#include "world/XnActCol.h"
 #include "world/XnLevel.h"
 
 XN_GAME_NATIVE(AKvTalvernAI, GetTargetPosition)
