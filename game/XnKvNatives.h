@@ -131,8 +131,8 @@
     X(2600, AKvPawn, ToggleNightProperties, BUILT) \
     X(2605, AKvPawn, ToggleScopeProperties, BUILT) \
     X(2726, AKvPlayerController, PlayVoicesPriority, LATER) \
-    X(2727, AKvSoundReplicationInfo, PlayWeaponSound, LATER) \
-    X(2728, AKvSoundReplicationInfo, StopWeaponSound, LATER) \
+    X(2727, AKvSoundReplicationInfo, PlayWeaponSound, BUILT) \
+    X(2728, AKvSoundReplicationInfo, StopWeaponSound, BUILT) \
     X(2729, AKvPawn, SendPlaySound, BUILT) \
     X(2730, AKvPawn, PlayVoices, BUILT) \
     X(2731, AKvPawn, SetAudioInfo, BUILT) \
@@ -146,7 +146,7 @@
     X(2904, AKvDecalGroup, ActivateGroup, ENGINE) \
     X(2905, AKvDecalGroup, DeActivateGroup, ENGINE) \
     X(3500, AKvDeploymentZone, MoveZone, BUILT) \
-    X(3501, AKvBlockingVolume, EnableCollision, LATER) \
+    X(3501, AKvBlockingVolume, EnableCollision, BUILT) \
     X(3505, AKvPlayerController, StartVoiceRecord, LATER) \
     X(3506, AKvPlayerController, StopVoiceRecord, LATER) \
     X(3507, AKvPlayerController, GetVoiceNbWords, LATER) \

@@ -1,20 +1,24 @@
 // The game's replication infos: a pawn's sound state, a team member's and a
 // pawn's state for the radar, and the game's state (configurable). Least
-// forms until their code lands: the fields the audio bridge and the frame
-// tick read.
+// forms until their code lands (the pawn's and the game's): the fields the
+// HUD, the audio bridge and the frame tick read.
 #pragma once
 
 #include "world/XnEngineClasses.h"
 
 class AKvPawn;
 
-// The sound actor of a pawn: it follows the pawn and plays its sounds.
-// Least form until its own code lands: the fields the pawn writes and the
-// audio bridge reads. The last weapon sound as replicated (bits 5-7 a
-// counter, bit 4 the full-auto loop, bits 0-3 the sound); the pawn's audio
-// state for network clients (zone code x 16 + movement code); the three
-// sound switches (surface, movement, zone); the last weapon sound (6: the
-// full-auto loop runs); the pawn followed and its weapon's sound set.
+class AKvTalvernTeam;
+
+// The sound actor of a pawn: it follows the pawn and plays its weapon's
+// sounds. The variant of every sound group to play (0-3); the last weapon
+// sound as replicated (bits 5-7 a counter, bit 4 the full-auto loop, bits
+// 0-3 the sound); the pawn's audio state for network clients (zone code x
+// 16 + movement code); the three sound switches (surface, movement, zone);
+// the last weapon sound (6: the full-auto loop runs); whether a sound
+// played, and whether the loop's stop fires a single shot; the period and
+// timer of the replicated location; the pawn followed, its weapon's sound
+// set (a script object: see PlayWeaponSound) and the location published.
 class AKvSoundReplicationInfo : public AKvAbstractSoundReplicationInfo
 {
     DECLARE_ENGINE_CLASS(AKvSoundReplicationInfo, AKvAbstractSoundReplicationInfo, 0, KvEngine)
@@ -26,20 +30,63 @@ public:
     BYTE m_eMovementSwitch;
     BYTE m_eZoneSwitch;
     BYTE m_eLastWeaponSound;
+    // The flags start a word of their own, as script lays them out.
+    DWORD : 0;
+    DWORD m_bSoundPlayed : 1;
+    DWORD m_bShotOnAutoStop : 1;
+    DWORD : 30;
+    FLOAT m_fLocationPeriod;
+    FLOAT m_fLocationTimer;
     AKvPawn* m_PawnOwner;
     UObject* m_WeaponSoundSet;
+    FVector m_vReplicatedLocation;
     AKvSoundReplicationInfo() {}
 
-    // Plays a weapon sound's layers (EWeaponSound) in variant Variant.
-    // Until its code lands: recorded, and the sound kept as the last.
+    // The sound set's script fields: "m_bAutoFireStopped" (bool),
+    // "m_Controller" (the controller owning the sounds) and "m_aSounds",
+    // 15 groups of four variants (group x 4 + variant); a set without them
+    // plays nothing.
+    static constexpr INT SoundGroups = 15;
+    static constexpr INT SoundVariants = 4;
+
+    // Plays a weapon sound's layers (EWeaponSound) in variant Variant and
+    // keeps it as the last.
     void PlayWeaponSound(BYTE Sound, BYTE Variant);
+    // Silences the weapon layers (the tails ring on) and marks the set
+    // stopped.
+    void StopWeaponSound();
+
+    void Destroy() override;
+    void TickSpecial(FLOAT DeltaTime) override;
+
+    DECLARE_FUNCTION(execPlayWeaponSound)
+    DECLARE_FUNCTION(execStopWeaponSound)
+
+private:
+    // The last sound set whose variant outside 0-3 was reported (compared
+    // only: a set is reported once).
+    UObject* BadVariantSet;
 };
 
+// A team member's state as published to the other players of a network
+// game: its health state, team, team object (None until known), the
+// update period and timer, its location and name.
 class AKvTeamMemberReplicationInfo : public AActor
 {
     DECLARE_ENGINE_CLASS(AKvTeamMemberReplicationInfo, AActor, 0, KvEngine)
 public:
+    BYTE m_eHealthState;
+    INT m_iTeamID;
+    AKvTalvernTeam* m_TeamManagerRef;
+    FLOAT m_fUpdatePeriod;
+    FLOAT m_fUpdateTimer;
+    FVector m_vLocation;
+    FStringNoInit m_szName;
     AKvTeamMemberReplicationInfo() {}
+    ~AKvTeamMemberReplicationInfo() override { ConditionalDestroy(); }
+
+    // On a server, every period: the Instigator team member's state.
+    void TickSpecial(FLOAT DeltaTime) override;
 };
 
 // A pawn's state as the radar shows it.
@@ -58,8 +105,11 @@ public:
     BYTE m_bHitDirections;
     FLOAT m_fHitDirectionTime[8];
     INT m_iRoundsHit;
+    // The pawn's name as the other players see it.
+    FStringNoInit m_szPawnName;
 
     AKvPawnReplicationInfo() {}
+    ~AKvPawnReplicationInfo() override { ConditionalDestroy(); }
 };
 
 // The game's state as it is replicated. Least form: the game type and

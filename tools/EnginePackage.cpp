@@ -287,6 +287,8 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AActor, ForceRadius, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, ForceScale, T::Float());
     XN_SCRIPT_MEMBER(W, AActor, m_iPlanningFloor, T::Int());
+    XN_SCRIPT_MEMBER(W, AActor, m_iPlanningFloor2, T::Int());
+    XN_SCRIPT_MEMBER(W, AActor, m_u8PlanningYaw, T::Byte());
 
     UClass* Actor = AActor::StaticClass();
     UClass* Pawn = APawn::StaticClass();

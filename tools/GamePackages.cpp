@@ -250,6 +250,7 @@ void PawnReplicationInfoMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, AKvPawnReplicationInfo, RadarUpdateCount, T::Byte());
     XN_SCRIPT_MEMBER(W, AKvPawnReplicationInfo, LastRadarUpdateTime, T::Float());
     XN_SCRIPT_MEMBER(W, AKvPawnReplicationInfo, RadarLocation, T::Struct(CoreStruct("Vector")));
+    XN_SCRIPT_MEMBER(W, AKvPawnReplicationInfo, m_szPawnName, T::Str());
 }
 
 void SoundReplicationInfoMembers(FScriptClassWriter& W)
@@ -261,8 +262,25 @@ void SoundReplicationInfoMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, m_eMovementSwitch, T::Byte());
     XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, m_eZoneSwitch, T::Byte());
     XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, m_eLastWeaponSound, T::Byte());
+    XN_SCRIPT_BOOL(W, AKvSoundReplicationInfo, m_bSoundPlayed);
+    XN_SCRIPT_BOOL(W, AKvSoundReplicationInfo, m_bShotOnAutoStop);
+    XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, m_fLocationPeriod, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, m_fLocationTimer, T::Float());
     XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, m_PawnOwner, T::Object(AKvPawn::StaticClass()));
     XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, m_WeaponSoundSet, T::Object(UObject::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvSoundReplicationInfo, m_vReplicatedLocation, T::Struct(CoreStruct("Vector")));
+}
+
+void TeamMemberReplicationInfoMembers(FScriptClassWriter& W)
+{
+    using M = AKvTeamMemberReplicationInfo;
+    XN_SCRIPT_MEMBER(W, M, m_eHealthState, T::Byte());
+    XN_SCRIPT_MEMBER(W, M, m_iTeamID, T::Int());
+    XN_SCRIPT_MEMBER(W, M, m_TeamManagerRef, T::Object(AKvTalvernTeam::StaticClass()));
+    XN_SCRIPT_MEMBER(W, M, m_fUpdatePeriod, T::Float());
+    XN_SCRIPT_MEMBER(W, M, m_fUpdateTimer, T::Float());
+    XN_SCRIPT_MEMBER(W, M, m_vLocation, T::Struct(CoreStruct("Vector")));
+    XN_SCRIPT_MEMBER(W, M, m_szName, T::Str());
 }
 
 // The pawn family's state, as native code reads and writes it.
@@ -464,6 +482,20 @@ void TalvernTeamMembers(FScriptClassWriter& W)
 void LadderMembers(FScriptClassWriter& W)
 {
     XN_SCRIPT_BOOL(W, AKvLadder, m_bIsTopOfLadder);
+    XN_SCRIPT_BOOL(W, AKvLadder, m_bBlockedBeyond);
+    XN_SCRIPT_MEMBER(W, AKvLadder, m_OtherEnd, T::Object(AKvLadder::StaticClass()));
+}
+
+void LadderVolumeMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvLadderVolume, m_TopLadder, T::Object(AKvLadder::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvLadderVolume, m_BottomLadder, T::Object(AKvLadder::StaticClass()));
+}
+
+void BlockingVolumeMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_BOOL(W, AKvBlockingVolume, m_bEnabledBlockActors);
+    XN_SCRIPT_BOOL(W, AKvBlockingVolume, m_bEnabledBlockPlayers);
 }
 
 void DoorMembers(FScriptClassWriter& W)
@@ -1142,16 +1174,16 @@ void WriteKvEngine()
     WriteClass<AKvIOSound>();
     WriteClass<AKvDoor>(&DoorMembers);
     WriteClass<AKvLadder>(&LadderMembers);
-    WriteClass<AKvLadderVolume>();
+    WriteClass<AKvLadderVolume>(&LadderVolumeMembers);
     WriteClass<AKvStairs>();
     WriteClass<AKvStairVolume>();
     WriteClass<AKvStairOrientation>();
-    WriteClass<AKvBlockingVolume>();
+    WriteClass<AKvBlockingVolume>(&BlockingVolumeMembers);
     WriteClass<AKvGrenadeDecal>(&GrenadeDecalMembers);
     WriteClass<AKvBulletFizz>(&BulletFizzMembers);
     WriteClass<AKvHostageMgr>();
     WriteClass<AKvSoundReplicationInfo>(&SoundReplicationInfoMembers);
-    WriteClass<AKvTeamMemberReplicationInfo>();
+    WriteClass<AKvTeamMemberReplicationInfo>(&TeamMemberReplicationInfoMembers);
     WriteClass<AKvGameReplicationInfo>(&GameReplicationInfoMembers);
     WriteClass<APSX2VoiceChatManagerInterface2>();
     WriteClass<AKvVoiceChatGameplayManager>();
@@ -2574,7 +2606,11 @@ std::vector<FScriptParm> GameNativeParms(INT Number)
                 {"P", T::Object(UPlayer::StaticClass())},
                 Returns(T::Int())};
     case 3551:
+    case 3501:
         return {{"bEnable", T::Bool()}};
+    // The sound replication info's.
+    case 2727:
+        return {{"Sound", T::Byte()}};
     // The doors'.
     case 1511:
         return {{"Pawn", T::Object(AKvPawn::StaticClass())}, Returns(T::Bool())};

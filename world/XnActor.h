@@ -517,8 +517,12 @@ public:
     BYTE ForceType;
     FLOAT ForceRadius;
     FLOAT ForceScale;
-    // The actor's floor on the mission's planning map; -1: none.
+    // The actor's floor on the mission's planning map (-1: none); for an
+    // actor spanning two floors (a ladder) the second; its yaw on the
+    // planning map (256 units a turn).
     INT m_iPlanningFloor;
+    INT m_iPlanningFloor2;
+    BYTE m_u8PlanningYaw;
     // How near the player must be to use the actor's circumstantial action.
     FLOAT CircumstantialRange;
     // The actor whose circumstantial action this one stands for (the chain

@@ -175,15 +175,13 @@ TEST(PawnSounds, WeaponSoundPackedForClientsAndPlayedWhereHeard)
         F.Pawn->PawnWeaponSound(C.Sound);
         EXPECT_EQ(F.Info->m_u8ReplicatedSound, C.Replicated) << (INT)C.NetMode;
         EXPECT_EQ(F.Info->bNetDirty, (DWORD)(C.NetMode == 1 || C.NetMode == 2));
-        EXPECT_EQ(CountStandInCalls("AKvSoundReplicationInfo::PlayWeaponSound", F.Info), C.bPlayed ? 1 : 0);
-        if (C.bPlayed)
-            EXPECT_EQ(LastStandInDelta("AKvSoundReplicationInfo::PlayWeaponSound", F.Info), C.Sound * 16 + 2);
+        EXPECT_EQ(F.Info->m_bSoundPlayed, (DWORD)C.bPlayed) << (INT)C.NetMode;
         EXPECT_EQ(F.Info->m_eLastWeaponSound, C.Sound);
     }
     // Without a sound set only the audio state is refreshed.
     FSoundFixture F;
     F.Pawn->PawnWeaponSound(3);
-    EXPECT_EQ(CountStandInCalls("AKvSoundReplicationInfo::PlayWeaponSound"), 0);
+    EXPECT_FALSE(F.Info->m_bSoundPlayed);
     EXPECT_EQ(F.Info->m_eMovementSwitch, 0);
     // Without a sound actor nothing at all.
     F.Pawn->m_SoundRepInfo = nullptr;

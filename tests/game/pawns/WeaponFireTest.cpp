@@ -309,14 +309,10 @@ struct TShotFixture : FLevelFixture
 };
 using FShotFixture = TShotFixture<>;
 
-// The weapon sounds the shooter's sound actor played, and the last one (-1:
-// none).
-const char* const PlayedSound = "AKvSoundReplicationInfo::PlayWeaponSound";
+// The last weapon sound the shooter's sound actor played (-1: none).
 INT LastSound(AKvPawn* Pawn)
 {
-    return CountStandInCalls(PlayedSound, Pawn->m_SoundRepInfo)
-               ? appTrunc(LastStandInDelta(PlayedSound, Pawn->m_SoundRepInfo)) / 16
-               : -1;
+    return Pawn->m_SoundRepInfo->m_bSoundPlayed ? Pawn->m_SoundRepInfo->m_eLastWeaponSound : -1;
 }
 } // namespace
 
@@ -332,7 +328,7 @@ TEST(WeaponShot, ClipSoundAndRecoil)
         F.Weapon->ServerFireBullet(0);
         EXPECT_TRUE(F.Shots->Traces.empty());
         EXPECT_EQ(F.Weapon->m_iNbBulletsInWeapon, 5);
-        EXPECT_EQ(CountStandInCalls(PlayedSound), 0);
+        EXPECT_EQ(LastSound(F.Shooter), -1);
     }
     // The sound by bullets left and rate of fire; whether it starts the
     // automatic sound, which silences the shots after it.
@@ -362,8 +358,9 @@ TEST(WeaponShot, ClipSoundAndRecoil)
         EXPECT_EQ(F.Shots->Traces.size(), 1u);
         if (C.bAuto && C.Clip > 1)
         {
+            F.Shooter->m_SoundRepInfo->m_bSoundPlayed = 0;
             F.Weapon->ServerFireBullet(0);
-            EXPECT_EQ(CountStandInCalls(PlayedSound, F.Shooter->m_SoundRepInfo), 1) << "later shots are silent";
+            EXPECT_EQ(LastSound(F.Shooter), -1) << "later shots are silent";
         }
     }
 }

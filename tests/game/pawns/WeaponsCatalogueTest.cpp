@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/XnLocalize.h"
+#include "core/XnPackage.h"
 #include "game/XnKvGame.h"
 #include "materials/XnTexture.h"
 #include "tests/fixtures/ObjectCleanup.h"
