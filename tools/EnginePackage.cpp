@@ -205,12 +205,15 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     XN_SCRIPT_BOOL(W, AActor, bCollideWorld);
     XN_SCRIPT_BOOL(W, AActor, bBlockActors);
     XN_SCRIPT_BOOL(W, AActor, bBlockPlayers);
+    XN_SCRIPT_BOOL(W, AActor, bStaticProjTarget);
     XN_SCRIPT_BOOL(W, AActor, bProjTarget);
     XN_SCRIPT_BOOL(W, AActor, bSeeThrough);
     XN_SCRIPT_BOOL(W, AActor, bShootThrough);
     XN_SCRIPT_BOOL(W, AActor, bCorona);
     XN_SCRIPT_BOOL(W, AActor, bDrawWithOwner);
+    XN_SCRIPT_BOOL(W, AActor, bHiddenFromOwner);
     XN_SCRIPT_BOOL(W, AActor, bRenderable);
+    XN_SCRIPT_BOOL(W, AActor, m_bNoBulletDamageEvent);
     XN_SCRIPT_BOOL(W, AActor, bTurnToFocus);
     XN_SCRIPT_BOOL(W, AActor, bInterpolating);
     XN_SCRIPT_BOOL(W, AActor, bIgnoreOutOfWorld);
@@ -816,6 +819,7 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
         XN_SCRIPT_MEMBER(W, APawn, GrenadeEffectType, T::Byte());
         XN_SCRIPT_MEMBER(W, APawn, GrenadeEffectTime, T::Float());
         XN_SCRIPT_BOOL(W, APawn, bFlashPending);
+        XN_SCRIPT_MEMBER(W, APawn, FootStepMaterial, T::Object(UMaterial::StaticClass()));
         // A pawn ticks unless its script switches it off; it may go at the
         // speed it is asked for.
         W.Defaults<APawn>().bPawnTickEnabled = 1;
@@ -1436,6 +1440,15 @@ void WriteMaterials(const FCoreScript& Core)
         W.Bool("bUseFallback", Flags, 1);
         W.Bool("bValidated", Flags, 2);
         W.Bool("bNoSorting", Flags, 4);
+        // What bullets and footsteps meet on the surface.
+        XN_SCRIPT_MEMBER(W, UMaterial, m_iPenetrationResistance, T::Int());
+        XN_SCRIPT_MEMBER(W, UMaterial, m_iPenetrationDensity, T::Int());
+        XN_SCRIPT_MEMBER(W, UMaterial, m_pHitEffectClass, T::ClassOf(AActor::StaticClass()));
+        XN_SCRIPT_MEMBER(W, UMaterial, m_fBulletHoleSize, T::Float());
+        XN_SCRIPT_MEMBER(W, UMaterial, m_eBulletHoleType, T::Byte());
+        XN_SCRIPT_MEMBER(W, UMaterial, m_pBulletHoleTexture, T::Object(Texture));
+        XN_SCRIPT_MEMBER(W, UMaterial, SurfaceType, T::Byte());
+        XN_SCRIPT_MEMBER(W, UMaterial, m_pFootStepClass, T::ClassOf(AKvFootStep::StaticClass()));
         W.Finish();
     }
     FScriptClassWriter(XN_NATIVE_SCRIPT(URenderedMaterial)).Finish();

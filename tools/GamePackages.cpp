@@ -39,6 +39,7 @@
 #include "sound/XnSound.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tools/PackageFiles.h"
+#include "tools/SampleDisc.h"
 #include "tools/ScriptClassWriter.h"
 #include "world/XnPlayer.h"
 
@@ -143,6 +144,9 @@ const std::vector<FGameEvent>& GameEvents()
             {"AKvInteractiveObject", "PlayNextAnimation", {}},
             {"AKvIORotatingDoor", "DoorOpenTowardsActor", {{"Other", Actor}, {"bCheck", T::Bool()}, Returns(T::Bool())}},
             {"AKvGameInfo", "IncrementRoundsFired", {{"Shooter", Pawn}}},
+            // Engine: what a human player's pawn tells its weapon as it moves.
+            {"AKvEngineWeapon", "PawnIsMoving", {}},
+            {"AKvEngineWeapon", "PawnStoppedMoving", {}},
             // KvAbstract.
             {"UKvAbstractNoiseMgr", "Init", {}},
             {"UKvAbstractNoiseMgr", "KvMakeNoise", {{"Type", T::Byte()}, {"Source", Actor}}},
@@ -922,12 +926,26 @@ void BulletFizzMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, AKvBulletFizz, m_vFizzDirection, Vector);
 }
 
+void FootStepMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvFootStep, m_fDuration, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvFootStep, m_fTrailDuration, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvFootStep, m_fTrailLength, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvFootStep, m_LeftPrint, T::Object(UTexture::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvFootStep, m_RightPrint, T::Object(UTexture::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvFootStep, m_LeftTrailPrint, T::Object(UTexture::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvFootStep, m_RightTrailPrint, T::Object(UTexture::StaticClass()));
+}
+
 void DecalMembers(FScriptClassWriter& W)
 {
     XN_SCRIPT_BOOL(W, AKvDecal, m_bDecalInUse);
     XN_SCRIPT_BOOL(W, AKvDecal, m_bDecalScaling);
     XN_SCRIPT_MEMBER(W, AKvDecal, m_fScaleTime, T::Float());
     XN_SCRIPT_MEMBER(W, AKvDecal, m_fScaleValue, T::Float());
+    // A decal projects onto the level's surfaces and the meshes that take
+    // projectors.
+    W.Defaults<AKvDecal>().ProjectorFlags |= AProjector::bOntoBsp | AProjector::bOntoActors;
 }
 
 void DecalGroupMembers(FScriptClassWriter& W)
@@ -1598,6 +1616,17 @@ UClass* WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
         appErrorf("Write the engine's and the zones' scripts before the sample mission's game");
 
     FScriptAssembler Body;
+    // Level.m_DecalManager = Spawn(class'KvDecalManager'); (the level's
+    // pools of decals: the prints among them)
+    UProperty* Decals = FindField<UProperty>(ALevelInfo::StaticClass(), "m_DecalManager");
+    if (!Decals)
+        appErrorf("Write the level's script before the sample mission's game");
+    Body.Let().Token(EX_Context).Instance(Level);
+    OnContext(Body, 8, [&] { Body.Instance(Decals); });
+    Body.Native(Spawn->NativeIndex).Token(EX_ObjectConst).Object(AKvDecalManager::StaticClass());
+    for (INT i = 0; i < 5; i++)
+        Body.Nothing();
+    Body.EndParms();
     // foreach AllActors(class'KvDeploymentZone', Zone) Zone.FirstInit();
     Body.Token(EX_Iterator).Native(AllActors->NativeIndex).Token(EX_ObjectConst);
     Body.Object(AKvDeploymentZone::StaticClass()).Local(Zone).Nothing().EndParms();
@@ -1645,9 +1674,12 @@ UClass* WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
     for (INT i = 0; i < 5; i++)
         Body.Nothing();
     Body.EndParms();
-    // P = KvTalvern(Spawn(class'KvTalvern',,, Level.NavigationPointList.Location + vect(0, 0, -50)));
+    // P = KvTalvern(Spawn(class'SampleTalvern',,, Level.NavigationPointList.Location + vect(0, 0, -50)));
+    UClass* PawnClass = FindObject<UClass>(Game, "SampleTalvern");
+    if (!PawnClass)
+        appErrorf("Write the sample team member before the sample mission's game");
     Body.Let().Local(P).Token(EX_DynamicCast).Object(AKvTalvern::StaticClass()).Native(Spawn->NativeIndex);
-    Body.Token(EX_ObjectConst).Object(AKvTalvern::StaticClass()).Nothing().Nothing();
+    Body.Token(EX_ObjectConst).Object(PawnClass).Nothing().Nothing();
     Body.Native(215).Token(EX_Context).Token(EX_Context).Instance(Level);
     OnContext(Body, 8, [&] { Body.Instance(FirstPoint); });
     OnContext(Body, 12, [&] { Body.Instance(Location); });
@@ -2408,6 +2440,7 @@ void WriteKvGame(UBOOL bTestClasses)
     WriteClass<UKvPreloadClass>();
     WriteClass<UKvGameManager>();
     UPackage* Game = (UPackage*)AKvGameInfo::StaticClass()->GetOuter();
+    WriteSampleTalvern(Game);
     WriteNoiseMgrNotes(WriteSampleMissionGame(Game, WriteSamplePlayerController(Game)));
     WriteSampleDoor(Game);
     WriteSampleMissionController(Game);
@@ -2423,7 +2456,7 @@ void WriteKvGame(UBOOL bTestClasses)
 
 // "KvSampleRifle": the sample disc's rifle, a script class over the
 // weapons' record: a clip of 30 fired full auto, 1500 energy at the muzzle,
-// 50 m of range.
+// 50 m of range, a tracer every third bullet.
 void WriteSampleRifle()
 {
     FScriptClassWriter W((UPackage*)AKvWeapons::StaticClass()->GetOuter(), "KvSampleRifle",
@@ -2435,6 +2468,7 @@ void WriteSampleRifle()
     Rifle.m_eRateOfFire = 2;
     Rifle.m_fMuzzleEnergy = 1500.0f;
     Rifle.m_fRange = 50.0f;
+    Rifle.m_iTracerFrequency = 3;
     Rifle.m_fAccuracyStand = 1.0f;
     Rifle.m_fAccuracyWalk = 2.0f;
     Rifle.m_fAccuracyMoveTeam = 3.0f;
@@ -2463,6 +2497,7 @@ void WriteSampleMP5()
     MP5.m_eRateOfFire = Same.m_eRateOfFire;
     MP5.m_fMuzzleEnergy = Same.m_fMuzzleEnergy;
     MP5.m_fRange = Same.m_fRange;
+    MP5.m_iTracerFrequency = Same.m_iTracerFrequency;
     MP5.m_fAccuracyStand = Same.m_fAccuracyStand;
     MP5.m_fAccuracyWalk = Same.m_fAccuracyWalk;
     MP5.m_fAccuracyMoveTeam = Same.m_fAccuracyMoveTeam;
@@ -2652,6 +2687,8 @@ std::vector<FScriptParm> GameNativeParms(INT Number)
         return {Returns(T::Bool())};
     case 1836:
         return {{"Hostage", T::Object(AKvHostage::StaticClass())}};
+    case 1844:
+        return {{"BoneName", T::Name()}, {"bLeftFoot", T::Bool()}};
     case 1837:
         return {{"Point", Vector}};
     case 1838:
@@ -2820,6 +2857,7 @@ void WriteGameEngineClasses()
     WriteClass<AGameReplicationInfo>();
     WriteClass<ABlockingVolume>();
     WriteClass<ALadderVolume>();
+    WriteClass<AKvFootStep>(&FootStepMembers);
     WriteClass<AKvDecalsBase>();
     WriteClass<AKvWallHit>(&WallHitMembers);
     WriteClass<AKvDecal>(&DecalMembers);

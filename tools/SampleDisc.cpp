@@ -902,30 +902,6 @@ void WriteTestMaps()
     }
 }
 
-void WriteStandInPackages()
-{
-    // Two impact effects: bricks throw sparks, glass does not.
-    UPackage* SFX = UObject::CreatePackage(nullptr, "KvSFX");
-    // The bricks' sparks: one burst that fills its pool, then dies out; the
-    // effect destroys itself (the pooled one is kept).
-    FScriptClassWriter Sparks(SFX, "KvBrickSparks", AEmitter::StaticClass());
-    UParticleEmitter* Burst = NewSampleEmitter(SFX, "BrickSparksBurst");
-    Burst->MaxParticles = 12;
-    Burst->InitialSpawnRate = 60.0f;
-    Burst->SpawnRate = 0.0f;
-    Burst->Lifetime = {0.3f, 0.6f};
-    Burst->StartVelocityRange = {{50, 150}, {-50, 50}, {-50, 50}};
-    Burst->Acceleration = FVector(0, 0, -400);
-    Sparks.Defaults<AEmitter>().bAutoDestroy = 1;
-    Sparks.Defaults<AEmitter>().Emitters.AddItem(Burst);
-    Sparks.Finish();
-    FScriptClassWriter Brick(SFX, "KvBrickEffect", AKvWallHit::StaticClass());
-    Brick.Defaults<AKvWallHit>().m_SparksClass = Sparks.Class();
-    Brick.Finish();
-    FScriptClassWriter(SFX, "KvGlassEffect", AKvWallHit::StaticClass()).Finish();
-    SavePackageFile(SFX, "KvSFX.u");
-}
-
 UClass* SampleMissionControllerClass()
 {
     UClass* Class = FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleMissionController");
@@ -1021,9 +997,9 @@ void MakeMissionDoorSolid(AKvIORotatingDoor* Door, AKvDoor* A, AKvDoor* B)
     A->bPathSourceOnly = B->bPathSourceOnly = 1;
 }
 
-// The mission room's look: a grey checker floor ("MissionFloor", 8 x 8),
-// sandstone walls and ceiling ("MissionWall", 8 x 8, darker every fourth
-// row), lit by "MissionLight" and the level's dim ambient light through light
+// The mission room's look: a grey checker floor ("MissionFloor", 8 x 8,
+// taking prints), sandstone walls and ceiling ("MissionWall", 8 x 8, darker
+// every fourth row), the pit's walls of brick (taking bullet holes), lit by "MissionLight" and the level's dim ambient light through light
 // maps (baked from the level's, as the room's zone actor is placed after
 // the build), so that walls, floor and the pawns stand apart.
 void DressSampleMissionRoom(FMapWriter& Map, FBspBuilder& Room)
@@ -1040,14 +1016,24 @@ void DressSampleMissionRoom(FMapWriter& Map, FBspBuilder& Room)
         Out[2] = (BYTE)(200 - Dark);
         Out[3] = 255;
     });
+    // Red bricks ("MissionBrick", 8 x 8: two courses of bricks 4 long,
+    // offset by half a brick, grey mortar below and beside each).
+    UTexture* Brick = MapTexture(Map, "MissionBrick", TEXF_RGBA8, 8, 8, [](INT X, INT Y, BYTE* Out) {
+        const bool bMortar = Y % 4 == 3 || (X + (Y / 4) * 2) % 4 == 3;
+        Out[0] = bMortar ? 110 : 50; // blue, green, red, alpha
+        Out[1] = bMortar ? 115 : 60;
+        Out[2] = bMortar ? 120 : 150;
+        Out[3] = 255;
+    });
+    DressSampleSurfaces(Floor, Brick);
     for (INT Face = 0; Face < 6; Face++)
         Room.Walls[Face].Material = Face == BF_NegZ ? Floor : Wall;
-    // The solids in the room (the floor's slabs) are floor on top, wall on
-    // their sides.
+    // The solids in the room (the floor's slabs) are floor on top, brick on
+    // their sides (the pit's walls).
     for (FBuilderBox& Solid : Room.Solids)
         for (INT Face = 0; Face < 6; Face++)
             if (!Solid.Faces[Face].Material)
-                Solid.Faces[Face].Material = Face == BF_PosZ ? Floor : Wall;
+                Solid.Faces[Face].Material = Face == BF_PosZ ? Floor : Brick;
     // A steady white light high over the middle, reaching the whole room.
     ALight* Light = (ALight*)Map.Add(ALight::StaticClass(), "MissionLight");
     Light->Location = FVector(0, 0, 700);
@@ -1203,7 +1189,11 @@ void WriteSampleMission(UPackage* Meshes)
     Team->m_iFormationDistance = 200;
     Team->m_iDiagonalDistance = 150;
     AKvTalvernAI* MemberAI = (AKvTalvernAI*)Map.Add(MemberAIClass, "SampleTeamAI");
-    AKvTalvern* Member = (AKvTalvern*)Map.Add(AKvTalvern::StaticClass(), "SampleTeamMember");
+    // The member is the team's sample pawn, stepping as the player does.
+    UClass* MemberClass = FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleTalvern");
+    if (!MemberClass)
+        appErrorf("Write the game's packages before the sample mission");
+    AKvTalvern* Member = (AKvTalvern*)Map.Add(MemberClass, "SampleTeamMember");
     Member->DrawType = DT_Mesh;
     Member->Mesh = FindObject<USkeletalMesh>(Meshes, "KvPawnMesh");
     DressSampleTeamMember(Map, Member);
@@ -1232,6 +1222,7 @@ void WriteSampleMission(UPackage* Meshes)
     Member->m_Door = DoorB;
     AddMissionStairs(Map, Meshes, Floor);
     AddMissionActionSpots(Map, East, West);
+    AddSampleBrickLining(Map, Meshes, FindObject<UMaterial>(Map.Package, "MissionBrick"), Floor);
     Map.Save();
 }
 
@@ -1436,19 +1427,21 @@ void WriteDisc(const FDiscOptions& Options)
     // The entry map's effect draws with the sample textures.
     UPackage* Textures = WriteSampleTexturePackage();
     UPackage* Meshes = WriteSampleMeshes();
+    UPackage* Effects = WriteSampleEffects();
     {
         // Saving a map collects what nothing holds: the meshes and the
         // mission's controllers, terrorist, door and rifle classes (script
         // classes of the game's) are held until both maps are written.
         std::vector<UObject*> Held;
         for (UObject* Object : UObject::GObjObjects)
-            if (Object && Object->IsIn(Meshes))
+            if (Object && (Object->IsIn(Meshes) || Object->IsIn(Effects)))
                 Held.push_back(Object);
         Held.push_back(SampleMissionControllerClass());
         for (UObject* Class : {(UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleMissionTerrorist"),
                                (UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleBackupController"),
                                (UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleTeam"),
                                (UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleTeamController"),
+                               (UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleTalvern"),
                                (UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleDoor"),
                                (UObject*)FindObject<UClass>(AKvWeapons::StaticClass()->GetOuter(), "KvSampleRifle")})
             if (Class)
@@ -1461,6 +1454,7 @@ void WriteDisc(const FDiscOptions& Options)
             Object->RemoveFromRoot();
     }
     ForgetPackage(Meshes);
+    ForgetPackage(Effects);
     for (UObject* Object : UObject::GObjObjects)
         if (Object && Object->IsIn(Textures))
             Object->RemoveFromRoot();
@@ -1468,10 +1462,7 @@ void WriteDisc(const FDiscOptions& Options)
     WriteSampleMissionMaps();
     WriteSampleTextures();
     if (Options.bTestContent)
-    {
         WriteTestMaps();
-        WriteStandInPackages();
-    }
     if (Options.Extra)
         Options.Extra();
 }

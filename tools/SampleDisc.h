@@ -208,9 +208,29 @@ UPackage* WriteSampleTexturePackage();
 UPackage* BuildEffectTextures();
 // "TestMap" and "TestMap2": actors for the begin-play and base cases.
 void WriteTestMaps();
-// Script classes standing in for the game's own: "KvSFX" (a brick effect with
-// sparks, a glass effect without).
-void WriteStandInPackages();
+// "KvSFX", the stand-ins for the game's impact effects and prints: a brick
+// effect "KvBrickEffect" with its sparks ("KvBrickSparks") and knock
+// ("BrickImpact"), a glass effect without either, the brick's bullet hole
+// "BrickHole" (8 x 8) and the print class "KvSampleFootStep" (a boot's sole,
+// 16 x 16 per foot, and fainter trailing prints). Saved, its objects left
+// in memory for the maps to refer to.
+class UPackage* WriteSampleEffects();
+// The mission room's floor takes the sample prints and the brick the brick
+// effect and its bullet holes (after WriteSampleEffects).
+class UMaterial;
+void DressSampleSurfaces(UMaterial* Floor, UMaterial* Brick);
+// "SampleBrickLining": a lining of Brick, 240 wide, 12 thick and 54 high
+// ("ChainLink" stretched), standing on the sample mission's pit floor against
+// its north wall: the wall a burst from the pit's edge meets.
+struct FMapWriter;
+void AddSampleBrickLining(FMapWriter& Map, UPackage* Meshes, UMaterial* Brick, FLOAT Floor);
+// "KvGame.SampleTalvern": the sample mission's team members' pawn (the
+// player's and his AI member's), drawn as "SampleMeshes.KvPawnMesh" (hidden
+// from its own eyes), without random idles, whose walk notifies step with
+// its feet ("Kv_L_Foot", "Kv_R_Foot"); each step's "PlaySurfaceSwitch"
+// keeps the count of the team's steps and the floor's surface kind in its
+// class default "StepNote".
+class UClass* WriteSampleTalvern(UPackage* Game);
 // "SampleMission": the sample mission, a closed room with a player start and
 // four path nodes around it and their built network, and a terrorist (the
 // sample chain of "SampleMeshes") that its controller, a

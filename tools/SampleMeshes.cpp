@@ -2,6 +2,7 @@
 // as a mesh tool would leave them.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/XnPackage.h"
 #include "mesh/XnMeshAnimation.h"
@@ -253,6 +254,18 @@ const FPawnSequence PawnSequences[] = {
 USkeletalMesh* BuildSamplePawnMesh(UObject* Outer)
 {
     USkeletalMesh* Mesh = BuildSampleChainMesh(Outer, "KvPawnMesh", PawnBoneNames, PAWN_BONES);
+    // The feet hang from the root beside and below it, where a standing
+    // pawn's feet are (its origin 54 above the floor): the footsteps trace
+    // down from them. No point follows them.
+    for (const char* Foot : {"Kv_L_Foot", "Kv_R_Foot"})
+    {
+        FMeshBone& Bone = *new (Mesh->RefBones) FMeshBone();
+        appAssignName(Bone.Name, Foot);
+        Bone.Parent = 0;
+        Bone.Position = FVector(0, Foot[3] == 'L' ? 8.0f : -8.0f, -40.0f);
+        Bone.Length = BONE_LENGTH;
+        Mesh->RefBones(0).ChildCount++;
+    }
     UMeshAnimation* Anim = (UMeshAnimation*)UObject::StaticConstructObject(
         UMeshAnimation::StaticClass(), Outer, FName("KvPawnAnim"), OF_Public | OF_Standalone);
     for (INT b = 0; b < PAWN_BONES; b++)
@@ -268,6 +281,14 @@ USkeletalMesh* BuildSamplePawnMesh(UObject* Outer)
         Seq.GroupNames.AddItem(FName("Loop"));
         Seq.FrameCount = 10;
         Seq.FrameRate = 10;
+        // Walking and running put a foot down twice a loop: the pawn's
+        // script functions "LeftFootStep" and "RightFootStep" (the pawns
+        // that have them leave prints and step sounds).
+        if (std::strstr(Sequence.Name, "Walk") || std::strstr(Sequence.Name, "Run"))
+        {
+            *new (Seq.Notifies) FMeshAnimNotify() = {0.25f, FName("LeftFootStep"), nullptr};
+            *new (Seq.Notifies) FMeshAnimNotify() = {0.75f, FName("RightFootStep"), nullptr};
+        }
     }
     Mesh->DefaultAnimation = Anim;
     return Mesh;

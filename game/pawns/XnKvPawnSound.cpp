@@ -190,7 +190,10 @@ void AKvPawn::FootStep(FName BoneName, UBOOL bLeftFoot)
     const INT Bone = Instance->MatchRefBone(BoneName);
     if (Bone < 0)
         return;
-    const FCoords C = Instance->GetBoneCoords(Bone, 1);
+    // The pose the last draw left; a pawn never drawn (one hidden from its
+    // own viewer) has none, and its foot would stand at the world's origin:
+    // it is posed now.
+    const FCoords C = Instance->GetBoneCoords(Bone, Instance->CachedBoneCoords.Num() > Bone);
     const FVector P = C.Origin;
     FCheckResult Hit(1.0f);
     FootStepMaterial = nullptr;
