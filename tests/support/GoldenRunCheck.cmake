@@ -24,17 +24,22 @@ cmake_minimum_required(VERSION 3.20)
 #              50, 55 and 60 the note the
 #              player's controller keeps of where its pawn stands and looks
 #              (the pad turns the look, then walks the player that way), and
-#              at frames 138 and 139 the terrorist's note of its wounds and
+#              at frames 138 and 139 the terrorist's note of its wounds (none:
+#              the burst goes into the brick lining of the pit's far wall) and
 #              the player's of the rounds left after his shots, and at frame
 #              139 the formations the player's team member asked its team
 #              for as it followed him and its note of the door on its way
-#              (refused while locked, then "OpenDoor": opened and crossed);
+#              (refused while locked, then "OpenDoor": opened and crossed),
+#              and at frame 239 the team's pawns' note of their footsteps
+#              (the count, each raising "PlaySurfaceSwitch", and the floor's
+#              surface kind);
 #              at frame 261 the player's note of his switch (L1) from his
 #              rifle to his grenade and of the speed he threw it at (R1,
 #              2000), and the grenade's of its speed in flight (bounded to
 #              1500); frames 140 (the lit room, the first-person rifle on
-#              the right), 240 (the player has turned round to his team
-#              member) and 262 (the grenade in flight, the first-person
+#              the right, the burst's bullet holes in a row on the lining),
+#              240 (the player has turned round to his team member and the
+#              prints it left on the floor) and 262 (the grenade in flight, the first-person
 #              grenade swaying with the left stick as he strafes) are
 #              compared.
 #              The player walks into the drop's edge and stops dead there
@@ -84,6 +89,7 @@ elseif(RUN STREQUAL "mission")
                --command "139:get SamplePlayerController ShotNote"
                --command "139:get SampleTeam FormationNote"
                --command "139:get SampleTeamController OpenDoorNote"
+               --command "239:get SampleTalvern StepNote"
                --command "261:get SamplePlayerController WeaponNote"
                --command "261:get KvSampleGrenadeShell FlightNote" map=SampleMission)
 elseif(RUN STREQUAL "effects")

@@ -398,6 +398,22 @@ TEST(PawnSounds, FootstepsLeavePrintsAndTrails)
     F.Level->GetLevelInfo()->m_DecalManager = nullptr;
 }
 
+// A pawn no draw has posed (as one hidden from its own viewer) steps where
+// its foot is, not at the world's origin.
+TEST(PawnSounds, AFootstepOfAPawnNeverDrawnTracesUnderItsFoot)
+{
+    FSoundFixture F;
+    USkeletalMeshInstance* Instance = GiveLookSkeleton(F.Pawn);
+    F.Pawn->Location = FVector(500, -300, 200);
+    Instance->CachedBoneCoords.Empty();
+    F.Steps()->Floor = NewBareObject<UTexture>("UnseenFloor");
+    F.Pawn->FootStep(NativeStyleName("Kv_Head"), 1);
+    EXPECT_NEAR(F.Level->LineStart.X, 500.0f, 100.0f);
+    EXPECT_NEAR(F.Level->LineStart.Y, -300.0f, 100.0f);
+    EXPECT_NEAR(F.Level->LineStart.Z, 210.0f, 100.0f);
+    EXPECT_NE(Instance->CachedBoneCoords.Num(), 0);
+}
+
 TEST(PawnSounds, LipSynchStartsAndStops)
 {
     FSoundFixture F;
