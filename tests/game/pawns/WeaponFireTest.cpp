@@ -175,21 +175,26 @@ void AddShotEvents()
                             GShot->DamageAt = EventParm<FVector>(Stack, "HitLocation");
                             GShot->DamageType = EventParm<BYTE>(Stack, "DamageType");
                         });
-        AddEventStandIn(AKvPlayerController::StaticClass(), "ClientPlaySoundFizz",
-                        {{"Start", FStandInParm::Vector}, {"End", FStandInParm::Vector}},
-                        [](UObject*, FFrame& Stack, void*) {
-                            GShot->Heard.push_back("Fizz(" + VectorText(EventParm<FVector>(Stack, "Start")) + " " +
-                                                   VectorText(EventParm<FVector>(Stack, "End")) + ")");
-                        });
-        AddEventStandIn(AKvPawn::StaticClass(), "GetSkill", 8,
-                        [](UObject*, FFrame& Stack, void*) { *(FLOAT*)(Stack.Locals + 4) = GShot->Skill; });
-        AddEventStandIn(AKvPawn::StaticClass(), "GetStanceReticuleModifier", 4,
-                        [](UObject*, FFrame& Stack, void*) { EventParms<FLOAT>(Stack) = GShot->StanceModifier; });
-        AddEventStandIn(AKvPawn::StaticClass(), "IsStationary", 4,
-                        [](UObject*, FFrame& Stack, void*) { EventParms<UBOOL>(Stack) = GShot->bStationary; });
         return 1;
     }();
     (void)Ready;
+}
+
+// The answers read the running fixture's script, so they go with it.
+void AddShotAnswers(FEventStandInScope& Scope)
+{
+    Scope.Add(AKvPlayerController::StaticClass(), "ClientPlaySoundFizz",
+                    {{"Start", FStandInParm::Vector}, {"End", FStandInParm::Vector}},
+                    [](UObject*, FFrame& Stack, void*) {
+                        GShot->Heard.push_back("Fizz(" + VectorText(EventParm<FVector>(Stack, "Start")) + " " +
+                                               VectorText(EventParm<FVector>(Stack, "End")) + ")");
+                    });
+    Scope.Add(AKvPawn::StaticClass(), "GetSkill", 8,
+                    [](UObject*, FFrame& Stack, void*) { *(FLOAT*)(Stack.Locals + 4) = GShot->Skill; });
+    Scope.Add(AKvPawn::StaticClass(), "GetStanceReticuleModifier", 4,
+                    [](UObject*, FFrame& Stack, void*) { EventParms<FLOAT>(Stack) = GShot->StanceModifier; });
+    Scope.Add(AKvPawn::StaticClass(), "IsStationary", 4,
+                    [](UObject*, FFrame& Stack, void*) { EventParms<UBOOL>(Stack) = GShot->bStationary; });
 }
 
 // The settings these tests read, put back afterwards.
@@ -222,6 +227,7 @@ struct FShotSettings
 template <class TWeapon = AKvWeapons>
 struct TShotFixture : FLevelFixture
 {
+    FEventStandInScope StandIns;
     FShotScript Script;
     FShotSettings Settings;
     UShotLevel* Shots;
@@ -233,6 +239,7 @@ struct TShotFixture : FLevelFixture
     TShotFixture() : FLevelFixture(UShotLevel::StaticClass())
     {
         AddShotEvents();
+        AddShotAnswers(StandIns);
         GShot = &Script;
         Shots = (UShotLevel*)Level;
         Info->bWorldGeometry = 1;
