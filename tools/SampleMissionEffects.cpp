@@ -41,24 +41,23 @@ UTexture* EffectTexture(UObject* Outer, const char* Name, INT W, INT H, TTexel T
 }
 
 // A print of a boot's sole, 16 x 16, toes up (V 0): the sole's oval over
-// rows 1 to 9 and the heel's below, dark brown at Alpha, white and clear
-// around (a projector that modulates leaves the floor as it is there); the
-// right foot's is the left's mirror.
-UTexture* PrintTexture(UObject* Outer, const char* Name, BYTE Alpha, UBOOL bRight)
+// rows 1 to 9 and the heel's below. Prints are subtracted from the floor:
+// the sole is the darkening (Depth, a little less in blue: a brown print),
+// black around it leaves the floor as it is. The right foot's is the left's
+// mirror.
+UTexture* PrintTexture(UObject* Outer, const char* Name, BYTE Depth, UBOOL bRight)
 {
-    return EffectTexture(Outer, Name, 16, 16, [Alpha, bRight](INT X, INT Y, BYTE* Out) {
+    return EffectTexture(Outer, Name, 16, 16, [Depth, bRight](INT X, INT Y, BYTE* Out) {
         const FLOAT U = (bRight ? 15 - X : X) + 0.5f, V = Y + 0.5f;
         auto Inside = [](FLOAT U, FLOAT V, FLOAT CU, FLOAT CV, FLOAT RU, FLOAT RV) {
             const FLOAT A = (U - CU) / RU, B = (V - CV) / RV;
             return A * A + B * B <= 1.0f;
         };
         const bool bSole = Inside(U, V, 7.5f, 5.5f, 4.5f, 4.8f) || Inside(U, V, 8.5f, 12.5f, 3.2f, 2.8f);
-        // The fainter the print, the lighter its brown.
-        const BYTE Lift = (BYTE)(255 - Alpha);
-        Out[0] = bSole ? (BYTE)(20 + Lift) : 255; // blue, green, red, alpha
-        Out[1] = bSole ? (BYTE)(30 + Lift) : 255;
-        Out[2] = bSole ? (BYTE)(45 + Lift) : 255;
-        Out[3] = bSole ? Alpha : 0;
+        Out[0] = bSole ? (BYTE)(Depth * 3 / 4) : 0; // blue, green, red, alpha
+        Out[1] = bSole ? Depth : 0;
+        Out[2] = bSole ? Depth : 0;
+        Out[3] = bSole ? 255 : 0;
     });
 }
 
@@ -116,10 +115,10 @@ UPackage* WriteSampleEffects()
     Prints.m_fDuration = 30.0f;
     Prints.m_fTrailDuration = 10.0f;
     Prints.m_fTrailLength = 4.0f;
-    Prints.m_LeftPrint = PrintTexture(SFX, "FootPrintLeft", 200, 0);
-    Prints.m_RightPrint = PrintTexture(SFX, "FootPrintRight", 200, 1);
-    Prints.m_LeftTrailPrint = PrintTexture(SFX, "TrailPrintLeft", 110, 0);
-    Prints.m_RightTrailPrint = PrintTexture(SFX, "TrailPrintRight", 110, 1);
+    Prints.m_LeftPrint = PrintTexture(SFX, "FootPrintLeft", 70, 0);
+    Prints.m_RightPrint = PrintTexture(SFX, "FootPrintRight", 70, 1);
+    Prints.m_LeftTrailPrint = PrintTexture(SFX, "TrailPrintLeft", 35, 0);
+    Prints.m_RightTrailPrint = PrintTexture(SFX, "TrailPrintRight", 35, 1);
     Step.Finish();
     SavePackageFile(SFX, "KvSFX.u");
     return SFX;
