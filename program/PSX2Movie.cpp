@@ -719,8 +719,10 @@ void UPSX2Movie::PutQword(QWORD Lo, QWORD Hi)
 void UPSX2Movie::PutTag(DWORD Id, DWORD Qwc, DWORD Addr)
 {
     // Run from the render device's display list, each tag's data goes on
-    // through VIF1 with a DIRECT code for as many qwords.
-    const QWORD Upper = bRenderList ? (QWORD)(VIF_DIRECT + Qwc) << 32 : 0;
+    // through VIF1 with a DIRECT code for as many qwords. A tag without data
+    // (the closing return) carries none: a DIRECT of 0 stands for 65,536
+    // qwords and would swallow the display list after the call.
+    const QWORD Upper = bRenderList && Qwc ? (QWORD)(VIF_DIRECT + Qwc) << 32 : 0;
     PutQword(Qwc | (QWORD)Id << 28 | (QWORD)Addr << 32, Upper);
 }
 

@@ -2449,6 +2449,7 @@ void WriteKvGame(UBOOL bTestClasses)
     WriteSampleTeamController(Game);
     WriteSampleMissionTerrorist(Game);
     WritePracticeModeGame(Game);
+    WriteMenuInteractionClasses(Game);
     if (bTestClasses)
         for (const char* Name : {"KvPracticeModeGameForSplitScreen", "KvTerroristHuntGameForSplitScreen"})
             FScriptClassWriter(Game, Name, AGameInfo::StaticClass()).Finish();

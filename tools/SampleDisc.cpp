@@ -1513,7 +1513,7 @@ bool WriteSampleMovies()
     static const FMovie Movies[] = {
         {"oru_logo_PAL.pss", 128, 64, 16, 90},
         {"VRQ_Logo_PAL.pss", 96, 96, 16, 170},
-        {"bgDemo_menu_PAL.pss", 256, 192, 25, 140},
+        {"bgDemo_menu_PAL.pss", 512, 512, 25, 140},
     };
     for (const FMovie& Movie : Movies)
     {

@@ -5,6 +5,8 @@
 // its writer to WriteDisc.
 #pragma once
 
+#include <string>
+
 #include "tools/EnginePackage.h"
 
 class UObject;
@@ -178,16 +180,33 @@ void WriteSampleTextures();
 // The menus' data: the packages "Zolva/Data/Shared.xml" (the navigation bar
 // area "A_NavigationBar" with the pictures and hints of the buttons A, B, X
 // and Y, and the page "P_Shared": a background picture, a title and an
-// "A_Navigation" showing the bar) and "Zolva/Data/Main.xml" (the page
-// "P_Main" showing the shared bar), the pixmap font "Zolva/Data/Fonts/Menu.mft"
-// and the picture "Zolva.BG.menu" ("Zolva.u"). False when a file cannot be
-// written. SampleMenuPackages: the packages in the menus' load order.
+// "A_Navigation" showing the bar), "Zolva/Data/FrontEnd.xml" (the pages
+// "P_PressStart" and "P_Main" over the menu movie, FrontEndMenuXml),
+// "Zolva/Data/Options.xml" and "Zolva/Data/Keyboard.xml" (no pages yet), the
+// pixmap font "Zolva/Data/Fonts/Menu.mft" and the pictures "Zolva.BG.menu",
+// "Zolva.BG.white" and the faces and pad pictures "Zolva.BP.zoom_head_0" to
+// "_7", "Zolva.BP.controller_buttons" and "Zolva.BP.controller_tumbstick"
+// ("Zolva.u"). False when a file cannot be written. The menu packages in
+// load order: SampleMenuPackages the base interaction's, FrontEndMenuPackages
+// the front end's, InGameMenuPackages the mission's (an empty name loads
+// nothing: the interactions read their packages by position).
 extern const char* const SampleMenuPackages[2];
+extern const char* const FrontEndMenuPackages[12];
+extern const char* const InGameMenuPackages[4];
 bool WriteSampleMenus();
 // The menus' files alone (packages and font), and their picture package
 // "Zolva" in memory.
 bool WriteSampleMenuFiles();
 UPackage* BuildMenuPictures();
+// The front end's packages' text: "FrontEnd", "Options", "Keyboard".
+std::string FrontEndMenuXml();
+std::string OptionsMenuXml();
+std::string KeyboardMenuXml();
+// The menu interactions' script classes in "KvGame" (Game):
+// "KvZolvaInteractionMain" (the front end's packages, its music
+// "KvGame.FrontEndMusic", the sample bank's music event, and a launch delay
+// of 2 s) and "KvZolvaInteractionInGame" (the mission's packages).
+void WriteMenuInteractionClasses(UPackage* Game);
 // "KvFont" in memory: the fonts "Talvern8_15pt_PAL" and "Talvern8_22pt_PAL"
 // (one shared page of 16 x 16 cells of 8 x 16 texels: letters, digits,
 // punctuation, '_' and '&').

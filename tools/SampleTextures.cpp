@@ -2,6 +2,7 @@
 // package of sample textures and the menus' data, all generated here.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "core/FFileManager.h"
 #include "core/XnFile.h"
@@ -10,6 +11,7 @@
 #include "materials/XnTexture.h"
 #include "tools/PackageFiles.h"
 #include "tools/SampleDisc.h"
+#include "tools/SampleMenuXml.h"
 
 namespace
 {
@@ -107,60 +109,58 @@ std::string MenuFontFile()
     return File;
 }
 
-// A rectangle keyframe of an image or text element (its state's fields
-// before the rectangle).
-std::string RectKey(const std::string& Before, INT L, INT T, INT R, INT B, INT Frame = 0)
-{
-    return "<KEY><IDX>" + std::to_string(Frame) + "</IDX><INTERPOLATION>None</INTERPOLATION>" + Before + "<LEFT>" +
-           std::to_string(L) + "</LEFT><RIGHT>" + std::to_string(R) + "</RIGHT><TOP>" + std::to_string(T) +
-           "</TOP><BOTTOM>" + std::to_string(B) + "</BOTTOM></KEY>";
-}
-
-std::string Area(const char* Tag, const char* Name, const std::string& Children)
-{
-    return std::string("<") + Tag + "><NAME>" + Name + "</NAME><FRAMERATE>10</FRAMERATE><CURRENTFRAME>0</CURRENTFRAME>" +
-           "<CHILDREN>" + Children + "</CHILDREN></" + Tag + ">";
-}
-
-std::string Image(const char* Name, const char* Material, INT L, INT T, INT R, INT B, bool Hides = false)
-{
-    // A hiding image has a second keyframe at frame 5, far off the screen.
-    return std::string("<IMAGE><NAME>") + Name + "</NAME><KEYFRAMES>" + RectKey("", L, T, R, B) +
-           (Hides ? RectKey("", -200, -200, -100, -100, 5) : std::string()) + "</KEYFRAMES><MATERIAL>" + Material +
-           "</MATERIAL></IMAGE>";
-}
-
-std::string Text(const char* Name, INT L, INT T, INT R, INT B, const char* String)
-{
-    return std::string("<TEXT><NAME>") + Name + "</NAME><KEYFRAMES>" +
-           RectKey("<COLOR>255 255 255 255</COLOR><SHADOWCOLOR>0 0 0 255</SHADOWCOLOR><HEIGHT>12</HEIGHT>", L, T, R, B) +
-           "</KEYFRAMES><FONT>Menu</FONT><STRING>" + String + "</STRING></TEXT>";
-}
-
-std::string NavigationLink()
-{
-    return "<AREAINST><NAME>A_Navigation</NAME><KEYFRAMES><KEY><IDX>0</IDX><INTERPOLATION>None</INTERPOLATION>"
-           "<POSITION>0 0</POSITION></KEY></KEYFRAMES><SYNCHRONIZED>1</SYNCHRONIZED><LINK><PACKAGE>Shared</PACKAGE>"
-           "<AREA>A_NavigationBar</AREA></LINK></AREAINST>";
-}
-
-std::string MenuPackage(const char* Name, const std::string& Materials, const std::string& Children)
-{
-    return std::string("<?xml version=\"1.0\"?><PACKAGE><NAME>") + Name + "</NAME><VERSION>4.01</VERSION>" +
-           "<MATERIALS>" + Materials + "</MATERIALS><FONTS><Pixmap><NAME>Menu</NAME></Pixmap>" +
-           "<External><NAME>KvFont.Talvern8_15pt</NAME><SIZE>15</SIZE><OFFSETY>0</OFFSETY></External></FONTS>" +
-           "<CHILDREN>" + Children + "</CHILDREN></PACKAGE>";
-}
 } // namespace
 
-const char* const SampleMenuPackages[2] = {"Shared.xml", "Main.xml"};
+const char* const SampleMenuPackages[2] = {"Shared.xml", "FrontEnd.xml"};
 
 UPackage* BuildMenuPictures()
 {
     UPackage* Pictures = UObject::CreatePackage(nullptr, "Zolva");
-    MakeTexture(UTexture::StaticClass(), UObject::CreatePackage(Pictures, "BG"), "menu", TEXF_RGBA8, 64, 64, 1,
+    UPackage* Backgrounds = UObject::CreatePackage(Pictures, "BG");
+    MakeTexture(UTexture::StaticClass(), Backgrounds, "menu", TEXF_RGBA8, 64, 64, 1, [](INT, INT X, INT Y, BYTE* Out) {
+        Out[0] = (BYTE)(90 + X), Out[1] = (BYTE)(40 + Y / 2), Out[2] = 30, Out[3] = 255;
+    });
+    // Opaque white, tinted by the images that show it.
+    MakeTexture(UTexture::StaticClass(), Backgrounds, "white", TEXF_RGBA8, 4, 4, 1,
+                [](INT, INT, INT, BYTE* Out) { Out[0] = Out[1] = Out[2] = Out[3] = 255; });
+    // The operatives' faces (a head of its own colour in a dark frame) and
+    // the pad pictures (four round buttons; a ring for a stick).
+    UPackage* Pads = UObject::CreatePackage(Pictures, "BP");
+    static const BYTE Skin[8][3] = {{224, 172, 140}, {196, 140, 100}, {150, 100, 70}, {236, 196, 160},
+                                    {120, 80, 56},   {210, 160, 120}, {180, 128, 96}, {100, 70, 50}};
+    for (INT i = 0; i < 8; i++)
+    {
+        char Name[16];
+        appSnprintf(Name, sizeof(Name), "zoom_head_%d", i);
+        static INT Face;
+        Face = i;
+        MakeTexture(UTexture::StaticClass(), Pads, Name, TEXF_RGBA8, 32, 32, 1, [](INT, INT X, INT Y, BYTE* Out) {
+            const INT DX = X - 16, DY = Y - 14;
+            const bool Head = DX * DX * 4 + DY * DY * 3 < 11 * 11 * 4;
+            for (INT c = 0; c < 3; c++)
+                Out[c] = Head ? Skin[Face][c] : (BYTE)(30 + c * 10);
+            Out[3] = 255;
+        });
+    }
+    MakeTexture(UTexture::StaticClass(), Pads, "controller_buttons", TEXF_RGBA8, 32, 32, 1,
                 [](INT, INT X, INT Y, BYTE* Out) {
-                    Out[0] = (BYTE)(90 + X), Out[1] = (BYTE)(40 + Y / 2), Out[2] = 30, Out[3] = 255;
+                    // Triangle, circle, cross and square: top, right, bottom, left.
+                    static const INT Centre[4][2] = {{16, 6}, {26, 16}, {16, 26}, {6, 16}};
+                    static const BYTE Colour[4][3] = {{60, 200, 120}, {230, 70, 60}, {90, 140, 240}, {220, 120, 200}};
+                    Out[0] = Out[1] = Out[2] = Out[3] = 0;
+                    for (INT b = 0; b < 4; b++)
+                    {
+                        const INT DX = X - Centre[b][0], DY = Y - Centre[b][1];
+                        if (DX * DX + DY * DY <= 25)
+                            Out[0] = Colour[b][0], Out[1] = Colour[b][1], Out[2] = Colour[b][2], Out[3] = 255;
+                    }
+                });
+    MakeTexture(UTexture::StaticClass(), Pads, "controller_tumbstick", TEXF_RGBA8, 32, 32, 1,
+                [](INT, INT X, INT Y, BYTE* Out) {
+                    const INT D = (X - 16) * (X - 16) + (Y - 16) * (Y - 16);
+                    const bool Ring = D <= 14 * 14 && D >= 10 * 10, Cap = D <= 6 * 6;
+                    Out[0] = Out[1] = Out[2] = Ring ? 200 : Cap ? 120 : 0;
+                    Out[3] = Ring || Cap ? 255 : 0;
                 });
     return Pictures;
 }
@@ -175,9 +175,9 @@ bool WriteSampleMenus()
 
 bool WriteSampleMenuFiles()
 {
-    const std::string Materials = "<M><NAME>Background</NAME><STAGE><BLENDOP>0</BLENDOP><FILE>BG\\menu.tga</FILE>"
-                                  "<REGION>0 0 64 64</REGION></STAGE></M><M><NAME>Buttons</NAME><STAGE><BLENDOP>1</BLENDOP>"
-                                  "<FILE>BG\\menu.tga</FILE><REGION>0 0 16 16</REGION></STAGE></M>";
+    using namespace menuxml;
+    const std::string Materials = Material("Background", "BG\\menu.tga", 0, "0 0 64 64") +
+                                  Material("Buttons", "BG\\menu.tga", 1, "0 0 16 16");
     std::string Bar;
     const char* const Buttons[] = {"A", "B", "X", "Y"};
     for (INT i = 0; i < 4; i++)
@@ -187,22 +187,26 @@ bool WriteSampleMenuFiles()
         Bar += Text((std::string(Buttons[i]) + "_Text").c_str(), X + 22, 402, X + 140, 416, "");
     }
     const std::string Shared =
-        MenuPackage("Shared", Materials,
-                    Area("AREA", "A_NavigationBar", Bar) +
-                        Area("PAGE", "P_Shared",
-                             Image("I_Background", "Background", 0, 0, 640, 480) +
-                                 Text("L_Title", 60, 60, 580, 80, "SAMPLE MENU") + NavigationLink()));
-    const std::string Main = MenuPackage(
-        "Main", Materials,
-        Area("PAGE", "P_Main", Image("I_Background", "Background", 0, 0, 640, 480) + NavigationLink()));
+        Package("Shared", Materials,
+                Area("AREA", "A_NavigationBar", Bar) +
+                    Area("PAGE", "P_Shared",
+                         Image("I_Background", "Background", 0, 0, 640, 480) +
+                             Text("L_Title", 60, 60, 580, 80, "SAMPLE MENU") + NavigationLink()));
     GFileManager->MakeDirectory("Zolva/Data/Fonts", 1);
     const std::string Font = MenuFontFile();
     TArray<BYTE> FontBytes;
     FontBytes.Add((INT)Font.size());
     std::memcpy(FontBytes.GetData(), Font.data(), Font.size());
-    return appSaveStringToFile(FString(Shared.c_str()), "Zolva/Data/Shared.xml", GFileManager) &&
-           appSaveStringToFile(FString(Main.c_str()), "Zolva/Data/Main.xml", GFileManager) &&
-           appSaveArrayToFile(FontBytes, "Zolva/Data/Fonts/Menu.mft", GFileManager);
+    const std::pair<const char*, std::string> Files[] = {
+        {"Zolva/Data/Shared.xml", Shared},
+        {"Zolva/Data/FrontEnd.xml", FrontEndMenuXml()},
+        {"Zolva/Data/Options.xml", OptionsMenuXml()},
+        {"Zolva/Data/Keyboard.xml", KeyboardMenuXml()},
+    };
+    for (const auto& [Name, Text] : Files)
+        if (!appSaveStringToFile(FString(Text.c_str()), Name, GFileManager))
+            return false;
+    return appSaveArrayToFile(FontBytes, "Zolva/Data/Fonts/Menu.mft", GFileManager);
 }
 
 UPackage* BuildSampleFont()

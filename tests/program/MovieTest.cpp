@@ -295,6 +295,7 @@ TEST(MoviePlayer, InGameMovieOpensOnceAndRestartsFromItsFirstPicture)
         EXPECT_EQ(ChainHi(Movie, 0) >> 32, 0x50000003u);
         EXPECT_EQ(ChainHi(Movie, 9) >> 32, 0x50000040u); // the first ref tag
         EXPECT_EQ(ChainLo(Movie, Sprite + 16) >> 28 & 7, 6u);
+        EXPECT_EQ(ChainHi(Movie, Sprite + 16), 0u) << "no DIRECT: the return carries no data";
 
         // What engine code sees through the hooks.
         FMoviePlayerView View;

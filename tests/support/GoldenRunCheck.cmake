@@ -2,8 +2,11 @@ cmake_minimum_required(VERSION 3.20)
 # Runs the program on the sample disc, headless on the virtual clock, dumping
 # its frames, and compares its log and the last frame's PNG byte for byte
 # with the golden copies. The runs:
-#   plain      8 frames
+#   plain      140 frames: the front end's press-start page over its
+#              movie, once the movie has faded in (the first 128 of its
+#              pictures fade in from black)
 #   padscript  8 frames, the pads driven by tests/golden/pad-start.txt
+#              (Start on the press-start page, still under the fade)
 #   mission    262 frames on the sample mission's map, the pads driven by
 #              tests/golden/pad-mission.txt; at frame 2 the console prints
 #              the weapons catalogue's list (two weapons and a grenade),
@@ -48,7 +51,8 @@ cmake_minimum_required(VERSION 3.20)
 #              the fade from black every level opens with.
 #              (The map is named on the command line: a level change to any
 #              map but the menu leaves the demo.)
-#   effects    40 frames: night vision from frame 10, heat vision from
+#   effects    40 frames on the entry map (the front end's movie would
+#              cover the room): night vision from frame 10, heat vision from
 #              frame 20, the static meshes hidden from frame 30; frames 8,
 #              18, 28 and 38 are compared. (The statistics overlay is left
 #              out: its free-memory and largest-block figures follow every
@@ -63,7 +67,9 @@ set(frames 8)
 set(run_args)
 # The frames compared besides the last.
 set(compared)
-if(RUN STREQUAL "padscript")
+if(RUN STREQUAL "plain")
+  set(frames 140)
+elseif(RUN STREQUAL "padscript")
   set(run_args --pad-script ${GOLDEN}/pad-start.txt)
 elseif(RUN STREQUAL "mission")
   set(frames 262)
@@ -96,8 +102,8 @@ elseif(RUN STREQUAL "effects")
   set(frames 40)
   set(compared 8 18 28 38)
   set(run_args --command "10:SET LevelInfo VisionFlags 65"
-               --command "20:SET LevelInfo VisionFlags 68" --command "30:PS2Toggle StaticMesh")
-elseif(NOT RUN STREQUAL "plain")
+               --command "20:SET LevelInfo VisionFlags 68" --command "30:PS2Toggle StaticMesh" map=Entry)
+else()
   message(FATAL_ERROR "no golden run ${RUN}")
 endif()
 string(LENGTH "${frames}" digits)

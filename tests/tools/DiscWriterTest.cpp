@@ -20,6 +20,8 @@
 #include "game/pawns/XnKvPawn.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
+#include "menu/XnKvZolvaInteractionInGame.h"
+#include "menu/XnKvZolvaInteractionMain.h"
 #include "mesh/AEOceanInfo.h"
 #include "mesh/XnAnimNotify.h"
 #include "mesh/XnMeshAnimation.h"
@@ -261,6 +263,41 @@ TEST_F(DiscWriterTest, TheEntryMapHasASoundSample)
         EXPECT_EQ(Sound->TypeName, FName("OvixEvent"));
         EXPECT_EQ(Sound->EventId, Event);
     }
+}
+
+// The menu interactions read their packages by position: the lists keep
+// their empty places through the package file, and the front end's music
+// is the sample bank's.
+TEST_F(DiscWriterTest, TheMenuInteractionsListTheirPackagesByPosition)
+{
+    struct FCase
+    {
+        const char* Class;
+        std::vector<std::string> Packages;
+    } Cases[] = {
+        {"KvGame.KvZolvaInteractionMain",
+         {"Shared.xml", "", "FrontEnd.xml", "", "", "", "Options.xml", "", "", "", "", "Keyboard.xml"}},
+        {"KvGame.KvZolvaInteractionInGame", {"Shared.xml", "", "InGame.xml", "Options.xml"}},
+    };
+    // Their records, as the program registers them.
+    UKvZolvaInteractionMain::StaticClass();
+    UKvZolvaInteractionInGame::StaticClass();
+    for (const FCase& Case : Cases)
+    {
+        UClass* Class = LoadEngineClass(Case.Class);
+        ASSERT_NE(Class, nullptr) << Case.Class;
+        const UKvZolvaInteraction* Defaults = (const UKvZolvaInteraction*)Class->GetDefaultObject();
+        std::vector<std::string> Packages;
+        for (INT i = 0; i < Defaults->MenuPackages.Num(); i++)
+            Packages.push_back(*Defaults->MenuPackages(i));
+        EXPECT_EQ(Packages, Case.Packages) << Case.Class;
+    }
+    const UKvZolvaInteractionMain* Main =
+        (const UKvZolvaInteractionMain*)UKvZolvaInteractionMain::StaticClass()->GetDefaultObject();
+    ASSERT_NE(Main->MenuMusic, nullptr);
+    EXPECT_EQ(Main->MenuMusic->TypeName, FName("OvixEvent"));
+    EXPECT_EQ(Main->MenuMusic->EventId, SampleMusicEvent);
+    EXPECT_EQ(Main->LaunchDelay, 2.0f);
 }
 
 TEST_F(DiscWriterTest, TheSampleChainsDrawOnce)

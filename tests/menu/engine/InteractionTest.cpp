@@ -125,16 +125,8 @@ TEST_F(ZolvaTest, LoadBuildsTheMenuSystemAndUnloadTearsItDown)
     new (Menus->MenuPackages) FString("Menus.xml");
     new (Menus->MenuPackages) FString("Missing.xml");
     // "..\\Zolva\\Data" lies beside the program's directory: the scratch
-    // root here, as in the disc's archive.
-    struct FBesideFiles : FFileManagerHost
-    {
-        using FFileManagerHost::FFileManagerHost;
-        FArchive* CreateFileReader(const char* Name, DWORD Flags, FOutputDevice* Error) override
-        {
-            const bool Beside = Name[0] == '.' && Name[1] == '.' && Name[2] == '\\';
-            return FFileManagerHost::CreateFileReader(Beside ? Name + 3 : Name, Flags, Error);
-        }
-    } Files(ScratchRoot().c_str());
+    // root here.
+    FBesideFiles Files(ScratchRoot().c_str());
     FFileManager* Saved = GFileManager;
     GFileManager = &Files;
     Load();

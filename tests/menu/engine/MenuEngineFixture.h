@@ -17,6 +17,7 @@
 #include "materials/XnTexture.h"
 #include "menu/MNU_EngineOstral.h"
 #include "menu/XnKvZolvaInteraction.h"
+#include "platform/FFileManagerHost.h"
 #include "sound/XnAudioSubsystem.h"
 #include "sound/XnSound.h"
 #include "tests/fixtures/LevelFixture.h"
@@ -65,6 +66,19 @@ public:
         return 1;
     }
     void StartVideo(UCanvas*, INT, INT, INT) override { Calls.push_back("StartVideo"); }
+};
+
+// Host files under a root where "..\" names the root itself: the menu data
+// "..\Zolva\Data" lies beside the program's directory, as in the disc's
+// archive.
+struct FBesideFiles : FFileManagerHost
+{
+    using FFileManagerHost::FFileManagerHost;
+    FArchive* CreateFileReader(const char* Name, DWORD Flags, FOutputDevice* Error) override
+    {
+        const bool Beside = Name[0] == '.' && Name[1] == '.' && Name[2] == '\\';
+        return FFileManagerHost::CreateFileReader(Beside ? Name + 3 : Name, Flags, Error);
+    }
 };
 
 template <class T>

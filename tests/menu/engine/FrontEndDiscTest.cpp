@@ -1,0 +1,161 @@
+// The sample disc's front end: its menu packages, pictures and texts, read
+// as the program reads them, give the pages the front end's interaction
+// builds and shows.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core/FConfigCache.h"
+#include "core/XnLocalize.h"
+#include "menu/MNU_ImageOstral.h"
+#include "menu/XnKvZolvaInteractionMain.h"
+#include "menu/framework/MNU_AreaInstance.h"
+#include "menu/framework/MNU_ButtonInstance.h"
+#include "menu/framework/MNU_Focusable.h"
+#include "menu/framework/MNU_Page.h"
+#include "menu/framework/MNU_PageStack.h"
+#include "menu/framework/MNU_Text.h"
+#include "menu/framework/MNU_Util.h"
+#include "tests/menu/engine/MenuEngineFixture.h"
+#include "tests/support/SourceDir.h"
+#include "tools/SampleDisc.h"
+
+namespace
+{
+// The repository's texts, and the names the configuration cache knows them by.
+const char* const DiscTexts[][2] = {{"PregameMenus.int", "PregameMenus.int"}, {"SYSTEM.int", "System.int"}};
+
+class FrontEndDiscTest : public MenuEngineTest
+{
+protected:
+    UKvZolvaInteractionMain* Menus = nullptr;
+
+    void SetUp() override
+    {
+        MenuEngineTest::SetUp();
+        ASSERT_TRUE(WriteSampleMenuFiles());
+        if (!FindObject<UTexture>(ANY_PACKAGE, "zoom_head_0"))
+            BuildMenuPictures();
+        for (const auto& [File, Cached] : DiscTexts)
+        {
+            std::filesystem::copy_file(TestSourceDir() + "/system/" + File, ScratchRoot() + "/" + File,
+                                       std::filesystem::copy_options::overwrite_existing);
+            GConfig->Flush(1, Cached);
+        }
+        Menus = MakeObject<UKvZolvaInteractionMain>();
+        Menus->AddToRoot();
+        Menus->Master = Master;
+        Master->MenuInteraction = Menus;
+        for (const char* Package : FrontEndMenuPackages)
+            new (Menus->MenuPackages) FString(Package);
+        g_pMenuPackages.clear();
+        FBesideFiles Files(ScratchRoot().c_str());
+        FFileManager* Saved = GFileManager;
+        GFileManager = &Files;
+        Menus->Load();
+        GFileManager = Saved;
+    }
+    void TearDown() override
+    {
+        Menus->Unload();
+        Master->MenuInteraction = nullptr;
+        Menus->RemoveFromRoot();
+        for (const auto& [File, Cached] : DiscTexts)
+            GConfig->Flush(1, Cached);
+        MenuEngineTest::TearDown();
+    }
+    static MNU_CPage* Page(INT Package, const char* Name)
+    {
+        return static_cast<MNU_CPage*>(MNU_CUtil::FindAreaInPackage(g_pMenuPackages[Package], Name));
+    }
+    static MNU_CElement* Element(MNU_CPage* Page, const char* Name)
+    {
+        return MNU_CUtil::FindElementInArea(Page, Name);
+    }
+    // What the disc's texts say, never the missing-text marker.
+    static std::string Said(const char* Section, const char* Key, const char* File)
+    {
+        const std::string Text = Localize(Section, Key, File);
+        EXPECT_EQ(Text.find("<?"), std::string::npos) << File << " lacks " << Section << "." << Key;
+        return Text;
+    }
+};
+} // namespace
+
+TEST_F(FrontEndDiscTest, PressStartShowsOverTheMenuMovie)
+{
+    // The packages at the positions the interaction reads them from.
+    for (size_t i = 0; i < g_pMenuPackages.size(); i++)
+        EXPECT_EQ(g_pMenuPackages[i] != nullptr, i == 0 || i == 2 || i == 6 || i == 11) << i;
+    ASSERT_EQ(g_pMenuPackages.size(), 12u);
+
+    MNU_CPage* PressStart = Page(2, "P_PressStart");
+    ASSERT_NE(PressStart, nullptr);
+    EXPECT_EQ(g_pDisplayPageStack->Peek(false), PressStart);
+    EXPECT_EQ(g_pDisplayPageStack->m_lstPages.size(), 1u);
+    EXPECT_EQ(g_pInputPageStack->Peek(false), PressStart);
+    const MNU_CText* Prompt = static_cast<const MNU_CText*>(Element(PressStart, "L_PressStart")->m_pWidget);
+    EXPECT_EQ(Prompt->m_strText, Said("P_PressStart", "L_PressStart", "PregameMenus"));
+    // The movie plays behind the page; the random backgrounds are for the
+    // menus without it.
+    EXPECT_EQ(Device->Calls, (std::vector<std::string>{"OpenVideo bgDemo_menu_PAL.pss", "StartVideo"}));
+    ASSERT_NE(Element(PressStart, "PH_Vid"), nullptr);
+    EXPECT_FALSE(Element(PressStart, "PH_Vid")->m_lstDrawHandlers.empty());
+    for (const char* Background : {"BG_LEFT_RANDOM", "BG_RIGHT_RANDOM"})
+        EXPECT_FALSE(Element(PressStart, Background)->m_bVisible) << Background;
+}
+
+TEST_F(FrontEndDiscTest, TheMainPageMovesItsFocusBetweenStartGameAndOptions)
+{
+    MNU_CPage* Main = Page(2, "P_Main");
+    ASSERT_NE(Main, nullptr);
+    for (const char* Button : {"B_Custom", "B_Training", "B_Live", "B_splitscreen", "B_Options", "B_Movies"})
+    {
+        MNU_CFocusable* F = MNU_CUtil::FindFocusableInArea(Main, Button);
+        ASSERT_NE(F, nullptr) << Button;
+        EXPECT_EQ(static_cast<MNU_CButtonInstance*>(F->m_pWidget)->m_strDefaultLabel,
+                  Said("P_Main", Button, "PregameMenus"));
+        EXPECT_EQ(F->IsEnabled(), appStrcmp(Button, "B_Options") == 0) << Button;
+    }
+    Said("P_Main", "L_Profile", "PregameMenus");
+    Said("P_Main", "MsgPadPulledOut_PAL", "PregameMenus");
+    ASSERT_NE(MNU_CUtil::FindFocusableInArea(Main, "B_SystemLink"), nullptr);
+    const MNU_CAreaInstance* Bar = static_cast<const MNU_CAreaInstance*>(Element(Main, "A_Navigation")->m_pWidget);
+    EXPECT_NE(Bar->m_xLink.m_pArea, nullptr) << "the shared navigation bar";
+
+    // The keys reach only the two enabled buttons: down from START GAME
+    // skips the disabled ones to OPTIONS and stops there; up comes back.
+    ASSERT_TRUE(Menus->ForceMenuPage(FString("Main")));
+    MNU_CFocusable* Campaign = MNU_CUtil::FindFocusableInArea(Main, "B_Campaign");
+    MNU_CFocusable* Options = MNU_CUtil::FindFocusableInArea(Main, "B_Options");
+    EXPECT_EQ(static_cast<MNU_CButtonInstance*>(Campaign->m_pWidget)->m_strDefaultLabel, "START GAME");
+    EXPECT_EQ(Main->m_pFocusedElement, Campaign);
+    for (MNU_CFocusable* Expected : {Options, Options})
+    {
+        g_pInputPageStack->Peek(false)->KeyDown(MNU_CWidget::KEY_Down);
+        EXPECT_EQ(Main->m_pFocusedElement, Expected);
+    }
+    g_pInputPageStack->Peek(false)->KeyDown(MNU_CWidget::KEY_Up);
+    EXPECT_EQ(Main->m_pFocusedElement, Campaign);
+}
+
+TEST_F(FrontEndDiscTest, TheOptionsPackageHoldsTheFacesAndPadPictures)
+{
+    std::vector<std::string> Names;
+    for (INT i = 0; i < 8; i++)
+        Names.push_back("zoom_head_" + std::to_string(i));
+    Names.insert(Names.end(), {"controller_buttons", "controller_tumbstick"});
+    for (const std::string& Name : Names)
+    {
+        const MNU_CMaterialOstral* M =
+            static_cast<const MNU_CMaterialOstral*>(MNU_CUtil::FindMaterialInPackage(g_pMenuPackages[6], Name.c_str()));
+        ASSERT_NE(M, nullptr) << Name;
+        ASSERT_NE(M->m_pTexture, nullptr) << Name;
+        EXPECT_STREQ(M->m_pTexture->GetPathName(), ("Zolva.BP." + Name).c_str());
+    }
+    // The message boxes' default answers and the bars' hints.
+    Said("MsgBox", "DefaultAccept", "System");
+    Said("MsgBox", "DefaultCancel", "System");
+    for (const char* Hint : {"MsgBox_A", "MsgBox_B", "POPUP_A", "POPUP_B", "LOAD_A", "LOAD_B"})
+        Said("Navigation", Hint, "System");
+}

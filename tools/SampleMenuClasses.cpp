@@ -1,0 +1,56 @@
+// The menu interactions' script classes in "KvGame": the front end's and the
+// single-player mission's, each with the menu packages it loads (the
+// interactions read their packages by position in the list) and the front
+// end's music and launch delay.
+#include "core/XnPackage.h"
+#include "menu/XnKvZolvaInteractionInGame.h"
+#include "menu/XnKvZolvaInteractionMain.h"
+#include "sound/XnSound.h"
+#include "tools/SampleDisc.h"
+#include "tools/ScriptClassWriter.h"
+
+const char* const FrontEndMenuPackages[12] = {"Shared.xml", "", "FrontEnd.xml", "", "", "", "Options.xml",
+                                              "", "",           "", "",           "Keyboard.xml"};
+const char* const InGameMenuPackages[4] = {"Shared.xml", "", "InGame.xml", "Options.xml"};
+
+namespace
+{
+using T = FScriptType;
+
+// The class's script over its record; its menu packages replace the list
+// its defaults took from the base class.
+template <class C>
+void WriteInteraction(const char* const* Packages, INT Count, void (*Members)(FScriptClassWriter&, UPackage*),
+                      UPackage* Game)
+{
+    UObject::InitClassDefaultObject(C::StaticClass()->Defaults.GetTypedData(), C::StaticClass(), 0);
+    FScriptClassWriter W(XN_NATIVE_SCRIPT(C));
+    if (Members)
+        Members(W, Game);
+    TArray<FString>& List = W.Defaults<UKvZolvaInteraction>().MenuPackages;
+    List.Empty();
+    for (INT i = 0; i < Count; i++)
+        new (List) FString(Packages[i]);
+    W.Finish();
+}
+
+void MainMembers(FScriptClassWriter& W, UPackage* Game)
+{
+    using M = UKvZolvaInteractionMain;
+    XN_SCRIPT_MEMBER(W, M, LaunchDelay, T::Float());
+    XN_SCRIPT_MEMBER(W, M, MenuMusic, T::Object(USound::StaticClass()));
+    XN_SCRIPT_MEMBER(W, M, BriefingVoices, T::Object(USound::StaticClass()), XN_SCRIPT_DIM(M, BriefingVoices));
+    // The sample bank's music event; the briefings have no voices.
+    USound* Music = ConstructObject<USound>(USound::StaticClass(), Game, FName("FrontEndMusic"), OF_Public | OF_Standalone);
+    Music->TypeName = FName("OvixEvent");
+    Music->EventId = SampleMusicEvent;
+    W.Defaults<M>().MenuMusic = Music;
+    W.Defaults<M>().LaunchDelay = 2.0f;
+}
+} // namespace
+
+void WriteMenuInteractionClasses(UPackage* Game)
+{
+    WriteInteraction<UKvZolvaInteractionMain>(FrontEndMenuPackages, 12, &MainMembers, Game);
+    WriteInteraction<UKvZolvaInteractionInGame>(InGameMenuPackages, 4, nullptr, Game);
+}
