@@ -1,7 +1,7 @@
-// The disc's shared menu page through the menu interaction's post-render,
-// the real drawer, render device and software rasteriser: its background
-// picture, title and navigation bar in the disc's pixmap font, against a
-// golden picture.
+// The disc's menu pages through the menu interaction's post-render, the
+// real drawer, render device and software rasteriser, against golden
+// pictures: the shared page (background picture, title and navigation bar
+// in the disc's pixmap font) and the front end's main page.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,6 +12,9 @@
 #include "materials/XnFont.h"
 #include "menu/MNU_EngineOstral.h"
 #include "menu/XnKvZolvaInteraction.h"
+#include "menu/XnKvZolvaInteractionMain.h"
+#include "menu/framework/MNU_Page.h"
+#include "menu/framework/MNU_PageStack.h"
 #include "menu/framework/MNU_Util.h"
 #include "platform/FFileManagerHost.h"
 #include "ps2render/XnPS2TextureCache.h"
@@ -37,45 +40,86 @@ struct FDiscRootFiles : FFileManagerHost
 class MenuPicture : public FDeviceFrameTest
 {
 protected:
+    UEngine* SavedEngine = nullptr;
+    UCanvas* Canvas = nullptr;
+
+    // The disc's menu files in the scratch root, its pictures and fonts in
+    // memory, its texts from the repository; a 512 x 512 canvas on the
+    // device.
+    void SetUp() override
+    {
+        FDeviceFrameTest::SetUp();
+        ASSERT_TRUE(WriteSampleMenuFiles());
+        if (!FindObject<UTexture>(ANY_PACKAGE, "zoom_head_0"))
+            BuildMenuPictures();
+        if (!FindObject<UFont>(ANY_PACKAGE, "Talvern8_15pt_PAL"))
+            BuildSampleFont();
+        for (const char* Texts : {"SYSTEM.int", "PregameMenus.int"})
+            std::filesystem::copy_file(TestSourceDir() + "/system/" + Texts, ScratchRoot() + "/" + Texts,
+                                       std::filesystem::copy_options::overwrite_existing);
+        SavedEngine = g_pEngine;
+        g_pEngine = F.Engine;
+        F.Viewport->SizeX = F.Viewport->SizeY = 512;
+        RI->Lock(F.Viewport);
+        RI->SetViewport(0, 0, 512, 512);
+        F.Viewport->RI = RI;
+        Canvas = ConstructObject<UCanvas>(UCanvas::StaticClass());
+        Canvas->Viewport = F.Viewport;
+        Canvas->Update();
+        F.Viewport->Canvas = Canvas;
+    }
     void TearDown() override
     {
+        g_pEngine = SavedEngine;
+        F.Viewport->RI = nullptr;
+        F.Viewport->Canvas = nullptr;
+        delete Canvas;
         RemoveAllTextureCache();
         FDeviceFrameTest::TearDown();
+    }
+    // Menus of the class over the packages, loaded from the scratch root.
+    template <class T>
+    T* LoadMenus(const char* const* Packages, INT Count)
+    {
+        T* Menus = ConstructObject<T>(T::StaticClass());
+        Menus->Master = F.Master;
+        F.Master->MenuInteraction = Menus;
+        for (INT i = 0; i < Count; i++)
+            new (Menus->MenuPackages) FString(Packages[i]);
+        FDiscRootFiles Files(ScratchRoot().c_str());
+        FFileManager* SavedFiles = GFileManager;
+        GFileManager = &Files;
+        Menus->Load();
+        GFileManager = SavedFiles;
+        return Menus;
+    }
+    // The display stack through the interaction's post-render, against the
+    // golden picture Name.
+    void ExpectPicture(UKvZolvaInteraction* Menus, const char* Name)
+    {
+        FScriptAssembler A;
+        A.Token(EX_ObjectConst).Object(Canvas).EndParms().Token(EX_Nothing);
+        FFrame Stack(Menus);
+        Stack.Code = A.Code.data();
+        Menus->execPostRender(Stack, nullptr);
+        FlushDMA(1, 0);
+        CurrentDeferredRenderer().KickFrame();
+        WaitDma1();
+        CurrentDeferredRenderer().InitializeFrame();
+        ExpectGoldenPicture("tests/golden", Name, RI->DrawnBase(), RI->Width / 64, RI->FramePsm, 512, 512);
+    }
+    void Unload(UKvZolvaInteraction* Menus)
+    {
+        Menus->Unload();
+        F.Master->MenuInteraction = nullptr;
+        delete Menus;
     }
 };
 } // namespace
 
 TEST_F(MenuPicture, TheSharedPageWithItsNavigationBar)
 {
-    // The disc's menu files in the scratch root, its pictures and fonts in
-    // memory, its texts from the repository.
-    ASSERT_TRUE(WriteSampleMenuFiles());
-    if (!FindObject<UTexture>(ANY_PACKAGE, "menu"))
-        BuildMenuPictures();
-    if (!FindObject<UFont>(ANY_PACKAGE, "Talvern8_15pt_PAL"))
-        BuildSampleFont();
-    std::filesystem::copy_file(TestSourceDir() + "/system/SYSTEM.int", ScratchRoot() + "/SYSTEM.int",
-                               std::filesystem::copy_options::overwrite_existing);
-    UEngine* SavedEngine = g_pEngine;
-    g_pEngine = F.Engine;
-    F.Viewport->SizeX = F.Viewport->SizeY = 512;
-    RI->Lock(F.Viewport);
-    RI->SetViewport(0, 0, 512, 512);
-    F.Viewport->RI = RI;
-    UCanvas* Canvas = ConstructObject<UCanvas>(UCanvas::StaticClass());
-    Canvas->Viewport = F.Viewport;
-    Canvas->Update();
-    F.Viewport->Canvas = Canvas;
-
-    UKvZolvaInteraction* Menus = ConstructObject<UKvZolvaInteraction>(UKvZolvaInteraction::StaticClass());
-    Menus->Master = F.Master;
-    for (const char* Package : SampleMenuPackages)
-        new (Menus->MenuPackages) FString(Package);
-    FDiscRootFiles Files(ScratchRoot().c_str());
-    FFileManager* SavedFiles = GFileManager;
-    GFileManager = &Files;
-    Menus->Load();
-    GFileManager = SavedFiles;
+    UKvZolvaInteraction* Menus = LoadMenus<UKvZolvaInteraction>(SampleMenuPackages, 2);
     ASSERT_EQ(g_pMenuPackages.size(), 2u);
     ASSERT_TRUE(g_pMenuPackages[0] && g_pMenuPackages[1]);
     MNU_CPage* Page = static_cast<MNU_CPage*>(MNU_CUtil::FindAreaInPackage(g_pMenuPackages[0], "P_Shared"));
@@ -83,22 +127,18 @@ TEST_F(MenuPicture, TheSharedPageWithItsNavigationBar)
     EXPECT_TRUE(Menus->PushPageForDisplay(Page, 1));
     Menus->SetNavigationBar(Page, FString("A,SPStart_A,B,SPStart_B"), FString());
     EXPECT_EQ(Menus->NavigationPage, Page);
+    ExpectPicture(Menus, "menu_shared_page");
+    Unload(Menus);
+}
 
-    FScriptAssembler A;
-    A.Token(EX_ObjectConst).Object(Canvas).EndParms().Token(EX_Nothing);
-    FFrame Stack(Menus);
-    Stack.Code = A.Code.data();
-    Menus->execPostRender(Stack, nullptr);
-    FlushDMA(1, 0);
-    CurrentDeferredRenderer().KickFrame();
-    WaitDma1();
-    CurrentDeferredRenderer().InitializeFrame();
-    ExpectGoldenPicture("tests/golden", "menu_shared_page", RI->DrawnBase(), RI->Width / 64, RI->FramePsm, 512, 512);
-
-    Menus->Unload();
-    g_pEngine = SavedEngine;
-    F.Viewport->RI = nullptr;
-    F.Viewport->Canvas = nullptr;
-    delete Canvas;
-    delete Menus;
+// The front end's main page as the front end builds it (no movie plays
+// here): the panel, the profile's line, START GAME with the focus bar, the
+// disabled buttons in grey, OPTIONS, and the shared navigation bar.
+TEST_F(MenuPicture, TheFrontEndsMainPage)
+{
+    UKvZolvaInteractionMain* Menus = LoadMenus<UKvZolvaInteractionMain>(FrontEndMenuPackages, 12);
+    ASSERT_TRUE(Menus->ForceMenuPage(FString("Main")));
+    ASSERT_STREQ(g_pDisplayPageStack->Peek(false)->m_szName, "P_Main");
+    ExpectPicture(Menus, "menu_front_end_main");
+    Unload(Menus);
 }
