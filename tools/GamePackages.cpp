@@ -2144,14 +2144,47 @@ UClass* SampleControllerClass(UPackage* Game, const char* Name)
     return Class;
 }
 
+// "SampleWeaponSoundSet": a weapon's sounds as the sound replication info
+// plays them: a kind byte, the stopped mark, the owning controller and 15
+// groups of four variants (group x 4 + variant). "SampleRifleSounds", the
+// sample rifle's, plays the bank's short noise (the footstep event) as the
+// shot, the single-shot layer and both distance tails.
+// "SampleTerroristSoundInfo": the sound actor of the mission's terrorist,
+// with that set.
+UClass* WriteSampleTerroristSoundInfo(UPackage* Game)
+{
+    FScriptClassWriter Set(Game, "SampleWeaponSoundSet", UObject::StaticClass());
+    Set.Prop("m_eSoundKind", -1, T::Byte());
+    Set.Prop("m_bAutoFireStopped", -1, T::Bool());
+    Set.Prop("m_Controller", -1, T::Object(AController::StaticClass()));
+    UProperty* const Sounds = Set.Prop("m_aSounds", -1, T::Object(USound::StaticClass()),
+                                       AKvSoundReplicationInfo::SoundGroups * AKvSoundReplicationInfo::SoundVariants);
+    Set.Finish();
+    UObject* const Rifle = UObject::StaticConstructObject(Set.Class(), Game, FName("SampleRifleSounds"));
+    USound* const Shot = ConstructObject<USound>(USound::StaticClass(), Game, FName("SampleShot"));
+    Shot->TypeName = FName("OvixEvent");
+    Shot->EventId = SampleFootstepEvent;
+    USound** const Groups = (USound**)((BYTE*)Rifle + Sounds->Offset);
+    for (INT Group : {0, 1, 13, 14})
+        for (INT Variant = 0; Variant < AKvSoundReplicationInfo::SoundVariants; Variant++)
+            Groups[Group * AKvSoundReplicationInfo::SoundVariants + Variant] = Shot;
+    FScriptClassWriter Info(Game, "SampleTerroristSoundInfo", AKvSoundReplicationInfo::StaticClass());
+    Info.Defaults<AKvSoundReplicationInfo>().m_WeaponSoundSet = Rifle;
+    // Heard across the room.
+    Info.Defaults<AKvSoundReplicationInfo>().AudibleRadius = 5000.0f;
+    Info.Finish();
+    return Info.Class();
+}
+
 // "SampleMissionTerrorist": the sample mission's terrorist. Every hit is on
 // the chest; the wounds lower its health points, which at 0 or below leave it
 // dead; each wound and its death are kept in its class default "HitNote"
 // (script cannot write to the log). Spawned by a deployment zone, it takes
-// a patrolling controller and its template's weapon, and keeps its template
-// and weapon in "SpawnNote".
+// a patrolling controller, its template's weapon and its sound actor, and
+// keeps its template and weapon in "SpawnNote".
 void WriteSampleMissionTerrorist(UPackage* Game)
 {
+    UClass* const SoundInfoClass = WriteSampleTerroristSoundInfo(Game);
     FScriptClassWriter W(Game, "SampleMissionTerrorist", AKvTerrorist::StaticClass());
     UProperty* const Note = W.Prop("HitNote", -1, T::Str());
     UProperty* const SpawnNote = W.Prop("SpawnNote", -1, T::Str());
@@ -2237,6 +2270,7 @@ void WriteSampleMissionTerrorist(UPackage* Game)
     //     C.Pawn = self; C.m_pawn = self; C.m_pTerrorist = self;
     //     EngineWeapon = Spawn(class<Actor>(DynamicLoadObject(m_szPrimaryWeapon, class'Class')), self);
     //     EngineWeapon.Instigator = self;
+    //     (its sound actor, below)
     //     default.SpawnNote = "SampleMission: zone spawned a terrorist of template " $ m_szTemplateName
     //         $ " with " $ m_szPrimaryWeapon;
     UClass* const Actor = AActor::StaticClass();
@@ -2252,8 +2286,10 @@ void WriteSampleMissionTerrorist(UPackage* Game)
     UProperty* const Pawn = FindField<UProperty>(AController::StaticClass(), "Pawn");
     UProperty* const GamePawn = FindField<UProperty>(AKvAIController::StaticClass(), "m_pawn");
     UProperty* const Terrorist = FindField<UProperty>(AKvTerroristAI::StaticClass(), "m_pTerrorist");
+    UProperty* const SoundInfo = FindField<UProperty>(AKvPawn::StaticClass(), "m_SoundRepInfo");
+    UProperty* const SoundPawn = FindField<UProperty>(AKvSoundReplicationInfo::StaticClass(), "m_PawnOwner");
     if (!Spawn || !Load || !Owner || !Instigator || !Controller || !Weapon || !AI || !Template || !Primary || !Pawn ||
-        !GamePawn || !Terrorist)
+        !GamePawn || !Terrorist || !SoundInfo || !SoundPawn)
         appErrorf("Write the engine's and the terrorists' scripts before the sample mission's terrorist");
     UProperty* const C = FindField<UProperty>(Finish, "C");
     FScriptAssembler Init;
@@ -2279,6 +2315,16 @@ void WriteSampleMissionTerrorist(UPackage* Game)
     Init.EndParms();
     Init.Let().Token(EX_Context).Instance(Weapon);
     OnContext(Init, 8, [&] { Init.Instance(Instigator); });
+    Init.Token(EX_Self);
+    //     m_SoundRepInfo = KvSoundReplicationInfo(Spawn(class'SampleTerroristSoundInfo'));
+    //     m_SoundRepInfo.m_PawnOwner = self;
+    Init.Let().Instance(SoundInfo).Token(EX_DynamicCast).Object(AKvSoundReplicationInfo::StaticClass());
+    Init.Native(Spawn->NativeIndex).Token(EX_ObjectConst).Object(SoundInfoClass);
+    for (INT i = 0; i < 5; i++)
+        Init.Nothing();
+    Init.EndParms();
+    Init.Let().Token(EX_Context).Instance(SoundInfo);
+    OnContext(Init, 8, [&] { Init.Instance(SoundPawn); });
     Init.Token(EX_Self);
     Init.Let().Token(EX_DefaultVariable).Object(SpawnNote);
     Init.Native(Concat->NativeIndex).Native(Concat->NativeIndex).Native(Concat->NativeIndex);

@@ -16,6 +16,7 @@
 #include "tools/MovieClip.h"
 #include "tools/PackageFiles.h"
 #include "tools/ScriptClassWriter.h"
+#include "game/objects/XnKvLadder.h"
 #include "game/objects/XnKvWallHit.h"
 #include "materials/particles/XnBeamEmitter.h"
 #include "materials/particles/XnMeshEmitter.h"
@@ -964,6 +965,25 @@ void AddMissionStairs(FMapWriter& Map, UPackage* Meshes, FLOAT Floor)
     Stairs->bCollideActors = Stairs->bBlockActors = Stairs->bBlockPlayers = 1;
 }
 
+// A ladder up the room's east wall in its south-east corner, away from the
+// patrol's nodes: as paths are built its volume places a marker on the
+// floor at its foot and one over its top, both facing the wall (planning
+// floors 0 and 1).
+void AddMissionLadder(FMapWriter& Map, FLOAT Floor)
+{
+    AKvLadderVolume* Ladder = (AKvLadderVolume*)Map.Add(AKvLadderVolume::StaticClass(), "SampleLadder");
+    Ladder->Brush = BuildBrushBox(FBuilderBox(FBox(FVector(-40, -40, -600), FVector(40, 40, 600))), Map.Package);
+    Ladder->Location = FVector(1990, -1900, Floor + 600.0f);
+    Ladder->DrawScale = 1.0f;
+    Ladder->DrawScale3D = FVector(1, 1, 1);
+    Ladder->ClimbDir = FVector(0, 0, 1);
+    Ladder->FaceDir = FVector(1, 0, 0);
+    Ladder->bAutoPlaceLadders = 1;
+    Ladder->bHidden = 1;
+    Ladder->m_iPlanningFloor = 0;
+    Ladder->m_iPlanningFloor2 = 1;
+}
+
 // Two action spots on the path network, both chained from the level info:
 // a firing spot by the east node and a cover spot by the west node, each
 // facing the room's middle (editor markers, hidden in play).
@@ -1064,6 +1084,8 @@ void WriteSampleMission(UPackage* Meshes)
 {
     FMapWriter Map("SampleMission");
     Map.Info->DefaultGameClass = "KvGame.SampleMissionGame";
+    // The level's sounds are heard (the terrorist's shots).
+    Map.Info->SoundFlags = 3;
     // The room is zone 1 (an AI pawn outside every zone falls out of the
     // world).
     constexpr FLOAT Floor = -512.0f;
@@ -1109,6 +1131,7 @@ void WriteSampleMission(UPackage* Meshes)
     DoorA->m_RotatingDoor = DoorB->m_RotatingDoor = Door;
     Door->m_DoorActorA = DoorA;
     Door->m_DoorActorB = DoorB;
+    AddMissionLadder(Map, Floor);
     Map.BuildPaths();
 
     // A terrorist standing on the floor, drawn as the sample pawn mesh and

@@ -17,6 +17,7 @@
 #include "engine/XnInteractionMaster.h"
 #include "game/XnKvGame.h"
 #include "game/objects/XnKvInteractiveObject.h"
+#include "game/objects/XnKvLadder.h"
 #include "game/pawns/XnKvPawn.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
@@ -730,8 +731,22 @@ TEST_F(DiscWriterTest, TheSampleMissionHasItsGameAPlayerStartAndABuiltNetwork)
         Paths += Nav->ReachSpecs.Num();
     }
     EXPECT_EQ(Chain, (std::vector<std::string>{"PlayerStart", "NodeNorth", "NodeEast", "NodeSouth", "NodeWest",
-                                               "DoorNodeA", "DoorNodeB"}));
+                                               "DoorNodeA", "DoorNodeB", "KvLadder0", "KvLadder1"}));
     EXPECT_TRUE(FindObject<APlayerStart>(Level->GetOuter(), "PlayerStart"));
+    // The ladder up the east wall (X 2048) placed its markers facing the
+    // wall: the foot on the floor (Z -512), the top 15 under the volume's
+    // top (Z 688) and 30 toward the wall.
+    AKvLadderVolume* Ladder = FindObject<AKvLadderVolume>(Level->GetOuter(), "SampleLadder");
+    ASSERT_NE(Ladder, nullptr);
+    ASSERT_TRUE(Ladder->m_BottomLadder && Ladder->m_TopLadder);
+    AKvLadder* Foot = Ladder->m_BottomLadder;
+    AKvLadder* Top = Ladder->m_TopLadder;
+    EXPECT_EQ(Foot->Rotation.Yaw, 0);
+    EXPECT_NEAR(Foot->Location.Z, -512.0f + Foot->CollisionHeight, 1.0f);
+    EXPECT_NEAR((Top->Location - FVector(2020, -1900, 673)).Size(), 0.0f, 1.0f);
+    EXPECT_TRUE(Top->m_bIsTopOfLadder);
+    EXPECT_EQ(Foot->m_OtherEnd, Top);
+    EXPECT_EQ(Top->m_iPlanningFloor, 1);
     // In an open room every point reaches its neighbours both ways.
     EXPECT_GE(Paths, 16);
 
