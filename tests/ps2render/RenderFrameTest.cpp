@@ -338,6 +338,7 @@ TEST(PSX2RenderDevice, ConsoleCommandsSetTheSwitchesAndMipSettings)
 TEST(PSX2RenderDevice, OpensFactMoviesSmallAndOthersLarge)
 {
     static std::vector<std::string> Opened;
+    Opened.clear();
     const FMovieHooks Saved = GMovieHooks;
     GMovieHooks.OpenInGame = [](const char* Name, INT W, INT H)
     {

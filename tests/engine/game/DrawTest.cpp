@@ -174,16 +174,13 @@ public:
 };
 IMPLEMENT_CLASS(ADrawTestHUD)
 
-void RegisterDrawHUDEvents()
+// The HUD's two canvas events, recorded by the HUD, for as long as Events
+// lives (left unrooted, the collector between tests would free them).
+void AddDrawHUDEvents(FEventStandInScope& Events)
 {
-    static const bool Done = [] {
-        for (const char* Name : {"PostRender", "PostFadeRender"})
-            AddEventStandIn(ADrawTestHUD::StaticClass(), Name, (INT)sizeof(UCanvas*),
-                            [](UObject* Self, FFrame& Stack, void*)
-                            { ((ADrawTestHUD*)Self)->Calls.push_back(*Stack.Node->GetFName()); });
-        return true;
-    }();
-    (void)Done;
+    for (const char* Name : {"PostRender", "PostFadeRender"})
+        Events.Add(ADrawTestHUD::StaticClass(), Name, (INT)sizeof(UCanvas*), [](UObject* Self, FFrame& Stack, void*)
+                   { ((ADrawTestHUD*)Self)->Calls.push_back(*Stack.Node->GetFName()); });
 }
 
 INT GViewportType = 0;
@@ -690,7 +687,8 @@ TEST_F(DrawTest, ConsoleFadesInAt512AndOutAt1024ASecondDrawnWithTheLastFramesOpa
 
 TEST_F(DrawTest, OnlyAHUDFlickersDrawsItsRadarAndEventsAndAgesItsMessages)
 {
-    RegisterDrawHUDEvents();
+    FEventStandInScope Events;
+    AddDrawHUDEvents(Events);
     UDrawTestCanvas* Canvas = AddCanvas();
     UKvGameplaySettings* const SavedSettings = GGameplaySettings;
     GGameplaySettings = ConstructObject<UKvGameplaySettings>(UKvGameplaySettings::StaticClass());

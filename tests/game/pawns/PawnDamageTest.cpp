@@ -302,59 +302,55 @@ void HearHit(const std::string& Text)
 // The hit's events on the pawn family and the AI controllers, answered and
 // recorded through GHit; SetWoundedHealthState lowers the health as the
 // script does (0: dead).
-void AddHitEvents()
+void AddHitEvents(FEventStandInScope& Events)
 {
-    static const UBOOL Ready = [] {
-        UClass* Pawn = AKvPawn::StaticClass();
-        UClass* AI = AKvAIController::StaticClass();
-        AddEventStandIn(Pawn, "WhichBodyPartWasHit",
-                        {{"HitLocation", FStandInParm::Vector},
-                         {"Momentum", FStandInParm::Vector},
-                         {"ReturnValue", FStandInParm::Byte, true}},
-                        [](UObject*, FFrame& Stack, void*) {
-                            GHit->SeenLocation = EventParm<FVector>(Stack, "HitLocation");
-                            GHit->SeenMomentum = EventParm<FVector>(Stack, "Momentum");
-                            EventParm<BYTE>(Stack, "ReturnValue") = GHit->BodyPart;
-                        });
-        AddEventStandIn(Pawn, "GetMaximumWounds", {{"ReturnValue", FStandInParm::Int, true}},
-                        [](UObject*, FFrame& Stack, void*) {
-                            EventParm<INT>(Stack, "ReturnValue") = GHit->MaximumWounds;
-                        });
-        AddEventStandIn(Pawn, "IsBodyEffected", {{"ReturnValue", FStandInParm::Bool, true}},
-                        [](UObject*, FFrame& Stack, void*) {
-                            HearHit("IsBodyEffected");
-                            EventParm<UBOOL>(Stack, "ReturnValue") = GHit->bBodyEffected;
-                        });
-        AddEventStandIn(Pawn, "SetWoundedHealthState", {{"Wounds", FStandInParm::Int}}, [](UObject* Self, FFrame& Stack,
-                                                                                          void*) {
-            const INT Wounds = EventParm<INT>(Stack, "Wounds");
-            HearHit("SetWoundedHealthState(" + std::to_string(Wounds) + ")");
-            AKvPawn* P = (AKvPawn*)Self;
-            P->m_iHealthPoints -= Wounds;
-            if (P->m_iHealthPoints <= 0)
-                P->HealthState = 4;
-        });
-        AddEventStandIn(Pawn, "SetNextPendingAction", {{"Action", FStandInParm::Byte}, {"Parameter", FStandInParm::Int}},
-                        [](UObject*, FFrame& Stack, void*) {
-                            HearHit("SetNextPendingAction(" + std::to_string(EventParm<BYTE>(Stack, "Action")) + "," +
-                                    std::to_string(EventParm<INT>(Stack, "Parameter")) + ")");
-                        });
-        AddEventStandIn(Pawn, "KvDied", {{"Killer", FStandInParm::Object}, {"Momentum", FStandInParm::Vector}},
-                        [](UObject*, FFrame& Stack, void*) {
-                            const FVector M = EventParm<FVector>(Stack, "Momentum");
-                            GHit->SeenKiller = EventParm<UObject*>(Stack, "Killer");
-                            HearHit("KvDied(" + std::to_string((INT)M.X) + "," + std::to_string((INT)M.Y) + "," +
-                                    std::to_string((INT)M.Z) + ")");
-                        });
-        AddEventStandIn(AI, "KvDamageAttitudeTo", {{"Attacker", FStandInParm::Object}, {"Stun", FStandInParm::Byte}},
-                        [](UObject*, FFrame& Stack, void*) {
-                            HearHit("KvDamageAttitudeTo(" + std::to_string(EventParm<BYTE>(Stack, "Stun")) + ")");
-                        });
-        AddEventStandIn(AI, "PlaySoundDamage", {{"Attacker", FStandInParm::Object}, {"DamageType", FStandInParm::Byte}},
-                        [](UObject*, FFrame&, void*) { HearHit("PlaySoundDamage"); });
-        return 1;
-    }();
-    (void)Ready;
+    UClass* Pawn = AKvPawn::StaticClass();
+    UClass* AI = AKvAIController::StaticClass();
+    Events.Add(Pawn, "WhichBodyPartWasHit",
+               {{"HitLocation", FStandInParm::Vector},
+                {"Momentum", FStandInParm::Vector},
+                {"ReturnValue", FStandInParm::Byte, true}},
+               [](UObject*, FFrame& Stack, void*) {
+                   GHit->SeenLocation = EventParm<FVector>(Stack, "HitLocation");
+                   GHit->SeenMomentum = EventParm<FVector>(Stack, "Momentum");
+                   EventParm<BYTE>(Stack, "ReturnValue") = GHit->BodyPart;
+               });
+    Events.Add(Pawn, "GetMaximumWounds", {{"ReturnValue", FStandInParm::Int, true}},
+               [](UObject*, FFrame& Stack, void*) {
+                   EventParm<INT>(Stack, "ReturnValue") = GHit->MaximumWounds;
+               });
+    Events.Add(Pawn, "IsBodyEffected", {{"ReturnValue", FStandInParm::Bool, true}},
+               [](UObject*, FFrame& Stack, void*) {
+                   HearHit("IsBodyEffected");
+                   EventParm<UBOOL>(Stack, "ReturnValue") = GHit->bBodyEffected;
+               });
+    Events.Add(Pawn, "SetWoundedHealthState", {{"Wounds", FStandInParm::Int}}, [](UObject* Self, FFrame& Stack,
+                                                                                 void*) {
+        const INT Wounds = EventParm<INT>(Stack, "Wounds");
+        HearHit("SetWoundedHealthState(" + std::to_string(Wounds) + ")");
+        AKvPawn* P = (AKvPawn*)Self;
+        P->m_iHealthPoints -= Wounds;
+        if (P->m_iHealthPoints <= 0)
+            P->HealthState = 4;
+    });
+    Events.Add(Pawn, "SetNextPendingAction", {{"Action", FStandInParm::Byte}, {"Parameter", FStandInParm::Int}},
+               [](UObject*, FFrame& Stack, void*) {
+                   HearHit("SetNextPendingAction(" + std::to_string(EventParm<BYTE>(Stack, "Action")) + "," +
+                           std::to_string(EventParm<INT>(Stack, "Parameter")) + ")");
+               });
+    Events.Add(Pawn, "KvDied", {{"Killer", FStandInParm::Object}, {"Momentum", FStandInParm::Vector}},
+               [](UObject*, FFrame& Stack, void*) {
+                   const FVector M = EventParm<FVector>(Stack, "Momentum");
+                   GHit->SeenKiller = EventParm<UObject*>(Stack, "Killer");
+                   HearHit("KvDied(" + std::to_string((INT)M.X) + "," + std::to_string((INT)M.Y) + "," +
+                           std::to_string((INT)M.Z) + ")");
+               });
+    Events.Add(AI, "KvDamageAttitudeTo", {{"Attacker", FStandInParm::Object}, {"Stun", FStandInParm::Byte}},
+               [](UObject*, FFrame& Stack, void*) {
+                   HearHit("KvDamageAttitudeTo(" + std::to_string(EventParm<BYTE>(Stack, "Stun")) + ")");
+               });
+    Events.Add(AI, "PlaySoundDamage", {{"Attacker", FStandInParm::Object}, {"DamageType", FStandInParm::Byte}},
+               [](UObject*, FFrame&, void*) { HearHit("PlaySoundDamage"); });
 }
 
 // A terrorist of 5 health points with an AI controller, hit by an enemy
@@ -363,12 +359,13 @@ struct FHitFixture : TPawnFixture<AKvTerrorist>
 {
     FDamageSettings Settings;
     FHitScript Script;
+    FEventStandInScope Events;
     AKvTalvern* Attacker;
     AKvWallHit* Blood;
     AKvWallHit* KeptBlood = AllWallHit[2];
     FHitFixture()
     {
-        AddHitEvents();
+        AddHitEvents(Events);
         GHit = &Script;
         Pawn->m_iHealthPoints = 5;
         Pawn->PawnType = PAWN_Terrorist;

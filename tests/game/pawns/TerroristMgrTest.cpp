@@ -24,9 +24,12 @@ struct FManagerFixture : FPlaneFixture
     AKvDZoneRectangle* Near;
     AKvTerrorist* Asking;
     UKvTerroristMgr* Manager;
+    // The process's kill chart, which Init fills: put back afterwards.
+    FStunRow SavedKillChart[3];
 
     FManagerFixture()
     {
+        appMemcpy(SavedKillChart, KvCharts::m_stKillChart, sizeof(SavedKillChart));
         static const UBOOL Ready = [] {
             AddPawnEvents();
             for (UClass* Class : {AKvDZoneRectangle::StaticClass(), AKvHostageAI::StaticClass()})
@@ -42,6 +45,7 @@ struct FManagerFixture : FPlaneFixture
         Asking = Spawn<AKvTerrorist>(FVector(0, 0, 100));
         Manager = (UKvTerroristMgr*)UObject::StaticConstructObject(UKvTerroristMgr::StaticClass(), Package);
     }
+    ~FManagerFixture() { appMemcpy(KvCharts::m_stKillChart, SavedKillChart, sizeof(SavedKillChart)); }
 
     AKvDZoneRectangle* Zone(FVector Where)
     {
@@ -87,14 +91,11 @@ TEST(TerroristMgr, ListsTheStaticHostageZonesAndAnswersTheNearestGuardedOne)
 TEST(TerroristMgr, InitPutsTheLiveKillChartBack)
 {
     FManagerFixture F;
-    FStunRow Saved[3];
-    appMemcpy(Saved, KvCharts::m_stKillChart, sizeof(Saved));
     KvCharts::m_stKillChart[1].Thresholds[2] = -5;
     KvCharts::m_stKillChart[2].Thresholds[0] = 999;
     F.Manager->Init(nullptr);
     EXPECT_EQ(F.Manager->m_aHostageZones.Num(), 0) << "no actor, no level";
-    EXPECT_EQ(appMemcmp(KvCharts::m_stKillChart, m_stCorrectKillChart, sizeof(Saved)), 0);
-    appMemcpy(KvCharts::m_stKillChart, Saved, sizeof(Saved));
+    EXPECT_EQ(appMemcmp(KvCharts::m_stKillChart, m_stCorrectKillChart, sizeof(KvCharts::m_stKillChart)), 0);
 }
 
 namespace

@@ -212,6 +212,8 @@ TEST_F(RenderLevelTest, AChildViewOfALevelWithSkyActorsDrawsThemAlone)
     FCameraSceneNode Parent = F.Camera();
     FSkySceneNode Child(&Parent, 1);
     GCoronaRender.Reset();
+    GCoronaRender.NumVisibleLights = 0;
+    GCoronaRender.NextFreeSlot = 0;
     const BYTE* Top = GSceneMem.Cursor;
     const INT ChildPasses = stKvProfStats[KVPROF_SkyboxDraw].StopCount;
     RenderLevel(&Child, &F.RI);
