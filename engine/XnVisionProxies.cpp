@@ -204,6 +204,11 @@ void FRenderInterfaceProxy::UpdateOceanTexture(AEOceanInfo* Ocean) { RenderInter
 
 void FRenderInterfaceProxy::SetOceanMaterial(AEOceanInfo* Ocean) { RenderInterface->SetOceanMaterial(Ocean); }
 
+void FRenderInterfaceProxy::SetClipRect(FLOAT MinX, FLOAT MinY, FLOAT MaxX, FLOAT MaxY)
+{
+    RenderInterface->SetClipRect(MinX, MinY, MaxX, MaxY);
+}
+
 /*-----------------------------------------------------------------------------
 	Night vision.
 -----------------------------------------------------------------------------*/

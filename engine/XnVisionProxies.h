@@ -60,6 +60,7 @@ public:
     void SetCurrentMeshModifier(UEModifier* Modifier) override;
     void UpdateOceanTexture(AEOceanInfo* Ocean) override;
     void SetOceanMaterial(AEOceanInfo* Ocean) override;
+    void SetClipRect(FLOAT MinX, FLOAT MinY, FLOAT MaxX, FLOAT MaxY) override;
 };
 
 // Night vision: brightens the ambient colour and the lights, and never lets

@@ -22,6 +22,7 @@ void* LockedGlowBuffer = nullptr;
 FLOAT SCALEZ = StartScaleZ;
 
 INT SavedViewX = 0, SavedViewY = 0, SavedViewW = 0, SavedViewH = 0;
+INT SavedClipX0 = 0, SavedClipY0 = 0, SavedClipX1 = -1, SavedClipY1 = -1;
 FRenderTarget* SavedRenderTarget = nullptr;
 
 FMatrix SavedLocalToWorld = FMatrix::Identity, SavedWorldToCamera = FMatrix::Identity,
@@ -75,6 +76,8 @@ void ResetDeviceFrameState()
     SCALEZ = StartScaleZ;
 
     SavedViewX = SavedViewY = SavedViewW = SavedViewH = 0;
+    SavedClipX0 = SavedClipY0 = 0;
+    SavedClipX1 = SavedClipY1 = -1;
     SavedRenderTarget = nullptr;
 
     SavedLocalToWorld = SavedWorldToCamera = SavedCameraToScreen = FMatrix::Identity;

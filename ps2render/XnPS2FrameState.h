@@ -46,6 +46,9 @@ extern FLOAT SCALEZ;
 
 // The viewport and the render target an effect saved.
 extern INT SavedViewX, SavedViewY, SavedViewW, SavedViewH;
+// The part of the viewport drawing is bounded to (SetClipRect), in frame
+// pixels, both ends included; the whole viewport after SetViewport.
+extern INT SavedClipX0, SavedClipY0, SavedClipX1, SavedClipY1;
 extern FRenderTarget* SavedRenderTarget;
 
 // The render state the drawing parts read.

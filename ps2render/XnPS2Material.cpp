@@ -68,6 +68,9 @@ void ApplyFinalBlend(const UFinalBlend* Blend)
     case 5:
         SavedPolyFlags |= PS2PF_Subtractive;
         break;
+    case 7:
+        SavedPolyFlags |= PS2PF_ColourMasked;
+        break;
     default:
         break;
     }

@@ -731,7 +731,8 @@ void FPSX2RenderInterface::DrawPrimitive(EPrimitiveType Type, INT FirstIndex, IN
     // A layout change since SetMaterial freed the slot: resident again.
     if (!SavedTextureInfo[0] && SavedMaterial)
         SetMaterial(SavedMaterial, nullptr, nullptr);
-    SetTextureRegs(SavedTextureInfo[0], 0, (INT)SavedPolyFlags, 0, dmaPtr, 0, TEXREGS_Immediate);
+    SetTextureRegs(SavedTextureInfo[0], 0, (INT)SavedPolyFlags, 0, dmaPtr, (SavedPolyFlags & PS2PF_ColourMasked) != 0,
+                   TEXREGS_Immediate);
 
     FPrimitiveDrawer Drawer(*this, View, Indices, IndexSize, IndexCount, FirstIndex);
     if (Type == 2)

@@ -2,6 +2,7 @@
 
 #include "materials/XnTexture.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "console/Addr32.h"
@@ -326,6 +327,10 @@ void FPSX2RenderInterface::SetViewport(INT X, INT Y, INT InWidth, INT InHeight)
     SavedViewY = Y;
     SavedViewW = InWidth;
     SavedViewH = InHeight;
+    SavedClipX0 = X;
+    SavedClipY0 = Y;
+    SavedClipX1 = X + InWidth - 1;
+    SavedClipY1 = Y + InHeight - 1;
     ViewSize[0] = (FLOAT)InWidth;
     ViewSize[1] = (FLOAT)InHeight;
     for (INT i = 0; i < 2; i++)
@@ -346,6 +351,26 @@ void FPSX2RenderInterface::SetViewport(INT X, INT Y, INT InWidth, INT InHeight)
     }
     for (INT& Changed : ViewportChanged)
         Changed = 1;
+}
+
+void FPSX2RenderInterface::SetClipRect(FLOAT MinX, FLOAT MinY, FLOAT MaxX, FLOAT MaxY)
+{
+    // Screen X runs right and Y up across the viewport, placed as the draws
+    // place it (from half a pixel in); the pixels on the rectangle's edges
+    // are kept as well (a nearer surface drawn after covers them).
+    const auto Edge = [](FLOAT S, INT Origin, INT Size) {
+        return (FLOAT)Origin + ((FLOAT)Size + 1.000001f) * 0.5f + std::clamp(S, -1.0f, 1.0f) * 0.5f * (FLOAT)Size;
+    };
+    const INT X0 = (INT)std::floor(Edge(MinX, SavedViewX, SavedViewW));
+    const INT X1 = (INT)std::ceil(Edge(MaxX, SavedViewX, SavedViewW));
+    const INT Y0 = (INT)std::floor(Edge(-MaxY, SavedViewY, SavedViewH));
+    const INT Y1 = (INT)std::ceil(Edge(-MinY, SavedViewY, SavedViewH));
+    SavedClipX0 = std::max(X0, SavedViewX);
+    SavedClipX1 = std::min(X1, SavedViewX + SavedViewW - 1);
+    SavedClipY0 = std::max(Y0, SavedViewY);
+    SavedClipY1 = std::min(Y1, SavedViewY + SavedViewH - 1);
+    DmaAddAD(REG_SCISSOR_1, (QWORD)(SavedClipX0 & 0x7FF) | (QWORD)(SavedClipX1 & 0x7FF) << 16 |
+                                (QWORD)(SavedClipY0 & 0x7FF) << 32 | (QWORD)(SavedClipY1 & 0x7FF) << 48);
 }
 
 void FPSX2RenderInterface::DrawPrimitiveOrtho(EPrimitiveType, INT, INT NumPrimitives, INT, INT, INT, INT)

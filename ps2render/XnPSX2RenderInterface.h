@@ -266,6 +266,9 @@ public:
 
     INT SetRenderTarget(FRenderTarget* Target) override;
     void SetViewport(INT X, INT Y, INT Width, INT Height) override;
+    // The scissor on the part of the viewport given; effects that change the
+    // scissor come back to it.
+    void SetClipRect(FLOAT MinX, FLOAT MinY, FLOAT MaxX, FLOAT MaxY) override;
     void Clear(INT UseColor, FColor Color, INT UseDepth, FLOAT Depth, INT UseStencil, DWORD Stencil) override;
 
     // The bullet holes (effects/XnPS2Bullets.h): one copied into the ring;

@@ -159,4 +159,9 @@ public:
     virtual void PopFullScreenDrawMode() {}
     virtual void UpdateOceanTexture(AEOceanInfo* /*Ocean*/) {}
     virtual void SetOceanMaterial(AEOceanInfo* /*Ocean*/) {}
+    // Bounds drawing (clears included) to a rectangle of the viewport in
+    // screen coordinates (-1 to +1 across it, +Y up): a device without a
+    // stencil clips a mirror's view to the mirror's bounds with it. The whole
+    // rectangle (-1, -1, 1, 1) lifts the bound, and so does SetViewport.
+    virtual void SetClipRect(FLOAT /*MinX*/, FLOAT /*MinY*/, FLOAT /*MaxX*/, FLOAT /*MaxY*/) {}
 };

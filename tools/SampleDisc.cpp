@@ -141,6 +141,40 @@ std::vector<AActor*> AddSampleLights(FMapWriter& Map)
     return {Room, Pulse};
 }
 
+// The part of the wall across the room in Part, with a mirror on its west
+// face: a rectangle 512 wide and 768 high, from Z = 192 (about the view's
+// eye) up, in the wall's upper left as the view sees it. It shows the room
+// (what lies behind the wall is not reflected); the mirror surface itself
+// is invisible. "SampleMirrorCrate", a crate four times the size near the
+// room's wall at -Y, out of the view, is seen in it.
+void AddSampleMirrorWall(FMapWriter& Map, UPackage* Meshes, FBspBuilder& Room, const FBox& Part,
+                         UTexture* WallTexture)
+{
+    AStaticMeshActor* Crate = (AStaticMeshActor*)Map.Add(AStaticMeshActor::StaticClass(), "SampleMirrorCrate");
+    Crate->DrawType = DT_StaticMesh;
+    Crate->StaticMesh = FindObject<UStaticMesh>(Meshes, "Crate");
+    Crate->Location = FVector(800, -1750, 640);
+    Crate->DrawScale = 4.0f;
+    constexpr FLOAT MirrorMinY = -1472.0f, MirrorMaxY = -960.0f, MirrorMinZ = 192.0f, MirrorMaxZ = 960.0f;
+    const FVector Min = Part.Min, Max = Part.Max;
+    const FBox Pieces[] = {
+        FBox(Min, FVector(Max.X, MirrorMinY, Max.Z)),
+        FBox(FVector(Min.X, MirrorMinY, Min.Z), FVector(Max.X, MirrorMaxY, MirrorMinZ)),
+        FBox(FVector(Min.X, MirrorMinY, MirrorMinZ), FVector(Max.X, MirrorMaxY, MirrorMaxZ)),
+        FBox(FVector(Min.X, MirrorMinY, MirrorMaxZ), FVector(Max.X, MirrorMaxY, Max.Z)),
+        FBox(FVector(Min.X, MirrorMaxY, Min.Z), Max),
+    };
+    for (INT i = 0; i < 5; i++)
+    {
+        FBuilderBox Solid(Pieces[i]);
+        for (FBuilderSurface& Face : Solid.Faces)
+            Face.Material = WallTexture;
+        if (i == 2)
+            Solid.Faces[BF_NegX] = FBuilderSurface{nullptr, PF_Mirrored | PF_Invisible};
+        Room.Solids.push_back(Solid);
+    }
+}
+
 // The room's zones. West of a wall across the room at X = 1536 (64 thick,
 // with a doorway on the floor 256 wide and 512 high) the room stays zone 0,
 // where the player starts, with "SampleZone", zone 1: a terrain zone
@@ -187,8 +221,7 @@ AZoneInfo* AddSampleZones(FMapWriter& Map, UPackage* Meshes, const std::vector<A
     // Lit as the map writer's room is.
     Room.bLightMaps = 1;
     Room.FloorVertices = 32;
-    for (const FBox& Part : {FBox(FVector(Wall, -2048, Floor), FVector(Wall + 64, -Door, 1024)),
-                             FBox(FVector(Wall, Door, Floor), FVector(Wall + 64, 2048, 1024)),
+    for (const FBox& Part : {FBox(FVector(Wall, Door, Floor), FVector(Wall + 64, 2048, 1024)),
                              FBox(FVector(Wall, -Door, 0), FVector(Wall + 64, Door, 1024))})
     {
         FBuilderBox Solid(Part);
@@ -196,6 +229,8 @@ AZoneInfo* AddSampleZones(FMapWriter& Map, UPackage* Meshes, const std::vector<A
             Face.Material = WallTexture;
         Room.Solids.push_back(Solid);
     }
+    AddSampleMirrorWall(Map, Meshes, Room, FBox(FVector(Wall, -2048, Floor), FVector(Wall + 64, -Door, 1024)),
+                        WallTexture);
 
     // The sky zone's walls and floor, closing off the room's upper corner.
     for (const FBox& Part : {FBox(FVector(SkyEdge, -2048, SkyFloor - 64), FVector(SkyEdge + 64, SkyEdge + 64, 1024)),

@@ -130,7 +130,7 @@ void EffectScissor(INT X0, INT X1, INT Y0, INT Y1)
 
 void ViewScissor()
 {
-    EffectScissor(SavedViewX, SavedViewX + SavedViewW - 1, SavedViewY, SavedViewY + SavedViewH - 1);
+    EffectScissor(SavedClipX0, SavedClipX1, SavedClipY0, SavedClipY1);
 }
 
 /*-----------------------------------------------------------------------------

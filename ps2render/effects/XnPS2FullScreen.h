@@ -67,7 +67,7 @@ INT PixelOriginX();
 INT PixelOriginY();
 
 // SCISSOR_1 into the immediate list: (X0, X1, Y0, Y1); the current view's
-// rectangle.
+// rectangle, within the clip rectangle it is bounded to.
 void EffectScissor(INT X0, INT X1, INT Y0, INT Y1);
 void ViewScissor();
 

@@ -267,8 +267,10 @@ void FPSX2RenderInterface::RenderBspNodes(UModel* Model, INT* Nodes, INT NumNode
     // The register packet: both unpacks, then the area.
     alignas(16) BYTE Packet[BSP_REGISTER_PACKET_BYTES];
     BYTE* const Area = StartRegisterPacket(Packet);
+    // A depth-only material writes no colour in any of the passes.
+    const INT MaskColour = (SavedPolyFlags & PS2PF_ColourMasked) != 0;
     FillSlots(Area, SLOT_BASE, SLOT_LIGHTMAP, [&](BYTE*& Out) {
-        return SetTextureRegs(SavedTextureInfo[0], BSPMip, (INT)SavedPolyFlags, 0, Out, 0, TEXREGS_Packet);
+        return SetTextureRegs(SavedTextureInfo[0], BSPMip, (INT)SavedPolyFlags, 0, Out, MaskColour, TEXREGS_Packet);
     });
     SetEnvFloat(Env, ENV_TEXTURE_SCALE, UScale * ProjectionScale);
     SetEnvFloat(Env, ENV_TEXTURE_SCALE + 4, VScale * ProjectionScale);
@@ -294,7 +296,7 @@ void FPSX2RenderInterface::RenderBspNodes(UModel* Model, INT* Nodes, INT NumNode
         for (INT s = SLOT_LIGHTMAP; s < SLOT_CLOSING; s++)
             PutQword(Area + 16 * s, 0x40, GS_REG_ALPHA_1);
     FillSlots(Area, SLOT_CLOSING, SLOT_END,
-              [&](BYTE*& Out) { return SetTextureRegs(nullptr, 0, 0x40, 0, Out, 0, TEXREGS_Packet); });
+              [&](BYTE*& Out) { return SetTextureRegs(nullptr, 0, 0x40, 0, Out, MaskColour, TEXREGS_Packet); });
     // The GS holds the closing registers after the draw, not what the area
     // last wrote.
     ClearTextureRegsCache();

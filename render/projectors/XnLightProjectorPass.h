@@ -135,6 +135,10 @@ public:
     void SetCurrentMeshModifier(UEModifier* Modifier) override { Wrapped->SetCurrentMeshModifier(Modifier); }
     void UpdateOceanTexture(AEOceanInfo* Ocean) override { Wrapped->UpdateOceanTexture(Ocean); }
     void SetOceanMaterial(AEOceanInfo* Ocean) override { Wrapped->SetOceanMaterial(Ocean); }
+    void SetClipRect(FLOAT MinX, FLOAT MinY, FLOAT MaxX, FLOAT MaxY) override
+    {
+        Wrapped->SetClipRect(MinX, MinY, MaxX, MaxY);
+    }
 
 private:
     // The chain this interface placed its light in (null: not yet).

@@ -107,7 +107,7 @@ void StencilOp(FRenderInterface* RI, INT Test, DWORD Ref, DWORD Mask, INT PassOp
 const FSphere NoSphere(FVector(0, 0, 0), 0.0f);
 
 // The mirror marks' material: mid grey through a proxy, under a blend that
-// writes depth and draws both faces. Both go at every collection and are
+// writes depth but no colour and draws both faces. Both go at every collection and are
 // made again by the next marks drawn.
 UProxyBitmapMaterial* StencilTextureMaterial = nullptr;
 UFinalBlend* StencilFinalBlend = nullptr;
@@ -128,7 +128,9 @@ UFinalBlend* StencilMarkMaterial()
         KeepUntilCollected((UObject**)&StencilFinalBlend);
         StencilFinalBlend->bRunTime = 1;
         StencilFinalBlend->Material = StencilTextureMaterial;
-        StencilFinalBlend->FrameBufferBlending = 0;
+        // The device has no stencil: a mark's colour would only paint over
+        // the mirror's view.
+        StencilFinalBlend->FrameBufferBlending = 7;
         StencilFinalBlend->bZWrite = 1;
         StencilFinalBlend->bTwoSided = 1;
     }
@@ -431,11 +433,18 @@ void FBspStencilDrawList::Render(FLevelSceneNode* SceneNode, FRenderInterface* R
         const DWORD V = ~StencilMask & ~M;
         StencilOp(RI, 3, V, V, 3, StencilMask);
     }
-    FVertexStream* Streams[1] = {&Model->Sections(SectionIndex).Vertices};
-    RI->SetVertexStreams(EVertexShader(0), Streams, 1);
-    FBspIndexBuffer IndexBuffer(this);
-    const INT Base = RI->SetDynamicIndexBuffer(&IndexBuffer, 0);
-    RI->DrawPrimitive(PT_TriangleList, Base, NumTriangles, IndexBuffer.MinIndex, IndexBuffer.MaxIndex);
+    // The device keeps the sections' vertices in its own node packets: the
+    // marks go to it as the draw lists' nodes do.
+    if (PSX2RenderInterface)
+        DrawNodes(Model, Nodes, NumNodes, 0, Material);
+    else
+    {
+        FVertexStream* Streams[1] = {&Model->Sections(SectionIndex).Vertices};
+        RI->SetVertexStreams(EVertexShader(0), Streams, 1);
+        FBspIndexBuffer IndexBuffer(this);
+        const INT Base = RI->SetDynamicIndexBuffer(&IndexBuffer, 0);
+        RI->DrawPrimitive(PT_TriangleList, Base, NumTriangles, IndexBuffer.MinIndex, IndexBuffer.MaxIndex);
+    }
     RI->PopState();
 }
 

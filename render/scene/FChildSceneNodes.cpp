@@ -1,5 +1,7 @@
 #include "render/scene/FChildSceneNodes.h"
 
+#include <algorithm>
+
 #include "physics/XnModel.h"
 #include "render/FRenderInterface.h"
 #include "world/XnEngineClasses.h"
@@ -68,8 +70,69 @@ void FSkySceneNode::Render(FRenderInterface* RI)
 
 FMirrorSceneNode::FMirrorSceneNode(FLevelSceneNode* InParent, const FPlane& InMirrorPlane, INT InZone,
                                    INT InSurfIndex)
-    : FLevelSceneNode(InParent, InZone, MirrorMatrix(InMirrorPlane)), SurfIndex(InSurfIndex)
+    : FLevelSceneNode(InParent, InZone, MirrorMatrix(InMirrorPlane)), SurfIndex(InSurfIndex),
+      MirrorPlane(InMirrorPlane)
 {
+    if (InParent && MirrorPlane.PlaneDot(InParent->ViewOrigin) < 0.0f)
+        MirrorPlane = FPlane(-MirrorPlane.X, -MirrorPlane.Y, -MirrorPlane.Z, -MirrorPlane.W);
+}
+
+void FMirrorSceneNode::AddMirrorPolygon(const FVector* Points, INT NumPoints)
+{
+    const FScreenRect Outer = ClipRectOf(Parent);
+    FScreenRect Bounds{1.0f, 1.0f, -1.0f, -1.0f};
+    for (INT i = 0; i < NumPoints; i++)
+    {
+        const FPlane P = Parent->WorldToScreen.TransformFPlane(FPlane(Points[i], 1.0f));
+        // At or behind the eye the polygon's image has no bounds.
+        if (!(P.W > 0.0f))
+        {
+            Bounds = Outer;
+            break;
+        }
+        const FLOAT X = P.X / P.W, Y = P.Y / P.W;
+        Bounds = i == 0 ? FScreenRect{X, Y, X, Y}
+                        : FScreenRect{std::min(Bounds.MinX, X), std::min(Bounds.MinY, Y), std::max(Bounds.MaxX, X),
+                                      std::max(Bounds.MaxY, Y)};
+    }
+    if (NumPoints <= 0)
+        return;
+    Bounds = {std::max(Bounds.MinX, Outer.MinX), std::max(Bounds.MinY, Outer.MinY), std::min(Bounds.MaxX, Outer.MaxX),
+              std::min(Bounds.MaxY, Outer.MaxY)};
+    if (Bounds.IsEmpty())
+        return;
+    if (!ClipRect.IsEmpty())
+        Bounds = {std::min(ClipRect.MinX, Bounds.MinX), std::min(ClipRect.MinY, Bounds.MinY),
+                  std::max(ClipRect.MaxX, Bounds.MaxX), std::max(ClipRect.MaxY, Bounds.MaxY)};
+    ClipRect = Bounds;
+}
+
+void FMirrorSceneNode::Render(FRenderInterface* RI)
+{
+    if (ClipRect.IsEmpty())
+        return;
+    RI->SetClipRect(ClipRect.MinX, ClipRect.MinY, ClipRect.MaxX, ClipRect.MaxY);
+    FLevelSceneNode::Render(RI);
+    const FScreenRect Outer = ClipRectOf(Parent);
+    RI->SetClipRect(Outer.MinX, Outer.MinY, Outer.MaxX, Outer.MaxY);
+}
+
+FConvexVolume FMirrorSceneNode::GetViewFrustum()
+{
+    FConvexVolume Volume = ViewFrustumWithin(ClipRect.IsEmpty() ? FScreenRect() : ClipRect);
+
+    // Only the mirror's front: the side of the parent's eye.
+    if (Volume.NumPlanes < FConvexVolume::MAX_PLANES)
+        Volume.Planes[Volume.NumPlanes++] = FPlane(-MirrorPlane.X, -MirrorPlane.Y, -MirrorPlane.Z, -MirrorPlane.W);
+    return Volume;
+}
+
+FScreenRect ClipRectOf(FSceneNode* Node)
+{
+    for (; Node; Node = Node->Parent)
+        if (FMirrorSceneNode* Mirror = Node->GetMirrorSceneNode())
+            return Mirror->ClipRect;
+    return FScreenRect();
 }
 
 FWarpZoneSceneNode::FWarpZoneSceneNode(FLevelSceneNode* InParent, AWarpZoneInfo* InWarpZone)

@@ -238,31 +238,32 @@ FPlane FrustumPlane(const FVector& A, const FVector& B, const FVector& C, UBOOL 
     return bMirrored ? FPlane(A, C, B) : FPlane(A, B, C);
 }
 
-// The four side planes: through the eye and the screen's edges (S from the
-// centre) in a perspective view, through the clip box's edges in an
-// orthographic one.
-FConvexVolume SidePlanes(const FLevelSceneNode& Node, FLOAT S)
+// The four side planes: through the eye and the edges of the screen
+// rectangle Bounds in a perspective view, through the clip box's edges
+// there in an orthographic one.
+FConvexVolume SidePlanes(const FLevelSceneNode& Node, const FScreenRect& Bounds)
 {
     FConvexVolume Volume;
     const UBOOL bMirrored = Node.WorldToScreen.Determinant() < 0.0f;
+    const FLOAT X[2] = {Bounds.MinX, Bounds.MaxX}, Y[2] = {Bounds.MinY, Bounds.MaxY};
     FVector A[4], B[4], C[4];
     if (IsOrthographic(RendMapOf(Node.Viewport)))
     {
-        const auto K = [&Node](FLOAT X, FLOAT Y, FLOAT Z) { return ScreenPointToWorld(Node, X, Y, Z); };
-        A[0] = K(-1, -1, -1), B[0] = K(1, -1, 1), C[0] = K(-1, -1, 1);
-        A[1] = K(1, -1, -1), B[1] = K(1, 1, 1), C[1] = K(1, -1, 1);
-        A[2] = K(1, 1, -1), B[2] = K(-1, 1, 1), C[2] = K(1, 1, 1);
-        A[3] = K(-1, 1, -1), B[3] = K(-1, -1, 1), C[3] = K(-1, 1, 1);
+        const auto K = [&](INT i, INT j, FLOAT Z) { return ScreenPointToWorld(Node, X[i], Y[j], Z); };
+        A[0] = K(0, 0, -1), B[0] = K(1, 0, 1), C[0] = K(0, 0, 1);
+        A[1] = K(1, 0, -1), B[1] = K(1, 1, 1), C[1] = K(1, 0, 1);
+        A[2] = K(1, 1, -1), B[2] = K(0, 1, 1), C[2] = K(1, 1, 1);
+        A[3] = K(0, 1, -1), B[3] = K(0, 0, 1), C[3] = K(0, 1, 1);
     }
     else
     {
-        const auto Q = [&Node, S](FLOAT X, FLOAT Y) { return ScreenPointToWorld(Node, X * S, Y * S, 0.0f); };
+        const auto Q = [&](INT i, INT j) { return ScreenPointToWorld(Node, X[i], Y[j], 0.0f); };
         const FVector O = Node.ViewOrigin;
         A[0] = A[1] = A[2] = A[3] = O;
-        B[0] = Q(-1, -1), C[0] = Q(-1, 1);
-        B[1] = Q(1, -1), C[1] = Q(-1, -1);
-        B[2] = Q(1, 1), C[2] = Q(1, -1);
-        B[3] = Q(-1, 1), C[3] = Q(1, 1);
+        B[0] = Q(0, 0), C[0] = Q(0, 1);
+        B[1] = Q(1, 0), C[1] = Q(0, 0);
+        B[2] = Q(1, 1), C[2] = Q(1, 0);
+        B[3] = Q(0, 1), C[3] = Q(1, 1);
     }
     for (INT i = 0; i < 4; i++)
         Volume.Planes[i] = FrustumPlane(A[i], B[i], C[i], bMirrored);
@@ -273,7 +274,12 @@ FConvexVolume SidePlanes(const FLevelSceneNode& Node, FLOAT S)
 
 FConvexVolume FLevelSceneNode::GetViewFrustum()
 {
-    FConvexVolume Volume = SidePlanes(*this, 1.0f);
+    return ViewFrustumWithin(FScreenRect());
+}
+
+FConvexVolume FLevelSceneNode::ViewFrustumWithin(const FScreenRect& Bounds)
+{
+    FConvexVolume Volume = SidePlanes(*this, Bounds);
     if (IsOrthographic(RendMapOf(Viewport)) || (Viewport && Viewport->IsWire()))
         return Volume;
     // The far plane: where the view zone's fog ends when fog is shown and
@@ -295,7 +301,8 @@ FConvexVolume FLevelSceneNode::GetOverflowFrustum()
     // Built once per node and frame; later calls get the same volume.
     if (OverflowFrustumStamp == g_frameTick)
         return OverflowFrustum;
-    OverflowFrustum = SidePlanes(*this, IsOrthographic(RendMapOf(Viewport)) ? 1.0f : OverflowWidening);
+    const FLOAT S = IsOrthographic(RendMapOf(Viewport)) ? 1.0f : OverflowWidening;
+    OverflowFrustum = SidePlanes(*this, FScreenRect{-S, -S, S, S});
     OverflowFrustumStamp = g_frameTick;
     return OverflowFrustum;
 }

@@ -109,6 +109,15 @@ protected:
     void UpdatePixelAxes();
 };
 
+// A rectangle of the screen: X and Y from -1 to +1 across the viewport, +Y
+// up. Empty when a minimum is not below its maximum.
+struct FScreenRect
+{
+    FLOAT MinX = -1.0f, MinY = -1.0f, MaxX = 1.0f, MaxY = 1.0f;
+
+    UBOOL IsEmpty() const { return !(MinX < MaxX && MinY < MaxY); }
+};
+
 class FLevelSceneNode : public FSceneNode
 {
 public:
@@ -140,6 +149,9 @@ public:
     // Whether the level walk may draw the actor from this node; clears the
     // draw type of a corona light, which passes for the corona pass.
     virtual UBOOL FilterActor(AActor* Actor);
+    // The view frustum narrowed to the screen rectangle Bounds: its side
+    // planes pass through Bounds' edges.
+    FConvexVolume ViewFrustumWithin(const FScreenRect& Bounds);
 
 protected:
     // The level part of a viewport-based node: the level and model of the

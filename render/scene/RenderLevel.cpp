@@ -41,6 +41,24 @@ void ReleaseChildViews(FRenderState& State)
     State.ChildNodes = nullptr;
 }
 
+UBOOL RenderChildNodes(FRenderState& State)
+{
+    UBOOL bRendered = 0;
+    for (const UBOOL bSky : {1, 0})
+        for (TList<FLevelSceneNode*>* Cell = State.ChildNodes; Cell; Cell = Cell->Next)
+            if ((Cell->Element->GetSkySceneNode() != nullptr) == (bSky != 0))
+            {
+                Cell->Element->Render(State.RI);
+                bRendered = 1;
+            }
+    ReleaseChildViews(State);
+    // A child's pass set its own cull mode (a mirror's is the opposite),
+    // which the render state does not keep: the pass's again.
+    if (bRendered)
+        State.RI->SetCullMode(State.SceneNode->Determinant < 0.0f ? CM_Mirrored : CM_Normal);
+    return bRendered;
+}
+
 namespace
 {
 // The memory-debug tag of the pass.
@@ -225,23 +243,6 @@ void Clear(FRenderState& State)
     AZoneInfo* Zone = ZoneActorOfZone(State, Node->ViewZone);
     if (Zone && Zone->bDistanceFog && Zone->bClearToFogColor)
         RI->Clear(1, Zone->DistanceFogColor, 0, 0.0f, 0, 0);
-}
-
-// Renders and ends the child views; answers whether there were any.
-UBOOL RenderChildNodes(FRenderState& State)
-{
-    UBOOL bRendered = 0;
-    for (TList<FLevelSceneNode*>* Cell = State.ChildNodes; Cell; Cell = Cell->Next)
-    {
-        Cell->Element->Render(State.RI);
-        bRendered = 1;
-    }
-    ReleaseChildViews(State);
-    // A child's pass set its own cull mode (a mirror's is the opposite),
-    // which the render state does not keep: the pass's again.
-    if (bRendered)
-        State.RI->SetCullMode(State.SceneNode->Determinant < 0.0f ? CM_Mirrored : CM_Normal);
-    return bRendered;
 }
 
 void QueueLooseActors(FRenderState& State)
@@ -450,6 +451,12 @@ void RenderLevel(FLevelSceneNode* SceneNode, FRenderInterface* RI)
         for (FCoronaSlot& Slot : GCoronaRender.Coronas)
             if (Slot.bChildNode)
                 Slot.Actor = nullptr;
+    // The mirrors' marks write their depth before anything else of this
+    // view is drawn: with no stencil, that alone keeps what lies behind a
+    // mirror (a wall's far side too: the device culls no faces) off the
+    // mirror's image.
+    for (TList<FBspStencilDrawList*>* Cell = State.StencilDrawLists; Cell; Cell = Cell->Next)
+        Cell->Element->Render(SceneNode, RI);
     QueueLooseActors(State);
     RenderTerrainAndOcean(State);
 
@@ -460,8 +467,6 @@ void RenderLevel(FLevelSceneNode* SceneNode, FRenderInterface* RI)
     for (TList<FDynamicActor*>* Cell = State.OpaqueActors; Cell; Cell = Cell->Next)
         RenderActor(State, Cell->Element);
     RI->PopState();
-    for (TList<FBspStencilDrawList*>* Cell = State.StencilDrawLists; Cell; Cell = Cell->Next)
-        Cell->Element->Render(SceneNode, RI);
     if (Level->BulletTracers)
         Level->BulletTracers->Render(SceneNode, ViewportRIOf(State));
     for (TList<FDynamicActor*>* Cell = State.MeshActors; Cell; Cell = Cell->Next)
@@ -542,6 +547,8 @@ struct FWalk
     UViewport* Viewport;
     FVector Eye;
     INT ViewZone, InvisibleZone;
+    // The mirror the view is reflected in, or null.
+    const FMirrorSceneNode* Mirror;
 
     explicit FWalk(FRenderState& InState)
         : State(InState), Model(InState.Model),
@@ -551,7 +558,7 @@ struct FWalk
           NumSurfs(Model ? Model->Surfs.Num() : 0), NumLeaves(Model ? Model->Leaves.Num() : 0),
           NumSections(Model ? Model->Sections.Num() : 0), SceneNode(InState.SceneNode),
           Viewport(SceneNode->Viewport), Eye(SceneNode->ViewOrigin), ViewZone(SceneNode->ViewZone),
-          InvisibleZone(SceneNode->InvisibleZone)
+          InvisibleZone(SceneNode->InvisibleZone), Mirror(SceneNode->GetMirrorSceneNode())
     {
     }
 };
@@ -659,6 +666,38 @@ FLevelSceneNode* ChildViewOfZone(const FRenderState& State, INT Zone)
         if (Cell->Element->ViewZone == Zone)
             return Cell->Element;
     return nullptr;
+}
+
+// Whether a node's polygon lies wholly on the back of a mirror's plane (or in
+// it): reflected, it would stand in front of the mirror and hide the image.
+UBOOL BehindMirror(const UModel& Model, const FBspNode& Node, const FPlane& Plane)
+{
+    // A polygon this close to the plane counts as in it.
+    constexpr FLOAT InPlane = 0.5f;
+    for (INT i = 0; i < Node.NumVertices; i++)
+    {
+        const INT iVert = Node.iVertPool + i;
+        if (!InRange(iVert, Model.Verts.Num()) || !InRange(Model.Verts(iVert).pVertex, Model.Points.Num()))
+            return 0;
+        if (Plane.PlaneDot(Model.Points(Model.Verts(iVert).pVertex)) > InPlane)
+            return 0;
+    }
+    return Node.NumVertices > 0;
+}
+
+// Bounds the mirror view by one more polygon of its surface: a BSP node's.
+void AddMirrorNodePolygon(const UModel& Model, const FBspNode& Node, FMirrorSceneNode& Mirror)
+{
+    FVector Points[UModel::MAX_NODE_VERTICES];
+    INT NumPoints = 0;
+    for (INT i = 0; i < Node.NumVertices && NumPoints < UModel::MAX_NODE_VERTICES; i++)
+    {
+        const INT iVert = Node.iVertPool + i;
+        if (!InRange(iVert, Model.Verts.Num()) || !InRange(Model.Verts(iVert).pVertex, Model.Points.Num()))
+            return;
+        Points[NumPoints++] = Model.Points(Model.Verts(iVert).pVertex);
+    }
+    Mirror.AddMirrorPolygon(Points, NumPoints);
 }
 
 // The mirror view of that surface seen from Zone already made this pass, or
@@ -855,6 +894,7 @@ void OpenNode(const FWalk& W, INT iNode, UBOOL bFront, INT ViewerZone, TList<FDy
                 Mirror = NewChildView<FMirrorSceneNode>(SceneNode, Node.Plane, ViewerZone, Node.iSurf);
                 PushScene(State.ChildNodes, (FLevelSceneNode*)Mirror);
             }
+            AddMirrorNodePolygon(*State.Model, Node, *Mirror);
             StencilBit = (DWORD)Mirror->StencilBit;
         }
     }
@@ -904,7 +944,8 @@ inline void VisitNode(const FWalk& W, INT iNode, TList<FDynamicLight*>* Lights)
         return;
     const INT ViewerZone = W.ViewZone != 0 ? Node.iZone[bFront ? 1 : 0] : 0;
     if (InRange(ViewerZone, UModel::MAX_ZONES) &&
-        W.State.ZoneInfo(ViewerZone).Visible(Node.ExclusiveSphereBound, nullptr, (FBspSurf*)&Surf, W.Viewport))
+        W.State.ZoneInfo(ViewerZone).Visible(Node.ExclusiveSphereBound, nullptr, (FBspSurf*)&Surf, W.Viewport) &&
+        !(W.Mirror && BehindMirror(*W.Model, Node, W.Mirror->MirrorPlane)))
         OpenNode(W, iNode, bFront, ViewerZone, Lights);
 }
 

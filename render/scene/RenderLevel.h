@@ -88,6 +88,10 @@ void WalkBsp(FRenderState& State);
 // Ends the child views the walk made (they live in scene memory) and empties
 // the pass's list of them.
 void ReleaseChildViews(FRenderState& State);
+// Renders the child views (the sky views first: they fill the screen, the
+// others are bounded to their surfaces) and ends them; answers whether there
+// were any.
+UBOOL RenderChildNodes(FRenderState& State);
 // Visits a node and its coplanar chain with the lights that reach it.
 void ProcessNode(FRenderState& State, INT iNode, TList<FDynamicLight*>* Lights);
 // Hands the leaf's permeating actor lights to it and queues its actors not

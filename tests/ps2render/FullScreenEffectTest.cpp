@@ -509,6 +509,37 @@ TEST_F(FullScreenEffectTest, TheGlowPassLeavesTheScenesDepth)
     EXPECT_EQ(LastReg(Ops(), GS_REG_ZBUF_1), RI->DepthBase | (QWORD)(RI->DepthPsm & 0xF) << 24);
 }
 
+TEST_F(FullScreenEffectTest, AClipRectangleBoundsDrawingAndTheEffectsScissor)
+{
+    TestPicture();
+    RI->SetViewport(0, 0, 512, 512);
+    // The top middle of the view, as the draws place it (from half a pixel
+    // in) with the edge pixels: 128 to 385 across, 0 to 257 down.
+    RI->SetClipRect(-0.5f, 0.0f, 0.5f, 1.0f);
+    const QWORD Clip = 128 | (QWORD)385 << 16 | (QWORD)257 << 48;
+    EXPECT_EQ(LastReg(Ops(), GS_REG_SCISSOR_1), Clip);
+    // An effect's own scissor comes back to it.
+    Mark();
+    RI->PushFullScreenDrawMode();
+    RI->PopFullScreenDrawMode();
+    EXPECT_EQ(LastReg(Ops(), GS_REG_SCISSOR_1), Clip);
+    // A clear reaches its pixels only.
+    RI->Clear(0, FColor(0, 0, 0, 255), 1, 1.0f, 0, 0);
+    Run();
+    const auto Depth = [this](INT X, INT Y) {
+        return GsReadPixel(SCE_GS_PSMZ16S, RI->DepthBase * 32u, (DWORD)RI->Width / 64, X, Y);
+    };
+    EXPECT_EQ(Depth(200, 100), 0u);
+    EXPECT_EQ(Depth(385, 257), 0u);
+    EXPECT_EQ(Depth(127, 100), 100u * 256);
+    EXPECT_EQ(Depth(386, 100), 100u * 256);
+    EXPECT_EQ(Depth(200, 258), 0xFFFFu);
+    // The viewport set again lifts the bound.
+    Mark();
+    RI->SetViewport(0, 0, 512, 512);
+    EXPECT_EQ(LastReg(Ops(), GS_REG_SCISSOR_1), (QWORD)511 << 16 | (QWORD)511 << 48);
+}
+
 TEST_F(FullScreenEffectTest, GoldenScenes)
 {
     UTexture* const Noise = RI->NoiseTexture;

@@ -95,6 +95,7 @@ TEST_F(MaterialStateTest, FinalBlendsSetFlagsAndDepth)
         {6, 0, 1, 0x4},
         {5, 0, 1, 0x400},
         {3, 1, 1, 0},
+        {7, 1, 1, 0x40000000}, // no colour, depth written
         {9, 1, 1, 0},
     };
     for (const FCase& C : Cases)

@@ -439,3 +439,38 @@ TEST_F(PrimitiveTest, ATextureOnAFanMatchesItsGoldenPicture)
                         128);
 }
 } // namespace
+
+TEST_F(PrimitiveTest, ADepthOnlyBlendKeepsTheFramesColourAndWritesDepth)
+{
+    UTexture* T = ConstructObject<UTexture>(UTexture::StaticClass());
+    T->Format = TEXF_RGBA8;
+    T->Init(8, 8);
+    std::memset(T->Mips(0).DataArray.GetData(), 0xFF, 8 * 8 * 4);
+    UFinalBlend* Blend = ConstructObject<UFinalBlend>(UFinalBlend::StaticClass());
+    Blend->Material = T;
+    Blend->bZWrite = Blend->bZTest = 1;
+    const auto Colour = [this] { return GsHostReadPixel(RI->DrawnBase(), RI->Width / 64, RI->FramePsm, 60, 60); };
+    const auto Depth = [this] { return GsReadPixel(RI->DepthPsm, RI->DepthBase * 32u, (DWORD)RI->Width / 64, 60, 60); };
+    AddScreen(16, 16, 2);
+    AddScreen(112, 16, 2);
+    AddScreen(112, 112, 2);
+    AddScreen(16, 112, 2);
+    // No colour: the frame as it was, the square's depth in the depth buffer.
+    const DWORD Frame = Colour(), Cleared = Depth();
+    Blend->FrameBufferBlending = 7;
+    RI->SetMaterial(Blend, nullptr, nullptr);
+    RI->DrawPrimitive(PT_TriangleFan, 0, 2, 0, 3);
+    DrawTraced();
+    EXPECT_EQ(Colour(), Frame);
+    const DWORD Written = Depth();
+    EXPECT_NE(Written, Cleared);
+    // Drawn over it without blending, nearer, the square paints.
+    Stream.Vertices.Empty();
+    for (const auto& [X, Y] : {std::pair(16.0f, 16.0f), {112.0f, 16.0f}, {112.0f, 112.0f}, {16.0f, 112.0f}})
+        AddScreen(X, Y, 1.5f);
+    Blend->FrameBufferBlending = 0;
+    RI->SetMaterial(Blend, nullptr, nullptr);
+    RI->DrawPrimitive(PT_TriangleFan, 0, 2, 0, 3);
+    DrawTraced();
+    EXPECT_NE(Colour(), Frame);
+}

@@ -101,6 +101,7 @@ const FOperation Operations[] = {
     {"PopFullScreenDrawMode", [](FRenderInterface& R) { return (R.PopFullScreenDrawMode(), 0); }},
     {"UpdateOceanTexture", [](FRenderInterface& R) { return (R.UpdateOceanTexture(nullptr), 0); }},
     {"SetOceanMaterial", [](FRenderInterface& R) { return (R.SetOceanMaterial(nullptr), 0); }},
+    {"SetClipRect", [](FRenderInterface& R) { return (R.SetClipRect(-0.5f, -0.25f, 0.5f, 1.0f), 0); }},
 };
 
 // What reaches the wrapped interface from one call through a proxy.

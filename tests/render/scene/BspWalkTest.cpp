@@ -638,3 +638,64 @@ TEST_F(BspWalkTest, AWarpZoneWithItsOtherSideIsSeenThroughItsView)
     EXPECT_EQ(S->ChildNodes, nullptr);
     EXPECT_EQ(Filed(*S).size(), 2u);
 }
+
+TEST_F(BspWalkTest, AMirrorViewLeavesOutWhatLiesBehindItsMirror)
+{
+    // Three squares across X facing the eye at the origin, in front of,
+    // across and behind a mirror in the plane X = 300 (the square in the
+    // plane counts as behind).
+    const INT Surf = Tiny.Surf(0);
+    const FLOAT Xs[4][2] = {{100, 100}, {200, 400}, {300, 300}, {400, 500}};
+    for (INT n = 0; n < 4; n++)
+    {
+        const INT iNode = Tiny.Node(FPlane(-1, 0, 0, -Xs[n][0]), Surf, FSphere(FVector(Xs[n][0], 0, 0), 5000), 0, 0);
+        FBspNode& Node = Tiny.Model->Nodes(iNode);
+        Node.iVertPool = Tiny.Model->Verts.Num();
+        for (INT i = 0; i < 4; i++)
+        {
+            FVert V;
+            const FLOAT Y = i < 2 ? -50.0f : 50.0f, Z = i == 1 || i == 2 ? 50.0f : -50.0f;
+            V.pVertex = Tiny.Model->Points.AddItem(FVector(Xs[n][i & 1], Y, Z));
+            Tiny.Model->Verts.AddItem(V);
+        }
+        if (n > 0)
+            Tiny.Model->Nodes(n - 1).iFront = iNode;
+    }
+    Tiny.Leaves(3, Tiny.Leaf(0), Tiny.Leaf(0));
+    Tiny.Masks();
+    FCameraSceneNode Node = F.Camera();
+    EXPECT_EQ(Filed(Walk(Node)).size(), 4u) << "the camera's view files all four";
+    FMirrorSceneNode Mirror(&Node, FPlane(-1, 0, 0, -300), 0, Surf);
+    Mirror.ClipRect = FScreenRect();
+    std::vector<INT> Reflected = Filed(Walk(Mirror));
+    std::sort(Reflected.begin(), Reflected.end());
+    EXPECT_EQ(Reflected, (std::vector<INT>{0, 1}));
+}
+
+TEST_F(BspWalkTest, SkyViewsAreRenderedBeforeViewsBoundedByTheirMirrors)
+{
+    FCameraSceneNode Node = F.Camera();
+    FRenderState& S = Walk(Node);
+    const auto Make = [](auto* View) { return (FLevelSceneNode*)View; };
+    // In scene memory, as the walk makes them: the render ends them there.
+    FSkySceneNode* Sky = new (New<FSkySceneNode>(GSceneMem, 1, alignof(FSkySceneNode))) FSkySceneNode(&Node, 0);
+    FMirrorSceneNode* Mirror = new (New<FMirrorSceneNode>(GSceneMem, 1, alignof(FMirrorSceneNode)))
+        FMirrorSceneNode(&Node, FPlane(-1, 0, 0, -500), 0, 0);
+    const FVector Square[4] = {FVector(500, -100, -50), FVector(500, 100, -50), FVector(500, 100, 150),
+                               FVector(500, -100, 150)};
+    Mirror->AddMirrorPolygon(Square, 4);
+    // The mirror made last: at the head of the list.
+    Push(S.ChildNodes, Make(Sky));
+    Push(S.ChildNodes, Make(Mirror));
+    F.RI.Reset();
+    EXPECT_TRUE(RenderChildNodes(S));
+    EXPECT_EQ(S.ChildNodes, nullptr);
+    const std::vector<std::string>& Calls = F.RI.Done();
+    const auto SkyEnd = std::find(Calls.begin(), Calls.end(), "Clear(0, (0, 0, 0, 255), 1, 1, 1, 0)");
+    const auto MirrorStart = std::find_if(Calls.begin(), Calls.end(), [](const std::string& Call) {
+        return Call.rfind("SetClipRect(", 0) == 0 && Call != "SetClipRect(-1, -1, 1, 1)";
+    });
+    ASSERT_NE(SkyEnd, Calls.end());
+    ASSERT_NE(MirrorStart, Calls.end());
+    EXPECT_LT(SkyEnd, MirrorStart);
+}

@@ -143,3 +143,63 @@ TEST_F(ChildSceneNodeTest, KindsAndTheOwnerFilterOfChildViews)
         EXPECT_FALSE(Level->FilterActor(Private));
     }
 }
+
+TEST_F(ChildSceneNodeTest, AMirrorViewIsBoundedByItsMirror)
+{
+    FCameraSceneNode Parent = F.Camera();
+    // A square mirror 500 ahead, facing the eye.
+    const FPlane Plane(-1, 0, 0, -500);
+    const FVector Square[4] = {FVector(500, -100, -50), FVector(500, 100, -50), FVector(500, 100, 150),
+                               FVector(500, -100, 150)};
+    FMirrorSceneNode Mirror(&Parent, Plane, 0, 3);
+    // Nothing added: an empty rectangle, and the view draws nothing.
+    EXPECT_TRUE(Mirror.ClipRect.IsEmpty());
+    F.RI.Reset();
+    Mirror.Render(&F.RI);
+    EXPECT_TRUE(F.RI.Done().empty());
+
+    // The bounds of the square as the parent sees it, grown by a second
+    // polygon beside it.
+    Mirror.AddMirrorPolygon(Square, 4);
+    const FPlane Low = Parent.Project(Square[0]), High = Parent.Project(Square[2]);
+    EXPECT_NEAR(Mirror.ClipRect.MinX, Low.X, 1e-5f);
+    EXPECT_NEAR(Mirror.ClipRect.MinY, Low.Y, 1e-5f);
+    EXPECT_NEAR(Mirror.ClipRect.MaxX, High.X, 1e-5f);
+    EXPECT_NEAR(Mirror.ClipRect.MaxY, High.Y, 1e-5f);
+    const FVector Beside[3] = {FVector(500, 100, -50), FVector(500, 300, -50), FVector(500, 100, 0)};
+    Mirror.AddMirrorPolygon(Beside, 3);
+    EXPECT_NEAR(Mirror.ClipRect.MaxX, Parent.Project(Beside[1]).X, 1e-5f);
+    EXPECT_NEAR(Mirror.ClipRect.MinY, Low.Y, 1e-5f);
+
+    // Its render draws inside the rectangle, then lifts the bound.
+    F.RI.Reset();
+    Mirror.Render(&F.RI);
+    const std::vector<std::string>& Calls = F.RI.Done();
+    ASSERT_GE(Calls.size(), 2u);
+    EXPECT_EQ(Calls.front().rfind("SetClipRect(", 0), 0u);
+    EXPECT_NE(Calls.front(), "SetClipRect(-1, -1, 1, 1)");
+    EXPECT_EQ(Calls.back(), "SetClipRect(-1, -1, 1, 1)");
+
+    // Its frustum holds what is seen through the rectangle on the mirror's
+    // front: the mirror's image of a point ahead of it, not a point behind
+    // the mirror or one seen beside the rectangle.
+    const FConvexVolume Volume = Mirror.GetViewFrustum();
+    const auto Inside = [&Volume](const FVector& P) { return Volume.SphereCheck(FSphere(P, 1.0f)) == 1; };
+    EXPECT_TRUE(Inside(FVector(200, 100, 20))) << "in front, through the mirror";
+    EXPECT_FALSE(Inside(FVector(600, 0, 20))) << "behind the mirror";
+    EXPECT_FALSE(Inside(FVector(200, -600, 20))) << "beside the mirror";
+
+    // A mirror seen in it is bounded within it; a polygon reaching behind
+    // the eye takes all of the parent's bounds.
+    FMirrorSceneNode Inner(&Mirror, FPlane(1, 0, 0, 100), 0, 4);
+    const FVector Wide[4] = {FVector(100, -5000, -5000), FVector(100, 5000, -5000), FVector(100, 5000, 5000),
+                             FVector(100, -5000, 5000)};
+    Inner.AddMirrorPolygon(Wide, 4);
+    EXPECT_NEAR(Inner.ClipRect.MinX, Mirror.ClipRect.MinX, 1e-6f);
+    EXPECT_NEAR(Inner.ClipRect.MaxY, Mirror.ClipRect.MaxY, 1e-6f);
+    FMirrorSceneNode Near(&Parent, Plane, 0, 5);
+    const FVector Behind[3] = {FVector(500, 0, 0), FVector(-10, 50, 0), FVector(500, 0, 50)};
+    Near.AddMirrorPolygon(Behind, 3);
+    EXPECT_EQ(Near.ClipRect.MinX, -1.0f);
+    EXPECT_EQ(Near.ClipRect.MaxY, 1.0f);
+}

@@ -283,7 +283,7 @@ TEST_F(DrawListTest, StencilMarksDrawMidGreyThroughTheirOwnBlend)
         List->Render(&Node, &RI);
         UFinalBlend* Blend = Cast<UFinalBlend>(RI.Last);
         ASSERT_NE(Blend, nullptr) << Pass;
-        EXPECT_EQ(Blend->FrameBufferBlending, 0);
+        EXPECT_EQ(Blend->FrameBufferBlending, 7) << "depth only: no colour over the mirror's view";
         EXPECT_TRUE(Blend->bZWrite && Blend->bTwoSided && Blend->bRunTime);
         EXPECT_EQ(Blend->bZTest, bZTest);
         UProxyBitmapMaterial* Proxy = Cast<UProxyBitmapMaterial>(Blend->Material);
