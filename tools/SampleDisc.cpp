@@ -146,13 +146,18 @@ std::vector<AActor*> AddSampleLights(FMapWriter& Map)
 // eye) up, in the wall's upper left as the view sees it. It shows the room
 // (what lies behind the wall is not reflected); the mirror surface itself
 // is invisible. "SampleMirrorCrate", a crate four times the size near the
-// room's wall at -Y, out of the view, is seen in it.
+// room's wall at -Y, out of the view, is seen in it: the sample crate's box
+// ("SampleMirrorBox", in the map) and lid glass, without the glow.
 void AddSampleMirrorWall(FMapWriter& Map, UPackage* Meshes, FBspBuilder& Room, const FBox& Part,
                          UTexture* WallTexture)
 {
+    // The sample crate's box and lid glass, without its glow (a glow pass in
+    // the mirror's view would cost as much as the room's).
+    UStaticMesh* Box = BuildSampleBox(Map.Package, "SampleMirrorBox", 32.0f);
+    Box->Materials(1).Material = FindObject<UTexture>(Meshes, "CrateLidGlass");
     AStaticMeshActor* Crate = (AStaticMeshActor*)Map.Add(AStaticMeshActor::StaticClass(), "SampleMirrorCrate");
     Crate->DrawType = DT_StaticMesh;
-    Crate->StaticMesh = FindObject<UStaticMesh>(Meshes, "Crate");
+    Crate->StaticMesh = Box;
     Crate->Location = FVector(800, -1750, 640);
     Crate->DrawScale = 4.0f;
     constexpr FLOAT MirrorMinY = -1472.0f, MirrorMaxY = -960.0f, MirrorMinZ = 192.0f, MirrorMaxZ = 960.0f;

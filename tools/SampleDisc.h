@@ -160,6 +160,9 @@ class UKMeshProps* BuildSampleChainProps(UObject* Outer);
 // strip sections with a material slot each, the tag "CrateTop" on the lid
 // and box collision built by the collision builder.
 class UStaticMesh* BuildSampleCrate(UObject* Outer);
+// A box of side 2 x Half standing on its base's middle, coloured as a crate:
+// two strip sections (the sides, then the lid) without materials.
+class UStaticMesh* BuildSampleBox(UObject* Outer, const char* Name, FLOAT Half);
 // A folded fence of 20 columns (40 vertices with colours, normals and one
 // texture stream, UseVertexColor) whose one strip section runs 120
 // positions: the panel, a degenerate join, the top cap, the panel's back and

@@ -315,10 +315,6 @@ UKMeshProps* BuildSampleChainProps(UObject* Outer)
     return Props;
 }
 
-namespace
-{
-// A box of side 2 x Half standing on its base's middle, coloured and
-// textured as a crate.
 UStaticMesh* BuildSampleBox(UObject* Outer, const char* Name, const FLOAT Half)
 {
     UStaticMesh* Crate = (UStaticMesh*)UObject::StaticConstructObject(UStaticMesh::StaticClass(), Outer, FName(Name),
@@ -376,7 +372,6 @@ UStaticMesh* BuildSampleBox(UObject* Outer, const char* Name, const FLOAT Half)
     Crate->BoundingSphere = FSphere(Middle, Half * std::sqrt(3.0f));
     return Crate;
 }
-} // namespace
 
 UStaticMesh* BuildSampleCrate(UObject* Outer)
 {

@@ -14,6 +14,7 @@
 #include "render/projectors/AKvLightProjector.h"
 #include "render/projectors/XnLightProjectorPass.h"
 #include "render/scene/FBspDrawList.h"
+#include "render/scene/FChildSceneNodes.h"
 #include "render/scene/FDynamicActor.h"
 #include "render/scene/FSceneNode.h"
 #include "world/XnController.h"
@@ -86,6 +87,18 @@ AZoneInfo* ViewerZoneActor(const FLevelSceneNode* Node)
     if (Node->Model && Zone >= 0 && Zone < UModel::MAX_ZONES && Node->Model->Zones[Zone].ZoneActor)
         return Node->Model->Zones[Zone].ZoneActor;
     return Node->Level ? Node->Level->GetLevelInfo() : nullptr;
+}
+
+// Takes the screen rectangle R to the whole screen: a view bounded to R (a
+// mirror's) through WorldToScreen x this matrix is the volume it shows.
+FMatrix ScreenRectToScreen(const FScreenRect& R)
+{
+    const FLOAT HalfX = 0.5f * (R.MaxX - R.MinX), HalfY = 0.5f * (R.MaxY - R.MinY);
+    if (!(HalfX > 0.0f && HalfY > 0.0f))
+        return FMatrix::Identity;
+    const FLOAT MidX = 0.5f * (R.MaxX + R.MinX), MidY = 0.5f * (R.MaxY + R.MinY);
+    return FMatrix(FPlane(1.0f / HalfX, 0, 0, 0), FPlane(0, 1.0f / HalfY, 0, 0), FPlane(0, 0, 1, 0),
+                   FPlane(-MidX / HalfX, -MidY / HalfY, 0, 1));
 }
 
 // The flicker of a flickering light this frame: whether it is off.
@@ -225,8 +238,10 @@ void RenderLightProjectorPass(FRenderState& State)
     const UBOOL bDevice = PSX2RenderInterface != nullptr;
     if (bDevice)
         PSX2Render_LockShadowBuffer();
+    // What the view shows: within a mirror's bounds for a mirror's view, so
+    // that only the lights reaching the mirror's image are drawn again.
     FFrustum View;
-    View.Build(Node->WorldToScreen);
+    View.Build(Node->WorldToScreen * ScreenRectToScreen(ClipRectOf(Node)));
     State.RI->PushState();
     const FLOAT DeltaSeconds = State.Level && State.Level->Engine ? State.Level->Engine->LastDeltaSeconds : 0.0f;
     for (INT i = 0; i < Zone->LightProjectors.Num(); i++)

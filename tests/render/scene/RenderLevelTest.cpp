@@ -262,3 +262,35 @@ TEST_F(RenderLevelTest, TheMainPathReleasesItsSceneMemoryAndKeepsStaticRecords)
     EXPECT_EQ(Static->RenderData, Kept) << "reused";
     EXPECT_EQ(F.RI.Count(FPassRecorder::Placed(Static)), 1) << "queued again in the next frame";
 }
+
+TEST_F(RenderLevelTest, AMirrorsViewRedrawsOnlyTheLightProjectorsItsBoundsSee)
+{
+    AZoneInfo* Zone = TerrainRoom();
+    AKvLightProjector* Light = F.Spawn<AKvLightProjector>(FVector(600, 0, 300));
+    Light->Rotation = FRotator(-16384, 0, 0);
+    Light->LightSize = 128.0f;
+    Light->ProjectionFov = 60;
+    Light->ProjectionRange = 1000;
+    Zone->LightProjectors.AddItem(Light);
+    FCameraSceneNode Parent = F.Camera();
+    ASSERT_EQ(Parent.ViewZone, 1);
+    // A mirror 2000 ahead: the light's spot below it is seen near the
+    // screen's middle, reflected.
+    struct FCase
+    {
+        const char* What;
+        FScreenRect Bounds;
+        INT Passes;
+    } Cases[] = {{"whole screen", FScreenRect(), 1},
+                 {"around the middle", FScreenRect{-0.2f, -0.4f, 0.2f, 0.1f}, 1},
+                 {"a top corner", FScreenRect{0.8f, 0.8f, 1.0f, 1.0f}, 0}};
+    for (const FCase& C : Cases)
+    {
+        SCOPED_TRACE(C.What);
+        FMirrorSceneNode Mirror(&Parent, FPlane(-1, 0, 0, -2000), 1, 0);
+        Mirror.ClipRect = C.Bounds;
+        F.RI.Reset();
+        RenderLevel(&Mirror, &F.RI);
+        EXPECT_EQ(F.RI.Count("SetRenderTargetShadowTexture"), C.Passes);
+    }
+}
