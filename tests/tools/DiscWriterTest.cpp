@@ -176,12 +176,12 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 46) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, "
+    ASSERT_EQ(Level->Actors.Num(), 47) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, "
                                           "fence, terrain, two oceans, door, its point, three nodes, anti-portal, "
                                           "sound sample, corona light, projector, particle effect, crate emitter, "
                                           "soft body, lamp, ball, rope, its weight, hanging chain, static rope, "
-                                          "cloth, strip door, two lights, four zones, the sky crate, portal brush, two crates, "
-                                          "three light projectors, default physics volume";
+                                          "cloth, strip door, two lights, four zones, the sky crate, the mirror's crate, "
+                                          "portal brush, two crates, three light projectors, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     // Its mesh has the bounds of its points, so the chain lies in leaves of
@@ -207,6 +207,17 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     // Every drawn section of the room has its material.
     for (const FBspSection& Section : Level->Model->Sections)
         EXPECT_TRUE(Section.Material || (Section.PolyFlags & (PF_Portal | PF_Invisible | PF_AntiPortal)));
+    // One mirror, on the wall across the room, facing the view.
+    INT Mirrors = 0;
+    for (const FBspSurf& Surf : Level->Model->Surfs)
+        if (Surf.PolyFlags & PF_Mirrored)
+        {
+            Mirrors++;
+            EXPECT_TRUE(Surf.PolyFlags & PF_Invisible);
+            EXPECT_EQ(Level->Model->Vectors(Surf.vNormal), FVector(-1, 0, 0));
+        }
+    EXPECT_EQ(Mirrors, 1);
+    ASSERT_NE(Named("SampleMirrorCrate"), nullptr);
     USkeletalMesh* Mesh = Cast<USkeletalMesh>(Chain->Mesh);
     ASSERT_NE(Mesh, nullptr);
     EXPECT_EQ(Mesh->RefBones.Num(), 7);
