@@ -107,6 +107,8 @@ public:
     FLOAT m_fWeaponSwayLook;
     // Seconds between two tracers of a remote shooter's bullets.
     FLOAT m_fTracerMinInterval;
+    // The blink period of the radar's edge markers.
+    FLOAT m_fRadarEdgeBlinkPeriod;
     // The reticule's target is sought in the zoomed view too.
     DWORD m_bAimAssistZoomed : 1;
     DWORD : 31;

@@ -1,5 +1,4 @@
 #include "game/XnKvInterface.h"
 
-IMPLEMENT_CLASS(AKvAbstractHUD)
 IMPLEMENT_CLASS(UKvInteractionMiniMap)
 IMPLEMENT_CLASS(UKvInteractionRoseDesVents)

@@ -1,17 +1,11 @@
-// The game's records of the HUD and the in-game menus: the abstract HUD
-// (configurable), the mini-map interaction and the command rose
-// (configurable). Records only until the HUD and menu code lands.
+// The game's records of the in-game menus: the mini-map interaction and the
+// command rose (configurable). Records only until the menu code lands; the
+// HUD lives in game/hud/.
 #pragma once
 
 #include "engine/XnInteraction.h"
+#include "game/hud/XnKvHUD.h"
 #include "world/XnEngineClasses.h"
-
-class AKvAbstractHUD : public AHUD
-{
-    DECLARE_ENGINE_CLASS(AKvAbstractHUD, AHUD, CLASS_Config, KvAbstract)
-public:
-    AKvAbstractHUD() {}
-};
 
 class UKvInteractionMiniMap : public UInteraction
 {

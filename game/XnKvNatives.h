@@ -31,6 +31,7 @@
     X(1509, AKvAIController, NeedToOpenDoor, BUILT) \
     X(1510, AKvAIController, GotoOpenDoorState, BUILT) \
     X(1511, AKvIORotatingDoor, WillOpenOnTouch, BUILT) \
+    X(1605, AKvHUD, DrawNativeHUD, BUILT) \
     X(1807, AActor, GetWeaponsManager, ENGINE) \
     X(1810, AKvAIController, MakePathToRun, BUILT) \
     X(1811, AKvAIController, FindPlaceToTakeCover, BUILT) \
@@ -80,6 +81,7 @@
     X(1890, AKvHostageAI, UpdateReference, BUILT) \
     X(1975, AKvPawn, TearGasAffected, BUILT) \
     X(1976, AKvPawn, TearGasAffectedFade, BUILT) \
+    X(1977, AKvHUD, deathmotionblur, BUILT) \
     X(1982, AKvPlayerController, UpdateSettings, BUILT) \
     X(2002, AKvPawn, GetWoundResult, BUILT) \
     X(2003, AKvPawn, GetStunResult, BUILT) \
@@ -157,11 +159,15 @@
     X(3522, UKvInteractionRoseDesVents, DrawRoseDesVents, LATER) \
     X(3526, AKvPlayerController, IsTalking, LATER) \
     X(3527, AKvPlayerController, IsCommunicatorInserted, LATER) \
+    X(3529, AKvHUD, UpdateMessageBoxHeight, BUILT) \
+    X(3532, AKvHUD, PostFadeDrawNativeHUD, BUILT) \
     X(3537, AKvPlayerController, ClientStopVoices, LATER) \
     X(3540, UKvWeaponsManager, StripPackageName, BUILT) \
     X(3542, AKvPlayerController, GetVoiceInfo, LATER) \
     X(3543, AKvPlayerController, GetInGameControllerID, BUILT) \
     X(3544, AKvPlayerController, IsRecordingVoice, LATER) \
+    X(3545, AKvHUD, UpdateChatBoxHeight, BUILT) \
+    X(3550, AKvHUD, TruncString, BUILT) \
     X(3551, AKvMultiPlayerGameInfo, EnableLobbyLaunchGame, BUILT) \
     X(4000, AKvPlayerController, SetRumble, BUILT) \
     X(4001, AKvPlayerController, SetRumbleDuration, BUILT) \
@@ -189,7 +195,7 @@ struct FGameNative
     const Native* Handler;
 };
 
-enum { GAME_NATIVE_COUNT = 151 };
+enum { GAME_NATIVE_COUNT = 157 };
 extern const FGameNative GGameNatives[GAME_NATIVE_COUNT];
 
 // Registers the handler of every built row (GRegisterNative); start-up calls

@@ -134,6 +134,11 @@ public:
     // section "Game" of "KvGameInfo".
     BYTE m_eServerState;
     FLOAT m_fRemainingTime;
+    // The match as the HUD's timer shows it: 2 the countdown before it, 3
+    // running, 6 waiting for the other players; its limit in seconds (0:
+    // none).
+    BYTE m_eGameState;
+    INT m_iMatchTimeLimit;
     FStringNoInit m_szHostName;
     FStringNoInit m_szServerName;
     FStringNoInit m_aszLastMatchResult[2];

@@ -91,6 +91,45 @@ public:
     // The region index of each picture the HUD draws, by its place (the
     // circumstantial actions' icons among them).
     BYTE Icons[KV_HUD_ICON_COUNT];
+    // The regions of the HUD's panels: the talk icon, the health, stance,
+    // ammunition and squad panels, the match-timer plate, the countdown box
+    // and the spectator glyphs; the message box's frame; the radar; the
+    // captions; the split-screen frame.
+    BYTE TalkIcon;
+    BYTE HealthPanel;
+    BYTE HealthBar;
+    BYTE HealthSegment;
+    BYTE HealthSegmentEmpty;
+    BYTE SquadPanel;
+    BYTE StanceStand;
+    BYTE StanceCrouch;
+    BYTE AmmoBarFrame;
+    BYTE AmmoBarFill;
+    BYTE TimerPlate;
+    BYTE CountdownBox;
+    BYTE SpectatorModeGlyph1;
+    BYTE SpectatorModeGlyph2;
+    BYTE CornerUp;
+    BYTE CornerDown;
+    BYTE TileSide;
+    BYTE TileUp;
+    BYTE TileDown;
+    BYTE TileCenter;
+    BYTE RadarFrame;
+    BYTE RadarArrow;
+    BYTE RadarObjective;
+    BYTE RadarDead;
+    BYTE RadarAbove;
+    BYTE RadarLevel;
+    BYTE RadarBelow;
+    BYTE RadarRimCentre;
+    BYTE RadarRimSide;
+    BYTE RadarRimCorner;
+    BYTE PromptBar;
+    BYTE DeadCaption;
+    BYTE ObserverCaption;
+    BYTE ObserverCentre;
+    BYTE SplitFrame;
 
     UKvHudTextures() {}
 };
@@ -103,6 +142,29 @@ public:
     // The training view's icon index of each pad key code from
     // KV_KEY_ICON_FIRST.
     BYTE KeyIcons[KV_KEY_ICON_COUNT];
+    // The regions of the training box: the controller's picture, the marks
+    // of its keys and of the team commands, the axes' arrows; and the lead
+    // drawn left of the Action glyph under the message box.
+    BYTE ControllerPicture;
+    BYTE Key200Mark;
+    BYTE Key201Mark;
+    BYTE Key202Mark;
+    BYTE Key203Mark;
+    BYTE Key204Mark;
+    BYTE Key205Mark;
+    BYTE Key212Mark;
+    BYTE Key214Mark;
+    BYTE ClearMark;
+    BYTE ZuluMark;
+    BYTE RoseUpMark;
+    BYTE RoseDownMark;
+    BYTE RoseLeftMark;
+    BYTE RoseRightMark;
+    BYTE ArrowLeft;
+    BYTE ArrowRight;
+    BYTE ArrowUp;
+    BYTE ArrowDown;
+    BYTE PromptLead;
 
     UKvTrainingTextures() {}
 };

@@ -320,7 +320,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"AKvGameReplicationInfo", "KvEngine", &Register<AKvGameReplicationInfo>},
     {"AKvAbstractHUD", "KvAbstract", &Register<AKvAbstractHUD>},
     {"AKvAbstractInsertionZone", "KvAbstract", &Register<AKvAbstractInsertionZone>},
-    {"AKvHUD", "KvGame", nullptr},
+    {"AKvHUD", "KvGame", &Register<AKvHUD>},
     {"AKvMultiPlayerGameInfo", "KvGame", &Register<AKvMultiPlayerGameInfo>},
     {"AKvGrenadeWeapon", "KvWeapons", &Register<AKvGrenadeWeapon>},
     {"AKvDemolitionsGadget", "KvWeapons", &Register<AKvDemolitionsGadget>},

@@ -29,6 +29,7 @@
 #include "sound/XnSound.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tools/GamePackages.h"
+#include "tools/HudPackages.h"
 #include "tools/PackageFiles.h"
 #include "tools/ScriptClassWriter.h"
 #include "world/XnController.h"
@@ -1561,6 +1562,14 @@ void WriteTextureAtlases()
         const char* Name;
         FLOAT X, Y, W, H;
     };
+    const auto AddRegion = [](UKvTexturesManager& Defaults, const FSampleRegion& R) {
+        FSTextureInfo& Region = *new (Defaults.Regions) FSTextureInfo();
+        Region.Name = R.Name;
+        Region.OriginX = R.X;
+        Region.OriginY = R.Y;
+        Region.Width = R.W;
+        Region.Height = R.H;
+    };
     const auto Regions = [](UKvTexturesManager& Defaults, std::initializer_list<FRegion> Table) {
         Defaults.Regions.Empty();
         for (const FRegion& R : Table)
@@ -1577,20 +1586,83 @@ void WriteTextureAtlases()
         FScriptClassWriter W(XN_NATIVE_SCRIPT(UKvHudTextures));
         XN_SCRIPT_MEMBER(W, UKvHudTextures, KeyIcons, T::Byte(), KV_KEY_ICON_COUNT);
         XN_SCRIPT_MEMBER(W, UKvHudTextures, Icons, T::Byte(), KV_HUD_ICON_COUNT);
-        // The atlas "KvHUD.KvHudTextures" is 128 x 128.
-        Regions(W.Defaults<UKvHudTextures>(), {{"Frame", 0, 0, 64, 16},
-                                               {"Reticule", 64, 0, 31.9f, 32},
-                                               {"Button", 0, 64, 32, 32},
-                                               {"Bar", 32, 96, 96, 8}});
+        using H = UKvHudTextures;
+        BYTE H::*const Named[] = {
+            &H::TalkIcon, &H::HealthPanel, &H::HealthBar, &H::HealthSegment, &H::HealthSegmentEmpty, &H::SquadPanel,
+            &H::StanceStand, &H::StanceCrouch, &H::AmmoBarFrame, &H::AmmoBarFill, &H::TimerPlate, &H::CountdownBox,
+            &H::SpectatorModeGlyph1, &H::SpectatorModeGlyph2, &H::CornerUp, &H::CornerDown, &H::TileSide, &H::TileUp,
+            &H::TileDown, &H::TileCenter, &H::RadarFrame, &H::RadarArrow, &H::RadarObjective, &H::RadarDead,
+            &H::RadarAbove, &H::RadarLevel, &H::RadarBelow, &H::RadarRimCentre, &H::RadarRimSide, &H::RadarRimCorner,
+            &H::PromptBar, &H::DeadCaption, &H::ObserverCaption, &H::ObserverCentre, &H::SplitFrame};
+        const char* const NamedNames[] = {
+            "TalkIcon", "HealthPanel", "HealthBar", "HealthSegment", "HealthSegmentEmpty", "SquadPanel",
+            "StanceStand", "StanceCrouch", "AmmoBarFrame", "AmmoBarFill", "TimerPlate", "CountdownBox",
+            "SpectatorModeGlyph1", "SpectatorModeGlyph2", "CornerUp", "CornerDown", "TileSide", "TileUp",
+            "TileDown", "TileCenter", "RadarFrame", "RadarArrow", "RadarObjective", "RadarDead",
+            "RadarAbove", "RadarLevel", "RadarBelow", "RadarRimCentre", "RadarRimSide", "RadarRimCorner",
+            "PromptBar", "DeadCaption", "ObserverCaption", "ObserverCentre", "SplitFrame"};
+        static_assert(sizeof(Named) / sizeof(Named[0]) == sizeof(NamedNames) / sizeof(NamedNames[0]));
+        for (INT i = 0; i < (INT)(sizeof(Named) / sizeof(Named[0])); i++)
+            W.Prop(NamedNames[i], (INT)(size_t) & (((H*)nullptr)->*Named[i]), T::Byte());
+        // The atlas "KvHUD.KvHudTextures" is 128 x 128; the message box's
+        // pieces follow the first four pictures, and the panels without
+        // their own picture yet take the frame (0), the button (2) or the
+        // bar (3).
+        H& Hud = W.Defaults<H>();
+        Regions(Hud, {{"Frame", 0, 0, 64, 16},
+                      {"Reticule", 64, 0, 31.9f, 32},
+                      {"Button", 0, 64, 32, 32},
+                      {"Bar", 32, 96, 96, 8}});
+        for (BYTE H::*Field : Named)
+            Hud.*Field = 0;
+        Hud.TalkIcon = Hud.SpectatorModeGlyph1 = Hud.SpectatorModeGlyph2 = Hud.StanceStand = Hud.StanceCrouch = 2;
+        Hud.HealthBar = Hud.HealthSegment = Hud.HealthSegmentEmpty = Hud.AmmoBarFrame = Hud.AmmoBarFill = 3;
+        BYTE H::*const Box[] = {&H::CornerUp, &H::TileUp, &H::TileSide, &H::CornerDown, &H::TileDown, &H::TileCenter};
+        for (INT i = 0; i < 6; i++)
+        {
+            const FSampleRegion& Piece = SampleHudRegions()[i];
+            Hud.*Box[i] = (BYTE)Hud.Regions.Num();
+            AddRegion(Hud, Piece);
+        }
         W.Finish();
     }
     {
         FScriptClassWriter W(XN_NATIVE_SCRIPT(UKvTrainingTextures));
         XN_SCRIPT_MEMBER(W, UKvTrainingTextures, KeyIcons, T::Byte(), KV_KEY_ICON_COUNT);
-        // The atlas "KvHUD.KvTrainingTextures" is 64 x 64.
-        Regions(W.Defaults<UKvTrainingTextures>(), {{"PadCross", 0, 0, 32, 32},
-                                                    {"PadCircle", 32, 0, 32, 32},
-                                                    {"Stick", 0, 32, 64, 32}});
+        using R = UKvTrainingTextures;
+        BYTE R::*const Named[] = {&R::ControllerPicture, &R::Key200Mark, &R::Key201Mark, &R::Key202Mark,
+                                  &R::Key203Mark, &R::Key204Mark, &R::Key205Mark, &R::Key212Mark, &R::Key214Mark,
+                                  &R::ClearMark, &R::ZuluMark, &R::RoseUpMark, &R::RoseDownMark, &R::RoseLeftMark,
+                                  &R::RoseRightMark, &R::ArrowLeft, &R::ArrowRight, &R::ArrowUp, &R::ArrowDown,
+                                  &R::PromptLead};
+        const char* const NamedNames[] = {"ControllerPicture", "Key200Mark", "Key201Mark", "Key202Mark",
+                                          "Key203Mark", "Key204Mark", "Key205Mark", "Key212Mark", "Key214Mark",
+                                          "ClearMark", "ZuluMark", "RoseUpMark", "RoseDownMark", "RoseLeftMark",
+                                          "RoseRightMark", "ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown",
+                                          "PromptLead"};
+        static_assert(sizeof(Named) / sizeof(Named[0]) == sizeof(NamedNames) / sizeof(NamedNames[0]));
+        for (INT i = 0; i < (INT)(sizeof(Named) / sizeof(Named[0])); i++)
+            W.Prop(NamedNames[i], (INT)(size_t) & (((R*)nullptr)->*Named[i]), T::Byte());
+        // The atlas "KvHUD.KvTrainingTextures" is 64 x 64: the training
+        // box's regions follow the first three; the key marks take the
+        // first mark, the command marks the second, the arrows theirs.
+        R& Training = W.Defaults<R>();
+        Regions(Training, {{"PadCross", 0, 0, 32, 32},
+                           {"PadCircle", 32, 0, 32, 32},
+                           {"Stick", 0, 32, 64, 32}});
+        const BYTE First = (BYTE)Training.Regions.Num();
+        for (const FSampleRegion& Region : SampleTrainingRegions())
+            AddRegion(Training, Region);
+        Training.ControllerPicture = First;
+        for (BYTE R::*Mark : {&R::Key200Mark, &R::Key201Mark, &R::Key202Mark, &R::Key203Mark, &R::Key204Mark,
+                              &R::Key205Mark, &R::Key212Mark, &R::Key214Mark})
+            Training.*Mark = (BYTE)(First + 1);
+        for (BYTE R::*Mark : {&R::ClearMark, &R::ZuluMark, &R::RoseUpMark, &R::RoseDownMark, &R::RoseLeftMark,
+                              &R::RoseRightMark})
+            Training.*Mark = (BYTE)(First + 2);
+        Training.ArrowLeft = Training.ArrowUp = (BYTE)(First + 3);
+        Training.ArrowRight = Training.ArrowDown = (BYTE)(First + 4);
+        Training.PromptLead = (BYTE)(First + 5);
         W.Finish();
     }
 }

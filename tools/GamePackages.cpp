@@ -29,6 +29,8 @@
 #include "game/pawns/XnKvWeapons.h"
 #include "game/pawns/XnKvWeaponsManager.h"
 #include "materials/particles/XnParticleSystem.h"
+#include "materials/XnCanvas.h"
+#include "materials/XnFont.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "mesh/XnMesh.h"
@@ -38,6 +40,7 @@
 #include "softbody/XnSBRope.h"
 #include "sound/XnSound.h"
 #include "tests/fixtures/ScriptAssembler.h"
+#include "tools/HudPackages.h"
 #include "tools/PackageFiles.h"
 #include "tools/SampleDisc.h"
 #include "tools/ScriptClassWriter.h"
@@ -758,6 +761,7 @@ void GameplaySettingsMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fWeaponSwayMove, T::Float(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fWeaponSwayLook, T::Float(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fTracerMinInterval, T::Float(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fRadarEdgeBlinkPeriod, T::Float(), 1, PF_Config);
     XN_SCRIPT_BOOL(W, UKvGameplaySettings, m_bAimAssistZoomed, PF_Config);
 }
 
@@ -1088,6 +1092,8 @@ void GameReplicationInfoMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, R, m_bfFlags, T::Byte());
     XN_SCRIPT_MEMBER(W, R, m_eServerState, T::Byte());
     XN_SCRIPT_MEMBER(W, R, m_fRemainingTime, T::Float());
+    XN_SCRIPT_MEMBER(W, R, m_eGameState, T::Byte());
+    XN_SCRIPT_MEMBER(W, R, m_iMatchTimeLimit, T::Int());
     XN_SCRIPT_MEMBER(W, R, m_szHostName, T::Str());
     XN_SCRIPT_MEMBER(W, R, m_szServerName, T::Str());
     XN_SCRIPT_MEMBER(W, R, m_aszLastMatchResult, T::Str(), XN_SCRIPT_DIM(R, m_aszLastMatchResult));
@@ -1155,7 +1161,7 @@ void WriteAbstract()
     WriteClass<AKvAbstractFirstPersonWeapon>();
     WriteClass<AKvAbstractGadget>();
     WriteClass<AKvAbstractGameInfo>(&AbstractGameInfoMembers);
-    WriteClass<AKvAbstractHUD>();
+    WriteClass<AKvAbstractHUD>(&AbstractHudMembers);
     WriteClass<AKvAbstractInsertionZone>();
     WriteClass<AKvAbstractWeapon>(
         [](FScriptClassWriter& W) { XN_SCRIPT_MEMBER(W, AKvAbstractWeapon, m_FPWeapon, T::Object(AActor::StaticClass())); });
@@ -1512,7 +1518,9 @@ UClass* WriteSamplePlayerController(UPackage* Game)
 
 // The sample player's HUD and kit beyond his rifle, in the game's Login
 // (PC the controller's and P the pawn's local):
-//     PC.PlayerHUD = Spawn(class'HUD', PC);
+//     PC.PlayerHUD = Spawn(class'KvHUD', PC);
+//     PC.PlayerHUD.PlayerOwner = PC;
+//     KvHUD(PC.PlayerHUD).m_pPlayerController = PC;
 //     KvWeapons(P.EngineWeapon).m_FPWeapon = Spawn(class'KvSampleRifleModel', P.EngineWeapon);
 //     PC.Holstered = Spawn(class'KvSampleGrenade', P);
 //     PC.Holstered.Instigator = P;
@@ -1523,6 +1531,8 @@ void WriteSamplePlayerKit(FScriptAssembler& Body, UProperty* PC, UProperty* P, U
     UObject* const Weapons = AKvWeapons::StaticClass()->GetOuter();
     UFunction* const Spawn = FindField<UFunction>(Actor, "Spawn");
     UProperty* const HUD = FindField<UProperty>(APlayerController::StaticClass(), "PlayerHUD");
+    UProperty* const Owner = FindField<UProperty>(AHUD::StaticClass(), "PlayerOwner");
+    UProperty* const GameController = FindField<UProperty>(AKvHUD::StaticClass(), "m_pPlayerController");
     UProperty* const Weapon = FindField<UProperty>(APawn::StaticClass(), "EngineWeapon");
     UProperty* const Instigator = FindField<UProperty>(Actor, "Instigator");
     UProperty* const Model = FindField<UProperty>(AKvAbstractWeapon::StaticClass(), "m_FPWeapon");
@@ -1530,8 +1540,9 @@ void WriteSamplePlayerKit(FScriptAssembler& Body, UProperty* PC, UProperty* P, U
     UClass* const RifleModel = FindObject<UClass>(Weapons, "KvSampleRifleModel");
     UClass* const GrenadeModel = FindObject<UClass>(Weapons, "KvSampleGrenadeModel");
     UClass* const Grenade = FindObject<UClass>(Weapons, "KvSampleGrenade");
-    if (!Spawn || !HUD || !Weapon || !Instigator || !Model || !Holstered || !RifleModel || !GrenadeModel || !Grenade)
-        appErrorf("Write the engine's and the weapons' scripts before the sample player's kit");
+    if (!Spawn || !HUD || !Owner || !GameController || !Weapon || !Instigator || !Model || !Holstered || !RifleModel ||
+        !GrenadeModel || !Grenade)
+        appErrorf("Write the engine's, the HUD's and the weapons' scripts before the sample player's kit");
     // Spawn(Class, Owner), Owner written by the caller.
     auto SpawnOf = [&](UClass* Class, auto Owner) {
         Body.Native(Spawn->NativeIndex).Token(EX_ObjectConst).Object(Class);
@@ -1551,7 +1562,16 @@ void WriteSamplePlayerKit(FScriptAssembler& Body, UProperty* PC, UProperty* P, U
     };
     Body.Let();
     Member(PC, HUD);
-    SpawnOf(AHUD::StaticClass(), [&] { Body.Local(PC); });
+    SpawnOf(AKvHUD::StaticClass(), [&] { Body.Local(PC); });
+    // PC.PlayerHUD.PlayerOwner = PC; KvHUD(PC.PlayerHUD).m_pPlayerController = PC;
+    Body.Let().Token(EX_Context);
+    Member(PC, HUD);
+    OnContext(Body, 8, [&] { Body.Instance(Owner); });
+    Body.Local(PC);
+    Body.Let().Token(EX_Context).Token(EX_DynamicCast).Object(AKvHUD::StaticClass());
+    Member(PC, HUD);
+    OnContext(Body, 8, [&] { Body.Instance(GameController); });
+    Body.Local(PC);
     Body.Let();
     ModelOf(P, Weapon);
     SpawnOf(RifleModel, [&] { Member(P, Weapon); });
@@ -2478,6 +2498,7 @@ void WriteNoiseMgrNotes(UClass* GameClass)
 void WriteKvGame(UBOOL bTestClasses)
 {
     WriteClass<AKvGameInfo>(&GameInfoMembers);
+    WriteClass<AKvHUD>(&HudMembers);
     WriteClass<AKvMultiPlayerGameInfo>();
     WriteClass<AKvSoundVolume>(&SoundVolumeMembers);
     WriteClass<UKvFileManager>();
@@ -2675,6 +2696,20 @@ std::vector<FScriptParm> GameNativeParms(INT Number)
     {
     case 1224:
         return {{"Name", T::Str()}, {"bByNumber", T::Bool()}, Returns(T::Object(APlayerController::StaticClass()))};
+    // The HUD's.
+    case 1605:
+    case 3532:
+        return {{"Canvas", T::Object(UCanvas::StaticClass())}};
+    case 1977:
+        return {{"Amount", T::Float()}};
+    case 3529:
+        return {Returns(T::Int())};
+    case 3550:
+        return {{"Canvas", T::Object(UCanvas::StaticClass())},
+                {"Font", T::Object(UFont::StaticClass())},
+                {"Text", T::Str()},
+                {"MaxWidth", T::Int()},
+                Returns(T::Str())};
     case 1841:
     case 1842:
         return {Returns(Rotator)};
@@ -2895,11 +2930,7 @@ void WriteGameEngineClasses()
     WriteClass<AKvAbstractHostageMgr>();
     WriteClass<UKvAbstractTerroristMgr>();
     WriteClass<UKvMissionObjectiveBase>();
-    WriteClass<AHUD>([](FScriptClassWriter& W) {
-        // A HUD is steady until something makes it flicker.
-        XN_SCRIPT_MEMBER(W, AHUD, FlickerAlpha, T::Byte());
-        W.Defaults<AHUD>().FlickerAlpha = 255;
-    });
+    WriteClass<AHUD>(&HudBaseMembers);
     WriteClass<AReplicationInfo>();
     WriteClass<AGameReplicationInfo>();
     WriteClass<ABlockingVolume>();

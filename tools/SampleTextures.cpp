@@ -9,6 +9,7 @@
 #include "core/XnPackage.h"
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
+#include "tools/HudPackages.h"
 #include "tools/PackageFiles.h"
 #include "tools/SampleDisc.h"
 #include "tools/SampleMenuXml.h"
@@ -248,11 +249,33 @@ UPackage* BuildSampleFont()
     return Package;
 }
 
+// The five heartbeat traces "HeartBeat0" to "HeartBeat4", health states 0
+// to 4: palettised, their ring of 31 entries behind the fixed entry 0.
+template <INT State>
+void AddHeartBeatTraces(UPackage* Package)
+{
+    if constexpr (State < 5)
+    {
+        char Name[16];
+        appSprintf(Name, "HeartBeat%i", State);
+        UTexture* Trace = MakeTexture(UTexture::StaticClass(), Package, Name, TEXF_P8, 64, 16, 1,
+                                      [](INT, INT X, INT Y, BYTE* Out) { *Out = HeartBeatTexel(State, X, Y); });
+        appSprintf(Name, "HeartBeat%iPal", State);
+        Trace->Palette = MakePalette(Package, Name, 256, [](INT i) { return HeartBeatColour(State, i); });
+        Trace->bMaskedAlpha = 1;
+        AddHeartBeatTraces<State + 1>(Package);
+    }
+}
+
 UPackage* BuildHudTextures()
 {
     UPackage* Package = UObject::CreatePackage(nullptr, "KvHUD");
+    // The message box's frame pieces lie in the top level's free corner.
     UTexture* Atlas = MakeTexture(UTexture::StaticClass(), Package, "KvHudTextures", TEXF_P8, 128, 128, 8,
-                                  [](INT L, INT X, INT Y, BYTE* Out) { *Out = (BYTE)(((X ^ Y) << L) + 16 * L); });
+                                  [](INT L, INT X, INT Y, BYTE* Out) {
+                                      const INT Frame = L == 0 ? HudAtlasFrameTexel(X, Y) : -1;
+                                      *Out = Frame >= 0 ? (BYTE)Frame : (BYTE)(((X ^ Y) << L) + 16 * L);
+                                  });
     Atlas->Palette = MakePalette(Package, "KvHudTexturesPal", 256,
                                  [](INT i) { return FColor((BYTE)i, (BYTE)(255 - i), (BYTE)(i * 4), 255); });
     // The training atlas: rings round each 32 x 32 cell's centre.
@@ -265,6 +288,7 @@ UPackage* BuildHudTextures()
                     Out[2] = (BYTE)(200 - 60 * (Y / 32));
                     Out[3] = 255;
                 });
+    AddHeartBeatTraces<0>(Package);
     return Package;
 }
 

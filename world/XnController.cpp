@@ -465,9 +465,11 @@ INT APlayerController::GetKeyTextureIndex(const FString& Action, INT bTraining)
     {
         if (!PlayerHUD)
             return -1;
+        // The training view shows them where the training box's frame
+        // pieces go; the normal view uses the player-button glyphs.
         if (Key == 206)
-            return bTraining ? PlayerHUD->TrainingClearOrderIcon : PlayerHUD->ClearOrderIcon;
-        return bTraining ? PlayerHUD->TrainingZuluOrderIcon : PlayerHUD->ZuluOrderIcon;
+            return bTraining ? PlayerHUD->m_iTrainingFrameLeft : PlayerHUD->m_iNextPlayerGlyph;
+        return bTraining ? PlayerHUD->m_iTrainingFrameRight : PlayerHUD->m_iPrevPlayerGlyph;
     }
     const UBOOL bSheetKey = (Key >= 200 && Key <= 215) || Key == 224 || Key == 225 || Key == 232 || Key == 233;
     if (!bSheetKey)

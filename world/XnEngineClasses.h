@@ -22,6 +22,8 @@ class UKvMissionObjectiveBase;
 class ALadder;
 class AAIMarker;
 class AMover;
+class APlayerController;
+class UFont;
 
 // One lens-flare element of a light: where it lies on the line from the
 // light's screen position through the screen centre (-1 on the light, 0 the
@@ -179,6 +181,18 @@ class AHUD : public AActor
     DECLARE_ENGINE_CLASS(AHUD, AActor, 0, Engine)
 
 public:
+    // Training-atlas regions drawn at the training box's left and right
+    // edges (also the training view's icons of the team's clear and zulu
+    // order keys), and the HUD-atlas glyphs of the next- and previous-player
+    // buttons (also the normal view's icons of those two keys).
+    INT m_iTrainingFrameLeft;
+    INT m_iTrainingFrameRight;
+    INT m_iNextPlayerGlyph;
+    INT m_iPrevPlayerGlyph;
+    // The player controller this HUD belongs to (set by script).
+    APlayerController* PlayerOwner;
+    // The small HUD font (the game's HUD loads it when spawned).
+    UFont* m_pSmallFont;
     // The timed message lists the draw ages and shows: along the top, on the
     // right and in the centre; packed from index 0 (an empty text ends a
     // list), each with its seconds left.
@@ -191,12 +205,6 @@ public:
     // The HUD's alpha while it flickers (255 steady); the draw brings it
     // back to 255 over the gameplay settings' recovery time.
     BYTE FlickerAlpha;
-    // The icons of the two team-order keys, for the normal and the training
-    // view.
-    INT ClearOrderIcon;
-    INT ZuluOrderIcon;
-    INT TrainingClearOrderIcon;
-    INT TrainingZuluOrderIcon;
     // Shown while the player holds the talk input.
     DWORD bVoiceRecording : 1;
     DWORD : 31;

@@ -17,7 +17,7 @@
 
 TEST(GameClassRecords, MatchTheirRegistrationTable)
 {
-    ASSERT_EQ(GameClassRows().size(), 83u);
+    ASSERT_EQ(GameClassRows().size(), 84u);
     INT Configurable = 0;
     for (const FGameClassRow& Row : GameClassRows())
     {
@@ -52,7 +52,7 @@ TEST(GameClassRecords, MatchTheirRegistrationTable)
         // A null block is left alone.
         Class->ClassConstructor(nullptr);
     }
-    EXPECT_EQ(Configurable, 8);
+    EXPECT_EQ(Configurable, 9);
 }
 
 TEST(GameClassRecords, TheFileManagerStartsWithAnEmptyNameList)

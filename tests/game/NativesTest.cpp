@@ -31,7 +31,7 @@ TEST(GameNatives, AreUniqueNumbersOfTheGameRangeInOrder)
         EXPECT_EQ(Row.State == GAMENATIVE_ENGINE, EngineRow) << Row.Number;
         EXPECT_EQ(Row.Handler != nullptr, Row.State == GAMENATIVE_BUILT) << Row.Number;
     }
-    EXPECT_EQ(Numbers.size(), 151u);
+    EXPECT_EQ(Numbers.size(), 157u);
     const struct
     {
         INT Index;
@@ -41,7 +41,7 @@ TEST(GameNatives, AreUniqueNumbersOfTheGameRangeInOrder)
     } Spots[] = {
         {0, 601, "AKvAIController", "PollMoveToPosition"},
         {2, 603, "AKvAIController", "PollFollowPathBlocked"},
-        {53, 1862, "AKvWeapons", "NativeServerFireBullet"},
+        {54, 1862, "AKvWeapons", "NativeServerFireBullet"},
         {GAME_NATIVE_COUNT - 1, 4080, "AKvPlayerController", "SubUpdateRotation"},
     };
     for (const auto& Spot : Spots)

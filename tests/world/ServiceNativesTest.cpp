@@ -533,10 +533,10 @@ TEST(ServiceNatives, KeyNamesAndIcons)
     GTrainingTextures = nullptr;
     EXPECT_EQ(PC->GetKeyTextureIndex(FString("Crouch"), 1), -1);
     PC->PlayerHUD = NewTestObject<AHUD>();
-    PC->PlayerHUD->ClearOrderIcon = 60;
-    PC->PlayerHUD->TrainingClearOrderIcon = 61;
-    PC->PlayerHUD->ZuluOrderIcon = 70;
-    PC->PlayerHUD->TrainingZuluOrderIcon = 71;
+    PC->PlayerHUD->m_iNextPlayerGlyph = 60;
+    PC->PlayerHUD->m_iTrainingFrameLeft = 61;
+    PC->PlayerHUD->m_iPrevPlayerGlyph = 70;
+    PC->PlayerHUD->m_iTrainingFrameRight = 71;
     EXPECT_EQ(PC->GetKeyTextureIndex(FString("QOIToggleClear"), 0), 60);
     EXPECT_EQ(PC->GetKeyTextureIndex(FString("QOIToggleClear"), 1), 61);
     EXPECT_EQ(PC->GetKeyTextureIndex(FString("QOIToggleZulu"), 1), 71);

@@ -1,0 +1,38 @@
+// The HUD's script classes over their records: the engine's HUD base
+// (package "Engine"), the abstract HUD ("KvAbstract") and the game's HUD
+// ("KvGame.KvHUD", with its defaults). Each adds its class's properties to
+// the writer of its script. And the HUD's sample pictures: the message
+// box's frame in the HUD atlas, the training atlas's regions and the five
+// heartbeat traces.
+#pragma once
+
+#include <vector>
+
+#include "core/XnColor.h"
+
+class FScriptClassWriter;
+
+void HudBaseMembers(FScriptClassWriter& W);
+void AbstractHudMembers(FScriptClassWriter& W);
+void HudMembers(FScriptClassWriter& W);
+
+// A named region of an atlas (texels).
+struct FSampleRegion
+{
+    const char* Name;
+    FLOAT X, Y, W, H;
+};
+// The HUD atlas's message-box pieces, in the order CornerUp, TileUp,
+// TileSide, CornerDown, TileDown, TileCenter (appended to its table).
+const std::vector<FSampleRegion>& SampleHudRegions();
+// The training atlas's regions: the picture, two marks, two arrows and the
+// prompt lead.
+const std::vector<FSampleRegion>& SampleTrainingRegions();
+// The palette index of the HUD atlas's texel (X, Y) inside the message box's
+// pieces; -1 outside them.
+INT HudAtlasFrameTexel(INT X, INT Y);
+// The heartbeat trace of health state State (0 to 4): 64 x 16 texels of
+// palette indices (0 empty, 1 to 31 the ring along the trace), and its
+// palette's colours.
+BYTE HeartBeatTexel(INT State, INT X, INT Y);
+FColor HeartBeatColour(INT State, INT Index);
