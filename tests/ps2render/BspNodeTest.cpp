@@ -567,3 +567,48 @@ TEST_F(BspNodeProgram, FogClosesTheNodesWithItsColour)
     EXPECT_GT(Fogged, 0);
 }
 } // namespace
+
+TEST_F(BspNodeProgram, ADepthOnlyMaterialDrawsNodesWithoutColour)
+{
+    // The room's nodes under a final blend that writes no colour (a mirror's
+    // marks): the frame stays as it was, the room's depths are written.
+    UModel* M = Room();
+    UFinalBlend* Blend = ConstructObject<UFinalBlend>(UFinalBlend::StaticClass());
+    Blend->Material = BspTexture("BspMarkTexture", FColor(128, 128, 128), FColor(128, 128, 128));
+    Blend->FrameBufferBlending = 7;
+    Blend->bZWrite = Blend->bZTest = 1;
+    const auto Frame = [this](INT X, INT Y) {
+        return GsHostReadPixel(RI->DrawnBase(), RI->Width / 64, RI->FramePsm, X, Y);
+    };
+    const auto Depth = [this](INT X, INT Y) {
+        return GsReadPixel(RI->DepthPsm, RI->DepthBase * 32u, (DWORD)RI->Width / 64, X, Y);
+    };
+    const auto Kick = [] {
+        FlushDMA(1, 0);
+        CurrentDeferredRenderer().KickFrame();
+        WaitDma1();
+        CurrentDeferredRenderer().InitializeFrame();
+    };
+    Kick(); // the locked frame's clear first
+    std::vector<DWORD> Colours, Depths;
+    for (INT y = 0; y < 256; y += 8)
+        for (INT x = 0; x < 256; x += 8)
+            Colours.push_back(Frame(x, y)), Depths.push_back(Depth(x, y));
+    FMatrix Camera = BspLookAt(FVector(150, -150, 180), FVector(-256, 256, 40));
+    RI->SetTransform(TT_WorldToCamera, Camera);
+    RI->EnableLighting(0, 0, 1, nullptr, 0, FSphere());
+    RI->SetMaterial(Blend, nullptr, nullptr);
+    std::vector<INT> Nodes;
+    for (INT n = 0; n < M->Nodes.Num(); n++)
+        Nodes.push_back(n);
+    RI->RenderBspNodes(M, Nodes.data(), (INT)Nodes.size(), 0);
+    Kick();
+    INT Written = 0, i = 0;
+    for (INT y = 0; y < 256; y += 8)
+        for (INT x = 0; x < 256; x += 8, i++)
+        {
+            EXPECT_EQ(Frame(x, y), Colours[i]) << x << ", " << y;
+            Written += Depth(x, y) != Depths[i];
+        }
+    EXPECT_GT(Written, 3 * (INT)Depths.size() / 4) << "the room fills the view";
+}
