@@ -12,6 +12,9 @@
 #include "game/XnKvGameInfo.h"
 #include "game/XnKvNatives.h"
 #include "game/XnKvReplicationInfo.h"
+#include "game/hud/XnKvHUD.h"
+#include "materials/UKvTexturesManager.h"
+#include "materials/XnTexture.h"
 #include "game/objects/XnKvInteractiveObject.h"
 #include "game/objects/XnKvScriptedSequence.h"
 #include "game/objects/XnKvVolumes.h"
@@ -209,4 +212,48 @@ TEST_F(GamePackagesTest, TheCatalogueComesFromTheWeaponsListsDefaults)
     ASSERT_TRUE(Manager->GetWeaponInfo(FString("kv3rdweapons.kvsamplemp5"), Info));
     EXPECT_EQ(Info.Stats[WEAPONSTAT_Suppressed], 1);
     delete Manager;
+}
+
+TEST_F(GamePackagesTest, TheHudsScriptLiesOnItsRecordWithItsDefaultsAndPictures)
+{
+    UClass* HUD = AKvHUD::StaticClass();
+    const struct
+    {
+        const char* Name;
+        INT Offset;
+    } Members[] = {
+        {"m_fPromptY", STRUCT_OFFSET(AKvHUD, m_fPromptY)},
+        {"m_aMessages", STRUCT_OFFSET(AKvHUD, m_aMessages)},
+        {"m_apHeartBeatTexture", STRUCT_OFFSET(AKvHUD, m_apHeartBeatTexture)},
+        {"m_MessageFlashColor", STRUCT_OFFSET(AKvHUD, m_MessageFlashColor)},
+        {"PlayerOwner", STRUCT_OFFSET(AKvHUD, PlayerOwner)},
+    };
+    for (const auto& Member : Members)
+    {
+        UProperty* Property = FindField<UProperty>(HUD, Member.Name);
+        ASSERT_NE(Property, nullptr) << Member.Name;
+        EXPECT_EQ(Property->Offset, Member.Offset) << Member.Name;
+    }
+    UBoolProperty* Hide = FindField<UBoolProperty>(HUD, "m_bHideHUD");
+    ASSERT_NE(Hide, nullptr);
+    EXPECT_EQ(*Hide->GetBitMaskField(), 1u);
+    const AKvHUD& D = *(const AKvHUD*)HUD->GetDefaultObject();
+    EXPECT_FLOAT_EQ(D.m_fMessageLifeTime, 6.0f);
+    EXPECT_FLOAT_EQ(D.m_fMessageBoxSpeed, 240.0f);
+    EXPECT_FLOAT_EQ(D.m_fPromptY, 330.0f);
+    EXPECT_EQ(D.m_iMaxMessageLines, 4);
+    EXPECT_EQ(D.m_MessageColor.A, 230);
+    EXPECT_EQ(D.FlickerAlpha, 255) << "steady";
+
+    // The heartbeat traces.
+    for (const char* Name : {"KvHUD.HeartBeat0", "KvHUD.HeartBeat4"})
+    {
+        UTexture* Trace =
+            Cast<UTexture>(UObject::StaticLoadObject(UTexture::StaticClass(), ANY_PACKAGE, Name, nullptr, 2, nullptr));
+        ASSERT_NE(Trace, nullptr) << Name;
+        EXPECT_EQ(Trace->Format, TEXF_P8);
+        ASSERT_NE(Trace->Palette, nullptr);
+        EXPECT_GE(Trace->Palette->Colors.Num(), 63) << "room for the ring and its scratch";
+        EXPECT_EQ(Trace->Palette->Colors(0).A, 0) << "entry 0 is the empty background";
+    }
 }

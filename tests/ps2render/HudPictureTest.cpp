@@ -1,0 +1,136 @@
+// The disc's HUD pictures through the real drawer, render device and
+// software rasteriser: the game's HUD, ticked until its message box is open,
+// draws the box's frame from the disc's HUD atlas and prints its lines in
+// the disc's HUD font, against a golden picture.
+#include <gtest/gtest.h>
+
+#include "console/Dma.h"
+#include "game/hud/XnKvHUD.h"
+#include "game/pawns/XnKvPlayerController.h"
+#include "materials/UKvTexturesManager.h"
+#include "materials/XnCanvas.h"
+#include "materials/XnFont.h"
+#include "materials/XnMaterial.h"
+#include "ps2render/XnPS2TextureCache.h"
+#include "render/util/FCanvasUtil.h"
+#include "tests/fixtures/GoldenPicture.h"
+#include "tests/ps2render/DeviceFrameFixture.h"
+#include "tools/HudPackages.h"
+
+namespace
+{
+class HudPicture : public FDeviceFrameTest
+{
+protected:
+    void TearDown() override
+    {
+        RemoveAllTextureCache();
+        FDeviceFrameTest::TearDown();
+    }
+};
+
+// The HUD atlas as the engine makes it from the disc: the disc's texture and
+// its region table with the message box's pieces.
+UKvHudTextures* MakeDiscHudAtlas()
+{
+    UKvHudTextures* Atlas = ConstructObject<UKvHudTextures>(UKvHudTextures::StaticClass());
+    Atlas->Texture = FindObject<UTexture>(ANY_PACKAGE, "KvHudTextures");
+    BYTE UKvHudTextures::*const Box[] = {&UKvHudTextures::CornerUp,   &UKvHudTextures::TileUp,
+                                          &UKvHudTextures::TileSide,   &UKvHudTextures::CornerDown,
+                                          &UKvHudTextures::TileDown,   &UKvHudTextures::TileCenter};
+    for (INT i = 0; i < 6; i++)
+    {
+        const FSampleRegion& R = SampleHudRegions()[i];
+        Atlas->*Box[i] = (BYTE)Atlas->Regions.Num();
+        FSTextureInfo& Region = *new (Atlas->Regions) FSTextureInfo();
+        Region.OriginX = R.X;
+        Region.OriginY = R.Y;
+        Region.Width = R.W;
+        Region.Height = R.H;
+    }
+    return Atlas;
+}
+} // namespace
+
+TEST_F(HudPicture, AnOpenMessageBoxWithItsLines)
+{
+    if (!FindObject<UFont>(ANY_PACKAGE, "Talvern8_15pt_PAL"))
+        BuildSampleFont();
+    // The blends loading gives the fonts' pages.
+    for (const char* Name : {"Talvern8_15pt_PAL", "Talvern8_22pt_PAL"})
+        for (FFontPage& Page : FindObject<UFont>(ANY_PACKAGE, Name)->Pages)
+            if (!Page.Material)
+            {
+                Page.Material = ConstructObject<UFinalBlend>(UFinalBlend::StaticClass());
+                Page.Material->Material = Page.Texture;
+                Page.Material->FrameBufferBlending = 2;
+                Page.Material->bZWrite = Page.Material->bZTest = 0;
+            }
+    if (!FindObject<UTexture>(ANY_PACKAGE, "KvHudTextures"))
+        BuildHudTextures();
+    UEngine* SavedEngine = g_pEngine;
+    UKvHudTextures* SavedAtlas = GHudTextures;
+    g_pEngine = F.Engine;
+    F.Viewport->SizeX = F.Viewport->SizeY = 512;
+    RI->Lock(F.Viewport);
+    RI->SetViewport(0, 0, 512, 512);
+    F.Viewport->RI = RI;
+    UCanvas* Canvas = ConstructObject<UCanvas>(UCanvas::StaticClass());
+    Canvas->Viewport = F.Viewport;
+    Canvas->Update();
+    F.Viewport->Canvas = Canvas;
+    GHudTextures = MakeDiscHudAtlas();
+
+    // Spawned with its fonts; three messages; opened and ticked open.
+    AKvHUD* HUD = ConstructObject<AKvHUD>(AKvHUD::StaticClass());
+    HUD->Spawned();
+    ASSERT_NE(HUD->m_pSmallFont, nullptr);
+    HUD->m_pPlayerController = ConstructObject<AKvPlayerController>(AKvPlayerController::StaticClass());
+    HUD->m_HudColor = FColor(235, 235, 220, 255);
+    HUD->m_MessageColor = FColor(255, 255, 255, 255);
+    HUD->m_MessageFlashColor = FColor(255, 210, 90, 255);
+    HUD->m_iMaxMessageLines = 4;
+    HUD->m_fMessageLifeTime = 6.0f;
+    HUD->m_fMessageBoxSpeed = 240.0f;
+    for (const char* Text : {"GO CODE ZULU", "TEAM: HOLD THIS POSITION AND WAIT FOR MY SIGNAL", "TANGO DOWN"})
+    {
+        FHudMessage& Message = HUD->m_aMessages(HUD->m_aMessages.AddZeroed());
+        Message.Text = Text;
+        Message.fLifeTime = HUD->m_fMessageLifeTime;
+    }
+    HUD->m_aMessages(1).bCenter = 1;
+    HUD->m_iMessageBoxHeight = HUD->UpdateMessageBoxHeight();
+    EXPECT_GT(HUD->m_iMessageBoxHeight, 18);
+    HUD->m_eMessageBoxState = AKvHUD::MSGBOX_Opening;
+    for (INT Tick = 0; Tick < 60 && HUD->m_eMessageBoxState != AKvHUD::MSGBOX_Open; Tick++)
+        HUD->UpdateTimers(1.0f / 60.0f);
+    ASSERT_EQ(HUD->m_eMessageBoxState, AKvHUD::MSGBOX_Open);
+    // A second and a half on, the lines have settled on their colour.
+    for (INT Tick = 0; Tick < 90; Tick++)
+        HUD->UpdateTimers(1.0f / 60.0f);
+
+    HUD->BeginDesignFrame(Canvas);
+    HUD->UpdateSharedBlends();
+    HUD->m_iMessageBoxY = 38;
+    Canvas->Style = 5;
+    {
+        FCanvasUtil Util(F.Viewport, RI, 0, 1);
+        HUD->DrawMessageBox(125, HUD->m_iMessageBoxY, 390, (INT)HUD->m_fMessageBoxHeight, &Util, HUD->m_pHudBlend,
+                            Canvas->DrawColor, 0);
+        Util.Flush();
+        HUD->PrintMessageLines(Canvas, &Util, 1);
+    }
+    FlushDMA(1, 0);
+    CurrentDeferredRenderer().KickFrame();
+    WaitDma1();
+    CurrentDeferredRenderer().InitializeFrame();
+    ExpectGoldenPicture("tests/golden", "hud_message_box", RI->DrawnBase(), RI->Width / 64, RI->FramePsm, 512, 512);
+
+    g_pEngine = SavedEngine;
+    GHudTextures = SavedAtlas;
+    F.Viewport->RI = nullptr;
+    F.Viewport->Canvas = nullptr;
+    delete HUD->m_pPlayerController;
+    delete HUD;
+    delete Canvas;
+}
