@@ -47,6 +47,24 @@ UTexture* AnimationFrame(UTexture* Texture, FLOAT Now)
     }
     return Current;
 }
+
+// The material a chain leads to after M: a modifier's material; a combiner
+// wrapped in modifiers is drawn in one pass where no hand-over splits it (a
+// projection over its receiver), so the chain goes on into its side that
+// carries a texture, a constant colour carrying none. A bare combiner, and
+// anything else, ends the chain.
+UMaterial* NextInChain(UMaterial* M, bool bWrapped)
+{
+    if (UModifier* Modifier = Cast<UModifier>(M))
+        return Modifier->Material;
+    UCombiner* Combiner = bWrapped ? Cast<UCombiner>(M) : nullptr;
+    if (!Combiner)
+        return nullptr;
+    for (UMaterial* Side : {Combiner->Material1, Combiner->Material2})
+        if (Side && !Cast<UConstantMaterial>(Side))
+            return Side;
+    return nullptr;
+}
 } // namespace
 
 void ApplyFinalBlend(const UFinalBlend* Blend)
@@ -97,9 +115,9 @@ INT FPSX2RenderInterface::SetMaterialOnce(UMaterial* Material, FString* ErrorStr
     }
     SavedMipBias = SavedMipScale = 0;
     UMaterial* Base = Material;
-    for (UModifier* M = Cast<UModifier>(Base); M; M = Cast<UModifier>(Base))
-        Base = M->Material;
-    if (!Base)
+    for (UMaterial* Next = NextInChain(Base, false); Next; Next = NextInChain(Base, true))
+        Base = Next;
+    if (Cast<UModifier>(Base)) // a modifier of nothing
         return 0;
 
     SavedZTest = 1;
@@ -110,8 +128,11 @@ INT FPSX2RenderInterface::SetMaterialOnce(UMaterial* Material, FString* ErrorStr
     SavedTextureMatrix = FMatrix::Identity;
 
     const FLOAT Now = LevelTime();
-    for (UModifier* M = Cast<UModifier>(Material); M; M = Cast<UModifier>(M->Material))
+    for (UMaterial* Link = Material; Link != Base; Link = NextInChain(Link, Link != Material))
     {
+        UModifier* M = Cast<UModifier>(Link);
+        if (!M)
+            continue;
         if (UTexModifier* T = Cast<UTexModifier>(M))
         {
             FMatrix* Matrix = T->GetMatrix(Now);
@@ -127,7 +148,18 @@ INT FPSX2RenderInterface::SetMaterialOnce(UMaterial* Material, FString* ErrorStr
                 SavedUScale = S->UScale != 0.0f ? 1.0f / S->UScale : 1.0f;
                 SavedVScale = S->VScale != 0.0f ? 1.0f / S->VScale : 1.0f;
             }
-            SavedTextureMatrix = SavedTextureMatrix * *Matrix;
+            UTexMatrix* Coordinates = Cast<UTexMatrix>(T);
+            if (Coordinates && !Coordinates->TexCoordProjected)
+            {
+                // Parallel coordinates: the divisor stays 1 (the third
+                // column would be the depth along the projection).
+                FMatrix Parallel = *Matrix;
+                Parallel.M[0][2] = Parallel.M[1][2] = Parallel.M[2][2] = 0.0f;
+                Parallel.M[3][2] = 1.0f;
+                SavedTextureMatrix = SavedTextureMatrix * Parallel;
+            }
+            else
+                SavedTextureMatrix = SavedTextureMatrix * *Matrix;
         }
         else if (UFinalBlend* Blend = Cast<UFinalBlend>(M))
             ApplyFinalBlend(Blend);

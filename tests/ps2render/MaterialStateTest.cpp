@@ -139,6 +139,69 @@ TEST_F(MaterialStateTest, PannerInsideAScalerTakesPanAndScaleInChainOrder)
     EXPECT_EQ(std::memcmp(&SavedTextureMatrix, &Want, sizeof(FMatrix)), 0);
 }
 
+// A fading projection: a subtractive final blend over a combiner of a
+// constant colour and the projected texture seen through its matrix. Drawn
+// in one pass, it must show the projected texture where the projection puts
+// it, not whatever texture was set before; a parallel projection's depth is
+// no divisor of its coordinates.
+TEST_F(MaterialStateTest, AWrappedCombinerDrawsItsTexturedSideInOnePass)
+{
+    UTexture* Print = Texture();
+    UTexMatrix* Projection = Make<UTexMatrix>();
+    Projection->Material = Print;
+    Projection->M = FMatrix::Identity;
+    Projection->M.M[3][0] = 0.5f;
+    Projection->M.M[0][0] = 0.25f;
+    Projection->M.M[2][2] = 3.0f; // the depth along the projection
+    Projection->M.M[3][2] = 7.0f;
+    // Projective coordinates keep it as the divisor; parallel ones divide
+    // by 1.
+    FMatrix Parallel = Projection->M;
+    Parallel.M[2][2] = 0.0f;
+    Parallel.M[3][2] = 1.0f;
+    UConstantColor* Fade = Make<UConstantColor>();
+    UCombiner* Combiner = Make<UCombiner>();
+    Combiner->Material1 = Fade;
+    Combiner->Material2 = Projection;
+    UFinalBlend* Blend = Make<UFinalBlend>();
+    Blend->Material = Combiner;
+    Blend->FrameBufferBlending = 5;
+    Blend->bZTest = 1;
+    UTexture* Before = Texture(32);
+    for (UMaterial* Textured : {(UMaterial*)Projection, (UMaterial*)Fade})
+    {
+        // The textured side is found on either side.
+        Projection->TexCoordProjected = Textured == Projection;
+        Combiner->Material1 = Textured == Projection ? (UMaterial*)Projection : (UMaterial*)Fade;
+        Combiner->Material2 = Textured == Projection ? (UMaterial*)Fade : (UMaterial*)Projection;
+        RI.SetMaterial(Before, nullptr, nullptr);
+        EXPECT_EQ(RI.SetMaterial(Blend, nullptr, nullptr), 1);
+        ASSERT_NE(SavedTextureInfo[0], nullptr);
+        EXPECT_EQ(SavedTextureInfo[0]->Owner, Print->RenderInterface);
+        EXPECT_EQ(SavedPolyFlags, 0x400u);
+        const FMatrix& Want = Projection->TexCoordProjected ? Projection->M : Parallel;
+        EXPECT_EQ(std::memcmp(&SavedTextureMatrix, &Want, sizeof(FMatrix)), 0);
+    }
+    // Two constants carry no texture, and a bare combiner is left to the
+    // hand-over's passes: nothing more changes.
+    for (UCombiner* C : {Combiner, Make<UCombiner>()})
+    {
+        RI.SetMaterial(Before, nullptr, nullptr);
+        if (C == Combiner)
+        {
+            C->Material2 = Make<UConstantColor>();
+            RI.SetMaterial(Blend, nullptr, nullptr);
+        }
+        else
+        {
+            C->Material1 = Print;
+            RI.SetMaterial(C, nullptr, nullptr);
+        }
+        ASSERT_NE(SavedTextureInfo[0], nullptr);
+        EXPECT_EQ(SavedTextureInfo[0]->Owner, Before->RenderInterface);
+    }
+}
+
 TEST_F(MaterialStateTest, AnimatedTexturesStepOnceAFrameTime)
 {
     UTexture* First = Texture();
