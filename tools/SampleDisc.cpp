@@ -1302,6 +1302,57 @@ void WriteSampleMissionMaps()
     }
 }
 
+void WriteDemoRoom()
+{
+    // The demo's map: a small lit room with the sample mission's game, a
+    // player start in the middle and two pillars ahead of it, the walls a
+    // brick red, the floor checkered blue.
+    FMapWriter Map("oldcity_b");
+    Map.Info->DefaultGameClass = "KvGame.SampleMissionGame";
+    constexpr FLOAT Floor = -256.0f;
+    FBspBuilder Room;
+    Room.Room = FBox(FVector(-768, -768, Floor), FVector(768, 768, 512));
+    for (FLOAT Y : {-256.0f, 256.0f})
+        Room.Solids.push_back(FBuilderBox(FBox(FVector(384, Y - 48, Floor), FVector(480, Y + 48, 512))));
+    Room.Zones.push_back({Room.Room, 1});
+    UTexture* FloorTexture = MapTexture(Map, "RoomFloor", TEXF_RGBA8, 8, 8, [](INT X, INT Y, BYTE* Out) {
+        const bool Dark = (X / 4 + Y / 4) & 1;
+        Out[0] = (BYTE)(Dark ? 120 : 170); // blue, green, red, alpha
+        Out[1] = (BYTE)(Dark ? 70 : 110);
+        Out[2] = (BYTE)(Dark ? 40 : 70);
+        Out[3] = 255;
+    });
+    UTexture* WallTexture = MapTexture(Map, "RoomWall", TEXF_RGBA8, 8, 8, [](INT X, INT Y, BYTE* Out) {
+        const bool Mortar = Y % 4 == 3 || (X + (Y / 4) * 4) % 8 == 0;
+        Out[0] = (BYTE)(Mortar ? 150 : 50);
+        Out[1] = (BYTE)(Mortar ? 160 : 70);
+        Out[2] = (BYTE)(Mortar ? 170 : 170);
+        Out[3] = 255;
+    });
+    for (INT Face = 0; Face < 6; Face++)
+        Room.Walls[Face].Material = Face == BF_NegZ ? FloorTexture : WallTexture;
+    for (FBuilderBox& Solid : Room.Solids)
+        for (INT Face = 0; Face < 6; Face++)
+            Solid.Faces[Face].Material = WallTexture;
+    ALight* Light = (ALight*)Map.Add(ALight::StaticClass(), "RoomLight");
+    Light->Location = FVector(0, 0, 400);
+    Light->LightType = 1;
+    Light->LightSaturation = 255;
+    Light->LightBrightness = 255.0f;
+    Light->LightRadius = 80.0f;
+    Room.Lights = {Light};
+    Room.bLightMaps = 1;
+    SetSampleAmbient(Map.Info);
+    delete Map.Level->Model;
+    Map.Level->Model = Room.Build(Map.Level);
+    Map.Level->Model->Zones[1].ZoneActor = (AZoneInfo*)Map.Add(AZoneInfo::StaticClass(), "RoomZone");
+    SetSampleAmbient(Map.Level->Model->Zones[1].ZoneActor);
+    ANavigationPoint* Start = (ANavigationPoint*)Map.Add(APlayerStart::StaticClass(), "PlayerStart");
+    Start->Location = FVector(0, 0, Floor + 100.0f);
+    Start->CollisionHeight = 100.0f;
+    Map.Save();
+}
+
 const char SampleTemplateTHT[] = "// Sample terrorist: the sample rifle.\r\n"
                                 "Version=8\r\n"
                                 "Type=\"Terrorist\"\r\n"
@@ -1523,6 +1574,7 @@ void WriteDisc(const FDiscOptions& Options)
             Object->RemoveFromRoot();
     ForgetPackage(Textures);
     WriteSampleMissionMaps();
+    WriteDemoRoom();
     WriteSampleTextures();
     if (Options.bTestContent)
         WriteTestMaps();

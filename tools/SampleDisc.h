@@ -183,7 +183,9 @@ void WriteSampleTextures();
 // The menus' data: the packages "Zolva/Data/Shared.xml" (the navigation bar
 // area "A_NavigationBar" with the pictures and hints of the buttons A, B, X
 // and Y, and the page "P_Shared": a background picture, a title and an
-// "A_Navigation" showing the bar), "Zolva/Data/FrontEnd.xml" (the pages
+// "A_Navigation" showing the bar; the message box and the options pop-up
+// of tools/SampleMenuPages.h), "Zolva/Data/InGame.xml" (the mission's
+// pages, InGameMenuXml), "Zolva/Data/FrontEnd.xml" (the pages
 // "P_PressStart" and "P_Main" over the menu movie, FrontEndMenuXml),
 // "Zolva/Data/Options.xml" and "Zolva/Data/Keyboard.xml" (no pages yet), the
 // pixmap font "Zolva/Data/Fonts/Menu.mft" and the pictures "Zolva.BG.menu",
@@ -262,6 +264,11 @@ void WriteSampleMission(UPackage* Meshes);
 // "KvGame.SampleMissionController", while the game's packages are written
 // and not yet collected; fatal when it is not there.
 class UClass* SampleMissionControllerClass();
+// "oldcity_b": the demo's map, a small lit room of two pillars with a
+// player start, whose game is the sample mission's. The program travels to
+// it from the front end without leaving the demo (any other map but the
+// menu's leaves it).
+void WriteDemoRoom();
 // "SampleStory" and "SampleHunt": the sample campaign's mission and a
 // terrorist hunt, rooms with a player start.
 void WriteSampleMissionMaps();

@@ -12,6 +12,7 @@
 #include "tools/HudPackages.h"
 #include "tools/PackageFiles.h"
 #include "tools/SampleDisc.h"
+#include "tools/SampleMenuPages.h"
 #include "tools/SampleMenuXml.h"
 
 namespace
@@ -178,7 +179,7 @@ bool WriteSampleMenuFiles()
 {
     using namespace menuxml;
     const std::string Materials = Material("Background", "BG\\menu.tga", 0, "0 0 64 64") +
-                                  Material("Buttons", "BG\\menu.tga", 1, "0 0 16 16");
+                                  Material("Buttons", "BG\\menu.tga", 1, "0 0 16 16") + MenuPanelMaterial();
     std::string Bar;
     const char* const Buttons[] = {"A", "B", "X", "Y"};
     for (INT i = 0; i < 4; i++)
@@ -192,7 +193,8 @@ bool WriteSampleMenuFiles()
                 Area("AREA", "A_NavigationBar", Bar) +
                     Area("PAGE", "P_Shared",
                          Image("I_Background", "Background", 0, 0, 640, 480) +
-                             Text("L_Title", 60, 60, 580, 80, "SAMPLE MENU") + NavigationLink()));
+                             Text("L_Title", 60, 60, 580, 80, "SAMPLE MENU") + NavigationLink()) +
+                    SharedPopupAreas());
     GFileManager->MakeDirectory("Zolva/Data/Fonts", 1);
     const std::string Font = MenuFontFile();
     TArray<BYTE> FontBytes;
@@ -203,6 +205,7 @@ bool WriteSampleMenuFiles()
         {"Zolva/Data/FrontEnd.xml", FrontEndMenuXml()},
         {"Zolva/Data/Options.xml", OptionsMenuXml()},
         {"Zolva/Data/Keyboard.xml", KeyboardMenuXml()},
+        {"Zolva/Data/InGame.xml", InGameMenuXml()},
     };
     for (const auto& [Name, Text] : Files)
         if (!appSaveStringToFile(FString(Text.c_str()), Name, GFileManager))

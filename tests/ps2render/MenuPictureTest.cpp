@@ -1,7 +1,8 @@
 // The disc's menu pages through the menu interaction's post-render, the
 // real drawer, render device and software rasteriser, against golden
 // pictures: the shared page (background picture, title and navigation bar
-// in the disc's pixmap font) and the front end's main page.
+// in the disc's pixmap font), the front end's main page and the mission's
+// pause page under the pulled-pad box.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -11,7 +12,9 @@
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
 #include "menu/MNU_EngineOstral.h"
+#include "menu/XnKvMessageBox.h"
 #include "menu/XnKvZolvaInteraction.h"
+#include "menu/XnKvZolvaInteractionInGame.h"
 #include "menu/XnKvZolvaInteractionMain.h"
 #include "menu/framework/MNU_Page.h"
 #include "menu/framework/MNU_PageStack.h"
@@ -54,7 +57,7 @@ protected:
             BuildMenuPictures();
         if (!FindObject<UFont>(ANY_PACKAGE, "Talvern8_15pt_PAL"))
             BuildSampleFont();
-        for (const char* Texts : {"SYSTEM.int", "PregameMenus.int"})
+        for (const char* Texts : {"SYSTEM.int", "PregameMenus.int", "InGameMenus.int"})
             std::filesystem::copy_file(TestSourceDir() + "/system/" + Texts, ScratchRoot() + "/" + Texts,
                                        std::filesystem::copy_options::overwrite_existing);
         SavedEngine = g_pEngine;
@@ -140,5 +143,42 @@ TEST_F(MenuPicture, TheFrontEndsMainPage)
     ASSERT_TRUE(Menus->ForceMenuPage(FString("Main")));
     ASSERT_STREQ(g_pDisplayPageStack->Peek(false)->m_szName, "P_Main");
     ExpectPicture(Menus, "menu_front_end_main");
+    Unload(Menus);
+}
+
+// The mission's packages under the in-game interaction: the message box and
+// the options pop-up find every element they read, the in-game pages and
+// the elements their set-up reads are there, and the pause page with the
+// pulled-pad box over it draws: the box's one button labelled and focused,
+// the pause page's disabled buttons greyed below it.
+TEST_F(MenuPicture, ThePausePageUnderThePulledPadBox)
+{
+    UKvZolvaInteractionInGame* Menus = LoadMenus<UKvZolvaInteractionInGame>(InGameMenuPackages, 4);
+    ASSERT_TRUE(g_pMenuPackages[0] && g_pMenuPackages[2]);
+    EXPECT_TRUE(g_pMsgBoxManager->m_bInitialized);
+    EXPECT_TRUE(g_pOptionsPopupManager->m_bInitialized);
+    ASSERT_NE(g_pSingleEsc, nullptr);
+    ASSERT_NE(g_pDebrief, nullptr);
+    EXPECT_NE(g_pTextScroller, nullptr) << "the debriefing's scrolling text";
+    MNU_CPage* SaveLoad = static_cast<MNU_CPage*>(MNU_CUtil::FindAreaInPackage(g_pMenuPackages[2], "P_SaveLoad"));
+    ASSERT_NE(SaveLoad, nullptr);
+    for (const char* Name : {"L_TITLE", "LST_SAVE"})
+        EXPECT_NE(MNU_CUtil::FindElementInArea(SaveLoad, Name), nullptr) << Name;
+    EXPECT_NE(MNU_CUtil::FindAreaInPackage(g_pMenuPackages[2], "P_Endingframe"), nullptr);
+    for (const char* Name : {"L_GamePaused", "L_CurrentObjective", "A_Navigation"})
+        EXPECT_NE(MNU_CUtil::FindElementInArea(g_pSingleEsc, Name), nullptr) << Name;
+    for (const char* Name : {"L_Title", "L_Debriefing", "L_retryfrom", "SL_OperativeStats", "B_MainMenu",
+                             "B_RetryLast", "B_AcceptOutcome", "B_Briefing", "B_Retry"})
+        EXPECT_NE(MNU_CUtil::FindElementInArea(g_pDebrief, Name), nullptr) << Name;
+    // The options pop-up opens centred on the screen.
+    MNU_CPoint At{0, 0};
+    ASSERT_TRUE(g_pOptionsPopupManager->GetDisplayPosition((MNU_CList*)nullptr, At));
+    EXPECT_EQ(At.x, 84);
+
+    Menus->DisplayEsc();
+    g_pMsgBoxManager->DisplayMsgBox(KvZolvaMessageBoxManager::PadRemovedId, FString(), FString("PAD PULLED OUT"),
+                                    KvZolvaMessageBoxManager::MSGBOX_Accept, 3, nullptr, FString("CONTINUE"),
+                                    FString("CANCEL"), 1, 0);
+    ExpectPicture(Menus, "menu_pause_page");
     Unload(Menus);
 }

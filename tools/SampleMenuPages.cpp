@@ -1,0 +1,221 @@
+// The sample disc's pop-ups and in-game pages: the shared package's message
+// box and options pop-up (with the button and list-row areas the pages of
+// every package link to) and the in-game package's pause, debriefing,
+// save/load and demo-end pages.
+#include "tools/SampleMenuPages.h"
+
+#include <string>
+#include <vector>
+
+#include "tools/SampleMenuXml.h"
+
+namespace
+{
+using menuxml::Area;
+using menuxml::NavigationLink;
+using menuxml::RectKey;
+
+// Colours as the image states read them: red in the low byte, alpha in the
+// high one, written as the signed decimal the loader parses.
+std::string Colour(BYTE R, BYTE G, BYTE B, BYTE A)
+{
+    return std::to_string((INT)((DWORD)R | (DWORD)G << 8 | (DWORD)B << 16 | (DWORD)A << 24));
+}
+
+// An image of the "Panel" material (a white square) tinted with one colour.
+std::string Panel(const char* Name, INT L, INT T, INT R, INT B, BYTE Red, BYTE Green, BYTE Blue, BYTE Alpha)
+{
+    const std::string C = Colour(Red, Green, Blue, Alpha);
+    const std::string Tint =
+        "<COLOR1>" + C + "</COLOR1><COLOR2>" + C + "</COLOR2><COLOR3>" + C + "</COLOR3><COLOR4>" + C + "</COLOR4>";
+    return std::string("<IMAGE><NAME>") + Name + "</NAME><KEYFRAMES>" + RectKey(Tint, L, T, R, B) +
+           "</KEYFRAMES><MATERIAL>Panel</MATERIAL></IMAGE>";
+}
+
+// A text's keyframe: its colour at a frame.
+std::string TextKey(INT Frame, const char* Rgb, INT L, INT T, INT R, INT B)
+{
+    return RectKey(std::string("<COLOR>") + Rgb + " 255</COLOR><SHADOWCOLOR>0 0 0 255</SHADOWCOLOR><HEIGHT>12</HEIGHT>",
+                   L, T, R, B, Frame);
+}
+
+// A text of one colour, aligned LEFT, CENTER or RIGHT, wrapping its lines
+// when asked.
+std::string StyledText(const char* Name, INT L, INT T, INT R, INT B, const char* Rgb, const char* Alignment,
+                       bool Wrap = false, const char* String = "")
+{
+    return std::string("<TEXT><NAME>") + Name + "</NAME><KEYFRAMES>" + TextKey(0, Rgb, L, T, R, B) +
+           "</KEYFRAMES><FONT>Menu</FONT><ALIGNMENT>" + Alignment + "</ALIGNMENT>" +
+           (Wrap ? "<WRAPPING>1</WRAPPING>" : "") + "<STRING>" + String + "</STRING></TEXT>";
+}
+
+std::string Position(INT X, INT Y)
+{
+    return "<KEYFRAMES><KEY><IDX>0</IDX><INTERPOLATION>None</INTERPOLATION><POSITION>" + std::to_string(X) + " " +
+           std::to_string(Y) + "</POSITION></KEY></KEYFRAMES>";
+}
+
+std::string Link(const char* Tag, const char* Package, const char* Area)
+{
+    return std::string("<") + Tag + "><PACKAGE>" + Package + "</PACKAGE><AREA>" + Area + "</AREA></" + Tag + ">";
+}
+
+struct FNeighbours
+{
+    const char* Up = "";
+    const char* Down = "";
+    const char* Left = "";
+    const char* Right = "";
+};
+
+std::string Neighbours(const FNeighbours& N)
+{
+    return std::string("<NEIGHBORS><UP>") + N.Up + "</UP><DOWN>" + N.Down + "</DOWN><LEFT>" + N.Left + "</LEFT><RIGHT>" +
+           N.Right + "</RIGHT></NEIGHBORS>";
+}
+
+// A button of the shared button area "BT_Sample" at (x, y); its label is set
+// by the code that shows the page.
+std::string Button(const char* Name, INT X, INT Y, const FNeighbours& N, bool Default = false)
+{
+    return std::string("<BUTTONINST><NAME>") + Name + "</NAME>" + Position(X, Y) +
+           "<SYNCHRONIZED>0</SYNCHRONIZED>" + Link("LINK", "Shared", "BT_Sample") + Neighbours(N) +
+           (Default ? "<DEFAULT>1</DEFAULT>" : "") + "</BUTTONINST>";
+}
+
+// A list at (x, y) showing Rows rows of the row area.
+std::string List(const char* Name, INT X, INT Y, INT Rows, const char* RowPackage, const char* RowArea,
+                 const FNeighbours& N = {}, bool Default = false)
+{
+    return std::string("<LIST><NAME>") + Name + "</NAME>" + Position(X, Y) + "<BUTTONCOUNT>" + std::to_string(Rows) +
+           "</BUTTONCOUNT>" + Link("ITEMLINK", RowPackage, RowArea) + Link("HEADERLINK", RowPackage, "") +
+           Link("FOOTERLINK", RowPackage, "") + Neighbours(N) + (Default ? "<DEFAULT>1</DEFAULT>" : "") + "</LIST>";
+}
+
+// Pages of buttons in one column, each the next one's up neighbour.
+std::string ButtonColumn(const std::vector<const char*>& Names, INT X, INT Y, INT Step)
+{
+    std::string Out;
+    for (size_t i = 0; i < Names.size(); i++)
+    {
+        FNeighbours N;
+        N.Up = i ? Names[i - 1] : "";
+        N.Down = i + 1 < Names.size() ? Names[i + 1] : "";
+        Out += Button(Names[i], X, Y + (INT)i * Step, N, i == 0);
+    }
+    return Out;
+}
+
+// The button every page links to: a bar behind a centred label, the label
+// white over a blue bar when enabled, yellow when pressed, white over a gold
+// bar when selected and grey when
+// disabled (frames 0, 10, 20 and 30).
+std::string ButtonArea()
+{
+    std::string Bar = "<IMAGE><NAME>I_ButtonBar</NAME><KEYFRAMES>";
+    const struct
+    {
+        INT Frame;
+        BYTE R, G, B, A;
+    } Bars[] = {{0, 40, 60, 90, 200}, {10, 150, 120, 40, 230}, {20, 40, 40, 40, 160}, {30, 170, 120, 30, 240}};
+    for (const auto& K : Bars)
+    {
+        const std::string C = Colour(K.R, K.G, K.B, K.A);
+        Bar += RectKey("<COLOR1>" + C + "</COLOR1><COLOR2>" + C + "</COLOR2><COLOR3>" + C + "</COLOR3><COLOR4>" + C +
+                           "</COLOR4>",
+                       0, 0, 200, 20, K.Frame);
+    }
+    Bar += "</KEYFRAMES><MATERIAL>Panel</MATERIAL></IMAGE>";
+    const std::string Label = "<TEXT><NAME>L_Label</NAME><KEYFRAMES>" + TextKey(0, "255 255 255", 0, 4, 200, 20) +
+                              TextKey(10, "255 230 120", 0, 4, 200, 20) + TextKey(20, "130 130 130", 0, 4, 200, 20) +
+                              TextKey(30, "255 255 255", 0, 4, 200, 20) +
+                              "</KEYFRAMES><FONT>Menu</FONT><ALIGNMENT>CENTER</ALIGNMENT><STRING></STRING></TEXT>";
+    return "<BUTTON><NAME>BT_Sample</NAME><FRAMERATE>10</FRAMERATE><CURRENTFRAME>0</CURRENTFRAME><CHILDREN>" + Bar +
+           Label +
+           "</CHILDREN><TIMINGS><ENABLED>0</ENABLED><PRESSED>10</PRESSED><DISABLED>20</DISABLED><SELECTED>30</SELECTED>"
+           "</TIMINGS></BUTTON>";
+}
+} // namespace
+
+std::string MenuPanelMaterial()
+{
+    return menuxml::Material("Panel", "BG\\white.tga", 2, "0 0 4 4");
+}
+
+std::string SharedPopupAreas()
+{
+    // The message box: a framed panel in the middle of the screen; OK and
+    // Cancel side by side, OK alone between them.
+    const std::string MsgBox =
+        Area("PAGE", "P_MsgBox",
+             Panel("I_Frame", 96, 146, 544, 344, 200, 180, 120, 255) +
+                 Panel("I_Box", 100, 150, 540, 340, 20, 24, 36, 235) +
+                 StyledText("L_Title", 110, 162, 530, 178, "255 220 80", "CENTER") +
+                 StyledText("L_MSG", 130, 192, 510, 290, "255 255 255", "CENTER", true) +
+                 Button("B_CANCEL", 110, 304, {"", "", "", "B_OK"}) +
+                 Button("B_OK", 330, 304, {"", "", "B_CANCEL", ""}) + Button("B_OKALONE", 220, 304, {}, true) +
+                 NavigationLink());
+    // The options pop-up: rows of an option name 472 wide, the list framed by
+    // two columns of top, tiled and bottom pieces 256 wide.
+    const std::string Row = Area("AREA", "A_OptionRow", StyledText("L_OptionName", 0, 2, 472, 20, "255 255 255", "CENTER"));
+    std::string Decorations;
+    for (const char* Column : {"a", "b"})
+    {
+        Decorations += Panel(("BoxList_UP_" + std::string(Column)).c_str(), 0, 0, 256, 10, 200, 180, 120, 255);
+        Decorations += Panel(("BoxList_Tilleable_" + std::string(Column)).c_str(), 0, 0, 256, 20, 20, 24, 36, 235);
+        Decorations += Panel(("BoxList_DOWN_" + std::string(Column)).c_str(), 0, 0, 256, 10, 200, 180, 120, 255);
+    }
+    const std::string Popup =
+        Area("PAGE", "P_OptionPopup", Decorations + List("LST_Options", 84, 200, 1, "Shared", "A_OptionRow", {}, true));
+    return ButtonArea() + Row + MsgBox + Popup;
+}
+
+std::string InGameMenuXml()
+{
+    const std::string Materials = MenuPanelMaterial();
+    // The pause page: the level dimmed behind a panel with the title, the
+    // current objective and a column of seven buttons.
+    const std::string Pause =
+        Area("PAGE", "P_SingleEsc",
+             Panel("I_Shade", 0, 0, 640, 480, 0, 0, 0, 120) + Panel("I_Frame", 156, 56, 484, 394, 200, 180, 120, 255) +
+                 Panel("I_Box", 160, 60, 480, 390, 20, 24, 36, 220) +
+                 StyledText("L_GamePaused", 170, 72, 470, 88, "255 220 80", "CENTER") +
+                 StyledText("L_CurrentObjective", 176, 98, 464, 150, "200 220 255", "CENTER", true) +
+                 ButtonColumn({"B_Resume", "B_RetryBegining", "B_Save", "B_Load", "B_Briefing", "B_Options", "B_Abort"},
+                              220, 160, 30) +
+                 NavigationLink());
+    // The debriefing: the outcome's title and scrolling text, the team's
+    // statistics (a name, four life marks and four counts a row) and the
+    // buttons the debriefing screens show as they apply.
+    std::string StatsRow = StyledText("L_OperativeName", 0, 2, 150, 18, "255 255 255", "LEFT");
+    for (INT i = 0; i < 4; i++)
+        StatsRow += Panel(("I_Life" + std::to_string(i)).c_str(), 160 + i * 14, 4, 170 + i * 14, 14, 90, 200, 90, 255);
+    const char* const Counts[] = {"L_KillCount", "L_HitAverage", "L_ShotCount", "L_HitCount"};
+    for (INT i = 0; i < 4; i++)
+        StatsRow += StyledText(Counts[i], 230 + i * 70, 2, 290 + i * 70, 18, "255 255 255", "RIGHT");
+    const std::string Debriefing =
+        Area("PAGE", "P_Debriefing",
+             Panel("I_Box", 40, 40, 600, 390, 20, 24, 36, 235) +
+                 StyledText("L_Title", 50, 52, 590, 68, "255 220 80", "CENTER") +
+                 StyledText("L_Debriefing", 60, 80, 580, 170, "255 255 255", "LEFT", true) +
+                 List("SL_OperativeStats", 60, 180, 4, "InGame", "A_StatsRow") +
+                 StyledText("L_retryfrom", 60, 270, 580, 286, "200 220 255", "LEFT") +
+                 Button("B_AcceptOutcome", 220, 300, {"", "B_MainMenu", "", ""}, true) +
+                 Button("B_MainMenu", 60, 350, {"B_AcceptOutcome", "", "", "B_Retry"}) +
+                 Button("B_Retry", 220, 350, {"B_AcceptOutcome", "", "B_MainMenu", "B_RetryLast"}) +
+                 Button("B_RetryLast", 380, 350, {"B_AcceptOutcome", "", "B_Retry", ""}) +
+                 Button("B_Briefing", 220, 325, {"B_AcceptOutcome", "B_Retry", "", ""}) + NavigationLink());
+    // The saved games: one row per slot.
+    const std::string SaveRow = Area("AREA", "A_SaveRow", StyledText("L_SaveName", 0, 2, 240, 20, "255 255 255", "LEFT"));
+    const std::string SaveLoad = Area("PAGE", "P_SaveLoad",
+                                      Panel("I_Box", 160, 100, 480, 340, 20, 24, 36, 235) +
+                                          StyledText("L_TITLE", 170, 112, 470, 128, "255 220 80", "CENTER") +
+                                          List("LST_SAVE", 200, 150, 4, "InGame", "A_SaveRow", {}, true) +
+                                          NavigationLink());
+    // The demo's end: a full-screen panel; its one button leaves the demo.
+    const std::string Ending = Area("PAGE", "P_Endingframe",
+                                    Panel("I_Back", 0, 0, 640, 480, 10, 12, 20, 255) +
+                                        Button("B_Continue", 220, 300, {}, true));
+    return menuxml::Package("InGame", Materials,
+                            Area("AREA", "A_StatsRow", StatsRow) + SaveRow + Pause + Debriefing + SaveLoad + Ending);
+}

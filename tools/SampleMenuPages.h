@@ -1,0 +1,20 @@
+// The sample disc's pop-ups and in-game pages.
+#pragma once
+
+#include <string>
+
+// The material "Panel": the white square "Zolva.BG.white", alpha-blended, so
+// that an image's colours tint it.
+std::string MenuPanelMaterial();
+// The shared package's areas beside its own: the button area "BT_Sample"
+// (a bar and a centred label; enabled, pressed, disabled and selected at
+// frames 0, 10, 20 and 30), the option row "A_OptionRow", the message box
+// "P_MsgBox" ("B_OK", "B_OKALONE", "B_CANCEL", "L_Title", "L_MSG",
+// "A_Navigation") and the options pop-up "P_OptionPopup" ("LST_Options" and
+// the six "BoxList_..." decorations). Its materials need MenuPanelMaterial.
+std::string SharedPopupAreas();
+// The text of "Zolva/Data/InGame.xml", the package "InGame": the pause page
+// "P_SingleEsc", the debriefing "P_Debriefing", the saved games
+// "P_SaveLoad" and the demo's end "P_Endingframe", with the elements the
+// in-game menu interaction reads.
+std::string InGameMenuXml();
