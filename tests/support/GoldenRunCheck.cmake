@@ -51,6 +51,11 @@ cmake_minimum_required(VERSION 3.20)
 #              the fade from black every level opens with.
 #              (The map is named on the command line: a level change to any
 #              map but the menu leaves the demo.)
+#   pause      50 frames: at frame 2 the front end travels to the demo's
+#              map "oldcity_b" (a restart in place), and the pads, driven
+#              by tests/golden/pad-pause.txt, press Start in play: the last
+#              frame shows the pause page over the map, still under its
+#              opening fade.
 #   effects    40 frames on the entry map (the front end's movie would
 #              cover the room): night vision from frame 10, heat vision from
 #              frame 20, the static meshes hidden from frame 30; frames 8,
@@ -98,6 +103,9 @@ elseif(RUN STREQUAL "mission")
                --command "239:get SampleTalvern StepNote"
                --command "261:get SamplePlayerController WeaponNote"
                --command "261:get KvSampleGrenadeShell FlightNote" map=SampleMission)
+elseif(RUN STREQUAL "pause")
+  set(frames 50)
+  set(run_args --pad-script ${GOLDEN}/pad-pause.txt --command "2:start oldcity_b")
 elseif(RUN STREQUAL "effects")
   set(frames 40)
   set(compared 8 18 28 38)
