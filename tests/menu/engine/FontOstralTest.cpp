@@ -49,7 +49,8 @@ TEST_F(FontOstralTest, TheCoverageBecomesAnAlphaTexture)
 {
     ASSERT_NE(Font.m_pTexture, nullptr);
     EXPECT_EQ(Font.m_pPixels, nullptr) << "the pixel buffer is freed";
-    EXPECT_STREQ(Font.m_pTexture->GetName(), "Menu");
+    // Names match without case; the first spelling the process made is kept.
+    EXPECT_STRCASEEQ(Font.m_pTexture->GetName(), "Menu");
     EXPECT_EQ(Font.m_pTexture->Format, TEXF_P8);
     EXPECT_EQ(Font.m_pTexture->MaterialUSize(), 4);
     EXPECT_TRUE(Font.m_pTexture->RequiresSorting());
