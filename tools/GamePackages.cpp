@@ -2156,6 +2156,95 @@ void WriteSampleTeamController(UPackage* Game)
     *(FString*)((BYTE*)W.Class()->GetDefaultObject() + DoorNote->Offset) = "SampleMission: follower";
 }
 
+// "SampleWaveController": the controller of the terrorists the sample
+// mission's wave sends in. Sent to its action spot
+// ("GotoStateAttackActionSpot"), it keeps where its pawn came in, in its class
+// default "WaveNote" (script cannot write to the log); it lets the player it
+// sees be. The console strikes one of them down: "set SampleWaveController
+// Strikes 1" sets the class default, which the first of them to tick takes
+// back as it wounds its pawn past death.
+void WriteSampleWaveController(UPackage* Game)
+{
+    constexpr BYTE VectorToString = 88;
+    FScriptClassWriter W(Game, "SampleWaveController", AKvTerroristAI::StaticClass());
+    SampleTerroristHearing(W);
+    UProperty* const Note = W.Prop("WaveNote", -1, T::Str());
+    UProperty* const Strikes = W.Prop("Strikes", -1, T::Int());
+    UFunction* const Sent = W.Function("GotoStateAttackActionSpot");
+    UFunction* const SeePlayer = W.Function("SeePlayer", {{"Seen", T::Object(APawn::StaticClass())}});
+    UFunction* const Tick = W.Function("Tick", {{"DeltaTime", T::Float()}});
+    W.Finish();
+    *(FString*)((BYTE*)W.Class()->GetDefaultObject() + Note->Offset) = "SampleMission: wave";
+    UFunction* const Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
+    UFunction* const NotEqualInts = FindField<UFunction>(UObject::StaticClass(), "NotEqual_IntInt");
+    UProperty* const Pawn = FindField<UProperty>(AController::StaticClass(), "Pawn");
+    UProperty* const GamePawn = FindField<UProperty>(AKvAIController::StaticClass(), "m_pawn");
+    UProperty* const Location = FindField<UProperty>(AActor::StaticClass(), "Location");
+    if (!Concat || !NotEqualInts || !Pawn || !GamePawn || !Location)
+        appErrorf("Write the engine's script before the sample mission's wave controller");
+
+    // default.WaveNote = default.WaveNote $ ", sends a terrorist from " $ string(Pawn.Location);
+    FScriptAssembler Send;
+    Send.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex).Native(Concat->NativeIndex);
+    Send.Token(EX_DefaultVariable).Object(Note).Token(EX_StringConst).Str(", sends a terrorist from ").EndParms();
+    Send.Token(EX_PrimitiveCast).Byte(VectorToString).Token(EX_Context).Instance(Pawn);
+    OnContext(Send, 12, [&] { Send.Instance(Location); });
+    Send.EndParms();
+    Send.Return().Nothing();
+    Send.WriteTo(Sent);
+
+    FScriptAssembler Ignore;
+    Ignore.Return().Nothing();
+    Ignore.WriteTo(SeePlayer);
+
+    // if (default.Strikes != 0)
+    // {
+    //     default.Strikes = 0;
+    //     m_pawn.SetWoundedHealthState(5);
+    //     default.WaveNote = default.WaveNote $ ", one struck down";
+    // }
+    FScriptAssembler Strike;
+    Strike.Token(EX_JumpIfNot);
+    const INT Calm = Strike.Hole();
+    Strike.Native(NotEqualInts->NativeIndex).Token(EX_DefaultVariable).Object(Strikes).Token(EX_IntZero).EndParms();
+    Strike.Let().Token(EX_DefaultVariable).Object(Strikes).Token(EX_IntZero);
+    Strike.Token(EX_Context).Instance(GamePawn);
+    OnContext(Strike, 0, [&] { Strike.Token(EX_VirtualFunction).Name(FName("SetWoundedHealthState")).IntConst(5).EndParms(); });
+    Strike.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
+    Strike.Token(EX_DefaultVariable).Object(Note).Token(EX_StringConst).Str(", one struck down").EndParms();
+    Strike.Patch(Calm, Strike.Here());
+    Strike.Return().Nothing();
+    Strike.WriteTo(Tick);
+}
+
+// "SampleHostageController": the sample mission's hostage's controller. Every
+// tick it keeps where its hostage stands in its class default "HostageNote"
+// (script cannot write to the log).
+void WriteSampleHostageController(UPackage* Game)
+{
+    constexpr BYTE VectorToString = 88;
+    FScriptClassWriter W(Game, "SampleHostageController", AKvHostageAI::StaticClass());
+    UProperty* const Note = W.Prop("HostageNote", -1, T::Str());
+    UFunction* const Tick = W.Function("Tick", {{"DeltaTime", T::Float()}});
+    // A controller that hears nothing does not tick.
+    W.Defaults<AController>().bHearNoises = 1;
+    W.Finish();
+    UFunction* const Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
+    UProperty* const Pawn = FindField<UProperty>(AController::StaticClass(), "Pawn");
+    UProperty* const Location = FindField<UProperty>(AActor::StaticClass(), "Location");
+    if (!Concat || !Pawn || !Location)
+        appErrorf("Write the engine's script before the sample mission's hostage controller");
+    // default.HostageNote = "SampleMission: hostage stands at " $ string(Pawn.Location);
+    FScriptAssembler Stands;
+    Stands.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
+    Stands.Token(EX_StringConst).Str("SampleMission: hostage stands at ");
+    Stands.Token(EX_PrimitiveCast).Byte(VectorToString).Token(EX_Context).Instance(Pawn);
+    OnContext(Stands, 12, [&] { Stands.Instance(Location); });
+    Stands.EndParms();
+    Stands.Return().Nothing();
+    Stands.WriteTo(Tick);
+}
+
 UClass* SampleControllerClass(UPackage* Game, const char* Name)
 {
     UClass* Class = FindObject<UClass>(Game, Name);
@@ -2210,8 +2299,9 @@ void WriteSampleMissionTerrorist(UPackage* Game)
     UProperty* const SpawnNote = W.Prop("SpawnNote", -1, T::Str());
     const FScriptType Vector = T::Struct(CoreStruct("Vector"));
     UClass* const ControllerClass = SampleControllerClass(Game, "SampleMissionController");
+    UClass* const WaveControllerClass = SampleControllerClass(Game, "SampleWaveController");
     UFunction* const Finish =
-        W.Function("FinishInitialization", {{"C", T::Object(ControllerClass), P::Local}});
+        W.Function("FinishInitialization", {{"C", T::Object(AKvTerroristAI::StaticClass()), P::Local}});
     // As a deployment zone spawns it (the zone gives the mesh): drawn as a
     // mesh animated as it moves, walking, turning to its focus; another team
     // than the player's (1), seeing 3000 ahead, 90 degrees either side;
@@ -2313,11 +2403,29 @@ void WriteSampleMissionTerrorist(UPackage* Game)
         appErrorf("Write the engine's and the terrorists' scripts before the sample mission's terrorist");
     UProperty* const C = FindField<UProperty>(Finish, "C");
     FScriptAssembler Init;
-    Init.Let().Local(C).Token(EX_DynamicCast).Object(ControllerClass).Native(Spawn->NativeIndex);
-    Init.Token(EX_ObjectConst).Object(ControllerClass);
-    for (INT i = 0; i < 5; i++)
-        Init.Nothing();
-    Init.EndParms();
+    // A wave's spawning point (a point zone) sends its terrorist in under a
+    // wave controller; any other zone's patrols.
+    UFunction* const NotEqualObjects = FindField<UFunction>(UObject::StaticClass(), "NotEqual_ObjectObject");
+    UProperty* const Zone = FindField<UProperty>(AKvTerrorist::StaticClass(), "m_DZone");
+    if (!NotEqualObjects || !Zone)
+        appErrorf("Write the engine's and the terrorists' scripts before the sample mission's terrorist");
+    auto SpawnController = [&](UClass* Class) {
+        Init.Let().Local(C).Token(EX_DynamicCast).Object(AKvTerroristAI::StaticClass()).Native(Spawn->NativeIndex);
+        Init.Token(EX_ObjectConst).Object(Class);
+        for (INT i = 0; i < 5; i++)
+            Init.Nothing();
+        Init.EndParms();
+    };
+    Init.Token(EX_JumpIfNot);
+    const INT NotWave = Init.Hole();
+    Init.Native(NotEqualObjects->NativeIndex).Token(EX_DynamicCast).Object(AKvDZonePoint::StaticClass());
+    Init.Instance(Zone).Token(EX_NoObject).EndParms();
+    SpawnController(WaveControllerClass);
+    Init.Token(EX_Jump);
+    const INT Spawned = Init.Hole();
+    Init.Patch(NotWave, Init.Here());
+    SpawnController(ControllerClass);
+    Init.Patch(Spawned, Init.Here());
     for (UProperty* Own : {Owner, Controller, AI})
         Init.Let().Instance(Own).Local(C);
     for (UProperty* Back : {Pawn, GamePawn, Terrorist})
@@ -2514,6 +2622,8 @@ void WriteKvGame(UBOOL bTestClasses)
     WriteSampleBackupController(Game);
     WriteSampleTeam(Game);
     WriteSampleTeamController(Game);
+    WriteSampleWaveController(Game);
+    WriteSampleHostageController(Game);
     WriteSampleMissionTerrorist(Game);
     WritePracticeModeGame(Game);
     WriteMenuInteractionClasses(Game);

@@ -1237,6 +1237,8 @@ void WriteSampleMission(UPackage* Meshes)
     Zone->m_Templates[1].m_szName = "Sample-T-MP5";
     Zone->m_Templates[1].m_iChance = 70;
     AddSampleZoneShapes(Map, Floor);
+    AddSampleWave(Map, Meshes, Floor);
+    AddSampleHostage(Map, Meshes, Floor);
     // The backup terrorist, in a corner behind the player's start.
     AddTerrorist(BackupClass, "SampleBackup", "SampleBackupTerrorist", FVector(-1500, -1500, Floor + 48.0f));
 
@@ -1557,6 +1559,7 @@ void WriteDisc(const FDiscOptions& Options)
                                (UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleTeamController"),
                                (UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleTalvern"),
                                (UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleDoor"),
+                               (UObject*)FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleHostageController"),
                                (UObject*)FindObject<UClass>(AKvWeapons::StaticClass()->GetOuter(), "KvSampleRifle")})
             if (Class)
                 Held.push_back(Class);

@@ -261,6 +261,11 @@ class UClass* WriteSampleTalvern(UPackage* Game);
 // "KvGame.SampleMissionController", walks to "NodeEast", then to
 // "NodeNorth"; its game is "KvGame.SampleMissionGame".
 void WriteSampleMission(UPackage* Meshes);
+// The sample mission's spawn wave in the north-east corner, sending two
+// terrorists one after the other from two spawning points, each with a free
+// action spot of its own; and a hostage standing in a zone of its own.
+void AddSampleWave(struct FMapWriter& Map, UPackage* Meshes, FLOAT Floor);
+void AddSampleHostage(struct FMapWriter& Map, UPackage* Meshes, FLOAT Floor);
 // "KvGame.SampleMissionController", while the game's packages are written
 // and not yet collected; fatal when it is not there.
 class UClass* SampleMissionControllerClass();

@@ -17,11 +17,12 @@ namespace
 {
 const FColor WaveLineColour(255, 0, 255);
 
-// Min + a draw over Min to Max. A range whose maximum is below its minimum
-// is its minimum alone, without a draw.
+// Min + a draw over Min to Max. A range of one value, or one whose maximum
+// is below its minimum, is its minimum alone, without a draw (as a zone's
+// terrorist count is).
 INT DrawInRange(INT Min, INT Max)
 {
-    if (Max < Min)
+    if (Max <= Min)
         return Min;
     return (INT)(Min + appRand() % ((SQWORD)Max - Min + 1));
 }

@@ -84,6 +84,7 @@ elseif(RUN STREQUAL "mission")
                --command "20:get SamplePlayerController PawnNote" --command "30:get SampleMissionGame LoginNote"
                --command "31:get SampleMissionTerrorist SpawnNote"
                --command "31:get SampleDoor DoorNote"
+               --command "31:get SampleWaveController WaveNote"
                --command "35:get SamplePlayerController PawnNote"
                --command "40:get SampleMissionController ArrivalNote"
                --command "80:get SampleMissionController WalkAnim"
@@ -100,6 +101,9 @@ elseif(RUN STREQUAL "mission")
                --command "139:get SamplePlayerController ShotNote"
                --command "139:get SampleTeam FormationNote"
                --command "139:get SampleTeamController OpenDoorNote"
+               --command "150:set SampleWaveController Strikes 1"
+               --command "152:get SampleWaveController WaveNote"
+               --command "152:get SampleHostageController HostageNote"
                --command "239:get SampleTalvern StepNote"
                --command "261:get SamplePlayerController WeaponNote"
                --command "261:get KvSampleGrenadeShell FlightNote" map=SampleMission)

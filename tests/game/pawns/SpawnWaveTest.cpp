@@ -215,8 +215,8 @@ TEST(SpawnWave, SizeAndThresholdsFollowTheRangesAndDifficulty)
         F.Wave->FirstInit();
         EXPECT_EQ(F.Wave->m_iNbToSpawn, Case.Expected) << Case.Min << " " << (INT)Case.Difficulty;
         EXPECT_EQ(F.Wave->m_iSpawnThreshold, 3);
-        // Equal bounds still draw (one), reversed ones do not.
-        EXPECT_EQ(appRand() == Draw, Case.Max < Case.Min) << Case.Min;
+        // One value, or reversed bounds: no draw.
+        EXPECT_EQ(appRand(), Draw) << Case.Min;
     }
     // A range of 1 to 3 over many draws reaches each of its values.
     FWaveFixture F;
