@@ -2406,8 +2406,9 @@ void WriteSampleMissionTerrorist(UPackage* Game)
     // A wave's spawning point (a point zone) sends its terrorist in under a
     // wave controller; any other zone's patrols.
     UFunction* const NotEqualObjects = FindField<UFunction>(UObject::StaticClass(), "NotEqual_ObjectObject");
+    UFunction* const EqualObjects = FindField<UFunction>(UObject::StaticClass(), "EqualEqual_ObjectObject");
     UProperty* const Zone = FindField<UProperty>(AKvTerrorist::StaticClass(), "m_DZone");
-    if (!NotEqualObjects || !Zone)
+    if (!NotEqualObjects || !EqualObjects || !Zone)
         appErrorf("Write the engine's and the terrorists' scripts before the sample mission's terrorist");
     auto SpawnController = [&](UClass* Class) {
         Init.Let().Local(C).Token(EX_DynamicCast).Object(AKvTerroristAI::StaticClass()).Native(Spawn->NativeIndex);
@@ -2454,12 +2455,18 @@ void WriteSampleMissionTerrorist(UPackage* Game)
     Init.Let().Token(EX_Context).Instance(SoundInfo);
     OnContext(Init, 8, [&] { Init.Instance(SoundPawn); });
     Init.Token(EX_Self);
+    // The wave keeps its own note: only another zone's terrorist writes this one.
+    Init.Token(EX_JumpIfNot);
+    const INT FromWave = Init.Hole();
+    Init.Native(EqualObjects->NativeIndex).Token(EX_DynamicCast).Object(AKvDZonePoint::StaticClass());
+    Init.Instance(Zone).Token(EX_NoObject).EndParms();
     Init.Let().Token(EX_DefaultVariable).Object(SpawnNote);
     Init.Native(Concat->NativeIndex).Native(Concat->NativeIndex).Native(Concat->NativeIndex);
     Init.Token(EX_StringConst).Str("SampleMission: zone spawned a terrorist of template ");
     Init.Instance(Template).EndParms();
     Init.Token(EX_StringConst).Str(" with ").EndParms();
     Init.Instance(Primary).EndParms();
+    Init.Patch(FromWave, Init.Here());
     Init.Return().Nothing();
     Init.WriteTo(Finish);
 }

@@ -13,7 +13,11 @@ cmake_minimum_required(VERSION 3.20)
 #              at frame 30 the console prints
 #              the note the mission's game kept when the player logged in,
 #              at frame 31 the note of the terrorist its deployment zone
-#              spawned then (its template and weapon),
+#              spawned then (its template and weapon) and of the first
+#              terrorist its spawn wave sent in on the first frame of play;
+#              at frame 150 a console command strikes that one down, and at
+#              frame 152 the wave's note shows the second sent in and the
+#              hostage's controller's note where the hostage stands,
 #              at frames 40 and 115 the note its terrorist's controller
 #              keeps of the patrol nodes it heads for and reaches, at
 #              frames 80 and 85 the sequence and frame its pawn's forward
