@@ -30,7 +30,10 @@ TEST(GameClassRecords, MatchTheirRegistrationTable)
         EXPECT_EQ(Class->GetClass(), UClass::StaticClass());
         EXPECT_EQ(Class->WithinClass, UObject::StaticClass());
         EXPECT_STREQ(*Class->ConfigName, "System");
-        EXPECT_EQ(Class->GetFlags() & 0x4084004u, 0x4084004u);
+        // Transient until its script package loads it (the package's flags
+        // then hold).
+        const DWORD Registered = Class->GetLinker() ? 0x4080004u : 0x4084004u;
+        EXPECT_EQ(Class->GetFlags() & Registered, Registered);
         EXPECT_TRUE(Class->ClassStaticConstructor == &UObject::StaticConstructor);
         EXPECT_EQ(Class->Guid, FGuid());
         // The host's own layout: the disc's script is written against it.

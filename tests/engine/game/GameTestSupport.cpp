@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "console/Clock.h"
 #include "core/FBufferArchive.h"
 #include "core/FFileManager.h"
 #include "core/XnPackage.h"
@@ -144,6 +145,11 @@ void GameEngineTest::SetUpTestSuite()
 
 void GameEngineTest::SetUp()
 {
+    // No blank handler moves the count into the core's total here: the count
+    // alone keeps time. Started afresh, it stays far from its 32-bit wrap,
+    // where a sleep begun in the wrap's last 7 ms would never end (the
+    // travel clean-up sleeps 50 times).
+    SetCop0Count(0);
     GEvents.clear();
     GEventHook = nullptr;
     ClearStandInCalls();
