@@ -701,12 +701,7 @@ void WritePlayerCalcView(const FCoreScript& Core, FScriptClassWriter& W, const F
     for (const char* Member : {"Location", "Rotation"})
     {
         A.Let().Local(FindField<UProperty>(Function, *(FString("Camera") + Member))).Token(EX_Context);
-        A.Instance(ViewTarget);
-        const INT Skip = A.Hole();
-        A.Byte(12);
-        const INT Start = A.Here();
-        A.Instance(FindField<UProperty>(AActor::StaticClass(), Member));
-        A.Patch(Skip, A.Here() - Start);
+        A.Instance(ViewTarget).ContextMember(12, [&] { A.Instance(FindField<UProperty>(AActor::StaticClass(), Member)); });
     }
     // if (ViewTarget == Pawn)
     // {
@@ -717,12 +712,7 @@ void WritePlayerCalcView(const FCoreScript& Core, FScriptClassWriter& W, const F
     const INT NotOwnPawn = A.Hole();
     A.Native(NativeEqualObject).Instance(ViewTarget).Instance(Pawn).EndParms();
     auto PawnMember = [&](UProperty* Member, BYTE Size) {
-        A.Token(EX_Context).Instance(Pawn);
-        const INT Skip = A.Hole();
-        A.Byte(Size);
-        const INT Start = A.Here();
-        A.Instance(Member);
-        A.Patch(Skip, A.Here() - Start);
+        A.Token(EX_Context).Instance(Pawn).ContextMember(Size, [&] { A.Instance(Member); });
     };
     A.Let().Local(FindField<UProperty>(Function, "CameraLocation"));
     PawnMember(EyeLocation, 12);
@@ -978,13 +968,8 @@ FScriptAssembler AddInteractionBody(const FCoreScript& Core, UFunction* Function
 
     A.Let().Local(NewInteraction).Token(EX_New).Nothing().Nothing().Nothing().Local(NewClass);
     auto SetMember = [&](const char* Member) -> FScriptAssembler& {
-        A.Let().Token(EX_Context).Local(NewInteraction);
-        const INT Skip = A.Hole();
-        A.Byte(8);
-        const INT Start = A.Here();
-        A.Instance(FindField<UProperty>(Interaction, Member));
-        A.Patch(Skip, A.Here() - Start);
-        return A;
+        return A.Let().Token(EX_Context).Local(NewInteraction).ContextMember(
+            8, [&] { A.Instance(FindField<UProperty>(Interaction, Member)); });
     };
     SetMember("ViewportOwner").Local(AttachTo);
     SetMember("Master").Token(EX_Self);
@@ -1016,15 +1001,13 @@ FScriptAssembler OfferEachBody(const FCoreScript&, UFunction* Event, const char*
         A.Token(EX_JumpIfNot);
         Next = A.Hole();
     }
-    A.Token(EX_Context).Token(EX_DynArrayElement).Local(Index).Local(List);
-    const INT Skip = A.Hole();
-    A.Byte(bResult ? 4 : 0); // the size of the call's result
-    const INT Start = A.Here();
-    A.Token(EX_VirtualFunction).Name(FName(Call));
-    for (const char* Arg : Args)
-        A.Local(FindField<UProperty>(Event, Arg));
-    A.EndParms();
-    A.Patch(Skip, A.Here() - Start);
+    // The call's result is 4 bytes, or none.
+    A.Token(EX_Context).Token(EX_DynArrayElement).Local(Index).Local(List).ContextMember(bResult ? 4 : 0, [&] {
+        A.Token(EX_VirtualFunction).Name(FName(Call));
+        for (const char* Arg : Args)
+            A.Local(FindField<UProperty>(Event, Arg));
+        A.EndParms();
+    });
     if (bResult)
     {
         A.Return().Token(EX_True);

@@ -1224,17 +1224,6 @@ void WriteKvEngine()
     WriteClass<AKvSBStripDoorActor>();
 }
 
-// A call on Object (an expression the caller writes first): the context's
-// skip and result size around Call.
-template <class TCall>
-void OnContext(FScriptAssembler& Body, BYTE ResultSize, TCall Call)
-{
-    const INT Skip = Body.Hole();
-    Body.Byte(ResultSize);
-    const INT Start = Body.Here();
-    Call();
-    Body.Patch(Skip, Body.Here() - Start);
-}
 
 // The sample player's weapons: declares on his controller's class
 // ShouldDrawWeapon (always), the exec function CycleWeapon (L1) and
@@ -1304,12 +1293,12 @@ void WriteSampleWeaponChoiceBodies(UClass* Class)
     // Pawn.<Member>, and a member of the weapon in the pawn's hand.
     auto OfPawn = [&](FScriptAssembler& A, UProperty* Member) {
         A.Token(EX_Context).Instance(Pawn);
-        OnContext(A, 8, [&] { A.Instance(Member); });
+        A.ContextMember(8, [&] { A.Instance(Member); });
     };
     auto OfWeapon = [&](FScriptAssembler& A, UProperty* Member, BYTE Size) {
         A.Token(EX_Context).Token(EX_DynamicCast).Object(AKvWeapons::StaticClass());
         OfPawn(A, Weapon);
-        OnContext(A, Size, [&] { A.Instance(Member); });
+        A.ContextMember(Size, [&] { A.Instance(Member); });
     };
 
     FScriptAssembler Swap;
@@ -1360,19 +1349,19 @@ void WriteSampleWeaponChoiceBodies(UClass* Class)
     Toss.Nothing();
     Toss.Native(AddVectorVector).Native(AddVectorVector);
     Toss.Token(EX_Context).Instance(Pawn);
-    OnContext(Toss, 12, [&] { Toss.Instance(Location); });
+    Toss.ContextMember(12, [&] { Toss.Instance(Location); });
     Toss.Token(EX_VectorConst).Float(0).Float(0).Float(24).EndParms();
     Ahead(40.0f);
     Toss.EndParms();
     Toss.Instance(Rotation).Nothing().EndParms();
     Toss.Let().Token(EX_Context).Local(Shell);
-    OnContext(Toss, 12, [&] { Toss.Instance(Velocity); });
+    Toss.ContextMember(12, [&] { Toss.Instance(Velocity); });
     Ahead(2000.0f);
     Toss.Let().Token(EX_DefaultVariable).Object(WeaponNote).Native(Concat->NativeIndex);
     Toss.Native(Concat->NativeIndex).Token(EX_DefaultVariable).Object(WeaponNote);
     Toss.Token(EX_StringConst).Str(", thrown at ").EndParms();
     Toss.Token(EX_PrimitiveCast).Byte(FloatToString).Native(VSize).Token(EX_Context).Local(Shell);
-    OnContext(Toss, 12, [&] { Toss.Instance(Velocity); });
+    Toss.ContextMember(12, [&] { Toss.Instance(Velocity); });
     Toss.EndParms().EndParms();
     Toss.Patch(Spent, Toss.Here());
     Toss.Return().Nothing();
@@ -1437,9 +1426,9 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     UProperty* const Taken = FindField<UProperty>(Possess, "aPawn");
     Take.Let().Instance(Pawn).Local(Taken);
     Take.Token(EX_Context).Local(Taken);
-    OnContext(Take, 0, [&] { Take.Native(PawnPossessedBy).Token(EX_Self).EndParms(); });
+    Take.ContextMember(0, [&] { Take.Native(PawnPossessedBy).Token(EX_Self).EndParms(); });
     Take.Token(EX_LetBool).Token(EX_Context).Local(Taken);
-    OnContext(Take, 4, [&] { Take.Instance(IsPlayer); });
+    Take.ContextMember(4, [&] { Take.Instance(IsPlayer); });
     Take.Token(EX_True);
     // UpdateSettings(): the gameplay settings from the configuration.
     Take.Native(1982).EndParms();
@@ -1470,7 +1459,7 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     constexpr BYTE ByteToInt = 58;
     auto PawnWeapon = [&] {
         Move.Token(EX_DynamicCast).Object(AKvWeapons::StaticClass()).Token(EX_Context).Instance(Pawn);
-        OnContext(Move, 8, [&] { Move.Instance(Weapon); });
+        Move.ContextMember(8, [&] { Move.Instance(Weapon); });
     };
     Move.Token(EX_JumpIfNot);
     const INT NotFiring = Move.Hole();
@@ -1480,7 +1469,7 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     const INT Firearm = Move.Hole();
     Move.Native(NotEqualObjects->NativeIndex).Token(EX_DynamicCast).Object(AKvGrenadeWeapon::StaticClass());
     Move.Token(EX_Context).Instance(Pawn);
-    OnContext(Move, 8, [&] { Move.Instance(Weapon); });
+    Move.ContextMember(8, [&] { Move.Instance(Weapon); });
     Move.Token(EX_NoObject).EndParms();
     Move.Token(EX_FinalFunction).Object(Throw).EndParms();
     Move.Token(EX_Jump);
@@ -1488,13 +1477,13 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     Move.Patch(Firearm, Move.Here());
     Move.Token(EX_Context);
     PawnWeapon();
-    OnContext(Move, 0, [&] { Move.Native(FireBullet->NativeIndex).Token(EX_FloatConst).Float(0).EndParms(); });
+    Move.ContextMember(0, [&] { Move.Native(FireBullet->NativeIndex).Token(EX_FloatConst).Float(0).EndParms(); });
     Move.Let().Token(EX_DefaultVariable).Object(ShotNote);
     Move.Native(Concat->NativeIndex).Native(Concat->NativeIndex);
     Move.Token(EX_StringConst).Str("SampleMission: player fired, ");
     Move.Native(Itoa->NativeIndex).Token(EX_PrimitiveCast).Byte(ByteToInt).Token(EX_Context);
     PawnWeapon();
-    OnContext(Move, 1, [&] { Move.Instance(Clip); });
+    Move.ContextMember(1, [&] { Move.Instance(Clip); });
     Move.EndParms().EndParms();
     Move.Token(EX_StringConst).Str(" rounds left").EndParms();
     Move.Patch(NotFiring, Move.Here());
@@ -1505,11 +1494,11 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     Move.Native(Concat->NativeIndex).Native(Concat->NativeIndex).Native(Concat->NativeIndex);
     Move.Token(EX_StringConst).Str("SampleMission: player at ");
     Move.Token(EX_PrimitiveCast).Byte(VectorToString).Token(EX_Context).Instance(Pawn);
-    OnContext(Move, 12, [&] { Move.Instance(Location); });
+    Move.ContextMember(12, [&] { Move.Instance(Location); });
     Move.EndParms();
     Move.Token(EX_StringConst).Str(", looking ").EndParms();
     Move.Token(EX_PrimitiveCast).Byte(RotatorToString).Token(EX_Context).Instance(GamePawn);
-    OnContext(Move, 12, [&] { Move.Native(ViewRotation->NativeIndex).EndParms(); });
+    Move.ContextMember(12, [&] { Move.Native(ViewRotation->NativeIndex).EndParms(); });
     Move.EndParms();
     Move.Return().Nothing();
     Move.WriteTo(PlayerMove);
@@ -1553,12 +1542,12 @@ void WriteSamplePlayerKit(FScriptAssembler& Body, UProperty* PC, UProperty* P, U
     };
     auto Member = [&](UProperty* Outer, UProperty* Inner) {
         Body.Token(EX_Context).Local(Outer);
-        OnContext(Body, 8, [&] { Body.Instance(Inner); });
+        Body.ContextMember(8, [&] { Body.Instance(Inner); });
     };
     auto ModelOf = [&](UProperty* Outer, UProperty* Inner) {
         Body.Token(EX_Context).Token(EX_DynamicCast).Object(AKvWeapons::StaticClass());
         Member(Outer, Inner);
-        OnContext(Body, 8, [&] { Body.Instance(Model); });
+        Body.ContextMember(8, [&] { Body.Instance(Model); });
     };
     Body.Let();
     Member(PC, HUD);
@@ -1566,11 +1555,11 @@ void WriteSamplePlayerKit(FScriptAssembler& Body, UProperty* PC, UProperty* P, U
     // PC.PlayerHUD.PlayerOwner = PC; KvHUD(PC.PlayerHUD).m_pPlayerController = PC;
     Body.Let().Token(EX_Context);
     Member(PC, HUD);
-    OnContext(Body, 8, [&] { Body.Instance(Owner); });
+    Body.ContextMember(8, [&] { Body.Instance(Owner); });
     Body.Local(PC);
     Body.Let().Token(EX_Context).Token(EX_DynamicCast).Object(AKvHUD::StaticClass());
     Member(PC, HUD);
-    OnContext(Body, 8, [&] { Body.Instance(GameController); });
+    Body.ContextMember(8, [&] { Body.Instance(GameController); });
     Body.Local(PC);
     Body.Let();
     ModelOf(P, Weapon);
@@ -1580,7 +1569,7 @@ void WriteSamplePlayerKit(FScriptAssembler& Body, UProperty* PC, UProperty* P, U
     SpawnOf(Grenade, [&] { Body.Local(P); });
     Body.Let().Token(EX_Context);
     Member(PC, Holstered);
-    OnContext(Body, 8, [&] { Body.Instance(Instigator); });
+    Body.ContextMember(8, [&] { Body.Instance(Instigator); });
     Body.Local(P);
     Body.Let();
     ModelOf(PC, Holstered);
@@ -1642,7 +1631,7 @@ UClass* WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
     if (!Decals)
         appErrorf("Write the level's script before the sample mission's game");
     Body.Let().Token(EX_Context).Instance(Level);
-    OnContext(Body, 8, [&] { Body.Instance(Decals); });
+    Body.ContextMember(8, [&] { Body.Instance(Decals); });
     Body.Native(Spawn->NativeIndex).Token(EX_ObjectConst).Object(AKvDecalManager::StaticClass());
     for (INT i = 0; i < 5; i++)
         Body.Nothing();
@@ -1652,19 +1641,14 @@ UClass* WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
     Body.Object(AKvDeploymentZone::StaticClass()).Local(Zone).Nothing().EndParms();
     const INT LoopEnd = Body.Hole();
     Body.Token(EX_Context).Local(Zone);
-    OnContext(Body, 0, [&] { Body.Native(FirstInit->NativeIndex).EndParms(); });
+    Body.ContextMember(0, [&] { Body.Native(FirstInit->NativeIndex).EndParms(); });
     Body.Token(EX_IteratorNext);
     Body.Patch(LoopEnd, Body.Here());
     Body.Token(EX_IteratorPop);
     // A call of the manager's function: the context, the call's size and
     // its result's size, the call.
     auto OnManager = [&](BYTE ResultSize, auto Call) {
-        Body.Token(EX_Context).Native(GetGameManager->NativeIndex).EndParms();
-        const INT Skip = Body.Hole();
-        Body.Byte(ResultSize);
-        const INT Start = Body.Here();
-        Call();
-        Body.Patch(Skip, Body.Here() - Start);
+        Body.Token(EX_Context).Native(GetGameManager->NativeIndex).EndParms().ContextMember(ResultSize, Call);
     };
     auto Text = [&](const char* S) { Body.Token(EX_StringConst).Str(S); };
     OnManager(0, [&] {
@@ -1701,8 +1685,8 @@ UClass* WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
     Body.Let().Local(P).Token(EX_DynamicCast).Object(AKvTalvern::StaticClass()).Native(Spawn->NativeIndex);
     Body.Token(EX_ObjectConst).Object(PawnClass).Nothing().Nothing();
     Body.Native(215).Token(EX_Context).Token(EX_Context).Instance(Level);
-    OnContext(Body, 8, [&] { Body.Instance(FirstPoint); });
-    OnContext(Body, 12, [&] { Body.Instance(Location); });
+    Body.ContextMember(8, [&] { Body.Instance(FirstPoint); });
+    Body.ContextMember(12, [&] { Body.Instance(Location); });
     Body.Token(EX_VectorConst).Float(0).Float(0).Float(-50).EndParms();
     Body.Nothing().Nothing().EndParms();
     // P.EngineWeapon = Spawn(class'KvSampleRifle', P); P.EngineWeapon.Instigator = P;
@@ -1712,14 +1696,14 @@ UClass* WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
     if (!Rifle || !Weapon || !Instigator)
         appErrorf("Write the weapons' script before the sample mission's game");
     Body.Let().Token(EX_Context).Local(P);
-    OnContext(Body, 8, [&] { Body.Instance(Weapon); });
+    Body.ContextMember(8, [&] { Body.Instance(Weapon); });
     Body.Native(Spawn->NativeIndex).Token(EX_ObjectConst).Object(Rifle).Local(P);
     for (INT i = 0; i < 4; i++)
         Body.Nothing();
     Body.EndParms();
     Body.Let().Token(EX_Context).Token(EX_Context).Local(P);
-    OnContext(Body, 8, [&] { Body.Instance(Weapon); });
-    OnContext(Body, 8, [&] { Body.Instance(Instigator); });
+    Body.ContextMember(8, [&] { Body.Instance(Weapon); });
+    Body.ContextMember(8, [&] { Body.Instance(Instigator); });
     Body.Local(P);
     WriteSamplePlayerKit(Body, PC, P, PlayerClass);
     // foreach AllActors(class'KvTalvernTeam', Team) Team.m_Team[0] = P; (the player leads the team)
@@ -1729,16 +1713,16 @@ UClass* WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
     Body.Object(AKvTalvernTeam::StaticClass()).Local(Team).Nothing().EndParms();
     const INT TeamsEnd = Body.Hole();
     Body.Let().Token(EX_Context).Local(Team);
-    OnContext(Body, 8, [&] { Body.Token(EX_ArrayElement).Token(EX_IntZero).Instance(Members); });
+    Body.ContextMember(8, [&] { Body.Token(EX_ArrayElement).Token(EX_IntZero).Instance(Members); });
     Body.Local(P);
     Body.Token(EX_IteratorNext);
     Body.Patch(TeamsEnd, Body.Here());
     Body.Token(EX_IteratorPop);
     // PC.Possess(P); PC.m_pPawn = P;
     Body.Token(EX_Context).Local(PC);
-    OnContext(Body, 0, [&] { Body.Token(EX_FinalFunction).Object(Possess).Local(P).EndParms(); });
+    Body.ContextMember(0, [&] { Body.Token(EX_FinalFunction).Object(Possess).Local(P).EndParms(); });
     Body.Let().Token(EX_Context).Local(PC);
-    OnContext(Body, 8, [&] { Body.Instance(GamePawn); });
+    Body.ContextMember(8, [&] { Body.Instance(GamePawn); });
     Body.Local(P);
     Body.Return().Local(PC);
     Body.Return().Nothing(); // the closing return the compiler adds
@@ -1828,13 +1812,13 @@ void WriteSampleMissionController(UPackage* Game)
     Sees.Token(EX_JumpIfNot);
     const INT NoShot = Sees.Hole();
     Sees.Native(HaveAClearShot).Token(EX_Context).Instance(GamePawn);
-    OnContext(Sees, 12, [&] { Sees.Native(GetFiringStartPoint).EndParms(); });
+    Sees.ContextMember(12, [&] { Sees.Native(GetFiringStartPoint).EndParms(); });
     Sees.Local(Seen).EndParms();
     Sees.Let().Instance(Enemy).Local(Seen);
     Sees.Let().Instance(Target).Local(Seen);
     Sees.Token(EX_Context).Token(EX_DynamicCast).Object(AKvWeapons::StaticClass()).Token(EX_Context).Instance(Pawn);
-    OnContext(Sees, 8, [&] { Sees.Instance(Weapon); });
-    OnContext(Sees, 0, [&] { Sees.Native(FireBullet->NativeIndex).Token(EX_FloatConst).Float(0).EndParms(); });
+    Sees.ContextMember(8, [&] { Sees.Instance(Weapon); });
+    Sees.ContextMember(0, [&] { Sees.Native(FireBullet->NativeIndex).Token(EX_FloatConst).Float(0).EndParms(); });
     Sees.Let().Token(EX_DefaultVariable).Object(SightNote);
     Sees.Token(EX_StringConst).Str("SampleMission: terrorist sees player, clear shot, fires");
     Sees.Token(EX_Jump);
@@ -1847,7 +1831,7 @@ void WriteSampleMissionController(UPackage* Game)
     const INT NoBackup = Sees.Hole();
     Sees.Native(MakeBackupList).EndParms();
     Sees.Native(CallBackupForAttack).Token(EX_Context).Local(Seen);
-    OnContext(Sees, 12, [&] { Sees.Instance(Location); });
+    Sees.ContextMember(12, [&] { Sees.Instance(Location); });
     Sees.Token(EX_ByteConst).Byte(0).EndParms();
     Sees.Patch(NoBackup, Sees.Here());
     Sees.Patch(SeenBefore, Sees.Here());
@@ -1862,7 +1846,7 @@ void WriteSampleMissionController(UPackage* Game)
     const INT NoPawn = Watch.Hole();
     Watch.Native(NotEqualObjects->NativeIndex).Instance(Pawn).Token(EX_NoObject).EndParms();
     Watch.Token(EX_Context).Instance(Pawn);
-    OnContext(Watch, 0, [&] {
+    Watch.ContextMember(0, [&] {
         Watch.Token(EX_FinalFunction).Object(GetAnimParams).IntConst(4);
         for (UProperty* Out : Walk)
             Watch.Token(EX_DefaultVariable).Object(Out);
@@ -1889,7 +1873,7 @@ void WriteSampleMissionController(UPackage* Game)
     FScriptAssembler Patrol;
     auto NodeLocation = [&] {
         Patrol.Token(EX_Context).Instance(Node);
-        OnContext(Patrol, 12, [&] { Patrol.Instance(Location); });
+        Patrol.ContextMember(12, [&] { Patrol.Instance(Location); });
     };
     Patrol.Let().Instance(Node).Native(GetNextRandomNode).EndParms();
     Patrol.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex).Native(Concat->NativeIndex);
@@ -2036,7 +2020,7 @@ UProperty* SampleFollowerDoor(FScriptClassWriter& W)
     W.Defaults<AActor>().bTimerLoop = 1;
     auto PawnDoor = [&](FScriptAssembler& Body) {
         Body.Token(EX_Context).Instance(Pawn);
-        OnContext(Body, 8, [&] { Body.Instance(DoorNode); });
+        Body.ContextMember(8, [&] { Body.Instance(DoorNode); });
     };
     auto AddToNote = [&](FScriptAssembler& Body, const char* Text) {
         Body.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
@@ -2063,7 +2047,7 @@ UProperty* SampleFollowerDoor(FScriptClassWriter& W)
     const INT Unlocked = Ask.Hole();
     Ask.Token(EX_Context).Token(EX_DynamicCast).Object(AKvIORotatingDoor::StaticClass());
     Ask.Local(FindField<UProperty>(CanOpen, "RotatingDoor"));
-    OnContext(Ask, 4, [&] { Ask.Instance(Locked); });
+    Ask.ContextMember(4, [&] { Ask.Instance(Locked); });
     Ask.Return().Token(EX_False);
     Ask.Patch(Unlocked, Ask.Here());
     Ask.Return().Token(EX_True);
@@ -2079,8 +2063,8 @@ UProperty* SampleFollowerDoor(FScriptClassWriter& W)
     AddToNote(Open, ", OpenDoor");
     Open.Token(EX_Context).Token(EX_Context);
     PawnDoor(Open);
-    OnContext(Open, 8, [&] { Open.Instance(Door); });
-    OnContext(Open, 0, [&] { Open.Native(NativeSetDoorState).Token(EX_False).EndParms(); });
+    Open.ContextMember(8, [&] { Open.Instance(Door); });
+    Open.ContextMember(0, [&] { Open.Native(NativeSetDoorState).Token(EX_False).EndParms(); });
     Open.Native(NativeMoveToward);
     PawnDoor(Open);
     Open.EndParms();
@@ -2088,7 +2072,7 @@ UProperty* SampleFollowerDoor(FScriptClassWriter& W)
     Open.Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
     Open.Token(EX_StringConst).Str(", crossed to ").Token(EX_PrimitiveCast).Byte(VectorToString);
     Open.Token(EX_Context).Instance(Pawn);
-    OnContext(Open, 12, [&] { Open.Instance(Location); });
+    Open.ContextMember(12, [&] { Open.Instance(Location); });
     Open.EndParms().EndParms();
     Open.Let();
     PawnDoor(Open);
@@ -2136,13 +2120,13 @@ void WriteSampleTeamController(UPackage* Game)
     FScriptAssembler Follow;
     auto PaceRotation = [&] {
         Follow.Token(EX_Context).Instance(Pace);
-        OnContext(Follow, 12, [&] { Follow.Instance(Rotation); });
+        Follow.ContextMember(12, [&] { Follow.Instance(Rotation); });
     };
     Follow.Let().Instance(Pace).Token(EX_DynamicCast).Object(AKvPawn::StaticClass());
     Follow.Token(EX_Context).Instance(TeamManager);
-    OnContext(Follow, 8, [&] { Follow.Token(EX_ArrayElement).Token(EX_IntZero).Instance(Members); });
+    Follow.ContextMember(8, [&] { Follow.Token(EX_ArrayElement).Token(EX_IntZero).Instance(Members); });
     Follow.Let().Token(EX_Context).Instance(TeamManager);
-    OnContext(Follow, 12, [&] { Follow.Instance(Heading); });
+    Follow.ContextMember(12, [&] { Follow.Instance(Heading); });
     PaceRotation();
     Follow.Native(CheckEnvironment).EndParms();
     Follow.Native(MoveToPosition).Native(GetTargetPosition).EndParms();
@@ -2188,7 +2172,7 @@ void WriteSampleWaveController(UPackage* Game)
     Send.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex).Native(Concat->NativeIndex);
     Send.Token(EX_DefaultVariable).Object(Note).Token(EX_StringConst).Str(", sends a terrorist from ").EndParms();
     Send.Token(EX_PrimitiveCast).Byte(VectorToString).Token(EX_Context).Instance(Pawn);
-    OnContext(Send, 12, [&] { Send.Instance(Location); });
+    Send.ContextMember(12, [&] { Send.Instance(Location); });
     Send.EndParms();
     Send.Return().Nothing();
     Send.WriteTo(Sent);
@@ -2209,7 +2193,7 @@ void WriteSampleWaveController(UPackage* Game)
     Strike.Native(NotEqualInts->NativeIndex).Token(EX_DefaultVariable).Object(Strikes).Token(EX_IntZero).EndParms();
     Strike.Let().Token(EX_DefaultVariable).Object(Strikes).Token(EX_IntZero);
     Strike.Token(EX_Context).Instance(GamePawn);
-    OnContext(Strike, 0, [&] { Strike.Token(EX_VirtualFunction).Name(FName("SetWoundedHealthState")).IntConst(5).EndParms(); });
+    Strike.ContextMember(0, [&] { Strike.Token(EX_VirtualFunction).Name(FName("SetWoundedHealthState")).IntConst(5).EndParms(); });
     Strike.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
     Strike.Token(EX_DefaultVariable).Object(Note).Token(EX_StringConst).Str(", one struck down").EndParms();
     Strike.Patch(Calm, Strike.Here());
@@ -2239,7 +2223,7 @@ void WriteSampleHostageController(UPackage* Game)
     Stands.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
     Stands.Token(EX_StringConst).Str("SampleMission: hostage stands at ");
     Stands.Token(EX_PrimitiveCast).Byte(VectorToString).Token(EX_Context).Instance(Pawn);
-    OnContext(Stands, 12, [&] { Stands.Instance(Location); });
+    Stands.ContextMember(12, [&] { Stands.Instance(Location); });
     Stands.EndParms();
     Stands.Return().Nothing();
     Stands.WriteTo(Tick);
@@ -2432,7 +2416,7 @@ void WriteSampleMissionTerrorist(UPackage* Game)
     for (UProperty* Back : {Pawn, GamePawn, Terrorist})
     {
         Init.Let().Token(EX_Context).Local(C);
-        OnContext(Init, 8, [&] { Init.Instance(Back); });
+        Init.ContextMember(8, [&] { Init.Instance(Back); });
         Init.Token(EX_Self);
     }
     Init.Let().Instance(Weapon).Native(Spawn->NativeIndex).Token(EX_MetaCast).Object(Actor);
@@ -2443,7 +2427,7 @@ void WriteSampleMissionTerrorist(UPackage* Game)
         Init.Nothing();
     Init.EndParms();
     Init.Let().Token(EX_Context).Instance(Weapon);
-    OnContext(Init, 8, [&] { Init.Instance(Instigator); });
+    Init.ContextMember(8, [&] { Init.Instance(Instigator); });
     Init.Token(EX_Self);
     //     m_SoundRepInfo = KvSoundReplicationInfo(Spawn(class'SampleTerroristSoundInfo'));
     //     m_SoundRepInfo.m_PawnOwner = self;
@@ -2453,7 +2437,7 @@ void WriteSampleMissionTerrorist(UPackage* Game)
         Init.Nothing();
     Init.EndParms();
     Init.Let().Token(EX_Context).Instance(SoundInfo);
-    OnContext(Init, 8, [&] { Init.Instance(SoundPawn); });
+    Init.ContextMember(8, [&] { Init.Instance(SoundPawn); });
     Init.Token(EX_Self);
     // The wave keeps its own note: only another zone's terrorist writes this one.
     Init.Token(EX_JumpIfNot);
@@ -2481,12 +2465,8 @@ void WritePracticeModeGame(UPackage* Game)
         appErrorf("Write the engine's script before the practice game");
     FScriptClassWriter W(Game, "KvPracticeModeGame", AKvGameInfo::StaticClass());
     FScriptAssembler Timer;
-    Timer.Token(EX_Context).Native(GetGameManager->NativeIndex).EndParms();
-    const INT Skip = Timer.Hole();
-    Timer.Byte(0);
-    const INT Call = Timer.Here();
-    Timer.Native(NativeEndMissionReached).EndParms();
-    Timer.Patch(Skip, Timer.Here() - Call);
+    Timer.Token(EX_Context).Native(GetGameManager->NativeIndex).EndParms().ContextMember(
+        0, [&] { Timer.Native(NativeEndMissionReached).EndParms(); });
     Timer.Return().Nothing();
     W.Function("Timer", {}, &Timer);
     W.Defaults<AActor>().TimerRate = 2.0f;
@@ -2529,7 +2509,7 @@ void WriteSampleDoorSwing(FScriptClassWriter& W)
     A.Token(EX_VectorConst).Float(0).Float(0).Float(1).EndParms();
     A.Return().Native(Xor).Native(Greater).Native(Dot).Native(Subtract).Instance(Centre);
     A.Token(EX_Context).Local(FindField<UProperty>(Answer, "Other"));
-    OnContext(A, 12, [&] { A.Instance(Location); });
+    A.ContextMember(12, [&] { A.Instance(Location); });
     A.EndParms().Instance(Normal).EndParms().Token(EX_FloatConst).Float(0.0f).EndParms().Instance(Sense).EndParms();
     A.Return().Nothing();
     A.WriteTo(Answer);
@@ -2558,7 +2538,7 @@ void WriteSampleDoor(UPackage* Game)
     Begin.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
     Begin.Token(EX_StringConst).Str("SampleMission: door shut and locked, node cost ");
     Begin.Native(Itoa->NativeIndex).Token(EX_Context).Instance(NodeA);
-    OnContext(Begin, 4, [&] { Begin.Instance(Cost); });
+    Begin.ContextMember(4, [&] { Begin.Instance(Cost); });
     Begin.EndParms().EndParms();
     Begin.Return().Nothing();
     W.Function("PostBeginPlay", {}, &Begin);
@@ -2594,7 +2574,7 @@ void WriteNoiseMgrNotes(UClass* GameClass)
         appErrorf("Write the noise manager and the sample mission's game before the noise manager's notes");
     auto GameDefault = [&](FScriptAssembler& Body, UProperty* Note) {
         Body.Let().Token(EX_ClassContext).Token(EX_ObjectConst).Object(GameClass);
-        OnContext(Body, (BYTE)sizeof(FString), [&] { Body.Token(EX_DefaultVariable).Object(Note); });
+        Body.ContextMember((BYTE)sizeof(FString), [&] { Body.Token(EX_DefaultVariable).Object(Note); });
     };
     FScriptAssembler Started;
     GameDefault(Started, InitNote);

@@ -61,17 +61,6 @@ UTexture* PrintTexture(UObject* Outer, const char* Name, BYTE Depth, UBOOL bRigh
     });
 }
 
-// A call on the object the caller wrote first: the context's skip and result
-// size around Call.
-template <class TCall>
-void OnObject(FScriptAssembler& Body, BYTE ResultSize, TCall Call)
-{
-    const INT Skip = Body.Hole();
-    Body.Byte(ResultSize);
-    const INT Start = Body.Here();
-    Call();
-    Body.Patch(Skip, Body.Here() - Start);
-}
 } // namespace
 
 UPackage* WriteSampleEffects()
@@ -231,7 +220,7 @@ UClass* WriteSampleTalvern(UPackage* Game)
     Heard.Native(Itoa->NativeIndex).Token(EX_DefaultVariable).Object(Steps).EndParms().EndParms();
     Heard.Token(EX_StringConst).Str(", PlaySurfaceSwitch, surface ").EndParms();
     Heard.Native(Itoa->NativeIndex).Token(EX_PrimitiveCast).Byte(ByteToInt).Token(EX_Context).Instance(Floor);
-    OnObject(Heard, 1, [&] { Heard.Instance(Surface); });
+    Heard.ContextMember(1, [&] { Heard.Instance(Surface); });
     Heard.EndParms().EndParms();
     Heard.Return().Nothing();
     Heard.WriteTo(Switch);
