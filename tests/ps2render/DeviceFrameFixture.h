@@ -71,7 +71,9 @@ protected:
     }
 
     // The A+D qwords (register, value) of the current renderer's chain, in
-    // order, as the frame's first block holds them.
+    // order, as the frame's first block holds them. The data a tag carries
+    // in line that is not a DIRECT packet (a patch's unpack) is skipped: its
+    // unused tail may hold anything, such as an earlier frame's packets.
     static std::vector<std::pair<DWORD, QWORD>> ChainRegisters()
     {
         std::vector<std::pair<DWORD, QWORD>> Out;
@@ -98,6 +100,8 @@ protected:
                 }
                 P += (size_t)Qwc * 16;
             }
+            else if (const DWORD Id = (Lo >> 28) & 7; Id != DMATAG_REF && Id != 0 && Id != 4) // REF, REFE, REFS: elsewhere
+                P += (size_t)Qwc * 16;
         }
         return Out;
     }
