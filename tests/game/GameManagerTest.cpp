@@ -2,6 +2,8 @@
 // profiles, the controller schemes and its numbered natives.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -407,11 +409,17 @@ TEST_F(GameManagerTest, GameInitWithoutTheSettingsNameGivesNone)
 {
     UProfileTestManager* Manager = ConstructObject<UProfileTestManager>(UProfileTestManager::StaticClass());
     GGameManager = Manager;
-    const FName KeptConfig = Manager->GetClass()->ConfigName;
-    ASSERT_EQ(FName("KvGameSettings", FNAME_Find), NAME_None);
-    KvGameInit();
-    EXPECT_EQ(Manager->GetClass()->ConfigName, NAME_None);
-    EXPECT_EQ(FName("KvGameSettings", FNAME_Find), NAME_None);
-    Manager->GetClass()->ConfigName = KeptConfig;
-    DeletePreloadObject();
+    // Names are never taken back, and an earlier test may have made this
+    // one: a child process deletes it and checks there.
+    EXPECT_EXIT(
+        {
+            if (const FName Known("KvGameSettings", FNAME_Find); Known != NAME_None)
+                FName::DeleteEntry(Known.GetIndex());
+            KvGameInit();
+            const bool bNone = Manager->GetClass()->ConfigName == NAME_None;
+            const bool bNotMade = FName("KvGameSettings", FNAME_Find) == NAME_None;
+            fprintf(stderr, "config name none %d, name not made %d\n", bNone, bNotMade);
+            std::_Exit(bNone && bNotMade ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "config name none 1, name not made 1");
 }

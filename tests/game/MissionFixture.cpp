@@ -208,7 +208,13 @@ AMissionTestLevelInfo* MissionTest::AddLevel(BYTE NetMode, UBOOL bGame, BYTE Gam
     Info->bBegunPlay = 1;
     Info->NetMode = NetMode;
     // Story (mode 1), then hunt, co-op hunt (2) and team survival (3); one
-    // entry without a name.
+    // entry without a name. The rest empty (a loaded script package may
+    // have filled the class's defaults).
+    for (ALevelInfo::FGameTypeEntry& Entry : Info->GameTypeTable)
+    {
+        Entry.GameType = Entry.GameMode = 0;
+        Entry.Name = "";
+    }
     const struct
     {
         BYTE Type, Mode;
