@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "core/XnFile.h"
+#include "engine/XnEventNames.h"
 #include "game/campaign/UKvAbstractGameManager.h"
 #include "tests/fixtures/EngineDisc.h"
 #include "tests/fixtures/GameClasses.h"
@@ -34,6 +35,13 @@ void Before(int argc, char** argv)
         UKvAbstractGameManager::StaticClass();
     }
 }
+
+// The script-event names natives raise, as start-up makes them.
+void After()
+{
+    StartEngineDiscAfter();
+    InitScriptEventNames();
+}
 } // namespace
 
-const FTestBringUp GTestBringUp = {.Before = Before, .After = StartEngineDiscAfter, .Scriptable = true};
+const FTestBringUp GTestBringUp = {.Before = Before, .After = After, .Scriptable = true};
