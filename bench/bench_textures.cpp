@@ -16,6 +16,7 @@
 #include "core/XnPackage.h"
 #include "materials/XnTexture.h"
 #include "platform/FFileManagerHost.h"
+#include "tests/fixtures/EngineDisc.h"
 #include "tools/EnginePackage.h"
 #include "tools/PackageFiles.h"
 #include "world/XnEngineClasses.h"
@@ -80,7 +81,9 @@ struct FBenchTextures
         static TArray<FString> Paths;
         Paths.AddItem(FString("*.u"));
         GPackageSearch.Paths = &Paths;
-        RegisterEngineClasses();
+        // The classes the engine package holds script over, the game's
+        // among them, in both processes.
+        RegisterEngineDiscClasses();
         FName::StaticInit();
         UObject::StaticInit();
         RegisterEngineNatives();
