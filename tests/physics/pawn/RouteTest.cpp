@@ -9,6 +9,7 @@
 
 #include "PhysicsTestPawn.h"
 #include "core/XnPackage.h"
+#include "tests/fixtures/ObjectCleanup.h"
 #include "tools/NavLattice.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
@@ -284,7 +285,14 @@ TEST(RouteFinding, TheSearchAgreesWithDijkstraOnRandomLattices)
     FWalkFixture F;
     F.Pawn->bCanWalk = 1;
     INT Compared = 0, Abandoned = 0;
-    FNavLattice Lattice = BuildNavLattice(12, F.Info, UObject::CreatePackage(nullptr, "RouteLattice"), 1, 300);
+    // The lattice goes with the test, before the level its nodes point at: a
+    // later test building it again would replace nodes of a gone level.
+    struct FLatticeCleanup
+    {
+        UObject* Package;
+        ~FLatticeCleanup() { DeleteObjectsIn(Package, true); }
+    } Cleanup{UObject::CreatePackage(nullptr, "RouteLattice")};
+    FNavLattice Lattice = BuildNavLattice(12, F.Info, Cleanup.Package, 1, 300);
     for (DWORD Seed = 1; Seed <= 40; Seed++)
     {
         RandomizeNavLattice(Lattice, Seed, 300);
