@@ -694,14 +694,16 @@ void APawn::stepUp(FVector GravDir, FVector DesiredDir, FVector Delta, FCheckRes
 
 namespace
 {
-// A vector parameter as script lays it out: three floats.
+// A vector parameter as script lays it out: three floats in a 16-byte slot
+// (script aligns vectors to 16), so what follows it and the event's whole
+// block sit where the script function reads and writes them.
 struct FVectorParm
 {
-    FLOAT X, Y, Z;
+    FLOAT X, Y, Z, Pad;
 };
 FVectorParm ParmOf(const FVector& V)
 {
-    return {V.X, V.Y, V.Z};
+    return {V.X, V.Y, V.Z, 0.0f};
 }
 
 void SendHitWall(AActor* Actor, const FVector& HitNormal, AActor* Wall)
