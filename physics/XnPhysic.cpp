@@ -694,26 +694,16 @@ void APawn::stepUp(FVector GravDir, FVector DesiredDir, FVector Delta, FCheckRes
 
 namespace
 {
-// A vector parameter as script lays it out: three floats in a 16-byte slot
-// (script aligns vectors to 16), so what follows it and the event's whole
-// block sit where the script function reads and writes them.
-struct FVectorParm
-{
-    FLOAT X, Y, Z, Pad;
-};
-FVectorParm ParmOf(const FVector& V)
-{
-    return {V.X, V.Y, V.Z, 0.0f};
-}
-
+// The events' parameter blocks are laid out as script lays them out; a
+// vector fills its 16-byte slot, as FVector does.
 void SendHitWall(AActor* Actor, const FVector& HitNormal, AActor* Wall)
 {
     static const FName HitWall("HitWall");
     struct
     {
-        FVectorParm HitNormal;
+        FVector HitNormal;
         AActor* Wall;
-    } Parms{ParmOf(HitNormal), Wall};
+    } Parms{HitNormal, Wall};
     SendEvent(Actor, HitWall, &Parms);
 }
 
@@ -722,8 +712,8 @@ void SendLanded(AActor* Actor, const FVector& HitNormal)
     static const FName Landed("Landed");
     struct
     {
-        FVectorParm HitNormal;
-    } Parms{ParmOf(HitNormal)};
+        FVector HitNormal;
+    } Parms{HitNormal};
     SendEvent(Actor, Landed, &Parms);
 }
 
@@ -733,9 +723,9 @@ UBOOL SendNotifyLanded(AController* Controller, const FVector& HitNormal)
     static const FName NotifyLanded("NotifyLanded");
     struct
     {
-        FVectorParm HitNormal;
+        FVector HitNormal;
         UBOOL ReturnValue;
-    } Parms{ParmOf(HitNormal), 0};
+    } Parms{HitNormal, 0};
     SendEvent(Controller, NotifyLanded, &Parms);
     return Parms.ReturnValue;
 }
@@ -745,10 +735,10 @@ UBOOL SendNotifyHitWall(AController* Controller, const FVector& HitNormal, AActo
     static const FName NotifyHitWall("NotifyHitWall");
     struct
     {
-        FVectorParm HitNormal;
+        FVector HitNormal;
         AActor* Wall;
         UBOOL ReturnValue;
-    } Parms{ParmOf(HitNormal), Wall, 0};
+    } Parms{HitNormal, Wall, 0};
     SendEvent(Controller, NotifyHitWall, &Parms);
     return Parms.ReturnValue;
 }
