@@ -2294,11 +2294,7 @@ void WriteSampleMissionTerrorist(UPackage* Game)
         AKvTerrorist& D = W.Defaults<AKvTerrorist>();
         D.DrawType = DT_Mesh;
         D.bAnimateMovement = 1;
-        const char* const MoveSet[] = {"StandWalkForward", "StandWalkLeft", "StandWalkBack", "StandWalkRight"};
-        for (INT i = 0; i < 4; i++)
-            appAssignName(D.MovementAnims[i], MoveSet[i]);
-        appAssignName(D.TurnLeftAnim, "StandTurnLeft");
-        appAssignName(D.TurnRightAnim, "StandTurnRight");
+        SetSampleWalkAnims(D);
         D.Physics = PHYS_Walking;
         D.bCollideWorld = D.bMovable = 1;
         D.bTurnToFocus = 1;

@@ -1189,11 +1189,7 @@ void WriteSampleMission(UPackage* Meshes)
         Terrorist->bAnimateMovement = 1;
         // Its movement set from the start (its first animation update starts
         // the movement channels with it).
-        const char* const MoveSet[] = {"StandWalkForward", "StandWalkLeft", "StandWalkBack", "StandWalkRight"};
-        for (INT i = 0; i < 4; i++)
-            appAssignName(Terrorist->MovementAnims[i], MoveSet[i]);
-        appAssignName(Terrorist->TurnLeftAnim, "StandTurnLeft");
-        appAssignName(Terrorist->TurnRightAnim, "StandTurnRight");
+        SetSampleWalkAnims(*Terrorist);
         Terrorist->Location = Location;
         Terrorist->Physics = PHYS_Walking;
         Terrorist->bCollideWorld = Terrorist->bMovable = 1;

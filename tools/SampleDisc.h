@@ -137,6 +137,8 @@ void BuildSampleStripDoor(AKvSBStripDoorActor* Door);
 // The package's objects stay loaded (a map can refer to them) until
 // ForgetPackage.
 UPackage* WriteSampleMeshes();
+// Gives a pawn the sample pawn mesh's walking and turning animations.
+void SetSampleWalkAnims(class APawn& Pawn);
 // Its objects, made in Outer without saving.
 class USkeletalMesh* BuildSampleChainMesh(UObject* Outer, const char* Name = "ChainMesh");
 // The chain's model on bones of other names (source texts: "Kv_Head" names

@@ -10,6 +10,7 @@
 #include "mesh/XnStaticMesh.h"
 #include "materials/XnTexture.h"
 #include "physics/KScript.h"
+#include "physics/XnPawn.h"
 #include "render/resources/XnRenderResources.h"
 #include "tools/MeshCollisionBuilder.h"
 #include "tools/PackageFiles.h"
@@ -544,4 +545,13 @@ UPackage* WriteSampleMeshes()
     BuildSampleRenderResources(Package);
     SavePackageFile(Package, "SampleMeshes.u");
     return Package;
+}
+
+void SetSampleWalkAnims(APawn& Pawn)
+{
+    const char* const MoveSet[] = {"StandWalkForward", "StandWalkLeft", "StandWalkBack", "StandWalkRight"};
+    for (INT i = 0; i < 4; i++)
+        appAssignName(Pawn.MovementAnims[i], MoveSet[i]);
+    appAssignName(Pawn.TurnLeftAnim, "StandTurnLeft");
+    appAssignName(Pawn.TurnRightAnim, "StandTurnRight");
 }

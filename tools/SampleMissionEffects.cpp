@@ -159,11 +159,7 @@ UClass* WriteSampleTalvern(UPackage* Game)
         AKvTalvern& D = W.Defaults<AKvTalvern>();
         D.DrawType = DT_Mesh;
         D.bAnimateMovement = 1;
-        const char* const MoveSet[] = {"StandWalkForward", "StandWalkLeft", "StandWalkBack", "StandWalkRight"};
-        for (INT i = 0; i < 4; i++)
-            appAssignName(D.MovementAnims[i], MoveSet[i]);
-        appAssignName(D.TurnLeftAnim, "StandTurnLeft");
-        appAssignName(D.TurnRightAnim, "StandTurnRight");
+        SetSampleWalkAnims(D);
         // Seen by everybody but through its own eyes.
         D.bHiddenFromOwner = 1;
         // No random idles: the patrol's draws stay the mission's own.
