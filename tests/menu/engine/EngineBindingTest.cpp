@@ -3,7 +3,7 @@
 #include "menu/MNU_ImageOstral.h"
 #include "menu/framework/MNU_DisplayStack.h"
 #include "menu/framework/MNU_Util.h"
-#include "tests/menu/engine/MenuEngineFixture.h"
+#include "tests/fixtures/MenuEngineFixture.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include "materials/XnFont.h"
 #include "menu/FNT_PixmapFontOstral.h"
 #include "menu/framework/FNT_FontServer.h"
-#include "tests/menu/engine/MenuEngineFixture.h"
+#include "tests/fixtures/MenuEngineFixture.h"
 
 namespace
 {

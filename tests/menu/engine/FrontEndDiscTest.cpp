@@ -16,7 +16,7 @@
 #include "menu/framework/MNU_PageStack.h"
 #include "menu/framework/MNU_Text.h"
 #include "menu/framework/MNU_Util.h"
-#include "tests/menu/engine/MenuEngineFixture.h"
+#include "tests/fixtures/MenuEngineFixture.h"
 #include "tests/support/SourceDir.h"
 #include "tools/SampleDisc.h"
 

@@ -16,7 +16,7 @@
 #include "platform/PSX2Main.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tests/menu/MenuFixture.h"
-#include "tests/menu/engine/MenuEngineFixture.h"
+#include "tests/fixtures/MenuEngineFixture.h"
 
 using menutest::AddElement;
 using menutest::AddFocusable;

@@ -18,7 +18,7 @@
 #include "platform/PSX2Main.h"
 #include "tests/fixtures/MenuPages.h"
 #include "tests/menu/MenuFixture.h"
-#include "tests/menu/engine/MenuEngineFixture.h"
+#include "tests/fixtures/MenuEngineFixture.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "menu/XnKvMessageBox.h"
 #include "menu/framework/MNU_Util.h"
 #include "tests/fixtures/MenuPages.h"
-#include "tests/menu/engine/MenuEngineFixture.h"
+#include "tests/fixtures/MenuEngineFixture.h"
 
 namespace
 {
