@@ -14,7 +14,6 @@ FString GetErrorMessage(long, int)
 }
 
 VirtualKeyBoardManager* g_pVKBManager = nullptr;
-MemoryCardMenuManager* g_pMemoryCardMenuManager = nullptr;
 MCProfileMenuManager* g_pMCProfileMenuManager = nullptr;
 CStartMenuManager* g_pStartMenuManager = nullptr;
 PGZolvaManager* g_pPGZolvaManager = nullptr;

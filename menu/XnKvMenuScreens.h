@@ -8,6 +8,7 @@
 #include "core/XnString.h"
 #include "menu/XnKvMessageBox.h"
 #include "menu/framework/MNU_Handler.h"
+#include "menu/screens/MemoryCardMenuManager.h"
 
 class MNU_CPackage;
 class MNU_CPageStack;
@@ -77,15 +78,6 @@ public:
     {
     }
     void Initialize() { m_nInitialized++; }
-};
-
-class MemoryCardMenuManager : public CMenuScreenManager
-{
-public:
-    MemoryCardMenuManager(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M, MNU_CPackage* P)
-        : CMenuScreenManager(D, I, M, P)
-    {
-    }
 };
 
 class MCProfileMenuManager : public CMenuScreenManager
@@ -178,7 +170,6 @@ public:
 };
 
 extern VirtualKeyBoardManager* g_pVKBManager;
-extern MemoryCardMenuManager* g_pMemoryCardMenuManager;
 extern MCProfileMenuManager* g_pMCProfileMenuManager;
 extern CStartMenuManager* g_pStartMenuManager;
 extern PGZolvaManager* g_pPGZolvaManager;

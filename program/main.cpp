@@ -47,7 +47,7 @@
 #include "game/XnKvGame.h"
 #include "game/XnKvNatives.h"
 #include "game/XnVoiceEngine.h"
-#include "menu/XnMemoryCardManager.h"
+#include "menu/screens/MemoryCardManager.h"
 #include "mesh/XnTerrainInfo.h"
 #include "core/XnLazyArray.h"
 #include "platform/FArchiveFileWriter.h"

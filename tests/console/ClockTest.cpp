@@ -3,7 +3,9 @@
 #include <ctime>
 #include <vector>
 
+#include "console/Rtc.h"
 #include "console/host/ClockControl.h"
+#include "console/host/RtcHost.h"
 
 namespace
 {
@@ -172,3 +174,47 @@ TEST_F(ClockTest, RealClockDeliversDueBlanksEachWithAtMostOneBlankOfCycles)
         Total += Seen;
     EXPECT_GE(Total, 70ull * CLOCK_CYCLES_PER_SECOND / 1000);
 }
+
+namespace
+{
+// The real-time clock in each of its sources: a set date, the virtual
+// clock's fixed date, the host's local time; all in binary-coded decimal.
+TEST(RealTimeClock, ReadsTheSetDateTheVirtualDateOrTheHostsLocalTime)
+{
+    sceCdCLOCK Clock = {};
+    EXPECT_EQ(sceCdReadClock(nullptr), 0);
+
+    RtcHostSet(2026, 3, 7, 9, 5, 59);
+    ClockStart(CLOCK_Real);
+    ASSERT_EQ(sceCdReadClock(&Clock), 1);
+    EXPECT_EQ(Clock.stat, 0);
+    EXPECT_EQ(Clock.year, 0x26);
+    EXPECT_EQ(Clock.month, 0x03);
+    EXPECT_EQ(Clock.day, 0x07);
+    EXPECT_EQ(Clock.hour, 0x09);
+    EXPECT_EQ(Clock.minute, 0x05);
+    EXPECT_EQ(Clock.second, 0x59);
+    EXPECT_EQ(BcdToInt(Clock.second), 59);
+    RtcHostClear();
+
+    ClockStart(CLOCK_Virtual);
+    ClockVblanks(500);
+    ASSERT_EQ(sceCdReadClock(&Clock), 1);
+    EXPECT_EQ(2000 + BcdToInt(Clock.year), RTC_VIRTUAL_YEAR);
+    EXPECT_EQ(BcdToInt(Clock.month), RTC_VIRTUAL_MONTH);
+    EXPECT_EQ(BcdToInt(Clock.day), RTC_VIRTUAL_DAY);
+    EXPECT_EQ(BcdToInt(Clock.hour), RTC_VIRTUAL_HOUR);
+    EXPECT_EQ(Clock.minute, 0);
+    EXPECT_EQ(Clock.second, 0);
+
+    ClockStart(CLOCK_Real);
+    const time_t Now = time(nullptr);
+    struct tm Local = {};
+    localtime_r(&Now, &Local);
+    ASSERT_EQ(sceCdReadClock(&Clock), 1);
+    EXPECT_EQ(BcdToInt(Clock.year), Local.tm_year - 100);
+    EXPECT_EQ(BcdToInt(Clock.month), Local.tm_mon + 1);
+    EXPECT_LT(BcdToInt(Clock.hour), 24);
+    EXPECT_LT(BcdToInt(Clock.second), 60);
+}
+} // namespace

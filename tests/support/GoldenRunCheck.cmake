@@ -126,7 +126,9 @@ string(LENGTH "${frames}" digits)
 math(EXPR pad "6 - ${digits}")
 string(REPEAT "0" ${pad} zeros)
 set(last frame-${zeros}${frames}.png)
-execute_process(COMMAND ${XN} --virtual-clock --frames ${frames} --dump-frames ${OUT}/frames ${run_args}
+# Every run has a memory card in port 0: a new one, under the run's output.
+execute_process(COMMAND ${XN} --virtual-clock --frames ${frames} --dump-frames ${OUT}/frames --card-dir ${OUT}/card
+                        ${run_args}
                 OUTPUT_FILE ${OUT}/raw.txt ERROR_FILE ${OUT}/raw.txt RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   # The end of what the run printed says why.

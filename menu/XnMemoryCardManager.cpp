@@ -1,7 +1,0 @@
-#include "menu/XnMemoryCardManager.h"
-
-MemoryCardManager* MemoryCardManager::Create()
-{
-    static MemoryCardManager Manager;
-    return &Manager;
-}
