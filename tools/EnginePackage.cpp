@@ -56,7 +56,7 @@ constexpr INT NativeNotEqualInts = 155, NativeLessEqualInts = 152, NativeSubtrac
 constexpr INT NativeMoveTo = 500, NativeMoveToward = 502;
 constexpr INT NativeUpdateMoverPath = 2230;
 constexpr INT NativePlaySound = 264;
-constexpr INT NativeAddSoundBank = 2716;
+constexpr INT NativeAddSoundBank = 2716, NativeIsPlayingSound = 2703;
 constexpr INT NativeAddController = 529;
 constexpr INT NativeRemoveController = 530;
 constexpr INT NativeConcat = 112;
@@ -315,6 +315,9 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
     W.Function("PlaySound", {{"Sound", T::Object(Sound)}, {"Slot", T::Byte()}}, nullptr, FUNC_Native, NativePlaySound);
     W.Function("AddSoundBank", {{"BankName", T::Str()}, {"Mode", T::Byte()}}, nullptr, FUNC_Native,
                NativeAddSoundBank);
+    W.Function("IsPlayingSound",
+               {{"Actor", T::Object(Actor)}, {"Sound", T::Object(Sound)}, {"ReturnValue", T::Bool(), P::Return}},
+               nullptr, FUNC_Native, NativeIsPlayingSound);
     W.Function("PlayMusic",
                {{"Music", T::Object(Sound)}, {"bForce", T::Int()}, {"ReturnValue", T::Int(), P::Return}}, nullptr,
                FUNC_Native);

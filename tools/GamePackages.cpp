@@ -2144,16 +2144,18 @@ void WriteSampleTeamController(UPackage* Game)
 // mission's wave sends in. Sent to its action spot
 // ("GotoStateAttackActionSpot"), it keeps where its pawn came in, in its class
 // default "WaveNote" (script cannot write to the log); it lets the player it
-// sees be. The console strikes one of them down: "set SampleWaveController
-// Strikes 1" sets the class default, which the first of them to tick takes
-// back as it wounds its pawn past death.
+// sees be until he has fired a shot, then fires back at him once when it has
+// a clear shot (and notes it). The console strikes one of them down: "set
+// SampleWaveController Strikes 1" sets the class default, which the first of
+// them to tick takes back as it wounds its pawn past death.
 void WriteSampleWaveController(UPackage* Game)
 {
-    constexpr BYTE VectorToString = 88;
+    constexpr BYTE VectorToString = 88, ByteToInt = 58;
     FScriptClassWriter W(Game, "SampleWaveController", AKvTerroristAI::StaticClass());
     SampleTerroristHearing(W);
     UProperty* const Note = W.Prop("WaveNote", -1, T::Str());
     UProperty* const Strikes = W.Prop("Strikes", -1, T::Int());
+    UProperty* const Fired = W.Prop("FiredBack", -1, T::Int());
     UFunction* const Sent = W.Function("GotoStateAttackActionSpot");
     UFunction* const SeePlayer = W.Function("SeePlayer", {{"Seen", T::Object(APawn::StaticClass())}});
     UFunction* const Tick = W.Function("Tick", {{"DeltaTime", T::Float()}});
@@ -2164,8 +2166,19 @@ void WriteSampleWaveController(UPackage* Game)
     UProperty* const Pawn = FindField<UProperty>(AController::StaticClass(), "Pawn");
     UProperty* const GamePawn = FindField<UProperty>(AKvAIController::StaticClass(), "m_pawn");
     UProperty* const Location = FindField<UProperty>(AActor::StaticClass(), "Location");
-    if (!Concat || !NotEqualInts || !Pawn || !GamePawn || !Location)
-        appErrorf("Write the engine's script before the sample mission's wave controller");
+    UProperty* const Enemy = FindField<UProperty>(AController::StaticClass(), "Enemy");
+    UProperty* const Target = FindField<UProperty>(AController::StaticClass(), "Target");
+    UProperty* const Weapon = FindField<UProperty>(APawn::StaticClass(), "EngineWeapon");
+    UProperty* const Bullets = FindField<UProperty>(AKvWeapons::StaticClass(), "m_iBulletCount");
+    UProperty* const Health = FindField<UProperty>(APawn::StaticClass(), "HealthState");
+    UFunction* const EqualInts = FindField<UFunction>(UObject::StaticClass(), "EqualEqual_IntInt");
+    UFunction* const LessInts = FindField<UFunction>(UObject::StaticClass(), "Less_IntInt");
+    UFunction* const NotEqualObjects = FindField<UFunction>(UObject::StaticClass(), "NotEqual_ObjectObject");
+    UFunction* const FireBullet = FindField<UFunction>(AKvWeapons::StaticClass(), "NativeServerFireBullet");
+    if (!Concat || !NotEqualInts || !Pawn || !GamePawn || !Location || !Enemy || !Target || !Weapon || !Bullets ||
+        !Health || !EqualInts || !LessInts || !NotEqualObjects || !FireBullet)
+        appErrorf("Write the engine's and the weapons' scripts before the sample mission's wave controller");
+    constexpr INT HaveAClearShot = 1827, GetFiringStartPoint = 1860;
 
     // default.WaveNote = default.WaveNote $ ", sends a terrorist from " $ string(Pawn.Location);
     FScriptAssembler Send;
@@ -2177,9 +2190,61 @@ void WriteSampleWaveController(UPackage* Game)
     Send.Return().Nothing();
     Send.WriteTo(Sent);
 
-    FScriptAssembler Ignore;
-    Ignore.Return().Nothing();
-    Ignore.WriteTo(SeePlayer);
+    // SeePlayer(Seen):
+    // if (FiredBack == 0 && Pawn.HealthState < 4 && KvWeapons(Seen.EngineWeapon) != None
+    //     && KvWeapons(Seen.EngineWeapon).m_iBulletCount != 0
+    //     && HaveAClearShot(m_pawn.GetFiringStartPoint(), Seen))
+    // {
+    //     FiredBack = 1; Enemy = Seen; Target = Seen;
+    //     KvWeapons(Pawn.EngineWeapon).NativeServerFireBullet(0);
+    //     default.WaveNote = default.WaveNote $ ", fires back at the player";
+    // }
+    FScriptAssembler Sees;
+    UProperty* const Seen = FindField<UProperty>(SeePlayer, "Seen");
+    auto SeenWeapon = [&] {
+        Sees.Token(EX_DynamicCast).Object(AKvWeapons::StaticClass()).Token(EX_Context).Local(Seen);
+        Sees.ContextMember(8, [&] { Sees.Instance(Weapon); });
+    };
+    INT Skips[5];
+    Sees.Token(EX_JumpIfNot);
+    Skips[0] = Sees.Hole();
+    Sees.Native(EqualInts->NativeIndex).Instance(Fired).Token(EX_IntZero).EndParms();
+    // A pawn struck down fires no more.
+    Sees.Token(EX_JumpIfNot);
+    Skips[4] = Sees.Hole();
+    Sees.Native(LessInts->NativeIndex).Token(EX_PrimitiveCast).Byte(ByteToInt).Token(EX_Context).Instance(Pawn);
+    Sees.ContextMember(1, [&] { Sees.Instance(Health); });
+    Sees.IntConst(4).EndParms();
+    Sees.Token(EX_JumpIfNot);
+    Skips[1] = Sees.Hole();
+    Sees.Native(NotEqualObjects->NativeIndex);
+    SeenWeapon();
+    Sees.Token(EX_NoObject).EndParms();
+    Sees.Token(EX_JumpIfNot);
+    Skips[2] = Sees.Hole();
+    Sees.Native(NotEqualInts->NativeIndex).Token(EX_PrimitiveCast).Byte(ByteToInt).Token(EX_Context);
+    SeenWeapon();
+    Sees.ContextMember(1, [&] { Sees.Instance(Bullets); });
+    Sees.Token(EX_IntZero).EndParms();
+    Sees.Token(EX_JumpIfNot);
+    Skips[3] = Sees.Hole();
+    Sees.Native(HaveAClearShot).Token(EX_Context).Instance(GamePawn);
+    Sees.ContextMember(12, [&] { Sees.Native(GetFiringStartPoint).EndParms(); });
+    Sees.Local(Seen).EndParms();
+    Sees.Let().Instance(Fired).Token(EX_IntOne);
+    Sees.Let().Instance(Enemy).Local(Seen);
+    Sees.Let().Instance(Target).Local(Seen);
+    Sees.Token(EX_Context).Token(EX_DynamicCast).Object(AKvWeapons::StaticClass()).Token(EX_Context).Instance(Pawn);
+    Sees.ContextMember(8, [&] { Sees.Instance(Weapon); });
+    Sees.ContextMember(0, [&] { Sees.Native(FireBullet->NativeIndex).Token(EX_FloatConst).Float(0).EndParms(); });
+    Sees.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
+    Sees.Token(EX_DefaultVariable).Object(Note).Token(EX_StringConst).Str(", fires back at the player").EndParms();
+    for (INT Skip : Skips)
+        Sees.Patch(Skip, Sees.Here());
+    Sees.Return().Nothing();
+    Sees.WriteTo(SeePlayer);
+    // Handled in script: probed, as the compiler marks it.
+    W.Class()->ProbeMask |= ProbeBit(SeePlayer->GetFName());
 
     // if (default.Strikes != 0)
     // {

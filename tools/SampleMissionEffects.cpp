@@ -61,6 +61,27 @@ UTexture* PrintTexture(UObject* Outer, const char* Name, BYTE Depth, UBOOL bRigh
     });
 }
 
+// The brick wall hit keeps in its class default "KnockNote" (script cannot
+// write to the log) the impact sound the audio holds as playing on it:
+//     Tick: if (IsPlayingSound(self, m_ImpactSound))
+//         default.KnockNote = "SampleMission: brick wall hit, impact sound playing";
+void WriteKnockNote(UClass* Brick, UFunction* Tick, UProperty* Note)
+{
+    UFunction* const Playing = FindField<UFunction>(AActor::StaticClass(), "IsPlayingSound");
+    UProperty* const Impact = FindField<UProperty>(Brick, "m_ImpactSound");
+    if (!Playing || !Impact)
+        appErrorf("Write the engine's and the game's scripts before the sample effects");
+    FScriptAssembler Body;
+    Body.Token(EX_JumpIfNot);
+    const INT Silent = Body.Hole();
+    Body.Native(Playing->NativeIndex).Token(EX_Self).Instance(Impact).EndParms();
+    Body.Let().Token(EX_DefaultVariable).Object(Note);
+    Body.Token(EX_StringConst).Str("SampleMission: brick wall hit, impact sound playing");
+    Body.Patch(Silent, Body.Here());
+    Body.Return().Nothing();
+    Body.WriteTo(Tick);
+}
+
 } // namespace
 
 UPackage* WriteSampleEffects()
@@ -88,7 +109,12 @@ UPackage* WriteSampleEffects()
     FScriptClassWriter Brick(SFX, "KvBrickEffect", AKvWallHit::StaticClass());
     Brick.Defaults<AKvWallHit>().m_SparksClass = Sparks.Class();
     Brick.Defaults<AKvWallHit>().m_ImpactSound = Knock;
+    // Heard across the room (an effect out of earshot is silenced).
+    Brick.Defaults<AKvWallHit>().AudibleRadius = 2000.0f;
+    UProperty* const KnockNote = Brick.Prop("KnockNote", -1, T::Str());
+    UFunction* const Tick = Brick.Function("Tick", {{"DeltaTime", T::Float()}});
     Brick.Finish();
+    WriteKnockNote(Brick.Class(), Tick, KnockNote);
     FScriptClassWriter(SFX, "KvGlassEffect", AKvWallHit::StaticClass()).Finish();
     // A bullet's hole in brick: a dark round pit, its rim fading out.
     EffectTexture(SFX, "BrickHole", 8, 8, [](INT X, INT Y, BYTE* Out) {

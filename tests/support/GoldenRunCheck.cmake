@@ -32,14 +32,16 @@ cmake_minimum_required(VERSION 3.20)
 #              player's controller keeps of where its pawn stands and looks
 #              (the pad turns the look, then walks the player that way), and
 #              at frames 138 and 139 the terrorist's note of its wounds (none:
-#              the burst goes into the brick lining of the pit's far wall) and
-#              the player's of the rounds left after his shots, and at frame
+#              the burst goes into the brick lining of the pit's far wall),
+#              the player's of the rounds left after his shots and the brick
+#              wall hit's note of its impact sound playing, and at frame
 #              139 the formations the player's team member asked its team
 #              for as it followed him and its note of the door on its way
 #              (refused while locked, then "OpenDoor": opened and crossed),
 #              and at frame 239 the team's pawns' note of their footsteps
 #              (the count, each raising "PlaySurfaceSwitch", and the floor's
-#              surface kind);
+#              surface kind) and the wave's note of its terrorist firing back
+#              at the player once he had fired;
 #              at frame 261 the player's note of his switch (L1) from his
 #              rifle to his grenade and of the speed he threw it at (R1,
 #              2000), and the grenade's of its speed in flight (bounded to
@@ -55,6 +57,8 @@ cmake_minimum_required(VERSION 3.20)
 #              the fade from black every level opens with.
 #              (The map is named on the command line: a level change to any
 #              map but the menu leaves the demo.)
+#              Its sound is compared too: the SHA-256 of the WAV it dumps
+#              equals the one in mission-sound.sha256.
 #   pause      50 frames: at frame 2 the front end travels to the demo's
 #              map "oldcity_b" (a restart in place), and the pads, driven
 #              by tests/golden/pad-pause.txt, press Start in play: the last
@@ -74,6 +78,9 @@ file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT}/frames)
 set(frames 8)
 set(run_args)
+# A run that names a sound file dumps its sound there and compares its
+# SHA-256 with ${GOLDEN}/${RUN}-sound.sha256.
+set(sound)
 # The frames compared besides the last.
 set(compared)
 if(RUN STREQUAL "plain")
@@ -83,6 +90,7 @@ elseif(RUN STREQUAL "padscript")
 elseif(RUN STREQUAL "mission")
   set(frames 262)
   set(compared 140 240 262)
+  set(sound ${OUT}/sound.wav)
   set(run_args --pad-script ${GOLDEN}/pad-mission.txt --command "2:get KvPackageWeaponsList m_aWeaponClasses"
                --command "10:get SamplePlayerController PawnNote"
                --command "20:get SamplePlayerController PawnNote" --command "30:get SampleMissionGame LoginNote"
@@ -105,10 +113,12 @@ elseif(RUN STREQUAL "mission")
                --command "139:get SamplePlayerController ShotNote"
                --command "139:get SampleTeam FormationNote"
                --command "139:get SampleTeamController OpenDoorNote"
+               --command "139:get KvBrickEffect KnockNote"
                --command "150:set SampleWaveController Strikes 1"
                --command "152:get SampleWaveController WaveNote"
                --command "152:get SampleHostageController HostageNote"
                --command "239:get SampleTalvern StepNote"
+               --command "239:get SampleWaveController WaveNote"
                --command "261:get SamplePlayerController WeaponNote"
                --command "261:get KvSampleGrenadeShell FlightNote" map=SampleMission)
 elseif(RUN STREQUAL "pause")
@@ -126,6 +136,9 @@ string(LENGTH "${frames}" digits)
 math(EXPR pad "6 - ${digits}")
 string(REPEAT "0" ${pad} zeros)
 set(last frame-${zeros}${frames}.png)
+if(sound)
+  list(PREPEND run_args --dump-sound ${sound})
+endif()
 # Every run has a memory card in port 0: a new one, under the run's output.
 execute_process(COMMAND ${XN} --virtual-clock --frames ${frames} --dump-frames ${OUT}/frames --card-dir ${OUT}/card
                         ${run_args}
@@ -155,8 +168,14 @@ file(WRITE ${OUT}/log.txt "${log}")
 if(NOT compared)
   set(compared ${frames})
 endif()
+if(sound)
+  file(SHA256 ${sound} sound_sum)
+endif()
 if(UPDATE)
   file(COPY_FILE ${OUT}/log.txt ${GOLDEN}/${RUN}.log)
+  if(sound)
+    file(WRITE ${GOLDEN}/${RUN}-sound.sha256 "${sound_sum}\n")
+  endif()
   foreach(frame IN LISTS compared)
     string(LENGTH "${frame}" digits)
     math(EXPR pad "6 - ${digits}")
@@ -185,3 +204,9 @@ foreach(pair IN LISTS pairs)
     message(FATAL_ERROR "${a} differs from ${b}")
   endif()
 endforeach()
+if(sound)
+  file(STRINGS ${GOLDEN}/${RUN}-sound.sha256 golden LIMIT_COUNT 1)
+  if(NOT sound_sum STREQUAL golden)
+    message(FATAL_ERROR "the sound's SHA-256 ${sound_sum} differs from the golden ${golden} (${sound})")
+  endif()
+endif()
