@@ -47,6 +47,8 @@ cmake_minimum_required(VERSION 3.20)
 #              2000), and the grenade's of its speed in flight (bounded to
 #              1500); frames 140 (the lit room, the first-person rifle on
 #              the right, the burst's bullet holes in a row on the lining),
+#              194 (as the player spins round, the tracer of the wave
+#              terrorist's shot that missed him flies on ahead of him),
 #              240 (the player has turned round to his team member and the
 #              prints it left on the floor) and 262 (the grenade in flight, the first-person
 #              grenade swaying with the left stick as he strafes) are
@@ -89,7 +91,7 @@ elseif(RUN STREQUAL "padscript")
   set(run_args --pad-script ${GOLDEN}/pad-start.txt)
 elseif(RUN STREQUAL "mission")
   set(frames 262)
-  set(compared 140 240 262)
+  set(compared 140 194 240 262)
   set(sound ${OUT}/sound.wav)
   set(run_args --pad-script ${GOLDEN}/pad-mission.txt --command "2:get KvPackageWeaponsList m_aWeaponClasses"
                --command "10:get SamplePlayerController PawnNote"
