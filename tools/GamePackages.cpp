@@ -2145,7 +2145,7 @@ void WriteSampleTeamController(UPackage* Game)
 // ("GotoStateAttackActionSpot"), it keeps where its pawn came in, in its class
 // default "WaveNote" (script cannot write to the log); it lets the player it
 // sees be until he has fired a shot, then fires back at him once when it has
-// a clear shot (and notes it). The console strikes one of them down: "set
+// a clear shot and lets go of the trigger (and notes it). The console strikes one of them down: "set
 // SampleWaveController Strikes 1" sets the class default, which the first of
 // them to tick takes back as it wounds its pawn past death.
 void WriteSampleWaveController(UPackage* Game)
@@ -2171,14 +2171,16 @@ void WriteSampleWaveController(UPackage* Game)
     UProperty* const Weapon = FindField<UProperty>(APawn::StaticClass(), "EngineWeapon");
     UProperty* const Bullets = FindField<UProperty>(AKvWeapons::StaticClass(), "m_iBulletCount");
     UProperty* const Health = FindField<UProperty>(APawn::StaticClass(), "HealthState");
+    UProperty* const AutoSound = FindField<UProperty>(AKvWeapons::StaticClass(), "m_bAutoSoundPlaying");
+    UProperty* const SoundInfo = FindField<UProperty>(AKvPawn::StaticClass(), "m_SoundRepInfo");
     UFunction* const EqualInts = FindField<UFunction>(UObject::StaticClass(), "EqualEqual_IntInt");
     UFunction* const LessInts = FindField<UFunction>(UObject::StaticClass(), "Less_IntInt");
     UFunction* const NotEqualObjects = FindField<UFunction>(UObject::StaticClass(), "NotEqual_ObjectObject");
     UFunction* const FireBullet = FindField<UFunction>(AKvWeapons::StaticClass(), "NativeServerFireBullet");
     if (!Concat || !NotEqualInts || !Pawn || !GamePawn || !Location || !Enemy || !Target || !Weapon || !Bullets ||
-        !Health || !EqualInts || !LessInts || !NotEqualObjects || !FireBullet)
+        !Health || !AutoSound || !SoundInfo || !EqualInts || !LessInts || !NotEqualObjects || !FireBullet)
         appErrorf("Write the engine's and the weapons' scripts before the sample mission's wave controller");
-    constexpr INT HaveAClearShot = 1827, GetFiringStartPoint = 1860;
+    constexpr INT HaveAClearShot = 1827, GetFiringStartPoint = 1860, PlayWeaponSound = 2727;
 
     // default.WaveNote = default.WaveNote $ ", sends a terrorist from " $ string(Pawn.Location);
     FScriptAssembler Send;
@@ -2197,8 +2199,12 @@ void WriteSampleWaveController(UPackage* Game)
     // {
     //     FiredBack = 1; Enemy = Seen; Target = Seen;
     //     KvWeapons(Pawn.EngineWeapon).NativeServerFireBullet(0);
+    //     KvWeapons(Pawn.EngineWeapon).m_bAutoSoundPlaying = false;
+    //     m_pawn.m_SoundRepInfo.PlayWeaponSound(10);
     //     default.WaveNote = default.WaveNote $ ", fires back at the player";
     // }
+    // (One shot, then it lets go of the trigger: the full-auto sound its shot
+    // started stops, with its distance tail.)
     FScriptAssembler Sees;
     UProperty* const Seen = FindField<UProperty>(SeePlayer, "Seen");
     auto SeenWeapon = [&] {
@@ -2237,6 +2243,14 @@ void WriteSampleWaveController(UPackage* Game)
     Sees.Token(EX_Context).Token(EX_DynamicCast).Object(AKvWeapons::StaticClass()).Token(EX_Context).Instance(Pawn);
     Sees.ContextMember(8, [&] { Sees.Instance(Weapon); });
     Sees.ContextMember(0, [&] { Sees.Native(FireBullet->NativeIndex).Token(EX_FloatConst).Float(0).EndParms(); });
+    Sees.Token(EX_LetBool).Token(EX_Context).Token(EX_DynamicCast).Object(AKvWeapons::StaticClass());
+    Sees.Token(EX_Context).Instance(Pawn);
+    Sees.ContextMember(8, [&] { Sees.Instance(Weapon); });
+    Sees.ContextMember(4, [&] { Sees.Instance(AutoSound); });
+    Sees.Token(EX_False);
+    Sees.Token(EX_Context).Token(EX_Context).Instance(GamePawn);
+    Sees.ContextMember(8, [&] { Sees.Instance(SoundInfo); });
+    Sees.ContextMember(0, [&] { Sees.Native(PlayWeaponSound).Token(EX_ByteConst).Byte(10).EndParms(); });
     Sees.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
     Sees.Token(EX_DefaultVariable).Object(Note).Token(EX_StringConst).Str(", fires back at the player").EndParms();
     for (INT Skip : Skips)
