@@ -15,29 +15,13 @@ FString GetErrorMessage(long, int)
 
 VirtualKeyBoardManager* g_pVKBManager = nullptr;
 MCProfileMenuManager* g_pMCProfileMenuManager = nullptr;
-CStartMenuManager* g_pStartMenuManager = nullptr;
 PGZolvaManager* g_pPGZolvaManager = nullptr;
 CustomMenuManager* g_pCustomMenuManager = nullptr;
 CampaignMenuManager* g_pCampaignMenuManager = nullptr;
 COptionsMenuManager* g_pOptionsManager = nullptr;
-SpecialFeatureMenuManager* g_pSFMenuManager = nullptr;
+ProfileMenuManager* g_pProfileMenuManager = nullptr;
 XLZolvaManager* g_pXLZolvaManager = nullptr;
 CCreateMatchManager* g_pCreateMatchManager = nullptr;
-BYTE bIsPadErrMsgDisplayed = 0;
-
-void CStartMenuManager::DisplayStartMenu(INT Show)
-{
-    m_nDisplayed++;
-    m_nLastArgument = Show;
-    if (Show)
-        return;
-    for (MNU_CPageStack* Stack : {m_pDisplayStack, m_pInputStack})
-    {
-        MNU_CPage* Top = Stack ? Stack->Peek(false) : nullptr;
-        if (Top && appStricmp(Top->m_szName, "P_StartMenu") == 0)
-            Stack->Pop(false);
-    }
-}
 
 void CPadBoxAnswer::MsgBoxAccept(int Id)
 {
@@ -59,16 +43,4 @@ void CPadBoxAnswer::MsgBoxKeyInput(int Id, MNU_CWidget::TKey Key)
     bIsPadErrMsgDisplayed = 0;
     if (g_pMsgBoxManager)
         g_pMsgBoxManager->CloseMsgBox(Id);
-}
-
-bool KvZolvaMainMenuPageHandler::OnEnter(MNU_CPage&)
-{
-    GSystemLinkGame = 0;
-    GBrowsingInLiveMenus = 0;
-    return false;
-}
-
-bool KvZolvaMainMenuPageHandler::OnUnOverlapped(MNU_CPage& Page, MNU_CPage&)
-{
-    return OnEnter(Page);
 }

@@ -9,6 +9,8 @@
 #include "menu/XnKvMessageBox.h"
 #include "menu/framework/MNU_Handler.h"
 #include "menu/screens/MemoryCardMenuManager.h"
+#include "menu/screens/SpecialFeatureMenuManager.h"
+#include "menu/screens/StartMenuManager.h"
 
 class MNU_CPackage;
 class MNU_CPageStack;
@@ -87,17 +89,6 @@ public:
     void InitPages() { m_nInitialized++; }
 };
 
-class CStartMenuManager : public CMenuScreenManager
-{
-public:
-    CStartMenuManager(MNU_CPageStack* D, MNU_CPageStack* I, MNU_CPackage* P, UKvZolvaInteraction* M)
-        : CMenuScreenManager(D, I, M, P)
-    {
-    }
-    // 0 hides the start menu: its page leaves both stacks.
-    void DisplayStartMenu(INT Show);
-};
-
 class PGZolvaManager : public CMenuScreenManager
 {
 public:
@@ -112,6 +103,7 @@ public:
 class CustomMenuManager : public CMenuScreenManager
 {
 public:
+    INT m_bSplitScreen = 0; // the split-screen set-up follows
     CustomMenuManager(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M) : CMenuScreenManager(D, I, M) {}
     void InitializePages() { m_nInitialized++; }
 };
@@ -141,14 +133,12 @@ public:
     }
 };
 
-class SpecialFeatureMenuManager : public CMenuScreenManager
+// The profile screen: nothing makes it.
+class ProfileMenuManager : public CMenuScreenManager
 {
 public:
-    SpecialFeatureMenuManager(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M)
-        : CMenuScreenManager(D, I, M)
-    {
-    }
-    void InitPages() { m_nInitialized++; }
+    using CMenuScreenManager::CMenuScreenManager;
+    void LoginUsingCurrentProfile(INT) {}
 };
 
 // The online screens and the create-match screen: nothing makes them.
@@ -171,17 +161,13 @@ public:
 
 extern VirtualKeyBoardManager* g_pVKBManager;
 extern MCProfileMenuManager* g_pMCProfileMenuManager;
-extern CStartMenuManager* g_pStartMenuManager;
 extern PGZolvaManager* g_pPGZolvaManager;
 extern CustomMenuManager* g_pCustomMenuManager;
 extern CampaignMenuManager* g_pCampaignMenuManager;
 extern COptionsMenuManager* g_pOptionsManager;
-extern SpecialFeatureMenuManager* g_pSFMenuManager;
+extern ProfileMenuManager* g_pProfileMenuManager;
 extern XLZolvaManager* g_pXLZolvaManager;
 extern CCreateMatchManager* g_pCreateMatchManager;
-
-// Set while the pad-removed box is open; its handlers clear it.
-extern BYTE bIsPadErrMsgDisplayed;
 
 // The screens' handlers: they consume nothing.
 class CMenuScreenEventHandler : public MNU_CEventHandler
@@ -210,39 +196,6 @@ public:
     void MsgBoxKeyInput(int Id, MNU_CWidget::TKey Key) override;
 };
 
-class KvZolvaPressStartHandler : public CMenuScreenEventHandler
-{
-public:
-    KvZolvaPressStartHandler(MNU_CPageStack* D, MNU_CPageStack* I, MNU_CPackage* P, UKvZolvaInteraction* M)
-    {
-        m_pDisplayStack = D, m_pInputStack = I, m_pPackage = P, m_pInteraction = M;
-    }
-};
-class KvPressStartPageHandler : public CMenuScreenPageHandler
-{
-public:
-    explicit KvPressStartPageHandler(UKvZolvaInteraction* M) { m_pInteraction = M; }
-};
-class KvZolvaMainMenuButtonHandler : public CMenuScreenEventHandler, public CPadBoxAnswer
-{
-public:
-    KvZolvaMainMenuButtonHandler(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M)
-    {
-        m_pDisplayStack = D, m_pInputStack = I, m_pInteraction = M;
-    }
-};
-// Back on the main page the player has left the system-link and online
-// screens.
-class KvZolvaMainMenuPageHandler : public CMenuScreenPageHandler
-{
-public:
-    KvZolvaMainMenuPageHandler(MNU_CPageStack* D, MNU_CPageStack* I, MNU_CPackage* P, UKvZolvaInteraction* M)
-    {
-        m_pDisplayStack = D, m_pInputStack = I, m_pPackage = P, m_pInteraction = M;
-    }
-    bool OnEnter(MNU_CPage&) override;
-    bool OnUnOverlapped(MNU_CPage&, MNU_CPage&) override;
-};
 class KvCampaignPageHandler : public CMenuScreenPageHandler
 {
 public:

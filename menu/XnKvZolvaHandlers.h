@@ -8,7 +8,24 @@
 #include "menu/framework/MNU_Geometry.h"
 
 class UKvZolvaInteraction;
+class MNU_CPackage;
+class MNU_CPageStack;
 class MNU_CWidget;
+
+// An event handler of a page's elements that keeps the page stacks and the
+// package it works on.
+class KvZolvaPageHandler : public MNU_CEventHandler
+{
+public:
+    MNU_CPageStack* m_pDisplayStack;
+    MNU_CPageStack* m_pInputStack;
+    MNU_CPackage* m_pPackage;
+
+    KvZolvaPageHandler(MNU_CPageStack* display, MNU_CPageStack* input, MNU_CPackage* package)
+        : m_pDisplayStack(display), m_pInputStack(input), m_pPackage(package)
+    {
+    }
+};
 
 // Sets its page's navigation bar when the page is entered or uncovered.
 class KvNavigationPageHandler : public MNU_CPageHandler

@@ -15,6 +15,7 @@
 #include "menu/framework/MNU_Page.h"
 #include "menu/framework/MNU_Text.h"
 #include "menu/framework/MNU_Util.h"
+#include "menu/screens/MenuScreenLookup.h"
 #include "sound/XnAudioSubsystem.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnController.h"
@@ -39,24 +40,6 @@ const char* const FrontEndBanks[] = {"Bullet_PassBys", "SFX_Menus", "Music", "Am
 
 const char* const MainButtons[] = {"B_Campaign", "B_Custom", "B_Training", "B_Live", "B_splitscreen",
                                    "B_Options", "B_Movies"};
-
-// A button's label, or a text's text.
-void SetMainLabel(MNU_CPage* Page, const char* Name, const char* Text)
-{
-    MNU_CElement* Element = MNU_CUtil::FindElementInArea(Page, Name);
-    if (!Element || !Element->m_pWidget)
-        return;
-    if (MNU_CButtonInstance* Button = dynamic_cast<MNU_CButtonInstance*>(Element->m_pWidget))
-        Button->m_strDefaultLabel = Text;
-    else if (Element->m_pWidget->GetType() == MNU_CWidget::TEXT)
-        static_cast<MNU_CText*>(Element->m_pWidget)->m_strText = Text;
-}
-
-void EnableMain(MNU_CPage* Page, const char* Name, bool bEnable)
-{
-    if (MNU_CFocusable* F = MNU_CUtil::FindFocusableInArea(Page, Name))
-        F->Enable(bEnable);
-}
 
 ALevelInfo* CurrentLevelInfo()
 {
@@ -133,8 +116,7 @@ void UKvZolvaInteractionMain::InitPages()
     g_pOptionsManager->InitializePages(true);
     if (!g_pSFMenuManager)
         g_pSFMenuManager = new SpecialFeatureMenuManager(D, I, this);
-    if (g_pSFMenuManager)
-        g_pSFMenuManager->InitPages();
+    g_pSFMenuManager->InitPages();
 
     // The level is not drawn behind the front end.
     if (ALevelInfo* Info = CurrentLevelInfo())
@@ -157,53 +139,45 @@ void UKvZolvaInteractionMain::InitPages()
 
 void UKvZolvaInteractionMain::InitPressStart()
 {
+    using Lookup = CMenuScreenLookup;
     MNU_CPackage* FrontEnd = Package(PACKAGE_FrontEnd);
-    MNU_CPage* Page = MNU_CUtil::FindPageInPackage(FrontEnd, "P_PressStart");
+    MNU_CPage* Page = Lookup::FindPage(FrontEnd, "P_PressStart");
     if (!Page)
         return;
     MNU_CUtil::SelectDefaultElement(Page);
-    KvZolvaPressStartHandler* Events =
-        new KvZolvaPressStartHandler(g_pDisplayPageStack, g_pInputPageStack, FrontEnd, this);
-    KvPressStartPageHandler* Pages = new KvPressStartPageHandler(this);
-    Page->PushEventHandler(Events);
-    Page->PushPageHandler(Pages);
-    g_pMenuHandlers.push_back(Events);
-    g_pMenuHandlers.push_back(Pages);
-    SetMainLabel(Page, "L_PressStart", Localize("P_PressStart", "L_PressStart", "PregameMenus"));
-    SetBgVid(Page, "PH_Vid", FString(FrontEndMovie), nullptr);
+    Lookup::PushEventHandler(Page, new KvZolvaPressStartHandler(g_pDisplayPageStack, g_pInputPageStack, FrontEnd, this));
+    Lookup::PushPageHandler(Page, new KvPressStartPageHandler(this));
+    Lookup::Label(Page, "L_PressStart", "PregameMenus");
+    if (Lookup::FindElement(Page, "PH_Vid"))
+        SetBgVid(Page, "PH_Vid", FString(FrontEndMovie), nullptr);
     PushPageForDisplay(Page, 1);
     PushPageForInput(Page, 1);
 }
 
 void UKvZolvaInteractionMain::InitMain()
 {
+    using Lookup = CMenuScreenLookup;
     MNU_CPackage* FrontEnd = Package(PACKAGE_FrontEnd);
-    MNU_CPage* Page = MNU_CUtil::FindPageInPackage(FrontEnd, "P_Main");
+    MNU_CPage* Page = Lookup::FindPage(FrontEnd, "P_Main");
     if (!Page)
         return;
     MNU_CUtil::SelectDefaultElement(Page);
-    KvZolvaMainMenuButtonHandler* Buttons =
-        new KvZolvaMainMenuButtonHandler(g_pDisplayPageStack, g_pInputPageStack, this);
-    KvZolvaMainMenuPageHandler* Pages =
-        new KvZolvaMainMenuPageHandler(g_pDisplayPageStack, g_pInputPageStack, FrontEnd, this);
-    KvCampaignPageHandler* Campaign = new KvCampaignPageHandler(g_pCampaignMenuManager);
-    Page->PushEventHandler(Buttons);
-    Page->PushPageHandler(Pages);
-    Page->PushPageHandler(Campaign);
-    g_pMenuHandlers.push_back(Buttons);
-    g_pMenuHandlers.push_back(Pages);
-    g_pMenuHandlers.push_back(Campaign);
+    Lookup::PushEventHandler(Page, new KvZolvaMainMenuButtonHandler(g_pDisplayPageStack, g_pInputPageStack, this));
+    Lookup::PushPageHandler(Page,
+                            new KvZolvaMainMenuPageHandler(g_pDisplayPageStack, g_pInputPageStack, FrontEnd, this));
+    Lookup::PushPageHandler(Page, new KvCampaignPageHandler(g_pCampaignMenuManager));
     for (const char* Button : MainButtons)
-    {
-        SetMainLabel(Page, Button, Localize("P_Main", Button, "PregameMenus"));
-        if (appStrcmp(Button, "B_Live") == 0)
-            EnableMain(Page, Button, false);
-    }
-    SetMainLabel(Page, "L_Profile", Localize("P_Main", "L_Profile", "PregameMenus"));
-    SetBgVid(Page, "PH_Vid", FString(FrontEndMovie), nullptr);
-    SetMainLabel(Page, "B_Campaign", "START GAME");
-    for (const char* Off : {"B_Custom", "B_Training", "B_Live", "B_splitscreen", "B_Movies", "L_Profile"})
-        EnableMain(Page, Off, false);
+        Lookup::Label(Page, Button, "PregameMenus");
+    Lookup::Label(Page, "L_Profile", "PregameMenus");
+    if (Lookup::FindElement(Page, "PH_Vid"))
+        SetBgVid(Page, "PH_Vid", FString(FrontEndMovie), nullptr);
+    Lookup::SetText(Page, "B_Campaign", "START GAME");
+    for (const char* Off : {"B_Custom", "B_Training", "B_Live", "B_splitscreen", "B_Movies"})
+        Lookup::Enable(Page, Off, false);
+    // A text takes no focus: it has nothing to disable.
+    if (MNU_CElement* Profile = MNU_CUtil::FindElementInArea(Page, "L_Profile"))
+        if (MNU_CUtil::IsFocusable(Profile))
+            static_cast<MNU_CFocusable*>(Profile)->Enable(false);
 }
 
 void UKvZolvaInteractionMain::LoadMapPreviewTextures()

@@ -70,7 +70,8 @@ public:
     DWORD bLaunching : 1;        // a launch counts down; keys are swallowed
     DWORD bMusicFadePending : 1; // the music fades after the press-start page
     DWORD bBriefingVoicePending : 1;
-    DWORD : 29;
+    DWORD bInPressStart : 1;     // "P_PressStart" is entered
+    DWORD : 28;
     FLOAT LaunchTime;  // seconds since the launch started
     FLOAT LaunchDelay; // seconds until the mission launches
     USound* MenuMusic;

@@ -207,6 +207,9 @@ bool WriteSampleMenuFiles();
 UPackage* BuildMenuPictures();
 // The front end's packages' text: "FrontEnd", "Options", "Keyboard".
 std::string FrontEndMenuXml();
+// The front end's other screens, areas of "FrontEnd": "P_StartMenu",
+// "P_SpecialFeatures", "P_SpecialSubPage" (with its row area), "P_Credits".
+std::string FrontEndScreenAreas();
 std::string OptionsMenuXml();
 std::string KeyboardMenuXml();
 // The menu interactions' script classes in "KvGame" (Game):

@@ -55,21 +55,23 @@ std::string MainButtonArea()
 
 // "P_PressStart": the menu movie behind "L_PressStart" on a dark band; the
 // two random backgrounds show only outside the main menu, where there is
-// no movie.
+// no movie. The page's keys reach its handlers through its one focusable,
+// "B_PressStart", which draws nothing.
 std::string PressStartPage()
 {
     return Area("PAGE", "P_PressStart",
                 Placeholder("PH_Vid", 0, 0, 640, 480) + Image("BG_LEFT_RANDOM", "Background", 0, 0, 320, 480) +
                     Image("BG_RIGHT_RANDOM", "Background", 320, 0, 640, 480) +
                     TintedImage("I_Band", 0, 340, 640, 392, Corner(0, 0, 0, 96), Corner(0, 0, 0, 96)) +
-                    Text("L_PressStart", 0, 358, 640, 374, "PRESS START", "255 220 120 255", "CENTER"));
+                    Text("L_PressStart", 0, 358, 640, 374, "PRESS START", "255 220 120 255", "CENTER") +
+                    ButtonInst("B_PressStart", 0, 0, "FrontEnd", "Btn_None", "", "", "", "", true));
 }
 
 // "P_Main": the seven buttons down a panel on the left, the profile's name
 // above them and the navigation bar below, over the menu movie. Only
 // "B_Campaign" and "B_Options" stay enabled, so the focus moves between
-// them; "B_SystemLink" (the system-link screens' way back in) draws
-// nothing.
+// them; "B_SystemLink" (the system-link screens' way back in) and
+// "B_Profiles" (the profile screen's, which this disc lacks) draw nothing.
 std::string MainPage()
 {
     static const char* const Buttons[] = {"B_Campaign", "B_Custom",  "B_Training", "B_Live",
@@ -82,6 +84,7 @@ std::string MainPage()
         Children += ButtonInst(Buttons[i], 64, 136 + i * 30, "FrontEnd", "Btn_Main", i > 0 ? Buttons[i - 1] : "",
                                i + 1 < Count ? Buttons[i + 1] : "", "", "", i == 0);
     Children += ButtonInst("B_SystemLink", 64, 136 + Count * 30, "FrontEnd", "Btn_None", "", "");
+    Children += ButtonInst("B_Profiles", 64, 136 + Count * 30, "FrontEnd", "Btn_None", "", "");
     return Area("PAGE", "P_Main", Children + NavigationLink());
 }
 } // namespace
@@ -91,7 +94,8 @@ std::string FrontEndMenuXml()
     const std::string Materials = Material("Background", "BG\\menu.tga", 0, "0 0 64 64") +
                                   Material("White", "BG\\white.tga", 2, "0 0 4 4");
     return Package("FrontEnd", Materials,
-                   MainButtonArea() + Area("BUTTON", "Btn_None", "") + PressStartPage() + MainPage());
+                   MainButtonArea() + Area("BUTTON", "Btn_None", "") + PressStartPage() + MainPage() +
+                       FrontEndScreenAreas());
 }
 
 std::string OptionsMenuXml()

@@ -66,6 +66,10 @@ cmake_minimum_required(VERSION 3.20)
 #              by tests/golden/pad-pause.txt, press Start in play: the last
 #              frame shows the pause page over the map, still under its
 #              opening fade.
+#   frontend   155 frames, the pads driven by tests/golden/pad-frontend.txt:
+#              frame 140 the press-start page over its movie (faded in);
+#              Start pressed at blank 360, frame 155 the main page with
+#              "START GAME" focused and the hint of button A.
 #   effects    40 frames on the entry map (the front end's movie would
 #              cover the room): night vision from frame 10, heat vision from
 #              frame 20, the static meshes hidden from frame 30; frames 8,
@@ -126,6 +130,10 @@ elseif(RUN STREQUAL "mission")
 elseif(RUN STREQUAL "pause")
   set(frames 50)
   set(run_args --pad-script ${GOLDEN}/pad-pause.txt --command "2:start oldcity_b")
+elseif(RUN STREQUAL "frontend")
+  set(frames 155)
+  set(compared 140 155)
+  set(run_args --pad-script ${GOLDEN}/pad-frontend.txt)
 elseif(RUN STREQUAL "effects")
   set(frames 40)
   set(compared 8 18 28 38)
