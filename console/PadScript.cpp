@@ -10,6 +10,7 @@
 #include "console/CaseFold.h"
 #include "console/KeptState.h"
 #include "console/host/ClockControl.h"
+#include "console/host/GsapiHost.h"
 
 namespace
 {
@@ -26,6 +27,7 @@ enum EOp : BYTE
     OP_KeyboardPlug,
     OP_KeyboardUnplug,
     OP_Key,
+    OP_Voice,
 };
 
 struct FScriptEvent
@@ -37,6 +39,7 @@ struct FScriptEvent
     INT A; // buttons, axis, kind, on/off, key type
     INT B; // stick byte, key code
     DWORD C; // device identifier, axis value
+    char* Text; // the words said (host memory, owned by the script)
 };
 
 // The script in use, in host memory; applied up to Next.
@@ -243,7 +246,33 @@ bool ParseKey(FLine& L, FScriptEvent& E)
     return true;
 }
 
-// The event words; a new kind of event (spoken orders) adds a line.
+// "voice TEXT...": the words the player says into the headset, joined by
+// single blanks.
+bool ParseVoice(FLine& L, FScriptEvent& E)
+{
+    if (!L.More())
+        return L.Fail("missing words");
+    size_t Length = 0;
+    for (INT i = L.At; i < L.Count; i++)
+        Length += std::strlen(L.Tokens[i]) + 1;
+    E.Text = static_cast<char*>(std::malloc(Length));
+    if (!E.Text)
+        return L.Fail("out of host memory");
+    E.Op = OP_Voice;
+    char* Out = E.Text;
+    for (; L.At < L.Count; L.At++)
+    {
+        const size_t Size = std::strlen(L.Tokens[L.At]);
+        if (Out != E.Text)
+            *Out++ = ' ';
+        std::memcpy(Out, L.Tokens[L.At], Size);
+        Out += Size;
+    }
+    *Out = 0;
+    return true;
+}
+
+// The event words; a new kind of event adds a line.
 const struct
 {
     const char* Word;
@@ -253,6 +282,7 @@ const struct
     {"multitap", ParseMultitap},
     {"keyboard", ParseKeyboard},
     {"key", ParseKey},
+    {"voice", ParseVoice},
 };
 
 void Apply(const FScriptEvent& E)
@@ -270,12 +300,20 @@ void Apply(const FScriptEvent& E)
     case OP_KeyboardPlug: UsbKeyboardPlug(E.Port, E.C); break;
     case OP_KeyboardUnplug: UsbKeyboardUnplug(E.Port); break;
     case OP_Key: UsbKeyboardEvent(E.Port, E.A, E.B, (INT)E.C); break;
+    case OP_Voice: GsapiHostSay(E.Text); break;
     }
+}
+
+void FreeEvents(FScriptEvent* Events, INT Count)
+{
+    for (INT i = 0; i < Count; i++)
+        std::free(Events[i].Text);
+    std::free(Events);
 }
 
 void Replace(FScriptEvent* Events, INT Count)
 {
-    std::free(GEvents);
+    FreeEvents(GEvents, GCount);
     GEvents = Events;
     GCount = Count;
     GNext = 0;
@@ -360,13 +398,17 @@ bool PadScriptParse(const char* Text, size_t Size, const char* Name, char* Error
             Failure = L.Error;
         }
         if (Failure)
+        {
+            std::free(E.Text);
             break;
+        }
         if (Count == Capacity)
         {
             Capacity = Capacity ? Capacity * 2 : 64;
             FScriptEvent* Grown = static_cast<FScriptEvent*>(std::realloc(Out, sizeof(FScriptEvent) * Capacity));
             if (!Grown)
             {
+                std::free(E.Text);
                 Failure = "out of host memory";
                 break;
             }
@@ -378,7 +420,7 @@ bool PadScriptParse(const char* Text, size_t Size, const char* Name, char* Error
     {
         if (Error && ErrorSize > 0)
             std::snprintf(Error, ErrorSize, "%s:%d: %s", Name ? Name : "", LineNumber, Failure);
-        std::free(Out);
+        FreeEvents(Out, Count);
         Replace(nullptr, 0);
         return false;
     }

@@ -68,7 +68,7 @@
     X(1843, AKvPlayerController, UpdateReticule, BUILT) \
     X(1844, AKvPawn, FootStep, BUILT) \
     X(1845, AKvPawn, PawnCanBeHurtFrom, BUILT) \
-    X(1846, AKvPawn, MoveHitBone, LATER) \
+    X(1846, AKvPawn, MoveHitBone, BUILT) \
     X(1860, AKvPawn, GetFiringStartPoint, BUILT) \
     X(1861, AKvWeapons, NativeInitialization, BUILT) \
     X(1862, AKvWeapons, NativeServerFireBullet, BUILT) \
@@ -115,32 +115,32 @@
     X(2229, AKvPawn, ImmediateCrouch, BUILT) \
     X(2231, AKvTalvernAI, TalvernPickActorAdjust, BUILT) \
     X(2232, AKvIORotatingDoor, SetDoorTexturePenetration, BUILT) \
-    X(2300, APSX2VoiceChatManagerInterface2, StartVoiceChatEngine, LATER) \
-    X(2301, APSX2VoiceChatManagerInterface2, StopVoiceChatEngine, LATER) \
-    X(2302, APSX2VoiceChatManagerInterface2, SetLocalChatter, LATER) \
-    X(2303, APSX2VoiceChatManagerInterface2, AddChatter, LATER) \
-    X(2304, APSX2VoiceChatManagerInterface2, RemoveChatter, LATER) \
-    X(2305, APSX2VoiceChatManagerInterface2, MuteChatter, LATER) \
-    X(2306, APSX2VoiceChatManagerInterface2, UnMuteChatter, LATER) \
-    X(2307, APSX2VoiceChatManagerInterface2, ActivateChatter, LATER) \
-    X(2308, APSX2VoiceChatManagerInterface2, DeactivateChatter, LATER) \
-    X(2309, APSX2VoiceChatManagerInterface2, AddToRemoteMuteList, LATER) \
-    X(2310, APSX2VoiceChatManagerInterface2, ChatterShouldHearUs, LATER) \
-    X(2311, APSX2VoiceChatManagerInterface2, ChatterShouldNotHearUs, LATER) \
-    X(2312, APSX2VoiceChatManagerInterface2, AllChattersShouldHearUs, LATER) \
-    X(2313, APSX2VoiceChatManagerInterface2, NoChatterShouldHearUs, LATER) \
-    X(2314, APSX2VoiceChatManagerInterface2, SetRemoteChatterHasVoicePeripheral, LATER) \
+    X(2300, APSX2VoiceChatManagerInterface2, StartVoiceChatEngine, BUILT) \
+    X(2301, APSX2VoiceChatManagerInterface2, StopVoiceChatEngine, BUILT) \
+    X(2302, APSX2VoiceChatManagerInterface2, SetLocalChatter, BUILT) \
+    X(2303, APSX2VoiceChatManagerInterface2, AddChatter, BUILT) \
+    X(2304, APSX2VoiceChatManagerInterface2, RemoveChatter, BUILT) \
+    X(2305, APSX2VoiceChatManagerInterface2, MuteChatter, BUILT) \
+    X(2306, APSX2VoiceChatManagerInterface2, UnMuteChatter, BUILT) \
+    X(2307, APSX2VoiceChatManagerInterface2, ActivateChatter, BUILT) \
+    X(2308, APSX2VoiceChatManagerInterface2, DeactivateChatter, BUILT) \
+    X(2309, APSX2VoiceChatManagerInterface2, AddToRemoteMuteList, BUILT) \
+    X(2310, APSX2VoiceChatManagerInterface2, ChatterShouldHearUs, BUILT) \
+    X(2311, APSX2VoiceChatManagerInterface2, ChatterShouldNotHearUs, BUILT) \
+    X(2312, APSX2VoiceChatManagerInterface2, AllChattersShouldHearUs, BUILT) \
+    X(2313, APSX2VoiceChatManagerInterface2, NoChatterShouldHearUs, BUILT) \
+    X(2314, APSX2VoiceChatManagerInterface2, SetRemoteChatterHasVoicePeripheral, BUILT) \
     X(2600, AKvPawn, ToggleNightProperties, BUILT) \
     X(2605, AKvPawn, ToggleScopeProperties, BUILT) \
-    X(2726, AKvPlayerController, PlayVoicesPriority, LATER) \
+    X(2726, AKvPlayerController, PlayVoicesPriority, BUILT) \
     X(2727, AKvSoundReplicationInfo, PlayWeaponSound, BUILT) \
     X(2728, AKvSoundReplicationInfo, StopWeaponSound, BUILT) \
     X(2729, AKvPawn, SendPlaySound, BUILT) \
     X(2730, AKvPawn, PlayVoices, BUILT) \
     X(2731, AKvPawn, SetAudioInfo, BUILT) \
-    X(2732, AKvPlayerController, StopAllVoicesPriority, LATER) \
-    X(2800, AKvPawn, TransformVectorNormalFromBoneToLocal, LATER) \
-    X(2801, AKvPawn, SetupRagDoll, LATER) \
+    X(2732, AKvPlayerController, StopAllVoicesPriority, BUILT) \
+    X(2800, AKvPawn, TransformVectorNormalFromBoneToLocal, BUILT) \
+    X(2801, AKvPawn, SetupRagDoll, BUILT) \
     X(2802, AKvPawn, NativeKvTakeDamage, BUILT) \
     X(2900, AKvDecalManager, AddDecal, ENGINE) \
     X(2901, AKvDecalManager, ResetDecals, ENGINE) \
@@ -149,23 +149,23 @@
     X(2905, AKvDecalGroup, DeActivateGroup, ENGINE) \
     X(3500, AKvDeploymentZone, MoveZone, BUILT) \
     X(3501, AKvBlockingVolume, EnableCollision, BUILT) \
-    X(3505, AKvPlayerController, StartVoiceRecord, LATER) \
-    X(3506, AKvPlayerController, StopVoiceRecord, LATER) \
-    X(3507, AKvPlayerController, GetVoiceNbWords, LATER) \
-    X(3508, AKvPlayerController, GetVoiceWord, LATER) \
-    X(3509, AKvPlayerController, RegisterCallback, LATER) \
-    X(3510, AKvPlayerController, SetVoiceVocabulary, LATER) \
-    X(3511, AKvPlayerController, GetCurrentVoiceVocabulary, LATER) \
+    X(3505, AKvPlayerController, StartVoiceRecord, BUILT) \
+    X(3506, AKvPlayerController, StopVoiceRecord, BUILT) \
+    X(3507, AKvPlayerController, GetVoiceNbWords, BUILT) \
+    X(3508, AKvPlayerController, GetVoiceWord, BUILT) \
+    X(3509, AKvPlayerController, RegisterCallback, BUILT) \
+    X(3510, AKvPlayerController, SetVoiceVocabulary, BUILT) \
+    X(3511, AKvPlayerController, GetCurrentVoiceVocabulary, BUILT) \
     X(3522, UKvInteractionRoseDesVents, DrawRoseDesVents, LATER) \
-    X(3526, AKvPlayerController, IsTalking, LATER) \
-    X(3527, AKvPlayerController, IsCommunicatorInserted, LATER) \
+    X(3526, AKvPlayerController, IsTalking, BUILT) \
+    X(3527, AKvPlayerController, IsCommunicatorInserted, BUILT) \
     X(3529, AKvHUD, UpdateMessageBoxHeight, BUILT) \
     X(3532, AKvHUD, PostFadeDrawNativeHUD, BUILT) \
-    X(3537, AKvPlayerController, ClientStopVoices, LATER) \
+    X(3537, AKvPlayerController, ClientStopVoices, BUILT) \
     X(3540, UKvWeaponsManager, StripPackageName, BUILT) \
-    X(3542, AKvPlayerController, GetVoiceInfo, LATER) \
+    X(3542, AKvPlayerController, GetVoiceInfo, BUILT) \
     X(3543, AKvPlayerController, GetInGameControllerID, BUILT) \
-    X(3544, AKvPlayerController, IsRecordingVoice, LATER) \
+    X(3544, AKvPlayerController, IsRecordingVoice, BUILT) \
     X(3545, AKvHUD, UpdateChatBoxHeight, BUILT) \
     X(3550, AKvHUD, TruncString, BUILT) \
     X(3551, AKvMultiPlayerGameInfo, EnableLobbyLaunchGame, BUILT) \

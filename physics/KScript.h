@@ -20,6 +20,10 @@ class UKarmaParams : public UKarmaParamsCollision
 {
     DECLARE_ENGINE_CLASS(UKarmaParams, UKarmaParamsCollision, 0, Engine)
 public:
+    // The velocity and spin a body starts with.
+    FVector StartLinearVelocity;
+    FVector StartAngularVelocity;
+
     UKarmaParams() {}
     ~UKarmaParams() override { ConditionalDestroy(); }
 };
@@ -39,6 +43,10 @@ public:
     // The skeleton's name, as script sets it; construction keeps what the
     // class defaults put there.
     FStringNoInit Skeleton;
+    // The impulse line through the body and its strength.
+    FLOAT ImpulseStrength;
+    FVector ImpulseStart;
+    FVector ImpulseEnd;
 
     UKarmaParamsSkel() {}
     ~UKarmaParamsSkel() override { ConditionalDestroy(); }

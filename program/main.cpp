@@ -345,7 +345,10 @@ int main(int argc, char** argv)
         if (!ParseParam(GCmdLine, "sl"))
             ShowSplash(Log, *Base, Splash);
         if (!GSplitScreenMenu)
+        {
+            g_VR_pFileManager = Base;
             g_voiceEngine.Initialize();
+        }
 
         FOutputDeviceAnsiError* ErrorDevice = new (ErrorStorage) FOutputDeviceAnsiError;
         FFeedbackContextAnsi* Warn = new (WarnStorage) FFeedbackContextAnsi;

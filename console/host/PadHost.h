@@ -105,6 +105,10 @@ void UsbKeyboardStart();
 //   multitap on|off
 //   keyboard SLOT plug ID | unplug
 //   key SLOT press|release CODE | axis CODE VALUE
+//   voice WORDS...                             (said into the headset: the
+//                                              speech kit's next step while
+//                                              listening recognises them,
+//                                              console/host/GsapiHost.h)
 // "#" starts a comment. Every field is checked (port 0-1, slot 0-3, bytes
 // 0-255, codes 0-254, keyboard slots 0-15, frames ascending, known words);
 // a bad line is an error "<name>:<line>: <what>" in Error and nothing of the

@@ -220,6 +220,8 @@ public:
     FRotator m_rPrevRotationOffset;
     FVector m_vFiringStartPoint;
     FRotator m_rViewRotation;
+    // The impulse of the last hit, as script records it (the rag doll's).
+    FVector LastHitImpulse;
 
     // Leaves what the object system filled from the defaults, names too,
     // but the per-level-time caches start empty: a time no level has, so
@@ -344,6 +346,20 @@ public:
     BYTE FloorSurfaceType();
     DECLARE_FUNCTION(execSendPlaySound)
     DECLARE_FUNCTION(execPlayVoices)
+
+    // A hit's twist of bone HitBone - 1 (and of the spine for the limbs'
+    // first group), eased back, and the local player's view kick.
+    void MoveHitBone(FRotator HitDirection, INT HitBone);
+    // The rag doll's start from the last hit: its velocity, spin and
+    // impulse line through the body. Nothing without KarmaParams.
+    void SetupRagDoll(FVector Center);
+    // Carries a point and a direction through bone Bone's skinning frame
+    // into the pawn's local frame; (0, 0, 100) and (0, 1, 0) before the
+    // instance has a pose.
+    void TransformVectorNormalFromBoneToLocal(INT Bone, FVector* Vector, FVector* Normal);
+    DECLARE_FUNCTION(execMoveHitBone)
+    DECLARE_FUNCTION(execSetupRagDoll)
+    DECLARE_FUNCTION(execTransformVectorNormalFromBoneToLocal)
     DECLARE_FUNCTION(execSetAudioInfo)
     DECLARE_FUNCTION(execFootStep)
     DECLARE_FUNCTION(execStartLipSynch)

@@ -108,13 +108,15 @@ INT PlayerNumber(const FString& Name)
 
 void AKvPlayerController::Destroy()
 {
-    // The voice queue holds no records until voice lines are queued.
+    StopAllVoicesPriority();
     Super::Destroy();
 }
 
 UBOOL AKvPlayerController::Tick(FLOAT DeltaTime, ELevelTick TickType)
 {
     FizzTimer += DeltaTime;
+    if (XLevel && XLevel->Engine && XLevel->Engine->Audio)
+        PlayVoicesPriority();
     return Super::Tick(DeltaTime, TickType);
 }
 

@@ -13,7 +13,36 @@
 class AKvPawn;
 class AKvTalvernTeam;
 class AKvAbstractCircumstantialActionQuery;
-struct FstSoundPriority;
+class AKvSoundReplicationInfo;
+class USound;
+
+// Voice-line priorities, lowest first.
+enum EVoicesPriority
+{
+    VP_Low,
+    VP_Normal,
+    VP_Medium,
+    VP_High,
+    VP_Critical,
+};
+
+// One queued voice line, owned by the controller's queue.
+struct FstSoundPriority
+{
+    // The voice source (a sound replication info); None: the controller's
+    // pawn, or the controller itself without one.
+    AActor* m_pSource;
+    USound* m_pSound;
+    BYTE m_ePriority;
+    BYTE m_iSlot;
+    // The source's kind byte (1: team member, and when unknown).
+    BYTE m_eSourceKind;
+    // Level time after which the line may start.
+    FLOAT m_fStartTime;
+    INT m_bPlaying;
+    // Later lines of its speaker may not cut it short.
+    INT m_bWaitToFinish;
+};
 
 class AKvPlayerController : public APlayerController
 {
@@ -68,8 +97,10 @@ public:
     ~AKvPlayerController() override { ConditionalDestroy(); }
 
     // Overrides, in slot order.
+    // Deletes the voice queue's records (their sounds play on).
     void Destroy() override;
-    // The fly-by timer advances, then the engine's tick.
+    // The fly-by timer advances, the voice queue's update runs when there is
+    // an audio subsystem, then the engine's tick.
     UBOOL Tick(FLOAT DeltaTime, ELevelTick TickType) override;
     // A loaded game does not start firing.
     void PostLoadGame() override;
@@ -112,6 +143,21 @@ public:
     // (a friendly team member's name; an empty name otherwise).
     void UpdateReticuleIdentification(APawn* Target);
 
+    // The voice queue. Asks for Line from Source by priority: it plays at
+    // once, waits, cuts what the same speaker says, or is dropped.
+    void PlayVoicesPriority(AKvSoundReplicationInfo* Source, USound* Line, BYTE Slot, BYTE Priority,
+                            UBOOL bWaitToFinish, FLOAT Delay);
+    // The frame's update: finished lines go, the next due line of the
+    // highest free priority starts.
+    void PlayVoicesPriority();
+    // Starts the first due line of priority P unless one of P plays; 1 when
+    // a line of P plays (or started).
+    INT PlayPriority(EVoicesPriority P);
+    // Forgets every record, leaving their sounds playing.
+    void StopAllVoicesPriority();
+    // Stops and removes every record of Line.
+    void ClientStopVoices(USound* Line);
+
     DECLARE_FUNCTION(execFindPlayer)
     DECLARE_FUNCTION(execDebugFunction)
     DECLARE_FUNCTION(execUpdateSettings)
@@ -123,4 +169,25 @@ public:
     DECLARE_FUNCTION(execSubUpdateRotation)
     DECLARE_FUNCTION(execUpdateReticule)
     DECLARE_FUNCTION(execUpdateCircumstantialAction)
+    DECLARE_FUNCTION(execPlayVoicesPriority)
+    DECLARE_FUNCTION(execStopAllVoicesPriority)
+    DECLARE_FUNCTION(execClientStopVoices)
+    DECLARE_FUNCTION(execStartVoiceRecord)
+    DECLARE_FUNCTION(execStopVoiceRecord)
+    DECLARE_FUNCTION(execGetVoiceNbWords)
+    DECLARE_FUNCTION(execGetVoiceWord)
+    DECLARE_FUNCTION(execRegisterCallback)
+    DECLARE_FUNCTION(execSetVoiceVocabulary)
+    DECLARE_FUNCTION(execGetCurrentVoiceVocabulary)
+    DECLARE_FUNCTION(execIsTalking)
+    DECLARE_FUNCTION(execIsCommunicatorInserted)
+    DECLARE_FUNCTION(execGetVoiceInfo)
+    DECLARE_FUNCTION(execIsRecordingVoice)
+
+private:
+    // Removes record Index from the queue: stops its sound when playing,
+    // clears its speaker's HUD mark, deletes it.
+    void RemoveVoice(INT Index);
+    // Plays the record's line now and marks it playing.
+    void StartVoice(FstSoundPriority* Record);
 };

@@ -1,5 +1,6 @@
-// The voice-chat interface of the console's headset library and the game's
-// manager over it. Records only until the voice-chat code lands.
+// The voice-chat interface script drives, and the game's manager over it.
+// No chat engine stands behind it: its natives read their arguments, keep
+// nothing and answer True.
 #pragma once
 
 #include "world/XnActor.h"
@@ -9,6 +10,22 @@ class APSX2VoiceChatManagerInterface2 : public AActor
     DECLARE_ENGINE_CLASS(APSX2VoiceChatManagerInterface2, AActor, 0, KvEngine)
 public:
     APSX2VoiceChatManagerInterface2() {}
+
+    DECLARE_FUNCTION(execStartVoiceChatEngine)
+    DECLARE_FUNCTION(execStopVoiceChatEngine)
+    DECLARE_FUNCTION(execSetLocalChatter)
+    DECLARE_FUNCTION(execAddChatter)
+    DECLARE_FUNCTION(execRemoveChatter)
+    DECLARE_FUNCTION(execMuteChatter)
+    DECLARE_FUNCTION(execUnMuteChatter)
+    DECLARE_FUNCTION(execActivateChatter)
+    DECLARE_FUNCTION(execDeactivateChatter)
+    DECLARE_FUNCTION(execAddToRemoteMuteList)
+    DECLARE_FUNCTION(execChatterShouldHearUs)
+    DECLARE_FUNCTION(execChatterShouldNotHearUs)
+    DECLARE_FUNCTION(execAllChattersShouldHearUs)
+    DECLARE_FUNCTION(execNoChatterShouldHearUs)
+    DECLARE_FUNCTION(execSetRemoteChatterHasVoicePeripheral)
 };
 
 class AKvVoiceChatGameplayManager : public APSX2VoiceChatManagerInterface2

@@ -11,6 +11,7 @@
 #include "console/Dma.h"
 #include "console/Kernel.h"
 #include "console/host/ClockControl.h"
+#include "console/host/GsapiHost.h"
 #include "console/host/IopMemoryControl.h"
 #include "console/host/IopService.h"
 #include "core/XnPSX2.h"
@@ -74,6 +75,14 @@ int OtherBlankHandler(int)
 {
     GBlankRuns += 100;
     return 0;
+}
+// The speech kit's closes so far: each shut-down of the voice engine.
+INT KitCloses()
+{
+    INT Count = 0;
+    for (INT i = 0; i < GsapiHostCallCount(); i++)
+        Count += std::string(GsapiHostCall(i)) == "gsapi_Close";
+    return Count;
 }
 } // namespace
 
@@ -146,12 +155,12 @@ TEST(CleanUpLevel, ReleasesWhatTheLevelHoldsOutsideTheObjects)
         GIdBlankHandler = AddIntcHandler(INTC_VBLANK_S, OtherBlankHandler, 0);
         const INT MainHandler = G_IntcHandler[INTC_HANDLER_MainVblank];
         const QWORD Blanks = ClockVblankCount();
-        const INT Stops = g_voiceEngine.UnInitializations;
+        const INT Stops = KitCloses();
         IopLogClear();
 
         CleanUpLevel();
         EXPECT_EQ(ClockVblankCount(), Blanks + 2);
-        EXPECT_EQ(g_voiceEngine.UnInitializations, Stops + 1);
+        EXPECT_EQ(KitCloses(), Stops + 1);
         EXPECT_EQ(UProgramTestAudio::Destroyed, 1);
         // The sound link starts over: the sound module is opened again.
         const INT Reopened = IopLogFind(SNDCMD_Init);
@@ -176,7 +185,7 @@ TEST(CleanUpLevel, ReleasesWhatTheLevelHoldsOutsideTheObjects)
         // In the split-screen menus the voice engine is left alone.
         GSplitScreenMenu = 1;
         CleanUpLevel();
-        EXPECT_EQ(g_voiceEngine.UnInitializations, Stops + 1);
+        EXPECT_EQ(KitCloses(), Stops + 1);
     });
 }
 

@@ -5,6 +5,7 @@
 
 #include "GameTestSupport.h"
 #include "console/IopMemory.h"
+#include "console/host/GsapiHost.h"
 #include "core/FBufferArchive.h"
 #include "core/FConfigCache.h"
 #include "core/FOutputDevice.h"
@@ -260,7 +261,10 @@ TEST_F(TickTest, AFrameTicksEverythingInOrder)
     // The master offers the tick to its globals, then to each viewport's
     // locals.
     GEventHook = [](UObject*, const std::string& Event) { GOrder.push_back(Event); };
-    const INT Updates = g_voiceEngine.Updates;
+    // A listening voice engine steps its recogniser once a tick.
+    const CVoiceEngine SavedVoice = g_voiceEngine;
+    g_voiceEngine.m_bInitialized = g_voiceEngine.m_bRecording = 1;
+    const INT Updates = GsapiHostExecCount();
     const QWORD Ticks = GTicks;
     Engine->EngineTime = 1.0f;
 
@@ -269,7 +273,8 @@ TEST_F(TickTest, AFrameTicksEverythingInOrder)
     EXPECT_EQ(GOrder, (std::vector<std::string>{"TickUpdate 0.25 " + std::string(Info->GetName()), Level(*Current),
                                                 Level(Entry), Level(Viewed), "Process_Tick", "Process_Tick",
                                                 "Client.Tick"}));
-    EXPECT_EQ(g_voiceEngine.Updates, Updates + 1);
+    EXPECT_EQ(GsapiHostExecCount(), Updates + 1);
+    g_voiceEngine = SavedVoice;
     EXPECT_FLOAT_EQ(Engine->LastDeltaSeconds, 0.25f);
     EXPECT_FLOAT_EQ(Engine->EngineTime, 1.25f);
     EXPECT_EQ(GTicks, Ticks + 1);
