@@ -335,6 +335,8 @@ TEST_F(PadTest, AScriptWithABadLineIsRefusedWhole)
         {"10 key 1 axis 224", "s.txt:2: missing axis value"},
         {"10 key 1 tap 65", "s.txt:2: unknown key event 'tap'"},
         {"10 pad 0 lx 12abc", "s.txt:2: stick byte '12abc' is not a number"},
+        {"10 voice", "s.txt:2: missing words"},
+        {"10 voice # nothing said", "s.txt:2: missing words"},
     };
     for (const auto& C : Cases)
     {
