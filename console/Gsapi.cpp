@@ -4,8 +4,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <string>
-#include <vector>
 
 #include "console/KeptState.h"
 
@@ -17,6 +15,9 @@ enum
     MAX_PHRASE = 1024,
     MAX_WORDS = MAX_PHRASE / 2 + 1,
     HANDLE = 1,
+    // The call log: its latest lines (the oldest go first).
+    MAX_LOG = 512,
+    LOG_LINE = 96,
 };
 
 // The kit's state (closed between levels: the engine closes it before a
@@ -33,26 +34,33 @@ XN_KEPT unsigned int GHeapWord = 0;
 XN_KEPT char GPending[MAX_PENDING][MAX_PHRASE];
 XN_KEPT INT GPendingCount = 0;
 XN_KEPT char GFailing[64] = {};
-XN_KEPT std::vector<std::string> GLog;
+// Host data only: the engine's heap starts over at a restart in place.
+XN_KEPT char GLog[MAX_LOG][LOG_LINE];
+XN_KEPT INT GLogCount = 0;
 XN_KEPT INT GExecCount = 0;
 
 // The result being reported: its words in one block of the kit's heap.
 struct FResult
 {
-    char* Words = nullptr;
+    char* Words;
     unsigned int Offsets[MAX_WORDS];
-    unsigned int Count = 0;
+    unsigned int Count;
 };
+XN_KEPT FResult GResult;
 XN_KEPT FResult* GReporting = nullptr;
 
 // Logs the call; true when the host made it fail.
 bool Call(const char* Name, const char* Fmt = "", long long A = 0, long long B = 0, long long C = 0)
 {
-    char Line[160];
-    int N = std::snprintf(Line, sizeof(Line), "%s", Name);
-    if (*Fmt)
-        std::snprintf(Line + N, sizeof(Line) - N, Fmt, A, B, C);
-    GLog.push_back(Line);
+    if (GLogCount == MAX_LOG)
+    {
+        std::memmove(GLog[0], GLog[1], sizeof(GLog[0]) * (MAX_LOG - 1));
+        GLogCount--;
+    }
+    char* Line = GLog[GLogCount++];
+    const int N = std::snprintf(Line, LOG_LINE, "%s", Name);
+    if (*Fmt && N < LOG_LINE)
+        std::snprintf(Line + N, LOG_LINE - N, Fmt, A, B, C);
     return GFailing[0] && std::strcmp(GFailing, Name) == 0;
 }
 
@@ -175,7 +183,9 @@ int gsapi_ExecServer()
     if (!GHooks.Alloc || !GHooks.Realloc || !GHooks.Free)
         return -1;
 
-    FResult* R = new FResult;
+    FResult* R = &GResult;
+    R->Words = nullptr;
+    R->Count = 0;
     unsigned int Capacity = 0, Used = 0;
     bool Fits = true;
     for (const char* At = Phrase; *At && Fits;)
@@ -206,7 +216,7 @@ int gsapi_ExecServer()
     }
     if (R->Words)
         GHooks.Free(&GHeapWord, R->Words);
-    delete R;
+    R->Words = nullptr;
     return Answer;
 }
 
@@ -251,7 +261,7 @@ void GsapiHostReset()
     GHooks = {};
     GPendingCount = 0;
     GFailing[0] = 0;
-    GLog.clear();
+    GLogCount = 0;
 }
 
 void GsapiHostFail(const char* CallName)
@@ -261,12 +271,12 @@ void GsapiHostFail(const char* CallName)
 
 INT GsapiHostCallCount()
 {
-    return (INT)GLog.size();
+    return GLogCount;
 }
 
 const char* GsapiHostCall(INT Index)
 {
-    return Index >= 0 && Index < (INT)GLog.size() ? GLog[Index].c_str() : "";
+    return Index >= 0 && Index < GLogCount ? GLog[Index] : "";
 }
 
 INT GsapiHostExecCount()

@@ -14,7 +14,8 @@ void GsapiHostReset();
 // The named call ("gsapi_Init", "gsapi_EngineStart", ...) answers -1 from
 // now on (null: none fails).
 void GsapiHostFail(const char* Call);
-// Each call made, with its values: "gsapi_EngineSetParam 1 9 4500".
+// Each call made, with its values: "gsapi_EngineSetParam 1 9 4500" (the
+// latest 512).
 INT GsapiHostCallCount();
 const char* GsapiHostCall(INT Index);
 // The calls of gsapi_ExecServer so far (not in the log).
