@@ -1,8 +1,9 @@
 // What the game manager and the menu interactions need of the menu screens,
 // in least form until the screens land: the session settings chosen last,
 // the hosting map-list page, the error texts of the match lists, the menu
-// context the system-link and online screens set, and the screens'
-// managers and handlers.
+// context the system-link and online screens set, and the managers and
+// handlers of the screens not built yet (the built ones are in
+// menu/screens/, included here for the interactions).
 #pragma once
 
 #include "core/XnString.h"

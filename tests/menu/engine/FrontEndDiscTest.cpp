@@ -8,6 +8,7 @@
 #include "core/FConfigCache.h"
 #include "core/XnLocalize.h"
 #include "menu/MNU_ImageOstral.h"
+#include "menu/XnKvMenuScreens.h"
 #include "menu/XnKvZolvaInteractionMain.h"
 #include "menu/framework/MNU_AreaInstance.h"
 #include "menu/framework/MNU_ButtonInstance.h"
@@ -158,4 +159,40 @@ TEST_F(FrontEndDiscTest, TheOptionsPackageHoldsTheFacesAndPadPictures)
     Said("MsgBox", "DefaultCancel", "System");
     for (const char* Hint : {"MsgBox_A", "MsgBox_B", "POPUP_A", "POPUP_B", "LOAD_A", "LOAD_B"})
         Said("Navigation", Hint, "System");
+}
+
+TEST_F(FrontEndDiscTest, TheScreensFindEveryPageAndTextTheyNeedOnTheDisc)
+{
+    // Start on the press-start page's one focusable leads to the main menu.
+    g_pInputPageStack->KeyDown((MNU_CWidget::TKey)8);
+    EXPECT_EQ(g_pDisplayPageStack->Peek(false), Page(2, "P_Main"));
+    Said("Navigation", "Main_A", "System");
+    Said("P_Main", "MSGBOXTRAINING_T", "PregameMenus");
+    Said("P_Main", "MSGBOXTRAINING_M", "PregameMenus");
+
+    CStartMenuManager* Start = g_pStartMenuManager;
+    ASSERT_NE(Start->m_pPage, nullptr);
+    for (MNU_CFocusable* Button : {Start->m_pResume, Start->m_pMainMenu, Start->m_pOptions, Start->m_pSignOutLive,
+                                   Start->m_pFriends, Start->m_pPlayers})
+    {
+        ASSERT_NE(Button, nullptr);
+        EXPECT_EQ(static_cast<MNU_CButtonInstance*>(Button->m_pWidget)->m_strDefaultLabel,
+                  Said("P_StartMenu", Button->m_szName, "PregameMenus"));
+    }
+    Said("P_StartMenu", "L_StartMenuTitle", "PregameMenus");
+    for (const char* Hint : {"SPStart_A", "SPStart_B", "SF_A", "SF_B"})
+        Said("Navigation", Hint, "System");
+    ASSERT_EQ(Start->DisplayStartMenu(1), 0);
+    EXPECT_EQ(g_pDisplayPageStack->Peek(false), Start->m_pPage);
+    EXPECT_EQ(static_cast<MNU_CButtonInstance*>(Start->m_pSignOutLive->m_pWidget)->m_strDefaultLabel,
+              Said("P_StartMenu", "B_SignInLive", "PregameMenus"));
+    EXPECT_EQ(Start->DisplayStartMenu(0), 0);
+
+    SpecialFeatureMenuManager* Features = g_pSFMenuManager;
+    ASSERT_NE(Features->m_pMainPage, nullptr);
+    ASSERT_NE(Features->m_pSubPage, nullptr);
+    ASSERT_NE(Features->m_pCreditsPage, nullptr);
+    ASSERT_NE(Features->m_pList, nullptr);
+    for (const char* Key : {"L_Title", "B_previews", "B_cinematics", "MAINTITLE", "PREVIEWSTITLE", "MOVIESTITLE"})
+        Said("P_SpecialFeatures", Key, "PregameMenus");
 }
