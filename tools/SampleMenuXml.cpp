@@ -66,7 +66,7 @@ std::string ButtonInst(const char* Name, INT X, INT Y, const char* Package, cons
 std::string NavigationLink()
 {
     return "<AREAINST><NAME>A_Navigation</NAME><KEYFRAMES>" + PosKey(0, 0) +
-           "</KEYFRAMES><SYNCHRONIZED>1</SYNCHRONIZED><LINK><PACKAGE>Shared</PACKAGE>"
+           "</KEYFRAMES><SYNCHRONIZED>0</SYNCHRONIZED><LINK><PACKAGE>Shared</PACKAGE>"
            "<AREA>A_NavigationBar</AREA></LINK></AREAINST>";
 }
 
