@@ -88,6 +88,12 @@ class MCProfileMenuManager : public CMenuScreenManager
 public:
     MCProfileMenuManager(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M) : CMenuScreenManager(D, I, M) {}
     void InitPages() { m_nInitialized++; }
+    // The profile list's calls, recorded in order (the profiles read from
+    // the card are the list's own data, not kept here).
+    FString m_strCalls;
+    void GetProfileInfoFromMC() { m_strCalls += "GetProfileInfoFromMC "; }
+    void SetOperateState(INT State) { m_strCalls += *FString::Printf("SetOperateState(%d) ", State); }
+    void PopulateProfileList() { m_strCalls += "PopulateProfileList "; }
 };
 
 class PGZolvaManager : public CMenuScreenManager
@@ -202,47 +208,4 @@ class KvCampaignPageHandler : public CMenuScreenPageHandler
 public:
     CampaignMenuManager* m_pCampaign;
     explicit KvCampaignPageHandler(CampaignMenuManager* Campaign) : m_pCampaign(Campaign) {}
-};
-class KvZolvaSinglePlayerEscHandler : public CMenuScreenEventHandler
-{
-public:
-    KvZolvaSinglePlayerEscHandler(MNU_CPageStack* D, MNU_CPageStack* I, MNU_CPackage* P, UKvZolvaInteraction* M)
-    {
-        m_pDisplayStack = D, m_pInputStack = I, m_pPackage = P, m_pInteraction = M;
-    }
-};
-class KvZolvaSonyDemoFinishHandler : public CMenuScreenEventHandler
-{
-public:
-    explicit KvZolvaSonyDemoFinishHandler(UKvZolvaInteraction* M) { m_pInteraction = M; }
-};
-class KvZolvaDebriefEventHandler : public CMenuScreenEventHandler
-{
-public:
-    explicit KvZolvaDebriefEventHandler(UKvZolvaInteraction* M) { m_pInteraction = M; }
-};
-class KvZolvaAcceptOutcomeHandler : public CMenuScreenEventHandler
-{
-public:
-    explicit KvZolvaAcceptOutcomeHandler(UKvZolvaInteraction* M) { m_pInteraction = M; }
-};
-class KvZolvaLoadGamesListHandler : public CMenuScreenEventHandler
-{
-public:
-    KvZolvaLoadGamesListHandler(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M)
-    {
-        m_pDisplayStack = D, m_pInputStack = I, m_pInteraction = M;
-    }
-};
-// The in-game menus' message-box handler.
-class KvZolvaIGMBoxHandler : public CPadBoxAnswer
-{
-public:
-    UKvZolvaInteraction* m_pInteraction;
-    MNU_CPageStack* m_pDisplayStack;
-    MNU_CPageStack* m_pInputStack;
-    KvZolvaIGMBoxHandler(UKvZolvaInteraction* M, MNU_CPageStack* D, MNU_CPageStack* I)
-        : m_pInteraction(M), m_pDisplayStack(D), m_pInputStack(I)
-    {
-    }
 };

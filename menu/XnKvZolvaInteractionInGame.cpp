@@ -1,6 +1,7 @@
 #include "menu/XnKvZolvaInteractionInGame.h"
 
 #include "core/XnLocalize.h"
+#include "engine/XnEventNames.h"
 #include "engine/XnGame.h"
 #include "engine/XnViewport.h"
 #include "game/XnKvGameInfo.h"
@@ -16,6 +17,7 @@
 #include "menu/framework/MNU_Text.h"
 #include "menu/framework/MNU_TextScroller.h"
 #include "menu/framework/MNU_Util.h"
+#include "menu/screens/IGEventHandlers.h"
 #include "platform/PSX2Main.h"
 #include "world/XnController.h"
 #include "world/XnLevel.h"
@@ -81,8 +83,13 @@ ULevel* CurrentLevel()
     return Game ? Game->GLevel : nullptr;
 }
 
-// The mission's outcome: 1 success, 2 failure, else running.
-INT MissionOutcome()
+bool IsPageShown()
+{
+    return g_pDisplayPageStack && g_pDisplayPageStack->Peek(false);
+}
+} // namespace
+
+INT UKvZolvaInteractionInGame::GetMissionStatus()
 {
     ULevel* Level = CurrentLevel();
     ALevelInfo* Info = Level ? Level->GetLevelInfo() : nullptr;
@@ -90,11 +97,20 @@ INT MissionOutcome()
     return Game && Game->m_pMissionObjectiveMgr ? Game->m_pMissionObjectiveMgr->m_eMissionStatus : 0;
 }
 
-bool IsPageShown()
+UBOOL UKvZolvaInteractionInGame::IsLevelPaused()
 {
-    return g_pDisplayPageStack && g_pDisplayPageStack->Peek(false);
+    ULevel* Level = CurrentLevel();
+    return Level && Level->IsPaused();
 }
-} // namespace
+
+void UKvZolvaInteractionInGame::AbortMission()
+{
+    ULevel* Level = CurrentLevel();
+    ALevelInfo* Info = Level ? Level->GetLevelInfo() : nullptr;
+    AGameInfo* Game = Info ? Info->Game : nullptr;
+    if (UFunction* Event = Game ? Game->FindFunction(KvABSTRACT_AbortMission) : nullptr)
+        Game->ProcessEvent(Event, nullptr);
+}
 
 /*-----------------------------------------------------------------------------
 	Pages.
@@ -268,7 +284,7 @@ void UKvZolvaInteractionInGame::DisplayEsc()
     if (Level && !Level->IsPaused())
         ConsoleCommand(FString("PauseESC"));
 
-    const INT Outcome = MissionOutcome();
+    const INT Outcome = GetMissionStatus();
     if (Outcome == 1)
         SetInGameLabel(Page, "L_CurrentObjective", FString(Localize("P_Debriefing", "MISSIONSUCCESS", "InGameMenus")));
     else if (Outcome == 2)

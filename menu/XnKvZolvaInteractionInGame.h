@@ -48,4 +48,13 @@ public:
     void DisplayEsc();
     // Opens the save/load list with the game's saves.
     void DisplayLoad();
+
+    // The mission's status in the current level's game: 0 while it runs
+    // (or without a game), 1 after success, 2 after failure.
+    static INT GetMissionStatus();
+    // Whether the engine's current level is paused.
+    static UBOOL IsLevelPaused();
+    // Raises the script event "AbortMission" on the current level's game;
+    // nothing without a game or where its script has no such event.
+    static void AbortMission();
 };

@@ -1584,7 +1584,8 @@ void WriteSamplePlayerKit(FScriptAssembler& Body, UProperty* PC, UProperty* P, U
 // (PlayerClass) and a team member at the player start (the level's first
 // navigation point), on the floor, has the controller possess it, sets the
 // controller's game pawn and returns the controller. Its class defaults
-// also keep the notes of the level's noise manager.
+// also keep the notes of the level's noise manager. Its exec function
+// "PauseESC" toggles the level's pause (the pause menu's command).
 UClass* WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
 {
     FScriptClassWriter W(Game, "SampleMissionGame", AKvGameInfo::StaticClass());
@@ -1600,6 +1601,7 @@ UClass* WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
                                             {"P", T::Object(AKvTalvern::StaticClass()), P::Local},
                                             {"Zone", T::Object(AKvDeploymentZone::StaticClass()), P::Local},
                                             {"Team", T::Object(AKvTalvernTeam::StaticClass()), P::Local}});
+    UFunction* PauseESC = W.Function("PauseESC", {}, nullptr, FUNC_Exec);
     W.Finish();
     UClass* Actor = AActor::StaticClass();
     UClass* Manager = UKvAbstractGameManager::StaticClass();
@@ -1727,6 +1729,36 @@ UClass* WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
     Body.Return().Local(PC);
     Body.Return().Nothing(); // the closing return the compiler adds
     Body.WriteTo(Login);
+
+    // The pause menu's console command toggles the game's pause:
+    //     exec function PauseESC()
+    //     { if (Level.Pauser != None) Level.Pauser = None; else Level.Pauser = self; }
+    UProperty* Pauser = FindField<UProperty>(ALevelInfo::StaticClass(), "Pauser");
+    UFunction* NotEqualObjects = FindField<UFunction>(UObject::StaticClass(), "NotEqual_ObjectObject");
+    if (!Pauser || !NotEqualObjects)
+        appErrorf("Write the level's script before the sample mission's game");
+    FScriptAssembler Toggle;
+    auto LevelPauser = [&] {
+        Toggle.Token(EX_Context).Instance(Level);
+        Toggle.ContextMember(8, [&] { Toggle.Instance(Pauser); });
+    };
+    Toggle.Token(EX_JumpIfNot);
+    const INT NotPaused = Toggle.Hole();
+    Toggle.Native(NotEqualObjects->NativeIndex);
+    LevelPauser();
+    Toggle.Token(EX_NoObject).EndParms();
+    Toggle.Let();
+    LevelPauser();
+    Toggle.Token(EX_NoObject);
+    Toggle.Token(EX_Jump);
+    const INT Toggled = Toggle.Hole();
+    Toggle.Patch(NotPaused, Toggle.Here());
+    Toggle.Let();
+    LevelPauser();
+    Toggle.Token(EX_Self);
+    Toggle.Patch(Toggled, Toggle.Here());
+    Toggle.Return().Nothing();
+    Toggle.WriteTo(PauseESC);
     return W.Class();
 }
 

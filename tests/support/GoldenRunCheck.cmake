@@ -61,11 +61,14 @@ cmake_minimum_required(VERSION 3.20)
 #              map but the menu leaves the demo.)
 #              Its sound is compared too: the SHA-256 of the WAV it dumps
 #              equals the one in mission-sound.sha256.
-#   pause      50 frames: at frame 2 the front end travels to the demo's
+#   pause      96 frames: at frame 2 the front end travels to the demo's
 #              map "oldcity_b" (a restart in place), and the pads, driven
-#              by tests/golden/pad-pause.txt, press Start in play: the last
-#              frame shows the pause page over the map, still under its
-#              opening fade.
+#              by tests/golden/pad-pause.txt, press Start in play: frame 50
+#              shows the pause page over the map, still under its opening
+#              fade; Cross on "B_Resume" closes it and play goes on (frame
+#              62); Start opens it again, Down twice and Cross raise the
+#              abort box (frame 80), Triangle cancels it and the page stays
+#              with the focus on "B_Abort" (frame 96).
 #   frontend   155 frames, the pads driven by tests/golden/pad-frontend.txt:
 #              frame 140 the press-start page over its movie (faded in);
 #              Start pressed at blank 360, frame 155 the main page with
@@ -128,7 +131,8 @@ elseif(RUN STREQUAL "mission")
                --command "261:get SamplePlayerController WeaponNote"
                --command "261:get KvSampleGrenadeShell FlightNote" map=SampleMission)
 elseif(RUN STREQUAL "pause")
-  set(frames 50)
+  set(frames 96)
+  set(compared 50 62 80 96)
   set(run_args --pad-script ${GOLDEN}/pad-pause.txt --command "2:start oldcity_b")
 elseif(RUN STREQUAL "frontend")
   set(frames 155)

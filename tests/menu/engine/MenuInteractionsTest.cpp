@@ -411,13 +411,14 @@ TEST_F(MenuInteractionsTest, StartInPlayOpensThePausePage)
                   ->m_strText,
               "REACH THE ROOF");
 
-    // Start on the pause page is menu key 8 to it; every key is consumed.
+    // While the page shows every key is consumed; Start on it is menu key 8
+    // to it, which closes it.
     menutest::EventLog Heard("Esc");
     Focusable(g_pSingleEsc, "B_Resume")->PushEventHandler(&Heard);
-    EXPECT_TRUE(Game->ProcessKeyEvent((EInputKey)0xD4, IST_Press, 0.0f));
     EXPECT_TRUE(Game->ProcessKeyEvent((EInputKey)0xCF, IST_Release, 0.0f));
-    EXPECT_EQ(menutest::Log, (std::vector<std::string>{"Esc keydown 8 B_Resume", "Esc keyup 11 B_Resume"}));
-    EXPECT_EQ(g_pDisplayPageStack->m_lstPages.size(), 1u);
+    EXPECT_TRUE(Game->ProcessKeyEvent((EInputKey)0xD4, IST_Press, 0.0f));
+    EXPECT_EQ(menutest::Log, (std::vector<std::string>{"Esc keyup 11 B_Resume", "Esc keydown 8 B_Resume"}));
+    EXPECT_EQ(g_pDisplayPageStack->m_lstPages.size(), 0u);
     Focusable(g_pSingleEsc, "B_Resume")->m_lstEventHandlers.pop_back();
 
     // Event 0: back to the demo disc's menu.
