@@ -17,10 +17,10 @@
 
 namespace
 {
-using L = CMenuScreenLookup;
+using IGLookup = CMenuScreenLookup;
 
-const MNU_CWidget::TKey KeyA = (MNU_CWidget::TKey)0;
-const MNU_CWidget::TKey KeyStart = (MNU_CWidget::TKey)8;
+const MNU_CWidget::TKey InGameKeyA = (MNU_CWidget::TKey)0;
+const MNU_CWidget::TKey InGameKeyStart = (MNU_CWidget::TKey)8;
 
 FString BoxText(const char* Key)
 {
@@ -28,7 +28,7 @@ FString BoxText(const char* Key)
 }
 
 // The first viewport's player, whose pulled pad the menus report.
-APlayerController* FirstPlayer()
+APlayerController* PausedPlayer()
 {
     UViewport* Viewport = MNU_OstralViewport();
     return Viewport ? Viewport->Actor : nullptr;
@@ -37,12 +37,12 @@ APlayerController* FirstPlayer()
 void ClearPadNotice()
 {
     bIsPadErrMsgDisplayed = 0;
-    if (APlayerController* Player = FirstPlayer())
+    if (APlayerController* Player = PausedPlayer())
         Player->SetPadErrValue(0);
 }
 
 // Pops pages one at a time until the stack is empty.
-void Empty(MNU_CPageStack* Stack)
+void EmptyStack(MNU_CPageStack* Stack)
 {
     while (Stack && Stack->Peek(false))
         Stack->Pop(false);
@@ -50,8 +50,8 @@ void Empty(MNU_CPageStack* Stack)
 
 void EmptyBoth(MNU_CPageStack* Display, MNU_CPageStack* Input)
 {
-    Empty(Display);
-    Empty(Input);
+    EmptyStack(Display);
+    EmptyStack(Input);
 }
 
 // The selected row of the element's list; -1 when it is no list.
@@ -82,16 +82,16 @@ void UpdateSaveButtons()
     MNU_CPage* Page = g_pSingleEsc;
     if (!Page || !GGameManager)
         return;
-    L::Enable(Page, "B_Load", GGameManager->GetSaveCount() >= 1);
+    IGLookup::Enable(Page, "B_Load", GGameManager->GetSaveCount() >= 1);
     const bool bFree = GGameManager->GetTotalSaveSlots() - GGameManager->GetSaveCount() >= 1;
-    MNU_CFocusable* Save = L::FindFocusable(Page, "B_Save");
+    MNU_CFocusable* Save = IGLookup::FindFocusable(Page, "B_Save");
     if (!Save)
         return;
     Save->Enable(bFree);
     if (bFree)
         return;
     Save->KillFocus();
-    L::FocusElement(Page, "B_Resume");
+    IGLookup::FocusElement(Page, "B_Resume");
 }
 } // namespace
 
@@ -161,8 +161,8 @@ void KvZolvaIGMBoxHandler::MsgBoxAccept(int Id)
         break;
     case IGBOX_LoadGame:
     {
-        MNU_CPage* Page = L::FindPage(UKvZolvaInteractionInGame::PACKAGE_InGame, "P_SaveLoad");
-        LoadSave(SelectedRow(L::FindElement(Page, "LST_SAVE")), m_pDisplayStack, m_pInputStack);
+        MNU_CPage* Page = IGLookup::FindPage(UKvZolvaInteractionInGame::PACKAGE_InGame, "P_SaveLoad");
+        LoadSave(SelectedRow(IGLookup::FindElement(Page, "LST_SAVE")), m_pDisplayStack, m_pInputStack);
         break;
     }
     case IGBOX_SaveProfile:
@@ -181,7 +181,7 @@ void KvZolvaIGMBoxHandler::MsgBoxAccept(int Id)
 
 void KvZolvaIGMBoxHandler::MsgBoxKeyInput(int Id, MNU_CWidget::TKey Key)
 {
-    if (Id != KvZolvaMessageBoxManager::PadRemovedId || Key != KeyStart)
+    if (Id != KvZolvaMessageBoxManager::PadRemovedId || Key != InGameKeyStart)
         return;
     ClearPadNotice();
     if (g_pMsgBoxManager)
@@ -202,7 +202,7 @@ void KvZolvaSinglePlayerEscHandler::Resume(bool bResumeButton)
     m_pDisplayStack->Pop(false);
     m_pInputStack->Pop(false);
     // The game stays paused under the debriefing.
-    if (L::IsTop(m_pDisplayStack, "P_Debriefing"))
+    if (IGLookup::IsTop(m_pDisplayStack, "P_Debriefing"))
         return;
     if (UKvZolvaInteractionInGame::IsLevelPaused())
         m_pInteraction->ConsoleCommand(FString("PauseESC"));
@@ -229,7 +229,7 @@ bool KvZolvaSinglePlayerEscHandler::OnClick(MNU_CFocusable& Element)
             g_pOptionsManager->Display();
     }
     else if (!appStrcmp(Name, "B_SignOutLive"))
-        m_pInteraction->PendingLivePage = L::TopName(m_pDisplayStack);
+        m_pInteraction->PendingLivePage = IGLookup::TopName(m_pDisplayStack);
     return false;
 }
 
@@ -241,7 +241,7 @@ bool KvZolvaSinglePlayerEscHandler::OnEscape(MNU_CFocusable&)
 
 bool KvZolvaSinglePlayerEscHandler::OnKeyDown(MNU_CFocusable&, MNU_CWidget::TKey Key)
 {
-    if (Key == KeyStart)
+    if (Key == InGameKeyStart)
         Resume(false);
     return false;
 }
@@ -289,7 +289,7 @@ bool KvZolvaDebriefEventHandler::OnKeyDown(MNU_CFocusable&, MNU_CWidget::TKey Ke
 {
     // In the demo, anything accepted on the debriefing ends it with the
     // ending movie.
-    if (Key == KeyA)
+    if (Key == InGameKeyA)
     {
         GDemoMovieID = 2;
         m_pInteraction->ConsoleCommand(FString("start sonymenu"));
@@ -305,7 +305,7 @@ bool KvZolvaAcceptOutcomeHandler::OnClick(MNU_CFocusable&)
 
 bool KvZolvaSonyDemoFinishHandler::OnKeyDown(MNU_CFocusable&, MNU_CWidget::TKey Key)
 {
-    if (Key == KeyA)
+    if (Key == InGameKeyA)
         m_pInteraction->ConsoleCommand(FString("start sonymenu"));
     return false;
 }

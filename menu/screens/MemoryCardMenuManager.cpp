@@ -25,10 +25,10 @@ INT MemoryCardMenuManager::iCurSlot = 0;
 
 namespace
 {
-using M = MemoryCardMenuManager;
+using SaveData = MemoryCardMenuManager;
 
 // A zero-filled slot file or index, as made with the directory.
-const BYTE GZeros[M::SLOT_FILE_SIZE] = {};
+const BYTE GZeros[SaveData::SLOT_FILE_SIZE] = {};
 
 // The record of one slot as the index holds it.
 struct FSlotRecord
@@ -41,10 +41,10 @@ struct FSlotRecord
 
 FSlotRecord RecordOfTables(INT Slot)
 {
-    return {M::SlotProfileName[Slot],
-            {M::SlotPlayerCampaign0[Slot], M::SlotPlayerCampaign1[Slot], M::SlotPlayerCampaign2[Slot]},
-            M::SlotSaveDate[Slot],
-            M::SlotTimePlayed[Slot]};
+    return {SaveData::SlotProfileName[Slot],
+            {SaveData::SlotPlayerCampaign0[Slot], SaveData::SlotPlayerCampaign1[Slot], SaveData::SlotPlayerCampaign2[Slot]},
+            SaveData::SlotSaveDate[Slot],
+            SaveData::SlotTimePlayed[Slot]};
 }
 
 // The six key lines of a record. Built by concatenation, never cut.
@@ -67,7 +67,7 @@ FString AreaText(const FSlotRecord& Record)
 INT IndexSum(const BYTE* Index)
 {
     INT Sum = 0;
-    for (INT i = 0; i < M::CHECKSUM_OFFSET; i++)
+    for (INT i = 0; i < SaveData::CHECKSUM_OFFSET; i++)
         Sum += Index[i];
     return Sum;
 }
@@ -99,9 +99,9 @@ FSaveTime ReadSaveTime()
 // A slot's area: its bytes up to the first zero, never past the area.
 FString AreaOf(const BYTE* Index, INT Slot)
 {
-    const char* Area = (const char*)Index + Slot * M::AREA_SIZE;
+    const char* Area = (const char*)Index + Slot * SaveData::AREA_SIZE;
     INT Length = 0;
-    while (Length < M::AREA_SIZE && Area[Length])
+    while (Length < SaveData::AREA_SIZE && Area[Length])
         Length++;
     return FString(Length, Area);
 }
@@ -114,21 +114,21 @@ void ReadArea(const FString& Area, INT Slot)
     {
         const char* Str = *Line;
         if (ParseCommand(&Str, "ProfileName"))
-            Parse(Str, "ProfileName=", M::SlotProfileName[Slot]);
+            Parse(Str, "ProfileName=", SaveData::SlotProfileName[Slot]);
         else if (ParseCommand(&Str, "AccountName"))
-            Parse(Str, "AccountName=", M::SlotAccountName[Slot]);
+            Parse(Str, "AccountName=", SaveData::SlotAccountName[Slot]);
         else if (ParseCommand(&Str, "PlayerCampaign0"))
-            Parse(Str, "PlayerCampaign0=", M::SlotPlayerCampaign0[Slot]);
+            Parse(Str, "PlayerCampaign0=", SaveData::SlotPlayerCampaign0[Slot]);
         else if (ParseCommand(&Str, "PlayerCampaign1"))
-            Parse(Str, "PlayerCampaign1=", M::SlotPlayerCampaign1[Slot]);
+            Parse(Str, "PlayerCampaign1=", SaveData::SlotPlayerCampaign1[Slot]);
         else if (ParseCommand(&Str, "PlayerCampaign2"))
-            Parse(Str, "PlayerCampaign2=", M::SlotPlayerCampaign2[Slot]);
+            Parse(Str, "PlayerCampaign2=", SaveData::SlotPlayerCampaign2[Slot]);
         else if (ParseCommand(&Str, "SaveDate"))
-            Parse(Str, "SaveDate=", M::SlotSaveDate[Slot]);
+            Parse(Str, "SaveDate=", SaveData::SlotSaveDate[Slot]);
         else if (ParseCommand(&Str, "TimePlayed"))
-            Parse(Str, "TimePlayed=", M::SlotTimePlayed[Slot]);
+            Parse(Str, "TimePlayed=", SaveData::SlotTimePlayed[Slot]);
         else if (ParseCommand(&Str, "Password"))
-            Parse(Str, "Password=", M::SlotPassword[Slot]);
+            Parse(Str, "Password=", SaveData::SlotPassword[Slot]);
     }
 }
 } // namespace
