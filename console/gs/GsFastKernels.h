@@ -1451,7 +1451,8 @@ const DWORD* SpriteTexels(FSpriteTexture& S, const FTexture& T, INT V, INT N, DW
         }
         const INT Sv = Vm - 8;
         const DWORD* Row0 = LineOf(S, L, RowAt(Sv >> 4));
-        const DWORD* Row1 = LineOf(S, L, RowAt((Sv >> 4) + 1));
+        // A row on texel centres weighs the lower texel row by 0.
+        const DWORD* Row1 = Sv & 15 ? LineOf(S, L, RowAt((Sv >> 4) + 1)) : Row0;
         if (L.Planar)
             DownPlanar(Dest, (const _WORD*)Row0, (const _WORD*)Row1, (DWORD)Sv & 15, 0, N);
         else

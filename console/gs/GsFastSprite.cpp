@@ -276,6 +276,16 @@ void CopyRow(const FState& S, const FBackEnd& B, const FCopy& C, const FSpriteLe
 // Each row's V of a sprite.
 INT GRowVs[SPAN];
 
+// Whether each of the N coordinates (1/16 texel) lies on a texel's centre
+// at level M, where bilinear sampling gives one texel the whole weight.
+bool OnCentres(const INT* C, INT N, INT M)
+{
+    DWORD Fractions = 0;
+    for (INT i = 0; i < N; i++)
+        Fractions |= (DWORD)((C[i] >> M) - 8);
+    return !(Fractions & 15);
+}
+
 } // namespace
 
 bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
@@ -296,7 +306,7 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
         Attr &= ~(DWORD)ATTR_TEXTURE;
     const bool Textured = Attr & ATTR_TEXTURE;
     const FTexture& T = S.Tex;
-    const FFilter Filter = Textured ? FilterFor(T, Q) : FFilter{};
+    FFilter Filter = Textured ? FilterFor(T, Q) : FFilter{};
 
     // What the sprite touches, and whether its order matters.
     const FBytes Frame = PagesOf(*S.FLayout, S.Fbp, S.Fbw, X0, X1, Y0, Y1);
@@ -326,6 +336,10 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
             GRowVs[y - Y0] = Uv ? Va + (INT)Vs.Q : StqFixed(Ta + (Tb - Ta) * ((double)(16 * y - Ya) / (double)(Yb - Ya)), Q, T.Th);
             Vs.Next();
         }
+        // Bilinear one-level sampling where every pixel lies on a texel's
+        // centre weighs that texel alone: it is nearest sampling.
+        if (Filter.Linear && !Filter.F && OnCentres(GUs, N, Filter.M) && OnCentres(GRowVs, Y1 - Y0 + 1, Filter.M))
+            Filter.Linear = false;
         const INT U0 = *std::min_element(GUs, GUs + N), U1 = *std::max_element(GUs, GUs + N);
         const INT V0 = *std::min_element(GRowVs, GRowVs + (Y1 - Y0 + 1)),
                   V1 = *std::max_element(GRowVs, GRowVs + (Y1 - Y0 + 1));
@@ -425,9 +439,10 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
             auto RowAt = [&](INT C) { return Wrap(C, T.Wmt, L0.Lv->H, L0.Lv->MinV, L0.Lv->MaxV); };
             const INT Sv0 = (RowV(y) >> L0.M) - 8, Sv1 = (RowV(y + 1) >> L0.M) - 8;
             const DWORD* H0 = LineOf(St, L0, RowAt(Sv0 >> 4));
-            const DWORD* H1 = LineOf(St, L0, RowAt((Sv0 >> 4) + 1));
+            // A row on texel centres weighs its lower texel row by 0.
+            const DWORD* H1 = Sv0 & 15 ? LineOf(St, L0, RowAt((Sv0 >> 4) + 1)) : H0;
             const DWORD* H2 = LineOf(St, L0, RowAt(Sv1 >> 4));
-            const DWORD* H3 = LineOf(St, L0, RowAt((Sv1 >> 4) + 1));
+            const DWORD* H3 = Sv1 & 15 ? LineOf(St, L0, RowAt((Sv1 >> 4) + 1)) : H2;
             PlanarPairRows(S, B.Frame, B.ReadFrame, B.WriteAlpha, y++, X0, N, H0, H1, H2, H3, (DWORD)Sv0 & 15,
                            (DWORD)Sv1 & 15);
             continue;

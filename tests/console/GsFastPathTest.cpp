@@ -64,8 +64,9 @@ void PutVertex(FWrites& W, const FVertex& V)
 // scissor's corner, coordinates past the texture, 1:1 between texels from
 // a column that is a multiple of 8 (rows in pairs, whole groups of the
 // frame), a narrow one inside a group of the frame (from an odd row), a
-// strip of a group's width reading every other texel column; one of them
-// with Q 0.5.
+// strip of a group's width reading every other texel column, a strip at
+// half a texel a pixel both ways (every other row and column on a texel's
+// centre); one of them with Q 0.5.
 const FVertex Sprites[][2] = {
     {{0, 0, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0x40, 8, 8, 0, 0, 1},
      {4096, 3300, Rgba32(0x80, 0x80, 0x80, 0x80), 0x12345, 0x40, 4096 + 8, 3300 + 8, 4, 3.2f, 1}},
@@ -85,6 +86,8 @@ const FVertex Sprites[][2] = {
      {43 * 16, 120 * 16, Rgba32(90, 0x80, 200, 0x60), 0x300, 0x20, 40 + 6 * 16, 8 + 69 * 16, 0.35f, 0.9f, 1}},
     {{64 * 16, 10 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0x400, 0x20, 100, 50, 0.5f, 0.1f, 1},
      {72 * 16, 90 * 16, Rgba32(40, 0x80, 220, 0x70), 0x400, 0x20, 100 + 16 * 16, 50 + 40 * 16, 0.75f, 0.6f, 1}},
+    {{100 * 16, 20 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0x500, 0x20, 8, 8, 0.125f, 0.25f, 1},
+     {108 * 16, 60 * 16, Rgba32(0x80, 0x80, 0x80, 0x20), 0x500, 0x20, 8 + 4 * 16, 8 + 20 * 16, 0.5f, 0.75f, 1}},
 };
 
 // Triangles: large, thin, past the scissor, wound both ways; Q varied.
