@@ -5,6 +5,9 @@
 #include "menu/framework/FNT_Font.h"
 #include "menu/framework/MNU_DisplayStack.h"
 
+#include <cstring>
+#include <string_view>
+
 FLOAT MNU_CText::Scale(FLOAT height) const
 {
     if (!m_pFont->IsScalable() || m_pFont->m_nSize == 0)
@@ -77,7 +80,10 @@ void MNU_CText::Draw()
     MNU_CTextState st;
     MNU_CDisplayStack::GetOffsetState(&st, own);
     const FLOAT scale = Scale(st.m_fHeight);
-    std::string s = MNU_CDisplayStack::m_strLabel ? MNU_CDisplayStack::m_strLabel : m_strText;
+    // The text as it stands; a copy only where it is cut short or wrapped
+    // (a text drawn every frame takes no heap call).
+    std::string_view s = MNU_CDisplayStack::m_strLabel ? std::string_view(MNU_CDisplayStack::m_strLabel) : m_strText;
+    std::string edited;
 
     INT lineCount;
     if (m_nFlags & FLAG_Ellipsis)
@@ -90,14 +96,19 @@ void MNU_CText::Draw()
             sum += m_pFont->GetCharLength(s[i]);
             if ((FLOAT)sum * escale > (FLOAT)room)
             {
-                s.replace(i, std::string::npos, "...");
+                edited.assign(s.substr(0, i)).append("...");
+                s = edited;
                 break;
             }
         }
         lineCount = 1;
     }
     else if (m_nFlags & FLAG_Wrapping)
-        lineCount = Wrap(s);
+    {
+        edited.assign(s);
+        lineCount = Wrap(edited);
+        s = edited;
+    }
     else
     {
         lineCount = 1;
@@ -122,8 +133,19 @@ void MNU_CText::Draw()
         const size_t start = i;
         while (i < s.size() && s[i] != '\n')
             i++;
-        const std::string line = s.substr(start, i - start);
-        const INT w = appTrunc(scale * (FLOAT)m_pFont->GetStringLength(line.c_str()));
+        // The line with its end marked: on the stack where it fits.
+        char shortLine[256];
+        std::string longLine;
+        const size_t length = i - start;
+        const char* line = shortLine;
+        if (length < sizeof(shortLine))
+        {
+            std::memcpy(shortLine, s.data() + start, length);
+            shortLine[length] = 0;
+        }
+        else
+            line = (longLine = s.substr(start, length)).c_str();
+        const INT w = appTrunc(scale * (FLOAT)m_pFont->GetStringLength(line));
         INT x = st.m_xRect.LEFT;
         if (m_nAlignment == CENTER)
             x = st.m_xRect.LEFT + (st.m_xRect.RIGHT - st.m_xRect.LEFT - w) / 2;
@@ -140,9 +162,9 @@ void MNU_CText::Draw()
                 continue;
         }
         if (st.m_nShadowOffsetX || st.m_nShadowOffsetY)
-            m_pFont->DrawString(line.c_str(), x + st.m_nShadowOffsetX, y + st.m_nShadowOffsetY, scale, st.m_nShadowColor,
-                                bold, italics, underlined, (int)line.size());
-        m_pFont->DrawString(line.c_str(), x, y, scale, st.m_nColor, bold, italics, underlined, (int)line.size());
+            m_pFont->DrawString(line, x + st.m_nShadowOffsetX, y + st.m_nShadowOffsetY, scale, st.m_nShadowColor, bold,
+                                italics, underlined, (int)length);
+        m_pFont->DrawString(line, x, y, scale, st.m_nColor, bold, italics, underlined, (int)length);
         m_nFlags = lineNo == lineCount ? (BYTE)(m_nFlags | FLAG_LastLineReached) : (BYTE)(m_nFlags & ~FLAG_LastLineReached);
     }
     const bool overflow = (FLOAT)lastY < 480.0f - ((FLOAT)st.m_xRect.BOTTOM - scale * (FLOAT)m_pFont->m_nSize);
