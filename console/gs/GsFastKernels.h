@@ -350,15 +350,23 @@ XN_GS_KERNEL void LoadSpan32(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD
 XN_GS_KERNEL void LoadSpan16(const FGsLayout& L, DWORD Row, INT X0, INT N, DWORD* Out)
 {
     INT i = 0;
-    for (; i < N && ((X0 + i) & 15); i++)
+    for (; i < N && ((X0 + i) & 7); i++)
         Out[i] = *Unit16((Row + L.X[X0 + i]) & L.UnitMask);
-    for (; i + 16 <= N; i += 16)
+    while (i + 8 <= N)
     {
         // Pixels k and 8 + k share a word, the words at a 32-bit group's
-        // offsets.
-        const FV8 Words = LoadGroup32(((Row + L.X[X0 + i]) & L.UnitMask) >> 1);
-        Store8(Out + i, Words & 0xFFFF);
-        Store8(Out + i + 8, Words >> 16);
+        // offsets: a whole group, or the half of one the span covers.
+        const INT Into = (X0 + i) & 15;
+        const FV8 Words = LoadGroup32(((Row + L.X[X0 + i - Into]) & L.UnitMask) >> 1);
+        if (!Into && i + 16 <= N)
+        {
+            Store8(Out + i, Words & 0xFFFF);
+            Store8(Out + i + 8, Words >> 16);
+            i += 16;
+            continue;
+        }
+        Store8(Out + i, Into ? Words >> 16 : Words & 0xFFFF);
+        i += 8;
     }
     for (; i < N; i++)
         Out[i] = *Unit16((Row + L.X[X0 + i]) & L.UnitMask);
@@ -455,8 +463,21 @@ XN_GS_KERNEL void StoreSpan16(const FGsLayout& L, DWORD Row, INT X0, INT N, cons
             *Unit16((Row + L.X[X0 + i]) & L.UnitMask) = (_WORD)V[i];
     };
     INT i = 0;
-    for (; i < N && ((X0 + i) & 15); i++)
+    for (; i < N && ((X0 + i) & 7); i++)
         One(i);
+    // Half a group the span covers: the low halves of its words (its first
+    // eight pixels) or the high ones, the others kept.
+    auto Half = [&](INT Into) XN_INLINE {
+        const DWORD Unit = ((Row + L.X[X0 + i - Into]) & L.UnitMask) >> 1;
+        const FV8 Keep = (FV8{} + (Into ? 0xFFFFu : 0xFFFF0000u)) | (Flags ? ~FlagMask8(Flags + i, Bit) : FV8{});
+        const FV8 Values = Into ? Load8(V + i) << 16 : Load8(V + i) & 0xFFFF;
+        StoreGroup32(Unit, Select(Keep, LoadGroup32(Unit), Values));
+    };
+    if (i + 8 <= N && ((X0 + i) & 15))
+    {
+        Half(8);
+        i += 8;
+    }
     for (; i + 16 <= N; i += 16)
     {
         FUnit16* P = Unit16((Row + L.X[X0 + i]) & L.UnitMask);
@@ -476,6 +497,11 @@ XN_GS_KERNEL void StoreSpan16(const FGsLayout& L, DWORD Row, INT X0, INT N, cons
         const FV8 Words = (Load8(V + i) & 0xFFFF) | Load8(V + i + 8) << 16;
         const FV8 Mask = (FlagMask8(Flags + i, Bit) & 0xFFFF) | (FlagMask8(Flags + i + 8, Bit) & 0xFFFF0000);
         StoreGroup32(Unit, Select(Mask, Words, LoadGroup32(Unit)));
+    }
+    if (i + 8 <= N)
+    {
+        Half(0);
+        i += 8;
     }
     for (; i < N; i++)
         One(i);

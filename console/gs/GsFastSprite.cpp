@@ -273,6 +273,27 @@ void CopyRow(const FState& S, const FBackEnd& B, const FCopy& C, const FSpriteLe
         ForFrame(F, Masked, FCopyCall{F, C, TexelRow, L.Columns[0], FL, FrameRow, X0, N, Dithers});
 }
 
+// Whether the texture function leaves nearest texels of a 16- or 24-bit
+// texture their colour and changes only their alpha (decal, or modulating
+// by RGB 0x80): that alpha is then one of TEXA's two (or AEM's 0), which
+// the fetch St gives changed already, and the texels go on as they are.
+bool FoldsAlpha(const FTexture& T, FSpriteTexture& St, DWORD Colour)
+{
+    FFetch& F = St.Fetch;
+    if (St.Filter.Linear || St.Filter.F || (F.Format != TEXEL_16 && F.Format != TEXEL_24) ||
+        !(T.Tfx == 1 || (T.Tfx == 0 && (Colour & 0xFFFFFF) == 0x808080)))
+        return false;
+    const DWORD Af = Colour >> 24;
+    if (!T.Tcc)
+        F.Ta0 = F.Ta1 = Af << 24, F.Aem = false;
+    else if (T.Tfx == 0)
+    {
+        F.Ta0 = CombineOne<0, true>(F.Ta0, Colour) & 0xFF000000;
+        F.Ta1 = CombineOne<0, true>(F.Ta1, Colour) & 0xFF000000;
+    }
+    return true;
+}
+
 // Each row's V of a sprite.
 INT GRowVs[SPAN];
 
@@ -396,6 +417,7 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
     FCopy Copy;
     const bool Copies = Textured && CopiesTexels(S, B, St, Attr, Colour, X0, N, Copy);
     Stats().Paths[Copies ? GS_PATH_COPIES : GS_PATH_SPANS]++;
+    const bool Folded = Textured && !Copies && FoldsAlpha(T, St, Colour);
     // Rows in pairs where no pixel is tested.
     const bool Pairs = Textured && B.WriteFrame && !B.AlphaTest && !B.DestTest && !B.DepthTest &&
                        (!B.WriteZ || B.ZElsewhere);
@@ -407,7 +429,8 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
                         !B.Frame.Frame16 && !(X0 & 7);
     // The colours of row y: texels, the texture function and fog.
     auto RowColours = [&](INT y, DWORD* Texels, DWORD* Colours) {
-        const DWORD* Cs = Combine(T, Colours, SpriteTexels(St, T, RowV(y), N, Texels, GScratch), nullptr, Colour, N);
+        const DWORD* Ts = SpriteTexels(St, T, RowV(y), N, Texels, GScratch);
+        const DWORD* Cs = Folded ? Ts : Combine(T, Colours, Ts, nullptr, Colour, N);
         if (Attr & ATTR_FOG)
         {
             FogSpan(Colours, Cs, nullptr, Bv->F, N, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);

@@ -36,7 +36,8 @@ void Noise()
     for (size_t i = 0; i < GS_MEMORY_SIZE; i++)
     {
         H = H * 1664525u + 1013904223u;
-        M[i] = (BYTE)(H >> 24);
+        // Every 61st word black (AEM's texels).
+        M[i] = (i / 4) % 61 ? (BYTE)(H >> 24) : 0;
     }
 }
 
@@ -261,6 +262,17 @@ TEST_F(GsFastPathTest, EveryPathDrawsAsTheGeneralPath)
         // Texel formats, CLUTs, wrap modes.
         {"PSMCT24, AEM", T | UV, {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT24)}, {GS_REG_TEXA, 0x30 | 1 << 15}}, true, true,
          GS_PATH_SPANS},
+        // Nearest 16- and 24-bit texels whose texture function sets only
+        // their alpha (from TEXA's scaled by the colour's, or the colour's).
+        {"PSMCT16 modulated by grey, AEM, blended", T | UV | A,
+         {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT16)}, {GS_REG_TEXA, 0x30 | 1 << 15 | (QWORD)0xF0 << 32}}, true, true,
+         GS_PATH_SPANS},
+        {"PSMCT24 decal, TCC 0, AEM, blended", T | UV | A,
+         {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT24, 0, 1)}, {GS_REG_TEXA, 0x30 | 1 << 15}}, true, true, GS_PATH_SPANS},
+        {"PSMCT16S decal, TCC 0, AEM, into a 16-bit frame", T | UV | A,
+         {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT16S, 0, 1)}, {GS_REG_TEXA, 0x30 | 1 << 15},
+          {GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16S)}},
+         true, true, GS_PATH_SPANS},
         {"PSMCT16 bilinear, CLAMP", T | UV,
          {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT16)}, {GS_REG_TEX1_1, Linear}, {GS_REG_CLAMP_1, Clamp(1, 1)}}, true, true,
          GS_PATH_SPANS},
