@@ -32,6 +32,7 @@ struct FCard
     INT Capacity = 0;  // clusters
     bool Seen = false; // reported by sceMcGetInfo since it was inserted
     INT FailAfter = 0; // write requests still allowed to succeed; -1 for no limit
+    INT FailReadsAfter = 0; // the same for read requests
 };
 
 struct FMcFile
@@ -370,6 +371,11 @@ INT DoRead()
         return Error;
     if (GRequest.Size < 0 || (GRequest.Size > 0 && !GRequest.Buffer))
         return sceMcResDeniedPermit;
+    FCard& Card = GCards[File->Port];
+    if (Card.FailReadsAfter == 0)
+        return sceMcResFailIo;
+    if (Card.FailReadsAfter > 0)
+        Card.FailReadsAfter--;
     const INT Got = sceRead(File->HostFd, GRequest.Buffer, GRequest.Size);
     return Got >= 0 ? Got : sceMcResFailIo;
 }
@@ -709,6 +715,7 @@ bool McHostInsert(INT Port, const char* CardDir)
 
     LoseFiles(Port);
     const INT FailAfter = Card.Dir[0] ? Card.FailAfter : -1;
+    const INT FailReadsAfter = Card.Dir[0] ? Card.FailReadsAfter : -1;
     HostRootClose(Card.Root);
     Card = {};
     std::memcpy(Card.Dir, Dir, sizeof(Dir));
@@ -717,6 +724,7 @@ bool McHostInsert(INT Port, const char* CardDir)
     Card.Inserted = 1;
     Card.Seen = false;
     Card.FailAfter = FailAfter;
+    Card.FailReadsAfter = FailReadsAfter;
     return SaveState(Card);
 }
 
@@ -772,6 +780,12 @@ void McHostFailWrites(INT Port, INT Count)
 {
     if (FCard* Card = HostCard(Port))
         Card->FailAfter = Count < 0 ? -1 : Count;
+}
+
+void McHostFailReads(INT Port, INT Count)
+{
+    if (FCard* Card = HostCard(Port))
+        Card->FailReadsAfter = Count < 0 ? -1 : Count;
 }
 
 void McHostSetLatency(INT Checks)

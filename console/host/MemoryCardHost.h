@@ -39,6 +39,8 @@ void McHostMakeFull(INT Port);
 // After Count further write requests on the port succeed, every later one
 // fails (sceMcResFailIo) without writing; a negative Count ends that.
 void McHostFailWrites(INT Port, INT Count);
+// The same for read requests: the card refuses them (sceMcResFailIo).
+void McHostFailReads(INT Port, INT Count);
 // A request answers sceMcExecRun to Checks checking syncs and finishes at the
 // next one.
 void McHostSetLatency(INT Checks);

@@ -165,6 +165,20 @@ TEST_F(McSaveDataTest, OneManagerAndWholeFiles)
     EXPECT_EQ(std::string((char*)Bytes, Size), "short");
     delete[] Bytes;
 
+    // A file the card gives only in part is not handed on.
+    ASSERT_TRUE(Mc().SaveFile(0, "Big.dat", Long.data(), (unsigned)Long.size()));
+    McHostFailReads(0, 0);
+    EXPECT_EQ(Mc().OpenLoadBuffer(0, "File.dat", &Size), nullptr);
+    EXPECT_EQ(Size, 0);
+    McHostFailReads(0, 1);
+    EXPECT_EQ(Mc().OpenLoadBuffer(0, "Big.dat", &Size), nullptr);
+    EXPECT_EQ(Size, 0);
+    McHostFailReads(0, -1);
+    Bytes = Mc().OpenLoadBuffer(0, "Big.dat", &Size);
+    ASSERT_NE(Bytes, nullptr);
+    EXPECT_EQ(std::string((char*)Bytes, Size), Long);
+    delete[] Bytes;
+
     // A failed write keeps the file as it was and says so.
     McHostFailWrites(0, 0);
     EXPECT_FALSE(Mc().SaveFile(0, "File.dat", Long.data(), (unsigned)Long.size()));
