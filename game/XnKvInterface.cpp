@@ -1,4 +1,3 @@
 #include "game/XnKvInterface.h"
 
 IMPLEMENT_CLASS(UKvInteractionMiniMap)
-IMPLEMENT_CLASS(UKvInteractionRoseDesVents)

@@ -1,6 +1,5 @@
-// The game's records of the in-game menus: the mini-map interaction and the
-// command rose (configurable). Records only until the menu code lands; the
-// HUD lives in game/hud/.
+// The game's record of the mini-map interaction; the command rose lives with
+// the menus (menu/XnKvInteractionRoseDesVents.h), the HUD in game/hud/.
 #pragma once
 
 #include "engine/XnInteraction.h"
@@ -12,11 +11,4 @@ class UKvInteractionMiniMap : public UInteraction
     DECLARE_ENGINE_CLASS(UKvInteractionMiniMap, UInteraction, 0, KvEngine)
 public:
     UKvInteractionMiniMap() {}
-};
-
-class UKvInteractionRoseDesVents : public UInteraction
-{
-    DECLARE_ENGINE_CLASS(UKvInteractionRoseDesVents, UInteraction, CLASS_Config, KvEngine)
-public:
-    UKvInteractionRoseDesVents() {}
 };

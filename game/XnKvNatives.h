@@ -156,7 +156,7 @@
     X(3509, AKvPlayerController, RegisterCallback, BUILT) \
     X(3510, AKvPlayerController, SetVoiceVocabulary, BUILT) \
     X(3511, AKvPlayerController, GetCurrentVoiceVocabulary, BUILT) \
-    X(3522, UKvInteractionRoseDesVents, DrawRoseDesVents, LATER) \
+    X(3522, UKvInteractionRoseDesVents, DrawRoseDesVents, BUILT) \
     X(3526, AKvPlayerController, IsTalking, BUILT) \
     X(3527, AKvPlayerController, IsCommunicatorInserted, BUILT) \
     X(3529, AKvHUD, UpdateMessageBoxHeight, BUILT) \

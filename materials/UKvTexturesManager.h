@@ -130,6 +130,10 @@ public:
     BYTE ObserverCaption;
     BYTE ObserverCentre;
     BYTE SplitFrame;
+    // The command rose: its upper-left quarter and the highlight of a
+    // direction.
+    BYTE RoseTile;
+    BYTE RoseHighlight;
 
     UKvHudTextures() {}
 };

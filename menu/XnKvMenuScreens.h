@@ -33,6 +33,17 @@ class CServerUIMapListManager
 public:
     FString m_szCurrentMap;
     BYTE m_eGameType = 0;
+    MNU_CPageStack* m_pDisplayStack = nullptr;
+    MNU_CPageStack* m_pInputStack = nullptr;
+    MNU_CPackage* m_pPackage = nullptr;
+    UKvZolvaInteraction* m_pInteraction = nullptr;
+
+    CServerUIMapListManager() {}
+    CServerUIMapListManager(MNU_CPageStack* D, MNU_CPageStack* I, MNU_CPackage* P, UKvZolvaInteraction* M)
+        : m_pDisplayStack(D), m_pInputStack(I), m_pPackage(P), m_pInteraction(M)
+    {
+    }
+    virtual ~CServerUIMapListManager() {}
 };
 // Null while the page is not built.
 extern CServerUIMapListManager* g_pServerMapListManager;

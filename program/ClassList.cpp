@@ -43,8 +43,10 @@
 #include "materials/XnMaterial.h"
 #include "render/resources/XnRenderResources.h"
 #include "materials/XnTexture.h"
+#include "menu/XnKvInteractionRoseDesVents.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "menu/XnKvZolvaInteractionInGame.h"
+#include "menu/XnKvZolvaInteractionInGameMP.h"
 #include "menu/XnKvZolvaInteractionMain.h"
 #include "mesh/AEOceanInfo.h"
 #include "mesh/XnAnimNotify.h"
@@ -311,7 +313,7 @@ const FNativeClassEntry GNativeClassList[NATIVE_CLASS_COUNT] = {
     {"UKvFileManager", "KvGame", &Register<UKvFileManager>},
     {"UKvZolvaInteractionMain", "KvGame", &Register<UKvZolvaInteractionMain>},
     {"UKvZolvaInteractionInGame", "KvGame", &Register<UKvZolvaInteractionInGame>},
-    {"UKvZolvaInteractionInGameMP", "KvGame", nullptr},
+    {"UKvZolvaInteractionInGameMP", "KvGame", &Register<UKvZolvaInteractionInGameMP>},
     {"AKvWeapons", "KvWeapons", &Register<AKvWeapons>},
     {"AKvGadget", "KvWeapons", &Register<AKvGadget>},
     {"AKvSmokeCloud", "KvWeapons", &Register<AKvSmokeCloud>},

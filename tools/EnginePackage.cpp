@@ -1579,21 +1579,23 @@ void WriteTextureAtlases()
             &H::SpectatorModeGlyph1, &H::SpectatorModeGlyph2, &H::CornerUp, &H::CornerDown, &H::TileSide, &H::TileUp,
             &H::TileDown, &H::TileCenter, &H::RadarFrame, &H::RadarArrow, &H::RadarObjective, &H::RadarDead,
             &H::RadarAbove, &H::RadarLevel, &H::RadarBelow, &H::RadarRimCentre, &H::RadarRimSide, &H::RadarRimCorner,
-            &H::PromptBar, &H::DeadCaption, &H::ObserverCaption, &H::ObserverCentre, &H::SplitFrame};
+            &H::PromptBar, &H::DeadCaption, &H::ObserverCaption, &H::ObserverCentre, &H::SplitFrame,
+            &H::RoseTile, &H::RoseHighlight};
         const char* const NamedNames[] = {
             "TalkIcon", "HealthPanel", "HealthBar", "HealthSegment", "HealthSegmentEmpty", "SquadPanel",
             "StanceStand", "StanceCrouch", "AmmoBarFrame", "AmmoBarFill", "TimerPlate", "CountdownBox",
             "SpectatorModeGlyph1", "SpectatorModeGlyph2", "CornerUp", "CornerDown", "TileSide", "TileUp",
             "TileDown", "TileCenter", "RadarFrame", "RadarArrow", "RadarObjective", "RadarDead",
             "RadarAbove", "RadarLevel", "RadarBelow", "RadarRimCentre", "RadarRimSide", "RadarRimCorner",
-            "PromptBar", "DeadCaption", "ObserverCaption", "ObserverCentre", "SplitFrame"};
+            "PromptBar", "DeadCaption", "ObserverCaption", "ObserverCentre", "SplitFrame",
+            "RoseTile", "RoseHighlight"};
         static_assert(sizeof(Named) / sizeof(Named[0]) == sizeof(NamedNames) / sizeof(NamedNames[0]));
         for (INT i = 0; i < (INT)(sizeof(Named) / sizeof(Named[0])); i++)
             W.Prop(NamedNames[i], (INT)(size_t) & (((H*)nullptr)->*Named[i]), T::Byte());
         // The atlas "KvHUD.KvHudTextures" is 128 x 128; the message box's
-        // pieces follow the first four pictures, and the panels without
-        // their own picture yet take the frame (0), the button (2) or the
-        // bar (3).
+        // pieces follow the first four pictures, then the rose's two; the
+        // panels without their own picture yet take the frame (0), the
+        // button (2) or the bar (3).
         H& Hud = W.Defaults<H>();
         Regions(Hud, {{"Frame", 0, 0, 64, 16},
                       {"Reticule", 64, 0, 31.9f, 32},
@@ -1610,6 +1612,10 @@ void WriteTextureAtlases()
             Hud.*Box[i] = (BYTE)Hud.Regions.Num();
             AddRegion(Hud, Piece);
         }
+        Hud.RoseTile = (BYTE)Hud.Regions.Num();
+        Hud.RoseHighlight = (BYTE)(Hud.RoseTile + 1);
+        for (const FSampleRegion& Piece : SampleRoseRegions())
+            AddRegion(Hud, Piece);
         W.Finish();
     }
     {

@@ -12,6 +12,7 @@
 #include "game/XnKvGame.h"
 #include "game/XnKvGameInfo.h"
 #include "game/XnKvInterface.h"
+#include "menu/XnKvInteractionRoseDesVents.h"
 #include "game/XnKvNatives.h"
 #include "game/XnKvReplicationInfo.h"
 #include "game/XnKvTerroristMgr.h"
@@ -79,6 +80,14 @@ const std::vector<FGameEvent>& GameEvents()
         auto Returns = [](FScriptType Type) { return FScriptParm{"ReturnValue", Type, P::Return}; };
         return std::vector<FGameEvent>{
             // KvEngine.
+            {"UKvInteractionRoseDesVents",
+             "DrawTextCenteredInBox",
+             {{"Canvas", T::Object(UCanvas::StaticClass())},
+              {"Text", T::Str()},
+              {"X", T::Float()},
+              {"Y", T::Float()},
+              {"XL", T::Float()},
+              {"YL", T::Float()}}},
             {"AKvPawn", "AttenuateEffect", {}},
             {"AKvPawn", "PlayLandingAnimation", {{"ImpactVel", T::Float()}}},
             {"AKvPawn", "PlayJump", {}},
@@ -1101,6 +1110,18 @@ void GameReplicationInfoMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, R, m_aGameTypeList, T::Str(), XN_SCRIPT_DIM(R, m_aGameTypeList));
 }
 
+// The command rose's state the native draws from: the active directions,
+// the highlighted one and whether it shows, the labels' font and texts.
+void RoseDesVentsMembers(FScriptClassWriter& W)
+{
+    using R = UKvInteractionRoseDesVents;
+    XN_SCRIPT_MEMBER(W, R, m_abActive, T::Byte(), XN_SCRIPT_DIM(R, m_abActive));
+    XN_SCRIPT_MEMBER(W, R, m_iSelected, T::Int());
+    XN_SCRIPT_BOOL(W, R, m_bShowSelected);
+    XN_SCRIPT_MEMBER(W, R, m_LabelFont, T::Object(UFont::StaticClass()));
+    XN_SCRIPT_MEMBER(W, R, m_aLabels, T::Str(), XN_SCRIPT_DIM(R, m_aLabels));
+}
+
 // The soft rope's replicated hit and sizes, and the event its bullet hits
 // send; the chain's link mesh.
 void SBRopeActorMembers(FScriptClassWriter& W)
@@ -1212,7 +1233,7 @@ void WriteKvEngine()
     WriteClass<APSX2VoiceChatManagerInterface2>();
     WriteClass<AKvVoiceChatGameplayManager>();
     WriteClass<UKvInteractionMiniMap>();
-    WriteClass<UKvInteractionRoseDesVents>();
+    WriteClass<UKvInteractionRoseDesVents>(&RoseDesVentsMembers);
     WriteClass<UKvTerroristMgr>(&TerroristMgrMembers);
     WriteClass<UKvSBRope>();
     WriteClass<UKvSBChain>();
@@ -2906,6 +2927,12 @@ std::vector<FScriptParm> GameNativeParms(INT Number)
         return {{"Canvas", T::Object(UCanvas::StaticClass())}};
     case 1977:
         return {{"Amount", T::Float()}};
+    // The command rose: the canvas, the tile, active and inactive colours.
+    case 3522:
+        return {{"Canvas", T::Object(UCanvas::StaticClass())},
+                {"TileColour", T::Struct(CoreStruct("Color"))},
+                {"ActiveColour", T::Struct(CoreStruct("Color"))},
+                {"InactiveColour", T::Struct(CoreStruct("Color"))}};
     case 3529:
         return {Returns(T::Int())};
     case 3550:

@@ -231,6 +231,11 @@ constexpr FPiece TileDownPiece{112, 16, 8, 12, false, true, false};
 constexpr FPiece TileCenterPiece{120, 16, 6, 10, false, false, false};
 constexpr FPiece Pieces[] = {CornerUpPiece, TileUpPiece, TileSidePiece,
                              CornerDownPiece, TileDownPiece, TileCenterPiece};
+// The command rose's quarter (32 x 32) and its highlight (16 x 6) in the
+// atlas's free middle.
+constexpr INT RoseX = 32, RoseY = 32, RoseSize = 32;
+constexpr INT HighlightX = 64, HighlightY = 32, HighlightW = 16, HighlightH = 6;
+constexpr INT RoseOutside = 2;
 } // namespace
 
 INT HudAtlasFrameTexel(INT X, INT Y)
@@ -242,7 +247,27 @@ INT HudAtlasFrameTexel(INT X, INT Y)
             const bool Rim = (P.bRimTop && V < 2) || (P.bRimBottom && V >= P.H - 2) || (P.bRimLeft && U < 2);
             return Rim ? FrameRim : FrameInside;
         }
+    // The rose's quarter: a ring round its lower-right corner (the rose's
+    // centre), dark inside and out.
+    if (X >= RoseX && X < RoseX + RoseSize && Y >= RoseY && Y < RoseY + RoseSize)
+    {
+        const INT Dx = RoseX + RoseSize - X, Dy = RoseY + RoseSize - Y;
+        const INT D2 = Dx * Dx + Dy * Dy;
+        return D2 >= 22 * 22 && D2 < 30 * 30 ? FrameRim : D2 < 22 * 22 ? FrameInside : RoseOutside;
+    }
+    // The highlight: a bright bar.
+    if (X >= HighlightX && X < HighlightX + HighlightW && Y >= HighlightY && Y < HighlightY + HighlightH)
+        return FrameRim;
     return -1;
+}
+
+const std::vector<FSampleRegion>& SampleRoseRegions()
+{
+    static const std::vector<FSampleRegion> Regions = {
+        {"RoseTile", (FLOAT)RoseX, (FLOAT)RoseY, (FLOAT)RoseSize, (FLOAT)RoseSize},
+        {"RoseHighlight", (FLOAT)HighlightX, (FLOAT)HighlightY, (FLOAT)HighlightW, (FLOAT)HighlightH},
+    };
+    return Regions;
 }
 
 const std::vector<FSampleRegion>& SampleHudRegions()

@@ -28,8 +28,11 @@ const std::vector<FSampleRegion>& SampleHudRegions();
 // The training atlas's regions: the picture, two marks, two arrows and the
 // prompt lead.
 const std::vector<FSampleRegion>& SampleTrainingRegions();
+// The HUD atlas's command rose: its upper-left quarter and the highlight of
+// a direction (appended to its table after the message box's pieces).
+const std::vector<FSampleRegion>& SampleRoseRegions();
 // The palette index of the HUD atlas's texel (X, Y) inside the message box's
-// pieces; -1 outside them.
+// pieces or the rose's pictures; -1 outside them.
 INT HudAtlasFrameTexel(INT X, INT Y);
 // The heartbeat trace of health state State (0 to 4): 64 x 16 texels of
 // palette indices (0 empty, 1 to 31 the ring along the trace), and its

@@ -187,7 +187,8 @@ void WriteSampleTextures();
 // and Y, and the page "P_Shared": a background picture, a title and an
 // "A_Navigation" showing the bar; the message box and the options pop-up
 // of tools/SampleMenuPages.h), "Zolva/Data/InGame.xml" (the mission's
-// pages, InGameMenuXml), "Zolva/Data/FrontEnd.xml" (the pages
+// pages, InGameMenuXml), "Zolva/Data/Multiplayer.xml" (the lobby and the
+// gear room, MultiplayerMenuXml), "Zolva/Data/FrontEnd.xml" (the pages
 // "P_PressStart" and "P_Main" over the menu movie, FrontEndMenuXml),
 // "Zolva/Data/Options.xml" and "Zolva/Data/Keyboard.xml" (no pages yet), the
 // pixmap font "Zolva/Data/Fonts/Menu.mft" and the pictures "Zolva.BG.menu",
@@ -195,11 +196,13 @@ void WriteSampleTextures();
 // "_7", "Zolva.BP.controller_buttons" and "Zolva.BP.controller_tumbstick"
 // ("Zolva.u"). False when a file cannot be written. The menu packages in
 // load order: SampleMenuPackages the base interaction's, FrontEndMenuPackages
-// the front end's, InGameMenuPackages the mission's (an empty name loads
-// nothing: the interactions read their packages by position).
+// the front end's, InGameMenuPackages the mission's, InGameMPMenuPackages
+// the multiplayer map's (an empty name loads nothing: the interactions read
+// their packages by position).
 extern const char* const SampleMenuPackages[2];
 extern const char* const FrontEndMenuPackages[12];
 extern const char* const InGameMenuPackages[4];
+extern const char* const InGameMPMenuPackages[5];
 bool WriteSampleMenus();
 // The menus' files alone (packages and font), and their picture package
 // "Zolva" in memory.
@@ -215,7 +218,8 @@ std::string KeyboardMenuXml();
 // The menu interactions' script classes in "KvGame" (Game):
 // "KvZolvaInteractionMain" (the front end's packages, its music
 // "KvGame.FrontEndMusic", the sample bank's music event, and a launch delay
-// of 2 s) and "KvZolvaInteractionInGame" (the mission's packages).
+// of 2 s), "KvZolvaInteractionInGame" (the mission's packages) and
+// "KvZolvaInteractionInGameMP" (the multiplayer map's packages).
 void WriteMenuInteractionClasses(UPackage* Game);
 // "KvFont" in memory: the fonts "Talvern8_15pt_PAL" and "Talvern8_22pt_PAL"
 // (one shared page of 16 x 16 cells of 8 x 16 texels: letters, digits,

@@ -1,9 +1,10 @@
-// The menu interactions' script classes in "KvGame": the front end's and the
-// single-player mission's, each with the menu packages it loads (the
-// interactions read their packages by position in the list) and the front
-// end's music and launch delay.
+// The menu interactions' script classes in "KvGame": the front end's, the
+// single-player mission's and the multiplayer map's, each with the menu
+// packages it loads (the interactions read their packages by position in
+// the list) and the front end's music and launch delay.
 #include "core/XnPackage.h"
 #include "menu/XnKvZolvaInteractionInGame.h"
+#include "menu/XnKvZolvaInteractionInGameMP.h"
 #include "menu/XnKvZolvaInteractionMain.h"
 #include "sound/XnSound.h"
 #include "tools/SampleDisc.h"
@@ -12,6 +13,7 @@
 const char* const FrontEndMenuPackages[12] = {"Shared.xml", "", "FrontEnd.xml", "", "", "", "Options.xml",
                                               "", "",           "", "",           "Keyboard.xml"};
 const char* const InGameMenuPackages[4] = {"Shared.xml", "", "InGame.xml", "Options.xml"};
+const char* const InGameMPMenuPackages[5] = {"Shared.xml", "", "Multiplayer.xml", "", "Options.xml"};
 
 namespace
 {
@@ -53,4 +55,5 @@ void WriteMenuInteractionClasses(UPackage* Game)
 {
     WriteInteraction<UKvZolvaInteractionMain>(FrontEndMenuPackages, 12, &MainMembers, Game);
     WriteInteraction<UKvZolvaInteractionInGame>(InGameMenuPackages, 4, nullptr, Game);
+    WriteInteraction<UKvZolvaInteractionInGameMP>(InGameMPMenuPackages, 5, nullptr, Game);
 }

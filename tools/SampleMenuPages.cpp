@@ -219,3 +219,24 @@ std::string InGameMenuXml()
     return menuxml::Package("InGame", Materials,
                             Area("AREA", "A_StatsRow", StatsRow) + SaveRow + Pause + Debriefing + SaveLoad + Ending);
 }
+
+std::string MultiplayerMenuXml()
+{
+    // The lobby shown over the running game: the level dimmed behind a
+    // panel with its title and the buttons of its in-game set.
+    const std::string Lobby =
+        Area("PAGE", "P_MultiplayerLobby",
+             Panel("I_Shade", 0, 0, 640, 480, 0, 0, 0, 120) + Panel("I_Frame", 156, 96, 484, 354, 200, 180, 120, 255) +
+                 Panel("I_Box", 160, 100, 480, 350, 20, 24, 36, 220) +
+                 StyledText("L_Title", 170, 112, 470, 128, "255 220 80", "CENTER", false, "LOBBY") +
+                 ButtonColumn({"B_Resume", "B_MainMenu", "B_Disconnect"}, 220, 180, 30) + NavigationLink());
+    // The gear room: the weapon and gadget slots in one column.
+    const std::string Gear =
+        Area("PAGE", "P_GearRoom",
+             Panel("I_Box", 160, 100, 480, 350, 20, 24, 36, 235) +
+                 StyledText("L_Title", 170, 112, 470, 128, "255 220 80", "CENTER", false, "GEAR") +
+                 ButtonColumn({"B_PrimaryGun", "B_SecondaryGun", "B_PrimaryGadget", "B_SecondaryGadget"}, 220, 160,
+                              30) +
+                 NavigationLink());
+    return menuxml::Package("Multiplayer", MenuPanelMaterial(), Lobby + Gear);
+}

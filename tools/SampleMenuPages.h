@@ -18,3 +18,7 @@ std::string SharedPopupAreas();
 // "P_SaveLoad" and the demo's end "P_Endingframe", with the elements the
 // in-game menu interaction reads.
 std::string InGameMenuXml();
+// The text of "Zolva/Data/Multiplayer.xml", the package "Multiplayer": the
+// lobby "P_MultiplayerLobby" ("B_Resume", "B_MainMenu", "B_Disconnect") and
+// the gear room "P_GearRoom" with its four weapon and gadget slots.
+std::string MultiplayerMenuXml();

@@ -206,6 +206,7 @@ bool WriteSampleMenuFiles()
         {"Zolva/Data/Options.xml", OptionsMenuXml()},
         {"Zolva/Data/Keyboard.xml", KeyboardMenuXml()},
         {"Zolva/Data/InGame.xml", InGameMenuXml()},
+        {"Zolva/Data/Multiplayer.xml", MultiplayerMenuXml()},
     };
     for (const auto& [Name, Text] : Files)
         if (!appSaveStringToFile(FString(Text.c_str()), Name, GFileManager))
@@ -273,7 +274,8 @@ void AddHeartBeatTraces(UPackage* Package)
 UPackage* BuildHudTextures()
 {
     UPackage* Package = UObject::CreatePackage(nullptr, "KvHUD");
-    // The message box's frame pieces lie in the top level's free corner.
+    // The message box's frame pieces and the command rose's pictures lie in
+    // the top level's free places.
     UTexture* Atlas = MakeTexture(UTexture::StaticClass(), Package, "KvHudTextures", TEXF_P8, 128, 128, 8,
                                   [](INT L, INT X, INT Y, BYTE* Out) {
                                       const INT Frame = L == 0 ? HudAtlasFrameTexel(X, Y) : -1;

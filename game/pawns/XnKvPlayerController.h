@@ -68,7 +68,12 @@ public:
     // The first-person weapon sways with the move and the look inputs.
     DWORD m_bWeaponSwayMove : 1;
     DWORD m_bWeaponSwayLook : 1;
-    DWORD : 25;
+    // Watching another view target; no reload prompt; no squad panel (nor
+    // the hold-order glyph) on the HUD.
+    DWORD bSpectating : 1;
+    DWORD bNoReloadPrompt : 1;
+    DWORD bNoSquadPanel : 1;
+    DWORD : 22;
     FLOAT m_fActionTraceRange;
     // The decaying screen effect: its level now and the seconds over which
     // m_iEffectStart decays to 0 (0: none running).

@@ -14,7 +14,11 @@
 #include "menu/MNU_EngineOstral.h"
 #include "menu/XnKvMessageBox.h"
 #include "menu/XnKvZolvaInteraction.h"
+#include "materials/UKvTexturesManager.h"
+#include "menu/XnKvInteractionRoseDesVents.h"
 #include "menu/XnKvZolvaInteractionInGame.h"
+#include "menu/XnKvZolvaInteractionInGameMP.h"
+#include "menu/XnLobbyUIFlowManager.h"
 #include "menu/XnKvZolvaInteractionMain.h"
 #include "menu/framework/MNU_Page.h"
 #include "menu/framework/MNU_PageStack.h"
@@ -26,6 +30,7 @@
 #include "tests/ps2render/DeviceFrameFixture.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tests/support/SourceDir.h"
+#include "tools/HudPackages.h"
 
 namespace
 {
@@ -105,6 +110,11 @@ protected:
         FFrame Stack(Menus);
         Stack.Code = A.Code.data();
         Menus->execPostRender(Stack, nullptr);
+        ExpectFrame(Name);
+    }
+    // The frame drawn so far against the golden picture Name.
+    void ExpectFrame(const char* Name)
+    {
         FlushDMA(1, 0);
         CurrentDeferredRenderer().KickFrame();
         WaitDma1();
@@ -181,4 +191,60 @@ TEST_F(MenuPicture, ThePausePageUnderThePulledPadBox)
                                     FString("CANCEL"), 1, 0);
     ExpectPicture(Menus, "menu_pause_page");
     Unload(Menus);
+}
+
+// The multiplayer map's packages under its interaction: Start during play
+// opens the lobby over the game, its in-game buttons in a column with the
+// first focused, and the gear room has the four slots its back key reads.
+TEST_F(MenuPicture, TheMultiplayerLobbyOpenedByStart)
+{
+    UKvZolvaInteractionInGameMP* Menus = LoadMenus<UKvZolvaInteractionInGameMP>(InGameMPMenuPackages, 5);
+    ASSERT_TRUE(g_pMenuPackages[0] && g_pMenuPackages[2] && g_pMenuPackages[4]);
+    ASSERT_NE(g_pLobbyUIFlowManager, nullptr);
+    ASSERT_NE(g_pLobbyUIFlowManager->m_pLobbyPage, nullptr);
+    MNU_CPage* Gear = static_cast<MNU_CPage*>(MNU_CUtil::FindAreaInPackage(g_pMenuPackages[2], "P_GearRoom"));
+    ASSERT_NE(Gear, nullptr);
+    for (const char* Name : {"B_PrimaryGun", "B_SecondaryGun", "B_PrimaryGadget", "B_SecondaryGadget"})
+        EXPECT_NE(MNU_CUtil::FindFocusableInArea(Gear, Name), nullptr) << Name;
+    EXPECT_EQ(g_pDisplayPageStack->Peek(false), nullptr);
+    EXPECT_TRUE(Menus->ProcessKeyEvent((EInputKey)0xD4, IST_Press, 0.0f));
+    ASSERT_NE(g_pDisplayPageStack->Peek(false), nullptr);
+    EXPECT_STREQ(g_pDisplayPageStack->Peek(false)->m_szName, "P_MultiplayerLobby");
+    EXPECT_EQ(g_pLobbyUIFlowManager->m_eButtonConfig, 0);
+    ExpectPicture(Menus, "menu_multiplayer_lobby");
+    Unload(Menus);
+}
+
+// The command rose from the disc's HUD atlas on the 512 x 512 canvas: the
+// four mirrored quarters of the ring round the centre and the highlight
+// below it (the lower direction chosen).
+TEST_F(MenuPicture, TheCommandRoseWithTheLowerDirectionChosen)
+{
+    if (!FindObject<UTexture>(ANY_PACKAGE, "KvHudTextures"))
+        BuildHudTextures();
+    UKvHudTextures* SavedAtlas = GHudTextures;
+    // The rose's blend, made at the first draw (none draws before in this
+    // process), keeps the disc's atlas texture, the same on a repeat.
+    UKvHudTextures* Atlas = ConstructObject<UKvHudTextures>(UKvHudTextures::StaticClass());
+    Atlas->Texture = FindObject<UTexture>(ANY_PACKAGE, "KvHudTextures");
+    for (const FSampleRegion& R : SampleRoseRegions())
+    {
+        FSTextureInfo& Region = *new (Atlas->Regions) FSTextureInfo();
+        Region.OriginX = R.X;
+        Region.OriginY = R.Y;
+        Region.Width = R.W;
+        Region.Height = R.H;
+    }
+    Atlas->RoseTile = 0;
+    Atlas->RoseHighlight = 1;
+    GHudTextures = Atlas;
+    UKvInteractionRoseDesVents* Rose =
+        ConstructObject<UKvInteractionRoseDesVents>(UKvInteractionRoseDesVents::StaticClass());
+    Rose->m_bShowSelected = 1;
+    Rose->m_iSelected = 2;
+    Rose->DrawRoseDesVents(Canvas, FColor(255, 255, 255, 255), FColor(255, 220, 80, 255), FColor(120, 120, 120, 255));
+    ExpectFrame("hud_command_rose");
+    GHudTextures = SavedAtlas;
+    delete Rose;
+    delete Atlas;
 }
