@@ -122,6 +122,7 @@ public:
     enum
     {
         GRIFLAG_TeamsLocked = 1 << 2,
+        GRIFLAG_AllowGrenadeLaunchers = 1 << 3,
         GRIFLAG_CountdownHidden = 1 << 4,
         GRIFLAG_MapListChanged = 1 << 7,
     };

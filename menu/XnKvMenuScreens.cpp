@@ -15,9 +15,7 @@ FString GetErrorMessage(long, int)
 
 VirtualKeyBoardManager* g_pVKBManager = nullptr;
 MCProfileMenuManager* g_pMCProfileMenuManager = nullptr;
-PGZolvaManager* g_pPGZolvaManager = nullptr;
 CustomMenuManager* g_pCustomMenuManager = nullptr;
-CampaignMenuManager* g_pCampaignMenuManager = nullptr;
 COptionsMenuManager* g_pOptionsManager = nullptr;
 ProfileMenuManager* g_pProfileMenuManager = nullptr;
 XLZolvaManager* g_pXLZolvaManager = nullptr;

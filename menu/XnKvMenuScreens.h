@@ -16,6 +16,7 @@
 class MNU_CPackage;
 class MNU_CPageStack;
 class UKvZolvaInteraction;
+class CampaignMenuManager;
 
 // The session settings the menus chose last; zeroed at start. Only the map
 // name and the game type are kept here.
@@ -107,33 +108,11 @@ public:
     void PopulateProfileList() { m_strCalls += "PopulateProfileList "; }
 };
 
-class PGZolvaManager : public CMenuScreenManager
-{
-public:
-    PGZolvaManager(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M) : CMenuScreenManager(D, I, M) {}
-    void InitializePages(INT bLobbyMode, MNU_CEventHandler* /*GearHandler*/)
-    {
-        m_nInitialized++;
-        m_nLastArgument = bLobbyMode;
-    }
-};
-
 class CustomMenuManager : public CMenuScreenManager
 {
 public:
     INT m_bSplitScreen = 0; // the split-screen set-up follows
     CustomMenuManager(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M) : CMenuScreenManager(D, I, M) {}
-    void InitializePages() { m_nInitialized++; }
-};
-
-class CampaignMenuManager : public CMenuScreenManager
-{
-public:
-    PGZolvaManager* m_pPreGame;
-    CampaignMenuManager(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M, PGZolvaManager* PreGame)
-        : CMenuScreenManager(D, I, M), m_pPreGame(PreGame)
-    {
-    }
     void InitializePages() { m_nInitialized++; }
 };
 
@@ -179,9 +158,7 @@ public:
 
 extern VirtualKeyBoardManager* g_pVKBManager;
 extern MCProfileMenuManager* g_pMCProfileMenuManager;
-extern PGZolvaManager* g_pPGZolvaManager;
 extern CustomMenuManager* g_pCustomMenuManager;
-extern CampaignMenuManager* g_pCampaignMenuManager;
 extern COptionsMenuManager* g_pOptionsManager;
 extern ProfileMenuManager* g_pProfileMenuManager;
 extern XLZolvaManager* g_pXLZolvaManager;

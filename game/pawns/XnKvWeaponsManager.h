@@ -9,9 +9,19 @@
 
 class UTexture;
 
-// The statistics bytes of a catalogue record: the fourth is the one the
-// gear page shows as the suppressed value (non-zero: a suppressed weapon).
-enum { WEAPON_STATS = 5, WEAPONSTAT_Suppressed = 3 };
+// The statistics bytes of a catalogue record as the gear page shows them:
+// range, damage and accuracy (0 to 100), the suppressed value (non-zero: a
+// suppressed weapon) and the magazine's size. The record's second string is
+// the zoom it shows.
+enum
+{
+    WEAPON_STATS = 5,
+    WEAPONSTAT_Range = 0,
+    WEAPONSTAT_Damage = 1,
+    WEAPONSTAT_Accuracy = 2,
+    WEAPONSTAT_Suppressed = 3,
+    WEAPONSTAT_Magazine = 4,
+};
 
 // One entry of the weapons catalogue.
 struct FWeaponClass

@@ -15,6 +15,8 @@
 #include "menu/XnKvZolvaInteractionInGame.h"
 #include "menu/XnKvZolvaInteractionMain.h"
 #include "menu/framework/MNU_Util.h"
+#include "menu/screens/CampaignMenuManager.h"
+#include "menu/screens/PGZolvaManager.h"
 #include "platform/PSX2Main.h"
 #include "tests/fixtures/MenuPages.h"
 #include "tests/menu/MenuFixture.h"
@@ -201,7 +203,7 @@ TEST_F(MenuInteractionsTest, TheFrontEndShowsThePressStartPageOverItsBuiltScreen
                 g_pSFMenuManager);
     EXPECT_EQ(g_pOptionsManager->m_pPackage, g_pMenuPackages[6]);
     EXPECT_EQ(g_pOptionsManager->m_nLastArgument, 1);
-    EXPECT_EQ(g_pPGZolvaManager->m_nLastArgument, 0) << "not in lobby mode";
+    EXPECT_EQ(g_pPGZolvaManager->m_bLobbyMode, 0);
     EXPECT_EQ(g_pXLZolvaManager, nullptr);
 
     // Only the campaign ("START GAME") and the options take focus.
@@ -244,16 +246,22 @@ TEST_F(MenuInteractionsTest, TheFrontEndShowsThePressStartPageOverItsBuiltScreen
 TEST_F(MenuInteractionsTest, ForcedPagesOpenTheirScreens)
 {
     UKvZolvaInteractionMain* Main = Load<UKvZolvaInteractionMain>({{2, FrontEnd()}});
+    // A campaign not yet completed at any difficulty.
+    if (!Manager->m_aCampaignMissions.Num())
+        Manager->m_aCampaignMissions.AddItem(FString("Story"));
     EXPECT_TRUE(Main->ForceMenuPage(FString("campaigncomplete")));
     EXPECT_EQ(Names(g_pDisplayPageStack), (std::vector<std::string>{"P_PressStart", "P_Main"}));
-    EXPECT_EQ(g_pCampaignMenuManager->m_nDisplayed, 1);
+    // The campaign screen accepted the veteran campaign (its pages are not
+    // in this package).
+    EXPECT_EQ(Manager->GetCurrentMissionGameType(), 1);
+    EXPECT_EQ(Manager->GetMissionDifficulty(), MISSION_Veteran);
     EXPECT_TRUE(Canvas->bCampaignComplete);
 
     Manager->m_eCurrentMissionGameType = 1;
+    Manager->m_eMissionDifficulty = 0;
     EXPECT_TRUE(Main->ForceMenuPage(FString("Briefing")));
     EXPECT_TRUE(Canvas->bBriefingNext);
-    EXPECT_EQ(g_pCampaignMenuManager->m_nDisplayed, 2);
-    EXPECT_EQ(g_pPGZolvaManager->m_nDisplayed, 1);
+    EXPECT_EQ(Manager->GetMissionDifficulty(), MISSION_Veteran);
     Manager->m_eCurrentMissionGameType = 2;
     EXPECT_TRUE(Main->ForceMenuPage(FString("Briefing")));
     EXPECT_EQ(g_pCustomMenuManager->m_nDisplayed, 1);
