@@ -1416,7 +1416,8 @@ bool WriteMissionFiles()
 {
     // The maps' mission files: the game types that offer each, its texts
     // ("SampleMissions") and pictures. "SampleDrill" and "SampleRange" are
-    // the training; "SampleStory" opens the campaign; "SampleHunt" is a
+    // the training; "SampleStory" opens the campaign and "oldcity" (the
+    // demo's map, "oldcity_b") is its eighth mission; "SampleHunt" is a
     // terrorist hunt of 16 players (12 when the host plays too) in team games.
     const struct
     {
@@ -1453,6 +1454,12 @@ bool WriteMissionFiles()
                                  "[MENU]\n"
                                  "PreviewTexture=VQ8Menus.Preview.P_SampleStory\n"
                                  "BriefingTexture=VQ8Menus.Briefing.B_SampleStory\n"},
+        {"Maps/oldcity.ini", "[Engine.KvMissionDescription]\n"
+                             "m_szMapName=oldcity\n"
+                             "LocalizationFile=SampleMissions\n"
+                             "m_bStoryModeGame=True\n"
+                             "m_bOperativeA=True\n"
+                             "m_bOperativeB=True\n"},
         {"Maps/SampleHunt.ini", "[Engine.KvMissionDescription]\n"
                                 "m_szMapName=SampleHunt\n"
                                 "m_bTerroristHuntGame=True\n"
@@ -1469,8 +1476,9 @@ bool WriteMissionFiles()
 bool WriteProfileFiles()
 {
     // The profile defaults: the options a new profile starts with (the music
-    // at half volume) and the manager's mission lists (the story map is the
-    // campaign, two small rooms the training).
+    // at half volume) and the manager's mission lists (eight campaign
+    // missions, of which only the first and the last, the demo's, have
+    // mission files; two small rooms the training).
     static const char ProfileDefaults[] = "[Engine.KvGameOptions]\n"
                                           "m_eCustomGameType=1\n"
                                           "m_eCustomDifficulty=1\n"
@@ -1494,6 +1502,13 @@ bool WriteProfileFiles()
                                           "\n"
                                           "[KvGame.KvGameManager]\n"
                                           "m_aCampaignMissions=SampleStory\n"
+                                          "m_aCampaignMissions=SampleDocks\n"
+                                          "m_aCampaignMissions=SampleEmbassy\n"
+                                          "m_aCampaignMissions=SampleYard\n"
+                                          "m_aCampaignMissions=SampleHarbour\n"
+                                          "m_aCampaignMissions=SampleTower\n"
+                                          "m_aCampaignMissions=SampleBunker\n"
+                                          "m_aCampaignMissions=oldcity\n"
                                           "m_aTrainingMissions=SampleDrill\n"
                                           "m_aTrainingMissions=SampleRange\n";
     // Two stick layouts and three button layouts.

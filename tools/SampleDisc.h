@@ -190,6 +190,7 @@ void WriteSampleTextures();
 // pages, InGameMenuXml), "Zolva/Data/Multiplayer.xml" (the lobby and the
 // gear room, MultiplayerMenuXml), "Zolva/Data/FrontEnd.xml" (the pages
 // "P_PressStart" and "P_Main" over the menu movie, FrontEndMenuXml),
+// "Zolva/Data/Gear.xml" (the gear room, GearMenuXml),
 // "Zolva/Data/Options.xml" and "Zolva/Data/Keyboard.xml" (no pages yet), the
 // pixmap font "Zolva/Data/Fonts/Menu.mft" and the pictures "Zolva.BG.menu",
 // "Zolva.BG.white" and the faces and pad pictures "Zolva.BP.zoom_head_0" to
@@ -213,6 +214,12 @@ std::string FrontEndMenuXml();
 // The front end's other screens, areas of "FrontEnd": "P_StartMenu",
 // "P_SpecialFeatures", "P_SpecialSubPage" (with its row area), "P_Credits".
 std::string FrontEndScreenAreas();
+// The planning pages of the front end's package ("P_PreGame",
+// "P_PreGameBriefing", "P_PreGameTeam") and its campaign page "P_Campaign",
+// with the areas they link to; the package "Gear" (slot 4 of the front end)
+// with the gear room's pages.
+std::string PreGamePagesXml();
+std::string GearMenuXml();
 std::string OptionsMenuXml();
 std::string KeyboardMenuXml();
 // The menu interactions' script classes in "KvGame" (Game):

@@ -10,7 +10,7 @@
 #include "tools/SampleDisc.h"
 #include "tools/ScriptClassWriter.h"
 
-const char* const FrontEndMenuPackages[12] = {"Shared.xml", "", "FrontEnd.xml", "", "", "", "Options.xml",
+const char* const FrontEndMenuPackages[12] = {"Shared.xml", "", "FrontEnd.xml", "", "Gear.xml", "", "Options.xml",
                                               "", "",           "", "",           "Keyboard.xml"};
 const char* const InGameMenuPackages[4] = {"Shared.xml", "", "InGame.xml", "Options.xml"};
 const char* const InGameMPMenuPackages[5] = {"Shared.xml", "", "Multiplayer.xml", "", "Options.xml"};

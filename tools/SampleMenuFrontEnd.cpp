@@ -95,7 +95,7 @@ std::string FrontEndMenuXml()
                                   Material("White", "BG\\white.tga", 2, "0 0 4 4");
     return Package("FrontEnd", Materials,
                    MainButtonArea() + Area("BUTTON", "Btn_None", "") + PressStartPage() + MainPage() +
-                       FrontEndScreenAreas());
+                       FrontEndScreenAreas() + PreGamePagesXml());
 }
 
 std::string OptionsMenuXml()

@@ -207,6 +207,7 @@ bool WriteSampleMenuFiles()
         {"Zolva/Data/Keyboard.xml", KeyboardMenuXml()},
         {"Zolva/Data/InGame.xml", InGameMenuXml()},
         {"Zolva/Data/Multiplayer.xml", MultiplayerMenuXml()},
+        {"Zolva/Data/Gear.xml", GearMenuXml()},
     };
     for (const auto& [Name, Text] : Files)
         if (!appSaveStringToFile(FString(Text.c_str()), Name, GFileManager))
