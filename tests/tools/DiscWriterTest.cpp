@@ -288,7 +288,7 @@ TEST_F(DiscWriterTest, TheMenuInteractionsListTheirPackagesByPosition)
         std::vector<std::string> Packages;
     } Cases[] = {
         {"KvGame.KvZolvaInteractionMain",
-         {"Shared.xml", "", "FrontEnd.xml", "", "", "", "Options.xml", "", "", "", "", "Keyboard.xml"}},
+         {"Shared.xml", "", "FrontEnd.xml", "", "Gear.xml", "", "Options.xml", "", "", "", "", "Keyboard.xml"}},
         {"KvGame.KvZolvaInteractionInGame", {"Shared.xml", "", "InGame.xml", "Options.xml"}},
     };
     // Their records, as the program registers them.
@@ -1472,8 +1472,11 @@ TEST_F(DiscWriterTest, TheProfileFilesLoadIntoTheOptionsAndTheManager)
     EXPECT_EQ(Options->m_bySoundVolume, 10);
     EXPECT_EQ(Options->m_Flags, (1u << GOFLAG_Vibration) | (1u << GOFLAG_HudRadar));
     EXPECT_EQ(Options->m_szServerName, FString("Sample server"));
-    ASSERT_EQ(Manager->m_aCampaignMissions.Num(), 1);
+    // Eight campaign missions: the story room first, the demo's map (its
+    // playable mission, "oldcity_b") at index 7.
+    ASSERT_EQ(Manager->m_aCampaignMissions.Num(), 8);
     EXPECT_EQ(Manager->m_aCampaignMissions(0), FString("SampleStory"));
+    EXPECT_EQ(Manager->m_aCampaignMissions(7), FString("oldcity"));
     ASSERT_EQ(Manager->m_aTrainingMissions.Num(), 2);
     EXPECT_EQ(Manager->m_aTrainingMissions(1), FString("SampleRange"));
     EXPECT_EQ(Manager->m_byNumAnalogSchemes, 2);

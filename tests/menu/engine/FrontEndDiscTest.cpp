@@ -1,6 +1,7 @@
 // The sample disc's front end: its menu packages, pictures and texts, read
 // as the program reads them, give the pages the front end's interaction
 // builds and shows.
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "menu/XnKvZolvaInteractionMain.h"
 #include "menu/framework/MNU_AreaInstance.h"
 #include "menu/framework/MNU_ButtonInstance.h"
+#include "menu/framework/MNU_Checkable.h"
 #include "menu/framework/MNU_Focusable.h"
 #include "menu/framework/MNU_Page.h"
 #include "menu/framework/MNU_PageStack.h"
@@ -24,7 +26,10 @@
 namespace
 {
 // The repository's texts, and the names the configuration cache knows them by.
-const char* const DiscTexts[][2] = {{"PregameMenus.int", "PregameMenus.int"}, {"SYSTEM.int", "System.int"}};
+const char* const DiscTexts[][2] = {{"PregameMenus.int", "PregameMenus.int"},
+                                    {"SYSTEM.int", "System.int"},
+                                    {"GearRoomMenu.int", "GearRoomMenu.int"},
+                                    {"Kv3rdWeapons.int", "Kv3rdWeapons.int"}};
 
 class FrontEndDiscTest : public MenuEngineTest
 {
@@ -87,7 +92,7 @@ TEST_F(FrontEndDiscTest, PressStartShowsOverTheMenuMovie)
 {
     // The packages at the positions the interaction reads them from.
     for (size_t i = 0; i < g_pMenuPackages.size(); i++)
-        EXPECT_EQ(g_pMenuPackages[i] != nullptr, i == 0 || i == 2 || i == 6 || i == 11) << i;
+        EXPECT_EQ(g_pMenuPackages[i] != nullptr, i == 0 || i == 2 || i == 4 || i == 6 || i == 11) << i;
     ASSERT_EQ(g_pMenuPackages.size(), 12u);
 
     MNU_CPage* PressStart = Page(2, "P_PressStart");
@@ -195,4 +200,73 @@ TEST_F(FrontEndDiscTest, TheScreensFindEveryPageAndTextTheyNeedOnTheDisc)
     ASSERT_NE(Features->m_pList, nullptr);
     for (const char* Key : {"L_Title", "B_previews", "B_cinematics", "MAINTITLE", "PREVIEWSTITLE", "MOVIESTITLE"})
         Said("P_SpecialFeatures", Key, "PregameMenus");
+}
+
+TEST_F(FrontEndDiscTest, ThePlanningCampaignAndGearPagesHoldWhatTheirScreensRead)
+{
+    const struct
+    {
+        INT Package;
+        const char* Page;
+        std::vector<const char*> Elements;
+    } Pages[] = {
+        {2, "P_PreGame", {"L_Title", "L_Order", "B_Team", "B_Gear", "B_Start", "PH_Vid", "A_Navigation"}},
+        {2, "P_PreGameBriefing", {"L_Briefing", "I_Map", "L_location"}},
+        {2, "P_PreGameTeam", {"A_Talvern1", "A_Talvern2", "A_Talvern3", "B_Back"}},
+        {2, "P_Campaign", {"L_Title", "L_Title2", "B_RECRUIT", "B_VETERAN", "B_ELITE", "I_CurrentMission", "PH_Vid"}},
+        {4, "P_PreGameGear", {"B_PrimaryGun", "B_SecondaryGun", "B_PrimaryGadget", "B_SecondaryGadget"}},
+        {4, "P_PreGameGearTalvern", {}},
+        {4, "P_PreGameGearWeapon", {"SL_Weapons"}},
+        {4, "P_PreGameGearWeaponDesc", {"L_Range", "L_RangeValue", "I_RangeBarValue", "L_Damage", "L_DamageValue",
+                                        "I_DamageBarValue", "L_Accuracy", "L_AccuracyValue", "I_AccuracyBarValue",
+                                        "L_Zoom", "L_ZoomValue", "L_Magazine", "L_MagazineValue", "L_Suppressed",
+                                        "L_SuppressedValue"}},
+        {4, "P_PreGameGearGadgetDesc", {"L_Description"}},
+    };
+    for (const auto& P : Pages)
+    {
+        MNU_CPage* Found = Page(P.Package, P.Page);
+        ASSERT_NE(Found, nullptr) << P.Page;
+        for (const char* Name : P.Elements)
+            EXPECT_NE(Element(Found, Name), nullptr) << P.Page << " " << Name;
+    }
+    // The section buttons are check-able; "B_Start" is the default; each
+    // operative area shows the one area of the four lines and the face;
+    // each slot button has its own picture.
+    MNU_CPage* PreGame = Page(2, "P_PreGame");
+    for (const char* Button : {"B_Team", "B_Gear"})
+        EXPECT_NE(dynamic_cast<MNU_CCheckable*>(Element(PreGame, Button)), nullptr) << Button;
+    EXPECT_TRUE(MNU_CUtil::FindFocusableInArea(PreGame, "B_Start")->IsDefault());
+    const MNU_CArea* Info =
+        static_cast<const MNU_CAreaInstance*>(Element(Page(2, "P_PreGameTeam"), "A_Talvern2")->m_pWidget)->m_xLink.m_pArea;
+    ASSERT_NE(Info, nullptr);
+    for (const char* Name : {"L_Primary", "L_Secondary", "L_Item1", "L_Item2", "I_Talvern"})
+        EXPECT_NE(MNU_CUtil::FindElementInArea(const_cast<MNU_CArea*>(Info), Name), nullptr) << Name;
+    std::vector<const MNU_CArea*> Own;
+    for (const char* Slot : {"B_PrimaryGun", "B_SecondaryGun", "B_PrimaryGadget", "B_SecondaryGadget"})
+    {
+        MNU_CArea* Area = static_cast<MNU_CButtonInstance*>(Element(Page(4, "P_PreGameGear"), Slot)->m_pWidget)->m_xLink.m_pArea;
+        ASSERT_NE(Area, nullptr) << Slot;
+        EXPECT_NE(MNU_CUtil::FindElementInArea(Area, "I_Item"), nullptr) << Slot;
+        EXPECT_EQ(std::find(Own.begin(), Own.end(), Area), Own.end()) << Slot;
+        Own.push_back(Area);
+    }
+
+    // Their texts and hints.
+    for (const char* Key : {"B_Team", "B_Gear", "B_Start"})
+        EXPECT_EQ(static_cast<MNU_CButtonInstance*>(Element(PreGame, Key)->m_pWidget)->m_strDefaultLabel,
+                  Said("P_PreGame", Key, "PregameMenus"));
+    for (const char* Key : {"PRIMARY", "SECONDARY", "ITEM1", "ITEM2"})
+        Said("P_Team", Key, "PregameMenus");
+    for (const char* Key : {"L_Title", "L_Title2", "CAMPAIGNNOTSTARTED", "CAMPAIGNCOMPLETED"})
+        Said("P_Campaign", Key, "PregameMenus");
+    for (const char* Key : {"CAMPAIGNRESET_TITLE", "CAMPAIGNRESET_MSG", "CAMPAIGNCANTRESET_TITLE",
+                            "CAMPAIGNCANTRESET_MSG", "CAMPAIGNCOMPLETED_TITLE", "CAMPAIGNCOMPLETED_MSG"})
+        Said("CAMPAIGNMSGBOX", Key, "PregameMenus");
+    for (const char* Key : {"L_Range", "L_Damage", "L_Accuracy", "L_Zoom", "L_Magazine", "L_Suppressed"})
+        EXPECT_EQ(static_cast<MNU_CText*>(Element(Page(4, "P_PreGameGearWeaponDesc"), Key)->m_pWidget)->m_strText,
+                  Said("P_PreGameGearWeapon", Key, "GearRoomMenu"));
+    Said("NONE", "ID_NAME", "Kv3rdWeapons");
+    for (const char* Hint : {"PG_A", "PG_B", "CAMPAIGN_A", "CAMPAIGN_B", "CAMPAIGN_Y", "SCROLLLEFTTRIG", "SCROLLRIGHTTRIG"})
+        Said("Navigation", Hint, "System");
 }
