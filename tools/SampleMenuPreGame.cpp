@@ -128,10 +128,11 @@ std::string TalvernArea()
 std::string PreGamePagesXml()
 {
     // The planning page: the mission's title and orders across the top,
-    // the three sections on the left; its section shows on the right.
+    // the three sections on the left; its section shows on the right. The
+    // briefing movie does not play here, so a background covers the screen.
     const std::string PreGame = Area(
         "PAGE", "P_PreGame",
-        Placeholder("PH_Vid", 0, 0, 640, 480) + Tinted("I_Top", 0, 20, 640, 96, 0, 0, 0, 150) +
+        Image("I_Background", "Background", 0, 0, 640, 480) + Placeholder("PH_Vid", 0, 0, 640, 480) + Tinted("I_Top", 0, 20, 640, 96, 0, 0, 0, 150) +
             Line("L_Title", 24, 30, 616, 46, "255 220 120", "MISSION") +
             Line("L_Order", 24, 52, 616, 90, "220 220 220", "", true) +
             Tinted("I_Left", 16, 120, 240, 380, 0, 0, 0, 140) +
@@ -153,7 +154,7 @@ std::string PreGamePagesXml()
     // the preview of the mission they stand at.
     const std::string Campaign = Area(
         "PAGE", "P_Campaign",
-        Placeholder("PH_Vid", 0, 0, 640, 480) + Tinted("I_Box", 40, 60, 600, 380, 0, 0, 0, 150) +
+        Image("I_Background", "Background", 0, 0, 640, 480) + Placeholder("PH_Vid", 0, 0, 640, 480) + Tinted("I_Box", 40, 60, 600, 380, 0, 0, 0, 150) +
             Line("L_Title", 56, 72, 584, 88, "255 220 120", "CAMPAIGN") +
             Line("L_Title2", 56, 94, 584, 110, "220 220 220") +
             ButtonInst("B_RECRUIT", 60, 130, "FrontEnd", "Btn_Difficulty", "B_ELITE", "B_VETERAN") +

@@ -122,9 +122,15 @@ void PGZolvaManager::InitializePages(INT bLobbyMode, MNU_CEventHandler* GearHand
             TArray<FString> Missions;
             GGameManager->GetAvailableMissions(Missions, GAMETYPE_None);
             for (INT i = 0; i < Missions.Num(); i++)
+            {
                 m_pInteraction->addTextureToPackage(GGameManager->GetMissionBriefingTexture(Missions(i)),
                                                     Lookup::Package(PACKAGE_FrontEnd),
                                                     GGameManager->GetBriefingTextureName(Missions(i)));
+                // The disc's files can be read only while the menus load: the
+                // mission's name reads its texts into the cache, so that the
+                // screen finds them when it opens.
+                GGameManager->GetLocalizedMissionName(Missions(i));
+            }
         }
         InitializeTeam();
     }

@@ -13,6 +13,7 @@
 #include "menu/framework/MNU_Page.h"
 #include "menu/framework/MNU_PageStack.h"
 #include "menu/framework/MNU_Util.h"
+#include "menu/screens/CampaignMenuManager.h"
 #include "menu/screens/MenuScreenLookup.h"
 #include "menu/screens/SpecialFeatureMenuManager.h"
 #include "sound/XnAudioSubsystem.h"

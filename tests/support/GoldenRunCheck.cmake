@@ -69,10 +69,16 @@ cmake_minimum_required(VERSION 3.20)
 #              62); Start opens it again, Down twice and Cross raise the
 #              abort box (frame 80), Triangle cancels it and the page stays
 #              with the focus on "B_Abort" (frame 96).
-#   frontend   155 frames, the pads driven by tests/golden/pad-frontend.txt:
+#   frontend   300 frames, the pads driven by tests/golden/pad-frontend.txt:
 #              frame 140 the press-start page over its movie (faded in);
 #              Start pressed at blank 360, frame 155 the main page with
-#              "START GAME" focused and the hint of button A.
+#              "START GAME" focused and the hint of button A; A on it
+#              opens pre-game planning of the campaign's mission, frame
+#              175 "P_PreGame" with the briefing beside it; R1 scrolls the
+#              briefing, frame 235 its end in view; A on "START MISSION"
+#              fades the sound and, after the launch delay, the log shows
+#              the travel to the demo's map, whose first frames (under
+#              its opening fade) end the run.
 #   effects    40 frames on the entry map (the front end's movie would
 #              cover the room): night vision from frame 10, heat vision from
 #              frame 20, the static meshes hidden from frame 30; frames 8,
@@ -135,8 +141,8 @@ elseif(RUN STREQUAL "pause")
   set(compared 50 62 80 96)
   set(run_args --pad-script ${GOLDEN}/pad-pause.txt --command "2:start oldcity_b")
 elseif(RUN STREQUAL "frontend")
-  set(frames 155)
-  set(compared 140 155)
+  set(frames 300)
+  set(compared 140 155 175 235)
   set(run_args --pad-script ${GOLDEN}/pad-frontend.txt)
 elseif(RUN STREQUAL "effects")
   set(frames 40)

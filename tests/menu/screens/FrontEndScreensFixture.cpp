@@ -91,6 +91,11 @@ MNU_CPackage* FrontEndScreensTest::FrontEnd(const char* Without)
     Add("P_SpecialFeatures", {"L_Title", "L_MovieName", "B_previews", "B_cinematics", "PH_Vid"});
     Add("P_SpecialSubPage", {"SL_Features"});
     Add("P_Credits", {});
+    // The planning and campaign screens' pages (their own tests fill them).
+    Add("P_PreGame", {"L_Title", "L_Order", "B_Team", "B_Gear", "B_Start", "PH_Vid"});
+    Add("P_PreGameBriefing", {"L_Briefing", "I_Map", "L_location"});
+    Add("P_PreGameTeam", {"A_Talvern1", "A_Talvern2", "A_Talvern3", "B_Back"});
+    Add("P_Campaign", {"L_Title", "L_Title2", "B_RECRUIT", "B_VETERAN", "B_ELITE", "I_CurrentMission", "PH_Vid"});
     for (const char* Context : {"P_MsgBox", "P_OptionPopup", "P_SigningIn", "P_SignIn", "P_Passcode",
                                 "P_OptionsVideo", "P_OptionsLive_AppearanceSelect", "P_Deep1", "P_Deep2", "P_Deep3"})
         Add(Context, {"B_Here"});
@@ -110,6 +115,16 @@ void FrontEndScreensTest::Load(MNU_CPackage* Package)
     g_pMenuPackages.assign(12, nullptr);
     g_pMenuPackages[0] = Shared;
     g_pMenuPackages[2] = Package;
+    // The gear room's pages.
+    MNU_CPackage* Gear = new MNU_CPackage("Gear");
+    menupages::AddPageOf(*Gear, "P_PreGameGear", {"B_PrimaryGun", "B_SecondaryGun", "B_PrimaryGadget", "B_SecondaryGadget"});
+    menupages::AddPageOf(*Gear, "P_PreGameGearTalvern", {});
+    menupages::AddPageOf(*Gear, "P_PreGameGearWeapon", {"SL_Weapons"});
+    menupages::AddPageOf(*Gear, "P_PreGameGearWeaponDesc",
+                         {"L_Range", "L_Damage", "L_Accuracy", "L_Zoom", "L_Magazine", "L_Suppressed",
+                          "I_RangeBarValue", "I_DamageBarValue", "I_AccuracyBarValue"});
+    menupages::AddPageOf(*Gear, "P_PreGameGearGadgetDesc", {"L_Description"});
+    g_pMenuPackages[4] = Gear;
     Menus->Load();
     Loaded = true;
 }

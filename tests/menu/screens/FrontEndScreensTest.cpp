@@ -3,6 +3,7 @@
 #include "core/XnLocalize.h"
 #include "menu/XnKvMessageBox.h"
 #include "menu/framework/MNU_Util.h"
+#include "menu/screens/CampaignMenuManager.h"
 #include "menu/screens/StartMenuManager.h"
 #include "tests/menu/screens/FrontEndScreensFixture.h"
 
@@ -107,8 +108,17 @@ TEST_F(FrontEndScreensTest, MainMenuButtonsOpenWhatExists)
     Said.clear();
     EXPECT_EQ(Label("P_Main", "B_Campaign"), "START GAME");
 
+    // The campaign screen accepts the veteran campaign and opens planning
+    // over itself; back to the main page for the other buttons.
+    if (!Manager->m_aCampaignMissions.Num())
+        Manager->m_aCampaignMissions.AddItem(FString("Story"));
     Focusable("P_Main", "B_Campaign")->Click();
-    EXPECT_EQ(g_pCampaignMenuManager->m_nDisplayed, 1);
+    EXPECT_EQ(Names(g_pDisplayPageStack),
+              (std::vector<std::string>{"P_Main", "P_Campaign", "P_PreGame", "P_PreGameBriefing"}));
+    EXPECT_EQ(Manager->GetMissionDifficulty(), MISSION_Veteran);
+    for (MNU_CPageStack* Stack : {g_pDisplayPageStack, g_pInputPageStack})
+        while (!CMenuScreenLookup::IsTop(Stack, "P_Main"))
+            Stack->Pop(false);
     EXPECT_EQ(Said, std::vector<std::string>{"close video"});
 
     // Without their managers these do nothing.
