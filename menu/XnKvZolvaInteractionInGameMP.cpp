@@ -13,6 +13,7 @@
 #include "menu/XnLobbyUIFlowManager.h"
 #include "menu/framework/MNU_Focusable.h"
 #include "menu/screens/MenuScreenLookup.h"
+#include "menu/screens/PGZolvaManager.h"
 
 IMPLEMENT_CLASS(UKvZolvaInteractionInGameMP)
 

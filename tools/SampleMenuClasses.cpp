@@ -13,7 +13,7 @@
 const char* const FrontEndMenuPackages[12] = {"Shared.xml", "", "FrontEnd.xml", "", "Gear.xml", "", "Options.xml",
                                               "", "",           "", "",           "Keyboard.xml"};
 const char* const InGameMenuPackages[4] = {"Shared.xml", "", "InGame.xml", "Options.xml"};
-const char* const InGameMPMenuPackages[5] = {"Shared.xml", "", "Multiplayer.xml", "", "Options.xml"};
+const char* const InGameMPMenuPackages[5] = {"Shared.xml", "", "Multiplayer.xml", "Gear.xml", "Options.xml"};
 
 namespace
 {

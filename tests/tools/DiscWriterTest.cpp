@@ -22,6 +22,7 @@
 #include "materials/XnFont.h"
 #include "materials/XnTexture.h"
 #include "menu/XnKvZolvaInteractionInGame.h"
+#include "menu/XnKvZolvaInteractionInGameMP.h"
 #include "menu/XnKvZolvaInteractionMain.h"
 #include "mesh/AEOceanInfo.h"
 #include "mesh/XnAnimNotify.h"
@@ -290,10 +291,12 @@ TEST_F(DiscWriterTest, TheMenuInteractionsListTheirPackagesByPosition)
         {"KvGame.KvZolvaInteractionMain",
          {"Shared.xml", "", "FrontEnd.xml", "", "Gear.xml", "", "Options.xml", "", "", "", "", "Keyboard.xml"}},
         {"KvGame.KvZolvaInteractionInGame", {"Shared.xml", "", "InGame.xml", "Options.xml"}},
+        {"KvGame.KvZolvaInteractionInGameMP", {"Shared.xml", "", "Multiplayer.xml", "Gear.xml", "Options.xml"}},
     };
     // Their records, as the program registers them.
     UKvZolvaInteractionMain::StaticClass();
     UKvZolvaInteractionInGame::StaticClass();
+    UKvZolvaInteractionInGameMP::StaticClass();
     for (const FCase& Case : Cases)
     {
         UClass* Class = LoadEngineClass(Case.Class);

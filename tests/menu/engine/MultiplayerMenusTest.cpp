@@ -18,6 +18,7 @@
 #include "menu/XnKvZolvaInteractionMain.h"
 #include "menu/XnLobbyUIFlowManager.h"
 #include "menu/framework/MNU_Util.h"
+#include "menu/screens/PGZolvaManager.h"
 #include "tests/fixtures/EventStandIns.h"
 #include "tests/fixtures/MenuEngineFixture.h"
 #include "tests/fixtures/MenuPages.h"
@@ -189,7 +190,7 @@ TEST_F(MultiplayerMenusTest, InitPagesBuildsTheScreensAndUnInitPagesDropsTheLobb
     EXPECT_EQ(g_pLobbyUIFlowManager, Lobby) << "an existing lobby is kept";
     EXPECT_NE(g_pServerMapListManager, nullptr);
     ASSERT_NE(g_pPGZolvaManager, nullptr);
-    EXPECT_EQ(g_pPGZolvaManager->m_nLastArgument, 1) << "lobby mode";
+    EXPECT_EQ(g_pPGZolvaManager->m_bLobbyMode, 1);
     ASSERT_NE(g_pOptionsManager, nullptr);
     EXPECT_EQ(g_pOptionsManager->m_pPackage, g_pMenuPackages[4]);
     EXPECT_EQ(g_pOptionsManager->m_nLastArgument, 0);
