@@ -100,6 +100,8 @@ public:
     FColor m_TracerColourTeamHead;
     FColor m_TracerColourOtherTail;
     FColor m_TracerColourOtherHead;
+    // The observer's centre mark on the post-fade HUD.
+    FColor m_ObserverCentreColour;
     // The fastest a thrown grenade flies.
     FLOAT m_fGrenadeMaxSpeed;
     // How far the first-person weapon sways with the move and look sticks.

@@ -146,6 +146,10 @@ public:
     // The rotation: map names and game-info class paths, entry by entry.
     FStringNoInit m_aMapList[32];
     FStringNoInit m_aGameTypeList[32];
+    // The HUD shows no death captions or prompts; dead players may respawn
+    // (in game type 8).
+    DWORD bNoDeathPrompts : 1;
+    DWORD bRespawnAllowed : 1;
     AKvGameReplicationInfo() {}
     ~AKvGameReplicationInfo() override { ConditionalDestroy(); }
     // Nothing follows a replicated update of the game's state.

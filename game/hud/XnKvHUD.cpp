@@ -116,14 +116,14 @@ void AKvHUD::execPostFadeDrawNativeHUD(FFrame& Stack, void*)
 {
     P_GET_OBJECT(UCanvas, Canvas);
     P_FINISH;
-    (void)Canvas;
+    PostFadeDrawNativeHUD(Canvas);
 }
 
 void AKvHUD::execdeathmotionblur(FFrame& Stack, void*)
 {
     P_GET_FLOAT(Amount);
     P_FINISH;
-    (void)Amount;
+    DeathMotionBlur(Amount);
 }
 
 void AKvHUD::execUpdateMessageBoxHeight(FFrame& Stack, void* Result)

@@ -280,6 +280,14 @@ public:
     // 1/40 s steps since LastFrame (modulo 32).
     static void StepHeartBeatPalette(UMaterial* Material, FLOAT& LastFrame, FLOAT Now);
 
+    // After the screen fade, in a networked game: the death or observer
+    // captions, the Respawn or observer prompt with the Action glyph, the
+    // message lines and the central message. Sets up the design frame in
+    // every game.
+    void PostFadeDrawNativeHUD(UCanvas* Canvas);
+    // The render device's constant motion blur.
+    static void DeathMotionBlur(FLOAT Ratio);
+
     DECLARE_FUNCTION(execdeathmotionblur)
     DECLARE_FUNCTION(execDrawNativeHUD)
     DECLARE_FUNCTION(execPostFadeDrawNativeHUD)

@@ -97,6 +97,12 @@ public:
     FVector m_vActionPoint;
     // Queued voice lines.
     TArray<FstSoundPriority*> m_aSoundPriority;
+    // The HUD's death captions and prompts are allowed; observer mode is
+    // offered (nonzero); the spectator camera's mode (0 third person fixed,
+    // 1 third person free, 2 first person). Kept by script.
+    DWORD bShowDeathPrompt : 1;
+    BYTE m_bCanObserve;
+    BYTE m_eSpectatorMode;
 
     AKvPlayerController() {}
     ~AKvPlayerController() override { ConditionalDestroy(); }

@@ -4,8 +4,12 @@
 // the disc's HUD font, against a golden picture.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "console/Dma.h"
+#include "game/XnKvReplicationInfo.h"
 #include "game/hud/XnKvHUD.h"
+#include "game/pawns/XnKvPawn.h"
 #include "game/pawns/XnKvPlayerController.h"
 #include "materials/UKvTexturesManager.h"
 #include "materials/XnCanvas.h"
@@ -13,7 +17,9 @@
 #include "materials/XnMaterial.h"
 #include "ps2render/XnPS2TextureCache.h"
 #include "render/util/FCanvasUtil.h"
+#include "core/FConfigCache.h"
 #include "tests/fixtures/GoldenPicture.h"
+#include "tests/fixtures/ScratchSystem.h"
 #include "tests/ps2render/DeviceFrameFixture.h"
 #include "tools/HudPackages.h"
 
@@ -131,6 +137,91 @@ TEST_F(HudPicture, AnOpenMessageBoxWithItsLines)
     F.Viewport->RI = nullptr;
     F.Viewport->Canvas = nullptr;
     delete HUD->m_pPlayerController;
+    delete HUD;
+    delete Canvas;
+}
+
+// After the fade of a networked game, a dead player's captions and prompt
+// from the disc's HUD atlas and font: the prompt bar and the dead caption
+// (the atlas's frame picture, as the disc's defaults give them) above the
+// bottom edge, the observer prompt centred on the prompt line and the
+// central message.
+TEST_F(HudPicture, ThePostFadeDeathPrompt)
+{
+    if (!FindObject<UFont>(ANY_PACKAGE, "Talvern8_15pt_PAL"))
+        BuildSampleFont();
+    for (const char* Name : {"Talvern8_15pt_PAL", "Talvern8_22pt_PAL"})
+        for (FFontPage& Page : FindObject<UFont>(ANY_PACKAGE, Name)->Pages)
+            if (!Page.Material)
+            {
+                Page.Material = ConstructObject<UFinalBlend>(UFinalBlend::StaticClass());
+                Page.Material->Material = Page.Texture;
+                Page.Material->FrameBufferBlending = 2;
+                Page.Material->bZWrite = Page.Material->bZTest = 0;
+            }
+    if (!FindObject<UTexture>(ANY_PACKAGE, "KvHudTextures"))
+        BuildHudTextures();
+    // The disc's texts of the game info.
+    std::filesystem::copy_file(TestSourceDir() + "/system/KvGameInfo.int", ScratchRoot() + "/KvGameInfo.int",
+                               std::filesystem::copy_options::overwrite_existing);
+    GConfig->Flush(1, "KvGameInfo.int");
+    UEngine* SavedEngine = g_pEngine;
+    UKvHudTextures* SavedAtlas = GHudTextures;
+    g_pEngine = F.Engine;
+    F.Viewport->SizeX = F.Viewport->SizeY = 512;
+    RI->Lock(F.Viewport);
+    RI->SetViewport(0, 0, 512, 512);
+    F.Viewport->RI = RI;
+    UCanvas* Canvas = ConstructObject<UCanvas>(UCanvas::StaticClass());
+    Canvas->Viewport = F.Viewport;
+    Canvas->Update();
+    F.Viewport->Canvas = Canvas;
+    UKvHudTextures* Atlas = MakeDiscHudAtlas();
+    // The frame picture (64 x 16 at the atlas's corner).
+    const BYTE Frame = (BYTE)Atlas->Regions.Num();
+    FSTextureInfo& Region = *new (Atlas->Regions) FSTextureInfo();
+    Region.Width = 64;
+    Region.Height = 16;
+    Atlas->PromptBar = Atlas->DeadCaption = Frame;
+    GHudTextures = Atlas;
+
+    AKvHUD* HUD = ConstructObject<AKvHUD>(AKvHUD::StaticClass());
+    HUD->Spawned();
+    ALevelInfo* Level = ConstructObject<ALevelInfo>(ALevelInfo::StaticClass());
+    Level->NetMode = 1;
+    HUD->Level = Level;
+    AKvPlayerController* Player = ConstructObject<AKvPlayerController>(AKvPlayerController::StaticClass());
+    AKvTalvern* Pawn = ConstructObject<AKvTalvern>(AKvTalvern::StaticClass());
+    Pawn->PawnType = PAWN_TeamMember;
+    Pawn->HealthState = 4;
+    Player->Pawn = Pawn;
+    Player->ViewTarget = Pawn;
+    Player->bShowDeathPrompt = 1;
+    Player->m_bCanObserve = 1;
+    HUD->PlayerOwner = HUD->m_pPlayerController = Player;
+    AKvGameReplicationInfo* Rep = ConstructObject<AKvGameReplicationInfo>(AKvGameReplicationInfo::StaticClass());
+    HUD->m_pGameRepInfo = Rep;
+    HUD->m_HudColor = FColor(235, 235, 220, 255);
+    HUD->m_MessageColor = FColor(255, 255, 255, 255);
+    HUD->m_fPromptY = 330.0f;
+    HUD->m_szCentralMessage = FString("YOU ARE DOWN");
+    HUD->m_fCentralMessageTime = 2.0f;
+    HUD->PostFadeDrawNativeHUD(Canvas);
+    FlushDMA(1, 0);
+    CurrentDeferredRenderer().KickFrame();
+    WaitDma1();
+    CurrentDeferredRenderer().InitializeFrame();
+    ExpectGoldenPicture("tests/golden", "hud_post_fade_death", RI->DrawnBase(), RI->Width / 64, RI->FramePsm, 512,
+                        512);
+
+    g_pEngine = SavedEngine;
+    GHudTextures = SavedAtlas;
+    F.Viewport->RI = nullptr;
+    F.Viewport->Canvas = nullptr;
+    delete Rep;
+    delete Player;
+    delete Pawn;
+    delete Level;
     delete HUD;
     delete Canvas;
 }
