@@ -611,6 +611,25 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i BlendWide(const FFrameSetup& F,
     return V;
 }
 
+// Count pixels of both rows of the 32-bit group at M from column Lo on,
+// colours Cs0 and Cs1, blended: the colours placed at their columns, stored
+// in the lanes of the pixels covered only.
+template <INT Blend, bool Masked>
+XN_GS_WIDE [[gnu::always_inline]] inline void PairPartialWide(const FFrameSetup& F, BYTE* M, const DWORD* Cs0,
+                                                             const DWORD* Cs1, INT Lo, INT Count, __m512i Kept)
+{
+    alignas(64) DWORD C0[16] = {}, C1[16] = {};
+    for (INT k = 0; k < Count; k++)
+        C0[Lo + k] = Cs0[k], C1[Lo + k] = Cs1[k];
+    __mmask16 Put = 0;
+    for (INT k = 0; k < 16; k++)
+        Put |= (__mmask16)((PairedColumn(k) >= Lo && PairedColumn(k) < Lo + Count) << k);
+    const __m512i C = _mm512_permutex2var_epi32(_mm512_load_si512((const void*)C0),
+                                                _mm512_load_si512((const void*)GPairOrder.data()),
+                                                _mm512_load_si512((const void*)C1));
+    _mm512_mask_storeu_epi32((void*)M, Put, BlendWide<Blend, Masked>(F, C, _mm512_loadu_si512((const void*)M), Kept));
+}
+
 template <bool Frame16, INT Blend, bool Masked, bool Dithered>
 XN_GS_WIDE void PairSpanWide(const FFrameSetup& F, const FPairSpan& P)
 {
@@ -634,8 +653,12 @@ XN_GS_WIDE void PairSpanWide(const FFrameSetup& F, const FPairSpan& P)
         const DWORD Row = P.FrameRow, Next = P.NextRow, UnitMask = FL.UnitMask;
         BYTE* const Memory = GsLocalMemory();
         INT i = 0;
-        for (; i < N && ((P.X0 + i) & 7); i++)
-            PairOne<false, Blend, Masked, false>(F, P, i);
+        if (const INT Into = P.X0 & 7; Into && N > 0)
+        {
+            i = std::min(N, 8 - Into);
+            PairPartialWide<Blend, Masked>(F, Memory + (size_t)((Row + FL.X[P.X0 - Into]) & UnitMask) * 4, Cs0, Cs1,
+                                           Into, i, Kept);
+        }
         for (; i + 8 <= N; i += 8)
         {
             BYTE* M = Memory + (size_t)((Row + X[i]) & UnitMask) * 4;
@@ -644,8 +667,9 @@ XN_GS_WIDE void PairSpanWide(const FFrameSetup& F, const FPairSpan& P)
                                                         _mm512_loadu_si512((const void*)(Cs1 + i)));
             _mm512_storeu_si512((void*)M, BlendWide<Blend, Masked>(F, C, _mm512_loadu_si512((const void*)M), Kept));
         }
-        for (; i < N; i++)
-            PairOne<false, Blend, Masked, false>(F, P, i);
+        if (i < N)
+            PairPartialWide<Blend, Masked>(F, Memory + (size_t)((Row + X[i]) & UnitMask) * 4, Cs0 + i, Cs1 + i, 0,
+                                           N - i, Kept);
     }
 }
 
