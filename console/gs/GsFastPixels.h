@@ -496,6 +496,22 @@ template <INT L, bool Frame16, INT Blend, bool Masked, bool Dithered>
     // group's order, the pixels outside the span kept.
     auto Partial = [&](INT From, INT To) XN_INLINE {
         const INT G = (P.X0 + From) & ~(Group - 1), Skip = P.X0 - G;
+        if constexpr (Frame16 && L == 16)
+            if (To - From == 8 && !((Skip + From) & 7))
+            {
+                // Half a 16-bit group (an effect's strip): the low or the
+                // high halves of its words alone, the others kept.
+                const bool High = Skip + From == 8;
+                BYTE* M = Memory + (size_t)((Row + FL.X[G]) & UnitMask) * 2;
+                const FT Words = LoadL<16>(M), Stored = ReadFrame ? (High ? Words >> 16 : Words & 0xFFFF) : FT{};
+                typename FLanes<16>::I D{};
+                if constexpr (Dithered)
+                    D = (typename FLanes<16>::I)Paired<16, 0>(Dithers0 + From, Dithers1 + From);
+                const FT V = FrameValue<true, Blend, Masked, Dithered>(F, Paired<16, 0>(Cs0 + From, Cs1 + From), Stored, D,
+                                                                       Alpha) & 0xFFFF;
+                StoreL(M, High ? (Words & 0xFFFF) | V << 16 : (Words & 0xFFFF0000) | V);
+                return;
+            }
         // (Sixteen lanes of a 16-bit frame load a group's high halves from
         // its ninth colour: sixteen words, of which the first eight count.)
         alignas(64) DWORD C0[24] = {}, C1[24] = {}, D0[24] = {}, D1[24] = {}, Put[16];
