@@ -111,6 +111,8 @@ public:
     FLOAT m_fTracerMinInterval;
     // The blink period of the radar's edge markers.
     FLOAT m_fRadarEdgeBlinkPeriod;
+    // Seconds an enemy's reported position takes to fade off the radar.
+    FLOAT m_fRadarFadeTime;
     // The reticule's target is sought in the zoomed view too.
     DWORD m_bAimAssistZoomed : 1;
     DWORD : 31;

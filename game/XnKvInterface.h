@@ -10,5 +10,9 @@ class UKvInteractionMiniMap : public UInteraction
 {
     DECLARE_ENGINE_CLASS(UKvInteractionMiniMap, UInteraction, 0, KvEngine)
 public:
+    // The player asks for the zoomed radar; the HUD's radar holds before
+    // it slides or shrinks.
+    DWORD bZoomRequested : 1;
+    DWORD bHolding : 1;
     UKvInteractionMiniMap() {}
 };

@@ -140,6 +140,8 @@ public:
     // none).
     BYTE m_eGameState;
     INT m_iMatchTimeLimit;
+    // Where the current objective lies (the radar's objective marker).
+    FVector m_vObjectiveLocation;
     FStringNoInit m_szHostName;
     FStringNoInit m_szServerName;
     FStringNoInit m_aszLastMatchResult[2];

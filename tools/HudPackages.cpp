@@ -129,6 +129,10 @@ void HudMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, H, m_fRadarZoom, T::Float());
     XN_SCRIPT_MEMBER(W, H, m_fRadarHoldBlinkTime, T::Float());
     XN_SCRIPT_MEMBER(W, H, m_fRadarHoldBlinkPeriod, T::Float());
+    XN_SCRIPT_MEMBER(W, H, m_fRadarHoldTime, T::Float());
+    XN_SCRIPT_MEMBER(W, H, m_fRadarHoldDuration, T::Float());
+    XN_SCRIPT_MEMBER(W, H, m_fRadarSlideSpeed, T::Float());
+    XN_SCRIPT_MEMBER(W, H, m_fRadarZoomSpeed, T::Float());
     XN_SCRIPT_MEMBER(W, H, m_fObjectiveBlinkTime, T::Float());
     XN_SCRIPT_MEMBER(W, H, m_fObjectiveBlinkPeriod, T::Float());
     XN_SCRIPT_MEMBER(W, H, m_fObjectiveBlinkDuration, T::Float());
@@ -205,6 +209,14 @@ void HudMembers(FScriptClassWriter& W)
     D.m_fPromptY = 330.0f;
     D.m_iOrderGlyph = -1;
     D.m_iMessageBoxY = 38;
+    // The first frame's radar comes before the first pass sets the stretch.
+    D.m_fStretchX = D.m_fStretchY = 1.0f;
+    D.m_fRadarX = 436.0f;
+    D.m_fRadarY = 360.0f;
+    D.m_fRadarZoom = 1.0f;
+    D.m_fRadarHoldDuration = 0.5f;
+    D.m_fRadarSlideSpeed = 400.0f;
+    D.m_fRadarZoomSpeed = 4.0f;
 }
 
 /*-----------------------------------------------------------------------------

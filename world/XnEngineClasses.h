@@ -564,6 +564,8 @@ public:
     DWORD bGameEnded : 1;
     DWORD bCountHitStatistics : 1;
     DWORD bNoTeamStatusUpdate : 1;
+    // A split-screen game: the HUD draws each player's half.
+    DWORD bSplitScreen : 1;
     // The replicated game state (zones tick on a server only in state 3).
     AGameReplicationInfo* GameReplicationInfo;
 
@@ -677,6 +679,10 @@ public:
     BYTE PlayerState;
     BYTE PlayerFlag;
     BYTE StatusFlags;
+    // The player's health state (0 unhurt, 4 and up dead) in a networked
+    // game, and an entry the HUD's squad count leaves out.
+    BYTE HealthState;
+    BYTE bHudExcluded;
 
     APlayerReplicationInfo() {}
     ~APlayerReplicationInfo() override { ConditionalDestroy(); }
@@ -892,6 +898,12 @@ public:
     // The terrain items a downward trace accepts as floor tags.
     INT FloorTagLow;
     INT FloorTagHigh;
+    // The area the radar maps (two corners; the larger side spans the
+    // window); in a networked game, someone talks and who.
+    FVector m_vRadarMin;
+    FVector m_vRadarMax;
+    BYTE m_bSomeoneTalking;
+    FStringNoInit m_szTalkerName;
 
     // Empties the texts of the game-type records, keeping their words.
     ALevelInfo();

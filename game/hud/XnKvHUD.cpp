@@ -100,18 +100,6 @@ INT AKvHUD::MeasureText(UCanvas* Canvas, UFont* Font, const char* Text)
 	Natives.
 -----------------------------------------------------------------------------*/
 
-// The main pass: until its panels are built it sets up what every frame
-// shares (the blends, the design space) and draws nothing.
-void AKvHUD::execDrawNativeHUD(FFrame& Stack, void*)
-{
-    P_GET_OBJECT(UCanvas, Canvas);
-    P_FINISH;
-    UpdateSharedBlends();
-    if (!PlayerOwner || m_bHideHUD || !Canvas)
-        return;
-    BeginDesignFrame(Canvas);
-}
-
 void AKvHUD::execPostFadeDrawNativeHUD(FFrame& Stack, void*)
 {
     P_GET_OBJECT(UCanvas, Canvas);

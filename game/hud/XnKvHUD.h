@@ -17,6 +17,9 @@ class AKvPawn;
 class AKvTalvern;
 class AKvPlayerController;
 class AKvGameReplicationInfo;
+class AKvWeapons;
+class FCameraSceneNode;
+class UViewport;
 
 // The design space every HUD pass lays out in.
 constexpr FLOAT KV_HUD_DESIGN_WIDTH = 640.0f;
@@ -119,6 +122,54 @@ struct FHeartBeatMonitor
     FLOAT LastFrame = 0.0f;
 };
 
+// A teammate of the squad panel as one pass found him: the name shown,
+// dead, and the X of his health bar.
+struct FHudTeammate
+{
+    FString Name;
+    UBOOL bDead = 0;
+    INT X = 0;
+};
+
+// What a pass's tile steps work out and its text steps use.
+struct FHudPass
+{
+    UCanvas* Canvas = nullptr;
+    FCanvasUtil* Util = nullptr;
+    AKvTalvern* ViewPawn = nullptr;
+    UBOOL bStandalone = 1;
+    UBOOL bViewChanged = 0;
+    // The weapon panel: the viewed pawn's weapon (none: no panel), a
+    // grenade or gadget, the prompt's conditions, its text, X and glyph.
+    AKvWeapons* Weapon = nullptr;
+    UBOOL bGadget = 0;
+    UBOOL bPromptAllowed = 0;
+    FString PromptText;
+    INT PromptX = 0;
+    INT PromptGlyph = -1;
+    INT PromptGlyphWidth = 0;
+    // The squad panel: drawn, the squad count n, the health bar's width,
+    // the teammates shown (n - 1, at most three), the order label's X.
+    UBOOL bSquadPanel = 0;
+    INT SquadCount = 0;
+    INT BarWidth = 0;
+    INT Teammates = 0;
+    FHudTeammate Teammate[3];
+    INT OrderX = 0;
+};
+
+// One icon of the radar's frame: where it is in the world, its rotation
+// (radians), tint, HUD-atlas region and kind (0 team member or objective,
+// 1 enemy).
+struct FHudRadarIcon
+{
+    FVector Location;
+    FLOAT Heading;
+    FColor Color;
+    INT Region;
+    INT Kind;
+};
+
 class AKvHUD : public AKvAbstractHUD
 {
     DECLARE_ENGINE_CLASS(AKvHUD, AKvAbstractHUD, CLASS_Config, KvGame)
@@ -173,6 +224,12 @@ public:
     FLOAT m_fRadarZoom;
     FLOAT m_fRadarHoldBlinkTime;
     FLOAT m_fRadarHoldBlinkPeriod;
+    // The radar's zoom animation: the time held so far, how long it holds,
+    // its slide (design units a second) and zoom speeds (a second).
+    FLOAT m_fRadarHoldTime;
+    FLOAT m_fRadarHoldDuration;
+    FLOAT m_fRadarSlideSpeed;
+    FLOAT m_fRadarZoomSpeed;
     FLOAT m_fObjectiveBlinkTime;
     FLOAT m_fObjectiveBlinkPeriod;
     FLOAT m_fObjectiveBlinkDuration;
@@ -269,6 +326,55 @@ public:
 
     // The multiplayer match timer and its captions.
     void DisplayMultiRemainingTime(UCanvas* Canvas);
+
+    // The main pass of a frame (the native's work).
+    void DrawNativeHUD(UCanvas* Canvas);
+    // The talk icons of the standalone and the networked game.
+    void DrawTalkIcons(FHudPass& Pass);
+
+    // Health and squad. One health bar of four segments at design (X, Y):
+    // lit from State, the segments lost since ShownState lit only while
+    // BlinkOn, dark red from state 2.
+    void DrawHealth(INT X, INT Y, INT State, FCanvasUtil* Util, UFinalBlend* Blend, const FColor& Color,
+                    INT ShownState, INT BlinkOn);
+    // Status slot Slot takes health state Health: a change starts its
+    // blink; with bReset (a networked game's new view target) it shows the
+    // state at once instead.
+    void UpdateStatusSlot(INT Slot, BYTE Health, UBOOL bReset);
+    // The blink argument of a slot's bar.
+    INT SlotBlink(INT Slot) const { return m_abSlotBlinking[Slot] == 1 && m_abSlotBlinkOn[Slot] == 1; }
+    void DrawHealthPanel(FHudPass& Pass);
+    void DrawSquadPanel(FHudPass& Pass);
+    void PrintPawnName(FHudPass& Pass);
+    void PrintTeammateNames(FHudPass& Pass);
+    // The weapon panel's tiles (and the prompt's set-up) and its texts.
+    void DrawWeaponPanel(FHudPass& Pass);
+    void PrintWeaponTexts(FHudPass& Pass);
+    // The squad order label: its update and glyph, and its text.
+    void DrawOrderLabel(FHudPass& Pass);
+    void PrintOrderLabel(FHudPass& Pass);
+
+    // The overlays of networked games and spectators, and the split-screen
+    // pass: drawn where the main pass draws them; not built yet, they draw
+    // nothing.
+    void DrawHudForSplitScreen(UCanvas* Canvas, FCanvasUtil* Util, UFinalBlend* Blend);
+    void DrawTimerPlate(FHudPass& Pass);
+    void DrawCountdownBox(FHudPass& Pass);
+    void PrintCountdownText(FHudPass& Pass);
+    void DrawSpectatorRow(FHudPass& Pass);
+    void PrintSpectatorTexts(FHudPass& Pass);
+    void PrintNamesOverHeads(FHudPass& Pass);
+
+    // The radar over the frame's camera (nothing when hidden or without a
+    // viewed team member, its mini-map, the show-HUD option or the
+    // atlas).
+    void DrawRadar(FCameraSceneNode* SceneNode, UViewport* Viewport) override;
+    // The radar's slide and zoom for the tick (the mini-map's requests).
+    void UpdateRadarZoom(FLOAT DeltaSeconds);
+    // The icons of a standalone or networked frame, the objective's last
+    // (at most MaxRadarIcons).
+    static constexpr INT MaxRadarIcons = 64;
+    INT CollectRadarIcons(FHudRadarIcon* Icons, AKvTalvern* ViewPawn, const FVector& Camera);
 
     // The heartbeat monitor of a pass: its blend, status slot 0's health
     // change (bViewChanged: a new viewed pawn), the trace of the health

@@ -38,6 +38,7 @@ void AKvHUD::UpdateTimers(FLOAT DeltaSeconds)
     m_fTimerBlinkOn =
         HudBlinkStep(m_fTimerBlinkTime, m_fTimerBlinkPeriod, Dt, (BYTE)(INT)m_fTimerBlinkOn != 0) ? 1.0f : 0.0f;
     m_bHighlightBlinkOn = HudBlinkStep(m_fHighlightBlinkTime, m_fHighlightBlinkPeriod, Dt, m_bHighlightBlinkOn);
+    UpdateRadarZoom(Dt);
     AnimateMessageBox(Dt);
     if (m_eObjectiveMarkerState == 2)
     {

@@ -526,6 +526,9 @@ public:
     BYTE m_eGunState;
     INT m_iHUDTeamPosition;
     INT m_iRoundsHit;
+    // The member's identifier (the HUD keeps its teammates' display order
+    // by it).
+    INT m_iMemberId;
     DWORD : 1;
     DWORD m_bSpecificAnimBackward : 1;
     DWORD m_bPeekLeftThrow : 1;

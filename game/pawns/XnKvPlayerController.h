@@ -12,6 +12,7 @@
 
 class AKvPawn;
 class AKvTalvernTeam;
+class UKvInteractionMiniMap;
 class AKvAbstractCircumstantialActionQuery;
 class AKvSoundReplicationInfo;
 class USound;
@@ -91,6 +92,8 @@ public:
     AKvTalvernTeam* m_TeamManager;
     AActor* m_AimTarget;
     AKvAbstractCircumstantialActionQuery* m_pActionQuery;
+    // The player's mini-map interaction (the radar's zoom requests).
+    UKvInteractionMiniMap* m_MiniMap;
     // The shake's rotation; the view and the first-person weapon add it.
     FRotator m_rWeaponKick;
     FVector m_vAimPoint;

@@ -10,6 +10,7 @@ class AKvPawn;
 class AKvPlayerController;
 class AEmitter;
 class UCanvas;
+class UMaterial;
 
 // How a bullet meets a surface, for its impact effect.
 enum EHitType : BYTE
@@ -124,6 +125,12 @@ public:
     FLOAT m_fStabilityTime;
     FLOAT m_fRecoilPerShot;
     FStringNoInit m_szWeaponsText;
+    // What the HUD shows: the magazine's capacity, the weapon's name, and
+    // a gadget's icon (a HUD-atlas region, or its own material).
+    INT m_iClipCapacity;
+    FStringNoInit m_szWeaponName;
+    INT m_iHudIconRegion;
+    UMaterial* m_pHudIconMaterial;
 
     AKvWeapons() {}
     ~AKvWeapons() override { ConditionalDestroy(); }
@@ -199,6 +206,8 @@ class AKvDemolitionsGadget : public AKvGadget
 {
     DECLARE_ENGINE_CLASS(AKvDemolitionsGadget, AKvGadget, 0, KvWeapons)
 public:
+    // The HUD shows no out-of-ammunition prompt for it.
+    DWORD bNoOutOfAmmoPrompt : 1;
     AKvDemolitionsGadget() {}
     ~AKvDemolitionsGadget() override { ConditionalDestroy(); }
 };
