@@ -619,6 +619,7 @@ void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Option
     XN_SCRIPT_MEMBER(W, ALevelInfo, EffectAmount, T::Float());
     XN_SCRIPT_MEMBER(W, ALevelInfo, FloorTagLow, T::Int());
     XN_SCRIPT_MEMBER(W, ALevelInfo, FloorTagHigh, T::Int());
+    HudLevelMembers(W);
     FEvents Event{W, Options.bNativeEvents};
     Event("ResetLevel", {{"bClearDynamic", T::Int()}, {"bResetOnly", T::Int()}});
     const std::vector<UFunction*> GameTypeEvents = DeclareGameTypeEvents(W);
@@ -649,6 +650,7 @@ void WriteGameInfo(const FEnginePackageOptions& Options)
     FScriptClassWriter W(XN_NATIVE_SCRIPT(AGameInfo));
     XN_SCRIPT_MEMBER(W, AGameInfo, GameType, T::Byte());
     XN_SCRIPT_MEMBER(W, AGameInfo, RadarRule, T::Byte());
+    HudGameInfoMembers(W);
     FEvents Event{W, Options.bNativeEvents};
     UClass* PlayerController = APlayerController::StaticClass();
     Event("InitGame", {{"Options", T::Str()}, {"Error", T::Str(), P::Out}});
@@ -803,6 +805,8 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
         XN_SCRIPT_MEMBER(W, APawn, PendingWeapon, T::Object(AActor::StaticClass()));
         XN_SCRIPT_MEMBER(W, APawn, EyeLocation, Vector);
         XN_SCRIPT_MEMBER(W, APawn, RotationOffset, T::Struct(Core.Rotator));
+        // The team member's name (the HUD's panels).
+        XN_SCRIPT_MEMBER(W, APawn, CharacterName, T::Str());
         XN_SCRIPT_MEMBER(W, APawn, Visibility, T::Byte());
         XN_SCRIPT_BOOL(W, APawn, bLOSHearing);
         XN_SCRIPT_BOOL(W, APawn, bSameZoneHearing);
@@ -1616,6 +1620,7 @@ void WriteTextureAtlases()
         Hud.RoseHighlight = (BYTE)(Hud.RoseTile + 1);
         for (const FSampleRegion& Piece : SampleRoseRegions())
             AddRegion(Hud, Piece);
+        AddSampleHudPanels(Hud);
         W.Finish();
     }
     {

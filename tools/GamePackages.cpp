@@ -493,6 +493,7 @@ void TalvernTeamMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, M, m_Door, T::Object(AKvDoor::StaticClass()));
     XN_SCRIPT_MEMBER(W, M, m_rTeamDirection, T::Struct(CoreStruct("Rotator")));
     XN_SCRIPT_MEMBER(W, M, m_vNoiseLocation, T::Struct(CoreStruct("Vector")));
+    HudTeamMembers(W);
 }
 
 void LadderMembers(FScriptClassWriter& W)
@@ -676,6 +677,7 @@ void TalvernMembers(FScriptClassWriter& W)
     XN_SCRIPT_BOOL(W, AKvTalvern, m_bChangeAnimBackward);
     XN_SCRIPT_MEMBER(W, AKvTalvern, m_rFiringRotation, T::Struct(CoreStruct("Rotator")));
     XN_SCRIPT_MEMBER(W, AKvTalvern, m_aTalvernTexts, T::Str(), XN_SCRIPT_DIM(AKvTalvern, m_aTalvernTexts));
+    HudTalvernMembers(W);
     W.Defaults<AKvTalvern>().PawnType = PAWN_TeamMember;
     // A team member walks on the level's floor.
     AKvTalvern& Defaults = W.Defaults<AKvTalvern>();
@@ -771,6 +773,7 @@ void GameplaySettingsMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fWeaponSwayLook, T::Float(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fTracerMinInterval, T::Float(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fRadarEdgeBlinkPeriod, T::Float(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fRadarFadeTime, T::Float(), 1, PF_Config);
     XN_SCRIPT_BOOL(W, UKvGameplaySettings, m_bAimAssistZoomed, PF_Config);
 }
 
@@ -815,6 +818,7 @@ void WeaponsMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, AKvWeapons, m_fAccuracyMove, T::Float());
     XN_SCRIPT_MEMBER(W, AKvWeapons, m_fStabilityTime, T::Float());
     XN_SCRIPT_MEMBER(W, AKvWeapons, m_fRecoilPerShot, T::Float());
+    HudWeaponMembers(W);
     // A weapon is carried, not drawn in the world.
     AKvWeapons& Defaults = W.Defaults<AKvWeapons>();
     Defaults.DrawType = 0;
@@ -851,7 +855,9 @@ void PlayerControllerMembers(FScriptClassWriter& W)
     XN_SCRIPT_BOOL(W, AKvPlayerController, m_bUseStoredEye);
     XN_SCRIPT_BOOL(W, AKvPlayerController, m_bWeaponSwayMove);
     XN_SCRIPT_BOOL(W, AKvPlayerController, m_bWeaponSwayLook);
+    HudPlayerControllerFlags(W);
     XN_SCRIPT_MEMBER(W, AKvPlayerController, m_pPawn, T::Object(AKvPawn::StaticClass()));
+    HudPlayerControllerMembers(W);
     W.Defaults<AKvPlayerController>().bMovable = 1;
 }
 
@@ -1103,6 +1109,7 @@ void GameReplicationInfoMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, R, m_fRemainingTime, T::Float());
     XN_SCRIPT_MEMBER(W, R, m_eGameState, T::Byte());
     XN_SCRIPT_MEMBER(W, R, m_iMatchTimeLimit, T::Int());
+    HudReplicationInfoMembers(W);
     XN_SCRIPT_MEMBER(W, R, m_szHostName, T::Str());
     XN_SCRIPT_MEMBER(W, R, m_szServerName, T::Str());
     XN_SCRIPT_MEMBER(W, R, m_aszLastMatchResult, T::Str(), XN_SCRIPT_DIM(R, m_aszLastMatchResult));
@@ -1232,7 +1239,7 @@ void WriteKvEngine()
     WriteClass<AKvGameReplicationInfo>(&GameReplicationInfoMembers);
     WriteClass<APSX2VoiceChatManagerInterface2>();
     WriteClass<AKvVoiceChatGameplayManager>();
-    WriteClass<UKvInteractionMiniMap>();
+    WriteClass<UKvInteractionMiniMap>(&HudMiniMapMembers);
     WriteClass<UKvInteractionRoseDesVents>(&RoseDesVentsMembers);
     WriteClass<UKvTerroristMgr>(&TerroristMgrMembers);
     WriteClass<UKvSBRope>();
@@ -2741,6 +2748,7 @@ void WriteKvGame(UBOOL bTestClasses)
     WriteSampleHostageController(Game);
     WriteSampleMissionTerrorist(Game);
     WritePracticeModeGame(Game);
+    WriteSampleHudGame(Game);
     WriteMenuInteractionClasses(Game);
     if (bTestClasses)
         for (const char* Name : {"KvPracticeModeGameForSplitScreen", "KvTerroristHuntGameForSplitScreen"})

@@ -4,7 +4,10 @@
 // and the messages' lifetime, the prompt line).
 #include "tools/HudPackages.h"
 
+#include "game/XnKvInterface.h"
 #include "game/XnKvReplicationInfo.h"
+#include "game/pawns/XnKvAIController.h"
+#include "game/pawns/XnKvWeapons.h"
 #include "game/hud/XnKvHUD.h"
 #include "game/pawns/XnKvPawn.h"
 #include "game/pawns/XnKvPlayerController.h"
@@ -183,7 +186,8 @@ void HudMembers(FScriptClassWriter& W)
     // The defaults.
     H& D = W.Defaults<H>();
     D.m_HudColor = FColor(235, 235, 220, 255);
-    D.m_MessageColor = FColor(255, 255, 255, 230);
+    // Opaque: the font's masked pages show only at full alpha.
+    D.m_MessageColor = FColor(255, 255, 255, 255);
     D.m_MessageFlashColor = FColor(255, 210, 90, 255);
     D.m_DeadTeammateColor = FColor(150, 40, 40, 255);
     D.m_iAlternateAlpha = 110;
@@ -332,4 +336,71 @@ FColor HeartBeatColour(INT State, INT Index)
     const INT Bright = 40 + (215 * Index * Index) / (31 * 31);
     const INT Red = Bright * State / 4;
     return FColor((BYTE)Red, (BYTE)(Bright - Red / 2), (BYTE)(Bright / 4), 255);
+}
+
+/*-----------------------------------------------------------------------------
+	What the HUD reads of other classes, as their scripts declare it.
+-----------------------------------------------------------------------------*/
+
+void HudTeamMembers(FScriptClassWriter& W)
+{
+    using M = AKvTalvernTeam;
+    XN_SCRIPT_BOOL(W, M, m_bNoHoldGlyph);
+    XN_SCRIPT_MEMBER(W, M, m_iSecondCount, T::Int());
+    XN_SCRIPT_MEMBER(W, M, m_eTeamAction, T::Byte());
+    XN_SCRIPT_MEMBER(W, M, m_eGoCode, T::Byte());
+}
+
+void HudPlayerControllerFlags(FScriptClassWriter& W)
+{
+    using C = AKvPlayerController;
+    XN_SCRIPT_BOOL(W, C, bSpectating);
+    XN_SCRIPT_BOOL(W, C, bNoReloadPrompt);
+    XN_SCRIPT_BOOL(W, C, bNoSquadPanel);
+}
+
+void HudPlayerControllerMembers(FScriptClassWriter& W)
+{
+    using C = AKvPlayerController;
+    XN_SCRIPT_MEMBER(W, C, m_TeamManager, T::Object(AKvTalvernTeam::StaticClass()));
+    XN_SCRIPT_MEMBER(W, C, m_MiniMap, T::Object(UKvInteractionMiniMap::StaticClass()));
+}
+
+void HudWeaponMembers(FScriptClassWriter& W)
+{
+    using A = AKvWeapons;
+    XN_SCRIPT_MEMBER(W, A, m_iClipCapacity, T::Int());
+    XN_SCRIPT_MEMBER(W, A, m_szWeaponName, T::Str());
+    XN_SCRIPT_MEMBER(W, A, m_iHudIconRegion, T::Int());
+    XN_SCRIPT_MEMBER(W, A, m_pHudIconMaterial, T::Object(UMaterial::StaticClass()));
+}
+
+void HudTalvernMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvTalvern, m_iMemberId, T::Int());
+}
+
+void HudReplicationInfoMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvGameReplicationInfo, m_vObjectiveLocation, T::Struct(HudCoreStruct("Vector")));
+}
+
+void HudLevelMembers(FScriptClassWriter& W)
+{
+    const T Vector = T::Struct(HudCoreStruct("Vector"));
+    XN_SCRIPT_MEMBER(W, ALevelInfo, m_vRadarMin, Vector);
+    XN_SCRIPT_MEMBER(W, ALevelInfo, m_vRadarMax, Vector);
+    XN_SCRIPT_MEMBER(W, ALevelInfo, m_bSomeoneTalking, T::Byte());
+    XN_SCRIPT_MEMBER(W, ALevelInfo, m_szTalkerName, T::Str());
+}
+
+void HudGameInfoMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_BOOL(W, AGameInfo, bSplitScreen);
+}
+
+void HudMiniMapMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_BOOL(W, UKvInteractionMiniMap, bZoomRequested);
+    XN_SCRIPT_BOOL(W, UKvInteractionMiniMap, bHolding);
 }

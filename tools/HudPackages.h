@@ -15,6 +15,19 @@ class FScriptClassWriter;
 void HudBaseMembers(FScriptClassWriter& W);
 void AbstractHudMembers(FScriptClassWriter& W);
 void HudMembers(FScriptClassWriter& W);
+// What the HUD reads of the squad, the player controller, the weapons, the
+// team member, the game's replication info, the level, the game info and
+// the mini-map, declared in their scripts.
+void HudTeamMembers(FScriptClassWriter& W);
+// (the flags after the controller's last flag, the members after its pawn)
+void HudPlayerControllerFlags(FScriptClassWriter& W);
+void HudPlayerControllerMembers(FScriptClassWriter& W);
+void HudWeaponMembers(FScriptClassWriter& W);
+void HudTalvernMembers(FScriptClassWriter& W);
+void HudReplicationInfoMembers(FScriptClassWriter& W);
+void HudLevelMembers(FScriptClassWriter& W);
+void HudGameInfoMembers(FScriptClassWriter& W);
+void HudMiniMapMembers(FScriptClassWriter& W);
 
 // A named region of an atlas (texels).
 struct FSampleRegion
@@ -39,3 +52,16 @@ INT HudAtlasFrameTexel(INT X, INT Y);
 // palette's colours.
 BYTE HeartBeatTexel(INT State, INT X, INT Y);
 FColor HeartBeatColour(INT State, INT Index);
+
+// The HUD's sample (tools/SampleHudEntry.cpp). The palette index of the HUD
+// atlas's texel (X, Y) in the panels', the radar's and the button glyphs'
+// pictures; -1 outside them. Their regions, appended to the atlas's table
+// with the byte fields and key glyphs naming them.
+INT HudPanelTexel(INT X, INT Y);
+// The atlas's palette: the ramp, and the panels' own colours above 248.
+FColor HudAtlasColour(INT Index);
+void AddSampleHudPanels(class UKvHudTextures& Hud);
+// The entry map's game "SampleHudGame" (with its HUD and player classes),
+// and the entry map's part: the radar area, the objective, the squad.
+void WriteSampleHudGame(class UPackage* Game);
+void AddSampleHudSquad(struct FMapWriter& Map);

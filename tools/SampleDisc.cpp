@@ -39,6 +39,7 @@
 #include "softbody/XnSoftBodyActor.h"
 #include "sound/XnSound.h"
 #include "tools/BspBuilder.h"
+#include "tools/HudPackages.h"
 #include "tools/PathBuilder.h"
 #include "world/XnLevel.h"
 
@@ -909,6 +910,7 @@ void WriteEntryMap(UPackage* Meshes)
     Zone->Oceans.AddItem(RoundOcean);
     AddSampleLightProjectors(Map, Zone);
     Map.BuildPaths();
+    AddSampleHudSquad(Map);
     Map.Save();
 }
 

@@ -276,14 +276,16 @@ UPackage* BuildHudTextures()
 {
     UPackage* Package = UObject::CreatePackage(nullptr, "KvHUD");
     // The message box's frame pieces and the command rose's pictures lie in
-    // the top level's free places.
-    UTexture* Atlas = MakeTexture(UTexture::StaticClass(), Package, "KvHudTextures", TEXF_P8, 128, 128, 8,
+    // the top level's free places; the panels, the radar and the button
+    // glyphs below and beside them.
+    UTexture* Atlas = MakeTexture(UTexture::StaticClass(), Package, "KvHudTextures", TEXF_P8, 512, 512, 10,
                                   [](INT L, INT X, INT Y, BYTE* Out) {
-                                      const INT Frame = L == 0 ? HudAtlasFrameTexel(X, Y) : -1;
+                                      INT Frame = L == 0 ? HudAtlasFrameTexel(X, Y) : -1;
+                                      if (L == 0 && Frame < 0)
+                                          Frame = HudPanelTexel(X, Y);
                                       *Out = Frame >= 0 ? (BYTE)Frame : (BYTE)(((X ^ Y) << L) + 16 * L);
                                   });
-    Atlas->Palette = MakePalette(Package, "KvHudTexturesPal", 256,
-                                 [](INT i) { return FColor((BYTE)i, (BYTE)(255 - i), (BYTE)(i * 4), 255); });
+    Atlas->Palette = MakePalette(Package, "KvHudTexturesPal", 256, [](INT i) { return HudAtlasColour(i); });
     // The training atlas: rings round each 32 x 32 cell's centre.
     MakeTexture(UTexture::StaticClass(), Package, "KvTrainingTextures", TEXF_RGBA8, 64, 64, 1,
                 [](INT, INT X, INT Y, BYTE* Out) {

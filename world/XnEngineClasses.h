@@ -564,10 +564,10 @@ public:
     DWORD bGameEnded : 1;
     DWORD bCountHitStatistics : 1;
     DWORD bNoTeamStatusUpdate : 1;
-    // A split-screen game: the HUD draws each player's half.
-    DWORD bSplitScreen : 1;
     // The replicated game state (zones tick on a server only in state 3).
     AGameReplicationInfo* GameReplicationInfo;
+    // A split-screen game: the HUD draws each player's half.
+    DWORD bSplitScreen : 1;
 
     AGameInfo() {}
     ~AGameInfo() override { ConditionalDestroy(); }

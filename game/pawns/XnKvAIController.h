@@ -393,20 +393,21 @@ public:
     // The team holds at the player's order (the floor action offers the
     // go code instead of the move).
     DWORD m_bTeamHoldOrder : 1;
+    DWORD : 30;
+    APawn* m_Team[MAX_MEMBERS];
+    AKvDoor* m_Door;
+    FRotator m_rTeamDirection;
+    // Where the last noise the team heard was made.
+    FVector m_vNoiseLocation;
     // The HUD leaves the hold-order glyph out of the order label.
     DWORD m_bNoHoldGlyph : 1;
-    DWORD : 29;
+    DWORD : 31;
     // A second count script keeps, added to the member count on the HUD.
     INT m_iSecondCount;
     // What the team does now (the HUD's order label: 1 wait, 2 hold, 3
     // move, ... 22 none) and its go code (3: waiting for Zulu).
     BYTE m_eTeamAction;
     BYTE m_eGoCode;
-    APawn* m_Team[MAX_MEMBERS];
-    AKvDoor* m_Door;
-    FRotator m_rTeamDirection;
-    // Where the last noise the team heard was made.
-    FVector m_vNoiseLocation;
 
     AKvTalvernTeam() {}
 

@@ -526,9 +526,6 @@ public:
     BYTE m_eGunState;
     INT m_iHUDTeamPosition;
     INT m_iRoundsHit;
-    // The member's identifier (the HUD keeps its teammates' display order
-    // by it).
-    INT m_iMemberId;
     DWORD : 1;
     DWORD m_bSpecificAnimBackward : 1;
     DWORD m_bPeekLeftThrow : 1;
@@ -540,6 +537,9 @@ public:
     DWORD : 24;
     FRotator m_rFiringRotation;
     FStringNoInit m_aTalvernTexts[4];
+    // The member's identifier (the HUD keeps its teammates' display order
+    // by it).
+    INT m_iMemberId;
 
     AKvTalvern() {}
     ~AKvTalvern() override;
