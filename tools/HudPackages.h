@@ -61,7 +61,8 @@ INT HudPanelTexel(INT X, INT Y);
 // The atlas's palette: the ramp, and the panels' own colours above 248.
 FColor HudAtlasColour(INT Index);
 void AddSampleHudPanels(class UKvHudTextures& Hud);
-// The entry map's game "SampleHudGame" (with its HUD and player classes),
-// and the entry map's part: the radar area, the objective, the squad.
+// The HUD sample's game "SampleHudGame" (with its HUD and player classes),
+// and its map "HudSample": a lit room, the radar area, the objective, the
+// squad.
 void WriteSampleHudGame(class UPackage* Game);
-void AddSampleHudSquad(struct FMapWriter& Map);
+void WriteSampleHudMap();

@@ -910,7 +910,6 @@ void WriteEntryMap(UPackage* Meshes)
     Zone->Oceans.AddItem(RoundOcean);
     AddSampleLightProjectors(Map, Zone);
     Map.BuildPaths();
-    AddSampleHudSquad(Map);
     Map.Save();
 }
 
@@ -1590,6 +1589,7 @@ void WriteDisc(const FDiscOptions& Options)
             Object->RemoveFromRoot();
     ForgetPackage(Textures);
     WriteSampleMissionMaps();
+    WriteSampleHudMap();
     WriteDemoRoom();
     WriteSampleTextures();
     if (Options.bTestContent)

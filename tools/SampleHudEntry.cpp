@@ -1,9 +1,8 @@
 // The HUD on the sample disc: the panels', the radar's and the button
-// glyphs' pictures in the HUD atlas, and the entry map's game for the HUD's
-// sample ("start Entry?HudSample"): the player a team member with the sample
-// rifle, leading a squad of three, the objective on the radar, and a HUD
-// whose post-render draws the main pass. Without the option the entry map's
-// game logs the player in as the engine's game does.
+// glyphs' pictures in the HUD atlas, and the map "HudSample" with its game:
+// the player a team member with the sample rifle, leading a squad of three,
+// the objective on the radar, and a HUD whose post-render draws the main
+// pass.
 #include <cmath>
 
 #include "core/XnPackage.h"
@@ -240,10 +239,9 @@ UClass* WriteSampleHudPlayer(UPackage* Game, UClass* PlayerClass)
 }
 } // namespace
 
-// "SampleHudGame": the entry map's game. Its Login, with the option
-// "HudSample":
+// "SampleHudGame": the HUD sample's game. Its Login:
 //     PC = SampleHudPlayer(Spawn(class'SampleHudPlayer'));
-//     P = KvTalvern(Spawn(class'SampleTalvern',,, vect(-300, 0, 0)));
+//     P = KvTalvern(Spawn(class'SampleTalvern',,, vect(-300, 0, -400)));
 //     P.CharacterName = "Ding Chavez";
 //     P.EngineWeapon = Spawn(class'KvSampleRifle', P); P.EngineWeapon.Instigator = P;
 //     H = SampleHud(Spawn(class'SampleHud', PC));
@@ -251,8 +249,8 @@ UClass* WriteSampleHudPlayer(UPackage* Game, UClass* PlayerClass)
 //     foreach AllActors(class'KvGameReplicationInfo', Rep) H.m_pGameRepInfo = Rep;
 //     foreach AllActors(class'KvTalvernTeam', Team) { Team.m_Team[0] = P; PC.m_TeamManager = Team; }
 //     PC.Possess(P); PC.m_pPawn = P;
+//     (the two members, below)
 //     return PC;
-// and without it, as the engine's game: return Spawn(class'PlayerController').
 void WriteSampleHudGame(UPackage* Game)
 {
     UObject* const Weapons = AKvWeapons::StaticClass()->GetOuter();
@@ -266,7 +264,7 @@ void WriteSampleHudGame(UPackage* Game)
     RifleDefaults->m_iClipCapacity = 30;
     RifleDefaults->m_szWeaponName = "Sample Rifle";
 
-    FScriptClassWriter W(Game, "SampleHudGame", AGameInfo::StaticClass());
+    FScriptClassWriter W(Game, "SampleHudGame", AKvGameInfo::StaticClass());
     UFunction* Login = W.Function("Login", {{"Portal", T::Str()},
                                             {"Options", T::Str()},
                                             {"Error", T::Str(), P::Out},
@@ -275,14 +273,14 @@ void WriteSampleHudGame(UPackage* Game)
                                             {"P", T::Object(AKvTalvern::StaticClass()), P::Local},
                                             {"H", T::Object(HudClass), P::Local},
                                             {"Rep", T::Object(AKvGameReplicationInfo::StaticClass()), P::Local},
-                                            {"Team", T::Object(AKvTalvernTeam::StaticClass()), P::Local}});
+                                            {"Team", T::Object(AKvTalvernTeam::StaticClass()), P::Local},
+                                            {"M", T::Object(AKvTalvern::StaticClass()), P::Local},
+                                            {"C", T::Object(AKvTalvernAI::StaticClass()), P::Local}});
     W.Finish();
     UClass* const Actor = AActor::StaticClass();
     UFunction* const Spawn = Find<UFunction>(Actor, "Spawn");
     UFunction* const AllActors = Find<UFunction>(Actor, "AllActors");
     UFunction* const Possess = Find<UFunction>(MissionPlayer, "Possess");
-    UFunction* const EqualInts = Find<UFunction>(UObject::StaticClass(), "EqualEqual_IntInt");
-    UFunction* const InStr = Find<UFunction>(UObject::StaticClass(), "InStr");
     UProperty* const Weapon = Find<UProperty>(APawn::StaticClass(), "EngineWeapon");
     UProperty* const Name = Find<UProperty>(APawn::StaticClass(), "CharacterName");
     UProperty* const Instigator = Find<UProperty>(Actor, "Instigator");
@@ -294,8 +292,13 @@ void WriteSampleHudGame(UPackage* Game)
     UProperty* const TeamManager = Find<UProperty>(AKvPlayerController::StaticClass(), "m_TeamManager");
     UProperty* const GamePawn = Find<UProperty>(AKvPlayerController::StaticClass(), "m_pPawn");
     auto Local = [&](const char* Local) { return Find<UProperty>(Login, Local); };
-    UProperty *const Options = Local("Options"), *const PC = Local("PC"), *const Pawn = Local("P"),
-                     *const H = Local("H"), *const Rep = Local("Rep"), *const Team = Local("Team");
+    UProperty *const PC = Local("PC"), *const Pawn = Local("P"),
+                     *const H = Local("H"), *const Rep = Local("Rep"), *const Team = Local("Team"),
+                     *const Member = Local("M"), *const AI = Local("C");
+    UProperty* const MemberId = Find<UProperty>(AKvTalvern::StaticClass(), "m_iMemberId");
+    UProperty* const Health = Find<UProperty>(APawn::StaticClass(), "HealthState");
+    UProperty* const Controller = Find<UProperty>(APawn::StaticClass(), "Controller");
+    UProperty* const ControlledPawn = Find<UProperty>(AController::StaticClass(), "Pawn");
 
     FScriptAssembler Body;
     auto SpawnOf = [&](UClass* Class, auto Rest) {
@@ -312,21 +315,13 @@ void WriteSampleHudGame(UPackage* Game)
         Body.Let().Token(EX_Context).Local(Outer);
         Body.ContextMember(Size, [&] { Body.Instance(Inner); });
     };
-    // if (InStr(Options, "HudSample") == -1) return Spawn(class'PlayerController');
-    Body.Token(EX_JumpIfNot);
-    const INT Sample = Body.Hole();
-    Body.Native(EqualInts->NativeIndex).Native(InStr->NativeIndex).Local(Options);
-    Body.Token(EX_StringConst).Str("HudSample").EndParms().IntConst(-1).EndParms();
-    Body.Return();
-    SpawnOf(APlayerController::StaticClass(), [&] { Nothings(5); });
-    Body.Patch(Sample, Body.Here());
 
     Body.Let().Local(PC).Token(EX_DynamicCast).Object(PlayerClass);
     SpawnOf(PlayerClass, [&] { Nothings(5); });
     Body.Let().Local(Pawn).Token(EX_DynamicCast).Object(AKvTalvern::StaticClass());
     SpawnOf(PawnClass, [&] {
         Nothings(2);
-        Body.Token(EX_VectorConst).Float(-300.0f).Float(0.0f).Float(0.0f);
+        Body.Token(EX_VectorConst).Float(-300.0f).Float(0.0f).Float(-400.0f);
         Nothings(2);
     });
     LetMember(Pawn, Name, (BYTE)sizeof(FString));
@@ -365,13 +360,58 @@ void WriteSampleHudGame(UPackage* Game)
         LetMember(H, HudRep, 8);
         Body.Local(Rep);
     });
-    ForEach(AKvTalvernTeam::StaticClass(), Team, [&] {
+    // Team.m_Team[Index] = Who;
+    auto SetMember = [&](INT Index, UProperty* Who) {
         Body.Let().Token(EX_Context).Local(Team);
-        Body.ContextMember(8, [&] { Body.Token(EX_ArrayElement).Token(EX_IntZero).Instance(Members); });
-        Body.Local(Pawn);
+        Body.ContextMember(8, [&] { Body.Token(EX_ArrayElement).IntConst(Index).Instance(Members); });
+        Body.Local(Who);
+    };
+    ForEach(AKvTalvernTeam::StaticClass(), Team, [&] {
+        SetMember(0, Pawn);
         LetMember(PC, TeamManager, 8);
         Body.Local(Team);
     });
+    // The two members behind the player's start, one of them wounded, each
+    // with its controller:
+    //     M = KvTalvern(Spawn(class'SampleTalvern',,, Where)); M.CharacterName = Name;
+    //     M.m_iMemberId = Id; M.HealthState = Health;
+    //     C = KvTalvernAI(Spawn(class'KvTalvernAI',,, Where)); C.Pawn = M; M.Controller = C;
+    //     PC.m_TeamManager.m_Team[Index] = M;
+    const struct
+    {
+        const char* Name;
+        FVector Where;
+        INT Id;
+        BYTE Health;
+    } Squad[] = {{"Eddie Price", FVector(-600, -200, -400), 1, 0}, {"Kevin Sweeney", FVector(-650, 250, -400), 2, 2}};
+    for (INT i = 0; i < 2; i++)
+    {
+        const FVector Where = Squad[i].Where;
+        auto At = [&] {
+            Nothings(2);
+            Body.Token(EX_VectorConst).Float(Where.X).Float(Where.Y).Float(Where.Z);
+            Nothings(2);
+        };
+        Body.Let().Local(Member).Token(EX_DynamicCast).Object(AKvTalvern::StaticClass());
+        SpawnOf(PawnClass, At);
+        LetMember(Member, Name, (BYTE)sizeof(FString));
+        Body.Token(EX_StringConst).Str(Squad[i].Name);
+        LetMember(Member, MemberId, 4);
+        Body.IntConst(Squad[i].Id);
+        LetMember(Member, Health, 1);
+        Body.Token(EX_ByteConst).Byte(Squad[i].Health);
+        Body.Let().Local(AI).Token(EX_DynamicCast).Object(AKvTalvernAI::StaticClass());
+        SpawnOf(AKvTalvernAI::StaticClass(), At);
+        LetMember(AI, ControlledPawn, 8);
+        Body.Local(Member);
+        LetMember(Member, Controller, 8);
+        Body.Local(AI);
+        // (the loop's variable is None once it ends: the team through PC)
+        Body.Let().Token(EX_Context).Token(EX_Context).Local(PC);
+        Body.ContextMember(8, [&] { Body.Instance(TeamManager); });
+        Body.ContextMember(8, [&] { Body.Token(EX_ArrayElement).IntConst(1 + i).Instance(Members); });
+        Body.Local(Member);
+    }
     Body.Token(EX_Context).Local(PC);
     Body.ContextMember(0, [&] { Body.Token(EX_FinalFunction).Object(Possess).Local(Pawn).EndParms(); });
     LetMember(PC, GamePawn, 8);
@@ -382,12 +422,13 @@ void WriteSampleHudGame(UPackage* Game)
 }
 
 /*-----------------------------------------------------------------------------
-	The entry map's squad.
+	The HUD sample's map: a lit room, the radar area over it, the
+	objective, the squad's team.
 -----------------------------------------------------------------------------*/
 
-void AddSampleHudSquad(FMapWriter& Map)
+void WriteSampleHudMap()
 {
-    UObject* const Game = AKvGameInfo::StaticClass()->GetOuter();
+    FMapWriter Map("HudSample", nullptr, 1);
     Map.Info->DefaultGameClass = "KvGame.SampleHudGame";
     // The radar maps the whole room.
     Map.Info->m_vRadarMin = FVector(-2048, -2048, -512);
@@ -395,40 +436,11 @@ void AddSampleHudSquad(FMapWriter& Map)
     AKvGameReplicationInfo* Rep =
         (AKvGameReplicationInfo*)Map.Add(AKvGameReplicationInfo::StaticClass(), "SampleHudReplication");
     Rep->m_vObjectiveLocation = FVector(900, 700, 0);
-    // The team: the player (put first as he logs in) and two members behind
-    // the player's start, one of them wounded; they wait for the Zulu go
-    // code.
+    // The team of three the game fills (the player and two members); they
+    // wait for the Zulu go code.
     AKvTalvernTeam* Team = (AKvTalvernTeam*)Map.Add(AKvTalvernTeam::StaticClass(), "SampleHudTeam");
     Team->m_iMemberCount = 3;
     Team->m_eTeamAction = 1;
     Team->m_eGoCode = 3;
-    UClass* const MemberClass = Find<UClass>(Game, "SampleTalvern");
-    const struct
-    {
-        const char* Name;
-        const char* Character;
-        FVector Location;
-        INT Id;
-        BYTE Health;
-    } Members[] = {
-        {"SampleHudMemberA", "Eddie Price", FVector(-150, -250, 0), 1, 0},
-        {"SampleHudMemberB", "Kevin Sweeney", FVector(-500, 300, 0), 2, 2},
-    };
-    for (INT i = 0; i < 2; i++)
-    {
-        AKvTalvernAI* AI = (AKvTalvernAI*)Map.Add(AKvTalvernAI::StaticClass());
-        AKvTalvern* Member = (AKvTalvern*)Map.Add(MemberClass, Members[i].Name);
-        Member->CharacterName = Members[i].Character;
-        Member->Location = Members[i].Location;
-        Member->m_iMemberId = Members[i].Id;
-        Member->HealthState = Members[i].Health;
-        Member->DrawType = 0;
-        Member->Owner = AI;
-        Member->Controller = AI;
-        AI->Pawn = Member;
-        AI->m_pawn = Member;
-        AI->m_TalvernPawn = Member;
-        AI->m_TeamManager = Team;
-        Team->m_Team[1 + i] = Member;
-    }
+    Map.Save();
 }

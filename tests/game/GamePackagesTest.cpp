@@ -242,7 +242,7 @@ TEST_F(GamePackagesTest, TheHudsScriptLiesOnItsRecordWithItsDefaultsAndPictures)
     EXPECT_FLOAT_EQ(D.m_fMessageBoxSpeed, 240.0f);
     EXPECT_FLOAT_EQ(D.m_fPromptY, 330.0f);
     EXPECT_EQ(D.m_iMaxMessageLines, 4);
-    EXPECT_EQ(D.m_MessageColor.A, 230);
+    EXPECT_EQ(D.m_MessageColor.A, 255);
     EXPECT_EQ(D.FlickerAlpha, 255) << "steady";
 
     // The heartbeat traces.

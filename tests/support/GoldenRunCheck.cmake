@@ -79,16 +79,17 @@ cmake_minimum_required(VERSION 3.20)
 #              fades the sound and, after the launch delay, the log shows
 #              the travel to the demo's map, whose first frames (under
 #              its opening fade) end the run.
-#   hud        72 frames on the entry map with its HUD sample (the option
-#              "HudSample": the player a team member with the sample
-#              rifle, leading a squad of three waiting for the Zulu go code,
-#              one member wounded, the objective on the radar): frame 50
-#              shows the health, weapon and squad panels, the order label
-#              and the radar; at frame 60 a console command empties the
-#              rifle's magazine, and frame 72 shows the reload prompt with
+#   hud        312 frames on the HUD sample's map "HudSample" (a lit room;
+#              the player a team member with the sample rifle, leading a
+#              squad of three waiting for the Zulu go code, one member
+#              wounded, the objective on the radar): frame 290, at the end
+#              of the level's opening fade, shows the health, weapon and
+#              squad panels, the order label and the radar; at frame 300 a
+#              console command empties the rifle's magazine, and frame 312
+#              shows the reload prompt with
 #              its button glyph (before the empty magazine's blink dims
-#              the texts). (A level change to the entry map would
-#              leave the demo: the map is named on the command line.)
+#              the texts). (The map is named on the command line: a level
+#              change to it would leave the demo.)
 #   effects    40 frames on the entry map (the front end's movie would
 #              cover the room): night vision from frame 10, heat vision from
 #              frame 20, the static meshes hidden from frame 30; frames 8,
@@ -155,9 +156,9 @@ elseif(RUN STREQUAL "frontend")
   set(compared 140 155 175 235)
   set(run_args --pad-script ${GOLDEN}/pad-frontend.txt)
 elseif(RUN STREQUAL "hud")
-  set(frames 72)
-  set(compared 50 72)
-  set(run_args --command "60:set KvSampleRifle m_iNbBulletsInWeapon 0" map=Entry?HudSample)
+  set(frames 312)
+  set(compared 290 312)
+  set(run_args --command "300:set KvSampleRifle m_iNbBulletsInWeapon 0" map=HudSample)
 elseif(RUN STREQUAL "effects")
   set(frames 40)
   set(compared 8 18 28 38)

@@ -1175,7 +1175,7 @@ TEST_F(DiscWriterTest, TexturesAndTheDefaultFontLoadBack)
     UTexture* Atlas = Cast<UTexture>(
         UObject::StaticLoadObject(UTexture::StaticClass(), ANY_PACKAGE, "KvHUD.KvHudTextures", nullptr, 0, nullptr));
     ASSERT_NE(Atlas, nullptr);
-    EXPECT_EQ(Atlas->Mips.Num(), 8);
+    EXPECT_EQ(Atlas->Mips.Num(), 10) << "512 x 512 down to 1 x 1";
     EXPECT_EQ(Atlas->Palette->Colors.Num(), 256);
     EXPECT_EQ(Atlas->RenderInterface->GetFirstMip(), 0);
 

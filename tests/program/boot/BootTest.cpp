@@ -140,7 +140,7 @@ TEST_F(BootTest, TheSampleDiscBootsIntoTheEntryLevel)
     EXPECT_EQ(Viewport->Canvas->SystemFont, Viewport->Canvas->DefaultFont);
     ASSERT_NE(GHudTextures, nullptr);
     ASSERT_NE(GHudTextures->Texture, nullptr);
-    EXPECT_EQ(GHudTextures->Texture->USize, 128);
+    EXPECT_EQ(GHudTextures->Texture->USize, 512);
     EXPECT_EQ(Viewport->RenderDevice, nullptr);
     // Its player controller, in the entry level.
     ASSERT_NE(Viewport->Actor, nullptr);
