@@ -11,7 +11,7 @@
 
 namespace
 {
-std::string Upper(const char* Section, const char* Key)
+std::string MenuUpper(const char* Section, const char* Key)
 {
     return *FString(Localize(Section, Key, "KvMenu")).Caps();
 }
@@ -245,7 +245,7 @@ TEST(HudWeapon, TheReloadPromptCentresGlyphAndTextOrTheOutOfAmmoTextAlone)
     FHudPanelFixture F;
     F.Arm(AKvWeapons::StaticClass(), 0, 30, 3);
     F.Draw();
-    const std::string Reload = Upper("Misc", "Reload");
+    const std::string Reload = MenuUpper("Misc", "Reload");
     const INT T = 8 * (INT)Reload.size();
     const INT X = (INT)((634.0f - T - 12.0f) / 2.0f);
     const auto Glyph = F.TilesOf(F.ReloadGlyph);
@@ -262,7 +262,7 @@ TEST(HudWeapon, TheReloadPromptCentresGlyphAndTextOrTheOutOfAmmoTextAlone)
     // No magazines: the other text, centred alone, no glyph.
     F.Arm(AKvWeapons::StaticClass(), 0, 30, 0);
     F.Draw();
-    const std::string Out = Upper("Misc", "OutOfAmmo");
+    const std::string Out = MenuUpper("Misc", "OutOfAmmo");
     EXPECT_TRUE(F.TilesOf(F.ReloadGlyph).empty());
     ASSERT_NE(F.FindText(Out), nullptr);
     EXPECT_FLOAT_EQ(F.FindText(Out)->X, (FLOAT)(INT)((640.0f - 8 * Out.size()) / 2.0f));
@@ -326,8 +326,8 @@ TEST(HudOrder, TheLabelFollowsTheTeamsActionAndGoCode)
 {
     FHudPanelFixture F;
     F.AddMember("Eddie Price", 7);
-    const std::string Wait = Upper("Order", "Action_Wait"), Move = Upper("Order", "Action_Move");
-    const std::string Zulu = Upper("Order", "GoCode_Zulu");
+    const std::string Wait = MenuUpper("Order", "Action_Wait"), Move = MenuUpper("Order", "Action_Move");
+    const std::string Zulu = MenuUpper("Order", "GoCode_Zulu");
     struct FStep
     {
         BYTE Action, GoCode;
