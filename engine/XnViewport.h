@@ -115,6 +115,9 @@ public:
     INT bShowSkinnedNormals;
     // Non-zero: the camera draws the level letterboxed (LetterboxRatio).
     INT bLetterbox;
+    // Set by the menus' on-screen keyboard while its page is the uncovered
+    // top page.
+    INT bVirtualKeyboard;
 
     // Joins the client's list; builds the canvas and the input object.
     UViewport();

@@ -13,7 +13,6 @@ FString GetErrorMessage(long, int)
     return FString(Localize("WinsockErrors", "WSAEACCES", "XBOXLive"));
 }
 
-VirtualKeyBoardManager* g_pVKBManager = nullptr;
 MCProfileMenuManager* g_pMCProfileMenuManager = nullptr;
 CustomMenuManager* g_pCustomMenuManager = nullptr;
 COptionsMenuManager* g_pOptionsManager = nullptr;

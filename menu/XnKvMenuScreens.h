@@ -12,6 +12,7 @@
 #include "menu/screens/MemoryCardMenuManager.h"
 #include "menu/screens/SpecialFeatureMenuManager.h"
 #include "menu/screens/StartMenuManager.h"
+#include "menu/screens/VirtualKeyBoardManager.h"
 
 class MNU_CPackage;
 class MNU_CPageStack;
@@ -85,16 +86,6 @@ public:
     void Display() { m_nDisplayed++; }
 };
 
-class VirtualKeyBoardManager : public CMenuScreenManager
-{
-public:
-    VirtualKeyBoardManager(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M, MNU_CPackage* P)
-        : CMenuScreenManager(D, I, M, P)
-    {
-    }
-    void Initialize() { m_nInitialized++; }
-};
-
 class MCProfileMenuManager : public CMenuScreenManager
 {
 public:
@@ -104,7 +95,13 @@ public:
     // the card are the list's own data, not kept here).
     FString m_strCalls;
     void GetProfileInfoFromMC() { m_strCalls += "GetProfileInfoFromMC "; }
-    void SetOperateState(INT State) { m_strCalls += *FString::Printf("SetOperateState(%d) ", State); }
+    INT m_eOperateState = 0;
+    void SetOperateState(INT State)
+    {
+        m_strCalls += *FString::Printf("SetOperateState(%d) ", State);
+        m_eOperateState = State;
+    }
+    INT GetOperateState() const { return m_eOperateState; }
     void PopulateProfileList() { m_strCalls += "PopulateProfileList "; }
 };
 
@@ -156,7 +153,6 @@ public:
     }
 };
 
-extern VirtualKeyBoardManager* g_pVKBManager;
 extern MCProfileMenuManager* g_pMCProfileMenuManager;
 extern CustomMenuManager* g_pCustomMenuManager;
 extern COptionsMenuManager* g_pOptionsManager;

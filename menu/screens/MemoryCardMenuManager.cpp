@@ -5,7 +5,18 @@
 #include "core/XnParse.h"
 #include "core/XnPSX2.h"
 #include "game/campaign/UKvGameManager.h"
+#include "core/XnLocalize.h"
+#include "menu/XnKvMenuScreens.h"
+#include "menu/XnKvZolvaInteraction.h"
+#include "menu/framework/MNU_Focusable.h"
+#include "menu/framework/MNU_Page.h"
+#include "menu/framework/MNU_PageStack.h"
+#include "menu/framework/MNU_Text.h"
+#include "menu/framework/MNU_Util.h"
+#include "menu/screens/MemoryCardEventHandlers.h"
 #include "menu/screens/MemoryCardManager.h"
+#include "menu/screens/MemoryCardPageHandlers.h"
+#include "menu/screens/MenuScreenLookup.h"
 
 MemoryCardMenuManager* g_pMemoryCardMenuManager = nullptr;
 
@@ -22,6 +33,9 @@ INT MemoryCardMenuManager::SlotPlayerCampaign2[SLOT_COUNT];
 INT MemoryCardMenuManager::SlotControllerScheme[SLOT_COUNT];
 INT MemoryCardMenuManager::SlotDifficulty[SLOT_COUNT];
 INT MemoryCardMenuManager::iCurSlot = 0;
+INT MemoryCardMenuManager::iDisplayDelay = 0;
+BYTE* MemoryCardMenuManager::pLastSaveBuffer = nullptr;
+INT MemoryCardMenuManager::iLastSaveSize = 0;
 
 namespace
 {
@@ -137,6 +151,23 @@ MemoryCardMenuManager::MemoryCardMenuManager(MNU_CPageStack* Display, MNU_CPageS
                                              UKvZolvaInteraction* Interaction, MNU_CPackage* Package)
     : m_pDisplayStack(Display), m_pInputStack(Input), m_pInteraction(Interaction), m_pPackage(Package)
 {
+    if (!Package)
+        return;
+    m_pPage = CMenuScreenLookup::FindPage(Package, "P_MsgBox");
+    if (!m_pPage)
+        return;
+    MNU_CUtil::SelectDefaultElement(m_pPage);
+    CMenuScreenLookup::PushEventHandler(m_pPage, new MemoryCardEventHandler(Display, Input, Interaction));
+    CMenuScreenLookup::PushPageHandler(m_pPage, new MemoryCardPageHandler());
+    MNU_CFocusable** Buttons[3] = {&m_pOK, &m_pCancel, &m_pOKAlone};
+    const char* Names[3] = {"B_OK", "B_CANCEL", "B_OKALONE"};
+    for (INT i = 0; i < 3; i++)
+    {
+        *Buttons[i] = CMenuScreenLookup::FindFocusable(m_pPage, Names[i]);
+        if (*Buttons[i])
+            CMenuScreenLookup::Label(m_pPage, Names[i], "P_MemoryCard", Names[i], "MemoryCard");
+    }
+    m_pMessage = CMenuScreenLookup::FindText(m_pPage, "L_MSG");
 }
 
 FString MemoryCardMenuManager::GetSaveName(int slot)
@@ -269,4 +300,370 @@ bool MemoryCardMenuManager::RefreshSlotInfo()
             }
     delete[] Index;
     return Damaged;
+}
+
+/*-----------------------------------------------------------------------------
+	The message screen's state machine.
+-----------------------------------------------------------------------------*/
+
+namespace
+{
+using McMenu = MemoryCardMenuManager;
+
+enum EMcButtons : BYTE
+{
+    McButtonsKept,  // text and buttons stay as they are
+    McButtonsNone,  // all three hidden and disabled
+    McButtonsPair,  // OK and CANCEL
+    McButtonsAlone, // OKALONE, focused
+};
+enum EMcStep : BYTE
+{
+    McStepNone,
+    McStepTimed, // after the delay
+    McStepNow,   // on the tick the state is reached
+};
+enum EMcAnswer : BYTE
+{
+    McGoTo,        // the next state, and the delay unless it is -1
+    McDelayOnly,   // the delay restarted, the state kept
+    McClearActive, // the active flag cleared
+    McFinish,      // the flow ends (consumed)
+    McBackToList,  // the shared page closed, the profile list shown again
+};
+struct FMcClick
+{
+    const char* Button; // null: no answer
+    EMcAnswer Answer;
+    INT Next;
+    INT Delay;
+};
+struct FMcRow
+{
+    INT State;
+    const char* Key; // null: no screen of its own
+    EMcButtons Buttons;
+    EMcStep Step;
+    void (*Run)(McMenu&);
+    FMcClick Clicks[2];
+};
+
+MemoryCardManager& Card()
+{
+    return *MemoryCardManager::Create();
+}
+void McGo(INT State, INT Delay = -1)
+{
+    Card().state = State;
+    if (Delay >= 0)
+        McMenu::iDisplayDelay = Delay;
+}
+bool McUsable(INT& Free, INT& Formatted)
+{
+    Free = Formatted = 0;
+    return Card().CheckMCardState(0, Free, Formatted);
+}
+bool McUsable()
+{
+    INT Free, Formatted;
+    return McUsable(Free, Formatted);
+}
+INT ProfileOperateState()
+{
+    return g_pMCProfileMenuManager ? g_pMCProfileMenuManager->GetOperateState() : -1;
+}
+
+void StepToChecking(McMenu&)
+{
+    McGo(McMenu::MC_SAVE_CHECKING);
+}
+void StepCheckCard(McMenu&)
+{
+    McMenu::iDisplayDelay = 50;
+    INT Free, Formatted;
+    if (!McUsable(Free, Formatted))
+        McGo(McMenu::MC_SAVE_NO_CARD);
+    else if (!Formatted)
+        McGo(McMenu::MC_SAVE_NOTFORMAT);
+    else if (!Card().CheckValidEntry(0) && Free < McMenu::MC_FREE_CLUSTERS_NEEDED)
+        McGo(McMenu::MC_SAVE_INSUFFICIENT);
+    else
+        McGo(McMenu::MC_SAVE_SAVING, 5);
+}
+void SaveInto(INT Success)
+{
+    if (McMenu::SaveGameData(McMenu::iCurSlot))
+    {
+        McMenu::RefreshSlotInfo();
+        McGo(Success);
+    }
+    else
+        McGo(McMenu::MC_SAVE_FAILED_BEGIN);
+}
+void StepSave(McMenu&)
+{
+    SaveInto(McMenu::MC_SAVE_SAVESUCCESSFUL);
+}
+void StepOverwrite(McMenu&)
+{
+    SaveInto(McMenu::MC_SAVE_OVERWRITESUCCESSFUL);
+}
+void StepSaveFailed(McMenu&)
+{
+    McGo(McUsable() ? McMenu::MC_SAVE_FAILED : McMenu::MC_SAVE_FAILED_CARD_ERROR);
+}
+void StepFormat(McMenu&)
+{
+    if (Card().FormatMCard(0))
+        McGo(McMenu::MC_SAVE_FORMAT_SUCCESSFUL, 40);
+    else
+        McGo(McMenu::MC_SAVE_FORMAT_FAILED);
+}
+void StepSaveAfterFormat(McMenu&)
+{
+    McGo(McMenu::MC_SAVE_SAVING, 5);
+}
+void StepRecheck(McMenu&)
+{
+    if (!McUsable())
+    {
+        McGo(McMenu::MC_SAVE_NO_CARD);
+        return;
+    }
+    Card().active = 0;
+    const bool Corrupt = Card().CheckCorruptData();
+    const bool Damaged = McMenu::RefreshSlotInfo();
+    if (Corrupt || Damaged)
+    {
+        McGo(McMenu::MC_SAVE_CORRUPT_DATA);
+        Card().active = 1;
+    }
+}
+void StepLoadCheck(McMenu&)
+{
+    INT Free, Formatted;
+    if (!McUsable(Free, Formatted))
+        McGo(McMenu::MC_LOAD_NO_CARD);
+    else if (Formatted && Card().CheckValidEntry(0))
+        McGo(McMenu::MC_LOAD_LOADING, 50);
+    else
+        McGo(McMenu::MC_LOAD_NO_DATA);
+}
+// The chosen slot's stored progress as the game manager's progress bytes;
+// a value outside a byte leaves that byte as it is.
+void RestoreProgress(INT Slot)
+{
+    if (!GGameManager || Slot < 0 || Slot >= McMenu::SLOT_COUNT || !McMenu::SlotState[Slot])
+        return;
+    const INT Stored[3] = {McMenu::SlotPlayerCampaign0[Slot], McMenu::SlotPlayerCampaign1[Slot],
+                           McMenu::SlotPlayerCampaign2[Slot]};
+    for (INT i = 0; i < 3; i++)
+        if (Stored[i] >= 0 && Stored[i] <= 255)
+            GGameManager->m_aCampaignProgress[i] = (BYTE)Stored[i];
+}
+void StepLoad(McMenu&)
+{
+    delete[] McMenu::pLastSaveBuffer;
+    McMenu::pLastSaveBuffer = nullptr;
+    McMenu::iLastSaveSize = 0;
+    INT Size = 0;
+    McMenu::pLastSaveBuffer = Card().OpenLoadBuffer(0, *McMenu::GetSaveName(McMenu::iCurSlot), &Size);
+    McMenu::iLastSaveSize = McMenu::pLastSaveBuffer ? Size : 0;
+    if (McMenu::iLastSaveSize > 0)
+    {
+        if (ProfileOperateState() == 0)
+            RestoreProgress(McMenu::iCurSlot);
+        McGo(McMenu::MC_LOAD_SUCCESSFUL, 50);
+    }
+    else
+        McGo(McUsable() ? McMenu::MC_LOAD_FAILED_CARD_ERROR : McMenu::MC_LOAD_FAILED_NO_CARD);
+}
+void StepLoaded(McMenu& Menu)
+{
+    Card().active = 0;
+    if (Menu.m_pDisplayStack)
+        Menu.m_pDisplayStack->Pop(false);
+    if (Menu.m_pInputStack)
+        Menu.m_pInputStack->Pop(false);
+}
+
+constexpr FMcClick McNoClick = {nullptr, McGoTo, 0, -1};
+
+// One row per state: the screen's text key and buttons, the tick step, and
+// the answers to the buttons it names.
+const FMcRow GMcRows[] = {
+    {McMenu::MC_SAVE_CHECKING_INFO, "MCMESSAGE_CHECKING", McButtonsNone, McStepTimed, StepToChecking, {McNoClick, McNoClick}},
+    {McMenu::MC_SAVE_CHECKING, "MCMESSAGE_CHECKING", McButtonsNone, McStepNow, StepCheckCard, {McNoClick, McNoClick}},
+    {McMenu::MC_SAVE_NOTFORMAT, "MCMESSAGE_NOTFORMAT", McButtonsPair, McStepNone, nullptr,
+     {{"B_OK", McGoTo, McMenu::MC_SAVE_FORMATTING, 5}, {"B_CANCEL", McGoTo, McMenu::MC_SAVE_CANCEL_FORMAT, -1}}},
+    {McMenu::MC_SAVE_NO_CARD, "MCMESSAGE_NOCARD", McButtonsAlone, McStepNone, nullptr,
+     {{"B_OKALONE", McGoTo, McMenu::MC_SAVE_CONTINUE_WITHOUT_SAVING, -1}, McNoClick}},
+    {McMenu::MC_SAVE_CONTINUE_WITHOUT_SAVING, "MCMESSAGE_WITHOUTSAVING", McButtonsPair, McStepNone, nullptr,
+     {{"B_OK", McFinish, 0, -1}, {"B_CANCEL", McDelayOnly, 0, 50}}},
+    {McMenu::MC_SAVE_INSUFFICIENT, "MCMESSAGE_INSUFFICIENTSPACE", McButtonsAlone, McStepNone, nullptr,
+     {{"B_OKALONE", McGoTo, McMenu::MC_SAVE_CONTINUE_WITHOUT_SAVING, -1}, McNoClick}},
+    {McMenu::MC_SAVE_SAVING, "MCMESSAGE_SAVING", McButtonsNone, McStepTimed, StepSave, {McNoClick, McNoClick}},
+    {McMenu::MC_SAVE_SAVESUCCESSFUL, "MCMESSAGE_SAVESUCCESSFUL", McButtonsAlone, McStepNone, nullptr,
+     {{"B_OKALONE", McFinish, 0, -1}, McNoClick}},
+    {McMenu::MC_SAVE_FAILED_BEGIN, nullptr, McButtonsKept, McStepNow, StepSaveFailed, {McNoClick, McNoClick}},
+    {McMenu::MC_SAVE_FORMATTING, "MCMESSAGE_FORMATTING", McButtonsNone, McStepTimed, StepFormat, {McNoClick, McNoClick}},
+    {McMenu::MC_SAVE_OVERWRITE, "MCMESSAGE_OVERWRITE", McButtonsPair, McStepNone, nullptr,
+     {{"B_OK", McGoTo, McMenu::MC_SAVE_OVERWRITING, -1},
+      {"B_CANCEL", McGoTo, McMenu::MC_SAVE_CONTINUE_WITHOUT_SAVING, -1}}},
+    {McMenu::MC_SAVE_OVERWRITING, "MCMESSAGE_OVERWRITING", McButtonsNone, McStepTimed, StepOverwrite,
+     {McNoClick, McNoClick}},
+    {McMenu::MC_SAVE_OVERWRITESUCCESSFUL, "MCMESSAGE_OVERWRITESUCCESSFUL", McButtonsAlone, McStepNone, nullptr,
+     {{"B_OKALONE", McFinish, 0, -1}, McNoClick}},
+    {McMenu::MC_SAVE_FAILED, "MCMESSAGE_SAVEFAILED", McButtonsAlone, McStepNone, nullptr,
+     {{"B_OKALONE", McGoTo, McMenu::MC_CHECKING_REFRESHING, 50}, McNoClick}},
+    {McMenu::MC_SAVE_FAILED_CARD_ERROR, "MCMESSAGE_CARDERROR", McButtonsAlone, McStepNone, nullptr,
+     {{"B_OKALONE", McGoTo, McMenu::MC_CHECKING_REFRESHING, 50}, McNoClick}},
+    {McMenu::MC_SAVE_FORMAT_FAILED, "MCMESSAGE_FORMATFAILED", McButtonsAlone, McStepNone, nullptr,
+     {{"B_OKALONE", McGoTo, McMenu::MC_SAVE_CONTINUE_WITHOUT_SAVING, -1}, McNoClick}},
+    {McMenu::MC_SAVE_FORMAT_SUCCESSFUL, "MCMESSAGE_FORMATSUCCESSFUL", McButtonsNone, McStepTimed, StepSaveAfterFormat,
+     {McNoClick, McNoClick}},
+    {McMenu::MC_SAVE_CANCEL_FORMAT, "MCMESSAGE_CANCELFORMAT", McButtonsPair, McStepNone, nullptr,
+     {{"B_OK", McGoTo, McMenu::MC_SAVE_CONTINUE_WITHOUT_SAVING, -1},
+      {"B_CANCEL", McGoTo, McMenu::MC_SAVE_CHECKING_INFO, 50}}},
+    {McMenu::MC_CHECKING_REFRESHING, "MCMESSAGE_CHECKING", McButtonsNone, McStepTimed, StepRecheck, {McNoClick, McNoClick}},
+    {McMenu::MC_LOAD_CHECKING, "MCMESSAGE_CHECKING", McButtonsNone, McStepTimed, StepLoadCheck, {McNoClick, McNoClick}},
+    {McMenu::MC_LOAD_NO_DATA, "MCMESSAGE_LOADING_NODATA", McButtonsAlone, McStepNone, nullptr,
+     {{"B_OKALONE", McClearActive, 0, -1}, McNoClick}},
+    {McMenu::MC_LOAD_LOADING, "MCMESSAGE_LOADING_LOADING", McButtonsNone, McStepTimed, StepLoad, {McNoClick, McNoClick}},
+    {McMenu::MC_LOAD_NO_CARD, "MCMESSAGE_LOADING_NOCARD", McButtonsAlone, McStepNone, nullptr,
+     {{"B_OKALONE", McClearActive, 0, -1}, McNoClick}},
+    {McMenu::MC_LOAD_FAILED_NO_CARD, "MCMESSAGE_LOADING_FAILED_INSERT_CARD", McButtonsAlone, McStepNone, nullptr,
+     {{"B_OKALONE", McBackToList, 0, -1}, McNoClick}},
+    {McMenu::MC_LOAD_FAILED_CARD_ERROR, "MCMESSAGE_LOADING_FAILED_INSERT_CARD", McButtonsAlone, McStepNone, nullptr,
+     {{"B_OKALONE", McClearActive, 0, -1}, McNoClick}},
+    {McMenu::MC_LOAD_SUCCESSFUL, "MCMESSAGE_LOADING_SUCCESSFUL", McButtonsNone, McStepTimed, StepLoaded,
+     {McNoClick, McNoClick}},
+    {McMenu::MC_CHECKING_NOCARD, "MCMESSAGE_NOCARD", McButtonsAlone, McStepNone, nullptr,
+     {{"B_OKALONE", McBackToList, 0, -1}, McNoClick}},
+    {McMenu::MC_SAVE_CORRUPT_DATA, "MCMESSAGE_CHECKING_DATA_ERROR", McButtonsPair, McStepNone, nullptr,
+     {{"B_OK", McClearActive, 0, -1}, {"B_CANCEL", McGoTo, McMenu::MC_SAVE_CONTINUE_WITHOUT_SAVING, -1}}},
+};
+
+const FMcRow* McRow(INT State)
+{
+    for (const FMcRow& Row : GMcRows)
+        if (Row.State == State)
+            return &Row;
+    return nullptr;
+}
+
+void ShowButton(MNU_CFocusable* Button, bool bShown)
+{
+    if (!Button)
+        return;
+    Button->m_bVisible = bShown;
+    Button->Enable(bShown);
+}
+} // namespace
+
+void MemoryCardMenuManager::StartFlow(int State)
+{
+    MemoryCardManager& Mc = Card();
+    Mc.state = State;
+    Mc.active = 1;
+    iDisplayDelay = 60;
+    if (g_pMemoryCardMenuManager)
+        g_pMemoryCardMenuManager->Update(State);
+}
+
+void MemoryCardMenuManager::Update(int State)
+{
+    const FMcRow* Row = McRow(State);
+    if (Row && Row->Key && m_pMessage)
+    {
+        const char* Text = Localize("P_MemoryCard", Row->Key, "MemoryCard");
+        if (State == MC_SAVE_INSUFFICIENT)
+            m_pMessage->m_strText = *FString::Printf(LocalizeFormat(Text, "%d"), (INT)MC_FREE_CLUSTERS_NEEDED);
+        else
+            m_pMessage->m_strText = Text;
+    }
+    if (Row && Row->Buttons != McButtonsKept)
+    {
+        ShowButton(m_pOK, Row->Buttons == McButtonsPair);
+        ShowButton(m_pCancel, Row->Buttons == McButtonsPair);
+        ShowButton(m_pOKAlone, Row->Buttons == McButtonsAlone);
+        if (Row->Buttons == McButtonsAlone && m_pOKAlone)
+            CMenuScreenLookup::FocusElement(m_pPage, "B_OKALONE");
+    }
+    if (!m_pPage || !m_pInteraction)
+        return;
+    if (m_pDisplayStack && m_pDisplayStack->Peek(false) != m_pPage)
+        m_pInteraction->PushPageForDisplay(m_pPage, 1);
+    if (m_pInputStack && m_pInputStack->Peek(false) != m_pPage)
+        m_pInteraction->PushPageForInput(m_pPage, 1);
+}
+
+void MemoryCardMenuManager::Operating(int State)
+{
+    const FMcRow* Row = McRow(State);
+    if (!Row || Row->Step == McStepNone)
+        return;
+    // A timed step counts the delay down and acts on the first tick that
+    // finds it negative: entered with D, it acts on tick D + 2.
+    if (Row->Step == McStepTimed && iDisplayDelay-- >= 0)
+        return;
+    Row->Run(*this);
+}
+
+void MemoryCardMenuManager::Destroy()
+{
+    if (!m_pPage)
+        return;
+    if (m_pDisplayStack && m_pDisplayStack->Peek(false) == m_pPage)
+        m_pDisplayStack->Pop(false);
+    if (m_pInputStack && m_pInputStack->Peek(false) == m_pPage)
+        m_pInputStack->Pop(false);
+}
+
+bool MemoryCardMenuManager::ButtonClicked(const char* Button)
+{
+    const FMcRow* Row = McRow(Card().state);
+    if (!Row || !Button)
+        return false;
+    for (const FMcClick& Click : Row->Clicks)
+    {
+        if (!Click.Button || appStrcmp(Click.Button, Button) != 0)
+            continue;
+        switch (Click.Answer)
+        {
+        case McGoTo:
+            McGo(Click.Next, Click.Delay);
+            return false;
+        case McDelayOnly:
+            iDisplayDelay = Click.Delay;
+            return false;
+        case McClearActive:
+            Card().active = 0;
+            return false;
+        case McFinish:
+            Card().active = 0;
+            Destroy();
+            if (ProfileOperateState() == 0 && m_pInteraction)
+                if (MNU_CPage* Main = CMenuScreenLookup::FindPage(2, "P_Main"))
+                {
+                    if (!CMenuScreenLookup::IsTop(m_pInputStack, "P_Main"))
+                        m_pInteraction->PushPageForInput(Main, 1);
+                    if (!CMenuScreenLookup::IsTop(m_pDisplayStack, "P_Main"))
+                        m_pInteraction->PushPageForDisplay(Main, 1);
+                }
+            return true;
+        case McBackToList:
+            // The flow is over: a flag left set would raise the message again
+            // over the list on every tick.
+            Card().active = 0;
+            Destroy();
+            if (ProfileOperateState() == 0)
+            {
+                g_pMCProfileMenuManager->PopulateProfileList();
+                g_pMCProfileMenuManager->Display();
+            }
+            return false;
+        }
+    }
+    return false;
 }
