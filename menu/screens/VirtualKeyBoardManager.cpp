@@ -42,7 +42,8 @@ VirtualKeyBoardManager::VirtualKeyBoardManager(MNU_CPageStack* Display, MNU_CPag
                                                UKvZolvaInteraction* Interaction, MNU_CPackage* Package)
     : m_pDisplayStack(Display), m_pInputStack(Input), m_pPackage(Package), m_pInteraction(Interaction)
 {
-    m_pPage = CMenuScreenLookup::FindPage(Package, VkbPageName);
+    // No package in its slot: the loader reported it already.
+    m_pPage = Package ? CMenuScreenLookup::FindPage(Package, VkbPageName) : nullptr;
     if (!m_pPage)
         return;
     for (INT k = 1; k <= KEY_COUNT; k++)

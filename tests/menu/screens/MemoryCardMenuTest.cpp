@@ -1,0 +1,284 @@
+// The memory-card message screen on the front end's shared page over a card
+// of the card stand-in, driven by a clock of menu ticks: the save flow's
+// timing, the card checks, failures and re-checks, the load flow, and the
+// answers to the buttons.
+#include "console/host/MemoryCardHost.h"
+#include "core/XnLocalize.h"
+#include "menu/screens/MemoryCardManager.h"
+#include "menu/screens/MemoryCardMenuManager.h"
+#include "platform/UPSX2McManager.h"
+#include "tests/fixtures/HostTree.h"
+#include "tests/menu/screens/FrontEndScreensFixture.h"
+
+namespace
+{
+using M = MemoryCardMenuManager;
+
+class MemoryCardMenuTest : public FrontEndScreensTest
+{
+protected:
+    fs::path Top, CardDir;
+
+    void SetUp() override
+    {
+        FrontEndScreensTest::SetUp();
+        Put("MemoryCard.int", "[P_MemoryCard]\nMCMESSAGE_INSUFFICIENTSPACE=%d KB NEEDED\n");
+        GConfig->Flush(1, "MemoryCard.int");
+        McHostReset();
+        Top = MakeTempDir("mcmenu");
+        CardDir = Top / "card";
+        ASSERT_TRUE(McHostInsert(0, CardDir.c_str()));
+        McHostFormat(0, true);
+        MemoryCardManager::Create();
+        gMcManager->Init(nullptr);
+        Mc().state = 0;
+        Mc().active = 0;
+        M::ClearSlotInfo();
+        M::iCurSlot = 2;
+        Load(FrontEnd());
+        Manager->m_szCurrentProfile = "ALPHA";
+        Show("P_Main", true);
+        Refresh();
+    }
+    void TearDown() override
+    {
+        Mc().state = 0;
+        Mc().active = 0;
+        M::ClearSlotInfo();
+        delete[] M::pLastSaveBuffer;
+        M::pLastSaveBuffer = nullptr;
+        FrontEndScreensTest::TearDown();
+        McHostReset();
+        fs::remove_all(Top);
+    }
+    static MemoryCardManager& Mc() { return *MemoryCardManager::mMemoryCardManager; }
+    // The card's state cached anew, as the page handler's polling does.
+    static void Refresh()
+    {
+        for (int i = 0; i < 60; i++)
+        {
+            gMcManager->CheckStatus();
+            gMcManager->WaitStatus(1);
+        }
+    }
+    static MNU_CPage* Box() { return CMenuScreenLookup::FindPage(0, "P_MsgBox"); }
+    // One menu tick of the shared page.
+    static void Tick(int Count = 1)
+    {
+        for (int i = 0; i < Count; i++)
+            Box()->Tick(0.0f);
+    }
+    // Ticks until the state is reached (at most Limit ticks); the ticks taken.
+    static int TickUntil(int State, int Limit = 400)
+    {
+        for (int i = 1; i <= Limit; i++)
+        {
+            Tick();
+            if (Mc().state == State)
+                return i;
+        }
+        return -1;
+    }
+    static std::string Message() { return g_pMemoryCardMenuManager->m_pMessage->m_strText; }
+    static std::string Shown(const char* Key) { return Localize("P_MemoryCard", Key, "MemoryCard"); }
+    static bool Showing(MNU_CFocusable* B) { return B->m_bVisible && B->IsEnabled(); }
+    static std::string Buttons()
+    {
+        const M& Menu = *g_pMemoryCardMenuManager;
+        return std::string(Showing(Menu.m_pOK) ? "OK " : "") + (Showing(Menu.m_pCancel) ? "CANCEL " : "") +
+               (Showing(Menu.m_pOKAlone) ? "OKALONE" : "");
+    }
+    // A card holding the save directory and its files.
+    static void MakeGameData() { ASSERT_TRUE(M::CreateGameData()); }
+};
+} // namespace
+
+TEST_F(MemoryCardMenuTest, ASaveWaitsItsDelayThenSavesStraightAwayOnACardWithTheDirectory)
+{
+    MakeGameData();
+    // Too little free space for a new directory: it must not matter with the
+    // directory there.
+    McHostSetCapacity(0, 8000);
+    McHostSetCapacity(0, 8000 - McHostFreeClusters(0) + 100);
+    Refresh();
+    M::StartFlow(M::MC_SAVE_CHECKING_INFO);
+    EXPECT_EQ(Message(), Shown("MCMESSAGE_CHECKING"));
+    EXPECT_EQ(Buttons(), "");
+    EXPECT_EQ(Names(g_pDisplayPageStack).back(), "P_MsgBox");
+    EXPECT_EQ(TickUntil(M::MC_SAVE_CHECKING), 62);
+    Tick();
+    EXPECT_EQ(Mc().state, M::MC_SAVE_SAVING);
+    EXPECT_EQ(M::iDisplayDelay, 5);
+    EXPECT_GT(TickUntil(M::MC_SAVE_SAVESUCCESSFUL), 0);
+    Tick();
+    EXPECT_EQ(Message(), Shown("MCMESSAGE_SAVESUCCESSFUL"));
+    EXPECT_EQ(Buttons(), "OKALONE");
+    EXPECT_EQ(Box()->m_pFocusedElement, g_pMemoryCardMenuManager->m_pOKAlone);
+    EXPECT_EQ(M::SlotState[2], 1);
+    EXPECT_STREQ(*M::SlotProfileName[2], "ALPHA");
+
+    // OK finishes: flag cleared, the page gone, the main page on top.
+    Key(0);
+    EXPECT_EQ(Mc().active, 0);
+    EXPECT_EQ(Names(g_pDisplayPageStack).back(), "P_Main");
+    EXPECT_EQ(Names(g_pInputPageStack).back(), "P_Main");
+    const auto Pages = Names(g_pDisplayPageStack);
+    EXPECT_EQ(std::count(Pages.begin(), Pages.end(), "P_MsgBox"), 0);
+}
+
+TEST_F(MemoryCardMenuTest, WithoutTheDirectoryASaveNeedsFourHundredNinetyThreeFreeClusters)
+{
+    McHostSetCapacity(0, 8000);
+    const int Used = 8000 - McHostFreeClusters(0);
+    for (const auto& [Free, Next] : {std::pair{492, (int)M::MC_SAVE_INSUFFICIENT}, std::pair{493, (int)M::MC_SAVE_SAVING}})
+    {
+        McHostSetCapacity(0, Used + Free);
+        Refresh();
+        M::StartFlow(M::MC_SAVE_CHECKING_INFO);
+        M::iDisplayDelay = -1;
+        Tick(2);
+        EXPECT_EQ(Mc().state, Next) << Free;
+        if (Next == M::MC_SAVE_INSUFFICIENT)
+        {
+            Tick();
+            EXPECT_EQ(Message(), "493 KB NEEDED");
+            EXPECT_EQ(Buttons(), "OKALONE");
+        }
+    }
+}
+
+TEST_F(MemoryCardMenuTest, AFailedSaveTellsACardErrorFromAFailedWriteAndTheRecheckFindsDamage)
+{
+    MakeGameData();
+    Refresh();
+    struct
+    {
+        bool Removed;
+        const char* Key;
+        int State;
+    } Cases[] = {{true, "MCMESSAGE_CARDERROR", M::MC_SAVE_FAILED_CARD_ERROR},
+                 {false, "MCMESSAGE_SAVEFAILED", M::MC_SAVE_FAILED}};
+    for (const auto& Case : Cases)
+    {
+        ASSERT_TRUE(McHostInsert(0, CardDir.c_str()));
+        McHostFailWrites(0, 0);
+        Refresh();
+        M::StartFlow(M::MC_SAVE_SAVING);
+        if (Case.Removed)
+            McHostRemove(0);
+        M::iDisplayDelay = 40; // long enough for the polling to see the card gone
+        EXPECT_GT(TickUntil(M::MC_SAVE_FAILED_BEGIN), 0) << Case.Key;
+        Tick(2);
+        EXPECT_EQ(Mc().state, Case.State) << Case.Key;
+        EXPECT_EQ(Message(), Shown(Case.Key));
+        EXPECT_EQ(Buttons(), "OKALONE");
+    }
+    McHostReset();
+    ASSERT_TRUE(McHostInsert(0, CardDir.c_str()));
+    McHostFormat(0, true);
+    MakeGameData();
+
+    // Acknowledged, the card is checked again; a damaged index there (a
+    // byte flipped under its checksum) asks whether to go on.
+    const fs::path Index = CardDir / "files" / "BESLES-00042" / "BESLES-00042";
+    std::string Bytes = ReadFile(Index);
+    ASSERT_EQ(Bytes.size(), (size_t)M::INDEX_SIZE);
+    Bytes[5] ^= 0x21;
+    WriteFile(Index, Bytes);
+    Refresh();
+    EXPECT_FALSE(g_pMemoryCardMenuManager->ButtonClicked("B_OKALONE"));
+    EXPECT_EQ(Mc().state, M::MC_CHECKING_REFRESHING);
+    EXPECT_EQ(M::iDisplayDelay, 50);
+    EXPECT_GT(TickUntil(M::MC_SAVE_CORRUPT_DATA), 0);
+    Tick();
+    EXPECT_EQ(Mc().active, 1);
+    EXPECT_EQ(Message(), Shown("MCMESSAGE_CHECKING_DATA_ERROR"));
+    EXPECT_EQ(Buttons(), "OK CANCEL ");
+}
+
+TEST_F(MemoryCardMenuTest, ButtonsAnswerByStateAndOnlyTheEndOfTheFlowIsConsumed)
+{
+    struct
+    {
+        int State;
+        const char* Button;
+        int Next;
+        int Delay; // -1: unchanged
+        int Active;
+        bool Consumed;
+    } Cases[] = {
+        {M::MC_SAVE_NOTFORMAT, "B_OK", M::MC_SAVE_FORMATTING, 5, 1, false},
+        {M::MC_SAVE_NOTFORMAT, "B_CANCEL", M::MC_SAVE_CANCEL_FORMAT, -1, 1, false},
+        {M::MC_SAVE_NOTFORMAT, "B_OKALONE", M::MC_SAVE_NOTFORMAT, -1, 1, false},
+        {M::MC_SAVE_CANCEL_FORMAT, "B_CANCEL", M::MC_SAVE_CHECKING_INFO, 50, 1, false},
+        {M::MC_SAVE_CONTINUE_WITHOUT_SAVING, "B_CANCEL", M::MC_SAVE_CONTINUE_WITHOUT_SAVING, 50, 1, false},
+        {M::MC_SAVE_CONTINUE_WITHOUT_SAVING, "B_OK", M::MC_SAVE_CONTINUE_WITHOUT_SAVING, -1, 0, true},
+        {M::MC_SAVE_OVERWRITE, "B_OK", M::MC_SAVE_OVERWRITING, -1, 1, false},
+        {M::MC_SAVE_OVERWRITESUCCESSFUL, "B_OKALONE", M::MC_SAVE_OVERWRITESUCCESSFUL, -1, 0, true},
+        {M::MC_LOAD_NO_DATA, "B_OKALONE", M::MC_LOAD_NO_DATA, -1, 0, false},
+        {M::MC_SAVE_CORRUPT_DATA, "B_OK", M::MC_SAVE_CORRUPT_DATA, -1, 0, false},
+        {M::MC_SAVE_CORRUPT_DATA, "B_CANCEL", M::MC_SAVE_CONTINUE_WITHOUT_SAVING, -1, 1, false},
+        {M::MC_SAVE_SAVING, "B_OK", M::MC_SAVE_SAVING, -1, 1, false},
+        // Back to the list ends the flow: the flag is cleared, so the next
+        // tick does not raise the message again over the list.
+        {M::MC_LOAD_FAILED_NO_CARD, "B_OKALONE", M::MC_LOAD_FAILED_NO_CARD, -1, 0, false},
+        {M::MC_CHECKING_NOCARD, "B_OKALONE", M::MC_CHECKING_NOCARD, -1, 0, false},
+    };
+    for (const auto& Case : Cases)
+    {
+        Mc().state = Case.State;
+        Mc().active = 1;
+        M::iDisplayDelay = 7;
+        EXPECT_EQ(g_pMemoryCardMenuManager->ButtonClicked(Case.Button), Case.Consumed) << Case.State << Case.Button;
+        EXPECT_EQ(Mc().state, Case.Next) << Case.State << Case.Button;
+        EXPECT_EQ(M::iDisplayDelay, Case.Delay < 0 ? 7 : Case.Delay) << Case.State << Case.Button;
+        EXPECT_EQ(Mc().active, Case.Active) << Case.State << Case.Button;
+    }
+    const INT Shown = g_pMCProfileMenuManager->m_nDisplayed;
+    Mc().state = M::MC_LOAD_FAILED_NO_CARD;
+    Mc().active = 1;
+    g_pMemoryCardMenuManager->Update(M::MC_LOAD_FAILED_NO_CARD);
+    g_pMemoryCardMenuManager->ButtonClicked("B_OKALONE");
+    EXPECT_EQ(g_pMCProfileMenuManager->m_nDisplayed, Shown + 1) << "the list shown again";
+    EXPECT_NE(Names(g_pDisplayPageStack).back(), "P_MsgBox");
+    Tick(3);
+    EXPECT_NE(Names(g_pDisplayPageStack).back(), "P_MsgBox") << "not raised again";
+}
+
+TEST_F(MemoryCardMenuTest, UpdatePutsTheSharedPageBackOnTopOnlyWhenCovered)
+{
+    M::StartFlow(M::MC_SAVE_OVERWRITE);
+    const size_t Depth = g_pDisplayPageStack->m_lstPages.size();
+    g_pMemoryCardMenuManager->Update(M::MC_SAVE_OVERWRITE);
+    EXPECT_EQ(g_pDisplayPageStack->m_lstPages.size(), Depth);
+    Show("P_Credits", false);
+    g_pMemoryCardMenuManager->Update(M::MC_SAVE_OVERWRITE);
+    EXPECT_EQ(Names(g_pDisplayPageStack).back(), "P_MsgBox");
+    EXPECT_EQ(Names(g_pInputPageStack).back(), "P_MsgBox");
+    EXPECT_EQ(Buttons(), "OK CANCEL ");
+}
+
+TEST_F(MemoryCardMenuTest, ALoadChosenFromTheListGivesBackTheSlotsProgress)
+{
+    MakeGameData();
+    Manager->m_aCampaignProgress[0] = 7;
+    Manager->m_aCampaignProgress[1] = 4;
+    Manager->m_aCampaignProgress[2] = 9;
+    ASSERT_TRUE(M::SaveGameData(2));
+    ASSERT_FALSE(M::RefreshSlotInfo());
+    M::SlotPlayerCampaign1[2] = 300; // out of a byte's range: that byte stays
+    Refresh();
+    for (int Operate : {1, 0})
+    {
+        g_pMCProfileMenuManager->SetOperateState(Operate);
+        Manager->m_aCampaignProgress[0] = Manager->m_aCampaignProgress[1] = Manager->m_aCampaignProgress[2] = 1;
+        M::StartFlow(M::MC_LOAD_CHECKING);
+        ASSERT_GT(TickUntil(M::MC_LOAD_SUCCESSFUL), 0) << Operate;
+        EXPECT_EQ(M::iLastSaveSize, (INT)M::SLOT_FILE_SIZE);
+        const std::vector<int> Progress(Manager->m_aCampaignProgress, Manager->m_aCampaignProgress + 3);
+        const std::vector<int> Expected = Operate == 0 ? std::vector<int>{7, 1, 9} : std::vector<int>{1, 1, 1};
+        EXPECT_EQ(Progress, Expected) << Operate;
+        Tick(60);
+        EXPECT_EQ(Mc().active, 0) << "the flow ends after its delay";
+    }
+}
