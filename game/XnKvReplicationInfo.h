@@ -152,6 +152,10 @@ public:
     // (in game type 8).
     DWORD bNoDeathPrompts : 1;
     DWORD bRespawnAllowed : 1;
+    // The countdown beside the radar runs; its seconds left and its start.
+    DWORD m_bCountdown : 1;
+    FLOAT m_fCountdownTime;
+    FLOAT m_fCountdownStart;
     AKvGameReplicationInfo() {}
     ~AKvGameReplicationInfo() override { ConditionalDestroy(); }
     // Nothing follows a replicated update of the game's state.

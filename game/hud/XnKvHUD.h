@@ -170,6 +170,9 @@ struct FHudRadarIcon
     INT Kind;
 };
 
+// The countdown's text: minutes and seconds ("1:15"); 0:00 below zero.
+FString KvCountdownText(FLOAT Seconds);
+
 class AKvHUD : public AKvAbstractHUD
 {
     DECLARE_ENGINE_CLASS(AKvHUD, AKvAbstractHUD, CLASS_Config, KvGame)
@@ -355,10 +358,15 @@ public:
     void PrintOrderLabel(FHudPass& Pass);
 
     // The overlays of networked games and spectators, and the split-screen
-    // pass: drawn where the main pass draws them; not built yet, they draw
-    // nothing.
+    // pass, drawn where the main pass draws them: the match timer's plate
+    // (a networked, not cooperative game with its time running), the
+    // countdown box and its text, the spectator row's glyphs and texts. The
+    // split-screen pass and the names over heads are not built yet: they
+    // draw nothing.
     void DrawHudForSplitScreen(UCanvas* Canvas, FCanvasUtil* Util, UFinalBlend* Blend);
     void DrawTimerPlate(FHudPass& Pass);
+    // The countdown box's design position beside the radar.
+    void CountdownBoxPosition(INT& X, INT& Y) const;
     void DrawCountdownBox(FHudPass& Pass);
     void PrintCountdownText(FHudPass& Pass);
     void DrawSpectatorRow(FHudPass& Pass);

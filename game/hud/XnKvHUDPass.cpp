@@ -160,14 +160,9 @@ void AKvHUD::DrawTalkIcons(FHudPass& Pass)
 }
 
 /*-----------------------------------------------------------------------------
-	The overlays of networked games and spectators, and the split-screen
-	pass: called where they belong; they draw nothing yet.
+	The names over friendly heads and the split-screen pass: called where
+	they belong; they draw nothing yet.
 -----------------------------------------------------------------------------*/
 
 void AKvHUD::DrawHudForSplitScreen(UCanvas*, FCanvasUtil*, UFinalBlend*) {}
-void AKvHUD::DrawTimerPlate(FHudPass&) {}
-void AKvHUD::DrawCountdownBox(FHudPass&) {}
-void AKvHUD::PrintCountdownText(FHudPass&) {}
-void AKvHUD::DrawSpectatorRow(FHudPass&) {}
-void AKvHUD::PrintSpectatorTexts(FHudPass&) {}
 void AKvHUD::PrintNamesOverHeads(FHudPass&) {}

@@ -55,6 +55,11 @@ FHudPanelFixture::FHudPanelFixture(INT SizeX, INT SizeY) : FHudFixture(SizeX, Si
     A->RadarRimCentre = AddAtlasRegion(A, 340, 120, 20, 6);
     A->RadarRimSide = AddAtlasRegion(A, 360, 120, 6, 20);
     A->RadarRimCorner = AddAtlasRegion(A, 370, 120, 10, 10);
+    // The spectator row's glyphs (the mode glyphs and the player glyphs).
+    A->SpectatorModeGlyph1 = AddAtlasRegion(A, 0, 480, 10, 10);
+    A->SpectatorModeGlyph2 = AddAtlasRegion(A, 10, 480, 14, 10);
+    HUD->m_iNextPlayerGlyph = AddAtlasRegion(A, 24, 480, 12, 10);
+    HUD->m_iPrevPlayerGlyph = AddAtlasRegion(A, 36, 480, 16, 10);
     ReloadGlyph = AddAtlasRegion(A, 400, 0, 12, 12);
     HoldGlyph = AddAtlasRegion(A, 412, 0, 12, 12);
     ZuluGlyph = AddAtlasRegion(A, 424, 0, 12, 12);

@@ -76,7 +76,7 @@ struct FPostFade : FHudFixture
     }
 };
 
-std::string Upper(const char* Section, const char* Key)
+std::string GameInfoCaps(const char* Section, const char* Key)
 {
     return *FString(Localize(Section, Key, "KvGameInfo")).Caps();
 }
@@ -105,7 +105,7 @@ TEST(HudPostFade, ADeadPlayerSeesTheCaptionAndTheObserverPrompt)
     F.Die();
     F.Player->m_bCanObserve = 1;
     F.Draw();
-    const std::string Prompt = Upper("Game", "GoInObserverMode");
+    const std::string Prompt = GameInfoCaps("Game", "GoInObserverMode");
     const FLOAT Tw = 8.0f * (FLOAT)Prompt.size();
     const INT Xp = (INT)((640.0f - Tw - 12.0f - 6.0f) / 2.0f);
     // The prompt bar, the dead caption, the glyph.
@@ -132,7 +132,7 @@ TEST(HudPostFade, RespawnGamesPromptWithoutCaptions)
     F.Draw();
     ASSERT_EQ(F.Tiles().size(), 1u) << "the glyph alone";
     EXPECT_FLOAT_EQ(F.Tiles()[0][2], 12.0f);
-    EXPECT_EQ(F.Texts(), std::vector<std::string>{Upper("Game", "Respawn")});
+    EXPECT_EQ(F.Texts(), std::vector<std::string>{GameInfoCaps("Game", "Respawn")});
     // Respawn allowed in another game type: the captions, no prompt.
     F.Rep->m_eGameType = 4;
     F.Draw();
