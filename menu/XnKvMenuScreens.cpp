@@ -13,10 +13,8 @@ FString GetErrorMessage(long, int)
     return FString(Localize("WinsockErrors", "WSAEACCES", "XBOXLive"));
 }
 
-MCProfileMenuManager* g_pMCProfileMenuManager = nullptr;
 CustomMenuManager* g_pCustomMenuManager = nullptr;
 COptionsMenuManager* g_pOptionsManager = nullptr;
-ProfileMenuManager* g_pProfileMenuManager = nullptr;
 XLZolvaManager* g_pXLZolvaManager = nullptr;
 CCreateMatchManager* g_pCreateMatchManager = nullptr;
 

@@ -9,7 +9,9 @@
 #include "core/XnString.h"
 #include "menu/XnKvMessageBox.h"
 #include "menu/framework/MNU_Handler.h"
+#include "menu/screens/MCProfileMenuManager.h"
 #include "menu/screens/MemoryCardMenuManager.h"
+#include "menu/screens/ProfileMenuManager.h"
 #include "menu/screens/SpecialFeatureMenuManager.h"
 #include "menu/screens/StartMenuManager.h"
 #include "menu/screens/VirtualKeyBoardManager.h"
@@ -86,25 +88,6 @@ public:
     void Display() { m_nDisplayed++; }
 };
 
-class MCProfileMenuManager : public CMenuScreenManager
-{
-public:
-    MCProfileMenuManager(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M) : CMenuScreenManager(D, I, M) {}
-    void InitPages() { m_nInitialized++; }
-    // The profile list's calls, recorded in order (the profiles read from
-    // the card are the list's own data, not kept here).
-    FString m_strCalls;
-    void GetProfileInfoFromMC() { m_strCalls += "GetProfileInfoFromMC "; }
-    INT m_eOperateState = 0;
-    void SetOperateState(INT State)
-    {
-        m_strCalls += *FString::Printf("SetOperateState(%d) ", State);
-        m_eOperateState = State;
-    }
-    INT GetOperateState() const { return m_eOperateState; }
-    void PopulateProfileList() { m_strCalls += "PopulateProfileList "; }
-};
-
 class CustomMenuManager : public CMenuScreenManager
 {
 public:
@@ -127,14 +110,6 @@ public:
     }
 };
 
-// The profile screen: nothing makes it.
-class ProfileMenuManager : public CMenuScreenManager
-{
-public:
-    using CMenuScreenManager::CMenuScreenManager;
-    void LoginUsingCurrentProfile(INT) {}
-};
-
 // The online screens and the create-match screen: nothing makes them.
 class XLZolvaManager : public CMenuScreenManager
 {
@@ -153,10 +128,8 @@ public:
     }
 };
 
-extern MCProfileMenuManager* g_pMCProfileMenuManager;
 extern CustomMenuManager* g_pCustomMenuManager;
 extern COptionsMenuManager* g_pOptionsManager;
-extern ProfileMenuManager* g_pProfileMenuManager;
 extern XLZolvaManager* g_pXLZolvaManager;
 extern CCreateMatchManager* g_pCreateMatchManager;
 

@@ -26,7 +26,6 @@
 IMPLEMENT_CLASS(UKvZolvaInteractionMain)
 
 FString g_fstrLastKnownPage;
-std::vector<STProfile> g_Profiles;
 FLOAT UKvZolvaInteractionMain::MusicFadeTime = 0.0f;
 
 namespace

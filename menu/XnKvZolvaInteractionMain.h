@@ -18,12 +18,6 @@ class MNU_CPackage;
 // ...); empty for the press-start page.
 extern FString g_fstrLastKnownPage;
 
-// One profile of the profile screens.
-struct STProfile
-{
-    FString Name;
-};
-extern std::vector<STProfile> g_Profiles;
 
 // Closes the page (and the pages above its exclusive base) on both stacks
 // on the back key.

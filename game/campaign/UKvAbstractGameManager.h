@@ -326,14 +326,14 @@ public:
     // ("ProfileDefaults.ini") reset.
     void LoadProfileDefaults();
     // Loads the defaults, then takes the name; always true.
-    UBOOL CreateProfile(const FString& Name);
+    virtual UBOOL CreateProfile(const FString& Name);
     // Takes the name only.
     void ChangeProfile(const FString& Name);
     FString GetCurrentProfile() const { return m_szCurrentProfile; }
     // Appends the one profile of this system, "PC USER".
-    void GetProfileList(TArray<FString>& List);
-    UBOOL IsProfileValid(const FString&) { return 1; }
-    UBOOL DeleteProfile(const FString&) { return 1; }
+    virtual void GetProfileList(TArray<FString>& List);
+    virtual UBOOL IsProfileValid(const FString&) { return 1; }
+    virtual UBOOL DeleteProfile(const FString&) { return 1; }
     UBOOL SaveCurrentProfile() { return 1; }
 
     // Controller schemes: the sections "AnalogConfig<n>" and "ButtonConfig<n>"

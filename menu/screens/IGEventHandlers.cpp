@@ -170,7 +170,7 @@ void KvZolvaIGMBoxHandler::MsgBoxAccept(int Id)
         {
             Profiles->GetProfileInfoFromMC();
             Profiles->SetOperateState(2);
-            Profiles->PopulateProfileList();
+            Profiles->PopulateProfileList(g_Profiles);
             Profiles->Display();
         }
         break;

@@ -659,7 +659,7 @@ bool MemoryCardMenuManager::ButtonClicked(const char* Button)
             Destroy();
             if (ProfileOperateState() == 0)
             {
-                g_pMCProfileMenuManager->PopulateProfileList();
+                g_pMCProfileMenuManager->PopulateProfileList(g_Profiles);
                 g_pMCProfileMenuManager->Display();
             }
             return false;

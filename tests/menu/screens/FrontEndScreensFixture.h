@@ -83,6 +83,8 @@ protected:
     FLineLog Log;
     FOutputDevice* SavedLog = nullptr;
     bool Loaded = false;
+    // A package Load puts in slot 11 (the keyboard's and profiles'), if any.
+    MNU_CPackage* Slot11 = nullptr;
 
     void SetUp() override;
     void TearDown() override;

@@ -411,8 +411,8 @@ TEST_F(IGEventHandlersTest, AcceptingTheOutcomeOpensTheProfileSaveOnlyWhereItExi
     g_pMCProfileMenuManager = new MCProfileMenuManager(g_pDisplayPageStack, g_pInputPageStack, Menus);
     Click(g_pDebrief, "B_AcceptOutcome");
     g_pMsgBoxManager->MsgBoxAccept();
-    EXPECT_STREQ(*g_pMCProfileMenuManager->m_strCalls, "GetProfileInfoFromMC SetOperateState(2) PopulateProfileList ");
-    EXPECT_EQ(g_pMCProfileMenuManager->m_nDisplayed, 1);
+    EXPECT_EQ(g_pMCProfileMenuManager->GetOperateState(), 2) << "save mode";
+    EXPECT_EQ(g_Profiles.Num(), 10) << "the slots read from the card";
     // The page teardown deletes it.
 }
 

@@ -4,6 +4,7 @@
 // answers to the buttons.
 #include "console/host/MemoryCardHost.h"
 #include "core/XnLocalize.h"
+#include "menu/screens/MCProfileMenuManager.h"
 #include "menu/screens/MemoryCardManager.h"
 #include "menu/screens/MemoryCardMenuManager.h"
 #include "platform/UPSX2McManager.h"
@@ -35,6 +36,7 @@ protected:
         Mc().active = 0;
         M::ClearSlotInfo();
         M::iCurSlot = 2;
+        Slot11 = ProfilePackage();
         Load(FrontEnd());
         Manager->m_szCurrentProfile = "ALPHA";
         Show("P_Main", true);
@@ -87,6 +89,31 @@ protected:
         const M& Menu = *g_pMemoryCardMenuManager;
         return std::string(Showing(Menu.m_pOK) ? "OK " : "") + (Showing(Menu.m_pCancel) ? "CANCEL " : "") +
                (Showing(Menu.m_pOKAlone) ? "OKALONE" : "");
+    }
+    // The profile list page and its information area.
+    static MNU_CPackage* ProfilePackage()
+    {
+        MNU_CPackage* P = new MNU_CPackage("Profiles");
+        menupages::AddPageOf(*P, "P_memorycard", {"SL_Profiles"});
+        MNU_CArea* Info = new MNU_CArea;
+        Info->SetName("A_profile_info");
+        menupages::AddText(*Info, "L_namevalue");
+        menupages::AddText(*Info, "L_onlinevalue");
+        P->m_lstAreas.push_back(Info);
+        return P;
+    }
+    static MNU_CList& List()
+    {
+        return *CMenuScreenLookup::FindList(CMenuScreenLookup::FindPage(11, "P_memorycard"), "SL_Profiles");
+    }
+    static std::string InfoText(const char* Name)
+    {
+        for (MNU_CArea* A : g_pMenuPackages[11]->m_lstAreas)
+            if (std::string(A->m_szName) == "A_profile_info")
+                for (MNU_CElement* E : A->m_lstElements)
+                    if (std::string(E->m_szName) == Name)
+                        return static_cast<MNU_CText*>(E->m_pWidget)->m_strText;
+        return "?";
     }
     // A card holding the save directory and its files.
     static void MakeGameData() { ASSERT_TRUE(M::CreateGameData()); }
@@ -234,15 +261,14 @@ TEST_F(MemoryCardMenuTest, ButtonsAnswerByStateAndOnlyTheEndOfTheFlowIsConsumed)
         EXPECT_EQ(M::iDisplayDelay, Case.Delay < 0 ? 7 : Case.Delay) << Case.State << Case.Button;
         EXPECT_EQ(Mc().active, Case.Active) << Case.State << Case.Button;
     }
-    const INT Shown = g_pMCProfileMenuManager->m_nDisplayed;
+    g_pMCProfileMenuManager->SetOperateState(0);
     Mc().state = M::MC_LOAD_FAILED_NO_CARD;
     Mc().active = 1;
     g_pMemoryCardMenuManager->Update(M::MC_LOAD_FAILED_NO_CARD);
     g_pMemoryCardMenuManager->ButtonClicked("B_OKALONE");
-    EXPECT_EQ(g_pMCProfileMenuManager->m_nDisplayed, Shown + 1) << "the list shown again";
-    EXPECT_NE(Names(g_pDisplayPageStack).back(), "P_MsgBox");
+    EXPECT_EQ(Names(g_pDisplayPageStack).back(), "P_memorycard") << "the list shown again";
     Tick(3);
-    EXPECT_NE(Names(g_pDisplayPageStack).back(), "P_MsgBox") << "not raised again";
+    EXPECT_EQ(Names(g_pDisplayPageStack).back(), "P_memorycard") << "not raised again";
 }
 
 TEST_F(MemoryCardMenuTest, UpdatePutsTheSharedPageBackOnTopOnlyWhenCovered)
@@ -281,4 +307,125 @@ TEST_F(MemoryCardMenuTest, ALoadChosenFromTheListGivesBackTheSlotsProgress)
         Tick(60);
         EXPECT_EQ(Mc().active, 0) << "the flow ends after its delay";
     }
+}
+
+TEST_F(MemoryCardMenuTest, TheListShowsTheCardsTenSlotsWithTheUsedOnesFilledIn)
+{
+    MakeGameData();
+    for (int Slot : {2, 7})
+    {
+        Manager->m_szCurrentProfile = Slot == 2 ? "ALPHA" : "BRAVO";
+        M::iCurSlot = Slot;
+        ASSERT_TRUE(M::SaveGameData(Slot));
+        ASSERT_FALSE(M::RefreshSlotInfo());
+    }
+    Refresh();
+    MCProfileMenuManager& P = *g_pMCProfileMenuManager;
+    ASSERT_TRUE(P.GetProfileInfoFromMC());
+    ASSERT_EQ(g_Profiles.Num(), 10);
+    P.Display();
+    MNU_CList& L = List();
+    ASSERT_EQ(L.m_lstItems.size(), 10u);
+    for (int Row = 0; Row < 10; Row++)
+    {
+        const std::string Name = L.m_lstItems[Row].m_lstColumns[0].m_strText;
+        if (Row == 2 || Row == 7)
+        {
+            EXPECT_EQ(Name, Row == 2 ? "ALPHA" : "BRAVO");
+            EXPECT_EQ(L.m_lstItems[Row].m_lstColumns[1].m_strText, *M::SlotTimePlayed[Row]);
+            EXPECT_EQ(L.m_lstItems[Row].m_lstColumns[2].m_strText, *M::SlotSaveDate[Row]);
+            EXPECT_FALSE(L.m_lstItems[Row].m_lstColumns[2].m_strText.empty());
+        }
+        else
+            EXPECT_EQ(Name, "EMPTY") << Row;
+    }
+    EXPECT_EQ(L.m_nSelection, 0);
+    EXPECT_EQ(L.m_nRowCount, 4);
+    EXPECT_EQ(Names(g_pDisplayPageStack).back(), "P_memorycard");
+
+    // The information area follows the selection on every tick.
+    L.m_nSelection = 7;
+    CMenuScreenLookup::FindPage(11, "P_memorycard")->Tick(0.0f);
+    EXPECT_EQ(InfoText("L_namevalue"), "BRAVO");
+    EXPECT_EQ(InfoText("L_onlinevalue"), *M::SlotSaveDate[7]);
+}
+
+TEST_F(MemoryCardMenuTest, WithoutACardTheListIsEmptyUnderTheNoCardMessage)
+{
+    McHostRemove(0);
+    Refresh();
+    EXPECT_FALSE(g_pMCProfileMenuManager->GetProfileInfoFromMC());
+    ASSERT_EQ(g_Profiles.Num(), 10);
+    g_pMCProfileMenuManager->Display();
+    for (const auto& Item : List().m_lstItems)
+        EXPECT_EQ(Item.m_lstColumns[0].m_strText, "EMPTY");
+    EXPECT_EQ(Mc().state, M::MC_CHECKING_NOCARD);
+    EXPECT_EQ(Mc().active, 0);
+    EXPECT_EQ(Message(), Shown("MCMESSAGE_NOCARD"));
+}
+
+TEST_F(MemoryCardMenuTest, APickStartsTheFlowTheOperateStateAsks)
+{
+    MakeGameData();
+    M::iCurSlot = 3;
+    ASSERT_TRUE(M::SaveGameData(3));
+    Refresh();
+    MCProfileMenuManager& P = *g_pMCProfileMenuManager;
+    struct
+    {
+        int Operate;
+        int Row;
+        int State; // -1: nothing started
+    } Cases[] = {{2, 3, M::MC_SAVE_OVERWRITE},  {2, 4, M::MC_SAVE_CHECKING_INFO}, {1, 3, M::MC_LOAD_CHECKING},
+                 {1, 4, -1},                    {0, 4, -1},                       {0, 3, M::MC_LOAD_CHECKING},
+                 {2, -1, -1},                   {2, 10, -1}};
+    for (const auto& Case : Cases)
+    {
+        P.SetOperateState(Case.Operate);
+        ASSERT_TRUE(P.GetProfileInfoFromMC());
+        if (Case.Row >= 10)
+            new (g_Profiles) stProfileInfo(); // an eleventh row
+        P.Display();
+        Mc().state = 99;
+        Mc().active = 0;
+        M::iCurSlot = 5;
+        List().m_nSelection = Case.Row;
+        P.ProfileListBoxAccept();
+        if (Case.State < 0)
+        {
+            EXPECT_EQ(Mc().state, 99) << Case.Operate << " " << Case.Row;
+            EXPECT_EQ(Mc().active, 0);
+            if (Case.Row < 0 || Case.Row >= 10)
+                EXPECT_EQ(M::iCurSlot, 5) << "a row outside the slots is not taken";
+            continue;
+        }
+        EXPECT_EQ(Mc().state, Case.State) << Case.Operate << " " << Case.Row;
+        EXPECT_EQ(Mc().active, 1);
+        EXPECT_EQ(M::iDisplayDelay, 60);
+        EXPECT_EQ(M::iCurSlot, Case.Row);
+        // The message shows on top; choosing a profile puts the main page
+        // beneath it.
+        const auto OnTop = Names(g_pDisplayPageStack);
+        ASSERT_GE(OnTop.size(), 2u);
+        EXPECT_EQ(OnTop.back(), "P_MsgBox");
+        EXPECT_EQ(Names(g_pInputPageStack).back(), "P_MsgBox");
+        if (Case.Operate == 0)
+            EXPECT_EQ(OnTop[OnTop.size() - 2], "P_Main");
+        if (Case.Operate == 0)
+        {
+            EXPECT_STREQ(*Manager->m_szCurrentProfile, "ALPHA");
+        }
+        if (Case.State == M::MC_SAVE_OVERWRITE)
+            EXPECT_EQ(Message(), Shown("MCMESSAGE_OVERWRITE"));
+        g_pMemoryCardMenuManager->Destroy();
+    }
+
+    // A row without a name raises box 506.
+    P.SetOperateState(2);
+    P.Display();
+    List().SetItemColumn(1, 0, "");
+    List().m_nSelection = 1;
+    P.ProfileListBoxAccept();
+    ASSERT_TRUE(g_pMsgBoxManager->CurrentMsgBox());
+    EXPECT_EQ(g_pMsgBoxManager->CurrentMsgBox()->Id, 506);
 }
