@@ -600,6 +600,8 @@ void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Option
     XN_SCRIPT_BOOL(W, ALevelInfo, bVeryLowFrameRate);
     XN_SCRIPT_BOOL(W, ALevelInfo, bTravelItems);
     XN_SCRIPT_BOOL(W, ALevelInfo, bNoPrecachePass);
+    // Set by a map whose player may give orders by voice.
+    XN_SCRIPT_MEMBER(W, ALevelInfo, bTalkEnabled, T::Byte());
     XN_SCRIPT_MEMBER(W, ALevelInfo, ActivityState, T::Byte());
     XN_SCRIPT_MEMBER(W, ALevelInfo, SwitchCountdown, T::Float());
     XN_SCRIPT_MEMBER(W, ALevelInfo, RenderFlags, T::Byte());

@@ -1426,6 +1426,7 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     UFunction* Possess = W.Function("Possess", {{"aPawn", T::Object(APawn::StaticClass())}});
     UFunction* PlayerMove = W.Function("PlayerMove", {{"DeltaTime", T::Float()}, {"NewAccel", Vector, P::Local}});
     UFunction* const Throw = WriteSampleWeaponChoice(W);
+    SamplePlayerVoice(W);
     W.Finish();
     WriteSampleWeaponChoiceBodies(W.Class());
     UClass* Controller = AController::StaticClass();
@@ -2196,7 +2197,9 @@ void WriteSampleTeamController(UPackage* Game)
     Follow.Jump(0);
     W.State("Follow", Follow);
     UProperty* const DoorNote = SampleFollowerDoor(W);
+    SampleFollowerOrders(W);
     W.Finish();
+    SampleFollowerOrderBodies(W.Class(), FindObject<UClass>(Game, "SampleTalvern"));
     *(FString*)((BYTE*)W.Class()->GetDefaultObject() + DoorNote->Offset) = "SampleMission: follower";
 }
 
@@ -2744,6 +2747,9 @@ void WriteKvGame(UBOOL bTestClasses)
     WriteSampleBackupController(Game);
     WriteSampleTeam(Game);
     WriteSampleTeamController(Game);
+    // The player's orders reach his team member's controller.
+    SamplePlayerVoiceBodies(FindObject<UClass>(Game, "SamplePlayerController"), FindObject<UClass>(Game, "SampleTalvern"),
+                            FindObject<UClass>(Game, "SampleTeamController"));
     WriteSampleWaveController(Game);
     WriteSampleHostageController(Game);
     WriteSampleMissionTerrorist(Game);
@@ -3144,6 +3150,65 @@ std::vector<FScriptParm> GameNativeParms(INT Number)
         return {{"DeltaTime", T::Float()}, {"NewAccel", Vector}, {"DeltaRot", Rotator}};
     case 4080:
         return {{"DeltaTime", T::Float()}, {"MaxPitch", T::Float()}};
+    // The voice lines and the talk natives of the player controller.
+    case 2730:
+        return {{"Line", T::Object(USound::StaticClass())}, {"Slot", T::Byte()},   {"Priority", T::Byte()},
+                {"Audience", T::Byte()},                    {"bWait", T::Bool()},  {"Delay", T::Float()}};
+    case 2726:
+        return {{"Source", T::Object(AKvSoundReplicationInfo::StaticClass())},
+                {"Line", T::Object(USound::StaticClass())},
+                {"Slot", T::Byte()},
+                {"Priority", T::Byte()},
+                {"bWaitToFinish", T::Bool()},
+                {"Delay", T::Float()}};
+    case 3537:
+        return {{"Line", T::Object(USound::StaticClass())}};
+    case 3507:
+        return {Returns(T::Int())};
+    case 3508:
+        return {{"Index", T::Int()}, Returns(T::Str())};
+    case 3509:
+        return {{"Receiver", T::Object(UObject::StaticClass())}, {"Event", T::Name()}};
+    case 3510:
+        return {{"Vocabulary", T::Str()}, Returns(T::Bool())};
+    case 3511:
+        return {Returns(T::Str())};
+    case 3526:
+    case 3527:
+    case 3544:
+        return {Returns(T::Bool())};
+    case 3542:
+        return {{"A", T::Str(), P::Out}, {"B", T::Int(), P::Out}, {"C", T::Int(), P::Out}, Returns(T::Int())};
+    // The hit bones and the rag doll.
+    case 1846:
+        return {{"HitDirection", Rotator}, {"HitBone", T::Int()}};
+    case 2801:
+        return {{"Center", Vector}};
+    case 2800:
+        return {{"Bone", T::Int()}, {"Vector", Vector, P::Out}, {"Normal", Vector, P::Out}};
+    // The voice chat's: each answers True.
+    case 2300:
+    case 2301:
+    case 2313:
+        return {Returns(T::Bool())};
+    case 2302:
+    case 2304:
+    case 2307:
+    case 2308:
+    case 2311:
+        return {{"Chatter", T::Byte()}, Returns(T::Bool())};
+    case 2303:
+        return {{"Chatter", T::Byte()}, {"Name", T::Str()}, {"Address", T::Str()}, Returns(T::Bool())};
+    case 2305:
+    case 2306:
+    case 2314:
+        return {{"Chatter", T::Byte()}, {"Value", T::Int()}, Returns(T::Bool())};
+    case 2309:
+        return {{"Name", T::Str()}, Returns(T::Bool())};
+    case 2310:
+        return {{"Chatter", T::Byte()}, {"A", T::Int()}, {"B", T::Int()}, Returns(T::Bool())};
+    case 2312:
+        return {{"A", T::Int()}, {"B", T::Int()}, Returns(T::Bool())};
     default:
         return {};
     }

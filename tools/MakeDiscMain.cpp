@@ -76,6 +76,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "makedisc: can't write the sound data into %s\n", argv[1]);
         return 1;
     }
+    if (!WriteSampleVoiceData())
+    {
+        std::fprintf(stderr, "makedisc: can't write the voice data into %s\n", argv[1]);
+        return 1;
+    }
     if (!WriteSampleMovies())
     {
         std::fprintf(stderr, "makedisc: can't write the movies into %s\n", argv[1]);

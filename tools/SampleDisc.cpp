@@ -1127,6 +1127,8 @@ void WriteSampleMission(UPackage* Meshes)
     Map.Info->DefaultGameClass = "KvGame.SampleMissionGame";
     // The level's sounds are heard (the terrorist's shots).
     Map.Info->SoundFlags = 3;
+    // The player may give his orders by voice.
+    Map.Info->bTalkEnabled = 1;
     // The room is zone 1 (an AI pawn outside every zone falls out of the
     // world).
     constexpr FLOAT Floor = -512.0f;

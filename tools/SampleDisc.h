@@ -285,6 +285,30 @@ void AddSampleHostage(struct FMapWriter& Map, UPackage* Meshes, FLOAT Floor);
 // "KvGame.SampleMissionController", while the game's packages are written
 // and not yet collected; fatal when it is not there.
 class UClass* SampleMissionControllerClass();
+// The sample mission's spoken orders (SampleMissionVoice.cpp). The speech
+// kit's data files of the default language ("VRDATA/LNG/ENU.LNG" and the
+// order vocabulary's three context files), small blocks the kit only checks
+// for presence.
+bool WriteSampleVoiceData();
+// The team pawns' voice set: "m_OrderLine" and "m_AnswerLine", the sounds
+// "SampleOrderLine" and "SampleAnswerLine" of the game's package (the
+// bank's short noise). Declared before the class is finished, the defaults
+// after.
+class FScriptClassWriter;
+void SampleTalvernVoices(FScriptClassWriter& W);
+void SampleTalvernVoiceDefaults(UClass* Class);
+// The player's talk button (L2: "WantToTalk" held, "StopTalking" let go)
+// starts and stops listening; the phrase heard ("VoiceOrder") goes into his
+// class default "VoiceNote", he says his order line and his team member's
+// controller hears the order ("HearOrder"); voice lines sent to him
+// ("ClientPlayVoices") go into his voice queue. The bodies are written once
+// the follower's controller is.
+void SamplePlayerVoice(FScriptClassWriter& W);
+void SamplePlayerVoiceBodies(UClass* Class, UClass* Talvern, UClass* Follower);
+// The follower hears an order: its class default "OrderNote" keeps it and
+// the member answers with its answer line half a second later.
+void SampleFollowerOrders(FScriptClassWriter& W);
+void SampleFollowerOrderBodies(UClass* Class, UClass* Talvern);
 // "oldcity_b": the demo's map, a small lit room of two pillars with a
 // player start, whose game is the sample mission's. The program travels to
 // it from the front end without leaving the demo (any other map but the

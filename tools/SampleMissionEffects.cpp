@@ -191,11 +191,13 @@ UClass* WriteSampleTalvern(UPackage* Game)
         // No random idles: the patrol's draws stay the mission's own.
         D.m_bNoRandomWait = 1;
     }
+    SampleTalvernVoices(W);
     UFunction* const Begin = W.Function("PostBeginPlay");
     UFunction* const Left = W.Function("LeftFootStep");
     UFunction* const Right = W.Function("RightFootStep");
     UFunction* const Switch = W.Function("PlaySurfaceSwitch");
     W.Finish();
+    SampleTalvernVoiceDefaults(W.Class());
     *(FString*)((BYTE*)W.Class()->GetDefaultObject() + Note->Offset) = "SampleMission: no footstep";
     UFunction* const Load = FindField<UFunction>(UObject::StaticClass(), "DynamicLoadObject");
     UFunction* const Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
