@@ -986,6 +986,42 @@ void ScriptedSequenceMembers(FScriptClassWriter& W)
 {
     XN_SCRIPT_MEMBER(W, AKvScriptedSequence, ScriptedPawnTag, T::Name());
     XN_SCRIPT_MEMBER(W, AKvScriptedSequence, ScriptedPawn, T::Object(APawn::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AKvScriptedSequence, m_fLeaveScriptingRadius, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvScriptedSequence, m_ControlledTag, T::Name());
+    XN_SCRIPT_ARRAY(W, AKvScriptedSequence, m_aActions, T::Object(UKvScriptedAction::StaticClass()));
+    XN_SCRIPT_ARRAY(W, AKvScriptedSequence, m_aActions2, T::Object(UKvScriptedAction::StaticClass()));
+    XN_SCRIPT_ARRAY(W, AKvScriptedSequence, m_aActions3, T::Object(UKvScriptedAction::StaticClass()));
+    XN_SCRIPT_ARRAY(W, AKvScriptedSequence, m_aActions4, T::Object(UKvScriptedAction::StaticClass()));
+}
+
+void ScriptedActionMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, UKvScriptedAction, m_szActionString, T::Str());
+}
+
+void GotoActionSpotMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, UKvACTION_GotoActionSpot, m_ActionSpot, T::Object(AActor::StaticClass()));
+}
+
+void MoveToPointMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, UKvACTION_MoveToPoint, m_Point, T::Object(AActor::StaticClass()));
+}
+
+void ScriptedControllerMembers(FScriptClassWriter& W)
+{
+    XN_SCRIPT_MEMBER(W, AKvScriptedController, m_eFireState, T::Byte());
+    XN_SCRIPT_BOOL(W, AKvScriptedController, m_bScriptedAttack);
+    XN_SCRIPT_BOOL(W, AKvScriptedController, m_bFireAtWill);
+    XN_SCRIPT_BOOL(W, AKvScriptedController, m_bNeedClearShot);
+    XN_SCRIPT_MEMBER(W, AKvScriptedController, m_fLeaveCheckTimer, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvScriptedController, m_fAttackTimer, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvScriptedController, m_fBurstTimeMin, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvScriptedController, m_fBurstTimeMax, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvScriptedController, m_fPauseTimeMin, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvScriptedController, m_fPauseTimeMax, T::Float());
+    XN_SCRIPT_MEMBER(W, AKvScriptedController, m_pSequence, T::Object(AKvScriptedSequence::StaticClass()));
 }
 
 // The game options: every option a configuration value, so the profile
@@ -2222,6 +2258,7 @@ void WriteSampleWaveController(UPackage* Game)
     UFunction* const Sent = W.Function("GotoStateAttackActionSpot");
     UFunction* const SeePlayer = W.Function("SeePlayer", {{"Seen", T::Object(APawn::StaticClass())}});
     UFunction* const Tick = W.Function("Tick", {{"DeltaTime", T::Float()}});
+    SampleWaveScripted(W);
     W.Finish();
     *(FString*)((BYTE*)W.Class()->GetDefaultObject() + Note->Offset) = "SampleMission: wave";
     UFunction* const Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");
@@ -2252,6 +2289,9 @@ void WriteSampleWaveController(UPackage* Game)
     Send.Token(EX_PrimitiveCast).Byte(VectorToString).Token(EX_Context).Instance(Pawn);
     Send.ContextMember(12, [&] { Send.Instance(Location); });
     Send.EndParms();
+    // FollowScript(): the first one sent in walks the scripted sequence of
+    // its tag.
+    Send.Token(EX_VirtualFunction).Name(FName("FollowScript")).EndParms();
     Send.Return().Nothing();
     Send.WriteTo(Sent);
 
@@ -2911,12 +2951,12 @@ void WriteKvWeapons()
 void WriteKvGameplay()
 {
     WriteClass<AKvScriptedSequence>(&ScriptedSequenceMembers);
-    WriteClass<AKvScriptedController>();
+    WriteClass<AKvScriptedController>(&ScriptedControllerMembers);
     WriteClass<AKvBlackHawk>();
-    WriteClass<UKvScriptedAction>();
+    WriteClass<UKvScriptedAction>(&ScriptedActionMembers);
     WriteClass<UKvLatentScriptedAction>();
-    WriteClass<UKvACTION_GotoActionSpot>();
-    WriteClass<UKvACTION_MoveToPoint>();
+    WriteClass<UKvACTION_GotoActionSpot>(&GotoActionSpotMembers);
+    WriteClass<UKvACTION_MoveToPoint>(&MoveToPointMembers);
     WriteClass<UKvScriptedEvent>();
 }
 } // namespace
@@ -3263,6 +3303,8 @@ void WriteGamePackages(UBOOL bTestClasses)
     WriteKvWeapons();
     WriteKvGame(bTestClasses);
     WriteKvGameplay();
+    // The wave's scripted walk reads the scripted sequence's actions.
+    SampleWaveScriptedBodies(FindObject<UClass>(AKvGameInfo::StaticClass()->GetOuter(), "SampleWaveController"));
     const struct
     {
         UClass* Member;

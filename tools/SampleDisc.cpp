@@ -1237,6 +1237,7 @@ void WriteSampleMission(UPackage* Meshes)
     Zone->m_Templates[1].m_iChance = 70;
     AddSampleZoneShapes(Map, Floor);
     AddSampleWave(Map, Meshes, Floor);
+    AddSampleScriptedSequence(Map, Floor);
     AddSampleHostage(Map, Meshes, Floor);
     // The backup terrorist, in a corner behind the player's start.
     AddTerrorist(BackupClass, "SampleBackup", "SampleBackupTerrorist", FVector(-1500, -1500, Floor + 48.0f));

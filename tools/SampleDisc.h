@@ -309,6 +309,17 @@ void SamplePlayerVoiceBodies(UClass* Class, UClass* Talvern, UClass* Follower);
 // the member answers with its answer line half a second later.
 void SampleFollowerOrders(FScriptClassWriter& W);
 void SampleFollowerOrderBodies(UClass* Class, UClass* Talvern);
+// The sample mission's scripted sequence (SampleMissionScripted.cpp):
+// "SampleSequence", tagged and controlling "SampleScripted", with one walk
+// to "SampleScriptPoint"; the wave's spawning points give their terrorists
+// that tag. After the wave.
+void AddSampleScriptedSequence(FMapWriter& Map, FLOAT Floor);
+// The wave's controller: the first terrorist sent in with a sequence of its
+// tag walks to the sequence's first point ("Scripted"), keeping where it
+// ends in its class default "ScriptNote". Declared before the class is
+// finished; the body once the scripted sequences' classes are written.
+void SampleWaveScripted(FScriptClassWriter& W);
+void SampleWaveScriptedBodies(UClass* Class);
 // "oldcity_b": the demo's map, a small lit room of two pillars with a
 // player start, whose game is the sample mission's. The program travels to
 // it from the front end without leaving the demo (any other map but the

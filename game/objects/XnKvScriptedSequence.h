@@ -56,6 +56,8 @@ class AKvScriptedController : public AKvTerroristAI
     DECLARE_ENGINE_CLASS(AKvScriptedController, AKvTerroristAI, 0, KvGameplay)
 public:
     BYTE m_eFireState;
+    // The flags start a word of their own, as script lays them out.
+    DWORD : 0;
     DWORD m_bScriptedAttack : 1;
     DWORD m_bFireAtWill : 1;
     DWORD m_bNeedClearShot : 1;
