@@ -75,7 +75,8 @@ void SampleWaveScripted(FScriptClassWriter& W)
     Walk.ContextMember(12, [&] { Walk.Instance(Location); });
     Walk.EndParms();
     Walk.Token(EX_Stop);
-    W.State("Scripted", Walk);
+    // Its events (the console's strike in Tick among them) go on as before.
+    W.State("Scripted", Walk)->ProbeMask = ~(QWORD)0;
 }
 
 // FollowScript (the wave has sent the terrorist in):

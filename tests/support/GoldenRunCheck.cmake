@@ -42,6 +42,14 @@ cmake_minimum_required(VERSION 3.20)
 #              (the count, each raising "PlaySurfaceSwitch", and the floor's
 #              surface kind) and the wave's note of its terrorist firing back
 #              at the player once he had fired;
+#              at frame 120 the player's note of the order he gave by
+#              voice (L2 held, "Regroup" said: the phrase reached his
+#              controller's event), his team member's controller's note of
+#              the order it was given (both say "Regroup"; the order line
+#              and the member's answer play through the player's voice
+#              queue and are in the sound) and the wave controller's note
+#              of where the first terrorist the wave sent in stands after
+#              walking its scripted sequence's one point;
 #              at frame 261 the player's note of his switch (L1) from his
 #              rifle to his grenade and of the speed he threw it at (R1,
 #              2000), and the grenade's of its speed in flight (bounded to
@@ -146,6 +154,9 @@ elseif(RUN STREQUAL "mission")
                --command "239:get SampleTalvern StepNote"
                --command "239:get SampleWaveController WaveNote"
                --command "261:get SamplePlayerController WeaponNote"
+               --command "120:get SamplePlayerController VoiceNote"
+               --command "120:get SampleTeamController OrderNote"
+               --command "120:get SampleWaveController ScriptNote"
                --command "261:get KvSampleGrenadeShell FlightNote" map=SampleMission)
 elseif(RUN STREQUAL "pause")
   set(frames 96)
