@@ -165,6 +165,8 @@ const std::vector<FGameEvent>& GameEvents()
             {"AKvMissionObjectiveMgr", "GetCurrentObjectiveDesc", {Returns(T::Str())}},
             {"AKvMissionObjectiveMgr", "GetDescriptionFailure", {Returns(T::Str())}},
             // KvGameplay.
+            {"UKvScriptedAction", "ClearRefs", {}},
+            {"UKvScriptedAction", "UsePathNode", {Returns(Actor)}},
             {"AKvScriptedController", "LeaveScripting", {}},
             {"AKvScriptedController", "ReloadAttack", {Returns(T::Bool())}},
             {"AKvScriptedController", "StartAttack", {}},

@@ -78,7 +78,11 @@ void AKvScriptedSequence::Destroy()
             for (INT i = 0; i < List->Num(); i++)
                 if (UKvScriptedAction* Action = (*List)(i))
                 {
-                    Send(Action, KvGAMEPLAY_ClearRefs);
+                    // An action going in the same sweep, or whose script has
+                    // no references to clear, is passed over.
+                    if (!Action->IsPendingDelete())
+                        if (UFunction* Clear = Action->FindFunction(KvGAMEPLAY_ClearRefs))
+                            ProcessPackedEvent(Action, Clear, nullptr, 0);
                     (*List)(i) = nullptr;
                 }
         GIsScriptable = WasScriptable;
