@@ -25,14 +25,20 @@ std::string Format(const char* Fmt, va_list Args)
 
 void AddRegion(UKvTexturesManager* Atlas, BYTE& Field, FLOAT X, FLOAT Y, FLOAT W, FLOAT H)
 {
-    Field = (BYTE)Atlas->Regions.Num();
+    Field = AddAtlasRegion(Atlas, X, Y, W, H);
+}
+} // namespace
+
+BYTE AddAtlasRegion(UKvTexturesManager* Atlas, FLOAT X, FLOAT Y, FLOAT W, FLOAT H)
+{
+    const BYTE Index = (BYTE)Atlas->Regions.Num();
     FSTextureInfo& Region = *new (Atlas->Regions) FSTextureInfo();
     Region.OriginX = X;
     Region.OriginY = Y;
     Region.Width = W;
     Region.Height = H;
+    return Index;
 }
-} // namespace
 
 INT UHudTestCanvas::_DrawString(UFont*, INT X, INT Y, const char* Text, FPlane Color, UBOOL, UBOOL, INT)
 {

@@ -83,6 +83,9 @@ struct FHudFixture : FLevelFixture
     std::vector<std::string> Messages() const;
 };
 
+// A region at texels (X, Y) of size W x H appended to the atlas; its index.
+BYTE AddAtlasRegion(UKvTexturesManager* Atlas, FLOAT X, FLOAT Y, FLOAT W, FLOAT H);
+
 // A palettised texture of Colors entries (entry i holds (i, 0, 0)), its
 // palette's capacity Capacity.
 UTexture* MakeTraceTexture(UObject* Outer, INT Colors, INT Capacity);

@@ -9,17 +9,6 @@
 
 namespace
 {
-BYTE AddRegionAt(UKvTexturesManager* Atlas, FLOAT X, FLOAT Y, FLOAT W, FLOAT H)
-{
-    const BYTE Index = (BYTE)Atlas->Regions.Num();
-    FSTextureInfo& Region = *new (Atlas->Regions) FSTextureInfo();
-    Region.OriginX = X;
-    Region.OriginY = Y;
-    Region.Width = W;
-    Region.Height = H;
-    return Index;
-}
-
 // A networked game with the plate (120 x 30) and the countdown box
 // (60 x 20) in their own texels (the fixture's spectator glyphs are 10, 14,
 // 12 and 16 wide).
@@ -31,8 +20,8 @@ struct FMultiplayer : FHudPanelFixture
     {
         Info->NetMode = 1;
         UKvHudTextures* A = HudAtlas;
-        A->TimerPlate = AddRegionAt(A, 0, 400, 120, 30);
-        A->CountdownBox = AddRegionAt(A, 120, 400, 60, 20);
+        A->TimerPlate = AddAtlasRegion(A, 0, 400, 120, 30);
+        A->CountdownBox = AddAtlasRegion(A, 120, 400, 60, 20);
         GGameManager = ConstructObject<UKvGameManager>(UKvGameManager::StaticClass(), Package);
         Rep->m_eGameType = 4; // not cooperative
         Rep->m_eGameState = 3;

@@ -4,20 +4,6 @@
 #include "game/pawns/XnKvPlayerController.h"
 #include "materials/XnTexture.h"
 
-namespace
-{
-BYTE AddAtlasRegion(UKvTexturesManager* Atlas, FLOAT X, FLOAT Y, FLOAT W, FLOAT H)
-{
-    const BYTE Index = (BYTE)Atlas->Regions.Num();
-    FSTextureInfo& Region = *new (Atlas->Regions) FSTextureInfo();
-    Region.OriginX = X;
-    Region.OriginY = Y;
-    Region.Width = W;
-    Region.Height = H;
-    return Index;
-}
-} // namespace
-
 FHudPanelFixture::FHudPanelFixture(INT SizeX, INT SizeY) : FHudFixture(SizeX, SizeY)
 {
     static const UBOOL Events = [] {

@@ -14,17 +14,6 @@
 
 namespace
 {
-BYTE AddRegion(UKvTexturesManager* Atlas, FLOAT X, FLOAT Y, FLOAT W, FLOAT H)
-{
-    const BYTE Index = (BYTE)Atlas->Regions.Num();
-    FSTextureInfo& Region = *new (Atlas->Regions) FSTextureInfo();
-    Region.OriginX = X;
-    Region.OriginY = Y;
-    Region.Width = W;
-    Region.Height = H;
-    return Index;
-}
-
 // A networked game on a 640 x 480 canvas: the viewed team member, the
 // captions (prompt bar 200 x 20, dead caption 100 x 16, observer caption
 // 80 x 12, centre mark 10 x 10) and the Action glyph (12 x 12) bound to
@@ -44,11 +33,11 @@ struct FPostFade : FHudFixture
         HUD->m_pGameRepInfo = Rep;
         HUD->m_fPromptY = 330.0f;
         Info->NetMode = 1;
-        HudAtlas->PromptBar = AddRegion(HudAtlas, 0, 32, 200, 20);
-        HudAtlas->DeadCaption = AddRegion(HudAtlas, 0, 56, 100, 16);
-        HudAtlas->ObserverCaption = AddRegion(HudAtlas, 0, 72, 80, 12);
-        HudAtlas->ObserverCentre = AddRegion(HudAtlas, 100, 56, 10, 10);
-        HudAtlas->KeyIcons[0] = AddRegion(HudAtlas, 110, 56, 12, 12);
+        HudAtlas->PromptBar = AddAtlasRegion(HudAtlas, 0, 32, 200, 20);
+        HudAtlas->DeadCaption = AddAtlasRegion(HudAtlas, 0, 56, 100, 16);
+        HudAtlas->ObserverCaption = AddAtlasRegion(HudAtlas, 0, 72, 80, 12);
+        HudAtlas->ObserverCentre = AddAtlasRegion(HudAtlas, 100, 56, 10, 10);
+        HudAtlas->KeyIcons[0] = AddAtlasRegion(HudAtlas, 110, 56, 12, 12);
         Input->Bound["Action"] = 200;
         Player->bShowDeathPrompt = 1;
     }
