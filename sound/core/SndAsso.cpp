@@ -204,10 +204,11 @@ void GetMultiLayerParam(const ASSOCIATION_DESCRIPTION_* pAsso)
     }
 }
 
-// A coefficient pair applied to the game's coefficient c: B + c * A.
+// A coefficient pair applied to the game's coefficient c: B + c * A, kept
+// to 32 bits as the product is (the pair comes from the bank's data).
 SndReal Coefficient(FLOAT c, SndReal A, SndReal B)
 {
-    return B + SND_fn_rMulRealRealSnd(SndFloatToInt(c * 65536.0f), A);
+    return (SndReal)((DWORD)B + (DWORD)SND_fn_rMulRealRealSnd(SndFloatToInt(c * 65536.0f), A));
 }
 } // namespace
 
