@@ -37,6 +37,25 @@ protected:
 
 // The HUD atlas as the engine makes it from the disc: the disc's texture and
 // its region table with the message box's pieces.
+// The disc's HUD fonts, their pages' blends as loading gives them, and the
+// HUD atlas texture, each made once.
+void LoadDiscHudFontsAndAtlas()
+{
+    if (!FindObject<UFont>(ANY_PACKAGE, "Talvern8_15pt_PAL"))
+        BuildSampleFont();
+    for (const char* Name : {"Talvern8_15pt_PAL", "Talvern8_22pt_PAL"})
+        for (FFontPage& Page : FindObject<UFont>(ANY_PACKAGE, Name)->Pages)
+            if (!Page.Material)
+            {
+                Page.Material = ConstructObject<UFinalBlend>(UFinalBlend::StaticClass());
+                Page.Material->Material = Page.Texture;
+                Page.Material->FrameBufferBlending = 2;
+                Page.Material->bZWrite = Page.Material->bZTest = 0;
+            }
+    if (!FindObject<UTexture>(ANY_PACKAGE, "KvHudTextures"))
+        BuildHudTextures();
+}
+
 UKvHudTextures* MakeDiscHudAtlas()
 {
     UKvHudTextures* Atlas = ConstructObject<UKvHudTextures>(UKvHudTextures::StaticClass());
@@ -60,20 +79,7 @@ UKvHudTextures* MakeDiscHudAtlas()
 
 TEST_F(HudPicture, AnOpenMessageBoxWithItsLines)
 {
-    if (!FindObject<UFont>(ANY_PACKAGE, "Talvern8_15pt_PAL"))
-        BuildSampleFont();
-    // The blends loading gives the fonts' pages.
-    for (const char* Name : {"Talvern8_15pt_PAL", "Talvern8_22pt_PAL"})
-        for (FFontPage& Page : FindObject<UFont>(ANY_PACKAGE, Name)->Pages)
-            if (!Page.Material)
-            {
-                Page.Material = ConstructObject<UFinalBlend>(UFinalBlend::StaticClass());
-                Page.Material->Material = Page.Texture;
-                Page.Material->FrameBufferBlending = 2;
-                Page.Material->bZWrite = Page.Material->bZTest = 0;
-            }
-    if (!FindObject<UTexture>(ANY_PACKAGE, "KvHudTextures"))
-        BuildHudTextures();
+    LoadDiscHudFontsAndAtlas();
     UEngine* SavedEngine = g_pEngine;
     UKvHudTextures* SavedAtlas = GHudTextures;
     g_pEngine = F.Engine;
@@ -148,19 +154,7 @@ TEST_F(HudPicture, AnOpenMessageBoxWithItsLines)
 // central message.
 TEST_F(HudPicture, ThePostFadeDeathPrompt)
 {
-    if (!FindObject<UFont>(ANY_PACKAGE, "Talvern8_15pt_PAL"))
-        BuildSampleFont();
-    for (const char* Name : {"Talvern8_15pt_PAL", "Talvern8_22pt_PAL"})
-        for (FFontPage& Page : FindObject<UFont>(ANY_PACKAGE, Name)->Pages)
-            if (!Page.Material)
-            {
-                Page.Material = ConstructObject<UFinalBlend>(UFinalBlend::StaticClass());
-                Page.Material->Material = Page.Texture;
-                Page.Material->FrameBufferBlending = 2;
-                Page.Material->bZWrite = Page.Material->bZTest = 0;
-            }
-    if (!FindObject<UTexture>(ANY_PACKAGE, "KvHudTextures"))
-        BuildHudTextures();
+    LoadDiscHudFontsAndAtlas();
     // The disc's texts of the game info.
     std::filesystem::copy_file(TestSourceDir() + "/system/KvGameInfo.int", ScratchRoot() + "/KvGameInfo.int",
                                std::filesystem::copy_options::overwrite_existing);
