@@ -1598,10 +1598,10 @@ void WriteTextureAtlases()
         static_assert(sizeof(Named) / sizeof(Named[0]) == sizeof(NamedNames) / sizeof(NamedNames[0]));
         for (INT i = 0; i < (INT)(sizeof(Named) / sizeof(Named[0])); i++)
             W.Prop(NamedNames[i], (INT)(size_t) & (((H*)nullptr)->*Named[i]), T::Byte());
-        // The atlas "KvHUD.KvHudTextures" is 128 x 128; the message box's
-        // pieces follow the first four pictures, then the rose's two; the
-        // panels without their own picture yet take the frame (0), the
-        // button (2) or the bar (3).
+        // The atlas "KvHUD.KvHudTextures" is 512 x 512; the message box's
+        // pieces follow the first four pictures, then the rose's two, then
+        // the panels' own (AddSampleHudPanels); the pictures without one yet
+        // take the frame (0) or, the spectator glyphs, the button (2).
         H& Hud = W.Defaults<H>();
         Regions(Hud, {{"Frame", 0, 0, 64, 16},
                       {"Reticule", 64, 0, 31.9f, 32},
@@ -1609,8 +1609,7 @@ void WriteTextureAtlases()
                       {"Bar", 32, 96, 96, 8}});
         for (BYTE H::*Field : Named)
             Hud.*Field = 0;
-        Hud.TalkIcon = Hud.SpectatorModeGlyph1 = Hud.SpectatorModeGlyph2 = Hud.StanceStand = Hud.StanceCrouch = 2;
-        Hud.HealthBar = Hud.HealthSegment = Hud.HealthSegmentEmpty = Hud.AmmoBarFrame = Hud.AmmoBarFill = 3;
+        Hud.SpectatorModeGlyph1 = Hud.SpectatorModeGlyph2 = 2;
         BYTE H::*const Box[] = {&H::CornerUp, &H::TileUp, &H::TileSide, &H::CornerDown, &H::TileDown, &H::TileCenter};
         for (INT i = 0; i < 6; i++)
         {
