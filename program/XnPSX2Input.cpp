@@ -1,5 +1,7 @@
 #include "program/XnPSX2Input.h"
 
+#include <cmath>
+
 #include "console/Addr32.h"
 #include "console/Pad.h"
 #include "console/UsbKeyboard.h"
@@ -39,6 +41,7 @@ enum : INT
     KeyCapsLock = 0x14,
     KeyEscape = 0x1B,
     KeyStart = 0xD7,
+    AnalogKey = 0xFF,
     PadStart = 0x0800,
 };
 
@@ -423,6 +426,13 @@ void UPSX2InputManager::PollPad(INT i, QWORD Now, FLOAT& Delta, UBOOL& EndPass)
             V->CauseInputEvent(Secondary ? 0xE2 : 0xE0, IST_Axis, Strafe);
         if ((Y < 0.f ? -Y : Y) > DeadZone)
             V->CauseInputEvent(Secondary ? 0xE3 : 0xE1, IST_Axis, Forward);
+        // While the on-screen keyboard is up the first viewport's own pad
+        // also points with the left stick: its angle (the menus drop a
+        // repeated value) as the analog key, straight into the engine's
+        // input entry (the viewport's passes the key codes 0 to 254 only).
+        if (!Secondary && V->bVirtualKeyboard && Client->Engine && Client->Viewports.Num() &&
+            Client->Viewports(0) == V)
+            Client->Engine->InputEvent(V, AnalogKey, IST_Axis, PadStickAngle(X, Y, DeadZone));
 
         // Right stick, down positive.
         const FLOAT RX = NormalisePadStick(Pad.ReadBuffer[4]);
@@ -595,6 +605,16 @@ FLOAT NormalisePadStick(BYTE Value)
     if (Value >= 150)
         return (FLOAT)(Value - 149) / 106.f;
     return 0.f;
+}
+
+FLOAT PadStickAngle(FLOAT X, FLOAT Y, FLOAT DeadZone)
+{
+    if (X * X + Y * Y <= DeadZone * DeadZone)
+        return -1.f;
+    // Straight up is the last degree of the turn, not 0 (0 is the accept
+    // position): every direction off rest points at a key.
+    const FLOAT Degrees = (FLOAT)(std::atan2((DOUBLE)X, (DOUBLE)Y) * 180.0 / 3.14159265358979323846);
+    return Degrees > 0.f ? Degrees : Degrees + 360.f;
 }
 
 /*-----------------------------------------------------------------------------

@@ -100,3 +100,7 @@ void padInit();
 // A stick byte (0..255, about 128 at rest) as -1..1 with a dead band
 // around the rest position.
 FLOAT NormalisePadStick(BYTE Value);
+// The left stick's direction for the on-screen keyboard: degrees clockwise
+// from straight up in (0, 360] (up itself is 360), or -1 while the stick
+// (X right, Y up, each -1..1) is within DeadZone of rest.
+FLOAT PadStickAngle(FLOAT X, FLOAT Y, FLOAT DeadZone);

@@ -191,7 +191,8 @@ void WriteSampleTextures();
 // gear room, MultiplayerMenuXml), "Zolva/Data/FrontEnd.xml" (the pages
 // "P_PressStart" and "P_Main" over the menu movie, FrontEndMenuXml),
 // "Zolva/Data/Gear.xml" (the gear room, GearMenuXml),
-// "Zolva/Data/Options.xml" and "Zolva/Data/Keyboard.xml" (no pages yet), the
+// "Zolva/Data/Options.xml" (no pages yet), "Zolva/Data/Keyboard.xml" (the
+// on-screen keyboard and the card's profile list, KeyboardMenuXml), the
 // pixmap font "Zolva/Data/Fonts/Menu.mft" and the pictures "Zolva.BG.menu",
 // "Zolva.BG.white" and the faces and pad pictures "Zolva.BP.zoom_head_0" to
 // "_7", "Zolva.BP.controller_buttons" and "Zolva.BP.controller_tumbstick"
@@ -209,7 +210,9 @@ bool WriteSampleMenus();
 // "Zolva" in memory.
 bool WriteSampleMenuFiles();
 UPackage* BuildMenuPictures();
-// The front end's packages' text: "FrontEnd", "Options", "Keyboard".
+// The front end's packages' text: "FrontEnd", "Options", "Keyboard" (slot 11:
+// "P_VirtualKeyBoard", whose 27 frames are the stick's positions, and
+// "P_memorycard" with "SL_Profiles" and "A_profile_info").
 std::string FrontEndMenuXml();
 // The front end's other screens, areas of "FrontEnd": "P_StartMenu",
 // "P_SpecialFeatures", "P_SpecialSubPage" (with its row area), "P_Credits".

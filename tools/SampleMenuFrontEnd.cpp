@@ -1,7 +1,7 @@
 // The front end's menu packages on the sample disc: "FrontEnd" (the
-// press-start and main pages over the menu movie), and the options and
-// virtual-keyboard packages, which hold no pages yet (the options package
-// takes the faces and pad pictures at run time).
+// press-start and main pages over the menu movie) and the options package,
+// which holds no pages yet (it takes the faces and pad pictures at run
+// time). The profile package is in tools/SampleMenuProfiles.cpp.
 #include <string>
 
 #include "tools/SampleDisc.h"
@@ -101,9 +101,4 @@ std::string FrontEndMenuXml()
 std::string OptionsMenuXml()
 {
     return Package("Options", "", "");
-}
-
-std::string KeyboardMenuXml()
-{
-    return Package("Keyboard", "", "");
 }

@@ -74,6 +74,52 @@ TEST(PadStick, BytesNormaliseWithADeadBandAtRest)
         EXPECT_FLOAT_EQ(NormalisePadStick(C.Byte), C.Value) << (INT)C.Byte;
 }
 
+// The on-screen keyboard's pointing: degrees clockwise from up, up itself
+// the end of the turn (0 is the accept position), -1 within the dead zone
+// measured as a radius.
+TEST(PadStick, TheAngleRunsClockwiseFromUpAndRestIsMinusOne)
+{
+    const struct
+    {
+        FLOAT X, Y, Angle;
+    } Cases[] = {{0.f, 0.f, -1.f},   {0.1f, 0.1f, -1.f}, {0.15f, 0.15f, 45.f}, {1.f, 0.f, 90.f},
+                 {0.f, -1.f, 180.f}, {-1.f, 0.f, 270.f}, {-1.f, 1.f, 315.f},   {0.f, 1.f, 360.f}};
+    for (const auto& C : Cases)
+        EXPECT_NEAR(PadStickAngle(C.X, C.Y, 0.2f), C.Angle, 1e-4f) << C.X << " " << C.Y;
+    EXPECT_GT(PadStickAngle(1e-6f, 1.f, 0.2f), 0.f) << "just right of up is the first degrees";
+}
+
+TEST_F(PadInputTest, WhileTheKeyboardIsUpTheLeftStickSendsItsAngle)
+{
+    Tune(0.2f);
+    PadHostSetStick(0, 0, PADAXIS_LX, 255);
+    Poll();
+    EXPECT_EQ(TakeEvents(), Events{"E0 4 3000"}) << "no keyboard, no angle";
+
+    Viewport->bVirtualKeyboard = 1;
+    Poll();
+    EXPECT_EQ(TakeEvents(), (Events{"E0 4 3000", "FF 4 90"}));
+    PadHostSetStick(0, 0, PADAXIS_LX, 0);
+    PadHostSetStick(0, 0, PADAXIS_LY, 0);
+    Poll();
+    EXPECT_EQ(TakeEvents(), (Events{"E0 4 -3000", "E1 4 3000", "FF 4 315"}));
+    PadHostSetStick(0, 0, PADAXIS_LX, 128);
+    PadHostSetStick(0, 0, PADAXIS_LY, 128);
+    Poll();
+    EXPECT_EQ(TakeEvents(), Events{"FF 4 -1"}) << "at rest";
+
+    // Only the first viewport's own pad points.
+    UPSX2Viewport* Second = (UPSX2Viewport*)Client->NewViewport(NAME_None, VIEWPORT_SplitLower);
+    Second->bVirtualKeyboard = 1;
+    Viewport->bVirtualKeyboard = 0;
+    PadHostPlug(1, 0);
+    PadHostSetStick(1, 0, PADAXIS_LX, 255);
+    Poll(3);
+    for (const std::string& Event : TakeEvents())
+        EXPECT_NE(Event.substr(0, 2), "FF") << Event;
+    delete Second;
+}
+
 TEST_F(PadInputTest, TheLeftStickMovesThePlayerBeyondTheDeadZone)
 {
     Tune(0.2f);
