@@ -174,6 +174,54 @@ TEST_F(MemoryCardMenuTest, WithoutTheDirectoryASaveNeedsFourHundredNinetyThreeFr
     }
 }
 
+TEST_F(MemoryCardMenuTest, AnUnformattedCardIsFormattedOnOKAndCancellingTwiceStartsTheChecksOver)
+{
+    McHostFormat(0, false);
+    Refresh();
+    M::StartFlow(M::MC_SAVE_CHECKING_INFO);
+    M::iDisplayDelay = -1;
+    Tick(3);
+    ASSERT_EQ(Mc().state, M::MC_SAVE_NOTFORMAT);
+    EXPECT_EQ(Message(), Shown("MCMESSAGE_NOTFORMAT"));
+    EXPECT_EQ(Buttons(), "OK CANCEL ");
+
+    // Cancel, then cancel the warning: the checks run again after their
+    // delay and ask again.
+    g_pMemoryCardMenuManager->ButtonClicked("B_CANCEL");
+    Tick();
+    EXPECT_EQ(Message(), Shown("MCMESSAGE_CANCELFORMAT"));
+    EXPECT_EQ(Buttons(), "OK CANCEL ");
+    g_pMemoryCardMenuManager->ButtonClicked("B_CANCEL");
+    EXPECT_EQ(Mc().state, M::MC_SAVE_CHECKING_INFO);
+    EXPECT_EQ(TickUntil(M::MC_SAVE_CHECKING), 52);
+    EXPECT_EQ(Message(), Shown("MCMESSAGE_CHECKING"));
+    Tick();
+    EXPECT_EQ(Mc().state, M::MC_SAVE_NOTFORMAT);
+
+    // OK formats after five ticks; the success shows on 42 ticks, then the
+    // save goes on without asking again.
+    g_pMemoryCardMenuManager->ButtonClicked("B_OK");
+    EXPECT_EQ(Mc().state, M::MC_SAVE_FORMATTING);
+    EXPECT_EQ(TickUntil(M::MC_SAVE_FORMAT_SUCCESSFUL), 7);
+    EXPECT_EQ(Message(), Shown("MCMESSAGE_FORMATTING"));
+    int Shows = 0;
+    while (Mc().state == M::MC_SAVE_FORMAT_SUCCESSFUL && Shows < 100)
+    {
+        Tick();
+        Shows += Message() == Shown("MCMESSAGE_FORMATSUCCESSFUL");
+    }
+    EXPECT_EQ(Shows, 42);
+    EXPECT_EQ(Mc().state, M::MC_SAVE_SAVING);
+    EXPECT_EQ(M::iDisplayDelay, 5);
+    for (int i = 0; i < 40 && Mc().state != M::MC_SAVE_SAVESUCCESSFUL; i++)
+    {
+        Tick();
+        EXPECT_NE(Mc().state, M::MC_SAVE_NOTFORMAT);
+    }
+    EXPECT_EQ(Mc().state, M::MC_SAVE_SAVESUCCESSFUL);
+    EXPECT_EQ(M::SlotState[2], 1) << "saved on the formatted card";
+}
+
 TEST_F(MemoryCardMenuTest, AFailedSaveTellsACardErrorFromAFailedWriteAndTheRecheckFindsDamage)
 {
     MakeGameData();
@@ -396,7 +444,9 @@ TEST_F(MemoryCardMenuTest, APickStartsTheFlowTheOperateStateAsks)
             EXPECT_EQ(Mc().state, 99) << Case.Operate << " " << Case.Row;
             EXPECT_EQ(Mc().active, 0);
             if (Case.Row < 0 || Case.Row >= 10)
+            {
                 EXPECT_EQ(M::iCurSlot, 5) << "a row outside the slots is not taken";
+            }
             continue;
         }
         EXPECT_EQ(Mc().state, Case.State) << Case.Operate << " " << Case.Row;
@@ -410,13 +460,14 @@ TEST_F(MemoryCardMenuTest, APickStartsTheFlowTheOperateStateAsks)
         EXPECT_EQ(OnTop.back(), "P_MsgBox");
         EXPECT_EQ(Names(g_pInputPageStack).back(), "P_MsgBox");
         if (Case.Operate == 0)
-            EXPECT_EQ(OnTop[OnTop.size() - 2], "P_Main");
-        if (Case.Operate == 0)
         {
+            EXPECT_EQ(OnTop[OnTop.size() - 2], "P_Main");
             EXPECT_STREQ(*Manager->m_szCurrentProfile, "ALPHA");
         }
         if (Case.State == M::MC_SAVE_OVERWRITE)
+        {
             EXPECT_EQ(Message(), Shown("MCMESSAGE_OVERWRITE"));
+        }
         g_pMemoryCardMenuManager->Destroy();
     }
 

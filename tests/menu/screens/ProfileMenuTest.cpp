@@ -114,3 +114,48 @@ TEST_F(ProfileMenuTest, ATypedNameThatExistsAsksThenReopensTheKeyboardWithIt)
     EXPECT_EQ(Names(g_pDisplayPageStack), std::vector<std::string>{"P_Main"});
     EXPECT_EQ(Names(g_pInputPageStack), std::vector<std::string>{"P_Main"});
 }
+
+TEST_F(ProfileMenuTest, LoggingInShowsTheMainPageTheKeyboardOrTheListByTheProfilesThere)
+{
+    // (The keyboard has no page here: only its client is seen.)
+    struct
+    {
+        std::vector<std::string> Profiles;
+        const char* Current;
+        std::vector<std::string> Pages; // the display stack, the box's page on top
+        int Box;                        // 0: none
+        bool Keyboard;
+        int FlagAfter;
+    } Cases[] = {
+        {{"ONE", "TWO"}, "TWO", {"P_Main"}, 0, false, 0},
+        {{}, "", {"P_MsgBox"}, 501, true, 1},
+        {{"ONE", "TWO"}, "", {"P_Main", "P_Profiles", "P_MsgBox"}, 502, false, 1},
+    };
+    for (const auto& Case : Cases)
+    {
+        Game->Profiles = Case.Profiles;
+        Game->m_szCurrentProfile = Case.Current;
+        g_pMsgBoxManager->ClosePendingMsgBoxes();
+        for (MNU_CPageStack* Stack : {g_pDisplayPageStack, g_pInputPageStack})
+            while (Stack->Peek(false))
+                Stack->Pop(true);
+        g_pVKBManager->m_pResultHandler = nullptr;
+        Profiles->LoginUsingCurrentProfile(1);
+        EXPECT_EQ(Names(g_pDisplayPageStack), Case.Pages) << Case.Box;
+        EXPECT_EQ(Names(g_pInputPageStack).back(), Case.Pages.back()) << Case.Box;
+        EXPECT_EQ(g_pMsgBoxManager->CurrentMsgBox() ? BoxId() : 0, Case.Box);
+        EXPECT_EQ(g_pVKBManager->m_pResultHandler == Profiles, Case.Keyboard) << Case.Box;
+        EXPECT_EQ(Profiles->m_bLoginFromPressStart, Case.FlagAfter) << Case.Box;
+        if (Case.Box == 502)
+        {
+            EXPECT_EQ(List().m_lstItems.size(), 2u);
+        }
+    }
+    // A profile made on the keyboard then logs in: the flag clears.
+    Game->Profiles.clear();
+    Game->m_szCurrentProfile = "";
+    Profiles->LoginUsingCurrentProfile(1);
+    Profiles->KeyBoardEntryAccepted(FString("NEW"));
+    EXPECT_EQ(Profiles->m_bLoginFromPressStart, 0);
+    EXPECT_EQ(Names(g_pDisplayPageStack), std::vector<std::string>{"P_Main"});
+}
