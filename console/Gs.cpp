@@ -73,10 +73,11 @@ FCircuit CircuitOf(INT i)
         const INT Clock = PictureDx + x * ClocksPerPixel - Dx;
         C.Column[x] = Clock >= 0 && Clock < Dw ? Clock / Magh : -1;
     }
-    // DH + 1 lines from DY on (an interlaced mode shows them in pairs), each
+    // DH + 1 lines from DY on, interlaced or not (the device shows 511 so that
+    // its circuit read a line lower ends on its buffer's last row), each
     // frame-buffer row MAGV + 1 of them.
     C.Top = Dy - PictureDy;
-    C.Lines = GPriv[GS_SMODE2] & 1 ? (Dh + 1) & ~1 : Dh;
+    C.Lines = Dh;
     C.Magv = (INT)Field(Display, 27, 2) + 1;
     // A format the GS does not store shows the background.
     if (!GsIsKnownFormat(C.Psm))

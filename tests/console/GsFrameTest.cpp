@@ -186,7 +186,9 @@ TEST_F(GsFrameTest, ThePictureShowsEachCircuitsPixelsAsTheyRead)
          {true, SCE_GS_PSMCT32, 64, 0, 4, 2559, 400}, true, false, 0x40},
         {"the first circuit's alpha, PSMT8 under it", {true, SCE_GS_PSMCT32, 0, 0, 3, 2559, 479},
          {true, SCE_GS_PSMT8, 3, 9, 3, 2559, 511}, false, false, 0},
-        {"interlaced, an odd height rounded up", {true, SCE_GS_PSMCT16, 16, 2, 7, 2559, 200}, {}, false, true, 0},
+        {"interlaced, an odd height", {true, SCE_GS_PSMCT16, 16, 2, 7, 2559, 200}, {}, false, true, 0},
+        {"interlaced, the device's 511 lines, one circuit a line lower", {true, SCE_GS_PSMCT32, 0, 1, 4, 2559, 510},
+         {true, SCE_GS_PSMCT32, 0, 0, 4, 2559, 510}, true, true, 0x7F},
         {"neither circuit on", {}, {}, false, false, 0},
     };
     DWORD H = 99;
@@ -209,9 +211,7 @@ TEST_F(GsFrameTest, ThePictureShowsEachCircuitsPixelsAsTheyRead)
         GsHostReadPicture(Rgb.data());
         // A circuit's pixel, or the background's past its picture.
         auto Pixel = [&](const FCircuitCase& Ci, INT X, INT Y) -> DWORD {
-            INT Hh = (INT)Ci.Dh + 1;
-            if (C.Interlaced)
-                Hh = (Hh + 1) & ~1;
+            const INT Hh = (INT)Ci.Dh + 1;
             if (X * 4 > (INT)Ci.Dw || Y >= Hh)
                 return 0x123456;
             return GsHostReadPixel(40, 10, (INT)Ci.Psm, (INT)Ci.Dbx + X * 4 / (INT)(Ci.Magh + 1), (INT)Ci.Dby + Y);

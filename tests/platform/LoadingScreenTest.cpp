@@ -43,6 +43,17 @@ public:
     std::vector<BYTE> Rgb;
 };
 
+// The display shows 511 lines (DH 510): the image's rows above its last, each
+// colour byte masked by Mask, then a black line.
+bool ShowsImageRows(const FPicture& Picture, const BYTE* Image, BYTE Mask)
+{
+    const size_t Shown = (size_t)SCREEN_WIDTH * (SCREEN_HEIGHT - 1) * 3;
+    for (size_t i = 0; i < Picture.Rgb.size(); i++)
+        if (Picture.Rgb[i] != (i < Shown ? Image[i] & Mask : 0))
+            return false;
+    return true;
+}
+
 // A 640 x 512 image whose every pixel differs from its neighbours.
 TArray<BYTE> TestImage()
 {
@@ -115,7 +126,7 @@ TEST_F(LoadingScreenTest, InitConsoleShowsBufferZeroAndOpensTheConsole)
     const FPicture Picture(Top / "splash.png");
     ASSERT_EQ(Picture.Width, 640);
     ASSERT_EQ(Picture.Height, 512);
-    EXPECT_TRUE(Picture.Rgb == std::vector<BYTE>((const BYTE*)Image.GetData(), (const BYTE*)Image.GetData() + Image.Num()));
+    EXPECT_TRUE(ShowsImageRows(Picture, (const BYTE*)Image.GetData(), 0xFF));
 }
 
 TEST_F(LoadingScreenTest, TheBarFollowsTheReplayedLinearFile)
@@ -213,13 +224,7 @@ TEST_F(LoadingScreenTest, TheSecondLoadingScreenShowsAt16Bits)
     GsPutPrivReg(GS_DISPFB1, GsDISPFB(0, 10, SCE_GS_PSMCT16S, 0, 0));
     GsPutPrivReg(GS_DISPFB2, GsDISPFB(0, 10, SCE_GS_PSMCT16S, 0, 0));
     const FPicture Picture(Top / "loading.png");
-    const BYTE* In = (const BYTE*)Image.GetData();
-    bool Same = true;
-    for (size_t i = 0; i < Picture.Rgb.size() && Same; i++)
-    {
-        Same = Picture.Rgb[i] == (In[i] & 0xF8);
-    }
-    EXPECT_TRUE(Same);
+    EXPECT_TRUE(ShowsImageRows(Picture, (const BYTE*)Image.GetData(), 0xF8));
     EXPECT_EQ(GsHostReadPixel(0, 10, SCE_GS_PSMCT16S, 1, 0) >> 24, 0u); // bit 15 clear
 }
 
