@@ -3,7 +3,7 @@
 // pixels at a time where the processor has AVX-512.
 #pragma once
 
-#include "console/gs/GsFastKernels.h"
+#include "console/gs/GsFastTexels.h"
 
 // Each file of the fast paths uses part of what is here.
 #pragma GCC diagnostic push
