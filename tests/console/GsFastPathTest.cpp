@@ -315,6 +315,10 @@ TEST_F(GsFastPathTest, EveryPathDrawsAsTheGeneralPath)
          {{GS_REG_TEX0_1, GsTex0(16384 - 32, 1, SCE_GS_PSMCT32, 4, 4, 1, 0)}, {GS_REG_TEX1_1, Linear},
           {GS_REG_CLAMP_1, Clamp(3, 3, 15, 0, 15, 0)}},
          true, true, GS_PATH_SPANS},
+        {"PSMT8 texture filling memory's last page, bilinear", T | G,
+         {{GS_REG_TEX0_1, GsTex0(16384 - 32, 2, SCE_GS_PSMT8, 7, 6, 1, 0, CLUT_BLOCK, 0, 0, 0, 1)},
+          {GS_REG_TEX1_1, Linear}},
+         true, true, GS_PATH_SPANS},
         {"PSMZ32 read as a texture", T | UV, {{GS_REG_TEX0_1, Tex(SCE_GS_PSMZ32)}}, true, true, GS_PATH_SPANS},
         // Tests per pixel over textures.
         {"alpha GREATER 0x70, ZB_ONLY, GEQUAL", T | UV,
