@@ -67,7 +67,9 @@ void VkbKeyCentre(INT k, INT& X, INT& Y)
 
 // "P_VirtualKeyBoard": the title, the typed text in its field, the ring of
 // keys "L_1" to "L_26" round "L_Accept", the page names beside L1 and R1
-// and the navigation bar. The page's 27 frames are the stick's positions:
+// and the navigation bar; the pad's keys reach the page through its one
+// focusable, "B_Keys", which draws nothing. The page's 27 frames are the
+// stick's positions:
 // frame 0 the accept field, frame k key k, which the marker "I_KeyMarker"
 // lies under and which turns dark on it.
 std::string VirtualKeyBoardPage()
@@ -103,7 +105,8 @@ std::string VirtualKeyBoardPage()
                     ProfileLine("L_L1", 40, 366, 70, 382, "150 190 255", "LEFT", "L1") +
                     ProfileLine("L_TriggerLeft", 72, 366, 230, 382, "255 255 255", "LEFT") +
                     ProfileLine("L_R1", 570, 366, 600, 382, "150 190 255", "RIGHT", "R1") +
-                    ProfileLine("L_TriggerRight", 410, 366, 568, 382, "255 255 255", "RIGHT") + NavigationLink());
+                    ProfileLine("L_TriggerRight", 410, 366, 568, 382, "255 255 255", "RIGHT") +
+                    ButtonInst("B_Keys", 0, 0, "Keyboard", "Btn_Keys", "", "", "", "", true) + NavigationLink());
 }
 
 // A row of "SL_Profiles": a bar behind the three columns, blue when
@@ -166,7 +169,7 @@ std::string MemoryCardProfilePage()
     return Area("PAGE", "P_memorycard",
                 ProfilePanel("I_Frame", 56, 56, 584, 324, 200, 180, 120, 255) +
                     ProfilePanel("I_Box", 60, 60, 580, 320, 20, 24, 36, 235) +
-                    ProfileLine("L_Title", 70, 72, 570, 88, "255 220 80", "CENTER", "MEMORY CARD (PS2) SLOT 1") +
+                    ProfileLine("L_Title", 70, 72, 570, 88, "255 220 80", "CENTER", "MEMORY CARD SLOT 1") +
                     ProfileLine("L_HeadName", 88, 108, 260, 124, "150 190 255", "LEFT", "NAME") +
                     ProfileLine("L_HeadTime", 270, 108, 400, 124, "150 190 255", "CENTER", "TIME") +
                     ProfileLine("L_HeadDate", 410, 108, 552, 124, "150 190 255", "RIGHT", "DATE") + List + Info +
@@ -177,5 +180,5 @@ std::string MemoryCardProfilePage()
 std::string KeyboardMenuXml()
 {
     return Package("Keyboard", MenuPanelMaterial(),
-                   ProfileRowArea() + ProfileInfoArea() + VirtualKeyBoardPage() + MemoryCardProfilePage());
+                   Area("BUTTON", "Btn_Keys", "") + ProfileRowArea() + ProfileInfoArea() + VirtualKeyBoardPage() + MemoryCardProfilePage());
 }
