@@ -548,6 +548,13 @@ QWORD CurrentTargetFrame(DWORD Mask)
     return Frame(*PSX2RenderInterface, Mask);
 }
 
+QWORD TestRegisterValue(INT PolyFlags, DWORD AlphaRef)
+{
+    const bool ZTest = SavedZTest && !PSX2RenderInterface->EffectNoZTest;
+    return ((PolyFlags & 0x2) ? 1 | 6 << 1 | (QWORD)(AlphaRef & 0xFF) << 4 : 0) | 1 << 15 | 1 << 16 |
+           (QWORD)(ZTest ? 2 : 1) << 17;
+}
+
 void ClearTextureRegsCache()
 {
     LastRegs = FLastRegs();
@@ -618,9 +625,7 @@ INT SetTextureRegs(FTexItem* Item, INT Stage, INT PolyFlags, INT Channel, BYTE*&
             else if (PolyFlags & 0x40)
                 Alpha = 0x89;
 
-            const bool ZTest = SavedZTest && !RI.EffectNoZTest;
-            const QWORD Test =
-                ((PolyFlags & 0x2) ? 1 | 6 << 1 | 0x79 << 4 : 0) | 1 << 15 | 1 << 16 | (QWORD)(ZTest ? 2 : 1) << 17;
+            const QWORD Test = TestRegisterValue(PolyFlags, 0x79);
             const DWORD Flags = (DWORD)PolyFlags;
             bool NoZWrite = ((Flags & 0x1047) && !(Flags & 0x80000002)) || RI.EffectNoZWrite;
             if (SavedEnvMapMask && !RI.EffectNoZWrite)

@@ -133,6 +133,9 @@ inline bool SetsTexture(const FTexItem* Item)
 {
     return Item && Item->Owner;
 }
+// TEST_1 of a draw: with a masked texture (PolyFlags 0x2) the alpha test
+// keeps out pixels whose alpha is not above AlphaRef; then the depth test.
+QWORD TestRegisterValue(INT PolyFlags, DWORD AlphaRef);
 // Makes the next draw write every register.
 void ClearTextureRegsCache();
 // FRAME_1 for the current target (the render-target override while one is

@@ -383,6 +383,15 @@ void FPSX2RenderInterface::DrawPrimitiveOrtho(EPrimitiveType, INT, INT NumPrimit
     if (SavedVertexStreams[0])
         SavedVertexStreams[0]->GetRawStreamData(&Data, 0);
     SetTextureRegs(SavedTextureInfo[0], 0, (INT)SavedPolyFlags, 0, dmaPtr, 0, TEXREGS_Immediate);
+    // A tile's own alpha scales its texels' before the masked test, so a
+    // dimmed tile over a masked page would lose every texel. Where the page
+    // blends (a font's), the test only keeps out what the mask makes
+    // transparent, and the blend dims the rest.
+    if ((SavedPolyFlags & 0x1002) == 0x1002 && SetsTexture(SavedTextureInfo[0]))
+    {
+        DmaAddAD(REG_TEST_1, TestRegisterValue((INT)SavedPolyFlags, 0));
+        FlushDMA(1, 0);
+    }
     if (Data)
         CurrentDeferredRenderer().AddUniqueData(Data, NumPrimitives * 16, 0);
     // The fragment sets TEX1_1 itself: the next draw writes its registers.

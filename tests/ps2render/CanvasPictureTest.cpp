@@ -90,3 +90,47 @@ TEST_F(CanvasPicture, HotKeyWrappedTextAndAtlasRegions)
     delete Hud;
     delete Canvas;
 }
+
+TEST_F(CanvasPicture, DimmedTextBlendsOverTheFrame)
+{
+    // The same text at full alpha and at a HUD's dim alpha (110), one band
+    // below the other: every texel the first covers, the second covers
+    // fainter.
+    UFont* Font = SampleFont();
+    RI->Lock(F.Viewport);
+    RI->SetViewport(0, 0, 256, 128);
+    F.Viewport->RI = RI;
+    UCanvas* Canvas = ConstructObject<UCanvas>(UCanvas::StaticClass());
+    Canvas->Viewport = F.Viewport;
+    Canvas->Update();
+    Canvas->Style = 1;
+    const INT Band = 40;
+    for (BYTE Alpha : {255, 110})
+    {
+        Canvas->DrawColor = FColor(255, 255, 255, Alpha);
+        Canvas->DrawString(Font, 8, Alpha == 255 ? 6 : 6 + Band, "HUD 42", Canvas->DrawColor.Plane(), 0, 0, 0, 0);
+    }
+    FlushDMA(1, 0);
+    CurrentDeferredRenderer().KickFrame();
+    WaitDma1();
+    CurrentDeferredRenderer().InitializeFrame();
+    auto Green = [&](INT X, INT Y) {
+        return (GsHostReadPixel(RI->DrawnBase(), RI->Width / 64, RI->FramePsm, X, Y) >> 8) & 0xFF;
+    };
+    INT Covered = 0, Wrong = 0;
+    for (INT Y = 0; Y < Band; Y++)
+        for (INT X = 0; X < 128; X++)
+        {
+            const DWORD Back = Green(X, Y + 2 * Band), Full = Green(X, Y), Dim = Green(X, Y + Band);
+            if (Full == Back)
+                Wrong += Dim != Back;
+            else
+            {
+                Covered++;
+                Wrong += !(Dim > Back && Dim < Full);
+            }
+        }
+    EXPECT_GT(Covered, 50);
+    EXPECT_EQ(Wrong, 0);
+    delete Canvas;
+}
