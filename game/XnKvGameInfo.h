@@ -33,7 +33,16 @@ class AKvGameInfo : public AKvAbstractGameInfo
 {
     DECLARE_ENGINE_CLASS(AKvGameInfo, AKvAbstractGameInfo, CLASS_Config, KvGame)
 public:
-    enum { GAMEFLAG_FriendlyFire = 1 << 0 };
+    // The session's rules (m_bfGameFlags).
+    enum
+    {
+        GAMEFLAG_FriendlyFire = 1 << 0,
+        GAMEFLAG_TeamsLocked = 1 << 1,
+        GAMEFLAG_AutoBalanceTeams = 1 << 2,
+        GAMEFLAG_PunishTeamKiller = 1 << 3,
+        GAMEFLAG_AllowThermalVision = 1 << 4,
+        GAMEFLAG_AllowGrenadeLaunchers = 1 << 5,
+    };
 
     // The hostages' voice sets and the level's terrorists, two lists of
     // texts and two texts, all filled by script.
@@ -50,6 +59,9 @@ public:
     FLOAT m_fMissionStartTime;
     BYTE m_bfGameFlags;
     AGameReplicationInfo* GameReplicationInfo;
+    // A multiplayer session's rounds per match and seconds between rounds.
+    INT m_iRoundsPerMatch;
+    FLOAT m_fTimeBetweenRounds;
 
     AKvGameInfo() {}
     void Destroy() override;
@@ -66,7 +78,16 @@ class AKvMultiPlayerGameInfo : public AKvGameInfo
 {
     DECLARE_ENGINE_CLASS(AKvMultiPlayerGameInfo, AKvGameInfo, CLASS_Config, KvGame)
 public:
+    enum
+    {
+        BETWEENROUND_Timed = 1 << 0, // the break between rounds has a time
+        BETWEENROUND_Second = 1 << 1,
+        BETWEENROUND_Third = 1 << 2,
+    };
+
     FStringNoInit m_szMultiPlayerText;
+    // The between-round flags (BETWEENROUND_*).
+    BYTE m_bfBetweenRoundFlags;
 
     AKvMultiPlayerGameInfo() {}
     void Destroy() override;

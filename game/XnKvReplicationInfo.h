@@ -126,6 +126,15 @@ public:
         GRIFLAG_CountdownHidden = 1 << 4,
         GRIFLAG_MapListChanged = 1 << 7,
     };
+    // The session's other rules (m_bfRuleFlags).
+    enum
+    {
+        GRIRULE_AutoBalanceTeams = 1 << 0,
+        GRIRULE_PunishTeamKiller = 1 << 1,
+        GRIRULE_FriendlyFire = 1 << 2,
+        GRIRULE_AllowThermalVision = 1 << 3,
+        GRIRULE_UnlimitedBreak = 1 << 4, // no time between rounds
+    };
 
     BYTE m_eGameType; // EKvGameType; practice mode is 2
     INT m_iDifficulty;
@@ -156,6 +165,12 @@ public:
     DWORD m_bCountdown : 1;
     FLOAT m_fCountdownTime;
     FLOAT m_fCountdownStart;
+    // The session's rules: the flags above, the rounds per match, and the
+    // time between rounds in seconds with the two times derived from it.
+    BYTE m_bfRuleFlags;
+    INT m_iRoundsPerMatch;
+    FLOAT m_fTimeBetweenRounds;
+    FLOAT m_fBetweenRoundTimes[2];
     AKvGameReplicationInfo() {}
     ~AKvGameReplicationInfo() override { ConditionalDestroy(); }
     // Nothing follows a replicated update of the game's state.

@@ -3,8 +3,6 @@
 #include "core/XnLocalize.h"
 #include "menu/framework/MNU_PageStack.h"
 
-STLastChosenSessionSettings g_sLastChosenSessionSettings;
-CServerUIMapListManager* g_pServerMapListManager = nullptr;
 UBOOL GSystemLinkGame = 0;
 UBOOL GBrowsingInLiveMenus = 0;
 

@@ -1,8 +1,7 @@
 // What the game manager and the menu interactions need of the menu screens,
-// in least form until the screens land: the session settings chosen last,
-// the hosting map-list page, the error texts of the match lists, the menu
-// context the system-link and online screens set, and the managers and
-// handlers of the screens not built yet (the built ones are in
+// in least form until the screens land: the error texts of the match lists,
+// the menu context the system-link and online screens set, and the managers
+// and handlers of the screens not built yet (the built ones are in
 // menu/screens/, included here for the interactions).
 #pragma once
 
@@ -12,6 +11,8 @@
 #include "menu/screens/MCProfileMenuManager.h"
 #include "menu/screens/MemoryCardMenuManager.h"
 #include "menu/screens/ProfileMenuManager.h"
+#include "menu/screens/ServerUIMapListManager.h"
+#include "menu/screens/SessionOption.h"
 #include "menu/screens/SpecialFeatureMenuManager.h"
 #include "menu/screens/StartMenuManager.h"
 #include "menu/screens/VirtualKeyBoardManager.h"
@@ -20,37 +21,6 @@ class MNU_CPackage;
 class MNU_CPageStack;
 class UKvZolvaInteraction;
 class CampaignMenuManager;
-
-// The session settings the menus chose last; zeroed at start. Only the map
-// name and the game type are kept here.
-struct STLastChosenSessionSettings
-{
-    enum { MAP_NAME_SIZE = 32 };
-    char m_szMapName[MAP_NAME_SIZE];
-    BYTE m_eGameType;
-};
-extern STLastChosenSessionSettings g_sLastChosenSessionSettings;
-
-// The hosting map-list page; its current map and game type.
-class CServerUIMapListManager
-{
-public:
-    FString m_szCurrentMap;
-    BYTE m_eGameType = 0;
-    MNU_CPageStack* m_pDisplayStack = nullptr;
-    MNU_CPageStack* m_pInputStack = nullptr;
-    MNU_CPackage* m_pPackage = nullptr;
-    UKvZolvaInteraction* m_pInteraction = nullptr;
-
-    CServerUIMapListManager() {}
-    CServerUIMapListManager(MNU_CPageStack* D, MNU_CPageStack* I, MNU_CPackage* P, UKvZolvaInteraction* M)
-        : m_pDisplayStack(D), m_pInputStack(I), m_pPackage(P), m_pInteraction(M)
-    {
-    }
-    virtual ~CServerUIMapListManager() {}
-};
-// Null while the page is not built.
-extern CServerUIMapListManager* g_pServerMapListManager;
 
 // The text of a session error: the one access error for every code.
 FString GetErrorMessage(long Code, int);

@@ -649,6 +649,8 @@ public:
     DWORD bNoAimAssist : 1;
     // The game's state (3: the state that holds the player's script flag).
     BYTE GameState;
+    // The session's round time in seconds.
+    INT RoundTime;
 
     AGameReplicationInfo() {}
     ~AGameReplicationInfo() override { ConditionalDestroy(); }
@@ -873,6 +875,8 @@ public:
     BYTE ActivityState;
     // Seconds left before the travel to NextTravelURL starts.
     FLOAT SwitchCountdown;
+    // The round time in seconds the host chose for this session.
+    FLOAT RoundTime;
     // Flags the draw reads. In play: the menus' pages are gone (the front
     // end clears it while they show); kept over the load of a saved game.
     enum { RENDERFLAG_InPlay = 0x40 };

@@ -254,11 +254,10 @@ void UKvGameManager::InitializeMultiplayerSettings()
         Server->bAutoBalanceTeams = Options.GetFlag(GOFLAG_AutoTeamBalance);
     }
 
-    // The menus' last choice holds a map name of up to 31 characters.
+    // The menus' last choice holds a map name of up to 31 characters; a
+    // longer one is refused there.
     const FString FirstMap = MapList ? FString(MapList->Maps[0]) : FString();
-    if (FirstMap.Len() >= STLastChosenSessionSettings::MAP_NAME_SIZE)
-        GLog->Logf(NAME_Warning, "The session's map name %s is too long for the menus' last choice", *FirstMap);
-    appStrncpy(g_sLastChosenSessionSettings.m_szMapName, *FirstMap, STLastChosenSessionSettings::MAP_NAME_SIZE);
+    g_sLastChosenSessionSettings.SetMapName(FirstMap);
     if (g_pServerMapListManager)
         g_pServerMapListManager->m_szCurrentMap = FirstMap;
     if (UGameEngine* Engine = KvManager::GameEngine())

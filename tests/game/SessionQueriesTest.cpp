@@ -349,7 +349,7 @@ TEST_F(SessionQueriesTest, TheChosenSessionBecomesTheServersRotationAndSettings)
     Options.m_szServerName = "Ours";
     Options.m_Flags = (1u << GOFLAG_FriendlyFire) | (1u << GOFLAG_LockTeams) | (1u << GOFLAG_AutoTeamBalance);
     Manager->m_szCurrentProfile = "Me";
-    CServerUIMapListManager Page;
+    CServerUIMapListManager Page(nullptr, nullptr, nullptr, nullptr);
     g_pServerMapListManager = &Page;
     Manager->InitializeMultiplayerSettings();
     g_pServerMapListManager = nullptr;
