@@ -25,10 +25,28 @@ void UObject::BeginLoad()
     GObjBeginLoadCount++;
 }
 
+namespace
+{
+// Loads whose objects are being read (EndLoad's preload pass).
+INT GReadingLoads = 0;
+
+struct FReadingLoad
+{
+    FReadingLoad() { GReadingLoads++; }
+    ~FReadingLoad() { GReadingLoads--; }
+};
+} // namespace
+
 void UObject::EndLoad()
 {
     if (--GObjBeginLoadCount != 0)
         return;
+    // A load begun while another load's objects are read (an import that a
+    // record being read resolves) only reads what it loaded. Its objects go
+    // back to that load, which checks and finishes them with its own once
+    // everything is read: a function must not be checked or post-loaded
+    // while its own record, or its class's, is still being read.
+    const UBOOL Nested = GReadingLoads > 0;
     try
     {
         TArray<UObject*> Loaded;
@@ -42,6 +60,7 @@ void UObject::EndLoad()
                 for (INT i = 0; i < GObjLoaded.Num(); i++)
                     Loaded.AddItem(GObjLoaded(i));
                 GObjLoaded.Empty();
+                const FReadingLoad Reading;
                 for (INT i = 0; i < Loaded.Num(); i++)
                 {
                     UObject* Object = Loaded(i);
@@ -49,6 +68,12 @@ void UObject::EndLoad()
                         Object->GetLinker()->Preload(Object);
                 }
             } while (GObjLoaded.Num());
+            if (Nested)
+            {
+                for (INT i = 0; i < Loaded.Num(); i++)
+                    GObjLoaded.AddItem(Loaded(i));
+                return;
+            }
             // Script is proved safe to run before anything can run it.
             for (; Checked < Loaded.Num(); Checked++)
                 if (UStruct* Struct = Cast<UStruct>(Loaded(Checked)))

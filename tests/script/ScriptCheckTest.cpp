@@ -301,6 +301,59 @@ TEST_F(ScriptCheckTest, HostileCodeFailsTheLoadNamingFunctionAndOffset)
     }
 }
 
+TEST_F(ScriptCheckTest, AClassLoadedByItselfIsCheckedOnceItsFunctionsAreRead)
+{
+    // A game class whose Login overrides its super's, in a package that is
+    // not loaded: loading the class alone (as a map's game class is) reads
+    // its functions while the class is read, and Login's call of its super
+    // resolves an import, a load of its own inside the class's.
+    FScriptPackage Base("LazyGameBase", "Game");
+    UFunction* BaseLogin = Base.Function("Login");
+    UIntProperty* BaseN = Base.Parm<UIntProperty>(BaseLogin, "N");
+    Base.Parm<UIntProperty>(BaseLogin, "ReturnValue", PF_ReturnParm);
+    FScriptAssembler B;
+    B.Return().Native(N_Add).Local(BaseN).Token(EX_IntOne).EndParms();
+    B.Return().Nothing();
+    Base.Code(BaseLogin, B);
+    ASSERT_TRUE(Base.Save("LazyGameBase.u"));
+    Base.Class->Bind();
+
+    FScriptPackage Mod("BuildLazyGame", "ModGame", Base.Class);
+    UFunction* Login = Mod.Function("Login");
+    UIntProperty* N = Mod.Parm<UIntProperty>(Login, "N");
+    Mod.Parm<UIntProperty>(Login, "ReturnValue", PF_ReturnParm);
+    UIntProperty* I = Mod.Local<UIntProperty>(Login, "I");
+    FScriptAssembler A;
+    // I = N + 10; return Super.Login(I);
+    A.Let().Local(I).Native(N_Add).Local(N).IntConst(10).EndParms();
+    A.Return().Token(EX_FinalFunction).Object(BaseLogin).Local(I).EndParms();
+    A.Return().Nothing();
+    Mod.Code(Login, A);
+    ASSERT_TRUE(Mod.Save("LazyGame.u"));
+    // The mod's loader is open from an earlier load, and its base's loader
+    // has been reset since (as a map's load resets loaders): the super's
+    // Login is found again when Login's code names it.
+    UObject::GetPackageLinker(UObject::CreatePackage(nullptr, "LazyGame"), nullptr, LOAD_Throw, nullptr, nullptr);
+    UObject::ResetLoaders(UObject::CreatePackage(nullptr, "LazyGameBase"), 0, 1);
+
+    UClass* Loaded = nullptr;
+    std::string Thrown;
+    const std::string Fatal = FatalMessage([&] {
+        Thrown = ThrownMessage([&] {
+            Loaded = UObject::StaticLoadClass(Base.Class, nullptr, "LazyGame.ModGame", nullptr, LOAD_Throw, nullptr);
+        });
+    });
+    ASSERT_EQ(Fatal + Thrown, "");
+    ASSERT_NE(Loaded, nullptr);
+    UFunction* LoadedLogin = FindObject<UFunction>(Loaded, "Login");
+    ASSERT_NE(LoadedLogin, nullptr);
+    EXPECT_EQ(LoadedLogin->ParameterCount, 2);
+    UObject* Game = UObject::StaticConstructObject(Loaded);
+    INT Parms[2] = {5, 0};
+    Game->ProcessEvent(LoadedLogin, Parms);
+    EXPECT_EQ(Parms[1], 16);
+}
+
 // A compound property stored without its parts cannot be laid out: the load
 // fails instead of leaving a class whose defaults cannot be destroyed.
 TEST_F(ScriptCheckTest, PropertiesWithoutTheirPartsFailTheLoad)
