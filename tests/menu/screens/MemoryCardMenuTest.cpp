@@ -319,6 +319,34 @@ TEST_F(MemoryCardMenuTest, ButtonsAnswerByStateAndOnlyTheEndOfTheFlowIsConsumed)
     EXPECT_EQ(Names(g_pDisplayPageStack).back(), "P_memorycard") << "not raised again";
 }
 
+// The list's read without a card leaves the card's state at the no-card
+// message after it is acknowledged; a later box of the box manager on the
+// same page (here an empty name's) keeps its buttons: OK closes that box
+// alone, the card's back to the list does not run again (it would close the
+// shared page under the box, and the box's close the page beneath).
+TEST_F(MemoryCardMenuTest, AnotherBoxOnTheSharedPageKeepsItsButtonsFromTheCardsState)
+{
+    McHostRemove(0);
+    Refresh();
+    MCProfileMenuManager& P = *g_pMCProfileMenuManager;
+    P.SetOperateState(2);
+    EXPECT_FALSE(P.GetProfileInfoFromMC());
+    P.Display();
+    g_pMemoryCardMenuManager->Update(M::MC_CHECKING_NOCARD);
+    Key(0);
+    ASSERT_EQ(Names(g_pDisplayPageStack).back(), "P_memorycard") << "acknowledged: back to the list";
+    ASSERT_EQ(Mc().state, M::MC_CHECKING_NOCARD);
+
+    Show("P_Credits", true);
+    g_pMsgBoxManager->DisplayMsgBox(0, FString("NO NAME"), FString("ENTER A NAME"), KvZolvaMessageBoxManager::MSGBOX_Accept,
+                                    0, nullptr, FString(), FString(), 0, 0);
+    ASSERT_EQ(Names(g_pDisplayPageStack).back(), "P_MsgBox");
+    Key(0);
+    EXPECT_EQ(g_pMsgBoxManager->GetCurrentMsgBox(), -1);
+    EXPECT_EQ(Names(g_pDisplayPageStack).back(), "P_Credits") << "only the box's page closed";
+    EXPECT_EQ(Names(g_pInputPageStack).back(), "P_Credits");
+}
+
 TEST_F(MemoryCardMenuTest, UpdatePutsTheSharedPageBackOnTopOnlyWhenCovered)
 {
     M::StartFlow(M::MC_SAVE_OVERWRITE);
