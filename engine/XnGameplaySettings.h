@@ -100,6 +100,13 @@ public:
     FColor m_TracerColourTeamHead;
     FColor m_TracerColourOtherTail;
     FColor m_TracerColourOtherHead;
+    // The names over friendly players' heads: the score above which a name
+    // shows, the score at which it is fully visible, and the height above a
+    // standing and a crouched pawn's location it is shown at.
+    INT m_iNameScoreThreshold;
+    INT m_iNameScoreFull;
+    FLOAT m_fNameOffsetStanding;
+    FLOAT m_fNameOffsetCrouched;
     // The observer's centre mark on the post-fade HUD.
     FColor m_ObserverCentreColour;
     // The fastest a thrown grenade flies.

@@ -1600,8 +1600,8 @@ void WriteTextureAtlases()
             W.Prop(NamedNames[i], (INT)(size_t) & (((H*)nullptr)->*Named[i]), T::Byte());
         // The atlas "KvHUD.KvHudTextures" is 512 x 512; the message box's
         // pieces follow the first four pictures, then the rose's two, then
-        // the panels' own (AddSampleHudPanels); the pictures without one yet
-        // take the frame (0) or, the spectator glyphs, the button (2).
+        // the panels' own (AddSampleHudPanels) and the overlays'
+        // (AddSampleHudOverlays).
         H& Hud = W.Defaults<H>();
         Regions(Hud, {{"Frame", 0, 0, 64, 16},
                       {"Reticule", 64, 0, 31.9f, 32},
@@ -1609,7 +1609,6 @@ void WriteTextureAtlases()
                       {"Bar", 32, 96, 96, 8}});
         for (BYTE H::*Field : Named)
             Hud.*Field = 0;
-        Hud.SpectatorModeGlyph1 = Hud.SpectatorModeGlyph2 = 2;
         BYTE H::*const Box[] = {&H::CornerUp, &H::TileUp, &H::TileSide, &H::CornerDown, &H::TileDown, &H::TileCenter};
         for (INT i = 0; i < 6; i++)
         {
@@ -1622,6 +1621,7 @@ void WriteTextureAtlases()
         for (const FSampleRegion& Piece : SampleRoseRegions())
             AddRegion(Hud, Piece);
         AddSampleHudPanels(Hud);
+        AddSampleHudOverlays(Hud);
         W.Finish();
     }
     {

@@ -776,6 +776,11 @@ void GameplaySettingsMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fTracerMinInterval, T::Float(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fRadarEdgeBlinkPeriod, T::Float(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fRadarFadeTime, T::Float(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iNameScoreThreshold, T::Int(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iNameScoreFull, T::Int(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fNameOffsetStanding, T::Float(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fNameOffsetCrouched, T::Float(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_ObserverCentreColour, T::Struct(CoreStruct("Color")), 1, PF_Config);
     XN_SCRIPT_BOOL(W, UKvGameplaySettings, m_bAimAssistZoomed, PF_Config);
 }
 
@@ -2774,6 +2779,7 @@ void WriteKvGame(UBOOL bTestClasses)
 {
     WriteClass<AKvGameInfo>(&GameInfoMembers);
     WriteClass<AKvHUD>(&HudMembers);
+    WriteHudPostFadeRender();
     WriteClass<AKvMultiPlayerGameInfo>();
     WriteClass<AKvSoundVolume>(&SoundVolumeMembers);
     WriteClass<UKvFileManager>();

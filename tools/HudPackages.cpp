@@ -11,8 +11,10 @@
 #include "game/hud/XnKvHUD.h"
 #include "game/pawns/XnKvPawn.h"
 #include "game/pawns/XnKvPlayerController.h"
+#include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
 #include "materials/XnMaterial.h"
+#include "tests/fixtures/ScriptAssembler.h"
 #include "tools/ScriptClassWriter.h"
 
 #include <algorithm>
@@ -182,6 +184,8 @@ void HudMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, H, m_pHeartBeatBlend, T::Object(UFinalBlend::StaticClass()));
     XN_SCRIPT_MEMBER(W, H, m_vRadarMapCentre, Vector);
     XN_SCRIPT_MEMBER(W, H, m_vRadarMapExtent, Vector);
+    // After the screen fade the engine sends the HUD this event.
+    W.Function("PostFadeRender", {{"Canvas", T::Object(UCanvas::StaticClass())}});
 
     // The defaults.
     H& D = W.Defaults<H>();
@@ -221,6 +225,18 @@ void HudMembers(FScriptClassWriter& W)
     D.m_fRadarHoldDuration = 0.5f;
     D.m_fRadarSlideSpeed = 400.0f;
     D.m_fRadarZoomSpeed = 4.0f;
+}
+
+void WriteHudPostFadeRender()
+{
+    // event PostFadeRender(Canvas Canvas) { PostFadeDrawNativeHUD(Canvas); }
+    UFunction* PostFade = FindField<UFunction>(AKvHUD::StaticClass(), "PostFadeRender");
+    if (!PostFade)
+        appErrorf("Write KvHUD's script before its post-fade call");
+    FScriptAssembler Body;
+    Body.Native(3532).Local(FindField<UProperty>(PostFade, "Canvas")).EndParms();
+    Body.Return().Nothing();
+    Body.WriteTo(PostFade);
 }
 
 /*-----------------------------------------------------------------------------

@@ -15,6 +15,9 @@ class FScriptClassWriter;
 void HudBaseMembers(FScriptClassWriter& W);
 void AbstractHudMembers(FScriptClassWriter& W);
 void HudMembers(FScriptClassWriter& W);
+// KvHUD's post-fade event, calling the post-fade pass (after its class is
+// written).
+void WriteHudPostFadeRender();
 // What the HUD reads of the squad, the player controller, the weapons, the
 // team member, the game's replication info, the level, the game info and
 // the mini-map, declared in their scripts.
@@ -61,6 +64,13 @@ INT HudPanelTexel(INT X, INT Y);
 // The atlas's palette: the ramp, and the panels' own colours above 248.
 FColor HudAtlasColour(INT Index);
 void AddSampleHudPanels(class UKvHudTextures& Hud);
+// The overlays' pictures (tools/SampleHudOverlays.cpp): the timer plate,
+// the countdown box, the split-screen frame, the post-fade prompt bar and
+// captions, the observer's centre mark and the spectator mode glyphs. The
+// palette index of a texel in them (-1 outside), and their regions
+// appended to the atlas's table with the byte fields naming them.
+INT HudOverlayTexel(INT X, INT Y);
+void AddSampleHudOverlays(class UKvHudTextures& Hud);
 // The HUD sample's game "SampleHudGame" (with its HUD and player classes),
 // and its map "HudSample": a lit room, the radar area, the objective, the
 // squad.

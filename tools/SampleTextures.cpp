@@ -283,6 +283,8 @@ UPackage* BuildHudTextures()
                                       INT Frame = L == 0 ? HudAtlasFrameTexel(X, Y) : -1;
                                       if (L == 0 && Frame < 0)
                                           Frame = HudPanelTexel(X, Y);
+                                      if (L == 0 && Frame < 0)
+                                          Frame = HudOverlayTexel(X, Y);
                                       *Out = Frame >= 0 ? (BYTE)Frame : (BYTE)(((X ^ Y) << L) + 16 * L);
                                   });
     Atlas->Palette = MakePalette(Package, "KvHudTexturesPal", 256, [](INT i) { return HudAtlasColour(i); });

@@ -685,6 +685,10 @@ public:
     // game, and an entry the HUD's squad count leaves out.
     BYTE HealthState;
     BYTE bHudExcluded;
+    // The HUD's name over this player's head: its smoothed score and the
+    // frame counter's low word when it was last worked out.
+    INT m_iNameScore;
+    INT m_iNameScoreTick;
 
     APlayerReplicationInfo() {}
     ~APlayerReplicationInfo() override { ConditionalDestroy(); }

@@ -70,11 +70,13 @@ struct FActorQueueID
     INT QueueID;
 };
 
-// A pawn record of the level's pawn list (the HUD reads it).
+// A pawn record of the level's pawn list: the pawn, a word the HUD does not
+// read, and the pawn's score for the name the HUD shows over its head.
 struct FPawnListEntry
 {
     APawn* Pawn;
-    INT Words[2];
+    INT Reserved;
+    INT Score;
 };
 
 // A target record of the reticule and the HUD.

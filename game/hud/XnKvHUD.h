@@ -357,13 +357,18 @@ public:
     void DrawOrderLabel(FHudPass& Pass);
     void PrintOrderLabel(FHudPass& Pass);
 
-    // The overlays of networked games and spectators, and the split-screen
-    // pass, drawn where the main pass draws them: the match timer's plate
-    // (a networked, not cooperative game with its time running), the
-    // countdown box and its text, the spectator row's glyphs and texts. The
-    // split-screen pass and the names over heads are not built yet: they
-    // draw nothing.
+    // A split-screen player's compact panel in his half of the screen (the
+    // main pass's work in a split-screen game): the divider, heartbeat,
+    // health, stance, ammunition and reload prompt, the message box and, in
+    // a standalone game, the message lines and central message. Blend is
+    // the HUD atlas blend.
     void DrawHudForSplitScreen(UCanvas* Canvas, FCanvasUtil* Util, UFinalBlend* Blend);
+    // The overlays of networked games and spectators, drawn where the main
+    // pass draws them: the match timer's plate (a networked, not
+    // cooperative game with its time running), the countdown box and its
+    // text, the spectator row's glyphs and texts, and the names over
+    // friendly players' heads (from the level's pawn list and its scores,
+    // smoothed in each player's replication info).
     void DrawTimerPlate(FHudPass& Pass);
     // The countdown box's design position beside the radar.
     void CountdownBoxPosition(INT& X, INT& Y) const;
@@ -384,10 +389,13 @@ public:
     static constexpr INT MaxRadarIcons = 64;
     INT CollectRadarIcons(FHudRadarIcon* Icons, AKvTalvern* ViewPawn, const FVector& Camera);
 
-    // The heartbeat monitor of a pass: its blend, status slot 0's health
-    // change (bViewChanged: a new viewed pawn), the trace of the health
-    // state and the palette step.
+    // The heartbeat monitor of a pass: its blend (made when missing),
+    // status slot 0's health change (bViewChanged: a new viewed pawn) and
+    // the trace of the health state.
     void UpdateHeartBeat(FHeartBeatMonitor& Monitor, AKvPawn* ViewPawn, UBOOL bViewChanged);
+    // The monitor's palette step; its blend becomes the one the trace is
+    // drawn through. False (nothing done) while the monitor has no blend.
+    UBOOL StepHeartBeat(FHeartBeatMonitor& Monitor);
     // The trace at design position (X, Y), unscaled, in Color.
     void DrawHeartBeat(FCanvasUtil* Util, FLOAT X, FLOAT Y, const FColor& Color);
     // The palette step: the ring of entries 1 to 31 turns left by the whole

@@ -84,7 +84,15 @@ void AKvHUD::UpdateHeartBeat(FHeartBeatMonitor& Monitor, AKvPawn* ViewPawn, UBOO
     const BYTE Current = m_abyCurrentState[0];
     if (Current <= 5)
         Monitor.Blend->Material = m_apHeartBeatTexture[Current == 5 ? 4 : Current];
+}
+
+UBOOL AKvHUD::StepHeartBeat(FHeartBeatMonitor& Monitor)
+{
+    if (!Monitor.Blend)
+        return 0;
+    m_pHeartBeatBlend = Monitor.Blend;
     StepHeartBeatPalette(Monitor.Blend->Material, Monitor.LastFrame, g_pEngine ? g_pEngine->EngineTime : 0.0f);
+    return 1;
 }
 
 void AKvHUD::DrawHeartBeat(FCanvasUtil* Util, FLOAT X, FLOAT Y, const FColor& Color)

@@ -1,16 +1,21 @@
 // The overlays of networked games and spectators: the plate behind the match
 // timer, the countdown box beside the radar with its minutes and seconds,
-// and the spectator row (the camera modes' and the player commands' glyphs
-// with their texts).
+// the spectator row (the camera modes' and the player commands' glyphs with
+// their texts), and the names over friendly players' heads.
 #include "game/hud/XnKvHUD.h"
 
 #include "core/XnLocalize.h"
+#include "engine/XnGameplaySettings.h"
+#include "engine/XnViewport.h"
 #include "game/XnKvReplicationInfo.h"
 #include "game/campaign/UKvGameManager.h"
+#include "game/pawns/XnKvPawn.h"
 #include "game/pawns/XnKvPlayerController.h"
 #include "materials/UKvTexturesManager.h"
 #include "materials/XnCanvas.h"
+#include "platform/FMemFileManagerPSX2.h"
 #include "render/util/FCanvasUtil.h"
+#include "world/XnLevel.h"
 
 namespace
 {
@@ -133,4 +138,59 @@ void AKvHUD::PrintSpectatorTexts(FHudPass& Pass)
         const INT X = (INT)SpectatorColumns[i] + 6 + Atlas->GetWidth(Glyphs[i]);
         Canvas->_DrawString(m_pSmallFont, X, (INT)SpectatorRowY, *Texts[i], Canvas->DrawColor.Plane(), 0, 0, 0);
     }
+}
+
+void AKvHUD::PrintNamesOverHeads(FHudPass& Pass)
+{
+    const UKvGameplaySettings* Settings = GGameplaySettings;
+    UCanvas* Canvas = Pass.Canvas;
+    UViewport* Viewport = Canvas->Viewport;
+    if (!XLevel || !Settings)
+        return;
+    const INT Tick = (INT)(DWORD)GTicks;
+    const INT Threshold = Settings->m_iNameScoreThreshold, Full = Settings->m_iNameScoreFull;
+    const FColor Saved = Canvas->DrawColor;
+    TArray<FPawnListEntry>& List = XLevel->PawnList;
+    for (INT i = 0; i < List.Num(); i++)
+    {
+        AKvTalvern* Pawn = Cast<AKvTalvern>(List(i).Pawn);
+        APlayerReplicationInfo* Info = Pawn ? Pawn->PlayerReplicationInfo : nullptr;
+        if (!Info || Pawn == Pass.ViewPawn || !Pawn->IsAlive() || !Pawn->IsFriend(Pass.ViewPawn))
+            continue;
+        // The score is smoothed over consecutive frames only.
+        if (Info->m_iNameScoreTick + 1 != Tick)
+            Info->m_iNameScore = 0;
+        const INT V = (INT)(((FLOAT)Info->m_iNameScore + (FLOAT)List(i).Score) * 0.5f);
+        Info->m_iNameScoreTick = Tick;
+        Info->m_iNameScore = V;
+        if (V <= Threshold || !Viewport || !Viewport->Actor || !m_pSmallFont)
+            continue;
+        FVector Head = Pawn->Location;
+        Head.Z += Pawn->bIsCrouched ? Settings->m_fNameOffsetCrouched : Settings->m_fNameOffsetStanding;
+        FLOAT X = 0.0f, Y = 0.0f;
+        if (!Canvas->GetScreenCoordinate(Viewport, &X, &Y, Head, Viewport->CameraLocation, Viewport->CameraRotation,
+                                         Viewport->Actor->FieldOfView))
+            continue;
+        Canvas->DrawColor = m_MessageColor;
+        // Fading in between the threshold and the full score.
+        if (V < Full)
+        {
+            const FLOAT Alpha = (FLOAT)m_MessageColor.A * (FLOAT)(V - Threshold) / (FLOAT)(Full - Threshold);
+            Canvas->DrawColor.A = (BYTE)(Alpha > 0.0f ? Alpha : 0.0f);
+        }
+        // A talking player's name blinks.
+        if (m_bTalkBlinkOn)
+            for (INT c = 0; c < m_aChatters.Num(); c++)
+                if (appStricmp(*m_aChatters(c).Name, *Info->PlayerName) == 0)
+                {
+                    Canvas->DrawColor.A = 0;
+                    break;
+                }
+        const FString Name = Info->PlayerName.Caps();
+        const INT Width = MeasureText(Canvas, m_pSmallFont, *Name);
+        Canvas->_DrawString(m_pSmallFont, (INT)(X - (FLOAT)Width * 0.5f), (INT)(Y - 15.0f), *Name,
+                            Canvas->DrawColor.Plane(), 0, 0, 0);
+    }
+    // A faded or hidden name leaves the colour it found.
+    Canvas->DrawColor = Saved;
 }

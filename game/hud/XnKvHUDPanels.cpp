@@ -119,6 +119,7 @@ void AKvHUD::DrawHealthPanel(FHudPass& Pass)
     // The trace is drawn through its own blend, above the panel.
     Pass.Util->Flush();
     UpdateHeartBeat(GMainHeartBeat, Pass.ViewPawn, Pass.bViewChanged);
+    StepHeartBeat(GMainHeartBeat);
     DrawHeartBeat(Pass.Util, 88.0f, 382.0f, Canvas->DrawColor);
 
     Canvas->DrawColor = m_HudColor;

@@ -158,11 +158,3 @@ void AKvHUD::DrawTalkIcons(FHudPass& Pass)
     if (m_bShowOwnTalkIconDim && !m_bShowOwnTalkIcon)
         Icon(W / 8.0f - 16.0f, H - 150.0f, FColor(100, 100, 100, 255));
 }
-
-/*-----------------------------------------------------------------------------
-	The names over friendly heads and the split-screen pass: called where
-	they belong; they draw nothing yet.
------------------------------------------------------------------------------*/
-
-void AKvHUD::DrawHudForSplitScreen(UCanvas*, FCanvasUtil*, UFinalBlend*) {}
-void AKvHUD::PrintNamesOverHeads(FHudPass&) {}

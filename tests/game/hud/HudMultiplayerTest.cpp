@@ -1,9 +1,12 @@
 // The overlays of networked games and spectators through the main pass:
 // the match timer's plate, the countdown box and its minutes and seconds,
-// and the spectator row's glyphs and texts.
+// the spectator row's glyphs and texts, and the names over friendly heads.
 #include <gtest/gtest.h>
 
 #include "core/XnLocalize.h"
+#include "engine/XnGameplaySettings.h"
+#include "engine/XnViewport.h"
+#include "platform/FMemFileManagerPSX2.h"
 #include "game/campaign/UKvGameManager.h"
 #include "tests/game/hud/HudPanelFixture.h"
 
@@ -48,7 +51,151 @@ struct FMultiplayer : FHudPanelFixture
         return (FLOAT)X;
     }
 };
+
+// A networked game seen from the origin along X, with a friendly player
+// 500 units ahead in the level's pawn list: names show above a score of 10
+// and are fully visible from 60, 100 units over a standing pawn, 70 over a
+// crouched one.
+struct FNamesOverHeads : FMultiplayer
+{
+    UKvGameplaySettings* SavedSettings = GGameplaySettings;
+    QWORD SavedTicks = GTicks;
+    AKvTalvern* Friend;
+    APlayerReplicationInfo* FriendInfo;
+
+    FNamesOverHeads()
+    {
+        GGameplaySettings = ConstructObject<UKvGameplaySettings>(UKvGameplaySettings::StaticClass(), Package);
+        GGameplaySettings->m_iNameScoreThreshold = 10;
+        GGameplaySettings->m_iNameScoreFull = 60;
+        GGameplaySettings->m_fNameOffsetStanding = 100.0f;
+        GGameplaySettings->m_fNameOffsetCrouched = 70.0f;
+        Player->FieldOfView = 90.0f;
+        Viewport->ScaleX = Viewport->ScaleY = 1.0f;
+        Viewport->CameraLocation = FVector(0, 0, 0);
+        Viewport->CameraRotation = FRotator(0, 0, 0);
+        HUD->m_MessageColor = FColor(200, 200, 200, 250);
+        Friend = AddPlayer("Kilo Two", FVector(500, 0, 0));
+        FriendInfo = Friend->PlayerReplicationInfo;
+        GTicks = 1000;
+    }
+    ~FNamesOverHeads()
+    {
+        GGameplaySettings = SavedSettings;
+        GTicks = SavedTicks;
+    }
+    AKvTalvern* AddPlayer(const char* Name, FVector Location, INT Score = 0)
+    {
+        AKvTalvern* P = Spawn<AKvTalvern>(Location);
+        P->PawnType = 1;
+        P->PlayerReplicationInfo = Spawn<APlayerReplicationInfo>();
+        P->PlayerReplicationInfo->PlayerName = Name;
+        Level->PawnList.AddItem(FPawnListEntry{P, 0, Score});
+        return P;
+    }
+    // One frame with the friend's entry at Score; the name's text, if
+    // printed.
+    const FHudText* Frame(INT Score)
+    {
+        GTicks++;
+        for (INT i = 0; i < Level->PawnList.Num(); i++)
+            if (Level->PawnList(i).Pawn == Friend)
+                Level->PawnList(i).Score = Score;
+        Draw();
+        return FindText("KILO TWO");
+    }
+    // Where the friend's head lands on the screen.
+    std::pair<FLOAT, FLOAT> Head(FLOAT Offset)
+    {
+        FLOAT X, Y;
+        Canvas->GetScreenCoordinate(Viewport, &X, &Y, Friend->Location + FVector(0, 0, Offset), FVector(0, 0, 0),
+                                    FRotator(0, 0, 0), 90.0f);
+        return {X, Y};
+    }
+};
 } // namespace
+
+TEST(HudMultiplayer, ANameOverAFriendFadesInWithItsSmoothedScore)
+{
+    FNamesOverHeads F;
+    const BYTE Full = F.HUD->m_MessageColor.A;
+    // (0 + 22) / 2 = 11, just above the threshold: nearly transparent.
+    const FHudText* Name = F.Frame(22);
+    ASSERT_NE(Name, nullptr);
+    EXPECT_EQ(Name->Color.A, (BYTE)(Full * 1 / 50));
+    EXPECT_EQ(F.FriendInfo->m_iNameScore, 11);
+    EXPECT_EQ(F.FriendInfo->m_iNameScoreTick, (INT)(DWORD)GTicks);
+    // Centred over the standing pawn's head, 15 units above it.
+    const auto [X, Y] = F.Head(100.0f);
+    EXPECT_EQ(Name->X, (FLOAT)(INT)(X - 8 * 8 * 0.5f));
+    EXPECT_EQ(Name->Y, (FLOAT)(INT)(Y - 15.0f));
+    // The next frame: (11 + 120) / 2 = 65, fully visible.
+    Name = F.Frame(120);
+    ASSERT_NE(Name, nullptr);
+    EXPECT_EQ(Name->Color.A, Full);
+    EXPECT_EQ(F.FriendInfo->m_iNameScore, 65);
+    // (65 + 0) / 2 = 32: fading out again.
+    Name = F.Frame(0);
+    ASSERT_NE(Name, nullptr);
+    EXPECT_EQ(Name->Color.A, (BYTE)(Full * 22.0f / 50.0f));
+    // A frame in which the player was not processed: the smoothing starts
+    // from 0, so 120 gives exactly the full-visibility score.
+    GTicks++;
+    Name = F.Frame(120);
+    ASSERT_NE(Name, nullptr);
+    EXPECT_EQ(F.FriendInfo->m_iNameScore, 60);
+    EXPECT_EQ(Name->Color.A, Full);
+    // 21 from 0 is 10, the threshold itself: no name, but the score is kept.
+    GTicks++;
+    EXPECT_EQ(F.Frame(21), nullptr);
+    EXPECT_EQ(F.FriendInfo->m_iNameScore, 10);
+    // Crouched, the name sits lower (70 units over the pawn's location).
+    F.Friend->bIsCrouched = 1;
+    Name = F.Frame(200);
+    ASSERT_NE(Name, nullptr);
+    EXPECT_EQ(Name->Y, (FLOAT)(INT)(F.Head(70.0f).second - 15.0f));
+    EXPECT_GT(Name->Y, (FLOAT)(INT)(Y - 15.0f));
+}
+
+TEST(HudMultiplayer, OnlyLivingFriendsInViewOtherThanTheViewedPawnGetANameAndTalkersBlink)
+{
+    FNamesOverHeads F;
+    // Names show without the show-HUD option too.
+    F.Options->SetFlag(GOFLAG_HudRadar, 0);
+    // The viewed pawn, a dead friend, an enemy, a pawn without a player,
+    // a friend behind the camera: none gets a name.
+    F.Pawn->PlayerReplicationInfo = F.Spawn<APlayerReplicationInfo>();
+    F.Pawn->PlayerReplicationInfo->PlayerName = "Me";
+    F.Level->PawnList.AddItem(FPawnListEntry{F.Pawn, 0, 200});
+    AKvTalvern* Dead = F.AddPlayer("Dead", FVector(500, 50, 0), 200);
+    Dead->HealthState = 4;
+    AKvTalvern* Enemy = F.AddPlayer("Enemy", FVector(500, -50, 0), 200);
+    Enemy->Team = 1;
+    AKvTalvern* Nobody = F.AddPlayer("Nobody", FVector(500, 20, 0), 200);
+    Nobody->PlayerReplicationInfo = nullptr;
+    AKvTalvern* Behind = F.AddPlayer("Behind", FVector(-500, 0, 0), 200);
+    F.Level->PawnList.AddItem(FPawnListEntry{nullptr, 0, 200});
+    ASSERT_NE(F.Frame(200), nullptr);
+    for (const char* Name : {"ME", "DEAD", "ENEMY", "NOBODY", "BEHIND"})
+        EXPECT_EQ(F.FindText(Name), nullptr) << Name;
+    EXPECT_EQ(Dead->PlayerReplicationInfo->m_iNameScore, 0) << "not processed";
+    EXPECT_EQ(Behind->PlayerReplicationInfo->m_iNameScore, 100) << "processed, though off screen";
+
+    // A talking player's name vanishes while the talk clock is on.
+    F.AddChatter("kilo TWO", "contact", 5.0f);
+    F.HUD->m_bTalkBlinkOn = 1;
+    const FHudText* Name = F.Frame(200);
+    ASSERT_NE(Name, nullptr);
+    EXPECT_EQ(Name->Color.A, 0);
+    F.HUD->m_bTalkBlinkOn = 0;
+    Name = F.Frame(200);
+    ASSERT_NE(Name, nullptr);
+    EXPECT_EQ(Name->Color.A, F.HUD->m_MessageColor.A);
+
+    // A standalone game shows no names.
+    F.Info->NetMode = 0;
+    EXPECT_EQ(F.Frame(200), nullptr);
+}
 
 TEST(HudMultiplayer, TheCountdownShowsMinutesAndSecondsAndBlinksWhenOver)
 {

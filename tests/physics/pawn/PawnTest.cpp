@@ -421,7 +421,7 @@ TEST(Pawn, DestroyDropsItsPawnListRecords)
     ACrouchPawn* P = F.Pawn;
     APawn* Other = F.Spawn<ACrouchPawn>(FVector(500, 0, 100));
     for (APawn* Entry : {(APawn*)P, (APawn*)P, Other, (APawn*)P})
-        F.Level->PawnList.AddItem(FPawnListEntry{Entry, {0, 0}});
+        F.Level->PawnList.AddItem(FPawnListEntry{Entry, 0, 0});
     F.Level->DestroyActor(P);
     ASSERT_EQ(F.Level->PawnList.Num(), 1);
     EXPECT_EQ(F.Level->PawnList(0).Pawn, Other);
