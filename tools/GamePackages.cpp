@@ -770,17 +770,17 @@ void GameplaySettingsMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_TracerColourTeamHead, T::Struct(CoreStruct("Color")), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_TracerColourOtherTail, T::Struct(CoreStruct("Color")), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_TracerColourOtherHead, T::Struct(CoreStruct("Color")), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iNameScoreThreshold, T::Int(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iNameScoreFull, T::Int(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fNameOffsetStanding, T::Float(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fNameOffsetCrouched, T::Float(), 1, PF_Config);
+    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_ObserverCentreColour, T::Struct(CoreStruct("Color")), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fGrenadeMaxSpeed, T::Float(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fWeaponSwayMove, T::Float(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fWeaponSwayLook, T::Float(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fTracerMinInterval, T::Float(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fRadarEdgeBlinkPeriod, T::Float(), 1, PF_Config);
     XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fRadarFadeTime, T::Float(), 1, PF_Config);
-    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iNameScoreThreshold, T::Int(), 1, PF_Config);
-    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_iNameScoreFull, T::Int(), 1, PF_Config);
-    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fNameOffsetStanding, T::Float(), 1, PF_Config);
-    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_fNameOffsetCrouched, T::Float(), 1, PF_Config);
-    XN_SCRIPT_MEMBER(W, UKvGameplaySettings, m_ObserverCentreColour, T::Struct(CoreStruct("Color")), 1, PF_Config);
     XN_SCRIPT_BOOL(W, UKvGameplaySettings, m_bAimAssistZoomed, PF_Config);
 }
 

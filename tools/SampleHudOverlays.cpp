@@ -1,7 +1,7 @@
 // The HUD atlas's pictures of the multiplayer and split-screen overlays: the
 // match timer's plate, the countdown box, the split-screen panel's frame,
-// the post-fade prompt bar and captions, the observer's centre mark and the
-// spectator camera modes' glyphs.
+// the post-fade prompt bar and captions, the observer's centre mark, the
+// spectator camera modes' glyphs, and the split screen's divider.
 #include <cmath>
 
 #include "materials/UKvTexturesManager.h"
@@ -64,6 +64,10 @@ INT OverlayPieceTexel(const FOverlayPiece& Piece, INT U, INT V)
 
 INT HudOverlayTexel(INT X, INT Y)
 {
+    // The split screen's divider stretches texels (166, 95) to (168, 97)
+    // across the screen: white.
+    if (X >= 166 && X < 168 && Y >= 95 && Y < 97)
+        return OverlayWhite;
     for (const FOverlayPiece& Piece : OverlayPieces)
         if (X >= Piece.X && X < Piece.X + Piece.W && Y >= Piece.Y && Y < Piece.Y + Piece.H)
             return OverlayPieceTexel(Piece, X - Piece.X, Y - Piece.Y);

@@ -149,8 +149,7 @@ TEST_F(HudPicture, AnOpenMessageBoxWithItsLines)
 
 // After the fade of a networked game, a dead player's captions and prompt
 // from the disc's HUD atlas and font: the prompt bar and the dead caption
-// (the atlas's frame picture, as the disc's defaults give them) above the
-// bottom edge, the observer prompt centred on the prompt line and the
+// above the bottom edge, the observer prompt on the prompt line and the
 // central message.
 TEST_F(HudPicture, ThePostFadeDeathPrompt)
 {
@@ -171,12 +170,7 @@ TEST_F(HudPicture, ThePostFadeDeathPrompt)
     Canvas->Update();
     F.Viewport->Canvas = Canvas;
     UKvHudTextures* Atlas = MakeDiscHudAtlas();
-    // The frame picture (64 x 16 at the atlas's corner).
-    const BYTE Frame = (BYTE)Atlas->Regions.Num();
-    FSTextureInfo& Region = *new (Atlas->Regions) FSTextureInfo();
-    Region.Width = 64;
-    Region.Height = 16;
-    Atlas->PromptBar = Atlas->DeadCaption = Frame;
+    AddSampleHudOverlays(*Atlas);
     GHudTextures = Atlas;
 
     AKvHUD* HUD = ConstructObject<AKvHUD>(AKvHUD::StaticClass());
