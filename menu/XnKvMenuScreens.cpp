@@ -12,7 +12,6 @@ FString GetErrorMessage(long, int)
 }
 
 CustomMenuManager* g_pCustomMenuManager = nullptr;
-COptionsMenuManager* g_pOptionsManager = nullptr;
 XLZolvaManager* g_pXLZolvaManager = nullptr;
 CCreateMatchManager* g_pCreateMatchManager = nullptr;
 

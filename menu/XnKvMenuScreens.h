@@ -10,6 +10,7 @@
 #include "menu/framework/MNU_Handler.h"
 #include "menu/screens/MCProfileMenuManager.h"
 #include "menu/screens/MemoryCardMenuManager.h"
+#include "menu/screens/OptionsMenuManager.h"
 #include "menu/screens/ProfileMenuManager.h"
 #include "menu/screens/ServerUIMapListManager.h"
 #include "menu/screens/SessionOption.h"
@@ -66,20 +67,6 @@ public:
     void InitializePages() { m_nInitialized++; }
 };
 
-class COptionsMenuManager : public CMenuScreenManager
-{
-public:
-    COptionsMenuManager(MNU_CPageStack* D, MNU_CPageStack* I, MNU_CPackage* P, UKvZolvaInteraction* M)
-        : CMenuScreenManager(D, I, M, P)
-    {
-    }
-    void InitializePages(bool bFrontEnd)
-    {
-        m_nInitialized++;
-        m_nLastArgument = bFrontEnd;
-    }
-};
-
 // The online screens and the create-match screen: nothing makes them.
 class XLZolvaManager : public CMenuScreenManager
 {
@@ -99,7 +86,6 @@ public:
 };
 
 extern CustomMenuManager* g_pCustomMenuManager;
-extern COptionsMenuManager* g_pOptionsManager;
 extern XLZolvaManager* g_pXLZolvaManager;
 extern CCreateMatchManager* g_pCreateMatchManager;
 

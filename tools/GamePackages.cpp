@@ -1032,30 +1032,47 @@ void ScriptedControllerMembers(FScriptClassWriter& W)
 }
 
 // The game options: every option a configuration value, so the profile
-// defaults reset them.
+// defaults reset them. The options screen binds its rows to properties by
+// name: those carry the rows' names ("InvertMouse", "XAxisSensitivity", ...)
+// and the appearance's ("AppearanceSet", "AppearanceHead"); its pop-ups
+// write enumerated values by their names.
 void GameOptionsMembers(FScriptClassWriter& W)
 {
     using O = UKvGameOptions;
+    UEnum* AudioOutput = W.Enum("EGameOptionsAudioOutput", {FName("AUDIOOUTPUT_HeadSetOnly"),
+                                                             FName("AUDIOOUTPUT_SpeakersOnly"), FName("AUDIOOUTPUT_Both")});
+    UEnum* GameTypeFilter =
+        W.Enum("EGameTypeSearchFilter",
+               {FName("GTSEARCH_All"), FName("GTSEARCH_AllCoop"), FName("GTSEARCH_AllAdversarial"),
+                FName("GTSEARCH_CoopStory"), FName("GTSEARCH_CoopTerroristHunt"), FName("GTSEARCH_DeathMatch"),
+                FName("GTSEARCH_TeamDeathMatch"), FName("GTSEARCH_SharpShooter")});
+    UEnum* ServerFilter = W.Enum("EServerSearchFilter", {FName("SERVERSEARCH_NonDedicated"),
+                                                         FName("SERVERSEARCH_Dedicated"), FName("SERVERSEARCH_All")});
     // A member, with the element count of an array member.
 #define XN_OPTION(Member, Type)                                                                                    \
     W.Prop(#Member, STRUCT_OFFSET(O, Member), Type, std::max<INT>(1, std::extent_v<decltype(O::Member)>), PF_Config)
+    // A member under the options screen's name for it.
+#define XN_NAMED_OPTION(Name, Member, Type) W.Prop(Name, STRUCT_OFFSET(O, Member), Type, 1, PF_Config)
     XN_OPTION(m_eCustomGameType, T::Byte());
     XN_OPTION(m_eCustomDifficulty, T::Byte());
     XN_OPTION(m_eCampaignDifficulty, T::Byte());
-    XN_OPTION(m_byTurnSensitivity, T::Byte());
-    XN_OPTION(m_byLookUpSensitivity, T::Byte());
+    XN_NAMED_OPTION("XAxisSensitivity", m_byTurnSensitivity, T::Byte());
+    XN_NAMED_OPTION("YAxisSensitivity", m_byLookUpSensitivity, T::Byte());
     XN_OPTION(m_aSplitScreenBytes, T::Byte());
     XN_OPTION(m_bySoundVolume, T::Byte());
     XN_OPTION(m_byScriptByte10, T::Byte());
     XN_OPTION(m_byVoiceVolume, T::Byte());
     XN_OPTION(m_byMusicVolume, T::Byte());
-    XN_OPTION(m_eAudioOutput, T::Byte());
-    XN_OPTION(m_eServerSearchFilter, T::Byte());
-    XN_OPTION(m_aScriptBytes, T::Byte());
+    XN_NAMED_OPTION("AudioOutputVoice", m_eAudioOutput, T::EnumByte(AudioOutput));
+    XN_NAMED_OPTION("m_eQuickSearchGameType", m_eServerSearchFilter, T::EnumByte(GameTypeFilter));
+    // The first of the script's bytes is the quick search's server filter.
+    W.Prop("m_eQuickSearchServerType", STRUCT_OFFSET(O, m_aScriptBytes), T::EnumByte(ServerFilter), 1, PF_Config);
+    W.Prop("m_aScriptBytes", STRUCT_OFFSET(O, m_aScriptBytes) + 1, T::Byte(), std::extent_v<decltype(O::m_aScriptBytes)> - 1,
+           PF_Config);
     XN_OPTION(m_eActorGameType, T::Byte());
     XN_OPTION(m_byGamma, T::Byte());
-    XN_OPTION(m_byAppearance, T::Byte());
-    XN_OPTION(m_byHead, T::Byte());
+    XN_NAMED_OPTION("AppearanceSet", m_byAppearance, T::Byte());
+    XN_NAMED_OPTION("AppearanceHead", m_byHead, T::Byte());
     XN_OPTION(m_eMapRotationGameType, T::Byte());
     XN_OPTION(m_eCoopMapListGameType, T::Byte());
     XN_OPTION(m_eAdvMapListGameType, T::Byte());
@@ -1067,18 +1084,23 @@ void GameOptionsMembers(FScriptClassWriter& W)
     XN_OPTION(m_iRoundsPerMatch, T::Int());
     XN_OPTION(m_iTimeBetweenRounds, T::Int());
     XN_OPTION(m_iSessionDifficulty, T::Int());
+    // Flags 8 to 10 are the script's own: the voice masking and the quick
+    // search's choices.
     const struct
     {
         const char* Name;
         INT Flag;
     } Flags[] = {
-        {"bInvertLookUp", GOFLAG_InvertLookUp},
-        {"bVibration", GOFLAG_Vibration},
+        {"InvertMouse", GOFLAG_InvertLookUp},
+        {"ControllerVibration", GOFLAG_Vibration},
         {"bSplitScreenFlag4", GOFLAG_SplitScreenFirst},
         {"bSplitScreenFlag5", GOFLAG_SplitScreenFirst + 1},
         {"bSplitScreenFlag6", GOFLAG_SplitScreenFirst + 2},
         {"bSplitScreenFlag7", GOFLAG_SplitScreenFirst + 3},
-        {"bHudRadar", GOFLAG_HudRadar},
+        {"VoiceMasking", 8},
+        {"AppearOffline", 9},
+        {"m_bQuickSearchIncludeOversized", 10},
+        {"DisplayHUD", GOFLAG_HudRadar},
         {"bDedicatedServer", GOFLAG_DedicatedServer},
         {"bFriendlyFire", GOFLAG_FriendlyFire},
         {"bPunishTeamKillers", GOFLAG_PunishTeamKillers},
@@ -1097,6 +1119,7 @@ void GameOptionsMembers(FScriptClassWriter& W)
     XN_OPTION(m_aAdvMapList, T::Str());
     XN_OPTION(m_aCoopMapList, T::Str());
     XN_OPTION(m_szServerName, T::Str());
+#undef XN_NAMED_OPTION
 #undef XN_OPTION
 }
 

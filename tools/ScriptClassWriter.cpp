@@ -38,6 +38,12 @@ DWORD ParmFlags(FScriptParm::EKind Kind)
 -----------------------------------------------------------------------------*/
 
 FScriptType FScriptType::Byte() { return {UByteProperty::StaticClass()}; }
+FScriptType FScriptType::EnumByte(UEnum* Enum)
+{
+    FScriptType Type{UByteProperty::StaticClass()};
+    Type.Enum = Enum;
+    return Type;
+}
 FScriptType FScriptType::Int() { return {UIntProperty::StaticClass()}; }
 FScriptType FScriptType::Bool() { return {UBoolProperty::StaticClass()}; }
 FScriptType FScriptType::Float() { return {UFloatProperty::StaticClass()}; }
@@ -66,6 +72,8 @@ UProperty* NewScriptProperty(UObject* Outer, const char* Name, const FScriptType
         ObjectRef->PropertyClass = Type.ObjectClass;
     else if (UStructProperty* Value = Cast<UStructProperty>(Property))
         Value->Struct = Type.ValueStruct;
+    else if (UByteProperty* Byte = Cast<UByteProperty>(Property))
+        Byte->Enum = Type.Enum;
     else if (UArrayProperty* Array = Cast<UArrayProperty>(Property); Array && (Type.ObjectClass || Type.bStrElements))
         Array->Inner = NewScriptProperty(Array, Name,
                                          Type.bStrElements ? FScriptType::Str() : FScriptType::Object(Type.ObjectClass),

@@ -35,6 +35,9 @@ struct FScriptType
     static FScriptType StrArray();
 
     bool bStrElements = false; // a dynamic array of strings
+    UEnum* Enum = nullptr;     // a byte's enumeration
+    // A byte holding a value of Enum (texts import as its value names).
+    static FScriptType EnumByte(UEnum* Enum);
 };
 
 // One parameter or local of a script function, in declaration order.

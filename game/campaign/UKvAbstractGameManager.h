@@ -334,7 +334,7 @@ public:
     virtual void GetProfileList(TArray<FString>& List);
     virtual UBOOL IsProfileValid(const FString&) { return 1; }
     virtual UBOOL DeleteProfile(const FString&) { return 1; }
-    UBOOL SaveCurrentProfile() { return 1; }
+    virtual UBOOL SaveCurrentProfile() { return 1; }
 
     // Controller schemes: the sections "AnalogConfig<n>" and "ButtonConfig<n>"
     // (n from 1) of "controllerconfig.ini". Counts them without a gap.

@@ -57,8 +57,8 @@ public:
     BYTE m_aScriptBytes[7];      // 15 to 21: the script's
     BYTE m_eActorGameType;       // 22: the game type deciding which actors a level keeps
     BYTE m_byGamma;              // 23: in fifths
-    BYTE m_byAppearance;         // 24: the player's appearance
-    BYTE m_byHead;               // 25: and head
+    BYTE m_byAppearance;         // 24: the appearance set (0 or 1)
+    BYTE m_byHead;               // 25: the appearance head (0 to 3)
     BYTE m_eMapRotationGameType; // 26: the game type of the last saved rotation
     BYTE m_eCoopMapListGameType; // 27
     BYTE m_eAdvMapListGameType;  // 28

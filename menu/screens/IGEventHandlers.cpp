@@ -226,7 +226,7 @@ bool KvZolvaSinglePlayerEscHandler::OnClick(MNU_CFocusable& Element)
     else if (!appStrcmp(Name, "B_Options"))
     {
         if (g_pOptionsManager)
-            g_pOptionsManager->Display();
+            g_pOptionsManager->Display(nullptr);
     }
     else if (!appStrcmp(Name, "B_SignOutLive"))
         m_pInteraction->PendingLivePage = IGLookup::TopName(m_pDisplayStack);

@@ -173,7 +173,7 @@ bool KvZolvaMainMenuButtonHandler::OnClick(MNU_CFocusable& Element)
     else if (appStrcmp(Name, "B_Options") == 0)
     {
         if (g_pOptionsManager)
-            g_pOptionsManager->Display();
+            g_pOptionsManager->Display(nullptr);
     }
     else if (appStrcmp(Name, "B_Movies") == 0)
     {

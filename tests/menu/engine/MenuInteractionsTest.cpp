@@ -202,7 +202,6 @@ TEST_F(MenuInteractionsTest, TheFrontEndShowsThePressStartPageOverItsBuiltScreen
                 g_pPGZolvaManager && g_pCustomMenuManager && g_pCampaignMenuManager && g_pOptionsManager &&
                 g_pSFMenuManager);
     EXPECT_EQ(g_pOptionsManager->m_pPackage, g_pMenuPackages[6]);
-    EXPECT_EQ(g_pOptionsManager->m_nLastArgument, 1);
     EXPECT_EQ(g_pPGZolvaManager->m_bLobbyMode, 0);
     EXPECT_EQ(g_pXLZolvaManager, nullptr);
 
@@ -400,7 +399,6 @@ TEST_F(MenuInteractionsTest, StartInPlayOpensThePausePage)
     ASSERT_NE(g_pSingleEsc, nullptr);
     ASSERT_NE(g_pDebrief, nullptr);
     EXPECT_EQ(g_pDisplayPageStack->Peek(false), nullptr);
-    EXPECT_EQ(g_pOptionsManager->m_nLastArgument, 0);
     EXPECT_NE(g_pIGMBoxHandler, nullptr);
     EXPECT_NE(g_pTextScroller, nullptr);
     EXPECT_FALSE(Focusable(g_pDebrief, "B_AcceptOutcome")->m_bVisible);

@@ -131,6 +131,10 @@ protected:
         }
         EXPECT_EQ(g_pLobbyUIFlowManager, nullptr) << "UnInitPages deletes the lobby";
         EXPECT_EQ(g_pServerMapListManager, nullptr);
+        // The multiplayer menus leave the options menu to the program's
+        // restart; the next test's menus make their own.
+        delete g_pOptionsManager;
+        g_pOptionsManager = nullptr;
         Viewport->Actor = nullptr;
         GGameManager = KeptManager;
         GIsScriptable = KeptScriptable;
@@ -193,7 +197,6 @@ TEST_F(MultiplayerMenusTest, InitPagesBuildsTheScreensAndUnInitPagesDropsTheLobb
     EXPECT_EQ(g_pPGZolvaManager->m_bLobbyMode, 1);
     ASSERT_NE(g_pOptionsManager, nullptr);
     EXPECT_EQ(g_pOptionsManager->m_pPackage, g_pMenuPackages[4]);
-    EXPECT_EQ(g_pOptionsManager->m_nLastArgument, 0);
     EXPECT_NE(g_pIGMBoxHandler, nullptr);
     EXPECT_EQ(PageOf("P_MultiplayerLobby")->m_lstPageHandlers.size(), 1u) << "the lobby's page handler";
     EXPECT_EQ(g_pDisplayPageStack->Peek(false), nullptr) << "the game has the screen";

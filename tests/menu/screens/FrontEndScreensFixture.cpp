@@ -116,6 +116,7 @@ void FrontEndScreensTest::Load(MNU_CPackage* Package)
     g_pMenuPackages[0] = Shared;
     g_pMenuPackages[2] = Package;
     g_pMenuPackages[11] = Slot11;
+    g_pMenuPackages[6] = Slot6 ? Slot6 : OptionsTestPackage();
     // The gear room's pages.
     MNU_CPackage* Gear = new MNU_CPackage("Gear");
     menupages::AddPageOf(*Gear, "P_PreGameGear", {"B_PrimaryGun", "B_SecondaryGun", "B_PrimaryGadget", "B_SecondaryGadget"});

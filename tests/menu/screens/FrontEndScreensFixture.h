@@ -72,6 +72,11 @@ public:
     void CloseVideo(UCanvas*) override { screens::Said.push_back("close video"); }
 };
 
+// The options package with every page and row of the options menu
+// (tests/menu/screens/OptionsMenuFixture.cpp); the front end's tests load
+// it in slot 6 unless they give their own.
+MNU_CPackage* OptionsTestPackage();
+
 class FrontEndScreensTest : public MenuEngineTest
 {
 protected:
@@ -85,6 +90,8 @@ protected:
     bool Loaded = false;
     // A package Load puts in slot 11 (the keyboard's and profiles'), if any.
     MNU_CPackage* Slot11 = nullptr;
+    // The options package (slot 6), if not the full one.
+    MNU_CPackage* Slot6 = nullptr;
 
     void SetUp() override;
     void TearDown() override;

@@ -130,7 +130,8 @@ TEST_F(FrontEndScreensTest, MainMenuButtonsOpenWhatExists)
         EXPECT_EQ(g_pMsgBoxManager->GetCurrentMsgBox(), -1) << Name;
     }
     Focusable("P_Main", "B_Options")->Click();
-    EXPECT_EQ(g_pOptionsManager->m_nDisplayed, 1);
+    EXPECT_EQ(Names(g_pInputPageStack), (std::vector<std::string>{"P_Main", "P_Options"}));
+    Key(MNU_CWidget::KEY_Back);
     for (const char* Name : {"B_Custom", "B_splitscreen"})
     {
         Focusable("P_Main", Name)->Enable(true);
