@@ -1,7 +1,7 @@
 // The front end's menu packages on the sample disc: "FrontEnd" (the
-// press-start and main pages over the menu movie) and the options package,
-// which holds no pages yet (it takes the faces and pad pictures at run
-// time). The profile package is in tools/SampleMenuProfiles.cpp.
+// press-start and main pages over the menu movie). The options package is
+// in tools/SampleMenuOptions.cpp, the profile package in
+// tools/SampleMenuProfiles.cpp.
 #include <string>
 
 #include "tools/SampleDisc.h"
@@ -96,9 +96,4 @@ std::string FrontEndMenuXml()
     return Package("FrontEnd", Materials,
                    MainButtonArea() + Area("BUTTON", "Btn_None", "") + PressStartPage() + MainPage() +
                        FrontEndScreenAreas() + PreGamePagesXml());
-}
-
-std::string OptionsMenuXml()
-{
-    return Package("Options", "", "");
 }

@@ -77,16 +77,21 @@ cmake_minimum_required(VERSION 3.20)
 #              62); Start opens it again, Down twice and Cross raise the
 #              abort box (frame 80), Triangle cancels it and the page stays
 #              with the focus on "B_Abort" (frame 96).
-#   frontend   300 frames, the pads driven by tests/golden/pad-frontend.txt:
+#   frontend   450 frames, the pads driven by tests/golden/pad-frontend.txt:
 #              frame 140 the press-start page over its movie (faded in);
 #              Start pressed at blank 360, frame 155 the main page with
-#              "START GAME" focused and the hint of button A; A on it
-#              opens pre-game planning of the campaign's mission, frame
-#              175 "P_PreGame" with the briefing beside it; R1 scrolls the
-#              briefing, frame 235 its end in view; A on "START MISSION"
-#              fades the sound and, after the launch delay, the log shows
-#              the travel to the demo's map, whose first frames (under
-#              its opening fade) end the run.
+#              "START GAME" focused and the hint of button A; Down and A
+#              open the options, A their input section, A on "INVERT LOOK"
+#              turns it on, frame 215 the input rows with its value "YES";
+#              B twice back to the main page, the options again and their
+#              controller section, frame 270 its button view (scheme 0's
+#              commands round the pad picture, the scheme list); B twice
+#              and Up, then A on "START GAME" opens pre-game planning of
+#              the campaign's mission, frame 325 "P_PreGame" with the
+#              briefing beside it; R1 scrolls the briefing, frame 385 its
+#              end in view; A on "START MISSION" fades the sound and, after
+#              the launch delay, the log shows the travel to the demo's
+#              map, whose first frames (under its opening fade) end the run.
 #   hud        312 frames on the HUD sample's map "HudSample" (a lit room;
 #              the player a team member with the sample rifle, leading a
 #              squad of three waiting for the Zulu go code, one member
@@ -163,8 +168,8 @@ elseif(RUN STREQUAL "pause")
   set(compared 50 62 80 96)
   set(run_args --pad-script ${GOLDEN}/pad-pause.txt --command "2:start oldcity_b")
 elseif(RUN STREQUAL "frontend")
-  set(frames 300)
-  set(compared 140 155 175 235)
+  set(frames 450)
+  set(compared 140 155 215 270 325 385)
   set(run_args --pad-script ${GOLDEN}/pad-frontend.txt)
 elseif(RUN STREQUAL "hud")
   set(frames 312)
