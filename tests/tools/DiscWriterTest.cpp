@@ -24,6 +24,7 @@
 #include "menu/XnKvZolvaInteractionInGame.h"
 #include "menu/XnKvZolvaInteractionInGameMP.h"
 #include "menu/XnKvZolvaInteractionMain.h"
+#include "menu/screens/OptionsMenuManager.h"
 #include "mesh/AEOceanInfo.h"
 #include "mesh/XnAnimNotify.h"
 #include "mesh/XnMeshAnimation.h"
@@ -1484,6 +1485,71 @@ TEST_F(DiscWriterTest, TheProfileFilesLoadIntoTheOptionsAndTheManager)
     EXPECT_EQ(Manager->m_aTrainingMissions(1), FString("SampleRange"));
     EXPECT_EQ(Manager->m_byNumAnalogSchemes, 2);
     EXPECT_EQ(Manager->m_byNumButtonSchemes, 3);
+}
+
+TEST_F(DiscWriterTest, EveryOptionRowOfTheDiscsOptionsPackageIsAPropertyOfTheGameOptions)
+{
+    UKvGameOptions::StaticClass();
+    ASSERT_TRUE(LoadEngineClass("Engine.KvGameOptions"));
+    UClass* OptionsClass = UKvGameOptions::StaticClass();
+    // The rows: the section pages' buttons not named "B_...".
+    const std::string Xml = OptionsMenuXml();
+    std::vector<std::string> Rows;
+    for (const char* Page : {"P_OptionsInput", "P_OptionsController", "P_OptionsVideo", "P_OptionsSound",
+                             "P_OptionsLive", "P_OptionVoice"})
+    {
+        const size_t Start = Xml.find(std::string("<NAME>") + Page + "</NAME>");
+        ASSERT_NE(Start, std::string::npos) << Page;
+        const size_t End = Xml.find("<PAGE>", Start);
+        for (size_t At = Xml.find("<BUTTONINST><NAME>", Start); At < End; At = Xml.find("<BUTTONINST><NAME>", At + 1))
+        {
+            const size_t Name = At + sizeof("<BUTTONINST><NAME>") - 1;
+            const std::string Row = Xml.substr(Name, Xml.find("</NAME>", Name) - Name);
+            if (Row.rfind("B_", 0) != 0)
+                Rows.push_back(Row);
+        }
+    }
+    std::vector<std::string> Bound;
+    for (const auto& Row : COptionsMenuManager::OptionRows)
+        Bound.push_back(Row.Name);
+    EXPECT_EQ(Rows, Bound) << "the rows the options menu binds, in page order";
+    for (const std::string& Row : Rows)
+    {
+        UProperty* Property = FindField<UProperty>(OptionsClass, Row.c_str());
+        ASSERT_NE(Property, nullptr) << Row;
+        EXPECT_TRUE(Property->IsA(UBoolProperty::StaticClass()) || Property->IsA(UByteProperty::StaticClass())) << Row;
+        EXPECT_TRUE(Property->GetFlags() & OF_Public) << Row;
+        EXPECT_FALSE(Property->PropertyFlags & PF_Const) << Row;
+    }
+    // The members the native code reads under these names.
+    const struct
+    {
+        const char* Name;
+        INT Offset;
+        const char* Enum;
+    } Members[] = {
+        {"XAxisSensitivity", STRUCT_OFFSET(UKvGameOptions, m_byTurnSensitivity), nullptr},
+        {"AudioOutputVoice", STRUCT_OFFSET(UKvGameOptions, m_eAudioOutput), "EGameOptionsAudioOutput"},
+        {"m_eQuickSearchGameType", STRUCT_OFFSET(UKvGameOptions, m_eServerSearchFilter), "EGameTypeSearchFilter"},
+        {"m_eQuickSearchServerType", STRUCT_OFFSET(UKvGameOptions, m_aScriptBytes), "EServerSearchFilter"},
+        {"AppearanceSet", STRUCT_OFFSET(UKvGameOptions, m_byAppearance), nullptr},
+        {"AppearanceHead", STRUCT_OFFSET(UKvGameOptions, m_byHead), nullptr},
+    };
+    for (const auto& Member : Members)
+    {
+        UByteProperty* Property = FindField<UByteProperty>(OptionsClass, Member.Name);
+        ASSERT_NE(Property, nullptr) << Member.Name;
+        EXPECT_EQ(Property->Offset, Member.Offset) << Member.Name;
+        EXPECT_STREQ(Property->Enum ? Property->Enum->GetName() : nullptr, Member.Enum) << Member.Name;
+        // The pop-ups write a value by its name.
+        const char* Second = Member.Enum ? UKvAbstractGameManager::GetEnumValueName(Member.Enum, 1) : "1";
+        ASSERT_NE(Second, nullptr) << Member.Name;
+        BYTE Value = 0;
+        EXPECT_NE(Property->ImportText(Second, &Value, 1), nullptr) << Member.Name;
+        EXPECT_EQ(Value, 1) << Member.Name;
+    }
+    EXPECT_EQ(OffsetOf(OptionsClass, "ControllerVibration"), STRUCT_OFFSET(UKvGameOptions, m_Flags));
+    EXPECT_EQ(FindField<UBoolProperty>(OptionsClass, "DisplayHUD")->BitMask, 1u << GOFLAG_HudRadar);
 }
 
 TEST_F(DiscWriterTest, TheLevelInfosScriptAnswersTheManagersGameTypeQuestions)

@@ -29,7 +29,9 @@ namespace
 const char* const DiscTexts[][2] = {{"PregameMenus.int", "PregameMenus.int"},
                                     {"SYSTEM.int", "System.int"},
                                     {"GearRoomMenu.int", "GearRoomMenu.int"},
-                                    {"Kv3rdWeapons.int", "Kv3rdWeapons.int"}};
+                                    {"Kv3rdWeapons.int", "Kv3rdWeapons.int"},
+                                    {"XBoxLive.int", "XBoxLive.int"},
+                                    {"KvMenu.int", "KvMenu.int"}};
 
 class FrontEndDiscTest : public MenuEngineTest
 {
@@ -269,4 +271,45 @@ TEST_F(FrontEndDiscTest, ThePlanningCampaignAndGearPagesHoldWhatTheirScreensRead
     Said("NONE", "ID_NAME", "Kv3rdWeapons");
     for (const char* Hint : {"PG_A", "PG_B", "CAMPAIGN_A", "CAMPAIGN_B", "CAMPAIGN_Y", "SCROLLLEFTTRIG", "SCROLLRIGHTTRIG"})
         Said("Navigation", Hint, "System");
+}
+
+TEST_F(FrontEndDiscTest, TheOptionsMenuFindsItsPagesRowsAndTextsOnTheDisc)
+{
+    COptionsMenuManager* Options = g_pOptionsManager;
+    ASSERT_NE(Options, nullptr);
+    for (INT s = OPTION_SECTION_INPUT; s <= OPTION_SECTION_VOICE; s++)
+        EXPECT_NE(Options->SectionPage((EOPTION_SECTION)s), nullptr) << s;
+    ASSERT_NE(Options->m_pOptionsPage, nullptr);
+    ASSERT_NE(Options->m_pSubPage, nullptr);
+    EXPECT_EQ(Options->m_aButtonWidgets.Num(), 18);
+    EXPECT_EQ(Options->m_aAnalogWidgets.Num(), 5);
+    EXPECT_NE(Options->m_LiveOptions.m_pAppearanceList, nullptr);
+    for (const auto& Row : COptionsMenuManager::OptionRows)
+    {
+        MNU_CPage* Page = Options->SectionPage(Row.Section);
+        MNU_CFocusable* F = MNU_CUtil::FindFocusableInArea(Page, Row.Name);
+        ASSERT_NE(F, nullptr) << Row.Name;
+        EXPECT_EQ(static_cast<MNU_CButtonInstance*>(F->m_pWidget)->m_mapLabels["L_OptionName"],
+                  Said(Page->m_szName, Row.Name, "PregameMenus"));
+        EXPECT_EQ(F->m_lstDrawHandlers.size(), 1u) << Row.Name;
+    }
+    for (const char* Key : {"L_Title", "B_Input", "B_Controller", "B_Video", "B_Sound", "B_Live", "L_INPUTTITLE",
+                            "L_CONTROLLERBUTTONSTITLE", "L_CONTROLLERANALOGTITLE", "L_VIDEOTITLE", "L_SOUNDTITLE",
+                            "L_LIVETITLE", "L_VOICETITLE"})
+        Said("P_Options", Key, "PregameMenus");
+    for (const char* Command : {"Pause", "ToggleNightVision", "ToggleTeamHold", "PrimarySecondaryWeapon", "GoCodeZulu",
+                                "Reload", "PrimaryFire", "GraduallyOpen", "GraduallyClose", "PeekLeft", "PeekRight",
+                                "Action", "ToggleHeatVision", "Zoom", "TogglePosture", "Move", "Strafe", "LookUp",
+                                "Turn"})
+        Said("P_OptionsController", Command, "PregameMenus");
+    for (const char* Hint : {"OPTIONSMAIN_A", "OPTIONSMAIN_B", "OPTIONSBUTTONS_A", "OPTIONSANALOG_A", "PG_B"})
+        Said("Navigation", Hint, "System");
+    for (const char* Key : {"OptionNo", "OptionYes", "OptionAll", "OptionNonDedicated", "OptionDedicated",
+                            "OptionAllCoopTypes", "OptionAllAdvTypes"})
+        Said("SessionOptions", Key, "XBoxLive");
+    Said("ControllerScheme", "ButtonConfig1", "KvMenu");
+    Said("ControllerScheme", "AnalogConfig1", "KvMenu");
+    // Only the front end offers the controller section.
+    EXPECT_TRUE(MNU_CUtil::FindFocusableInArea(Options->m_pOptionsPage, "B_Controller")->IsEnabled());
+    EXPECT_FALSE(MNU_CUtil::FindFocusableInArea(Options->m_pOptionsPage, "B_Live")->IsEnabled());
 }
