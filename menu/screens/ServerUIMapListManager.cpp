@@ -10,6 +10,7 @@
 #include "menu/framework/MNU_AreaInstance.h"
 #include "menu/framework/MNU_Focusable.h"
 #include "menu/framework/MNU_List.h"
+#include "menu/screens/SessionOption.h"
 #include "menu/framework/MNU_Page.h"
 #include "menu/framework/MNU_PageStack.h"
 #include "menu/framework/MNU_Text.h"
