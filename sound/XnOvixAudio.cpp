@@ -20,6 +20,7 @@
 #include "sound/core/SndEngineConf.h"
 #include "sound/core/SndEvent.h"
 #include "sound/core/SndInit.h"
+#include "sound/core/SndMalloc.h"
 #include "sound/core/SndMaps.h"
 #include "sound/core/SndMicro.h"
 #include "sound/core/SndObjectType.h"
@@ -380,14 +381,23 @@ INT UOvixAudioSubsystem::Request(USound* Sound, AActor* Actor, INT Object, ESoun
 {
     const INT Handle =
         SND_fn_lSendSoundRequestOnChannel(-1, Object, Slot, SND_fn_hGetSoundEventHandleFromEditorId(Sound->EventId), 0);
-    if (Handle != -1)
-        PlayingSounds.AddItem(new SoundInfo{Sound, Actor, Handle, Slot});
+    if (Handle == -1)
+        return Handle;
+    // (Kept records: a sound played every frame makes no allocation.)
+    SoundInfo* Info = SndNewKeptRecord<SoundInfo>();
+    if (!Info)
+    {
+        SND_fn_vStopSoundRequest(Handle);
+        return -1;
+    }
+    *Info = {Sound, Actor, Handle, Slot};
+    PlayingSounds.AddItem(Info);
     return Handle;
 }
 
 void UOvixAudioSubsystem::RemoveAt(INT Index)
 {
-    delete PlayingSounds(Index);
+    SndFreeKeptRecord(PlayingSounds(Index));
     PlayingSounds.Remove(Index);
 }
 

@@ -51,7 +51,7 @@ void FreeGraveyard()
     while (gs_pGraveyard)
     {
         ASSOCIATION_DESCRIPTION_* Next = MarkOf(gs_pGraveyard).pGraveNext;
-        SND_fn_vFreeSnd(gs_pGraveyard);
+        SndFreeKeptRecord(reinterpret_cast<FAssoBlock*>(gs_pGraveyard));
         gs_pGraveyard = Next;
     }
 }
@@ -272,7 +272,7 @@ ASSOCIATION_DESCRIPTION_* AllocAsso(INT lChannel, INT lObject, INT lType, const 
         SND_fn_vDisplayErrorEx(SND_ERR_TOO_MANY_ASSOC, "Too many associations.", 3);
         return nullptr;
     }
-    FAssoBlock* Block = SndNewRecord<FAssoBlock>();
+    FAssoBlock* Block = SndNewKeptRecord<FAssoBlock>();
     if (!Block)
         return nullptr;
     ASSOCIATION_DESCRIPTION_* A = &Block->Asso;

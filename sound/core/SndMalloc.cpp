@@ -23,6 +23,15 @@ DWORD GetBE32(const BYTE* P)
 {
     return (DWORD)P[0] << 24 | (DWORD)P[1] << 16 | (DWORD)P[2] << 8 | (DWORD)P[3];
 }
+
+// Every list of kept blocks used since start-up.
+FSndKeptBlocks* gs_pKeptLists;
+
+// The kept block after Block (its first bytes hold the address).
+void*& NextKept(void* Block)
+{
+    return *static_cast<void**>(Block);
+}
 } // namespace
 
 UBOOL SND_fn_bInitMallocSnd()
@@ -30,7 +39,51 @@ UBOOL SND_fn_bInitMallocSnd()
     return 1;
 }
 
-void SND_fn_vDesInitMallocSnd() {}
+void SND_fn_vDesInitMallocSnd()
+{
+    for (FSndKeptBlocks* K = gs_pKeptLists; K; K = K->pNextList)
+    {
+        while (K->pFirst)
+        {
+            void* Block = K->pFirst;
+            K->pFirst = NextKept(Block);
+            SND_fn_vFreeSnd(Block);
+        }
+        K->lCount = 0;
+        K->bListed = 0;
+    }
+    gs_pKeptLists = nullptr;
+}
+
+void* SND_fn_pvMallocSndKept(FSndKeptBlocks& Kept)
+{
+    if (!Kept.bListed)
+    {
+        Kept.pNextList = gs_pKeptLists;
+        gs_pKeptLists = &Kept;
+        Kept.bListed = 1;
+    }
+    void* Block = Kept.pFirst;
+    if (!Block)
+        return SND_fn_pvMallocSnd(Kept.ulSize);
+    Kept.pFirst = NextKept(Block);
+    Kept.lCount--;
+    return Block;
+}
+
+void SND_fn_vFreeSndKept(FSndKeptBlocks& Kept, void* pvBlock)
+{
+    if (!pvBlock)
+        return;
+    if (!Kept.bListed || Kept.lCount >= SND_KEPT_BLOCKS)
+    {
+        SND_fn_vFreeSnd(pvBlock);
+        return;
+    }
+    NextKept(pvBlock) = Kept.pFirst;
+    Kept.pFirst = pvBlock;
+    Kept.lCount++;
+}
 
 void* SND_fn_pvMallocSnd(unsigned int ulSize)
 {

@@ -38,3 +38,42 @@ T* SndNewRecord()
     void* Block = SND_fn_pvMallocSnd(sizeof(T));
     return Block ? new (Block) T() : nullptr;
 }
+
+// Blocks of one size kept for reuse: the records that every sound played
+// makes and drops (its association, its voices) come from a short free list
+// rather than from the heap each time. Kept blocks stay the sound heap's
+// (up to SND_KEPT_BLOCKS of a size); SND_fn_vDesInitMallocSnd gives them
+// back.
+enum { SND_KEPT_BLOCKS = 32 };
+struct FSndKeptBlocks
+{
+    unsigned int ulSize;
+    void* pFirst;
+    INT lCount;
+    UBOOL bListed;             // among the lists given back at the end
+    FSndKeptBlocks* pNextList;
+};
+void* SND_fn_pvMallocSndKept(FSndKeptBlocks& Kept);
+void SND_fn_vFreeSndKept(FSndKeptBlocks& Kept, void* pvBlock);
+
+template <typename T>
+FSndKeptBlocks& SndKeptBlocksOf()
+{
+    static_assert(sizeof(T) >= sizeof(void*), "a kept block holds the next one's address");
+    static FSndKeptBlocks Kept = {sizeof(T), nullptr, 0, 0, nullptr};
+    return Kept;
+}
+
+// SndNewRecord's record from T's kept blocks, and given back to them.
+template <typename T>
+T* SndNewKeptRecord()
+{
+    void* Block = SND_fn_pvMallocSndKept(SndKeptBlocksOf<T>());
+    return Block ? new (Block) T() : nullptr;
+}
+template <typename T>
+void SndFreeKeptRecord(T* pRecord)
+{
+    if (pRecord)
+        SND_fn_vFreeSndKept(SndKeptBlocksOf<T>(), pRecord);
+}

@@ -160,7 +160,7 @@ void CVirtualPlayer::DelVirtualVoice(_tdstVirtualVoice* pVoice)
     SND_ASSERT(pVoice->lVoice == SND_C_PLAY_FAILED);
     Unlink(pVoice);
     m_lNbVoices--;
-    SND_fn_vFreeSnd(pVoice);
+    SndFreeKeptRecord(pVoice);
 }
 
 void CVirtualPlayer::SwitchToAudible(_tdstVirtualVoice* pVoice)
@@ -269,7 +269,7 @@ INT CVirtualPlayer::Play(_tdstBlockResourceMem* pRes, _SoundParam* pPar, INT lPr
 {
     if (!Check("Invalid virtual player module."))
         return -1;
-    _tdstVirtualVoice* Voice = SndNewRecord<_tdstVirtualVoice>();
+    _tdstVirtualVoice* Voice = SndNewKeptRecord<_tdstVirtualVoice>();
     if (!Voice)
     {
         SND_ASSERT_MSG(false, "Can't play virtual voice, not enough memory.");

@@ -162,7 +162,7 @@ void SndManager::DesInit()
 
 _VOICE* SndManager::CreateVoice(UBOOL bTool, _tdeVoiceType eType, _tdstBlockResourceMem* pRes)
 {
-    _VOICE* Voice = SndNewRecord<_VOICE>();
+    _VOICE* Voice = SndNewKeptRecord<_VOICE>();
     if (!Voice)
         return nullptr;
     Voice->eType = eType;
@@ -186,7 +186,7 @@ void SndManager::DeleteVoice(_VOICE* pVoice)
     (pVoice->pPrev ? pVoice->pPrev->pNext : m_pFirstVoice) = pVoice->pNext;
     (pVoice->pNext ? pVoice->pNext->pPrev : m_pLastVoice) = pVoice->pPrev;
     m_lNbVoices--;
-    SND_fn_vFreeSnd(pVoice);
+    SndFreeKeptRecord(pVoice);
 }
 
 void SndManager::DestroyPath(_VOICE* pVoice)

@@ -62,7 +62,7 @@ void Unlink(_EEVOICE* V)
     (V->pPrev ? V->pPrev->pNext : g_VoiceList.pHead) = V->pNext;
     (V->pNext ? V->pNext->pPrev : g_VoiceList.pTail) = V->pPrev;
     g_VoiceList.lCount--;
-    SND_fn_vFreeSnd(V);
+    SndFreeKeptRecord(V);
 }
 
 // Only handles of live voices are acted on: a stale one is reported.
@@ -213,7 +213,7 @@ INT SND_fn_lPlaySxdWave(const _tdstBlockResourceMem* pResource, const _SoundPara
         SND_fn_vDisplayError(SND_ERR_REQUEST, "Sound parameter should be valid.");
         return -1;
     }
-    _EEVOICE* V = static_cast<_EEVOICE*>(SND_fn_pvMallocSnd(sizeof(_EEVOICE)));
+    _EEVOICE* V = static_cast<_EEVOICE*>(SND_fn_pvMallocSndKept(SndKeptBlocksOf<_EEVOICE>()));
     if (!V)
     {
         SND_fn_vDisplayError(SND_ERR_OUT_OF_MEMORY, "Cannot play sound: memory allocation failed.");

@@ -60,11 +60,24 @@ void unpack_input(const BYTE* pBytes, DWORD* pCodes, DWORD ulBits, DWORD ulCodes
         Avail -= ulBits;
     }
 }
+// Block holding Count entries: kept where its Room suffices, else made anew
+// (null when the heap fails).
+template <typename T>
+T* Reserve(T*& Block, DWORD& Room, DWORD Count)
+{
+    if (Block && Room >= Count)
+        return Block;
+    SND_fn_vFreeSnd(Block);
+    Block = static_cast<T*>(SND_fn_pvMallocSnd(Count * (DWORD)sizeof(T)));
+    Room = Block ? Count : 0;
+    return Block;
+}
 } // namespace
 
 TAdpcm::TAdpcm()
     : m_aulHeader{}, m_pStates(nullptr), m_pInput(nullptr), m_ulInputBytes(0),
-      m_pDecoded(nullptr), m_ulDecodedFrames(0), m_ulUndelivered(0), m_pCodes(nullptr), m_aucCarry{}, m_ulCarry(0),
+      m_pDecoded(nullptr), m_ulDecodedFrames(0), m_ulUndelivered(0), m_pCodes(nullptr), m_ulInputRoom(0),
+      m_ulDecodedRoom(0), m_ulCodesRoom(0), m_ulStatesRoom(0), m_aucCarry{}, m_ulCarry(0),
       m_ulBytesPerFrame(0), m_bHeaderRead(0), m_bStatesInstalled(0), m_bFirstFramePending(0), m_aFirstFrame{},
       m_ulChunk(0), m_ulChunksSinceState(0), m_ulPosition(0), m_bSeekPending(0), m_ulSeekFrame(0),
       m_ulFramesToSkip(0), m_lLastChildResult(C_TOOL_OK)
@@ -87,6 +100,7 @@ void TAdpcm::FreeBuffers()
     m_pDecoded = nullptr;
     m_pCodes = nullptr;
     m_ulInputBytes = m_ulDecodedFrames = 0;
+    m_ulInputRoom = m_ulDecodedRoom = m_ulCodesRoom = 0;
 }
 
 bool TAdpcm::SetOutputFormat(const _SND_tdstToolFormat* pFormat)
@@ -95,9 +109,8 @@ bool TAdpcm::SetOutputFormat(const _SND_tdstToolFormat* pFormat)
         return false;
     const DWORD Channels = pFormat->uFormat.stPCM.uwNbChannels;
     m_ulBytesPerFrame = 2 * Channels;
-    SND_fn_vFreeSnd(m_pStates);
-    m_pStates = static_cast<state_cod*>(SND_fn_pvMallocSnd((unsigned int)(Channels * sizeof(state_cod))));
-    if (m_pStates)
+    // (A tool replayed keeps its blocks: no allocation a sound played.)
+    if (Reserve(m_pStates, m_ulStatesRoom, Channels))
         std::memset(m_pStates, 0, Channels * sizeof(state_cod));
     return m_pStates != nullptr;
 }
@@ -154,19 +167,20 @@ int TAdpcm::Read(void* pDest, DWORD ulBytes, DWORD* pulGot)
 
 bool TAdpcm::InitHeader()
 {
-    FreeBuffers();
     const DWORD B = m_aulHeader[ADPCM_H_CODES], L = m_aulHeader[ADPCM_H_LAST_CODES];
     const DWORD Most = B > L ? B : L;
     if (Most > SND_ADPCM_MAX_CODES)
+    {
+        FreeBuffers();
         return false;
+    }
     // The reversal covers ceil(6n / 8) bytes, past a 4-bit chunk's own: room
     // for both, zero past what was read.
     m_ulInputBytes = ChunkBytes(Most, 8) + 8;
     m_ulDecodedFrames = Most + 8;
-    m_pInput = static_cast<BYTE*>(SND_fn_pvMallocSnd(m_ulInputBytes));
-    m_pDecoded = static_cast<SWORD*>(SND_fn_pvMallocSnd(m_ulDecodedFrames * 2 * sizeof(SWORD)));
-    m_pCodes = static_cast<DWORD*>(SND_fn_pvMallocSnd((Most + 1) * sizeof(DWORD)));
-    if (!m_pInput || !m_pDecoded || !m_pCodes)
+    // Blocks with room enough from the last stream are kept.
+    if (!Reserve(m_pInput, m_ulInputRoom, m_ulInputBytes) || !Reserve(m_pDecoded, m_ulDecodedRoom, m_ulDecodedFrames * 2) ||
+        !Reserve(m_pCodes, m_ulCodesRoom, Most + 1))
         return false;
     const DWORD Channels = m_ulBytesPerFrame / 2;
     for (DWORD c = 0; c < Channels; c++)

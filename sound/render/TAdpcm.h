@@ -61,6 +61,8 @@ public:
     DWORD m_ulDecodedFrames; // room
     DWORD m_ulUndelivered;
     DWORD* m_pCodes;
+    // The buffers' room (entries), kept from one stream to the next.
+    DWORD m_ulInputRoom, m_ulDecodedRoom, m_ulCodesRoom, m_ulStatesRoom;
     BYTE m_aucCarry[SND_ADPCM_CARRY]; // a state block read in pieces
     DWORD m_ulCarry;
     DWORD m_ulBytesPerFrame;

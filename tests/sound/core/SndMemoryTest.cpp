@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "fixtures/SoundFixture.h"
 #include "sound/core/SndHandle.h"
@@ -20,6 +22,65 @@ TEST(SndMemoryTest, TheSoundHeapIsTheEngineHeapUnderItsTag)
     EXPECT_GT(SndHandleOf(Block), 0);
     SND_fn_vFreeSnd(Block);
     SND_fn_vFreeSnd(nullptr);
+}
+
+// A record given back is kept for the next one of its type (no heap call,
+// made zero again); past SND_KEPT_BLOCKS of a type the heap takes them
+// back, and the sound heap's end gives back those kept.
+TEST(SndMemoryTest, KeptRecordsAreReusedUpToTheirLimitAndGivenBackAtTheEnd)
+{
+    struct FRecord
+    {
+        QWORD Words[5];
+    };
+    // Counts the frees of the records made here.
+    struct FCountingFrees : FFailingSoundMalloc
+    {
+        using FFailingSoundMalloc::FFailingSoundMalloc;
+        std::vector<void*> Made;
+        INT Frees = 0;
+        void* Malloc(unsigned int Size, const char* Tag) override
+        {
+            void* Block = FFailingSoundMalloc::Malloc(Size, Tag);
+            if (Tag && std::strcmp(Tag, "OvixAudio") == 0)
+                Made.push_back(Block);
+            return Block;
+        }
+        void Free(void* Block) override
+        {
+            Frees += std::count(Made.begin(), Made.end(), Block) > 0;
+            FFailingSoundMalloc::Free(Block);
+        }
+    };
+    SND_fn_vDesInitMallocSnd(); // what earlier tests kept
+    FCountingFrees Heap(1000);
+    Heap.Made.reserve(100);
+    FRecord* First = SndNewKeptRecord<FRecord>();
+    ASSERT_NE(First, nullptr);
+    std::memset(First, 0xAB, sizeof(*First));
+    SndFreeKeptRecord(First);
+    FRecord* Again = SndNewKeptRecord<FRecord>();
+    EXPECT_EQ(Again, First);
+    EXPECT_EQ(Heap.Allowed, 999);
+    EXPECT_EQ(Heap.Frees, 0);
+    for (QWORD Word : Again->Words)
+        EXPECT_EQ(Word, 0u);
+
+    std::vector<FRecord*> Records;
+    Records.reserve(SND_KEPT_BLOCKS + 5);
+    Records.push_back(Again);
+    for (INT i = 1; i < SND_KEPT_BLOCKS + 5; i++)
+        Records.push_back(SndNewKeptRecord<FRecord>());
+    for (FRecord* Record : Records)
+        SndFreeKeptRecord(Record);
+    EXPECT_EQ(Heap.Frees, 5);
+    SND_fn_vDesInitMallocSnd();
+    EXPECT_EQ(Heap.Frees, 5 + SND_KEPT_BLOCKS);
+    // A record outliving the end goes straight back to the heap.
+    FRecord* Late = SndNewKeptRecord<FRecord>();
+    SND_fn_vDesInitMallocSnd();
+    SndFreeKeptRecord(Late);
+    EXPECT_EQ(Heap.Frees, 6 + SND_KEPT_BLOCKS);
 }
 
 TEST(SndMemoryTest, AllocationFailuresAreReported)

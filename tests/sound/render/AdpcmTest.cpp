@@ -4,6 +4,7 @@
 
 #include "FakeTool.h"
 #include "fixtures/SoundDataBuilder.h"
+#include "fixtures/SoundFixture.h"
 #include "sound/core/SndError.h"
 #include "sound/core/SndReal.h"
 #include "sound/core/SndResource.h"
@@ -155,6 +156,45 @@ TEST_F(AdpcmTest, TheEncodersOutputDecodesToItsReconstruction)
         const std::vector<SWORD> After = Drain(C.Channels, C.Pull);
         ASSERT_EQ(After.size(), A.Reconstruction.size() - Skip);
         EXPECT_TRUE(std::equal(After.begin(), After.end(), A.Reconstruction.begin() + (long)Skip));
+        TearDown();
+    }
+}
+
+// A stream played again from its start (as a voice's tools are replayed)
+// decodes the same frames in the blocks it has: with the sound heap
+// refusing every allocation. A stream of longer chunks then grows them.
+TEST_F(AdpcmTest, AStreamPlayedAgainKeepsItsBlocks)
+{
+    for (const INT Channels : {1, 2})
+    {
+        const SoundDataBuilder::FSamples In = SoundDataBuilder::Sine(2000, Channels, 61, 9000);
+        const SoundDataBuilder::FAdpcm A = SoundDataBuilder::Adpcm(In, Channels, 4, 64, 2);
+        const SoundDataBuilder::FAdpcm Longer = SoundDataBuilder::Adpcm(In, Channels, 4, 160, 2);
+        Open(A.Bytes, Channels);
+        EXPECT_EQ(Drain(Channels, 150), A.Reconstruction) << Channels;
+        const _SND_tdstToolFormat Out = PcmFormat(Channels);
+        auto Replay = [&](CSource* From) {
+            Decoder->Reset();
+            EXPECT_TRUE(Decoder->SetOutputFormat(&Out)) << Channels;
+            From->SetPosByte(0);
+            EXPECT_EQ(Decoder->AddChild(From), 0) << Channels;
+        };
+        {
+            FFailingSoundMalloc Refusing(0);
+            Replay(Source);
+            EXPECT_EQ(Drain(Channels, 150), A.Reconstruction) << Channels;
+        }
+        _SND_tdstToolSourceFormat F = {};
+        F.pvData = const_cast<char*>(Longer.Bytes.data());
+        F.ulNbBytes = (DWORD)Longer.Bytes.size();
+        F.ulBytesPerSecond = 48000;
+        CSource* Second = nullptr;
+        ASSERT_EQ(Create_Source(&Second, &F, nullptr), 0);
+        Replay(Second);
+        EXPECT_EQ(Drain(Channels, 150), Longer.Reconstruction) << Channels;
+        Destroy_TDecoder(&Decoder);
+        Destroy_Source(&Second);
+        EXPECT_EQ(SndReportCount(), 0) << Channels;
         TearDown();
     }
 }
