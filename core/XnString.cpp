@@ -35,12 +35,24 @@ FString::FString(const FString& Other) : TArray<char>()
         std::memcpy(Elements, Other.Elements, (size_t)Count);
 }
 
+// A text of Count characters with its terminator now fits exactly: the block
+// is made to fit (kept where it fits already, as a string set to a text of
+// its own length every frame is).
+void FString::Refit()
+{
+    if (Capacity != Count || (Count != 0) != (Elements != nullptr))
+    {
+        Capacity = Count;
+        Realloc(1);
+    }
+}
+
 FString& FString::operator=(const FString& Other)
 {
     if (this != &Other)
     {
-        Count = Capacity = Other.Count;
-        Realloc(1);
+        Count = Other.Count;
+        Refit();
         if (Count)
             std::memcpy(Elements, Other.Elements, (size_t)Count);
     }
@@ -52,8 +64,8 @@ FString& FString::operator=(const char* Other)
     if (IsInBuffer(Other))
         return *this = FString(Other);
     const INT Len = TextLength(Other);
-    Count = Capacity = Len ? Len + 1 : 0;
-    Realloc(1);
+    Count = Len ? Len + 1 : 0;
+    Refit();
     if (Count)
         std::memcpy(Elements, Other, (size_t)Count);
     return *this;

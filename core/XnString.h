@@ -61,6 +61,7 @@ public:
 
 private:
     void AppendChars(const char* Str, INT N);
+    void Refit();
 };
 
 // An FString whose constructor writes nothing (members of cleared memory).

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/FMalloc.h"
 #include "core/XnString.h"
 
 TEST(String, EmptyTextHasNoBuffer)
@@ -196,4 +197,39 @@ TEST(StringHelpers, StrfindMatchesWordStarts)
         const char* Found = appStrfind(Case.Text, Case.Word);
         EXPECT_EQ(Found ? (INT)(Found - Case.Text) : INDEX_NONE, Case.Offset) << Case.Text << " / " << Case.Word;
     }
+}
+
+// A string set every frame to a text of its own length (a page's name)
+// keeps its buffer without a heap call; other lengths still fit exactly.
+TEST(String, AssigningATextOfTheSameLengthKeepsTheBuffer)
+{
+    struct FCountingReallocs : FMalloc
+    {
+        FMalloc* Inner = GMalloc;
+        INT Calls = 0;
+        void* Malloc(unsigned int Size, const char* Tag) override { return Inner->Malloc(Size, Tag); }
+        void* Realloc(void* Block, unsigned int Size, const char* Tag) override
+        {
+            Calls++;
+            return Inner->Realloc(Block, Size, Tag);
+        }
+        void Free(void* Block) override { Inner->Free(Block); }
+    } Counting;
+    FString Name("P_Main");
+    const FString Other("B_Back");
+    const void* Buffer = Name.Elements;
+    GMalloc = &Counting;
+    Name = "P_Opts";
+    EXPECT_STREQ(*Name, "P_Opts");
+    Name = Other;
+    EXPECT_STREQ(*Name, "B_Back");
+    EXPECT_EQ(Counting.Calls, 0);
+    EXPECT_EQ(Name.Elements, Buffer);
+    Name = "P_Options";
+    EXPECT_EQ(Counting.Calls, 1);
+    EXPECT_EQ(Name.Capacity, 10);
+    EXPECT_STREQ(*Name, "P_Options");
+    Name = "";
+    EXPECT_EQ(Name.Elements, nullptr);
+    GMalloc = Counting.Inner;
 }
