@@ -1421,8 +1421,10 @@ bool WriteMissionFiles()
     // The maps' mission files: the game types that offer each, its texts
     // ("SampleMissions") and pictures. "SampleDrill" and "SampleRange" are
     // the training; "SampleStory" opens the campaign and "oldcity" (the
-    // demo's map, "oldcity_b") is its eighth mission; "SampleHunt" is a
-    // terrorist hunt of 16 players (12 when the host plays too) in team games.
+    // demo's map, "oldcity_b") is its eighth mission and a team game of 8
+    // players (6 when the host plays too); "SampleHunt" is a terrorist hunt
+    // and a game of 16 players (12 in team games, 8 in others, when the host
+    // plays too) in both adversarial kinds.
     const struct
     {
         const char* Name;
@@ -1462,11 +1464,18 @@ bool WriteMissionFiles()
                              "m_szMapName=oldcity\n"
                              "LocalizationFile=SampleMissions\n"
                              "m_bStoryModeGame=True\n"
+                             "m_bTeamSurvivalGame=True\n"
+                             "m_MaxNbOfPlayersTeamAdv=8\n"
+                             "m_MaxNbOfPlayersTeamAdvListen=6\n"
                              "m_bOperativeA=True\n"
                              "m_bOperativeB=True\n"},
         {"Maps/SampleHunt.ini", "[Engine.KvMissionDescription]\n"
                                 "m_szMapName=SampleHunt\n"
                                 "m_bTerroristHuntGame=True\n"
+                                "m_bSurvivalGame=True\n"
+                                "m_bTeamSurvivalGame=True\n"
+                                "m_MaxNbOfPlayersAdv=16\n"
+                                "m_MaxNbOfPlayersAdvListen=8\n"
                                 "m_MaxNbOfPlayersTeamAdv=16\n"
                                 "m_MaxNbOfPlayersTeamAdvListen=12\n"},
     };

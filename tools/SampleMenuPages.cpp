@@ -135,6 +135,57 @@ std::string ButtonArea()
            "</CHILDREN><TIMINGS><ENABLED>0</ENABLED><PRESSED>10</PRESSED><DISABLED>20</DISABLED><SELECTED>30</SELECTED>"
            "</TIMINGS></BUTTON>";
 }
+// The server map list's row (a button area: a bar, blue when enabled and
+// gold when selected, behind the map's name and its player count), the
+// headers of its two columns, and its two pages: the selection of one map
+// and the dedicated server's rotation, each with the match's three values.
+std::string MapListMenuAreas()
+{
+    std::string Bar = "<IMAGE><NAME>I_MapRowBar</NAME><KEYFRAMES>";
+    const struct
+    {
+        INT Frame;
+        BYTE R, G, B, A;
+    } Bars[] = {{0, 40, 60, 90, 200}, {10, 150, 120, 40, 230}, {20, 40, 40, 40, 160}, {30, 170, 120, 30, 240}};
+    for (const auto& K : Bars)
+    {
+        const std::string C = Colour(K.R, K.G, K.B, K.A);
+        Bar += RectKey("<COLOR1>" + C + "</COLOR1><COLOR2>" + C + "</COLOR2><COLOR3>" + C + "</COLOR3><COLOR4>" + C +
+                           "</COLOR4>",
+                       0, 0, 340, 20, K.Frame);
+    }
+    Bar += "</KEYFRAMES><MATERIAL>Panel</MATERIAL></IMAGE>";
+    const std::string Row =
+        "<BUTTON><NAME>A_MapRow</NAME><FRAMERATE>10</FRAMERATE><CURRENTFRAME>0</CURRENTFRAME><CHILDREN>" + Bar +
+        StyledText("L_MapName", 8, 4, 240, 20, "255 255 255", "LEFT") +
+        StyledText("L_MapMaxPlayers", 250, 4, 332, 20, "255 255 255", "RIGHT") +
+        "</CHILDREN><TIMINGS><ENABLED>0</ENABLED><PRESSED>10</PRESSED><DISABLED>20</DISABLED><SELECTED>30</SELECTED>"
+        "</TIMINGS></BUTTON>";
+    const std::string Headers = Area("AREA", "A_MapListHeaders",
+                                     StyledText("L_MapName", 8, 0, 240, 16, "255 220 80", "LEFT") +
+                                         StyledText("L_MapMaxPlayers", 250, 0, 332, 16, "255 220 80", "RIGHT"));
+    auto Page = [](const char* Name, const char* Caption, const char* ListName) {
+        std::string Values;
+        const char* const Labels[3][2] = {{"L_MatchGameType", "L_MatchGameTypeValue"},
+                                          {"L_MatchServerType", "L_MatchServerTypeValue"},
+                                          {"L_MatchMaxPlayers", "L_MatchMaxPlayersValue"}};
+        for (INT i = 0; i < 3; i++)
+            Values += StyledText(Labels[i][0], 150, 110 + i * 20, 310, 126 + i * 20, "200 220 255", "LEFT") +
+                      StyledText(Labels[i][1], 320, 110 + i * 20, 490, 126 + i * 20, "255 255 255", "LEFT");
+        return Area("PAGE", Name,
+                    menuxml::Placeholder("PH_Vid", 0, 0, 640, 480) + Panel("I_Shade", 0, 0, 640, 480, 0, 0, 0, 120) +
+                        Panel("I_Frame", 136, 46, 504, 394, 200, 180, 120, 255) +
+                        Panel("I_Box", 140, 50, 500, 390, 20, 24, 36, 235) +
+                        StyledText("L_MapListTitle", 150, 62, 490, 78, "255 220 80", "CENTER") +
+                        StyledText(Caption, 150, 84, 490, 100, "200 220 255", "CENTER") + Values +
+                        "<AREAINST><NAME>A_MapListColumns</NAME><KEYFRAMES>" + menuxml::PosKey(150, 182) +
+                        "</KEYFRAMES><SYNCHRONIZED>0</SYNCHRONIZED>" + Link("LINK", "Multiplayer", "A_MapListHeaders") +
+                        "</AREAINST>" + List(ListName, 150, 200, 5, "Multiplayer", "A_MapRow", {}, true) +
+                        NavigationLink());
+    };
+    return Row + Headers + Page("P_MapSelection", "L_MapSelectionCaption", "LST_Map") +
+           Page("P_DedicatedMapList", "L_MapListCaption", "LST_MapList");
+}
 } // namespace
 
 std::string MenuPanelMaterial()
@@ -238,5 +289,5 @@ std::string MultiplayerMenuXml()
                  ButtonColumn({"B_PrimaryGun", "B_SecondaryGun", "B_PrimaryGadget", "B_SecondaryGadget"}, 220, 160,
                               30) +
                  NavigationLink());
-    return menuxml::Package("Multiplayer", MenuPanelMaterial(), Lobby + Gear);
+    return menuxml::Package("Multiplayer", MenuPanelMaterial(), Lobby + Gear + MapListMenuAreas());
 }

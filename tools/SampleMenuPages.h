@@ -19,6 +19,9 @@ std::string SharedPopupAreas();
 // in-game menu interaction reads.
 std::string InGameMenuXml();
 // The text of "Zolva/Data/Multiplayer.xml", the package "Multiplayer": the
-// lobby "P_MultiplayerLobby" ("B_Resume", "B_MainMenu", "B_Disconnect") and
-// the gear room "P_GearRoom" with its four weapon and gadget slots.
+// lobby "P_MultiplayerLobby" ("B_Resume", "B_MainMenu", "B_Disconnect"),
+// the gear room "P_GearRoom" with its four weapon and gadget slots, and the
+// server map list's "P_MapSelection" ("LST_Map") and "P_DedicatedMapList"
+// ("LST_MapList"), each with its captions, the match's three values and the
+// column headers "A_MapListColumns" ("L_MapName", "L_MapMaxPlayers").
 std::string MultiplayerMenuXml();

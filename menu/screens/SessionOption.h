@@ -85,7 +85,7 @@ public:
     virtual void LoadOptionFromRep() {}
     virtual void GetOptionTitle(FString& Out) = 0;
     virtual void GetOptionValue(FString& Out) = 0;
-    FString GetOptionNavigation() { return FString(); }
+    virtual FString GetOptionNavigation() { return FString(); }
 
 protected:
     void NotifyOwner();

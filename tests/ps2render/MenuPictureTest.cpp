@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "console/Dma.h"
 #include "core/FFileManager.h"
@@ -20,9 +21,12 @@
 #include "menu/XnKvZolvaInteractionInGameMP.h"
 #include "menu/XnLobbyUIFlowManager.h"
 #include "menu/XnKvZolvaInteractionMain.h"
+#include "game/campaign/UKvGameManager.h"
+#include "menu/framework/MNU_List.h"
 #include "menu/framework/MNU_Page.h"
 #include "menu/framework/MNU_PageStack.h"
 #include "menu/framework/MNU_Util.h"
+#include "menu/screens/ServerUIMapListManager.h"
 #include "platform/FFileManagerHost.h"
 #include "ps2render/XnPS2TextureCache.h"
 #include "tests/fixtures/GoldenPicture.h"
@@ -31,6 +35,8 @@
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tests/support/SourceDir.h"
 #include "tools/HudPackages.h"
+#include "tools/SampleDisc.h"
+#include "world/XnEngineClasses.h"
 
 namespace
 {
@@ -44,6 +50,39 @@ struct FDiscRootFiles : FFileManagerHost
         return FFileManagerHost::CreateFileReader(Beside ? Name + 3 : Name, Flags, Error);
     }
 };
+
+// The disc's root for the map lists too: "..\\maps\\*.vqm" lists its maps
+// and "..\\Maps\\X.ini" is a map's mission file.
+struct FMapListDiscFiles : FDiscRootFiles
+{
+    using FDiscRootFiles::FDiscRootFiles;
+    static const char* Beside(const char* Name)
+    {
+        return Name[0] == '.' && Name[1] == '.' && Name[2] == '\\' ? Name + 3 : Name;
+    }
+    TArray<FString> FindFiles(const char* Pattern, INT Files, INT Directories) override
+    {
+        return FDiscRootFiles::FindFiles(Beside(Pattern), Files, Directories);
+    }
+    INT FileExist(const char* Name) override { return FDiscRootFiles::FileExist(Beside(Name)); }
+};
+
+// The game manager over the disc's mission files without a level: the
+// game-type questions a level's script answers are answered from the
+// disc's game-type table instead.
+class UMapListPictureManager : public UKvGameManager
+{
+    DECLARE_CLASS(UMapListPictureManager, UKvGameManager, 0, Engine)
+public:
+    UMapListPictureManager() {}
+    UBOOL IsGameTypeAdversarial(EKvGameType Type) override { return Type >= 6 && Type <= 8; }
+    UBOOL IsGameTypeTeamAdversarial(EKvGameType Type) override { return Type == 7; }
+    FString GetLocalizedGameType(EKvGameType Type) override
+    {
+        return FString(Type == 7 ? "Team survival" : "Survival");
+    }
+};
+IMPLEMENT_CLASS(UMapListPictureManager)
 
 class MenuPicture : public FDeviceFrameTest
 {
@@ -247,4 +286,62 @@ TEST_F(MenuPicture, TheCommandRoseWithTheLowerDirectionChosen)
     GHudTextures = SavedAtlas;
     delete Rose;
     delete Atlas;
+}
+
+// The server map list from the multiplayer package over the disc's mission
+// files: a team game's maps for a listen server (the current one selected,
+// its players the listen limits) and the dedicated server's rotation of the
+// two with their dedicated limits; each page's hints on itself (no screen
+// asked for it).
+TEST_F(MenuPicture, TheServerMapListInBothModes)
+{
+    FMapListDiscFiles Files(ScratchRoot().c_str());
+    FFileManager* SavedFiles = GFileManager;
+    GFileManager = &Files;
+    ASSERT_TRUE(WriteMissionFiles());
+    for (const auto& Entry : std::filesystem::directory_iterator(ScratchRoot() + "/Maps"))
+        if (Entry.path().extension() == ".ini")
+            std::ofstream(ScratchRoot() + "/Maps/" + Entry.path().stem().string() + ".vqm");
+    std::filesystem::copy_file(TestSourceDir() + "/system/SampleMissions.int", ScratchRoot() + "/SampleMissions.int",
+                               std::filesystem::copy_options::overwrite_existing);
+    for (const char* Texts : {"XBoxLive.int", "KvInGameMP.int"})
+        std::filesystem::copy_file(TestSourceDir() + "/system/" + Texts, ScratchRoot() + "/" + Texts,
+                                   std::filesystem::copy_options::overwrite_existing);
+    GFileManager = SavedFiles;
+    auto* SavedManager = GGameManager;
+    UKvServerInfo* SavedServer = GServerOptions;
+    GGameManager = ConstructObject<UMapListPictureManager>(UMapListPictureManager::StaticClass());
+    GServerOptions = ConstructObject<UKvServerInfo>(UKvServerInfo::StaticClass());
+    GServerOptions->MapList = ConstructObject<AKvMapList>(AKvMapList::StaticClass());
+
+    UKvZolvaInteractionInGameMP* Menus = LoadMenus<UKvZolvaInteractionInGameMP>(InGameMPMenuPackages, 5);
+    CServerUIMapListManager* MapList = g_pServerMapListManager;
+    ASSERT_NE(MapList, nullptr);
+    ASSERT_TRUE(MapList->m_pMapList && MapList->m_pDedicatedList);
+    EXPECT_EQ(MapList->m_pMapList->m_lstColumns.size(), 2u) << "the headers' area is there";
+    GFileManager = &Files;
+    MapList->Display(1, FString("oldcity"), 0, 7, 2, 1, nullptr, nullptr);
+    GFileManager = SavedFiles;
+    ASSERT_STREQ(g_pDisplayPageStack->Peek(false)->m_szName, "P_MapSelection");
+    ASSERT_EQ(MapList->m_pMapList->m_lstItems.size(), 2u);
+    EXPECT_EQ(MapList->m_pMapList->m_lstItems[MapList->m_pMapList->m_nSelection].m_strName, "Old City");
+    ExpectPicture(Menus, "menu_map_selection");
+
+    MapList->Display(0, FString(), 0, 0, 0, 0, nullptr, nullptr);
+    EXPECT_EQ(g_pDisplayPageStack->Peek(false), nullptr);
+    GServerOptions->MapList->Maps[0] = "SampleHunt";
+    GServerOptions->MapList->Maps[1] = "oldcity";
+    for (INT i = 0; i < 2; i++)
+        GServerOptions->MapList->GameType[i] = "KvGame.KvTeamDeathMatchGame";
+    MapList->m_bDedicated = 1;
+    GFileManager = &Files;
+    MapList->Display(1, FString(), 0, 7, 2, 1, nullptr, nullptr);
+    GFileManager = SavedFiles;
+    ASSERT_STREQ(g_pDisplayPageStack->Peek(false)->m_szName, "P_DedicatedMapList");
+    EXPECT_EQ(MapList->m_aRotation.Num(), 2);
+    ExpectPicture(Menus, "menu_dedicated_map_list");
+
+    Unload(Menus);
+    GGameManager = SavedManager;
+    GServerOptions = SavedServer;
 }
