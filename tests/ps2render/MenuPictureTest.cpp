@@ -26,6 +26,7 @@
 #include "menu/framework/MNU_Page.h"
 #include "menu/framework/MNU_PageStack.h"
 #include "menu/framework/MNU_Util.h"
+#include "menu/screens/OptionsMenuManager.h"
 #include "menu/screens/ServerUIMapListManager.h"
 #include "platform/FFileManagerHost.h"
 #include "ps2render/XnPS2TextureCache.h"
@@ -314,6 +315,10 @@ TEST_F(MenuPicture, TheServerMapListInBothModes)
     GServerOptions = ConstructObject<UKvServerInfo>(UKvServerInfo::StaticClass());
     GServerOptions->MapList = ConstructObject<AKvMapList>(AKvMapList::StaticClass());
 
+    // The multiplayer interaction's teardown keeps the options screen, which
+    // an earlier multiplayer load left over its unloaded package.
+    delete g_pOptionsManager;
+    g_pOptionsManager = nullptr;
     UKvZolvaInteractionInGameMP* Menus = LoadMenus<UKvZolvaInteractionInGameMP>(InGameMPMenuPackages, 5);
     CServerUIMapListManager* MapList = g_pServerMapListManager;
     ASSERT_NE(MapList, nullptr);
