@@ -3349,3 +3349,8 @@ void WriteGamePackages(UBOOL bTestClasses)
         SavePackageFile((UPackage*)Package.Member->GetOuter(), Package.File);
     SavePackageFile(FindObject<UPackage>(nullptr, "Kv3rdWeapons"), "Kv3rdWeapons.u");
 }
+
+void WriteGameOptionsMembers(FScriptClassWriter& Writer)
+{
+    GameOptionsMembers(Writer);
+}

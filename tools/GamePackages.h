@@ -19,6 +19,9 @@ void WriteGameEngineClasses();
 // numbered native of the game layer's list for that class.
 class FScriptClassWriter;
 void DeclareGameNatives(FScriptClassWriter& Writer);
+// Declares the game options' properties (UKvGameOptions) on the writer of its
+// native record, as the disc's script has them.
+void WriteGameOptionsMembers(FScriptClassWriter& Writer);
 
 // Saves "KvAbstract.u", "KvEngine.u", "KvGame.u", "KvWeapons.u" and
 // "KvGameplay.u" under the file manager's root. "KvGame" also holds the

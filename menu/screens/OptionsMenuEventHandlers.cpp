@@ -37,6 +37,36 @@ bool IsPage(const MNU_CPage* Page, const char* Name)
     return Page && appStricmp(Page->m_szName, Name) == 0;
 }
 
+// The option rows' properties found so far, by class and name: a row is
+// looked up by name before every draw, and making the name and walking the
+// class's fields each time would cost several times the text it shows. The
+// entries are kept by where the name lies (an element's own name) and hold
+// while the name there reads the same; a class keeps its fields once linked.
+struct FOptionFieldEntry
+{
+    UClass* Class;
+    const char* Where;
+    char Name[64];
+    UProperty* Property;
+};
+FOptionFieldEntry GOptionFields[64];
+
+UProperty* FindOptionField(UClass* Class, const char* Text)
+{
+    FOptionFieldEntry& Entry = GOptionFields[((QWORD)(size_t)Text * 0x9E3779B97F4A7C15ull) >> 58];
+    if (Entry.Class == Class && Entry.Where == Text && appStrcmp(Entry.Name, Text) == 0)
+        return Entry.Property;
+    UProperty* Found = FindField<UProperty>(Class, Text);
+    if (appStrlen(Text) < (INT)sizeof(Entry.Name))
+    {
+        Entry.Class = Class;
+        Entry.Where = Text;
+        appStrcpy(Entry.Name, Text);
+        Entry.Property = Found;
+    }
+    return Found;
+}
+
 UViewport* OptionsFirstViewport()
 {
     UClient* Client = g_pEngine ? g_pEngine->Client : nullptr;
@@ -50,7 +80,7 @@ EKvOptionType KvOptionProperty(const char* Name, BYTE* Buffer, const char* Write
         *bWritten = false;
     if (!GGameOptions || !Name || !*Name)
         return OPTIONTYPE_None;
-    UProperty* Property = FindField<UProperty>(GGameOptions->GetClass(), Name);
+    UProperty* Property = FindOptionField(GGameOptions->GetClass(), Name);
     if (!Property)
         return OPTIONTYPE_None;
     if (Property->GetSize() > OPTION_BUFFER_SIZE)
@@ -176,9 +206,12 @@ bool KvOptionsRefreshHandler::OnPreDraw(const MNU_CElement& Element)
     const EKvOptionType Type = KvOptionProperty(Name, m_pValueBuffer);
     if (Type != OPTIONTYPE_Bool && Type != OPTIONTYPE_Byte && Type != OPTIONTYPE_Int)
         return false;
-    MNU_CButtonInstance* Row = dynamic_cast<MNU_CButtonInstance*>(Element.m_pWidget);
-    if (!Row)
+    // Rows are buttons (or check boxes, radio buttons: buttons too).
+    MNU_CWidget* Widget = Element.m_pWidget;
+    const MNU_CWidget::TType Kind = Widget ? Widget->GetType() : MNU_CWidget::LIST;
+    if (Kind != MNU_CWidget::BUTTONINST && Kind != MNU_CWidget::CHECKBOXINST && Kind != MNU_CWidget::RADIOBUTTONINST)
         return false;
+    MNU_CButtonInstance* Row = static_cast<MNU_CButtonInstance*>(Widget);
     const INT Value = KvOptionValue(Type, m_pValueBuffer);
     FString Text;
     char Number[16];
