@@ -216,6 +216,13 @@ TEST_F(OptionHandlersTest, ValueTextsFollowTheRowsKinds)
         Case.Set();
         EXPECT_EQ(Refreshed(Case.Page, Case.Row), Case.Shown) << Case.Row;
     }
+    // A row's property is looked up by the row's name as it reads now.
+    MNU_CFocusable Renamed(new MNU_CButtonInstance);
+    Renamed.SetName("XAxisSensitivity");
+    Refresh.OnPreDraw(Renamed);
+    Renamed.SetName("YAxisSensitivity");
+    Refresh.OnPreDraw(Renamed);
+    EXPECT_EQ(static_cast<MNU_CButtonInstance*>(Renamed.m_pWidget)->m_mapLabels["L_OptionValue"], "9");
     GGameOptions->m_iMaxPlayers = -8;
     EXPECT_FALSE(Refresh.OnPreDraw(*Row("P_OptionsInput", "SessionPlayers")));
     EXPECT_EQ(Value("P_OptionsInput", "SessionPlayers"), "-8") << "an integer";
