@@ -194,6 +194,7 @@ void BM_HudSplitScreenAndNames(benchmark::State& State)
         benchmark::DoNotOptimize(F.RI.Batches.data());
     }
     State.counters["texts"] = (double)F.Canvas->Printed.size();
+    State.counters["batches"] = (double)F.RI.Batches.size();
 }
 
 void BM_HudSplitScreenAndNamesReference(benchmark::State& State)
@@ -218,6 +219,7 @@ void BM_HudSplitScreenAndNamesReference(benchmark::State& State)
         benchmark::DoNotOptimize(F.RI.Batches.data());
     }
     State.counters["texts"] = (double)F.Canvas->Printed.size();
+    State.counters["batches"] = (double)F.RI.Batches.size();
 }
 
 BENCHMARK(BM_HudSplitScreenAndNames)->Unit(benchmark::kMicrosecond);

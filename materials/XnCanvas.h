@@ -6,6 +6,7 @@
 #include "core/XnColor.h"
 #include "core/XnProp.h"
 #include "core/XnVector.h"
+#include "render/scene/FCameraView.h"
 #include "script/XnStack.h"
 
 class UViewport;
@@ -176,6 +177,17 @@ public:
     static void StaticExit();
 
 private:
+    // GetScreenCoordinate's last view and its matrices (the names over the
+    // heads project many points a frame from one camera). Only a memo: a
+    // view equal bit for bit gives the same matrices, whatever came between.
+    struct FProjectionMemo
+    {
+        UBOOL bValid = 0;
+        FCameraView View;
+        FMatrix WorldToScreen;
+        FMatrix ClipToPixel;
+    } ProjectionMemo;
+
     void RecomputeHalfClip()
     {
         HalfClipX = ClipX * 0.5f;

@@ -88,20 +88,28 @@ INT UCanvas::GetScreenCoordinate(UViewport* InViewport, FLOAT* OutX, FLOAT* OutY
                                  FVector ViewLocation, FRotator ViewRotation, FLOAT FOV)
 {
     UseVirtualSize(1, 800.0f, 600.0f);
-    INT bOnScreen = 0;
+    // The camera node's and the batcher's projections of this view (only
+    // those: the node's other matrices and its zone are not needed here).
+    const FCameraView View(InViewport, ViewLocation, ViewRotation, FOV, 0);
+    if (!ProjectionMemo.bValid || !ProjectionMemo.View.SameAs(View))
     {
-        FCameraSceneNode Node(InViewport, InViewport ? InViewport->Actor : nullptr, ViewLocation, ViewRotation, FOV);
-        FCanvasUtil Util(InViewport, nullptr);
-        const FPlane Projected = Node.Project(Point);
-        const FPlane Screen = Util.ClipToPixel.TransformFPlane(FPlane(Projected.X, Projected.Y, Projected.Z, 1.0f));
-        *OutX = Screen.X;
-        *OutY = Screen.Y;
-        // The depth is the projection's (0 at the eye, 1 at the far end; a
-        // point behind the eye lies beyond 1); the drawer's matrix moves
-        // depth by its own offset.
-        bOnScreen = Screen.X > 0.0f && Screen.X < ClipX * StretchX && Screen.Y > 0.0f &&
-                    Screen.Y < ClipY * StretchY && Projected.Z > 0.0f && Projected.Z < 1.0f;
+        FMatrix WorldToCamera, CameraToScreen;
+        View.Matrices(WorldToCamera, CameraToScreen);
+        ProjectionMemo.View = View;
+        ProjectionMemo.WorldToScreen = WorldToCamera * CameraToScreen;
+        ProjectionMemo.ClipToPixel = FCanvasUtil::PixelToClipOf(InViewport).Inverse();
+        ProjectionMemo.bValid = 1;
     }
+    const FPlane Projected = FSceneNode::Project(ProjectionMemo.WorldToScreen, Point);
+    const FPlane Screen =
+        ProjectionMemo.ClipToPixel.TransformFPlane(FPlane(Projected.X, Projected.Y, Projected.Z, 1.0f));
+    *OutX = Screen.X;
+    *OutY = Screen.Y;
+    // The depth is the projection's (0 at the eye, 1 at the far end; a
+    // point behind the eye lies beyond 1); the drawer's matrix moves depth
+    // by its own offset.
+    const INT bOnScreen = Screen.X > 0.0f && Screen.X < ClipX * StretchX && Screen.Y > 0.0f &&
+                          Screen.Y < ClipY * StretchY && Projected.Z > 0.0f && Projected.Z < 1.0f;
     UseVirtualSize(0, 0.0f, 0.0f);
     return bOnScreen;
 }

@@ -1,6 +1,7 @@
 #include "render/scene/FSceneNode.h"
 
 #include <cmath>
+#include <cstring>
 
 #include "core/XnLazyArray.h"
 #include "core/XnMem.h"
@@ -160,7 +161,7 @@ FSceneNode::FSceneNode(FSceneNode* InParent)
 {
 }
 
-FPlane FSceneNode::Project(FVector Point) const
+FPlane FSceneNode::Project(const FMatrix& WorldToScreen, FVector Point)
 {
     const FPlane R = WorldToScreen.TransformFPlane(FPlane(Point, 1.0f));
     return FPlane(R.X / R.W, R.Y / R.W, R.Z / R.W, R.W);
@@ -391,18 +392,37 @@ FCameraSceneNode::FCameraSceneNode(UViewport* InViewport, AActor* InViewActor, F
     FCameraSceneNode::UpdateMatrices(bCompressDepth);
 }
 
-void FCameraSceneNode::UpdateMatrices(INT bCompressDepth)
+FCameraView::FCameraView(const UViewport* Viewport, FVector InOrigin, FRotator InRotation, FLOAT InFOV,
+                         INT bInCompressDepth)
+    : Origin(InOrigin), Rotation(InRotation), FOV(InFOV), bCompressDepth(bInCompressDepth),
+      RendMap(RendMapOf(Viewport)), ScaleX(Viewport ? Viewport->ScaleX : 1.0f),
+      ScaleY(Viewport ? Viewport->ScaleY : 1.0f), SizeX(Viewport ? (FLOAT)Viewport->SizeX : 0.0f),
+      SizeY(Viewport ? (FLOAT)Viewport->SizeY : 0.0f)
 {
-    const INT RendMap = RendMapOf(Viewport);
-    const FLOAT Sx = Viewport ? Viewport->ScaleX : 1.0f;
-    const FLOAT Sy = Viewport ? Viewport->ScaleY : 1.0f;
-    const FLOAT SizeX = Viewport ? (FLOAT)Viewport->SizeX : 0.0f;
-    const FLOAT SizeY = Viewport ? (FLOAT)Viewport->SizeY : 0.0f;
-    const FVector& O = ViewOrigin;
+    Origin.W = 0.0f;
+    const APlayerController* Viewer = ViewerOf(Viewport);
+    if (IsOrthographic(RendMap) && Viewer)
+        ViewZoom = Viewer->ViewZoom;
+}
+
+bool FCameraView::SameAs(const FCameraView& Other) const
+{
+    const auto Same = [](const void* A, const void* B, size_t Size) { return std::memcmp(A, B, Size) == 0; };
+    return Same(&Origin.X, &Other.Origin.X, 3 * sizeof(FLOAT)) && Same(&Rotation, &Other.Rotation, sizeof(FRotator)) &&
+           Same(&FOV, &Other.FOV, sizeof(FLOAT)) && bCompressDepth == Other.bCompressDepth &&
+           RendMap == Other.RendMap && Same(&ScaleX, &Other.ScaleX, sizeof(FLOAT)) &&
+           Same(&ScaleY, &Other.ScaleY, sizeof(FLOAT)) && Same(&SizeX, &Other.SizeX, sizeof(FLOAT)) &&
+           Same(&SizeY, &Other.SizeY, sizeof(FLOAT)) && Same(&ViewZoom, &Other.ViewZoom, sizeof(FLOAT));
+}
+
+void FCameraView::Matrices(FMatrix& WorldToCamera, FMatrix& CameraToScreen) const
+{
+    const FLOAT Sx = ScaleX, Sy = ScaleY;
+    const FVector& O = Origin;
 
     WorldToCamera = FTranslationMatrix(-O);
     if (!IsOrthographic(RendMap))
-        WorldToCamera = ApplyInverseViewRotation(WorldToCamera, ViewRotation);
+        WorldToCamera = ApplyInverseViewRotation(WorldToCamera, Rotation);
     // World forward becomes camera Z, right camera X, up camera Y; the
     // orthographic modes look down -Z, along -Y and along +X, their depth
     // the plain world coordinate along the view axis.
@@ -423,12 +443,10 @@ void FCameraSceneNode::UpdateMatrices(INT bCompressDepth)
         break;
     }
     WorldToCamera = WorldToCamera * Axes;
-    CameraToWorld = WorldToCamera.Inverse();
 
     if (IsOrthographic(RendMap))
     {
-        const APlayerController* Viewer = ViewerOf(Viewport);
-        const FLOAT Zoom = (Viewer ? Viewer->ViewZoom : 0.0f) / (15.0f * SizeX);
+        const FLOAT Zoom = ViewZoom / (15.0f * SizeX);
         // 2^-19: bits 0x36000000.
         CameraToScreen = FMatrix(FPlane(1.0f / (Zoom * SizeX / 2.0f), 0, 0, 0),
                                  FPlane(0, 1.0f / (Zoom * SizeY / 2.0f), 0, 0), FPlane(0, 0, 1.9073486e-06f, 0),
@@ -440,7 +458,7 @@ void FCameraSceneNode::UpdateMatrices(INT bCompressDepth)
         // 0x3FC90FDB. The far depth is 1.0000781 (bits 0x3F80028F), not 1.
         // A field of view outside (0, 180) degrees has no projection and
         // counts as 90, as on the device.
-        const FLOAT Fov = ViewFOV > 0.0f && ViewFOV < 180.0f ? ViewFOV : 90.0f;
+        const FLOAT Fov = FOV > 0.0f && FOV < 180.0f ? FOV : 90.0f;
         const FLOAT T = appTan(Fov * 1.5707964f / 180.0f);
         constexpr FLOAT Z = 1.0000781f;
         CameraToScreen = FMatrix(FPlane(1.0f / T, 0, 0, 0), FPlane(0, SizeX / (T * SizeY), 0, 0),
@@ -451,6 +469,12 @@ void FCameraSceneNode::UpdateMatrices(INT bCompressDepth)
         CameraToScreen.M[2][2] /= 1200.0f;
         CameraToScreen.M[3][2] /= 1200.0f;
     }
+}
+
+void FCameraSceneNode::UpdateMatrices(INT bCompressDepth)
+{
+    FCameraView(Viewport, ViewOrigin, ViewRotation, ViewFOV, bCompressDepth).Matrices(WorldToCamera, CameraToScreen);
+    CameraToWorld = WorldToCamera.Inverse();
     ScreenToCamera = CameraToScreen.Inverse();
     WorldToScreen = WorldToCamera * CameraToScreen;
     ScreenToWorld = ScreenToCamera * CameraToWorld;

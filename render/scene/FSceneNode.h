@@ -12,6 +12,7 @@
 
 #include "core/XnCoords.h"
 #include "core/XnGeometry.h"
+#include "render/scene/FCameraView.h"
 #include "render/util/FConvexVolume.h"
 
 class UViewport;
@@ -99,7 +100,9 @@ public:
     // (P, 1) x WorldToScreen divided by its W: screen X, Y and depth, and
     // W (the camera depth of a perspective view). A point in the eye's
     // plane has W 0 and no meaningful X, Y, depth.
-    FPlane Project(FVector Point) const;
+    FPlane Project(FVector Point) const { return Project(WorldToScreen, Point); }
+    // The same through a world-to-screen matrix of the caller's.
+    static FPlane Project(const FMatrix& WorldToScreen, FVector Point);
     // (S.X S.W, S.Y S.W, S.Z S.W, S.W) x ScreenToWorld: the inverse of
     // Project for the same W.
     FVector Deproject(FPlane Screen) const;

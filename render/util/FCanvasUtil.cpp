@@ -127,12 +127,17 @@ void FCanvasUtil::ReInit(UViewport* Viewport, FRenderInterface* RI, INT, INT)
     LastMaterial = nullptr;
     CurrentMaterial = nullptr;
     NumVertices = 0;
+    PixelToClip = PixelToClipOf(Viewport);
+    ClipToPixel = PixelToClip.Inverse();
+}
+
+FMatrix FCanvasUtil::PixelToClipOf(const UViewport* Viewport)
+{
     FLOAT W, H;
     CanvasViewSize(Viewport, W, H);
     // Translation by (-W/2 - 0.5, -H/2 - 0.5, 1), then scale (2/W, -2/H, 1).
-    PixelToClip = FMatrix(FPlane(2.0f / W, 0, 0, 0), FPlane(0, -2.0f / H, 0, 0), FPlane(0, 0, 1, 0),
-                          FPlane((-W / 2.0f - 0.5f) * (2.0f / W), (-H / 2.0f - 0.5f) * (-2.0f / H), 1, 1));
-    ClipToPixel = PixelToClip.Inverse();
+    return FMatrix(FPlane(2.0f / W, 0, 0, 0), FPlane(0, -2.0f / H, 0, 0), FPlane(0, 0, 1, 0),
+                   FPlane((-W / 2.0f - 0.5f) * (2.0f / W), (-H / 2.0f - 0.5f) * (-2.0f / H), 1, 1));
 }
 
 INT FCanvasUtil::GetComponents(FVertexComponent* Components)

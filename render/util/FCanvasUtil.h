@@ -41,6 +41,9 @@ public:
     // Back to the constructed state for RI and Viewport; a pending batch is
     // dropped (flush first).
     void ReInit(UViewport* Viewport, FRenderInterface* RI, INT SizeX = 0, INT SizeY = 0);
+    // The pixel-to-clip matrix of a drawer for Viewport (its size; 1 x 1
+    // without one); ClipToPixel is its inverse.
+    static FMatrix PixelToClipOf(const UViewport* Viewport);
 
     void DrawTile(FLOAT X1, FLOAT Y1, FLOAT X2, FLOAT Y2, FLOAT U1, FLOAT V1, FLOAT U2, FLOAT V2, FLOAT Z,
                   UMaterial* Material, FColor Color);

@@ -5,6 +5,8 @@
 
 #include "core/XnPackage.h"
 #include "materials/XnCanvas.h"
+#include "render/scene/FSceneNode.h"
+#include "render/util/FCanvasUtil.h"
 #include "render/util/FLineBatcher.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/NullClient.h"
@@ -101,6 +103,46 @@ TEST_F(CanvasSceneTest, ScreenCoordinatesOfPointsAheadBesideAndBehind)
             EXPECT_NEAR(X, 320 + 320 * 0.5f, 1) << "half way to the edge at 45 degrees";
             EXPECT_LT(Y, 240) << "up is up the screen";
         }
+    }
+}
+
+TEST_F(CanvasSceneTest, ScreenCoordinatesFollowEveryChangeOfTheView)
+{
+    // One canvas asked in turn from views differing in one input each (and
+    // back again) answers as a camera node and a batcher built afresh.
+    struct FView
+    {
+        FVector Location;
+        FRotator Rotation;
+        FLOAT FOV;
+        INT SizeX, SizeY;
+        FLOAT Scale;
+    } Views[] = {
+        {FVector(0, 0, 0), FRotator(0, 0, 0), 90.0f, 640, 480, 1.0f},
+        {FVector(0, 0, 0), FRotator(0, 0, 0), 90.0f, 640, 480, 1.0f},  // the same again
+        {FVector(10, -5, 3), FRotator(0, 0, 0), 90.0f, 640, 480, 1.0f}, // moved
+        {FVector(10, -5, 3), FRotator(0, 2048, 0), 90.0f, 640, 480, 1.0f}, // turned
+        {FVector(10, -5, 3), FRotator(0, 2048, 0), 60.0f, 640, 480, 1.0f}, // zoomed
+        {FVector(10, -5, 3), FRotator(0, 2048, 0), 60.0f, 512, 448, 1.0f}, // another viewport size
+        {FVector(10, -5, 3), FRotator(0, 2048, 0), 60.0f, 512, 448, 1.5f}, // another scale
+        {FVector(-0.0f, 0, 0), FRotator(0, 0, 0), 90.0f, 640, 480, 1.0f}, // back, the eye at -0
+        {FVector(0, 0, 0), FRotator(0, 0, 0), 200.0f, 640, 480, 1.0f},  // no projection: counts as 90
+    };
+    const FVector Point(300, 40, 25);
+    for (const FView& V : Views)
+    {
+        Viewport->SizeX = V.SizeX;
+        Viewport->SizeY = V.SizeY;
+        Viewport->ScaleX = Viewport->ScaleY = V.Scale;
+        FLOAT X = 0, Y = 0;
+        const INT bOnScreen = Canvas->GetScreenCoordinate(Viewport, &X, &Y, Point, V.Location, V.Rotation, V.FOV);
+        FCameraSceneNode Node(Viewport, nullptr, V.Location, V.Rotation, V.FOV);
+        FCanvasUtil Util(Viewport, nullptr);
+        const FPlane P = Node.Project(Point);
+        const FPlane S = Util.ClipToPixel.TransformFPlane(FPlane(P.X, P.Y, P.Z, 1.0f));
+        EXPECT_EQ(X, S.X) << V.SizeX << " " << V.FOV;
+        EXPECT_EQ(Y, S.Y) << V.SizeX << " " << V.FOV;
+        EXPECT_EQ(bOnScreen, S.X > 0 && S.X < V.SizeX && S.Y > 0 && S.Y < V.SizeY && P.Z > 0 && P.Z < 1);
     }
 }
 
