@@ -5,8 +5,8 @@
 // main thread's CPU time, the GS pixels drawn and the engine heap's
 // allocations since the last. The frame's CPU time (each iteration one
 // measured frame) is compared with memcpy of the bytes of the pixels a frame
-// draws (4 a pixel, its median count), and the heap allocations a frame are
-// reported beside it.
+// draws (4 a pixel, its median count), and the heap allocations a frame (the
+// mean over all measured frames) are reported beside it.
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -137,14 +137,17 @@ void BM_Frame(benchmark::State& State)
         return;
     }
     size_t At = 0;
-    long Allocs = 0;
     for (auto _ : State)
     {
         const FFrame& F = GMeasured[At++ % GMeasured.size()];
         State.SetIterationTime(F.Seconds);
-        Allocs += F.Allocs;
     }
-    State.counters["allocs/frame"] = (double)Allocs / (double)State.iterations();
+    // Over every measured frame, not only those the iterations took: a
+    // sound played now and then allocates in few frames.
+    long Allocs = 0;
+    for (const FFrame& F : GMeasured)
+        Allocs += F.Allocs;
+    State.counters["allocs/frame"] = (double)Allocs / (double)GMeasured.size();
     State.counters["pixels/frame"] = (double)GPixels;
 }
 

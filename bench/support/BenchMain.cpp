@@ -111,7 +111,7 @@ int RunBenchmarks(int argc, char** argv, std::initializer_list<FBenchRatio> Rati
         const auto Allocs = Reporter.Allocs.find(R.Engine);
         char AllocText[48] = "";
         if (Allocs != Reporter.Allocs.end())
-            std::snprintf(AllocText, sizeof(AllocText), "%.0f allocs/frame", Allocs->second);
+            std::snprintf(AllocText, sizeof(AllocText), "%.3g allocs/frame", Allocs->second);
         if (R.Target > 0.0)
             std::printf("%-56s %6.2fx  (target <= %.2fx: %s) %s\n", R.Label, Ratio, R.Target,
                         Ratio <= R.Target ? "met" : "MISSED", AllocText);
