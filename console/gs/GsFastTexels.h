@@ -710,7 +710,11 @@ XN_GS_WIDE void NarrowLine(DWORD* Rb, DWORD* Ga, const FFetch& F, const FSpriteL
 {
     alignas(64) DWORD T[32];
     NarrowTexels(*F.Layout, L.ColumnX, Row, L.K, T);
-    NarrowTexels(*F.Layout, L.ColumnX + 16, Row, L.K - 16, T + 16);
+    // (The texels of most strips, 8 pixels wide, are the first sixteen.)
+    if (L.K > 16)
+        NarrowTexels(*F.Layout, L.ColumnX + 16, Row, L.K - 16, T + 16);
+    else
+        _mm512_store_si512((void*)(T + 16), _mm512_setzero_si512());
     switch (F.Format)
     {
     case TEXEL_32: NarrowAcross<TEXEL_32>(Rb, Ga, F, L, T); break;
