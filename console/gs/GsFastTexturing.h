@@ -152,42 +152,6 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i IndicesWide(const FGsLayout& L,
     return _mm512_and_si512(_mm512_maskz_srlv_epi32(0xFFFF, Word, Shift), _mm512_set1_epi32(255));
 }
 
-// The palette indices of sixteen texel pairs of an 8-bit layout in row
-// part Row: the left ones at column parts X0 into Left, the right ones at
-// X1 into Right. Where a right texel is the byte after its left one, both
-// come from one 64-bit read from the left one's aligned word (half the
-// reads); the other pairs read each texel's word.
-XN_GS_WIDE [[gnu::always_inline]] inline void IndexPairsWide(const FGsLayout& L, __m512i Row, __m512i X0, __m512i X1,
-                                                             __mmask16 Lanes, __m512i& Left, __m512i& Right)
-{
-    const __m512i Mask = _mm512_set1_epi32((INT)L.UnitMask);
-    const __m512i A0 = _mm512_and_si512(_mm512_add_epi32(Row, X0), Mask);
-    const __m512i A1 = _mm512_and_si512(_mm512_add_epi32(Row, X1), Mask);
-    // (The eight bytes read lie inside local memory.)
-    const __mmask16 Next =
-        _mm512_mask_cmpeq_epi32_mask(_mm512_mask_cmplt_epu32_mask(Lanes, A0, _mm512_set1_epi32(GS_MEMORY_SIZE - 8)),
-                                     A1, _mm512_add_epi32(A0, _mm512_set1_epi32(1)));
-    const __m512i Word = _mm512_maskz_andnot_epi32(0xFFFF, _mm512_set1_epi32(3), A0);
-    const __m512i Shift = _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512(A0, _mm512_set1_epi32(3)), 3);
-    const BYTE* M = GsLocalMemory();
-    const __m256i WordLo = _mm512_maskz_extracti64x4_epi64(0xF, Word, 0), WordHi = _mm512_maskz_extracti64x4_epi64(0xF, Word, 1);
-    __m512i Lo = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), (__mmask8)Next, WordLo, (const void*)M, 1);
-    __m512i Hi = _mm512_mask_i32gather_epi64(_mm512_setzero_si512(), (__mmask8)(Next >> 8), WordHi, (const void*)M, 1);
-    Lo = _mm512_maskz_srlv_epi64(0xFF, Lo, _mm512_maskz_cvtepu32_epi64(0xFF, _mm512_maskz_extracti64x4_epi64(0xF, Shift, 0)));
-    Hi = _mm512_maskz_srlv_epi64(0xFF, Hi, _mm512_maskz_cvtepu32_epi64(0xFF, _mm512_maskz_extracti64x4_epi64(0xF, Shift, 1)));
-    const __m512i Pairs = _mm512_maskz_inserti64x4(0xFF, _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), _mm512_maskz_cvtepi64_epi32(0xFF, Lo), 0),
-                                                   _mm512_maskz_cvtepi64_epi32(0xFF, Hi), 1);
-    const __m512i Byte = _mm512_set1_epi32(255);
-    Left = _mm512_and_si512(Pairs, Byte);
-    Right = _mm512_and_si512(_mm512_maskz_srli_epi32(0xFFFF, Pairs, 8), Byte);
-    const __mmask16 Apart = Lanes & (__mmask16)~Next;
-    if (Apart)
-    {
-        Left = _mm512_mask_mov_epi32(Left, Apart, IndicesWide(L, Row, X0, Apart));
-        Right = _mm512_mask_mov_epi32(Right, Apart, IndicesWide(L, Row, X1, Apart));
-    }
-}
-
 // The palette's colours of four sets of sixteen indices (0 to 255): their
 // bytes in one vector, each channel's byte picked by two 128-byte permutes
 // (LookUpWide's way), the channels interleaved back in order.
@@ -282,9 +246,8 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i SampleSixteen(const FFetch& F, 
     __m512i C[4];
     if (F.Format == TEXEL_8)
     {
-        __m512i Index[4];
-        IndexPairsWide(L, R0, X0, X1, Lanes, Index[0], Index[1]);
-        IndexPairsWide(L, R1, X0, X1, Lanes, Index[2], Index[3]);
+        const __m512i Index[4] = {IndicesWide(L, R0, X0, Lanes), IndicesWide(L, R0, X1, Lanes),
+                                  IndicesWide(L, R1, X0, Lanes), IndicesWide(L, R1, X1, Lanes)};
         PaletteWide(F, Index, C);
     }
     else
