@@ -5,7 +5,7 @@
 #include "engine/XnViewport.h"
 #include "game/XnKvNatives.h"
 #include "game/campaign/UKvGameManager.h"
-#include "menu/XnLobbyUIFlowManager.h"
+#include "menu/screens/LobbyUIFlowManager.h"
 #include "world/XnController.h"
 
 IMPLEMENT_CLASS(AKvAbstractGameInfo)

@@ -6,11 +6,6 @@
 UBOOL GSystemLinkGame = 0;
 UBOOL GBrowsingInLiveMenus = 0;
 
-FString GetErrorMessage(long, int)
-{
-    return FString(Localize("WinsockErrors", "WSAEACCES", "XBOXLive"));
-}
-
 CustomMenuManager* g_pCustomMenuManager = nullptr;
 XLZolvaManager* g_pXLZolvaManager = nullptr;
 CCreateMatchManager* g_pCreateMatchManager = nullptr;

@@ -1,6 +1,5 @@
 // What the game manager and the menu interactions need of the menu screens,
-// in least form until the screens land: the error texts of the match lists,
-// the menu context the system-link and online screens set, and the managers
+// in least form until the screens land: the menu context the system-link and online screens set, and the managers
 // and handlers of the screens not built yet (the built ones are in
 // menu/screens/, included here for the interactions).
 #pragma once
@@ -22,9 +21,6 @@ class MNU_CPackage;
 class MNU_CPageStack;
 class UKvZolvaInteraction;
 class CampaignMenuManager;
-
-// The text of a session error: the one access error for every code.
-FString GetErrorMessage(long Code, int);
 
 // Set by the system-link screens while the player is in them; by the online
 // screens while the player browses them. Nothing sets them yet.

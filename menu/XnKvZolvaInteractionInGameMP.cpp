@@ -10,8 +10,8 @@
 #include "menu/XnKvMessageBox.h"
 #include "menu/XnKvZolvaInteractionInGame.h"
 #include "menu/XnKvZolvaInteractionMain.h"
-#include "menu/XnLobbyUIFlowManager.h"
 #include "menu/framework/MNU_Focusable.h"
+#include "menu/screens/LobbyUIFlowManager.h"
 #include "menu/screens/MenuScreenLookup.h"
 #include "menu/screens/PGZolvaManager.h"
 
@@ -26,7 +26,7 @@ constexpr BYTE MPConfirmKey = 0xC8;
 constexpr BYTE MPRightShoulderKey = 0xCF;
 constexpr BYTE MPLeftShoulderKey = 0xCE;
 // The lobby's button set while a game runs: disconnect, main menu, resume.
-constexpr ELOBBY_BUTTON_CONFIG MPInGameButtons = 0;
+constexpr ELOBBY_BUTTON_CONFIG MPInGameButtons = LOBBY_BUTTON_CONFIG_START;
 
 bool IsMPPageShown()
 {
@@ -192,8 +192,16 @@ bool KvZolvaGearRoomEventHandler::OnEscape(MNU_CFocusable& Focusable)
         if (std::strcmp(Focusable.m_szName, Slot) == 0)
         {
             if (g_pLobbyUIFlowManager)
-                g_pLobbyUIFlowManager->DisplaySection(CLobbyUIFlowManager::SECTION_PlayerList, 1);
+                g_pLobbyUIFlowManager->DisplaySection(LOBBYSECTION_PLAYERLIST, 1);
             break;
         }
     return false;
+}
+
+bool KvZolvaLobbyPageHandler::OnTick(MNU_CPage& Page, FLOAT DeltaTime)
+{
+    // The name is compared exactly: the lobby's own page only.
+    if (std::strcmp(Page.m_szName, "P_MultiplayerLobby") == 0 && Page.m_bVisible && g_pLobbyUIFlowManager)
+        g_pLobbyUIFlowManager->Update(DeltaTime);
+    return true;
 }

@@ -41,6 +41,17 @@ public:
     void DisplayLobby();
 };
 
+// Drives the lobby while its page, "P_MultiplayerLobby", is visible; the
+// page's enter, exit and tick stop here.
+class KvZolvaLobbyPageHandler : public XLZolvaPageHandler
+{
+public:
+    using XLZolvaPageHandler::XLZolvaPageHandler;
+    bool OnEnter(MNU_CPage&) override { return true; }
+    bool OnExit(MNU_CPage&) override { return true; }
+    bool OnTick(MNU_CPage& Page, FLOAT DeltaTime) override;
+};
+
 // Back from one of the gear room's four weapon and gadget slots shows the
 // lobby's player list; the key goes on to the other handlers.
 class KvZolvaGearRoomEventHandler : public XLZolvaEventHandler

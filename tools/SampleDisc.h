@@ -194,7 +194,7 @@ void WriteSampleTextures();
 // "Zolva/Data/Options.xml" (no pages yet), "Zolva/Data/Keyboard.xml" (the
 // on-screen keyboard and the card's profile list, KeyboardMenuXml), the
 // pixmap font "Zolva/Data/Fonts/Menu.mft" and the pictures "Zolva.BG.menu",
-// "Zolva.BG.white" and the faces and pad pictures "Zolva.BP.zoom_head_0" to
+// "Zolva.BG.white", the lobby's icons "Zolva.BG.lobby" and the faces and pad pictures "Zolva.BP.zoom_head_0" to
 // "_7", "Zolva.BP.controller_buttons" and "Zolva.BP.controller_tumbstick"
 // ("Zolva.u"). False when a file cannot be written. The menu packages in
 // load order: SampleMenuPackages the base interaction's, FrontEndMenuPackages
@@ -210,6 +210,9 @@ bool WriteSampleMenus();
 // "Zolva" in memory.
 bool WriteSampleMenuFiles();
 UPackage* BuildMenuPictures();
+// The lobby's row icons, "Zolva.BG.lobby": eight 8 x 8 cells in a row (life,
+// sound, talk to all, talk to the team, host, you, fast and no connection).
+void MakeLobbyIcons(UObject* Backgrounds);
 // The front end's packages' text: "FrontEnd", "Options", "Keyboard" (slot 11:
 // "P_VirtualKeyBoard", whose 27 frames are the stick's positions, and
 // "P_memorycard" with "SL_Profiles" and "A_profile_info").

@@ -271,16 +271,95 @@ std::string InGameMenuXml()
                             Area("AREA", "A_StatsRow", StatsRow) + SaveRow + Pause + Debriefing + SaveLoad + Ending);
 }
 
+namespace
+{
+// An image that draws only the material a list row's column gives it.
+std::string RowIcon(const char* Name, INT L, INT T, INT R, INT B)
+{
+    const std::string C = Colour(255, 255, 255, 255);
+    const std::string Tint =
+        "<COLOR1>" + C + "</COLOR1><COLOR2>" + C + "</COLOR2><COLOR3>" + C + "</COLOR3><COLOR4>" + C + "</COLOR4>";
+    return std::string("<IMAGE><NAME>") + Name + "</NAME><KEYFRAMES>" + RectKey(Tint, L, T, R, B) +
+           "</KEYFRAMES></IMAGE>";
+}
+
+std::string LobbyAreaInst(const char* Name, const char* Link)
+{
+    return std::string("<AREAINST><NAME>") + Name + "</NAME><KEYFRAMES>" + menuxml::PosKey(0, 0) +
+           "</KEYFRAMES><SYNCHRONIZED>0</SYNCHRONIZED><LINK><PACKAGE>Multiplayer</PACKAGE><AREA>" + Link +
+           "</AREA></LINK></AREAINST>";
+}
+} // namespace
+
+std::string LobbyIconMaterials()
+{
+    std::string Out;
+    for (INT i = 0; i < LobbyIconCount; i++)
+    {
+        const std::string Region = std::to_string(i * 8) + " 0 " + std::to_string(i * 8 + 8) + " 8";
+        Out += menuxml::Material(LobbyIconNames[i], "BG\\lobby.tga", 2, Region.c_str());
+    }
+    return Out;
+}
+
+std::string LobbyMenuAreas()
+{
+    // The frame over the running game: the server's name, mode and map, the
+    // last result and the countdown; the buttons, the player list and the
+    // set-up pages show over it.
+    const std::string Header = Area(
+        "AREA", "A_LobbyHeader",
+        StyledText("L_ModeTitle", 40, 58, 100, 74, "200 220 255", "LEFT") +
+            StyledText("L_ModeName", 104, 58, 310, 74, "255 255 255", "LEFT") +
+            StyledText("L_MapTitle", 330, 58, 390, 74, "200 220 255", "LEFT") +
+            StyledText("L_MapName", 394, 58, 600, 74, "255 255 255", "LEFT"));
+    const std::string Frame =
+        Area("PAGE", "P_MultiplayerLobby",
+             menuxml::Placeholder("PH_Vid", 0, 0, 640, 480) + Panel("I_Shade", 0, 0, 640, 480, 0, 0, 0, 120) +
+                 Panel("I_Frame", 16, 16, 624, 392, 200, 180, 120, 255) +
+                 Panel("I_Box", 20, 20, 620, 388, 20, 24, 36, 225) +
+                 StyledText("L_ServerName", 40, 32, 600, 48, "255 220 80", "CENTER") +
+                 LobbyAreaInst("A_LobbyServerInfo", "A_LobbyHeader") +
+                 StyledText("L_MatchResult", 40, 82, 480, 98, "255 230 120", "LEFT") +
+                 StyledText("L_Countdown", 500, 82, 600, 98, "255 255 255", "RIGHT") + NavigationLink());
+    // The three button sets, one column each.
+    const std::string Buttons =
+        Area("PAGE", "P_LobbyOptions_Main",
+             ButtonColumn({"B_PlayersList", "B_FriendsList", "B_Launch", "B_Server_Setup", "B_Level", "B_Equipment",
+                           "B_Options", "B_Statistics"},
+                          36, 112, 30)) +
+        Area("PAGE", "P_LobbyOptions_Dedicated",
+             ButtonColumn({"B_PlayersList", "B_FriendsList", "B_Launch", "B_Server_Setup", "B_Level", "B_Options",
+                           "B_Statistics"},
+                          36, 112, 30)) +
+        Area("PAGE", "P_LobbyOptions_Start",
+             ButtonColumn({"B_PlayersList", "B_FriendsList", "B_Options", "B_Disconnect", "B_MainMenu", "B_Resume",
+                           "B_Statistics"},
+                          36, 112, 30));
+    // A player's row: talking mark, four lives, name, kills, host or local
+    // mark and three connection bars rising to the right.
+    std::string Row = RowIcon("I_Talking", 0, 4, 10, 14);
+    for (INT i = 0; i < 4; i++)
+        Row += RowIcon(("I_Life" + std::to_string(i)).c_str(), 14 + i * 12, 4, 24 + i * 12, 14);
+    Row += StyledText("L_Name", 66, 2, 200, 18, "255 255 255", "LEFT") +
+           StyledText("L_Kills", 200, 2, 236, 18, "255 255 255", "RIGHT") + RowIcon("icon_you", 244, 4, 254, 14);
+    for (INT i = 0; i < 3; i++)
+        Row += RowIcon(("I_Ping" + std::to_string(i)).c_str(), 262 + i * 8, 12 - i * 4, 268 + i * 8, 16);
+    const std::string Lists =
+        Area("AREA", "A_LobbyPlayerRow", Row) +
+        Area("PAGE", "P_LobbyPlayerListAdv",
+             StyledText("L_Players", 270, 112, 560, 128, "255 220 80", "LEFT") +
+                 List("LST_PlayersAdv", 270, 134, 10, "Multiplayer", "A_LobbyPlayerRow")) +
+        Area("PAGE", "P_LobbyPlayerListTeams",
+             StyledText("L_GreenTeam", 270, 112, 560, 128, "120 230 120", "LEFT") +
+                 List("LST_Team1", 270, 134, 5, "Multiplayer", "A_LobbyPlayerRow") +
+                 StyledText("L_RedTeam", 270, 244, 560, 260, "240 110 100", "LEFT") +
+                 List("LST_Team2", 270, 266, 5, "Multiplayer", "A_LobbyPlayerRow"));
+    return Header + Frame + Buttons + Lists;
+}
+
 std::string MultiplayerMenuXml()
 {
-    // The lobby shown over the running game: the level dimmed behind a
-    // panel with its title and the buttons of its in-game set.
-    const std::string Lobby =
-        Area("PAGE", "P_MultiplayerLobby",
-             Panel("I_Shade", 0, 0, 640, 480, 0, 0, 0, 120) + Panel("I_Frame", 156, 96, 484, 354, 200, 180, 120, 255) +
-                 Panel("I_Box", 160, 100, 480, 350, 20, 24, 36, 220) +
-                 StyledText("L_Title", 170, 112, 470, 128, "255 220 80", "CENTER", false, "LOBBY") +
-                 ButtonColumn({"B_Resume", "B_MainMenu", "B_Disconnect"}, 220, 180, 30) + NavigationLink());
     // The gear room: the weapon and gadget slots in one column.
     const std::string Gear =
         Area("PAGE", "P_GearRoom",
@@ -289,5 +368,6 @@ std::string MultiplayerMenuXml()
                  ButtonColumn({"B_PrimaryGun", "B_SecondaryGun", "B_PrimaryGadget", "B_SecondaryGadget"}, 220, 160,
                               30) +
                  NavigationLink());
-    return menuxml::Package("Multiplayer", MenuPanelMaterial(), Lobby + Gear + MapListMenuAreas());
+    return menuxml::Package("Multiplayer", MenuPanelMaterial() + LobbyIconMaterials(),
+                            LobbyMenuAreas() + Gear + MapListMenuAreas());
 }

@@ -3,6 +3,8 @@
 
 #include <string>
 
+#include "core/CoreTypes.h"
+
 // The material "Panel": the white square "Zolva.BG.white", alpha-blended, so
 // that an image's colours tint it.
 std::string MenuPanelMaterial();
@@ -19,9 +21,23 @@ std::string SharedPopupAreas();
 // in-game menu interaction reads.
 std::string InGameMenuXml();
 // The text of "Zolva/Data/Multiplayer.xml", the package "Multiplayer": the
-// lobby "P_MultiplayerLobby" ("B_Resume", "B_MainMenu", "B_Disconnect"),
-// the gear room "P_GearRoom" with its four weapon and gadget slots, and the
-// server map list's "P_MapSelection" ("LST_Map") and "P_DedicatedMapList"
-// ("LST_MapList"), each with its captions, the match's three values and the
-// column headers "A_MapListColumns" ("L_MapName", "L_MapMaxPlayers").
+// lobby's pages (LobbyMenuAreas), the gear room "P_GearRoom" with its four
+// weapon and gadget slots, and the server map list's "P_MapSelection"
+// ("LST_Map") and "P_DedicatedMapList" ("LST_MapList"), each with its
+// captions, the match's three values and the column headers
+// "A_MapListColumns" ("L_MapName", "L_MapMaxPlayers").
 std::string MultiplayerMenuXml();
+// The lobby: its frame "P_MultiplayerLobby" (server name, the header area
+// "A_LobbyServerInfo" with mode and map, match result, countdown, "PH_Vid",
+// the navigation bar), the button pages "P_LobbyOptions_Main",
+// "P_LobbyOptions_Dedicated" and "P_LobbyOptions_Start", and the player
+// lists "P_LobbyPlayerListAdv" and "P_LobbyPlayerListTeams" of the row
+// "A_LobbyPlayerRow".
+std::string LobbyMenuAreas();
+// The lobby's eight row icons, 8 x 8 cells of "BG\lobby.tga" in the order
+// of LobbyIconNames.
+std::string LobbyIconMaterials();
+constexpr INT LobbyIconCount = 8;
+inline const char* const LobbyIconNames[LobbyIconCount] = {"icon_life",        "icon_sound", "icon_talkall",
+                                                           "icon_talkteam",    "MPLobby_iconhost",
+                                                           "icon_you",         "icon_speed", "icon_nospeed"};

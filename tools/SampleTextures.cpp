@@ -125,6 +125,7 @@ UPackage* BuildMenuPictures()
     // Opaque white, tinted by the images that show it.
     MakeTexture(UTexture::StaticClass(), Backgrounds, "white", TEXF_RGBA8, 4, 4, 1,
                 [](INT, INT, INT, BYTE* Out) { Out[0] = Out[1] = Out[2] = Out[3] = 255; });
+    MakeLobbyIcons(Backgrounds);
     // The operatives' faces (a head of its own colour in a dark frame) and
     // the pad pictures (four round buttons; a ring for a stick).
     UPackage* Pads = UObject::CreatePackage(Pictures, "BP");
@@ -439,4 +440,34 @@ void WriteSampleTextures()
     UPackage* Effects = BuildEffectTextures();
     SavePackageFile(Effects, "VODazudod.u");
     ForgetPackage(Effects);
+}
+
+void MakeLobbyIcons(UObject* Backgrounds)
+{
+    MakeTexture(UTexture::StaticClass(), Backgrounds, "lobby", TEXF_RGBA8, 64, 8, 1, [](INT, INT X, INT Y, BYTE* Out) {
+        static const BYTE Colour[8][3] = {{90, 220, 90},  {200, 200, 200}, {90, 220, 230}, {190, 120, 230},
+                                          {250, 200, 60}, {90, 150, 250},  {120, 230, 90}, {200, 60, 50}};
+        const INT Cell = X / 8, CX = X % 8, CY = Y;
+        const INT DX = 2 * CX - 7, DY = 2 * CY - 7; // from the cell's centre, doubled
+        bool Inside;
+        switch (Cell)
+        {
+        case 0: // a diamond
+            Inside = (DX < 0 ? -DX : DX) + (DY < 0 ? -DY : DY) <= 8;
+            break;
+        case 4: // a square with its corners cut
+            Inside = !((CX == 0 || CX == 7) && (CY == 0 || CY == 7));
+            break;
+        case 6:
+        case 7: // a full bar
+            Inside = true;
+            break;
+        default: // a disc
+            Inside = DX * DX + DY * DY <= 50;
+            break;
+        }
+        for (INT c = 0; c < 3; c++)
+            Out[c] = Inside ? Colour[Cell][c] : 0;
+        Out[3] = Inside ? 255 : 0;
+    });
 }

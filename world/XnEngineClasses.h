@@ -566,6 +566,9 @@ public:
     DWORD bNoTeamStatusUpdate : 1;
     // The replicated game state (zones tick on a server only in state 3).
     AGameReplicationInfo* GameReplicationInfo;
+    // The session's players and its player limit (the lobby's header).
+    INT NumPlayers;
+    INT MaxPlayers;
     // A split-screen game: the HUD draws each player's half.
     DWORD bSplitScreen : 1;
 
@@ -644,6 +647,8 @@ class AGameReplicationInfo : public AReplicationInfo
     DECLARE_ENGINE_CLASS(AGameReplicationInfo, AReplicationInfo, 0x804, Engine)
 
 public:
+    // The session's player limit, as clients see it.
+    INT MaxPlayers;
     FStringNoInit ReplicatedTexts[12];
     // Aim assistance switched off (networked levels).
     DWORD bNoAimAssist : 1;
@@ -835,6 +840,8 @@ public:
     AKvDecalManager* m_DecalManager;
     TArrayNoInit<APlayerController*> PlayerControllers;
     TArrayNoInit<APlayerReplicationInfo*> PlayerReplicationInfos;
+    // The session's player count, as clients see it.
+    INT NumPlayers;
     TArrayNoInit<AKvAbstractSoundReplicationInfo*> SoundReplicationInfos;
     TArrayNoInit<UKvMissionObjectiveBase*> MissionObjectives;
     TArrayNoInit<UTexture*> LevelTextures;

@@ -301,7 +301,7 @@ public:
     };
     // Appends a new record (the caller deletes it) for each named player of
     // the current level, in the level's order; List is not emptied first.
-    void GetPlayerList(TArray<STPlayerInfo*>& List);
+    virtual void GetPlayerList(TArray<STPlayerInfo*>& List);
 
     // The current mission, its difficulty and game type.
     EMissionDifficulty GetMissionDifficulty() const { return (EMissionDifficulty)m_eMissionDifficulty; }

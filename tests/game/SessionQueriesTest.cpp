@@ -10,7 +10,7 @@
 #include "menu/XnKvMenuScreens.h"
 #include "menu/XnKvMessageBox.h"
 #include "menu/XnKvZolvaInteraction.h"
-#include "menu/XnLobbyUIFlowManager.h"
+#include "menu/screens/LobbyUIFlowManager.h"
 #include "tests/fixtures/EventStandIns.h"
 #include "tests/fixtures/MenuPages.h"
 #include "tests/game/MissionFixture.h"
@@ -64,6 +64,7 @@ class FTestLobby : public CLobbyUIFlowManager
 {
 public:
     std::vector<std::string> States;
+    FTestLobby() : CLobbyUIFlowManager(nullptr, nullptr, nullptr, nullptr) {}
     void NewServerState(unsigned char Old, unsigned char New) override
     {
         States.push_back(std::to_string(Old) + ">" + std::to_string(New));

@@ -19,7 +19,7 @@
 #include "menu/XnKvInteractionRoseDesVents.h"
 #include "menu/XnKvZolvaInteractionInGame.h"
 #include "menu/XnKvZolvaInteractionInGameMP.h"
-#include "menu/XnLobbyUIFlowManager.h"
+#include "menu/screens/LobbyUIFlowManager.h"
 #include "menu/XnKvZolvaInteractionMain.h"
 #include "game/campaign/UKvGameManager.h"
 #include "menu/framework/MNU_List.h"
@@ -102,7 +102,7 @@ protected:
             BuildMenuPictures();
         if (!FindObject<UFont>(ANY_PACKAGE, "Talvern8_15pt_PAL"))
             BuildSampleFont();
-        for (const char* Texts : {"SYSTEM.int", "PregameMenus.int", "InGameMenus.int"})
+        for (const char* Texts : {"SYSTEM.int", "PregameMenus.int", "InGameMenus.int", "KvInGameMP.int"})
             std::filesystem::copy_file(TestSourceDir() + "/system/" + Texts, ScratchRoot() + "/" + Texts,
                                        std::filesystem::copy_options::overwrite_existing);
         SavedEngine = g_pEngine;
@@ -234,8 +234,9 @@ TEST_F(MenuPicture, ThePausePageUnderThePulledPadBox)
 }
 
 // The multiplayer map's packages under its interaction: Start during play
-// opens the lobby over the game, its in-game buttons in a column with the
-// first focused, and the gear room has the four slots its back key reads.
+// opens the lobby over the game with its in-round buttons in a column (not
+// signed in: the online ones greyed, RESUME focused), and the gear room has
+// the four slots its back key reads.
 TEST_F(MenuPicture, TheMultiplayerLobbyOpenedByStart)
 {
     UKvZolvaInteractionInGameMP* Menus = LoadMenus<UKvZolvaInteractionInGameMP>(InGameMPMenuPackages, 5);
@@ -249,7 +250,7 @@ TEST_F(MenuPicture, TheMultiplayerLobbyOpenedByStart)
     EXPECT_EQ(g_pDisplayPageStack->Peek(false), nullptr);
     EXPECT_TRUE(Menus->ProcessKeyEvent((EInputKey)0xD4, IST_Press, 0.0f));
     ASSERT_NE(g_pDisplayPageStack->Peek(false), nullptr);
-    EXPECT_STREQ(g_pDisplayPageStack->Peek(false)->m_szName, "P_MultiplayerLobby");
+    EXPECT_STREQ(g_pDisplayPageStack->Peek(false)->m_szName, "P_LobbyOptions_Start");
     EXPECT_EQ(g_pLobbyUIFlowManager->m_eButtonConfig, 0);
     ExpectPicture(Menus, "menu_multiplayer_lobby");
     Unload(Menus);

@@ -8,7 +8,7 @@
 
 #include "game/XnKvGameInfo.h"
 #include "game/campaign/UKvGameManager.h"
-#include "menu/XnLobbyUIFlowManager.h"
+#include "menu/screens/LobbyUIFlowManager.h"
 #include "tests/fixtures/EventStandIns.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/ScriptAssembler.h"
@@ -197,6 +197,7 @@ class FRecordingLobby : public CLobbyUIFlowManager
 {
 public:
     std::vector<int> Calls;
+    FRecordingLobby() : CLobbyUIFlowManager(nullptr, nullptr, nullptr, nullptr) {}
     void EnableLaunchButton(int bEnable) override { Calls.push_back(bEnable); }
 };
 

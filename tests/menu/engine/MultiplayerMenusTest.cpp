@@ -16,7 +16,7 @@
 #include "menu/XnKvZolvaInteractionInGame.h"
 #include "menu/XnKvZolvaInteractionInGameMP.h"
 #include "menu/XnKvZolvaInteractionMain.h"
-#include "menu/XnLobbyUIFlowManager.h"
+#include "menu/screens/LobbyUIFlowManager.h"
 #include "menu/framework/MNU_Util.h"
 #include "menu/screens/PGZolvaManager.h"
 #include "tests/fixtures/EventStandIns.h"
@@ -158,7 +158,8 @@ protected:
         if (!bNoMultiplayer)
         {
             MNU_CPackage* Multiplayer = new MNU_CPackage("Multiplayer");
-            AddPageOf(*Multiplayer, "P_MultiplayerLobby", {"B_Disconnect", "B_MainMenu", "B_Resume"});
+            AddPageOf(*Multiplayer, "P_MultiplayerLobby", {"L_ServerName"});
+            AddPageOf(*Multiplayer, "P_LobbyOptions_Start", {"B_Disconnect", "B_MainMenu", "B_Resume"});
             AddPageOf(*Multiplayer, "P_GearRoom",
                       {"B_PrimaryGun", "B_SecondaryGun", "B_PrimaryGadget", "B_SecondaryGadget", "B_Done"});
             g_pMenuPackages[2] = Multiplayer;
@@ -221,14 +222,16 @@ TEST_F(MultiplayerMenusTest, StartOpensTheLobbyAndThenGoesToItsPage)
     EXPECT_TRUE(MPHeard.empty());
 
     EXPECT_TRUE(Press(0xD4));
-    EXPECT_EQ(MPHeard, (std::vector<std::string>{"pause notice", "buttons 0", "lobby 1"}));
-    EXPECT_EQ(Names(g_pDisplayPageStack), std::vector<std::string>{"P_MultiplayerLobby"});
-    EXPECT_EQ(Names(g_pInputPageStack), std::vector<std::string>{"P_MultiplayerLobby"});
+    EXPECT_EQ(MPHeard, (std::vector<std::string>{"pause notice", "buttons 0", "lobby 1", "section 3 1"}));
+    const std::vector<std::string> Shown = {"P_MultiplayerLobby", "P_LobbyOptions_Start"};
+    EXPECT_EQ(Names(g_pDisplayPageStack), Shown);
+    EXPECT_EQ(Names(g_pInputPageStack), Shown);
 
-    // With the lobby shown (its default button focused) every key goes to
-    // it and is consumed: Start as menu key 8, a release too.
+    // With the lobby shown (its resume button focused) every key goes to
+    // it and is consumed: Start as menu key 8 (which closes the in-round
+    // lobby), a release too.
     menutest::EventLog Keys("Lobby");
-    MNU_CFocusable* Focused = PageOf("P_MultiplayerLobby")->m_pFocusedElement;
+    MNU_CFocusable* Focused = PageOf("P_LobbyOptions_Start")->m_pFocusedElement;
     ASSERT_NE(Focused, nullptr);
     const std::string Name = Focused->m_szName;
     Focused->PushEventHandler(&Keys);
@@ -236,7 +239,7 @@ TEST_F(MultiplayerMenusTest, StartOpensTheLobbyAndThenGoesToItsPage)
     EXPECT_TRUE(Press(0xD4));
     EXPECT_TRUE(Press(0xCF, IST_Release));
     EXPECT_EQ(menutest::Log, (std::vector<std::string>{"Lobby keydown 8 " + Name, "Lobby keyup 11 " + Name}));
-    EXPECT_TRUE(MPHeard.empty()) << "no second lobby";
+    EXPECT_EQ(MPHeard, std::vector<std::string>{"lobby 0"}) << "Start closes the in-round lobby; no second one opens";
     Focused->m_lstEventHandlers.pop_back();
 }
 
@@ -245,7 +248,7 @@ TEST_F(MultiplayerMenusTest, WithoutALobbyStartOnlyTellsTheGameManager)
     // No multiplayer package: the lobby has no page to show.
     Load(true);
     EXPECT_TRUE(Press(0x1B));
-    EXPECT_EQ(MPHeard, (std::vector<std::string>{"pause notice", "buttons 0", "lobby 1"}));
+    EXPECT_EQ(MPHeard, (std::vector<std::string>{"pause notice", "buttons 0", "lobby 1", "section 3 1"}));
     EXPECT_EQ(g_pDisplayPageStack->Peek(false), nullptr);
     // No lobby manager at all.
     MPHeard.clear();
@@ -290,8 +293,9 @@ TEST_F(MultiplayerMenusTest, APulledPadOpensTheLobbyUnderItsBoxOnce)
     Player->SetPadErrValue(1);
     Menus->NativeTick(0.1f);
     EXPECT_EQ(Player->GetPadErrValue(), 0);
-    EXPECT_EQ(MPHeard, (std::vector<std::string>{"pause notice", "buttons 0", "lobby 1"}));
-    EXPECT_EQ(Names(g_pDisplayPageStack), (std::vector<std::string>{"P_MultiplayerLobby", "P_MsgBox"}));
+    EXPECT_EQ(MPHeard, (std::vector<std::string>{"pause notice", "buttons 0", "lobby 1", "section 3 1"}));
+    EXPECT_EQ(Names(g_pDisplayPageStack),
+              (std::vector<std::string>{"P_MultiplayerLobby", "P_LobbyOptions_Start", "P_MsgBox"}));
     EXPECT_EQ(g_pMsgBoxManager->GetCurrentMsgBox(), 55);
     EXPECT_EQ(g_pMsgBoxManager->CurrentMsgBox()->Handler, (KvZolvaMessageBoxHandler*)g_pIGMBoxHandler);
     EXPECT_STREQ(*g_pMsgBoxManager->CurrentMsgBox()->AcceptLabel, "CONTINUE");
@@ -306,13 +310,14 @@ TEST_F(MultiplayerMenusTest, APulledPadOpensTheLobbyUnderItsBoxOnce)
     // Answered, then pulled again with the lobby shown: only the box.
     g_pInputPageStack->KeyDown((MNU_CWidget::TKey)8);
     EXPECT_FALSE(bIsPadErrMsgDisplayed);
-    EXPECT_EQ(Names(g_pDisplayPageStack), std::vector<std::string>{"P_MultiplayerLobby"});
+    EXPECT_EQ(Names(g_pDisplayPageStack), (std::vector<std::string>{"P_MultiplayerLobby", "P_LobbyOptions_Start"}));
     g_pDisplayPageStack->Tick(0.1f);
     EXPECT_EQ(MPHeard, std::vector<std::string>{"update 1"}) << "the lobby's page drives it";
     MPHeard.clear();
     Player->SetPadErrValue(1);
     Menus->NativeTick(0.1f);
-    EXPECT_EQ(Names(g_pDisplayPageStack), (std::vector<std::string>{"P_MultiplayerLobby", "P_MsgBox"}));
+    EXPECT_EQ(Names(g_pDisplayPageStack),
+              (std::vector<std::string>{"P_MultiplayerLobby", "P_LobbyOptions_Start", "P_MsgBox"}));
     EXPECT_EQ(std::count(MPHeard.begin(), MPHeard.end(), "pause notice"), 0);
 }
 

@@ -1,0 +1,8 @@
+#include "menu/screens/XLErrorCodes.h"
+
+#include "core/XnLocalize.h"
+
+FString GetErrorMessage(long, int)
+{
+    return FString(Localize("WinsockErrors", "WSAEACCES", "XBOXLive"));
+}
