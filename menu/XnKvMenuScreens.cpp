@@ -7,8 +7,6 @@ UBOOL GSystemLinkGame = 0;
 UBOOL GBrowsingInLiveMenus = 0;
 
 CustomMenuManager* g_pCustomMenuManager = nullptr;
-XLZolvaManager* g_pXLZolvaManager = nullptr;
-CCreateMatchManager* g_pCreateMatchManager = nullptr;
 
 void CPadBoxAnswer::MsgBoxAccept(int Id)
 {

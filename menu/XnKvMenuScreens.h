@@ -7,6 +7,7 @@
 #include "core/XnString.h"
 #include "menu/XnKvMessageBox.h"
 #include "menu/framework/MNU_Handler.h"
+#include "menu/screens/CreateMatchManager.h"
 #include "menu/screens/MCProfileMenuManager.h"
 #include "menu/screens/MemoryCardMenuManager.h"
 #include "menu/screens/OptionsMenuManager.h"
@@ -16,6 +17,7 @@
 #include "menu/screens/SpecialFeatureMenuManager.h"
 #include "menu/screens/StartMenuManager.h"
 #include "menu/screens/VirtualKeyBoardManager.h"
+#include "menu/screens/XLZolvaManager.h"
 
 class MNU_CPackage;
 class MNU_CPageStack;
@@ -63,27 +65,7 @@ public:
     void InitializePages() { m_nInitialized++; }
 };
 
-// The online screens and the create-match screen: nothing makes them.
-class XLZolvaManager : public CMenuScreenManager
-{
-public:
-    using CMenuScreenManager::CMenuScreenManager;
-    void DisplaySystemLink() { m_nDisplayed++; }
-};
-class CCreateMatchManager : public CMenuScreenManager
-{
-public:
-    using CMenuScreenManager::CMenuScreenManager;
-    void DisplayCreateMatch(INT Mode)
-    {
-        m_nDisplayed++;
-        m_nLastArgument = Mode;
-    }
-};
-
 extern CustomMenuManager* g_pCustomMenuManager;
-extern XLZolvaManager* g_pXLZolvaManager;
-extern CCreateMatchManager* g_pCreateMatchManager;
 
 // The screens' handlers: they consume nothing.
 class CMenuScreenEventHandler : public MNU_CEventHandler

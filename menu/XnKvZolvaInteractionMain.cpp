@@ -220,6 +220,8 @@ void UKvZolvaInteractionMain::UnInitPages()
 {
     delete g_pStartMenuManager;
     g_pStartMenuManager = nullptr;
+    delete g_pXLZolvaManager;
+    g_pXLZolvaManager = nullptr;
     delete g_pPGZolvaManager;
     g_pPGZolvaManager = nullptr;
     delete g_pCustomMenuManager;

@@ -107,7 +107,8 @@ void PopThrough(MNU_CPageStack* Stack, const char* Page)
 CLobbyUIFlowManager::CLobbyUIFlowManager(MNU_CPageStack* Display, MNU_CPageStack* Input, MNU_CPackage* Package,
                                          UKvZolvaInteraction* Interaction)
     : m_pDisplayStack(Display), m_pInputStack(Input), m_pPackage(Package), m_pInteraction(Interaction),
-      m_PlayerListManager(Display, Input, Package, Interaction)
+      m_ServerSetupManager(Display, Input, Package, Interaction), m_PlayerListManager(Display, Input, Package, Interaction),
+      m_ServerInfoManager(Display, Input, Package, Interaction), m_LevelSetupManager(Display, Input, Package, Interaction)
 {
 }
 
@@ -180,7 +181,10 @@ void CLobbyUIFlowManager::InitializePages()
     if (m_pInteraction && m_pLobbyPage)
         m_pInteraction->SetBgVid(m_pLobbyPage, "PH_Vid", FString("P_Menus\\BG_multiplayer.bik"), nullptr);
 
+    m_ServerSetupManager.InitializePages(Handler);
     m_PlayerListManager.InitializePages(Handler);
+    m_ServerInfoManager.InitializePages(Handler);
+    m_LevelSetupManager.InitializePages(Handler);
 }
 
 void CLobbyUIFlowManager::SetLobbyButtonConfig(ELOBBY_BUTTON_CONFIG Config)
@@ -323,12 +327,29 @@ void CLobbyUIFlowManager::LeaveSection(ELOBBYSECTION Section)
                    !Lookup::IsTop(Stack, "P_LobbyOptions_Dedicated") && !Lookup::IsTop(Stack, "P_LobbyOptions_Start"))
                 Stack->Pop(false);
         break;
+    case LOBBYSECTION_SERVERSETUP:
+        ReplicateTimeBetweenRounds(GServerOptions ? GServerOptions->TimeBetweenRounds : 0);
+        m_ServerSetupManager.Display(0, 0);
+        break;
+    case LOBBYSECTION_SERVERINFO:
+        m_ServerInfoManager.Display(0, 0);
+        break;
     case LOBBYSECTION_PLAYERLIST:
         m_PlayerListManager.Display(0, 0);
+        break;
+    case LOBBYSECTION_LEVELSETUP:
+        ReplicateTimeBetweenRounds(GServerOptions ? GServerOptions->TimeBetweenRounds : 0);
+        m_LevelSetupManager.Display(0, 0);
         break;
     default:
         break;
     }
+}
+
+void CLobbyUIFlowManager::ReplicateTimeBetweenRounds(INT Seconds)
+{
+    m_TimeBetweenRounds.m_iValue = Seconds;
+    m_TimeBetweenRounds.SaveOptionToRep();
 }
 
 void CLobbyUIFlowManager::EnterSection(ELOBBYSECTION Section, INT Flag)
@@ -340,9 +361,20 @@ void CLobbyUIFlowManager::EnterSection(ELOBBYSECTION Section, INT Flag)
         if (g_pPGZolvaManager)
             g_pPGZolvaManager->Display();
         break;
+    case LOBBYSECTION_SERVERSETUP:
+        ReplicateTimeBetweenRounds(0);
+        m_ServerSetupManager.Display(1, Flag);
+        break;
+    case LOBBYSECTION_SERVERINFO:
+        m_ServerInfoManager.Display(1, Flag);
+        break;
     case LOBBYSECTION_PLAYERLIST:
         ClearLobbyButtonStates();
         m_PlayerListManager.Display(1, Flag);
+        break;
+    case LOBBYSECTION_LEVELSETUP:
+        ReplicateTimeBetweenRounds(0);
+        m_LevelSetupManager.Display(1, Flag);
         break;
     default:
         break;
@@ -402,6 +434,8 @@ void CLobbyUIFlowManager::Update(FLOAT DeltaTime)
     UpdateServerHeader(DeltaTime);
     if (m_eSection == LOBBYSECTION_PLAYERLIST)
         m_PlayerListManager.Update(DeltaTime, 0);
+    else if (m_eSection == LOBBYSECTION_SERVERINFO)
+        m_ServerInfoManager.Update(DeltaTime, 0);
     if (g_pPGZolvaManager)
         g_pPGZolvaManager->Update();
 }
@@ -543,7 +577,7 @@ bool KvZolvaLobbyEventHandler::OnClick(MNU_CFocusable& Focusable)
     else if (std::strcmp(Name, "B_Options") == 0)
     {
         if (g_pOptionsManager)
-            g_pOptionsManager->Display();
+            g_pOptionsManager->Display(Lobby->m_pLobbyPage);
         Lobby->ClearLobbyButtonStates();
     }
     else if (std::strcmp(Name, "B_Disconnect") == 0)

@@ -9,7 +9,11 @@
 
 #include "core/CoreTypes.h"
 #include "menu/XnKvMessageBox.h"
+#include "menu/screens/LobbyUILevelSetupManager.h"
 #include "menu/screens/LobbyUIPlayerListManager.h"
+#include "menu/screens/LobbyUIServerInfoManager.h"
+#include "menu/screens/LobbyUIServerSetupManager.h"
+#include "menu/screens/SessionOption.h"
 #include "menu/screens/XLZolvaPageHandler.h"
 
 class MNU_CFocusable;
@@ -100,8 +104,11 @@ public:
     INT m_bShown = 0;
     // The replicated time between rounds: unlimited (0) while the host is
     // in the server or level set-up.
-    INT m_iTimeBetweenRounds = 0;
+    CSessionOptionTimeBetnRounds m_TimeBetweenRounds;
+    CLobbyUIServerSetupManager m_ServerSetupManager;
     CLobbyUIPlayerListManager m_PlayerListManager;
+    CLobbyUIServerInfoManager m_ServerInfoManager;
+    CLobbyUILevelSetupManager m_LevelSetupManager;
 
     CLobbyUIFlowManager(MNU_CPageStack* Display, MNU_CPageStack* Input, MNU_CPackage* Package,
                         UKvZolvaInteraction* Interaction);

@@ -16,7 +16,6 @@
 #include "menu/framework/MNU_Text.h"
 #include "menu/framework/MNU_Util.h"
 #include "menu/screens/MenuScreenLookup.h"
-#include "menu/screens/SessionOption.h"
 #include "world/XnEngineClasses.h"
 
 CServerUIMapListManager* g_pServerMapListManager = nullptr;

@@ -76,6 +76,13 @@ MNU_CPage* AddListPage(MNU_CPackage& Package, const char* Name, std::initializer
 MNU_CPackage* LobbyTest::LobbyPackage(const char* Without)
 {
     MNU_CPackage* P = new MNU_CPackage("Multiplayer");
+    AddLobbyPages(*P, Without);
+    return P;
+}
+
+void AddLobbyPages(MNU_CPackage& Package, const char* Without)
+{
+    MNU_CPackage* P = &Package;
     auto Wanted = [Without](const char* Name) { return !Without || std::string(Name) != Without; };
     if (Wanted("P_MultiplayerLobby"))
     {
@@ -119,7 +126,6 @@ MNU_CPackage* LobbyTest::LobbyPackage(const char* Without)
             M->m_strName = Icon;
             P->m_lstMaterials.push_back(M);
         }
-    return P;
 }
 
 void LobbyTest::SetUp()

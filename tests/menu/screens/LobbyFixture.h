@@ -84,6 +84,10 @@ public:
     MNU_CPoint GetTextureSize() const override { return MNU_CPoint{}; }
 };
 
+// The lobby's pages and row icons added to a package; Without names a page,
+// element or icon left out.
+void AddLobbyPages(MNU_CPackage& Package, const char* Without = nullptr);
+
 class LobbyTest : public MenuEngineTest
 {
 protected:
