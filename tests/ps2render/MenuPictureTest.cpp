@@ -10,9 +10,11 @@
 
 #include "console/Dma.h"
 #include "core/FFileManager.h"
+#include "game/campaign/UKvGameManager.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
 #include "menu/MNU_EngineOstral.h"
+#include "menu/XnKvMenuScreens.h"
 #include "menu/XnKvMessageBox.h"
 #include "menu/XnKvZolvaInteraction.h"
 #include "materials/UKvTexturesManager.h"
@@ -38,6 +40,53 @@
 #include "tools/HudPackages.h"
 #include "tools/SampleDisc.h"
 #include "world/XnEngineClasses.h"
+
+// A hosted session between rounds: four players of a deathmatch, the local
+// one among them, and the server's name.
+class UMenuPictureLobbyManager : public UKvGameManager
+{
+    DECLARE_CLASS(UMenuPictureLobbyManager, UKvGameManager, 0, Engine)
+public:
+    UMenuPictureLobbyManager() {}
+    void GetPlayerList(TArray<STPlayerInfo*>& List) override
+    {
+        const struct
+        {
+            const char* Name;
+            INT Kills, Ping, LivesUsed;
+            BYTE bReady;
+            const char* ID;
+        } Players[] = {{"Ranger", 12, 40, 0, 1, "host"},
+                       {"viper", 7, 150, 1, 0, "you"},
+                       {"Echo", 7, -1, 2, 1, "echo"},
+                       {"hawk", 2, 230, 4, 0, "hawk"}};
+        for (const auto& P : Players)
+        {
+            STPlayerInfo* Info = new STPlayerInfo;
+            Info->szName = P.Name;
+            Info->iKills = P.Kills;
+            Info->iPing = P.Ping;
+            Info->iState = P.LivesUsed;
+            Info->bStatusA = P.bReady;
+            Info->szPlayerID = P.ID;
+            List.AddItem(Info);
+        }
+    }
+    EKvGameType GetCurrentGameType() const override { return 6; }
+    UBOOL IsLocalPlayerHosting() const override { return 1; }
+    UBOOL IsDedicatedServer() const override { return 0; }
+    FString GetLocalXUID() const override { return FString("you"); }
+    FString GetHostName() const override { return FString("Ranger"); }
+    FString GetServerName() const override { return FString("Sample server"); }
+    FString GetLastMatchResult() const override { return FString(); }
+    FString GetCurrentReplicatedGameType() const override { return FString("KvGame.KvDeathMatch"); }
+    FString GetCurrentReplicatedMap() const override { return FString("Entry"); }
+    EKvGameType GetGameTypeFromClassName(const FString&) const override { return 6; }
+    FString GetLocalizedGameType(EKvGameType) override { return FString("Survival"); }
+    FString GetLocalizedMissionName(const FString& Map) override { return Map; }
+    INT GetDisplayCountdown() override { return 0; }
+};
+IMPLEMENT_CLASS(UMenuPictureLobbyManager)
 
 namespace
 {
@@ -164,6 +213,10 @@ protected:
     void Unload(UKvZolvaInteraction* Menus)
     {
         Menus->Unload();
+        // The multiplayer interaction's teardown keeps the options manager
+        // over the package it unloads; the next load here makes a new one.
+        delete g_pOptionsManager;
+        g_pOptionsManager = nullptr;
         F.Master->MenuInteraction = nullptr;
         delete Menus;
     }
@@ -253,6 +306,25 @@ TEST_F(MenuPicture, TheMultiplayerLobbyOpenedByStart)
     EXPECT_STREQ(g_pDisplayPageStack->Peek(false)->m_szName, "P_LobbyOptions_Start");
     EXPECT_EQ(g_pLobbyUIFlowManager->m_eButtonConfig, 0);
     ExpectPicture(Menus, "menu_multiplayer_lobby");
+    Unload(Menus);
+}
+
+// The lobby between rounds as the game manager reports server state 1: the
+// header with the server's name and mode, the host's buttons (LEVEL focused,
+// the online ones greyed) and the players sorted by kills with their life,
+// host, local-player and connection icons, the ready ones pressed.
+TEST_F(MenuPicture, TheLobbyBetweenRoundsWithItsPlayers)
+{
+    UKvZolvaInteractionInGameMP* Menus = LoadMenus<UKvZolvaInteractionInGameMP>(InGameMPMenuPackages, 5);
+    ASSERT_NE(g_pLobbyUIFlowManager, nullptr);
+    UMenuPictureLobbyManager* Manager =
+        ConstructObject<UMenuPictureLobbyManager>(UMenuPictureLobbyManager::StaticClass());
+    decltype(GGameManager) Kept = GGameManager;
+    GGameManager = Manager;
+    g_pLobbyUIFlowManager->NewServerState(0, 1);
+    EXPECT_STREQ(g_pDisplayPageStack->Peek(false)->m_szName, "P_LobbyPlayerListAdv");
+    ExpectPicture(Menus, "menu_lobby_players");
+    GGameManager = Kept;
     Unload(Menus);
 }
 
