@@ -54,11 +54,10 @@ public:
     // AGameInfo's). The difficulty is an EMissionDifficulty.
     BYTE m_eDifficulty;
     AKvMissionObjectiveMgr* m_pMissionObjectiveMgr;
-    // The level time the mission started at; the session's flags; the
-    // game's replication info (null until the game makes one).
+    // The level time the mission started at; the session's flags. The
+    // game's replication info is AGameInfo's.
     FLOAT m_fMissionStartTime;
     BYTE m_bfGameFlags;
-    AGameReplicationInfo* GameReplicationInfo;
     // A multiplayer session's rounds per match and seconds between rounds.
     INT m_iRoundsPerMatch;
     FLOAT m_fTimeBetweenRounds;

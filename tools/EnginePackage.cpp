@@ -652,6 +652,7 @@ void WriteGameInfo(const FEnginePackageOptions& Options)
     FScriptClassWriter W(XN_NATIVE_SCRIPT(AGameInfo));
     XN_SCRIPT_MEMBER(W, AGameInfo, GameType, T::Byte());
     XN_SCRIPT_MEMBER(W, AGameInfo, RadarRule, T::Byte());
+    XN_SCRIPT_MEMBER(W, AGameInfo, GameReplicationInfo, T::Object(AGameReplicationInfo::StaticClass()));
     HudGameInfoMembers(W);
     FEvents Event{W, Options.bNativeEvents};
     UClass* PlayerController = APlayerController::StaticClass();

@@ -1150,7 +1150,6 @@ void GameInfoMembers(FScriptClassWriter& W)
     XN_SCRIPT_MEMBER(W, AKvGameInfo, m_pMissionObjectiveMgr, T::Object(AKvMissionObjectiveMgr::StaticClass()));
     XN_SCRIPT_MEMBER(W, AKvGameInfo, m_fMissionStartTime, T::Float());
     XN_SCRIPT_MEMBER(W, AKvGameInfo, m_bfGameFlags, T::Byte());
-    XN_SCRIPT_MEMBER(W, AKvGameInfo, GameReplicationInfo, T::Object(AGameReplicationInfo::StaticClass()));
 }
 
 void MissionObjectiveMgrMembers(FScriptClassWriter& W)

@@ -353,11 +353,9 @@ AGameInfo* SessionGameInfo()
     return Info ? Info->Game : nullptr;
 }
 
-// The replication info the game info keeps (the game layer's own field).
+// The replication info the game info keeps.
 AGameReplicationInfo* SessionGameReplication(AGameInfo* Game)
 {
-    if (AKvGameInfo* Kv = Cast<AKvGameInfo>(Game))
-        return Kv->GameReplicationInfo;
     return Game ? Game->GameReplicationInfo : nullptr;
 }
 

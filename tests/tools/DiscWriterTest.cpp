@@ -140,6 +140,8 @@ TEST_F(DiscWriterTest, ScriptClassesLieOnTheNativeRecords)
         {"Engine.ZoneInfo", "Oceans", STRUCT_OFFSET(AZoneInfo, Oceans)},
         {"Engine.KvLightProjector", "CasterTexture", STRUCT_OFFSET(AKvLightProjector, CasterTexture)},
         {"Engine.KvLightProjector", "LightColor", STRUCT_OFFSET(AKvLightProjector, LightColor)},
+        // The game layer's games keep the one replication info the engine's game info holds.
+        {"KvGame.KvGameInfo", "GameReplicationInfo", STRUCT_OFFSET(AGameInfo, GameReplicationInfo)},
     };
     for (const FCase& Case : Cases)
     {
