@@ -128,6 +128,10 @@ void UKvZolvaInteractionInGame::InitPages()
                                                         ? g_pMenuPackages[PACKAGE_Options]
                                                         : nullptr,
                                                     this);
+    else
+        g_pOptionsManager->Reattach(g_pDisplayPageStack, g_pInputPageStack,
+                                    g_pMenuPackages.size() > PACKAGE_Options ? g_pMenuPackages[PACKAGE_Options] : nullptr,
+                                    this);
     g_pOptionsManager->InitializePages(false);
     InitLoad();
     if (!g_pIGMBoxHandler)

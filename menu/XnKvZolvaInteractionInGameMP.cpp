@@ -66,9 +66,14 @@ void UKvZolvaInteractionInGameMP::InitPages()
         g_pServerMapListManager =
             new CServerUIMapListManager(g_pDisplayPageStack, g_pInputPageStack, Multiplayer, this);
 
+    // The options menu outlives the page teardown: kept from an earlier
+    // load, it takes this load's stacks and package.
     if (!g_pOptionsManager)
         g_pOptionsManager = new COptionsMenuManager(g_pDisplayPageStack, g_pInputPageStack,
                                                     CMenuScreenLookup::Package(PACKAGE_Options), this);
+    else
+        g_pOptionsManager->Reattach(g_pDisplayPageStack, g_pInputPageStack,
+                                    CMenuScreenLookup::Package(PACKAGE_Options), this);
     g_pOptionsManager->InitializePages(false);
 
     if (!g_pIGMBoxHandler)

@@ -114,6 +114,8 @@ void UKvZolvaInteractionMain::InitPages()
     LoadFaceTexture(this);
     if (!g_pOptionsManager)
         g_pOptionsManager = new COptionsMenuManager(D, I, Package(PACKAGE_Options), this);
+    else
+        g_pOptionsManager->Reattach(D, I, Package(PACKAGE_Options), this);
     g_pOptionsManager->InitializePages(true);
     if (!g_pSFMenuManager)
         g_pSFMenuManager = new SpecialFeatureMenuManager(D, I, this);

@@ -115,6 +115,23 @@ COptionsMenuManager::COptionsMenuManager(MNU_CPageStack* Display, MNU_CPageStack
 
 COptionsMenuManager::~COptionsMenuManager() {}
 
+void COptionsMenuManager::Reattach(MNU_CPageStack* Display, MNU_CPageStack* Input, MNU_CPackage* Package,
+                                   UKvZolvaInteraction* Interaction)
+{
+    m_pDisplayStack = Display;
+    m_pInputStack = Input;
+    m_pPackage = Package;
+    m_pInteraction = Interaction;
+    m_pOptionsPage = m_pSubPage = nullptr;
+    m_pInputPage = m_pControllerPage = m_pVideoPage = m_pSoundPage = m_pLivePage = m_pVoicePage = nullptr;
+    m_aAnalogWidgets.Empty();
+    m_aButtonWidgets.Empty();
+    m_pReturnPage = nullptr;
+    m_sLastNavigationBar = FString();
+    m_eSection = OPTION_SECTION_NONE;
+    m_LiveOptions = CLiveOptionsMenuManager(Display, Input, Package, Interaction);
+}
+
 MNU_CPage* COptionsMenuManager::SectionPage(EOPTION_SECTION Section) const
 {
     switch (Section)

@@ -72,7 +72,14 @@ public:
                         UKvZolvaInteraction* Interaction);
     ~COptionsMenuManager();
 
-    // Pages, handlers, texts and the buttons each menu system offers; once.
+    // A manager kept over a menu reload (the multiplayer menus keep it): it
+    // takes the new stacks, package and interaction and forgets the pages,
+    // elements and opening page of the unloaded ones; InitializePages then
+    // finds them anew. The controller view stays as it was.
+    void Reattach(MNU_CPageStack* Display, MNU_CPageStack* Input, MNU_CPackage* Package,
+                  UKvZolvaInteraction* Interaction);
+    // Pages, handlers, texts and the buttons each menu system offers; once
+    // per load of the menus.
     // bFrontEnd: the front end's menus (the controller section and the pad
     // pictures).
     void InitializePages(bool bFrontEnd);

@@ -388,10 +388,6 @@ TEST_F(MenuPicture, TheServerMapListInBothModes)
     GServerOptions = ConstructObject<UKvServerInfo>(UKvServerInfo::StaticClass());
     GServerOptions->MapList = ConstructObject<AKvMapList>(AKvMapList::StaticClass());
 
-    // The multiplayer interaction's teardown keeps the options screen, which
-    // an earlier multiplayer load left over its unloaded package.
-    delete g_pOptionsManager;
-    g_pOptionsManager = nullptr;
     UKvZolvaInteractionInGameMP* Menus = LoadMenus<UKvZolvaInteractionInGameMP>(InGameMPMenuPackages, 5);
     CServerUIMapListManager* MapList = g_pServerMapListManager;
     ASSERT_NE(MapList, nullptr);

@@ -131,10 +131,6 @@ protected:
         }
         EXPECT_EQ(g_pLobbyUIFlowManager, nullptr) << "UnInitPages deletes the lobby";
         EXPECT_EQ(g_pServerMapListManager, nullptr);
-        // The multiplayer menus leave the options menu to the program's
-        // restart; the next test's menus make their own.
-        delete g_pOptionsManager;
-        g_pOptionsManager = nullptr;
         Viewport->Actor = nullptr;
         GGameManager = KeptManager;
         GIsScriptable = KeptScriptable;
@@ -369,4 +365,24 @@ TEST_F(MultiplayerMenusTest, ALostNetworkGoesBackToTheMainPage)
     EXPECT_EQ(Viewport->Commands.back(), "DISCONNECT?page=Main");
     EXPECT_TRUE(Menus->OnLiveDisconnected());
     EXPECT_EQ(Viewport->Commands.size(), 1u) << "the online service's loss does nothing";
+}
+
+TEST_F(MultiplayerMenusTest, TheKeptOptionsMenuTakesTheNextLoadsPackageAndStacks)
+{
+    Load();
+    COptionsMenuManager* Kept = g_pOptionsManager;
+    ASSERT_NE(Kept, nullptr);
+    Menus->Unload();
+    Master->MenuInteraction = nullptr;
+    Menus->RemoveFromRoot();
+    EXPECT_EQ(g_pOptionsManager, Kept) << "the multiplayer menus keep it";
+    Load();
+    ASSERT_EQ(g_pOptionsManager, Kept);
+    EXPECT_EQ(Kept->m_pPackage, g_pMenuPackages[4]);
+    EXPECT_EQ(Kept->m_pDisplayStack, g_pDisplayPageStack);
+    EXPECT_EQ(Kept->m_pInputStack, g_pInputPageStack);
+    EXPECT_EQ(Kept->m_pInteraction, Menus);
+    EXPECT_EQ(Kept->m_LiveOptions.m_pPackage, g_pMenuPackages[4]);
+    EXPECT_EQ(Kept->m_pOptionsPage, nullptr) << "this package has no pages";
+    EXPECT_EQ(Kept->m_aButtonWidgets.Num(), 0);
 }
