@@ -2,8 +2,9 @@
 // empty with spare magazines, so its reload prompt shows) and the names over
 // the heads of 16 friendly players of a networked game, into the tests'
 // recording canvas and interface, against a plain loop issuing the same tile
-// and text calls from precomputed values into the same recorders. Both sides
-// start from emptied recorders; their tiles and texts are checked equal.
+// and text calls from precomputed values into the same recorders, flushing
+// where the HUD flushes. Both sides start from emptied recorders; their
+// tiles, batches and texts are checked equal.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -115,11 +116,13 @@ void EngineFrame(FHudPanelFixture& F)
     Util.Flush();
 }
 
-// One recorded tile: its material and two corners; one recorded text.
+// One recorded tile: its material, two corners and the batch it went out
+// in; one recorded text.
 struct FSplitCall
 {
     UMaterial* Material;
     FOrthoVertex V[2];
+    size_t Batch;
 };
 struct FSplitText
 {
@@ -137,9 +140,12 @@ void Record(FHudPanelFixture& F, std::vector<FSplitCall>& Calls, std::vector<FSp
 {
     Calls.clear();
     Texts.clear();
-    for (const FOrthoBatch& B : F.RI.Batches)
+    for (size_t b = 0; b < F.RI.Batches.size(); b++)
+    {
+        const FOrthoBatch& B = F.RI.Batches[b];
         for (size_t i = 0; i + 1 < B.Vertices.size(); i += 2)
-            Calls.push_back({B.Material, {B.Vertices[i], B.Vertices[i + 1]}});
+            Calls.push_back({B.Material, {B.Vertices[i], B.Vertices[i + 1]}, b});
+    }
     for (const FHudText& T : F.Canvas->Printed)
         Texts.push_back({T.Text, (INT)T.X, (INT)T.Y, T.Color});
 }
@@ -149,8 +155,11 @@ void PlainFrame(FHudPanelFixture& F, const std::vector<FSplitCall>& Calls, const
     Clear(F);
     {
         FCanvasUtil Util(F.Viewport, &F.RI, 0, 1);
+        size_t Batch = Calls.empty() ? 0 : Calls[0].Batch;
         for (const FSplitCall& C : Calls)
         {
+            if (C.Batch != Batch)
+                Util.Flush(), Batch = C.Batch;
             const FOrthoVertex* V = C.V;
             Util.DrawTile(V[0].X, V[0].Y, V[1].X, V[1].Y, V[0].U, V[0].V, V[1].U, V[1].V, 1.0f, C.Material,
                           Doubled(V[0].Color));
@@ -168,7 +177,7 @@ bool SameCalls(const std::vector<FSplitCall>& A, const std::vector<FSplitCall>& 
         for (INT k = 0; k < 2; k++)
         {
             const FOrthoVertex &P = A[i].V[k], &Q = B[i].V[k];
-            if (A[i].Material != B[i].Material || P.X != Q.X || P.Y != Q.Y || P.U != Q.U || P.V != Q.V ||
+            if (A[i].Material != B[i].Material || A[i].Batch != B[i].Batch || P.X != Q.X || P.Y != Q.Y || P.U != Q.U || P.V != Q.V ||
                 P.Color != Q.Color)
                 return false;
         }
