@@ -213,10 +213,6 @@ protected:
     void Unload(UKvZolvaInteraction* Menus)
     {
         Menus->Unload();
-        // The multiplayer interaction's teardown keeps the options manager
-        // over the package it unloads; the next load here makes a new one.
-        delete g_pOptionsManager;
-        g_pOptionsManager = nullptr;
         F.Master->MenuInteraction = nullptr;
         delete Menus;
     }
