@@ -6,8 +6,6 @@
 UBOOL GSystemLinkGame = 0;
 UBOOL GBrowsingInLiveMenus = 0;
 
-CustomMenuManager* g_pCustomMenuManager = nullptr;
-
 void CPadBoxAnswer::MsgBoxAccept(int Id)
 {
     if (Id == KvZolvaMessageBoxManager::PadRemovedId)

@@ -8,6 +8,7 @@
 #include "menu/XnKvMessageBox.h"
 #include "menu/framework/MNU_Handler.h"
 #include "menu/screens/CreateMatchManager.h"
+#include "menu/screens/CustomMenuManager.h"
 #include "menu/screens/MCProfileMenuManager.h"
 #include "menu/screens/MemoryCardMenuManager.h"
 #include "menu/screens/OptionsMenuManager.h"
@@ -56,16 +57,6 @@ public:
     virtual ~CMenuScreenManager() {}
     void Display() { m_nDisplayed++; }
 };
-
-class CustomMenuManager : public CMenuScreenManager
-{
-public:
-    INT m_bSplitScreen = 0; // the split-screen set-up follows
-    CustomMenuManager(MNU_CPageStack* D, MNU_CPageStack* I, UKvZolvaInteraction* M) : CMenuScreenManager(D, I, M) {}
-    void InitializePages() { m_nInitialized++; }
-};
-
-extern CustomMenuManager* g_pCustomMenuManager;
 
 // The screens' handlers: they consume nothing.
 class CMenuScreenEventHandler : public MNU_CEventHandler

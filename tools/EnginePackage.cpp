@@ -2009,6 +2009,10 @@ void WriteMissionDescription(const FEnginePackageOptions& Options)
     UProperty* MapName = XN_SCRIPT_MEMBER(W, M, m_szMapName, T::Str(), 1, PF_Config);
     UProperty* LocalizationFile = XN_SCRIPT_MEMBER(W, M, LocalizationFile, T::Str(), 1, PF_Config);
     W.Prop("m_PlayerEquipment", STRUCT_OFFSET(M, m_PlayerEquipment), T::Str(), 4, PF_Config);
+    XN_SCRIPT_MEMBER(W, M, SplitFaceIndex1, T::Int());
+    XN_SCRIPT_MEMBER(W, M, SplitFaceIndex2, T::Int());
+    W.Prop("SplitPlayer1Equipment", STRUCT_OFFSET(M, SplitPlayer1Equipment), T::Str(), 4);
+    W.Prop("SplitPlayer2Equipment", STRUCT_OFFSET(M, SplitPlayer2Equipment), T::Str(), 4);
     for (const auto& [Name, Number] : {std::pair{"GetMissionBriefing", 2020}, std::pair{"GetMissionDebriefing", 2021},
                                        std::pair{"GetMissionName", 2022}, std::pair{"GetMissionLocation", 2023}})
         W.Function(Name, {{"ReturnValue", T::Str(), P::Return}}, nullptr, FUNC_Native, Number);

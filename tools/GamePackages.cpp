@@ -1053,12 +1053,15 @@ void GameOptionsMembers(FScriptClassWriter& W)
     W.Prop(#Member, STRUCT_OFFSET(O, Member), Type, std::max<INT>(1, std::extent_v<decltype(O::Member)>), PF_Config)
     // A member under the options screen's name for it.
 #define XN_NAMED_OPTION(Name, Member, Type) W.Prop(Name, STRUCT_OFFSET(O, Member), Type, 1, PF_Config)
-    XN_OPTION(m_eCustomGameType, T::Byte());
-    XN_OPTION(m_eCustomDifficulty, T::Byte());
+    XN_OPTION(CustomMissionGameType, T::Byte());
+    XN_OPTION(CustomMissionDifficulty, T::Byte());
     XN_OPTION(m_eCampaignDifficulty, T::Byte());
     XN_NAMED_OPTION("XAxisSensitivity", m_byTurnSensitivity, T::Byte());
     XN_NAMED_OPTION("YAxisSensitivity", m_byLookUpSensitivity, T::Byte());
-    XN_OPTION(m_aSplitScreenBytes, T::Byte());
+    XN_OPTION(SplitXAxisSensitivity1, T::Byte());
+    XN_OPTION(SplitYAxisSensitivity1, T::Byte());
+    XN_OPTION(SplitXAxisSensitivity2, T::Byte());
+    XN_OPTION(SplitYAxisSensitivity2, T::Byte());
     XN_OPTION(m_bySoundVolume, T::Byte());
     XN_OPTION(m_byScriptByte10, T::Byte());
     XN_OPTION(m_byVoiceVolume, T::Byte());
@@ -1076,7 +1079,8 @@ void GameOptionsMembers(FScriptClassWriter& W)
     XN_OPTION(m_eMapRotationGameType, T::Byte());
     XN_OPTION(m_eCoopMapListGameType, T::Byte());
     XN_OPTION(m_eAdvMapListGameType, T::Byte());
-    XN_OPTION(m_aSplitScreenValues, T::Int());
+    XN_OPTION(SplitControllerScheme1, T::Int());
+    XN_OPTION(SplitControllerScheme2, T::Int());
     XN_OPTION(m_iMaxPlayers, T::Int());
     XN_OPTION(m_iSessionValue, T::Int());
     XN_OPTION(m_iLanguage, T::Int());
@@ -1093,10 +1097,10 @@ void GameOptionsMembers(FScriptClassWriter& W)
     } Flags[] = {
         {"InvertMouse", GOFLAG_InvertLookUp},
         {"ControllerVibration", GOFLAG_Vibration},
-        {"bSplitScreenFlag4", GOFLAG_SplitScreenFirst},
-        {"bSplitScreenFlag5", GOFLAG_SplitScreenFirst + 1},
-        {"bSplitScreenFlag6", GOFLAG_SplitScreenFirst + 2},
-        {"bSplitScreenFlag7", GOFLAG_SplitScreenFirst + 3},
+        {"SplitControllerVibration1", GOFLAG_SplitControllerVibration1},
+        {"SplitControllerVibration2", GOFLAG_SplitControllerVibration2},
+        {"SplitInvertMouse1", GOFLAG_SplitInvertMouse1},
+        {"SplitInvertMouse2", GOFLAG_SplitInvertMouse2},
         {"VoiceMasking", 8},
         {"AppearOffline", 9},
         {"m_bQuickSearchIncludeOversized", 10},
@@ -1114,7 +1118,7 @@ void GameOptionsMembers(FScriptClassWriter& W)
     for (const auto& Flag : Flags)
         W.Bool(Flag.Name, STRUCT_OFFSET(O, m_Flags), 1u << Flag.Flag, PF_Config);
     XN_OPTION(m_aScriptValues, T::Int());
-    XN_OPTION(m_szLastCustomMission, T::Str());
+    XN_OPTION(LastCustomMission, T::Str());
     XN_OPTION(m_aPlayerSetup, T::Str());
     XN_OPTION(m_aAdvMapList, T::Str());
     XN_OPTION(m_aCoopMapList, T::Str());

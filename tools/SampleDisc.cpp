@@ -1493,8 +1493,8 @@ bool WriteProfileFiles()
     // missions, of which only the first and the last, the demo's, have
     // mission files; two small rooms the training).
     static const char ProfileDefaults[] = "[Engine.KvGameOptions]\n"
-                                          "m_eCustomGameType=1\n"
-                                          "m_eCustomDifficulty=1\n"
+                                          "CustomMissionGameType=2\n"
+                                          "CustomMissionDifficulty=1\n"
                                           "m_eCampaignDifficulty=1\n"
                                           "XAxisSensitivity=5\n"
                                           "YAxisSensitivity=5\n"

@@ -11,7 +11,7 @@ IMPLEMENT_CLASS(UKvGameOptions)
 UKvGameOptions* GGameOptions = nullptr;
 
 static_assert(STRUCT_OFFSET(UKvGameOptions, m_eAdvMapListGameType) -
-                      STRUCT_OFFSET(UKvGameOptions, m_eCustomGameType) ==
+                      STRUCT_OFFSET(UKvGameOptions, CustomMissionGameType) ==
                   GAME_OPTIONS_BYTES - 1,
               "the option bytes lie together");
 
@@ -49,10 +49,10 @@ FArchive& operator<<(FArchive& Ar, UKvGameOptions& Options)
     for (INT Bit = 0; Bit < GOFLAG_TRAVELLING; Bit++)
         Packed |= (DWORD)Options.GetFlag(PayloadFlag(Bit)) << Bit;
 
-    Ar.Serialize(&Options.m_eCustomGameType, GAME_OPTIONS_BYTES);
+    Ar.Serialize(&Options.CustomMissionGameType, GAME_OPTIONS_BYTES);
     for (INT* Value : Options.Integers())
         Ar << *Value;
-    SerializePayloadString(Ar, Options.m_szLastCustomMission);
+    SerializePayloadString(Ar, Options.LastCustomMission);
     for (FString& Str : Options.m_aPlayerSetup)
         SerializePayloadString(Ar, Str);
     SerializePayloadString(Ar, Options.m_szServerName);

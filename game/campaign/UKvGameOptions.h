@@ -15,7 +15,11 @@ enum EGameOptionsFlag
 {
     GOFLAG_InvertLookUp = 2,
     GOFLAG_Vibration = 3,
-    GOFLAG_SplitScreenFirst = 4, // 4 to 7: split-screen set-up choices
+    // The split-screen set-up's choices of players 1 and 2.
+    GOFLAG_SplitControllerVibration1 = 4,
+    GOFLAG_SplitControllerVibration2 = 5,
+    GOFLAG_SplitInvertMouse1 = 6,
+    GOFLAG_SplitInvertMouse2 = 7,
     GOFLAG_HudRadar = 13,
     GOFLAG_DedicatedServer = 14,
     GOFLAG_FriendlyFire = 15,
@@ -42,12 +46,16 @@ class UKvGameOptions : public UObject
 
 public:
     // Group 1, 29 bytes (travelling one by one, in this order).
-    BYTE m_eCustomGameType;      // 0: the custom-mission screen's game type
-    BYTE m_eCustomDifficulty;    // 1: and its difficulty
+    BYTE CustomMissionGameType;      // 0: the custom-mission screen's game type
+    BYTE CustomMissionDifficulty;    // 1: and its difficulty
     BYTE m_eCampaignDifficulty;  // 2: the campaign screen's difficulty
     BYTE m_byTurnSensitivity;    // 3: multiplies the pad's turn axis
     BYTE m_byLookUpSensitivity;  // 4: multiplies the pad's look-up axis
-    BYTE m_aSplitScreenBytes[4]; // 5 to 8: split-screen set-up choices
+    // 5 to 8: the split-screen players' look sensitivities, 1 to 10.
+    BYTE SplitXAxisSensitivity1;
+    BYTE SplitYAxisSensitivity1;
+    BYTE SplitXAxisSensitivity2;
+    BYTE SplitYAxisSensitivity2;
     BYTE m_bySoundVolume;        // 9: sound slot 3, 0 to 10
     BYTE m_byScriptByte10;       // 10: the script's
     BYTE m_byVoiceVolume;        // 11: sound slot 6, 0 to 10
@@ -63,7 +71,8 @@ public:
     BYTE m_eCoopMapListGameType; // 27
     BYTE m_eAdvMapListGameType;  // 28
     // Group 2, nine 32-bit integers.
-    INT m_aSplitScreenValues[2];
+    INT SplitControllerScheme1; // the split-screen players' button schemes, 1 to 3
+    INT SplitControllerScheme2;
     INT m_iMaxPlayers;
     INT m_iSessionValue; // copied to the server options with the others
     INT m_iLanguage;     // 1 to 5
@@ -77,7 +86,7 @@ public:
     INT m_aScriptValues[2];
     // The six strings: the last chosen custom mission, then the player's
     // set-up (a text of the script's, then the kit in EWeapon_Slot order).
-    FStringNoInit m_szLastCustomMission;
+    FStringNoInit LastCustomMission;
     FStringNoInit m_aPlayerSetup[5];
     FStringNoInit m_aAdvMapList[GAME_OPTIONS_MAP_LIST];
     FStringNoInit m_aCoopMapList[GAME_OPTIONS_MAP_LIST];
@@ -89,7 +98,7 @@ public:
     // The integers of groups 2 and 3, in their order.
     std::array<INT*, GAME_OPTIONS_INTS + 2> Integers()
     {
-        return {&m_aSplitScreenValues[0], &m_aSplitScreenValues[1], &m_iMaxPlayers,     &m_iSessionValue,
+        return {&SplitControllerScheme1,   &SplitControllerScheme2,   &m_iMaxPlayers,     &m_iSessionValue,
                 &m_iLanguage,             &m_iRoundTime,            &m_iRoundsPerMatch, &m_iTimeBetweenRounds,
                 &m_iSessionDifficulty,    &m_aScriptValues[0],      &m_aScriptValues[1]};
     }

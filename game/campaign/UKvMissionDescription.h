@@ -48,7 +48,14 @@ public:
     FStringNoInit m_szMapName;
     // The package of the mission's localisation file; empty: no texts.
     FStringNoInit LocalizationFile;
+    // The player's equipment chosen for the mission.
     FOperativeEquipment m_PlayerEquipment;
+    // The split-screen set-up's choices: each player's face (0 to 7) and
+    // equipment.
+    INT SplitFaceIndex1;
+    INT SplitFaceIndex2;
+    FOperativeEquipment SplitPlayer1Equipment;
+    FOperativeEquipment SplitPlayer2Equipment;
 
     UKvMissionDescription() {}
     ~UKvMissionDescription() override { ConditionalDestroy(); }

@@ -35,7 +35,7 @@ bool ReadFails(const TArray<BYTE>& Bytes, UKvGameOptions* Options)
 // map lists.
 std::vector<FString*> Strings(UKvGameOptions* O)
 {
-    std::vector<FString*> All{&O->m_szLastCustomMission};
+    std::vector<FString*> All{&O->LastCustomMission};
     for (FString& S : O->m_aPlayerSetup)
         All.push_back(&S);
     All.push_back(&O->m_szServerName);
@@ -49,7 +49,7 @@ std::vector<FString*> Strings(UKvGameOptions* O)
 // Every travelling field a value of its own.
 void Fill(UKvGameOptions* O)
 {
-    BYTE* Bytes = &O->m_eCustomGameType;
+    BYTE* Bytes = &O->CustomMissionGameType;
     for (INT i = 0; i < GAME_OPTIONS_BYTES; i++)
         Bytes[i] = (BYTE)(100 + i);
     INT Value = 0;
@@ -81,7 +81,7 @@ TEST(GameOptionsPayload, RestoresEveryFieldAndOnlyTheTravellingFlags)
     UKvGameOptions* To = NewOptions();
     To->m_Flags = 0xC3FFFFFFu;
     ASSERT_FALSE(ReadFails(Bytes, To));
-    EXPECT_EQ(memcmp(&To->m_eCustomGameType, &From->m_eCustomGameType, GAME_OPTIONS_BYTES), 0);
+    EXPECT_EQ(memcmp(&To->CustomMissionGameType, &From->CustomMissionGameType, GAME_OPTIONS_BYTES), 0);
     for (size_t i = 0; i < To->Integers().size(); i++)
         EXPECT_EQ(*To->Integers()[i], *From->Integers()[i]) << i;
     EXPECT_EQ(To->m_aScriptValues[0], 0x12345678);
@@ -146,9 +146,9 @@ TEST(GameOptionsPayload, ABlockCutShortOrWithANegativeLengthFailsTheRead)
     ASSERT_EQ(Bytes(73), 3);
     Bytes(73) = 0x80 | 3;
     UKvGameOptions* To = NewOptions();
-    To->m_szLastCustomMission = "Kept";
+    To->LastCustomMission = "Kept";
     EXPECT_TRUE(ReadFails(Bytes, To));
-    EXPECT_EQ(To->m_szLastCustomMission, FString("Kept"));
+    EXPECT_EQ(To->LastCustomMission, FString("Kept"));
 }
 
 class GameOptionsApply : public CampaignTest

@@ -455,7 +455,7 @@ TEST_F(TickTest, AfterARestartTheFirstTravelGoesWhereTheBlockSays)
     GGameOptions = ConstructObject<UKvGameOptions>(UKvGameOptions::StaticClass());
     auto Store = [](const char* Address, const char* Option) {
         UKvGameOptions* Options = ConstructObject<UKvGameOptions>(UKvGameOptions::StaticClass());
-        Options->m_szLastCustomMission = Option;
+        Options->LastCustomMission = Option;
         FURL URL(nullptr, Address, TRAVEL_Absolute);
         FBufferArchive Payload;
         SerializeTravelPayload(Payload, URL, Options);
@@ -467,7 +467,7 @@ TEST_F(TickTest, AfterARestartTheFirstTravelGoesWhereTheBlockSays)
     Run();
     EXPECT_EQ(GOrder.back(), "Browse " + std::string(*FURL(nullptr, "Stored?Name=Cy", TRAVEL_Absolute).String()));
     EXPECT_TRUE(Tick->LastItems.Num() == 0);
-    EXPECT_EQ(GGameOptions->m_szLastCustomMission, FString("From the block"));
+    EXPECT_EQ(GGameOptions->LastCustomMission, FString("From the block"));
     EXPECT_FALSE(GWantLoadItems);
     EXPECT_EQ(Viewport->PendingTravelURL, FString(""));
     EXPECT_EQ(g_bNeedToRequestedTravel, 1);
@@ -487,7 +487,7 @@ TEST_F(TickTest, AfterARestartTheFirstTravelGoesWhereTheBlockSays)
     std::vector<BYTE> CutOptions;
     {
         UKvGameOptions* Options = ConstructObject<UKvGameOptions>(UKvGameOptions::StaticClass());
-        Options->m_szLastCustomMission = "From a cut block";
+        Options->LastCustomMission = "From a cut block";
         FURL URL(nullptr, "Cut", TRAVEL_Absolute);
         FBufferArchive Payload;
         SerializeTravelPayload(Payload, URL, Options);
@@ -507,7 +507,7 @@ TEST_F(TickTest, AfterARestartTheFirstTravelGoesWhereTheBlockSays)
         Run();
         EXPECT_EQ(GOrder.back(), "Browse " + std::string(*FURL(&Engine->CurrentURL, "Asked", TRAVEL_Absolute).String()))
             << Bytes.size();
-        EXPECT_EQ(GGameOptions->m_szLastCustomMission, FString("From the block"));
+        EXPECT_EQ(GGameOptions->LastCustomMission, FString("From the block"));
         EXPECT_FALSE(GWantLoadItems);
     }
 }

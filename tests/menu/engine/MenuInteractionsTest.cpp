@@ -261,9 +261,14 @@ TEST_F(MenuInteractionsTest, ForcedPagesOpenTheirScreens)
     EXPECT_TRUE(Main->ForceMenuPage(FString("Briefing")));
     EXPECT_TRUE(Canvas->bBriefingNext);
     EXPECT_EQ(Manager->GetMissionDifficulty(), MISSION_Veteran);
+    // Another game's briefing opens the custom missions menu first, which
+    // takes the game type and difficulty kept in the options.
     Manager->m_eCurrentMissionGameType = 2;
+    GGameOptions->CustomMissionGameType = 4;
+    GGameOptions->CustomMissionDifficulty = MISSION_Elite;
     EXPECT_TRUE(Main->ForceMenuPage(FString("Briefing")));
-    EXPECT_EQ(g_pCustomMenuManager->m_nDisplayed, 1);
+    EXPECT_EQ(Manager->GetCurrentMissionGameType(), 4);
+    EXPECT_EQ(Manager->GetMissionDifficulty(), MISSION_Elite);
 
     // Without the online manager the system-link pages show the main page.
     const size_t Before = g_pDisplayPageStack->m_lstPages.size();

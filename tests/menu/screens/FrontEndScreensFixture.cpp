@@ -1,6 +1,7 @@
 #include "tests/menu/screens/FrontEndScreensFixture.h"
 
 #include "menu/screens/StartMenuManager.h"
+#include "tests/menu/screens/CustomMenuFixture.h"
 
 IMPLEMENT_CLASS(UScreensTestManager)
 IMPLEMENT_CLASS(UScreensTestAudio)
@@ -99,6 +100,8 @@ MNU_CPackage* FrontEndScreensTest::FrontEnd(const char* Without)
     for (const char* Context : {"P_MsgBox", "P_OptionPopup", "P_SigningIn", "P_SignIn", "P_Passcode",
                                 "P_OptionsVideo", "P_OptionsLive_AppearanceSelect", "P_Deep1", "P_Deep2", "P_Deep3"})
         Add(Context, {"B_Here"});
+    custompages::AddCustomPages(*P);
+    custompages::AddSplitPages(*P);
     return P;
 }
 

@@ -132,13 +132,19 @@ TEST_F(FrontEndScreensTest, MainMenuButtonsOpenWhatExists)
     Focusable("P_Main", "B_Options")->Click();
     EXPECT_EQ(Names(g_pInputPageStack), (std::vector<std::string>{"P_Main", "P_Options"}));
     Key(MNU_CWidget::KEY_Back);
+    // Both open the custom missions menu, which takes the game type kept in
+    // the options.
     for (const char* Name : {"B_Custom", "B_splitscreen"})
     {
         Focusable("P_Main", Name)->Enable(true);
+        GGameOptions->CustomMissionGameType = Name[2] == 's' ? 4 : 2;
         Focusable("P_Main", Name)->Click();
         EXPECT_EQ(g_pCustomMenuManager->m_bSplitScreen, Name[2] == 's') << Name;
+        EXPECT_EQ(Manager->GetCurrentMissionGameType(), GGameOptions->CustomMissionGameType) << Name;
+        EXPECT_EQ(Names(g_pInputPageStack), (std::vector<std::string>{"P_Main", "P_CustomMission"})) << Name;
+        g_pDisplayPageStack->Pop(true);
+        g_pInputPageStack->Pop(true);
     }
-    EXPECT_EQ(g_pCustomMenuManager->m_nDisplayed, 2);
 
     // Key X keeps the page to come back to after signing in.
     Key(2);

@@ -58,7 +58,7 @@ void DeclareOptionsScript()
         W.Bool("DisplayHUD", Flags, 1u << GOFLAG_HudRadar);
         W.Bool("LockedFlag", Flags, 1u << 14, PF_Const);
         W.Bool("HiddenFlag", Flags, 1u << 15)->ClearFlags(OF_Public);
-        W.Prop("ServerTitle", STRUCT_OFFSET(O, m_szLastCustomMission), T::Str());
+        W.Prop("ServerTitle", STRUCT_OFFSET(O, LastCustomMission), T::Str());
         const INT Table = STRUCT_OFFSET(O, m_aAdvMapList);
         W.Prop("HugeTable", Table, T::Byte(), XN_NATIVE_DATA_SIZE(UKvGameOptions) - Table);
         W.Finish();
