@@ -1445,7 +1445,10 @@ bool WriteMissionFiles()
                                    "m_bPracticeModeGame=True\n"
                                    "m_aNbOfSaves[0]=3\n"
                                    "m_aNbOfSaves[1]=2\n"
-                                   "m_aNbOfSaves[2]=1\n"},
+                                   "m_aNbOfSaves[2]=1\n"
+                                   "\n"
+                                   "[MENU]\n"
+                                   "PreviewTexture=VQ8Menus.Preview.P_SampleMission\n"},
         {"Maps/SampleStory.ini", "[Engine.KvMissionDescription]\n"
                                  "m_szMapName=SampleStory\n"
                                  "LocalizationFile=SampleMissions\n"
@@ -1477,7 +1480,10 @@ bool WriteMissionFiles()
                                 "m_MaxNbOfPlayersAdv=16\n"
                                 "m_MaxNbOfPlayersAdvListen=8\n"
                                 "m_MaxNbOfPlayersTeamAdv=16\n"
-                                "m_MaxNbOfPlayersTeamAdvListen=12\n"},
+                                "m_MaxNbOfPlayersTeamAdvListen=12\n"
+                                "\n"
+                                "[MENU]\n"
+                                "PreviewTexture=VQ8Menus.Preview.P_SampleHunt\n"},
     };
     GFileManager->MakeDirectory("Maps", 1);
     for (const auto& File : Files)

@@ -225,6 +225,19 @@ std::string FrontEndScreenAreas();
 // with the areas they link to; the package "Gear" (slot 4 of the front end)
 // with the gear room's pages.
 std::string PreGamePagesXml();
+// The custom missions menu's pages ("P_CustomMission", "P_MissionMain",
+// "P_CustomMissionGameType", "P_CustomMissionMap", "P_MissionDifficulty")
+// and the split-screen set-up's ("P_split_bg" and each player's settings,
+// appearance, equipment, option and waiting pages), areas of "FrontEnd";
+// their materials (the difficulties' and game types' pictures, the faces
+// "zoom_head_0" to "zoom_head_7"), whose textures BuildCustomMenuPictures
+// puts in the group "Zolva.BG".
+std::string CustomMissionPagesXml();
+std::string CustomMissionMaterialsXml();
+void BuildCustomMenuPictures(UObject* Backgrounds);
+// The preview pictures of the disc's missions in the group
+// "VQ8Menus.Preview": "P_SampleStory", "P_SampleMission", "P_SampleHunt".
+void BuildMissionPreviews(UObject* Previews);
 std::string GearMenuXml();
 std::string OptionsMenuXml();
 std::string KeyboardMenuXml();

@@ -92,8 +92,8 @@ std::string MainPage()
 std::string FrontEndMenuXml()
 {
     const std::string Materials = Material("Background", "BG\\menu.tga", 0, "0 0 64 64") +
-                                  Material("White", "BG\\white.tga", 2, "0 0 4 4");
+                                  Material("White", "BG\\white.tga", 2, "0 0 4 4") + CustomMissionMaterialsXml();
     return Package("FrontEnd", Materials,
                    MainButtonArea() + Area("BUTTON", "Btn_None", "") + PressStartPage() + MainPage() +
-                       FrontEndScreenAreas() + PreGamePagesXml());
+                       FrontEndScreenAreas() + PreGamePagesXml() + CustomMissionPagesXml());
 }

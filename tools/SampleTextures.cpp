@@ -126,6 +126,7 @@ UPackage* BuildMenuPictures()
     MakeTexture(UTexture::StaticClass(), Backgrounds, "white", TEXF_RGBA8, 4, 4, 1,
                 [](INT, INT, INT, BYTE* Out) { Out[0] = Out[1] = Out[2] = Out[3] = 255; });
     MakeLobbyIcons(Backgrounds);
+    BuildCustomMenuPictures(Backgrounds);
     // The operatives' faces (a head of its own colour in a dark frame) and
     // the pad pictures (four round buttons; a ring for a stick).
     UPackage* Pads = UObject::CreatePackage(Pictures, "BP");
@@ -380,6 +381,7 @@ void WriteMenuPictures()
     };
     for (const auto& Picture : Pictures)
         MakeTexture(UTexture::StaticClass(), Picture.Group, Picture.Name, TEXF_RGBA8, 8, 8, 1, Picture.Texel);
+    BuildMissionPreviews(Preview);
     SavePackageFile(Package, "VQ8Menus.u");
     ForgetPackage(Package);
 }

@@ -92,6 +92,15 @@ cmake_minimum_required(VERSION 3.20)
 #              end in view; A on "START MISSION" fades the sound and, after
 #              the launch delay, the log shows the travel to the demo's
 #              map, whose first frames (under its opening fade) end the run.
+#   custom     200 frames, the pads driven by tests/golden/pad-custom.txt:
+#              at frame 2 the front end travels to "menu?page=CustomMission"
+#              and reopens on the custom missions menu; frame 100 the
+#              menu with "B_GameType" focused beside the summary of the
+#              first mission the stored game type (practice) offers, its
+#              difficulty (recruit) and preview; Cross on "B_Difficulty"
+#              opens the difficulty page, frame 144 "B_Elite" focused with
+#              its two pictures; Cross chooses it, and Cross on "B_Start"
+#              opens pre-game planning (frame 200).
 #   hud        312 frames on the HUD sample's map "HudSample" (a lit room;
 #              the player a team member with the sample rifle, leading a
 #              squad of three waiting for the Zulu go code, one member
@@ -171,6 +180,10 @@ elseif(RUN STREQUAL "frontend")
   set(frames 450)
   set(compared 140 155 215 270 325 385)
   set(run_args --pad-script ${GOLDEN}/pad-frontend.txt)
+elseif(RUN STREQUAL "custom")
+  set(frames 200)
+  set(compared 100 144 200)
+  set(run_args --pad-script ${GOLDEN}/pad-custom.txt --command "2:start menu?page=CustomMission")
 elseif(RUN STREQUAL "hud")
   set(frames 312)
   set(compared 290 312)
