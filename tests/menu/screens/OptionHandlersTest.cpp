@@ -7,6 +7,7 @@
 
 #include "engine/XnGame.h"
 #include "menu/framework/MNU_List.h"
+#include "menu/framework/MNU_Util.h"
 #include "tests/fixtures/EventStandIns.h"
 #include "tests/menu/screens/OptionsMenuFixture.h"
 #include "world/XnLevel.h"
