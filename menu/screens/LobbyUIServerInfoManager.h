@@ -3,12 +3,7 @@
 // shown to players who do not host.
 #pragma once
 
-#include "menu/screens/XLZolvaPageHandler.h"
-
-class CSessionOptionManager;
-class MNU_CList;
-class MNU_CPage;
-class UKvZolvaInteraction;
+#include "menu/screens/LobbyUIOptionsSection.h"
 
 // Escape on the options list goes back to the player list.
 class KvZolvaServerInfoEventHandler : public XLZolvaEventHandler
@@ -18,24 +13,13 @@ public:
     bool OnEscape(MNU_CFocusable& Focusable) override;
 };
 
-class CLobbyUIServerInfoManager
+// The page is "P_ServerInfo".
+class CLobbyUIServerInfoManager : public CLobbyUIOptionsSection
 {
 public:
-    CSessionOptionManager* m_pOptions = nullptr; // owned
-    MNU_CPageStack* m_pDisplayStack;
-    MNU_CPageStack* m_pInputStack;
-    MNU_CPackage* m_pPackage;
-    UKvZolvaInteraction* m_pInteraction;
-    MNU_CEventHandler* m_pLobbyHandler = nullptr; // not owned
-    MNU_CList* m_pList = nullptr;                 // "LST_Options"
-    MNU_CPage* m_pPage = nullptr;                 // "P_ServerInfo"
     FLOAT m_fRefreshTimer = 0.0f;
 
-    CLobbyUIServerInfoManager(MNU_CPageStack* Display, MNU_CPageStack* Input, MNU_CPackage* Package,
-                              UKvZolvaInteraction* Interaction);
-    virtual ~CLobbyUIServerInfoManager();
-    CLobbyUIServerInfoManager(const CLobbyUIServerInfoManager&) = delete;
-    CLobbyUIServerInfoManager& operator=(const CLobbyUIServerInfoManager&) = delete;
+    using CLobbyUIOptionsSection::CLobbyUIOptionsSection;
 
     void InitializePages(MNU_CEventHandler* LobbyHandler);
     // Shows the options of the current game type (a new set every time),

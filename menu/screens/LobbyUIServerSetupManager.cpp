@@ -4,17 +4,12 @@
 
 #include "game/campaign/UKvGameManager.h"
 #include "menu/XnKvMenuScreens.h"
-#include "menu/XnKvZolvaInteraction.h"
 #include "menu/framework/MNU_Focusable.h"
 #include "menu/framework/MNU_List.h"
 #include "menu/framework/MNU_Page.h"
-#include "menu/framework/MNU_PageStack.h"
-#include "menu/framework/MNU_Util.h"
 #include "menu/screens/CreateMatchManager.h"
 #include "menu/screens/LobbyUIFlowManager.h"
 #include "menu/screens/MenuScreenLookup.h"
-
-using Lookup = CMenuScreenLookup;
 
 bool KvZolvaServerSetupEventHandler::OnClick(MNU_CFocusable& Focusable)
 {
@@ -39,49 +34,18 @@ bool KvZolvaServerSetupEventHandler::OnEscape(MNU_CFocusable& Focusable)
     return false;
 }
 
-CLobbyUIServerSetupManager::CLobbyUIServerSetupManager(MNU_CPageStack* Display, MNU_CPageStack* Input,
-                                                       MNU_CPackage* Package, UKvZolvaInteraction* Interaction)
-    : m_pDisplayStack(Display), m_pInputStack(Input), m_pPackage(Package), m_pInteraction(Interaction)
-{
-}
-
-CLobbyUIServerSetupManager::~CLobbyUIServerSetupManager()
-{
-    delete m_pOptions;
-}
-
 void CLobbyUIServerSetupManager::InitializePages(MNU_CEventHandler* LobbyHandler)
 {
-    m_pPage = Lookup::FindPage(m_pPackage, "P_ServerSetup");
-    m_pList = Lookup::FindList(m_pPage, "LST_Options");
-    KvZolvaServerSetupEventHandler* Handler =
-        new KvZolvaServerSetupEventHandler(m_pDisplayStack, m_pInputStack, m_pPackage);
-    m_pLobbyHandler = LobbyHandler;
-    if (m_pPage)
-    {
-        MNU_CUtil::SelectDefaultElement(m_pPage);
-        if (LobbyHandler)
-            m_pPage->PushEventHandler(LobbyHandler);
-    }
-    Lookup::PushEventHandler(m_pPage, Handler);
-    if (m_pList)
-    {
-        m_pList->UseAsColumn("L_OptionName");
-        m_pList->UseAsColumn("L_OptionValue");
-    }
-    Lookup::Label(m_pPage, "B_Accept", "LobbyServerSetup", "B_Accept", "KvInGameMP");
+    InitializeSection("P_ServerSetup", new KvZolvaServerSetupEventHandler(m_pDisplayStack, m_pInputStack, m_pPackage),
+                      LobbyHandler);
+    CMenuScreenLookup::Label(m_pPage, "B_Accept", "LobbyServerSetup", "B_Accept", "KvInGameMP");
 }
 
 void CLobbyUIServerSetupManager::Display(INT bShow, INT Create)
 {
     if (!bShow)
     {
-        if (Lookup::IsTop(m_pDisplayStack, "P_ServerSetup"))
-        {
-            m_pDisplayStack->Pop(false);
-            if (m_pInputStack)
-                m_pInputStack->Pop(false);
-        }
+        HideSection("P_ServerSetup");
         return;
     }
     if (Create)
@@ -99,13 +63,7 @@ void CLobbyUIServerSetupManager::Display(INT bShow, INT Create)
         }
         CSessionOptionManager::RefreshOptionsList(m_pList);
     }
-    if (g_pLobbyUIFlowManager)
-        g_pLobbyUIFlowManager->SetNavigationBar(FString("A,ServerSetup_A,B,ServerSetup_B"));
-    if (m_pInteraction && m_pPage)
-    {
-        m_pInteraction->PushPageForDisplay(m_pPage, 0);
-        m_pInteraction->PushPageForInput(m_pPage, 1);
-    }
+    ShowSection("A,ServerSetup_A,B,ServerSetup_B");
 }
 
 void CLobbyUIServerSetupManager::AcceptOptions()

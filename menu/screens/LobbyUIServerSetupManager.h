@@ -3,12 +3,7 @@
 // replication info on "B_Accept".
 #pragma once
 
-#include "menu/screens/XLZolvaPageHandler.h"
-
-class CSessionOptionManager;
-class MNU_CList;
-class MNU_CPage;
-class UKvZolvaInteraction;
+#include "menu/screens/LobbyUIOptionsSection.h"
 
 // The list opens a row's choices, "B_Accept" keeps the edits, escape drops
 // them; both go back to the player list.
@@ -21,23 +16,11 @@ public:
     bool OnEscape(MNU_CFocusable& Focusable) override;
 };
 
-class CLobbyUIServerSetupManager
+// The page is "P_ServerSetup".
+class CLobbyUIServerSetupManager : public CLobbyUIOptionsSection
 {
 public:
-    CSessionOptionManager* m_pOptions = nullptr; // owned
-    MNU_CPageStack* m_pDisplayStack;
-    MNU_CPageStack* m_pInputStack;
-    MNU_CPackage* m_pPackage;
-    UKvZolvaInteraction* m_pInteraction;
-    MNU_CEventHandler* m_pLobbyHandler = nullptr; // not owned
-    MNU_CPage* m_pPage = nullptr;                 // "P_ServerSetup"
-    MNU_CList* m_pList = nullptr;                 // "LST_Options"
-
-    CLobbyUIServerSetupManager(MNU_CPageStack* Display, MNU_CPageStack* Input, MNU_CPackage* Package,
-                               UKvZolvaInteraction* Interaction);
-    ~CLobbyUIServerSetupManager();
-    CLobbyUIServerSetupManager(const CLobbyUIServerSetupManager&) = delete;
-    CLobbyUIServerSetupManager& operator=(const CLobbyUIServerSetupManager&) = delete;
+    using CLobbyUIOptionsSection::CLobbyUIOptionsSection;
 
     void InitializePages(MNU_CEventHandler* LobbyHandler);
     // Shows the page (with Create, a new option set loaded from the game
