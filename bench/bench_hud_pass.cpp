@@ -10,12 +10,9 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
-#include "core/XnNativeNames.h"
 #include "engine/XnEngine.h"
-#include "engine/XnEventNames.h"
 #include "tests/fixtures/GameClasses.h"
 #include "world/XnEngineClasses.h"
-#include "world/XnEngineNatives.h"
 #include "engine/XnGameplaySettings.h"
 #include "game/XnKvInterface.h"
 #include "game/pawns/XnKvPlayerController.h"
@@ -42,13 +39,9 @@ FScene& Scene()
     // The object system as the HUD's tests bring it up.
     GIsStarted = 1;
     FName::StaticInit();
-    RegisterEngineClasses();
-    RegisterGameClasses();
+    RegisterEngineAndGameClasses(0, nullptr);
     UObject::StaticInit();
-    RegisterEngineNatives();
-    InstallEngineNativeLookups();
-    InitScriptEventNames();
-    appBindNativeNames();
+    RegisterEngineNativesAndNames();
     GIsScriptable = 1;
     S.F = new FHudPanelFixture();
     FHudPanelFixture& F = *S.F;

@@ -11,9 +11,7 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
-#include "core/XnNativeNames.h"
 #include "engine/XnEngine.h"
-#include "engine/XnEventNames.h"
 #include "engine/XnGameplaySettings.h"
 #include "engine/XnViewport.h"
 #include "game/pawns/XnKvPlayerController.h"
@@ -23,7 +21,6 @@
 #include "tests/fixtures/GameClasses.h"
 #include "tests/game/hud/HudPanelFixture.h"
 #include "world/XnEngineClasses.h"
-#include "world/XnEngineNatives.h"
 #include "world/XnLevel.h"
 
 namespace
@@ -38,13 +35,9 @@ FHudPanelFixture& Scene()
     // The object system as the HUD's tests bring it up.
     GIsStarted = 1;
     FName::StaticInit();
-    RegisterEngineClasses();
-    RegisterGameClasses();
+    RegisterEngineAndGameClasses(0, nullptr);
     UObject::StaticInit();
-    RegisterEngineNatives();
-    InstallEngineNativeLookups();
-    InitScriptEventNames();
-    appBindNativeNames();
+    RegisterEngineNativesAndNames();
     GIsScriptable = 1;
     S = new FHudPanelFixture();
     FHudPanelFixture& F = *S;
