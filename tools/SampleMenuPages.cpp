@@ -135,13 +135,12 @@ std::string ButtonArea()
            "</CHILDREN><TIMINGS><ENABLED>0</ENABLED><PRESSED>10</PRESSED><DISABLED>20</DISABLED><SELECTED>30</SELECTED>"
            "</TIMINGS></BUTTON>";
 }
-// The server map list's row (a button area: a bar, blue when enabled and
-// gold when selected, behind the map's name and its player count), the
-// headers of its two columns, and its two pages: the selection of one map
-// and the dedicated server's rotation, each with the match's three values.
-std::string MapListMenuAreas()
+// A list row of this package: a button area "A_X" whose bar "I_XBar",
+// Width wide and 20 high, is blue when enabled and gold when selected,
+// behind Children.
+std::string RowButton(const char* Name, INT Width, const std::string& Children)
 {
-    std::string Bar = "<IMAGE><NAME>I_MapRowBar</NAME><KEYFRAMES>";
+    std::string Bar = std::string("<IMAGE><NAME>I_") + (Name + 2) + "Bar</NAME><KEYFRAMES>";
     const struct
     {
         INT Frame;
@@ -152,15 +151,23 @@ std::string MapListMenuAreas()
         const std::string C = Colour(K.R, K.G, K.B, K.A);
         Bar += RectKey("<COLOR1>" + C + "</COLOR1><COLOR2>" + C + "</COLOR2><COLOR3>" + C + "</COLOR3><COLOR4>" + C +
                            "</COLOR4>",
-                       0, 0, 340, 20, K.Frame);
+                       0, 0, Width, 20, K.Frame);
     }
     Bar += "</KEYFRAMES><MATERIAL>Panel</MATERIAL></IMAGE>";
-    const std::string Row =
-        "<BUTTON><NAME>A_MapRow</NAME><FRAMERATE>10</FRAMERATE><CURRENTFRAME>0</CURRENTFRAME><CHILDREN>" + Bar +
-        StyledText("L_MapName", 8, 4, 240, 20, "255 255 255", "LEFT") +
-        StyledText("L_MapMaxPlayers", 250, 4, 332, 20, "255 255 255", "RIGHT") +
-        "</CHILDREN><TIMINGS><ENABLED>0</ENABLED><PRESSED>10</PRESSED><DISABLED>20</DISABLED><SELECTED>30</SELECTED>"
-        "</TIMINGS></BUTTON>";
+    return std::string("<BUTTON><NAME>") + Name +
+           "</NAME><FRAMERATE>10</FRAMERATE><CURRENTFRAME>0</CURRENTFRAME><CHILDREN>" + Bar + Children +
+           "</CHILDREN><TIMINGS><ENABLED>0</ENABLED><PRESSED>10</PRESSED><DISABLED>20</DISABLED><SELECTED>30</SELECTED>"
+           "</TIMINGS></BUTTON>";
+}
+
+// The server map list's row (the map's name and its player count), the
+// headers of its two columns, and its two pages: the selection of one map
+// and the dedicated server's rotation, each with the match's three values.
+std::string MapListMenuAreas()
+{
+    const std::string Row = RowButton("A_MapRow", 340,
+                                      StyledText("L_MapName", 8, 4, 240, 20, "255 255 255", "LEFT") +
+                                          StyledText("L_MapMaxPlayers", 250, 4, 332, 20, "255 255 255", "RIGHT"));
     const std::string Headers = Area("AREA", "A_MapListHeaders",
                                      StyledText("L_MapName", 8, 0, 240, 16, "255 220 80", "LEFT") +
                                          StyledText("L_MapMaxPlayers", 250, 0, 332, 16, "255 220 80", "RIGHT"));
@@ -355,7 +362,75 @@ std::string LobbyMenuAreas()
                  List("LST_Team1", 270, 134, 5, "Multiplayer", "A_LobbyPlayerRow") +
                  StyledText("L_RedTeam", 270, 244, 560, 260, "240 110 100", "LEFT") +
                  List("LST_Team2", 270, 266, 5, "Multiplayer", "A_LobbyPlayerRow"));
-    return Header + Frame + Buttons + Lists;
+    // The sections of the session's options beside the buttons: a row of an
+    // option's name and value; the server's options to read, and the host's
+    // to change and accept.
+    const std::string OptionRow = RowButton("A_SessionOptionRow", 330,
+                                            StyledText("L_OptionName", 8, 4, 210, 20, "255 255 255", "LEFT") +
+                                                StyledText("L_OptionValue", 210, 4, 322, 20, "255 255 255", "RIGHT"));
+    const std::string Sections =
+        Area("PAGE", "P_ServerInfo",
+             StyledText("L_ServerInfoTitle", 270, 112, 600, 128, "255 220 80", "LEFT", false, "SERVER INFORMATION") +
+                 List("LST_Options", 270, 134, 9, "Multiplayer", "A_SessionOptionRow", {}, true)) +
+        Area("PAGE", "P_ServerSetup",
+             StyledText("L_ServerSetupTitle", 270, 112, 600, 128, "255 220 80", "LEFT", false, "SERVER SETUP") +
+                 List("LST_Options", 270, 134, 9, "Multiplayer", "A_SessionOptionRow", {"", "B_Accept"}, true) +
+                 Button("B_Accept", 335, 326, {"LST_Options"}));
+    return Header + Frame + Buttons + Lists + OptionRow + Sections;
+}
+
+std::string MatchMenuAreas()
+{
+    // Creating a match: its options, the players its settings carry and the
+    // lag they may bring, and the button that goes on to the map.
+    const std::string Create =
+        Area("PAGE", "P_CreateMatch",
+             menuxml::Placeholder("PH_Vid", 0, 0, 640, 480) + Panel("I_Shade", 0, 0, 640, 480, 0, 0, 0, 120) +
+                 Panel("I_Frame", 136, 46, 504, 394, 200, 180, 120, 255) +
+                 Panel("I_Box", 140, 50, 500, 390, 20, 24, 36, 235) +
+                 StyledText("L_CreateMatchTitle", 150, 62, 490, 78, "255 220 80", "CENTER") +
+                 List("LST_CreateMatchOptions", 155, 92, 6, "Multiplayer", "A_SessionOptionRow", {"", "B_Accept"},
+                      true) +
+                 StyledText("L_MaxPlayerCalcStatus", 150, 228, 490, 244, "200 220 255", "CENTER") +
+                 StyledText("L_OversizedMsg", 160, 252, 480, 320, "255 150 120", "CENTER", true) +
+                 Button("B_Accept", 220, 340, {"LST_CreateMatchOptions"}) + NavigationLink());
+    // The matches found: a row of the match's name, its players and three
+    // connection bars; below, the chosen match's details under captions.
+    std::string Row = StyledText("L_MatchName", 8, 4, 330, 20, "255 255 255", "LEFT") +
+                      StyledText("L_MatchPlayers", 340, 4, 440, 20, "255 255 255", "RIGHT");
+    for (INT i = 0; i < 3; i++)
+        Row += RowIcon(("I_Ping" + std::to_string(i)).c_str(), 456 + i * 8, 12 - i * 4, 462 + i * 8, 16);
+    const char* const Details[8][2] = {{"L_LevelTitle", "L_LevelValue"},
+                                       {"L_DedicatedTitle", "L_DedicatedValue"},
+                                       {"L_OversizedTitle", "L_OversizedValue"},
+                                       {"L_LockedTeamsTitle", "L_LockedTeamsValue"},
+                                       {"L_PrefLangTitle", "L_PrefLangValue"},
+                                       {"L_DifficultyTitle", "L_DifficultyValue"},
+                                       {"L_TimeLeftTitle", "L_TimeLeftValue"},
+                                       {"L_VoiceActiveTitle", "L_VoiceActiveValue"}};
+    const char* const Captions[8] = {"MAP",        "SERVER TYPE", "OVERSIZED", "LOCKED TEAMS",
+                                     "LANGUAGE",   "DIFFICULTY",  "TIME LEFT", "VOICE"};
+    std::string Server = StyledText("L_ServerName", 0, 0, 480, 16, "255 220 80", "LEFT");
+    for (INT i = 0; i < 8; i++)
+    {
+        const INT X = i < 4 ? 0 : 250;
+        const INT Y = 24 + (i % 4) * 20;
+        Server += StyledText(Details[i][0], X, Y, X + 120, Y + 16, "200 220 255", "LEFT", false, Captions[i]) +
+                  StyledText(Details[i][1], X + 124, Y, X + 230, Y + 16, "255 255 255", "LEFT");
+    }
+    const std::string Matches =
+        RowButton("A_MatchRow", 480, Row) +
+        Area("AREA", "A_MatchServerDetails", Server) +
+        Area("PAGE", "P_MatchList",
+             menuxml::Placeholder("PH_Vid", 0, 0, 640, 480) + Panel("I_Shade", 0, 0, 640, 480, 0, 0, 0, 120) +
+                 Panel("I_Frame", 56, 46, 584, 394, 200, 180, 120, 255) +
+                 Panel("I_Box", 60, 50, 580, 390, 20, 24, 36, 235) +
+                 StyledText("L_MatchListTitle", 70, 62, 570, 78, "255 220 80", "CENTER", false, "SYSTEM LINK") +
+                 List("LST_Matches", 80, 92, 3, "Multiplayer", "A_MatchRow", {}, true) +
+                 "<AREAINST><NAME>A_MatchListServerInfo</NAME><KEYFRAMES>" + menuxml::PosKey(80, 180) +
+                 "</KEYFRAMES><SYNCHRONIZED>0</SYNCHRONIZED>" +
+                 Link("LINK", "Multiplayer", "A_MatchServerDetails") + "</AREAINST>" + NavigationLink());
+    return Create + Matches;
 }
 
 std::string MultiplayerMenuXml()
@@ -369,5 +444,5 @@ std::string MultiplayerMenuXml()
                               30) +
                  NavigationLink());
     return menuxml::Package("Multiplayer", MenuPanelMaterial() + LobbyIconMaterials(),
-                            LobbyMenuAreas() + Gear + MapListMenuAreas());
+                            LobbyMenuAreas() + Gear + MapListMenuAreas() + MatchMenuAreas());
 }

@@ -87,6 +87,12 @@ CCreateMatchManager::CCreateMatchManager(MNU_CPageStack* Display, MNU_CPageStack
 {
     m_pPage = Package ? Lookup::FindPage(Package, "P_CreateMatch") : nullptr;
     m_pOptionsList = Lookup::FindList(m_pPage, "LST_CreateMatchOptions");
+    // The row's columns: the option's title and its value.
+    if (m_pOptionsList)
+    {
+        m_pOptionsList->UseAsColumn("L_OptionName");
+        m_pOptionsList->UseAsColumn("L_OptionValue");
+    }
 }
 
 CCreateMatchManager::~CCreateMatchManager()

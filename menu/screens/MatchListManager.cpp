@@ -37,6 +37,11 @@ CMatchListManager::CMatchListManager(MNU_CPageStack* Display, MNU_CPageStack* In
 {
     m_pPage = Package ? Lookup::FindPage(Package, "P_MatchList") : nullptr;
     m_pMatches = Lookup::FindList(m_pPage, "LST_Matches");
+    // The row's columns: the match's name, its players, three connection
+    // bars.
+    if (m_pMatches)
+        for (const char* Column : {"L_MatchName", "L_MatchPlayers", "I_Ping0", "I_Ping1", "I_Ping2"})
+            m_pMatches->UseAsColumn(Column);
     m_pSpeedIcon = MatchListMaterial(Package, "icon_speed");
     m_pNoSpeedIcon = MatchListMaterial(Package, "icon_nospeed");
 }

@@ -5,11 +5,17 @@
 // pause page under the pulled-pad box.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "console/Dma.h"
+#include "core/FConfigCache.h"
 #include "core/FFileManager.h"
+#include "core/XnLocalize.h"
+#include "game/campaign/UKvGameOptions.h"
 #include "game/campaign/UKvGameManager.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
@@ -24,11 +30,17 @@
 #include "menu/screens/LobbyUIFlowManager.h"
 #include "menu/XnKvZolvaInteractionMain.h"
 #include "game/campaign/UKvGameManager.h"
+#include "menu/framework/MNU_Focusable.h"
 #include "menu/framework/MNU_List.h"
 #include "menu/framework/MNU_Page.h"
 #include "menu/framework/MNU_PageStack.h"
 #include "menu/framework/MNU_Util.h"
+#include "menu/screens/CreateMatchManager.h"
+#include "menu/screens/MatchListManager.h"
+#include "menu/screens/MenuScreenLookup.h"
 #include "menu/screens/OptionsMenuManager.h"
+#include "menu/screens/SessionOption.h"
+#include "menu/screens/XLZolvaManager.h"
 #include "menu/screens/ServerUIMapListManager.h"
 #include "platform/FFileManagerHost.h"
 #include "ps2render/XnPS2TextureCache.h"
@@ -47,6 +59,10 @@ class UMenuPictureLobbyManager : public UKvGameManager
 {
     DECLARE_CLASS(UMenuPictureLobbyManager, UKvGameManager, 0, Engine)
 public:
+    // The session's game type; the map the server plays.
+    EKvGameType GameType = 6;
+    FString PlayingMap;
+
     UMenuPictureLobbyManager() {}
     void GetPlayerList(TArray<STPlayerInfo*>& List) override
     {
@@ -72,7 +88,7 @@ public:
             List.AddItem(Info);
         }
     }
-    EKvGameType GetCurrentGameType() const override { return 6; }
+    EKvGameType GetCurrentGameType() const override { return GameType; }
     UBOOL IsLocalPlayerHosting() const override { return 1; }
     UBOOL IsDedicatedServer() const override { return 0; }
     FString GetLocalXUID() const override { return FString("you"); }
@@ -81,10 +97,18 @@ public:
     FString GetLastMatchResult() const override { return FString(); }
     FString GetCurrentReplicatedGameType() const override { return FString("KvGame.KvDeathMatch"); }
     FString GetCurrentReplicatedMap() const override { return FString("Entry"); }
-    EKvGameType GetGameTypeFromClassName(const FString&) const override { return 6; }
-    FString GetLocalizedGameType(EKvGameType) override { return FString("Survival"); }
+    EKvGameType GetGameTypeFromClassName(const FString&) const override { return GameType; }
+    FString GetLocalizedGameType(EKvGameType Type) override
+    {
+        return FString(Type == 7 ? "Team survival" : "Survival");
+    }
     FString GetLocalizedMissionName(const FString& Map) override { return Map; }
     INT GetDisplayCountdown() override { return 0; }
+    FString GetCurrentMap() const override { return PlayingMap; }
+    // What a level's script answers, from the disc's game-type table.
+    UBOOL IsGameTypeAdversarial(EKvGameType Type) override { return Type >= 6 && Type <= 8; }
+    UBOOL IsGameTypeTeamAdversarial(EKvGameType Type) override { return Type == 7; }
+    UBOOL IsGameTypeCooperative(EKvGameType Type) override { return Type == 3 || Type == 5; }
 };
 IMPLEMENT_CLASS(UMenuPictureLobbyManager)
 
@@ -414,4 +438,160 @@ TEST_F(MenuPicture, TheServerMapListInBothModes)
     Unload(Menus);
     GGameManager = SavedManager;
     GServerOptions = SavedServer;
+}
+
+namespace
+{
+// The look-up layer's reports of a page or element the package lacks.
+struct FMissingElements : FOutputDevice
+{
+    std::vector<std::string> Lines;
+    void Serialize(const char* V, EName) override
+    {
+        if (std::strstr(V, " has no "))
+            Lines.push_back(V);
+    }
+};
+
+// A hosted session between rounds of a team game for the multiplayer
+// menus: the game manager, the game and server options, the texts the
+// screens read, the look-up layer's reports kept; all put back after.
+struct FHostedSession
+{
+    UMenuPictureLobbyManager* Manager;
+    decltype(GGameManager) SavedManager = GGameManager;
+    UKvGameOptions* SavedOptions = GGameOptions;
+    UKvServerInfo* SavedServer = GServerOptions;
+    FOutputDevice* SavedLog = GLog;
+    STLastChosenSessionSettings SavedChosen = g_sLastChosenSessionSettings;
+    FMissingElements Missing;
+
+    FHostedSession()
+    {
+        for (const char* Texts : {"XBoxLive.int", "KvInGameMP.int", "SYSTEM.int"})
+        {
+            std::filesystem::copy_file(TestSourceDir() + "/system/" + Texts, ScratchRoot() + "/" + Texts,
+                                       std::filesystem::copy_options::overwrite_existing);
+            GConfig->Flush(1, Texts);
+        }
+        Manager = ConstructObject<UMenuPictureLobbyManager>(UMenuPictureLobbyManager::StaticClass());
+        Manager->GameType = 7;
+        Manager->PlayingMap = "oldcity";
+        GGameManager = Manager;
+        GGameOptions = ConstructObject<UKvGameOptions>(UKvGameOptions::StaticClass());
+        GGameOptions->m_szServerName = "Sample server";
+        GGameOptions->m_iMaxPlayers = 12;
+        GGameOptions->m_iRoundTime = 300;
+        GGameOptions->m_iTimeBetweenRounds = 30;
+        GGameOptions->SetFlag(GOFLAG_FriendlyFire, 1);
+        GServerOptions = ConstructObject<UKvServerInfo>(UKvServerInfo::StaticClass());
+        GServerOptions->MapList = ConstructObject<AKvMapList>(AKvMapList::StaticClass());
+        GServerOptions->MapList->Maps[0] = "oldcity";
+        GServerOptions->MapList->GameType[0] = "KvGame.KvTeamDeathMatchGame";
+        g_sLastChosenSessionSettings.m_eGameType = 7;
+        g_sLastChosenSessionSettings.SetMapName(FString("oldcity"));
+        CMenuScreenLookup::ResetReports();
+        GLog = &Missing;
+    }
+    ~FHostedSession()
+    {
+        GLog = SavedLog;
+        CMenuScreenLookup::ResetReports();
+        g_sLastChosenSessionSettings = SavedChosen;
+        GGameManager = SavedManager;
+        GGameOptions = SavedOptions;
+        GServerOptions = SavedServer;
+    }
+};
+} // namespace
+
+// The system-link entry over the disc's multiplayer package: the match
+// list finds every element and shows its one "no matches" row under empty
+// details; the create-match page over it shows the six options of the
+// session, the recommended number of players and the server's lag warning
+// for more players than that; the
+// texts they read are on the disc.
+TEST_F(MenuPicture, TheSystemLinkMatchListAndCreateMatchPages)
+{
+    FHostedSession Session;
+    UKvZolvaInteractionInGameMP* Menus = LoadMenus<UKvZolvaInteractionInGameMP>(InGameMPMenuPackages, 5);
+    g_pXLZolvaManager = new XLZolvaManager(g_pDisplayPageStack, g_pInputPageStack, g_pMenuPackages[2], Menus);
+    g_pXLZolvaManager->DisplaySystemLink();
+    ASSERT_TRUE(g_pMatchListManager && g_pCreateMatchManager);
+    CMatchListManager* Matches = g_pMatchListManager;
+    ASSERT_TRUE(Matches->m_pPage && Matches->m_pMatches && Matches->m_pSpeedIcon && Matches->m_pNoSpeedIcon);
+    // The system-link list finds nothing and pushes nothing: the page goes up
+    // as a search would show it, with the base's empty list.
+    EXPECT_TRUE(Menus->PushPageForDisplay(Matches->m_pPage, 1));
+    EXPECT_TRUE(Menus->PushPageForInput(Matches->m_pPage, 1));
+    Matches->CMatchListManager::ClearSessions();
+    ASSERT_EQ(Matches->m_pMatches->m_lstItems.size(), 1u);
+    ExpectPicture(Menus, "menu_match_list");
+
+    EXPECT_EQ(g_pCreateMatchManager->DisplayCreateMatch(1), 0);
+    EXPECT_EQ(g_pCreateMatchManager->Update(0.0f), 0);
+    ASSERT_STREQ(g_pDisplayPageStack->Peek(false)->m_szName, "P_CreateMatch");
+    EXPECT_EQ(g_pCreateMatchManager->m_pOptionsList->m_lstItems.size(), 6u);
+    ExpectPicture(Menus, "menu_create_match");
+    EXPECT_EQ(Session.Missing.Lines, std::vector<std::string>{});
+    for (const char* Key : {"L_CreateMatchTitleSLink", "CalculatingMaxNumberOfPlayers", "MaximumPlayersRecommended",
+                            "ServerAndClientLagMsg", "ClientLagMsg", "ServerLagMsg", "MapResetMsg",
+                            "MapListResetMsg", "B_Accept", "L_MapListTitle"})
+        EXPECT_EQ(std::string(Localize("CreateMatch", Key, "XBOXLive")).find("<?"), std::string::npos) << Key;
+    EXPECT_EQ(std::string(Localize("MatchList", "NoMatchesFound", "XBOXLive")).find("<?"), std::string::npos);
+    EXPECT_EQ(std::string(Localize("WinsockErrors", "WSAEACCES", "XBOXLive")).find("<?"), std::string::npos);
+
+    delete g_pXLZolvaManager;
+    g_pXLZolvaManager = nullptr;
+    GSystemLinkGame = 0;
+    Unload(Menus);
+}
+
+// The lobby's set-up sections from the disc's package as the host opens
+// them between rounds of a team game: the server set-up beside the
+// buttons with the game type's eight options read from the game options,
+// and the level set-up's map selection over the lobby (the map being
+// played left out). The server information finds its elements too.
+TEST_F(MenuPicture, TheLobbysServerSetUpAndLevelSetUp)
+{
+    FMapListDiscFiles Files(ScratchRoot().c_str());
+    FFileManager* SavedFiles = GFileManager;
+    GFileManager = &Files;
+    ASSERT_TRUE(WriteMissionFiles());
+    for (const auto& Entry : std::filesystem::directory_iterator(ScratchRoot() + "/Maps"))
+        if (Entry.path().extension() == ".ini")
+            std::ofstream(ScratchRoot() + "/Maps/" + Entry.path().stem().string() + ".vqm");
+    std::filesystem::copy_file(TestSourceDir() + "/system/SampleMissions.int", ScratchRoot() + "/SampleMissions.int",
+                               std::filesystem::copy_options::overwrite_existing);
+    GFileManager = SavedFiles;
+    FHostedSession Session;
+    UKvZolvaInteractionInGameMP* Menus = LoadMenus<UKvZolvaInteractionInGameMP>(InGameMPMenuPackages, 5);
+    CLobbyUIFlowManager* Lobby = g_pLobbyUIFlowManager;
+    ASSERT_NE(Lobby, nullptr);
+    Lobby->NewServerState(0, 1);
+
+    Lobby->DisplaySection(LOBBYSECTION_SERVERINFO, 1);
+    EXPECT_STREQ(g_pDisplayPageStack->Peek(false)->m_szName, "P_ServerInfo");
+    Lobby->DisplaySection(LOBBYSECTION_PLAYERLIST, 1);
+
+    // The host moves to a button and presses it.
+    auto Press = [&](const char* Button) {
+        ASSERT_TRUE(CMenuScreenLookup::FocusElement(Lobby->m_pMainPage, Button));
+        CMenuScreenLookup::FindFocusable(Lobby->m_pMainPage, Button)->Click();
+    };
+    Press("B_Server_Setup");
+    ASSERT_STREQ(g_pDisplayPageStack->Peek(false)->m_szName, "P_ServerSetup");
+    ASSERT_NE(Lobby->m_ServerSetupManager.m_pList, nullptr);
+    EXPECT_EQ(Lobby->m_ServerSetupManager.m_pList->m_lstItems.size(), 8u);
+    ExpectPicture(Menus, "menu_lobby_server_setup");
+    CMenuScreenLookup::FindFocusable(Lobby->m_ServerSetupManager.m_pPage, "LST_Options")->Escape();
+    EXPECT_STREQ(g_pDisplayPageStack->Peek(false)->m_szName, "P_LobbyPlayerListTeams");
+
+    GFileManager = &Files;
+    Press("B_Level");
+    GFileManager = SavedFiles;
+    ASSERT_STREQ(g_pDisplayPageStack->Peek(false)->m_szName, "P_MapSelection");
+    ExpectPicture(Menus, "menu_lobby_level_setup");
+    EXPECT_EQ(Session.Missing.Lines, std::vector<std::string>{});
+    Unload(Menus);
 }
