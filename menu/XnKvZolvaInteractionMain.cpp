@@ -222,6 +222,8 @@ void UKvZolvaInteractionMain::UnInitPages()
 {
     delete g_pStartMenuManager;
     g_pStartMenuManager = nullptr;
+    delete g_pServerMapListManager;
+    g_pServerMapListManager = nullptr;
     delete g_pXLZolvaManager;
     g_pXLZolvaManager = nullptr;
     delete g_pPGZolvaManager;
@@ -234,6 +236,8 @@ void UKvZolvaInteractionMain::UnInitPages()
     g_pVKBManager = nullptr;
     delete g_pOptionsManager;
     g_pOptionsManager = nullptr;
+    delete g_pProfileMenuManager;
+    g_pProfileMenuManager = nullptr;
     delete g_pSFMenuManager;
     g_pSFMenuManager = nullptr;
     delete g_pMemoryCardMenuManager;

@@ -229,10 +229,18 @@ TEST_F(MenuInteractionsTest, TheFrontEndShowsThePressStartPageOverItsBuiltScreen
     EXPECT_NE(MNU_CUtil::FindMaterialInPackage(g_pMenuPackages[6], "zoom_head_7"), nullptr);
     EXPECT_NE(MNU_CUtil::FindMaterialInPackage(g_pMenuPackages[6], "controller_tumbstick"), nullptr);
 
+    // The screens nothing in the front end opens go with the rest when some
+    // caller made them.
+    g_pServerMapListManager = new CServerUIMapListManager(g_pDisplayPageStack, g_pInputPageStack,
+                                                          g_pMenuPackages[2], Menus);
+    g_pXLZolvaManager = new XLZolvaManager(g_pDisplayPageStack, g_pInputPageStack, g_pMenuPackages[2], Menus);
+    g_pProfileMenuManager =
+        new ProfileMenuManager(g_pVKBManager, Menus, g_pDisplayPageStack, g_pInputPageStack, nullptr, nullptr);
     Menus->Unload();
     Loaded = false;
     EXPECT_TRUE(!g_pVKBManager && !g_pStartMenuManager && !g_pCampaignMenuManager && !g_pOptionsManager &&
-                !g_pMCProfileMenuManager && !g_pMemoryCardMenuManager);
+                !g_pMCProfileMenuManager && !g_pMemoryCardMenuManager && !g_pServerMapListManager &&
+                !g_pXLZolvaManager && !g_pProfileMenuManager);
 
     // Loaded again after a mission that asked for the main page: it shows
     // over the press-start page.
