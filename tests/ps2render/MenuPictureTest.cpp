@@ -1,8 +1,10 @@
 // The disc's menu pages through the menu interaction's post-render, the
 // real drawer, render device and software rasteriser, against golden
 // pictures: the shared page (background picture, title and navigation bar
-// in the disc's pixmap font), the front end's main page and the mission's
-// pause page under the pulled-pad box.
+// in the disc's pixmap font), the front end's main page, the mission's
+// pause page under the pulled-pad box, the multiplayer lobby with its
+// players and its set-up sections, the server map list, and the
+// system-link match list and create-match pages.
 #include <gtest/gtest.h>
 
 #include <cstring>
