@@ -653,6 +653,8 @@ void WriteGameInfo(const FEnginePackageOptions& Options)
     XN_SCRIPT_MEMBER(W, AGameInfo, GameType, T::Byte());
     XN_SCRIPT_MEMBER(W, AGameInfo, RadarRule, T::Byte());
     XN_SCRIPT_MEMBER(W, AGameInfo, GameReplicationInfo, T::Object(AGameReplicationInfo::StaticClass()));
+    XN_SCRIPT_MEMBER(W, AGameInfo, NumPlayers, T::Int());
+    XN_SCRIPT_MEMBER(W, AGameInfo, MaxPlayers, T::Int());
     HudGameInfoMembers(W);
     FEvents Event{W, Options.bNativeEvents};
     UClass* PlayerController = APlayerController::StaticClass();
@@ -920,6 +922,8 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
     XN_SCRIPT_MEMBER(W, APlayerController, ViewTarget, T::Object(AActor::StaticClass()));
     // The player's HUD, which the game's script spawns for it.
     XN_SCRIPT_MEMBER(W, APlayerController, PlayerHUD, T::Object(AHUD::StaticClass()));
+    // The game's replicated state as this player sees it.
+    XN_SCRIPT_MEMBER(W, APlayerController, GameReplicationInfo, T::Object(AGameReplicationInfo::StaticClass()));
     UProperty* PlayerInput =
         XN_SCRIPT_MEMBER(W, APlayerController, PlayerInput, T::Object(UPlayerInput::StaticClass()));
     FEvents Event{W, Options.bNativeEvents};

@@ -262,6 +262,19 @@ void PackageWeaponsListMembers(FScriptClassWriter& W)
 }
 
 // The least forms' fields, as their script declares them.
+// What the lobby's player list reads of a player.
+void PlayerReplicationInfoMembers(FScriptClassWriter& W)
+{
+    using R = APlayerReplicationInfo;
+    XN_SCRIPT_MEMBER(W, R, PlayerName, T::Str());
+    XN_SCRIPT_MEMBER(W, R, PlayerXUID, T::Str());
+    XN_SCRIPT_MEMBER(W, R, Ping, T::Int());
+    XN_SCRIPT_MEMBER(W, R, Kills, T::Int());
+    XN_SCRIPT_MEMBER(W, R, Team, T::Int());
+    XN_SCRIPT_MEMBER(W, R, PlayerState, T::Byte());
+    XN_SCRIPT_MEMBER(W, R, StatusFlags, T::Byte());
+}
+
 void PawnReplicationInfoMembers(FScriptClassWriter& W)
 {
     XN_SCRIPT_MEMBER(W, AKvPawnReplicationInfo, PawnState, T::Byte());
@@ -2829,6 +2842,7 @@ void WriteKvGame(UBOOL bTestClasses)
     WriteSampleMissionTerrorist(Game);
     WritePracticeModeGame(Game);
     WriteSampleHudGame(Game);
+    WriteSampleLobbyGame(Game);
     WriteMenuInteractionClasses(Game);
     if (bTestClasses)
         for (const char* Name : {"KvPracticeModeGameForSplitScreen", "KvTerroristHuntGameForSplitScreen"})
@@ -3311,6 +3325,7 @@ void WriteGameEngineClasses()
     WriteClass<AHUD>(&HudBaseMembers);
     WriteClass<AReplicationInfo>();
     WriteClass<AGameReplicationInfo>();
+    WriteClass<APlayerReplicationInfo>(&PlayerReplicationInfoMembers);
     WriteClass<ABlockingVolume>();
     WriteClass<ALadderVolume>();
     WriteClass<AKvFootStep>(&FootStepMembers);

@@ -76,3 +76,7 @@ void AddSampleHudOverlays(class UKvHudTextures& Hud);
 // squad.
 void WriteSampleHudGame(class UPackage* Game);
 void WriteSampleHudMap();
+// The lobby's sample (tools/SampleLobbyEntry.cpp): the multiplayer game
+// "SampleLobbyGame" and its map "LobbySample", a server between rounds.
+void WriteSampleLobbyGame(class UPackage* Game);
+void WriteSampleLobbyMap();

@@ -1608,6 +1608,7 @@ void WriteDisc(const FDiscOptions& Options)
     ForgetPackage(Textures);
     WriteSampleMissionMaps();
     WriteSampleHudMap();
+    WriteSampleLobbyMap();
     WriteDemoRoom();
     WriteSampleTextures();
     if (Options.bTestContent)
