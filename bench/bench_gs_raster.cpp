@@ -5,11 +5,12 @@
 // ALPHA 0x44) beside memcpy of the bytes it writes, and each sprite beside
 // the span loop a good engineer would write for it over linear memory (its
 // pixels checked equal to the stand-in's); STQ-textured bilinear triangles
-// of 10, 100 and 1000 pixels (about 256 K pixels each) beside memcpy of the
-// bytes they write. Every scene is also drawn by the plain rasteriser of the
-// tests first: local memory must come out the same. And the sprite
-// program's clear strips against the same sprites sent as A+D, both through
-// DMA.
+// of 10, 100 and 1000 pixels (about 256 K pixels each) and a full-screen
+// effect pass (one colour channel through a CLUT, blended, depth tested)
+// beside memcpy of the bytes they write. Every scene is also drawn by the
+// plain rasteriser of the tests first: local memory must come out the same.
+// And the sprite program's clear strips against the same sprites sent as
+// A+D, both through DMA.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -78,6 +79,7 @@ enum
     COPY_BLOCK = 4096,  // a 512 x 512 PSMCT32 picture (1 MB in)
     PALETTE_BLOCK = 8192, // 256 x 256 PSMT8 (2 MB in)
     CLUT_BLOCK = 12000,
+    CHANNEL_BLOCK = 8192, // 512 x 128 PSMT8 (2 MB in)
 };
 
 FWrites Frame()
@@ -293,6 +295,58 @@ FScene TriangleScene(double Area)
     return S;
 }
 
+
+// A full-screen effect pass: a quarter-size PSMT8 picture (128 x 48 of a
+// 512 x 128 texture) stretched over 512 x 448 pixels by two STQ triangles
+// of one Q, bilinear through a CLUT, each pixel's one colour channel
+// (FBMSK) blended as Cd As + Cs (ALPHA 0x09) over the frame, depth tested
+// GEQUAL against a 16-bit depth buffer and written.
+void ChannelTexture()
+{
+    for (DWORD y = 0; y < 128; y++)
+        for (DWORD x = 0; x < 512; x++)
+            GsWritePixel(SCE_GS_PSMT8, CHANNEL_BLOCK, 8, x, y, (x * 13 + y * 5 + (x * y >> 3)) & 255);
+    for (DWORD j = 0; j < 256; j++)
+        GsWritePixel(SCE_GS_PSMCT32, CLUT_BLOCK, 1, j % 16, j / 16, j * 0x00010203u | (j >> 1) << 24);
+    for (DWORD y = 0; y < 448; y++)
+        for (DWORD x = 0; x < 512; x++)
+        {
+            GsWritePixel(SCE_GS_PSMCT32, 0, 8, x, y, Background(x, y));
+            GsWritePixel(SCE_GS_PSMZ16S, 300 * 32, 8, x, y, (x + y) & 1023);
+        }
+}
+
+FScene ChannelScene(DWORD Mask)
+{
+    FScene S;
+    S.Prepare = ChannelTexture;
+    FWrites Setup = {{GS_REG_FRAME_1, 0 | (QWORD)8 << 16 | (QWORD)Mask << 32},
+                     {GS_REG_ZBUF_1, 300 | (QWORD)0xA << 24},
+                     {GS_REG_XYOFFSET_1, 0},
+                     {GS_REG_SCISSOR_1, 511 << 16 | (QWORD)447 << 48},
+                     {GS_REG_PRMODECONT, 1},
+                     {GS_REG_COLCLAMP, 1},
+                     {GS_REG_TEST_1, 0x50000},
+                     {GS_REG_ALPHA_1, 0x09},
+                     {GS_REG_TEX0_1, CHANNEL_BLOCK | (QWORD)8 << 14 | (QWORD)0x13 << 20 | (QWORD)9 << 26 |
+                                         (QWORD)7 << 30 | (QWORD)1 << 34 | (QWORD)CLUT_BLOCK << 37 | (QWORD)1 << 61},
+                     {GS_REG_TEX1_1, 0x60},
+                     {GS_REG_PRIM, 0x53}};
+    S.Setup = Packet(Setup);
+    FWrites Draw;
+    const FLOAT Q = 0.125f;
+    auto Vertex = [&](DWORD X, DWORD Y, FLOAT U, FLOAT V) {
+        Draw.push_back({GS_REG_ST, FloatBits(U * Q) | (QWORD)FloatBits(V * Q) << 32});
+        Draw.push_back({GS_REG_RGBAQ, 0x80808080u | (QWORD)FloatBits(Q) << 32});
+        Draw.push_back({GS_REG_XYZ2, Xyz(X * 16, Y * 16, 1024)});
+    };
+    const FLOAT U0 = 6.5f / 512, U1 = 134.5f / 512, V0 = 0.5f / 128, V1 = 48.5f / 128;
+    Vertex(0, 0, U0, V0), Vertex(512, 0, U1, V0), Vertex(0, 448, U0, V1);
+    Vertex(512, 0, U1, V0), Vertex(512, 448, U1, V1), Vertex(0, 448, U0, V1);
+    S.Draw = Packet(Draw);
+    return S;
+}
+
 void Prepare(const FScene& S)
 {
     GsHostReset();
@@ -338,9 +392,10 @@ bool Checked(FScene& S, std::string& Error)
 FScene& Scene(INT Which, std::string& Error)
 {
     static FScene Scenes[] = {SpriteScene(0), SpriteScene(1), SpriteScene(2), SpriteScene(3),
-                              TriangleScene(10), TriangleScene(100), TriangleScene(1000)};
-    static std::string Errors[7];
-    static bool Done[7];
+                              TriangleScene(10), TriangleScene(100), TriangleScene(1000),
+                              ChannelScene(0xFFFF00FFu)};
+    static std::string Errors[8];
+    static bool Done[8];
     if (!Done[Which])
     {
         Done[Which] = true;
@@ -407,6 +462,7 @@ enum
     SCENE_TRIANGLES10,
     SCENE_TRIANGLES100,
     SCENE_TRIANGLES1000,
+    SCENE_CHANNEL,
 };
 
 void BM_FlatSprite(benchmark::State& State) { Run(State, SCENE_FLAT); }
@@ -427,6 +483,8 @@ INT TriangleScene(const benchmark::State& State)
 }
 void BM_Triangles(benchmark::State& State) { Run(State, TriangleScene(State)); }
 void BM_TrianglesMemcpy(benchmark::State& State) { RunMemory(State, TriangleScene(State), true); }
+void BM_ChannelPass(benchmark::State& State) { Run(State, SCENE_CHANNEL); }
+void BM_ChannelPassMemcpy(benchmark::State& State) { RunMemory(State, SCENE_CHANNEL, true); }
 
 /*-----------------------------------------------------------------------------
 	Strips against A+D sprites, both through DMA channel 1.
@@ -550,6 +608,8 @@ BENCHMARK(BM_BlendedSpritePlain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_BlendedSpriteMemcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Triangles)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TrianglesMemcpy)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChannelPass)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ChannelPassMemcpy)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Strips)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StripsAsSprites)->Unit(benchmark::kMicrosecond);
 
@@ -570,5 +630,6 @@ int main(int argc, char** argv)
          {"STQ triangles of 10 px vs memcpy of their bytes", "BM_Triangles/10", "BM_TrianglesMemcpy/10"},
          {"STQ triangles of 100 px vs memcpy of their bytes", "BM_Triangles/100", "BM_TrianglesMemcpy/100", 10.0},
          {"STQ triangles of 1000 px vs memcpy of their bytes", "BM_Triangles/1000", "BM_TrianglesMemcpy/1000", 10.0},
+         {"full-screen PSMT8 channel pass vs memcpy of its bytes", "BM_ChannelPass", "BM_ChannelPassMemcpy"},
          {"sprite program strips vs the same A+D sprites", "BM_Strips", "BM_StripsAsSprites", 1.2}});
 }

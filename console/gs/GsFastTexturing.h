@@ -221,6 +221,26 @@ XN_GS_WIDE void PrepareWideLevel(const FTexture& T, INT M, FWideLevel& W)
     W.Columns.Page = L.X[1 << L.PageShiftX] - L.X[0];
 }
 
+// Sixteen texel quads C (left and right of the upper row, of the lower)
+// filtered as Bilinear does, by the weights of Su and Sv (1/16 texel, half
+// a texel back).
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i FilterWide(const __m512i* C, __m512i Su, __m512i Sv)
+{
+    typedef FLanes<16>::U FT;
+    typedef FLanes<16>::U16 FH;
+    const FT C00 = (FT)C[0], C10 = (FT)C[1], C01 = (FT)C[2], C11 = (FT)C[3];
+    const FT Fu = (FT)Su & 15, Fv = (FT)Sv & 15;
+    // Two channels a lane, 16-bit products and sums (below 2^16).
+    const FT P00 = (16 - Fu) * (16 - Fv), P10 = Fu * (16 - Fv), P01 = (16 - Fu) * Fv, P11 = Fu * Fv;
+    const FH W00 = (FH)(P00 | P00 << 16), W10 = (FH)(P10 | P10 << 16), W01 = (FH)(P01 | P01 << 16),
+             W11 = (FH)(P11 | P11 << 16);
+    const FH Rb = (FH)(C00 & 0xFF00FF) * W00 + (FH)(C10 & 0xFF00FF) * W10 + (FH)(C01 & 0xFF00FF) * W01 +
+                  (FH)(C11 & 0xFF00FF) * W11;
+    const FH Ga = (FH)((C00 >> 8) & 0xFF00FF) * W00 + (FH)((C10 >> 8) & 0xFF00FF) * W10 +
+                  (FH)((C01 >> 8) & 0xFF00FF) * W01 + (FH)((C11 >> 8) & 0xFF00FF) * W11;
+    return (__m512i)((((FT)Rb >> 8) & 0xFF00FF) | ((FT)Ga & 0xFF00FF00));
+}
+
 // Sixteen pixels' colours of a layout's texels (PSMCT32, PSMCT24 and their
 // depth formats, PSMT8) at coordinates U, V of the level (1/16 texel,
 // shifted to the level already): each coordinate wrapped, its part of the
@@ -228,8 +248,6 @@ XN_GS_WIDE void PrepareWideLevel(const FTexture& T, INT M, FWideLevel& W)
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i SampleSixteen(const FFetch& F, const FTexture& T, const FWideLevel& W,
                                                                bool Linear, __m512i U, __m512i V, __mmask16 Lanes)
 {
-    typedef FLanes<16>::U FT;
-    typedef FLanes<16>::U16 FH;
     const FLevel& Lv = *W.Lv;
     const FGsLayout& L = *W.L;
     if (!Linear)
@@ -255,17 +273,85 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i SampleSixteen(const FFetch& F, 
         C[0] = TexelsWide(F, L, R0, X0, Lanes), C[1] = TexelsWide(F, L, R0, X1, Lanes);
         C[2] = TexelsWide(F, L, R1, X0, Lanes), C[3] = TexelsWide(F, L, R1, X1, Lanes);
     }
-    const FT C00 = (FT)C[0], C10 = (FT)C[1], C01 = (FT)C[2], C11 = (FT)C[3];
-    const FT Fu = (FT)Su & 15, Fv = (FT)Sv & 15;
-    // Two channels a lane, 16-bit products and sums (below 2^16).
-    const FT P00 = (16 - Fu) * (16 - Fv), P10 = Fu * (16 - Fv), P01 = (16 - Fu) * Fv, P11 = Fu * Fv;
-    const FH W00 = (FH)(P00 | P00 << 16), W10 = (FH)(P10 | P10 << 16), W01 = (FH)(P01 | P01 << 16),
-             W11 = (FH)(P11 | P11 << 16);
-    const FH Rb = (FH)(C00 & 0xFF00FF) * W00 + (FH)(C10 & 0xFF00FF) * W10 + (FH)(C01 & 0xFF00FF) * W01 +
-                  (FH)(C11 & 0xFF00FF) * W11;
-    const FH Ga = (FH)((C00 >> 8) & 0xFF00FF) * W00 + (FH)((C10 >> 8) & 0xFF00FF) * W10 +
-                  (FH)((C01 >> 8) & 0xFF00FF) * W01 + (FH)((C11 >> 8) & 0xFF00FF) * W11;
-    return (__m512i)((((FT)Rb >> 8) & 0xFF00FF) | ((FT)Ga & 0xFF00FF00));
+    return FilterWide(C, Su, Sv);
+}
+
+// A level's two texel rows, V0 and V0 + 1 (wrapped), as colours at the
+// unwrapped columns from Origin on, made up to End as the pixels reach
+// them: where sixteen pixels' bilinear quads share their rows, they are
+// permuted out of the rows' 32 columns from the leftmost instead of
+// gathered one by one.
+constexpr INT LINE_ROOM = SPAN + 64;
+struct FTexelLines
+{
+    bool Made;
+    INT Row, Origin, End;
+    __m512i R0, R1; // the rows' address parts
+    alignas(64) DWORD Line[2][LINE_ROOM];
+};
+
+XN_GS_WIDE [[gnu::always_inline]] inline void ExtendLines(const FFetch& F, const FTexture& T, const FWideLevel& W,
+                                                          FTexelLines& Ls)
+{
+    const FLevel& Lv = *W.Lv;
+    const __m512i U = _mm512_add_epi32(_mm512_set1_epi32(Ls.End), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    const __m512i X = ColumnsWide(W.Columns, WrapWide(U, T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
+    _mm512_storeu_si512((void*)(Ls.Line[0] + (Ls.End - Ls.Origin)), TexelsWide(F, *W.L, Ls.R0, X, 0xFFFF));
+    _mm512_storeu_si512((void*)(Ls.Line[1] + (Ls.End - Ls.Origin)), TexelsWide(F, *W.L, Ls.R1, X, 0xFFFF));
+    Ls.End += 16;
+}
+
+// The least and greatest of sixteen lanes.
+XN_GS_WIDE [[gnu::always_inline]] inline void LeastMost(__m512i V, INT& Least, INT& Most)
+{
+    // Halves, quarters, pairs and neighbours folded onto each other.
+    __m512i L = V, M = V, Ls, Ms;
+    Ls = _mm512_maskz_shuffle_i32x4(0xFFFF, L, L, 0x4E), Ms = _mm512_maskz_shuffle_i32x4(0xFFFF, M, M, 0x4E);
+    L = _mm512_maskz_min_epi32(0xFFFF, L, Ls), M = _mm512_maskz_max_epi32(0xFFFF, M, Ms);
+    Ls = _mm512_maskz_shuffle_i32x4(0xFFFF, L, L, 0xB1), Ms = _mm512_maskz_shuffle_i32x4(0xFFFF, M, M, 0xB1);
+    L = _mm512_maskz_min_epi32(0xFFFF, L, Ls), M = _mm512_maskz_max_epi32(0xFFFF, M, Ms);
+    Ls = _mm512_maskz_shuffle_epi32(0xFFFF, L, (_MM_PERM_ENUM)0x4E), Ms = _mm512_maskz_shuffle_epi32(0xFFFF, M, (_MM_PERM_ENUM)0x4E);
+    L = _mm512_maskz_min_epi32(0xFFFF, L, Ls), M = _mm512_maskz_max_epi32(0xFFFF, M, Ms);
+    Ls = _mm512_maskz_shuffle_epi32(0xFFFF, L, (_MM_PERM_ENUM)0xB1), Ms = _mm512_maskz_shuffle_epi32(0xFFFF, M, (_MM_PERM_ENUM)0xB1);
+    L = _mm512_maskz_min_epi32(0xFFFF, L, Ls), M = _mm512_maskz_max_epi32(0xFFFF, M, Ms);
+    Least = _mm512_cvtsi512_si32(L), Most = _mm512_cvtsi512_si32(M);
+}
+
+// Sixteen pixels' bilinear colours (as SampleSixteen gives them) into Out
+// from the lines, made or moved on as needed; answers false where the
+// pixels' quads do not share their rows or span too many columns.
+XN_GS_WIDE [[gnu::always_inline]] inline bool SampleLines(const FFetch& F, const FTexture& T, const FWideLevel& W,
+                                                          FTexelLines& Ls, __m512i U, __m512i V, __mmask16 Lanes,
+                                                          __m512i& Out)
+{
+    const __m512i Su = _mm512_sub_epi32(U, _mm512_set1_epi32(8)), Sv = _mm512_sub_epi32(V, _mm512_set1_epi32(8));
+    const __m512i U0 = _mm512_maskz_srai_epi32(0xFFFF, Su, 4), V0 = _mm512_maskz_srai_epi32(0xFFFF, Sv, 4);
+    const INT Row = _mm512_cvtsi512_si32(V0);
+    if (_mm512_mask_cmpneq_epi32_mask(Lanes, V0, _mm512_set1_epi32(Row)))
+        return false;
+    INT Lo, Hi;
+    LeastMost(_mm512_mask_blend_epi32(Lanes, _mm512_set1_epi32(_mm512_cvtsi512_si32(U0)), U0), Lo, Hi);
+    // (Quads further apart read more texels into the lines than they use.)
+    if (Hi - Lo > 16)
+        return false;
+    if (!Ls.Made || Row != Ls.Row || Lo < Ls.Origin || Lo > Ls.End || Lo - Ls.Origin + 64 > LINE_ROOM)
+    {
+        const FLevel& Lv = *W.Lv;
+        Ls.Made = true;
+        Ls.Row = Row, Ls.Origin = Ls.End = Lo;
+        Ls.R0 = RowsWide(*W.L, Lv, W.Rows, WrapWide(_mm512_set1_epi32(Row), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), 0xFFFF);
+        Ls.R1 = RowsWide(*W.L, Lv, W.Rows, WrapWide(_mm512_set1_epi32(Row + 1), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), 0xFFFF);
+    }
+    while (Ls.End < Hi + 2)
+        ExtendLines(F, T, W, Ls);
+    const DWORD *P0 = Ls.Line[0] + (Lo - Ls.Origin), *P1 = Ls.Line[1] + (Lo - Ls.Origin);
+    const __m512i I0 = _mm512_sub_epi32(U0, _mm512_set1_epi32(Lo)), I1 = _mm512_add_epi32(I0, _mm512_set1_epi32(1));
+    const __m512i A0 = _mm512_loadu_si512((const void*)P0), B0 = _mm512_loadu_si512((const void*)(P0 + 16));
+    const __m512i A1 = _mm512_loadu_si512((const void*)P1), B1 = _mm512_loadu_si512((const void*)(P1 + 16));
+    const __m512i C[4] = {_mm512_permutex2var_epi32(A0, I0, B0), _mm512_permutex2var_epi32(A0, I1, B0),
+                          _mm512_permutex2var_epi32(A1, I0, B1), _mm512_permutex2var_epi32(A1, I1, B1)};
+    Out = FilterWide(C, Su, Sv);
+    return true;
 }
 
 // Whether a texture's level is sampled sixteen pixels at a time.

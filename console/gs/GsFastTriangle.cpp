@@ -245,6 +245,7 @@ struct FFused
     double Sv[3], Tv[3], Qv[3], Su, Sv16;
 };
 FFused GFused;
+FTexelLines GLines;
 
 // Sixteen-lane helpers are functions: lambdas take no target.
 // Products of 8-bit channels in 16-bit lanes, over 128.
@@ -328,6 +329,8 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
 {
     const __m128i Shift = _mm_cvtsi32_si128(K.M);
     const __m512d Step = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
+    FTexelLines& Lines = GLines;
+    Lines.Made = false;
     for (INT i = 0; i < N; i += 16)
     {
         const __mmask16 Lanes = N - i >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (N - i)) - 1);
@@ -368,7 +371,10 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
                 Vv = Halves(V0, V1);
             }
             U = _mm512_maskz_sra_epi32(0xFFFF, U, Shift), Vv = _mm512_maskz_sra_epi32(0xFFFF, Vv, Shift);
-            C = CombineWide(K.Tfx, K.Tcc, SampleSixteen(*K.Fetch, *K.T, K.Level, K.Linear, U, Vv, Lanes), C);
+            __m512i Texels;
+            if (!K.Linear || !SampleLines(*K.Fetch, *K.T, K.Level, Lines, U, Vv, Lanes, Texels))
+                Texels = SampleSixteen(*K.Fetch, *K.T, K.Level, K.Linear, U, Vv, Lanes);
+            C = CombineWide(K.Tfx, K.Tcc, Texels, C);
         }
         _mm512_mask_storeu_epi32(Out + i, Lanes, C);
     }

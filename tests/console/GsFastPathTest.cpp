@@ -435,3 +435,79 @@ TEST_F(GsFastPathTest, TrianglesReadingTheirOwnFrameDrawAsTheGeneralPath)
             EXPECT_EQ(GsRasterStats().Paths[GS_PATH_GENERAL], 0u);
         }
 }
+
+// Textures stretched over rectangles (two triangles each, their texel rows
+// running along the pixel rows): four pixels a texel from left of the
+// texture's edge, a texel a pixel, a texel and a half a pixel, mirrored
+// (the columns running backwards), and with Q halving across (STQ); each
+// texel format and wrap mode, and the full-screen effects' channel pass
+// (ALPHA 0x09 under FBMSK, GEQUAL over a 16-bit depth).
+TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
+{
+    struct FStretch
+    {
+        INT X0, X1, Y0, Y1;          // pixels
+        FLOAT U0, U1, V0, V1, Q0, Q1; // texels; Q at the left and right
+    } const Stretches[] = {
+        {3, 200, 2, 90, -20.3f, 29.0f, 5.5f, 27.0f, 1, 1},
+        {10, 250, 95, 120, 0.5f, 240.5f, 3.0f, 28.0f, 1, 1},
+        {0, 256, 120, 150, 0.25f, 384.25f, 40.0f, 50.0f, 0.5f, 0.5f},
+        {20, 180, 150, 175, 100.0f, 40.0f, 60.0f, 20.0f, 2, 2},
+        {5, 240, 175, 205, 7.0f, 90.0f, 10.0f, 30.0f, 1, 0.5f},
+    };
+    const QWORD Linear = 0x60;
+    const FCase Cases[] = {
+        {"PSMCT32, REPEAT", T | G, {{GS_REG_TEX1_1, Linear}}, false, true, GS_PATH_SPANS},
+        {"PSMCT24, CLAMP, AEM, UV", T | UV,
+         {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT24)}, {GS_REG_TEX1_1, Linear}, {GS_REG_CLAMP_1, Clamp(1, 1)},
+          {GS_REG_TEXA, 0x30 | 1 << 15}},
+         false, true, GS_PATH_SPANS},
+        {"PSMCT32, REGION_CLAMP", T, {{GS_REG_TEX1_1, Linear}, {GS_REG_CLAMP_1, Clamp(2, 2, 5, 40, 3, 33)}}, false,
+         true, GS_PATH_SPANS},
+        {"PSMT8, REGION_REPEAT, 0x09 Cd x As under FBMSK, GEQUAL on PSMZ16S", T | A,
+         {{GS_REG_TEX0_1, Tex(SCE_GS_PSMT8)}, {GS_REG_TEX1_1, Linear}, {GS_REG_CLAMP_1, Clamp(3, 3, 15, 32, 7, 8)},
+          {GS_REG_ALPHA_1, 0x09}, {GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, 0, 0xFFFF00FF)},
+          {GS_REG_ZBUF_1, Z_PAGE | (QWORD)0xA << 24}, {GS_REG_TEST_1, 0x50000}},
+         false, true, GS_PATH_SPANS},
+        {"PSMT8 256 wide, 16-bit CLUT, UV", T | UV,
+         {{GS_REG_TEX0_1, GsTex0(TEX_BLOCK, 4, SCE_GS_PSMT8, 8, 8, 1, 0, CLUT_BLOCK, SCE_GS_PSMCT16, 0, 0, 1)},
+          {GS_REG_TEX1_1, Linear}},
+         false, true, GS_PATH_SPANS},
+    };
+    for (const bool Wide : {true, false})
+        for (const FCase& C : Cases)
+        {
+            GsRasterSetWideKernels(Wide);
+            SCOPED_TRACE(std::string(C.Name) + (Wide ? "" : ", eight lanes"));
+            const bool Uv = C.Attr & UV;
+            // Texel sizes of the level: 64 x 64, or 256 x 256 for TW 8.
+            const FLOAT Size = C.Regs[0].first == GS_REG_TEX0_1 && ((C.Regs[0].second >> 26) & 15) == 8 ? 256.0f : 64.0f;
+            FWrites W = CommonState();
+            W.insert(W.end(), C.Regs.begin(), C.Regs.end());
+            W.push_back({GS_REG_PRIM, GS_PRIM_TRIANGLE | C.Attr});
+            for (const FStretch& R : Stretches)
+            {
+                auto Put = [&](bool Right, bool Low) {
+                    const FLOAT U = Right ? R.U1 : R.U0, V = Low ? R.V1 : R.V0, Q = Right ? R.Q1 : R.Q0;
+                    PutVertex(W, {(Right ? R.X1 : R.X0) * 16, (Low ? R.Y1 : R.Y0) * 16, Rgba32(0x80, 0x70, 0x80, 0x80),
+                                  0x100, 0, (DWORD)std::max(U * 16, 0.0f), (DWORD)(V * 16), U / Size * Q, V / Size * Q, Q});
+                };
+                if (Uv && (R.U0 < 0 || R.U1 < 0))
+                    continue;
+                Put(false, false), Put(true, false), Put(false, true);
+                Put(true, false), Put(true, true), Put(false, true);
+            }
+            auto Drawn = [&](bool General) {
+                GsRasterSetGeneralOnly(General);
+                ResetGraphics();
+                Noise();
+                Write(W);
+                GsRasterSetGeneralOnly(false);
+                return std::vector<BYTE>(GsHostMemory(), GsHostMemory() + GS_MEMORY_SIZE);
+            };
+            const std::vector<BYTE> General = Drawn(true), Fast = Drawn(false);
+            const size_t First = (size_t)(std::mismatch(General.begin(), General.end(), Fast.begin()).first - General.begin());
+            EXPECT_EQ(First, General.size()) << "first difference at byte " << First;
+            EXPECT_EQ(GsRasterStats().Paths[GS_PATH_GENERAL], 0u);
+        }
+}
