@@ -297,6 +297,333 @@ bool FoldsAlpha(const FTexture& T, FSpriteTexture& St, DWORD Colour)
 // Each row's V of a sprite.
 INT GRowVs[SPAN];
 
+/*-----------------------------------------------------------------------------
+	Strips: bilinear one-level sprites of sixteen columns at most (effects'
+	strips) whose rows go into the frame in pairs. A texel row's texels lie
+	in one or two 64-byte groups of memory: both are loaded and the texels
+	permuted into place (gathered where they lie further apart); each row
+	is kept filtered across while the rows below read it. A batch of rows'
+	colours is made first, each row placed at its columns of the frame's
+	groups, then the batch goes into the frame a group of a row pair at a
+	time, the pixels outside the sprite kept.
+-----------------------------------------------------------------------------*/
+
+// A row's colours in a batch: from the first group's first column, with
+// room for the reads of sixteen lanes at each group.
+constexpr INT STRIP_STRIDE = 48;
+constexpr INT STRIP_ROWS = 32; // a batch (even)
+alignas(64) DWORD GStripColours[STRIP_ROWS * STRIP_STRIDE];
+INT GStripVs[STRIP_ROWS];
+
+struct FStripTexels
+{
+    const FFetch* Fetch;
+    const FSpriteLevel* L;
+    const FTexture* T;
+    // The texture function as each channel's min(255, T x Mul / 128 + Add),
+    // red and blue, green and alpha, in 16-bit halves.
+    DWORD MulRb, MulGa, AddRb, AddGa;
+    // The two texel rows kept (-1 none), filtered across as Across does.
+    INT Rows[2];
+    alignas(64) DWORD Rb[2][16], Ga[2][16];
+};
+
+// Count (1 to 16) stored texels of a row at column parts ColumnX, in
+// sixteen lanes (past Count, any).
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i StripTexels(const FGsLayout& TL, const DWORD* ColumnX, DWORD Row,
+                                                            INT Count)
+{
+    const __mmask16 Lanes = (__mmask16)((1u << Count) - 1);
+    const DWORD First = (Row + ColumnX[0]) & TL.UnitMask, Last = (Row + ColumnX[Count - 1]) & TL.UnitMask;
+    __m512i A = _mm512_and_si512(_mm512_add_epi32(_mm512_set1_epi32((INT)Row), _mm512_maskz_loadu_epi32(Lanes, ColumnX)),
+                                 _mm512_set1_epi32((INT)TL.UnitMask));
+    A = _mm512_mask_blend_epi32(Lanes, _mm512_set1_epi32((INT)First), A);
+    // A group is 16 units of 32 bits, or 32 of 16.
+    const bool Wide = TL.Bits == 32;
+    const INT Shift = Wide ? 4 : 5;
+    const __m512i G = _mm512_maskz_srli_epi32(0xFFFF, A, (unsigned)Shift);
+    const __mmask16 In0 = _mm512_cmpeq_epi32_mask(G, _mm512_set1_epi32((INT)(First >> Shift)));
+    const __mmask16 In1 = _mm512_cmpeq_epi32_mask(G, _mm512_set1_epi32((INT)(Last >> Shift)));
+    const BYTE* M = GsLocalMemory();
+    if ((__mmask16)(In0 | In1) == (__mmask16)0xFFFF)
+    {
+        const __m512i G0 = _mm512_load_si512((const void*)(M + (size_t)(First >> Shift) * 64));
+        const __m512i G1 = _mm512_load_si512((const void*)(M + (size_t)(Last >> Shift) * 64));
+        const __m512i Word = Wide ? _mm512_and_si512(A, _mm512_set1_epi32(15))
+                                  : _mm512_maskz_srli_epi32(0xFFFF, _mm512_and_si512(A, _mm512_set1_epi32(31)), 1);
+        const __m512i Index = _mm512_mask_or_epi32(Word, (__mmask16)~In0, Word, _mm512_set1_epi32(16));
+        const __m512i T = _mm512_permutex2var_epi32(G0, Index, G1);
+        if (Wide)
+            return T;
+        return _mm512_and_si512(_mm512_maskz_srlv_epi32(0xFFFF, T, _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512(A, _mm512_set1_epi32(1)), 4)),
+                                _mm512_set1_epi32(0xFFFF));
+    }
+    if (Wide)
+        return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, A, (const void*)M, 4);
+    const __m512i Word = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, A, 1), (const void*)M, 4);
+    return _mm512_and_si512(_mm512_maskz_srlv_epi32(0xFFFF, Word, _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512(A, _mm512_set1_epi32(1)), 4)),
+                            _mm512_set1_epi32(0xFFFF));
+}
+
+// Sixteen stored texels made colours, in place (a plain function: clang
+// takes the generic helpers' vectors as of another convention than the
+// sixteen-lane bodies').
+template <INT Format>
+[[gnu::always_inline]] inline void StripTexelColours(const FFetch& F, DWORD* T)
+{
+    for (INT h = 0; h < 32; h += 16)
+        StoreL(T + h, ColoursOf<Format>(F, LoadL<16>(T + h)));
+}
+
+// Texel row R (wrapped) filtered across into slot j, as NarrowLine does.
+template <INT Format>
+XN_GS_WIDE [[gnu::always_inline]] inline void StripLine(FStripTexels& X, INT j, INT R)
+{
+    typedef FLanes<16>::U FT;
+    typedef FLanes<16>::U16 FH;
+    const FSpriteLevel& L = *X.L;
+    const FGsLayout& TL = *X.Fetch->Layout;
+    const DWORD Row = TexelRow(TL, *L.Lv, (DWORD)R);
+    FT T0 = (FT)StripTexels(TL, L.ColumnX, Row, std::min(L.K, 16));
+    FT T1 = L.K > 16 ? (FT)StripTexels(TL, L.ColumnX + 16, Row, L.K - 16) : FT{};
+    if constexpr (Format != TEXEL_32)
+    {
+        alignas(64) DWORD Texels[32];
+        _mm512_store_si512((void*)Texels, (__m512i)T0);
+        _mm512_store_si512((void*)(Texels + 16), (__m512i)T1);
+        StripTexelColours<Format>(*X.Fetch, Texels);
+        T0 = (FT)_mm512_load_si512((const void*)Texels);
+        T1 = (FT)_mm512_load_si512((const void*)(Texels + 16));
+    }
+    const __m512i Right = _mm512_add_epi32(_mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
+                                           _mm512_set1_epi32(L.Right));
+    const FT A = T0, B = (FT)_mm512_permutex2var_epi32((__m512i)T0, Right, (__m512i)T1);
+    const FH Wa = (FH)_mm512_load_si512((const void*)L.Wl), Wb = (FH)_mm512_load_si512((const void*)L.Wr);
+    _mm512_store_si512((void*)X.Rb[j], (__m512i)((FH)(A & 0xFF00FF) * Wa + (FH)(B & 0xFF00FF) * Wb));
+    _mm512_store_si512((void*)X.Ga[j], (__m512i)((FH)((A >> 8) & 0xFF00FF) * Wa + (FH)((B >> 8) & 0xFF00FF) * Wb));
+    X.Rows[j] = R;
+}
+
+// The slot of texel row R, read where it is not kept (not into the slot of
+// row Keep).
+template <INT Format>
+XN_GS_WIDE [[gnu::always_inline]] inline INT StripSlot(FStripTexels& X, INT R, INT Keep)
+{
+    if (X.Rows[0] == R)
+        return 0;
+    if (X.Rows[1] == R)
+        return 1;
+    const INT j = X.Rows[0] == Keep ? 1 : 0;
+    StripLine<Format>(X, j, R);
+    return j;
+}
+
+// The colours of Rows rows of V coordinates Vs into Out (a row each
+// STRIP_STRIDE, from entry Skip): filtered down, through the texture
+// function where Combined.
+template <INT Format, bool Combined>
+XN_GS_WIDE void StripColours(FStripTexels& X, const INT* Vs, INT Rows, DWORD* Out, INT Skip)
+{
+    typedef FLanes<16>::U FT;
+    typedef FLanes<16>::U16 FH;
+    const FSpriteLevel& L = *X.L;
+    const FLevel& Lv = *L.Lv;
+    const FTexture& T = *X.T;
+    const FH MulRb = (FH)_mm512_set1_epi32((INT)X.MulRb), MulGa = (FH)_mm512_set1_epi32((INT)X.MulGa);
+    const __m512i AddRb = _mm512_set1_epi32((INT)X.AddRb), AddGa = _mm512_set1_epi32((INT)X.AddGa);
+    const __m512i Max = _mm512_set1_epi16(255);
+    for (INT r = 0; r < Rows; r++)
+    {
+        const INT Sv = (Vs[r] >> L.M) - 8;
+        const DWORD Fv = (DWORD)Sv & 15;
+        const INT R0 = Wrap(Sv >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV);
+        // A row on texel centres weighs its lower texel row by 0.
+        const INT R1 = Fv ? Wrap((Sv >> 4) + 1, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV) : R0;
+        const INT j0 = StripSlot<Format>(X, R0, R1), j1 = StripSlot<Format>(X, R1, R0);
+        const FH W0 = (FH)_mm512_set1_epi32((INT)((16 - Fv) * 0x10001u)), W1 = (FH)_mm512_set1_epi32((INT)(Fv * 0x10001u));
+        const FT Rb = (FT)((FH)_mm512_load_si512((const void*)X.Rb[j0]) * W0 + (FH)_mm512_load_si512((const void*)X.Rb[j1]) * W1);
+        const FT Ga = (FT)((FH)_mm512_load_si512((const void*)X.Ga[j0]) * W0 + (FH)_mm512_load_si512((const void*)X.Ga[j1]) * W1);
+        FT C = ((Rb >> 8) & 0xFF00FF) | (Ga & 0xFF00FF00);
+        if constexpr (Combined)
+        {
+            // Each channel min(255, C x Mul / 128 + Add).
+            const FT Cr = (FT)_mm512_min_epu16(_mm512_add_epi16((__m512i)(((FH)(C & 0xFF00FF) * MulRb) >> 7), AddRb), Max);
+            const FT Cg = (FT)_mm512_min_epu16(_mm512_add_epi16((__m512i)(((FH)((C >> 8) & 0xFF00FF) * MulGa) >> 7), AddGa), Max);
+            C = Cr | Cg << 8;
+        }
+        _mm512_storeu_si512((void*)(Out + r * STRIP_STRIDE + Skip), (__m512i)C);
+    }
+}
+
+// Where a strip's row pairs go into the frame: its groups of a row pair
+// (three at most) and the pixels of each written.
+struct FStripFrame
+{
+    const FGsLayout* FL;
+    DWORD Fbp, Fbw;
+    INT Y0, Y1; // the sprite's rows
+    INT Groups;
+    DWORD X[3]; // the groups' columns' parts of an address
+    // Per group the words written (a 16-bit frame's halves apart) and the
+    // lanes: of both rows, of the even row alone, of the odd one alone.
+    alignas(64) DWORD Put[3][3][16];
+    __mmask16 Lanes[3][3];
+    bool Whole[3][3];
+    bool ReadFrame, WriteAlpha;
+};
+
+#if defined(__clang__)
+// A group of both rows by the eight-lane body, for the sixteen-lane ones
+// (clang takes the generic helpers' vectors as of another convention).
+template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+void PairGroupPlain(const FFrameSetup& F, BYTE* M, const DWORD* Cs0, const DWORD* Cs1, const DWORD* D0, const DWORD* D1,
+                    bool ReadFrame, bool WriteAlpha, const DWORD* Put)
+{
+    PairGroup<8, Frame16, Blend, Masked, Dithered>(F, M, Cs0, Cs1, D0, D1, ReadFrame, WriteAlpha ? ~FV8{} : FV8{}, Put);
+}
+#endif
+
+// Rows Y to Y + 2 Pairs - 1 (Y even) from their colours Cs (a row each
+// STRIP_STRIDE, from the first group's column).
+template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+XN_GS_WIDE void StripPairs(const FFrameSetup& F, const FStripFrame& P, const DWORD* Cs, INT Y, INT Pairs)
+{
+    constexpr INT Width = Frame16 ? 16 : 8; // a group's columns
+    const FGsLayout& FL = *P.FL;
+    const DWORD UnitMask = FL.UnitMask;
+    BYTE* const Memory = GsLocalMemory();
+    const __m512i Kept = _mm512_set1_epi32((INT)(P.WriteAlpha ? F.Mask : F.MaskNoAlpha));
+    const __m512i Order = _mm512_load_si512((const void*)GPairOrder.data());
+#if !defined(__clang__)
+    const FLanes<16>::U Alpha = P.WriteAlpha ? ~FLanes<16>::U{} : FLanes<16>::U{};
+#endif
+    for (INT p = 0; p < Pairs; p++)
+    {
+        const INT y = Y + 2 * p;
+        const INT Kind = y < P.Y0 ? 2 : y + 1 > P.Y1 ? 1 : 0;
+        const DWORD Row = GsRowAddress(FL, P.Fbp, P.Fbw, (DWORD)y);
+        const DWORD *C0 = Cs + 2 * p * STRIP_STRIDE, *C1 = C0 + STRIP_STRIDE;
+        const DWORD *D0 = (const DWORD*)GNoDither.data(), *D1 = D0;
+        if constexpr (Dithered)
+            D0 = (const DWORD*)GDitherRows[y & 3], D1 = (const DWORD*)GDitherRows[(y + 1) & 3];
+        for (INT g = 0; g < P.Groups; g++)
+        {
+            BYTE* M = Memory + (size_t)((Row + P.X[g]) & UnitMask) * (Frame16 ? 2 : 4);
+            if constexpr (!Frame16 && Blend != BLEND_NONE)
+            {
+                const __m512i C = _mm512_permutex2var_epi32(_mm512_loadu_si512((const void*)(C0 + 8 * g)), Order,
+                                                            _mm512_loadu_si512((const void*)(C1 + 8 * g)));
+                _mm512_mask_storeu_epi32((void*)M, P.Lanes[Kind][g],
+                                         BlendWide<Blend, Masked>(F, C, _mm512_loadu_si512((const void*)M), Kept));
+            }
+            else
+            {
+                const DWORD* Put = P.Whole[Kind][g] ? nullptr : P.Put[Kind][g];
+#if defined(__clang__)
+                PairGroupPlain<Frame16, Blend, Masked, Dithered>(F, M, C0 + Width * g, C1 + Width * g, D0 + Width * g,
+                                                                 D1 + Width * g, P.ReadFrame, P.WriteAlpha, Put);
+#else
+                PairGroup<16, Frame16, Blend, Masked, Dithered>(F, M, C0 + Width * g, C1 + Width * g, D0 + Width * g,
+                                                                D1 + Width * g, P.ReadFrame, Alpha, Put);
+#endif
+            }
+        }
+    }
+}
+
+struct FStripCall
+{
+    const FFrameSetup& F;
+    const FStripFrame& P;
+    const DWORD* Cs;
+    INT Y, Pairs;
+    template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+    void operator()() const
+    {
+        StripPairs<Frame16, Blend, Masked, Dithered>(F, P, Cs, Y, Pairs);
+    }
+};
+
+// Draws a strip (see above): N pixels from X0 of rows Y0 to Y1, each row's
+// V in RowVs.
+void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Colour, INT X0, INT N, INT Y0, INT Y1,
+               const INT* RowVs)
+{
+    const FTexture& T = S.Tex;
+    const FFrameSetup& F = B.Frame;
+    FStripTexels X;
+    X.Fetch = &St.Fetch;
+    X.L = &St.Levels[0];
+    X.T = &T;
+    X.Rows[0] = X.Rows[1] = -1;
+    const bool Combined = !KeepsTexels(T, Colour);
+    {
+        const DWORD Af = Colour >> 24;
+        DWORD Mul[4], Add[4] = {0, 0, 0, 0};
+        for (INT c = 0; c < 3; c++)
+        {
+            Mul[c] = T.Tfx == 1 ? 0x80 : (Colour >> (8 * c)) & 0xFF;
+            Add[c] = T.Tfx >= 2 ? Af : 0;
+        }
+        Mul[3] = !T.Tcc ? 0 : T.Tfx == 0 ? Af : 0x80;
+        Add[3] = !T.Tcc || T.Tfx == 2 ? Af : 0;
+        X.MulRb = Mul[0] | Mul[2] << 16, X.MulGa = Mul[1] | Mul[3] << 16;
+        X.AddRb = Add[0] | Add[2] << 16, X.AddGa = Add[1] | Add[3] << 16;
+    }
+    FStripFrame P;
+    P.FL = S.FLayout, P.Fbp = S.Fbp, P.Fbw = S.Fbw;
+    P.Y0 = Y0, P.Y1 = Y1;
+    P.ReadFrame = B.ReadFrame, P.WriteAlpha = B.WriteAlpha;
+    const INT Width = F.Frame16 ? 16 : 8, G = X0 & ~(Width - 1), Skip = X0 - G;
+    P.Groups = (Skip + N + Width - 1) / Width;
+    for (INT g = 0; g < P.Groups; g++)
+    {
+        P.X[g] = S.FLayout->X[G + Width * g];
+        for (INT Kind = 0; Kind < 3; Kind++)
+        {
+            __mmask16 Lanes = 0;
+            bool Whole = true;
+            for (INT k = 0; k < 16; k++)
+            {
+                const INT Row = (k >> 1) & 1, c = Width * g + PairedColumn(k) - Skip;
+                const bool RowIn = Kind == 0 || Row == Kind - 1;
+                const bool Lo = RowIn && c >= 0 && c < N, Hi = RowIn && c + 8 >= 0 && c + 8 < N;
+                DWORD Put = Lo ? 0xFFFFu : 0u;
+                if (F.Frame16)
+                    Put |= Hi ? 0xFFFF0000u : 0u;
+                else
+                    Put = Lo ? ~0u : 0u;
+                P.Put[Kind][g][k] = Put;
+                Whole &= Put == ~0u;
+                Lanes |= (__mmask16)((Lo ? 1u : 0u) << k);
+            }
+            P.Lanes[Kind][g] = Lanes;
+            P.Whole[Kind][g] = Whole;
+        }
+    }
+    if (F.Dither)
+        PrepareDither(F);
+    const bool Masked = (F.Frame16 ? F.Mask16 : F.Mask) || !B.WriteAlpha;
+    const INT Format = St.Fetch.Format;
+    for (INT y = Y0 & ~1; y <= Y1; y += STRIP_ROWS)
+    {
+        const INT Rows = std::min(STRIP_ROWS, ((Y1 | 1) + 1) - y);
+        for (INT r = 0; r < Rows; r++)
+            GStripVs[r] = RowVs[std::clamp(y + r, Y0, Y1) - Y0];
+        switch (Format * 2 + (Combined ? 1 : 0))
+        {
+        case TEXEL_32 * 2: StripColours<TEXEL_32, false>(X, GStripVs, Rows, GStripColours, Skip); break;
+        case TEXEL_32 * 2 + 1: StripColours<TEXEL_32, true>(X, GStripVs, Rows, GStripColours, Skip); break;
+        case TEXEL_24 * 2: StripColours<TEXEL_24, false>(X, GStripVs, Rows, GStripColours, Skip); break;
+        case TEXEL_24 * 2 + 1: StripColours<TEXEL_24, true>(X, GStripVs, Rows, GStripColours, Skip); break;
+        case TEXEL_16 * 2: StripColours<TEXEL_16, false>(X, GStripVs, Rows, GStripColours, Skip); break;
+        default: StripColours<TEXEL_16, true>(X, GStripVs, Rows, GStripColours, Skip); break;
+        }
+        ForFrame(F, Masked, FStripCall{F, P, GStripColours, y, Rows / 2});
+    }
+}
+
+
 // Whether each of the N coordinates (1/16 texel) lies on a texel's centre
 // at level M, where bilinear sampling gives one texel the whole weight.
 bool OnCentres(const INT* C, INT N, INT M)
@@ -361,9 +688,12 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
         // centre weighs that texel alone: it is nearest sampling.
         if (Filter.Linear && !Filter.F && OnCentres(GUs, N, Filter.M) && OnCentres(GRowVs, Y1 - Y0 + 1, Filter.M))
             Filter.Linear = false;
-        const INT U0 = *std::min_element(GUs, GUs + N), U1 = *std::max_element(GUs, GUs + N);
-        const INT V0 = *std::min_element(GRowVs, GRowVs + (Y1 - Y0 + 1)),
-                  V1 = *std::max_element(GRowVs, GRowVs + (Y1 - Y0 + 1));
+        // UV coordinates step evenly: their ends bound them.
+        const INT Rows = Y1 - Y0 + 1;
+        const INT U0 = Uv ? std::min(GUs[0], GUs[N - 1]) : *std::min_element(GUs, GUs + N);
+        const INT U1 = Uv ? std::max(GUs[0], GUs[N - 1]) : *std::max_element(GUs, GUs + N);
+        const INT V0 = Uv ? std::min(GRowVs[0], GRowVs[Rows - 1]) : *std::min_element(GRowVs, GRowVs + Rows);
+        const INT V1 = Uv ? std::max(GRowVs[0], GRowVs[Rows - 1]) : *std::max_element(GRowVs, GRowVs + Rows);
         for (INT l = 0; l < (Filter.F ? 2 : 1); l++)
         {
             const INT M = Filter.M + l;
@@ -427,6 +757,11 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
     FSpriteLevel& L0 = St.Levels[0];
     const bool Planar = Pairs && Filter.Linear && L0.Planar && !Filter.F && !(Attr & ATTR_FOG) && KeepsTexels(T, Colour) &&
                         !B.Frame.Frame16 && !(X0 & 7);
+    if (Pairs && Filter.Linear && !Filter.F && L0.Narrow && !(Attr & ATTR_FOG))
+    {
+        DrawStrip(S, B, St, Colour, X0, N, Y0, Y1, GRowVs);
+        return true;
+    }
     // The colours of row y: texels, the texture function and fog.
     auto RowColours = [&](INT y, DWORD* Texels, DWORD* Colours) {
         const DWORD* Ts = SpriteTexels(St, T, RowV(y), N, Texels, GScratch);

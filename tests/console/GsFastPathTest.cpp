@@ -67,7 +67,11 @@ void PutVertex(FWrites& W, const FVertex& V)
 // frame), a narrow one inside a group of the frame (from an odd row), a
 // strip of a group's width reading every other texel column, a strip at
 // half a texel a pixel both ways (every other row and column on a texel's
-// centre); one of them with Q 0.5.
+// centre); effects' strips: 8 pixels from three quarters into a pixel (two
+// groups of the frame) stepping a texel across and two down from an odd row,
+// 16 pixels over three groups reading every other texel column, one whose
+// texel columns wrap past the texture's edge (ending on an even row), one at
+// a sixteenth of a texel a pixel; one of them with Q 0.5.
 const FVertex Sprites[][2] = {
     {{0, 0, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0x40, 8, 8, 0, 0, 1},
      {4096, 3300, Rgba32(0x80, 0x80, 0x80, 0x80), 0x12345, 0x40, 4096 + 8, 3300 + 8, 4, 3.2f, 1}},
@@ -89,6 +93,14 @@ const FVertex Sprites[][2] = {
      {72 * 16, 90 * 16, Rgba32(40, 0x80, 220, 0x70), 0x400, 0x20, 100 + 16 * 16, 50 + 40 * 16, 0.75f, 0.6f, 1}},
     {{100 * 16, 20 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0x500, 0x20, 8, 8, 0.125f, 0.25f, 1},
      {108 * 16, 60 * 16, Rgba32(0x80, 0x80, 0x80, 0x20), 0x500, 0x20, 8 + 4 * 16, 8 + 20 * 16, 0.5f, 0.75f, 1}},
+    {{150 * 16 + 12, 30 * 16 + 4, Rgba32(0x80, 0x80, 0x80, 0x80), 0x600, 0x20, 136, 8, 0.2f, 0.1f, 1},
+     {158 * 16 + 12, 70 * 16 + 4, Rgba32(0x80, 0x80, 0x80, 0x24), 0x600, 0x20, 136 + 8 * 16, 8 + 80 * 16, 0.3f, 0.6f, 1}},
+    {{180 * 16 + 5, 80 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0x700, 0x20, 0, 20, 0.1f, 0.1f, 1},
+     {196 * 16 + 5, 120 * 16, Rgba32(30, 0x80, 240, 0x50), 0x700, 0x20, 32 * 16, 20 + 40 * 4, 0.6f, 0.2f, 1}},
+    {{200 * 16, 151 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0x800, 0x20, 60 * 16 + 4, 8, 0.9f, 0.1f, 1},
+     {208 * 16, 181 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0x800, 0x20, 68 * 16 + 4, 8 + 30 * 16, 1.1f, 0.5f, 1}},
+    {{210 * 16, 5 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0x900, 0x20, 8, 8, 0.1f, 0.1f, 1},
+     {218 * 16, 65 * 16, Rgba32(0x80, 0x80, 0x80, 0x20), 0x900, 0x20, 16, 68, 0.2f, 0.2f, 1}},
 };
 
 // Triangles: large, thin, past the scissor, wound both ways; Q varied.
@@ -272,6 +284,14 @@ TEST_F(GsFastPathTest, EveryPathDrawsAsTheGeneralPath)
         {"PSMCT16S decal, TCC 0, AEM, into a 16-bit frame", T | UV | A,
          {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT16S, 0, 1)}, {GS_REG_TEXA, 0x30 | 1 << 15},
           {GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16S)}},
+         true, true, GS_PATH_SPANS},
+        {"PSMCT16S bilinear, modulated, blended 0x44 into a 16-bit frame", T | UV | A,
+         {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT16S)}, {GS_REG_TEX1_1, Linear},
+          {GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16S)}},
+         true, true, GS_PATH_SPANS},
+        {"PSMCT24 bilinear, highlight, FIX into a dithered 16-bit frame", T | UV | A,
+         {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT24, 1, 2)}, {GS_REG_TEX1_1, Linear}, {GS_REG_ALPHA_1, 0x68 | (QWORD)0x30 << 32},
+          {GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16)}, {GS_REG_DTHE, 1}},
          true, true, GS_PATH_SPANS},
         {"PSMCT16 bilinear, CLAMP", T | UV,
          {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT16)}, {GS_REG_TEX1_1, Linear}, {GS_REG_CLAMP_1, Clamp(1, 1)}}, true, true,
