@@ -106,6 +106,57 @@ XN_GS_WIDE void StqSpanWide(const double* Sv, const double* Tv, const double* Qv
     }
 }
 
+// The STQ texture coordinates of pixels whose edge functions are W0, W1,
+// W2 (each pixel's, as StqSpan steps them), divided as the general path does.
+XN_GS_KERNEL void StqPixels(const double* Sv, const double* Tv, const double* Qv, const double* W0, const double* W1,
+                            const double* W2, INT N, double Su, double Sv16, INT* Us, INT* Vs)
+{
+    for (INT i = 0; i < N; i++)
+    {
+        const double Sn = Sv[0] * W0[i] + Sv[1] * W1[i] + Sv[2] * W2[i];
+        const double Tn = Tv[0] * W0[i] + Tv[1] * W1[i] + Tv[2] * W2[i];
+        const double Qn = Qv[0] * W0[i] + Qv[1] * W1[i] + Qv[2] * W2[i];
+        Us[i] = ToFixed(Sn / Qn * Su);
+        Vs[i] = ToFixed(Tn / Qn * Sv16);
+    }
+}
+
+XN_GS_WIDE void StqPixelsWide(const double* Sv, const double* Tv, const double* Qv, const double* W0, const double* W1,
+                              const double* W2, INT N, double Su, double Sv16, INT* Us, INT* Vs)
+{
+    typedef double FD __attribute__((vector_size(64)));
+    for (INT i = 0; i < N; i += 8)
+    {
+        const __mmask8 Lanes = N - i >= 8 ? (__mmask8)0xFF : (__mmask8)((1u << (N - i)) - 1);
+        const FD w0 = (FD)_mm512_maskz_loadu_pd(Lanes, W0 + i), w1 = (FD)_mm512_maskz_loadu_pd(Lanes, W1 + i),
+                 w2 = (FD)_mm512_maskz_loadu_pd(Lanes, W2 + i);
+        const FD Sn = Sv[0] * w0 + Sv[1] * w1 + Sv[2] * w2;
+        const FD Tn = Tv[0] * w0 + Tv[1] * w1 + Tv[2] * w2;
+        const FD Qn = Qv[0] * w0 + Qv[1] * w1 + Qv[2] * w2;
+        _mm256_mask_storeu_epi32(Us + i, Lanes, ToFixedWide((__m512d)(Sn / Qn * Su)));
+        _mm256_mask_storeu_epi32(Vs + i, Lanes, ToFixedWide((__m512d)(Tn / Qn * Sv16)));
+    }
+}
+
+// Rows drawn together: their pixels' values side by side (a row's from
+// At), made a batch at a time, then each row's back end.
+struct FBatchRow
+{
+    INT Y, X0, N, At;
+};
+// A batch is drawn once it has BATCH pixels, or before a row would take
+// it past a span's (the texel stages' buffers).
+constexpr INT BATCH = 256;
+FBatchRow GBatchRows[BATCH];
+alignas(64) double GBatchW[3][SPAN];
+alignas(64) DWORD GBatchZ[SPAN];
+alignas(64) INT GBatchFogs[SPAN];
+alignas(64) INT GBatchChannel[4][SPAN];
+alignas(64) DWORD GBatchGouraud[SPAN + SLACK];
+alignas(64) INT GBatchUs[SPAN], GBatchVs[SPAN];
+alignas(64) DWORD GBatchColour[SPAN + SLACK];
+alignas(64) DWORD GBatchTexels[SPAN + SLACK];
+
 // How a triangle's texel reads stand to its writes.
 enum EReads
 {
@@ -521,7 +572,6 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
                        (!Textured || (SampledWide(Fetch, T) && !Filter.F));
     // Made when the first span that takes it comes.
     bool FusedReady = false;
-    const INT FusedFrom = Y1 - Y0 >= 8 ? 4 : 8;
     auto PrepareFused = [&] {
         FusedReady = true;
         K.Attrs = 0;
@@ -545,6 +595,47 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         K.Su = Su, K.Sv16 = Sv16;
     };
     const bool Draws = B.WriteFrame || B.WriteZ;
+    // The rows waiting in the batch, and its pixels.
+    INT Rows = 0, Batched = 0;
+    auto DrawBatch = [&] {
+        const INT P = Batched;
+        const DWORD* Colours = GBatchColour;
+        const DWORD* Vertex = nullptr;
+        if (Gouraud)
+        {
+            PackGouraud(GBatchChannel[0], GBatchChannel[1], GBatchChannel[2], GBatchChannel[3], GBatchGouraud, P);
+            Vertex = GBatchGouraud;
+        }
+        if (Textured)
+        {
+            if (!Uv)
+                (GWide ? StqPixelsWide : StqPixels)(Sv, Tv, Qv, GBatchW[0], GBatchW[1], GBatchW[2], P, Su, Sv16, GBatchUs,
+                                                    GBatchVs);
+            SampleTexels(Fetch, T, Filter.M, Filter.Linear, GBatchUs, GBatchVs, P, GBatchTexels);
+            if (Filter.F)
+            {
+                SampleTexels(Fetch, T, Filter.M + 1, Filter.Linear, GBatchUs, GBatchVs, P, GOut);
+                MipBlend(GBatchTexels, GOut, P, Filter.F);
+            }
+            // Whole vectors: the buffers have slack.
+            Colours = Combine(T, GBatchColour, GBatchTexels, Vertex, Flat, (P + 7) & ~7);
+        }
+        else if (Vertex)
+            Colours = GBatchGouraud;
+        else
+            std::fill(GBatchColour, GBatchColour + P, Flat);
+        if (Attr & ATTR_FOG)
+        {
+            FogSpan(GBatchColour, Colours, GBatchFogs, 0, P, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);
+            Colours = GBatchColour;
+        }
+        for (INT r = 0; r < Rows; r++)
+        {
+            const FBatchRow& Row = GBatchRows[r];
+            BackEnd(B, Row.Y, Row.X0, Row.N, Colours + Row.At, 0, NeedZ ? GBatchZ + Row.At : nullptr);
+        }
+        Rows = Batched = 0;
+    };
     for (INT y = Y0; y <= Y1; y++)
     {
         SQWORD Lo = S.ScX0, Hi = S.ScX1;
@@ -592,9 +683,8 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         const double Ad[3] = {(double)Ae[0], (double)Ae[1], (double)Ae[2]};
         const DWORD* Zs = NeedZ ? GDepth : nullptr;
         const INT* Fogs = Attr & ATTR_FOG ? GFogs : nullptr;
-        // (Spans of a few pixels gain nothing from sixteen lanes, nor do
-        // triangles of a few rows repay making the fused span.)
-        if (Fused && N >= FusedFrom)
+        // (Spans shorter than sixteen lanes draw faster in the batch.)
+        if (Fused && N >= 16)
         {
             if (!FusedReady)
                 PrepareFused();
@@ -606,6 +696,34 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             if (Fogs)
                 FogSpan(GColour, GColour, Fogs, 0, N, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);
             BackEnd(B, y, X0, N, GColour, 0, Zs);
+            continue;
+        }
+        if (Reads == READS_APART)
+        {
+            // Into the batch.
+            if (Batched + N > SPAN)
+                DrawBatch();
+            const INT At = Batched;
+            GBatchRows[Rows++] = {y, X0, N, At};
+            if (NeedZ)
+                StepSpan(Step[AZ], (INT*)GBatchZ + At, N);
+            if (Fogs)
+                StepSpan(Step[AF], GBatchFogs + At, N);
+            if (Gouraud)
+                for (INT c = 0; c < 4; c++)
+                    StepSpan(Step[AR + c], GBatchChannel[c] + At, N);
+            if (Textured && Uv)
+            {
+                StepSpan(Step[AU], GBatchUs + At, N);
+                StepSpan(Step[AV], GBatchVs + At, N);
+            }
+            else if (Textured)
+                for (INT k = 0; k < 3; k++)
+                    for (INT i = 0; i < N; i++)
+                        GBatchW[k][At + i] = Wd[k] + (double)i * Ad[k];
+            Batched += N;
+            if (Batched >= BATCH)
+                DrawBatch();
             continue;
         }
         if (NeedZ)
@@ -668,6 +786,8 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             First = End;
         }
     }
+    if (Batched)
+        DrawBatch();
     return true;
 }
 
