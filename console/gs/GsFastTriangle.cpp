@@ -151,11 +151,43 @@ FBatchRow GBatchRows[BATCH];
 alignas(64) double GBatchW[3][SPAN];
 alignas(64) DWORD GBatchZ[SPAN];
 alignas(64) INT GBatchFogs[SPAN];
-alignas(64) INT GBatchChannel[4][SPAN];
 alignas(64) DWORD GBatchGouraud[SPAN + SLACK];
 alignas(64) INT GBatchUs[SPAN], GBatchVs[SPAN];
 alignas(64) DWORD GBatchColour[SPAN + SLACK];
 alignas(64) DWORD GBatchTexels[SPAN + SLACK];
+
+// An attribute's value and remainder moved on by Q and R (R below the
+// divisor D). (A branch on the carry measured faster than none.)
+[[gnu::always_inline]] inline void MoveOn(SQWORD& Value, SQWORD& Rest, SQWORD Q, SQWORD R, SQWORD D)
+{
+    Rest += R;
+    Value = (SQWORD)((QWORD)Value + (QWORD)Q);
+    if (Rest >= D)
+        Value++, Rest -= D;
+}
+
+// A row of N values of an attribute stepping exactly from St.
+[[gnu::always_inline]] inline void StepRow(const FStep& St, INT* Out, INT N)
+{
+    SQWORD Q = St.Q, R = St.R;
+    for (INT i = 0; i < N; i++)
+    {
+        Out[i] = (INT)Q;
+        MoveOn(Q, R, St.Dq, St.Dr, St.D);
+    }
+}
+
+// A row of N Gouraud colours, their channels stepping exactly from C.
+[[gnu::always_inline]] inline void GouraudRow(const FStep* C, DWORD* Out, INT N)
+{
+    SQWORD Q[4] = {C[0].Q, C[1].Q, C[2].Q, C[3].Q}, R[4] = {C[0].R, C[1].R, C[2].R, C[3].R};
+    for (INT i = 0; i < N; i++)
+    {
+        Out[i] = (DWORD)Q[0] | (DWORD)Q[1] << 8 | (DWORD)Q[2] << 16 | (DWORD)Q[3] << 24;
+        for (INT c = 0; c < 4; c++)
+            MoveOn(Q[c], R[c], C[c].Dq, C[c].Dr, C[c].D);
+    }
+}
 
 // How a triangle's texel reads stand to its writes.
 enum EReads
@@ -500,13 +532,13 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     // Each attribute's steps along x and down y (only the needed ones are
     // set and read); after the first row's seek, each row's start moves on
     // from the last one's.
-    FStep Step[ATTRS], Down[ATTRS], Start[ATTRS];
+    FStep Step[ATTRS], Down[ATTRS];
+    SQWORD StartQ[ATTRS], StartR[ATTRS];
     for (INT k = 0; k < ATTRS; k++)
         if (Needed[k])
         {
             Step[k].Init(Values[k][0] * Ae[0] + Values[k][1] * Ae[1] + Values[k][2] * Ae[2], W);
             Down[k].Init(Values[k][0] * Be[0] + Values[k][1] * Be[1] + Values[k][2] * Be[2], W);
-            Start[k] = Step[k];
         }
     bool Placed = false;
     INT AtX = 0, AtY = 0;
@@ -561,7 +593,8 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         B.WriteFrame = B.WriteZ = false;
         B.AlphaTest = B.DestTest = B.DepthTest = B.ReadFrame = false;
     }
-    Stats().Paths[GS_PATH_SPANS]++;
+    FGsRasterStats& Counts = Stats();
+    Counts.Paths[GS_PATH_SPANS]++;
     FFetch& Fetch = GFetch;
     if (Textured)
         PrepareFetch(T, Fetch);
@@ -600,12 +633,7 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     auto DrawBatch = [&] {
         const INT P = Batched;
         const DWORD* Colours = GBatchColour;
-        const DWORD* Vertex = nullptr;
-        if (Gouraud)
-        {
-            PackGouraud(GBatchChannel[0], GBatchChannel[1], GBatchChannel[2], GBatchChannel[3], GBatchGouraud, P);
-            Vertex = GBatchGouraud;
-        }
+        const DWORD* Vertex = Gouraud ? GBatchGouraud : nullptr;
         if (Textured)
         {
             if (!Uv)
@@ -648,13 +676,13 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             else if (Level[i] < 0)
                 Hi = Lo - 1;
             if (Ae[i] != 0)
-                Limit[i].Next();
+                MoveOn(Limit[i].Q, Limit[i].R, Limit[i].Dq, Limit[i].Dr, Limit[i].D);
             Level[i] += Be[i];
         }
         if (Lo > Hi)
             continue;
         const INT X0 = (INT)Lo, N = (INT)(Hi - Lo + 1);
-        Stats().Pixels += (QWORD)N;
+        Counts.Pixels += (QWORD)N;
         if (!Draws)
             continue;
         SQWORD Wx[3];
@@ -664,18 +692,13 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         for (INT k = 0; k < ATTRS; k++)
             if (Needed[k])
             {
-                FStep& At = Start[k];
                 if (Move)
-                {
-                    At.Q = (SQWORD)((QWORD)At.Q + (QWORD)Move->Q[k]);
-                    At.R += Move->R[k];
-                    if (At.R >= W)
-                        At.Q++, At.R -= W;
-                }
+                    MoveOn(StartQ[k], StartR[k], Move->Q[k], Move->R[k], W);
                 else
-                    At.Seek((__int128)Values[k][0] * Wx[0] + (__int128)Values[k][1] * Wx[1] +
-                            (__int128)Values[k][2] * Wx[2]);
-                Step[k].Q = At.Q, Step[k].R = At.R;
+                    FloorDivMod((__int128)Values[k][0] * Wx[0] + (__int128)Values[k][1] * Wx[1] +
+                                    (__int128)Values[k][2] * Wx[2],
+                                W, StartQ[k], StartR[k]);
+                Step[k].Q = StartQ[k], Step[k].R = StartR[k];
             }
         Placed = true, AtX = X0, AtY = y;
         // The row's values start from where the last row's started.
@@ -706,16 +729,15 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             const INT At = Batched;
             GBatchRows[Rows++] = {y, X0, N, At};
             if (NeedZ)
-                StepSpan(Step[AZ], (INT*)GBatchZ + At, N);
+                StepRow(Step[AZ], (INT*)GBatchZ + At, N);
             if (Fogs)
-                StepSpan(Step[AF], GBatchFogs + At, N);
+                StepRow(Step[AF], GBatchFogs + At, N);
             if (Gouraud)
-                for (INT c = 0; c < 4; c++)
-                    StepSpan(Step[AR + c], GBatchChannel[c] + At, N);
+                GouraudRow(Step + AR, GBatchGouraud + At, N);
             if (Textured && Uv)
             {
-                StepSpan(Step[AU], GBatchUs + At, N);
-                StepSpan(Step[AV], GBatchVs + At, N);
+                StepRow(Step[AU], GBatchUs + At, N);
+                StepRow(Step[AV], GBatchVs + At, N);
             }
             else if (Textured)
                 for (INT k = 0; k < 3; k++)

@@ -103,7 +103,8 @@ const FVertex Sprites[][2] = {
      {218 * 16, 65 * 16, Rgba32(0x80, 0x80, 0x80, 0x20), 0x900, 0x20, 16, 68, 0.2f, 0.2f, 1}},
 };
 
-// Triangles: large, thin, past the scissor, wound both ways; Q varied.
+// Triangles: large, thin, past the scissor, wound both ways; Q varied;
+// one with a depth near 2^32 at its top vertex.
 // Small ones (rows of a few pixels): across the scissor's left edge, a
 // sliver a pixel wide, one of a few pixels in perspective, one inside a
 // pixel.
@@ -117,6 +118,9 @@ const FVertex Triangles[][3] = {
     {{20, 3800, Rgba32(1, 200, 3, 0x80), 0x8000, 0x40, 5, 9, 0.5f, 1.5f, 1.5f},
      {10, 10, Rgba32(100, 100, 100, 0x80), 0x9000, 0x40, 700, 800, 0.1f, 0.2f, 0.75f},
      {3000, 2000, Rgba32(255, 255, 255, 0x7F), 0xA000, 0x40, 400, 300, 1.0f, 1.2f, 1.0f}},
+    {{2400, 40, Rgba32(30, 60, 90, 0x80), 0xFFFFF000, 0x20, 50, 40, 0.4f, 0.1f, 1.0f},
+     {200, 2900, Rgba32(90, 60, 30, 0x80), 0x100, 0xA0, 900, 700, 0.1f, 0.8f, 1.5f},
+     {3800, 3100, Rgba32(200, 220, 240, 0x80), 0x4000, 0x60, 80, 950, 0.9f, 0.9f, 0.7f}},
     {{16, 320, Rgba32(90, 30, 250, 0x70), 0x200, 0x90, 60, 70, 0.2f, 0.6f, 1.0f},
      {100, 330, Rgba32(20, 240, 60, 0x88), 0x7000, 0x20, 500, 90, 0.9f, 0.65f, 1.0f},
      {40, 400, Rgba32(200, 10, 100, 0x30), 0x30000, 0xF0, 120, 600, 0.3f, 0.95f, 1.0f}},
