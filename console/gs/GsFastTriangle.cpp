@@ -138,6 +138,54 @@ XN_GS_WIDE void StqPixelsWide(const double* Sv, const double* Tv, const double* 
     }
 }
 
+// Attributes weighed straight from each pixel's edge functions: vertex
+// values C times W0, W1, W2, floor-divided by the area W into Out, each
+// product and sum an integer below 2^53 (so exact in doubles, and the
+// quotient's estimate through 1/W off by one at most, then corrected).
+struct FWeighed
+{
+    INT Count;
+    double C[8][3];
+    INT* Out[8];
+    double W, Inverse;
+};
+
+XN_GS_KERNEL void Weigh(const FWeighed& A, const double* W0, const double* W1, const double* W2, INT N)
+{
+    for (INT k = 0; k < A.Count; k++)
+        for (INT i = 0; i < N; i++)
+        {
+            const double Sum = A.C[k][0] * W0[i] + A.C[k][1] * W1[i] + A.C[k][2] * W2[i];
+            double Q = (double)(QWORD)(Sum * A.Inverse);
+            const double R = Sum - Q * A.W;
+            Q += R >= A.W ? 1.0 : R < 0 ? -1.0 : 0.0;
+            A.Out[k][i] = (INT)(DWORD)Q;
+        }
+}
+
+XN_GS_WIDE void WeighWide(const FWeighed& A, const double* W0, const double* W1, const double* W2, INT N)
+{
+    const __m512d Area = _mm512_set1_pd(A.W), Inverse = _mm512_set1_pd(A.Inverse), Zero = _mm512_setzero_pd();
+    const __m512d One = _mm512_set1_pd(1.0);
+    for (INT i = 0; i < N; i += 8)
+    {
+        const __mmask8 Lanes = N - i >= 8 ? (__mmask8)0xFF : (__mmask8)((1u << (N - i)) - 1);
+        const __m512d w0 = _mm512_maskz_loadu_pd(Lanes, W0 + i), w1 = _mm512_maskz_loadu_pd(Lanes, W1 + i),
+                      w2 = _mm512_maskz_loadu_pd(Lanes, W2 + i);
+        for (INT k = 0; k < A.Count; k++)
+        {
+            const __m512d Sum = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(A.C[k][0]), w0),
+                                                            _mm512_mul_pd(_mm512_set1_pd(A.C[k][1]), w1)),
+                                              _mm512_mul_pd(_mm512_set1_pd(A.C[k][2]), w2));
+            __m512d Q = _mm512_maskz_roundscale_pd(0xFF, _mm512_mul_pd(Sum, Inverse), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+            const __m512d R = _mm512_sub_pd(Sum, _mm512_mul_pd(Q, Area));
+            Q = _mm512_mask_add_pd(Q, _mm512_cmp_pd_mask(R, Area, _CMP_GE_OQ), Q, One);
+            Q = _mm512_mask_sub_pd(Q, _mm512_cmp_pd_mask(R, Zero, _CMP_LT_OQ), Q, One);
+            _mm256_mask_storeu_epi32(A.Out[k] + i, Lanes, _mm512_maskz_cvttpd_epu32(0xFF, Q));
+        }
+    }
+}
+
 // Rows drawn together: their pixels' values side by side (a row's from
 // At), made a batch at a time, then each row's back end.
 struct FBatchRow
@@ -151,6 +199,7 @@ FBatchRow GBatchRows[BATCH];
 alignas(64) double GBatchW[3][SPAN];
 alignas(64) DWORD GBatchZ[SPAN];
 alignas(64) INT GBatchFogs[SPAN];
+alignas(64) INT GBatchChannel[4][SPAN];
 alignas(64) DWORD GBatchGouraud[SPAN + SLACK];
 alignas(64) INT GBatchUs[SPAN], GBatchVs[SPAN];
 alignas(64) DWORD GBatchColour[SPAN + SLACK];
@@ -534,12 +583,16 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     // from the last one's.
     FStep Step[ATTRS], Down[ATTRS];
     SQWORD StartQ[ATTRS], StartR[ATTRS];
-    for (INT k = 0; k < ATTRS; k++)
-        if (Needed[k])
-        {
-            Step[k].Init(Values[k][0] * Ae[0] + Values[k][1] * Ae[1] + Values[k][2] * Ae[2], W);
-            Down[k].Init(Values[k][0] * Be[0] + Values[k][1] * Be[1] + Values[k][2] * Be[2], W);
-        }
+    bool Stepped = false;
+    auto PrepareSteps = [&] {
+        Stepped = true;
+        for (INT k = 0; k < ATTRS; k++)
+            if (Needed[k])
+            {
+                Step[k].Init(Values[k][0] * Ae[0] + Values[k][1] * Ae[1] + Values[k][2] * Ae[2], W);
+                Down[k].Init(Values[k][0] * Be[0] + Values[k][1] * Be[1] + Values[k][2] * Be[2], W);
+            }
+    };
     bool Placed = false;
     INT AtX = 0, AtY = 0;
     // The moves from one row's start to the next, each attribute's whole
@@ -628,10 +681,39 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         K.Su = Su, K.Sv16 = Sv16;
     };
     const bool Draws = B.WriteFrame || B.WriteZ;
+    // The batch's attributes weighed from the pixels' edge functions where
+    // every vertex value times the area stays below 2^51 (no row start
+    // stepped); else stepped along each row.
+    SQWORD Largest = 0;
+    for (INT k = 0; k < ATTRS; k++)
+        if (Needed[k])
+            Largest = std::max({Largest, Values[k][0], Values[k][1], Values[k][2]});
+    const bool Weighed = Reads == READS_APART && (double)(Largest + 1) * (double)W < 0x1p51;
+    FWeighed Weights;
+    if (Weighed)
+    {
+        INT* const Outs[ATTRS] = {GBatchChannel[0], GBatchChannel[1], GBatchChannel[2], GBatchChannel[3],
+                                  (INT*)GBatchZ,     GBatchFogs,       GBatchUs,         GBatchVs};
+        Weights.Count = 0;
+        Weights.W = (double)W, Weights.Inverse = 1.0 / (double)W;
+        for (INT k = 0; k < ATTRS; k++)
+            if (Needed[k])
+            {
+                for (INT j = 0; j < 3; j++)
+                    Weights.C[Weights.Count][j] = (double)Values[k][j];
+                Weights.Out[Weights.Count++] = Outs[k];
+            }
+    }
     // The rows waiting in the batch, and its pixels.
     INT Rows = 0, Batched = 0;
     auto DrawBatch = [&] {
         const INT P = Batched;
+        if (Weighed)
+        {
+            (GWide ? WeighWide : Weigh)(Weights, GBatchW[0], GBatchW[1], GBatchW[2], P);
+            if (Gouraud)
+                PackGouraud(GBatchChannel[0], GBatchChannel[1], GBatchChannel[2], GBatchChannel[3], GBatchGouraud, P);
+        }
         const DWORD* Colours = GBatchColour;
         const DWORD* Vertex = Gouraud ? GBatchGouraud : nullptr;
         if (Textured)
@@ -688,20 +770,24 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         SQWORD Wx[3];
         for (INT i = 0; i < 3; i++)
             Wx[i] = Ce[i] + Ae[i] * X0 + Be[i] * y;
-        const FRowMove* Move = Placed ? &MoveOf(X0 - AtX, y - AtY) : nullptr;
-        for (INT k = 0; k < ATTRS; k++)
-            if (Needed[k])
-            {
-                if (Move)
-                    MoveOn(StartQ[k], StartR[k], Move->Q[k], Move->R[k], W);
-                else
-                    FloorDivMod((__int128)Values[k][0] * Wx[0] + (__int128)Values[k][1] * Wx[1] +
-                                    (__int128)Values[k][2] * Wx[2],
-                                W, StartQ[k], StartR[k]);
-                Step[k].Q = StartQ[k], Step[k].R = StartR[k];
-            }
-        Placed = true, AtX = X0, AtY = y;
-        // The row's values start from where the last row's started.
+        // The row's values start from where the last placed row's started.
+        auto Place = [&] {
+            if (!Stepped)
+                PrepareSteps();
+            const FRowMove* Move = Placed ? &MoveOf(X0 - AtX, y - AtY) : nullptr;
+            for (INT k = 0; k < ATTRS; k++)
+                if (Needed[k])
+                {
+                    if (Move)
+                        MoveOn(StartQ[k], StartR[k], Move->Q[k], Move->R[k], W);
+                    else
+                        FloorDivMod((__int128)Values[k][0] * Wx[0] + (__int128)Values[k][1] * Wx[1] +
+                                        (__int128)Values[k][2] * Wx[2],
+                                    W, StartQ[k], StartR[k]);
+                    Step[k].Q = StartQ[k], Step[k].R = StartR[k];
+                }
+            Placed = true, AtX = X0, AtY = y;
+        };
         const double Wd[3] = {(double)Wx[0], (double)Wx[1], (double)Wx[2]};
         const double Ad[3] = {(double)Ae[0], (double)Ae[1], (double)Ae[2]};
         const DWORD* Zs = NeedZ ? GDepth : nullptr;
@@ -709,6 +795,7 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         // (Spans shorter than sixteen lanes draw faster in the batch.)
         if (Fused && N >= 16)
         {
+            Place();
             if (!FusedReady)
                 PrepareFused();
             DWORD Q[ATTRS], R[ATTRS];
@@ -728,26 +815,31 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
                 DrawBatch();
             const INT At = Batched;
             GBatchRows[Rows++] = {y, X0, N, At};
-            if (NeedZ)
-                StepRow(Step[AZ], (INT*)GBatchZ + At, N);
-            if (Fogs)
-                StepRow(Step[AF], GBatchFogs + At, N);
-            if (Gouraud)
-                GouraudRow(Step + AR, GBatchGouraud + At, N);
-            if (Textured && Uv)
-            {
-                StepRow(Step[AU], GBatchUs + At, N);
-                StepRow(Step[AV], GBatchVs + At, N);
-            }
-            else if (Textured)
+            if (Weighed || (Textured && !Uv))
                 for (INT k = 0; k < 3; k++)
                     for (INT i = 0; i < N; i++)
                         GBatchW[k][At + i] = Wd[k] + (double)i * Ad[k];
+            if (!Weighed)
+            {
+                Place();
+                if (NeedZ)
+                    StepRow(Step[AZ], (INT*)GBatchZ + At, N);
+                if (Fogs)
+                    StepRow(Step[AF], GBatchFogs + At, N);
+                if (Gouraud)
+                    GouraudRow(Step + AR, GBatchGouraud + At, N);
+                if (Textured && Uv)
+                {
+                    StepRow(Step[AU], GBatchUs + At, N);
+                    StepRow(Step[AV], GBatchVs + At, N);
+                }
+            }
             Batched += N;
             if (Batched >= BATCH)
                 DrawBatch();
             continue;
         }
+        Place();
         if (NeedZ)
             StepSpan(Step[AZ], (INT*)GDepth, N);
         if (Fogs)
