@@ -196,7 +196,7 @@ struct FBatchRow
 // it past a span's (the texel stages' buffers).
 constexpr INT BATCH = 256;
 FBatchRow GBatchRows[BATCH];
-alignas(64) double GBatchW[3][SPAN];
+alignas(64) double GBatchW[3][SPAN + 4];
 alignas(64) DWORD GBatchZ[SPAN];
 alignas(64) INT GBatchFogs[SPAN];
 alignas(64) INT GBatchChannel[4][SPAN];
@@ -815,10 +815,17 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
                 DrawBatch();
             const INT At = Batched;
             GBatchRows[Rows++] = {y, X0, N, At};
+            // Four at a time (the buffers have room past the row).
             if (Weighed || (Textured && !Uv))
-                for (INT k = 0; k < 3; k++)
-                    for (INT i = 0; i < N; i++)
-                        GBatchW[k][At + i] = Wd[k] + (double)i * Ad[k];
+                for (INT i = 0; i < N; i += 4)
+                {
+                    const FV4D I = FV4D{0, 1, 2, 3} + (double)i;
+                    for (INT k = 0; k < 3; k++)
+                    {
+                        const FV4D E = Wd[k] + I * Ad[k];
+                        std::memcpy(&GBatchW[k][At + i], &E, sizeof(E));
+                    }
+                }
             if (!Weighed)
             {
                 Place();
