@@ -971,8 +971,8 @@ XN_GS_KERNEL void DepthTestSpan(const DWORD* Z, const DWORD* Stored, DWORD Mask,
 }
 
 // Draws a span of colours Cs (or the one colour C) with depths Zs (or the
-// back end's one).
-void BackEnd(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD* Cs, DWORD C, const DWORD* Zs)
+// back end's one), a stage at a time.
+void BackEndSpan(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD* Cs, DWORD C, const DWORD* Zs)
 {
     const FState& S = *B.S;
     const FGsLayout& FL = *S.FLayout;
@@ -1026,6 +1026,165 @@ void BackEnd(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD* Cs, DWORD C, 
     }
     FrameValues(B.Frame, GOut, Cs, C, GStored, Y, X0, Flags, B.WriteAlpha, N);
     StoreSpan(FL, FRow, X0, N, GOut, Flags, PIXEL_FRAME);
+}
+
+/*-----------------------------------------------------------------------------
+	The back end sixteen pixels at a time: a 32-bit frame and a 32-, 24-
+	or 16-bit depth buffer, no alpha or destination test, from a column
+	that is a multiple of 16 (two groups of the frame, one or two of the
+	depth buffer). A pixel outside the span or failing the depth test is
+	written back as it was.
+-----------------------------------------------------------------------------*/
+
+// The dword positions of two groups' pixels (sixteen lanes), and the lane
+// whose pixel each position of the first group, or the second, holds.
+alignas(64) constexpr DWORD GGroupsOrder[16] = {0, 1, 4, 5, 8, 9, 12, 13, 16, 17, 20, 21, 24, 25, 28, 29};
+alignas(64) constexpr DWORD GGroupPlaces[2][16] = {{0, 1, 0, 0, 2, 3, 0, 0, 4, 5, 0, 0, 6, 7, 0, 0},
+                                                   {8, 9, 8, 8, 10, 11, 8, 8, 12, 13, 8, 8, 14, 15, 8, 8}};
+constexpr __mmask16 GROUP_PLACES = 0x3333;
+
+// Sixteen pixels of the groups at P0 and P1.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i Groups(const BYTE* P0, const BYTE* P1)
+{
+    return _mm512_permutex2var_epi32(_mm512_loadu_si512((const void*)P0), _mm512_load_si512((const void*)GGroupsOrder),
+                                     _mm512_loadu_si512((const void*)P1));
+}
+
+XN_GS_WIDE [[gnu::always_inline]] inline void PutGroups(BYTE* P0, BYTE* P1, __m512i V)
+{
+    _mm512_mask_storeu_epi32((void*)P0, GROUP_PLACES,
+                             _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_load_si512((const void*)GGroupPlaces[0]), V));
+    _mm512_mask_storeu_epi32((void*)P1, GROUP_PLACES,
+                             _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_load_si512((const void*)GGroupPlaces[1]), V));
+}
+
+// The depth test and write of the pixels Lanes of sixteen from column x
+// (a multiple of 16) of the depth buffer's row ZRow, of depths Z: answers
+// those that pass.
+XN_GS_WIDE [[gnu::always_inline]] inline __mmask16 DepthWide(const FBackEnd& B, DWORD ZRow, INT x, __mmask16 Lanes,
+                                                            __m512i Z)
+{
+    const FState& S = *B.S;
+    const FGsLayout& ZL = *S.ZLayout;
+    BYTE* const Memory = GsLocalMemory();
+    __mmask16 Pass = Lanes;
+    if (ZL.Bits == 16)
+    {
+        // Pixels k and 8 + k share the word at the group's position k.
+        BYTE* P = Memory + (size_t)(((ZRow + ZL.X[x]) & ZL.UnitMask) >> 1) * 4;
+        const __m512i Words = _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_load_si512((const void*)GGroupsOrder),
+                                                       _mm512_loadu_si512((const void*)P));
+        const __m512i Stored =
+            _mm512_mask_srli_epi32(_mm512_and_si512(Words, _mm512_set1_epi32(0xFFFF)), 0xFF00,
+                                   _mm512_maskz_shuffle_i32x4(0xFFFF, Words, Words, 0x44), 16);
+        if (B.DepthTest)
+            Pass = S.Ztst == 3 ? _mm512_mask_cmpgt_epu32_mask(Lanes, Z, Stored) : _mm512_mask_cmpge_epu32_mask(Lanes, Z, Stored);
+        if (B.WriteZ && Pass)
+        {
+            const __m512i New = _mm512_mask_blend_epi32(Pass, Stored, Z);
+            const __m512i Packed =
+                _mm512_or_si512(_mm512_and_si512(New, _mm512_set1_epi32(0xFFFF)),
+                                _mm512_maskz_slli_epi32(0xFFFF, _mm512_maskz_shuffle_i32x4(0xFFFF, New, New, 0xEE), 16));
+            _mm512_mask_storeu_epi32((void*)P, GROUP_PLACES,
+                                     _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_load_si512((const void*)GGroupPlaces[0]), Packed));
+        }
+        return Pass;
+    }
+    BYTE* P0 = Memory + (size_t)((ZRow + ZL.X[x]) & ZL.UnitMask) * 4;
+    BYTE* P1 = Memory + (size_t)((ZRow + ZL.X[x + 8]) & ZL.UnitMask) * 4;
+    const __m512i Stored = Groups(P0, P1);
+    const bool Z24 = S.Zpsm == SCE_GS_PSMZ24;
+    if (B.DepthTest)
+    {
+        const __m512i Than = Z24 ? _mm512_and_si512(Stored, _mm512_set1_epi32(0xFFFFFF)) : Stored;
+        Pass = S.Ztst == 3 ? _mm512_mask_cmpgt_epu32_mask(Lanes, Z, Than) : _mm512_mask_cmpge_epu32_mask(Lanes, Z, Than);
+    }
+    if (B.WriteZ && Pass)
+    {
+        // PSMZ24 keeps the stored top byte.
+        if (Z24)
+            Z = _mm512_ternarylogic_epi32(_mm512_set1_epi32((INT)0xFF000000u), Stored, Z, 0xEA);
+        PutGroups(P0, P1, _mm512_mask_blend_epi32(Pass, Stored, Z));
+    }
+    return Pass;
+}
+
+// A span's values V from i on in Lanes (the first lanes before the span
+// where i is negative).
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i SpanLanes(const DWORD* V, INT i, __mmask16 Lanes)
+{
+    return i < 0 ? _mm512_maskz_expandloadu_epi32(Lanes, (const void*)V)
+                 : _mm512_maskz_loadu_epi32(Lanes, (const void*)(V + i));
+}
+
+template <INT Blend, bool Masked>
+XN_GS_WIDE void BackEndWide(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD* Cs, DWORD C, const DWORD* Zs)
+{
+    const FState& S = *B.S;
+    const FFrameSetup& F = B.Frame;
+    const FGsLayout& FL = *S.FLayout;
+    const DWORD FRow = GsRowAddress(FL, S.Fbp, S.Fbw, (DWORD)Y);
+    const DWORD ZRow = GsRowAddress(*S.ZLayout, S.Zbp, S.Fbw, (DWORD)Y);
+    const __m512i Kept = _mm512_set1_epi32((INT)(B.WriteAlpha ? F.Mask : F.MaskNoAlpha));
+    const __m512i ZMax = _mm512_set1_epi32((INT)S.ZMax), Fba = _mm512_set1_epi32((INT)(F.FbaBit << 24));
+    BYTE* const Memory = GsLocalMemory();
+    // Sixteen columns from x (a multiple of 16), the span's in Lanes.
+    for (INT x = X0 & ~15; x < X0 + N; x += 16)
+    {
+        const INT i = x - X0, Before = std::max(-i, 0), After = std::max(i + 16 - N, 0);
+        const __mmask16 Lanes = (__mmask16)((0xFFFFu << Before) & (0xFFFFu >> After));
+        __mmask16 Pass = Lanes;
+        if (B.DepthTest || B.WriteZ)
+            Pass = DepthWide(B, ZRow, x, Lanes,
+                             Zs ? _mm512_maskz_min_epu32(0xFFFF, SpanLanes(Zs, i, Lanes), ZMax) : _mm512_set1_epi32((INT)B.Z));
+        if (!B.WriteFrame || !Pass)
+            continue;
+        BYTE* P0 = Memory + (size_t)((FRow + FL.X[x]) & FL.UnitMask) * 4;
+        BYTE* P1 = Memory + (size_t)((FRow + FL.X[x + 8]) & FL.UnitMask) * 4;
+        const __m512i Colour = Cs ? SpanLanes(Cs, i, Lanes) : _mm512_set1_epi32((INT)C);
+        const __m512i Stored = Groups(P0, P1);
+        __m512i V;
+        if constexpr (Blend != BLEND_NONE)
+            V = BlendWide<Blend, Masked>(F, Colour, Stored, Kept);
+        else
+        {
+            V = _mm512_or_si512(Colour, Fba);
+            if constexpr (Masked)
+                V = _mm512_ternarylogic_epi32(Kept, Stored, V, 0xCA);
+        }
+        PutGroups(P0, P1, _mm512_mask_blend_epi32(Pass, Stored, V));
+    }
+}
+
+struct FBackEndWideCall
+{
+    const FBackEnd& B;
+    INT Y, X0, N;
+    const DWORD* Cs;
+    DWORD C;
+    const DWORD* Zs;
+    template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+    void operator()() const
+    {
+        if constexpr (!Frame16)
+            BackEndWide<Blend, Masked>(B, Y, X0, N, Cs, C, Zs);
+    }
+};
+
+// Draws a span of colours Cs (or the one colour C) with depths Zs (or the
+// back end's one): sixteen columns at a time where the back end allows.
+void BackEnd(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD* Cs, DWORD C, const DWORD* Zs)
+{
+    const FState& S = *B.S;
+    // (Colours stored as they are, untested, go straight to the frame.)
+    const bool Stored = B.Frame.Plain && Cs && !B.DepthTest;
+    if (!GWide || Stored || B.AlphaTest || B.DestTest || B.ZElsewhere || B.Frame.Frame16 || S.FLayout->Bits != 32 ||
+        ((B.DepthTest || B.WriteZ) && S.ZLayout->Bits < 16))
+    {
+        BackEndSpan(B, Y, X0, N, Cs, C, Zs);
+        return;
+    }
+    ForFrame(B.Frame, B.Frame.Mask || !B.WriteAlpha, FBackEndWideCall{B, Y, X0, N, Cs, C, Zs});
 }
 
 // The back end's decisions for a primitive whose colours' alpha is Alpha
