@@ -463,6 +463,9 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
     const __m512d Step = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
     FTexelLines& Lines = GLines;
     Lines.Made = false;
+    // A texture function that gives the texels as they are: decal with
+    // their alpha, or modulate by a flat 0x80 in every channel.
+    const bool AsTexels = K.Tcc && (K.Tfx == 1 || (K.Tfx == 0 && !K.Gouraud && K.Flat == 0x80808080u));
     for (INT i = 0; i < N; i += 16)
     {
         const __mmask16 Lanes = N - i >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (N - i)) - 1);
@@ -506,7 +509,7 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
             __m512i Texels;
             if (!K.Linear || !SampleLines(*K.Fetch, *K.T, K.Level, Lines, U, Vv, Lanes, Texels))
                 Texels = SampleSixteen(*K.Fetch, *K.T, K.Level, K.Linear, U, Vv, Lanes);
-            C = CombineWide(K.Tfx, K.Tcc, Texels, C);
+            C = AsTexels ? Texels : CombineWide(K.Tfx, K.Tcc, Texels, C);
         }
         _mm512_mask_storeu_epi32(Out + i, Lanes, C);
     }

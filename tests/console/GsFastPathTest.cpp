@@ -489,7 +489,8 @@ TEST_F(GsFastPathTest, TrianglesReadingTheirOwnFrameDrawAsTheGeneralPath)
 // texture's edge, a texel a pixel, a texel and a half a pixel, mirrored
 // (the columns running backwards), and with Q halving across (STQ); each
 // texel format and wrap mode, and the full-screen effects' channel pass
-// (ALPHA 0x09 under FBMSK, GEQUAL over a 16-bit depth).
+// (ALPHA 0x09 under FBMSK, GEQUAL over a 16-bit depth); every other
+// rectangle grey 0x80 (modulating, the texels as they are).
 TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
 {
     struct FStretch
@@ -535,10 +536,11 @@ TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
             W.push_back({GS_REG_PRIM, GS_PRIM_TRIANGLE | C.Attr});
             for (const FStretch& R : Stretches)
             {
+                const DWORD Colour = (&R - Stretches) % 2 ? Rgba32(0x80, 0x70, 0x80, 0x80) : Rgba32(0x80, 0x80, 0x80, 0x80);
                 auto Put = [&](bool Right, bool Low) {
                     const FLOAT U = Right ? R.U1 : R.U0, V = Low ? R.V1 : R.V0, Q = Right ? R.Q1 : R.Q0;
-                    PutVertex(W, {(Right ? R.X1 : R.X0) * 16, (Low ? R.Y1 : R.Y0) * 16, Rgba32(0x80, 0x70, 0x80, 0x80),
-                                  0x100, 0, (DWORD)std::max(U * 16, 0.0f), (DWORD)(V * 16), U / Size * Q, V / Size * Q, Q});
+                    PutVertex(W, {(Right ? R.X1 : R.X0) * 16, (Low ? R.Y1 : R.Y0) * 16, Colour, 0x100, 0,
+                                  (DWORD)std::max(U * 16, 0.0f), (DWORD)(V * 16), U / Size * Q, V / Size * Q, Q});
                 };
                 if (Uv && (R.U0 < 0 || R.U1 < 0))
                     continue;
