@@ -795,8 +795,9 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         const double Ad[3] = {(double)Ae[0], (double)Ae[1], (double)Ae[2]};
         const DWORD* Zs = NeedZ ? GDepth : nullptr;
         const INT* Fogs = Attr & ATTR_FOG ? GFogs : nullptr;
-        // (Spans shorter than sixteen lanes draw faster in the batch.)
-        if (Fused && N >= 16)
+        // (Spans shorter than two vectors of sixteen lanes draw faster in the
+        // batch.)
+        if (Fused && N >= 32)
         {
             Place();
             if (!FusedReady)
