@@ -206,7 +206,7 @@ alignas(64) DWORD GBatchColour[SPAN + SLACK];
 alignas(64) DWORD GBatchTexels[SPAN + SLACK];
 
 // An attribute's value and remainder moved on by Q and R (R below the
-// divisor D). (A branch on the carry measured faster than none.)
+// divisor D). (A branch on the carry measured faster than none here.)
 [[gnu::always_inline]] inline void MoveOn(SQWORD& Value, SQWORD& Rest, SQWORD Q, SQWORD R, SQWORD D)
 {
     Rest += R;
@@ -761,7 +761,15 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             else if (Level[i] < 0)
                 Hi = Lo - 1;
             if (Ae[i] != 0)
-                MoveOn(Limit[i].Q, Limit[i].R, Limit[i].Dq, Limit[i].Dr, Limit[i].D);
+            {
+                // (Without a branch: an edge's carries follow its slope,
+                // which the processor does not foresee.)
+                FStep& L = Limit[i];
+                L.R += L.Dr;
+                const SQWORD Carry = L.R >= L.D;
+                L.Q += L.Dq + Carry;
+                L.R -= L.D & -Carry;
+            }
             Level[i] += Be[i];
         }
         if (Lo > Hi)
