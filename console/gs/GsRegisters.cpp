@@ -420,7 +420,9 @@ void WriteTex2(DWORD Tex0Reg, QWORD Value)
 }
 
 // A write whose kind needs more than storing; answers whether drawing
-// state changed.
+// state changed (the registers the rasteriser decodes: not PRIM, whose
+// bits come with each primitive; a CLUT load changes only the palette's
+// entries, which are read where they lie).
 bool WriteSpecial(DWORD Addr, QWORD Value)
 {
     switch (GKinds[Addr])
@@ -428,19 +430,26 @@ bool WriteSpecial(DWORD Addr, QWORD Value)
     case KIND_PRIM:
         GRegs[Addr] = Value & 0x7FF;
         GQueued = 0;
-        return true;
+        return false;
     case KIND_XYZ:
         GRegs[Addr] = Value;
         AddVertex(Addr, Value);
         return false;
     case KIND_TEX0:
+    {
+        const bool Changed = GRegs[Addr] != Value;
         GRegs[Addr] = Value;
         LoadClut(Value);
-        return true;
+        return Changed;
+    }
     case KIND_TEX2:
+    {
+        const DWORD Tex0 = Addr == GS_REG_TEX2_1 ? GS_REG_TEX0_1 : GS_REG_TEX0_2;
+        const QWORD Before = GRegs[Tex0];
         GRegs[Addr] = Value;
-        WriteTex2(Addr == GS_REG_TEX2_1 ? GS_REG_TEX0_1 : GS_REG_TEX0_2, Value);
-        return true;
+        WriteTex2(Tex0, Value);
+        return GRegs[Tex0] != Before;
+    }
     case KIND_TRXDIR:
         GRegs[Addr] = Value;
         switch (Value & 3)
@@ -477,8 +486,10 @@ void GsWriteRegister(DWORD Addr, QWORD Value)
     case KIND_VERTEX:
     case KIND_OTHER: GRegs[Addr] = Value; return;
     case KIND_STATE:
+        // The same value again changes nothing the rasteriser decoded.
+        if (GRegs[Addr] != Value)
+            GsRasterStateChanged();
         GRegs[Addr] = Value;
-        GsRasterStateChanged();
         return;
     default:
         if (WriteSpecial(Addr, Value))
@@ -498,9 +509,10 @@ void GsWriteRegisters(const BYTE* Qwords, size_t Count)
         const BYTE Kind = GKinds[Addr];
         if (Kind <= KIND_OTHER)
         {
+            // (A state register written with its own value changes nothing.)
+            Changed |= Kind == KIND_STATE && GRegs[Addr] != Value;
             if (Kind != KIND_NONE)
                 GRegs[Addr] = Value;
-            Changed |= Kind == KIND_STATE;
             continue;
         }
         // A vertex kick draws with the state written so far.

@@ -291,6 +291,59 @@ TEST_F(GsRasterTest, PalettesInCsm1OrderDrawTheirColours)
     }
 }
 
+// Between primitives: the CLUT reloaded from changed memory by TEX0
+// written again with the same value, then TEX2 giving another CLUT
+// (16-bit) and the same TEX0 again: each primitive draws with the palette
+// and state written before it, on the fast paths as on the plain one.
+TEST_F(GsRasterTest, PalettesReloadedBetweenPrimitivesDrawTheirColours)
+{
+    const QWORD Tex0 = GsTex0(8000, 1, SCE_GS_PSMT8, 4, 4, 1, 0, 9000, 0, 0, 0, 1);
+    const QWORD Tex2 = GsTex0(8000, 1, SCE_GS_PSMT8, 4, 4, 1, 0, 9100, SCE_GS_PSMCT16, 0, 0, 1);
+    auto Palette = [](DWORD Shift) {
+        for (DWORD j = 0; j < 256; j++)
+        {
+            GsWritePixel(SCE_GS_PSMCT32, 9000, 1, j % 16, j / 16, Rgba32((BYTE)(j + Shift), (BYTE)(3 * j), 90, 0x80));
+            GsWritePixel(SCE_GS_PSMCT16, 9100, 1, j % 16, j / 16, (j * 0x0421u + Shift) | 0x8000);
+        }
+    };
+    // A sprite and a triangle at row Y.
+    auto Draw = [](FWrites& W, DWORD Y) {
+        W.insert(W.end(), {{GS_REG_PRIM, 0x116},
+                           {GS_REG_UV, GsUv(8, 8)},
+                           {GS_REG_XYZ2, GsXyz(0, 16 * Y)},
+                           {GS_REG_UV, GsUv(16 * 16 + 8, 8 * 16 + 8)},
+                           {GS_REG_XYZ2, GsXyz(16 * 16, 16 * (Y + 8))},
+                           {GS_REG_PRIM, 0x113},
+                           {GS_REG_UV, GsUv(8, 8)},
+                           {GS_REG_XYZ2, GsXyz(20 * 16, 16 * Y)},
+                           {GS_REG_UV, GsUv(16 * 16, 8)},
+                           {GS_REG_XYZ2, GsXyz(60 * 16, 16 * Y)},
+                           {GS_REG_UV, GsUv(8, 8 * 16)},
+                           {GS_REG_XYZ2, GsXyz(20 * 16, 16 * (Y + 8))}});
+    };
+    DrawBoth([&] {
+        for (DWORD y = 0; y < 16; y++)
+            for (DWORD x = 0; x < 16; x++)
+                GsWritePixel(SCE_GS_PSMT8, 8000, 1, x, y, y * 16 + x);
+        Palette(0);
+        FWrites W = SmallFrame();
+        W.insert(W.end(), {{GS_REG_TEX0_1, Tex0}, {GS_REG_RGBAQ, GsRgbaq(0x80, 0x80, 0x80, 0x80)}});
+        Draw(W, 0);
+        Write(W);
+        Palette(7);
+        W = {{GS_REG_TEX0_1, Tex0}};
+        Draw(W, 10);
+        W.insert(W.end(), {{GS_REG_TEX2_1, Tex2}});
+        Draw(W, 20);
+        W.insert(W.end(), {{GS_REG_TEX0_1, Tex0}});
+        Draw(W, 30);
+        Write(W);
+    });
+    // The rows drawn after the reload show the palette moved on.
+    EXPECT_NE(GsReadPixel(SCE_GS_PSMCT32, 0, 1, 3, 0), GsReadPixel(SCE_GS_PSMCT32, 0, 1, 3, 10));
+    EXPECT_NE(GsReadPixel(SCE_GS_PSMCT32, 0, 1, 3, 10), GsReadPixel(SCE_GS_PSMCT32, 0, 1, 3, 20));
+}
+
 namespace
 {
 // The render device's helper environment for the identity local-to-world
