@@ -418,31 +418,56 @@ XN_GS_WIDE [[gnu::always_inline]] inline INT StripSlot(FStripTexels& X, INT R, I
     return j;
 }
 
-// The colours of Rows rows of V coordinates Vs into Out (a row each
-// STRIP_STRIDE, from entry Skip): filtered down, through the texture
-// function where Combined.
+// The texel rows (their slots J0, J1) and the weight Fv of the lower one
+// that a row at V filters down.
+template <INT Format>
+XN_GS_WIDE [[gnu::always_inline]] inline void StripTaps(FStripTexels& X, INT V, INT& J0, INT& J1, DWORD& Fv)
+{
+    const FSpriteLevel& L = *X.L;
+    const FLevel& Lv = *L.Lv;
+    const FTexture& T = *X.T;
+    const INT Sv = (V >> L.M) - 8;
+    Fv = (DWORD)Sv & 15;
+    const INT R0 = Wrap(Sv >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV);
+    // A row on texel centres weighs its lower texel row by 0.
+    const INT R1 = Fv ? Wrap((Sv >> 4) + 1, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV) : R0;
+    J0 = StripSlot<Format>(X, R0, R1), J1 = StripSlot<Format>(X, R1, R0);
+}
+
+// The colours of Rows rows (an even number) of V coordinates Vs into Out
+// (a row each STRIP_STRIDE, from entry Skip): filtered down, through the
+// texture function where Combined. Strips of 8 pixels at most take two
+// rows a register.
 template <INT Format, bool Combined>
 XN_GS_WIDE void StripColours(FStripTexels& X, const INT* Vs, INT Rows, DWORD* Out, INT Skip)
 {
     typedef FLanes<16>::U FT;
     typedef FLanes<16>::U16 FH;
-    const FSpriteLevel& L = *X.L;
-    const FLevel& Lv = *L.Lv;
-    const FTexture& T = *X.T;
     const FH MulRb = (FH)_mm512_set1_epi32((INT)X.MulRb), MulGa = (FH)_mm512_set1_epi32((INT)X.MulGa);
     const __m512i AddRb = _mm512_set1_epi32((INT)X.AddRb), AddGa = _mm512_set1_epi32((INT)X.AddGa);
     const __m512i Max = _mm512_set1_epi16(255);
-    for (INT r = 0; r < Rows; r++)
+    const bool Two = X.L->N <= 8;
+    for (INT r = 0; r < Rows; r += Two ? 2 : 1)
     {
-        const INT Sv = (Vs[r] >> L.M) - 8;
-        const DWORD Fv = (DWORD)Sv & 15;
-        const INT R0 = Wrap(Sv >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV);
-        // A row on texel centres weighs its lower texel row by 0.
-        const INT R1 = Fv ? Wrap((Sv >> 4) + 1, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV) : R0;
-        const INT j0 = StripSlot<Format>(X, R0, R1), j1 = StripSlot<Format>(X, R1, R0);
-        const FH W0 = (FH)_mm512_set1_epi32((INT)((16 - Fv) * 0x10001u)), W1 = (FH)_mm512_set1_epi32((INT)(Fv * 0x10001u));
-        const FT Rb = (FT)((FH)_mm512_load_si512((const void*)X.Rb[j0]) * W0 + (FH)_mm512_load_si512((const void*)X.Rb[j1]) * W1);
-        const FT Ga = (FT)((FH)_mm512_load_si512((const void*)X.Ga[j0]) * W0 + (FH)_mm512_load_si512((const void*)X.Ga[j1]) * W1);
+        INT J0, J1;
+        DWORD Fv;
+        StripTaps<Format>(X, Vs[r], J0, J1, Fv);
+        __m512i Rb0 = _mm512_load_si512((const void*)X.Rb[J0]), Rb1 = _mm512_load_si512((const void*)X.Rb[J1]);
+        __m512i Ga0 = _mm512_load_si512((const void*)X.Ga[J0]), Ga1 = _mm512_load_si512((const void*)X.Ga[J1]);
+        __m512i W0 = _mm512_set1_epi32((INT)((16 - Fv) * 0x10001u)), W1 = _mm512_set1_epi32((INT)(Fv * 0x10001u));
+        if (Two)
+        {
+            // The next row in the upper eight lanes.
+            StripTaps<Format>(X, Vs[r + 1], J0, J1, Fv);
+            Rb0 = _mm512_maskz_inserti64x4(0xFF, Rb0, _mm256_load_si256((const __m256i*)X.Rb[J0]), 1);
+            Rb1 = _mm512_maskz_inserti64x4(0xFF, Rb1, _mm256_load_si256((const __m256i*)X.Rb[J1]), 1);
+            Ga0 = _mm512_maskz_inserti64x4(0xFF, Ga0, _mm256_load_si256((const __m256i*)X.Ga[J0]), 1);
+            Ga1 = _mm512_maskz_inserti64x4(0xFF, Ga1, _mm256_load_si256((const __m256i*)X.Ga[J1]), 1);
+            W0 = _mm512_maskz_inserti64x4(0xFF, W0, _mm256_set1_epi32((INT)((16 - Fv) * 0x10001u)), 1);
+            W1 = _mm512_maskz_inserti64x4(0xFF, W1, _mm256_set1_epi32((INT)(Fv * 0x10001u)), 1);
+        }
+        const FT Rb = (FT)((FH)Rb0 * (FH)W0 + (FH)Rb1 * (FH)W1);
+        const FT Ga = (FT)((FH)Ga0 * (FH)W0 + (FH)Ga1 * (FH)W1);
         FT C = ((Rb >> 8) & 0xFF00FF) | (Ga & 0xFF00FF00);
         if constexpr (Combined)
         {
@@ -451,7 +476,14 @@ XN_GS_WIDE void StripColours(FStripTexels& X, const INT* Vs, INT Rows, DWORD* Ou
             const FT Cg = (FT)_mm512_min_epu16(_mm512_add_epi16((__m512i)(((FH)((C >> 8) & 0xFF00FF) * MulGa) >> 7), AddGa), Max);
             C = Cr | Cg << 8;
         }
-        _mm512_storeu_si512((void*)(Out + r * STRIP_STRIDE + Skip), (__m512i)C);
+        DWORD* Row = Out + r * STRIP_STRIDE + Skip;
+        if (Two)
+        {
+            _mm256_storeu_si256((__m256i*)Row, _mm512_maskz_extracti64x4_epi64(0xF, (__m512i)C, 0));
+            _mm256_storeu_si256((__m256i*)(Row + STRIP_STRIDE), _mm512_maskz_extracti64x4_epi64(0xF, (__m512i)C, 1));
+        }
+        else
+            _mm512_storeu_si512((void*)Row, (__m512i)C);
     }
 }
 
@@ -464,11 +496,9 @@ struct FStripFrame
     INT Y0, Y1; // the sprite's rows
     INT Groups;
     DWORD X[3]; // the groups' columns' parts of an address
-    // Per group the words written (a 16-bit frame's halves apart) and the
-    // lanes: of both rows, of the even row alone, of the odd one alone.
-    alignas(64) DWORD Put[3][3][16];
-    __mmask16 Lanes[3][3];
-    bool Whole[3][3];
+    // Per group the lanes of the columns written (a 16-bit frame's word
+    // columns and the columns 8 on apart).
+    __mmask16 Lo[3], Hi[3];
     bool ReadFrame, WriteAlpha;
 };
 
@@ -500,7 +530,8 @@ XN_GS_WIDE void StripPairs(const FFrameSetup& F, const FStripFrame& P, const DWO
     for (INT p = 0; p < Pairs; p++)
     {
         const INT y = Y + 2 * p;
-        const INT Kind = y < P.Y0 ? 2 : y + 1 > P.Y1 ? 1 : 0;
+        // The lanes of the rows drawn (pixel pairs alternate between them).
+        const __mmask16 Rows = y < P.Y0 ? 0xCCCC : y + 1 > P.Y1 ? 0x3333 : 0xFFFF;
         const DWORD Row = GsRowAddress(FL, P.Fbp, P.Fbw, (DWORD)y);
         const DWORD *C0 = Cs + 2 * p * STRIP_STRIDE, *C1 = C0 + STRIP_STRIDE;
         const DWORD *D0 = (const DWORD*)GNoDither.data(), *D1 = D0;
@@ -513,12 +544,21 @@ XN_GS_WIDE void StripPairs(const FFrameSetup& F, const FStripFrame& P, const DWO
             {
                 const __m512i C = _mm512_permutex2var_epi32(_mm512_loadu_si512((const void*)(C0 + 8 * g)), Order,
                                                             _mm512_loadu_si512((const void*)(C1 + 8 * g)));
-                _mm512_mask_storeu_epi32((void*)M, P.Lanes[Kind][g],
+                _mm512_mask_storeu_epi32((void*)M, P.Lo[g] & Rows,
                                          BlendWide<Blend, Masked>(F, C, _mm512_loadu_si512((const void*)M), Kept));
             }
             else
             {
-                const DWORD* Put = P.Whole[Kind][g] ? nullptr : P.Put[Kind][g];
+                // The bits written, where not all.
+                const __mmask16 Lo = P.Lo[g] & Rows, Hi = Frame16 ? P.Hi[g] & Rows : Lo;
+                alignas(64) DWORD Bits[16];
+                const DWORD* Put = nullptr;
+                if ((__mmask16)(Lo & Hi) != (__mmask16)0xFFFF)
+                {
+                    _mm512_store_si512((void*)Bits, _mm512_or_si512(_mm512_maskz_set1_epi32(Lo, 0xFFFF),
+                                                                    _mm512_maskz_set1_epi32(Hi, (INT)0xFFFF0000u)));
+                    Put = Bits;
+                }
 #if defined(__clang__)
                 PairGroupPlain<Frame16, Blend, Masked, Dithered>(F, M, C0 + Width * g, C1 + Width * g, D0 + Width * g,
                                                                  D1 + Width * g, P.ReadFrame, P.WriteAlpha, Put);
@@ -579,26 +619,12 @@ void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Col
     for (INT g = 0; g < P.Groups; g++)
     {
         P.X[g] = S.FLayout->X[G + Width * g];
-        for (INT Kind = 0; Kind < 3; Kind++)
+        P.Lo[g] = P.Hi[g] = 0;
+        for (INT k = 0; k < 16; k++)
         {
-            __mmask16 Lanes = 0;
-            bool Whole = true;
-            for (INT k = 0; k < 16; k++)
-            {
-                const INT Row = (k >> 1) & 1, c = Width * g + PairedColumn(k) - Skip;
-                const bool RowIn = Kind == 0 || Row == Kind - 1;
-                const bool Lo = RowIn && c >= 0 && c < N, Hi = RowIn && c + 8 >= 0 && c + 8 < N;
-                DWORD Put = Lo ? 0xFFFFu : 0u;
-                if (F.Frame16)
-                    Put |= Hi ? 0xFFFF0000u : 0u;
-                else
-                    Put = Lo ? ~0u : 0u;
-                P.Put[Kind][g][k] = Put;
-                Whole &= Put == ~0u;
-                Lanes |= (__mmask16)((Lo ? 1u : 0u) << k);
-            }
-            P.Lanes[Kind][g] = Lanes;
-            P.Whole[Kind][g] = Whole;
+            const INT c = Width * g + PairedColumn(k) - Skip;
+            P.Lo[g] |= (__mmask16)((c >= 0 && c < N ? 1u : 0u) << k);
+            P.Hi[g] |= (__mmask16)((c + 8 >= 0 && c + 8 < N ? 1u : 0u) << k);
         }
     }
     if (F.Dither)
