@@ -204,6 +204,25 @@ FGsRasterStats Draw(const FCase& C)
     return GsRasterStats();
 }
 
+// Writes W over the same noisy memory through the general path and through
+// the fast paths: memory must come out byte for byte the same, and the fast
+// paths must have drawn every primitive.
+void ExpectFastAsGeneral(const FWrites& W)
+{
+    auto Drawn = [&](bool General) {
+        GsRasterSetGeneralOnly(General);
+        ResetGraphics();
+        Noise();
+        Write(W);
+        GsRasterSetGeneralOnly(false);
+        return std::vector<BYTE>(GsHostMemory(), GsHostMemory() + GS_MEMORY_SIZE);
+    };
+    const std::vector<BYTE> General = Drawn(true), Fast = Drawn(false);
+    const size_t First = (size_t)(std::mismatch(General.begin(), General.end(), Fast.begin()).first - General.begin());
+    EXPECT_EQ(First, General.size()) << "first difference at byte " << First;
+    EXPECT_EQ(GsRasterStats().Paths[GS_PATH_GENERAL], 0u);
+}
+
 class GsFastPathTest : public ::testing::Test
 {
 protected:
@@ -469,18 +488,7 @@ TEST_F(GsFastPathTest, TrianglesReadingTheirOwnFrameDrawAsTheGeneralPath)
                     PutVertex(W, {X, Y, Rgba32((BYTE)C[0], (BYTE)C[1], 0x80, 0x80), 0x100, 0, (DWORD)U, (DWORD)V,
                                   (FLOAT)U / 4096.0f, (FLOAT)V / 8192.0f, 1.0f});
                 }
-            auto Drawn = [&](bool General) {
-                GsRasterSetGeneralOnly(General);
-                ResetGraphics();
-                Noise();
-                Write(W);
-                GsRasterSetGeneralOnly(false);
-                return std::vector<BYTE>(GsHostMemory(), GsHostMemory() + GS_MEMORY_SIZE);
-            };
-            const std::vector<BYTE> General = Drawn(true), Fast = Drawn(false);
-            const size_t First = (size_t)(std::mismatch(General.begin(), General.end(), Fast.begin()).first - General.begin());
-            EXPECT_EQ(First, General.size()) << "first difference at byte " << First;
-            EXPECT_EQ(GsRasterStats().Paths[GS_PATH_GENERAL], 0u);
+            ExpectFastAsGeneral(W);
         }
 }
 
@@ -547,17 +555,6 @@ TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
                 Put(false, false), Put(true, false), Put(false, true);
                 Put(true, false), Put(true, true), Put(false, true);
             }
-            auto Drawn = [&](bool General) {
-                GsRasterSetGeneralOnly(General);
-                ResetGraphics();
-                Noise();
-                Write(W);
-                GsRasterSetGeneralOnly(false);
-                return std::vector<BYTE>(GsHostMemory(), GsHostMemory() + GS_MEMORY_SIZE);
-            };
-            const std::vector<BYTE> General = Drawn(true), Fast = Drawn(false);
-            const size_t First = (size_t)(std::mismatch(General.begin(), General.end(), Fast.begin()).first - General.begin());
-            EXPECT_EQ(First, General.size()) << "first difference at byte " << First;
-            EXPECT_EQ(GsRasterStats().Paths[GS_PATH_GENERAL], 0u);
+            ExpectFastAsGeneral(W);
         }
 }
