@@ -17,6 +17,7 @@
 #include "console/host/GsHost.h"
 #include "console/host/Vu1Host.h"
 #include "core/XnObj.h"
+#include "materials/XnCanvas.h"
 #include "materials/XnTexture.h"
 #include "ps2render/XnPS2Dma.h"
 #include "ps2render/XnPS2Present.h"
@@ -58,6 +59,21 @@ protected:
         PSX2RenderInterface = RI;
         EnsureEffectTextures();
         RI->Init();
+    }
+    // Viewport drawn on the device at 512 x 512 through a new canvas of its
+    // own: the viewport's RI and Canvas are set; the caller deletes the
+    // canvas.
+    UCanvas* OpenCanvas(UViewport* Viewport)
+    {
+        Viewport->SizeX = Viewport->SizeY = 512;
+        RI->Lock(Viewport);
+        RI->SetViewport(0, 0, 512, 512);
+        Viewport->RI = RI;
+        UCanvas* Canvas = ConstructObject<UCanvas>(UCanvas::StaticClass());
+        Canvas->Viewport = Viewport;
+        Canvas->Update();
+        Viewport->Canvas = Canvas;
+        return Canvas;
     }
     void TearDown() override
     {

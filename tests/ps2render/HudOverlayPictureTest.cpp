@@ -24,6 +24,7 @@
 #include "tests/fixtures/GoldenPicture.h"
 #include "tests/fixtures/ScratchSystem.h"
 #include "tests/ps2render/DeviceFrameFixture.h"
+#include "tests/ps2render/DiscHudFixture.h"
 #include "tests/support/SourceDir.h"
 #include "tools/HudPackages.h"
 
@@ -45,19 +46,7 @@ protected:
     void SetUp() override
     {
         FDeviceFrameTest::SetUp();
-        if (!FindObject<UFont>(ANY_PACKAGE, "Talvern8_15pt_PAL"))
-            BuildSampleFont();
-        for (const char* Name : {"Talvern8_15pt_PAL", "Talvern8_22pt_PAL"})
-            for (FFontPage& Page : FindObject<UFont>(ANY_PACKAGE, Name)->Pages)
-                if (!Page.Material)
-                {
-                    Page.Material = ConstructObject<UFinalBlend>(UFinalBlend::StaticClass());
-                    Page.Material->Material = Page.Texture;
-                    Page.Material->FrameBufferBlending = 2;
-                    Page.Material->bZWrite = Page.Material->bZTest = 0;
-                }
-        if (!FindObject<UTexture>(ANY_PACKAGE, "KvHudTextures"))
-            BuildHudTextures();
+        LoadDiscHudFontsAndAtlas();
         for (const char* Texts : {"KvGameInfo.int", "KvMenu.int"})
         {
             std::filesystem::copy_file(TestSourceDir() + "/system/" + Texts, ScratchRoot() + "/" + Texts,
@@ -68,30 +57,9 @@ protected:
         SavedAtlas = GHudTextures;
         SavedOptions = GGameOptions;
         g_pEngine = F.Engine;
-        F.Viewport->SizeX = F.Viewport->SizeY = 512;
-        RI->Lock(F.Viewport);
-        RI->SetViewport(0, 0, 512, 512);
-        F.Viewport->RI = RI;
-        Canvas = ConstructObject<UCanvas>(UCanvas::StaticClass());
-        Canvas->Viewport = F.Viewport;
-        Canvas->Update();
-        F.Viewport->Canvas = Canvas;
+        Canvas = OpenCanvas(F.Viewport);
 
-        Atlas = ConstructObject<UKvHudTextures>(UKvHudTextures::StaticClass());
-        Atlas->Texture = FindObject<UTexture>(ANY_PACKAGE, "KvHudTextures");
-        BYTE UKvHudTextures::*const Box[] = {&UKvHudTextures::CornerUp,   &UKvHudTextures::TileUp,
-                                              &UKvHudTextures::TileSide,   &UKvHudTextures::CornerDown,
-                                              &UKvHudTextures::TileDown,   &UKvHudTextures::TileCenter};
-        for (INT i = 0; i < 6; i++)
-        {
-            const FSampleRegion& R = SampleHudRegions()[i];
-            Atlas->*Box[i] = (BYTE)Atlas->Regions.Num();
-            FSTextureInfo& Region = *new (Atlas->Regions) FSTextureInfo();
-            Region.OriginX = R.X;
-            Region.OriginY = R.Y;
-            Region.Width = R.W;
-            Region.Height = R.H;
-        }
+        Atlas = MakeDiscHudAtlas();
         AddSampleHudPanels(*Atlas);
         AddSampleHudOverlays(*Atlas);
         GHudTextures = Atlas;

@@ -21,6 +21,7 @@
 #include "tests/fixtures/GoldenPicture.h"
 #include "tests/fixtures/ScratchSystem.h"
 #include "tests/ps2render/DeviceFrameFixture.h"
+#include "tests/ps2render/DiscHudFixture.h"
 #include "tools/HudPackages.h"
 
 namespace
@@ -34,47 +35,6 @@ protected:
         FDeviceFrameTest::TearDown();
     }
 };
-
-// The HUD atlas as the engine makes it from the disc: the disc's texture and
-// its region table with the message box's pieces.
-// The disc's HUD fonts, their pages' blends as loading gives them, and the
-// HUD atlas texture, each made once.
-void LoadDiscHudFontsAndAtlas()
-{
-    if (!FindObject<UFont>(ANY_PACKAGE, "Talvern8_15pt_PAL"))
-        BuildSampleFont();
-    for (const char* Name : {"Talvern8_15pt_PAL", "Talvern8_22pt_PAL"})
-        for (FFontPage& Page : FindObject<UFont>(ANY_PACKAGE, Name)->Pages)
-            if (!Page.Material)
-            {
-                Page.Material = ConstructObject<UFinalBlend>(UFinalBlend::StaticClass());
-                Page.Material->Material = Page.Texture;
-                Page.Material->FrameBufferBlending = 2;
-                Page.Material->bZWrite = Page.Material->bZTest = 0;
-            }
-    if (!FindObject<UTexture>(ANY_PACKAGE, "KvHudTextures"))
-        BuildHudTextures();
-}
-
-UKvHudTextures* MakeDiscHudAtlas()
-{
-    UKvHudTextures* Atlas = ConstructObject<UKvHudTextures>(UKvHudTextures::StaticClass());
-    Atlas->Texture = FindObject<UTexture>(ANY_PACKAGE, "KvHudTextures");
-    BYTE UKvHudTextures::*const Box[] = {&UKvHudTextures::CornerUp,   &UKvHudTextures::TileUp,
-                                          &UKvHudTextures::TileSide,   &UKvHudTextures::CornerDown,
-                                          &UKvHudTextures::TileDown,   &UKvHudTextures::TileCenter};
-    for (INT i = 0; i < 6; i++)
-    {
-        const FSampleRegion& R = SampleHudRegions()[i];
-        Atlas->*Box[i] = (BYTE)Atlas->Regions.Num();
-        FSTextureInfo& Region = *new (Atlas->Regions) FSTextureInfo();
-        Region.OriginX = R.X;
-        Region.OriginY = R.Y;
-        Region.Width = R.W;
-        Region.Height = R.H;
-    }
-    return Atlas;
-}
 } // namespace
 
 TEST_F(HudPicture, AnOpenMessageBoxWithItsLines)
@@ -83,14 +43,7 @@ TEST_F(HudPicture, AnOpenMessageBoxWithItsLines)
     UEngine* SavedEngine = g_pEngine;
     UKvHudTextures* SavedAtlas = GHudTextures;
     g_pEngine = F.Engine;
-    F.Viewport->SizeX = F.Viewport->SizeY = 512;
-    RI->Lock(F.Viewport);
-    RI->SetViewport(0, 0, 512, 512);
-    F.Viewport->RI = RI;
-    UCanvas* Canvas = ConstructObject<UCanvas>(UCanvas::StaticClass());
-    Canvas->Viewport = F.Viewport;
-    Canvas->Update();
-    F.Viewport->Canvas = Canvas;
+    UCanvas* Canvas = OpenCanvas(F.Viewport);
     GHudTextures = MakeDiscHudAtlas();
 
     // Spawned with its fonts; three messages; opened and ticked open.
@@ -161,14 +114,7 @@ TEST_F(HudPicture, ThePostFadeDeathPrompt)
     UEngine* SavedEngine = g_pEngine;
     UKvHudTextures* SavedAtlas = GHudTextures;
     g_pEngine = F.Engine;
-    F.Viewport->SizeX = F.Viewport->SizeY = 512;
-    RI->Lock(F.Viewport);
-    RI->SetViewport(0, 0, 512, 512);
-    F.Viewport->RI = RI;
-    UCanvas* Canvas = ConstructObject<UCanvas>(UCanvas::StaticClass());
-    Canvas->Viewport = F.Viewport;
-    Canvas->Update();
-    F.Viewport->Canvas = Canvas;
+    UCanvas* Canvas = OpenCanvas(F.Viewport);
     UKvHudTextures* Atlas = MakeDiscHudAtlas();
     AddSampleHudOverlays(*Atlas);
     GHudTextures = Atlas;

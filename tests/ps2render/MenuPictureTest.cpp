@@ -182,14 +182,7 @@ protected:
                                        std::filesystem::copy_options::overwrite_existing);
         SavedEngine = g_pEngine;
         g_pEngine = F.Engine;
-        F.Viewport->SizeX = F.Viewport->SizeY = 512;
-        RI->Lock(F.Viewport);
-        RI->SetViewport(0, 0, 512, 512);
-        F.Viewport->RI = RI;
-        Canvas = ConstructObject<UCanvas>(UCanvas::StaticClass());
-        Canvas->Viewport = F.Viewport;
-        Canvas->Update();
-        F.Viewport->Canvas = Canvas;
+        Canvas = OpenCanvas(F.Viewport);
     }
     void TearDown() override
     {

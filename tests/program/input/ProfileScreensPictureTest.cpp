@@ -1,10 +1,6 @@
-// The profile screens of the sample disc as the console client shows them:
-// the front end's interaction over the disc's menu files, a card of the card
-// stand-in in port 0, the pad stand-in read by the pad input manager (its
-// events handed to the menus' script key entry, as the engine offers them
-// to the interactions), the
-// real drawer, render device and software rasteriser, against golden
-// pictures. Nothing in the program's pages reaches these screens: the save
+// The profile screens of the sample disc as the console client shows them
+// (the front end's picture fixture), with a card of the card stand-in in
+// port 0, against golden pictures. Nothing in the program's pages reaches these screens: the save
 // list opens as the saved-mission box's accept opens it, the keyboard as a
 // client opens it.
 #include <gtest/gtest.h>
@@ -16,7 +12,6 @@
 #include "core/XnLocalize.h"
 #include "game/campaign/UKvGameManager.h"
 #include "materials/XnCanvas.h"
-#include "materials/XnFont.h"
 #include "menu/XnKvZolvaInteractionInGame.h"
 #include "menu/XnKvZolvaInteractionMain.h"
 #include "menu/framework/MNU_List.h"
@@ -29,32 +24,15 @@
 #include "menu/screens/MemoryCardMenuManager.h"
 #include "menu/screens/MenuScreenLookup.h"
 #include "menu/screens/VirtualKeyBoardManager.h"
-#include "platform/FFileManagerHost.h"
 #include "platform/UPSX2McManager.h"
-#include "ps2render/XnPS2TextureCache.h"
-#include "tests/fixtures/GoldenPicture.h"
 #include "tests/fixtures/HostTree.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/ScratchSystem.h"
-#include "tests/fixtures/ScriptAssembler.h"
-#include "tests/program/input/PadInputFixture.h"
-#include "tests/ps2render/DeviceFrameFixture.h"
-#include "tests/support/SourceDir.h"
+#include "tests/program/input/FrontEndPictureFixture.h"
 
 namespace
 {
 using MCard = MemoryCardMenuManager;
-
-// "..\" names the disc's root, as in its main archive.
-struct FProfileDiscFiles : FFileManagerHost
-{
-    using FFileManagerHost::FFileManagerHost;
-    FArchive* CreateFileReader(const char* Name, DWORD Flags, FOutputDevice* Error) override
-    {
-        const bool Beside = Name[0] == '.' && Name[1] == '.' && Name[2] == '\\';
-        return FFileManagerHost::CreateFileReader(Beside ? Name + 3 : Name, Flags, Error);
-    }
-};
 
 // The keyboard's client: what it was given.
 struct FTypedName : KvZolvaVKBResultHandler
@@ -73,30 +51,17 @@ BYTE StickByte(FLOAT Value)
     return (BYTE)(149 + (INT)(Value * 106.f + 0.5f));
 }
 
-class ProfileScreensPicture : public FDeviceFrameTest, public FPadInputFixture
+class ProfileScreensPicture : public FFrontEndPictureTest
 {
 protected:
-    UEngine* SavedEngine = nullptr;
-    UCanvas* SavedCanvas = nullptr;
-    UCanvas* Canvas = nullptr;
-    UKvZolvaInteractionMain* Menus = nullptr;
     UKvGameManager* Game = nullptr;
     fs::path CardDir;
 
     void SetUp() override
     {
         FDeviceFrameTest::SetUp();
-        ASSERT_TRUE(WriteSampleMenuFiles());
-        if (!FindObject<UTexture>(ANY_PACKAGE, "zoom_head_0"))
-            BuildMenuPictures();
-        if (!FindObject<UFont>(ANY_PACKAGE, "Talvern8_15pt_PAL"))
-            BuildSampleFont();
-        for (const char* Texts : {"SYSTEM.int", "PregameMenus.int", "MemoryCard.int", "VirtualKeyBoard.int"})
-        {
-            std::filesystem::copy_file(TestSourceDir() + "/system/" + Texts, ScratchRoot() + "/" + Texts,
-                                       std::filesystem::copy_options::overwrite_existing);
-            GConfig->Flush(1, Texts);
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            PrepareMenuDisc({"SYSTEM.int", "PregameMenus.int", "MemoryCard.int", "VirtualKeyBoard.int"}));
 
         // The card in port 0 holds one profile, in slot 1.
         McHostReset();
@@ -116,29 +81,7 @@ protected:
         ASSERT_TRUE(MCard::SaveGameData(1));
         RefreshCard();
 
-        // The console viewport draws on the device, 512 x 512, and is the
-        // engine's first.
-        SavedEngine = g_pEngine;
-        g_pEngine = FPadInputFixture::Engine;
-        Viewport->SizeX = Viewport->SizeY = 512;
-        RI->Lock(Viewport);
-        RI->SetViewport(0, 0, 512, 512);
-        Viewport->RI = RI;
-        Canvas = ConstructObject<UCanvas>(UCanvas::StaticClass());
-        Canvas->Viewport = Viewport;
-        Canvas->Update();
-        SavedCanvas = Viewport->Canvas;
-        Viewport->Canvas = Canvas;
-
-        Menus = ConstructObject<UKvZolvaInteractionMain>(UKvZolvaInteractionMain::StaticClass());
-        Menus->Master = F.Master;
-        for (const char* Package : FrontEndMenuPackages)
-            new (Menus->MenuPackages) FString(Package);
-        FProfileDiscFiles Files(ScratchRoot().c_str());
-        FFileManager* SavedFiles = GFileManager;
-        GFileManager = &Files;
-        Menus->Load();
-        GFileManager = SavedFiles;
+        LoadFrontEnd();
         ASSERT_NE(g_pVKBManager, nullptr);
         ASSERT_NE(g_pMCProfileMenuManager, nullptr);
         ASSERT_NE(g_pIGMBoxHandler, nullptr);
@@ -150,11 +93,7 @@ protected:
     }
     void TearDown() override
     {
-        if (Menus)
-        {
-            Menus->Unload();
-            delete Menus;
-        }
+        UnloadFrontEnd();
         MemoryCardManager::mMemoryCardManager->state = 0;
         MemoryCardManager::mMemoryCardManager->active = 0;
         MCard::ClearSlotInfo();
@@ -162,13 +101,7 @@ protected:
         MCard::pLastSaveBuffer = nullptr;
         McHostReset();
         fs::remove_all(CardDir.parent_path());
-        Viewport->Canvas = SavedCanvas;
-        Viewport->RI = nullptr;
-        delete Canvas;
-        g_pEngine = SavedEngine;
         GGameManager = nullptr;
-        g_pDisplayPageStack = nullptr;
-        RemoveAllTextureCache();
         FDeviceFrameTest::TearDown();
     }
     // The card's state cached anew, as the menus' polling does over time.
@@ -179,29 +112,6 @@ protected:
             gMcManager->CheckStatus();
             gMcManager->WaitStatus(1);
         }
-    }
-    // One frame: the pads read and their events offered to the menus' key
-    // entry, then the menus' script tick.
-    void Frame()
-    {
-        Poll();
-        for (const FInputEvent& E : FPadInputFixture::Engine->Events)
-        {
-            FScriptAssembler A;
-            A.Token(EX_ByteConst).Byte((BYTE)E.Key).Token(EX_ByteConst).Byte((BYTE)E.Action);
-            A.Token(EX_FloatConst).Float(E.Delta);
-            A.EndParms();
-            FFrame Stack(Menus);
-            Stack.Code = A.Code.data();
-            UBOOL Consumed = 0;
-            Menus->execKeyEvent(Stack, &Consumed);
-        }
-        FPadInputFixture::Engine->Events.clear();
-        FScriptAssembler A;
-        A.Token(EX_FloatConst).Float(0.02f).EndParms();
-        FFrame Stack(Menus);
-        Stack.Code = A.Code.data();
-        Menus->execTick(Stack, nullptr);
     }
     // A button pressed for a frame and released.
     void Press(_WORD Button)
@@ -223,21 +133,6 @@ protected:
     }
     // The middle of key k's sector.
     static FLOAT KeyAngle(INT k) { return (k - 0.5f) * 360.f / 26.f; }
-    // The display stack through the interaction's post-render, against the
-    // golden picture Name.
-    void ExpectPicture(const char* Name)
-    {
-        FScriptAssembler A;
-        A.Token(EX_ObjectConst).Object(Canvas).EndParms().Token(EX_Nothing);
-        FFrame Stack(Menus);
-        Stack.Code = A.Code.data();
-        Menus->execPostRender(Stack, nullptr);
-        FlushDMA(1, 0);
-        CurrentDeferredRenderer().KickFrame();
-        WaitDma1();
-        CurrentDeferredRenderer().InitializeFrame();
-        ExpectGoldenPicture("tests/golden", Name, RI->DrawnBase(), RI->Width / 64, RI->FramePsm, 512, 512);
-    }
     static const char* Top() { return g_pDisplayPageStack->Peek(false)->m_szName; }
     static MNU_CList* ProfileList()
     {

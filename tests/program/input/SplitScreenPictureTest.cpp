@@ -1,14 +1,9 @@
 // The split-screen set-up of the sample disc as the console client shows
-// it: the front end's interaction over the disc's menu files, pads 0 and 1
-// of the pad stand-in read by the pad input manager (their events handed to
-// the menus' script key entry, as the engine offers them to the
-// interactions), the real drawer, render device and software rasteriser.
+// it (the front end's picture fixture), driven by pads 0 and 1.
 // Nothing in the program's pages opens the set-up (the main menu's
 // split-screen button is disabled): the custom missions menu opens as that
 // button opens it.
 #include <gtest/gtest.h>
-
-#include <filesystem>
 
 #include "game/XnKvGame.h"
 #include "game/campaign/UKvGameManager.h"
@@ -16,59 +11,28 @@
 #include "game/campaign/UKvMissionDescription.h"
 #include "game/pawns/XnKvWeaponsManager.h"
 #include "materials/XnCanvas.h"
-#include "materials/XnFont.h"
 #include "menu/XnKvZolvaInteractionMain.h"
 #include "menu/framework/MNU_PageStack.h"
 #include "menu/screens/CustomMenuManager.h"
 #include "menu/screens/KvSplitScreenManager.h"
-#include "platform/FFileManagerHost.h"
 #include "platform/PSX2Main.h"
-#include "ps2render/XnPS2TextureCache.h"
-#include "tests/fixtures/GoldenPicture.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/ScratchSystem.h"
-#include "tests/fixtures/ScriptAssembler.h"
-#include "tests/program/input/PadInputFixture.h"
-#include "tests/ps2render/DeviceFrameFixture.h"
-#include "tests/support/SourceDir.h"
+#include "tests/program/input/FrontEndPictureFixture.h"
 
 namespace
 {
-// "..\" names the disc's root, as in its main archive.
-struct FSplitDiscFiles : FFileManagerHost
-{
-    using FFileManagerHost::FFileManagerHost;
-    FArchive* CreateFileReader(const char* Name, DWORD Flags, FOutputDevice* Error) override
-    {
-        const bool Beside = Name[0] == '.' && Name[1] == '.' && Name[2] == '\\';
-        return FFileManagerHost::CreateFileReader(Beside ? Name + 3 : Name, Flags, Error);
-    }
-};
-
-class SplitScreenPicture : public FDeviceFrameTest, public FPadInputFixture
+class SplitScreenPicture : public FFrontEndPictureTest
 {
 protected:
-    UEngine* SavedEngine = nullptr;
-    UCanvas* SavedCanvas = nullptr;
-    UCanvas* Canvas = nullptr;
-    UKvZolvaInteractionMain* Menus = nullptr;
     UKvGameManager* Game = nullptr;
     ULevel* Entry = nullptr;
 
     void SetUp() override
     {
         FDeviceFrameTest::SetUp();
-        ASSERT_TRUE(WriteSampleMenuFiles());
-        if (!FindObject<UTexture>(ANY_PACKAGE, "zoom_head_0"))
-            BuildMenuPictures();
-        if (!FindObject<UFont>(ANY_PACKAGE, "Talvern8_15pt_PAL"))
-            BuildSampleFont();
-        for (const char* Texts : {"SYSTEM.int", "PregameMenus.int", "Kv3rdWeapons.int", "KvMenu.int", "XBoxLive.int"})
-        {
-            std::filesystem::copy_file(TestSourceDir() + "/system/" + Texts, ScratchRoot() + "/" + Texts,
-                                       std::filesystem::copy_options::overwrite_existing);
-            GConfig->Flush(1, Texts);
-        }
+        ASSERT_NO_FATAL_FAILURE(
+            PrepareMenuDisc({"SYSTEM.int", "PregameMenus.int", "Kv3rdWeapons.int", "KvMenu.int", "XBoxLive.int"}));
         // A practice mission whose kit is the sample rifle alone; the
         // catalogue holds that rifle, so its slot's list has one record and
         // the other slots none.
@@ -88,27 +52,7 @@ protected:
         GGameManager = Game;
         GSplitScreenMenu = 0;
 
-        SavedEngine = g_pEngine;
-        g_pEngine = FPadInputFixture::Engine;
-        Viewport->SizeX = Viewport->SizeY = 512;
-        RI->Lock(Viewport);
-        RI->SetViewport(0, 0, 512, 512);
-        Viewport->RI = RI;
-        Canvas = ConstructObject<UCanvas>(UCanvas::StaticClass());
-        Canvas->Viewport = Viewport;
-        Canvas->Update();
-        SavedCanvas = Viewport->Canvas;
-        Viewport->Canvas = Canvas;
-
-        Menus = ConstructObject<UKvZolvaInteractionMain>(UKvZolvaInteractionMain::StaticClass());
-        Menus->Master = F.Master;
-        for (const char* Package : FrontEndMenuPackages)
-            new (Menus->MenuPackages) FString(Package);
-        FSplitDiscFiles Files(ScratchRoot().c_str());
-        FFileManager* SavedFiles = GFileManager;
-        GFileManager = &Files;
-        Menus->Load();
-        GFileManager = SavedFiles;
+        LoadFrontEnd();
         ASSERT_NE(g_pCustomMenuManager, nullptr);
         ASSERT_NE(g_pCustomMenuManager->m_pSplitScreenManager, nullptr);
 
@@ -125,50 +69,17 @@ protected:
     void TearDown() override
     {
         SplitScreenMenuManager* Split = g_pCustomMenuManager ? g_pCustomMenuManager->m_pSplitScreenManager : nullptr;
-        if (Menus)
-        {
-            Menus->Unload();
-            delete Menus;
-        }
+        UnloadFrontEnd();
         // The front end's tear-down leaves the set-up to the restart.
         delete Split;
         FPadInputFixture::Engine->GLevel = nullptr;
         delete Entry;
-        Viewport->Canvas = SavedCanvas;
-        Viewport->RI = nullptr;
-        delete Canvas;
-        g_pEngine = SavedEngine;
         GGameManager = nullptr;
         GWeaponsManager = nullptr;
         GKvMissionDescription = nullptr;
         GGameOptions = nullptr;
         GSplitScreenMenu = 0;
-        g_pDisplayPageStack = nullptr;
-        RemoveAllTextureCache();
         FDeviceFrameTest::TearDown();
-    }
-    // One frame: the pads read and their events offered to the menus' key
-    // entry, then the menus' script tick.
-    void Frame()
-    {
-        Poll();
-        for (const FInputEvent& E : FPadInputFixture::Engine->Events)
-        {
-            FScriptAssembler A;
-            A.Token(EX_ByteConst).Byte((BYTE)E.Key).Token(EX_ByteConst).Byte((BYTE)E.Action);
-            A.Token(EX_FloatConst).Float(E.Delta);
-            A.EndParms();
-            FFrame Stack(Menus);
-            Stack.Code = A.Code.data();
-            UBOOL Consumed = 0;
-            Menus->execKeyEvent(Stack, &Consumed);
-        }
-        FPadInputFixture::Engine->Events.clear();
-        FScriptAssembler A;
-        A.Token(EX_FloatConst).Float(0.02f).EndParms();
-        FFrame Stack(Menus);
-        Stack.Code = A.Code.data();
-        Menus->execTick(Stack, nullptr);
     }
     // Buttons of a pad, each pressed for a frame and released.
     void Press(INT Pad, std::initializer_list<_WORD> Buttons)
@@ -180,19 +91,6 @@ protected:
             PadHostRelease(Pad, 0, Button);
             Frame();
         }
-    }
-    void ExpectPicture(const char* Name)
-    {
-        FScriptAssembler A;
-        A.Token(EX_ObjectConst).Object(Canvas).EndParms().Token(EX_Nothing);
-        FFrame Stack(Menus);
-        Stack.Code = A.Code.data();
-        Menus->execPostRender(Stack, nullptr);
-        FlushDMA(1, 0);
-        CurrentDeferredRenderer().KickFrame();
-        WaitDma1();
-        CurrentDeferredRenderer().InitializeFrame();
-        ExpectGoldenPicture("tests/golden", Name, RI->DrawnBase(), RI->Width / 64, RI->FramePsm, 512, 512);
     }
     static const char* Top(const MNU_CPageStack* Stack) { return Stack->Peek(false)->m_szName; }
 };
