@@ -14,14 +14,6 @@ namespace
 {
 using namespace menupages;
 
-MNU_CCheckable* AddCustomCheckable(MNU_CArea& Area, const char* Name)
-{
-    MNU_CCheckable* C = new MNU_CCheckable(new MNU_CButtonInstance);
-    C->SetName(Name);
-    Area.m_lstElements.push_back(C);
-    return C;
-}
-
 // A check box with its own area holding the image "I_Item".
 void AddCustomItemButton(MNU_CPackage& Package, MNU_CPage& Page, const std::string& Name)
 {
@@ -29,7 +21,7 @@ void AddCustomItemButton(MNU_CPackage& Package, MNU_CPage& Page, const std::stri
     Own->SetName((Page.m_szName + std::string("/") + Name).c_str());
     AddImage(*Own, "I_Item", 32, 32);
     Package.m_lstAreas.push_back(Own);
-    MNU_CCheckable* Button = AddCustomCheckable(Page, Name.c_str());
+    MNU_CCheckable* Button = AddCheckable(Page, Name.c_str());
     static_cast<MNU_CButtonInstance*>(Button->m_pWidget)->m_xLink.m_pArea = Own;
 }
 
@@ -44,7 +36,7 @@ void custompages::AddCustomPages(MNU_CPackage& P)
 {
     MNU_CPage* Main = AddPageOf(P, "P_CustomMission", {"L_Title", "L_CurrentGameType"});
     for (const char* Button : {"B_GameType", "B_Map", "B_Difficulty", "B_Start"})
-        AddCustomCheckable(*Main, Button);
+        AddCheckable(*Main, Button);
     AddImage(*Main, "PH_Vid", 640, 480);
     AddNamedImages(*AddPageOf(P, "P_MissionMain", {"L_CurrentMission", "L_CurrentDifficulty"}), {"I_CurrentMission"});
     AddNamedImages(*AddPageOf(P, "P_CustomMissionGameType", {"B_Practice", "B_TerroHunt"}),

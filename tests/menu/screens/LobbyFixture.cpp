@@ -28,14 +28,6 @@ namespace
 {
 using namespace menupages;
 
-MNU_CCheckable* AddLobbyButton(MNU_CArea& Area, const char* Name)
-{
-    MNU_CCheckable* C = new MNU_CCheckable(new MNU_CButtonInstance);
-    C->SetName(Name);
-    Area.m_lstElements.push_back(C);
-    return C;
-}
-
 // An area instance named Element on the page showing a new area of texts.
 void AddAreaOf(MNU_CPackage& Package, MNU_CPage& Page, const char* Element, std::initializer_list<const char*> Texts,
                const char* Without)
@@ -110,7 +102,7 @@ void AddLobbyPages(MNU_CPackage& Package, const char* Without)
         MNU_CPage* Page = AddPage(*P, Name);
         for (const char* B : Buttons)
             if (Wanted(B))
-                AddLobbyButton(*Page, B);
+                AddCheckable(*Page, B);
         // The first button is the page's default.
         static_cast<MNU_CFocusable*>(Page->m_lstElements.front())->m_nFlags |= MNU_CFocusable::FLAG_Default;
     }

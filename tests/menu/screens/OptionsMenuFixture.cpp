@@ -67,14 +67,6 @@ void DeclareOptionsScript()
     (void)Done;
 }
 
-MNU_CFocusable* OptionsCheckable(MNU_CArea& Area, const char* Name)
-{
-    MNU_CCheckable* C = new MNU_CCheckable(new MNU_CButtonInstance);
-    C->SetName(Name);
-    Area.m_lstElements.push_back(C);
-    return C;
-}
-
 // A navigation bar of the buttons A and B (texts only) on the page.
 void OptionsBar(MNU_CPackage& Package, MNU_CPage& Page)
 {
@@ -115,7 +107,7 @@ MNU_CPackage* OptionsTestPackage()
     MNU_CPackage* P = new MNU_CPackage("Options");
     MNU_CPage* Main = AddPageOf(*P, "P_Options", {"L_Title"});
     for (const char* Button : COptionsMenuManager::SectionButtons)
-        OptionsCheckable(*Main, Button);
+        AddCheckable(*Main, Button);
     static_cast<MNU_CFocusable*>(Main->m_lstElements[1])->m_nFlags |= MNU_CFocusable::FLAG_Default;
     AddImage(*Main, "PH_Vid", 640, 480);
     OptionsBar(*P, *Main);

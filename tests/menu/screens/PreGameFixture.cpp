@@ -58,14 +58,6 @@ namespace
 {
 using namespace menupages;
 
-MNU_CCheckable* AddCheckable(MNU_CArea& Area, const char* Name)
-{
-    MNU_CCheckable* C = new MNU_CCheckable(new MNU_CButtonInstance);
-    C->SetName(Name);
-    Area.m_lstElements.push_back(C);
-    return C;
-}
-
 // A slot button with its own area holding the image "I_Item".
 void AddSlotButton(MNU_CPackage& Package, MNU_CPage& Page, const char* Name)
 {
