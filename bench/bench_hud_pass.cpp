@@ -90,16 +90,9 @@ FScene& Scene()
     return S;
 }
 
-void Clear(FHudPanelFixture& F)
-{
-    F.RI.Batches.clear();
-    F.Canvas->Printed.clear();
-    F.Canvas->Measured.clear();
-}
-
 void EngineFrame(FScene& S)
 {
-    Clear(*S.F);
+    S.F->Clear();
     S.F->HUD->DrawNativeHUD(S.F->Canvas);
     S.F->HUD->DrawRadar(S.Node, S.F->Viewport);
 }
@@ -140,7 +133,7 @@ void Record(FHudPanelFixture& F, std::vector<FCall>& Calls, std::vector<FText>& 
 
 void PlainFrame(FHudPanelFixture& F, const std::vector<FCall>& Calls, const std::vector<FText>& Texts)
 {
-    Clear(F);
+    F.Clear();
     {
         FCanvasUtil Util(F.Viewport, &F.RI, 0, 1);
         for (const FCall& C : Calls)

@@ -78,17 +78,10 @@ FHudPanelFixture& Scene()
     return F;
 }
 
-void Clear(FHudPanelFixture& F)
-{
-    F.RI.Batches.clear();
-    F.Canvas->Printed.clear();
-    F.Canvas->Measured.clear();
-}
-
 // Both players' panels, then the names over the heads.
 void EngineFrame(FHudPanelFixture& F)
 {
-    Clear(F);
+    F.Clear();
     GTicks++;
     AKvHUD* HUD = F.HUD;
     HUD->UpdateSharedBlends();
@@ -145,7 +138,7 @@ void Record(FHudPanelFixture& F, std::vector<FSplitCall>& Calls, std::vector<FSp
 
 void PlainFrame(FHudPanelFixture& F, const std::vector<FSplitCall>& Calls, const std::vector<FSplitText>& Texts)
 {
-    Clear(F);
+    F.Clear();
     {
         FCanvasUtil Util(F.Viewport, &F.RI, 0, 1);
         size_t Batch = Calls.empty() ? 0 : Calls[0].Batch;

@@ -113,11 +113,16 @@ AKvWeapons* FHudPanelFixture::Arm(UClass* Class, INT Bullets, INT Capacity, INT 
     return Weapon;
 }
 
-void FHudPanelFixture::Draw()
+void FHudPanelFixture::Clear()
 {
     RI.Batches.clear();
     Canvas->Printed.clear();
     Canvas->Measured.clear();
+}
+
+void FHudPanelFixture::Draw()
+{
+    Clear();
     HUD->DrawNativeHUD(Canvas);
 }
 

@@ -49,6 +49,8 @@ struct FHudPanelFixture : FHudFixture
     AKvTalvern* AddMember(const char* Name, INT Id, BYTE Health = 0);
     // The viewed pawn takes a weapon of Class.
     AKvWeapons* Arm(UClass* Class, INT Bullets, INT Capacity, INT Magazines);
+    // The recorder's batches and the canvas's texts emptied.
+    void Clear();
     // The main pass over a cleared recorder and canvas.
     void Draw();
     std::vector<FDrawnTile> Tiles() const;
