@@ -47,6 +47,7 @@
 #include "platform/FFileManagerHost.h"
 #include "ps2render/XnPS2TextureCache.h"
 #include "tests/fixtures/GoldenPicture.h"
+#include "tests/fixtures/MenuEngineFixture.h"
 #include "tests/fixtures/ScratchSystem.h"
 #include "tests/ps2render/DeviceFrameFixture.h"
 #include "tests/fixtures/ScriptAssembler.h"
@@ -116,32 +117,33 @@ IMPLEMENT_CLASS(UMenuPictureLobbyManager)
 
 namespace
 {
-// "..\" names the disc's root, as in its main archive.
-struct FDiscRootFiles : FFileManagerHost
-{
-    using FFileManagerHost::FFileManagerHost;
-    FArchive* CreateFileReader(const char* Name, DWORD Flags, FOutputDevice* Error) override
-    {
-        const bool Beside = Name[0] == '.' && Name[1] == '.' && Name[2] == '\\';
-        return FFileManagerHost::CreateFileReader(Beside ? Name + 3 : Name, Flags, Error);
-    }
-};
-
 // The disc's root for the map lists too: "..\\maps\\*.vqm" lists its maps
 // and "..\\Maps\\X.ini" is a map's mission file.
-struct FMapListDiscFiles : FDiscRootFiles
+struct FMapListDiscFiles : FBesideFiles
 {
-    using FDiscRootFiles::FDiscRootFiles;
+    using FBesideFiles::FBesideFiles;
     static const char* Beside(const char* Name)
     {
         return Name[0] == '.' && Name[1] == '.' && Name[2] == '\\' ? Name + 3 : Name;
     }
     TArray<FString> FindFiles(const char* Pattern, INT Files, INT Directories) override
     {
-        return FDiscRootFiles::FindFiles(Beside(Pattern), Files, Directories);
+        return FBesideFiles::FindFiles(Beside(Pattern), Files, Directories);
     }
-    INT FileExist(const char* Name) override { return FDiscRootFiles::FileExist(Beside(Name)); }
+    INT FileExist(const char* Name) override { return FBesideFiles::FileExist(Beside(Name)); }
 };
+
+// The disc's mission files, an empty map beside each and the missions'
+// texts, written through the file manager in use.
+void WriteMissionMaps()
+{
+    ASSERT_TRUE(WriteMissionFiles());
+    for (const auto& Entry : std::filesystem::directory_iterator(ScratchRoot() + "/Maps"))
+        if (Entry.path().extension() == ".ini")
+            std::ofstream(ScratchRoot() + "/Maps/" + Entry.path().stem().string() + ".vqm");
+    std::filesystem::copy_file(TestSourceDir() + "/system/SampleMissions.int", ScratchRoot() + "/SampleMissions.int",
+                               std::filesystem::copy_options::overwrite_existing);
+}
 
 // The game manager over the disc's mission files without a level: the
 // game-type questions a level's script answers are answered from the
@@ -202,7 +204,7 @@ protected:
         F.Master->MenuInteraction = Menus;
         for (INT i = 0; i < Count; i++)
             new (Menus->MenuPackages) FString(Packages[i]);
-        FDiscRootFiles Files(ScratchRoot().c_str());
+        FBesideFiles Files(ScratchRoot().c_str());
         FFileManager* SavedFiles = GFileManager;
         GFileManager = &Files;
         Menus->Load();
@@ -387,12 +389,7 @@ TEST_F(MenuPicture, TheServerMapListInBothModes)
     FMapListDiscFiles Files(ScratchRoot().c_str());
     FFileManager* SavedFiles = GFileManager;
     GFileManager = &Files;
-    ASSERT_TRUE(WriteMissionFiles());
-    for (const auto& Entry : std::filesystem::directory_iterator(ScratchRoot() + "/Maps"))
-        if (Entry.path().extension() == ".ini")
-            std::ofstream(ScratchRoot() + "/Maps/" + Entry.path().stem().string() + ".vqm");
-    std::filesystem::copy_file(TestSourceDir() + "/system/SampleMissions.int", ScratchRoot() + "/SampleMissions.int",
-                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(WriteMissionMaps());
     for (const char* Texts : {"XBoxLive.int", "KvInGameMP.int"})
         std::filesystem::copy_file(TestSourceDir() + "/system/" + Texts, ScratchRoot() + "/" + Texts,
                                    std::filesystem::copy_options::overwrite_existing);
@@ -552,12 +549,7 @@ TEST_F(MenuPicture, TheLobbysServerSetUpAndLevelSetUp)
     FMapListDiscFiles Files(ScratchRoot().c_str());
     FFileManager* SavedFiles = GFileManager;
     GFileManager = &Files;
-    ASSERT_TRUE(WriteMissionFiles());
-    for (const auto& Entry : std::filesystem::directory_iterator(ScratchRoot() + "/Maps"))
-        if (Entry.path().extension() == ".ini")
-            std::ofstream(ScratchRoot() + "/Maps/" + Entry.path().stem().string() + ".vqm");
-    std::filesystem::copy_file(TestSourceDir() + "/system/SampleMissions.int", ScratchRoot() + "/SampleMissions.int",
-                               std::filesystem::copy_options::overwrite_existing);
+    ASSERT_NO_FATAL_FAILURE(WriteMissionMaps());
     GFileManager = SavedFiles;
     FHostedSession Session;
     UKvZolvaInteractionInGameMP* Menus = LoadMenus<UKvZolvaInteractionInGameMP>(InGameMPMenuPackages, 5);

@@ -7,26 +7,12 @@
 #include "materials/XnFont.h"
 #include "menu/XnKvZolvaInteractionMain.h"
 #include "menu/framework/MNU_PageStack.h"
-#include "platform/FFileManagerHost.h"
 #include "ps2render/XnPS2TextureCache.h"
 #include "tests/fixtures/GoldenPicture.h"
+#include "tests/fixtures/MenuEngineFixture.h"
 #include "tests/fixtures/ScratchSystem.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tests/support/SourceDir.h"
-
-namespace
-{
-// "..\" names the disc's root, as in its main archive.
-struct FFrontEndDiscFiles : FFileManagerHost
-{
-    using FFileManagerHost::FFileManagerHost;
-    FArchive* CreateFileReader(const char* Name, DWORD Flags, FOutputDevice* Error) override
-    {
-        const bool Beside = Name[0] == '.' && Name[1] == '.' && Name[2] == '\\';
-        return FFileManagerHost::CreateFileReader(Beside ? Name + 3 : Name, Flags, Error);
-    }
-};
-} // namespace
 
 void FFrontEndPictureTest::PrepareMenuDisc(std::initializer_list<const char*> Texts)
 {
@@ -54,7 +40,7 @@ void FFrontEndPictureTest::LoadFrontEnd()
     Menus->Master = F.Master;
     for (const char* Package : FrontEndMenuPackages)
         new (Menus->MenuPackages) FString(Package);
-    FFrontEndDiscFiles Files(ScratchRoot().c_str());
+    FBesideFiles Files(ScratchRoot().c_str());
     FFileManager* SavedFiles = GFileManager;
     GFileManager = &Files;
     Menus->Load();
