@@ -82,11 +82,7 @@ TEST_F(CanvasPicture, HotKeyWrappedTextAndAtlasRegions)
         Hud->DrawTileEx(&Util, Blend, 1, White, 200, 8, 1, 1, 0, 0, 0);
         Hud->DrawTileEx(&Util, Blend, 0, White, 100, 60, 1.5f, 1.5f, 0.4f, 0, 0);
     }
-    FlushDMA(1, 0);
-    CurrentDeferredRenderer().KickFrame();
-    WaitDma1();
-    CurrentDeferredRenderer().InitializeFrame();
-    ExpectGoldenPicture("tests/golden", "canvas_text_atlas", RI->DrawnBase(), RI->Width / 64, RI->FramePsm, 256, 128);
+    ExpectFrame("canvas_text_atlas", 256, 128);
     delete Hud;
     delete Canvas;
 }
@@ -110,10 +106,7 @@ TEST_F(CanvasPicture, DimmedTextBlendsOverTheFrame)
         Canvas->DrawColor = FColor(255, 255, 255, Alpha);
         Canvas->DrawString(Font, 8, Alpha == 255 ? 6 : 6 + Band, "HUD 42", Canvas->DrawColor.Plane(), 0, 0, 0, 0);
     }
-    FlushDMA(1, 0);
-    CurrentDeferredRenderer().KickFrame();
-    WaitDma1();
-    CurrentDeferredRenderer().InitializeFrame();
+    FinishFrame();
     auto Green = [&](INT X, INT Y) {
         return (GsHostReadPixel(RI->DrawnBase(), RI->Width / 64, RI->FramePsm, X, Y) >> 8) & 0xFF;
     };

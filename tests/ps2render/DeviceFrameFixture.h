@@ -22,6 +22,7 @@
 #include "ps2render/XnPS2Dma.h"
 #include "ps2render/XnPS2Present.h"
 #include "ps2render/XnPSX2RenderInterface.h"
+#include "tests/fixtures/GoldenPicture.h"
 #include "tests/fixtures/ViewportFixture.h"
 #include "tools/SampleDisc.h"
 
@@ -74,6 +75,22 @@ protected:
         Canvas->Update();
         Viewport->Canvas = Canvas;
         return Canvas;
+    }
+    // The frame drawn so far sent to the GS and finished; the device's next
+    // frame begins.
+    static void FinishFrame()
+    {
+        FlushDMA(1, 0);
+        CurrentDeferredRenderer().KickFrame();
+        WaitDma1();
+        CurrentDeferredRenderer().InitializeFrame();
+    }
+    // The frame drawn so far, finished, against the golden picture Name (its
+    // Width x Height pixels from the top left).
+    void ExpectFrame(const char* Name, INT Width = 512, INT Height = 512)
+    {
+        FinishFrame();
+        ExpectGoldenPicture("tests/golden", Name, RI->DrawnBase(), RI->Width / 64, RI->FramePsm, Width, Height);
     }
     void TearDown() override
     {

@@ -85,11 +85,7 @@ TEST_F(HudPicture, AnOpenMessageBoxWithItsLines)
         Util.Flush();
         HUD->PrintMessageLines(Canvas, &Util, 1);
     }
-    FlushDMA(1, 0);
-    CurrentDeferredRenderer().KickFrame();
-    WaitDma1();
-    CurrentDeferredRenderer().InitializeFrame();
-    ExpectGoldenPicture("tests/golden", "hud_message_box", RI->DrawnBase(), RI->Width / 64, RI->FramePsm, 512, 512);
+    ExpectFrame("hud_message_box");
 
     g_pEngine = SavedEngine;
     GHudTextures = SavedAtlas;
@@ -141,12 +137,7 @@ TEST_F(HudPicture, ThePostFadeDeathPrompt)
     HUD->m_szCentralMessage = FString("YOU ARE DOWN");
     HUD->m_fCentralMessageTime = 2.0f;
     HUD->PostFadeDrawNativeHUD(Canvas);
-    FlushDMA(1, 0);
-    CurrentDeferredRenderer().KickFrame();
-    WaitDma1();
-    CurrentDeferredRenderer().InitializeFrame();
-    ExpectGoldenPicture("tests/golden", "hud_post_fade_death", RI->DrawnBase(), RI->Width / 64, RI->FramePsm, 512,
-                        512);
+    ExpectFrame("hud_post_fade_death");
 
     g_pEngine = SavedEngine;
     GHudTextures = SavedAtlas;

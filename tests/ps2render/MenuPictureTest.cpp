@@ -222,15 +222,6 @@ protected:
         Menus->execPostRender(Stack, nullptr);
         ExpectFrame(Name);
     }
-    // The frame drawn so far against the golden picture Name.
-    void ExpectFrame(const char* Name)
-    {
-        FlushDMA(1, 0);
-        CurrentDeferredRenderer().KickFrame();
-        WaitDma1();
-        CurrentDeferredRenderer().InitializeFrame();
-        ExpectGoldenPicture("tests/golden", Name, RI->DrawnBase(), RI->Width / 64, RI->FramePsm, 512, 512);
-    }
     void Unload(UKvZolvaInteraction* Menus)
     {
         Menus->Unload();

@@ -93,9 +93,5 @@ void FFrontEndPictureTest::ExpectPicture(const char* Name)
     FFrame Stack(Menus);
     Stack.Code = A.Code.data();
     Menus->execPostRender(Stack, nullptr);
-    FlushDMA(1, 0);
-    CurrentDeferredRenderer().KickFrame();
-    WaitDma1();
-    CurrentDeferredRenderer().InitializeFrame();
-    ExpectGoldenPicture("tests/golden", Name, RI->DrawnBase(), RI->Width / 64, RI->FramePsm, 512, 512);
+    ExpectFrame(Name);
 }
