@@ -14,6 +14,8 @@ extern "C" {
 #include <mpeg2dec/mpeg2.h>
 }
 
+#include <emmintrin.h>
+
 namespace
 {
 namespace mpeg
@@ -231,18 +233,68 @@ bool FeedTransfer(FMpegState& S)
     return true;
 }
 
-inline BYTE Clamp255(INT V)
+// Eight pixels' red, green or blue from pairs of 16-bit terms: each pair
+// times its two factors, plus the rest, shifted down and clamped to 0..255
+// by the saturating packs (the low eight bytes hold the result).
+inline __m128i Channel(__m128i Lo, __m128i Hi, __m128i Factors, __m128i RestLo, __m128i RestHi)
 {
-    return (BYTE)(V < 0 ? 0 : V > 255 ? 255 : V);
+    const __m128i L = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(Lo, Factors), RestLo), 8);
+    const __m128i H = _mm_srai_epi32(_mm_add_epi32(_mm_madd_epi16(Hi, Factors), RestHi), 8);
+    return _mm_packs_epi32(L, H);
 }
 
-// One pixel: C the scaled luma term, the chroma terms already scaled.
-inline void PutPixel(BYTE* Out, INT C, INT Red, INT Green, INT Blue)
+inline __m128i Pairs(INT Low, INT High)
 {
-    Out[0] = Clamp255((C + Red) >> 8);
-    Out[1] = Clamp255((C + Green) >> 8);
-    Out[2] = Clamp255((C + Blue) >> 8);
-    Out[3] = 0x80;
+    return _mm_set1_epi32((INT)(((DWORD)Low & 0xFFFF) | (DWORD)High << 16));
+}
+
+// Eight pixels as RGBA words (alpha 0x80): R = (298 (Y - 16) + 409 E + 128)
+// >> 8, G = (298 (Y - 16) - 100 D - 208 E + 128) >> 8, B = (298 (Y - 16) +
+// 516 D + 128) >> 8, each clamped; D and E the chroma less 128, as 16-bit
+// lanes.
+inline void ConvertEight(__m128i Y, __m128i D, __m128i E, BYTE* Out)
+{
+    const __m128i One = _mm_set1_epi16(1);
+    const __m128i YeLo = _mm_unpacklo_epi16(Y, E), YeHi = _mm_unpackhi_epi16(Y, E);
+    const __m128i YdLo = _mm_unpacklo_epi16(Y, D), YdHi = _mm_unpackhi_epi16(Y, D);
+    const __m128i Round = _mm_set1_epi32(128);
+    const __m128i GreenLo = _mm_madd_epi16(_mm_unpacklo_epi16(E, One), Pairs(-208, 128));
+    const __m128i GreenHi = _mm_madd_epi16(_mm_unpackhi_epi16(E, One), Pairs(-208, 128));
+    const __m128i R = Channel(YeLo, YeHi, Pairs(298, 409), Round, Round);
+    const __m128i G = Channel(YdLo, YdHi, Pairs(298, -100), GreenLo, GreenHi);
+    const __m128i B = Channel(YdLo, YdHi, Pairs(298, 516), Round, Round);
+    const __m128i Rg = _mm_unpacklo_epi8(_mm_packus_epi16(R, R), _mm_packus_epi16(G, G));
+    const __m128i Ba = _mm_unpacklo_epi8(_mm_packus_epi16(B, B), _mm_set1_epi8((char)0x80));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out), _mm_unpacklo_epi16(Rg, Ba));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(Out + 16), _mm_unpackhi_epi16(Rg, Ba));
+}
+
+// One macroblock row of 16 pixels; each chroma sample serves 1 << ShiftX
+// pixels.
+template <INT ShiftX>
+void ConvertRow(const BYTE* Luma, const BYTE* Cb, const BYTE* Cr, BYTE* Out)
+{
+    const __m128i Zero = _mm_setzero_si128();
+    const __m128i Y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Luma));
+    __m128i U, V;
+    if (ShiftX)
+    {
+        const __m128i Cb8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Cb));
+        const __m128i Cr8 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Cr));
+        U = _mm_unpacklo_epi8(Cb8, Cb8);
+        V = _mm_unpacklo_epi8(Cr8, Cr8);
+    }
+    else
+    {
+        U = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Cb));
+        V = _mm_loadu_si128(reinterpret_cast<const __m128i*>(Cr));
+    }
+    const __m128i Sixteen = _mm_set1_epi16(16), Half = _mm_set1_epi16(128);
+    for (INT Side = 0; Side < 2; Side++, Out += 32)
+    {
+        const auto Widen = [&](__m128i Bytes) { return Side ? _mm_unpackhi_epi8(Bytes, Zero) : _mm_unpacklo_epi8(Bytes, Zero); };
+        ConvertEight(_mm_sub_epi16(Widen(Y), Sixteen), _mm_sub_epi16(Widen(U), Half), _mm_sub_epi16(Widen(V), Half), Out);
+    }
 }
 
 // Writes the picture as macroblocks, column after column, at most MbCount.
@@ -251,6 +303,7 @@ void Convert(const mpeg2_sequence_t& Seq, const mpeg2_fbuf_t& Fbuf, BYTE* Rgb, I
     const INT Columns = (INT)(Seq.picture_width / 16), Rows = (INT)(Seq.picture_height / 16);
     const INT YStride = (INT)Seq.width, CStride = (INT)Seq.chroma_width;
     const INT CShiftX = Seq.chroma_width < Seq.width ? 1 : 0, CShiftY = Seq.chroma_height < Seq.height ? 1 : 0;
+    const auto Row16 = CShiftX ? ConvertRow<1> : ConvertRow<0>;
     INT Mb = 0;
     for (INT Column = 0; Column < Columns; Column++)
         for (INT Row = 0; Row < Rows; Row++, Mb++)
@@ -261,19 +314,8 @@ void Convert(const mpeg2_sequence_t& Seq, const mpeg2_fbuf_t& Fbuf, BYTE* Rgb, I
             for (INT Y = 0; Y < 16; Y++, Out += 64)
             {
                 const INT Py = Row * 16 + Y;
-                const BYTE* Luma = Fbuf.buf[0] + (size_t)Py * YStride + Column * 16;
                 const size_t CRow = (size_t)(Py >> CShiftY) * CStride + (size_t)((Column * 16) >> CShiftX);
-                const BYTE* Cb = Fbuf.buf[1] + CRow;
-                const BYTE* Cr = Fbuf.buf[2] + CRow;
-                // Each chroma sample serves 1 << CShiftX pixels of the row.
-                const INT Step = 1 << CShiftX;
-                for (INT X = 0, Cx = 0; X < 16; X += Step, Cx++)
-                {
-                    const INT D = Cb[Cx] - 128, E = Cr[Cx] - 128;
-                    const INT Red = 409 * E, Green = -100 * D - 208 * E, Blue = 516 * D;
-                    for (INT i = 0; i < Step; i++)
-                        PutPixel(Out + (X + i) * 4, 298 * (Luma[X + i] - 16) + 128, Red, Green, Blue);
-                }
+                Row16(Fbuf.buf[0] + (size_t)Py * YStride + Column * 16, Fbuf.buf[1] + CRow, Fbuf.buf[2] + CRow, Out);
             }
         }
 }
