@@ -384,30 +384,27 @@ void LoadClut(QWORD Tex0)
     }
     if (!Load || !GsIsKnownFormat(Cpsm))
         return;
-    const bool Bits16 = GsLayoutOf(Cpsm)->Bits == 16;
+    const FGsLayout& L = *GsLayoutOf(Cpsm);
+    const bool Bits16 = L.Bits == 16, Bits24 = GsTransferBits(Cpsm) == 24;
     const INT Count = Psm == SCE_GS_PSMT8 ? 256 : 16;
     const INT First = Psm == SCE_GS_PSMT4 ? Csa * 16 : 0;
     const QWORD TexClut = GRegs[GS_REG_TEXCLUT];
-    for (INT j = 0; j < Count; j++)
+    // CSM1: a 256-colour palette is a 16 x 16 picture whose position P holds
+    // entry P with bits 3 and 4 exchanged; 16 colours are 8 x 2. CSM2: one
+    // line at (COU * 16, COV) of a buffer CBW wide.
+    const INT Columns = Csm ? Count : Count == 256 ? 16 : 8;
+    const DWORD X0 = Csm ? (DWORD)Field(TexClut, 6, 6) * 16 : 0, Y0 = Csm ? (DWORD)Field(TexClut, 12, 10) : 0;
+    const DWORD Bw = Csm ? (DWORD)Field(TexClut, 0, 6) : 1;
+    for (INT P = 0; P < Count; P += Columns)
     {
-        DWORD X, Y, Bw = 1;
-        if (Csm == 0)
+        const DWORD Row = GsRowAddress(L, Cbp, Bw, Y0 + (DWORD)(P / Columns));
+        for (INT X = 0; X < Columns; X++)
         {
-            // CSM1: a 256-colour palette is a 16 x 16 picture whose position j
-            // holds entry j with bits 3 and 4 exchanged; 16 colours are 8 x 2.
-            const INT P = Count == 256 ? (j & 0xE7) | (j & 0x10) >> 1 | (j & 0x08) << 1 : j;
-            X = (DWORD)(P & (Count == 256 ? 15 : 7));
-            Y = (DWORD)(P >> (Count == 256 ? 4 : 3));
+            const DWORD A = (Row + L.X[(X0 + (DWORD)X) & GS_COORD_MASK]) & L.UnitMask;
+            const DWORD V = Bits16 ? GsLoad16(A) : Bits24 ? GsLoad32(A) & 0xFFFFFF : GsLoad32(A);
+            const INT N = P + X, j = Csm || Count != 256 ? N : (N & 0xE7) | (N & 0x10) >> 1 | (N & 0x08) << 1;
+            GClut[(First + j) & (Bits16 ? 511 : 255)] = V;
         }
-        else
-        {
-            // CSM2: one line at (COU * 16, COV) of a buffer CBW wide.
-            Bw = (DWORD)Field(TexClut, 0, 6);
-            X = (DWORD)Field(TexClut, 6, 6) * 16 + (DWORD)j;
-            Y = (DWORD)Field(TexClut, 12, 10);
-        }
-        const DWORD V = GsReadPixel(Cpsm, Cbp, Bw, X, Y);
-        GClut[(First + j) & (Bits16 ? 511 : 255)] = V;
     }
 }
 

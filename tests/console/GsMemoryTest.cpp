@@ -238,4 +238,20 @@ TEST(GsMemoryTest, ClutLoadsFollowCld)
     WriteRegisters({{GS_REG_TEX0_1, GsTex0(8192, 1, SCE_GS_PSMT4, 4, 4, 1, 0, 9100, SCE_GS_PSMCT16, 0, 3, 1)}});
     EXPECT_EQ(GsClutEntry(48), 0x100u);
     EXPECT_EQ(GsClutEntry(63), 0x10Fu);
+
+    // CSM2: one line at (COU * 16, COV) of a buffer CBW wide, in order; a
+    // PSMCT24 palette has no alpha.
+    for (DWORD j = 0; j < 256; j++)
+    {
+        GsWritePixel(SCE_GS_PSMCT16S, 9200, 8, 32 + j, 5, 0x200 + j);
+        GsWritePixel(SCE_GS_PSMCT32, 9400, 8, 48 + j, 3, 0xAB000000 + j);
+    }
+    WriteRegisters({{GS_REG_TEXCLUT, 8 | 2 << 6 | 5 << 12},
+                    {GS_REG_TEX0_1, GsTex0(8192, 1, SCE_GS_PSMT4, 4, 4, 1, 0, 9200, SCE_GS_PSMCT16S, 1, 2, 1)}});
+    EXPECT_EQ(GsClutEntry(32), 0x200u);
+    EXPECT_EQ(GsClutEntry(47), 0x20Fu);
+    WriteRegisters({{GS_REG_TEXCLUT, 8 | 3 << 6 | 3 << 12},
+                    {GS_REG_TEX0_1, GsTex0(8192, 1, SCE_GS_PSMT8, 4, 4, 1, 0, 9400, SCE_GS_PSMCT24, 1, 0, 1)}});
+    EXPECT_EQ(GsClutEntry(0), 0x000000u);
+    EXPECT_EQ(GsClutEntry(255), 0x0000FFu);
 }
