@@ -276,6 +276,81 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i SampleSixteen(const FFetch& F, 
     return FilterWide(C, Su, Sv);
 }
 
+// The least and greatest coordinate a wrap mode gives (Wrap's cases).
+inline void WrapRange(INT Mode, INT Size, INT Min, INT Max, INT& Lo, INT& Hi)
+{
+    if (Mode <= 1)
+        Lo = 0, Hi = Size - 1;
+    else if (Mode == 2)
+        Lo = std::min(Min, Max), Hi = std::max(Min, Max);
+    else
+        Lo = Max, Hi = Max | Min;
+}
+
+// A level whose wrapped columns and rows hold 64 texels at most (a small
+// texture repeated or clamped): its texels as colours in four registers,
+// entry (v - V0) << Shift | (u - U0), permuted out instead of gathered
+// however far apart the pixels' texels lie.
+struct FTexelTable
+{
+    INT U0, V0, Shift;
+    __m512i Entry[4];
+};
+
+XN_GS_WIDE [[gnu::always_inline]] inline bool MakeTable(const FFetch& F, const FTexture& T, const FWideLevel& W,
+                                                        FTexelTable& Tb)
+{
+    const FLevel& Lv = *W.Lv;
+    INT U1, V1;
+    WrapRange(T.Wms, Lv.W, Lv.MinU, Lv.MaxU, Tb.U0, U1);
+    WrapRange(T.Wmt, Lv.H, Lv.MinV, Lv.MaxV, Tb.V0, V1);
+    const INT Columns = U1 - Tb.U0 + 1, Rows = V1 - Tb.V0 + 1;
+    if (Columns > 64 || Rows > 64)
+        return false;
+    Tb.Shift = 0;
+    while ((1 << Tb.Shift) < Columns)
+        Tb.Shift++;
+    if (Rows << Tb.Shift > 64)
+        return false;
+    const __m512i Iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    for (INT q = 0; q < 4; q++)
+    {
+        const __m512i J = _mm512_add_epi32(Iota, _mm512_set1_epi32(16 * q));
+        const __m512i U = _mm512_add_epi32(_mm512_set1_epi32(Tb.U0), _mm512_and_si512(J, _mm512_set1_epi32((1 << Tb.Shift) - 1)));
+        const __m512i V = _mm512_add_epi32(_mm512_set1_epi32(Tb.V0), _mm512_maskz_srl_epi32(0xFFFF, J, _mm_cvtsi32_si128(Tb.Shift)));
+        const __mmask16 In = _mm512_cmple_epi32_mask(U, _mm512_set1_epi32(U1)) & _mm512_cmple_epi32_mask(V, _mm512_set1_epi32(V1));
+        Tb.Entry[q] = TexelsWide(F, *W.L, RowsWide(*W.L, Lv, W.Rows, V, In), ColumnsWide(W.Columns, U), In);
+    }
+    return true;
+}
+
+// Sixteen table entries of wrapped columns U and rows V.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i TableAt(const FTexelTable& Tb, __m512i U, __m512i V)
+{
+    const __m512i I = _mm512_add_epi32(_mm512_sub_epi32(U, _mm512_set1_epi32(Tb.U0)),
+                                       _mm512_maskz_sll_epi32(0xFFFF, _mm512_sub_epi32(V, _mm512_set1_epi32(Tb.V0)),
+                                                              _mm_cvtsi32_si128(Tb.Shift)));
+    return LookUp64(Tb.Entry, I);
+}
+
+// SampleSixteen's colours from the table.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i SampleTable(const FTexture& T, const FWideLevel& W, const FTexelTable& Tb,
+                                                             bool Linear, __m512i U, __m512i V)
+{
+    const FLevel& Lv = *W.Lv;
+    if (!Linear)
+        return TableAt(Tb, WrapWide(_mm512_maskz_srai_epi32(0xFFFF, U, 4), T.Wms, Lv.W, Lv.MinU, Lv.MaxU),
+                       WrapWide(_mm512_maskz_srai_epi32(0xFFFF, V, 4), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
+    const __m512i Su = _mm512_sub_epi32(U, _mm512_set1_epi32(8)), Sv = _mm512_sub_epi32(V, _mm512_set1_epi32(8));
+    const __m512i One = _mm512_set1_epi32(1), U0 = _mm512_maskz_srai_epi32(0xFFFF, Su, 4), V0 = _mm512_maskz_srai_epi32(0xFFFF, Sv, 4);
+    const __m512i X0 = WrapWide(U0, T.Wms, Lv.W, Lv.MinU, Lv.MaxU);
+    const __m512i X1 = WrapWide(_mm512_add_epi32(U0, One), T.Wms, Lv.W, Lv.MinU, Lv.MaxU);
+    const __m512i Y0 = WrapWide(V0, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV);
+    const __m512i Y1 = WrapWide(_mm512_add_epi32(V0, One), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV);
+    const __m512i C[4] = {TableAt(Tb, X0, Y0), TableAt(Tb, X1, Y0), TableAt(Tb, X0, Y1), TableAt(Tb, X1, Y1)};
+    return FilterWide(C, Su, Sv);
+}
+
 // A level's two texel rows, V0 and V0 + 1 (wrapped), as colours at the
 // unwrapped columns from Origin on, made up to End as the pixels reach
 // them: where sixteen pixels' bilinear quads share their rows, they are
@@ -367,13 +442,17 @@ XN_GS_WIDE void SampleWide32(const FFetch& F, const FTexture& T, INT M, bool Lin
 {
     FWideLevel W;
     PrepareWideLevel(T, M, W);
+    // (The table costs four gathers: not for a few pixels.)
+    FTexelTable Table;
+    const bool Tabled = N >= 32 && MakeTable(F, T, W, Table);
     const __m128i Shift = _mm_cvtsi32_si128(M);
     for (INT i = 0; i < N; i += 16)
     {
         const __mmask16 Lanes = N - i >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (N - i)) - 1);
         const __m512i U = _mm512_maskz_sra_epi32(0xFFFF, _mm512_maskz_loadu_epi32(Lanes, Us + i), Shift);
         const __m512i V = _mm512_maskz_sra_epi32(0xFFFF, _mm512_maskz_loadu_epi32(Lanes, Vs + i), Shift);
-        _mm512_mask_storeu_epi32(Out + i, Lanes, SampleSixteen(F, T, W, Linear, U, V, Lanes));
+        _mm512_mask_storeu_epi32(Out + i, Lanes,
+                                 Tabled ? SampleTable(T, W, Table, Linear, U, V) : SampleSixteen(F, T, W, Linear, U, V, Lanes));
     }
 }
 
@@ -411,6 +490,27 @@ void SampleTexels(const FFetch& F, const FTexture& T, INT M, bool Linear, const 
     for (INT k = 0; k < 4; k++)
         ToColours(F, GQuads + k * SPAN, N);
     FilterQuads(GQuads, GFu, GFv, N, Out);
+}
+// Whether a triangle's STQ texture coordinates are 0 at every pixel: S and
+// T 0 at each vertex (0 / Q is 0, or not a number where Q is 0, read as 0).
+inline bool TexelsAtOrigin(const FGsVertex* V)
+{
+    for (INT i = 0; i < 3; i++)
+        if (V[i].S != 0.0f || V[i].T != 0.0f)
+            return false;
+    return true;
+}
+
+// The colour of a texture's level M at (0, 0) by the texture function with
+// the flat colour F, as the spans give every pixel there.
+inline DWORD ColourAtOrigin(const FTexture& T, INT M, bool Linear, DWORD F)
+{
+    FFetch Fetch;
+    PrepareFetch(T, Fetch);
+    alignas(64) const INT Zero[16] = {};
+    alignas(64) DWORD Texels[16] = {}, Colours[16];
+    SampleTexels(Fetch, T, M, Linear, Zero, Zero, 1, Texels);
+    return Combine(T, Colours, Texels, nullptr, F, 8)[0];
 }
 } // namespace
 } // namespace GsDraw

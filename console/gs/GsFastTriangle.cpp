@@ -466,6 +466,8 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
     // A texture function that gives the texels as they are: decal with
     // their alpha, or modulate by a flat 0x80 in every channel.
     const bool AsTexels = K.Tcc && (K.Tfx == 1 || (K.Tfx == 0 && !K.Gouraud && K.Flat == 0x80808080u));
+    FTexelTable Table;
+    const bool Tabled = K.Textured && MakeTable(*K.Fetch, *K.T, K.Level, Table);
     for (INT i = 0; i < N; i += 16)
     {
         const __mmask16 Lanes = N - i >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (N - i)) - 1);
@@ -507,7 +509,9 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
             }
             U = _mm512_maskz_sra_epi32(0xFFFF, U, Shift), Vv = _mm512_maskz_sra_epi32(0xFFFF, Vv, Shift);
             __m512i Texels;
-            if (!K.Linear || !SampleLines(*K.Fetch, *K.T, K.Level, Lines, U, Vv, Lanes, Texels))
+            if (Tabled)
+                Texels = SampleTable(*K.T, K.Level, Table, K.Linear, U, Vv);
+            else if (!K.Linear || !SampleLines(*K.Fetch, *K.T, K.Level, Lines, U, Vv, Lanes, Texels))
                 Texels = SampleSixteen(*K.Fetch, *K.T, K.Level, K.Linear, U, Vv, Lanes);
             C = AsTexels ? Texels : CombineWide(K.Tfx, K.Tcc, Texels, C);
         }
@@ -557,6 +561,18 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     const EReads Reads = Textured ? TexelReads(S, V, Uv, Filter, Frame, ZPages, Bx0, Bx1, Y0, Y1, Covered) : READS_APART;
     if (Reads == READS_ENTANGLED)
         return false;
+    // Every pixel reading the one texel at (0, 0), of one colour without
+    // fog and where Gouraud shading's vertices share theirs: a flat
+    // triangle of that colour.
+    const DWORD Flat = ColourOf(V[2]);
+    if (Textured && !Uv && !(Attr & ATTR_FOG) && !Filter.F && Reads == READS_APART && TexelsAtOrigin(V) &&
+        (!Gouraud || (ColourOf(V[0]) == Flat && ColourOf(V[1]) == Flat)))
+    {
+        const DWORD C = ColourAtOrigin(T, Filter.M, Filter.Linear, Flat);
+        FGsVertex One[3] = {V[0], V[1], V[2]};
+        One[2].R = (BYTE)C, One[2].G = (BYTE)(C >> 8), One[2].B = (BYTE)(C >> 16), One[2].A = (BYTE)(C >> 24);
+        return FastTriangle(S, One, Attr & ~(DWORD)(ATTR_TEXTURE | ATTR_GOURAUD));
+    }
 
     // The integer attributes the pixels need: colour when Gouraud, Z when
     // tested or written, fog with FGE, U and V with UV.
@@ -639,7 +655,6 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         Limit[i].Seek(Level[i]);
     }
 
-    const DWORD Flat = ColourOf(V[2]);
     const bool AlphaKnown = !Gouraud && (!Textured || !T.Tcc);
     FBackEnd B;
     B.Z = V[2].Z > S.ZMax ? S.ZMax : V[2].Z;

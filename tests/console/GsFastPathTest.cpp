@@ -495,10 +495,13 @@ TEST_F(GsFastPathTest, TrianglesReadingTheirOwnFrameDrawAsTheGeneralPath)
 // Textures stretched over rectangles (two triangles each, their texel rows
 // running along the pixel rows): four pixels a texel from left of the
 // texture's edge, a texel a pixel, a texel and a half a pixel, mirrored
-// (the columns running backwards), and with Q halving across (STQ); each
-// texel format and wrap mode, and the full-screen effects' channel pass
-// (ALPHA 0x09 under FBMSK, GEQUAL over a 16-bit depth); every other
-// rectangle grey 0x80 (modulating, the texels as they are).
+// (the columns running backwards), with Q halving across (STQ), and four
+// texels a pixel in perspective; each texel format and wrap mode, the
+// full-screen effects' channel pass (ALPHA 0x09 under FBMSK, GEQUAL over a
+// 16-bit depth), and small textures whose wrapped texels fit one table
+// (64 at most: 8 x 8 repeated, 16 x 4 clamped, crossed REGION_CLAMP limits,
+// REGION_REPEAT of scattered columns) or just do not (8 x 9 entries); every
+// other rectangle grey 0x80 (modulating, the texels as they are).
 TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
 {
     struct FStretch
@@ -511,6 +514,7 @@ TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
         {0, 256, 120, 150, 0.25f, 384.25f, 40.0f, 50.0f, 0.5f, 0.5f},
         {20, 180, 150, 175, 100.0f, 40.0f, 60.0f, 20.0f, 2, 2},
         {5, 240, 175, 205, 7.0f, 90.0f, 10.0f, 30.0f, 1, 0.5f},
+        {3, 250, 60, 80, 0.25f, 1000.25f, 2.0f, 70.0f, 1, 0.5f},
     };
     const QWORD Linear = 0x60;
     const FCase Cases[] = {
@@ -530,6 +534,20 @@ TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
          {{GS_REG_TEX0_1, GsTex0(TEX_BLOCK, 4, SCE_GS_PSMT8, 8, 8, 1, 0, CLUT_BLOCK, SCE_GS_PSMCT16, 0, 0, 1)},
           {GS_REG_TEX1_1, Linear}},
          false, true, GS_PATH_SPANS},
+        {"PSMCT32 8 x 8, REPEAT, nearest", T | G, {{GS_REG_TEX0_1, GsTex0(TEX_BLOCK, 1, SCE_GS_PSMCT32, 3, 3, 1, 0)}},
+         false, true, GS_PATH_SPANS},
+        {"PSMCT32 REGION_REPEAT of 8 x 4 texels, decal, GEQUAL on PSMZ16S, written", T,
+         {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT32, 1, 1)}, {GS_REG_TEX1_1, Linear}, {GS_REG_CLAMP_1, Clamp(3, 3, 7, 0, 3, 4)},
+          {GS_REG_ZBUF_1, Z_PAGE | (QWORD)0xA << 24}, {GS_REG_TEST_1, 0x50000}},
+         false, true, GS_PATH_SPANS},
+        {"PSMT8 16 x 4, CLAMP, 0x09 Cd x As under FBMSK", T | A,
+         {{GS_REG_TEX0_1, GsTex0(TEX_BLOCK, 1, SCE_GS_PSMT8, 4, 2, 1, 0, CLUT_BLOCK, 0, 0, 0, 1)}, {GS_REG_TEX1_1, Linear},
+          {GS_REG_CLAMP_1, Clamp(1, 1)}, {GS_REG_ALPHA_1, 0x09}, {GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, 0, 0xFF00FFFF)}},
+         false, true, GS_PATH_SPANS},
+        {"REGION_CLAMP crossed limits, 9 > 3 across and 6 > 2 down", T | UV,
+         {{GS_REG_TEX1_1, Linear}, {GS_REG_CLAMP_1, Clamp(2, 2, 9, 3, 6, 2)}}, false, true, GS_PATH_SPANS},
+        {"REGION_REPEAT of columns 2, 3, 6 and 7, REGION_CLAMP of 9 rows", T | G,
+         {{GS_REG_TEX1_1, Linear}, {GS_REG_CLAMP_1, Clamp(3, 2, 5, 2, 0, 8)}}, false, true, GS_PATH_SPANS},
     };
     for (const bool Wide : {true, false})
         for (const FCase& C : Cases)
@@ -537,8 +555,9 @@ TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
             GsRasterSetWideKernels(Wide);
             SCOPED_TRACE(std::string(C.Name) + (Wide ? "" : ", eight lanes"));
             const bool Uv = C.Attr & UV;
-            // Texel sizes of the level: 64 x 64, or 256 x 256 for TW 8.
-            const FLOAT Size = C.Regs[0].first == GS_REG_TEX0_1 && ((C.Regs[0].second >> 26) & 15) == 8 ? 256.0f : 64.0f;
+            // The level's size in texels (64 x 64 without a TEX0 of the case's own).
+            const QWORD Tex0 = C.Regs[0].first == GS_REG_TEX0_1 ? C.Regs[0].second : Tex(SCE_GS_PSMCT32);
+            const FLOAT Width = (FLOAT)(1 << ((Tex0 >> 26) & 15)), Height = (FLOAT)(1 << ((Tex0 >> 30) & 15));
             FWrites W = CommonState();
             W.insert(W.end(), C.Regs.begin(), C.Regs.end());
             W.push_back({GS_REG_PRIM, GS_PRIM_TRIANGLE | C.Attr});
@@ -548,13 +567,67 @@ TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
                 auto Put = [&](bool Right, bool Low) {
                     const FLOAT U = Right ? R.U1 : R.U0, V = Low ? R.V1 : R.V0, Q = Right ? R.Q1 : R.Q0;
                     PutVertex(W, {(Right ? R.X1 : R.X0) * 16, (Low ? R.Y1 : R.Y0) * 16, Colour, 0x100, 0,
-                                  (DWORD)std::max(U * 16, 0.0f), (DWORD)(V * 16), U / Size * Q, V / Size * Q, Q});
+                                  (DWORD)std::max(U * 16, 0.0f), (DWORD)(V * 16), U / Width * Q, V / Height * Q, Q});
                 };
                 if (Uv && (R.U0 < 0 || R.U1 < 0))
                     continue;
                 Put(false, false), Put(true, false), Put(false, true);
                 Put(true, false), Put(true, true), Put(false, true);
             }
+            ExpectFastAsGeneral(W);
+        }
+}
+
+// Triangles whose S and T are 0 at every vertex read the one texel at
+// (0, 0) at every pixel, whatever Q (0 at a vertex, negative, varying): each
+// texel format and filter, the wraps that move (0, 0) and the texel left of
+// it, texture functions and tests that read the one colour, and the states
+// that keep per-pixel colours (Gouraud, fog), with sixteen lanes and eight.
+TEST_F(GsFastPathTest, TrianglesReadingOneTexelDrawAsTheGeneralPath)
+{
+    const QWORD Linear = 0x60;
+    const struct
+    {
+        const char* Name;
+        DWORD Attr;
+        FWrites Regs;
+    } Cases[] = {
+        {"PSMCT32 bilinear, REGION_REPEAT, modulated", T, {{GS_REG_TEX1_1, Linear}, {GS_REG_CLAMP_1, Clamp(3, 3, 15, 0, 7, 8)}}},
+        {"PSMCT16S bilinear, CLAMP, 0x40 (the texel's alpha only), GEQUAL", T | A,
+         {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT16S)}, {GS_REG_TEX1_1, Linear}, {GS_REG_CLAMP_1, Clamp(1, 1)},
+          {GS_REG_ALPHA_1, 0x40}, {GS_REG_TEST_1, 0x50000}}},
+        {"PSMT8 nearest, alpha GREATER 0x40, FB_ONLY", T,
+         {{GS_REG_TEX0_1, Tex(SCE_GS_PSMT8)}, {GS_REG_TEST_1, 0x30000 | 1 | 6 << 1 | 0x40 << 4 | 1 << 12}}},
+        {"PSMCT24 decal, TCC 0, AEM, 0x68 FIX", T | A,
+         {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT24, 0, 1)}, {GS_REG_TEXA, 0x30 | 1 << 15}, {GS_REG_TEX1_1, Linear},
+          {GS_REG_ALPHA_1, 0x68 | (QWORD)0x30 << 32}}},
+        {"highlight, REPEAT, PABE", T | A, {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT32, 1, 2)}, {GS_REG_PABE, 1}}},
+        {"Gouraud", T | G, {{GS_REG_TEX1_1, Linear}}},
+        {"fog", T | F, {{GS_REG_TEX1_1, Linear}}},
+        {"Gouraud of one colour, 0x09 Cd x As, GEQUAL on PSMZ16S", T | G | A,
+         {{GS_REG_TEX1_1, Linear}, {GS_REG_ALPHA_1, 0x09}, {GS_REG_ZBUF_1, Z_PAGE | (QWORD)0xA << 24},
+          {GS_REG_TEST_1, 0x50000}}},
+    };
+    const FVertex Tris[][3] = {
+        {{165, 85, Rgba32(200, 100, 50, 0x60), 0x100, 0x20, 0, 0, 0, 0, 1.0f},
+         {4003, 487, Rgba32(10, 20, 30, 0x40), 0x1234567, 0x80, 0, 0, 0, 0, 0.25f},
+         {641, 3390, Rgba32(90, 180, 60, 0x90), 0xFFFFFF00, 0xFF, 0, 0, 0, 0, 2.0f}},
+        {{3000, 100, Rgba32(1, 2, 3, 4), 0x500, 0x10, 0, 0, -0.0f, 0, 0.0f},
+         {200, 2900, Rgba32(250, 128, 7, 0x7F), 0x600, 0x50, 0, 0, 0, -0.0f, -1.5f},
+         {3800, 3100, Rgba32(0x80, 0x80, 0x80, 0x80), 0xFFFF00, 0xE0, 0, 0, 0, 0, 0.7f}},
+    };
+    for (const bool Wide : {true, false})
+        for (const auto& C : Cases)
+        {
+            GsRasterSetWideKernels(Wide);
+            SCOPED_TRACE(std::string(C.Name) + (Wide ? "" : ", eight lanes"));
+            FWrites W = CommonState();
+            W.insert(W.end(), C.Regs.begin(), C.Regs.end());
+            W.push_back({GS_REG_PRIM, GS_PRIM_TRIANGLE | C.Attr});
+            // (Gouraud's second triangle of one colour.)
+            for (const auto& Tri : Tris)
+                for (const FVertex& V : Tri)
+                    PutVertex(W, {V.X, V.Y, &Tri[0] == Tris[1] ? Tri[2].Rgba : V.Rgba, V.Z, V.Fog, 0, 0, V.S, V.T, V.Q});
             ExpectFastAsGeneral(W);
         }
 }
