@@ -529,7 +529,12 @@ XN_GS_KERNEL void PackGouraud(const INT* R, const INT* G, const INT* B, const IN
 bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
 {
     Attr = WithoutIdleBlend(S, Attr);
-    const bool Gouraud = Attr & ATTR_GOURAUD, Uv = Attr & ATTR_UV, Textured = Attr & ATTR_TEXTURE;
+    // An attribute of one value at the three vertices has that value at
+    // every pixel (the edge functions sum to the area): a Gouraud colour of
+    // one value is flat, and such depth or fog is not stepped.
+    auto Same = [&](auto Of) { return Of(V[0]) == Of(V[1]) && Of(V[1]) == Of(V[2]); };
+    const bool Gouraud = (Attr & ATTR_GOURAUD) && !Same([](const FGsVertex& A) { return ColourOf(A); });
+    const bool Uv = Attr & ATTR_UV, Textured = Attr & ATTR_TEXTURE;
     const FTexture& T = S.Tex;
     if (Textured && T.PerPixelLod)
         return false;
@@ -574,8 +579,9 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         return FastTriangle(S, One, Attr & ~(DWORD)(ATTR_TEXTURE | ATTR_GOURAUD));
     }
 
-    // The integer attributes the pixels need: colour when Gouraud, Z when
-    // tested or written, fog with FGE, U and V with UV.
+    // The integer attributes stepped or weighed: colour when Gouraud, Z when
+    // tested or written, fog with FGE (each unless of one value), U and V
+    // with UV.
     enum
     {
         AR,
@@ -588,9 +594,10 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         AV,
         ATTRS
     };
-    const bool NeedZ = S.Ztst > 1 || S.ZWrite;
-    const bool Needed[ATTRS] = {Gouraud, Gouraud, Gouraud, Gouraud, NeedZ, (bool)(Attr & ATTR_FOG), Textured && Uv,
-                                Textured && Uv};
+    const bool Fogged = Attr & ATTR_FOG;
+    const bool ZStepped = (S.Ztst > 1 || S.ZWrite) && !Same([](const FGsVertex& A) { return A.Z; });
+    const bool FogStepped = Fogged && !Same([](const FGsVertex& A) { return A.F; });
+    const bool Needed[ATTRS] = {Gouraud, Gouraud, Gouraud, Gouraud, ZStepped, FogStepped, Textured && Uv, Textured && Uv};
     SQWORD Values[ATTRS][3];
     for (INT i = 0; i < 3; i++)
     {
@@ -728,7 +735,8 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         const INT P = Batched;
         if (Weighed)
         {
-            (GWide ? WeighWide : Weigh)(Weights, GBatchW[0], GBatchW[1], GBatchW[2], P);
+            if (Weights.Count)
+                (GWide ? WeighWide : Weigh)(Weights, GBatchW[0], GBatchW[1], GBatchW[2], P);
             if (Gouraud)
                 PackGouraud(GBatchChannel[0], GBatchChannel[1], GBatchChannel[2], GBatchChannel[3], GBatchGouraud, P);
         }
@@ -752,15 +760,16 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             Colours = GBatchGouraud;
         else
             std::fill(GBatchColour, GBatchColour + P, Flat);
-        if (Attr & ATTR_FOG)
+        if (Fogged)
         {
-            FogSpan(GBatchColour, Colours, GBatchFogs, 0, P, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);
+            FogSpan(GBatchColour, Colours, FogStepped ? GBatchFogs : nullptr, V[2].F, P, (DWORD)S.FogR, (DWORD)S.FogG,
+                    (DWORD)S.FogB);
             Colours = GBatchColour;
         }
         for (INT r = 0; r < Rows; r++)
         {
             const FBatchRow& Row = GBatchRows[r];
-            BackEnd(B, Row.Y, Row.X0, Row.N, Colours + Row.At, 0, NeedZ ? GBatchZ + Row.At : nullptr);
+            BackEnd(B, Row.Y, Row.X0, Row.N, Colours + Row.At, 0, ZStepped ? GBatchZ + Row.At : nullptr);
         }
         Rows = Batched = 0;
     };
@@ -816,8 +825,8 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         };
         const double Wd[3] = {(double)Wx[0], (double)Wx[1], (double)Wx[2]};
         const double Ad[3] = {(double)Ae[0], (double)Ae[1], (double)Ae[2]};
-        const DWORD* Zs = NeedZ ? GDepth : nullptr;
-        const INT* Fogs = Attr & ATTR_FOG ? GFogs : nullptr;
+        const DWORD* Zs = ZStepped ? GDepth : nullptr;
+        const INT* Fogs = FogStepped ? GFogs : nullptr;
         // (Spans shorter than two vectors of sixteen lanes draw faster in the
         // batch.)
         if (Fused && N >= 32)
@@ -830,8 +839,8 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
                 if (Needed[k])
                     Q[j] = (DWORD)Step[k].Q, R[j++] = (DWORD)Step[k].R;
             FusedSpan(K, Q, R, Wd, Ad, N, GColour, GDepth, GFogs);
-            if (Fogs)
-                FogSpan(GColour, GColour, Fogs, 0, N, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);
+            if (Fogged)
+                FogSpan(GColour, GColour, Fogs, V[2].F, N, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);
             BackEnd(B, y, X0, N, GColour, 0, Zs);
             continue;
         }
@@ -856,7 +865,7 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             if (!Weighed)
             {
                 Place();
-                if (NeedZ)
+                if (ZStepped)
                     StepRow(Step[AZ], (INT*)GBatchZ + At, N);
                 if (Fogs)
                     StepRow(Step[AF], GBatchFogs + At, N);
@@ -874,7 +883,7 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             continue;
         }
         Place();
-        if (NeedZ)
+        if (ZStepped)
             StepSpan(Step[AZ], (INT*)GDepth, N);
         if (Fogs)
             StepSpan(Step[AF], GFogs, N);
@@ -917,8 +926,9 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
                 std::memcpy(Colours, Vertex + First, (size_t)Count * 4);
             else
                 std::fill(Colours, Colours + Count, Flat);
-            if (Fogs)
-                FogSpan(Colours, Colours, Fogs + First, 0, Count, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);
+            if (Fogged)
+                FogSpan(Colours, Colours, Fogs ? Fogs + First : nullptr, V[2].F, Count, (DWORD)S.FogR, (DWORD)S.FogG,
+                        (DWORD)S.FogB);
             BackEnd(B, y, X0 + First, Count, Colours, 0, Zs ? Zs + First : nullptr);
         };
         if (Reads != READS_OWN_ROWS)

@@ -107,7 +107,9 @@ const FVertex Sprites[][2] = {
 // one with a depth near 2^32 at its top vertex.
 // Small ones (rows of a few pixels): across the scissor's left edge, a
 // sliver a pixel wide, one of a few pixels in perspective, one inside a
-// pixel.
+// pixel. Values the same at all three vertices: a large one of one colour
+// (alpha below 0x80), one depth near 2^32 and one fog, and a small one in
+// perspective of the unit colour and one fog.
 const FVertex Triangles[][3] = {
     {{165, 85, Rgba32(255, 0, 0, 0x80), 0x100, 0, 20, 30, 0.0f, 0.0f, 1.0f},
      {4003, 487, Rgba32(0, 255, 0, 0x40), 0x1234567, 0x80, 900, 60, 1.0f, 0.0f, 0.5f},
@@ -133,6 +135,12 @@ const FVertex Triangles[][3] = {
     {{1608, 1608, Rgba32(7, 7, 7, 0x80), 0x10, 0x80, 5, 5, 0.5f, 0.5f, 1.0f},
      {1615, 1610, Rgba32(9, 9, 9, 0x80), 0x10, 0x80, 6, 5, 0.52f, 0.5f, 1.0f},
      {1610, 1615, Rgba32(8, 8, 8, 0x80), 0x10, 0x80, 5, 6, 0.5f, 0.52f, 1.0f}},
+    {{300, 2000, Rgba32(90, 160, 30, 0x60), 0xFFFFFF00, 0x70, 40, 20, 0.1f, 0.2f, 1.0f},
+     {2500, 2150, Rgba32(90, 160, 30, 0x60), 0xFFFFFF00, 0x70, 900, 40, 0.8f, 0.25f, 0.6f},
+     {900, 3200, Rgba32(90, 160, 30, 0x60), 0xFFFFFF00, 0x70, 200, 700, 0.3f, 0.9f, 1.3f}},
+    {{2600, 1200, Rgba32(0x80, 0x80, 0x80, 0x80), 0x3000, 0x55, 100, 100, 0.6f, 0.6f, 1.0f},
+     {2680, 1230, Rgba32(0x80, 0x80, 0x80, 0x80), 0x3400, 0x55, 140, 110, 0.45f, 0.42f, 0.7f},
+     {2630, 1290, Rgba32(0x80, 0x80, 0x80, 0x80), 0x5000, 0x55, 110, 150, 0.8f, 0.9f, 1.3f}},
 };
 
 struct FCase
