@@ -5,7 +5,9 @@
 // ALPHA 0x44) beside memcpy of the bytes it writes, and each sprite beside
 // the span loop a good engineer would write for it over linear memory (its
 // pixels checked equal to the stand-in's); STQ-textured bilinear triangles
-// of 10, 100 and 1000 pixels (about 256 K pixels each) and a full-screen
+// of 10, 100 and 1000 pixels (about 256 K pixels each), the scene's small
+// triangles (about 12, 80 and 600 pixels, fogged, depth tested, blended;
+// no reference: the triangles' own cost is what they show) and a full-screen
 // effect pass (one colour channel through a CLUT, blended, depth tested)
 // beside memcpy of the bytes they write. Every scene is also drawn by the
 // plain rasteriser of the tests first: local memory must come out the same.
@@ -485,6 +487,76 @@ void BM_Triangles(benchmark::State& State) { Run(State, TriangleScene(State)); }
 void BM_TrianglesMemcpy(benchmark::State& State) { RunMemory(State, TriangleScene(State), true); }
 void BM_ChannelPass(benchmark::State& State) { Run(State, SCENE_CHANNEL); }
 void BM_ChannelPassMemcpy(benchmark::State& State) { RunMemory(State, SCENE_CHANNEL, true); }
+
+// The scene's small triangles: about Area pixels each, perspective STQ,
+// bilinear, one colour and one fog at the three vertices, depth varying,
+// tested GEQUAL against a 16-bit depth buffer and written, blended 0x44.
+FScene SmallScene(double Area)
+{
+    FScene S;
+    S.Prepare = [] {
+        CheckerTexture();
+        for (DWORD y = 0; y < 448; y++)
+            for (DWORD x = 0; x < 512; x++)
+            {
+                GsWritePixel(SCE_GS_PSMCT32, 0, 8, x, y, Background(x, y));
+                GsWritePixel(SCE_GS_PSMZ16S, 300 * 32, 8, x, y, (x * 7 + y) & 1023);
+            }
+    };
+    FWrites Setup = {{GS_REG_FRAME_1, 0 | (QWORD)8 << 16},
+                     {GS_REG_ZBUF_1, 300 | (QWORD)0xA << 24},
+                     {GS_REG_XYOFFSET_1, 0},
+                     {GS_REG_SCISSOR_1, 511 << 16 | (QWORD)447 << 48},
+                     {GS_REG_PRMODECONT, 1},
+                     {GS_REG_COLCLAMP, 1},
+                     {GS_REG_TEST_1, 0x50000},
+                     {GS_REG_ALPHA_1, 0x44},
+                     {GS_REG_FOGCOL, 0x406080},
+                     {GS_REG_TEX0_1, 8192 | (QWORD)1 << 14 | (QWORD)6 << 26 | (QWORD)6 << 30 | (QWORD)1 << 34},
+                     {GS_REG_TEX1_1, 0x60},
+                     {GS_REG_PRIM, 0x7B}};
+    S.Setup = Packet(Setup);
+    const double Leg = std::sqrt(2 * Area);
+    FWrites Draw;
+    DWORD Seed = 12345;
+    auto Jitter = [&] {
+        Seed = Seed * 1664525u + 1013904223u;
+        return (double)(Seed >> 28) / 16.0;
+    };
+    auto Vertex = [&](double X, double Y) {
+        const FLOAT Q = (FLOAT)(1.0 - X / 1024.0 - Y / 2048.0);
+        Draw.push_back({GS_REG_ST, FloatBits((FLOAT)(X / 128.0) * Q) | (QWORD)FloatBits((FLOAT)(Y / 128.0) * Q) << 32});
+        Draw.push_back({GS_REG_RGBAQ, 0x80808080u | (QWORD)FloatBits(Q) << 32});
+        Draw.push_back({GS_REG_FOG, (QWORD)0x90 << 56});
+        Draw.push_back({GS_REG_XYZ2, Xyz((DWORD)(X * 16), (DWORD)(Y * 16), (DWORD)(X * 40 + Y * 20) & 0xFFFF)});
+    };
+    for (double Y = 0; Y + Leg < 448; Y += Leg)
+        for (double X = 0; X + Leg < 512; X += Leg)
+        {
+            const double X0 = X + Jitter(), Y0 = Y + Jitter(), X1 = X + Leg + Jitter(), Y1 = Y + Leg + Jitter();
+            Vertex(X0, Y0), Vertex(X1, Y0 + Jitter()), Vertex(X0 + Jitter(), Y1);
+            Vertex(X1, Y0 + Jitter()), Vertex(X1 + Jitter(), Y1), Vertex(X0 + Jitter(), Y1);
+        }
+    S.Draw = Packet(Draw);
+    return S;
+}
+
+void BM_SceneTriangles(benchmark::State& State)
+{
+    static FScene Scenes[3] = {SmallScene(12), SmallScene(80), SmallScene(600)};
+    FScene& S = Scenes[State.range(0) == 12 ? 0 : State.range(0) == 80 ? 1 : 2];
+    std::string Error;
+    if (!Checked(S, Error))
+        State.SkipWithError(Error.c_str());
+    Prepare(S);
+    for (auto _ : State)
+    {
+        Send(S.Draw);
+        benchmark::ClobberMemory();
+    }
+    State.counters["Mpixel/s"] = benchmark::Counter((double)S.Pixels * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_SceneTriangles)->Arg(12)->Arg(80)->Arg(600)->Unit(benchmark::kMicrosecond);
 
 /*-----------------------------------------------------------------------------
 	Strips against A+D sprites, both through DMA channel 1.

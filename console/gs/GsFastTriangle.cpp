@@ -205,6 +205,59 @@ alignas(64) INT GBatchUs[SPAN], GBatchVs[SPAN];
 alignas(64) DWORD GBatchColour[SPAN + SLACK];
 alignas(64) DWORD GBatchTexels[SPAN + SLACK];
 
+// The rows of a triangle whose columns Bx0 to Bx1 are fewer than 32, found
+// from the edge functions of all its columns at once (integers below 2^53,
+// exact in doubles): each row's covered columns (an interval) into Rows from
+// the first on, their pixels' edge functions into W side by side. Answers
+// the rows; Pixels, the pixels.
+XN_GS_WIDE INT BoxRows(const FTriangleEdges& E, INT Bx0, INT Bx1, FBatchRow* Rows, double (*W)[SPAN + 4], INT& Pixels)
+{
+    const __m512d Step = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
+    const INT Groups = (Bx1 - Bx0) / 8 + 1;
+    const DWORD Columns = 0xFFFFFFFFu >> (31 - (Bx1 - Bx0));
+    __m512d A[3], Bias[3];
+    double Row[3], Down[3];
+    for (INT k = 0; k < 3; k++)
+    {
+        A[k] = _mm512_set1_pd((double)E.Ae[k]);
+        Bias[k] = _mm512_set1_pd((double)E.Bias[k]);
+        Row[k] = (double)(E.Ce[k] + E.Ae[k] * Bx0 + E.Be[k] * E.Y0);
+        Down[k] = (double)E.Be[k];
+    }
+    INT Count = 0, At = 0;
+    for (INT y = E.Y0; y <= E.Y1; y++)
+    {
+        DWORD Covered = 0;
+        for (INT g = 0; g < Groups; g++)
+        {
+            const __m512d I = _mm512_add_pd(Step, _mm512_set1_pd(8.0 * g));
+            __mmask8 In = 0xFF;
+            for (INT k = 0; k < 3; k++)
+                In = _mm512_mask_cmp_pd_mask(In, _mm512_add_pd(_mm512_set1_pd(Row[k]), _mm512_mul_pd(I, A[k])), Bias[k],
+                                             _CMP_GE_OQ);
+            Covered |= (DWORD)In << (8 * g);
+        }
+        Covered &= Columns;
+        if (Covered)
+        {
+            const INT Lo = __builtin_ctz(Covered), N = __builtin_popcount(Covered);
+            Rows[Count++] = {y, Bx0 + Lo, N, At};
+            for (INT k = 0; k < 3; k++)
+            {
+                const __m512d First = _mm512_set1_pd(Row[k] + (double)Lo * (double)E.Ae[k]);
+                for (INT i = 0; i < N; i += 8)
+                    _mm512_mask_storeu_pd(W[k] + At + i, N - i >= 8 ? (__mmask8)0xFF : (__mmask8)((1u << (N - i)) - 1),
+                                          _mm512_add_pd(First, _mm512_mul_pd(_mm512_add_pd(Step, _mm512_set1_pd((double)i)), A[k])));
+            }
+            At += N;
+        }
+        for (INT k = 0; k < 3; k++)
+            Row[k] += Down[k];
+    }
+    Pixels = At;
+    return Count;
+}
+
 // An attribute's value and remainder moved on by Q and R (R below the
 // divisor D). (A branch on the carry measured faster than none here.)
 [[gnu::always_inline]] inline void MoveOn(SQWORD& Value, SQWORD& Rest, SQWORD Q, SQWORD R, SQWORD D)
@@ -648,19 +701,6 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     };
     const double Sv[3] = {V[0].S, V[1].S, V[2].S}, Tv[3] = {V[0].T, V[1].T, V[2].T}, Qv[3] = {V[0].Q, V[1].Q, V[2].Q};
     const double Su = (double)(1 << (T.Tw + 4)), Sv16 = (double)(1 << (T.Th + 4));
-    // Each edge's limit of a row, floor((Ce - Bias + Be y) / |Ae|) (the
-    // first column for Ae > 0, negated, the last for Ae < 0), stepped down
-    // the rows; for Ae = 0 the numerator itself, no row where it is negative.
-    FStep Limit[3];
-    SQWORD Level[3];
-    for (INT i = 0; i < 3; i++)
-    {
-        Level[i] = Ce[i] - Bias[i] + Be[i] * Y0;
-        if (Ae[i] == 0)
-            continue;
-        Limit[i].Init(Be[i], Ae[i] > 0 ? Ae[i] : -Ae[i]);
-        Limit[i].Seek(Level[i]);
-    }
 
     const bool AlphaKnown = !Gouraud && (!Textured || !T.Tcc);
     FBackEnd B;
@@ -773,6 +813,29 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         }
         Rows = Batched = 0;
     };
+    // A triangle of few columns and pixels: its rows all found at once, one
+    // batch.
+    if (GWide && Draws && Weighed && Bx1 - Bx0 < 32 && (Bx1 - Bx0 + 1) * (Y1 - Y0 + 1) <= BATCH)
+    {
+        Rows = BoxRows(Edges, Bx0, Bx1, GBatchRows, GBatchW, Batched);
+        Counts.Pixels += (QWORD)Batched;
+        if (Batched)
+            DrawBatch();
+        return true;
+    }
+    // Each edge's limit of a row, floor((Ce - Bias + Be y) / |Ae|) (the
+    // first column for Ae > 0, negated, the last for Ae < 0), stepped down
+    // the rows; for Ae = 0 the numerator itself, no row where it is negative.
+    FStep Limit[3];
+    SQWORD Level[3];
+    for (INT i = 0; i < 3; i++)
+    {
+        Level[i] = Ce[i] - Bias[i] + Be[i] * Y0;
+        if (Ae[i] == 0)
+            continue;
+        Limit[i].Init(Be[i], Ae[i] > 0 ? Ae[i] : -Ae[i]);
+        Limit[i].Seek(Level[i]);
+    }
     for (INT y = Y0; y <= Y1; y++)
     {
         SQWORD Lo = S.ScX0, Hi = S.ScX1;
