@@ -349,6 +349,100 @@ FScene ChannelScene(DWORD Mask)
     return S;
 }
 
+// Effect strips: sprites 8 pixels wide, bilinear from one level, drawn
+// side by side. GLOW up-samples a 128 x 128 PSMCT32 picture four times
+// (a quarter texel a pixel) over 512 x 512 pixels as 64 strips, decal with
+// a fixed alpha, added with FIX (ALPHA 0x68); ADD reads a 256 x 256 one a
+// texel a pixel from a quarter texel off, strips from x = 8k + 2 and
+// 8k + 7 of 255 rows from an even and an odd row, added with the colour's
+// alpha (ALPHA 0x48); HALF reads a PSMCT16S picture a texel across and
+// two down into a PSMCT16S frame, modulated and blended (ALPHA 0x44).
+enum
+{
+    STRIP_BLOCK = 4096, // 256 x 256 PSMCT32 or 512 x 512 PSMCT16S (512 KB in)
+};
+
+void StripTexture32()
+{
+    for (DWORD y = 0; y < 256; y++)
+        for (DWORD x = 0; x < 256; x++)
+            GsWritePixel(SCE_GS_PSMCT32, STRIP_BLOCK, 4, x, y, (x * 0x01030507u) ^ (y * 0x07050301u) ^ (x * y));
+    for (DWORD y = 0; y < 512; y++)
+        for (DWORD x = 0; x < 512; x++)
+            GsWritePixel(SCE_GS_PSMCT32, 0, 8, x, y, Background(x, y));
+}
+
+void StripTexture16()
+{
+    for (DWORD y = 0; y < 512; y++)
+        for (DWORD x = 0; x < 512; x++)
+        {
+            GsWritePixel(SCE_GS_PSMCT16S, STRIP_BLOCK, 8, x, y, (x * 0x0713u) ^ (y * 0x3107u) ^ (x * y >> 2));
+            GsWritePixel(SCE_GS_PSMCT16S, 0, 8, x, y, Background(x, y) & 0xFFFF);
+        }
+}
+
+FScene StripScene(INT Kind)
+{
+    enum
+    {
+        GLOW,
+        ADD,
+        HALF,
+    };
+    FScene S;
+    FWrites Setup = Frame();
+    Setup.push_back({GS_REG_CLAMP_1, 5});
+    Setup.push_back({GS_REG_TEX1_1, 0x60});
+    FWrites Draw;
+    // A strip from column X0 and row Y0 to Y1 (inclusive), its first
+    // pixel's texture coordinates (U, V) stepping by Du and Dv a pixel.
+    auto Strip = [&](DWORD X0, DWORD Y0, DWORD Y1, DWORD U, DWORD V, DWORD Du, DWORD Dv) {
+        Draw.push_back({GS_REG_UV, U | (QWORD)V << 16});
+        Draw.push_back({GS_REG_XYZ2, Xyz(16 * X0, 16 * Y0)});
+        Draw.push_back({GS_REG_UV, (U + 8 * Du) | (QWORD)(V + (Y1 + 1 - Y0) * Dv) << 16});
+        Draw.push_back({GS_REG_XYZ2, Xyz(16 * (X0 + 8), 16 * (Y1 + 1))});
+    };
+    switch (Kind)
+    {
+    case GLOW:
+        S.Prepare = StripTexture32;
+        Setup.push_back({GS_REG_ALPHA_1, 0x68 | (QWORD)32 << 32});
+        Setup.push_back({GS_REG_TEX0_1, STRIP_BLOCK | (QWORD)4 << 14 | (QWORD)7 << 26 | (QWORD)7 << 30 | (QWORD)1 << 35});
+        Draw = {{GS_REG_PRIM, 0x156}, {GS_REG_RGBAQ, 0x20000000}};
+        for (DWORD k = 0; k < 64; k++)
+            Strip(8 * k, 0, 511, 8 + 32 * k, 8, 4, 4);
+        break;
+    case ADD:
+        S.Prepare = StripTexture32;
+        Setup.push_back({GS_REG_ALPHA_1, 0x48 | (QWORD)128 << 32});
+        Setup.push_back({GS_REG_TEX0_1, STRIP_BLOCK | (QWORD)4 << 14 | (QWORD)8 << 26 | (QWORD)8 << 30 | (QWORD)1 << 35});
+        Draw = {{GS_REG_PRIM, 0x156}, {GS_REG_RGBAQ, 0x24000000}};
+        for (DWORD k = 0; k < 30; k++)
+        {
+            Strip(8 * k + 2, 0, 254, 12 + 128 * k, 8, 16, 16);
+            Strip(8 * k + 7, 1, 255, 4 + 128 * k, 8, 16, 16);
+        }
+        break;
+    default:
+        S.Prepare = StripTexture16;
+        Setup[0] = {GS_REG_FRAME_1, 0 | (QWORD)8 << 16 | (QWORD)SCE_GS_PSMCT16S << 24};
+        Setup.push_back({GS_REG_ALPHA_1, 0x44});
+        Setup.push_back({GS_REG_TEX0_1, STRIP_BLOCK | (QWORD)8 << 14 | (QWORD)SCE_GS_PSMCT16S << 20 | (QWORD)9 << 26 |
+                                            (QWORD)9 << 30 | (QWORD)1 << 34});
+        Draw = {{GS_REG_PRIM, 0x156}, {GS_REG_RGBAQ, 0x24808080}};
+        for (DWORD k = 0; k < 60; k++)
+        {
+            Strip(8 * k + 2, 0, 255, 3 + 128 * k, 0, 16, 32);
+            Strip(8 * k + 7, 1, 255, 13 + 128 * k, 32, 16, 32);
+        }
+        break;
+    }
+    S.Setup = Packet(Setup);
+    S.Draw = Packet(Draw);
+    return S;
+}
+
 void Prepare(const FScene& S)
 {
     GsHostReset();
@@ -395,9 +489,9 @@ FScene& Scene(INT Which, std::string& Error)
 {
     static FScene Scenes[] = {SpriteScene(0), SpriteScene(1), SpriteScene(2), SpriteScene(3),
                               TriangleScene(10), TriangleScene(100), TriangleScene(1000),
-                              ChannelScene(0xFFFF00FFu)};
-    static std::string Errors[8];
-    static bool Done[8];
+                              ChannelScene(0xFFFF00FFu), StripScene(0), StripScene(1), StripScene(2)};
+    static std::string Errors[11];
+    static bool Done[11];
     if (!Done[Which])
     {
         Done[Which] = true;
@@ -465,6 +559,9 @@ enum
     SCENE_TRIANGLES100,
     SCENE_TRIANGLES1000,
     SCENE_CHANNEL,
+    SCENE_STRIPS_GLOW,
+    SCENE_STRIPS_ADD,
+    SCENE_STRIPS_HALF,
 };
 
 void BM_FlatSprite(benchmark::State& State) { Run(State, SCENE_FLAT); }
@@ -487,6 +584,8 @@ void BM_Triangles(benchmark::State& State) { Run(State, TriangleScene(State)); }
 void BM_TrianglesMemcpy(benchmark::State& State) { RunMemory(State, TriangleScene(State), true); }
 void BM_ChannelPass(benchmark::State& State) { Run(State, SCENE_CHANNEL); }
 void BM_ChannelPassMemcpy(benchmark::State& State) { RunMemory(State, SCENE_CHANNEL, true); }
+void BM_EffectStrips(benchmark::State& State) { Run(State, SCENE_STRIPS_GLOW + (INT)State.range(0)); }
+void BM_EffectStripsMemcpy(benchmark::State& State) { RunMemory(State, SCENE_STRIPS_GLOW + (INT)State.range(0), true); }
 
 // The scene's small triangles: about Area pixels each, perspective STQ,
 // bilinear, one colour and one fog at the three vertices, depth varying,
@@ -682,6 +781,8 @@ BENCHMARK(BM_Triangles)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosec
 BENCHMARK(BM_TrianglesMemcpy)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChannelPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChannelPassMemcpy)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EffectStrips)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EffectStripsMemcpy)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Strips)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StripsAsSprites)->Unit(benchmark::kMicrosecond);
 
@@ -703,5 +804,8 @@ int main(int argc, char** argv)
          {"STQ triangles of 100 px vs memcpy of their bytes", "BM_Triangles/100", "BM_TrianglesMemcpy/100", 10.0},
          {"STQ triangles of 1000 px vs memcpy of their bytes", "BM_Triangles/1000", "BM_TrianglesMemcpy/1000", 10.0},
          {"full-screen PSMT8 channel pass vs memcpy of its bytes", "BM_ChannelPass", "BM_ChannelPassMemcpy"},
+         {"effect strips: glow (PSMCT32, FIX) vs memcpy", "BM_EffectStrips/0", "BM_EffectStripsMemcpy/0"},
+         {"effect strips: added (PSMCT32, unaligned) vs memcpy", "BM_EffectStrips/1", "BM_EffectStripsMemcpy/1"},
+         {"effect strips: PSMCT16S into PSMCT16S, blended, vs memcpy", "BM_EffectStrips/2", "BM_EffectStripsMemcpy/2"},
          {"sprite program strips vs the same A+D sprites", "BM_Strips", "BM_StripsAsSprites", 1.2}});
 }

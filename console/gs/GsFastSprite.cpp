@@ -314,6 +314,12 @@ constexpr INT STRIP_STRIDE = 48;
 constexpr INT STRIP_ROWS = 32; // a batch (even)
 alignas(64) DWORD GStripColours[STRIP_ROWS * STRIP_STRIDE];
 INT GStripVs[STRIP_ROWS];
+// Texel rows filtered across, a ring of slots (a batch fills two a row at
+// most, and its first rows may read the last two of the batch before):
+// each slot's red and blue, then green and alpha, sixteen lanes each; of
+// strips of 8 pixels at most, both in the first sixteen lanes.
+constexpr INT STRIP_SLOTS = 4 * STRIP_ROWS;
+alignas(64) DWORD GStripLines[STRIP_SLOTS][32];
 
 struct FStripTexels
 {
@@ -323,9 +329,9 @@ struct FStripTexels
     // The texture function as each channel's min(255, T x Mul / 128 + Add),
     // red and blue, green and alpha, in 16-bit halves.
     DWORD MulRb, MulGa, AddRb, AddGa;
-    // The two texel rows kept (-1 none), filtered across as Across does.
-    INT Rows[2];
-    alignas(64) DWORD Rb[2][16], Ga[2][16];
+    // The next slot, and the last row's upper texel row (unwrapped; the least INT
+    // before the first) with the slots of it and of the row below.
+    INT Next, LastS, LastJ0, LastJ1;
 };
 
 // Count (1 to 16) stored texels of a row at column parts ColumnX, in
@@ -365,19 +371,19 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i StripTexels(const FGsLayout& TL
                             _mm512_set1_epi32(0xFFFF));
 }
 
-// Sixteen stored texels made colours, in place (a plain function: clang
-// takes the generic helpers' vectors as of another convention than the
-// sixteen-lane bodies').
+// Sixteen or 32 (N) stored texels made colours, in place (a plain
+// function: clang takes the generic helpers' vectors as of another
+// convention than the sixteen-lane bodies').
 template <INT Format>
-[[gnu::always_inline]] inline void StripTexelColours(const FFetch& F, DWORD* T)
+[[gnu::always_inline]] inline void StripTexelColours(const FFetch& F, DWORD* T, INT N)
 {
-    for (INT h = 0; h < 32; h += 16)
+    for (INT h = 0; h < N; h += 16)
         StoreL(T + h, ColoursOf<Format>(F, LoadL<16>(T + h)));
 }
 
-// Texel row R (wrapped) filtered across into slot j, as NarrowLine does.
+// Texel row R (wrapped) filtered across into Line, as NarrowLine does.
 template <INT Format>
-XN_GS_WIDE [[gnu::always_inline]] inline void StripLine(FStripTexels& X, INT j, INT R)
+XN_GS_WIDE [[gnu::always_inline]] inline void StripLine(const FStripTexels& X, DWORD* Line, INT R, bool Two)
 {
     typedef FLanes<16>::U FT;
     typedef FLanes<16>::U16 FH;
@@ -391,7 +397,7 @@ XN_GS_WIDE [[gnu::always_inline]] inline void StripLine(FStripTexels& X, INT j, 
         alignas(64) DWORD Texels[32];
         _mm512_store_si512((void*)Texels, (__m512i)T0);
         _mm512_store_si512((void*)(Texels + 16), (__m512i)T1);
-        StripTexelColours<Format>(*X.Fetch, Texels);
+        StripTexelColours<Format>(*X.Fetch, Texels, L.K > 16 ? 32 : 16);
         T0 = (FT)_mm512_load_si512((const void*)Texels);
         T1 = (FT)_mm512_load_si512((const void*)(Texels + 16));
     }
@@ -399,75 +405,88 @@ XN_GS_WIDE [[gnu::always_inline]] inline void StripLine(FStripTexels& X, INT j, 
                                            _mm512_set1_epi32(L.Right));
     const FT A = T0, B = (FT)_mm512_permutex2var_epi32((__m512i)T0, Right, (__m512i)T1);
     const FH Wa = (FH)_mm512_load_si512((const void*)L.Wl), Wb = (FH)_mm512_load_si512((const void*)L.Wr);
-    _mm512_store_si512((void*)X.Rb[j], (__m512i)((FH)(A & 0xFF00FF) * Wa + (FH)(B & 0xFF00FF) * Wb));
-    _mm512_store_si512((void*)X.Ga[j], (__m512i)((FH)((A >> 8) & 0xFF00FF) * Wa + (FH)((B >> 8) & 0xFF00FF) * Wb));
-    X.Rows[j] = R;
+    const __m512i Rb = (__m512i)((FH)(A & 0xFF00FF) * Wa + (FH)(B & 0xFF00FF) * Wb);
+    const __m512i Ga = (__m512i)((FH)((A >> 8) & 0xFF00FF) * Wa + (FH)((B >> 8) & 0xFF00FF) * Wb);
+    if (Two)
+        _mm512_store_si512((void*)Line, _mm512_shuffle_i64x2(Rb, Ga, 0x44));
+    else
+    {
+        _mm512_store_si512((void*)Line, Rb);
+        _mm512_store_si512((void*)(Line + 16), Ga);
+    }
 }
 
-// The slot of texel row R, read where it is not kept (not into the slot of
-// row Keep).
-template <INT Format>
-XN_GS_WIDE [[gnu::always_inline]] inline INT StripSlot(FStripTexels& X, INT R, INT Keep)
+// Two filtered texel rows weighed down: 16 Upper + Fv (Lower - Upper) in
+// 16-bit lanes is the sum Upper (16 - Fv) + Lower Fv (which fits 16 bits).
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i StripDown(const DWORD* Upper, const DWORD* Lower, const DWORD* Fv)
 {
-    if (X.Rows[0] == R)
-        return 0;
-    if (X.Rows[1] == R)
-        return 1;
-    const INT j = X.Rows[0] == Keep ? 1 : 0;
-    StripLine<Format>(X, j, R);
-    return j;
-}
-
-// The texel rows (their slots J0, J1) and the weight Fv of the lower one
-// that a row at V filters down.
-template <INT Format>
-XN_GS_WIDE [[gnu::always_inline]] inline void StripTaps(FStripTexels& X, INT V, INT& J0, INT& J1, DWORD& Fv)
-{
-    const FSpriteLevel& L = *X.L;
-    const FLevel& Lv = *L.Lv;
-    const FTexture& T = *X.T;
-    const INT Sv = (V >> L.M) - 8;
-    Fv = (DWORD)Sv & 15;
-    const INT R0 = Wrap(Sv >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV);
-    // A row on texel centres weighs its lower texel row by 0.
-    const INT R1 = Fv ? Wrap((Sv >> 4) + 1, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV) : R0;
-    J0 = StripSlot<Format>(X, R0, R1), J1 = StripSlot<Format>(X, R1, R0);
+    const __m512i U = _mm512_load_si512((const void*)Upper);
+    return _mm512_add_epi16(_mm512_slli_epi16(U, 4), _mm512_mullo_epi16(_mm512_sub_epi16(_mm512_load_si512((const void*)Lower), U),
+                                                                        _mm512_set1_epi32((INT)*Fv)));
 }
 
 // The colours of Rows rows (an even number) of V coordinates Vs into Out
 // (a row each STRIP_STRIDE, from entry Skip): filtered down, through the
-// texture function where Combined. Strips of 8 pixels at most take two
-// rows a register.
+// texture function where Combined. First each row's texel rows get their
+// slots (a row reading those of the row before shares them) and the new
+// ones are filtered across; then the rows, strips of 8 pixels at most two
+// a register.
 template <INT Format, bool Combined>
 XN_GS_WIDE void StripColours(FStripTexels& X, const INT* Vs, INT Rows, DWORD* Out, INT Skip)
 {
     typedef FLanes<16>::U FT;
     typedef FLanes<16>::U16 FH;
+    const FSpriteLevel& L = *X.L;
+    const FLevel& Lv = *L.Lv;
+    const FTexture& T = *X.T;
+    const bool Two = L.N <= 8;
+    INT Lines[2 * STRIP_ROWS], Slots[2 * STRIP_ROWS], Count = 0;
+    alignas(64) INT J0s[STRIP_ROWS], J1s[STRIP_ROWS];
+    alignas(64) DWORD Fvs[STRIP_ROWS];
+    {
+        INT S = X.LastS, J0 = X.LastJ0, J1 = X.LastJ1, Next = X.Next;
+        for (INT r = 0; r < Rows; r++)
+        {
+            const INT Sv = (Vs[r] >> L.M) - 8, s = Sv >> 4;
+            Fvs[r] = ((DWORD)Sv & 15) * 0x10001u;
+            if (s != S)
+            {
+                if (s == S + 1)
+                    J0 = J1;
+                else
+                {
+                    J0 = Next++ & (STRIP_SLOTS - 1);
+                    Lines[Count] = s, Slots[Count++] = J0;
+                }
+                J1 = Next++ & (STRIP_SLOTS - 1);
+                Lines[Count] = s + 1, Slots[Count++] = J1;
+                S = s;
+            }
+            J0s[r] = J0, J1s[r] = J1;
+        }
+        X.LastS = S, X.LastJ0 = J0, X.LastJ1 = J1, X.Next = Next;
+    }
+    for (INT k = 0; k < Count; k++)
+        StripLine<Format>(X, GStripLines[Slots[k]], Wrap(Lines[k], T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), Two);
     const FH MulRb = (FH)_mm512_set1_epi32((INT)X.MulRb), MulGa = (FH)_mm512_set1_epi32((INT)X.MulGa);
     const __m512i AddRb = _mm512_set1_epi32((INT)X.AddRb), AddGa = _mm512_set1_epi32((INT)X.AddGa);
     const __m512i Max = _mm512_set1_epi16(255);
-    const bool Two = X.L->N <= 8;
     for (INT r = 0; r < Rows; r += Two ? 2 : 1)
     {
-        INT J0, J1;
-        DWORD Fv;
-        StripTaps<Format>(X, Vs[r], J0, J1, Fv);
-        __m512i Rb0 = _mm512_load_si512((const void*)X.Rb[J0]), Rb1 = _mm512_load_si512((const void*)X.Rb[J1]);
-        __m512i Ga0 = _mm512_load_si512((const void*)X.Ga[J0]), Ga1 = _mm512_load_si512((const void*)X.Ga[J1]);
-        __m512i W0 = _mm512_set1_epi32((INT)((16 - Fv) * 0x10001u)), W1 = _mm512_set1_epi32((INT)(Fv * 0x10001u));
+        FT Rb, Ga;
         if (Two)
         {
-            // The next row in the upper eight lanes.
-            StripTaps<Format>(X, Vs[r + 1], J0, J1, Fv);
-            Rb0 = _mm512_maskz_inserti64x4(0xFF, Rb0, _mm256_load_si256((const __m256i*)X.Rb[J0]), 1);
-            Rb1 = _mm512_maskz_inserti64x4(0xFF, Rb1, _mm256_load_si256((const __m256i*)X.Rb[J1]), 1);
-            Ga0 = _mm512_maskz_inserti64x4(0xFF, Ga0, _mm256_load_si256((const __m256i*)X.Ga[J0]), 1);
-            Ga1 = _mm512_maskz_inserti64x4(0xFF, Ga1, _mm256_load_si256((const __m256i*)X.Ga[J1]), 1);
-            W0 = _mm512_maskz_inserti64x4(0xFF, W0, _mm256_set1_epi32((INT)((16 - Fv) * 0x10001u)), 1);
-            W1 = _mm512_maskz_inserti64x4(0xFF, W1, _mm256_set1_epi32((INT)(Fv * 0x10001u)), 1);
+            // Each row's red and blue, green and alpha in its halves: the
+            // rows' red and blue together, then their green and alpha.
+            const __m512i C0 = StripDown(GStripLines[J0s[r]], GStripLines[J1s[r]], Fvs + r);
+            const __m512i C1 = StripDown(GStripLines[J0s[r + 1]], GStripLines[J1s[r + 1]], Fvs + r + 1);
+            Rb = (FT)_mm512_shuffle_i64x2(C0, C1, 0x44), Ga = (FT)_mm512_shuffle_i64x2(C0, C1, 0xEE);
         }
-        const FT Rb = (FT)((FH)Rb0 * (FH)W0 + (FH)Rb1 * (FH)W1);
-        const FT Ga = (FT)((FH)Ga0 * (FH)W0 + (FH)Ga1 * (FH)W1);
+        else
+        {
+            Rb = (FT)StripDown(GStripLines[J0s[r]], GStripLines[J1s[r]], Fvs + r);
+            Ga = (FT)StripDown(GStripLines[J0s[r]] + 16, GStripLines[J1s[r]] + 16, Fvs + r);
+        }
         FT C = ((Rb >> 8) & 0xFF00FF) | (Ga & 0xFF00FF00);
         if constexpr (Combined)
         {
@@ -595,7 +614,7 @@ void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Col
     X.Fetch = &St.Fetch;
     X.L = &St.Levels[0];
     X.T = &T;
-    X.Rows[0] = X.Rows[1] = -1;
+    X.Next = 0, X.LastS = std::numeric_limits<INT>::min(), X.LastJ0 = X.LastJ1 = 0;
     const bool Combined = !KeepsTexels(T, Colour);
     {
         const DWORD Af = Colour >> 24;
