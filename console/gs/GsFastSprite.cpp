@@ -519,7 +519,85 @@ struct FStripFrame
     // columns and the columns 8 on apart).
     __mmask16 Lo[3], Hi[3];
     bool ReadFrame, WriteAlpha;
+    // A 16-bit frame's strip of 8 pixels at most (Compact): its pixels of a
+    // row pair gathered from the groups' words (Gather; the second group's
+    // from 32), and per group the words they go back to (Place) and those
+    // written of the even and the odd row.
+    bool Compact;
+    alignas(64) _WORD Gather[32], Place[2][32];
+    DWORD Words[2][2];
 };
+
+// Prepares a 16-bit frame's compact row pairs of N (at most 8) pixels from
+// Skip into the first group: the row pair's pixels as sixteen lanes, the
+// even row's then the odd row's.
+void PrepareCompact(FStripFrame& P, INT Skip, INT N)
+{
+    P.Compact = true;
+    std::memset(P.Gather, 0, sizeof(P.Gather));
+    std::memset(P.Place, 0, sizeof(P.Place));
+    std::memset(P.Words, 0, sizeof(P.Words));
+    for (INT j = 0; j < 16; j++)
+    {
+        const INT Row = j >> 3, c = Skip + (j & 7), g = c >> 4, Column = c & 7;
+        // A group's word 2k + h holds column PairedColumn(k) + 8h of row
+        // (k >> 1) & 1.
+        const INT k = (Column >> 1) * 4 + Row * 2 + (Column & 1), w = 2 * k + ((c >> 3) & 1);
+        P.Gather[j] = (_WORD)(32 * g + w);
+        if ((j & 7) < N)
+        {
+            P.Place[g][w] = (_WORD)j;
+            P.Words[g][Row] |= 1u << w;
+        }
+    }
+}
+
+#if !defined(__clang__)
+// Eight lanes from each of two rows.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i Two(const void* Row0, const void* Row1)
+{
+    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_loadu_si256((const __m256i*)Row0)),
+                              _mm256_loadu_si256((const __m256i*)Row1), 1);
+}
+
+// Rows Y to Y + 2 Pairs - 1 (Y even) of a compact strip (see PrepareCompact)
+// from their colours Cs (a row each STRIP_STRIDE, from column Skip): each
+// row pair's pixels read, made and written back as sixteen lanes.
+template <INT Blend, bool Masked, bool Dithered>
+XN_GS_WIDE void CompactPairs(const FFrameSetup& F, const FStripFrame& P, const DWORD* Cs, INT Skip, INT Y, INT Pairs)
+{
+    typedef FLanes<16>::U FT;
+    typedef FLanes<16>::I FI;
+    const FGsLayout& FL = *P.FL;
+    const DWORD UnitMask = FL.UnitMask;
+    BYTE* const Memory = GsLocalMemory();
+    const FT Alpha = P.WriteAlpha ? ~FT{} : FT{};
+    const __m512i Gather = _mm512_load_si512((const void*)P.Gather);
+    const __m512i Place0 = _mm512_load_si512((const void*)P.Place[0]), Place1 = _mm512_load_si512((const void*)P.Place[1]);
+    for (INT p = 0; p < Pairs; p++)
+    {
+        const INT y = Y + 2 * p;
+        const bool Even = y >= P.Y0, Odd = y + 1 <= P.Y1;
+        const DWORD Row = GsRowAddress(FL, P.Fbp, P.Fbw, (DWORD)y);
+        BYTE* M0 = Memory + (size_t)((Row + P.X[0]) & UnitMask) * 2;
+        BYTE* M1 = Memory + (size_t)((Row + P.X[P.Groups - 1]) & UnitMask) * 2;
+        const __m512i Words = _mm512_permutex2var_epi16(_mm512_loadu_si512((const void*)M0), Gather,
+                                                        _mm512_loadu_si512((const void*)M1));
+        const FT Stored = P.ReadFrame ? (FT)_mm512_cvtepu16_epi32(_mm512_castsi512_si256(Words)) : FT{};
+        const DWORD* C0 = Cs + 2 * p * STRIP_STRIDE + Skip;
+        FI D{};
+        if constexpr (Dithered)
+            D = (FI)Two(GDitherRows[y & 3] + Skip, GDitherRows[(y + 1) & 3] + Skip);
+        const FT V = FrameValue<true, Blend, Masked, Dithered>(F, (FT)Two(C0, C0 + STRIP_STRIDE), Stored, D, Alpha);
+        const __m512i Packed = _mm512_castsi256_si512(_mm512_cvtepi32_epi16((__m512i)V));
+        _mm512_mask_storeu_epi16((void*)M0, (Even ? P.Words[0][0] : 0) | (Odd ? P.Words[0][1] : 0),
+                                 _mm512_permutexvar_epi16(Place0, Packed));
+        if (P.Groups > 1)
+            _mm512_mask_storeu_epi16((void*)M1, (Even ? P.Words[1][0] : 0) | (Odd ? P.Words[1][1] : 0),
+                                     _mm512_permutexvar_epi16(Place1, Packed));
+    }
+}
+#endif
 
 #if defined(__clang__)
 // A group of both rows by the eight-lane body, for the sixteen-lane ones
@@ -596,9 +674,17 @@ struct FStripCall
     const FStripFrame& P;
     const DWORD* Cs;
     INT Y, Pairs;
+    INT Skip;
     template <bool Frame16, INT Blend, bool Masked, bool Dithered>
     void operator()() const
     {
+#if !defined(__clang__)
+        if (Frame16 && P.Compact)
+        {
+            CompactPairs<Blend, Masked, Dithered>(F, P, Cs, Skip, Y, Pairs);
+            return;
+        }
+#endif
         StripPairs<Frame16, Blend, Masked, Dithered>(F, P, Cs, Y, Pairs);
     }
 };
@@ -646,6 +732,11 @@ void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Col
             P.Hi[g] |= (__mmask16)((c + 8 >= 0 && c + 8 < N ? 1u : 0u) << k);
         }
     }
+    P.Compact = false;
+#if !defined(__clang__)
+    if (F.Frame16 && N <= 8)
+        PrepareCompact(P, Skip, N);
+#endif
     if (F.Dither)
         PrepareDither(F);
     const bool Masked = (F.Frame16 ? F.Mask16 : F.Mask) || !B.WriteAlpha;
@@ -664,7 +755,7 @@ void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Col
         case TEXEL_16 * 2: StripColours<TEXEL_16, false>(X, GStripVs, Rows, GStripColours, Skip); break;
         default: StripColours<TEXEL_16, true>(X, GStripVs, Rows, GStripColours, Skip); break;
         }
-        ForFrame(F, Masked, FStripCall{F, P, GStripColours, y, Rows / 2});
+        ForFrame(F, Masked, FStripCall{F, P, GStripColours, y, Rows / 2, Skip});
     }
 }
 
