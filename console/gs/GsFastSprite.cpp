@@ -528,6 +528,7 @@ struct FStripFrame
     DWORD Words[2][2];
 };
 
+#if !defined(__clang__)
 // Prepares a 16-bit frame's compact row pairs of N (at most 8) pixels from
 // Skip into the first group: the row pair's pixels as sixteen lanes, the
 // even row's then the odd row's.
@@ -552,7 +553,6 @@ void PrepareCompact(FStripFrame& P, INT Skip, INT N)
     }
 }
 
-#if !defined(__clang__)
 // Eight lanes from each of two rows.
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i Two(const void* Row0, const void* Row1)
 {
