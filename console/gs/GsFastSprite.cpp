@@ -321,6 +321,15 @@ INT GStripVs[STRIP_ROWS];
 constexpr INT STRIP_SLOTS = 4 * STRIP_ROWS;
 alignas(64) DWORD GStripLines[STRIP_SLOTS][32];
 
+// What making a strip's texel rows takes, the same for each: Count (1 to
+// 16) column parts of an address from First (lanes past Count First's),
+// for each half of the level's columns.
+struct FStripColumns
+{
+    __m512i Parts[2];
+    DWORD First[2], Last[2];
+};
+
 struct FStripTexels
 {
     const FFetch* Fetch;
@@ -329,90 +338,79 @@ struct FStripTexels
     // The texture function as each channel's min(255, T x Mul / 128 + Add),
     // red and blue, green and alpha, in 16-bit halves.
     DWORD MulRb, MulGa, AddRb, AddGa;
+    FStripColumns Columns;
     // The next slot, and the last row's upper texel row (unwrapped; the least INT
     // before the first) with the slots of it and of the row below.
     INT Next, LastS, LastJ0, LastJ1;
 };
 
-// Count (1 to 16) stored texels of a row at column parts ColumnX, in
-// sixteen lanes (past Count, any).
-XN_GS_WIDE [[gnu::always_inline]] inline __m512i StripTexels(const FGsLayout& TL, const DWORD* ColumnX, DWORD Row,
-                                                            INT Count)
+// The stored texels of a row (unit address Row) at one half's columns, in
+// sixteen lanes (past Count, any): their one or two 64-byte groups loaded
+// and permuted, or gathered where they lie further apart.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i StripTexels(const FStripColumns& C, INT h, DWORD UnitMask, bool Wide,
+                                                            DWORD Row)
 {
-    const __mmask16 Lanes = (__mmask16)((1u << Count) - 1);
-    const DWORD First = (Row + ColumnX[0]) & TL.UnitMask, Last = (Row + ColumnX[Count - 1]) & TL.UnitMask;
-    __m512i A = _mm512_and_si512(_mm512_add_epi32(_mm512_set1_epi32((INT)Row), _mm512_maskz_loadu_epi32(Lanes, ColumnX)),
-                                 _mm512_set1_epi32((INT)TL.UnitMask));
-    A = _mm512_mask_blend_epi32(Lanes, _mm512_set1_epi32((INT)First), A);
+    const DWORD First = (Row + C.First[h]) & UnitMask, Last = (Row + C.Last[h]) & UnitMask;
+    const __m512i A = _mm512_and_si512(_mm512_add_epi32(_mm512_set1_epi32((INT)Row), C.Parts[h]),
+                                       _mm512_set1_epi32((INT)UnitMask));
     // A group is 16 units of 32 bits, or 32 of 16.
-    const bool Wide = TL.Bits == 32;
     const INT Shift = Wide ? 4 : 5;
-    const __m512i G = _mm512_maskz_srli_epi32(0xFFFF, A, (unsigned)Shift);
+    const __m512i G = _mm512_srli_epi32(A, (unsigned)Shift);
     const __mmask16 In0 = _mm512_cmpeq_epi32_mask(G, _mm512_set1_epi32((INT)(First >> Shift)));
     const __mmask16 In1 = _mm512_cmpeq_epi32_mask(G, _mm512_set1_epi32((INT)(Last >> Shift)));
     const BYTE* M = GsLocalMemory();
+    __m512i T;
     if ((__mmask16)(In0 | In1) == (__mmask16)0xFFFF)
     {
         const __m512i G0 = _mm512_load_si512((const void*)(M + (size_t)(First >> Shift) * 64));
         const __m512i G1 = _mm512_load_si512((const void*)(M + (size_t)(Last >> Shift) * 64));
         const __m512i Word = Wide ? _mm512_and_si512(A, _mm512_set1_epi32(15))
-                                  : _mm512_maskz_srli_epi32(0xFFFF, _mm512_and_si512(A, _mm512_set1_epi32(31)), 1);
-        const __m512i Index = _mm512_mask_or_epi32(Word, (__mmask16)~In0, Word, _mm512_set1_epi32(16));
-        const __m512i T = _mm512_permutex2var_epi32(G0, Index, G1);
-        if (Wide)
-            return T;
-        return _mm512_and_si512(_mm512_maskz_srlv_epi32(0xFFFF, T, _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512(A, _mm512_set1_epi32(1)), 4)),
-                                _mm512_set1_epi32(0xFFFF));
+                                  : _mm512_srli_epi32(_mm512_and_si512(A, _mm512_set1_epi32(31)), 1);
+        T = _mm512_permutex2var_epi32(G0, _mm512_mask_or_epi32(Word, (__mmask16)~In0, Word, _mm512_set1_epi32(16)), G1);
     }
+    else
+        T = _mm512_i32gather_epi32(Wide ? A : _mm512_srli_epi32(A, 1), (const void*)M, 4);
     if (Wide)
-        return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, A, (const void*)M, 4);
-    const __m512i Word = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, _mm512_maskz_srli_epi32(0xFFFF, A, 1), (const void*)M, 4);
-    return _mm512_and_si512(_mm512_maskz_srlv_epi32(0xFFFF, Word, _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512(A, _mm512_set1_epi32(1)), 4)),
+        return T;
+    return _mm512_and_si512(_mm512_srlv_epi32(T, _mm512_slli_epi32(_mm512_and_si512(A, _mm512_set1_epi32(1)), 4)),
                             _mm512_set1_epi32(0xFFFF));
 }
 
-// Sixteen or 32 (N) stored texels made colours, in place (a plain
-// function: clang takes the generic helpers' vectors as of another
-// convention than the sixteen-lane bodies').
+// Stored 24- or 16-bit texels made colours, as ColoursOf does.
 template <INT Format>
-[[gnu::always_inline]] inline void StripTexelColours(const FFetch& F, DWORD* T, INT N)
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i StripTexelColours(const FFetch& F, __m512i T)
 {
-    for (INT h = 0; h < N; h += 16)
-        StoreL(T + h, ColoursOf<Format>(F, LoadL<16>(T + h)));
-}
-
-// Texel row R (wrapped) filtered across into Line, as NarrowLine does.
-template <INT Format>
-XN_GS_WIDE [[gnu::always_inline]] inline void StripLine(const FStripTexels& X, DWORD* Line, INT R, bool Two)
-{
-    typedef FLanes<16>::U FT;
-    typedef FLanes<16>::U16 FH;
-    const FSpriteLevel& L = *X.L;
-    const FGsLayout& TL = *X.Fetch->Layout;
-    const DWORD Row = TexelRow(TL, *L.Lv, (DWORD)R);
-    FT T0 = (FT)StripTexels(TL, L.ColumnX, Row, std::min(L.K, 16));
-    FT T1 = L.K > 16 ? (FT)StripTexels(TL, L.ColumnX + 16, Row, L.K - 16) : FT{};
-    if constexpr (Format != TEXEL_32)
+    const __m512i Ta0 = _mm512_set1_epi32((INT)F.Ta0);
+    if constexpr (Format == TEXEL_24)
     {
-        alignas(64) DWORD Texels[32];
-        _mm512_store_si512((void*)Texels, (__m512i)T0);
-        _mm512_store_si512((void*)(Texels + 16), (__m512i)T1);
-        StripTexelColours<Format>(*X.Fetch, Texels, L.K > 16 ? 32 : 16);
-        T0 = (FT)_mm512_load_si512((const void*)Texels);
-        T1 = (FT)_mm512_load_si512((const void*)(Texels + 16));
+        T = _mm512_and_si512(T, _mm512_set1_epi32(0xFFFFFF));
+        const __mmask16 Zero = F.Aem ? _mm512_testn_epi32_mask(T, T) : 0;
+        return _mm512_or_si512(T, _mm512_maskz_mov_epi32((__mmask16)~Zero, Ta0));
     }
-    const __m512i Right = _mm512_add_epi32(_mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
-                                           _mm512_set1_epi32(L.Right));
-    const FT A = T0, B = (FT)_mm512_permutex2var_epi32((__m512i)T0, Right, (__m512i)T1);
-    const FH Wa = (FH)_mm512_load_si512((const void*)L.Wl), Wb = (FH)_mm512_load_si512((const void*)L.Wr);
-    const __m512i Rb = (__m512i)((FH)(A & 0xFF00FF) * Wa + (FH)(B & 0xFF00FF) * Wb);
-    const __m512i Ga = (__m512i)((FH)((A >> 8) & 0xFF00FF) * Wa + (FH)((B >> 8) & 0xFF00FF) * Wb);
-    if (Two)
-        _mm512_store_si512((void*)Line, _mm512_shuffle_i64x2(Rb, Ga, 0x44));
     else
     {
-        _mm512_store_si512((void*)Line, Rb);
-        _mm512_store_si512((void*)(Line + 16), Ga);
+        const __m512i Five = _mm512_set1_epi32(0x1F);
+        const __m512i Rgb = _mm512_or_si512(
+            _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(T, Five), 3),
+                            _mm512_slli_epi32(_mm512_and_si512(_mm512_srli_epi32(T, 5), Five), 11)),
+            _mm512_slli_epi32(_mm512_and_si512(_mm512_srli_epi32(T, 10), Five), 19));
+        const __mmask16 Zero = F.Aem ? _mm512_testn_epi32_mask(T, _mm512_set1_epi32(0x7FFF)) : 0;
+        __m512i A = _mm512_maskz_mov_epi32((__mmask16)~Zero, Ta0);
+        A = _mm512_mask_mov_epi32(A, _mm512_test_epi32_mask(T, _mm512_set1_epi32(0x8000)), _mm512_set1_epi32((INT)F.Ta1));
+        return _mm512_or_si512(Rgb, A);
+    }
+}
+
+// The column parts of K (1 to 32) columns.
+XN_GS_WIDE void PrepareStripColumns(FStripColumns& C, const DWORD* ColumnX, INT K)
+{
+    for (INT h = 0; h < 2; h++)
+    {
+        const DWORD* Parts = ColumnX + 16 * h;
+        const INT Count = std::clamp(K - 16 * h, 1, 16);
+        const __mmask16 Lanes = (__mmask16)((1u << Count) - 1);
+        C.Parts[h] = _mm512_mask_blend_epi32(Lanes, _mm512_set1_epi32((INT)Parts[0]), _mm512_maskz_loadu_epi32(Lanes, Parts));
+        C.First[h] = Parts[0], C.Last[h] = Parts[Count - 1];
     }
 }
 
@@ -466,8 +464,49 @@ XN_GS_WIDE void StripColours(FStripTexels& X, const INT* Vs, INT Rows, DWORD* Ou
         }
         X.LastS = S, X.LastJ0 = J0, X.LastJ1 = J1, X.Next = Next;
     }
+    // The new texel rows filtered across, as NarrowLine does.
+    DWORD RowAt[2 * STRIP_ROWS];
+    const FGsLayout& TL = *X.Fetch->Layout;
     for (INT k = 0; k < Count; k++)
-        StripLine<Format>(X, GStripLines[Slots[k]], Wrap(Lines[k], T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), Two);
+        RowAt[k] = TexelRow(TL, Lv, (DWORD)Wrap(Lines[k], T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
+    {
+        const FStripColumns& C = X.Columns;
+        const DWORD UnitMask = TL.UnitMask;
+        const bool Wide = TL.Bits == 32, Far = L.K > 16;
+        const __m512i Right = _mm512_add_epi32(_mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
+                                               _mm512_set1_epi32(L.Right));
+        const __m512i Low = _mm512_set1_epi32(0xFF00FF);
+        __m512i Wa = _mm512_load_si512((const void*)L.Wl), Wb = _mm512_load_si512((const void*)L.Wr);
+        if (Two)
+            Wa = _mm512_shuffle_i64x2(Wa, Wa, 0x44), Wb = _mm512_shuffle_i64x2(Wb, Wb, 0x44);
+        const FFetch& Fetch = *X.Fetch;
+        for (INT k = 0; k < Count; k++)
+        {
+            __m512i T0 = StripTexels(C, 0, UnitMask, Wide, RowAt[k]);
+            __m512i T1 = Far ? StripTexels(C, 1, UnitMask, Wide, RowAt[k]) : _mm512_setzero_si512();
+            if constexpr (Format != TEXEL_32)
+            {
+                T0 = StripTexelColours<Format>(Fetch, T0);
+                if (Far)
+                    T1 = StripTexelColours<Format>(Fetch, T1);
+            }
+            const __m512i A = T0, B = _mm512_permutex2var_epi32(T0, Right, T1);
+            DWORD* Line = GStripLines[Slots[k]];
+            if (Two)
+            {
+                // Red and blue of the eight columns, then green and alpha.
+                const __m512i Ap = _mm512_and_si512(_mm512_shuffle_i64x2(A, _mm512_srli_epi32(A, 8), 0x44), Low);
+                const __m512i Bp = _mm512_and_si512(_mm512_shuffle_i64x2(B, _mm512_srli_epi32(B, 8), 0x44), Low);
+                _mm512_store_si512((void*)Line, _mm512_add_epi16(_mm512_mullo_epi16(Ap, Wa), _mm512_mullo_epi16(Bp, Wb)));
+                continue;
+            }
+            _mm512_store_si512((void*)Line, _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(A, Low), Wa),
+                                                             _mm512_mullo_epi16(_mm512_and_si512(B, Low), Wb)));
+            _mm512_store_si512((void*)(Line + 16),
+                               _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi32(A, 8), Low), Wa),
+                                                _mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi32(B, 8), Low), Wb)));
+        }
+    }
     const FH MulRb = (FH)_mm512_set1_epi32((INT)X.MulRb), MulGa = (FH)_mm512_set1_epi32((INT)X.MulGa);
     const __m512i AddRb = _mm512_set1_epi32((INT)X.AddRb), AddGa = _mm512_set1_epi32((INT)X.AddGa);
     const __m512i Max = _mm512_set1_epi16(255);
@@ -701,6 +740,7 @@ void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Col
     X.L = &St.Levels[0];
     X.T = &T;
     X.Next = 0, X.LastS = std::numeric_limits<INT>::min(), X.LastJ0 = X.LastJ1 = 0;
+    PrepareStripColumns(X.Columns, X.L->ColumnX, X.L->K);
     const bool Combined = !KeepsTexels(T, Colour);
     {
         const DWORD Af = Colour >> 24;
