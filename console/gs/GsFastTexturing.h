@@ -404,8 +404,14 @@ XN_GS_WIDE [[gnu::always_inline]] inline bool SampleLines(const FFetch& F, const
     const INT Row = _mm512_cvtsi512_si32(V0);
     if (_mm512_mask_cmpneq_epi32_mask(Lanes, V0, _mm512_set1_epi32(Row)))
         return false;
-    INT Lo, Hi;
-    LeastMost(_mm512_mask_blend_epi32(Lanes, _mm512_set1_epi32(_mm512_cvtsi512_si32(U0)), U0), Lo, Hi);
+    INT Lo = _mm512_cvtsi512_si32(U0), Hi;
+    // Columns never falling from lane to lane (as magnified spans run):
+    // the first lane's and the last's; else the least and greatest.
+    const __mmask16 After = Lanes & 0xFFFE;
+    if (_mm512_mask_cmpge_epi32_mask(After, U0, _mm512_maskz_alignr_epi32(0xFFFF, U0, U0, 15)) == After)
+        Hi = _mm512_cvtsi512_si32(_mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_set1_epi32(31 - __builtin_clz((unsigned)Lanes)), U0));
+    else
+        LeastMost(_mm512_mask_blend_epi32(Lanes, _mm512_set1_epi32(Lo), U0), Lo, Hi);
     // (Quads further apart read more texels into the lines than they use.)
     if (Hi - Lo > 16)
         return false;

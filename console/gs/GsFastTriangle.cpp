@@ -84,7 +84,7 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m256i ToFixedWide(__m512d D)
     const __mmask8 Number = _mm512_cmp_pd_mask(D, D, _CMP_ORD_Q);
     const __m512d C = _mm512_maskz_max_pd(0xFF, _mm512_maskz_min_pd(0xFF, D, Limit),
                                           _mm512_sub_pd(_mm512_setzero_pd(), Limit));
-    return _mm512_maskz_cvtpd_epi32(Number, _mm512_maskz_roundscale_pd(0xFF, C, _MM_FROUND_TO_NEG_INF));
+    return _mm512_maskz_cvt_roundpd_epi32(Number, C, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
 }
 
 // The same, eight lanes of doubles at a time.
@@ -474,15 +474,52 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512d Weighted(const double* C, __m51
                          _mm512_mul_pd(_mm512_set1_pd(C[2]), W2));
 }
 
-// Eight lanes of STQ texture coordinates, as StqSpanWide gives them, at
-// the pixels I steps on from the row's edge functions W.
-XN_GS_WIDE [[gnu::always_inline]] inline void StqEight(const FFused& K, __m512d I, const double* W, const double* A,
-                                                       __m256i& U, __m256i& V)
+// A row's STQ quotients: each pixel's edge functions, eight lanes of them
+// stepped sixteen pixels at a time (integers a double holds exactly). Where
+// the vertices share their Q, each product of it and an edge function, and
+// their sums, are exact while Q's significand times the edge functions' sum
+// (no pixel's edge function is negative or above it) stays below 2^53: Qn
+// is Q times that sum, one value for the row, and the coordinates' scales
+// are taken into the divisors (exactly: powers of two).
+struct FStqRow
 {
-    const __m512d W0 = _mm512_add_pd(_mm512_set1_pd(W[0]), _mm512_mul_pd(I, _mm512_set1_pd(A[0])));
-    const __m512d W1 = _mm512_add_pd(_mm512_set1_pd(W[1]), _mm512_mul_pd(I, _mm512_set1_pd(A[1])));
-    const __m512d W2 = _mm512_add_pd(_mm512_set1_pd(W[2]), _mm512_mul_pd(I, _mm512_set1_pd(A[2])));
-    const __m512d Sn = Weighted(K.Sv, W0, W1, W2), Tn = Weighted(K.Tv, W0, W1, W2), Qn = Weighted(K.Qv, W0, W1, W2);
+    __m512d W[2][3], A16[3];
+    bool OneQ;
+    __m512d DivU, DivV;
+};
+
+XN_GS_WIDE [[gnu::always_inline]] inline void PrepareStqRow(const FFused& K, const double* W, const double* A, FStqRow& R)
+{
+    const __m512d Step = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
+    for (INT k = 0; k < 3; k++)
+    {
+        R.W[0][k] = _mm512_add_pd(_mm512_set1_pd(W[k]), _mm512_mul_pd(Step, _mm512_set1_pd(A[k])));
+        R.W[1][k] = _mm512_add_pd(_mm512_set1_pd(W[k]), _mm512_mul_pd(_mm512_add_pd(Step, _mm512_set1_pd(8.0)), _mm512_set1_pd(A[k])));
+        R.A16[k] = _mm512_set1_pd(16.0 * A[k]);
+    }
+    const double Q = K.Qv[0], Sum = W[0] + W[1] + W[2];
+    INT Exponent;
+    // (Q is a float's value: its significand an integer below 2^24.)
+    QWORD Significand = (QWORD)std::fabs(std::frexp(Q, &Exponent) * 0x1p24);
+    Significand >>= Significand ? __builtin_ctzll(Significand) : 0;
+    R.OneQ = K.Qv[1] == Q && K.Qv[2] == Q && Significand && Exponent > -200 && Exponent < 200 &&
+             A[0] + A[1] + A[2] == 0 && Sum >= 1 && (double)Significand * Sum < 0x1p53;
+    R.DivU = _mm512_set1_pd(Q * Sum / K.Su), R.DivV = _mm512_set1_pd(Q * Sum / K.Sv16);
+}
+
+// Eight lanes of STQ texture coordinates, as StqSpanWide gives them, at
+// the pixels of edge functions W.
+XN_GS_WIDE [[gnu::always_inline]] inline void StqEight(const FFused& K, const FStqRow& R, const __m512d* W, __m256i& U,
+                                                       __m256i& V)
+{
+    const __m512d Sn = Weighted(K.Sv, W[0], W[1], W[2]), Tn = Weighted(K.Tv, W[0], W[1], W[2]);
+    if (R.OneQ)
+    {
+        U = ToFixedWide(_mm512_div_pd(Sn, R.DivU));
+        V = ToFixedWide(_mm512_div_pd(Tn, R.DivV));
+        return;
+    }
+    const __m512d Qn = Weighted(K.Qv, W[0], W[1], W[2]);
     U = ToFixedWide(_mm512_mul_pd(_mm512_div_pd(Sn, Qn), _mm512_set1_pd(K.Su)));
     V = ToFixedWide(_mm512_mul_pd(_mm512_div_pd(Tn, Qn), _mm512_set1_pd(K.Sv16)));
 }
@@ -513,7 +550,8 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
                           DWORD* Zs, INT* Fogs)
 {
     const __m128i Shift = _mm_cvtsi32_si128(K.M);
-    const __m512d Step = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
+    FStqRow Row;
+    PrepareStqRow(K, W, A, Row);
     FTexelLines& Lines = GLines;
     Lines.Made = false;
     // A texture function that gives the texels as they are: decal with
@@ -554,11 +592,14 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
             {
                 // The second eight only where the span reaches them.
                 __m256i U0, V0, U1 = _mm256_setzero_si256(), V1 = _mm256_setzero_si256();
-                StqEight(K, _mm512_add_pd(Step, _mm512_set1_pd((double)i)), W, A, U0, V0);
+                StqEight(K, Row, Row.W[0], U0, V0);
                 if (N - i > 8)
-                    StqEight(K, _mm512_add_pd(Step, _mm512_set1_pd((double)(i + 8))), W, A, U1, V1);
+                    StqEight(K, Row, Row.W[1], U1, V1);
                 U = Halves(U0, U1);
                 Vv = Halves(V0, V1);
+                for (INT h = 0; h < 2; h++)
+                    for (INT k = 0; k < 3; k++)
+                        Row.W[h][k] = _mm512_add_pd(Row.W[h][k], Row.A16[k]);
             }
             U = _mm512_maskz_sra_epi32(0xFFFF, U, Shift), Vv = _mm512_maskz_sra_epi32(0xFFFF, Vv, Shift);
             __m512i Texels;

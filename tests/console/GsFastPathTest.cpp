@@ -507,8 +507,10 @@ TEST_F(GsFastPathTest, TrianglesReadingTheirOwnFrameDrawAsTheGeneralPath)
 // Textures stretched over rectangles (two triangles each, their texel rows
 // running along the pixel rows): four pixels a texel from left of the
 // texture's edge, a texel a pixel, a texel and a half a pixel, mirrored
-// (the columns running backwards), with Q halving across (STQ), and four
-// texels a pixel in perspective; each texel format and wrap mode, the
+// (the columns running backwards), with Q halving across (STQ), four
+// texels a pixel in perspective, and one texel column (S / Q exact) of one
+// Q that is no power of two, small and far past the scissor (there the
+// products of Q and the edge functions are rounded); each texel format and wrap mode, the
 // full-screen effects' channel pass (ALPHA 0x09 under FBMSK, GEQUAL over a
 // 16-bit depth), and small textures whose wrapped texels fit one table
 // (64 at most: 8 x 8 repeated, 16 x 4 clamped, crossed REGION_CLAMP limits,
@@ -518,15 +520,17 @@ TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
 {
     struct FStretch
     {
-        INT X0, X1, Y0, Y1;          // pixels
+        FLOAT X0, X1, Y0, Y1;        // pixels
         FLOAT U0, U1, V0, V1, Q0, Q1; // texels; Q at the left and right
     } const Stretches[] = {
+        {0.3125f, 2500.6875f, 0.1875f, 2499.5625f, 2.0f, 2.0f, 0.0f, 30.0f, 0.7f, 0.7f},
         {3, 200, 2, 90, -20.3f, 29.0f, 5.5f, 27.0f, 1, 1},
         {10, 250, 95, 120, 0.5f, 240.5f, 3.0f, 28.0f, 1, 1},
         {0, 256, 120, 150, 0.25f, 384.25f, 40.0f, 50.0f, 0.5f, 0.5f},
         {20, 180, 150, 175, 100.0f, 40.0f, 60.0f, 20.0f, 2, 2},
         {5, 240, 175, 205, 7.0f, 90.0f, 10.0f, 30.0f, 1, 0.5f},
         {3, 250, 60, 80, 0.25f, 1000.25f, 2.0f, 70.0f, 1, 0.5f},
+        {40, 217, 80, 100, 2.0f, 2.0f, 60.0f, 5.0f, 0.16f, 0.16f},
     };
     const QWORD Linear = 0x60;
     const FCase Cases[] = {
@@ -578,7 +582,7 @@ TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
                 const DWORD Colour = (&R - Stretches) % 2 ? Rgba32(0x80, 0x70, 0x80, 0x80) : Rgba32(0x80, 0x80, 0x80, 0x80);
                 auto Put = [&](bool Right, bool Low) {
                     const FLOAT U = Right ? R.U1 : R.U0, V = Low ? R.V1 : R.V0, Q = Right ? R.Q1 : R.Q0;
-                    PutVertex(W, {(Right ? R.X1 : R.X0) * 16, (Low ? R.Y1 : R.Y0) * 16, Colour, 0x100, 0,
+                    PutVertex(W, {(INT)((Right ? R.X1 : R.X0) * 16), (INT)((Low ? R.Y1 : R.Y0) * 16), Colour, 0x100, 0,
                                   (DWORD)std::max(U * 16, 0.0f), (DWORD)(V * 16), U / Width * Q, V / Height * Q, Q});
                 };
                 if (Uv && (R.U0 < 0 || R.U1 < 0))
