@@ -180,7 +180,8 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PaletteWide(const FFetch& F, const
 }
 
 // Sixteen texels of a layout at address parts Row and Column, made colours
-// (TEXEL_32 or TEXEL_24 of a 32-bit layout, TEXEL_8 through the palette).
+// (TEXEL_32 or TEXEL_24 of a 32-bit layout, TEXEL_16 of a 16-bit one,
+// TEXEL_8 through the palette).
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelsWide(const FFetch& F, const FGsLayout& L, __m512i Row,
                                                             __m512i Column, __mmask16 Lanes)
 {
@@ -188,6 +189,15 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelsWide(const FFetch& F, con
         return _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Lanes, IndicesWide(L, Row, Column, Lanes),
                                            (const void*)F.Palette, 4);
     const __m512i Address = _mm512_and_si512(_mm512_add_epi32(Row, Column), _mm512_set1_epi32((INT)L.UnitMask));
+    if (F.Format == TEXEL_16)
+    {
+        // The half of its aligned word.
+        const __m512i Word = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Lanes, _mm512_maskz_srli_epi32(0xFFFF, Address, 1),
+                                                         (const void*)GsLocalMemory(), 4);
+        const __m512i Shift = _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512(Address, _mm512_set1_epi32(1)), 4);
+        typedef FLanes<16>::U FT;
+        return (__m512i)ColoursOf<TEXEL_16>(F, (FT)_mm512_maskz_srlv_epi32(0xFFFF, Word, Shift) & 0xFFFF);
+    }
     __m512i T = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Lanes, Address, (const void*)GsLocalMemory(), 4);
     if (F.Format == TEXEL_24)
     {
@@ -241,8 +251,8 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i FilterWide(const __m512i* C, __
     return (__m512i)((((FT)Rb >> 8) & 0xFF00FF) | ((FT)Ga & 0xFF00FF00));
 }
 
-// Sixteen pixels' colours of a layout's texels (PSMCT32, PSMCT24 and their
-// depth formats, PSMT8) at coordinates U, V of the level (1/16 texel,
+// Sixteen pixels' colours of a layout's texels (PSMCT32, PSMCT24, PSMCT16,
+// PSMCT16S and their depth formats, PSMT8) at coordinates U, V of the level (1/16 texel,
 // shifted to the level already): each coordinate wrapped, its part of the
 // address and the texels gathered, filtered as Bilinear does.
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i SampleSixteen(const FFetch& F, const FTexture& T, const FWideLevel& W,
@@ -439,6 +449,7 @@ XN_GS_WIDE [[gnu::always_inline]] inline bool SampleLines(const FFetch& F, const
 inline bool SampledWide(const FFetch& F, const FTexture& T)
 {
     return GWide && ((T.Layout->Bits == 32 && T.Layout->PageShiftX == 6 && (F.Format == TEXEL_32 || F.Format == TEXEL_24)) ||
+                     (T.Layout->Bits == 16 && T.Layout->PageShiftX == 6 && F.Format == TEXEL_16) ||
                      (T.Layout->Bits == 8 && T.Layout->PageShiftX == 7 && F.Format == TEXEL_8));
 }
 
