@@ -239,11 +239,11 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i FilterWide(const __m512i* C, __
     typedef FLanes<16>::U FT;
     typedef FLanes<16>::U16 FH;
     const FT C00 = (FT)C[0], C10 = (FT)C[1], C01 = (FT)C[2], C11 = (FT)C[3];
-    const FT Fu = (FT)Su & 15, Fv = (FT)Sv & 15;
+    // The fractions in both halves of a lane; the weights from their one
+    // product (all below 2^16).
+    const FH Fu = (FH)(((FT)Su & 15) * 0x10001), Fv = (FH)(((FT)Sv & 15) * 0x10001);
+    const FH W11 = Fu * Fv, W10 = (Fu << 4) - W11, W01 = (Fv << 4) - W11, W00 = 256 - (Fu << 4) - W01;
     // Two channels a lane, 16-bit products and sums (below 2^16).
-    const FT P00 = (16 - Fu) * (16 - Fv), P10 = Fu * (16 - Fv), P01 = (16 - Fu) * Fv, P11 = Fu * Fv;
-    const FH W00 = (FH)(P00 | P00 << 16), W10 = (FH)(P10 | P10 << 16), W01 = (FH)(P01 | P01 << 16),
-             W11 = (FH)(P11 | P11 << 16);
     const FH Rb = (FH)(C00 & 0xFF00FF) * W00 + (FH)(C10 & 0xFF00FF) * W10 + (FH)(C01 & 0xFF00FF) * W01 +
                   (FH)(C11 & 0xFF00FF) * W11;
     const FH Ga = (FH)((C00 >> 8) & 0xFF00FF) * W00 + (FH)((C10 >> 8) & 0xFF00FF) * W10 +
