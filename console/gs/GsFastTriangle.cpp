@@ -660,6 +660,10 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     const EReads Reads = Textured ? TexelReads(S, V, Uv, Filter, Frame, ZPages, Bx0, Bx1, Y0, Y1, Covered) : READS_APART;
     if (Reads == READS_ENTANGLED)
         return false;
+    // A frame none of whose bits are written, no alpha test reading the
+    // colours: the depth alone, drawn as a flat triangle.
+    if (Textured && S.FbMask == 0xFFFFFFFFu && !S.Ate)
+        return FastTriangle(S, V, Attr & ~(DWORD)(ATTR_TEXTURE | ATTR_GOURAUD | ATTR_FOG));
     // Every pixel reading the one texel at (0, 0), of one colour without
     // fog and where Gouraud shading's vertices share theirs: a flat
     // triangle of that colour.
