@@ -665,11 +665,9 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     if (Textured && S.FbMask == 0xFFFFFFFFu && !S.Ate)
         return FastTriangle(S, V, Attr & ~(DWORD)(ATTR_TEXTURE | ATTR_GOURAUD | ATTR_FOG));
     // Every pixel reading the one texel at (0, 0), of one colour without
-    // fog and where Gouraud shading's vertices share theirs: a flat
-    // triangle of that colour.
+    // Gouraud or fog: a flat triangle of that colour.
     const DWORD Flat = ColourOf(V[2]);
-    if (Textured && !Uv && !(Attr & ATTR_FOG) && !Filter.F && Reads == READS_APART && TexelsAtOrigin(V) &&
-        (!Gouraud || (ColourOf(V[0]) == Flat && ColourOf(V[1]) == Flat)))
+    if (Textured && !Uv && !Gouraud && !(Attr & ATTR_FOG) && !Filter.F && Reads == READS_APART && TexelsAtOrigin(V))
     {
         const DWORD C = ColourAtOrigin(T, Filter.M, Filter.Linear, Flat);
         FGsVertex One[3] = {V[0], V[1], V[2]};
