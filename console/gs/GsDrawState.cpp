@@ -13,6 +13,7 @@ using GsBits::Field;
 
 FState GStates[2];
 bool GStale[2] = {true, true};
+QWORD GDecodes;
 FGsRasterStats GStats;
 
 void DecodeTexture(DWORD C, FTexture& T)
@@ -170,10 +171,16 @@ const FState& StateOf(INT Ctx)
     {
         DecodeState(Ctx, GStates[Ctx]);
         GStale[Ctx] = false;
+        GDecodes++;
     }
     return GStates[Ctx];
 }
 
+
+QWORD StateDecodes()
+{
+    return GDecodes;
+}
 
 FGsRasterStats& Stats()
 {

@@ -83,6 +83,8 @@ struct FState
 
 // The decoded state of context Ctx (0 or 1).
 const FState& StateOf(INT Ctx);
+// The decodes so far: a decoded state stays as it is until the next.
+QWORD StateDecodes();
 // The counts of drawing.
 FGsRasterStats& Stats();
 

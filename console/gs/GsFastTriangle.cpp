@@ -186,6 +186,16 @@ XN_GS_WIDE void WeighWide(const FWeighed& A, const double* W0, const double* W1,
     }
 }
 
+// The last triangle's back end, and what it was made for (Alpha 0x100:
+// the colour's alpha not known).
+struct FKeptBackEnd
+{
+    const FState* S;
+    QWORD Decodes;
+    DWORD Attr, Alpha;
+    FBackEnd B;
+} GBackEnd;
+
 // Rows drawn together: their pixels' values side by side (a row's from
 // At), made a batch at a time, then each row's back end.
 struct FBatchRow
@@ -746,14 +756,21 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     const double Su = (double)(1 << (T.Tw + 4)), Sv16 = (double)(1 << (T.Th + 4));
 
     const bool AlphaKnown = !Gouraud && (!Textured || !T.Tcc);
-    FBackEnd B;
-    B.Z = V[2].Z > S.ZMax ? S.ZMax : V[2].Z;
-    if (!PrepareBackEnd(S, Attr, AlphaKnown, Flat >> 24, B))
+    // The back end's decisions, kept while the state, the primitive's bits
+    // and what they read of its colour stay the same.
+    FBackEnd& B = GBackEnd.B;
+    const DWORD Alpha = AlphaKnown ? Flat >> 24 : 0x100;
+    if (GBackEnd.S != &S || GBackEnd.Decodes != StateDecodes() || GBackEnd.Attr != Attr || GBackEnd.Alpha != Alpha)
     {
-        // Drawn into nothing: the pixels are counted all the same.
-        B.WriteFrame = B.WriteZ = false;
-        B.AlphaTest = B.DestTest = B.DepthTest = B.ReadFrame = false;
+        GBackEnd.S = &S, GBackEnd.Decodes = StateDecodes(), GBackEnd.Attr = Attr, GBackEnd.Alpha = Alpha;
+        if (!PrepareBackEnd(S, Attr, AlphaKnown, Flat >> 24, B))
+        {
+            // Drawn into nothing: the pixels are counted all the same.
+            B.WriteFrame = B.WriteZ = false;
+            B.AlphaTest = B.DestTest = B.DepthTest = B.ReadFrame = false;
+        }
     }
+    B.Z = V[2].Z > S.ZMax ? S.ZMax : V[2].Z;
     FGsRasterStats& Counts = Stats();
     Counts.Paths[GS_PATH_SPANS]++;
     FFetch& Fetch = GFetch;
