@@ -8,8 +8,13 @@ namespace GsDraw
 
 namespace
 {
-// The texture's fetch.
+// The texture's fetch, and what it was made for.
 FFetch GFetch;
+struct FFetchMade
+{
+    const FTexture* T;
+    QWORD Decodes, ClutLoads;
+} GFetchMade;
 alignas(64) INT GVs[SPAN];
 alignas(64) INT GFogs[SPAN];
 alignas(64) DWORD GGouraud[SPAN + SLACK];
@@ -773,9 +778,14 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     B.Z = V[2].Z > S.ZMax ? S.ZMax : V[2].Z;
     FGsRasterStats& Counts = Stats();
     Counts.Paths[GS_PATH_SPANS]++;
+    // (Kept while the decoded state and the CLUT buffer stay the same: an
+    // indexed texture's palette takes a while to make.)
     FFetch& Fetch = GFetch;
-    if (Textured)
+    if (Textured && (GFetchMade.T != &T || GFetchMade.Decodes != StateDecodes() || GFetchMade.ClutLoads != GsClutLoads()))
+    {
+        GFetchMade = {&T, StateDecodes(), GsClutLoads()};
         PrepareFetch(T, Fetch);
+    }
     // One pass a span of sixteen lanes where the remainders fit them and
     // the texels are sampled sixteen at a time.
     FFused& K = GFused;

@@ -31,6 +31,8 @@ XN_KEPT QWORD GRegs[GS_REG_COUNT];
 XN_KEPT FGsVertex GQueue[3];
 XN_KEPT INT GQueued;
 XN_KEPT DWORD GClut[512];
+// The CLUT buffer's loads and resets so far.
+XN_KEPT QWORD GClutLoads;
 XN_KEPT DWORD GCbp0, GCbp1;
 XN_KEPT FTransfer GTransfer = {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, false};
 
@@ -393,6 +395,7 @@ void LoadClut(QWORD Tex0)
     // entry P with bits 3 and 4 exchanged; 16 colours are 8 x 2. CSM2: one
     // line at (COU * 16, COV) of a buffer CBW wide.
     const INT Columns = Csm ? Count : Count == 256 ? 16 : 8;
+    GClutLoads++;
     const DWORD X0 = Csm ? (DWORD)Field(TexClut, 6, 6) * 16 : 0, Y0 = Csm ? (DWORD)Field(TexClut, 12, 10) : 0;
     const DWORD Bw = Csm ? (DWORD)Field(TexClut, 0, 6) : 1;
     for (INT P = 0; P < Count; P += Columns)
@@ -625,10 +628,16 @@ const DWORD* GsClutBuffer()
     return GClut;
 }
 
+QWORD GsClutLoads()
+{
+    return GClutLoads;
+}
+
 void GsResetRegisters()
 {
     std::memset(GRegs, 0, sizeof(GRegs));
     std::memset(GClut, 0, sizeof(GClut));
+    GClutLoads++;
     GQueued = 0;
     GCbp0 = GCbp1 = 0;
     GTransfer.Dir = -1;

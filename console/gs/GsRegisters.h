@@ -54,6 +54,9 @@ void GsReadImage(BYTE* Data, size_t Bytes);
 DWORD GsClutEntry(INT i);
 // The CLUT buffer's 512 entries, for reading.
 const DWORD* GsClutBuffer();
+// The CLUT buffer's loads and resets so far: its entries change only with
+// them.
+QWORD GsClutLoads();
 // Empties the vertex queue and forgets every register, the CLUT buffer and
 // any transfer (the state of a GS reset).
 void GsResetRegisters();
