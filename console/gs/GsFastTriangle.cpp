@@ -8,13 +8,32 @@ namespace GsDraw
 
 namespace
 {
-// The texture's fetch, and what it was made for.
+// The texture's fetch, and what it was made from (what PrepareFetch reads
+// of a texture, and the CLUT buffer's loads).
 FFetch GFetch;
 struct FFetchMade
 {
-    const FTexture* T;
-    QWORD Decodes, ClutLoads;
+    INT Psm;
+    const FGsLayout* Layout;
+    INT Ta0, Ta1, Csa;
+    bool Aem, Clut16;
+    const DWORD* Clut;
+    QWORD ClutLoads;
+    bool operator==(const FFetchMade&) const = default;
 } GFetchMade;
+
+// The fetch of texture T, made again only when what it is made from changes
+// (an indexed texture's palette takes a while to make).
+const FFetch& FetchOf(const FTexture& T)
+{
+    const FFetchMade Made{T.Psm, T.Layout, T.Ta0, T.Ta1, T.Csa, T.Aem, T.Clut16, T.Clut, GsClutLoads()};
+    if (!(Made == GFetchMade))
+    {
+        GFetchMade = Made;
+        PrepareFetch(T, GFetch);
+    }
+    return GFetch;
+}
 alignas(64) INT GVs[SPAN];
 alignas(64) INT GFogs[SPAN];
 alignas(64) DWORD GGouraud[SPAN + SLACK];
@@ -778,14 +797,7 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     B.Z = V[2].Z > S.ZMax ? S.ZMax : V[2].Z;
     FGsRasterStats& Counts = Stats();
     Counts.Paths[GS_PATH_SPANS]++;
-    // (Kept while the decoded state and the CLUT buffer stay the same: an
-    // indexed texture's palette takes a while to make.)
-    FFetch& Fetch = GFetch;
-    if (Textured && (GFetchMade.T != &T || GFetchMade.Decodes != StateDecodes() || GFetchMade.ClutLoads != GsClutLoads()))
-    {
-        GFetchMade = {&T, StateDecodes(), GsClutLoads()};
-        PrepareFetch(T, Fetch);
-    }
+    const FFetch& Fetch = Textured ? FetchOf(T) : GFetch;
     // One pass a span of sixteen lanes where the remainders fit them and
     // the texels are sampled sixteen at a time.
     FFused& K = GFused;

@@ -293,8 +293,10 @@ TEST_F(GsRasterTest, PalettesInCsm1OrderDrawTheirColours)
 
 // Between primitives: the CLUT reloaded from changed memory by TEX0
 // written again with the same value, then TEX2 giving another CLUT
-// (16-bit) and the same TEX0 again: each primitive draws with the palette
-// and state written before it, on the fast paths as on the plain one.
+// (16-bit) and the same TEX0 again, then 4-bit textures reading the buffer
+// from two offsets (CSA) without a load: each primitive draws with the
+// palette and state written before it, on the fast paths as on the plain
+// one.
 TEST_F(GsRasterTest, PalettesReloadedBetweenPrimitivesDrawTheirColours)
 {
     const QWORD Tex0 = GsTex0(8000, 1, SCE_GS_PSMT8, 4, 4, 1, 0, 9000, 0, 0, 0, 1);
@@ -337,11 +339,17 @@ TEST_F(GsRasterTest, PalettesReloadedBetweenPrimitivesDrawTheirColours)
         Draw(W, 20);
         W.insert(W.end(), {{GS_REG_TEX0_1, Tex0}});
         Draw(W, 30);
+        for (DWORD Csa = 1; Csa <= 2; Csa++)
+        {
+            W.insert(W.end(), {{GS_REG_TEX0_1, GsTex0(8000, 1, SCE_GS_PSMT4, 4, 4, 1, 0, 9000, 0, 0, Csa, 0)}});
+            Draw(W, 30 + 10 * Csa);
+        }
         Write(W);
     });
     // The rows drawn after the reload show the palette moved on.
     EXPECT_NE(GsReadPixel(SCE_GS_PSMCT32, 0, 1, 3, 0), GsReadPixel(SCE_GS_PSMCT32, 0, 1, 3, 10));
     EXPECT_NE(GsReadPixel(SCE_GS_PSMCT32, 0, 1, 3, 10), GsReadPixel(SCE_GS_PSMCT32, 0, 1, 3, 20));
+    EXPECT_NE(GsReadPixel(SCE_GS_PSMCT32, 0, 1, 30, 41), GsReadPixel(SCE_GS_PSMCT32, 0, 1, 30, 51));
 }
 
 namespace
