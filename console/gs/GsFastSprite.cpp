@@ -423,13 +423,23 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i StripDown(const DWORD* Upper, c
                                                                         _mm512_set1_epi32((INT)*Fv)));
 }
 
+// The texture function of a strip's texels: none, an alpha of one value in
+// place of theirs (AddGa's top byte), or each channel's min(255,
+// T x Mul / 128 + Add).
+enum
+{
+    STRIP_KEPT,
+    STRIP_ALPHA,
+    STRIP_COMBINED,
+};
+
 // The colours of Rows rows (an even number) of V coordinates Vs into Out
 // (a row each STRIP_STRIDE, from entry Skip): filtered down, through the
-// texture function where Combined. First each row's texel rows get their
+// texture function (see below). First each row's texel rows get their
 // slots (a row reading those of the row before shares them) and the new
 // ones are filtered across; then the rows, strips of 8 pixels at most two
 // a register.
-template <INT Format, bool Combined>
+template <INT Format, INT Function>
 XN_GS_WIDE void StripColours(FStripTexels& X, const INT* Vs, INT Rows, DWORD* Out, INT Skip)
 {
     typedef FLanes<16>::U FT;
@@ -527,7 +537,9 @@ XN_GS_WIDE void StripColours(FStripTexels& X, const INT* Vs, INT Rows, DWORD* Ou
             Ga = (FT)StripDown(GStripLines[J0s[r]] + 16, GStripLines[J1s[r]] + 16, Fvs + r);
         }
         FT C = ((Rb >> 8) & 0xFF00FF) | (Ga & 0xFF00FF00);
-        if constexpr (Combined)
+        if constexpr (Function == STRIP_ALPHA)
+            C = (FT)_mm512_ternarylogic_epi32(_mm512_set1_epi32(0xFFFFFF), (__m512i)C, AddGa, 0xCA);
+        else if constexpr (Function == STRIP_COMBINED)
         {
             // Each channel min(255, C x Mul / 128 + Add).
             const FT Cr = (FT)_mm512_min_epu16(_mm512_add_epi16((__m512i)(((FH)(C & 0xFF00FF) * MulRb) >> 7), AddRb), Max);
@@ -741,7 +753,8 @@ void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Col
     X.T = &T;
     X.Next = 0, X.LastS = std::numeric_limits<INT>::min(), X.LastJ0 = X.LastJ1 = 0;
     PrepareStripColumns(X.Columns, X.L->ColumnX, X.L->K);
-    const bool Combined = !KeepsTexels(T, Colour);
+    INT Function = STRIP_KEPT;
+    if (!KeepsTexels(T, Colour))
     {
         const DWORD Af = Colour >> 24;
         DWORD Mul[4], Add[4] = {0, 0, 0, 0};
@@ -754,6 +767,11 @@ void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Col
         Add[3] = !T.Tcc || T.Tfx == 2 ? Af : 0;
         X.MulRb = Mul[0] | Mul[2] << 16, X.MulGa = Mul[1] | Mul[3] << 16;
         X.AddRb = Add[0] | Add[2] << 16, X.AddGa = Add[1] | Add[3] << 16;
+        Function = STRIP_COMBINED;
+        // Of 32-bit texels the colour kept and the alpha one value: that
+        // alpha in place of the texels'.
+        if (St.Fetch.Format == TEXEL_32 && X.MulRb == 0x800080 && X.MulGa == 0x80 && !X.AddRb && !Add[1])
+            Function = STRIP_ALPHA, X.AddGa = Add[3] << 24;
     }
     FStripFrame P;
     P.FL = S.FLayout, P.Fbp = S.Fbp, P.Fbw = S.Fbw;
@@ -784,16 +802,28 @@ void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Col
     for (INT y = Y0 & ~1; y <= Y1; y += STRIP_ROWS)
     {
         const INT Rows = std::min(STRIP_ROWS, ((Y1 | 1) + 1) - y);
-        for (INT r = 0; r < Rows; r++)
-            GStripVs[r] = RowVs[std::clamp(y + r, Y0, Y1) - Y0];
-        switch (Format * 2 + (Combined ? 1 : 0))
+        // The rows' Vs; a batch's first or last row outside the sprite
+        // takes its neighbour's.
+        const INT* Vs = RowVs + (y - Y0);
+        if (y < Y0 || y + Rows - 1 > Y1)
         {
-        case TEXEL_32 * 2: StripColours<TEXEL_32, false>(X, GStripVs, Rows, GStripColours, Skip); break;
-        case TEXEL_32 * 2 + 1: StripColours<TEXEL_32, true>(X, GStripVs, Rows, GStripColours, Skip); break;
-        case TEXEL_24 * 2: StripColours<TEXEL_24, false>(X, GStripVs, Rows, GStripColours, Skip); break;
-        case TEXEL_24 * 2 + 1: StripColours<TEXEL_24, true>(X, GStripVs, Rows, GStripColours, Skip); break;
-        case TEXEL_16 * 2: StripColours<TEXEL_16, false>(X, GStripVs, Rows, GStripColours, Skip); break;
-        default: StripColours<TEXEL_16, true>(X, GStripVs, Rows, GStripColours, Skip); break;
+            for (INT r = 0; r < Rows; r++)
+                GStripVs[r] = RowVs[std::clamp(y + r, Y0, Y1) - Y0];
+            Vs = GStripVs;
+        }
+        switch (Format * 3 + Function)
+        {
+        case TEXEL_32 * 3 + STRIP_KEPT: StripColours<TEXEL_32, STRIP_KEPT>(X, Vs, Rows, GStripColours, Skip); break;
+        case TEXEL_32 * 3 + STRIP_ALPHA: StripColours<TEXEL_32, STRIP_ALPHA>(X, Vs, Rows, GStripColours, Skip); break;
+        case TEXEL_32 * 3 + STRIP_COMBINED:
+            StripColours<TEXEL_32, STRIP_COMBINED>(X, Vs, Rows, GStripColours, Skip);
+            break;
+        case TEXEL_24 * 3 + STRIP_KEPT: StripColours<TEXEL_24, STRIP_KEPT>(X, Vs, Rows, GStripColours, Skip); break;
+        case TEXEL_24 * 3 + STRIP_COMBINED:
+            StripColours<TEXEL_24, STRIP_COMBINED>(X, Vs, Rows, GStripColours, Skip);
+            break;
+        case TEXEL_16 * 3 + STRIP_KEPT: StripColours<TEXEL_16, STRIP_KEPT>(X, Vs, Rows, GStripColours, Skip); break;
+        default: StripColours<TEXEL_16, STRIP_COMBINED>(X, Vs, Rows, GStripColours, Skip); break;
         }
         ForFrame(F, Masked, FStripCall{F, P, GStripColours, y, Rows / 2, Skip});
     }
