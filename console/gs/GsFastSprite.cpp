@@ -115,34 +115,58 @@ XN_GS_KERNEL void CopyPairSpan(const FFrameSetup& F, const FCopy& C, DWORD Texel
 {
     const FGsLayout& TL = *C.Texels;
     const FV8 Keep = FV8{} + C.Keep, Set = FV8{} + C.Set, Alpha = C.WriteAlpha ? ~FV8{} : FV8{};
-    const DWORD RowUnits = Frame16 ? 4 : 2; // the odd row's offset, in the frame's units
-    auto One = [&](INT i) {
-        for (INT r = 0; r < 2; r++)
-        {
-            const DWORD T =
-                (*Unit32((TexelRow + 2 * (DWORD)r + TL.X[Column + i]) & TL.UnitMask) & C.Keep) | C.Set;
-            const DWORD A = (FrameRow + RowUnits * (DWORD)r + FL.X[X0 + i]) & FL.UnitMask;
-            const INT D = (r ? Dithers1 : Dithers0)[i];
-            if constexpr (Frame16)
-            {
-                const DWORD Stored = C.ReadFrame ? *Unit16(A) : 0;
-                *Unit16(A) = (_WORD)FrameValue<true, Blend, Masked, Dithered>(F, T, Stored, D, C.WriteAlpha);
-            }
-            else
-            {
-                const DWORD Stored = C.ReadFrame ? *Unit32(A) : 0;
-                *Unit32(A) = FrameValue<false, Blend, Masked, Dithered>(F, T, Stored, D, C.WriteAlpha);
-            }
-        }
-    };
     auto Texels = [&](INT i, FV8& Row0, FV8& Row1) XN_INLINE {
         LoadRows((TexelRow + TL.X[Column + i]) & TL.UnitMask, Row0, Row1);
         Row0 = (Row0 & Keep) | Set, Row1 = (Row1 & Keep) | Set;
     };
     constexpr INT Group = Frame16 ? 16 : 8;
+    // The group of pixels From to From + Group - 1 (From may be below 0):
+    // made whole from its texel groups (in the same places), its pixels
+    // outside the span kept. A dither past the span's is any.
+    auto Partial = [&](INT From) XN_INLINE {
+        const DWORD A = (FrameRow + FL.X[X0 + From]) & FL.UnitMask;
+        const FV8I Lanes = FV8I{0, 1, 2, 3, 4, 5, 6, 7} + From;
+        const FV8 In = (FV8)((Lanes >= 0) & (Lanes < N));
+        alignas(32) INT D[2][Group] = {};
+        if constexpr (Dithered)
+            for (INT c = 0; c < Group; c++)
+                if (From + c >= 0 && From + c < N)
+                    D[0][c] = Dithers0[From + c], D[1][c] = Dithers1[From + c];
+        if constexpr (Frame16)
+        {
+            const FV8 Put = (In & 0xFFFF) | ((FV8)((Lanes + 8 >= 0) & (Lanes + 8 < N)) & 0xFFFF0000u);
+            FV8 Words0, Words1, Lo0, Lo1, Hi0, Hi1;
+            LoadRows(A >> 1, Words0, Words1);
+            const FV8 Stored0 = C.ReadFrame ? Words0 : FV8{}, Stored1 = C.ReadFrame ? Words1 : FV8{};
+            // (A group's first eight columns before the texels' first are
+            // all outside the span: any texels do.)
+            Texels(Column + From < 0 ? From + 8 : From, Lo0, Lo1);
+            Texels(From + 8, Hi0, Hi1);
+            auto Value = [&](FV8 T, FV8 Stored, const INT* Ds) XN_INLINE {
+                return FrameValue<true, Blend, Masked, Dithered>(F, T, Stored, (FV8I)Load8(Ds), Alpha) & 0xFFFF;
+            };
+            const FV8 V0 = Value(Lo0, Stored0 & 0xFFFF, D[0]) | Value(Hi0, Stored0 >> 16, D[0] + 8) << 16;
+            const FV8 V1 = Value(Lo1, Stored1 & 0xFFFF, D[1]) | Value(Hi1, Stored1 >> 16, D[1] + 8) << 16;
+            StoreRows(A >> 1, (V0 & Put) | (Words0 & ~Put), (V1 & Put) | (Words1 & ~Put));
+        }
+        else
+        {
+            FV8 Stored0, Stored1, T0, T1;
+            LoadRows(A, Stored0, Stored1);
+            Texels(From, T0, T1);
+            const FV8 V0 = FrameValue<false, Blend, Masked, Dithered>(F, T0, C.ReadFrame ? Stored0 : FV8{},
+                                                                      (FV8I)Load8(D[0]), Alpha);
+            const FV8 V1 = FrameValue<false, Blend, Masked, Dithered>(F, T1, C.ReadFrame ? Stored1 : FV8{},
+                                                                      (FV8I)Load8(D[1]), Alpha);
+            StoreRows(A, Select(In, V0, Stored0), Select(In, V1, Stored1));
+        }
+    };
     INT i = 0;
-    for (; i < N && ((X0 + i) & (Group - 1)); i++)
-        One(i);
+    if (const INT Into = X0 & (Group - 1); Into && N > 0)
+    {
+        Partial(-Into);
+        i = std::min(N, Group - Into);
+    }
     for (; i + Group <= N; i += Group)
     {
         const DWORD A = (FrameRow + FL.X[X0 + i]) & FL.UnitMask;
@@ -170,8 +194,8 @@ XN_GS_KERNEL void CopyPairSpan(const FFrameSetup& F, const FCopy& C, DWORD Texel
                       FrameValue<false, Blend, Masked, Dithered>(F, T1, Stored1, (FV8I)Load8(Dithers1 + i), Alpha));
         }
     }
-    for (; i < N; i++)
-        One(i);
+    if (i < N)
+        Partial(i);
 }
 
 struct FCopyPairCall
