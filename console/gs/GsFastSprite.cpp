@@ -909,11 +909,18 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
         FStep Vs{};
         Vs.Init((SQWORD)(Vb - Va) * 16, Yb - Ya);
         Vs.Seek((__int128)(Vb - Va) * (16 * Y0 - Ya));
-        for (INT y = Y0; y <= Y1; y++)
+        if (Uv && !Vs.Dr)
         {
-            GRowVs[y - Y0] = Uv ? Va + (INT)Vs.Q : StqFixed(Ta + (Tb - Ta) * ((double)(16 * y - Ya) / (double)(Yb - Ya)), Q, T.Th);
-            Vs.Next();
+            // V steps by a whole number a row.
+            for (INT k = 0; k <= Y1 - Y0; k++)
+                GRowVs[k] = Va + (INT)(Vs.Q + (SQWORD)k * Vs.Dq);
         }
+        else
+            for (INT y = Y0; y <= Y1; y++)
+            {
+                GRowVs[y - Y0] = Uv ? Va + (INT)Vs.Q : StqFixed(Ta + (Tb - Ta) * ((double)(16 * y - Ya) / (double)(Yb - Ya)), Q, T.Th);
+                Vs.Next();
+            }
         // Bilinear one-level sampling where every pixel lies on a texel's
         // centre weighs that texel alone: it is nearest sampling.
         if (Filter.Linear && !Filter.F && OnCentres(GUs, N, Filter.M) && OnCentres(GRowVs, Y1 - Y0 + 1, Filter.M))
