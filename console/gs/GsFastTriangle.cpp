@@ -654,6 +654,17 @@ XN_GS_KERNEL void PackGouraud(const INT* R, const INT* G, const INT* B, const IN
 }
 } // namespace
 
+namespace
+{
+// The triangle untextured (Attr), flat in colour C.
+[[gnu::noinline]] bool FlatTriangle(const FState& S, const FGsVertex* V, DWORD Attr, DWORD C)
+{
+    FGsVertex One[3] = {V[0], V[1], V[2]};
+    One[2].R = (BYTE)C, One[2].G = (BYTE)(C >> 8), One[2].B = (BYTE)(C >> 16), One[2].A = (BYTE)(C >> 24);
+    return FastTriangle(S, One, Attr);
+}
+} // namespace
+
 bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
 {
     Attr = WithoutIdleBlend(S, Attr);
@@ -695,19 +706,14 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     if (Reads == READS_ENTANGLED)
         return false;
     // A frame none of whose bits are written, no alpha test reading the
-    // colours: the depth alone, drawn as a flat triangle.
-    if (Textured && S.FbMask == 0xFFFFFFFFu && !S.Ate)
-        return FastTriangle(S, V, Attr & ~(DWORD)(ATTR_TEXTURE | ATTR_GOURAUD | ATTR_FOG));
-    // Every pixel reading the one texel at (0, 0), of one colour without
-    // Gouraud or fog: a flat triangle of that colour.
+    // colours: the depth alone. Every pixel reading the one texel at (0, 0),
+    // of one colour without Gouraud or fog. Either drawn as a flat triangle.
     const DWORD Flat = ColourOf(V[2]);
+    if (Textured && S.FbMask == 0xFFFFFFFFu && !S.Ate)
+        return FlatTriangle(S, V, Attr & ~(DWORD)(ATTR_TEXTURE | ATTR_GOURAUD | ATTR_FOG), Flat);
     if (Textured && !Uv && !Gouraud && !(Attr & ATTR_FOG) && !Filter.F && Reads == READS_APART && TexelsAtOrigin(V))
-    {
-        const DWORD C = ColourAtOrigin(T, Filter.M, Filter.Linear, Flat);
-        FGsVertex One[3] = {V[0], V[1], V[2]};
-        One[2].R = (BYTE)C, One[2].G = (BYTE)(C >> 8), One[2].B = (BYTE)(C >> 16), One[2].A = (BYTE)(C >> 24);
-        return FastTriangle(S, One, Attr & ~(DWORD)(ATTR_TEXTURE | ATTR_GOURAUD));
-    }
+        return FlatTriangle(S, V, Attr & ~(DWORD)(ATTR_TEXTURE | ATTR_GOURAUD),
+                            ColourAtOrigin(T, Filter.M, Filter.Linear, Flat));
 
     // The integer attributes stepped or weighed: colour when Gouraud, Z when
     // tested or written, fog with FGE (each unless of one value), U and V
