@@ -363,6 +363,12 @@ struct FStripTexels
     // red and blue, green and alpha, in 16-bit halves.
     DWORD MulRb, MulGa, AddRb, AddGa;
     FStripColumns Columns;
+    // The level's columns: their count, weights and the right ones' first
+    // (see FSpriteLevel); Nearest: one texel a pixel (weights 16 and 0)
+    // from one texel row a row.
+    const DWORD *Wl, *Wr;
+    INT K, Right;
+    bool Nearest;
     // The next slot, and the last row's upper texel row (unwrapped; the least INT
     // before the first) with the slots of it and of the row below.
     INT Next, LastS, LastJ0, LastJ1;
@@ -438,6 +444,12 @@ XN_GS_WIDE void PrepareStripColumns(FStripColumns& C, const DWORD* ColumnX, INT 
     }
 }
 
+// The weights of nearest texels: each pixel's texel whole, the next none.
+alignas(64) constexpr std::array<DWORD, 16> GStripWhole = {
+    0x100010, 0x100010, 0x100010, 0x100010, 0x100010, 0x100010, 0x100010, 0x100010,
+    0x100010, 0x100010, 0x100010, 0x100010, 0x100010, 0x100010, 0x100010, 0x100010};
+alignas(64) constexpr std::array<DWORD, 16> GStripNone{};
+
 // Two filtered texel rows weighed down: 16 Upper + Fv (Lower - Upper) in
 // 16-bit lanes is the sum Upper (16 - Fv) + Lower Fv (which fits 16 bits).
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i StripDown(const DWORD* Upper, const DWORD* Lower, const DWORD* Fv)
@@ -471,7 +483,7 @@ XN_GS_WIDE void StripColours(FStripTexels& X, const INT* Vs, INT Rows, DWORD* Ou
     const FSpriteLevel& L = *X.L;
     const FLevel& Lv = *L.Lv;
     const FTexture& T = *X.T;
-    const bool Two = L.N <= 8;
+    const bool Two = L.N <= 8, Nearest = X.Nearest;
     INT Lines[2 * STRIP_ROWS], Slots[2 * STRIP_ROWS], Count = 0;
     alignas(64) INT J0s[STRIP_ROWS], J1s[STRIP_ROWS];
     alignas(64) DWORD Fvs[STRIP_ROWS];
@@ -479,9 +491,15 @@ XN_GS_WIDE void StripColours(FStripTexels& X, const INT* Vs, INT Rows, DWORD* Ou
         INT S = X.LastS, J0 = X.LastJ0, J1 = X.LastJ1, Next = X.Next;
         for (INT r = 0; r < Rows; r++)
         {
-            const INT Sv = (Vs[r] >> L.M) - 8, s = Sv >> 4;
-            Fvs[r] = ((DWORD)Sv & 15) * 0x10001u;
-            if (s != S)
+            const INT Sv = (Vs[r] >> L.M) - (Nearest ? 0 : 8), s = Sv >> 4;
+            Fvs[r] = Nearest ? 0 : ((DWORD)Sv & 15) * 0x10001u;
+            if (s != S && Nearest)
+            {
+                J0 = J1 = Next++ & (STRIP_SLOTS - 1);
+                Lines[Count] = s, Slots[Count++] = J0;
+                S = s;
+            }
+            else if (s != S)
             {
                 if (s == S + 1)
                     J0 = J1;
@@ -506,11 +524,11 @@ XN_GS_WIDE void StripColours(FStripTexels& X, const INT* Vs, INT Rows, DWORD* Ou
     {
         const FStripColumns& C = X.Columns;
         const DWORD UnitMask = TL.UnitMask;
-        const bool Wide = TL.Bits == 32, Far = L.K > 16;
+        const bool Wide = TL.Bits == 32, Far = X.K > 16;
         const __m512i Right = _mm512_add_epi32(_mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0),
-                                               _mm512_set1_epi32(L.Right));
+                                               _mm512_set1_epi32(X.Right));
         const __m512i Low = _mm512_set1_epi32(0xFF00FF);
-        __m512i Wa = _mm512_load_si512((const void*)L.Wl), Wb = _mm512_load_si512((const void*)L.Wr);
+        __m512i Wa = _mm512_load_si512((const void*)X.Wl), Wb = _mm512_load_si512((const void*)X.Wr);
         if (Two)
             Wa = _mm512_shuffle_i64x2(Wa, Wa, 0x44), Wb = _mm512_shuffle_i64x2(Wb, Wb, 0x44);
         const FFetch& Fetch = *X.Fetch;
@@ -776,7 +794,18 @@ void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Col
     X.L = &St.Levels[0];
     X.T = &T;
     X.Next = 0, X.LastS = std::numeric_limits<INT>::min(), X.LastJ0 = X.LastJ1 = 0;
-    PrepareStripColumns(X.Columns, X.L->ColumnX, X.L->K);
+    const FSpriteLevel& L = St.Levels[0];
+    X.Nearest = !St.Filter.Linear;
+    alignas(64) DWORD ColumnX[32] = {};
+    if (X.Nearest)
+    {
+        for (INT i = 0; i < N; i++)
+            ColumnX[i] = T.Layout->X[L.Columns[i]];
+        X.Wl = GStripWhole.data(), X.Wr = GStripNone.data(), X.K = N, X.Right = 0;
+    }
+    else
+        X.Wl = L.Wl, X.Wr = L.Wr, X.K = L.K, X.Right = L.Right;
+    PrepareStripColumns(X.Columns, X.Nearest ? ColumnX : L.ColumnX, X.K);
     INT Function = STRIP_KEPT;
     if (!KeepsTexels(T, Colour))
     {
@@ -984,10 +1013,18 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
     FCopy Copy;
     const bool Copies = Textured && CopiesTexels(S, B, St, Attr, Colour, X0, N, Copy);
     Stats().Paths[Copies ? GS_PATH_COPIES : GS_PATH_SPANS]++;
-    const bool Folded = Textured && !Copies && FoldsAlpha(T, St, Colour);
     // Rows in pairs where no pixel is tested.
     const bool Pairs = Textured && B.WriteFrame && !B.AlphaTest && !B.DestTest && !B.DepthTest &&
                        (!B.WriteZ || B.ZElsewhere);
+    // Narrow nearest sprites of 32-, 24- or 16-bit texels are strips too.
+    const INT TexelBits = T.Layout->Bits, Format = St.Fetch.Format;
+    if (Pairs && !Copies && !Filter.Linear && !Filter.F && GWide && N <= 16 && !(Attr & ATTR_FOG) &&
+        (TexelBits == 32 || TexelBits == 16) && Format != TEXEL_8 && Format != TEXEL_4)
+    {
+        DrawStrip(S, B, St, Colour, X0, N, Y0, Y1, GRowVs);
+        return true;
+    }
+    const bool Folded = Textured && !Copies && FoldsAlpha(T, St, Colour);
     auto RowV = [&](INT y) { return GRowVs[y - Y0]; };
     // Bilinear one-level texels reaching a 32-bit frame as they are: the
     // planar rows of a pair go straight into the frame.
