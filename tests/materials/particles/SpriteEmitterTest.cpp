@@ -419,7 +419,9 @@ TEST_F(SpriteEmitterTest, NothingIsReservedOrDrawnWhenThereIsNothingToDraw)
         EXPECT_EQ(RI->HotAir.NumControls > 0, C.Drawn > 0) << C.What;
         EXPECT_EQ(E->RenderData, nullptr) << C.What;
         if (C.Drawn)
+        {
             EXPECT_EQ(Owner->ParticleMaterial->RenderMaterial, C.Glow ? C.GlowMaterial : C.Texture) << C.What;
+        }
     }
     RI->bHeatVision = 0;
 }
