@@ -385,7 +385,7 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i StripTexels(const FStripColumns
                                        _mm512_set1_epi32((INT)UnitMask));
     // A group is 16 units of 32 bits, or 32 of 16.
     const INT Shift = Wide ? 4 : 5;
-    const __m512i G = _mm512_srli_epi32(A, (unsigned)Shift);
+    const __m512i G = _mm512_maskz_srli_epi32(0xFFFF, A, (unsigned)Shift);
     const __mmask16 In0 = _mm512_cmpeq_epi32_mask(G, _mm512_set1_epi32((INT)(First >> Shift)));
     const __mmask16 In1 = _mm512_cmpeq_epi32_mask(G, _mm512_set1_epi32((INT)(Last >> Shift)));
     const BYTE* M = GsLocalMemory();
@@ -395,14 +395,14 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i StripTexels(const FStripColumns
         const __m512i G0 = _mm512_load_si512((const void*)(M + (size_t)(First >> Shift) * 64));
         const __m512i G1 = _mm512_load_si512((const void*)(M + (size_t)(Last >> Shift) * 64));
         const __m512i Word = Wide ? _mm512_and_si512(A, _mm512_set1_epi32(15))
-                                  : _mm512_srli_epi32(_mm512_and_si512(A, _mm512_set1_epi32(31)), 1);
+                                  : _mm512_maskz_srli_epi32(0xFFFF, _mm512_and_si512(A, _mm512_set1_epi32(31)), 1);
         T = _mm512_permutex2var_epi32(G0, _mm512_mask_or_epi32(Word, (__mmask16)~In0, Word, _mm512_set1_epi32(16)), G1);
     }
     else
-        T = _mm512_i32gather_epi32(Wide ? A : _mm512_srli_epi32(A, 1), (const void*)M, 4);
+        T = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), 0xFFFF, Wide ? A : _mm512_maskz_srli_epi32(0xFFFF, A, 1), (const void*)M, 4);
     if (Wide)
         return T;
-    return _mm512_and_si512(_mm512_srlv_epi32(T, _mm512_slli_epi32(_mm512_and_si512(A, _mm512_set1_epi32(1)), 4)),
+    return _mm512_and_si512(_mm512_maskz_srlv_epi32(0xFFFF, T, _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512(A, _mm512_set1_epi32(1)), 4)),
                             _mm512_set1_epi32(0xFFFF));
 }
 
@@ -421,9 +421,9 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i StripTexelColours(const FFetch&
     {
         const __m512i Five = _mm512_set1_epi32(0x1F);
         const __m512i Rgb = _mm512_or_si512(
-            _mm512_or_si512(_mm512_slli_epi32(_mm512_and_si512(T, Five), 3),
-                            _mm512_slli_epi32(_mm512_and_si512(_mm512_srli_epi32(T, 5), Five), 11)),
-            _mm512_slli_epi32(_mm512_and_si512(_mm512_srli_epi32(T, 10), Five), 19));
+            _mm512_or_si512(_mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512(T, Five), 3),
+                            _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512(_mm512_maskz_srli_epi32(0xFFFF, T, 5), Five), 11)),
+            _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512(_mm512_maskz_srli_epi32(0xFFFF, T, 10), Five), 19));
         const __mmask16 Zero = F.Aem ? _mm512_testn_epi32_mask(T, _mm512_set1_epi32(0x7FFF)) : 0;
         __m512i A = _mm512_maskz_mov_epi32((__mmask16)~Zero, Ta0);
         A = _mm512_mask_mov_epi32(A, _mm512_test_epi32_mask(T, _mm512_set1_epi32(0x8000)), _mm512_set1_epi32((INT)F.Ta1));
@@ -530,7 +530,7 @@ XN_GS_WIDE void StripColours(FStripTexels& X, const INT* Vs, INT Rows, DWORD* Ou
         const __m512i Low = _mm512_set1_epi32(0xFF00FF);
         __m512i Wa = _mm512_load_si512((const void*)X.Wl), Wb = _mm512_load_si512((const void*)X.Wr);
         if (Two)
-            Wa = _mm512_shuffle_i64x2(Wa, Wa, 0x44), Wb = _mm512_shuffle_i64x2(Wb, Wb, 0x44);
+            Wa = _mm512_maskz_shuffle_i64x2(0xFF, Wa, Wa, 0x44), Wb = _mm512_maskz_shuffle_i64x2(0xFF, Wb, Wb, 0x44);
         const FFetch& Fetch = *X.Fetch;
         for (INT k = 0; k < Count; k++)
         {
@@ -547,16 +547,16 @@ XN_GS_WIDE void StripColours(FStripTexels& X, const INT* Vs, INT Rows, DWORD* Ou
             if (Two)
             {
                 // Red and blue of the eight columns, then green and alpha.
-                const __m512i Ap = _mm512_and_si512(_mm512_shuffle_i64x2(A, _mm512_srli_epi32(A, 8), 0x44), Low);
-                const __m512i Bp = _mm512_and_si512(_mm512_shuffle_i64x2(B, _mm512_srli_epi32(B, 8), 0x44), Low);
+                const __m512i Ap = _mm512_and_si512(_mm512_maskz_shuffle_i64x2(0xFF, A, _mm512_maskz_srli_epi32(0xFFFF, A, 8), 0x44), Low);
+                const __m512i Bp = _mm512_and_si512(_mm512_maskz_shuffle_i64x2(0xFF, B, _mm512_maskz_srli_epi32(0xFFFF, B, 8), 0x44), Low);
                 _mm512_store_si512((void*)Line, _mm512_add_epi16(_mm512_mullo_epi16(Ap, Wa), _mm512_mullo_epi16(Bp, Wb)));
                 continue;
             }
             _mm512_store_si512((void*)Line, _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(A, Low), Wa),
                                                              _mm512_mullo_epi16(_mm512_and_si512(B, Low), Wb)));
             _mm512_store_si512((void*)(Line + 16),
-                               _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi32(A, 8), Low), Wa),
-                                                _mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi32(B, 8), Low), Wb)));
+                               _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(_mm512_maskz_srli_epi32(0xFFFF, A, 8), Low), Wa),
+                                                _mm512_mullo_epi16(_mm512_and_si512(_mm512_maskz_srli_epi32(0xFFFF, B, 8), Low), Wb)));
         }
     }
     const FH MulRb = (FH)_mm512_set1_epi32((INT)X.MulRb), MulGa = (FH)_mm512_set1_epi32((INT)X.MulGa);
@@ -571,7 +571,7 @@ XN_GS_WIDE void StripColours(FStripTexels& X, const INT* Vs, INT Rows, DWORD* Ou
             // rows' red and blue together, then their green and alpha.
             const __m512i C0 = StripDown(GStripLines[J0s[r]], GStripLines[J1s[r]], Fvs + r);
             const __m512i C1 = StripDown(GStripLines[J0s[r + 1]], GStripLines[J1s[r + 1]], Fvs + r + 1);
-            Rb = (FT)_mm512_shuffle_i64x2(C0, C1, 0x44), Ga = (FT)_mm512_shuffle_i64x2(C0, C1, 0xEE);
+            Rb = (FT)_mm512_maskz_shuffle_i64x2(0xFF, C0, C1, 0x44), Ga = (FT)_mm512_maskz_shuffle_i64x2(0xFF, C0, C1, 0xEE);
         }
         else
         {
@@ -649,8 +649,8 @@ void PrepareCompact(FStripFrame& P, INT Skip, INT N)
 // Eight lanes from each of two rows.
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i Two(const void* Row0, const void* Row1)
 {
-    return _mm512_inserti64x4(_mm512_castsi256_si512(_mm256_loadu_si256((const __m256i*)Row0)),
-                              _mm256_loadu_si256((const __m256i*)Row1), 1);
+    return _mm512_maskz_inserti64x4(0xFF, _mm512_zextsi256_si512(_mm256_loadu_si256((const __m256i*)Row0)),
+                                    _mm256_loadu_si256((const __m256i*)Row1), 1);
 }
 
 // Rows Y to Y + 2 Pairs - 1 (Y even) of a compact strip (see PrepareCompact)
@@ -676,13 +676,13 @@ XN_GS_WIDE void CompactPairs(const FFrameSetup& F, const FStripFrame& P, const D
         BYTE* M1 = Memory + (size_t)((Row + P.X[P.Groups - 1]) & UnitMask) * 2;
         const __m512i Words = _mm512_permutex2var_epi16(_mm512_loadu_si512((const void*)M0), Gather,
                                                         _mm512_loadu_si512((const void*)M1));
-        const FT Stored = P.ReadFrame ? (FT)_mm512_cvtepu16_epi32(_mm512_castsi512_si256(Words)) : FT{};
+        const FT Stored = P.ReadFrame ? (FT)_mm512_maskz_cvtepu16_epi32(0xFFFF, _mm512_maskz_extracti64x4_epi64(0xF, Words, 0)) : FT{};
         const DWORD* C0 = Cs + 2 * p * STRIP_STRIDE + Skip;
         FI D{};
         if constexpr (Dithered)
             D = (FI)Two(GDitherRows[y & 3] + Skip, GDitherRows[(y + 1) & 3] + Skip);
         const FT V = FrameValue<true, Blend, Masked, Dithered>(F, (FT)Two(C0, C0 + STRIP_STRIDE), Stored, D, Alpha);
-        const __m512i Packed = _mm512_castsi256_si512(_mm512_cvtepi32_epi16((__m512i)V));
+        const __m512i Packed = _mm512_zextsi256_si512(_mm512_maskz_cvtepi32_epi16(0xFFFF, (__m512i)V));
         _mm512_mask_storeu_epi16((void*)M0, (Even ? P.Words[0][0] : 0) | (Odd ? P.Words[0][1] : 0),
                                  _mm512_permutexvar_epi16(Place0, Packed));
         if (P.Groups > 1)
