@@ -649,8 +649,7 @@ void PrepareCompact(FStripFrame& P, INT Skip, INT N)
 // Eight lanes from each of two rows.
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i Two(const void* Row0, const void* Row1)
 {
-    return _mm512_maskz_inserti64x4(0xFF, _mm512_zextsi256_si512(_mm256_loadu_si256((const __m256i*)Row0)),
-                                    _mm256_loadu_si256((const __m256i*)Row1), 1);
+    return _mm512_maskz_inserti64x4(0xFF, _mm512_maskz_loadu_epi64(0x0F, Row0), _mm256_loadu_si256((const __m256i*)Row1), 1);
 }
 
 // Rows Y to Y + 2 Pairs - 1 (Y even) of a compact strip (see PrepareCompact)
@@ -682,7 +681,8 @@ XN_GS_WIDE void CompactPairs(const FFrameSetup& F, const FStripFrame& P, const D
         if constexpr (Dithered)
             D = (FI)Two(GDitherRows[y & 3] + Skip, GDitherRows[(y + 1) & 3] + Skip);
         const FT V = FrameValue<true, Blend, Masked, Dithered>(F, (FT)Two(C0, C0 + STRIP_STRIDE), Stored, D, Alpha);
-        const __m512i Packed = _mm512_zextsi256_si512(_mm512_maskz_cvtepi32_epi16(0xFFFF, (__m512i)V));
+        const __m512i Packed =
+            _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), _mm512_maskz_cvtepi32_epi16(0xFFFF, (__m512i)V), 0);
         _mm512_mask_storeu_epi16((void*)M0, (Even ? P.Words[0][0] : 0) | (Odd ? P.Words[0][1] : 0),
                                  _mm512_permutexvar_epi16(Place0, Packed));
         if (P.Groups > 1)
