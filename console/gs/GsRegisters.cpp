@@ -386,6 +386,7 @@ void LoadClut(QWORD Tex0)
     }
     if (!Load || !GsIsKnownFormat(Cpsm))
         return;
+    GClutLoads++;
     const FGsLayout& L = *GsLayoutOf(Cpsm);
     const bool Bits16 = L.Bits == 16, Bits24 = GsTransferBits(Cpsm) == 24;
     const INT Count = Psm == SCE_GS_PSMT8 ? 256 : 16;
@@ -395,7 +396,6 @@ void LoadClut(QWORD Tex0)
     // entry P with bits 3 and 4 exchanged; 16 colours are 8 x 2. CSM2: one
     // line at (COU * 16, COV) of a buffer CBW wide.
     const INT Columns = Csm ? Count : Count == 256 ? 16 : 8;
-    GClutLoads++;
     const DWORD X0 = Csm ? (DWORD)Field(TexClut, 6, 6) * 16 : 0, Y0 = Csm ? (DWORD)Field(TexClut, 12, 10) : 0;
     const DWORD Bw = Csm ? (DWORD)Field(TexClut, 0, 6) : 1;
     for (INT P = 0; P < Count; P += Columns)
