@@ -501,10 +501,9 @@ FScene& Scene(INT Which, std::string& Error)
     return Scenes[Which];
 }
 
-void Run(benchmark::State& State, INT Which)
+// Draws a checked scene with the stand-in (Error: what the check found).
+void RunScene(benchmark::State& State, const FScene& S, const std::string& Error)
 {
-    std::string Error;
-    FScene& S = Scene(Which, Error);
     if (!Error.empty())
         State.SkipWithError(Error.c_str());
     Prepare(S);
@@ -514,6 +513,13 @@ void Run(benchmark::State& State, INT Which)
         benchmark::ClobberMemory();
     }
     State.counters["Mpixel/s"] = benchmark::Counter((double)S.Pixels * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void Run(benchmark::State& State, INT Which)
+{
+    std::string Error;
+    const FScene& S = Scene(Which, Error);
+    RunScene(State, S, Error);
 }
 
 // The scene's plain loop over a linear frame holding the same background.
@@ -645,15 +651,8 @@ void BM_SceneTriangles(benchmark::State& State)
     static FScene Scenes[3] = {SmallScene(12), SmallScene(80), SmallScene(600)};
     FScene& S = Scenes[State.range(0) == 12 ? 0 : State.range(0) == 80 ? 1 : 2];
     std::string Error;
-    if (!Checked(S, Error))
-        State.SkipWithError(Error.c_str());
-    Prepare(S);
-    for (auto _ : State)
-    {
-        Send(S.Draw);
-        benchmark::ClobberMemory();
-    }
-    State.counters["Mpixel/s"] = benchmark::Counter((double)S.Pixels * 1e-6, benchmark::Counter::kIsIterationInvariantRate);
+    Checked(S, Error);
+    RunScene(State, S, Error);
 }
 BENCHMARK(BM_SceneTriangles)->Arg(12)->Arg(80)->Arg(600)->Unit(benchmark::kMicrosecond);
 
