@@ -195,8 +195,18 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelsWide(const FFetch& F, con
         const __m512i Word = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Lanes, _mm512_maskz_srli_epi32(0xFFFF, Address, 1),
                                                          (const void*)GsLocalMemory(), 4);
         const __m512i Shift = _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512(Address, _mm512_set1_epi32(1)), 4);
-        typedef FLanes<16>::U FT;
-        return (__m512i)ColoursOf<TEXEL_16>(F, (FT)_mm512_maskz_srlv_epi32(0xFFFF, Word, Shift) & 0xFFFF);
+        const __m512i T = _mm512_and_si512(_mm512_maskz_srlv_epi32(0xFFFF, Word, Shift), _mm512_set1_epi32(0xFFFF));
+        // Made a colour as ColoursOf does (in intrinsics: clang lets no
+        // sixteen-lane function pass vectors to a function built without them).
+        const __m512i Five = _mm512_set1_epi32(0x1F);
+        const __m512i R = _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512(T, Five), 3);
+        const __m512i G = _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512(_mm512_maskz_srli_epi32(0xFFFF, T, 5), Five), 11);
+        const __m512i B = _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512(_mm512_maskz_srli_epi32(0xFFFF, T, 10), Five), 19);
+        const __m512i Rgb = _mm512_or_si512(_mm512_or_si512(R, G), B);
+        const __mmask16 Black = F.Aem ? _mm512_testn_epi32_mask(T, _mm512_set1_epi32(0x7FFF)) : 0;
+        const __m512i A = _mm512_maskz_mov_epi32((__mmask16)~Black, _mm512_set1_epi32((INT)F.Ta0));
+        return _mm512_or_si512(Rgb, _mm512_mask_mov_epi32(A, _mm512_test_epi32_mask(T, _mm512_set1_epi32(0x8000)),
+                                                          _mm512_set1_epi32((INT)F.Ta1)));
     }
     __m512i T = _mm512_mask_i32gather_epi32(_mm512_setzero_si512(), Lanes, Address, (const void*)GsLocalMemory(), 4);
     if (F.Format == TEXEL_24)
