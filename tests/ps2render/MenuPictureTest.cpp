@@ -50,7 +50,6 @@
 #include "tests/fixtures/MenuEngineFixture.h"
 #include "tests/fixtures/ScratchSystem.h"
 #include "tests/ps2render/DeviceFrameFixture.h"
-#include "tests/fixtures/ScriptAssembler.h"
 #include "tests/support/SourceDir.h"
 #include "tools/HudPackages.h"
 #include "tools/SampleDisc.h"
@@ -215,11 +214,7 @@ protected:
     // golden picture Name.
     void ExpectPicture(UKvZolvaInteraction* Menus, const char* Name)
     {
-        FScriptAssembler A;
-        A.Token(EX_ObjectConst).Object(Canvas).EndParms().Token(EX_Nothing);
-        FFrame Stack(Menus);
-        Stack.Code = A.Code.data();
-        Menus->execPostRender(Stack, nullptr);
+        PostRenderMenus(Menus, Canvas);
         ExpectFrame(Name);
     }
     void Unload(UKvZolvaInteraction* Menus)

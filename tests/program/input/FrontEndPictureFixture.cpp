@@ -88,10 +88,6 @@ void FFrontEndPictureTest::Frame()
 
 void FFrontEndPictureTest::ExpectPicture(const char* Name)
 {
-    FScriptAssembler A;
-    A.Token(EX_ObjectConst).Object(Canvas).EndParms().Token(EX_Nothing);
-    FFrame Stack(Menus);
-    Stack.Code = A.Code.data();
-    Menus->execPostRender(Stack, nullptr);
+    PostRenderMenus(Menus, Canvas);
     ExpectFrame(Name);
 }
