@@ -652,11 +652,13 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i Two(const void* Row0, const voi
     return _mm512_maskz_inserti64x4(0xFF, _mm512_maskz_loadu_epi64(0x0F, Row0), _mm256_loadu_si256((const __m256i*)Row1), 1);
 }
 
-// Rows Y to Y + 2 Pairs - 1 (Y even) of a compact strip (see PrepareCompact)
-// from their colours Cs (a row each STRIP_STRIDE, from column Skip): each
-// row pair's pixels read, made and written back as sixteen lanes.
+// Rows y and y + 1 (y even) of a compact strip (see PrepareCompact) from
+// their sixteen colours Cs (the even row's eight, then the odd row's):
+// the row pair's pixels read, made and written back as sixteen lanes, those
+// of rows outside the sprite left.
 template <INT Blend, bool Masked, bool Dithered>
-XN_GS_WIDE void CompactPairs(const FFrameSetup& F, const FStripFrame& P, const DWORD* Cs, INT Skip, INT Y, INT Pairs)
+XN_GS_WIDE [[gnu::always_inline]] inline void CompactPair(const FFrameSetup& F, const FStripFrame& P, INT Skip, INT y,
+                                                          __m512i Cs, __m512i Gather, __m512i Place0, __m512i Place1)
 {
     typedef FLanes<16>::U FT;
     typedef FLanes<16>::I FI;
@@ -664,32 +666,206 @@ XN_GS_WIDE void CompactPairs(const FFrameSetup& F, const FStripFrame& P, const D
     const DWORD UnitMask = FL.UnitMask;
     BYTE* const Memory = GsLocalMemory();
     const FT Alpha = P.WriteAlpha ? ~FT{} : FT{};
+    const bool Even = y >= P.Y0, Odd = y + 1 <= P.Y1;
+    const DWORD Row = GsRowAddress(FL, P.Fbp, P.Fbw, (DWORD)y);
+    BYTE* M0 = Memory + (size_t)((Row + P.X[0]) & UnitMask) * 2;
+    BYTE* M1 = Memory + (size_t)((Row + P.X[P.Groups - 1]) & UnitMask) * 2;
+    const __m512i Words = _mm512_permutex2var_epi16(_mm512_loadu_si512((const void*)M0), Gather,
+                                                    _mm512_loadu_si512((const void*)M1));
+    const FT Stored = P.ReadFrame ? (FT)_mm512_maskz_cvtepu16_epi32(0xFFFF, _mm512_maskz_extracti64x4_epi64(0xF, Words, 0)) : FT{};
+    FI D{};
+    if constexpr (Dithered)
+        D = (FI)Two(GDitherRows[y & 3] + Skip, GDitherRows[(y + 1) & 3] + Skip);
+    const FT V = FrameValue<true, Blend, Masked, Dithered>(F, (FT)Cs, Stored, D, Alpha);
+    const __m512i Packed =
+        _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), _mm512_maskz_cvtepi32_epi16(0xFFFF, (__m512i)V), 0);
+    _mm512_mask_storeu_epi16((void*)M0, (Even ? P.Words[0][0] : 0) | (Odd ? P.Words[0][1] : 0),
+                             _mm512_permutexvar_epi16(Place0, Packed));
+    if (P.Groups > 1)
+        _mm512_mask_storeu_epi16((void*)M1, (Even ? P.Words[1][0] : 0) | (Odd ? P.Words[1][1] : 0),
+                                 _mm512_permutexvar_epi16(Place1, Packed));
+}
+
+// Rows Y to Y + 2 Pairs - 1 (Y even) of a compact strip from their colours
+// Cs (a row each STRIP_STRIDE, from column Skip).
+template <INT Blend, bool Masked, bool Dithered>
+XN_GS_WIDE void CompactPairs(const FFrameSetup& F, const FStripFrame& P, const DWORD* Cs, INT Skip, INT Y, INT Pairs)
+{
     const __m512i Gather = _mm512_load_si512((const void*)P.Gather);
     const __m512i Place0 = _mm512_load_si512((const void*)P.Place[0]), Place1 = _mm512_load_si512((const void*)P.Place[1]);
     for (INT p = 0; p < Pairs; p++)
     {
-        const INT y = Y + 2 * p;
-        const bool Even = y >= P.Y0, Odd = y + 1 <= P.Y1;
-        const DWORD Row = GsRowAddress(FL, P.Fbp, P.Fbw, (DWORD)y);
-        BYTE* M0 = Memory + (size_t)((Row + P.X[0]) & UnitMask) * 2;
-        BYTE* M1 = Memory + (size_t)((Row + P.X[P.Groups - 1]) & UnitMask) * 2;
-        const __m512i Words = _mm512_permutex2var_epi16(_mm512_loadu_si512((const void*)M0), Gather,
-                                                        _mm512_loadu_si512((const void*)M1));
-        const FT Stored = P.ReadFrame ? (FT)_mm512_maskz_cvtepu16_epi32(0xFFFF, _mm512_maskz_extracti64x4_epi64(0xF, Words, 0)) : FT{};
         const DWORD* C0 = Cs + 2 * p * STRIP_STRIDE + Skip;
-        FI D{};
-        if constexpr (Dithered)
-            D = (FI)Two(GDitherRows[y & 3] + Skip, GDitherRows[(y + 1) & 3] + Skip);
-        const FT V = FrameValue<true, Blend, Masked, Dithered>(F, (FT)Two(C0, C0 + STRIP_STRIDE), Stored, D, Alpha);
-        const __m512i Packed =
-            _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), _mm512_maskz_cvtepi32_epi16(0xFFFF, (__m512i)V), 0);
-        _mm512_mask_storeu_epi16((void*)M0, (Even ? P.Words[0][0] : 0) | (Odd ? P.Words[0][1] : 0),
-                                 _mm512_permutexvar_epi16(Place0, Packed));
-        if (P.Groups > 1)
-            _mm512_mask_storeu_epi16((void*)M1, (Even ? P.Words[1][0] : 0) | (Odd ? P.Words[1][1] : 0),
-                                     _mm512_permutexvar_epi16(Place1, Packed));
+        CompactPair<Blend, Masked, Dithered>(F, P, Skip, Y + 2 * p, Two(C0, C0 + STRIP_STRIDE), Gather, Place0, Place1);
     }
 }
+
+/*-----------------------------------------------------------------------------
+	Compact strips of 16-bit texels: each row's texels taken from their
+	groups by one word permute (a group holds two texel rows, so both rows
+	a bilinear row reads often come from the same two group loads), made
+	colours and weighed as 16-bit lanes of one channel a quarter, and each
+	row pair's colours put straight into the frame.
+-----------------------------------------------------------------------------*/
+
+struct FCompactTexels
+{
+    const FGsLayout* TL;
+    const FLevel* Lv;
+    const FTexture* T;
+    INT M;
+    bool Nearest;
+    // The first and last columns' parts of an address: a texel row's
+    // groups are those of these columns.
+    DWORD First, Last;
+    // Words 0-7 of a row's lanes: the pixels' left texels, 8-15 their right
+    // ones, each its word of the two groups (the second's from 32) before
+    // the row's own part; words 16-31 the same for the lower texel row.
+    alignas(64) _WORD Index[32];
+    // The lanes' weights across.
+    alignas(64) _WORD Wu[32];
+    // The texture function per channel quarter (red, green, blue, alpha):
+    // min(255, C x Mul / 128 + Add).
+    alignas(64) _WORD Mul[32], Add[32];
+    _WORD Ta0, Ta1;
+    bool Aem;
+};
+
+// Prepares the compact strip's texels: answers false where a column lies
+// outside the first and last columns' groups, or a column's part of an
+// address and a row's share bits of a group (then a texel row's groups are
+// not those of the first and last columns).
+bool PrepareCompactTexels(FCompactTexels& C, const FStripTexels& X, const DWORD* ColumnX, INT N)
+{
+    const FGsLayout& TL = *X.Fetch->Layout;
+    DWORD RowBits = 0;
+    for (INT y = 0; y < (1 << TL.PageShiftY); y++)
+        RowBits |= TL.YInPage[y] & 31;
+    C.First = ColumnX[0], C.Last = ColumnX[X.K - 1];
+    for (INT k = 0; k < X.K; k++)
+        if ((ColumnX[k] & RowBits) || ((ColumnX[k] >> 5) != (C.First >> 5) && (ColumnX[k] >> 5) != (C.Last >> 5)))
+            return false;
+    C.TL = &TL, C.Lv = X.L->Lv, C.T = X.T, C.M = X.L->M, C.Nearest = X.Nearest;
+    auto Word = [&](INT k) { return (_WORD)((ColumnX[k] & 31) + ((ColumnX[k] >> 5) == (C.First >> 5) ? 0 : 32)); };
+    for (INT j = 0; j < 8; j++)
+    {
+        const INT i = j < N ? j : 0;
+        C.Index[j] = C.Index[16 + j] = Word(i);
+        C.Index[8 + j] = C.Index[24 + j] = Word(i + X.Right);
+        C.Wu[j] = C.Wu[16 + j] = (_WORD)(j < N ? X.Wl[j] & 0xFFFF : 0);
+        C.Wu[8 + j] = C.Wu[24 + j] = (_WORD)(j < N ? X.Wr[j] & 0xFFFF : 0);
+        const DWORD Mul[4] = {X.MulRb & 0xFFFF, X.MulGa & 0xFFFF, X.MulRb >> 16, X.MulGa >> 16};
+        const DWORD Add[4] = {X.AddRb & 0xFFFF, X.AddGa & 0xFFFF, X.AddRb >> 16, X.AddGa >> 16};
+        for (INT c = 0; c < 4; c++)
+            C.Mul[8 * c + j] = (_WORD)Mul[c], C.Add[8 * c + j] = (_WORD)Add[c];
+    }
+    C.Ta0 = (_WORD)(X.Fetch->Ta0 >> 24), C.Ta1 = (_WORD)(X.Fetch->Ta1 >> 24), C.Aem = X.Fetch->Aem;
+    return true;
+}
+
+// The 64-byte group of 16-bit unit address A (masked by UnitMask).
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelGroup(DWORD A, DWORD UnitMask)
+{
+    return _mm512_load_si512((const void*)(GsLocalMemory() + (size_t)((A & UnitMask) >> 5) * 64));
+}
+
+// A compact strip's row at V (1/16 texel): its eight colours' red, green,
+// blue and alpha, a channel a quarter of 16-bit lanes (0 to 255).
+template <INT Function>
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i CompactRow(const FCompactTexels& C, INT V)
+{
+    const FGsLayout& TL = *C.TL;
+    const FLevel& Lv = *C.Lv;
+    const FTexture& T = *C.T;
+    const INT Sv = (V >> C.M) - (C.Nearest ? 0 : 8), s = Sv >> 4;
+    const DWORD Fv = C.Nearest ? 0 : (DWORD)Sv & 15;
+    const DWORD Ra = TexelRow(TL, Lv, (DWORD)Wrap(s, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
+    const DWORD Rb = C.Nearest ? Ra : TexelRow(TL, Lv, (DWORD)Wrap(s + 1, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
+    const DWORD UnitMask = TL.UnitMask;
+    const __m512i Index = _mm512_add_epi16(_mm512_load_si512((const void*)C.Index),
+                                           _mm512_mask_set1_epi16(_mm512_set1_epi16((short)(Ra & 31)), (__mmask32)0xFFFF0000u,
+                                                                  (short)(Rb & 31)));
+    __m512i X = _mm512_permutex2var_epi16(TexelGroup(Ra + C.First, UnitMask), Index, TexelGroup(Ra + C.Last, UnitMask));
+    if ((Ra ^ Rb) >> 5)
+        X = _mm512_mask_blend_epi16((__mmask32)0xFFFF0000u, X,
+                                    _mm512_permutex2var_epi16(TexelGroup(Rb + C.First, UnitMask), Index,
+                                                              TexelGroup(Rb + C.Last, UnitMask)));
+    // The texels' channels, as ColoursOf makes them.
+    const __m512i Five = _mm512_set1_epi16(0xF8);
+    const __m512i R = _mm512_and_si512(_mm512_slli_epi16(X, 3), Five);
+    const __m512i G = _mm512_and_si512(_mm512_srli_epi16(X, 2), Five);
+    const __m512i B = _mm512_and_si512(_mm512_srli_epi16(X, 7), Five);
+    const __mmask32 Zero = C.Aem ? _mm512_testn_epi16_mask(X, _mm512_set1_epi16(0x7FFF)) : 0;
+    const __m512i A = _mm512_mask_set1_epi16(_mm512_maskz_set1_epi16((__mmask32)~Zero, (short)C.Ta0), _mm512_movepi16_mask(X),
+                                             (short)C.Ta1);
+    // Each lane's weight, across times down; the four quarters (left and
+    // right texels of the upper and lower rows) summed.
+    const __m512i W = _mm512_mullo_epi16(_mm512_load_si512((const void*)C.Wu),
+                                         _mm512_mask_set1_epi16(_mm512_set1_epi16((short)(16 - Fv)), (__mmask32)0xFFFF0000u,
+                                                                (short)Fv));
+    const __m512i Pr = _mm512_mullo_epi16(R, W), Pg = _mm512_mullo_epi16(G, W);
+    const __m512i Pb = _mm512_mullo_epi16(B, W), Pa = _mm512_mullo_epi16(A, W);
+    const __m512i Rg = _mm512_add_epi16(_mm512_maskz_shuffle_i64x2(0xFF, Pr, Pg, 0x44), _mm512_maskz_shuffle_i64x2(0xFF, Pr, Pg, 0xEE));
+    const __m512i Ba = _mm512_add_epi16(_mm512_maskz_shuffle_i64x2(0xFF, Pb, Pa, 0x44), _mm512_maskz_shuffle_i64x2(0xFF, Pb, Pa, 0xEE));
+    __m512i Sum = _mm512_srli_epi16(_mm512_add_epi16(_mm512_maskz_shuffle_i64x2(0xFF, Rg, Ba, 0x88), _mm512_maskz_shuffle_i64x2(0xFF, Rg, Ba, 0xDD)), 8);
+    if constexpr (Function == STRIP_COMBINED)
+        Sum = _mm512_min_epu16(_mm512_add_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(Sum, _mm512_load_si512((const void*)C.Mul)), 7),
+                                                _mm512_load_si512((const void*)C.Add)),
+                               _mm512_set1_epi16(255));
+    return Sum;
+}
+
+// Where a row pair's colours come from in their channels (see CompactRow):
+// byte c of the even row's pixel j from 16 c + 2 j, of the odd row's from
+// 64 on.
+constexpr std::array<BYTE, 64> CompactPackOrder()
+{
+    std::array<BYTE, 64> O{};
+    for (INT r = 0; r < 2; r++)
+        for (INT j = 0; j < 8; j++)
+            for (INT c = 0; c < 4; c++)
+                O[(size_t)(32 * r + 4 * j + c)] = (BYTE)(64 * r + 16 * c + 2 * j);
+    return O;
+}
+alignas(64) constexpr std::array<BYTE, 64> GCompactPackOrder = CompactPackOrder();
+
+// Rows Y0 to Y1 of a compact strip of 16-bit texels, each row's V in
+// RowVs (rows outside the sprite in a pair take their neighbour's).
+template <INT Function, INT Blend, bool Masked, bool Dithered>
+XN_GS_WIDE void CompactStrip(const FFrameSetup& F, const FStripFrame& P, const FCompactTexels& C, const INT* RowVs, INT Skip)
+{
+    const __m512i Gather = _mm512_load_si512((const void*)P.Gather);
+    const __m512i Place0 = _mm512_load_si512((const void*)P.Place[0]), Place1 = _mm512_load_si512((const void*)P.Place[1]);
+    const __m512i Pack = _mm512_load_si512((const void*)GCompactPackOrder.data());
+    const INT Y0 = P.Y0, Y1 = P.Y1;
+    for (INT y = Y0 & ~1; y <= Y1; y += 2)
+    {
+        const __m512i C0 = CompactRow<Function>(C, RowVs[std::max(y, Y0) - Y0]);
+        const __m512i C1 = CompactRow<Function>(C, RowVs[std::min(y + 1, Y1) - Y0]);
+        CompactPair<Blend, Masked, Dithered>(F, P, Skip, y, _mm512_permutex2var_epi8(C0, Pack, C1), Gather, Place0, Place1);
+    }
+}
+
+struct FCompactStripCall
+{
+    const FFrameSetup& F;
+    const FStripFrame& P;
+    const FCompactTexels& C;
+    const INT* RowVs;
+    INT Skip;
+    bool Combined;
+    template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+    void operator()() const
+    {
+        if constexpr (Frame16)
+        {
+            if (Combined)
+                CompactStrip<STRIP_COMBINED, Blend, Masked, Dithered>(F, P, C, RowVs, Skip);
+            else
+                CompactStrip<STRIP_KEPT, Blend, Masked, Dithered>(F, P, C, RowVs, Skip);
+        }
+    }
+};
 #endif
 
 #if defined(__clang__)
@@ -844,14 +1020,25 @@ void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Col
         }
     }
     P.Compact = false;
-#if !defined(__clang__)
-    if (F.Frame16 && N <= 8)
-        PrepareCompact(P, Skip, N);
-#endif
     if (F.Dither)
         PrepareDither(F);
     const bool Masked = (F.Frame16 ? F.Mask16 : F.Mask) || !B.WriteAlpha;
     const INT Format = St.Fetch.Format;
+#if !defined(__clang__)
+    if (F.Frame16 && N <= 8)
+    {
+        PrepareCompact(P, Skip, N);
+        // 16-bit texels: their colours made and put into the frame a row
+        // pair at a time.
+        FCompactTexels C;
+        if (Format == TEXEL_16 && T.Layout->Bits == 16 && Function != STRIP_ALPHA &&
+            PrepareCompactTexels(C, X, X.Nearest ? ColumnX : L.ColumnX, N))
+        {
+            ForFrame(F, Masked, FCompactStripCall{F, P, C, RowVs, Skip, Function == STRIP_COMBINED});
+            return;
+        }
+    }
+#endif
     for (INT y = Y0 & ~1; y <= Y1; y += STRIP_ROWS)
     {
         const INT Rows = std::min(STRIP_ROWS, ((Y1 | 1) + 1) - y);
