@@ -438,8 +438,11 @@ XN_GS_WIDE [[gnu::always_inline]] inline bool SampleLines(const FFetch& F, const
     if (!Ls.Made || Row != Ls.Row || Lo < Ls.Origin || Lo > Ls.End || Lo - Ls.Origin + 64 > LINE_ROOM)
     {
         const FLevel& Lv = *W.Lv;
+        // (Rows whose spans start further left, as the triangle's edge
+        // runs, find the columns before them made.)
+        const bool Left = Ls.Made && Row == Ls.Row && Lo < Ls.Origin;
         Ls.Made = true;
-        Ls.Row = Row, Ls.Origin = Ls.End = Lo;
+        Ls.Row = Row, Ls.Origin = Ls.End = Left ? Lo - 16 : Lo;
         Ls.R0 = RowsWide(*W.L, Lv, W.Rows, WrapWide(_mm512_set1_epi32(Row), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), 0xFFFF);
         Ls.R1 = RowsWide(*W.L, Lv, W.Rows, WrapWide(_mm512_set1_epi32(Row + 1), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), 0xFFFF);
     }

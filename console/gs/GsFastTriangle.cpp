@@ -515,12 +515,59 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512d Weighted(const double* C, __m51
 // (no pixel's edge function is negative or above it) stays below 2^53: Qn
 // is Q times that sum, one value for the row, and the coordinates' scales
 // are taken into the divisors (exactly: powers of two).
+//
+// Where besides each product of S and of T with an edge function, and their
+// sums, are exact (the vertices' values integers times one power of two, the
+// greatest times the sum below 2^53), and T does not change along the row,
+// every pixel of the row has one V, and a column's U is that of any other
+// row whose S there is the same exact value (S not changing down the
+// triangle, as on a rectangle facing the view): the U of the triangle's
+// columns are kept from row to row.
 struct FStqRow
 {
     __m512d W[2][3], A16[3];
-    bool OneQ;
+    bool OneQ, Exact;
     __m512d DivU, DivV;
+    SQWORD SUnits[3];
 };
+
+// The U of a triangle's columns Lo to Hi - 1, and where the row they were
+// made from started (column X, edge functions W).
+struct FStqColumns
+{
+    bool Made;
+    INT X, Lo, Hi;
+    SQWORD W[3];
+    alignas(64) INT U[SPAN + 16];
+};
+FStqColumns GStqColumns;
+
+// Vertex values C as integers Units times one power of two, where the
+// greatest of them times Sum stays below 2^53 (C are floats' values).
+inline bool ExactUnits(const double* C, double Sum, SQWORD* Units)
+{
+    INT Low = 1 << 30;
+    for (INT k = 0; k < 3; k++)
+        if (C[k] != 0)
+        {
+            INT Exponent;
+            const QWORD Significand = (QWORD)std::fabs(std::frexp(C[k], &Exponent) * 0x1p24);
+            if (Exponent < -200 || Exponent > 200)
+                return false;
+            Low = std::min(Low, Exponent - 24 + __builtin_ctzll(Significand));
+        }
+    if (Low == 1 << 30)
+    {
+        Units[0] = Units[1] = Units[2] = 0;
+        return true;
+    }
+    for (INT k = 0; k < 3; k++)
+        if (std::fabs(std::ldexp(C[k], -Low)) * Sum >= 0x1p53)
+            return false;
+    for (INT k = 0; k < 3; k++)
+        Units[k] = (SQWORD)std::ldexp(C[k], -Low);
+    return true;
+}
 
 XN_GS_WIDE [[gnu::always_inline]] inline void PrepareStqRow(const FFused& K, const double* W, const double* A, FStqRow& R)
 {
@@ -539,6 +586,9 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PrepareStqRow(const FFused& K, con
     R.OneQ = K.Qv[1] == Q && K.Qv[2] == Q && Significand && Exponent > -200 && Exponent < 200 &&
              A[0] + A[1] + A[2] == 0 && Sum >= 1 && (double)Significand * Sum < 0x1p53;
     R.DivU = _mm512_set1_pd(Q * Sum / K.Su), R.DivV = _mm512_set1_pd(Q * Sum / K.Sv16);
+    SQWORD TUnits[3];
+    R.Exact = R.OneQ && ExactUnits(K.Sv, Sum, R.SUnits) && ExactUnits(K.Tv, Sum, TUnits) &&
+              (__int128)TUnits[0] * (SQWORD)A[0] + (__int128)TUnits[1] * (SQWORD)A[1] + (__int128)TUnits[2] * (SQWORD)A[2] == 0;
 }
 
 // Eight lanes of STQ texture coordinates, as StqSpanWide gives them, at
@@ -556,6 +606,43 @@ XN_GS_WIDE [[gnu::always_inline]] inline void StqEight(const FFused& K, const FS
     const __m512d Qn = Weighted(K.Qv, W[0], W[1], W[2]);
     U = ToFixedWide(_mm512_mul_pd(_mm512_div_pd(Sn, Qn), _mm512_set1_pd(K.Su)));
     V = ToFixedWide(_mm512_mul_pd(_mm512_div_pd(Tn, Qn), _mm512_set1_pd(K.Sv16)));
+}
+
+// The U of columns From to To - 1 of a row starting at column X0 (edge
+// functions W there, steps A) into the kept columns.
+XN_GS_WIDE void StqColumns(const FFused& K, const FStqRow& R, INT X0, const double* W, const double* A, INT From, INT To)
+{
+    const __m512d Step = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
+    for (INT x = From; x < To; x += 8)
+    {
+        const __m512d At = _mm512_add_pd(_mm512_set1_pd((double)(x - X0)), Step);
+        __m512d E[3];
+        for (INT k = 0; k < 3; k++)
+            E[k] = _mm512_add_pd(_mm512_set1_pd(W[k]), _mm512_mul_pd(At, _mm512_set1_pd(A[k])));
+        const __mmask8 Lanes = To - x >= 8 ? (__mmask8)0xFF : (__mmask8)((1u << (To - x)) - 1);
+        _mm256_mask_storeu_epi32(GStqColumns.U + x, Lanes, ToFixedWide(_mm512_div_pd(Weighted(K.Sv, E[0], E[1], E[2]), R.DivU)));
+    }
+}
+
+// Makes the kept U of a row's columns X0 to X0 + N - 1 (edge functions W
+// at X0, steps A): those of earlier rows where their S is the row's.
+XN_GS_WIDE void KeepStqColumns(const FFused& K, const FStqRow& R, INT X0, INT N, const double* W, const double* A)
+{
+    FStqColumns& C = GStqColumns;
+    __int128 Change = 0;
+    for (INT k = 0; k < 3; k++)
+        Change += (__int128)R.SUnits[k] * ((SQWORD)W[k] + (SQWORD)(C.X - X0) * (SQWORD)A[k] - C.W[k]);
+    if (!C.Made || Change != 0 || X0 > C.Hi || X0 + N < C.Lo)
+    {
+        C.Made = true;
+        C.X = C.Lo = C.Hi = X0;
+        for (INT k = 0; k < 3; k++)
+            C.W[k] = (SQWORD)W[k];
+    }
+    if (X0 < C.Lo)
+        StqColumns(K, R, X0, W, A, X0, C.Lo), C.Lo = X0;
+    if (X0 + N > C.Hi)
+        StqColumns(K, R, X0, W, A, C.Hi, X0 + N), C.Hi = X0 + N;
 }
 
 // The lanes of an attribute stepping from the quotient Q and remainder R
@@ -580,14 +667,24 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i Halves(__m256i Lo, __m256i Hi)
 // where stepped: the stepped attributes from the row start's quotients Q
 // and remainders R (moved along), STQ from the edge functions W at the row
 // start and their steps A.
-XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, const double* A, INT N, DWORD* Out,
-                          DWORD* Zs, INT* Fogs)
+XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, const double* A, INT X0, INT N,
+                          DWORD* Out, DWORD* Zs, INT* Fogs)
 {
     const __m128i Shift = _mm_cvtsi32_si128(K.M);
     FStqRow Row;
     PrepareStqRow(K, W, A, Row);
+    // The row's one V and its columns' kept U.
+    const bool Kept = K.Textured && !K.Uv && Row.Exact;
+    __m512i RowV = _mm512_setzero_si512();
+    if (Kept)
+    {
+        __m256i U0, V0;
+        StqEight(K, Row, Row.W[0], U0, V0);
+        RowV = _mm512_set1_epi32(_mm256_cvtsi256_si32(V0));
+        KeepStqColumns(K, Row, X0, N, W, A);
+    }
+    // (The lines stay made from row to row of a triangle.)
     FTexelLines& Lines = GLines;
-    Lines.Made = false;
     // A texture function that gives the texels as they are: decal with
     // their alpha, or modulate by a flat 0x80 in every channel.
     const bool AsTexels = K.Tcc && (K.Tfx == 1 || (K.Tfx == 0 && !K.Gouraud && K.Flat == 0x80808080u));
@@ -621,6 +718,11 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
             {
                 const INT k = K.FirstUv;
                 U = NextLanes(K.Steps[k], K.D, Q[k], R[k]), Vv = NextLanes(K.Steps[k + 1], K.D, Q[k + 1], R[k + 1]);
+            }
+            else if (Kept)
+            {
+                U = _mm512_maskz_loadu_epi32(Lanes, GStqColumns.U + X0 + i);
+                Vv = RowV;
             }
             else
             {
@@ -827,6 +929,7 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         K.Gouraud = Gouraud, K.Textured = Textured, K.Uv = Uv, K.Linear = Filter.Linear;
         K.M = Filter.M, K.Tfx = T.Tfx, K.Tcc = T.Tcc, K.Flat = Flat;
         K.T = &T, K.Fetch = &Fetch;
+        GLines.Made = GStqColumns.Made = false;
         if (Textured)
             PrepareWideLevel(T, Filter.M, K.Level);
         for (INT i = 0; i < 3; i++)
@@ -989,7 +1092,7 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             for (INT k = 0, j = 0; k < ATTRS; k++)
                 if (Needed[k])
                     Q[j] = (DWORD)Step[k].Q, R[j++] = (DWORD)Step[k].R;
-            FusedSpan(K, Q, R, Wd, Ad, N, GColour, GDepth, GFogs);
+            FusedSpan(K, Q, R, Wd, Ad, X0, N, GColour, GDepth, GFogs);
             if (Fogged)
                 FogSpan(GColour, GColour, Fogs, V[2].F, N, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);
             BackEnd(B, y, X0, N, GColour, 0, Zs);

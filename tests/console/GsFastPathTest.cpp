@@ -521,7 +521,10 @@ TEST_F(GsFastPathTest, TrianglesReadingTheirOwnFrameDrawAsTheGeneralPath)
 // (the columns running backwards), with Q halving across (STQ), four
 // texels a pixel in perspective, and one texel column (S / Q exact) of one
 // Q that is no power of two, small and far past the scissor (there the
-// products of Q and the edge functions are rounded); each texel format and wrap mode, the
+// products of Q and the edge functions are rounded), one texel column of
+// Q 1 far out (there the products of S are rounded), and two of one Q
+// sheared down (U moving from row to row) and tilted across (V moving
+// along a row); each texel format and wrap mode, the
 // full-screen effects' channel pass (ALPHA 0x09 under FBMSK, GEQUAL over a
 // 16-bit depth), and small textures whose wrapped texels fit one table
 // (64 at most: 8 x 8 repeated, 16 x 4 clamped, crossed REGION_CLAMP limits,
@@ -533,6 +536,7 @@ TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
     {
         FLOAT X0, X1, Y0, Y1;        // pixels
         FLOAT U0, U1, V0, V1, Q0, Q1; // texels; Q at the left and right
+        FLOAT Du = 0, Dv = 0;         // texels added to U at the bottom, to V at the right
     } const Stretches[] = {
         {0.3125f, 2500.6875f, 0.1875f, 2499.5625f, 2.0f, 2.0f, 0.0f, 30.0f, 0.7f, 0.7f},
         {3, 200, 2, 90, -20.3f, 29.0f, 5.5f, 27.0f, 1, 1},
@@ -542,6 +546,9 @@ TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
         {5, 240, 175, 205, 7.0f, 90.0f, 10.0f, 30.0f, 1, 0.5f},
         {3, 250, 60, 80, 0.25f, 1000.25f, 2.0f, 70.0f, 1, 0.5f},
         {40, 217, 80, 100, 2.0f, 2.0f, 60.0f, 5.0f, 0.16f, 0.16f},
+        {0.3125f, 2875.375f, 0.1875f, 2875.25f, 0.0f, 30.0f, 600000.3125f, 600000.3125f, 1, 1},
+        {3, 250, 100, 140, 10.0f, 50.0f, 5.0f, 25.0f, 1, 1, 7.5f, 0},
+        {3, 250, 150, 200, 10.0f, 50.0f, 5.0f, 25.0f, 0.5f, 0.5f, 0, 6.25f},
     };
     const QWORD Linear = 0x60;
     const FCase Cases[] = {
@@ -598,17 +605,44 @@ TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
             {
                 const DWORD Colour = (&R - Stretches) % 2 ? Rgba32(0x80, 0x70, 0x80, 0x80) : Rgba32(0x80, 0x80, 0x80, 0x80);
                 auto Put = [&](bool Right, bool Low) {
-                    const FLOAT U = Right ? R.U1 : R.U0, V = Low ? R.V1 : R.V0, Q = Right ? R.Q1 : R.Q0;
+                    const FLOAT U = (Right ? R.U1 : R.U0) + (Low ? R.Du : 0), V = (Low ? R.V1 : R.V0) + (Right ? R.Dv : 0);
+                    const FLOAT Q = Right ? R.Q1 : R.Q0;
                     PutVertex(W, {(INT)((Right ? R.X1 : R.X0) * 16), (INT)((Low ? R.Y1 : R.Y0) * 16), Colour, 0x100, 0,
                                   (DWORD)std::max(U * 16, 0.0f), (DWORD)(V * 16), U / Width * Q, V / Height * Q, Q});
                 };
-                if (Uv && (R.U0 < 0 || R.U1 < 0))
+                if (Uv && (R.U0 < 0 || R.U1 < 0 || R.U0 > 1000))
                     continue;
                 Put(false, false), Put(true, false), Put(false, true);
                 Put(true, false), Put(true, true), Put(false, true);
             }
             ExpectFastAsGeneral(W);
         }
+}
+
+// A rectangle drawn again over the same pixels from another texture (twice
+// as wide, another palette) samples only that texture.
+TEST_F(GsFastPathTest, TrianglesAfterAnotherTextureDrawAsTheGeneralPath)
+{
+    for (const bool Wide : {true, false})
+    {
+        GsRasterSetWideKernels(Wide);
+        SCOPED_TRACE(Wide ? "sixteen lanes" : "eight lanes");
+        FWrites W = CommonState();
+        W.push_back({GS_REG_TEX1_1, 0x60});
+        W.push_back({GS_REG_PRIM, GS_PRIM_TRIANGLE | T});
+        for (const DWORD Tw : {6, 7})
+        {
+            W.push_back({GS_REG_TEX0_1, GsTex0(TEX_BLOCK, 2, SCE_GS_PSMT8, Tw, 6, 1, 0, CLUT_BLOCK + Tw * 4, 0, 0, 0, 1)});
+            const FLOAT S0 = 0.1f, S1 = 0.9f, T0 = 0.3f, T1 = 0.3f;
+            const FVertex Corner[4] = {{48, 32, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0, 0, 0, S0, T0, 1},
+                                       {3900, 32, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0, 0, 0, S1, T0, 1},
+                                       {48, 3000, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0, 0, 0, S0, T1, 1},
+                                       {3900, 3000, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0, 0, 0, S1, T1, 1}};
+            for (const INT i : {0, 1, 2, 1, 3, 2})
+                PutVertex(W, Corner[i]);
+        }
+        ExpectFastAsGeneral(W);
+    }
 }
 
 // Triangles whose S and T are 0 at every vertex read the one texel at
