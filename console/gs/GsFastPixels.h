@@ -869,7 +869,7 @@ XN_GS_WIDE void DownPairPlanar(const FFrameSetup& F, const FPlanarPair& Q, INT B
             // Blended as planes: the frame's groups made planes too.
             __m512i Cd[2][4], Lo[4], Hi[4], Gd[8];
             for (INT g = 0; g < 8; g++)
-                Gd[g] = (__m512i)(((FLanes<16>::U)G[g] & F.CdKeep) | F.CdSet);
+                Gd[g] = F.CdSet ? (__m512i)(((FLanes<16>::U)G[g] & F.CdKeep) | F.CdSet) : G[g];
             FramePlanes(Gd, Cd);
             DownWords(Q.H0, Q.H1, Q.Fv0, 64 * b, Lo, Hi);
             BlendRow<Blend>(F, Lo, Hi, Cd[0], D0);

@@ -267,6 +267,13 @@ struct FSpriteLevel
     // take them.
     bool Planar;
     alignas(64) BYTE PlaneWeights[SPAN / 64 + 1][2][64];
+    // Planar palette rows: each 64 positions' indices (the next 64 read
+    // ahead, so one group more) from Pieces 16-byte pieces of the row, 16
+    // columns from a multiple of 16 each, at column parts PieceX; PieceOrder
+    // picks each position's byte (in the look-up order) from them.
+    INT Pieces;
+    alignas(64) BYTE PieceOrder[SPAN / 64 + 1][64];
+    DWORD PieceX[SPAN / 64 + 1][8];
     // Runs of neighbouring columns: each its first entry (the runs' ends
     // follow one another).
     INT Runs, RunStart[2 * SPAN + 2];
@@ -294,6 +301,38 @@ void FindRuns(FSpriteLevel& L)
         if (k == 0 || L.Columns[k] != L.Columns[k - 1] + 1)
             L.RunStart[L.Runs++] = k;
     L.RunStart[L.Runs] = L.K;
+}
+
+// A planar palette level's pieces (see FSpriteLevel): false where some 64
+// positions' columns lie in more than 8 of them.
+bool PreparePieces(FSpriteLevel& L, const FGsLayout& TL)
+{
+    L.Pieces = 1;
+    for (INT b = 0; b <= (L.N + 63) / 64; b++)
+    {
+        INT Chunks[8], Count = 0;
+        BYTE At[64];
+        for (INT p = 0; p < 64; p++)
+        {
+            const INT Chunk = L.Columns[std::min(64 * b + p, L.K - 1)] >> 4;
+            INT s = 0;
+            while (s < Count && Chunks[s] != Chunk)
+                s++;
+            if (s == Count)
+            {
+                if (Count == 8)
+                    return false;
+                Chunks[Count++] = Chunk;
+            }
+            At[p] = (BYTE)(16 * s + (L.Columns[std::min(64 * b + p, L.K - 1)] & 15));
+        }
+        for (INT s = 0; s < 8; s++)
+            L.PieceX[b][s] = TL.X[Chunks[s < Count ? s : 0] << 4];
+        for (INT q = 0; q < 64; q++)
+            L.PieceOrder[b][q] = At[GLookUpOrder[(size_t)q]];
+        L.Pieces = std::max(L.Pieces, Count);
+    }
+    return true;
 }
 
 // The columns of level L for a span's pixels of U coordinates Us.
@@ -342,6 +381,8 @@ void PrepareColumns(FSpriteLevel& L, const FTexture& T, const INT* Us, INT N, bo
     if (L.Narrow)
         for (INT k = 0; k < L.K; k++)
             L.ColumnX[k] = T.Layout->X[L.Columns[k]];
+    if (L.Planar && Format == TEXEL_8)
+        L.Planar = PreparePieces(L, *T.Layout);
     if (!L.Planar)
         return;
     // Word w of lane l of an unpacked pair of planes holds pixel position
@@ -540,12 +581,32 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PlanesOfColours(const DWORD* C, co
                                       _mm512_permutex2var_epi8(Z2, Tables[c], Z3));
 }
 
-// The four planes of 64 palette indices' colours (the palette's planes in
-// Palette, four registers a channel).
-XN_GS_WIDE [[gnu::always_inline]] inline void PlanesOfIndices(const BYTE* I, const __m512i (*Palette)[4], __m512i Order,
-                                                              __m512i* P)
+// The palette indices of 64 positions of a planar level's texel row (at
+// address Row) from group b's pieces, in the look-up order.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i PieceIndices(const FSpriteLevel& L, const BYTE* M, DWORD Row, DWORD Mask,
+                                                              INT b)
 {
-    const __m512i X = _mm512_maskz_permutexvar_epi8(~(__mmask64)0, Order, _mm512_loadu_si512((const void*)I));
+    const DWORD* X = L.PieceX[b];
+    auto At = [&](INT s) { return (const void*)(M + ((Row + X[s]) & Mask)); };
+    __m512i A = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128((const __m128i*)At(0)));
+    A = _mm512_mask_broadcast_i32x4(A, 0x00F0, _mm_loadu_si128((const __m128i*)At(1)));
+    A = _mm512_mask_broadcast_i32x4(A, 0x0F00, _mm_loadu_si128((const __m128i*)At(2)));
+    A = _mm512_mask_broadcast_i32x4(A, 0xF000, _mm_loadu_si128((const __m128i*)At(3)));
+    __m512i B = A;
+    if (L.Pieces > 4)
+    {
+        B = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128((const __m128i*)At(4)));
+        B = _mm512_mask_broadcast_i32x4(B, 0x00F0, _mm_loadu_si128((const __m128i*)At(5)));
+        B = _mm512_mask_broadcast_i32x4(B, 0x0F00, _mm_loadu_si128((const __m128i*)At(6)));
+        B = _mm512_mask_broadcast_i32x4(B, 0xF000, _mm_loadu_si128((const __m128i*)At(7)));
+    }
+    return _mm512_permutex2var_epi8(A, _mm512_load_si512((const void*)L.PieceOrder[b]), B);
+}
+
+// The four planes of 64 palette indices' colours, X in the look-up order
+// (the palette's planes in Palette, four registers a channel).
+XN_GS_WIDE [[gnu::always_inline]] inline void PlanesOfIndices(__m512i X, const __m512i (*Palette)[4], __m512i* P)
+{
     const __mmask64 High = _mm512_movepi8_mask(X);
     for (INT c = 0; c < 4; c++)
         P[c] = _mm512_mask_blend_epi8(High, _mm512_permutex2var_epi8(Palette[c][0], X, Palette[c][1]),
@@ -568,25 +629,30 @@ constexpr std::array<BYTE, 64> NextPixelTable()
 }
 alignas(64) constexpr std::array<BYTE, 64> GNextPixel = NextPixelTable();
 
-// A texel row filtered across into planes H: from its palette indices
-// (Indices, the palette's planes in F) or its colours (Colours), each
-// pixel's left texel at its entry and its right one at the next (the next
-// 64's planes are made before these are filtered).
-XN_GS_WIDE void AcrossPlanar(_WORD* H, const FFetch& F, const BYTE* Indices, const DWORD* Colours,
-                             const BYTE (*Weights)[2][64], INT N)
+// A texel row of level L filtered across into planes H: from its palette
+// indices (read at address Row, the palette's planes in F) or its colours
+// (Colours), each pixel's left texel at its entry and its right one at the
+// next (the next 64's planes are made before these are filtered).
+template <bool Indexed>
+XN_GS_WIDE void AcrossPlanar(_WORD* H, const FFetch& F, const FSpriteLevel& L, DWORD Row, const DWORD* Colours)
 {
+    const BYTE(*Weights)[2][64] = L.PlaneWeights;
+    const INT N = L.N;
+    const BYTE* M = GsLocalMemory();
+    const DWORD Mask = F.Layout->UnitMask;
     __m512i Palette[4][4], Tables[4];
-    const __m512i Order = _mm512_load_si512((const void*)GLookUpOrder.data());
     for (INT c = 0; c < 4; c++)
     {
-        Tables[c] = _mm512_load_si512((const void*)GPlaneTables[(size_t)c].data());
-        for (INT q = 0; q < 4; q++)
-            Palette[c][q] = _mm512_load_si512((const void*)(F.Planes[c] + 64 * q));
+        if constexpr (Indexed)
+            for (INT q = 0; q < 4; q++)
+                Palette[c][q] = _mm512_load_si512((const void*)(F.Planes[c] + 64 * q));
+        else
+            Tables[c] = _mm512_load_si512((const void*)GPlaneTables[(size_t)c].data());
     }
     const __m512i NextPixel = _mm512_load_si512((const void*)GNextPixel.data());
     __m512i Left[4], Next[4];
-    if (Indices)
-        PlanesOfIndices(Indices, Palette, Order, Next);
+    if constexpr (Indexed)
+        PlanesOfIndices(PieceIndices(L, M, Row, Mask, 0), Palette, Next);
     else
         PlanesOfColours(Colours, Tables, Next);
     for (INT i = 0, b = 0; i < N; i += 64, b++)
@@ -594,8 +660,8 @@ XN_GS_WIDE void AcrossPlanar(_WORD* H, const FFetch& F, const BYTE* Indices, con
         __m512i Right[4];
         for (INT c = 0; c < 4; c++)
             Left[c] = Next[c];
-        if (Indices)
-            PlanesOfIndices(Indices + i + 64, Palette, Order, Next);
+        if constexpr (Indexed)
+            PlanesOfIndices(PieceIndices(L, M, Row, Mask, b + 1), Palette, Next);
         else
             PlanesOfColours(Colours + i + 64, Tables, Next);
         for (INT c = 0; c < 4; c++)
@@ -624,8 +690,10 @@ XN_GS_WIDE [[gnu::always_inline]] inline void DownWords(const _WORD* H0, const _
         const _WORD *A = H0 + c * PLANE + i, *B = H1 + c * PLANE + i;
         const FH A0 = (FH)_mm512_loadu_si512((const void*)A), B0 = (FH)_mm512_loadu_si512((const void*)B);
         const FH A1 = (FH)_mm512_loadu_si512((const void*)(A + 32)), B1 = (FH)_mm512_loadu_si512((const void*)(B + 32));
-        Lo[c] = (__m512i)((A0 * W0 + B0 * W1) >> 8);
-        Hi[c] = (__m512i)((A1 * W0 + B1 * W1) >> 8);
+        // Halfway between texel rows (a 1:1 sprite on whole texels), the
+        // weights are 8 and 8.
+        Lo[c] = (__m512i)(Fv == 8 ? (A0 + B0) >> 5 : (A0 * W0 + B0 * W1) >> 8);
+        Hi[c] = (__m512i)(Fv == 8 ? (A1 + B1) >> 5 : (A1 * W0 + B1 * W1) >> 8);
     }
 }
 
@@ -748,14 +816,11 @@ DWORD* LineOf(FSpriteTexture& S, FSpriteLevel& L, INT R)
     if (L.Planar)
     {
         if (S.Fetch.Format == TEXEL_8)
-        {
-            IndexRow(S.Fetch, L, R, GIndices);
-            AcrossPlanar((_WORD*)Line, S.Fetch, GIndices, nullptr, L.PlaneWeights, L.N);
-        }
+            AcrossPlanar<true>((_WORD*)Line, S.Fetch, L, TexelRow(*S.Fetch.Layout, *L.Lv, (DWORD)R), nullptr);
         else
         {
             DecodeRow(S.Fetch, L, R, GDecoded);
-            AcrossPlanar((_WORD*)Line, S.Fetch, nullptr, GDecoded, L.PlaneWeights, L.N);
+            AcrossPlanar<false>((_WORD*)Line, S.Fetch, L, 0, GDecoded);
         }
         return Line;
     }
