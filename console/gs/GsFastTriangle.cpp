@@ -187,26 +187,30 @@ XN_GS_KERNEL void Weigh(const FWeighed& A, const double* W0, const double* W1, c
         }
 }
 
+// Eight lanes of Weigh's values of vertex values C.
+XN_GS_WIDE [[gnu::always_inline]] inline __m256i WeighEight(const double* C, __m512d w0, __m512d w1, __m512d w2,
+                                                            __m512d Area, __m512d Inverse)
+{
+    const __m512d Sum = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(C[0]), w0), _mm512_mul_pd(_mm512_set1_pd(C[1]), w1)),
+                                      _mm512_mul_pd(_mm512_set1_pd(C[2]), w2));
+    const __m512d One = _mm512_set1_pd(1.0);
+    __m512d Q = _mm512_maskz_roundscale_pd(0xFF, _mm512_mul_pd(Sum, Inverse), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+    const __m512d R = _mm512_sub_pd(Sum, _mm512_mul_pd(Q, Area));
+    Q = _mm512_mask_add_pd(Q, _mm512_cmp_pd_mask(R, Area, _CMP_GE_OQ), Q, One);
+    Q = _mm512_mask_sub_pd(Q, _mm512_cmp_pd_mask(R, _mm512_setzero_pd(), _CMP_LT_OQ), Q, One);
+    return _mm512_maskz_cvttpd_epu32(0xFF, Q);
+}
+
 XN_GS_WIDE void WeighWide(const FWeighed& A, const double* W0, const double* W1, const double* W2, INT N)
 {
-    const __m512d Area = _mm512_set1_pd(A.W), Inverse = _mm512_set1_pd(A.Inverse), Zero = _mm512_setzero_pd();
-    const __m512d One = _mm512_set1_pd(1.0);
+    const __m512d Area = _mm512_set1_pd(A.W), Inverse = _mm512_set1_pd(A.Inverse);
     for (INT i = 0; i < N; i += 8)
     {
         const __mmask8 Lanes = N - i >= 8 ? (__mmask8)0xFF : (__mmask8)((1u << (N - i)) - 1);
         const __m512d w0 = _mm512_maskz_loadu_pd(Lanes, W0 + i), w1 = _mm512_maskz_loadu_pd(Lanes, W1 + i),
                       w2 = _mm512_maskz_loadu_pd(Lanes, W2 + i);
         for (INT k = 0; k < A.Count; k++)
-        {
-            const __m512d Sum = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(A.C[k][0]), w0),
-                                                            _mm512_mul_pd(_mm512_set1_pd(A.C[k][1]), w1)),
-                                              _mm512_mul_pd(_mm512_set1_pd(A.C[k][2]), w2));
-            __m512d Q = _mm512_maskz_roundscale_pd(0xFF, _mm512_mul_pd(Sum, Inverse), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
-            const __m512d R = _mm512_sub_pd(Sum, _mm512_mul_pd(Q, Area));
-            Q = _mm512_mask_add_pd(Q, _mm512_cmp_pd_mask(R, Area, _CMP_GE_OQ), Q, One);
-            Q = _mm512_mask_sub_pd(Q, _mm512_cmp_pd_mask(R, Zero, _CMP_LT_OQ), Q, One);
-            _mm256_mask_storeu_epi32(A.Out[k] + i, Lanes, _mm512_maskz_cvttpd_epu32(0xFF, Q));
-        }
+            _mm256_mask_storeu_epi32(A.Out[k] + i, Lanes, WeighEight(A.C[k], w0, w1, w2, Area, Inverse));
     }
 }
 
@@ -749,6 +753,229 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
     }
 }
 
+// What a batch of a textured STQ triangle of one colour is shaded with in
+// one pass (Weigh's depth and fog, StqPixels, the texels, the texture
+// function and fog, sixteen pixels at a time).
+struct FBatchShade
+{
+    const FFetch* Fetch;
+    const FTexture* T;
+    FWideLevel Level;
+    INT M, Tfx;
+    bool Linear, Tcc, AsTexels, Depth, FogStepped, Fogged;
+    DWORD Flat, Fog, FogR, FogG, FogB;
+    double Sv[3], Tv[3], Qv[3], Su, Sv16;
+    double Zv[3], Fv[3], W, Inverse;
+} GShade;
+
+// Colours C fogged by the values F (each below 256) as FogOne: each sum of
+// products stays below 2^16, so two channels share a 32-bit lane.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i FogWide(__m512i C, __m512i F, __m512i FogRb, __m512i FogG)
+{
+    const __m512i Low = _mm512_set1_epi32(0x00FF00FF);
+    const __m512i Fw = _mm512_or_si512(F, _mm512_maskz_slli_epi32(0xFFFF, F, 16)), Gw = _mm512_sub_epi16(_mm512_set1_epi16(255), Fw);
+    const __m512i Rb = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(C, Low), Fw), _mm512_mullo_epi16(FogRb, Gw));
+    const __m512i G = _mm512_add_epi16(
+        _mm512_mullo_epi16(_mm512_and_si512(_mm512_maskz_srli_epi32(0xFFFF, C, 8), _mm512_set1_epi32(0xFF)), Fw),
+        _mm512_mullo_epi16(FogG, Gw));
+    return _mm512_ternarylogic_epi32(_mm512_and_si512(_mm512_maskz_srli_epi16(0xFFFFFFFF, Rb, 8), Low),
+                                     _mm512_and_si512(G, _mm512_set1_epi32(0xFF00)),
+                                     _mm512_and_si512(C, _mm512_set1_epi32((INT)0xFF000000)), 0xFE);
+}
+
+// Sixteen pixels' colours (Lanes of them; the second eight only where
+// Second) of edge functions W (two halves of eight lanes), and their
+// depths into Z where weighed.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i ShadeSixteen(const FBatchShade& K, const FTexelTable* Table,
+                                                              const __m512d (*W)[3], __mmask16 Lanes, bool Second,
+                                                              __m512i& Z)
+{
+    const __m512d Area = _mm512_set1_pd(K.W), Inverse = _mm512_set1_pd(K.Inverse);
+    __m256i U[2] = {}, V[2] = {}, F[2] = {}, Zs[2] = {};
+    for (INT h = 0; h < (Second ? 2 : 1); h++)
+    {
+        const __m512d w0 = W[h][0], w1 = W[h][1], w2 = W[h][2];
+        if (K.Depth)
+            Zs[h] = WeighEight(K.Zv, w0, w1, w2, Area, Inverse);
+        if (K.FogStepped)
+            F[h] = WeighEight(K.Fv, w0, w1, w2, Area, Inverse);
+        const __m512d Qn = Weighted(K.Qv, w0, w1, w2);
+        U[h] = ToFixedWide(_mm512_mul_pd(_mm512_div_pd(Weighted(K.Sv, w0, w1, w2), Qn), _mm512_set1_pd(K.Su)));
+        V[h] = ToFixedWide(_mm512_mul_pd(_mm512_div_pd(Weighted(K.Tv, w0, w1, w2), Qn), _mm512_set1_pd(K.Sv16)));
+    }
+    Z = Halves(Zs[0], Zs[1]);
+    const __m128i Shift = _mm_cvtsi32_si128(K.M);
+    const __m512i Us = _mm512_maskz_sra_epi32(0xFFFF, Halves(U[0], U[1]), Shift);
+    const __m512i Vs = _mm512_maskz_sra_epi32(0xFFFF, Halves(V[0], V[1]), Shift);
+    const __m512i Texels =
+        Table ? SampleTable(*K.T, K.Level, *Table, K.Linear, Us, Vs) : SampleSixteen(*K.Fetch, *K.T, K.Level, K.Linear, Us, Vs, Lanes);
+    const __m512i C = K.AsTexels ? Texels : CombineWide(K.Tfx, K.Tcc, Texels, _mm512_set1_epi32((INT)K.Flat));
+    if (!K.Fogged)
+        return C;
+    return FogWide(C, K.FogStepped ? Halves(F[0], F[1]) : _mm512_set1_epi32((INT)K.Fog),
+                   _mm512_set1_epi32((INT)(K.FogR | K.FogB << 16)), _mm512_set1_epi32((INT)K.FogG));
+}
+
+// The colours of a batch's N pixels of edge functions W into Colours, and
+// their depths into Zs where weighed.
+XN_GS_WIDE void ShadeBatchWide(const FBatchShade& K, const double (*W)[SPAN + 4], INT N, DWORD* Colours, DWORD* Zs)
+{
+    FTexelTable Table;
+    const bool Tabled = N >= 32 && MakeTable(*K.Fetch, *K.T, K.Level, Table);
+    for (INT i = 0; i < N; i += 16)
+    {
+        const __mmask16 Lanes = N - i >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (N - i)) - 1);
+        __m512d Ws[2][3];
+        for (INT h = 0; h < 2; h++)
+            for (INT k = 0; k < 3; k++)
+                Ws[h][k] = _mm512_maskz_loadu_pd((__mmask8)(Lanes >> 8 * h), W[k] + i + 8 * h);
+        __m512i Z;
+        const __m512i C = ShadeSixteen(K, Tabled ? &Table : nullptr, Ws, Lanes, N - i > 8, Z);
+        if (K.Depth)
+            _mm512_mask_storeu_epi32(Zs + i, Lanes, Z);
+        _mm512_mask_storeu_epi32(Colours + i, Lanes, C);
+    }
+}
+
+// A small textured STQ triangle of one colour drawn in one pass, its values
+// kept in registers: its rows found as BoxRows finds them (columns Bx0 to
+// Bx1, fewer than 32), its pixels' edge functions, depths and colours made
+// sixteen at a time side by side (at most SMALL of them), and each row's
+// back end taking them from there (a 32-bit frame and a 16-, 24- or 32-bit
+// depth buffer, as BackEndWide). Answers the pixels, or -1 (nothing drawn)
+// where they are more than SMALL.
+constexpr INT SMALL = 32;
+template <INT Blend, bool Masked>
+XN_GS_WIDE INT SmallTriangleWide(const FBatchShade& K, const FBackEnd& B, const FTriangleEdges& E, INT Bx0, INT Bx1)
+{
+    const __m512d Step = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
+    const __m512i Iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+    const INT Eights = (Bx1 - Bx0) / 8 + 1;
+    const DWORD Columns = 0xFFFFFFFFu >> (31 - (Bx1 - Bx0));
+    __m512d A[3], Bias[3];
+    double Origin[3], Row[3], Down[3];
+    for (INT k = 0; k < 3; k++)
+    {
+        A[k] = _mm512_set1_pd((double)E.Ae[k]);
+        Bias[k] = _mm512_set1_pd((double)E.Bias[k]);
+        Origin[k] = Row[k] = (double)(E.Ce[k] + E.Ae[k] * Bx0 + E.Be[k] * E.Y0);
+        Down[k] = (double)E.Be[k];
+    }
+    // Each pixel's column and row from (Bx0, Y0), side by side.
+    __m512i Xs[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()}, Ys[2] = {Xs[0], Xs[1]};
+    struct
+    {
+        INT Y, X0, N, At;
+    } Rows[SMALL];
+    INT Count = 0, At = 0;
+    for (INT y = E.Y0; y <= E.Y1; y++)
+    {
+        DWORD Covered = 0;
+        for (INT g = 0; g < Eights; g++)
+        {
+            const __m512d I = _mm512_add_pd(Step, _mm512_set1_pd(8.0 * g));
+            __mmask8 In = 0xFF;
+            for (INT k = 0; k < 3; k++)
+                In = _mm512_mask_cmp_pd_mask(In, _mm512_add_pd(_mm512_set1_pd(Row[k]), _mm512_mul_pd(I, A[k])), Bias[k],
+                                             _CMP_GE_OQ);
+            Covered |= (DWORD)In << (8 * g);
+        }
+        Covered &= Columns;
+        for (INT k = 0; k < 3; k++)
+            Row[k] += Down[k];
+        if (!Covered)
+            continue;
+        const INT Lo = __builtin_ctz(Covered), N = __builtin_popcount(Covered);
+        if (At + N > SMALL)
+            return -1;
+        Rows[Count++] = {y, Bx0 + Lo, N, At};
+        const QWORD Lanes = ((1ull << N) - 1) << At;
+        for (INT h = 0; h < 2; h++)
+        {
+            Xs[h] = _mm512_mask_add_epi32(Xs[h], (__mmask16)(Lanes >> 16 * h), Iota, _mm512_set1_epi32(Lo - At + 16 * h));
+            Ys[h] = _mm512_mask_mov_epi32(Ys[h], (__mmask16)(Lanes >> 16 * h), _mm512_set1_epi32(y - E.Y0));
+        }
+        At += N;
+    }
+    // The pixels' colours and depths, from their edge functions (integers
+    // below 2^53, as BoxRows makes them).
+    __m512i C[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()}, Z[2] = {C[0], C[1]};
+    for (INT v = 0; v < (At > 16 ? 2 : 1); v++)
+    {
+        __m512d Ws[2][3];
+        for (INT h = 0; h < 2; h++)
+        {
+            const __m512d X = _mm512_maskz_cvtepi32_pd(0xFF, h ? _mm512_maskz_extracti64x4_epi64(0xFF, Xs[v], 1)
+                                                                : _mm512_maskz_extracti64x4_epi64(0xFF, Xs[v], 0));
+            const __m512d Y = _mm512_maskz_cvtepi32_pd(0xFF, h ? _mm512_maskz_extracti64x4_epi64(0xFF, Ys[v], 1)
+                                                                : _mm512_maskz_extracti64x4_epi64(0xFF, Ys[v], 0));
+            for (INT k = 0; k < 3; k++)
+                Ws[h][k] = _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(Origin[k]), _mm512_mul_pd(X, A[k])),
+                                         _mm512_mul_pd(Y, _mm512_set1_pd(Down[k])));
+        }
+        const INT Left = At - 16 * v;
+        const __mmask16 Lanes = Left >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << Left) - 1);
+        C[v] = ShadeSixteen(K, nullptr, Ws, Lanes, Left > 8, Z[v]);
+    }
+    // Each row's back end, sixteen columns from x (a multiple of 16) at a
+    // time, its pixels' values permuted out of the side-by-side ones.
+    const FState& S = *B.S;
+    const FFrameSetup& F = B.Frame;
+    const FGsLayout& FL = *S.FLayout;
+    const __m512i Kept = _mm512_set1_epi32((INT)(B.WriteAlpha ? F.Mask : F.MaskNoAlpha));
+    const __m512i ZMax = _mm512_set1_epi32((INT)S.ZMax), Fba = _mm512_set1_epi32((INT)(F.FbaBit << 24));
+    BYTE* const Memory = GsLocalMemory();
+    for (INT r = 0; r < Count; r++)
+    {
+        const INT Y = Rows[r].Y, X0 = Rows[r].X0, N = Rows[r].N;
+        const DWORD FRow = GsRowAddress(FL, S.Fbp, S.Fbw, (DWORD)Y);
+        const DWORD ZRow = GsRowAddress(*S.ZLayout, S.Zbp, S.Fbw, (DWORD)Y);
+        for (INT x = X0 & ~15; x < X0 + N; x += 16)
+        {
+            const INT i = x - X0, Before = std::max(-i, 0), After = std::max(i + 16 - N, 0);
+            const __mmask16 Lanes = (__mmask16)((0xFFFFu << Before) & (0xFFFFu >> After));
+            const __m512i Index = _mm512_add_epi32(Iota, _mm512_set1_epi32(Rows[r].At + i));
+            __mmask16 Pass = Lanes;
+            if (B.DepthTest || B.WriteZ)
+                Pass = DepthWide(B, ZRow, x, Lanes,
+                                 K.Depth ? _mm512_maskz_min_epu32(0xFFFF, _mm512_permutex2var_epi32(Z[0], Index, Z[1]), ZMax)
+                                         : _mm512_set1_epi32((INT)B.Z));
+            if (!B.WriteFrame || !Pass)
+                continue;
+            BYTE* P0 = Memory + (size_t)((FRow + FL.X[x]) & FL.UnitMask) * 4;
+            BYTE* P1 = Memory + (size_t)((FRow + FL.X[x + 8]) & FL.UnitMask) * 4;
+            const __m512i Colour = _mm512_permutex2var_epi32(C[0], Index, C[1]);
+            const __m512i Stored = Groups(P0, P1);
+            __m512i V;
+            if constexpr (Blend != BLEND_NONE)
+                V = BlendWide<Blend, Masked>(F, Colour, Stored, Kept);
+            else
+            {
+                V = _mm512_or_si512(Colour, Fba);
+                if constexpr (Masked)
+                    V = _mm512_ternarylogic_epi32(Kept, Stored, V, 0xCA);
+            }
+            PutGroups(P0, P1, _mm512_mask_blend_epi32(Pass, Stored, V));
+        }
+    }
+    return At;
+}
+
+struct FSmallTriangleCall
+{
+    const FBatchShade& K;
+    const FBackEnd& B;
+    const FTriangleEdges& E;
+    INT Bx0, Bx1;
+    INT& Pixels;
+    template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+    void operator()() const
+    {
+        if constexpr (!Frame16)
+            Pixels = SmallTriangleWide<Blend, Masked>(K, B, E, Bx0, Bx1);
+    }
+};
+
 XN_GS_KERNEL void PackGouraud(const INT* R, const INT* G, const INT* B, const INT* A, DWORD* Out, INT N)
 {
     for (INT i = 0; i < N; i++)
@@ -960,10 +1187,41 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
                 Weights.Out[Weights.Count++] = Outs[k];
             }
     }
+    // A textured STQ triangle of one colour: its batches shaded in one pass.
+    FBatchShade& Shade = GShade;
+    const bool Shaded = GWide && Weighed && Textured && !Uv && !Gouraud && !Filter.F && SampledWide(Fetch, T);
+    if (Shaded)
+    {
+        Shade.Fetch = &Fetch, Shade.T = &T;
+        PrepareWideLevel(T, Filter.M, Shade.Level);
+        Shade.M = Filter.M, Shade.Tfx = T.Tfx;
+        Shade.Linear = Filter.Linear, Shade.Tcc = T.Tcc, Shade.AsTexels = KeepsTexels(T, Flat);
+        Shade.Depth = ZStepped, Shade.FogStepped = FogStepped, Shade.Fogged = Fogged;
+        Shade.Flat = Flat, Shade.Fog = V[2].F, Shade.FogR = (DWORD)S.FogR, Shade.FogG = (DWORD)S.FogG,
+        Shade.FogB = (DWORD)S.FogB;
+        for (INT i = 0; i < 3; i++)
+        {
+            Shade.Sv[i] = Sv[i], Shade.Tv[i] = Tv[i], Shade.Qv[i] = Qv[i];
+            Shade.Zv[i] = (double)Values[AZ][i], Shade.Fv[i] = (double)Values[AF][i];
+        }
+        Shade.Su = Su, Shade.Sv16 = Sv16;
+        Shade.W = (double)W, Shade.Inverse = 1.0 / (double)W;
+    }
     // The rows waiting in the batch, and its pixels.
     INT Rows = 0, Batched = 0;
     auto DrawBatch = [&] {
         const INT P = Batched;
+        if (Shaded)
+        {
+            ShadeBatchWide(Shade, GBatchW, P, GBatchColour, GBatchZ);
+            for (INT r = 0; r < Rows; r++)
+            {
+                const FBatchRow& Row = GBatchRows[r];
+                BackEnd(B, Row.Y, Row.X0, Row.N, GBatchColour + Row.At, 0, ZStepped ? GBatchZ + Row.At : nullptr);
+            }
+            Rows = Batched = 0;
+            return;
+        }
         if (Weighed)
         {
             if (Weights.Count)
@@ -1004,6 +1262,20 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         }
         Rows = Batched = 0;
     };
+    // A small triangle drawn in one pass where its back end takes sixteen
+    // columns at a time (BackEnd's choice).
+    if (Shaded && Draws && Bx1 - Bx0 < 32 && (Bx1 - Bx0 + 1) * (Y1 - Y0 + 1) <= 4 * SMALL && !B.AlphaTest &&
+        !B.DestTest && !B.ZElsewhere && !B.Frame.Frame16 && S.FLayout->Bits == 32 &&
+        !(B.Frame.Plain && !B.DepthTest) && (!(B.DepthTest || B.WriteZ) || S.ZLayout->Bits >= 16))
+    {
+        INT Pixels = -1;
+        ForFrame(B.Frame, B.Frame.Mask || !B.WriteAlpha, FSmallTriangleCall{Shade, B, Edges, Bx0, Bx1, Pixels});
+        if (Pixels >= 0)
+        {
+            Counts.Pixels += (QWORD)Pixels;
+            return true;
+        }
+    }
     // A triangle of few columns and pixels: its rows all found at once, one
     // batch.
     if (GWide && Draws && Weighed && Bx1 - Bx0 < 32 && (Bx1 - Bx0 + 1) * (Y1 - Y0 + 1) <= BATCH)

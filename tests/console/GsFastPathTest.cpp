@@ -702,3 +702,79 @@ TEST_F(GsFastPathTest, TrianglesReadingOneTexelDrawAsTheGeneralPath)
             ExpectFastAsGeneral(W);
         }
 }
+
+// Small perspective triangles of one colour in a grid (legs of 3 to 9
+// pixels, some across the scissor's edges and across groups of 16 columns,
+// some of more than 32 pixels in a box of 64), their depth varying (every
+// fifth of one value; up to 0x1FFFF, past a 16-bit buffer's greatest), fog
+// varying or of one value, alpha on both sides of 0x80.
+FWrites SmallTriangles(bool OneFog)
+{
+    FWrites W;
+    DWORD Seed = 777;
+    auto Next = [&](DWORD Range) {
+        Seed = Seed * 1664525u + 1013904223u;
+        return (INT)((Seed >> 8) % Range);
+    };
+    INT n = 0;
+    for (INT Y = -4; Y < 204; Y += 9)
+        for (INT X = -5; X < 256; X += 7, n++)
+        {
+            const INT Leg = 3 + n % 7;
+            const DWORD Rgba = Rgba32(40 + n % 200, 90, 200 - n % 150, n % 3 ? 0x40 + n % 0x60 : 0x80 + n % 0x70);
+            auto Vertex = [&](INT x, INT y) -> FVertex {
+                const FLOAT Q = (FLOAT)(1.0 - x / 4096.0 - y / 8192.0);
+                const DWORD Z = n % 5 ? (DWORD)(x * 97 + y * 31 + Next(0x800)) : 0x9000;
+                return {x, y, Rgba, Z, (BYTE)(OneFog ? 0x90 : Next(256)), 0, 0, (FLOAT)(x / 512.0) * Q, (FLOAT)(y / 700.0) * Q, Q};
+            };
+            const INT X0 = X * 16 + Next(16), Y0 = Y * 16 + Next(16), L = Leg * 16;
+            const FVertex V[3] = {Vertex(X0, Y0), Vertex(X0 + L + Next(12), Y0 + Next(12)),
+                                  n % 2 ? Vertex(X0 + Next(12), Y0 + L) : Vertex(X0 + L, Y0 + L + Next(8))};
+            for (const FVertex& P : V)
+                PutVertex(W, P);
+        }
+    return W;
+}
+
+TEST_F(GsFastPathTest, SmallTrianglesDrawAsTheGeneralPath)
+{
+    const QWORD Linear = 0x60;
+    const struct
+    {
+        const char* Name;
+        DWORD Attr;
+        bool OneFog;
+        FWrites Regs;
+    } Cases[] = {
+        {"bilinear, fog, GEQUAL on PSMZ16S, 0x44", T | F | A, false,
+         {{GS_REG_TEX1_1, Linear}, {GS_REG_ZBUF_1, Z_PAGE | (QWORD)0xA << 24}, {GS_REG_TEST_1, 0x50000}}},
+        {"nearest, one fog, GREATER on PSMZ32, FBMSK", T | F, true,
+         {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT32, 0xFF00F00F)},
+          {GS_REG_ZBUF_1, Z_PAGE},
+          {GS_REG_TEST_1, 0x70000}}},
+        {"decal, GEQUAL on PSMZ24 unwritten, FBA, 0x09", T | A, false,
+         {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT32, 1, 1)},
+          {GS_REG_TEX1_1, Linear},
+          {GS_REG_ZBUF_1, Z_PAGE | (QWORD)0x1 << 24 | (QWORD)1 << 32},
+          {GS_REG_TEST_1, 0x50000},
+          {GS_REG_FBA_1, 1},
+          {GS_REG_ALPHA_1, 0x09}}},
+        {"highlight into PSMCT24, depth ALWAYS written, 0x68 FIX", T | A | F, true,
+         {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT24)},
+          {GS_REG_TEX0_1, Tex(SCE_GS_PSMCT32, 1, 2)},
+          {GS_REG_TEX1_1, Linear},
+          {GS_REG_ALPHA_1, 0x68 | (QWORD)0x30 << 32}}},
+    };
+    for (const bool Wide : {true, false})
+        for (const auto& C : Cases)
+        {
+            GsRasterSetWideKernels(Wide);
+            SCOPED_TRACE(std::string(C.Name) + (Wide ? "" : ", eight lanes"));
+            FWrites W = CommonState();
+            W.insert(W.end(), C.Regs.begin(), C.Regs.end());
+            W.push_back({GS_REG_PRIM, GS_PRIM_TRIANGLE | C.Attr});
+            const FWrites Tris = SmallTriangles(C.OneFog);
+            W.insert(W.end(), Tris.begin(), Tris.end());
+            ExpectFastAsGeneral(W);
+        }
+}
