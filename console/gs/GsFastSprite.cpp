@@ -676,7 +676,27 @@ XN_GS_WIDE [[gnu::always_inline]] inline void CompactPair(const FFrameSetup& F, 
     FI D{};
     if constexpr (Dithered)
         D = (FI)Two(GDitherRows[y & 3] + Skip, GDitherRows[(y + 1) & 3] + Skip);
-    const FT V = FrameValue<true, Blend, Masked, Dithered>(F, (FT)Cs, Stored, D, Alpha);
+    FT V;
+    if constexpr (Blend != BLEND_NONE && !Dithered)
+    {
+        // Blended as into a 32-bit frame (the same channels, clamped or
+        // wrapped alike), then made 16-bit.
+        const __m512i Five = _mm512_set1_epi32(0x1F);
+        const __m512i Cd = _mm512_ternarylogic_epi32(
+            _mm512_or_si512(_mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512((__m512i)Stored, Five), 3),
+                            _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512((__m512i)(Stored >> 5), Five), 11)),
+            _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512((__m512i)(Stored >> 10), Five), 19),
+            _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512((__m512i)Stored, _mm512_set1_epi32(0x8000)), 16), 0xFE);
+        const FT C = (FT)BlendWide<Blend, false>(F, Cs, Cd, Cd);
+        V = ((C >> 3) & 0x1F) | ((C >> 6) & 0x3E0) | ((C >> 9) & 0x7C00) | (C >> 31) << 15;
+        if constexpr (Masked)
+        {
+            const FT M = Select(Alpha, FT{} + F.Mask16, FT{} + F.Mask16NoAlpha);
+            V = (Stored & M) | (V & ~M);
+        }
+    }
+    else
+        V = FrameValue<true, Blend, Masked, Dithered>(F, (FT)Cs, Stored, D, Alpha);
     const __m512i Packed =
         _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), _mm512_maskz_cvtepi32_epi16(0xFFFF, (__m512i)V), 0);
     _mm512_mask_storeu_epi16((void*)M0, (Even ? P.Words[0][0] : 0) | (Odd ? P.Words[0][1] : 0),
