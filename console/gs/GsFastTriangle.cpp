@@ -532,19 +532,23 @@ struct FStqRow
     __m512d W[2][3], A16[3];
     bool OneQ, Exact;
     __m512d DivU, DivV;
-    SQWORD SUnits[3];
 };
 
-// The U of a triangle's columns Lo to Hi - 1, and where the row they were
+// What a triangle's rows share (made at its first fused row): whether Q is
+// one value and the products exact, the divisors and S's units; and the U
+// of its columns Lo to Hi - 1 where Held, with where the row they were
 // made from started (column X, edge functions W).
-struct FStqColumns
+struct FStqKept
 {
-    bool Made;
+    bool Made, OneQ, Exact;
+    double DivU, DivV;
+    SQWORD SUnits[3];
+    bool Held;
     INT X, Lo, Hi;
     SQWORD W[3];
     alignas(64) INT U[SPAN + 16];
 };
-FStqColumns GStqColumns;
+FStqKept GStqKept;
 
 // Vertex values C as integers Units times one power of two, where the
 // greatest of them times Sum stays below 2^53 (C are floats' values).
@@ -582,17 +586,25 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PrepareStqRow(const FFused& K, con
         R.W[1][k] = _mm512_add_pd(_mm512_set1_pd(W[k]), _mm512_mul_pd(_mm512_add_pd(Step, _mm512_set1_pd(8.0)), _mm512_set1_pd(A[k])));
         R.A16[k] = _mm512_set1_pd(16.0 * A[k]);
     }
-    const double Q = K.Qv[0], Sum = W[0] + W[1] + W[2];
-    INT Exponent;
-    // (Q is a float's value: its significand an integer below 2^24.)
-    QWORD Significand = (QWORD)std::fabs(std::frexp(Q, &Exponent) * 0x1p24);
-    Significand >>= Significand ? __builtin_ctzll(Significand) : 0;
-    R.OneQ = K.Qv[1] == Q && K.Qv[2] == Q && Significand && Exponent > -200 && Exponent < 200 &&
-             A[0] + A[1] + A[2] == 0 && Sum >= 1 && (double)Significand * Sum < 0x1p53;
-    R.DivU = _mm512_set1_pd(Q * Sum / K.Su), R.DivV = _mm512_set1_pd(Q * Sum / K.Sv16);
-    SQWORD TUnits[3];
-    R.Exact = R.OneQ && ExactUnits(K.Sv, Sum, R.SUnits) && ExactUnits(K.Tv, Sum, TUnits) &&
-              (__int128)TUnits[0] * (SQWORD)A[0] + (__int128)TUnits[1] * (SQWORD)A[1] + (__int128)TUnits[2] * (SQWORD)A[2] == 0;
+    FStqKept& C = GStqKept;
+    if (!C.Made)
+    {
+        // (The edge functions' sum is the triangle's, at every pixel.)
+        const double Q = K.Qv[0], Sum = W[0] + W[1] + W[2];
+        INT Exponent;
+        // (Q is a float's value: its significand an integer below 2^24.)
+        QWORD Significand = (QWORD)std::fabs(std::frexp(Q, &Exponent) * 0x1p24);
+        Significand >>= Significand ? __builtin_ctzll(Significand) : 0;
+        SQWORD TUnits[3];
+        C.Made = true, C.Held = false;
+        C.OneQ = K.Qv[1] == Q && K.Qv[2] == Q && Significand && Exponent > -200 && Exponent < 200 &&
+                 A[0] + A[1] + A[2] == 0 && Sum >= 1 && (double)Significand * Sum < 0x1p53;
+        C.DivU = Q * Sum / K.Su, C.DivV = Q * Sum / K.Sv16;
+        C.Exact = C.OneQ && ExactUnits(K.Sv, Sum, C.SUnits) && ExactUnits(K.Tv, Sum, TUnits) &&
+                  (__int128)TUnits[0] * (SQWORD)A[0] + (__int128)TUnits[1] * (SQWORD)A[1] + (__int128)TUnits[2] * (SQWORD)A[2] == 0;
+    }
+    R.OneQ = C.OneQ, R.Exact = C.Exact;
+    R.DivU = _mm512_set1_pd(C.DivU), R.DivV = _mm512_set1_pd(C.DivV);
 }
 
 // Eight lanes of STQ texture coordinates, as StqSpanWide gives them, at
@@ -624,7 +636,7 @@ XN_GS_WIDE void StqColumns(const FFused& K, const FStqRow& R, INT X0, const doub
         for (INT k = 0; k < 3; k++)
             E[k] = _mm512_add_pd(_mm512_set1_pd(W[k]), _mm512_mul_pd(At, _mm512_set1_pd(A[k])));
         const __mmask8 Lanes = To - x >= 8 ? (__mmask8)0xFF : (__mmask8)((1u << (To - x)) - 1);
-        _mm256_mask_storeu_epi32(GStqColumns.U + x, Lanes, ToFixedWide(_mm512_div_pd(Weighted(K.Sv, E[0], E[1], E[2]), R.DivU)));
+        _mm256_mask_storeu_epi32(GStqKept.U + x, Lanes, ToFixedWide(_mm512_div_pd(Weighted(K.Sv, E[0], E[1], E[2]), R.DivU)));
     }
 }
 
@@ -632,13 +644,13 @@ XN_GS_WIDE void StqColumns(const FFused& K, const FStqRow& R, INT X0, const doub
 // at X0, steps A): those of earlier rows where their S is the row's.
 XN_GS_WIDE void KeepStqColumns(const FFused& K, const FStqRow& R, INT X0, INT N, const double* W, const double* A)
 {
-    FStqColumns& C = GStqColumns;
+    FStqKept& C = GStqKept;
     __int128 Change = 0;
     for (INT k = 0; k < 3; k++)
-        Change += (__int128)R.SUnits[k] * ((SQWORD)W[k] + (SQWORD)(C.X - X0) * (SQWORD)A[k] - C.W[k]);
-    if (!C.Made || Change != 0 || X0 > C.Hi || X0 + N < C.Lo)
+        Change += (__int128)C.SUnits[k] * ((SQWORD)W[k] + (SQWORD)(C.X - X0) * (SQWORD)A[k] - C.W[k]);
+    if (!C.Held || Change != 0 || X0 > C.Hi || X0 + N < C.Lo)
     {
-        C.Made = true;
+        C.Held = true;
         C.X = C.Lo = C.Hi = X0;
         for (INT k = 0; k < 3; k++)
             C.W[k] = (SQWORD)W[k];
@@ -725,7 +737,7 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
             }
             else if (Kept)
             {
-                U = _mm512_maskz_loadu_epi32(Lanes, GStqColumns.U + X0 + i);
+                U = _mm512_maskz_loadu_epi32(Lanes, GStqKept.U + X0 + i);
                 Vv = RowV;
             }
             else
@@ -1156,7 +1168,7 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         K.Gouraud = Gouraud, K.Textured = Textured, K.Uv = Uv, K.Linear = Filter.Linear;
         K.M = Filter.M, K.Tfx = T.Tfx, K.Tcc = T.Tcc, K.Flat = Flat;
         K.T = &T, K.Fetch = &Fetch;
-        GLines.Made = GStqColumns.Made = false;
+        GLines.Made = GStqKept.Made = false;
         if (Textured)
             PrepareWideLevel(T, Filter.M, K.Level);
         for (INT i = 0; i < 3; i++)
