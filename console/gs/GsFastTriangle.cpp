@@ -535,14 +535,17 @@ struct FStqRow
 };
 
 // What a triangle's rows share (made at its first fused row): whether Q is
-// one value and the products exact, the divisors and S's units; and the U
-// of its columns Lo to Hi - 1 where Held, with where the row they were
-// made from started (column X, edge functions W).
+// one value and the products exact, the divisors and S's units, the texel
+// table where its texture fits one; and the U of its columns Lo to Hi - 1
+// where Held, with where the row they were made from started (column X,
+// edge functions W).
 struct FStqKept
 {
     bool Made, OneQ, Exact;
     double DivU, DivV;
     SQWORD SUnits[3];
+    bool Tabled;
+    FTexelTable Table;
     bool Held;
     INT X, Lo, Hi;
     SQWORD W[3];
@@ -687,6 +690,10 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
                           DWORD* Out, DWORD* Zs, INT* Fogs)
 {
     const __m128i Shift = _mm_cvtsi32_si128(K.M);
+    // (The table is made at the triangle's first row, before its STQ values.)
+    FStqKept& Shared = GStqKept;
+    if (!Shared.Made)
+        Shared.Tabled = K.Textured && MakeTable(*K.Fetch, *K.T, K.Level, Shared.Table);
     FStqRow Row;
     PrepareStqRow(K, W, A, Row);
     // The row's one V and its columns' kept U.
@@ -704,8 +711,8 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
     // A texture function that gives the texels as they are: decal with
     // their alpha, or modulate by a flat 0x80 in every channel.
     const bool AsTexels = K.Tcc && (K.Tfx == 1 || (K.Tfx == 0 && !K.Gouraud && K.Flat == 0x80808080u));
-    FTexelTable Table;
-    const bool Tabled = K.Textured && MakeTable(*K.Fetch, *K.T, K.Level, Table);
+    const bool Tabled = Shared.Tabled;
+    const FTexelTable& Table = Shared.Table;
     for (INT i = 0; i < N; i += 16)
     {
         const __mmask16 Lanes = N - i >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (N - i)) - 1);

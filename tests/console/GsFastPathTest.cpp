@@ -628,30 +628,37 @@ TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
         }
 }
 
-// A rectangle drawn again over the same pixels from another texture (twice
-// as wide, another palette) samples only that texture.
+// A rectangle drawn again over the same pixels from another texture samples
+// only that texture: a PSMT8 one twice as wide with another palette (the
+// texel lines), an 8 x 8 PSMCT32 one elsewhere (the texel table).
 TEST_F(GsFastPathTest, TrianglesAfterAnotherTextureDrawAsTheGeneralPath)
 {
+    const QWORD Textures[2][2] = {
+        {GsTex0(TEX_BLOCK, 2, SCE_GS_PSMT8, 6, 6, 1, 0, CLUT_BLOCK, 0, 0, 0, 1),
+         GsTex0(TEX_BLOCK, 2, SCE_GS_PSMT8, 7, 6, 1, 0, CLUT_BLOCK + 32, 0, 0, 0, 1)},
+        {GsTex0(TEX_BLOCK, 1, SCE_GS_PSMCT32, 3, 3, 1, 0), GsTex0(TEX_BLOCK + 64, 1, SCE_GS_PSMCT32, 3, 3, 1, 0)}};
     for (const bool Wide : {true, false})
-    {
-        GsRasterSetWideKernels(Wide);
-        SCOPED_TRACE(Wide ? "sixteen lanes" : "eight lanes");
-        FWrites W = CommonState();
-        W.push_back({GS_REG_TEX1_1, 0x60});
-        W.push_back({GS_REG_PRIM, GS_PRIM_TRIANGLE | T});
-        for (const DWORD Tw : {6, 7})
+        for (const auto& Pair : Textures)
         {
-            W.push_back({GS_REG_TEX0_1, GsTex0(TEX_BLOCK, 2, SCE_GS_PSMT8, Tw, 6, 1, 0, CLUT_BLOCK + Tw * 4, 0, 0, 0, 1)});
-            const FLOAT S0 = 0.1f, S1 = 0.9f, T0 = 0.3f, T1 = 0.3f;
-            const FVertex Corner[4] = {{48, 32, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0, 0, 0, S0, T0, 1},
-                                       {3900, 32, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0, 0, 0, S1, T0, 1},
-                                       {48, 3000, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0, 0, 0, S0, T1, 1},
-                                       {3900, 3000, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0, 0, 0, S1, T1, 1}};
-            for (const INT i : {0, 1, 2, 1, 3, 2})
-                PutVertex(W, Corner[i]);
+            GsRasterSetWideKernels(Wide);
+            SCOPED_TRACE(std::string(&Pair == Textures ? "PSMT8" : "PSMCT32 8 x 8") + (Wide ? "" : ", eight lanes"));
+            FWrites W = CommonState();
+            W.push_back({GS_REG_TEX1_1, 0x60});
+            W.push_back({GS_REG_PRIM, GS_PRIM_TRIANGLE | T});
+            for (const QWORD Tex0 : Pair)
+            {
+                W.push_back({GS_REG_TEX0_1, Tex0});
+                // (One texel row: the second rectangle's rows are the first's.)
+                const FLOAT S0 = 0.1f, S1 = 0.9f, T0 = 0.3f;
+                const FVertex Corner[4] = {{48, 32, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0, 0, 0, S0, T0, 1},
+                                           {3900, 32, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0, 0, 0, S1, T0, 1},
+                                           {48, 3000, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0, 0, 0, S0, T0, 1},
+                                           {3900, 3000, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0, 0, 0, S1, T0, 1}};
+                for (const INT i : {0, 1, 2, 1, 3, 2})
+                    PutVertex(W, Corner[i]);
+            }
+            ExpectFastAsGeneral(W);
         }
-        ExpectFastAsGeneral(W);
-    }
 }
 
 // Triangles whose S and T are 0 at every vertex read the one texel at
