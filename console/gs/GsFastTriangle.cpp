@@ -785,6 +785,9 @@ struct FBatchShade
     DWORD Flat, Fog, FogR, FogG, FogB;
     double Sv[3], Tv[3], Qv[3], Su, Sv16;
     double Zv[3], Fv[3], W, Inverse;
+    // What Level was made for: the texture, its level and the state's
+    // decode count.
+    QWORD LevelDecodes;
 } GShade;
 
 // Colours C fogged by the values F (each below 256) as FogOne: each sum of
@@ -1211,8 +1214,12 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     const bool Shaded = GWide && Weighed && Textured && !Uv && !Gouraud && !Filter.F && SampledWide(Fetch, T);
     if (Shaded)
     {
+        if (Shade.T != &T || Shade.M != Filter.M || Shade.LevelDecodes != StateDecodes())
+        {
+            PrepareWideLevel(T, Filter.M, Shade.Level);
+            Shade.LevelDecodes = StateDecodes();
+        }
         Shade.Fetch = &Fetch, Shade.T = &T;
-        PrepareWideLevel(T, Filter.M, Shade.Level);
         Shade.M = Filter.M, Shade.Tfx = T.Tfx;
         Shade.Linear = Filter.Linear, Shade.Tcc = T.Tcc, Shade.AsTexels = KeepsTexels(T, Flat);
         Shade.Depth = ZStepped, Shade.FogStepped = FogStepped, Shade.Fogged = Fogged;
