@@ -312,19 +312,23 @@ bool PreparePieces(FSpriteLevel& L, const FGsLayout& TL)
     {
         INT Chunks[8], Count = 0;
         BYTE At[64];
-        for (INT p = 0; p < 64; p++)
+        for (INT p = 0, s = 0; p < 64; p++)
         {
-            const INT Chunk = L.Columns[std::min(64 * b + p, L.K - 1)] >> 4;
-            INT s = 0;
-            while (s < Count && Chunks[s] != Chunk)
-                s++;
-            if (s == Count)
+            const INT C = L.Columns[std::min(64 * b + p, L.K - 1)];
+            // Mostly the piece of the position before.
+            if (!Count || Chunks[s] != C >> 4)
             {
-                if (Count == 8)
-                    return false;
-                Chunks[Count++] = Chunk;
+                s = 0;
+                while (s < Count && Chunks[s] != C >> 4)
+                    s++;
+                if (s == Count)
+                {
+                    if (Count == 8)
+                        return false;
+                    Chunks[Count++] = C >> 4;
+                }
             }
-            At[p] = (BYTE)(16 * s + (L.Columns[std::min(64 * b + p, L.K - 1)] & 15));
+            At[p] = (BYTE)(16 * s + (C & 15));
         }
         for (INT s = 0; s < 8; s++)
             L.PieceX[b][s] = TL.X[Chunks[s < Count ? s : 0] << 4];

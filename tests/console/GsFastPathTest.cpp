@@ -71,7 +71,7 @@ void PutVertex(FWrites& W, const FVertex& V)
 // groups of the frame) stepping a texel across and two down from an odd row,
 // 16 pixels over three groups reading every other texel column, one whose
 // texel columns wrap past the texture's edge (ending on an even row), one at
-// a sixteenth of a texel a pixel; one of them with Q 0.5; one 96 wide 1:1
+// a sixteenth of a texel a pixel; one of them with Q 0.5; one 128 wide 1:1
 // on whole texels from a column that is a multiple of 8 (every pixel
 // halfway between two texel columns and two texel rows).
 const FVertex Sprites[][2] = {
@@ -104,7 +104,7 @@ const FVertex Sprites[][2] = {
     {{210 * 16, 5 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0x900, 0x20, 8, 8, 0.1f, 0.1f, 1},
      {218 * 16, 65 * 16, Rgba32(0x80, 0x80, 0x80, 0x20), 0x900, 0x20, 16, 68, 0.2f, 0.2f, 1}},
     {{16 * 16, 140 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0xA00, 0x20, 0, 5 * 16, 0.3f, 0.3f, 1},
-     {112 * 16, 190 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0xA00, 0x20, 96 * 16, 55 * 16, 0.4f, 0.5f, 1}},
+     {144 * 16, 190 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0xA00, 0x20, 128 * 16, 55 * 16, 0.4f, 0.5f, 1}},
 };
 
 // Triangles: large, thin, past the scissor, wound both ways; Q varied;
