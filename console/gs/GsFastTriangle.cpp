@@ -203,14 +203,24 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m256i WeighEight(const double* C, __m
 
 XN_GS_WIDE void WeighWide(const FWeighed& A, const double* W0, const double* W1, const double* W2, INT N)
 {
-    const __m512d Area = _mm512_set1_pd(A.W), Inverse = _mm512_set1_pd(A.Inverse);
+    const __m512d Area = _mm512_set1_pd(A.W), Inverse = _mm512_set1_pd(A.Inverse), Zero = _mm512_setzero_pd();
+    const __m512d One = _mm512_set1_pd(1.0);
     for (INT i = 0; i < N; i += 8)
     {
         const __mmask8 Lanes = N - i >= 8 ? (__mmask8)0xFF : (__mmask8)((1u << (N - i)) - 1);
         const __m512d w0 = _mm512_maskz_loadu_pd(Lanes, W0 + i), w1 = _mm512_maskz_loadu_pd(Lanes, W1 + i),
                       w2 = _mm512_maskz_loadu_pd(Lanes, W2 + i);
         for (INT k = 0; k < A.Count; k++)
-            _mm256_mask_storeu_epi32(A.Out[k] + i, Lanes, WeighEight(A.C[k], w0, w1, w2, Area, Inverse));
+        {
+            const __m512d Sum = _mm512_add_pd(_mm512_add_pd(_mm512_mul_pd(_mm512_set1_pd(A.C[k][0]), w0),
+                                                            _mm512_mul_pd(_mm512_set1_pd(A.C[k][1]), w1)),
+                                              _mm512_mul_pd(_mm512_set1_pd(A.C[k][2]), w2));
+            __m512d Q = _mm512_maskz_roundscale_pd(0xFF, _mm512_mul_pd(Sum, Inverse), _MM_FROUND_TO_ZERO | _MM_FROUND_NO_EXC);
+            const __m512d R = _mm512_sub_pd(Sum, _mm512_mul_pd(Q, Area));
+            Q = _mm512_mask_add_pd(Q, _mm512_cmp_pd_mask(R, Area, _CMP_GE_OQ), Q, One);
+            Q = _mm512_mask_sub_pd(Q, _mm512_cmp_pd_mask(R, Zero, _CMP_LT_OQ), Q, One);
+            _mm256_mask_storeu_epi32(A.Out[k] + i, Lanes, _mm512_maskz_cvttpd_epu32(0xFF, Q));
+        }
     }
 }
 
@@ -772,10 +782,9 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
     }
 }
 
-// What a batch of a textured STQ triangle of one colour is shaded with in
-// one pass (Weigh's depth and fog, StqPixels, the texels, the texture
-// function and fog, sixteen pixels at a time).
-struct FBatchShade
+// What a small textured STQ triangle of one colour is shaded with: its
+// texture, depth, fog and STQ at the vertices.
+struct FSmallShade
 {
     const FFetch* Fetch;
     const FTexture* T;
@@ -808,9 +817,8 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i FogWide(__m512i C, __m512i F, _
 // Sixteen pixels' colours (Lanes of them; the second eight only where
 // Second) of edge functions W (two halves of eight lanes), and their
 // depths into Z where weighed.
-XN_GS_WIDE [[gnu::always_inline]] inline __m512i ShadeSixteen(const FBatchShade& K, const FTexelTable* Table,
-                                                              const __m512d (*W)[3], __mmask16 Lanes, bool Second,
-                                                              __m512i& Z)
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i ShadeSixteen(const FSmallShade& K, const __m512d (*W)[3], __mmask16 Lanes,
+                                                              bool Second, __m512i& Z)
 {
     const __m512d Area = _mm512_set1_pd(K.W), Inverse = _mm512_set1_pd(K.Inverse);
     __m256i U[2] = {}, V[2] = {}, F[2] = {}, Zs[2] = {};
@@ -829,34 +837,12 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i ShadeSixteen(const FBatchShade&
     const __m128i Shift = _mm_cvtsi32_si128(K.M);
     const __m512i Us = _mm512_maskz_sra_epi32(0xFFFF, Halves(U[0], U[1]), Shift);
     const __m512i Vs = _mm512_maskz_sra_epi32(0xFFFF, Halves(V[0], V[1]), Shift);
-    const __m512i Texels =
-        Table ? SampleTable(*K.T, K.Level, *Table, K.Linear, Us, Vs) : SampleSixteen(*K.Fetch, *K.T, K.Level, K.Linear, Us, Vs, Lanes);
+    const __m512i Texels = SampleSixteen(*K.Fetch, *K.T, K.Level, K.Linear, Us, Vs, Lanes);
     const __m512i C = K.AsTexels ? Texels : CombineWide(K.Tfx, K.Tcc, Texels, _mm512_set1_epi32((INT)K.Flat));
     if (!K.Fogged)
         return C;
     return FogWide(C, K.FogStepped ? Halves(F[0], F[1]) : _mm512_set1_epi32((INT)K.Fog),
                    _mm512_set1_epi32((INT)(K.FogR | K.FogB << 16)), _mm512_set1_epi32((INT)K.FogG));
-}
-
-// The colours of a batch's N pixels of edge functions W into Colours, and
-// their depths into Zs where weighed.
-XN_GS_WIDE void ShadeBatchWide(const FBatchShade& K, const double (*W)[SPAN + 4], INT N, DWORD* Colours, DWORD* Zs)
-{
-    FTexelTable Table;
-    const bool Tabled = N >= 32 && MakeTable(*K.Fetch, *K.T, K.Level, Table);
-    for (INT i = 0; i < N; i += 16)
-    {
-        const __mmask16 Lanes = N - i >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (N - i)) - 1);
-        __m512d Ws[2][3];
-        for (INT h = 0; h < 2; h++)
-            for (INT k = 0; k < 3; k++)
-                Ws[h][k] = _mm512_maskz_loadu_pd((__mmask8)(Lanes >> 8 * h), W[k] + i + 8 * h);
-        __m512i Z;
-        const __m512i C = ShadeSixteen(K, Tabled ? &Table : nullptr, Ws, Lanes, N - i > 8, Z);
-        if (K.Depth)
-            _mm512_mask_storeu_epi32(Zs + i, Lanes, Z);
-        _mm512_mask_storeu_epi32(Colours + i, Lanes, C);
-    }
 }
 
 // A small textured STQ triangle of one colour drawn in one pass, its values
@@ -868,7 +854,7 @@ XN_GS_WIDE void ShadeBatchWide(const FBatchShade& K, const double (*W)[SPAN + 4]
 // where they are more than SMALL.
 constexpr INT SMALL = 32;
 template <INT Blend, bool Masked>
-XN_GS_WIDE INT SmallTriangleWide(const FBatchShade& K, const FBackEnd& B, const FTriangleEdges& E, INT Bx0, INT Bx1)
+XN_GS_WIDE INT SmallTriangleWide(const FSmallShade& K, const FBackEnd& B, const FTriangleEdges& E, INT Bx0, INT Bx1)
 {
     const __m512d Step = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
     const __m512i Iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
@@ -937,7 +923,7 @@ XN_GS_WIDE INT SmallTriangleWide(const FBatchShade& K, const FBackEnd& B, const 
         }
         const INT Left = At - 16 * v;
         const __mmask16 Lanes = Left >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << Left) - 1);
-        C[v] = ShadeSixteen(K, nullptr, Ws, Lanes, Left > 8, Z[v]);
+        C[v] = ShadeSixteen(K, Ws, Lanes, Left > 8, Z[v]);
     }
     // Each row's back end, sixteen columns from x (a multiple of 16) at a
     // time, its pixels' values permuted out of the side-by-side ones.
@@ -985,7 +971,7 @@ XN_GS_WIDE INT SmallTriangleWide(const FBatchShade& K, const FBackEnd& B, const 
 
 struct FSmallTriangleCall
 {
-    const FBatchShade& K;
+    const FSmallShade& K;
     const FBackEnd& B;
     const FTriangleEdges& E;
     INT Bx0, Bx1;
@@ -997,6 +983,38 @@ struct FSmallTriangleCall
             Pixels = SmallTriangleWide<Blend, Masked>(K, B, E, Bx0, Bx1);
     }
 };
+
+// A small textured STQ triangle of one colour (columns Bx0 to Bx1 of its
+// edges E) drawn in one pass: answers its pixels, or -1 (nothing drawn).
+[[gnu::noinline]] INT SmallTriangle(const FState& S, const FGsVertex* V, const FFetch& Fetch, const FFilter& Filter,
+                                   const FBackEnd& B, const FTriangleEdges& E, INT Bx0, INT Bx1, bool ZStepped,
+                                   bool FogStepped, bool Fogged)
+{
+    const FTexture& T = S.Tex;
+    FSmallShade& Shade = GShade;
+    if (Shade.T != &T || Shade.M != Filter.M || Shade.LevelDecodes != StateDecodes())
+    {
+        PrepareWideLevel(T, Filter.M, Shade.Level);
+        Shade.LevelDecodes = StateDecodes();
+    }
+    const DWORD Flat = ColourOf(V[2]);
+    Shade.Fetch = &Fetch, Shade.T = &T;
+    Shade.M = Filter.M, Shade.Tfx = T.Tfx;
+    Shade.Linear = Filter.Linear, Shade.Tcc = T.Tcc, Shade.AsTexels = KeepsTexels(T, Flat);
+    Shade.Depth = ZStepped, Shade.FogStepped = FogStepped, Shade.Fogged = Fogged;
+    Shade.Flat = Flat, Shade.Fog = V[2].F, Shade.FogR = (DWORD)S.FogR, Shade.FogG = (DWORD)S.FogG,
+    Shade.FogB = (DWORD)S.FogB;
+    for (INT i = 0; i < 3; i++)
+    {
+        Shade.Sv[i] = V[i].S, Shade.Tv[i] = V[i].T, Shade.Qv[i] = V[i].Q;
+        Shade.Zv[i] = (double)V[i].Z, Shade.Fv[i] = (double)V[i].F;
+    }
+    Shade.Su = (double)(1 << (T.Tw + 4)), Shade.Sv16 = (double)(1 << (T.Th + 4));
+    Shade.W = (double)E.W, Shade.Inverse = 1.0 / (double)E.W;
+    INT Pixels = -1;
+    ForFrame(B.Frame, B.Frame.Mask || !B.WriteAlpha, FSmallTriangleCall{Shade, B, E, Bx0, Bx1, Pixels});
+    return Pixels;
+}
 
 XN_GS_KERNEL void PackGouraud(const INT* R, const INT* G, const INT* B, const INT* A, DWORD* Out, INT N)
 {
@@ -1209,45 +1227,10 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
                 Weights.Out[Weights.Count++] = Outs[k];
             }
     }
-    // A textured STQ triangle of one colour: its batches shaded in one pass.
-    FBatchShade& Shade = GShade;
-    const bool Shaded = GWide && Weighed && Textured && !Uv && !Gouraud && !Filter.F && SampledWide(Fetch, T);
-    if (Shaded)
-    {
-        if (Shade.T != &T || Shade.M != Filter.M || Shade.LevelDecodes != StateDecodes())
-        {
-            PrepareWideLevel(T, Filter.M, Shade.Level);
-            Shade.LevelDecodes = StateDecodes();
-        }
-        Shade.Fetch = &Fetch, Shade.T = &T;
-        Shade.M = Filter.M, Shade.Tfx = T.Tfx;
-        Shade.Linear = Filter.Linear, Shade.Tcc = T.Tcc, Shade.AsTexels = KeepsTexels(T, Flat);
-        Shade.Depth = ZStepped, Shade.FogStepped = FogStepped, Shade.Fogged = Fogged;
-        Shade.Flat = Flat, Shade.Fog = V[2].F, Shade.FogR = (DWORD)S.FogR, Shade.FogG = (DWORD)S.FogG,
-        Shade.FogB = (DWORD)S.FogB;
-        for (INT i = 0; i < 3; i++)
-        {
-            Shade.Sv[i] = Sv[i], Shade.Tv[i] = Tv[i], Shade.Qv[i] = Qv[i];
-            Shade.Zv[i] = (double)Values[AZ][i], Shade.Fv[i] = (double)Values[AF][i];
-        }
-        Shade.Su = Su, Shade.Sv16 = Sv16;
-        Shade.W = (double)W, Shade.Inverse = 1.0 / (double)W;
-    }
     // The rows waiting in the batch, and its pixels.
     INT Rows = 0, Batched = 0;
     auto DrawBatch = [&] {
         const INT P = Batched;
-        if (Shaded)
-        {
-            ShadeBatchWide(Shade, GBatchW, P, GBatchColour, GBatchZ);
-            for (INT r = 0; r < Rows; r++)
-            {
-                const FBatchRow& Row = GBatchRows[r];
-                BackEnd(B, Row.Y, Row.X0, Row.N, GBatchColour + Row.At, 0, ZStepped ? GBatchZ + Row.At : nullptr);
-            }
-            Rows = Batched = 0;
-            return;
-        }
         if (Weighed)
         {
             if (Weights.Count)
@@ -1288,14 +1271,14 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         }
         Rows = Batched = 0;
     };
-    // A small triangle drawn in one pass where its back end takes sixteen
-    // columns at a time (BackEnd's choice).
-    if (Shaded && Draws && Bx1 - Bx0 < 32 && (Bx1 - Bx0 + 1) * (Y1 - Y0 + 1) <= 4 * SMALL && !B.AlphaTest &&
-        !B.DestTest && !B.ZElsewhere && !B.Frame.Frame16 && S.FLayout->Bits == 32 &&
-        !(B.Frame.Plain && !B.DepthTest) && (!(B.DepthTest || B.WriteZ) || S.ZLayout->Bits >= 16))
+    // A small textured STQ triangle of one colour drawn in one pass where
+    // its back end takes sixteen columns at a time (BackEnd's choice).
+    if (GWide && Draws && Weighed && Textured && !Uv && !Gouraud && !Filter.F && SampledWide(Fetch, T) &&
+        Bx1 - Bx0 < 32 && (Bx1 - Bx0 + 1) * (Y1 - Y0 + 1) <= 4 * SMALL && !B.AlphaTest && !B.DestTest &&
+        !B.ZElsewhere && !B.Frame.Frame16 && S.FLayout->Bits == 32 && !(B.Frame.Plain && !B.DepthTest) &&
+        (!(B.DepthTest || B.WriteZ) || S.ZLayout->Bits >= 16))
     {
-        INT Pixels = -1;
-        ForFrame(B.Frame, B.Frame.Mask || !B.WriteAlpha, FSmallTriangleCall{Shade, B, Edges, Bx0, Bx1, Pixels});
+        const INT Pixels = SmallTriangle(S, V, Fetch, Filter, B, Edges, Bx0, Bx1, ZStepped, FogStepped, Fogged);
         if (Pixels >= 0)
         {
             Counts.Pixels += (QWORD)Pixels;
