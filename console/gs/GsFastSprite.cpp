@@ -469,24 +469,27 @@ enum
     STRIP_COMBINED,
 };
 
-// The colours of Rows rows (an even number) of V coordinates Vs into Out
-// (a row each STRIP_STRIDE, from entry Skip): filtered down, through the
-// texture function (see below). First each row's texel rows get their
-// slots (a row reading those of the row before shares them) and the new
-// ones are filtered across; then the rows, strips of 8 pixels at most two
-// a register.
-template <INT Format, INT Function>
-XN_GS_WIDE void StripColours(FStripTexels& X, const INT* Vs, INT Rows, DWORD* Out, INT Skip)
+// The texel rows of a batch of rows of V coordinates Vs: each row's slots
+// of its upper and lower texel rows (J0s, J1s; a row reading those of the
+// row before shares them) and its weight down (Fvs, in both 16-bit
+// halves); the new texel rows filtered across into their slots.
+struct FStripRows
 {
-    typedef FLanes<16>::U FT;
-    typedef FLanes<16>::U16 FH;
+    alignas(64) INT J0s[STRIP_ROWS], J1s[STRIP_ROWS];
+    alignas(64) DWORD Fvs[STRIP_ROWS];
+};
+
+template <INT Format>
+XN_GS_WIDE void StripLines(FStripTexels& X, const INT* Vs, INT Rows, FStripRows& Out)
+{
     const FSpriteLevel& L = *X.L;
     const FLevel& Lv = *L.Lv;
     const FTexture& T = *X.T;
     const bool Two = L.N <= 8, Nearest = X.Nearest;
     INT Lines[2 * STRIP_ROWS], Slots[2 * STRIP_ROWS], Count = 0;
-    alignas(64) INT J0s[STRIP_ROWS], J1s[STRIP_ROWS];
-    alignas(64) DWORD Fvs[STRIP_ROWS];
+    INT* J0s = Out.J0s;
+    INT* J1s = Out.J1s;
+    DWORD* Fvs = Out.Fvs;
     {
         INT S = X.LastS, J0 = X.LastJ0, J1 = X.LastJ1, Next = X.Next;
         for (INT r = 0; r < Rows; r++)
@@ -559,6 +562,22 @@ XN_GS_WIDE void StripColours(FStripTexels& X, const INT* Vs, INT Rows, DWORD* Ou
                                                 _mm512_mullo_epi16(_mm512_and_si512(_mm512_maskz_srli_epi32(0xFFFF, B, 8), Low), Wb)));
         }
     }
+}
+
+// The colours of Rows rows (an even number) of V coordinates Vs into Out
+// (a row each STRIP_STRIDE, from entry Skip): their texel rows (see
+// StripLines) filtered down, through the texture function (see below);
+// strips of 8 pixels at most two rows a register.
+template <INT Format, INT Function>
+XN_GS_WIDE void StripColours(FStripTexels& X, const INT* Vs, INT Rows, DWORD* Out, INT Skip)
+{
+    typedef FLanes<16>::U FT;
+    typedef FLanes<16>::U16 FH;
+    const bool Two = X.L->N <= 8;
+    FStripRows R;
+    StripLines<Format>(X, Vs, Rows, R);
+    const INT *J0s = R.J0s, *J1s = R.J1s;
+    const DWORD* Fvs = R.Fvs;
     const FH MulRb = (FH)_mm512_set1_epi32((INT)X.MulRb), MulGa = (FH)_mm512_set1_epi32((INT)X.MulGa);
     const __m512i AddRb = _mm512_set1_epi32((INT)X.AddRb), AddGa = _mm512_set1_epi32((INT)X.AddGa);
     const __m512i Max = _mm512_set1_epi16(255);
@@ -605,6 +624,7 @@ struct FStripFrame
 {
     const FGsLayout* FL;
     DWORD Fbp, Fbw;
+    DWORD RowBase, PageRow; // of a row's address (see RowOf)
     INT Y0, Y1; // the sprite's rows
     INT Groups;
     DWORD X[3]; // the groups' columns' parts of an address
@@ -619,7 +639,20 @@ struct FStripFrame
     bool Compact;
     alignas(64) _WORD Gather[32], Place[2][32];
     DWORD Words[2][2];
+    // A 32-bit frame's strip of 8 pixels at most: per group the lanes of a
+    // row pair's colours (the even row's eight, then the odd row's) its
+    // pixels take.
+    alignas(64) DWORD Lanes[2][16];
 };
+
+// The unit address of row y, as GsRowAddress gives it (its parts of the
+// frame's base and width made once).
+[[gnu::always_inline]] inline DWORD RowOf(const FStripFrame& P, INT y)
+{
+    const FGsLayout& FL = *P.FL;
+    const DWORD Y = (DWORD)y & GS_COORD_MASK;
+    return P.RowBase + (Y >> FL.PageShiftY) * P.PageRow + FL.YInPage[Y & ((1u << FL.PageShiftY) - 1)];
+}
 
 #if !defined(__clang__)
 // Prepares a 16-bit frame's compact row pairs of N (at most 8) pixels from
@@ -667,7 +700,7 @@ XN_GS_WIDE [[gnu::always_inline]] inline void CompactPair(const FFrameSetup& F, 
     BYTE* const Memory = GsLocalMemory();
     const FT Alpha = P.WriteAlpha ? ~FT{} : FT{};
     const bool Even = y >= P.Y0, Odd = y + 1 <= P.Y1;
-    const DWORD Row = GsRowAddress(FL, P.Fbp, P.Fbw, (DWORD)y);
+    const DWORD Row = RowOf(P, y);
     BYTE* M0 = Memory + (size_t)((Row + P.X[0]) & UnitMask) * 2;
     BYTE* M1 = Memory + (size_t)((Row + P.X[P.Groups - 1]) & UnitMask) * 2;
     const __m512i Words = _mm512_permutex2var_epi16(_mm512_loadu_si512((const void*)M0), Gather,
@@ -918,7 +951,7 @@ XN_GS_WIDE void StripPairs(const FFrameSetup& F, const FStripFrame& P, const DWO
         const INT y = Y + 2 * p;
         // The lanes of the rows drawn (pixel pairs alternate between them).
         const __mmask16 Rows = y < P.Y0 ? 0xCCCC : y + 1 > P.Y1 ? 0x3333 : 0xFFFF;
-        const DWORD Row = GsRowAddress(FL, P.Fbp, P.Fbw, (DWORD)y);
+        const DWORD Row = RowOf(P, y);
         const DWORD *C0 = Cs + 2 * p * STRIP_STRIDE, *C1 = C0 + STRIP_STRIDE;
         const DWORD *D0 = (const DWORD*)GNoDither.data(), *D1 = D0;
         if constexpr (Dithered)
@@ -978,6 +1011,67 @@ struct FStripCall
     }
 };
 
+// Rows Y to Y + Rows - 1 (Y even, Rows even) of V coordinates Vs of a strip
+// of 32-bit texels of 8 pixels at most whose texture function sets one
+// alpha (STRIP_ALPHA), blended into a 32-bit frame: each row pair's
+// colours filtered down into one register and put straight into the
+// frame's groups.
+template <INT Blend, bool Masked>
+XN_GS_WIDE void StripPairsDirect(const FFrameSetup& F, const FStripFrame& P, FStripTexels& X, const INT* Vs, INT Y,
+                                 INT Rows)
+{
+    FStripRows R;
+    StripLines<TEXEL_32>(X, Vs, Rows, R);
+    const FGsLayout& FL = *P.FL;
+    const DWORD UnitMask = FL.UnitMask;
+    BYTE* const Memory = GsLocalMemory();
+    const __m512i Kept = _mm512_set1_epi32((INT)(P.WriteAlpha ? F.Mask : F.MaskNoAlpha));
+    const __m512i Alpha = _mm512_set1_epi32((INT)X.AddGa);
+    const __m512i Lanes0 = _mm512_load_si512((const void*)P.Lanes[0]), Lanes1 = _mm512_load_si512((const void*)P.Lanes[1]);
+    for (INT r = 0; r < Rows; r += 2)
+    {
+        const INT y = Y + r;
+        const __mmask16 Drawn = y < P.Y0 ? 0xCCCC : y + 1 > P.Y1 ? 0x3333 : 0xFFFF;
+        const __m512i C0 = StripDown(GStripLines[R.J0s[r]], GStripLines[R.J1s[r]], R.Fvs + r);
+        const __m512i C1 = StripDown(GStripLines[R.J0s[r + 1]], GStripLines[R.J1s[r + 1]], R.Fvs + r + 1);
+        // Red and blue of both rows, green and alpha, made colours (the
+        // alpha the one value).
+        const __m512i Rb = _mm512_maskz_shuffle_i64x2(0xFF, C0, C1, 0x44), Ga = _mm512_maskz_shuffle_i64x2(0xFF, C0, C1, 0xEE);
+        const __m512i C = _mm512_ternarylogic_epi32(
+            _mm512_set1_epi32(0xFFFFFF),
+            _mm512_ternarylogic_epi32(_mm512_set1_epi32(0xFF00FF), _mm512_maskz_srli_epi32(0xFFFF, Rb, 8), Ga, 0xCA), Alpha,
+            0xCA);
+        const DWORD Row = RowOf(P, y);
+        for (INT g = 0; g < P.Groups; g++)
+        {
+            BYTE* M = Memory + (size_t)((Row + P.X[g]) & UnitMask) * 4;
+            const __m512i Cg = _mm512_maskz_permutexvar_epi32(0xFFFF, g ? Lanes1 : Lanes0, C);
+            _mm512_mask_storeu_epi32((void*)M, P.Lo[g] & Drawn,
+                                     BlendWide<Blend, Masked>(F, Cg, _mm512_loadu_si512((const void*)M), Kept));
+        }
+    }
+}
+
+struct FStripDirectCall
+{
+    const FFrameSetup& F;
+    const FStripFrame& P;
+    FStripTexels& X;
+    const INT* Vs;
+    INT Y, Rows, Skip;
+    template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+    void operator()() const
+    {
+        if constexpr (!Frame16 && Blend != BLEND_NONE && !Dithered)
+            StripPairsDirect<Blend, Masked>(F, P, X, Vs, Y, Rows);
+        else
+        {
+            StripColours<TEXEL_32, STRIP_ALPHA>(X, Vs, Rows, GStripColours, Skip);
+            StripPairs<Frame16, Blend, Masked, Dithered>(F, P, GStripColours, Y, Rows / 2);
+        }
+    }
+};
+
 // Draws a strip (see above): N pixels from X0 of rows Y0 to Y1, each row's
 // V in RowVs.
 void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Colour, INT X0, INT N, INT Y0, INT Y1,
@@ -1024,6 +1118,12 @@ void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Col
     }
     FStripFrame P;
     P.FL = S.FLayout, P.Fbp = S.Fbp, P.Fbw = S.Fbw;
+    {
+        const FGsLayout& FL = *S.FLayout;
+        const DWORD PagesPerRow = (S.Fbw * 64 + (1u << FL.PageShiftX) - 1) >> FL.PageShiftX;
+        const DWORD UnitsPerBlock = 2048 / (DWORD)FL.Bits;
+        P.RowBase = S.Fbp * UnitsPerBlock, P.PageRow = PagesPerRow * GS_PAGE_BLOCKS * UnitsPerBlock;
+    }
     P.Y0 = Y0, P.Y1 = Y1;
     P.ReadFrame = B.ReadFrame, P.WriteAlpha = B.WriteAlpha;
     const INT Width = F.Frame16 ? 16 : 8, G = X0 & ~(Width - 1), Skip = X0 - G;
@@ -1059,6 +1159,16 @@ void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Col
         }
     }
 #endif
+    // 32-bit texels of one alpha blended into a 32-bit frame: each row
+    // pair's colours straight into the frame.
+    const bool Direct = !F.Frame16 && F.Blend && N <= 8 && Format == TEXEL_32 && Function == STRIP_ALPHA;
+    if (Direct)
+        for (INT g = 0; g < P.Groups; g++)
+            for (INT k = 0; k < 16; k++)
+            {
+                const INT c = 8 * g + PairedColumn(k) - Skip;
+                P.Lanes[g][k] = c >= 0 && c < N ? (DWORD)(((k >> 1) & 1) * 8 + c) : 0;
+            }
     for (INT y = Y0 & ~1; y <= Y1; y += STRIP_ROWS)
     {
         const INT Rows = std::min(STRIP_ROWS, ((Y1 | 1) + 1) - y);
@@ -1070,6 +1180,11 @@ void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Col
             for (INT r = 0; r < Rows; r++)
                 GStripVs[r] = RowVs[std::clamp(y + r, Y0, Y1) - Y0];
             Vs = GStripVs;
+        }
+        if (Direct)
+        {
+            ForFrame(F, Masked, FStripDirectCall{F, P, X, Vs, y, Rows, Skip});
+            continue;
         }
         switch (Format * 3 + Function)
         {
