@@ -537,10 +537,10 @@ TEST_F(GsFastPathTest, TrianglesReadingTheirOwnFrameDrawAsTheGeneralPath)
 // (the columns running backwards), with Q halving across (STQ), four
 // texels a pixel in perspective, and one texel column (S / Q exact) of one
 // Q that is no power of two, small and far past the scissor (there the
-// products of Q and the edge functions are rounded), one texel column of
-// Q 1 far out (there the products of S are rounded), and two of one Q
-// sheared down (U moving from row to row) and tilted across (V moving
-// along a row); each texel format and wrap mode, the
+// products of Q and the edge functions are rounded), one texel row of Q 1
+// far out over an area near 2^31 (there the products of T may be rounded),
+// and two of one Q sheared down (U moving from row to row) and tilted
+// across (V moving along a row); each texel format and wrap mode, the
 // full-screen effects' channel pass (ALPHA 0x09 under FBMSK, GEQUAL over a
 // 16-bit depth), and small textures whose wrapped texels fit one table
 // (64 at most: 8 x 8 repeated, 16 x 4 clamped, crossed REGION_CLAMP limits,
