@@ -59,6 +59,7 @@ constexpr FGsLayout MakeLayout(INT Layout)
     default: L.Bits = 16, L.PageShiftX = 6, L.PageShiftY = 6, BlockShiftX = 4, BlockShiftY = 3; break;
     }
     const DWORD UnitsPerBlock = 2048 / (DWORD)L.Bits;
+    L.BlockUnitsShift = __builtin_ctz(UnitsPerBlock);
     L.UnitMask = (DWORD)(GS_MEMORY_SIZE * 8 / L.Bits) - 1;
     // The block number's bits of x and of y are disjoint, and so are the
     // in-block offset's: each axis's part adds on its own. The part of x is

@@ -46,6 +46,7 @@ struct FGsLayout
     INT Bits;              // bits per pixel as stored: 32, 16, 8 or 4
     INT PageShiftX, PageShiftY;
     DWORD UnitMask;        // units in memory - 1
+    INT BlockUnitsShift;   // log2 of the units in a block (2048 / Bits)
     DWORD X[GS_COORD_MASK + 1]; // x's part of the address (page column, block and column bits)
     DWORD YInPage[128];    // y's part inside a page row (block and column bits)
 };
@@ -63,8 +64,7 @@ inline DWORD GsRowAddress(const FGsLayout& L, DWORD Base, DWORD Bw, DWORD Y)
 {
     Y &= GS_COORD_MASK;
     const DWORD PagesPerRow = (Bw * 64 + (1u << L.PageShiftX) - 1) >> L.PageShiftX;
-    const DWORD UnitsPerBlock = 2048 / (DWORD)L.Bits;
-    return (Base + (Y >> L.PageShiftY) * PagesPerRow * GS_PAGE_BLOCKS) * UnitsPerBlock +
+    return ((Base + (Y >> L.PageShiftY) * PagesPerRow * GS_PAGE_BLOCKS) << L.BlockUnitsShift) +
            L.YInPage[Y & ((1u << L.PageShiftY) - 1)];
 }
 
