@@ -1117,6 +1117,25 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i SpanLanes(const DWORD* V, INT i
                  : _mm512_maskz_loadu_epi32(Lanes, (const void*)(V + i));
 }
 
+// Sixteen columns' colours into the frame's groups at P0 and P1 where Pass:
+// blended, or with FBA's bit (Fba), under FBMSK's kept bits (Kept).
+template <INT Blend, bool Masked>
+XN_GS_WIDE [[gnu::always_inline]] inline void PutColours(const FFrameSetup& F, BYTE* P0, BYTE* P1, __m512i Colour,
+                                                         __mmask16 Pass, __m512i Kept, __m512i Fba)
+{
+    const __m512i Stored = Groups(P0, P1);
+    __m512i V;
+    if constexpr (Blend != BLEND_NONE)
+        V = BlendWide<Blend, Masked>(F, Colour, Stored, Kept);
+    else
+    {
+        V = _mm512_or_si512(Colour, Fba);
+        if constexpr (Masked)
+            V = _mm512_ternarylogic_epi32(Kept, Stored, V, 0xCA);
+    }
+    PutGroups(P0, P1, _mm512_mask_blend_epi32(Pass, Stored, V));
+}
+
 template <INT Blend, bool Masked>
 XN_GS_WIDE void BackEndWide(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD* Cs, DWORD C, const DWORD* Zs)
 {
@@ -1141,18 +1160,7 @@ XN_GS_WIDE void BackEndWide(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD
             continue;
         BYTE* P0 = Memory + (size_t)((FRow + FL.X[x]) & FL.UnitMask) * 4;
         BYTE* P1 = Memory + (size_t)((FRow + FL.X[x + 8]) & FL.UnitMask) * 4;
-        const __m512i Colour = Cs ? SpanLanes(Cs, i, Lanes) : _mm512_set1_epi32((INT)C);
-        const __m512i Stored = Groups(P0, P1);
-        __m512i V;
-        if constexpr (Blend != BLEND_NONE)
-            V = BlendWide<Blend, Masked>(F, Colour, Stored, Kept);
-        else
-        {
-            V = _mm512_or_si512(Colour, Fba);
-            if constexpr (Masked)
-                V = _mm512_ternarylogic_epi32(Kept, Stored, V, 0xCA);
-        }
-        PutGroups(P0, P1, _mm512_mask_blend_epi32(Pass, Stored, V));
+        PutColours<Blend, Masked>(F, P0, P1, Cs ? SpanLanes(Cs, i, Lanes) : _mm512_set1_epi32((INT)C), Pass, Kept, Fba);
     }
 }
 

@@ -253,6 +253,26 @@ alignas(64) INT GBatchUs[SPAN], GBatchVs[SPAN];
 alignas(64) DWORD GBatchColour[SPAN + SLACK];
 alignas(64) DWORD GBatchTexels[SPAN + SLACK];
 
+// The columns of a row (bit i: column Bx0 + i, kept in Columns) inside all
+// three edges, from their edge functions Row at Bx0 stepping A a column,
+// eight columns a time (Eights of them).
+XN_GS_WIDE [[gnu::always_inline]] inline DWORD CoveredColumns(const double* Row, const __m512d* A, const __m512d* Bias,
+                                                               INT Eights, DWORD Columns)
+{
+    const __m512d Step = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
+    DWORD Covered = 0;
+    for (INT g = 0; g < Eights; g++)
+    {
+        const __m512d I = _mm512_add_pd(Step, _mm512_set1_pd(8.0 * g));
+        __mmask8 In = 0xFF;
+        for (INT k = 0; k < 3; k++)
+            In = _mm512_mask_cmp_pd_mask(In, _mm512_add_pd(_mm512_set1_pd(Row[k]), _mm512_mul_pd(I, A[k])), Bias[k],
+                                         _CMP_GE_OQ);
+        Covered |= (DWORD)In << (8 * g);
+    }
+    return Covered & Columns;
+}
+
 // The rows of a triangle whose columns Bx0 to Bx1 are fewer than 32, found
 // from the edge functions of all its columns at once (integers below 2^53,
 // exact in doubles): each row's covered columns (an interval) into Rows from
@@ -275,17 +295,7 @@ XN_GS_WIDE INT BoxRows(const FTriangleEdges& E, INT Bx0, INT Bx1, FBatchRow* Row
     INT Count = 0, At = 0;
     for (INT y = E.Y0; y <= E.Y1; y++)
     {
-        DWORD Covered = 0;
-        for (INT g = 0; g < Groups; g++)
-        {
-            const __m512d I = _mm512_add_pd(Step, _mm512_set1_pd(8.0 * g));
-            __mmask8 In = 0xFF;
-            for (INT k = 0; k < 3; k++)
-                In = _mm512_mask_cmp_pd_mask(In, _mm512_add_pd(_mm512_set1_pd(Row[k]), _mm512_mul_pd(I, A[k])), Bias[k],
-                                             _CMP_GE_OQ);
-            Covered |= (DWORD)In << (8 * g);
-        }
-        Covered &= Columns;
+        const DWORD Covered = CoveredColumns(Row, A, Bias, Groups, Columns);
         if (Covered)
         {
             const INT Lo = __builtin_ctz(Covered), N = __builtin_popcount(Covered);
@@ -856,7 +866,6 @@ constexpr INT SMALL = 32;
 template <INT Blend, bool Masked>
 XN_GS_WIDE INT SmallTriangleWide(const FSmallShade& K, const FBackEnd& B, const FTriangleEdges& E, INT Bx0, INT Bx1)
 {
-    const __m512d Step = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
     const __m512i Iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
     const INT Eights = (Bx1 - Bx0) / 8 + 1;
     const DWORD Columns = 0xFFFFFFFFu >> (31 - (Bx1 - Bx0));
@@ -878,17 +887,7 @@ XN_GS_WIDE INT SmallTriangleWide(const FSmallShade& K, const FBackEnd& B, const 
     INT Count = 0, At = 0;
     for (INT y = E.Y0; y <= E.Y1; y++)
     {
-        DWORD Covered = 0;
-        for (INT g = 0; g < Eights; g++)
-        {
-            const __m512d I = _mm512_add_pd(Step, _mm512_set1_pd(8.0 * g));
-            __mmask8 In = 0xFF;
-            for (INT k = 0; k < 3; k++)
-                In = _mm512_mask_cmp_pd_mask(In, _mm512_add_pd(_mm512_set1_pd(Row[k]), _mm512_mul_pd(I, A[k])), Bias[k],
-                                             _CMP_GE_OQ);
-            Covered |= (DWORD)In << (8 * g);
-        }
-        Covered &= Columns;
+        const DWORD Covered = CoveredColumns(Row, A, Bias, Eights, Columns);
         for (INT k = 0; k < 3; k++)
             Row[k] += Down[k];
         if (!Covered)
@@ -952,18 +951,7 @@ XN_GS_WIDE INT SmallTriangleWide(const FSmallShade& K, const FBackEnd& B, const 
                 continue;
             BYTE* P0 = Memory + (size_t)((FRow + FL.X[x]) & FL.UnitMask) * 4;
             BYTE* P1 = Memory + (size_t)((FRow + FL.X[x + 8]) & FL.UnitMask) * 4;
-            const __m512i Colour = _mm512_permutex2var_epi32(C[0], Index, C[1]);
-            const __m512i Stored = Groups(P0, P1);
-            __m512i V;
-            if constexpr (Blend != BLEND_NONE)
-                V = BlendWide<Blend, Masked>(F, Colour, Stored, Kept);
-            else
-            {
-                V = _mm512_or_si512(Colour, Fba);
-                if constexpr (Masked)
-                    V = _mm512_ternarylogic_epi32(Kept, Stored, V, 0xCA);
-            }
-            PutGroups(P0, P1, _mm512_mask_blend_epi32(Pass, Stored, V));
+            PutColours<Blend, Masked>(F, P0, P1, _mm512_permutex2var_epi32(C[0], Index, C[1]), Pass, Kept, Fba);
         }
     }
     return At;
