@@ -1121,8 +1121,7 @@ void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Col
     {
         const FGsLayout& FL = *S.FLayout;
         const DWORD PagesPerRow = (S.Fbw * 64 + (1u << FL.PageShiftX) - 1) >> FL.PageShiftX;
-        const DWORD UnitsPerBlock = 2048 / (DWORD)FL.Bits;
-        P.RowBase = S.Fbp * UnitsPerBlock, P.PageRow = PagesPerRow * GS_PAGE_BLOCKS * UnitsPerBlock;
+        P.RowBase = S.Fbp << FL.BlockUnitsShift, P.PageRow = PagesPerRow * GS_PAGE_BLOCKS << FL.BlockUnitsShift;
     }
     P.Y0 = Y0, P.Y1 = Y1;
     P.ReadFrame = B.ReadFrame, P.WriteAlpha = B.WriteAlpha;
