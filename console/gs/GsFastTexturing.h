@@ -375,24 +375,37 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i SampleTable(const FTexture& T, 
 // unwrapped columns from Origin on, made up to End as the pixels reach
 // them: where sixteen pixels' bilinear quads share their rows, they are
 // permuted out of the rows' 32 columns from the leftmost instead of
-// gathered one by one.
+// gathered one by one. Lines made Down are two texel columns, U0 and
+// U0 + 1, at the unwrapped rows from Origin on (for spans that run down a
+// texture's columns, as a floor in perspective turned a quarter does).
 constexpr INT LINE_ROOM = SPAN + 64;
 struct FTexelLines
 {
     bool Made;
-    INT Row, Origin, End;
-    __m512i R0, R1; // the rows' address parts
+    INT Row, Origin, End; // Row: V0 (U0 of lines down)
+    __m512i R0, R1;       // the rows' address parts (the columns', down)
     alignas(64) DWORD Line[2][LINE_ROOM];
 };
 
+template <bool Down>
 XN_GS_WIDE [[gnu::always_inline]] inline void ExtendLines(const FFetch& F, const FTexture& T, const FWideLevel& W,
                                                           FTexelLines& Ls)
 {
     const FLevel& Lv = *W.Lv;
-    const __m512i U = _mm512_add_epi32(_mm512_set1_epi32(Ls.End), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
-    const __m512i X = ColumnsWide(W.Columns, WrapWide(U, T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
-    _mm512_storeu_si512((void*)(Ls.Line[0] + (Ls.End - Ls.Origin)), TexelsWide(F, *W.L, Ls.R0, X, 0xFFFF));
-    _mm512_storeu_si512((void*)(Ls.Line[1] + (Ls.End - Ls.Origin)), TexelsWide(F, *W.L, Ls.R1, X, 0xFFFF));
+    const __m512i C = _mm512_add_epi32(_mm512_set1_epi32(Ls.End), _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+    __m512i T0, T1;
+    if constexpr (Down)
+    {
+        const __m512i Y = RowsWide(*W.L, Lv, W.Rows, WrapWide(C, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), 0xFFFF);
+        T0 = TexelsWide(F, *W.L, Y, Ls.R0, 0xFFFF), T1 = TexelsWide(F, *W.L, Y, Ls.R1, 0xFFFF);
+    }
+    else
+    {
+        const __m512i X = ColumnsWide(W.Columns, WrapWide(C, T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
+        T0 = TexelsWide(F, *W.L, Ls.R0, X, 0xFFFF), T1 = TexelsWide(F, *W.L, Ls.R1, X, 0xFFFF);
+    }
+    _mm512_storeu_si512((void*)(Ls.Line[0] + (Ls.End - Ls.Origin)), T0);
+    _mm512_storeu_si512((void*)(Ls.Line[1] + (Ls.End - Ls.Origin)), T1);
     Ls.End += 16;
 }
 
@@ -413,25 +426,29 @@ XN_GS_WIDE [[gnu::always_inline]] inline void LeastMost(__m512i V, INT& Least, I
 }
 
 // Sixteen pixels' bilinear colours (as SampleSixteen gives them) into Out
-// from the lines, made or moved on as needed; answers false where the
-// pixels' quads do not share their rows or span too many columns.
+// from the lines (across, or Down), made or moved on as needed; answers
+// false where the pixels' quads do not share their rows (their columns,
+// down) or span too many columns (rows).
+template <bool Down>
 XN_GS_WIDE [[gnu::always_inline]] inline bool SampleLines(const FFetch& F, const FTexture& T, const FWideLevel& W,
                                                           FTexelLines& Ls, __m512i U, __m512i V, __mmask16 Lanes,
                                                           __m512i& Out)
 {
     const __m512i Su = _mm512_sub_epi32(U, _mm512_set1_epi32(8)), Sv = _mm512_sub_epi32(V, _mm512_set1_epi32(8));
     const __m512i U0 = _mm512_maskz_srai_epi32(0xFFFF, Su, 4), V0 = _mm512_maskz_srai_epi32(0xFFFF, Sv, 4);
-    const INT Row = _mm512_cvtsi512_si32(V0);
-    if (_mm512_mask_cmpneq_epi32_mask(Lanes, V0, _mm512_set1_epi32(Row)))
+    // The texel coordinate the lines share, and the one along them.
+    const __m512i Shared = Down ? U0 : V0, Along = Down ? V0 : U0;
+    const INT Row = _mm512_cvtsi512_si32(Shared);
+    if (_mm512_mask_cmpneq_epi32_mask(Lanes, Shared, _mm512_set1_epi32(Row)))
         return false;
-    INT Lo = _mm512_cvtsi512_si32(U0), Hi;
+    INT Lo = _mm512_cvtsi512_si32(Along), Hi;
     // Columns never falling from lane to lane (as magnified spans run):
     // the first lane's and the last's; else the least and greatest.
     const __mmask16 After = Lanes & 0xFFFE;
-    if (_mm512_mask_cmpge_epi32_mask(After, U0, _mm512_maskz_alignr_epi32(0xFFFF, U0, U0, 15)) == After)
-        Hi = _mm512_cvtsi512_si32(_mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_set1_epi32(31 - __builtin_clz((unsigned)Lanes)), U0));
+    if (_mm512_mask_cmpge_epi32_mask(After, Along, _mm512_maskz_alignr_epi32(0xFFFF, Along, Along, 15)) == After)
+        Hi = _mm512_cvtsi512_si32(_mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_set1_epi32(31 - __builtin_clz((unsigned)Lanes)), Along));
     else
-        LeastMost(_mm512_mask_blend_epi32(Lanes, _mm512_set1_epi32(Lo), U0), Lo, Hi);
+        LeastMost(_mm512_mask_blend_epi32(Lanes, _mm512_set1_epi32(Lo), Along), Lo, Hi);
     // (Quads further apart read more texels into the lines than they use.)
     if (Hi - Lo > 16)
         return false;
@@ -443,17 +460,27 @@ XN_GS_WIDE [[gnu::always_inline]] inline bool SampleLines(const FFetch& F, const
         const bool Left = Ls.Made && Row == Ls.Row && Lo < Ls.Origin;
         Ls.Made = true;
         Ls.Row = Row, Ls.Origin = Ls.End = Left ? Lo - 16 : Lo;
-        Ls.R0 = RowsWide(*W.L, Lv, W.Rows, WrapWide(_mm512_set1_epi32(Row), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), 0xFFFF);
-        Ls.R1 = RowsWide(*W.L, Lv, W.Rows, WrapWide(_mm512_set1_epi32(Row + 1), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), 0xFFFF);
+        if constexpr (Down)
+        {
+            Ls.R0 = ColumnsWide(W.Columns, WrapWide(_mm512_set1_epi32(Row), T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
+            Ls.R1 = ColumnsWide(W.Columns, WrapWide(_mm512_set1_epi32(Row + 1), T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
+        }
+        else
+        {
+            Ls.R0 = RowsWide(*W.L, Lv, W.Rows, WrapWide(_mm512_set1_epi32(Row), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), 0xFFFF);
+            Ls.R1 = RowsWide(*W.L, Lv, W.Rows, WrapWide(_mm512_set1_epi32(Row + 1), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), 0xFFFF);
+        }
     }
     while (Ls.End < Hi + 2)
-        ExtendLines(F, T, W, Ls);
+        ExtendLines<Down>(F, T, W, Ls);
     const DWORD *P0 = Ls.Line[0] + (Lo - Ls.Origin), *P1 = Ls.Line[1] + (Lo - Ls.Origin);
-    const __m512i I0 = _mm512_sub_epi32(U0, _mm512_set1_epi32(Lo)), I1 = _mm512_add_epi32(I0, _mm512_set1_epi32(1));
+    const __m512i I0 = _mm512_sub_epi32(Along, _mm512_set1_epi32(Lo)), I1 = _mm512_add_epi32(I0, _mm512_set1_epi32(1));
     const __m512i A0 = _mm512_loadu_si512((const void*)P0), B0 = _mm512_loadu_si512((const void*)(P0 + 16));
     const __m512i A1 = _mm512_loadu_si512((const void*)P1), B1 = _mm512_loadu_si512((const void*)(P1 + 16));
-    const __m512i C[4] = {_mm512_permutex2var_epi32(A0, I0, B0), _mm512_permutex2var_epi32(A0, I1, B0),
-                          _mm512_permutex2var_epi32(A1, I0, B1), _mm512_permutex2var_epi32(A1, I1, B1)};
+    // Line 0's texels at the quads' first coordinate and the next, line 1's.
+    const __m512i L00 = _mm512_permutex2var_epi32(A0, I0, B0), L01 = _mm512_permutex2var_epi32(A0, I1, B0);
+    const __m512i L10 = _mm512_permutex2var_epi32(A1, I0, B1), L11 = _mm512_permutex2var_epi32(A1, I1, B1);
+    const __m512i C[4] = {L00, Down ? L10 : L01, Down ? L01 : L10, L11};
     Out = FilterWide(C, Su, Sv);
     return true;
 }

@@ -488,7 +488,8 @@ struct FFused
     double Sv[3], Tv[3], Qv[3], Su, Sv16;
 };
 FFused GFused;
-FTexelLines GLines;
+// A triangle's texel lines: across its texture's rows, and down its columns.
+FTexelLines GLines, GLinesDown;
 
 // Sixteen-lane helpers are functions: lambdas take no target.
 // Products of 8-bit channels in 16-bit lanes, over 128.
@@ -713,7 +714,10 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
     // (The table is made at the triangle's first row, before its STQ values.)
     FStqKept& Shared = GStqKept;
     if (!Shared.Made)
+    {
         Shared.Tabled = K.Textured && MakeTable(*K.Fetch, *K.T, K.Level, Shared.Table);
+        GLinesDown.Made = false;
+    }
     FStqRow Row;
     PrepareStqRow(K, W, A, Row);
     // The row's one V and its columns' kept U.
@@ -727,7 +731,7 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
         KeepStqColumns(K, Row, X0, N, W, A);
     }
     // (The lines stay made from row to row of a triangle.)
-    FTexelLines& Lines = GLines;
+    FTexelLines &Lines = GLines, &LinesDown = GLinesDown;
     // A texture function that gives the texels as they are: decal with
     // their alpha, or modulate by a flat 0x80 in every channel.
     const bool AsTexels = K.Tcc && (K.Tfx == 1 || (K.Tfx == 0 && !K.Gouraud && K.Flat == 0x80808080u));
@@ -784,7 +788,8 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
             __m512i Texels;
             if (Tabled)
                 Texels = SampleTable(*K.T, K.Level, Table, K.Linear, U, Vv);
-            else if (!K.Linear || !SampleLines(*K.Fetch, *K.T, K.Level, Lines, U, Vv, Lanes, Texels))
+            else if (!K.Linear || !(SampleLines<false>(*K.Fetch, *K.T, K.Level, Lines, U, Vv, Lanes, Texels) ||
+                                    SampleLines<true>(*K.Fetch, *K.T, K.Level, LinesDown, U, Vv, Lanes, Texels)))
                 Texels = SampleSixteen(*K.Fetch, *K.T, K.Level, K.Linear, U, Vv, Lanes);
             C = AsTexels ? Texels : CombineWide(K.Tfx, K.Tcc, Texels, C);
         }

@@ -540,7 +540,10 @@ TEST_F(GsFastPathTest, TrianglesReadingTheirOwnFrameDrawAsTheGeneralPath)
 // products of Q and the edge functions are rounded), one texel row of Q 1
 // far out over an area near 2^31 (there the products of T may be rounded),
 // and two of one Q sheared down (U moving from row to row) and tilted
-// across (V moving along a row); each texel format and wrap mode, the
+// across (V moving along a row); two turned a quarter (U moving down the
+// rows, V along them; the texel lines down a column): a floor in
+// perspective (Q by row) and one of one Q whose V runs backwards across the
+// texture's edge; each texel format and wrap mode, the
 // full-screen effects' channel pass (ALPHA 0x09 under FBMSK, GEQUAL over a
 // 16-bit depth), and small textures whose wrapped texels fit one table
 // (64 at most: 8 x 8 repeated, 16 x 4 clamped, crossed REGION_CLAMP limits,
@@ -553,6 +556,7 @@ TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
         FLOAT X0, X1, Y0, Y1;        // pixels
         FLOAT U0, U1, V0, V1, Q0, Q1; // texels; Q at the left and right
         FLOAT Du = 0, Dv = 0;         // texels added to U at the bottom, to V at the right
+        FLOAT Qb = 0;                 // Q at the bottom (0: as at the top)
     } const Stretches[] = {
         {0.3125f, 2500.6875f, 0.1875f, 2499.5625f, 2.0f, 2.0f, 0.0f, 30.0f, 0.7f, 0.7f},
         {3, 200, 2, 90, -20.3f, 29.0f, 5.5f, 27.0f, 1, 1},
@@ -565,6 +569,8 @@ TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
         {0.3125f, 2875.375f, 0.1875f, 2875.25f, 0.0f, 30.0f, 600000.3125f, 600000.3125f, 1, 1},
         {3, 250, 100, 140, 10.0f, 50.0f, 5.0f, 25.0f, 1, 1, 7.5f, 0},
         {3, 250, 150, 200, 10.0f, 50.0f, 5.0f, 25.0f, 0.5f, 0.5f, 0, 6.25f},
+        {3, 250, 10, 190, 20.0f, 20.0f, 3.0f, 3.0f, 0.5f, 0.5f, 30.0f, 50.0f, 2.0f},
+        {3, 250, 20, 180, 40.0f, 40.0f, 120.0f, 120.0f, 1, 1, -25.0f, -90.0f},
     };
     const QWORD Linear = 0x60;
     const FCase Cases[] = {
@@ -622,7 +628,7 @@ TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
                 const DWORD Colour = (&R - Stretches) % 2 ? Rgba32(0x80, 0x70, 0x80, 0x80) : Rgba32(0x80, 0x80, 0x80, 0x80);
                 auto Put = [&](bool Right, bool Low) {
                     const FLOAT U = (Right ? R.U1 : R.U0) + (Low ? R.Du : 0), V = (Low ? R.V1 : R.V0) + (Right ? R.Dv : 0);
-                    const FLOAT Q = Right ? R.Q1 : R.Q0;
+                    const FLOAT Q = Low && R.Qb ? R.Qb : Right ? R.Q1 : R.Q0;
                     PutVertex(W, {(INT)((Right ? R.X1 : R.X0) * 16), (INT)((Low ? R.Y1 : R.Y0) * 16), Colour, 0x100, 0,
                                   (DWORD)std::max(U * 16, 0.0f), (DWORD)(V * 16), U / Width * Q, V / Height * Q, Q});
                 };
@@ -637,7 +643,8 @@ TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
 
 // A rectangle drawn again over the same pixels from another texture samples
 // only that texture: a PSMT8 one twice as wide with another palette (the
-// texel lines), an 8 x 8 PSMCT32 one elsewhere (the texel table).
+// texel lines, across and, turned a quarter, down), an 8 x 8 PSMCT32 one
+// elsewhere (the texel table).
 TEST_F(GsFastPathTest, TrianglesAfterAnotherTextureDrawAsTheGeneralPath)
 {
     const QWORD Textures[2][2] = {
@@ -655,14 +662,20 @@ TEST_F(GsFastPathTest, TrianglesAfterAnotherTextureDrawAsTheGeneralPath)
             for (const QWORD Tex0 : Pair)
             {
                 W.push_back({GS_REG_TEX0_1, Tex0});
-                // (One texel row: the second rectangle's rows are the first's.)
-                const FLOAT S0 = 0.1f, S1 = 0.9f, T0 = 0.3f;
-                const FVertex Corner[4] = {{48, 32, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0, 0, 0, S0, T0, 1},
-                                           {3900, 32, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0, 0, 0, S1, T0, 1},
-                                           {48, 3000, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0, 0, 0, S0, T0, 1},
-                                           {3900, 3000, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0, 0, 0, S1, T0, 1}};
-                for (const INT i : {0, 1, 2, 1, 3, 2})
-                    PutVertex(W, Corner[i]);
+                // (One texel row, or column: the second rectangle's lines
+                // are the first's.)
+                for (const bool Turned : {false, true})
+                {
+                    const FLOAT A0 = 0.1f, A1 = 0.9f, B = Turned ? 0.0f : 0.3f;
+                    const FLOAT S0 = Turned ? B : A0, S1 = Turned ? B : A1, T0 = Turned ? A0 : B, T1 = Turned ? A1 : B;
+                    const DWORD Grey = Rgba32(0x80, 0x80, 0x80, 0x80);
+                    const FVertex Corner[4] = {{48, 32, Grey, 0x100, 0, 0, 0, S0, T0, 1},
+                                               {3900, 32, Grey, 0x100, 0, 0, 0, S1, T1, 1},
+                                               {48, 3000, Grey, 0x100, 0, 0, 0, S0, T0, 1},
+                                               {3900, 3000, Grey, 0x100, 0, 0, 0, S1, T1, 1}};
+                    for (const INT i : {0, 1, 2, 1, 3, 2})
+                        PutVertex(W, Corner[i]);
+                }
             }
             ExpectFastAsGeneral(W);
         }
