@@ -356,7 +356,10 @@ FScene ChannelScene(DWORD Mask)
 // texel a pixel from a quarter texel off, strips from x = 8k + 2 and
 // 8k + 7 of 255 rows from an even and an odd row, added with the colour's
 // alpha (ALPHA 0x48); HALF reads a PSMCT16S picture a texel across and
-// two down into a PSMCT16S frame, modulated and blended (ALPHA 0x44).
+// two down into a PSMCT16S frame, modulated and blended (ALPHA 0x44);
+// COPIES reads the 256 x 256 one 1:1 on texel centres (copies), decal, added
+// with the colour's alpha (ALPHA 0x48), 64 strips of 254 rows; FILLS puts
+// 64 flat strips of one colour into a PSMCT16S frame.
 enum
 {
     STRIP_BLOCK = 4096, // 256 x 256 PSMCT32 or 512 x 512 PSMCT16S (512 KB in)
@@ -389,6 +392,8 @@ FScene StripScene(INT Kind)
         GLOW,
         ADD,
         HALF,
+        COPIES,
+        FILLS,
     };
     FScene S;
     FWrites Setup = Frame();
@@ -424,7 +429,22 @@ FScene StripScene(INT Kind)
             Strip(8 * k + 7, 1, 255, 4 + 128 * k, 8, 16, 16);
         }
         break;
-    default:
+    case COPIES:
+        S.Prepare = StripTexture32;
+        Setup.push_back({GS_REG_ALPHA_1, 0x48});
+        Setup.push_back({GS_REG_TEX0_1, STRIP_BLOCK | (QWORD)4 << 14 | (QWORD)8 << 26 | (QWORD)8 << 30 | (QWORD)1 << 35});
+        Draw = {{GS_REG_PRIM, 0x156}, {GS_REG_RGBAQ, 0x50000000}};
+        for (DWORD k = 0; k < 64; k++)
+            Strip(8 * k, 0, 253, 8 + 128 * (k & 31), 8, 16, 16);
+        break;
+    case FILLS:
+        S.Prepare = StripTexture16;
+        Setup[0] = {GS_REG_FRAME_1, 0 | (QWORD)8 << 16 | (QWORD)SCE_GS_PSMCT16S << 24};
+        Draw = {{GS_REG_PRIM, 0x6}, {GS_REG_RGBAQ, 0x80336699}};
+        for (DWORD k = 0; k < 64; k++)
+            Strip(8 * k, 0, 511, 0, 0, 0, 0);
+        break;
+    case HALF:
         S.Prepare = StripTexture16;
         Setup[0] = {GS_REG_FRAME_1, 0 | (QWORD)8 << 16 | (QWORD)SCE_GS_PSMCT16S << 24};
         Setup.push_back({GS_REG_ALPHA_1, 0x44});
@@ -489,9 +509,10 @@ FScene& Scene(INT Which, std::string& Error)
 {
     static FScene Scenes[] = {SpriteScene(0), SpriteScene(1), SpriteScene(2), SpriteScene(3),
                               TriangleScene(10), TriangleScene(100), TriangleScene(1000),
-                              ChannelScene(0xFFFF00FFu), StripScene(0), StripScene(1), StripScene(2)};
-    static std::string Errors[11];
-    static bool Done[11];
+                              ChannelScene(0xFFFF00FFu), StripScene(0), StripScene(1), StripScene(2),
+                              StripScene(3), StripScene(4)};
+    static std::string Errors[13];
+    static bool Done[13];
     if (!Done[Which])
     {
         Done[Which] = true;
@@ -568,6 +589,8 @@ enum
     SCENE_STRIPS_GLOW,
     SCENE_STRIPS_ADD,
     SCENE_STRIPS_HALF,
+    SCENE_STRIPS_COPIES,
+    SCENE_STRIPS_FILLS,
 };
 
 void BM_FlatSprite(benchmark::State& State) { Run(State, SCENE_FLAT); }
@@ -780,8 +803,8 @@ BENCHMARK(BM_Triangles)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosec
 BENCHMARK(BM_TrianglesMemcpy)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChannelPass)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ChannelPassMemcpy)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EffectStrips)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_EffectStripsMemcpy)->DenseRange(0, 2)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EffectStrips)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_EffectStripsMemcpy)->DenseRange(0, 4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Strips)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StripsAsSprites)->Unit(benchmark::kMicrosecond);
 
@@ -806,5 +829,7 @@ int main(int argc, char** argv)
          {"effect strips: glow (PSMCT32, FIX) vs memcpy", "BM_EffectStrips/0", "BM_EffectStripsMemcpy/0"},
          {"effect strips: added (PSMCT32, unaligned) vs memcpy", "BM_EffectStrips/1", "BM_EffectStripsMemcpy/1"},
          {"effect strips: PSMCT16S into PSMCT16S, blended, vs memcpy", "BM_EffectStrips/2", "BM_EffectStripsMemcpy/2"},
+         {"effect strips: PSMCT32 copies, added, vs memcpy", "BM_EffectStrips/3", "BM_EffectStripsMemcpy/3"},
+         {"effect strips: flat into PSMCT16S vs memcpy", "BM_EffectStrips/4", "BM_EffectStripsMemcpy/4"},
          {"sprite program strips vs the same A+D sprites", "BM_Strips", "BM_StripsAsSprites", 1.2}});
 }

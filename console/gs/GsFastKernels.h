@@ -625,6 +625,49 @@ XN_GS_KERNEL void FillPairs(const FGsLayout& L, DWORD Row, INT X, INT N, DWORD V
     }
 }
 
+// A group's lanes (16-bit ones of a 16-bit buffer) of the columns below c,
+// c from 0 to the group's width.
+constexpr std::array<DWORD, 17> LanesBelow(bool Bits16)
+{
+    std::array<DWORD, 17> T{};
+    for (INT c = 0; c <= (Bits16 ? 16 : 8); c++)
+        for (INT k = 0; k < 16; k++)
+        {
+            if (!Bits16 && PairedColumn(k) < c)
+                T[(size_t)c] |= 1u << k;
+            if (Bits16 && PairedColumn(k) < c)
+                T[(size_t)c] |= 1u << (2 * k);
+            if (Bits16 && PairedColumn(k) + 8 < c)
+                T[(size_t)c] |= 1u << (2 * k + 1);
+        }
+    return T;
+}
+constexpr std::array<DWORD, 17> GLanesBelow32 = LanesBelow(false), GLanesBelow16 = LanesBelow(true);
+
+// FillPairs in sixteen lanes: each group's columns stored under a mask (read
+// only where bits are kept).
+XN_GS_WIDE void FillPairsWide(const FGsLayout& L, DWORD Row, INT X, INT N, DWORD Value, DWORD Keep)
+{
+    const bool Bits16 = L.Bits == 16;
+    const INT Group = Bits16 ? 16 : 8;
+    const __m512i Word = _mm512_set1_epi32((INT)(Bits16 ? (Value & 0xFFFF) * 0x10001u : Value));
+    const __m512i Kept = _mm512_set1_epi32((INT)(Bits16 ? (Keep & 0xFFFF) * 0x10001u : Keep));
+    const DWORD* Below = Bits16 ? GLanesBelow16.data() : GLanesBelow32.data();
+    for (INT G = X & ~(Group - 1); G < X + N; G += Group)
+    {
+        const INT Lo = std::max(X, G) - G, Hi = std::min(X + N, G + Group) - G;
+        const DWORD Put = Below[Hi] & ~Below[Lo];
+        BYTE* P = GsLocalMemory() + (size_t)((Row + L.X[G]) & L.UnitMask) * (Bits16 ? 2 : 4);
+        __m512i V = Word;
+        if (Keep)
+            V = _mm512_ternarylogic_epi32(_mm512_loadu_si512((const void*)P), Kept, Word, 0xEA);
+        if (Bits16)
+            _mm512_mask_storeu_epi16((void*)P, (__mmask32)Put, V);
+        else
+            _mm512_mask_storeu_epi32((void*)P, (__mmask16)Put, V);
+    }
+}
+
 XN_GS_KERNEL void Fill32(FUnit32* P, INT N, DWORD Value, DWORD Keep)
 {
     INT i = 0;
@@ -665,7 +708,10 @@ void FillRectangle(const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, INT X1, INT
         StoreSpan(L, R, X, N, GWalk, nullptr, 0);
     };
     auto Pair = [&](DWORD R, INT X, INT N) {
-        FillPairs(L, R, X, N, Value, Keep);
+        if (GWide)
+            FillPairsWide(L, R, X, N, Value, Keep);
+        else
+            FillPairs(L, R, X, N, Value, Keep);
         return true;
     };
     WalkRectangle(L, Base, Bw, X0, X1, Y0, Y1, Run, Row, Pair);

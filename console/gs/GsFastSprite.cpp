@@ -297,6 +297,95 @@ void CopyRow(const FState& S, const FBackEnd& B, const FCopy& C, const FSpriteLe
         ForFrame(F, Masked, FCopyCall{F, C, TexelRow, L.Columns[0], FL, FrameRow, X0, N, Dithers});
 }
 
+// Rows Y0 to Y1 of a copying sprite blended into a 32-bit frame, each row's
+// V in RowVs: row pairs whose texel rows pair up go a group of 64 bytes at
+// a time, a texel group's lanes the frame group's (the same places); other
+// rows by CopyRow.
+template <INT Blend, bool Masked>
+XN_GS_WIDE void CopyPairsWide(const FState& S, const FBackEnd& B, const FCopy& C, const FSpriteLevel& L,
+                              const INT* RowVs, INT Y0, INT Y1, INT X0, INT N)
+{
+    const FFrameSetup& F = B.Frame;
+    const FTexture& T = S.Tex;
+    const FGsLayout &TL = *C.Texels, &FL = *S.FLayout;
+    BYTE* const Memory = GsLocalMemory();
+    const __m512i Keep = _mm512_set1_epi32((INT)C.Keep), Set = _mm512_set1_epi32((INT)C.Set);
+    const __m512i Kept = _mm512_set1_epi32((INT)(C.WriteAlpha ? F.Mask : F.MaskNoAlpha));
+    // The groups: from the one of X0, each its frame's and texels' column
+    // parts, and the lanes of the first and last written.
+    const INT Skip = X0 & 7, Groups = (Skip + N + 7) / 8;
+    const DWORD *Fx = FL.X + (X0 - Skip), *Tx = TL.X + (L.Columns[0] - Skip);
+    __mmask16 First = 0, Last = 0;
+    for (INT k = 0; k < 16; k++)
+    {
+        First |= (__mmask16)((PairedColumn(k) >= Skip ? 1u : 0u) << k);
+        Last |= (__mmask16)((PairedColumn(k) < Skip + N - 8 * (Groups - 1) ? 1u : 0u) << k);
+    }
+    const DWORD PagesPerRow = (S.Fbw * 64 + (1u << FL.PageShiftX) - 1) >> FL.PageShiftX;
+    const DWORD RowBase = S.Fbp << FL.BlockUnitsShift, PageRow = PagesPerRow * GS_PAGE_BLOCKS << FL.BlockUnitsShift;
+    for (INT y = Y0; y <= Y1; y++)
+    {
+        const INT R = CopiedRow(T, L, RowVs[y - Y0]);
+        if ((y & 1) || y == Y1 || (R & 1) || CopiedRow(T, L, RowVs[y + 1 - Y0]) != R + 1)
+        {
+            CopyRow(S, B, C, L, R, y, X0, N, false);
+            continue;
+        }
+        const DWORD TexelRow = GsDraw::TexelRow(TL, *L.Lv, (DWORD)R);
+        const DWORD Yf = (DWORD)y & GS_COORD_MASK;
+        const DWORD FrameRow = RowBase + (Yf >> FL.PageShiftY) * PageRow + FL.YInPage[Yf & ((1u << FL.PageShiftY) - 1)];
+        for (INT g = 0; g < Groups; g++)
+        {
+            BYTE* M = Memory + (size_t)((FrameRow + Fx[8 * g]) & FL.UnitMask) * 4;
+            const BYTE* Mt = Memory + (size_t)((TexelRow + Tx[8 * g]) & TL.UnitMask) * 4;
+            const __m512i Texels = _mm512_ternarylogic_epi32(_mm512_loadu_si512((const void*)Mt), Keep, Set, 0xEA);
+            const __mmask16 Put = (g ? (__mmask16)0xFFFF : First) & (g == Groups - 1 ? Last : (__mmask16)0xFFFF);
+            _mm512_mask_storeu_epi32((void*)M, Put, BlendWide<Blend, Masked>(F, Texels, _mm512_loadu_si512((const void*)M), Kept));
+        }
+        y++;
+    }
+}
+
+struct FCopyRowsCall
+{
+    const FState& S;
+    const FBackEnd& B;
+    const FCopy& C;
+    const FSpriteLevel& L;
+    const INT* RowVs;
+    INT Y0, Y1, X0, N;
+    template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+    void operator()() const
+    {
+        if constexpr (!Frame16 && Blend != BLEND_NONE && !Dithered)
+            CopyPairsWide<Blend, Masked>(S, B, C, L, RowVs, Y0, Y1, X0, N);
+    }
+};
+
+// Rows Y0 to Y1 of a copying sprite, each row's V in RowVs: two at a time
+// where they and their texel rows pair up.
+void CopyRows(const FState& S, const FBackEnd& B, const FCopy& C, const FSpriteLevel& L, const INT* RowVs, INT Y0,
+              INT Y1, INT X0, INT N)
+{
+    const FFrameSetup& F = B.Frame;
+    if (GWide && !F.Frame16 && F.Blend)
+    {
+        ForFrame(F, F.Mask || !C.WriteAlpha, FCopyRowsCall{S, B, C, L, RowVs, Y0, Y1, X0, N});
+        return;
+    }
+    const FTexture& T = S.Tex;
+    for (INT y = Y0; y <= Y1; y++)
+    {
+        const INT R = CopiedRow(T, L, RowVs[y - Y0]);
+        if (!(y & 1) && y < Y1 && !(R & 1) && CopiedRow(T, L, RowVs[y + 1 - Y0]) == R + 1)
+        {
+            CopyRow(S, B, C, L, R, y++, X0, N, true);
+            continue;
+        }
+        CopyRow(S, B, C, L, R, y, X0, N, false);
+    }
+}
+
 // Whether the texture function leaves nearest texels of a 16- or 24-bit
 // texture their colour and changes only their alpha (decal, or modulating
 // by RGB 0x80): that alpha is then one of TEXA's two (or AEM's 0), which
@@ -1334,6 +1423,11 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
     FCopy Copy;
     const bool Copies = Textured && CopiesTexels(S, B, St, Attr, Colour, X0, N, Copy);
     Stats().Paths[Copies ? GS_PATH_COPIES : GS_PATH_SPANS]++;
+    if (Copies)
+    {
+        CopyRows(S, B, Copy, St.Levels[0], GRowVs, Y0, Y1, X0, N);
+        return true;
+    }
     // Rows in pairs where no pixel is tested.
     const bool Pairs = Textured && B.WriteFrame && !B.AlphaTest && !B.DestTest && !B.DepthTest &&
                        (!B.WriteZ || B.ZElsewhere);
@@ -1373,18 +1467,6 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
         if (!Textured)
         {
             BackEnd(B, y, X0, N, nullptr, Flat, nullptr);
-            continue;
-        }
-        if (Copies)
-        {
-            // Two rows at a time where they and their texel rows pair up.
-            const INT R = CopiedRow(T, St.Levels[0], RowV(y));
-            if (!(y & 1) && y < Y1 && !(R & 1) && CopiedRow(T, St.Levels[0], RowV(y + 1)) == R + 1)
-            {
-                CopyRow(S, B, Copy, St.Levels[0], R, y++, X0, N, true);
-                continue;
-            }
-            CopyRow(S, B, Copy, St.Levels[0], R, y, X0, N, false);
             continue;
         }
         if (Planar && !(y & 1) && y < Y1)

@@ -314,6 +314,8 @@ TEST_F(GsFastPathTest, EveryPathDrawsAsTheGeneralPath)
          {{GS_REG_TEX0_1, Wide(SCE_GS_PSMCT32, 0, 0)}, {GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16S)},
           {GS_REG_DTHE, 1}},
          true, false, GS_PATH_COPIES},
+        {"copy decal, TCC 0, added with the colour's alpha (0x48)", T | UV | A,
+         {{GS_REG_TEX0_1, Wide(SCE_GS_PSMCT32, 0, 1)}, {GS_REG_ALPHA_1, 0x48}}, true, false, GS_PATH_COPIES},
         {"copy blended 0x44 under FBMSK", T | UV | A,
          {{GS_REG_TEX0_1, Wide(SCE_GS_PSMCT32, 1, 1)}, {GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, 0, 0x0000FF00)}},
          true, false, GS_PATH_COPIES},
