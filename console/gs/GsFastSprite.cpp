@@ -722,9 +722,10 @@ struct FStripFrame
     __mmask16 Lo[3], Hi[3];
     bool ReadFrame, WriteAlpha;
     // A 16-bit frame's strip of 8 pixels at most (Compact): its pixels of a
-    // row pair gathered from the groups' words (Gather; the second group's
-    // from 32), and per group the words they go back to (Place) and those
-    // written of the even and the odd row.
+    // row pair gathered from the groups' words into the high halves of
+    // sixteen 32-bit lanes (Gather; the second group's from 32), and per
+    // group the words they go back to (Place: the low halves of the lanes)
+    // and those written of the even and the odd row.
     bool Compact;
     alignas(64) _WORD Gather[32], Place[2][32];
     DWORD Words[2][2];
@@ -759,10 +760,10 @@ void PrepareCompact(FStripFrame& P, INT Skip, INT N)
         // A group's word 2k + h holds column PairedColumn(k) + 8h of row
         // (k >> 1) & 1.
         const INT k = (Column >> 1) * 4 + Row * 2 + (Column & 1), w = 2 * k + ((c >> 3) & 1);
-        P.Gather[j] = (_WORD)(32 * g + w);
+        P.Gather[2 * j + 1] = (_WORD)(32 * g + w);
         if ((j & 7) < N)
         {
-            P.Place[g][w] = (_WORD)j;
+            P.Place[g][w] = (_WORD)(2 * j);
             P.Words[g][Row] |= 1u << w;
         }
     }
@@ -792,9 +793,10 @@ XN_GS_WIDE [[gnu::always_inline]] inline void CompactPair(const FFrameSetup& F, 
     const DWORD Row = RowOf(P, y);
     BYTE* M0 = Memory + (size_t)((Row + P.X[0]) & UnitMask) * 2;
     BYTE* M1 = Memory + (size_t)((Row + P.X[P.Groups - 1]) & UnitMask) * 2;
-    const __m512i Words = _mm512_permutex2var_epi16(_mm512_loadu_si512((const void*)M0), Gather,
-                                                    _mm512_loadu_si512((const void*)M1));
-    const FT Stored = P.ReadFrame ? (FT)_mm512_maskz_cvtepu16_epi32(0xFFFF, _mm512_maskz_extracti64x4_epi64(0xF, Words, 0)) : FT{};
+    // The pixels' words in the high halves of their lanes (none where the
+    // frame is not read).
+    const __m512i Words = _mm512_maskz_permutex2var_epi16(P.ReadFrame ? 0xAAAAAAAAu : 0u, _mm512_loadu_si512((const void*)M0),
+                                                          Gather, _mm512_loadu_si512((const void*)M1));
     FI D{};
     if constexpr (Dithered)
         D = (FI)Two(GDitherRows[y & 3] + Skip, GDitherRows[(y + 1) & 3] + Skip);
@@ -802,25 +804,23 @@ XN_GS_WIDE [[gnu::always_inline]] inline void CompactPair(const FFrameSetup& F, 
     if constexpr (Blend != BLEND_NONE && !Dithered)
     {
         // Blended as into a 32-bit frame (the same channels, clamped or
-        // wrapped alike), then made 16-bit.
-        const __m512i Five = _mm512_set1_epi32(0x1F);
-        const __m512i Cd = _mm512_ternarylogic_epi32(
-            _mm512_or_si512(_mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512((__m512i)Stored, Five), 3),
-                            _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512((__m512i)(Stored >> 5), Five), 11)),
-            _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512((__m512i)(Stored >> 10), Five), 19),
-            _mm512_maskz_slli_epi32(0xFFFF, _mm512_and_si512((__m512i)Stored, _mm512_set1_epi32(0x8000)), 16), 0xFE);
-        const FT C = (FT)BlendWide<Blend, false>(F, Cs, Cd, Cd);
-        V = ((C >> 3) & 0x1F) | ((C >> 6) & 0x3E0) | ((C >> 9) & 0x7C00) | (C >> 31) << 15;
+        // wrapped alike), then made 16-bit: the stored channels each a
+        // byte's top five bits (alpha its top bit) by one multishift.
+        const __m512i Cd = _mm512_and_si512(_mm512_maskz_multishift_epi64_epi8(~0ull, _mm512_set1_epi64(0x3837322D1817120Dll), Words),
+                                            _mm512_set1_epi32((INT)0x80F8F8F8u));
+        const __m512i C = BlendWide<Blend, false>(F, Cs, Cd, Cd);
+        // Each channel's top five bits (alpha's top one) summed into place.
+        const __m512i Fives = _mm512_and_si512(_mm512_srli_epi16(C, 3), _mm512_set1_epi32(0x101F1F1F));
+        V = (FT)_mm512_madd_epi16(_mm512_maddubs_epi16(Fives, _mm512_set1_epi32(0x02012001)), _mm512_set1_epi32(0x04000001));
         if constexpr (Masked)
         {
-            const FT M = Select(Alpha, FT{} + F.Mask16, FT{} + F.Mask16NoAlpha);
-            V = (Stored & M) | (V & ~M);
+            const FT M = FT{} + (P.WriteAlpha ? F.Mask16 : F.Mask16NoAlpha);
+            V = (FT)_mm512_ternarylogic_epi32((__m512i)M, _mm512_maskz_srli_epi32(0xFFFF, Words, 16), (__m512i)V, 0xCA);
         }
     }
     else
-        V = FrameValue<true, Blend, Masked, Dithered>(F, (FT)Cs, Stored, D, Alpha);
-    const __m512i Packed =
-        _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), _mm512_maskz_cvtepi32_epi16(0xFFFF, (__m512i)V), 0);
+        V = FrameValue<true, Blend, Masked, Dithered>(F, (FT)Cs, (FT)_mm512_maskz_srli_epi32(0xFFFF, Words, 16), D, Alpha);
+    const __m512i Packed = (__m512i)V;
     _mm512_mask_storeu_epi16((void*)M0, (Even ? P.Words[0][0] : 0) | (Odd ? P.Words[0][1] : 0),
                              _mm512_permutexvar_epi16(Place0, Packed));
     if (P.Groups > 1)
