@@ -864,11 +864,16 @@ struct FCompactTexels
     // ones, each its word of the two groups (the second's from 32) before
     // the row's own part; words 16-31 the same for the lower texel row.
     alignas(64) _WORD Index[32];
+    // Of nearest texels: word 2 j + 1 that of pixel j's texel (the upper
+    // row's eight, then the lower row's; see CompactNearest).
+    alignas(64) _WORD Near[32];
     // The lanes' weights across.
     alignas(64) _WORD Wu[32];
     // The texture function per channel quarter (red, green, blue, alpha):
     // min(255, C x Mul / 128 + Add).
     alignas(64) _WORD Mul[32], Add[32];
+    // The same in channel pairs (red and blue, green and alpha).
+    DWORD MulRb, MulGa, AddRb, AddGa;
     _WORD Ta0, Ta1;
     bool Aem;
 };
@@ -900,7 +905,10 @@ bool PrepareCompactTexels(FCompactTexels& C, const FStripTexels& X, const DWORD*
         const DWORD Add[4] = {X.AddRb & 0xFFFF, X.AddGa & 0xFFFF, X.AddRb >> 16, X.AddGa >> 16};
         for (INT c = 0; c < 4; c++)
             C.Mul[8 * c + j] = (_WORD)Mul[c], C.Add[8 * c + j] = (_WORD)Add[c];
+        C.Near[2 * j] = C.Near[2 * j + 16] = 0;
+        C.Near[2 * j + 1] = C.Near[2 * j + 17] = Word(i);
     }
+    C.MulRb = X.MulRb, C.MulGa = X.MulGa, C.AddRb = X.AddRb, C.AddGa = X.AddGa;
     C.Ta0 = (_WORD)(X.Fetch->Ta0 >> 24), C.Ta1 = (_WORD)(X.Fetch->Ta1 >> 24), C.Aem = X.Fetch->Aem;
     return true;
 }
@@ -957,6 +965,55 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i CompactRow(const FCompactTexels
     return Sum;
 }
 
+// A compact strip's nearest rows at Va and Vb (1/16 texel): their sixteen
+// colours (Va's eight, then Vb's), as ColoursOf makes them.
+template <INT Function>
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i CompactNearest(const FCompactTexels& C, INT Va, INT Vb)
+{
+    const FGsLayout& TL = *C.TL;
+    const FLevel& Lv = *C.Lv;
+    const FTexture& T = *C.T;
+    const DWORD Ra = TexelRow(TL, Lv, (DWORD)Wrap((Va >> C.M) >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
+    const DWORD Rb = TexelRow(TL, Lv, (DWORD)Wrap((Vb >> C.M) >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
+    const DWORD UnitMask = TL.UnitMask;
+    const __m512i Index = _mm512_add_epi16(_mm512_load_si512((const void*)C.Near),
+                                           _mm512_mask_set1_epi16(_mm512_set1_epi16((short)(Ra & 31)), (__mmask32)0xFFFF0000u,
+                                                                  (short)(Rb & 31)));
+    // Each pixel's texel in the high half of its lane.
+    __m512i X = _mm512_maskz_permutex2var_epi16((__mmask32)0xAAAAAAAAu, TexelGroup(Ra + C.First, UnitMask), Index,
+                                                TexelGroup(Ra + C.Last, UnitMask));
+    if ((Ra ^ Rb) >> 5)
+        X = _mm512_mask_blend_epi16((__mmask32)0xFFFF0000u, X,
+                                    _mm512_maskz_permutex2var_epi16((__mmask32)0xAAAA0000u, TexelGroup(Rb + C.First, UnitMask),
+                                                                    Index, TexelGroup(Rb + C.Last, UnitMask)));
+    // Red, green and blue each a byte's top five bits by one multishift;
+    // the alpha TA1 where the texel's top bit is set, else TA0 (0 for a
+    // black texel under AEM).
+    const __m512i Rgb = _mm512_and_si512(_mm512_maskz_multishift_epi64_epi8(~0ull, _mm512_set1_epi64(0x3837322D1817120Dll), X),
+                                         _mm512_set1_epi32(0x00F8F8F8));
+    const __mmask16 Zero = C.Aem ? _mm512_testn_epi32_mask(X, _mm512_set1_epi32(0x7FFF0000)) : 0;
+    const __m512i A = _mm512_mask_set1_epi32(_mm512_maskz_set1_epi32((__mmask16)~Zero, (INT)((DWORD)C.Ta0 << 24)),
+                                             _mm512_movepi32_mask(X), (INT)((DWORD)C.Ta1 << 24));
+    __m512i Colours = _mm512_or_si512(Rgb, A);
+    if constexpr (Function == STRIP_COMBINED)
+    {
+        // Each channel min(255, C x Mul / 128 + Add), in channel pairs.
+        const __m512i Max = _mm512_set1_epi16(255);
+        const __m512i Rb = _mm512_min_epu16(
+            _mm512_add_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(Colours, _mm512_set1_epi32(0xFF00FF)),
+                                                                  _mm512_set1_epi32((INT)C.MulRb)),
+                                               7),
+                             _mm512_set1_epi32((INT)C.AddRb)),
+            Max);
+        const __m512i Ga = _mm512_min_epu16(
+            _mm512_add_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(Colours, 8), _mm512_set1_epi32((INT)C.MulGa)), 7),
+                             _mm512_set1_epi32((INT)C.AddGa)),
+            Max);
+        Colours = _mm512_or_si512(Rb, _mm512_slli_epi16(Ga, 8));
+    }
+    return Colours;
+}
+
 // Where a row pair's colours come from in their channels (see CompactRow):
 // byte c of the even row's pixel j from 16 c + 2 j, of the odd row's from
 // 64 on.
@@ -980,6 +1037,14 @@ XN_GS_WIDE void CompactStrip(const FFrameSetup& F, const FStripFrame& P, const F
     const __m512i Place0 = _mm512_load_si512((const void*)P.Place[0]), Place1 = _mm512_load_si512((const void*)P.Place[1]);
     const __m512i Pack = _mm512_load_si512((const void*)GCompactPackOrder.data());
     const INT Y0 = P.Y0, Y1 = P.Y1;
+    if (C.Nearest)
+    {
+        for (INT y = Y0 & ~1; y <= Y1; y += 2)
+            CompactPair<Blend, Masked, Dithered>(
+                F, P, Skip, y, CompactNearest<Function>(C, RowVs[std::max(y, Y0) - Y0], RowVs[std::min(y + 1, Y1) - Y0]), Gather,
+                Place0, Place1);
+        return;
+    }
     for (INT y = Y0 & ~1; y <= Y1; y += 2)
     {
         const __m512i C0 = CompactRow<Function>(C, RowVs[std::max(y, Y0) - Y0]);
