@@ -769,6 +769,43 @@ void PrepareCompact(FStripFrame& P, INT Skip, INT N)
     }
 }
 
+// A compact strip's frame as the row loop's locals (the frame's stores
+// would otherwise have the loop read the set-up again each row pair).
+struct FCompactFrame
+{
+    const DWORD* YInPage;
+    DWORD PageShift, RowBase, PageRow, UnitMask;
+    DWORD X0, X1; // the first and last groups' columns' parts of an address
+    INT Y0, Y1;
+    bool Two, WriteAlpha;
+    __mmask32 Read; // the words read of the frame (none where it is not)
+    DWORD Words[2][2];
+    // The unit address of row y (see RowOf).
+    [[gnu::always_inline]] DWORD Row(INT y) const
+    {
+        const DWORD Y = (DWORD)y & GS_COORD_MASK;
+        return RowBase + (Y >> PageShift) * PageRow + YInPage[Y & ((1u << PageShift) - 1)];
+    }
+};
+
+FCompactFrame CompactFrameOf(const FStripFrame& P)
+{
+    const FGsLayout& FL = *P.FL;
+    return {FL.YInPage,
+            (DWORD)FL.PageShiftY,
+            P.RowBase,
+            P.PageRow,
+            FL.UnitMask,
+            P.X[0],
+            P.X[P.Groups - 1],
+            P.Y0,
+            P.Y1,
+            P.Groups > 1,
+            P.WriteAlpha,
+            P.ReadFrame ? 0xAAAAAAAAu : 0u,
+            {{P.Words[0][0], P.Words[0][1]}, {P.Words[1][0], P.Words[1][1]}}};
+}
+
 // Eight lanes from each of two rows.
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i Two(const void* Row0, const void* Row1)
 {
@@ -780,22 +817,21 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i Two(const void* Row0, const voi
 // the row pair's pixels read, made and written back as sixteen lanes, those
 // of rows outside the sprite left.
 template <INT Blend, bool Masked, bool Dithered>
-XN_GS_WIDE [[gnu::always_inline]] inline void CompactPair(const FFrameSetup& F, const FStripFrame& P, INT Skip, INT y,
+XN_GS_WIDE [[gnu::always_inline]] inline void CompactPair(const FFrameSetup& F, const FCompactFrame& P, INT Skip, INT y,
                                                           __m512i Cs, __m512i Gather, __m512i Place0, __m512i Place1)
 {
     typedef FLanes<16>::U FT;
     typedef FLanes<16>::I FI;
-    const FGsLayout& FL = *P.FL;
-    const DWORD UnitMask = FL.UnitMask;
+    const DWORD UnitMask = P.UnitMask;
     BYTE* const Memory = GsLocalMemory();
     const FT Alpha = P.WriteAlpha ? ~FT{} : FT{};
     const bool Even = y >= P.Y0, Odd = y + 1 <= P.Y1;
-    const DWORD Row = RowOf(P, y);
-    BYTE* M0 = Memory + (size_t)((Row + P.X[0]) & UnitMask) * 2;
-    BYTE* M1 = Memory + (size_t)((Row + P.X[P.Groups - 1]) & UnitMask) * 2;
+    const DWORD Row = P.Row(y);
+    BYTE* M0 = Memory + (size_t)((Row + P.X0) & UnitMask) * 2;
+    BYTE* M1 = Memory + (size_t)((Row + P.X1) & UnitMask) * 2;
     // The pixels' words in the high halves of their lanes (none where the
     // frame is not read).
-    const __m512i Words = _mm512_maskz_permutex2var_epi16(P.ReadFrame ? 0xAAAAAAAAu : 0u, _mm512_loadu_si512((const void*)M0),
+    const __m512i Words = _mm512_maskz_permutex2var_epi16(P.Read, _mm512_loadu_si512((const void*)M0),
                                                           Gather, _mm512_loadu_si512((const void*)M1));
     FI D{};
     if constexpr (Dithered)
@@ -823,7 +859,7 @@ XN_GS_WIDE [[gnu::always_inline]] inline void CompactPair(const FFrameSetup& F, 
     const __m512i Packed = (__m512i)V;
     _mm512_mask_storeu_epi16((void*)M0, (Even ? P.Words[0][0] : 0) | (Odd ? P.Words[0][1] : 0),
                              _mm512_permutexvar_epi16(Place0, Packed));
-    if (P.Groups > 1)
+    if (P.Two)
         _mm512_mask_storeu_epi16((void*)M1, (Even ? P.Words[1][0] : 0) | (Odd ? P.Words[1][1] : 0),
                                  _mm512_permutexvar_epi16(Place1, Packed));
 }
@@ -831,10 +867,12 @@ XN_GS_WIDE [[gnu::always_inline]] inline void CompactPair(const FFrameSetup& F, 
 // Rows Y to Y + 2 Pairs - 1 (Y even) of a compact strip from their colours
 // Cs (a row each STRIP_STRIDE, from column Skip).
 template <INT Blend, bool Masked, bool Dithered>
-XN_GS_WIDE void CompactPairs(const FFrameSetup& F, const FStripFrame& P, const DWORD* Cs, INT Skip, INT Y, INT Pairs)
+XN_GS_WIDE void CompactPairs(const FFrameSetup& Setup, const FStripFrame& Strip, const DWORD* Cs, INT Skip, INT Y, INT Pairs)
 {
-    const __m512i Gather = _mm512_load_si512((const void*)P.Gather);
-    const __m512i Place0 = _mm512_load_si512((const void*)P.Place[0]), Place1 = _mm512_load_si512((const void*)P.Place[1]);
+    const FFrameSetup F = Setup;
+    const FCompactFrame P = CompactFrameOf(Strip);
+    const __m512i Gather = _mm512_load_si512((const void*)Strip.Gather);
+    const __m512i Place0 = _mm512_load_si512((const void*)Strip.Place[0]), Place1 = _mm512_load_si512((const void*)Strip.Place[1]);
     for (INT p = 0; p < Pairs; p++)
     {
         const DWORD* C0 = Cs + 2 * p * STRIP_STRIDE + Skip;
@@ -913,6 +951,56 @@ bool PrepareCompactTexels(FCompactTexels& C, const FStripTexels& X, const DWORD*
     return true;
 }
 
+// A compact strip's texels as the row loop's locals (see FCompactFrame).
+struct FCompactRows
+{
+    const DWORD* YInPage;
+    DWORD PageShift, Base, PageRow, UnitMask;
+    DWORD First, Last; // see FCompactTexels
+    INT Mode, H, MinV, MaxV, M;
+    bool Aem;
+    _WORD Ta0, Ta1;
+    DWORD MulRb, MulGa, AddRb, AddGa;
+    __m512i Index, Near, Wu, Mul, Add;
+    // The unit address of texel row s, wrapped (see TexelRow).
+    [[gnu::always_inline]] DWORD Row(INT s) const
+    {
+        const DWORD Y = (DWORD)Wrap(s, Mode, H, MinV, MaxV) & GS_COORD_MASK;
+        return Base + (Y >> PageShift) * PageRow + YInPage[Y & ((1u << PageShift) - 1)];
+    }
+};
+
+XN_GS_WIDE FCompactRows CompactRowsOf(const FCompactTexels& C)
+{
+    const FGsLayout& TL = *C.TL;
+    const FLevel& Lv = *C.Lv;
+    const FTexture& T = *C.T;
+    return {TL.YInPage,
+            (DWORD)TL.PageShiftY,
+            Lv.Base,
+            Lv.PageRow,
+            TL.UnitMask,
+            C.First,
+            C.Last,
+            T.Wmt,
+            Lv.H,
+            Lv.MinV,
+            Lv.MaxV,
+            C.M,
+            C.Aem,
+            C.Ta0,
+            C.Ta1,
+            C.MulRb,
+            C.MulGa,
+            C.AddRb,
+            C.AddGa,
+            _mm512_load_si512((const void*)C.Index),
+            _mm512_load_si512((const void*)C.Near),
+            _mm512_load_si512((const void*)C.Wu),
+            _mm512_load_si512((const void*)C.Mul),
+            _mm512_load_si512((const void*)C.Add)};
+}
+
 // The 64-byte group of 16-bit unit address A (masked by UnitMask).
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelGroup(DWORD A, DWORD UnitMask)
 {
@@ -922,17 +1010,13 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelGroup(DWORD A, DWORD UnitM
 // A compact strip's row at V (1/16 texel): its eight colours' red, green,
 // blue and alpha, a channel a quarter of 16-bit lanes (0 to 255).
 template <INT Function>
-XN_GS_WIDE [[gnu::always_inline]] inline __m512i CompactRow(const FCompactTexels& C, INT V)
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i CompactRow(const FCompactRows& C, INT V)
 {
-    const FGsLayout& TL = *C.TL;
-    const FLevel& Lv = *C.Lv;
-    const FTexture& T = *C.T;
-    const INT Sv = (V >> C.M) - (C.Nearest ? 0 : 8), s = Sv >> 4;
-    const DWORD Fv = C.Nearest ? 0 : (DWORD)Sv & 15;
-    const DWORD Ra = TexelRow(TL, Lv, (DWORD)Wrap(s, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
-    const DWORD Rb = C.Nearest ? Ra : TexelRow(TL, Lv, (DWORD)Wrap(s + 1, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
-    const DWORD UnitMask = TL.UnitMask;
-    const __m512i Index = _mm512_add_epi16(_mm512_load_si512((const void*)C.Index),
+    const INT Sv = (V >> C.M) - 8, s = Sv >> 4;
+    const DWORD Fv = (DWORD)Sv & 15;
+    const DWORD Ra = C.Row(s), Rb = C.Row(s + 1);
+    const DWORD UnitMask = C.UnitMask;
+    const __m512i Index = _mm512_add_epi16(C.Index,
                                            _mm512_mask_set1_epi16(_mm512_set1_epi16((short)(Ra & 31)), (__mmask32)0xFFFF0000u,
                                                                   (short)(Rb & 31)));
     __m512i X = _mm512_permutex2var_epi16(TexelGroup(Ra + C.First, UnitMask), Index, TexelGroup(Ra + C.Last, UnitMask));
@@ -950,7 +1034,7 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i CompactRow(const FCompactTexels
                                              (short)C.Ta1);
     // Each lane's weight, across times down; the four quarters (left and
     // right texels of the upper and lower rows) summed.
-    const __m512i W = _mm512_mullo_epi16(_mm512_load_si512((const void*)C.Wu),
+    const __m512i W = _mm512_mullo_epi16(C.Wu,
                                          _mm512_mask_set1_epi16(_mm512_set1_epi16((short)(16 - Fv)), (__mmask32)0xFFFF0000u,
                                                                 (short)Fv));
     const __m512i Pr = _mm512_mullo_epi16(R, W), Pg = _mm512_mullo_epi16(G, W);
@@ -959,8 +1043,7 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i CompactRow(const FCompactTexels
     const __m512i Ba = _mm512_add_epi16(_mm512_maskz_shuffle_i64x2(0xFF, Pb, Pa, 0x44), _mm512_maskz_shuffle_i64x2(0xFF, Pb, Pa, 0xEE));
     __m512i Sum = _mm512_srli_epi16(_mm512_add_epi16(_mm512_maskz_shuffle_i64x2(0xFF, Rg, Ba, 0x88), _mm512_maskz_shuffle_i64x2(0xFF, Rg, Ba, 0xDD)), 8);
     if constexpr (Function == STRIP_COMBINED)
-        Sum = _mm512_min_epu16(_mm512_add_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(Sum, _mm512_load_si512((const void*)C.Mul)), 7),
-                                                _mm512_load_si512((const void*)C.Add)),
+        Sum = _mm512_min_epu16(_mm512_add_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(Sum, C.Mul), 7), C.Add),
                                _mm512_set1_epi16(255));
     return Sum;
 }
@@ -968,15 +1051,11 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i CompactRow(const FCompactTexels
 // A compact strip's nearest rows at Va and Vb (1/16 texel): their sixteen
 // colours (Va's eight, then Vb's), as ColoursOf makes them.
 template <INT Function>
-XN_GS_WIDE [[gnu::always_inline]] inline __m512i CompactNearest(const FCompactTexels& C, INT Va, INT Vb)
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i CompactNearest(const FCompactRows& C, INT Va, INT Vb)
 {
-    const FGsLayout& TL = *C.TL;
-    const FLevel& Lv = *C.Lv;
-    const FTexture& T = *C.T;
-    const DWORD Ra = TexelRow(TL, Lv, (DWORD)Wrap((Va >> C.M) >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
-    const DWORD Rb = TexelRow(TL, Lv, (DWORD)Wrap((Vb >> C.M) >> 4, T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
-    const DWORD UnitMask = TL.UnitMask;
-    const __m512i Index = _mm512_add_epi16(_mm512_load_si512((const void*)C.Near),
+    const DWORD Ra = C.Row((Va >> C.M) >> 4), Rb = C.Row((Vb >> C.M) >> 4);
+    const DWORD UnitMask = C.UnitMask;
+    const __m512i Index = _mm512_add_epi16(C.Near,
                                            _mm512_mask_set1_epi16(_mm512_set1_epi16((short)(Ra & 31)), (__mmask32)0xFFFF0000u,
                                                                   (short)(Rb & 31)));
     // Each pixel's texel in the high half of its lane.
@@ -1031,13 +1110,17 @@ alignas(64) constexpr std::array<BYTE, 64> GCompactPackOrder = CompactPackOrder(
 // Rows Y0 to Y1 of a compact strip of 16-bit texels, each row's V in
 // RowVs (rows outside the sprite in a pair take their neighbour's).
 template <INT Function, INT Blend, bool Masked, bool Dithered>
-XN_GS_WIDE void CompactStrip(const FFrameSetup& F, const FStripFrame& P, const FCompactTexels& C, const INT* RowVs, INT Skip)
+XN_GS_WIDE void CompactStrip(const FFrameSetup& Setup, const FStripFrame& Strip, const FCompactTexels& Texels, const INT* RowVs,
+                             INT Skip)
 {
-    const __m512i Gather = _mm512_load_si512((const void*)P.Gather);
-    const __m512i Place0 = _mm512_load_si512((const void*)P.Place[0]), Place1 = _mm512_load_si512((const void*)P.Place[1]);
+    const FFrameSetup F = Setup;
+    const FCompactFrame P = CompactFrameOf(Strip);
+    const FCompactRows C = CompactRowsOf(Texels);
+    const __m512i Gather = _mm512_load_si512((const void*)Strip.Gather);
+    const __m512i Place0 = _mm512_load_si512((const void*)Strip.Place[0]), Place1 = _mm512_load_si512((const void*)Strip.Place[1]);
     const __m512i Pack = _mm512_load_si512((const void*)GCompactPackOrder.data());
     const INT Y0 = P.Y0, Y1 = P.Y1;
-    if (C.Nearest)
+    if (Texels.Nearest)
     {
         for (INT y = Y0 & ~1; y <= Y1; y += 2)
             CompactPair<Blend, Masked, Dithered>(
