@@ -734,9 +734,10 @@ struct FPlanarPair
 
 // Where the frame's colours of a row pair's 64 columns (eight groups) go
 // into planes: the bytes of row R's channel c for positions 16 l + 4 q + j
-// (the planes' order) come from groups 2 q and 2 q + 1 by this table (byte
-// 16 l + 4 c + j of the permute of the pair), then a 4 x 4 transpose of
-// words within each 128-bit lane puts them in place.
+// (the planes' order: pixel 16 q + x, x the same for every q) come from
+// groups 2 q and 2 q + 1 by this table (byte 16 l + 4 c + j of the permute
+// of the pair), then a 4 x 4 transpose of words within each 128-bit lane
+// puts them in place.
 constexpr std::array<std::array<BYTE, 64>, 2> FramePlaneTables()
 {
     std::array<std::array<BYTE, 64>, 2> T{};
@@ -745,8 +746,9 @@ constexpr std::array<std::array<BYTE, 64>, 2> FramePlaneTables()
             for (INT c = 0; c < 4; c++)
                 for (INT j = 0; j < 4; j++)
                 {
-                    const INT k = 4 * (l & 1) + j, m = (k >> 1) << 2 | r << 1 | (k & 1);
-                    T[(size_t)r][(size_t)(16 * l + 4 * c + j)] = (BYTE)((l >> 1 ? 64 : 0) + 4 * m + c);
+                    const INT x = GPlanarOrder[(size_t)(16 * l + j)], k = x & 7;
+                    const INT m = (k >> 1) << 2 | r << 1 | (k & 1);
+                    T[(size_t)r][(size_t)(16 * l + 4 * c + j)] = (BYTE)((x >> 3 ? 64 : 0) + 4 * m + c);
                 }
     return T;
 }
@@ -781,8 +783,8 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i PickWords(INT Which, DWORD M0, 
 
 // A channel's blend in 16-bit lanes: (A - B) C / 128 + D (Cv4 = 4 C), the
 // source where Keep (PABE) is set, wrapped to 8 bits without COLCLAMP (the
-// pack that follows saturates).
-template <INT Blend>
+// pack that follows saturates). Usual: no PABE, COLCLAMP.
+template <INT Blend, bool Usual>
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i BlendWords(const FFrameSetup& F, __m512i Cs, __m512i Cd, __m512i Cv4,
                                                             __mmask32 Keep)
 {
@@ -791,14 +793,17 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i BlendWords(const FFrameSetup& F
     const __m512i B = PickWords<Blend>((Blend >> 2) & 3, F.B0, F.B1, Cs, Cd);
     const __m512i D = PickWords<Blend>((Blend >> 6) & 3, F.D0, F.D1, Cs, Cd);
     __m512i Out = (__m512i)((FS16)_mm512_mulhi_epi16((__m512i)(((FS16)A - (FS16)B) << 7), Cv4) + (FS16)D);
+    if (Usual)
+        return Out;
     if (F.Pabe)
         Out = _mm512_mask_blend_epi16(Keep, Out, Cs);
     return F.ColClamp ? Out : (__m512i)((FLanes<16>::U)Out & 0x00FF00FF);
 }
 
 // A row's 64 blended colours from its filtered channels (Lo and Hi) and
-// the frame's planes Cd: pixels 16 q on in D[q].
-template <INT Blend>
+// the frame's planes Cd, as Interleave leaves them in D (Usual: no PABE,
+// COLCLAMP, no FBA).
+template <INT Blend, bool Usual>
 XN_GS_WIDE [[gnu::always_inline]] inline void BlendRow(const FFrameSetup& F, const __m512i* Lo, const __m512i* Hi,
                                                        const __m512i* Cd, __m512i* D)
 {
@@ -822,10 +827,10 @@ XN_GS_WIDE [[gnu::always_inline]] inline void BlendRow(const FFrameSetup& F, con
             Cv4 = Ad4;
         else
             Cv4 = Fix;
-        const __mmask32 Keep = _mm512_cmplt_epu16_mask(S[3], _mm512_set1_epi16(0x80));
+        const __mmask32 Keep = Usual ? 0 : _mm512_cmplt_epu16_mask(S[3], _mm512_set1_epi16(0x80));
         for (INT c = 0; c < 3; c++)
         {
-            const __m512i W = BlendWords<Blend>(F, S[c], Dw[c], Cv4, Keep);
+            const __m512i W = BlendWords<Blend, Usual>(F, S[c], Dw[c], Cv4, Keep);
             if (h)
                 V[c] = _mm512_packus_epi16(V[c], W);
             else
@@ -833,55 +838,64 @@ XN_GS_WIDE [[gnu::always_inline]] inline void BlendRow(const FFrameSetup& F, con
         }
         V[3] = h ? _mm512_packus_epi16(V[3], S[3]) : S[3];
     }
-    V[3] = _mm512_or_si512(V[3], _mm512_set1_epi8((char)F.FbaBit));
+    if (!Usual)
+        V[3] = _mm512_or_si512(V[3], _mm512_set1_epi8((char)F.FbaBit));
     Interleave(V, D);
 }
 
-template <INT Blend, bool Masked>
+// Usual: rows halfway between texel rows (Fv 8), and for a blend no PABE,
+// COLCLAMP, a 32-bit frame and no FBA (the set-up's choices known to the
+// compiler). The frame's groups are within memory (FastSprite's pages), so
+// their addresses are not wrapped.
+template <INT Blend, bool Masked, bool Usual>
 XN_GS_WIDE void DownPairPlanar(const FFrameSetup& F, const FPlanarPair& Q, INT Batches)
 {
     const FPairSpan& P = Q.P;
-    const FGsLayout& FL = *P.FL;
     const __m512i Kept = _mm512_set1_epi32((INT)(P.WriteAlpha ? F.Mask : F.MaskNoAlpha));
-    // A group of 8 columns from the first or second half of its 16.
-    const __m512i Order[2] = {_mm512_load_si512((const void*)GPairOrder.data()),
-                              _mm512_add_epi32(_mm512_load_si512((const void*)GPairOrder.data()), _mm512_set1_epi32(8))};
-    const DWORD *X = FL.X + P.X0, Row = P.FrameRow, Next = P.NextRow, UnitMask = FL.UnitMask;
-    BYTE* const Memory = GsLocalMemory();
-    for (INT b = 0; b < Batches; b++)
+    const __m512i Fba = _mm512_set1_epi32((INT)(F.FbaBit << 24));
+    const bool CdSet = F.CdSet;
+    const DWORD* X = P.FL->X + P.X0;
+    BYTE* const Base = GsLocalMemory() + (size_t)P.FrameRow * 4;
+    BYTE* const Ahead = GsLocalMemory() + (size_t)(P.NextRow & P.FL->UnitMask) * 4;
+    const DWORD Fv0 = Usual ? 8 : Q.Fv0, Fv1 = Usual ? 8 : Q.Fv1;
+    // The planes' rows advanced batch by batch (each plane a fixed step on).
+    const _WORD *H0 = Q.H0, *H1 = Q.H1, *H2 = Q.H2, *H3 = Q.H3;
+    for (INT b = 0; b < Batches; b++, X += 64, H0 += 64, H1 += 64, H2 += 64, H3 += 64)
     {
-        BYTE* M[8];
         __m512i G[8], D0[4], D1[4];
         for (INT g = 0; g < 8; g++)
         {
-            M[g] = Memory + (size_t)((Row + X[64 * b + 8 * g]) & UnitMask) * 4;
-            __builtin_prefetch(Memory + (size_t)((Next + X[64 * b + 8 * g]) & UnitMask) * 4, 1);
+            __builtin_prefetch(Ahead + (size_t)X[8 * g] * 4, 1);
             if constexpr (Blend != BLEND_NONE || Masked)
-                G[g] = _mm512_loadu_si512((const void*)M[g]);
+                G[g] = _mm512_loadu_si512((const void*)(Base + (size_t)X[8 * g] * 4));
         }
         if constexpr (Blend == BLEND_NONE)
         {
-            DownBatch(Q.H0, Q.H1, Q.Fv0, 64 * b, D0);
-            DownBatch(Q.H2, Q.H3, Q.Fv1, 64 * b, D1);
+            DownColours(H0, H1, Fv0, 0, D0);
+            DownColours(H2, H3, Fv1, 0, D1);
         }
         else
         {
             // Blended as planes: the frame's groups made planes too.
             __m512i Cd[2][4], Lo[4], Hi[4], Gd[8];
             for (INT g = 0; g < 8; g++)
-                Gd[g] = F.CdSet ? (__m512i)(((FLanes<16>::U)G[g] & F.CdKeep) | F.CdSet) : G[g];
+                Gd[g] = !Usual && CdSet ? (__m512i)(((FLanes<16>::U)G[g] & F.CdKeep) | F.CdSet) : G[g];
             FramePlanes(Gd, Cd);
-            DownWords(Q.H0, Q.H1, Q.Fv0, 64 * b, Lo, Hi);
-            BlendRow<Blend>(F, Lo, Hi, Cd[0], D0);
-            DownWords(Q.H2, Q.H3, Q.Fv1, 64 * b, Lo, Hi);
-            BlendRow<Blend>(F, Lo, Hi, Cd[1], D1);
+            DownWords(H0, H1, Fv0, 0, Lo, Hi);
+            BlendRow<Blend, Usual>(F, Lo, Hi, Cd[0], D0);
+            DownWords(H2, H3, Fv1, 0, Lo, Hi);
+            BlendRow<Blend, Usual>(F, Lo, Hi, Cd[1], D1);
         }
+        // Each register of the rows' colours holds two groups' rows.
         for (INT g = 0; g < 8; g++)
         {
-            __m512i V = _mm512_permutex2var_epi32(D0[g >> 1], Order[g & 1], D1[g >> 1]);
+            __m512i V = g & 1 ? _mm512_maskz_unpackhi_epi64(0xFF, D0[g >> 1], D1[g >> 1])
+                              : _mm512_maskz_unpacklo_epi64(0xFF, D0[g >> 1], D1[g >> 1]);
+            if constexpr (Blend == BLEND_NONE && !Usual)
+                V = _mm512_or_si512(V, Fba);
             if constexpr (Masked)
                 V = _mm512_ternarylogic_epi32(Kept, G[g], V, 0xCA);
-            _mm512_storeu_si512((void*)M[g], V);
+            _mm512_storeu_si512((void*)(Base + (size_t)X[8 * g] * 4), V);
         }
     }
 }
@@ -895,7 +909,13 @@ struct FPlanarPairCall
     void operator()() const
     {
         if constexpr (!Frame16)
-            DownPairPlanar<Blend, Masked>(F, Q, Batches);
+        {
+            if (Q.Fv0 == 8 && Q.Fv1 == 8 && !F.FbaBit &&
+                (Blend == BLEND_NONE || (!F.Pabe && F.ColClamp && !F.CdSet)))
+                DownPairPlanar<Blend, Masked, true>(F, Q, Batches);
+            else
+                DownPairPlanar<Blend, Masked, false>(F, Q, Batches);
+        }
     }
 };
 

@@ -1306,10 +1306,13 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
         {
             auto RowAt = [&](INT C) { return Wrap(C, T.Wmt, L0.Lv->H, L0.Lv->MinV, L0.Lv->MaxV); };
             const INT Sv0 = (RowV(y) >> L0.M) - 8, Sv1 = (RowV(y + 1) >> L0.M) - 8;
-            const DWORD* H0 = LineOf(St, L0, RowAt(Sv0 >> 4));
-            // A row on texel centres weighs its lower texel row by 0.
-            const DWORD* H1 = Sv0 & 15 ? LineOf(St, L0, RowAt((Sv0 >> 4) + 1)) : H0;
-            const DWORD* H2 = LineOf(St, L0, RowAt(Sv1 >> 4));
+            const INT R0 = RowAt(Sv0 >> 4), R1 = RowAt((Sv0 >> 4) + 1), R2 = RowAt(Sv1 >> 4);
+            const DWORD* H0 = LineOf(St, L0, R0);
+            // A row on texel centres weighs its lower texel row by 0. (The
+            // second pixel row mostly starts on the first one's lower texel
+            // row: the line just made, which the next look-up leaves.)
+            const DWORD* H1 = Sv0 & 15 ? LineOf(St, L0, R1) : H0;
+            const DWORD* H2 = R2 == R0 ? H0 : Sv0 & 15 && R2 == R1 ? H1 : LineOf(St, L0, R2);
             const DWORD* H3 = Sv1 & 15 ? LineOf(St, L0, RowAt((Sv1 >> 4) + 1)) : H2;
             PlanarPairRows(S, B.Frame, B.ReadFrame, B.WriteAlpha, y++, X0, N, H0, H1, H2, H3, (DWORD)Sv0 & 15,
                            (DWORD)Sv1 & 15);

@@ -164,6 +164,22 @@ constexpr std::array<BYTE, 64> LookUpOrder()
 }
 alignas(64) constexpr std::array<BYTE, 64> GLookUpOrder = LookUpOrder();
 
+// The order of planar rows' positions (see PLANE below): interleaving the
+// planes gives each 128-bit lane two pixels of one 8-column group and the
+// same two of the next, so that a row pair's groups are one 64-bit unpack
+// of its two rows away: position 16 l + 4 q + j holds pixel
+// 16 q + 2 l + (j & 1) + 8 (j >> 1).
+constexpr std::array<BYTE, 64> PlanarOrder()
+{
+    std::array<BYTE, 64> O{};
+    for (INT l = 0; l < 4; l++)
+        for (INT q = 0; q < 4; q++)
+            for (INT j = 0; j < 4; j++)
+                O[(size_t)(16 * l + 4 * q + j)] = (BYTE)(16 * q + 2 * l + (j & 1) + 8 * (j >> 1));
+    return O;
+}
+alignas(64) constexpr std::array<BYTE, 64> GPlanarOrder = PlanarOrder();
+
 // The palette's colours of N indices (whole groups of 64: the lines have
 // slack): each channel's byte picked by two 128-byte permutes, then the
 // channels interleaved.
@@ -270,7 +286,7 @@ struct FSpriteLevel
     // Planar palette rows: each 64 positions' indices (the next 64 read
     // ahead, so one group more) from Pieces 16-byte pieces of the row, 16
     // columns from a multiple of 16 each, at column parts PieceX; PieceOrder
-    // picks each position's byte (in the look-up order) from them.
+    // picks each position's byte (in the planes' order) from them.
     INT Pieces;
     alignas(64) BYTE PieceOrder[SPAN / 64 + 1][64];
     DWORD PieceX[SPAN / 64 + 1][8];
@@ -305,16 +321,19 @@ void FindRuns(FSpriteLevel& L)
 
 // A planar palette level's pieces (see FSpriteLevel): false where some 64
 // positions' columns lie in more than 8 of them.
-bool PreparePieces(FSpriteLevel& L, const FGsLayout& TL)
+XN_GS_WIDE bool PreparePieces(FSpriteLevel& L, const FGsLayout& TL)
 {
-    L.Pieces = 1;
-    for (INT b = 0; b <= (L.N + 63) / 64; b++)
+    const INT* const Columns = L.Columns;
+    const INT Last = L.K - 1, Groups = (L.N + 63) / 64;
+    const __m512i Order = _mm512_load_si512((const void*)GPlanarOrder.data());
+    INT Pieces = 1;
+    for (INT b = 0; b <= Groups; b++)
     {
         INT Chunks[8], Count = 0;
-        BYTE At[64];
+        alignas(64) BYTE At[64];
         for (INT p = 0, s = 0; p < 64; p++)
         {
-            const INT C = L.Columns[std::min(64 * b + p, L.K - 1)];
+            const INT C = Columns[std::min(64 * b + p, Last)];
             // Mostly the piece of the position before.
             if (!Count || Chunks[s] != C >> 4)
             {
@@ -332,11 +351,35 @@ bool PreparePieces(FSpriteLevel& L, const FGsLayout& TL)
         }
         for (INT s = 0; s < 8; s++)
             L.PieceX[b][s] = TL.X[Chunks[s < Count ? s : 0] << 4];
-        for (INT q = 0; q < 64; q++)
-            L.PieceOrder[b][q] = At[GLookUpOrder[(size_t)q]];
-        L.Pieces = std::max(L.Pieces, Count);
+        _mm512_store_si512((void*)L.PieceOrder[b],
+                           _mm512_maskz_permutexvar_epi8(~(__mmask64)0, Order, _mm512_load_si512((const void*)At)));
+        Pieces = std::max(Pieces, Count);
     }
+    L.Pieces = Pieces;
     return true;
+}
+
+// A planar level's weights (see FSpriteLevel): word w of lane l of an
+// unpacked pair of planes holds pixel position 16 l + w (Lo) or
+// 16 l + 8 + w (Hi) of the 64, its left and right texels' weights a byte
+// each (16 and 0 past the span).
+XN_GS_WIDE void PreparePlaneWeights(FSpriteLevel& L)
+{
+    const __m512i Order = _mm512_load_si512((const void*)GPlanarOrder.data()), Sixteen = _mm512_set1_epi8(16);
+    for (INT b = 0; b * 64 < L.N; b++)
+    {
+        alignas(64) BYTE Fu[64];
+        for (INT k = 0; k < 4; k++)
+        {
+            const INT Count = std::clamp(L.N - (64 * b + 16 * k), 0, 16);
+            const __m512i V = _mm512_maskz_loadu_epi32((__mmask16)((1u << Count) - 1), L.Fu + 64 * b + 16 * k);
+            _mm512_mask_cvtepi32_storeu_epi8(Fu + 16 * k, (__mmask16)0xFFFF, V);
+        }
+        const __m512i Right = _mm512_maskz_permutexvar_epi8(~(__mmask64)0, Order, _mm512_load_si512((const void*)Fu));
+        const __m512i Left = _mm512_sub_epi8(Sixteen, Right);
+        _mm512_store_si512((void*)L.PlaneWeights[b][0], _mm512_maskz_unpacklo_epi8(~(__mmask64)0, Left, Right));
+        _mm512_store_si512((void*)L.PlaneWeights[b][1], _mm512_maskz_unpackhi_epi8(~(__mmask64)0, Left, Right));
+    }
 }
 
 // The columns of level L for a span's pixels of U coordinates Us.
@@ -348,25 +391,32 @@ void PrepareColumns(FSpriteLevel& L, const FTexture& T, const INT* Us, INT N, bo
         L.RowOf[j] = -1, L.Used[j] = 0;
     L.Clock = 0;
     L.Planar = L.Narrow = false;
-    auto Column = [&](INT C) { return Wrap(C, T.Wms, Lv.W, Lv.MinU, Lv.MaxU); };
+    // (Locals: the stores below could otherwise be the texture's and the
+    // level's fields.)
+    const INT Wms = T.Wms, W = Lv.W, MinU = Lv.MinU, MaxU = Lv.MaxU, M = L.M;
+    auto Column = [=](INT C) { return Wrap(C, Wms, W, MinU, MaxU); };
+    INT* const Columns = L.Columns;
     if (!Linear)
     {
         for (INT i = 0; i < N; i++)
-            L.Columns[i] = Column((Us[i] >> L.M) >> 4);
+            Columns[i] = Column((Us[i] >> M) >> 4);
         L.K = N;
         FindRuns(L);
         return;
     }
     bool Chained = true;
-    for (INT i = 0; i < N; i++)
+    DWORD *const Fus = L.Fu, *const Wl = L.Wl, *const Wr = L.Wr;
+    for (INT i = 0, Before = 0; i < N; i++)
     {
-        const INT Su = (Us[i] >> L.M) - 8;
-        L.Columns[i] = Column(Su >> 4);
-        L.Columns[N + i] = Column((Su >> 4) + 1);
-        L.Fu[i] = (DWORD)Su & 15;
-        L.Wl[i] = (16 - L.Fu[i]) * 0x10001u;
-        L.Wr[i] = L.Fu[i] * 0x10001u;
-        Chained &= i == 0 || L.Columns[N + i - 1] == L.Columns[i];
+        const INT Su = (Us[i] >> M) - 8, Left = Column(Su >> 4), Right = Column((Su >> 4) + 1);
+        const DWORD Fu = (DWORD)Su & 15;
+        Columns[i] = Left;
+        Columns[N + i] = Right;
+        Fus[i] = Fu;
+        Wl[i] = (16 - Fu) * 0x10001u;
+        Wr[i] = Fu * 0x10001u;
+        Chained &= i == 0 || Before == Left;
+        Before = Right;
     }
     if (Chained)
     {
@@ -387,20 +437,8 @@ void PrepareColumns(FSpriteLevel& L, const FTexture& T, const INT* Us, INT N, bo
             L.ColumnX[k] = T.Layout->X[L.Columns[k]];
     if (L.Planar && Format == TEXEL_8)
         L.Planar = PreparePieces(L, *T.Layout);
-    if (!L.Planar)
-        return;
-    // Word w of lane l of an unpacked pair of planes holds pixel position
-    // 16 l + w (Lo) or 16 l + 8 + w (Hi) of the 64.
-    for (INT b = 0; b * 64 < N; b++)
-        for (INT h = 0; h < 2; h++)
-            for (INT l = 0; l < 4; l++)
-                for (INT w = 0; w < 8; w++)
-                {
-                    const INT t = b * 64 + GLookUpOrder[(size_t)(16 * l + 8 * h + w)];
-                    const DWORD Fu = t < N ? L.Fu[t] : 0;
-                    L.PlaneWeights[b][h][2 * (8 * l + w)] = (BYTE)(16 - Fu);
-                    L.PlaneWeights[b][h][2 * (8 * l + w) + 1] = (BYTE)Fu;
-                }
+    if (L.Planar)
+        PreparePlaneWeights(L);
 }
 
 // Colours of Count texels of a row from column Column on.
@@ -551,14 +589,12 @@ XN_GS_WIDE void DownWide(DWORD* Out, const DWORD* Rb0, const DWORD* Ga0, const D
 
 // Planar rows (sixteen lanes, linear, chained columns): a texel row's
 // channels filtered across are four planes of 16-bit sums (at most
-// 255 x 16), each 64 pixels in the order that interleaving the planes back
-// into colours undoes: position 16 l + 4 q + j holds pixel 16 q + 4 l + j
-// (GLookUpOrder). A pixel's left and right texels' channels are paired
-// bytewise and weighted by one multiply-add.
+// 255 x 16), each 64 pixels in GPlanarOrder. A pixel's left and right
+// texels' channels are paired bytewise and weighted by one multiply-add.
 constexpr INT PLANE = SPAN + SLACK; // 16-bit sums a plane
 
 // Where the planes of 64 colours take each channel's byte from: position
-// p of channel c, the colour of pixel GLookUpOrder[p] (its first 32 from
+// p of channel c, the colour of pixel GPlanarOrder[p] (its first 32 from
 // the first pair of registers, the rest from the second).
 constexpr std::array<std::array<BYTE, 64>, 4> PlaneTables()
 {
@@ -566,7 +602,7 @@ constexpr std::array<std::array<BYTE, 64>, 4> PlaneTables()
     for (INT c = 0; c < 4; c++)
         for (INT p = 0; p < 64; p++)
         {
-            const INT t = GLookUpOrder[(size_t)p] & 31;
+            const INT t = GPlanarOrder[(size_t)p] & 31;
             T[(size_t)c][(size_t)p] = (BYTE)((t >= 16 ? 64 : 0) + 4 * (t & 15) + c);
         }
     return T;
@@ -586,7 +622,7 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PlanesOfColours(const DWORD* C, co
 }
 
 // The palette indices of 64 positions of a planar level's texel row (at
-// address Row) from group b's pieces, in the look-up order.
+// address Row) from group b's pieces, in the planes' order.
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i PieceIndices(const FSpriteLevel& L, const BYTE* M, DWORD Row, DWORD Mask,
                                                               INT b)
 {
@@ -598,8 +634,9 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i PieceIndices(const FSpriteLevel
     A = _mm512_mask_broadcast_i32x4(A, 0xF000, _mm_loadu_si128((const __m128i*)At(3)));
     __m512i B = A;
     if (L.Pieces > 4)
-    {
         B = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128((const __m128i*)At(4)));
+    if (L.Pieces > 5)
+    {
         B = _mm512_mask_broadcast_i32x4(B, 0x00F0, _mm_loadu_si128((const __m128i*)At(5)));
         B = _mm512_mask_broadcast_i32x4(B, 0x0F00, _mm_loadu_si128((const __m128i*)At(6)));
         B = _mm512_mask_broadcast_i32x4(B, 0xF000, _mm_loadu_si128((const __m128i*)At(7)));
@@ -607,7 +644,7 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i PieceIndices(const FSpriteLevel
     return _mm512_permutex2var_epi8(A, _mm512_load_si512((const void*)L.PieceOrder[b]), B);
 }
 
-// The four planes of 64 palette indices' colours, X in the look-up order
+// The four planes of 64 palette indices' colours, X in the planes' order
 // (the palette's planes in Palette, four registers a channel).
 XN_GS_WIDE [[gnu::always_inline]] inline void PlanesOfIndices(__m512i X, const __m512i (*Palette)[4], __m512i* P)
 {
@@ -623,10 +660,10 @@ constexpr std::array<BYTE, 64> NextPixelTable()
 {
     std::array<BYTE, 64> Where{}, T{};
     for (INT p = 0; p < 64; p++)
-        Where[GLookUpOrder[(size_t)p]] = (BYTE)p;
+        Where[GPlanarOrder[(size_t)p]] = (BYTE)p;
     for (INT p = 0; p < 64; p++)
     {
-        const INT t = GLookUpOrder[(size_t)p];
+        const INT t = GPlanarOrder[(size_t)p];
         T[(size_t)p] = t == 63 ? (BYTE)(64 + Where[0]) : Where[(size_t)(t + 1)];
     }
     return T;
@@ -636,7 +673,9 @@ alignas(64) constexpr std::array<BYTE, 64> GNextPixel = NextPixelTable();
 // A texel row of level L filtered across into planes H: from its palette
 // indices (read at address Row, the palette's planes in F) or its colours
 // (Colours), each pixel's left texel at its entry and its right one at the
-// next (the next 64's planes are made before these are filtered).
+// next (the next 64's planes are made before these are filtered; past the
+// last 64, only their first texel is used: the last pixel's right one,
+// where the row ends with whole 64s).
 template <bool Indexed>
 XN_GS_WIDE void AcrossPlanar(_WORD* H, const FFetch& F, const FSpriteLevel& L, DWORD Row, const DWORD* Colours)
 {
@@ -664,7 +703,14 @@ XN_GS_WIDE void AcrossPlanar(_WORD* H, const FFetch& F, const FSpriteLevel& L, D
         __m512i Right[4];
         for (INT c = 0; c < 4; c++)
             Left[c] = Next[c];
-        if constexpr (Indexed)
+        if (i + 64 >= N)
+        {
+            const INT k = std::min(i + 64, L.K - 1);
+            const DWORD C = Indexed ? F.Palette[M[(Row + F.Layout->X[L.Columns[k]]) & Mask]] : Colours[k];
+            for (INT c = 0; c < 4; c++)
+                Next[c] = _mm512_set1_epi8((char)(C >> (8 * c)));
+        }
+        else if constexpr (Indexed)
             PlanesOfIndices(PieceIndices(L, M, Row, Mask, b + 1), Palette, Next);
         else
             PlanesOfColours(Colours + i + 64, Tables, Next);
@@ -701,8 +747,9 @@ XN_GS_WIDE [[gnu::always_inline]] inline void DownWords(const _WORD* H0, const _
     }
 }
 
-// Four planes of bytes interleaved into 64 colours in the pixels' order:
-// pixels 16 q on in D[q].
+// Four planes of bytes interleaved into 64 colours, sixteen each of D[q]:
+// pixels 16 q on, lane l holding pixels 2 l and 2 l + 1 and the same of the
+// next group (2 l + 8, 2 l + 9).
 XN_GS_WIDE [[gnu::always_inline]] inline void Interleave(const __m512i* V, __m512i* D)
 {
     const __m512i Rg0 = _mm512_unpacklo_epi8(V[0], V[1]), Rg1 = _mm512_unpackhi_epi8(V[0], V[1]);
@@ -714,14 +761,23 @@ XN_GS_WIDE [[gnu::always_inline]] inline void Interleave(const __m512i* V, __m51
 }
 
 // 64 pixels of two planar rows filtered down by Fv into colours, from
-// pixel i: pixels i + 16 q on in D[q].
-XN_GS_WIDE [[gnu::always_inline]] inline void DownBatch(const _WORD* H0, const _WORD* H1, DWORD Fv, INT i, __m512i* D)
+// pixel i: pixels i + 16 q on in D[q], as Interleave leaves them.
+XN_GS_WIDE [[gnu::always_inline]] inline void DownColours(const _WORD* H0, const _WORD* H1, DWORD Fv, INT i, __m512i* D)
 {
     __m512i Lo[4], Hi[4], V[4];
     DownWords(H0, H1, Fv, i, Lo, Hi);
     for (INT c = 0; c < 4; c++)
         V[c] = _mm512_packus_epi16(Lo[c], Hi[c]);
     Interleave(V, D);
+}
+
+// The same in the pixels' order.
+XN_GS_WIDE [[gnu::always_inline]] inline void DownBatch(const _WORD* H0, const _WORD* H1, DWORD Fv, INT i, __m512i* D)
+{
+    DownColours(H0, H1, Fv, i, D);
+    const __m512i InOrder = _mm512_set_epi64(7, 5, 3, 1, 6, 4, 2, 0);
+    for (INT q = 0; q < 4; q++)
+        D[q] = _mm512_maskz_permutexvar_epi64(0xFF, InOrder, D[q]);
 }
 
 // Two planar rows filtered down into colours, pixels From to N (whole
