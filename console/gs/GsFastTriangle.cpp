@@ -952,10 +952,7 @@ XN_GS_WIDE INT SmallTriangleWide(const FSmallShade& K, const FBackEnd& B, const 
                 Pass = DepthWide(B, ZRow, x, Lanes,
                                  K.Depth ? _mm512_maskz_min_epu32(0xFFFF, _mm512_permutex2var_epi32(Z[0], Index, Z[1]), ZMax)
                                          : _mm512_set1_epi32((INT)B.Z));
-            // (Sixteen columns none of which passes are written back as they
-            // were, not skipped: a branch on the depth test's outcome costs
-            // more than the store it saves.)
-            if (!B.WriteFrame)
+            if (!B.WriteFrame || !Pass)
                 continue;
             BYTE* P0 = Memory + (size_t)((FRow + FL.X[x]) & FL.UnitMask) * 4;
             BYTE* P1 = Memory + (size_t)((FRow + FL.X[x + 8]) & FL.UnitMask) * 4;
