@@ -668,6 +668,43 @@ XN_GS_WIDE void FillPairsWide(const FGsLayout& L, DWORD Row, INT X, INT N, DWORD
     }
 }
 
+// Rows Y0 to Y1 of columns X0 to X1 set as FillPairs sets them, two rows a
+// group of 64 bytes at a time (a row outside the rectangle kept by lanes):
+// for rectangles holding no whole block across, the whole walk in one call.
+XN_GS_WIDE void FillNarrowWide(const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, INT X1, INT Y0, INT Y1, DWORD Value,
+                               DWORD Keep)
+{
+    const bool Bits16 = L.Bits == 16;
+    const INT Group = Bits16 ? 16 : 8;
+    const __m512i Word = _mm512_set1_epi32((INT)(Bits16 ? (Value & 0xFFFF) * 0x10001u : Value));
+    const __m512i Kept = _mm512_set1_epi32((INT)(Bits16 ? (Keep & 0xFFFF) * 0x10001u : Keep));
+    const DWORD* Below = Bits16 ? GLanesBelow16.data() : GLanesBelow32.data();
+    // The lanes of the even row and of the odd one (pixel pairs alternate).
+    const DWORD Even = Bits16 ? 0x0F0F0F0Fu : 0x3333u, Odd = Bits16 ? 0xF0F0F0F0u : 0xCCCCu;
+    const DWORD PagesPerRow = (Bw * 64 + (1u << L.PageShiftX) - 1) >> L.PageShiftX;
+    const DWORD RowBase = Base << L.BlockUnitsShift, PageRow = PagesPerRow * GS_PAGE_BLOCKS << L.BlockUnitsShift;
+    BYTE* const Memory = GsLocalMemory();
+    for (INT y = Y0 & ~1; y <= Y1; y += 2)
+    {
+        const DWORD Rows = y < Y0 ? Odd : y + 1 > Y1 ? Even : ~0u;
+        const DWORD Yf = (DWORD)y & GS_COORD_MASK;
+        const DWORD Row = RowBase + (Yf >> L.PageShiftY) * PageRow + L.YInPage[Yf & ((1u << L.PageShiftY) - 1)];
+        for (INT G = X0 & ~(Group - 1); G <= X1; G += Group)
+        {
+            const INT Lo = std::max(X0, G) - G, Hi = std::min(X1 + 1, G + Group) - G;
+            const DWORD Put = Below[Hi] & ~Below[Lo] & Rows;
+            BYTE* P = Memory + (size_t)((Row + L.X[G]) & L.UnitMask) * (Bits16 ? 2 : 4);
+            __m512i V = Word;
+            if (Keep)
+                V = _mm512_ternarylogic_epi32(_mm512_loadu_si512((const void*)P), Kept, Word, 0xEA);
+            if (Bits16)
+                _mm512_mask_storeu_epi16((void*)P, (__mmask32)Put, V);
+            else
+                _mm512_mask_storeu_epi32((void*)P, (__mmask16)Put, V);
+        }
+    }
+}
+
 XN_GS_KERNEL void Fill32(FUnit32* P, INT N, DWORD Value, DWORD Keep)
 {
     INT i = 0;
@@ -694,6 +731,11 @@ XN_GS_KERNEL void Fill16(FUnit16* P, INT N, DWORD Value, DWORD Keep)
 void FillRectangle(const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, INT X1, INT Y0, INT Y1, DWORD Value, DWORD Keep)
 {
     const bool Bits16 = L.Bits == 16;
+    if (const INT Bx = Bits16 ? 16 : 8; GWide && (Bits16 || L.Bits == 32) && ((X0 + Bx - 1) & ~(Bx - 1)) + Bx - 1 > X1)
+    {
+        FillNarrowWide(L, Base, Bw, X0, X1, Y0, Y1, Value, Keep);
+        return;
+    }
     auto Run = [&](DWORD Unit, INT Count) {
         if (Bits16)
             Fill16(Unit16(Unit), Count, Value, Keep);

@@ -274,6 +274,7 @@ TEST_F(GsFastPathTest, EveryPathDrawsAsTheGeneralPath)
         {"PSMCT24", A, {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT24)}}, true, true, GS_PATH_BLOCKS},
         {"PSMCT16, dithered", A, {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16)}, {GS_REG_DTHE, 1}}, true,
          true, GS_PATH_SPANS},
+        {"PSMCT16S", 0, {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16S)}}, true, true, GS_PATH_BLOCKS},
         {"PSMCT16S, masked", 0, {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16S, 0x80F8F8F8)}}, true, true,
          GS_PATH_BLOCKS},
         {"PSMZ32 and PSMZ24 depth", 0, {{GS_REG_ZBUF_1, Z_PAGE | (QWORD)1 << 24}}, true, true, GS_PATH_BLOCKS},
