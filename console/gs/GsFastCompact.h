@@ -184,11 +184,8 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelGroup(DWORD A, DWORD UnitM
 // A compact strip's row at V (1/16 texel): its eight colours' red, green,
 // blue and alpha, a channel a quarter of 16-bit lanes (0 to 255).
 template <bool Combined>
-XN_GS_WIDE [[gnu::always_inline]] inline __m512i CompactRow(const FCompactRows& C, INT V)
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i CompactRow(const FCompactRows& C, DWORD Ra, DWORD Rb, DWORD Fv)
 {
-    const INT Sv = (V >> C.M) - 8, s = Sv >> 4;
-    const DWORD Fv = (DWORD)Sv & 15;
-    const DWORD Ra = C.Row(s), Rb = C.Row(s + 1);
     const DWORD UnitMask = C.UnitMask;
     const __m512i Index = _mm512_add_epi16(C.Index,
                                            _mm512_mask_set1_epi16(_mm512_set1_epi16((short)(Ra & 31)), (__mmask32)0xFFFF0000u,
@@ -302,11 +299,26 @@ XN_GS_WIDE void CompactStrip(const FFrameSetup& Setup, const FCompactFrame& Fram
                 Place0, Place1);
         return;
     }
-    for (INT y = Y0 & ~1; y <= Y1; y += 2)
+    // The texel rows and weights down of up to 64 rows at a time first (a
+    // row outside the sprite in a pair takes its neighbour's): the row
+    // pairs' loads then wait on no scalar work.
+    constexpr INT BATCH = 64;
+    DWORD Ras[BATCH], Rbs[BATCH], Fvs[BATCH];
+    for (INT Y = Y0 & ~1; Y <= Y1; Y += BATCH)
     {
-        const __m512i C0 = CompactRow<Combined>(C, RowVs[std::max(y, Y0) - Y0]);
-        const __m512i C1 = CompactRow<Combined>(C, RowVs[std::min(y + 1, Y1) - Y0]);
-        CompactPair<Blend, Masked, Dithered>(F, P, Skip, y, _mm512_permutex2var_epi8(C0, Pack, C1), Gather, Place0, Place1);
+        const INT Rows = std::min(BATCH, ((Y1 | 1) + 1) - Y);
+        for (INT r = 0; r < Rows; r++)
+        {
+            const INT Sv = (RowVs[std::clamp(Y + r, Y0, Y1) - Y0] >> C.M) - 8;
+            Ras[r] = C.Row(Sv >> 4), Rbs[r] = C.Row((Sv >> 4) + 1), Fvs[r] = (DWORD)Sv & 15;
+        }
+        for (INT r = 0; r < Rows; r += 2)
+        {
+            const __m512i C0 = CompactRow<Combined>(C, Ras[r], Rbs[r], Fvs[r]);
+            const __m512i C1 = CompactRow<Combined>(C, Ras[r + 1], Rbs[r + 1], Fvs[r + 1]);
+            CompactPair<Blend, Masked, Dithered>(F, P, Skip, Y + r, _mm512_permutex2var_epi8(C0, Pack, C1), Gather, Place0,
+                                                 Place1);
+        }
     }
 }
 
