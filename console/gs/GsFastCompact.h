@@ -131,6 +131,7 @@ struct FCompactRows
     const DWORD* YInPage;
     DWORD PageShift, Base, PageRow, UnitMask;
     DWORD First, Last; // see FCompactTexels
+    bool Single;       // both in one group
     INT Mode, H, MinV, MaxV, M;
     bool Aem;
     _WORD Ta0, Ta1;
@@ -156,6 +157,7 @@ XN_GS_WIDE FCompactRows CompactRowsOf(const FCompactTexels& C)
             TL.UnitMask,
             C.First,
             C.Last,
+            (C.First >> 5) == (C.Last >> 5),
             T.Wmt,
             Lv.H,
             Lv.MinV,
@@ -181,20 +183,33 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelGroup(DWORD A, DWORD UnitM
     return _mm512_load_si512((const void*)(GsLocalMemory() + (size_t)((A & UnitMask) >> 5) * 64));
 }
 
-// A compact strip's row at V (1/16 texel): its eight colours' red, green,
-// blue and alpha, a channel a quarter of 16-bit lanes (0 to 255).
+// The words Index picks from texel rows Ra (its first sixteen) and Rb (the
+// rest), only the odd ones where Odd: by one permute where the columns lie
+// in one group (the second table then Rb's group), else from Ra's groups
+// and, where Rb lies in others, from Rb's.
+template <bool Odd>
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelWords(const FCompactRows& C, __m512i Index, DWORD Ra, DWORD Rb)
+{
+    constexpr __mmask32 All = Odd ? 0xAAAAAAAAu : ~0u;
+    const DWORD UnitMask = C.UnitMask;
+    Index = _mm512_add_epi16(Index, _mm512_mask_set1_epi16(_mm512_set1_epi16((short)(Ra & 31)), (__mmask32)0xFFFF0000u,
+                                                           (short)((Rb & 31) + (C.Single ? 32 : 0))));
+    __m512i X = _mm512_maskz_permutex2var_epi16(All, TexelGroup(Ra + C.First, UnitMask), Index,
+                                                TexelGroup(C.Single ? Rb + C.First : Ra + C.Last, UnitMask));
+    if (!C.Single && ((Ra ^ Rb) >> 5))
+        X = _mm512_mask_blend_epi16((__mmask32)0xFFFF0000u, X,
+                                    _mm512_maskz_permutex2var_epi16(All & 0xFFFF0000u, TexelGroup(Rb + C.First, UnitMask), Index,
+                                                                    TexelGroup(Rb + C.Last, UnitMask)));
+    return X;
+}
+
+// A compact strip's row between texel rows Ra and Rb, Fv (1/16) down: its
+// eight colours' red, green, blue and alpha, a channel a quarter of 16-bit
+// lanes (0 to 255).
 template <bool Combined>
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i CompactRow(const FCompactRows& C, DWORD Ra, DWORD Rb, DWORD Fv)
 {
-    const DWORD UnitMask = C.UnitMask;
-    const __m512i Index = _mm512_add_epi16(C.Index,
-                                           _mm512_mask_set1_epi16(_mm512_set1_epi16((short)(Ra & 31)), (__mmask32)0xFFFF0000u,
-                                                                  (short)(Rb & 31)));
-    __m512i X = _mm512_permutex2var_epi16(TexelGroup(Ra + C.First, UnitMask), Index, TexelGroup(Ra + C.Last, UnitMask));
-    if ((Ra ^ Rb) >> 5)
-        X = _mm512_mask_blend_epi16((__mmask32)0xFFFF0000u, X,
-                                    _mm512_permutex2var_epi16(TexelGroup(Rb + C.First, UnitMask), Index,
-                                                              TexelGroup(Rb + C.Last, UnitMask)));
+    const __m512i X = TexelWords<false>(C, C.Index, Ra, Rb);
     // The texels' channels, as ColoursOf makes them.
     const __m512i Five = _mm512_set1_epi16(0xF8);
     const __m512i R = _mm512_and_si512(_mm512_slli_epi16(X, 3), Five);
@@ -225,17 +240,8 @@ template <bool Combined>
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i CompactNearest(const FCompactRows& C, INT Va, INT Vb)
 {
     const DWORD Ra = C.Row((Va >> C.M) >> 4), Rb = C.Row((Vb >> C.M) >> 4);
-    const DWORD UnitMask = C.UnitMask;
-    const __m512i Index = _mm512_add_epi16(C.Near,
-                                           _mm512_mask_set1_epi16(_mm512_set1_epi16((short)(Ra & 31)), (__mmask32)0xFFFF0000u,
-                                                                  (short)(Rb & 31)));
     // Each pixel's texel in the high half of its lane.
-    __m512i X = _mm512_maskz_permutex2var_epi16((__mmask32)0xAAAAAAAAu, TexelGroup(Ra + C.First, UnitMask), Index,
-                                                TexelGroup(Ra + C.Last, UnitMask));
-    if ((Ra ^ Rb) >> 5)
-        X = _mm512_mask_blend_epi16((__mmask32)0xFFFF0000u, X,
-                                    _mm512_maskz_permutex2var_epi16((__mmask32)0xAAAA0000u, TexelGroup(Rb + C.First, UnitMask),
-                                                                    Index, TexelGroup(Rb + C.Last, UnitMask)));
+    const __m512i X = TexelWords<true>(C, C.Near, Ra, Rb);
     // Red, green and blue each a byte's top five bits by one multishift;
     // the alpha TA1 where the texel's top bit is set, else TA0 (0 for a
     // black texel under AEM).
