@@ -241,8 +241,11 @@ struct FBatchRow
     INT Y, X0, N, At;
 };
 // A batch is drawn once it has BATCH pixels, or before a row would take
-// it past a span's (the texel stages' buffers).
-constexpr INT BATCH = 256;
+// it past a span's (the texel stages' buffers). (1,024 measured 2-3 %
+// faster than 256 on the scene's larger triangles: fewer, fuller passes.)
+constexpr INT BATCH = 1024;
+// A triangle whose box holds at most BOX pixels has its rows found at once.
+constexpr INT BOX = 256;
 FBatchRow GBatchRows[BATCH];
 alignas(64) double GBatchW[3][SPAN + 4];
 alignas(64) DWORD GBatchZ[SPAN];
@@ -1280,7 +1283,7 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     }
     // A triangle of few columns and pixels: its rows all found at once, one
     // batch.
-    if (GWide && Draws && Weighed && Bx1 - Bx0 < 32 && (Bx1 - Bx0 + 1) * (Y1 - Y0 + 1) <= BATCH)
+    if (GWide && Draws && Weighed && Bx1 - Bx0 < 32 && (Bx1 - Bx0 + 1) * (Y1 - Y0 + 1) <= BOX)
     {
         Rows = BoxRows(Edges, Bx0, Bx1, GBatchRows, GBatchW, Batched);
         Counts.Pixels += (QWORD)Batched;
