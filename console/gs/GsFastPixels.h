@@ -900,35 +900,47 @@ XN_GS_WIDE void DownPairPlanar(const FFrameSetup& F, const FPlanarPair& Q, INT B
     }
 }
 
-struct FPlanarPairCall
+// A sprite's planar pair kernels, chosen once for its frame set-up: the
+// usual one (see DownPairPlanar) and the other.
+typedef void (*FPlanarKernel)(const FFrameSetup&, const FPlanarPair&, INT);
+struct FPlanarKernels
+{
+    FPlanarKernel Usual, Other;
+};
+
+struct FPlanarKernelsOf
 {
     const FFrameSetup& F;
-    const FPlanarPair& Q;
-    INT Batches;
+    FPlanarKernels& K;
     template <bool Frame16, INT Blend, bool Masked, bool Dithered>
     void operator()() const
     {
         if constexpr (!Frame16)
         {
-            if (Q.Fv0 == 8 && Q.Fv1 == 8 && !F.FbaBit &&
-                (Blend == BLEND_NONE || (!F.Pabe && F.ColClamp && !F.CdSet)))
-                DownPairPlanar<Blend, Masked, true>(F, Q, Batches);
-            else
-                DownPairPlanar<Blend, Masked, false>(F, Q, Batches);
+            const bool Usual = !F.FbaBit && (Blend == BLEND_NONE || (!F.Pabe && F.ColClamp && !F.CdSet));
+            K.Other = DownPairPlanar<Blend, Masked, false>;
+            K.Usual = Usual ? DownPairPlanar<Blend, Masked, true> : K.Other;
         }
     }
 };
 
-void PlanarPairRows(const FState& S, const FFrameSetup& F, bool ReadFrame, bool WriteAlpha, INT Y, INT X0, INT N,
-                    const DWORD* H0, const DWORD* H1, const DWORD* H2, const DWORD* H3, DWORD Fv0, DWORD Fv1)
+FPlanarKernels PlanarKernels(const FFrameSetup& F, bool WriteAlpha)
 {
-    const FPairSpan P{S.FLayout, GsRowAddress(*S.FLayout, S.Fbp, S.Fbw, (DWORD)Y),
-                      GsRowAddress(*S.FLayout, S.Fbp, S.Fbw, (DWORD)Y + 2), X0, N, nullptr, nullptr, nullptr, nullptr,
-                      ReadFrame, WriteAlpha};
+    FPlanarKernels K{};
+    ForFrame(F, F.Mask || !WriteAlpha, FPlanarKernelsOf{F, K});
+    return K;
+}
+
+// Rows Y and Y + 1 (frame rows at Row and Next, Next the row pair's after):
+// see FPlanarPair.
+void PlanarPairRows(const FPlanarKernels& K, const FState& S, const FFrameSetup& F, bool ReadFrame, bool WriteAlpha,
+                    INT Y, DWORD Row, DWORD Next, INT X0, INT N, const DWORD* H0, const DWORD* H1, const DWORD* H2,
+                    const DWORD* H3, DWORD Fv0, DWORD Fv1)
+{
+    const FPairSpan P{S.FLayout, Row, Next, X0, N, nullptr, nullptr, nullptr, nullptr, ReadFrame, WriteAlpha};
     const FPlanarPair Q{P, (const _WORD*)H0, (const _WORD*)H1, (const _WORD*)H2, (const _WORD*)H3, Fv0, Fv1};
     const INT Batches = N / 64, Done = 64 * Batches;
-    const bool Masked = F.Mask || !WriteAlpha;
-    ForFrame(F, Masked, FPlanarPairCall{F, Q, Batches});
+    (Fv0 == 8 && Fv1 == 8 ? K.Usual : K.Other)(F, Q, Batches);
     if (Done == N)
         return;
     DownPlanar(GTexels, Q.H0, Q.H1, Fv0, Done, N);

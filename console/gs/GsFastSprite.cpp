@@ -1279,6 +1279,9 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
     FSpriteLevel& L0 = St.Levels[0];
     const bool Planar = Pairs && Filter.Linear && L0.Planar && !Filter.F && !(Attr & ATTR_FOG) && KeepsTexels(T, Colour) &&
                         !B.Frame.Frame16 && !(X0 & 7);
+    const FPlanarKernels Kernels = Planar ? PlanarKernels(B.Frame, B.WriteAlpha) : FPlanarKernels{};
+    INT PlanarY = -1;
+    DWORD PlanarRow = 0;
     if (Pairs && Filter.Linear && !Filter.F && L0.Narrow && !(Attr & ATTR_FOG))
     {
         DrawStrip(S, B, St, Colour, X0, N, Y0, Y1, GRowVs);
@@ -1304,6 +1307,11 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
         }
         if (Planar && !(y & 1) && y < Y1)
         {
+            // (The next pair's row address is this pair's next.)
+            if (y != PlanarY)
+                PlanarRow = GsRowAddress(*S.FLayout, S.Fbp, S.Fbw, (DWORD)y);
+            const DWORD Row = PlanarRow;
+            PlanarY = y + 2, PlanarRow = GsRowAddress(*S.FLayout, S.Fbp, S.Fbw, (DWORD)y + 2);
             auto RowAt = [&](INT C) { return Wrap(C, T.Wmt, L0.Lv->H, L0.Lv->MinV, L0.Lv->MaxV); };
             const INT Sv0 = (RowV(y) >> L0.M) - 8, Sv1 = (RowV(y + 1) >> L0.M) - 8;
             const INT R0 = RowAt(Sv0 >> 4), R1 = RowAt((Sv0 >> 4) + 1), R2 = RowAt(Sv1 >> 4);
@@ -1314,8 +1322,8 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
             const DWORD* H1 = Sv0 & 15 ? LineOf(St, L0, R1) : H0;
             const DWORD* H2 = R2 == R0 ? H0 : Sv0 & 15 && R2 == R1 ? H1 : LineOf(St, L0, R2);
             const DWORD* H3 = Sv1 & 15 ? LineOf(St, L0, RowAt((Sv1 >> 4) + 1)) : H2;
-            PlanarPairRows(S, B.Frame, B.ReadFrame, B.WriteAlpha, y++, X0, N, H0, H1, H2, H3, (DWORD)Sv0 & 15,
-                           (DWORD)Sv1 & 15);
+            PlanarPairRows(Kernels, S, B.Frame, B.ReadFrame, B.WriteAlpha, y++, Row, PlanarRow, X0, N, H0, H1, H2, H3,
+                           (DWORD)Sv0 & 15, (DWORD)Sv1 & 15);
             continue;
         }
         const DWORD* Cs = RowColours(y, GTexels, GColour);
