@@ -1211,20 +1211,215 @@ struct FBackEndWideCall
     }
 };
 
+// Whether the back end takes sixteen columns at a time (of colours, where
+// Colours, else of one colour).
+bool BackEndTakesWide(const FBackEnd& B, bool Colours)
+{
+    const FState& S = *B.S;
+    // (Colours stored as they are, untested, go straight to the frame.)
+    const bool Stored = B.Frame.Plain && Colours && !B.DepthTest;
+    return GWide && !Stored && !B.AlphaTest && !B.DestTest && !B.ZElsewhere && !B.Frame.Frame16 &&
+           S.FLayout->Bits == 32 && (!(B.DepthTest || B.WriteZ) || S.ZLayout->Bits >= 16);
+}
+
 // Draws a span of colours Cs (or the one colour C) with depths Zs (or the
 // back end's one): sixteen columns at a time where the back end allows.
 void BackEnd(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD* Cs, DWORD C, const DWORD* Zs)
 {
-    const FState& S = *B.S;
-    // (Colours stored as they are, untested, go straight to the frame.)
-    const bool Stored = B.Frame.Plain && Cs && !B.DepthTest;
-    if (!GWide || Stored || B.AlphaTest || B.DestTest || B.ZElsewhere || B.Frame.Frame16 || S.FLayout->Bits != 32 ||
-        ((B.DepthTest || B.WriteZ) && S.ZLayout->Bits < 16))
+    if (!BackEndTakesWide(B, Cs != nullptr))
     {
         BackEndSpan(B, Y, X0, N, Cs, C, Zs);
         return;
     }
     ForFrame(B.Frame, B.Frame.Mask || !B.WriteAlpha, FBackEndWideCall{B, Y, X0, N, Cs, C, Zs});
+}
+
+// A row's colours Cs and depths Zs (or the back end's one depth) of its
+// pixels X0 to X0 + N - 1.
+struct FHeldRow
+{
+    INT X0, N;
+    const DWORD* Cs;
+    const DWORD* Zs;
+};
+
+/*-----------------------------------------------------------------------------
+	The back end of two rows at once: an even row and the next, sixteen
+	columns of each at a time. A 32-bit buffer's group holds eight columns
+	of both rows (their pixel pairs alternating), a 16-bit one's sixteen:
+	the rows' values are interleaved into the groups' order, and each group
+	read and written whole.
+-----------------------------------------------------------------------------*/
+
+// Two rows' sixteen values A and B (or masks) in the order of the group
+// of their first eight columns (H 0) or of the next eight (H 1).
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i InPairOrder(__m512i A, __m512i B, INT H)
+{
+    const __m512i Order = _mm512_add_epi32(_mm512_load_si512((const void*)GPairOrder.data()), _mm512_set1_epi32(8 * H));
+    return _mm512_permutex2var_epi32(A, Order, B);
+}
+
+// The lanes of group H holding pixels of the rows' lanes A and B.
+XN_GS_WIDE [[gnu::always_inline]] inline __mmask16 PairLanes(__mmask16 A, __mmask16 B, INT H)
+{
+    if ((A & B) == 0xFFFF)
+        return 0xFFFF;
+    return _mm512_movepi32_mask(InPairOrder(_mm512_movm_epi32(A), _mm512_movm_epi32(B), H));
+}
+
+// A row's lanes of the sixteen columns from x: its pixels X0 to X0 + N - 1.
+inline __mmask16 RowLanes(INT x, INT X0, INT N)
+{
+    const INT i = x - X0, Before = std::min(std::max(-i, 0), 16), After = std::min(std::max(i + 16 - N, 0), 16);
+    return (__mmask16)((0xFFFFu << Before) & (0xFFFFu >> After));
+}
+
+// Rows Y (even) and Y + 1, R0 and R1, drawn as BackEndWide draws each.
+template <INT Blend, bool Masked>
+XN_GS_WIDE void BackEndPairWide(const FBackEnd& B, INT Y, const FHeldRow& R0, const FHeldRow& R1)
+{
+    const FState& S = *B.S;
+    const FFrameSetup& F = B.Frame;
+    const FGsLayout &FL = *S.FLayout, &ZL = *S.ZLayout;
+    const DWORD FRow = GsRowAddress(FL, S.Fbp, S.Fbw, (DWORD)Y);
+    const DWORD ZRow = GsRowAddress(ZL, S.Zbp, S.Fbw, (DWORD)Y);
+    const __m512i Kept = _mm512_set1_epi32((INT)(B.WriteAlpha ? F.Mask : F.MaskNoAlpha));
+    const __m512i ZMax = _mm512_set1_epi32((INT)S.ZMax), Fba = _mm512_set1_epi32((INT)(F.FbaBit << 24));
+    const bool Depth = B.DepthTest || B.WriteZ, Z16 = ZL.Bits == 16, Z24 = S.Zpsm == SCE_GS_PSMZ24;
+    BYTE* const Memory = GsLocalMemory();
+    const INT First = std::min(R0.X0, R1.X0) & ~15, End = std::max(R0.X0 + R0.N, R1.X0 + R1.N);
+    for (INT x = First; x < End; x += 16)
+    {
+        const __mmask16 L0 = RowLanes(x, R0.X0, R0.N), L1 = RowLanes(x, R1.X0, R1.N);
+        if (!(L0 | L1))
+            continue;
+        const INT i0 = x - R0.X0, i1 = x - R1.X0;
+        // Each group's lanes, and those that pass the depth test.
+        __mmask16 Pass[2] = {PairLanes(L0, L1, 0), PairLanes(L0, L1, 1)};
+        if (Depth)
+        {
+            __m512i Z0 = _mm512_set1_epi32((INT)B.Z), Z1 = Z0;
+            if (R0.Zs)
+                Z0 = _mm512_maskz_min_epu32(0xFFFF, SpanLanes(R0.Zs, i0, L0), ZMax),
+                Z1 = _mm512_maskz_min_epu32(0xFFFF, SpanLanes(R1.Zs, i1, L1), ZMax);
+            if (Z16)
+            {
+                // Columns k and 8 + k of a row share a word.
+                BYTE* P = Memory + (size_t)(((ZRow + ZL.X[x]) & ZL.UnitMask) >> 1) * 4;
+                const __m512i Words = _mm512_loadu_si512((const void*)P);
+                const __m512i Stored[2] = {_mm512_and_si512(Words, _mm512_set1_epi32(0xFFFF)),
+                                           _mm512_maskz_srli_epi32(0xFFFF, Words, 16)};
+                __m512i New[2];
+                for (INT h = 0; h < 2; h++)
+                {
+                    const __m512i Z = R0.Zs ? InPairOrder(Z0, Z1, h) : Z0;
+                    if (B.DepthTest)
+                        Pass[h] = S.Ztst == 3 ? _mm512_mask_cmpgt_epu32_mask(Pass[h], Z, Stored[h])
+                                              : _mm512_mask_cmpge_epu32_mask(Pass[h], Z, Stored[h]);
+                    New[h] = _mm512_mask_blend_epi32(Pass[h], Stored[h], Z);
+                }
+                if (B.WriteZ && (Pass[0] | Pass[1]))
+                    _mm512_storeu_si512((void*)P, _mm512_or_si512(_mm512_and_si512(New[0], _mm512_set1_epi32(0xFFFF)),
+                                                                  _mm512_maskz_slli_epi32(0xFFFF, New[1], 16)));
+            }
+            else
+                for (INT h = 0; h < 2; h++)
+                {
+                    BYTE* P = Memory + (size_t)((ZRow + ZL.X[x + 8 * h]) & ZL.UnitMask) * 4;
+                    const __m512i Stored = _mm512_loadu_si512((const void*)P);
+                    __m512i Z = R0.Zs ? InPairOrder(Z0, Z1, h) : Z0;
+                    if (B.DepthTest)
+                    {
+                        const __m512i Than = Z24 ? _mm512_and_si512(Stored, _mm512_set1_epi32(0xFFFFFF)) : Stored;
+                        Pass[h] = S.Ztst == 3 ? _mm512_mask_cmpgt_epu32_mask(Pass[h], Z, Than)
+                                              : _mm512_mask_cmpge_epu32_mask(Pass[h], Z, Than);
+                    }
+                    if (B.WriteZ && Pass[h])
+                    {
+                        // PSMZ24 keeps the stored top byte.
+                        if (Z24)
+                            Z = _mm512_ternarylogic_epi32(_mm512_set1_epi32((INT)0xFF000000u), Stored, Z, 0xEA);
+                        _mm512_storeu_si512((void*)P, _mm512_mask_blend_epi32(Pass[h], Stored, Z));
+                    }
+                }
+        }
+        if (!B.WriteFrame)
+            continue;
+        const __m512i C0 = SpanLanes(R0.Cs, i0, L0), C1 = SpanLanes(R1.Cs, i1, L1);
+        for (INT h = 0; h < 2; h++)
+        {
+            if (!Pass[h])
+                continue;
+            BYTE* P = Memory + (size_t)((FRow + FL.X[x + 8 * h]) & FL.UnitMask) * 4;
+            const __m512i Stored = _mm512_loadu_si512((const void*)P), Colour = InPairOrder(C0, C1, h);
+            __m512i V;
+            if constexpr (Blend != BLEND_NONE)
+                V = BlendWide<Blend, Masked>(F, Colour, Stored, Kept);
+            else
+            {
+                V = _mm512_or_si512(Colour, Fba);
+                if constexpr (Masked)
+                    V = _mm512_ternarylogic_epi32(Kept, Stored, V, 0xCA);
+            }
+            _mm512_storeu_si512((void*)P, _mm512_mask_blend_epi32(Pass[h], Stored, V));
+        }
+    }
+}
+
+struct FBackEndPairCall
+{
+    const FBackEnd& B;
+    INT Y;
+    const FHeldRow &R0, &R1;
+    template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+    void operator()() const
+    {
+        if constexpr (!Frame16)
+            BackEndPairWide<Blend, Masked>(B, Y, R0, R1);
+    }
+};
+
+// Rows drawn in pairs where the back end takes sixteen columns at a time:
+// an even row's colours and depths wait in one of two buffers for the next
+// row's (drawn alone where that does not come).
+alignas(64) inline DWORD GRowColours[2][SPAN + SLACK];
+alignas(64) inline DWORD GRowDepths[2][SPAN + SLACK];
+struct FRowPairs
+{
+    bool Held = false;
+    INT Y = 0, Buffer = 0; // the held row, and its buffers
+    FHeldRow Row = {};
+    // The buffers the next row's values go to.
+    INT Free() const { return Held ? 1 - Buffer : 0; }
+};
+
+// Draws the held row alone.
+void DrawHeldRow(FRowPairs& P, const FBackEnd& B)
+{
+    if (P.Held)
+        BackEnd(B, P.Y, P.Row.X0, P.Row.N, P.Row.Cs, 0, P.Row.Zs);
+    P.Held = false;
+}
+
+// Row Y's colours of pixels X0 to X0 + N - 1 in GRowColours[Buffer] (a
+// buffer P.Free() gave), and its depths in GRowDepths[Buffer] where
+// Stepped: drawn with the held row, or held, or drawn.
+void BackEndRow(FRowPairs& P, const FBackEnd& B, INT Y, INT X0, INT N, INT Buffer, bool Stepped)
+{
+    const FHeldRow Row{X0, N, GRowColours[Buffer], Stepped ? GRowDepths[Buffer] : nullptr};
+    if (P.Held && Y == P.Y + 1)
+    {
+        ForFrame(B.Frame, B.Frame.Mask || !B.WriteAlpha, FBackEndPairCall{B, P.Y, P.Row, Row});
+        P.Held = false;
+        return;
+    }
+    DrawHeldRow(P, B);
+    if (!(Y & 1) && BackEndTakesWide(B, true))
+    {
+        P.Held = true, P.Y = Y, P.Buffer = Buffer, P.Row = Row;
+        return;
+    }
+    BackEnd(B, Y, X0, N, Row.Cs, 0, Row.Zs);
 }
 
 // The back end's decisions for a primitive whose colours' alpha is Alpha

@@ -1304,6 +1304,8 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         Limit[i].Init(Be[i], Ae[i] > 0 ? Ae[i] : -Ae[i]);
         Limit[i].Seek(Level[i]);
     }
+    // The fused rows' back end takes them in pairs.
+    FRowPairs Pairs;
     for (INT y = Y0; y <= Y1; y++)
     {
         SQWORD Lo = S.ScX0, Hi = S.ScX1;
@@ -1369,10 +1371,13 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             for (INT k = 0, j = 0; k < ATTRS; k++)
                 if (Needed[k])
                     Q[j] = (DWORD)Step[k].Q, R[j++] = (DWORD)Step[k].R;
-            FusedSpan(K, Q, R, Wd, Ad, X0, N, GColour, GDepth, GFogs);
+            // (Drawn in pairs of rows: into the buffers the held row leaves.)
+            const INT Buffer = Pairs.Free();
+            DWORD* Colours = GRowColours[Buffer];
+            FusedSpan(K, Q, R, Wd, Ad, X0, N, Colours, GRowDepths[Buffer], GFogs);
             if (Fogged)
-                FogSpan(GColour, GColour, Fogs, V[2].F, N, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);
-            BackEnd(B, y, X0, N, GColour, 0, Zs);
+                FogSpan(Colours, Colours, Fogs, V[2].F, N, (DWORD)S.FogR, (DWORD)S.FogG, (DWORD)S.FogB);
+            BackEndRow(Pairs, B, y, X0, N, Buffer, ZStepped);
             continue;
         }
         if (Reads == READS_APART)
@@ -1475,6 +1480,7 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             First = End;
         }
     }
+    DrawHeldRow(Pairs, B);
     if (Batched)
         DrawBatch();
     return true;
