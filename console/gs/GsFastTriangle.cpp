@@ -244,8 +244,10 @@ struct FBatchRow
 // it past a span's (the texel stages' buffers). (1,024 measured 2-3 %
 // faster than 256 on the scene's larger triangles: fewer, fuller passes.)
 constexpr INT BATCH = 1024;
-// A triangle whose box holds at most BOX pixels has its rows found at once.
-constexpr INT BOX = 256;
+// A triangle of fewer than 32 columns whose box holds at most BOX pixels
+// has its rows found at once. (512 measured 5-9 % faster than 256 on the
+// boxes between.)
+constexpr INT BOX = 512;
 FBatchRow GBatchRows[BATCH];
 alignas(64) double GBatchW[3][SPAN + 4];
 alignas(64) DWORD GBatchZ[SPAN];
