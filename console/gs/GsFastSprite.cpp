@@ -346,6 +346,65 @@ XN_GS_WIDE void CopyPairsWide(const FState& S, const FBackEnd& B, const FCopy& C
     }
 }
 
+#if !defined(__clang__)
+// The same into a 16-bit frame: its group of 16 columns from two texel
+// groups, of its words' low and high pixels (in the same places).
+template <INT Blend, bool Masked, bool Dithered>
+XN_GS_WIDE void CopyPairsWide16(const FState& S, const FBackEnd& B, const FCopy& C, const FSpriteLevel& L,
+                                const INT* RowVs, INT Y0, INT Y1, INT X0, INT N)
+{
+    typedef FLanes<16>::U FT;
+    typedef FLanes<16>::I FI;
+    const FFrameSetup& F = B.Frame;
+    const FTexture& T = S.Tex;
+    const FGsLayout &TL = *C.Texels, &FL = *S.FLayout;
+    BYTE* const Memory = GsLocalMemory();
+    const FT Keep = FT{} + C.Keep, Set = FT{} + C.Set, Alpha = C.WriteAlpha ? ~FT{} : FT{};
+    // The groups from the one of X0 (the first texel group's column may lie
+    // 8 before the texels': any texels do there), the 16-bit lanes of the
+    // first and last written, each lane's dither of rows from 0 and from 2.
+    const INT Skip = X0 & 15, Groups = (Skip + N + 15) / 16, Tc = L.Columns[0] - Skip;
+    const DWORD* Fx = FL.X + (X0 - Skip);
+    const __mmask32 First = (__mmask32)~GLanesBelow16[(size_t)Skip],
+                    Last = (__mmask32)GLanesBelow16[(size_t)(Skip + N - 16 * (Groups - 1))];
+    FI D[2] = {};
+    if constexpr (Dithered)
+        for (INT h = 0; h < 2; h++)
+            for (INT k = 0; k < 16; k++)
+                D[h][k] = F.Dimx[(2 * h + ((k >> 1) & 1)) & 3][PairedColumn(k) & 3];
+    const DWORD PagesPerRow = (S.Fbw * 64 + (1u << FL.PageShiftX) - 1) >> FL.PageShiftX;
+    const DWORD RowBase = S.Fbp << FL.BlockUnitsShift, PageRow = PagesPerRow * GS_PAGE_BLOCKS << FL.BlockUnitsShift;
+    for (INT y = Y0; y <= Y1; y++)
+    {
+        const INT R = CopiedRow(T, L, RowVs[y - Y0]);
+        if ((y & 1) || y == Y1 || (R & 1) || CopiedRow(T, L, RowVs[y + 1 - Y0]) != R + 1)
+        {
+            CopyRow(S, B, C, L, R, y, X0, N, false);
+            continue;
+        }
+        const DWORD TexelRow = GsDraw::TexelRow(TL, *L.Lv, (DWORD)R);
+        const DWORD Yf = (DWORD)y & GS_COORD_MASK;
+        const DWORD FrameRow = RowBase + (Yf >> FL.PageShiftY) * PageRow + FL.YInPage[Yf & ((1u << FL.PageShiftY) - 1)];
+        const FI Dither = D[(y >> 1) & 1];
+        for (INT g = 0; g < Groups; g++)
+        {
+            BYTE* M = Memory + (size_t)((FrameRow + Fx[16 * g]) & FL.UnitMask) * 2;
+            const INT Column = Tc + 16 * g;
+            auto Texels = [&](INT c) XN_INLINE {
+                return (LoadL<16>(Memory + (size_t)((TexelRow + TL.X[c]) & TL.UnitMask) * 4) & Keep) | Set;
+            };
+            const FT Stored = C.ReadFrame ? LoadL<16>(M) : FT{};
+            const FT Lo = FrameValue<true, Blend, Masked, Dithered>(F, Texels(Column < 0 ? Column + 8 : Column),
+                                                                    Stored & 0xFFFF, Dither, Alpha);
+            const FT Hi = FrameValue<true, Blend, Masked, Dithered>(F, Texels(Column + 8), Stored >> 16, Dither, Alpha);
+            const __mmask32 Put = (g ? (__mmask32)~0u : First) & (g == Groups - 1 ? Last : (__mmask32)~0u);
+            _mm512_mask_storeu_epi16((void*)M, Put, (__m512i)((Lo & 0xFFFF) | Hi << 16));
+        }
+        y++;
+    }
+}
+#endif
+
 struct FCopyRowsCall
 {
     const FState& S;
@@ -359,6 +418,10 @@ struct FCopyRowsCall
     {
         if constexpr (!Frame16 && Blend != BLEND_NONE && !Dithered)
             CopyPairsWide<Blend, Masked>(S, B, C, L, RowVs, Y0, Y1, X0, N);
+#if !defined(__clang__)
+        if constexpr (Frame16)
+            CopyPairsWide16<Blend, Masked, Dithered>(S, B, C, L, RowVs, Y0, Y1, X0, N);
+#endif
     }
 };
 
@@ -368,9 +431,14 @@ void CopyRows(const FState& S, const FBackEnd& B, const FCopy& C, const FSpriteL
               INT Y1, INT X0, INT N)
 {
     const FFrameSetup& F = B.Frame;
-    if (GWide && !F.Frame16 && F.Blend)
+#if defined(__clang__)
+    const bool Wide = GWide && !F.Frame16 && F.Blend;
+#else
+    const bool Wide = GWide && (F.Frame16 || F.Blend);
+#endif
+    if (Wide)
     {
-        ForFrame(F, F.Mask || !C.WriteAlpha, FCopyRowsCall{S, B, C, L, RowVs, Y0, Y1, X0, N});
+        ForFrame(F, (F.Frame16 ? F.Mask16 : F.Mask) || !C.WriteAlpha, FCopyRowsCall{S, B, C, L, RowVs, Y0, Y1, X0, N});
         return;
     }
     const FTexture& T = S.Tex;
