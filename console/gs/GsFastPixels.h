@@ -1248,8 +1248,7 @@ struct FHeldRow
 	columns of each at a time. A 32-bit buffer's group holds eight columns
 	of both rows (their pixel pairs alternating), a 16-bit one's sixteen:
 	the rows' values are interleaved into the groups' order, and each group
-	read and written whole (as it was where none of its pixels pass: the
-	branch on the test cost more than the store).
+	read and written whole.
 -----------------------------------------------------------------------------*/
 
 // Two rows' sixteen values A and B (or masks) in the order of the group
@@ -1319,7 +1318,7 @@ XN_GS_WIDE void BackEndPairWide(const FBackEnd& B, INT Y, const FHeldRow& R0, co
                                               : _mm512_mask_cmpge_epu32_mask(Pass[h], Z, Stored[h]);
                     New[h] = _mm512_mask_blend_epi32(Pass[h], Stored[h], Z);
                 }
-                if (B.WriteZ)
+                if (B.WriteZ && (Pass[0] | Pass[1]))
                     _mm512_storeu_si512((void*)P, _mm512_or_si512(_mm512_and_si512(New[0], _mm512_set1_epi32(0xFFFF)),
                                                                   _mm512_maskz_slli_epi32(0xFFFF, New[1], 16)));
             }
@@ -1335,7 +1334,7 @@ XN_GS_WIDE void BackEndPairWide(const FBackEnd& B, INT Y, const FHeldRow& R0, co
                         Pass[h] = S.Ztst == 3 ? _mm512_mask_cmpgt_epu32_mask(Pass[h], Z, Than)
                                               : _mm512_mask_cmpge_epu32_mask(Pass[h], Z, Than);
                     }
-                    if (B.WriteZ)
+                    if (B.WriteZ && Pass[h])
                     {
                         // PSMZ24 keeps the stored top byte.
                         if (Z24)
@@ -1349,6 +1348,8 @@ XN_GS_WIDE void BackEndPairWide(const FBackEnd& B, INT Y, const FHeldRow& R0, co
         const __m512i C0 = SpanLanes(R0.Cs, i0, L0), C1 = SpanLanes(R1.Cs, i1, L1);
         for (INT h = 0; h < 2; h++)
         {
+            if (!Pass[h])
+                continue;
             BYTE* P = Memory + (size_t)((FRow + FL.X[x + 8 * h]) & FL.UnitMask) * 4;
             const __m512i Stored = _mm512_loadu_si512((const void*)P), Colour = InPairOrder(C0, C1, h);
             __m512i V;
