@@ -131,7 +131,6 @@ struct FCompactRows
     const DWORD* YInPage;
     DWORD PageShift, Base, PageRow, UnitMask;
     DWORD First, Last; // see FCompactTexels
-    bool Single;       // both in one group
     INT Mode, H, MinV, MaxV, M;
     bool Aem;
     _WORD Ta0, Ta1;
@@ -157,7 +156,6 @@ XN_GS_WIDE FCompactRows CompactRowsOf(const FCompactTexels& C)
             TL.UnitMask,
             C.First,
             C.Last,
-            (C.First >> 5) == (C.Last >> 5),
             T.Wmt,
             Lv.H,
             Lv.MinV,
@@ -184,19 +182,17 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelGroup(DWORD A, DWORD UnitM
 }
 
 // The words Index picks from texel rows Ra (its first sixteen) and Rb (the
-// rest), only the odd ones where Odd: by one permute where the columns lie
-// in one group (the second table then Rb's group), else from Ra's groups
-// and, where Rb lies in others, from Rb's.
+// rest), only the odd ones where Odd: from Ra's groups and, where Rb lies
+// in others, from Rb's.
 template <bool Odd>
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelWords(const FCompactRows& C, __m512i Index, DWORD Ra, DWORD Rb)
 {
     constexpr __mmask32 All = Odd ? 0xAAAAAAAAu : ~0u;
     const DWORD UnitMask = C.UnitMask;
     Index = _mm512_add_epi16(Index, _mm512_mask_set1_epi16(_mm512_set1_epi16((short)(Ra & 31)), (__mmask32)0xFFFF0000u,
-                                                           (short)((Rb & 31) + (C.Single ? 32 : 0))));
-    __m512i X = _mm512_maskz_permutex2var_epi16(All, TexelGroup(Ra + C.First, UnitMask), Index,
-                                                TexelGroup(C.Single ? Rb + C.First : Ra + C.Last, UnitMask));
-    if (!C.Single && ((Ra ^ Rb) >> 5))
+                                                           (short)(Rb & 31)));
+    __m512i X = _mm512_maskz_permutex2var_epi16(All, TexelGroup(Ra + C.First, UnitMask), Index, TexelGroup(Ra + C.Last, UnitMask));
+    if ((Ra ^ Rb) >> 5)
         X = _mm512_mask_blend_epi16((__mmask32)0xFFFF0000u, X,
                                     _mm512_maskz_permutex2var_epi16(All & 0xFFFF0000u, TexelGroup(Rb + C.First, UnitMask), Index,
                                                                     TexelGroup(Rb + C.Last, UnitMask)));
