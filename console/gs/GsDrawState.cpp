@@ -63,10 +63,8 @@ void DecodeTexture(DWORD C, FTexture& T)
         Lv.MinU = MinU >> m, Lv.MaxU = MaxU >> m, Lv.MinV = MinV >> m, Lv.MaxV = MaxV >> m;
         if (T.Layout)
         {
-            const DWORD UnitsPerBlock = 2048 / (DWORD)T.Layout->Bits;
-            Lv.Base = Lv.Tbp * UnitsPerBlock;
-            Lv.PageRow = ((Lv.Tbw * 64 + (1u << T.Layout->PageShiftX) - 1) >> T.Layout->PageShiftX) * GS_PAGE_BLOCKS *
-                         UnitsPerBlock;
+            const FGsRowParts Rows = GsRowParts(*T.Layout, Lv.Tbp, Lv.Tbw);
+            Lv.Base = Rows.Base, Lv.PageRow = Rows.PageRow;
         }
     }
     // The LOD matters per pixel only when it can change the filter or the

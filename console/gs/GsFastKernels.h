@@ -644,6 +644,20 @@ constexpr std::array<DWORD, 17> LanesBelow(bool Bits16)
 }
 constexpr std::array<DWORD, 17> GLanesBelow32 = LanesBelow(false), GLanesBelow16 = LanesBelow(true);
 
+// A group of 64 bytes at P set to Word in the lanes Put (16-bit lanes for a
+// 16-bit frame), keeping the bits Kept (read only where Keep has bits).
+XN_GS_WIDE [[gnu::always_inline]] inline void FillGroup(BYTE* P, bool Bits16, DWORD Put, __m512i Word, DWORD Keep,
+                                                        __m512i Kept)
+{
+    __m512i V = Word;
+    if (Keep)
+        V = _mm512_ternarylogic_epi32(_mm512_loadu_si512((const void*)P), Kept, Word, 0xEA);
+    if (Bits16)
+        _mm512_mask_storeu_epi16((void*)P, (__mmask32)Put, V);
+    else
+        _mm512_mask_storeu_epi32((void*)P, (__mmask16)Put, V);
+}
+
 // FillPairs in sixteen lanes: each group's columns stored under a mask (read
 // only where bits are kept).
 XN_GS_WIDE void FillPairsWide(const FGsLayout& L, DWORD Row, INT X, INT N, DWORD Value, DWORD Keep)
@@ -657,14 +671,8 @@ XN_GS_WIDE void FillPairsWide(const FGsLayout& L, DWORD Row, INT X, INT N, DWORD
     {
         const INT Lo = std::max(X, G) - G, Hi = std::min(X + N, G + Group) - G;
         const DWORD Put = Below[Hi] & ~Below[Lo];
-        BYTE* P = GsLocalMemory() + (size_t)((Row + L.X[G]) & L.UnitMask) * (Bits16 ? 2 : 4);
-        __m512i V = Word;
-        if (Keep)
-            V = _mm512_ternarylogic_epi32(_mm512_loadu_si512((const void*)P), Kept, Word, 0xEA);
-        if (Bits16)
-            _mm512_mask_storeu_epi16((void*)P, (__mmask32)Put, V);
-        else
-            _mm512_mask_storeu_epi32((void*)P, (__mmask16)Put, V);
+        FillGroup(GsLocalMemory() + (size_t)((Row + L.X[G]) & L.UnitMask) * (Bits16 ? 2 : 4), Bits16, Put, Word, Keep,
+                  Kept);
     }
 }
 
@@ -681,26 +689,17 @@ XN_GS_WIDE void FillNarrowWide(const FGsLayout& L, DWORD Base, DWORD Bw, INT X0,
     const DWORD* Below = Bits16 ? GLanesBelow16.data() : GLanesBelow32.data();
     // The lanes of the even row and of the odd one (pixel pairs alternate).
     const DWORD Even = Bits16 ? 0x0F0F0F0Fu : 0x3333u, Odd = Bits16 ? 0xF0F0F0F0u : 0xCCCCu;
-    const DWORD PagesPerRow = (Bw * 64 + (1u << L.PageShiftX) - 1) >> L.PageShiftX;
-    const DWORD RowBase = Base << L.BlockUnitsShift, PageRow = PagesPerRow * GS_PAGE_BLOCKS << L.BlockUnitsShift;
+    const FGsRowParts Parts = GsRowParts(L, Base, Bw);
     BYTE* const Memory = GsLocalMemory();
     for (INT y = Y0 & ~1; y <= Y1; y += 2)
     {
         const DWORD Rows = y < Y0 ? Odd : y + 1 > Y1 ? Even : ~0u;
-        const DWORD Yf = (DWORD)y & GS_COORD_MASK;
-        const DWORD Row = RowBase + (Yf >> L.PageShiftY) * PageRow + L.YInPage[Yf & ((1u << L.PageShiftY) - 1)];
+        const DWORD Row = GsRowAddress(L, Parts, (DWORD)y);
         for (INT G = X0 & ~(Group - 1); G <= X1; G += Group)
         {
             const INT Lo = std::max(X0, G) - G, Hi = std::min(X1 + 1, G + Group) - G;
             const DWORD Put = Below[Hi] & ~Below[Lo] & Rows;
-            BYTE* P = Memory + (size_t)((Row + L.X[G]) & L.UnitMask) * (Bits16 ? 2 : 4);
-            __m512i V = Word;
-            if (Keep)
-                V = _mm512_ternarylogic_epi32(_mm512_loadu_si512((const void*)P), Kept, Word, 0xEA);
-            if (Bits16)
-                _mm512_mask_storeu_epi16((void*)P, (__mmask32)Put, V);
-            else
-                _mm512_mask_storeu_epi32((void*)P, (__mmask16)Put, V);
+            FillGroup(Memory + (size_t)((Row + L.X[G]) & L.UnitMask) * (Bits16 ? 2 : 4), Bits16, Put, Word, Keep, Kept);
         }
     }
 }

@@ -1149,6 +1149,20 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i SpanLanes(const DWORD* V, INT i
                  : _mm512_maskz_loadu_epi32(Lanes, (const void*)(V + i));
 }
 
+// Sixteen colours as the frame takes them over its Stored ones: blended, or
+// with FBA's bit (Fba), under FBMSK's kept bits (Kept).
+template <INT Blend, bool Masked>
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i FrameColours(const FFrameSetup& F, __m512i Colour, __m512i Stored,
+                                                              __m512i Kept, __m512i Fba)
+{
+    if constexpr (Blend != BLEND_NONE)
+        return BlendWide<Blend, Masked>(F, Colour, Stored, Kept);
+    else if constexpr (Masked)
+        return _mm512_ternarylogic_epi32(Kept, Stored, _mm512_or_si512(Colour, Fba), 0xCA);
+    else
+        return _mm512_or_si512(Colour, Fba);
+}
+
 // Sixteen columns' colours into the frame's groups at P0 and P1 where Pass:
 // blended, or with FBA's bit (Fba), under FBMSK's kept bits (Kept).
 template <INT Blend, bool Masked>
@@ -1156,16 +1170,7 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PutColours(const FFrameSetup& F, B
                                                          __mmask16 Pass, __m512i Kept, __m512i Fba)
 {
     const __m512i Stored = Groups(P0, P1);
-    __m512i V;
-    if constexpr (Blend != BLEND_NONE)
-        V = BlendWide<Blend, Masked>(F, Colour, Stored, Kept);
-    else
-    {
-        V = _mm512_or_si512(Colour, Fba);
-        if constexpr (Masked)
-            V = _mm512_ternarylogic_epi32(Kept, Stored, V, 0xCA);
-    }
-    PutGroups(P0, P1, _mm512_mask_blend_epi32(Pass, Stored, V));
+    PutGroups(P0, P1, _mm512_mask_blend_epi32(Pass, Stored, FrameColours<Blend, Masked>(F, Colour, Stored, Kept, Fba)));
 }
 
 template <INT Blend, bool Masked>
@@ -1351,16 +1356,8 @@ XN_GS_WIDE void BackEndPairWide(const FBackEnd& B, INT Y, const FHeldRow& R0, co
             if (!Pass[h])
                 continue;
             BYTE* P = Memory + (size_t)((FRow + FL.X[x + 8 * h]) & FL.UnitMask) * 4;
-            const __m512i Stored = _mm512_loadu_si512((const void*)P), Colour = InPairOrder(C0, C1, h);
-            __m512i V;
-            if constexpr (Blend != BLEND_NONE)
-                V = BlendWide<Blend, Masked>(F, Colour, Stored, Kept);
-            else
-            {
-                V = _mm512_or_si512(Colour, Fba);
-                if constexpr (Masked)
-                    V = _mm512_ternarylogic_epi32(Kept, Stored, V, 0xCA);
-            }
+            const __m512i Stored = _mm512_loadu_si512((const void*)P);
+            const __m512i V = FrameColours<Blend, Masked>(F, InPairOrder(C0, C1, h), Stored, Kept, Fba);
             _mm512_storeu_si512((void*)P, _mm512_mask_blend_epi32(Pass[h], Stored, V));
         }
     }

@@ -321,8 +321,7 @@ XN_GS_WIDE void CopyPairsWide(const FState& S, const FBackEnd& B, const FCopy& C
         First |= (__mmask16)((PairedColumn(k) >= Skip ? 1u : 0u) << k);
         Last |= (__mmask16)((PairedColumn(k) < Skip + N - 8 * (Groups - 1) ? 1u : 0u) << k);
     }
-    const DWORD PagesPerRow = (S.Fbw * 64 + (1u << FL.PageShiftX) - 1) >> FL.PageShiftX;
-    const DWORD RowBase = S.Fbp << FL.BlockUnitsShift, PageRow = PagesPerRow * GS_PAGE_BLOCKS << FL.BlockUnitsShift;
+    const FGsRowParts Rows = GsRowParts(FL, S.Fbp, S.Fbw);
     for (INT y = Y0; y <= Y1; y++)
     {
         const INT R = CopiedRow(T, L, RowVs[y - Y0]);
@@ -332,8 +331,7 @@ XN_GS_WIDE void CopyPairsWide(const FState& S, const FBackEnd& B, const FCopy& C
             continue;
         }
         const DWORD TexelRow = GsDraw::TexelRow(TL, *L.Lv, (DWORD)R);
-        const DWORD Yf = (DWORD)y & GS_COORD_MASK;
-        const DWORD FrameRow = RowBase + (Yf >> FL.PageShiftY) * PageRow + FL.YInPage[Yf & ((1u << FL.PageShiftY) - 1)];
+        const DWORD FrameRow = GsRowAddress(FL, Rows, (DWORD)y);
         for (INT g = 0; g < Groups; g++)
         {
             BYTE* M = Memory + (size_t)((FrameRow + Fx[8 * g]) & FL.UnitMask) * 4;
@@ -372,8 +370,7 @@ XN_GS_WIDE void CopyPairsWide16(const FState& S, const FBackEnd& B, const FCopy&
         for (INT h = 0; h < 2; h++)
             for (INT k = 0; k < 16; k++)
                 D[h][k] = F.Dimx[(2 * h + ((k >> 1) & 1)) & 3][PairedColumn(k) & 3];
-    const DWORD PagesPerRow = (S.Fbw * 64 + (1u << FL.PageShiftX) - 1) >> FL.PageShiftX;
-    const DWORD RowBase = S.Fbp << FL.BlockUnitsShift, PageRow = PagesPerRow * GS_PAGE_BLOCKS << FL.BlockUnitsShift;
+    const FGsRowParts Rows = GsRowParts(FL, S.Fbp, S.Fbw);
     for (INT y = Y0; y <= Y1; y++)
     {
         const INT R = CopiedRow(T, L, RowVs[y - Y0]);
@@ -383,8 +380,7 @@ XN_GS_WIDE void CopyPairsWide16(const FState& S, const FBackEnd& B, const FCopy&
             continue;
         }
         const DWORD TexelRow = GsDraw::TexelRow(TL, *L.Lv, (DWORD)R);
-        const DWORD Yf = (DWORD)y & GS_COORD_MASK;
-        const DWORD FrameRow = RowBase + (Yf >> FL.PageShiftY) * PageRow + FL.YInPage[Yf & ((1u << FL.PageShiftY) - 1)];
+        const DWORD FrameRow = GsRowAddress(FL, Rows, (DWORD)y);
         const FI Dither = D[(y >> 1) & 1];
         for (INT g = 0; g < Groups; g++)
         {
@@ -781,7 +777,7 @@ struct FStripFrame
 {
     const FGsLayout* FL;
     DWORD Fbp, Fbw;
-    DWORD RowBase, PageRow; // of a row's address (see RowOf)
+    FGsRowParts Rows; // of a row's address (see RowOf)
     INT Y0, Y1; // the sprite's rows
     INT Groups;
     DWORD X[3]; // the groups' columns' parts of an address
@@ -807,9 +803,7 @@ struct FStripFrame
 // frame's base and width made once).
 [[gnu::always_inline]] inline DWORD RowOf(const FStripFrame& P, INT y)
 {
-    const FGsLayout& FL = *P.FL;
-    const DWORD Y = (DWORD)y & GS_COORD_MASK;
-    return P.RowBase + (Y >> FL.PageShiftY) * P.PageRow + FL.YInPage[Y & ((1u << FL.PageShiftY) - 1)];
+    return GsRowAddress(*P.FL, P.Rows, (DWORD)y);
 }
 
 #if !defined(__clang__)
@@ -842,8 +836,8 @@ FCompactFrame CompactFrameOf(const FStripFrame& P)
     const FGsLayout& FL = *P.FL;
     return {FL.YInPage,
             (DWORD)FL.PageShiftY,
-            P.RowBase,
-            P.PageRow,
+            P.Rows.Base,
+            P.Rows.PageRow,
             FL.UnitMask,
             P.X[0],
             P.X[P.Groups - 1],
@@ -1108,11 +1102,7 @@ void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Col
     }
     FStripFrame P;
     P.FL = S.FLayout, P.Fbp = S.Fbp, P.Fbw = S.Fbw;
-    {
-        const FGsLayout& FL = *S.FLayout;
-        const DWORD PagesPerRow = (S.Fbw * 64 + (1u << FL.PageShiftX) - 1) >> FL.PageShiftX;
-        P.RowBase = S.Fbp << FL.BlockUnitsShift, P.PageRow = PagesPerRow * GS_PAGE_BLOCKS << FL.BlockUnitsShift;
-    }
+    P.Rows = GsRowParts(*S.FLayout, S.Fbp, S.Fbw);
     P.Y0 = Y0, P.Y1 = Y1;
     P.ReadFrame = B.ReadFrame, P.WriteAlpha = B.WriteAlpha;
     const INT Width = F.Frame16 ? 16 : 8, G = X0 & ~(Width - 1), Skip = X0 - G;

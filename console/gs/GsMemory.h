@@ -58,8 +58,26 @@ bool GsIsKnownFormat(INT Psm);
 // Bits per pixel of a transfer in format Psm (24 for PSMCT24 and PSMZ24).
 INT GsTransferBits(INT Psm);
 
+// The parts of a buffer's row addresses, made once for many rows: the units
+// of its base block and of a row of its pages.
+struct FGsRowParts
+{
+    DWORD Base, PageRow;
+};
+inline FGsRowParts GsRowParts(const FGsLayout& L, DWORD Base, DWORD Bw)
+{
+    const DWORD PagesPerRow = (Bw * 64 + (1u << L.PageShiftX) - 1) >> L.PageShiftX;
+    return {Base << L.BlockUnitsShift, PagesPerRow * GS_PAGE_BLOCKS << L.BlockUnitsShift};
+}
+
 // The unit address of y's row of a buffer: add Layout.X[x & 2047] and mask
 // with UnitMask.
+inline DWORD GsRowAddress(const FGsLayout& L, const FGsRowParts& P, DWORD Y)
+{
+    Y &= GS_COORD_MASK;
+    return P.Base + (Y >> L.PageShiftY) * P.PageRow + L.YInPage[Y & ((1u << L.PageShiftY) - 1)];
+}
+// The same from the buffer's base block and width, for a row now and then.
 inline DWORD GsRowAddress(const FGsLayout& L, DWORD Base, DWORD Bw, DWORD Y)
 {
     Y &= GS_COORD_MASK;
