@@ -429,19 +429,20 @@ const T* ConstCast(const UObject* Src)
 
 // A record's object reference field of kind T through an archive. A loaded
 // reference that is not of that kind is dropped (null) and marks the archive
-// broken, so damaged data never gives a record a wrong type.
+// broken, so damaged data never gives a record a wrong type. Any other
+// archive that changes the reference (the collector cutting out an
+// eliminated object) changes the field as well.
 template <class T>
 void SerializeRecordRef(FArchive& Ar, T*& Field)
 {
     UObject* Object = Field;
     Ar << Object;
-    if (Ar.IsLoading())
-    {
-        T* Typed = Cast<T>(Object);
-        if (Object && !Typed)
-            Ar.SetCriticalError();
-        Field = Typed;
-    }
+    if (Object == Field)
+        return;
+    T* Typed = Cast<T>(Object);
+    if (Object && !Typed && Ar.IsLoading())
+        Ar.SetCriticalError();
+    Field = Typed;
 }
 
 // The object when it is of class T; otherwise the fatal "Cast of %s to %s

@@ -111,7 +111,7 @@ void FNT_CPixmapFontOstral::DrawString(const char* text, int x, int y, float s, 
 void FNT_CPixmapFontOstral::Serialize(FArchive& ar)
 {
     if (!ar.IsLoading() && !ar.IsSaving() && m_pTexture)
-        ar << *(UObject**)&m_pTexture;
+        SerializeRecordRef(ar, m_pTexture);
 }
 
 /*-----------------------------------------------------------------------------
@@ -167,5 +167,5 @@ void FNT_CExternalFontOstral::DrawString(const char* text, int x, int y, float, 
 void FNT_CExternalFontOstral::Serialize(FArchive& ar)
 {
     if (!ar.IsLoading() && !ar.IsSaving() && m_pFont)
-        ar << *(UObject**)&m_pFont;
+        SerializeRecordRef(ar, m_pFont);
 }

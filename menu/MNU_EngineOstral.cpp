@@ -155,7 +155,7 @@ MNU_CPoint MNU_CMaterialOstral::GetTextureSize() const
 void MNU_CMaterialOstral::Serialize(FArchive& ar)
 {
     if (!ar.IsLoading() && !ar.IsSaving() && m_pTexture)
-        ar << *(UObject**)&m_pTexture;
+        SerializeRecordRef(ar, m_pTexture);
 }
 
 MNU_CImage* MNU_CWidgetFactoryOstral::MakeImage() const

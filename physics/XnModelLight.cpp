@@ -13,9 +13,20 @@
 static constexpr INT VER_LIGHTMAP_TEXTURE_SIZES = 119;
 static constexpr INT VER_LIGHTMAP_PALETTE = 122;
 
+// A reference kept as stored, whatever its class (a page's "level" is stored
+// as its model), through a UObject* of its own: a collector may cut it out.
+template <class T>
+static void StoredReference(FArchive& Ar, T*& Field)
+{
+    UObject* Object = reinterpret_cast<UObject*>(Field);
+    Ar << Object;
+    Field = reinterpret_cast<T*>(Object);
+}
+
 FArchive& operator<<(FArchive& Ar, FLightBitmap& B)
 {
-    Ar << *reinterpret_cast<UObject**>(&B.LightActor) << B.Bits;
+    StoredReference(Ar, B.LightActor);
+    Ar << B.Bits;
     return Ar << B.MinX << B.MinY << B.Stride << B.MaxX << B.MaxY << B.SizeX << B.SizeY;
 }
 
@@ -24,7 +35,8 @@ FArchive& operator<<(FArchive& Ar, FLightMap& L)
     for (INT* Index : {&L.SurfIndex, &L.ZoneIndex, &L.TextureIndex, &L.OffsetX, &L.OffsetY, &L.SizeX, &L.SizeY})
         Ar << AR_INDEX(*Index);
     Ar << L.Transform << L.Pan << L.UAxis << L.VAxis << L.Bitmaps;
-    return Ar << *reinterpret_cast<UObject**>(&L.Level) << L.LastValue;
+    StoredReference(Ar, L.Level);
+    return Ar << L.LastValue;
 }
 
 FArchive& operator<<(FArchive& Ar, FStaticLightMapTexture& T)
@@ -109,7 +121,8 @@ INT FLightMapTexture::MemFootprint()
 
 FArchive& operator<<(FArchive& Ar, FLightMapTexture& T)
 {
-    Ar << *reinterpret_cast<UObject**>(&T.Level) << T.LightMaps << T.CacheId << T.Revision << T.StaticTexture;
+    StoredReference(Ar, T.Level);
+    Ar << T.LightMaps << T.CacheId << T.Revision << T.StaticTexture;
     if (Ar.Ver() >= VER_LIGHTMAP_TEXTURE_SIZES)
         Ar << T.SizeX << T.SizeY;
     return Ar;

@@ -277,7 +277,8 @@ UBOOL SerializeActiveProjector(FArchive& Ar, FProjectorRenderInfo* RenderInfo)
 {
     if (!RenderInfo || !RenderInfo->IsActive())
         return 0;
-    Ar << *(UObject**)&RenderInfo->Material << *(UObject**)&RenderInfo->Projector;
+    SerializeRecordRef(Ar, RenderInfo->Material);
+    SerializeRecordRef(Ar, RenderInfo->Projector);
     return 1;
 }
 

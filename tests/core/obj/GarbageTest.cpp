@@ -80,6 +80,20 @@ public:
     }
 };
 
+// Holds one typed reference as a record field.
+class UGcRecordRef : public UObject
+{
+    DECLARE_CLASS(UGcRecordRef, UObject, 0, TestPkg)
+public:
+    UNativeProps* Typed;
+    UGcRecordRef() {}
+    void Serialize(FArchive& Ar) override
+    {
+        Super::Serialize(Ar);
+        SerializeRecordRef(Ar, Typed);
+    }
+};
+
 // Records the order in which the collector serialises its objects.
 class UGcRecorder : public UObject
 {
@@ -100,6 +114,7 @@ IMPLEMENT_CLASS(UGcRecorder)
 IMPLEMENT_CLASS(UNoSerialize)
 IMPLEMENT_CLASS(UGcOwnSerialize)
 IMPLEMENT_CLASS(UGcHolder)
+IMPLEMENT_CLASS(UGcRecordRef)
 
 void UGcHolder::StaticConstructor()
 {
@@ -184,6 +199,16 @@ TEST(GarbageCollection, EliminatedObjectsAreCutOutOfEveryReference)
     EXPECT_EQ(UObject::GObjObjects(DoomedIndex), nullptr);
     EXPECT_NE(UObject::GObjRoot.FindItem(nullptr), INDEX_NONE);
     EXPECT_NE(UObject::GObjRoot.FindItem(Holder), INDEX_NONE);
+
+    // A typed reference a record serialises itself is cut out as well.
+    UGcRecordRef* Record = ConstructObject<UGcRecordRef>(UGcRecordRef::StaticClass());
+    UNativeProps* Gone = MakeProps("GcGone");
+    Record->Typed = Gone;
+    Record->AddToRoot();
+    Gone->SetFlags(OF_EliminateReferences);
+    UObject::CollectGarbage(OF_Native);
+    EXPECT_EQ(Record->Typed, nullptr);
+    Record->RemoveFromRoot();
 }
 
 TEST(GarbageCollection, KeepFlagsClassListsAndNativeObjects)
