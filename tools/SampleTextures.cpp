@@ -89,10 +89,10 @@ std::string MenuFontFile()
         const INT X0 = (g % 16) * 8, Y0 = (g / 16) * 16;
         const char Record[6] = {0, 8, 14, 0, 12, 8};
         File.append(Record, 6);
-        Float((FLOAT)X0 / Size);
-        Float((FLOAT)(Y0 + 1) / Size);
-        Float((FLOAT)(X0 + 8) / Size);
-        Float((FLOAT)(Y0 + 15) / Size);
+        Float((FLOAT)X0 / (FLOAT)Size);
+        Float((FLOAT)(Y0 + 1) / (FLOAT)Size);
+        Float((FLOAT)(X0 + 8) / (FLOAT)Size);
+        Float((FLOAT)(Y0 + 15) / (FLOAT)Size);
     }
     Float(-2.0f); // underline offset and thickness
     Float(1.0f);

@@ -199,7 +199,7 @@ void VirtualKeyBoardManager::AnalogInputChanged()
     }
     else
     {
-        INT k = (INT)std::ceil(KEY_COUNT * Angle / 360.0f);
+        INT k = (INT)std::ceil((FLOAT)KEY_COUNT * Angle / 360.0f);
         k = k < 0 ? 0 : k > KEY_COUNT ? KEY_COUNT : k;
         Time = (FLOAT)(m_pPage->m_nFrameDuration * k) / 1000.0f;
         if (m_pAccept)

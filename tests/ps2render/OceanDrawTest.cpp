@@ -208,7 +208,9 @@ TEST_F(OceanDraw, DropsComeFromTheRandomTableTwiceOnTheFirstRenderThenOnce)
         for (INT e = d + 1; e < 3; e++)
             Later |= RI->RandomTable[Start + 1 + 3 * e] % 28 == C && RI->RandomTable[Start + 2 + 3 * e] % 28 == R;
         if (!Later)
+        {
             EXPECT_EQ(g_pEnvBump0[R * 28 + C], (FLOAT)H) << d;
+        }
     }
     for (INT i = 0; i < OCEAN_CELLS; i++)
         EXPECT_LT(g_pEnvBump0[i], 5.0f);
@@ -226,9 +228,9 @@ TEST_F(OceanDraw, OneStepSpreadsAHeightToItsNeighboursAcrossTheEdge)
         const INT R = Cell / 28, C = Cell % 28;
         auto At = [&](INT Dr, INT Dc) { return g_pEnvBump0[((R + Dr + 28) % 28) * 28 + (C + Dc + 28) % 28]; };
         EXPECT_FLOAT_EQ(At(0, 0), 11.4f) << Cell;
-        for (const auto [Dr, Dc] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
+        for (const auto& [Dr, Dc] : {std::pair{-1, 0}, {1, 0}, {0, -1}, {0, 1}})
             EXPECT_FLOAT_EQ(At(Dr, Dc), 0.1f) << Cell << " " << Dr << " " << Dc;
-        for (const auto [Dr, Dc] : {std::pair{-1, -1}, {-1, 1}, {1, -1}, {1, 1}})
+        for (const auto& [Dr, Dc] : {std::pair{-1, -1}, {-1, 1}, {1, -1}, {1, 1}})
             EXPECT_FLOAT_EQ(At(Dr, Dc), 0.05f) << Cell << " " << Dr << " " << Dc;
         EXPECT_EQ(At(2, 2), 0.0f);
         FLOAT Block;

@@ -423,7 +423,9 @@ TEST(ClothPatchHits, LineCheckFindsTheFirstQuadInGridOrder)
         const UBOOL Missed = Body->LineCheck(Hit, nullptr, Local(C.End), Local(C.Start), FVector(0, 0, 0), 0, 0);
         EXPECT_EQ(Missed, C.Quad.empty()) << C.What;
         if (!C.Quad.empty())
+        {
             EXPECT_EQ(std::vector<INT>(Body->HitVertices, Body->HitVertices + 4), C.Quad) << C.What;
+        }
     }
 
     // Fold column 2 back over column 0, 10 behind it: a trace from -Y meets

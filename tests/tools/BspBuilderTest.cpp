@@ -300,7 +300,9 @@ TEST(BspBuilderLightMaps, StaticLightsAreBakedWithTheirShadowsAndListedByTheLeav
     EXPECT_TRUE(LightBitmapFits(Map, B, false));
     for (const FBspNode& Node : Model->Nodes)
         if (Node.NumVertices && Node.Plane.X < -0.9f && Node.Plane.W == -512.0f)
+        {
             EXPECT_EQ(Model->LightMaps(Node.iLightMap).Bitmaps.Num(), 0) << "the east wall lies out of reach";
+        }
 
     // The leaves whose cells the light reaches list it, the others nothing.
     for (INT i = 0; i < Model->Leaves.Num(); i++)

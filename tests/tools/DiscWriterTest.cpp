@@ -791,7 +791,9 @@ TEST_F(DiscWriterTest, TheSampleMissionHasItsGameAPlayerStartAndABuiltNetwork)
     for (ANavigationPoint* Nav = Info->NavigationPointList; Nav; Nav = Nav->NextNavigationPoint)
         for (UReachSpec* Spec : Nav->ReachSpecs)
             if (Spec->End == Door->m_DoorActorA || Spec->End == Door->m_DoorActorB)
+            {
                 EXPECT_EQ(((AKvDoor*)Spec->End)->m_CorrespondingDoor, Nav) << Nav->GetName();
+            }
     EXPECT_EQ(Door->m_DoorActorA->m_CorrespondingDoor, Door->m_DoorActorB);
     // It stands in the traces that look for doors, not in sight or shots.
     EXPECT_TRUE(Door->bCollideActors && Door->bSeeThrough && Door->bShootThrough);
@@ -1140,7 +1142,9 @@ TEST_F(DiscWriterTest, RenderResourcesLoadBackAndADamagedCountFailsTheLoad)
     EXPECT_EQ(Loaded, nullptr);
     UVertexStreamUV* Made = FindObject<UVertexStreamUV>(FindObject<UPackage>(nullptr, "DamagedStreams"), "Stream");
     if (Made)
+    {
         EXPECT_EQ(Made->Data.GetData(), nullptr) << "nothing allocated for the elements";
+    }
     if (UPackage* Damaged = FindObject<UPackage>(nullptr, "DamagedStreams"))
     {
         UObject::ResetLoaders(Damaged, 0, 0);
@@ -1353,7 +1357,9 @@ TEST_F(DiscWriterTest, TheEntryRoomsLightsBakeItsPagesAndPulseOnItsActors)
         }
         for (const std::string& Call : RI.Done())
             if (Call.rfind("SetLight(2, ", 0) == 0)
+            {
                 EXPECT_EQ(Call, "SetLight(2, none)") << "two lights (the light projector's pass clears the rest)";
+            }
         ASSERT_NE(Pulse->DynamicLight, nullptr);
         EXPECT_GT(Pulse->DynamicLight->Color.Z, Pulse->DynamicLight->Color.X) << "blue";
     }

@@ -96,7 +96,9 @@ TEST(HudSplitScreen, TheSecondPlayersPanelIsTheFirstsMovedDownHalfTheScreen)
         for (const FDrawnTile& T : Look[0].Tiles)
             if (T.Region == Region)
                 return T;
-        return FDrawnTile{-2};
+        FDrawnTile None{};
+        None.Region = -2;
+        return None;
     };
     EXPECT_NEAR(F.DesignX(Find(A->SplitFrame).X), 56.0f, 0.1f);
     EXPECT_NEAR(F.DesignY(Find(A->SplitFrame).Y), 167.0f, 0.1f);

@@ -110,7 +110,9 @@ TEST(HitBone, ChoosesTheBoneAndItsKick)
             EXPECT_FLOAT_EQ(F.Ease("Kv_Spine"), 0.2f);
         }
         else if (strcmp(Case.Bone, "Kv_Spine") != 0)
+        {
             EXPECT_EQ(F.Jumped("Kv_Spine"), FRotator(-1, -1, -1));
+        }
     }
 
     // A hit from below twists the pitch: 3000 x 0.50023 = 1500.7 -> 1500.

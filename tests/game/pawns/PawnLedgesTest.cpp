@@ -263,7 +263,9 @@ TEST(PawnLedges, TheWalkingStepAtAFloorsEdge)
         EXPECT_EQ(bMustJump, Case.MustJump);
         EXPECT_EQ(bCheckedFall, Case.MustJump);
         if (Case.Traces)
+        {
             EXPECT_EQ(F.Planes->CallsOf("SingleLineCheck").size(), Case.Traces);
+        }
     }
 }
 

@@ -81,7 +81,9 @@ TEST(PawnPhysics, AnAIPawnOutsideEveryZoneFallsOutOfTheWorld)
         EXPECT_EQ(LevelEventsWith("FellOutOfWorld").size(), Case.bFalls ? 1u : 0u);
         // Reported, the step ends there.
         if (F.Controller)
+        {
             EXPECT_EQ(F.Controller->MoveTimer, Case.bFalls ? 1.0f : 0.9f);
+        }
     }
 }
 

@@ -359,7 +359,9 @@ TEST(TalvernDoor, PreEntryPositions)
         ExpectNear(F.AI->m_vPreEntryPointA, Case.A == Unset ? Unset : F.D + Case.A, std::string(Case.What) + " A");
         ExpectNear(F.AI->m_vPreEntryPointB, Case.B == Unset ? Unset : F.D + Case.B, std::string(Case.What) + " B");
         if (!(Case.Layout == 3 && Case.k == 0))
+        {
             EXPECT_EQ(GDoorAsked, std::string(F.Pawn->GetName()) + " 1") << Case.What;
+        }
     }
     // No team door: the zero vector; a missing node across: the own place.
     FTeamDoorFixture F;

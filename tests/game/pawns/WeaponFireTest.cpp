@@ -559,7 +559,9 @@ TEST(WeaponShot, ObjectsAndPenetration)
         {
             EXPECT_EQ(Behind->Taken.size(), 1u) << C.What;
             if (!Behind->Taken.empty())
+            {
                 EXPECT_EQ(Behind->Taken[0].Kill, C.BehindKill) << C.What;
+            }
         }
         EXPECT_EQ(F.Shots->Probes.size(), C.ProbeDepth < 0 ? 0u : 1u) << C.What;
         if (C.ProbeDepth >= 0 && !F.Shots->Probes.empty())

@@ -34,7 +34,7 @@ struct FLobbyTestPlayer
     INT Ping = 50;
     INT LivesUsed = 0;
     BYTE bReady = 0;
-    std::string ID;
+    std::string ID{};
 };
 
 class ULobbyTestManager : public UKvGameManager

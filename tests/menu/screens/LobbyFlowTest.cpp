@@ -48,7 +48,9 @@ TEST_F(LobbyTest, NotSignedInTheOnlineButtonsAreOffAndTheFocusStartsByConfigurat
         EXPECT_STREQ(Buttons->m_pFocusedElement->m_szName, C.Focused) << C.Page << " " << C.bHosting;
         for (const char* Name : {"B_PlayersList", "B_FriendsList", "B_Statistics", "B_Disconnect"})
             if (MNU_CFocusable* B = MNU_CUtil::FindFocusableInArea(Buttons, Name))
+            {
                 EXPECT_FALSE(B->IsEnabled()) << C.Page << " " << Name;
+            }
         EXPECT_EQ(Lobby->m_bReconfigure, 1);
         Lobby->DisplayLobby(0);
     }

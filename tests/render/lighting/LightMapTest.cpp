@@ -216,7 +216,9 @@ TEST(LightMap, EffectsOverTheRectangle)
             const DOUBLE A = 2 * PI + 4 * std::atan2(16.0 * x + 8 - 64, 16.0 * y + 8 - 64);
             const DOUBLE Wrapped = A - 8 * PI * std::floor(A / (8 * PI));
             if (Wrapped < PI || Wrapped > 3 * PI)
+            {
                 EXPECT_EQ(O[y * 8 + x], 0) << x << "," << y;
+            }
         }
 }
 

@@ -408,7 +408,9 @@ TEST(SortedIndexBuffer, SortOrdersByFarthestDistanceWithinOneUnit)
         for (INT i = 0; i < Count; i++)
             ASSERT_EQ(Seen[i], i) << "a permutation";
         if (Count == 1)
+        {
             EXPECT_EQ(Records[0].DistanceSquared, Before[0].DistanceSquared);
+        }
     }
     // Up to eight records a selection: the nearest goes last.
     std::vector<FInfo> Few = {{5.0f, 0, 0, 0}, {2.0f, 1, 1, 1}, {9.0f, 2, 2, 2}};

@@ -300,8 +300,8 @@ TEST(ProjectorPrimitive, LineChecksFindTheNearestCrossingAhead)
         const char* Name;
         FVector Start, End;
         UBOOL bHit;
-        FLOAT Time;
-        FVector Location, Normal;
+        FLOAT Time = 0.0f;
+        FVector Location = FVector(0, 0, 0), Normal = FVector(0, 0, 0);
     } Cases[] = {
         {"inside", FVector(100, 0, 0), FVector(200, 0, 0), 1, 0.0f, FVector(100, 0, 0), FVector(-1, 0, 0)},
         {"zero inside", FVector(100, 0, 0), FVector(100, 0, 0), 1, 0.0f, FVector(100, 0, 0), FVector(0, 0, 0)},

@@ -257,7 +257,7 @@ TEST_F(ActorSceneNodeTest, TheCanvasDrawsActorsThroughTheNode)
     EXPECT_EQ(RI.Seen.size() ? RI.Seen[0] : -1, 0);
     // Compressed depth: the projection's third row's depth term is
     // 1.0000781 / 1200.
-    char Expected[32];
+    char Expected[64];
     snprintf(Expected, sizeof(Expected), " %g 1 0 0 %g 0)", 1.0000781f / 1200.0f, -1.0000781f / 1200.0f);
     EXPECT_TRUE(std::any_of(RI.Calls.begin(), RI.Calls.end(),
                             [&](const std::string& Call) { return Call.find(Expected) != std::string::npos; }));

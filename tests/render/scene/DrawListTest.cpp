@@ -140,7 +140,9 @@ TEST_F(DrawListTest, LightsJoinTheNodesTheyReach)
         List->AddNode(0, LightList({&Sun}));
         ASSERT_EQ(List->DynamicLights != nullptr, C.bAdded);
         if (C.bAdded)
+        {
             EXPECT_EQ(List->DynamicLights->Element->NumTriangles, 2);
+        }
     }
 
     // A point light reaches a node when its radius plus the sphere's is at
@@ -304,7 +306,9 @@ TEST_F(DrawListTest, StencilMarksDrawMidGreyThroughTheirOwnBlend)
         EXPECT_NE(std::find_if(At, RI.Calls.end(), [](const std::string& C) { return C.rfind("DrawPrimitive", 0) == 0; }),
                   RI.Calls.end());
         if (Pass)
+        {
             EXPECT_EQ(Blend, First);
+        }
         First = Blend;
     }
 }
