@@ -425,6 +425,37 @@ XN_GS_WIDE [[gnu::always_inline]] inline void LeastMost(__m512i V, INT& Least, I
     Least = _mm512_cvtsi512_si32(L), Most = _mm512_cvtsi512_si32(M);
 }
 
+// Makes the lines (across, or Down) those of texel row Row (column, down)
+// and made from Lo to Hi + 1 at least (Hi - Lo below SPAN - 16), so that 32
+// entries from any column between are read inside them: remade where they
+// were another row's or do not reach Lo, moved on as far as Hi.
+template <bool Down>
+XN_GS_WIDE [[gnu::always_inline]] inline void ReachLines(const FFetch& F, const FTexture& T, const FWideLevel& W,
+                                                         FTexelLines& Ls, INT Row, INT Lo, INT Hi)
+{
+    if (!Ls.Made || Row != Ls.Row || Lo < Ls.Origin || Lo > Ls.End || Hi - Ls.Origin + 64 > LINE_ROOM)
+    {
+        const FLevel& Lv = *W.Lv;
+        // (Rows whose spans start further left, as the triangle's edge
+        // runs, find the columns before them made.)
+        const bool Left = Ls.Made && Row == Ls.Row && Lo < Ls.Origin;
+        Ls.Made = true;
+        Ls.Row = Row, Ls.Origin = Ls.End = Left ? Lo - 16 : Lo;
+        if constexpr (Down)
+        {
+            Ls.R0 = ColumnsWide(W.Columns, WrapWide(_mm512_set1_epi32(Row), T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
+            Ls.R1 = ColumnsWide(W.Columns, WrapWide(_mm512_set1_epi32(Row + 1), T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
+        }
+        else
+        {
+            Ls.R0 = RowsWide(*W.L, Lv, W.Rows, WrapWide(_mm512_set1_epi32(Row), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), 0xFFFF);
+            Ls.R1 = RowsWide(*W.L, Lv, W.Rows, WrapWide(_mm512_set1_epi32(Row + 1), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), 0xFFFF);
+        }
+    }
+    while (Ls.End < Hi + 2)
+        ExtendLines<Down>(F, T, W, Ls);
+}
+
 // Sixteen pixels' bilinear colours (as SampleSixteen gives them) into Out
 // from the lines (across, or Down), made or moved on as needed; answers
 // false where the pixels' quads do not share their rows (their columns,
@@ -452,27 +483,7 @@ XN_GS_WIDE [[gnu::always_inline]] inline bool SampleLines(const FFetch& F, const
     // (Quads further apart read more texels into the lines than they use.)
     if (Hi - Lo > 16)
         return false;
-    if (!Ls.Made || Row != Ls.Row || Lo < Ls.Origin || Lo > Ls.End || Lo - Ls.Origin + 64 > LINE_ROOM)
-    {
-        const FLevel& Lv = *W.Lv;
-        // (Rows whose spans start further left, as the triangle's edge
-        // runs, find the columns before them made.)
-        const bool Left = Ls.Made && Row == Ls.Row && Lo < Ls.Origin;
-        Ls.Made = true;
-        Ls.Row = Row, Ls.Origin = Ls.End = Left ? Lo - 16 : Lo;
-        if constexpr (Down)
-        {
-            Ls.R0 = ColumnsWide(W.Columns, WrapWide(_mm512_set1_epi32(Row), T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
-            Ls.R1 = ColumnsWide(W.Columns, WrapWide(_mm512_set1_epi32(Row + 1), T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
-        }
-        else
-        {
-            Ls.R0 = RowsWide(*W.L, Lv, W.Rows, WrapWide(_mm512_set1_epi32(Row), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), 0xFFFF);
-            Ls.R1 = RowsWide(*W.L, Lv, W.Rows, WrapWide(_mm512_set1_epi32(Row + 1), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV), 0xFFFF);
-        }
-    }
-    while (Ls.End < Hi + 2)
-        ExtendLines<Down>(F, T, W, Ls);
+    ReachLines<Down>(F, T, W, Ls, Row, Lo, Hi);
     const DWORD *P0 = Ls.Line[0] + (Lo - Ls.Origin), *P1 = Ls.Line[1] + (Lo - Ls.Origin);
     const __m512i I0 = _mm512_sub_epi32(Along, _mm512_set1_epi32(Lo)), I1 = _mm512_add_epi32(I0, _mm512_set1_epi32(1));
     const __m512i A0 = _mm512_loadu_si512((const void*)P0), B0 = _mm512_loadu_si512((const void*)(P0 + 16));

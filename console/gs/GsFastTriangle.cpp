@@ -708,6 +708,75 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i Halves(__m256i Lo, __m256i Hi)
     return _mm512_maskz_inserti64x4(0xFF, _mm512_maskz_inserti64x4(0xFF, _mm512_setzero_si512(), Lo, 0), Hi, 1);
 }
 
+// Sixteen pixels' stepped attributes (Lanes of them): depths and fog into
+// Zs and Fogs where stepped; answers their colours (Gouraud, or flat).
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i StepSixteen(const FFused& K, DWORD* Q, DWORD* R, __mmask16 Lanes, DWORD* Zs,
+                                                             INT* Fogs)
+{
+    if (K.DepthAt >= 0)
+    {
+        const INT k = K.DepthAt;
+        _mm512_mask_storeu_epi32(Zs, Lanes, NextLanes(K.Steps[k], K.D, Q[k], R[k]));
+    }
+    if (K.FogAt >= 0)
+    {
+        const INT k = K.FogAt;
+        _mm512_mask_storeu_epi32(Fogs, Lanes, NextLanes(K.Steps[k], K.D, Q[k], R[k]));
+    }
+    if (!K.Gouraud)
+        return _mm512_set1_epi32((INT)K.Flat);
+    const __m512i R8 = NextLanes(K.Steps[0], K.D, Q[0], R[0]), G8 = NextLanes(K.Steps[1], K.D, Q[1], R[1]);
+    const __m512i B8 = NextLanes(K.Steps[2], K.D, Q[2], R[2]), A8 = NextLanes(K.Steps[3], K.D, Q[3], R[3]);
+    return _mm512_or_si512(_mm512_or_si512(R8, _mm512_maskz_slli_epi32(0xFFFF, G8, 8)),
+                           _mm512_or_si512(_mm512_maskz_slli_epi32(0xFFFF, B8, 16), _mm512_maskz_slli_epi32(0xFFFF, A8, 24)));
+}
+
+// A bilinear row of one V (unshifted) from its kept columns X0 to X0 + N -
+// 1: their U run one way (floors of one exact line's quotients), so the
+// texel columns of sixteen pixels are their first's and last's, and the
+// lines across are made to reach the row's once; each sixteen pixels'
+// quads are permuted out of them (gathered where they span more than 17
+// columns). Answers false, drawing nothing, where the row's columns are
+// more than the lines hold.
+XN_GS_WIDE bool KeptRow(const FFused& K, DWORD* Q, DWORD* R, INT X0, INT N, INT V, bool AsTexels, DWORD* Out,
+                        DWORD* Zs, INT* Fogs)
+{
+    const INT* Us = GStqKept.U + X0;
+    auto Column = [&](INT i) { return ((Us[i] >> K.M) - 8) >> 4; };
+    const INT First = Column(0), Last = Column(N - 1);
+    if (std::abs(Last - First) > SPAN - 32)
+        return false;
+    const INT Sv = (V >> K.M) - 8;
+    FTexelLines& Ls = GLines;
+    ReachLines<false>(*K.Fetch, *K.T, K.Level, Ls, Sv >> 4, std::min(First, Last), std::max(First, Last));
+    const __m128i Shift = _mm_cvtsi32_si128(K.M);
+    const __m512i Eight = _mm512_set1_epi32(8), Svs = _mm512_set1_epi32(Sv);
+    for (INT i = 0; i < N; i += 16)
+    {
+        const INT n = std::min(N - i, 16);
+        const __mmask16 Lanes = (__mmask16)(0xFFFFu >> (16 - n));
+        __m512i C = StepSixteen(K, Q, R, Lanes, Zs + i, Fogs + i);
+        const __m512i Su = _mm512_sub_epi32(_mm512_maskz_sra_epi32(0xFFFF, _mm512_maskz_loadu_epi32(Lanes, Us + i), Shift), Eight);
+        const INT A = Column(i), B = Column(i + n - 1), Lo = std::min(A, B);
+        __m512i Texels;
+        if (std::max(A, B) - Lo > 16)
+            Texels = SampleSixteen(*K.Fetch, *K.T, K.Level, true, _mm512_add_epi32(Su, Eight), _mm512_add_epi32(Svs, Eight), Lanes);
+        else
+        {
+            const DWORD *P0 = Ls.Line[0] + (Lo - Ls.Origin), *P1 = Ls.Line[1] + (Lo - Ls.Origin);
+            const __m512i I0 = _mm512_sub_epi32(_mm512_maskz_srai_epi32(0xFFFF, Su, 4), _mm512_set1_epi32(Lo));
+            const __m512i I1 = _mm512_add_epi32(I0, _mm512_set1_epi32(1));
+            const __m512i A0 = _mm512_loadu_si512((const void*)P0), B0 = _mm512_loadu_si512((const void*)(P0 + 16));
+            const __m512i A1 = _mm512_loadu_si512((const void*)P1), B1 = _mm512_loadu_si512((const void*)(P1 + 16));
+            const __m512i Quad[4] = {_mm512_permutex2var_epi32(A0, I0, B0), _mm512_permutex2var_epi32(A0, I1, B0),
+                                     _mm512_permutex2var_epi32(A1, I0, B1), _mm512_permutex2var_epi32(A1, I1, B1)};
+            Texels = FilterWide(Quad, Su, Svs);
+        }
+        _mm512_mask_storeu_epi32(Out + i, Lanes, AsTexels ? Texels : CombineWide(K.Tfx, K.Tcc, Texels, C));
+    }
+    return true;
+}
+
 // N colours of a row into Out, and their depths and fog into Zs and Fogs
 // where stepped: the stepped attributes from the row start's quotients Q
 // and remainders R (moved along), STQ from the edge functions W at the row
@@ -742,27 +811,12 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
     const bool AsTexels = K.Tcc && (K.Tfx == 1 || (K.Tfx == 0 && !K.Gouraud && K.Flat == 0x80808080u));
     const bool Tabled = Shared.Tabled;
     const FTexelTable& Table = Shared.Table;
+    if (Kept && K.Linear && !Tabled && KeptRow(K, Q, R, X0, N, _mm512_cvtsi512_si32(RowV), AsTexels, Out, Zs, Fogs))
+        return;
     for (INT i = 0; i < N; i += 16)
     {
         const __mmask16 Lanes = N - i >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (N - i)) - 1);
-        if (K.DepthAt >= 0)
-        {
-            const INT k = K.DepthAt;
-            _mm512_mask_storeu_epi32(Zs + i, Lanes, NextLanes(K.Steps[k], K.D, Q[k], R[k]));
-        }
-        if (K.FogAt >= 0)
-        {
-            const INT k = K.FogAt;
-            _mm512_mask_storeu_epi32(Fogs + i, Lanes, NextLanes(K.Steps[k], K.D, Q[k], R[k]));
-        }
-        __m512i C = _mm512_set1_epi32((INT)K.Flat);
-        if (K.Gouraud)
-        {
-            const __m512i R8 = NextLanes(K.Steps[0], K.D, Q[0], R[0]), G8 = NextLanes(K.Steps[1], K.D, Q[1], R[1]);
-            const __m512i B8 = NextLanes(K.Steps[2], K.D, Q[2], R[2]), A8 = NextLanes(K.Steps[3], K.D, Q[3], R[3]);
-            C = _mm512_or_si512(_mm512_or_si512(R8, _mm512_maskz_slli_epi32(0xFFFF, G8, 8)),
-                                _mm512_or_si512(_mm512_maskz_slli_epi32(0xFFFF, B8, 16), _mm512_maskz_slli_epi32(0xFFFF, A8, 24)));
-        }
+        __m512i C = StepSixteen(K, Q, R, Lanes, Zs + i, Fogs + i);
         if (K.Textured)
         {
             __m512i U, Vv;

@@ -653,6 +653,55 @@ TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
         }
 }
 
+// Rectangles facing the view at one Q (each row of one V, each column of
+// one U, as the channel passes draw), each in its own band of rows, drawn
+// as two triangles (rows starting further left down the diagonal): U
+// running forwards and backwards, magnified, minified (sixteen pixels over
+// more texels than one window of the lines holds) and about one texel a
+// pixel; Q of 1, of 1/6 and a power of two.
+TEST_F(GsFastPathTest, RectanglesFacingTheViewDrawAsTheGeneralPath)
+{
+    struct FRect
+    {
+        FLOAT X0, X1, Y0, Y1, U0, U1, V0, V1, Q;
+    } const Rects[] = {
+        {3, 250, 2, 40, 5.0f, 60.0f, 3.0f, 20.0f, 1},
+        {10, 240.5f, 45, 90, 60.0f, 10.0f, 40.0f, 25.0f, 0.16666667f},
+        {3, 250, 95, 130, 300.0f, 900.0f, 10.0f, 12.0f, 2},
+        {7, 201, 135, 170, 900.0f, 400.0f, 0.0f, 60.0f, 1},
+        {3, 250, 175, 200, 200.0f, 466.0f, 30.0f, 31.0f, 0.5f},
+    };
+    const FCase Cases[] = {
+        {"PSMT8, REGION_REPEAT, 0x09 under FBMSK, GEQUAL on PSMZ16S", T | A,
+         {{GS_REG_TEX0_1, Tex(SCE_GS_PSMT8)}, {GS_REG_TEX1_1, 0x60}, {GS_REG_CLAMP_1, Clamp(3, 3, 15, 32, 7, 8)},
+          {GS_REG_ALPHA_1, 0x09}, {GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, 0, 0xFFFF00FF)},
+          {GS_REG_ZBUF_1, Z_PAGE | (QWORD)0xA << 24}, {GS_REG_TEST_1, 0x50000}},
+         false, true, GS_PATH_SPANS},
+        {"PSMCT32, REPEAT, Gouraud, depth stepped", T | G, {{GS_REG_TEX1_1, 0x60}}, false, true, GS_PATH_SPANS},
+    };
+    for (const bool Wide : {true, false})
+        for (const FCase& C : Cases)
+        {
+            GsRasterSetWideKernels(Wide);
+            SCOPED_TRACE(std::string(C.Name) + (Wide ? "" : ", eight lanes"));
+            FWrites W = CommonState();
+            W.insert(W.end(), C.Regs.begin(), C.Regs.end());
+            W.push_back({GS_REG_PRIM, GS_PRIM_TRIANGLE | C.Attr});
+            for (const FRect& R : Rects)
+            {
+                auto Put = [&](bool Right, bool Low) {
+                    const FLOAT U = Right ? R.U1 : R.U0, V = Low ? R.V1 : R.V0;
+                    const DWORD Colour = Rgba32(Right ? 0x90 : 0x70, Low ? 0x60 : 0x80, 0x80, 0x80);
+                    PutVertex(W, {(INT)((Right ? R.X1 : R.X0) * 16), (INT)((Low ? R.Y1 : R.Y0) * 16), Colour,
+                                  Right ? 0x300u : 0x100u, 0, 0, 0, U / 64 * R.Q, V / 64 * R.Q, R.Q});
+                };
+                Put(false, false), Put(true, false), Put(false, true);
+                Put(true, false), Put(true, true), Put(false, true);
+            }
+            ExpectFastAsGeneral(W);
+        }
+}
+
 // A rectangle drawn again over the same pixels from another texture samples
 // only that texture: a PSMT8 one twice as wide with another palette (the
 // texel lines, across and, turned a quarter, down), an 8 x 8 PSMCT32 one
