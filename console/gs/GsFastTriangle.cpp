@@ -253,6 +253,7 @@ alignas(64) double GBatchW[3][SPAN + 4];
 alignas(64) DWORD GBatchZ[SPAN];
 alignas(64) INT GBatchFogs[SPAN];
 alignas(64) INT GBatchChannel[4][SPAN];
+alignas(64) const INT GNoChannel[SPAN] = {};
 alignas(64) DWORD GBatchGouraud[SPAN + SLACK];
 alignas(64) INT GBatchUs[SPAN], GBatchVs[SPAN];
 alignas(64) DWORD GBatchColour[SPAN + SLACK];
@@ -1068,10 +1069,11 @@ struct FSmallTriangleCall
     return Pixels;
 }
 
-XN_GS_KERNEL void PackGouraud(const INT* R, const INT* G, const INT* B, const INT* A, DWORD* Out, INT N)
+// (Channels of one value come from Base, their arrays zeros.)
+XN_GS_KERNEL void PackGouraud(const INT* R, const INT* G, const INT* B, const INT* A, DWORD Base, DWORD* Out, INT N)
 {
     for (INT i = 0; i < N; i++)
-        Out[i] = (DWORD)R[i] | (DWORD)G[i] << 8 | (DWORD)B[i] << 16 | (DWORD)A[i] << 24;
+        Out[i] = Base | (DWORD)R[i] | (DWORD)G[i] << 8 | (DWORD)B[i] << 16 | (DWORD)A[i] << 24;
 }
 } // namespace
 
@@ -1265,6 +1267,10 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             Largest = std::max({Largest, Values[k][0], Values[k][1], Values[k][2]});
     const bool Weighed = Reads == READS_APART && (double)(Largest + 1) * (double)W < 0x1p51;
     FWeighed Weights;
+    // A Gouraud channel of one value at the three vertices has that value at
+    // every pixel: not weighed, but packed from Base.
+    const INT* Channels[4] = {GBatchChannel[0], GBatchChannel[1], GBatchChannel[2], GBatchChannel[3]};
+    DWORD Base = 0;
     if (Weighed)
     {
         INT* const Outs[ATTRS] = {GBatchChannel[0], GBatchChannel[1], GBatchChannel[2], GBatchChannel[3],
@@ -1274,6 +1280,12 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         for (INT k = 0; k < ATTRS; k++)
             if (Needed[k])
             {
+                if (k <= AA && Values[k][0] == Values[k][1] && Values[k][1] == Values[k][2])
+                {
+                    Base |= (DWORD)Values[k][0] << 8 * k;
+                    Channels[k] = GNoChannel;
+                    continue;
+                }
                 for (INT j = 0; j < 3; j++)
                     Weights.C[Weights.Count][j] = (double)Values[k][j];
                 Weights.Out[Weights.Count++] = Outs[k];
@@ -1288,7 +1300,7 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             if (Weights.Count)
                 (GWide ? WeighWide : Weigh)(Weights, GBatchW[0], GBatchW[1], GBatchW[2], P);
             if (Gouraud)
-                PackGouraud(GBatchChannel[0], GBatchChannel[1], GBatchChannel[2], GBatchChannel[3], GBatchGouraud, P);
+                PackGouraud(Channels[0], Channels[1], Channels[2], Channels[3], Base, GBatchGouraud, P);
         }
         const DWORD* Colours = GBatchColour;
         const DWORD* Vertex = Gouraud ? GBatchGouraud : nullptr;
@@ -1484,7 +1496,7 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         {
             for (INT c = 0; c < 4; c++)
                 StepSpan(Step[AR + c], GChannel[c], N);
-            PackGouraud(GChannel[0], GChannel[1], GChannel[2], GChannel[3], GGouraud, N);
+            PackGouraud(GChannel[0], GChannel[1], GChannel[2], GChannel[3], 0, GGouraud, N);
             Vertex = GGouraud;
         }
         if (Textured)

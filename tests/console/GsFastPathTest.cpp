@@ -871,3 +871,44 @@ TEST_F(GsFastPathTest, SmallTrianglesDrawAsTheGeneralPath)
             ExpectFastAsGeneral(W);
         }
 }
+
+// Gouraud triangles with one colour channel of one value at the three
+// vertices (each channel in turn, the others varying, the next one of one
+// value at two vertices only), small, of rows under
+// 32 pixels and of longer rows, untextured and textured.
+TEST_F(GsFastPathTest, GouraudChannelsOfOneValueDrawAsTheGeneralPath)
+{
+    auto Colour = [](INT Channel, INT Vertex) {
+        DWORD C = 0;
+        for (INT c = 0; c < 4; c++)
+            C |= (DWORD)(c == Channel               ? 0x37 + 0x21 * c
+                         : c == ((Channel + 1) & 3) ? (Vertex < 2 ? 0x50 : 0xA0)
+                                                    : (40 + 70 * Vertex + 25 * c) & 0xFF)
+                 << 8 * c;
+        return C;
+    };
+    // (Box corner and size in pixels.)
+    const INT Boxes[][3] = {{10, 10, 9}, {40, 20, 28}, {90, 40, 70}};
+    FWrites Tris;
+    for (INT c = 0; c < 4; c++)
+        for (INT b = 0; b < 3; b++)
+        {
+            const INT X = (Boxes[b][0] + 60 * c) * 16 + 5, Y = (Boxes[b][1] + 25 * b) * 16 + 3, L = Boxes[b][2] * 16;
+            const FVertex V[3] = {{X, Y, Colour(c, 0), 0x100, 0x40, 0, 0, 0.1f, 0.2f, 1.0f},
+                                  {X + L, Y + L / 4, Colour(c, 1), 0x300, 0x80, 0, 0, 0.9f, 0.3f, 0.7f},
+                                  {X + L / 3, Y + L, Colour(c, 2), 0x200, 0xC0, 0, 0, 0.2f, 0.8f, 1.2f}};
+            for (const FVertex& Each : V)
+                PutVertex(Tris, Each);
+        }
+    for (const bool Wide : {true, false})
+        for (const DWORD Attr : {G | F, T | G | A})
+        {
+            GsRasterSetWideKernels(Wide);
+            SCOPED_TRACE(std::string(Attr & T ? "textured" : "untextured") + (Wide ? "" : ", eight lanes"));
+            FWrites W = CommonState();
+            W.push_back({GS_REG_TEX1_1, 0x60});
+            W.push_back({GS_REG_PRIM, GS_PRIM_TRIANGLE | Attr});
+            W.insert(W.end(), Tris.begin(), Tris.end());
+            ExpectFastAsGeneral(W);
+        }
+}
