@@ -554,11 +554,17 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512d Weighted(const double* C, __m51
 // row whose S there is the same exact value (S not changing down the
 // triangle, as on a rectangle facing the view): the U of the triangle's
 // columns are kept from row to row.
+//
+// Where Q's products are exact (or Q one value), its vertices' of one sign,
+// and it does not change along the row, nor S (T) with exact products, every
+// pixel of the row has one U (V), as a floor in perspective turned a
+// quarter has: only the other coordinate is divided pixel by pixel.
 struct FStqRow
 {
     __m512d W[2][3], A16[3];
-    bool OneQ, Exact;
+    bool OneQ, Exact, FlatU, FlatV;
     __m512d DivU, DivV;
+    __m256i U, V; // the row's one U, V (each lane)
 };
 
 // What a triangle's rows share (made at its first fused row): whether Q is
@@ -568,7 +574,7 @@ struct FStqRow
 // edge functions W).
 struct FStqKept
 {
-    bool Made, OneQ, Exact;
+    bool Made, OneQ, Exact, FlatU, FlatV;
     double DivU, DivV;
     SQWORD SUnits[3];
     bool Tabled;
@@ -625,33 +631,47 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PrepareStqRow(const FFused& K, con
         // (Q is a float's value: its significand an integer below 2^24.)
         QWORD Significand = (QWORD)std::fabs(std::frexp(Q, &Exponent) * 0x1p24);
         Significand >>= Significand ? __builtin_ctzll(Significand) : 0;
-        SQWORD TUnits[3];
+        SQWORD TUnits[3], QUnits[3];
         C.Made = true, C.Held = false;
         C.OneQ = K.Qv[1] == Q && K.Qv[2] == Q && Significand && Exponent > -200 && Exponent < 200 &&
                  A[0] + A[1] + A[2] == 0 && Sum >= 1 && (double)Significand * Sum < 0x1p53;
         C.DivU = Q * Sum / K.Su, C.DivV = Q * Sum / K.Sv16;
-        C.Exact = C.OneQ && ExactUnits(K.Sv, Sum, C.SUnits) && ExactUnits(K.Tv, Sum, TUnits) &&
-                  (__int128)TUnits[0] * (SQWORD)A[0] + (__int128)TUnits[1] * (SQWORD)A[1] + (__int128)TUnits[2] * (SQWORD)A[2] == 0;
+        // (Units that do not change along a row: their products with the
+        // edge functions' steps sum to 0.)
+        auto Along = [&](const SQWORD* Units) {
+            return (__int128)Units[0] * (SQWORD)A[0] + (__int128)Units[1] * (SQWORD)A[1] + (__int128)Units[2] * (SQWORD)A[2] == 0;
+        };
+        const bool SExact = ExactUnits(K.Sv, Sum, C.SUnits), TExact = ExactUnits(K.Tv, Sum, TUnits);
+        C.Exact = C.OneQ && SExact && TExact && Along(TUnits);
+        const bool QFlat = C.OneQ || (((K.Qv[0] > 0 && K.Qv[1] > 0 && K.Qv[2] > 0) || (K.Qv[0] < 0 && K.Qv[1] < 0 && K.Qv[2] < 0)) &&
+                                      ExactUnits(K.Qv, Sum, QUnits) && Along(QUnits));
+        C.FlatU = QFlat && SExact && Along(C.SUnits);
+        C.FlatV = QFlat && TExact && Along(TUnits);
     }
-    R.OneQ = C.OneQ, R.Exact = C.Exact;
+    R.OneQ = C.OneQ, R.Exact = C.Exact, R.FlatU = C.FlatU, R.FlatV = C.FlatV;
     R.DivU = _mm512_set1_pd(C.DivU), R.DivV = _mm512_set1_pd(C.DivV);
 }
 
 // Eight lanes of STQ texture coordinates, as StqSpanWide gives them, at
-// the pixels of edge functions W.
+// the pixels of edge functions W (with Flat, the row's one U or V where it
+// has one).
+template <bool Flat = true>
 XN_GS_WIDE [[gnu::always_inline]] inline void StqEight(const FFused& K, const FStqRow& R, const __m512d* W, __m256i& U,
                                                        __m256i& V)
 {
-    const __m512d Sn = Weighted(K.Sv, W[0], W[1], W[2]), Tn = Weighted(K.Tv, W[0], W[1], W[2]);
-    if (R.OneQ)
+    const bool FlatU = Flat && R.FlatU, FlatV = Flat && R.FlatV;
+    if (FlatU && FlatV)
     {
-        U = ToFixedWide(_mm512_div_pd(Sn, R.DivU));
-        V = ToFixedWide(_mm512_div_pd(Tn, R.DivV));
+        U = R.U, V = R.V;
         return;
     }
-    const __m512d Qn = Weighted(K.Qv, W[0], W[1], W[2]);
-    U = ToFixedWide(_mm512_mul_pd(_mm512_div_pd(Sn, Qn), _mm512_set1_pd(K.Su)));
-    V = ToFixedWide(_mm512_mul_pd(_mm512_div_pd(Tn, Qn), _mm512_set1_pd(K.Sv16)));
+    const __m512d Qn = R.OneQ ? _mm512_setzero_pd() : Weighted(K.Qv, W[0], W[1], W[2]);
+    U = FlatU ? R.U
+              : ToFixedWide(R.OneQ ? _mm512_div_pd(Weighted(K.Sv, W[0], W[1], W[2]), R.DivU)
+                                   : _mm512_mul_pd(_mm512_div_pd(Weighted(K.Sv, W[0], W[1], W[2]), Qn), _mm512_set1_pd(K.Su)));
+    V = FlatV ? R.V
+              : ToFixedWide(R.OneQ ? _mm512_div_pd(Weighted(K.Tv, W[0], W[1], W[2]), R.DivV)
+                                   : _mm512_mul_pd(_mm512_div_pd(Weighted(K.Tv, W[0], W[1], W[2]), Qn), _mm512_set1_pd(K.Sv16)));
 }
 
 // The U of columns From to To - 1 of a row starting at column X0 (edge
@@ -795,6 +815,13 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
     }
     FStqRow Row;
     PrepareStqRow(K, W, A, Row);
+    if (K.Textured && !K.Uv && (Row.FlatU || Row.FlatV))
+    {
+        // (The row's first pixel's, in each lane.)
+        __m256i U, V;
+        StqEight<false>(K, Row, Row.W[0], U, V);
+        Row.U = _mm256_set1_epi32(_mm256_cvtsi256_si32(U)), Row.V = _mm256_set1_epi32(_mm256_cvtsi256_si32(V));
+    }
     // The row's one V and its columns' kept U.
     const bool Kept = K.Textured && !K.Uv && Row.Exact;
     __m512i RowV = _mm512_setzero_si512();

@@ -658,18 +658,23 @@ TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
 // as two triangles (rows starting further left down the diagonal): U
 // running forwards and backwards, magnified, minified (sixteen pixels over
 // more texels than one window of the lines holds) and about one texel a
-// pixel; Q of 1, of 1/6 and a power of two.
+// pixel; Q of 1, of 1/6 and a power of two. Then Q changing down the rows
+// (S, T of one value along each row: each row one V), and Q changing along
+// the rows with S of one value along them (U is not).
 TEST_F(GsFastPathTest, RectanglesFacingTheViewDrawAsTheGeneralPath)
 {
     struct FRect
     {
         FLOAT X0, X1, Y0, Y1, U0, U1, V0, V1, Q;
+        FLOAT Qr = 0, Qb = 0; // Q at the right, at the bottom (0: Q)
     } const Rects[] = {
-        {3, 250, 2, 40, 5.0f, 60.0f, 3.0f, 20.0f, 1},
-        {10, 240.5f, 45, 90, 60.0f, 10.0f, 40.0f, 25.0f, 0.16666667f},
-        {3, 250, 95, 130, 300.0f, 900.0f, 10.0f, 12.0f, 2},
-        {7, 201, 135, 170, 900.0f, 400.0f, 0.0f, 60.0f, 1},
-        {3, 250, 175, 200, 200.0f, 466.0f, 30.0f, 31.0f, 0.5f},
+        {3, 250, 2, 30, 5.0f, 60.0f, 3.0f, 20.0f, 1},
+        {10, 240.5f, 32, 60, 60.0f, 10.0f, 40.0f, 25.0f, 0.16666667f},
+        {3, 250, 62, 90, 300.0f, 900.0f, 10.0f, 12.0f, 2},
+        {7, 201, 92, 120, 900.0f, 400.0f, 0.0f, 60.0f, 1},
+        {3, 250, 122, 150, 200.0f, 466.0f, 30.0f, 31.0f, 0.5f},
+        {3, 250, 152, 175, 10.0f, 50.0f, 5.0f, 25.0f, 0.16666667f, 0, 0.75f},
+        {3, 250, 177, 200, 40.0f, 20.0f, 5.0f, 25.0f, 0.5f, 1.0f},
     };
     const FCase Cases[] = {
         {"PSMT8, REGION_REPEAT, 0x09 under FBMSK, GEQUAL on PSMZ16S", T | A,
@@ -691,9 +696,10 @@ TEST_F(GsFastPathTest, RectanglesFacingTheViewDrawAsTheGeneralPath)
             {
                 auto Put = [&](bool Right, bool Low) {
                     const FLOAT U = Right ? R.U1 : R.U0, V = Low ? R.V1 : R.V0;
+                    const FLOAT Q = Low && R.Qb ? R.Qb : Right && R.Qr ? R.Qr : R.Q;
                     const DWORD Colour = Rgba32(Right ? 0x90 : 0x70, Low ? 0x60 : 0x80, 0x80, 0x80);
                     PutVertex(W, {(INT)((Right ? R.X1 : R.X0) * 16), (INT)((Low ? R.Y1 : R.Y0) * 16), Colour,
-                                  Right ? 0x300u : 0x100u, 0, 0, 0, U / 64 * R.Q, V / 64 * R.Q, R.Q});
+                                  Right ? 0x300u : 0x100u, 0, 0, 0, U / 64 * Q, V / 64 * Q, Q});
                 };
                 Put(false, false), Put(true, false), Put(false, true);
                 Put(true, false), Put(true, true), Put(false, true);
