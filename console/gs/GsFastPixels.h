@@ -850,6 +850,7 @@ XN_GS_WIDE [[gnu::always_inline]] inline void BlendRow(const FFrameSetup& F, con
 template <INT Blend, bool Masked, bool Usual>
 XN_GS_WIDE void DownPairPlanar(const FFrameSetup& F, const FPlanarPair& Q, INT Batches)
 {
+    constexpr bool Reads = Blend != BLEND_NONE || Masked;
     const FPairSpan& P = Q.P;
     const __m512i Kept = _mm512_set1_epi32((INT)(P.WriteAlpha ? F.Mask : F.MaskNoAlpha));
     const __m512i Fba = _mm512_set1_epi32((INT)(F.FbaBit << 24));
@@ -860,14 +861,29 @@ XN_GS_WIDE void DownPairPlanar(const FFrameSetup& F, const FPlanarPair& Q, INT B
     const DWORD Fv0 = Usual ? 8 : Q.Fv0, Fv1 = Usual ? 8 : Q.Fv1;
     // The planes' rows advanced batch by batch (each plane a fixed step on).
     const _WORD *H0 = Q.H0, *H1 = Q.H1, *H2 = Q.H2, *H3 = Q.H3;
+    // The frame's groups read a batch ahead, before the stores of the batch
+    // before them (a page back: the same low address bits).
+    __m512i Next[8];
+    if constexpr (Reads)
+        for (INT g = 0; g < 8; g++)
+            Next[g] = _mm512_loadu_si512((const void*)(Base + (size_t)X[8 * g] * 4));
     for (INT b = 0; b < Batches; b++, X += 64, H0 += 64, H1 += 64, H2 += 64, H3 += 64)
     {
         __m512i G[8], D0[4], D1[4];
         for (INT g = 0; g < 8; g++)
         {
-            __builtin_prefetch(Ahead + (size_t)X[8 * g] * 4, 1);
-            if constexpr (Blend != BLEND_NONE || Masked)
-                G[g] = _mm512_loadu_si512((const void*)(Base + (size_t)X[8 * g] * 4));
+            // The next pair's groups: into L2 where this pair reads its
+            // own (into L1 they pushed this pair's out: a pair's groups
+            // share a few sets).
+            if constexpr (Reads)
+            {
+                __builtin_prefetch(Ahead + (size_t)X[8 * g] * 4, 0, 2);
+                G[g] = Next[g];
+                if (b + 1 < Batches)
+                    Next[g] = _mm512_loadu_si512((const void*)(Base + (size_t)X[64 + 8 * g] * 4));
+            }
+            else
+                __builtin_prefetch(Ahead + (size_t)X[8 * g] * 4, 1);
         }
         if constexpr (Blend == BLEND_NONE)
         {
