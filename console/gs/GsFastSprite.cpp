@@ -632,6 +632,48 @@ struct FStripRows
     alignas(64) DWORD Fvs[STRIP_ROWS];
 };
 
+// A batch's slots at once where each row's upper texel row is the row
+// before's or the next one (the first row's likewise from the batch
+// before, unless it starts the strip). StripLines' loop then gives each
+// new texel row the next slot, and the last row's two texel rows hold the
+// two slots before Next, so a row's slots are its upper texel row and the
+// next plus one offset. Answers false for other rows.
+XN_GS_WIDE [[gnu::always_inline]] inline bool RunningRows(FStripTexels& X, const INT* Vs, INT Rows, FStripRows& Out,
+                                                         INT* Lines, INT* Slots, INT& Count)
+{
+    const INT M = X.L->M;
+    const __mmask16 In0 = Rows >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << Rows) - 1);
+    const __mmask16 In1 = Rows >= 32 ? (__mmask16)0xFFFF : Rows > 16 ? (__mmask16)((1u << (Rows - 16)) - 1) : (__mmask16)0;
+    const __m512i Shift = _mm512_set1_epi32(M), Eight = _mm512_set1_epi32(8), One = _mm512_set1_epi32(1);
+    const __m512i Sv0 = _mm512_sub_epi32(_mm512_maskz_srav_epi32(0xFFFF, _mm512_maskz_loadu_epi32(In0, Vs), Shift), Eight);
+    const __m512i Sv1 = _mm512_sub_epi32(_mm512_maskz_srav_epi32(0xFFFF, _mm512_maskz_loadu_epi32(In1, Vs + 16), Shift), Eight);
+    const __m512i S0 = _mm512_maskz_srai_epi32(0xFFFF, Sv0, 4), S1 = _mm512_maskz_srai_epi32(0xFFFF, Sv1, 4);
+    // Each row's texel row less the row before's (the first row's checked
+    // only after a batch).
+    const bool First = X.LastS == std::numeric_limits<INT>::min();
+    const __m512i Step0 = _mm512_sub_epi32(S0, _mm512_maskz_alignr_epi32(0xFFFF, S0, _mm512_set1_epi32(X.LastS), 15));
+    const __m512i Step1 = _mm512_sub_epi32(S1, _mm512_maskz_alignr_epi32(0xFFFF, S1, S0, 15));
+    const __mmask16 Check0 = In0 & (First ? (__mmask16)0xFFFE : (__mmask16)0xFFFF);
+    if (_mm512_mask_cmple_epu32_mask(Check0, Step0, One) != Check0 || _mm512_mask_cmple_epu32_mask(In1, Step1, One) != In1)
+        return false;
+    const INT Last = ((Vs[Rows - 1] >> M) - 8) >> 4;
+    const INT From = First ? ((Vs[0] >> M) - 8) >> 4 : X.LastS + 2, Off = X.Next - From;
+    for (INT s = From; s <= Last + 1; s++)
+        Lines[Count] = s, Slots[Count++] = (s + Off) & (STRIP_SLOTS - 1);
+    const __m512i O = _mm512_set1_epi32(Off), O1 = _mm512_set1_epi32(Off + 1), Ring = _mm512_set1_epi32(STRIP_SLOTS - 1);
+    _mm512_store_si512((void*)Out.J0s, _mm512_and_si512(_mm512_add_epi32(S0, O), Ring));
+    _mm512_store_si512((void*)(Out.J0s + 16), _mm512_and_si512(_mm512_add_epi32(S1, O), Ring));
+    _mm512_store_si512((void*)Out.J1s, _mm512_and_si512(_mm512_add_epi32(S0, O1), Ring));
+    _mm512_store_si512((void*)(Out.J1s + 16), _mm512_and_si512(_mm512_add_epi32(S1, O1), Ring));
+    const __m512i Fifteen = _mm512_set1_epi32(15);
+    const __m512i F0 = _mm512_and_si512(Sv0, Fifteen), F1 = _mm512_and_si512(Sv1, Fifteen);
+    _mm512_store_si512((void*)Out.Fvs, _mm512_or_si512(F0, _mm512_maskz_slli_epi32(0xFFFF, F0, 16)));
+    _mm512_store_si512((void*)(Out.Fvs + 16), _mm512_or_si512(F1, _mm512_maskz_slli_epi32(0xFFFF, F1, 16)));
+    X.Next += Last + 2 - From;
+    X.LastS = Last, X.LastJ0 = (Last + Off) & (STRIP_SLOTS - 1), X.LastJ1 = (Last + 1 + Off) & (STRIP_SLOTS - 1);
+    return true;
+}
+
 template <INT Format>
 XN_GS_WIDE void StripLines(FStripTexels& X, const INT* Vs, INT Rows, FStripRows& Out)
 {
@@ -643,6 +685,7 @@ XN_GS_WIDE void StripLines(FStripTexels& X, const INT* Vs, INT Rows, FStripRows&
     INT* J0s = Out.J0s;
     INT* J1s = Out.J1s;
     DWORD* Fvs = Out.Fvs;
+    if (Nearest || !RunningRows(X, Vs, Rows, Out, Lines, Slots, Count))
     {
         INT S = X.LastS, J0 = X.LastJ0, J1 = X.LastJ1, Next = X.Next;
         for (INT r = 0; r < Rows; r++)
