@@ -558,12 +558,13 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512d Weighted(const double* C, __m51
 // Where Q's products are exact (or Q one value), its vertices' of one sign,
 // and it does not change along the row, nor S (T) with exact products, every
 // pixel of the row has one U (V), as a floor in perspective turned a
-// quarter has: only the other coordinate is divided pixel by pixel.
+// quarter has: only the other coordinate is divided pixel by pixel, by the
+// row's one Qn (FlatQ).
 struct FStqRow
 {
     __m512d W[2][3], A16[3];
-    bool OneQ, Exact, FlatU, FlatV;
-    __m512d DivU, DivV;
+    bool OneQ, Exact, FlatQ, FlatU, FlatV;
+    __m512d DivU, DivV, Qn;
     __m256i U, V; // the row's one U, V (each lane)
 };
 
@@ -574,7 +575,7 @@ struct FStqRow
 // edge functions W).
 struct FStqKept
 {
-    bool Made, OneQ, Exact, FlatU, FlatV;
+    bool Made, OneQ, Exact, FlatQ, FlatU, FlatV;
     double DivU, DivV;
     SQWORD SUnits[3];
     bool Tabled;
@@ -645,10 +646,11 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PrepareStqRow(const FFused& K, con
         C.Exact = C.OneQ && SExact && TExact && Along(TUnits);
         const bool QFlat = C.OneQ || (((K.Qv[0] > 0 && K.Qv[1] > 0 && K.Qv[2] > 0) || (K.Qv[0] < 0 && K.Qv[1] < 0 && K.Qv[2] < 0)) &&
                                       ExactUnits(K.Qv, Sum, QUnits) && Along(QUnits));
+        C.FlatQ = QFlat && !C.OneQ;
         C.FlatU = QFlat && SExact && Along(C.SUnits);
         C.FlatV = QFlat && TExact && Along(TUnits);
     }
-    R.OneQ = C.OneQ, R.Exact = C.Exact, R.FlatU = C.FlatU, R.FlatV = C.FlatV;
+    R.OneQ = C.OneQ, R.Exact = C.Exact, R.FlatQ = C.FlatQ, R.FlatU = C.FlatU, R.FlatV = C.FlatV;
     R.DivU = _mm512_set1_pd(C.DivU), R.DivV = _mm512_set1_pd(C.DivV);
 }
 
@@ -665,7 +667,7 @@ XN_GS_WIDE [[gnu::always_inline]] inline void StqEight(const FFused& K, const FS
         U = R.U, V = R.V;
         return;
     }
-    const __m512d Qn = R.OneQ ? _mm512_setzero_pd() : Weighted(K.Qv, W[0], W[1], W[2]);
+    const __m512d Qn = R.OneQ ? _mm512_setzero_pd() : Flat && R.FlatQ ? R.Qn : Weighted(K.Qv, W[0], W[1], W[2]);
     U = FlatU ? R.U
               : ToFixedWide(R.OneQ ? _mm512_div_pd(Weighted(K.Sv, W[0], W[1], W[2]), R.DivU)
                                    : _mm512_mul_pd(_mm512_div_pd(Weighted(K.Sv, W[0], W[1], W[2]), Qn), _mm512_set1_pd(K.Su)));
@@ -815,9 +817,10 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
     }
     FStqRow Row;
     PrepareStqRow(K, W, A, Row);
-    if (K.Textured && !K.Uv && (Row.FlatU || Row.FlatV))
+    if (K.Textured && !K.Uv && (Row.FlatQ || Row.FlatU || Row.FlatV))
     {
         // (The row's first pixel's, in each lane.)
+        Row.Qn = _mm512_set1_pd(_mm512_cvtsd_f64(Weighted(K.Qv, Row.W[0][0], Row.W[0][1], Row.W[0][2])));
         __m256i U, V;
         StqEight<false>(K, Row, Row.W[0], U, V);
         Row.U = _mm256_set1_epi32(_mm256_cvtsi256_si32(U)), Row.V = _mm256_set1_epi32(_mm256_cvtsi256_si32(V));
@@ -827,9 +830,8 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
     __m512i RowV = _mm512_setzero_si512();
     if (Kept)
     {
-        __m256i U0, V0;
-        StqEight(K, Row, Row.W[0], U0, V0);
-        RowV = _mm512_set1_epi32(_mm256_cvtsi256_si32(V0));
+        // (Such rows have one V: FlatV.)
+        RowV = _mm512_set1_epi32(_mm256_cvtsi256_si32(Row.V));
         KeepStqColumns(K, Row, X0, N, W, A);
     }
     // (The lines stay made from row to row of a triangle.)
@@ -875,7 +877,9 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
             __m512i Texels;
             if (Tabled)
                 Texels = SampleTable(*K.T, K.Level, Table, K.Linear, U, Vv);
-            else if (!K.Linear || !(SampleLines<false>(*K.Fetch, *K.T, K.Level, Lines, U, Vv, Lanes, Texels) ||
+            // (Where the row has one U, the lines down take whatever those
+            // across would.)
+            else if (!K.Linear || !((!Row.FlatU && SampleLines<false>(*K.Fetch, *K.T, K.Level, Lines, U, Vv, Lanes, Texels)) ||
                                     SampleLines<true>(*K.Fetch, *K.T, K.Level, LinesDown, U, Vv, Lanes, Texels)))
                 Texels = SampleSixteen(*K.Fetch, *K.T, K.Level, K.Linear, U, Vv, Lanes);
             C = AsTexels ? Texels : CombineWide(K.Tfx, K.Tcc, Texels, C);
