@@ -1,7 +1,8 @@
 // Compact strips (private to console/gs/GsFastSprite.cpp): strips of 8
-// pixels at most into a 16-bit frame, a row pair's sixteen pixels read,
-// made and written as sixteen lanes; of 16-bit texels, each row's texels
-// taken from their groups by word permutes.
+// pixels at most into a 16-bit frame. Of 16-bit texels, four rows at a time
+// as channel planes of 16-bit lanes, each row's texels taken from their
+// groups by word permutes; of others, a row pair's sixteen colours read,
+// made and written as sixteen lanes.
 #pragma once
 
 #include "console/gs/GsFastPixels.h"
@@ -90,11 +91,11 @@ XN_GS_WIDE [[gnu::always_inline]] inline void CompactPair(const FFrameSetup& F, 
 }
 
 /*-----------------------------------------------------------------------------
-	Compact strips of 16-bit texels: each row's texels taken from their
-	groups by one word permute (a group holds two texel rows, so both rows
-	a bilinear row reads often come from the same two group loads), made
-	colours and weighed as 16-bit lanes of one channel a quarter, and each
-	row pair's colours put straight into the frame.
+	Compact strips of 16-bit texels, four rows at a time: each row's texels
+	taken from their groups by one word permute (a group holds two texel
+	rows, so both rows a bilinear row reads often come from the same two
+	group loads), and the four rows' pixels made, blended and packed as
+	channel planes of 16-bit lanes.
 -----------------------------------------------------------------------------*/
 
 struct FCompactTexels
@@ -111,15 +112,10 @@ struct FCompactTexels
     // ones, each its word of the two groups (the second's from 32) before
     // the row's own part; words 16-31 the same for the lower texel row.
     alignas(64) _WORD Index[32];
-    // Of nearest texels: word 2 j + 1 that of pixel j's texel (the upper
-    // row's eight, then the lower row's; see CompactNearest).
-    alignas(64) _WORD Near[32];
     // The lanes' weights across.
     alignas(64) _WORD Wu[32];
-    // The texture function (where Combined) per channel quarter (red,
-    // green, blue, alpha): min(255, C x Mul / 128 + Add).
-    alignas(64) _WORD Mul[32], Add[32];
-    // The same in channel pairs (red and blue, green and alpha).
+    // The texture function (where Combined) in channel pairs (red and
+    // blue, green and alpha): min(255, C x Mul / 128 + Add).
     DWORD MulRb, MulGa, AddRb, AddGa;
     _WORD Ta0, Ta1;
     bool Aem;
@@ -135,7 +131,7 @@ struct FCompactRows
     bool Aem;
     _WORD Ta0, Ta1;
     DWORD MulRb, MulGa, AddRb, AddGa;
-    __m512i Index, Near, Wu, Mul, Add;
+    __m512i Index, Wu;
     // The unit address of texel row s, wrapped (see TexelRow).
     [[gnu::always_inline]] DWORD Row(INT s) const
     {
@@ -169,10 +165,7 @@ XN_GS_WIDE FCompactRows CompactRowsOf(const FCompactTexels& C)
             C.AddRb,
             C.AddGa,
             _mm512_load_si512((const void*)C.Index),
-            _mm512_load_si512((const void*)C.Near),
-            _mm512_load_si512((const void*)C.Wu),
-            _mm512_load_si512((const void*)C.Mul),
-            _mm512_load_si512((const void*)C.Add)};
+            _mm512_load_si512((const void*)C.Wu)};
 }
 
 // The 64-byte group of 16-bit unit address A (masked by UnitMask).
@@ -182,146 +175,316 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelGroup(DWORD A, DWORD UnitM
 }
 
 // The words Index picks from texel rows Ra (its first sixteen) and Rb (the
-// rest), only the odd ones where Odd: from Ra's groups and, where Rb lies
-// in others, from Rb's.
-template <bool Odd>
+// rest), those of Lanes only (the others 0): from Ra's groups and, where Rb
+// lies in others, from Rb's.
+template <__mmask32 Lanes>
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelWords(const FCompactRows& C, __m512i Index, DWORD Ra, DWORD Rb)
 {
-    constexpr __mmask32 All = Odd ? 0xAAAAAAAAu : ~0u;
     const DWORD UnitMask = C.UnitMask;
     Index = _mm512_add_epi16(Index, _mm512_mask_set1_epi16(_mm512_set1_epi16((short)(Ra & 31)), (__mmask32)0xFFFF0000u,
                                                            (short)(Rb & 31)));
-    __m512i X = _mm512_maskz_permutex2var_epi16(All, TexelGroup(Ra + C.First, UnitMask), Index, TexelGroup(Ra + C.Last, UnitMask));
+    __m512i X = _mm512_maskz_permutex2var_epi16(Lanes, TexelGroup(Ra + C.First, UnitMask), Index, TexelGroup(Ra + C.Last, UnitMask));
     if ((Ra ^ Rb) >> 5)
         X = _mm512_mask_blend_epi16((__mmask32)0xFFFF0000u, X,
-                                    _mm512_maskz_permutex2var_epi16(All & 0xFFFF0000u, TexelGroup(Rb + C.First, UnitMask), Index,
+                                    _mm512_maskz_permutex2var_epi16(Lanes & 0xFFFF0000u, TexelGroup(Rb + C.First, UnitMask), Index,
                                                                     TexelGroup(Rb + C.Last, UnitMask)));
     return X;
 }
 
-// A compact strip's row between texel rows Ra and Rb, Fv (1/16) down: its
-// eight colours' red, green, blue and alpha, a channel a quarter of 16-bit
-// lanes (0 to 255).
-template <bool Combined>
-XN_GS_WIDE [[gnu::always_inline]] inline __m512i CompactRow(const FCompactRows& C, DWORD Ra, DWORD Rb, DWORD Fv)
+// Red, green, blue and alpha of sixteen-bit lanes: a lane's value of each
+// channel (0 to 255).
+struct FPlanes
 {
-    const __m512i X = TexelWords<false>(C, C.Index, Ra, Rb);
-    // The texels' channels, as ColoursOf makes them.
+    __m512i R, G, B, A;
+};
+
+// Texel words X's channels, as ColoursOf makes them.
+XN_GS_WIDE [[gnu::always_inline]] inline FPlanes TexelPlanes(const FCompactRows& C, __m512i X)
+{
     const __m512i Five = _mm512_set1_epi16(0xF8);
-    const __m512i R = _mm512_and_si512(_mm512_slli_epi16(X, 3), Five);
-    const __m512i G = _mm512_and_si512(_mm512_srli_epi16(X, 2), Five);
-    const __m512i B = _mm512_and_si512(_mm512_srli_epi16(X, 7), Five);
     const __mmask32 Zero = C.Aem ? _mm512_testn_epi16_mask(X, _mm512_set1_epi16(0x7FFF)) : 0;
-    const __m512i A = _mm512_mask_set1_epi16(_mm512_maskz_set1_epi16((__mmask32)~Zero, (short)C.Ta0), _mm512_movepi16_mask(X),
-                                             (short)C.Ta1);
-    // Each lane's weight, across times down; the four quarters (left and
-    // right texels of the upper and lower rows) summed.
-    const __m512i W = _mm512_mullo_epi16(C.Wu,
-                                         _mm512_mask_set1_epi16(_mm512_set1_epi16((short)(16 - Fv)), (__mmask32)0xFFFF0000u,
-                                                                (short)Fv));
-    const __m512i Pr = _mm512_mullo_epi16(R, W), Pg = _mm512_mullo_epi16(G, W);
-    const __m512i Pb = _mm512_mullo_epi16(B, W), Pa = _mm512_mullo_epi16(A, W);
-    const __m512i Rg = _mm512_add_epi16(_mm512_maskz_shuffle_i64x2(0xFF, Pr, Pg, 0x44), _mm512_maskz_shuffle_i64x2(0xFF, Pr, Pg, 0xEE));
-    const __m512i Ba = _mm512_add_epi16(_mm512_maskz_shuffle_i64x2(0xFF, Pb, Pa, 0x44), _mm512_maskz_shuffle_i64x2(0xFF, Pb, Pa, 0xEE));
-    __m512i Sum = _mm512_srli_epi16(_mm512_add_epi16(_mm512_maskz_shuffle_i64x2(0xFF, Rg, Ba, 0x88), _mm512_maskz_shuffle_i64x2(0xFF, Rg, Ba, 0xDD)), 8);
-    if constexpr (Combined)
-        Sum = _mm512_min_epu16(_mm512_add_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(Sum, C.Mul), 7), C.Add),
-                               _mm512_set1_epi16(255));
-    return Sum;
+    return {_mm512_and_si512(_mm512_slli_epi16(X, 3), Five), _mm512_and_si512(_mm512_srli_epi16(X, 2), Five),
+            _mm512_and_si512(_mm512_srli_epi16(X, 7), Five),
+            _mm512_mask_set1_epi16(_mm512_maskz_set1_epi16((__mmask32)~Zero, (short)C.Ta0), _mm512_movepi16_mask(X), (short)C.Ta1)};
 }
 
-// A compact strip's nearest rows at Va and Vb (1/16 texel): their sixteen
-// colours (Va's eight, then Vb's), as ColoursOf makes them.
+// The texture function of one channel: min(255, V x Mul / 128 + Add).
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i TextureFunction(__m512i V, DWORD Mul, DWORD Add)
+{
+    return _mm512_min_epu16(_mm512_add_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(V, _mm512_set1_epi16((short)Mul)), 7),
+                                             _mm512_set1_epi16((short)Add)),
+                            _mm512_set1_epi16(255));
+}
+
 template <bool Combined>
-XN_GS_WIDE [[gnu::always_inline]] inline __m512i CompactNearest(const FCompactRows& C, INT Va, INT Vb)
+XN_GS_WIDE [[gnu::always_inline]] inline FPlanes Function(const FCompactRows& C, FPlanes P)
 {
-    const DWORD Ra = C.Row((Va >> C.M) >> 4), Rb = C.Row((Vb >> C.M) >> 4);
-    // Each pixel's texel in the high half of its lane.
-    const __m512i X = TexelWords<true>(C, C.Near, Ra, Rb);
-    // Red, green and blue each a byte's top five bits by one multishift;
-    // the alpha TA1 where the texel's top bit is set, else TA0 (0 for a
-    // black texel under AEM).
-    const __m512i Rgb = _mm512_and_si512(_mm512_maskz_multishift_epi64_epi8(~0ull, _mm512_set1_epi64(0x3837322D1817120Dll), X),
-                                         _mm512_set1_epi32(0x00F8F8F8));
-    const __mmask16 Zero = C.Aem ? _mm512_testn_epi32_mask(X, _mm512_set1_epi32(0x7FFF0000)) : 0;
-    const __m512i A = _mm512_mask_set1_epi32(_mm512_maskz_set1_epi32((__mmask16)~Zero, (INT)((DWORD)C.Ta0 << 24)),
-                                             _mm512_movepi32_mask(X), (INT)((DWORD)C.Ta1 << 24));
-    __m512i Colours = _mm512_or_si512(Rgb, A);
     if constexpr (Combined)
-    {
-        // Each channel min(255, C x Mul / 128 + Add), in channel pairs.
-        const __m512i Max = _mm512_set1_epi16(255);
-        const __m512i Rb = _mm512_min_epu16(
-            _mm512_add_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(_mm512_and_si512(Colours, _mm512_set1_epi32(0xFF00FF)),
-                                                                  _mm512_set1_epi32((INT)C.MulRb)),
-                                               7),
-                             _mm512_set1_epi32((INT)C.AddRb)),
-            Max);
-        const __m512i Ga = _mm512_min_epu16(
-            _mm512_add_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(_mm512_srli_epi16(Colours, 8), _mm512_set1_epi32((INT)C.MulGa)), 7),
-                             _mm512_set1_epi32((INT)C.AddGa)),
-            Max);
-        Colours = _mm512_or_si512(Rb, _mm512_slli_epi16(Ga, 8));
-    }
-    return Colours;
+        P = {TextureFunction(P.R, C.MulRb & 0xFFFF, C.AddRb & 0xFFFF), TextureFunction(P.G, C.MulGa & 0xFFFF, C.AddGa & 0xFFFF),
+             TextureFunction(P.B, C.MulRb >> 16, C.AddRb >> 16), TextureFunction(P.A, C.MulGa >> 16, C.AddGa >> 16)};
+    return P;
 }
 
-// Where a row pair's colours come from in their channels (see CompactRow):
-// byte c of the even row's pixel j from 16 c + 2 j, of the odd row's from
-// 64 on.
-constexpr std::array<BYTE, 64> CompactPackOrder()
+// A quad's rows in its planes: lanes 8 q + j hold pixel j of row
+// y + GQuadRow[q] (a row pair's two rows in quarters 0 and 2, the next
+// pair's in 1 and 3).
+constexpr INT GQuadRow[4] = {0, 2, 1, 3};
+
+// The first halves of the sums of A's and B's quarters: quarter q of the
+// result A's q and q + 2 summed (q < 2), B's q - 2 and q (q >= 2).
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i HalfSums(__m512i A, __m512i B)
 {
-    std::array<BYTE, 64> O{};
-    for (INT r = 0; r < 2; r++)
-        for (INT j = 0; j < 8; j++)
-            for (INT c = 0; c < 4; c++)
-                O[(size_t)(32 * r + 4 * j + c)] = (BYTE)(64 * r + 16 * c + 2 * j);
+    return _mm512_add_epi16(_mm512_maskz_shuffle_i64x2(0xFF, A, B, 0x44), _mm512_maskz_shuffle_i64x2(0xFF, A, B, 0xEE));
+}
+
+// The sums of four vectors' quarters from HalfSums of the first two (H01)
+// and the last two (H23), over 256: quarter q that of vector q's.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i QuarterSums(__m512i H01, __m512i H23)
+{
+    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_maskz_shuffle_i64x2(0xFF, H01, H23, 0x88),
+                                              _mm512_maskz_shuffle_i64x2(0xFF, H01, H23, 0xDD)),
+                             8);
+}
+
+// A bilinear row between texel rows Ra and Rb, each lane weighed by W
+// (across times down): its quarters the upper row's left and right texels,
+// then the lower row's.
+XN_GS_WIDE [[gnu::always_inline]] inline FPlanes Weighed(const FCompactRows& C, DWORD Ra, DWORD Rb, __m512i W)
+{
+    const FPlanes T = TexelPlanes(C, TexelWords<~0u>(C, C.Index, Ra, Rb));
+    return {_mm512_mullo_epi16(T.R, W), _mm512_mullo_epi16(T.G, W), _mm512_mullo_epi16(T.B, W), _mm512_mullo_epi16(T.A, W)};
+}
+
+XN_GS_WIDE [[gnu::always_inline]] inline FPlanes HalfSums(const FPlanes& A, const FPlanes& B)
+{
+    return {HalfSums(A.R, B.R), HalfSums(A.G, B.G), HalfSums(A.B, B.B), HalfSums(A.A, B.A)};
+}
+
+// A quad of bilinear rows (texel rows Ras and Rbs, weights Ws, in row
+// order).
+template <bool Combined>
+XN_GS_WIDE [[gnu::always_inline]] inline FPlanes BilinearQuad(const FCompactRows& C, const DWORD* Ras, const DWORD* Rbs,
+                                                              const __m512i* Ws)
+{
+    const FPlanes H01 = HalfSums(Weighed(C, Ras[0], Rbs[0], Ws[0]), Weighed(C, Ras[2], Rbs[2], Ws[2]));
+    const FPlanes H23 = HalfSums(Weighed(C, Ras[1], Rbs[1], Ws[1]), Weighed(C, Ras[3], Rbs[3], Ws[3]));
+    return Function<Combined>(C, {QuarterSums(H01.R, H23.R), QuarterSums(H01.G, H23.G), QuarterSums(H01.B, H23.B),
+                                  QuarterSums(H01.A, H23.A)});
+}
+
+// A quad of nearest rows on texel rows Rs (in row order).
+template <bool Combined>
+XN_GS_WIDE [[gnu::always_inline]] inline FPlanes NearestQuad(const FCompactRows& C, const DWORD* Rs, __m512i Index)
+{
+    const __m512i X = _mm512_or_si512(TexelWords<0x00FF00FFu>(C, Index, Rs[0], Rs[1]), TexelWords<0xFF00FF00u>(C, Index, Rs[2], Rs[3]));
+    return Function<Combined>(C, TexelPlanes(C, X));
+}
+
+// A compact strip's frame for its quads (see FCompactFrame): per quarter
+// of the planes the frame's words gathered, and where a row pair's pixels
+// go back.
+struct FCompactQuad
+{
+    __m512i Gather, Place0, Place1;
+    __mmask32 Read;
+    __m512i Dither[2]; // of a quad from a row 4 n, and 4 n + 2
+};
+
+// Lane 8 q + j of the planes from word 2 (8 h + j) + 1 of FCompactFrame's
+// gather (h the row of the pair).
+constexpr std::array<_WORD, 32> QuadGatherOrder()
+{
+    std::array<_WORD, 32> O{};
+    for (INT l = 0; l < 32; l++)
+        O[(size_t)l] = (_WORD)(2 * ((l & 7) + 8 * (GQuadRow[l >> 3] & 1)) + 1);
     return O;
 }
-alignas(64) constexpr std::array<BYTE, 64> GCompactPackOrder = CompactPackOrder();
+alignas(64) constexpr std::array<_WORD, 32> GQuadGatherOrder = QuadGatherOrder();
+
+// A place's word 2 (8 h + j) (see FCompactFrame) as lane 8 (2 h) + j.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i QuadPlace(__m512i V)
+{
+    return _mm512_or_si512(_mm512_and_si512(_mm512_srli_epi16(V, 1), _mm512_set1_epi16(7)),
+                           _mm512_and_si512(V, _mm512_set1_epi16(16)));
+}
+
+template <bool Dithered>
+XN_GS_WIDE FCompactQuad CompactQuadOf(const FCompactFrame& P, INT Skip)
+{
+    FCompactQuad Q;
+    Q.Gather = _mm512_permutexvar_epi16(_mm512_load_si512((const void*)GQuadGatherOrder.data()),
+                                        _mm512_load_si512((const void*)P.Gather));
+    Q.Place0 = QuadPlace(_mm512_load_si512((const void*)P.Place0));
+    Q.Place1 = QuadPlace(_mm512_load_si512((const void*)P.Place1));
+    Q.Read = P.Read ? ~0u : 0u;
+    if constexpr (Dithered)
+        for (INT n = 0; n < 2; n++)
+        {
+            alignas(64) _WORD D[32];
+            for (INT l = 0; l < 32; l++)
+                D[l] = (_WORD)GDitherRows[(2 * n + GQuadRow[l >> 3]) & 3][Skip + (l & 7)];
+            Q.Dither[n] = _mm512_load_si512((const void*)D);
+        }
+    return Q;
+}
+
+// A channel's plane blended, (A - B) C / 128 + D, the product the high
+// half of (A - B) 128 x C 4 (Cv4); the source's where On is clear.
+template <INT Blend>
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i MixPlane(const FFrameSetup& F, __m512i Cs, __m512i Cd, __m512i Cv4, __mmask32 On)
+{
+    const __m512i A = PickWide<Blend>(Blend & 3, F.A0, F.A1, Cs, Cd);
+    const __m512i B = PickWide<Blend>((Blend >> 2) & 3, F.B0, F.B1, Cs, Cd);
+    const __m512i D = PickWide<Blend>((Blend >> 6) & 3, F.D0, F.D1, Cs, Cd);
+    return _mm512_mask_blend_epi16(On, Cs, _mm512_add_epi16(_mm512_mulhi_epi16(_mm512_slli_epi16(_mm512_sub_epi16(A, B), 7), Cv4), D));
+}
+
+// A channel's plane clamped to 0..255 (COLCLAMP), else wrapped.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i ClampPlane(const FFrameSetup& F, __m512i V)
+{
+    return F.ColClamp ? _mm512_min_epi16(_mm512_max_epi16(V, _mm512_setzero_si512()), _mm512_set1_epi16(255))
+                      : _mm512_and_si512(V, _mm512_set1_epi16(255));
+}
+
+// Rows y to y + 3 (y even) of a compact strip from their planes S: the
+// frame's words read, blended, dithered and packed as sixteen-bit lanes, and
+// the rows inside the sprite written back.
+template <INT Blend, bool Masked, bool Dithered>
+XN_GS_WIDE [[gnu::always_inline]] inline void CompactQuad(const FFrameSetup& F, const FCompactFrame& P, const FCompactQuad& Q,
+                                                          INT y, const FPlanes& S)
+{
+    const DWORD UnitMask = P.UnitMask;
+    BYTE* const Memory = GsLocalMemory();
+    const DWORD Row0 = P.Row(y), Row1 = P.Row(y + 2);
+    BYTE* M00 = Memory + (size_t)((Row0 + P.X0) & UnitMask) * 2;
+    BYTE* M01 = Memory + (size_t)((Row0 + P.X1) & UnitMask) * 2;
+    BYTE* M10 = Memory + (size_t)((Row1 + P.X0) & UnitMask) * 2;
+    BYTE* M11 = Memory + (size_t)((Row1 + P.X1) & UnitMask) * 2;
+    const __m512i D = _mm512_or_si512(
+        _mm512_maskz_permutex2var_epi16(Q.Read & 0x00FF00FFu, _mm512_loadu_si512((const void*)M00), Q.Gather,
+                                        _mm512_loadu_si512((const void*)M01)),
+        _mm512_maskz_permutex2var_epi16(Q.Read & 0xFF00FF00u, _mm512_loadu_si512((const void*)M10), Q.Gather,
+                                        _mm512_loadu_si512((const void*)M11)));
+    __m512i R = S.R, G = S.G, B = S.B;
+    if constexpr (Blend != BLEND_NONE)
+    {
+        // The stored channels, as FrameOf makes them.
+        const __m512i Five = _mm512_set1_epi16(0xF8);
+        const __m512i Rd = _mm512_and_si512(_mm512_slli_epi16(D, 3), Five);
+        const __m512i Gd = _mm512_and_si512(_mm512_srli_epi16(D, 2), Five);
+        const __m512i Bd = _mm512_and_si512(_mm512_srli_epi16(D, 7), Five);
+        const __m512i Ad = _mm512_and_si512(_mm512_srli_epi16(D, 8), _mm512_set1_epi16(0x80));
+        const __m512i Fix = _mm512_set1_epi16((short)F.Fix);
+        __m512i Cv;
+        if constexpr (Blend == BLEND_ANY)
+            Cv = _mm512_ternarylogic_epi32(_mm512_and_si512(S.A, _mm512_set1_epi32((INT)F.C0)),
+                                           _mm512_and_si512(Ad, _mm512_set1_epi32((INT)F.C1)),
+                                           _mm512_and_si512(Fix, _mm512_set1_epi32((INT)F.C2)), 0xFE);
+        else if constexpr (((Blend >> 4) & 3) == 0)
+            Cv = S.A;
+        else if constexpr (((Blend >> 4) & 3) == 1)
+            Cv = Ad;
+        else
+            Cv = Fix;
+        // The source where PABE finds its alpha below 0x80.
+        const __m512i Cv4 = _mm512_slli_epi16(Cv, 2);
+        const __mmask32 On = F.Pabe ? _mm512_cmpge_epu16_mask(S.A, _mm512_set1_epi16(0x80)) : ~0u;
+        R = MixPlane<Blend>(F, R, Rd, Cv4, On), G = MixPlane<Blend>(F, G, Gd, Cv4, On), B = MixPlane<Blend>(F, B, Bd, Cv4, On);
+    }
+    if constexpr (Dithered)
+    {
+        const __m512i Dither = Q.Dither[(y >> 1) & 1];
+        R = _mm512_add_epi16(R, Dither), G = _mm512_add_epi16(G, Dither), B = _mm512_add_epi16(B, Dither);
+    }
+    if constexpr (Blend != BLEND_NONE || Dithered)
+    {
+        R = ClampPlane(F, R), G = ClampPlane(F, G), B = ClampPlane(F, B);
+    }
+    // Each channel's top five bits (the alpha's top one, with FBA's) in
+    // place.
+    __m512i V = _mm512_srli_epi16(R, 3);
+    V = _mm512_ternarylogic_epi32(_mm512_slli_epi16(G, 2), _mm512_set1_epi16(0x3E0), V, 0xEA);
+    V = _mm512_ternarylogic_epi32(_mm512_slli_epi16(B, 7), _mm512_set1_epi16(0x7C00), V, 0xEA);
+    V = _mm512_ternarylogic_epi32(_mm512_slli_epi16(_mm512_or_si512(S.A, _mm512_set1_epi16((short)F.FbaBit)), 8),
+                                  _mm512_set1_epi16((short)0x8000), V, 0xEA);
+    if constexpr (Masked)
+        V = _mm512_ternarylogic_epi32(_mm512_set1_epi16((short)(P.WriteAlpha ? F.Mask16 : F.Mask16NoAlpha)), D, V, 0xCA);
+    const bool Even0 = y >= P.Y0, Odd0 = y + 1 <= P.Y1, Even1 = y + 2 <= P.Y1, Odd1 = y + 3 <= P.Y1;
+    const __m512i Eight = _mm512_set1_epi16(8);
+    _mm512_mask_storeu_epi16((void*)M00, (Even0 ? P.Words[0][0] : 0) | (Odd0 ? P.Words[0][1] : 0),
+                             _mm512_permutexvar_epi16(Q.Place0, V));
+    if (P.Two)
+        _mm512_mask_storeu_epi16((void*)M01, (Even0 ? P.Words[1][0] : 0) | (Odd0 ? P.Words[1][1] : 0),
+                                 _mm512_permutexvar_epi16(Q.Place1, V));
+    _mm512_mask_storeu_epi16((void*)M10, (Even1 ? P.Words[0][0] : 0) | (Odd1 ? P.Words[0][1] : 0),
+                             _mm512_permutexvar_epi16(_mm512_add_epi16(Q.Place0, Eight), V));
+    if (P.Two)
+        _mm512_mask_storeu_epi16((void*)M11, (Even1 ? P.Words[1][0] : 0) | (Odd1 ? P.Words[1][1] : 0),
+                                 _mm512_permutexvar_epi16(_mm512_add_epi16(Q.Place1, Eight), V));
+}
 
 // Rows Y0 to Y1 of a compact strip of 16-bit texels, each row's V in
-// RowVs (rows outside the sprite in a pair take their neighbour's).
-template <bool Combined, INT Blend, bool Masked, bool Dithered>
-XN_GS_WIDE void CompactStrip(const FFrameSetup& Setup, const FCompactFrame& Frame, const FCompactTexels& Texels,
+// RowVs (rows outside the sprite in a quad take the nearest one's).
+template <bool Nearest, bool Combined, INT Blend, bool Masked, bool Dithered>
+XN_GS_WIDE void CompactQuads(const FFrameSetup& Setup, const FCompactFrame& Frame, const FCompactTexels& Texels,
                              const INT* RowVs, INT Skip)
 {
     const FFrameSetup F = Setup;
     const FCompactFrame P = Frame;
     const FCompactRows C = CompactRowsOf(Texels);
-    const __m512i Gather = _mm512_load_si512((const void*)P.Gather);
-    const __m512i Place0 = _mm512_load_si512((const void*)P.Place0), Place1 = _mm512_load_si512((const void*)P.Place1);
-    const __m512i Pack = _mm512_load_si512((const void*)GCompactPackOrder.data());
+    const FCompactQuad Q = CompactQuadOf<Dithered>(P, Skip);
     const INT Y0 = P.Y0, Y1 = P.Y1;
-    if (Texels.Nearest)
-    {
-        for (INT y = Y0 & ~1; y <= Y1; y += 2)
-            CompactPair<Blend, Masked, Dithered>(
-                F, P, Skip, y, CompactNearest<Combined>(C, RowVs[std::max(y, Y0) - Y0], RowVs[std::min(y + 1, Y1) - Y0]), Gather,
-                Place0, Place1);
-        return;
-    }
+    // Nearest: each pixel's texel word in all four quarters.
+    const __m512i NearIndex = _mm512_maskz_shuffle_i64x2(0xFF, C.Index, C.Index, 0xA0);
+    // Bilinear: each lane's weight, across times down, of each Fv.
+    alignas(64) _WORD Ws[Nearest ? 1 : 16][32];
+    if constexpr (!Nearest)
+        for (INT v = 0; v < 16; v++)
+            _mm512_store_si512((void*)Ws[v], _mm512_mullo_epi16(C.Wu, _mm512_mask_set1_epi16(_mm512_set1_epi16((short)(16 - v)),
+                                                                                            (__mmask32)0xFFFF0000u, (short)v)));
     // The texel rows and weights down of up to 64 rows at a time first (a
-    // row outside the sprite in a pair takes its neighbour's): the row
-    // pairs' loads then wait on no scalar work.
+    // row outside the sprite takes the nearest one's): the quads' loads
+    // then wait on no scalar work.
     constexpr INT BATCH = 64;
     DWORD Ras[BATCH], Rbs[BATCH], Fvs[BATCH];
     for (INT Y = Y0 & ~1; Y <= Y1; Y += BATCH)
     {
-        const INT Rows = std::min(BATCH, ((Y1 | 1) + 1) - Y);
+        const INT Rows = std::min(BATCH, (Y1 - Y + 4) & ~3);
         for (INT r = 0; r < Rows; r++)
         {
-            const INT Sv = (RowVs[std::clamp(Y + r, Y0, Y1) - Y0] >> C.M) - 8;
-            Ras[r] = C.Row(Sv >> 4), Rbs[r] = C.Row((Sv >> 4) + 1), Fvs[r] = (DWORD)Sv & 15;
+            const INT V = RowVs[std::clamp(Y + r, Y0, Y1) - Y0] >> C.M;
+            if constexpr (Nearest)
+                Ras[r] = C.Row(V >> 4);
+            else
+            {
+                const INT Sv = V - 8;
+                Ras[r] = C.Row(Sv >> 4), Rbs[r] = C.Row((Sv >> 4) + 1), Fvs[r] = (DWORD)Sv & 15;
+            }
         }
-        for (INT r = 0; r < Rows; r += 2)
+        for (INT r = 0; r < Rows; r += 4)
         {
-            const __m512i C0 = CompactRow<Combined>(C, Ras[r], Rbs[r], Fvs[r]);
-            const __m512i C1 = CompactRow<Combined>(C, Ras[r + 1], Rbs[r + 1], Fvs[r + 1]);
-            CompactPair<Blend, Masked, Dithered>(F, P, Skip, Y + r, _mm512_permutex2var_epi8(C0, Pack, C1), Gather, Place0,
-                                                 Place1);
+            FPlanes S;
+            if constexpr (Nearest)
+                S = NearestQuad<Combined>(C, Ras + r, NearIndex);
+            else
+            {
+                const __m512i W[4] = {_mm512_load_si512((const void*)Ws[Fvs[r]]), _mm512_load_si512((const void*)Ws[Fvs[r + 1]]),
+                                      _mm512_load_si512((const void*)Ws[Fvs[r + 2]]),
+                                      _mm512_load_si512((const void*)Ws[Fvs[r + 3]])};
+                S = BilinearQuad<Combined>(C, Ras + r, Rbs + r, W);
+            }
+            CompactQuad<Blend, Masked, Dithered>(F, P, Q, Y + r, S);
         }
     }
+}
+
+template <bool Combined, INT Blend, bool Masked, bool Dithered>
+XN_GS_WIDE void CompactStrip(const FFrameSetup& F, const FCompactFrame& P, const FCompactTexels& C, const INT* RowVs, INT Skip)
+{
+    if (C.Nearest)
+        CompactQuads<true, Combined, Blend, Masked, Dithered>(F, P, C, RowVs, Skip);
+    else
+        CompactQuads<false, Combined, Blend, Masked, Dithered>(F, P, C, RowVs, Skip);
 }
 
 struct FCompactStripCall

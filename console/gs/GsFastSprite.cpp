@@ -934,12 +934,6 @@ bool PrepareCompactTexels(FCompactTexels& C, const FStripTexels& X, const DWORD*
         C.Index[8 + j] = C.Index[24 + j] = Word(i + X.Right);
         C.Wu[j] = C.Wu[16 + j] = (_WORD)(j < N ? X.Wl[j] & 0xFFFF : 0);
         C.Wu[8 + j] = C.Wu[24 + j] = (_WORD)(j < N ? X.Wr[j] & 0xFFFF : 0);
-        const DWORD Mul[4] = {X.MulRb & 0xFFFF, X.MulGa & 0xFFFF, X.MulRb >> 16, X.MulGa >> 16};
-        const DWORD Add[4] = {X.AddRb & 0xFFFF, X.AddGa & 0xFFFF, X.AddRb >> 16, X.AddGa >> 16};
-        for (INT c = 0; c < 4; c++)
-            C.Mul[8 * c + j] = (_WORD)Mul[c], C.Add[8 * c + j] = (_WORD)Add[c];
-        C.Near[2 * j] = C.Near[2 * j + 16] = 0;
-        C.Near[2 * j + 1] = C.Near[2 * j + 17] = Word(i);
     }
     C.MulRb = X.MulRb, C.MulGa = X.MulGa, C.AddRb = X.AddRb, C.AddGa = X.AddGa;
     C.Ta0 = (_WORD)(X.Fetch->Ta0 >> 24), C.Ta1 = (_WORD)(X.Fetch->Ta1 >> 24), C.Aem = X.Fetch->Aem;
