@@ -627,6 +627,44 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i BlendWide(const FFrameSetup& F,
     return V;
 }
 
+// BlendWide of sixteen source colours of one alpha (A) given as channel
+// pairs in 16-bit lanes, red and blue (SRb) and green and any (SGa), as
+// filters leave them: no unpacking, the alpha's parts set up once.
+template <INT Blend, bool Masked>
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i BlendPairsWide(const FFrameSetup& F, __m512i SRb, __m512i SGa, DWORD A,
+                                                                __m512i Stored, __m512i Kept)
+{
+    typedef FLanes<16>::U FT;
+    const FT Cd = ((FT)Stored & F.CdKeep) | F.CdSet;
+    const __m512i DRb = (__m512i)(Cd & 0x00FF00FF), DGa = (__m512i)((Cd >> 8) & 0x00FF00FF);
+    // The source's alpha as a colour's (for PABE), the alphas in both
+    // halves of a word.
+    const __m512i C = _mm512_set1_epi32((INT)(A << 24));
+    const __m512i Spread = _mm512_set4_epi32((INT)0x800F800Fu, (INT)0x800B800Bu, (INT)0x80078007u, (INT)0x80038003u);
+    const __m512i As = _mm512_set1_epi32((INT)(A * 0x10001u)), Fix = _mm512_set1_epi32((INT)(F.Fix * 0x10001u));
+    __m512i Cv;
+    if constexpr (Blend == BLEND_ANY)
+        Cv = _mm512_or_si512(
+            _mm512_or_si512(_mm512_and_si512(As, _mm512_set1_epi32((INT)F.C0)),
+                            _mm512_and_si512(_mm512_shuffle_epi8((__m512i)Cd, Spread), _mm512_set1_epi32((INT)F.C1))),
+            _mm512_and_si512(Fix, _mm512_set1_epi32((INT)F.C2)));
+    else if constexpr (((Blend >> 4) & 3) == 0)
+        Cv = As;
+    else if constexpr (((Blend >> 4) & 3) == 1)
+        Cv = _mm512_shuffle_epi8((__m512i)Cd, Spread);
+    else
+        Cv = Fix;
+    Cv = (__m512i)((FLanes<16>::U16)Cv << 2);
+    const __m512i Interleave = _mm512_set4_epi32(0x0F070E06, 0x0D050C04, 0x0B030A02, 0x09010800);
+    __m512i V = _mm512_shuffle_epi8(
+        _mm512_packus_epi16(MixWide<Blend>(F, C, SRb, DRb, Cv), MixWide<Blend>(F, C, SGa, DGa, Cv)), Interleave);
+    // The alpha is the source's, with FBA's bit.
+    V = _mm512_ternarylogic_epi32(_mm512_set1_epi32(0x00FFFFFF), V, _mm512_set1_epi32((INT)((A | F.FbaBit) << 24)), 0xCA);
+    if constexpr (Masked)
+        V = _mm512_ternarylogic_epi32(Kept, Stored, V, 0xCA);
+    return V;
+}
+
 // Count pixels of both rows of the 32-bit group at M from column Lo on,
 // colours Cs0 and Cs1, blended: the colours placed at their columns, stored
 // in the lanes of the pixels covered only.

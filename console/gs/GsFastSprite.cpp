@@ -836,9 +836,9 @@ struct FStripFrame
     bool Compact;
     alignas(64) _WORD Gather[32], Place[2][32];
     DWORD Words[2][2];
-    // A 32-bit frame's strip of 8 pixels at most: per group the lanes of a
-    // row pair's colours (the even row's eight, then the odd row's) its
-    // pixels take.
+    // A 32-bit frame's strip of 8 pixels at most: per group the lanes its
+    // pixels take of the row pair's two rows filtered down (the even row's
+    // red and blue from 0, the odd row's from 16; green and alpha 8 on).
     alignas(64) DWORD Lanes[2][16];
 };
 
@@ -1034,9 +1034,9 @@ struct FStripCall
 
 // Rows Y to Y + Rows - 1 (Y even, Rows even) of V coordinates Vs of a strip
 // of 32-bit texels of 8 pixels at most whose texture function sets one
-// alpha (STRIP_ALPHA), blended into a 32-bit frame: each row pair's
-// colours filtered down into one register and put straight into the
-// frame's groups.
+// alpha (STRIP_ALPHA), blended into a 32-bit frame: each row's colours
+// filtered down into one register, a row pair's channel pairs permuted
+// into each of the frame's groups and blended as they are.
 template <INT Blend, bool Masked>
 XN_GS_WIDE void StripPairsDirect(const FFrameSetup& F, const FStripFrame& P, FStripTexels& X, const INT* Vs, INT Y,
                                  INT Rows)
@@ -1047,28 +1047,25 @@ XN_GS_WIDE void StripPairsDirect(const FFrameSetup& F, const FStripFrame& P, FSt
     const DWORD UnitMask = FL.UnitMask;
     BYTE* const Memory = GsLocalMemory();
     const __m512i Kept = _mm512_set1_epi32((INT)(P.WriteAlpha ? F.Mask : F.MaskNoAlpha));
-    const __m512i Alpha = _mm512_set1_epi32((INT)X.AddGa);
-    const __m512i Lanes0 = _mm512_load_si512((const void*)P.Lanes[0]), Lanes1 = _mm512_load_si512((const void*)P.Lanes[1]);
+    const DWORD Alpha = X.AddGa >> 24;
+    const __m512i Rb0 = _mm512_load_si512((const void*)P.Lanes[0]), Rb1 = _mm512_load_si512((const void*)P.Lanes[1]);
+    const __m512i Ga0 = _mm512_add_epi32(Rb0, _mm512_set1_epi32(8)), Ga1 = _mm512_add_epi32(Rb1, _mm512_set1_epi32(8));
     for (INT r = 0; r < Rows; r += 2)
     {
         const INT y = Y + r;
         const __mmask16 Drawn = y < P.Y0 ? 0xCCCC : y + 1 > P.Y1 ? 0x3333 : 0xFFFF;
         const __m512i C0 = StripDown(GStripLines[R.J0s[r]], GStripLines[R.J1s[r]], R.Fvs + r);
         const __m512i C1 = StripDown(GStripLines[R.J0s[r + 1]], GStripLines[R.J1s[r + 1]], R.Fvs + r + 1);
-        // Red and blue of both rows, green and alpha, made colours (the
-        // alpha the one value).
-        const __m512i Rb = _mm512_maskz_shuffle_i64x2(0xFF, C0, C1, 0x44), Ga = _mm512_maskz_shuffle_i64x2(0xFF, C0, C1, 0xEE);
-        const __m512i C = _mm512_ternarylogic_epi32(
-            _mm512_set1_epi32(0xFFFFFF),
-            _mm512_ternarylogic_epi32(_mm512_set1_epi32(0xFF00FF), _mm512_maskz_srli_epi32(0xFFFF, Rb, 8), Ga, 0xCA), Alpha,
-            0xCA);
         const DWORD Row = RowOf(P, y);
         for (INT g = 0; g < P.Groups; g++)
         {
             BYTE* M = Memory + (size_t)((Row + P.X[g]) & UnitMask) * 4;
-            const __m512i Cg = _mm512_maskz_permutexvar_epi32(0xFFFF, g ? Lanes1 : Lanes0, C);
+            // Red and blue of the group's pixels of both rows, then green
+            // and alpha (the texels'; the blend takes the one alpha).
+            const __m512i Rb = _mm512_maskz_srli_epi16(~0u, _mm512_permutex2var_epi32(C0, g ? Rb1 : Rb0, C1), 8);
+            const __m512i Ga = _mm512_maskz_srli_epi16(~0u, _mm512_permutex2var_epi32(C0, g ? Ga1 : Ga0, C1), 8);
             _mm512_mask_storeu_epi32((void*)M, P.Lo[g] & Drawn,
-                                     BlendWide<Blend, Masked>(F, Cg, _mm512_loadu_si512((const void*)M), Kept));
+                                     BlendPairsWide<Blend, Masked>(F, Rb, Ga, Alpha, _mm512_loadu_si512((const void*)M), Kept));
         }
     }
 }
@@ -1183,7 +1180,7 @@ void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Col
             for (INT k = 0; k < 16; k++)
             {
                 const INT c = 8 * g + PairedColumn(k) - Skip;
-                P.Lanes[g][k] = c >= 0 && c < N ? (DWORD)(((k >> 1) & 1) * 8 + c) : 0;
+                P.Lanes[g][k] = c >= 0 && c < N ? (DWORD)(((k >> 1) & 1) * 16 + c) : 0;
             }
     for (INT y = Y0 & ~1; y <= Y1; y += STRIP_ROWS)
     {
