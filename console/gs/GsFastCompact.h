@@ -132,12 +132,6 @@ struct FCompactRows
     _WORD Ta0, Ta1;
     DWORD MulRb, MulGa, AddRb, AddGa;
     __m512i Index, Wu;
-    // The unit address of texel row s, wrapped (see TexelRow).
-    [[gnu::always_inline]] DWORD Row(INT s) const
-    {
-        const DWORD Y = (DWORD)Wrap(s, Mode, H, MinV, MaxV) & GS_COORD_MASK;
-        return Base + (Y >> PageShift) * PageRow + YInPage[Y & ((1u << PageShift) - 1)];
-    }
 };
 
 XN_GS_WIDE FCompactRows CompactRowsOf(const FCompactTexels& C)
@@ -166,6 +160,28 @@ XN_GS_WIDE FCompactRows CompactRowsOf(const FCompactTexels& C)
             C.AddGa,
             _mm512_load_si512((const void*)C.Index),
             _mm512_load_si512((const void*)C.Wu)};
+}
+
+// The unit addresses of sixteen texel rows T, wrapped (as Wrap and
+// TexelRow make them; a page of 64 rows at most, Part its YInPage).
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelRows(const FCompactRows& C, __m512i T, const __m512i* Part)
+{
+    switch (C.Mode)
+    {
+    case 0: T = _mm512_and_si512(T, _mm512_set1_epi32(C.H - 1)); break;
+    case 1: T = _mm512_maskz_min_epi32(0xFFFF, _mm512_maskz_max_epi32(0xFFFF, T, _mm512_setzero_si512()), _mm512_set1_epi32(C.H - 1)); break;
+    case 2: T = _mm512_maskz_min_epi32(0xFFFF, _mm512_maskz_max_epi32(0xFFFF, T, _mm512_set1_epi32(C.MinV)), _mm512_set1_epi32(C.MaxV)); break;
+    default: T = _mm512_or_si512(_mm512_and_si512(T, _mm512_set1_epi32(C.MinV)), _mm512_set1_epi32(C.MaxV)); break;
+    }
+    const __m512i Y = _mm512_and_si512(T, _mm512_set1_epi32(GS_COORD_MASK));
+    const __m512i In = _mm512_and_si512(Y, _mm512_set1_epi32((INT)((1u << C.PageShift) - 1)));
+    const __m512i Parts = _mm512_mask_blend_epi32(_mm512_test_epi32_mask(In, _mm512_set1_epi32(32)),
+                                                  _mm512_permutex2var_epi32(Part[0], In, Part[1]),
+                                                  _mm512_permutex2var_epi32(Part[2], In, Part[3]));
+    return _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32((INT)C.Base),
+                                             _mm512_mullo_epi32(_mm512_maskz_srl_epi32(0xFFFF, Y, _mm_cvtsi32_si128((INT)C.PageShift)),
+                                                                _mm512_set1_epi32((INT)C.PageRow))),
+                            Parts);
 }
 
 // The 64-byte group of 16-bit unit address A (masked by UnitMask).
@@ -424,7 +440,7 @@ XN_GS_WIDE [[gnu::always_inline]] inline void CompactQuad(const FFrameSetup& F, 
 }
 
 // Rows Y0 to Y1 of a compact strip of 16-bit texels, each row's V in
-// RowVs (rows outside the sprite in a quad take the nearest one's).
+// RowVs.
 template <bool Nearest, bool Combined, INT Blend, bool Masked, bool Dithered>
 XN_GS_WIDE void CompactQuads(const FFrameSetup& Setup, const FCompactFrame& Frame, const FCompactTexels& Texels,
                              const INT* RowVs, INT Skip)
@@ -442,23 +458,34 @@ XN_GS_WIDE void CompactQuads(const FFrameSetup& Setup, const FCompactFrame& Fram
         for (INT v = 0; v < 16; v++)
             _mm512_store_si512((void*)Ws[v], _mm512_mullo_epi16(C.Wu, _mm512_mask_set1_epi16(_mm512_set1_epi16((short)(16 - v)),
                                                                                             (__mmask32)0xFFFF0000u, (short)v)));
-    // The texel rows and weights down of up to 64 rows at a time first (a
-    // row outside the sprite takes the nearest one's): the quads' loads
-    // then wait on no scalar work.
+    // The texel rows and weights down of up to 64 rows at a time first,
+    // sixteen at once: the quads' loads then wait on no scalar work.
     constexpr INT BATCH = 64;
-    DWORD Ras[BATCH], Rbs[BATCH], Fvs[BATCH];
+    alignas(64) DWORD Ras[BATCH], Rbs[BATCH], Fvs[BATCH];
+    const __m512i Part[4] = {_mm512_loadu_si512((const void*)C.YInPage), _mm512_loadu_si512((const void*)(C.YInPage + 16)),
+                             _mm512_loadu_si512((const void*)(C.YInPage + 32)), _mm512_loadu_si512((const void*)(C.YInPage + 48))};
+    const __m512i Lanes = _mm512_set_epi32(15, 14, 13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2, 1, 0);
     for (INT Y = Y0 & ~1; Y <= Y1; Y += BATCH)
     {
         const INT Rows = std::min(BATCH, (Y1 - Y + 4) & ~3);
-        for (INT r = 0; r < Rows; r++)
+        for (INT r = 0; r < Rows; r += 16)
         {
-            const INT V = RowVs[std::clamp(Y + r, Y0, Y1) - Y0] >> C.M;
+            // Sixteen rows' Vs (of RowVs from index I; 0 for rows outside
+            // the sprite, which are not written).
+            const INT First = Y + r - Y0;
+            const __m512i I = _mm512_add_epi32(_mm512_set1_epi32(First), Lanes);
+            const __mmask16 In = _mm512_cmpge_epi32_mask(I, _mm512_setzero_si512()) &
+                                 _mm512_cmple_epi32_mask(I, _mm512_set1_epi32(Y1 - Y0));
+            const __m512i V = _mm512_maskz_sra_epi32(0xFFFF, _mm512_maskz_loadu_epi32(In, (const void*)(RowVs + First)),
+                                                     _mm_cvtsi32_si128(C.M));
             if constexpr (Nearest)
-                Ras[r] = C.Row(V >> 4);
+                _mm512_store_si512((void*)(Ras + r), TexelRows(C, _mm512_maskz_srai_epi32(0xFFFF, V, 4), Part));
             else
             {
-                const INT Sv = V - 8;
-                Ras[r] = C.Row(Sv >> 4), Rbs[r] = C.Row((Sv >> 4) + 1), Fvs[r] = (DWORD)Sv & 15;
+                const __m512i Sv = _mm512_sub_epi32(V, _mm512_set1_epi32(8)), T = _mm512_maskz_srai_epi32(0xFFFF, Sv, 4);
+                _mm512_store_si512((void*)(Ras + r), TexelRows(C, T, Part));
+                _mm512_store_si512((void*)(Rbs + r), TexelRows(C, _mm512_add_epi32(T, _mm512_set1_epi32(1)), Part));
+                _mm512_store_si512((void*)(Fvs + r), _mm512_and_si512(Sv, _mm512_set1_epi32(15)));
             }
         }
         for (INT r = 0; r < Rows; r += 4)

@@ -918,6 +918,8 @@ XN_GS_WIDE void CompactPairs(const FFrameSetup& Setup, const FStripFrame& Strip,
 bool PrepareCompactTexels(FCompactTexels& C, const FStripTexels& X, const DWORD* ColumnX, INT N)
 {
     const FGsLayout& TL = *X.Fetch->Layout;
+    if (TL.PageShiftY > 6)
+        return false;
     DWORD RowBits = 0;
     for (INT y = 0; y < (1 << TL.PageShiftY); y++)
         RowBits |= TL.YInPage[y] & 31;
