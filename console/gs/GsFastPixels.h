@@ -588,6 +588,43 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i MixWide(const FFrameSetup& F, _
     return F.ColClamp ? Out : (__m512i)((FLanes<16>::U)Out & 0x00FF00FF);
 }
 
+// Each pixel's alpha in both halves of its word.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i SpreadAlphaWide(__m512i C)
+{
+    return _mm512_shuffle_epi8(C, _mm512_set4_epi32((INT)0x800F800Fu, (INT)0x800B800Bu, (INT)0x80078007u, (INT)0x80038003u));
+}
+
+// Sixteen blended colours of a 32-bit frame over its stored ones (Cd, as
+// the set-up keeps them) from the source's channel pairs in 16-bit lanes,
+// red and blue (SRb) and green and alpha (SGa), its alphas spread (As) and
+// its colours C (PABE reads their alpha), packed back to bytes; the alpha
+// is left to the caller.
+template <INT Blend>
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i BlendChannelsWide(const FFrameSetup& F, __m512i C, __m512i As,
+                                                                   __m512i SRb, __m512i SGa, __m512i Cd)
+{
+    typedef FLanes<16>::U FT;
+    const __m512i DRb = (__m512i)((FT)Cd & 0x00FF00FF), DGa = (__m512i)(((FT)Cd >> 8) & 0x00FF00FF);
+    const __m512i Fix = _mm512_set1_epi32((INT)(F.Fix * 0x10001u));
+    __m512i Cv;
+    if constexpr (Blend == BLEND_ANY)
+        Cv = _mm512_or_si512(_mm512_or_si512(_mm512_and_si512(As, _mm512_set1_epi32((INT)F.C0)),
+                                             _mm512_and_si512(SpreadAlphaWide(Cd), _mm512_set1_epi32((INT)F.C1))),
+                             _mm512_and_si512(Fix, _mm512_set1_epi32((INT)F.C2)));
+    else if constexpr (((Blend >> 4) & 3) == 0)
+        Cv = As;
+    else if constexpr (((Blend >> 4) & 3) == 1)
+        Cv = SpreadAlphaWide(Cd);
+    else
+        Cv = Fix;
+    Cv = (__m512i)((FLanes<16>::U16)Cv << 2);
+    // The pack gives red, blue, green and alpha of four pixels a 128-bit
+    // lane: the shuffle interleaves them.
+    const __m512i Interleave = _mm512_set4_epi32(0x0F070E06, 0x0D050C04, 0x0B030A02, 0x09010800);
+    return _mm512_shuffle_epi8(
+        _mm512_packus_epi16(MixWide<Blend>(F, C, SRb, DRb, Cv), MixWide<Blend>(F, C, SGa, DGa, Cv)), Interleave);
+}
+
 // Sixteen blended values of a 32-bit frame: each channel pair (red and
 // blue, green and alpha) in 16-bit lanes, packed back to bytes.
 template <INT Blend, bool Masked>
@@ -595,30 +632,9 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i BlendWide(const FFrameSetup& F,
                                                            __m512i Kept)
 {
     typedef FLanes<16>::U FT;
-    const FT Cd = ((FT)Stored & F.CdKeep) | F.CdSet;
-    const __m512i SRb = (__m512i)((FT)C & 0x00FF00FF), SGa = (__m512i)(((FT)C >> 8) & 0x00FF00FF);
-    const __m512i DRb = (__m512i)(Cd & 0x00FF00FF), DGa = (__m512i)((Cd >> 8) & 0x00FF00FF);
-    // A pixel's alpha in both halves of its word.
-    const __m512i Spread = _mm512_set4_epi32((INT)0x800F800Fu, (INT)0x800B800Bu, (INT)0x80078007u, (INT)0x80038003u);
-    const __m512i Fix = _mm512_set1_epi32((INT)(F.Fix * 0x10001u));
-    __m512i Cv;
-    if constexpr (Blend == BLEND_ANY)
-        Cv = _mm512_or_si512(
-            _mm512_or_si512(_mm512_and_si512(_mm512_shuffle_epi8(C, Spread), _mm512_set1_epi32((INT)F.C0)),
-                            _mm512_and_si512(_mm512_shuffle_epi8((__m512i)Cd, Spread), _mm512_set1_epi32((INT)F.C1))),
-            _mm512_and_si512(Fix, _mm512_set1_epi32((INT)F.C2)));
-    else if constexpr (((Blend >> 4) & 3) == 0)
-        Cv = _mm512_shuffle_epi8(C, Spread);
-    else if constexpr (((Blend >> 4) & 3) == 1)
-        Cv = _mm512_shuffle_epi8((__m512i)Cd, Spread);
-    else
-        Cv = Fix;
-    Cv = (__m512i)((FLanes<16>::U16)Cv << 2);
-    // The pack gives red, blue, green and alpha of four pixels a 128-bit
-    // lane: the shuffle interleaves them.
-    const __m512i Interleave = _mm512_set4_epi32(0x0F070E06, 0x0D050C04, 0x0B030A02, 0x09010800);
-    __m512i V = _mm512_shuffle_epi8(
-        _mm512_packus_epi16(MixWide<Blend>(F, C, SRb, DRb, Cv), MixWide<Blend>(F, C, SGa, DGa, Cv)), Interleave);
+    const __m512i Cd = (__m512i)(((FT)Stored & F.CdKeep) | F.CdSet);
+    __m512i V = BlendChannelsWide<Blend>(F, C, SpreadAlphaWide(C), (__m512i)((FT)C & 0x00FF00FF),
+                                         (__m512i)(((FT)C >> 8) & 0x00FF00FF), Cd);
     // The alpha is the colour's, with FBA's bit.
     V = _mm512_ternarylogic_epi32(_mm512_set1_epi32(0x00FFFFFF), V, C, 0xCA);
     V = (__m512i)((FT)V | F.FbaBit << 24);
@@ -635,29 +651,9 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i BlendPairsWide(const FFrameSetu
                                                                 __m512i Stored, __m512i Kept)
 {
     typedef FLanes<16>::U FT;
-    const FT Cd = ((FT)Stored & F.CdKeep) | F.CdSet;
-    const __m512i DRb = (__m512i)(Cd & 0x00FF00FF), DGa = (__m512i)((Cd >> 8) & 0x00FF00FF);
-    // The source's alpha as a colour's (for PABE), the alphas in both
-    // halves of a word.
-    const __m512i C = _mm512_set1_epi32((INT)(A << 24));
-    const __m512i Spread = _mm512_set4_epi32((INT)0x800F800Fu, (INT)0x800B800Bu, (INT)0x80078007u, (INT)0x80038003u);
-    const __m512i As = _mm512_set1_epi32((INT)(A * 0x10001u)), Fix = _mm512_set1_epi32((INT)(F.Fix * 0x10001u));
-    __m512i Cv;
-    if constexpr (Blend == BLEND_ANY)
-        Cv = _mm512_or_si512(
-            _mm512_or_si512(_mm512_and_si512(As, _mm512_set1_epi32((INT)F.C0)),
-                            _mm512_and_si512(_mm512_shuffle_epi8((__m512i)Cd, Spread), _mm512_set1_epi32((INT)F.C1))),
-            _mm512_and_si512(Fix, _mm512_set1_epi32((INT)F.C2)));
-    else if constexpr (((Blend >> 4) & 3) == 0)
-        Cv = As;
-    else if constexpr (((Blend >> 4) & 3) == 1)
-        Cv = _mm512_shuffle_epi8((__m512i)Cd, Spread);
-    else
-        Cv = Fix;
-    Cv = (__m512i)((FLanes<16>::U16)Cv << 2);
-    const __m512i Interleave = _mm512_set4_epi32(0x0F070E06, 0x0D050C04, 0x0B030A02, 0x09010800);
-    __m512i V = _mm512_shuffle_epi8(
-        _mm512_packus_epi16(MixWide<Blend>(F, C, SRb, DRb, Cv), MixWide<Blend>(F, C, SGa, DGa, Cv)), Interleave);
+    const __m512i Cd = (__m512i)(((FT)Stored & F.CdKeep) | F.CdSet);
+    __m512i V = BlendChannelsWide<Blend>(F, _mm512_set1_epi32((INT)(A << 24)), _mm512_set1_epi32((INT)(A * 0x10001u)),
+                                         SRb, SGa, Cd);
     // The alpha is the source's, with FBA's bit.
     V = _mm512_ternarylogic_epi32(_mm512_set1_epi32(0x00FFFFFF), V, _mm512_set1_epi32((INT)((A | F.FbaBit) << 24)), 0xCA);
     if constexpr (Masked)
