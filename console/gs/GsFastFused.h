@@ -20,23 +20,33 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m256i ToFixedWide(__m512d D)
     return _mm512_maskz_cvt_roundpd_epi32(Number, C, _MM_FROUND_TO_NEG_INF | _MM_FROUND_NO_EXC);
 }
 
+// Eight lanes of doubles.
+typedef double FV8D __attribute__((vector_size(64)));
+
+// The texture coordinates of eight pixels of edge functions w0, w1, w2 into
+// lanes Lanes of Us and Vs, divided as the general path does.
+XN_GS_WIDE [[gnu::always_inline]] inline void StoreStqEight(const double* Sv, const double* Tv, const double* Qv, FV8D w0,
+                                                            FV8D w1, FV8D w2, double Su, double Sv16, __mmask8 Lanes,
+                                                            INT* Us, INT* Vs)
+{
+    const FV8D Sn = Sv[0] * w0 + Sv[1] * w1 + Sv[2] * w2;
+    const FV8D Tn = Tv[0] * w0 + Tv[1] * w1 + Tv[2] * w2;
+    const FV8D Qn = Qv[0] * w0 + Qv[1] * w1 + Qv[2] * w2;
+    _mm256_mask_storeu_epi32(Us, Lanes, ToFixedWide((__m512d)(Sn / Qn * Su)));
+    _mm256_mask_storeu_epi32(Vs, Lanes, ToFixedWide((__m512d)(Tn / Qn * Sv16)));
+}
+
 // StqSpan's texture coordinates along a row (the general path's
 // arithmetic), eight lanes of doubles at a time.
 XN_GS_WIDE void StqSpanWide(const double* Sv, const double* Tv, const double* Qv, double W0, double W1, double W2,
                             double A0, double A1, double A2, INT N, double Su, double Sv16, INT* Us, INT* Vs)
 {
-    typedef double FD __attribute__((vector_size(64)));
-    const FD Step = {0, 1, 2, 3, 4, 5, 6, 7};
+    const FV8D Step = {0, 1, 2, 3, 4, 5, 6, 7};
     for (INT i = 0; i < N; i += 8)
     {
         const __mmask8 Lanes = N - i >= 8 ? (__mmask8)0xFF : (__mmask8)((1u << (N - i)) - 1);
-        const FD I = Step + (double)i;
-        const FD w0 = W0 + I * A0, w1 = W1 + I * A1, w2 = W2 + I * A2;
-        const FD Sn = Sv[0] * w0 + Sv[1] * w1 + Sv[2] * w2;
-        const FD Tn = Tv[0] * w0 + Tv[1] * w1 + Tv[2] * w2;
-        const FD Qn = Qv[0] * w0 + Qv[1] * w1 + Qv[2] * w2;
-        _mm256_mask_storeu_epi32(Us + i, Lanes, ToFixedWide((__m512d)(Sn / Qn * Su)));
-        _mm256_mask_storeu_epi32(Vs + i, Lanes, ToFixedWide((__m512d)(Tn / Qn * Sv16)));
+        const FV8D I = Step + (double)i;
+        StoreStqEight(Sv, Tv, Qv, W0 + I * A0, W1 + I * A1, W2 + I * A2, Su, Sv16, Lanes, Us + i, Vs + i);
     }
 }
 

@@ -119,17 +119,11 @@ XN_GS_KERNEL void StqPixels(const double* Sv, const double* Tv, const double* Qv
 XN_GS_WIDE void StqPixelsWide(const double* Sv, const double* Tv, const double* Qv, const double* W0, const double* W1,
                               const double* W2, INT N, double Su, double Sv16, INT* Us, INT* Vs)
 {
-    typedef double FD __attribute__((vector_size(64)));
     for (INT i = 0; i < N; i += 8)
     {
         const __mmask8 Lanes = N - i >= 8 ? (__mmask8)0xFF : (__mmask8)((1u << (N - i)) - 1);
-        const FD w0 = (FD)_mm512_maskz_loadu_pd(Lanes, W0 + i), w1 = (FD)_mm512_maskz_loadu_pd(Lanes, W1 + i),
-                 w2 = (FD)_mm512_maskz_loadu_pd(Lanes, W2 + i);
-        const FD Sn = Sv[0] * w0 + Sv[1] * w1 + Sv[2] * w2;
-        const FD Tn = Tv[0] * w0 + Tv[1] * w1 + Tv[2] * w2;
-        const FD Qn = Qv[0] * w0 + Qv[1] * w1 + Qv[2] * w2;
-        _mm256_mask_storeu_epi32(Us + i, Lanes, ToFixedWide((__m512d)(Sn / Qn * Su)));
-        _mm256_mask_storeu_epi32(Vs + i, Lanes, ToFixedWide((__m512d)(Tn / Qn * Sv16)));
+        StoreStqEight(Sv, Tv, Qv, (FV8D)_mm512_maskz_loadu_pd(Lanes, W0 + i), (FV8D)_mm512_maskz_loadu_pd(Lanes, W1 + i),
+                      (FV8D)_mm512_maskz_loadu_pd(Lanes, W2 + i), Su, Sv16, Lanes, Us + i, Vs + i);
     }
 }
 
