@@ -166,14 +166,7 @@ XN_GS_WIDE FCompactRows CompactRowsOf(const FCompactTexels& C)
 // TexelRow make them; a page of 64 rows at most, Part its YInPage).
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i TexelRows(const FCompactRows& C, __m512i T, const __m512i* Part)
 {
-    switch (C.Mode)
-    {
-    case 0: T = _mm512_and_si512(T, _mm512_set1_epi32(C.H - 1)); break;
-    case 1: T = _mm512_maskz_min_epi32(0xFFFF, _mm512_maskz_max_epi32(0xFFFF, T, _mm512_setzero_si512()), _mm512_set1_epi32(C.H - 1)); break;
-    case 2: T = _mm512_maskz_min_epi32(0xFFFF, _mm512_maskz_max_epi32(0xFFFF, T, _mm512_set1_epi32(C.MinV)), _mm512_set1_epi32(C.MaxV)); break;
-    default: T = _mm512_or_si512(_mm512_and_si512(T, _mm512_set1_epi32(C.MinV)), _mm512_set1_epi32(C.MaxV)); break;
-    }
-    const __m512i Y = _mm512_and_si512(T, _mm512_set1_epi32(GS_COORD_MASK));
+    const __m512i Y = _mm512_and_si512(WrapWide(T, C.Mode, C.H, C.MinV, C.MaxV), _mm512_set1_epi32(GS_COORD_MASK));
     const __m512i In = _mm512_and_si512(Y, _mm512_set1_epi32((INT)((1u << C.PageShift) - 1)));
     const __m512i Parts = _mm512_mask_blend_epi32(_mm512_test_epi32_mask(In, _mm512_set1_epi32(32)),
                                                   _mm512_permutex2var_epi32(Part[0], In, Part[1]),
