@@ -384,16 +384,7 @@ XN_GS_WIDE bool KeptRow(const FFused& K, DWORD* Q, DWORD* R, INT X0, INT N, INT 
         if (std::max(A, B) - Lo > 16)
             Texels = SampleSixteen(*K.Fetch, *K.T, K.Level, true, _mm512_add_epi32(Su, Eight), _mm512_add_epi32(Svs, Eight), Lanes);
         else
-        {
-            const DWORD *P0 = Ls.Line[0] + (Lo - Ls.Origin), *P1 = Ls.Line[1] + (Lo - Ls.Origin);
-            const __m512i I0 = _mm512_sub_epi32(_mm512_maskz_srai_epi32(0xFFFF, Su, 4), _mm512_set1_epi32(Lo));
-            const __m512i I1 = _mm512_add_epi32(I0, _mm512_set1_epi32(1));
-            const __m512i A0 = _mm512_loadu_si512((const void*)P0), B0 = _mm512_loadu_si512((const void*)(P0 + 16));
-            const __m512i A1 = _mm512_loadu_si512((const void*)P1), B1 = _mm512_loadu_si512((const void*)(P1 + 16));
-            const __m512i Quad[4] = {_mm512_permutex2var_epi32(A0, I0, B0), _mm512_permutex2var_epi32(A0, I1, B0),
-                                     _mm512_permutex2var_epi32(A1, I0, B1), _mm512_permutex2var_epi32(A1, I1, B1)};
-            Texels = FilterWide(Quad, Su, Svs);
-        }
+            Texels = FilterLines<false>(Ls, Lo, _mm512_maskz_srai_epi32(0xFFFF, Su, 4), Su, Svs);
         _mm512_mask_storeu_epi32(Out + i, Lanes, AsTexels ? Texels : CombineWide(K.Tfx, K.Tcc, Texels, C));
     }
     return true;

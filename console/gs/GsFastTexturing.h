@@ -456,6 +456,24 @@ XN_GS_WIDE [[gnu::always_inline]] inline void ReachLines(const FFetch& F, const 
         ExtendLines<Down>(F, T, W, Ls);
 }
 
+// Sixteen pixels' bilinear colours from lines (across, or Down) made from
+// Lo on to 32 entries at least, each quad's first coordinate along them
+// Along (from Lo, a difference below 16), weighed by Su and Sv.
+template <bool Down>
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i FilterLines(const FTexelLines& Ls, INT Lo, __m512i Along, __m512i Su,
+                                                             __m512i Sv)
+{
+    const DWORD *P0 = Ls.Line[0] + (Lo - Ls.Origin), *P1 = Ls.Line[1] + (Lo - Ls.Origin);
+    const __m512i I0 = _mm512_sub_epi32(Along, _mm512_set1_epi32(Lo)), I1 = _mm512_add_epi32(I0, _mm512_set1_epi32(1));
+    const __m512i A0 = _mm512_loadu_si512((const void*)P0), B0 = _mm512_loadu_si512((const void*)(P0 + 16));
+    const __m512i A1 = _mm512_loadu_si512((const void*)P1), B1 = _mm512_loadu_si512((const void*)(P1 + 16));
+    // Line 0's texels at the quads' first coordinate and the next, line 1's.
+    const __m512i L00 = _mm512_permutex2var_epi32(A0, I0, B0), L01 = _mm512_permutex2var_epi32(A0, I1, B0);
+    const __m512i L10 = _mm512_permutex2var_epi32(A1, I0, B1), L11 = _mm512_permutex2var_epi32(A1, I1, B1);
+    const __m512i C[4] = {L00, Down ? L10 : L01, Down ? L01 : L10, L11};
+    return FilterWide(C, Su, Sv);
+}
+
 // Sixteen pixels' bilinear colours (as SampleSixteen gives them) into Out
 // from the lines (across, or Down), made or moved on as needed; answers
 // false where the pixels' quads do not share their rows (their columns,
@@ -484,15 +502,7 @@ XN_GS_WIDE [[gnu::always_inline]] inline bool SampleLines(const FFetch& F, const
     if (Hi - Lo > 16)
         return false;
     ReachLines<Down>(F, T, W, Ls, Row, Lo, Hi);
-    const DWORD *P0 = Ls.Line[0] + (Lo - Ls.Origin), *P1 = Ls.Line[1] + (Lo - Ls.Origin);
-    const __m512i I0 = _mm512_sub_epi32(Along, _mm512_set1_epi32(Lo)), I1 = _mm512_add_epi32(I0, _mm512_set1_epi32(1));
-    const __m512i A0 = _mm512_loadu_si512((const void*)P0), B0 = _mm512_loadu_si512((const void*)(P0 + 16));
-    const __m512i A1 = _mm512_loadu_si512((const void*)P1), B1 = _mm512_loadu_si512((const void*)(P1 + 16));
-    // Line 0's texels at the quads' first coordinate and the next, line 1's.
-    const __m512i L00 = _mm512_permutex2var_epi32(A0, I0, B0), L01 = _mm512_permutex2var_epi32(A0, I1, B0);
-    const __m512i L10 = _mm512_permutex2var_epi32(A1, I0, B1), L11 = _mm512_permutex2var_epi32(A1, I1, B1);
-    const __m512i C[4] = {L00, Down ? L10 : L01, Down ? L01 : L10, L11};
-    Out = FilterWide(C, Su, Sv);
+    Out = FilterLines<Down>(Ls, Lo, Along, Su, Sv);
     return true;
 }
 
