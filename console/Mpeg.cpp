@@ -3,6 +3,7 @@
 #include "console/Addr32.h"
 #include "console/Dma.h"
 #include "console/HostMemory.h"
+#include "console/host/MpegHost.h"
 
 #include <algorithm>
 #include <cstring>
@@ -14,7 +15,7 @@ extern "C" {
 #include <mpeg2dec/mpeg2.h>
 }
 
-#include <emmintrin.h>
+#include <immintrin.h>
 
 namespace
 {
@@ -297,32 +298,142 @@ void ConvertRow(const BYTE* Luma, const BYTE* Cb, const BYTE* Cr, BYTE* Out)
     }
 }
 
-// Writes the picture as macroblocks, column after column, at most MbCount.
-void Convert(const mpeg2_sequence_t& Seq, const mpeg2_fbuf_t& Fbuf, BYTE* Rgb, INT MbCount)
+// The 512-bit body: a macroblock's rows two at a time (32 pixels), the same
+// arithmetic lane for lane, the channels' bytes put in RGBA order by one
+// byte permute for each row.
+#define XN_MPEG_WIDE [[gnu::target("avx512f,avx512bw,avx512vbmi")]]
+
+bool WideOnThisProcessor()
 {
-    const INT Columns = (INT)(Seq.picture_width / 16), Rows = (INT)(Seq.picture_height / 16);
-    const INT YStride = (INT)Seq.width, CStride = (INT)Seq.chroma_width;
-    const INT CShiftX = Seq.chroma_width < Seq.width ? 1 : 0, CShiftY = Seq.chroma_height < Seq.height ? 1 : 0;
-    const auto Row16 = CShiftX ? ConvertRow<1> : ConvertRow<0>;
-    INT Mb = 0;
-    for (INT Column = 0; Column < Columns; Column++)
-        for (INT Row = 0; Row < Rows; Row++, Mb++)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+           __builtin_cpu_supports("avx512vbmi");
+}
+const bool GWideAvailable = WideOnThisProcessor();
+bool GWide = GWideAvailable;
+
+// Where a row's RGBA bytes come from, for the first row and the second:
+// packed red/green (bytes 0-63) and blue/alpha (64-127) hold, in each
+// 16-byte lane, eight pixels' first channel and then their second; lanes
+// 0-1 are the first row's sixteen pixels, 2-3 the second's.
+struct FRgbaOrder
+{
+    alignas(64) BYTE Rows[2][64];
+};
+constexpr FRgbaOrder MakeRgbaOrder()
+{
+    FRgbaOrder O{};
+    for (INT Row = 0; Row < 2; Row++)
+        for (INT P = 0; P < 16; P++)
         {
-            if (Mb >= MbCount)
-                return;
-            BYTE* Out = Rgb + (size_t)Mb * MB_BYTES;
-            for (INT Y = 0; Y < 16; Y++, Out += 64)
-            {
-                const INT Py = Row * 16 + Y;
-                const size_t CRow = (size_t)(Py >> CShiftY) * CStride + (size_t)((Column * 16) >> CShiftX);
-                Row16(Fbuf.buf[0] + (size_t)Py * YStride + Column * 16, Fbuf.buf[1] + CRow, Fbuf.buf[2] + CRow, Out);
-            }
+            const INT At = (Row * 2 + P / 8) * 16 + P % 8;
+            O.Rows[Row][P * 4] = (BYTE)At;
+            O.Rows[Row][P * 4 + 1] = (BYTE)(At + 8);
+            O.Rows[Row][P * 4 + 2] = (BYTE)(64 + At);
+            O.Rows[Row][P * 4 + 3] = (BYTE)(64 + At + 8);
         }
+    return O;
+}
+constexpr FRgbaOrder GRgbaOrder = MakeRgbaOrder();
+
+XN_MPEG_WIDE inline __m512i ChannelWide(__m512i Lo, __m512i Hi, __m512i Factors, __m512i RestLo, __m512i RestHi)
+{
+    const __m512i L = _mm512_maskz_srai_epi32(0xFFFF, _mm512_add_epi32(_mm512_madd_epi16(Lo, Factors), RestLo), 8);
+    const __m512i H = _mm512_maskz_srai_epi32(0xFFFF, _mm512_add_epi32(_mm512_madd_epi16(Hi, Factors), RestHi), 8);
+    return _mm512_packs_epi32(L, H);
+}
+
+XN_MPEG_WIDE inline __m512i PairsWide(INT Low, INT High)
+{
+    return _mm512_set1_epi32((INT)(((DWORD)Low & 0xFFFF) | (DWORD)High << 16));
+}
+
+// Two rows' 16 bytes as one vector.
+XN_MPEG_WIDE inline __m256i TwoRows(__m128i First, __m128i Second)
+{
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(First), Second, 1);
+}
+
+inline __m128i Load16(const BYTE* At)
+{
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(At));
+}
+
+XN_MPEG_WIDE void ConvertMacroblockWide(const FMpegPlanes& P, size_t YAt, size_t CAt, BYTE* Out)
+{
+    const __m512i One = _mm512_set1_epi16(1), Round = _mm512_set1_epi32(128);
+    const __m512i Sixteen = _mm512_set1_epi16(16), Half = _mm512_set1_epi16(128), Alpha = _mm512_set1_epi16(0x80);
+    const __m512i First = _mm512_load_si512(GRgbaOrder.Rows[0]), Second = _mm512_load_si512(GRgbaOrder.Rows[1]);
+    for (INT Y = 0; Y < 16; Y += 2, Out += 128)
+    {
+        const BYTE* Luma = P.Y + YAt + (size_t)Y * P.YStride;
+        const size_t C0 = CAt + (size_t)(P.HalfY ? Y / 2 : Y) * P.CStride, C1 = P.HalfY ? C0 : C0 + P.CStride;
+        __m256i U, V;
+        if (P.HalfX)
+        {
+            const __m128i U0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P.Cb + C0));
+            const __m128i U1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P.Cb + C1));
+            const __m128i V0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P.Cr + C0));
+            const __m128i V1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(P.Cr + C1));
+            U = TwoRows(_mm_unpacklo_epi8(U0, U0), _mm_unpacklo_epi8(U1, U1));
+            V = TwoRows(_mm_unpacklo_epi8(V0, V0), _mm_unpacklo_epi8(V1, V1));
+        }
+        else
+        {
+            U = TwoRows(Load16(P.Cb + C0), Load16(P.Cb + C1));
+            V = TwoRows(Load16(P.Cr + C0), Load16(P.Cr + C1));
+        }
+        const __m512i Yw = _mm512_sub_epi16(_mm512_cvtepu8_epi16(TwoRows(Load16(Luma), Load16(Luma + P.YStride))), Sixteen);
+        const __m512i D = _mm512_sub_epi16(_mm512_cvtepu8_epi16(U), Half);
+        const __m512i E = _mm512_sub_epi16(_mm512_cvtepu8_epi16(V), Half);
+        const __m512i YeLo = _mm512_unpacklo_epi16(Yw, E), YeHi = _mm512_unpackhi_epi16(Yw, E);
+        const __m512i YdLo = _mm512_unpacklo_epi16(Yw, D), YdHi = _mm512_unpackhi_epi16(Yw, D);
+        const __m512i GreenLo = _mm512_madd_epi16(_mm512_unpacklo_epi16(E, One), PairsWide(-208, 128));
+        const __m512i GreenHi = _mm512_madd_epi16(_mm512_unpackhi_epi16(E, One), PairsWide(-208, 128));
+        const __m512i R = ChannelWide(YeLo, YeHi, PairsWide(298, 409), Round, Round);
+        const __m512i G = ChannelWide(YdLo, YdHi, PairsWide(298, -100), GreenLo, GreenHi);
+        const __m512i B = ChannelWide(YdLo, YdHi, PairsWide(298, 516), Round, Round);
+        const __m512i Rg = _mm512_packus_epi16(R, G), Ba = _mm512_packus_epi16(B, Alpha);
+        _mm512_storeu_si512(Out, _mm512_permutex2var_epi8(Rg, First, Ba));
+        _mm512_storeu_si512(Out + 64, _mm512_permutex2var_epi8(Rg, Second, Ba));
+    }
 }
 
 } // namespace mpeg
 } // namespace
 using namespace mpeg;
+
+void MpegConvertPicture(const FMpegPlanes& P, BYTE* Rgb, INT MbCount)
+{
+    const auto Row16 = P.HalfX ? ConvertRow<1> : ConvertRow<0>;
+    INT Mb = 0;
+    for (INT Column = 0; Column < P.Columns; Column++)
+        for (INT Row = 0; Row < P.Rows; Row++, Mb++)
+        {
+            if (Mb >= MbCount)
+                return;
+            BYTE* Out = Rgb + (size_t)Mb * MB_BYTES;
+            const size_t YAt = (size_t)Row * 16 * P.YStride + (size_t)Column * 16;
+            const size_t CAt = (size_t)(P.HalfY ? Row * 8 : Row * 16) * P.CStride + (size_t)(P.HalfX ? Column * 8 : Column * 16);
+            if (GWide)
+            {
+                ConvertMacroblockWide(P, YAt, CAt, Out);
+                continue;
+            }
+            for (INT Y = 0; Y < 16; Y++, Out += 64)
+            {
+                const size_t CRow = CAt + (size_t)(P.HalfY ? Y / 2 : Y) * P.CStride;
+                Row16(P.Y + YAt + (size_t)Y * P.YStride, P.Cb + CRow, P.Cr + CRow, Out);
+            }
+        }
+}
+
+bool MpegHostSetWide(bool On)
+{
+    const bool Before = GWide;
+    GWide = On && GWideAvailable;
+    return Before;
+}
 
 INT sceMpegInit()
 {
@@ -501,7 +612,12 @@ INT sceMpegGetPicture(sceMpeg* Mp, BYTE* Rgb, INT MbCount)
             }
             if (Info->display_fbuf && Info->sequence)
             {
-                Convert(*Info->sequence, *Info->display_fbuf, Rgb, MbCount);
+                const mpeg2_sequence_t& Seq = *Info->sequence;
+                const BYTE* const* Buf = Info->display_fbuf->buf;
+                const FMpegPlanes Planes = {Buf[0], Buf[1], Buf[2], (INT)Seq.width, (INT)Seq.chroma_width,
+                                            Seq.chroma_width < Seq.width, Seq.chroma_height < Seq.height,
+                                            (INT)(Seq.picture_width / 16), (INT)(Seq.picture_height / 16)};
+                MpegConvertPicture(Planes, Rgb, MbCount);
                 Mp->frameCount++;
                 return 1;
             }

@@ -11,6 +11,7 @@
 #include "console/Mpeg.h"
 #include "console/Timer.h"
 #include "console/host/ClockControl.h"
+#include "console/host/MpegHost.h"
 #include "tools/MovieClip.h"
 
 namespace
@@ -235,6 +236,47 @@ TEST(MpegDecode, WritesAtMostTheMacroblocksAsked)
     EXPECT_EQ(std::memcmp(&Rgb[4 * 1024], Want, 4), 0);
     EXPECT_EQ(Rgb[5 * 1024], 0xEE);
     EXPECT_EQ(Rgb.back(), 0xEE);
+}
+
+// Every pixel of pictures of random planes (the clips' tiles are flat), in
+// each chroma layout and with each body: the formula at its own luma and
+// chroma samples, in tile order; the tiles past the count asked untouched.
+TEST(MpegConvert, EveryPixelFromItsOwnSamplesInEachLayoutAndBody)
+{
+    struct
+    {
+        bool HalfX, HalfY;
+    } Layouts[] = {{true, true}, {true, false}, {false, false}};
+    constexpr INT Columns = 3, Rows = 2, YStride = Columns * 16 + 16;
+    DWORD Seed = 12345;
+    const auto Next = [&Seed] { return (BYTE)((Seed = Seed * 1103515245u + 12345u) >> 16); };
+    const bool WasWide = MpegHostSetWide(true);
+    for (const auto& L : Layouts)
+        for (const bool Wide : {false, true})
+        {
+            SCOPED_TRACE(testing::Message() << (L.HalfX ? L.HalfY ? "4:2:0" : "4:2:2" : "4:4:4") << (Wide ? " wide" : ""));
+            MpegHostSetWide(Wide);
+            const INT CStride = L.HalfX ? YStride / 2 : YStride, CRows = L.HalfY ? Rows * 8 : Rows * 16;
+            std::vector<BYTE> Y((size_t)YStride * Rows * 16), Cb((size_t)CStride * CRows), Cr(Cb.size());
+            for (auto* Plane : {&Y, &Cb, &Cr})
+                for (BYTE& B : *Plane)
+                    B = Next();
+            const FMpegPlanes Planes = {Y.data(), Cb.data(), Cr.data(), YStride, CStride, L.HalfX, L.HalfY, Columns, Rows};
+            const INT Asked = Columns * Rows - 1;
+            std::vector<BYTE> Rgb((size_t)Columns * Rows * 1024, 0xEE);
+            MpegConvertPicture(Planes, Rgb.data(), Asked);
+            for (INT Mb = 0; Mb < Asked; Mb++)
+                for (INT P = 0; P < 256; P++)
+                {
+                    const INT Px = Mb / Rows * 16 + P % 16, Py = Mb % Rows * 16 + P / 16;
+                    const size_t C = (size_t)(L.HalfY ? Py / 2 : Py) * CStride + (L.HalfX ? Px / 2 : Px);
+                    BYTE Want[4];
+                    ExpectedRgba({Y[(size_t)Py * YStride + Px], Cb[C], Cr[C]}, Want);
+                    ASSERT_EQ(std::memcmp(&Rgb[(size_t)Mb * 1024 + P * 4], Want, 4), 0) << "tile " << Mb << " pixel " << P;
+                }
+            EXPECT_TRUE(std::all_of(Rgb.end() - 1024, Rgb.end(), [](BYTE B) { return B == 0xEE; }));
+        }
+    MpegHostSetWide(WasWide);
 }
 
 TEST(MpegDecode, GarbageEndsWithErrorsNotACrash)
