@@ -5,6 +5,7 @@
 #include "console/KeptState.h"
 #include "console/vu1/Vu1.h"
 
+#include <algorithm>
 #include <cstring>
 #include <emmintrin.h>
 
@@ -366,10 +367,15 @@ void Execute(DWORD Code, const BYTE* Data)
         return;
     case VIF_MPG:
     {
+        // In at most two pieces: the address wraps at the memory's end.
         BYTE* Micro = Vu1MicroMemory();
-        const DWORD At = (Code & 0xFFFF) * 8;
-        for (DWORD i = 0; i < Num(Code) * 8; i++)
-            Micro[(At + i) & (VU1_MICRO_BYTES - 1)] = Data[i];
+        DWORD At = ((Code & 0xFFFF) * 8) & (VU1_MICRO_BYTES - 1);
+        for (DWORD Left = Num(Code) * 8; Left;)
+        {
+            const DWORD N = std::min<DWORD>(Left, VU1_MICRO_BYTES - At);
+            std::memcpy(Micro + At, Data, N);
+            Data += N, Left -= N, At = 0;
+        }
         return;
     }
     default: Unpack(Code, Data); return;

@@ -258,6 +258,35 @@ TEST_F(DmaVifTest, ProgramsByIdAndCodesThatAreRefused)
     EXPECT_DEATH(Feed({VifCode(VIF_DIRECT, 0, 1), 0, 0, 0, 0}), "DIRECT data .* does not start at a qword");
 }
 
+TEST_F(DmaVifTest, MicroprogramsLoadAtTheirAddressAndWrapAtTheEnd)
+{
+    // Three doublewords from the last one of micro memory (its address given
+    // past the memory's end, which wraps too): the rest from 0; the bytes on
+    // either side keep theirs.
+    BYTE* Micro = Vu1MicroMemory();
+    std::memset(Micro, 0xAB, VU1_MICRO_BYTES);
+    Feed({0, VifCode(VIF_MPG, 3, 0x17FF), 0x11111111, 0x22222222, 0x33333333, 0x44444444, 0x55555555, 0x66666666});
+    const auto Word = [Micro](DWORD At) { return appGetLE32(Micro + At); };
+    EXPECT_EQ(Word(VU1_MICRO_BYTES - 12), 0xABABABABu);
+    EXPECT_EQ(Word(VU1_MICRO_BYTES - 8), 0x11111111u);
+    EXPECT_EQ(Word(VU1_MICRO_BYTES - 4), 0x22222222u);
+    EXPECT_EQ(Word(0), 0x33333333u);
+    EXPECT_EQ(Word(12), 0x66666666u);
+    EXPECT_EQ(Word(16), 0xABABABABu);
+    // A whole 256 doublewords from the middle, in order.
+    std::vector<DWORD> Words = {0, VifCode(VIF_MPG, 0, 0x100)};
+    for (DWORD i = 0; i < 512; i++)
+        Words.push_back(i * 2654435761u);
+    Words.resize(Words.size() + 2); // NOPs to the qword's end
+    FQwords Q(Words.size() / 4);
+    for (size_t i = 0; i < Words.size(); i += 4)
+        Q.Words(Words[i], Words[i + 1], Words[i + 2], Words[i + 3]);
+    Vif1Feed(Q.At(), Words.size());
+    for (DWORD i = 0; i < 512; i++)
+        ASSERT_EQ(Word(0x800 + i * 4), i * 2654435761u) << i;
+    EXPECT_EQ(Word(0x800 + 2048), 0xABABABABu);
+}
+
 TEST_F(DmaVifTest, GifPacketsSplitOverDirectsAndModes)
 {
     // An A+D packet of three writes split over two DIRECTs sets what one does.
