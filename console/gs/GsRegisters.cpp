@@ -395,6 +395,30 @@ void LoadClut(QWORD Tex0)
     // CSM1: a 256-colour palette is a 16 x 16 picture whose position P holds
     // entry P with bits 3 and 4 exchanged; 16 colours are 8 x 2. CSM2: one
     // line at (COU * 16, COV) of a buffer CBW wide.
+    if (!Csm && L.Bits == 32)
+    {
+        // Two rows of 8 entries lie in a block's 64-byte column, their words
+        // in pairs, row by row: the first row's 8 entries (and the second's)
+        // are the low (high) halves of its four quarters, and the exchange of
+        // bits 3 and 4 puts the second row's right after the first's in the
+        // CLUT. 16 colours are one such pair of rows; 256 are eight of
+        // blocks at x 0 and 8.
+        const __m128i Mask = _mm_set1_epi32(Bits24 ? 0xFFFFFF : -1);
+        for (INT P = 0; P < Count; P += 16)
+        {
+            const DWORD Y = Count == 256 ? (DWORD)(P / 32 * 2) : 0, X = Count == 256 ? (DWORD)(P / 16 % 2 * 8) : 0;
+            const DWORD A = (GsRowAddress(L, Cbp, 1, Y) + L.X[X]) & L.UnitMask;
+            const __m128i* Q = reinterpret_cast<const __m128i*>(GsLocalMemory() + (size_t)A * 4);
+            const __m128i Q0 = _mm_and_si128(_mm_load_si128(Q), Mask), Q1 = _mm_and_si128(_mm_load_si128(Q + 1), Mask);
+            const __m128i Q2 = _mm_and_si128(_mm_load_si128(Q + 2), Mask), Q3 = _mm_and_si128(_mm_load_si128(Q + 3), Mask);
+            __m128i* Out = reinterpret_cast<__m128i*>(GClut + ((First + P) & 255));
+            _mm_storeu_si128(Out, _mm_unpacklo_epi64(Q0, Q1));
+            _mm_storeu_si128(Out + 1, _mm_unpacklo_epi64(Q2, Q3));
+            _mm_storeu_si128(Out + 2, _mm_unpackhi_epi64(Q0, Q1));
+            _mm_storeu_si128(Out + 3, _mm_unpackhi_epi64(Q2, Q3));
+        }
+        return;
+    }
     const INT Columns = Csm ? Count : Count == 256 ? 16 : 8;
     const DWORD X0 = Csm ? (DWORD)Field(TexClut, 6, 6) * 16 : 0, Y0 = Csm ? (DWORD)Field(TexClut, 12, 10) : 0;
     const DWORD Bw = Csm ? (DWORD)Field(TexClut, 0, 6) : 1;

@@ -239,6 +239,34 @@ TEST(GsMemoryTest, ClutLoadsFollowCld)
     EXPECT_EQ(GsClutEntry(48), 0x100u);
     EXPECT_EQ(GsClutEntry(63), 0x10Fu);
 
+    // 32- and 24-bit palettes in CSM1 (by whole columns of a block): 256
+    // colours across the end of memory, 16 colours to a CSA past 255 (the
+    // 32-bit entries wrap at 256). Entry j holds 0xA5000000 + 0x10101 j + 7;
+    // a 24-bit one without the word's top byte.
+    struct
+    {
+        INT Psm, Cpsm;
+        DWORD Cbp;
+        INT Csa;
+    } Palettes[] = {{SCE_GS_PSMT8, SCE_GS_PSMCT24, 16382, 0},
+                    {SCE_GS_PSMT8, SCE_GS_PSMCT32, 16381, 0},
+                    {SCE_GS_PSMT4, SCE_GS_PSMCT32, 9300, 21},
+                    {SCE_GS_PSMT4, SCE_GS_PSMCT24, 9300, 3}};
+    for (const auto& C : Palettes)
+    {
+        SCOPED_TRACE(testing::Message() << "CBP " << C.Cbp << " CSA " << C.Csa);
+        const DWORD Count = C.Psm == SCE_GS_PSMT8 ? 256 : 16;
+        for (DWORD j = 0; j < Count; j++)
+        {
+            const DWORD P = Count == 256 ? Swap34(j) : j, Columns = Count == 256 ? 16 : 8;
+            GsWritePixel(SCE_GS_PSMCT32, C.Cbp, 1, P % Columns, P / Columns, 0xA5000000 + 0x10101 * j + 7);
+        }
+        WriteRegisters({{GS_REG_TEX0_1, GsTex0(8192, 1, C.Psm, 4, 4, 1, 0, C.Cbp, C.Cpsm, 0, C.Csa, 1)}});
+        const DWORD Kept = C.Cpsm == SCE_GS_PSMCT24 ? 0xFFFFFF : ~0u;
+        for (DWORD j = 0; j < Count; j++)
+            ASSERT_EQ(GsClutEntry((INT)((C.Csa * 16 + j) & 255)), (0xA5000000 + 0x10101 * j + 7) & Kept) << j;
+    }
+
     // CSM2: one line at (COU * 16, COV) of a buffer CBW wide, in order; a
     // PSMCT24 palette has no alpha.
     for (DWORD j = 0; j < 256; j++)
