@@ -224,24 +224,42 @@ alignas(64) INT GBatchUs[SPAN], GBatchVs[SPAN];
 alignas(64) DWORD GBatchColour[SPAN + SLACK];
 alignas(64) DWORD GBatchTexels[SPAN + SLACK];
 
-// The columns of a row (bit i: column Bx0 + i, kept in Columns) inside all
-// three edges, from their edge functions Row at Bx0 stepping A a column,
-// eight columns a time (Eights of them).
-XN_GS_WIDE [[gnu::always_inline]] inline DWORD CoveredColumns(const double* Row, const __m512d* A, const __m512d* Bias,
-                                                               INT Eights, DWORD Columns)
+// The columns of a triangle's rows (bit i: column Bx0 + i, of fewer than
+// 32) inside all three edges, eight columns a time: each group's column
+// offsets times the edges' steps less their biases made once, a row's edge
+// functions at Bx0 (negated) compared with them (integers below 2^53: exact
+// in doubles, as the sums and biases would compare).
+struct FCoverage
+{
+    __m512d Off[4][3];
+    INT Eights;
+    DWORD Columns;
+};
+
+XN_GS_WIDE [[gnu::always_inline]] inline void PrepareCoverage(const FTriangleEdges& E, INT Bx0, INT Bx1, FCoverage& C)
 {
     const __m512d Step = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
-    DWORD Covered = 0;
-    for (INT g = 0; g < Eights; g++)
-    {
-        const __m512d I = _mm512_add_pd(Step, _mm512_set1_pd(8.0 * g));
-        __mmask8 In = 0xFF;
+    C.Eights = (Bx1 - Bx0) / 8 + 1;
+    C.Columns = 0xFFFFFFFFu >> (31 - (Bx1 - Bx0));
+    for (INT g = 0; g < C.Eights; g++)
         for (INT k = 0; k < 3; k++)
-            In = _mm512_mask_cmp_pd_mask(In, _mm512_add_pd(_mm512_set1_pd(Row[k]), _mm512_mul_pd(I, A[k])), Bias[k],
-                                         _CMP_GE_OQ);
+            C.Off[g][k] = _mm512_sub_pd(_mm512_mul_pd(_mm512_add_pd(Step, _mm512_set1_pd(8.0 * g)), _mm512_set1_pd((double)E.Ae[k])),
+                                        _mm512_set1_pd((double)E.Bias[k]));
+}
+
+// The covered columns of a row whose edge functions at Bx0 are Row.
+XN_GS_WIDE [[gnu::always_inline]] inline DWORD CoveredRow(const FCoverage& C, const double* Row)
+{
+    const __m512d N0 = _mm512_set1_pd(-Row[0]), N1 = _mm512_set1_pd(-Row[1]), N2 = _mm512_set1_pd(-Row[2]);
+    DWORD Covered = 0;
+    for (INT g = 0; g < C.Eights; g++)
+    {
+        const __mmask8 In = _mm512_mask_cmp_pd_mask(_mm512_mask_cmp_pd_mask(_mm512_cmp_pd_mask(C.Off[g][0], N0, _CMP_GE_OQ),
+                                                                           C.Off[g][1], N1, _CMP_GE_OQ),
+                                                    C.Off[g][2], N2, _CMP_GE_OQ);
         Covered |= (DWORD)In << (8 * g);
     }
-    return Covered & Columns;
+    return Covered & C.Columns;
 }
 
 // The rows of a triangle whose columns Bx0 to Bx1 are fewer than 32, found
@@ -252,21 +270,20 @@ XN_GS_WIDE [[gnu::always_inline]] inline DWORD CoveredColumns(const double* Row,
 XN_GS_WIDE INT BoxRows(const FTriangleEdges& E, INT Bx0, INT Bx1, FBatchRow* Rows, double (*W)[SPAN + 4], INT& Pixels)
 {
     const __m512d Step = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
-    const INT Groups = (Bx1 - Bx0) / 8 + 1;
-    const DWORD Columns = 0xFFFFFFFFu >> (31 - (Bx1 - Bx0));
-    __m512d A[3], Bias[3];
+    __m512d A[3];
     double Row[3], Down[3];
     for (INT k = 0; k < 3; k++)
     {
         A[k] = _mm512_set1_pd((double)E.Ae[k]);
-        Bias[k] = _mm512_set1_pd((double)E.Bias[k]);
         Row[k] = (double)(E.Ce[k] + E.Ae[k] * Bx0 + E.Be[k] * E.Y0);
         Down[k] = (double)E.Be[k];
     }
+    FCoverage Cover;
+    PrepareCoverage(E, Bx0, Bx1, Cover);
     INT Count = 0, At = 0;
     for (INT y = E.Y0; y <= E.Y1; y++)
     {
-        const DWORD Covered = CoveredColumns(Row, A, Bias, Groups, Columns);
+        const DWORD Covered = CoveredRow(Cover, Row);
         if (Covered)
         {
             const INT Lo = __builtin_ctz(Covered), N = __builtin_popcount(Covered);
@@ -474,39 +491,68 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i ShadeSixteen(const FSmallShade&
                    _mm512_set1_epi32((INT)(K.FogR | K.FogB << 16)), _mm512_set1_epi32((INT)K.FogG));
 }
 
-// A small textured STQ triangle of one colour drawn in one pass, its values
-// kept in registers: its rows found as BoxRows finds them (columns Bx0 to
-// Bx1, fewer than 32), its pixels' edge functions, depths and colours made
-// sixteen at a time side by side (at most SMALL of them), and each row's
-// back end taking them from there (a 32-bit frame and a 16-, 24- or 32-bit
-// depth buffer, as BackEndWide). Answers the pixels, or -1 (nothing drawn)
-// where they are more than SMALL.
-constexpr INT SMALL = 32;
+constexpr INT SMALL = 64, SMALL_BOX = 128;
+
+// Sixteen pixels' colours (Lanes of them) at columns X and rows Y from the
+// box's corner, whose edge functions are Origin there stepping A a column
+// and Down a row; their depths into Z.
+XN_GS_WIDE [[gnu::noinline]] __m512i ShadeVector(const FSmallShade& K, const double* Origin, const double* A,
+                                                 const double* Down, __m512i X, __m512i Y, __mmask16 Lanes, __m512i& Z)
+{
+    __m512d Ws[2][3];
+    for (INT h = 0; h < 2; h++)
+    {
+        const __m512d Xd = _mm512_maskz_cvtepi32_pd(0xFF, h ? _mm512_maskz_extracti64x4_epi64(0xFF, X, 1)
+                                                            : _mm512_maskz_extracti64x4_epi64(0xFF, X, 0));
+        const __m512d Yd = _mm512_maskz_cvtepi32_pd(0xFF, h ? _mm512_maskz_extracti64x4_epi64(0xFF, Y, 1)
+                                                            : _mm512_maskz_extracti64x4_epi64(0xFF, Y, 0));
+        for (INT k = 0; k < 3; k++)
+            Ws[h][k] = _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(Origin[k]), _mm512_mul_pd(Xd, _mm512_set1_pd(A[k]))),
+                                     _mm512_mul_pd(Yd, _mm512_set1_pd(Down[k])));
+    }
+    return ShadeSixteen(K, Ws, Lanes, Lanes > 0xFF, Z);
+}
+
+// A small textured STQ triangle of one colour drawn in one pass: its rows
+// found as BoxRows finds them (columns Bx0 to Bx1, fewer than 32), its
+// pixels' columns and rows kept side by side in registers, their colours
+// and depths made sixteen at a time (at most SMALL of them) into buffers,
+// and each row's back end loading them from there (a 32-bit frame and a
+// 16-, 24- or 32-bit depth buffer, as BackEndWide). Answers the pixels, or
+// -1 (nothing drawn) where they are more than SMALL. Taken for boxes of at
+// most SMALL_BOX pixels (between those and the batch's, measured no faster).
 template <INT Blend, bool Masked>
 XN_GS_WIDE INT SmallTriangleWide(const FSmallShade& K, const FBackEnd& B, const FTriangleEdges& E, INT Bx0, INT Bx1)
 {
     const __m512i Iota = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const INT Eights = (Bx1 - Bx0) / 8 + 1;
-    const DWORD Columns = 0xFFFFFFFFu >> (31 - (Bx1 - Bx0));
-    __m512d A[3], Bias[3];
-    double Origin[3], Row[3], Down[3];
+    double Origin[3], Row[3], Down[3], Across[3];
     for (INT k = 0; k < 3; k++)
     {
-        A[k] = _mm512_set1_pd((double)E.Ae[k]);
-        Bias[k] = _mm512_set1_pd((double)E.Bias[k]);
         Origin[k] = Row[k] = (double)(E.Ce[k] + E.Ae[k] * Bx0 + E.Be[k] * E.Y0);
         Down[k] = (double)E.Be[k];
+        Across[k] = (double)E.Ae[k];
     }
+    FCoverage Cover;
+    PrepareCoverage(E, Bx0, Bx1, Cover);
+    const FState& S = *B.S;
+    const FGsLayout& FL = *S.FLayout;
+    const FGsLayout& ZL = *S.ZLayout;
+    const FGsRowParts FParts = GsRowParts(FL, S.Fbp, S.Fbw), ZParts = GsRowParts(ZL, S.Zbp, S.Fbw);
+    const bool Depth = B.DepthTest || B.WriteZ;
+    BYTE* const Memory = GsLocalMemory();
     // Each pixel's column and row from (Bx0, Y0), side by side.
-    __m512i Xs[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()}, Ys[2] = {Xs[0], Xs[1]};
+    __m512i Xs[SMALL / 16], Ys[SMALL / 16];
+    for (INT v = 0; v < SMALL / 16; v++)
+        Xs[v] = Ys[v] = _mm512_setzero_si512();
     struct
     {
-        INT Y, X0, N, At;
+        INT X0, N, At;
+        DWORD FRow, ZRow;
     } Rows[SMALL];
     INT Count = 0, At = 0;
     for (INT y = E.Y0; y <= E.Y1; y++)
     {
-        const DWORD Covered = CoveredColumns(Row, A, Bias, Eights, Columns);
+        const DWORD Covered = CoveredRow(Cover, Row);
         for (INT k = 0; k < 3; k++)
             Row[k] += Down[k];
         if (!Covered)
@@ -514,63 +560,53 @@ XN_GS_WIDE INT SmallTriangleWide(const FSmallShade& K, const FBackEnd& B, const 
         const INT Lo = __builtin_ctz(Covered), N = __builtin_popcount(Covered);
         if (At + N > SMALL)
             return -1;
-        Rows[Count++] = {y, Bx0 + Lo, N, At};
+        const DWORD FRow = GsRowAddress(FL, FParts, (DWORD)y), ZRow = GsRowAddress(ZL, ZParts, (DWORD)y);
+        Rows[Count++] = {Bx0 + Lo, N, At, FRow, ZRow};
         const QWORD Lanes = ((1ull << N) - 1) << At;
-        for (INT h = 0; h < 2; h++)
+        for (INT v = 0; v < SMALL / 16; v++)
         {
-            Xs[h] = _mm512_mask_add_epi32(Xs[h], (__mmask16)(Lanes >> 16 * h), Iota, _mm512_set1_epi32(Lo - At + 16 * h));
-            Ys[h] = _mm512_mask_mov_epi32(Ys[h], (__mmask16)(Lanes >> 16 * h), _mm512_set1_epi32(y - E.Y0));
+            Xs[v] = _mm512_mask_add_epi32(Xs[v], (__mmask16)(Lanes >> 16 * v), Iota, _mm512_set1_epi32(Lo - At + 16 * v));
+            Ys[v] = _mm512_mask_mov_epi32(Ys[v], (__mmask16)(Lanes >> 16 * v), _mm512_set1_epi32(y - E.Y0));
         }
         At += N;
     }
     // The pixels' colours and depths, from their edge functions (integers
-    // below 2^53, as BoxRows makes them).
-    __m512i C[2] = {_mm512_setzero_si512(), _mm512_setzero_si512()}, Z[2] = {C[0], C[1]};
-    for (INT v = 0; v < (At > 16 ? 2 : 1); v++)
+    // below 2^53, as BoxRows makes them), side by side from lane 16 on (the
+    // lanes before and after are the back end's slack).
+    alignas(64) DWORD Cs[SMALL + 32], Zs[SMALL + 32];
+    for (INT v = 0; 16 * v < At; v++)
     {
-        __m512d Ws[2][3];
-        for (INT h = 0; h < 2; h++)
-        {
-            const __m512d X = _mm512_maskz_cvtepi32_pd(0xFF, h ? _mm512_maskz_extracti64x4_epi64(0xFF, Xs[v], 1)
-                                                                : _mm512_maskz_extracti64x4_epi64(0xFF, Xs[v], 0));
-            const __m512d Y = _mm512_maskz_cvtepi32_pd(0xFF, h ? _mm512_maskz_extracti64x4_epi64(0xFF, Ys[v], 1)
-                                                                : _mm512_maskz_extracti64x4_epi64(0xFF, Ys[v], 0));
-            for (INT k = 0; k < 3; k++)
-                Ws[h][k] = _mm512_add_pd(_mm512_add_pd(_mm512_set1_pd(Origin[k]), _mm512_mul_pd(X, A[k])),
-                                         _mm512_mul_pd(Y, _mm512_set1_pd(Down[k])));
-        }
         const INT Left = At - 16 * v;
-        const __mmask16 Lanes = Left >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << Left) - 1);
-        C[v] = ShadeSixteen(K, Ws, Lanes, Left > 8, Z[v]);
+        __m512i Z;
+        const __m512i C = ShadeVector(K, Origin, Across, Down, Xs[v], Ys[v],
+                                      Left >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << Left) - 1), Z);
+        _mm512_store_si512((void*)(Cs + 16 + 16 * v), C);
+        _mm512_store_si512((void*)(Zs + 16 + 16 * v), Z);
     }
     // Each row's back end, sixteen columns from x (a multiple of 16) at a
-    // time, its pixels' values permuted out of the side-by-side ones.
-    const FState& S = *B.S;
+    // time, its pixels' values loaded from the side-by-side ones.
     const FFrameSetup& F = B.Frame;
-    const FGsLayout& FL = *S.FLayout;
     const __m512i Kept = _mm512_set1_epi32((INT)(B.WriteAlpha ? F.Mask : F.MaskNoAlpha));
     const __m512i ZMax = _mm512_set1_epi32((INT)S.ZMax), Fba = _mm512_set1_epi32((INT)(F.FbaBit << 24));
-    BYTE* const Memory = GsLocalMemory();
     for (INT r = 0; r < Count; r++)
     {
-        const INT Y = Rows[r].Y, X0 = Rows[r].X0, N = Rows[r].N;
-        const DWORD FRow = GsRowAddress(FL, S.Fbp, S.Fbw, (DWORD)Y);
-        const DWORD ZRow = GsRowAddress(*S.ZLayout, S.Zbp, S.Fbw, (DWORD)Y);
+        const INT X0 = Rows[r].X0, N = Rows[r].N;
+        const DWORD FRow = Rows[r].FRow, ZRow = Rows[r].ZRow;
         for (INT x = X0 & ~15; x < X0 + N; x += 16)
         {
             const INT i = x - X0, Before = std::max(-i, 0), After = std::max(i + 16 - N, 0);
             const __mmask16 Lanes = (__mmask16)((0xFFFFu << Before) & (0xFFFFu >> After));
-            const __m512i Index = _mm512_add_epi32(Iota, _mm512_set1_epi32(Rows[r].At + i));
+            const INT From = 16 + Rows[r].At + i;
             __mmask16 Pass = Lanes;
-            if (B.DepthTest || B.WriteZ)
+            if (Depth)
                 Pass = DepthWide(B, ZRow, x, Lanes,
-                                 K.Depth ? _mm512_maskz_min_epu32(0xFFFF, _mm512_permutex2var_epi32(Z[0], Index, Z[1]), ZMax)
+                                 K.Depth ? _mm512_maskz_min_epu32(0xFFFF, _mm512_maskz_loadu_epi32(Lanes, Zs + From), ZMax)
                                          : _mm512_set1_epi32((INT)B.Z));
             if (!B.WriteFrame || !Pass)
                 continue;
             BYTE* P0 = Memory + (size_t)((FRow + FL.X[x]) & FL.UnitMask) * 4;
             BYTE* P1 = Memory + (size_t)((FRow + FL.X[x + 8]) & FL.UnitMask) * 4;
-            PutColours<Blend, Masked>(F, P0, P1, _mm512_permutex2var_epi32(C[0], Index, C[1]), Pass, Kept, Fba);
+            PutColours<Blend, Masked>(F, P0, P1, _mm512_maskz_loadu_epi32(Lanes, Cs + From), Pass, Kept, Fba);
         }
     }
     return At;
@@ -892,7 +928,7 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     // A small textured STQ triangle of one colour drawn in one pass where
     // its back end takes sixteen columns at a time (BackEnd's choice).
     if (GWide && Draws && Weighed && Textured && !Uv && !Gouraud && !Filter.F && SampledWide(Fetch, T) &&
-        Bx1 - Bx0 < 32 && (Bx1 - Bx0 + 1) * (Y1 - Y0 + 1) <= 4 * SMALL && !B.AlphaTest && !B.DestTest &&
+        Bx1 - Bx0 < 32 && (Bx1 - Bx0 + 1) * (Y1 - Y0 + 1) <= SMALL_BOX && !B.AlphaTest && !B.DestTest &&
         !B.ZElsewhere && !B.Frame.Frame16 && S.FLayout->Bits == 32 && !(B.Frame.Plain && !B.DepthTest) &&
         (!(B.DepthTest || B.WriteZ) || S.ZLayout->Bits >= 16))
     {

@@ -819,7 +819,8 @@ TEST_F(GsFastPathTest, TrianglesReadingOneTexelDrawAsTheGeneralPath)
 
 // Small perspective triangles of one colour in a grid (legs of 3 to 9
 // pixels, some across the scissor's edges and across groups of 16 columns,
-// some of more than 32 pixels in a box of 64), their depth varying (every
+// some of more than 32 pixels in a box of 64; wide and low ones of 16 to 64
+// pixels and more), their depth varying (every
 // fifth of one value; up to 0x1FFFF, past a 16-bit buffer's greatest), fog
 // varying or of one value, alpha on both sides of 0x80.
 FWrites SmallTriangles(bool OneFog)
@@ -845,6 +846,13 @@ FWrites SmallTriangles(bool OneFog)
             const FVertex V[3] = {Vertex(X0, Y0), Vertex(X0 + L + Next(12), Y0 + Next(12)),
                                   n % 2 ? Vertex(X0 + Next(12), Y0 + L) : Vertex(X0 + L, Y0 + L + Next(8))};
             for (const FVertex& P : V)
+                PutVertex(W, P);
+            // A wide and low one beside it (16 to 31 columns, 2 to 5 rows:
+            // up to 64 pixels sixteen at a time, some more).
+            const INT Wide = (16 + n % 16) * 16, Low = (2 + n % 4) * 16, Xw = X0 + 40, Yw = Y0 + 70 + Next(16);
+            const FVertex Flat[3] = {Vertex(Xw, Yw), Vertex(Xw + Wide, Yw + Next(20)),
+                                     n % 3 ? Vertex(Xw + Next(Wide), Yw + Low) : Vertex(Xw + Wide, Yw + Low)};
+            for (const FVertex& P : Flat)
                 PutVertex(W, P);
         }
     return W;
