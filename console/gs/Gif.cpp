@@ -124,18 +124,28 @@ size_t TakeData(FGifPath& P, const BYTE* Q, size_t Count)
             P.Loops -= (DWORD)N;
             return N;
         }
-        // Converted to A+D qwords, written a batch at a time, in order.
+        // Converted to A+D qwords, written a batch at a time, in order. The
+        // tag's cursor is kept in locals while a batch fills (the batch's
+        // byte stores could alias it).
         alignas(16) BYTE Batch[64 * 16];
         size_t Batched = 0;
-        while (Taken < Count && P.Loops)
+        const QWORD Regs = P.Regs;
+        const INT Nreg = P.Nreg;
+        INT Reg = P.Reg;
+        DWORD Loops = P.Loops;
+        while (Taken < Count && Loops)
         {
-            Batched += ToAd((INT)((P.Regs >> (P.Reg * 4)) & 15), Q, Batch + Batched * 16);
-            if (Batched == 64)
-                GsWriteRegisters(Batch, Batched), Batched = 0;
+            Batched += ToAd((INT)((Regs >> (Reg * 4)) & 15), Q, Batch + Batched * 16);
             Q += 16, Taken++;
-            if (++P.Reg == P.Nreg)
-                P.Reg = 0, P.Loops--;
+            if (++Reg == Nreg)
+                Reg = 0, Loops--;
+            if (Batched == 64)
+            {
+                P.Reg = Reg, P.Loops = Loops;
+                GsWriteRegisters(Batch, Batched), Batched = 0;
+            }
         }
+        P.Reg = Reg, P.Loops = Loops;
         GsWriteRegisters(Batch, Batched);
         return Taken;
     }
