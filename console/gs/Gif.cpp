@@ -16,6 +16,7 @@ struct FGifPath
     INT Flg;
     bool Eop;      // the current tag ends its packet
     bool InPacket; // a tag of an unfinished packet has been read
+    bool VertexOnly; // PACKED, its list writing vertex registers alone
 };
 
 XN_KEPT FGifPath GPaths[4];
@@ -42,12 +43,10 @@ inline DWORD Word(const BYTE* Q, INT i)
     return V;
 }
 
-// The register write of a packed qword as an A+D qword at Out; false when
-// the descriptor writes nothing.
-bool ToAd(INT Desc, const BYTE* Q, BYTE* Out)
+// The register write of a packed qword; false when the descriptor writes
+// nothing.
+inline bool Unpacked(INT Desc, const BYTE* Q, DWORD& Reg, QWORD& Value)
 {
-    DWORD Reg;
-    QWORD Value;
     switch (Desc)
     {
     case 0x0: Reg = GS_REG_PRIM, Value = Lo(Q) & 0x7FF; break;
@@ -79,9 +78,34 @@ bool ToAd(INT Desc, const BYTE* Q, BYTE* Out)
     case 0xE: Reg = (DWORD)(Hi(Q) & 0xFF), Value = Lo(Q); break;
     default: Reg = (DWORD)Desc, Value = Lo(Q); break; // TEX0, CLAMP, XYZF3, XYZ3
     }
+    return true;
+}
+
+// The same as an A+D qword at Out.
+bool ToAd(INT Desc, const BYTE* Q, BYTE* Out)
+{
+    DWORD Reg;
+    QWORD Value;
+    if (!Unpacked(Desc, Q, Reg, Value))
+        return false;
     std::memcpy(Out, &Value, 8);
     const QWORD High = Reg;
     std::memcpy(Out + 8, &High, 8);
+    return true;
+}
+
+// Whether every descriptor of a tag's list writes a vertex register (ST,
+// RGBAQ, UV, XYZF2/XYZ2 and their ADC forms, FOG) or nothing: such lists
+// (the strips' and fans') change no drawing state, and their writes go
+// straight to the registers.
+bool VertexOnly(QWORD Regs, INT Nreg)
+{
+    for (INT i = 0; i < Nreg; i++)
+    {
+        const QWORD Desc = (Regs >> (i * 4)) & 15;
+        if (!(Desc >= 0x1 && Desc <= 0x5) && Desc != 0xA && Desc != 0xB && Desc != 0xF)
+            return false;
+    }
     return true;
 }
 
@@ -98,6 +122,7 @@ void ReadTag(FGifPath& P, const BYTE* Q)
     P.Regs = Hi(Q);
     P.Reg = 0;
     P.InPacket = true;
+    P.VertexOnly = P.Flg == 0 && VertexOnly(P.Regs, P.Nreg);
     if (P.Flg == 0 && ((L >> 46) & 1))
         GsWriteRegister(GS_REG_PRIM, (L >> 47) & 0x7FF);
 }
@@ -123,6 +148,24 @@ size_t TakeData(FGifPath& P, const BYTE* Q, size_t Count)
             GsWriteRegisters(Q, N);
             P.Loops -= (DWORD)N;
             return N;
+        }
+        if (P.VertexOnly)
+        {
+            const QWORD Regs = P.Regs;
+            const INT Nreg = P.Nreg;
+            INT Reg = P.Reg;
+            DWORD Loops = P.Loops;
+            for (; Taken < Count && Loops; Q += 16, Taken++)
+            {
+                DWORD Addr;
+                QWORD Value;
+                if (Unpacked((INT)((Regs >> (Reg * 4)) & 15), Q, Addr, Value))
+                    GsWriteVertexRegister(Addr, Value);
+                if (++Reg == Nreg)
+                    Reg = 0, Loops--;
+            }
+            P.Reg = Reg, P.Loops = Loops;
+            return Taken;
         }
         // Converted to A+D qwords, written a batch at a time, in order. The
         // tag's cursor is kept in locals while a batch fills (the batch's

@@ -551,6 +551,13 @@ void GsWriteRegisters(const BYTE* Qwords, size_t Count)
         GsRasterStateChanged();
 }
 
+void GsWriteVertexRegister(DWORD Addr, QWORD Value)
+{
+    GRegs[Addr] = Value;
+    if (GKinds[Addr] == KIND_XYZ)
+        AddVertex(Addr, Value);
+}
+
 QWORD GsRegister(DWORD Addr)
 {
     return Addr < GS_REG_COUNT ? GRegs[Addr] : 0;

@@ -39,6 +39,9 @@ inline QWORD Field(QWORD Value, INT Shift, INT Bits)
 void GsWriteRegister(DWORD Addr, QWORD Value);
 // Writes Count A+D qwords in order, as GsWriteRegister would.
 void GsWriteRegisters(const BYTE* Qwords, size_t Count);
+// Writes a vertex register (RGBAQ, ST, UV, FOG, XYZ2/3, XYZF2/3) as
+// GsWriteRegister would, without looking up what the address is.
+void GsWriteVertexRegister(DWORD Addr, QWORD Value);
 // The value last written to a register (0 for addresses without one).
 QWORD GsRegister(DWORD Addr);
 // Host-to-local transfer data: Bytes of pixels in the transfer's format,

@@ -335,46 +335,61 @@ TEST_F(DmaVifTest, GifPacketsSplitOverDirectsAndModes)
 
 TEST_F(DmaVifTest, PackedDataInPiecesDrawsAsWhole)
 {
-    // 30 triangles' ST, RGBAQ, XYZ2 (90 qwords, more than one batch of
-    // writes) fed whole, then in pieces that cut loops and batches anywhere:
-    // the same primitives in the same order.
-    FQwords P(96);
-    P.Put(GifTag(30, true, 0, 3, true, GS_PRIM_TRIANGLE), 0x512);
-    for (DWORD i = 0; i < 30; i++)
+    // 30 loops of three registers (90 qwords, more than one batch of writes)
+    // fed whole, then in pieces that cut loops and batches anywhere: the same
+    // primitives in the same order. A list of vertex registers alone, and one
+    // with TEX0 (state; each a CLUT load) among them.
+    for (const QWORD List : {0x512ull, 0x651ull})
     {
-        P.Words(0x3F000000 + i, 0x3F800000, 0x40000000 + i * 0x1000, 0);
-        P.Words(i, 2 * i, 3 * i, 128);
-        P.Words(16 * i, 16 * (i % 7), i, 0);
+        SCOPED_TRACE(testing::Message() << "list 0x" << std::hex << List);
+        FQwords P(96);
+        P.Put(GifTag(30, true, 0, 3, true, GS_PRIM_TRIANGLE), List);
+        for (DWORD i = 0; i < 30; i++)
+            for (INT r = 0; r < 3; r++)
+                switch ((List >> (r * 4)) & 15)
+                {
+                case 0x2: P.Words(0x3F000000 + i, 0x3F800000, 0x40000000 + i * 0x1000, 0); break;
+                case 0x1: P.Words(i, 2 * i, 3 * i, 128); break;
+                case 0x5: P.Words(16 * i, 16 * (i % 7), i, 0); break;
+                default: P.Put(GsTex0(i, 1, SCE_GS_PSMT8, 4, 4, 1, 0, 0, 0, 0, 0, 1), 0); break; // loads the CLUT
+                }
+        std::vector<std::vector<FGsTraceEntry>> Runs;
+        for (size_t Piece : {P.Size(), (size_t)7, (size_t)64, (size_t)1})
+        {
+            SCOPED_TRACE(Piece);
+            GsHostTrace(true);
+            const QWORD Loads = GsClutLoads();
+            for (size_t At = 0; At < P.Size(); At += Piece)
+                ASSERT_EQ(GifFeed(GIF_PATH2, P.At() + At * 16, std::min(Piece, P.Size() - At)),
+                          std::min(Piece, P.Size() - At));
+            EXPECT_TRUE(GifPathIdle(GIF_PATH2));
+            EXPECT_EQ(GsClutLoads() - Loads, List == 0x651 ? 30u : 0u);
+            Runs.push_back(GsHostTraced());
+            ASSERT_EQ(Runs.back().size(), 10u);
+            for (size_t t = 0; t < Runs[0].size(); t++)
+                for (INT v = 0; v < 3; v++)
+                {
+                    const FGsVertex &A = Runs.back()[t].V[v], &B = Runs[0][t].V[v];
+                    ASSERT_TRUE(A.X == B.X && A.Y == B.Y && A.Z == B.Z && A.R == B.R && A.G == B.G && A.B == B.B &&
+                                A.A == B.A && A.S == B.S && A.T == B.T && A.Q == B.Q)
+                        << "triangle " << t << " vertex " << v;
+                }
+        }
+        GsHostTrace(false);
+        const FGsVertex& Last = Runs[0].back().V[2];
+        EXPECT_EQ(Last.X, 16 * 29);
+        EXPECT_EQ(Last.Y, 16);
+        EXPECT_EQ(Last.Z, 29u);
+        EXPECT_EQ(Last.R, 29);
+        EXPECT_EQ(GsRegister(GS_REG_TEX0_1) & 0x3FFF, List == 0x651 ? 29u : 0u);
+        if (List == 0x512)
+        {
+            FLOAT Q;
+            const DWORD QBits = 0x40000000 + 29 * 0x1000;
+            std::memcpy(&Q, &QBits, 4);
+            EXPECT_EQ(Last.Q, Q);
+        }
     }
-    std::vector<std::vector<FGsTraceEntry>> Runs;
-    for (size_t Piece : {P.Size(), (size_t)7, (size_t)64, (size_t)1})
-    {
-        SCOPED_TRACE(Piece);
-        GsHostTrace(true);
-        for (size_t At = 0; At < P.Size(); At += Piece)
-            ASSERT_EQ(GifFeed(GIF_PATH2, P.At() + At * 16, std::min(Piece, P.Size() - At)), std::min(Piece, P.Size() - At));
-        EXPECT_TRUE(GifPathIdle(GIF_PATH2));
-        Runs.push_back(GsHostTraced());
-        ASSERT_EQ(Runs.back().size(), 10u);
-        for (size_t t = 0; t < Runs[0].size(); t++)
-            for (INT v = 0; v < 3; v++)
-            {
-                const FGsVertex &A = Runs.back()[t].V[v], &B = Runs[0][t].V[v];
-                ASSERT_TRUE(A.X == B.X && A.Y == B.Y && A.Z == B.Z && A.R == B.R && A.G == B.G && A.B == B.B &&
-                            A.A == B.A && A.S == B.S && A.T == B.T && A.Q == B.Q)
-                    << "triangle " << t << " vertex " << v;
-            }
-    }
-    GsHostTrace(false);
-    const FGsVertex& Last = Runs[0].back().V[2];
-    EXPECT_EQ(Last.X, 16 * 29);
-    EXPECT_EQ(Last.R, 29);
-    EXPECT_EQ(Last.Y, 16);
-    EXPECT_EQ(Last.Z, 29u);
-    FLOAT Q;
-    const DWORD QBits = 0x40000000 + 29 * 0x1000;
-    std::memcpy(&Q, &QBits, 4);
-    EXPECT_EQ(Last.Q, Q);
 }
 
 TEST_F(DmaVifTest, XgkickSendsAPacketFromVuMemoryAcrossItsEnd)
