@@ -91,7 +91,8 @@ FLOAT FloatOf(DWORD Bits)
 
 void AddVertex(DWORD Reg, QWORD Value)
 {
-    FGsVertex V;
+    // Made in its place in the queue.
+    FGsVertex& V = GQueue[GQueued++];
     V.X = (INT)Field(Value, 0, 16);
     V.Y = (INT)Field(Value, 16, 16);
     const bool WithFog = Reg == GS_REG_XYZF2 || Reg == GS_REG_XYZF3;
@@ -112,7 +113,6 @@ void AddVertex(DWORD Reg, QWORD Value)
     const QWORD Prim = GRegs[GS_REG_PRIM];
     const INT Type = (INT)(Prim & 7);
     const DWORD Attr = (DWORD)((GRegs[GS_REG_PRMODECONT] & 1) ? Prim : GRegs[GS_REG_PRMODE]) & 0x7F8;
-    GQueue[GQueued++] = V;
     switch (Type)
     {
     case GS_PRIM_POINT:
