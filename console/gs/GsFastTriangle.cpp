@@ -224,6 +224,22 @@ alignas(64) INT GBatchUs[SPAN], GBatchVs[SPAN];
 alignas(64) DWORD GBatchColour[SPAN + SLACK];
 alignas(64) DWORD GBatchTexels[SPAN + SLACK];
 
+// A row's edge functions (W at its first pixel, steps A) into the batch's
+// from At, N of them rounded up to four (as the plain loop writes them).
+XN_GS_WIDE void BatchEdgesWide(const double* W, const double* A, INT At, INT N)
+{
+    const __m512d Step = _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7);
+    const INT Count = (N + 3) & ~3;
+    for (INT i = 0; i < Count; i += 8)
+    {
+        const __mmask8 Lanes = Count - i >= 8 ? (__mmask8)0xFF : (__mmask8)0x0F;
+        const __m512d I = _mm512_add_pd(Step, _mm512_set1_pd((double)i));
+        for (INT k = 0; k < 3; k++)
+            _mm512_mask_storeu_pd(&GBatchW[k][At + i], Lanes,
+                                  _mm512_add_pd(_mm512_set1_pd(W[k]), _mm512_mul_pd(I, _mm512_set1_pd(A[k]))));
+    }
+}
+
 // The columns of a triangle's rows (bit i: column Bx0 + i, of fewer than
 // 32) inside all three edges, eight columns a time: each group's column
 // offsets times the edges' steps less their biases made once, a row's edge
@@ -881,6 +897,9 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
                 Weights.Out[Weights.Count++] = Outs[k];
             }
     }
+    // The batch's edge functions are read where it weighs attributes or
+    // divides STQ.
+    const bool BatchEdges = (Weighed && Weights.Count) || (Textured && !Uv);
     // The rows waiting in the batch, and its pixels.
     INT Rows = 0, Batched = 0;
     auto DrawBatch = [&] {
@@ -1045,8 +1064,11 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
                 DrawBatch();
             const INT At = Batched;
             GBatchRows[Rows++] = {y, X0, N, At};
-            // Four at a time (the buffers have room past the row).
-            if (Weighed || (Textured && !Uv))
+            // Four at a time, eight where wide (the buffers have room past
+            // the row).
+            if (BatchEdges && GWide)
+                BatchEdgesWide(Wd, Ad, At, N);
+            else if (BatchEdges)
                 for (INT i = 0; i < N; i += 4)
                 {
                     const FV4D I = FV4D{0, 1, 2, 3} + (double)i;
