@@ -175,6 +175,11 @@ struct FStqRow
 struct FStqKept
 {
     bool Made, OneQ, Exact, FlatQ, FlatU, FlatV;
+    // Rows whose exact T does not change along them (Q one value), where T's
+    // products or sums are not exact: each row's pixels' T lie within Margin
+    // of its first pixel's, and it has one V where both ends of that give one.
+    bool BoundV, SExact;
+    double Margin;
     double DivU, DivV;
     SQWORD SUnits[3];
     bool Tabled;
@@ -248,9 +253,27 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PrepareStqRow(const FFused& K, con
         C.FlatQ = QFlat && !C.OneQ;
         C.FlatU = QFlat && SExact && Along(C.SUnits);
         C.FlatV = QFlat && TExact && Along(TUnits);
+        // (Each pixel's T, three rounded products summed with a rounding
+        // each, lies within 3 units in the last place of the products'
+        // magnitudes' sum (at most the vertices' magnitudes times Sum) of
+        // the exact T: twice that of the first pixel's, far inside Margin.)
+        SQWORD TAny[3];
+        C.SExact = SExact;
+        C.BoundV = C.OneQ && !C.FlatV && std::isfinite(K.Tv[0]) && std::isfinite(K.Tv[1]) && std::isfinite(K.Tv[2]) &&
+                   ExactUnits(K.Tv, 1, TAny) && Along(TAny);
+        C.Margin = (std::fabs(K.Tv[0]) + std::fabs(K.Tv[1]) + std::fabs(K.Tv[2])) * Sum * 0x1p-48;
     }
     R.OneQ = C.OneQ, R.Exact = C.Exact, R.FlatQ = C.FlatQ, R.FlatU = C.FlatU, R.FlatV = C.FlatV;
     R.DivU = _mm512_set1_pd(C.DivU), R.DivV = _mm512_set1_pd(C.DivV);
+    if (C.BoundV)
+    {
+        // The first pixel's T as Weighted gives it; division and floor keep
+        // the order, so the row has one V where both ends' floors are one.
+        const double Tn = K.Tv[0] * W[0] + K.Tv[1] * W[1] + K.Tv[2] * W[2];
+        const __m256i Ends = ToFixedWide(_mm512_div_pd(_mm512_setr_pd(Tn - C.Margin, Tn + C.Margin, 0, 0, 0, 0, 0, 0), R.DivV));
+        if (_mm256_extract_epi32(Ends, 0) == _mm256_extract_epi32(Ends, 1))
+            R.FlatV = true, R.Exact = C.SExact;
+    }
 }
 
 // Eight lanes of STQ texture coordinates, as StqSpanWide gives them, at

@@ -675,7 +675,11 @@ TEST_F(GsFastPathTest, StretchedTexturesDrawAsTheGeneralPath)
 // more texels than one window of the lines holds) and about one texel a
 // pixel; Q of 1, of 1/6 and a power of two. Then Q changing down the rows
 // (S, T of one value along each row: each row one V), and Q changing along
-// the rows with S of one value along them (U is not).
+// the rows with S of one value along them (U is not). Over the bands, two
+// whose T at the top and at the bottom lie many powers of two apart (T's
+// products and sums not all exact, though exact T does not change along a
+// row), one of Q -0.5; and one of Q changing along the rows whose first
+// triangle's T does not (V 0 at the top).
 TEST_F(GsFastPathTest, RectanglesFacingTheViewDrawAsTheGeneralPath)
 {
     struct FRect
@@ -690,6 +694,9 @@ TEST_F(GsFastPathTest, RectanglesFacingTheViewDrawAsTheGeneralPath)
         {3, 250, 122, 150, 200.0f, 466.0f, 30.0f, 31.0f, 0.5f},
         {3, 250, 152, 175, 10.0f, 50.0f, 5.0f, 25.0f, 0.16666667f, 0, 0.75f},
         {3, 250, 177, 200, 40.0f, 20.0f, 5.0f, 25.0f, 0.5f, 1.0f},
+        {3, 250, 40, 75, 5.0f, 60.0f, 40.3f, 0.0001f, 1},
+        {9, 244.5f, 100, 141, 61.3f, 0.0003f, 0.0001f, 50.7f, -0.5f},
+        {3, 250, 150, 180, 10.0f, 50.0f, 0.0f, 25.0f, 0.5f, 1.0f},
     };
     const FCase Cases[] = {
         {"PSMT8, REGION_REPEAT, 0x09 under FBMSK, GEQUAL on PSMZ16S", T | A,
