@@ -877,76 +877,139 @@ XN_GS_WIDE [[gnu::always_inline]] inline void BlendRow(const FFrameSetup& F, con
     Interleave(V, D);
 }
 
+// The units of the eight groups of 64 columns from a multiple of 64 into a
+// PSMCT32 page: the first row of its blocks (0, 1, 4, 5, 16, 17, 20, 21).
+alignas(32) constexpr std::array<DWORD, 8> GPageGroups = {0, 64, 256, 320, 1024, 1088, 1280, 1344};
+
+// Whether the N columns from X0 of a frame lie in groups of 64 as
+// GPageGroups has them (each 64 a page's width).
+inline bool PagedGroups(const FGsLayout& FL, INT X0, INT N)
+{
+    if (X0 & 63)
+        return false;
+    for (INT i = 0; i + 64 <= N; i += 64)
+        for (INT g = 0; g < 8; g++)
+            if (FL.X[X0 + i + 8 * g] != FL.X[X0 + i] + GPageGroups[(size_t)g])
+                return false;
+    return true;
+}
+
+// The groups of the 64 columns from X's in row Row (Paged: see
+// PagedGroups, each from the first one's address, made before the stores
+// that could otherwise be the column parts').
+template <bool Paged>
+struct FGroupsAt
+{
+    BYTE* Row;
+    const DWORD* X;
+    BYTE* First;
+    [[gnu::always_inline]] FGroupsAt(BYTE* R, const DWORD* Xs) : Row(R), X(Xs), First(R + (size_t)Xs[0] * 4) {}
+    [[gnu::always_inline]] BYTE* operator[](INT g) const
+    {
+        if constexpr (Paged)
+            return First + GPageGroups[(size_t)g] * 4;
+        else
+            return Row + (size_t)X[8 * g] * 4;
+    }
+};
+
+// What DownPairPlanar's batches share.
+struct FPlanarRows
+{
+    BYTE *Base, *Ahead; // the row pair's frame row and the next pair's
+    const DWORD* X;     // the column parts of the span's first column
+    const _WORD *H0, *H1, *H2, *H3;
+    DWORD Fv0, Fv1;
+    __m512i Kept, Fba;
+};
+
+// Batch b of DownPairPlanar, the frame's groups G read: the next batch's
+// groups read into Next first (when there is one).
+template <INT Blend, bool Masked, bool Usual, bool Paged, bool Shared>
+XN_GS_WIDE [[gnu::always_inline]] inline void PlanarBatch(const FFrameSetup& F, const FPlanarRows& R, INT b, INT Batches,
+                                                          const __m512i* G, __m512i* Next)
+{
+    constexpr bool Reads = Blend != BLEND_NONE || Masked;
+    const DWORD* X = R.X + 64 * b;
+    const FGroupsAt<Paged> Here(R.Base, X), There(R.Ahead, X);
+    // The next pair's groups: into L2 where this pair reads its own (into
+    // L1 they pushed this pair's out: a pair's groups share a few sets).
+    for (INT g = 0; g < 8; g++)
+        __builtin_prefetch(There[g], Reads ? 0 : 1, Reads ? 2 : 3);
+    // The next batch's groups read before this one's stores (a page back:
+    // the same low address bits).
+    if (Reads && b + 1 < Batches)
+    {
+        const FGroupsAt<Paged> After(R.Base, X + 64);
+        for (INT g = 0; g < 8; g++)
+            Next[g] = _mm512_loadu_si512((const void*)After[g]);
+    }
+    const INT i = 64 * b;
+    // (The second row's upper texel row mostly the first one's lower: its
+    // planes loaded once.)
+    const _WORD* H2 = Shared ? R.H1 : R.H2;
+    __m512i D0[4], D1[4];
+    if constexpr (Blend == BLEND_NONE)
+    {
+        DownColours(R.H0, R.H1, R.Fv0, i, D0);
+        DownColours(H2, R.H3, R.Fv1, i, D1);
+    }
+    else
+    {
+        // Blended as planes: the frame's groups made planes too.
+        __m512i Cd[2][4], Lo[4], Hi[4], Gd[8];
+        for (INT g = 0; g < 8; g++)
+            Gd[g] = !Usual && F.CdSet ? (__m512i)(((FLanes<16>::U)G[g] & F.CdKeep) | F.CdSet) : G[g];
+        FramePlanes(Gd, Cd);
+        DownWords(R.H0, R.H1, R.Fv0, i, Lo, Hi);
+        BlendRow<Blend, Usual>(F, Lo, Hi, Cd[0], D0);
+        DownWords(H2, R.H3, R.Fv1, i, Lo, Hi);
+        BlendRow<Blend, Usual>(F, Lo, Hi, Cd[1], D1);
+    }
+    // Each register of the rows' colours holds two groups' rows.
+    for (INT g = 0; g < 8; g++)
+    {
+        __m512i V = g & 1 ? _mm512_maskz_unpackhi_epi64(0xFF, D0[g >> 1], D1[g >> 1])
+                          : _mm512_maskz_unpacklo_epi64(0xFF, D0[g >> 1], D1[g >> 1]);
+        if constexpr (Blend == BLEND_NONE && !Usual)
+            V = _mm512_or_si512(V, R.Fba);
+        if constexpr (Masked)
+            V = _mm512_ternarylogic_epi32(R.Kept, G[g], V, 0xCA);
+        _mm512_storeu_si512((void*)Here[g], V);
+    }
+}
+
 // Usual: rows halfway between texel rows (Fv 8), and for a blend no PABE,
 // COLCLAMP, a 32-bit frame and no FBA (the set-up's choices known to the
-// compiler). The frame's groups are within memory (FastSprite's pages), so
-// their addresses are not wrapped.
-template <INT Blend, bool Masked, bool Usual>
+// compiler). Paged: the frame's groups as PagedGroups has them. The frame's
+// groups are within memory (FastSprite's pages), so their addresses are not
+// wrapped. The batches go in twos, each one's frame groups in registers of
+// its own.
+template <INT Blend, bool Masked, bool Usual, bool Paged, bool Shared>
 XN_GS_WIDE void DownPairPlanar(const FFrameSetup& F, const FPlanarPair& Q, INT Batches)
 {
     constexpr bool Reads = Blend != BLEND_NONE || Masked;
     const FPairSpan& P = Q.P;
-    const __m512i Kept = _mm512_set1_epi32((INT)(P.WriteAlpha ? F.Mask : F.MaskNoAlpha));
-    const __m512i Fba = _mm512_set1_epi32((INT)(F.FbaBit << 24));
-    const bool CdSet = F.CdSet;
-    const DWORD* X = P.FL->X + P.X0;
-    BYTE* const Base = GsLocalMemory() + (size_t)P.FrameRow * 4;
-    BYTE* const Ahead = GsLocalMemory() + (size_t)(P.NextRow & P.FL->UnitMask) * 4;
-    const DWORD Fv0 = Usual ? 8 : Q.Fv0, Fv1 = Usual ? 8 : Q.Fv1;
-    // The planes' rows advanced batch by batch (each plane a fixed step on).
-    const _WORD *H0 = Q.H0, *H1 = Q.H1, *H2 = Q.H2, *H3 = Q.H3;
-    // The frame's groups read a batch ahead, before the stores of the batch
-    // before them (a page back: the same low address bits).
-    __m512i Next[8];
+    FPlanarRows R;
+    R.Base = GsLocalMemory() + (size_t)P.FrameRow * 4;
+    R.Ahead = GsLocalMemory() + (size_t)(P.NextRow & P.FL->UnitMask) * 4;
+    R.X = P.FL->X + P.X0;
+    R.H0 = Q.H0, R.H1 = Q.H1, R.H2 = Q.H2, R.H3 = Q.H3;
+    R.Fv0 = Usual ? 8 : Q.Fv0, R.Fv1 = Usual ? 8 : Q.Fv1;
+    R.Kept = _mm512_set1_epi32((INT)(P.WriteAlpha ? F.Mask : F.MaskNoAlpha));
+    R.Fba = _mm512_set1_epi32((INT)(F.FbaBit << 24));
+    __m512i A[8] = {}, B[8] = {};
     if constexpr (Reads)
-        for (INT g = 0; g < 8; g++)
-            Next[g] = _mm512_loadu_si512((const void*)(Base + (size_t)X[8 * g] * 4));
-    for (INT b = 0; b < Batches; b++, X += 64, H0 += 64, H1 += 64, H2 += 64, H3 += 64)
     {
-        __m512i G[8], D0[4], D1[4];
+        const FGroupsAt<Paged> First(R.Base, R.X);
         for (INT g = 0; g < 8; g++)
-        {
-            // The next pair's groups: into L2 where this pair reads its
-            // own (into L1 they pushed this pair's out: a pair's groups
-            // share a few sets).
-            if constexpr (Reads)
-            {
-                __builtin_prefetch(Ahead + (size_t)X[8 * g] * 4, 0, 2);
-                G[g] = Next[g];
-                if (b + 1 < Batches)
-                    Next[g] = _mm512_loadu_si512((const void*)(Base + (size_t)X[64 + 8 * g] * 4));
-            }
-            else
-                __builtin_prefetch(Ahead + (size_t)X[8 * g] * 4, 1);
-        }
-        if constexpr (Blend == BLEND_NONE)
-        {
-            DownColours(H0, H1, Fv0, 0, D0);
-            DownColours(H2, H3, Fv1, 0, D1);
-        }
-        else
-        {
-            // Blended as planes: the frame's groups made planes too.
-            __m512i Cd[2][4], Lo[4], Hi[4], Gd[8];
-            for (INT g = 0; g < 8; g++)
-                Gd[g] = !Usual && CdSet ? (__m512i)(((FLanes<16>::U)G[g] & F.CdKeep) | F.CdSet) : G[g];
-            FramePlanes(Gd, Cd);
-            DownWords(H0, H1, Fv0, 0, Lo, Hi);
-            BlendRow<Blend, Usual>(F, Lo, Hi, Cd[0], D0);
-            DownWords(H2, H3, Fv1, 0, Lo, Hi);
-            BlendRow<Blend, Usual>(F, Lo, Hi, Cd[1], D1);
-        }
-        // Each register of the rows' colours holds two groups' rows.
-        for (INT g = 0; g < 8; g++)
-        {
-            __m512i V = g & 1 ? _mm512_maskz_unpackhi_epi64(0xFF, D0[g >> 1], D1[g >> 1])
-                              : _mm512_maskz_unpacklo_epi64(0xFF, D0[g >> 1], D1[g >> 1]);
-            if constexpr (Blend == BLEND_NONE && !Usual)
-                V = _mm512_or_si512(V, Fba);
-            if constexpr (Masked)
-                V = _mm512_ternarylogic_epi32(Kept, G[g], V, 0xCA);
-            _mm512_storeu_si512((void*)(Base + (size_t)X[8 * g] * 4), V);
-        }
+            A[g] = _mm512_loadu_si512((const void*)First[g]);
+    }
+    for (INT b = 0; b < Batches; b += 2)
+    {
+        PlanarBatch<Blend, Masked, Usual, Paged, Shared>(F, R, b, Batches, A, B);
+        if (b + 1 < Batches)
+            PlanarBatch<Blend, Masked, Usual, Paged, Shared>(F, R, b + 1, Batches, B, A);
     }
 }
 
@@ -955,12 +1018,13 @@ XN_GS_WIDE void DownPairPlanar(const FFrameSetup& F, const FPlanarPair& Q, INT B
 typedef void (*FPlanarKernel)(const FFrameSetup&, const FPlanarPair&, INT);
 struct FPlanarKernels
 {
-    FPlanarKernel Usual, Other;
+    FPlanarKernel Usual, Other, Shared;
 };
 
 struct FPlanarKernelsOf
 {
     const FFrameSetup& F;
+    bool Paged;
     FPlanarKernels& K;
     template <bool Frame16, INT Blend, bool Masked, bool Dithered>
     void operator()() const
@@ -968,16 +1032,28 @@ struct FPlanarKernelsOf
         if constexpr (!Frame16)
         {
             const bool Usual = !F.FbaBit && (Blend == BLEND_NONE || (!F.Pabe && F.ColClamp && !F.CdSet));
-            K.Other = DownPairPlanar<Blend, Masked, false>;
-            K.Usual = Usual ? DownPairPlanar<Blend, Masked, true> : K.Other;
+            if (Paged)
+            {
+                K.Other = DownPairPlanar<Blend, Masked, false, true, false>;
+                K.Usual = Usual ? DownPairPlanar<Blend, Masked, true, true, false> : K.Other;
+                K.Shared = Usual ? DownPairPlanar<Blend, Masked, true, true, true> : K.Other;
+            }
+            else
+            {
+                K.Other = DownPairPlanar<Blend, Masked, false, false, false>;
+                K.Usual = Usual ? DownPairPlanar<Blend, Masked, true, false, false> : K.Other;
+                K.Shared = Usual ? DownPairPlanar<Blend, Masked, true, false, true> : K.Other;
+            }
         }
     }
 };
 
-FPlanarKernels PlanarKernels(const FFrameSetup& F, bool WriteAlpha)
+// The kernels for a sprite's N columns from X0 (a multiple of 8) of the
+// frame.
+FPlanarKernels PlanarKernels(const FFrameSetup& F, const FGsLayout& FL, INT X0, INT N, bool WriteAlpha)
 {
     FPlanarKernels K{};
-    ForFrame(F, F.Mask || !WriteAlpha, FPlanarKernelsOf{F, K});
+    ForFrame(F, F.Mask || !WriteAlpha, FPlanarKernelsOf{F, PagedGroups(FL, X0, N), K});
     return K;
 }
 
@@ -990,7 +1066,7 @@ void PlanarPairRows(const FPlanarKernels& K, const FState& S, const FFrameSetup&
     const FPairSpan P{S.FLayout, Row, Next, X0, N, nullptr, nullptr, nullptr, nullptr, ReadFrame, WriteAlpha};
     const FPlanarPair Q{P, (const _WORD*)H0, (const _WORD*)H1, (const _WORD*)H2, (const _WORD*)H3, Fv0, Fv1};
     const INT Batches = N / 64, Done = 64 * Batches;
-    (Fv0 == 8 && Fv1 == 8 ? K.Usual : K.Other)(F, Q, Batches);
+    (Fv0 == 8 && Fv1 == 8 ? (H1 == H2 ? K.Shared : K.Usual) : K.Other)(F, Q, Batches);
     if (Done == N)
         return;
     DownPlanar(GTexels, Q.H0, Q.H1, Fv0, Done, N);

@@ -1373,7 +1373,7 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
     FSpriteLevel& L0 = St.Levels[0];
     const bool Planar = Pairs && Filter.Linear && L0.Planar && !Filter.F && !(Attr & ATTR_FOG) && KeepsTexels(T, Colour) &&
                         !B.Frame.Frame16 && !(X0 & 7);
-    const FPlanarKernels Kernels = Planar ? PlanarKernels(B.Frame, B.WriteAlpha) : FPlanarKernels{};
+    const FPlanarKernels Kernels = Planar ? PlanarKernels(B.Frame, *S.FLayout, X0, N, B.WriteAlpha) : FPlanarKernels{};
     INT PlanarY = -1;
     DWORD PlanarRow = 0;
     if (Pairs && Filter.Linear && !Filter.F && L0.Narrow && !(Attr & ATTR_FOG))

@@ -74,7 +74,8 @@ void PutVertex(FWrites& W, const FVertex& V)
 // a sixteenth of a texel a pixel; one of them with Q 0.5; one 128 wide 1:1
 // on whole texels from a column that is a multiple of 8 (every pixel
 // halfway between two texel columns and two texel rows); a strip reading
-// its texel rows upwards.
+// its texel rows upwards; the 1:1 one again from a column that is a
+// multiple of 64 (a 32-bit frame's groups as a page has them).
 const FVertex Sprites[][2] = {
     {{0, 0, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0x40, 8, 8, 0, 0, 1},
      {4096, 3300, Rgba32(0x80, 0x80, 0x80, 0x80), 0x12345, 0x40, 4096 + 8, 3300 + 8, 4, 3.2f, 1}},
@@ -108,6 +109,8 @@ const FVertex Sprites[][2] = {
      {144 * 16, 190 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0xA00, 0x20, 128 * 16, 55 * 16, 0.4f, 0.5f, 1}},
     {{230 * 16, 100 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0xB00, 0x20, 20, 8 + 50 * 16, 0.1f, 0.9f, 1},
      {238 * 16, 170 * 16, Rgba32(0x80, 0x80, 0x80, 0x30), 0xB00, 0x20, 20 + 8 * 16, 8, 0.2f, 0.1f, 1}},
+    {{64 * 16, 192 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0xC00, 0x20, 0, 3 * 16, 0.3f, 0.3f, 1},
+     {192 * 16, 200 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0xC00, 0x20, 128 * 16, 11 * 16, 0.4f, 0.5f, 1}},
 };
 
 // Triangles: large, thin, past the scissor, wound both ways; Q varied;
