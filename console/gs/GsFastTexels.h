@@ -621,27 +621,31 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PlanesOfColours(const DWORD* C, co
                                       _mm512_permutex2var_epi8(Z2, Tables[c], Z3));
 }
 
+// Four 16-byte pieces at addresses A[0] to A[3] in a register.
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i FourPieces(const BYTE* const* A)
+{
+    const __m256i Lo = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)A[0])),
+                                               _mm_loadu_si128((const __m128i*)A[1]), 1);
+    const __m256i Hi = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128((const __m128i*)A[2])),
+                                               _mm_loadu_si128((const __m128i*)A[3]), 1);
+    return _mm512_maskz_inserti64x4(0xFF, _mm512_castsi256_si512(Lo), Hi, 1);
+}
+
 // The palette indices of 64 positions of a planar level's texel row (at
-// address Row) from group b's pieces, in the planes' order.
+// address Row) from group b's pieces, in the planes' order: the first four
+// pieces put together in two steps (128-bit halves, then the 256-bit ones),
+// and the fifth broadcast or the last four likewise.
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i PieceIndices(const FSpriteLevel& L, const BYTE* M, DWORD Row, DWORD Mask,
                                                               INT b)
 {
     const DWORD* X = L.PieceX[b];
-    auto At = [&](INT s) { return (const void*)(M + ((Row + X[s]) & Mask)); };
-    __m512i A = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128((const __m128i*)At(0)));
-    A = _mm512_mask_broadcast_i32x4(A, 0x00F0, _mm_loadu_si128((const __m128i*)At(1)));
-    A = _mm512_mask_broadcast_i32x4(A, 0x0F00, _mm_loadu_si128((const __m128i*)At(2)));
-    A = _mm512_mask_broadcast_i32x4(A, 0xF000, _mm_loadu_si128((const __m128i*)At(3)));
-    __m512i B = A;
-    if (L.Pieces > 4)
-        B = _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128((const __m128i*)At(4)));
-    if (L.Pieces > 5)
-    {
-        B = _mm512_mask_broadcast_i32x4(B, 0x00F0, _mm_loadu_si128((const __m128i*)At(5)));
-        B = _mm512_mask_broadcast_i32x4(B, 0x0F00, _mm_loadu_si128((const __m128i*)At(6)));
-        B = _mm512_mask_broadcast_i32x4(B, 0xF000, _mm_loadu_si128((const __m128i*)At(7)));
-    }
-    return _mm512_permutex2var_epi8(A, _mm512_load_si512((const void*)L.PieceOrder[b]), B);
+    const BYTE* A[8];
+    for (INT s = 0; s < 8; s++)
+        A[s] = M + ((Row + X[s]) & Mask);
+    const __m512i Low = FourPieces(A);
+    const __m512i High =
+        L.Pieces > 5 ? FourPieces(A + 4) : _mm512_maskz_broadcast_i32x4(0xFFFF, _mm_loadu_si128((const __m128i*)A[4]));
+    return _mm512_permutex2var_epi8(Low, _mm512_load_si512((const void*)L.PieceOrder[b]), High);
 }
 
 // The four planes of 64 palette indices' colours, X in the planes' order
@@ -670,60 +674,81 @@ constexpr std::array<BYTE, 64> NextPixelTable()
 }
 alignas(64) constexpr std::array<BYTE, 64> GNextPixel = NextPixelTable();
 
+// What AcrossPlanar's batches share.
+struct FAcross
+{
+    _WORD* H;
+    const FFetch* F;
+    const FSpriteLevel* L;
+    const BYTE* M;
+    DWORD Row, Mask;
+    const DWORD* Colours;
+    __m512i Palette[4][4], Tables[4], NextPixel;
+};
+
+// Batch b (pixels 64 b on) of AcrossPlanar: the planes of its 64 left
+// texels in Left, those of the next 64 made into Next first.
+template <bool Indexed>
+XN_GS_WIDE [[gnu::always_inline]] inline void AcrossBatch(const FAcross& A, INT b, const __m512i* Left, __m512i* Next)
+{
+    const FSpriteLevel& L = *A.L;
+    const INT i = 64 * b;
+    if (i + 64 >= L.N)
+    {
+        const INT k = std::min(i + 64, L.K - 1);
+        const DWORD C = Indexed ? A.F->Palette[A.M[(A.Row + A.F->Layout->X[L.Columns[k]]) & A.Mask]] : A.Colours[k];
+        for (INT c = 0; c < 4; c++)
+            Next[c] = _mm512_set1_epi8((char)(C >> (8 * c)));
+    }
+    else if constexpr (Indexed)
+        PlanesOfIndices(PieceIndices(L, A.M, A.Row, A.Mask, b + 1), A.Palette, Next);
+    else
+        PlanesOfColours(A.Colours + i + 64, A.Tables, Next);
+    __m512i Right[4];
+    for (INT c = 0; c < 4; c++)
+        Right[c] = _mm512_permutex2var_epi8(Left[c], A.NextPixel, Next[c]);
+    const __m512i Lo = _mm512_load_si512((const void*)L.PlaneWeights[b][0]);
+    const __m512i Hi = _mm512_load_si512((const void*)L.PlaneWeights[b][1]);
+    for (INT c = 0; c < 4; c++)
+    {
+        _WORD* Out = A.H + c * PLANE + i;
+        _mm512_store_si512((void*)Out, _mm512_maddubs_epi16(_mm512_unpacklo_epi8(Left[c], Right[c]), Lo));
+        _mm512_store_si512((void*)(Out + 32), _mm512_maddubs_epi16(_mm512_unpackhi_epi8(Left[c], Right[c]), Hi));
+    }
+}
+
 // A texel row of level L filtered across into planes H: from its palette
 // indices (read at address Row, the palette's planes in F) or its colours
 // (Colours), each pixel's left texel at its entry and its right one at the
 // next (the next 64's planes are made before these are filtered; past the
 // last 64, only their first texel is used: the last pixel's right one,
-// where the row ends with whole 64s).
+// where the row ends with whole 64s). The batches go in twos, each one's
+// left texels in registers of its own.
 template <bool Indexed>
 XN_GS_WIDE void AcrossPlanar(_WORD* H, const FFetch& F, const FSpriteLevel& L, DWORD Row, const DWORD* Colours)
 {
-    const BYTE(*Weights)[2][64] = L.PlaneWeights;
-    const INT N = L.N;
-    const BYTE* M = GsLocalMemory();
-    const DWORD Mask = F.Layout->UnitMask;
-    __m512i Palette[4][4], Tables[4];
+    FAcross A;
+    A.H = H, A.F = &F, A.L = &L, A.M = GsLocalMemory(), A.Row = Row, A.Mask = F.Layout->UnitMask, A.Colours = Colours;
     for (INT c = 0; c < 4; c++)
     {
         if constexpr (Indexed)
             for (INT q = 0; q < 4; q++)
-                Palette[c][q] = _mm512_load_si512((const void*)(F.Planes[c] + 64 * q));
+                A.Palette[c][q] = _mm512_load_si512((const void*)(F.Planes[c] + 64 * q));
         else
-            Tables[c] = _mm512_load_si512((const void*)GPlaneTables[(size_t)c].data());
+            A.Tables[c] = _mm512_load_si512((const void*)GPlaneTables[(size_t)c].data());
     }
-    const __m512i NextPixel = _mm512_load_si512((const void*)GNextPixel.data());
-    __m512i Left[4], Next[4];
+    A.NextPixel = _mm512_load_si512((const void*)GNextPixel.data());
+    __m512i P0[4], P1[4];
     if constexpr (Indexed)
-        PlanesOfIndices(PieceIndices(L, M, Row, Mask, 0), Palette, Next);
+        PlanesOfIndices(PieceIndices(L, A.M, Row, A.Mask, 0), A.Palette, P0);
     else
-        PlanesOfColours(Colours, Tables, Next);
-    for (INT i = 0, b = 0; i < N; i += 64, b++)
+        PlanesOfColours(Colours, A.Tables, P0);
+    const INT Batches = (L.N + 63) / 64;
+    for (INT b = 0; b < Batches; b += 2)
     {
-        __m512i Right[4];
-        for (INT c = 0; c < 4; c++)
-            Left[c] = Next[c];
-        if (i + 64 >= N)
-        {
-            const INT k = std::min(i + 64, L.K - 1);
-            const DWORD C = Indexed ? F.Palette[M[(Row + F.Layout->X[L.Columns[k]]) & Mask]] : Colours[k];
-            for (INT c = 0; c < 4; c++)
-                Next[c] = _mm512_set1_epi8((char)(C >> (8 * c)));
-        }
-        else if constexpr (Indexed)
-            PlanesOfIndices(PieceIndices(L, M, Row, Mask, b + 1), Palette, Next);
-        else
-            PlanesOfColours(Colours + i + 64, Tables, Next);
-        for (INT c = 0; c < 4; c++)
-            Right[c] = _mm512_permutex2var_epi8(Left[c], NextPixel, Next[c]);
-        const __m512i Lo = _mm512_load_si512((const void*)Weights[b][0]);
-        const __m512i Hi = _mm512_load_si512((const void*)Weights[b][1]);
-        for (INT c = 0; c < 4; c++)
-        {
-            _WORD* Out = H + c * PLANE + i;
-            _mm512_store_si512((void*)Out, _mm512_maddubs_epi16(_mm512_unpacklo_epi8(Left[c], Right[c]), Lo));
-            _mm512_store_si512((void*)(Out + 32), _mm512_maddubs_epi16(_mm512_unpackhi_epi8(Left[c], Right[c]), Hi));
-        }
+        AcrossBatch<Indexed>(A, b, P0, P1);
+        if (b + 1 < Batches)
+            AcrossBatch<Indexed>(A, b + 1, P1, P0);
     }
 }
 
