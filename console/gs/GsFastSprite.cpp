@@ -1043,11 +1043,21 @@ template <INT Blend, bool Masked>
 XN_GS_WIDE void StripPairsDirect(const FFrameSetup& F, const FStripFrame& P, FStripTexels& X, const INT* Vs, INT Y,
                                  INT Rows)
 {
-    FStripRows R;
-    StripLines<TEXEL_32>(X, Vs, Rows, R);
     const FGsLayout& FL = *P.FL;
     const DWORD UnitMask = FL.UnitMask;
     BYTE* const Memory = GsLocalMemory();
+    // The row pairs' addresses, and their frame groups fetched while the
+    // texel rows are made (a strip's groups lie a block or a page apart,
+    // which the loads would otherwise wait for one by one).
+    DWORD RowAs[STRIP_ROWS / 2];
+    for (INT r = 0; r < Rows; r += 2)
+    {
+        const DWORD Row = RowAs[r / 2] = RowOf(P, Y + r);
+        for (INT g = 0; g < P.Groups; g++)
+            __builtin_prefetch(Memory + (size_t)((Row + P.X[g]) & UnitMask) * 4);
+    }
+    FStripRows R;
+    StripLines<TEXEL_32>(X, Vs, Rows, R);
     const __m512i Kept = _mm512_set1_epi32((INT)(P.WriteAlpha ? F.Mask : F.MaskNoAlpha));
     const DWORD Alpha = X.AddGa >> 24;
     const __m512i Rb0 = _mm512_load_si512((const void*)P.Lanes[0]), Rb1 = _mm512_load_si512((const void*)P.Lanes[1]);
@@ -1058,7 +1068,7 @@ XN_GS_WIDE void StripPairsDirect(const FFrameSetup& F, const FStripFrame& P, FSt
         const __mmask16 Drawn = y < P.Y0 ? 0xCCCC : y + 1 > P.Y1 ? 0x3333 : 0xFFFF;
         const __m512i C0 = StripDown(GStripLines[R.J0s[r]], GStripLines[R.J1s[r]], R.Fvs + r);
         const __m512i C1 = StripDown(GStripLines[R.J0s[r + 1]], GStripLines[R.J1s[r + 1]], R.Fvs + r + 1);
-        const DWORD Row = RowOf(P, y);
+        const DWORD Row = RowAs[r / 2];
         for (INT g = 0; g < P.Groups; g++)
         {
             BYTE* M = Memory + (size_t)((Row + P.X[g]) & UnitMask) * 4;
