@@ -20,10 +20,11 @@ bool SpriteByBlocks(const FState& S, const FBackEnd& B, DWORD Colour, INT X0, IN
         return false;
     if (B.WriteZ)
         FillDepth(S, B.Z, X0, X1, Y0, Y1);
-    if (!B.WriteFrame)
-        return true;
     const FFrameSetup& F = B.Frame;
     const bool Frame16 = F.Frame16;
+    // A frame whose every bit is kept (depth written alone) is left as it is.
+    if (!B.WriteFrame || (Frame16 ? F.Mask16 == 0xFFFF : F.Mask == ~0u))
+        return true;
     if (!B.ReadFrame)
     {
         const DWORD V = Frame16 ? FrameValue<true, BLEND_NONE, true, false>(F, Colour, 0u, 0, B.WriteAlpha)

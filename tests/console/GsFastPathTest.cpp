@@ -278,6 +278,18 @@ TEST_F(GsFastPathTest, EveryPathDrawsAsTheGeneralPath)
         {"FBMSK, FBA", A, {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, 0, 0xF0F00F0F)}, {GS_REG_FBA_1, 1}}, true, true,
          GS_PATH_BLOCKS},
         {"PSMCT24", A, {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT24)}}, true, true, GS_PATH_BLOCKS},
+        // Every bit of the frame kept (the depth written alone), and the
+        // alpha alone written.
+        {"every frame bit kept (FBMSK)", A, {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, 0, 0xFFFFFFFF)}}, true, true,
+         GS_PATH_BLOCKS},
+        {"PSMCT24, every colour bit kept", A, {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT24, 0x00FFFFFF)}},
+         true, true, GS_PATH_BLOCKS},
+        {"PSMCT16S, every bit kept", A, {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16S, 0x80F8F8F8)}}, true,
+         true, GS_PATH_BLOCKS},
+        {"the alpha alone written", A, {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, 0, 0x00FFFFFF)}}, true, true,
+         GS_PATH_BLOCKS},
+        {"PSMCT16S, the alpha alone written", A,
+         {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16S, 0x00F8F8F8)}}, true, true, GS_PATH_BLOCKS},
         {"PSMCT16, dithered", A, {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16)}, {GS_REG_DTHE, 1}}, true,
          true, GS_PATH_SPANS},
         {"PSMCT16S", 0, {{GS_REG_FRAME_1, GsFrame(0, FRAME_WIDTH, SCE_GS_PSMCT16S)}}, true, true, GS_PATH_BLOCKS},
