@@ -506,6 +506,10 @@ struct FStripColumns
 {
     __m512i Parts[2];
     DWORD First[2], Last[2];
+    // Of strips of 8 pixels at most from 16 columns at most, for two texel
+    // rows at once: each pixel's left column's part (Left) and right one's
+    // (Right), lanes 0-7 and again 8-15.
+    __m512i Left, Right;
 };
 
 struct FStripTexels
@@ -526,6 +530,9 @@ struct FStripTexels
     // The next slot, and the last row's upper texel row (unwrapped; the least INT
     // before the first) with the slots of it and of the row below.
     INT Next, LastS, LastJ0, LastJ1;
+    // Where a page holds 64 rows at most (RowParts), the parts of its rows.
+    bool RowParts;
+    __m512i Part[4];
 };
 
 // The stored texels of a row (unit address Row) at one half's columns, in
@@ -596,6 +603,44 @@ XN_GS_WIDE void PrepareStripColumns(FStripColumns& C, const DWORD* ColumnX, INT 
         C.Parts[h] = _mm512_mask_blend_epi32(Lanes, _mm512_set1_epi32((INT)Parts[0]), _mm512_maskz_loadu_epi32(Lanes, Parts));
         C.First[h] = Parts[0], C.Last[h] = Parts[Count - 1];
     }
+}
+
+// The pair parts (see FStripColumns) of K (1 to 16) columns whose right
+// ones start at Right.
+XN_GS_WIDE void PrepareStripPairs(FStripColumns& C, const DWORD* ColumnX, INT K, INT Right)
+{
+    alignas(64) DWORD L[16], R[16];
+    for (INT j = 0; j < 16; j++)
+        L[j] = ColumnX[std::min(j & 7, K - 1)], R[j] = ColumnX[std::min(Right + (j & 7), K - 1)];
+    C.Left = _mm512_load_si512((const void*)L), C.Right = _mm512_load_si512((const void*)R);
+}
+
+// Two texel rows' (unit addresses Row0 and Row1) stored 32-bit texels at
+// the pixels' left columns (A) and right ones (B), lanes 0-7 the first
+// row's and 8-15 the second's, where they all lie in the first row's one or
+// two groups (answers false where they do not): both taken by one permute
+// each from the two groups' loads.
+XN_GS_WIDE [[gnu::always_inline]] inline bool StripTexelPair(const FStripColumns& C, DWORD UnitMask, DWORD Row0, DWORD Row1,
+                                                            __m512i& A, __m512i& B)
+{
+    const DWORD First = ((Row0 + C.First[0]) & UnitMask) >> 4, Last = ((Row0 + C.Last[0]) & UnitMask) >> 4;
+    const __m512i Rows = _mm512_mask_set1_epi32(_mm512_set1_epi32((INT)Row0), 0xFF00, (INT)Row1);
+    const __m512i Mask = _mm512_set1_epi32((INT)UnitMask);
+    const __m512i Aa = _mm512_and_si512(_mm512_add_epi32(Rows, C.Left), Mask);
+    const __m512i Ab = _mm512_and_si512(_mm512_add_epi32(Rows, C.Right), Mask);
+    const __m512i Ga = _mm512_maskz_srli_epi32(0xFFFF, Aa, 4), Gb = _mm512_maskz_srli_epi32(0xFFFF, Ab, 4);
+    const __m512i G0 = _mm512_set1_epi32((INT)First), G1 = _mm512_set1_epi32((INT)Last);
+    const __mmask16 A0 = _mm512_cmpeq_epi32_mask(Ga, G0), B0 = _mm512_cmpeq_epi32_mask(Gb, G0);
+    if ((__mmask16)((A0 | _mm512_cmpeq_epi32_mask(Ga, G1)) & (B0 | _mm512_cmpeq_epi32_mask(Gb, G1))) != (__mmask16)0xFFFF)
+        return false;
+    const BYTE* M = GsLocalMemory();
+    const __m512i M0 = _mm512_load_si512((const void*)(M + (size_t)First * 64));
+    const __m512i M1 = _mm512_load_si512((const void*)(M + (size_t)Last * 64));
+    const __m512i Fifteen = _mm512_set1_epi32(15), Sixteen = _mm512_set1_epi32(16);
+    const __m512i Wa = _mm512_and_si512(Aa, Fifteen), Wb = _mm512_and_si512(Ab, Fifteen);
+    A = _mm512_permutex2var_epi32(M0, _mm512_mask_or_epi32(Wa, (__mmask16)~A0, Wa, Sixteen), M1);
+    B = _mm512_permutex2var_epi32(M0, _mm512_mask_or_epi32(Wb, (__mmask16)~B0, Wb, Sixteen), M1);
+    return true;
 }
 
 // The weights of nearest texels: each pixel's texel whole, the next none.
@@ -719,8 +764,25 @@ XN_GS_WIDE void StripLines(FStripTexels& X, const INT* Vs, INT Rows, FStripRows&
     // The new texel rows filtered across, as NarrowLine does.
     DWORD RowAt[2 * STRIP_ROWS];
     const FGsLayout& TL = *X.Fetch->Layout;
-    for (INT k = 0; k < Count; k++)
-        RowAt[k] = TexelRow(TL, Lv, (DWORD)Wrap(Lines[k], T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
+    if (X.RowParts && Count > 8)
+    {
+        // Sixteen at a time (as TexelRow makes them), where there are a
+        // few.
+        const __m512i* Part = X.Part;
+        for (INT k = 0; k < Count; k += 16)
+        {
+            const __mmask16 In = Count - k >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (Count - k)) - 1);
+            const __m512i Y = _mm512_and_si512(WrapWide(_mm512_maskz_loadu_epi32(In, (const void*)(Lines + k)), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV),
+                                               _mm512_set1_epi32(GS_COORD_MASK));
+            const __m512i Parts = LookUp64(Part, _mm512_and_si512(Y, _mm512_set1_epi32((1 << TL.PageShiftY) - 1)));
+            const __m512i Pages = _mm512_mullo_epi32(_mm512_maskz_srl_epi32(0xFFFF, Y, _mm_cvtsi32_si128(TL.PageShiftY)),
+                                                     _mm512_set1_epi32((INT)Lv.PageRow));
+            _mm512_mask_storeu_epi32((void*)(RowAt + k), In, _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32((INT)Lv.Base), Pages), Parts));
+        }
+    }
+    else
+        for (INT k = 0; k < Count; k++)
+            RowAt[k] = TexelRow(TL, Lv, (DWORD)Wrap(Lines[k], T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
     {
         const FStripColumns& C = X.Columns;
         const DWORD UnitMask = TL.UnitMask;
@@ -732,8 +794,25 @@ XN_GS_WIDE void StripLines(FStripTexels& X, const INT* Vs, INT Rows, FStripRows&
         if (Two)
             Wa = _mm512_maskz_shuffle_i64x2(0xFF, Wa, Wa, 0x44), Wb = _mm512_maskz_shuffle_i64x2(0xFF, Wb, Wb, 0x44);
         const FFetch& Fetch = *X.Fetch;
+        const bool Pairs = Two && !Far && Wide;
         for (INT k = 0; k < Count; k++)
         {
+            // Two texel rows from the same groups at once: each row's
+            // channel pairs weighed across in one half of the lanes.
+            __m512i Pa, Pb;
+            if (Pairs && k + 1 < Count && StripTexelPair(C, UnitMask, RowAt[k], RowAt[k + 1], Pa, Pb))
+            {
+                if constexpr (Format != TEXEL_32)
+                    Pa = StripTexelColours<Format>(Fetch, Pa), Pb = StripTexelColours<Format>(Fetch, Pb);
+                const __m512i Rb = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(Pa, Low), Wa),
+                                                    _mm512_mullo_epi16(_mm512_and_si512(Pb, Low), Wb));
+                const __m512i Ga = _mm512_add_epi16(_mm512_mullo_epi16(_mm512_and_si512(_mm512_maskz_srli_epi32(0xFFFF, Pa, 8), Low), Wa),
+                                                    _mm512_mullo_epi16(_mm512_and_si512(_mm512_maskz_srli_epi32(0xFFFF, Pb, 8), Low), Wb));
+                _mm512_store_si512((void*)GStripLines[Slots[k]], _mm512_maskz_shuffle_i64x2(0xFF, Rb, Ga, 0x44));
+                _mm512_store_si512((void*)GStripLines[Slots[k + 1]], _mm512_maskz_shuffle_i64x2(0xFF, Rb, Ga, 0xEE));
+                k++;
+                continue;
+            }
             __m512i T0 = StripTexels(C, 0, UnitMask, Wide, RowAt[k]);
             __m512i T1 = Far ? StripTexels(C, 1, UnitMask, Wide, RowAt[k]) : _mm512_setzero_si512();
             if constexpr (Format != TEXEL_32)
@@ -1115,6 +1194,9 @@ void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Col
     X.L = &St.Levels[0];
     X.T = &T;
     X.Next = 0, X.LastS = std::numeric_limits<INT>::min(), X.LastJ0 = X.LastJ1 = 0;
+    const FGsLayout& TL = *T.Layout;
+    X.RowParts = TL.PageShiftY <= 6;
+    std::memcpy((void*)X.Part, TL.YInPage, sizeof(X.Part));
     const FSpriteLevel& L = St.Levels[0];
     X.Nearest = !St.Filter.Linear;
     alignas(64) DWORD ColumnX[32] = {};
@@ -1127,6 +1209,8 @@ void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Col
     else
         X.Wl = L.Wl, X.Wr = L.Wr, X.K = L.K, X.Right = L.Right;
     PrepareStripColumns(X.Columns, X.Nearest ? ColumnX : L.ColumnX, X.K);
+    if (N <= 8 && X.K <= 16)
+        PrepareStripPairs(X.Columns, X.Nearest ? ColumnX : L.ColumnX, X.K, X.Right);
     INT Function = STRIP_KEPT;
     if (!KeepsTexels(T, Colour))
     {
@@ -1288,9 +1372,11 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
         Vs.Seek((__int128)(Vb - Va) * (16 * Y0 - Ya));
         if (Uv && !Vs.Dr)
         {
-            // V steps by a whole number a row.
+            // V steps by a whole number a row (in 32 bits, which the values
+            // fit: the sum wraps alike).
+            const DWORD From = (DWORD)Va + (DWORD)Vs.Q, Step = (DWORD)Vs.Dq;
             for (INT k = 0; k <= Y1 - Y0; k++)
-                GRowVs[k] = Va + (INT)(Vs.Q + (SQWORD)k * Vs.Dq);
+                GRowVs[k] = (INT)(From + (DWORD)k * Step);
         }
         else
             for (INT y = Y0; y <= Y1; y++)
