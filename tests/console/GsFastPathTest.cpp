@@ -75,7 +75,9 @@ void PutVertex(FWrites& W, const FVertex& V)
 // on whole texels from a column that is a multiple of 8 (every pixel
 // halfway between two texel columns and two texel rows); a strip reading
 // its texel rows upwards; the 1:1 one again from a column that is a
-// multiple of 64 (a 32-bit frame's groups as a page has them).
+// multiple of 64 (a 32-bit frame's groups as a page has them); the same
+// stepping two texel rows a pixel, each pixel halfway between two (a row
+// pair's four texel rows all different).
 const FVertex Sprites[][2] = {
     {{0, 0, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0x40, 8, 8, 0, 0, 1},
      {4096, 3300, Rgba32(0x80, 0x80, 0x80, 0x80), 0x12345, 0x40, 4096 + 8, 3300 + 8, 4, 3.2f, 1}},
@@ -111,6 +113,8 @@ const FVertex Sprites[][2] = {
      {238 * 16, 170 * 16, Rgba32(0x80, 0x80, 0x80, 0x30), 0xB00, 0x20, 20 + 8 * 16, 8, 0.2f, 0.1f, 1}},
     {{64 * 16, 192 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0xC00, 0x20, 0, 3 * 16, 0.3f, 0.3f, 1},
      {192 * 16, 200 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0xC00, 0x20, 128 * 16, 11 * 16, 0.4f, 0.5f, 1}},
+    {{64 * 16, 150 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0xD00, 0x20, 0, 3 * 16, 0.3f, 0.3f, 1},
+     {192 * 16, 160 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0xD00, 0x20, 128 * 16, 23 * 16, 0.4f, 0.5f, 1}},
 };
 
 // Triangles: large, thin, past the scissor, wound both ways; Q varied;
