@@ -530,9 +530,9 @@ struct FStripTexels
     // The next slot, and the last row's upper texel row (unwrapped; the least INT
     // before the first) with the slots of it and of the row below.
     INT Next, LastS, LastJ0, LastJ1;
-    // Where a page holds 64 rows at most (RowParts), the parts of its rows.
-    bool RowParts;
-    __m512i Part[4];
+    // The texture's row table (texel rows sixteen at a time where it is in
+    // registers).
+    FRowTable Rows;
 };
 
 // The stored texels of a row (unit address Row) at one half's columns, in
@@ -764,20 +764,15 @@ XN_GS_WIDE void StripLines(FStripTexels& X, const INT* Vs, INT Rows, FStripRows&
     // The new texel rows filtered across, as NarrowLine does.
     DWORD RowAt[2 * STRIP_ROWS];
     const FGsLayout& TL = *X.Fetch->Layout;
-    if (X.RowParts && Count > 8)
+    if (X.Rows.Registers && Count > 8)
     {
         // Sixteen at a time (as TexelRow makes them), where there are a
         // few.
-        const __m512i* Part = X.Part;
         for (INT k = 0; k < Count; k += 16)
         {
             const __mmask16 In = Count - k >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (Count - k)) - 1);
-            const __m512i Y = _mm512_and_si512(WrapWide(_mm512_maskz_loadu_epi32(In, (const void*)(Lines + k)), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV),
-                                               _mm512_set1_epi32(GS_COORD_MASK));
-            const __m512i Parts = LookUp64(Part, _mm512_and_si512(Y, _mm512_set1_epi32((1 << TL.PageShiftY) - 1)));
-            const __m512i Pages = _mm512_mullo_epi32(_mm512_maskz_srl_epi32(0xFFFF, Y, _mm_cvtsi32_si128(TL.PageShiftY)),
-                                                     _mm512_set1_epi32((INT)Lv.PageRow));
-            _mm512_mask_storeu_epi32((void*)(RowAt + k), In, _mm512_add_epi32(_mm512_add_epi32(_mm512_set1_epi32((INT)Lv.Base), Pages), Parts));
+            const __m512i Y = WrapWide(_mm512_maskz_loadu_epi32(In, (const void*)(Lines + k)), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV);
+            _mm512_mask_storeu_epi32((void*)(RowAt + k), In, RowsWide(TL, Lv, X.Rows, Y, In));
         }
     }
     else
@@ -1195,8 +1190,7 @@ void DrawStrip(const FState& S, const FBackEnd& B, FSpriteTexture& St, DWORD Col
     X.T = &T;
     X.Next = 0, X.LastS = std::numeric_limits<INT>::min(), X.LastJ0 = X.LastJ1 = 0;
     const FGsLayout& TL = *T.Layout;
-    X.RowParts = TL.PageShiftY <= 6;
-    std::memcpy((void*)X.Part, TL.YInPage, sizeof(X.Part));
+    PrepareRowTable(TL, X.Rows);
     const FSpriteLevel& L = St.Levels[0];
     X.Nearest = !St.Filter.Linear;
     alignas(64) DWORD ColumnX[32] = {};

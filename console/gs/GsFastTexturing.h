@@ -5,6 +5,8 @@
 
 #include "console/gs/GsFastTexels.h"
 
+#include <cstring>
+
 // Each file of the fast paths uses part of what is here.
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
@@ -111,6 +113,13 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i LookUp64(const __m512i* Part, _
     return _mm512_mask_blend_epi32(_mm512_test_epi32_mask(I, _mm512_set1_epi32(32)),
                                    _mm512_permutex2var_epi32(Part[0], I, Part[1]),
                                    _mm512_permutex2var_epi32(Part[2], I, Part[3]));
+}
+
+// A layout's row table (copied as bytes: callers need not be wide).
+inline void PrepareRowTable(const FGsLayout& L, FRowTable& Rows)
+{
+    Rows.Registers = L.PageShiftY <= 6;
+    std::memcpy((void*)Rows.Part, L.YInPage, sizeof(Rows.Part));
 }
 
 XN_GS_WIDE [[gnu::always_inline]] inline __m512i RowsWide(const FGsLayout& L, const FLevel& Lv, const FRowTable& Table,
@@ -232,9 +241,7 @@ XN_GS_WIDE void PrepareWideLevel(const FTexture& T, INT M, FWideLevel& W)
     const FGsLayout& L = *T.Layout;
     W.Lv = &T.Levels[M];
     W.L = &L;
-    W.Rows.Registers = L.PageShiftY <= 6;
-    for (INT q = 0; q < 4; q++)
-        W.Rows.Part[q] = _mm512_loadu_si512((const void*)(L.YInPage + 16 * q));
+    PrepareRowTable(L, W.Rows);
     W.Columns.Shift = L.PageShiftX;
     for (INT q = 0; q < 8; q++)
         W.Columns.Part[q] = _mm512_loadu_si512((const void*)(L.X + 16 * q));
