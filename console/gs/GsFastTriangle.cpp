@@ -223,6 +223,14 @@ alignas(64) DWORD GBatchGouraud[SPAN + SLACK];
 alignas(64) INT GBatchUs[SPAN], GBatchVs[SPAN];
 alignas(64) DWORD GBatchColour[SPAN + SLACK];
 alignas(64) DWORD GBatchTexels[SPAN + SLACK];
+// The colours of a batch of one colour: Count of them, Value (kept from
+// batch to batch).
+struct
+{
+    DWORD Value;
+    INT Count;
+    alignas(64) DWORD Colours[SPAN];
+} GFlat;
 
 // A row's edge functions (W at its first pixel, steps A) into the batch's
 // from At, N of them rounded up to four (as the plain loop writes them).
@@ -930,7 +938,13 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         else if (Vertex)
             Colours = GBatchGouraud;
         else
-            std::fill(GBatchColour, GBatchColour + P, Flat);
+        {
+            if (GFlat.Value != Flat)
+                GFlat.Value = Flat, GFlat.Count = 0;
+            if (GFlat.Count < P)
+                std::fill(GFlat.Colours + GFlat.Count, GFlat.Colours + P, Flat), GFlat.Count = P;
+            Colours = GFlat.Colours;
+        }
         if (Fogged)
         {
             FogSpan(GBatchColour, Colours, FogStepped ? GBatchFogs : nullptr, V[2].F, P, (DWORD)S.FogR, (DWORD)S.FogG,
@@ -983,9 +997,17 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     }
     // The fused rows' back end takes them in pairs.
     FRowPairs Pairs;
+    // (The steps along a row as doubles; the needed attributes in order.)
+    const double Ad[3] = {(double)Ae[0], (double)Ae[1], (double)Ae[2]};
+    INT Order[ATTRS], Orders = 0;
+    for (INT k = 0; k < ATTRS; k++)
+        if (Needed[k])
+            Order[Orders++] = k;
     for (INT y = Y0; y <= Y1; y++)
     {
         SQWORD Lo = S.ScX0, Hi = S.ScX1;
+        // The edge functions at the row's column 0.
+        const SQWORD Row[3] = {Level[0] + Bias[0], Level[1] + Bias[1], Level[2] + Bias[2]};
         for (INT i = 0; i < 3; i++)
         {
             if (Ae[i] > 0)
@@ -1014,27 +1036,26 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             continue;
         SQWORD Wx[3];
         for (INT i = 0; i < 3; i++)
-            Wx[i] = Ce[i] + Ae[i] * X0 + Be[i] * y;
+            Wx[i] = Row[i] + Ae[i] * X0;
         // The row's values start from where the last placed row's started.
         auto Place = [&] {
             if (!Stepped)
                 PrepareSteps();
             const FRowMove* Move = Placed ? &MoveOf(X0 - AtX, y - AtY) : nullptr;
-            for (INT k = 0; k < ATTRS; k++)
-                if (Needed[k])
-                {
-                    if (Move)
-                        MoveOn(StartQ[k], StartR[k], Move->Q[k], Move->R[k], W);
-                    else
-                        FloorDivMod((__int128)Values[k][0] * Wx[0] + (__int128)Values[k][1] * Wx[1] +
-                                        (__int128)Values[k][2] * Wx[2],
-                                    W, StartQ[k], StartR[k]);
-                    Step[k].Q = StartQ[k], Step[k].R = StartR[k];
-                }
+            for (INT j = 0; j < Orders; j++)
+            {
+                const INT k = Order[j];
+                if (Move)
+                    MoveOn(StartQ[k], StartR[k], Move->Q[k], Move->R[k], W);
+                else
+                    FloorDivMod((__int128)Values[k][0] * Wx[0] + (__int128)Values[k][1] * Wx[1] +
+                                    (__int128)Values[k][2] * Wx[2],
+                                W, StartQ[k], StartR[k]);
+                Step[k].Q = StartQ[k], Step[k].R = StartR[k];
+            }
             Placed = true, AtX = X0, AtY = y;
         };
         const double Wd[3] = {(double)Wx[0], (double)Wx[1], (double)Wx[2]};
-        const double Ad[3] = {(double)Ae[0], (double)Ae[1], (double)Ae[2]};
         const DWORD* Zs = ZStepped ? GDepth : nullptr;
         const INT* Fogs = FogStepped ? GFogs : nullptr;
         // (Spans shorter than two vectors of sixteen lanes draw faster in the
@@ -1045,9 +1066,8 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             if (!FusedReady)
                 PrepareFused();
             DWORD Q[ATTRS], R[ATTRS];
-            for (INT k = 0, j = 0; k < ATTRS; k++)
-                if (Needed[k])
-                    Q[j] = (DWORD)Step[k].Q, R[j++] = (DWORD)Step[k].R;
+            for (INT j = 0; j < Orders; j++)
+                Q[j] = (DWORD)Step[Order[j]].Q, R[j] = (DWORD)Step[Order[j]].R;
             // (Drawn in pairs of rows: into the buffers the held row leaves.)
             const INT Buffer = Pairs.Free();
             DWORD* Colours = GRowColours[Buffer];
