@@ -413,6 +413,56 @@ XN_GS_WIDE bool KeptRow(const FFused& K, DWORD* Q, DWORD* R, INT X0, INT N, INT 
     return true;
 }
 
+// The texels of a row of one V (shifted to the level) in a table whose
+// texel rows hold 32 entries at most: each texel row it reads (two where
+// bilinear, V's and the next, wrapped) lies inside one pair of the table's
+// registers, from Offset on (its entry in the table less the pair's first).
+struct FTableRow
+{
+    __m512i Lo[2], Hi[2];
+    INT Offset[2];
+    __m512i Sv; // V less half a texel (bilinear)
+};
+
+XN_GS_WIDE [[gnu::always_inline]] inline bool PrepareTableRow(const FTexture& T, const FWideLevel& W, const FTexelTable& Tb,
+                                                             bool Linear, INT V, FTableRow& R)
+{
+    if (Tb.Shift > 5)
+        return false;
+    const FLevel& Lv = *W.Lv;
+    const INT Sv = Linear ? V - 8 : V;
+    R.Sv = _mm512_set1_epi32(Sv);
+    for (INT r = 0; r < (Linear ? 2 : 1); r++)
+    {
+        const INT Y = _mm512_cvtsi512_si32(WrapWide(_mm512_set1_epi32((Sv >> 4) + r), T.Wmt, Lv.H, Lv.MinV, Lv.MaxV));
+        const INT Entry = (Y - Tb.V0) << Tb.Shift;
+        R.Lo[r] = Tb.Entry[2 * (Entry >> 5)], R.Hi[r] = Tb.Entry[2 * (Entry >> 5) + 1];
+        R.Offset[r] = Entry & 31;
+    }
+    return true;
+}
+
+// The entries of wrapped columns X in texel row r. (Each column's place in
+// its texel row is below 2^Shift: inside the pair.)
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i TableRowAt(const FTexelTable& Tb, const FTableRow& R, INT r, __m512i X)
+{
+    return _mm512_permutex2var_epi32(R.Lo[r], _mm512_add_epi32(X, _mm512_set1_epi32(R.Offset[r] - Tb.U0)), R.Hi[r]);
+}
+
+// SampleTable's colours of sixteen pixels of the row at columns U (shifted).
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i SampleTableRow(const FTexture& T, const FWideLevel& W, const FTexelTable& Tb,
+                                                                const FTableRow& R, bool Linear, __m512i U)
+{
+    const FLevel& Lv = *W.Lv;
+    if (!Linear)
+        return TableRowAt(Tb, R, 0, WrapWide(_mm512_maskz_srai_epi32(0xFFFF, U, 4), T.Wms, Lv.W, Lv.MinU, Lv.MaxU));
+    const __m512i Su = _mm512_sub_epi32(U, _mm512_set1_epi32(8)), U0 = _mm512_maskz_srai_epi32(0xFFFF, Su, 4);
+    const __m512i X0 = WrapWide(U0, T.Wms, Lv.W, Lv.MinU, Lv.MaxU);
+    const __m512i X1 = WrapWide(_mm512_add_epi32(U0, _mm512_set1_epi32(1)), T.Wms, Lv.W, Lv.MinU, Lv.MaxU);
+    const __m512i C[4] = {TableRowAt(Tb, R, 0, X0), TableRowAt(Tb, R, 0, X1), TableRowAt(Tb, R, 1, X0), TableRowAt(Tb, R, 1, X1)};
+    return FilterWide(C, Su, R.Sv);
+}
+
 // N colours of a row into Out, and their depths and fog into Zs and Fogs
 // where stepped: the stepped attributes from the row start's quotients Q
 // and remainders R (moved along), STQ from the edge functions W at the row
@@ -456,6 +506,10 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
     const FTexelTable& Table = Shared.Table;
     if (Kept && K.Linear && !Tabled && KeptRow(K, Q, R, X0, N, _mm512_cvtsi512_si32(RowV), AsTexels, Out, Zs, Fogs))
         return;
+    // Kept rows from the table: their one V's texel rows picked once.
+    FTableRow TableRow;
+    const bool ByRow = Kept && Tabled &&
+                       PrepareTableRow(*K.T, K.Level, Table, K.Linear, _mm512_cvtsi512_si32(RowV) >> K.M, TableRow);
     for (INT i = 0; i < N; i += 16)
     {
         const __mmask16 Lanes = N - i >= 16 ? (__mmask16)0xFFFF : (__mmask16)((1u << (N - i)) - 1);
@@ -488,7 +542,9 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
             }
             U = _mm512_maskz_sra_epi32(0xFFFF, U, Shift), Vv = _mm512_maskz_sra_epi32(0xFFFF, Vv, Shift);
             __m512i Texels;
-            if (Tabled)
+            if (ByRow)
+                Texels = SampleTableRow(*K.T, K.Level, Table, TableRow, K.Linear, U);
+            else if (Tabled)
                 Texels = SampleTable(*K.T, K.Level, Table, K.Linear, U, Vv);
             // (Where the row has one U, the lines down take whatever those
             // across would.)

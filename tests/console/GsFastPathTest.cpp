@@ -967,3 +967,67 @@ TEST_F(GsFastPathTest, GouraudChannelsOfOneValueDrawAsTheGeneralPath)
             ExpectFastAsGeneral(W);
         }
 }
+
+// Rectangles at one Q (each row of one V) over textures the texel table
+// holds: V between texel centres, past the texture's rows (wrapped, or
+// clamped above and below), U forwards and backwards; tables of texel rows
+// of 8, 16 and 32 entries (two rows lying in different pairs of the
+// table's registers) and of one row of 64 entries (too long to be picked
+// by the row), nearest and bilinear.
+TEST_F(GsFastPathTest, RowsOfOneVFromTheTexelTableDrawAsTheGeneralPath)
+{
+    struct FRect
+    {
+        FLOAT X0, X1, Y0, Y1, U0, U1, V0, V1, Q;
+    } const Rects[] = {
+        {3, 250, 2, 40, 0.3f, 37.7f, 0.2f, 9.7f, 1},
+        {5, 245, 42, 90, 70.1f, 2.6f, -3.3f, 21.9f, 0.5f},
+        {3, 250, 92, 140, -5.4f, 130.2f, 13.1f, 1.2f, 2},
+        {3, 250, 142, 199, 3.3f, 40.6f, 0.7f, 3.4f, 0.25f},
+    };
+    const QWORD Linear = 0x60;
+    const FCase Cases[] = {
+        {"PSMCT32 8 x 8, REPEAT, nearest", T, {{GS_REG_TEX0_1, GsTex0(TEX_BLOCK, 1, SCE_GS_PSMCT32, 3, 3, 1, 0)}}, false,
+         true, GS_PATH_SPANS},
+        {"PSMCT32 8 x 8, REPEAT, bilinear", T,
+         {{GS_REG_TEX0_1, GsTex0(TEX_BLOCK, 1, SCE_GS_PSMCT32, 3, 3, 1, 0)}, {GS_REG_TEX1_1, Linear}}, false, true,
+         GS_PATH_SPANS},
+        {"PSMCT16 16 x 4, CLAMP, bilinear", T,
+         {{GS_REG_TEX0_1, GsTex0(TEX_BLOCK, 1, SCE_GS_PSMCT16, 4, 2, 1, 0)}, {GS_REG_TEX1_1, Linear},
+          {GS_REG_CLAMP_1, Clamp(1, 1)}},
+         false, true, GS_PATH_SPANS},
+        {"PSMCT32 32 x 2, REPEAT, bilinear", T,
+         {{GS_REG_TEX0_1, GsTex0(TEX_BLOCK, 1, SCE_GS_PSMCT32, 5, 1, 1, 0)}, {GS_REG_TEX1_1, Linear}}, false, true,
+         GS_PATH_SPANS},
+        {"PSMCT32 32 x 2, REPEAT, nearest", T, {{GS_REG_TEX0_1, GsTex0(TEX_BLOCK, 1, SCE_GS_PSMCT32, 5, 1, 1, 0)}}, false,
+         true, GS_PATH_SPANS},
+        {"PSMCT32 64 x 1, REPEAT, bilinear", T,
+         {{GS_REG_TEX0_1, GsTex0(TEX_BLOCK, 1, SCE_GS_PSMCT32, 6, 0, 1, 0)}, {GS_REG_TEX1_1, Linear}}, false, true,
+         GS_PATH_SPANS},
+        {"PSMT8 16 x 4 of 64 x 64, REGION_CLAMP of rows 1 to 3, bilinear", T,
+         {{GS_REG_TEX0_1, Tex(SCE_GS_PSMT8)}, {GS_REG_TEX1_1, Linear}, {GS_REG_CLAMP_1, Clamp(3, 2, 15, 0, 1, 3)}}, false,
+         true, GS_PATH_SPANS},
+    };
+    for (const bool Wide : {true, false})
+        for (const FCase& C : Cases)
+        {
+            GsRasterSetWideKernels(Wide);
+            SCOPED_TRACE(std::string(C.Name) + (Wide ? "" : ", eight lanes"));
+            const QWORD Tex0 = C.Regs[0].second;
+            const FLOAT Width = (FLOAT)(1 << ((Tex0 >> 26) & 15)), Height = (FLOAT)(1 << ((Tex0 >> 30) & 15));
+            FWrites W = CommonState();
+            W.insert(W.end(), C.Regs.begin(), C.Regs.end());
+            W.push_back({GS_REG_PRIM, GS_PRIM_TRIANGLE | C.Attr});
+            for (const FRect& R : Rects)
+            {
+                auto Put = [&](bool Right, bool Low) {
+                    const FLOAT U = Right ? R.U1 : R.U0, V = Low ? R.V1 : R.V0;
+                    PutVertex(W, {(INT)((Right ? R.X1 : R.X0) * 16), (INT)((Low ? R.Y1 : R.Y0) * 16),
+                                  Rgba32(0x80, 0x70, 0x90, 0x80), 0x100, 0, 0, 0, U / Width * R.Q, V / Height * R.Q, R.Q});
+                };
+                Put(false, false), Put(true, false), Put(false, true);
+                Put(true, false), Put(true, true), Put(false, true);
+            }
+            ExpectFastAsGeneral(W);
+        }
+}
