@@ -841,6 +841,30 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     FGsRasterStats& Counts = Stats();
     Counts.Paths[GS_PATH_SPANS]++;
     const FFetch& Fetch = Textured ? FetchOf(T) : GFetch;
+    const bool Draws = B.WriteFrame || B.WriteZ;
+    // The batch's attributes weighed from the pixels' edge functions where
+    // every vertex value times the area stays below 2^51 (no row start
+    // stepped); else stepped along each row.
+    SQWORD Largest = 0;
+    for (INT k = 0; k < ATTRS; k++)
+        if (Needed[k])
+            Largest = std::max({Largest, Values[k][0], Values[k][1], Values[k][2]});
+    const bool Weighed = Reads == READS_APART && (double)(Largest + 1) * (double)W < 0x1p51;
+    // A small textured STQ triangle of one colour drawn in one pass where
+    // its back end takes sixteen columns at a time (BackEnd's choice):
+    // before the batch's and the fused spans' set-up, which it does not use.
+    if (GWide && Draws && Weighed && Textured && !Uv && !Gouraud && !Filter.F && SampledWide(Fetch, T) &&
+        Bx1 - Bx0 < 32 && (Bx1 - Bx0 + 1) * (Y1 - Y0 + 1) <= SMALL_BOX && !B.AlphaTest && !B.DestTest &&
+        !B.ZElsewhere && !B.Frame.Frame16 && S.FLayout->Bits == 32 && !(B.Frame.Plain && !B.DepthTest) &&
+        (!(B.DepthTest || B.WriteZ) || S.ZLayout->Bits >= 16))
+    {
+        const INT Pixels = SmallTriangle(S, V, Fetch, Filter, B, Edges, Bx0, Bx1, ZStepped, FogStepped, Fogged);
+        if (Pixels >= 0)
+        {
+            Counts.Pixels += (QWORD)Pixels;
+            return true;
+        }
+    }
     // One pass a span of sixteen lanes where the remainders fit them and
     // the texels are sampled sixteen at a time.
     FFused& K = GFused;
@@ -871,15 +895,6 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             K.Sv[i] = Sv[i], K.Tv[i] = Tv[i], K.Qv[i] = Qv[i];
         K.Su = Su, K.Sv16 = Sv16;
     };
-    const bool Draws = B.WriteFrame || B.WriteZ;
-    // The batch's attributes weighed from the pixels' edge functions where
-    // every vertex value times the area stays below 2^51 (no row start
-    // stepped); else stepped along each row.
-    SQWORD Largest = 0;
-    for (INT k = 0; k < ATTRS; k++)
-        if (Needed[k])
-            Largest = std::max({Largest, Values[k][0], Values[k][1], Values[k][2]});
-    const bool Weighed = Reads == READS_APART && (double)(Largest + 1) * (double)W < 0x1p51;
     FWeighed Weights;
     // A Gouraud channel of one value at the three vertices has that value at
     // every pixel: not weighed, but packed from Base.
@@ -958,20 +973,6 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
         }
         Rows = Batched = 0;
     };
-    // A small textured STQ triangle of one colour drawn in one pass where
-    // its back end takes sixteen columns at a time (BackEnd's choice).
-    if (GWide && Draws && Weighed && Textured && !Uv && !Gouraud && !Filter.F && SampledWide(Fetch, T) &&
-        Bx1 - Bx0 < 32 && (Bx1 - Bx0 + 1) * (Y1 - Y0 + 1) <= SMALL_BOX && !B.AlphaTest && !B.DestTest &&
-        !B.ZElsewhere && !B.Frame.Frame16 && S.FLayout->Bits == 32 && !(B.Frame.Plain && !B.DepthTest) &&
-        (!(B.DepthTest || B.WriteZ) || S.ZLayout->Bits >= 16))
-    {
-        const INT Pixels = SmallTriangle(S, V, Fetch, Filter, B, Edges, Bx0, Bx1, ZStepped, FogStepped, Fogged);
-        if (Pixels >= 0)
-        {
-            Counts.Pixels += (QWORD)Pixels;
-            return true;
-        }
-    }
     // A triangle of few columns and pixels: its rows all found at once, one
     // batch.
     if (GWide && Draws && Weighed && Bx1 - Bx0 < 32 && (Bx1 - Bx0 + 1) * (Y1 - Y0 + 1) <= BOX)
