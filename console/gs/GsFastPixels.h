@@ -444,6 +444,49 @@ struct FBackEndPairCall
     }
 };
 
+// The back end of a batch's Count rows, each row's colours at Cs + At and
+// its depths at Zs + At (or the back end's one depth): an even row and the
+// next one after it drawn as a pair where the back end takes sixteen
+// columns at a time (half the group loads and stores of rows alone).
+template <typename FRow>
+struct FBackEndRowsCall
+{
+    const FBackEnd& B;
+    const FRow* Rows;
+    INT Count;
+    const DWORD* Cs;
+    const DWORD* Zs;
+    template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+    void operator()() const
+    {
+        if constexpr (!Frame16)
+            for (INT r = 0; r < Count; r++)
+            {
+                const FRow& R = Rows[r];
+                if (!(R.Y & 1) && r + 1 < Count && Rows[r + 1].Y == R.Y + 1)
+                {
+                    const FRow& Next = Rows[r + 1];
+                    const FHeldRow R0{R.X0, R.N, Cs + R.At, Zs ? Zs + R.At : nullptr},
+                        R1{Next.X0, Next.N, Cs + Next.At, Zs ? Zs + Next.At : nullptr};
+                    BackEndPairWide<Blend, Masked>(B, R.Y, R0, R1);
+                    r++;
+                }
+                else
+                    BackEndWide<Blend, Masked>(B, R.Y, R.X0, R.N, Cs + R.At, 0, Zs ? Zs + R.At : nullptr);
+            }
+    }
+};
+
+template <typename FRow>
+void BackEndRows(const FBackEnd& B, const FRow* Rows, INT Count, const DWORD* Cs, const DWORD* Zs)
+{
+    if (BackEndTakesWide(B, true))
+        ForFrame(B.Frame, B.Frame.Mask || !B.WriteAlpha, FBackEndRowsCall<FRow>{B, Rows, Count, Cs, Zs});
+    else
+        for (INT r = 0; r < Count; r++)
+            BackEndSpan(B, Rows[r].Y, Rows[r].X0, Rows[r].N, Cs + Rows[r].At, 0, Zs ? Zs + Rows[r].At : nullptr);
+}
+
 // Rows drawn in pairs where the back end takes sixteen columns at a time:
 // an even row's colours and depths wait in one of two buffers for the next
 // row's (drawn alone where that does not come).

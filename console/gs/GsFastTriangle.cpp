@@ -966,11 +966,7 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
                     (DWORD)S.FogB);
             Colours = GBatchColour;
         }
-        for (INT r = 0; r < Rows; r++)
-        {
-            const FBatchRow& Row = GBatchRows[r];
-            BackEnd(B, Row.Y, Row.X0, Row.N, Colours + Row.At, 0, ZStepped ? GBatchZ + Row.At : nullptr);
-        }
+        BackEndRows(B, GBatchRows, Rows, Colours, ZStepped ? GBatchZ : nullptr);
         Rows = Batched = 0;
     };
     // A triangle of few columns and pixels: its rows all found at once, one
