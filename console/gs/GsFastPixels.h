@@ -307,6 +307,71 @@ void BackEnd(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD* Cs, DWORD C, 
     ForFrame(B.Frame, B.Frame.Mask || !B.WriteAlpha, FBackEndWideCall{B, Y, X0, N, Cs, C, Zs});
 }
 
+/*-----------------------------------------------------------------------------
+	A rectangle of one colour over a 32-bit frame it reads (blended, or
+	under FBMSK): whole blocks and pages sixteen pixels at a time in place,
+	the rows of blocks it covers in part as spans.
+-----------------------------------------------------------------------------*/
+
+// N units of the frame from P (N a multiple of 16) given colour C as
+// BackEndWide gives it, under kept bits Kept; where DestTest, only those
+// whose alpha's top bit is Datm.
+template <INT Blend, bool Masked>
+XN_GS_WIDE void ColourUnitsWide(const FFrameSetup& F, DWORD* P, INT N, DWORD C, DWORD Kept, bool DestTest, bool Datm)
+{
+    const __m512i Colour = _mm512_set1_epi32((INT)C), KeptV = _mm512_set1_epi32((INT)Kept),
+                  Fba = _mm512_set1_epi32((INT)(F.FbaBit << 24));
+    const __mmask16 Flip = Datm ? 0 : 0xFFFF;
+    for (INT i = 0; i < N; i += 16)
+    {
+        const __m512i Stored = _mm512_loadu_si512((const void*)(P + i));
+        const __m512i V = FrameColours<Blend, Masked>(F, Colour, Stored, KeptV, Fba);
+        const __mmask16 Put = DestTest ? (__mmask16)(_mm512_movepi32_mask(Stored) ^ Flip) : (__mmask16)0xFFFF;
+        _mm512_mask_storeu_epi32((void*)(P + i), Put, V);
+    }
+}
+
+typedef void (*FColourUnits)(const FFrameSetup&, DWORD*, INT, DWORD, DWORD, bool, bool);
+struct FColourUnitsOf
+{
+    FColourUnits& K;
+    template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+    void operator()() const
+    {
+        if constexpr (!Frame16 && !Dithered)
+            K = ColourUnitsWide<Blend, Masked>;
+    }
+};
+
+// Whether ColourRectangle takes the frame of S and F.
+bool ColoursRectangle(const FState& S, const FFrameSetup& F)
+{
+    return GWide && !F.Frame16 && !F.Dither && S.FLayout->Bits == 32;
+}
+
+// Columns X0 to X1 of rows Y0 to Y1 of S's frame (one ColoursRectangle
+// takes) given the one colour C as the frame stage gives it, the alpha
+// written where WriteAlpha; where DestTest, only the pixels whose alpha's
+// top bit is Datm.
+void ColourRectangle(const FState& S, const FFrameSetup& F, DWORD C, bool WriteAlpha, bool DestTest, bool Datm,
+                     INT X0, INT X1, INT Y0, INT Y1)
+{
+    FColourUnits Units = nullptr;
+    ForFrame(F, F.Mask || !WriteAlpha, FColourUnitsOf{Units});
+    const DWORD Kept = WriteAlpha ? F.Mask : F.MaskNoAlpha;
+    const FGsLayout& L = *S.FLayout;
+    auto Run = [&](DWORD Unit, INT Count) { Units(F, Unit32(Unit), Count, C, Kept, DestTest, Datm); };
+    auto Row = [&](DWORD R, INT X, INT N) {
+        LoadSpan(L, R, X, N, GWalk);
+        FrameValues(F, GOut, nullptr, C, GWalk, 0, 0, nullptr, WriteAlpha, N);
+        for (INT i = 0; i < N; i++)
+            if (!DestTest || (bool)(GWalk[i] >> 31) == Datm)
+                GWalk[i] = GOut[i];
+        StoreSpan(L, R, X, N, GWalk, nullptr, 0);
+    };
+    WalkRectangle(L, S.Fbp, S.Fbw, X0, X1, Y0, Y1, Run, Row, [](DWORD, INT, INT) { return false; });
+}
+
 // A row's colours Cs and depths Zs (or the back end's one depth) of its
 // pixels X0 to X0 + N - 1.
 struct FHeldRow

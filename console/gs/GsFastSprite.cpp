@@ -33,6 +33,11 @@ bool SpriteByBlocks(const FState& S, const FBackEnd& B, DWORD Colour, INT X0, IN
         return true;
     }
     const bool WriteAlpha = B.WriteAlpha, DestTest = B.DestTest, Datm = S.Datm;
+    if (ColoursRectangle(S, F))
+    {
+        ColourRectangle(S, F, Colour, WriteAlpha, DestTest, Datm, X0, X1, Y0, Y1);
+        return true;
+    }
     MapRectangle(*S.FLayout, S.Fbp, S.Fbw, X0, X1, Y0, Y1, [&](DWORD* P, INT N) {
         if (!DestTest)
         {

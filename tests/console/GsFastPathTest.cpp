@@ -312,6 +312,8 @@ TEST_F(GsFastPathTest, EveryPathDrawsAsTheGeneralPath)
         {"alpha GEQUAL 0x80, FB_ONLY", G, {{GS_REG_TEST_1, 0x30000 | 1 | 5 << 1 | 0x80 << 4 | 1 << 12}}, true, true,
          GS_PATH_BLOCKS},
         {"alpha LESS 0x41, KEEP", G, {{GS_REG_TEST_1, 0x30000 | 1 | 2 << 1 | 0x41 << 4}}, true, true, GS_PATH_BLOCKS},
+        {"blended 0x44, alpha GEQUAL 0x80, RGB_ONLY (failing sprites keep the frame's alpha)", A,
+         {{GS_REG_TEST_1, 0x30000 | 1 | 5 << 1 | 0x80 << 4 | 3 << 12}}, true, true, GS_PATH_BLOCKS},
         // Textured, 32-bit texels, each texture function.
         {"modulate, TCC 1, nearest", T | UV, {{GS_REG_TEX1_1, Nearest}}, true, true, GS_PATH_SPANS},
         {"decal, TCC 0, bilinear", T | UV, {{GS_REG_TEX0_1, Tex(SCE_GS_PSMCT32, 0, 1)}, {GS_REG_TEX1_1, Linear}}, true,
