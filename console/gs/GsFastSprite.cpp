@@ -1114,17 +1114,34 @@ struct FStripCall
     }
 };
 
+// A group of a row pair of StripPairsDirect: its pixels' channel pairs
+// (red and blue Rb, green and alpha Ga, as StripDown leaves them) blended
+// into the frame at M, the lanes Put stored.
+template <INT Blend, bool Masked>
+XN_GS_WIDE [[gnu::always_inline]] inline void DirectGroup(const FFrameSetup& F, BYTE* M, __m512i Rb, __m512i Ga, DWORD Alpha,
+                                                         __mmask16 Put, __m512i Kept)
+{
+    Rb = _mm512_maskz_srli_epi16(~0u, Rb, 8), Ga = _mm512_maskz_srli_epi16(~0u, Ga, 8);
+    _mm512_mask_storeu_epi32((void*)M, Put, BlendPairsWide<Blend, Masked>(F, Rb, Ga, Alpha, _mm512_loadu_si512((const void*)M), Kept));
+}
+
 // Rows Y to Y + Rows - 1 (Y even, Rows even) of V coordinates Vs of a strip
 // of 32-bit texels of 8 pixels at most whose texture function sets one
 // alpha (STRIP_ALPHA), blended into a 32-bit frame: each row's colours
 // filtered down into one register, a row pair's channel pairs permuted
 // into each of the frame's groups and blended as they are.
 template <INT Blend, bool Masked>
-XN_GS_WIDE void StripPairsDirect(const FFrameSetup& F, const FStripFrame& P, FStripTexels& X, const INT* Vs, INT Y,
+XN_GS_WIDE void StripPairsDirect(const FFrameSetup& Setup, const FStripFrame& P, FStripTexels& X, const INT* Vs, INT Y,
                                  INT Rows)
 {
+    // (Copies: the frame's stores would otherwise reload them.)
+    const FFrameSetup F = Setup;
     const FGsLayout& FL = *P.FL;
     const DWORD UnitMask = FL.UnitMask;
+    const bool Two = P.Groups > 1;
+    const DWORD X0 = P.X[0], X1 = P.X[Two ? 1 : 0];
+    const __mmask16 Lo0 = P.Lo[0], Lo1 = P.Lo[Two ? 1 : 0];
+    const INT Y0 = P.Y0, Y1 = P.Y1;
     BYTE* const Memory = GsLocalMemory();
     // The row pairs' addresses, and their frame groups fetched while the
     // texel rows are made (a strip's groups lie a block or a page apart,
@@ -1133,8 +1150,9 @@ XN_GS_WIDE void StripPairsDirect(const FFrameSetup& F, const FStripFrame& P, FSt
     for (INT r = 0; r < Rows; r += 2)
     {
         const DWORD Row = RowAs[r / 2] = RowOf(P, Y + r);
-        for (INT g = 0; g < P.Groups; g++)
-            __builtin_prefetch(Memory + (size_t)((Row + P.X[g]) & UnitMask) * 4);
+        __builtin_prefetch(Memory + (size_t)((Row + X0) & UnitMask) * 4);
+        if (Two)
+            __builtin_prefetch(Memory + (size_t)((Row + X1) & UnitMask) * 4);
     }
     FStripRows R;
     StripLines<TEXEL_32>(X, Vs, Rows, R);
@@ -1142,23 +1160,54 @@ XN_GS_WIDE void StripPairsDirect(const FFrameSetup& F, const FStripFrame& P, FSt
     const DWORD Alpha = X.AddGa >> 24;
     const __m512i Rb0 = _mm512_load_si512((const void*)P.Lanes[0]), Rb1 = _mm512_load_si512((const void*)P.Lanes[1]);
     const __m512i Ga0 = _mm512_add_epi32(Rb0, _mm512_set1_epi32(8)), Ga1 = _mm512_add_epi32(Rb1, _mm512_set1_epi32(8));
+    // A row pair reading the same two slots (most of an upscaled strip's):
+    // the upper one times 16 and the lower less the upper placed at the
+    // groups' lanes once, then each pair only weighed down (the lanes'
+    // sums are StripDown's). (In a batch a row's upper slot fixes its
+    // lower one.)
+    __m512i U0 = Rb0, G0 = Rb0, D0 = Rb0, E0 = Rb0, U1 = Rb0, G1 = Rb0, D1 = Rb0, E1 = Rb0;
+    INT Paired = -1;
     for (INT r = 0; r < Rows; r += 2)
     {
         const INT y = Y + r;
-        const __mmask16 Drawn = y < P.Y0 ? 0xCCCC : y + 1 > P.Y1 ? 0x3333 : 0xFFFF;
-        const __m512i C0 = StripDown(GStripLines[R.J0s[r]], GStripLines[R.J1s[r]], R.Fvs + r);
-        const __m512i C1 = StripDown(GStripLines[R.J0s[r + 1]], GStripLines[R.J1s[r + 1]], R.Fvs + r + 1);
+        const __mmask16 Drawn = y < Y0 ? 0xCCCC : y + 1 > Y1 ? 0x3333 : 0xFFFF;
         const DWORD Row = RowAs[r / 2];
-        for (INT g = 0; g < P.Groups; g++)
+        BYTE* const M0 = Memory + (size_t)((Row + X0) & UnitMask) * 4;
+        BYTE* const M1 = Memory + (size_t)((Row + X1) & UnitMask) * 4;
+        const INT J0 = R.J0s[r], J1 = R.J1s[r];
+        if (J0 == R.J0s[r + 1])
         {
-            BYTE* M = Memory + (size_t)((Row + P.X[g]) & UnitMask) * 4;
-            // Red and blue of the group's pixels of both rows, then green
-            // and alpha (the texels'; the blend takes the one alpha).
-            const __m512i Rb = _mm512_maskz_srli_epi16(~0u, _mm512_permutex2var_epi32(C0, g ? Rb1 : Rb0, C1), 8);
-            const __m512i Ga = _mm512_maskz_srli_epi16(~0u, _mm512_permutex2var_epi32(C0, g ? Ga1 : Ga0, C1), 8);
-            _mm512_mask_storeu_epi32((void*)M, P.Lo[g] & Drawn,
-                                     BlendPairsWide<Blend, Masked>(F, Rb, Ga, Alpha, _mm512_loadu_si512((const void*)M), Kept));
+            if (J0 != Paired)
+            {
+                Paired = J0;
+                const __m512i U = _mm512_load_si512((const void*)GStripLines[J0]);
+                const __m512i U16 = _mm512_slli_epi16(U, 4);
+                const __m512i D = _mm512_sub_epi16(_mm512_load_si512((const void*)GStripLines[J1]), U);
+                // (A lane's index less its row's 16 is its column.)
+                U0 = _mm512_maskz_permutexvar_epi32(0xFFFF, Rb0, U16), G0 = _mm512_maskz_permutexvar_epi32(0xFFFF, Ga0, U16);
+                D0 = _mm512_maskz_permutexvar_epi32(0xFFFF, Rb0, D), E0 = _mm512_maskz_permutexvar_epi32(0xFFFF, Ga0, D);
+                if (Two)
+                {
+                    U1 = _mm512_maskz_permutexvar_epi32(0xFFFF, Rb1, U16), G1 = _mm512_maskz_permutexvar_epi32(0xFFFF, Ga1, U16);
+                    D1 = _mm512_maskz_permutexvar_epi32(0xFFFF, Rb1, D), E1 = _mm512_maskz_permutexvar_epi32(0xFFFF, Ga1, D);
+                }
+            }
+            // Each lane's row's weight down (pixel pairs alternate rows).
+            const __m512i Fv = _mm512_mask_set1_epi32(_mm512_set1_epi32((INT)R.Fvs[r]), 0xCCCC, (INT)R.Fvs[r + 1]);
+            DirectGroup<Blend, Masked>(F, M0, _mm512_add_epi16(U0, _mm512_mullo_epi16(D0, Fv)),
+                                       _mm512_add_epi16(G0, _mm512_mullo_epi16(E0, Fv)), Alpha, Lo0 & Drawn, Kept);
+            if (Two)
+                DirectGroup<Blend, Masked>(F, M1, _mm512_add_epi16(U1, _mm512_mullo_epi16(D1, Fv)),
+                                           _mm512_add_epi16(G1, _mm512_mullo_epi16(E1, Fv)), Alpha, Lo1 & Drawn, Kept);
+            continue;
         }
+        const __m512i C0 = StripDown(GStripLines[J0], GStripLines[J1], R.Fvs + r);
+        const __m512i C1 = StripDown(GStripLines[R.J0s[r + 1]], GStripLines[R.J1s[r + 1]], R.Fvs + r + 1);
+        DirectGroup<Blend, Masked>(F, M0, _mm512_permutex2var_epi32(C0, Rb0, C1), _mm512_permutex2var_epi32(C0, Ga0, C1), Alpha,
+                                   Lo0 & Drawn, Kept);
+        if (Two)
+            DirectGroup<Blend, Masked>(F, M1, _mm512_permutex2var_epi32(C0, Rb1, C1), _mm512_permutex2var_epi32(C0, Ga1, C1),
+                                       Alpha, Lo1 & Drawn, Kept);
     }
 }
 
