@@ -850,30 +850,46 @@ XN_GS_WIDE void StripColours(FStripTexels& X, const INT* Vs, INT Rows, DWORD* Ou
     typedef FLanes<16>::U FT;
     typedef FLanes<16>::U16 FH;
     const bool Two = X.L->N <= 8;
+    // Nearest texels are the colours as they are (weighed 16 across and
+    // down, the filters' sums are them times 256): of strips of 8 pixels
+    // at most, two rows' texels a register, with no slots.
+    const bool Nearest = X.Nearest && Two;
     FStripRows R;
-    StripLines<Format>(X, Vs, Rows, R);
-    const INT *J0s = R.J0s, *J1s = R.J1s;
-    const DWORD* Fvs = R.Fvs;
+    if (!Nearest)
+        StripLines<Format>(X, Vs, Rows, R);
+    const FSpriteLevel& L = *X.L;
+    const FLevel& Lv = *L.Lv;
+    const FGsLayout& TL = *X.Fetch->Layout;
+    const INT Wmt = X.T->Wmt;
+    const bool Wide = TL.Bits == 32;
     const FH MulRb = (FH)_mm512_set1_epi32((INT)X.MulRb), MulGa = (FH)_mm512_set1_epi32((INT)X.MulGa);
     const __m512i AddRb = _mm512_set1_epi32((INT)X.AddRb), AddGa = _mm512_set1_epi32((INT)X.AddGa);
     const __m512i Max = _mm512_set1_epi16(255);
     for (INT r = 0; r < Rows; r += Two ? 2 : 1)
     {
-        FT Rb, Ga;
-        if (Two)
+        FT C;
+        if (Nearest)
         {
-            // Each row's red and blue, green and alpha in its halves: the
-            // rows' red and blue together, then their green and alpha.
-            const __m512i C0 = StripDown(GStripLines[J0s[r]], GStripLines[J1s[r]], Fvs + r);
-            const __m512i C1 = StripDown(GStripLines[J0s[r + 1]], GStripLines[J1s[r + 1]], Fvs + r + 1);
-            Rb = (FT)_mm512_maskz_shuffle_i64x2(0xFF, C0, C1, 0x44), Ga = (FT)_mm512_maskz_shuffle_i64x2(0xFF, C0, C1, 0xEE);
+            const DWORD Row0 = TexelRow(TL, Lv, (DWORD)Wrap((Vs[r] >> L.M) >> 4, Wmt, Lv.H, Lv.MinV, Lv.MaxV));
+            const DWORD Row1 = TexelRow(TL, Lv, (DWORD)Wrap((Vs[r + 1] >> L.M) >> 4, Wmt, Lv.H, Lv.MinV, Lv.MaxV));
+            __m512i T = _mm512_maskz_shuffle_i64x2(0xFF, StripTexels(X.Columns, 0, TL.UnitMask, Wide, Row0),
+                                                   StripTexels(X.Columns, 0, TL.UnitMask, Wide, Row1), 0x44);
+            if constexpr (Format != TEXEL_32)
+                T = StripTexelColours<Format>(*X.Fetch, T);
+            C = (FT)T;
         }
         else
         {
-            Rb = (FT)StripDown(GStripLines[J0s[r]], GStripLines[J1s[r]], Fvs + r);
-            Ga = (FT)StripDown(GStripLines[J0s[r]] + 16, GStripLines[J1s[r]] + 16, Fvs + r);
+            // Of two rows each one's red and blue, green and alpha in its
+            // halves: the rows' red and blue together, then their green and
+            // alpha.
+            const __m512i C0 = StripDown(GStripLines[R.J0s[r]], GStripLines[R.J1s[r]], R.Fvs + r);
+            const __m512i C1 = Two ? StripDown(GStripLines[R.J0s[r + 1]], GStripLines[R.J1s[r + 1]], R.Fvs + r + 1)
+                                   : StripDown(GStripLines[R.J0s[r]] + 16, GStripLines[R.J1s[r]] + 16, R.Fvs + r);
+            const FT Rb = Two ? (FT)_mm512_maskz_shuffle_i64x2(0xFF, C0, C1, 0x44) : (FT)C0;
+            const FT Ga = Two ? (FT)_mm512_maskz_shuffle_i64x2(0xFF, C0, C1, 0xEE) : (FT)C1;
+            C = ((Rb >> 8) & 0xFF00FF) | (Ga & 0xFF00FF00);
         }
-        FT C = ((Rb >> 8) & 0xFF00FF) | (Ga & 0xFF00FF00);
         if constexpr (Function == STRIP_ALPHA)
             C = (FT)_mm512_ternarylogic_epi32(_mm512_set1_epi32(0xFFFFFF), (__m512i)C, AddGa, 0xCA);
         else if constexpr (Function == STRIP_COMBINED)
@@ -1141,7 +1157,6 @@ XN_GS_WIDE void StripPairsDirect(const FFrameSetup& Setup, const FStripFrame& P,
     const bool Two = P.Groups > 1;
     const DWORD X0 = P.X[0], X1 = P.X[Two ? 1 : 0];
     const __mmask16 Lo0 = P.Lo[0], Lo1 = P.Lo[Two ? 1 : 0];
-    const INT Y0 = P.Y0, Y1 = P.Y1;
     BYTE* const Memory = GsLocalMemory();
     // The row pairs' addresses, and their frame groups fetched while the
     // texel rows are made (a strip's groups lie a block or a page apart,
@@ -1170,7 +1185,7 @@ XN_GS_WIDE void StripPairsDirect(const FFrameSetup& Setup, const FStripFrame& P,
     for (INT r = 0; r < Rows; r += 2)
     {
         const INT y = Y + r;
-        const __mmask16 Drawn = y < Y0 ? 0xCCCC : y + 1 > Y1 ? 0x3333 : 0xFFFF;
+        const __mmask16 Drawn = y < P.Y0 ? 0xCCCC : y + 1 > P.Y1 ? 0x3333 : 0xFFFF;
         const DWORD Row = RowAs[r / 2];
         BYTE* const M0 = Memory + (size_t)((Row + X0) & UnitMask) * 4;
         BYTE* const M1 = Memory + (size_t)((Row + X1) & UnitMask) * 4;
