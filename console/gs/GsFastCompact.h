@@ -128,7 +128,7 @@ struct FCompactRows
     DWORD PageShift, Base, PageRow, UnitMask;
     DWORD First, Last; // see FCompactTexels
     INT Mode, H, MinV, MaxV, M;
-    bool Aem;
+    bool Aem, KeepRgb;
     _WORD Ta0, Ta1;
     DWORD MulRb, MulGa, AddRb, AddGa;
     __m512i Index, Wu;
@@ -152,6 +152,7 @@ XN_GS_WIDE FCompactRows CompactRowsOf(const FCompactTexels& C)
             Lv.MaxV,
             C.M,
             C.Aem,
+            C.MulRb == 0x800080 && (C.MulGa & 0xFFFF) == 0x80 && !C.AddRb && !(C.AddGa & 0xFFFF),
             C.Ta0,
             C.Ta1,
             C.MulRb,
@@ -225,12 +226,18 @@ XN_GS_WIDE [[gnu::always_inline]] inline __m512i TextureFunction(__m512i V, DWOR
                             _mm512_set1_epi16(255));
 }
 
+// (Red, green and blue are kept as they are where each is multiplied by
+// 128 and nothing added, as a grey of 128 modulating does.)
 template <bool Combined>
 XN_GS_WIDE [[gnu::always_inline]] inline FPlanes Function(const FCompactRows& C, FPlanes P)
 {
     if constexpr (Combined)
-        P = {TextureFunction(P.R, C.MulRb & 0xFFFF, C.AddRb & 0xFFFF), TextureFunction(P.G, C.MulGa & 0xFFFF, C.AddGa & 0xFFFF),
-             TextureFunction(P.B, C.MulRb >> 16, C.AddRb >> 16), TextureFunction(P.A, C.MulGa >> 16, C.AddGa >> 16)};
+    {
+        if (!C.KeepRgb)
+            P.R = TextureFunction(P.R, C.MulRb & 0xFFFF, C.AddRb & 0xFFFF), P.G = TextureFunction(P.G, C.MulGa & 0xFFFF, C.AddGa & 0xFFFF),
+            P.B = TextureFunction(P.B, C.MulRb >> 16, C.AddRb >> 16);
+        P.A = TextureFunction(P.A, C.MulGa >> 16, C.AddGa >> 16);
+    }
     return P;
 }
 
@@ -239,46 +246,53 @@ XN_GS_WIDE [[gnu::always_inline]] inline FPlanes Function(const FCompactRows& C,
 // pair's in 1 and 3).
 constexpr INT GQuadRow[4] = {0, 2, 1, 3};
 
-// The first halves of the sums of A's and B's quarters: quarter q of the
-// result A's q and q + 2 summed (q < 2), B's q - 2 and q (q >= 2).
-XN_GS_WIDE [[gnu::always_inline]] inline __m512i HalfSums(__m512i A, __m512i B)
+// Lane 8 q + j of a quad's planes: word 2 GQuadRow[q] (a DWORD of its row's).
+constexpr std::array<_WORD, 32> QuadDownOrder()
 {
-    return _mm512_add_epi16(_mm512_maskz_shuffle_i64x2(0xFF, A, B, 0x44), _mm512_maskz_shuffle_i64x2(0xFF, A, B, 0xEE));
+    std::array<_WORD, 32> O{};
+    for (INT l = 0; l < 32; l++)
+        O[(size_t)l] = (_WORD)(2 * GQuadRow[l >> 3]);
+    return O;
 }
+alignas(64) constexpr std::array<_WORD, 32> GQuadDownOrder = QuadDownOrder();
 
-// The sums of four vectors' quarters from HalfSums of the first two (H01)
-// and the last two (H23), over 256: quarter q that of vector q's.
-XN_GS_WIDE [[gnu::always_inline]] inline __m512i QuarterSums(__m512i H01, __m512i H23)
-{
-    return _mm512_srli_epi16(_mm512_add_epi16(_mm512_maskz_shuffle_i64x2(0xFF, H01, H23, 0x88),
-                                              _mm512_maskz_shuffle_i64x2(0xFF, H01, H23, 0xDD)),
-                             8);
-}
-
-// A bilinear row between texel rows Ra and Rb, each lane weighed by W
-// (across times down): its quarters the upper row's left and right texels,
-// then the lower row's.
-XN_GS_WIDE [[gnu::always_inline]] inline FPlanes Weighed(const FCompactRows& C, DWORD Ra, DWORD Rb, __m512i W)
-{
-    const FPlanes T = TexelPlanes(C, TexelWords<~0u>(C, C.Index, Ra, Rb));
-    return {_mm512_mullo_epi16(T.R, W), _mm512_mullo_epi16(T.G, W), _mm512_mullo_epi16(T.B, W), _mm512_mullo_epi16(T.A, W)};
-}
-
-XN_GS_WIDE [[gnu::always_inline]] inline FPlanes HalfSums(const FPlanes& A, const FPlanes& B)
-{
-    return {HalfSums(A.R, B.R), HalfSums(A.G, B.G), HalfSums(A.B, B.B), HalfSums(A.A, B.A)};
-}
-
-// A quad of bilinear rows (texel rows Ras and Rbs, weights Ws, in row
-// order).
+// A quad of bilinear rows, tap by tap: each row's upper and lower texel
+// rows' words (left and right texels, see TexelWords) taken by its own
+// permute, then the four rows' words put four rows to a vector, one vector
+// a tap (upper left, upper right, lower left, lower right; the rows'
+// quarters as GQuadRow has them), so that a pixel's four weighed texels
+// lie in one lane of four vectors and are summed as they are. A channel of
+// five bits is weighed as it is stored: 8 c times a weight, summed, over
+// 256, is c times it, summed, over 32. Fvs: the rows' weights down (row
+// order); Wl, Wr: the pixels' weights across in each quarter.
 template <bool Combined>
-XN_GS_WIDE [[gnu::always_inline]] inline FPlanes BilinearQuad(const FCompactRows& C, const DWORD* Ras, const DWORD* Rbs,
-                                                              const __m512i* Ws)
+XN_GS_WIDE [[gnu::always_inline]] inline FPlanes BilinearTaps(const FCompactRows& C, const DWORD* Ras, const DWORD* Rbs,
+                                                              const DWORD* Fvs, __m512i Wl, __m512i Wr)
 {
-    const FPlanes H01 = HalfSums(Weighed(C, Ras[0], Rbs[0], Ws[0]), Weighed(C, Ras[2], Rbs[2], Ws[2]));
-    const FPlanes H23 = HalfSums(Weighed(C, Ras[1], Rbs[1], Ws[1]), Weighed(C, Ras[3], Rbs[3], Ws[3]));
-    return Function<Combined>(C, {QuarterSums(H01.R, H23.R), QuarterSums(H01.G, H23.G), QuarterSums(H01.B, H23.B),
-                                  QuarterSums(H01.A, H23.A)});
+    const __m512i X0 = TexelWords<~0u>(C, C.Index, Ras[0], Rbs[0]), X1 = TexelWords<~0u>(C, C.Index, Ras[1], Rbs[1]);
+    const __m512i X2 = TexelWords<~0u>(C, C.Index, Ras[2], Rbs[2]), X3 = TexelWords<~0u>(C, C.Index, Ras[3], Rbs[3]);
+    // Rows 0 and 2's upper texels, then their lower ones; rows 1 and 3's.
+    const __m512i U02 = _mm512_maskz_shuffle_i64x2(0xFF, X0, X2, 0x44), L02 = _mm512_maskz_shuffle_i64x2(0xFF, X0, X2, 0xEE);
+    const __m512i U13 = _mm512_maskz_shuffle_i64x2(0xFF, X1, X3, 0x44), L13 = _mm512_maskz_shuffle_i64x2(0xFF, X1, X3, 0xEE);
+    const __m512i Taps[4] = {_mm512_maskz_shuffle_i64x2(0xFF, U02, U13, 0x88), _mm512_maskz_shuffle_i64x2(0xFF, U02, U13, 0xDD),
+                             _mm512_maskz_shuffle_i64x2(0xFF, L02, L13, 0x88), _mm512_maskz_shuffle_i64x2(0xFF, L02, L13, 0xDD)};
+    // Each quarter's weight down (of its row), and the taps' weights.
+    const __m512i Down = _mm512_maskz_permutexvar_epi16(~0u, _mm512_load_si512((const void*)GQuadDownOrder.data()),
+                                                        _mm512_zextsi128_si512(_mm_loadu_si128((const __m128i*)Fvs)));
+    const __m512i Up = _mm512_sub_epi16(_mm512_set1_epi16(16), Down);
+    const __m512i W[4] = {_mm512_mullo_epi16(Wl, Up), _mm512_mullo_epi16(Wr, Up), _mm512_mullo_epi16(Wl, Down),
+                          _mm512_mullo_epi16(Wr, Down)};
+    const __m512i Five = _mm512_set1_epi16(31);
+    __m512i R = _mm512_setzero_si512(), G = R, B = R, A = R;
+    for (INT k = 0; k < 4; k++)
+    {
+        const __m512i X = Taps[k];
+        R = _mm512_add_epi16(R, _mm512_mullo_epi16(_mm512_and_si512(X, Five), W[k]));
+        G = _mm512_add_epi16(G, _mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi16(X, 5), Five), W[k]));
+        B = _mm512_add_epi16(B, _mm512_mullo_epi16(_mm512_and_si512(_mm512_srli_epi16(X, 10), Five), W[k]));
+        A = _mm512_add_epi16(A, _mm512_mullo_epi16(TexelPlanes(C, X).A, W[k]));
+    }
+    return Function<Combined>(C, {_mm512_srli_epi16(R, 5), _mm512_srli_epi16(G, 5), _mm512_srli_epi16(B, 5), _mm512_srli_epi16(A, 8)});
 }
 
 // A quad of nearest rows on texel rows Rs (in row order).
@@ -445,12 +459,8 @@ XN_GS_WIDE void CompactQuads(const FFrameSetup& Setup, const FCompactFrame& Fram
     const INT Y0 = P.Y0, Y1 = P.Y1;
     // Nearest: each pixel's texel word in all four quarters.
     const __m512i NearIndex = _mm512_maskz_shuffle_i64x2(0xFF, C.Index, C.Index, 0xA0);
-    // Bilinear: each lane's weight, across times down, of each Fv.
-    alignas(64) _WORD Ws[Nearest ? 1 : 16][32];
-    if constexpr (!Nearest)
-        for (INT v = 0; v < 16; v++)
-            _mm512_store_si512((void*)Ws[v], _mm512_mullo_epi16(C.Wu, _mm512_mask_set1_epi16(_mm512_set1_epi16((short)(16 - v)),
-                                                                                            (__mmask32)0xFFFF0000u, (short)v)));
+    // Bilinear: the pixels' weights across, left and right, in each quarter.
+    const __m512i Wl = _mm512_maskz_shuffle_i64x2(0xFF, C.Wu, C.Wu, 0x00), Wr = _mm512_maskz_shuffle_i64x2(0xFF, C.Wu, C.Wu, 0x55);
     // The texel rows and weights down of up to 64 rows at a time first,
     // sixteen at once: the quads' loads then wait on no scalar work.
     constexpr INT BATCH = 64;
@@ -487,12 +497,7 @@ XN_GS_WIDE void CompactQuads(const FFrameSetup& Setup, const FCompactFrame& Fram
             if constexpr (Nearest)
                 S = NearestQuad<Combined>(C, Ras + r, NearIndex);
             else
-            {
-                const __m512i W[4] = {_mm512_load_si512((const void*)Ws[Fvs[r]]), _mm512_load_si512((const void*)Ws[Fvs[r + 1]]),
-                                      _mm512_load_si512((const void*)Ws[Fvs[r + 2]]),
-                                      _mm512_load_si512((const void*)Ws[Fvs[r + 3]])};
-                S = BilinearQuad<Combined>(C, Ras + r, Rbs + r, W);
-            }
+                S = BilinearTaps<Combined>(C, Ras + r, Rbs + r, Fvs + r, Wl, Wr);
             CompactQuad<Blend, Masked, Dithered>(F, P, Q, Y + r, S);
         }
     }
