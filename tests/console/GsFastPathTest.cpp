@@ -77,7 +77,8 @@ void PutVertex(FWrites& W, const FVertex& V)
 // its texel rows upwards; the 1:1 one again from a column that is a
 // multiple of 64 (a 32-bit frame's groups as a page has them); the same
 // stepping two texel rows a pixel, each pixel halfway between two (a row
-// pair's four texel rows all different).
+// pair's four texel rows all different); an effects' strip modulated by a
+// colour of 128 but in green.
 const FVertex Sprites[][2] = {
     {{0, 0, Rgba32(0x80, 0x80, 0x80, 0x80), 0x100, 0x40, 8, 8, 0, 0, 1},
      {4096, 3300, Rgba32(0x80, 0x80, 0x80, 0x80), 0x12345, 0x40, 4096 + 8, 3300 + 8, 4, 3.2f, 1}},
@@ -115,6 +116,8 @@ const FVertex Sprites[][2] = {
      {192 * 16, 200 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0xC00, 0x20, 128 * 16, 11 * 16, 0.4f, 0.5f, 1}},
     {{64 * 16, 150 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0xD00, 0x20, 0, 3 * 16, 0.3f, 0.3f, 1},
      {192 * 16, 160 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0xD00, 0x20, 128 * 16, 23 * 16, 0.4f, 0.5f, 1}},
+    {{240 * 16, 5 * 16, Rgba32(0x80, 0x80, 0x80, 0x80), 0xE00, 0x20, 8, 8, 0.125f, 0.25f, 1},
+     {248 * 16, 45 * 16, Rgba32(0x80, 0x40, 0x80, 0x60), 0xE00, 0x20, 8 + 4 * 16, 8 + 20 * 16, 0.5f, 0.75f, 1}},
 };
 
 // Triangles: large, thin, past the scissor, wound both ways; Q varied;
