@@ -229,7 +229,7 @@ struct
 {
     DWORD Value;
     INT Count;
-    alignas(64) DWORD Colours[SPAN];
+    alignas(64) DWORD Colours[SPAN + SLACK];
 } GFlat;
 
 // A row's edge functions (W at its first pixel, steps A) into the batch's
