@@ -508,6 +508,7 @@ XN_GS_WIDE void FusedSpan(const FFused& K, DWORD* Q, DWORD* R, const double* W, 
         return;
     // Kept rows from the table: their one V's texel rows picked once.
     FTableRow TableRow;
+    TableRow.Sv = _mm512_setzero_si512(); // (read only where ByRow)
     const bool ByRow = Kept && Tabled &&
                        PrepareTableRow(*K.T, K.Level, Table, K.Linear, _mm512_cvtsi512_si32(RowV) >> K.M, TableRow);
     for (INT i = 0; i < N; i += 16)
