@@ -758,6 +758,20 @@ void FillRectangle(const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, INT X1, INT
     WalkRectangle(L, Base, Bw, X0, X1, Y0, Y1, Run, Row, Pair);
 }
 
+// WalkRectangle with Run taking whole blocks and pages, and Map(values,
+// count) the spans of the rows of blocks covered in part, their stored
+// values widened to words.
+template <typename FRun, typename FMap>
+void MapRows(const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, INT X1, INT Y0, INT Y1, const FRun& Run, const FMap& Map)
+{
+    auto Row = [&](DWORD R, INT X, INT N) {
+        LoadSpan(L, R, X, N, GWalk);
+        Map(GWalk, N);
+        StoreSpan(L, R, X, N, GWalk, nullptr, 0);
+    };
+    WalkRectangle(L, Base, Bw, X0, X1, Y0, Y1, Run, Row, [](DWORD, INT, INT) { return false; });
+}
+
 // Map(values, count) applied to every pixel of the rectangle, its stored
 // values widened to words.
 template <typename FMap>
@@ -787,12 +801,7 @@ void MapRectangle(const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, INT X1, INT 
                 P[i] = (_WORD)GWalk[i];
         }
     };
-    auto Row = [&](DWORD R, INT X, INT N) {
-        LoadSpan(L, R, X, N, GWalk);
-        Map(GWalk, N);
-        StoreSpan(L, R, X, N, GWalk, nullptr, 0);
-    };
-    WalkRectangle(L, Base, Bw, X0, X1, Y0, Y1, Run, Row, [](DWORD, INT, INT) { return false; });
+    MapRows(L, Base, Bw, X0, X1, Y0, Y1, Run, Map);
 }
 } // namespace
 } // namespace GsDraw

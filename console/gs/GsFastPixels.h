@@ -352,24 +352,17 @@ bool ColoursRectangle(const FState& S, const FFrameSetup& F)
 // Columns X0 to X1 of rows Y0 to Y1 of S's frame (one ColoursRectangle
 // takes) given the one colour C as the frame stage gives it, the alpha
 // written where WriteAlpha; where DestTest, only the pixels whose alpha's
-// top bit is Datm.
+// top bit is Datm. The rows of blocks covered in part go through Span
+// (values, count), which gives the same.
+template <typename FSpan>
 void ColourRectangle(const FState& S, const FFrameSetup& F, DWORD C, bool WriteAlpha, bool DestTest, bool Datm,
-                     INT X0, INT X1, INT Y0, INT Y1)
+                     INT X0, INT X1, INT Y0, INT Y1, const FSpan& Span)
 {
     FColourUnits Units = nullptr;
     ForFrame(F, F.Mask || !WriteAlpha, FColourUnitsOf{Units});
     const DWORD Kept = WriteAlpha ? F.Mask : F.MaskNoAlpha;
-    const FGsLayout& L = *S.FLayout;
     auto Run = [&](DWORD Unit, INT Count) { Units(F, Unit32(Unit), Count, C, Kept, DestTest, Datm); };
-    auto Row = [&](DWORD R, INT X, INT N) {
-        LoadSpan(L, R, X, N, GWalk);
-        FrameValues(F, GOut, nullptr, C, GWalk, 0, 0, nullptr, WriteAlpha, N);
-        for (INT i = 0; i < N; i++)
-            if (!DestTest || (bool)(GWalk[i] >> 31) == Datm)
-                GWalk[i] = GOut[i];
-        StoreSpan(L, R, X, N, GWalk, nullptr, 0);
-    };
-    WalkRectangle(L, S.Fbp, S.Fbw, X0, X1, Y0, Y1, Run, Row, [](DWORD, INT, INT) { return false; });
+    MapRows(*S.FLayout, S.Fbp, S.Fbw, X0, X1, Y0, Y1, Run, Span);
 }
 
 // A row's colours Cs and depths Zs (or the back end's one depth) of its

@@ -33,12 +33,7 @@ bool SpriteByBlocks(const FState& S, const FBackEnd& B, DWORD Colour, INT X0, IN
         return true;
     }
     const bool WriteAlpha = B.WriteAlpha, DestTest = B.DestTest, Datm = S.Datm;
-    if (ColoursRectangle(S, F))
-    {
-        ColourRectangle(S, F, Colour, WriteAlpha, DestTest, Datm, X0, X1, Y0, Y1);
-        return true;
-    }
-    MapRectangle(*S.FLayout, S.Fbp, S.Fbw, X0, X1, Y0, Y1, [&](DWORD* P, INT N) {
+    auto Span = [&](DWORD* P, INT N) {
         if (!DestTest)
         {
             FrameValues(F, P, nullptr, Colour, P, 0, 0, nullptr, WriteAlpha, N);
@@ -48,7 +43,11 @@ bool SpriteByBlocks(const FState& S, const FBackEnd& B, DWORD Colour, INT X0, IN
         for (INT i = 0; i < N; i++)
             if ((bool)(Frame16 ? P[i] & 0x8000 : P[i] >> 31) == Datm)
                 P[i] = GOut[i];
-    });
+    };
+    if (ColoursRectangle(S, F))
+        ColourRectangle(S, F, Colour, WriteAlpha, DestTest, Datm, X0, X1, Y0, Y1, Span);
+    else
+        MapRectangle(*S.FLayout, S.Fbp, S.Fbw, X0, X1, Y0, Y1, Span);
     return true;
 }
 
