@@ -47,7 +47,7 @@ FScene& Scene()
     FHudPanelFixture& F = *S.F;
     for (INT i = 0; i < 3; i++)
     {
-        AKvTalvern* Member = F.AddMember(i == 1 ? "Eddie Price" : "Kevin Sweeney", 10 + i, (BYTE)i);
+        AKvTalvern* Member = F.AddMember(i == 1 ? "Jory Kessa" : "Anselm Quorry", 10 + i, (BYTE)i);
         (void)Member;
     }
     F.HUD->m_bRefreshTeammates = 1;

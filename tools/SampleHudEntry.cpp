@@ -242,7 +242,7 @@ UClass* WriteSampleHudPlayer(UPackage* Game, UClass* PlayerClass)
 // "SampleHudGame": the HUD sample's game. Its Login:
 //     PC = SampleHudPlayer(Spawn(class'SampleHudPlayer'));
 //     P = KvTalvern(Spawn(class'SampleTalvern',,, vect(-300, 0, -400)));
-//     P.CharacterName = "Ding Chavez";
+//     P.CharacterName = "Tarn Olvesk";
 //     P.EngineWeapon = Spawn(class'KvSampleRifle', P); P.EngineWeapon.Instigator = P;
 //     H = SampleHud(Spawn(class'SampleHud', PC));
 //     PC.PlayerHUD = H; H.PlayerOwner = PC; H.m_pPlayerController = PC;
@@ -325,7 +325,7 @@ void WriteSampleHudGame(UPackage* Game)
         Nothings(2);
     });
     LetMember(Pawn, Name, (BYTE)sizeof(FString));
-    Body.Token(EX_StringConst).Str("Ding Chavez");
+    Body.Token(EX_StringConst).Str("Tarn Olvesk");
     LetMember(Pawn, Weapon, 8);
     SpawnOf(Rifle, [&] {
         Body.Local(Pawn);
@@ -383,7 +383,7 @@ void WriteSampleHudGame(UPackage* Game)
         FVector Where;
         INT Id;
         BYTE Health;
-    } Squad[] = {{"Eddie Price", FVector(-600, -200, -400), 1, 0}, {"Kevin Sweeney", FVector(-650, 250, -400), 2, 2}};
+    } Squad[] = {{"Jory Kessa", FVector(-600, -200, -400), 1, 0}, {"Anselm Quorry", FVector(-650, 250, -400), 2, 2}};
     for (INT i = 0; i < 2; i++)
     {
         const FVector Where = Squad[i].Where;

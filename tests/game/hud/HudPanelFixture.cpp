@@ -58,7 +58,7 @@ FHudPanelFixture::FHudPanelFixture(INT SizeX, INT SizeY) : FHudFixture(SizeX, Si
 
     Pawn = Spawn<AKvTalvern>();
     Pawn->PawnType = 1;
-    Pawn->CharacterName = "Ding Chavez";
+    Pawn->CharacterName = "Tarn Olvesk";
     Player->ViewTarget = Pawn;
     Player->Pawn = Pawn;
     Team = Spawn<AKvTalvernTeam>();

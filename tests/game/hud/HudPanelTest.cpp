@@ -163,7 +163,7 @@ TEST(HudHealth, AStatusSlotBlinksOnAChangeAndANetworkedViewChangeShowsAtOnce)
 TEST(HudSquad, BarsAreSpacedByTheBarWidthAndNamesShowTheirLastWords)
 {
     FHudPanelFixture F;
-    F.AddMember("Eddie Price", 7, 0);
+    F.AddMember("Jory Kessa", 7, 0);
     F.HUD->m_bRefreshTeammates = 1;
     F.Draw();
     EXPECT_EQ(F.HUD->m_aiTeammateId[0], 7);
@@ -174,18 +174,18 @@ TEST(HudSquad, BarsAreSpacedByTheBarWidthAndNamesShowTheirLastWords)
     ASSERT_EQ(Bars.size(), 2u) << "the viewed pawn's and the teammate's";
     EXPECT_FLOAT_EQ(Bars[1].X, 299.0f);
     EXPECT_FLOAT_EQ(Bars[1].Y, 413.0f);
-    const FHudText* Name = F.FindText("PRICE");
+    const FHudText* Name = F.FindText("KESSA");
     ASSERT_NE(Name, nullptr);
     EXPECT_FLOAT_EQ(Name->X, 299.0f + (40 - 40) / 2) << "centred under the 40-wide bar";
     EXPECT_FLOAT_EQ(Name->Y, 425.0f);
-    EXPECT_NE(F.FindText("DING CHAVEZ"), nullptr) << "the viewed pawn's whole name";
+    EXPECT_NE(F.FindText("TARN OLVESK"), nullptr) << "the viewed pawn's whole name";
 
     // A one-word name stays whole; a dead teammate's name takes its colour.
-    F.Team->m_Team[1]->CharacterName = "Weber";
+    F.Team->m_Team[1]->CharacterName = "Hemsk";
     F.Team->m_Team[1]->HealthState = 4;
     F.Draw();
-    ASSERT_NE(F.FindText("WEBER"), nullptr);
-    EXPECT_EQ(F.FindText("WEBER")->Color, FColor(F.HUD->m_DeadTeammateColor));
+    ASSERT_NE(F.FindText("HEMSK"), nullptr);
+    EXPECT_EQ(F.FindText("HEMSK")->Color, FColor(F.HUD->m_DeadTeammateColor));
     EXPECT_EQ(F.HUD->m_abyCurrentState[1], 4);
 }
 
@@ -325,7 +325,7 @@ TEST(HudWeapon, CountsNameAndAGadgetsOwnIcon)
 TEST(HudOrder, TheLabelFollowsTheTeamsActionAndGoCode)
 {
     FHudPanelFixture F;
-    F.AddMember("Eddie Price", 7);
+    F.AddMember("Jory Kessa", 7);
     const std::string Wait = MenuUpper("Order", "Action_Wait"), Move = MenuUpper("Order", "Action_Move");
     const std::string Zulu = MenuUpper("Order", "GoCode_Zulu");
     struct FStep

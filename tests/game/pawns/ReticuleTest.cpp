@@ -574,7 +574,7 @@ TEST(CircumstantialAction, IdentifiesFriendlyTeamMembersByName)
     FReticuleFixture F;
     AKvTalvern* Mate = F.Foe<AKvTalvern>(FVector(300, 0, 0), 1);
     Mate->PawnType = PAWN_TeamMember;
-    Mate->CharacterName = FString("Chavez");
+    Mate->CharacterName = FString("Olvesk");
     AKvTerrorist* Other = F.Foe<AKvTerrorist>(FVector(300, 0, 0), 1);
     Other->PawnType = PAWN_Terrorist;
     const struct
@@ -582,7 +582,7 @@ TEST(CircumstantialAction, IdentifiesFriendlyTeamMembersByName)
         APawn* Target;
         const char* Name;
         UBOOL bFriend;
-    } Cases[] = {{Mate, "Chavez", 1}, {Other, "", 1}, {F.Pawn, "", 0}, {nullptr, "", 0}};
+    } Cases[] = {{Mate, "Olvesk", 1}, {Other, "", 1}, {F.Pawn, "", 0}, {nullptr, "", 0}};
     for (const auto& C : Cases)
     {
         GIdentified.clear();
