@@ -5,6 +5,7 @@
 #include "console/IopLoad.h"
 #include "console/host/IopService.h"
 #include "console/host/IopSoundModule.h"
+#include "console/host/PadHost.h"
 
 #include <cstring>
 
@@ -19,7 +20,7 @@ struct FModuleFile
 const FModuleFile Modules[] = {
     {"libsd.irx", nullptr},   {"sdrdrv.irx", nullptr},       {"sio2man.irx", nullptr}, {"mtapman.irx", nullptr},
     {"mcman.irx", nullptr},   {"mcserv.irx", nullptr},       {"padman.irx", nullptr},  {"psx2cda.irx", IopServiceStart},
-    {"ovix_re.irx", IopSoundModuleStart}, {"usbd.irx", nullptr}, {"psx2usbc.irx", nullptr}, {"lgaud.irx", nullptr},
+    {"ovix_re.irx", IopSoundModuleStart}, {"usbd.irx", nullptr}, {"psx2usbc.irx", UsbKeyboardStart}, {"lgaud.irx", nullptr},
 };
 } // namespace
 
