@@ -73,6 +73,7 @@ constexpr INT NativeScaleVector = 213, NativeAddVectors = 215, NativeAddRotators
 constexpr INT NativeVectorSize = 225;
 constexpr INT NativeSubtractVectors = 216, NativeDotVectors = 219, NativeCrossVectors = 220;
 constexpr INT NativeGreaterFloats = 177, NativeXorBools = 131;
+constexpr INT NativeMultiplyFloats = 171, NativeAddFloats = 174;
 constexpr INT NativePawnPossessedBy = 1882;
 
 struct FCoreScript
@@ -143,10 +144,12 @@ FCoreScript WriteCore()
     Binary("LessEqual_IntInt", T::Int(), T::Bool(), NativeLessEqualInts);
     Binary("Subtract_IntInt", T::Int(), T::Int(), NativeSubtractInts);
     Binary("Add_IntInt", T::Int(), T::Int(), NativeAddInts);
-    // The vector and rotator arithmetic of the sample player's move.
+    // The vector, rotator and float arithmetic of the sample player's move.
     const FScriptType Vector = T::Struct(Core.Vector), Rotator = T::Struct(Core.Rotator);
     Binary("Add_VectorVector", Vector, Vector, NativeAddVectors);
     Binary("Add_RotatorRotator", Rotator, Rotator, NativeAddRotators);
+    Binary("Add_FloatFloat", T::Float(), T::Float(), NativeAddFloats);
+    Binary("Multiply_FloatFloat", T::Float(), T::Float(), NativeMultiplyFloats);
     // The swing test of the sample door's answer.
     Binary("Subtract_VectorVector", Vector, Vector, NativeSubtractVectors);
     Binary("Dot_VectorVector", Vector, T::Float(), NativeDotVectors);
@@ -907,9 +910,14 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
     FScriptClassWriter W(XN_NATIVE_SCRIPT(APlayerController));
     XN_SCRIPT_MEMBER(W, APlayerController, ShowFlags, T::Int());
     XN_SCRIPT_MEMBER(W, APlayerController, RenderMode, T::Int());
-    // The move inputs the pads fill (found by name) and the move reads.
+    // The turn and look rates the pad's right stick writes and the mouse
+    // adds to; the move inputs the pads fill (found by name) and the move
+    // reads. The sideways one is also the key bindings' strafe axis, so it is
+    // an input: read as a rate and cleared after every player tick.
+    XN_SCRIPT_MEMBER(W, APlayerController, aTurn, T::Float());
+    XN_SCRIPT_MEMBER(W, APlayerController, aLookUp, T::Float());
     XN_SCRIPT_MEMBER(W, APlayerController, aForward, T::Float());
-    XN_SCRIPT_MEMBER(W, APlayerController, aStrafe, T::Float());
+    XN_SCRIPT_MEMBER(W, APlayerController, aStrafe, T::Float(), 1, PF_Input);
     // The broken variant declares "Player" where the next member lies and
     // leaves that member out.
     if (Options.bMovedPlayer)
@@ -1050,6 +1058,8 @@ std::vector<FName> InputKeyNames()
         switch (Code)
         {
         case 0x00: Special = "None"; break;
+        case 0x01: Special = "LeftMouse"; break;
+        case 0x02: Special = "RightMouse"; break;
         case 0x08: Special = "Backspace"; break;
         case 0x09: Special = "Tab"; break;
         case 0x0D: Special = "Enter"; break;
@@ -1066,6 +1076,8 @@ std::vector<FName> InputKeyNames()
         case 0xE1: Special = "JoyY"; break;
         case 0xE2: Special = "JoyZ"; break;
         case 0xE3: Special = "JoyR"; break;
+        case 0xE4: Special = "MouseX"; break;
+        case 0xE5: Special = "MouseY"; break;
         case 0xE8: Special = "JoyU"; break;
         case 0xE9: Special = "JoyV"; break;
         default: break;

@@ -1481,8 +1481,9 @@ void WriteSampleWeaponChoiceBodies(UClass* Class)
 // "SamplePlayerController": the sample mission's player. Possess takes the
 // pawn (the engine's possession, a player's pawn) and reads the gameplay
 // settings; PlayerMove accelerates it along the view
-// by the stick's forward and sideways axes (NativeProcessMove), turns the
-// body and the look by the turn axes (SubUpdateRotation) and keeps where
+// by the stick's forward and sideways axes and the keys' (NativeProcessMove),
+// turns the body and the look by the turn axes and the mouse's
+// (SubUpdateRotation) and keeps where
 // the pawn stands and where it looks in its class default
 // "PawnNote" (script cannot write to the log). It carries a second weapon,
 // "Holstered", which CycleWeapon swaps for the one in hand; holding fire
@@ -1502,11 +1503,22 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     W.Defaults<AKvPlayerController>().m_bWeaponSwayLook = 1;
     W.Prop("Holstered", -1, T::Object(AActor::StaticClass()));
     W.Prop("WeaponNote", -1, T::Str());
-    // The fire button (R1) holds it.
+    // The fire button (R1, the left mouse button) holds it.
     UProperty* Fire = W.Prop("bFire", STRUCT_OFFSET(AController, bFire), T::Byte(), 1, PF_Input);
+    // The key bindings' other inputs: the keyboard's forward axis, the
+    // mouse's axes and the counts of their moves, and the run button (the
+    // right mouse button, which the sample's walk does not tell apart).
+    UProperty* const BaseY = W.Prop("aBaseY", -1, T::Float(), 1, PF_Input);
+    UProperty* const MouseX = W.Prop("aMouseX", -1, T::Float(), 1, PF_Input);
+    UProperty* const MouseY = W.Prop("aMouseY", -1, T::Float(), 1, PF_Input);
+    for (const char* Name : {"bXAxis", "bYAxis", "m_bPlayerRun"})
+        W.Prop(Name, -1, T::Byte(), 1, PF_Input);
     const FScriptType Vector = T::Struct(CoreStruct("Vector"));
     UFunction* Possess = W.Function("Possess", {{"aPawn", T::Object(APawn::StaticClass())}});
-    UFunction* PlayerMove = W.Function("PlayerMove", {{"DeltaTime", T::Float()}, {"NewAccel", Vector, P::Local}});
+    UFunction* PlayerMove = W.Function("PlayerMove", {{"DeltaTime", T::Float()},
+                                                      {"NewAccel", Vector, P::Local},
+                                                      {"KeptTurn", T::Float(), P::Local},
+                                                      {"KeptLookUp", T::Float(), P::Local}});
     UFunction* const Throw = WriteSampleWeaponChoice(W);
     SamplePlayerVoice(W);
     W.Finish();
@@ -1516,6 +1528,10 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     UProperty* const Pawn = FindField<UProperty>(Controller, "Pawn");
     UProperty* const Forward = FindField<UProperty>(Player, "aForward");
     UProperty* const Strafe = FindField<UProperty>(Player, "aStrafe");
+    UProperty* const Turn = FindField<UProperty>(Player, "aTurn");
+    UProperty* const LookUp = FindField<UProperty>(Player, "aLookUp");
+    UFunction* const AddFloats = FindField<UFunction>(UObject::StaticClass(), "Add_FloatFloat");
+    UFunction* const MultiplyFloats = FindField<UFunction>(UObject::StaticClass(), "Multiply_FloatFloat");
     UProperty* const Rotation = FindField<UProperty>(AActor::StaticClass(), "Rotation");
     UProperty* const Location = FindField<UProperty>(AActor::StaticClass(), "Location");
     UProperty* const IsPlayer = FindField<UProperty>(APawn::StaticClass(), "bIsPlayer");
@@ -1528,7 +1544,7 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     UProperty* const Clip = FindField<UProperty>(AKvEngineWeapon::StaticClass(), "m_iNbBulletsInWeapon");
     UFunction* const FireBullet = FindField<UFunction>(AKvWeapons::StaticClass(), "NativeServerFireBullet");
     UFunction* const NotEqualObjects = FindField<UFunction>(UObject::StaticClass(), "NotEqual_ObjectObject");
-    if (!Pawn || !Forward || !Strafe || !Rotation || !Location || !IsPlayer || !GamePawn || !ViewRotation || !Concat ||
+    if (!Pawn || !Forward || !Strafe || !Turn || !LookUp || !AddFloats || !MultiplyFloats || !Rotation || !Location || !IsPlayer || !GamePawn || !ViewRotation || !Concat ||
         !NotEqualInts || !Itoa || !Weapon || !Clip || !FireBullet || !NotEqualObjects)
         appErrorf("Write the engine's and the weapons' scripts before the sample player controller");
 
@@ -1549,9 +1565,23 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     FScriptAssembler Move;
     UProperty* const DeltaTime = FindField<UProperty>(PlayerMove, "DeltaTime");
     UProperty* const NewAccel = FindField<UProperty>(PlayerMove, "NewAccel");
-    // NewAccel = aForward * vector(Rotation) + aStrafe * vector(Rotation + rot(0, 16384, 0));
+    // KeptTurn = aTurn; KeptLookUp = aLookUp; aTurn += aMouseX * 8; aLookUp += aMouseY * 8;
+    // (a pixel of the mouse turns the look by about a quarter of a degree;
+    // the rates are the pad's, which only it sets, so the mouse's part is
+    // taken off again after the turn)
+    const std::pair<UProperty*, UProperty*> Rates[] = {{Turn, MouseX}, {LookUp, MouseY}};
+    const UProperty* Kept[] = {FindField<UProperty>(PlayerMove, "KeptTurn"), FindField<UProperty>(PlayerMove, "KeptLookUp")};
+    for (INT i = 0; i < 2; i++)
+    {
+        Move.Let().Local(Kept[i]).Instance(Rates[i].first);
+        Move.Let().Instance(Rates[i].first).Native(AddFloats->NativeIndex).Instance(Rates[i].first);
+        Move.Native(MultiplyFloats->NativeIndex).Instance(Rates[i].second).Token(EX_FloatConst).Float(8.0f);
+        Move.EndParms().EndParms();
+    }
+    // NewAccel = (aForward + aBaseY) * vector(Rotation) + aStrafe * vector(Rotation + rot(0, 16384, 0));
     Move.Let().Local(NewAccel).Native(AddVectorVector);
-    Move.Native(MultiplyFloatVector).Instance(Forward).Token(EX_PrimitiveCast).Byte(RotatorToVector).Instance(Rotation);
+    Move.Native(MultiplyFloatVector).Native(AddFloats->NativeIndex).Instance(Forward).Instance(BaseY).EndParms();
+    Move.Token(EX_PrimitiveCast).Byte(RotatorToVector).Instance(Rotation);
     Move.EndParms();
     Move.Native(MultiplyFloatVector).Instance(Strafe).Token(EX_PrimitiveCast).Byte(RotatorToVector);
     Move.Native(AddRotatorRotator).Instance(Rotation).Token(EX_RotationConst).Int(0).Int(16384).Int(0).EndParms();
@@ -1560,6 +1590,9 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     // NativeProcessMove(DeltaTime, NewAccel, rot(0, 0, 0)); SubUpdateRotation(DeltaTime, 0);
     Move.Native(4003).Local(DeltaTime).Local(NewAccel).Token(EX_RotationConst).Int(0).Int(0).Int(0).EndParms();
     Move.Native(4080).Local(DeltaTime).Token(EX_FloatConst).Float(0).EndParms();
+    // aTurn = KeptTurn; aLookUp = KeptLookUp;
+    for (INT i = 0; i < 2; i++)
+        Move.Let().Instance(Rates[i].first).Local(Kept[i]);
     // if (bFire != 0)
     // {
     //     if (KvGrenadeWeapon(Pawn.EngineWeapon) != None) { ThrowGrenade(); } else {
