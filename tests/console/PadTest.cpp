@@ -11,7 +11,9 @@
 #include "console/Sif.h"
 #include "console/UsbKeyboard.h"
 #include "console/host/ClockControl.h"
+#include "console/host/IopModules.h"
 #include "console/host/PadHost.h"
+#include "console/host/SifServer.h"
 #include "fixtures/HostTree.h"
 
 namespace
@@ -265,6 +267,19 @@ TEST_F(PadTest, TheKeyboardServerGivesTheDeviceTableAndEachKeyboardsEvents)
 
     UsbKeyboardUnplug(3);
     EXPECT_EQ(CallKeyboards(USBKEY_FuncDevices, 0)[24], 0);
+}
+
+TEST_F(PadTest, LoadingTheUsbModuleStartsTheKeyboardServer)
+{
+    // Without it the input manager's poll finds no server and every key of
+    // every keyboard is dropped.
+    SifRegisterServer(USB_KEYBOARD_SERVER, nullptr, nullptr);
+    SifRpcClient Client{};
+    sceSifBindRpc(&Client, USB_KEYBOARD_SERVER, 0);
+    ASSERT_FALSE(SifRpcIsBound(&Client));
+    ASSERT_TRUE(IopHostLoadModule("cdrom0:\\QUIRN_DM\\IRX\\PSX2USBC.IRX;1"));
+    sceSifBindRpc(&Client, USB_KEYBOARD_SERVER, 0);
+    EXPECT_TRUE(SifRpcIsBound(&Client));
 }
 
 TEST_F(PadTest, TheScriptAppliesEachEventAtItsBlank)

@@ -92,6 +92,16 @@ cmake_minimum_required(VERSION 3.20)
 #              end in view; A on "START MISSION" fades the sound and, after
 #              the launch delay, the log shows the travel to the demo's
 #              map, whose first frames (under its opening fade) end the run.
+#   keyboard   630 frames, the keyboard and mouse alone driven by
+#              tests/golden/pad-keyboard.txt: Escape on the press-start
+#              page opens the main page, Down moves the focus to
+#              "OPTIONS" (frame 175); Up and A on "START GAME" open the
+#              campaign mission's planning page (frame 340) and A on
+#              "START MISSION" travels to the demo's map; there W walks
+#              the player ahead, the mouse turns and raises his look, D
+#              strafes him and the left button fires (the log's notes of
+#              where he stands and looks, and of his shot; frame 600), and
+#              Escape opens the pause page over the map (frame 630).
 #   custom     200 frames, the pads driven by tests/golden/pad-custom.txt:
 #              at frame 2 the front end travels to "menu?page=CustomMission"
 #              and reopens on the custom missions menu; frame 100 the
@@ -180,6 +190,14 @@ elseif(RUN STREQUAL "frontend")
   set(frames 450)
   set(compared 140 155 215 270 325 385)
   set(run_args --pad-script ${GOLDEN}/pad-frontend.txt)
+elseif(RUN STREQUAL "keyboard")
+  set(frames 630)
+  set(compared 175 340 600 630)
+  set(run_args --pad-script ${GOLDEN}/pad-keyboard.txt)
+  foreach(frame 460 480 500 520 540 560 580 600)
+    list(APPEND run_args --command "${frame}:get SamplePlayerController PawnNote")
+  endforeach()
+  list(APPEND run_args --command "600:get SamplePlayerController ShotNote")
 elseif(RUN STREQUAL "custom")
   set(frames 200)
   set(compared 100 144 200)
