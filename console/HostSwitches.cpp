@@ -9,7 +9,9 @@ const char HostSwitchesUsage[] =
     "  --host-root DIR        the development host's directory (default: the disc's)\n"
     "  --card-dir DIR         the memory cards' directory (default: none, no card inserted)\n"
     "  --pad-script FILE      drive the pads from an input script\n"
-    "  --window               show the picture in a window and read game controllers\n"
+    "  --window               show the picture in a window and read game controllers,\n"
+    "                         the keyboard and the mouse\n"
+    "  --fullscreen           as --window, filling the screen (F11 toggles it)\n"
     "  --frames N             ask the program to exit after N frames\n"
     "  --virtual-clock        the clock moves by whole blanks of 1/50 s only\n"
     "  --dump-frames DIR      write the picture of every frame to DIR/frame-NNNNNN.png\n"
@@ -17,6 +19,28 @@ const char HostSwitchesUsage[] =
     "  --attract              start as the demo-disc launcher's attract mode does\n"
     "  --command N:TEXT       run the console command TEXT at frame N (up to 48)\n"
     "  --help                 print this and exit\n";
+
+const char HostKeysUsage[] =
+    "  key                in the menus                    in play\n"
+    "  Up, Down           focus up, down                  walk forward, back\n"
+    "  Left, Right        focus left, right               strafe left, right\n"
+    "  A                  accept (button A)               strafe left\n"
+    "  B                  back (button B)                 -\n"
+    "  X, Y               buttons X, Y                    raise posture; talk (console)\n"
+    "  Escape             Start: leave the title page     pause menu\n"
+    "  W, S               -                               walk forward, back\n"
+    "  D                  -                               strafe right\n"
+    "  Q, E               -                               peek left, right\n"
+    "  C                  -                               lower posture\n"
+    "  Shift              -                               zoom\n"
+    "  R, K               -                               hold the team; next weapon\n"
+    "  V (held)           -                               talk to the team\n"
+    "  1 to 7             -                               primary, secondary weapon; gadget one,\n"
+    "                                                     two; vision modes; heat vision; inventory\n"
+    "  mouse              -                               turn and look\n"
+    "  left, right button -                               fire; run\n"
+    "  F11                full screen on and off          full screen on and off\n"
+    "A game controller works as the console's pad.\n";
 
 namespace
 {
@@ -76,6 +100,8 @@ bool HostSwitchesParse(int& argc, char** argv, FHostSwitches& Out, char* Error, 
             Out.VirtualClock = true;
         else if (std::strcmp(Arg, "--window") == 0)
             Out.Window = true;
+        else if (std::strcmp(Arg, "--fullscreen") == 0)
+            Out.Window = Out.FullScreen = true;
         else if (std::strcmp(Arg, "--attract") == 0)
             Out.Attract = true;
         else if (std::strcmp(Arg, "--help") == 0)

@@ -20,7 +20,8 @@ namespace
     X(SDL_DestroyWindow) X(SDL_CreateRenderer) X(SDL_DestroyRenderer) X(SDL_CreateTexture)                 \
     X(SDL_DestroyTexture) X(SDL_UpdateTexture) X(SDL_RenderClear) X(SDL_RenderCopy) X(SDL_RenderPresent)   \
     X(SDL_PollEvent) X(SDL_GameControllerOpen) X(SDL_GameControllerClose) X(SDL_GameControllerGetJoystick) \
-    X(SDL_GameControllerRumble) X(SDL_JoystickInstanceID)
+    X(SDL_GameControllerRumble) X(SDL_JoystickInstanceID) X(SDL_SetWindowFullscreen) X(SDL_GetWindowFlags)       \
+    X(SDL_GetRendererOutputSize) X(SDL_SetWindowMinimumSize)
 
 struct FSdl
 {
@@ -77,6 +78,9 @@ SDL_Window* GWindow = nullptr;
 SDL_Renderer* GRenderer = nullptr;
 SDL_Texture* GTexture = nullptr;
 bool GClosed = false;
+bool GFullScreen = false;
+// The mouse's motion since the last blank, in window pixels.
+INT GMouseDx = 0, GMouseDy = 0;
 FController GControllers[SCE_PAD_PORTS];
 BYTE GPicture[GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3];
 
@@ -135,12 +139,60 @@ void Button(const SDL_ControllerButtonEvent& E)
         (E.state == SDL_PRESSED ? PadHostPress : PadHostRelease)(Port, 0, Bit);
 }
 
+void ApplyFullScreen()
+{
+    if (GWindow)
+        Sdl.SDL_SetWindowFullscreen(GWindow, GFullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
 void Key(const SDL_KeyboardEvent& E)
 {
+    // F11 is the window's own: full screen on and off.
+    if (E.keysym.scancode == SDL_SCANCODE_F11)
+    {
+        if (E.type == SDL_KEYDOWN && !E.repeat)
+        {
+            GFullScreen = !(Sdl.SDL_GetWindowFlags(GWindow) & SDL_WINDOW_FULLSCREEN);
+            ApplyFullScreen();
+        }
+        return;
+    }
     const INT Code = HostWindowKeyCode(E.keysym.scancode);
     // The pad input manager repeats held keys itself.
     if (Code && !E.repeat)
         UsbKeyboardEvent(0, E.type == SDL_KEYDOWN ? USBKEY_Press : USBKEY_Release, Code);
+}
+
+void MouseButton(const SDL_MouseButtonEvent& E)
+{
+    if (const INT Code = HostWindowMouseButton(E.button))
+        UsbKeyboardEvent(0, E.type == SDL_MOUSEBUTTONDOWN ? USBKEY_Press : USBKEY_Release, Code);
+}
+
+// The blank's mouse motion as the keyboard's axis events.
+void SendMouseMotion()
+{
+    FHostMouseAxis Axes[2];
+    const INT Count = HostWindowMouseAxes(GMouseDx, GMouseDy, Axes);
+    for (INT i = 0; i < Count; i++)
+        UsbKeyboardEvent(0, USBKEY_Axis, Axes[i].Key, Axes[i].Value);
+    GMouseDx = GMouseDy = 0;
+}
+
+// The picture, scaled to fill the window with its shape kept.
+void Present()
+{
+    GsHostReadPicture(GPicture);
+    Sdl.SDL_UpdateTexture(GTexture, nullptr, GPicture, GS_PICTURE_WIDTH * 3);
+    int Width = 0, Height = 0;
+    if (Sdl.SDL_GetRendererOutputSize(GRenderer, &Width, &Height) != 0)
+        Width = GS_PICTURE_WIDTH, Height = GS_PICTURE_HEIGHT;
+    INT X, Y, W, H;
+    HostWindowPictureRect(Width, Height, X, Y, W, H);
+    const SDL_Rect Target{X, Y, W, H};
+    Sdl.SDL_RenderClear(GRenderer);
+    Sdl.SDL_RenderCopy(GRenderer, GTexture, nullptr, &Target);
+    Sdl.SDL_RenderPresent(GRenderer);
 }
 
 void Rumble()
@@ -190,9 +242,11 @@ bool HostWindowStart(char* Error, INT ErrorSize)
         return false;
     }
     GWindow = Sdl.SDL_CreateWindow("Xn", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, GS_PICTURE_WIDTH,
-                               GS_PICTURE_HEIGHT, 0);
+                                   GS_PICTURE_HEIGHT, SDL_WINDOW_RESIZABLE);
     if (!GWindow)
         return Fail(Error, ErrorSize, "no window"), false;
+    Sdl.SDL_SetWindowMinimumSize(GWindow, GS_PICTURE_WIDTH / 4, GS_PICTURE_HEIGHT / 4);
+    ApplyFullScreen();
     GRenderer = Sdl.SDL_CreateRenderer(GWindow, -1, 0);
     if (!GRenderer)
         return Fail(Error, ErrorSize, "no renderer"), false;
@@ -201,6 +255,7 @@ bool HostWindowStart(char* Error, INT ErrorSize)
     if (!GTexture)
         return Fail(Error, ErrorSize, "no picture"), false;
     GClosed = false;
+    GMouseDx = GMouseDy = 0;
     UsbKeyboardPlug(0, HOST_WINDOW_KEYBOARD_ID);
     ClockSetBlankHook(HostWindowBlank);
     return true;
@@ -235,6 +290,12 @@ bool HostWindowClosed()
     return GClosed;
 }
 
+void HostWindowSetFullScreen(bool FullScreen)
+{
+    GFullScreen = FullScreen;
+    ApplyFullScreen();
+}
+
 void HostWindowBlank()
 {
     if (!GWindow)
@@ -252,15 +313,18 @@ void HostWindowBlank()
         case SDL_CONTROLLERBUTTONUP: Button(E.cbutton); break;
         case SDL_KEYDOWN:
         case SDL_KEYUP: Key(E.key); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: MouseButton(E.button); break;
+        case SDL_MOUSEMOTION:
+            GMouseDx += E.motion.xrel;
+            GMouseDy += E.motion.yrel;
+            break;
         default: break;
         }
     }
+    SendMouseMotion();
     Rumble();
-    GsHostReadPicture(GPicture);
-    Sdl.SDL_UpdateTexture(GTexture, nullptr, GPicture, GS_PICTURE_WIDTH * 3);
-    Sdl.SDL_RenderClear(GRenderer);
-    Sdl.SDL_RenderCopy(GRenderer, GTexture, nullptr, nullptr);
-    Sdl.SDL_RenderPresent(GRenderer);
+    Present();
 }
 
 /*-----------------------------------------------------------------------------
@@ -354,4 +418,44 @@ INT HostWindowKeyCode(INT Scancode)
     case SDL_SCANCODE_KP_DIVIDE: return 0x6F;
     default: return 0;
     }
+}
+
+INT HostWindowMouseButton(INT MouseButton)
+{
+    switch (MouseButton)
+    {
+    case SDL_BUTTON_LEFT: return 0x01;
+    case SDL_BUTTON_RIGHT: return 0x02;
+    default: return 0;
+    }
+}
+
+INT HostWindowMouseAxes(INT Dx, INT Dy, FHostMouseAxis Out[2])
+{
+    INT Count = 0;
+    if (Dx)
+        Out[Count++] = {0xE4, Dx};
+    if (Dy)
+        Out[Count++] = {0xE5, -Dy};
+    return Count;
+}
+
+void HostWindowPictureRect(INT Width, INT Height, INT& X, INT& Y, INT& W, INT& H)
+{
+    Width = Width > 0 ? Width : 1;
+    Height = Height > 0 ? Height : 1;
+    // The side that fills the window is the one the other fits under; the
+    // other is rounded to the nearest pixel and centred.
+    if ((QWORD)Width * GS_PICTURE_HEIGHT <= (QWORD)Height * GS_PICTURE_WIDTH)
+    {
+        W = Width;
+        H = (INT)(((QWORD)Width * GS_PICTURE_HEIGHT * 2 + GS_PICTURE_WIDTH) / (GS_PICTURE_WIDTH * 2));
+    }
+    else
+    {
+        H = Height;
+        W = (INT)(((QWORD)Height * GS_PICTURE_WIDTH * 2 + GS_PICTURE_HEIGHT) / (GS_PICTURE_HEIGHT * 2));
+    }
+    X = (Width - W) / 2;
+    Y = (Height - H) / 2;
 }

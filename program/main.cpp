@@ -118,6 +118,9 @@ void EndHostFrame()
     }
     if (GSwitches.Frames >= 0 && GHostFrames >= GSwitches.Frames)
         GIsRequestingExit = 1;
+    // Closing the window ends the run as an exit request does.
+    if (HostWindowClosed())
+        GIsRequestingExit = 1;
     // A frame lasts a blank at least: presenting waits for it, else here.
     static QWORD LastBlank = 0;
     if (ClockVblankCount() == LastBlank)
@@ -175,6 +178,7 @@ bool SetUpHost(const char* DiscRoot, const char* HostRoot)
         std::printf("%s\n", Error);
         return false;
     }
+    HostWindowSetFullScreen(GSwitches.FullScreen);
     if (GSwitches.Window && !HostWindowStart(Error, sizeof(Error)))
     {
         std::printf("Can't open the window: %s\n", Error);
@@ -199,6 +203,8 @@ int main(int argc, char** argv)
         if (!GSwitches.Help)
             std::printf("%s\n", SwitchError);
         std::printf("Usage: xn [host switches] [program arguments]\nHost switches:\n%s", HostSwitchesUsage);
+        if (GSwitches.Help)
+            std::printf("Keys in the window:\n%s", HostKeysUsage);
         return GSwitches.Help ? 0 : EXIT_BadCommandLine;
     }
     const char* DiscRoot = GSwitches.DiscRoot ? GSwitches.DiscRoot : XN_DISC_DIR;

@@ -4,7 +4,9 @@
 //   --host-root DIR        the development host's directory (host0:)
 //   --card-dir DIR         where the memory cards keep their files
 //   --pad-script FILE      the pads' input script (console/host/PadHost.h)
-//   --window               a window shows the picture and reads game controllers
+//   --window               a window shows the picture and reads game
+//                          controllers, the keyboard and the mouse
+//   --fullscreen           the window fills the screen
 //   --frames N             after N frames (counted across level changes) the
 //                          program is asked to exit
 //   --virtual-clock        the console's clock moves only by whole blanks
@@ -32,6 +34,7 @@ struct FHostSwitches
     const char* CardDir = nullptr;
     const char* PadScript = nullptr;
     bool Window = false;
+    bool FullScreen = false; // the window starts filling the screen
     // Below 0: no limit.
     INT Frames = -1;
     bool VirtualClock = false;
@@ -49,3 +52,6 @@ bool HostSwitchesParse(int& argc, char** argv, FHostSwitches& Out, char* Error, 
 
 // A line per switch, for the usage message.
 extern const char HostSwitchesUsage[];
+// The keyboard's and the mouse's keys in the window: a line per key, what
+// it does in the menus and in play.
+extern const char HostKeysUsage[];

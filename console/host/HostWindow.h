@@ -1,8 +1,11 @@
 // The window stand-in (SDL2): shows the displayed picture (the GS read-out,
-// 640 x 512) at every vertical blank and takes the window's input. The
+// 640 x 512) at every vertical blank, scaled to fill the window with its
+// shape kept, and takes the window's input. The window can be resized, and
+// F11 (or HostWindowSetFullScreen) fills the screen with it and back. The
 // first game controller is pad port 0, a second port 1 (plugged and
 // unplugged as they come and go); the window's keyboard is USB keyboard
-// slot 0; the big vibration motor of a pad drives its controller's rumble.
+// slot 0, and its mouse's buttons and motion are that keyboard's keys and
+// axes; the big vibration motor of a pad drives its controller's rumble.
 // Opened only by the host entry ("--window"): runs are headless otherwise,
 // and tests never open it.
 #pragma once
@@ -26,6 +29,9 @@ bool HostWindowOpen();
 void HostWindowBlank();
 // Whether the user closed the window.
 bool HostWindowClosed();
+// Full screen (on the desktop's own mode) or a window; may be asked before
+// the window opens.
+void HostWindowSetFullScreen(bool FullScreen);
 
 // The mappings, for tests (values are SDL's).
 // The pad button bit of a controller button (SDL_GameControllerButton); 0
@@ -44,3 +50,19 @@ BYTE HostWindowStickByte(INT AxisValue);
 // ASCII codes, 0x10 shift, 0x14 caps lock, punctuation and the editing keys
 // by their key codes; 0 for a key with none.
 INT HostWindowKeyCode(INT Scancode);
+// The EInputKey code of a mouse button (SDL's numbering): 0x01 the left,
+// 0x02 the right; 0 for one with none.
+INT HostWindowMouseButton(INT MouseButton);
+// The keyboard's axis events of the mouse's motion over a blank (window
+// pixels, right and down positive): 0xE4 the move right, 0xE5 the move up
+// (pushing the mouse away looks up); none for an axis that did not move.
+// Returns their count.
+struct FHostMouseAxis
+{
+    INT Key;
+    INT Value;
+};
+INT HostWindowMouseAxes(INT Dx, INT Dy, FHostMouseAxis Out[2]);
+// Where the picture goes in a window (or screen) of Width x Height pixels:
+// as large as fits with the picture's shape kept, centred.
+void HostWindowPictureRect(INT Width, INT Height, INT& X, INT& Y, INT& W, INT& H);

@@ -67,8 +67,69 @@ TEST(HostWindow, KeysAreInputKeyCodes)
         {SDL_SCANCODE_BACKSPACE, 0x08}, {SDL_SCANCODE_TAB, 0x09},       {SDL_SCANCODE_RETURN, 0x0D},
         {SDL_SCANCODE_ESCAPE, 0x1B},    {SDL_SCANCODE_SPACE, 0x20},     {SDL_SCANCODE_KP_MULTIPLY, 0x6A},
         {SDL_SCANCODE_KP_PLUS, 0x6B},   {SDL_SCANCODE_KP_MINUS, 0x6D},  {SDL_SCANCODE_KP_DIVIDE, 0x6F},
-        {SDL_SCANCODE_F13, 0},
+        {SDL_SCANCODE_LEFT, 0x25},      {SDL_SCANCODE_UP, 0x26},        {SDL_SCANCODE_RIGHT, 0x27},
+        {SDL_SCANCODE_DOWN, 0x28},      {SDL_SCANCODE_F11, 0},          {SDL_SCANCODE_F13, 0},
     };
     for (const auto& C : Cases)
         EXPECT_EQ(HostWindowKeyCode(C.Key), C.Code) << C.Key;
+}
+
+TEST(HostWindow, MouseButtonsAndMotionAreTheKeyboardsMouseKeys)
+{
+    const struct
+    {
+        INT Button;
+        INT Code;
+    } Buttons[] = {{SDL_BUTTON_LEFT, 0x01}, {SDL_BUTTON_RIGHT, 0x02}, {SDL_BUTTON_MIDDLE, 0}, {SDL_BUTTON_X1, 0}};
+    for (const auto& C : Buttons)
+        EXPECT_EQ(HostWindowMouseButton(C.Button), C.Code) << C.Button;
+
+    // Right and down in window pixels: X as it is, Y turned so that a move
+    // up (away from the player) is positive; an axis that did not move sends
+    // nothing.
+    const struct
+    {
+        INT Dx, Dy;
+        INT Count;
+        FHostMouseAxis Axes[2];
+    } Moves[] = {
+        {5, 0, 1, {{0xE4, 5}}},
+        {0, 7, 1, {{0xE5, -7}}},
+        {-3, -4, 2, {{0xE4, -3}, {0xE5, 4}}},
+        {0, 0, 0, {}},
+    };
+    for (const auto& M : Moves)
+    {
+        FHostMouseAxis Out[2] = {};
+        ASSERT_EQ(HostWindowMouseAxes(M.Dx, M.Dy, Out), M.Count) << M.Dx << "," << M.Dy;
+        for (INT i = 0; i < M.Count; i++)
+        {
+            EXPECT_EQ(Out[i].Key, M.Axes[i].Key) << M.Dx << "," << M.Dy;
+            EXPECT_EQ(Out[i].Value, M.Axes[i].Value) << M.Dx << "," << M.Dy;
+        }
+    }
+}
+
+TEST(HostWindow, ThePictureFillsTheWindowWithItsShapeKept)
+{
+    // The picture is 640 x 512 (5:4): a wider window has bars left and
+    // right, a taller one above and below.
+    const struct
+    {
+        INT Width, Height;
+        INT X, Y, W, H;
+    } Cases[] = {
+        {640, 512, 0, 0, 640, 512},     {1280, 1024, 0, 0, 1280, 1024}, {1920, 1080, 285, 0, 1350, 1080},
+        {800, 1000, 0, 180, 800, 640},  {1366, 768, 203, 0, 960, 768},  {321, 100, 98, 0, 125, 100},
+        {0, 0, 0, 0, 1, 1},
+    };
+    for (const auto& C : Cases)
+    {
+        INT X = -1, Y = -1, W = -1, H = -1;
+        HostWindowPictureRect(C.Width, C.Height, X, Y, W, H);
+        EXPECT_EQ(X, C.X) << C.Width << "x" << C.Height;
+        EXPECT_EQ(Y, C.Y) << C.Width << "x" << C.Height;
+        EXPECT_EQ(W, C.W) << C.Width << "x" << C.Height;
+        EXPECT_EQ(H, C.H) << C.Width << "x" << C.Height;
+    }
 }
