@@ -10,3 +10,23 @@ bool HostIsMainThread()
         IsMain = gettid() == getpid() ? 1 : 0;
     return IsMain == 1;
 }
+
+namespace
+{
+thread_local int GLibraryDepth = 0;
+} // namespace
+
+FHostLibraryScope::FHostLibraryScope()
+{
+    GLibraryDepth++;
+}
+
+FHostLibraryScope::~FHostLibraryScope()
+{
+    GLibraryDepth--;
+}
+
+bool HostInLibrary()
+{
+    return GLibraryDepth > 0;
+}

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "console/HostThread.h"
 #include "console/host/ClockControl.h"
 #include "console/host/GsHost.h"
 #include "console/host/PadHost.h"
@@ -220,6 +221,7 @@ void Fail(char* Error, INT ErrorSize, const char* What)
 
 bool HostWindowStart(char* Error, INT ErrorSize)
 {
+    FHostLibraryScope Library;
     if (GWindow)
         return true;
     if (!LoadSdl(Error, ErrorSize))
@@ -263,6 +265,7 @@ bool HostWindowStart(char* Error, INT ErrorSize)
 
 void HostWindowStop()
 {
+    FHostLibraryScope Library;
     ClockSetBlankHook(nullptr);
     for (FController& C : GControllers)
         if (C.Controller)
@@ -292,6 +295,7 @@ bool HostWindowClosed()
 
 void HostWindowSetFullScreen(bool FullScreen)
 {
+    FHostLibraryScope Library;
     GFullScreen = FullScreen;
     ApplyFullScreen();
 }
@@ -300,6 +304,7 @@ void HostWindowBlank()
 {
     if (!GWindow)
         return;
+    FHostLibraryScope Library;
     SDL_Event E;
     while (Sdl.SDL_PollEvent(&E))
     {

@@ -75,7 +75,8 @@ void FMallocError::Exit()
 
     With an allocator installed they go to GMalloc; before that (and for
     blocks that lie outside the engine heap) to the host's C library, which
-    the host's own libraries use from their static initialisers on. The
+    the host's own libraries use from their static initialisers on, and
+    whenever the main thread runs one for a stand-in (FHostLibraryScope). The
     engine heap has no lock, so only the engine's main thread allocates from
     it: every other host thread takes memory from the C library. A null from
     the allocator makes a throwing operator throw std::bad_alloc.
@@ -113,7 +114,7 @@ void FreePending() noexcept
 
 void* RawMalloc(size_t Size, const char* Tag) noexcept
 {
-    if (appIsMallocInstalled() && HostIsMainThread())
+    if (appIsMallocInstalled() && HostIsMainThread() && !HostInLibrary())
     {
         FreePending();
         return Size <= 0xFFFFFFFFu ? GMalloc->Malloc(static_cast<unsigned int>(Size), Tag) : nullptr;

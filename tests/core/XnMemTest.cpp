@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "console/HostThread.h"
 #include "core/FOutputDevice.h"
 #include "core/XnMem.h"
 #include "core/ps2malloc.h"
@@ -212,6 +213,32 @@ TEST_F(OperatorNewTest, OtherThreadsUseTheCLibrary)
     int* Main = new int(3);
     EXPECT_NE(Counting.Find(Main), nullptr);
     delete Main;
+}
+
+// A host library the stand-ins call on the main thread (the window's
+// graphics driver compiles shaders with C++ at any draw) takes memory from
+// the C library too: a restart in place resets the engine heap under it.
+TEST_F(OperatorNewTest, HostLibrariesOnTheMainThreadUseTheCLibrary)
+{
+    std::string* Library = nullptr;
+    {
+        FHostLibraryScope Scope;
+        FHostLibraryScope Nested;
+        Library = new std::string(64, 'x');
+    }
+    EXPECT_FALSE(HeapContains(Library));
+    EXPECT_EQ(Counting.Find(Library), nullptr);
+    int* Engine = new int(3);
+    EXPECT_NE(Counting.Find(Engine), nullptr);
+    const bool EngineInHeap = HeapContains(Engine);
+    const uintptr_t EngineAddr = reinterpret_cast<uintptr_t>(Engine);
+    {
+        // Either kind of block goes back where it came from inside a scope.
+        FHostLibraryScope Scope;
+        delete Library;
+        delete Engine;
+    }
+    EXPECT_EQ(Counting.WasFreed(reinterpret_cast<void*>(EngineAddr)), EngineInHeap);
 }
 
 // A block of the engine heap deleted on another thread (a thread's own
