@@ -18,7 +18,7 @@ const char HostSwitchesUsage[] =
     "  --dump-sound FILE.wav  write the sound output to FILE.wav\n"
     "  --attract              start as the demo-disc launcher's attract mode does\n"
     "  --command N:TEXT       run the console command TEXT at frame N (up to 48)\n"
-    "  --help                 print this and exit\n";
+    "  --help                 print this and the keys, and exit\n";
 
 const char HostKeysUsage[] =
     "  key                in the menus                    in play\n"
@@ -26,8 +26,8 @@ const char HostKeysUsage[] =
     "  Left, Right        focus left, right               strafe left, right\n"
     "  A                  accept (button A)               strafe left\n"
     "  B                  back (button B)                 -\n"
-    "  X, Y               buttons X, Y                    raise posture; talk (console)\n"
-    "  Escape             Start: leave the title page     pause menu\n"
+    "  X, Y               buttons X, Y                    raise posture; talk (the console's)\n"
+    "  Escape             Start (leaves press-start)      pause menu\n"
     "  W, S               -                               walk forward, back\n"
     "  D                  -                               strafe right\n"
     "  Q, E               -                               peek left, right\n"
