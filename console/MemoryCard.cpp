@@ -2,6 +2,7 @@
 
 #include "console/HostPath.h"
 #include "console/KeptState.h"
+#include "console/host/HostFiles.h"
 #include "console/host/MemoryCardHost.h"
 
 #include <dirent.h>
@@ -11,9 +12,11 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace
 {
@@ -91,51 +94,92 @@ void DefaultState(FCard& Card)
     Card.Capacity = MC_DEFAULT_CAPACITY;
 }
 
-// Reads the values the state file holds; anything unreadable keeps its
-// default.
-void LoadState(FCard& Card)
+// Puts the reason a card cannot be used into Error (when given); false.
+__attribute__((format(printf, 3, 4))) bool Refuse(char* Error, INT ErrorSize, const char* Format, ...)
+{
+    if (Error && ErrorSize > 0)
+    {
+        va_list Args;
+        va_start(Args, Format);
+        std::vsnprintf(Error, (size_t)ErrorSize, Format, Args);
+        va_end(Args);
+    }
+    return false;
+}
+
+// Reads the values the state file holds; a value that makes no sense keeps
+// its default, and a missing file gives a new card's state. False, with the
+// reason in Error, when the file is there but is not a state file: not a
+// regular file (a link, a device, a pipe, a directory), larger than any
+// state file, or unreadable.
+bool LoadState(FCard& Card, char* Error, INT ErrorSize)
 {
     DefaultState(Card);
     char Path[PATH_MAX];
     if (!JoinPath(Path, Card.Dir, "state"))
-        return;
-    FILE* File = std::fopen(Path, "r");
-    if (!File)
-        return;
-    char Line[128];
-    while (std::fgets(Line, sizeof(Line), File))
+        return Refuse(Error, ErrorSize, "the path of %s/state is too long", Card.Dir);
+    std::string Text;
+    const FHostFileRead Read = HostFileReadWhole(Path, MC_STATE_MAX, false, Text);
+    if (Read.Result == HOSTREAD_Missing)
+        return true;
+    if (Read.Result != HOSTREAD_Done)
     {
-        char* Equals = std::strchr(Line, '=');
-        if (!Equals)
+        char Why[128];
+        HostFileReadWhy(Read, MC_STATE_MAX, Why, sizeof(Why));
+        return Refuse(Error, ErrorSize, "its state file %s %s", Path, Why);
+    }
+    size_t At = 0;
+    while (At < Text.size())
+    {
+        size_t End = Text.find('\n', At);
+        if (End == std::string::npos)
+            End = Text.size();
+        std::string Line = Text.substr(At, End - At);
+        At = End + 1;
+        if (!Line.empty() && Line.back() == '\r')
+            Line.pop_back();
+        const size_t Equals = Line.find('=');
+        if (Equals == std::string::npos || Line.find('\0') != std::string::npos)
             continue;
-        *Equals = 0;
-        const char* Key = Line;
-        char* End = nullptr;
+        const std::string Key = Line.substr(0, Equals);
+        const char* Digits = Line.c_str() + Equals + 1;
+        char* Stop = nullptr;
         errno = 0;
-        const long Value = std::strtol(Equals + 1, &End, 10);
-        if (End == Equals + 1 || (*End && *End != '\n' && *End != '\r') || errno || Value < 0 || Value > INT_MAX)
+        const long Value = std::strtol(Digits, &Stop, 10);
+        if (Stop == Digits || *Stop || errno || Value < 0 || Value > INT_MAX)
             continue;
-        if (std::strcmp(Key, "inserted") == 0 && Value <= 1)
+        if (Key == "inserted" && Value <= 1)
             Card.Inserted = (INT)Value;
-        else if (std::strcmp(Key, "formatted") == 0 && Value <= 1)
+        else if (Key == "formatted" && Value <= 1)
             Card.Formatted = (INT)Value;
-        else if (std::strcmp(Key, "type") == 0 && (Value == sceMcTypePS1 || Value == sceMcTypePS2))
+        else if (Key == "type" && (Value == sceMcTypePS1 || Value == sceMcTypePS2))
             Card.Type = (INT)Value;
-        else if (std::strcmp(Key, "capacity") == 0)
+        else if (Key == "capacity")
             Card.Capacity = (INT)Value;
     }
-    std::fclose(File);
+    return true;
 }
 
-// Writes the state file whole, replacing the old one in one step.
+// Writes the state file whole, replacing the old one in one step. The new
+// file is made afresh: a link or a pipe left under its name is not followed.
 bool SaveState(const FCard& Card)
 {
     char Temp[PATH_MAX];
     if (!JoinPath(Temp, Card.Dir, "state.new"))
         return false;
-    FILE* File = std::fopen(Temp, "w");
-    if (!File)
+    if (unlink(Temp) != 0 && errno != ENOENT)
         return false;
+    const int Fd = open(Temp, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    FILE* File = Fd >= 0 ? fdopen(Fd, "w") : nullptr;
+    if (!File)
+    {
+        if (Fd >= 0)
+        {
+            close(Fd);
+            unlink(Temp);
+        }
+        return false;
+    }
     const bool Written = std::fprintf(File, "inserted=%d\nformatted=%d\ntype=%d\ncapacity=%d\n", Card.Inserted,
                                       Card.Formatted, Card.Type, Card.Capacity) > 0;
     if (std::fclose(File) != 0 || !Written)
@@ -322,6 +366,9 @@ INT DoOpen()
     if ((Found != 0 && (Found != -ENOENT || !(Mode & SCE_CREAT))) ||
         (Found == 0 && Entry.Kind != HOSTENTRY_File && !(Mode & SCE_CREAT)))
         return sceMcResNoEntry;
+    // Only a card file opens: never a pipe or a device put among its files.
+    if (Found == 0 && Entry.Kind != HOSTENTRY_File)
+        return sceMcResDeniedPermit;
     INT Slot = 0;
     while (Slot < MC_MAX_FILES && GMcFiles[Slot].Used)
         Slot++;
@@ -685,47 +732,62 @@ void McHostReset()
     GWriteCount = 0;
 }
 
-bool McHostInsert(INT Port, const char* CardDir)
+bool McHostInsert(INT Port, const char* CardDir, char* Error, INT ErrorSize)
 {
+    if (Error && ErrorSize > 0)
+        Error[0] = 0;
     if (!ValidPort(Port))
-        return false;
+        return Refuse(Error, ErrorSize, "port %d does not exist", (int)Port);
     FCard& Card = GCards[Port];
     char Dir[PATH_MAX];
     if (CardDir)
     {
-        if (!*CardDir || (mkdir(CardDir, 0777) != 0 && errno != EEXIST))
-            return false;
+        if (!*CardDir)
+            return Refuse(Error, ErrorSize, "no directory given");
+        if (mkdir(CardDir, 0777) != 0 && errno != EEXIST)
+            return Refuse(Error, ErrorSize, "it cannot be made (%s)", std::strerror(errno));
         const INT DirHandle = HostRootOpen(CardDir, Dir, sizeof(Dir));
         if (DirHandle < 0)
-            return false;
+            return Refuse(Error, ErrorSize, "it cannot be opened as a directory (%s)", std::strerror(-DirHandle));
         HostRootClose(DirHandle);
     }
     else
     {
         if (!Card.Dir[0])
-            return false;
+            return Refuse(Error, ErrorSize, "the port never held a card");
         std::memcpy(Dir, Card.Dir, sizeof(Dir));
     }
+    // The card's files: a directory of its own, never a link (formatting
+    // erases everything in it).
     char Files[PATH_MAX];
-    if (!JoinPath(Files, Dir, "files") || (mkdir(Files, 0777) != 0 && errno != EEXIST))
+    struct stat St;
+    if (!JoinPath(Files, Dir, "files"))
+        return Refuse(Error, ErrorSize, "the path of %s/files is too long", Dir);
+    if (mkdir(Files, 0777) != 0 && errno != EEXIST)
+        return Refuse(Error, ErrorSize, "its files directory %s cannot be made (%s)", Files, std::strerror(errno));
+    if (lstat(Files, &St) != 0 || !S_ISDIR(St.st_mode))
+        return Refuse(Error, ErrorSize, "its files directory %s is not a directory", Files);
+    // The state is read before anything changes: a card that cannot be
+    // used leaves the port as it was.
+    FCard New;
+    std::memcpy(New.Dir, Dir, sizeof(Dir));
+    if (!LoadState(New, Error, ErrorSize))
         return false;
     const INT Root = HostRootOpen(Files, nullptr, 0);
     if (Root < 0)
-        return false;
+        return Refuse(Error, ErrorSize, "its files directory %s cannot be opened (%s)", Files, std::strerror(-Root));
 
     LoseFiles(Port);
-    const INT FailAfter = Card.Dir[0] ? Card.FailAfter : -1;
-    const INT FailReadsAfter = Card.Dir[0] ? Card.FailReadsAfter : -1;
+    New.FailAfter = Card.Dir[0] ? Card.FailAfter : -1;
+    New.FailReadsAfter = Card.Dir[0] ? Card.FailReadsAfter : -1;
     HostRootClose(Card.Root);
-    Card = {};
-    std::memcpy(Card.Dir, Dir, sizeof(Dir));
+    Card = New;
     Card.Root = Root;
-    LoadState(Card);
     Card.Inserted = 1;
     Card.Seen = false;
-    Card.FailAfter = FailAfter;
-    Card.FailReadsAfter = FailReadsAfter;
-    return SaveState(Card);
+    if (!SaveState(Card))
+        return Refuse(Error, ErrorSize, "its state file %s/state cannot be written", Dir);
+    return true;
 }
 
 void McHostRemove(INT Port)
@@ -739,9 +801,20 @@ void McHostRemove(INT Port)
     SaveState(*Card);
 }
 
-bool McHostSwap(INT Port, const char* CardDir)
+bool McHostSwap(INT Port, const char* CardDir, char* Error, INT ErrorSize)
 {
-    return CardDir && McHostInsert(Port, CardDir);
+    char Why[PATH_MAX + 160];
+    if (CardDir && McHostInsert(Port, CardDir, Why, sizeof(Why)))
+        return true;
+    if (!CardDir)
+        std::snprintf(Why, sizeof(Why), "no directory given");
+    // The present card has come out; the other cannot go in.
+    McHostRemove(Port);
+    std::fprintf(stderr, "Memory card: can't use the card directory %s: %s; port %d is left empty\n",
+                 CardDir ? CardDir : "", Why, (int)Port);
+    if (Error && ErrorSize > 0)
+        std::snprintf(Error, (size_t)ErrorSize, "%s", Why);
+    return false;
 }
 
 void McHostFormat(INT Port, bool Formatted)

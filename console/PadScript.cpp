@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "console/CaseFold.h"
 #include "console/KeptState.h"
+#include "console/host/HostFiles.h"
 #include "console/host/ClockControl.h"
 #include "console/host/GsapiHost.h"
 
@@ -430,30 +432,20 @@ bool PadScriptParse(const char* Text, size_t Size, const char* Name, char* Error
 
 bool PadScriptLoad(const char* FileName, char* Error, INT ErrorSize)
 {
-    std::FILE* File = FileName ? std::fopen(FileName, "rb") : nullptr;
-    char* Text = nullptr;
-    long Size = -1;
-    if (File && std::fseek(File, 0, SEEK_END) == 0 && (Size = std::ftell(File)) >= 0 && Size <= MAX_SCRIPT &&
-        std::fseek(File, 0, SEEK_SET) == 0)
-    {
-        Text = static_cast<char*>(std::malloc((size_t)Size + 1));
-        if (Text && std::fread(Text, 1, (size_t)Size, File) != (size_t)Size)
-            Size = -1;
-    }
-    if (File)
-        std::fclose(File);
-    if (!Text || Size < 0)
+    std::string Text;
+    const FHostFileRead Read = HostFileReadWhole(FileName, MAX_SCRIPT, true, Text);
+    if (Read.Result != HOSTREAD_Done)
     {
         if (Error && ErrorSize > 0)
-            std::snprintf(Error, ErrorSize, "%s: %s", FileName ? FileName : "",
-                          Size > MAX_SCRIPT ? "the script is too large" : "cannot be read");
-        std::free(Text);
+        {
+            char Why[128];
+            HostFileReadWhy(Read, MAX_SCRIPT, Why, sizeof(Why));
+            std::snprintf(Error, ErrorSize, "%s: the script %s", FileName ? FileName : "", Why);
+        }
         Replace(nullptr, 0);
         return false;
     }
-    const bool Parsed = PadScriptParse(Text, (size_t)Size, FileName, Error, ErrorSize);
-    std::free(Text);
-    return Parsed;
+    return PadScriptParse(Text.data(), Text.size(), FileName, Error, ErrorSize);
 }
 
 void PadHostApplyScript()

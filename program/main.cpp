@@ -14,6 +14,7 @@
 // handing the console to another executable or back to the demo disc's
 // menu ends with the stand-ins' own codes (console/Kernel.h,
 // console/DemoDisc.h).
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -167,12 +168,12 @@ bool SetUpHost(const char* DiscRoot, const char* HostRoot)
         std::printf("Can't use the disc directory %s as the disc image\n", DiscRoot);
         return false;
     }
-    if (GSwitches.CardDir && !McHostInsert(0, GSwitches.CardDir))
+    char Error[PATH_MAX + 512];
+    if (GSwitches.CardDir && !McHostInsert(0, GSwitches.CardDir, Error, sizeof(Error)))
     {
-        std::printf("Can't use the memory-card directory %s\n", GSwitches.CardDir);
+        std::printf("Can't use the memory-card directory %s: %s\n", GSwitches.CardDir, Error);
         return false;
     }
-    char Error[512];
     if (GSwitches.PadScript && !PadScriptLoad(GSwitches.PadScript, Error, sizeof(Error)))
     {
         std::printf("%s\n", Error);

@@ -7,26 +7,34 @@
 // "state", text lines "key=value": "inserted" (0/1), "formatted" (0/1),
 // "type" (1 a PS1 card, 2 a PS2 card) and "capacity" (clusters). Missing or
 // unreadable values take the defaults of a new card: inserted, unformatted,
-// type 2, MC_DEFAULT_CAPACITY clusters.
+// type 2, MC_DEFAULT_CAPACITY clusters. A state file that is not a regular
+// file of at most MC_STATE_MAX bytes (a link, a device, a pipe), or a
+// "files" that is not a directory of its own, makes the card unusable.
 #pragma once
 
 #include "console/BaseTypes.h"
 
-enum { MC_DEFAULT_CAPACITY = 8000 };
+enum
+{
+    MC_DEFAULT_CAPACITY = 8000,
+    MC_STATE_MAX = 4096,
+};
 
 // Forgets every card and the outstanding request, closes every card file,
 // and sets the request time back to 0 checks.
 void McHostReset();
 // Puts the card of host directory CardDir (made when missing, with a new
 // card's state) in Port, or, with null, the card the port held last. The
-// library reports it as a newly seen card. False when the directory cannot
-// be used.
-bool McHostInsert(INT Port, const char* CardDir);
+// library reports it as a newly seen card. False, with the reason in Error
+// (when given) and the port as it was, when the card cannot be used.
+bool McHostInsert(INT Port, const char* CardDir, char* Error = nullptr, INT ErrorSize = 0);
 // Takes the card out: its state says not inserted, its open files are lost.
 void McHostRemove(INT Port);
 // Another card in place of the present one, with no request seeing the port
-// empty between them.
-bool McHostSwap(INT Port, const char* CardDir);
+// empty between them. When the other card cannot be used, the present one
+// still comes out: the port is left empty, which the standard error output
+// says, and the answer is false with the reason in Error (when given).
+bool McHostSwap(INT Port, const char* CardDir, char* Error = nullptr, INT ErrorSize = 0);
 // Erases the card, formatted or not, as if done in another console: the
 // library then reports it as a newly seen card.
 void McHostFormat(INT Port, bool Formatted);

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <string>
 #include <vector>
 
@@ -273,4 +275,66 @@ TEST_F(MemoryCardTest, StateFileKeepsTheCardAcrossRuns)
     EXPECT_EQ(I.Type, sceMcTypePS2);
     EXPECT_EQ(I.Free, MC_DEFAULT_CAPACITY);
     EXPECT_FALSE(McHostInsert(0, (Top / "no" / "such" / "dir").c_str()));
+}
+
+TEST_F(MemoryCardTest, HostFilesThatAreNotTheCardsOwnAreRefused)
+{
+    // A card in the port all along: one that cannot be used leaves it there.
+    FormattedCard();
+    const fs::path Real = fs::canonical(Top);
+    WriteFile(Top / "outside" / "secret", "secret");
+    const struct
+    {
+        const char* Card;
+        void (*Make)(const fs::path& Dir, const fs::path& Top);
+        std::string Why;
+    } Cases[] = {
+        {"endless", [](const fs::path& D, const fs::path&) { fs::create_symlink("/dev/zero", D / "state"); },
+         "its state file " + (Real / "endless" / "state").string() + " is not a regular file"},
+        {"linked",
+         [](const fs::path& D, const fs::path& T) { fs::create_symlink(T / "outside" / "secret", D / "state"); },
+         "its state file " + (Real / "linked" / "state").string() + " is not a regular file"},
+        {"pipe", [](const fs::path& D, const fs::path&) { ASSERT_EQ(mkfifo((D / "state").c_str(), 0600), 0); },
+         "its state file " + (Real / "pipe" / "state").string() + " is not a regular file"},
+        {"folder", [](const fs::path& D, const fs::path&) { fs::create_directory(D / "state"); },
+         "its state file " + (Real / "folder" / "state").string() + " is a directory, not a file"},
+        {"large", [](const fs::path& D, const fs::path&) { WriteFile(D / "state", std::string(5000, '\n')); },
+         "its state file " + (Real / "large" / "state").string() + " is larger than 4096 bytes"},
+        {"plainfiles", [](const fs::path& D, const fs::path&) { WriteFile(D / "files", "x"); },
+         "its files directory " + (Real / "plainfiles" / "files").string() + " is not a directory"},
+        {"linkedfiles",
+         [](const fs::path& D, const fs::path& T) { fs::create_directory_symlink(T / "outside", D / "files"); },
+         "its files directory " + (Real / "linkedfiles" / "files").string() + " is not a directory"},
+    };
+    for (const auto& C : Cases)
+    {
+        fs::create_directory(Top / C.Card);
+        C.Make(Top / C.Card, Top);
+        char Error[512] = "";
+        EXPECT_FALSE(McHostInsert(0, (Top / C.Card).c_str(), Error, sizeof(Error))) << C.Card;
+        EXPECT_EQ(std::string(Error), C.Why);
+        EXPECT_EQ(Info().Result, sceMcResSucceed) << C.Card << ": the card in the port stays";
+    }
+    EXPECT_EQ(ReadFile(Top / "outside" / "secret"), "secret");
+    EXPECT_TRUE(fs::is_symlink(Top / "endless" / "state"));
+
+    // Swapped in while running: said, and the port is left empty.
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(McHostSwap(0, (Top / "endless").c_str()));
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("can't use the card directory " + (Top / "endless").string() +
+                                                         ": its state file"),
+              std::string::npos);
+    EXPECT_EQ(Info().Result, sceMcResNoCard);
+
+    // The new state is written afresh, never through what lies under its
+    // temporary name; a pipe among the card's files never opens.
+    fs::create_directory(Top / "fresh");
+    fs::create_symlink(Top / "outside" / "secret", Top / "fresh" / "state.new");
+    ASSERT_TRUE(McHostInsert(0, (Top / "fresh").c_str()));
+    EXPECT_EQ(ReadFile(Top / "outside" / "secret"), "secret");
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(Top / "fresh" / "state")));
+    McHostFormat(0, true);
+    ASSERT_EQ(mkfifo((Top / "fresh" / "files" / "pipe").c_str(), 0600), 0);
+    EXPECT_EQ(Open("/pipe", SCE_CREAT | SCE_WRONLY), sceMcResDeniedPermit);
+    EXPECT_EQ(Open("/pipe", SCE_RDONLY), sceMcResNoEntry);
 }

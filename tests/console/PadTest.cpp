@@ -1,6 +1,8 @@
 // The pad, multitap and USB keyboard stand-ins, and the input script.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -374,8 +376,23 @@ TEST_F(PadTest, AScriptWithABadLineIsRefusedWhole)
     WriteFile(Dir / "pads.txt", "1 pad 0 plug\n10 pad 0 lx 300\n");
     EXPECT_FALSE(PadScriptLoad((Dir / "pads.txt").c_str(), Error, sizeof(Error)));
     EXPECT_EQ(std::string(Error), (Dir / "pads.txt").string() + ":2: stick byte 300 is not in 0..255");
-    EXPECT_FALSE(PadScriptLoad((Dir / "none.txt").c_str(), Error, sizeof(Error)));
-    EXPECT_EQ(std::string(Error), (Dir / "none.txt").string() + ": cannot be read");
+    // What is not a script file is named as such; a pipe is never opened
+    // (it would wait for a writer).
+    ASSERT_EQ(mkfifo((Dir / "pipe").c_str(), 0600), 0);
+    const struct
+    {
+        const char* Name;
+        const char* Why;
+    } Files[] = {
+        {"none.txt", "does not exist"},
+        {".", "is a directory, not a file"},
+        {"pipe", "is not a regular file"},
+    };
+    for (const auto& F : Files)
+    {
+        EXPECT_FALSE(PadScriptLoad((Dir / F.Name).c_str(), Error, sizeof(Error)));
+        EXPECT_EQ(std::string(Error), (Dir / F.Name).string() + ": the script " + F.Why);
+    }
     fs::remove_all(Dir);
 }
 
