@@ -103,6 +103,10 @@ extern UBOOL GIsScriptable;
 // The engine's extra garbage-collection roots (its effect-object pools), run
 // through the collector's archive; installed by the engine, null until then.
 extern void (*GSerializeAllHit)(FArchive& Ar, DWORD KeepFlags, DWORD TagFlag, TArray<UClass*>* ClassList);
+// Properties the engine keeps for itself beside the object header (an
+// actor's level), which the console's "SET" refuses to write; installed by
+// the engine, null until then.
+extern UBOOL (*GEngineKeepsProperty)(const UProperty* Property);
 
 /*-----------------------------------------------------------------------------
 	FUnknown and the state frame.

@@ -12,6 +12,7 @@
 #include "script/XnNative.h"
 
 UBOOL GShutdownAfterErrorDone = 0;
+UBOOL (*GEngineKeepsProperty)(const UProperty* Property) = nullptr;
 
 namespace
 {
@@ -32,6 +33,37 @@ void ImportEverywhere(UClass* Class, UProperty* Property, const char* Value)
     }
     if (BYTE* Defaults = Class->GetDefaults())
         Property->ImportText(Value, Defaults + Property->Offset, TF_Localized);
+}
+
+// Whether "SET" may write Value into the property; when not, the refusal
+// goes to Ar. The object header (class, outer, name, flags) and what the
+// engine keeps for itself are never written, and a reference only ever
+// takes None or an object of its class: the objects that hold them, and
+// the engine's code that follows them, count on that.
+UBOOL SetAllowed(UClass* Class, UProperty* Property, const char* Value, FOutputDevice& Ar)
+{
+    if (Property->Offset < (INT)sizeof(UObject) || (GEngineKeepsProperty && GEngineKeepsProperty(Property)))
+    {
+        Ar.Logf(NAME_ExecWarning, "Can't set %s %s: the engine keeps it for itself", Class->GetName(),
+                Property->GetName());
+        return 0;
+    }
+    if (UObjectProperty* Reference = Cast<UObjectProperty>(Property))
+    {
+        // A trial import: a name that finds nothing, or finds an object the
+        // reference may not hold (read as None), is refused.
+        UObject* Found = nullptr;
+        const char* Rest = Reference->ImportText(Value, (BYTE*)&Found, TF_Localized);
+        const UBOOL None = !appStrnicmp(Value, "None", 4) && (!Value[4] || Value[4] == ' ' || Value[4] == '\t');
+        if (!Rest || (!Found && !None))
+        {
+            UClass* Wanted = Reference->PropertyClass;
+            Ar.Logf(NAME_ExecWarning, "Can't set %s %s to %s: not an object of class %s", Class->GetName(),
+                    Property->GetName(), Value, Wanted ? Wanted->GetName() : "Object");
+            return 0;
+        }
+    }
+    return 1;
 }
 // Reads "<class> <property>" from Str for GET and SET; an unknown one is
 // reported to Ar and gives null.
@@ -100,7 +132,8 @@ UBOOL UObject::StaticExec(const char* Cmd, FOutputDevice& Ar)
             return 1;
         while (*Str == ' ' || *Str == '\t')
             Str++;
-        ImportEverywhere(Class, Property, Str);
+        if (SetAllowed(Class, Property, Str, Ar))
+            ImportEverywhere(Class, Property, Str);
         return 1;
     }
     if (ParseCommand(&Str, "OBJ"))

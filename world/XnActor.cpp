@@ -32,6 +32,15 @@ namespace
 {
 // The state flag that lets a proxy run its state code.
 enum { STATE_Simulated = 0x00000004 };
+
+// An actor's level and level info: the level's lists and ticking count on
+// every actor holding its own, so the console's "SET" leaves them alone.
+UBOOL ActorKeepsProperty(const UProperty* Property)
+{
+    return Property->GetOuter() == AActor::StaticClass() &&
+           (!appStricmp(Property->GetName(), "XLevel") || !appStricmp(Property->GetName(), "Level"));
+}
+const bool GActorKeepsSet = (GEngineKeepsProperty = &ActorKeepsProperty, true);
 } // namespace
 
 AActor::~AActor()

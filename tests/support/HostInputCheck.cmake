@@ -4,6 +4,9 @@ cmake_minimum_required(VERSION 3.20)
 # exit code, never a hang or a crash:
 #   cardstate   a memory card whose state file is a link to an endless
 #               device: refused at start-up (exit 2), the link left as it was
+#   setkept     console "set" of an object's class (front end) and of every
+#               actor's level (the sample mission): refused on the console,
+#               and the run goes on to its normal end (exit 0)
 #   padscript   a directory given as the pads' script: named as such, exit 2
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
@@ -38,6 +41,11 @@ if(CASE STREQUAL "cardstate")
   if(NOT IS_SYMLINK ${OUT}/card/state)
     message(FATAL_ERROR "the card's state file was replaced")
   endif()
+elseif(CASE STREQUAL "setkept")
+  run(class --frames 5 --command "3:set Object Class None")
+  expect(class 0 "Can't set Object Class: the engine keeps it for itself" "Exiting.")
+  run(level --frames 5 --command "3:set Actor XLevel None" map=SampleMission)
+  expect(level 0 "Can't set Actor XLevel: the engine keeps it for itself" "Exiting.")
 elseif(CASE STREQUAL "padscript")
   run(padscript --frames 5 --pad-script ${OUT})
   expect(padscript 2 "${OUT}: the script is a directory, not a file")

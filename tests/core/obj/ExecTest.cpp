@@ -77,6 +77,24 @@ public:
     }
 };
 
+// References for "SET": one of a narrower class, and one the engine is made
+// to keep for itself. (The object header's properties, which only the
+// script's Object class declares, are refused in the program's runs.)
+class UKeptRefs : public UObject
+{
+    DECLARE_CLASS(UKeptRefs, UObject, 0, TestPkg)
+public:
+    UEditedProps* Buddy;
+    UObject* Kept;
+    UKeptRefs() {}
+    void StaticConstructor()
+    {
+        UClass* C = GetClass();
+        new (C, FName("Buddy"), OF_Public) UObjectProperty(CPP_PROPERTY(Buddy), "Refs", 0, UEditedProps::StaticClass());
+        new (C, FName("Kept"), OF_Public) UObjectProperty(CPP_PROPERTY(Kept), "Refs", 0, UObject::StaticClass());
+    }
+};
+
 // Collects what a command replies, one entry per line.
 class FReplies : public FOutputDevice
 {
@@ -95,6 +113,7 @@ IMPLEMENT_CLASS(UEditedProps)
 IMPLEMENT_CLASS(UConsoleTarget)
 IMPLEMENT_CLASS(UShutdownCounter)
 IMPLEMENT_CLASS(UInput)
+IMPLEMENT_CLASS(UKeptRefs)
 
 TEST(ObjectCommands, GetReadsTheClassDefaults)
 {
@@ -164,6 +183,51 @@ TEST(ObjectCommands, SetChangesEveryObjectOfTheClassAndItsDefaults)
     ASSERT_EQ(Ar.Lines.size(), 1u);
     EXPECT_EQ(Ar.Lines[0], "Unrecognized class Nowhere");
     EXPECT_EQ(Base->Count, 7);
+}
+
+TEST(ObjectCommands, SetRefusesWhatTheEngineKeepsAndReferencesOfTheWrongClass)
+{
+    UKeptRefs* Refs = (UKeptRefs*)UObject::StaticConstructObject(UKeptRefs::StaticClass());
+    UEditedProps* Buddy = (UEditedProps*)UObject::StaticConstructObject(UEditedProps::StaticClass());
+    UEditedProps* Other = (UEditedProps*)UObject::StaticConstructObject(UEditedProps::StaticClass());
+    UNativeProps* Stranger = (UNativeProps*)UObject::StaticConstructObject(UNativeProps::StaticClass());
+    Refs->Buddy = Buddy;
+    Refs->Kept = Buddy;
+    UBOOL (*const Saved)(const UProperty*) = GEngineKeepsProperty;
+    GEngineKeepsProperty = [](const UProperty* P) -> UBOOL { return !appStricmp(P->GetName(), "Kept"); };
+
+    const std::string BuddyName = Buddy->GetName(), OtherName = Other->GetName();
+    const std::string StrangerName = Stranger->GetName();
+    struct FCase
+    {
+        std::string Command, Reply;
+    } Refused[] = {
+        {"SET KeptRefs Kept None", "Can't set KeptRefs Kept: the engine keeps it for itself"},
+        {"SET KeptRefs Buddy " + StrangerName,
+         "Can't set KeptRefs Buddy to " + StrangerName + ": not an object of class EditedProps"},
+        {"SET KeptRefs Buddy NoSuchObject",
+         "Can't set KeptRefs Buddy to NoSuchObject: not an object of class EditedProps"},
+        {"SET KeptRefs Buddy Nonesuch", "Can't set KeptRefs Buddy to Nonesuch: not an object of class EditedProps"},
+    };
+    for (const FCase& C : Refused)
+    {
+        FReplies Ar;
+        EXPECT_TRUE(UObject::StaticExec(C.Command.c_str(), Ar)) << C.Command;
+        ASSERT_EQ(Ar.Lines.size(), 1u) << C.Command;
+        EXPECT_EQ(Ar.Lines[0], C.Reply);
+        EXPECT_EQ(Ar.Events[0], NAME_ExecWarning);
+        EXPECT_EQ(Refs->Kept, Buddy) << C.Command;
+        EXPECT_EQ(Refs->Buddy, Buddy) << C.Command;
+    }
+
+    // An object of the class, and None, are taken as before.
+    FReplies Ar;
+    EXPECT_TRUE(UObject::StaticExec(("SET KeptRefs Buddy " + OtherName).c_str(), Ar));
+    EXPECT_EQ(Refs->Buddy, Other);
+    EXPECT_TRUE(UObject::StaticExec("SET KeptRefs Buddy none", Ar));
+    EXPECT_EQ(Refs->Buddy, nullptr);
+    EXPECT_TRUE(Ar.Lines.empty());
+    GEngineKeepsProperty = Saved;
 }
 
 TEST(ObjectCommands, SetInputRebindsAKeyAndUnbindsTheOldOne)
