@@ -35,10 +35,20 @@ enum : BYTE
 FLOAT GStrobeTime = 0.0f;
 INT GStrobeToggle = 0;
 
+// The integer part of an animated light's angle t (in 1/65536 turn), less
+// whole turns: the low 16 bits, all the sine and the blink's parity read,
+// are those of the integer part itself, for any finite t however large
+// (fmod is exact and keeps t's sign, so it truncates as the cast would).
+// A time that is not finite gives angle 0.
+SQWORD AngleCount(DOUBLE T)
+{
+    return std::isfinite(T) ? (SQWORD)std::fmod(T, 65536.0) : 0;
+}
+
 // The sine of an animated light's angle, t in 1/65536 turn.
 FLOAT AngleSine(DOUBLE T)
 {
-    return GMath.SinLookup((INT)(SQWORD)T);
+    return GMath.SinLookup((INT)AngleCount(T));
 }
 
 // The palette entry of a palette light, or null when its first skin is not a
@@ -69,7 +79,7 @@ FDynamicLight::FDynamicLight(AActor* InActor)
     case LT_Steady: K = 1.0f; break;
     case LT_Pulse: K = 0.6f + 0.39f * AngleSine(Angle(A->LightPeriod ? A->LightPeriod : 1)); break;
     case LT_SubtlePulse: K = 0.9f + 0.09f * AngleSine(Angle(A->LightPeriod ? A->LightPeriod : 1)); break;
-    case LT_Blink: K = ((SQWORD)Angle(A->LightPeriod + 1.0f) & 1) ? 0.0f : 1.0f; break;
+    case LT_Blink: K = (AngleCount(Angle(A->LightPeriod + 1.0f)) & 1) ? 0.0f : 1.0f; break;
     case LT_Flicker:
     {
         const FLOAT R = appFrand();
@@ -99,7 +109,7 @@ FDynamicLight::FDynamicLight(AActor* InActor)
         else
         {
             const FLOAT F = A->LightPhase + 35.0f * Time / (A->LightPeriod ? A->LightPeriod : 1);
-            Index = (INT)(((SQWORD)(256.0 * F) & 255) % 255);
+            Index = (INT)((AngleCount(256.0 * F) & 255) % 255);
         }
         const FColor* E = PaletteEntry(A, Index);
         if (!E)

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -94,6 +95,44 @@ TEST(DynamicLight, TypesGiveTheirBrightness)
     F.Light->LightSaturation = 0;
     F.Light->LightHue = 0;
     ExpectColor(FDynamicLight(F.Light).Color, 1, 0, 0, 1, "hue 0 fully saturated");
+}
+
+TEST(DynamicLight, AnimatedAnglesHoldForAnyLevelTime)
+{
+    // A pulse a quarter turn on and a blink, both of period 3: ordinary
+    // times give the angle's own values (negative ones truncated towards
+    // zero, so -12.5 s blinks off); huge times, however far beyond a 64-bit
+    // count, reduce by whole turns to count 0, and so do times that are not
+    // finite. (The sanitizer build checks that no conversion overflows.)
+    FLightFixture F;
+    const FLOAT Inf = std::numeric_limits<FLOAT>::infinity();
+    const FLOAT NaN = std::numeric_limits<FLOAT>::quiet_NaN();
+    struct FCase
+    {
+        FLOAT Time, Pulse, Blink;
+    } Cases[] = {
+        {0.0f, 0.99f, 1}, {12.5f, 0.794957f, 0}, {-3.0f, 0.99f, 1}, {-12.5f, 0.795086f, 0},
+        {1e9f, 0.404914f, 1}, {1e38f, 0.6f, 1}, {-1e38f, 0.6f, 1}, {NaN, 0.6f, 1}, {Inf, 0.6f, 1}, {-Inf, 0.6f, 1},
+    };
+    for (const FCase& C : Cases)
+    {
+        F.Info->TimeSeconds = C.Time;
+        F.Light->LightType = 2;
+        F.Light->LightPhase = 64;
+        F.Light->LightPeriod = 3;
+        EXPECT_NEAR(FDynamicLight(F.Light).Color.X, C.Pulse, 1e-4f) << "pulse at " << C.Time;
+        F.Light->LightType = 3;
+        F.Light->LightPhase = 0;
+        F.Light->LightPeriod = 2;
+        EXPECT_EQ(FDynamicLight(F.Light).Color.X, C.Blink) << "blink at " << C.Time;
+        // The palette loop's entry comes from the same kind of count.
+        F.Light->LightType = 9;
+        F.Light->Skins.Empty();
+        F.Light->Skins.AddItem(F.PaletteTexture);
+        const INT Entry = FLightFixture::EntryOf(FDynamicLight(F.Light));
+        EXPECT_TRUE(Entry >= 0 && Entry < 255) << "palette loop at " << C.Time;
+        F.Light->Skins.Empty();
+    }
 }
 
 TEST(DynamicLight, FlickerDrawsFromTheRandomNumbers)
