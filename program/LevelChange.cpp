@@ -26,6 +26,7 @@
 #include "platform/RestartInfo.h"
 #include "platform/SndRpc.h"
 #include "program/GlobalVars.h"
+#include "program/PSX2Movie.h"
 #include "ps2render/XnPS2Present.h"
 #include "sound/XnAudioSubsystem.h"
 #include "sound/render/SndIOPLink.h"
@@ -82,6 +83,7 @@ void CleanUpLevel()
         g_voiceEngine.UnInitialize();
     if (g_pEngine && g_pEngine->Audio)
         g_pEngine->Audio->ConditionalDestroy();
+    ReleaseMpeg();
     rpcReinitialize();
     INT& DmaEnd = G_IntcHandler[INTC_HANDLER_DmaEnd];
     if (DmaEnd >= 0)

@@ -20,8 +20,9 @@ void EnterRestartPoint();
 // Releases the level before a restart in place or a hand-over: waits for
 // the GS and two vertical blanks; closes the disc image's reads, cache and
 // image; stops the voice engine (not in the split-screen menus); destroys
-// the engine's audio subsystem; restarts the sound engine's IOP side;
-// removes the render device's interrupt handlers.
+// the engine's audio subsystem; closes the movie player (its decoder holds
+// host memory, which the fresh engine heap does not take back); restarts the
+// sound engine's IOP side; removes the render device's interrupt handlers.
 void CleanUpLevel();
 
 // Starts this program again on MapName ("-restart" and "-wantload" unless

@@ -129,6 +129,7 @@ cmake_minimum_required(VERSION 3.20)
 #              out: its free-memory and largest-block figures follow every
 #              start-up allocation to 10 KB, so a change in heap use anywhere
 #              would move these frames; the draw's tests check the overlay.)
+# Under the sanitizer build leak detection is on: a leak fails the run.
 # The heap's figures ("FREE MEM" and the statistics) depend on the compiler's
 # object sizes and are left out of the comparison. With -DUPDATE=1 the golden
 # copies are rewritten instead.
@@ -224,6 +225,13 @@ string(REPEAT "0" ${pad} zeros)
 set(last frame-${zeros}${frames}.png)
 if(sound)
   list(PREPEND run_args --dump-sound ${sound})
+endif()
+# Leak detection on for the run, whatever the unit tests run with (the last
+# setting given wins; a build without the sanitizer ignores it).
+if(DEFINED ENV{ASAN_OPTIONS} AND NOT "$ENV{ASAN_OPTIONS}" STREQUAL "")
+  set(ENV{ASAN_OPTIONS} "$ENV{ASAN_OPTIONS}:detect_leaks=1")
+else()
+  set(ENV{ASAN_OPTIONS} "detect_leaks=1")
 endif()
 # Every run has a memory card in port 0: a new one, under the run's output.
 execute_process(COMMAND ${XN} --virtual-clock --frames ${frames} --dump-frames ${OUT}/frames --card-dir ${OUT}/card

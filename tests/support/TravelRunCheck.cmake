@@ -2,8 +2,15 @@ cmake_minimum_required(VERSION 3.20)
 # Level changes in the main job, headless on the virtual clock: a travel at
 # frame 50 of 100 restarts in place once (the frame count and the clock go
 # on, its first frame is the fresh start's first frame again), two such runs
-# are byte-identical, and ten travels make ten restarts.
+# are byte-identical, and ten travels make ten restarts. Under the sanitizer
+# build leak detection is on: what a level holds in host memory must not
+# outlive its restart.
 file(REMOVE_RECURSE ${OUT})
+if(DEFINED ENV{ASAN_OPTIONS} AND NOT "$ENV{ASAN_OPTIONS}" STREQUAL "")
+  set(ENV{ASAN_OPTIONS} "$ENV{ASAN_OPTIONS}:detect_leaks=1")
+else()
+  set(ENV{ASAN_OPTIONS} "detect_leaks=1")
+endif()
 
 function(run name)
   file(MAKE_DIRECTORY ${OUT}/${name})
