@@ -10,7 +10,9 @@
 // A level change returns from the main loop to the restart point.
 //
 // Exit codes: 0 after a normal end, 1 after a fatal error, 2 for a bad
-// command line or host switch, 3 when the IOP could not be brought up;
+// command line or host switch or a host file that cannot be read or written
+// (the card, the pads' script, the frames, the sound), 3 when the IOP could
+// not be brought up;
 // handing the console to another executable or back to the demo disc's
 // menu ends with the stand-ins' own codes (console/Kernel.h,
 // console/DemoDisc.h).
@@ -26,6 +28,7 @@
 #include "console/host/DemoDiscHost.h"
 #include "console/host/GsHost.h"
 #include "console/host/HostFileIoControl.h"
+#include "console/host/HostFiles.h"
 #include "console/host/HostSwitches.h"
 #include "console/host/HostWindow.h"
 #include "console/host/IopDiscImage.h"
@@ -83,11 +86,13 @@ namespace
 enum
 {
     EXIT_Fatal = 1,
-    EXIT_BadCommandLine = 2,
+    EXIT_BadCommandLine = 2, // also a host file that cannot be read or written
     EXIT_IopFailed = 3,
 };
 
 FHostSwitches GSwitches;
+// Set when a frame's picture asked for could not be written.
+bool GFrameLost = false;
 // Main-loop passes since the executable started, across level changes.
 INT GHostFrames = 0;
 UEngine* GRunningEngine = nullptr;
@@ -114,6 +119,7 @@ void EndHostFrame()
         {
             GLog->Logf("Can't write the frame %s", Name);
             GSwitches.DumpFrames = nullptr;
+            GFrameLost = true;
             appRequestExit(0);
         }
     }
@@ -169,6 +175,11 @@ bool SetUpHost(const char* DiscRoot, const char* HostRoot)
         return false;
     }
     char Error[PATH_MAX + 512];
+    if (GSwitches.DumpFrames && !HostMakeDirectories(GSwitches.DumpFrames, Error, sizeof(Error)))
+    {
+        std::printf("Can't write the frames to %s: %s\n", GSwitches.DumpFrames, Error);
+        return false;
+    }
     if (GSwitches.CardDir && !McHostInsert(0, GSwitches.CardDir, Error, sizeof(Error)))
     {
         std::printf("Can't use the memory-card directory %s: %s\n", GSwitches.CardDir, Error);
@@ -477,7 +488,7 @@ int main(int argc, char** argv)
         if (GLinearSave)
         {
             DestroyFiles();
-            return 0;
+            return CloseSoundDump() && !GFrameLost ? 0 : EXIT_BadCommandLine;
         }
         if (GLoadGVs && !GIsRequestingExit)
         {
@@ -497,8 +508,9 @@ int main(int argc, char** argv)
         DestroyFiles();
         Warn->~FFeedbackContextAnsi();
         ErrorDevice->~FOutputDeviceAnsiError();
-        if (!CloseSoundDump())
-            return EXIT_Fatal;
+        // A host output asked for and not written is bad host output.
+        if (!CloseSoundDump() || GFrameLost)
+            return EXIT_BadCommandLine;
         std::printf("Exiting.\n");
         std::fflush(nullptr);
         return 0;

@@ -7,7 +7,13 @@ cmake_minimum_required(VERSION 3.20)
 #   setkept     console "set" of an object's class (front end) and of every
 #               actor's level (the sample mission): refused on the console,
 #               and the run goes on to its normal end (exit 0)
+#   soundfull   the sound dumped to a device that is always full: said at
+#               the end, exit 2
 #   padscript   a directory given as the pads' script: named as such, exit 2
+#   frames      frames dumped into a directory that does not exist yet: it is
+#               made and every frame written (exit 0); a frame that cannot be
+#               written (its name taken by a directory) is said and the run
+#               ends with exit 2, not 0
 file(REMOVE_RECURSE ${OUT})
 file(MAKE_DIRECTORY ${OUT})
 
@@ -46,9 +52,23 @@ elseif(CASE STREQUAL "setkept")
   expect(class 0 "Can't set Object Class: the engine keeps it for itself" "Exiting.")
   run(level --frames 5 --command "3:set Actor XLevel None" map=SampleMission)
   expect(level 0 "Can't set Actor XLevel: the engine keeps it for itself" "Exiting.")
+elseif(CASE STREQUAL "soundfull")
+  run(soundfull --frames 5 --dump-sound /dev/full)
+  expect(soundfull 2 "Can't write the sound to /dev/full")
 elseif(CASE STREQUAL "padscript")
   run(padscript --frames 5 --pad-script ${OUT})
   expect(padscript 2 "${OUT}: the script is a directory, not a file")
+elseif(CASE STREQUAL "frames")
+  run(made --frames 3 --dump-frames ${OUT}/new/frames)
+  expect(made 0 "Exiting.")
+  foreach(n 1 2 3)
+    if(NOT EXISTS ${OUT}/new/frames/frame-00000${n}.png)
+      message(FATAL_ERROR "frame ${n} was not written")
+    endif()
+  endforeach()
+  file(MAKE_DIRECTORY ${OUT}/taken/frame-000002.png)
+  run(taken --frames 3 --dump-frames ${OUT}/taken)
+  expect(taken 2 "Can't write the frame ${OUT}/taken/frame-000002.png")
 else()
   message(FATAL_ERROR "no case ${CASE}")
 endif()
