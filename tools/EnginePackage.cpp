@@ -308,6 +308,15 @@ void WriteActor(const FCoreScript& Core, const FEnginePackageOptions& Options)
                 {"bNoCollisionFail", T::Bool(), P::Optional},
                 {"ReturnValue", T::Object(Actor), P::Return}},
                nullptr, FUNC_Native, NativeSpawn);
+    // The animation natives the sample pawns' scripts call.
+    W.Function("PlayAnim",
+               {{"Sequence", T::Name()}, {"Rate", T::Float(), P::Optional}, {"TweenTime", T::Float(), P::Optional},
+                {"Channel", T::Int(), P::Optional}},
+               nullptr, FUNC_Native, 259);
+    W.Function("AnimBlendParams",
+               {{"Stage", T::Int()}, {"BlendAlpha", T::Float(), P::Optional}, {"InTime", T::Float(), P::Optional},
+                {"OutTime", T::Float(), P::Optional}, {"BoneName", T::Name(), P::Optional}},
+               nullptr, FUNC_Native);
     // The actor iterator the sample mission's game walks its zones with.
     W.Function("AllActors",
                {{"BaseClass", T::ClassOf(Actor)}, {"Actor", T::Object(Actor), P::Out},

@@ -2446,6 +2446,7 @@ void WriteSampleWaveController(UPackage* Game)
     // {
     //     default.Strikes = 0;
     //     m_pawn.SetWoundedHealthState(5);
+    //     (it falls: SampleStrikeFalls)
     //     default.WaveNote = default.WaveNote $ ", one struck down";
     // }
     FScriptAssembler Strike;
@@ -2455,6 +2456,7 @@ void WriteSampleWaveController(UPackage* Game)
     Strike.Let().Token(EX_DefaultVariable).Object(Strikes).Token(EX_IntZero);
     Strike.Token(EX_Context).Instance(GamePawn);
     Strike.ContextMember(0, [&] { Strike.Token(EX_VirtualFunction).Name(FName("SetWoundedHealthState")).IntConst(5).EndParms(); });
+    SampleStrikeFalls(Strike, GamePawn);
     Strike.Let().Token(EX_DefaultVariable).Object(Note).Native(Concat->NativeIndex);
     Strike.Token(EX_DefaultVariable).Object(Note).Token(EX_StringConst).Str(", one struck down").EndParms();
     Strike.Patch(Calm, Strike.Here());

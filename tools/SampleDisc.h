@@ -339,6 +339,11 @@ void AddSampleScriptedSequence(FMapWriter& Map, FLOAT Floor);
 // finished; the body once the scripted sequences' classes are written.
 void SampleWaveScripted(FScriptClassWriter& W);
 void SampleWaveScriptedBodies(UClass* Class);
+// The terrorist the console strikes down falls: its death animation
+// ("StandDeathBack") on a channel of its own over all it plays.
+class FScriptAssembler;
+class UProperty;
+void SampleStrikeFalls(FScriptAssembler& Strike, UProperty* Pawn);
 // "oldcity_b": the demo's map, a small lit room of two pillars with a
 // player start, whose game is the sample mission's. The program travels to
 // it from the front end without leaving the demo (any other map but the
