@@ -65,14 +65,24 @@ bool SameMapName(const char* Stored, DWORD Length, const char* szMapName)
 
 BYTE* CEventNameConverter::bGetEventListAndNbOfEvent(INT hFile, const char* szMapName, DWORD* pulNbEvents)
 {
-    BYTE Head[TABLE_HEADER];
+    // Read into the sound heap: a disc image read lands where the IOP can
+    // reach, which a buffer on the stack need not be.
+    BYTE* const Head = static_cast<BYTE*>(SND_fn_pvMallocSnd(TABLE_HEADER));
+    if (!Head)
+    {
+        _snd_assert_message("FALSE", __FILE__, __LINE__,
+                            "CEventNameConverter::bGetEventListOffsetAndNbOfEvent> Cannot allocate sufficient memory to load event table file.");
+        return nullptr;
+    }
     SND_fn_ulSeekFileSnd(hFile, 0, SND_E_SEEK_SET);
-    if (SND_fn_ulReadFileSnd(hFile, TABLE_HEADER, Head) != TABLE_HEADER)
+    const bool bRead = SND_fn_ulReadFileSnd(hFile, TABLE_HEADER, Head) == TABLE_HEADER;
+    const DWORD HeaderSize = bRead ? appGetLE32(Head) : 0, NbMaps = bRead ? appGetLE32(Head + 4) : 0;
+    SND_fn_vFreeSnd(Head);
+    if (!bRead)
     {
         _snd_assert_message("FALSE", __FILE__, __LINE__, CorruptTable);
         return nullptr;
     }
-    const DWORD HeaderSize = appGetLE32(Head), NbMaps = appGetLE32(Head + 4);
     // The header part is checked against the file before it is taken.
     if (HeaderSize < TABLE_HEADER || !SND_fn_bFileReachesSnd(hFile, HeaderSize))
     {

@@ -119,9 +119,13 @@ bool LoadDescTable(bool Loc)
         SND_fn_vDisplayErrorf(SND_ERR_NOT_FOUND, 0, "ERROR: Cannot open maps file %s.", Loc ? "MAPS.LM1" : "MAPS.SM1");
         return false;
     }
-    BYTE Header[SND_MAPS_HEADER_SIZE];
+    // Read into the sound heap: a disc image read lands where the IOP can
+    // reach, which a buffer on the stack need not be.
+    BYTE* const Header = static_cast<BYTE*>(SND_fn_pvMallocSnd(SND_MAPS_HEADER_SIZE));
     bool Ok = false;
-    if (!ReadAt(File, FileSize, 0, sizeof(Header), Header))
+    if (!Header)
+        SND_fn_vDisplayError(SND_ERR_OUT_OF_MEMORY, "ERROR: Cannot get maps descriptors, memory allocation failed.");
+    else if (!ReadAt(File, FileSize, 0, SND_MAPS_HEADER_SIZE, Header))
         SND_fn_vDisplayErrorf(SND_ERR_READ, 0, "ERROR: Error reading, project file is corrupted %s.",
                               Loc ? "MAPS.LM1" : "MAPS.SM1");
     else if (appGetLE32(Header) != MapsVersion)
@@ -145,6 +149,8 @@ bool LoadDescTable(bool Loc)
         }
     }
     SND_fn_vCloseFileSnd(File);
+    if (Header)
+        SND_fn_vFreeSnd(Header);
     if (!Ok)
     {
         SND_fn_vFreeSnd(T.pDescs);

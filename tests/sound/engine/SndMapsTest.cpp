@@ -1,6 +1,7 @@
 #include "fixtures/SoundEngine.h"
 
 #include "console/host/IopSoundModule.h"
+#include "sound/core/SndEventName.h"
 #include "sound/core/SndMaps.h"
 #include "sound/core/SndSubBlock.h"
 #include "sound/render/SndSoundMemory.h"
@@ -82,6 +83,22 @@ TEST_F(SndMapsTest, AMapLoadsWithItsFixedSubMapAndPlays)
     EXPECT_TRUE(SND_fn_bLoadMap("Level1"));
     SND_fn_bDesInitDataLoadSnd();
     EXPECT_EQ(SndSpuLinearCursor(), Cursor);
+}
+
+// From the disc image, the maps file's header and the event-name table's
+// are read where the IOP can write them (not on the stack).
+TEST_F(SndMapsTest, AMapAndItsEventNamesLoadFromTheDiscImage)
+{
+    FProject P = MapProject();
+    P.EventNames = 1;
+    ASSERT_TRUE(LoadProject(P));
+    const std::string Pcm = SoundDataBuilder::PcmBytes(SoundDataBuilder::Noise(500, 1, 7));
+    SoundDataBuilder::Write(Disc, "SND\\MAPS.SM1", SoundDataBuilder::MapsFile({OneSampleMap("Docks", 0x600, Pcm)}));
+    SoundDataBuilder::Write(Disc, "SND\\TEST.ET1", SoundDataBuilder::EventNameTable({{"Docks", {{"Shot", 0x600}}}}));
+    LoadDiscImage();
+    ASSERT_TRUE(SND_fn_bLoadMap("Docks"));
+    EXPECT_NE(SND_fn_hGetSoundEventHandleFromEditorId(0x600), nullptr);
+    EXPECT_EQ(SND_fn_ulGetEditorIdFromSoundEventName("Shot"), 0x600u);
 }
 
 TEST_F(SndMapsTest, MapsReplaceEachOtherBesideTheMapFix)
