@@ -2091,9 +2091,9 @@ void WriteMissionDescription(const FEnginePackageOptions& Options)
     A.WriteTo(Init);
 }
 
-// "SoundSampleActor": loads the bank "Sample" as play begins, then every
-// second asks for its music (which plays on once started) and plays its
-// footstep.
+// "SoundSampleActor": every second asks for its music (which plays on once
+// started) and plays its footstep (the sound map of the level being played
+// holds both).
 void WriteSoundSample()
 {
     UPackage* Engine = UObject::CreatePackage(nullptr, "Engine");
@@ -2101,11 +2101,6 @@ void WriteSoundSample()
     FScriptClassWriter W(Engine, "SoundSampleActor", Actor);
     UProperty* Music = W.Prop("Music", -1, T::Object(USound::StaticClass()));
     UProperty* Footstep = W.Prop("Footstep", -1, T::Object(USound::StaticClass()));
-
-    FScriptAssembler Begin;
-    Begin.Native(NativeAddSoundBank).Token(EX_StringConst).Str("Sample").Token(EX_ByteConst).Byte(0).EndParms();
-    Begin.Return().Nothing();
-    W.Function("PostBeginPlay", {}, &Begin);
 
     FScriptAssembler Timer;
     Timer.Token(EX_FinalFunction).Object(FindField<UFunction>(Actor, "PlayMusic"));

@@ -2503,8 +2503,8 @@ UClass* SampleControllerClass(UPackage* Game, const char* Name)
 // "SampleWeaponSoundSet": a weapon's sounds as the sound replication info
 // plays them: a kind byte, the stopped mark, the owning controller and 15
 // groups of four variants (group x 4 + variant). "SampleRifleSounds", the
-// sample rifle's, plays the bank's short noise (the footstep event) as the
-// shot, the single-shot layer and both distance tails.
+// sample rifle's, plays the bank's shot as the shot, the single-shot layer
+// and both distance tails.
 // "SampleTerroristSoundInfo": the sound actor of the mission's terrorist,
 // with that set.
 UClass* WriteSampleTerroristSoundInfo(UPackage* Game)
@@ -2519,7 +2519,7 @@ UClass* WriteSampleTerroristSoundInfo(UPackage* Game)
     UObject* const Rifle = UObject::StaticConstructObject(Set.Class(), Game, FName("SampleRifleSounds"));
     USound* const Shot = ConstructObject<USound>(USound::StaticClass(), Game, FName("SampleShot"));
     Shot->TypeName = FName("OvixEvent");
-    Shot->EventId = SampleFootstepEvent;
+    Shot->EventId = SampleShotEvent;
     USound** const Groups = (USound**)((BYTE*)Rifle + Sounds->Offset);
     for (INT Group : {0, 1, 13, 14})
         for (INT Variant = 0; Variant < AKvSoundReplicationInfo::SoundVariants; Variant++)

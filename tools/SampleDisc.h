@@ -58,14 +58,20 @@ bool WriteSplashImages();
 // written.
 bool WriteSampleMovies();
 
-// The sound data under "Sounds/": the project "Quellbar.SP1" (bank mode),
-// the bank "Sample.SB1" (event SampleMusicEvent: 4-bit ADPCM music decoded
-// by the tools, an attack then a loop; event SampleFootstepEvent: a PCM
-// footstep on a hardware voice), the event names "Quellbar.ET1" and the maps
-// file "MAPS.SM1" (map "Entry" with the footstep). False when one cannot be
-// written.
+// The sound data under "Sounds/": the project "Quellbar.SP1" (map mode),
+// the event names "Quellbar.ET1" and the maps file "MAPS.SM1": a sound map
+// for each of the disc's maps (SampleSoundMaps, "menu" the front end's),
+// each with every sound: the music SampleMusicEvent (4-bit ADPCM decoded by
+// the tools, an attack then a loop) and, as PCM on hardware voices, the
+// footstep SampleFootstepEvent, the rifle's shot SampleShotEvent, a voice
+// line SampleSpeechEvent and the menus' focus, accept and back blips. False
+// when one cannot be written.
 bool WriteSampleSounds();
-constexpr unsigned SampleMusicEvent = 0x100, SampleFootstepEvent = 0x200;
+constexpr unsigned SampleMusicEvent = 0x100, SampleFootstepEvent = 0x200, SampleShotEvent = 0x300,
+                   SampleSpeechEvent = 0x400, SampleMenuFocusEvent = 0x500, SampleMenuAcceptEvent = 0x600,
+                   SampleMenuBackEvent = 0x700;
+constexpr int SampleSoundMapCount = 10;
+extern const char* const SampleSoundMaps[SampleSoundMapCount];
 
 // The parts, for tests that want one alone.
 // "Entry": the entry level (its room lit by light maps, the floor one
@@ -245,7 +251,9 @@ std::string KeyboardMenuXml();
 // "KvZolvaInteractionMain" (the front end's packages, its music
 // "KvGame.FrontEndMusic", the sample bank's music event, and a launch delay
 // of 2 s), "KvZolvaInteractionInGame" (the mission's packages) and
-// "KvZolvaInteractionInGameMP" (the multiplayer map's packages).
+// "KvZolvaInteractionInGameMP" (the multiplayer map's packages), each with
+// the menus' focus, accept and back blips ("KvGame.MenuFocusSound",
+// "MenuAcceptSound", "MenuBackSound").
 void WriteMenuInteractionClasses(UPackage* Game);
 // "KvFont" in memory: the fonts "Talvern8_15pt_PAL" and "Talvern8_22pt_PAL"
 // (one shared page of 16 x 16 cells of 8 x 16 texels: letters, digits,
@@ -290,6 +298,13 @@ void AddSampleBrickLining(FMapWriter& Map, UPackage* Meshes, UMaterial* Brick, F
 // keeps the count of the team's steps and the floor's surface kind in its
 // class default "StepNote".
 class UClass* WriteSampleTalvern(UPackage* Game);
+// Its sounds (SampleTeamSounds.cpp): as it begins play it spawns its sound
+// actor ("KvGame.SampleTerroristSoundInfo", whose set is the sample
+// rifle's), so the player's shots are heard; each step plays
+// "SampleStepSound" (the bank's footstep).
+class FScriptAssembler;
+void SampleTalvernSoundActor(FScriptAssembler& Begin);
+void SampleTalvernStepSound(FScriptAssembler& Heard, UPackage* Game);
 // "SampleMission": the sample mission, a closed room with a player start and
 // four path nodes around it and their built network, and a terrorist (the
 // sample chain of "SampleMeshes") that its controller, a

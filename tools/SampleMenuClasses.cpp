@@ -2,6 +2,8 @@
 // single-player mission's and the multiplayer map's, each with the menu
 // packages it loads (the interactions read their packages by position in
 // the list) and the front end's music and launch delay.
+#include <utility>
+
 #include "core/XnPackage.h"
 #include "menu/XnKvZolvaInteractionInGame.h"
 #include "menu/XnKvZolvaInteractionInGameMP.h"
@@ -29,6 +31,14 @@ void WriteInteraction(const char* const* Packages, INT Count, void (*Members)(FS
     FScriptClassWriter W(XN_NATIVE_SCRIPT(C));
     if (Members)
         Members(W, Game);
+    // The menus' blips, heard as the focus moves, a choice is taken and a
+    // page is left.
+    const std::pair<USound* UKvZolvaInteraction::*, const char*> Blips[] = {
+        {&UKvZolvaInteraction::FocusSound, "MenuFocusSound"},
+        {&UKvZolvaInteraction::AcceptSound, "MenuAcceptSound"},
+        {&UKvZolvaInteraction::BackSound, "MenuBackSound"}};
+    for (const auto& [Member, Name] : Blips)
+        W.Defaults<UKvZolvaInteraction>().*Member = FindObject<USound>(Game, Name);
     TArray<FString>& List = W.Defaults<UKvZolvaInteraction>().MenuPackages;
     List.Empty();
     for (INT i = 0; i < Count; i++)
@@ -53,6 +63,15 @@ void MainMembers(FScriptClassWriter& W, UPackage* Game)
 
 void WriteMenuInteractionClasses(UPackage* Game)
 {
+    const std::pair<const char*, unsigned> Blips[] = {{"MenuFocusSound", SampleMenuFocusEvent},
+                                                      {"MenuAcceptSound", SampleMenuAcceptEvent},
+                                                      {"MenuBackSound", SampleMenuBackEvent}};
+    for (const auto& [Name, Event] : Blips)
+    {
+        USound* Blip = ConstructObject<USound>(USound::StaticClass(), Game, FName(Name), OF_Public | OF_Standalone);
+        Blip->TypeName = FName("OvixEvent");
+        Blip->EventId = Event;
+    }
     WriteInteraction<UKvZolvaInteractionMain>(FrontEndMenuPackages, 12, &MainMembers, Game);
     WriteInteraction<UKvZolvaInteractionInGame>(InGameMenuPackages, 4, nullptr, Game);
     WriteInteraction<UKvZolvaInteractionInGameMP>(InGameMPMenuPackages, 5, nullptr, Game);

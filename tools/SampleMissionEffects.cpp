@@ -211,11 +211,13 @@ UClass* WriteSampleTalvern(UPackage* Game)
         appErrorf("Write the engine's and the pawns' scripts before the sample team member");
 
     // PostBeginPlay: Mesh = Mesh(DynamicLoadObject("SampleMeshes.KvPawnMesh", class'SkeletalMesh'));
-    // (the game's package is written before the meshes).
+    // (the game's package is written before the meshes); then its sound
+    // actor, which plays its weapon's shots.
     FScriptAssembler Dress;
     Dress.Let().Instance(Mesh).Token(EX_DynamicCast).Object(UMesh::StaticClass());
     Dress.Token(EX_FinalFunction).Object(Load).Token(EX_StringConst).Str("SampleMeshes.KvPawnMesh");
     Dress.Token(EX_ObjectConst).Object(USkeletalMesh::StaticClass()).Nothing().EndParms();
+    SampleTalvernSoundActor(Dress);
     Dress.Return().Nothing();
     Dress.WriteTo(Begin);
 
@@ -231,6 +233,7 @@ UClass* WriteSampleTalvern(UPackage* Game)
     }
 
     // PlaySurfaceSwitch: default.StepCount = default.StepCount + 1;
+    // (then the step is heard: SampleTalvernStepSound)
     // default.StepNote = "SampleMission: team footstep " $ string(default.StepCount)
     //     $ ", PlaySurfaceSwitch, surface " $ string(FootStepMaterial.SurfaceType);
     constexpr BYTE ByteToInt = 58;
@@ -246,6 +249,7 @@ UClass* WriteSampleTalvern(UPackage* Game)
     Heard.Native(Itoa->NativeIndex).Token(EX_PrimitiveCast).Byte(ByteToInt).Token(EX_Context).Instance(Floor);
     Heard.ContextMember(1, [&] { Heard.Instance(Surface); });
     Heard.EndParms().EndParms();
+    SampleTalvernStepSound(Heard, Game);
     Heard.Return().Nothing();
     Heard.WriteTo(Switch);
     return W.Class();

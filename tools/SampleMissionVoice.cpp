@@ -95,7 +95,7 @@ void SampleTalvernVoices(FScriptClassWriter& W)
     {
         USound* const Line = ConstructObject<USound>(USound::StaticClass(), Game, FName(Name));
         Line->TypeName = FName("OvixEvent");
-        Line->EventId = SampleFootstepEvent;
+        Line->EventId = SampleSpeechEvent;
     }
 }
 

@@ -1,12 +1,19 @@
 #include "tools/SampleDisc.h"
 
+#include <cmath>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/FFileManager.h"
 #include "core/XnFile.h"
 #include "sound/core/SndSubBlock.h"
 #include "sound/render/SndToolFormat.h"
 #include "tests/fixtures/SoundDataBuilder.h"
+
+const char* const SampleSoundMaps[SampleSoundMapCount] = {
+    "Entry",     "menu",        "SampleMission", "HudSample",    "LobbySample",
+    "oldcity_b", "SampleStory", "SampleHunt",    "SampleDrill_b", "SampleRange_b"};
 
 namespace
 {
@@ -37,20 +44,56 @@ B::FSamples Footstep()
     return Out;
 }
 
-// The footstep's record: rate, no loop, frames, bytes at Offset of the
-// sound-memory block.
-std::string FootstepRecord(DWORD Offset = 0)
+// A sound on a hardware voice: its record (rate, no loop, frames, bytes at
+// Offset of the sound-memory block).
+std::string VoiceRecord(DWORD Event, INT Frames, DWORD Offset)
 {
     B::FSampleRecord R;
-    R.Id = SampleFootstepEvent + 1;
+    R.Id = Event + 1;
     R.Channels = 1;
     R.Frequency = StepRate;
     R.Module0 = StepRate;
     R.Module1 = 0xFFFFFFFF;
-    R.Module2 = StepFrames;
-    R.Bytes = StepFrames * 2;
+    R.Module2 = (DWORD)Frames;
+    R.Bytes = (DWORD)Frames * 2;
     R.DataOffset = Offset;
     return B::SampleRecord(R);
+}
+
+// The rifle's shot: a tenth of a second of noise, falling away fast.
+B::FSamples Shot()
+{
+    constexpr INT Frames = StepRate / 10;
+    B::FSamples Out = B::Noise(Frames, 1, 0x5407);
+    for (INT i = 0; i < Frames; i++)
+        Out[i] = (SWORD)(Out[i] / 8 * (Frames - i) / Frames * (Frames - i) / Frames);
+    return Out;
+}
+
+// A voice line: a third of a second of a tone rising and falling as speech
+// does, in syllables.
+B::FSamples Speech()
+{
+    constexpr INT Frames = StepRate / 3;
+    B::FSamples Out(Frames);
+    double Phase = 0;
+    for (INT i = 0; i < Frames; i++)
+    {
+        const double T = (double)i / StepRate;
+        Phase += 2 * 3.14159265358979 * (180 + 60 * std::sin(T * 19)) / StepRate;
+        const double Syllable = std::fabs(std::sin(T * 3.14159265358979 * 9));
+        Out[i] = (SWORD)(7000 * Syllable * std::sin(Phase));
+    }
+    return Out;
+}
+
+// A menu blip: Frames of a tone of Period samples, fading.
+B::FSamples Blip(INT Frames, INT Period)
+{
+    B::FSamples Out = B::Sine(Frames, 1, Period, 8000);
+    for (INT i = 0; i < Frames; i++)
+        Out[i] = (SWORD)(Out[i] * (Frames - i) / Frames);
+    return Out;
 }
 
 bool Save(const char* Name, const std::string& Bytes)
@@ -64,7 +107,9 @@ bool Save(const char* Name, const std::string& Bytes)
 
 bool WriteSampleSounds()
 {
+    // Map mode: each map the program loads brings its sound map.
     B::FProject Project;
+    Project.Mode = "MAP ";
     Project.RollOff[0] = 3 << 16;
     Project.EventNames = 1;
 
@@ -80,26 +125,46 @@ bool WriteSampleSounds()
     Music.Bytes = (DWORD)AttackCode.Bytes.size();
     Music.LoopFrames = LoopFrames;
     Music.LoopBytes = (DWORD)LoopCode.Bytes.size();
-    const std::string Step = B::PcmBytes(Footstep());
+    // The sounds on hardware voices, one after the other in sound memory:
+    // the footstep, the shot, a voice line and the menus' focus, accept and
+    // back blips.
+    const std::pair<DWORD, B::FSamples> Voiced[] = {{SampleFootstepEvent, Footstep()},
+                                                    {SampleShotEvent, Shot()},
+                                                    {SampleSpeechEvent, Speech()},
+                                                    {SampleMenuFocusEvent, Blip(StepRate / 25, 16)},
+                                                    {SampleMenuAcceptEvent, Blip(StepRate / 12, 12)},
+                                                    {SampleMenuBackEvent, Blip(StepRate / 12, 24)}};
 
-    B::FBank Bank;
-    Bank.Events = {B::PlayEventRecord(SampleMusicEvent, 0), B::PlayEventRecord(SampleFootstepEvent, 1)};
-    Bank.Resources = {B::SampleRecord(Music), FootstepRecord()};
-    Bank.WaveForms = {{SND_E_SUBBLOCK_MAIN, AttackCode.Bytes + LoopCode.Bytes}, {SND_E_SUBBLOCK_SPU, Step}};
-
-    // The map-mode files: the event names of "Entry" and its footstep.
-    const std::string Names =
-        B::EventNameTable({{"Entry", {{"Music", SampleMusicEvent}, {"Footstep", SampleFootstepEvent}}}});
-    B::FMap Map;
-    Map.Name = "Entry";
-    Map.Events = {B::PlayEventRecord(SampleFootstepEvent, 0)};
-    Map.Resources = {FootstepRecord()};
+    // Every map of the disc ("menu" the front end's) has a sound map with
+    // all the sounds, loaded with it as one fixed sub-map (the music in main
+    // memory, the others in sound memory), and the names of its events.
+    B::FMap Sounds;
     B::FSubMap Fixed;
+    Sounds.Events = {B::PlayEventRecord(SampleMusicEvent, 0)};
+    Sounds.Resources = {B::SampleRecord(Music)};
     Fixed.Refs = {{0, 0}};
-    Fixed.Blocks = {{SND_E_SUBBLOCK_SPU, 0, Step}};
-    Map.SubMaps = {Fixed};
+    std::string Spu;
+    for (const auto& [Event, Samples] : Voiced)
+    {
+        const INT Index = (INT)Sounds.Resources.size();
+        Sounds.Events.push_back(B::PlayEventRecord(Event, (DWORD)Index));
+        Sounds.Resources.push_back(VoiceRecord(Event, (INT)Samples.size(), 0));
+        Fixed.Refs.push_back({Index, (DWORD)Spu.size()});
+        Spu += B::PcmBytes(Samples);
+    }
+    Fixed.Blocks = {{SND_E_SUBBLOCK_MAIN, 0, AttackCode.Bytes + LoopCode.Bytes}, {SND_E_SUBBLOCK_SPU, 0, Spu}};
+    Sounds.SubMaps = {Fixed};
+    std::vector<std::pair<std::string, B::FEventNames>> NameLists;
+    std::vector<B::FMap> Maps;
+    for (const char* Name : SampleSoundMaps)
+    {
+        NameLists.push_back({Name, {{"Music", SampleMusicEvent}, {"Footstep", SampleFootstepEvent}}});
+        B::FMap& Map = Maps.emplace_back(Sounds);
+        Map.Name = Name;
+        Map.Id = (INT)Maps.size();
+    }
 
     GFileManager->MakeDirectory("Sounds", 1);
-    return Save("Sounds/Quellbar.SP1", B::Project(Project)) && Save("Sounds/Sample.SB1", B::Bank(Bank)) &&
-           Save("Sounds/Quellbar.ET1", Names) && Save("Sounds/MAPS.SM1", B::MapsFile({Map}));
+    return Save("Sounds/Quellbar.SP1", B::Project(Project)) && Save("Sounds/Quellbar.ET1", B::EventNameTable(NameLists)) &&
+           Save("Sounds/MAPS.SM1", B::MapsFile(Maps));
 }

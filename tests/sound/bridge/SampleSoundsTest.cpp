@@ -29,18 +29,20 @@ protected:
     }
 };
 
-// The footstep plays at once on a hardware voice: 2,000 frames at 16 kHz
-// are 6,000 output frames (from the frame it starts in). The music goes through the ring: its attack
-// swells over half a second, then its loop keeps it playing past the 1.5 s
-// its data last.
+// With the front end's sound map loaded, the footstep plays at once on a
+// hardware voice: 2,000 frames at 16 kHz are 6,000 output frames (from the
+// frame it starts in). The music goes through the ring: its attack swells
+// over half a second, then its loop keeps it playing past the 1.5 s its
+// data last.
 TEST_F(SampleSoundsTest, TheFootstepOnAVoiceTheMusicLoopingAfterItsAttack)
 {
-    Start();
+    ASSERT_TRUE(Audio->SetViewport(Viewport));
     Player->ViewTarget = Player;
     AActor* Source = Emitter(FVector(0, 0, 0));
     Source->RollOffSaturation = 300.0f;
     Source->RollOffTransition = 1000.0f;
     Source->RollOffInaudible = 2900.0f;
+    ASSERT_TRUE(SND_fn_bLoadMap("menu"));
     EXPECT_EQ(Audio->PlayMusic(Sound(SampleMusicEvent), 0), 0);
     EXPECT_TRUE(Audio->PlaySound(Source, Sound(SampleFootstepEvent), 3, 0));
     Frames(150);
@@ -58,21 +60,24 @@ TEST_F(SampleSoundsTest, TheFootstepOnAVoiceTheMusicLoopingAfterItsAttack)
     EXPECT_GT(Peak(Out, Music + 48000 + 24000, Music + 48000 + 28800), 4000);
 }
 
-// The map-mode files: a map-mode project finds "Entry" in the maps file,
-// loads its footstep and the names of its events.
-TEST_F(SampleSoundsTest, TheMapsFileAndEventNamesServeAMapProject)
+// Every map of the disc has its sound map: it loads with the names of its
+// events and every sound the disc plays (the music, the footstep, the
+// shot, the voice line and the menus' blips), whichever map was loaded
+// before.
+TEST_F(SampleSoundsTest, EveryMapOfTheDiscLoadsItsSounds)
 {
-    SoundDataBuilder::FProject P;
-    P.Mode = "MAP ";
-    P.EventNames = 1;
-    SoundDataBuilder::Write(Host, "Sounds\\Quellbar.SP1", SoundDataBuilder::Project(P));
     ASSERT_TRUE(Audio->SetViewport(Viewport));
-    ASSERT_TRUE(SND_fn_bLoadMap("Entry"));
-    EXPECT_EQ(SND_fn_ulGetEditorIdFromSoundEventName("Footstep"), (DWORD)SampleFootstepEvent);
-    EXPECT_EQ(SND_fn_ulGetEditorIdFromSoundEventName("Music"), (DWORD)SampleMusicEvent);
-    ASSERT_NE(SND_fn_hGetSoundEventHandleFromEditorId(SampleFootstepEvent), nullptr);
+    for (const char* Map : SampleSoundMaps)
+    {
+        ASSERT_TRUE(SND_fn_bLoadMap(Map)) << Map;
+        EXPECT_EQ(SND_fn_ulGetEditorIdFromSoundEventName("Footstep"), (DWORD)SampleFootstepEvent) << Map;
+        EXPECT_EQ(SND_fn_ulGetEditorIdFromSoundEventName("Music"), (DWORD)SampleMusicEvent) << Map;
+        for (DWORD Event : {SampleMusicEvent, SampleFootstepEvent, SampleShotEvent, SampleSpeechEvent,
+                            SampleMenuFocusEvent, SampleMenuAcceptEvent, SampleMenuBackEvent})
+            EXPECT_NE(SND_fn_hGetSoundEventHandleFromEditorId(Event), nullptr) << Map << " " << Event;
+    }
     AActor* Source = Emitter(FVector(0, 0, 0));
-    EXPECT_TRUE(Audio->PlaySound(Source, Sound(SampleFootstepEvent), 3, 0));
+    EXPECT_TRUE(Audio->PlaySound(Source, Sound(SampleShotEvent), 3, 0));
 }
 
 } // namespace
