@@ -864,6 +864,7 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
         XN_SCRIPT_MEMBER(W, AController, MoveResult, T::Byte());
         XN_SCRIPT_BOOL(W, AController, bIsPlayer);
         XN_SCRIPT_BOOL(W, AController, bHearNoises);
+        XN_SCRIPT_MEMBER(W, AController, FieldOfView, T::Float());
         XN_SCRIPT_MEMBER(W, AController, Pawn, T::Object(APawn::StaticClass()));
         XN_SCRIPT_MEMBER(W, AController, nextController, T::Object(AController::StaticClass()));
         XN_SCRIPT_MEMBER(W, AController, Enemy, T::Object(APawn::StaticClass()));
@@ -927,6 +928,8 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
     XN_SCRIPT_MEMBER(W, APlayerController, aLookUp, T::Float());
     XN_SCRIPT_MEMBER(W, APlayerController, aForward, T::Float());
     XN_SCRIPT_MEMBER(W, APlayerController, aStrafe, T::Float(), 1, PF_Input);
+    XN_SCRIPT_MEMBER(W, APlayerController, DefaultFOV, T::Float());
+    XN_SCRIPT_MEMBER(W, APlayerController, DesiredFOV, T::Float());
     // The broken variant declares "Player" where the next member lies and
     // leaves that member out.
     if (Options.bMovedPlayer)
@@ -968,6 +971,9 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
                 {"Slot", T::Byte()}},
                nullptr, FUNC_Native);
     W.Defaults<APlayerController>().bIsPlayer = 1;
+    // A view 90 degrees wide, not zoomed.
+    W.Defaults<APlayerController>().FieldOfView = W.Defaults<APlayerController>().DefaultFOV =
+        W.Defaults<APlayerController>().DesiredFOV = 90.0f;
     // The lit view of actors, static meshes, terrain, coronas (those of the
     // leaves seen too) and the BSP.
     W.Defaults<APlayerController>().RenderMode = 5;

@@ -503,6 +503,13 @@ void AddSampleSoftBody(FMapWriter& Map, UPackage* Meshes)
     Owner->CollisionRadius = 8.0f;
     Owner->CollisionHeight = 8.0f;
     Owner->bCollideActors = 1;
+    // Drawn as a strip of its texture along its vertices: dark green bands.
+    Owner->DrawType = DT_Sprite;
+    Owner->Texture = MapTexture(Map, "SoftBodyTexture", TEXF_RGBA8, 4, 4, [](INT, INT Y, BYTE* Out) {
+        Out[0] = Out[2] = 40; // blue, green, red, alpha
+        Out[1] = Y & 1 ? 150 : 110;
+        Out[3] = 255;
+    });
     UKvSoftBody* Body = new (Map.Level) UKvSoftBody(Owner);
     BuildSampleSoftBody(Body);
     Owner->SoftBody = Body;
@@ -866,6 +873,7 @@ void WriteEntryMap(UPackage* Meshes)
     // A warm lamp just above the crate's glass lid, lighting actors.
     ALight* CrateLight = (ALight*)Map.Add(ALight::StaticClass(), "SampleCrateLight");
     CrateLight->Location = Crate->Location + FVector(-48, 0, 120);
+    CrateLight->LightType = 1;
     CrateLight->bActorLight = 1;
     CrateLight->LightHue = 28;
     CrateLight->LightSaturation = 80;
