@@ -73,7 +73,7 @@ constexpr INT NativeScaleVector = 213, NativeAddVectors = 215, NativeAddRotators
 constexpr INT NativeVectorSize = 225;
 constexpr INT NativeSubtractVectors = 216, NativeDotVectors = 219, NativeCrossVectors = 220;
 constexpr INT NativeGreaterFloats = 177, NativeXorBools = 131;
-constexpr INT NativeMultiplyFloats = 171, NativeAddFloats = 174;
+constexpr INT NativeMultiplyFloats = 171, NativeAddFloats = 174, NativeSubtractFloats = 175;
 constexpr INT NativePawnPossessedBy = 1882;
 
 struct FCoreScript
@@ -155,6 +155,8 @@ FCoreScript WriteCore()
     Binary("Dot_VectorVector", Vector, T::Float(), NativeDotVectors);
     Binary("Cross_VectorVector", Vector, Vector, NativeCrossVectors);
     Binary("Greater_FloatFloat", T::Float(), T::Bool(), NativeGreaterFloats);
+    // The sample command rose's label boxes.
+    Binary("Subtract_FloatFloat", T::Float(), T::Float(), NativeSubtractFloats);
     Binary("XorXor_BoolBool", T::Bool(), T::Bool(), NativeXorBools);
     Object.Function("Multiply_FloatVector",
                     {{"A", T::Float()}, {"B", Vector}, {"ReturnValue", Vector, P::Return}}, nullptr, FUNC_Native,
@@ -1537,6 +1539,11 @@ void WriteMaterials(const FCoreScript& Core)
     FScriptClassWriter(XN_NATIVE_SCRIPT(UFont)).Finish();
     FScriptClassWriter W(XN_NATIVE_SCRIPT(UCanvas));
     W.Event("Reset");
+    // The pen and text natives the sample command rose's labels use.
+    W.Function("SetPos", {{"X", T::Float()}, {"Y", T::Float()}}, nullptr, FUNC_Native);
+    W.Function("StrLen", {{"Text", T::Str()}, {"XL", T::Float(), P::Out}, {"YL", T::Float(), P::Out}}, nullptr,
+               FUNC_Native);
+    W.Function("DrawText", {{"Text", T::Str()}, {"bCR", T::Bool(), P::Optional}}, nullptr, FUNC_Native);
     W.Finish();
 }
 

@@ -80,3 +80,23 @@ void WriteSampleHudMap();
 // "SampleLobbyGame" and its map "LobbySample", a server between rounds.
 void WriteSampleLobbyGame(class UPackage* Game);
 void WriteSampleLobbyMap();
+
+// The HUD sample's command rose (SampleCommandRose.cpp): "KvGame.SampleCommandRose"
+// (its labels REGROUP, HOLD, FOLLOW and COVER, up, right, down, left, each
+// ordering its team action, drawn centred in their boxes) and its one
+// object "SampleRose"; the HUD draws it while it is shown
+// (SampleHudDrawsRose, in its post-render); the player (SampleHudPlayerRose,
+// its declarations, then SampleHudPlayerRoseBodies) opens it with the pad's
+// left (the command "PeekLeft"), which then steps the highlight round, and
+// gives the highlighted order with its right ("PeekRight"): the team's
+// action becomes the order's and the rose closes; his class default
+// "RoseNote" keeps the order given.
+class FScriptAssembler;
+class FScriptClassWriter;
+class UClass;
+class UPackage;
+class UProperty;
+UClass* WriteSampleCommandRose(UPackage* Game);
+void SampleHudDrawsRose(FScriptAssembler& Body, UProperty* Canvas, UProperty* Rose);
+void SampleHudPlayerRose(FScriptClassWriter& W, UClass* RoseClass);
+void SampleHudPlayerRoseBodies(UClass* Class);

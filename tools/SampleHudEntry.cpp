@@ -211,30 +211,37 @@ UClass* WriteSampleHud(UPackage* Game)
         Data[4 * i + 2] = 60;
         Data[4 * i + 3] = 255;
     }
+    UClass* const RoseClass = WriteSampleCommandRose(Game);
     FScriptClassWriter W(Game, "SampleHud", AKvHUD::StaticClass());
+    UProperty* const Rose = W.Prop("Rose", -1, T::Object(RoseClass));
     UFunction* PostRender = W.Function("PostRender", {{"Canvas", T::Object(UCanvas::StaticClass())}});
     AKvHUD& Defaults = W.Defaults<AKvHUD>();
     Defaults.m_RadarOverlayMaterial = Overlay;
     Defaults.m_eObjectiveMarkerState = 1;
     Defaults.m_bRefreshTeammates = 1;
     W.Finish();
-    // DrawNativeHUD(Canvas);
+    *(UObject**)((BYTE*)W.Class()->GetDefaultObject() + Rose->Offset) = FindObject<UObject>(Game, "SampleRose");
+    // DrawNativeHUD(Canvas); then the command rose while it shows.
     FScriptAssembler Body;
     Body.Native(1605).Local(FindField<UProperty>(PostRender, "Canvas")).EndParms();
+    SampleHudDrawsRose(Body, FindField<UProperty>(PostRender, "Canvas"), Rose);
     Body.Return().Nothing();
     Body.WriteTo(PostRender);
     return W.Class();
 }
 
-// "SampleHudPlayer": the sample player with his mini-map interaction.
+// "SampleHudPlayer": the sample player with his mini-map interaction and
+// the command rose.
 UClass* WriteSampleHudPlayer(UPackage* Game, UClass* PlayerClass)
 {
     UKvInteractionMiniMap* MiniMap = (UKvInteractionMiniMap*)UObject::StaticConstructObject(
         UKvInteractionMiniMap::StaticClass(), Game, FName("SampleMiniMap"), OF_Public | OF_Standalone);
     (void)MiniMap;
     FScriptClassWriter W(Game, "SampleHudPlayer", PlayerClass);
+    SampleHudPlayerRose(W, FindObject<UClass>(Game, "SampleCommandRose"));
     W.Defaults<AKvPlayerController>().m_MiniMap = MiniMap;
     W.Finish();
+    SampleHudPlayerRoseBodies(W.Class());
     return W.Class();
 }
 } // namespace

@@ -114,14 +114,19 @@ cmake_minimum_required(VERSION 3.20)
 #   hud        312 frames on the HUD sample's map "HudSample" (a lit room;
 #              the player a team member with the sample rifle, leading a
 #              squad of three waiting for the Zulu go code, one member
-#              wounded, the objective on the radar): frame 290, at the end
-#              of the level's opening fade, shows the health, weapon and
-#              squad panels, the order label and the radar; at frame 300 a
-#              console command empties the rifle's magazine, and frame 312
-#              shows the reload prompt with
-#              its button glyph (before the empty magazine's blink dims
-#              the texts). (The map is named on the command line: a level
-#              change to it would leave the demo.)
+#              wounded, the objective on the radar), the pads driven by
+#              tests/golden/pad-hud.txt: the pad's left opens the command
+#              rose and moves its highlight to "FOLLOW"; frame 290, at the
+#              end of the level's opening fade, shows the rose over the
+#              health, weapon and squad panels, the order label
+#              ("WAITING - ZULU") and the radar; the pad's right gives the
+#              order and closes the rose; at frame 300 a console command
+#              empties the rifle's magazine, at frame 311 the console prints
+#              the player's note of the order he gave through the rose, and
+#              frame 312 shows the squad's order label "FOLLOWING" and the
+#              reload prompt with its button glyph (before the empty
+#              magazine's blink dims the texts). (The map is named on the
+#              command line: a level change to it would leave the demo.)
 #   effects    40 frames on the entry map (the front end's movie would
 #              cover the room): night vision from frame 10, heat vision from
 #              frame 20, the static meshes hidden from frame 30; frames 8,
@@ -206,7 +211,8 @@ elseif(RUN STREQUAL "custom")
 elseif(RUN STREQUAL "hud")
   set(frames 312)
   set(compared 290 312)
-  set(run_args --command "300:set KvSampleRifle m_iNbBulletsInWeapon 0" map=HudSample)
+  set(run_args --pad-script ${GOLDEN}/pad-hud.txt --command "300:set KvSampleRifle m_iNbBulletsInWeapon 0"
+               --command "311:get SampleHudPlayer RoseNote" map=HudSample)
 elseif(RUN STREQUAL "lobby")
   set(frames 120)
   set(compared 60 100 120)
