@@ -2936,11 +2936,12 @@ void WriteSampleMP5()
     W.Finish();
 }
 
-// The sample weapons' models are the sample meshes' chain link (a box of
-// side 6 standing on its base), which the game's packages cannot refer to
-// (the meshes are written after them): an actor's PostBeginPlay loads it.
+// The sample weapons' models are sample meshes (by default the chain link, a
+// box of side 6 standing on its base), which the game's packages cannot
+// refer to (the meshes are written after them): an actor's PostBeginPlay
+// loads it.
 //     StaticMesh = StaticMesh(DynamicLoadObject("SampleMeshes.ChainLink", class'StaticMesh'));
-void LoadSampleModelMesh(FScriptClassWriter& W)
+void LoadSampleModelMesh(FScriptClassWriter& W, const char* Path = "SampleMeshes.ChainLink")
 {
     UProperty* const Mesh = FindField<UProperty>(AActor::StaticClass(), "StaticMesh");
     UFunction* const Load = FindField<UFunction>(UObject::StaticClass(), "DynamicLoadObject");
@@ -2948,7 +2949,7 @@ void LoadSampleModelMesh(FScriptClassWriter& W)
         appErrorf("Write the engine's script before the sample weapons' models");
     FScriptAssembler Begin;
     Begin.Let().Instance(Mesh).Token(EX_DynamicCast).Object(UStaticMesh::StaticClass());
-    Begin.Token(EX_FinalFunction).Object(Load).Token(EX_StringConst).Str("SampleMeshes.ChainLink");
+    Begin.Token(EX_FinalFunction).Object(Load).Token(EX_StringConst).Str(Path);
     Begin.Token(EX_ObjectConst).Object(UStaticMesh::StaticClass()).Nothing().EndParms();
     Begin.Return().Nothing();
     W.Function("PostBeginPlay", {}, &Begin);
@@ -2959,8 +2960,9 @@ void LoadSampleModelMesh(FScriptClassWriter& W)
 
 // "KvWeapons.KvSampleGrenade": the grenade the sample mission's player
 // carries, thrown as "KvWeapons.KvSampleGrenadeShell"; the first-person
-// models "KvSampleRifleModel" (a long bar) and "KvSampleGrenadeModel" (a
-// small block) below "KvSampleWeaponModel". The shell flies as a projectile
+// models "KvSampleRifleModel" (the rifle in its owner's hands,
+// "SampleMeshes.FirstPersonRifle") and "KvSampleGrenadeModel" (a small
+// block) below "KvSampleWeaponModel". The shell flies as a projectile
 // under gravity; every tick it keeps its speed in its class default
 // "FlightNote" (script cannot write to the log):
 //     default.FlightNote = "SampleMission: grenade flying at " $ string(VSize(Velocity));
@@ -2985,11 +2987,15 @@ void WriteSampleGrenade()
         W.Finish();
         Model = W.Class();
     }
-    for (const auto& [Name, Scale] : {std::pair{"KvSampleRifleModel", FVector(4.0f, 0.6f, 0.6f)},
-                                      std::pair{"KvSampleGrenadeModel", FVector(0.8f, 0.8f, 0.8f)}})
     {
-        FScriptClassWriter W(Weapons, Name, Model);
-        W.Defaults<AActor>().DrawScale3D = Scale;
+        // The rifle held in the owner's hands.
+        FScriptClassWriter W(Weapons, "KvSampleRifleModel", Model);
+        LoadSampleModelMesh(W, "SampleMeshes.FirstPersonRifle");
+        W.Finish();
+    }
+    {
+        FScriptClassWriter W(Weapons, "KvSampleGrenadeModel", Model);
+        W.Defaults<AActor>().DrawScale3D = FVector(0.8f, 0.8f, 0.8f);
         W.Finish();
     }
     UFunction* const Concat = FindField<UFunction>(UObject::StaticClass(), "Concat_StringString");

@@ -136,7 +136,8 @@ void BuildSampleStripDoor(AKvSBStripDoorActor* Door);
 // static mesh with a glass lid, "CrateLidGlass" (see BuildSampleCrate);
 // "ChainLink", a box of side 6 built as the crate's body; "StripFence", a
 // static mesh drawn as one long strip (see BuildSampleStripFence); "Stairs",
-// a staircase (see BuildSampleStairs); one
+// a staircase (see BuildSampleStairs); "FirstPersonRifle" (see
+// BuildSampleFirstPersonRifle); one
 // object of each stored render-resource class ("SampleVectors",
 // "SampleColors", "SampleUVs", "SamplePosNormTex", "SampleVertexBuffer",
 // "SampleIndices", "SampleSkinVertices").
@@ -176,6 +177,11 @@ class UStaticMesh* BuildSampleBox(UObject* Outer, const char* Name, FLOAT Half);
 // positions: the panel, a degenerate join, the top cap, the panel's back and
 // the floor band under the first 14 columns.
 class UStaticMesh* BuildSampleStripFence(UObject* Outer);
+// "FirstPersonRifle": the sample rifle held in two gloved hands, the
+// forearms' sleeves reaching in from the view's lower edge (boxes of flat
+// sides, one strip section, coloured by its skin "FirstPersonSkin"), as the
+// rifle's first-person model draws it.
+class UStaticMesh* BuildSampleFirstPersonRifle(UObject* Outer);
 // A flight of four steps 16 high and 32 deep, 128 wide, rising along +X from
 // its origin: box collision per step, one list section over the collision
 // triangles (colours, one texture stream), marked as a staircase.

@@ -469,6 +469,7 @@ UPackage* WriteSampleMeshes()
     BuildSampleBox(Package, "ChainLink", 3.0f);
     BuildSampleStripFence(Package);
     BuildSampleStairs(Package);
+    BuildSampleFirstPersonRifle(Package);
     BuildSampleRenderResources(Package);
     SavePackageFile(Package, "SampleMeshes.u");
     return Package;

@@ -178,7 +178,7 @@ elseif(RUN STREQUAL "mission")
                --command "139:get SampleTeam FormationNote"
                --command "139:get SampleTeamController OpenDoorNote"
                --command "139:get KvBrickEffect KnockNote"
-               --command "150:set SampleWaveController Strikes 1"
+               --command "121:set SampleWaveController Strikes 1"
                --command "152:get SampleWaveController WaveNote"
                --command "152:get SampleHostageController HostageNote"
                --command "239:get SampleTalvern StepNote"
