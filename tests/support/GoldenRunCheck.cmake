@@ -152,8 +152,8 @@ if(RUN STREQUAL "plain")
 elseif(RUN STREQUAL "padscript")
   set(run_args --pad-script ${GOLDEN}/pad-start.txt)
 elseif(RUN STREQUAL "mission")
-  set(frames 262)
-  set(compared 140 194 240 262)
+  set(frames 274)
+  set(compared 140 194 240 262 274)
   set(sound ${OUT}/sound.wav)
   set(run_args --pad-script ${GOLDEN}/pad-mission.txt --command "2:get KvPackageWeaponsList m_aWeaponClasses"
                --command "10:get SamplePlayerController PawnNote"
@@ -187,7 +187,8 @@ elseif(RUN STREQUAL "mission")
                --command "120:get SamplePlayerController VoiceNote"
                --command "120:get SampleTeamController OrderNote"
                --command "120:get SampleWaveController ScriptNote"
-               --command "261:get KvSampleGrenadeShell FlightNote" map=SampleMission)
+               --command "261:get KvSampleGrenadeShell FlightNote"
+               --command "264:set SampleTalvern bFlashPending 1" map=SampleMission)
 elseif(RUN STREQUAL "pause")
   set(frames 96)
   set(compared 50 62 80 96)
