@@ -881,6 +881,58 @@ TEST_F(DiscWriterTest, TheSampleMissionHasItsGameAPlayerStartAndABuiltNetwork)
 // hear by their gates; the team member's door is the far node of the
 // mission's door, and its controller opens doors in its "OpenDoor" state
 // once they are unlocked.
+// The sample pawns' body carries the bones the pawn code turns and reads
+// (the eye, the jaw, the hands, the feet its steps trace from) on a
+// skeleton standing on the soles of its collision cylinder, a stored model
+// of a point per wedge, and the sequences the pawns ask for,
+// the walks stepping with both feet.
+TEST_F(DiscWriterTest, TheSamplePawnsBodyHasTheBonesAndSequencesThePawnsUse)
+{
+    USkeletalMesh* Mesh = (USkeletalMesh*)UObject::StaticLoadObject(USkeletalMesh::StaticClass(), nullptr,
+                                                                    "SampleMeshes.KvPawnMesh", nullptr, 0, nullptr);
+    ASSERT_NE(Mesh, nullptr);
+    auto Bone = [Mesh](const char* Text) {
+        FName Name;
+        appAssignName(Name, Text);
+        for (INT b = 0; b < Mesh->RefBones.Num(); b++)
+            if (Mesh->RefBones(b).Name == Name)
+                return b;
+        return -1;
+    };
+    for (const char* Name : {"Kv_Spine", "Kv_Spine1", "Kv_Spine2", "Kv_Neck", "Kv_Head", "Kv_Jaw", "Kv_PonyTail1",
+                             "Kv_R_Clavicle", "Kv_L_Clavicle", "Kv_L_Forearm", "Kv_L_Hand", "Kv_R_Hand", "Kv_L_Foot",
+                             "Kv_R_Foot"})
+        EXPECT_GE(Bone(Name), 0) << Name;
+    for (INT b = 1; b < Mesh->RefBones.Num(); b++)
+        EXPECT_LT(Mesh->RefBones(b).Parent, b); // parents first, as the pose evaluation needs
+    // The legs hang from the pelvis, not from the spine a weapon pose turns.
+    const INT Spine = Bone("Kv_Spine");
+    for (INT b = Bone("Kv_L_Foot"); b > 0; b = Mesh->RefBones(b).Parent)
+        EXPECT_NE(b, Spine);
+    EXPECT_NEAR(Mesh->BoundingBox.Min.Z, -48.0f, 0.01f);
+    EXPECT_GT(Mesh->BoundingBox.Max.Z, 40.0f);
+    ASSERT_EQ(Mesh->LodModels.Num(), 1);
+    // Eight points a limb's box, twenty boxes, each point its own wedge.
+    EXPECT_EQ(Mesh->LodModels(0).StreamVertexCount, 160);
+    EXPECT_EQ(Mesh->LodModels(0).SharedVertexCount, 0);
+    UMeshAnimation* Anim = Mesh->DefaultAnimation;
+    ASSERT_NE(Anim, nullptr);
+    for (const char* Name : {"StandWalkForward", "StandRunForward", "CrouchWalkForward", "StandWaitBreathe",
+                             "StandNoGun__nt", "StandSubGunLow__nt", "StandFireShotGun", "StandReloadSubGun",
+                             "StandSubGun__b", "StandDeathBack"})
+    {
+        FName Sequence;
+        appAssignName(Sequence, Name);
+        const FMeshAnimSeq* Seq = Anim->GetAnimSeq(Sequence);
+        ASSERT_NE(Seq, nullptr) << Name;
+        const MotionChunk* Chunk = Anim->GetMovement(Sequence);
+        ASSERT_NE(Chunk, nullptr) << Name;
+        EXPECT_EQ(Chunk->Tracks.Num, Anim->AnimBones.Num()) << Name;
+        const UBOOL bWalk = std::strstr(Name, "Walk") || std::strstr(Name, "Run");
+        EXPECT_EQ(Seq->Notifies.Num(), bWalk ? 2 : 0) << Name;
+    }
+}
+
 TEST_F(DiscWriterTest, TheSampleMissionHasADropStairsActionSpotsHearingAndTheMembersDoor)
 {
     ULevel* Level = (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "SampleMission.MyLevel",
