@@ -7,7 +7,7 @@ cmake_minimum_required(VERSION 3.20)
 #              pictures fade in from black)
 #   padscript  8 frames, the pads driven by tests/golden/pad-start.txt
 #              (Start on the press-start page, still under the fade)
-#   mission    262 frames on the sample mission's map, the pads driven by
+#   mission    274 frames on the sample mission's map, the pads driven by
 #              tests/golden/pad-mission.txt; at frame 2 the console prints
 #              the weapons catalogue's list (two weapons and a grenade),
 #              at frame 30 the console prints
@@ -15,7 +15,8 @@ cmake_minimum_required(VERSION 3.20)
 #              at frame 31 the note of the terrorist its deployment zone
 #              spawned then (its template and weapon) and of the first
 #              terrorist its spawn wave sent in on the first frame of play;
-#              at frame 150 a console command strikes that one down, and at
+#              at frame 121, after its scripted walk, a console command
+#              strikes that one down (it falls in its death sequence), and at
 #              frame 152 the wave's note shows the second sent in and the
 #              hostage's controller's note where the hostage stands,
 #              at frames 40 and 115 the note its terrorist's controller
@@ -53,14 +54,18 @@ cmake_minimum_required(VERSION 3.20)
 #              at frame 261 the player's note of his switch (L1) from his
 #              rifle to his grenade and of the speed he threw it at (R1,
 #              2000), and the grenade's of its speed in flight (bounded to
-#              1500); frames 140 (the lit room, the first-person rifle on
-#              the right, the burst's bullet holes in a row on the lining),
-#              194 (as the player spins round, the tracer of the wave
-#              terrorist's shot that missed him flies on ahead of him),
+#              1500); at frame 264 a console command sets off a flash-bang on
+#              the player's view. Frames 140 (the lit room, the first-person
+#              rifle in the player's two hands, the burst's bullet holes in a
+#              row on the lining; far off by the north wall the struck-down
+#              terrorist falling back and the wave's second walking in),
+#              194 (as the player spins round, the patrolling terrorist
+#              walking past him, legs apart, his team member beyond),
 #              240 (the player has turned round to his team member and the
-#              prints it left on the floor) and 262 (the grenade in flight, the first-person
-#              grenade swaying with the left stick as he strafes) are
-#              compared.
+#              prints it left on the floor), 262 (the grenade in flight, the
+#              first-person grenade swaying with the left stick as he
+#              strafes) and 274 (the flash-bang's after-image over the
+#              washed-out view) are compared.
 #              The player walks into the drop's edge and stops dead there
 #              (frames 55 and 60: held, no fall).
 #              The last frame is seen through the player's eyes, under
