@@ -2503,7 +2503,7 @@ UClass* SampleControllerClass(UPackage* Game, const char* Name)
 // "SampleWeaponSoundSet": a weapon's sounds as the sound replication info
 // plays them: a kind byte, the stopped mark, the owning controller and 15
 // groups of four variants (group x 4 + variant). "SampleRifleSounds", the
-// sample rifle's, plays the bank's shot as the shot, the single-shot layer
+// sample rifle's, plays the sound maps' shot as the shot, the single-shot layer
 // and both distance tails.
 // "SampleTerroristSoundInfo": the sound actor of the mission's terrorist,
 // with that set.

@@ -85,7 +85,7 @@ extern const char* const SampleSoundMaps[SampleSoundMapCount];
 // door point and path nodes and their built network, an anti-portal
 // holding a convex volume, and "SoundSample", a "SoundSampleActor" where the
 // player starts, heard within 1,000 units, playing the sound assets "Music"
-// and "Footstep" of the sample bank; sound flags 3; "SampleZone", zone 1 of
+// and "Footstep" of the sound maps; sound flags 3; "SampleZone", zone 1 of
 // the room's model, a terrain zone about the terrain's origin listing the
 // oceans, so all are drawn; east of a wall with a doorway, "SampleHallZone"
 // and "SampleFarZone", zones 2 and 3, each seen through an invisible zone
@@ -152,10 +152,14 @@ class USkeletalMesh* BuildSampleChainMesh(UObject* Outer, const char* Name = "Ch
 // the bone "Kv Head"); bones past the seventh carry no vertex.
 class USkeletalMesh* BuildSampleChainMesh(UObject* Outer, const char* Name, const char* const* BoneNames,
                                           INT BoneCount);
-// "KvPawnMesh": the chain's model on the pawns' bones ("Kv_Spine",
-// "Kv_Spine1", "Kv_Spine2", "Kv_Neck", "Kv_Head", "Kv_PonyTail1",
-// "Kv_R_Clavicle", "Kv_L_Clavicle") with its animation "KvPawnAnim": the
-// movement, turn, idle and weapon-pose sequences the pawns play, short loops.
+// "KvPawnMesh" (SamplePawnBody.cpp): the sample pawns' body, a skeleton of
+// 22 bones from "Kv_Pelvis" (the spine, neck, head, the eye bone
+// "Kv_PonyTail1", the jaw, clavicles, arms and hands; the legs and feet
+// hanging from the pelvis), the soles 48 below its origin, a box for each
+// limb skinned to its bone and its skin "KvPawnSkin"; its animation
+// "KvPawnAnim": the walks and runs (stepping with both feet), crouches,
+// turns, idles, weapon poses, fire, reload, weapon changes and the death
+// "StandDeathBack" the pawns play.
 class USkeletalMesh* BuildSamplePawnMesh(UObject* Outer);
 // The chain with its raw mesh only.
 class USkeletalMesh* BuildSampleRawChainMesh(UObject* Outer);
@@ -255,7 +259,7 @@ std::string OptionsMenuXml();
 std::string KeyboardMenuXml();
 // The menu interactions' script classes in "KvGame" (Game):
 // "KvZolvaInteractionMain" (the front end's packages, its music
-// "KvGame.FrontEndMusic", the sample bank's music event, and a launch delay
+// "KvGame.FrontEndMusic", the sound maps' music event, and a launch delay
 // of 2 s), "KvZolvaInteractionInGame" (the mission's packages) and
 // "KvZolvaInteractionInGameMP" (the multiplayer map's packages), each with
 // the menus' focus, accept and back blips ("KvGame.MenuFocusSound",
@@ -307,13 +311,13 @@ class UClass* WriteSampleTalvern(UPackage* Game);
 // Its sounds (SampleTeamSounds.cpp): as it begins play it spawns its sound
 // actor ("KvGame.SampleTerroristSoundInfo", whose set is the sample
 // rifle's), so the player's shots are heard; each step plays
-// "SampleStepSound" (the bank's footstep).
+// "SampleStepSound" (the sound maps' footstep).
 class FScriptAssembler;
 void SampleTalvernSoundActor(FScriptAssembler& Begin);
 void SampleTalvernStepSound(FScriptAssembler& Heard, UPackage* Game);
 // "SampleMission": the sample mission, a closed room with a player start and
 // four path nodes around it and their built network, and a terrorist (the
-// sample chain of "SampleMeshes") that its controller, a
+// sample pawns' body "SampleMeshes.KvPawnMesh") that its controller, a
 // "KvGame.SampleMissionController", walks to "NodeEast", then to
 // "NodeNorth"; its game is "KvGame.SampleMissionGame".
 void WriteSampleMission(UPackage* Meshes);
@@ -332,7 +336,7 @@ class UClass* SampleMissionControllerClass();
 bool WriteSampleVoiceData();
 // The team pawns' voice set: "m_OrderLine" and "m_AnswerLine", the sounds
 // "SampleOrderLine" and "SampleAnswerLine" of the game's package (the
-// bank's short noise). Declared before the class is finished, the defaults
+// sound maps' voice line). Declared before the class is finished, the defaults
 // after.
 class FScriptClassWriter;
 void SampleTalvernVoices(FScriptClassWriter& W);

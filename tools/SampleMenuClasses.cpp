@@ -52,7 +52,7 @@ void MainMembers(FScriptClassWriter& W, UPackage* Game)
     XN_SCRIPT_MEMBER(W, M, LaunchDelay, T::Float());
     XN_SCRIPT_MEMBER(W, M, MenuMusic, T::Object(USound::StaticClass()));
     XN_SCRIPT_MEMBER(W, M, BriefingVoices, T::Object(USound::StaticClass()), XN_SCRIPT_DIM(M, BriefingVoices));
-    // The sample bank's music event; the briefings have no voices.
+    // The sound maps' music event; the briefings have no voices.
     USound* Music = ConstructObject<USound>(USound::StaticClass(), Game, FName("FrontEndMusic"), OF_Public | OF_Standalone);
     Music->TypeName = FName("OvixEvent");
     Music->EventId = SampleMusicEvent;

@@ -101,7 +101,7 @@ UPackage* WriteSampleEffects()
     Sparks.Defaults<AEmitter>().bAutoDestroy = 1;
     Sparks.Defaults<AEmitter>().Emitters.AddItem(Burst);
     Sparks.Finish();
-    // Bricks throw sparks and knock (the sound bank's step event stands in),
+    // Bricks throw sparks and knock (the sound maps' step event stands in),
     // glass does neither.
     USound* Knock = ConstructObject<USound>(USound::StaticClass(), SFX, FName("BrickImpact"), OF_Public | OF_Standalone);
     Knock->TypeName = FName("OvixEvent");
