@@ -1,6 +1,7 @@
 #include "render/lighting/XnStaticMeshRender.h"
 
 #include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "core/XnCacheID.h"
@@ -196,18 +197,30 @@ inline FLOAT WholeUnits(FLOAT D)
     return D >= 0.0f && D < 8388608.0f ? (FLOAT)(INT)D : D;
 }
 
-// Partitions First[Min + 1 .. Max] around Pivot, the key at Min, as the
-// scanning loop at the end does by itself: its left scan stops at a key not
-// at least the pivot, its right scan at a key not at most the pivot, and the
-// two stops are swapped until the scans cross. Large ranges first find the
-// stops a block at a time, without branching, and swap them pair by pair in
-// the order the scans would meet them; the loop then goes on from the last
-// pair swapped, so every swap and the crossing point are the loop's own.
+// The keys are compared in whole units without being rewritten. Against a
+// key P already in whole units, a key's whole units are at least P exactly
+// when the key is (D >= P), and at most P exactly when the key is at most
+// the last float below the next whole unit up (P itself from 2^23 up, or
+// when negative, infinite or not a number).
+inline FLOAT LastOfWholeUnit(FLOAT P)
+{
+    return P >= 0.0f && P < 8388608.0f ? std::nextafter(P + 1.0f, 0.0f) : P;
+}
+
+// Partitions First[Min + 1 .. Max] around Pivot, the key at Min in whole
+// units, as the scanning loop at the end does by itself: its left scan stops
+// at a key not at least the pivot, its right scan at a key not at most the
+// pivot (in whole units), and the two stops are swapped until the scans
+// cross. Large ranges first find the stops a block at a time, without
+// branching, and swap them pair by pair in the order the scans would meet
+// them; the loop then goes on from the last pair swapped, so every swap and
+// the crossing point are the loop's own.
 // Returns the crossing: A the left scan's stop, Z the right scan's.
 using FSortInfo = FSortedIndexBuffer::FTriangleSortInfo;
 
 void PartitionFarthestFirst(FSortInfo* First, INT Min, INT Max, FLOAT Pivot, INT& OutA, INT& OutZ)
 {
+    const FLOAT PivotLast = LastOfWholeUnit(Pivot);
     constexpr INT Block = 64;
     INT A = Min, Z = Max + 1;
     INT Left = Min + 1, Right = Max; // not scanned yet
@@ -236,7 +249,7 @@ void PartitionFarthestFirst(FSortInfo* First, INT Min, INT Max, FLOAT Pivot, INT
             for (INT j = 0; j < Block; j++)
             {
                 StopsR[NumR] = (BYTE)j;
-                NumR += !(First[Right - j].DistanceSquared <= Pivot);
+                NumR += !(First[Right - j].DistanceSquared <= PivotLast);
             }
             Right -= Block;
         }
@@ -256,7 +269,7 @@ void PartitionFarthestFirst(FSortInfo* First, INT Min, INT Max, FLOAT Pivot, INT
     {
         while (++A <= Max && First[A].DistanceSquared >= Pivot)
             ;
-        while (--Z > Min && First[Z].DistanceSquared <= Pivot)
+        while (--Z > Min && First[Z].DistanceSquared <= PivotLast)
             ;
         if (A > Z)
             break;
@@ -266,9 +279,9 @@ void PartitionFarthestFirst(FSortInfo* First, INT Min, INT Max, FLOAT Pivot, INT
     OutZ = Z;
 }
 
-// Sorts by decreasing key without recursion or heap memory: quicksort on the
-// middle element, the larger part of each range waiting on a stack of 32,
-// ranges of up to 8 by selection. Keys must already be whole units.
+// Sorts by decreasing key in whole units without recursion or heap memory:
+// quicksort on the middle element, the larger part of each range waiting on
+// a stack of 32, ranges of up to 8 by selection. The keys stay as they are.
 void SortFarthestFirst(FSortInfo* First, INT Count)
 {
     if (Count < 2)
@@ -288,25 +301,29 @@ void SortFarthestFirst(FSortInfo* First, INT Count)
             if (Size <= 8)
             {
                 // Selection: the nearest to the end, one by one (the first
-                // of equal ones kept).
-                for (INT Max = R.Max; Max > R.Min; Max--)
+                // of equal ones kept), on the range's keys in whole units.
+                FLOAT Keys[8];
+                for (INT j = 0; j < Size; j++)
+                    Keys[j] = WholeUnits(First[R.Min + j].DistanceSquared);
+                for (INT Max = Size - 1; Max > 0; Max--)
                 {
-                    INT Best = R.Min;
-                    FLOAT Least = First[Best].DistanceSquared;
-                    for (INT j = R.Min + 1; j <= Max; j++)
+                    INT Best = 0;
+                    FLOAT Least = Keys[0];
+                    for (INT j = 1; j <= Max; j++)
                     {
-                        const FLOAT D = First[j].DistanceSquared;
+                        const FLOAT D = Keys[j];
                         const bool bNearer = D < Least;
                         Best = bNearer ? j : Best;
                         Least = bNearer ? D : Least;
                     }
-                    std::swap(First[Best], First[Max]);
+                    std::swap(First[R.Min + Best], First[R.Min + Max]);
+                    std::swap(Keys[Best], Keys[Max]);
                 }
                 break;
             }
             std::swap(First[R.Min + Size / 2], First[R.Min]);
             INT A, Z;
-            PartitionFarthestFirst(First, R.Min, R.Max, First[R.Min].DistanceSquared, A, Z);
+            PartitionFarthestFirst(First, R.Min, R.Max, WholeUnits(First[R.Min].DistanceSquared), A, Z);
             std::swap(First[R.Min], First[Z]);
             // The larger part waits on the stack; the smaller goes on.
             if (Z - 1 - R.Min >= R.Max - A)
@@ -621,8 +638,6 @@ void FSortedIndexBuffer::GetContents(void* Dest)
 
 void FSortedIndexBuffer::Sort(FTriangleSortInfo* First, INT Count)
 {
-    for (INT i = 0; i < Count; i++)
-        First[i].DistanceSquared = WholeUnits(First[i].DistanceSquared);
     SortFarthestFirst(First, Count);
 }
 

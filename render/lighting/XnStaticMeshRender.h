@@ -84,7 +84,7 @@ public:
     INT GetIndexSize() override { return 2; }
 
     // Sorts in place by decreasing distance, without recursion or heap
-    // memory (distances within 1.0 compare equal).
+    // memory: distances compare in whole units, and keep their values.
     static void Sort(FTriangleSortInfo* First, INT Count);
 };
 

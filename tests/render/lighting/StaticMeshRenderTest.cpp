@@ -504,6 +504,32 @@ TEST(SortedIndexBuffer, SortKeepsThePlainQuicksortOrderWithTies)
         }
 }
 
+TEST(SortedIndexBuffer, SortComparesWholeUnitsButLeavesEveryKeyAsItWas)
+{
+    using FInfo = FSortedIndexBuffer::FTriangleSortInfo;
+    std::mt19937 Random(5);
+    // One record (nothing to sort), a selection, and partitions.
+    for (INT Count : {1, 8, 9, 300})
+    {
+        SCOPED_TRACE(Count);
+        std::vector<FInfo> Records(Count);
+        for (INT i = 0; i < Count; i++)
+            Records[i] = {Count == 1 ? 3.75f : (FLOAT)(Random() % 40) + (FLOAT)(Random() % 4) * 0.25f, i, i, i};
+        // The order: the plain sort's on the keys in whole units.
+        std::vector<FInfo> Plain = Records;
+        for (FInfo& R : Plain)
+            R.DistanceSquared = std::floor(R.DistanceSquared);
+        PlainFarthestFirst(Plain);
+        const std::vector<FInfo> Before = Records;
+        FSortedIndexBuffer::Sort(Records.data(), Count);
+        for (INT i = 0; i < Count; i++)
+        {
+            EXPECT_EQ(Records[i].Index0, Plain[i].Index0) << i;
+            EXPECT_EQ(Records[i].DistanceSquared, Before[Records[i].Index0].DistanceSquared) << i;
+        }
+    }
+}
+
 namespace
 {
 // A lit actor of three upward vertices under directional lights pointing
