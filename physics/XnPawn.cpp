@@ -139,6 +139,7 @@ void APawn::UnCrouch(INT bClientSimulation)
                                                                       0);
              Hit && !bBlocked; Hit = Hit->Next)
             bBlocked = Hit->Actor != this && Hit->Actor && IsBlockedBy(Hit->Actor);
+        Mark.Pop();
     }
     if (bBlocked || !XLevel ||
         !XLevel->FarMoveActor(this, Location + FVector(0, 0, HeightAdjust), bClientSimulation, 0, 1, 0))

@@ -105,6 +105,7 @@ void AKvLightProjector::Attach()
                 continue;
             Actor->AttachLightProjector(this);
         }
+        Mark.Pop();
     }
 }
 

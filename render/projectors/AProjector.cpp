@@ -245,6 +245,7 @@ void AProjector::Attach()
                 continue;
             Actor->AttachProjector(this);
         }
+        Mark.Pop();
     }
 }
 

@@ -225,6 +225,20 @@ TEST(Pawn, CrouchAndStandUp)
     EXPECT_EQ(GPawnCalls, std::vector<std::string>{std::string(P->GetName()) + ".EndCrouch(20.0)"});
 }
 
+TEST(Pawn, StandingUpGivesBackTheScratchMemoryOfItsRoomTest)
+{
+    // Outside a level tick nothing else would release it.
+    FPawnFixture F;
+    F.Pawn->Crouch(0);
+    F.Collider(FVector(40, 0, 100), 30, 20);
+    const BYTE* const Top = GMem.Cursor;
+    const FMemStack::FTaggedMemory* const Chunk = GMem.Chunks;
+    F.Pawn->UnCrouch(0);
+    EXPECT_FALSE(F.Pawn->bIsCrouched);
+    EXPECT_EQ(GMem.Cursor, Top);
+    EXPECT_EQ(GMem.Chunks, Chunk);
+}
+
 TEST(Pawn, StandingUpUnderACeilingStaysCrouched)
 {
     FPawnFixture F;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "materials/XnMaterial.h"
+#include "materials/XnTexture.h"
 #include "mesh/XnStaticMesh.h"
 #include "render/projectors/AKvLightProjector.h"
 #include "softbody/XnSoftBodyActor.h"
@@ -165,4 +166,32 @@ TEST(LightProjector, LightsMeshesAndSoftBodiesAndKeepsPlayerPawns)
     EXPECT_FALSE(Has(Player));
     F.Light->Detach(0);
     EXPECT_EQ(F.Light->LitNodes.Num(), 0);
+}
+
+TEST(LightProjector, AttachingGivesBackTheScratchMemoryItTook)
+{
+    // Outside a level tick nothing would release what the receivers' search
+    // takes from GMem: both projectors hand it back themselves.
+    FLightLevel F;
+    F.Receiver(FVector(0, 0, 10), 1);
+    AProjector* Plain = F.Spawn<AProjector>(FVector(0, 0, 200));
+    Plain->Rotation = FRotator(-16384, 0, 0);
+    Plain->ProjectionFov = 60;
+    Plain->ProjectionRange = 1000;
+    Plain->ProjectorFlags = AProjector::bOntoActors;
+    Plain->DrawScale = 1.0f;
+    Plain->DrawScale3D = FVector(1, 1, 1);
+    UTexture* Texture = ConstructObject<UTexture>(UTexture::StaticClass(), F.Package);
+    Texture->USize = Texture->VSize = 64;
+    Plain->ProjectedMaterial = Texture;
+    ASSERT_TRUE(F.Level->Hash);
+    for (AProjector* P : {Plain, (AProjector*)F.Light})
+    {
+        const BYTE* const Top = GMem.Cursor;
+        const FMemStack::FTaggedMemory* const Chunk = GMem.Chunks;
+        P->Attach();
+        EXPECT_EQ(GMem.Cursor, Top) << P->GetName();
+        EXPECT_EQ(GMem.Chunks, Chunk) << P->GetName();
+        P->Detach(1);
+    }
 }
