@@ -220,7 +220,8 @@ void AKvWeapons::RemoteShotTracer(APawn* Shooter)
     if (!m_iTracerFrequency)
         return;
     m_iBulletCount++;
-    const FLOAT Now = Level->TimeSeconds;
+    // Engine time (what script's GetTime answers), not the level's clock.
+    const FLOAT Now = g_pEngine ? g_pEngine->EngineTime : 0.0f;
     const FLOAT Interval = GGameplaySettings ? GGameplaySettings->m_fTracerMinInterval : 0.0f;
     UBOOL bTracer = 0;
     if (m_eWeaponCategory != WCAT_Rifle && Now - m_fLastTracerTime > Interval)

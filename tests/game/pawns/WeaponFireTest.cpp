@@ -1183,7 +1183,7 @@ TEST(RemoteShots, TracersOfARifleEveryFrequencyBulletsOthersByTheInterval)
         F.Weapon->m_iTracerFrequency = 3;
         F.Weapon->m_iBulletCount = 0;
         F.Weapon->m_fLastTracerTime = -10.0f;
-        F.Info->TimeSeconds = 0.0f;
+        F.Engine->EngineTime = 0.0f;
         std::vector<INT> Got;
         for (INT i = 0; i < 6; i++)
         {
@@ -1193,4 +1193,30 @@ TEST(RemoteShots, TracersOfARifleEveryFrequencyBulletsOthersByTheInterval)
         }
         EXPECT_EQ(Got, Case.Expected) << (INT)Case.Category;
     }
+}
+
+TEST(RemoteShots, TheTracersIntervalRunsOnEngineTimeNotTheLevels)
+{
+    // The level's clock far behind the engine's: 100 s of engine time have
+    // passed since the last tracer (none yet, at 0), 0.2 s of level time.
+    FRemoteShotFixture F;
+    F.Settings.S->m_fTracerMinInterval = 0.5f;
+    F.Settings.S->m_fTracerSpeed = 6000.0f;
+    F.Weapon->m_eWeaponCategory = WCAT_Handgun;
+    F.Weapon->m_iTracerFrequency = 3;
+    F.Weapon->m_iBulletCount = 0;
+    F.Weapon->m_fLastTracerTime = 0.0f;
+    F.Engine->EngineTime = 100.0f;
+    F.Info->TimeSeconds = 0.2f;
+    std::vector<INT> Got;
+    std::vector<FLOAT> Taken;
+    for (INT i = 0; i < 4; i++)
+    {
+        F.Weapon->m_iNbBulletsInWeapon--;
+        F.Tick();
+        Got.push_back(F.Tracers());
+        Taken.push_back(F.Weapon->m_fLastTracerTime);
+    }
+    EXPECT_EQ(Got, (std::vector<INT>{1, 2, 3, 4}));
+    EXPECT_EQ(Taken, (std::vector<FLOAT>{0.0f, 0.0f, 0.0f, 100.0f})) << "taken at every fourth bullet";
 }
