@@ -23,6 +23,7 @@
 UBOOL g_temp_load = 0;
 UBOOL GIsScriptable = 0;
 void (*GSerializeAllHit)(FArchive& Ar, DWORD KeepFlags, DWORD TagFlag, TArray<UClass*>* ClassList) = nullptr;
+void (*GObjectDestroyed)(UObject* Object) = nullptr;
 
 TArray<UObject*> UObject::GObjObjects;
 TArray<INT> UObject::GObjAvailable;
@@ -794,6 +795,8 @@ UBOOL UObject::ConditionalDestroy()
         return 0;
     ObjectFlags |= OF_Destroyed;
     ObjectFlags &= ~OF_DestroyRouted;
+    if (GObjectDestroyed)
+        GObjectDestroyed(this);
     Destroy();
     if (!(ObjectFlags & OF_DestroyRouted))
         appErrorf("%s failed to route Destroy", GetFullName());

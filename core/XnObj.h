@@ -107,6 +107,10 @@ extern void (*GSerializeAllHit)(FArchive& Ar, DWORD KeepFlags, DWORD TagFlag, TA
 // actor's level), which the console's "SET" refuses to write; installed by
 // the engine, null until then.
 extern UBOOL (*GEngineKeepsProperty)(const UProperty* Property);
+// Told of every object as it is destroyed (before its Destroy runs), so a
+// layer above that keeps a plain pointer to an object can let go of it:
+// the voice engine's phrase receiver. Installed by that layer; null until.
+extern void (*GObjectDestroyed)(UObject* Object);
 
 /*-----------------------------------------------------------------------------
 	FUnknown and the state frame.

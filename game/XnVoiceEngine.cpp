@@ -33,6 +33,18 @@ constexpr INT Params[][2] = {{9, 4500}, {8, 7}, {0, 1}, {17, 1}, {10, 500}, {3, 
 constexpr const char* HeapTag = "VoiceEngineHeap";
 constexpr const char* FileTag = "VOICEENGINE";
 
+// The receiver is kept as a plain pointer: it is let go when its object is
+// destroyed (an actor destroyed, an object collected), so no later phrase
+// reaches freed memory.
+void ForgetDestroyedReceiver(UObject* Object)
+{
+    if (Object != g_voiceEngine.m_pCallbackObject)
+        return;
+    g_voiceEngine.m_pCallbackObject = nullptr;
+    g_voiceEngine.m_CallbackEvent = NAME_None;
+}
+const bool GReceiverWatched = (GObjectDestroyed = &ForgetDestroyedReceiver, true);
+
 void FreeBlock(void*& Block)
 {
     if (Block)
@@ -299,6 +311,9 @@ void CVoiceEngine::UpdateEngine()
 
 INT CVoiceEngine::UnInitialize()
 {
+    // The level that registered the receiver is being released.
+    m_pCallbackObject = nullptr;
+    m_CallbackEvent = NAME_None;
     FreeBlock(s_pLngData);
     FreeBlock(s_pCtxData);
     FreeBlock(s_pGcdData);

@@ -85,9 +85,11 @@ public:
     INT IsRecording(DWORD) const { return m_bRecording; }
     // One recogniser step; once per frame from the game engine's tick.
     void UpdateEngine();
-    // Frees the data blocks and closes the kit; the kit's close result.
+    // Frees the data blocks, forgets the receiver and closes the kit; the
+    // kit's close result.
     INT UnInitialize();
-    // The object and script event recognised phrases go to.
+    // The object and script event recognised phrases go to, until the
+    // object is destroyed.
     void RegisterEvent(UObject* Object, FName Event, DWORD Player);
     INT GetNbWords(DWORD) const;
     FString GetCurrentVocabulary(DWORD) const;

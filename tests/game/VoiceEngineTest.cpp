@@ -281,6 +281,47 @@ TEST_F(VoiceEngine, WithoutAFileManagerListeningDoesNotStart)
     EXPECT_EQ(g_voiceEngine.StartRecord(0), 0);
 }
 
+TEST_F(VoiceEngine, AReceiverThatIsDestroyedIsForgottenAndSoIsOneAtShutDown)
+{
+    // A level's actor destroyed and its memory given back, and an object
+    // the collector purges: the next phrase calls neither, nor anything.
+    ASSERT_EQ(g_voiceEngine.StartRecord(0), 0);
+    StandIns.Add(ALevelTestActor::StaticClass(), "VoiceOrder", (INT)sizeof(FString), &RecordPhrase);
+    {
+        FLevelFixture Level;
+        ALevelTestActor* Actor = Level.Spawn();
+        g_voiceEngine.RegisterEvent(Actor, FName("VoiceOrder"), 0);
+        Level.Level->DestroyActor(Actor);
+        Level.Level->CleanupDestroyed(1);
+        GsapiHostSay("Hold");
+        g_voiceEngine.UpdateEngine();
+    }
+    EXPECT_EQ(g_voiceEngine.m_pCallbackObject, nullptr);
+
+    UKvScriptedEvent* Transient = ConstructObject<UKvScriptedEvent>(UKvScriptedEvent::StaticClass());
+    g_voiceEngine.RegisterEvent(Transient, FName("VoiceOrder"), 0);
+    Receiver->AddToRoot();
+    UObject::CollectGarbage(OF_Native);
+    Receiver->RemoveFromRoot();
+    GsapiHostSay("Hold");
+    g_voiceEngine.UpdateEngine();
+    EXPECT_EQ(g_voiceEngine.m_pCallbackObject, nullptr);
+    EXPECT_TRUE(GHeard.empty());
+
+    // Another object's end leaves the receiver as it is.
+    g_voiceEngine.RegisterEvent(Receiver, FName("VoiceOrder"), 0);
+    delete ConstructObject<UKvScriptedEvent>(UKvScriptedEvent::StaticClass());
+    GsapiHostSay("Hold");
+    g_voiceEngine.UpdateEngine();
+    EXPECT_EQ(GHeard, (std::vector<std::string>{"Hold"}));
+
+    // Shutting the engine down forgets it: the level that registered it is
+    // being released.
+    g_voiceEngine.UnInitialize();
+    EXPECT_EQ(g_voiceEngine.m_pCallbackObject, nullptr);
+    EXPECT_EQ(g_voiceEngine.m_CallbackEvent, NAME_None);
+}
+
 TEST(VoiceEngineHeap, ReallocationKeepsTheOldBytesAndZeroesWhatItAdds)
 {
     BYTE* Block = (BYTE*)heap_Alloc(nullptr, 8);
