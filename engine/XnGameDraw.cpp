@@ -18,6 +18,7 @@
 #include "engine/XnRenderDevice.h"
 #include "engine/XnViewport.h"
 #include "engine/XnVisionProxies.h"
+#include "game/campaign/KvTimers.h"
 #include "engine/XnGameplaySettings.h"
 #include "materials/XnCanvas.h"
 #include "physics/XnPawn.h"
@@ -193,6 +194,7 @@ void RenderMarkedActors(ULevel* Level, FCameraSceneNode& SceneNode, FRenderInter
 void HandOverEffects(UViewport* Viewport, FCameraSceneNode& SceneNode, APawn* Pawn, UBOOL bEffectsActive,
                      INT FlashStarted)
 {
+    FKvTimerScope Timer(stKvProfStats[KVPROF_FullScreenEffects]);
     if (!bEffectsActive && !(FlashStarted && GUsingZolvaTexturesInShadowBuffer))
         return;
     if (UCanvas* Canvas = Viewport->Canvas)
@@ -231,14 +233,17 @@ void PostRenderLocal(UViewport* Viewport, ULevel* Level, AHUD* HUD, FCameraScene
         Viewport->InteractionMaster->MasterProcessLocalPostRender(Viewport->Canvas);
     if (bAllowPostRender && HUD)
         HUD->DrawRadar(&SceneNode, Viewport);
-    GUglyHackFlags |= 1;
-    if (bAllowPostRender && HUD)
     {
-        RI->SetTransform(TT_WorldToCamera, SceneNode.WorldToCamera);
-        RI->SetTransform(TT_CameraToScreen, SceneNode.CameraToScreen);
-        SendCanvasEvent(HUD, "PostRender", Viewport->Canvas);
+        FKvTimerScope Timer(stKvProfStats[KVPROF_HUDDraw]);
+        GUglyHackFlags |= 1;
+        if (bAllowPostRender && HUD)
+        {
+            RI->SetTransform(TT_WorldToCamera, SceneNode.WorldToCamera);
+            RI->SetTransform(TT_CameraToScreen, SceneNode.CameraToScreen);
+            SendCanvasEvent(HUD, "PostRender", Viewport->Canvas);
+        }
+        GUglyHackFlags &= ~1;
     }
-    GUglyHackFlags &= ~1;
     RI->PopState();
 }
 

@@ -9,6 +9,7 @@
 #include "core/XnParse.h"
 #include "engine/XnViewport.h"
 #include "game/XnKvGame.h"
+#include "game/campaign/KvTimers.h"
 #include "physics/XnMover.h"
 #include "platform/IopLink.h"
 #include "platform/PSX2Main.h"
@@ -323,6 +324,7 @@ void UOvixAudioSubsystem::Update(FSceneNode* Scene)
 
 UBOOL UOvixAudioSubsystem::Exec(const char* Cmd, FOutputDevice& /*Ar*/)
 {
+    FKvTimerScope Timer(stKvProfStats[KVPROF_AudioSubSystem]);
     const char* Str = Cmd;
     if (ParseCommand(&Str, "PLAY"))
     {
@@ -379,8 +381,16 @@ void UOvixAudioSubsystem::PostEditChange()
 
 INT UOvixAudioSubsystem::Request(USound* Sound, AActor* Actor, INT Object, ESoundSlot Slot)
 {
-    const INT Handle =
-        SND_fn_lSendSoundRequestOnChannel(-1, Object, Slot, SND_fn_hGetSoundEventHandleFromEditorId(Sound->EventId), 0);
+    const _SND_tdstBlockEvent* Event;
+    {
+        FKvTimerScope EventTimer(stKvProfStats[KVPROF_GetEventPointer]);
+        Event = SND_fn_hGetSoundEventHandleFromEditorId(Sound->EventId);
+    }
+    INT Handle;
+    {
+        FKvTimerScope RequestTimer(stKvProfStats[KVPROF_SendRequestSound]);
+        Handle = SND_fn_lSendSoundRequestOnChannel(-1, Object, Slot, Event, 0);
+    }
     if (Handle == -1)
         return Handle;
     // (Kept records: a sound played every frame makes no allocation.)
@@ -406,6 +416,7 @@ UBOOL UOvixAudioSubsystem::PlaySound(AActor* Actor, USound* Sound, ESoundSlot Sl
     APlayerController* Player = ViewportPlayer();
     if (!Player || !Actor || Actor->bDeleteMe || !Sound)
         return 0;
+    FKvTimerScope Timer(stKvProfStats[KVPROF_PlaySound]);
     // Earshot: the radius around the camera, then the zones' audibility.
     bool bAudible = (Actor->Location - m_pViewport->CameraLocation).SizeSquared() <=
                     Actor->AudibleRadius * Actor->AudibleRadius;
@@ -453,6 +464,7 @@ UBOOL UOvixAudioSubsystem::PlaySound(AActor* Actor, USound* Sound, ESoundSlot Sl
 
 UBOOL UOvixAudioSubsystem::StopSound(AActor* Actor, USound* Sound)
 {
+    FKvTimerScope Timer(stKvProfStats[KVPROF_StopSound]);
     if (!Actor && !Sound)
         StopAllSounds();
     for (INT i = 0; i < PlayingSounds.Num(); i++)
@@ -546,6 +558,7 @@ void UOvixAudioSubsystem::RegisterSound(USound* Sound)
 
 void UOvixAudioSubsystem::UpdateSoundList()
 {
+    FKvTimerScope Timer(stKvProfStats[KVPROF_StopSound]);
     UBOOL bMusicStillPlaying = 0;
     for (INT i = 0; i < PlayingSounds.Num();)
         if (!SND_fn_bIsSoundRequestPlaying(PlayingSounds(i)->RequestHandle))
@@ -974,6 +987,7 @@ bool ZoneListed(const AActor* Actor, INT Zone)
 
 void UOvixAudioSubsystem::UpdateAmbientSounds(FCoords&)
 {
+    FKvTimerScope Timer(stKvProfStats[KVPROF_AmbientSound]);
     APlayerController* Player = ViewportPlayer();
     if (!Player)
         return;

@@ -370,7 +370,10 @@ UBOOL AActor::Tick(FLOAT DeltaSeconds, ELevelTick TickType)
     if (TickType == LEVELTICK_ViewportsOnly && !PlayerControlled())
         return 1;
 
-    UpdateAnimation(DeltaSeconds);
+    {
+        FKvTimerScope AnimationTimer(stKvProfStats[KVPROF_ActorUpdateAnimation]);
+        UpdateAnimation(DeltaSeconds);
+    }
     if (Level && Level->NetMode == 1 && Mesh && Mesh->IsA(USkeletalMesh::StaticClass()))
     {
         if (UMeshInstance* Instance = Mesh->MeshGetInstance(this))
@@ -416,7 +419,11 @@ void AActor::TickAutonomousProxy(FLOAT DeltaSeconds)
     {
         if (Instigator && Instigator->bFreeWeapon && Physics == PHYS_Falling)
             performPhysics(DeltaSeconds);
-        ProcessState(DeltaSeconds);
+        {
+            FKvTimerScope StateTimer(stKvProfStats[KVPROF_ActorProcessState]);
+            ProcessState(DeltaSeconds);
+        }
+        FKvTimerScope TimersTimer(stKvProfStats[KVPROF_ActorUpdateTimers]);
         UpdateTimers(DeltaSeconds);
     }
 }
@@ -461,9 +468,18 @@ void AActor::UpdateTimers(FLOAT DeltaSeconds)
 
 void AActor::TickAuthoritative(FLOAT DeltaSeconds)
 {
-    SendDeltaEvent(this, FName(NAME_Tick), DeltaSeconds);
-    ProcessState(DeltaSeconds);
-    UpdateTimers(DeltaSeconds);
+    {
+        FKvTimerScope EventTimer(stKvProfStats[KVPROF_ActorEventTick]);
+        SendDeltaEvent(this, FName(NAME_Tick), DeltaSeconds);
+    }
+    {
+        FKvTimerScope StateTimer(stKvProfStats[KVPROF_ActorProcessState]);
+        ProcessState(DeltaSeconds);
+    }
+    {
+        FKvTimerScope TimersTimer(stKvProfStats[KVPROF_ActorUpdateTimers]);
+        UpdateTimers(DeltaSeconds);
+    }
     if (LifeSpan != 0.0f)
     {
         LifeSpan -= DeltaSeconds;
@@ -504,16 +520,21 @@ void APawn::TickSimulated(FLOAT DeltaSeconds)
 
 void APawn::TickSpecial(FLOAT DeltaSeconds)
 {
+    FKvTimerScope Timer(stKvProfStats[KVPROF_PawnTickSpecial]);
     if (Level && Level->NetMode == 2 && Controller && !Controller->LocalPlayerController())
         VisibilityPoint += Velocity * DeltaSeconds;
     if (CooldownTime > 0.0f)
         CooldownTime -= DeltaSeconds;
     if (bAnimateMovement && Mesh)
+    {
+        FKvTimerScope AnimationTimer(stKvProfStats[KVPROF_PawnUpdateMovementAnimation]);
         UpdateMovementAnimation(DeltaSeconds);
+    }
 
     if (EngineWeapon && !bFreeWeapon)
     {
         // Carried along by the hash alone: no touch or encroachment.
+        FKvTimerScope WeaponTimer(stKvProfStats[KVPROF_PawnWeaponFarMoveActor]);
         FCollisionHashBase* LevelHash = XLevel ? XLevel->Hash : nullptr;
         const UBOOL bInHash = EngineWeapon->bCollideActors && LevelHash;
         if (bInHash)
@@ -610,7 +631,10 @@ UBOOL APlayerController::Tick(FLOAT DeltaSeconds, ELevelTick TickType)
         FirstTickReset2 = 0;
         bFirstTickDone = 1;
     }
-    SendDeltaEvent(this, FName(NAME_Tick), DeltaSeconds);
+    {
+        FKvTimerScope EventTimer(stKvProfStats[KVPROF_PlayerControllerEventTick]);
+        SendDeltaEvent(this, FName(NAME_Tick), DeltaSeconds);
+    }
 
     if (RemoteRole == ROLE_AutonomousProxy && !LocalPlayerController())
     {

@@ -11,6 +11,7 @@
 #include "engine/XnEventNames.h"
 #include "engine/XnGameplaySettings.h"
 #include "game/XnKvReplicationInfo.h"
+#include "game/campaign/KvTimers.h"
 #include "game/objects/XnKvInteractiveObject.h"
 #include "mesh/XnMeshInstance.h"
 #include "mesh/XnSkeletalMesh.h"
@@ -322,6 +323,7 @@ void AKvPawn::TickSpecial(FLOAT DeltaTime)
 
 void AKvPawn::performPhysics(FLOAT DeltaTime)
 {
+    FKvTimerScope Timer(stKvProfStats[KVPROF_KvPawnPhysics]);
     if (GrenadeEffectType != 0)
     {
         GrenadeEffectTime -= DeltaTime;
@@ -375,7 +377,10 @@ void AKvPawn::performPhysics(FLOAT DeltaTime)
         if (bDeleteMe)
             return;
     }
-    startNewPhysics(DeltaTime, 0);
+    {
+        FKvTimerScope StepTimer(stKvProfStats[KVPROF_KvPawnStartNewPhysics]);
+        startNewPhysics(DeltaTime, 0);
+    }
     if (bDeleteMe)
         return;
     bSimulateGravity = Physics == PHYS_Walking || Physics == PHYS_Falling;
@@ -393,6 +398,8 @@ void AKvPawn::performPhysics(FLOAT DeltaTime)
         const UBOOL bSettled = Rotation == DesiredRotation && RotationRate.Roll <= 0 && IsHumanControlled();
         if (Physics != PhysRigidBody && Physics != PhysRagDoll && !bSettled)
         {
+            // The turn (with its collision-box test) under the fourth probe.
+            FKvTimerScope TurnTimer(stKvProfStats[KVPROF_TickProbe4]);
             physicsRotation(DeltaTime, OldVelocity);
             if (bDeleteMe)
                 return;

@@ -3,6 +3,7 @@
 #include "core/XnMem.h"
 #include "engine/XnGlobalTempObjects.h"
 #include "engine/XnViewport.h"
+#include "game/campaign/KvTimers.h"
 #include "materials/XnTexModifier.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "render/projectors/AKvLightProjector.h"
@@ -116,8 +117,15 @@ void FLightProjectorSceneNode::Render(FRenderInterface* RI)
     RI->SetTransform(TT_WorldToCamera, WorldToCamera);
     RI->SetTransform(TT_CameraToScreen, CameraToScreen);
     RI->SetPolygonOffset(fOffset, fSlope);
-    FMatrix Identity = FMatrix::Identity;
-    RI->SetTransform(TT_LocalToWorld, Identity);
+    {
+        // The BSP casts no shadow into the light's view: its step of the
+        // view only sets the transform the actors are drawn with.
+        FKvTimerScope BspTimer(stKvProfStats[KVPROF_RenderShadowBufferBSP]);
+        FMatrix Identity = FMatrix::Identity;
+        RI->SetTransform(TT_LocalToWorld, Identity);
+    }
+    stProfileStatsTimer& ActorsTimer = stKvProfStats[KVPROF_RenderShadowBufferActors];
+    ActorsTimer.start();
     TArray<AActor*>& Lit = LightProjector->LitActors;
     for (INT i = 0; i < Lit.Num();)
     {
@@ -136,6 +144,7 @@ void FLightProjectorSceneNode::Render(FRenderInterface* RI)
         Actor->LastRenderTick = SavedTick;
         i++;
     }
+    ActorsTimer.stop();
     RI->SetPolygonOffset(0.0f, 0.0f);
     RI->PopState();
     RI->bEffectFlag0 = SavedFlag;

@@ -11,6 +11,7 @@
 #include "engine/XnEngine.h"
 #include "engine/XnGlobalTempObjects.h"
 #include "engine/XnViewport.h"
+#include "game/campaign/KvTimers.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "render/FRenderInterface.h"
@@ -303,65 +304,71 @@ void FCoronaRender::RenderCoronas(FLevelSceneNode* Node, FRenderInterface* RI)
 {
     FCoronaVertexStream Stream;
     const INT bChild = Node->Parent != nullptr;
-    if (!bChild)
+    // The fade and the lights offered are the set-up, the quads the drawing.
+    const TArray<AActor*>* Actors = nullptr;
     {
-        const FLOAT Now = (FLOAT)appSeconds();
-        CoronaDelta = Now - LastTime;
-        CoronaDelta3 = 3.0f * CoronaDelta;
-        LastTime = Now;
-    }
-
-    // Fade.
-    const TArray<AActor*>* Actors = CoronaActorList(Node);
-    for (FCoronaSlot& Slot : Coronas)
-    {
-        if (!CoronaActorStands(Slot, Actors))
+        FKvTimerScope SetupTimer(stKvProfStats[KVPROF_SetupCoronas]);
+        if (!bChild)
         {
-            Slot.Actor = nullptr;
-            continue;
+            const FLOAT Now = (FLOAT)appSeconds();
+            CoronaDelta = Now - LastTime;
+            CoronaDelta3 = 3.0f * CoronaDelta;
+            LastTime = Now;
         }
-        // A sky corona follows its actor into the parent's space.
-        if (bChild && Slot.bChildNode)
-            Slot.Position = (Node->Parent->ViewOrigin - Node->ViewOrigin) + Slot.Actor->Location;
-        if (Slot.bChildNode != bChild)
-            continue;
-        FLOAT Decay = CoronaDelta3;
-        if (Slot.GlowLight)
+
+        // Fade.
+        Actors = CoronaActorList(Node);
+        for (FCoronaSlot& Slot : Coronas)
         {
-            if (Slot.GlowLight->CarrierPawn && !GNightVisionActive)
+            if (!CoronaActorStands(Slot, Actors))
             {
                 Slot.Actor = nullptr;
-                Slot.GlowLight = nullptr;
                 continue;
             }
-            Decay = Slot.GlowLight->FadeRate * CoronaDelta;
+            // A sky corona follows its actor into the parent's space.
+            if (bChild && Slot.bChildNode)
+                Slot.Position = (Node->Parent->ViewOrigin - Node->ViewOrigin) + Slot.Actor->Location;
+            if (Slot.bChildNode != bChild)
+                continue;
+            FLOAT Decay = CoronaDelta3;
+            if (Slot.GlowLight)
+            {
+                if (Slot.GlowLight->CarrierPawn && !GNightVisionActive)
+                {
+                    Slot.Actor = nullptr;
+                    Slot.GlowLight = nullptr;
+                    continue;
+                }
+                Decay = Slot.GlowLight->FadeRate * CoronaDelta;
+            }
+            Slot.Brightness -= Decay;
+            if (Slot.Brightness <= 0.0f)
+                Slot.Actor = nullptr;
         }
-        Slot.Brightness -= Decay;
-        if (Slot.Brightness <= 0.0f)
-            Slot.Actor = nullptr;
-    }
 
-    // Offer the lights seen this frame.
-    for (AActor*& Light : VisibleLights)
-    {
-        if (!Light)
-            continue;
-        const INT NameIndex = Light->GetFName().GetIndex();
-        if (NameIndex < 0 || NameIndex >= FName::Names.Num())
+        // Offer the lights seen this frame.
+        for (AActor*& Light : VisibleLights)
         {
-            Light = nullptr;
-            continue;
+            if (!Light)
+                continue;
+            const INT NameIndex = Light->GetFName().GetIndex();
+            if (NameIndex < 0 || NameIndex >= FName::Names.Num())
+            {
+                Light = nullptr;
+                continue;
+            }
+            const FLOAT Fade = Light->IsA(AKvGlowLight::StaticClass()) ? ((AKvGlowLight*)Light)->FadeRate * CoronaDelta
+                                                                      : CoronaDelta3;
+            AddCoronaLight(Node, Light, Fade);
         }
-        const FLOAT Fade = Light->IsA(AKvGlowLight::StaticClass()) ? ((AKvGlowLight*)Light)->FadeRate * CoronaDelta
-                                                                  : CoronaDelta3;
-        AddCoronaLight(Node, Light, Fade);
+        NextFreeSlot = 0;
     }
-    NextFreeSlot = 0;
     // A child view's coronas are drawn by the top-level view, later in the
     // same frame.
     if (bChild)
         return;
 
+    FKvTimerScope DrawTimer(stKvProfStats[KVPROF_DrawCoronas]);
     RI->SetDistanceFog(0, 0.0f, 0.0f, FColor(0, 0, 0, 0));
     RI->EnableLighting(0, 1, 0, nullptr, 0, FSphere(FVector(0, 0, 0), 0.0f));
     FMatrix Identity = FMatrix::Identity;
@@ -475,15 +482,21 @@ void FCoronaRender::RenderLensflares(FLevelSceneNode* Node, FRenderInterface* RI
         UMaterial* Material = Light->LensflareMaterial;
         if (!Material)
             continue;
+        // A light's blend, canvas and screen place are the set-up, its
+        // elements' tiles the drawing.
+        stProfileStatsTimer& SetupTimer = stKvProfStats[KVPROF_SetupCoronas];
+        SetupTimer.start();
         UFinalBlend* Blend = CoronaBlendOf(FlareBlend);
         SetCoronaBlending(Blend, Material);
         FCanvasUtil Canvas(Node->Viewport, RI, 1, 0);
         // The light's screen position, whatever its depth.
         const FPlane L = Node->WorldToScreen.TransformFPlane(FPlane(Light->Location, 1.0f));
+        SetupTimer.stop();
         if (L.W == 0.0f)
             continue;
         const FVector S(L.X / L.W, L.Y / L.W, L.Z / L.W);
         const FLOAT USize = (FLOAT)Material->MaterialUSize(), VSize = (FLOAT)Material->MaterialVSize();
+        FKvTimerScope DrawTimer(stKvProfStats[KVPROF_DrawCoronas]);
         for (const FLensflareDeclare& Element : Light->Lensflare)
         {
             const FVector At = Canvas.ClipToPixel.TransformFVector(S * -Element.Position);

@@ -6,6 +6,7 @@
 #include "engine/XnEngine.h"
 #include "engine/XnGlobalTempObjects.h"
 #include "engine/XnViewport.h"
+#include "game/campaign/KvTimers.h"
 #include "ps2render/XnPS2FrameState.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "ps2render/effects/XnPS2ShadowBuffer.h"
@@ -132,8 +133,13 @@ void RenderOneLightProjector(FRenderState& State, AKvLightProjector* Light, UKvL
         return;
     LightView->SetDirty();
     LightView->LightProjector = Light;
-    LightView->Get(FTime(appSeconds()), Viewport);
+    {
+        FKvTimerScope ViewTimer(stKvProfStats[KVPROF_RenderShadowBuffer]);
+        LightView->Get(FTime(appSeconds()), Viewport);
+    }
 
+    // The light's additive pass: its BSP nodes and actors lit once more.
+    FKvTimerScope PassTimer(stKvProfStats[KVPROF_AdditivePass]);
     FLightProjectorPassRenderInterface Pass(RI, Light, LightView);
     FDynamicLight PassLight(Light);
     RI->PushState();
@@ -164,7 +170,7 @@ void RenderOneLightProjector(FRenderState& State, AKvLightProjector* Light, UKvL
 
     // The lit nodes by section, the newest section first; records naming no
     // node of the model, or a node without a section, are left out.
-    if (UModel* Model = Node->Model)
+    if (FKvTimerScope BspTimer(stKvProfStats[KVPROF_AdditivePassBSP]); UModel* Model = Node->Model)
     {
         const INT NumSections = Model->Sections.Num();
         FBspLightProjectorDrawList** Lists =
@@ -190,17 +196,20 @@ void RenderOneLightProjector(FRenderState& State, AKvLightProjector* Light, UKvL
             Lists[S->Element]->Render(Node, &Pass);
     }
 
-    SavedProjector = Light;
-    g_LightProjectorProcess = 1;
-    g_LightProjectorTextureMatrix = Light->LightTextureMatrix;
-    for (AActor* Actor : Light->PassActors)
-        if (Actor)
-        {
-            FDynamicActor Record(Actor);
-            Record.Render(Node, nullptr, &Pass);
-        }
-    g_LightProjectorProcess = 0;
-    SavedProjector = nullptr;
+    {
+        FKvTimerScope ActorsTimer(stKvProfStats[KVPROF_AdditivePassActors]);
+        SavedProjector = Light;
+        g_LightProjectorProcess = 1;
+        g_LightProjectorTextureMatrix = Light->LightTextureMatrix;
+        for (AActor* Actor : Light->PassActors)
+            if (Actor)
+            {
+                FDynamicActor Record(Actor);
+                Record.Render(Node, nullptr, &Pass);
+            }
+        g_LightProjectorProcess = 0;
+        SavedProjector = nullptr;
+    }
 
     Viewer->RenderMode = SavedRendMap;
     Viewport->bLetterbox = SavedLetterbox;
@@ -219,6 +228,8 @@ void RenderLightProjectorPass(FRenderState& State)
         LightView->bRunTime = 1;
         KeepUntilCollected((UObject**)&LightView);
     }
+    // Counted whether or not the pass runs.
+    FKvTimerScope Timer(stKvProfStats[KVPROF_DynamicLightProjector]);
     FLevelSceneNode* Node = State.SceneNode;
     UViewport* Viewport = Node ? Node->Viewport : nullptr;
     APlayerController* Viewer = Viewport ? Viewport->Actor : nullptr;

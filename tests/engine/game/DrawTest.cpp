@@ -29,6 +29,7 @@
 #include "sound/XnSound.h"
 #include "tests/fixtures/EventStandIns.h"
 #include "tests/fixtures/LevelFixture.h"
+#include "tests/fixtures/ProfileCounts.h"
 #include "tests/fixtures/RecordingRenderInterface.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
@@ -391,9 +392,12 @@ TEST_F(DrawTest, HandsTheFlashsStrengthToTheEffects)
         Pawn->FlashLevel = C.Level;
         Info->EffectAmount = C.EffectAmount;
         GDrawRI.Calls.clear();
+        FProfileCounts Counts;
         Draw();
         const std::vector<std::string> Expected = C.Call ? std::vector<std::string>{C.Call} : std::vector<std::string>{};
         EXPECT_EQ(CallsWith("Effects"), Expected) << C.Level << " " << C.EffectAmount;
+        // Every frame reaches the effects' hand-over and the HUD's post-render.
+        EXPECT_EQ(Counts.Added({KVPROF_FullScreenEffects, KVPROF_HUDDraw}), (std::vector<INT>{1, 1}));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "PawnFixture.h"
 #include "engine/XnGameplaySettings.h"
+#include "tests/fixtures/ProfileCounts.h"
 
 namespace
 {
@@ -136,9 +137,13 @@ TEST(PawnPhysics, APlayerAlreadyFacingItsViewGetsNoTurnStep)
         F.Pawn->RotationRate = FRotator(0, 0, Case.Roll);
         F.Pawn->DesiredRotation = FRotator(0, Case.DesiredYaw, 0);
         F.Pawn->Rotation = FRotator(0, 0, 0);
+        FProfileCounts Counts;
         F.Pawn->performPhysics(0.05f);
         const UBOOL bTurned = !F.Pawn->Steps.empty() && F.Pawn->Steps.back() == "physicsRotation";
         EXPECT_EQ(bTurned, Case.bTurns);
+        // The step, its movement and (when it turns) its turn are counted.
+        EXPECT_EQ(Counts.Added({KVPROF_KvPawnPhysics, KVPROF_KvPawnStartNewPhysics, KVPROF_TickProbe4}),
+                  (std::vector<INT>{1, 1, Case.bTurns ? 1 : 0}));
     }
 }
 

@@ -12,6 +12,7 @@
 #include "materials/XnTexture.h"
 #include "render/scene/FCoronaRender.h"
 #include "render/util/FCanvasUtil.h"
+#include "tests/fixtures/ProfileCounts.h"
 
 extern INT GNightVisionActive;
 
@@ -535,12 +536,16 @@ TEST_F(CoronaTest, AChildViewHandlesItsZonesLightsAndTheTopLevelDrawsThem)
     ASSERT_EQ(Child.ViewZone, 1);
     // The step of the last top-level call holds for the child view.
     GCoronaRender.LastTime = (FLOAT)appSeconds() - 0.01f;
+    FProfileCounts Counts;
     GCoronaRender.RenderCoronas(&Parent, &RI);
+    EXPECT_EQ(Counts.Added({KVPROF_SetupCoronas, KVPROF_DrawCoronas}), (std::vector<INT>{1, 1}));
     RI.Batches.clear();
     GCoronaRender.AddVisibleLight(Sky);
     GCoronaRender.AddVisibleLight(Elsewhere);
+    Counts.Restart();
     GCoronaRender.RenderCoronas(&Child, &RI);
     EXPECT_TRUE(RI.Batches.empty()) << "a child view never draws";
+    EXPECT_EQ(Counts.Added({KVPROF_SetupCoronas, KVPROF_DrawCoronas}), (std::vector<INT>{1, 0}));
     ASSERT_NE(SlotOf(Sky), nullptr);
     EXPECT_EQ(SlotOf(Elsewhere), nullptr);
     EXPECT_EQ(SlotOf(Sky)->bChildNode, 1);
@@ -577,7 +582,9 @@ TEST_F(CoronaTest, LensFlaresLieOnTheLineThroughTheScreenCentre)
     FLensflareDeclare Mirrored{1.0f, 16.0f, FColor(255, 255, 255, 255)};
     A->Lensflare.AddItem(On);
     A->Lensflare.AddItem(Mirrored);
+    FProfileCounts Counts;
     GCoronaRender.RenderLensflares(&Node, &RI);
+    EXPECT_EQ(Counts.Added({KVPROF_SetupCoronas, KVPROF_DrawCoronas}), (std::vector<INT>{1, 1})) << "the one light";
     ASSERT_EQ(RI.TileCorners.size(), 4u);
     const FLOAT Expected[4][2] = {{PX - 32, PY - 32}, {PX + 32, PY + 32}, {MX - 8, MY - 8}, {MX + 8, MY + 8}};
     for (INT i = 0; i < 4; i++)

@@ -14,6 +14,7 @@
 #include "render/projectors/AKvLightProjector.h"
 #include "render/projectors/XnLightProjectorPass.h"
 #include "render/scene/RenderLevel.h"
+#include "tests/fixtures/ProfileCounts.h"
 
 namespace
 {
@@ -211,8 +212,15 @@ TEST_F(LightProjectorPassTest, TheLevelPassLightsWithTheViewerZonesLights)
     F.Info->LightProjectors.AddItem(nullptr);
     F.Info->LightProjectors.AddItem(Light);
     F.Viewport->bLetterbox = 1;
+    FProfileCounts Counts;
     Pass();
     EXPECT_EQ(RI.Count("SetRenderTargetShadowTexture"), 1);
+    // Timed: the pass, the light's view (its actors and its BSP step) and
+    // its additive pass (BSP and actors), once each.
+    const auto Slots = {KVPROF_DynamicLightProjector, KVPROF_RenderShadowBuffer, KVPROF_RenderShadowBufferActors,
+                        KVPROF_RenderShadowBufferBSP, KVPROF_AdditivePass,       KVPROF_AdditivePassActors,
+                        KVPROF_AdditivePassBSP};
+    EXPECT_EQ(Counts.Added(Slots), (std::vector<INT>{1, 1, 1, 1, 1, 1, 1}));
     EXPECT_EQ(RI.AtBias, (std::vector<std::pair<INT, INT>>{{16, 0}})) << "mode 16, no letterbox during the pass";
     EXPECT_EQ(F.Viewer->RenderMode, 5);
     EXPECT_EQ(F.Viewport->bLetterbox, 1);
@@ -239,9 +247,11 @@ TEST_F(LightProjectorPassTest, TheLevelPassLightsWithTheViewerZonesLights)
         RI.bHeatVision = C.bHeat;
         Light->LightSize = C.Size;
         Light->Location = C.Location;
+        Counts.Restart();
         Pass();
         EXPECT_EQ(RI.Count("SetRenderTargetShadowTexture"), 0) << C.What;
         EXPECT_TRUE(RI.AtBias.empty()) << C.What;
+        EXPECT_EQ(Counts.Added(Slots), (std::vector<INT>{1, 0, 0, 0, 0, 0, 0})) << C.What << ": the pass counts alone";
     }
     F.Viewer->RenderMode = 5;
     RI.bHeatVision = 0;

@@ -7,6 +7,7 @@
 #include "platform/PSX2Main.h"
 #include "sound/core/SndMicro.h"
 #include "sound/core/SndObjectType.h"
+#include "tests/fixtures/ProfileCounts.h"
 
 namespace
 {
@@ -279,6 +280,29 @@ TEST_F(AudioBridgeTest, StopsKeepMusicAndMenuSounds)
     EXPECT_FALSE(Audio->Exec("PLAY NAME=", *GLog));
     EXPECT_TRUE(Slots().empty());
     EXPECT_FALSE(Audio->Exec("STOP", *GLog));
+}
+
+TEST_F(AudioBridgeTest, PlaysStopsFramesAmbienceAndCommandsAreCounted)
+{
+    Start();
+    USound* S = Sound(LongEvent);
+    AActor* A = Emitter();
+    Viewport->AudioWarmUp = 3;
+    FProfileCounts Counts;
+    // A play refused before it starts (no sound) is not counted; one refused
+    // later is, without its event or request.
+    EXPECT_FALSE(Audio->PlaySound(A, nullptr, 3, 0));
+    EXPECT_FALSE(Audio->PlaySound(A, Sound(ShortEvent, "OVIX"), 3, 0));
+    ASSERT_TRUE(Audio->PlaySound(A, S, 3, 0));
+    EXPECT_TRUE(Audio->StopSound(A, S));
+    Frames(1);
+    FCoords Listener = GMath.IdentityCoords;
+    Audio->UpdateAmbientSounds(Listener);
+    EXPECT_FALSE(Audio->Exec("STOP", *GLog));
+    const auto Slots = {KVPROF_PlaySound, KVPROF_GetEventPointer, KVPROF_SendRequestSound,
+                        KVPROF_StopSound, KVPROF_AmbientSound,    KVPROF_AudioSubSystem};
+    // The stop and the frame's list update share a slot.
+    EXPECT_EQ(Counts.Added(Slots), (std::vector<INT>{2, 1, 1, 2, 1, 1}));
 }
 
 TEST_F(AudioBridgeTest, EndedRequestsLeaveTheListAndMusicState)

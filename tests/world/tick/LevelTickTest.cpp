@@ -15,6 +15,7 @@
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "tests/fixtures/EventStandIns.h"
 #include "tests/fixtures/ObjectCleanup.h"
+#include "tests/fixtures/ProfileCounts.h"
 #include "tests/fixtures/ViewportFixture.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
@@ -604,6 +605,45 @@ TEST_F(LevelTickTest, AnAutonomousProxyInAnOwnerCycleTakesTheRemotePath)
     GSent.clear();
     A->Tick(0.1f, LEVELTICK_All);
     EXPECT_EQ(Ticks(), (std::vector<std::string>{"Tick:ProxyA 0.1000"}));
+}
+
+TEST_F(LevelTickTest, TheTicksStepsAreCountedAsTheyRun)
+{
+    // An authoritative actor: its tick, animation, "Tick" event, state code
+    // and timers.
+    AActor* A = Add(2, "Counted");
+    const auto ActorSlots = {KVPROF_ActorTick, KVPROF_ActorUpdateAnimation, KVPROF_ActorEventTick,
+                             KVPROF_ActorProcessState, KVPROF_ActorUpdateTimers};
+    FProfileCounts Counts;
+    A->Tick(0.1f, LEVELTICK_All);
+    EXPECT_EQ(Counts.Added(ActorSlots), (std::vector<INT>{1, 1, 1, 1, 1}));
+    // An autonomous proxy of no local player: state code and timers alone.
+    A->RemoteRole = ROLE_AutonomousProxy;
+    Counts.Restart();
+    A->Tick(0.1f, LEVELTICK_All);
+    EXPECT_EQ(Counts.Added(ActorSlots), (std::vector<INT>{1, 1, 0, 1, 1}));
+
+    // A pawn's own step: its movement animation and its carried weapon.
+    APawn* Pawn = Add<APawn>(2, "CountedPawn");
+    Pawn->bAnimateMovement = 1;
+    Pawn->Mesh = NewTestObject<UTickSkelMesh>();
+    Pawn->EngineWeapon = Add(2, "CountedWeapon");
+    Counts.Restart();
+    Pawn->TickSpecial(0.1f);
+    EXPECT_EQ(Counts.Added({KVPROF_PawnTickSpecial, KVPROF_PawnUpdateMovementAnimation, KVPROF_PawnWeaponFarMoveActor}),
+              (std::vector<INT>{1, 1, 1}));
+    Pawn->bAnimateMovement = 0;
+    Pawn->EngineWeapon = nullptr;
+    Counts.Restart();
+    Pawn->TickSpecial(0.1f);
+    EXPECT_EQ(Counts.Added({KVPROF_PawnTickSpecial, KVPROF_PawnUpdateMovementAnimation, KVPROF_PawnWeaponFarMoveActor}),
+              (std::vector<INT>{1, 0, 0}));
+
+    // A player controller: its tick and its "Tick" event.
+    ATickPlayer* Player = Add<ATickPlayer>(2, "CountedPlayer");
+    Counts.Restart();
+    Player->Tick(0.1f, LEVELTICK_All);
+    EXPECT_EQ(Counts.Added({KVPROF_PlayerControllerTick, KVPROF_PlayerControllerEventTick}), (std::vector<INT>{1, 1}));
 }
 
 TEST_F(LevelTickTest, HitMarksStopAtThreeAndStartOldForSomeKinds)
