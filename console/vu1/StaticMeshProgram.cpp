@@ -32,9 +32,12 @@
 // pass):
 //   18 (18, first, count, 0) sends count & 0x7FFF A+D qwords of the
 //      register area from slot first with the register template (0x160);
-//   14 draws the count slots as one fan with the fan template (0x150),
-//      colouring them first as 4 does unless they are coloured since their
-//      2; a fan crossing a plane is clipped whole;
+//   14 draws the count slots as one fan, colouring them first as 4 does
+//      unless they are coloured since their 2; a fan crossing a plane is
+//      clipped whole. The base pass's fan (before the patch's code 6) takes
+//      the fan template (0x150), the light-map passes' fans (after it) the
+//      template at 0x140: the device turns the base pass's texture off
+//      where its registers set none, while a light map is always sampled;
 //   6  takes the qword after it as its operand (which so ends nothing) and
 //      turns the count slots' texture coordinates to the light-map UVs (the
 //      fifth qword) scaled by the register area's qword 0, for the fans
@@ -127,12 +130,13 @@ struct FSlot
 FSlot GSlots[MAX_SLOTS];
 
 // The patch being run: its records, whether code 10 skinned its slots (their
-// normals are then these) and how many slots are coloured since the last
-// transform.
+// normals are then these), how many slots are coloured since the last
+// transform, and whether code 6 turned them to light-map UVs.
 struct FPatch
 {
     DWORD Top, Records, Stride;
     bool Skinned;
+    bool LightmapUVs;
     INT Coloured;
     FLOAT Normals[MAX_SLOTS][3];
 };
@@ -412,6 +416,7 @@ void TransformSlots(DWORD Records, DWORD Stride, INT Count)
         PutProjected(OUTPUT + 3 * (DWORD)i, S.V);
     }
     GPatch.Coloured = 0;
+    GPatch.LightmapUVs = false;
 }
 
 // The light terms of a vertex at mesh-local (Px, Py, Pz) with unit normal
@@ -643,7 +648,8 @@ void SendStrip(DWORD Entries, DWORD Word)
 }
 
 // Codes 14 and 16: the first Count slots as one fan (a BSP node's polygon),
-// textured with the fan template or the closing pass's untextured fog.
+// with the base or light-map passes' template or the closing pass's
+// untextured fog.
 void SendFan(DWORD Word, bool Fog, EColouring Colouring)
 {
     const FEnv& E = GEnv;
@@ -663,7 +669,7 @@ void SendFan(DWORD Word, bool Fog, EColouring Colouring)
     // Without fog at any vertex the closing pass would change nothing.
     if (Fog && Near == 255)
         return;
-    const DWORD* Tag = Fog ? E.UntexturedTag : E.FanTag;
+    const DWORD* Tag = Fog ? E.UntexturedTag : GPatch.LightmapUVs ? E.StripTag : E.FanTag;
     if (E.Clip && Crossed)
     {
         FClipVertex Poly[MAX_SLOTS + MAX_PLANES];
@@ -698,6 +704,7 @@ void UseLightmapUVs(DWORD Registers, INT Count)
         S.V.Tex[2] = GEnv.TexScale[2];
         PutST(OUTPUT + 3 * (DWORD)i, S.V);
     }
+    GPatch.LightmapUVs = true;
 }
 
 // Code 18: Count A+D qwords of the register area from slot First.
@@ -725,6 +732,7 @@ void RunPatch(EColouring Colouring)
     GPatch.Records = Top + Vu1GetI(Top, 2);
     GPatch.Stride = 4;
     GPatch.Skinned = false;
+    GPatch.LightmapUVs = false;
     GPatch.Coloured = 0;
     const DWORD Records = GPatch.Records, Entries = Top + Vu1GetI(Top, 3);
     for (INT c = 0; c < MAX_COMMANDS; c++, At++)

@@ -272,6 +272,9 @@ void FPSX2RenderInterface::RenderBspNodes(UModel* Model, INT* Nodes, INT NumNode
     FillSlots(Area, SLOT_BASE, SLOT_LIGHTMAP, [&](BYTE*& Out) {
         return SetTextureRegs(SavedTextureInfo[0], BSPMip, (INT)SavedPolyFlags, 0, Out, MaskColour, TEXREGS_Packet);
     });
+    // A section without a texture draws its base pass untextured: its
+    // registers set none, and the GS holds whatever the last draw left.
+    SetEnvBspBaseTextured(Env, SetsTexture(SavedTextureInfo[0]));
     SetEnvFloat(Env, ENV_TEXTURE_SCALE, UScale * ProjectionScale);
     SetEnvFloat(Env, ENV_TEXTURE_SCALE + 4, VScale * ProjectionScale);
     const bool Lightmap = DrawsLightmap(*this);
@@ -324,6 +327,8 @@ void FPSX2RenderInterface::RenderBspNodesShadow(UModel* Model, INT* Nodes, INT N
     SetEnvInt(Env, ENV_CLIP_SWITCH, 0);
     SetEnvFloat(Env, ENV_DEPTH_BIAS, GetEnvFloat(Env, ENV_DEPTH_BIAS) + 100.0f);
 
+    // The shadow buffer always textures.
+    SetEnvBspBaseTextured(Env, true);
     alignas(16) BYTE Packet[BSP_REGISTER_PACKET_BYTES];
     BYTE* const Area = StartRegisterPacket(Packet);
     FillSlots(Area, SLOT_BASE, SLOT_LIGHTMAP, [&](BYTE*& Out) {

@@ -23,17 +23,28 @@ void SetEnvDoubleBuffer(BYTE* Env, INT Offset, INT Base)
              VifCodes(0x15000000u, 0));
 }
 
-void SetEnvTextured(BYTE* Env, bool bTextured)
+namespace
+{
+void SetTagTextured(BYTE* Env, INT Offset, bool bTextured)
 {
     // TME, bit 4 of PRIM, which the tag holds from bit 47.
     constexpr QWORD TextureBit = (QWORD)0x10 << 47;
-    for (const INT Offset : {ENV_STRIP_TAG, ENV_FAN_TAG})
-    {
-        QWORD Tag;
-        std::memcpy(&Tag, Env + Offset, 8);
-        Tag = bTextured ? Tag | TextureBit : Tag & ~TextureBit;
-        std::memcpy(Env + Offset, &Tag, 8);
-    }
+    QWORD Tag;
+    std::memcpy(&Tag, Env + Offset, 8);
+    Tag = bTextured ? Tag | TextureBit : Tag & ~TextureBit;
+    std::memcpy(Env + Offset, &Tag, 8);
+}
+} // namespace
+
+void SetEnvTextured(BYTE* Env, bool bTextured)
+{
+    SetTagTextured(Env, ENV_STRIP_TAG, bTextured);
+    SetTagTextured(Env, ENV_FAN_TAG, bTextured);
+}
+
+void SetEnvBspBaseTextured(BYTE* Env, bool bTextured)
+{
+    SetTagTextured(Env, ENV_BSP_BASE_TAG, bTextured);
 }
 
 void InitVU1StaticMeshEnv()

@@ -38,6 +38,10 @@ enum EVU1StaticMeshEnv
     ENV_TEXTURE_MATRIX = 0x250,
     ENV_PASS = 0x28C,            // 1 projector pass, 0 normal, -1 environment map
     ENV_BSP_UNTEXTURED_TAG = 0x290,
+    // The BSP block's fan templates: the base pass's, and the light-map
+    // passes' (the meshes' strip template).
+    ENV_BSP_BASE_TAG = ENV_FAN_TAG,
+    ENV_BSP_LIGHTMAP_TAG = ENV_STRIP_TAG,
     ENV_LAST_PLANE = 0x2AC,      // 4; 8 with the projector planes
     ENV_GUARD_BAND = 0x2B4,      // 32768 / factor, then k twice
     ENV_BUMP = 0x2C0,
@@ -66,9 +70,13 @@ void SetEnvDoubleBuffer(BYTE* Env, INT Offset, INT Base);
 // off (0x6C, 0x6D) for the draws that follow: registers that set no texture
 // leave the GS with the last draw's, which a textured template would use.
 void SetEnvTextured(BYTE* Env, bool bTextured);
+// The same for the BSP block's base pass alone (PRIM 0x5D or 0x4D): its
+// light-map passes' template stays textured.
+void SetEnvBspBaseTextured(BYTE* Env, bool bTextured);
 
 // Frames both blocks and writes the constants and GS tag templates: the
 // strip (PRIM 0x7C, ST, RGBAQ, XYZF2), fan (0x7D) and register-upload (A+D)
-// tags; the BSP block's strip and fan use PRIM 0x5D and its untextured
-// template PRIM 0x4D. The projection scale starts at 1.
+// tags; the BSP block's strip and fan (its light-map and base passes' fans)
+// use PRIM 0x5D and its untextured template PRIM 0x4D. The projection scale
+// starts at 1.
 void InitVU1StaticMeshEnv();

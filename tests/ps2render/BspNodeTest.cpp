@@ -549,6 +549,49 @@ TEST_F(BspNodeProgram, EveryPassDrawsTheWholeFan)
     }
 }
 
+TEST_F(BspNodeProgram, ASectionWithoutATextureDrawsItsBaseUntexturedAndItsLightMapTextured)
+{
+    // Sections drawn in a row: textured, with no material (and no default
+    // one: no texture at all), textured again. The untextured section's
+    // registers set no texture, so its fans must not read one: the GS still
+    // holds the first section's.
+    UModel* Plain = PolygonModel({4, 5});
+    for (INT n = 0; n < 2; n++)
+        PreCachePS2BspNode(Plain, Plain->Nodes(n), n);
+    UMaterial* Texture = BspTexture("BspRowTexture", FColor(250, 250, 250), FColor(10, 10, 10));
+    FMatrix Camera = BspLookAt(FVector(0, 0, 900), FVector(0.01f, 0, 0));
+    RI->SetTransform(TT_WorldToCamera, Camera);
+    // The nodes' triangles, base pass first then each light-map pass.
+    auto DrawNodes = [&](UModel* M, UMaterial* Material, FBaseTexture* LightMap) {
+        RI->EnableLighting(0, 0, 1, LightMap, 0, FSphere());
+        RI->SetMaterial(Material, nullptr, nullptr);
+        GsHostTrace(true);
+        INT Nodes[2] = {0, 1};
+        RI->RenderBspNodes(M, Nodes, 2, 0);
+        FlushDMA(1, 0);
+        CurrentDeferredRenderer().KickFrame();
+        WaitDma1();
+        CurrentDeferredRenderer().InitializeFrame();
+        std::vector<bool> Textured;
+        for (const FGsTraceEntry& T : Traced())
+            Textured.push_back((T.Attr & 0x10) != 0); // TME
+        return Textured;
+    };
+    for (UMaterial* Material : {Texture, (UMaterial*)nullptr, Texture})
+        EXPECT_EQ(DrawNodes(Plain, Material, nullptr), std::vector<bool>(2 + 3, Material != nullptr))
+            << (Material ? "textured" : "untextured");
+
+    // A light-mapped node without a base texture: the base pass untextured,
+    // its three light-map passes still textured (by the light map).
+    DrawNodes(Model, Texture, LightMapPage());
+    ASSERT_NE(SavedTextureInfo[1], nullptr);
+    std::vector<bool> Expected;
+    for (INT Triangles : {2, 3})
+        for (INT Pass = 0; Pass < 4; Pass++)
+            Expected.insert(Expected.end(), Triangles, Pass > 0);
+    EXPECT_EQ(DrawNodes(Model, nullptr, LightMapPage()), Expected);
+}
+
 TEST_F(BspNodeProgram, FogClosesTheNodesWithItsColour)
 {
     UModel* M = Room();
