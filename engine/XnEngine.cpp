@@ -558,8 +558,10 @@ INT UServerCommandlet::Main(const char* /*Parms*/)
     X(UKvAbstractGameManager, EndMissionReached, 2894) \
     X(UKvAbstractGameManager, PlayerJoined, 2895) \
     X(UKvAbstractGameManager, PlayerLeft, 2896) \
+    X(UKvAbstractGameManager, GetLocalizedMissionName, 2897) \
     X(UKvAbstractGameManager, GetLocalXUID, 2898) \
     X(UKvAbstractGameManager, GetLocalXNADDR, 2899) \
+    X(UKvAbstractGameManager, GetAvailableMissions, 2903) \
     X(UKvAbstractGameManager, GetLocalPlayerName, 2906) \
     X(UKvAbstractGameManager, IsPlayerInFriendsList, 2907) \
     X(UKvAbstractGameManager, LiveStats_ClearAllPlayerELOs, 2908) \

@@ -1141,15 +1141,16 @@ void GameOptionsMembers(FScriptClassWriter& W)
 }
 
 // The game manager's campaign and training lists come from the
-// configuration; its natives found by name.
+// configuration; its mission texts and lists reach script by number.
 void GameManagerMembers(FScriptClassWriter& W)
 {
+    constexpr INT NativeGetLocalizedMissionName = 2897, NativeGetAvailableMissions = 2903;
     XN_SCRIPT_ARRAY(W, UKvAbstractGameManager, m_aCampaignMissions, T::Str(), PF_Config);
     XN_SCRIPT_ARRAY(W, UKvAbstractGameManager, m_aTrainingMissions, T::Str(), PF_Config);
     W.Function("GetLocalizedMissionName", {{"Map", T::Str()}, {"ReturnValue", T::Str(), P::Return}}, nullptr,
-               FUNC_Native);
+               FUNC_Native, NativeGetLocalizedMissionName);
     W.Function("GetAvailableMissions", {{"Missions", T::StrArray(), P::Out}, {"GameType", T::Byte()}}, nullptr,
-               FUNC_Native);
+               FUNC_Native, NativeGetAvailableMissions);
     // The end of a mission, which the practice game reports.
     W.Function("EndMissionReached", {}, nullptr, FUNC_Native, 2894);
 }
@@ -1798,14 +1799,14 @@ UClass* WriteSampleMissionGame(UPackage* Game, UClass* PlayerClass)
     };
     auto Text = [&](const char* S) { Body.Token(EX_StringConst).Str(S); };
     OnManager(0, [&] {
-        Body.Token(EX_FinalFunction).Object(AvailableMissions).Local(Missions).Token(EX_ByteConst).Byte(1).EndParms();
+        Body.Native(AvailableMissions->NativeIndex).Local(Missions).Token(EX_ByteConst).Byte(1).EndParms();
     });
     Body.Let().Token(EX_DefaultVariable).Object(Note);
     for (INT i = 0; i < 4; i++)
         Body.Native(Concat->NativeIndex);
     Text("SampleMission: login, ");
     OnManager((BYTE)sizeof(FString), [&] {
-        Body.Token(EX_FinalFunction).Object(MissionName);
+        Body.Native(MissionName->NativeIndex);
         Text("SampleMission");
         Body.EndParms();
     });

@@ -7,7 +7,6 @@
 #include "core/XnStandIns.h"
 #include "engine/XnInteractionMaster.h"
 #include "game/XnKvGame.h"
-#include "game/campaign/UKvAbstractGameManager.h"
 #include "materials/XnCanvas.h"
 #include "materials/particles/XnParticleSystem.h"
 #include "menu/XnKvZolvaInteraction.h"
@@ -248,7 +247,6 @@ void InstallEngineNativeLookups()
     Slots[16] = &AsLookup<&FindEngineAPawnNative>;
     Slots[17] = &AsLookup<&FindEngineAEmitterNative>;
     Slots[24] = &AsLookup<&FindEngineUKvZolvaInteractionNative>;
-    Slots[25] = &AsLookup<&FindKvGameUKvAbstractGameManagerNative>;
     InstallIpDrvNativeLookups();
 }
 

@@ -17,7 +17,6 @@
 #include "game/campaign/UKvGameOptions.h"
 #include "script/XnNative.h"
 #include "world/XnController.h"
-#include "world/XnEngineNatives.h"
 #include "world/XnLevel.h"
 
 IMPLEMENT_CLASS(UKvAbstractGameManager)
@@ -685,16 +684,4 @@ void UKvAbstractGameManager::execGetAvailableMissions(FFrame& Stack, void*)
     P_GET_BYTE(GameType);
     P_FINISH;
     GetAvailableMissions(*Missions, GameType);
-}
-
-#define XN_ENTRY(Class, Func) {"int" #Class "exec" #Func, &NativeThunk<Class, &Class::exec##Func>},
-const FEngineNativeEntry GKvGameUKvAbstractGameManagerNatives[] = {
-    XN_ENTRY(UKvAbstractGameManager, GetLocalizedMissionName)
-    XN_ENTRY(UKvAbstractGameManager, GetAvailableMissions)
-    {nullptr, nullptr}};
-#undef XN_ENTRY
-
-const Native* FindKvGameUKvAbstractGameManagerNative(const char* Name)
-{
-    return FindInTable(GKvGameUKvAbstractGameManagerNatives, Name);
 }

@@ -379,16 +379,11 @@ public:
     DECLARE_FUNCTION(execLiveStats_ComputeMapELO)
     DECLARE_FUNCTION(execLiveStats_SetPlayerELO)
     DECLARE_FUNCTION(execLiveStats_ClearAllUnusedPlayerELOs)
-    // Script's way to the mission names and lists, bound by name (the
-    // sample mission's game shows both).
+    // Script's way to the mission names and lists (the sample mission's
+    // game shows both), numbered beside the others.
     DECLARE_FUNCTION(execGetLocalizedMissionName)
     DECLARE_FUNCTION(execGetAvailableMissions)
 };
-
-struct FEngineNativeEntry;
-// The manager's natives found by name, and their lookup.
-extern const FEngineNativeEntry GKvGameUKvAbstractGameManagerNatives[];
-const Native* FindKvGameUKvAbstractGameManagerNative(const char* Name);
 
 // The player ratings by player name (letter case ignored); made empty by
 // the manager's Init.

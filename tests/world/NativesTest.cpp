@@ -54,7 +54,7 @@ TEST(EngineNatives, TheEngineTakesItsNumbersOnceEach)
             EXPECT_TRUE(i >= 233 && i <= 3971) << i;
             EXPECT_EQ(GNativesBeforeEngine[i], GNativesBeforeEngine[4095]) << "taken before: " << i;
         }
-    EXPECT_EQ(Taken, 216);
+    EXPECT_EQ(Taken, 218);
     EXPECT_EQ(GNativeDuplicate, 0);
     EXPECT_FALSE(GNativeDuplicateZero);
 }

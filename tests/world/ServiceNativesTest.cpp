@@ -224,6 +224,21 @@ TEST(ServiceNatives, TheirNumbersAndNamesReachThem)
     }
 }
 
+// Start-up fills the name lookups 0 to 24 and leaves the rest empty; the
+// game manager's mission texts and lists answer by number.
+TEST(ServiceNatives, StartUpFillsTheLookupSlotsUpTo24Only)
+{
+    FNativeLookup Saved[MAX_NATIVE_LOOKUPS];
+    memcpy(Saved, UPackage::GNativeLookupFuncs, sizeof(Saved));
+    memset(UPackage::GNativeLookupFuncs, 0, sizeof(Saved));
+    InstallEngineNativeLookups();
+    for (INT Slot = 0; Slot < MAX_NATIVE_LOOKUPS; Slot++)
+        EXPECT_EQ(UPackage::GNativeLookupFuncs[Slot] != nullptr, Slot <= 24) << Slot;
+    memcpy(UPackage::GNativeLookupFuncs, Saved, sizeof(Saved));
+    for (INT Number : {2897, 2903})
+        EXPECT_NE(GNatives[Number], GNativesBeforeEngine[Number]) << Number;
+}
+
 TEST(ServiceNatives, MapNamesStepThroughTheSearchPaths)
 {
     FListingFiles Files;
