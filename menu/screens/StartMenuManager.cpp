@@ -121,9 +121,11 @@ bool KvPressStartPageHandler::OnTick(MNU_CPage&, FLOAT)
     if (!s_bMusicStarted)
     {
         s_bMusicStarted = 1;
+        // Unforced: the menus' loading has started the music when the
+        // viewport had a player, and a forced play would start a second copy.
         UKvZolvaInteractionMain* Main = FrontEnd(m_pInteraction);
         if (Audio() && Main)
-            Audio()->PlayMusic(Main->MenuMusic, 1);
+            Audio()->PlayMusic(Main->MenuMusic, 0);
     }
     return true;
 }

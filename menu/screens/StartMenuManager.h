@@ -43,7 +43,7 @@ public:
 
 // While "P_PressStart" is entered the interaction's press-start flag is
 // set; entering it makes the demo profile current; its first tick in the
-// run starts the menu music.
+// run starts the menu music unless the menus' loading started it already.
 class KvPressStartPageHandler : public MNU_CPageHandler
 {
 public:

@@ -55,10 +55,15 @@ class UScreensTestAudio : public UMenuTestAudio
     DECLARE_CLASS(UScreensTestAudio, UMenuTestAudio, 0, Engine)
 public:
     UScreensTestAudio() {}
+    // Music requests started: as the bridge does, a play starts one unless
+    // music plays already and the play is not forced.
+    INT MusicStarts = 0;
     INT PlayMusic(USound* Sound, INT Force) override
     {
         screens::Said.push_back(std::string("music ") + (Sound ? Sound->GetName() : "None") + " " +
                                 std::to_string(Force));
+        if (Sound && (!MusicStarts || Force))
+            MusicStarts++;
         return 0;
     }
     void StopAllSounds() override { screens::Said.push_back("stop all sounds"); }

@@ -29,12 +29,13 @@ TEST_F(FrontEndScreensTest, StartLeavesThePressStartPageForTheMainMenuOnce)
     EXPECT_TRUE(Menus->bInPressStart);
     EXPECT_STREQ(*Manager->GetCurrentProfile(), "DEMO USER") << "entering the page made the demo profile current";
 
-    // The load plays the music once, the page's first tick once more; no
-    // later tick.
+    // The load starts the music; the page's first tick asks again without
+    // force, so one copy plays; no later tick asks.
     EXPECT_EQ(Music(), std::vector<std::string>{"music ScreensMusic 1"});
     for (int i = 0; i < 3; i++)
         g_pDisplayPageStack->Tick(0.02f);
-    EXPECT_EQ(Music().size(), 2u);
+    EXPECT_EQ(Music(), (std::vector<std::string>{"music ScreensMusic 1", "music ScreensMusic 0"}));
+    EXPECT_EQ(((UScreensTestAudio*)Engine->Audio)->MusicStarts, 1);
 
     // A and B change nothing.
     Key(0);
