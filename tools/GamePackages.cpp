@@ -2014,8 +2014,6 @@ void WriteSampleMissionController(UPackage* Game)
     Sees.Patch(SeenBefore, Sees.Here());
     Sees.Return().Nothing();
     Sees.WriteTo(SeePlayer);
-    // Handled in script: probed, as the compiler marks it.
-    W.Class()->ProbeMask |= ProbeBit(SeePlayer->GetFName());
 
     // Tick: if (Pawn != None) Pawn.GetAnimParams(4, default.WalkAnim, default.WalkFrame, default.WalkRate);
     FScriptAssembler Watch;
@@ -2440,8 +2438,6 @@ void WriteSampleWaveController(UPackage* Game)
         Sees.Patch(Skip, Sees.Here());
     Sees.Return().Nothing();
     Sees.WriteTo(SeePlayer);
-    // Handled in script: probed, as the compiler marks it.
-    W.Class()->ProbeMask |= ProbeBit(SeePlayer->GetFName());
 
     // if (default.Strikes != 0)
     // {

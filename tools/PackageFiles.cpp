@@ -10,6 +10,7 @@
 
 void SavePackageFile(UPackage* Package, const char* Filename, UObject* Base)
 {
+    SetScriptProbeMasks(Package);
     if (!UObject::SavePackage(Package, Base, Base ? 0u : (DWORD)OF_Standalone, Filename, GError, nullptr,
                               GFileManager))
         appErrorf("Can't save the package %s as %s", Package->GetName(), Filename);

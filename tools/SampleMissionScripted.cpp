@@ -75,8 +75,7 @@ void SampleWaveScripted(FScriptClassWriter& W)
     Walk.ContextMember(12, [&] { Walk.Instance(Location); });
     Walk.EndParms();
     Walk.Token(EX_Stop);
-    // Its events (the console's strike in Tick among them) go on as before.
-    W.State("Scripted", Walk)->ProbeMask = ~(QWORD)0;
+    W.State("Scripted", Walk);
 }
 
 // FollowScript (the wave has sent the terrorist in):

@@ -31,7 +31,46 @@ DWORD ParmFlags(FScriptParm::EKind Kind)
     }
     return 0;
 }
+
+// The body of a function declared without one: it returns at once.
+FScriptAssembler EmptyBody()
+{
+    FScriptAssembler Empty;
+    Empty.Return().Nothing();
+    return Empty;
+}
+
+// A script function with code of its own: not native, nor only declared
+// (the empty body), whether its body came with it or was written later.
+bool HasScriptCode(UFunction* Function)
+{
+    if (Function->FunctionFlags & FUNC_Native)
+        return false;
+    const std::vector<BYTE> Declared = EmptyBody().Code;
+    const bool bEmpty = Function->Script.Num() == (INT)Declared.size() &&
+                        std::memcmp(Function->Script.GetData(), Declared.data(), Declared.size()) == 0;
+    return Function->Script.Num() && !bEmpty;
+}
+
+// The probe events with script code in Class or one of its superclasses.
+QWORD ScriptedProbes(UClass* Class)
+{
+    QWORD Mask = Class->ProbeMask;
+    for (UField* Field = Class->Children; Field; Field = Field->Next)
+        if (UFunction* Function = Cast<UFunction>(Field); Function && HasScriptCode(Function))
+            Mask |= ProbeBit(Function->GetFName());
+    if (UClass* Super = Class->GetSuperClass())
+        Mask |= ScriptedProbes(Super);
+    return Mask;
+}
 } // namespace
+
+void SetScriptProbeMasks(UPackage* Package)
+{
+    for (UObject* Object : UObject::GObjObjects)
+        if (UClass* Class = Cast<UClass>(Object); Class && Class->IsIn(Package))
+            Class->ProbeMask = ScriptedProbes(Class);
+}
 
 /*-----------------------------------------------------------------------------
 	Types.
@@ -332,11 +371,7 @@ UFunction* FScriptClassWriter::Function(const char* Name, const std::vector<FScr
             ((UState*)Struct)->ProbeMask |= ProbeBit(Function->GetFName());
     }
     else if (!(FunctionFlags & FUNC_Native))
-    {
-        FScriptAssembler Empty;
-        Empty.Return().Nothing();
-        Empty.WriteTo(Function);
-    }
+        EmptyBody().WriteTo(Function);
     else if (!NativeIndex)
     {
         NativeCode.EndParms().Nothing();

@@ -156,6 +156,12 @@ public:
     void Finish() override;
 };
 
+// Gives every class of Package the probe mask a compiler gives it: the
+// probe events with script code in the class or in one of its superclasses,
+// bodies written after the class was finished among them. The disc's
+// packages get theirs as they are saved.
+void SetScriptProbeMasks(UPackage* Package);
+
 // The arguments of a writer of native class Class's script.
 #define XN_NATIVE_SCRIPT(Class) Class::StaticClass(), XN_NATIVE_DATA_SIZE(Class)
 

@@ -59,7 +59,9 @@
 #include "render/scene/FSceneNode.h"
 #include "softbody/XnSoftBodyActor.h"
 #include "sound/XnSound.h"
+#include "tools/PackageFiles.h"
 #include "tools/SampleDisc.h"
+#include "tools/ScriptClassWriter.h"
 #include "game/objects/FTextFile.h"
 #include "game/objects/XnKvCharTemplate.h"
 #include "game/objects/XnKvDeploymentZone.h"
@@ -1202,6 +1204,58 @@ TEST_F(DiscWriterTest, RenderResourcesLoadBackAndADamagedCountFailsTheLoad)
         UObject::ResetLoaders(Damaged, 0, 0);
         DeleteObjectsIn(Damaged, true);
     }
+}
+
+// A class's stored probe mask names the probe events with script code in it
+// or in a superclass, a body written after the class was finished among
+// them: an object in a state of the class still hears them.
+TEST_F(DiscWriterTest, AStateHearsTheProbeEventsItsClassAndSuperclassesScript)
+{
+    UPackage* Package = UObject::CreatePackage(nullptr, "ProbeSample");
+    FScriptClassWriter Base(Package, "ProbeBase", UObject::StaticClass());
+    UProperty* Heard = Base.Prop("Heard", -1, FScriptType::Int());
+    // Timer() { Heard = 1; }
+    FScriptAssembler Timer;
+    Timer.Let().Instance(Heard).Token(EX_IntOne);
+    Timer.Return().Nothing();
+    Base.Function("Timer", {}, &Timer);
+    // Destroyed() is only declared: no code, not probed.
+    Base.Event("Destroyed");
+    Base.Finish();
+
+    FScriptClassWriter Child(Package, "ProbeChild", Base.Class());
+    UFunction* Tick = Child.Function("Tick", {{"DeltaTime", FScriptType::Float()}});
+    FScriptAssembler Wait;
+    Wait.Token(EX_Stop);
+    Child.State("Waiting", Wait);
+    Child.Finish();
+    // Tick(float DeltaTime) { Heard = 2; }, written after the class.
+    FScriptAssembler Ticked;
+    Ticked.Let().Instance(Heard).IntConst(2);
+    Ticked.Return().Nothing();
+    Ticked.WriteTo(Tick);
+
+    SavePackageFile(Package, "ProbeSample.u");
+    UObject::ResetLoaders(Package, 0, 0);
+    DeleteObjectsIn(Package, true);
+    UClass* Loaded = UObject::StaticLoadClass(UObject::StaticClass(), nullptr, "ProbeSample.ProbeChild", nullptr, 0,
+                                              nullptr);
+    ASSERT_NE(Loaded, nullptr);
+    Package = (UPackage*)Loaded->GetOuter();
+    EXPECT_EQ(Loaded->ProbeMask, ((QWORD)1 << (308 - 300)) | ((QWORD)1 << (336 - 300)));
+
+    UObject* Object = ConstructObject<UObject>(Loaded, Package);
+    Object->InitExecution();
+    ASSERT_EQ(Object->GotoState(FName("Waiting")), 1);
+    INT& Value = *(INT*)((BYTE*)Object + FindField<UProperty>(Loaded, "Heard")->Offset);
+    Object->ProcessEvent(Object->FindFunctionChecked(FName("Timer")), nullptr);
+    EXPECT_EQ(Value, 1) << "the superclass's Timer";
+    FLOAT DeltaTime = 0.1f;
+    Object->ProcessEvent(Object->FindFunctionChecked(FName("Tick")), &DeltaTime);
+    EXPECT_EQ(Value, 2) << "the class's own Tick, written late";
+
+    UObject::ResetLoaders(Package, 0, 0);
+    DeleteObjectsIn(Package, true);
 }
 
 TEST_F(DiscWriterTest, TexturesAndTheDefaultFontLoadBack)
