@@ -6,10 +6,13 @@
 
 #include <cmath>
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "console/Gs.h"
 #include "materials/XnTexture.h"
+#include "materials/particles/XnBeamEmitter.h"
+#include "materials/particles/XnParticleSystem.h"
 #include "ps2render/XnPS2Dma.h"
 #include "ps2render/XnPS2Material.h"
 #include "ps2render/XnPS2Primitives.h"
@@ -18,6 +21,7 @@
 #include "ps2render/vu1/XnVU1Programs.h"
 #include "render/lighting/FDynamicLight.h"
 #include "render/FRawIndexBuffer.h"
+#include "render/scene/FSceneNode.h"
 #include "tests/fixtures/BareLightActor.h"
 #include "tests/fixtures/GoldenPicture.h"
 #include "tests/fixtures/ThrowingError.h"
@@ -473,4 +477,55 @@ TEST_F(PrimitiveTest, ADepthOnlyBlendKeepsTheFramesColourAndWritesDepth)
     RI->DrawPrimitive(PT_TriangleFan, 0, 2, 0, 3);
     DrawTraced();
     EXPECT_NE(Colour(), Frame);
+}
+
+// A beam of two sheets reaches the GS with each of its triangles once: its
+// draws count its segments in quads of six indices, as the device reads
+// particle primitives.
+TEST_F(PrimitiveTest, ABeamSendsEachOfItsTrianglesOnce)
+{
+    AEmitter* Owner = ConstructObject<AEmitter>(AEmitter::StaticClass());
+    Owner->Location = FVector(-100, 0, 400);
+    Owner->ParticleMaterial = ConstructObject<UParticleMaterial>(UParticleMaterial::StaticClass());
+    UBeamEmitter* Beam = ConstructObject<UBeamEmitter>(UBeamEmitter::StaticClass());
+    Beam->MaxParticles = 2;
+    Beam->CoarsePointCount = 2;
+    Beam->FinePointCount = 4;
+    Beam->SheetCount = 2;
+    Beam->BranchEmitter = -1;
+    Beam->Lifetime = {2.0f, 2.0f};
+    Beam->StartSizeRange = {{8, 8}, {8, 8}, {8, 8}};
+    Beam->UTiling = Beam->VTiling = 1.0f;
+    UTexture* Texture = ConstructObject<UTexture>(UTexture::StaticClass());
+    Texture->Format = TEXF_RGBA8;
+    Texture->Init(8, 8);
+    std::memset(Texture->Mips(0).DataArray.GetData(), 0x80, 8 * 8 * 4);
+    Beam->Texture = Texture;
+    Beam->Initialize(2);
+    Beam->Owner = Owner;
+    // Two beams along X, the second steeper.
+    for (INT i = 0; i < 2; i++)
+    {
+        Beam->StartVelocityRange = {{50, 50}, {0, 0}, {10.0f * i, 10.0f * i}};
+        Beam->SpawnParticle(i, 0.0f, 0, 0, FVector(0, 0, 0));
+    }
+    Beam->ActiveParticles = 2;
+
+    FCameraSceneNode Node(F.Viewport, F.Controller, FVector(0, 0, 0), FRotator(0, 0, 0), 90.0f, 0);
+    ASSERT_EQ(Beam->RenderParticles(nullptr, &Node, nullptr, RI, 0), 2);
+    EXPECT_EQ(HelperPackets(HELPER_ENTRY_TRIANGLE), 0) << "all on screen, none clipped";
+    std::set<std::vector<INT>> Triangles;
+    INT Drawn = 0;
+    for (const FGsTraceEntry& E : DrawTraced())
+        if (E.Type == GS_PRIM_TRIANGLE)
+        {
+            Drawn++;
+            std::vector<INT> Corners;
+            for (const FGsVertex& V : E.V)
+                Corners.insert(Corners.end(), {V.X, V.Y, (INT)V.Z});
+            Triangles.insert(Corners);
+        }
+    // Two beams, two sheets, three segments of two triangles each.
+    EXPECT_EQ(Drawn, 2 * 2 * 3 * 2);
+    EXPECT_EQ(Triangles.size(), 24u) << "no triangle twice";
 }
