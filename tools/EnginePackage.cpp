@@ -2,6 +2,7 @@
 
 #include "core/XnPackage.h"
 #include "engine/XnClient.h"
+#include "engine/XnInput.h"
 #include "engine/XnInteractionMaster.h"
 #include "engine/XnViewport.h"
 #include "game/XnKvGame.h"
@@ -864,6 +865,8 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
     {
         FScriptClassWriter W(XN_NATIVE_SCRIPT(AController));
         XN_SCRIPT_MEMBER(W, AController, MoveResult, T::Byte());
+        // The fire button, held by the player's key bindings.
+        XN_SCRIPT_MEMBER(W, AController, bFire, T::Byte(), 1, PF_Input);
         XN_SCRIPT_BOOL(W, AController, bIsPlayer);
         XN_SCRIPT_BOOL(W, AController, bHearNoises);
         XN_SCRIPT_MEMBER(W, AController, FieldOfView, T::Float());
@@ -930,6 +933,15 @@ void WriteControllers(const FCoreScript& Core, const FEnginePackageOptions& Opti
     XN_SCRIPT_MEMBER(W, APlayerController, aLookUp, T::Float());
     XN_SCRIPT_MEMBER(W, APlayerController, aForward, T::Float());
     XN_SCRIPT_MEMBER(W, APlayerController, aStrafe, T::Float(), 1, PF_Input);
+    // The key bindings' other inputs (the fire button is the controller's):
+    // the keyboard's forward axis, the mouse's axes and the counts of their
+    // moves, and the run button.
+    XN_SCRIPT_MEMBER(W, APlayerController, aBaseY, T::Float(), 1, PF_Input);
+    XN_SCRIPT_MEMBER(W, APlayerController, aMouseX, T::Float(), 1, PF_Input);
+    XN_SCRIPT_MEMBER(W, APlayerController, aMouseY, T::Float(), 1, PF_Input);
+    XN_SCRIPT_MEMBER(W, APlayerController, bXAxis, T::Byte(), 1, PF_Input);
+    XN_SCRIPT_MEMBER(W, APlayerController, bYAxis, T::Byte(), 1, PF_Input);
+    XN_SCRIPT_MEMBER(W, APlayerController, m_bPlayerRun, T::Byte(), 1, PF_Input);
     XN_SCRIPT_MEMBER(W, APlayerController, DefaultFOV, T::Float());
     XN_SCRIPT_MEMBER(W, APlayerController, DesiredFOV, T::Float());
     // The broken variant declares "Player" where the next member lies and

@@ -1504,16 +1504,6 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     W.Defaults<AKvPlayerController>().m_bWeaponSwayLook = 1;
     W.Prop("Holstered", -1, T::Object(AActor::StaticClass()));
     W.Prop("WeaponNote", -1, T::Str());
-    // The fire button (R1, the left mouse button) holds it.
-    UProperty* Fire = W.Prop("bFire", STRUCT_OFFSET(AController, bFire), T::Byte(), 1, PF_Input);
-    // The key bindings' other inputs: the keyboard's forward axis, the
-    // mouse's axes and the counts of their moves, and the run button (the
-    // right mouse button, which the sample's walk does not tell apart).
-    UProperty* const BaseY = W.Prop("aBaseY", -1, T::Float(), 1, PF_Input);
-    UProperty* const MouseX = W.Prop("aMouseX", -1, T::Float(), 1, PF_Input);
-    UProperty* const MouseY = W.Prop("aMouseY", -1, T::Float(), 1, PF_Input);
-    for (const char* Name : {"bXAxis", "bYAxis", "m_bPlayerRun"})
-        W.Prop(Name, -1, T::Byte(), 1, PF_Input);
     const FScriptType Vector = T::Struct(CoreStruct("Vector"));
     UFunction* Possess = W.Function("Possess", {{"aPawn", T::Object(APawn::StaticClass())}});
     UFunction* PlayerMove = W.Function("PlayerMove", {{"DeltaTime", T::Float()},
@@ -1527,8 +1517,14 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     UClass* Controller = AController::StaticClass();
     UClass* Player = APlayerController::StaticClass();
     UProperty* const Pawn = FindField<UProperty>(Controller, "Pawn");
+    // The fire button (R1, the left mouse button) holds it.
+    UProperty* const Fire = FindField<UProperty>(Controller, "bFire");
     UProperty* const Forward = FindField<UProperty>(Player, "aForward");
     UProperty* const Strafe = FindField<UProperty>(Player, "aStrafe");
+    // The keyboard's forward axis and the mouse's axes.
+    UProperty* const BaseY = FindField<UProperty>(Player, "aBaseY");
+    UProperty* const MouseX = FindField<UProperty>(Player, "aMouseX");
+    UProperty* const MouseY = FindField<UProperty>(Player, "aMouseY");
     UProperty* const Turn = FindField<UProperty>(Player, "aTurn");
     UProperty* const LookUp = FindField<UProperty>(Player, "aLookUp");
     UFunction* const AddFloats = FindField<UFunction>(UObject::StaticClass(), "Add_FloatFloat");
@@ -1545,8 +1541,9 @@ UClass* WriteSamplePlayerController(UPackage* Game)
     UProperty* const Clip = FindField<UProperty>(AKvEngineWeapon::StaticClass(), "m_iNbBulletsInWeapon");
     UFunction* const FireBullet = FindField<UFunction>(AKvWeapons::StaticClass(), "NativeServerFireBullet");
     UFunction* const NotEqualObjects = FindField<UFunction>(UObject::StaticClass(), "NotEqual_ObjectObject");
-    if (!Pawn || !Forward || !Strafe || !Turn || !LookUp || !AddFloats || !MultiplyFloats || !Rotation || !Location || !IsPlayer || !GamePawn || !ViewRotation || !Concat ||
-        !NotEqualInts || !Itoa || !Weapon || !Clip || !FireBullet || !NotEqualObjects)
+    if (!Pawn || !Fire || !Forward || !Strafe || !BaseY || !MouseX || !MouseY || !Turn || !LookUp || !AddFloats ||
+        !MultiplyFloats || !Rotation || !Location || !IsPlayer || !GamePawn || !ViewRotation || !Concat || !NotEqualInts ||
+        !Itoa || !Weapon || !Clip || !FireBullet || !NotEqualObjects)
         appErrorf("Write the engine's and the weapons' scripts before the sample player controller");
 
     // Pawn = aPawn; aPawn.PawnPossessedBy(self); aPawn.bIsPlayer = true;

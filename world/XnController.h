@@ -31,6 +31,9 @@ public:
     BYTE bDuckInput;
     // The fire input (nonzero while held).
     BYTE bFire;
+    // The flags start a word of their own, as script lays out its booleans
+    // after a byte.
+    DWORD : 0;
     DWORD bIsPlayer : 1;
     DWORD : 2;
     DWORD bCanOpenDoors : 1;
@@ -228,6 +231,15 @@ public:
     // The move inputs: forward and sideways.
     FLOAT aForward;
     FLOAT aStrafe;
+    // The input layer's other axes and buttons, which no native code reads:
+    // the keys' forward axis, the mouse's axes and their counters, the run
+    // key.
+    FLOAT aBaseY;
+    FLOAT aMouseX;
+    FLOAT aMouseY;
+    BYTE bXAxis;
+    BYTE bYAxis;
+    BYTE m_bPlayerRun;
     // The orthographic views' zoom (render modes 13 to 15).
     FLOAT ViewZoom;
     FLOAT DefaultFOV;

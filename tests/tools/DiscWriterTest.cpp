@@ -14,6 +14,7 @@
 #include "core/XnStandIns.h"
 #include "ps2render/geometry/XnVU1StaticMeshPatch.h"
 #include "engine/XnGame.h"
+#include "engine/XnInput.h"
 #include "engine/XnInteractionMaster.h"
 #include "game/XnKvGame.h"
 #include "game/objects/XnKvInteractiveObject.h"
@@ -157,6 +158,45 @@ TEST_F(DiscWriterTest, ScriptClassesLieOnTheNativeRecords)
     EXPECT_EQ(AMover::StaticClass()->GetPropertiesSize(), (INT)sizeof(AMover));
     EXPECT_TRUE(((AActor*)AActor::StaticClass()->GetDefaultObject())->bKeepInActorList);
     EXPECT_TRUE(((AController*)APlayerController::StaticClass()->GetDefaultObject())->bIsPlayer);
+}
+
+// The player controller answers the input layer's button and axis names
+// (a press of a button the class lacks logs "Bad Button command"); the pad
+// fills the forward, turn and look inputs itself as rates, so those are no
+// input of the key bindings.
+TEST_F(DiscWriterTest, ThePlayerControllerHoldsTheInputLayersButtonsAndAxes)
+{
+    UClass* Class = LoadEngineClass("Engine.PlayerController");
+    ASSERT_NE(Class, nullptr);
+    APlayerController* Player = ConstructObject<APlayerController>(Class);
+    // The input object finds the key enumeration of the interactions' script.
+    ASSERT_NE(LoadEngineClass("Engine.Interactions"), nullptr);
+    UInput* Input = ConstructObject<UInput>(UInput::StaticClass());
+    const struct
+    {
+        const char* Name;
+        BYTE* Native;
+    } Buttons[] = {{"bFire", &Player->bFire},
+                   {"m_bPlayerRun", &Player->m_bPlayerRun},
+                   {"bXAxis", &Player->bXAxis},
+                   {"bYAxis", &Player->bYAxis}};
+    for (const auto& Button : Buttons)
+        EXPECT_EQ(Input->FindButtonName(Player, Button.Name), Button.Native) << Button.Name;
+    const struct
+    {
+        const char* Name;
+        FLOAT* Native;
+    } Axes[] = {{"aBaseY", &Player->aBaseY},
+                {"aMouseX", &Player->aMouseX},
+                {"aMouseY", &Player->aMouseY},
+                {"aStrafe", &Player->aStrafe}};
+    for (const auto& Axis : Axes)
+        EXPECT_EQ(Input->FindAxisName(Player, Axis.Name), Axis.Native) << Axis.Name;
+    for (const char* Name : {"aturn", "alookup", "aForward"})
+    {
+        EXPECT_NE(FindField<UFloatProperty>(Class, Name), nullptr) << Name;
+        EXPECT_EQ(Input->FindAxisName(Player, Name), nullptr) << Name;
+    }
 }
 
 TEST_F(DiscWriterTest, MapsLoadBack)
