@@ -16,6 +16,14 @@ void SavePackageFile(UPackage* Package, const char* Filename, UObject* Base)
         appErrorf("Can't save the package %s as %s", Package->GetName(), Filename);
 }
 
+void StoreTexel(BYTE* Out, FColor Colour)
+{
+    Out[0] = Colour.B;
+    Out[1] = Colour.G;
+    Out[2] = Colour.R;
+    Out[3] = Colour.A;
+}
+
 FMapWriter::FMapWriter(const char* InMapName, UClass* LevelClass, UBOOL bLitRoom) : MapName(InMapName)
 {
     Package = UObject::CreatePackage(nullptr, MapName);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "core/CoreTypes.h"
+#include "core/XnColor.h"
 
 class UObject;
 class UPackage;
@@ -42,6 +43,11 @@ struct FMapWriter
 private:
     const char* MapName;
 };
+
+// Writes Colour as a 32-bit texel in the order packages store it: blue,
+// green, red, alpha. A texture's load turns each texel back into red, green,
+// blue and alpha halved.
+void StoreTexel(BYTE* Out, FColor Colour);
 
 // Destroys every object inside Package (not the package) and collects them,
 // so that loads read the file again.

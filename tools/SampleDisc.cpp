@@ -45,8 +45,8 @@
 
 namespace
 {
-// A W x H texture of the map's in Format, texel (X, Y) from Texel (its
-// bytes in the stored order).
+// A W x H texture of the map's in Format, texel (X, Y) from Texel: its
+// colour (red, green, blue, alpha) for 32-bit colour, else its bytes.
 UTexture* MapTexture(FMapWriter& Map, const char* Name, BYTE Format, INT W, INT H,
                      void (*Texel)(INT X, INT Y, BYTE* Out))
 {
@@ -57,7 +57,17 @@ UTexture* MapTexture(FMapWriter& Map, const char* Name, BYTE Format, INT W, INT 
     BYTE* Data = (BYTE*)T->Mips(0).DataArray.GetData();
     for (INT Y = 0; Y < H; Y++)
         for (INT X = 0; X < W; X++)
-            Texel(X, Y, Data + (X + Y * W) * Bytes);
+        {
+            BYTE* Out = Data + (X + Y * W) * Bytes;
+            if (Format != TEXF_RGBA8)
+            {
+                Texel(X, Y, Out);
+                continue;
+            }
+            BYTE Rgba[4];
+            Texel(X, Y, Rgba);
+            StoreTexel(Out, FColor(Rgba[0], Rgba[1], Rgba[2], Rgba[3]));
+        }
     return T;
 }
 
@@ -215,9 +225,9 @@ AZoneInfo* AddSampleZones(FMapWriter& Map, UPackage* Meshes, const std::vector<A
         Out[3] = 255;
     });
     UTexture* WallTexture = MapTexture(Map, "RoomWall", TEXF_RGBA8, 8, 8, [](INT, INT Y, BYTE* Out) {
-        Out[0] = 40; // blue, green, red, alpha
+        Out[0] = Y % 4 == 3 ? 200 : 150;
         Out[1] = 60;
-        Out[2] = Y % 4 == 3 ? 200 : 150;
+        Out[2] = 40;
         Out[3] = 255;
     });
     FBspBuilder Room;
@@ -1080,18 +1090,18 @@ void DressSampleMissionRoom(FMapWriter& Map, FBspBuilder& Room)
     });
     UTexture* Wall = MapTexture(Map, "MissionWall", TEXF_RGBA8, 8, 8, [](INT, INT Y, BYTE* Out) {
         const BYTE Dark = Y % 4 == 3 ? 40 : 0;
-        Out[0] = (BYTE)(120 - Dark); // blue, green, red, alpha
+        Out[0] = (BYTE)(200 - Dark);
         Out[1] = (BYTE)(170 - Dark);
-        Out[2] = (BYTE)(200 - Dark);
+        Out[2] = (BYTE)(120 - Dark);
         Out[3] = 255;
     });
     // Red bricks ("MissionBrick", 8 x 8: two courses of bricks 4 long,
     // offset by half a brick, grey mortar below and beside each).
     UTexture* Brick = MapTexture(Map, "MissionBrick", TEXF_RGBA8, 8, 8, [](INT X, INT Y, BYTE* Out) {
         const bool bMortar = Y % 4 == 3 || (X + (Y / 4) * 2) % 4 == 3;
-        Out[0] = bMortar ? 110 : 50; // blue, green, red, alpha
+        Out[0] = bMortar ? 120 : 150;
         Out[1] = bMortar ? 115 : 60;
-        Out[2] = bMortar ? 120 : 150;
+        Out[2] = bMortar ? 110 : 50;
         Out[3] = 255;
     });
     DressSampleSurfaces(Floor, Brick);
@@ -1121,9 +1131,9 @@ void DressSampleMissionRoom(FMapWriter& Map, FBspBuilder& Room)
 void DressSampleTeamMember(FMapWriter& Map, AKvTalvern* Member)
 {
     UTexture* Skin = MapTexture(Map, "TeamMemberSkin", TEXF_RGBA8, 4, 4, [](INT, INT, BYTE* Out) {
-        Out[0] = 40; // blue, green, red, alpha
+        Out[0] = 90;
         Out[1] = 140;
-        Out[2] = 90;
+        Out[2] = 40;
         Out[3] = 255;
     });
     Member->Skins.AddItem(Skin);
@@ -1327,16 +1337,16 @@ void WriteDemoRoom()
     Room.Zones.push_back({Room.Room, 1});
     UTexture* FloorTexture = MapTexture(Map, "RoomFloor", TEXF_RGBA8, 8, 8, [](INT X, INT Y, BYTE* Out) {
         const bool Dark = (X / 4 + Y / 4) & 1;
-        Out[0] = (BYTE)(Dark ? 120 : 170); // blue, green, red, alpha
+        Out[0] = (BYTE)(Dark ? 40 : 70);
         Out[1] = (BYTE)(Dark ? 70 : 110);
-        Out[2] = (BYTE)(Dark ? 40 : 70);
+        Out[2] = (BYTE)(Dark ? 120 : 170);
         Out[3] = 255;
     });
     UTexture* WallTexture = MapTexture(Map, "RoomWall", TEXF_RGBA8, 8, 8, [](INT X, INT Y, BYTE* Out) {
         const bool Mortar = Y % 4 == 3 || (X + (Y / 4) * 4) % 8 == 0;
-        Out[0] = (BYTE)(Mortar ? 150 : 50);
+        Out[0] = 170;
         Out[1] = (BYTE)(Mortar ? 160 : 70);
-        Out[2] = (BYTE)(Mortar ? 170 : 170);
+        Out[2] = (BYTE)(Mortar ? 150 : 50);
         Out[3] = 255;
     });
     for (INT Face = 0; Face < 6; Face++)

@@ -6,6 +6,7 @@
 #include "core/XnPackage.h"
 #include "materials/XnTexture.h"
 #include "mesh/XnStaticMesh.h"
+#include "tools/PackageFiles.h"
 #include "tools/SampleDisc.h"
 
 namespace
@@ -109,9 +110,9 @@ UStaticMesh* BuildSampleFirstPersonRifle(UObject* Outer)
     Section->MinVertexIndex = 0;
     Section->MaxVertexIndex = (_WORD)(Mesh->VertexStream.Vertices.Num() - 1);
     Section->NumTriangles = Section->NumPrimitives = (_WORD)(Mesh->IndexBuffer.Indices.Num() - 2);
-    // The skin: one column of 4 x 4 texels per colour (stored blue, green,
-    // red, alpha): dark metal, the grip's brown, the sleeves' olive and the
-    // gloves' near black.
+    // The skin: one column of 4 x 4 texels per colour (red, green, blue):
+    // dark metal, the grip's brown, the sleeves' olive and the gloves' near
+    // black.
     UTexture* Skin = (UTexture*)UObject::StaticConstructObject(UTexture::StaticClass(), Outer, FName("FirstPersonSkin"),
                                                                OF_Public | OF_Standalone);
     Skin->Format = TEXF_RGBA8;
@@ -119,12 +120,7 @@ UStaticMesh* BuildSampleFirstPersonRifle(UObject* Outer)
     const BYTE Colours[4][3] = {{70, 74, 80}, {84, 64, 44}, {104, 112, 72}, {36, 36, 34}};
     BYTE* Texels = (BYTE*)Skin->Mips(0).DataArray.GetData();
     for (INT i = 0; i < 16; i++)
-    {
-        Texels[4 * i + 0] = Colours[i % 4][2];
-        Texels[4 * i + 1] = Colours[i % 4][1];
-        Texels[4 * i + 2] = Colours[i % 4][0];
-        Texels[4 * i + 3] = 255;
-    }
+        StoreTexel(Texels + 4 * i, FColor(Colours[i % 4][0], Colours[i % 4][1], Colours[i % 4][2], 255));
     new (Mesh->Materials) FStaticMeshMaterial;
     Mesh->Materials(0).Material = Skin;
     Mesh->UseStrips = 1;

@@ -205,11 +205,9 @@ UClass* WriteSampleHud(UPackage* Game)
     BYTE* Data = (BYTE*)Overlay->Mips(0).DataArray.GetData();
     for (INT i = 0; i < 64 * 32; i++)
     {
-        // Scan lines: blue, green, red, alpha.
-        const bool Line = (i / 64) % 4 == 0;
-        Data[4 * i + 0] = Data[4 * i + 1] = (BYTE)(Line ? 255 : 60);
-        Data[4 * i + 2] = 60;
-        Data[4 * i + 3] = 255;
+        // Cyan scan lines.
+        const BYTE Line = (i / 64) % 4 == 0 ? 255 : 60;
+        StoreTexel(Data + 4 * i, FColor(60, Line, Line, 255));
     }
     UClass* const RoseClass = WriteSampleCommandRose(Game);
     FScriptClassWriter W(Game, "SampleHud", AKvHUD::StaticClass());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "materials/XnTexture.h"
+#include "tools/PackageFiles.h"
 #include "tools/SampleDisc.h"
 #include "tools/SampleMenuXml.h"
 
@@ -15,7 +16,7 @@ namespace
 using namespace menuxml;
 
 // A 32 x 32 picture of the group, texel (x, y) from Texel (red, green,
-// blue, alpha; stored blue first).
+// blue, alpha).
 void CustomTexture(UObject* Group, const std::string& Name, void (*Texel)(INT X, INT Y, BYTE* Out))
 {
     enum { Size = 32 };
@@ -31,8 +32,7 @@ void CustomTexture(UObject* Group, const std::string& Name, void (*Texel)(INT X,
         {
             BYTE Rgba[4];
             Texel(X, Y, Rgba);
-            BYTE* Out = &Mip.DataArray((Y * Size + X) * 4);
-            Out[0] = Rgba[2], Out[1] = Rgba[1], Out[2] = Rgba[0], Out[3] = Rgba[3];
+            StoreTexel(&Mip.DataArray((Y * Size + X) * 4), FColor(Rgba[0], Rgba[1], Rgba[2], Rgba[3]));
         }
 }
 

@@ -314,11 +314,8 @@ UStaticMesh* BuildSampleCrate(UObject* Outer)
     BYTE* Texels = (BYTE*)Glass->Mips(0).DataArray.GetData();
     for (INT i = 0; i < 64; i++)
     {
-        const BYTE Rim = (i % 8 == 0 || i % 8 == 7 || i < 8 || i >= 56) ? 1 : 0;
-        Texels[4 * i + 0] = Rim ? 90 : 220;
-        Texels[4 * i + 1] = Rim ? 70 : 200;
-        Texels[4 * i + 2] = Rim ? 50 : 120;
-        Texels[4 * i + 3] = Rim ? 255 : 128;
+        const bool Rim = i % 8 == 0 || i % 8 == 7 || i < 8 || i >= 56;
+        StoreTexel(Texels + 4 * i, Rim ? FColor(90, 70, 50, 255) : FColor(220, 200, 120, 128));
     }
     Glass->bBlendedAlpha = 1;
     // The glass glows warm: drawn once more into the glow target.

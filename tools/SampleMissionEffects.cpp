@@ -26,7 +26,7 @@ namespace
 using T = FScriptType;
 
 // A public W x H texture of 32-bit colour in Outer, texel (X, Y) from Texel
-// (blue, green, red, alpha).
+// (red, green, blue, alpha).
 template <class TTexel>
 UTexture* EffectTexture(UObject* Outer, const char* Name, INT W, INT H, TTexel Texel)
 {
@@ -36,7 +36,11 @@ UTexture* EffectTexture(UObject* Outer, const char* Name, INT W, INT H, TTexel T
     BYTE* Data = (BYTE*)T->Mips(0).DataArray.GetData();
     for (INT Y = 0; Y < H; Y++)
         for (INT X = 0; X < W; X++)
-            Texel(X, Y, Data + (X + Y * W) * 4);
+        {
+            BYTE Rgba[4];
+            Texel(X, Y, Rgba);
+            StoreTexel(Data + (X + Y * W) * 4, FColor(Rgba[0], Rgba[1], Rgba[2], Rgba[3]));
+        }
     return T;
 }
 
@@ -54,9 +58,8 @@ UTexture* PrintTexture(UObject* Outer, const char* Name, BYTE Depth, UBOOL bRigh
             return A * A + B * B <= 1.0f;
         };
         const bool bSole = Inside(U, V, 7.5f, 5.5f, 4.5f, 4.8f) || Inside(U, V, 8.5f, 12.5f, 3.2f, 2.8f);
-        Out[0] = bSole ? (BYTE)(Depth * 3 / 4) : 0; // blue, green, red, alpha
-        Out[1] = bSole ? Depth : 0;
-        Out[2] = bSole ? Depth : 0;
+        Out[0] = Out[1] = bSole ? Depth : 0;
+        Out[2] = bSole ? (BYTE)(Depth * 3 / 4) : 0;
         Out[3] = bSole ? 255 : 0;
     });
 }

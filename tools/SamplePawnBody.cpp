@@ -10,6 +10,7 @@
 #include "materials/XnTexture.h"
 #include "mesh/XnMeshAnimation.h"
 #include "mesh/XnSkeletalMesh.h"
+#include "tools/PackageFiles.h"
 #include "tools/SampleDisc.h"
 
 namespace
@@ -123,8 +124,7 @@ std::vector<FBodyPart> BodyParts()
     return Parts;
 }
 
-// The skin "KvPawnSkin": 4 x 4 texels, one column per colour (stored blue,
-// green, red, alpha).
+// The skin "KvPawnSkin": 4 x 4 texels, one column per colour.
 UTexture* BuildBodySkin(UObject* Outer)
 {
     UTexture* Skin = (UTexture*)UObject::StaticConstructObject(UTexture::StaticClass(), Outer, FName("KvPawnSkin"),
@@ -138,10 +138,7 @@ UTexture* BuildBodySkin(UObject* Outer)
     for (INT i = 0; i < 16; i++)
     {
         const BYTE* C = Colours[i % 4];
-        Texels[4 * i + 0] = C[2];
-        Texels[4 * i + 1] = C[1];
-        Texels[4 * i + 2] = C[0];
-        Texels[4 * i + 3] = 255;
+        StoreTexel(Texels + 4 * i, FColor(C[0], C[1], C[2], 255));
     }
     return Skin;
 }

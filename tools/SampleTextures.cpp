@@ -40,7 +40,8 @@ UPalette* MakePalette(UObject* Outer, const char* Name, INT Count, FColor (*Colo
 }
 
 // A texture of Levels mip levels halving from U x V, texel (x, y) of level
-// L from Texel (its bytes in the stored order).
+// L from Texel: its colour (red, green, blue, alpha) for 32-bit colour, else
+// its bytes.
 UTexture* MakeTexture(UClass* Class, UObject* Outer, const char* Name, BYTE Format, INT U, INT V, INT Levels,
                       void (*Texel)(INT L, INT X, INT Y, BYTE* Out))
 {
@@ -58,7 +59,17 @@ UTexture* MakeTexture(UClass* Class, UObject* Outer, const char* Name, BYTE Form
         FMipmap& Mip = *new (T->Mips) FMipmap(appCeilLogTwo(W), appCeilLogTwo(H), W * H * Bytes);
         for (INT Y = 0; Y < H; Y++)
             for (INT X = 0; X < W; X++)
-                Texel(L, X, Y, &Mip.DataArray((Y * W + X) * Bytes));
+            {
+                BYTE* Out = &Mip.DataArray((Y * W + X) * Bytes);
+                if (Format != TEXF_RGBA8)
+                {
+                    Texel(L, X, Y, Out);
+                    continue;
+                }
+                BYTE Rgba[4];
+                Texel(L, X, Y, Rgba);
+                StoreTexel(Out, FColor(Rgba[0], Rgba[1], Rgba[2], Rgba[3]));
+            }
     }
     return T;
 }
@@ -295,9 +306,9 @@ UPackage* BuildHudTextures()
                 [](INT, INT X, INT Y, BYTE* Out) {
                     const INT Dx = X % 32 - 16, Dy = Y % 32 - 16;
                     const INT Ring = (Dx * Dx + Dy * Dy) / 40;
-                    Out[0] = (BYTE)(Ring & 1 ? 230 : 40); // blue, green, red, alpha
+                    Out[0] = (BYTE)(200 - 60 * (Y / 32));
                     Out[1] = (BYTE)(120 + 30 * (X / 32));
-                    Out[2] = (BYTE)(200 - 60 * (Y / 32));
+                    Out[2] = (BYTE)(Ring & 1 ? 230 : 40);
                     Out[3] = 255;
                 });
     AddHeartBeatTraces<0>(Package);
@@ -324,9 +335,9 @@ UPackage* WriteTextureSamples()
 {
     UPackage* Package = UObject::CreatePackage(nullptr, "SampleTextures");
     auto Colour = [](INT L, INT X, INT Y, BYTE* Out) {
-        Out[0] = (BYTE)(X * 4); // blue, green, red, alpha
+        Out[0] = (BYTE)(L * 28);
         Out[1] = (BYTE)(Y * 4);
-        Out[2] = (BYTE)(L * 28);
+        Out[2] = (BYTE)(X * 4);
         Out[3] = 255;
     };
     MakeTexture(UTexture::StaticClass(), Package, "Small", TEXF_RGBA8, 4, 4, 1, Colour);
@@ -345,14 +356,14 @@ UPackage* WriteTextureSamples()
         const INT Cell = (X / 16) * 2 + Y / 16;
         const FLOAT Dx = (FLOAT)(X % 16) - 7.5f, Dy = (FLOAT)(Y % 16) - 7.5f;
         const FLOAT Rim = 1.0f - appSqrt(Dx * Dx + Dy * Dy) / 8.0f;
-        Out[0] = (BYTE)(255 - Cell * 30);
+        Out[0] = (BYTE)(60 + Cell * 27);
         Out[1] = (BYTE)(120 + Cell * 16);
-        Out[2] = (BYTE)(60 + Cell * 27);
+        Out[2] = (BYTE)(255 - Cell * 30);
         Out[3] = (BYTE)(Rim > 0.0f ? 255.0f * Rim : 0.0f);
     });
     MakeTexture(UTexture::StaticClass(), Package, "SparkWhite", TEXF_RGBA8, 8, 8, 1, [](INT, INT, INT, BYTE* Out) {
-        Out[0] = 200;
-        Out[1] = Out[2] = Out[3] = 255;
+        Out[0] = Out[1] = Out[3] = 255;
+        Out[2] = 200;
     });
     SavePackageFile(Package, "SampleTextures.u");
     // Held through the collections of the packages written next.
@@ -407,9 +418,9 @@ UPackage* BuildEffectTextures()
     // Heat ramps: blue through red to white along U, the reference a 2D
     // spread of colours.
     auto Ramp = [](INT, INT X, INT, BYTE* Out) {
-        Out[0] = (BYTE)(X < 32 ? 255 - X * 8 : (X - 32) * 8);
+        Out[0] = (BYTE)(X < 32 ? X * 8 : 255);
         Out[1] = (BYTE)(X < 32 ? 0 : (X - 32) * 8);
-        Out[2] = (BYTE)(X < 32 ? X * 8 : 255);
+        Out[2] = (BYTE)(X < 32 ? 255 - X * 8 : (X - 32) * 8);
         Out[3] = 255;
     };
     MakeTexture(TextureClass, Package, "colorful_2d_4", TEXF_RGBA8, 64, 64, 1, [](INT, INT X, INT Y, BYTE* Out) {

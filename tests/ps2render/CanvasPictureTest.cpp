@@ -10,6 +10,7 @@
 #include "ps2render/XnPS2TextureCache.h"
 #include "render/util/FCanvasUtil.h"
 #include "tests/fixtures/GoldenPicture.h"
+#include "tests/fixtures/LoadedTextures.h"
 #include "tests/ps2render/DeviceFrameFixture.h"
 
 namespace
@@ -47,7 +48,7 @@ TEST_F(CanvasPicture, HotKeyWrappedTextAndAtlasRegions)
 {
     UFont* Font = SampleFont();
     if (!FindObject<UTexture>(ANY_PACKAGE, "KvHudTextures"))
-        BuildHudTextures();
+        AsLoaded(BuildHudTextures());
     RI->Lock(F.Viewport);
     RI->SetViewport(0, 0, 256, 128);
     F.Viewport->RI = RI;

@@ -23,6 +23,7 @@
 #include "ps2render/XnPS2Present.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "tests/fixtures/GoldenPicture.h"
+#include "tests/fixtures/LoadedTextures.h"
 #include "tests/fixtures/ViewportFixture.h"
 #include "tools/SampleDisc.h"
 
@@ -30,7 +31,7 @@
 inline void EnsureEffectTextures()
 {
     if (!FindObject<UTexture>(ANY_PACKAGE, "noise_in_alpha"))
-        BuildEffectTextures();
+        AsLoaded(BuildEffectTextures());
 }
 
 class FDeviceFrameTest : public ::testing::Test

@@ -6,6 +6,7 @@
 #include "materials/XnTexture.h"
 #include "tools/HudPackages.h"
 #include "tools/SampleDisc.h"
+#include "tests/fixtures/LoadedTextures.h"
 
 void LoadDiscHudFontsAndAtlas()
 {
@@ -21,7 +22,7 @@ void LoadDiscHudFontsAndAtlas()
                 Page.Material->bZWrite = Page.Material->bZTest = 0;
             }
     if (!FindObject<UTexture>(ANY_PACKAGE, "KvHudTextures"))
-        BuildHudTextures();
+        AsLoaded(BuildHudTextures());
 }
 
 UKvHudTextures* MakeDiscHudAtlas()

@@ -47,6 +47,7 @@
 #include "platform/FFileManagerHost.h"
 #include "ps2render/XnPS2TextureCache.h"
 #include "tests/fixtures/GoldenPicture.h"
+#include "tests/fixtures/LoadedTextures.h"
 #include "tests/fixtures/MenuEngineFixture.h"
 #include "tests/fixtures/ScratchSystem.h"
 #include "tests/ps2render/DeviceFrameFixture.h"
@@ -175,7 +176,7 @@ protected:
         FDeviceFrameTest::SetUp();
         ASSERT_TRUE(WriteSampleMenuFiles());
         if (!FindObject<UTexture>(ANY_PACKAGE, "zoom_head_0"))
-            BuildMenuPictures();
+            AsLoaded(BuildMenuPictures());
         if (!FindObject<UFont>(ANY_PACKAGE, "Talvern8_15pt_PAL"))
             BuildSampleFont();
         for (const char* Texts : {"SYSTEM.int", "PregameMenus.int", "InGameMenus.int", "KvInGameMP.int"})
@@ -337,7 +338,7 @@ TEST_F(MenuPicture, TheLobbyBetweenRoundsWithItsPlayers)
 TEST_F(MenuPicture, TheCommandRoseWithTheLowerDirectionChosen)
 {
     if (!FindObject<UTexture>(ANY_PACKAGE, "KvHudTextures"))
-        BuildHudTextures();
+        AsLoaded(BuildHudTextures());
     UKvHudTextures* SavedAtlas = GHudTextures;
     // The rose's blend, made at the first draw (none draws before in this
     // process), keeps the disc's atlas texture, the same on a repeat.

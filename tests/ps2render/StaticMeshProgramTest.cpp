@@ -15,6 +15,7 @@
 #include "render/lighting/FDynamicLight.h"
 #include "tests/fixtures/BareLightActor.h"
 #include "tests/fixtures/GoldenPicture.h"
+#include "tests/fixtures/LoadedTextures.h"
 #include "tests/fixtures/ThrowingError.h"
 #include "tests/ps2render/DeviceFrameFixture.h"
 #include "tests/ps2render/StaticMeshFixture.h"
@@ -73,6 +74,7 @@ struct FSampleScene
         UPackage* Package = UObject::CreatePackage(nullptr, "StaticMeshScenes");
         Crate = BuildSampleCrate(Package);
         Fence = BuildSampleStripFence(Package);
+        AsLoaded(Package);
         PreCachePS2StaticMesh(Crate);
         PreCachePS2StaticMesh(Fence);
         CrateLight = Instance(Crate->VertexStream.Vertices.Num(), 70);

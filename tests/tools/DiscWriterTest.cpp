@@ -1362,6 +1362,41 @@ TEST_F(DiscWriterTest, TexturesAndTheDefaultFontLoadBack)
     }
 }
 
+// The disc writer gives each 32-bit texel a colour and stores it blue
+// first: loaded back through its package, every level of every texture
+// holds the colour it was given, alpha halved as the load leaves it.
+TEST_F(DiscWriterTest, TexturesLoadBackInTheColoursTheyWereGiven)
+{
+    const struct
+    {
+        const char* Path;
+        INT Mip, X, Y;
+        FColor Given;
+    } Cases[] = {
+        {"VQ8Menus.Preview.P_Default", 0, 2, 5, FColor(160, 90, 40, 255)},
+        {"VQ8Menus.Preview.P_SampleMission", 0, 0, 0, FColor(190, 130, 60, 255)}, // its sky
+        {"SampleTextures.Gradient", 0, 5, 7, FColor(0, 28, 20, 255)},         // 256 high
+        {"SampleTextures.Gradient", 1, 2, 3, FColor(28, 12, 8, 255)},
+        {"SampleTextures.Gradient", 7, 1, 1, FColor(196, 4, 4, 255)},         // 2 high
+        {"SampleTextures.Small", 0, 1, 2, FColor(0, 8, 4, 255)},
+        {"SampleMeshes.CrateLidGlass", 0, 3, 3, FColor(220, 200, 120, 128)},  // warm glass
+        {"SampleMeshes.CrateLidGlass", 0, 0, 0, FColor(90, 70, 50, 255)},     // its rim
+        {"VODazudod.actor_heat_map", 0, 0, 0, FColor(0, 0, 255, 255)},        // the ramp starts blue
+    };
+    for (const auto& Case : Cases)
+    {
+        UTexture* Texture = Cast<UTexture>(
+            UObject::StaticLoadObject(UTexture::StaticClass(), nullptr, Case.Path, nullptr, 0, nullptr));
+        ASSERT_NE(Texture, nullptr) << Case.Path;
+        ASSERT_EQ(Texture->Format, TEXF_RGBA8) << Case.Path;
+        const FMipmap& Mip = Texture->Mips(Case.Mip);
+        const BYTE* T = &Mip.DataArray((Case.Y * Mip.USize + Case.X) * 4);
+        EXPECT_EQ((std::vector<INT>{T[0], T[1], T[2], T[3]}),
+                  (std::vector<INT>{Case.Given.R, Case.Given.G, Case.Given.B, Case.Given.A / 2}))
+            << Case.Path << " level " << Case.Mip;
+    }
+}
+
 TEST_F(DiscWriterTest, TheEntryLevelIsDrawnFromThePlayersEyeInThePassOrder)
 {
     ASSERT_NE(LoadEngineClass("Engine.DefaultPhysicsVolume"), nullptr);

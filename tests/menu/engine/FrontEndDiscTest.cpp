@@ -19,6 +19,7 @@
 #include "menu/framework/MNU_PageStack.h"
 #include "menu/framework/MNU_Text.h"
 #include "menu/framework/MNU_Util.h"
+#include "tests/fixtures/LoadedTextures.h"
 #include "tests/fixtures/MenuEngineFixture.h"
 #include "tests/support/SourceDir.h"
 #include "tools/SampleDisc.h"
@@ -43,7 +44,7 @@ protected:
         MenuEngineTest::SetUp();
         ASSERT_TRUE(WriteSampleMenuFiles());
         if (!FindObject<UTexture>(ANY_PACKAGE, "zoom_head_0"))
-            BuildMenuPictures();
+            AsLoaded(BuildMenuPictures());
         for (const auto& [File, Cached] : DiscTexts)
         {
             std::filesystem::copy_file(TestSourceDir() + "/system/" + File, ScratchRoot() + "/" + File,

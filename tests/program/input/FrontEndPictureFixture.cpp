@@ -9,6 +9,7 @@
 #include "menu/framework/MNU_PageStack.h"
 #include "ps2render/XnPS2TextureCache.h"
 #include "tests/fixtures/GoldenPicture.h"
+#include "tests/fixtures/LoadedTextures.h"
 #include "tests/fixtures/MenuEngineFixture.h"
 #include "tests/fixtures/ScratchSystem.h"
 #include "tests/fixtures/ScriptAssembler.h"
@@ -18,7 +19,7 @@ void FFrontEndPictureTest::PrepareMenuDisc(std::initializer_list<const char*> Te
 {
     ASSERT_TRUE(WriteSampleMenuFiles());
     if (!FindObject<UTexture>(ANY_PACKAGE, "zoom_head_0"))
-        BuildMenuPictures();
+        AsLoaded(BuildMenuPictures());
     if (!FindObject<UFont>(ANY_PACKAGE, "Talvern8_15pt_PAL"))
         BuildSampleFont();
     for (const char* Name : Texts)
