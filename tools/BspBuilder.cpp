@@ -298,10 +298,94 @@ const FBox GWorldBox(FVector(-BUILDER_WORLD, -BUILDER_WORLD, -BUILDER_WORLD),
                      FVector(BUILDER_WORLD, BUILDER_WORLD, BUILDER_WORLD));
 } // namespace
 
+std::vector<FBspBuilder::FZonePiece> FBspBuilder::ZonePieces(const FBox& Box, INT Face, UBOOL bFacingIn) const
+{
+    const INT A = Face / 2;
+    const UBOOL bMax = Face % 2 == 0;
+    const FLOAT Coord = bMax ? Box.Max[A] : Box.Min[A];
+    const FVector Front = Axis(A) * ((bMax != bFacingIn) ? 1.0f : -1.0f);
+    INT U, V;
+    InPlaneAxes(A, U, V);
+    FBox Rect = Box;
+    Rect.Min[A] = Rect.Max[A] = Coord;
+    // The face is cut along the edges of the zones that touch it, into a
+    // grid; each cell takes the zone in front of it.
+    std::vector<FLOAT> Us{Rect.Min[U], Rect.Max[U]}, Vs{Rect.Min[V], Rect.Max[V]};
+    for (const FBuilderZone& Z : Zones)
+    {
+        const FBox Touch = Clipped(Z.Box, Rect);
+        if (Z.Box.Min[A] > Coord || Z.Box.Max[A] < Coord || Touch.Min[U] >= Touch.Max[U] ||
+            Touch.Min[V] >= Touch.Max[V])
+            continue;
+        Us.insert(Us.end(), {Touch.Min[U], Touch.Max[U]});
+        Vs.insert(Vs.end(), {Touch.Min[V], Touch.Max[V]});
+    }
+    for (std::vector<FLOAT>* Cuts : {&Us, &Vs})
+    {
+        std::sort(Cuts->begin(), Cuts->end());
+        Cuts->erase(std::unique(Cuts->begin(), Cuts->end()), Cuts->end());
+    }
+    // Each column's cells, those of one zone in a row merged; then columns
+    // with the same cells merged.
+    std::vector<std::vector<FZonePiece>> Columns;
+    for (size_t i = 0; i + 1 < Us.size(); i++)
+    {
+        std::vector<FZonePiece> Column;
+        for (size_t j = 0; j + 1 < Vs.size(); j++)
+        {
+            FBox Cell = Rect;
+            Cell.Min[U] = Us[i];
+            Cell.Max[U] = Us[i + 1];
+            Cell.Min[V] = Vs[j];
+            Cell.Max[V] = Vs[j + 1];
+            const BYTE Zone = ZoneAt((Cell.Min + Cell.Max) * 0.5f + Front * 0.5f);
+            if (!Column.empty() && Column.back().Zone == Zone)
+                Column.back().Box.Max[V] = Vs[j + 1];
+            else
+                Column.push_back(FZonePiece{Cell, Zone});
+        }
+        const auto SameCells = [&](const std::vector<FZonePiece>& Other) {
+            if (Other.size() != Column.size())
+                return false;
+            for (size_t k = 0; k < Column.size(); k++)
+                if (Other[k].Zone != Column[k].Zone || Other[k].Box.Min[V] != Column[k].Box.Min[V] ||
+                    Other[k].Box.Max[V] != Column[k].Box.Max[V])
+                    return false;
+            return true;
+        };
+        if (!Columns.empty() && SameCells(Columns.back()))
+            for (FZonePiece& Piece : Columns.back())
+                Piece.Box.Max[U] = Us[i + 1];
+        else
+            Columns.push_back(Column);
+    }
+    std::vector<FZonePiece> Pieces;
+    for (const std::vector<FZonePiece>& Column : Columns)
+        Pieces.insert(Pieces.end(), Column.begin(), Column.end());
+    return Pieces;
+}
+
+INT FBspBuilder::ZoneFaceNodes(const FBox& Box, INT Face, UBOOL bFacingIn, INT FaceKey,
+                               const FBuilderSurface& Surface, INT SurfSlot, UBOOL bFirst, UBOOL bRest)
+{
+    const std::vector<FZonePiece> Pieces = ZonePieces(Box, Face, bFacingIn);
+    INT iFirst = INDEX_NONE;
+    for (size_t k = bFirst ? 0 : 1; k < (bRest ? Pieces.size() : 1); k++)
+    {
+        const INT iNode = FaceNode(Pieces[k].Box, Face, bFacingIn, FaceKey, Surface, SurfSlot);
+        Model->Nodes(iNode).iZone[1] = Pieces[k].Zone;
+        if (k == 0)
+            iFirst = iNode;
+    }
+    return iFirst;
+}
+
 void FBspBuilder::BuildWalls(INT& iFirst, INT& iLastWall)
 {
     // Each wall faces in; behind it lies the solid cell outside the walls
-    // before it.
+    // before it. A wall that borders several zones is cut into a piece for
+    // each: the first stands in the tree, the others only in its chain, made
+    // once the room's contents are built.
     FBox Inside = GWorldBox;
     std::vector<INT> Entries;
     iFirst = iLastWall = INDEX_NONE;
@@ -309,7 +393,7 @@ void FBspBuilder::BuildWalls(INT& iFirst, INT& iLastWall)
     {
         const INT A = Face / 2;
         const UBOOL bMax = Face % 2 == 0;
-        const INT iNode = FaceNode(Room, Face, 1, (INT)Solids.size() * 6 + Face, Walls[Face], 0);
+        const INT iNode = ZoneFaceNodes(Room, Face, 1, (INT)Solids.size() * 6 + Face, Walls[Face], 0, 1, 0);
         FBox Cell = Inside;
         (bMax ? Cell.Min[A] : Cell.Max[A]) = bMax ? Room.Max[A] : Room.Min[A];
         (bMax ? Inside.Max[A] : Inside.Min[A]) = bMax ? Room.Max[A] : Room.Min[A];
@@ -323,6 +407,12 @@ void FBspBuilder::BuildWalls(INT& iFirst, INT& iLastWall)
             Attach(iLastWall, 1, FChild{iNode, INDEX_NONE, 0});
         iLastWall = iNode;
     }
+}
+
+void FBspBuilder::BuildLaterWallPieces()
+{
+    for (INT Face = 0; Face < 6; Face++)
+        ZoneFaceNodes(Room, Face, 1, (INT)Solids.size() * 6 + Face, Walls[Face], 0, 0, 1);
 }
 
 FBspBuilder::FChild FBspBuilder::SolidChain(const FBox& Cell, const FPiece& Piece, BYTE Zone)
@@ -347,21 +437,25 @@ FBspBuilder::FChild FBspBuilder::SolidChain(const FBox& Cell, const FPiece& Piec
                 // the face's chain.
                 FBox Lower = Box, Upper = Box;
                 Lower.Max[U] = Upper.Min[U] = Solid.SplitAt;
-                iNode = FaceNode(Lower, Face, 0, FaceKey, Solid.Faces[Face], 0);
-                FaceNode(Upper, Face, 0, FaceKey, Solid.SplitSurface, 1);
+                iNode = ZoneFaceNodes(Lower, Face, 0, FaceKey, Solid.Faces[Face], 0, 1, 1);
+                ZoneFaceNodes(Upper, Face, 0, FaceKey, Solid.SplitSurface, 1, 1, 1);
             }
             else if (Box.Min[U] >= Solid.SplitAt)
-                iNode = FaceNode(Box, Face, 0, FaceKey, Solid.SplitSurface, 1);
+                iNode = ZoneFaceNodes(Box, Face, 0, FaceKey, Solid.SplitSurface, 1, 1, 1);
             else
-                iNode = FaceNode(Box, Face, 0, FaceKey, Solid.Faces[Face], 0);
+                iNode = ZoneFaceNodes(Box, Face, 0, FaceKey, Solid.Faces[Face], 0, 1, 1);
         }
         else
-            iNode = FaceNode(Box, Face, 0, FaceKey, Solid.Faces[Face], 0);
+            iNode = ZoneFaceNodes(Box, Face, 0, FaceKey, Solid.Faces[Face], 0, 1, 1);
         FBox Outside = Inside;
         const FLOAT Coord = bMax ? Box.Max[A] : Box.Min[A];
         (bMax ? Outside.Min[A] : Outside.Max[A]) = Coord;
         (bMax ? Inside.Max[A] : Inside.Min[A]) = Coord;
+        // The leaf in front is the cell's; the face keeps the zone it faces
+        // (a face on a zone's edge faces the zone beyond the cell).
+        const BYTE Facing = Model->Nodes(iNode).iZone[1];
         Attach(iNode, 1, FChild{INDEX_NONE, Leaf(Outside, Zone), Zone});
+        Model->Nodes(iNode).iZone[1] = Facing;
         if (!Chain.empty())
             Attach(Chain.back(), 0, FChild{iNode, INDEX_NONE, 0});
         Chain.push_back(iNode);
@@ -484,6 +578,11 @@ FZoneBits FBspBuilder::ZoneMaskOf(INT iNode)
         else if (Node.iLeaf[Side] != INDEX_NONE)
             Mask.Set(Node.iZone[Side]);
     }
+    // A face on a zone's edge touches the zone it faces too (its front leaf
+    // is its cell's).
+    for (INT i = iNode, Steps = 0; i != INDEX_NONE && Steps < Model->Nodes.Num(); i = Model->Nodes(i).iPlane, Steps++)
+        if (Model->Nodes(i).NumVertices)
+            Mask.Set(Model->Nodes(i).iZone[1]);
     Model->Nodes(iNode).ZoneMask = Mask;
     return Mask;
 }
@@ -539,6 +638,7 @@ UModel* FBspBuilder::Build(UObject* Outer, FName Name)
         INT iFirst, iLastWall;
         BuildWalls(iFirst, iLastWall);
         Attach(iLastWall, 1, BuildCell(Room, Pieces, SpaceZones));
+        BuildLaterWallPieces();
     }
     else if (!Pieces.empty() || !SpaceZones.empty())
         BuildCell(Space, Pieces, SpaceZones);

@@ -6,12 +6,17 @@
 // Layout of what is built:
 // - A room (RootOutside 0) starts with its six walls, in the face order
 //   below, each facing in: its back is a solid leaf, its front the next wall
-//   and, after the last, the room's contents.
+//   and, after the last, the room's contents. A wall that several zones
+//   touch is cut along their edges into pieces, each with the zone in front
+//   of it; the first piece stands in the tree, the others follow the
+//   room's contents in its chain (iPlane), off the tree.
 // - The contents are split by planes between cells (NumVertices 0, NodeFlags
 //   0x01, a surface of their own) until a cell holds at most one solid box
 //   and one zone. A solid box is a chain of its six faces (+X, -X, +Y, -Y,
 //   +Z, -Z), each face's front an empty leaf and the last face's back the
-//   solid leaf.
+//   solid leaf. A face on the edge of a zone other than its cell's is cut
+//   like a wall, each piece facing the zone in front of it (its later pieces
+//   follow it in its chain, off the tree).
 // - The parent of each solid leaf owns a leaf-hull run: the cell's bounding
 //   planes facing out (bit 30 when a node's plane is used negated), -1, the
 //   cell's box as six floats.
@@ -138,6 +143,12 @@ private:
         FBox Box;
         INT Solid;
     };
+    // A piece of a face and the zone in front of it.
+    struct FZonePiece
+    {
+        FBox Box;
+        BYTE Zone;
+    };
     struct FChild
     {
         INT iNode;
@@ -156,6 +167,14 @@ private:
     FChild BuildCell(const FBox& Cell, const std::vector<FPiece>& Pieces, const std::vector<FBuilderZone>& CellZones);
     FChild SolidChain(const FBox& Cell, const FPiece& Piece, BYTE Zone);
     void BuildWalls(INT& iFirst, INT& iLastWall);
+    // The pieces of face Face of Box: its rectangle cut along the zones
+    // touching it, each with the zone in front.
+    std::vector<FZonePiece> ZonePieces(const FBox& Box, INT Face, UBOOL bFacingIn) const;
+    // The nodes of those pieces (the first and/or the rest), each facing its
+    // zone; the first piece's node, or -1.
+    INT ZoneFaceNodes(const FBox& Box, INT Face, UBOOL bFacingIn, INT FaceKey, const FBuilderSurface& Surface,
+                      INT SurfSlot, UBOOL bFirst, UBOOL bRest);
+    void BuildLaterWallPieces();
     // A node of the rectangle of face Face of Box, with a surface and
     // geometry; FaceKey names its chain and surface (a solid face or a wall).
     INT FaceNode(const FBox& Box, INT Face, UBOOL bFacingIn, INT FaceKey, const FBuilderSurface& Surface,

@@ -79,6 +79,8 @@ TEST(BspBuilder, RoomWallsCellsSplitFacesAndZones)
     Left.SplitSurface.PolyFlags = 0x20;
     Builder.Solids.push_back(Left);
     Builder.Solids.push_back(FBuilderBox(FBox(FVector(300, 300, 0), FVector(350, 350, 50))));
+    // On the zone's edge: its +X face faces the zone, its cell is outside.
+    Builder.Solids.push_back(FBuilderBox(FBox(FVector(150, 150, 0), FVector(200, 250, 50))));
     Builder.Zones.push_back({FBox(FVector(200, 0, 0), FVector(400, 400, 200)), 4});
     UModel* Model = Builder.Build();
     EXPECT_EQ(Model->RootOutside, 0);
@@ -116,11 +118,10 @@ TEST(BspBuilder, RoomWallsCellsSplitFacesAndZones)
             Cells++;
             EXPECT_EQ(Node.NodeFlags, 0x01);
         }
-        if (i && !Parents(i))
+        if (i && !Parents(i) && Model->Surfs(Node.iSurf).PolyFlags == 0x20u)
         {
             // The split face's second piece: in the chain, off the tree.
             OffTree++;
-            EXPECT_EQ(Model->Surfs(Node.iSurf).PolyFlags, 0x20u);
             EXPECT_EQ(Model->Nodes(i - 1).iPlane, i);
             EXPECT_EQ(Model->Nodes(i - 1).Plane, Node.Plane);
         }
@@ -128,11 +129,51 @@ TEST(BspBuilder, RoomWallsCellsSplitFacesAndZones)
     EXPECT_GT(Cells, 0);
     EXPECT_EQ(OffTree, 1);
 
+    // Every face of the solids faces the zone in front of it.
+    for (INT i = 0; i < Model->Nodes.Num(); i++)
+    {
+        const FBspNode& Node = Model->Nodes(i);
+        if (!Node.NumVertices || Node.Plane.Z != 0.0f || Node.Plane.Y != 0.0f)
+            continue;
+        const FVector Point = Model->Points(Model->Verts(Node.iVertPool).pVertex);
+        if (Point.X == 0 || Point.X == 400)
+            continue;
+        const FLOAT FrontX = Point.X + Node.Plane.X;
+        EXPECT_EQ(Node.iZone[1], FrontX > 200 ? 4 : 0) << "the face at X " << Point.X;
+    }
+
+    // A wall is cut where the zone meets it: each piece in its chain faces
+    // the zone in front of it, and the pieces cover the wall.
+    for (INT i = 0; i < 6; i++)
+    {
+        FLOAT Area = 0.0f;
+        INT Pieces = 0;
+        for (INT iNode = i; iNode != INDEX_NONE; iNode = Model->Nodes(iNode).iPlane)
+        {
+            const FBspNode& Piece = Model->Nodes(iNode);
+            EXPECT_EQ(Piece.Plane, Model->Nodes(i).Plane) << i;
+            EXPECT_TRUE(iNode == i || !Parents(iNode)) << "later pieces stay off the tree";
+            FBox Box(0);
+            for (INT k = 0; k < Piece.NumVertices; k++)
+                Box += Model->Points(Model->Verts(Piece.iVertPool + k).pVertex);
+            const FVector Size = Box.Max - Box.Min;
+            Area += std::max(Size.X, 1.0f) * std::max(Size.Y, 1.0f) * std::max(Size.Z, 1.0f);
+            const FVector Centre = (Box.Min + Box.Max) * 0.5f;
+            EXPECT_EQ(Piece.iZone[1], Centre.X > 200 ? 4 : 0) << i << " at " << Centre.X;
+            EXPECT_EQ(Piece.iZone[0], 0);
+            Pieces++;
+        }
+        const FVector Room = FVector(400, 400, 200);
+        const FLOAT Whole = (i / 2 == 0 ? 1.0f : Room.X) * (i / 2 == 1 ? 1.0f : Room.Y) * (i / 2 == 2 ? 1.0f : Room.Z);
+        EXPECT_EQ(Area, Whole) << i;
+        EXPECT_EQ(Pieces, i < 2 ? 1 : 2) << i;
+    }
+
     // Empty leaves take the zone of their cell.
     for (INT i = 0; i < Model->Leaves.Num(); i++)
     {
         const FBox& Cell = Builder.LeafCells[i];
-        EXPECT_EQ(Model->Leaves(i).iZone, Cell.Min.X >= 200 ? 4 : 0) << i;
+        EXPECT_EQ(Model->Leaves(i).iZone, (Cell.Min.X + Cell.Max.X) * 0.5f > 200 ? 4 : 0) << i;
     }
 }
 
