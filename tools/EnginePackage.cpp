@@ -573,6 +573,7 @@ void WriteLevelInfo(const FCoreScript& Core, const FEnginePackageOptions& Option
         W.Finish();
     }
     FScriptClassWriter(XN_NATIVE_SCRIPT(ASkyZoneInfo)).Finish();
+    WriteWarpZoneScript();
     FScriptClassWriter(XN_NATIVE_SCRIPT(AAntiPortalActor)).Finish();
     // The game's scripted sequences derive from these.
     FScriptClassWriter(XN_NATIVE_SCRIPT(AKeypoint)).Finish();

@@ -205,6 +205,8 @@ void AddSampleMirrorWall(FMapWriter& Map, UPackage* Meshes, FBspBuilder& Room, c
 //   square on the floor, 512 high, from X = 1856, whose faces hide what
 //   lies behind them, "SampleFarCrate" beside it and "SampleHiddenCrate"
 //   behind it.
+// Two warp zones lead into each other: zone 5, an alcove in the far zone's
+// east wall, and zone 6, a sheet on the room's west wall (AddSampleWarpZones).
 // In the room's upper corner at -X, -Y, closed off by two walls and a
 // floor, "SampleSkyZone", zone 4, the sky zone of every zone: the room's
 // ceiling shows it, with "SampleSkyCrate", a crate of one and a half times
@@ -283,7 +285,7 @@ AZoneInfo* AddSampleZones(FMapWriter& Map, UPackage* Meshes, const std::vector<A
     SkyCrate->Rotation = FRotator(0, 8192, 0);
     Room.Zones.push_back({FBox(FVector(-64, -64, Floor), FVector(64, 64, -448)), 1, Zone});
     Room.Zones.push_back({FBox(FVector(Wall, -2048, Floor), FVector(Hall, 2048, 1024)), 2, HallZone});
-    Room.Zones.push_back({FBox(FVector(Hall, -2048, Floor), FVector(2048, 2048, 1024)), 3, FarZone});
+    AddSampleWarpZones(Map, Room, WallTexture, {FBox(FVector(Hall, -2048, Floor), FVector(2048, 2048, 1024)), 3, FarZone}, 5, 6);
     Room.Zones.push_back({FBox(FVector(-2048, -2048, SkyFloor), FVector(SkyEdge, SkyEdge, 1024)), 4, SkyZone});
     // The room's ceiling shows the sky zone.
     Room.Walls[BF_PosZ].PolyFlags = PF_FakeBackdrop;

@@ -273,6 +273,22 @@ UPackage* BuildSampleFont();
 // 8 levels) and the training atlas "KvTrainingTextures" (64 x 64, rings in
 // four cells).
 UPackage* BuildHudTextures();
+// The engine's warp zone script (SampleWarpZones.cpp): its frame
+// "WarpCoords", its tag "WarpTag", the tag of its other side "OtherSideName",
+// its zone "iWarpZone" and the event "Generate", which links the zone of the
+// other side's tag (OtherSide) and its level (OtherSideLevel).
+void WriteWarpZoneScript();
+// The entry map's warp zones: "SampleWarpEast" (zone EastZone), an alcove
+// 64 deep in the far zone's east wall, and "SampleWarpWest" (WestZone), a
+// sheet 2 deep on the room's west wall, each framed by two posts and a
+// lintel of Wall and opening through an invisible portal; each leads to the
+// other (tag "SampleWarpPair"). The far zone Far is laid round the east
+// alcove.
+class FBspBuilder;
+struct FBuilderZone;
+struct FMapWriter;
+void AddSampleWarpZones(FMapWriter& Map, FBspBuilder& Room, UObject* Wall, const FBuilderZone& Far, BYTE EastZone,
+                        BYTE WestZone);
 // "SampleTextures" ("Small" 4 x 4 and "Gradient" 256 x 256 of 32-bit colour,
 // "Cube" with six faces, the particle textures "Sparkle" 64 x 32 of 4 x 2
 // spots and "SparkWhite"), written after the engine's package (which gives

@@ -222,12 +222,13 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 47) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, "
+    ASSERT_EQ(Level->Actors.Num(), 51) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, "
                                           "fence, terrain, two oceans, door, its point, three nodes, anti-portal, "
                                           "sound sample, corona light, projector, particle effect, crate emitter, "
                                           "soft body, lamp, ball, rope, its weight, hanging chain, static rope, "
                                           "cloth, strip door, two lights, four zones, the sky crate, the mirror's crate, "
-                                          "portal brush, two crates, three light projectors, default physics volume";
+                                          "portal brush, two crates, three light projectors, two warp zones and their "
+                                          "markers, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     // Its mesh has the bounds of its points, so the chain lies in leaves of
@@ -737,15 +738,20 @@ TEST_F(DiscWriterTest, TheEntryMapHasADoorAndABuiltNetwork)
                             std::to_string(Spec->ReachFlags) + " " + std::to_string(Spec->Distance));
         }
     }
-    EXPECT_EQ(Chain, (std::vector<std::string>{"DoorPoint", "DoorNorth", "DoorSouth", "RoomNode"}));
+    EXPECT_EQ(Chain, (std::vector<std::string>{"DoorPoint", "DoorNorth", "DoorSouth", "RoomNode", "WarpZoneMarker0",
+                                               "WarpZoneMarker1"}));
     // Door paths (walk and door flags) both ways; the two sides of the
     // closed door see each other only through its point; the walk from the
     // south side to the room is kept (the detour through the door point is
-    // more than 1.2 times as long).
+    // more than 1.2 times as long). The warp zones' markers lead into each
+    // other; the west one, in the room, walks to the door's north side.
     EXPECT_EQ(Paths, (std::vector<std::string>{"DoorPoint>DoorNorth 17 600", "DoorPoint>DoorSouth 17 600",
                                                "DoorPoint>RoomNode 17 921", "DoorNorth>DoorPoint 17 600",
                                                "DoorSouth>DoorPoint 17 600", "DoorSouth>RoomNode 1 700",
-                                               "RoomNode>DoorPoint 17 921", "RoomNode>DoorSouth 1 700"}));
+                                               "RoomNode>DoorPoint 17 921", "RoomNode>DoorSouth 1 700",
+                                               "WarpZoneMarker0>WarpZoneMarker1 32 100",
+                                               "WarpZoneMarker1>WarpZoneMarker0 32 100",
+                                               "WarpZoneMarker1>DoorNorth 1 1044"}));
 
     AMover* Door = FindObject<AMover>(Level->GetOuter(), "SampleDoor");
     ASSERT_NE(Door, nullptr);
@@ -1635,6 +1641,29 @@ TEST_F(DiscWriterTest, TheEntryLevelsFarZonesAreSeenThroughTheirPortals)
         EXPECT_TRUE(Drawn("SampleCrate"));
         EXPECT_FALSE(Drawn("SampleFarCrate"));
         EXPECT_FALSE(Drawn("SampleHiddenCrate"));
+    }
+    // Facing the east warp zone's portal from the hall: the pass runs its
+    // script, which links it to the west one (the pair's tag) in this level.
+    RI.Reset();
+    {
+        AWarpZoneInfo* East = FindObject<AWarpZoneInfo>(Level->GetOuter(), "SampleWarpEast");
+        AWarpZoneInfo* West = FindObject<AWarpZoneInfo>(Level->GetOuter(), "SampleWarpWest");
+        ASSERT_TRUE(East && West);
+        EXPECT_EQ(East->OtherSide, nullptr) << "linked as play goes, never stored";
+        // As play begins.
+        for (AActor* Actor : Level->Actors)
+            if (Actor)
+                Actor->XLevel = Level;
+        Level->GetLevelInfo()->bBegunPlay = 1;
+        FCameraSceneNode Eye(Viewport, Player, FVector(1650, 800, -400), FRotator(0, 0, 0), 90.0f);
+        ASSERT_EQ(Eye.ViewZone, 2);
+        GTicks++;
+        Eye.Render(&RI);
+        EXPECT_EQ(East->OtherSide, West);
+        EXPECT_EQ(East->OtherSideLevel, Level);
+        EXPECT_EQ(East->iWarpZone, 5);
+        EXPECT_EQ(West->iWarpZone, 6);
+        Level->GetLevelInfo()->bBegunPlay = 0;
     }
     Viewport->Actor = nullptr;
     appFree(Viewport);
