@@ -14,7 +14,7 @@
 #include "bench/support/CountingMalloc.h"
 #include "core/XnProp.h"
 #include "game/campaign/UKvGameManager.h"
-#include "game/campaign/UKvGameOptions.h"
+#include "engine/UKvGameOptions.h"
 #include "menu/framework/MNU_ButtonInstance.h"
 #include "menu/framework/MNU_Focusable.h"
 #include "menu/screens/OptionsMenuEventHandlers.h"

@@ -14,7 +14,7 @@
 #include "bench/support/CountingMalloc.h"
 #include "bench/support/RecordedLevel.h"
 #include "core/XnPackage.h"
-#include "game/campaign/KvTimers.h"
+#include "engine/KvTimers.h"
 #include "physics/XnPawn.h"
 #include "tools/BspBuilder.h"
 #include "world/XnActCol.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bench/support/BenchMain.h"
-#include "game/XnBulletTracer.h"
+#include "world/XnBulletTracer.h"
 
 namespace
 {

@@ -13,6 +13,7 @@ SECTIONS
     *libcore.a:*(.data .data.*)
     *libplatform.a:*(.data .data.*)
     *libengine.a:*(.data .data.*)
+    *libgame.a:*(.data .data.*)
     *libprogram.a:*(.data .data.*)
     PROVIDE_HIDDEN(__xn_data_stop = .);
   }
@@ -27,6 +28,7 @@ SECTIONS
     *libcore.a:*(.bss .bss.* COMMON)
     *libplatform.a:*(.bss .bss.* COMMON)
     *libengine.a:*(.bss .bss.* COMMON)
+    *libgame.a:*(.bss .bss.* COMMON)
     *libprogram.a:*(.bss .bss.* COMMON)
     PROVIDE_HIDDEN(__xn_bss_stop = .);
   }

@@ -9,17 +9,18 @@
 #include "engine/XnClient.h"
 #include "engine/XnEngineNames.h"
 #include "engine/XnGame.h"
+#include "engine/XnGameHooks.h"
 #include "engine/XnGameplaySettings.h"
 #include "engine/XnGlobalTempObjects.h"
 #include "engine/XnInput.h"
 #include "engine/XnInteractionMaster.h"
 #include "engine/XnRenderDevice.h"
+#include "engine/UKvGameOptions.h"
+#include "engine/UKvMissionDescription.h"
 #include "engine/XnViewport.h"
-#include "game/XnKvGame.h"
-#include "game/objects/XnKvDecal.h"
 #include "materials/XnCanvas.h"
+#include "materials/UKvTexturesManager.h"
 #include "materials/XnTexture.h"
-#include "menu/XnKvZolvaInteraction.h"
 #include "mesh/XnPrimitive.h"
 #include "render/util/XnRenderEditorActor.h"
 #include "render/util/XnStatGraph.h"
@@ -40,6 +41,7 @@ IMPLEMENT_CLASS(UServerCommandlet)
 
 UEngine* g_pEngine = nullptr;
 UKvServerInfo* GServerOptions = nullptr;
+FGameHooks GGameHooks;
 
 #define XN_DEFINE_ENGINE_NAME(Event) FName ENGINE_##Event;
 XN_ENGINE_EVENT_NAMES(XN_DEFINE_ENGINE_NAME)
@@ -167,12 +169,8 @@ void UEngine::Init()
 
     LoadNativeClassScripts();
 
-    if (!GWeaponsManager && !GIsUCC)
-    {
-        GWeaponsManager = ConstructObject<UKvWeaponsManager>(UKvWeaponsManager::StaticClass());
-        if (GWeaponsManager)
-            GWeaponsManager->GetWeaponClasses();
-    }
+    if (GGameHooks.StartSingletons)
+        GGameHooks.StartSingletons();
     if (!GHudTextures && !GIsUCC)
     {
         GHudTextures = ConstructObject<UKvHudTextures>(UKvHudTextures::StaticClass());
@@ -229,8 +227,8 @@ void UEngine::Destroy()
     DeleteTexturesManager(GHudTextures);
     DeleteTexturesManager(GTrainingTextures);
     DeleteSingleton(GServerOptions);
-    DeleteSingleton(GGameManager);
-    DeleteSingleton(GPreloadClass);
+    if (GGameHooks.DestroySingletons)
+        GGameHooks.DestroySingletons();
     DeleteSingleton(GStatGraph);
     DeleteSingleton(GTempLineBatcher);
     Super::Destroy();
@@ -255,9 +253,8 @@ void UEngine::Serialize(FArchive& Ar)
     SerializeRecordRef(Ar, GTrainingTextures);
     SerializeRecordRef(Ar, GServerOptions);
     SerializeRecordRef(Ar, GKvMissionDescription);
-    SerializeRecordRef(Ar, GWeaponsManager);
-    SerializeRecordRef(Ar, GGameManager);
-    SerializeRecordRef(Ar, GPreloadClass);
+    if (GGameHooks.SerializeSingletons)
+        GGameHooks.SerializeSingletons(Ar);
 }
 
 void UEngine::Flush(INT AllowPrecache)
@@ -296,7 +293,9 @@ INT UEngine::InputEvent(UViewport* Viewport, INT InKey, INT Action, FLOAT Delta)
     if (!ToInteractions && Input)
         ToInteractions = Input->KeyDown[KeyR2] || Input->KeyDown[KeyZ] || Input->KeyDown[KeySpace] ||
                          Input->KeyDown[KeyCross];
-    if (!ToInteractions && g_pDisplayPageStack && g_pDisplayPageStack->Peek(false))
+    // The menus hear of every event (their watchdog's activity) and take
+    // every key while they show a page.
+    if (GGameHooks.MenusTakeInput && GGameHooks.MenusTakeInput())
         ToInteractions = 1;
     if (!ToInteractions && InKey == KeyTalk)
     {
@@ -307,7 +306,6 @@ INT UEngine::InputEvent(UViewport* Viewport, INT InKey, INT Action, FLOAT Delta)
         ToInteractions = Info && Info->NetMode == 0;
     }
 
-    g_bSonyDemoControl = 1;
     if (Input)
         Input->PreProcess(InKey, Action, Delta);
 
@@ -398,6 +396,8 @@ INT UServerCommandlet::Main(const char* /*Parms*/)
 -----------------------------------------------------------------------------*/
 
 // Natives of the engine classes, by number (the latent polls among them).
+// Those of the game's classes that the engine package declares (the game
+// manager's, the decals') are the game's to register (RegisterGameNatives).
 #define XN_ENGINE_NUMBERED_NATIVES(X) \
     X(AActor, Error, 233) \
     X(AActor, Sleep, 256) \
@@ -553,28 +553,6 @@ INT UServerCommandlet::Main(const char* /*Parms*/)
     X(AKvActionSpot, IsNotInUse, 1880) \
     X(AKvColBox, EnableCollision, 1503) \
     X(AMover, UpdateMoverPath, 2230) \
-    X(UKvAbstractGameManager, NewServerState, 2892) \
-    X(UKvAbstractGameManager, SetDisplayCountdown, 2893) \
-    X(UKvAbstractGameManager, EndMissionReached, 2894) \
-    X(UKvAbstractGameManager, PlayerJoined, 2895) \
-    X(UKvAbstractGameManager, PlayerLeft, 2896) \
-    X(UKvAbstractGameManager, GetLocalizedMissionName, 2897) \
-    X(UKvAbstractGameManager, GetLocalXUID, 2898) \
-    X(UKvAbstractGameManager, GetLocalXNADDR, 2899) \
-    X(UKvAbstractGameManager, GetAvailableMissions, 2903) \
-    X(UKvAbstractGameManager, GetLocalPlayerName, 2906) \
-    X(UKvAbstractGameManager, IsPlayerInFriendsList, 2907) \
-    X(UKvAbstractGameManager, LiveStats_ClearAllPlayerELOs, 2908) \
-    X(UKvAbstractGameManager, LiveStats_RemovePlayerELO, 2909) \
-    X(UKvAbstractGameManager, LiveStats_SubmitLocalPlayerStats, 2910) \
-    X(UKvAbstractGameManager, LiveStats_SendOnePlayerStats, 2911) \
-    X(UKvAbstractGameManager, IsLocalPlayerVoiceBanned, 2912) \
-    X(UKvAbstractGameManager, LiveStats_GetPlayersELO, 3533) \
-    X(UKvAbstractGameManager, LiveStats_GetPlayerELO, 3534) \
-    X(UKvAbstractGameManager, LiveStats_SendPlayersStats, 3535) \
-    X(UKvAbstractGameManager, LiveStats_ComputeMapELO, 3547) \
-    X(UKvAbstractGameManager, LiveStats_SetPlayerELO, 3548) \
-    X(UKvAbstractGameManager, LiveStats_ClearAllUnusedPlayerELOs, 3549) \
     X(UKvMissionDescription, GetMissionBriefing, 2020) \
     X(UKvMissionDescription, GetMissionDebriefing, 2021) \
     X(UKvMissionDescription, GetMissionName, 2022) \
@@ -611,12 +589,7 @@ INT UServerCommandlet::Main(const char* /*Parms*/)
     X(UKvTexturesManager, GetHeight, 3519) \
     X(UKvTexturesManager, GetOriginX, 3520) \
     X(UKvTexturesManager, GetOriginY, 3521) \
-    X(UKvTexturesManager, DrawTileEx, 3523) \
-    X(AKvDecalManager, AddDecal, 2900) \
-    X(AKvDecalManager, ResetDecals, 2901) \
-    X(AKvDecalGroup, AddDecal, 2902) \
-    X(AKvDecalGroup, ActivateGroup, 2904) \
-    X(AKvDecalGroup, DeActivateGroup, 2905)
+    X(UKvTexturesManager, DrawTileEx, 3523)
 
 // The handler objects, named "int" + class + "exec" + function.
 #define XN_DEFINE_HANDLER(Class, Func, Number) Native int##Class##exec##Func = &NativeThunk<Class, &Class::exec##Func>;

@@ -5,14 +5,14 @@
 #include "core/XnParse.h"
 #include "core/XnStandIns.h"
 #include "core/XnSystem.h"
+#include "engine/KvTimers.h"
 #include "engine/XnClient.h"
+#include "engine/XnGameHooks.h"
 #include "engine/XnInput.h"
 #include "engine/XnInteractionMaster.h"
 #include "engine/XnRenderDevice.h"
 #include "engine/XnViewport.h"
-#include "game/XnKvGame.h"
 #include "materials/XnTexture.h"
-#include "menu/XnKvZolvaInteraction.h"
 #include "platform/FFileManagerLinear.h"
 #include "platform/FMemFileManagerPSX2.h"
 #include "platform/FOutputDevicePSX2Log.h"
@@ -29,6 +29,9 @@
 #include "physics/XnPawn.h"
 
 IMPLEMENT_CLASS(UGameEngine)
+
+INT GSignedInLive = 0;
+INT Engine_IndexofVoice = 0;
 
 UViewport* FirstViewportOf(UClient* Client)
 {
@@ -201,16 +204,11 @@ UClass* UGameEngine::ChooseGameClass(const FURL& URL, ULevel* Level, FString& Op
         return AGameInfo::StaticClass();
     else
     {
-        if (GGameManager && !GSplitScreenMenu)
-        {
-            if (SplitScreenMode == 1)
-                GGameManager->m_szGameTypeClassName = "KvGame.KvPracticeModeGameForSplitScreen";
-            else if (SplitScreenMode == 2)
-                GGameManager->m_szGameTypeClassName = "KvGame.KvTerroristHuntGameForSplitScreen";
-        }
-        if (!GGameManager || !GGameManager->m_szGameTypeClassName.Len())
+        // The mission's, as the game manager launched it.
+        Name = GGameHooks.MissionGameClass ? GGameHooks.MissionGameClass(GSplitScreenMenu ? 0 : SplitScreenMode)
+                                           : nullptr;
+        if (!Name || !*Name)
             appErrorf("No game class for the map %s", *URL.Map);
-        Name = *GGameManager->m_szGameTypeClassName;
     }
     return StaticLoadClass(AGameInfo::StaticClass(), nullptr, Name, nullptr, LoadNoFail, nullptr);
 }
@@ -355,8 +353,7 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
             const char* Page = URL.GetOption("page=", nullptr);
             UInteractionMaster* Master = Viewer ? Viewer->InteractionMaster : nullptr;
             if (Page && *Page && Master && Master->MenuInteraction)
-                if (UKvZolvaInteraction* Menus = Cast<UKvZolvaInteraction>(Master->MenuInteraction))
-                    Menus->ForceMenuPage(FString(Page));
+                Master->MenuInteraction->ForceMenuPage(FString(Page));
             StopThreadedHourGlass();
             if (Audio)
             {
@@ -366,7 +363,8 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
             SplashVisible = 0;
             // The front end runs with loading over, and nothing of the last
             // level stays reachable through the pools.
-            EmptyWallHitPools();
+            if (GGameHooks.EmptyImpactPools)
+                GGameHooks.EmptyImpactPools();
             GIsLoading = 0;
             return GEntry;
         }
@@ -429,7 +427,8 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
                 GLog->Logf("Can't save the hub level %s", HubFile);
         }
         // The pools hold actors of the level let go: they would keep it.
-        EmptyWallHitPools();
+        if (GGameHooks.EmptyImpactPools)
+            GGameHooks.EmptyImpactPools();
         GLevel = nullptr;
     }
 
@@ -588,8 +587,8 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
     if (!bEntry && !bMenu)
     {
         LoadMenu(URL, IsMultiplayer(URL, DedicatedClient), 1);
-        if (GGameManager)
-            GGameManager->SetLobbyServerState();
+        if (GGameHooks.InGameMenusLoaded)
+            GGameHooks.InGameMenusLoaded();
     }
     if (GEntry)
         GEntry->CleanupDestroyed(1);
@@ -600,8 +599,8 @@ ULevel* UGameEngine::LoadMap(const FURL& URL, UPendingLevel*, const TMap<FString
     StaticLoadClass(AActor::StaticClass(), nullptr, "KvGamePlay.KvScriptedSequence", nullptr, LoadQuiet, nullptr);
     StaticLoadClass(AActor::StaticClass(), nullptr, "KvGamePlay.KvScriptedController", nullptr, LoadQuiet, nullptr);
     StaticLoadClass(AActor::StaticClass(), nullptr, "KvEngine.KvDeploymentZone", nullptr, LoadQuiet, nullptr);
-    if (!bEntry)
-        InitAllWallHit(GLevel);
+    if (!bEntry && GGameHooks.StartImpactPools)
+        GGameHooks.StartImpactPools(GLevel);
 
     if (First && First->Console)
         SendEvent(First->Console, "NotifyAfterLevelChange");
@@ -747,12 +746,3 @@ void UGameEngine::MouseDelta(UViewport* Viewport, DWORD ClickFlags, FLOAT, FLOAT
 void UGameEngine::Click(UViewport*, DWORD, FLOAT, FLOAT) {}
 void UGameEngine::UnClick(UViewport*, DWORD, INT, INT) {}
 void UGameEngine::MouseWheel(UViewport*, DWORD, INT) {}
-
-/*-----------------------------------------------------------------------------
-	Empty defaults of the menu interaction.
------------------------------------------------------------------------------*/
-
-UBOOL UKvZolvaInteraction::ForceMenuPage(const FString& /*Page*/)
-{
-    return 0;
-}

@@ -3,7 +3,7 @@
 // to the player console and the fields its tick, draw and travel use.
 // XnGame.cpp defines map loading; XnGameDraw.cpp the draw (with
 // XnGameDrawFlash.cpp and XnGameDrawOverlay.cpp); XnGamePrep.cpp the level preparation map
-// loading runs (and the impact-effect pools); XnGameInit.cpp start-up and
+// loading runs; XnGameInit.cpp start-up and
 // shutdown, menus and the mission description; XnGameBrowse.cpp browsing and
 // travel requests; XnGameExec.cpp the console commands; XnGameTick.cpp the
 // frame; XnGameTravel.cpp and XnGameSave.cpp the travel hand-over and saved
@@ -16,8 +16,6 @@
 class ULevel;
 class UPendingLevel;
 class ALevelInfo;
-class AKvWallHit;
-class AEmitter;
 class AActor;
 class FOutputDevice;
 class UKvGameOptions;
@@ -232,21 +230,6 @@ private:
     static void CheckScriptLayout();
 };
 
-// The impact-effect pools: per surface kind its class, one pooled impact
-// actor and its sparks emitter; the first loopbound slots are used.
-enum { WALLHIT_SLOTS = 25, WALLHIT_KINDS = 22 };
-extern UClass* WallHitClassName[WALLHIT_SLOTS];
-extern AKvWallHit* AllWallHit[WALLHIT_SLOTS];
-extern AEmitter* AllmSparksIn[WALLHIT_SLOTS];
-extern INT loopbound;
-// Fills the pools in the level.
-void InitAllWallHit(ULevel* Level);
-// Empties them: when the front end runs again, nothing of the last level
-// stays reachable through them.
-void EmptyWallHitPools();
-// The collector's visit of the pools (installed as GSerializeAllHit).
-void SerializeAllHit(FArchive& Ar, DWORD KeepFlags, DWORD TagFlag, TArray<UClass*>* ClassList);
-
 // Writes the actor's travel text to Out: nothing unless it travels.
 void ExportTravel(FOutputDevice& Out, AActor* Actor);
 // Set at the start of a run: its first clean-up before travel only marks.
@@ -256,6 +239,13 @@ extern BYTE GCompileMaterialsRevision;
 // A flash-bang's deafness is in progress (the draw's; a level change keeps
 // it). A reloaded game ends it.
 extern UBOOL bStartFlash;
+
+// The player is signed in to the online service (set by the menus; the
+// player's name is then his gamer tag).
+extern INT GSignedInLive;
+// The voice chosen for the mission being played (set when it launches;
+// script reads it).
+extern INT Engine_IndexofVoice;
 
 // The character templates start-up reads ("..\\template\\" + name +
 // ".tpt"), GTemplateNameCount of them; tests may point it at their own.

@@ -9,9 +9,10 @@
 #include "core/XnMem.h"
 #include "core/XnPSX2.h"
 #include "core/XnSystem.h"
+#include "engine/UKvGameOptions.h"
 #include "engine/XnClient.h"
+#include "engine/XnGameHooks.h"
 #include "engine/XnViewport.h"
-#include "game/XnKvGame.h"
 #include "platform/FArchiveFileWriter.h"
 #include "platform/FFileManagerLinear.h"
 #include "platform/PSX2Main.h"
@@ -122,7 +123,8 @@ UBOOL RequestTravel(FURL& URL, TMap<FString, FString>* /*TravelInfo*/)
     if (Destination == "menu")
         GSplitScreenMenu = 0;
     SaveRestartInfo(&Payload.Bytes);
-    KvKeepCampaignState();
+    if (GGameHooks.KeepCampaignState)
+        GGameHooks.KeepCampaignState();
     appStrncpy(GCmdLine, CmdLine, COMMAND_LINE_SIZE);
     g_bRequestedTravel = 1;
     return 1;
@@ -172,7 +174,8 @@ UBOOL UGameEngine::Browse(FURL URL, const TMap<FString, FString>* TravelInfo, FS
         GLevel = GEntry;
         GEntry->GetLevelInfo()->ActionState = 0;
         // The pools hold actors of the level left.
-        EmptyWallHitPools();
+        if (GGameHooks.EmptyImpactPools)
+            GGameHooks.EmptyImpactPools();
         if (Client)
             for (UViewport* Viewport : Client->Viewports)
             {

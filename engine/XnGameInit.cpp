@@ -10,14 +10,14 @@
 #include "core/XnMem.h"
 #include "core/XnParse.h"
 #include "core/ps2malloc.h"
+#include "engine/FTextFile.h"
+#include "engine/UKvMissionDescription.h"
 #include "engine/XnClient.h"
+#include "engine/XnGameHooks.h"
 #include "engine/XnInput.h"
 #include "engine/XnInteractionMaster.h"
 #include "engine/XnRenderDevice.h"
 #include "engine/XnViewport.h"
-#include "game/XnKvGame.h"
-#include "game/objects/FTextFile.h"
-#include "menu/XnKvZolvaInteraction.h"
 #include "platform/FOutputDevicePSX2Log.h"
 #include "platform/PSX2Main.h"
 #include "sound/XnAudioSubsystem.h"
@@ -157,7 +157,8 @@ void UGameEngine::Init()
     GMalloc->MemDebugPush(TagLoading);
     FURL DefaultURL;
     DefaultURL.LoadURLConfig("DefaultPlayer", "User");
-    KvGameCreateGameManager();
+    if (GGameHooks.StartGameManager)
+        GGameHooks.StartGameManager();
     FString StartupText;
     if (ParseParam(appCmdLine(), "LIVE"))
         StartupText += "?live";
@@ -316,9 +317,8 @@ UBOOL UGameEngine::LoadMenu(const FURL& URL, INT bMultiplayer, INT bActive)
     UInteractionMaster* Master = Viewer->InteractionMaster;
     UViewport* First = FirstViewportOf(Viewer);
     // Without a viewport's console there is no message to show.
-    if (ErrorOption && *ErrorOption && Master && First && First->Console)
-        if (UKvZolvaInteraction* Menus = Cast<UKvZolvaInteraction>(Master->MenuInteraction))
-            Menus->DisplayEngineError(First->Console->ProgressMessage);
+    if (ErrorOption && *ErrorOption && Master && First && First->Console && Master->MenuInteraction)
+        Master->MenuInteraction->DisplayEngineError(First->Console->ProgressMessage);
     GMalloc->MemDebugPop();
     return bFrontEnd;
 }
@@ -343,8 +343,7 @@ void UGameEngine::LoadMenu(eMenuType Type, INT bActive)
     if (UInteraction* Menus = AddInteraction(Master, Keys[Type]))
     {
         Master->MenuInteraction = Menus;
-        if (UKvZolvaInteraction* Zolva = Cast<UKvZolvaInteraction>(Menus))
-            Zolva->Load();
+        Menus->LoadMenus();
         Menus->bFocusEnabled = bActive & 1;
         Menus->bFocusShown = bActive & 1;
     }

@@ -1,13 +1,11 @@
 // Level preparation after loading: the terrorist classes, the front end's
-// fonts, scripted sequences and controllers, deployment zones, the impact-
-// effect pools and the closing fade. (Zone distances, the actor order, the
-// zone links and the sky zone's list are the level's own.)
+// fonts, scripted sequences and controllers, deployment zones and the
+// closing fade. (Zone distances, the actor order, the zone links and the sky
+// zone's list are the level's own; the impact-effect pools are the game's.)
 #include "engine/XnGame.h"
 
 #include "engine/XnClient.h"
 #include "engine/XnViewport.h"
-#include "game/objects/XnKvScriptedSequence.h"
-#include "game/objects/XnKvWallHit.h"
 #include "materials/XnCanvas.h"
 #include "materials/particles/XnParticleSystem.h"
 #include "materials/XnFont.h"
@@ -27,24 +25,7 @@ UClass* LoadClassQuietly(const char* Path, const char* Package = nullptr)
         return nullptr;
     return Cast<UClass>(UObject::StaticLoadObject(UClass::StaticClass(), nullptr, Path, Package, LoadQuiet, nullptr));
 }
-
-const char* const WallHitClassPaths[WALLHIT_KINDS] = {
-    "KvSFX.KvBrickEffect",     "KvSFX.KvConcreteEffect", "KvSFX.KvBloodEffect",      "KvSFX.KvChainEffect",
-    "KvSFX.KvBoomyWoodEffect", "KvSFX.KvDirtEffect",     "KvSFX.KvGlassEffect",      "KvSFX.KvHardMetalEffect",
-    "KvSFX.KvWaterEffect",     "KvSFX.kvffsteameffect",  "KvSFX.kvgenericeffect",    "KvSFX.KvHardWoodEffect",
-    "KvSFX.kvmarbleeffect",    "KvSFX.KvMeatEffect",     "KvSFX.KvMetalFenceEffect", "KvSFX.KvPianoEffect",
-    "KvSFX.kvplatreeffect",    "KvSFX.KvPlushEffect",    "KvSFX.KvResonMetalEffect", "KvSFX.KvSandBagEffect",
-    "KvSFX.KvSheetMetalEffect", "KvSFX.KvSnowEffect",
-};
-
-// The collector visits the pools from the first collection on.
-const bool GPoolsVisited = (GSerializeAllHit = &SerializeAllHit, true);
 } // namespace
-
-UClass* WallHitClassName[WALLHIT_SLOTS];
-AKvWallHit* AllWallHit[WALLHIT_SLOTS];
-AEmitter* AllmSparksIn[WALLHIT_SLOTS];
-INT loopbound = 0;
 
 void UGameEngine::LoadTerroristClasses(ALevelInfo* Info)
 {
@@ -72,14 +53,9 @@ void UGameEngine::BindScriptedSequences(ULevel* Level)
     if (!SequenceClass)
         return;
     for (AActor* Actor : Level->Actors)
-    {
-        if (!Actor || !Actor->IsA(SequenceClass) || !Actor->IsA(AKvScriptedSequence::StaticClass()))
-            continue;
-        AKvScriptedSequence* Sequence = (AKvScriptedSequence*)Actor;
-        for (AActor* Other : Level->Actors)
-            if (APawn* Pawn = Cast<APawn>(Other); Pawn && Pawn->Tag == Sequence->ScriptedPawnTag)
-                Sequence->ScriptedPawn = Pawn;
-    }
+        if (Actor && Actor->IsA(SequenceClass))
+            if (AAIScript* Sequence = Cast<AAIScript>(Actor))
+                Sequence->BindScriptedPawn(Level);
 }
 
 void UGameEngine::SpawnScriptedControllers(ULevel* Level)
@@ -115,67 +91,4 @@ void UGameEngine::StartClosingFade()
     // A run without a client (a server) has nothing to fade.
     if (First && First->Canvas)
         First->Canvas->StartFade(FColor(0, 0, 0, 128), FColor(0, 0, 0, 0), 10.0f, 1);
-}
-
-/*-----------------------------------------------------------------------------
-	The impact-effect pools.
------------------------------------------------------------------------------*/
-
-void InitAllWallHit(ULevel* Level)
-{
-    loopbound = WALLHIT_KINDS;
-    for (INT i = 0; i < loopbound; i++)
-    {
-        WallHitClassName[i] = LoadClassQuietly(WallHitClassPaths[i], "KvSFX");
-        AllWallHit[i] = nullptr;
-        AllmSparksIn[i] = nullptr;
-        if (!WallHitClassName[i])
-            continue;
-        AKvWallHit* Hit = Cast<AKvWallHit>(Level->SpawnActor(WallHitClassName[i]));
-        if (!Hit)
-            continue;
-        AllWallHit[i] = Hit;
-        Hit->LifeSpan = 0.0f;
-        Hit->bNoDelete = 1;
-        if (!Hit->m_SparksClass)
-            continue;
-        if (AEmitter* Sparks = Cast<AEmitter>(Level->SpawnActor(Hit->m_SparksClass)))
-        {
-            AllmSparksIn[i] = Sparks;
-            Sparks->RemoteRole = ROLE_None;
-            Sparks->bAutoDestroy = 0;
-            Sparks->LifeSpan = 0.0f;
-        }
-    }
-}
-
-void EmptyWallHitPools()
-{
-    for (INT i = 0; i < WALLHIT_SLOTS; i++)
-    {
-        WallHitClassName[i] = nullptr;
-        AllWallHit[i] = nullptr;
-        AllmSparksIn[i] = nullptr;
-    }
-}
-
-void SerializeAllHit(FArchive& Ar, DWORD, DWORD, TArray<UClass*>*)
-{
-    // The collector may drop a reference (an actor of a purged level): the
-    // slot takes what it hands back.
-    for (INT i = 0; i < loopbound && i < WALLHIT_SLOTS; i++)
-    {
-        if (AllWallHit[i])
-        {
-            UObject* Hit = AllWallHit[i];
-            Ar << Hit;
-            AllWallHit[i] = (AKvWallHit*)Hit;
-        }
-        if (AllmSparksIn[i])
-        {
-            UObject* Sparks = AllmSparksIn[i];
-            Ar << Sparks;
-            AllmSparksIn[i] = (AEmitter*)Sparks;
-        }
-    }
 }

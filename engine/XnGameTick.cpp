@@ -9,14 +9,13 @@
 #include "core/XnCache.h"
 #include "core/XnNativeNames.h"
 #include "core/XnPSX2.h"
+#include "engine/UKvGameOptions.h"
 #include "engine/XnClient.h"
+#include "engine/XnGameHooks.h"
 #include "engine/XnGlobalTempObjects.h"
 #include "engine/XnInteractionMaster.h"
 #include "engine/XnRenderDevice.h"
 #include "engine/XnViewport.h"
-#include "game/XnBulletTracer.h"
-#include "game/XnKvGame.h"
-#include "game/XnVoiceEngine.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
@@ -30,6 +29,7 @@
 #include "render/XnSceneHooks.h"
 #include "script/XnLinker.h"
 #include "sound/XnAudioSubsystem.h"
+#include "world/XnBulletTracer.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
@@ -181,7 +181,8 @@ void CountFrame(UBOOL bStandalone)
 void UGameEngine::Tick(FLOAT DeltaSeconds)
 {
     const FLOAT D = TakeFrameDelta(DeltaSeconds);
-    g_voiceEngine.UpdateEngine();
+    if (GGameHooks.TickStart)
+        GGameHooks.TickStart();
     if (Client && !Client->Viewports.Num())
     {
         appRequestExit(0);
@@ -386,8 +387,8 @@ void UGameEngine::ServeSaveOrLoad(ALevelInfo* Info)
         g_temp_save = 1;
         bPendingSave = 0;
         SaveGame(*File);
-        if (GGameManager)
-            GGameManager->NotifyGameSaved();
+        if (GGameHooks.GameSaved)
+            GGameHooks.GameSaved();
     }
     else
     {
@@ -398,7 +399,7 @@ void UGameEngine::ServeSaveOrLoad(ALevelInfo* Info)
         LoadGame(*File);
         if (ALevelInfo* Now = GLevel ? GLevel->GetLevelInfo() : nullptr)
             Now->RenderFlags = (BYTE)((Now->RenderFlags & ~ALevelInfo::RENDERFLAG_InPlay) | Kept);
-        if (GGameManager)
-            GGameManager->NotifyGameLoaded();
+        if (GGameHooks.GameLoaded)
+            GGameHooks.GameLoaded();
     }
 }

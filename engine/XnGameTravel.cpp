@@ -8,7 +8,6 @@
 #include "engine/XnGame.h"
 #include "engine/XnInteractionMaster.h"
 #include "engine/XnViewport.h"
-#include "menu/XnKvZolvaInteraction.h"
 #include "sound/XnAudioSubsystem.h"
 #include "world/XnActCol.h"
 #include "world/XnController.h"
@@ -98,13 +97,11 @@ void UGameEngine::CleanupBeforeTravel()
                 UInteraction* RemoveMe;
             } Parms{Menus};
             Master->ProcessEvent(Master->FindFunctionChecked(FName("RemoveInteraction")), &Parms);
-            if (UKvZolvaInteraction* Zolva = Cast<UKvZolvaInteraction>(Menus))
-                Zolva->Unload();
+            Menus->UnloadMenus();
             delete Menus;
         }
         Master->MenuInteraction = nullptr;
     }
-    g_CurrentMenu = nullptr;
     Flush(0);
 
     if (GFirstTravelCleanup)

@@ -5,7 +5,7 @@
 #include "core/XnPSX2.h"
 #include "engine/XnInteraction.h"
 #include "engine/XnViewport.h"
-#include "game/campaign/KvTimers.h"
+#include "engine/KvTimers.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 #include "physics/XnPawn.h"

@@ -36,6 +36,18 @@ public:
     // Runs a console command through the master; false without one.
     UBOOL ConsoleCommand(FString Cmd);
 
+    // The menu system an interaction hosts, which the engine drives on its
+    // master's menu interaction (the game's menu interaction answers; this
+    // one has none): built when the engine makes it the menu interaction,
+    // torn down before a travel removes it.
+    virtual void LoadMenus() {}
+    virtual void UnloadMenus() {}
+    // Opens the page of that name (a travel address's "page="); false: no
+    // such page.
+    virtual UBOOL ForceMenuPage(const FString& /*Page*/) { return 0; }
+    // Shows the engine's error (a failed travel's message) in the menus.
+    virtual void DisplayEngineError(const FString& /*Text*/) {}
+
     // Natives.
     DECLARE_FUNCTION(execScreenToWorld)
     DECLARE_FUNCTION(execWorldToScreen)

@@ -8,7 +8,7 @@
 #include "core/FOutputDevice.h"
 #include "engine/XnGame.h"
 #include "fuzz/support/FuzzObjects.h"
-#include "game/objects/FTextFile.h"
+#include "engine/FTextFile.h"
 #include "game/objects/XnKvCharTemplate.h"
 
 namespace

@@ -11,7 +11,7 @@
 #include "engine/XnEngine.h"
 #include "fuzz/support/FuzzObjects.h"
 #include "materials/XnCanvas.h"
-#include "menu/MNU_EngineOstral.h"
+#include "menu/interaction/MNU_EngineOstral.h"
 #include "menu/framework/MNU_Interpolator.h"
 #include "menu/framework/MNU_PageStack.h"
 #include "menu/framework/MNU_Util.h"

@@ -143,6 +143,7 @@ void WritePackages(const std::string& Folder, const std::string& Disc)
         GConfig = &Config;
         GIsStarted = 1;
         FName::StaticInit();
+        InstallGameHooks();
         InstallEngineNativeLookups();
         UObject::StaticInit();
         WriteDisc(FDiscOptions());
@@ -286,6 +287,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     GLog = new (LogStorage) FOutputDevicePSX2Log;
     for (INT i = 0; i < MAX_NATIVE_LOOKUPS; i++)
         UPackage::GNativeLookupFuncs[i] = nullptr;
+    InstallGameHooks();
     InstallEngineNativeLookups();
     ReadStartupOptions(" -map=menu -ll -nosound");
     PrepareConsole();

@@ -11,7 +11,7 @@
 #include "engine/XnGame.h"
 #include "engine/XnURL.h"
 #include "fuzz/support/FuzzObjects.h"
-#include "game/campaign/UKvGameOptions.h"
+#include "engine/UKvGameOptions.h"
 #include "platform/RestartInfo.h"
 #include "tests/fixtures/ThrowingError.h"
 

@@ -1,16 +1,17 @@
 // The game layer's singletons that the engine creates, serialises and
-// releases: the weapons catalogue (its class is the weapons code's), the HUD
-// and training atlases (materials/) and the preload object; with them, from
-// game/campaign/, the game options, the mission description, the game
-// manager and the profiling timers. Least forms: the records with their
-// strings; their behaviour comes with the game code.
+// releases through the game's hooks: the weapons catalogue (its class is the
+// weapons code's), the game manager (game/campaign/) and the preload
+// object; the game layer's start-up, and the hooks it installs in the engine
+// (engine/XnGameHooks.h). The game options, the mission description and the
+// profiling timers are the engine's records, which the game reads.
 #pragma once
 
 #include "core/XnClass.h"
-#include "game/campaign/KvTimers.h"
+#include "engine/KvTimers.h"
+#include "engine/UKvGameOptions.h"
+#include "engine/UKvMissionDescription.h"
+#include "engine/XnGame.h"
 #include "game/campaign/UKvGameManager.h"
-#include "game/campaign/UKvGameOptions.h"
-#include "game/campaign/UKvMissionDescription.h"
 #include "game/pawns/XnKvWeaponsManager.h"
 #include "materials/UKvTexturesManager.h"
 
@@ -24,12 +25,14 @@ public:
 };
 
 extern UKvWeaponsManager* GWeaponsManager;
-// The player is signed in to the online service (set by the menus).
-extern INT GSignedInLive;
-// The voice chosen for the mission being played (set when it launches).
-extern INT Engine_IndexofVoice;
 // The object the game layer preloads at start-up (KvGameInit).
 extern UKvPreloadClass* GPreloadClass;
+
+// Fills the engine's game hooks (GGameHooks) with the game's entry points,
+// and the collector's visit of the impact-effect pools. Start-up calls it
+// once per executable, before the engine's native lookups are installed
+// (slots 24 and 25 are the game's); a restart in place keeps the table.
+void InstallGameHooks();
 
 // Completes the game layer once the engine is up, before the classes reload
 // their configuration: the game manager's two stop sounds (only into empty

@@ -1,5 +1,5 @@
 // The game's record of the mini-map interaction; the command rose lives with
-// the menus (menu/XnKvInteractionRoseDesVents.h), the HUD in game/hud/.
+// the menus (menu/interaction/XnKvInteractionRoseDesVents.h), the HUD in game/hud/.
 #pragma once
 
 #include "engine/XnInteraction.h"

@@ -1,5 +1,7 @@
 #include "game/XnKvNatives.h"
 
+#include "game/campaign/UKvAbstractGameManager.h"
+
 // The handler objects of the built rows, defined by their classes' code.
 #define XN_DECLARE_ENGINE(Class, Func)
 #define XN_DECLARE_LATER(Class, Func)
@@ -27,4 +29,5 @@ void RegisterGameNatives()
     for (const FGameNative& Row : GGameNatives)
         if (Row.State == GAMENATIVE_BUILT)
             GRegisterNative(Row.Number, *Row.Handler);
+    RegisterGameManagerNatives();
 }

@@ -142,11 +142,11 @@
     X(2800, AKvPawn, TransformVectorNormalFromBoneToLocal, BUILT) \
     X(2801, AKvPawn, SetupRagDoll, BUILT) \
     X(2802, AKvPawn, NativeKvTakeDamage, BUILT) \
-    X(2900, AKvDecalManager, AddDecal, ENGINE) \
-    X(2901, AKvDecalManager, ResetDecals, ENGINE) \
-    X(2902, AKvDecalGroup, AddDecal, ENGINE) \
-    X(2904, AKvDecalGroup, ActivateGroup, ENGINE) \
-    X(2905, AKvDecalGroup, DeActivateGroup, ENGINE) \
+    X(2900, AKvDecalManager, AddDecal, BUILT) \
+    X(2901, AKvDecalManager, ResetDecals, BUILT) \
+    X(2902, AKvDecalGroup, AddDecal, BUILT) \
+    X(2904, AKvDecalGroup, ActivateGroup, BUILT) \
+    X(2905, AKvDecalGroup, DeActivateGroup, BUILT) \
     X(3500, AKvDeploymentZone, MoveZone, BUILT) \
     X(3501, AKvBlockingVolume, EnableCollision, BUILT) \
     X(3505, AKvPlayerController, StartVoiceRecord, BUILT) \
@@ -198,6 +198,8 @@ struct FGameNative
 enum { GAME_NATIVE_COUNT = 157 };
 extern const FGameNative GGameNatives[GAME_NATIVE_COUNT];
 
-// Registers the handler of every built row (GRegisterNative); start-up calls
+// Registers the handler of every built row (GRegisterNative), and the game
+// manager's numbered natives (its class is the engine package's, so its
+// natives are not in this list: RegisterGameManagerNatives); start-up calls
 // it once per pass, with the engine's natives, before any package loads.
 void RegisterGameNatives();

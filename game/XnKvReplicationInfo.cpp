@@ -13,7 +13,6 @@
 
 IMPLEMENT_CLASS(AKvSoundReplicationInfo)
 IMPLEMENT_CLASS(AKvTeamMemberReplicationInfo)
-IMPLEMENT_CLASS(AKvPawnReplicationInfo)
 IMPLEMENT_CLASS(AKvGameReplicationInfo)
 
 XN_GAME_NATIVE(AKvSoundReplicationInfo, PlayWeaponSound)
@@ -252,6 +251,35 @@ void AKvSoundReplicationInfo::TickSpecial(FLOAT DeltaTime)
             bNetDirty = 1;
         }
     }
+}
+
+UBOOL AKvSoundReplicationInfo::GetAudioSwitch(INT Switch, INT& Value)
+{
+    switch (Switch)
+    {
+    case 0:
+        Value = m_eSurfaceSwitch;
+        break;
+    case 1:
+        Value = m_eMovementSwitch;
+        break;
+    case 2:
+        Value = m_eZoneSwitch;
+        break;
+    case 6:
+        Value = m_PawnOwner && m_PawnOwner->Controller && m_PawnOwner->Controller->LocalPlayerController() ? 1 : 0;
+        break;
+    default:
+        Value = 0;
+        break;
+    }
+    return 1;
+}
+
+void AKvSoundReplicationInfo::VoiceStarted(USound* Sound)
+{
+    if (m_PawnOwner)
+        m_PawnOwner->StartLipSynch(Sound);
 }
 
 void AKvSoundReplicationInfo::Destroy()

@@ -1,9 +1,11 @@
-// The game's replication infos: a pawn's sound state, a team member's and a
-// pawn's state for the radar, and the game's state (configurable). Least
-// forms until their code lands (the pawn's and the game's): the fields the
-// HUD, the audio bridge and the frame tick read.
+// The game's replication infos: a pawn's sound state, a team member's state
+// for the radar, and the game's state (configurable); a pawn's state for the
+// radar is the engine's (AKvPawnReplicationInfo, world/XnController.h), which
+// the frame tick refreshes. Least forms until their code lands (the game's):
+// the fields the HUD and the audio bridge read.
 #pragma once
 
+#include "world/XnController.h"
 #include "world/XnEngineClasses.h"
 
 class AKvPawn;
@@ -58,6 +60,12 @@ public:
 
     void Destroy() override;
     void TickSpecial(FLOAT DeltaTime) override;
+    // The audio switches of the pawn's sounds: surface (0), movement (1),
+    // zone (2), whether a local player controls the pawn (6); 0 for the
+    // others.
+    UBOOL GetAudioSwitch(INT Switch, INT& Value) override;
+    // A voice on the pawn's sound actor moves the pawn's lips.
+    void VoiceStarted(USound* Sound) override;
 
     DECLARE_FUNCTION(execPlayWeaponSound)
     DECLARE_FUNCTION(execStopWeaponSound)
@@ -87,29 +95,6 @@ public:
 
     // On a server, every period: the Instigator team member's state.
     void TickSpecial(FLOAT DeltaTime) override;
-};
-
-// A pawn's state as the radar shows it.
-class AKvPawnReplicationInfo : public AActor
-{
-    DECLARE_ENGINE_CLASS(AKvPawnReplicationInfo, AActor, 0, Engine)
-public:
-    enum { PAWN_Alive = 2 };
-
-    BYTE PawnState;
-    BYTE RadarUpdateCount;
-    FLOAT LastRadarUpdateTime;
-    FVector RadarLocation;
-    // Bit i set while hit-direction indicator i shows, for the seconds left
-    // in its time; hits scored (network games).
-    BYTE m_bHitDirections;
-    FLOAT m_fHitDirectionTime[8];
-    INT m_iRoundsHit;
-    // The pawn's name as the other players see it.
-    FStringNoInit m_szPawnName;
-
-    AKvPawnReplicationInfo() {}
-    ~AKvPawnReplicationInfo() override { ConditionalDestroy(); }
 };
 
 // The game's state as it is replicated. Least form: the game type and

@@ -1,7 +1,7 @@
 #include "physics/XnModel.h"
 
 #include "core/XnArchiveFields.h"
-#include "game/campaign/KvTimers.h"
+#include "engine/KvTimers.h"
 #include "ps2render/geometry/XnPS2BspNode.h"
 #include "engine/XnClient.h"
 #include "engine/XnEngine.h"

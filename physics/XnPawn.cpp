@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/campaign/KvTimers.h"
+#include "engine/KvTimers.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "script/XnNative.h"
 #include "script/XnStack.h"

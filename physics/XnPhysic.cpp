@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "engine/XnEngine.h"
-#include "game/campaign/KvTimers.h"
+#include "engine/KvTimers.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "physics/XnModel.h"
 #include "physics/XnMover.h"

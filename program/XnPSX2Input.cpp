@@ -11,7 +11,7 @@
 #include "engine/XnGameplaySettings.h"
 #include "engine/XnInput.h"
 #include "game/XnKvGame.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "program/XnPSX2Client.h"
 #include "world/XnController.h"
 #include "world/XnLevel.h"

@@ -7,9 +7,9 @@
 #include "console/Addr32.h"
 #include "core/FFileManager.h"
 #include "core/XnParse.h"
+#include "engine/KvTimers.h"
+#include "engine/UKvGameOptions.h"
 #include "engine/XnViewport.h"
-#include "game/XnKvGame.h"
-#include "game/campaign/KvTimers.h"
 #include "physics/XnMover.h"
 #include "platform/IopLink.h"
 #include "platform/PSX2Main.h"
@@ -27,10 +27,6 @@
 #include "sound/core/SndObjectType.h"
 #include "sound/core/SndProject.h"
 #include "world/XnController.h"
-#include "game/XnKvReplicationInfo.h"
-#include "game/objects/XnKvInteractiveObject.h"
-#include "game/objects/XnKvVolumes.h"
-#include "game/pawns/XnKvPawn.h"
 #include "world/XnLevel.h"
 #include "world/XnActCol.h"
 
@@ -129,10 +125,7 @@ void GetActorPos(INT Object, _SND_tdstVectorFloat* Out)
     if (!Actor)
         return;
     // A rotating door sounds from its swinging edge.
-    if (!Actor->bDeleteMe && Actor->IsA(AKvIORotatingDoor::StaticClass()))
-        ToSound(Actor->Location - 128.0f * (GMath.IdentityCoords / Actor->Rotation).XAxis, Out);
-    else
-        ToSound(Actor->Location, Out);
+    ToSound(Actor->GetAudioLocation(), Out);
 }
 
 void GetActorSpeed(INT Object, _SND_tdstVectorFloat* Out)
@@ -148,26 +141,9 @@ INT GetActorSwitch(INT Object, INT Switch)
     AActor* Actor = ObjectActor(Object);
     if (!Actor)
         return 0;
-    if (Actor->IsA(AKvSoundReplicationInfo::StaticClass()))
-    {
-        AKvSoundReplicationInfo* Info = static_cast<AKvSoundReplicationInfo*>(Actor);
-        switch (Switch)
-        {
-        case 0:
-            return Info->m_eSurfaceSwitch;
-        case 1:
-            return Info->m_eMovementSwitch;
-        case 2:
-            return Info->m_eZoneSwitch;
-        case 6:
-            return Info->m_PawnOwner && Info->m_PawnOwner->Controller &&
-                           Info->m_PawnOwner->Controller->LocalPlayerController()
-                       ? 1
-                       : 0;
-        default:
-            return 0;
-        }
-    }
+    // A pawn's sound actor gives its pawn's switches.
+    if (INT Value = 0; Actor->GetAudioSwitch(Switch, Value))
+        return Value;
     // Switch 2: whether the actor's zone takes the alternate sounds.
     return Switch == 2 && Actor->Region.Zone && Actor->Region.Zone->bAltSoundZone ? 1 : 0;
 }
@@ -435,9 +411,9 @@ UBOOL UOvixAudioSubsystem::PlaySound(AActor* Actor, USound* Sound, ESoundSlot Sl
             StopAllSoundsActor(Actor, Stop);
         return 0;
     }
-    if ((Slot == 6 || Slot == 8) && Actor->IsA(AKvSoundReplicationInfo::StaticClass()))
-        if (AKvPawn* Speaker = static_cast<AKvSoundReplicationInfo*>(Actor)->m_PawnOwner)
-            Speaker->StartLipSynch(Sound);
+    // A pawn's voice moves its lips.
+    if (Slot == 6 || Slot == 8)
+        Actor->VoiceStarted(Sound);
     if (!IsSoundKind(Sound))
         return 0;
     if (Actor->Level && !(Actor->Level->SoundFlags & 1) && InSlots(Slot, {1, 2, 3, 4, 6, 8, 10, 11}))
@@ -944,19 +920,9 @@ void UOvixAudioSubsystem::PostLoadMap(ULevel* Level)
         AActor* Actor = Level->Actors(i);
         if (!Actor || Actor->bDeleteMe)
             continue;
-        bool bListed = Actor->AmbienceSound != nullptr;
-        if (!bListed && Actor->IsA(AKvInteractiveObject::StaticClass()))
-        {
-            AKvInteractiveObject* Object = static_cast<AKvInteractiveObject*>(Actor);
-            if (Actor->IsA(AKvIORotatingDoor::StaticClass()) && static_cast<AKvIORotatingDoor*>(Actor)->DoorSound)
-                bListed = true;
-            else if (Actor->IsA(AKvIOObject::StaticClass()) && static_cast<AKvIOObject*>(Actor)->bAmbienceCandidate)
-                bListed = true;
-            else
-                for (const FstDamageState& State : Object->m_StateList)
-                    bListed = bListed || State.StateSound;
-        }
-        bListed = bListed || Actor->IsA(AKvIOSound::StaticClass());
+        // Besides the ambience sounds, the game's sounding objects (doors,
+        // objects whose states sound) and the movers that sound opening.
+        bool bListed = Actor->AmbienceSound != nullptr || Actor->IsAmbienceSource();
         if (!bListed && Actor->IsA(AMover::StaticClass()) && static_cast<AMover*>(Actor)->OpeningSound)
             bListed = true;
         if (bListed)
@@ -966,16 +932,6 @@ void UOvixAudioSubsystem::PostLoadMap(ULevel* Level)
 
 namespace
 {
-// The current damage state of an interactive object when its sound is not
-// the actor's ambience, else null.
-FstDamageState* ChangedDamageState(AActor* Actor)
-{
-    if (!Actor->IsA(AKvInteractiveObject::StaticClass()))
-        return nullptr;
-    FstDamageState* State = static_cast<AKvInteractiveObject*>(Actor)->CurrentState();
-    return State && State->StateSound != Actor->AmbienceSound ? State : nullptr;
-}
-
 bool ZoneListed(const AActor* Actor, INT Zone)
 {
     for (AZoneInfo* Listed : Actor->AmbienceZones)
@@ -1013,11 +969,8 @@ void UOvixAudioSubsystem::UpdateAmbientSounds(FCoords&)
                 AZoneInfo* Zone = static_cast<AZoneInfo*>(Last);
                 Old = Player->bSoundAlternate ? &Zone->ZoneAmbienceAlternate : &Zone->ZoneAmbience;
             }
-            else if (Last->IsA(AKvSoundVolume::StaticClass()))
-            {
-                AKvSoundVolume* Volume = static_cast<AKvSoundVolume*>(Last);
-                Old = Player->bSoundAlternate ? &Volume->VolumeAmbienceAlternate : &Volume->VolumeAmbience;
-            }
+            else
+                Old = Last->GetVolumeAmbience(Player->bSoundAlternate);
             if (Old)
                 for (USound* S : *Old)
                     StopSound(Last, S);
@@ -1037,11 +990,8 @@ void UOvixAudioSubsystem::UpdateAmbientSounds(FCoords&)
                 else
                     New = Player->bSoundAlternate ? &Zone->ZoneAmbienceAlternate : &Zone->ZoneAmbience;
             }
-            else if (Current->IsA(AKvSoundVolume::StaticClass()))
-            {
-                AKvSoundVolume* Volume = static_cast<AKvSoundVolume*>(Current);
-                New = Player->bSoundAlternate ? &Volume->VolumeAmbienceAlternate : &Volume->VolumeAmbience;
-            }
+            else
+                New = Current->GetVolumeAmbience(Player->bSoundAlternate);
             if (New)
                 for (USound* S : *New)
                     PlaySound(Current, S, SLOT_ZoneAmbience, 0);
@@ -1065,11 +1015,9 @@ void UOvixAudioSubsystem::UpdateAmbientSounds(FCoords&)
                     PlaySound(Actor, Actor->AmbienceStopSound, SLOT_Ambience, 1);
                 Actor->bAmbiencePlaying = 0;
             }
-            else if (FstDamageState* State = ChangedDamageState(Actor))
-            {
-                Actor->AmbienceSound = State->StateSound;
-                Actor->AmbienceStopSound = State->StateStopSound;
-            }
+            // An object whose damage state sounds takes its state's sound.
+            else
+                Actor->GetStateAmbience(Actor->AmbienceSound, Actor->AmbienceStopSound);
             continue;
         }
         bool bAudible = true;
@@ -1084,7 +1032,8 @@ void UOvixAudioSubsystem::UpdateAmbientSounds(FCoords&)
             bAudible = ZoneListed(Actor, Target->Region.ZoneNumber);
         else if (ZoneListed(Actor, Target->Region.ZoneNumber))
             bAudible = false;
-        if (FstDamageState* State = ChangedDamageState(Actor))
+        if (USound *StateSound = nullptr, *StateStopSound = nullptr;
+            Actor->GetStateAmbience(StateSound, StateStopSound))
         {
             if (Actor->bAmbiencePlaying)
             {
@@ -1094,8 +1043,8 @@ void UOvixAudioSubsystem::UpdateAmbientSounds(FCoords&)
                     StopSound(Actor, Actor->AmbienceSound);
                 Actor->bAmbiencePlaying = 0;
             }
-            Actor->AmbienceSound = State->StateSound;
-            Actor->AmbienceStopSound = State->StateStopSound;
+            Actor->AmbienceSound = StateSound;
+            Actor->AmbienceStopSound = StateStopSound;
         }
         if (bAudible && (Actor->Location - Camera).SizeSquared() <= Actor->AudibleRadius * Actor->AudibleRadius)
         {

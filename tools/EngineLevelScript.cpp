@@ -23,7 +23,7 @@
 #include "mesh/XnStaticMeshActor.h"
 #include "mesh/AEOceanInfo.h"
 #include "mesh/XnTerrainInfo.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "tools/SampleDisc.h"
 #include "script/XnStack.h"
 #include "softbody/XnKvRope.h"

@@ -23,7 +23,7 @@
 #include "game/XnKvGame.h"
 #include "game/XnKvGameInfo.h"
 #include "game/XnKvInterface.h"
-#include "menu/XnKvInteractionRoseDesVents.h"
+#include "menu/interaction/XnKvInteractionRoseDesVents.h"
 #include "game/XnKvNatives.h"
 #include "game/XnKvReplicationInfo.h"
 #include "game/XnKvTerroristMgr.h"

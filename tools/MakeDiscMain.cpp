@@ -11,6 +11,7 @@
 #include "core/XnMem.h"
 #include "core/XnPSX2.h"
 #include "engine/XnEngine.h"
+#include "game/XnKvGame.h"
 #include "platform/FFileManagerHost.h"
 #include "platform/FMallocAnsi.h"
 #include "platform/FOutputDeviceAnsiError.h"
@@ -47,7 +48,9 @@ int main(int argc, char** argv)
     GIsStarted = 1;
 
     FName::StaticInit();
-    // The classes, and the natives that script functions bind by name.
+    // The classes, and the natives that script functions bind by name (the
+    // game's among them: its hooks first).
+    InstallGameHooks();
     InstallEngineNativeLookups();
     UObject::StaticInit();
     WriteDisc(FDiscOptions());

@@ -7,7 +7,7 @@
 #include "game/pawns/XnKvPlayerController.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
-#include "menu/XnKvInteractionRoseDesVents.h"
+#include "menu/interaction/XnKvInteractionRoseDesVents.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tools/HudPackages.h"
 #include "tools/ScriptClassWriter.h"

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "core/XnPackage.h"
-#include "menu/XnKvZolvaInteractionInGame.h"
-#include "menu/XnKvZolvaInteractionInGameMP.h"
-#include "menu/XnKvZolvaInteractionMain.h"
+#include "menu/interaction/XnKvZolvaInteractionInGame.h"
+#include "menu/interaction/XnKvZolvaInteractionInGameMP.h"
+#include "menu/interaction/XnKvZolvaInteractionMain.h"
 #include "sound/XnSound.h"
 #include "tools/SampleDisc.h"
 #include "tools/ScriptClassWriter.h"

@@ -2,10 +2,10 @@
 
 #include "core/XnLazyArray.h"
 #include "core/XnStandIns.h"
+#include "engine/UKvGameOptions.h"
 #include "engine/XnEngine.h"
 #include "engine/XnViewport.h"
 #include "materials/particles/XnParticleSystem.h"
-#include "game/campaign/UKvGameOptions.h"
 #include "mesh/XnMeshInstance.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "mesh/XnStaticMeshActor.h"

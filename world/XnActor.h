@@ -624,6 +624,24 @@ public:
     // actor offers nothing.
     virtual void KvQueryCircumstantialAction(FLOAT Distance, AKvAbstractCircumstantialActionQuery* Query,
                                              APlayerController* Asker);
+    // What the audio bridge asks of an actor it plays sounds on (the game's
+    // doors, sound actors, interactive objects and sound volumes answer
+    // otherwise). Where its sounds come from: its location.
+    virtual FVector GetAudioLocation() { return Location; }
+    // The value of an audio switch when this actor gives it (true); false:
+    // the bridge's own answer stands.
+    virtual UBOOL GetAudioSwitch(INT /*Switch*/, INT& /*Value*/) { return 0; }
+    // A voice (slots 6 and 8) starts playing on this actor: nothing.
+    virtual void VoiceStarted(USound* /*Sound*/) {}
+    // Whether the ambience list takes the actor besides the actors with an
+    // ambience sound and the movers with an opening sound: no.
+    virtual UBOOL IsAmbienceSource() { return 0; }
+    // The ambience sound and stop sound of the actor's current state, when
+    // they replace its ambience sound (true): none.
+    virtual UBOOL GetStateAmbience(USound*& /*Sound*/, USound*& /*StopSound*/) { return 0; }
+    // The ambience sounds a volume plays while it is the player's current
+    // ambience (the alternate set or the plain one); null: none.
+    virtual const TArray<USound*>* GetVolumeAmbience(UBOOL /*bAlternate*/) { return nullptr; }
 
     // Plain operations.
     // Changes the owner: "LostChild" to the old owner, "GainedChild" to the

@@ -9,7 +9,7 @@
 #include "engine/XnGameplaySettings.h"
 #include "engine/XnInput.h"
 #include "engine/XnViewport.h"
-#include "game/XnKvGame.h"
+#include "materials/UKvTexturesManager.h"
 #include "mesh/XnSkeletalMesh.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "physics/XnMover.h"
@@ -24,6 +24,7 @@
 IMPLEMENT_CLASS(AController)
 IMPLEMENT_CLASS(AAIController)
 IMPLEMENT_CLASS(APlayerController)
+IMPLEMENT_CLASS(AKvPawnReplicationInfo)
 IMPLEMENT_CLASS(ACamera)
 
 APlayerController::APlayerController()

@@ -10,8 +10,31 @@ class AHUD;
 class ASavedMove;
 class AGameReplicationInfo;
 class APlayerReplicationInfo;
-class AKvPawnReplicationInfo;
 class USound;
+
+// A pawn's state as the radar shows it: the controller's frame tick refreshes
+// its radar location; the game fills the rest.
+class AKvPawnReplicationInfo : public AActor
+{
+    DECLARE_ENGINE_CLASS(AKvPawnReplicationInfo, AActor, 0, Engine)
+public:
+    enum { PAWN_Alive = 2 };
+
+    BYTE PawnState;
+    BYTE RadarUpdateCount;
+    FLOAT LastRadarUpdateTime;
+    FVector RadarLocation;
+    // Bit i set while hit-direction indicator i shows, for the seconds left
+    // in its time; hits scored (network games).
+    BYTE m_bHitDirections;
+    FLOAT m_fHitDirectionTime[8];
+    INT m_iRoundsHit;
+    // The pawn's name as the other players see it.
+    FStringNoInit m_szPawnName;
+
+    AKvPawnReplicationInfo() {}
+    ~AKvPawnReplicationInfo() override { ConditionalDestroy(); }
+};
 
 class AController : public AActor
 {

@@ -2,6 +2,7 @@
 
 #include "core/XnLocalize.h"
 #include "core/XnStandIns.h"
+#include "engine/UKvMissionDescription.h"
 #include "engine/XnGame.h"
 #include "mesh/AEOceanInfo.h"
 #include "mesh/XnAnimNotify.h"
@@ -19,9 +20,6 @@
 #include "render/scene/FSpriteVertexStream.h"
 #include "render/util/FLineBatcher.h"
 #include "engine/XnInteractionMaster.h"
-#include "game/XnKvGame.h"
-#include "game/objects/XnKvScriptedSequence.h"
-#include "game/objects/XnKvWallHit.h"
 #include "engine/XnInput.h"
 #include "materials/XnCanvas.h"
 #include "materials/particles/XnBeamEmitter.h"
@@ -30,7 +28,6 @@
 #include "materials/particles/XnSparkEmitter.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
-#include "menu/XnKvZolvaInteraction.h"
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
 #include "world/XnLevel.h"
@@ -189,7 +186,6 @@ void RegisterEngineClasses()
     UInteraction::StaticClass();
     UConsole::StaticClass();
     UInteractionMaster::StaticClass();
-    UKvZolvaInteraction::StaticClass();
     UParticleEmitter::StaticClass();
     USpriteEmitter::StaticClass();
     USparkEmitter::StaticClass();
@@ -198,8 +194,6 @@ void RegisterEngineClasses()
     AEmitter::StaticClass();
     RegisterMaterialClasses();
     UInput::StaticClass();
-    AKvWallHit::StaticClass();
-    AKvScriptedSequence::StaticClass();
     UKvMissionDescription::StaticClass();
     UGameEngine::StaticClass();
     AInternetLink::StaticClass();

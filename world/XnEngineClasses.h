@@ -231,6 +231,9 @@ public:
     AAIMarker* MyMarker;
     AAIScript() {}
     void AddMyMarker(AActor* S) override;
+    // The level's preparation after loading: a scripted sequence finds the
+    // pawn it directs. Nothing here.
+    virtual void BindScriptedPawn(ULevel* /*Level*/) {}
 };
 
 class AClipMarker : public AKeypoint

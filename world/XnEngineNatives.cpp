@@ -5,11 +5,10 @@
 
 #include "core/XnPackage.h"
 #include "core/XnStandIns.h"
+#include "engine/XnGameHooks.h"
 #include "engine/XnInteractionMaster.h"
-#include "game/XnKvGame.h"
 #include "materials/XnCanvas.h"
 #include "materials/particles/XnParticleSystem.h"
-#include "menu/XnKvZolvaInteraction.h"
 #include "script/XnNative.h"
 #include "world/OffEngDummy.h"
 #include "world/XnController.h"
@@ -246,7 +245,8 @@ void InstallEngineNativeLookups()
     Slots[15] = &AsLookup<&FindEngineUInteractionMasterNative>;
     Slots[16] = &AsLookup<&FindEngineAPawnNative>;
     Slots[17] = &AsLookup<&FindEngineAEmitterNative>;
-    Slots[24] = &AsLookup<&FindEngineUKvZolvaInteractionNative>;
+    // The game's menu interaction's (empty without the game).
+    Slots[24] = GGameHooks.MenuNativeLookup;
     InstallIpDrvNativeLookups();
 }
 
@@ -257,5 +257,5 @@ void InstallEngineNativeLookups()
 void AActor::execGetWeaponsManager(FFrame& Stack, void* Result)
 {
     P_FINISH;
-    *(UKvWeaponsManager**)Result = GWeaponsManager;
+    *(UObject**)Result = GGameHooks.WeaponsManager ? GGameHooks.WeaponsManager() : nullptr;
 }

@@ -2,12 +2,12 @@
 // controllers, player controllers, pawns and line-of-sight triggers.
 #include <cmath>
 
+#include "engine/KvTimers.h"
 #include "engine/XnClient.h"
 #include "engine/XnViewport.h"
 #include "engine/XnEngine.h"
 #include "engine/XnInteractionMaster.h"
-#include "game/XnBulletTracer.h"
-#include "game/campaign/KvTimers.h"
+#include "world/XnBulletTracer.h"
 #include "mesh/XnMeshInstance.h"
 #include "script/XnNative.h"
 #include "world/XnActCol.h"
@@ -15,7 +15,6 @@
 #include "world/XnEngineClasses.h"
 #include "world/XnLevel.h"
 #include "physics/XnPawn.h"
-#include "game/XnKvReplicationInfo.h"
 #include "engine/XnGameplaySettings.h"
 #include "engine/XnInput.h"
 #include "mesh/XnSkeletalMeshInstance.h"

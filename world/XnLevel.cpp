@@ -4,7 +4,7 @@
 #include "engine/XnClient.h"
 #include "engine/XnEngine.h"
 #include "engine/XnViewport.h"
-#include "game/XnBulletTracer.h"
+#include "world/XnBulletTracer.h"
 #include "mesh/XnPrimitive.h"
 #include "mesh/XnTerrainInfo.h"
 #include "world/XnActCol.h"

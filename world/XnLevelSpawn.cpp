@@ -1,7 +1,7 @@
 // Spawning actors: any actor, a viewport's camera and a player's actors.
 #include "core/XnParse.h"
+#include "engine/XnGameHooks.h"
 #include "engine/XnViewport.h"
-#include "game/XnKvGame.h"
 #include "physics/XnPawn.h"
 #include "script/XnNative.h"
 #include "world/XnActCol.h"
@@ -340,13 +340,9 @@ APlayerController* ULevel::SpawnPlayActor(UPlayer* Player, ENetRole RemoteRole, 
         Controller->PlayerXNADDR = URL.GetOption("XNADDR=", "");
         Controller->bIsVoiceBanned = appStrcmp(URL.GetOption("ISVOICEBANNED=", "false"), "false") != 0;
     }
-    else if (RemoteRole == ROLE_SimulatedProxy && GGameManager)
-    {
-        Controller->GamerTag = GGameManager->GetLocalPlayerName();
-        Controller->PlayerXNADDR = GGameManager->GetLocalXNADDR();
-        Controller->PlayerXUID = GGameManager->GetLocalXUID();
+    else if (RemoteRole == ROLE_SimulatedProxy && GGameHooks.LocalPlayerIdentity &&
+             GGameHooks.LocalPlayerIdentity(Controller->GamerTag, Controller->PlayerXNADDR, Controller->PlayerXUID))
         Controller->bIsVoiceBanned = GIsVoiceBanned != 0;
-    }
     else
     {
         Controller->GamerTag = "";

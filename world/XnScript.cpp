@@ -6,11 +6,15 @@
 #include "core/FFileManager.h"
 #include "core/XnSystem.h"
 #include "engine/XnClient.h"
+#include "engine/UKvGameOptions.h"
+#include "engine/UKvMissionDescription.h"
 #include "engine/XnEngine.h"
+#include "engine/XnGame.h"
+#include "engine/XnGameHooks.h"
 #include "engine/XnGameplaySettings.h"
 #include "engine/XnViewport.h"
-#include "game/XnKvGame.h"
 #include "materials/XnCanvas.h"
+#include "materials/UKvTexturesManager.h"
 #include "materials/XnFont.h"
 #include "materials/XnMaterial.h"
 #include "mesh/XnPrimitive.h"
@@ -552,8 +556,8 @@ void AActor::execGetCanvas(FFrame& Stack, void* Result)
 void AActor::execSwitchController(FFrame& Stack, void*)
 {
     P_FINISH;
-    if (GGameManager)
-        GGameManager->m_byButtonScheme = (BYTE)((GGameManager->m_byButtonScheme + 1) % 3);
+    if (GGameHooks.NextButtonScheme)
+        GGameHooks.NextButtonScheme();
 }
 
 void AActor::execGetTime(FFrame& Stack, void* Result)
@@ -595,7 +599,7 @@ void AActor::execGetGameOptions(FFrame& Stack, void* Result)
 void AActor::execGetGameManager(FFrame& Stack, void* Result)
 {
     P_FINISH;
-    *(UObject**)Result = GGameManager;
+    *(UObject**)Result = GGameHooks.GameManager ? GGameHooks.GameManager() : nullptr;
 }
 
 void AActor::execGetPlayerSetupInfo(FFrame& Stack, void*)

@@ -11,10 +11,11 @@
 #include "engine/XnViewport.h"
 #include "engine/XnGame.h"
 #include "engine/XnGameplaySettings.h"
+#include "game/XnKvNatives.h"
 #include "game/XnKvGameInfo.h"
 #include "game/XnKvReplicationInfo.h"
 #include "game/campaign/KvManagerLinks.h"
-#include "game/campaign/UKvGameOptions.h"
+#include "engine/UKvGameOptions.h"
 #include "script/XnNative.h"
 #include "world/XnController.h"
 #include "world/XnLevel.h"
@@ -684,4 +685,41 @@ void UKvAbstractGameManager::execGetAvailableMissions(FFrame& Stack, void*)
     P_GET_BYTE(GameType);
     P_FINISH;
     GetAvailableMissions(*Missions, GameType);
+}
+
+// The manager's natives by number, as the engine package declares them.
+#define XN_GAME_MANAGER_NATIVES(X) \
+    X(NewServerState, 2892) \
+    X(SetDisplayCountdown, 2893) \
+    X(EndMissionReached, 2894) \
+    X(PlayerJoined, 2895) \
+    X(PlayerLeft, 2896) \
+    X(GetLocalizedMissionName, 2897) \
+    X(GetLocalXUID, 2898) \
+    X(GetLocalXNADDR, 2899) \
+    X(GetAvailableMissions, 2903) \
+    X(GetLocalPlayerName, 2906) \
+    X(IsPlayerInFriendsList, 2907) \
+    X(LiveStats_ClearAllPlayerELOs, 2908) \
+    X(LiveStats_RemovePlayerELO, 2909) \
+    X(LiveStats_SubmitLocalPlayerStats, 2910) \
+    X(LiveStats_SendOnePlayerStats, 2911) \
+    X(IsLocalPlayerVoiceBanned, 2912) \
+    X(LiveStats_GetPlayersELO, 3533) \
+    X(LiveStats_GetPlayerELO, 3534) \
+    X(LiveStats_SendPlayersStats, 3535) \
+    X(LiveStats_ComputeMapELO, 3547) \
+    X(LiveStats_SetPlayerELO, 3548) \
+    X(LiveStats_ClearAllUnusedPlayerELOs, 3549)
+
+// The handler objects, named as the engine's are.
+#define XN_MANAGER_HANDLER(Func, Number) XN_GAME_NATIVE(UKvAbstractGameManager, Func)
+XN_GAME_MANAGER_NATIVES(XN_MANAGER_HANDLER)
+#undef XN_MANAGER_HANDLER
+
+void RegisterGameManagerNatives()
+{
+#define XN_MANAGER_REGISTER(Func, Number) GRegisterNative(Number, intUKvAbstractGameManagerexec##Func);
+    XN_GAME_MANAGER_NATIVES(XN_MANAGER_REGISTER)
+#undef XN_MANAGER_REGISTER
 }

@@ -385,6 +385,9 @@ public:
     DECLARE_FUNCTION(execGetAvailableMissions)
 };
 
+// Registers the manager's numbered natives (RegisterGameNatives calls it).
+void RegisterGameManagerNatives();
+
 // The player ratings by player name (letter case ignored); made empty by
 // the manager's Init.
 extern TMap<FString, stELOs>* g_pmapPlayerELOs;

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "game/campaign/UKvAbstractGameManager.h"
-#include "menu/XnKvMessageBox.h"
+#include "menu/interaction/XnKvMessageBox.h"
 
 class UKvGameManager : public UKvAbstractGameManager
 {

@@ -6,7 +6,7 @@
 #include "engine/XnClient.h"
 #include "engine/XnEngine.h"
 #include "engine/XnViewport.h"
-#include "game/campaign/UKvGameOptions.h"
+#include "engine/UKvGameOptions.h"
 #include "game/pawns/XnKvPawn.h"
 #include "game/pawns/XnKvPlayerController.h"
 #include "materials/UKvTexturesManager.h"

@@ -13,7 +13,7 @@
 #include "engine/XnViewport.h"
 #include "game/XnKvInterface.h"
 #include "game/XnKvReplicationInfo.h"
-#include "game/campaign/UKvGameOptions.h"
+#include "engine/UKvGameOptions.h"
 #include "game/pawns/XnKvPawn.h"
 #include "game/pawns/XnKvPlayerController.h"
 #include "materials/UKvTexturesManager.h"

@@ -5,7 +5,7 @@
 #include "game/hud/XnKvHUD.h"
 
 #include "core/XnLocalize.h"
-#include "game/campaign/UKvGameOptions.h"
+#include "engine/UKvGameOptions.h"
 #include "game/pawns/XnKvPawn.h"
 #include "game/pawns/XnKvPlayerController.h"
 #include "game/pawns/XnKvWeapons.h"

@@ -9,7 +9,7 @@
 #include "core/XnPSX2.h"
 #include "core/XnParse.h"
 #include "engine/XnGame.h"
-#include "game/objects/FTextFile.h"
+#include "engine/FTextFile.h"
 #include "script/XnLinker.h"
 
 const char C_szPersonality[PERSO_MAX][16] = {"Coward=", "DeskJockey=", "Normal=", "Hardened=", "SuicideBomber=",

@@ -4,13 +4,20 @@
 #include "engine/XnClient.h"
 #include "engine/XnEngine.h"
 #include "engine/XnViewport.h"
-#include "game/campaign/UKvGameOptions.h"
+#include "engine/UKvGameOptions.h"
+#include "game/XnKvNatives.h"
 #include "materials/XnTexture.h"
 #include "world/XnLevel.h"
 
 IMPLEMENT_CLASS(AKvDecal)
 IMPLEMENT_CLASS(AKvDecalManager)
 IMPLEMENT_CLASS(AKvDecalGroup)
+
+XN_GAME_NATIVE(AKvDecalManager, AddDecal)
+XN_GAME_NATIVE(AKvDecalManager, ResetDecals)
+XN_GAME_NATIVE(AKvDecalGroup, AddDecal)
+XN_GAME_NATIVE(AKvDecalGroup, ActivateGroup)
+XN_GAME_NATIVE(AKvDecalGroup, DeActivateGroup)
 
 namespace
 {

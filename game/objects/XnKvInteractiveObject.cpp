@@ -94,6 +94,24 @@ FstDamageState* AKvInteractiveObject::CurrentState()
                                                                              : nullptr;
 }
 
+UBOOL AKvInteractiveObject::IsAmbienceSource()
+{
+    for (const FstDamageState& State : m_StateList)
+        if (State.StateSound)
+            return 1;
+    return 0;
+}
+
+UBOOL AKvInteractiveObject::GetStateAmbience(USound*& Sound, USound*& StopSound)
+{
+    const FstDamageState* State = CurrentState();
+    if (!State || State->StateSound == AmbienceSound)
+        return 0;
+    Sound = State->StateSound;
+    StopSound = State->StateStopSound;
+    return 1;
+}
+
 UBOOL AKvInteractiveObject::ShouldTrace(AActor* SourceActor, DWORD TraceFlags)
 {
     if (TraceFlags & TRACE_AllHits)
@@ -196,6 +214,11 @@ void AKvIORotatingDoor::SetDoorState(UBOOL bClosed)
     const UBOOL bMark = bClosed && !m_bDoorPathFlagOff1 && !m_bDoorPathFlagOff2;
     MarkDoorLink(m_DoorActorA, m_DoorActorB, bMark);
     MarkDoorLink(m_DoorActorB, m_DoorActorA, bMark);
+}
+
+FVector AKvIORotatingDoor::GetAudioLocation()
+{
+    return bDeleteMe ? Location : Location - 128.0f * (GMath.IdentityCoords / Rotation).XAxis;
 }
 
 FRotator AKvIORotatingDoor::OpenRotation() const

@@ -75,6 +75,11 @@ public:
     void UpdateTimers(FLOAT DeltaSeconds) override;
     void RenderEditorInfo(FLevelSceneNode* SceneNode, FRenderInterface* RI, FDynamicActor* FDA) override;
     void CheckForErrors() override {}
+    // Listed with the ambient sounds when a damage state has a sound.
+    UBOOL IsAmbienceSource() override;
+    // The current damage state's sounds, when its sound is not the
+    // ambience sound.
+    UBOOL GetStateAmbience(USound*& Sound, USound*& StopSound) override;
 
     // The current damage state, or null.
     FstDamageState* CurrentState();
@@ -94,6 +99,7 @@ public:
     // Carries ambience: the audio subsystem lists it at a map load.
     DWORD bAmbienceCandidate : 1;
     AKvIOObject() {}
+    UBOOL IsAmbienceSource() override { return bAmbienceCandidate || AKvIActionObject::IsAmbienceSource(); }
 };
 
 class AKvDoor;
@@ -135,6 +141,9 @@ public:
     void AddMyMarker(AActor*) override {}
     // Warns of a door outside every zone.
     void CheckForErrors() override;
+    // It sounds from its swinging edge (from its hinge once destroyed).
+    FVector GetAudioLocation() override;
+    UBOOL IsAmbienceSource() override { return DoorSound || AKvIActionObject::IsAmbienceSource(); }
 
     // An AI pawn pushes a shut but ajar door open by walking into it.
     UBOOL WillOpenOnTouch(APawn* Pawn);
@@ -159,6 +168,7 @@ class AKvIOSound : public AActor
     DECLARE_ENGINE_CLASS(AKvIOSound, AActor, 0, KvEngine)
 public:
     AKvIOSound() {}
+    UBOOL IsAmbienceSource() override { return 1; }
 };
 
 // The path node on one side of a door.

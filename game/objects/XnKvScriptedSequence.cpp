@@ -90,6 +90,13 @@ void AKvScriptedSequence::Destroy()
     AAIScript::Destroy();
 }
 
+void AKvScriptedSequence::BindScriptedPawn(ULevel* Level)
+{
+    for (AActor* Other : Level->Actors)
+        if (APawn* Pawn = Cast<APawn>(Other); Pawn && Pawn->Tag == ScriptedPawnTag)
+            ScriptedPawn = Pawn;
+}
+
 void AKvScriptedSequence::CheckForErrors()
 {
     AAIScript::CheckForErrors();

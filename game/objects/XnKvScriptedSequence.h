@@ -47,6 +47,9 @@ public:
     // The path nodes the first list's actions walk to are marked blue; any
     // other node must survive a path rebuild.
     void CheckForErrors() override;
+    // Binds ScriptedPawn: the level's last pawn whose Tag is ScriptedPawnTag
+    // (unchanged when there is none).
+    void BindScriptedPawn(ULevel* Level) override;
 };
 
 // Plays a sequence's actions for one terrorist: bursts and pauses while

@@ -40,4 +40,8 @@ public:
     TArrayNoInit<USound*> VolumeAmbienceAlternate;
     AKvSoundVolume() {}
     void Destroy() override;
+    const TArray<USound*>* GetVolumeAmbience(UBOOL bAlternate) override
+    {
+        return bAlternate ? &VolumeAmbienceAlternate : &VolumeAmbience;
+    }
 };

@@ -19,9 +19,22 @@ IMPLEMENT_CLASS(AKvGrenadeDecal)
 IMPLEMENT_CLASS(AKvBulletFizz)
 
 DOUBLE GLastSparksTime = -1.0;
+UClass* WallHitClassName[WALLHIT_SLOTS];
+AKvWallHit* AllWallHit[WALLHIT_SLOTS];
+AEmitter* AllmSparksIn[WALLHIT_SLOTS];
+INT loopbound = 0;
 
 namespace
 {
+// The surface kinds' effect classes, in slot order.
+const char* const WallHitClassPaths[WALLHIT_KINDS] = {
+    "KvSFX.KvBrickEffect",     "KvSFX.KvConcreteEffect", "KvSFX.KvBloodEffect",      "KvSFX.KvChainEffect",
+    "KvSFX.KvBoomyWoodEffect", "KvSFX.KvDirtEffect",     "KvSFX.KvGlassEffect",      "KvSFX.KvHardMetalEffect",
+    "KvSFX.KvWaterEffect",     "KvSFX.kvffsteameffect",  "KvSFX.kvgenericeffect",    "KvSFX.KvHardWoodEffect",
+    "KvSFX.kvmarbleeffect",    "KvSFX.KvMeatEffect",     "KvSFX.KvMetalFenceEffect", "KvSFX.KvPianoEffect",
+    "KvSFX.kvplatreeffect",    "KvSFX.KvPlushEffect",    "KvSFX.KvResonMetalEffect", "KvSFX.KvSandBagEffect",
+    "KvSFX.KvSheetMetalEffect", "KvSFX.KvSnowEffect",
+};
 
 UAudioSubsystem* EngineAudio(const AActor* Actor)
 {
@@ -125,4 +138,68 @@ UBOOL AKvBulletFizz::Tick(FLOAT DeltaTime, ELevelTick TickType)
             XLevel->FarMoveActor(this, m_vFizzPosition, 0, 0);
     }
     return AActor::Tick(DeltaTime, TickType);
+}
+
+/*-----------------------------------------------------------------------------
+	The impact-effect pools.
+-----------------------------------------------------------------------------*/
+
+void InitAllWallHit(ULevel* Level)
+{
+    loopbound = WALLHIT_KINDS;
+    for (INT i = 0; i < loopbound; i++)
+    {
+        WallHitClassName[i] = Cast<UClass>(
+            UObject::StaticLoadObject(UClass::StaticClass(), nullptr, WallHitClassPaths[i], "KvSFX", LoadQuiet, nullptr));
+        AllWallHit[i] = nullptr;
+        AllmSparksIn[i] = nullptr;
+        if (!WallHitClassName[i])
+            continue;
+        AKvWallHit* Hit = Cast<AKvWallHit>(Level->SpawnActor(WallHitClassName[i]));
+        if (!Hit)
+            continue;
+        AllWallHit[i] = Hit;
+        Hit->LifeSpan = 0.0f;
+        Hit->bNoDelete = 1;
+        if (!Hit->m_SparksClass)
+            continue;
+        if (AEmitter* Sparks = Cast<AEmitter>(Level->SpawnActor(Hit->m_SparksClass)))
+        {
+            AllmSparksIn[i] = Sparks;
+            Sparks->RemoteRole = ROLE_None;
+            Sparks->bAutoDestroy = 0;
+            Sparks->LifeSpan = 0.0f;
+        }
+    }
+}
+
+void EmptyWallHitPools()
+{
+    for (INT i = 0; i < WALLHIT_SLOTS; i++)
+    {
+        WallHitClassName[i] = nullptr;
+        AllWallHit[i] = nullptr;
+        AllmSparksIn[i] = nullptr;
+    }
+}
+
+void SerializeAllHit(FArchive& Ar, DWORD, DWORD, TArray<UClass*>*)
+{
+    // The collector may drop a reference (an actor of a purged level): the
+    // slot takes what it hands back.
+    for (INT i = 0; i < loopbound && i < WALLHIT_SLOTS; i++)
+    {
+        if (AllWallHit[i])
+        {
+            UObject* Hit = AllWallHit[i];
+            Ar << Hit;
+            AllWallHit[i] = (AKvWallHit*)Hit;
+        }
+        if (AllmSparksIn[i])
+        {
+            UObject* Sparks = AllmSparksIn[i];
+            Ar << Sparks;
+            AllmSparksIn[i] = (AEmitter*)Sparks;
+        }
+    }
 }

@@ -6,6 +6,8 @@
 
 #include "world/XnActor.h"
 
+class AEmitter;
+class ULevel;
 class USound;
 class UTexture;
 
@@ -81,3 +83,20 @@ public:
     AKvBulletFizz() {}
     UBOOL Tick(FLOAT DeltaTime, ELevelTick TickType) override;
 };
+
+// The impact-effect pools: per surface kind its class, one pooled impact
+// actor and its sparks emitter; the first loopbound slots are used. The
+// engine fills them for a loaded level and empties them through the game's
+// hooks.
+enum { WALLHIT_SLOTS = 25, WALLHIT_KINDS = 22 };
+extern UClass* WallHitClassName[WALLHIT_SLOTS];
+extern AKvWallHit* AllWallHit[WALLHIT_SLOTS];
+extern AEmitter* AllmSparksIn[WALLHIT_SLOTS];
+extern INT loopbound;
+// Fills the pools in the level.
+void InitAllWallHit(ULevel* Level);
+// Empties them: when the front end runs again, nothing of the last level
+// stays reachable through them.
+void EmptyWallHitPools();
+// The collector's visit of the pools (installed as GSerializeAllHit).
+void SerializeAllHit(FArchive& Ar, DWORD KeepFlags, DWORD TagFlag, TArray<UClass*>* ClassList);

@@ -11,7 +11,7 @@
 #include "engine/XnEventNames.h"
 #include "engine/XnGameplaySettings.h"
 #include "game/XnKvReplicationInfo.h"
-#include "game/campaign/KvTimers.h"
+#include "engine/KvTimers.h"
 #include "game/objects/XnKvInteractiveObject.h"
 #include "mesh/XnMeshInstance.h"
 #include "mesh/XnSkeletalMesh.h"

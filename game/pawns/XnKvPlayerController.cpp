@@ -12,7 +12,7 @@
 #include "engine/XnGameplaySettings.h"
 #include "engine/XnViewport.h"
 #include "game/XnKvNatives.h"
-#include "game/campaign/UKvGameOptions.h"
+#include "engine/UKvGameOptions.h"
 #include "game/pawns/XnKvPawn.h"
 #include "script/XnStack.h"
 #include "world/XnActCol.h"

@@ -2,9 +2,9 @@
 
 #include "core/XnLocalize.h"
 #include "game/campaign/UKvGameManager.h"
-#include "game/campaign/UKvGameOptions.h"
-#include "menu/XnKvZolvaHandlers.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "engine/UKvGameOptions.h"
+#include "menu/interaction/XnKvZolvaHandlers.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "menu/framework/MNU_ButtonInstance.h"
 #include "menu/framework/MNU_Image.h"
 #include "menu/framework/MNU_Page.h"

@@ -6,7 +6,7 @@
 #pragma once
 
 #include "game/campaign/UKvAbstractGameManager.h"
-#include "menu/XnKvMessageBox.h"
+#include "menu/interaction/XnKvMessageBox.h"
 
 class MNU_CPageStack;
 class PGZolvaManager;

@@ -4,7 +4,7 @@
 // created. The system-link kind is the only one.
 #pragma once
 
-#include "menu/XnKvMessageBox.h"
+#include "menu/interaction/XnKvMessageBox.h"
 #include "menu/screens/ServerUIMapListManager.h"
 #include "menu/screens/SessionOptionManager.h"
 

@@ -4,8 +4,8 @@
 // Every event hook returns false, so the element's default action follows.
 #pragma once
 
-#include "menu/XnKvMessageBox.h"
-#include "menu/XnKvZolvaHandlers.h"
+#include "menu/interaction/XnKvMessageBox.h"
+#include "menu/interaction/XnKvZolvaHandlers.h"
 #include "menu/framework/MNU_Handler.h"
 
 class MNU_CPageStack;

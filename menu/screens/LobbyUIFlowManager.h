@@ -8,7 +8,7 @@
 #pragma once
 
 #include "core/CoreTypes.h"
-#include "menu/XnKvMessageBox.h"
+#include "menu/interaction/XnKvMessageBox.h"
 #include "menu/screens/LobbyUILevelSetupManager.h"
 #include "menu/screens/LobbyUIPlayerListManager.h"
 #include "menu/screens/LobbyUIServerInfoManager.h"

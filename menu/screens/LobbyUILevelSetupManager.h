@@ -3,7 +3,7 @@
 #pragma once
 
 #include "core/XnString.h"
-#include "menu/XnKvMessageBox.h"
+#include "menu/interaction/XnKvMessageBox.h"
 #include "menu/screens/ServerUIMapListManager.h"
 
 class MNU_CEventHandler;

@@ -1,6 +1,6 @@
 #include "menu/screens/LobbyUIOptionsSection.h"
 
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "menu/framework/MNU_List.h"
 #include "menu/framework/MNU_Page.h"
 #include "menu/framework/MNU_PageStack.h"

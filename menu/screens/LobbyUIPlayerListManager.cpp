@@ -6,7 +6,7 @@
 #include "engine/XnViewport.h"
 #include "game/campaign/KvManagerLinks.h"
 #include "game/campaign/UKvGameManager.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "menu/framework/MNU_List.h"
 #include "menu/framework/MNU_Page.h"
 #include "menu/framework/MNU_PageStack.h"

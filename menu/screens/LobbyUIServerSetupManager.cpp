@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "game/campaign/UKvGameManager.h"
-#include "menu/XnKvMenuScreens.h"
+#include "menu/interaction/XnKvMenuScreens.h"
 #include "menu/framework/MNU_Focusable.h"
 #include "menu/framework/MNU_List.h"
 #include "menu/framework/MNU_Page.h"

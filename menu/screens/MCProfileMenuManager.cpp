@@ -2,8 +2,8 @@
 
 #include "core/XnLocalize.h"
 #include "game/campaign/UKvGameManager.h"
-#include "menu/XnKvZolvaInteraction.h"
-#include "menu/XnKvZolvaInteractionInGame.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaInteractionInGame.h"
 #include "menu/framework/MNU_List.h"
 #include "menu/framework/MNU_Package.h"
 #include "menu/framework/MNU_Page.h"

@@ -1,7 +1,7 @@
 #include "menu/screens/MatchListManager.h"
 
 #include "core/XnLocalize.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "menu/framework/MNU_List.h"
 #include "menu/framework/MNU_Page.h"
 #include "menu/framework/MNU_PageStack.h"

@@ -1,6 +1,6 @@
 #include "menu/screens/MemoryCardEventHandlers.h"
 
-#include "menu/XnKvMessageBox.h"
+#include "menu/interaction/XnKvMessageBox.h"
 #include "menu/framework/MNU_Focusable.h"
 #include "menu/screens/MemoryCardMenuManager.h"
 

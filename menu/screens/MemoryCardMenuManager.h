@@ -18,7 +18,7 @@
 #pragma once
 
 #include "core/XnString.h"
-#include "menu/XnKvMessageBox.h"
+#include "menu/interaction/XnKvMessageBox.h"
 
 class MNU_CElement;
 class MNU_CFocusable;

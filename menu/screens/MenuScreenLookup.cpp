@@ -5,7 +5,7 @@
 
 #include "core/FOutputDevice.h"
 #include "core/XnLocalize.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "menu/framework/MNU_ButtonInstance.h"
 #include "menu/framework/MNU_Focusable.h"
 #include "menu/framework/MNU_List.h"

@@ -9,7 +9,7 @@
 #include "engine/XnEngine.h"
 #include "engine/XnViewport.h"
 #include "game/campaign/UKvGameManager.h"
-#include "game/campaign/UKvGameOptions.h"
+#include "engine/UKvGameOptions.h"
 #include "menu/framework/MNU_ButtonInstance.h"
 #include "menu/framework/MNU_Focusable.h"
 #include "menu/framework/MNU_Page.h"

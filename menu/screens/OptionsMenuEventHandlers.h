@@ -8,7 +8,7 @@
 
 #include "core/XnArray.h"
 #include "core/XnString.h"
-#include "menu/XnKvMessageBox.h"
+#include "menu/interaction/XnKvMessageBox.h"
 #include "menu/framework/MNU_Handler.h"
 
 class COptionsMenuManager;

@@ -2,8 +2,8 @@
 
 #include "core/XnLocalize.h"
 #include "game/campaign/UKvGameManager.h"
-#include "menu/XnKvZolvaHandlers.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaHandlers.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "menu/framework/MNU_ButtonInstance.h"
 #include "menu/framework/MNU_Checkable.h"
 #include "menu/framework/MNU_Image.h"

@@ -5,7 +5,7 @@
 #include "game/XnKvGame.h"
 #include "game/campaign/UKvGameManager.h"
 #include "game/pawns/XnKvWeaponsManager.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "menu/framework/MNU_ButtonInstance.h"
 #include "menu/framework/MNU_Checkable.h"
 #include "menu/framework/MNU_Image.h"

@@ -2,7 +2,7 @@
 
 #include "core/XnLocalize.h"
 #include "game/campaign/UKvGameManager.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "menu/framework/MNU_List.h"
 #include "menu/framework/MNU_Page.h"
 #include "menu/framework/MNU_PageStack.h"

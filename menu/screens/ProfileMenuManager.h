@@ -4,7 +4,7 @@
 #pragma once
 
 #include "core/XnString.h"
-#include "menu/XnKvMessageBox.h"
+#include "menu/interaction/XnKvMessageBox.h"
 #include "menu/screens/VirtualKeyBoardManager.h"
 
 class MNU_CPage;

@@ -10,7 +10,7 @@
 #include "core/XnArray.h"
 #include "core/XnMap.h"
 #include "core/XnString.h"
-#include "menu/XnKvMessageBox.h"
+#include "menu/interaction/XnKvMessageBox.h"
 #include "menu/screens/XLZolvaPageHandler.h"
 
 class MNU_CList;

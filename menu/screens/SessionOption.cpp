@@ -10,7 +10,7 @@
 #include "game/XnKvGameInfo.h"
 #include "game/XnKvReplicationInfo.h"
 #include "game/campaign/UKvGameManager.h"
-#include "game/campaign/UKvGameOptions.h"
+#include "engine/UKvGameOptions.h"
 #include "menu/screens/SessionOptionManager.h"
 #include "world/XnController.h"
 #include "world/XnEngineClasses.h"

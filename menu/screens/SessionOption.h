@@ -12,7 +12,7 @@
 
 #include "core/XnArray.h"
 #include "core/XnString.h"
-#include "menu/XnKvMessageBox.h"
+#include "menu/interaction/XnKvMessageBox.h"
 #include "menu/screens/VirtualKeyBoardManager.h"
 
 class CSessionOptionManager;

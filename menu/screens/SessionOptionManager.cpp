@@ -2,7 +2,7 @@
 
 #include "engine/XnEngine.h"
 #include "game/campaign/UKvGameManager.h"
-#include "menu/XnKvMessageBox.h"
+#include "menu/interaction/XnKvMessageBox.h"
 #include "menu/framework/MNU_List.h"
 
 MNU_CList* CSessionOptionManager::m_pCurrentOptionsList = nullptr;

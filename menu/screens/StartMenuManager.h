@@ -5,8 +5,8 @@
 #pragma once
 
 #include "core/XnString.h"
-#include "menu/XnKvMessageBox.h"
-#include "menu/XnKvZolvaHandlers.h"
+#include "menu/interaction/XnKvMessageBox.h"
+#include "menu/interaction/XnKvZolvaHandlers.h"
 #include "menu/framework/MNU_Handler.h"
 
 class MNU_CFocusable;

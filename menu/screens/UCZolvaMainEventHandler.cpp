@@ -1,8 +1,8 @@
 #include "menu/screens/UCZolvaMainEventHandler.h"
 
 #include "game/campaign/UKvGameManager.h"
-#include "game/campaign/UKvGameOptions.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "engine/UKvGameOptions.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "menu/framework/MNU_Checkable.h"
 #include "menu/framework/MNU_PageStack.h"
 #include "menu/framework/MNU_Util.h"

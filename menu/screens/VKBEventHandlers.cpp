@@ -1,7 +1,7 @@
 #include "menu/screens/VKBEventHandlers.h"
 
 #include "engine/XnViewport.h"
-#include "menu/MNU_ImageOstral.h"
+#include "menu/interaction/MNU_ImageOstral.h"
 #include "menu/screens/VirtualKeyBoardManager.h"
 
 namespace

@@ -3,9 +3,9 @@
 #include <cmath>
 
 #include "core/XnLocalize.h"
-#include "menu/XnKvMessageBox.h"
-#include "menu/XnKvZolvaHandlers.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvMessageBox.h"
+#include "menu/interaction/XnKvZolvaHandlers.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "menu/framework/MNU_Element.h"
 #include "menu/framework/MNU_Page.h"
 #include "menu/framework/MNU_PageStack.h"

@@ -1,8 +1,8 @@
 #include "menu/screens/XLZolvaManager.h"
 
 #include "game/XnKvGame.h"
-#include "menu/XnKvMenuScreens.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvMenuScreens.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "menu/framework/MNU_Handler.h"
 #include "menu/framework/MNU_Page.h"
 #include "menu/framework/MNU_Util.h"

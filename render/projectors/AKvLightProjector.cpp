@@ -1,6 +1,6 @@
 #include "render/projectors/AKvLightProjector.h"
 
-#include "game/campaign/KvTimers.h"
+#include "engine/KvTimers.h"
 #include "materials/XnMaterial.h"
 #include "physics/XnModel.h"
 #include "softbody/XnSoftBodyActor.h"

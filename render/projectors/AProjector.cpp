@@ -1,7 +1,7 @@
 #include "render/projectors/AProjector.h"
 
 #include "core/FMalloc.h"
-#include "game/campaign/KvTimers.h"
+#include "engine/KvTimers.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "mesh/XnTerrainInfo.h"

@@ -3,7 +3,7 @@
 #include "core/XnMem.h"
 #include "engine/XnGlobalTempObjects.h"
 #include "engine/XnViewport.h"
-#include "game/campaign/KvTimers.h"
+#include "engine/KvTimers.h"
 #include "materials/XnTexModifier.h"
 #include "mesh/XnStaticMeshActor.h"
 #include "render/projectors/AKvLightProjector.h"

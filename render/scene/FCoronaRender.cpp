@@ -11,7 +11,7 @@
 #include "engine/XnEngine.h"
 #include "engine/XnGlobalTempObjects.h"
 #include "engine/XnViewport.h"
-#include "game/campaign/KvTimers.h"
+#include "engine/KvTimers.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "render/FRenderInterface.h"

@@ -9,7 +9,7 @@
 #include "engine/XnInteractionMaster.h"
 #include "engine/XnRenderDevice.h"
 #include "engine/XnViewport.h"
-#include "game/campaign/KvTimers.h"
+#include "engine/KvTimers.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"

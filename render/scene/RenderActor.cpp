@@ -7,7 +7,7 @@
 
 #include "console/Addr32.h"
 #include "core/XnMem.h"
-#include "game/campaign/KvTimers.h"
+#include "engine/KvTimers.h"
 #include "mesh/XnMesh.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "ps2render/XnPS2FrameState.h"

@@ -6,7 +6,7 @@
 #include "engine/XnEngine.h"
 #include "engine/XnGlobalTempObjects.h"
 #include "engine/XnViewport.h"
-#include "game/campaign/KvTimers.h"
+#include "engine/KvTimers.h"
 #include "ps2render/XnPS2FrameState.h"
 #include "ps2render/XnPSX2RenderInterface.h"
 #include "ps2render/effects/XnPS2ShadowBuffer.h"

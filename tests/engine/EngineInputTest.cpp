@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/XnGame.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "tests/fixtures/EventStandIns.h"
 #include "tests/fixtures/ViewportFixture.h"
 #include "world/XnEngineClasses.h"

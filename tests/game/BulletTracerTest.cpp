@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/XnGameplaySettings.h"
-#include "game/XnBulletTracer.h"
+#include "world/XnBulletTracer.h"
 #include "game/pawns/XnKvPawn.h"
 #include "tests/fixtures/LevelFixture.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "game/campaign/KvTimers.h"
+#include "engine/KvTimers.h"
 
 TEST(KvTimers, StartWithTheirLabelsCategoriesAndNoCounts)
 {

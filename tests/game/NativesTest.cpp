@@ -26,8 +26,7 @@ TEST(GameNatives, AreUniqueNumbersOfTheGameRangeInOrder)
         // The engine registers the rows of the classes its own code holds,
         // and the weapons catalogue's query declared on the actor.
         const std::string Class = Row.Class;
-        const bool EngineRow = Class == "AKvColBox" || Class == "AKvActionSpot" || Class == "AKvDecalManager" ||
-                               Class == "AKvDecalGroup" || Row.Number == 1807;
+        const bool EngineRow = Class == "AKvColBox" || Class == "AKvActionSpot" || Row.Number == 1807;
         EXPECT_EQ(Row.State == GAMENATIVE_ENGINE, EngineRow) << Row.Number;
         EXPECT_EQ(Row.Handler != nullptr, Row.State == GAMENATIVE_BUILT) << Row.Number;
     }

@@ -7,9 +7,9 @@
 
 #include "engine/XnClient.h"
 #include "engine/XnInteractionMaster.h"
-#include "menu/XnKvMenuScreens.h"
-#include "menu/XnKvMessageBox.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvMenuScreens.h"
+#include "menu/interaction/XnKvMessageBox.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "menu/screens/LobbyUIFlowManager.h"
 #include "tests/fixtures/EventStandIns.h"
 #include "tests/fixtures/MenuPages.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "game/campaign/KvTimers.h"
+#include "engine/KvTimers.h"
 #include "tests/fixtures/BuilderRooms.h"
 
 namespace

@@ -10,7 +10,7 @@
 #include "core/FConfigCache.h"
 #include "game/XnKvReplicationInfo.h"
 #include "game/campaign/UKvGameManager.h"
-#include "game/campaign/UKvGameOptions.h"
+#include "engine/UKvGameOptions.h"
 #include "game/hud/XnKvHUD.h"
 #include "game/pawns/XnKvPawn.h"
 #include "game/pawns/XnKvPlayerController.h"

@@ -7,7 +7,7 @@
 #include "WorldTestActor.h"
 #include "WorldTestSupport.h"
 #include "core/XnLazyArray.h"
-#include "game/campaign/UKvGameOptions.h"
+#include "engine/UKvGameOptions.h"
 #include "render/scene/FDynamicActor.h"
 #include "tests/fixtures/NameArchive.h"
 #include "tests/fixtures/ThrowingError.h"

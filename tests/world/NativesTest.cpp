@@ -8,7 +8,6 @@
 #include "WorldTestSupport.h"
 #include "core/XnPSX2.h"
 #include "engine/XnInteractionMaster.h"
-#include "game/objects/XnKvDecal.h"
 #include "materials/UKvTexturesManager.h"
 #include "materials/XnCanvas.h"
 #include "script/XnNative.h"
@@ -37,10 +36,10 @@ TEST(EngineNatives, NumbersRunTheirHandlers)
     EXPECT_EQ(GNatives[3524], (Thunk<UCanvas, &UCanvas::execDrawString>()));
     EXPECT_EQ(GNatives[464], (Thunk<UCanvas, &UCanvas::execStrLen>()));
     EXPECT_EQ(GNatives[3518], (Thunk<UKvTexturesManager, &UKvTexturesManager::execGetWidth>()));
-    // Two classes' AddDecal under their own numbers.
-    EXPECT_EQ(GNatives[2900], (Thunk<AKvDecalManager, &AKvDecalManager::execAddDecal>()));
-    EXPECT_EQ(GNatives[2902], (Thunk<AKvDecalGroup, &AKvDecalGroup::execAddDecal>()));
-    EXPECT_EQ(GNatives[2905], (Thunk<AKvDecalGroup, &AKvDecalGroup::execDeActivateGroup>()));
+    // The game registers its classes' numbers (the decals', the game
+    // manager's), even where the engine package declares the class.
+    for (INT Number : {2892, 2900, 2902, 2905, 3549})
+        EXPECT_EQ(GNatives[Number], GNativesBeforeEngine[Number]) << Number;
 }
 
 TEST(EngineNatives, TheEngineTakesItsNumbersOnceEach)
@@ -54,7 +53,7 @@ TEST(EngineNatives, TheEngineTakesItsNumbersOnceEach)
             EXPECT_TRUE(i >= 233 && i <= 3971) << i;
             EXPECT_EQ(GNativesBeforeEngine[i], GNativesBeforeEngine[4095]) << "taken before: " << i;
         }
-    EXPECT_EQ(Taken, 218);
+    EXPECT_EQ(Taken, 191);
     EXPECT_EQ(GNativeDuplicate, 0);
     EXPECT_FALSE(GNativeDuplicateZero);
 }

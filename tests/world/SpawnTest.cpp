@@ -5,7 +5,7 @@
 #include "core/XnMem.h"
 #include "engine/XnClient.h"
 #include "engine/XnInput.h"
-#include "game/XnBulletTracer.h"
+#include "world/XnBulletTracer.h"
 #include "world/XnController.h"
 #include "tests/fixtures/LevelFixture.h"
 #include "tests/fixtures/ThrowingError.h"

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/XnEngine.h"
+#include "game/XnKvGame.h"
 #include "script/XnNative.h"
 #include "world/XnEngineClasses.h"
 #include "world/XnEngineNatives.h"
@@ -35,5 +36,7 @@ void StartWorldTestNatives()
 {
     memcpy(GNativesBeforeEngine, GNatives, sizeof(GNatives));
     RegisterEngineNatives();
+    // The game's answers to script's and the login's questions.
+    InstallGameHooks();
     InstallEngineNativeLookups();
 }

@@ -13,7 +13,8 @@ extern std::vector<std::string> GWarnings;
 // Before the object system starts: a warning device that keeps the lines
 // and the engine's classes.
 void RegisterWorldTestClasses();
-// After: the engine's numbered natives and native lookups.
+// After: the engine's numbered natives, the game's hooks and the native
+// lookups.
 void StartWorldTestNatives();
 // The native table as it was before the engine's numbers were registered.
 extern Native GNativesBeforeEngine[];

@@ -99,6 +99,8 @@ const FTestBringUp GTestBringUp = {
     .Before = [](int, char**) {
         InstallScratchSystem("xnengineobj", "EngineSystem.ini", "EngineUser.ini");
         RegisterEngineClasses();
+        // The engine object makes, keeps and frees the game's singletons too.
+        InstallGameHooks();
     },
     .After =
         [] {

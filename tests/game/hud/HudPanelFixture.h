@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "game/XnKvReplicationInfo.h"
-#include "game/campaign/UKvGameOptions.h"
+#include "engine/UKvGameOptions.h"
 #include "game/pawns/XnKvAIController.h"
 #include "game/pawns/XnKvPawn.h"
 #include "game/pawns/XnKvWeapons.h"

@@ -5,7 +5,7 @@
 
 #include "engine/XnClient.h"
 #include "engine/XnViewport.h"
-#include "game/campaign/UKvGameOptions.h"
+#include "engine/UKvGameOptions.h"
 #include "game/objects/XnKvDecal.h"
 #include "materials/XnTexture.h"
 #include "tests/fixtures/LevelFixture.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "game/campaign/UKvMissionDescription.h"
+#include "engine/UKvMissionDescription.h"
 #include "game/objects/XnKvWallHit.h"
 #include "game/pawns/XnKvPlayerController.h"
 #include "game/XnKvReplicationInfo.h"

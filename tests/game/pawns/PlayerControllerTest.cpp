@@ -9,7 +9,7 @@
 #include "AimFixture.h"
 #include "core/XnNames.h"
 #include "engine/XnGameplaySettings.h"
-#include "game/campaign/UKvGameOptions.h"
+#include "engine/UKvGameOptions.h"
 #include "tests/fixtures/FakeConfig.h"
 #include "tests/fixtures/ScriptAssembler.h"
 #include "tests/fixtures/StructFixture.h"

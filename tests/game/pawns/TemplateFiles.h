@@ -9,7 +9,7 @@
 
 #include "core/FOutputDevice.h"
 #include "engine/XnGame.h"
-#include "game/objects/FTextFile.h"
+#include "engine/FTextFile.h"
 
 struct FTemplateFiles
 {

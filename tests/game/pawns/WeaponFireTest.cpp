@@ -18,7 +18,7 @@
 #include "engine/XnGame.h"
 #include "engine/XnGameplaySettings.h"
 #include "engine/XnInput.h"
-#include "game/XnBulletTracer.h"
+#include "world/XnBulletTracer.h"
 #include "game/XnKvReplicationInfo.h"
 #include "game/objects/XnKvWallHit.h"
 #include "game/pawns/XnKvPlayerController.h"

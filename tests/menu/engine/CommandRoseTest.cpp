@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "materials/UKvTexturesManager.h"
-#include "menu/XnKvInteractionRoseDesVents.h"
+#include "menu/interaction/XnKvInteractionRoseDesVents.h"
 #include "tests/fixtures/EventStandIns.h"
 #include "tests/fixtures/MenuEngineFixture.h"
 

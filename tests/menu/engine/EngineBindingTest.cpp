@@ -1,6 +1,6 @@
 // The engine binding: texture names from FILE values, images drawn as canvas
 // quads, package loading and unloading, and what a garbage collection keeps.
-#include "menu/MNU_ImageOstral.h"
+#include "menu/interaction/MNU_ImageOstral.h"
 #include "menu/framework/MNU_DisplayStack.h"
 #include "menu/framework/MNU_Util.h"
 #include "tests/fixtures/MenuEngineFixture.h"

@@ -1,7 +1,7 @@
 // Menu fonts through the engine: the pixmap font's texture and quads, and
 // external fonts over engine fonts.
 #include "materials/XnFont.h"
-#include "menu/FNT_PixmapFontOstral.h"
+#include "menu/interaction/FNT_PixmapFontOstral.h"
 #include "menu/framework/FNT_FontServer.h"
 #include "tests/fixtures/MenuEngineFixture.h"
 

@@ -8,9 +8,9 @@
 
 #include "core/FConfigCache.h"
 #include "core/XnLocalize.h"
-#include "menu/MNU_ImageOstral.h"
-#include "menu/XnKvMenuScreens.h"
-#include "menu/XnKvZolvaInteractionMain.h"
+#include "menu/interaction/MNU_ImageOstral.h"
+#include "menu/interaction/XnKvMenuScreens.h"
+#include "menu/interaction/XnKvZolvaInteractionMain.h"
 #include "menu/framework/MNU_AreaInstance.h"
 #include "menu/framework/MNU_ButtonInstance.h"
 #include "menu/framework/MNU_Checkable.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/XnLocalize.h"
-#include "menu/XnKvMessageBox.h"
+#include "menu/interaction/XnKvMessageBox.h"
 #include "menu/framework/MNU_Util.h"
 #include "tests/fixtures/MenuPages.h"
 #include "tests/fixtures/MenuEngineFixture.h"

@@ -1,5 +1,5 @@
 // The create-match screen, the system-link entry and the match lists.
-#include "menu/XnKvZolvaInteractionMain.h"
+#include "menu/interaction/XnKvZolvaInteractionMain.h"
 #include "tests/menu/screens/MatchSetupFixture.h"
 
 namespace

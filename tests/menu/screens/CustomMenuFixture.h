@@ -9,7 +9,7 @@
 
 #include <map>
 
-#include "game/campaign/UKvMissionDescription.h"
+#include "engine/UKvMissionDescription.h"
 #include "menu/screens/CustomMenuManager.h"
 #include "menu/screens/KvSplitScreenManager.h"
 #include "tests/menu/screens/PreGameFixture.h"

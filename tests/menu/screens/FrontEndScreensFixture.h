@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "game/campaign/UKvGameManager.h"
-#include "game/campaign/UKvGameOptions.h"
+#include "engine/UKvGameOptions.h"
 #include "game/pawns/XnKvPlayerController.h"
-#include "menu/XnKvMenuScreens.h"
-#include "menu/XnKvZolvaInteractionMain.h"
+#include "menu/interaction/XnKvMenuScreens.h"
+#include "menu/interaction/XnKvZolvaInteractionMain.h"
 #include "menu/framework/MNU_ButtonInstance.h"
 #include "menu/framework/MNU_List.h"
 #include "menu/framework/MNU_Text.h"

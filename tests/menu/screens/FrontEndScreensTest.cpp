@@ -1,7 +1,7 @@
 // The press-start page and the main menu: Start, the music, the main page's
 // bar and profile label, its buttons and the answers to its boxes.
 #include "core/XnLocalize.h"
-#include "menu/XnKvMessageBox.h"
+#include "menu/interaction/XnKvMessageBox.h"
 #include "menu/framework/MNU_Util.h"
 #include "menu/screens/CampaignMenuManager.h"
 #include "menu/screens/StartMenuManager.h"

@@ -12,7 +12,7 @@
 #include "game/XnKvGame.h"
 #include "game/campaign/UKvGameManager.h"
 #include "game/pawns/XnKvPlayerController.h"
-#include "menu/XnKvZolvaInteractionInGameMP.h"
+#include "menu/interaction/XnKvZolvaInteractionInGameMP.h"
 #include "menu/framework/MNU_AreaInstance.h"
 #include "menu/framework/MNU_Checkable.h"
 #include "menu/framework/MNU_List.h"

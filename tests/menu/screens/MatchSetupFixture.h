@@ -6,8 +6,8 @@
 // match-list, online and set-up pages and the lobby's.
 #pragma once
 
-#include "menu/XnKvMenuScreens.h"
-#include "menu/XnKvZolvaInteractionMain.h"
+#include "menu/interaction/XnKvMenuScreens.h"
+#include "menu/interaction/XnKvZolvaInteractionMain.h"
 #include "menu/screens/CreateMatchManager.h"
 #include "menu/screens/LobbyUIFlowManager.h"
 #include "menu/screens/MatchListManager.h"

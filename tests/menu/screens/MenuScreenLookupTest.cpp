@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/FConfigCache.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "menu/framework/MNU_ButtonInstance.h"
 #include "menu/framework/MNU_List.h"
 #include "menu/framework/MNU_Text.h"

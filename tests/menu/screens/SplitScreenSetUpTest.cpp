@@ -1,7 +1,7 @@
 // The split-screen set-up: both columns after opening, the page switches of
 // each player, confirming and launching, going back, leaving, the face,
 // item and option steps at their ends, and a slot with one or no record.
-#include "game/campaign/UKvGameOptions.h"
+#include "engine/UKvGameOptions.h"
 #include "menu/framework/MNU_Checkable.h"
 #include "tests/menu/screens/CustomMenuFixture.h"
 

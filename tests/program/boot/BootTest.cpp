@@ -21,7 +21,7 @@
 #include "materials/particles/XnMeshEmitter.h"
 #include "materials/particles/XnParticleSystem.h"
 #include "materials/particles/XnSparkEmitter.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "mesh/AEOceanInfo.h"
 #include "mesh/XnMesh.h"
 #include "mesh/XnMeshInstance.h"

@@ -5,7 +5,7 @@
 #include "core/FFileManager.h"
 #include "materials/XnCanvas.h"
 #include "materials/XnFont.h"
-#include "menu/XnKvZolvaInteractionMain.h"
+#include "menu/interaction/XnKvZolvaInteractionMain.h"
 #include "menu/framework/MNU_PageStack.h"
 #include "ps2render/XnPS2TextureCache.h"
 #include "tests/fixtures/GoldenPicture.h"

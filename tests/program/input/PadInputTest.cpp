@@ -6,7 +6,7 @@
 #include "console/UsbKeyboard.h"
 #include "console/host/SifServer.h"
 #include "game/XnKvGame.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "tests/program/input/PadInputFixture.h"
 #include "world/XnLevel.h"
 

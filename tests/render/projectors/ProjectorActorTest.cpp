@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/XnPackage.h"
-#include "game/campaign/KvTimers.h"
+#include "engine/KvTimers.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "render/projectors/AProjector.h"

@@ -7,7 +7,7 @@
 #include "SceneFixture.h"
 #include "core/XnMem.h"
 #include "engine/XnGlobalTempObjects.h"
-#include "game/campaign/KvTimers.h"
+#include "engine/KvTimers.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "mesh/AEOceanInfo.h"

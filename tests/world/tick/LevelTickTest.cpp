@@ -11,7 +11,7 @@
 
 #include "core/XnStandIns.h"
 #include "engine/XnGameplaySettings.h"
-#include "game/XnBulletTracer.h"
+#include "world/XnBulletTracer.h"
 #include "mesh/XnSkeletalMeshInstance.h"
 #include "tests/fixtures/EventStandIns.h"
 #include "tests/fixtures/ObjectCleanup.h"

@@ -1,4 +1,4 @@
-#include "menu/XnKvInteractionRoseDesVents.h"
+#include "menu/interaction/XnKvInteractionRoseDesVents.h"
 
 #include "engine/XnViewport.h"
 #include "game/XnKvNatives.h"
@@ -6,7 +6,7 @@
 #include "materials/XnCanvas.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
-#include "menu/MNU_ImageOstral.h"
+#include "menu/interaction/MNU_ImageOstral.h"
 #include "render/util/FCanvasUtil.h"
 #include "script/XnStack.h"
 

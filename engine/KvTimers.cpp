@@ -1,4 +1,4 @@
-#include "game/campaign/KvTimers.h"
+#include "engine/KvTimers.h"
 
 #include "core/XnMem.h"
 

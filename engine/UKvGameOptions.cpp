@@ -1,4 +1,4 @@
-#include "game/campaign/UKvGameOptions.h"
+#include "engine/UKvGameOptions.h"
 
 #include <algorithm>
 

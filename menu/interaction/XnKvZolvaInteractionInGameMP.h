@@ -7,7 +7,7 @@
 // connection sends the player back to the front end.
 #pragma once
 
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "menu/screens/XLZolvaPageHandler.h"
 
 class UKvZolvaInteractionInGameMP : public UKvZolvaInteraction

@@ -1,8 +1,8 @@
-#include "menu/XnKvMessageBox.h"
+#include "menu/interaction/XnKvMessageBox.h"
 
 #include "core/XnLocalize.h"
-#include "menu/XnKvZolvaHandlers.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaHandlers.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "menu/framework/MNU_ButtonInstance.h"
 #include "menu/framework/MNU_Focusable.h"
 #include "menu/framework/MNU_List.h"

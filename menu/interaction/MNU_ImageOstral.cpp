@@ -1,4 +1,4 @@
-#include "menu/MNU_ImageOstral.h"
+#include "menu/interaction/MNU_ImageOstral.h"
 
 #include <cmath>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include "materials/XnCanvas.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
-#include "menu/MNU_EngineOstral.h"
+#include "menu/interaction/MNU_EngineOstral.h"
 #include "menu/framework/MNU_DisplayStack.h"
 #include "menu/framework/MNU_Text.h"
 #include "render/util/FCanvasUtil.h"

@@ -10,7 +10,7 @@
 
 #include <vector>
 
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 
 class MNU_CPackage;
 

@@ -1,4 +1,4 @@
-#include "menu/XnKvMenuScreens.h"
+#include "menu/interaction/XnKvMenuScreens.h"
 
 UBOOL GSystemLinkGame = 0;
 UBOOL GBrowsingInLiveMenus = 0;

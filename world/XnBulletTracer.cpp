@@ -1,4 +1,4 @@
-#include "game/XnBulletTracer.h"
+#include "world/XnBulletTracer.h"
 
 #include <algorithm>
 

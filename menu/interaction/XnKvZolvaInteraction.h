@@ -84,11 +84,10 @@ public:
     UKvZolvaInteraction() {}
     ~UKvZolvaInteraction() override { ConditionalDestroy(); }
 
-    // The subclasses' hooks; the base answers as the comments say.
+    // The subclasses' hooks; the base answers as the comments say (and as
+    // the engine's interaction does to DisplayEngineError and ForceMenuPage:
+    // nothing shown, no page).
     virtual void ThrowMenuEvent(EMenuEvent /*Event*/) {}
-    virtual void DisplayEngineError(const FString& /*Text*/) {}
-    // Opens the page of that name; false: the base menus have none.
-    virtual UBOOL ForceMenuPage(const FString& Page);
     // Whether these are the front end's menus.
     virtual UBOOL IsInPregameMenus() { return 0; }
     virtual UBOOL OnLiveDisconnected() { return 0; }
@@ -105,6 +104,9 @@ public:
 
     // Keeps the menus' textures and fonts referenced in collections.
     void Serialize(FArchive& Ar) override;
+    // The engine's calls: Load, and Unload with no menu current after it.
+    void LoadMenus() override;
+    void UnloadMenus() override;
 
     // Builds the menu system: binding, stacks, sound handler, packages,
     // message boxes, options pop-up, the subclass's pages.

@@ -1,4 +1,4 @@
-#include "menu/MNU_EngineOstral.h"
+#include "menu/interaction/MNU_EngineOstral.h"
 
 #include <algorithm>
 #include <cstring>
@@ -10,8 +10,8 @@
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
 #include "materials/XnTextureFactory.h"
-#include "menu/FNT_PixmapFontOstral.h"
-#include "menu/MNU_ImageOstral.h"
+#include "menu/interaction/FNT_PixmapFontOstral.h"
+#include "menu/interaction/MNU_ImageOstral.h"
 #include "menu/framework/FNT_FontServer.h"
 #include "menu/framework/MNU_Interpolator.h"
 

@@ -1,4 +1,4 @@
-#include "menu/FNT_PixmapFontOstral.h"
+#include "menu/interaction/FNT_PixmapFontOstral.h"
 
 #include <cctype>
 #include <cstring>
@@ -11,7 +11,7 @@
 #include "materials/XnFont.h"
 #include "materials/XnMaterial.h"
 #include "materials/XnTexture.h"
-#include "menu/MNU_ImageOstral.h"
+#include "menu/interaction/MNU_ImageOstral.h"
 #include "render/util/FCanvasUtil.h"
 
 namespace

@@ -5,7 +5,7 @@
 // demo disc's menu when the demo mission ends.
 #pragma once
 
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 
 class MNU_CTextScroller;
 class KvZolvaIGMBoxHandler;

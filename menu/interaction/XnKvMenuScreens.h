@@ -5,7 +5,7 @@
 #pragma once
 
 #include "core/XnString.h"
-#include "menu/XnKvMessageBox.h"
+#include "menu/interaction/XnKvMessageBox.h"
 #include "menu/framework/MNU_Handler.h"
 #include "menu/screens/CreateMatchManager.h"
 #include "menu/screens/CustomMenuManager.h"

@@ -1,4 +1,4 @@
-#include "game/objects/FTextFile.h"
+#include "engine/FTextFile.h"
 
 #include "core/FFileManager.h"
 #include "core/XnFile.h"

@@ -1,4 +1,4 @@
-#include "menu/XnKvZolvaInteractionInGameMP.h"
+#include "menu/interaction/XnKvZolvaInteractionInGameMP.h"
 
 #include <cstring>
 
@@ -6,10 +6,10 @@
 #include "engine/XnViewport.h"
 #include "game/campaign/UKvGameManager.h"
 #include "game/pawns/XnKvPlayerController.h"
-#include "menu/XnKvMenuScreens.h"
-#include "menu/XnKvMessageBox.h"
-#include "menu/XnKvZolvaInteractionInGame.h"
-#include "menu/XnKvZolvaInteractionMain.h"
+#include "menu/interaction/XnKvMenuScreens.h"
+#include "menu/interaction/XnKvMessageBox.h"
+#include "menu/interaction/XnKvZolvaInteractionInGame.h"
+#include "menu/interaction/XnKvZolvaInteractionMain.h"
 #include "menu/framework/MNU_Focusable.h"
 #include "menu/screens/LobbyUIFlowManager.h"
 #include "menu/screens/MenuScreenLookup.h"

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/XnPSX2.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "platform/PSX2Main.h"
 #include "script/XnNative.h"
 

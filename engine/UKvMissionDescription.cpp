@@ -1,4 +1,4 @@
-#include "game/campaign/UKvMissionDescription.h"
+#include "engine/UKvMissionDescription.h"
 
 #include "core/XnLocalize.h"
 #include "script/XnNative.h"

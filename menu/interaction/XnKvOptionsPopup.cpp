@@ -1,9 +1,9 @@
 // The options pop-up: a list of values framed by six images that opens row
 // by row over a screen.
-#include "menu/XnKvMessageBox.h"
+#include "menu/interaction/XnKvMessageBox.h"
 
-#include "menu/XnKvZolvaHandlers.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaHandlers.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "menu/framework/MNU_Focusable.h"
 #include "menu/framework/MNU_List.h"
 #include "menu/framework/MNU_Page.h"

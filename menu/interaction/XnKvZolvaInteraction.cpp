@@ -1,16 +1,16 @@
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 
 #include <cmath>
 
 #include "core/XnPSX2.h"
 #include "engine/XnGame.h"
 #include "materials/XnCanvas.h"
-#include "menu/FNT_PixmapFontOstral.h"
-#include "menu/MNU_EngineOstral.h"
-#include "menu/MNU_ImageOstral.h"
-#include "menu/XnKvMenuScreens.h"
-#include "menu/XnKvMessageBox.h"
-#include "menu/XnKvZolvaHandlers.h"
+#include "menu/interaction/FNT_PixmapFontOstral.h"
+#include "menu/interaction/MNU_EngineOstral.h"
+#include "menu/interaction/MNU_ImageOstral.h"
+#include "menu/interaction/XnKvMenuScreens.h"
+#include "menu/interaction/XnKvMessageBox.h"
+#include "menu/interaction/XnKvZolvaHandlers.h"
 #include "platform/PSX2Main.h"
 #include "script/XnNative.h"
 #include "world/XnEngineNatives.h"
@@ -123,6 +123,17 @@ void UKvZolvaInteraction::Unload()
     g_pMenuHandlers.clear();
     delete Binding;
     MNU_CSingleton<MNU_CEngineOstral>::m_pSingleton = nullptr;
+}
+
+void UKvZolvaInteraction::LoadMenus()
+{
+    Load();
+}
+
+void UKvZolvaInteraction::UnloadMenus()
+{
+    Unload();
+    g_CurrentMenu = nullptr;
 }
 
 void UKvZolvaInteraction::Serialize(FArchive& Ar)

@@ -1,6 +1,6 @@
 // The navigation bar, menu sounds, background movies and textures added to
 // packages: the interaction's services and the handlers they make.
-#include "menu/XnKvZolvaHandlers.h"
+#include "menu/interaction/XnKvZolvaHandlers.h"
 
 #include <string>
 #include <vector>
@@ -10,9 +10,9 @@
 #include "engine/XnRenderDevice.h"
 #include "engine/XnViewport.h"
 #include "game/campaign/UKvGameManager.h"
-#include "menu/MNU_EngineOstral.h"
-#include "menu/MNU_ImageOstral.h"
-#include "menu/XnKvZolvaInteraction.h"
+#include "menu/interaction/MNU_EngineOstral.h"
+#include "menu/interaction/MNU_ImageOstral.h"
+#include "menu/interaction/XnKvZolvaInteraction.h"
 #include "menu/framework/MNU_AreaInstance.h"
 #include "menu/framework/MNU_Focusable.h"
 #include "menu/framework/MNU_Page.h"
