@@ -283,7 +283,8 @@ TEST_F(GameManagerTest, ControllerSchemesAreCountedAppliedInFileOrderAndNamed)
 
 TEST_F(GameManagerTest, NumberedNativesReadTheirArgumentsAndForward)
 {
-    // Registered by the engine with its own natives.
+    // Registered by the game with its own natives, the mission texts and
+    // lists among them.
     using M = UKvAbstractGameManager;
     const Native NewServerState = &NativeThunk<M, &M::execNewServerState>;
     const Native EndMissionReached = &NativeThunk<M, &M::execEndMissionReached>;
@@ -291,6 +292,8 @@ TEST_F(GameManagerTest, NumberedNativesReadTheirArgumentsAndForward)
     EXPECT_EQ(GNatives[2892], NewServerState);
     EXPECT_EQ(GNatives[2894], EndMissionReached);
     EXPECT_EQ(GNatives[2910], SubmitStats);
+    EXPECT_EQ(GNatives[2897], (&NativeThunk<M, &M::execGetLocalizedMissionName>));
+    EXPECT_EQ(GNatives[2903], (&NativeThunk<M, &M::execGetAvailableMissions>));
 
     UNativeTestManager* Manager = ConstructObject<UNativeTestManager>(UNativeTestManager::StaticClass());
     {

@@ -38,7 +38,7 @@ TEST(EngineNatives, NumbersRunTheirHandlers)
     EXPECT_EQ(GNatives[3518], (Thunk<UKvTexturesManager, &UKvTexturesManager::execGetWidth>()));
     // The game registers its classes' numbers (the decals', the game
     // manager's), even where the engine package declares the class.
-    for (INT Number : {2892, 2900, 2902, 2905, 3549})
+    for (INT Number : {2892, 2897, 2900, 2902, 2903, 2905, 3549})
         EXPECT_EQ(GNatives[Number], GNativesBeforeEngine[Number]) << Number;
 }
 

@@ -11,6 +11,7 @@
 #include "core/FConfigCacheIni.h"
 #include "core/FFileManager.h"
 #include "core/XnSystem.h"
+#include "engine/XnGameHooks.h"
 #include "engine/XnGame.h"
 #include "engine/XnInput.h"
 #include "game/XnKvGame.h"
@@ -224,19 +225,26 @@ TEST(ServiceNatives, TheirNumbersAndNamesReachThem)
     }
 }
 
-// Start-up fills the name lookups 0 to 24 and leaves the rest empty; the
-// game manager's mission texts and lists answer by number.
+// Start-up fills the name lookups 0 to 24 and leaves the rest empty; slot
+// 24 is the game's, through its hook (empty without the game).
 TEST(ServiceNatives, StartUpFillsTheLookupSlotsUpTo24Only)
 {
     FNativeLookup Saved[MAX_NATIVE_LOOKUPS];
     memcpy(Saved, UPackage::GNativeLookupFuncs, sizeof(Saved));
-    memset(UPackage::GNativeLookupFuncs, 0, sizeof(Saved));
-    InstallEngineNativeLookups();
-    for (INT Slot = 0; Slot < MAX_NATIVE_LOOKUPS; Slot++)
-        EXPECT_EQ(UPackage::GNativeLookupFuncs[Slot] != nullptr, Slot <= 24) << Slot;
+    const FNativeLookup GameLookup = GGameHooks.MenuNativeLookup;
+    ASSERT_NE(GameLookup, nullptr);
+    for (const bool WithGame : {true, false})
+    {
+        SCOPED_TRACE(WithGame);
+        GGameHooks.MenuNativeLookup = WithGame ? GameLookup : nullptr;
+        memset(UPackage::GNativeLookupFuncs, 0, sizeof(Saved));
+        InstallEngineNativeLookups();
+        for (INT Slot = 0; Slot < MAX_NATIVE_LOOKUPS; Slot++)
+            EXPECT_EQ(UPackage::GNativeLookupFuncs[Slot] != nullptr, Slot < 24 || (Slot == 24 && WithGame)) << Slot;
+        EXPECT_EQ(UPackage::GNativeLookupFuncs[24], GGameHooks.MenuNativeLookup);
+    }
+    GGameHooks.MenuNativeLookup = GameLookup;
     memcpy(UPackage::GNativeLookupFuncs, Saved, sizeof(Saved));
-    for (INT Number : {2897, 2903})
-        EXPECT_NE(GNatives[Number], GNativesBeforeEngine[Number]) << Number;
 }
 
 TEST(ServiceNatives, MapNamesStepThroughTheSearchPaths)
