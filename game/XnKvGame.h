@@ -31,7 +31,7 @@ extern UKvPreloadClass* GPreloadClass;
 // Fills the engine's game hooks (GGameHooks) with the game's entry points,
 // and the collector's visit of the impact-effect pools. Start-up calls it
 // once per executable, before the engine's native lookups are installed
-// (slots 24 and 25 are the game's); a restart in place keeps the table.
+// (slot 24 is the game's); a restart in place keeps the table.
 void InstallGameHooks();
 
 // Completes the game layer once the engine is up, before the classes reload

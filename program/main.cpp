@@ -242,7 +242,7 @@ int main(int argc, char** argv)
 
     for (INT i = 0; i < MAX_NATIVE_LOOKUPS; i++)
         UPackage::GNativeLookupFuncs[i] = nullptr;
-    // The game's hooks first: two of the lookups are the game's.
+    // The game's hooks first: lookup slot 24 is the game's.
     InstallGameHooks();
     InstallEngineNativeLookups();
 
