@@ -81,9 +81,14 @@ class DiscWriterTest : public ::testing::Test
 protected:
     static void SetUpTestSuite()
     {
-        FDiscOptions Options;
-        Options.bTestContent = 1;
-        ASSERT_TRUE(WriteDiscInChild(Options));
+        // Once a run: a repeated run reads the same disc (its files may be
+        // mapped by the loaders still).
+        static const bool Written = [] {
+            FDiscOptions Options;
+            Options.bTestContent = 1;
+            return WriteDiscInChild(Options);
+        }();
+        ASSERT_TRUE(Written);
     }
     // The maps a test loaded (and the meshes they use) go again: every test
     // loads them as stored.

@@ -189,10 +189,11 @@ TEST_F(OptionHandlersTest, RowsTheMenuMayNotWriteAreShownAndLeftAlone)
         EXPECT_TRUE(Calls.empty()) << Case.Row;
         EXPECT_EQ(GGameOptions->m_Flags, Flags) << Case.Row;
     }
-    EXPECT_EQ(std::count_if(Log.Lines.begin(), Log.Lines.end(),
-                            [](const std::string& L) { return L.find("\"HugeTable\"") != std::string::npos; }),
-              1)
-        << "reported once";
+    // Once a program run: a repeated run of this test finds it reported.
+    static long Reports = 0;
+    Reports += std::count_if(Log.Lines.begin(), Log.Lines.end(),
+                             [](const std::string& L) { return L.find("\"HugeTable\"") != std::string::npos; });
+    EXPECT_EQ(Reports, 1) << "reported once";
 }
 
 TEST_F(OptionHandlersTest, ValueTextsFollowTheRowsKinds)
