@@ -34,6 +34,9 @@ void SessionScreensTest::SetUp()
         "[CreateMatch]\nL_MapListTitle=MAPS\nL_MapName=MAP\nL_MapMaxPlayers=MAX\n");
     Put("KvInGameMP.int", "[LobbyLevelSetup]\nMsgMapListFull=FULL\nMsgNoMapsWereSelected=NONE CHOSEN\n"
                           "[Lobby]\nMsgNoMoreMapsCanBeSelected=NO MORE\n");
+    // Read afresh: an earlier test may have read its own texts of these files.
+    for (const char* File : {"XBoxLive.int", "KvInGameMP.int"})
+        GConfig->Flush(1, File);
     Manager = NewBareObject<USessionTestManager>("SessionManager");
     Manager->Maps = {{"Alpha", 8}, {"Bravo", 16}, {"Charlie", 4}};
     GGameManager = Manager;
