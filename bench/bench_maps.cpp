@@ -36,6 +36,7 @@
 #include "core/XnSystem.h"
 #include "engine/XnGame.h"
 #include "game/XnKvGame.h"
+#include "game/XnKvNatives.h"
 #include "mesh/XnPrimitive.h"
 #include "platform/FFileManagerHost.h"
 #include "tools/PackageFiles.h"
@@ -136,6 +137,9 @@ void StartOnce()
     UObject::StaticInit();
     GMem.Init(65536);
     RegisterEngineNatives();
+    // The game's numbered natives and hooks (lookup slot 24), as start-up.
+    RegisterGameNatives();
+    InstallGameHooks();
     InstallEngineNativeLookups();
     appCreateSystem();
     GSys->Paths.Empty();

@@ -32,6 +32,8 @@
 #include "core/XnStandIns.h"
 #include "core/XnSystem.h"
 #include "engine/XnEngine.h"
+#include "game/XnKvGame.h"
+#include "game/XnKvNatives.h"
 #include "engine/XnGame.h"
 #include "engine/XnGlobalTempObjects.h"
 #include "engine/XnRenderDevice.h"
@@ -166,6 +168,9 @@ FEntryView& EntryView()
     UObject::StaticInit();
     GMem.Init(65536);
     RegisterEngineNatives();
+    // The game's numbered natives and hooks (lookup slot 24), as start-up.
+    RegisterGameNatives();
+    InstallGameHooks();
     InstallEngineNativeLookups();
     appCreateSystem();
     GSys->Paths.Empty();

@@ -21,6 +21,8 @@
 #include "tools/PackageFiles.h"
 #include "world/XnEngineClasses.h"
 #include "engine/XnEngine.h"
+#include "game/XnKvGame.h"
+#include "game/XnKvNatives.h"
 #include "world/XnEngineNatives.h"
 
 namespace
@@ -87,6 +89,9 @@ struct FBenchTextures
         FName::StaticInit();
         UObject::StaticInit();
         RegisterEngineNatives();
+        // The game's numbered natives and hooks (lookup slot 24), as start-up.
+        RegisterGameNatives();
+        InstallGameHooks();
         InstallEngineNativeLookups();
         // Written by a child, so this process's classes take their script
         // from the files, as the program's do.
