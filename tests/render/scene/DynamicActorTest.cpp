@@ -28,6 +28,9 @@ protected:
 
     void SetUp() override
     {
+        // The corona list empty whatever an earlier test of another suite
+        // left in it.
+        TearDown();
         Opaque = ConstructObject<UStaticMesh>(UStaticMesh::StaticClass(), F.Package);
         new (Opaque->Materials) FStaticMeshMaterial;
         Opaque->Materials(0).Material = ConstructObject<UTexture>(UTexture::StaticClass(), F.Package);
