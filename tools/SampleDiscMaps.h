@@ -12,6 +12,7 @@
 class AActor;
 class AEOceanInfo;
 class AZoneInfo;
+class UStaticMesh;
 class UTexture;
 struct FMapWriter;
 
@@ -30,3 +31,4 @@ void AddSampleCoronaAndProjector(FMapWriter& Map);
 void AddSampleSoftBody(FMapWriter& Map, UPackage* Meshes);
 void AddSampleRopes(FMapWriter& Map, UPackage* Meshes);
 void AddSampleCloth(FMapWriter& Map);
+void AddSampleLightRow(FMapWriter& Map, UStaticMesh* Crate);

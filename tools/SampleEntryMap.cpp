@@ -226,6 +226,7 @@ void WriteEntryMap(UPackage* Meshes)
     AddSampleSoftBody(Map, Meshes);
     AddSampleRopes(Map, Meshes);
     AddSampleCloth(Map);
+    AddSampleLightRow(Map, Crate->StaticMesh);
     AZoneInfo* Zone = AddSampleZones(Map, Meshes, AddSampleLights(Map));
     Zone->Oceans.AddItem(Ocean);
     Zone->Oceans.AddItem(RoundOcean);

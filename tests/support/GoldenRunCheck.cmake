@@ -132,15 +132,17 @@ cmake_minimum_required(VERSION 3.20)
 #              reload prompt with its button glyph (before the empty
 #              magazine's blink dims the texts). (The map is named on the
 #              command line: a level change to it would leave the demo.)
-#   effects    60 frames on the entry map (the front end's movie would
+#   effects    70 frames on the entry map (the front end's movie would
 #              cover the room): night vision from frame 10, heat vision from
 #              frame 20, the static meshes hidden from frame 30; at frame 40
 #              vision off and the static meshes shown again, the view moved
 #              into the hall facing the far zone's corona (frame 48: the
 #              corona and its two lens flares beside the anti-portal pillar),
 #              at frame 50 facing the east warp zone's portal (frame 58: the
-#              room seen from its west end through the warp zone); frames 8,
-#              18, 28, 38, 48 and 58 are compared. (The statistics overlay is left
+#              room seen from its west end through the warp zone), at frame 60
+#              facing the row of crates lit each by an animated light of its
+#              own type (frame 70: all eight lit, the blink, flicker and strobe
+#              on); frames 8, 18, 28, 38, 48, 58 and 70 are compared. (The statistics overlay is left
 #              out: its free-memory and largest-block figures follow every
 #              start-up allocation to 10 KB, so a change in heap use anywhere
 #              would move these frames; the draw's tests check the overlay.)
@@ -229,15 +231,17 @@ elseif(RUN STREQUAL "lobby")
   set(compared 60 100 120)
   set(run_args --pad-script ${GOLDEN}/pad-lobby.txt map=LobbySample?listen)
 elseif(RUN STREQUAL "effects")
-  set(frames 60)
-  set(compared 8 18 28 38 48 58)
+  set(frames 70)
+  set(compared 8 18 28 38 48 58 70)
   set(run_args --command "10:SET LevelInfo VisionFlags 65"
                --command "20:SET LevelInfo VisionFlags 68" --command "30:PS2Toggle StaticMesh"
                --command "40:SET LevelInfo VisionFlags 64" --command "40:PS2Toggle StaticMesh"
                --command "40:set PlayerController Location (X=1600,Y=-300,Z=-380)"
                --command "40:set PlayerController Rotation (Pitch=0,Yaw=2000,Roll=0)"
                --command "50:set PlayerController Location (X=1650,Y=800,Z=-400)"
-               --command "50:set PlayerController Rotation (Pitch=0,Yaw=0,Roll=0)" map=Entry)
+               --command "50:set PlayerController Rotation (Pitch=0,Yaw=0,Roll=0)"
+               --command "60:set PlayerController Location (X=-400,Y=0,Z=48)"
+               --command "60:set PlayerController Rotation (Pitch=0,Yaw=32768,Roll=0)" map=Entry)
 else()
   message(FATAL_ERROR "no golden run ${RUN}")
 endif()

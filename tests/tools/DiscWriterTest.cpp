@@ -227,13 +227,13 @@ TEST_F(DiscWriterTest, TheEntryMapShowsTheSampleChain)
     ULevel* Level =
         (ULevel*)UObject::StaticLoadObject(ULevel::StaticClass(), nullptr, "Entry.MyLevel", nullptr, 0, nullptr);
     ASSERT_NE(Level, nullptr);
-    ASSERT_EQ(Level->Actors.Num(), 51) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, "
+    ASSERT_EQ(Level->Actors.Num(), 67) << "info, brush, two chains, three crates, the crate's lamp, the chain's tag, "
                                           "fence, terrain, two oceans, door, its point, three nodes, anti-portal, "
                                           "sound sample, corona light, projector, particle effect, crate emitter, "
                                           "soft body, lamp, ball, rope, its weight, hanging chain, static rope, "
                                           "cloth, strip door, two lights, four zones, the sky crate, the mirror's crate, "
                                           "portal brush, two crates, three light projectors, two warp zones and their "
-                                          "markers, default physics volume";
+                                          "markers, the row of eight crates and their eight lights, default physics volume";
     AActor* Chain = Level->Actors(2);
     EXPECT_EQ(Chain->DrawType, DT_Mesh);
     // Its mesh has the bounds of its points, so the chain lies in leaves of
