@@ -206,7 +206,22 @@ void WriteSoftBodies(const FCoreScript& Core, const FEnginePackageOptions& Optio
         XN_SCRIPT_MEMBER(W, A, ExplosionLocation, T::Struct(Core.Vector));
         XN_SCRIPT_MEMBER(W, A, ExplosionMomentum, T::Struct(Core.Vector));
         UClass* Actor = AActor::StaticClass();
-        W.Function("SBBulletHit", {{"HitLocation", T::Struct(Core.Vector)}}, nullptr, FUNC_Native, 1137);
+        UFunction* const BulletHit =
+            W.Function("SBBulletHit", {{"HitLocation", T::Struct(Core.Vector)}}, nullptr, FUNC_Native, 1137);
+        // A bullet's hit pushes the body along the bullet:
+        // event int KvTakeDamage(...) { SBBulletHit(Momentum); return 0; }
+        UFunction* const TakeDamage = W.Function("KvTakeDamage", {{"Kill", T::Int()},
+                                                                  {"Stun", T::Int()},
+                                                                  {"InstigatedBy", T::Object(APawn::StaticClass())},
+                                                                  {"HitLocation", T::Struct(Core.Vector)},
+                                                                  {"Momentum", T::Struct(Core.Vector)},
+                                                                  {"DamageType", T::Byte()},
+                                                                  {"PreviousHits", T::Int()},
+                                                                  {"ReturnValue", T::Int(), P::Return}});
+        FScriptAssembler Hit;
+        Hit.Native(BulletHit->NativeIndex).Local(FindField<UProperty>(TakeDamage, "Momentum")).EndParms();
+        Hit.Return().Token(EX_IntZero);
+        Hit.WriteTo(TakeDamage);
         W.Function("SBExplosionHit", {{"Location", T::Struct(Core.Vector)}, {"Momentum", T::Struct(Core.Vector)}},
                    nullptr, FUNC_Native, 1138);
         W.Function("RemoveAttach", {{"Actor", T::Object(Actor)}}, nullptr, FUNC_Native, 1164);

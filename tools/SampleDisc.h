@@ -317,6 +317,10 @@ void DressSampleSurfaces(UMaterial* Floor, UMaterial* Brick);
 // its north wall: the wall a burst from the pit's edge meets.
 struct FMapWriter;
 void AddSampleBrickLining(FMapWriter& Map, UPackage* Meshes, UMaterial* Brick, FLOAT Floor);
+// "SampleShotStrips": a strip door (BuildSampleStripDoor) hanging in the demo
+// room before its east pillar, where the player's shots pass; its script
+// pushes its strips at each hit.
+void AddSampleShotStrips(FMapWriter& Map);
 // "KvGame.SampleTalvern": the sample mission's team members' pawn (the
 // player's and his AI member's), drawn as "SampleMeshes.KvPawnMesh" (hidden
 // from its own eyes), without random idles, whose walk notifies step with

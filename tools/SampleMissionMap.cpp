@@ -485,5 +485,6 @@ void WriteDemoRoom()
     ANavigationPoint* Start = (ANavigationPoint*)Map.Add(APlayerStart::StaticClass(), "PlayerStart");
     Start->Location = FVector(0, 0, Floor + 100.0f);
     Start->CollisionHeight = 100.0f;
+    AddSampleShotStrips(Map);
     Map.Save();
 }

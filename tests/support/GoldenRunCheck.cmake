@@ -105,7 +105,10 @@ cmake_minimum_required(VERSION 3.20)
 #              "START MISSION" travels to the demo's map; there W walks
 #              the player ahead, the mouse turns and raises his look, D
 #              strafes him and the left button fires (the log's notes of
-#              where he stands and looks, and of his shot; frame 600), and
+#              where he stands and looks, and of his shot; frame 600): his
+#              shots hit the strip door hanging before the east pillar, whose
+#              script pushes the strips they strike back (frame 574: the
+#              third strip swung back, the pillar seen through the gap), and
 #              Escape opens the pause page over the map (frame 630).
 #   custom     200 frames, the pads driven by tests/golden/pad-custom.txt:
 #              at frame 2 the front end travels to "menu?page=CustomMission"
@@ -211,7 +214,7 @@ elseif(RUN STREQUAL "frontend")
   set(run_args --pad-script ${GOLDEN}/pad-frontend.txt)
 elseif(RUN STREQUAL "keyboard")
   set(frames 630)
-  set(compared 175 340 600 630)
+  set(compared 175 340 574 600 630)
   set(run_args --pad-script ${GOLDEN}/pad-keyboard.txt)
   foreach(frame 460 480 500 520 540 560 580 600)
     list(APPEND run_args --command "${frame}:get SamplePlayerController PawnNote")
