@@ -694,6 +694,36 @@ TEST_F(DiscWriterTest, TheEntryMapsClothAndStripDoorLoadAndTheClothTakesABulletH
     EXPECT_TRUE(Strips->Vertices(13).IsFixed());
     EXPECT_EQ(Strips->Vertices(6).Position, FVector(0, 0, -96));
     EXPECT_EQ(Strips->Rods.Num(), 4 * 18);
+
+    // A bullet through the second strip, sent to the door as the bullet code
+    // sends it: the script hands the bullet's direction to the push.
+    const FMatrix DoorL = Door->LocalToWorld();
+    FCheckResult StripHit;
+    ASSERT_EQ(Strips->LineCheck(StripHit, nullptr, DoorL.TransformFVector(FVector(36, 40, -40)),
+                                DoorL.TransformFVector(FVector(36, -40, -40)), FVector(0, 0, 0), 0, 0x400000),
+              0);
+    std::vector<INT> Struck;
+    for (INT v : Strips->HitVertices)
+        if (v != -1)
+            Struck.push_back(v);
+    ASSERT_FALSE(Struck.empty());
+    struct
+    {
+        INT Kill, Stun;
+        APawn* Instigator;
+        FEventVector HitLocation, Momentum;
+        BYTE DamageType;
+        INT PreviousHits, ReturnValue;
+    } Bullet{100, 125, nullptr, StripHit.Location, DoorL.TransformNormal(FVector(0, 1, 0)), 1, 0, -1};
+    // In play: an actor's events run once its level has begun play.
+    const UBOOL bBegun = Door->Level->bBegunPlay;
+    Door->Level->bBegunPlay = 1;
+    ProcessPackedEvent(Door, Door->FindFunctionChecked(FName("KvTakeDamage")), &Bullet, (INT)sizeof(Bullet));
+    Door->Level->bBegunPlay = bBegun;
+    EXPECT_EQ(Bullet.ReturnValue, 0) << "the bullet stops";
+    for (INT v : Struck)
+        EXPECT_GT(Strips->Vertices(v).Impulse.Y, 0.0f) << v;
+    EXPECT_EQ(Strips->HitVertices[0], -1);
 }
 
 TEST_F(DiscWriterTest, TheEntryMapHasATerrainOfTwoLayers)
