@@ -61,6 +61,8 @@ cmake_minimum_required(VERSION 3.20)
 #              terrorist falling back and the wave's second walking in),
 #              194 (as the player spins round, the patrolling terrorist
 #              walking past him, legs apart, his team member beyond),
+#              205 (the wave terrorist's answering shot: its tracer, an
+#              orange streak over the floor at the right, flying past him),
 #              240 (the player has turned round to his team member and the
 #              prints it left on the floor), 262 (the grenade in flight, the
 #              first-person grenade swaying with the left stick as he
@@ -168,7 +170,7 @@ elseif(RUN STREQUAL "padscript")
   set(run_args --pad-script ${GOLDEN}/pad-start.txt)
 elseif(RUN STREQUAL "mission")
   set(frames 274)
-  set(compared 140 194 240 262 274)
+  set(compared 140 194 205 240 262 274)
   set(sound ${OUT}/sound.wav)
   set(run_args --pad-script ${GOLDEN}/pad-mission.txt --command "2:get KvPackageWeaponsList m_aWeaponClasses"
                --command "10:get SamplePlayerController PawnNote"
