@@ -143,7 +143,24 @@ bool GainsAgree(const std::vector<INT>& Engine, const std::vector<INT>& Law)
     return true;
 }
 
-std::vector<INT> GLaw;
+// The reference's law, 65536 * 10^(dB / 20) truncated.
+void PowGains(const std::vector<SndReal>& In, std::vector<INT>& Out)
+{
+    for (INT i = 0; i < Volumes; i++)
+        Out[i] = (INT)(65536.0 * std::pow(10.0, In[i] / 65536.0 / 20.0));
+}
+
+// The law's gains, worked out when first checked against: the benchmarks run
+// in any order.
+const std::vector<INT>& Law()
+{
+    static const std::vector<INT> Gains = [] {
+        std::vector<INT> Out(Volumes);
+        PowGains(DbVolumes(), Out);
+        return Out;
+    }();
+    return Gains;
+}
 
 void BM_SndDbToLinear(benchmark::State& State)
 {
@@ -155,7 +172,7 @@ void BM_SndDbToLinear(benchmark::State& State)
             Out[i] = SND_fn_lConvertDb2LinearVolume(In[i], 17);
         benchmark::DoNotOptimize(Out.data());
     }
-    if (GLaw.empty() || !GainsAgree(Out, GLaw))
+    if (!GainsAgree(Out, Law()))
         State.SkipWithError("gains differ from the law");
 }
 
@@ -165,16 +182,15 @@ void BM_PowDbToLinear(benchmark::State& State)
     std::vector<INT> Out(Volumes);
     for (auto _ : State)
     {
-        for (INT i = 0; i < Volumes; i++)
-            Out[i] = (INT)(65536.0 * std::pow(10.0, In[i] / 65536.0 / 20.0));
+        PowGains(In, Out);
         benchmark::DoNotOptimize(Out.data());
     }
-    GLaw = Out;
+    if (Out != Law())
+        State.SkipWithError("gains differ from the law");
 }
 
 BENCHMARK(BM_SndReadFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainRingRead)->Unit(benchmark::kMillisecond);
-// The law first: the engine's results are checked against it.
 BENCHMARK(BM_PowDbToLinear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SndDbToLinear)->Unit(benchmark::kMillisecond);
 
