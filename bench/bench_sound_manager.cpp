@@ -171,11 +171,12 @@ void ObjectAt(INT lObject, _SND_tdstVectorFloat* pOut)
     *pOut = {(FLOAT)(lObject % 16) * 3.0f - 20.0f, 1.0f, (FLOAT)(lObject / 16) * 2.0f};
 }
 
+// The event, its resource and the object type, made once.
 struct FAssoBench
 {
     _tdstBlockResourceMem Res;
     _SND_tdstBlockEvent Event;
-    std::vector<INT> Handles;
+    INT Type;
 };
 
 FAssoBench& AssoBench()
@@ -197,17 +198,42 @@ FAssoBench& AssoBench()
         W[i] = (DWORD)SND_C_INVALID_VALUE;
     _SND_tdstAllRetSoundObject Callbacks = {};
     Callbacks.pfnPosition = ObjectAt;
-    const INT Type = SND_fn_lAddSoundObjectType(&Callbacks, 0);
+    B->Type = SND_fn_lAddSoundObjectType(&Callbacks, 0);
     SND_fn_lCreateSoundMicro();
     SND_fn_vSynchroSound();
-    for (INT i = 0; i < Associations; i++)
-        B->Handles.push_back(SND_fn_lSendSoundRequestOnChannel(-1, i, Type, &B->Event, 0));
-    // The voices have started: the fades run.
-    ClockVblanks(40);
-    fn_vSynchroAssociations();
-    ClockVblanks(10);
     return *B;
 }
+
+// The associations, sent at the start of a benchmark's run and killed at its
+// end: the voices' benchmarks, which may run in between, pull the whole graph
+// and would otherwise play these voices out (and hear them).
+struct FAssociations
+{
+    std::vector<INT> Handles;
+    FAssociations()
+    {
+        FAssoBench& B = AssoBench();
+        for (INT i = 0; i < Associations; i++)
+            Handles.push_back(SND_fn_lSendSoundRequestOnChannel(-1, i, B.Type, &B.Event, 0));
+        // The voices have started: the fades run.
+        ClockVblanks(40);
+        fn_vSynchroAssociations();
+        ClockVblanks(10);
+    }
+    ~FAssociations()
+    {
+        for (INT h : Handles)
+            KillAndDestroyAsso(GetAsso(h));
+        fn_vSynchroAssociations();
+    }
+    bool Live() const
+    {
+        for (INT h : Handles)
+            if (!GetAsso(h))
+                return false;
+        return SndAssoCount() == Associations;
+    }
+};
 
 // The gains each voice's vol/pan tool holds.
 struct FGains
@@ -267,24 +293,29 @@ std::vector<FGains> EngineGains()
     return Out;
 }
 
-std::vector<FPlainObject> PlainObjects()
+std::vector<FPlainObject> PlainObjects(const FAssociations& Live)
 {
     std::vector<FPlainObject> Objects;
-    for (INT h : AssoBench().Handles)
+    for (INT h : Live.Handles)
         Objects.push_back({GetAsso(h)->lObject, GetAsso(h)->uParam.stPlayParam.FadeInParam.lFadeTimer});
     return Objects;
 }
 
 void BM_AssociationUpdate(benchmark::State& State)
 {
-    AssoBench();
+    FAssociations Live;
+    if (!Live.Live())
+        return State.SkipWithError("the associations did not start");
     for (auto _ : State)
         fn_vSynchroAssociations();
 }
 
 void BM_PlainAssociationUpdate(benchmark::State& State)
 {
-    std::vector<FPlainObject> Objects = PlainObjects();
+    FAssociations Live;
+    if (!Live.Live())
+        return State.SkipWithError("the associations did not start");
+    std::vector<FPlainObject> Objects = PlainObjects(Live);
     std::vector<FGains> Out(Objects.size());
     for (auto _ : State)
     {
@@ -295,15 +326,17 @@ void BM_PlainAssociationUpdate(benchmark::State& State)
 
 void BM_CheckAssociationUpdate(benchmark::State& State)
 {
-    AssoBench();
+    FAssociations Live;
+    if (!Live.Live())
+        return State.SkipWithError("the associations did not start");
     bool Same = true;
     for (auto _ : State)
     {
         fn_vSynchroAssociations();
-        std::vector<FPlainObject> Objects = PlainObjects();
+        std::vector<FPlainObject> Objects = PlainObjects(Live);
         std::vector<FGains> Plain(Objects.size());
         PlainUpdate(Objects, Plain);
-        Same = EngineGains() == Plain && SndAssoCount() == Associations;
+        Same = EngineGains() == Plain && Live.Live();
     }
     if (!Same)
         State.SkipWithError("the associations' gains differ from the plain update's");
