@@ -497,8 +497,6 @@ struct FTickedGame
     FTickedGame()
     {
         StartOnce();
-        if (!GCache.IsInitialized)
-            GCache.Init(1 << 20, 256, nullptr, 0);
         Level = ConstructObject<ULevel>(ULevel::StaticClass());
         ALevelInfo* Info = ConstructObject<ALevelInfo>(ALevelInfo::StaticClass(), Level->GetOuter());
         Info->TimeDilation = 1.0f;
@@ -527,9 +525,14 @@ struct FTickedGame
     }
 };
 
+// The cache is brought up again on each run: an engine let go by another
+// benchmark in between (start-up's shutdown, a collected map engine) takes
+// it down with it.
 FTickedGame& TickedGame()
 {
     static FTickedGame Game;
+    if (!GCache.IsInitialized)
+        GCache.Init(1 << 20, 256, nullptr, 0);
     return Game;
 }
 
