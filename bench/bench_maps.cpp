@@ -30,6 +30,7 @@
 #include "core/XnCache.h"
 #include "core/XnFile.h"
 #include "core/XnMem.h"
+#include "core/XnName.h"
 #include "core/XnPSX2.h"
 #include "core/XnPackage.h"
 #include "core/ps2malloc.h"
@@ -155,6 +156,12 @@ void StartOnce()
     WriteDisc(Options);
     UEngine::LoadNativeClassScripts();
     BenchQuietEnd();
+    // From here on names are heap blocks, as in a game past its first level
+    // change (the prune): a name deleted with a collected map gives its room
+    // back. In the pool, every load of a map after a collection takes new
+    // pool bytes for its names, and the repeated runs of the map benchmarks
+    // would fill it.
+    g_UseNamePool = 0;
 }
 
 // Lets the loaded map go, so the next pass reads the file again.
