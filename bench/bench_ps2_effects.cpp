@@ -130,6 +130,7 @@ struct FEffectDevice
     // The frame's effect layers into the chain (left there to be kicked).
     void BuildEffectFrame()
     {
+        ResetDmaBuffer();
         CurrentDeferredRenderer().InitializeFrame();
         RI.CurrentProgram = -1;
         RI.bNightVision = 1;
@@ -145,6 +146,7 @@ struct FEffectDevice
     // shadow buffer's blur, the haze around one hot spot.
     void BuildLateFrame()
     {
+        ResetDmaBuffer();
         CurrentDeferredRenderer().InitializeFrame();
         RI.CurrentProgram = -1;
         RI.FlashDuration = 5.0f;
@@ -177,23 +179,22 @@ FEffectDevice& Device()
     return *D;
 }
 
-// The effect frame's chain, built once; its pixel count from a trace.
+// The effect frame's chain, built at the start of each run: the glow
+// benchmarks, which may run in between, build their frames in the same
+// renderer. Its pixel count from a trace, the GS memory it leaves checked
+// against the reference rasteriser's.
 bool EffectFrameReady(benchmark::State& State)
 {
     FEffectDevice& D = Device();
-    static bool Checked = false, Equal = false;
-    if (!Checked)
-    {
-        Checked = true;
-        D.BuildEffectFrame();
-        GsHostTrace(true);
-        const std::vector<BYTE> Engine = D.DrawOnce(nullptr);
-        for (const FGsTraceEntry& E : GsHostTraced())
-            if (E.Type == GS_PRIM_SPRITE)
-                D.FramePixels += (double)(E.V[1].X - E.V[0].X) * (E.V[1].Y - E.V[0].Y) / 256.0;
-        GsHostTrace(false);
-        Equal = D.DrawOnce(GsReferenceDraw) == Engine;
-    }
+    D.BuildEffectFrame();
+    GsHostTrace(true);
+    const std::vector<BYTE> Engine = D.DrawOnce(nullptr);
+    D.FramePixels = 0.0;
+    for (const FGsTraceEntry& E : GsHostTraced())
+        if (E.Type == GS_PRIM_SPRITE)
+            D.FramePixels += (double)(E.V[1].X - E.V[0].X) * (E.V[1].Y - E.V[0].Y) / 256.0;
+    GsHostTrace(false);
+    const bool Equal = D.DrawOnce(GsReferenceDraw) == Engine;
     if (!Equal)
         State.SkipWithError("the stand-in and the reference rasteriser leave different GS memory");
     return Equal;
@@ -433,31 +434,46 @@ void BM_ReferenceEffectLayers(benchmark::State& State)
     FillCounters(State);
 }
 
-// A frame's glow built with or without the chain; the first pass of each
-// draws it from the saved memory for the comparison.
-std::vector<BYTE> GlowResult[2];
+// A frame's glow built with or without the chain, drawn from the saved
+// memory: the GS memory it leaves.
+std::vector<BYTE> GlowResult(bool bChain)
+{
+    FEffectDevice& D = Device();
+    void* const Chain = LockedGlowBuffer;
+    ResetDmaBuffer();
+    CurrentDeferredRenderer().InitializeFrame();
+    LockedGlowBuffer = bChain ? Chain : nullptr;
+    D.RI.CurrentProgram = -1;
+    D.Glow();
+    std::vector<BYTE> Result = D.DrawOnce(nullptr);
+    LockedGlowBuffer = Chain;
+    return Result;
+}
+
+// Both ways drawn one after the other, once.
+bool GlowsEqual()
+{
+    static const bool Equal = [] {
+        const std::vector<BYTE> Live = GlowResult(false);
+        return GlowResult(true) == Live;
+    }();
+    return Equal;
+}
 
 void GlowFrames(benchmark::State& State, bool bChain)
 {
     FEffectDevice& D = Device();
     void* const Chain = LockedGlowBuffer;
-    if (GlowResult[bChain].empty())
+    if (!GlowsEqual())
     {
-        CurrentDeferredRenderer().InitializeFrame();
-        LockedGlowBuffer = bChain ? Chain : nullptr;
-        D.RI.CurrentProgram = -1;
-        D.Glow();
-        GlowResult[bChain] = D.DrawOnce(nullptr);
-    }
-    if (!GlowResult[!bChain].empty() && GlowResult[0] != GlowResult[1])
-    {
-        LockedGlowBuffer = Chain;
         State.SkipWithError("the chain and the live build draw different glows");
         return;
     }
     // A whole frame's glow: the target set (the effect memory's layout
     // taken), the square drawn, the levels, the frame's target restored (the
     // textures' layout back), the chain handed over.
+    ResetDmaBuffer();
+    CurrentDeferredRenderer().InitializeFrame();
     LockedGlowBuffer = bChain ? Chain : nullptr;
     for (auto _ : State)
     {
@@ -467,6 +483,9 @@ void GlowFrames(benchmark::State& State, bool bChain)
         CurrentDeferredRenderer().InitializeFrame();
     }
     LockedGlowBuffer = Chain;
+    // What the last frames left in the immediate list goes: the next kick
+    // (another benchmark's chain) would draw it.
+    ResetDmaBuffer();
 }
 
 void BM_GlowThroughChain(benchmark::State& State)
