@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -151,13 +152,31 @@ void BM_Frame(benchmark::State& State)
     State.counters["pixels/frame"] = (double)GPixels;
 }
 
+// A host block: the bytes of a frame's pixels run to tens of megabytes each,
+// more than two of them fit in the engine heap that new allocates from.
+struct FHostBytes
+{
+    BYTE* Data;
+    explicit FHostBytes(size_t Bytes) : Data((BYTE*)std::malloc(Bytes ? Bytes : 1)) {}
+    ~FHostBytes() { std::free(Data); }
+    FHostBytes(const FHostBytes&) = delete;
+    FHostBytes& operator=(const FHostBytes&) = delete;
+};
+
 void BM_FrameMemcpy(benchmark::State& State)
 {
     const size_t Bytes = (size_t)GPixels * 4;
-    std::vector<BYTE> From(Bytes, 0x5A), To(Bytes);
+    FHostBytes From(Bytes), To(Bytes);
+    if (!From.Data || !To.Data)
+    {
+        State.SkipWithError("no room for the pixels' bytes");
+        return;
+    }
+    std::memset(From.Data, 0x5A, Bytes);
+    std::memset(To.Data, 0, Bytes);
     for (auto _ : State)
     {
-        std::memcpy(To.data(), From.data(), Bytes);
+        std::memcpy(To.Data, From.Data, Bytes);
         benchmark::ClobberMemory();
     }
     State.SetBytesProcessed((int64_t)State.iterations() * (int64_t)Bytes);
