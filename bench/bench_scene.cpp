@@ -4,7 +4,8 @@
 // the BSP walked by plain recursion into the sections' draw lists, the sky
 // view the ceiling opens drawing the sky zone's actors, the terrain, ocean
 // and actors culled by the same zone volumes, and the same draws of the
-// sections, actors and coronas. What both draw (terrain sectors, the
+// sections, actors (lit by the dynamic lights that reach them) and coronas,
+// then the glow. What both draw (terrain sectors, the
 // ocean, static-mesh hand-overs; the skeletal draws need the render device,
 // which neither side has here) and the BSP nodes the pass's walk and the
 // plain one list are checked equal first; the pass's heap allocations a
@@ -42,6 +43,7 @@
 #include "mesh/AEOceanInfo.h"
 #include "ps2render/effects/XnPS2Ocean.h"
 #include "ps2render/geometry/XnPS2Terrain.h"
+#include "ps2render/XnPS2FrameState.h"
 #include "ps2render/vu1/XnVU1Programs.h"
 #include "render/lighting/FDynamicLight.h"
 #include "render/scene/FDynamicActor.h"
@@ -323,13 +325,62 @@ void PlainPass(FEntryView& View, FLevelSceneNode& Node, std::vector<INT>* Nodes 
     RI->SetTransform(TT_LocalToWorld, Identity);
     for (TList<INT>* Cell = S.UsedSections; Cell; Cell = Cell->Next)
         S.SectionDrawLists[Cell->Element]->Render(&Node, RI);
+    // Each actor lit by the dynamic lights in reach that share a light group
+    // with it (the row of lit crates), each static mesh drawn unclipped where
+    // the overflow frustum holds it whole; those with a glow material kept
+    // for the glow.
+    TList<FDynamicLight*>* DynamicLights = nullptr;
+    for (INT i = 2; i < Actors.Num(); i++)
+        if (AActor* Light = Actors(i); Light && Light->DynamicLight && Light->bLightIsDynamic && Light->bActorLight)
+            DynamicLights = new (New<TList<FDynamicLight*>>(GSceneMem)) TList<FDynamicLight*>(Light->DynamicLight, DynamicLights);
+    const FConvexVolume Overflow = Node.GetOverflowFrustum();
+    const auto DrawActor = [&](FDynamicActor* Record, TList<FDynamicLight*>* Lights, bool bGlow) {
+        RI->PushState();
+        RI->SetCullMode(Record->Determinant * Node.Determinant < 0.0f ? CM_Mirrored : CM_Normal);
+        if (Record->Actor->DrawType == DT_StaticMesh)
+        {
+            const FBox& Box = Record->BoundingBox;
+            GStaticMeshNoClip = Overflow.BoxCheck((Box.Min + Box.Max) * 0.5f, (Box.Max - Box.Min) * 0.5f) == 1;
+        }
+        if (bGlow)
+            Record->RenderGlow(&Node, nullptr, RI);
+        else
+            Record->Render(&Node, Lights, RI);
+        GStaticMeshNoClip = 0;
+        RI->PopState();
+    };
+    TList<FDynamicActor*>* Glowing = nullptr;
     for (TList<FDynamicActor*>* Cell = S.OpaqueActors; Cell; Cell = Cell->Next)
-        Cell->Element->Render(&Node, nullptr, RI);
+    {
+        FDynamicActor* Record = Cell->Element;
+        AActor* Actor = Record->Actor;
+        const FVector Centre(Record->BoundingSphere.X, Record->BoundingSphere.Y, Record->BoundingSphere.Z);
+        TList<FDynamicLight*>* Lights = nullptr;
+        if (!Actor->GetAmbientLightingActor()->bUnlit)
+            for (TList<FDynamicLight*>* L = DynamicLights; L; L = L->Next)
+            {
+                const FVector Delta = L->Element->Position - Centre;
+                const FLOAT Reach = L->Element->Radius + Record->BoundingSphere.W;
+                if ((Actor->LightGroups & L->Element->Actor->LightGroups & 0x7FF) && (Delta | Delta) <= Reach * Reach)
+                    Lights = new (New<TList<FDynamicLight*>>(GSceneMem)) TList<FDynamicLight*>(L->Element, Lights);
+            }
+        DrawActor(Record, Lights, false);
+        if (Actor->HasGlowMaterial())
+            Glowing = new (New<TList<FDynamicActor*>>(GSceneMem)) TList<FDynamicActor*>(Record, Glowing);
+    }
     RI->PopState();
     // The coronas of the lights seen (none are offered here: a view of the
     // whole level walks no actor's leaves), fading out as in the pass.
     if (View.Player->ShowFlags & SHOW_Coronas)
         GCoronaRender.RenderCoronas(&Node, RI);
+    // The glow: the glowing actors drawn again into the glow target.
+    if (Glowing)
+    {
+        RI->SetRenderTargetGlowTexture(View.Viewport->SizeX, View.Viewport->SizeY);
+        for (TList<FDynamicActor*>* Cell = Glowing; Cell; Cell = Cell->Next)
+            DrawActor(Cell->Element, nullptr, true);
+        RI->GlowPostProcessing(View.Viewport->SizeX, View.Viewport->SizeY);
+    }
     if (Nodes)
         *Nodes = ListedNodes(S);
     Mark.Pop();
