@@ -4,12 +4,15 @@
 #include "console/gs/GsMemory.h"
 #include "console/gs/GsRaster.h"
 #include "console/gs/GsRegisters.h"
+#include "console/gs/GsWorkers.h"
 #include "console/KeptState.h"
 #include "console/host/ClockControl.h"
 #include "console/host/GsHost.h"
 #include "console/host/HostPng.h"
 
 #include <algorithm>
+#include <sched.h>
+#include <thread>
 #include <cstring>
 #include <vector>
 
@@ -112,6 +115,23 @@ void CircuitRow(const FCircuit& C, INT Y, DWORD Background, DWORD* Out)
     }
 }
 
+// Queued drawing done with the pages a circuit shows.
+void WaitForCircuit(const FCircuit& C)
+{
+    if (!C.On || C.Lines <= 0 || !GsWorkersOn())
+        return;
+    INT Lo = GS_COORD_MASK, Hi = -1;
+    for (INT x = 0; x < GS_PICTURE_WIDTH; x++)
+        if (C.Column[x] >= 0)
+            Lo = std::min(Lo, C.Column[x]), Hi = std::max(Hi, C.Column[x]);
+    // The picture's rows show lines First to Last of the circuit.
+    const INT First = std::max(0, -C.Top), Last = std::min(C.Lines, GS_PICTURE_HEIGHT - C.Top) - 1;
+    if (Hi < Lo || Last < First)
+        return;
+    GsWorkersWaitRect(false, C.Psm, (DWORD)C.Fbp * GS_PAGE_BLOCKS, (DWORD)C.Fbw, C.Dbx + Lo, C.Dby + First / C.Magv,
+                      C.Dbx + Hi, C.Dby + Last / C.Magv);
+}
+
 } // namespace
 
 void GsPutPrivReg(EGsPrivReg Reg, QWORD Value)
@@ -122,6 +142,7 @@ void GsPutPrivReg(EGsPrivReg Reg, QWORD Value)
 
 QWORD GsGetPrivReg(EGsPrivReg Reg)
 {
+    GsWorkersDrain();
     return Reg >= 0 && Reg < GS_PRIV_COUNT ? GPriv[Reg] : 0;
 }
 
@@ -140,11 +161,13 @@ void sceGsResetPath() {}
 
 INT sceGsSyncPath(INT, _WORD)
 {
+    GsWorkersDrain();
     return 0;
 }
 
 INT sceGsSyncV(INT)
 {
+    GsWorkersDrain();
     const QWORD Start = ClockVblankCount();
     while (ClockVblankCount() == Start)
         ClockIdle();
@@ -226,6 +249,7 @@ void sceGsSwapDBuff(sceGsDBuff* Db, INT Id)
     const DWORD C32 = E.ClearR | E.ClearG << 8 | E.ClearB << 16 | (DWORD)E.ClearA << 24;
     const DWORD C16 = (DWORD)((E.ClearR >> 3) | (E.ClearG >> 3) << 5 | (E.ClearB >> 3) << 10 | (E.ClearA ? 0x8000 : 0));
     const DWORD Value = GsTransferBits(E.Psm) == 16 ? C16 : C32;
+    GsWorkersWaitRect(true, E.Psm, (DWORD)E.Fbp * GS_PAGE_BLOCKS, (DWORD)E.Fbw, 0, 0, E.W - 1, E.H - 1);
     for (INT y = 0; y < E.H; y++)
         for (INT x = 0; x < E.W; x++)
             GsWritePixel(E.Psm, (DWORD)E.Fbp * GS_PAGE_BLOCKS, (DWORD)E.Fbw, (DWORD)x, (DWORD)y, Value);
@@ -237,6 +261,7 @@ void sceGsSwapDBuff(sceGsDBuff* Db, INT Id)
 
 void GsHostReset()
 {
+    GsWorkersDrain();
     std::memset(GsLocalMemory(), 0, GS_MEMORY_SIZE);
     std::memset(GPriv, 0, sizeof(GPriv));
     GsResetRegisters();
@@ -246,6 +271,7 @@ void GsHostReset()
 
 BYTE* GsHostMemory()
 {
+    GsWorkersDrain();
     return GsLocalMemory();
 }
 
@@ -253,6 +279,7 @@ DWORD GsHostReadPixel(INT Fbp, INT Fbw, INT Psm, INT X, INT Y)
 {
     if (!GsIsKnownFormat(Psm))
         return 0;
+    GsWorkersWaitRect(false, Psm, (DWORD)Fbp * GS_PAGE_BLOCKS, (DWORD)Fbw, X, Y, X, Y);
     const DWORD V = GsReadPixel(Psm, (DWORD)Fbp * GS_PAGE_BLOCKS, (DWORD)Fbw, (DWORD)X, (DWORD)Y);
     switch (GsTransferBits(Psm))
     {
@@ -267,6 +294,8 @@ void GsHostReadPicture(BYTE* Rgb)
     const QWORD Bg = GPriv[GS_BGCOLOR];
     const DWORD Background = (DWORD)(Bg & 0xFFFFFF);
     const FCircuit C1 = CircuitOf(0), C2 = CircuitOf(1);
+    WaitForCircuit(C1);
+    WaitForCircuit(C2);
     const bool Merge = C1.On && C2.On, FixedAlpha = Field(GPriv[GS_PMODE], 5, 1);
     const DWORD Alp = (DWORD)Field(GPriv[GS_PMODE], 8, 8);
     DWORD Line1[GS_PICTURE_WIDTH], Line2[GS_PICTURE_WIDTH];
@@ -298,6 +327,25 @@ void GsHostReadPicture(BYTE* Rgb)
             Out[2] = (BYTE)(P >> 16);
         }
     }
+}
+
+void GsHostSetThreads(INT Count)
+{
+    GsWorkersStart(Count);
+}
+
+INT GsHostThreads()
+{
+    return GsWorkersCount();
+}
+
+INT GsHostDefaultThreads()
+{
+    cpu_set_t Set;
+    INT Threads = sched_getaffinity(0, sizeof(Set), &Set) == 0 ? CPU_COUNT(&Set) : 0;
+    if (Threads <= 0)
+        Threads = (INT)std::thread::hardware_concurrency();
+    return std::clamp(Threads - 1, 0, (INT)GS_WORKERS_MAX);
 }
 
 bool GsHostWritePicturePng(const char* HostPath)

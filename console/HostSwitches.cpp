@@ -16,8 +16,11 @@ const char HostSwitchesUsage[] =
     "  --virtual-clock        the clock moves by whole blanks of 1/50 s only\n"
     "  --dump-frames DIR      write the picture of every frame to DIR/frame-NNNNNN.png\n"
     "  --dump-sound FILE.wav  write the sound output to FILE.wav\n"
+    "  --frame-times FILE     write each frame's wall time in ms to FILE, a line a frame\n"
     "  --attract              start as the demo-disc launcher's attract mode does\n"
     "  --command N:TEXT       run the console command TEXT at frame N (up to 48)\n"
+    "  --gs-threads N         draw with N worker threads, 0 to 64 (default: the hardware\n"
+    "                         threads less one; 0 draws on the program's own thread)\n"
     "  --help                 print this and the keys, and exit\n";
 
 const char HostKeysUsage[] =
@@ -70,6 +73,7 @@ bool HostSwitchesParse(int& argc, char** argv, FHostSwitches& Out, char* Error, 
     const FPathSwitch Paths[] = {
         {"--disc-root", &Out.DiscRoot},     {"--host-root", &Out.HostRoot},   {"--card-dir", &Out.CardDir},
         {"--pad-script", &Out.PadScript},   {"--dump-frames", &Out.DumpFrames}, {"--dump-sound", &Out.DumpSound},
+        {"--frame-times", &Out.FrameTimes},
     };
     int Kept = 1;
     for (int i = 1; i < argc; i++)
@@ -112,6 +116,16 @@ bool HostSwitchesParse(int& argc, char** argv, FHostSwitches& Out, char* Error, 
             {
                 std::snprintf(Error, (size_t)ErrorSize, "--frames takes a number of frames, not \"%s\"",
                               Value ? Value : "");
+                return false;
+            }
+            i++;
+        }
+        else if (std::strcmp(Arg, "--gs-threads") == 0)
+        {
+            if (!ParseCount(Value, 0, Out.GsThreads, nullptr) || Out.GsThreads > HOST_GS_THREADS_MAX)
+            {
+                std::snprintf(Error, (size_t)ErrorSize, "--gs-threads takes a number from 0 to %d, not \"%s\"",
+                              (int)HOST_GS_THREADS_MAX, Value ? Value : "");
                 return false;
             }
             i++;

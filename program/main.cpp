@@ -19,6 +19,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <new>
 
 #include "console/Clock.h"
@@ -95,11 +96,32 @@ FHostSwitches GSwitches;
 bool GFrameLost = false;
 // Main-loop passes since the executable started, across level changes.
 INT GHostFrames = 0;
+// The main loop's frames as the host sees them: the blank and the host's
+// time when the last ended (the first of a run of the main loop, after
+// start-up or a level change, none), the vertical blanks that went by
+// without a new frame, and where each frame's wall time goes.
+struct FHostFrameClock
+{
+    bool Running;
+    QWORD LastBlank;
+    double LastSeconds;
+    QWORD Missed;
+    std::FILE* Times;
+};
+FHostFrameClock GFrameClock;
 UEngine* GRunningEngine = nullptr;
 
 UViewport* FirstViewport(UEngine* Engine)
 {
     return Engine && Engine->Client && Engine->Client->Viewports.Num() ? Engine->Client->Viewports(0) : nullptr;
+}
+
+// The host's monotonic time in seconds.
+double HostSeconds()
+{
+    timespec Now;
+    clock_gettime(CLOCK_MONOTONIC, &Now);
+    return (double)Now.tv_sec + (double)Now.tv_nsec * 1e-9;
 }
 
 // The end of every pass of the main loop: the host's commands of this
@@ -133,6 +155,31 @@ void EndHostFrame()
     if (ClockVblankCount() == LastBlank)
         sceGsSyncV(0);
     LastBlank = ClockVblankCount();
+    // Each blank past the first since the last frame showed no new one.
+    FHostFrameClock& C = GFrameClock;
+    const double Now = HostSeconds();
+    if (C.Running && LastBlank > C.LastBlank + 1)
+        C.Missed += LastBlank - C.LastBlank - 1;
+    if (C.Times)
+        std::fprintf(C.Times, "%d %.3f %s\n", (int)GHostFrames, (Now - C.LastSeconds) * 1000.0, C.Running ? "play" : "load");
+    C.Running = true;
+    C.LastBlank = LastBlank;
+    C.LastSeconds = HostSeconds();
+}
+
+// The main loop starts (again): its first frame follows start-up or a
+// level change.
+void StartHostFrames()
+{
+    GFrameClock.Running = false;
+    GFrameClock.LastSeconds = HostSeconds();
+}
+
+// At exit, with the window: the blanks that showed no new frame.
+void ReportMissedBlanks()
+{
+    std::printf("Missed vertical blanks: %llu\n", (unsigned long long)GFrameClock.Missed);
+    std::fflush(stdout);
 }
 
 // Finishes the sound's file, when one is written: false when it cannot be.
@@ -201,8 +248,16 @@ bool SetUpHost(const char* DiscRoot, const char* HostRoot)
         std::printf("Can't write the sound to %s\n", GSwitches.DumpSound);
         return false;
     }
+    if (GSwitches.FrameTimes && !(GFrameClock.Times = std::fopen(GSwitches.FrameTimes, "w")))
+    {
+        std::printf("Can't write the frame times to %s\n", GSwitches.FrameTimes);
+        return false;
+    }
     if (GSwitches.Attract)
         DemoDiscHostSetPlayMode(1);
+    GsHostSetThreads(GSwitches.GsThreads >= 0 ? GSwitches.GsThreads : GsHostDefaultThreads());
+    if (GSwitches.Window)
+        std::atexit(ReportMissedBlanks);
     return true;
 }
 } // namespace
@@ -467,6 +522,7 @@ int main(int argc, char** argv)
             if (GLinearLoad || GLinearSave)
                 CloseLinearFile();
             appStrncpy(GCmdLine, SavedCmdLine, COMMAND_LINE_SIZE);
+            StartHostFrames();
             if (!GIsRequestingExit)
                 MainLoop(Engine);
 

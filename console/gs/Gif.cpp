@@ -1,6 +1,7 @@
 #include "console/gs/Gif.h"
 
 #include "console/gs/GsRegisters.h"
+#include "console/gs/GsWorkers.h"
 #include "console/KeptState.h"
 
 #include <cstring>
@@ -234,6 +235,8 @@ size_t GifFeed(INT Path, const BYTE* Qwords, size_t Count)
     if (!P.Loops && P.InPacket && P.Eop)
         P.InPacket = false;
     GGifStats.Qwords += Taken;
+    // What the packets queued goes to the workers now.
+    GsWorkersPublish();
     return Taken;
 }
 

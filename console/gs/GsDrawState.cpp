@@ -1,5 +1,7 @@
 #include "console/gs/GsDrawState.h"
 
+#include "console/gs/GsWorkers.h"
+
 #include "console/host/GsHost.h"
 
 #include <cstring>
@@ -11,10 +13,15 @@ namespace
 {
 using GsBits::Field;
 
+// The EE's decoded states.
 FState GStates[2];
 bool GStale[2] = {true, true};
-QWORD GDecodes;
-FGsRasterStats GStats;
+QWORD GVersions[2];
+QWORD GDecodeCount;
+// Each drawing thread's own.
+thread_local QWORD GDecodes;
+thread_local QWORD GClutVersion;
+thread_local FGsRasterStats GStats;
 
 void DecodeTexture(DWORD C, FTexture& T)
 {
@@ -170,10 +177,30 @@ const FState& StateOf(INT Ctx)
         DecodeState(Ctx, GStates[Ctx]);
         GStale[Ctx] = false;
         GDecodes++;
+        GVersions[Ctx] = ++GDecodeCount;
     }
     return GStates[Ctx];
 }
 
+QWORD StateVersion(INT Ctx)
+{
+    return GVersions[Ctx];
+}
+
+void StateReplaced()
+{
+    GDecodes++;
+}
+
+QWORD ClutVersion()
+{
+    return GClutVersion;
+}
+
+void SetClutVersion(QWORD Loads)
+{
+    GClutVersion = Loads;
+}
 
 QWORD StateDecodes()
 {
@@ -189,6 +216,12 @@ FGsRasterStats& Stats()
 
 FGsRasterStats& GsRasterStats()
 {
+    // The workers' counts join the EE's once they are done.
+    if (GsWorkersOn())
+    {
+        GsWorkersDrain();
+        GsWorkersFoldStats(GsDraw::Stats());
+    }
     return GsDraw::Stats();
 }
 

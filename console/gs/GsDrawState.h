@@ -83,9 +83,19 @@ struct FState
 
 // The decoded state of context Ctx (0 or 1).
 const FState& StateOf(INT Ctx);
-// The decodes so far: a decoded state stays as it is until the next.
+// The decode that made context Ctx's state (it changes with every decode).
+QWORD StateVersion(INT Ctx);
+// The calling thread's decodes so far: a state it draws with stays as it
+// is until the next. A worker (console/gs/GsWorkers.h) counts each state it
+// is handed as one (StateReplaced).
 QWORD StateDecodes();
-// The counts of drawing.
+void StateReplaced();
+// The CLUT buffer's loads as the calling thread's drawing knows them (its
+// entries change only with them): the EE's GsClutLoads, a worker's those
+// of the last palette it was handed.
+QWORD ClutVersion();
+void SetClutVersion(QWORD Loads);
+// The calling thread's counts of drawing (the EE's are GsRasterStats').
 FGsRasterStats& Stats();
 
 // The filter at a LOD (at most 16).

@@ -18,23 +18,23 @@ namespace
 
 } // namespace
 
-// The state the fast paths' files share.
-alignas(64) inline DWORD GAlphas[SPAN];
-alignas(64) inline DWORD GOneColour[SPAN];
+// The state the fast paths' files share, each drawing thread its own.
+alignas(64) inline thread_local DWORD GAlphas[SPAN];
+alignas(64) inline thread_local DWORD GOneColour[SPAN];
 // Each row's dither by x, four rows of DIMX, and the matrix they are of.
-alignas(64) inline INT GDitherRows[4][SPAN + 4 + SLACK];
-inline INT GDitherMatrix[4][4];
-inline bool GDitherReady;
+alignas(64) inline thread_local INT GDitherRows[4][SPAN + 4 + SLACK];
+inline thread_local INT GDitherMatrix[4][4];
+inline thread_local bool GDitherReady;
 // The span's buffers.
-alignas(64) inline DWORD GColour[SPAN + SLACK];
-alignas(64) inline DWORD GColour1[SPAN + SLACK];
-alignas(64) inline DWORD GTexels[SPAN + SLACK];
-alignas(64) inline DWORD GTexels1[SPAN + SLACK];
-alignas(64) inline DWORD GScratch[SPAN + SLACK];
-alignas(64) inline DWORD GStored[SPAN + SLACK];
-alignas(64) inline DWORD GOut[SPAN + SLACK];
-alignas(64) inline DWORD GDepth[SPAN + SLACK];
-alignas(64) inline BYTE GFlags[SPAN];
+alignas(64) inline thread_local DWORD GColour[SPAN + SLACK];
+alignas(64) inline thread_local DWORD GColour1[SPAN + SLACK];
+alignas(64) inline thread_local DWORD GTexels[SPAN + SLACK];
+alignas(64) inline thread_local DWORD GTexels1[SPAN + SLACK];
+alignas(64) inline thread_local DWORD GScratch[SPAN + SLACK];
+alignas(64) inline thread_local DWORD GStored[SPAN + SLACK];
+alignas(64) inline thread_local DWORD GOut[SPAN + SLACK];
+alignas(64) inline thread_local DWORD GDepth[SPAN + SLACK];
+alignas(64) inline thread_local BYTE GFlags[SPAN];
 
 namespace
 {

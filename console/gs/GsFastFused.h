@@ -92,9 +92,9 @@ struct FFused
     FWideLevel Level;
     double Sv[3], Tv[3], Qv[3], Su, Sv16;
 };
-FFused GFused;
+thread_local FFused GFused;
 // A triangle's texel lines: across its texture's rows, and down its columns.
-FTexelLines GLines, GLinesDown;
+thread_local FTexelLines GLines, GLinesDown;
 
 // Sixteen-lane helpers are functions: lambdas take no target.
 // Products of 8-bit channels in 16-bit lanes, over 128.
@@ -189,7 +189,7 @@ struct FStqKept
     SQWORD W[3];
     alignas(64) INT U[SPAN + 16];
 };
-FStqKept GStqKept;
+thread_local FStqKept GStqKept;
 
 // Vertex values C as integers Units times one power of two, where the
 // greatest of them times Sum stays below 2^53 (C are floats' values).

@@ -61,7 +61,7 @@ inline const bool GWideAvailable = WideOnThisProcessor();
 // Whether the sixteen-lane kernels are used.
 inline bool GWide = GWideAvailable;
 // A rectangle walk's span.
-alignas(64) inline DWORD GWalk[SPAN];
+alignas(64) inline thread_local DWORD GWalk[SPAN];
 
 namespace
 {

@@ -548,8 +548,8 @@ void BackEndRows(const FBackEnd& B, const FRow* Rows, INT Count, const DWORD* Cs
 // Rows drawn in pairs where the back end takes sixteen columns at a time:
 // an even row's colours and depths wait in one of two buffers for the next
 // row's (drawn alone where that does not come).
-alignas(64) inline DWORD GRowColours[2][SPAN + SLACK];
-alignas(64) inline DWORD GRowDepths[2][SPAN + SLACK];
+alignas(64) inline thread_local DWORD GRowColours[2][SPAN + SLACK];
+alignas(64) inline thread_local DWORD GRowDepths[2][SPAN + SLACK];
 struct FRowPairs
 {
     bool Held = false;

@@ -5,7 +5,7 @@ namespace GsDraw
 namespace
 {
 // The sprite's texture: its fetch, filter and levels.
-FSpriteTexture GSpriteTex;
+thread_local FSpriteTexture GSpriteTex;
 
 /*-----------------------------------------------------------------------------
 	Sprites.
@@ -477,7 +477,7 @@ bool FoldsAlpha(const FTexture& T, FSpriteTexture& St, DWORD Colour)
 }
 
 // Each row's V of a sprite.
-INT GRowVs[SPAN];
+thread_local INT GRowVs[SPAN];
 
 /*-----------------------------------------------------------------------------
 	Strips: bilinear one-level sprites of sixteen columns at most (effects'
@@ -494,14 +494,14 @@ INT GRowVs[SPAN];
 // room for the reads of sixteen lanes at each group.
 constexpr INT STRIP_STRIDE = 48;
 constexpr INT STRIP_ROWS = 32; // a batch (even)
-alignas(64) DWORD GStripColours[STRIP_ROWS * STRIP_STRIDE];
-INT GStripVs[STRIP_ROWS];
+alignas(64) thread_local DWORD GStripColours[STRIP_ROWS * STRIP_STRIDE];
+thread_local INT GStripVs[STRIP_ROWS];
 // Texel rows filtered across, a ring of slots (a batch fills two a row at
 // most, and its first rows may read the last two of the batch before):
 // each slot's red and blue, then green and alpha, sixteen lanes each; of
 // strips of 8 pixels at most, both in the first sixteen lanes.
 constexpr INT STRIP_SLOTS = 4 * STRIP_ROWS;
-alignas(64) DWORD GStripLines[STRIP_SLOTS][32];
+alignas(64) thread_local DWORD GStripLines[STRIP_SLOTS][32];
 
 // What making a strip's texel rows takes, the same for each: Count (1 to
 // 16) column parts of an address from First (lanes past Count First's),

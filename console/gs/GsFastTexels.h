@@ -16,12 +16,12 @@ namespace GsDraw
 // The state the fast paths' files share.
 // A texel row's palette indices and its colours at a level's columns
 // before they are filtered across.
-alignas(64) inline BYTE GIndices[2 * SPAN + SLACK];
-alignas(64) inline DWORD GDecoded[2 * SPAN + SLACK];
+alignas(64) inline thread_local BYTE GIndices[2 * SPAN + SLACK];
+alignas(64) inline thread_local DWORD GDecoded[2 * SPAN + SLACK];
 // Sampling's texel quads and weights, and a span's texel columns.
-alignas(64) inline DWORD GQuads[4 * SPAN];
-alignas(64) inline DWORD GFu[SPAN], GFv[SPAN];
-alignas(64) inline INT GUs[SPAN];
+alignas(64) inline thread_local DWORD GQuads[4 * SPAN];
+alignas(64) inline thread_local DWORD GFu[SPAN], GFv[SPAN];
+alignas(64) inline thread_local INT GUs[SPAN];
 
 namespace
 {

@@ -1,4 +1,5 @@
 #include "console/gs/GsFastFused.h"
+#include "console/gs/GsWorkers.h"
 
 namespace GsDraw
 {
@@ -10,7 +11,7 @@ namespace
 {
 // The texture's fetch, and what it was made from (what PrepareFetch reads
 // of a texture, and the CLUT buffer's loads).
-FFetch GFetch;
+thread_local FFetch GFetch;
 struct FFetchMade
 {
     INT Psm;
@@ -20,13 +21,14 @@ struct FFetchMade
     const DWORD* Clut;
     QWORD ClutLoads;
     bool operator==(const FFetchMade&) const = default;
-} GFetchMade;
+};
+thread_local FFetchMade GFetchMade;
 
 // The fetch of texture T, made again only when what it is made from changes
 // (an indexed texture's palette takes a while to make).
 const FFetch& FetchOf(const FTexture& T)
 {
-    const FFetchMade Made{T.Psm, T.Layout, T.Ta0, T.Ta1, T.Csa, T.Aem, T.Clut16, T.Clut, GsClutLoads()};
+    const FFetchMade Made{T.Psm, T.Layout, T.Ta0, T.Ta1, T.Csa, T.Aem, T.Clut16, T.Clut, ClutVersion()};
     if (!(Made == GFetchMade))
     {
         GFetchMade = Made;
@@ -34,10 +36,10 @@ const FFetch& FetchOf(const FTexture& T)
     }
     return GFetch;
 }
-alignas(64) INT GVs[SPAN];
-alignas(64) INT GFogs[SPAN];
-alignas(64) DWORD GGouraud[SPAN + SLACK];
-alignas(64) INT GChannel[4][SPAN];
+alignas(64) thread_local INT GVs[SPAN];
+alignas(64) thread_local INT GFogs[SPAN];
+alignas(64) thread_local DWORD GGouraud[SPAN + SLACK];
+alignas(64) thread_local INT GChannel[4][SPAN];
 
 // The attribute's values along a span, stepping exactly.
 XN_GS_KERNEL void StepSpan(FStep& St, INT* Out, INT N)
@@ -197,7 +199,8 @@ struct FKeptBackEnd
     QWORD Decodes;
     DWORD Attr, Alpha;
     FBackEnd B;
-} GBackEnd;
+};
+thread_local FKeptBackEnd GBackEnd;
 
 // Rows drawn together: their pixels' values side by side (a row's from
 // At), made a batch at a time, then each row's back end.
@@ -213,24 +216,25 @@ constexpr INT BATCH = 1024;
 // has its rows found at once. (512 measured 5-9 % faster than 256 on the
 // boxes between.)
 constexpr INT BOX = 512;
-FBatchRow GBatchRows[BATCH];
-alignas(64) double GBatchW[3][SPAN + 4];
-alignas(64) DWORD GBatchZ[SPAN];
-alignas(64) INT GBatchFogs[SPAN];
-alignas(64) INT GBatchChannel[4][SPAN];
+thread_local FBatchRow GBatchRows[BATCH];
+alignas(64) thread_local double GBatchW[3][SPAN + 4];
+alignas(64) thread_local DWORD GBatchZ[SPAN];
+alignas(64) thread_local INT GBatchFogs[SPAN];
+alignas(64) thread_local INT GBatchChannel[4][SPAN];
 alignas(64) const INT GNoChannel[SPAN] = {};
-alignas(64) DWORD GBatchGouraud[SPAN + SLACK];
-alignas(64) INT GBatchUs[SPAN], GBatchVs[SPAN];
-alignas(64) DWORD GBatchColour[SPAN + SLACK];
-alignas(64) DWORD GBatchTexels[SPAN + SLACK];
+alignas(64) thread_local DWORD GBatchGouraud[SPAN + SLACK];
+alignas(64) thread_local INT GBatchUs[SPAN], GBatchVs[SPAN];
+alignas(64) thread_local DWORD GBatchColour[SPAN + SLACK];
+alignas(64) thread_local DWORD GBatchTexels[SPAN + SLACK];
 // The colours of a batch of one colour: Count of them, Value (kept from
 // batch to batch).
-struct
+struct FFlatColours
 {
     DWORD Value;
     INT Count;
     alignas(64) DWORD Colours[SPAN + SLACK];
-} GFlat;
+};
+thread_local FFlatColours GFlat;
 
 // A row's edge functions (W at its first pixel, steps A) into the batch's
 // from At, N of them rounded up to four (as the plain loop writes them).
@@ -467,7 +471,8 @@ struct FSmallShade
     // What Level was made for: the texture, its level and the state's
     // decode count.
     QWORD LevelDecodes;
-} GShade;
+};
+thread_local FSmallShade GShade;
 
 // Colours C fogged by the values F (each below 256) as FogOne: each sum of
 // products stays below 2^16, so two channels share a 32-bit lane.
@@ -1187,6 +1192,8 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
 
 bool GsRasterSetWideKernels(bool On)
 {
+    // The workers read it as they draw.
+    GsWorkersDrain();
     GsDraw::GWide = On && GsDraw::GWideAvailable;
     return GsDraw::GWide;
 }

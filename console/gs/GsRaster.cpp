@@ -2,6 +2,7 @@
 
 #include "console/gs/GsDrawState.h"
 #include "console/gs/GsFastRaster.h"
+#include "console/gs/GsWorkers.h"
 #include "console/host/GsHost.h"
 
 #include <algorithm>
@@ -535,18 +536,31 @@ void GsRasterDraw(INT Type, const FGsVertex* V, DWORD Attr)
     }
     if (GHook)
     {
+        GsWorkersDrain();
         GHook(Type, V, Attr);
         return;
     }
-    const FState& S = StateOf((Attr >> 9) & 1);
-    // Texturing from a format the GS does not store draws untextured.
-    if (!S.Tex.Layout)
-        Attr &= ~(DWORD)ATTR_TEXTURE;
+    const INT Ctx = (Attr >> 9) & 1;
+    const FState& S = StateOf(Ctx);
     if (!S.FLayout)
     {
         Stats().Undrawn++;
         return;
     }
+    if (GsWorkersOn())
+    {
+        GsWorkersDraw(Ctx, S, Type, V, Attr);
+        return;
+    }
+    SetClutVersion(GsClutLoads());
+    GsRasterDrawWith(S, Type, V, Attr);
+}
+
+void GsRasterDrawWith(const FState& S, INT Type, const FGsVertex* V, DWORD Attr)
+{
+    // Texturing from a format the GS does not store draws untextured.
+    if (!S.Tex.Layout)
+        Attr &= ~(DWORD)ATTR_TEXTURE;
     if (!GGeneralOnly)
     {
         if (Type == GS_PRIM_SPRITE && FastSprite(S, V, Attr))
@@ -567,11 +581,14 @@ void GsRasterDraw(INT Type, const FGsVertex* V, DWORD Attr)
 
 void GsRasterSetHook(FGsRasterHook Hook)
 {
+    GsWorkersDrain();
     GHook = Hook;
 }
 
 void GsRasterSetGeneralOnly(bool On)
 {
+    // The workers read it as they draw.
+    GsWorkersDrain();
     GGeneralOnly = On;
 }
 

@@ -72,6 +72,13 @@
 // drawing attributes of PRIM's bits 3-10 (shading, texture, fog, blending,
 // antialiasing, UV, context).
 void GsRasterDraw(INT Type, const FGsVertex* V, DWORD Attr);
+namespace GsDraw
+{
+struct FState;
+}
+// Draws it with decoded state S, on the calling thread (the EE drawing
+// inline, or a worker: console/gs/GsWorkers.h).
+void GsRasterDrawWith(const GsDraw::FState& S, INT Type, const FGsVertex* V, DWORD Attr);
 
 // The ways a primitive is drawn: the general path (every pixel through the
 // whole pipeline, the reference), and the fast paths of

@@ -2,6 +2,7 @@
 
 #include "console/gs/GsMemory.h"
 #include "console/gs/GsRaster.h"
+#include "console/gs/GsWorkers.h"
 #include "console/KeptState.h"
 
 #include <algorithm>
@@ -13,19 +14,6 @@ namespace
 {
 using GsBits::Field;
 
-// A transfer between main memory and local memory, and where it has got to.
-struct FTransfer
-{
-    INT Dir; // 0 host to local, 1 local to host, -1 none
-    INT Psm;
-    DWORD Base, Bw;
-    DWORD X0, Y0, W, H;
-    DWORD X, Y;      // next pixel, relative to (X0, Y0)
-    BYTE Carry[4];   // bytes of a pixel split between two pieces of data
-    INT CarryBytes;
-    bool HighNibble; // 4-bit data: the next pixel is the high nibble of Carry[0]
-};
-
 // The GS keeps its state across the program's restart in place.
 XN_KEPT QWORD GRegs[GS_REG_COUNT];
 XN_KEPT FGsVertex GQueue[3];
@@ -34,7 +22,13 @@ XN_KEPT DWORD GClut[512];
 // The CLUT buffer's loads and resets so far.
 XN_KEPT QWORD GClutLoads;
 XN_KEPT DWORD GCbp0, GCbp1;
-XN_KEPT FTransfer GTransfer = {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, false};
+XN_KEPT FGsTransfer GTransfer = {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, false};
+// With workers drawing: the pages the transfer started reads or writes, and
+// the queue's position when the queued drawing last left them; or the
+// bytes of data the queue still takes for it.
+FGsPages GTransferPages;
+QWORD GTransferClear = ~0ull;
+size_t GTransferQueued;
 
 // What a write to each address does.
 enum ERegKind : BYTE
@@ -166,7 +160,7 @@ void AddVertex(DWORD Reg, QWORD Value)
 
 // Stores N whole pixels of packed data at (X, Y) onward of the transfer's
 // row; 4-bit data starts at an even pixel.
-void StoreRun(const FTransfer& T, DWORD X, DWORD Y, DWORD N, const BYTE* Src)
+void StoreRun(const FGsTransfer& T, DWORD X, DWORD Y, DWORD N, const BYTE* Src)
 {
     const FGsLayout& L = *GsLayoutOf(T.Psm);
     const DWORD Row = GsRowAddress(L, T.Base, T.Bw, Y);
@@ -233,7 +227,7 @@ void StoreRun(const FTransfer& T, DWORD X, DWORD Y, DWORD N, const BYTE* Src)
 // Whole bands of block rows, a block at a time, while the transfer stands at
 // the start of a row of blocks and the data holds the band: answers the
 // bytes taken. For 32-bit, 8- and 4-bit data (the textures' formats).
-size_t StoreBands(FTransfer& T, const BYTE* Data, size_t Bytes)
+size_t StoreBands(FGsTransfer& T, const BYTE* Data, size_t Bytes)
 {
     const INT Bits = GsTransferBits(T.Psm);
     DWORD Bw, Bh;
@@ -294,7 +288,7 @@ size_t StoreBands(FTransfer& T, const BYTE* Data, size_t Bytes)
 }
 
 // Moves the transfer's cursor N pixels on; false once the rectangle is done.
-bool Advance(FTransfer& T, DWORD N)
+bool Advance(FGsTransfer& T, DWORD N)
 {
     T.X += N;
     if (T.X >= T.W)
@@ -310,11 +304,11 @@ bool Advance(FTransfer& T, DWORD N)
     return true;
 }
 
-void StartTransfer(INT Dir)
+} // namespace
+
+void GsStartTransfer(FGsTransfer& T, INT Dir, QWORD Blt, QWORD Pos, QWORD Reg)
 {
-    FTransfer& T = GTransfer;
     T.Dir = -1;
-    const QWORD Blt = GRegs[GS_REG_BITBLTBUF], Pos = GRegs[GS_REG_TRXPOS], Reg = GRegs[GS_REG_TRXREG];
     T.W = (DWORD)Field(Reg, 0, 12);
     T.H = (DWORD)Field(Reg, 32, 12);
     T.X = T.Y = 0;
@@ -341,9 +335,48 @@ void StartTransfer(INT Dir)
         T.Dir = Dir;
 }
 
-void CopyLocal()
+namespace
 {
+// Bytes of W x H pixels of format Psm as transfers pack them.
+size_t PackedBytes(INT Psm, DWORD W, DWORD H)
+{
+    return ((size_t)W * H * (size_t)GsTransferBits(Psm) + 7) / 8;
+}
+
+void StartTransfer(INT Dir)
+{
+    FGsTransfer& T = GTransfer;
     const QWORD Blt = GRegs[GS_REG_BITBLTBUF], Pos = GRegs[GS_REG_TRXPOS], Reg = GRegs[GS_REG_TRXREG];
+    GsStartTransfer(T, Dir, Blt, Pos, Reg);
+    GTransferQueued = 0;
+    if (T.Dir < 0 || !GsWorkersOn())
+        return;
+    GTransferPages = {};
+    GsRectPages(GTransferPages, *GsLayoutOf(T.Psm), T.Base, T.Bw, (INT)T.X0, (INT)T.Y0, (INT)(T.X0 + T.W - 1),
+                (INT)(T.Y0 + T.H - 1));
+    GTransferClear = ~0ull;
+    // Data for pages that queued drawing still uses goes into the queue
+    // after that drawing; else straight into memory.
+    if (T.Dir == 0 && GsWorkersQueueTransfer(GTransferPages, Blt, Pos, Reg))
+    {
+        GTransferQueued = PackedBytes(T.Psm, T.W, T.H);
+        T.Dir = -1;
+    }
+}
+
+// Before the transfer's data moves: queued drawing done with its pages.
+void WaitForTransferPages(bool Write)
+{
+    if (!GsWorkersOn() || GTransferClear == GsWorkersQueued())
+        return;
+    GsWorkersWaitPages(Write ? nullptr : &GTransferPages, Write ? &GTransferPages : nullptr);
+    GTransferClear = GsWorkersQueued();
+}
+
+} // namespace
+
+void GsCopyLocal(QWORD Blt, QWORD Pos, QWORD Reg)
+{
     const INT Spsm = (INT)Field(Blt, 24, 6), Dpsm = (INT)Field(Blt, 56, 6);
     if (!GsIsKnownFormat(Spsm) || !GsIsKnownFormat(Dpsm))
         return;
@@ -366,14 +399,17 @@ void CopyLocal()
     }
 }
 
-// Entries of a palette of Count colours as CLUT load reads them from memory.
+namespace
+{
+// A TEX0 value's CLUT load, as its CLD asks (CBP0 and CBP1 kept): with
+// workers drawing, made by each of them in the queue's order.
 void LoadClut(QWORD Tex0)
 {
     const INT Psm = (INT)Field(Tex0, 20, 6);
     if (Psm != SCE_GS_PSMT8 && Psm != SCE_GS_PSMT4)
         return;
     const DWORD Cbp = (DWORD)Field(Tex0, 37, 14);
-    const INT Cpsm = (INT)Field(Tex0, 51, 4), Csm = (INT)Field(Tex0, 55, 1), Csa = (INT)Field(Tex0, 56, 5);
+    const INT Cpsm = (INT)Field(Tex0, 51, 4);
     bool Load = false;
     switch (Field(Tex0, 61, 3))
     {
@@ -387,11 +423,36 @@ void LoadClut(QWORD Tex0)
     if (!Load || !GsIsKnownFormat(Cpsm))
         return;
     GClutLoads++;
+    if (GsWorkersOn())
+        GsWorkersLoadClut(Tex0, GRegs[GS_REG_TEXCLUT], GClutLoads);
+    else
+        GsLoadClut(GClut, Tex0, GRegs[GS_REG_TEXCLUT]);
+}
+
+} // namespace
+
+void GsClutPicture(QWORD Tex0, QWORD TexClut, INT& Psm, DWORD& Base, DWORD& Bw, INT& X0, INT& Y0, INT& X1, INT& Y1)
+{
+    const INT Count = Field(Tex0, 20, 6) == SCE_GS_PSMT8 ? 256 : 16, Csm = (INT)Field(Tex0, 55, 1);
+    const INT W = Csm ? Count : Count == 256 ? 16 : 8;
+    Psm = (INT)Field(Tex0, 51, 4);
+    Base = (DWORD)Field(Tex0, 37, 14);
+    Bw = Csm ? (DWORD)Field(TexClut, 0, 6) : 1;
+    X0 = Csm ? (INT)Field(TexClut, 6, 6) * 16 : 0;
+    Y0 = Csm ? (INT)Field(TexClut, 12, 10) : 0;
+    X1 = X0 + W - 1;
+    Y1 = Y0 + Count / W - 1;
+}
+
+void GsLoadClut(DWORD* Clut, QWORD Tex0, QWORD TexClut)
+{
+    const INT Psm = (INT)Field(Tex0, 20, 6);
+    const DWORD Cbp = (DWORD)Field(Tex0, 37, 14);
+    const INT Cpsm = (INT)Field(Tex0, 51, 4), Csm = (INT)Field(Tex0, 55, 1), Csa = (INT)Field(Tex0, 56, 5);
     const FGsLayout& L = *GsLayoutOf(Cpsm);
     const bool Bits16 = L.Bits == 16, Bits24 = GsTransferBits(Cpsm) == 24;
     const INT Count = Psm == SCE_GS_PSMT8 ? 256 : 16;
     const INT First = Psm == SCE_GS_PSMT4 ? Csa * 16 : 0;
-    const QWORD TexClut = GRegs[GS_REG_TEXCLUT];
     // CSM1: a 256-colour palette is a 16 x 16 picture whose position P holds
     // entry P with bits 3 and 4 exchanged; 16 colours are 8 x 2. CSM2: one
     // line at (COU * 16, COV) of a buffer CBW wide.
@@ -411,7 +472,7 @@ void LoadClut(QWORD Tex0)
             const __m128i* Q = reinterpret_cast<const __m128i*>(GsLocalMemory() + (size_t)A * 4);
             const __m128i Q0 = _mm_and_si128(_mm_load_si128(Q), Mask), Q1 = _mm_and_si128(_mm_load_si128(Q + 1), Mask);
             const __m128i Q2 = _mm_and_si128(_mm_load_si128(Q + 2), Mask), Q3 = _mm_and_si128(_mm_load_si128(Q + 3), Mask);
-            __m128i* Out = reinterpret_cast<__m128i*>(GClut + ((First + P) & 255));
+            __m128i* Out = reinterpret_cast<__m128i*>(Clut + ((First + P) & 255));
             _mm_storeu_si128(Out, _mm_unpacklo_epi64(Q0, Q1));
             _mm_storeu_si128(Out + 1, _mm_unpacklo_epi64(Q2, Q3));
             _mm_storeu_si128(Out + 2, _mm_unpackhi_epi64(Q0, Q1));
@@ -430,10 +491,13 @@ void LoadClut(QWORD Tex0)
             const DWORD A = (Row + L.X[(X0 + (DWORD)X) & GS_COORD_MASK]) & L.UnitMask;
             const DWORD V = Bits16 ? GsLoad16(A) : Bits24 ? GsLoad32(A) & 0xFFFFFF : GsLoad32(A);
             const INT N = P + X, j = Csm || Count != 256 ? N : (N & 0xE7) | (N & 0x10) >> 1 | (N & 0x08) << 1;
-            GClut[(First + j) & (Bits16 ? 511 : 255)] = V;
+            Clut[(First + j) & (Bits16 ? 511 : 255)] = V;
         }
     }
 }
+
+namespace
+{
 
 void WriteTex2(DWORD Tex0Reg, QWORD Value)
 {
@@ -482,9 +546,13 @@ bool WriteSpecial(DWORD Addr, QWORD Value)
         case 1: StartTransfer(1); break;
         case 2:
             GTransfer.Dir = -1;
-            CopyLocal();
+            GTransferQueued = 0;
+            if (GsWorkersOn())
+                GsWorkersQueueCopy(GRegs[GS_REG_BITBLTBUF], GRegs[GS_REG_TRXPOS], GRegs[GS_REG_TRXREG]);
+            else
+                GsCopyLocal(GRegs[GS_REG_BITBLTBUF], GRegs[GS_REG_TRXPOS], GRegs[GS_REG_TRXREG]);
             break;
-        default: GTransfer.Dir = -1; break;
+        default: GTransfer.Dir = -1, GTransferQueued = 0; break;
         }
         return false;
     case KIND_HWREG:
@@ -565,7 +633,20 @@ QWORD GsRegister(DWORD Addr)
 
 void GsWriteImage(const BYTE* Data, size_t Bytes)
 {
-    FTransfer& T = GTransfer;
+    if (GTransferQueued)
+    {
+        const size_t Taken = std::min(Bytes, GTransferQueued);
+        GTransferQueued -= Taken;
+        GsWorkersQueueImage(Data, Taken);
+        return;
+    }
+    if (GTransfer.Dir == 0)
+        WaitForTransferPages(true);
+    GsTransferWrite(GTransfer, Data, Bytes);
+}
+
+void GsTransferWrite(FGsTransfer& T, const BYTE* Data, size_t Bytes)
+{
     if (T.Dir != 0)
         return;
     const size_t Bands = StoreBands(T, Data, Bytes);
@@ -627,10 +708,11 @@ void GsWriteImage(const BYTE* Data, size_t Bytes)
 
 void GsReadImage(BYTE* Data, size_t Bytes)
 {
-    FTransfer& T = GTransfer;
+    FGsTransfer& T = GTransfer;
     std::memset(Data, 0, Bytes);
     if (T.Dir != 1)
         return;
+    WaitForTransferPages(false);
     const INT Bits = GsTransferBits(T.Psm);
     for (size_t At = 0; T.Dir == 1 && At < Bytes;)
     {
@@ -651,7 +733,15 @@ void GsReadImage(BYTE* Data, size_t Bytes)
 
 DWORD GsClutEntry(INT i)
 {
+    // The workers hold the buffer the queue's loads made.
+    if (GsWorkersOn())
+        return GsWorkersClut()[i & 511];
     return GClut[i & 511];
+}
+
+void GsSetClutBuffer(const DWORD* Entries)
+{
+    std::memcpy(GClut, Entries, sizeof(GClut));
 }
 
 const DWORD* GsClutBuffer()
@@ -669,8 +759,11 @@ void GsResetRegisters()
     std::memset(GRegs, 0, sizeof(GRegs));
     std::memset(GClut, 0, sizeof(GClut));
     GClutLoads++;
+    if (GsWorkersOn())
+        GsWorkersSetClut(GClut, GClutLoads);
     GQueued = 0;
     GCbp0 = GCbp1 = 0;
     GTransfer.Dir = -1;
+    GTransferQueued = 0;
     GsRasterStateChanged();
 }

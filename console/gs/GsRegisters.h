@@ -52,11 +52,38 @@ void GsWriteImage(const BYTE* Data, size_t Bytes);
 // Local-to-host transfer data: the next Bytes of the rectangle of the
 // transfer started (zeros past it or without one).
 void GsReadImage(BYTE* Data, size_t Bytes);
+// A transfer between main memory and local memory, and where it has got to.
+struct FGsTransfer
+{
+    INT Dir; // 0 host to local, 1 local to host, -1 none
+    INT Psm;
+    DWORD Base, Bw;
+    DWORD X0, Y0, W, H;
+    DWORD X, Y;      // next pixel, relative to (X0, Y0)
+    BYTE Carry[4];   // bytes of a pixel split between two pieces of data
+    INT CarryBytes;
+    bool HighNibble; // 4-bit data: the next pixel is the high nibble of Carry[0]
+};
+// Starts T in direction Dir (0 host to local, 1 local to host) as TRXDIR
+// does with BITBLTBUF, TRXPOS and TRXREG's values Blt, Pos and Reg.
+void GsStartTransfer(FGsTransfer& T, INT Dir, QWORD Blt, QWORD Pos, QWORD Reg);
+// Host-to-local data into T's rectangle, as GsWriteImage takes it.
+void GsTransferWrite(FGsTransfer& T, const BYTE* Data, size_t Bytes);
+// The local-to-local copy TRXDIR 2 makes with those registers' values.
+void GsCopyLocal(QWORD Blt, QWORD Pos, QWORD Reg);
+// Loads a CLUT buffer's entries from local memory as a load of TEX0 value
+// Tex0 does (its format, CBP, CPSM, CSM and CSA, with TEXCLUT's value).
+void GsLoadClut(DWORD* Clut, QWORD Tex0, QWORD TexClut);
+// The picture such a load reads: format, base block, width and rectangle.
+void GsClutPicture(QWORD Tex0, QWORD TexClut, INT& Psm, DWORD& Base, DWORD& Bw, INT& X0, INT& Y0, INT& X1, INT& Y1);
 // Entry i of the CLUT buffer: a 32-bit colour, or for a 16-bit CLUT the
 // 16-bit value (the buffer holds 512 of those).
 DWORD GsClutEntry(INT i);
-// The CLUT buffer's 512 entries, for reading.
+// The CLUT buffer's 512 entries, for reading (by the EE: with workers
+// drawing, theirs are the queue's; GsClutEntry reads those).
 const DWORD* GsClutBuffer();
+// Sets them (the workers' back to the EE when they stop).
+void GsSetClutBuffer(const DWORD* Entries);
 // The CLUT buffer's loads and resets so far: its entries change only with
 // them.
 QWORD GsClutLoads();

@@ -53,3 +53,12 @@ struct FGsTraceEntry
 // Starts (or stops) recording the primitives drawn, emptying the record.
 void GsHostTrace(bool On);
 const std::vector<FGsTraceEntry>& GsHostTraced();
+
+// Workers that draw beside the EE (console/gs/GsWorkers.h): Count of them
+// (0: the EE draws each primitive as it is kicked; at most 64). Waits for
+// what was queued first. Pixels come out the same for any count.
+void GsHostSetThreads(INT Count);
+INT GsHostThreads();
+// The workers a host runs by default: its hardware threads the process may
+// use, less the EE's own (none on one).
+INT GsHostDefaultThreads();

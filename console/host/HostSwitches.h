@@ -12,14 +12,20 @@
 //   --virtual-clock        the console's clock moves only by whole blanks
 //   --dump-frames DIR      the displayed picture of every frame as a PNG file
 //   --dump-sound FILE.wav  the sound processor's output into a WAV file
+//   --frame-times FILE     each frame's wall time (the frame-time benchmark's)
 //   --attract              the demo-disc launcher starts in attract mode
 //   --command N:TEXT       the console command TEXT at frame N (repeatable)
+//   --gs-threads N         the GS stand-in's drawing threads (0 to 64)
 //   --help                 the usage
 #pragma once
 
 #include "console/BaseTypes.h"
 
-enum { HOST_COMMANDS_MAX = 48 };
+enum
+{
+    HOST_COMMANDS_MAX = 48,
+    HOST_GS_THREADS_MAX = 64,
+};
 
 struct FHostCommand
 {
@@ -40,10 +46,13 @@ struct FHostSwitches
     bool VirtualClock = false;
     const char* DumpFrames = nullptr;
     const char* DumpSound = nullptr;
+    const char* FrameTimes = nullptr;
     bool Attract = false;
     bool Help = false;
     FHostCommand Commands[HOST_COMMANDS_MAX] = {};
     INT CommandCount = 0;
+    // Below 0: the host's default.
+    INT GsThreads = -1;
 };
 
 // Removes the switches from argv (argc shrinks). False for a bad one, with

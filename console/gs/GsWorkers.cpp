@@ -1,0 +1,1300 @@
+#include "console/gs/GsWorkers.h"
+
+#include "console/gs/GsRaster.h"
+#include "console/gs/GsRegisters.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <immintrin.h>
+#include <thread>
+
+INT GGsWorkerCount = 0;
+
+namespace
+{
+using namespace GsDraw;
+
+/*-----------------------------------------------------------------------------
+	The queue: a ring of commands that every worker reads in order.
+-----------------------------------------------------------------------------*/
+
+enum EQueueCommand : DWORD
+{
+    QUEUE_PAD,       // the rest of the ring, skipped
+    QUEUE_STATE,     // a context's state
+    QUEUE_CLUT_SET,  // the CLUT buffer's entries
+    QUEUE_CLUT_LOAD, // a CLUT load from local memory, by every worker
+    QUEUE_DRAW,      // a primitive, each worker its own bands
+    QUEUE_STOP,      // the worker ends
+    // Singles: the first worker to come makes them alone, in their order.
+    QUEUE_ALONE,     // a primitive whose buffers meet
+    QUEUE_TRANSFER,  // a host-to-local transfer starts
+    QUEUE_IMAGE,     // its data
+    QUEUE_COPY,      // a local-to-local copy
+    // With this bit a command's dependencies follow its header.
+    QUEUE_DEPENDS = 0x100,
+};
+
+constexpr DWORD Align16(size_t Bytes)
+{
+    return (DWORD)((Bytes + 15) & ~(size_t)15);
+}
+
+inline bool IsSingle(DWORD Kind)
+{
+    return (Kind & ~(DWORD)QUEUE_DEPENDS) >= QUEUE_ALONE;
+}
+
+// What a command waits for before it touches memory: each worker of Mask
+// past its ring position in Pos, and the singles up to Single made.
+struct FDeps
+{
+    QWORD Mask = 0, Single = 0;
+    QWORD Pos[GS_WORKERS_MAX];
+
+    bool Any() const { return Mask || Single; }
+    // Workers passing their positions in At (from Start to Start + Count - 1).
+    void Need(QWORD Workers, QWORD At)
+    {
+        for (QWORD M = Workers; M; M &= M - 1)
+        {
+            const INT w = __builtin_ctzll(M);
+            Pos[w] = (Mask >> w & 1) && Pos[w] > At ? Pos[w] : At;
+        }
+        Mask |= Workers;
+    }
+    void Merge(const FDeps& O)
+    {
+        for (QWORD M = O.Mask; M; M &= M - 1)
+        {
+            const INT w = __builtin_ctzll(M);
+            Pos[w] = (Mask >> w & 1) && Pos[w] > O.Pos[w] ? Pos[w] : O.Pos[w];
+        }
+        Mask |= O.Mask;
+        Single = std::max(Single, O.Single);
+    }
+};
+
+// Every command starts with its header (a single's number in Seq), then its
+// dependencies when it has them (the workers of Mask, then their positions
+// in order), and takes a multiple of 16 bytes.
+struct FQueueHeader
+{
+    DWORD Kind;
+    DWORD Bytes;
+    QWORD Seq;
+};
+struct FQueueDeps
+{
+    QWORD Mask, Single;
+};
+
+size_t DepsBytes(const FDeps& D)
+{
+    return Align16(sizeof(FQueueDeps) + sizeof(QWORD) * (size_t)__builtin_popcountll(D.Mask));
+}
+
+void PutDeps(BYTE* Out, const FDeps& D)
+{
+    const FQueueDeps Q{D.Mask, D.Single};
+    std::memcpy(Out, &Q, sizeof(Q));
+    Out += sizeof(Q);
+    for (QWORD M = D.Mask; M; M &= M - 1, Out += sizeof(QWORD))
+        std::memcpy(Out, &D.Pos[__builtin_ctzll(M)], sizeof(QWORD));
+}
+
+const BYTE* GetDeps(const BYTE* In, FDeps& D)
+{
+    FQueueDeps Q;
+    std::memcpy(&Q, In, sizeof(Q));
+    D.Mask = Q.Mask, D.Single = Q.Single;
+    const BYTE* At = In + sizeof(Q);
+    for (QWORD M = D.Mask; M; M &= M - 1, At += sizeof(QWORD))
+        std::memcpy(&D.Pos[__builtin_ctzll(M)], At, sizeof(QWORD));
+    return In + DepsBytes(D);
+}
+struct FQueueState
+{
+    INT Ctx;
+    FState S;
+};
+struct FQueueClut
+{
+    QWORD Loads;
+    DWORD Entries[512];
+};
+struct FQueueClutLoad
+{
+    QWORD Tex0, TexClut, Loads;
+};
+struct FQueueDraw
+{
+    INT Type;
+    DWORD Attr;
+    INT Ctx;
+    INT Count;
+    FGsVertex V[3];
+};
+// BITBLTBUF, TRXPOS and TRXREG's values.
+struct FQueueTransfer
+{
+    QWORD Blt, Pos, Reg;
+};
+
+constexpr QWORD RING_BYTES = 8u << 20;
+// Transfer data goes in pieces of at most this many bytes.
+constexpr size_t IMAGE_PIECE = 256u << 10;
+// What the EE queues is handed over once this much is waiting, at the end
+// of every GIF feed, and before the EE waits.
+constexpr QWORD PUBLISH_BYTES = 2048;
+// Pauses a waiting thread spins before it sleeps.
+constexpr INT SPINS = 4000;
+
+struct alignas(64) FWorker
+{
+    // How far the worker is: every command before this ring position done
+    // (or, for a single another worker makes, passed).
+    std::atomic<QWORD> Pos{0};
+    alignas(64) INT Index = 0;
+    std::thread Thread;
+    FState States[2] = {};
+    alignas(64) DWORD Clut[512] = {};
+    // Its thread's counts of drawing.
+    std::atomic<FGsRasterStats*> Stats{nullptr};
+};
+
+// A thread sleeping until its dependencies are met: the first it found
+// unmet (a worker to pass a position, or a single to be made), which
+// whoever meets it wakes it for, and the word it sleeps on.
+struct alignas(64) FWaiter
+{
+    std::atomic<bool> Sleeping{false};
+    std::atomic<INT> Worker{-1};
+    std::atomic<QWORD> Pos{0}, Single{0};
+    std::atomic<uint32_t> Word{0};
+};
+
+BYTE* GRing = nullptr;
+FWorker* GWorkerList = nullptr;
+// Waiter i is worker i's; the last one, the EE's.
+FWaiter GWaiters[GS_WORKERS_MAX + 1];
+alignas(64) std::atomic<INT> GSleeping{0};
+// What the workers may read: the ring up to this position.
+alignas(64) std::atomic<QWORD> GPublished{0};
+alignas(64) std::atomic<uint32_t> GCommandWord{0};
+std::atomic<INT> GCommandSleepers{0};
+// Singles claimed and made, by number (made in their order).
+alignas(64) std::atomic<QWORD> GSinglesClaimed{0};
+alignas(64) std::atomic<QWORD> GSinglesDone{0};
+// The queue's host-to-local transfer (its singles make it in order).
+FGsTransfer GQueuedTransfer = {-1, 0, 0, 0, 0, 0, 0, 0, 0, 0, {}, 0, false};
+
+// The EE's own: where its next command goes, what it has handed over, the
+// singles it numbered.
+QWORD GWritePos = 0;
+QWORD GHandedOver = 0;
+QWORD GSingles = 0;
+FGsWorkerStats GQueueStats;
+
+QWORD AllWorkers()
+{
+    return GGsWorkerCount >= 64 ? ~0ull : (1ull << GGsWorkerCount) - 1;
+}
+
+// Whether D is met; when not, the first condition that is not (Worker -1:
+// the single).
+bool Met(const FDeps& D, INT* Worker = nullptr)
+{
+    if (D.Single && GSinglesDone.load(std::memory_order_seq_cst) < D.Single)
+    {
+        if (Worker)
+            *Worker = -1;
+        return false;
+    }
+    for (QWORD M = D.Mask; M; M &= M - 1)
+    {
+        const INT w = __builtin_ctzll(M);
+        if (GWorkerList[w].Pos.load(std::memory_order_seq_cst) < D.Pos[w])
+        {
+            if (Worker)
+                *Worker = w;
+            return false;
+        }
+    }
+    return true;
+}
+
+// Waiter Me waits for D: spins a while, then sleeps until a worker that
+// moves on (or makes a single) finds D met.
+void WaitFor(INT Me, const FDeps& D)
+{
+    if (Met(D))
+        return;
+    for (INT i = 0; i < SPINS; i++)
+    {
+        _mm_pause();
+        if (Met(D))
+            return;
+    }
+    FWaiter& W = GWaiters[Me];
+    INT Worker = -1;
+    while (!Met(D, &Worker))
+    {
+        const uint32_t Word = W.Word.load(std::memory_order_seq_cst);
+        W.Worker.store(Worker, std::memory_order_seq_cst);
+        W.Pos.store(Worker < 0 ? 0 : D.Pos[Worker], std::memory_order_seq_cst);
+        W.Single.store(Worker < 0 ? D.Single : 0, std::memory_order_seq_cst);
+        W.Sleeping.store(true, std::memory_order_seq_cst);
+        GSleeping.fetch_add(1, std::memory_order_seq_cst);
+        if (!Met(D))
+            W.Word.wait(Word, std::memory_order_seq_cst);
+        GSleeping.fetch_sub(1, std::memory_order_seq_cst);
+        W.Sleeping.store(false, std::memory_order_seq_cst);
+    }
+}
+
+// A worker moved on: wakes the sleepers it may have freed.
+void WakeWaiters()
+{
+    if (GSleeping.load(std::memory_order_seq_cst) == 0)
+        return;
+    for (INT i = 0; i <= GGsWorkerCount; i++)
+    {
+        FWaiter& W = GWaiters[i == GGsWorkerCount ? GS_WORKERS_MAX : i];
+        if (!W.Sleeping.load(std::memory_order_seq_cst))
+            continue;
+        const INT Worker = W.Worker.load(std::memory_order_seq_cst);
+        if (Worker < 0 ? GSinglesDone.load(std::memory_order_seq_cst) >= W.Single.load(std::memory_order_seq_cst)
+                       : GWorkerList[Worker].Pos.load(std::memory_order_seq_cst) >= W.Pos.load(std::memory_order_seq_cst))
+        {
+            W.Word.fetch_add(1, std::memory_order_seq_cst);
+            W.Word.notify_one();
+        }
+    }
+}
+
+// A worker with nothing to do: the end of what is handed over once it
+// passes Pos.
+QWORD WaitForCommands(QWORD Pos)
+{
+    for (INT i = 0; i < SPINS; i++)
+    {
+        const QWORD End = GPublished.load(std::memory_order_acquire);
+        if (End != Pos)
+            return End;
+        _mm_pause();
+    }
+    for (;;)
+    {
+        const uint32_t Word = GCommandWord.load(std::memory_order_seq_cst);
+        GCommandSleepers.fetch_add(1, std::memory_order_seq_cst);
+        if (GPublished.load(std::memory_order_seq_cst) == Pos)
+            GCommandWord.wait(Word, std::memory_order_seq_cst);
+        GCommandSleepers.fetch_sub(1, std::memory_order_seq_cst);
+        const QWORD End = GPublished.load(std::memory_order_acquire);
+        if (End != Pos)
+            return End;
+    }
+}
+
+/*-----------------------------------------------------------------------------
+	Bands.
+-----------------------------------------------------------------------------*/
+
+INT VertexCount(INT Type)
+{
+    return Type == GS_PRIM_POINT ? 1 : Type == GS_PRIM_LINE || Type == GS_PRIM_SPRITE ? 2 : 3;
+}
+
+// The rows a primitive may touch: its vertices' and one more either side
+// (lines and points round to the nearest row), inside the scissor.
+bool PrimitiveRows(const FState& S, INT Type, const FGsVertex* V, INT& Lo, INT& Hi)
+{
+    INT MinY = V[0].Y, MaxY = V[0].Y;
+    for (INT i = 1; i < VertexCount(Type); i++)
+        MinY = std::min(MinY, V[i].Y), MaxY = std::max(MaxY, V[i].Y);
+    Lo = std::max((INT)FloorDiv((SQWORD)MinY - S.OfY, 16) - 1, S.ScY0);
+    Hi = std::min((INT)FloorDiv((SQWORD)MaxY - S.OfY, 16) + 1, S.ScY1);
+    return Lo <= Hi;
+}
+
+// The workers whose bands rows [Lo, Hi] cross.
+QWORD BandWorkers(INT Lo, INT Hi)
+{
+    const INT Count = GGsWorkerCount, First = Lo / GS_BAND_ROWS, Last = Hi / GS_BAND_ROWS;
+    if (Last - First + 1 >= Count)
+        return AllWorkers();
+    QWORD Mask = 0;
+    for (INT Band = First; Band <= Last; Band++)
+        Mask |= 1ull << (Band % Count);
+    return Mask;
+}
+
+// Draws rows [Lo, Hi] of a primitive in the worker's own bands: the scissor
+// cut to each band in turn.
+void DrawBands(const FWorker& W, FState& S, INT Type, const FGsVertex* V, DWORD Attr, INT Lo, INT Hi)
+{
+    const INT Count = GGsWorkerCount;
+    if (Count == 1)
+    {
+        GsRasterDrawWith(S, Type, V, Attr);
+        return;
+    }
+    const INT Top = S.ScY0, Bottom = S.ScY1;
+    const INT First = Lo / GS_BAND_ROWS;
+    for (INT Band = First + (W.Index - First % Count + Count) % Count; Band * GS_BAND_ROWS <= Hi; Band += Count)
+    {
+        S.ScY0 = std::max(Band * GS_BAND_ROWS, Top);
+        S.ScY1 = std::min(Band * GS_BAND_ROWS + GS_BAND_ROWS - 1, Bottom);
+        GsRasterDrawWith(S, Type, V, Attr);
+    }
+    S.ScY0 = Top;
+    S.ScY1 = Bottom;
+}
+
+/*-----------------------------------------------------------------------------
+	The workers.
+-----------------------------------------------------------------------------*/
+
+// What a single makes.
+void RunSingle(FWorker& W, DWORD Kind, const BYTE* Body, size_t Size)
+{
+    switch (Kind)
+    {
+    case QUEUE_ALONE:
+    {
+        FQueueDraw D;
+        std::memcpy(&D, Body, std::min(Size, sizeof(D)));
+        GsRasterDrawWith(W.States[D.Ctx & 1], D.Type, D.V, D.Attr);
+        break;
+    }
+    case QUEUE_TRANSFER:
+    case QUEUE_COPY:
+    {
+        FQueueTransfer T;
+        std::memcpy(&T, Body, sizeof(T));
+        if (Kind == QUEUE_TRANSFER)
+            GsStartTransfer(GQueuedTransfer, 0, T.Blt, T.Pos, T.Reg);
+        else
+            GsCopyLocal(T.Blt, T.Pos, T.Reg);
+        break;
+    }
+    case QUEUE_IMAGE:
+    {
+        QWORD Bytes;
+        std::memcpy(&Bytes, Body, sizeof(Bytes));
+        GsTransferWrite(GQueuedTransfer, Body + 16, (size_t)Bytes);
+        break;
+    }
+    default: break;
+    }
+}
+
+void WorkerMain(FWorker* W)
+{
+    W->Stats.store(&Stats(), std::memory_order_release);
+    QWORD Pos = W->Pos.load(std::memory_order_relaxed);
+    QWORD End = Pos;
+    // The dependencies of commands passed without touching memory: met
+    // before the worker next touches it.
+    FDeps Owed;
+    auto Settle = [&](const FDeps& D) {
+        Owed.Merge(D);
+        WaitFor(W->Index, Owed);
+        Owed = {};
+    };
+    for (;;)
+    {
+        if (Pos == End)
+        {
+            End = GPublished.load(std::memory_order_acquire);
+            if (End == Pos)
+                End = WaitForCommands(Pos);
+        }
+        const BYTE* At = GRing + (Pos & (RING_BYTES - 1));
+        FQueueHeader H;
+        std::memcpy(&H, At, sizeof(H));
+        const BYTE* Body = At + sizeof(H);
+        FDeps D;
+        if (H.Kind & QUEUE_DEPENDS)
+            Body = GetDeps(Body, D);
+        const DWORD Kind = H.Kind & ~(DWORD)QUEUE_DEPENDS;
+        const size_t Size = H.Bytes - (size_t)(Body - At);
+        if (IsSingle(Kind))
+        {
+            // The first to come makes it, once the singles before it are
+            // made; the others go on, past the singles that follow it too
+            // (its maker makes those as it comes to them).
+            QWORD Claimed = H.Seq - 1;
+            if (!GSinglesClaimed.compare_exchange_strong(Claimed, H.Seq, std::memory_order_seq_cst))
+            {
+                for (Pos += H.Bytes; Pos < End; Pos += H.Bytes)
+                {
+                    std::memcpy(&H, GRing + (Pos & (RING_BYTES - 1)), sizeof(H));
+                    if (!IsSingle(H.Kind))
+                        break;
+                }
+                W->Pos.store(Pos, std::memory_order_seq_cst);
+                WakeWaiters();
+                continue;
+            }
+            {
+                D.Single = std::max(D.Single, H.Seq - 1);
+                WaitFor(W->Index, D);
+                RunSingle(*W, Kind, Body, Size);
+                GSinglesDone.store(H.Seq, std::memory_order_seq_cst);
+            }
+        }
+        else
+            switch (Kind)
+            {
+            case QUEUE_STATE:
+            {
+                INT Ctx;
+                std::memcpy(&Ctx, Body + offsetof(FQueueState, Ctx), sizeof(Ctx));
+                FState& S = W->States[Ctx & 1];
+                std::memcpy(&S, Body + offsetof(FQueueState, S), sizeof(S));
+                S.Tex.Clut = W->Clut;
+                StateReplaced();
+                break;
+            }
+            case QUEUE_CLUT_SET:
+            {
+                QWORD Loads;
+                std::memcpy(&Loads, Body + offsetof(FQueueClut, Loads), sizeof(Loads));
+                std::memcpy(W->Clut, Body + offsetof(FQueueClut, Entries), sizeof(W->Clut));
+                SetClutVersion(Loads);
+                break;
+            }
+            case QUEUE_CLUT_LOAD:
+            {
+                FQueueClutLoad L;
+                std::memcpy(&L, Body, sizeof(L));
+                WaitFor(W->Index, D);
+                GsLoadClut(W->Clut, L.Tex0, L.TexClut);
+                SetClutVersion(L.Loads);
+                break;
+            }
+            case QUEUE_DRAW:
+            {
+                FQueueDraw P;
+                std::memcpy(&P, Body, std::min(Size, sizeof(P)));
+                FState& S = W->States[P.Ctx & 1];
+                INT Lo, Hi;
+                // A primitive in none of the worker's bands only leaves what
+                // it waits for owed.
+                if (PrimitiveRows(S, P.Type, P.V, Lo, Hi) && (BandWorkers(Lo, Hi) >> W->Index & 1))
+                {
+                    Settle(D);
+                    DrawBands(*W, S, P.Type, P.V, P.Attr, Lo, Hi);
+                }
+                else
+                    Owed.Merge(D);
+                break;
+            }
+            case QUEUE_STOP:
+                W->Pos.store(Pos + H.Bytes, std::memory_order_seq_cst);
+                WakeWaiters();
+                return;
+            default: break;
+            }
+        Pos += H.Bytes;
+        W->Pos.store(Pos, std::memory_order_seq_cst);
+        WakeWaiters();
+    }
+}
+
+/*-----------------------------------------------------------------------------
+	The EE's side of the queue.
+-----------------------------------------------------------------------------*/
+
+void HandOver()
+{
+    if (GHandedOver == GWritePos)
+        return;
+    GHandedOver = GWritePos;
+    GPublished.store(GWritePos, std::memory_order_seq_cst);
+    if (GCommandSleepers.load(std::memory_order_seq_cst))
+    {
+        GCommandWord.fetch_add(1, std::memory_order_seq_cst);
+        GCommandWord.notify_all();
+    }
+}
+
+// The EE waits for D.
+void EeWaitFor(const FDeps& D)
+{
+    if (Met(D))
+        return;
+    GQueueStats.EeWaits++;
+    HandOver();
+    WaitFor(GS_WORKERS_MAX, D);
+}
+
+// The least worker position the EE last saw.
+QWORD GLeastSeen = 0;
+
+// The EE waits until every worker is past Target.
+void EeWaitForAll(QWORD Target)
+{
+    if (Target <= GLeastSeen)
+        return;
+    QWORD Least = ~0ull;
+    for (INT i = 0; i < GGsWorkerCount; i++)
+        Least = std::min(Least, GWorkerList[i].Pos.load(std::memory_order_seq_cst));
+    GLeastSeen = Least;
+    if (Target <= Least)
+        return;
+    FDeps D;
+    D.Need(AllWorkers(), Target);
+    EeWaitFor(D);
+}
+
+// Room for a command of Bytes at the write position, in one piece.
+BYTE* Reserve(DWORD Bytes)
+{
+    const QWORD Offset = GWritePos & (RING_BYTES - 1);
+    if (Offset + Bytes > RING_BYTES)
+    {
+        // The ring's end is skipped.
+        const DWORD Pad = (DWORD)(RING_BYTES - Offset);
+        EeWaitForAll(GWritePos + Pad - RING_BYTES);
+        const FQueueHeader H{QUEUE_PAD, Pad, 0};
+        std::memcpy(GRing + Offset, &H, sizeof(H));
+        GWritePos += Pad;
+    }
+    if (GWritePos + Bytes > RING_BYTES)
+        EeWaitForAll(GWritePos + Bytes - RING_BYTES);
+    return GRing + (GWritePos & (RING_BYTES - 1));
+}
+
+void Commit(DWORD Bytes)
+{
+    GWritePos += Bytes;
+    if (GWritePos - GHandedOver >= PUBLISH_BYTES)
+        HandOver();
+}
+
+// A command of Kind with Size bytes of Body (and ExtraSize of Extra after
+// it), after dependencies D; a single takes the next number.
+void Push(DWORD Kind, const FDeps& D, const void* Body, size_t Size, const void* Extra = nullptr,
+          size_t ExtraSize = 0)
+{
+    const bool Depends = D.Any() && !Met(D);
+    const size_t DepsSize = Depends ? DepsBytes(D) : 0;
+    const DWORD Bytes = Align16(sizeof(FQueueHeader) + DepsSize + Size + ExtraSize);
+    BYTE* P = Reserve(Bytes);
+    const FQueueHeader H{Kind | (Depends ? (DWORD)QUEUE_DEPENDS : 0u), Bytes, IsSingle(Kind) ? ++GSingles : 0};
+    std::memcpy(P, &H, sizeof(H));
+    BYTE* Out = P + sizeof(H);
+    if (Depends)
+    {
+        PutDeps(Out, D);
+        Out += DepsSize;
+        GQueueStats.Barriers++;
+    }
+    if (Size)
+        std::memcpy(Out, Body, Size);
+    if (ExtraSize)
+        std::memcpy(Out + Size, Extra, ExtraSize);
+    Commit(Bytes);
+}
+
+/*-----------------------------------------------------------------------------
+	What the queued drawing reads and writes, by pages.
+-----------------------------------------------------------------------------*/
+
+// A run of queued commands that write the same buffers, or read the same
+// texture: the ring position after its last one and the workers that drew
+// its primitives; or a single, by number.
+struct FRun
+{
+    QWORD Id;
+    FDeps Done;
+};
+constexpr QWORD RUN_SLOTS = 4096;
+FRun GRuns[RUN_SLOTS];
+QWORD GNextRun = 1;
+
+// A written buffer's geometry: rows of one geometry are the same memory.
+struct FBufferOf
+{
+    const FGsLayout* Layout;
+    DWORD Base, Bw;
+    bool operator==(const FBufferOf&) const = default;
+};
+
+// The buffers a context's primitives write.
+struct FWritten
+{
+    FBufferOf Frame, Depth;
+    bool DepthUsed;
+    bool operator==(const FWritten&) const = default;
+};
+
+// Each page's last run writing it (as which buffer) and reading it as a
+// texture.
+struct FPageUse
+{
+    QWORD Writer;
+    FBufferOf Buffer;
+    QWORD Reader;
+};
+FPageUse GPageUses[GS_PAGE_COUNT];
+
+// Where a context's drawing may read and write, for its state as last
+// decoded: the frame and depth buffer inside the scissor, every texel of
+// the texture's levels.
+struct FFootprint
+{
+    FWritten Buffers;
+    FGsPages FramePages, DepthPages, Writes;
+    FGsPages Texture;
+    // Those meet (the state could draw a primitive that must be drawn
+    // alone), or the texture is large: each primitive's own pages are
+    // looked at.
+    bool ByPrimitive, TextureByPrimitive;
+};
+
+// A context as the queue has it: the state version it last handed the
+// workers, its footprint, its open runs (0: none) and the pages they hold.
+struct FQueueContext
+{
+    QWORD Version;
+    bool Sent;
+    FFootprint Foot;
+    QWORD WriteRun, ReadRun;
+    FWritten RunBuffers;
+    FGsPages RunFrame, RunDepth, RunWrites, RunTexture;
+};
+FQueueContext GContexts[2];
+// The run of the transfer the queue took last.
+QWORD GTransferRun;
+
+// What waiting for run Id's commands takes (nothing once it is gone).
+const FDeps& RunDone(QWORD Id)
+{
+    static const FDeps None{};
+    const FRun& R = GRuns[Id % RUN_SLOTS];
+    return Id && R.Id == Id ? R.Done : None;
+}
+
+FRun* RunOf(QWORD Id)
+{
+    FRun& R = GRuns[Id % RUN_SLOTS];
+    return Id && R.Id == Id ? &R : nullptr;
+}
+
+QWORD NewRun()
+{
+    const QWORD Id = GNextRun++;
+    FRun& R = GRuns[Id % RUN_SLOTS];
+    // Pages that still name the run this slot held must find it done, and
+    // no primitive may join it any more.
+    if (R.Id)
+    {
+        EeWaitFor(R.Done);
+        for (FQueueContext& C : GContexts)
+        {
+            C.WriteRun = C.WriteRun == R.Id ? 0 : C.WriteRun;
+            C.ReadRun = C.ReadRun == R.Id ? 0 : C.ReadRun;
+        }
+    }
+    R.Id = Id;
+    R.Done = {};
+    return Id;
+}
+
+template <typename F> void EachPage(const FGsPages& P, F&& Fn)
+{
+    for (INT i = 0; i < GS_PAGE_COUNT / 64; i++)
+        for (QWORD B = P.Bits[i]; B; B &= B - 1)
+            Fn((DWORD)(i * 64 + __builtin_ctzll(B)));
+}
+
+INT PageCount(const FGsPages& P)
+{
+    INT N = 0;
+    for (QWORD B : P.Bits)
+        N += __builtin_popcountll(B);
+    return N;
+}
+
+// Pages in P that Held lacks.
+FGsPages PagesNotIn(const FGsPages& P, const FGsPages& Held)
+{
+    FGsPages Out;
+    for (INT i = 0; i < GS_PAGE_COUNT / 64; i++)
+        Out.Bits[i] = P.Bits[i] & ~Held.Bits[i];
+    return Out;
+}
+
+// The texels a level's coordinates [Lo, Hi] reach through its wrap mode.
+void WrapRange(INT Mode, INT Size, INT Min, INT Max, INT& Lo, INT& Hi)
+{
+    switch (Mode)
+    {
+    case 0:
+        // Across a repeat, every texel.
+        if (Hi - Lo >= Size - 1 || (Lo & ~(Size - 1)) != (Hi & ~(Size - 1)))
+            Lo = 0, Hi = Size - 1;
+        else
+            Lo &= Size - 1, Hi &= Size - 1;
+        break;
+    case 1:
+        Lo = std::clamp(Lo, 0, Size - 1);
+        Hi = std::clamp(Hi, 0, Size - 1);
+        break;
+    case 2:
+        if (Min <= Max)
+            Lo = std::clamp(Lo, Min, Max), Hi = std::clamp(Hi, Min, Max);
+        else
+            Lo = Max, Hi = Min;
+        break;
+    default: Lo = Max, Hi = Min | Max; break;
+    }
+}
+
+// The pages of texture T that 1/16-texel coordinates [U0, U1] x [V0, V1]
+// of level 0 reach (at every level it may read, nearest or linear).
+void TexelPages(const FTexture& T, SQWORD U0, SQWORD U1, SQWORD V0, SQWORD V1, FGsPages& Out)
+{
+    const bool Mipmapped = T.Mmin >= 2 && T.Mmin <= 5;
+    const INT Levels = Mipmapped ? T.Mxl + 1 : 1;
+    for (INT m = 0; m < Levels; m++)
+    {
+        const FLevel& Lv = T.Levels[m];
+        // A linear read takes the texel before and after too. (Coordinates
+        // far out are as far as any wrap mode needs.)
+        auto Texel = [m](SQWORD C) { return (INT)std::clamp<SQWORD>(C >> m >> 4, -(1 << 20), 1 << 20); };
+        INT X0 = Texel(U0) - 1, X1 = Texel(U1) + 1;
+        INT Y0 = Texel(V0) - 1, Y1 = Texel(V1) + 1;
+        WrapRange(T.Wms, Lv.W, Lv.MinU, Lv.MaxU, X0, X1);
+        WrapRange(T.Wmt, Lv.H, Lv.MinV, Lv.MaxV, Y0, Y1);
+        GsRectPages(Out, *T.Layout, Lv.Tbp, Lv.Tbw, X0, Y0, X1, Y1);
+    }
+}
+
+// Every texel of the texture's levels.
+void TexturePages(const FTexture& T, FGsPages& Out)
+{
+    constexpr SQWORD Far = (SQWORD)1 << 40;
+    TexelPages(T, -Far, Far, -Far, Far, Out);
+}
+
+// A primitive's texels: its vertices' texture coordinates bound them (UV
+// and S / Q interpolate between them, ST over a positive Q too).
+void PrimitiveTexels(const FState& S, INT Type, const FGsVertex* V, DWORD Attr, FGsPages& Out)
+{
+    const INT N = VertexCount(Type);
+    constexpr double Limit = 1073741824.0;
+    SQWORD U0 = INT64_MAX, U1 = INT64_MIN, V0 = INT64_MAX, V1 = INT64_MIN;
+    for (INT i = 0; i < N; i++)
+    {
+        SQWORD U = V[i].U, W = V[i].V;
+        if (!(Attr & ATTR_UV))
+        {
+            // A sprite's and a line's Q is the last vertex's.
+            const double Q = Type == GS_PRIM_TRIANGLE ? V[i].Q : V[N - 1].Q;
+            const double Su = V[i].S / Q * (double)(1 << (S.Tex.Tw + 4));
+            const double Tv = V[i].T / Q * (double)(1 << (S.Tex.Th + 4));
+            if (!(Q > 0) || !(std::fabs(Su) < Limit) || !(std::fabs(Tv) < Limit))
+            {
+                TexturePages(S.Tex, Out);
+                return;
+            }
+            U = (SQWORD)std::floor(Su), W = (SQWORD)std::floor(Tv);
+        }
+        U0 = std::min(U0, U), U1 = std::max(U1, U), V0 = std::min(V0, W), V1 = std::max(V1, W);
+    }
+    TexelPages(S.Tex, U0 - 16, U1 + 16, V0 - 16, V1 + 16, Out);
+}
+
+// The pixels a primitive may draw: its vertices' box, a pixel more each
+// way, inside the scissor.
+bool PrimitiveBox(const FState& S, INT Type, const FGsVertex* V, INT& X0, INT& Y0, INT& X1, INT& Y1)
+{
+    INT MinX = V[0].X, MaxX = V[0].X;
+    for (INT i = 1; i < VertexCount(Type); i++)
+        MinX = std::min(MinX, V[i].X), MaxX = std::max(MaxX, V[i].X);
+    X0 = std::max((INT)FloorDiv((SQWORD)MinX - S.OfX, 16) - 1, S.ScX0);
+    X1 = std::min((INT)FloorDiv((SQWORD)MaxX - S.OfX, 16) + 1, S.ScX1);
+    return PrimitiveRows(S, Type, V, Y0, Y1) && X0 <= X1;
+}
+
+void MakeFootprint(const FState& S, FFootprint& F)
+{
+    F = {};
+    const INT X0 = S.ScX0, X1 = S.ScX1, Y0 = S.ScY0, Y1 = S.ScY1;
+    const bool DepthUsed = S.ZLayout && (S.Ztst != 1 || S.ZWrite);
+    F.Buffers.Frame = {S.FLayout, S.Fbp, S.Fbw};
+    if (DepthUsed)
+        F.Buffers = {F.Buffers.Frame, {S.ZLayout, S.Zbp, S.Fbw}, true};
+    if (X0 > X1 || Y0 > Y1)
+        return;
+    GsRectPages(F.FramePages, *S.FLayout, S.Fbp, S.Fbw, X0, Y0, X1, Y1);
+    F.ByPrimitive = GsRectSharesMemory(*S.FLayout, S.Fbw, X0, Y0, X1, Y1);
+    if (DepthUsed)
+    {
+        GsRectPages(F.DepthPages, *S.ZLayout, S.Zbp, S.Fbw, X0, Y0, X1, Y1);
+        F.ByPrimitive = F.ByPrimitive || GsRectSharesMemory(*S.ZLayout, S.Fbw, X0, Y0, X1, Y1) ||
+                        F.FramePages.Meets(F.DepthPages);
+    }
+    F.Writes = F.FramePages;
+    F.Writes.Merge(F.DepthPages);
+    if (S.Tex.Layout)
+    {
+        TexturePages(S.Tex, F.Texture);
+        F.TextureByPrimitive = F.Texture.Meets(F.Writes) || PageCount(F.Texture) > 16;
+    }
+}
+
+// Pages join a run: those still open that named them (which the next
+// primitive would join without a look at the pages) end, so that what
+// comes after them is looked at again.
+void EndRunsMeeting(const FGsPages& Pages, QWORD Except)
+{
+    for (FQueueContext& C : GContexts)
+    {
+        if (C.WriteRun && C.WriteRun != Except && C.RunWrites.Meets(Pages))
+            C.WriteRun = 0;
+        if (C.ReadRun && C.ReadRun != Except && C.RunTexture.Meets(Pages))
+            C.ReadRun = 0;
+    }
+}
+
+// A primitive of context Ctx writes Frame and Depth of its buffers: its
+// run takes the pages it had not yet. Answers what the primitive waits for.
+FDeps JoinWriteRun(INT Ctx, const FGsPages& Frame, const FGsPages& Depth)
+{
+    FQueueContext& C = GContexts[Ctx];
+    if (C.WriteRun && !(C.RunBuffers == C.Foot.Buffers))
+        C.WriteRun = 0;
+    if (!C.WriteRun)
+    {
+        C.WriteRun = NewRun();
+        C.RunBuffers = C.Foot.Buffers;
+        C.RunFrame = C.RunDepth = C.RunWrites = {};
+    }
+    const FGsPages NewFrame = PagesNotIn(Frame, C.RunFrame), NewDepth = PagesNotIn(Depth, C.RunDepth);
+    FDeps Wait;
+    if (!NewFrame.Any() && !NewDepth.Any())
+        return Wait;
+    const QWORD Run = C.WriteRun;
+    // Whoever waits for the run waits for the writers it takes pages from
+    // too (their workers may be others).
+    FDeps Taken;
+    auto Take = [&](const FGsPages& Pages, const FBufferOf& Buffer) {
+        EachPage(Pages, [&](DWORD P) {
+            FPageUse& U = GPageUses[P];
+            // Another buffer's rows are other memory: written after it.
+            if (U.Writer && !(U.Buffer == Buffer))
+                Wait.Merge(RunDone(U.Writer));
+            Wait.Merge(RunDone(U.Reader));
+            if (U.Writer != Run)
+                Taken.Merge(RunDone(U.Writer));
+            U.Writer = Run;
+            U.Buffer = Buffer;
+        });
+    };
+    Take(NewFrame, C.RunBuffers.Frame);
+    Take(NewDepth, C.RunBuffers.Depth);
+    GRuns[Run % RUN_SLOTS].Done.Merge(Taken);
+    C.RunFrame.Merge(NewFrame);
+    C.RunDepth.Merge(NewDepth);
+    C.RunWrites.Merge(NewFrame);
+    C.RunWrites.Merge(NewDepth);
+    FGsPages Pages = NewFrame;
+    Pages.Merge(NewDepth);
+    EndRunsMeeting(Pages, Run);
+    return Wait;
+}
+
+// A primitive of context Ctx reads Texture's pages.
+FDeps JoinReadRun(INT Ctx, const FGsPages& Texture)
+{
+    FQueueContext& C = GContexts[Ctx];
+    if (!C.ReadRun)
+    {
+        C.ReadRun = NewRun();
+        C.RunTexture = {};
+    }
+    const FGsPages New = PagesNotIn(Texture, C.RunTexture);
+    FDeps Wait;
+    if (!New.Any())
+        return Wait;
+    const QWORD Run = C.ReadRun;
+    FDeps Taken;
+    EachPage(New, [&](DWORD P) {
+        FPageUse& U = GPageUses[P];
+        Wait.Merge(RunDone(U.Writer));
+        if (U.Reader != Run)
+            Taken.Merge(RunDone(U.Reader));
+        U.Reader = Run;
+    });
+    GRuns[Run % RUN_SLOTS].Done.Merge(Taken);
+    C.RunTexture.Merge(New);
+    EndRunsMeeting(New, Run);
+    return Wait;
+}
+
+FDeps PagesWait(const FGsPages* Reads, const FGsPages* Writes)
+{
+    FDeps Wait;
+    if (Reads)
+        EachPage(*Reads, [&](DWORD P) { Wait.Merge(RunDone(GPageUses[P].Writer)); });
+    if (Writes)
+        EachPage(*Writes, [&](DWORD P) {
+            Wait.Merge(RunDone(GPageUses[P].Writer));
+            Wait.Merge(RunDone(GPageUses[P].Reader));
+        });
+    return Wait;
+}
+
+// A single reads and writes Pages: whatever reads or writes them next waits
+// until it is made. Answers its run and what it waits for.
+QWORD SingleRun(const FGsPages& Pages, FDeps& Wait)
+{
+    Wait = PagesWait(&Pages, &Pages);
+    const QWORD Run = NewRun();
+    GRuns[Run % RUN_SLOTS].Done.Single = GSingles + 1;
+    EachPage(Pages, [&](DWORD P) {
+        FPageUse& U = GPageUses[P];
+        U.Writer = U.Reader = Run;
+        U.Buffer = {};
+    });
+    EndRunsMeeting(Pages, Run);
+    return Run;
+}
+
+void ForgetPages()
+{
+    std::memset(GPageUses, 0, sizeof(GPageUses));
+    for (FRun& R : GRuns)
+        R.Id = 0, R.Done = {};
+    GNextRun = 1;
+    for (FQueueContext& C : GContexts)
+        C = {};
+    GTransferRun = 0;
+}
+
+void PushState(INT Ctx, const FState& S)
+{
+    FQueueState C;
+    std::memset(&C, 0, sizeof(C));
+    C.Ctx = Ctx;
+    C.S = S;
+    Push(QUEUE_STATE, {}, &C, sizeof(C));
+}
+
+void StopWorkers()
+{
+    if (!GGsWorkerCount)
+        return;
+    // The workers' counts and CLUT buffer become the EE's (they end with
+    // their threads).
+    EeWaitForAll(GWritePos);
+    GsWorkersFoldStats(Stats());
+    GsSetClutBuffer(GWorkerList[0].Clut);
+    Push(QUEUE_STOP, {}, nullptr, 0);
+    HandOver();
+    for (INT i = 0; i < GGsWorkerCount; i++)
+        GWorkerList[i].Thread.join();
+    delete[] GWorkerList;
+    GWorkerList = nullptr;
+    GGsWorkerCount = 0;
+}
+
+} // namespace
+
+/*-----------------------------------------------------------------------------
+	Pages.
+-----------------------------------------------------------------------------*/
+
+void GsRectPages(FGsPages& P, const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, INT Y0, INT X1, INT Y1)
+{
+    if (X0 > X1 || Y0 > Y1)
+        return;
+    // Coordinates wrap at 2048: a rectangle past it takes the whole width.
+    if (X1 - X0 >= GS_COORD_MASK || X1 > GS_COORD_MASK || X0 < 0)
+        X0 = 0, X1 = GS_COORD_MASK;
+    if (Y1 - Y0 >= GS_COORD_MASK || Y1 > GS_COORD_MASK || Y0 < 0)
+        Y0 = 0, Y1 = GS_COORD_MASK;
+    const DWORD PagesPerRow = (Bw * 64 + (1u << L.PageShiftX) - 1) >> L.PageShiftX;
+    // A base inside a page puts the page's blocks across two pages.
+    const bool Straddles = Base % GS_PAGE_BLOCKS != 0;
+    const DWORD First = Base / GS_PAGE_BLOCKS;
+    for (DWORD Row = (DWORD)Y0 >> L.PageShiftY; Row <= (DWORD)Y1 >> L.PageShiftY; Row++)
+        for (DWORD Column = (DWORD)X0 >> L.PageShiftX; Column <= (DWORD)X1 >> L.PageShiftX; Column++)
+        {
+            const DWORD Page = First + Row * PagesPerRow + Column;
+            P.Add(Page % GS_PAGE_COUNT);
+            if (Straddles)
+                P.Add((Page + 1) % GS_PAGE_COUNT);
+        }
+}
+
+bool GsRectSharesMemory(const FGsLayout& L, DWORD Bw, INT X0, INT Y0, INT X1, INT Y1)
+{
+    if (X0 > X1 || Y0 > Y1)
+        return false;
+    const DWORD PagesPerRow = (Bw * 64 + (1u << L.PageShiftX) - 1) >> L.PageShiftX;
+    const DWORD Row0 = (DWORD)Y0 >> L.PageShiftY, Row1 = (DWORD)Y1 >> L.PageShiftY;
+    const DWORD Column0 = (DWORD)X0 >> L.PageShiftX, Column1 = (DWORD)X1 >> L.PageShiftX;
+    // Columns past the buffer's width are the next row of pages.
+    if (Row1 > Row0 && Column1 >= PagesPerRow)
+        return true;
+    // Past 4 MB, memory starts again.
+    return (Row1 - Row0) * PagesPerRow + (Column1 - Column0) + 1 > GS_PAGE_COUNT;
+}
+
+/*-----------------------------------------------------------------------------
+	Workers.
+-----------------------------------------------------------------------------*/
+
+void GsWorkersStart(INT Count)
+{
+    Count = Count < 0 ? 0 : Count > GS_WORKERS_MAX ? GS_WORKERS_MAX : Count;
+    StopWorkers();
+    ForgetPages();
+    GWritePos = GHandedOver = GSingles = GLeastSeen = 0;
+    GPublished.store(0, std::memory_order_seq_cst);
+    GSinglesClaimed.store(0, std::memory_order_seq_cst);
+    GSinglesDone.store(0, std::memory_order_seq_cst);
+    if (!Count)
+        return;
+    if (!GRing)
+        GRing = static_cast<BYTE*>(std::aligned_alloc(64, RING_BYTES));
+    GWorkerList = new FWorker[(size_t)Count];
+    GGsWorkerCount = Count;
+    for (INT i = 0; i < Count; i++)
+    {
+        GWorkerList[i].Index = i;
+        GWorkerList[i].Thread = std::thread(WorkerMain, &GWorkerList[i]);
+    }
+    GsWorkersSetClut(GsClutBuffer(), GsClutLoads());
+    // The queue's workers end with the process, once what was queued is
+    // drawn.
+    static bool Registered = false;
+    if (!Registered)
+    {
+        Registered = true;
+        std::atexit([] { StopWorkers(); });
+    }
+}
+
+INT GsWorkersCount()
+{
+    return GGsWorkerCount;
+}
+
+void GsWorkersDraw(INT Ctx, const FState& S, INT Type, const FGsVertex* V, DWORD Attr)
+{
+    FQueueContext& C = GContexts[Ctx];
+    const QWORD Version = StateVersion(Ctx);
+    if (C.Version != Version)
+    {
+        FFootprint Foot;
+        MakeFootprint(S, Foot);
+        // Another texture starts another run of its readers.
+        if (!(Foot.Texture == C.Foot.Texture))
+            C.ReadRun = 0;
+        C.Foot = Foot;
+        C.Version = Version;
+        C.Sent = false;
+    }
+    if (!C.Sent)
+    {
+        PushState(Ctx, S);
+        C.Sent = true;
+    }
+    const bool Textured = (Attr & ATTR_TEXTURE) && S.Tex.Layout;
+    const FGsPages *Frame = &C.Foot.FramePages, *Depth = &C.Foot.DepthPages, *Texture = &C.Foot.Texture;
+    FGsPages OwnFrame, OwnDepth, OwnTexture;
+    const INT Count = VertexCount(Type);
+    const INT Args[4] = {Type, (INT)Attr, Ctx, Count};
+    static_assert(offsetof(FQueueDraw, V) == sizeof(Args));
+    if (C.Foot.ByPrimitive || (Textured && C.Foot.TextureByPrimitive))
+    {
+        // The primitive's own pixels and texels.
+        INT X0, Y0, X1, Y1;
+        bool Alone = false;
+        if (PrimitiveBox(S, Type, V, X0, Y0, X1, Y1))
+        {
+            GsRectPages(OwnFrame, *S.FLayout, S.Fbp, S.Fbw, X0, Y0, X1, Y1);
+            Alone = GsRectSharesMemory(*S.FLayout, S.Fbw, X0, Y0, X1, Y1);
+            if (C.Foot.Buffers.DepthUsed)
+            {
+                GsRectPages(OwnDepth, *S.ZLayout, S.Zbp, S.Fbw, X0, Y0, X1, Y1);
+                Alone = Alone || GsRectSharesMemory(*S.ZLayout, S.Fbw, X0, Y0, X1, Y1) || OwnFrame.Meets(OwnDepth);
+            }
+            if (Textured)
+            {
+                PrimitiveTexels(S, Type, V, Attr, OwnTexture);
+                Alone = Alone || OwnTexture.Meets(OwnFrame) || OwnTexture.Meets(OwnDepth);
+            }
+        }
+        if (Alone)
+        {
+            // Drawn by one worker alone, once the queue's use of its pages
+            // is done.
+            FGsPages Pages = OwnFrame;
+            Pages.Merge(OwnDepth);
+            Pages.Merge(OwnTexture);
+            FDeps Wait;
+            SingleRun(Pages, Wait);
+            Push(QUEUE_ALONE, Wait, Args, sizeof(Args), V, sizeof(FGsVertex) * (size_t)Count);
+            GQueueStats.Inline++;
+            return;
+        }
+        Frame = &OwnFrame, Depth = &OwnDepth, Texture = &OwnTexture;
+    }
+    // (Joining one run may end the other: the primitive is theirs all the
+    // same.)
+    FDeps Wait = JoinWriteRun(Ctx, *Frame, *Depth);
+    const QWORD WriteRun = C.WriteRun;
+    if (Textured)
+        Wait.Merge(JoinReadRun(Ctx, *Texture));
+    const QWORD ReadRun = Textured ? C.ReadRun : 0;
+    Push(QUEUE_DRAW, Wait, Args, sizeof(Args), V, sizeof(FGsVertex) * (size_t)Count);
+    GQueueStats.Queued++;
+    // The runs wait for this primitive's workers too.
+    INT Lo, Hi;
+    if (!PrimitiveRows(S, Type, V, Lo, Hi))
+        return;
+    const QWORD Workers = BandWorkers(Lo, Hi);
+    for (FRun* R : {RunOf(WriteRun), RunOf(ReadRun)})
+        if (R)
+            R->Done.Need(Workers, GWritePos);
+}
+
+bool GsWorkersQueueTransfer(const FGsPages& Pages, QWORD Blt, QWORD Pos, QWORD Reg)
+{
+    if (Met(PagesWait(&Pages, &Pages)))
+        return false;
+    FDeps Wait;
+    GTransferRun = SingleRun(Pages, Wait);
+    const FQueueTransfer T{Blt, Pos, Reg};
+    Push(QUEUE_TRANSFER, Wait, &T, sizeof(T));
+    return true;
+}
+
+void GsWorkersQueueImage(const BYTE* Data, size_t Bytes)
+{
+    while (Bytes)
+    {
+        // Each piece is a single of the transfer's run.
+        if (FRun* R = RunOf(GTransferRun))
+            R->Done.Single = GSingles + 1;
+        const QWORD Piece = std::min(Bytes, IMAGE_PIECE);
+        const QWORD Head[2] = {Piece, 0};
+        Push(QUEUE_IMAGE, {}, Head, sizeof(Head), Data, (size_t)Piece);
+        Data += Piece, Bytes -= (size_t)Piece;
+    }
+}
+
+void GsWorkersQueueCopy(QWORD Blt, QWORD Pos, QWORD Reg)
+{
+    using GsBits::Field;
+    FGsPages Pages;
+    const INT Spsm = (INT)Field(Blt, 24, 6), Dpsm = (INT)Field(Blt, 56, 6);
+    const INT Sx = (INT)Field(Pos, 0, 11), Sy = (INT)Field(Pos, 16, 11), Dx = (INT)Field(Pos, 32, 11),
+              Dy = (INT)Field(Pos, 48, 11), W = (INT)Field(Reg, 0, 12), H = (INT)Field(Reg, 32, 12);
+    if (GsIsKnownFormat(Spsm))
+        GsRectPages(Pages, *GsLayoutOf(Spsm), (DWORD)Field(Blt, 0, 14), (DWORD)Field(Blt, 16, 6), Sx, Sy, Sx + W - 1,
+                    Sy + H - 1);
+    if (GsIsKnownFormat(Dpsm))
+        GsRectPages(Pages, *GsLayoutOf(Dpsm), (DWORD)Field(Blt, 32, 14), (DWORD)Field(Blt, 48, 6), Dx, Dy, Dx + W - 1,
+                    Dy + H - 1);
+    FDeps Wait;
+    SingleRun(Pages, Wait);
+    const FQueueTransfer T{Blt, Pos, Reg};
+    Push(QUEUE_COPY, Wait, &T, sizeof(T));
+}
+
+void GsWorkersLoadClut(QWORD Tex0, QWORD TexClut, QWORD Loads)
+{
+    INT Psm, X0, Y0, X1, Y1;
+    DWORD Base, Bw;
+    GsClutPicture(Tex0, TexClut, Psm, Base, Bw, X0, Y0, X1, Y1);
+    FGsPages Pages;
+    GsRectPages(Pages, *GsLayoutOf(Psm), Base, Bw, X0, Y0, X1, Y1);
+    // Every worker reads the palette once the queue wrote it; whatever
+    // writes it next waits for them all.
+    const FDeps Wait = PagesWait(&Pages, nullptr);
+    const QWORD Run = NewRun();
+    EachPage(Pages, [&](DWORD P) { GPageUses[P].Reader = Run; });
+    EndRunsMeeting(Pages, Run);
+    const FQueueClutLoad L{Tex0, TexClut, Loads};
+    Push(QUEUE_CLUT_LOAD, Wait, &L, sizeof(L));
+    GRuns[Run % RUN_SLOTS].Done.Need(AllWorkers(), GWritePos);
+}
+
+void GsWorkersSetClut(const DWORD* Entries, QWORD Loads)
+{
+    Push(QUEUE_CLUT_SET, {}, &Loads, sizeof(Loads), Entries, sizeof(FQueueClut::Entries));
+}
+
+const DWORD* GsWorkersClut()
+{
+    GsWorkersDrain();
+    return GWorkerList[0].Clut;
+}
+
+void GsWorkersWaitPages(const FGsPages* Reads, const FGsPages* Writes)
+{
+    if (!GGsWorkerCount)
+        return;
+    EeWaitFor(PagesWait(Reads, Writes));
+}
+
+void GsWorkersWaitRect(bool Write, INT Psm, DWORD Base, DWORD Bw, INT X0, INT Y0, INT X1, INT Y1)
+{
+    if (!GGsWorkerCount || !GsIsKnownFormat(Psm))
+        return;
+    FGsPages Pages;
+    GsRectPages(Pages, *GsLayoutOf(Psm), Base, Bw, X0, Y0, X1, Y1);
+    GsWorkersWaitPages(Write ? nullptr : &Pages, Write ? &Pages : nullptr);
+}
+
+void GsWorkersDrain()
+{
+    if (GGsWorkerCount)
+        EeWaitForAll(GWritePos);
+}
+
+QWORD GsWorkersQueued()
+{
+    return GWritePos;
+}
+
+void GsWorkersPublish()
+{
+    if (GGsWorkerCount)
+        HandOver();
+}
+
+void GsWorkersFoldStats(FGsRasterStats& Into)
+{
+    for (INT i = 0; i < GGsWorkerCount; i++)
+    {
+        FGsRasterStats* From = GWorkerList[i].Stats.load(std::memory_order_acquire);
+        if (!From)
+            continue;
+        for (INT t = 0; t < 8; t++)
+            Into.Primitives[t] += From->Primitives[t];
+        Into.Undrawn += From->Undrawn;
+        Into.Pixels += From->Pixels;
+        for (INT p = 0; p < GS_PATH_COUNT; p++)
+            Into.Paths[p] += From->Paths[p];
+        *From = {};
+    }
+}
+
+FGsWorkerStats& GsWorkerStats()
+{
+    return GQueueStats;
+}
