@@ -168,6 +168,7 @@ void Start(const FChainRegs& R)
     GWalking = true;
     Walk<Send>(R);
     GWalking = false;
+    GifChainEnded();
     GRegs[R.Chcr] &= ~(DWORD)DMA_CHCR_STR;
     GRegs[D_STAT] |= 1u << R.Channel;
     if (GRegs[D_STAT] & (1u << (16 + R.Channel)))

@@ -339,6 +339,11 @@ INT GsHostThreads()
     return GsWorkersCount();
 }
 
+const FGsWorkerStats& GsHostWorkerStats()
+{
+    return GsWorkerStats();
+}
+
 INT GsHostDefaultThreads()
 {
     cpu_set_t Set;

@@ -175,6 +175,23 @@ void StartHostFrames()
     GFrameClock.LastSeconds = HostSeconds();
 }
 
+// At exit, the frame times' end: how the GS's workers went (stopped first,
+// their queue drawn).
+void CloseFrameTimes()
+{
+    const INT Workers = GsHostThreads();
+    GsHostSetThreads(0);
+    const FGsWorkerStats& S = GsHostWorkerStats();
+    std::fprintf(GFrameClock.Times,
+                 "# workers %d: primitives queued %llu, alone %llu; singles %llu; commands waiting %llu; EE waits %llu "
+                 "(%.1f ms); workers waiting %.1f ms, idle %.1f ms\n",
+                 (int)Workers, (unsigned long long)S.Queued, (unsigned long long)S.Alone, (unsigned long long)S.Singles,
+                 (unsigned long long)S.Waiting, (unsigned long long)S.EeWaits, (double)S.EeWaitNs * 1e-6,
+                 (double)S.WorkerWaitNs * 1e-6, (double)S.WorkerIdleNs * 1e-6);
+    std::fclose(GFrameClock.Times);
+    GFrameClock.Times = nullptr;
+}
+
 // At exit, with the window: the blanks that showed no new frame.
 void ReportMissedBlanks()
 {
@@ -256,6 +273,8 @@ bool SetUpHost(const char* DiscRoot, const char* HostRoot)
     if (GSwitches.Attract)
         DemoDiscHostSetPlayMode(1);
     GsHostSetThreads(GSwitches.GsThreads >= 0 ? GSwitches.GsThreads : GsHostDefaultThreads());
+    if (GFrameClock.Times)
+        std::atexit(CloseFrameTimes);
     if (GSwitches.Window)
         std::atexit(ReportMissedBlanks);
     return true;

@@ -236,13 +236,18 @@ size_t GifFeed(INT Path, const BYTE* Qwords, size_t Count)
         P.InPacket = false;
     GGifStats.Qwords += Taken;
     // What the packets queued goes to the workers now.
-    GsWorkersPublish();
+    GsWorkersPublish(false);
     return Taken;
 }
 
 bool GifPathIdle(INT Path)
 {
     return !GPaths[Path & 3].InPacket;
+}
+
+void GifChainEnded()
+{
+    GsWorkersPublish(true);
 }
 
 void GifReset()

@@ -33,6 +33,9 @@ enum
 size_t GifFeed(INT Path, const BYTE* Qwords, size_t Count);
 // Whether the path is between packets.
 bool GifPathIdle(INT Path);
+// A DMA chain ended: the GS starts on what it sent (with workers drawing,
+// those asleep wake for it).
+void GifChainEnded();
 // Forgets every path's place (a GIF reset).
 void GifReset();
 

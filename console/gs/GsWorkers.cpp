@@ -10,6 +10,7 @@
 #include <cstring>
 #include <immintrin.h>
 #include <thread>
+#include <time.h>
 
 INT GGsWorkerCount = 0;
 
@@ -27,7 +28,7 @@ enum EQueueCommand : DWORD
     QUEUE_STATE,     // a context's state
     QUEUE_CLUT_SET,  // the CLUT buffer's entries
     QUEUE_CLUT_LOAD, // a CLUT load from local memory, by every worker
-    QUEUE_DRAW,      // a primitive, each worker its own bands
+    QUEUE_DRAWS,     // primitives of one context, each worker its own bands
     QUEUE_STOP,      // the worker ends
     // Singles: the first worker to come makes them alone, in their order.
     QUEUE_ALONE,     // a primitive whose buffers meet
@@ -130,12 +131,26 @@ struct FQueueClutLoad
 {
     QWORD Tex0, TexClut, Loads;
 };
+// A single's primitive.
 struct FQueueDraw
 {
     INT Type;
     DWORD Attr;
     INT Ctx;
     INT Count;
+    FGsVertex V[3];
+};
+// A batch of primitives: how many, of which context, each a record.
+struct FQueueBatch
+{
+    INT Ctx;
+    INT Count;
+    INT Pad[2];
+};
+struct FQueueRecord
+{
+    INT Type;
+    DWORD Attr;
     FGsVertex V[3];
 };
 // BITBLTBUF, TRXPOS and TRXREG's values.
@@ -149,9 +164,14 @@ constexpr QWORD RING_BYTES = 8u << 20;
 constexpr size_t IMAGE_PIECE = 256u << 10;
 // What the EE queues is handed over once this much is waiting, at the end
 // of every GIF feed, and before the EE waits.
-constexpr QWORD PUBLISH_BYTES = 2048;
-// Pauses a waiting thread spins before it sleeps.
-constexpr INT SPINS = 4000;
+constexpr QWORD PUBLISH_BYTES = 4096;
+// A batch holds this many primitives at most.
+constexpr INT BATCH_MOST = 32;
+// A waiting thread spins this long before it sleeps (nanoseconds).
+constexpr QWORD SPIN_NS = 200000;
+// Sleeping workers are woken for this much handed over at least (or when
+// the EE is to wait for them, or a DMA chain ends).
+constexpr QWORD WAKE_BYTES = 65536;
 
 struct alignas(64) FWorker
 {
@@ -164,6 +184,8 @@ struct alignas(64) FWorker
     alignas(64) DWORD Clut[512] = {};
     // Its thread's counts of drawing.
     std::atomic<FGsRasterStats*> Stats{nullptr};
+    // Its time waiting for others and for commands (read once it stops).
+    QWORD WaitNs = 0, IdleNs = 0;
 };
 
 // A thread sleeping until its dependencies are met: the first it found
@@ -199,6 +221,28 @@ QWORD GHandedOver = 0;
 QWORD GSingles = 0;
 FGsWorkerStats GQueueStats;
 
+QWORD NowNs()
+{
+    timespec T;
+    clock_gettime(CLOCK_MONOTONIC, &T);
+    return (QWORD)T.tv_sec * 1000000000u + (QWORD)T.tv_nsec;
+}
+
+// Spins until Done answers true or the spinning time is up: answers Done's
+// last answer.
+template <typename F> bool Spin(F&& Done)
+{
+    const QWORD Until = NowNs() + SPIN_NS;
+    for (INT i = 1;; i++)
+    {
+        if (Done())
+            return true;
+        _mm_pause();
+        if (!(i & 63) && NowNs() > Until)
+            return Done();
+    }
+}
+
 QWORD AllWorkers()
 {
     return GGsWorkerCount >= 64 ? ~0ull : (1ull << GGsWorkerCount) - 1;
@@ -228,17 +272,14 @@ bool Met(const FDeps& D, INT* Worker = nullptr)
 }
 
 // Waiter Me waits for D: spins a while, then sleeps until a worker that
-// moves on (or makes a single) finds D met.
-void WaitFor(INT Me, const FDeps& D)
+// moves on (or makes a single) finds D met. Answers the time it waited.
+QWORD WaitFor(INT Me, const FDeps& D)
 {
     if (Met(D))
-        return;
-    for (INT i = 0; i < SPINS; i++)
-    {
-        _mm_pause();
-        if (Met(D))
-            return;
-    }
+        return 0;
+    const QWORD Start = NowNs();
+    if (Spin([&] { return Met(D); }))
+        return NowNs() - Start;
     FWaiter& W = GWaiters[Me];
     INT Worker = -1;
     while (!Met(D, &Worker))
@@ -254,6 +295,7 @@ void WaitFor(INT Me, const FDeps& D)
         GSleeping.fetch_sub(1, std::memory_order_seq_cst);
         W.Sleeping.store(false, std::memory_order_seq_cst);
     }
+    return NowNs() - Start;
 }
 
 // A worker moved on: wakes the sleepers it may have freed.
@@ -280,13 +322,9 @@ void WakeWaiters()
 // passes Pos.
 QWORD WaitForCommands(QWORD Pos)
 {
-    for (INT i = 0; i < SPINS; i++)
-    {
-        const QWORD End = GPublished.load(std::memory_order_acquire);
-        if (End != Pos)
-            return End;
-        _mm_pause();
-    }
+    QWORD End = Pos;
+    if (Spin([&] { return (End = GPublished.load(std::memory_order_acquire)) != Pos; }))
+        return End;
     for (;;)
     {
         const uint32_t Word = GCommandWord.load(std::memory_order_seq_cst);
@@ -403,7 +441,7 @@ void WorkerMain(FWorker* W)
     FDeps Owed;
     auto Settle = [&](const FDeps& D) {
         Owed.Merge(D);
-        WaitFor(W->Index, Owed);
+        W->WaitNs += WaitFor(W->Index, Owed);
         Owed = {};
     };
     for (;;)
@@ -412,7 +450,11 @@ void WorkerMain(FWorker* W)
         {
             End = GPublished.load(std::memory_order_acquire);
             if (End == Pos)
+            {
+                const QWORD Start = NowNs();
                 End = WaitForCommands(Pos);
+                W->IdleNs += NowNs() - Start;
+            }
         }
         const BYTE* At = GRing + (Pos & (RING_BYTES - 1));
         FQueueHeader H;
@@ -443,7 +485,7 @@ void WorkerMain(FWorker* W)
             }
             {
                 D.Single = std::max(D.Single, H.Seq - 1);
-                WaitFor(W->Index, D);
+                W->WaitNs += WaitFor(W->Index, D);
                 RunSingle(*W, Kind, Body, Size);
                 GSinglesDone.store(H.Seq, std::memory_order_seq_cst);
             }
@@ -473,25 +515,31 @@ void WorkerMain(FWorker* W)
             {
                 FQueueClutLoad L;
                 std::memcpy(&L, Body, sizeof(L));
-                WaitFor(W->Index, D);
+                W->WaitNs += WaitFor(W->Index, D);
                 GsLoadClut(W->Clut, L.Tex0, L.TexClut);
                 SetClutVersion(L.Loads);
                 break;
             }
-            case QUEUE_DRAW:
+            case QUEUE_DRAWS:
             {
-                FQueueDraw P;
-                std::memcpy(&P, Body, std::min(Size, sizeof(P)));
-                FState& S = W->States[P.Ctx & 1];
-                INT Lo, Hi;
-                // A primitive in none of the worker's bands only leaves what
-                // it waits for owed.
-                if (PrimitiveRows(S, P.Type, P.V, Lo, Hi) && (BandWorkers(Lo, Hi) >> W->Index & 1))
+                FQueueBatch B;
+                std::memcpy(&B, Body, sizeof(B));
+                FState& S = W->States[B.Ctx & 1];
+                // Primitives in none of the worker's bands only leave what
+                // the batch waits for owed.
+                bool Settled = false;
+                for (INT i = 0; i < B.Count; i++)
                 {
-                    Settle(D);
-                    DrawBands(*W, S, P.Type, P.V, P.Attr, Lo, Hi);
+                    FQueueRecord R;
+                    std::memcpy(&R, Body + sizeof(B) + sizeof(R) * (size_t)i, sizeof(R));
+                    INT Lo, Hi;
+                    if (!PrimitiveRows(S, R.Type, R.V, Lo, Hi) || !(BandWorkers(Lo, Hi) >> W->Index & 1))
+                        continue;
+                    if (!Settled)
+                        Settle(D), Settled = true;
+                    DrawBands(*W, S, R.Type, R.V, R.Attr, Lo, Hi);
                 }
-                else
+                if (!Settled)
                     Owed.Merge(D);
                 break;
             }
@@ -511,12 +559,22 @@ void WorkerMain(FWorker* W)
 	The EE's side of the queue.
 -----------------------------------------------------------------------------*/
 
-void HandOver()
+// Where the workers were last woken.
+QWORD GWokenAt = 0;
+
+void CloseBatch();
+
+void HandOver(bool Wake)
 {
-    if (GHandedOver == GWritePos)
+    CloseBatch();
+    if (GHandedOver != GWritePos)
+    {
+        GHandedOver = GWritePos;
+        GPublished.store(GWritePos, std::memory_order_seq_cst);
+    }
+    if (GWokenAt == GWritePos || (!Wake && GWritePos - GWokenAt < WAKE_BYTES))
         return;
-    GHandedOver = GWritePos;
-    GPublished.store(GWritePos, std::memory_order_seq_cst);
+    GWokenAt = GWritePos;
     if (GCommandSleepers.load(std::memory_order_seq_cst))
     {
         GCommandWord.fetch_add(1, std::memory_order_seq_cst);
@@ -530,8 +588,8 @@ void EeWaitFor(const FDeps& D)
     if (Met(D))
         return;
     GQueueStats.EeWaits++;
-    HandOver();
-    WaitFor(GS_WORKERS_MAX, D);
+    HandOver(true);
+    GQueueStats.EeWaitNs += WaitFor(GS_WORKERS_MAX, D);
 }
 
 // The least worker position the EE last saw.
@@ -571,36 +629,43 @@ BYTE* Reserve(DWORD Bytes)
     return GRing + (GWritePos & (RING_BYTES - 1));
 }
 
+// A batch being opened is not handed over yet.
+bool GOpening = false;
+
 void Commit(DWORD Bytes)
 {
     GWritePos += Bytes;
-    if (GWritePos - GHandedOver >= PUBLISH_BYTES)
-        HandOver();
+    if (!GOpening && GWritePos - GHandedOver >= PUBLISH_BYTES)
+        HandOver(false);
 }
 
 // A command of Kind with Size bytes of Body (and ExtraSize of Extra after
-// it), after dependencies D; a single takes the next number.
-void Push(DWORD Kind, const FDeps& D, const void* Body, size_t Size, const void* Extra = nullptr,
-          size_t ExtraSize = 0)
+// it), after dependencies D; a single takes the next number. Answers where
+// it went.
+BYTE* Push(DWORD Kind, const FDeps& D, const void* Body, size_t Size, const void* Extra = nullptr,
+           size_t ExtraSize = 0)
 {
+    CloseBatch();
     const bool Depends = D.Any() && !Met(D);
     const size_t DepsSize = Depends ? DepsBytes(D) : 0;
     const DWORD Bytes = Align16(sizeof(FQueueHeader) + DepsSize + Size + ExtraSize);
     BYTE* P = Reserve(Bytes);
     const FQueueHeader H{Kind | (Depends ? (DWORD)QUEUE_DEPENDS : 0u), Bytes, IsSingle(Kind) ? ++GSingles : 0};
+    GQueueStats.Singles += IsSingle(Kind);
     std::memcpy(P, &H, sizeof(H));
     BYTE* Out = P + sizeof(H);
     if (Depends)
     {
         PutDeps(Out, D);
         Out += DepsSize;
-        GQueueStats.Barriers++;
+        GQueueStats.Waiting++;
     }
     if (Size)
         std::memcpy(Out, Body, Size);
     if (ExtraSize)
         std::memcpy(Out + Size, Extra, ExtraSize);
     Commit(Bytes);
+    return P;
 }
 
 /*-----------------------------------------------------------------------------
@@ -667,6 +732,9 @@ struct FQueueContext
     bool Sent;
     FFootprint Foot;
     QWORD WriteRun, ReadRun;
+    // The runs that took the whole footprint of a state version (a
+    // primitive of it then joins them as they are).
+    QWORD JoinedWrite, JoinedWriteVersion, JoinedRead, JoinedReadVersion;
     FWritten RunBuffers;
     FGsPages RunFrame, RunDepth, RunWrites, RunTexture;
 };
@@ -706,6 +774,28 @@ QWORD NewRun()
     R.Id = Id;
     R.Done = {};
     return Id;
+}
+
+// The batch the EE is adding primitives to: where its command is, its
+// context, its runs, and the workers its primitives' bands cross.
+struct FOpenBatch
+{
+    BYTE* At;
+    INT Ctx;
+    QWORD WriteRun, ReadRun;
+    QWORD Workers;
+};
+FOpenBatch GBatch;
+
+// The batch is handed over as it stands: its runs wait for its workers.
+void CloseBatch()
+{
+    if (!GBatch.At)
+        return;
+    for (QWORD Id : {GBatch.WriteRun, GBatch.ReadRun})
+        if (FRun* R = RunOf(Id))
+            R->Done.Need(GBatch.Workers, GWritePos);
+    GBatch.At = nullptr;
 }
 
 template <typename F> void EachPage(const FGsPages& P, F&& Fn)
@@ -994,15 +1084,20 @@ void StopWorkers()
 {
     if (!GGsWorkerCount)
         return;
+    CloseBatch();
     // The workers' counts and CLUT buffer become the EE's (they end with
     // their threads).
     EeWaitForAll(GWritePos);
     GsWorkersFoldStats(Stats());
     GsSetClutBuffer(GWorkerList[0].Clut);
     Push(QUEUE_STOP, {}, nullptr, 0);
-    HandOver();
+    HandOver(true);
     for (INT i = 0; i < GGsWorkerCount; i++)
+    {
         GWorkerList[i].Thread.join();
+        GQueueStats.WorkerWaitNs += GWorkerList[i].WaitNs;
+        GQueueStats.WorkerIdleNs += GWorkerList[i].IdleNs;
+    }
     delete[] GWorkerList;
     GWorkerList = nullptr;
     GGsWorkerCount = 0;
@@ -1060,7 +1155,8 @@ void GsWorkersStart(INT Count)
     Count = Count < 0 ? 0 : Count > GS_WORKERS_MAX ? GS_WORKERS_MAX : Count;
     StopWorkers();
     ForgetPages();
-    GWritePos = GHandedOver = GSingles = GLeastSeen = 0;
+    GWritePos = GHandedOver = GSingles = GLeastSeen = GWokenAt = 0;
+    GBatch = {};
     GPublished.store(0, std::memory_order_seq_cst);
     GSinglesClaimed.store(0, std::memory_order_seq_cst);
     GSinglesDone.store(0, std::memory_order_seq_cst);
@@ -1091,12 +1187,62 @@ INT GsWorkersCount()
     return GGsWorkerCount;
 }
 
+namespace
+{
+// Adds a primitive of context Ctx, joining runs WriteRun and ReadRun and
+// drawn in the bands of Workers, to the batch open for them, or opens one
+// that waits for D.
+void AddToBatch(INT Ctx, QWORD WriteRun, QWORD ReadRun, INT Type, const FGsVertex* V, DWORD Attr, QWORD Workers,
+                const FDeps& D)
+{
+    FQueueRecord R;
+    R.Type = Type;
+    R.Attr = Attr;
+    std::memcpy(R.V, V, sizeof(FGsVertex) * (size_t)VertexCount(Type));
+    const QWORD Offset = GWritePos & (RING_BYTES - 1);
+    // Added where it follows the batch's command in the ring (not past the
+    // ring's end, back at its start) and room needs no wait; a batch
+    // waiting for something holds that one primitive.
+    if (GBatch.At && GBatch.Ctx == Ctx && GBatch.WriteRun == WriteRun && GBatch.ReadRun == ReadRun &&
+        (!D.Any() || Met(D)) && Offset + sizeof(R) <= RING_BYTES && GWritePos + sizeof(R) <= GLeastSeen + RING_BYTES)
+    {
+        FQueueHeader H;
+        std::memcpy(&H, GBatch.At, sizeof(H));
+        if (!(H.Kind & QUEUE_DEPENDS) && GBatch.At + H.Bytes == GRing + Offset)
+        {
+            BYTE* Batch = GBatch.At + sizeof(H);
+            FQueueBatch B;
+            std::memcpy(&B, Batch, sizeof(B));
+            std::memcpy(GRing + Offset, &R, sizeof(R));
+            GWritePos += sizeof(R);
+            H.Bytes += (DWORD)sizeof(R);
+            B.Count++;
+            std::memcpy(GBatch.At, &H, sizeof(H));
+            std::memcpy(Batch, &B, sizeof(B));
+            GBatch.Workers |= Workers;
+            if (B.Count == BATCH_MOST || GWritePos - GHandedOver >= PUBLISH_BYTES)
+                HandOver(false);
+            return;
+        }
+    }
+    CloseBatch();
+    const FQueueBatch B{Ctx, 1, {}};
+    // (Handed over once it closes.)
+    GOpening = true;
+    BYTE* At = Push(QUEUE_DRAWS, D, &B, sizeof(B), &R, sizeof(R));
+    GOpening = false;
+    GBatch = {At, Ctx, WriteRun, ReadRun, Workers};
+    GQueueStats.Queued++;
+}
+} // namespace
+
 void GsWorkersDraw(INT Ctx, const FState& S, INT Type, const FGsVertex* V, DWORD Attr)
 {
     FQueueContext& C = GContexts[Ctx];
     const QWORD Version = StateVersion(Ctx);
     if (C.Version != Version)
     {
+        CloseBatch();
         FFootprint Foot;
         MakeFootprint(S, Foot);
         // Another texture starts another run of its readers.
@@ -1112,12 +1258,20 @@ void GsWorkersDraw(INT Ctx, const FState& S, INT Type, const FGsVertex* V, DWORD
         C.Sent = true;
     }
     const bool Textured = (Attr & ATTR_TEXTURE) && S.Tex.Layout;
+    INT Lo, Hi;
+    const QWORD Workers = PrimitiveRows(S, Type, V, Lo, Hi) ? BandWorkers(Lo, Hi) : 0;
+    const bool ByPrimitive = C.Foot.ByPrimitive || (Textured && C.Foot.TextureByPrimitive);
+    // The context's open runs hold its footprint: the primitive joins them.
+    if (!ByPrimitive && C.WriteRun && C.WriteRun == C.JoinedWrite && C.JoinedWriteVersion == Version &&
+        (!Textured || (C.ReadRun && C.ReadRun == C.JoinedRead && C.JoinedReadVersion == Version)))
+    {
+        AddToBatch(Ctx, C.WriteRun, Textured ? C.ReadRun : 0, Type, V, Attr, Workers, {});
+        return;
+    }
+    CloseBatch();
     const FGsPages *Frame = &C.Foot.FramePages, *Depth = &C.Foot.DepthPages, *Texture = &C.Foot.Texture;
     FGsPages OwnFrame, OwnDepth, OwnTexture;
-    const INT Count = VertexCount(Type);
-    const INT Args[4] = {Type, (INT)Attr, Ctx, Count};
-    static_assert(offsetof(FQueueDraw, V) == sizeof(Args));
-    if (C.Foot.ByPrimitive || (Textured && C.Foot.TextureByPrimitive))
+    if (ByPrimitive)
     {
         // The primitive's own pixels and texels.
         INT X0, Y0, X1, Y1;
@@ -1146,8 +1300,10 @@ void GsWorkersDraw(INT Ctx, const FState& S, INT Type, const FGsVertex* V, DWORD
             Pages.Merge(OwnTexture);
             FDeps Wait;
             SingleRun(Pages, Wait);
-            Push(QUEUE_ALONE, Wait, Args, sizeof(Args), V, sizeof(FGsVertex) * (size_t)Count);
-            GQueueStats.Inline++;
+            const INT Args[4] = {Type, (INT)Attr, Ctx, VertexCount(Type)};
+            static_assert(offsetof(FQueueDraw, V) == sizeof(Args));
+            Push(QUEUE_ALONE, Wait, Args, sizeof(Args), V, sizeof(FGsVertex) * (size_t)VertexCount(Type));
+            GQueueStats.Alone++;
             return;
         }
         Frame = &OwnFrame, Depth = &OwnDepth, Texture = &OwnTexture;
@@ -1159,20 +1315,19 @@ void GsWorkersDraw(INT Ctx, const FState& S, INT Type, const FGsVertex* V, DWORD
     if (Textured)
         Wait.Merge(JoinReadRun(Ctx, *Texture));
     const QWORD ReadRun = Textured ? C.ReadRun : 0;
-    Push(QUEUE_DRAW, Wait, Args, sizeof(Args), V, sizeof(FGsVertex) * (size_t)Count);
-    GQueueStats.Queued++;
-    // The runs wait for this primitive's workers too.
-    INT Lo, Hi;
-    if (!PrimitiveRows(S, Type, V, Lo, Hi))
-        return;
-    const QWORD Workers = BandWorkers(Lo, Hi);
-    for (FRun* R : {RunOf(WriteRun), RunOf(ReadRun)})
-        if (R)
-            R->Done.Need(Workers, GWritePos);
+    if (!ByPrimitive)
+    {
+        if (C.WriteRun == WriteRun)
+            C.JoinedWrite = WriteRun, C.JoinedWriteVersion = Version;
+        if (Textured)
+            C.JoinedRead = ReadRun, C.JoinedReadVersion = Version;
+    }
+    AddToBatch(Ctx, WriteRun, ReadRun, Type, V, Attr, Workers, Wait);
 }
 
 bool GsWorkersQueueTransfer(const FGsPages& Pages, QWORD Blt, QWORD Pos, QWORD Reg)
 {
+    CloseBatch();
     if (Met(PagesWait(&Pages, &Pages)))
         return false;
     FDeps Wait;
@@ -1198,6 +1353,7 @@ void GsWorkersQueueImage(const BYTE* Data, size_t Bytes)
 
 void GsWorkersQueueCopy(QWORD Blt, QWORD Pos, QWORD Reg)
 {
+    CloseBatch();
     using GsBits::Field;
     FGsPages Pages;
     const INT Spsm = (INT)Field(Blt, 24, 6), Dpsm = (INT)Field(Blt, 56, 6);
@@ -1217,6 +1373,7 @@ void GsWorkersQueueCopy(QWORD Blt, QWORD Pos, QWORD Reg)
 
 void GsWorkersLoadClut(QWORD Tex0, QWORD TexClut, QWORD Loads)
 {
+    CloseBatch();
     INT Psm, X0, Y0, X1, Y1;
     DWORD Base, Bw;
     GsClutPicture(Tex0, TexClut, Psm, Base, Bw, X0, Y0, X1, Y1);
@@ -1248,6 +1405,7 @@ void GsWorkersWaitPages(const FGsPages* Reads, const FGsPages* Writes)
 {
     if (!GGsWorkerCount)
         return;
+    CloseBatch();
     EeWaitFor(PagesWait(Reads, Writes));
 }
 
@@ -1262,8 +1420,10 @@ void GsWorkersWaitRect(bool Write, INT Psm, DWORD Base, DWORD Bw, INT X0, INT Y0
 
 void GsWorkersDrain()
 {
-    if (GGsWorkerCount)
-        EeWaitForAll(GWritePos);
+    if (!GGsWorkerCount)
+        return;
+    CloseBatch();
+    EeWaitForAll(GWritePos);
 }
 
 QWORD GsWorkersQueued()
@@ -1271,10 +1431,10 @@ QWORD GsWorkersQueued()
     return GWritePos;
 }
 
-void GsWorkersPublish()
+void GsWorkersPublish(bool Wake)
 {
     if (GGsWorkerCount)
-        HandOver();
+        HandOver(Wake);
 }
 
 void GsWorkersFoldStats(FGsRasterStats& Into)

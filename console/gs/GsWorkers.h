@@ -113,8 +113,8 @@ void GsWorkersDrain();
 // one position holds until it moves).
 QWORD GsWorkersQueued();
 // Hands the workers what was queued so far (queuing hands it over in
-// batches).
-void GsWorkersPublish();
+// batches), waking those asleep when Wake.
+void GsWorkersPublish(bool Wake);
 // Adds the workers' counts of drawing to Into and zeroes them (with the
 // queue drawn).
 void GsWorkersFoldStats(FGsRasterStats& Into);
@@ -122,9 +122,14 @@ void GsWorkersFoldStats(FGsRasterStats& Into);
 // How the queue has gone, for the host's control.
 struct FGsWorkerStats
 {
-    QWORD Queued;    // primitives the workers drew
-    QWORD Inline;    // primitives one worker drew alone (their buffers meet)
-    QWORD Barriers;  // queued primitives that waited for every worker
-    QWORD EeWaits;   // the EE's waits for the queue (pages, syncs, room)
+    QWORD Queued;     // primitives the workers drew, each its bands
+    QWORD Alone;      // primitives one worker drew alone (their buffers meet)
+    QWORD Singles;    // commands one worker made alone (those, transfers, copies)
+    QWORD Waiting;    // commands queued with what they wait for
+    QWORD EeWaits;    // the EE's waits for the queue (pages, syncs, room)
+    QWORD EeWaitNs;   // and their time
+    QWORD WorkerWaitNs; // the workers' time waiting for one another, all told
+    QWORD WorkerIdleNs; // and for the EE's commands
 };
+// (The workers' times are added as they stop.)
 FGsWorkerStats& GsWorkerStats();

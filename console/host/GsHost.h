@@ -13,6 +13,7 @@
 #include "console/gs/GsMemory.h"
 #include "console/gs/GsRaster.h"
 #include "console/gs/GsRegisters.h"
+#include "console/gs/GsWorkers.h"
 
 enum
 {
@@ -62,3 +63,5 @@ INT GsHostThreads();
 // The workers a host runs by default: its hardware threads the process may
 // use, less the EE's own (none on one).
 INT GsHostDefaultThreads();
+// How their queue has gone (the workers' own times once they stop).
+const FGsWorkerStats& GsHostWorkerStats();

@@ -154,9 +154,9 @@ cmake_minimum_required(VERSION 3.20)
 # Under the sanitizer build leak detection is on: a leak fails the run.
 # The heap's figures ("FREE MEM" and the statistics) depend on the compiler's
 # object sizes and are left out of the comparison. With -DUPDATE=1 the golden
-# copies are rewritten instead.
-file(REMOVE_RECURSE ${OUT})
-file(MAKE_DIRECTORY ${OUT}/frames)
+# copies are rewritten instead. EXTRA_ARGS (a list) is added to the run's
+# command line. With -DARGS_FILE=FILE nothing runs: the run's frame count and
+# its command line's switches are written to FILE, one a line.
 set(frames 8)
 set(run_args)
 # A run that names a sound file dumps its sound there and compares its
@@ -250,6 +250,14 @@ elseif(RUN STREQUAL "effects")
 else()
   message(FATAL_ERROR "no golden run ${RUN}")
 endif()
+if(ARGS_FILE)
+  list(PREPEND run_args ${frames})
+  list(JOIN run_args "\n" lines)
+  file(WRITE ${ARGS_FILE} "${lines}\n")
+  return()
+endif()
+file(REMOVE_RECURSE ${OUT})
+file(MAKE_DIRECTORY ${OUT}/frames)
 string(LENGTH "${frames}" digits)
 math(EXPR pad "6 - ${digits}")
 string(REPEAT "0" ${pad} zeros)
@@ -266,7 +274,7 @@ else()
 endif()
 # Every run has a memory card in port 0: a new one, under the run's output.
 execute_process(COMMAND ${XN} --virtual-clock --frames ${frames} --dump-frames ${OUT}/frames --card-dir ${OUT}/card
-                        ${run_args}
+                        ${run_args} ${EXTRA_ARGS}
                 OUTPUT_FILE ${OUT}/raw.txt ERROR_FILE ${OUT}/raw.txt RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
   # The end of what the run printed says why.

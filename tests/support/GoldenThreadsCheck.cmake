@@ -1,0 +1,42 @@
+cmake_minimum_required(VERSION 3.20)
+# Runs golden run RUN (GoldenRunCheck.cmake) twice, the GS drawing inline
+# (--gs-threads 0) and on three worker threads, each checked against the
+# golden copies, then compares the two runs' every frame and their sound
+# byte for byte: the drawing threads change nothing.
+foreach(threads 0 3)
+  set(out ${OUT}/threads-${threads})
+  set(extra --gs-threads ${threads})
+  # The mission run dumps its sound already.
+  if(NOT RUN STREQUAL "mission")
+    list(APPEND extra --dump-sound ${OUT}/sound-${threads}.wav)
+  endif()
+  execute_process(COMMAND ${CMAKE_COMMAND} -DXN=${XN} -DRUN=${RUN} -DGOLDEN=${GOLDEN} -DOUT=${out}
+                          "-DEXTRA_ARGS=${extra}" -P ${CMAKE_CURRENT_LIST_DIR}/GoldenRunCheck.cmake
+                  RESULT_VARIABLE result)
+  if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the run with --gs-threads ${threads} failed its golden check")
+  endif()
+  if(RUN STREQUAL "mission")
+    file(RENAME ${out}/sound.wav ${OUT}/sound-${threads}.wav)
+  endif()
+endforeach()
+file(GLOB frames RELATIVE ${OUT}/threads-0/frames ${OUT}/threads-0/frames/*.png)
+file(GLOB others RELATIVE ${OUT}/threads-3/frames ${OUT}/threads-3/frames/*.png)
+list(LENGTH frames count)
+list(LENGTH others count3)
+if(count EQUAL 0 OR NOT count EQUAL count3)
+  message(FATAL_ERROR "the runs dumped ${count} and ${count3} frames")
+endif()
+set(pairs threads-0/log.txt|threads-3/log.txt sound-0.wav|sound-3.wav)
+foreach(frame IN LISTS frames)
+  list(APPEND pairs threads-0/frames/${frame}|threads-3/frames/${frame})
+endforeach()
+foreach(pair IN LISTS pairs)
+  string(REPLACE "|" ";" pair "${pair}")
+  list(GET pair 0 a)
+  list(GET pair 1 b)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${OUT}/${a} ${OUT}/${b} RESULT_VARIABLE differ)
+  if(differ)
+    message(FATAL_ERROR "${OUT}/${a} differs from ${OUT}/${b}")
+  endif()
+endforeach()
