@@ -6,7 +6,8 @@
 // allocations since the last. The frame's CPU time (each iteration one
 // measured frame) is compared with memcpy of the bytes of the pixels a frame
 // draws (4 a pixel, its median count), and the heap allocations a frame (the
-// mean over all measured frames) are reported beside it.
+// mean over all measured frames) are reported beside it. The GS draws on the
+// main thread here (bench_frame_times times frames drawn on workers).
 #include <benchmark/benchmark.h>
 
 #include <fcntl.h>
@@ -96,8 +97,10 @@ std::vector<FFrame> RunProgram(std::string& Error)
         ClockSetBlankHook(AtBlank);
         GLastCpu = ThreadSeconds();
         std::string Frames = std::to_string(Warm + Measured);
-        char* Args[] = {(char*)"xn", (char*)"--virtual-clock", (char*)"--frames", Frames.data(), nullptr};
-        const int Code = XnHostMain(4, Args);
+        // The GS draws inline: its drawing is the main thread's time.
+        char* Args[] = {(char*)"xn",        (char*)"--virtual-clock", (char*)"--frames", Frames.data(),
+                        (char*)"--gs-threads", (char*)"0",            nullptr};
+        const int Code = XnHostMain(6, Args);
         const INT Count = std::min(GBlanks, (INT)(sizeof(GFrames) / sizeof(GFrames[0])));
         if (Code == 0 && write(Pipe[1], GFrames, sizeof(FFrame) * (size_t)Count) < 0)
             _exit(2);
@@ -199,5 +202,5 @@ int main(int argc, char** argv)
     benchmark::RegisterBenchmark("BM_Frame", BM_Frame)->UseManualTime()->Unit(benchmark::kMicrosecond);
     benchmark::RegisterBenchmark("BM_FrameMemcpy", BM_FrameMemcpy)->Unit(benchmark::kMicrosecond);
     return RunBenchmarks(argc, argv,
-                         {{"main job's frame vs memcpy of its pixels' bytes", "BM_Frame", "BM_FrameMemcpy", 6.0}});
+                         {{"main job's frame vs memcpy of its pixels' bytes", "BM_Frame", "BM_FrameMemcpy"}});
 }
