@@ -4,9 +4,26 @@
 #include <cstdio>
 #include <cstdlib>
 
+namespace
+{
+void (*GLeaveHook)() = nullptr;
+} // namespace
+
+void DemoDiscHostSetLeaveHook(void (*Hook)())
+{
+    GLeaveHook = Hook;
+}
+
+void DemoDiscHostLeaving()
+{
+    if (GLeaveHook)
+        GLeaveHook();
+}
+
 void sceeDemoEnd()
 {
     std::printf("sceeDemoEnd\n");
+    DemoDiscHostLeaving();
     std::fflush(nullptr);
     std::_Exit(EXIT_DemoEnd);
 }

@@ -1,4 +1,5 @@
 #include "console/Kernel.h"
+#include "console/host/DemoDiscHost.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@ void LoadExecPS2(const char* Filename, int Argc, char* Argv[])
     for (int i = 0; i < Argc; i++)
         std::printf(" \"%s\"", Argv && Argv[i] ? Argv[i] : "");
     std::printf("\n");
+    DemoDiscHostLeaving();
     std::fflush(nullptr);
     std::_Exit(EXIT_LoadExec);
 }

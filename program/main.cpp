@@ -276,7 +276,12 @@ bool SetUpHost(const char* DiscRoot, const char* HostRoot)
     if (GFrameClock.Times)
         std::atexit(CloseFrameTimes);
     if (GSwitches.Window)
+    {
+        // (Leaving for another executable ends the process without exit's
+        // handlers.)
         std::atexit(ReportMissedBlanks);
+        DemoDiscHostSetLeaveHook(ReportMissedBlanks);
+    }
     return true;
 }
 } // namespace
