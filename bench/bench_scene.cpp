@@ -268,6 +268,8 @@ void PlainPass(FEntryView& View, FLevelSceneNode& Node, std::vector<INT>* Nodes 
     GCoronaRender.NumVisibleLights = 0;
     RI->Clear(1, FColor(0, 0, 0, 0), 0, 0.0f, 0, 0);
     TArray<AActor*>& Actors = View.Level->Actors;
+    // The dynamic lights that light actors, for the actors' draws below.
+    TList<FDynamicLight*>* DynamicLights = nullptr;
     for (INT i = 2; i < Actors.Num(); i++)
     {
         AActor* Actor = Actors(i);
@@ -279,6 +281,9 @@ void PlainPass(FEntryView& View, FLevelSceneNode& Node, std::vector<INT>* Nodes 
                 Actor->DynamicLight = new FDynamicLight(Actor);
             else
                 *Actor->DynamicLight = FDynamicLight(Actor);
+            if (Actor->bActorLight)
+                DynamicLights =
+                    new (New<TList<FDynamicLight*>>(GSceneMem)) TList<FDynamicLight*>(Actor->DynamicLight, DynamicLights);
         }
         if (Actor && Node.FilterActor(Actor))
         {
@@ -329,10 +334,6 @@ void PlainPass(FEntryView& View, FLevelSceneNode& Node, std::vector<INT>* Nodes 
     // with it (the row of lit crates), each static mesh drawn unclipped where
     // the overflow frustum holds it whole; those with a glow material kept
     // for the glow.
-    TList<FDynamicLight*>* DynamicLights = nullptr;
-    for (INT i = 2; i < Actors.Num(); i++)
-        if (AActor* Light = Actors(i); Light && Light->DynamicLight && Light->bLightIsDynamic && Light->bActorLight)
-            DynamicLights = new (New<TList<FDynamicLight*>>(GSceneMem)) TList<FDynamicLight*>(Light->DynamicLight, DynamicLights);
     const FConvexVolume Overflow = Node.GetOverflowFrustum();
     const auto DrawActor = [&](FDynamicActor* Record, TList<FDynamicLight*>* Lights, bool bGlow) {
         RI->PushState();
