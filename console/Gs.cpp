@@ -161,13 +161,13 @@ void sceGsResetPath() {}
 
 INT sceGsSyncPath(INT, _WORD)
 {
-    GsWorkersDrain();
+    GsWorkersSync(false);
     return 0;
 }
 
 INT sceGsSyncV(INT)
 {
-    GsWorkersDrain();
+    GsWorkersSync(true);
     const QWORD Start = ClockVblankCount();
     while (ClockVblankCount() == Start)
         ClockIdle();

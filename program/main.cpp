@@ -183,7 +183,7 @@ void CloseFrameTimes()
     GsHostSetThreads(0);
     const FGsWorkerStats& S = GsHostWorkerStats();
     std::fprintf(GFrameClock.Times,
-                 "# workers %d: primitives queued %llu, alone %llu; singles %llu; commands waiting %llu; EE waits %llu "
+                 "# workers %d: batches queued %llu, alone %llu; singles %llu; commands waiting %llu; EE waits %llu "
                  "(%.1f ms); workers waiting %.1f ms, idle %.1f ms\n",
                  (int)Workers, (unsigned long long)S.Queued, (unsigned long long)S.Alone, (unsigned long long)S.Singles,
                  (unsigned long long)S.Waiting, (unsigned long long)S.EeWaits, (double)S.EeWaitNs * 1e-6,

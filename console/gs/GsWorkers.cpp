@@ -173,24 +173,40 @@ constexpr QWORD SPIN_NS = 200000;
 // the EE is to wait for them, or a DMA chain ends).
 constexpr QWORD WAKE_BYTES = 65536;
 
-struct alignas(64) FWorker
+// A band: the rows it draws (every GBandCount-th band of a buffer's rows)
+// and how far it is, with its own copies of the drawing state and the CLUT
+// buffer. Whichever thread holds it draws its commands in the queue's
+// order; a band whose next command waits for another is left for a thread
+// to take up again once that is done.
+struct alignas(64) FBand
 {
-    // How far the worker is: every command before this ring position done
-    // (or, for a single another worker makes, passed).
+    // How far the band is: every command before this ring position done
+    // (or, for a single another band makes, passed).
     std::atomic<QWORD> Pos{0};
-    alignas(64) INT Index = 0;
-    std::thread Thread;
+    // A thread holds it; the queue's end reached it.
+    alignas(64) std::atomic<bool> Held{false};
+    std::atomic<bool> Stopped{false};
+    INT Index = 0;
+    // The dependencies of commands passed without touching memory: met
+    // before the band next touches it.
+    FDeps Owed;
     FState States[2] = {};
     alignas(64) DWORD Clut[512] = {};
-    // Its thread's counts of drawing.
+};
+
+// A drawing thread: its counts of drawing, and its time with bands to draw
+// that all waited for others, and with nothing handed over.
+struct alignas(64) FThread
+{
+    std::thread Thread;
+    INT Index = 0;
     std::atomic<FGsRasterStats*> Stats{nullptr};
-    // Its time waiting for others and for commands (read once it stops).
     QWORD WaitNs = 0, IdleNs = 0;
 };
 
-// A thread sleeping until its dependencies are met: the first it found
-// unmet (a worker to pass a position, or a single to be made), which
-// whoever meets it wakes it for, and the word it sleeps on.
+// The EE sleeping until its dependencies are met: the first it found unmet
+// (a band to pass a position, or a single to be made), which whoever meets
+// it wakes it for, and the word it sleeps on.
 struct alignas(64) FWaiter
 {
     std::atomic<bool> Sleeping{false};
@@ -200,14 +216,16 @@ struct alignas(64) FWaiter
 };
 
 BYTE* GRing = nullptr;
-FWorker* GWorkerList = nullptr;
-// Waiter i is worker i's; the last one, the EE's.
-FWaiter GWaiters[GS_WORKERS_MAX + 1];
-alignas(64) std::atomic<INT> GSleeping{0};
-// What the workers may read: the ring up to this position.
+INT GBandCount = 0;
+FBand* GBandList = nullptr;
+FThread* GThreadList = nullptr;
+FWaiter GEeWaiter;
+// What the threads may read: the ring up to this position.
 alignas(64) std::atomic<QWORD> GPublished{0};
-alignas(64) std::atomic<uint32_t> GCommandWord{0};
-std::atomic<INT> GCommandSleepers{0};
+// Moved on whenever a band may have become ready to draw (commands handed
+// over, a band or a single done); threads with nothing to draw sleep on it.
+alignas(64) std::atomic<uint32_t> GProgress{0};
+std::atomic<INT> GProgressSleepers{0};
 // Singles claimed and made, by number (made in their order).
 alignas(64) std::atomic<QWORD> GSinglesClaimed{0};
 alignas(64) std::atomic<QWORD> GSinglesDone{0};
@@ -237,15 +255,18 @@ template <typename F> bool Spin(F&& Done)
     {
         if (Done())
             return true;
-        _mm_pause();
-        if (!(i & 63) && NowNs() > Until)
+        // Looked at every few pauses: the line polled is the one that
+        // whoever moves on writes.
+        for (INT p = 0; p < 8; p++)
+            _mm_pause();
+        if (!(i & 7) && NowNs() > Until)
             return Done();
     }
 }
 
 QWORD AllWorkers()
 {
-    return GGsWorkerCount >= 64 ? ~0ull : (1ull << GGsWorkerCount) - 1;
+    return GBandCount >= 64 ? ~0ull : (1ull << GBandCount) - 1;
 }
 
 // Whether D is met; when not, the first condition that is not (Worker -1:
@@ -261,7 +282,7 @@ bool Met(const FDeps& D, INT* Worker = nullptr)
     for (QWORD M = D.Mask; M; M &= M - 1)
     {
         const INT w = __builtin_ctzll(M);
-        if (GWorkerList[w].Pos.load(std::memory_order_seq_cst) < D.Pos[w])
+        if (GBandList[w].Pos.load(std::memory_order_seq_cst) < D.Pos[w])
         {
             if (Worker)
                 *Worker = w;
@@ -271,16 +292,16 @@ bool Met(const FDeps& D, INT* Worker = nullptr)
     return true;
 }
 
-// Waiter Me waits for D: spins a while, then sleeps until a worker that
-// moves on (or makes a single) finds D met. Answers the time it waited.
-QWORD WaitFor(INT Me, const FDeps& D)
+// The EE waits for D: spins a while, then sleeps until a band that moves on
+// (or a single made) finds D met. Answers the time it waited.
+QWORD WaitFor(const FDeps& D)
 {
     if (Met(D))
         return 0;
     const QWORD Start = NowNs();
     if (Spin([&] { return Met(D); }))
         return NowNs() - Start;
-    FWaiter& W = GWaiters[Me];
+    FWaiter& W = GEeWaiter;
     INT Worker = -1;
     while (!Met(D, &Worker))
     {
@@ -289,53 +310,35 @@ QWORD WaitFor(INT Me, const FDeps& D)
         W.Pos.store(Worker < 0 ? 0 : D.Pos[Worker], std::memory_order_seq_cst);
         W.Single.store(Worker < 0 ? D.Single : 0, std::memory_order_seq_cst);
         W.Sleeping.store(true, std::memory_order_seq_cst);
-        GSleeping.fetch_add(1, std::memory_order_seq_cst);
         if (!Met(D))
             W.Word.wait(Word, std::memory_order_seq_cst);
-        GSleeping.fetch_sub(1, std::memory_order_seq_cst);
         W.Sleeping.store(false, std::memory_order_seq_cst);
     }
     return NowNs() - Start;
 }
 
-// A worker moved on: wakes the sleepers it may have freed.
-void WakeWaiters()
+// A band moved on (or a single was made): wakes the EE if that may have
+// freed it.
+void WakeEe()
 {
-    if (GSleeping.load(std::memory_order_seq_cst) == 0)
+    FWaiter& W = GEeWaiter;
+    if (!W.Sleeping.load(std::memory_order_seq_cst))
         return;
-    for (INT i = 0; i <= GGsWorkerCount; i++)
+    const INT Worker = W.Worker.load(std::memory_order_seq_cst);
+    if (Worker < 0 ? GSinglesDone.load(std::memory_order_seq_cst) >= W.Single.load(std::memory_order_seq_cst)
+                   : GBandList[Worker].Pos.load(std::memory_order_seq_cst) >= W.Pos.load(std::memory_order_seq_cst))
     {
-        FWaiter& W = GWaiters[i == GGsWorkerCount ? GS_WORKERS_MAX : i];
-        if (!W.Sleeping.load(std::memory_order_seq_cst))
-            continue;
-        const INT Worker = W.Worker.load(std::memory_order_seq_cst);
-        if (Worker < 0 ? GSinglesDone.load(std::memory_order_seq_cst) >= W.Single.load(std::memory_order_seq_cst)
-                       : GWorkerList[Worker].Pos.load(std::memory_order_seq_cst) >= W.Pos.load(std::memory_order_seq_cst))
-        {
-            W.Word.fetch_add(1, std::memory_order_seq_cst);
-            W.Word.notify_one();
-        }
+        W.Word.fetch_add(1, std::memory_order_seq_cst);
+        W.Word.notify_one();
     }
 }
 
-// A worker with nothing to do: the end of what is handed over once it
-// passes Pos.
-QWORD WaitForCommands(QWORD Pos)
+// A band may have become ready: threads looking for one see it.
+void Progressed()
 {
-    QWORD End = Pos;
-    if (Spin([&] { return (End = GPublished.load(std::memory_order_acquire)) != Pos; }))
-        return End;
-    for (;;)
-    {
-        const uint32_t Word = GCommandWord.load(std::memory_order_seq_cst);
-        GCommandSleepers.fetch_add(1, std::memory_order_seq_cst);
-        if (GPublished.load(std::memory_order_seq_cst) == Pos)
-            GCommandWord.wait(Word, std::memory_order_seq_cst);
-        GCommandSleepers.fetch_sub(1, std::memory_order_seq_cst);
-        const QWORD End = GPublished.load(std::memory_order_acquire);
-        if (End != Pos)
-            return End;
-    }
+    GProgress.fetch_add(1, std::memory_order_seq_cst);
+    if (GProgressSleepers.load(std::memory_order_seq_cst))
+        GProgress.notify_all();
 }
 
 /*-----------------------------------------------------------------------------
@@ -359,46 +362,75 @@ bool PrimitiveRows(const FState& S, INT Type, const FGsVertex* V, INT& Lo, INT& 
     return Lo <= Hi;
 }
 
-// The workers whose bands rows [Lo, Hi] cross.
-QWORD BandWorkers(INT Lo, INT Hi)
+// The columns a primitive may touch: its vertices' and one more either
+// side, inside the scissor (none when it touches no row).
+bool PrimitiveColumns(const FState& S, INT Type, const FGsVertex* V, INT& Lo, INT& Hi)
 {
-    const INT Count = GGsWorkerCount, First = Lo / GS_BAND_ROWS, Last = Hi / GS_BAND_ROWS;
+    INT MinX = V[0].X, MaxX = V[0].X;
+    for (INT i = 1; i < VertexCount(Type); i++)
+        MinX = std::min(MinX, V[i].X), MaxX = std::max(MaxX, V[i].X);
+    Lo = std::max((INT)FloorDiv((SQWORD)MinX - S.OfX, 16) - 1, S.ScX0);
+    Hi = std::min((INT)FloorDiv((SQWORD)MaxX - S.OfX, 16) + 1, S.ScX1);
+    INT Y0, Y1;
+    return Lo <= Hi && PrimitiveRows(S, Type, V, Y0, Y1);
+}
+
+// The columns of a stripe of S's buffers: half a page of 32-bit pixels, or
+// fewer for a narrow buffer (the small targets of a chain of passes) so
+// that most bands have a share of it. (Stripes of columns keep whole the
+// tall narrow sprites that passes over the frame are drawn in.) Buffers of
+// one geometry are striped alike; drawing into their memory as another
+// geometry waits for what the first drew.
+INT StripeColumns(const FState& S)
+{
+    const INT Width = (INT)S.Fbw * 64;
+    INT Columns = 32;
+    while (Columns > 8 && Width < GBandCount * Columns)
+        Columns /= 2;
+    return Columns;
+}
+
+// The bands whose stripes of Columns columns [Lo, Hi] cross: stripe i is
+// band i's, modulo the bands.
+QWORD BandWorkers(INT Columns, INT Lo, INT Hi)
+{
+    const INT Count = GBandCount, First = Lo / Columns, Last = Hi / Columns;
     if (Last - First + 1 >= Count)
         return AllWorkers();
     QWORD Mask = 0;
-    for (INT Band = First; Band <= Last; Band++)
-        Mask |= 1ull << (Band % Count);
+    for (INT Stripe = First; Stripe <= Last; Stripe++)
+        Mask |= 1ull << (Stripe % Count);
     return Mask;
 }
 
-// Draws rows [Lo, Hi] of a primitive in the worker's own bands: the scissor
-// cut to each band in turn.
-void DrawBands(const FWorker& W, FState& S, INT Type, const FGsVertex* V, DWORD Attr, INT Lo, INT Hi)
+// Draws columns [Lo, Hi] of a primitive in band W's stripes: the scissor
+// cut to each of them in turn.
+void DrawBands(const FBand& W, FState& S, INT Columns, INT Type, const FGsVertex* V, DWORD Attr, INT Lo, INT Hi)
 {
-    const INT Count = GGsWorkerCount;
+    const INT Count = GBandCount;
     if (Count == 1)
     {
         GsRasterDrawWith(S, Type, V, Attr);
         return;
     }
-    const INT Top = S.ScY0, Bottom = S.ScY1;
-    const INT First = Lo / GS_BAND_ROWS;
-    for (INT Band = First + (W.Index - First % Count + Count) % Count; Band * GS_BAND_ROWS <= Hi; Band += Count)
+    const INT Left = S.ScX0, Right = S.ScX1;
+    const INT First = Lo / Columns;
+    for (INT Stripe = First + (W.Index - First % Count + Count) % Count; Stripe * Columns <= Hi; Stripe += Count)
     {
-        S.ScY0 = std::max(Band * GS_BAND_ROWS, Top);
-        S.ScY1 = std::min(Band * GS_BAND_ROWS + GS_BAND_ROWS - 1, Bottom);
+        S.ScX0 = std::max(Stripe * Columns, Left);
+        S.ScX1 = std::min(Stripe * Columns + Columns - 1, Right);
         GsRasterDrawWith(S, Type, V, Attr);
     }
-    S.ScY0 = Top;
-    S.ScY1 = Bottom;
+    S.ScX0 = Left;
+    S.ScX1 = Right;
 }
 
 /*-----------------------------------------------------------------------------
-	The workers.
+	The drawing threads.
 -----------------------------------------------------------------------------*/
 
 // What a single makes.
-void RunSingle(FWorker& W, DWORD Kind, const BYTE* Body, size_t Size)
+void RunSingle(FBand& W, DWORD Kind, const BYTE* Body, size_t Size)
 {
     switch (Kind)
     {
@@ -431,31 +463,21 @@ void RunSingle(FWorker& W, DWORD Kind, const BYTE* Body, size_t Size)
     }
 }
 
-void WorkerMain(FWorker* W)
+// Draws band W's commands, from its position on, until it reaches what is
+// handed over, or a command that waits for what is not done yet (left for
+// later), or the queue's end. Answers whether it moved on.
+bool RunBand(FBand& W)
 {
-    W->Stats.store(&Stats(), std::memory_order_release);
-    QWORD Pos = W->Pos.load(std::memory_order_relaxed);
-    QWORD End = Pos;
-    // The dependencies of commands passed without touching memory: met
-    // before the worker next touches it.
-    FDeps Owed;
-    auto Settle = [&](const FDeps& D) {
-        Owed.Merge(D);
-        W->WaitNs += WaitFor(W->Index, Owed);
-        Owed = {};
+    QWORD Pos = W.Pos.load(std::memory_order_relaxed);
+    const QWORD From = Pos;
+    const QWORD End = GPublished.load(std::memory_order_acquire);
+    auto Done = [&](QWORD To) {
+        Pos = To;
+        W.Pos.store(Pos, std::memory_order_seq_cst);
+        WakeEe();
     };
-    for (;;)
+    while (Pos != End && !W.Stopped.load(std::memory_order_relaxed))
     {
-        if (Pos == End)
-        {
-            End = GPublished.load(std::memory_order_acquire);
-            if (End == Pos)
-            {
-                const QWORD Start = NowNs();
-                End = WaitForCommands(Pos);
-                W->IdleNs += NowNs() - Start;
-            }
-        }
         const BYTE* At = GRing + (Pos & (RING_BYTES - 1));
         FQueueHeader H;
         std::memcpy(&H, At, sizeof(H));
@@ -467,91 +489,154 @@ void WorkerMain(FWorker* W)
         const size_t Size = H.Bytes - (size_t)(Body - At);
         if (IsSingle(Kind))
         {
-            // The first to come makes it, once the singles before it are
-            // made; the others go on, past the singles that follow it too
-            // (its maker makes those as it comes to them).
-            QWORD Claimed = H.Seq - 1;
-            if (!GSinglesClaimed.compare_exchange_strong(Claimed, H.Seq, std::memory_order_seq_cst))
-            {
-                for (Pos += H.Bytes; Pos < End; Pos += H.Bytes)
-                {
-                    std::memcpy(&H, GRing + (Pos & (RING_BYTES - 1)), sizeof(H));
-                    if (!IsSingle(H.Kind))
-                        break;
-                }
-                W->Pos.store(Pos, std::memory_order_seq_cst);
-                WakeWaiters();
-                continue;
-            }
+            // The first band to come once it may be made makes it (the
+            // singles before it made); the others go on, past the singles
+            // that follow it too (its maker makes those as it comes to
+            // them).
+            if (GSinglesClaimed.load(std::memory_order_seq_cst) < H.Seq)
             {
                 D.Single = std::max(D.Single, H.Seq - 1);
-                W->WaitNs += WaitFor(W->Index, D);
-                RunSingle(*W, Kind, Body, Size);
-                GSinglesDone.store(H.Seq, std::memory_order_seq_cst);
+                if (!Met(D))
+                    break;
+                QWORD Claimed = H.Seq - 1;
+                if (GSinglesClaimed.compare_exchange_strong(Claimed, H.Seq, std::memory_order_seq_cst))
+                {
+                    RunSingle(W, Kind, Body, Size);
+                    GSinglesDone.store(H.Seq, std::memory_order_seq_cst);
+                    Done(Pos + H.Bytes);
+                    Progressed();
+                    continue;
+                }
+            }
+            QWORD Next = Pos + H.Bytes;
+            for (; Next < End; Next += H.Bytes)
+            {
+                std::memcpy(&H, GRing + (Next & (RING_BYTES - 1)), sizeof(H));
+                if (!IsSingle(H.Kind))
+                    break;
+            }
+            Done(Next);
+            continue;
+        }
+        switch (Kind)
+        {
+        case QUEUE_STATE:
+        {
+            INT Ctx;
+            std::memcpy(&Ctx, Body + offsetof(FQueueState, Ctx), sizeof(Ctx));
+            FState& S = W.States[Ctx & 1];
+            std::memcpy(&S, Body + offsetof(FQueueState, S), sizeof(S));
+            S.Tex.Clut = W.Clut;
+            StateReplaced();
+            break;
+        }
+        case QUEUE_CLUT_SET:
+        {
+            QWORD Loads;
+            std::memcpy(&Loads, Body + offsetof(FQueueClut, Loads), sizeof(Loads));
+            std::memcpy(W.Clut, Body + offsetof(FQueueClut, Entries), sizeof(W.Clut));
+            SetClutVersion(Loads);
+            break;
+        }
+        case QUEUE_CLUT_LOAD:
+        {
+            if (!Met(D))
+                return Pos != From;
+            FQueueClutLoad L;
+            std::memcpy(&L, Body, sizeof(L));
+            GsLoadClut(W.Clut, L.Tex0, L.TexClut);
+            SetClutVersion(L.Loads);
+            break;
+        }
+        case QUEUE_DRAWS:
+        {
+            FQueueBatch B;
+            std::memcpy(&B, Body, sizeof(B));
+            FState& S = W.States[B.Ctx & 1];
+            const INT Columns = StripeColumns(S);
+            // Primitives in none of the band's stripes only leave what the
+            // batch waits for owed; the first it draws waits for all that
+            // is owed.
+            bool Settled = false;
+            for (INT i = 0; i < B.Count; i++)
+            {
+                FQueueRecord R;
+                std::memcpy(&R, Body + sizeof(B) + sizeof(R) * (size_t)i, sizeof(R));
+                INT Lo, Hi;
+                if (!PrimitiveColumns(S, R.Type, R.V, Lo, Hi) || !(BandWorkers(Columns, Lo, Hi) >> W.Index & 1))
+                    continue;
+                if (!Settled)
+                {
+                    W.Owed.Merge(D);
+                    if (!Met(W.Owed))
+                        return Pos != From;
+                    W.Owed = {};
+                    Settled = true;
+                }
+                DrawBands(W, S, Columns, R.Type, R.V, R.Attr, Lo, Hi);
+            }
+            if (!Settled)
+                W.Owed.Merge(D);
+            break;
+        }
+        case QUEUE_STOP: W.Stopped.store(true, std::memory_order_seq_cst); break;
+        default: break;
+        }
+        Done(Pos + H.Bytes);
+    }
+    return Pos != From;
+}
+
+void ThreadMain(FThread* T)
+{
+    T->Stats.store(&Stats(), std::memory_order_release);
+    INT Last = T->Index % GBandCount;
+    for (;;)
+    {
+        const uint32_t Seen = GProgress.load(std::memory_order_seq_cst);
+        bool Moved = false, Waiting = false, Running = false;
+        // The band drawn last first (its rows are in this thread's cache),
+        // then the others in turn.
+        for (INT k = 0; k < GBandCount; k++)
+        {
+            const INT b = (Last + k) % GBandCount;
+            FBand& B = GBandList[b];
+            if (B.Stopped.load(std::memory_order_seq_cst))
+                continue;
+            Running = true;
+            if (B.Held.load(std::memory_order_relaxed) || B.Held.exchange(true, std::memory_order_acquire))
+                continue;
+            bool Ran = false;
+            if (!B.Stopped.load(std::memory_order_relaxed))
+            {
+                if (B.Pos.load(std::memory_order_relaxed) != GPublished.load(std::memory_order_acquire))
+                {
+                    Ran = RunBand(B);
+                    Waiting = Waiting || (!B.Stopped.load(std::memory_order_relaxed) && B.Pos.load(std::memory_order_relaxed) !=
+                                                           GPublished.load(std::memory_order_acquire));
+                }
+            }
+            B.Held.store(false, std::memory_order_release);
+            // (Once let go: a thread that found it held looks again.)
+            if (Ran)
+            {
+                Moved = true, Last = b;
+                Progressed();
             }
         }
-        else
-            switch (Kind)
-            {
-            case QUEUE_STATE:
-            {
-                INT Ctx;
-                std::memcpy(&Ctx, Body + offsetof(FQueueState, Ctx), sizeof(Ctx));
-                FState& S = W->States[Ctx & 1];
-                std::memcpy(&S, Body + offsetof(FQueueState, S), sizeof(S));
-                S.Tex.Clut = W->Clut;
-                StateReplaced();
-                break;
-            }
-            case QUEUE_CLUT_SET:
-            {
-                QWORD Loads;
-                std::memcpy(&Loads, Body + offsetof(FQueueClut, Loads), sizeof(Loads));
-                std::memcpy(W->Clut, Body + offsetof(FQueueClut, Entries), sizeof(W->Clut));
-                SetClutVersion(Loads);
-                break;
-            }
-            case QUEUE_CLUT_LOAD:
-            {
-                FQueueClutLoad L;
-                std::memcpy(&L, Body, sizeof(L));
-                W->WaitNs += WaitFor(W->Index, D);
-                GsLoadClut(W->Clut, L.Tex0, L.TexClut);
-                SetClutVersion(L.Loads);
-                break;
-            }
-            case QUEUE_DRAWS:
-            {
-                FQueueBatch B;
-                std::memcpy(&B, Body, sizeof(B));
-                FState& S = W->States[B.Ctx & 1];
-                // Primitives in none of the worker's bands only leave what
-                // the batch waits for owed.
-                bool Settled = false;
-                for (INT i = 0; i < B.Count; i++)
-                {
-                    FQueueRecord R;
-                    std::memcpy(&R, Body + sizeof(B) + sizeof(R) * (size_t)i, sizeof(R));
-                    INT Lo, Hi;
-                    if (!PrimitiveRows(S, R.Type, R.V, Lo, Hi) || !(BandWorkers(Lo, Hi) >> W->Index & 1))
-                        continue;
-                    if (!Settled)
-                        Settle(D), Settled = true;
-                    DrawBands(*W, S, R.Type, R.V, R.Attr, Lo, Hi);
-                }
-                if (!Settled)
-                    Owed.Merge(D);
-                break;
-            }
-            case QUEUE_STOP:
-                W->Pos.store(Pos + H.Bytes, std::memory_order_seq_cst);
-                WakeWaiters();
-                return;
-            default: break;
-            }
-        Pos += H.Bytes;
-        W->Pos.store(Pos, std::memory_order_seq_cst);
-        WakeWaiters();
+        if (Moved)
+            continue;
+        if (!Running)
+            return;
+        // Nothing to draw: wait until something moves.
+        const QWORD Start = NowNs();
+        if (!Spin([&] { return GProgress.load(std::memory_order_seq_cst) != Seen; }))
+        {
+            GProgressSleepers.fetch_add(1, std::memory_order_seq_cst);
+            GProgress.wait(Seen, std::memory_order_seq_cst);
+            GProgressSleepers.fetch_sub(1, std::memory_order_seq_cst);
+        }
+        (Waiting ? T->WaitNs : T->IdleNs) += NowNs() - Start;
     }
 }
 
@@ -570,16 +655,14 @@ void HandOver(bool Wake)
     if (GHandedOver != GWritePos)
     {
         GHandedOver = GWritePos;
-        GPublished.store(GWritePos, std::memory_order_seq_cst);
+        // (A plain store: the threads poll the line, and a locked write
+        // would wait for it.)
+        GPublished.store(GWritePos, std::memory_order_release);
     }
     if (GWokenAt == GWritePos || (!Wake && GWritePos - GWokenAt < WAKE_BYTES))
         return;
     GWokenAt = GWritePos;
-    if (GCommandSleepers.load(std::memory_order_seq_cst))
-    {
-        GCommandWord.fetch_add(1, std::memory_order_seq_cst);
-        GCommandWord.notify_all();
-    }
+    Progressed();
 }
 
 // The EE waits for D.
@@ -589,11 +672,13 @@ void EeWaitFor(const FDeps& D)
         return;
     GQueueStats.EeWaits++;
     HandOver(true);
-    GQueueStats.EeWaitNs += WaitFor(GS_WORKERS_MAX, D);
+    GQueueStats.EeWaitNs += WaitFor(D);
 }
 
-// The least worker position the EE last saw.
+// The least band position the EE last saw.
 QWORD GLeastSeen = 0;
+// What was queued when the program last synced at a vertical blank.
+QWORD GBlankMark = 0;
 
 // The EE waits until every worker is past Target.
 void EeWaitForAll(QWORD Target)
@@ -601,14 +686,15 @@ void EeWaitForAll(QWORD Target)
     if (Target <= GLeastSeen)
         return;
     QWORD Least = ~0ull;
-    for (INT i = 0; i < GGsWorkerCount; i++)
-        Least = std::min(Least, GWorkerList[i].Pos.load(std::memory_order_seq_cst));
+    for (INT i = 0; i < GBandCount; i++)
+        Least = std::min(Least, GBandList[i].Pos.load(std::memory_order_seq_cst));
     GLeastSeen = Least;
     if (Target <= Least)
         return;
     FDeps D;
     D.Need(AllWorkers(), Target);
     EeWaitFor(D);
+    GLeastSeen = Target;
 }
 
 // Room for a command of Bytes at the write position, in one piece.
@@ -624,8 +710,10 @@ BYTE* Reserve(DWORD Bytes)
         std::memcpy(GRing + Offset, &H, sizeof(H));
         GWritePos += Pad;
     }
-    if (GWritePos + Bytes > RING_BYTES)
-        EeWaitForAll(GWritePos + Bytes - RING_BYTES);
+    // A full ring waits for an eighth of it to be drawn, not for each
+    // command's room in turn.
+    if (GWritePos + Bytes > GLeastSeen + RING_BYTES)
+        EeWaitForAll(std::min(GWritePos, GWritePos + Bytes + RING_BYTES / 8 - RING_BYTES));
     return GRing + (GWritePos & (RING_BYTES - 1));
 }
 
@@ -1089,18 +1177,20 @@ void StopWorkers()
     // their threads).
     EeWaitForAll(GWritePos);
     GsWorkersFoldStats(Stats());
-    GsSetClutBuffer(GWorkerList[0].Clut);
+    GsSetClutBuffer(GBandList[0].Clut);
     Push(QUEUE_STOP, {}, nullptr, 0);
     HandOver(true);
     for (INT i = 0; i < GGsWorkerCount; i++)
     {
-        GWorkerList[i].Thread.join();
-        GQueueStats.WorkerWaitNs += GWorkerList[i].WaitNs;
-        GQueueStats.WorkerIdleNs += GWorkerList[i].IdleNs;
+        GThreadList[i].Thread.join();
+        GQueueStats.WorkerWaitNs += GThreadList[i].WaitNs;
+        GQueueStats.WorkerIdleNs += GThreadList[i].IdleNs;
     }
-    delete[] GWorkerList;
-    GWorkerList = nullptr;
-    GGsWorkerCount = 0;
+    delete[] GThreadList;
+    delete[] GBandList;
+    GThreadList = nullptr;
+    GBandList = nullptr;
+    GGsWorkerCount = GBandCount = 0;
 }
 
 } // namespace
@@ -1155,7 +1245,7 @@ void GsWorkersStart(INT Count)
     Count = Count < 0 ? 0 : Count > GS_WORKERS_MAX ? GS_WORKERS_MAX : Count;
     StopWorkers();
     ForgetPages();
-    GWritePos = GHandedOver = GSingles = GLeastSeen = GWokenAt = 0;
+    GWritePos = GHandedOver = GSingles = GLeastSeen = GWokenAt = GBlankMark = 0;
     GBatch = {};
     GPublished.store(0, std::memory_order_seq_cst);
     GSinglesClaimed.store(0, std::memory_order_seq_cst);
@@ -1164,12 +1254,19 @@ void GsWorkersStart(INT Count)
         return;
     if (!GRing)
         GRing = static_cast<BYTE*>(std::aligned_alloc(64, RING_BYTES));
-    GWorkerList = new FWorker[(size_t)Count];
+    // One thread draws the whole frame; more share it by bands, more
+    // bands than threads so that a thread done with its share takes up
+    // another's.
+    GBandCount = Count == 1 ? 1 : std::min<INT>(GS_WORKERS_MAX, std::max<INT>(Count, GS_BANDS));
+    GBandList = new FBand[(size_t)GBandCount];
+    for (INT i = 0; i < GBandCount; i++)
+        GBandList[i].Index = i;
+    GThreadList = new FThread[(size_t)Count];
     GGsWorkerCount = Count;
     for (INT i = 0; i < Count; i++)
     {
-        GWorkerList[i].Index = i;
-        GWorkerList[i].Thread = std::thread(WorkerMain, &GWorkerList[i]);
+        GThreadList[i].Index = i;
+        GThreadList[i].Thread = std::thread(ThreadMain, &GThreadList[i]);
     }
     GsWorkersSetClut(GsClutBuffer(), GsClutLoads());
     // The queue's workers end with the process, once what was queued is
@@ -1259,7 +1356,7 @@ void GsWorkersDraw(INT Ctx, const FState& S, INT Type, const FGsVertex* V, DWORD
     }
     const bool Textured = (Attr & ATTR_TEXTURE) && S.Tex.Layout;
     INT Lo, Hi;
-    const QWORD Workers = PrimitiveRows(S, Type, V, Lo, Hi) ? BandWorkers(Lo, Hi) : 0;
+    const QWORD Workers = PrimitiveColumns(S, Type, V, Lo, Hi) ? BandWorkers(StripeColumns(S), Lo, Hi) : 0;
     const bool ByPrimitive = C.Foot.ByPrimitive || (Textured && C.Foot.TextureByPrimitive);
     // The context's open runs hold its footprint: the primitive joins them.
     if (!ByPrimitive && C.WriteRun && C.WriteRun == C.JoinedWrite && C.JoinedWriteVersion == Version &&
@@ -1398,7 +1495,7 @@ void GsWorkersSetClut(const DWORD* Entries, QWORD Loads)
 const DWORD* GsWorkersClut()
 {
     GsWorkersDrain();
-    return GWorkerList[0].Clut;
+    return GBandList[0].Clut;
 }
 
 void GsWorkersWaitPages(const FGsPages* Reads, const FGsPages* Writes)
@@ -1426,6 +1523,17 @@ void GsWorkersDrain()
     EeWaitForAll(GWritePos);
 }
 
+void GsWorkersSync(bool Blank)
+{
+    if (!GGsWorkerCount)
+        return;
+    CloseBatch();
+    HandOver(true);
+    EeWaitForAll(GBlankMark);
+    if (Blank)
+        GBlankMark = GWritePos;
+}
+
 QWORD GsWorkersQueued()
 {
     return GWritePos;
@@ -1441,7 +1549,7 @@ void GsWorkersFoldStats(FGsRasterStats& Into)
 {
     for (INT i = 0; i < GGsWorkerCount; i++)
     {
-        FGsRasterStats* From = GWorkerList[i].Stats.load(std::memory_order_acquire);
+        FGsRasterStats* From = GThreadList[i].Stats.load(std::memory_order_acquire);
         if (!From)
             continue;
         for (INT t = 0; t < 8; t++)

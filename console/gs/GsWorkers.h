@@ -1,33 +1,38 @@
 // Drawing beside the EE. With workers on, the primitives the vertex queue
 // kicks go into a queue with the drawing state they need, and worker
-// threads draw them while the EE goes on. The frame is shared among the
-// workers by interleaved bands of GS_BAND_ROWS rows: each draws every
-// queued primitive in order, clipped to its own bands (through the
-// scissor), so each pixel is drawn by one worker in the order the EE kicked
-// its primitives, and local memory ends up as drawing inline leaves it,
-// whatever the number of workers.
+// threads draw them while the EE goes on. The frame's columns are dealt out
+// in stripes (of 32 columns, fewer in a narrow buffer) to GS_BANDS bands,
+// stripe i to band i modulo their number: a band draws every queued
+// primitive in order, clipped to its own stripes (through the scissor), so
+// each pixel is drawn by one band in the order the EE kicked its
+// primitives, and local memory ends up as drawing inline leaves it,
+// whatever the number of threads. A thread takes up any band with commands
+// to draw and draws them until one waits for another band, then takes up
+// another: a thread done with its share, or held up, leaves the rest to the
+// others. One thread draws the whole frame as one band.
 //
-// What rows do not order, pages of local memory (8 KB) do. For each page
+// What columns do not order, pages of local memory (8 KB) do. For each page
 // the EE keeps the last queued drawing that reads it as a texture and the
 // last that writes it, with the written buffer's geometry (writes of one
-// buffer by rows need no order among themselves):
+// buffer by stripes need no order among themselves):
 // - a primitive whose texture, frame or depth buffer meet memory that
 //   another of its own buffers writes (an effect textured from its own
 //   frame, a depth buffer over its frame, a buffer too narrow for its
-//   scissor, whose rows then share pages) is drawn by the EE itself once the
-//   queue is past the drawing of those pages;
+//   scissor, whose rows then share pages) is drawn by one band alone once
+//   the queue is past the drawing of those pages;
 // - a queued primitive that reads as a texture what queued drawing writes,
 //   writes what queued drawing reads as a texture, or writes memory that
-//   queued drawing writes as another buffer, is drawn by no worker before
-//   every worker is past that drawing;
+//   queued drawing writes as another buffer, is drawn by no band before
+//   every band is past that drawing;
 // - the EE's own reads and writes of local memory outside drawing (image
 //   transfers both ways, local-to-local copies, CLUT loads, a drawing
 //   environment's clear, the displayed picture) first wait until the queue
-//   is past the drawing of the pages they touch; the syncs the program calls
-//   and the host's inspection wait for the whole queue.
-// The EE runs ahead otherwise, until the queue is full. The workers touch
-// nothing but local memory and their own copies of the drawing state and
-// the CLUT buffer, which the queue carries to them.
+//   is past the drawing of the pages they touch; the host's inspection
+//   waits for the whole queue, and the syncs the program calls for what was
+//   queued before its last sync at a vertical blank.
+// The EE runs ahead otherwise, a frame at most, until the queue is full.
+// The threads touch nothing but local memory and the bands' own copies of
+// the drawing state and the CLUT buffer, which the queue carries to them.
 #pragma once
 
 #include "console/gs/GsDrawState.h"
@@ -37,7 +42,9 @@ enum
     GS_PAGE_BYTES = GS_PAGE_BLOCKS * GS_BLOCK_BYTES,
     GS_PAGE_COUNT = GS_MEMORY_SIZE / GS_PAGE_BYTES,
     GS_WORKERS_MAX = 64,
-    GS_BAND_ROWS = 16,
+    // The bands the frame is dealt out to when two threads or more draw it
+    // (more when there are more threads).
+    GS_BANDS = 16,
 };
 
 // A set of pages of local memory.
@@ -109,6 +116,11 @@ void GsWorkersWaitPages(const FGsPages* Reads, const FGsPages* Writes);
 void GsWorkersWaitRect(bool Write, INT Psm, DWORD Base, DWORD Bw, INT X0, INT Y0, INT X1, INT Y1);
 // Waits until the queue is drawn.
 void GsWorkersDrain();
+// A sync the program calls (at a vertical blank when Blank): waits until
+// what was queued before the last sync at a blank is drawn. The EE may so
+// run a frame ahead of the drawing; whatever it reads or writes of local
+// memory waits for the drawing of its own pages.
+void GsWorkersSync(bool Blank);
 // The queue's write position: what was queued moves it on (a wait made at
 // one position holds until it moves).
 QWORD GsWorkersQueued();
@@ -122,14 +134,14 @@ void GsWorkersFoldStats(FGsRasterStats& Into);
 // How the queue has gone, for the host's control.
 struct FGsWorkerStats
 {
-    QWORD Queued;     // primitives the workers drew, each its bands
-    QWORD Alone;      // primitives one worker drew alone (their buffers meet)
-    QWORD Singles;    // commands one worker made alone (those, transfers, copies)
+    QWORD Queued;     // batches of primitives the bands drew, each its stripes
+    QWORD Alone;      // primitives one band drew alone (their buffers meet)
+    QWORD Singles;    // commands one band made alone (those, transfers, copies)
     QWORD Waiting;    // commands queued with what they wait for
     QWORD EeWaits;    // the EE's waits for the queue (pages, syncs, room)
     QWORD EeWaitNs;   // and their time
-    QWORD WorkerWaitNs; // the workers' time waiting for one another, all told
-    QWORD WorkerIdleNs; // and for the EE's commands
+    QWORD WorkerWaitNs; // the threads' time with bands to draw that all waited, all told
+    QWORD WorkerIdleNs; // and with nothing handed over
 };
 // (The workers' times are added as they stop.)
 FGsWorkerStats& GsWorkerStats();
