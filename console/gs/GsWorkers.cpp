@@ -190,6 +190,8 @@ struct alignas(64) FBand
     // The dependencies of commands passed without touching memory: met
     // before the band next touches it.
     FDeps Owed;
+    // Its CLUT buffer's loads as its commands have made them.
+    QWORD ClutLoads = 0;
     FState States[2] = {};
     alignas(64) DWORD Clut[512] = {};
 };
@@ -471,6 +473,11 @@ bool RunBand(FBand& W)
     QWORD Pos = W.Pos.load(std::memory_order_relaxed);
     const QWORD From = Pos;
     const QWORD End = GPublished.load(std::memory_order_acquire);
+    // The drawing's caches are the thread's own, keyed on its counts of
+    // states and palettes: what it made for another band, or for this one
+    // before another thread moved it on, is made again.
+    SetClutVersion(W.ClutLoads);
+    StateReplaced();
     auto Done = [&](QWORD To) {
         Pos = To;
         W.Pos.store(Pos, std::memory_order_seq_cst);
@@ -535,6 +542,7 @@ bool RunBand(FBand& W)
             QWORD Loads;
             std::memcpy(&Loads, Body + offsetof(FQueueClut, Loads), sizeof(Loads));
             std::memcpy(W.Clut, Body + offsetof(FQueueClut, Entries), sizeof(W.Clut));
+            W.ClutLoads = Loads;
             SetClutVersion(Loads);
             break;
         }
@@ -545,6 +553,7 @@ bool RunBand(FBand& W)
             FQueueClutLoad L;
             std::memcpy(&L, Body, sizeof(L));
             GsLoadClut(W.Clut, L.Tex0, L.TexClut);
+            W.ClutLoads = L.Loads;
             SetClutVersion(L.Loads);
             break;
         }
