@@ -7,6 +7,7 @@
 // run starts near a sound model. Object references are one byte each,
 // indexing a small table (none, a polygon list, a zone, an actor); names
 // one byte too.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 
@@ -91,7 +92,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size)
             const size_t At = 1 + (size_t)(2 * n) % (Size > 2 ? Size - 2 : 1);
             if (At + 1 < Size)
             {
-                Node.iFirstVertex += (SBYTE)Data[At];
+                // (Moved in 64 bits: a loaded first vertex may be at either end.)
+                Node.iFirstVertex =
+                    (INT)std::clamp<SQWORD>((SQWORD)Node.iFirstVertex + (SBYTE)Data[At], INT32_MIN, INT32_MAX);
                 Node.NumVertices = (BYTE)(Data[At + 1] % 33);
                 Node.iLightMap = Data[At] & 1 ? INDEX_NONE : 0;
             }
