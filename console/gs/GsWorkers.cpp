@@ -173,8 +173,8 @@ constexpr QWORD SPIN_NS = 200000;
 // the EE is to wait for them, or a DMA chain ends).
 constexpr QWORD WAKE_BYTES = 65536;
 
-// A band: the rows it draws (every GBandCount-th band of a buffer's rows)
-// and how far it is, with its own copies of the drawing state and the CLUT
+// A band: the stripes of columns it draws (every GBandCount-th of a
+// buffer's) and how far it is, with its own copies of the drawing state and the CLUT
 // buffer. Whichever thread holds it draws its commands in the queue's
 // order; a band whose next command waits for another is left for a thread
 // to take up again once that is done.
@@ -352,29 +352,37 @@ INT VertexCount(INT Type)
     return Type == GS_PRIM_POINT ? 1 : Type == GS_PRIM_LINE || Type == GS_PRIM_SPRITE ? 2 : 3;
 }
 
-// The rows a primitive may touch: its vertices' and one more either side
-// (lines and points round to the nearest row), inside the scissor.
-bool PrimitiveRows(const FState& S, INT Type, const FGsVertex* V, INT& Lo, INT& Hi)
+// The pixels along one axis (a vertex's X or Y, less the offset Of) a
+// primitive may touch: its vertices' and one more either side (lines and
+// points round to the nearest), inside the scissor's [ScLo, ScHi].
+bool PrimitiveSpan(INT FGsVertex::*Axis, INT Of, INT ScLo, INT ScHi, INT Type, const FGsVertex* V, INT& Lo, INT& Hi)
 {
-    INT MinY = V[0].Y, MaxY = V[0].Y;
+    INT Min = V[0].*Axis, Max = V[0].*Axis;
     for (INT i = 1; i < VertexCount(Type); i++)
-        MinY = std::min(MinY, V[i].Y), MaxY = std::max(MaxY, V[i].Y);
-    Lo = std::max((INT)FloorDiv((SQWORD)MinY - S.OfY, 16) - 1, S.ScY0);
-    Hi = std::min((INT)FloorDiv((SQWORD)MaxY - S.OfY, 16) + 1, S.ScY1);
+        Min = std::min(Min, V[i].*Axis), Max = std::max(Max, V[i].*Axis);
+    Lo = std::max((INT)FloorDiv((SQWORD)Min - Of, 16) - 1, ScLo);
+    Hi = std::min((INT)FloorDiv((SQWORD)Max - Of, 16) + 1, ScHi);
     return Lo <= Hi;
 }
 
-// The columns a primitive may touch: its vertices' and one more either
-// side, inside the scissor (none when it touches no row).
+// The rows a primitive may touch.
+bool PrimitiveRows(const FState& S, INT Type, const FGsVertex* V, INT& Lo, INT& Hi)
+{
+    return PrimitiveSpan(&FGsVertex::Y, S.OfY, S.ScY0, S.ScY1, Type, V, Lo, Hi);
+}
+
+// The pixels a primitive may draw: its box inside the scissor.
+bool PrimitiveBox(const FState& S, INT Type, const FGsVertex* V, INT& X0, INT& Y0, INT& X1, INT& Y1)
+{
+    return PrimitiveSpan(&FGsVertex::X, S.OfX, S.ScX0, S.ScX1, Type, V, X0, X1) &&
+           PrimitiveRows(S, Type, V, Y0, Y1);
+}
+
+// The columns a primitive may touch (none when it touches no row).
 bool PrimitiveColumns(const FState& S, INT Type, const FGsVertex* V, INT& Lo, INT& Hi)
 {
-    INT MinX = V[0].X, MaxX = V[0].X;
-    for (INT i = 1; i < VertexCount(Type); i++)
-        MinX = std::min(MinX, V[i].X), MaxX = std::max(MaxX, V[i].X);
-    Lo = std::max((INT)FloorDiv((SQWORD)MinX - S.OfX, 16) - 1, S.ScX0);
-    Hi = std::min((INT)FloorDiv((SQWORD)MaxX - S.OfX, 16) + 1, S.ScX1);
     INT Y0, Y1;
-    return Lo <= Hi && PrimitiveRows(S, Type, V, Y0, Y1);
+    return PrimitiveBox(S, Type, V, Lo, Y0, Hi, Y1);
 }
 
 // The columns of a stripe of S's buffers: half a page of 32-bit pixels, or
@@ -603,6 +611,7 @@ void ThreadMain(FThread* T)
     for (;;)
     {
         const uint32_t Seen = GProgress.load(std::memory_order_seq_cst);
+        const QWORD Published = GPublished.load(std::memory_order_acquire);
         bool Moved = false, Waiting = false, Running = false;
         // The band drawn last first (its rows are in this thread's cache),
         // then the others in turn.
@@ -615,15 +624,13 @@ void ThreadMain(FThread* T)
             Running = true;
             if (B.Held.load(std::memory_order_relaxed) || B.Held.exchange(true, std::memory_order_acquire))
                 continue;
+            // (Stopped looked at again: it may have stopped before it was held.)
             bool Ran = false;
-            if (!B.Stopped.load(std::memory_order_relaxed))
+            if (!B.Stopped.load(std::memory_order_relaxed) && B.Pos.load(std::memory_order_relaxed) != Published)
             {
-                if (B.Pos.load(std::memory_order_relaxed) != GPublished.load(std::memory_order_acquire))
-                {
-                    Ran = RunBand(B);
-                    Waiting = Waiting || (!B.Stopped.load(std::memory_order_relaxed) && B.Pos.load(std::memory_order_relaxed) !=
-                                                           GPublished.load(std::memory_order_acquire));
-                }
+                Ran = RunBand(B);
+                Waiting = Waiting || (!B.Stopped.load(std::memory_order_relaxed) &&
+                                      B.Pos.load(std::memory_order_relaxed) != GPublished.load(std::memory_order_acquire));
             }
             B.Held.store(false, std::memory_order_release);
             // (Once let go: a thread that found it held looks again.)
@@ -998,18 +1005,6 @@ void PrimitiveTexels(const FState& S, INT Type, const FGsVertex* V, DWORD Attr, 
         U0 = std::min(U0, U), U1 = std::max(U1, U), V0 = std::min(V0, W), V1 = std::max(V1, W);
     }
     TexelPages(S.Tex, U0 - 16, U1 + 16, V0 - 16, V1 + 16, Out);
-}
-
-// The pixels a primitive may draw: its vertices' box, a pixel more each
-// way, inside the scissor.
-bool PrimitiveBox(const FState& S, INT Type, const FGsVertex* V, INT& X0, INT& Y0, INT& X1, INT& Y1)
-{
-    INT MinX = V[0].X, MaxX = V[0].X;
-    for (INT i = 1; i < VertexCount(Type); i++)
-        MinX = std::min(MinX, V[i].X), MaxX = std::max(MaxX, V[i].X);
-    X0 = std::max((INT)FloorDiv((SQWORD)MinX - S.OfX, 16) - 1, S.ScX0);
-    X1 = std::min((INT)FloorDiv((SQWORD)MaxX - S.OfX, 16) + 1, S.ScX1);
-    return PrimitiveRows(S, Type, V, Y0, Y1) && X0 <= X1;
 }
 
 void MakeFootprint(const FState& S, FFootprint& F)
