@@ -145,7 +145,8 @@ struct FQueueBatch
 {
     INT Ctx;
     INT Count;
-    INT Pad[2];
+    // The bands its primitives cross.
+    QWORD Bands;
 };
 struct FQueueRecord
 {
@@ -183,10 +184,12 @@ struct alignas(64) FBand
     // How far the band is: every command before this ring position done
     // (or, for a single another band makes, passed).
     std::atomic<QWORD> Pos{0};
-    // A thread holds it; the queue's end reached it.
+    // A thread holds it; the queue's end reached it. (Lines of their own:
+    // every thread looking for a band reads them.)
     alignas(64) std::atomic<bool> Held{false};
     std::atomic<bool> Stopped{false};
-    INT Index = 0;
+    // What its holder's thread alone touches.
+    alignas(64) INT Index = 0;
     // The dependencies of commands passed without touching memory: met
     // before the band next touches it.
     FDeps Owed;
@@ -385,16 +388,18 @@ bool PrimitiveColumns(const FState& S, INT Type, const FGsVertex* V, INT& Lo, IN
     return PrimitiveBox(S, Type, V, Lo, Y0, Hi, Y1);
 }
 
-// The columns of a stripe of S's buffers: half a page of 32-bit pixels, or
-// fewer for a narrow buffer (the small targets of a chain of passes) so
-// that most bands have a share of it. (Stripes of columns keep whole the
-// tall narrow sprites that passes over the frame are drawn in.) Buffers of
-// one geometry are striped alike; drawing into their memory as another
-// geometry waits for what the first drew.
+// The columns of a stripe of S's buffers: as many as still give every band
+// a stripe of the buffer's width, from 128 (two pages of 32-bit pixels: a
+// few bands) down to 8 (a narrow buffer, the small targets of a chain of
+// passes). Each stripe a primitive crosses is drawn on its own, so wide
+// ones cost less; narrow ones share the work out more evenly. (Stripes of
+// columns keep whole the tall narrow sprites that passes over the frame
+// are drawn in.) Buffers of one geometry are striped alike; drawing into
+// their memory as another geometry waits for what the first drew.
 INT StripeColumns(const FState& S)
 {
     const INT Width = (INT)S.Fbw * 64;
-    INT Columns = 32;
+    INT Columns = 128;
     while (Columns > 8 && Width < GBandCount * Columns)
         Columns /= 2;
     return Columns;
@@ -473,10 +478,19 @@ void RunSingle(FBand& W, DWORD Kind, const BYTE* Body, size_t Size)
     }
 }
 
-// Draws band W's commands, from its position on, until it reaches what is
-// handed over, or a command that waits for what is not done yet (left for
-// later), or the queue's end. Answers whether it moved on.
-bool RunBand(FBand& W)
+// A band's position was stored: a fence between the store and the look at
+// the EE, so that an EE that went to sleep on the old one is seen.
+void BandMoved()
+{
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+    WakeEe();
+}
+
+// Commands a band passes between its looks at a sleeping EE.
+constexpr INT WAKE_COMMANDS = 16;
+
+// RunBand's work, but for the last look at the EE.
+bool RunBandCommands(FBand& W)
 {
     QWORD Pos = W.Pos.load(std::memory_order_relaxed);
     const QWORD From = Pos;
@@ -486,10 +500,17 @@ bool RunBand(FBand& W)
     // before another thread moved it on, is made again.
     SetClutVersion(W.ClutLoads);
     StateReplaced();
+    // (A plain store a command: a locked one each time stalled the thread
+    // and its line's readers.)
+    INT Unseen = 0;
     auto Done = [&](QWORD To) {
         Pos = To;
-        W.Pos.store(Pos, std::memory_order_seq_cst);
-        WakeEe();
+        W.Pos.store(Pos, std::memory_order_release);
+        if (++Unseen == WAKE_COMMANDS)
+        {
+            Unseen = 0;
+            BandMoved();
+        }
     };
     while (Pos != End && !W.Stopped.load(std::memory_order_relaxed))
     {
@@ -519,6 +540,7 @@ bool RunBand(FBand& W)
                     RunSingle(W, Kind, Body, Size);
                     GSinglesDone.store(H.Seq, std::memory_order_seq_cst);
                     Done(Pos + H.Bytes);
+                    WakeEe();
                     Progressed();
                     continue;
                 }
@@ -569,6 +591,11 @@ bool RunBand(FBand& W)
         {
             FQueueBatch B;
             std::memcpy(&B, Body, sizeof(B));
+            if (!(B.Bands >> W.Index & 1))
+            {
+                W.Owed.Merge(D);
+                break;
+            }
             FState& S = W.States[B.Ctx & 1];
             const INT Columns = StripeColumns(S);
             // Primitives in none of the band's stripes only leave what the
@@ -604,6 +631,16 @@ bool RunBand(FBand& W)
     return Pos != From;
 }
 
+// Draws band W's commands, from its position on, until it reaches what is
+// handed over, or a command that waits for what is not done yet (left for
+// later), or the queue's end. Answers whether it moved on.
+bool RunBand(FBand& W)
+{
+    const bool Moved = RunBandCommands(W);
+    BandMoved();
+    return Moved;
+}
+
 void ThreadMain(FThread* T)
 {
     T->Stats.store(&Stats(), std::memory_order_release);
@@ -622,7 +659,9 @@ void ThreadMain(FThread* T)
             if (B.Stopped.load(std::memory_order_seq_cst))
                 continue;
             Running = true;
-            if (B.Held.load(std::memory_order_relaxed) || B.Held.exchange(true, std::memory_order_acquire))
+            // (Taken only with commands to draw: taking writes its line.)
+            if (B.Held.load(std::memory_order_relaxed) || B.Pos.load(std::memory_order_relaxed) == Published ||
+                B.Held.exchange(true, std::memory_order_acquire))
                 continue;
             // (Stopped looked at again: it may have stopped before it was held.)
             bool Ran = false;
@@ -891,14 +930,22 @@ struct FOpenBatch
 };
 FOpenBatch GBatch;
 
-// The batch is handed over as it stands: its runs wait for its workers.
-void CloseBatch()
+// The batch's runs wait for its workers to pass it as it stands (it may
+// still grow: nothing queued after it waits for them meanwhile, as that
+// ends it).
+void SettleBatch()
 {
     if (!GBatch.At)
         return;
     for (QWORD Id : {GBatch.WriteRun, GBatch.ReadRun})
         if (FRun* R = RunOf(Id))
             R->Done.Need(GBatch.Workers, GWritePos);
+}
+
+// The batch is handed over as it stands.
+void CloseBatch()
+{
+    SettleBatch();
     GBatch.At = nullptr;
 }
 
@@ -1258,10 +1305,13 @@ void GsWorkersStart(INT Count)
         return;
     if (!GRing)
         GRing = static_cast<BYTE*>(std::aligned_alloc(64, RING_BYTES));
-    // One thread draws the whole frame; more share it by bands, more
-    // bands than threads so that a thread done with its share takes up
-    // another's.
-    GBandCount = Count == 1 ? 1 : std::min<INT>(GS_WORKERS_MAX, std::max<INT>(Count, GS_BANDS));
+    // One thread draws the whole frame; more share it by bands, more bands
+    // than threads so that a thread done with its share takes up another's:
+    // twice as many for a few threads (wider stripes, each drawn at less
+    // cost), GS_BANDS at least for more (measured the faster).
+    GBandCount = Count == 1 ? 1
+                 : Count < 4 ? 2 * Count
+                             : std::min<INT>(GS_WORKERS_MAX, std::max<INT>(Count, GS_BANDS));
     GBandList = new FBand[(size_t)GBandCount];
     for (INT i = 0; i < GBandCount; i++)
         GBandList[i].Index = i;
@@ -1318,6 +1368,7 @@ void AddToBatch(INT Ctx, QWORD WriteRun, QWORD ReadRun, INT Type, const FGsVerte
             GWritePos += sizeof(R);
             H.Bytes += (DWORD)sizeof(R);
             B.Count++;
+            B.Bands |= Workers;
             std::memcpy(GBatch.At, &H, sizeof(H));
             std::memcpy(Batch, &B, sizeof(B));
             GBatch.Workers |= Workers;
@@ -1327,7 +1378,7 @@ void AddToBatch(INT Ctx, QWORD WriteRun, QWORD ReadRun, INT Type, const FGsVerte
         }
     }
     CloseBatch();
-    const FQueueBatch B{Ctx, 1, {}};
+    const FQueueBatch B{Ctx, 1, Workers};
     // (Handed over once it closes.)
     GOpening = true;
     BYTE* At = Push(QUEUE_DRAWS, D, &B, sizeof(B), &R, sizeof(R));
@@ -1369,7 +1420,9 @@ void GsWorkersDraw(INT Ctx, const FState& S, INT Type, const FGsVertex* V, DWORD
         AddToBatch(Ctx, C.WriteRun, Textured ? C.ReadRun : 0, Type, V, Attr, Workers, {});
         return;
     }
-    CloseBatch();
+    // (The primitive may still join the batch when it joins its runs and
+    // waits for nothing.)
+    SettleBatch();
     const FGsPages *Frame = &C.Foot.FramePages, *Depth = &C.Foot.DepthPages, *Texture = &C.Foot.Texture;
     FGsPages OwnFrame, OwnDepth, OwnTexture;
     if (ByPrimitive)
