@@ -390,17 +390,20 @@ bool PrimitiveColumns(const FState& S, INT Type, const FGsVertex* V, INT& Lo, IN
 
 // The columns of a stripe of S's buffers: as many as still give every band
 // a stripe of the buffer's width, from 128 (two pages of 32-bit pixels: a
-// few bands) down to 8 (a narrow buffer, the small targets of a chain of
+// few bands) down to 16 (a narrow buffer, the small targets of a chain of
 // passes). Each stripe a primitive crosses is drawn on its own, so wide
-// ones cost less; narrow ones share the work out more evenly. (Stripes of
-// columns keep whole the tall narrow sprites that passes over the frame
-// are drawn in.) Buffers of one geometry are striped alike; drawing into
-// their memory as another geometry waits for what the first drew.
+// ones cost less; narrow ones share the work out more evenly. Never fewer
+// than 16: the back ends read and write sixteen columns at a time from a
+// multiple of 16, writing back those they do not draw, so two bands must
+// not share them. (Stripes of columns keep whole the tall narrow sprites
+// that passes over the frame are drawn in.) Buffers of one geometry are
+// striped alike; drawing into their memory as another geometry waits for
+// what the first drew.
 INT StripeColumns(const FState& S)
 {
     const INT Width = (INT)S.Fbw * 64;
     INT Columns = 128;
-    while (Columns > 8 && Width < GBandCount * Columns)
+    while (Columns > 16 && Width < GBandCount * Columns)
         Columns /= 2;
     return Columns;
 }

@@ -1,7 +1,8 @@
 // Drawing beside the EE. With workers on, the primitives the vertex queue
 // kicks go into a queue with the drawing state they need, and worker
 // threads draw them while the EE goes on. The frame's columns are dealt out
-// in stripes (of 32 columns, fewer in a narrow buffer) to GS_BANDS bands,
+// in stripes (of 16 to 128 columns: as wide as still gives each band one)
+// to bands (twice as many as threads for a few, else GS_BANDS at least),
 // stripe i to band i modulo their number: a band draws every queued
 // primitive in order, clipped to its own stripes (through the scissor), so
 // each pixel is drawn by one band in the order the EE kicked its

@@ -159,6 +159,39 @@ TEST(GsWorkersTest, AnyNumberOfWorkersDrawsAsInline)
     }
 }
 
+// Narrow buffers, where every band's share is a few columns: a 64-pixel
+// wide target and a 16-bit one, depth-tested and blended, drawn over and
+// over by triangles across their whole width. The back ends read and write
+// sixteen columns at a time, so no two bands may share them.
+TEST(GsWorkersTest, NarrowBuffersDrawAsInline)
+{
+    auto Draw = [](INT Workers) {
+        ResetGraphics();
+        GsHostSetThreads(Workers);
+        std::mt19937 Random(29);
+        for (INT Round = 0; Round < 2; Round++)
+        {
+            UseFrame(TargetPage, 1, true, 64);
+            Triangles(Random, 400, 0);
+            UseFrame(TargetPage + 8, 2, true, 128);
+            WriteRegisters({{GS_REG_FRAME_1, GsFrame(TargetPage + 8, 2, SCE_GS_PSMCT16)}});
+            Triangles(Random, 400, 0);
+        }
+        std::vector<BYTE> Memory(GsHostMemory(), GsHostMemory() + GS_MEMORY_SIZE);
+        GsHostSetThreads(0);
+        return Memory;
+    };
+    const std::vector<BYTE> Inline = Draw(0);
+    for (INT Workers : {3, 7, 15})
+        for (INT Run = 0; Run < 3; Run++)
+        {
+            const std::vector<BYTE> Drawn = Draw(Workers);
+            const size_t First =
+                (size_t)(std::mismatch(Inline.begin(), Inline.end(), Drawn.begin()).first - Inline.begin());
+            EXPECT_EQ(First, Inline.size()) << Workers << " workers: local memory differs first at byte " << First;
+        }
+}
+
 TEST(GsWorkersTest, TheSwitchTakesANumberFrom0To64)
 {
     struct FCase
