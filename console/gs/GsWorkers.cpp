@@ -492,8 +492,11 @@ void BandMoved()
 // Commands a band passes between its looks at a sleeping EE.
 constexpr INT WAKE_COMMANDS = 16;
 
-// RunBand's work, but for the last look at the EE.
-bool RunBandCommands(FBand& W)
+// Draws band W's commands, from its position on, until it reaches what is
+// handed over, or a command that waits for what is not done yet (left for
+// later), or the queue's end. Answers whether it moved on. (Its caller
+// looks at the EE once more on leaving it.)
+bool RunBand(FBand& W)
 {
     QWORD Pos = W.Pos.load(std::memory_order_relaxed);
     const QWORD From = Pos;
@@ -634,16 +637,6 @@ bool RunBandCommands(FBand& W)
     return Pos != From;
 }
 
-// Draws band W's commands, from its position on, until it reaches what is
-// handed over, or a command that waits for what is not done yet (left for
-// later), or the queue's end. Answers whether it moved on.
-bool RunBand(FBand& W)
-{
-    const bool Moved = RunBandCommands(W);
-    BandMoved();
-    return Moved;
-}
-
 void ThreadMain(FThread* T)
 {
     T->Stats.store(&Stats(), std::memory_order_release);
@@ -671,6 +664,7 @@ void ThreadMain(FThread* T)
             if (!B.Stopped.load(std::memory_order_relaxed) && B.Pos.load(std::memory_order_relaxed) != Published)
             {
                 Ran = RunBand(B);
+                BandMoved();
                 Waiting = Waiting || (!B.Stopped.load(std::memory_order_relaxed) &&
                                       B.Pos.load(std::memory_order_relaxed) != GPublished.load(std::memory_order_acquire));
             }
