@@ -129,10 +129,10 @@ void BackEndSpan(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD* Cs, DWORD
 }
 
 /*-----------------------------------------------------------------------------
-	The back end sixteen pixels at a time: a 32-bit frame and a 32-, 24-
-	or 16-bit depth buffer, no alpha or destination test, from a column
-	that is a multiple of 16 (two groups of the frame, one or two of the
-	depth buffer). A pixel outside the span or failing the depth test is
+	The back end sixteen pixels at a time: a 32- or 16-bit frame and a
+	32-, 24- or 16-bit depth buffer, no alpha or destination test, from a
+	column that is a multiple of 16 (two groups of a 32-bit buffer, one of
+	a 16-bit one). A pixel outside the span or failing the depth test is
 	written back as it was.
 -----------------------------------------------------------------------------*/
 
@@ -269,6 +269,71 @@ XN_GS_WIDE void BackEndWide(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD
     }
 }
 
+// The same over a 16-bit frame, whose group holds sixteen columns of a row
+// in the low and high halves of eight words (the next row's in the other
+// eight): the frame's value from the generic lanes (gcc's; clang takes
+// their sixteen-lane vectors by another convention here, so its builds
+// keep 16-bit frames on the span back end).
+#if defined(__clang__)
+constexpr bool WIDE_FRAME16 = false;
+#else
+constexpr bool WIDE_FRAME16 = true;
+#endif
+
+template <INT Blend, bool Masked, bool Dithered>
+XN_GS_WIDE void BackEndWide16(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD* Cs, DWORD C, const DWORD* Zs)
+{
+#if !defined(__clang__)
+    typedef FLanes<16>::U FT;
+    typedef FLanes<16>::I FI;
+    const FState& S = *B.S;
+    const FFrameSetup& F = B.Frame;
+    const FGsLayout& FL = *S.FLayout;
+    const DWORD FRow = GsRowAddress(FL, S.Fbp, S.Fbw, (DWORD)Y);
+    const DWORD ZRow = GsRowAddress(*S.ZLayout, S.Zbp, S.Fbw, (DWORD)Y);
+    const __m512i ZMax = _mm512_set1_epi32((INT)S.ZMax);
+    const FT Alpha = B.WriteAlpha ? ~FT{} : FT{};
+    // The row's dither by column (the groups start on multiples of 4).
+    const INT* Dithers = nullptr;
+    if constexpr (Dithered)
+    {
+        PrepareDither(F);
+        Dithers = GDitherRows[Y & 3];
+    }
+    BYTE* const Memory = GsLocalMemory();
+    for (INT x = X0 & ~15; x < X0 + N; x += 16)
+    {
+        const INT i = x - X0, Before = std::max(-i, 0), After = std::max(i + 16 - N, 0);
+        const __mmask16 Lanes = (__mmask16)((0xFFFFu << Before) & (0xFFFFu >> After));
+        __mmask16 Pass = Lanes;
+        if (B.DepthTest || B.WriteZ)
+            Pass = DepthWide(B, ZRow, x, Lanes,
+                             Zs ? _mm512_maskz_min_epu32(0xFFFF, SpanLanes(Zs, i, Lanes), ZMax) : _mm512_set1_epi32((INT)B.Z));
+        if (!B.WriteFrame || !Pass)
+            continue;
+        // Columns k and 8 + k share the word at the group's position k.
+        BYTE* P = Memory + (size_t)(((FRow + FL.X[x]) & FL.UnitMask) >> 1) * 4;
+        const __m512i Words = _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_load_si512((const void*)GGroupsOrder),
+                                                             _mm512_loadu_si512((const void*)P));
+        const __m512i Stored =
+            _mm512_mask_srli_epi32(_mm512_and_si512(Words, _mm512_set1_epi32(0xFFFF)), 0xFF00,
+                                   _mm512_maskz_shuffle_i32x4(0xFFFF, Words, Words, 0x44), 16);
+        FI D{};
+        if constexpr (Dithered)
+            D = (FI)_mm512_loadu_si512((const void*)(Dithers + x));
+        const __m512i Colour = Cs ? SpanLanes(Cs, i, Lanes) : _mm512_set1_epi32((INT)C);
+        const __m512i V = (__m512i)FrameValue<true, Blend, Masked, Dithered>(F, (FT)Colour, (FT)Stored, D, Alpha);
+        const __m512i New = _mm512_and_si512(_mm512_mask_blend_epi32(Pass, Stored, V), _mm512_set1_epi32(0xFFFF));
+        const __m512i Packed =
+            _mm512_or_si512(New, _mm512_maskz_slli_epi32(0xFFFF, _mm512_maskz_shuffle_i32x4(0xFFFF, New, New, 0xEE), 16));
+        _mm512_mask_storeu_epi32((void*)P, GROUP_PLACES,
+                                 _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_load_si512((const void*)GGroupPlaces[0]), Packed));
+    }
+#else
+    (void)B, (void)Y, (void)X0, (void)N, (void)Cs, (void)C, (void)Zs;
+#endif
+}
+
 struct FBackEndWideCall
 {
     const FBackEnd& B;
@@ -279,7 +344,9 @@ struct FBackEndWideCall
     template <bool Frame16, INT Blend, bool Masked, bool Dithered>
     void operator()() const
     {
-        if constexpr (!Frame16)
+        if constexpr (Frame16)
+            BackEndWide16<Blend, Masked, Dithered>(B, Y, X0, N, Cs, C, Zs);
+        else
             BackEndWide<Blend, Masked>(B, Y, X0, N, Cs, C, Zs);
     }
 };
@@ -291,8 +358,9 @@ bool BackEndTakesWide(const FBackEnd& B, bool Colours)
     const FState& S = *B.S;
     // (Colours stored as they are, untested, go straight to the frame.)
     const bool Stored = B.Frame.Plain && Colours && !B.DepthTest;
-    return GWide && !Stored && !B.AlphaTest && !B.DestTest && !B.ZElsewhere && !B.Frame.Frame16 &&
-           S.FLayout->Bits == 32 && (!(B.DepthTest || B.WriteZ) || S.ZLayout->Bits >= 16);
+    return GWide && !Stored && !B.AlphaTest && !B.DestTest && !B.ZElsewhere &&
+           (S.FLayout->Bits == 32 || (WIDE_FRAME16 && S.FLayout->Bits == 16)) &&
+           (!(B.DepthTest || B.WriteZ) || S.ZLayout->Bits >= 16);
 }
 
 // Draws a span of colours Cs (or the one colour C) with depths Zs (or the
@@ -379,7 +447,8 @@ struct FHeldRow
 	columns of each at a time. A 32-bit buffer's group holds eight columns
 	of both rows (their pixel pairs alternating), a 16-bit one's sixteen:
 	the rows' values are interleaved into the groups' order, and each group
-	read and written whole.
+	read and written whole. Rectangles of one colour go a row pair at a
+	time the same way.
 -----------------------------------------------------------------------------*/
 
 // Two rows' sixteen values A and B (or masks) in the order of the group
@@ -405,88 +474,181 @@ inline __mmask16 RowLanes(INT x, INT X0, INT N)
     return (__mmask16)((0xFFFFu << Before) & (0xFFFFu >> After));
 }
 
-// Rows Y (even) and Y + 1, R0 and R1, drawn as BackEndWide draws each.
-template <INT Blend, bool Masked>
-XN_GS_WIDE void BackEndPairWide(const FBackEnd& B, INT Y, const FHeldRow& R0, const FHeldRow& R1)
+// A 16-bit frame's group at P of both rows' sixteen columns, colours C in
+// the group's order by halves (columns 0 to 7 in the words' low halves, 8
+// to 15 in their high ones), where Pass.
+template <INT Blend, bool Masked, bool Dithered>
+XN_GS_WIDE [[gnu::always_inline]] inline void PutPair16(const FFrameSetup& F, BYTE* P, const __m512i C[2],
+                                                       const __mmask16 Pass[2], INT Y, bool WriteAlpha)
+{
+#if !defined(__clang__)
+    typedef FLanes<16>::U FT;
+    typedef FLanes<16>::I FI;
+    const __m512i Words = _mm512_loadu_si512((const void*)P);
+    __m512i Half[2] = {_mm512_and_si512(Words, _mm512_set1_epi32(0xFFFF)), _mm512_maskz_srli_epi32(0xFFFF, Words, 16)};
+    for (INT h = 0; h < 2; h++)
+    {
+        if (!Pass[h])
+            continue;
+        FI D{};
+        if constexpr (Dithered)
+            D = (FI)InPairOrder(_mm512_loadu_si512((const void*)GDitherRows[Y & 3]),
+                                _mm512_loadu_si512((const void*)GDitherRows[(Y + 1) & 3]), h);
+        const __m512i V =
+            (__m512i)FrameValue<true, Blend, Masked, Dithered>(F, (FT)C[h], (FT)Half[h], D, WriteAlpha ? ~FT{} : FT{});
+        Half[h] = _mm512_and_si512(_mm512_mask_blend_epi32(Pass[h], Half[h], V), _mm512_set1_epi32(0xFFFF));
+    }
+    _mm512_storeu_si512((void*)P, _mm512_or_si512(Half[0], _mm512_maskz_slli_epi32(0xFFFF, Half[1], 16)));
+#else
+    (void)F, (void)P, (void)C, (void)Pass, (void)Y, (void)WriteAlpha;
+#endif
+}
+
+// The groups of rows Y (even) and Y + 1 at column x (a multiple of 16), row
+// addresses FRow and ZRow: the depths Z and colours C in each group's order
+// (the frame's group, or half of a 16-bit one, of columns x to x + 7, then
+// of x + 8 to x + 15), drawn where Pass; Pass left with those that passed
+// the depth test.
+template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+XN_GS_WIDE [[gnu::always_inline]] inline void PairGroupsWide(const FBackEnd& B, DWORD FRow, DWORD ZRow, INT Y, INT x,
+                                                            __mmask16 Pass[2], const __m512i Z[2], const __m512i C[2])
 {
     const FState& S = *B.S;
     const FFrameSetup& F = B.Frame;
     const FGsLayout &FL = *S.FLayout, &ZL = *S.ZLayout;
-    const DWORD FRow = GsRowAddress(FL, S.Fbp, S.Fbw, (DWORD)Y);
-    const DWORD ZRow = GsRowAddress(ZL, S.Zbp, S.Fbw, (DWORD)Y);
-    const __m512i Kept = _mm512_set1_epi32((INT)(B.WriteAlpha ? F.Mask : F.MaskNoAlpha));
-    const __m512i ZMax = _mm512_set1_epi32((INT)S.ZMax), Fba = _mm512_set1_epi32((INT)(F.FbaBit << 24));
-    const bool Depth = B.DepthTest || B.WriteZ, Z16 = ZL.Bits == 16, Z24 = S.Zpsm == SCE_GS_PSMZ24;
     BYTE* const Memory = GsLocalMemory();
+    if (B.DepthTest || B.WriteZ)
+    {
+        if (ZL.Bits == 16)
+        {
+            // Columns k and 8 + k of a row share a word.
+            BYTE* P = Memory + (size_t)(((ZRow + ZL.X[x]) & ZL.UnitMask) >> 1) * 4;
+            const __m512i Words = _mm512_loadu_si512((const void*)P);
+            const __m512i Stored[2] = {_mm512_and_si512(Words, _mm512_set1_epi32(0xFFFF)),
+                                       _mm512_maskz_srli_epi32(0xFFFF, Words, 16)};
+            __m512i New[2];
+            for (INT h = 0; h < 2; h++)
+            {
+                if (B.DepthTest)
+                    Pass[h] = S.Ztst == 3 ? _mm512_mask_cmpgt_epu32_mask(Pass[h], Z[h], Stored[h])
+                                          : _mm512_mask_cmpge_epu32_mask(Pass[h], Z[h], Stored[h]);
+                New[h] = _mm512_mask_blend_epi32(Pass[h], Stored[h], Z[h]);
+            }
+            if (B.WriteZ && (Pass[0] | Pass[1]))
+                _mm512_storeu_si512((void*)P, _mm512_or_si512(_mm512_and_si512(New[0], _mm512_set1_epi32(0xFFFF)),
+                                                              _mm512_maskz_slli_epi32(0xFFFF, New[1], 16)));
+        }
+        else
+            for (INT h = 0; h < 2; h++)
+            {
+                BYTE* P = Memory + (size_t)((ZRow + ZL.X[x + 8 * h]) & ZL.UnitMask) * 4;
+                const __m512i Stored = _mm512_loadu_si512((const void*)P);
+                const bool Z24 = S.Zpsm == SCE_GS_PSMZ24;
+                __m512i Zh = Z[h];
+                if (B.DepthTest)
+                {
+                    const __m512i Than = Z24 ? _mm512_and_si512(Stored, _mm512_set1_epi32(0xFFFFFF)) : Stored;
+                    Pass[h] = S.Ztst == 3 ? _mm512_mask_cmpgt_epu32_mask(Pass[h], Zh, Than)
+                                          : _mm512_mask_cmpge_epu32_mask(Pass[h], Zh, Than);
+                }
+                if (B.WriteZ && Pass[h])
+                {
+                    // PSMZ24 keeps the stored top byte.
+                    if (Z24)
+                        Zh = _mm512_ternarylogic_epi32(_mm512_set1_epi32((INT)0xFF000000u), Stored, Zh, 0xEA);
+                    _mm512_storeu_si512((void*)P, _mm512_mask_blend_epi32(Pass[h], Stored, Zh));
+                }
+            }
+    }
+    if (!B.WriteFrame)
+        return;
+    if constexpr (Frame16)
+    {
+        if (Pass[0] | Pass[1])
+            PutPair16<Blend, Masked, Dithered>(F, Memory + (size_t)(((FRow + FL.X[x]) & FL.UnitMask) >> 1) * 4, C, Pass,
+                                               Y, B.WriteAlpha);
+        return;
+    }
+    const __m512i Kept = _mm512_set1_epi32((INT)(B.WriteAlpha ? F.Mask : F.MaskNoAlpha));
+    const __m512i Fba = _mm512_set1_epi32((INT)(F.FbaBit << 24));
+    for (INT h = 0; h < 2; h++)
+    {
+        if (!Pass[h])
+            continue;
+        BYTE* P = Memory + (size_t)((FRow + FL.X[x + 8 * h]) & FL.UnitMask) * 4;
+        const __m512i Stored = _mm512_loadu_si512((const void*)P);
+        const __m512i V = FrameColours<Blend, Masked>(F, C[h], Stored, Kept, Fba);
+        _mm512_storeu_si512((void*)P, _mm512_mask_blend_epi32(Pass[h], Stored, V));
+    }
+}
+
+// Rows Y (even) and Y + 1, R0 and R1, drawn as BackEndWide and
+// BackEndWide16 draw each.
+template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+XN_GS_WIDE void BackEndPairWide(const FBackEnd& B, INT Y, const FHeldRow& R0, const FHeldRow& R1)
+{
+    const FState& S = *B.S;
+    const DWORD FRow = GsRowAddress(*S.FLayout, S.Fbp, S.Fbw, (DWORD)Y);
+    const DWORD ZRow = GsRowAddress(*S.ZLayout, S.Zbp, S.Fbw, (DWORD)Y);
+    const __m512i ZMax = _mm512_set1_epi32((INT)S.ZMax);
     const INT First = std::min(R0.X0, R1.X0) & ~15, End = std::max(R0.X0 + R0.N, R1.X0 + R1.N);
+    if constexpr (Dithered)
+        PrepareDither(B.Frame);
     for (INT x = First; x < End; x += 16)
     {
         const __mmask16 L0 = RowLanes(x, R0.X0, R0.N), L1 = RowLanes(x, R1.X0, R1.N);
         if (!(L0 | L1))
             continue;
         const INT i0 = x - R0.X0, i1 = x - R1.X0;
-        // Each group's lanes, and those that pass the depth test.
         __mmask16 Pass[2] = {PairLanes(L0, L1, 0), PairLanes(L0, L1, 1)};
-        if (Depth)
+        __m512i Z[2] = {_mm512_set1_epi32((INT)B.Z), _mm512_set1_epi32((INT)B.Z)};
+        if (R0.Zs && (B.DepthTest || B.WriteZ))
         {
-            __m512i Z0 = _mm512_set1_epi32((INT)B.Z), Z1 = Z0;
-            if (R0.Zs)
-                Z0 = _mm512_maskz_min_epu32(0xFFFF, SpanLanes(R0.Zs, i0, L0), ZMax),
-                Z1 = _mm512_maskz_min_epu32(0xFFFF, SpanLanes(R1.Zs, i1, L1), ZMax);
-            if (Z16)
-            {
-                // Columns k and 8 + k of a row share a word.
-                BYTE* P = Memory + (size_t)(((ZRow + ZL.X[x]) & ZL.UnitMask) >> 1) * 4;
-                const __m512i Words = _mm512_loadu_si512((const void*)P);
-                const __m512i Stored[2] = {_mm512_and_si512(Words, _mm512_set1_epi32(0xFFFF)),
-                                           _mm512_maskz_srli_epi32(0xFFFF, Words, 16)};
-                __m512i New[2];
-                for (INT h = 0; h < 2; h++)
-                {
-                    const __m512i Z = R0.Zs ? InPairOrder(Z0, Z1, h) : Z0;
-                    if (B.DepthTest)
-                        Pass[h] = S.Ztst == 3 ? _mm512_mask_cmpgt_epu32_mask(Pass[h], Z, Stored[h])
-                                              : _mm512_mask_cmpge_epu32_mask(Pass[h], Z, Stored[h]);
-                    New[h] = _mm512_mask_blend_epi32(Pass[h], Stored[h], Z);
-                }
-                if (B.WriteZ && (Pass[0] | Pass[1]))
-                    _mm512_storeu_si512((void*)P, _mm512_or_si512(_mm512_and_si512(New[0], _mm512_set1_epi32(0xFFFF)),
-                                                                  _mm512_maskz_slli_epi32(0xFFFF, New[1], 16)));
-            }
-            else
-                for (INT h = 0; h < 2; h++)
-                {
-                    BYTE* P = Memory + (size_t)((ZRow + ZL.X[x + 8 * h]) & ZL.UnitMask) * 4;
-                    const __m512i Stored = _mm512_loadu_si512((const void*)P);
-                    __m512i Z = R0.Zs ? InPairOrder(Z0, Z1, h) : Z0;
-                    if (B.DepthTest)
-                    {
-                        const __m512i Than = Z24 ? _mm512_and_si512(Stored, _mm512_set1_epi32(0xFFFFFF)) : Stored;
-                        Pass[h] = S.Ztst == 3 ? _mm512_mask_cmpgt_epu32_mask(Pass[h], Z, Than)
-                                              : _mm512_mask_cmpge_epu32_mask(Pass[h], Z, Than);
-                    }
-                    if (B.WriteZ && Pass[h])
-                    {
-                        // PSMZ24 keeps the stored top byte.
-                        if (Z24)
-                            Z = _mm512_ternarylogic_epi32(_mm512_set1_epi32((INT)0xFF000000u), Stored, Z, 0xEA);
-                        _mm512_storeu_si512((void*)P, _mm512_mask_blend_epi32(Pass[h], Stored, Z));
-                    }
-                }
+            const __m512i Z0 = _mm512_maskz_min_epu32(0xFFFF, SpanLanes(R0.Zs, i0, L0), ZMax),
+                          Z1 = _mm512_maskz_min_epu32(0xFFFF, SpanLanes(R1.Zs, i1, L1), ZMax);
+            Z[0] = InPairOrder(Z0, Z1, 0), Z[1] = InPairOrder(Z0, Z1, 1);
         }
-        if (!B.WriteFrame)
-            continue;
         const __m512i C0 = SpanLanes(R0.Cs, i0, L0), C1 = SpanLanes(R1.Cs, i1, L1);
-        for (INT h = 0; h < 2; h++)
+        const __m512i C[2] = {InPairOrder(C0, C1, 0), InPairOrder(C0, C1, 1)};
+        PairGroupsWide<Frame16, Blend, Masked, Dithered>(B, FRow, ZRow, Y, x, Pass, Z, C);
+    }
+}
+
+// Rows Y0 to Y1 of N pixels from X0 in the one colour C with the back end's
+// one depth: row pairs a group at a time, each group's lanes and values
+// worked out once.
+template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+XN_GS_WIDE void RectangleWide(const FBackEnd& B, INT X0, INT N, INT Y0, INT Y1, DWORD C)
+{
+    const FState& S = *B.S;
+    const FGsLayout &FL = *S.FLayout, &ZL = *S.ZLayout;
+    const INT First = X0 & ~15, End = X0 + N;
+    if constexpr (Dithered)
+        PrepareDither(B.Frame);
+    // The lanes of the first group and of the last (the others whole).
+    const __mmask16 LFirst = RowLanes(First, X0, N), LLast = RowLanes((End - 1) & ~15, X0, N);
+    const __mmask16 PFirst[2] = {PairLanes(LFirst, LFirst, 0), PairLanes(LFirst, LFirst, 1)},
+                    PLast[2] = {PairLanes(LLast, LLast, 0), PairLanes(LLast, LLast, 1)};
+    const __m512i Z[2] = {_mm512_set1_epi32((INT)B.Z), _mm512_set1_epi32((INT)B.Z)};
+    const __m512i Cs[2] = {_mm512_set1_epi32((INT)C), _mm512_set1_epi32((INT)C)};
+    INT y = Y0;
+    if (y & 1)
+        FBackEndWideCall{B, y++, X0, N, nullptr, C, nullptr}.template operator()<Frame16, Blend, Masked, Dithered>();
+    for (; y < Y1; y += 2)
+    {
+        const DWORD FRow = GsRowAddress(FL, S.Fbp, S.Fbw, (DWORD)y), ZRow = GsRowAddress(ZL, S.Zbp, S.Fbw, (DWORD)y);
+        for (INT x = First; x < End; x += 16)
         {
-            if (!Pass[h])
-                continue;
-            BYTE* P = Memory + (size_t)((FRow + FL.X[x + 8 * h]) & FL.UnitMask) * 4;
-            const __m512i Stored = _mm512_loadu_si512((const void*)P);
-            const __m512i V = FrameColours<Blend, Masked>(F, InPairOrder(C0, C1, h), Stored, Kept, Fba);
-            _mm512_storeu_si512((void*)P, _mm512_mask_blend_epi32(Pass[h], Stored, V));
+            __mmask16 Pass[2] = {0xFFFF, 0xFFFF};
+            if (x == First)
+                Pass[0] = PFirst[0], Pass[1] = PFirst[1];
+            if (x + 16 >= End)
+                Pass[0] &= PLast[0], Pass[1] &= PLast[1];
+            PairGroupsWide<Frame16, Blend, Masked, Dithered>(B, FRow, ZRow, y, x, Pass, Z, Cs);
         }
     }
+    if (y == Y1)
+        FBackEndWideCall{B, y, X0, N, nullptr, C, nullptr}.template operator()<Frame16, Blend, Masked, Dithered>();
 }
 
 struct FBackEndPairCall
@@ -497,8 +659,7 @@ struct FBackEndPairCall
     template <bool Frame16, INT Blend, bool Masked, bool Dithered>
     void operator()() const
     {
-        if constexpr (!Frame16)
-            BackEndPairWide<Blend, Masked>(B, Y, R0, R1);
+        BackEndPairWide<Frame16, Blend, Masked, Dithered>(B, Y, R0, R1);
     }
 };
 
@@ -517,23 +678,48 @@ struct FBackEndRowsCall
     template <bool Frame16, INT Blend, bool Masked, bool Dithered>
     void operator()() const
     {
-        if constexpr (!Frame16)
-            for (INT r = 0; r < Count; r++)
+        for (INT r = 0; r < Count; r++)
+        {
+            const FRow& R = Rows[r];
+            if (!(R.Y & 1) && r + 1 < Count && Rows[r + 1].Y == R.Y + 1)
             {
-                const FRow& R = Rows[r];
-                if (!(R.Y & 1) && r + 1 < Count && Rows[r + 1].Y == R.Y + 1)
-                {
-                    const FRow& Next = Rows[r + 1];
-                    const FHeldRow R0{R.X0, R.N, Cs + R.At, Zs ? Zs + R.At : nullptr},
-                        R1{Next.X0, Next.N, Cs + Next.At, Zs ? Zs + Next.At : nullptr};
-                    BackEndPairWide<Blend, Masked>(B, R.Y, R0, R1);
-                    r++;
-                }
-                else
-                    BackEndWide<Blend, Masked>(B, R.Y, R.X0, R.N, Cs + R.At, 0, Zs ? Zs + R.At : nullptr);
+                const FRow& Next = Rows[r + 1];
+                const FHeldRow R0{R.X0, R.N, Cs + R.At, Zs ? Zs + R.At : nullptr},
+                    R1{Next.X0, Next.N, Cs + Next.At, Zs ? Zs + Next.At : nullptr};
+                BackEndPairWide<Frame16, Blend, Masked, Dithered>(B, R.Y, R0, R1);
+                r++;
             }
+            else
+                FBackEndWideCall{B, R.Y, R.X0, R.N, Cs + R.At, 0, Zs ? Zs + R.At : nullptr}
+                    .template operator()<Frame16, Blend, Masked, Dithered>();
+        }
     }
 };
+
+struct FRectangleCall
+{
+    const FBackEnd& B;
+    INT X0, N, Y0, Y1;
+    DWORD C;
+    template <bool Frame16, INT Blend, bool Masked, bool Dithered>
+    void operator()() const
+    {
+        RectangleWide<Frame16, Blend, Masked, Dithered>(B, X0, N, Y0, Y1, C);
+    }
+};
+
+// Draws rows Y0 to Y1 of N pixels from X0 in the one colour C with the
+// back end's one depth.
+void BackEndRectangle(const FBackEnd& B, INT X0, INT N, INT Y0, INT Y1, DWORD C)
+{
+    if (!BackEndTakesWide(B, false))
+    {
+        for (INT y = Y0; y <= Y1; y++)
+            BackEndSpan(B, y, X0, N, nullptr, C, nullptr);
+        return;
+    }
+    ForFrame(B.Frame, B.Frame.Mask || !B.WriteAlpha, FRectangleCall{B, X0, N, Y0, Y1, C});
+}
 
 template <typename FRow>
 void BackEndRows(const FBackEnd& B, const FRow* Rows, INT Count, const DWORD* Cs, const DWORD* Zs)

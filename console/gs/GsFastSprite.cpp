@@ -1551,13 +1551,13 @@ bool FastSprite(const FState& S, const FGsVertex* V, DWORD Attr)
         }
         return Cs;
     };
+    if (!Textured)
+    {
+        BackEndRectangle(B, X0, N, Y0, Y1, Flat);
+        return true;
+    }
     for (INT y = Y0; y <= Y1; y++)
     {
-        if (!Textured)
-        {
-            BackEnd(B, y, X0, N, nullptr, Flat, nullptr);
-            continue;
-        }
         if (Planar && !(y & 1) && y < Y1)
         {
             // (The next pair's row address is this pair's next.)
