@@ -241,7 +241,44 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PutColours(const FFrameSetup& F, B
     PutGroups(P0, P1, _mm512_mask_blend_epi32(Pass, Stored, FrameColours<Blend, Masked>(F, Colour, Stored, Kept, Fba)));
 }
 
-template <INT Blend, bool Masked>
+// Sixteen columns' colours into a 16-bit frame's group at P where Pass,
+// the row's dither by column in Dithers (from x): columns k and 8 + k share
+// the word at the group's position k (the next row's in the other eight
+// words). The frame's value comes from the generic lanes (gcc's; clang
+// takes their sixteen-lane vectors by another convention here, so its
+// builds keep 16-bit frames on the span back end).
+#if defined(__clang__)
+constexpr bool WIDE_FRAME16 = false;
+#else
+constexpr bool WIDE_FRAME16 = true;
+#endif
+template <INT Blend, bool Masked, bool Dithered>
+XN_GS_WIDE [[gnu::always_inline]] inline void PutColours16(const FFrameSetup& F, BYTE* P, __m512i Colour, __mmask16 Pass,
+                                                          const INT* Dithers, INT x, bool WriteAlpha)
+{
+#if !defined(__clang__)
+    typedef FLanes<16>::U FT;
+    typedef FLanes<16>::I FI;
+    const __m512i Words = _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_load_si512((const void*)GGroupsOrder),
+                                                         _mm512_loadu_si512((const void*)P));
+    const __m512i Stored = _mm512_mask_srli_epi32(_mm512_and_si512(Words, _mm512_set1_epi32(0xFFFF)), 0xFF00,
+                                                  _mm512_maskz_shuffle_i32x4(0xFFFF, Words, Words, 0x44), 16);
+    FI D{};
+    if constexpr (Dithered)
+        D = (FI)_mm512_loadu_si512((const void*)(Dithers + x));
+    const __m512i V =
+        (__m512i)FrameValue<true, Blend, Masked, Dithered>(F, (FT)Colour, (FT)Stored, D, WriteAlpha ? ~FT{} : FT{});
+    const __m512i New = _mm512_and_si512(_mm512_mask_blend_epi32(Pass, Stored, V), _mm512_set1_epi32(0xFFFF));
+    const __m512i Packed =
+        _mm512_or_si512(New, _mm512_maskz_slli_epi32(0xFFFF, _mm512_maskz_shuffle_i32x4(0xFFFF, New, New, 0xEE), 16));
+    _mm512_mask_storeu_epi32((void*)P, GROUP_PLACES,
+                             _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_load_si512((const void*)GGroupPlaces[0]), Packed));
+#else
+    (void)F, (void)P, (void)Colour, (void)Pass, (void)Dithers, (void)x, (void)WriteAlpha;
+#endif
+}
+
+template <bool Frame16, INT Blend, bool Masked, bool Dithered>
 XN_GS_WIDE void BackEndWide(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD* Cs, DWORD C, const DWORD* Zs)
 {
     const FState& S = *B.S;
@@ -251,6 +288,13 @@ XN_GS_WIDE void BackEndWide(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD
     const DWORD ZRow = GsRowAddress(*S.ZLayout, S.Zbp, S.Fbw, (DWORD)Y);
     const __m512i Kept = _mm512_set1_epi32((INT)(B.WriteAlpha ? F.Mask : F.MaskNoAlpha));
     const __m512i ZMax = _mm512_set1_epi32((INT)S.ZMax), Fba = _mm512_set1_epi32((INT)(F.FbaBit << 24));
+    // The row's dither by column (groups start on multiples of 4).
+    const INT* Dithers = nullptr;
+    if constexpr (Dithered)
+    {
+        PrepareDither(F);
+        Dithers = GDitherRows[Y & 3];
+    }
     BYTE* const Memory = GsLocalMemory();
     // Sixteen columns from x (a multiple of 16), the span's in Lanes.
     for (INT x = X0 & ~15; x < X0 + N; x += 16)
@@ -263,75 +307,14 @@ XN_GS_WIDE void BackEndWide(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD
                              Zs ? _mm512_maskz_min_epu32(0xFFFF, SpanLanes(Zs, i, Lanes), ZMax) : _mm512_set1_epi32((INT)B.Z));
         if (!B.WriteFrame || !Pass)
             continue;
-        BYTE* P0 = Memory + (size_t)((FRow + FL.X[x]) & FL.UnitMask) * 4;
-        BYTE* P1 = Memory + (size_t)((FRow + FL.X[x + 8]) & FL.UnitMask) * 4;
-        PutColours<Blend, Masked>(F, P0, P1, Cs ? SpanLanes(Cs, i, Lanes) : _mm512_set1_epi32((INT)C), Pass, Kept, Fba);
-    }
-}
-
-// The same over a 16-bit frame, whose group holds sixteen columns of a row
-// in the low and high halves of eight words (the next row's in the other
-// eight): the frame's value from the generic lanes (gcc's; clang takes
-// their sixteen-lane vectors by another convention here, so its builds
-// keep 16-bit frames on the span back end).
-#if defined(__clang__)
-constexpr bool WIDE_FRAME16 = false;
-#else
-constexpr bool WIDE_FRAME16 = true;
-#endif
-
-template <INT Blend, bool Masked, bool Dithered>
-XN_GS_WIDE void BackEndWide16(const FBackEnd& B, INT Y, INT X0, INT N, const DWORD* Cs, DWORD C, const DWORD* Zs)
-{
-#if !defined(__clang__)
-    typedef FLanes<16>::U FT;
-    typedef FLanes<16>::I FI;
-    const FState& S = *B.S;
-    const FFrameSetup& F = B.Frame;
-    const FGsLayout& FL = *S.FLayout;
-    const DWORD FRow = GsRowAddress(FL, S.Fbp, S.Fbw, (DWORD)Y);
-    const DWORD ZRow = GsRowAddress(*S.ZLayout, S.Zbp, S.Fbw, (DWORD)Y);
-    const __m512i ZMax = _mm512_set1_epi32((INT)S.ZMax);
-    const FT Alpha = B.WriteAlpha ? ~FT{} : FT{};
-    // The row's dither by column (the groups start on multiples of 4).
-    const INT* Dithers = nullptr;
-    if constexpr (Dithered)
-    {
-        PrepareDither(F);
-        Dithers = GDitherRows[Y & 3];
-    }
-    BYTE* const Memory = GsLocalMemory();
-    for (INT x = X0 & ~15; x < X0 + N; x += 16)
-    {
-        const INT i = x - X0, Before = std::max(-i, 0), After = std::max(i + 16 - N, 0);
-        const __mmask16 Lanes = (__mmask16)((0xFFFFu << Before) & (0xFFFFu >> After));
-        __mmask16 Pass = Lanes;
-        if (B.DepthTest || B.WriteZ)
-            Pass = DepthWide(B, ZRow, x, Lanes,
-                             Zs ? _mm512_maskz_min_epu32(0xFFFF, SpanLanes(Zs, i, Lanes), ZMax) : _mm512_set1_epi32((INT)B.Z));
-        if (!B.WriteFrame || !Pass)
-            continue;
-        // Columns k and 8 + k share the word at the group's position k.
-        BYTE* P = Memory + (size_t)(((FRow + FL.X[x]) & FL.UnitMask) >> 1) * 4;
-        const __m512i Words = _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_load_si512((const void*)GGroupsOrder),
-                                                             _mm512_loadu_si512((const void*)P));
-        const __m512i Stored =
-            _mm512_mask_srli_epi32(_mm512_and_si512(Words, _mm512_set1_epi32(0xFFFF)), 0xFF00,
-                                   _mm512_maskz_shuffle_i32x4(0xFFFF, Words, Words, 0x44), 16);
-        FI D{};
-        if constexpr (Dithered)
-            D = (FI)_mm512_loadu_si512((const void*)(Dithers + x));
         const __m512i Colour = Cs ? SpanLanes(Cs, i, Lanes) : _mm512_set1_epi32((INT)C);
-        const __m512i V = (__m512i)FrameValue<true, Blend, Masked, Dithered>(F, (FT)Colour, (FT)Stored, D, Alpha);
-        const __m512i New = _mm512_and_si512(_mm512_mask_blend_epi32(Pass, Stored, V), _mm512_set1_epi32(0xFFFF));
-        const __m512i Packed =
-            _mm512_or_si512(New, _mm512_maskz_slli_epi32(0xFFFF, _mm512_maskz_shuffle_i32x4(0xFFFF, New, New, 0xEE), 16));
-        _mm512_mask_storeu_epi32((void*)P, GROUP_PLACES,
-                                 _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_load_si512((const void*)GGroupPlaces[0]), Packed));
+        if constexpr (Frame16)
+            PutColours16<Blend, Masked, Dithered>(F, Memory + (size_t)(((FRow + FL.X[x]) & FL.UnitMask) >> 1) * 4, Colour,
+                                                  Pass, Dithers, x, B.WriteAlpha);
+        else
+            PutColours<Blend, Masked>(F, Memory + (size_t)((FRow + FL.X[x]) & FL.UnitMask) * 4,
+                                      Memory + (size_t)((FRow + FL.X[x + 8]) & FL.UnitMask) * 4, Colour, Pass, Kept, Fba);
     }
-#else
-    (void)B, (void)Y, (void)X0, (void)N, (void)Cs, (void)C, (void)Zs;
-#endif
 }
 
 struct FBackEndWideCall
@@ -344,10 +327,7 @@ struct FBackEndWideCall
     template <bool Frame16, INT Blend, bool Masked, bool Dithered>
     void operator()() const
     {
-        if constexpr (Frame16)
-            BackEndWide16<Blend, Masked, Dithered>(B, Y, X0, N, Cs, C, Zs);
-        else
-            BackEndWide<Blend, Masked>(B, Y, X0, N, Cs, C, Zs);
+        BackEndWide<Frame16, Blend, Masked, Dithered>(B, Y, X0, N, Cs, C, Zs);
     }
 };
 
@@ -582,8 +562,7 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PairGroupsWide(const FBackEnd& B, 
     }
 }
 
-// Rows Y (even) and Y + 1, R0 and R1, drawn as BackEndWide and
-// BackEndWide16 draw each.
+// Rows Y (even) and Y + 1, R0 and R1, drawn as BackEndWide draws each.
 template <bool Frame16, INT Blend, bool Masked, bool Dithered>
 XN_GS_WIDE void BackEndPairWide(const FBackEnd& B, INT Y, const FHeldRow& R0, const FHeldRow& R1)
 {
