@@ -158,6 +158,43 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PutGroups(BYTE* P0, BYTE* P1, __m5
                              _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_load_si512((const void*)GGroupPlaces[1]), V));
 }
 
+// A 16-bit buffer's sixteen columns of a row from x (a multiple of 16),
+// from its group at P (columns k and 8 + k share the word at the group's
+// position k; the next row's in the other eight words), and back (the
+// values' low halves).
+XN_GS_WIDE [[gnu::always_inline]] inline __m512i Row16(const BYTE* P)
+{
+    const __m512i Words = _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_load_si512((const void*)GGroupsOrder),
+                                                         _mm512_loadu_si512((const void*)P));
+    return _mm512_mask_srli_epi32(_mm512_and_si512(Words, _mm512_set1_epi32(0xFFFF)), 0xFF00,
+                                  _mm512_maskz_shuffle_i32x4(0xFFFF, Words, Words, 0x44), 16);
+}
+
+XN_GS_WIDE [[gnu::always_inline]] inline void PutRow16(BYTE* P, __m512i V)
+{
+    const __m512i Packed =
+        _mm512_or_si512(_mm512_and_si512(V, _mm512_set1_epi32(0xFFFF)),
+                        _mm512_maskz_slli_epi32(0xFFFF, _mm512_maskz_shuffle_i32x4(0xFFFF, V, V, 0xEE), 16));
+    _mm512_mask_storeu_epi32((void*)P, GROUP_PLACES,
+                             _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_load_si512((const void*)GGroupPlaces[0]), Packed));
+}
+
+// A 16-bit buffer's group at P of a row pair's sixteen columns as two
+// halves in the group's order (columns 0 to 7 from the words' low halves,
+// 8 to 15 from their high ones), and back.
+XN_GS_WIDE [[gnu::always_inline]] inline void PairHalves16(const BYTE* P, __m512i Half[2])
+{
+    const __m512i Words = _mm512_loadu_si512((const void*)P);
+    Half[0] = _mm512_and_si512(Words, _mm512_set1_epi32(0xFFFF));
+    Half[1] = _mm512_maskz_srli_epi32(0xFFFF, Words, 16);
+}
+
+XN_GS_WIDE [[gnu::always_inline]] inline void PutPairHalves16(BYTE* P, const __m512i Half[2])
+{
+    _mm512_storeu_si512((void*)P, _mm512_or_si512(_mm512_and_si512(Half[0], _mm512_set1_epi32(0xFFFF)),
+                                                  _mm512_maskz_slli_epi32(0xFFFF, Half[1], 16)));
+}
+
 // The depth test and write of the pixels Lanes of sixteen from column x
 // (a multiple of 16) of the depth buffer's row ZRow, of depths Z: answers
 // those that pass.
@@ -170,24 +207,12 @@ XN_GS_WIDE [[gnu::always_inline]] inline __mmask16 DepthWide(const FBackEnd& B, 
     __mmask16 Pass = Lanes;
     if (ZL.Bits == 16)
     {
-        // Pixels k and 8 + k share the word at the group's position k.
         BYTE* P = Memory + (size_t)(((ZRow + ZL.X[x]) & ZL.UnitMask) >> 1) * 4;
-        const __m512i Words = _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_load_si512((const void*)GGroupsOrder),
-                                                       _mm512_loadu_si512((const void*)P));
-        const __m512i Stored =
-            _mm512_mask_srli_epi32(_mm512_and_si512(Words, _mm512_set1_epi32(0xFFFF)), 0xFF00,
-                                   _mm512_maskz_shuffle_i32x4(0xFFFF, Words, Words, 0x44), 16);
+        const __m512i Stored = Row16(P);
         if (B.DepthTest)
             Pass = S.Ztst == 3 ? _mm512_mask_cmpgt_epu32_mask(Lanes, Z, Stored) : _mm512_mask_cmpge_epu32_mask(Lanes, Z, Stored);
         if (B.WriteZ && Pass)
-        {
-            const __m512i New = _mm512_mask_blend_epi32(Pass, Stored, Z);
-            const __m512i Packed =
-                _mm512_or_si512(_mm512_and_si512(New, _mm512_set1_epi32(0xFFFF)),
-                                _mm512_maskz_slli_epi32(0xFFFF, _mm512_maskz_shuffle_i32x4(0xFFFF, New, New, 0xEE), 16));
-            _mm512_mask_storeu_epi32((void*)P, GROUP_PLACES,
-                                     _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_load_si512((const void*)GGroupPlaces[0]), Packed));
-        }
+            PutRow16(P, _mm512_mask_blend_epi32(Pass, Stored, Z));
         return Pass;
     }
     BYTE* P0 = Memory + (size_t)((ZRow + ZL.X[x]) & ZL.UnitMask) * 4;
@@ -242,11 +267,10 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PutColours(const FFrameSetup& F, B
 }
 
 // Sixteen columns' colours into a 16-bit frame's group at P where Pass,
-// the row's dither by column in Dithers (from x): columns k and 8 + k share
-// the word at the group's position k (the next row's in the other eight
-// words). The frame's value comes from the generic lanes (gcc's; clang
-// takes their sixteen-lane vectors by another convention here, so its
-// builds keep 16-bit frames on the span back end).
+// the row's dither by column in Dithers (from x). The frame's value comes
+// from the generic lanes (gcc's; clang takes their sixteen-lane vectors by
+// another convention here, so its builds keep 16-bit frames on the span
+// back end).
 #if defined(__clang__)
 constexpr bool WIDE_FRAME16 = false;
 #else
@@ -259,20 +283,13 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PutColours16(const FFrameSetup& F,
 #if !defined(__clang__)
     typedef FLanes<16>::U FT;
     typedef FLanes<16>::I FI;
-    const __m512i Words = _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_load_si512((const void*)GGroupsOrder),
-                                                         _mm512_loadu_si512((const void*)P));
-    const __m512i Stored = _mm512_mask_srli_epi32(_mm512_and_si512(Words, _mm512_set1_epi32(0xFFFF)), 0xFF00,
-                                                  _mm512_maskz_shuffle_i32x4(0xFFFF, Words, Words, 0x44), 16);
+    const __m512i Stored = Row16(P);
     FI D{};
     if constexpr (Dithered)
         D = (FI)_mm512_loadu_si512((const void*)(Dithers + x));
     const __m512i V =
         (__m512i)FrameValue<true, Blend, Masked, Dithered>(F, (FT)Colour, (FT)Stored, D, WriteAlpha ? ~FT{} : FT{});
-    const __m512i New = _mm512_and_si512(_mm512_mask_blend_epi32(Pass, Stored, V), _mm512_set1_epi32(0xFFFF));
-    const __m512i Packed =
-        _mm512_or_si512(New, _mm512_maskz_slli_epi32(0xFFFF, _mm512_maskz_shuffle_i32x4(0xFFFF, New, New, 0xEE), 16));
-    _mm512_mask_storeu_epi32((void*)P, GROUP_PLACES,
-                             _mm512_maskz_permutexvar_epi32(0xFFFF, _mm512_load_si512((const void*)GGroupPlaces[0]), Packed));
+    PutRow16(P, _mm512_mask_blend_epi32(Pass, Stored, V));
 #else
     (void)F, (void)P, (void)Colour, (void)Pass, (void)Dithers, (void)x, (void)WriteAlpha;
 #endif
@@ -464,8 +481,8 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PutPair16(const FFrameSetup& F, BY
 #if !defined(__clang__)
     typedef FLanes<16>::U FT;
     typedef FLanes<16>::I FI;
-    const __m512i Words = _mm512_loadu_si512((const void*)P);
-    __m512i Half[2] = {_mm512_and_si512(Words, _mm512_set1_epi32(0xFFFF)), _mm512_maskz_srli_epi32(0xFFFF, Words, 16)};
+    __m512i Half[2];
+    PairHalves16(P, Half);
     for (INT h = 0; h < 2; h++)
     {
         if (!Pass[h])
@@ -476,9 +493,9 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PutPair16(const FFrameSetup& F, BY
                                 _mm512_loadu_si512((const void*)GDitherRows[(Y + 1) & 3]), h);
         const __m512i V =
             (__m512i)FrameValue<true, Blend, Masked, Dithered>(F, (FT)C[h], (FT)Half[h], D, WriteAlpha ? ~FT{} : FT{});
-        Half[h] = _mm512_and_si512(_mm512_mask_blend_epi32(Pass[h], Half[h], V), _mm512_set1_epi32(0xFFFF));
+        Half[h] = _mm512_mask_blend_epi32(Pass[h], Half[h], V);
     }
-    _mm512_storeu_si512((void*)P, _mm512_or_si512(Half[0], _mm512_maskz_slli_epi32(0xFFFF, Half[1], 16)));
+    PutPairHalves16(P, Half);
 #else
     (void)F, (void)P, (void)C, (void)Pass, (void)Y, (void)WriteAlpha;
 #endif
@@ -501,12 +518,9 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PairGroupsWide(const FBackEnd& B, 
     {
         if (ZL.Bits == 16)
         {
-            // Columns k and 8 + k of a row share a word.
             BYTE* P = Memory + (size_t)(((ZRow + ZL.X[x]) & ZL.UnitMask) >> 1) * 4;
-            const __m512i Words = _mm512_loadu_si512((const void*)P);
-            const __m512i Stored[2] = {_mm512_and_si512(Words, _mm512_set1_epi32(0xFFFF)),
-                                       _mm512_maskz_srli_epi32(0xFFFF, Words, 16)};
-            __m512i New[2];
+            __m512i Stored[2], New[2];
+            PairHalves16(P, Stored);
             for (INT h = 0; h < 2; h++)
             {
                 if (B.DepthTest)
@@ -515,8 +529,7 @@ XN_GS_WIDE [[gnu::always_inline]] inline void PairGroupsWide(const FBackEnd& B, 
                 New[h] = _mm512_mask_blend_epi32(Pass[h], Stored[h], Z[h]);
             }
             if (B.WriteZ && (Pass[0] | Pass[1]))
-                _mm512_storeu_si512((void*)P, _mm512_or_si512(_mm512_and_si512(New[0], _mm512_set1_epi32(0xFFFF)),
-                                                              _mm512_maskz_slli_epi32(0xFFFF, New[1], 16)));
+                PutPairHalves16(P, New);
         }
         else
             for (INT h = 0; h < 2; h++)
