@@ -140,20 +140,33 @@ struct FQueueDraw
     INT Count;
     FGsVertex V[3];
 };
-// A batch of primitives: how many, of which context, each a record.
+// A batch of primitives: how many, of which context, drawn in stripes of
+// how many columns; then each band's records, a bit each (BatchMasks), so
+// that a band finds its own at a look; then a record each. (Each part takes
+// a multiple of 16 bytes: records added to an open batch follow its
+// command's end.)
 struct FQueueBatch
 {
     INT Ctx;
     INT Count;
-    // The bands its primitives cross.
-    QWORD Bands;
+    INT Columns;
+    INT Unused;
 };
-struct FQueueRecord
+// Where a primitive is drawn: the bands its columns [Lo, Hi] cross (none
+// when it touches no pixel), as the EE found them for its state.
+struct FPlace
 {
+    QWORD Bands;
+    INT Lo, Hi;
+};
+struct alignas(16) FQueueRecord
+{
+    INT Lo, Hi;
     INT Type;
     DWORD Attr;
     FGsVertex V[3];
 };
+static_assert(sizeof(FQueueBatch) % 16 == 0 && sizeof(FQueueRecord) % 16 == 0);
 // BITBLTBUF, TRXPOS and TRXREG's values.
 struct FQueueTransfer
 {
@@ -166,7 +179,8 @@ constexpr size_t IMAGE_PIECE = 256u << 10;
 // What the EE queues is handed over once this much is waiting, at the end
 // of every GIF feed, and before the EE waits.
 constexpr QWORD PUBLISH_BYTES = 4096;
-// A batch holds this many primitives at most.
+// A batch holds this many primitives at most (a band's records are bits of
+// a word).
 constexpr INT BATCH_MOST = 32;
 // A waiting thread spins this long before it sleeps (nanoseconds).
 constexpr QWORD SPIN_NS = 200000;
@@ -421,6 +435,26 @@ QWORD BandWorkers(INT Columns, INT Lo, INT Hi)
     return Mask;
 }
 
+// A batch's bytes of bands' records (a word each, BATCH_MOST bits).
+size_t BatchMasks()
+{
+    return Align16(sizeof(DWORD) * (size_t)GBandCount);
+}
+
+// Record Index of a batch whose bands' records are at Masks is drawn in
+// the bands of Bands.
+void MarkBands(BYTE* Masks, QWORD Bands, INT Index)
+{
+    for (; Bands; Bands &= Bands - 1)
+    {
+        BYTE* At = Masks + sizeof(DWORD) * (size_t)__builtin_ctzll(Bands);
+        DWORD Mask;
+        std::memcpy(&Mask, At, sizeof(Mask));
+        Mask |= 1u << Index;
+        std::memcpy(At, &Mask, sizeof(Mask));
+    }
+}
+
 // Draws columns [Lo, Hi] of a primitive in band W's stripes: the scissor
 // cut to each of them in turn.
 void DrawBands(const FBand& W, FState& S, INT Columns, INT Type, const FGsVertex* V, DWORD Attr, INT Lo, INT Hi)
@@ -597,24 +631,23 @@ bool RunBand(FBand& W)
         {
             FQueueBatch B;
             std::memcpy(&B, Body, sizeof(B));
-            if (!(B.Bands >> W.Index & 1))
+            // Primitives in none of the band's stripes only leave what the
+            // batch waits for owed; the first it draws waits for all that
+            // is owed.
+            DWORD Mine;
+            std::memcpy(&Mine, Body + sizeof(B) + sizeof(DWORD) * (size_t)W.Index, sizeof(Mine));
+            if (!Mine)
             {
                 W.Owed.Merge(D);
                 break;
             }
             FState& S = W.States[B.Ctx & 1];
-            const INT Columns = StripeColumns(S);
-            // Primitives in none of the band's stripes only leave what the
-            // batch waits for owed; the first it draws waits for all that
-            // is owed.
+            const BYTE* Records = Body + sizeof(B) + BatchMasks();
             bool Settled = false;
-            for (INT i = 0; i < B.Count; i++)
+            for (; Mine; Mine &= Mine - 1)
             {
                 FQueueRecord R;
-                std::memcpy(&R, Body + sizeof(B) + sizeof(R) * (size_t)i, sizeof(R));
-                INT Lo, Hi;
-                if (!PrimitiveColumns(S, R.Type, R.V, Lo, Hi) || !(BandWorkers(Columns, Lo, Hi) >> W.Index & 1))
-                    continue;
+                std::memcpy(&R, Records + sizeof(R) * (size_t)__builtin_ctz(Mine), sizeof(R));
                 if (!Settled)
                 {
                     W.Owed.Merge(D);
@@ -623,10 +656,8 @@ bool RunBand(FBand& W)
                     W.Owed = {};
                     Settled = true;
                 }
-                DrawBands(W, S, Columns, R.Type, R.V, R.Attr, Lo, Hi);
+                DrawBands(W, S, B.Columns, R.Type, R.V, R.Attr, R.Lo, R.Hi);
             }
-            if (!Settled)
-                W.Owed.Merge(D);
             break;
         }
         case QUEUE_STOP: W.Stopped.store(true, std::memory_order_seq_cst); break;
@@ -1297,12 +1328,15 @@ INT GsWorkersCount()
 namespace
 {
 // Adds a primitive of context Ctx, joining runs WriteRun and ReadRun and
-// drawn in the bands of Workers, to the batch open for them, or opens one
-// that waits for D.
-void AddToBatch(INT Ctx, QWORD WriteRun, QWORD ReadRun, INT Type, const FGsVertex* V, DWORD Attr, QWORD Workers,
-                const FDeps& D)
+// drawn where At places it in stripes of Columns, to the batch open for
+// them, or opens one that waits for D.
+void AddToBatch(INT Ctx, QWORD WriteRun, QWORD ReadRun, INT Type, const FGsVertex* V, DWORD Attr, INT Columns,
+                const FPlace& At, const FDeps& D)
 {
+    const QWORD Workers = At.Bands;
     FQueueRecord R;
+    R.Lo = At.Lo;
+    R.Hi = At.Hi;
     R.Type = Type;
     R.Attr = Attr;
     std::memcpy(R.V, V, sizeof(FGsVertex) * (size_t)VertexCount(Type));
@@ -1323,8 +1357,8 @@ void AddToBatch(INT Ctx, QWORD WriteRun, QWORD ReadRun, INT Type, const FGsVerte
             std::memcpy(GRing + Offset, &R, sizeof(R));
             GWritePos += sizeof(R);
             H.Bytes += (DWORD)sizeof(R);
+            MarkBands(Batch + sizeof(B), Workers, B.Count);
             B.Count++;
-            B.Bands |= Workers;
             std::memcpy(GBatch.At, &H, sizeof(H));
             std::memcpy(Batch, &B, sizeof(B));
             GBatch.Workers |= Workers;
@@ -1334,12 +1368,15 @@ void AddToBatch(INT Ctx, QWORD WriteRun, QWORD ReadRun, INT Type, const FGsVerte
         }
     }
     CloseBatch();
-    const FQueueBatch B{Ctx, 1, Workers};
+    BYTE Head[sizeof(FQueueBatch) + sizeof(DWORD) * GS_WORKERS_MAX] = {};
+    const FQueueBatch B{Ctx, 1, Columns, 0};
+    std::memcpy(Head, &B, sizeof(B));
+    MarkBands(Head + sizeof(B), Workers, 0);
     // (Handed over once it closes.)
     GOpening = true;
-    BYTE* At = Push(QUEUE_DRAWS, D, &B, sizeof(B), &R, sizeof(R));
+    BYTE* Command = Push(QUEUE_DRAWS, D, Head, sizeof(B) + BatchMasks(), &R, sizeof(R));
     GOpening = false;
-    GBatch = {At, Ctx, WriteRun, ReadRun, Workers};
+    GBatch = {Command, Ctx, WriteRun, ReadRun, Workers};
     GQueueStats.Queued++;
 }
 } // namespace
@@ -1366,14 +1403,16 @@ void GsWorkersDraw(INT Ctx, const FState& S, INT Type, const FGsVertex* V, DWORD
         C.Sent = true;
     }
     const bool Textured = (Attr & ATTR_TEXTURE) && S.Tex.Layout;
-    INT Lo, Hi;
-    const QWORD Workers = PrimitiveColumns(S, Type, V, Lo, Hi) ? BandWorkers(StripeColumns(S), Lo, Hi) : 0;
+    const INT Columns = StripeColumns(S);
+    FPlace At{0, 0, -1};
+    if (PrimitiveColumns(S, Type, V, At.Lo, At.Hi))
+        At.Bands = BandWorkers(Columns, At.Lo, At.Hi);
     const bool ByPrimitive = C.Foot.ByPrimitive || (Textured && C.Foot.TextureByPrimitive);
     // The context's open runs hold its footprint: the primitive joins them.
     if (!ByPrimitive && C.WriteRun && C.WriteRun == C.JoinedWrite && C.JoinedWriteVersion == Version &&
         (!Textured || (C.ReadRun && C.ReadRun == C.JoinedRead && C.JoinedReadVersion == Version)))
     {
-        AddToBatch(Ctx, C.WriteRun, Textured ? C.ReadRun : 0, Type, V, Attr, Workers, {});
+        AddToBatch(Ctx, C.WriteRun, Textured ? C.ReadRun : 0, Type, V, Attr, Columns, At, {});
         return;
     }
     // (The primitive may still join the batch when it joins its runs and
@@ -1432,7 +1471,7 @@ void GsWorkersDraw(INT Ctx, const FState& S, INT Type, const FGsVertex* V, DWORD
         if (Textured)
             C.JoinedRead = ReadRun, C.JoinedReadVersion = Version;
     }
-    AddToBatch(Ctx, WriteRun, ReadRun, Type, V, Attr, Workers, Wait);
+    AddToBatch(Ctx, WriteRun, ReadRun, Type, V, Attr, Columns, At, Wait);
 }
 
 bool GsWorkersQueueTransfer(const FGsPages& Pages, QWORD Blt, QWORD Pos, QWORD Reg)
