@@ -530,7 +530,7 @@ void GsRasterDraw(INT Type, const FGsVertex* V, DWORD Attr)
         FGsTraceEntry E{};
         E.Type = Type;
         E.Attr = Attr;
-        E.Count = Type == GS_PRIM_POINT ? 1 : Type == GS_PRIM_LINE || Type == GS_PRIM_SPRITE ? 2 : 3;
+        E.Count = GsVertexCount(Type);
         std::memcpy(E.V, V, sizeof(FGsVertex) * (size_t)E.Count);
         GTrace.push_back(E);
     }

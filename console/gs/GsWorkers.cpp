@@ -364,18 +364,13 @@ void Progressed()
 	Bands.
 -----------------------------------------------------------------------------*/
 
-INT VertexCount(INT Type)
-{
-    return Type == GS_PRIM_POINT ? 1 : Type == GS_PRIM_LINE || Type == GS_PRIM_SPRITE ? 2 : 3;
-}
-
 // The pixels along one axis (a vertex's X or Y, less the offset Of) a
 // primitive may touch: its vertices' and one more either side (lines and
 // points round to the nearest), inside the scissor's [ScLo, ScHi].
 bool PrimitiveSpan(INT FGsVertex::*Axis, INT Of, INT ScLo, INT ScHi, INT Type, const FGsVertex* V, INT& Lo, INT& Hi)
 {
     INT Min = V[0].*Axis, Max = V[0].*Axis;
-    for (INT i = 1; i < VertexCount(Type); i++)
+    for (INT i = 1; i < GsVertexCount(Type); i++)
         Min = std::min(Min, V[i].*Axis), Max = std::max(Max, V[i].*Axis);
     Lo = std::max((INT)FloorDiv((SQWORD)Min - Of, 16) - 1, ScLo);
     Hi = std::min((INT)FloorDiv((SQWORD)Max - Of, 16) + 1, ScHi);
@@ -1001,87 +996,6 @@ FGsPages PagesNotIn(const FGsPages& P, const FGsPages& Held)
     return Out;
 }
 
-// The texels a level's coordinates [Lo, Hi] reach through its wrap mode.
-void WrapRange(INT Mode, INT Size, INT Min, INT Max, INT& Lo, INT& Hi)
-{
-    switch (Mode)
-    {
-    case 0:
-        // Across a repeat, every texel.
-        if (Hi - Lo >= Size - 1 || (Lo & ~(Size - 1)) != (Hi & ~(Size - 1)))
-            Lo = 0, Hi = Size - 1;
-        else
-            Lo &= Size - 1, Hi &= Size - 1;
-        break;
-    case 1:
-        Lo = std::clamp(Lo, 0, Size - 1);
-        Hi = std::clamp(Hi, 0, Size - 1);
-        break;
-    case 2:
-        if (Min <= Max)
-            Lo = std::clamp(Lo, Min, Max), Hi = std::clamp(Hi, Min, Max);
-        else
-            Lo = Max, Hi = Min;
-        break;
-    default: Lo = Max, Hi = Min | Max; break;
-    }
-}
-
-// The pages of texture T that 1/16-texel coordinates [U0, U1] x [V0, V1]
-// of level 0 reach (at every level it may read, nearest or linear).
-void TexelPages(const FTexture& T, SQWORD U0, SQWORD U1, SQWORD V0, SQWORD V1, FGsPages& Out)
-{
-    const bool Mipmapped = T.Mmin >= 2 && T.Mmin <= 5;
-    const INT Levels = Mipmapped ? T.Mxl + 1 : 1;
-    for (INT m = 0; m < Levels; m++)
-    {
-        const FLevel& Lv = T.Levels[m];
-        // A linear read takes the texel before and after too. (Coordinates
-        // far out are as far as any wrap mode needs.)
-        auto Texel = [m](SQWORD C) { return (INT)std::clamp<SQWORD>(C >> m >> 4, -(1 << 20), 1 << 20); };
-        INT X0 = Texel(U0) - 1, X1 = Texel(U1) + 1;
-        INT Y0 = Texel(V0) - 1, Y1 = Texel(V1) + 1;
-        WrapRange(T.Wms, Lv.W, Lv.MinU, Lv.MaxU, X0, X1);
-        WrapRange(T.Wmt, Lv.H, Lv.MinV, Lv.MaxV, Y0, Y1);
-        GsRectPages(Out, *T.Layout, Lv.Tbp, Lv.Tbw, X0, Y0, X1, Y1);
-    }
-}
-
-// Every texel of the texture's levels.
-void TexturePages(const FTexture& T, FGsPages& Out)
-{
-    constexpr SQWORD Far = (SQWORD)1 << 40;
-    TexelPages(T, -Far, Far, -Far, Far, Out);
-}
-
-// A primitive's texels: its vertices' texture coordinates bound them (UV
-// and S / Q interpolate between them, ST over a positive Q too).
-void PrimitiveTexels(const FState& S, INT Type, const FGsVertex* V, DWORD Attr, FGsPages& Out)
-{
-    const INT N = VertexCount(Type);
-    constexpr double Limit = 1073741824.0;
-    SQWORD U0 = INT64_MAX, U1 = INT64_MIN, V0 = INT64_MAX, V1 = INT64_MIN;
-    for (INT i = 0; i < N; i++)
-    {
-        SQWORD U = V[i].U, W = V[i].V;
-        if (!(Attr & ATTR_UV))
-        {
-            // A sprite's and a line's Q is the last vertex's.
-            const double Q = Type == GS_PRIM_TRIANGLE ? V[i].Q : V[N - 1].Q;
-            const double Su = V[i].S / Q * (double)(1 << (S.Tex.Tw + 4));
-            const double Tv = V[i].T / Q * (double)(1 << (S.Tex.Th + 4));
-            if (!(Q > 0) || !(std::fabs(Su) < Limit) || !(std::fabs(Tv) < Limit))
-            {
-                TexturePages(S.Tex, Out);
-                return;
-            }
-            U = (SQWORD)std::floor(Su), W = (SQWORD)std::floor(Tv);
-        }
-        U0 = std::min(U0, U), U1 = std::max(U1, U), V0 = std::min(V0, W), V1 = std::max(V1, W);
-    }
-    TexelPages(S.Tex, U0 - 16, U1 + 16, V0 - 16, V1 + 16, Out);
-}
-
 void MakeFootprint(const FState& S, FFootprint& F)
 {
     F = {};
@@ -1104,7 +1018,7 @@ void MakeFootprint(const FState& S, FFootprint& F)
     F.Writes.Merge(F.DepthPages);
     if (S.Tex.Layout)
     {
-        TexturePages(S.Tex, F.Texture);
+        GsTexturePages(S.Tex, F.Texture);
         F.TextureByPrimitive = F.Texture.Meets(F.Writes) || PageCount(F.Texture) > 16;
     }
 }
@@ -1339,7 +1253,7 @@ void AddToBatch(INT Ctx, QWORD WriteRun, QWORD ReadRun, INT Type, const FGsVerte
     R.Hi = At.Hi;
     R.Type = Type;
     R.Attr = Attr;
-    std::memcpy(R.V, V, sizeof(FGsVertex) * (size_t)VertexCount(Type));
+    std::memcpy(R.V, V, sizeof(FGsVertex) * (size_t)GsVertexCount(Type));
     const QWORD Offset = GWritePos & (RING_BYTES - 1);
     // Added where it follows the batch's command in the ring (not past the
     // ring's end, back at its start) and room needs no wait; a batch
@@ -1436,7 +1350,7 @@ void GsWorkersDraw(INT Ctx, const FState& S, INT Type, const FGsVertex* V, DWORD
             }
             if (Textured)
             {
-                PrimitiveTexels(S, Type, V, Attr, OwnTexture);
+                GsPrimitiveTexels(S, Type, V, Attr, OwnTexture);
                 Alone = Alone || OwnTexture.Meets(OwnFrame) || OwnTexture.Meets(OwnDepth);
             }
         }
@@ -1449,9 +1363,9 @@ void GsWorkersDraw(INT Ctx, const FState& S, INT Type, const FGsVertex* V, DWORD
             Pages.Merge(OwnTexture);
             FDeps Wait;
             SingleRun(Pages, Wait);
-            const INT Args[4] = {Type, (INT)Attr, Ctx, VertexCount(Type)};
+            const INT Args[4] = {Type, (INT)Attr, Ctx, GsVertexCount(Type)};
             static_assert(offsetof(FQueueDraw, V) == sizeof(Args));
-            Push(QUEUE_ALONE, Wait, Args, sizeof(Args), V, sizeof(FGsVertex) * (size_t)VertexCount(Type));
+            Push(QUEUE_ALONE, Wait, Args, sizeof(Args), V, sizeof(FGsVertex) * (size_t)GsVertexCount(Type));
             GQueueStats.Alone++;
             return;
         }

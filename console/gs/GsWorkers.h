@@ -82,6 +82,18 @@ void GsRectPages(FGsPages& P, const FGsLayout& L, DWORD Base, DWORD Bw, INT X0, 
 // Whether two pixels of that rectangle (of a buffer starting on a page)
 // share memory.
 bool GsRectSharesMemory(const FGsLayout& L, DWORD Bw, INT X0, INT Y0, INT X1, INT Y1);
+// Adds the pages of every texel of texture T's levels.
+void GsTexturePages(const GsDraw::FTexture& T, FGsPages& Out);
+// Adds the pages of a primitive's texels: its vertices' texture coordinates
+// bound them (UV and S / Q interpolate between them, ST over a positive Q
+// too), at every level it may read, nearest or linear.
+void GsPrimitiveTexels(const GsDraw::FState& S, INT Type, const FGsVertex* V, DWORD Attr, FGsPages& Out);
+// The vertices a primitive of Type (GS_PRIM_*: strips and fans as
+// triangles) takes.
+inline INT GsVertexCount(INT Type)
+{
+    return Type == GS_PRIM_POINT ? 1 : Type == GS_PRIM_LINE || Type == GS_PRIM_SPRITE ? 2 : 3;
+}
 
 // Stops the workers (once the queue is drawn) and starts Count (0: drawing
 // inline, at most GS_WORKERS_MAX).
