@@ -671,19 +671,15 @@ void ThreadMain(FThread* T)
         const uint32_t Seen = GProgress.load(std::memory_order_seq_cst);
         const QWORD Published = GPublished.load(std::memory_order_acquire);
         bool Moved = false, Waiting = false, Running = false;
-        // The band drawn last first (its rows are in this thread's cache),
-        // then the others in turn.
-        for (INT k = 0; k < GBandCount; k++)
-        {
-            const INT b = (Last + k) % GBandCount;
+        auto Take = [&](INT b) {
             FBand& B = GBandList[b];
             if (B.Stopped.load(std::memory_order_seq_cst))
-                continue;
+                return;
             Running = true;
             // (Taken only with commands to draw: taking writes its line.)
             if (B.Held.load(std::memory_order_relaxed) || B.Pos.load(std::memory_order_relaxed) == Published ||
                 B.Held.exchange(true, std::memory_order_acquire))
-                continue;
+                return;
             // (Stopped looked at again: it may have stopped before it was held.)
             bool Ran = false;
             if (!B.Stopped.load(std::memory_order_relaxed) && B.Pos.load(std::memory_order_relaxed) != Published)
@@ -700,7 +696,14 @@ void ThreadMain(FThread* T)
                 Moved = true, Last = b;
                 Progressed();
             }
-        }
+        };
+        // The thread's own bands first (their columns stay in its cache),
+        // then, when none of them moves, the others in turn.
+        for (INT b = T->Index % GBandCount; b < GBandCount; b += GGsWorkerCount)
+            Take(b);
+        if (!Moved)
+            for (INT k = 0; k < GBandCount; k++)
+                Take((Last + k) % GBandCount);
         if (Moved)
             continue;
         if (!Running)

@@ -7,10 +7,12 @@
 // primitive in order, clipped to its own stripes (through the scissor), so
 // each pixel is drawn by one band in the order the EE kicked its
 // primitives, and local memory ends up as drawing inline leaves it,
-// whatever the number of threads. A thread takes up any band with commands
+// whatever the number of threads. A thread takes up a band with commands
 // to draw and draws them until one waits for another band, then takes up
-// another: a thread done with its share, or held up, leaves the rest to the
-// others. One thread draws the whole frame as one band.
+// another: its own bands (every thread-count-th) first, whose columns its
+// cache holds, and another's only when none of its own can move on, so that
+// a thread done with its share, or held up, leaves the rest to the others.
+// One thread draws the whole frame as one band.
 //
 // What columns do not order, pages of local memory (8 KB) do. For each page
 // the EE keeps the last queued drawing that reads it as a texture and the
