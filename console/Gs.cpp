@@ -53,6 +53,10 @@ struct FCircuit
     INT Fbp, Fbw, Psm, Dbx, Dby;
     INT Column[GS_PICTURE_WIDTH];
     INT Top, Lines, Magv;
+    // The picture columns it shows, First to Last (none when Last < First),
+    // and for each the unit its frame-buffer column is at within a row.
+    INT First, Last;
+    DWORD Unit[GS_PICTURE_WIDTH];
 };
 
 FCircuit CircuitOf(INT i)
@@ -85,6 +89,18 @@ FCircuit CircuitOf(INT i)
     // A format the GS does not store shows the background.
     if (!GsIsKnownFormat(C.Psm))
         C.Lines = 0;
+    // (The columns shown are one run: the clock moves on with the column.)
+    C.First = 0, C.Last = -1;
+    while (C.First < GS_PICTURE_WIDTH && C.Column[C.First] < 0)
+        C.First++;
+    for (INT x = C.First; x < GS_PICTURE_WIDTH && C.Column[x] >= 0; x++)
+        C.Last = x;
+    if (C.Lines > 0)
+    {
+        const FGsLayout& L = *GsLayoutOf(C.Psm);
+        for (INT x = C.First; x <= C.Last; x++)
+            C.Unit[x] = L.X[(DWORD)(C.Dbx + C.Column[x]) & GS_COORD_MASK];
+    }
     return C;
 }
 
@@ -100,10 +116,11 @@ void CircuitRow(const FCircuit& C, INT Y, DWORD Background, DWORD* Out)
     }
     const FGsLayout& L = *GsLayoutOf(C.Psm);
     const DWORD Row = GsRowAddress(L, (DWORD)C.Fbp * GS_PAGE_BLOCKS, (DWORD)C.Fbw, (DWORD)(C.Dby + Line / C.Magv));
+    std::fill(Out, Out + C.First, Background);
+    std::fill(Out + std::max(C.First, C.Last + 1), Out + GS_PICTURE_WIDTH, Background);
     auto Each = [&](auto Read) {
-        for (INT x = 0; x < GS_PICTURE_WIDTH; x++)
-            Out[x] = C.Column[x] < 0 ? Background
-                                     : Read((Row + L.X[(DWORD)(C.Dbx + C.Column[x]) & GS_COORD_MASK]) & L.UnitMask);
+        for (INT x = C.First; x <= C.Last; x++)
+            Out[x] = Read((Row + C.Unit[x]) & L.UnitMask);
     };
     switch (GsTransferBits(C.Psm))
     {
@@ -289,44 +306,86 @@ DWORD GsHostReadPixel(INT Fbp, INT Fbw, INT Psm, INT X, INT Y)
     }
 }
 
+namespace
+{
+// The display's read-out: its circuits, waited for, and how they merge.
+struct FPictureRead
+{
+    FCircuit C1, C2;
+    bool Merge, FixedAlpha;
+    DWORD Alp, Background;
+};
+
+void StartPictureRead(FPictureRead& P)
+{
+    P.Background = (DWORD)(GPriv[GS_BGCOLOR] & 0xFFFFFF);
+    P.C1 = CircuitOf(0), P.C2 = CircuitOf(1);
+    WaitForCircuit(P.C1);
+    WaitForCircuit(P.C2);
+    P.Merge = P.C1.On && P.C2.On;
+    P.FixedAlpha = Field(GPriv[GS_PMODE], 5, 1);
+    P.Alp = (DWORD)Field(GPriv[GS_PMODE], 8, 8);
+}
+
+// Picture row Y as 0x00BBGGRR pixels.
+void PictureRow(const FPictureRead& P, INT Y, DWORD* Out)
+{
+    if (P.Merge)
+    {
+        DWORD Line2[GS_PICTURE_WIDTH];
+        CircuitRow(P.C1, Y, P.Background, Out);
+        CircuitRow(P.C2, Y, P.Background, Line2);
+        // Each channel's (C1 x A + C2 x (255 - A)) / 255, red and blue side
+        // by side in 16-bit halves (a sum is at most 255 x 255), the
+        // division as (Sum + 1 + Sum / 256) / 256, exact for such sums.
+        auto Merge = [&](auto AlphaOf) {
+            for (INT x = 0; x < GS_PICTURE_WIDTH; x++)
+            {
+                const DWORD P1 = Out[x], P2 = Line2[x], A = AlphaOf(P1);
+                const DWORD Rb = (P1 & 0xFF00FF) * A + (P2 & 0xFF00FF) * (255 - A);
+                const DWORD G = ((P1 >> 8) & 0xFF) * A + ((P2 >> 8) & 0xFF) * (255 - A);
+                Out[x] = ((Rb + 0x10001 + ((Rb >> 8) & 0xFF00FF)) >> 8 & 0xFF00FF) | ((G + 1 + (G >> 8)) & 0xFF00);
+            }
+        };
+        if (P.FixedAlpha)
+            Merge([A = P.Alp](DWORD) { return A; });
+        else
+            Merge([](DWORD P1) { return P1 >> 24; });
+        return;
+    }
+    if (P.C1.On || P.C2.On)
+        CircuitRow(P.C1.On ? P.C1 : P.C2, Y, P.Background, Out);
+    else
+        std::fill(Out, Out + GS_PICTURE_WIDTH, P.Background);
+    for (INT x = 0; x < GS_PICTURE_WIDTH; x++)
+        Out[x] &= 0xFFFFFF;
+}
+} // namespace
+
 void GsHostReadPicture(BYTE* Rgb)
 {
-    const QWORD Bg = GPriv[GS_BGCOLOR];
-    const DWORD Background = (DWORD)(Bg & 0xFFFFFF);
-    const FCircuit C1 = CircuitOf(0), C2 = CircuitOf(1);
-    WaitForCircuit(C1);
-    WaitForCircuit(C2);
-    const bool Merge = C1.On && C2.On, FixedAlpha = Field(GPriv[GS_PMODE], 5, 1);
-    const DWORD Alp = (DWORD)Field(GPriv[GS_PMODE], 8, 8);
-    DWORD Line1[GS_PICTURE_WIDTH], Line2[GS_PICTURE_WIDTH];
+    FPictureRead P;
+    StartPictureRead(P);
+    DWORD Line[GS_PICTURE_WIDTH];
     for (INT y = 0; y < GS_PICTURE_HEIGHT; y++)
     {
+        PictureRow(P, y, Line);
         BYTE* Out = Rgb + y * GS_PICTURE_WIDTH * 3;
-        if (Merge)
-        {
-            CircuitRow(C1, y, Background, Line1);
-            CircuitRow(C2, y, Background, Line2);
-            for (INT x = 0; x < GS_PICTURE_WIDTH; x++, Out += 3)
-            {
-                const DWORD P1 = Line1[x], P2 = Line2[x];
-                const DWORD A = FixedAlpha ? Alp : P1 >> 24;
-                for (INT i = 0; i < 3; i++)
-                    Out[i] = (BYTE)((((P1 >> (i * 8)) & 0xFF) * A + ((P2 >> (i * 8)) & 0xFF) * (255 - A)) / 255);
-            }
-            continue;
-        }
-        if (C1.On || C2.On)
-            CircuitRow(C1.On ? C1 : C2, y, Background, Line1);
-        else
-            std::fill(Line1, Line1 + GS_PICTURE_WIDTH, Background);
         for (INT x = 0; x < GS_PICTURE_WIDTH; x++, Out += 3)
         {
-            const DWORD P = Line1[x];
-            Out[0] = (BYTE)P;
-            Out[1] = (BYTE)(P >> 8);
-            Out[2] = (BYTE)(P >> 16);
+            Out[0] = (BYTE)Line[x];
+            Out[1] = (BYTE)(Line[x] >> 8);
+            Out[2] = (BYTE)(Line[x] >> 16);
         }
     }
+}
+
+void GsHostReadPicturePixels(DWORD* Pixels)
+{
+    FPictureRead P;
+    StartPictureRead(P);
+    for (INT y = 0; y < GS_PICTURE_HEIGHT; y++)
+        PictureRow(P, y, Pixels + y * GS_PICTURE_WIDTH);
 }
 
 void GsHostSetThreads(INT Count)

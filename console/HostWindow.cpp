@@ -83,7 +83,7 @@ bool GFullScreen = false;
 // The mouse's motion since the last blank, in window pixels.
 INT GMouseDx = 0, GMouseDy = 0;
 FController GControllers[SCE_PAD_PORTS];
-BYTE GPicture[GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3];
+DWORD GPicture[GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT];
 
 INT PortOf(SDL_JoystickID Id)
 {
@@ -180,11 +180,10 @@ void SendMouseMotion()
     GMouseDx = GMouseDy = 0;
 }
 
-// The picture, scaled to fill the window with its shape kept.
-void Present()
+// GPicture, scaled to fill the window with its shape kept.
+void Show()
 {
-    GsHostReadPicture(GPicture);
-    Sdl.SDL_UpdateTexture(GTexture, nullptr, GPicture, GS_PICTURE_WIDTH * 3);
+    Sdl.SDL_UpdateTexture(GTexture, nullptr, GPicture, GS_PICTURE_WIDTH * 4);
     int Width = 0, Height = 0;
     if (Sdl.SDL_GetRendererOutputSize(GRenderer, &Width, &Height) != 0)
         Width = GS_PICTURE_WIDTH, Height = GS_PICTURE_HEIGHT;
@@ -194,6 +193,13 @@ void Present()
     Sdl.SDL_RenderClear(GRenderer);
     Sdl.SDL_RenderCopy(GRenderer, GTexture, nullptr, &Target);
     Sdl.SDL_RenderPresent(GRenderer);
+}
+
+// The display's picture.
+void Present()
+{
+    GsHostReadPicturePixels(GPicture);
+    Show();
 }
 
 void Rumble()
@@ -252,10 +258,17 @@ bool HostWindowStart(char* Error, INT ErrorSize)
     GRenderer = Sdl.SDL_CreateRenderer(GWindow, -1, 0);
     if (!GRenderer)
         return Fail(Error, ErrorSize, "no renderer"), false;
-    GTexture = Sdl.SDL_CreateTexture(GRenderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, GS_PICTURE_WIDTH,
-                                 GS_PICTURE_HEIGHT);
+    // (32-bit pixels, as the display read-out gives them: not packed into
+    // bytes and widened again on the way.)
+    GTexture = Sdl.SDL_CreateTexture(GRenderer, SDL_PIXELFORMAT_XBGR8888, SDL_TEXTUREACCESS_STREAMING,
+                                     GS_PICTURE_WIDTH, GS_PICTURE_HEIGHT);
     if (!GTexture)
         return Fail(Error, ErrorSize, "no picture"), false;
+    // A black picture shown at once: the renderer's first frame costs far
+    // more than the others (a display's set-up, a software renderer's
+    // compiling), paid here rather than at a blank of play.
+    std::memset(GPicture, 0, sizeof(GPicture));
+    Show();
     GClosed = false;
     GMouseDx = GMouseDy = 0;
     UsbKeyboardPlug(0, HOST_WINDOW_KEYBOARD_ID);

@@ -40,6 +40,8 @@ DWORD GsHostReadPixel(INT Fbp, INT Fbw, INT Psm, INT X, INT Y);
 // merge as (C1 x ALP + C2 x (255 - ALP)) / 255, ALP from PMODE (MMOD 1) or
 // circuit 1's pixel alpha (MMOD 0). All BGCOLOR when neither is on.
 void GsHostReadPicture(BYTE* Rgb);
+// The same picture as 32-bit pixels, 0x00BBGGRR (R, G, B, 0 in memory).
+void GsHostReadPicturePixels(DWORD* Pixels);
 // Writes the picture as an 8-bit RGB PNG file; false when it cannot.
 bool GsHostWritePicturePng(const char* HostPath);
 

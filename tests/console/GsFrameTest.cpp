@@ -195,6 +195,7 @@ TEST_F(GsFrameTest, ThePictureShowsEachCircuitsPixelsAsTheyRead)
     for (size_t i = 0; i < GS_MEMORY_SIZE; i++)
         GsHostMemory()[i] = (BYTE)((H = H * 1664525u + 1013904223u) >> 24);
     std::vector<BYTE> Rgb(GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3);
+    std::vector<DWORD> Pixels(GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT);
     for (const FCase& C : Cases)
     {
         SCOPED_TRACE(C.Name);
@@ -209,6 +210,8 @@ TEST_F(GsFrameTest, ThePictureShowsEachCircuitsPixelsAsTheyRead)
             GsPutPrivReg(i ? GS_DISPLAY2 : GS_DISPLAY1, GsDISPLAY(652, 66, Ci.Magh, 0, Ci.Dw, Ci.Dh));
         }
         GsHostReadPicture(Rgb.data());
+        // (And as 32-bit pixels, the window's.)
+        GsHostReadPicturePixels(Pixels.data());
         // A circuit's pixel, or the background's past its picture.
         auto Pixel = [&](const FCircuitCase& Ci, INT X, INT Y) -> DWORD {
             const INT Hh = (INT)Ci.Dh + 1;
@@ -232,7 +235,8 @@ TEST_F(GsFrameTest, ThePictureShowsEachCircuitsPixelsAsTheyRead)
                 else if (C.C1.On || C.C2.On)
                     P = Pixel(C.C1.On ? C.C1 : C.C2, x, y);
                 const BYTE* Got = &Rgb[(size_t)(y * GS_PICTURE_WIDTH + x) * 3];
-                Wrong += Got[0] != (BYTE)P || Got[1] != (BYTE)(P >> 8) || Got[2] != (BYTE)(P >> 16);
+                Wrong += Got[0] != (BYTE)P || Got[1] != (BYTE)(P >> 8) || Got[2] != (BYTE)(P >> 16) ||
+                         Pixels[(size_t)(y * GS_PICTURE_WIDTH + x)] != (P & 0xFFFFFF);
             }
         EXPECT_EQ(Wrong, 0);
     }
@@ -266,6 +270,7 @@ TEST_F(GsFrameTest, TheCircuitSpreadsItsFrameOverThePictureByItsMagnification)
     GsPutPrivReg(GS_BGCOLOR, 0x123456);
     GsPutPrivReg(GS_DISPFB1, GsDISPFB(0, 10, SCE_GS_PSMCT32, 0, 0));
     std::vector<BYTE> Rgb(GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT * 3);
+    std::vector<DWORD> Pixels(GS_PICTURE_WIDTH * GS_PICTURE_HEIGHT);
     for (const FCase& C : Cases)
     {
         SCOPED_TRACE(C.Name);
