@@ -1207,7 +1207,13 @@ void GsWorkersStart(INT Count)
     if (!Count)
         return;
     if (!GRing)
+    {
         GRing = static_cast<BYTE*>(std::aligned_alloc(64, RING_BYTES));
+        // Its pages made now, at start-up: else the first frames of play
+        // wait for them as the EE first writes them (8 MB of page faults,
+        // a blank or two missed in a window).
+        std::memset(GRing, 0, RING_BYTES);
+    }
     // One thread draws the whole frame; more share it by bands, more bands
     // than threads so that a thread done with its share takes up another's:
     // twice as many for a few threads (wider stripes, each drawn at less
