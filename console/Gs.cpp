@@ -135,18 +135,13 @@ void CircuitRow(const FCircuit& C, INT Y, DWORD Background, DWORD* Out)
 // Queued drawing done with the pages a circuit shows.
 void WaitForCircuit(const FCircuit& C)
 {
-    if (!C.On || C.Lines <= 0 || !GsWorkersOn())
+    // The picture's rows show lines Top to Bottom of the circuit (its
+    // columns, shown First to Last, only move on along a row).
+    const INT Top = std::max(0, -C.Top), Bottom = std::min(C.Lines, GS_PICTURE_HEIGHT - C.Top) - 1;
+    if (!C.On || C.Lines <= 0 || !GsWorkersOn() || C.Last < C.First || Bottom < Top)
         return;
-    INT Lo = GS_COORD_MASK, Hi = -1;
-    for (INT x = 0; x < GS_PICTURE_WIDTH; x++)
-        if (C.Column[x] >= 0)
-            Lo = std::min(Lo, C.Column[x]), Hi = std::max(Hi, C.Column[x]);
-    // The picture's rows show lines First to Last of the circuit.
-    const INT First = std::max(0, -C.Top), Last = std::min(C.Lines, GS_PICTURE_HEIGHT - C.Top) - 1;
-    if (Hi < Lo || Last < First)
-        return;
-    GsWorkersWaitRect(false, C.Psm, (DWORD)C.Fbp * GS_PAGE_BLOCKS, (DWORD)C.Fbw, C.Dbx + Lo, C.Dby + First / C.Magv,
-                      C.Dbx + Hi, C.Dby + Last / C.Magv);
+    GsWorkersWaitRect(false, C.Psm, (DWORD)C.Fbp * GS_PAGE_BLOCKS, (DWORD)C.Fbw, C.Dbx + C.Column[C.First],
+                      C.Dby + Top / C.Magv, C.Dbx + C.Column[C.Last], C.Dby + Bottom / C.Magv);
 }
 
 } // namespace
