@@ -705,6 +705,39 @@ namespace
     One[2].R = (BYTE)C, One[2].G = (BYTE)(C >> 8), One[2].B = (BYTE)(C >> 16), One[2].A = (BYTE)(C >> 24);
     return FastTriangle(S, One, Attr);
 }
+
+// Narrows rows Y0 to Y1 to those whose pixels in the scissor's columns the
+// triangle may cover: where it crosses those columns (pixels sample at
+// whole pixels, 16 units apart), a row's margin either side. Nothing to do
+// when its columns lie inside them.
+void StripeRows(const FState& S, const FGsVertex* V, const FTriangleEdges& E, INT& Y0, INT& Y1)
+{
+    const SQWORD Left = 16 * (SQWORD)S.ScX0, Right = 16 * (SQWORD)S.ScX1;
+    if (E.MinX >= Left && E.MaxX <= Right)
+        return;
+    double X[3], Y[3];
+    for (INT i = 0; i < 3; i++)
+        X[i] = (double)(V[i].X - S.OfX), Y[i] = (double)(V[i].Y - S.OfY);
+    double Top = INFINITY, Bottom = -INFINITY;
+    auto Take = [&](double At) { Top = std::min(Top, At), Bottom = std::max(Bottom, At); };
+    for (INT i = 0; i < 3; i++)
+    {
+        if (X[i] >= (double)Left && X[i] <= (double)Right)
+            Take(Y[i]);
+        // Where the edge to the next vertex crosses either side.
+        const INT j = (i + 1) % 3;
+        for (const double Side : {(double)Left, (double)Right})
+            if (std::min(X[i], X[j]) < Side && Side < std::max(X[i], X[j]))
+                Take(Y[i] + (Side - X[i]) * (Y[j] - Y[i]) / (X[j] - X[i]));
+    }
+    if (Top > Bottom)
+    {
+        Y1 = Y0 - 1;
+        return;
+    }
+    Y0 = std::max(Y0, (INT)std::floor(Top / 16) - 1);
+    Y1 = std::min(Y1, (INT)std::ceil(Bottom / 16) + 1);
+}
 } // namespace
 
 bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
@@ -984,14 +1017,19 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
             DrawBatch();
         return true;
     }
+    // Only the rows that can meet the scissor's columns are walked (a
+    // triangle drawn in the workers' stripes crosses each in a run of rows).
+    INT Ya = Y0, Yb = Y1;
+    StripeRows(S, V, Edges, Ya, Yb);
     // Each edge's limit of a row, floor((Ce - Bias + Be y) / |Ae|) (the
     // first column for Ae > 0, negated, the last for Ae < 0), stepped down
-    // the rows; for Ae = 0 the numerator itself, no row where it is negative.
+    // the rows from Ya; for Ae = 0 the numerator itself, no row where it is
+    // negative.
     FStep Limit[3];
     SQWORD Level[3];
     for (INT i = 0; i < 3; i++)
     {
-        Level[i] = Ce[i] - Bias[i] + Be[i] * Y0;
+        Level[i] = Ce[i] - Bias[i] + Be[i] * Ya;
         if (Ae[i] == 0)
             continue;
         Limit[i].Init(Be[i], Ae[i] > 0 ? Ae[i] : -Ae[i]);
@@ -1005,7 +1043,7 @@ bool FastTriangle(const FState& S, const FGsVertex* V, DWORD Attr)
     for (INT k = 0; k < ATTRS; k++)
         if (Needed[k])
             Order[Orders++] = k;
-    for (INT y = Y0; y <= Y1; y++)
+    for (INT y = Ya; y <= Yb; y++)
     {
         SQWORD Lo = S.ScX0, Hi = S.ScX1;
         // The edge functions at the row's column 0.

@@ -53,7 +53,11 @@ inline bool IsSingle(DWORD Kind)
 struct FDeps
 {
     QWORD Mask = 0, Single = 0;
+    // Set for Mask's workers only: an empty one, made for most commands
+    // queued and each batch drawn, writes two words, not the whole array.
     QWORD Pos[GS_WORKERS_MAX];
+
+    FDeps() {}
 
     bool Any() const { return Mask || Single; }
     // Workers passing their positions in At (from Start to Start + Count - 1).

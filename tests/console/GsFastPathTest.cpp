@@ -610,6 +610,30 @@ TEST_F(GsFastPathTest, TrianglesReadingTheirOwnFrameDrawAsTheGeneralPath)
         }
 }
 
+// Triangles cut into columns, as the drawing threads cut the frame: each
+// triangle drawn once a column stripe (the scissor's columns from 1 to 32
+// wide, at edges that cut through slivers and vertices) draws as the
+// general path draws it, every row of each stripe it crosses; Gouraud and
+// textured in perspective, fogged and depth-tested.
+TEST_F(GsFastPathTest, TrianglesCutIntoColumnsDrawAsTheGeneralPath)
+{
+    for (const INT Width : {1, 5, 16, 32})
+    {
+        SCOPED_TRACE("stripes " + std::to_string(Width) + " wide");
+        FWrites W = CommonState();
+        W.push_back({GS_REG_PRIM, GS_PRIM_TRIANGLE | G | T | UV | F});
+        // From a column that is no multiple of the width: edges cut the
+        // stripes anywhere (the narrowest at every sixth column).
+        for (INT X = 3 - Width / 2; X <= 250; X += std::max(Width, 6))
+        {
+            W.push_back({GS_REG_SCISSOR_1, GsScissor((DWORD)std::max(X, 0), (DWORD)(X + Width - 1), 2, 200)});
+            for (const auto& Tri : Triangles)
+                PutVertex(W, Tri[0]), PutVertex(W, Tri[1]), PutVertex(W, Tri[2]);
+        }
+        ExpectFastAsGeneral(W);
+    }
+}
+
 // Textures stretched over rectangles (two triangles each, their texel rows
 // running along the pixel rows): four pixels a texel from left of the
 // texture's edge, a texel a pixel, a texel and a half a pixel, mirrored
